@@ -1,0 +1,32 @@
+# Quorvex: the two set-up commands are `make run` and `make test`; `make bench` prints the benchmark figures.
+JOBS ?= $(shell nproc)
+CMAKE_GEN := -G Ninja
+
+.PHONY: run test bench deps build-release build-test build-bench clean
+
+deps:
+	@scripts/install-deps
+
+build-release: deps
+	@cmake -S . -B build/release $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@cmake --build build/release --target quorvex
+
+run: build-release
+	@build/release/App/quorvex
+
+build-test: deps
+	@cmake -S . -B build/test $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DQUORVEX_SANITIZE=ON -DQUORVEX_TESTS=ON >/dev/null
+	@cmake --build build/test
+
+test: build-test
+	@cd build/test && ctest --output-on-failure -j $(JOBS)
+
+build-bench: deps
+	@cmake -S . -B build/bench $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DQUORVEX_BENCH=ON >/dev/null
+	@cmake --build build/bench
+
+bench: build-bench
+	@set -e; for b in build/bench/bench/bench_*; do [ -x "$$b" ] && echo "== $$(basename $$b)" && "$$b"; done; true
+
+clean:
+	rm -rf build

@@ -1,0 +1,44 @@
+// The library's text types and the root of its exceptions.
+//
+// Library text is UTF-16 (UnicodeString); byte strings in a code page are AnsiString. UTF-8 std::string appears only
+// at the system's edges (file names, Qt, logs) and is converted with the two routines below.
+#pragma once
+
+#include <exception>
+#include <string>
+#include <string_view>
+
+using UnicodeString = std::u16string;
+using AnsiString = std::string;
+
+// UTF-8 to UTF-16. Malformed sequences become U+FFFD; nothing is dropped silently.
+UnicodeString Utf8ToUnicode(std::string_view s);
+
+// UTF-16 to UTF-8. A lone surrogate becomes U+FFFD.
+std::string UnicodeToUtf8(std::u16string_view s);
+
+// UTF-16 text of plain ASCII (for fixed English texts in the code).
+UnicodeString AsciiToUnicode(std::string_view s);
+
+// The root of every exception the library raises. The message is kept as UnicodeString; what() gives it as UTF-8.
+class Exception : public std::exception {
+public:
+  explicit Exception(UnicodeString message);
+  explicit Exception(std::string_view utf8Message);
+  ~Exception() override;
+
+  const UnicodeString& Message() const noexcept { return FMessage; }
+  const char* what() const noexcept override { return FUtf8.c_str(); }
+
+private:
+  UnicodeString FMessage;
+  std::string FUtf8;
+};
+
+// Declares an exception class of the library: `class Name : public Base` with the two constructors of Exception.
+#define KV_DECLARE_EXCEPTION(Name, Base)                                 \
+  class Name : public Base {                                             \
+  public:                                                                \
+    explicit Name(UnicodeString message) : Base(std::move(message)) {}   \
+    explicit Name(std::string_view utf8Message) : Base(utf8Message) {}   \
+  }

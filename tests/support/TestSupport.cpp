@@ -1,0 +1,76 @@
+#include "TestSupport.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <unistd.h>
+
+namespace qtest {
+
+namespace fs = std::filesystem;
+
+fs::path SamplesDir()
+{
+  fs::path dir(QUORVEX_SAMPLES_DIR);
+  std::error_code ec;
+  return fs::is_directory(dir, ec) ? dir : fs::path();
+}
+
+bool SamplesRequired()
+{
+  const char* v = std::getenv("QUORVEX_REQUIRE_SAMPLES");
+  return v && std::string(v) == "1";
+}
+
+fs::path ArtifactsDir()
+{
+  fs::path dir(QUORVEX_ARTIFACTS_DIR);
+  fs::create_directories(dir);
+  return dir;
+}
+
+std::vector<fs::path> FilesWithExtension(const fs::path& dir, const std::string& ext)
+{
+  std::vector<fs::path> result;
+  for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+    if (!entry.is_regular_file()) continue;
+    std::string e = entry.path().extension().string();
+    std::transform(e.begin(), e.end(), e.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (e == ext) result.push_back(entry.path());
+  }
+  std::sort(result.begin(), result.end());
+  return result;
+}
+
+std::string ReadFileBytes(const fs::path& file)
+{
+  std::ifstream in(file, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot open " + file.string());
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+TempDir::TempDir()
+{
+  static std::atomic<unsigned> counter{0};
+  fs::path base = fs::temp_directory_path();
+  for (;;) {
+    fs::path candidate = base / ("quorvex-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+    if (fs::create_directory(candidate)) {
+      FPath = candidate;
+      break;
+    }
+  }
+}
+
+TempDir::~TempDir()
+{
+  std::error_code ec;
+  fs::remove_all(FPath, ec);
+}
+
+}  // namespace qtest

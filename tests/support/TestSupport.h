@@ -1,0 +1,49 @@
+// Helpers shared by every test executable: where the sample drawings are, where pictures for people go, and a
+// temporary folder that cleans up after itself.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace qtest {
+
+// The folder of real drawings, or an empty path when it is not there.
+std::filesystem::path SamplesDir();
+
+// True when QUORVEX_REQUIRE_SAMPLES=1: a missing samples folder is then a failure, not a skip.
+bool SamplesRequired();
+
+// build/test/artifacts (created on first use): PNG, SVG and converted files for a person to look at.
+std::filesystem::path ArtifactsDir();
+
+// Every file below `dir` whose extension matches `ext` (lower-case, with the dot), sorted.
+std::vector<std::filesystem::path> FilesWithExtension(const std::filesystem::path& dir, const std::string& ext);
+
+// The whole file, or throws std::runtime_error.
+std::string ReadFileBytes(const std::filesystem::path& file);
+
+// A fresh temporary folder, removed with everything in it when the object goes.
+class TempDir {
+public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& Path() const { return FPath; }
+  std::filesystem::path operator/(const std::string& name) const { return FPath / name; }
+
+private:
+  std::filesystem::path FPath;
+};
+
+}  // namespace qtest
+
+// Binds `var` to the samples folder, or skips the test (fails it when samples are required).
+#define QV_SAMPLES_DIR_OR_SKIP(var)                                                              \
+  const std::filesystem::path var = ::qtest::SamplesDir();                                       \
+  if (var.empty()) {                                                                             \
+    if (::qtest::SamplesRequired()) FAIL() << "sample drawings are required but missing";        \
+    GTEST_SKIP() << "sample drawings not found beside the project (../shared/samples)";          \
+  }
