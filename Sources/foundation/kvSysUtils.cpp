@@ -34,7 +34,77 @@ void AppendUtf8(std::string& out, char32_t cp)
   }
 }
 
+struct CaseRun {
+  char16_t First;
+  unsigned short Count;
+  int Delta;
+  unsigned char Step;
+};
+
+#include "foundation/kvCaseTables.inc"
+
+template <size_t N>
+char16_t MapCase(const CaseRun (&runs)[N], char16_t c)
+{
+  // The runs are sorted by their first unit; find the last run starting at or before c.
+  size_t lo = 0, hi = N;
+  while (lo < hi) {
+    const size_t mid = (lo + hi) / 2;
+    if (runs[mid].First <= c)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  if (lo == 0) return c;
+  const CaseRun& r = runs[lo - 1];
+  const unsigned offset = c - r.First;
+  if (offset % r.Step != 0 || offset / r.Step >= r.Count) return c;
+  return static_cast<char16_t>(c + r.Delta);
+}
+
 }  // namespace
+
+char16_t UpperCaseChar(char16_t c)
+{
+  if (c < 0x80) return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 32) : c;
+  return MapCase(kUpperRuns, c);
+}
+
+char16_t LowerCaseChar(char16_t c)
+{
+  if (c < 0x80) return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c;
+  return MapCase(kLowerRuns, c);
+}
+
+UnicodeString UpperCase(std::u16string_view s)
+{
+  UnicodeString r(s);
+  for (auto& c : r) c = UpperCaseChar(c);
+  return r;
+}
+
+UnicodeString LowerCase(std::u16string_view s)
+{
+  UnicodeString r(s);
+  for (auto& c : r) c = LowerCaseChar(c);
+  return r;
+}
+
+int CompareText(std::u16string_view a, std::u16string_view b)
+{
+  const size_t n = a.size() < b.size() ? a.size() : b.size();
+  for (size_t i = 0; i < n; ++i) {
+    const char16_t ca = UpperCaseChar(a[i]);
+    const char16_t cb = UpperCaseChar(b[i]);
+    if (ca != cb) return ca < cb ? -1 : 1;
+  }
+  return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+bool SameText(std::u16string_view a, std::u16string_view b)
+{
+  return a.size() == b.size() && CompareText(a, b) == 0;
+}
 
 UnicodeString Utf8ToUnicode(std::string_view s)
 {

@@ -20,6 +20,17 @@ std::string UnicodeToUtf8(std::u16string_view s);
 // UTF-16 text of plain ASCII (for fixed English texts in the code).
 UnicodeString AsciiToUnicode(std::string_view s);
 
+// Case of text, independent of any locale: the simple Unicode case mappings of single UTF-16 units (a unit whose
+// mapping needs more than one unit, and surrogates, stay as they are). Every case-insensitive comparison of names in
+// the library goes through these.
+char16_t UpperCaseChar(char16_t c);
+char16_t LowerCaseChar(char16_t c);
+UnicodeString UpperCase(std::u16string_view s);
+UnicodeString LowerCase(std::u16string_view s);
+// Ordinal comparison of the upper-cased units: negative, zero or positive.
+int CompareText(std::u16string_view a, std::u16string_view b);
+bool SameText(std::u16string_view a, std::u16string_view b);
+
 // The root of every exception the library raises. The message is kept as UnicodeString; what() gives it as UTF-8.
 class Exception : public std::exception {
 public:
