@@ -1,0 +1,707 @@
+// The value types every part of the library passes around: points, boxes, matrices, colours, handles, versions,
+// entity kinds, the small enumerations of options and records, the drawing-header and plot-settings records, the
+// standard colour palette, constant records and the library-wide settings.
+//
+// The records are plain values, copied by assignment. Angles stored in them are in degrees.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <type_traits>
+#include <vector>
+
+#include "foundation/kvSysUtils.h"
+
+// The root of the library's objects. Objects of the model are freed through `Free`, which a class overrides to
+// release its references and owned parts before it is deleted.
+class TObject {
+public:
+  TObject() = default;
+  TObject(const TObject&) = default;
+  TObject& operator=(const TObject&) = default;
+  virtual ~TObject();
+  virtual void Free() { delete this; }
+};
+
+// Frees an object that may be null.
+inline void FreeObject(TObject* obj)
+{
+  if (obj) obj->Free();
+}
+
+// A set over an unscoped enumeration whose ordinals are below 64: bit n stands for the value of ordinal n.
+template <typename E>
+class TkvSet {
+public:
+  constexpr TkvSet() = default;
+  constexpr TkvSet(std::initializer_list<E> items)
+  {
+    for (E e : items) FBits |= Bit(e);
+  }
+  static constexpr TkvSet FromBits(uint64_t bits)
+  {
+    TkvSet s;
+    s.FBits = bits;
+    return s;
+  }
+  constexpr uint64_t Bits() const { return FBits; }
+  constexpr bool Contains(E e) const { return (FBits & Bit(e)) != 0; }
+  constexpr bool Empty() const { return FBits == 0; }
+  constexpr TkvSet& Include(E e)
+  {
+    FBits |= Bit(e);
+    return *this;
+  }
+  constexpr TkvSet& Exclude(E e)
+  {
+    FBits &= ~Bit(e);
+    return *this;
+  }
+  constexpr TkvSet operator+(TkvSet o) const { return FromBits(FBits | o.FBits); }
+  constexpr TkvSet operator-(TkvSet o) const { return FromBits(FBits & ~o.FBits); }
+  constexpr TkvSet operator*(TkvSet o) const { return FromBits(FBits & o.FBits); }
+  constexpr bool operator==(const TkvSet&) const = default;
+
+private:
+  static constexpr uint64_t Bit(E e) { return uint64_t(1) << static_cast<unsigned>(e); }
+  uint64_t FBits = 0;
+};
+
+// ---------------------------------------------------------------------------------------------------------------
+// Geometry. Every coordinate is a double in drawing units. The array views cover the named fields in order.
+
+struct TF2DPoint {
+  double X = 0, Y = 0;
+
+  double* V() { return &X; }
+  const double* V() const { return &X; }
+  double& operator[](size_t i) { return V()[i]; }
+  double operator[](size_t i) const { return V()[i]; }
+  bool operator==(const TF2DPoint&) const = default;
+};
+
+struct TFPoint {
+  double X = 0, Y = 0, Z = 0;
+
+  double* V() { return &X; }
+  const double* V() const { return &X; }
+  double& operator[](size_t i) { return V()[i]; }
+  double operator[](size_t i) const { return V()[i]; }
+  TF2DPoint& Point2D() { return *reinterpret_cast<TF2DPoint*>(this); }
+  const TF2DPoint& Point2D() const { return *reinterpret_cast<const TF2DPoint*>(this); }
+  double& Elevation() { return Z; }
+  double Elevation() const { return Z; }
+  bool operator==(const TFPoint&) const = default;
+};
+
+// Top is the larger Y, Bottom the smaller; Left the smaller X.
+struct TF2DRect {
+  double Left = 0, Top = 0, Right = 0, Bottom = 0;
+
+  double* V() { return &Left; }
+  const double* V() const { return &Left; }
+  TF2DPoint& TopLeft() { return *reinterpret_cast<TF2DPoint*>(&Left); }
+  const TF2DPoint& TopLeft() const { return *reinterpret_cast<const TF2DPoint*>(&Left); }
+  TF2DPoint& BottomRight() { return *reinterpret_cast<TF2DPoint*>(&Right); }
+  const TF2DPoint& BottomRight() const { return *reinterpret_cast<const TF2DPoint*>(&Right); }
+  bool operator==(const TF2DRect&) const = default;
+};
+
+// Top is the larger Y, Bottom the smaller; Left the smaller X, Z1 the smaller Z.
+struct TFRect {
+  double Left = 0, Top = 0, Z1 = 0, Right = 0, Bottom = 0, Z2 = 0;
+
+  double* V() { return &Left; }
+  const double* V() const { return &Left; }
+  double* D() { return &Left; }
+  const double* D() const { return &Left; }
+  TFPoint& TopLeft() { return *reinterpret_cast<TFPoint*>(&Left); }
+  const TFPoint& TopLeft() const { return *reinterpret_cast<const TFPoint*>(&Left); }
+  TFPoint& BottomRight() { return *reinterpret_cast<TFPoint*>(&Right); }
+  const TFPoint& BottomRight() const { return *reinterpret_cast<const TFPoint*>(&Right); }
+  bool operator==(const TFRect&) const = default;
+};
+
+// An affine transform in row form: a point (x, y, z) maps to x*EX + y*EY + z*EZ + E0.
+struct TFMatrix {
+  TFPoint EX, EY, EZ, E0;
+
+  TFPoint& V1() { return EX; }
+  TFPoint& V2() { return EY; }
+  TFPoint& V3() { return EZ; }
+  TFPoint& V4() { return E0; }
+  const TFPoint& V1() const { return EX; }
+  const TFPoint& V2() const { return EY; }
+  const TFPoint& V3() const { return EZ; }
+  const TFPoint& V4() const { return E0; }
+  // Row i (0..3), column j (0..2).
+  double& M(size_t i, size_t j) { return V()[i * 3 + j]; }
+  double M(size_t i, size_t j) const { return V()[i * 3 + j]; }
+  TFPoint& Row(size_t i) { return reinterpret_cast<TFPoint*>(&EX)[i]; }
+  const TFPoint& Row(size_t i) const { return reinterpret_cast<const TFPoint*>(&EX)[i]; }
+  // The twelve doubles.
+  double* V() { return &EX.X; }
+  const double* V() const { return &EX.X; }
+  bool operator==(const TFMatrix&) const = default;
+};
+
+static_assert(std::is_standard_layout_v<TFPoint> && sizeof(TFPoint) == 3 * sizeof(double));
+static_assert(std::is_standard_layout_v<TFMatrix> && sizeof(TFMatrix) == 12 * sizeof(double));
+static_assert(sizeof(TFRect) == 6 * sizeof(double) && sizeof(TF2DRect) == 4 * sizeof(double));
+
+struct TkvArcR {
+  TFPoint Center;
+  double Radius = 0, AngleS = 0, AngleE = 0;
+};
+
+using TkvPoints4 = TFPoint[4];
+using TkvIndexes4 = int32_t[4];
+
+struct TkvViewBox {
+  uint8_t Mode = 0;
+  double X = 0, Y = 0, Width = 0, Height = 0;
+
+  TF2DPoint Point() const { return {X, Y}; }
+  TF2DPoint Size() const { return {Width, Height}; }
+};
+
+struct TkvClipping {
+  int32_t ClipMode = 0;
+  TFRect ClipRect;
+};
+
+struct TkvPlotScale {
+  double Numerator = 0, Denomenator = 0;
+};
+
+// An integer point and rectangle (pixels).
+struct TPoint {
+  int32_t X = 0, Y = 0;
+  bool operator==(const TPoint&) const = default;
+};
+
+struct TRect {
+  int32_t Left = 0, Top = 0, Right = 0, Bottom = 0;
+  bool operator==(const TRect&) const = default;
+};
+
+// ---------------------------------------------------------------------------------------------------------------
+// Colour.
+
+enum TkvActiveColor : uint8_t { acIndexColor, acRGBColor };
+
+// A colour: with acIndexColor, Color is a DXF colour number (0 by block, 1..255 the standard palette, 256 by layer);
+// with acRGBColor, Color is 0x00BBGGRR. AlbumString (the colour-book name) takes no part in comparisons.
+struct TkvColorCAD {
+  TkvActiveColor Active = acIndexColor;
+  uint32_t Color = 0;
+  UnicodeString AlbumString;
+};
+
+// Platform colour values (0x00BBGGRR) and the special codes carried in them.
+using TColor = uint32_t;
+constexpr TColor clIndex7Code = 0x1FFFFFFF;   // index 7: black or white by background
+constexpr TColor clByLayerCode = 0x2FFFFFFF;
+constexpr TColor clByBlockCode = 0x3FFFFFFF;
+constexpr TColor clDWGNoColorCode = 0x5FFFFFFF;  // colour data read from a DWG file that gives no colour
+
+namespace kv_detail {
+constexpr TColor PaletteRGB(unsigned r, unsigned g, unsigned b) { return TColor(r | (g << 8) | (b << 16)); }
+
+// Entries 1..9 are fixed; 10..249 come by a rule of 24 hues in 15-degree steps, five levels each, every level once
+// full and once blended half-way towards the level's grey; 250..255 are greys.
+constexpr std::array<TColor, 256> BuildStandardPalette()
+{
+  std::array<TColor, 256> p{};
+  p[0] = PaletteRGB(0, 0, 0);
+  p[1] = PaletteRGB(255, 0, 0);
+  p[2] = PaletteRGB(255, 255, 0);
+  p[3] = PaletteRGB(0, 255, 0);
+  p[4] = PaletteRGB(0, 255, 255);
+  p[5] = PaletteRGB(0, 0, 255);
+  p[6] = PaletteRGB(255, 0, 255);
+  p[7] = PaletteRGB(255, 255, 255);
+  p[8] = PaletteRGB(128, 128, 128);
+  p[9] = PaletteRGB(192, 192, 192);
+  constexpr unsigned levels[5] = {255, 204, 153, 127, 76};
+  for (unsigned i = 10; i <= 249; ++i) {
+    const unsigned h = (i - 10) / 10, k = (i - 10) % 10;
+    const unsigned v = levels[k / 2];
+    const unsigned s = h / 4, q = h % 4;
+    const unsigned up = v * q / 4, down = v * (4 - q) / 4;
+    unsigned r = 0, g = 0, b = 0;
+    switch (s) {
+      case 0: r = v, g = up, b = 0; break;
+      case 1: r = down, g = v, b = 0; break;
+      case 2: r = 0, g = v, b = up; break;
+      case 3: r = 0, g = down, b = v; break;
+      case 4: r = up, g = 0, b = v; break;
+      default: r = v, g = 0, b = down; break;
+    }
+    if (k % 2 == 1) r = (r + v) / 2, g = (g + v) / 2, b = (b + v) / 2;
+    p[i] = PaletteRGB(r, g, b);
+  }
+  constexpr unsigned greys[6] = {51, 91, 132, 173, 214, 255};
+  for (unsigned i = 0; i < 6; ++i) p[250 + i] = PaletteRGB(greys[i], greys[i], greys[i]);
+  return p;
+}
+}  // namespace kv_detail
+
+// The standard 256-entry palette, indexed by DXF colour number (0x00BBGGRR).
+inline constexpr std::array<TColor, 256> StandardPalette = kv_detail::BuildStandardPalette();
+
+extern const TkvColorCAD ColorCADByBlock;
+extern const TkvColorCAD ColorCADByLayer;
+extern const TkvColorCAD ColorCADIndex7;
+extern const TkvColorCAD ColorCADWhite;
+
+// ---------------------------------------------------------------------------------------------------------------
+// Handles and 64-bit values.
+
+struct TkvDWGHandle {
+  uint64_t Handle = 0;  // 0 means no handle
+  uint8_t Code = 0;     // the reference code a DWG handle reference carries
+  bool operator==(const TkvDWGHandle&) const = default;
+};
+using TkvDWGHandleArray = std::vector<TkvDWGHandle>;
+
+struct TkvInt64 {
+  int32_t Lo = 0, Hi = 0;
+};
+
+struct TkvHashItem {
+  uint64_t HashCode = 0;
+  void* Data = nullptr;
+};
+
+// ---------------------------------------------------------------------------------------------------------------
+// Versions and entity kinds.
+
+struct TkvVersion {
+  int32_t Major = 0, Minor = 0;
+};
+
+enum TkvDWGVersion : uint8_t { acR09, acR10, acR11, acR12, acR13, acR14, acR2000, acR2004, acR2007, acR2010, acR2013 };
+
+enum TkvCADEntities : uint8_t {
+  ceEntity, cePoint, ceLine, ceSolid, ceTrace, ceCircle, ceArc, ceEllipse, cePolyline, ceLWPolyline,
+  ceSpline, ceHelix, ceLeader, ceInsert, ceDimension, ceTolerance, ceMText, ceShape, ceText, ceAttdef,
+  ceAttrib, ce3dFace, ceImageEnt, ceViewport, ceRegion, ceBody, ce3DSolid, cePattern, ceGradient, ceOle2Frame,
+  cePolyPolygon, ceGradientPolygon, ceCurvePolygon, ceHatch, ceACADTable, ceFlatPoly, ceFlatHatch, ceXRef, ceProxy,
+  cePath, ceWipeOut, ceMLine, ceMPolygon, ceSurface, ceSeqEnd, ceSolidObject, ceIges, ceStep, ceBrep, ceFlatPoly3D
+};
+constexpr int CADEntitiesCount = 50;
+
+enum TbtiEntity : uint8_t {
+  btiUndefined, btiConstruction, btiDimConstruction, btiComplex, btiComplexBroad, btiComplexLinear, btiElement,
+  btiElementBroad, btiElementLinear, btiElementCarved, btiElementModifier, btiArea, btiComplexArea, btiLabel,
+  btiDimLabel, btiBlockPattern
+};
+
+enum TsvgEntity : uint8_t {
+  svgUndefined, svgContainer, svgGroup, svgGroupDim, svgEntity, svgPoint, svgCircle, svgEllipse, svgLine, svgLink,
+  svgPolyline, svgRect, svgPath, svgText, svgTextPath, svgUse, svgImage
+};
+
+enum TkvGroupType : uint8_t { gtCAD, gtBTI, gtSVG };
+
+// One byte holding an entity kind of one of the three kind lists.
+struct TkvEntityTypeEx {
+  uint8_t Val = 0;
+
+  TkvCADEntities CAD() const { return static_cast<TkvCADEntities>(Val); }
+  TbtiEntity BTI() const { return static_cast<TbtiEntity>(Val); }
+  TsvgEntity SVG() const { return static_cast<TsvgEntity>(Val); }
+  bool operator==(const TkvEntityTypeEx&) const = default;
+};
+
+// The kind list (low byte) and the kind (high byte), read together as Id.
+struct TkvEntClass {
+  TkvGroupType EG = gtCAD;
+  TkvEntityTypeEx ET;
+
+  uint16_t Id() const { return static_cast<uint16_t>(EG | (ET.Val << 8)); }
+  static TkvEntClass FromId(uint16_t id)
+  {
+    return {static_cast<TkvGroupType>(id & 0xFF), {static_cast<uint8_t>(id >> 8)}};
+  }
+  bool operator==(const TkvEntClass&) const = default;
+};
+
+// ---------------------------------------------------------------------------------------------------------------
+// Small enumerations.
+
+enum TkvLogOperation : uint8_t {
+  loOtherAction, loOpen, loSave, loClose, loException, loClipboardCopy, loClipboardPaste, loCreateNew
+};
+enum TkvDimensionType : uint8_t {
+  dmtRotHorVert, dmtAligned, dmtAngular, dmtDiameter, dmtRadius, dmtAngular3Point, dmtOrdinate, dmtUndefined
+};
+enum TkvPrintMode : uint8_t { pntNone, pntDirectColor, pntPrint };
+enum TkvExternalFilesMode : uint8_t { efNoIterateChildren, efAddXRef, efAddImageDef, efConvertXrefInFullPath };
+using TkvExternalFilesModes = TkvSet<TkvExternalFilesMode>;
+enum TkvLangugeID : uint8_t { lgAny, lgRussian, lgChina, lgJapanise, lgKorean };
+using TkvLangugeIDs = TkvSet<TkvLangugeID>;
+enum TkvCopyMode : uint8_t { cmCopy, cmAppend };
+enum TkvEntityMode : uint8_t { emCustomDraw, emAskOnDelete, emReadOnly };
+using TkvEntityModes = TkvSet<TkvEntityMode>;
+enum TkvListType : uint8_t {
+  ltNil, ltList, ltFPoint, ltF2DPoint, ltDouble, ltSingle, ltFloat, ltInt64, ltInteger, ltPointer, ltHashItem
+};
+enum TObjectSnapMode : uint8_t {
+  osInsert, osEndPt, osCenter, osNode, osMiddle, osNormal, osNearest, osIntersection, osExtension, osDisabled, osGrid,
+  osOrtho, osPolar, osAngle, osDinamic, osTrace, osParallel, osQuadrant, osTangent
+};
+using TObjectSnapState = TkvSet<TObjectSnapMode>;
+enum TkvAxes : uint8_t { axisX, axisY, axisZ };
+enum TkvBorderType : uint8_t { btGlobal, btRatio };
+enum TkvCachingRasterMode : uint8_t { crmNone, crmCache, crmDoubleCache };
+enum TkvBrepEntities : uint8_t {
+  seBrepEntity, sBrepEntityTopology, seBrepEntityGeometry, seConeSurface, sePlaneSurface, seSphereSurface,
+  seTorusSurface, seExactSplineSurface, seEllipsCurve, seExactCurve, seBs3Curve, seStraightCurve, seHelixCurve
+};
+enum TkvCADSpace : uint8_t { cs2D, cs3D, csUndefined };
+enum TkvGradientType : uint8_t {
+  gtNone, gtCurved, gtCylinder, gtHemiSpherical, gtLinear, gtSpherical, gtInvCurved, gtInvCylinder,
+  gtInvHemiSpherical, gtInvSpherical, gtOther
+};
+enum TkvHatchStyle : uint8_t {
+  hsSolid, hsPatternData, hsHorizontal, hsVertical, hsFDiagonal, hsBDiagonal, hsCross, hsDiagCross
+};
+enum TkvFillStyle : uint8_t {
+  fsSolid, fsClear, fsHorizontal, fsVertical, fsFDiagonal, fsBDiagonal, fsCross, fsDiagCross, fsCAD
+};
+enum TkvAttributeMode : uint8_t { attDisable, attNormal, attEnable };
+enum TkvImportMode : uint8_t { imView, imImport };
+enum TkvInternalTextFlag : uint8_t { itfWinFont, itfInsideMText, itfUseDefaultFont, itfSetFontName };
+using TkvInternalTextFlags = TkvSet<TkvInternalTextFlag>;
+enum TkvPropertyType : uint8_t {
+  prtNone, prtArrowSize, prtArrowType, prtArrowType1, prtArrowType2, prtArrowTypeL, prtBackGroundImage, prtColor,
+  prtDimExtLineExt, prtDimExtLineExo, prtDimMeasurementsScale, prtDimPrecision, prtDimScale, prtDimStyle,
+  prtDimTextAlign, prtDimTextForce, prtDimTextSize, prtDimTextColor, prtDimTextOffset, prtDimTextPosVert,
+  prtFilletRadius, prtLayer, prtLineType, prtLineTypeScale, prtLineWeight, prtPointDisplayMode, prtPointDisplaySize,
+  prtTextFontName, prtTextSize, prtTextStyle, prtTextRotation
+};
+enum TkvExternalPenMode : uint8_t { epmNone, epmInternal, epmExternal };
+enum TkvXMLMode : uint8_t {
+  xmAddSubEntities, xmAddSectionEntities, xmNoSubEntitiesNode, xmCallHelp, xmOnlyChildNodes, xmlGetDefaultValue
+};
+using TkvXMLModes = TkvSet<TkvXMLMode>;
+enum TkvDataType : uint8_t {
+  dtUndefined, dtBool, dtByte, dtWord, dtInteger, dtInt64, dtColor, dtHandle, dtSingle, dtDouble, dtPointer, dtString,
+  dtPoint, dtTF2DPoint, dtTFPoint, dtRect, dtTF2DRect, dtTFRect, dtVersion, dtColorCAD, dtEntHandle, dtEntName,
+  dtList, dtListItem, dtStringInternal, dtBase64, dtSingles, dtFPoints2DOr3D, dtProcedure, dtParameters, dtGuid
+};
+
+// Plot settings.
+enum TkvPlotLayoutFlag : uint8_t {
+  plfPlotViewportBorders, plfShowPlotStyles, plfPlotCentered, plfPlotHidden, plfUseStandardScale, plfPlotPlotStyles,
+  plfScaleLineweights, plfPrintLineweights, plf256bit, plfDrawViewportsFirst, plfModelType, plfUpdatePaper,
+  plfZoomToPaperOnUpdate, plfInitializing, plfPrevPlotInit
+};
+// Stored so that its bits equal the plot-layout flag word of DXF and DWG files.
+using TkvPlotLayoutFlags = TkvSet<TkvPlotLayoutFlag>;
+enum TkvPlotType : uint8_t {
+  ptLastScreenDisplay, ptDrawingExtents, ptDrawingLimits, ptViewSpecified, ptWindowSpecified, ptLayoutInformation
+};
+enum TkvPlotPaperUnits : uint8_t { ppuInches, ppuMM, ppuPixels };
+enum TkvPlotRotation : uint8_t { prNoRotation, pr90DegreesCounterCW, prUpsideDown, pr90DegreesCW };
+
+// Platform pen styles, as far as the library names them.
+enum TPenStyle : uint8_t { psSolid, psDash, psDot, psDashDot, psDashDotDot, psClear, psInsideFrame };
+
+// ---------------------------------------------------------------------------------------------------------------
+// Other records.
+
+// Text metrics of a glyph or a line of text.
+struct TkvFontParams {
+  double Above = 0, Below = 0, Width = 0, Height = 0, Left = 0, Bottom = 0, Right = 0, Top = 0, After = 0, DY = 0,
+         DX = 0;
+};
+
+// Four bytes read also as an array, as two words and as one signed 32-bit value (little-endian, Param1 lowest).
+struct TkvParametrs {
+  uint8_t Params[4] = {0, 0, 0, 0};
+
+  uint8_t& Param1() { return Params[0]; }
+  uint8_t& Param2() { return Params[1]; }
+  uint8_t& Param3() { return Params[2]; }
+  uint8_t& Param4() { return Params[3]; }
+  uint16_t FirstTwoParams() const { return static_cast<uint16_t>(Params[0] | (Params[1] << 8)); }
+  uint16_t LastTwoParams() const { return static_cast<uint16_t>(Params[2] | (Params[3] << 8)); }
+  int32_t Parametrs() const
+  {
+    return static_cast<int32_t>(uint32_t(Params[0]) | (uint32_t(Params[1]) << 8) | (uint32_t(Params[2]) << 16) |
+                                (uint32_t(Params[3]) << 24));
+  }
+  void SetParametrs(int32_t v)
+  {
+    for (int i = 0; i < 4; ++i) Params[i] = static_cast<uint8_t>(uint32_t(v) >> (8 * i));
+  }
+};
+
+struct TkvImageProperties {
+  TF2DPoint DPI;
+  TPoint Size;
+};
+
+struct TkvLogParam {
+  TkvLogOperation Operation = loOtherAction;
+  uint64_t Id = 0;
+  TObject* Obj = nullptr;
+  UnicodeString Info;
+};
+
+struct TkvCustomSelectMode {
+  TkvEntityModes Mode;
+  TColor Color = 0;
+  int32_t LineWidth = 0;
+  TPenStyle PenStyle = psSolid;
+};
+
+// Proxy settings for downloads. The library keeps one such record with every field empty; the password field is
+// never logged or shown.
+struct TkvHTTPProxyInfo {
+  UnicodeString ProxyHost;
+  int32_t ProxyPort = 0;
+  bool ProxyNeedPass = false;
+  UnicodeString ProxyUser;
+  UnicodeString ProxyPass;
+};
+
+struct TSnapData {
+  TObject* Entity = nullptr;
+  TObject* EntityIntersected = nullptr;
+  TObjectSnapState SnapMode;
+  TObjectSnapMode SnapType = osInsert;
+  TFPoint CADPoint;
+  TFPoint CADPointInUCS;
+  TObject* Insert = nullptr;
+};
+
+struct TPaperFormat {
+  UnicodeString Name;
+  int32_t Index = 0;
+  TF2DPoint PaperSize;
+  bool IsXMLFormat = false;
+  TF2DRect Margins;
+  TkvPlotPaperUnits Units = ppuInches;
+};
+
+// The header of an ACIS model text.
+struct TkvSATFileHeader {
+  int32_t Version = 0, VersionOriginal = 0, TotalNumRecords = 0, CountNumOfEnt = 0, LeastSignBit = 0;
+  UnicodeString FileProducerInfo;
+  double MillimetersByEachUnit = 0, Resabs = 0, Resnor = 0;
+};
+
+class TkvExternalProps : public TObject {
+public:
+  TkvExternalPenMode UseExternalPen = epmNone;
+  int64_t EntityHandle = 0;
+  TkvCustomSelectMode Mode;
+};
+
+// A function of an object and a sender that fills a box; answers whether it did.
+using TkvGetBox = bool (*)(void* self, TObject* sender, TFRect& box);
+
+// ---------------------------------------------------------------------------------------------------------------
+// Drawing header and dimension variables.
+
+// The four arrow kinds of a dimension style: each 0..20 (an index into ArrowNames) or 255 (a user block).
+struct TkvArrows {
+  uint8_t Blks[4] = {0, 0, 0, 0};
+
+  uint8_t& Blk() { return Blks[0]; }
+  uint8_t& Blk1() { return Blks[1]; }
+  uint8_t& Blk2() { return Blks[2]; }
+  uint8_t& LrBlk() { return Blks[3]; }
+  uint8_t Blk() const { return Blks[0]; }
+  uint8_t Blk1() const { return Blks[1]; }
+  uint8_t Blk2() const { return Blks[2]; }
+  uint8_t LrBlk() const { return Blks[3]; }
+};
+
+struct TkvDimStyle {
+  bool Alt = false;
+  double AltF = 1.0;
+  UnicodeString APost;
+  double Asz = 0;
+  bool Sah = false;
+  TkvArrows Arrows;
+  double Cen = 0;
+  TkvColorCAD ClrD, ClrE, ClrT;
+  bool SD1 = false, SD2 = false;
+  bool SE1 = false, SE2 = false;
+  int32_t Dec = 0;
+  double Exe = 0;
+  double Exo = 0;
+  double Gap = 0;
+  double LFac = 1.0;
+  double LwD = -1.0;
+  double LwE = -1.0;
+  UnicodeString Post;
+  double Scale = 1.0;
+  int32_t Tad = 0;
+  bool Tih = false;
+  int32_t Tix = 0;
+  bool Toh = false;
+  double Txt = 0;
+};
+
+enum TkvDimNameVal : uint8_t {
+  vnDIMASZ, vnDIMBLK, vnDIMBLK1, vnDIMBLK2, vnDIMLRBLK, vnDIMSD1, vnDIMSD2, vnDIMSE1, vnDIMSE2, vnDIMCLRD, vnDIMCLRE,
+  vnDIMCLRT, vnDIMLWD, vnDIMLWE, vnDIMTIX, vnDIMLFAC, vnDIMDEC, vnDIMTXT, vnDIMTAD, vnDIMCEN, vnDIMTXSTY, vnDIMGAP,
+  vnDIMEXE, vnDIMEXO, vnDIMTIH, vnDIMTOH, vnDIMSCALE, vnDIMENBL, vnDIMTXTALIGN, vnDIMSAH
+};
+using TkvDimNameVals = TkvSet<TkvDimNameVal>;
+
+struct TkvLittleHeadVarStruct {
+  TkvDimNameVals InitFlags;
+  int32_t DimDec = 0;
+  double DimLFac = 0, DimTxt = 0;
+  uint8_t DimTextAlign = 0;
+  TkvColorCAD DimClrT;
+  double DimGap = 0;
+};
+
+struct TkvHeadVarStruct {
+  TkvColorCAD CEColor;
+  UnicodeString CLayer;
+  UnicodeString CELType;
+  double CELTScale = 1.0;
+  double CELWeight = -1.0;
+  int32_t CodePage = 0;
+  UnicodeString DimStyle;
+  UnicodeString DimTextStyle;
+  TkvDimStyle DimProps;
+  TFPoint ExtMim;
+  TFPoint ExtMax;
+  UnicodeString TextStyle;
+  double FilletRadius = 0;
+  int32_t InsUnits = 0;
+  double LTScale = 1.0;
+  bool Measurement = false;
+  int32_t PointDisplayMode = 0;
+  double PointDisplaySize = 0;
+  double TextSize = 0;
+  int32_t TileMode = 1;
+  TFPoint UCSORG;
+  TFPoint UCSXDir;
+  TFPoint UCSYDir;
+  uint8_t Version = 0;
+  TFPoint InsBase;
+  TkvAttributeMode AttMode = attNormal;
+};
+
+struct TkvPlotSettingsData {
+  UnicodeString PageSetupName;
+  UnicodeString PrintOrConfigName;
+  TkvPlotLayoutFlags PlotLayoutFlags;
+  TkvPlotPaperUnits PlotPaperUnits = ppuInches;
+  uint8_t StandardScaleType = 0;
+  double NumeratorOfCustomPrintScale = 0;
+  double DenominatorOfCustomPrintScale = 0;
+  UnicodeString PaperSize;
+  UnicodeString PlotViewName;
+  TF2DRect UnprintableMargin;
+  TF2DPoint PlotPaperSize;
+  TF2DPoint PlotOrigin;
+  TF2DPoint PlotWindowAreaMin;
+  TF2DPoint PlotWindowAreaMax;
+  TkvPlotRotation PlotRotation = prNoRotation;
+  TkvPlotType PlotType = ptLastScreenDisplay;
+  UnicodeString CurrentStyleSheet;
+  int32_t ShadePlotMode = 0;
+  int32_t ShadePlotResolutionLevel = 0;
+  int32_t ShadePlotCustomDPI = 0;
+  double FloatingPointScaleFactor = 0;
+  TF2DPoint PaperImageOrigin;
+};
+
+// The header a new document copies (imperial dimension defaults).
+extern const TkvHeadVarStruct DefaultHeadVars;
+// The constant from which DetachedHeadVars is built (metric dimension defaults).
+extern const TkvHeadVarStruct HeadVarsTemplate;
+// The header that objects belonging to no document report; filled once at start-up.
+const TkvHeadVarStruct& DetachedHeadVars();
+void InitHeadVars(TkvHeadVarStruct& R);
+
+// ---------------------------------------------------------------------------------------------------------------
+// Line weights: millimetres in the model, with three special values; files carry hundredths of a millimetre.
+
+constexpr double LineWeightByLayer = -1;
+constexpr double LineWeightByBlock = -2;
+constexpr double LineWeightDefault = -3;
+constexpr int LineWeightCodesCount = 24;
+extern const int LineWeightCodes[LineWeightCodesCount];
+
+// ---------------------------------------------------------------------------------------------------------------
+// Constant records.
+
+extern const TFRect BadRectSentinel;
+extern const TF2DRect BadRect2DSentinel;
+extern const TFMatrix IdentityMatrix;
+extern const TFPoint ZeroPoint;
+extern const TF2DPoint ZeroPoint2D;
+extern const TFPoint DefaultExtrusion;
+extern const TFPoint UnitScale;
+extern const TFPoint AxisX;
+extern const TFPoint AxisY;
+extern const TFPoint AxisZ;
+extern const TFPoint MaxPoint;
+extern const TFRect ZeroRect;
+extern const TF2DRect ZeroRect2D;
+
+// ---------------------------------------------------------------------------------------------------------------
+// Record builders.
+
+inline TFPoint FPointOf(double X, double Y, double Z) { return {X, Y, Z}; }
+inline TF2DPoint F2DPointOf(double X, double Y) { return {X, Y}; }
+inline TF2DPoint FPointTo2D(const TFPoint& P) { return {P.X, P.Y}; }
+inline TFPoint F2DPointTo3D(const TF2DPoint& P) { return {P.X, P.Y, 0}; }
+inline TF2DPoint F2DPointOfPoint(const TPoint& P) { return {double(P.X), double(P.Y)}; }
+inline TF2DRect F2DRectOf(double Left, double Top, double Right, double Bottom) { return {Left, Top, Right, Bottom}; }
+inline TF2DRect FRectTo2D(const TFRect& R) { return {R.Left, R.Top, R.Right, R.Bottom}; }
+inline TFRect F2DRectTo3D(const TF2DRect& R) { return {R.Left, R.Top, 0, R.Right, R.Bottom, 0}; }
+inline TFRect FRectOf(double Left, double Top, double Z1, double Right, double Bottom, double Z2)
+{
+  return {Left, Top, Z1, Right, Bottom, Z2};
+}
+inline TFRect FRect2DOf(long double Left, long double Top, long double Right, long double Bottom)
+{
+  return {double(Left), double(Top), 0, double(Right), double(Bottom), 0};
+}
+inline TFRect FRectOfPoints(const TFPoint& TopLeft, const TFPoint& BottomRight)
+{
+  return {TopLeft.X, TopLeft.Y, TopLeft.Z, BottomRight.X, BottomRight.Y, BottomRight.Z};
+}
+inline TkvViewBox ViewBoxOf(double X, double Y, double Width, double Height) { return {0, X, Y, Width, Height}; }
+void ResetToBadRect(TFRect& R);
+
+// ---------------------------------------------------------------------------------------------------------------
+// Library-wide settings. Process-wide values read by other parts; nothing changes them while work runs, except
+// LoadPreviewOnly, which is per thread (a preview-only load on one thread never affects a load on another).
+
+struct TkvLibrarySettings {
+  bool UseProfileSupportPaths = true;
+  bool UseSHXFonts = true;
+  UnicodeString ExtraSHXSearchPath;
+  UnicodeString DefaultSHXFont = u"simplex.shx";
+  int CircleParts = 48;
+  int SplineParts = 24;
+  int MaxPatternRepeats = 8000;
+  bool UseGDIPlusImages = true;
+  bool KeepSourceCopy = false;
+};
+TkvLibrarySettings& LibrarySettings();
+
+// The stored value when it is above 4, otherwise the default (48 and 24).
+int GetCirclePartsSetting();
+int GetSplinePartsSetting();
+
+// Set while a DWG file's preview is read on its own; the DWG reader then reads only the preview.
+bool GetLoadPreviewOnly();
+void SetLoadPreviewOnly(bool value);
