@@ -1,5 +1,8 @@
 #include "foundation/kvSysUtils.h"
 
+#include <cmath>
+#include <limits>
+
 namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
@@ -177,3 +180,72 @@ Exception::Exception(UnicodeString message) : FMessage(std::move(message)), FUtf
 Exception::Exception(std::string_view utf8Message) : FMessage(Utf8ToUnicode(utf8Message)), FUtf8(utf8Message) {}
 
 Exception::~Exception() = default;
+
+bool TryStrToInt(std::u16string_view s, int32_t& value)
+{
+  size_t i = 0;
+  while (i < s.size() && (s[i] == u' ' || s[i] == u'\t')) ++i;
+  bool negative = false;
+  if (i < s.size() && (s[i] == u'-' || s[i] == u'+')) negative = s[i++] == u'-';
+  unsigned base = 10;
+  if (i < s.size() && s[i] == u'$') {
+    base = 16, ++i;
+  } else if (i < s.size() && (s[i] == u'x' || s[i] == u'X')) {
+    base = 16, ++i;
+  } else if (i + 1 < s.size() && s[i] == u'0' && (s[i + 1] == u'x' || s[i + 1] == u'X')) {
+    base = 16, i += 2;
+  }
+  if (i == s.size()) return false;
+  // Decimal: up to 2^31 (the magnitude of the smallest value); hexadecimal: all 32 bits.
+  const uint64_t limit = base == 16 ? 0xFFFFFFFFu : (negative ? 0x80000000u : 0x7FFFFFFFu);
+  uint64_t magnitude = 0;
+  for (; i < s.size(); ++i) {
+    const char16_t c = s[i];
+    unsigned digit;
+    if (c >= u'0' && c <= u'9')
+      digit = c - u'0';
+    else if (base == 16 && c >= u'a' && c <= u'f')
+      digit = c - u'a' + 10;
+    else if (base == 16 && c >= u'A' && c <= u'F')
+      digit = c - u'A' + 10;
+    else
+      return false;
+    magnitude = magnitude * base + digit;
+    if (magnitude > limit) return false;
+  }
+  const uint32_t bits = static_cast<uint32_t>(negative ? 0 - magnitude : magnitude);
+  value = static_cast<int32_t>(bits);
+  return true;
+}
+
+int32_t StrToInt(std::u16string_view s)
+{
+  int32_t value = 0;
+  if (!TryStrToInt(s, value)) {
+    UnicodeString message = u"'";
+    message.append(s);
+    message.append(u"' is not a valid integer value");
+    throw EConvertError(std::move(message));
+  }
+  return value;
+}
+
+int32_t StrToIntDef(std::u16string_view s, int32_t defaultValue)
+{
+  int32_t value = 0;
+  return TryStrToInt(s, value) ? value : defaultValue;
+}
+
+int64_t Round(double x)
+{
+  if (std::isnan(x)) return 0;
+  // 2^63 is exact as a double; anything at or beyond it (or below -2^63) does not fit.
+  if (x >= 9223372036854775808.0) return std::numeric_limits<int64_t>::max();
+  if (x <= -9223372036854775808.0) return std::numeric_limits<int64_t>::min();
+  // Below 2^52 both floor(x) and x - floor(x) are exact; from there on every double is an integer.
+  const double f = std::floor(x);
+  const double frac = x - f;
+  int64_t r = static_cast<int64_t>(f);
+  if (frac > 0.5 || (frac == 0.5 && (r & 1) != 0)) ++r;
+  return r;
+}

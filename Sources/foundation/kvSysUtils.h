@@ -4,6 +4,7 @@
 // at the system's edges (file names, Qt, logs) and is converted with the two routines below.
 #pragma once
 
+#include <cstdint>
 #include <exception>
 #include <string>
 #include <string_view>
@@ -53,3 +54,18 @@ private:
     explicit Name(UnicodeString message) : Base(std::move(message)) {}   \
     explicit Name(std::string_view utf8Message) : Base(utf8Message) {}   \
   }
+
+// Raised when a text does not convert to the number asked for.
+KV_DECLARE_EXCEPTION(EConvertError, Exception);
+
+// Integer text: leading blanks, an optional sign, then decimal digits or hexadecimal digits after "$", "0x" or "x"
+// (either case); nothing may follow. Decimal values must lie in the signed 32-bit range; hexadecimal values may use
+// all 32 bits and wrap into it ("$FFFFFFFF" is -1). No locale takes part.
+bool TryStrToInt(std::u16string_view s, int32_t& value);
+// Raises EConvertError with "'<text>' is not a valid integer value" for text that does not convert.
+int32_t StrToInt(std::u16string_view s);
+int32_t StrToIntDef(std::u16string_view s, int32_t defaultValue);
+
+// Rounds to the nearest integer, halves to the even neighbour, whatever the floating-point environment says.
+// Values beyond the 64-bit range saturate; NaN gives 0.
+int64_t Round(double x);
