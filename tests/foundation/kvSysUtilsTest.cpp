@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 TEST(SysUtils, Utf8RoundTripsEveryPlane)
 {
   const std::string text = "A\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80";  // A, e-acute, euro, an emoji
@@ -64,4 +66,54 @@ TEST(SysUtils, CaseMappingIsLocaleFreeAndCoversTheBasicPlane)
   EXPECT_LT(CompareText(u"abc", u"ABD"), 0);
   EXPECT_GT(CompareText(u"abc", u"AB"), 0);
   EXPECT_EQ(CompareText(u"", u""), 0);
+}
+
+TEST(SysUtils, IntegerTextConversion)
+{
+  struct Case {
+    const char16_t* text;
+    bool ok;
+    int32_t value;
+  } cases[] = {
+      {u"42", true, 42},           {u"  -17", true, -17},           {u"+8", true, 8},
+      {u"$FF", true, 255},         {u"0x1f", true, 31},             {u"X10", true, 16},
+      {u"-$10", true, -16},        {u"$FFFFFFFF", true, -1},        {u"2147483647", true, 2147483647},
+      {u"-2147483648", true, -2147483647 - 1},
+      {u"2147483648", false, 0},   {u"$100000000", false, 0},       {u"", false, 0},
+      {u"-", false, 0},            {u"$", false, 0},                {u"12 ", false, 0},
+      {u"1.5", false, 0},          {u"\u0661", false, 0},           {u"99999999999999999999", false, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(UnicodeToUtf8(c.text));
+    int32_t v = 7;
+    EXPECT_EQ(TryStrToInt(c.text, v), c.ok);
+    if (c.ok) {
+      EXPECT_EQ(v, c.value);
+      EXPECT_EQ(StrToInt(c.text), c.value);
+    } else {
+      EXPECT_EQ(StrToIntDef(c.text, -9), -9);
+    }
+  }
+  try {
+    StrToInt(u"abc");
+    FAIL() << "no exception";
+  } catch (const EConvertError& e) {
+    EXPECT_EQ(e.Message(), u"'abc' is not a valid integer value");
+  }
+}
+
+TEST(SysUtils, RoundGoesHalfToEven)
+{
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    double x;
+    int64_t r;
+  } cases[] = {
+      {0.5, 0},          {1.5, 2},           {2.5, 2},          {-0.5, 0},         {-1.5, -2},
+      {-2.5, -2},        {2.4999, 2},        {2.5001, 3},       {-2.5001, -3},     {0.49999999999999994, 0},
+      {4503599627370497.0, 4503599627370497}, {1e300, std::numeric_limits<int64_t>::max()},
+      {inf, std::numeric_limits<int64_t>::max()}, {-inf, std::numeric_limits<int64_t>::min()},
+      {std::numeric_limits<double>::quiet_NaN(), 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Round(c.x), c.r) << c.x;
 }
