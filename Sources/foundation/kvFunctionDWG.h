@@ -2,7 +2,6 @@
 // references (absolute and relative to the referencing object), and the day-and-milliseconds form of DWG dates.
 #pragma once
 
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
 
@@ -19,9 +18,6 @@ TkvDWGHandle DWGHandleOf(uint8_t Code, uint64_t Handle);
 // previous one (both with handle 0), otherwise 10 with the distance upwards (Target >= Own) or 12 with the distance
 // downwards. The comparisons do not wrap: Own = 2^64 - 1 and Target = 0 is a distance downwards, not "next".
 TkvDWGHandle RelativeHandleRef(uint64_t Target, uint64_t Own);
-
-// The civil date and time a DWG date variable holds (local time, millisecond resolution).
-using TkvDateTime = std::chrono::local_time<std::chrono::milliseconds>;
 
 // Day = the astronomical Julian date of DateTime (days counted from noon) cut toward zero; Milliseconds = the
 // milliseconds since midnight of DateTime (0..86399999). Days beyond the 32-bit range saturate.

@@ -4,6 +4,7 @@
 // at the system's edges (file names, Qt, logs) and is converted with the two routines below.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <exception>
 #include <string>
@@ -69,3 +70,6 @@ int32_t StrToIntDef(std::u16string_view s, int32_t defaultValue);
 // Rounds to the nearest integer, halves to the even neighbour, whatever the floating-point environment says.
 // Values beyond the 64-bit range saturate; NaN gives 0.
 int64_t Round(double x);
+
+// A civil date and time (local time of the wall clock, millisecond resolution), as drawings store their dates.
+using TkvDateTime = std::chrono::local_time<std::chrono::milliseconds>;
