@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
@@ -705,3 +706,50 @@ int GetSplinePartsSetting();
 // Set while a DWG file's preview is read on its own; the DWG reader then reads only the preview.
 bool GetLoadPreviewOnly();
 void SetLoadPreviewOnly(bool value);
+
+// ---------------------------------------------------------------------------------------------------------------
+// Numbers. Round goes to the nearest integer with halves to the even neighbour; Trunc cuts toward zero. Both answer
+// 0 for NaN and saturate at the ends of the 64-bit range, so a wild value read from a file stays defined.
+
+int64_t Round(double X);
+int64_t Trunc(double X);
+
+// Number text. Always "." as decimal separator (or the separator a caller passes for one call); the process-wide
+// locale is never consulted or changed.
+enum TFloatFormat : uint8_t { ffGeneral, ffFixed };
+
+UnicodeString IntToStr(int64_t Value);
+// Upper-case hexadecimal, at least Digits digits (zero-padded).
+UnicodeString IntToHex(uint64_t Value, int Digits);
+// The general form: at most 15 significant digits, no trailing zeros; the exponent form ("1.5E-5", "1E15": mantissa,
+// "E", exponent without plus sign or leading zeros) for magnitudes below 1E-4 or from 1E15 on. NaN and the
+// infinities give "NAN", "INF" and "-INF".
+UnicodeString FloatToStr(double Value, char16_t DecimalSeparator = u'.');
+// ffGeneral: as FloatToStr with Precision significant digits (1..17). ffFixed: Digits (0..18) digits after the
+// separator, but no more than Precision significant digits in all (the rest are zeros); a value with more than
+// Precision integer digits comes out in the general exponent form.
+UnicodeString FloatToStrF(double Value, TFloatFormat Format, int Precision, int Digits,
+                          char16_t DecimalSeparator = u'.');
+
+// Text to number. Integers: leading blanks, an optional sign, decimal digits; nothing else. Floats: blanks around,
+// an optional sign, digits with an optional "." and an optional exponent ("E" or "e", optional sign, digits); an
+// underflow gives 0, an overflow fails. On failure the out value is left unchanged.
+bool TryStrToInt(std::u16string_view S, int32_t& Value);
+bool TryStrToInt64(std::u16string_view S, int64_t& Value);
+bool TryStrToFloat(std::u16string_view S, double& Value);
+int32_t StrToIntDef(std::u16string_view S, int32_t Default);
+int64_t StrToInt64Def(std::u16string_view S, int64_t Default);
+double StrToFloatDef(std::u16string_view S, double Default);
+
+// ---------------------------------------------------------------------------------------------------------------
+// Tolerances.
+
+// The distance of A and B when its square is greater than Threshold, else 0.
+double PointDistanceAbove(const TFPoint& A, const TFPoint& B, double Threshold);
+// |A - B| <= max(Eps, Eps * min(|A|, |B|)).
+bool IsNearlyEqualRel(double A, double B, double Eps);
+bool IsNearlyEqualRelExt(long double A, long double B, long double Eps);
+// Each coordinate within Eps (an Eps of 0 means 1e-9).
+bool IsEqualFPointsEps(const TFPoint& A, const TFPoint& B, double Eps = 0);
+// |Value| <= Eps (an Eps of 0 means 1e-9).
+bool IsZeroEps(double Value, double Eps = 0);
