@@ -753,3 +753,40 @@ bool IsNearlyEqualRelExt(long double A, long double B, long double Eps);
 bool IsEqualFPointsEps(const TFPoint& A, const TFPoint& B, double Eps = 0);
 // |Value| <= Eps (an Eps of 0 means 1e-9).
 bool IsZeroEps(double Value, double Eps = 0);
+
+// ---------------------------------------------------------------------------------------------------------------
+// DXF group codes: the kind of value the line after a group code holds, for codes -5..1071.
+
+enum TkvGroupCodeKind : uint8_t {
+  gckNone = 0,     // no kind assigned: read as text
+  gckInteger = 1,
+  gckFloat = 2,
+  gckText = 4,
+  gckHandle = 8,   // hexadecimal digits
+};
+constexpr int GroupCodeFirst = -5;
+constexpr int GroupCodeLast = 1071;
+
+// GroupCodeKinds[c] is the kind of code c; a code outside -5..1071 answers gckNone. The table is constant data:
+// it needs no building at start-up and no freeing at shutdown.
+struct TkvGroupCodeKinds {
+  TkvGroupCodeKind operator[](int Code) const;
+};
+extern const TkvGroupCodeKinds GroupCodeKinds;
+
+// ---------------------------------------------------------------------------------------------------------------
+// DWG version identifiers (the first six bytes of a DWG file, or the text of $ACADVER).
+
+// (low four bits of A) * 10 + (low four bits of B): the number two decimal digits spell.
+constexpr int TwoDigitsValue(char A, char B) { return (A & 0x0F) * 10 + (B & 0x0F); }
+
+// Statuses of DWGVersionFromMagic.
+constexpr int dwgVersionKnown = 0;
+constexpr int dwgVersionOld = 1;          // too short, or an unknown prefix
+constexpr int dwgVersionOldNumber = 2;    // "AC10" with 00, or "AC2." other than 2.10, 2.21, 2.22
+constexpr int dwgVersionNew = 3;          // "AC10" with a number this library does not read
+
+// Maps the identifier (8-bit text; characters after the sixth are not looked at) to a version. Answers 0 and sets
+// Version when the release is one this library reads; 1 or 2 for an unsupported old identifier, 3 for an
+// unsupported new one (Version then stays as it was). No identifier gives acR11.
+int DWGVersionFromMagic(std::string_view Id, TkvDWGVersion& Version);
