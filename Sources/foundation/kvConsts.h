@@ -8,9 +8,13 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <initializer_list>
+#include <memory>
+#include <mutex>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "foundation/kvSysUtils.h"
@@ -790,3 +794,302 @@ constexpr int dwgVersionNew = 3;          // "AC10" with a number this library d
 // Version when the release is one this library reads; 1 or 2 for an unsupported old identifier, 3 for an
 // unsupported new one (Version then stays as it was). No identifier gives acR11.
 int DWGVersionFromMagic(std::string_view Id, TkvDWGVersion& Version);
+
+// ---------------------------------------------------------------------------------------------------------------
+// Name tables.
+
+// Arrow block names by arrow type -1..20 (type -1, no arrow, has the empty name): ArrowNames[Type + 1].
+constexpr int ArrowNamesLow = -1;
+constexpr int ArrowNamesHigh = 20;
+extern const std::array<std::u16string_view, 22> ArrowNames;
+// The name of an arrow type; empty outside -1..20 (255, the user-block arrow, included).
+std::u16string_view ArrowNameOf(int ArrowType);
+
+// By TkvGradientType; empty for gtNone and gtOther.
+extern const std::array<std::u16string_view, 11> GradientNames;
+// By TkvGroupType: the class registry's group names.
+extern const std::array<std::u16string_view, 3> GroupTypeNames;
+// The names of the named object dictionary and its standard entries, as the DWG writer lays them out.
+extern const std::array<std::u16string_view, 12> NamedObjectDictionaryNames;
+// The node kinds of the XML error report of object reading.
+extern const std::array<std::u16string_view, 2> XMLErrorNodeNames;
+
+// Keywords of ACIS model text (8-bit tokens as they stand in the text).
+extern const std::array<std::string_view, 4> AcisCurveNames;          // ellipse-curve, intcurve-curve, ...
+extern const std::array<std::string_view, 5> AcisSurfaceMarkers;      // exact, par, surf, bld, blend
+extern const std::array<std::string_view, 5> AcisSurfaceNames;        // cone-surface, plane-surface, ...
+extern const std::array<std::string_view, 4> AcisIntCurveNames;       // exactcur, surfintcur, ...
+extern const std::array<std::string_view, 2> AcisSplineSurfaceNames;  // exactsur, sweepsur
+extern const std::array<std::string_view, 3> AcisClosureNames;        // open, closed, periodic
+extern const std::array<std::string_view, 4> AcisClosureNamesEx;      // the same and unknown
+extern const std::array<std::string_view, 3> AcisSplineFormNames;     // nullbs, nurbs, nubs
+extern const std::array<std::string_view, 4> AcisSingularityNames;    // none, low, high, both
+
+// ---------------------------------------------------------------------------------------------------------------
+// Messages of the readers and writers (fixed English texts).
+
+inline constexpr char16_t sDWGFileHeaderCorrupted[] = u"DWG file header is corrupted";
+inline constexpr char16_t sDWGDecompressError[] = u"Unexpected error has occurred while DWG file decompressing";
+inline constexpr char16_t sDWG2007HeaderError[] = u"Error in DWG 2007 header";
+inline constexpr char16_t sRSDecoderError[] = u"RS decoder error. DWG file is corrupted!";
+inline constexpr char16_t sRSBlockSizeError[] = u"Block size error";
+inline constexpr char16_t sRSTooManyErrors[] = u"The number of errors cannot be more than %d";
+inline constexpr char16_t sEncryptedByPassword[] = u"Encrypted by password";
+inline constexpr char16_t sDataSegmentFileNotInitialized[] = u"Data segment file in not initialized";
+inline constexpr char16_t sSegmentIndexInvalid[] = u"Segment index is invalid";
+inline constexpr char16_t sUnsupportedNewDWGVersion[] = u"Unsupported new DWG version ID:";
+inline constexpr char16_t sUnsupportedOldDWGVersion[] = u"Unsupported old DWG version ID:";
+inline constexpr char16_t sUnsupportedVersion[] = u"Unsuported version";
+inline constexpr char16_t sGroupNotSupported[] = u"Group is not supported";
+inline constexpr char16_t sHatchMemoryLimit[] = u"Hatch Memory Limit";
+inline constexpr char16_t sHatchTimeLimit[] = u"Hatch Time Limit";
+inline constexpr char16_t sIncorrectLayerName[] = u"Incorrect Layer Name";
+inline constexpr char16_t sLoadingFile[] = u"Loading file...";
+inline constexpr char16_t sLoadingEntities[] = u"Loading entities...";
+
+// ---------------------------------------------------------------------------------------------------------------
+// DWG sentinels: the 16-byte marks before and after the parts of a DWG file.
+
+using TkvDWGSentinel = std::array<uint8_t, 16>;
+extern const TkvDWGSentinel DWGSentinelFileHeaderEnd;
+extern const TkvDWGSentinel DWGSentinelHeaderVarsStart;
+extern const TkvDWGSentinel DWGSentinelHeaderVarsEnd;
+extern const TkvDWGSentinel DWGSentinelClassesStart;
+extern const TkvDWGSentinel DWGSentinelClassesEnd;
+extern const TkvDWGSentinel DWGSentinelPreviewStart;
+extern const TkvDWGSentinel DWGSentinelPreviewEnd;
+extern const TkvDWGSentinel DWGSentinelSecondHeaderStart;
+extern const TkvDWGSentinel DWGSentinelSecondHeaderEnd;
+
+// The values the CRC of a DWG file header is combined with by exclusive or, for 3, 4, 5 and 6 section locators
+// (index: locators - 3); stored little-endian after the locators.
+extern const std::array<uint16_t, 4> DWGHeaderCRCXor;
+
+// ---------------------------------------------------------------------------------------------------------------
+// Log listeners: objects told about opening, saving and closing drawings. Nothing in the converter registers one,
+// so the list normally stays empty and notifying costs a lock and a check.
+
+class TkvLogListener : public TObject {
+public:
+  virtual void LogEvent(const TkvLogParam& P) = 0;
+};
+
+// The process-wide list of listeners; every operation may be called from any thread. The list owns its
+// listeners and frees them when cleared and when the process ends. A listener may remove listeners (itself
+// included) from within LogEvent; it must not clear the list from there.
+class TkvLogListeners {
+public:
+  TkvLogListeners() = default;
+  TkvLogListeners(const TkvLogListeners&) = delete;
+  TkvLogListeners& operator=(const TkvLogListeners&) = delete;
+  ~TkvLogListeners();
+
+  void Add(std::unique_ptr<TkvLogListener> L);
+  // Unlinks L and hands it back; null when L is not in the list.
+  std::unique_ptr<TkvLogListener> Remove(TkvLogListener* L);
+  size_t Count() const;
+  void Clear();
+  // Calls each listener with P in list order.
+  void Notify(const TkvLogParam& P);
+
+private:
+  mutable std::recursive_mutex FLock;
+  std::vector<TkvLogListener*> FItems;
+};
+
+TkvLogListeners& LogListeners();
+void NotifyLogListeners(const TkvLogParam& P);
+
+// ---------------------------------------------------------------------------------------------------------------
+// Freeing and clearing. Each routine takes the variable or list that holds the objects, so that nothing points
+// at an object while it is destroyed. Objects of the library (TObject) are destroyed through Free, other
+// objects through delete; memory blocks (from std::malloc) through std::free.
+
+namespace kv_detail {
+template <typename T>
+void Destroy(T* obj)
+{
+  if (!obj) return;
+  if constexpr (std::is_base_of_v<TObject, T>)
+    obj->Free();
+  else
+    delete obj;
+}
+
+template <typename List>
+void ReleaseStorage(List& L)
+{
+  if constexpr (requires { L.shrink_to_fit(); }) L.shrink_to_fit();
+}
+}  // namespace kv_detail
+
+// Sets V to nothing first, then destroys the object it held.
+template <typename T>
+void FreeAndClear(T*& V)
+{
+  T* obj = V;
+  V = nullptr;
+  kv_detail::Destroy(obj);
+}
+
+template <typename T>
+void FreeMemAndClear(T*& V)
+{
+  T* p = V;
+  V = nullptr;
+  std::free(p);
+}
+
+template <typename T>
+void FreeMemAndNil(T*& V)
+{
+  FreeMemAndClear(V);
+}
+
+// The list routines take any list of pointers with size(), operator[] and clear(). Clear = true also releases
+// the list's storage (where the list can), otherwise only its count goes to 0.
+
+// Destroys every object of L in index order (clearing each entry before its object goes), then empties L.
+template <typename List>
+void ClearObjectList(List& L, bool Clear)
+{
+  for (size_t i = 0; i < L.size(); ++i) {
+    auto* obj = L[i];
+    L[i] = nullptr;
+    kv_detail::Destroy(obj);
+  }
+  L.clear();
+  if (Clear) kv_detail::ReleaseStorage(L);
+}
+
+template <typename List>
+void ClearMemList(List& L, bool Clear)
+{
+  for (size_t i = 0; i < L.size(); ++i) {
+    void* p = L[i];
+    L[i] = nullptr;
+    std::free(p);
+  }
+  L.clear();
+  if (Clear) kv_detail::ReleaseStorage(L);
+}
+
+// L holds lists of objects: from the last to the first, each inner list that exists has its objects destroyed
+// from the last to the first (empty entries skipped) and is then destroyed itself; then L is emptied.
+template <typename List>
+void ClearNestedObjectLists(List& L, bool Clear)
+{
+  for (size_t i = L.size(); i-- > 0;) {
+    auto* inner = L[i];
+    L[i] = nullptr;
+    if (!inner) continue;
+    for (size_t j = inner->size(); j-- > 0;) {
+      auto* obj = (*inner)[j];
+      (*inner)[j] = nullptr;
+      kv_detail::Destroy(obj);
+    }
+    kv_detail::Destroy(inner);
+  }
+  L.clear();
+  if (Clear) kv_detail::ReleaseStorage(L);
+}
+
+template <typename List>
+void ClearNestedMemLists(List& L, bool Clear)
+{
+  for (size_t i = L.size(); i-- > 0;) {
+    auto* inner = L[i];
+    L[i] = nullptr;
+    if (!inner) continue;
+    for (size_t j = inner->size(); j-- > 0;) {
+      void* p = (*inner)[j];
+      (*inner)[j] = nullptr;
+      std::free(p);
+    }
+    kv_detail::Destroy(inner);
+  }
+  L.clear();
+  if (Clear) kv_detail::ReleaseStorage(L);
+}
+
+// The matching clear routine with Clear = true, then FreeAndClear(V).
+template <typename List>
+void FreeObjectList(List*& V)
+{
+  if (V) ClearObjectList(*V, true);
+  FreeAndClear(V);
+}
+
+template <typename List>
+void FreeMemList(List*& V)
+{
+  if (V) ClearMemList(*V, true);
+  FreeAndClear(V);
+}
+
+template <typename List>
+void FreeNestedObjectLists(List*& V)
+{
+  if (V) ClearNestedObjectLists(*V, true);
+  FreeAndClear(V);
+}
+
+template <typename List>
+void FreeNestedMemLists(List*& V)
+{
+  if (V) ClearNestedMemLists(*V, true);
+  FreeAndClear(V);
+}
+
+// cmCopy makes Dest a copy of Source's items; cmAppend appends them.
+template <typename DestList, typename SourceList>
+void CopyPointers(DestList& Dest, const SourceList& Source, TkvCopyMode Mode)
+{
+  if (Mode == cmCopy) Dest.clear();
+  for (size_t i = 0; i < Source.size(); ++i) Dest.push_back(Source[i]);
+}
+
+inline void SwapPointerValues(void*& A, void*& B) { std::swap(A, B); }
+inline void SwapInt32(int32_t& A, int32_t& B) { std::swap(A, B); }
+
+// ---------------------------------------------------------------------------------------------------------------
+// Small value checks and names.
+
+// The decimal separator of number text. The library keeps no process-wide separator: numbers are always
+// written and read with "." unless a caller passes another separator to one call (FloatToStr, FloatToStrF). These
+// two remain for code shaped around switching a separator: GetDecimalSeparator answers ".", and
+// SwapDecimalSeparator changes nothing and answers "." as the separator to restore.
+inline char16_t GetDecimalSeparator() { return u'.'; }
+inline char16_t SwapDecimalSeparator(char16_t) { return u'.'; }
+
+// 0 gives attDisable, 1 attNormal, anything else attEnable.
+TkvAttributeMode AttributeModeOf(int N);
+// The arrow type held in a byte, unchanged (255, the user-block arrow, included).
+inline int ArrowTypeOfByte(uint8_t B) { return B; }
+// By the low byte of N: 255 gives -1 (user block), 0..20 that arrow type, anything else 0.
+int CheckedArrowType(int32_t N);
+// 0..3 give that rotation, anything else prNoRotation.
+TkvPlotRotation PlotRotationOf(int32_t N);
+// The library's own application name in extended data: empty.
+UnicodeString OwnAppIDName();
+// S with "/" appended when S is not empty and does not end with "/". Paths found inside drawings go through the
+// platform's path resolver ("\" to "/") before they are joined.
+UnicodeString AddPathDelimiter(std::u16string_view S);
+// Classifies the name of a layout's block, in any letter case and with "$" or "*" first: "*MODEL_SPACE" gives 0,
+// "*PAPER_SPACE" 1, "*PAPER_SPACE" followed by a decimal number n gives n + 2; anything else, a negative n and an
+// n + 2 beyond the 32-bit range give -1.
+int32_t LayoutBlockIndex(std::u16string_view Name);
+
+// ---------------------------------------------------------------------------------------------------------------
+// Start-up and shutdown. Everything above is constant data or built on first use (DetachedHeadVars), so the
+// module needs no start-up step; at shutdown the log-listener list frees its listeners.
+
+struct TGUID {
+  uint32_t D1 = 0;
+  uint16_t D2 = 0, D3 = 0;
+  std::array<uint8_t, 8> D4{};
+  bool operator==(const TGUID&) const = default;
+};
+
+// {F3E4590D-2987-434A-9976-BF94DC24D88F}: the module's own identifier (read by nothing in this library).
+inline constexpr TGUID kvConstsGUID{0xF3E4590D, 0x2987, 0x434A, {0x99, 0x76, 0xBF, 0x94, 0xDC, 0x24, 0xD8, 0x8F}};
