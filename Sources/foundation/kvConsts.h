@@ -921,6 +921,41 @@ void ReleaseStorage(List& L)
 {
   if constexpr (requires { L.shrink_to_fit(); }) L.shrink_to_fit();
 }
+
+inline void FreeBlock(void* p) { std::free(p); }
+
+// Destroys the items of L by `destroyItem` in index order, clearing each entry before its item goes.
+template <typename List, typename DestroyItem>
+void ClearListWith(List& L, bool Clear, DestroyItem destroyItem)
+{
+  for (size_t i = 0; i < L.size(); ++i) {
+    auto* item = L[i];
+    L[i] = nullptr;
+    destroyItem(item);
+  }
+  L.clear();
+  if (Clear) ReleaseStorage(L);
+}
+
+// L holds lists: from the last to the first, each inner list that exists loses its items (from the last to the
+// first, by `destroyItem`, empty entries skipped) and is then destroyed itself.
+template <typename List, typename DestroyItem>
+void ClearNestedListsWith(List& L, bool Clear, DestroyItem destroyItem)
+{
+  for (size_t i = L.size(); i-- > 0;) {
+    auto* inner = L[i];
+    L[i] = nullptr;
+    if (!inner) continue;
+    for (size_t j = inner->size(); j-- > 0;) {
+      auto* item = (*inner)[j];
+      (*inner)[j] = nullptr;
+      if (item) destroyItem(item);
+    }
+    Destroy(inner);
+  }
+  L.clear();
+  if (Clear) ReleaseStorage(L);
+}
 }  // namespace kv_detail
 
 // Sets V to nothing first, then destroys the object it held.
@@ -953,25 +988,14 @@ void FreeMemAndNil(T*& V)
 template <typename List>
 void ClearObjectList(List& L, bool Clear)
 {
-  for (size_t i = 0; i < L.size(); ++i) {
-    auto* obj = L[i];
-    L[i] = nullptr;
-    kv_detail::Destroy(obj);
-  }
-  L.clear();
-  if (Clear) kv_detail::ReleaseStorage(L);
+  kv_detail::ClearListWith(L, Clear, [](auto* obj) { kv_detail::Destroy(obj); });
 }
 
+// The same, releasing memory blocks.
 template <typename List>
 void ClearMemList(List& L, bool Clear)
 {
-  for (size_t i = 0; i < L.size(); ++i) {
-    void* p = L[i];
-    L[i] = nullptr;
-    std::free(p);
-  }
-  L.clear();
-  if (Clear) kv_detail::ReleaseStorage(L);
+  kv_detail::ClearListWith(L, Clear, kv_detail::FreeBlock);
 }
 
 // L holds lists of objects: from the last to the first, each inner list that exists has its objects destroyed
@@ -979,37 +1003,14 @@ void ClearMemList(List& L, bool Clear)
 template <typename List>
 void ClearNestedObjectLists(List& L, bool Clear)
 {
-  for (size_t i = L.size(); i-- > 0;) {
-    auto* inner = L[i];
-    L[i] = nullptr;
-    if (!inner) continue;
-    for (size_t j = inner->size(); j-- > 0;) {
-      auto* obj = (*inner)[j];
-      (*inner)[j] = nullptr;
-      kv_detail::Destroy(obj);
-    }
-    kv_detail::Destroy(inner);
-  }
-  L.clear();
-  if (Clear) kv_detail::ReleaseStorage(L);
+  kv_detail::ClearNestedListsWith(L, Clear, [](auto* obj) { kv_detail::Destroy(obj); });
 }
 
+// The same, releasing the inner lists' memory blocks.
 template <typename List>
 void ClearNestedMemLists(List& L, bool Clear)
 {
-  for (size_t i = L.size(); i-- > 0;) {
-    auto* inner = L[i];
-    L[i] = nullptr;
-    if (!inner) continue;
-    for (size_t j = inner->size(); j-- > 0;) {
-      void* p = (*inner)[j];
-      (*inner)[j] = nullptr;
-      std::free(p);
-    }
-    kv_detail::Destroy(inner);
-  }
-  L.clear();
-  if (Clear) kv_detail::ReleaseStorage(L);
+  kv_detail::ClearNestedListsWith(L, Clear, kv_detail::FreeBlock);
 }
 
 // The matching clear routine with Clear = true, then FreeAndClear(V).
