@@ -712,40 +712,6 @@ bool GetLoadPreviewOnly();
 void SetLoadPreviewOnly(bool value);
 
 // ---------------------------------------------------------------------------------------------------------------
-// Numbers. Round goes to the nearest integer with halves to the even neighbour; Trunc cuts toward zero. Both answer
-// 0 for NaN and saturate at the ends of the 64-bit range, so a wild value read from a file stays defined.
-
-int64_t Round(double X);
-int64_t Trunc(double X);
-
-// Number text. Always "." as decimal separator (or the separator a caller passes for one call); the process-wide
-// locale is never consulted or changed.
-enum TFloatFormat : uint8_t { ffGeneral, ffFixed };
-
-UnicodeString IntToStr(int64_t Value);
-// Upper-case hexadecimal, at least Digits digits (zero-padded).
-UnicodeString IntToHex(uint64_t Value, int Digits);
-// The general form: at most 15 significant digits, no trailing zeros; the exponent form ("1.5E-5", "1E15": mantissa,
-// "E", exponent without plus sign or leading zeros) for magnitudes below 1E-4 or from 1E15 on. NaN and the
-// infinities give "NAN", "INF" and "-INF".
-UnicodeString FloatToStr(double Value, char16_t DecimalSeparator = u'.');
-// ffGeneral: as FloatToStr with Precision significant digits (1..17). ffFixed: Digits (0..18) digits after the
-// separator, but no more than Precision significant digits in all (the rest are zeros); a value with more than
-// Precision integer digits comes out in the general exponent form.
-UnicodeString FloatToStrF(double Value, TFloatFormat Format, int Precision, int Digits,
-                          char16_t DecimalSeparator = u'.');
-
-// Text to number. Integers: leading blanks, an optional sign, decimal digits; nothing else. Floats: blanks around,
-// an optional sign, digits with an optional "." and an optional exponent ("E" or "e", optional sign, digits); an
-// underflow gives 0, an overflow fails. On failure the out value is left unchanged.
-bool TryStrToInt(std::u16string_view S, int32_t& Value);
-bool TryStrToInt64(std::u16string_view S, int64_t& Value);
-bool TryStrToFloat(std::u16string_view S, double& Value);
-int32_t StrToIntDef(std::u16string_view S, int32_t Default);
-int64_t StrToInt64Def(std::u16string_view S, int64_t Default);
-double StrToFloatDef(std::u16string_view S, double Default);
-
-// ---------------------------------------------------------------------------------------------------------------
 // Tolerances.
 
 // The distance of A and B when its square is greater than Threshold, else 0.
@@ -1077,8 +1043,8 @@ UnicodeString OwnAppIDName();
 // platform's path resolver ("\" to "/") before they are joined.
 UnicodeString AddPathDelimiter(std::u16string_view S);
 // Classifies the name of a layout's block, in any letter case and with "$" or "*" first: "*MODEL_SPACE" gives 0,
-// "*PAPER_SPACE" 1, "*PAPER_SPACE" followed by a decimal number n gives n + 2; anything else, a negative n and an
-// n + 2 beyond the 32-bit range give -1.
+// "*PAPER_SPACE" 1, "*PAPER_SPACE" followed by decimal digits for n gives n + 2; anything else (a sign, a blank, a
+// hexadecimal prefix, an n + 2 beyond the 32-bit range included) gives -1.
 int32_t LayoutBlockIndex(std::u16string_view Name);
 
 // ---------------------------------------------------------------------------------------------------------------

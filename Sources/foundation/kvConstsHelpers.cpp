@@ -75,8 +75,10 @@ int32_t LayoutBlockIndex(std::u16string_view Name)
   if (s.compare(0, paper.size(), paper) != 0) return -1;
   const std::u16string_view rest = std::u16string_view(s).substr(paper.size());
   if (rest.empty()) return 1;
+  // Decimal digits only (no sign, blank or hexadecimal prefix), and a result that fits.
+  if (rest.find_first_not_of(u"0123456789") != std::u16string_view::npos) return -1;
   int64_t n = 0;
-  if (!TryStrToInt64(rest, n) || n < 0 || n > std::numeric_limits<int32_t>::max() - 2) return -1;
+  if (!TryStrToInt64(rest, n) || n > std::numeric_limits<int32_t>::max() - 2) return -1;
   return static_cast<int32_t>(n + 2);
 }
 

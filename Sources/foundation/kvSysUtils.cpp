@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <type_traits>
 
 namespace {
 
@@ -181,8 +182,14 @@ Exception::Exception(std::string_view utf8Message) : FMessage(Utf8ToUnicode(utf8
 
 Exception::~Exception() = default;
 
-bool TryStrToInt(std::u16string_view s, int32_t& value)
+namespace {
+
+// The integer text of TryStrToInt for a signed type T: decimal values in T's range, hexadecimal values in all of
+// T's bits (wrapping into it).
+template <typename T>
+bool ParseIntegerText(std::u16string_view s, T& value)
 {
+  using U = std::make_unsigned_t<T>;
   size_t i = 0;
   while (i < s.size() && (s[i] == u' ' || s[i] == u'\t')) ++i;
   bool negative = false;
@@ -196,9 +203,10 @@ bool TryStrToInt(std::u16string_view s, int32_t& value)
     base = 16, i += 2;
   }
   if (i == s.size()) return false;
-  // Decimal: up to 2^31 (the magnitude of the smallest value); hexadecimal: all 32 bits.
-  const uint64_t limit = base == 16 ? 0xFFFFFFFFu : (negative ? 0x80000000u : 0x7FFFFFFFu);
-  uint64_t magnitude = 0;
+  // Decimal: up to the magnitude of the smallest value; hexadecimal: all the bits.
+  const U maxPositive = static_cast<U>(std::numeric_limits<T>::max());
+  const U limit = base == 16 ? std::numeric_limits<U>::max() : (negative ? U(maxPositive + 1) : maxPositive);
+  U magnitude = 0;
   for (; i < s.size(); ++i) {
     const char16_t c = s[i];
     unsigned digit;
@@ -210,12 +218,23 @@ bool TryStrToInt(std::u16string_view s, int32_t& value)
       digit = c - u'A' + 10;
     else
       return false;
-    magnitude = magnitude * base + digit;
-    if (magnitude > limit) return false;
+    if (magnitude > (limit - digit) / base) return false;
+    magnitude = static_cast<U>(magnitude * base + digit);
   }
-  const uint32_t bits = static_cast<uint32_t>(negative ? 0 - magnitude : magnitude);
-  value = static_cast<int32_t>(bits);
+  value = static_cast<T>(negative ? U(U(0) - magnitude) : magnitude);
   return true;
+}
+
+}  // namespace
+
+bool TryStrToInt(std::u16string_view s, int32_t& value) { return ParseIntegerText(s, value); }
+
+bool TryStrToInt64(std::u16string_view s, int64_t& value) { return ParseIntegerText(s, value); }
+
+int64_t StrToInt64Def(std::u16string_view s, int64_t defaultValue)
+{
+  int64_t value = 0;
+  return TryStrToInt64(s, value) ? value : defaultValue;
 }
 
 int32_t StrToInt(std::u16string_view s)

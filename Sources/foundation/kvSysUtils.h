@@ -61,15 +61,43 @@ KV_DECLARE_EXCEPTION(EConvertError, Exception);
 
 // Integer text: leading blanks, an optional sign, then decimal digits or hexadecimal digits after "$", "0x" or "x"
 // (either case); nothing may follow. Decimal values must lie in the signed 32-bit range; hexadecimal values may use
-// all 32 bits and wrap into it ("$FFFFFFFF" is -1). No locale takes part.
+// all 32 bits and wrap into it ("$FFFFFFFF" is -1). No locale takes part. On failure the out value is unchanged.
 bool TryStrToInt(std::u16string_view s, int32_t& value);
 // Raises EConvertError with "'<text>' is not a valid integer value" for text that does not convert.
 int32_t StrToInt(std::u16string_view s);
 int32_t StrToIntDef(std::u16string_view s, int32_t defaultValue);
+// The same text rules in 64 bits.
+bool TryStrToInt64(std::u16string_view s, int64_t& value);
+int64_t StrToInt64Def(std::u16string_view s, int64_t defaultValue);
 
 // Rounds to the nearest integer, halves to the even neighbour, whatever the floating-point environment says.
 // Values beyond the 64-bit range saturate; NaN gives 0.
 int64_t Round(double x);
+// Cuts toward zero; saturates and treats NaN as Round does.
+int64_t Trunc(double x);
+
+// Number text. Always "." as decimal separator, or the separator a caller passes for one call; the library keeps no
+// process-wide separator and never consults the locale.
+enum TFloatFormat : uint8_t { ffGeneral, ffFixed };
+
+UnicodeString IntToStr(int64_t value);
+// Upper-case hexadecimal, at least `digits` digits (zero-padded).
+UnicodeString IntToHex(uint64_t value, int digits);
+// The general form: at most 15 significant digits, no trailing zeros; the exponent form ("1.5E-5", "1E15": mantissa,
+// "E", exponent without plus sign or leading zeros) for magnitudes below 1E-4 or from 1E15 on. NaN and the
+// infinities give "NAN", "INF" and "-INF"; -0 gives "0".
+UnicodeString FloatToStr(double value, char16_t decimalSeparator = u'.');
+// ffGeneral: as FloatToStr with `precision` significant digits (1..17). ffFixed: `digits` (0..18) digits after the
+// separator, but no more than `precision` significant digits in all (the rest are zeros); a value with more than
+// `precision` integer digits comes out in the general exponent form. A negative value that rounds to zero loses
+// its sign.
+UnicodeString FloatToStrF(double value, TFloatFormat format, int precision, int digits,
+                          char16_t decimalSeparator = u'.');
+// Floating-point text: blanks around, an optional sign, digits with an optional "." and an optional exponent ("E"
+// or "e", optional sign, digits); nothing else ("inf", "nan" and "," fail). An underflow gives 0, an overflow fails.
+// On failure the out value is unchanged.
+bool TryStrToFloat(std::u16string_view s, double& value);
+double StrToFloatDef(std::u16string_view s, double defaultValue);
 
 // A civil date and time (local time of the wall clock, millisecond resolution), as drawings store their dates.
 using TkvDateTime = std::chrono::local_time<std::chrono::milliseconds>;

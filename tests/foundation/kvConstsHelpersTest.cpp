@@ -40,7 +40,8 @@ TEST(ConstsHelpers, LayoutBlockIndex)
       {u"*PAPER_SPACE2147483646", -1}, {u"*PAPER_SPACE2147483647", -1}, {u"*PAPER_SPACE99999999999999999999", -1},
       {u"*PAPER_SPACE-1", -1},        {u"*PAPER_SPACE-3", -1},       {u"PAPER_SPACE", -1},
       {u"*MODEL_SPACE1", -1},         {u"", -1},                     {u"*PAPER_SPAC", -1},
-      {u"MyBlock", -1},
+      {u"*PAPER_SPACE$A", -1},        {u"*PAPER_SPACE 3", -1},       {u"*PAPER_SPACE+3", -1},
+      {u"*PAPER_SPACE007", 9},        {u"MyBlock", -1},
   };
   for (const auto& c : cases) EXPECT_EQ(LayoutBlockIndex(c.name), c.index) << UnicodeToUtf8(c.name);
 }

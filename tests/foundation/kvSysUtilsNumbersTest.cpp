@@ -4,31 +4,23 @@
 
 #include <gtest/gtest.h>
 
-#include "foundation/kvConsts.h"
+#include "foundation/kvSysUtils.h"
 
-TEST(ConstsNumbers, RoundGoesHalvesToEvenAndTruncCutsTowardZero)
+TEST(SysUtilsNumbers, TruncCutsTowardZeroAndSaturates)
 {
   struct Case {
     double x;
-    int64_t round, trunc;
+    int64_t trunc;
   } cases[] = {
-      {0.5, 0, 0},   {1.5, 2, 1},    {2.5, 2, 2},   {3.5, 4, 3},   {-0.5, 0, 0},  {-1.5, -2, -1}, {-2.5, -2, -2},
-      {2.4999, 2, 2}, {2.5001, 3, 2}, {-2.6, -3, -2}, {0.49999999999999994, 0, 0}, {4503599627370497.0, 4503599627370497, 4503599627370497},
-      {1e300, INT64_MAX, INT64_MAX}, {-1e300, INT64_MIN, INT64_MIN}, {9223372036854775808.0, INT64_MAX, INT64_MAX},
-      {-9223372036854775808.0, INT64_MIN, INT64_MIN},
+      {0.5, 0},   {1.9, 1},   {-1.9, -1},  {-0.5, 0},  {2.5, 2},  {4503599627370497.0, 4503599627370497},
+      {1e300, INT64_MAX},  {-1e300, INT64_MIN}, {9223372036854775808.0, INT64_MAX},
+      {-9223372036854775808.0, INT64_MIN},      {std::numeric_limits<double>::infinity(), INT64_MAX},
+      {std::numeric_limits<double>::quiet_NaN(), 0},
   };
-  for (const auto& c : cases) {
-    EXPECT_EQ(Round(c.x), c.round) << c.x;
-    EXPECT_EQ(Trunc(c.x), c.trunc) << c.x;
-  }
-  const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
-  EXPECT_EQ(Round(nan), 0);
-  EXPECT_EQ(Trunc(nan), 0);
-  EXPECT_EQ(Round(inf), INT64_MAX);
-  EXPECT_EQ(Trunc(-inf), INT64_MIN);
+  for (const auto& c : cases) EXPECT_EQ(Trunc(c.x), c.trunc) << c.x;
 }
 
-TEST(ConstsNumbers, GeneralFloatTextHasFifteenDigitsAndItsExponentBounds)
+TEST(SysUtilsNumbers, GeneralFloatTextHasFifteenDigitsAndItsExponentBounds)
 {
   struct Case {
     double v;
@@ -62,7 +54,7 @@ TEST(ConstsNumbers, GeneralFloatTextHasFifteenDigitsAndItsExponentBounds)
   EXPECT_EQ(FloatToStrF(1234567.8, ffGeneral, 6, 0), u"1.23457E6");
 }
 
-TEST(ConstsNumbers, FixedFloatTextPadsDigitsAndLimitsPrecision)
+TEST(SysUtilsNumbers, FixedFloatTextPadsDigitsAndLimitsPrecision)
 {
   struct Case {
     double v;
@@ -78,7 +70,7 @@ TEST(ConstsNumbers, FixedFloatTextPadsDigitsAndLimitsPrecision)
   EXPECT_EQ(FloatToStrF(3.25, ffFixed, 7, 2, u','), u"3,25");
 }
 
-TEST(ConstsNumbers, IntegerText)
+TEST(SysUtilsNumbers, IntegerText)
 {
   EXPECT_EQ(IntToStr(0), u"0");
   EXPECT_EQ(IntToStr(INT64_MIN), u"-9223372036854775808");
@@ -87,30 +79,35 @@ TEST(ConstsNumbers, IntegerText)
   EXPECT_EQ(IntToHex(UINT64_MAX, 1), u"FFFFFFFFFFFFFFFF");
 }
 
-TEST(ConstsNumbers, TextToIntegersTakesOnlyDecimalDigits)
+TEST(SysUtilsNumbers, SixtyFourBitIntegerText)
 {
-  int32_t v = 7;
-  EXPECT_TRUE(TryStrToInt(u"42", v));
-  EXPECT_EQ(v, 42);
-  EXPECT_TRUE(TryStrToInt(u"  -2147483648", v));
-  EXPECT_EQ(v, INT32_MIN);
-  EXPECT_TRUE(TryStrToInt(u"+2147483647", v));
-  EXPECT_EQ(v, INT32_MAX);
-  for (const char16_t* bad : {u"", u" ", u"2147483648", u"-2147483649", u"12 ", u"1.0", u"+-1", u"-", u"0x10", u"$A",
-                              u"1e3", u"\uFF11"}) {
-    v = 7;
-    EXPECT_FALSE(TryStrToInt(bad, v)) << UnicodeToUtf8(bad);
-    EXPECT_EQ(v, 7);
+  struct Case {
+    const char16_t* text;
+    bool ok;
+    int64_t value;
+  } cases[] = {
+      {u"-9223372036854775808", true, INT64_MIN}, {u" +9223372036854775807", true, INT64_MAX},
+      {u"$FFFFFFFFFFFFFFFF", true, -1},           {u"0x7fffffffffffffff", true, INT64_MAX},
+      {u"4294967296", true, 4294967296},          {u"9223372036854775808", false, 0},
+      {u"-9223372036854775809", false, 0},        {u"$10000000000000000", false, 0},
+      {u"18446744073709551616", false, 0},        {u"1 ", false, 0},
+      {u"", false, 0},                            {u"--1", false, 0},
+  };
+  for (const auto& c : cases) {
+    int64_t v = 7;
+    EXPECT_EQ(TryStrToInt64(c.text, v), c.ok) << UnicodeToUtf8(c.text);
+    EXPECT_EQ(v, c.ok ? c.value : 7) << UnicodeToUtf8(c.text);
   }
-  int64_t w = 0;
-  EXPECT_TRUE(TryStrToInt64(u"-9223372036854775808", w));
-  EXPECT_EQ(w, INT64_MIN);
-  EXPECT_FALSE(TryStrToInt64(u"9223372036854775808", w));
-  EXPECT_EQ(StrToIntDef(u"x", -3), -3);
+  EXPECT_EQ(StrToInt64Def(u"x", -3), -3);
   EXPECT_EQ(StrToInt64Def(u"12", -3), 12);
+  // The 32-bit form keeps its range.
+  int32_t w = 0;
+  EXPECT_FALSE(TryStrToInt(u"4294967296", w));
+  EXPECT_TRUE(TryStrToInt(u"$FFFFFFFF", w));
+  EXPECT_EQ(w, -1);
 }
 
-TEST(ConstsNumbers, TextToFloatsUsesTheDotOnly)
+TEST(SysUtilsNumbers, TextToFloatsUsesTheDotOnly)
 {
   struct Case {
     const char16_t* text;
@@ -138,7 +135,7 @@ TEST(ConstsNumbers, TextToFloatsUsesTheDotOnly)
   EXPECT_EQ(StrToFloatDef(u"abc", 1.25), 1.25);
 }
 
-TEST(ConstsNumbers, GeneralTextReadsBackToTheSameFifteenDigits)
+TEST(SysUtilsNumbers, GeneralTextReadsBackToTheSameFifteenDigits)
 {
   for (double v : {0.1, 1.0 / 7, 123456789.123, -9.87654321e-12, 6.02214076e23, 1e-4, 1e15, 2.2250738585072014e-308}) {
     double back = 0;

@@ -1,13 +1,12 @@
-// Rounding, and numbers to text and back, independent of any locale.
+// Trunc, and numbers to text and back, independent of any locale.
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <string>
 #include <system_error>
-#include <type_traits>
 
-#include "foundation/kvConsts.h"
+#include "foundation/kvSysUtils.h"
 
 namespace {
 
@@ -112,13 +111,12 @@ UnicodeString NonFiniteText(double Value)
   return Value < 0 ? u"-INF" : u"INF";
 }
 
-// ASCII copy of S without surrounding blanks (leading only when `trailing` is false); false for other characters.
-bool AsciiOf(std::u16string_view S, bool trailing, std::string& out)
+// ASCII copy of S without surrounding blanks; false for empty text and for other characters.
+bool AsciiOf(std::u16string_view S, std::string& out)
 {
   size_t b = 0, e = S.size();
-  while (b < e && S[b] == u' ') ++b;
-  if (trailing)
-    while (e > b && S[e - 1] == u' ') --e;
+  while (b < e && (S[b] == u' ' || S[b] == u'\t')) ++b;
+  while (e > b && (S[e - 1] == u' ' || S[e - 1] == u'\t')) --e;
   out.clear();
   for (size_t i = b; i < e; ++i) {
     if (S[i] > 0x7F) return false;
@@ -127,38 +125,7 @@ bool AsciiOf(std::u16string_view S, bool trailing, std::string& out)
   return !out.empty();
 }
 
-template <typename T>
-bool ParseInteger(std::u16string_view S, T& Value)
-{
-  std::string a;
-  if (!AsciiOf(S, false, a)) return false;
-  const char* first = a.data();
-  const char* last = a.data() + a.size();
-  const bool negative = *first == '-';
-  if (*first == '+' || *first == '-') ++first;
-  if (first == last || *first < '0' || *first > '9') return false;
-  uint64_t magnitude = 0;
-  const auto res = std::from_chars(first, last, magnitude, 10);
-  if (res.ec != std::errc() || res.ptr != last) return false;
-  using U = std::make_unsigned_t<T>;
-  const uint64_t limit =
-      negative ? uint64_t(U(std::numeric_limits<T>::max()) + 1u) : uint64_t(std::numeric_limits<T>::max());
-  if (magnitude > limit) return false;
-  Value = negative ? static_cast<T>(U(0) - U(magnitude)) : static_cast<T>(magnitude);
-  return true;
-}
-
 }  // namespace
-
-int64_t Round(double X)
-{
-  if (std::isnan(X)) return 0;
-  const double f = std::floor(X);
-  const double diff = X - f;  // exact for doubles
-  double r = f;
-  if (diff > 0.5 || (diff == 0.5 && std::fmod(f, 2.0) != 0)) r = f + 1;
-  return SaturatedInt64(r);
-}
 
 int64_t Trunc(double X)
 {
@@ -198,14 +165,10 @@ UnicodeString FloatToStrF(double Value, TFloatFormat Format, int Precision, int 
   return u;
 }
 
-bool TryStrToInt(std::u16string_view S, int32_t& Value) { return ParseInteger(S, Value); }
-
-bool TryStrToInt64(std::u16string_view S, int64_t& Value) { return ParseInteger(S, Value); }
-
 bool TryStrToFloat(std::u16string_view S, double& Value)
 {
   std::string a;
-  if (!AsciiOf(S, true, a)) return false;
+  if (!AsciiOf(S, a)) return false;
   // Check the form first: from_chars alone would also take "inf", "nan" and hexadecimal floats. Keep the decimal
   // order of the first non-zero digit, to tell an underflow from an overflow.
   size_t i = 0;
@@ -252,18 +215,6 @@ bool TryStrToFloat(std::u16string_view S, double& Value)
   }
   Value = negative ? -v : v;
   return true;
-}
-
-int32_t StrToIntDef(std::u16string_view S, int32_t Default)
-{
-  TryStrToInt(S, Default);
-  return Default;
-}
-
-int64_t StrToInt64Def(std::u16string_view S, int64_t Default)
-{
-  TryStrToInt64(S, Default);
-  return Default;
 }
 
 double StrToFloatDef(std::u16string_view S, double Default)
