@@ -42,7 +42,7 @@ constexpr CodePageEntry kCodePages[] = {
     {1254, "CP1254", true},        {1255, "CP1255", true},        {1256, "CP1256", true},
     {1257, "CP1257", true},        {1258, "CP1258", true},        {1361, "JOHAB", false},
     {10000, "MACINTOSH", true},    {10007, "MAC-CYRILLIC", true}, {10029, "MAC-CENTRALEUROPE", true},
-    {12000, "UTF-32LE", false},    {20127, "ASCII", true},        {20866, "KOI8-R", true},
+    {20127, "ASCII", true},        {20866, "KOI8-R", true},
     {21866, "KOI8-U", true},       {28591, "ISO-8859-1", true},   {28592, "ISO-8859-2", true},
     {28593, "ISO-8859-3", true},   {28594, "ISO-8859-4", true},   {28595, "ISO-8859-5", true},
     {28596, "ISO-8859-6", true},   {28597, "ISO-8859-7", true},   {28598, "ISO-8859-8", true},

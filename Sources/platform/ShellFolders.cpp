@@ -1,0 +1,90 @@
+#include "platform/ShellFolders.h"
+
+#include <cstdlib>
+#include <fontconfig/fontconfig.h>
+#include <fstream>
+#include <string>
+#include <system_error>
+
+namespace plat {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool IsFolder(const fs::path& p)
+{
+  std::error_code ec;
+  return !p.empty() && fs::is_directory(p, ec);
+}
+
+std::vector<fs::path> ReadFontFolders()
+{
+  std::vector<fs::path> result;
+  FcConfig* config = FcConfigGetCurrent();  // loads the configuration and the font set on first use
+  if (!config) return result;
+  FcStrList* list = FcConfigGetFontDirs(config);
+  if (!list) return result;
+  while (FcChar8* dir = FcStrListNext(list)) {
+    fs::path p(reinterpret_cast<const char*>(dir));
+    if (IsFolder(p)) result.push_back(p);
+  }
+  FcStrListDone(list);
+  return result;
+}
+
+// The value of XDG_DESKTOP_DIR in a user-dirs file: a line XDG_DESKTOP_DIR="$HOME/Desktop" or an absolute path.
+fs::path XdgDesktopFromFile(const fs::path& file, const fs::path& home)
+{
+  std::ifstream in(file);
+  std::string line;
+  const std::string key = "XDG_DESKTOP_DIR=";
+  while (std::getline(in, line)) {
+    const size_t start = line.find_first_not_of(" \t");
+    if (start == std::string::npos || line.compare(start, key.size(), key) != 0) continue;
+    std::string value = line.substr(start + key.size());
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+    if (value.rfind("$HOME", 0) == 0) {
+      if (home.empty()) return {};
+      std::string rest = value.substr(5);
+      while (!rest.empty() && rest.front() == '/') rest.erase(0, 1);
+      return rest.empty() ? home : home / rest;
+    }
+    if (!value.empty() && value.front() == '/') return fs::path(value);
+    return {};
+  }
+  return {};
+}
+
+}  // namespace
+
+const std::vector<fs::path>& FontFolders()
+{
+  static const std::vector<fs::path> folders = ReadFontFolders();
+  return folders;
+}
+
+fs::path DesktopFolder()
+{
+  const char* homeEnv = std::getenv("HOME");
+  const fs::path home = homeEnv && *homeEnv ? fs::path(homeEnv) : fs::path();
+  const char* configEnv = std::getenv("XDG_CONFIG_HOME");
+  fs::path config = configEnv && *configEnv ? fs::path(configEnv) : (home.empty() ? fs::path() : home / ".config");
+  if (!config.empty()) {
+    const fs::path desktop = XdgDesktopFromFile(config / "user-dirs.dirs", home);
+    if (IsFolder(desktop)) return desktop;
+  }
+  if (home.empty()) return {};
+  if (IsFolder(home / "Desktop")) return home / "Desktop";
+  return IsFolder(home) ? home : fs::path();
+}
+
+fs::path TempFolder()
+{
+  std::error_code ec;
+  fs::path p = fs::temp_directory_path(ec);
+  if (ec || p.empty()) return fs::path("/tmp");
+  return p;
+}
+
+}  // namespace plat

@@ -1,0 +1,81 @@
+#include "platform/TempFile.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+#include <utility>
+
+namespace plat {
+
+UniqueTempFile::~UniqueTempFile() { Remove(); }
+
+UniqueTempFile::UniqueTempFile(UniqueTempFile&& other) noexcept
+    : FPath(std::move(other.FPath)), FHandle(std::exchange(other.FHandle, -1))
+{
+  other.FPath.clear();
+}
+
+UniqueTempFile& UniqueTempFile::operator=(UniqueTempFile&& other) noexcept
+{
+  if (this != &other) {
+    Remove();
+    FPath = std::move(other.FPath);
+    other.FPath.clear();
+    FHandle = std::exchange(other.FHandle, -1);
+  }
+  return *this;
+}
+
+bool UniqueTempFile::Create(const std::filesystem::path& folder, std::string_view prefix, std::string_view suffix)
+{
+  Remove();
+  auto bad = [](std::string_view s) { return s.find('/') != s.npos || s.find('\0') != s.npos; };
+  if (folder.empty() || bad(prefix) || bad(suffix) || folder.native().find('\0') != std::string::npos) return false;
+  std::string name = (folder / std::string(prefix)).native();
+  name += "XXXXXX";
+  name += suffix;
+  const int fd = mkstemps(name.data(), static_cast<int>(suffix.size()));  // O_CREAT|O_EXCL, mode 0600
+  if (fd < 0) return false;
+  FHandle = fd;
+  FPath = name;
+  return true;
+}
+
+bool UniqueTempFile::WriteAll(const void* data, size_t size)
+{
+  if (FHandle < 0) return false;
+  const char* p = static_cast<const char*>(data);
+  while (size > 0) {
+    const ssize_t n = ::write(FHandle, p, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    p += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+bool UniqueTempFile::Close()
+{
+  if (FHandle < 0) return true;
+  const int fd = std::exchange(FHandle, -1);
+  return ::close(fd) == 0;
+}
+
+bool UniqueTempFile::Remove()
+{
+  Close();
+  if (FPath.empty()) return true;
+  const bool gone = ::unlink(FPath.c_str()) == 0 || errno == ENOENT;
+  FPath.clear();
+  return gone;
+}
+
+std::filesystem::path UniqueTempFile::Release()
+{
+  Close();
+  return std::exchange(FPath, {});
+}
+
+}  // namespace plat

@@ -1,0 +1,42 @@
+// A new temporary file with a name nobody can guess or take first: made with O_CREAT|O_EXCL (mkstemps), mode 0600,
+// and removed when the object goes unless it is released.
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+
+namespace plat {
+
+class UniqueTempFile {
+public:
+  UniqueTempFile() = default;
+  ~UniqueTempFile();
+  UniqueTempFile(UniqueTempFile&& other) noexcept;
+  UniqueTempFile& operator=(UniqueTempFile&& other) noexcept;
+  UniqueTempFile(const UniqueTempFile&) = delete;
+  UniqueTempFile& operator=(const UniqueTempFile&) = delete;
+
+  // Makes the file folder/prefix + six random characters + suffix and keeps it open. The prefix and the suffix may not
+  // hold '/' or a NUL (false then, as when the folder does not exist or cannot be written). Any file made before by
+  // this object is removed first.
+  bool Create(const std::filesystem::path& folder, std::string_view prefix, std::string_view suffix = {});
+
+  bool IsOpen() const { return FHandle >= 0; }
+  int Handle() const { return FHandle; }
+  const std::filesystem::path& Path() const { return FPath; }
+
+  // Writes every byte; false when the system takes fewer.
+  bool WriteAll(const void* data, size_t size);
+  // Closes the handle (the file stays until Remove or destruction); false when closing reports lost data.
+  bool Close();
+  // Closes and deletes the file; true when it is gone.
+  bool Remove();
+  // The file is no longer this object's: it stays on disk. Answers its path.
+  std::filesystem::path Release();
+
+private:
+  std::filesystem::path FPath;
+  int FHandle = -1;
+};
+
+}  // namespace plat

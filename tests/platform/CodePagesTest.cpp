@@ -1,0 +1,113 @@
+#include "platform/CodePages.h"
+
+#include <gtest/gtest.h>
+
+using namespace plat;
+
+namespace {
+
+UnicodeString Decode(int cp, std::string_view bytes)
+{
+  UnicodeString out;
+  EXPECT_TRUE(MultiByteToWide(cp, bytes, out)) << cp;
+  return out;
+}
+
+AnsiString Encode(int cp, std::u16string_view text, bool* usedDefault = nullptr)
+{
+  AnsiString out;
+  EXPECT_TRUE(WideToMultiByte(cp, text, out, usedDefault)) << cp;
+  return out;
+}
+
+}  // namespace
+
+TEST(CodePages, EveryKnownCodePageOpensInIconv)
+{
+  const int pages[] = {437,   737,   775,   850,   852,   855,   857,   858,   860,   861,   862,   863,   864,
+                       865,   866,   869,   874,   932,   936,   949,   950,   1200,  1201,  1250,  1251,  1252,
+                       1253,  1254,  1255,  1256,  1257,  1258,  1361,  10000, 10007, 10029, 20127, 20866,
+                       21866, 28591, 28592, 28593, 28594, 28595, 28596, 28597, 28598, 28599, 28603, 28605, 50220,
+                       50225, 51932, 51936, 51949, 54936, 65000, 65001};
+  for (int cp : pages) {
+    ASSERT_TRUE(IsCodePageSupported(cp)) << cp;
+    UnicodeString out;
+    EXPECT_TRUE(MultiByteToWideStrict(cp, cp == 1200 || cp == 1201 ? std::string_view("\0A", 2) : "A", out)) << cp;
+    EXPECT_FALSE(out.empty()) << cp;
+  }
+  EXPECT_FALSE(IsCodePageSupported(720));  // glibc has no table for DOS Arabic
+  UnicodeString out = u"x";
+  EXPECT_FALSE(MultiByteToWide(99999, "A", out));
+  EXPECT_TRUE(out.empty());
+}
+
+// Windows gives the holes of cp1252 the C1 controls of the same number; iconv refuses them. We follow Windows, both
+// ways, so that such bytes survive a read and a write.
+TEST(CodePages, UndefinedCp1252BytesMapToC1ControlsBothWays)
+{
+  for (unsigned char b : {0x81, 0x8D, 0x8F, 0x90, 0x9D}) {
+    const std::string bytes(1, static_cast<char>(b));
+    UnicodeString text;
+    EXPECT_TRUE(MultiByteToWideStrict(1252, bytes, text)) << int(b);
+    EXPECT_EQ(text, UnicodeString(1, char16_t(b)));
+    bool usedDefault = true;
+    EXPECT_EQ(Encode(1252, text, &usedDefault), bytes);
+    EXPECT_FALSE(usedDefault);
+  }
+  EXPECT_EQ(Decode(1252, "\x80\x9F"), u"\u20AC\u0178");  // the defined neighbours are as usual
+}
+
+TEST(CodePages, BytesWithoutACharacterBecomeReplacementCharacters)
+{
+  UnicodeString text;
+  EXPECT_FALSE(MultiByteToWideStrict(1253, "a\xAA" "b", text));  // cp1253 0xAA has no character
+  EXPECT_EQ(text, u"a\uFFFDb");
+  EXPECT_FALSE(MultiByteToWideStrict(932, "\x82\xA0\x82", text));  // a lead byte cut off at the end
+  EXPECT_EQ(text, u"\u3042\uFFFD");
+  EXPECT_FALSE(MultiByteToWideStrict(65001, "a\xFF" "b", text));
+  EXPECT_EQ(text, u"a\uFFFDb");
+  EXPECT_FALSE(MultiByteToWideStrict(1200, std::string_view("A\0B", 3), text));  // an odd byte at the end
+  EXPECT_EQ(text, u"A\uFFFD");
+}
+
+TEST(CodePages, EncodingNeverMapsBestFitAndUsesOneDefaultCharacterPerCharacter)
+{
+  bool usedDefault = false;
+  EXPECT_EQ(Encode(1252, u"a\u0100b", &usedDefault), "a?b");  // no "A" for A-macron
+  EXPECT_TRUE(usedDefault);
+  EXPECT_EQ(Encode(1252, u"\U0001F600!", &usedDefault), "?!");  // a surrogate pair is one character
+  EXPECT_EQ(Encode(1251, u"\u0416\u00E9", &usedDefault), "\xC6?");
+  EXPECT_EQ(Encode(932, u"\u3042\u20AC\u3042", &usedDefault), "\x82\xA0?\x82\xA0");
+  EXPECT_TRUE(usedDefault);
+  EXPECT_EQ(Encode(932, u"\u3042", &usedDefault), "\x82\xA0");
+  EXPECT_FALSE(usedDefault);
+  // A shifting encoding returns to ASCII before the default character.
+  const AnsiString jis = Encode(50220, u"\u3042\u20AC\u3042", &usedDefault);
+  EXPECT_TRUE(usedDefault);
+  EXPECT_EQ(Decode(50220, jis), u"\u3042?\u3042");
+  EXPECT_EQ(Encode(1200, u"A\u0416"), std::string("A\0\x16\x04", 4));
+  EXPECT_EQ(Encode(1201, u"A"), std::string("\0A", 2));
+}
+
+TEST(CodePages, TheAnsiCodePageIsASettingThatCodePageZeroFollows)
+{
+  EXPECT_EQ(AnsiCodePage(), 1252);
+  EXPECT_EQ(Decode(0, "\xE9"), u"\u00E9");
+  EXPECT_FALSE(SetAnsiCodePage(99999));
+  EXPECT_FALSE(SetAnsiCodePage(0));
+  ASSERT_TRUE(SetAnsiCodePage(1251));
+  EXPECT_EQ(Decode(0, "\xE9"), u"\u0439");
+  EXPECT_EQ(Encode(0, u"\u0439"), "\xE9");
+  EXPECT_TRUE(SetAnsiCodePage(1252));
+}
+
+TEST(CodePages, LocaleDefaultAnsiCodePages)
+{
+  const struct {
+    uint32_t lcid;
+    int cp;
+  } cases[] = {{1033, 1252}, {1049, 1251}, {1041, 932}, {2052, 936}, {1028, 950}, {3076, 950}, {1042, 949},
+               {1045, 1250}, {1032, 1253}, {1055, 1254}, {1037, 1255}, {1025, 1256}, {1062, 1257}, {1066, 1258},
+               {1054, 874},  {3098, 1251}, {2074, 1250}, {0x7F, 0}};
+  for (const auto& c : cases) EXPECT_EQ(LocaleDefaultAnsiCodePage(c.lcid), c.cp) << c.lcid;
+}

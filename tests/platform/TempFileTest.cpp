@@ -1,0 +1,41 @@
+#include "platform/TempFile.h"
+
+#include <sys/stat.h>
+
+#include "support/TestSupport.h"
+
+using namespace plat;
+namespace fs = std::filesystem;
+
+TEST(TempFile, NewPrivateFileWithAnUnguessableNameRemovedAtTheEnd)
+{
+  qtest::TempDir dir;
+  fs::path first, second;
+  {
+    UniqueTempFile a, b;
+    ASSERT_TRUE(a.Create(dir.Path(), "pic-", ".png"));
+    ASSERT_TRUE(b.Create(dir.Path(), "pic-", ".png"));
+    first = a.Path();
+    second = b.Path();
+    EXPECT_NE(first, second);
+    EXPECT_EQ(first.parent_path(), dir.Path());
+    EXPECT_EQ(first.extension(), ".png");
+    EXPECT_EQ(first.filename().string().rfind("pic-", 0), 0u);
+    struct stat st{};
+    ASSERT_EQ(stat(first.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_TRUE(a.WriteAll("abc", 3));
+    EXPECT_TRUE(a.Close());
+    EXPECT_EQ(qtest::ReadFileBytes(first), "abc");
+  }
+  EXPECT_FALSE(fs::exists(first));
+  EXPECT_FALSE(fs::exists(second));
+
+  UniqueTempFile c;
+  EXPECT_FALSE(c.Create(dir.Path(), "../escape-"));
+  EXPECT_FALSE(c.Create(dir.Path(), "x", "/y"));
+  EXPECT_FALSE(c.Create(dir / "missing", "x"));
+  ASSERT_TRUE(c.Create(dir.Path(), "kept-"));
+  const fs::path kept = c.Release();
+  EXPECT_TRUE(fs::exists(kept));
+}
