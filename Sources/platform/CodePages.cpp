@@ -1,6 +1,7 @@
 #include "platform/CodePages.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <bit>
 #include <cerrno>
@@ -16,40 +17,46 @@ namespace plat {
 namespace {
 
 constexpr char16_t kReplacementChar = 0xFFFD;
-constexpr int kUtf16LE = 1200;
-constexpr int kUtf16BE = 1201;
 
 // The internal text of the library is UTF-16 in the machine's byte order.
 constexpr const char* kNativeUtf16 = std::endian::native == std::endian::little ? "UTF-16LE" : "UTF-16BE";
 
+// How a code page is converted.
+enum class Kind {
+  Sbcs,     // one byte a character: a 256-entry table
+  Dbcs,     // one or two bytes a character: tables of single bytes and of byte pairs
+  Utf8,     // our own UTF-8 routines
+  Utf16LE,  // byte pairs
+  Utf16BE,
+  Stream,   // shifting or longer encodings: iconv on the whole text
+};
+
 struct CodePageEntry {
   int CodePage;
   const char* IconvName;
-  bool SingleByte;
+  Kind K;
 };
+
+constexpr Kind S = Kind::Sbcs, D = Kind::Dbcs;
 
 // Sorted by code page. Every name here is one glibc's iconv knows (a test opens each of them).
 constexpr CodePageEntry kCodePages[] = {
-    {437, "CP437", true},          {737, "CP737", true},          {775, "CP775", true},
-    {850, "CP850", true},          {852, "CP852", true},          {855, "CP855", true},
-    {857, "CP857", true},          {858, "CP858", true},          {860, "CP860", true},
-    {861, "CP861", true},          {862, "CP862", true},          {863, "CP863", true},
-    {864, "CP864", true},          {865, "CP865", true},          {866, "CP866", true},
-    {869, "CP869", true},          {874, "CP874", true},          {932, "CP932", false},
-    {936, "CP936", false},         {949, "CP949", false},         {950, "CP950", false},
-    {1200, "UTF-16LE", false},     {1201, "UTF-16BE", false},     {1250, "CP1250", true},
-    {1251, "CP1251", true},        {1252, "CP1252", true},        {1253, "CP1253", true},
-    {1254, "CP1254", true},        {1255, "CP1255", true},        {1256, "CP1256", true},
-    {1257, "CP1257", true},        {1258, "CP1258", true},        {1361, "JOHAB", false},
-    {10000, "MACINTOSH", true},    {10007, "MAC-CYRILLIC", true}, {10029, "MAC-CENTRALEUROPE", true},
-    {20127, "ASCII", true},        {20866, "KOI8-R", true},
-    {21866, "KOI8-U", true},       {28591, "ISO-8859-1", true},   {28592, "ISO-8859-2", true},
-    {28593, "ISO-8859-3", true},   {28594, "ISO-8859-4", true},   {28595, "ISO-8859-5", true},
-    {28596, "ISO-8859-6", true},   {28597, "ISO-8859-7", true},   {28598, "ISO-8859-8", true},
-    {28599, "ISO-8859-9", true},   {28603, "ISO-8859-13", true},  {28605, "ISO-8859-15", true},
-    {50220, "ISO-2022-JP", false}, {50225, "ISO-2022-KR", false}, {51932, "EUC-JP", false},
-    {51936, "EUC-CN", false},      {51949, "EUC-KR", false},      {54936, "GB18030", false},
-    {65000, "UTF-7", false},       {65001, "UTF-8", false},
+    {437, "CP437", S},        {737, "CP737", S},          {775, "CP775", S},          {850, "CP850", S},
+    {852, "CP852", S},        {855, "CP855", S},          {857, "CP857", S},          {858, "CP858", S},
+    {860, "CP860", S},        {861, "CP861", S},          {862, "CP862", S},          {863, "CP863", S},
+    {864, "CP864", S},        {865, "CP865", S},          {866, "CP866", S},          {869, "CP869", S},
+    {874, "CP874", S},        {932, "CP932", D},          {936, "CP936", D},          {949, "CP949", D},
+    {950, "CP950", D},        {1200, "UTF-16LE", Kind::Utf16LE}, {1201, "UTF-16BE", Kind::Utf16BE},
+    {1250, "CP1250", S},      {1251, "CP1251", S},        {1252, "CP1252", S},        {1253, "CP1253", S},
+    {1254, "CP1254", S},      {1255, "CP1255", S},        {1256, "CP1256", S},        {1257, "CP1257", S},
+    {1258, "CP1258", S},      {1361, "JOHAB", D},         {10000, "MACINTOSH", S},    {10007, "MAC-CYRILLIC", S},
+    {10029, "MAC-CENTRALEUROPE", S}, {20127, "ASCII", S}, {20866, "KOI8-R", S},       {21866, "KOI8-U", S},
+    {28591, "ISO-8859-1", S}, {28592, "ISO-8859-2", S},   {28593, "ISO-8859-3", S},   {28594, "ISO-8859-4", S},
+    {28595, "ISO-8859-5", S}, {28596, "ISO-8859-6", S},   {28597, "ISO-8859-7", S},   {28598, "ISO-8859-8", S},
+    {28599, "ISO-8859-9", S}, {28603, "ISO-8859-13", S},  {28605, "ISO-8859-15", S},
+    {50220, "ISO-2022-JP", Kind::Stream}, {50225, "ISO-2022-KR", Kind::Stream}, {51932, "EUC-JP", Kind::Stream},
+    {51936, "EUC-CN", D},     {51949, "EUC-KR", D},       {54936, "GB18030", Kind::Stream},
+    {65000, "UTF-7", Kind::Stream}, {65001, "UTF-8", Kind::Utf8},
 };
 constexpr size_t kCodePageCount = sizeof(kCodePages) / sizeof(kCodePages[0]);
 
@@ -160,11 +167,128 @@ std::unique_ptr<SbcsTable> BuildSbcsTable(const char* iconvName)
   return table;
 }
 
+// Decodes bytes with a fresh descriptor: the units made, or empty when iconv refuses the bytes or wants more of them.
+// `incomplete` tells the latter.
+UnicodeString DecodeAlone(iconv_t cd, const char* bytes, size_t n, bool& incomplete)
+{
+  incomplete = false;
+  char16_t out[8] = {};
+  char* pin = const_cast<char*>(bytes);
+  size_t inLeft = n;
+  char* pout = reinterpret_cast<char*>(out);
+  size_t outLeft = sizeof(out);
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  if (iconv(cd, &pin, &inLeft, &pout, &outLeft) == static_cast<size_t>(-1)) {
+    incomplete = errno == EINVAL;
+    return {};
+  }
+  if (inLeft != 0 || iconv(cd, nullptr, nullptr, &pout, &outLeft) == static_cast<size_t>(-1)) return {};
+  return UnicodeString(out, (sizeof(out) - outLeft) / sizeof(char16_t));
+}
+
+// The conversion tables of a code page of one or two bytes a character (932, 936, 949, 950, 1361, EUC). Bytes below
+// 0x80 are ASCII, as in every Windows code page of this kind (glibc's JOHAB reads 0x5C as the won sign; drawings
+// written on Windows mean the backslash, which their escapes start with). A lead byte followed by a byte that makes
+// no character is a byte of no character: U+FFFD for it, and the next byte is read afresh.
+struct DbcsTable {
+  char16_t Single[256] = {};
+  bool SingleDefined[256] = {};
+  int16_t LeadIndex[256];  // -1: not a lead byte
+  std::vector<std::array<char16_t, 256>> Pairs;  // 0: no character
+  std::vector<std::pair<char16_t, uint16_t>> ToBytes;  // sorted by character; a pair as lead << 8 | trail
+
+  DbcsTable() { std::fill(std::begin(LeadIndex), std::end(LeadIndex), int16_t(-1)); }
+
+  bool Encode(char16_t c, uint16_t& code) const
+  {
+    const auto it = std::lower_bound(ToBytes.begin(), ToBytes.end(), c,
+                                     [](const std::pair<char16_t, uint16_t>& p, char16_t v) { return p.first < v; });
+    if (it == ToBytes.end() || it->first != c) return false;
+    code = it->second;
+    return true;
+  }
+};
+
+std::unique_ptr<DbcsTable> BuildDbcsTable(const char* iconvName)
+{
+  auto table = std::make_unique<DbcsTable>();
+  iconv_t cd = iconv_open(kNativeUtf16, iconvName);
+  if (cd == reinterpret_cast<iconv_t>(-1)) return table;
+  std::vector<std::pair<char16_t, uint16_t>> all;
+  for (int b = 0; b < 256; ++b) {
+    if (b < 0x80) {
+      table->Single[b] = static_cast<char16_t>(b);
+      table->SingleDefined[b] = true;
+      continue;
+    }
+    const char byte = static_cast<char>(b);
+    bool incomplete = false;
+    const UnicodeString one = DecodeAlone(cd, &byte, 1, incomplete);
+    if (one.size() == 1) {
+      table->Single[b] = one[0];
+      table->SingleDefined[b] = true;
+      all.emplace_back(one[0], static_cast<uint16_t>(b));
+    } else if (incomplete) {
+      table->LeadIndex[b] = static_cast<int16_t>(table->Pairs.size());
+      table->Pairs.emplace_back();
+      auto& row = table->Pairs.back();
+      row.fill(0);
+      for (int t = 0; t < 256; ++t) {
+        const char pair[2] = {byte, static_cast<char>(t)};
+        const UnicodeString c = DecodeAlone(cd, pair, 2, incomplete);
+        if (c.size() == 1 && c[0] != 0) {
+          row[static_cast<size_t>(t)] = c[0];
+          all.emplace_back(c[0], static_cast<uint16_t>((b << 8) | t));
+        }
+      }
+    }
+  }
+  iconv_close(cd);
+  // Where several byte sequences give one character, the one iconv writes for it is kept, else the lowest.
+  std::sort(all.begin(), all.end());
+  iconv_t enc = iconv_open(iconvName, kNativeUtf16);
+  for (size_t i = 0; i < all.size();) {
+    size_t j = i + 1;
+    while (j < all.size() && all[j].first == all[i].first) ++j;
+    uint16_t chosen = all[i].second;
+    if (j - i > 1 && enc != reinterpret_cast<iconv_t>(-1)) {
+      char16_t c = all[i].first;
+      char out[8];
+      char* pin = reinterpret_cast<char*>(&c);
+      size_t inLeft = sizeof(c);
+      char* pout = out;
+      size_t outLeft = sizeof(out);
+      iconv(enc, nullptr, nullptr, nullptr, nullptr);
+      if (iconv(enc, &pin, &inLeft, &pout, &outLeft) != static_cast<size_t>(-1)) {
+        const size_t n = sizeof(out) - outLeft;
+        const uint16_t code = n == 1 ? static_cast<uint8_t>(out[0])
+                                     : static_cast<uint16_t>((static_cast<uint8_t>(out[0]) << 8) |
+                                                             static_cast<uint8_t>(out[1]));
+        for (size_t k = i; k < j; ++k)
+          if ((n == 1 || n == 2) && all[k].second == code) chosen = code;
+      }
+    }
+    table->ToBytes.emplace_back(all[i].first, chosen);
+    i = j;
+  }
+  if (enc != reinterpret_cast<iconv_t>(-1)) iconv_close(enc);
+  return table;
+}
+
+// The tables of a code page, built once on first use.
 const SbcsTable& SbcsTableOf(int index)
 {
   static std::once_flag flags[kCodePageCount];
   static std::unique_ptr<SbcsTable> tables[kCodePageCount];
   std::call_once(flags[index], [index] { tables[index] = BuildSbcsTable(kCodePages[index].IconvName); });
+  return *tables[index];
+}
+
+const DbcsTable& DbcsTableOf(int index)
+{
+  static std::once_flag flags[kCodePageCount];
+  static std::unique_ptr<DbcsTable> tables[kCodePageCount];
+  std::call_once(flags[index], [index] { tables[index] = BuildDbcsTable(kCodePages[index].IconvName); });
   return *tables[index];
 }
 
@@ -239,6 +363,85 @@ void EncodeSbcs(const SbcsTable& table, std::u16string_view text, AnsiString& ou
   }
 }
 
+bool DecodeDbcs(const DbcsTable& table, std::string_view bytes, UnicodeString& out)
+{
+  out.clear();
+  out.reserve(bytes.size());
+  bool clean = true;
+  for (size_t i = 0; i < bytes.size();) {
+    const auto b = static_cast<uint8_t>(bytes[i]);
+    const int lead = table.LeadIndex[b];
+    if (lead >= 0) {
+      const char16_t c = i + 1 < bytes.size() ? table.Pairs[static_cast<size_t>(lead)][static_cast<uint8_t>(bytes[i + 1])] : 0;
+      if (c != 0) {
+        out.push_back(c);
+        i += 2;
+        continue;
+      }
+      out.push_back(kReplacementChar);
+      clean = false;
+    } else if (table.SingleDefined[b]) {
+      out.push_back(table.Single[b]);
+    } else {
+      out.push_back(kReplacementChar);
+      clean = false;
+    }
+    ++i;
+  }
+  return clean;
+}
+
+void EncodeDbcs(const DbcsTable& table, std::u16string_view text, AnsiString& out, bool& usedDefault)
+{
+  out.clear();
+  out.reserve(text.size() * 2);
+  for (size_t i = 0; i < text.size();) {
+    const char16_t c = text[i];
+    uint16_t code;
+    if (c < 0x80) {
+      out.push_back(static_cast<char>(c));
+      ++i;
+    } else if (table.Encode(c, code)) {
+      if (code > 0xFF) out.push_back(static_cast<char>(code >> 8));
+      out.push_back(static_cast<char>(code & 0xFF));
+      ++i;
+    } else {
+      out.push_back('?');
+      usedDefault = true;
+      i += CharUnits(text, i);
+    }
+  }
+}
+
+bool DecodeUtf8(std::string_view bytes, UnicodeString& out)
+{
+  out = Utf8ToUnicode(bytes);
+  // Malformed input became U+FFFD; it is clean when the text writes back as the same bytes.
+  return out.find(kReplacementChar) == UnicodeString::npos || UnicodeToUtf8(out) == bytes;
+}
+
+void EncodeUtf8(std::u16string_view text, AnsiString& out, bool& usedDefault)
+{
+  bool lone = false;
+  for (size_t i = 0; i < text.size() && !lone; i += CharUnits(text, i))
+    lone = CharUnits(text, i) == 1 && text[i] >= 0xD800 && text[i] <= 0xDFFF;
+  if (!lone) {
+    out = UnicodeToUtf8(text);
+    return;
+  }
+  UnicodeString copy;  // a lone surrogate is no character: the default character in its place
+  for (size_t i = 0; i < text.size();) {
+    const size_t units = CharUnits(text, i);
+    if (units == 1 && text[i] >= 0xD800 && text[i] <= 0xDFFF)
+      copy.push_back(u'?');
+    else
+      copy.append(text.substr(i, units));
+    i += units;
+  }
+  usedDefault = true;
+  out = UnicodeToUtf8(copy);
+}
+
 // Runs one iconv step into `out` (bytes), growing it as needed. Returns iconv's result with errno preserved.
 template <typename Out>
 size_t IconvStep(iconv_t cd, char** in, size_t* inLeft, Out& out, size_t& used)
@@ -276,6 +479,7 @@ bool DecodeIconv(const char* iconvName, std::string_view bytes, UnicodeString& o
     // A byte that starts no character (or a character cut short at the end): U+FFFD for it, then go on.
     if (used == out.size()) out.resize(out.size() * 2 + 16);
     out[used++] = kReplacementChar;
+    if (inLeft == 0) break;  // some glibc decoders consume the bad sequence before they report it
     ++in;
     --inLeft;
   }
@@ -322,13 +526,15 @@ bool Decode(int codePage, std::string_view bytes, UnicodeString& out, bool& clea
   const int index = IndexOf(codePage);
   if (index < 0) return false;
   const CodePageEntry& e = kCodePages[index];
-  if (e.CodePage == kUtf16LE || e.CodePage == kUtf16BE)
-    clean = DecodeUtf16Bytes(e.CodePage == kUtf16BE, bytes, out);
-  else if (e.SingleByte)
-    clean = DecodeSbcs(SbcsTableOf(index), bytes, out);
-  else
-    return DecodeIconv(e.IconvName, bytes, out, clean);
-  return true;
+  switch (e.K) {
+    case Kind::Sbcs: clean = DecodeSbcs(SbcsTableOf(index), bytes, out); return true;
+    case Kind::Dbcs: clean = DecodeDbcs(DbcsTableOf(index), bytes, out); return true;
+    case Kind::Utf8: clean = DecodeUtf8(bytes, out); return true;
+    case Kind::Utf16LE: clean = DecodeUtf16Bytes(false, bytes, out); return true;
+    case Kind::Utf16BE: clean = DecodeUtf16Bytes(true, bytes, out); return true;
+    case Kind::Stream: return DecodeIconv(e.IconvName, bytes, out, clean);
+  }
+  return false;
 }
 
 }  // namespace
@@ -382,7 +588,7 @@ bool IsCodePageSupported(int codePage) { return IndexOf(codePage) >= 0; }
 bool IsSingleByteCodePage(int codePage)
 {
   const int index = IndexOf(codePage);
-  return index >= 0 && kCodePages[index].SingleByte;
+  return index >= 0 && kCodePages[index].K == Kind::Sbcs;
 }
 
 bool MultiByteToWide(int codePage, std::string_view bytes, UnicodeString& out)
@@ -405,12 +611,14 @@ bool WideToMultiByte(int codePage, std::u16string_view text, AnsiString& out, bo
   if (index < 0) return false;
   const CodePageEntry& e = kCodePages[index];
   bool ok = true;
-  if (e.CodePage == kUtf16LE || e.CodePage == kUtf16BE)
-    EncodeUtf16Bytes(e.CodePage == kUtf16BE, text, out);
-  else if (e.SingleByte)
-    EncodeSbcs(SbcsTableOf(index), text, out, substituted);
-  else
-    ok = EncodeIconv(e.IconvName, text, out, substituted);
+  switch (e.K) {
+    case Kind::Sbcs: EncodeSbcs(SbcsTableOf(index), text, out, substituted); break;
+    case Kind::Dbcs: EncodeDbcs(DbcsTableOf(index), text, out, substituted); break;
+    case Kind::Utf8: EncodeUtf8(text, out, substituted); break;
+    case Kind::Utf16LE: EncodeUtf16Bytes(false, text, out); break;
+    case Kind::Utf16BE: EncodeUtf16Bytes(true, text, out); break;
+    case Kind::Stream: ok = EncodeIconv(e.IconvName, text, out, substituted); break;
+  }
   if (usedDefault) *usedDefault = substituted;
   return ok;
 }

@@ -7,9 +7,14 @@
 //   undefined in 0x80..0x9F (cp1252 0x81, 0x8D, 0x8F, 0x90, 0x9D; the like in cp874, cp1250, cp1253, ...) decodes to
 //   the C1 control U+0080..U+009F and encodes back to the same byte, as Windows maps them: such bytes survive a read
 //   and a write unchanged. Any other byte that has no character (cp1253 0xAA, cp1255 0xD9, ...) decodes to U+FFFD.
-// - Multi-byte code pages (932, 936, 949, 950, 1361, UTF-8, ...) go through iconv directly; a byte sequence that does
-//   not decode becomes U+FFFD for its first byte and decoding goes on with the next byte. Nothing is dropped silently
-//   and no NUL is ever made up.
+// - Code pages of one or two bytes a character (932, 936, 949, 950, 1361, EUC-CN, EUC-KR) are converted through
+//   tables built once from iconv as well. Bytes below 0x80 are ASCII, as in the Windows code pages (glibc's JOHAB
+//   reads 0x5C as the won sign, but drawings written on Windows mean the backslash that starts their escapes). A lead
+//   byte followed by a byte that makes no character decodes to U+FFFD, and the next byte is read afresh; so do single
+//   bytes of no character. Where several byte pairs give one character, the pair iconv writes is written.
+// - UTF-8 uses the library's own routines (malformed sequences become U+FFFD); UTF-16 is read and written as byte
+//   pairs. The remaining code pages (ISO-2022, EUC-JP, GB18030, UTF-7) go through iconv on the whole text, a byte
+//   that does not decode giving U+FFFD. Nothing is dropped silently and no NUL is ever made up.
 // - Encoding never maps best-fit ("A" for "Ā"): a character the code page does not hold becomes the default character
 //   "?", one per character (a surrogate pair counts as one), and `usedDefault` reports it.
 // - Code page 0 stands for the system ANSI code page, which is a library setting (1252 unless changed).

@@ -1,0 +1,741 @@
+#include "foundation/kvFunctionText.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+#include "foundation/kvUnicode.h"
+
+namespace {
+
+constexpr std::u16string_view kEscapeU = u"\\U+";
+constexpr std::u16string_view kEscapeM = u"\\M+";
+
+// The value of one hexadecimal digit, or -1.
+int HexDigit(char16_t c)
+{
+  if (c >= u'0' && c <= u'9') return c - u'0';
+  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
+  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
+  return -1;
+}
+
+// Characters read as one hexadecimal number; 0 when any of them is no hexadecimal digit.
+int HexOrZero(std::u16string_view s)
+{
+  int v = 0;
+  for (char16_t c : s) {
+    const int d = HexDigit(c);
+    if (d < 0) return 0;
+    v = v * 16 + d;
+  }
+  return v;
+}
+
+// The character an escape's digits stand for; 0 when they stand for nothing.
+char16_t DecodeEscapeU(std::u16string_view digits)
+{
+  return static_cast<char16_t>((HexOrZero(digits.substr(0, 2)) << 8) | HexOrZero(digits.substr(2, 2)));
+}
+
+char16_t DecodeEscapeM(std::u16string_view digits)
+{
+  const int kind = HexOrZero(digits.substr(0, 1));
+  return DBCSCharToUnicode(static_cast<uint8_t>(HexOrZero(digits.substr(1, 2))),
+                           static_cast<uint8_t>(HexOrZero(digits.substr(3, 2))), kind);
+}
+
+bool EndsWith(std::u16string_view s, std::u16string_view suffix)
+{
+  return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
+}
+
+// Decodes one kind of escape. Deleting an escape and inserting its character can make a new escape that starts at
+// most two characters before the inserted one; everything before that has been searched already. So the text is
+// read once from left to right into `out`, and whenever `out` ends with the prefix, the escape is decoded there and
+// its character goes back into `out`, where it may complete the next prefix. This is the result of searching again
+// from the start after each escape, in linear time.
+UnicodeString DecodeEscapeKind(std::u16string_view text, std::u16string_view prefix, size_t count,
+                               char16_t (*decode)(std::u16string_view))
+{
+  if (text.find(prefix) == std::u16string_view::npos) return UnicodeString(text);
+  UnicodeString out;
+  out.reserve(text.size());
+  size_t i = 0;
+  while (i < text.size()) {
+    out.push_back(text[i++]);
+    while (EndsWith(out, prefix)) {
+      out.resize(out.size() - prefix.size());
+      const size_t n = std::min(count, text.size() - i);
+      const std::u16string_view digits = text.substr(i, n);
+      i += n;
+      if (n < count) break;  // cut short by the end of the text: the escape vanishes
+      const char16_t c = decode(digits);
+      out.push_back(c == 0 ? u'?' : c);  // never a NUL in drawing text
+    }
+  }
+  return out;
+}
+
+void AppendHex4(AnsiString& out, char16_t c)
+{
+  static const char kHex[] = "0123456789ABCDEF";
+  out += "\\U+";
+  for (int shift = 12; shift >= 0; shift -= 4) out.push_back(kHex[(c >> shift) & 0xF]);
+}
+
+// The drawing code-page numbers 0..60 of DWG files and their Windows code pages.
+int DWGCodePageTable(int number)
+{
+  static const int kTable[] = {1250, 1251, 1252, 0, 1253, 1254, 1255, 1256, 1257, 874, 932, 936, 949, 950, 1361, 1200,
+                               1258};
+  return (number >= 28 && number <= 44) ? kTable[number - 28] : 0;
+}
+
+char16_t Up(char16_t c) { return UpperCaseChar(c); }
+
+// Position (0-based) of the first case-insensitive occurrence of pattern at or after `from`; npos when none.
+size_t FindNoCase(std::u16string_view text, std::u16string_view pattern, size_t from)
+{
+  if (pattern.empty() || pattern.size() > text.size()) return std::u16string_view::npos;
+  const UnicodeString p = UpperCase(pattern);
+  for (size_t i = from; i + p.size() <= text.size(); ++i) {
+    if (Up(text[i]) != p[0]) continue;
+    size_t k = 1;
+    while (k < p.size() && Up(text[i + k]) == p[k]) ++k;
+    if (k == p.size()) return i;
+  }
+  return std::u16string_view::npos;
+}
+
+// The common loop of ReplaceTextNoCase and ReplaceAlternating. The first occurrence is replaced each time; a new
+// occurrence can only begin within the pattern's length before the inserted text, so the next search starts there
+// (the same result as searching from the start). A replacement that holds the pattern would be found again forever:
+// then the search goes on after it.
+int ReplaceFirstEachTime(UnicodeString& text, std::u16string_view pattern, const UnicodeString* repl1,
+                         const UnicodeString* repl2, size_t limit)
+{
+  if (pattern.empty()) return 0;
+  int count = 0;
+  size_t from = 0;
+  for (;;) {
+    const size_t pos = FindNoCase(text, pattern, from);
+    if (pos == std::u16string_view::npos || pos + 1 > limit) break;
+    const UnicodeString* repl = (count % 2 == 0) ? repl1 : repl2;
+    const std::u16string_view r = repl ? std::u16string_view(*repl) : std::u16string_view();
+    text.replace(pos, pattern.size(), r);
+    ++count;
+    if (FindNoCase(r, pattern, 0) != std::u16string_view::npos)
+      from = pos + r.size();
+    else
+      from = pos >= pattern.size() - 1 ? pos - (pattern.size() - 1) : 0;
+  }
+  return count;
+}
+
+// Replaces every occurrence found left to right, going on after each inserted text.
+template <typename Find>
+bool ReplaceEach(UnicodeString& text, std::u16string_view pattern, std::u16string_view replacement, Find find)
+{
+  if (pattern.empty()) return false;
+  size_t pos = find(text, pattern, 0);
+  if (pos == std::u16string_view::npos) return false;
+  UnicodeString out;
+  out.reserve(text.size());
+  size_t done = 0;
+  while (pos != std::u16string_view::npos) {
+    out.append(text, done, pos - done);
+    out.append(replacement);
+    done = pos + pattern.size();
+    pos = find(text, pattern, done);
+  }
+  out.append(text, done, UnicodeString::npos);
+  text = std::move(out);
+  return true;
+}
+
+// Decimal digits with one start of the scientific form: digits "d1d2..dn" and the exponent e of d1 (value =
+// d1.d2..dn x 10^e). `precision` significant digits, correctly rounded.
+struct DecimalDigits {
+  std::string Digits;
+  int Exponent = 0;
+};
+
+DecimalDigits ToDigits(double magnitude, int precision)
+{
+  char buf[64];
+  const auto res = std::to_chars(buf, buf + sizeof(buf), magnitude, std::chars_format::scientific, precision - 1);
+  const std::string_view s(buf, static_cast<size_t>(res.ptr - buf));
+  DecimalDigits d;
+  const size_t e = s.find('e');
+  for (size_t i = 0; i < e; ++i)
+    if (s[i] != '.') d.Digits.push_back(s[i]);
+  std::from_chars(s.data() + e + (s[e + 1] == '+' ? 2 : 1), s.data() + s.size(), d.Exponent);
+  return d;
+}
+
+UnicodeString NonFinite(double value)
+{
+  if (std::isnan(value)) return u"NAN";
+  return value < 0 ? u"-INF" : u"INF";
+}
+
+UnicodeString FormatGeneral(double value, int precision, char16_t sep)
+{
+  if (!std::isfinite(value)) return NonFinite(value);
+  if (value == 0) return u"0";
+  DecimalDigits d = ToDigits(std::fabs(value), precision);
+  while (d.Digits.size() > 1 && d.Digits.back() == '0') d.Digits.pop_back();
+  std::string out = value < 0 ? "-" : "";
+  std::string sepText = UnicodeToUtf8(std::u16string_view(&sep, 1));
+  const int x = d.Exponent + 1;  // digits before the separator
+  if (x > precision || x < -3) {
+    out += d.Digits[0];
+    if (d.Digits.size() > 1) out += sepText + d.Digits.substr(1);
+    out += 'E';
+    out += std::to_string(d.Exponent);
+  } else if (x <= 0) {
+    out += "0" + sepText + std::string(static_cast<size_t>(-x), '0') + d.Digits;
+  } else {
+    const size_t ix = static_cast<size_t>(x);
+    if (d.Digits.size() <= ix) {
+      out += d.Digits + std::string(ix - d.Digits.size(), '0');
+    } else {
+      out += d.Digits.substr(0, ix) + sepText + d.Digits.substr(ix);
+    }
+  }
+  return Utf8ToUnicode(out);
+}
+
+// The longest number at the start of s: mantissa with at least one digit, then an exponent when it has digits.
+// Answers the characters taken (0: no number).
+size_t ScanNumber(std::u16string_view s)
+{
+  size_t i = 0;
+  if (i < s.size() && (s[i] == u'+' || s[i] == u'-')) ++i;
+  size_t digits = 0;
+  while (i < s.size() && s[i] >= u'0' && s[i] <= u'9') ++i, ++digits;
+  if (i < s.size() && s[i] == u'.') {
+    ++i;
+    while (i < s.size() && s[i] >= u'0' && s[i] <= u'9') ++i, ++digits;
+  }
+  if (digits == 0) return 0;
+  if (i < s.size() && (s[i] == u'e' || s[i] == u'E')) {
+    size_t j = i + 1;
+    if (j < s.size() && (s[j] == u'+' || s[j] == u'-')) ++j;
+    size_t expDigits = 0;
+    while (j < s.size() && s[j] >= u'0' && s[j] <= u'9') ++j, ++expDigits;
+    if (expDigits > 0) i = j;
+  }
+  return i;
+}
+
+// A text ScanNumber accepted, as a double. Beyond the range of doubles: infinity above, 0 below.
+double ParseScanned(std::u16string_view s)
+{
+  std::string ascii;
+  ascii.reserve(s.size());
+  bool negative = false;
+  size_t i = 0;
+  if (!s.empty() && (s[0] == u'+' || s[0] == u'-')) {
+    negative = s[0] == u'-';
+    i = 1;
+  }
+  for (; i < s.size(); ++i) ascii.push_back(static_cast<char>(s[i]));
+  double v = 0;
+  const auto res = std::from_chars(ascii.data(), ascii.data() + ascii.size(), v, std::chars_format::general);
+  if (res.ec == std::errc::result_out_of_range) {
+    const size_t e = ascii.find_first_of("eE");
+    const bool tiny = e != std::string::npos && e + 1 < ascii.size() && ascii[e + 1] == '-';
+    v = tiny ? 0.0 : HUGE_VAL;
+  }
+  return negative ? -v : v;
+}
+
+constexpr std::u16string_view kArrowNames[] = {
+    u"_CLOSEDFILLED", u"_CLOSEDBLANK", u"_CLOSED",   u"_DOT",        u"_ARCHTICK",     u"_OBLIQUE",   u"_OPEN",
+    u"_ORIGIN",       u"_ORIGIN2",     u"_OPEN90",   u"_OPEN30",     u"_DOTSMALL",     u"_DOTBLANK",  u"_SMALL",
+    u"_BOXBLANK",     u"_BOXFILLED",   u"_DATUMBLANK", u"_DATUMFILLED", u"_INTEGRAL", u"_USERARROW", u"_NONE"};
+constexpr int kUserArrow = 19;
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------------------------
+// Escapes and code pages.
+
+UnicodeString DecodeUnicodeEscapes(std::u16string_view Text, int Flags)
+{
+  UnicodeString result(Text);
+  if (Flags & kvDecodeU) result = DecodeEscapeKind(result, kEscapeU, 4, &DecodeEscapeU);
+  if (Flags & kvDecodeM) result = DecodeEscapeKind(result, kEscapeM, 5, &DecodeEscapeM);
+  return result;
+}
+
+AnsiString EncodeUnicodeEscapes(std::u16string_view WideText, int CodePage)
+{
+  AnsiString out;
+  out.reserve(WideText.size());
+  AnsiString bytes;
+  UnicodeString back;
+  for (size_t i = 0; i < WideText.size(); ++i) {
+    const char16_t c = WideText[i];
+    if (c < 128) {
+      out.push_back(static_cast<char>(c));
+      continue;
+    }
+    bool usedDefault = false;
+    const std::u16string_view unit(&WideText[i], 1);
+    if (plat::WideToMultiByte(CodePage, unit, bytes, &usedDefault) && !usedDefault && !bytes.empty() &&
+        plat::MultiByteToWideStrict(CodePage, bytes, back) && back == unit)
+      out += bytes;
+    else
+      AppendHex4(out, c);
+  }
+  return out;
+}
+
+int BigFontKindCodePage(int Kind)
+{
+  switch (Kind) {
+    case 1: return 932;
+    case 2: return 950;
+    case 3: return 949;
+    case 5: return 936;
+    default: return LocaleAnsiCodePage();
+  }
+}
+
+char16_t DBCSCharToUnicode(uint8_t Lead, uint8_t Trail, int Kind)
+{
+  const char bytes[2] = {static_cast<char>(Lead), static_cast<char>(Trail)};
+  UnicodeString text;
+  if (!plat::MultiByteToWideStrict(BigFontKindCodePage(Kind), std::string_view(bytes, 2), text) || text.empty())
+    return 0;
+  return text[0];
+}
+
+int64_t HexToInt64Def(std::u16string_view Text, int32_t Default)
+{
+  if (Text.empty()) return Default;
+  uint64_t v = 0;
+  int significant = 0;
+  for (char16_t c : Text) {
+    const int d = HexDigit(c);
+    if (d < 0) return Default;
+    if (significant > 0 || d != 0) ++significant;
+    if (significant > 16) return Default;
+    v = (v << 4) | static_cast<uint64_t>(d);
+  }
+  return static_cast<int64_t>(v);
+}
+
+AnsiString WideStringToCodePage(std::u16string_view WideText, int CodePage)
+{
+  AnsiString out;
+  plat::WideToMultiByte(CodePage, WideText, out);
+  return out;
+}
+
+UnicodeString CodePageToWideString(std::string_view Bytes, int CodePage)
+{
+  UnicodeString out;
+  plat::MultiByteToWide(CodePage, Bytes, out);
+  return out;
+}
+
+int DWGCodePageToCodePage(int Number, int Default)
+{
+  if (Number < 0 || Number > 60) return Default;
+  return DWGCodePageTable(Number);
+}
+
+int CodePageToDWGCodePage(int CodePage, bool UseSystem)
+{
+  if (UseSystem && CodePage == 0) CodePage = LocaleAnsiCodePage();
+  for (int n = 0; n <= 60; ++n)
+    if (DWGCodePageTable(n) == CodePage) return n;
+  if (UseSystem && CodePage != 0) {
+    const int system = LocaleAnsiCodePage();
+    for (int n = 0; n <= 60; ++n)
+      if (DWGCodePageTable(n) == system) return n;
+  }
+  return 0;
+}
+
+int LocaleAnsiCodePage(uint32_t Locale)
+{
+  if (Locale == 0 || Locale == plat::kDefaultLocale) return plat::AnsiCodePage();
+  const int cp = plat::LocaleDefaultAnsiCodePage(Locale);
+  return cp != 0 ? cp : plat::AnsiCodePage();
+}
+
+UnicodeString CodePageName(int CodePage)
+{
+  if (CodePage == 0) CodePage = LocaleAnsiCodePage();
+  UnicodeString name = CodePageToDWGName(CodePage);
+  if (name.empty()) name = u"ANSI_" + AsciiToUnicode(std::to_string(CodePage));
+  return name;
+}
+
+UnicodeString DWGVersionString(TkvDWGVersion Version)
+{
+  static const char16_t* const kDigits[] = {u"04", u"06", u"07", u"09", u"13", u"14",
+                                            u"15", u"18", u"21", u"24", u"27"};
+  const unsigned v = static_cast<unsigned>(Version);
+  return v < std::size(kDigits) ? UnicodeString(u"AC10") + kDigits[v] : UnicodeString();
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// String routines.
+
+int PosFrom(std::u16string_view Sub, std::u16string_view Text, int Start)
+{
+  if (Start < 1 || static_cast<size_t>(Start) > Text.size() || Sub.empty()) return 0;
+  const size_t p = Text.find(Sub, static_cast<size_t>(Start - 1));
+  return p == std::u16string_view::npos ? 0 : static_cast<int>(p + 1);
+}
+
+int PosAnsiFrom(std::string_view Sub, std::string_view Text, int Start)
+{
+  if (Start < 1 || static_cast<size_t>(Start) > Text.size() || Sub.empty()) return 0;
+  const size_t p = Text.find(Sub, static_cast<size_t>(Start - 1));
+  return p == std::string_view::npos ? 0 : static_cast<int>(p + 1);
+}
+
+int PosNth(std::u16string_view Sub, std::u16string_view Text, int N, int Start)
+{
+  if (Text.empty() || Sub.empty() || N < 1 || CountSubstring(Sub, Text) < N) return 0;
+  int p = Start - 1;
+  for (int k = 0; k < N; ++k) {
+    p = PosFrom(Sub, Text, p + 1);
+    if (p == 0) return 0;
+  }
+  return p;
+}
+
+int CountSubstring(std::u16string_view Sub, std::u16string_view Text)
+{
+  if (Sub.empty()) return 0;
+  int n = 0;
+  for (size_t p = Text.find(Sub); p != std::u16string_view::npos; p = Text.find(Sub, p + 1)) ++n;
+  return n;
+}
+
+int CharPosFrom(char16_t Ch, std::u16string_view Text, int Start, bool Backward)
+{
+  const int len = static_cast<int>(Text.size());
+  if (Backward) {
+    if (Start <= 1 || Start > len) return 0;
+    for (int i = Start; i >= 1; --i)
+      if (Text[static_cast<size_t>(i - 1)] == Ch) return i;
+    return 0;
+  }
+  if (Start < 1) return 0;
+  for (int i = Start; i <= len; ++i)
+    if (Text[static_cast<size_t>(i - 1)] == Ch) return i;
+  return 0;
+}
+
+UnicodeString ExtractBetweenChars(std::u16string_view Text, char16_t Open, char16_t Close, bool Inner)
+{
+  const size_t open = Text.find(Open);
+  if (open == std::u16string_view::npos) return {};
+  const size_t close = Text.rfind(Close);
+  if (close == std::u16string_view::npos || close <= open) return {};
+  if (Inner) return UnicodeString(Text.substr(open + 1, close - open - 1));
+  return UnicodeString(Text.substr(0, open)) + UnicodeString(Text.substr(close + 1));
+}
+
+UnicodeString TrimSpaces(std::u16string_view Text)
+{
+  const size_t first = Text.find_first_not_of(u' ');
+  if (first == std::u16string_view::npos) return {};
+  const size_t last = Text.find_last_not_of(u' ');
+  return UnicodeString(Text.substr(first, last - first + 1));
+}
+
+UnicodeString StripParentheses(std::u16string_view Text)
+{
+  if (Text.size() <= 1 || Text.front() != u'(' || Text.back() != u')') return UnicodeString(Text);
+  std::u16string_view inner = Text.substr(1, Text.size() - 2);
+  while (!inner.empty() && inner.front() <= u' ') inner.remove_prefix(1);
+  while (!inner.empty() && inner.back() <= u' ') inner.remove_suffix(1);
+  return UnicodeString(inner);
+}
+
+int ReplaceTextNoCase(UnicodeString& Text, std::u16string_view Pattern, const UnicodeString* Replacement, int Limit)
+{
+  if (Limit < 1) return 0;
+  return ReplaceFirstEachTime(Text, Pattern, Replacement, Replacement, static_cast<size_t>(Limit));
+}
+
+int ReplaceAlternating(UnicodeString& Text, std::u16string_view Pattern, const UnicodeString* Repl1,
+                       const UnicodeString* Repl2)
+{
+  return ReplaceFirstEachTime(Text, Pattern, Repl1, Repl2, SIZE_MAX);
+}
+
+void ReplaceAllNoCase(UnicodeString& Text, std::u16string_view Pattern, std::u16string_view Replacement)
+{
+  ReplaceEach(Text, Pattern, Replacement, &FindNoCase);
+}
+
+bool ReplaceAllText(UnicodeString& Text, std::u16string_view Pattern, std::u16string_view Replacement)
+{
+  return ReplaceEach(Text, Pattern, Replacement,
+                     [](std::u16string_view t, std::u16string_view p, size_t from) { return t.find(p, from); });
+}
+
+UnicodeString EnsureSuffix(std::u16string_view Text, std::u16string_view Suffix)
+{
+  if (Text.empty() || Suffix.empty() || EndsWith(Text, Suffix)) return UnicodeString(Text);
+  return UnicodeString(Text) + UnicodeString(Suffix);
+}
+
+UnicodeString NameAfterLastSlash(std::u16string_view Text) { return ExtractAfterLastDelimiter(u"/:", Text); }
+
+UnicodeString ExtractAfterLastDelimiter(std::u16string_view Delims, std::u16string_view Text)
+{
+  const size_t p = Text.find_last_of(Delims);
+  return UnicodeString(p == std::u16string_view::npos ? Text : Text.substr(p + 1));
+}
+
+UnicodeString ExtractExtensionPart(std::u16string_view Delims, std::u16string_view Name)
+{
+  const size_t dot = Name.rfind(u'.');
+  if (dot == std::u16string_view::npos) return {};
+  if (!Delims.empty() && Name.find_first_of(Delims, dot + 1) != std::u16string_view::npos) return {};
+  return UnicodeString(Name.substr(dot));
+}
+
+bool HasBarSeparator(std::u16string_view Text) { return Text.find(u'|') != std::u16string_view::npos; }
+
+bool IsDollarName(std::u16string_view Text) { return !Text.empty() && Text[0] == u'$'; }
+
+bool IsSameTextNoCase(std::u16string_view A, std::u16string_view B) { return SameText(A, B); }
+
+bool NotContainsText(std::u16string_view Text, std::u16string_view Sub)
+{
+  return Text.find(Sub) == std::u16string_view::npos;
+}
+
+int CompareTextCase(std::u16string_view A, std::u16string_view B, bool CaseSensitive)
+{
+  if (!CaseSensitive) return CompareText(A, B);
+  const int c = A.compare(B);
+  return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+int IndexOfStringInArray(std::u16string_view Text, std::span<const UnicodeString> Items, int Last,
+                         TkvTextCompare Compare)
+{
+  const int last = std::min(Last, static_cast<int>(Items.size()) - 1);
+  for (int i = 0; i <= last; ++i) {
+    const bool equal = Compare ? Compare(Text, Items[static_cast<size_t>(i)]) == 0 : Text == Items[static_cast<size_t>(i)];
+    if (equal) return i;
+  }
+  return -1;
+}
+
+bool IsValidSymbolNameExcept(std::u16string_view Name, std::u16string_view Allowed)
+{
+  if (Name.empty() || Name.size() > 255) return false;
+  for (char16_t c : Name) {
+    if (c > 255) continue;
+    const bool forbidden = c == 34 || c == 42 || c == 44 || c == 47 || (c >= 58 && c <= 63) || c == 92 || c == 96 ||
+                           c == 124;
+    if (forbidden && Allowed.find(c) == std::u16string_view::npos) return false;
+  }
+  return true;
+}
+
+bool IsValidSymbolName(std::u16string_view Name) { return IsValidSymbolNameExcept(Name, {}); }
+
+bool IsDigitChar(char16_t Ch)
+{
+  if (Ch < 256) return Ch >= u'0' && Ch <= u'9';
+  // The first digit of each run of ten decimal digits (Unicode category Nd) in the basic plane.
+  static const char16_t kZeros[] = {0x0660, 0x06F0, 0x07C0, 0x0966, 0x09E6, 0x0A66, 0x0AE6, 0x0B66, 0x0BE6,
+                                    0x0C66, 0x0CE6, 0x0D66, 0x0DE6, 0x0E50, 0x0ED0, 0x0F20, 0x1040, 0x1090,
+                                    0x17E0, 0x1810, 0x1946, 0x19D0, 0x1A80, 0x1A90, 0x1B50, 0x1BB0, 0x1C40,
+                                    0x1C50, 0xA620, 0xA8D0, 0xA900, 0xA9D0, 0xA9F0, 0xAA50, 0xABF0, 0xFF10};
+  const auto* it = std::upper_bound(std::begin(kZeros), std::end(kZeros), Ch);
+  return it != std::begin(kZeros) && Ch - *(it - 1) < 10;
+}
+
+UnicodeString ClassTypeName(std::u16string_view ClassName, int N)
+{
+  UnicodeString name = UpperCase(ClassName);
+  if (name.rfind(u"TKV", 0) == 0 && N > 0) name.erase(0, std::min(static_cast<size_t>(N), name.size()));
+  return name;
+}
+
+int DeleteEmptyStrings(std::vector<UnicodeString>& List)
+{
+  int n = 0;
+  for (size_t i = List.size(); i-- > 0;) {
+    if (List[i].empty()) {
+      List.erase(List.begin() + static_cast<std::ptrdiff_t>(i));
+      ++n;
+    }
+  }
+  return n;
+}
+
+void SetListText(std::u16string_view Text, std::u16string_view Separator, std::vector<UnicodeString>& List)
+{
+  List.clear();
+  if (Separator.empty()) {
+    if (!Text.empty()) List.emplace_back(Text);
+    return;
+  }
+  size_t start = 0;
+  while (start < Text.size()) {
+    size_t end = Text.find(Separator, start);
+    if (end == std::u16string_view::npos) end = Text.size();
+    List.emplace_back(Text.substr(start, end - start));
+    start = end + Separator.size();
+  }
+}
+
+bool IsACISBinaryData(const void* Data, int64_t Size)
+{
+  return Data && Size > 15 && std::memcmp(Data, "ACIS BinaryFile", 15) == 0;
+}
+
+const uint8_t* FindBytes(const void* Buffer, const void* Pattern, int64_t Count, int64_t& Index, int64_t PatternLength)
+{
+  Index = -1;
+  if (!Buffer || !Pattern || PatternLength < 1 || Count < PatternLength) return nullptr;
+  const auto* b = static_cast<const uint8_t*>(Buffer);
+  const auto* p = static_cast<const uint8_t*>(Pattern);
+  const auto* end = b + Count;
+  const auto* it = std::search(b, end, p, p + PatternLength);
+  if (it == end) return nullptr;
+  Index = it - b;
+  return it;
+}
+
+const std::array<std::array<char16_t, 2>, 256>& BuildHexByteTable()
+{
+  static constexpr auto kTable = [] {
+    std::array<std::array<char16_t, 2>, 256> t{};
+    constexpr char16_t kHex[] = u"0123456789ABCDEF";
+    for (int b = 0; b < 256; ++b) t[static_cast<size_t>(b)] = {kHex[b >> 4], kHex[b & 15]};
+    return t;
+  }();
+  return kTable;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Arrow names.
+
+int ArrowKindByName(std::u16string_view Name, int Default)
+{
+  if (Name.empty()) return Default;
+  UnicodeString name = UpperCase(Name);
+  if (name[0] != u'_') name.insert(name.begin(), u'_');
+  for (size_t k = 0; k < std::size(kArrowNames); ++k)
+    if (name == kArrowNames[k]) return static_cast<int>(k);
+  return kUserArrow;
+}
+
+UnicodeString ArrowBlockName(int Kind)
+{
+  if (Kind < 0 || static_cast<size_t>(Kind) >= std::size(kArrowNames)) return {};
+  return UnicodeString(kArrowNames[static_cast<size_t>(Kind)]);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Numbers and text.
+
+UnicodeString FloatToStrWithSeparator(char16_t Sep, double Value) { return FormatGeneral(Value, 15, Sep); }
+
+UnicodeString FloatToFixedStr(int Digits, char16_t Sep, double Value)
+{
+  constexpr int kPrecision = 7;
+  if (!std::isfinite(Value)) return NonFinite(Value);
+  Digits = std::clamp(Digits, 0, 18);
+  std::string intPart = "0";
+  std::string frac(static_cast<size_t>(Digits), '0');
+  bool negative = false;
+  if (Value != 0) {
+    DecimalDigits d = ToDigits(std::fabs(Value), kPrecision);
+    int x = d.Exponent + 1;  // digits before the separator
+    if (x > kPrecision) return FormatGeneral(Value, kPrecision, Sep);
+    // Keep the digits down to the last decimal, rounding half up on the decimal digits.
+    const int keep = x + Digits;
+    if (keep < static_cast<int>(d.Digits.size())) {
+      const bool up = keep >= 0 && d.Digits[static_cast<size_t>(keep)] >= '5';
+      d.Digits.resize(static_cast<size_t>(std::max(keep, 0)));
+      if (up) {
+        int i = keep - 1;
+        for (; i >= 0 && d.Digits[static_cast<size_t>(i)] == '9'; --i) d.Digits[static_cast<size_t>(i)] = '0';
+        if (i >= 0) {
+          ++d.Digits[static_cast<size_t>(i)];
+        } else {
+          d.Digits.insert(d.Digits.begin(), '1');
+          ++x;
+        }
+      }
+    }
+    if (x > kPrecision) return FormatGeneral(Value, kPrecision, Sep);
+    // Lay the digits out around the separator.
+    std::string all;  // integer digits followed by Digits decimals
+    const int lead = std::max(x, 1);
+    all.assign(static_cast<size_t>(lead + Digits), '0');
+    for (size_t i = 0; i < d.Digits.size(); ++i) {
+      const int pos = (lead - x) + static_cast<int>(i);
+      if (pos >= 0 && pos < static_cast<int>(all.size())) all[static_cast<size_t>(pos)] = d.Digits[i];
+    }
+    intPart = all.substr(0, static_cast<size_t>(lead));
+    frac = all.substr(static_cast<size_t>(lead));
+    negative = Value < 0 && all.find_first_not_of('0') != std::string::npos;
+  }
+  UnicodeString out = AsciiToUnicode((negative ? "-" : "") + intPart);
+  if (Digits > 0) out += Sep + AsciiToUnicode(frac);
+  return out;
+}
+
+UnicodeString PointToStr(const TFPoint& P, char16_t Sep)
+{
+  return FloatToStrWithSeparator(Sep, P.X) + u"; " + FloatToStrWithSeparator(Sep, P.Y) + u"; " +
+         FloatToStrWithSeparator(Sep, P.Z);
+}
+
+double StrToFloatWithSeparator(std::u16string_view Text, char16_t Sep)
+{
+  while (!Text.empty() && Text.front() <= u' ') Text.remove_prefix(1);
+  while (!Text.empty() && Text.back() <= u' ') Text.remove_suffix(1);
+  UnicodeString s(Text);
+  if (Sep != u'.') {
+    if (s.find(u'.') != UnicodeString::npos) return 0;  // with another separator a '.' is no part of a number
+    std::replace(s.begin(), s.end(), Sep, u'.');
+  }
+  const size_t n = ScanNumber(s);
+  return (n > 0 && n == s.size()) ? ParseScanned(s) : 0;
+}
+
+double ValDotFloat(std::u16string_view Text, int& Code)
+{
+  size_t start = 0;
+  while (start < Text.size() && Text[start] == u' ') ++start;
+  const std::u16string_view s = Text.substr(start);
+  const size_t n = ScanNumber(s);
+  if (n == 0 || n < s.size()) {
+    Code = static_cast<int>(start + n + 1);
+    return 0;
+  }
+  Code = 0;
+  return ParseScanned(s);
+}
+
+double StrToFloatPrefix(std::u16string_view Text, double Default)
+{
+  int code = 0;
+  const double v = ValDotFloat(Text, code);
+  if (code == 0) return v;
+  const double prefix = ValDotFloat(Text.substr(0, static_cast<size_t>(code - 1)), code);
+  return code == 0 ? prefix : Default;
+}
