@@ -111,3 +111,20 @@ TEST(CodePages, LocaleDefaultAnsiCodePages)
                {1054, 874},  {3098, 1251}, {2074, 1250}, {0x7F, 0}};
   for (const auto& c : cases) EXPECT_EQ(LocaleDefaultAnsiCodePage(c.lcid), c.cp) << c.lcid;
 }
+
+TEST(CodePages, DoubleByteCodePagesKeepAsciiAndReadABadPairAfresh)
+{
+  // Bytes below 0x80 are ASCII in every double-byte code page, JOHAB's 0x5C included (glibc reads it as the won
+  // sign): the backslash that starts escapes must survive.
+  for (int cp : {932, 936, 949, 950, 1361}) {
+    EXPECT_EQ(Decode(cp, "\\U+00E9~"), u"\\U+00E9~") << cp;
+    EXPECT_EQ(Encode(cp, u"\\~"), "\\~") << cp;
+  }
+  // A lead byte whose next byte makes no character: U+FFFD for the lead, the next byte read on its own.
+  UnicodeString text;
+  EXPECT_FALSE(MultiByteToWideStrict(932, "\x82\\x", text));
+  EXPECT_EQ(text, u"\uFFFD\\x");
+  EXPECT_EQ(Decode(949, "\xA2\xE8" "A"), u"\uFFFD\uFFFD" "A");  // a pair without a character in cp949
+  EXPECT_EQ(Decode(949, "\xB0\xA1"), u"\uAC00");
+  EXPECT_EQ(Encode(1361, u"\uAC00"), "\x88\x61");
+}
