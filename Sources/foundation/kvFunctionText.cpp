@@ -1,8 +1,6 @@
 #include "foundation/kvFunctionText.h"
 
 #include <algorithm>
-#include <charconv>
-#include <cmath>
 #include <cstring>
 
 #include "foundation/kvUnicode.h"
@@ -155,59 +153,6 @@ bool ReplaceEach(UnicodeString& text, std::u16string_view pattern, std::u16strin
   return true;
 }
 
-// Decimal digits with one start of the scientific form: digits "d1d2..dn" and the exponent e of d1 (value =
-// d1.d2..dn x 10^e). `precision` significant digits, correctly rounded.
-struct DecimalDigits {
-  std::string Digits;
-  int Exponent = 0;
-};
-
-DecimalDigits ToDigits(double magnitude, int precision)
-{
-  char buf[64];
-  const auto res = std::to_chars(buf, buf + sizeof(buf), magnitude, std::chars_format::scientific, precision - 1);
-  const std::string_view s(buf, static_cast<size_t>(res.ptr - buf));
-  DecimalDigits d;
-  const size_t e = s.find('e');
-  for (size_t i = 0; i < e; ++i)
-    if (s[i] != '.') d.Digits.push_back(s[i]);
-  std::from_chars(s.data() + e + (s[e + 1] == '+' ? 2 : 1), s.data() + s.size(), d.Exponent);
-  return d;
-}
-
-UnicodeString NonFinite(double value)
-{
-  if (std::isnan(value)) return u"NAN";
-  return value < 0 ? u"-INF" : u"INF";
-}
-
-UnicodeString FormatGeneral(double value, int precision, char16_t sep)
-{
-  if (!std::isfinite(value)) return NonFinite(value);
-  if (value == 0) return u"0";
-  DecimalDigits d = ToDigits(std::fabs(value), precision);
-  while (d.Digits.size() > 1 && d.Digits.back() == '0') d.Digits.pop_back();
-  std::string out = value < 0 ? "-" : "";
-  std::string sepText = UnicodeToUtf8(std::u16string_view(&sep, 1));
-  const int x = d.Exponent + 1;  // digits before the separator
-  if (x > precision || x < -3) {
-    out += d.Digits[0];
-    if (d.Digits.size() > 1) out += sepText + d.Digits.substr(1);
-    out += 'E';
-    out += std::to_string(d.Exponent);
-  } else if (x <= 0) {
-    out += "0" + sepText + std::string(static_cast<size_t>(-x), '0') + d.Digits;
-  } else {
-    const size_t ix = static_cast<size_t>(x);
-    if (d.Digits.size() <= ix) {
-      out += d.Digits + std::string(ix - d.Digits.size(), '0');
-    } else {
-      out += d.Digits.substr(0, ix) + sepText + d.Digits.substr(ix);
-    }
-  }
-  return Utf8ToUnicode(out);
-}
-
 // The longest number at the start of s: mantissa with at least one digit, then an exponent when it has digits.
 // Answers the characters taken (0: no number).
 size_t ScanNumber(std::u16string_view s)
@@ -231,32 +176,6 @@ size_t ScanNumber(std::u16string_view s)
   return i;
 }
 
-// A text ScanNumber accepted, as a double. Beyond the range of doubles: infinity above, 0 below.
-double ParseScanned(std::u16string_view s)
-{
-  std::string ascii;
-  ascii.reserve(s.size());
-  bool negative = false;
-  size_t i = 0;
-  if (!s.empty() && (s[0] == u'+' || s[0] == u'-')) {
-    negative = s[0] == u'-';
-    i = 1;
-  }
-  for (; i < s.size(); ++i) ascii.push_back(static_cast<char>(s[i]));
-  double v = 0;
-  const auto res = std::from_chars(ascii.data(), ascii.data() + ascii.size(), v, std::chars_format::general);
-  if (res.ec == std::errc::result_out_of_range) {
-    const size_t e = ascii.find_first_of("eE");
-    const bool tiny = e != std::string::npos && e + 1 < ascii.size() && ascii[e + 1] == '-';
-    v = tiny ? 0.0 : HUGE_VAL;
-  }
-  return negative ? -v : v;
-}
-
-constexpr std::u16string_view kArrowNames[] = {
-    u"_CLOSEDFILLED", u"_CLOSEDBLANK", u"_CLOSED",   u"_DOT",        u"_ARCHTICK",     u"_OBLIQUE",   u"_OPEN",
-    u"_ORIGIN",       u"_ORIGIN2",     u"_OPEN90",   u"_OPEN30",     u"_DOTSMALL",     u"_DOTBLANK",  u"_SMALL",
-    u"_BOXBLANK",     u"_BOXFILLED",   u"_DATUMBLANK", u"_DATUMFILLED", u"_INTEGRAL", u"_USERARROW", u"_NONE"};
 constexpr int kUserArrow = 19;
 
 }  // namespace
@@ -317,17 +236,8 @@ char16_t DBCSCharToUnicode(uint8_t Lead, uint8_t Trail, int Kind)
 
 int64_t HexToInt64Def(std::u16string_view Text, int32_t Default)
 {
-  if (Text.empty()) return Default;
-  uint64_t v = 0;
-  int significant = 0;
-  for (char16_t c : Text) {
-    const int d = HexDigit(c);
-    if (d < 0) return Default;
-    if (significant > 0 || d != 0) ++significant;
-    if (significant > 16) return Default;
-    v = (v << 4) | static_cast<uint64_t>(d);
-  }
-  return static_cast<int64_t>(v);
+  // The text after "$" by the integer reader: hexadecimal digits only (a blank or a sign would stand after "$").
+  return StrToInt64Def(u"$" + UnicodeString(Text), Default);
 }
 
 AnsiString WideStringToCodePage(std::u16string_view WideText, int CodePage)
@@ -636,66 +546,21 @@ int ArrowKindByName(std::u16string_view Name, int Default)
   if (Name.empty()) return Default;
   UnicodeString name = UpperCase(Name);
   if (name[0] != u'_') name.insert(name.begin(), u'_');
-  for (size_t k = 0; k < std::size(kArrowNames); ++k)
-    if (name == kArrowNames[k]) return static_cast<int>(k);
+  for (int kind = 0; kind <= ArrowNamesHigh; ++kind)
+    if (name == ArrowNameOf(kind)) return kind;
   return kUserArrow;
 }
 
-UnicodeString ArrowBlockName(int Kind)
-{
-  if (Kind < 0 || static_cast<size_t>(Kind) >= std::size(kArrowNames)) return {};
-  return UnicodeString(kArrowNames[static_cast<size_t>(Kind)]);
-}
+UnicodeString ArrowBlockName(int Kind) { return UnicodeString(ArrowNameOf(Kind)); }
 
 // ---------------------------------------------------------------------------------------------------------------
 // Numbers and text.
 
-UnicodeString FloatToStrWithSeparator(char16_t Sep, double Value) { return FormatGeneral(Value, 15, Sep); }
+UnicodeString FloatToStrWithSeparator(char16_t Sep, double Value) { return FloatToStr(Value, Sep); }
 
 UnicodeString FloatToFixedStr(int Digits, char16_t Sep, double Value)
 {
-  constexpr int kPrecision = 7;
-  if (!std::isfinite(Value)) return NonFinite(Value);
-  Digits = std::clamp(Digits, 0, 18);
-  std::string intPart = "0";
-  std::string frac(static_cast<size_t>(Digits), '0');
-  bool negative = false;
-  if (Value != 0) {
-    DecimalDigits d = ToDigits(std::fabs(Value), kPrecision);
-    int x = d.Exponent + 1;  // digits before the separator
-    if (x > kPrecision) return FormatGeneral(Value, kPrecision, Sep);
-    // Keep the digits down to the last decimal, rounding half up on the decimal digits.
-    const int keep = x + Digits;
-    if (keep < static_cast<int>(d.Digits.size())) {
-      const bool up = keep >= 0 && d.Digits[static_cast<size_t>(keep)] >= '5';
-      d.Digits.resize(static_cast<size_t>(std::max(keep, 0)));
-      if (up) {
-        int i = keep - 1;
-        for (; i >= 0 && d.Digits[static_cast<size_t>(i)] == '9'; --i) d.Digits[static_cast<size_t>(i)] = '0';
-        if (i >= 0) {
-          ++d.Digits[static_cast<size_t>(i)];
-        } else {
-          d.Digits.insert(d.Digits.begin(), '1');
-          ++x;
-        }
-      }
-    }
-    if (x > kPrecision) return FormatGeneral(Value, kPrecision, Sep);
-    // Lay the digits out around the separator.
-    std::string all;  // integer digits followed by Digits decimals
-    const int lead = std::max(x, 1);
-    all.assign(static_cast<size_t>(lead + Digits), '0');
-    for (size_t i = 0; i < d.Digits.size(); ++i) {
-      const int pos = (lead - x) + static_cast<int>(i);
-      if (pos >= 0 && pos < static_cast<int>(all.size())) all[static_cast<size_t>(pos)] = d.Digits[i];
-    }
-    intPart = all.substr(0, static_cast<size_t>(lead));
-    frac = all.substr(static_cast<size_t>(lead));
-    negative = Value < 0 && all.find_first_not_of('0') != std::string::npos;
-  }
-  UnicodeString out = AsciiToUnicode((negative ? "-" : "") + intPart);
-  if (Digits > 0) out += Sep + AsciiToUnicode(frac);
-  return out;
+  return FloatToStrF(Value, ffFixed, 7, Digits, Sep);
 }
 
 UnicodeString PointToStr(const TFPoint& P, char16_t Sep)
@@ -706,15 +571,13 @@ UnicodeString PointToStr(const TFPoint& P, char16_t Sep)
 
 double StrToFloatWithSeparator(std::u16string_view Text, char16_t Sep)
 {
-  while (!Text.empty() && Text.front() <= u' ') Text.remove_prefix(1);
-  while (!Text.empty() && Text.back() <= u' ') Text.remove_suffix(1);
   UnicodeString s(Text);
   if (Sep != u'.') {
     if (s.find(u'.') != UnicodeString::npos) return 0;  // with another separator a '.' is no part of a number
     std::replace(s.begin(), s.end(), Sep, u'.');
   }
-  const size_t n = ScanNumber(s);
-  return (n > 0 && n == s.size()) ? ParseScanned(s) : 0;
+  double v = 0;
+  return TryStrToFloat(s, v) ? v : 0;
 }
 
 double ValDotFloat(std::u16string_view Text, int& Code)
@@ -723,12 +586,17 @@ double ValDotFloat(std::u16string_view Text, int& Code)
   while (start < Text.size() && Text[start] == u' ') ++start;
   const std::u16string_view s = Text.substr(start);
   const size_t n = ScanNumber(s);
+  double v = 0;
   if (n == 0 || n < s.size()) {
     Code = static_cast<int>(start + n + 1);
     return 0;
   }
+  if (!TryStrToFloat(s, v)) {  // beyond the range of doubles
+    Code = static_cast<int>(start + 1);
+    return 0;
+  }
   Code = 0;
-  return ParseScanned(s);
+  return v;
 }
 
 double StrToFloatPrefix(std::u16string_view Text, double Default)

@@ -42,8 +42,8 @@ int BigFontKindCodePage(int Kind);
 // The first UTF-16 unit of the two bytes in the kind's code page; 0 when they are no character.
 char16_t DBCSCharToUnicode(uint8_t Lead, uint8_t Trail, int Kind);
 
-// The text read as hexadecimal digits (1 to 16 significant, no sign, no blanks); Default (sign-extended) when it is
-// not such a number. Sixteen digits wrap as a signed value ("FFFFFFFFFFFFFFFF" gives -1).
+// The text read as hexadecimal digits (no sign, no blanks); Default (sign-extended) when it is not such a number or
+// does not fit in 64 bits. Sixteen digits wrap as a signed value ("FFFFFFFFFFFFFFFF" gives -1).
 int64_t HexToInt64Def(std::u16string_view Text, int32_t Default);
 
 // Conversion into a code page (0: the system ANSI code page); characters it does not hold become "?"; empty when the
@@ -173,15 +173,14 @@ UnicodeString ArrowBlockName(int Kind);
 // ---------------------------------------------------------------------------------------------------------------
 // Numbers and text.
 
-// General form with 15 significant digits and Sep as decimal separator: no trailing zeros, exponent form
-// (mantissa, "E", exponent without '+' or leading zeros) below 1E-4 and from 1E15 on ("0.0001", "1E-5", "1E15").
+// FloatToStr (the general form, 15 significant digits) with Sep as decimal separator for this call.
 UnicodeString FloatToStrWithSeparator(char16_t Sep, double Value);
-// Fixed form: the value to 7 significant digits, then Digits decimals (0..18); the general form with 7 digits when
-// the value needs more than 7 integer digits.
+// FloatToStrF fixed form with precision 7 and Digits decimals, Sep as decimal separator for this call.
 UnicodeString FloatToFixedStr(int Digits, char16_t Sep, double Value);
 // X, Y and Z by FloatToStrWithSeparator, joined by "; ".
 UnicodeString PointToStr(const TFPoint& P, char16_t Sep);
-// The number with Sep as decimal separator (blanks around it allowed); 0 when the text is not a number.
+// The number with Sep as decimal separator (blanks around it allowed, TryStrToFloat's rules); 0 when the text is not
+// a number.
 double StrToFloatWithSeparator(std::u16string_view Text, char16_t Sep);
 // The number with '.' as separator after leading blanks; Code 0 on success, else the position of the first character
 // that does not belong to it (1 for an empty text), and the result is then 0.
