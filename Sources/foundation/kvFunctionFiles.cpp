@@ -25,9 +25,7 @@ bool HasShxExtension(const std::string& name)
 
 UnicodeString GetTempFolder()
 {
-  UnicodeString folder = Utf8ToUnicode(plat::TempFolder().string());
-  if (folder.empty() || folder.back() != u'/') folder.push_back(u'/');
-  return folder;
+  return AddPathDelimiter(Utf8ToUnicode(plat::TempFolder().string()));
 }
 
 bool IsFolderWritable(std::u16string_view Folder)

@@ -237,7 +237,9 @@ char16_t DBCSCharToUnicode(uint8_t Lead, uint8_t Trail, int Kind)
 int64_t HexToInt64Def(std::u16string_view Text, int32_t Default)
 {
   // The text after "$" by the integer reader: hexadecimal digits only (a blank or a sign would stand after "$").
-  return StrToInt64Def(u"$" + UnicodeString(Text), Default);
+  UnicodeString hex(1, u'$');
+  hex.append(Text);
+  return StrToInt64Def(hex, Default);
 }
 
 AnsiString WideStringToCodePage(std::u16string_view WideText, int CodePage)
