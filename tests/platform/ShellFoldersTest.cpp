@@ -8,10 +8,6 @@
 using namespace plat;
 namespace fs = std::filesystem;
 
-// fontconfig keeps parts of its configuration through offsets rather than pointers, so the leak checker takes
-// them for lost; they live as long as the process.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
-
 namespace {
 
 // Sets an environment variable for the scope of a test and puts the old value back.
