@@ -143,11 +143,13 @@ struct PointerSortOps {
 };
 }  // namespace
 
-void TList::Sort(const TListSortCompare& Compare)
+void TList::Sort(const TListSortCompare& Compare) { SortRange(0, Count() - 1, Compare); }
+
+void TList::SortRange(int L, int R, const TListSortCompare& Compare)
 {
-  if (Count() < 2 || !Compare) return;
+  if (!Compare || R < L || L < 0 || R >= Count()) return;
   PointerSortOps ops{FItems, Compare};
-  HoareSortRange(ops, 0, Count() - 1, 0);
+  HoareSortRange(ops, L, R, 0);
 }
 
 // ---------------------------------------------------------------------------------------------------------------

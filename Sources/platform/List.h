@@ -69,6 +69,8 @@ public:
   void Pack();
   // Quicksort of the whole list.
   void Sort(const TListSortCompare& Compare);
+  // Quicksort of L..R; nothing when the range is empty or not within the list.
+  void SortRange(int L, int R, const TListSortCompare& Compare);
 
 protected:
   // Called once for every non-nil item the list gains (lnAdded), gives up by Extract (lnExtracted) or loses by a
