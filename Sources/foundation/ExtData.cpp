@@ -203,7 +203,8 @@ int TkvCADExtendedData::AddBinary(int16_t ACode, uint8_t ACount, const void* ADa
   return AddItem(edtBinary, ACode, AGroupCode, BinaryBlock(ACount, AData));
 }
 
-int TkvCADExtendedData::AddListPoints(int16_t ACodeCount, int16_t ACodePoint, const plat::TList* AList)
+template <class P, class AddPointFn>
+int TkvCADExtendedData::AddPointItems(int16_t ACodeCount, const plat::TList* AList, AddPointFn AddOne)
 {
   if (!AList) return -1;
   int n = 0;
@@ -212,21 +213,18 @@ int TkvCADExtendedData::AddListPoints(int16_t ACodeCount, int16_t ACodePoint, co
   if (n == 0) return -1;
   const int position = AddInt(ACodeCount, n, 1071);
   for (int i = 0; i < AList->Count(); ++i)
-    if (const void* p = AList->Get(i)) AddPoint(ACodePoint, *static_cast<const TFPoint*>(p), 1010);
+    if (const void* p = AList->Get(i)) AddOne(*static_cast<const P*>(p));
   return position;
+}
+
+int TkvCADExtendedData::AddListPoints(int16_t ACodeCount, int16_t ACodePoint, const plat::TList* AList)
+{
+  return AddPointItems<TFPoint>(ACodeCount, AList, [&](const TFPoint& p) { AddPoint(ACodePoint, p, 1010); });
 }
 
 int TkvCADExtendedData::AddListPoints2D(int16_t ACodeCount, int16_t ACodePoint, const plat::TList* AList)
 {
-  if (!AList) return -1;
-  int n = 0;
-  for (int i = 0; i < AList->Count(); ++i)
-    if (AList->Get(i)) ++n;
-  if (n == 0) return -1;
-  const int position = AddInt(ACodeCount, n, 1071);
-  for (int i = 0; i < AList->Count(); ++i)
-    if (const void* p = AList->Get(i)) AddPoint2D(ACodePoint, *static_cast<const TF2DPoint*>(p), 1010);
-  return position;
+  return AddPointItems<TF2DPoint>(ACodeCount, AList, [&](const TF2DPoint& p) { AddPoint2D(ACodePoint, p, 1010); });
 }
 
 // ---------------------------------------------------------------------------------------------------------------

@@ -136,6 +136,9 @@ private:
   T GetValue(int AIndex, TkvExtDataType AKind) const;
   template <class T>
   bool SetValue(int AIndex, TkvExtDataType AKind, const T& AValue);
+  // The count item and one point item per non-nil item of AList (points of type P).
+  template <class P, class AddPointFn>
+  int AddPointItems(int16_t ACodeCount, const plat::TList* AList, AddPointFn AddOne);
   static void FreeItem(TkvExtData* AItem);
 
   std::unique_ptr<TkvList> FData;

@@ -14,7 +14,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "platform/QuickSort.h"
+#include "platform/ListAlgorithms.h"
 
 TkvInterfacedObject::~TkvInterfacedObject() = default;
 
@@ -310,25 +310,9 @@ void TkvBaseList::Sort(int FirstIndex, int LastIndex, int CountToUseSimpleSort)
 
 bool TkvBaseList::FindItem(const void* Item, int& Index) const
 {
-  if (FSorted) {
-    bool found = false;
-    int lo = 0, hi = FCount - 1;
-    while (hi >= lo) {
-      const int mid = lo + (hi - lo) / 2;
-      const int c = CompareItems(RawItem(mid), Item);
-      if (c < 0) {
-        lo = mid + 1;
-      } else {
-        hi = mid - 1;
-        if (c == 0) {
-          found = true;
-          if (FDuplicates != dupAccept) lo = mid;
-        }
-      }
-    }
-    Index = lo;
-    return found;
-  }
+  if (FSorted)
+    return plat::FindSorted(
+        FCount, FDuplicates == dupAccept, [&](int i) { return CompareItems(RawItem(i), Item); }, Index);
   for (int i = 0; i < FCount; ++i) {
     if (CompareItems(RawItem(i), Item) == 0) {
       Index = i;
@@ -423,7 +407,10 @@ UnicodeString TkvBaseList::ItemToStr(int Index) const
       const int n = FListType == ltFPoint ? 3 : 2;
       std::memcpy(c, p, sizeof(double) * static_cast<size_t>(n));
       UnicodeString s = FloatToStr(c[0]);
-      for (int k = 1; k < n; ++k) s += u"," + FloatToStr(c[k]);
+      for (int k = 1; k < n; ++k) {
+        s += u',';
+        s += FloatToStr(c[k]);
+      }
       return s;
     }
     default: {

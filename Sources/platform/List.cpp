@@ -3,7 +3,7 @@
 #include <string>
 #include <utility>
 
-#include "platform/QuickSort.h"
+#include "platform/ListAlgorithms.h"
 
 namespace plat {
 

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "platform/QuickSort.h"
+#include "platform/ListAlgorithms.h"
 
 namespace plat {
 
@@ -100,23 +100,9 @@ int TStringList::IndexOfObject(const void* Obj) const
 
 bool TStringList::Find(const UnicodeString& S, int& Index) const
 {
-  bool found = false;
-  int lo = 0, hi = Count() - 1;
-  while (lo <= hi) {
-    const int mid = lo + (hi - lo) / 2;
-    const int c = CompareStrings(FList[static_cast<size_t>(mid)].S, S);
-    if (c < 0) {
-      lo = mid + 1;
-    } else {
-      hi = mid - 1;
-      if (c == 0) {
-        found = true;
-        if (FDuplicates != dupAccept) lo = mid;
-      }
-    }
-  }
-  Index = lo;
-  return found;
+  return FindSorted(
+      Count(), FDuplicates == dupAccept,
+      [&](int i) { return CompareStrings(FList[static_cast<size_t>(i)].S, S); }, Index);
 }
 
 size_t TStringList::SeparatorPos(int Index) const

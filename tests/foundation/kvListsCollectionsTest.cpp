@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/CountedObject.h"
+
 #include <chrono>
 #include <cstdlib>
 #include <map>
@@ -22,14 +24,7 @@ struct Log {
   }
 };
 
-struct CountedObject : TObject {
-  static inline int freed = 0;
-  void Free() override
-  {
-    ++freed;
-    delete this;
-  }
-};
+using qtest::CountedObject;
 
 }  // namespace
 

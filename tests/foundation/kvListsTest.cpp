@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/CountedObject.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -47,14 +49,7 @@ void ReferenceSort(std::vector<TFPoint>& a, int first, int last, int simple, Tkv
   ReferenceSort(a, i, last, simple, cmp);
 }
 
-struct CountedObject : TObject {
-  static inline int freed = 0;
-  void Free() override
-  {
-    ++freed;
-    delete this;
-  }
-};
+using qtest::CountedObject;
 
 }  // namespace
 

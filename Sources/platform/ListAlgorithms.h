@@ -1,5 +1,7 @@
-// The one quicksort of the library's lists: Hoare's partition around a copy of the middle item, with an optional
-// selection sort for short ranges. The order of equal items after sorting is part of what callers observe (document
+// The search and the sort shared by the library's lists.
+//
+// The one quicksort: Hoare's partition around a copy of the middle item, with an optional selection sort for short
+// ranges. The order of equal items after sorting is part of what callers observe (document
 // lists, sorted indexes), so every list sorts through this routine rather than std::sort.
 //
 // Ops supplies the item operations by index:
@@ -16,6 +18,31 @@
 #pragma once
 
 namespace plat {
+
+// Binary search of a sorted list of Count items; compareAt(i) compares item i with the item looked for (negative,
+// zero, positive). Index becomes the position of an equal item (with AcceptDuplicates the first of the run of equal
+// items) or, when there is none, the position where it would go. Answers whether an equal item was found.
+template <class CompareAt>
+bool FindSorted(int Count, bool AcceptDuplicates, CompareAt compareAt, int& Index)
+{
+  bool found = false;
+  int lo = 0, hi = Count - 1;
+  while (lo <= hi) {
+    const int mid = lo + (hi - lo) / 2;
+    const int c = compareAt(mid);
+    if (c < 0) {
+      lo = mid + 1;
+    } else {
+      hi = mid - 1;
+      if (c == 0) {
+        found = true;
+        if (!AcceptDuplicates) lo = mid;
+      }
+    }
+  }
+  Index = lo;
+  return found;
+}
 
 template <class Ops>
 void SelectionSortRange(Ops& ops, int L, int R)
