@@ -274,8 +274,8 @@ private:
 // ---------------------------------------------------------------------------------------------------------------
 // The typed lists.
 
-template <class T, TkvListType LT, class Intf = IkvCollectionOf<T>>
-class TkvTypedList : public TkvBaseList, public virtual Intf {
+template <class T, TkvListType LT>
+class TkvTypedList : public TkvBaseList, public virtual IkvCollectionOf<T> {
 public:
   using ItemType = T;
 
@@ -410,7 +410,9 @@ public:
   int FPointCount() const override { return Count(); }
 };
 
-class TkvPointerList : public TkvTypedList<void*, ltPointer, IkvCollectionPointer>, public IkvArrayFPoint {
+class TkvPointerList : public TkvTypedList<void*, ltPointer>,
+                       public virtual IkvCollectionPointer,
+                       public IkvArrayFPoint {
 public:
   TkvPointerList();
   TkvPointerList(int InitialCount, int ACapacity);
