@@ -376,6 +376,21 @@ int TkvBaseList::RemoveItem(const void* Item)
 // ---------------------------------------------------------------------------------------------------------------
 // Text form.
 
+std::u16string_view TkvBaseList::XMLTypeName(TkvListType AListType)
+{
+  switch (AListType) {
+    case ltSingle: return u"Single";
+    case ltDouble: return u"Double";
+    case ltFloat: return u"Float";
+    case ltInt64: return u"Int64";
+    case ltInteger: return u"Int";
+    case ltFPoint: return u"FPoint";
+    case ltF2DPoint: return u"F2DPoint";
+    case ltPointer: return u"Pointer";
+    default: return {};
+  }
+}
+
 UnicodeString TkvBaseList::ItemToStr(int Index) const
 {
   const void* p = RawItem(Index);

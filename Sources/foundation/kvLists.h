@@ -160,6 +160,9 @@ public:
   int High() const { return FCount - 1; }
   int ItemSize() const { return FItemSize; }
   TkvListType ListType() const { return FListType; }
+  // The name of the list's type in the XML form ("Single", "Double", "Float", "Int64", "Int", "FPoint", "F2DPoint",
+  // "Pointer"); empty for the types that have no XML form.
+  static std::u16string_view XMLTypeName(TkvListType AListType);
 
   TDuplicates Duplicates() const override { return FDuplicates; }
   void SetDuplicates(TDuplicates Value) override { FDuplicates = Value; }

@@ -386,6 +386,17 @@ TEST(kvLists, TextForm)
   EXPECT_EQ(sorted.IndexOf(3), 2);
 }
 
+TEST(kvLists, XMLTypeNames)
+{
+  const std::pair<TkvListType, std::u16string_view> names[] = {
+      {ltSingle, u"Single"}, {ltDouble, u"Double"},     {ltFloat, u"Float"},     {ltInt64, u"Int64"},
+      {ltInteger, u"Int"},   {ltFPoint, u"FPoint"},     {ltF2DPoint, u"F2DPoint"}, {ltPointer, u"Pointer"},
+      {ltNil, u""},          {ltList, u""},             {ltHashItem, u""}};
+  for (const auto& [type, name] : names) EXPECT_EQ(TkvBaseList::XMLTypeName(type), name) << int(type);
+  EXPECT_EQ(TkvBaseList::XMLTypeName(TkvCollection().ListType()), u"");
+  EXPECT_EQ(TkvBaseList::XMLTypeName(TkvList().ListType()), u"Pointer");
+}
+
 TEST(kvLists, Equality)
 {
   TkvDoubleList a, b;
