@@ -930,6 +930,17 @@ double BuildTextRunPolylines(TkvSHXFont* AFont, TkvSHXFont* ABigFont, const Ansi
   return x;
 }
 
+// Finds a shape and makes sure its polyline for the orientation is built, so that its metrics can be read.
+bool MeasurableShape(TkvSHXFont* AFont, uint32_t ACode, bool AVertical, int& AIndex)
+{
+  AIndex = AFont->IndexOfShape(ACode);
+  if (AIndex < 0) return false;
+  if (AFont->Shapes()[AIndex].Poly(AVertical)) return true;
+  TkvSHXVertexList scratch;
+  double ox = 0, oy = 0;
+  return AFont->GetSymbol(ACode, AVertical, oy, ox, scratch, false, false, false, 0, 0);
+}
+
 void SetPolylineParams(double AAbove, double ABelow, double ARight, TkvFontParams& AParams)
 {
   AParams.Above = AAbove;
@@ -1164,20 +1175,16 @@ void TkvSHXFontList::MeasureTextRun(TkvSHXFont* AFont, TkvSHXFont* ABigFont, con
   for (size_t i = 0; i < n; ++i) {
     TkvSHXFont* font = run[i].Big && ABigFont ? ABigFont : AFont;
     uint32_t code = run[i].Code;
-    int index = font->IndexOfShape(code);
-    if (index < 0) {
+    int index = -1;
+    // A character the font lacks, or whose shape cannot be built, is measured as the "?" it is drawn as.
+    if (!MeasurableShape(font, code, AVertical, index)) {
+      if (font == AFont && code == '?') continue;
       font = AFont;
       code = '?';
-      index = AFont->IndexOfShape(code);
-      if (index < 0) continue;
+      if (!MeasurableShape(font, code, AVertical, index)) continue;
     }
     // Main-font glyphs (a missing big-font character's "?" too) take the big font's size in a run that has any.
     const double d = font == AFont && hasBig ? ratio : 1;
-    if (!font->Shapes()[index].Poly(AVertical)) {
-      TkvSHXVertexList scratch;
-      double ox = 0, oy = 0;
-      if (!font->GetSymbol(code, AVertical, oy, ox, scratch, false, false, false, 0, 0)) continue;
-    }
     const TkvSHXShapeMetrics& m = font->Shapes()[index].Metrics(AVertical);
     measured = true;
     if (AVertical) {

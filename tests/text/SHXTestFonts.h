@@ -74,7 +74,7 @@ inline qtest::SHXBytes UnicodeFont()
 {
   return qtest::BuildSHXUnicodeFont(qtest::SHXUnicodeFontInfo("test unicode font", 10, 3, 0, 1, 2),
                                     {{0x4E00, "", {PenUp, SHXVec(5, 4), PenDown, SHXVec(10, 0), PenUp, 0}},
-                                     {'?', "", {SHXVec(4, 4), 0}}});
+                                     {'?', "", {SHXVec(4, 0), 0}}});
 }
 
 inline void WriteFont(const std::filesystem::path& file, const qtest::SHXBytes& bytes) { qtest::WriteSHX(file, bytes); }
