@@ -203,7 +203,8 @@ bool TkvSHXFont::Load()
 {
   if (!SHXFileExists(FName)) return false;
   try {
-    plat::TFileStream s(OpenableLocalPath(FName), plat::fmOpenRead);
+    FLocalPath = OpenableLocalPath(FName);
+    plat::TFileStream s(FLocalPath, plat::fmOpenRead);
     DetectSHXKind(s);
     if (FKind != tkUndefined) {
       ClearShapes();
@@ -217,6 +218,7 @@ bool TkvSHXFont::Load()
     return true;
   } catch (const std::exception&) {
     FKind = tkUndefined;
+    FLocalPath.clear();
     ClearShapes();
     SetSHXFileExists(FName, false);
     return false;
@@ -408,7 +410,8 @@ bool TkvSHXFont::LoadShapeBytes(int Index)
   if (!SHXFileExists(FName) || Index < 0 || Index >= static_cast<int>(FShapes.size())) return false;
   TkvSHXRecord& r = FShapes[Index];
   try {
-    plat::TFileStream s(OpenableLocalPath(FName), plat::fmOpenRead);
+    if (FLocalPath.empty()) FLocalPath = OpenableLocalPath(FName);
+    plat::TFileStream s(FLocalPath, plat::fmOpenRead);
     r.ShapeBytes.reset();
     ReadDefinition(s, r);
     return true;

@@ -86,7 +86,11 @@ public:
   bool Loaded() const { return FKind != tkUndefined; }
 
   const UnicodeString& Name() const { return FName; }
-  void SetName(const UnicodeString& Value) { FName = Value; }
+  void SetName(const UnicodeString& Value)
+  {
+    FName = Value;
+    FLocalPath.clear();
+  }
   TkvSHXKinds Kind() const { return FKind; }
   bool IsShape() const { return FIsShape; }
   int32_t Above() const { return FAbove; }
@@ -164,6 +168,8 @@ private:
   int32_t FixedTable[255];
   // Subshape nesting of the polyline being built.
   int FBuildDepth = 0;
+  // The file FName names on this system, found when the font loads (shapes are read from it later).
+  std::filesystem::path FLocalPath;
 };
 
 // Process-wide existence caches of font files and folders, keyed by the path as passed, compared without regard to

@@ -109,6 +109,11 @@ TEST_F(SHXFontListTest, UpperCasedPathsFindFilesWithoutRegardToCase)
   PkvTextStyle direct = list.AddStyle(u"Direct", extra, 1, 0, false, false, false, u"");
   EXPECT_EQ(direct->FontPath, UpperCase(extra));
   EXPECT_TRUE(list.FontAt(direct->FontIndex)->Loaded());
+  // Only regular files are fonts: a folder of that name is not.
+  fs::create_directories(Fonts / "dir.shx");
+  PkvTextStyle folder = list.AddStyle(u"Folder", u"dir", 1, 0, false, false, false, u"");
+  EXPECT_FALSE(folder->FontExists);
+  EXPECT_EQ(folder->FontPath, FontsKey(u"SIMPLEX.SHX"));
 }
 
 TEST_F(SHXFontListTest, AddStyleBindsFontsAndRecordsMissedOnes)

@@ -1,8 +1,10 @@
 #include "text/SHX.h"
 
+#include <atomic>
 #include <cmath>
 #include <numbers>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -687,4 +689,31 @@ TEST(SHXFont, LineFeedIsTheMeasuredHeightOfCharacterTen)
   EXPECT_NEAR(withQuestionMark->LineFeed(), 6 + 2 * std::sin(84 * Deg), 1e-9);
   auto none = maker.Load(qtest::BuildSHXShapes({qtest::SHXFontInfo("t", 8, 2)}));
   EXPECT_EQ(none->LineFeed(), 0);
+}
+
+TEST(SHXFont, ExistenceCachesServeManyThreads)
+{
+  // Each thread loads its own fonts (as each document owns its font list) while all share the process-wide caches.
+  FontMaker maker;
+  std::vector<UnicodeString> files;
+  for (int i = 0; i < 8; ++i) files.push_back(U(maker.Write(TextFont())));
+  std::vector<std::thread> threads;
+  std::atomic<int> drawn{0};
+  for (int t = 0; t < 8; ++t)
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 200; ++i) {
+        const UnicodeString missing = U(maker.Dir() / ("t" + std::to_string(t) + "-" + std::to_string(i) + ".shx"));
+        EXPECT_FALSE(SHXFileExists(missing));
+        SetSHXFileExists(missing, false);
+        EXPECT_TRUE(SHXFolderExists(U(maker.Dir().Path())));
+      }
+      for (const UnicodeString& file : files) {
+        TkvSHXFont font(file);
+        TkvSHXVertexList poly;
+        double ox = 0, oy = 0;
+        if (font.Load() && font.GetSymbol('A', false, oy, ox, poly, false, false, false, 0, 0)) ++drawn;
+      }
+    });
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(drawn, 64);
 }
