@@ -8,6 +8,7 @@
 #include <numbers>
 #include <system_error>
 
+#include "foundation/kvFunctionText.h"
 #include "platform/CodePages.h"
 #include "platform/PathResolver.h"
 #include "platform/Streams.h"
@@ -767,36 +768,25 @@ bool TkvSHXFont::GetScaledSymbol(uint32_t Symb, bool Vert, double& OutY, double&
 namespace {
 
 // File names as drawings write them: "\" and "/" separate folders, ":" ends a drive.
-bool IsNameDelimiter(char16_t C) { return C == u'\\' || C == u'/' || C == u':'; }
+constexpr std::u16string_view NameDelimiters = u"\\/:";
 
+// Position where the file-name part begins (0 without a folder part).
 size_t FileNameStart(std::u16string_view S)
 {
-  for (size_t i = S.size(); i > 0; --i)
-    if (IsNameDelimiter(S[i - 1])) return i;
-  return 0;
+  const size_t p = S.find_last_of(NameDelimiters);
+  return p == S.npos ? 0 : p + 1;
 }
 
-UnicodeString FileNamePart(std::u16string_view S) { return UnicodeString(S.substr(FileNameStart(S))); }
+UnicodeString FileNamePart(std::u16string_view S) { return ExtractAfterLastDelimiter(NameDelimiters, S); }
 
 bool HasFolderSeparator(std::u16string_view S) { return S.find_first_of(u"\\/") != S.npos; }
 
-// Position of the extension's dot in the file-name part, or npos.
-size_t ExtensionStart(std::u16string_view S)
-{
-  const size_t dot = S.rfind(u'.');
-  return dot != S.npos && dot >= FileNameStart(S) ? dot : S.npos;
-}
-
-UnicodeString FileExtPart(std::u16string_view S)
-{
-  const size_t dot = ExtensionStart(S);
-  return dot == S.npos ? UnicodeString() : UnicodeString(S.substr(dot));
-}
+UnicodeString FileExtPart(std::u16string_view S) { return ExtractExtensionPart(NameDelimiters, S); }
 
 UnicodeString ChangeFileExtension(std::u16string_view S, std::u16string_view Ext)
 {
-  const size_t dot = ExtensionStart(S);
-  return UnicodeString(S.substr(0, dot == S.npos ? S.size() : dot)) + UnicodeString(Ext);
+  const UnicodeString ext = FileExtPart(S);
+  return UnicodeString(S.substr(0, S.size() - ext.size())) + UnicodeString(Ext);
 }
 
 UnicodeString WithSHXExtension(const UnicodeString& S) { return FileExtPart(S).empty() ? S + u".SHX" : S; }
