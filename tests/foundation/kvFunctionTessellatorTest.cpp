@@ -171,6 +171,20 @@ TEST(Tessellator, BulgeArcs)
   ASSERT_EQ(f.Out.Count(), 2);
   EXPECT_EQ(f.Out[1], (TFPoint{2, 0, 1}));
 
+  // A zero-length chord: every point at the chord's point, radius 0.
+  f.Gen.SetNumberCirclePart(4);
+  f.Out.Clear();
+  EXPECT_EQ(f.Gen.CreateBulgesArc({3, 3, 0}, {3, 3, 0}, 1).Radius, 0);
+  ASSERT_EQ(f.Out.Count(), 5);
+  EXPECT_EQ(f.Out[2], (TFPoint{3, 3, 0}));
+  // NaN and infinite input give NaN points, but the same count.
+  for (double bad : {kNaN, kInf}) {
+    f.Out.Clear();
+    f.Gen.CreateBulgesArc({0, 0, 0}, {bad, 0, 0}, 1);
+    f.Gen.CreateBulgesArc({0, 0, 0}, {1, 0, 0}, bad);
+    EXPECT_EQ(f.Out.Count(), 10);
+  }
+
   // Without a target only the arc comes back.
   TkvGeneratorShapeEdge quiet;
   EXPECT_NEAR(quiet.CreateBulgesArc({0, 0, 0}, {2, 0, 0}, 1).AngleS, -180, 1e-12);
@@ -209,6 +223,16 @@ TEST(Tessellator, CircularAndEllipticArcs)
     if (c.sweep == 0) {
       EXPECT_EQ(f.Out[0], f.Out[20]);
     }
+  }
+
+  // Non-finite input keeps the count.
+  for (double bad : {kNaN, kInf}) {
+    f.Out.Clear();
+    f.Gen.CreateCircularArc({0, 0, 0}, bad, 0, 90);
+    f.Gen.CreateCircularArc({0, 0, 0}, 1, bad, 90);
+    f.Gen.CreateCircularArc({0, 0, 0}, 1, 1e300, -1e300);
+    f.Gen.CreateEllipticArc({0, 0, 0}, {bad, 1, 0}, bad, 0, 90);
+    EXPECT_EQ(f.Out.Count(), 4 * 21);
   }
 
   // An ellipse turned by 30 degrees: every point satisfies the ellipse's equation.

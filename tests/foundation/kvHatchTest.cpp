@@ -121,6 +121,9 @@ TEST(HatchClip, OddLoopsTakeNoPartOrAreSkipped)
   ASSERT_EQ(got.size(), 2u);
   EXPECT_EQ(got[0], (TF2DPoint{0, 5}));
   EXPECT_EQ(got[1], (TF2DPoint{10, 5}));
+  // A zero-length segment crosses nothing.
+  EXPECT_TRUE(Clip(loops, {5, 5}, {5, 5}).empty());
+  EXPECT_TRUE(Clip(loops, {0, 5}, {0, 5}).empty());
   // No loops at all: nothing happens.
   const std::vector<TF2DPoint> none = Clip(Loops{}, {-5, 5}, {15, 5}, {{1, 1}});
   EXPECT_EQ(none.size(), 1u);
