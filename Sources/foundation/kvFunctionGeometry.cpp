@@ -232,31 +232,30 @@ bool IsEqualPointsByAxes(const TFPoint& A, const TFPoint& B, const TFPoint& Tol)
 // ---------------------------------------------------------------------------------------------------------------
 // Boxes.
 
+namespace {
+
+// Widens the XY bounds of a box (Top the larger Y) by a point.
+template <class TBox>
+void GrowXY(TBox& Box, double X, double Y)
+{
+  if (X < Box.Left) Box.Left = X;
+  if (X > Box.Right) Box.Right = X;
+  if (Y > Box.Top) Box.Top = Y;
+  if (Y < Box.Bottom) Box.Bottom = Y;
+}
+
+}  // namespace
+
 void GrowBox(TFRect& Box, const TFPoint& P)
 {
-  if (P.X < Box.Left) Box.Left = P.X;
-  if (P.X > Box.Right) Box.Right = P.X;
-  if (P.Y > Box.Top) Box.Top = P.Y;
-  if (P.Y < Box.Bottom) Box.Bottom = P.Y;
+  GrowXY(Box, P.X, P.Y);
   if (P.Z < Box.Z1) Box.Z1 = P.Z;
   if (P.Z > Box.Z2) Box.Z2 = P.Z;
 }
 
-void GrowBoxXY(TFRect& Box, const TF2DPoint& P)
-{
-  if (P.X < Box.Left) Box.Left = P.X;
-  if (P.X > Box.Right) Box.Right = P.X;
-  if (P.Y > Box.Top) Box.Top = P.Y;
-  if (P.Y < Box.Bottom) Box.Bottom = P.Y;
-}
+void GrowBoxXY(TFRect& Box, const TF2DPoint& P) { GrowXY(Box, P.X, P.Y); }
 
-void GrowF2DRect(TF2DRect& Box, const TF2DPoint& P)
-{
-  if (P.X < Box.Left) Box.Left = P.X;
-  if (P.X > Box.Right) Box.Right = P.X;
-  if (P.Y > Box.Top) Box.Top = P.Y;
-  if (P.Y < Box.Bottom) Box.Bottom = P.Y;
-}
+void GrowF2DRect(TF2DRect& Box, const TF2DPoint& P) { GrowXY(Box, P.X, P.Y); }
 
 void GrowIntRect(TRect& R, const TPoint& P)
 {
