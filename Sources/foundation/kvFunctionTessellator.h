@@ -12,8 +12,8 @@
 //
 // Bounds: every loop is bounded by counts fixed before it starts (part counts are clamped to 3..255, the knot walk
 // of a span takes at most ceil(1/AIncT) + 1 steps, quadratic subdivision stops at its recursion limit), and one
-// spline call emits at most MaxSplinePoints points, so hostile knot vectors, NaN or infinite coordinates and
-// zero-length pieces all end.
+// spline call evaluates at most MaxSplinePoints curve points (besides its end points), so hostile knot vectors,
+// NaN or infinite coordinates and zero-length pieces all end, in bounded memory.
 #pragma once
 
 #include <cstdint>
@@ -27,7 +27,8 @@ using TkvProcAddPointInList = void (*)(void* AList, const TFPoint& P);
 
 class TkvGeneratorShapeEdge : public TObject {
 public:
-  // The most points one CreateSplineByKnots or CreateBSpline call emits (about 100 MB of TFPoint records).
+  // The most curve points one CreateSplineByKnots or CreateBSpline call evaluates (about 100 MB of TFPoint
+  // records); the rest of a larger spline is dropped.
   static constexpr int64_t MaxSplinePoints = int64_t(1) << 22;
 
   // Circle parts 48, spline parts 24, quality 0, no target.
