@@ -1,16 +1,12 @@
 #include "foundation/kvFunctionPaper.h"
 
+#include "foundation/kvFunctionGeometry.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
 namespace {
-
-int32_t ClampToInt32(int64_t v)
-{
-  return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
-                                                  std::numeric_limits<int32_t>::max()));
-}
 
 // The smallest k with k * k >= n.
 int64_t CeilSqrt(int64_t n)
@@ -22,13 +18,6 @@ int64_t CeilSqrt(int64_t n)
 }
 
 // Box checks on the way to the paper size: a box with a coordinate that is not a number, or an inverted one.
-bool IsUnusableBox(const TFRect& B)
-{
-  for (int i = 0; i < 6; ++i)
-    if (std::isnan(B.V()[i])) return true;
-  return B.Right < B.Left || B.Top < B.Bottom || B.Z2 < B.Z1;
-}
-
 const TPaperFormat* FindFormat(const std::vector<TPaperFormat>& formats, double width, double height)
 {
   for (const auto& f : formats)
@@ -65,11 +54,11 @@ void FitSizeToLimit(int32_t& W, int32_t& H, int32_t Limit, double Width, double 
   const double w = (Width == 0 || std::isnan(Width)) ? 1.0 : Width;
   const double h = (Height == 0 || std::isnan(Height)) ? 1.0 : Height;
   if (std::abs(w) >= std::abs(h)) {
-    W = ClampToInt32(Round(std::copysign(limit, w)));
-    H = ClampToInt32(Round(limit * h / std::abs(w)));
+    W = RoundToInt32(std::copysign(limit, w));
+    H = RoundToInt32(limit * h / std::abs(w));
   } else {
-    H = ClampToInt32(Round(std::copysign(limit, h)));
-    W = ClampToInt32(Round(limit * w / std::abs(h)));
+    H = RoundToInt32(std::copysign(limit, h));
+    W = RoundToInt32(limit * w / std::abs(h));
   }
 }
 
@@ -99,8 +88,9 @@ void PaperFormatForBox(const TFRect& Box, UnicodeString& Name, TF2DRect& Margins
   Name = u"A4";
   Margins = {3.2, 3.2, 3.2, 3.2};
   const std::vector<TPaperFormat>& formats = PaperFormats();
-  if (formats.empty() || IsUnusableBox(Box)) return;
-  const TPaperFormat* f = FindFormat(formats, std::abs(Box.Right - Box.Left), std::abs(Box.Top - Box.Bottom));
+  if (formats.empty() || IsInvalidBox(Box)) return;
+  const TF2DPoint boxSize = BoxSizeXY(Box);
+  const TPaperFormat* f = FindFormat(formats, boxSize.X, boxSize.Y);
   if (!f) f = FindFormat(formats, 297, 210);
   if (!f) return;
   Size = {f->PaperSize.X / 10, f->PaperSize.Y / 10};
@@ -114,8 +104,8 @@ void FitPlotScale(const TFRect& Box, const TF2DRect& Margins, const TF2DPoint& P
   double pw = PaperSize.X - (Margins.Left + Margins.Right);
   double ph = PaperSize.Y - (Margins.Top + Margins.Bottom);
   if (Rotated) std::swap(pw, ph);
-  const double bw = std::abs(Box.Right - Box.Left);
-  const double bh = std::abs(Box.Top - Box.Bottom);
+  const TF2DPoint boxSize = BoxSizeXY(Box);
+  const double bw = boxSize.X, bh = boxSize.Y;
   const double sx = bw == 0 ? 1 : pw / bw;
   const double sy = bh == 0 ? 1 : ph / bh;
   const double s = std::min(sx, sy);
