@@ -1,0 +1,319 @@
+#include "platform/gfx/BmpIO.h"
+
+#include <bit>
+#include <istream>
+#include <limits>
+#include <ostream>
+#include <unordered_map>
+
+namespace gfx {
+
+namespace {
+
+constexpr std::uint32_t BI_RGB = 0, BI_BITFIELDS = 3;
+
+std::uint16_t U16(std::span<const std::uint8_t> b, std::size_t at) {
+  return static_cast<std::uint16_t>(b[at] | (b[at + 1] << 8));
+}
+std::uint32_t U32(std::span<const std::uint8_t> b, std::size_t at) {
+  return static_cast<std::uint32_t>(b[at]) | (static_cast<std::uint32_t>(b[at + 1]) << 8) |
+         (static_cast<std::uint32_t>(b[at + 2]) << 16) | (static_cast<std::uint32_t>(b[at + 3]) << 24);
+}
+
+[[noreturn]] void Bad(const char* what) { throw EInvalidGraphic(std::string("Bitmap image is not valid: ") + what); }
+
+// One channel through a mask: its value scaled to 0..255.
+struct Channel {
+  int shift = 0;
+  int bits = 0;
+  explicit Channel(std::uint32_t mask) {
+    if (mask == 0) return;
+    shift = std::countr_zero(mask);
+    bits = std::popcount(mask >> shift);
+    if (bits > 8) {  // keep the top 8 bits
+      shift += bits - 8;
+      bits = 8;
+    }
+  }
+  unsigned get(std::uint32_t v) const {
+    if (bits == 0) return 0;
+    unsigned max = (1u << bits) - 1;
+    unsigned x = (v >> shift) & max;
+    return (x * 255 + max / 2) / max;
+  }
+};
+
+void Put16(std::vector<std::uint8_t>& o, unsigned v) {
+  o.push_back(static_cast<std::uint8_t>(v));
+  o.push_back(static_cast<std::uint8_t>(v >> 8));
+}
+void Put32(std::vector<std::uint8_t>& o, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) o.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+
+std::vector<TColor> StandardPalette(int bits) {
+  std::vector<TColor> p;
+  if (bits == 1) return {clBlack, clWhite};
+  if (bits == 4) {
+    static const TColor vga[16] = {0x000000, 0x000080, 0x008000, 0x008080, 0x800000, 0x800080, 0x808000, 0xC0C0C0,
+                                   0x808080, 0x0000FF, 0x00FF00, 0x00FFFF, 0xFF0000, 0xFF00FF, 0xFFFF00, 0xFFFFFF};
+    return {vga, vga + 16};
+  }
+  for (int r = 0; r < 6; ++r)
+    for (int g = 0; g < 6; ++g)
+      for (int b = 0; b < 6; ++b) p.push_back(RGB(r * 51, g * 51, b * 51));
+  for (int i = 0; i < 40; ++i) {
+    unsigned v = static_cast<unsigned>((i + 1) * 255 / 41);
+    p.push_back(RGB(v, v, v));
+  }
+  return p;
+}
+
+class PaletteMapper {
+public:
+  explicit PaletteMapper(const std::vector<TColor>& pal) : FPal(pal) {}
+  int index(TColor c) {
+    auto it = FCache.find(c);
+    if (it != FCache.end()) return it->second;
+    int best = 0;
+    long bestD = std::numeric_limits<long>::max();
+    for (std::size_t i = 0; i < FPal.size(); ++i) {
+      long dr = long(GetRValue(c)) - long(GetRValue(FPal[i]));
+      long dg = long(GetGValue(c)) - long(GetGValue(FPal[i]));
+      long db = long(GetBValue(c)) - long(GetBValue(FPal[i]));
+      long d = dr * dr + dg * dg + db * db;
+      if (d < bestD) {
+        bestD = d;
+        best = static_cast<int>(i);
+        if (d == 0) break;
+      }
+    }
+    FCache.emplace(c, best);
+    return best;
+  }
+
+private:
+  const std::vector<TColor>& FPal;
+  std::unordered_map<TColor, int> FCache;
+};
+
+}  // namespace
+
+Dib ReadBmp(std::span<const std::uint8_t> b) {
+  if (b.size() < 14 + 12) Bad("file too short");
+  if (b[0] != 'B' || b[1] != 'M') Bad("no BM signature");
+  std::uint32_t offBits = U32(b, 10);
+  std::uint32_t headerSize = U32(b, 14);
+  bool core = headerSize == 12;
+  if (!core && (headerSize < 40 || headerSize > 1024)) Bad("unknown header");
+  if (14 + static_cast<std::uint64_t>(headerSize) > b.size()) Bad("header past the end of the file");
+
+  Dib d;
+  std::int64_t w, h;
+  unsigned planes, bits;
+  std::uint32_t compression = BI_RGB, colorsUsed = 0;
+  if (core) {
+    w = U16(b, 18);
+    h = U16(b, 20);
+    planes = U16(b, 22);
+    bits = U16(b, 24);
+  } else {
+    w = static_cast<std::int32_t>(U32(b, 18));
+    h = static_cast<std::int32_t>(U32(b, 22));
+    planes = U16(b, 26);
+    bits = U16(b, 28);
+    compression = U32(b, 30);
+    colorsUsed = U32(b, 46);
+  }
+  if (planes != 1) Bad("planes");
+  if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) Bad("bit count");
+  bool topDown = h < 0;
+  if (topDown) h = -h;
+  if (w <= 0 || h <= 0) Bad("size");
+  CheckBitmapSize(w, h);
+  if (compression != BI_RGB && !(compression == BI_BITFIELDS && (bits == 16 || bits == 32)))
+    Bad("unsupported compression");
+
+  std::uint64_t at = 14 + static_cast<std::uint64_t>(headerSize);
+  d.width = static_cast<int>(w);
+  d.height = static_cast<int>(h);
+  d.bitCount = static_cast<int>(bits);
+  if (compression == BI_BITFIELDS) {
+    std::uint64_t maskAt = headerSize >= 52 ? 14 + 40 : at;
+    if (headerSize < 52) at += 12;
+    if (maskAt + 12 > b.size()) Bad("masks past the end of the file");
+    d.bitfields = true;
+    for (int i = 0; i < 3; ++i) d.masks[i] = U32(b, static_cast<std::size_t>(maskAt + 4 * i));
+  }
+  if (bits <= 8) {
+    std::uint32_t maxColors = 1u << bits;
+    std::uint32_t n = colorsUsed == 0 ? maxColors : colorsUsed;
+    if (n > maxColors) Bad("colour count");
+    std::uint64_t entry = core ? 3 : 4;
+    if (at + n * entry > b.size()) Bad("colour table past the end of the file");
+    for (std::uint32_t i = 0; i < n; ++i) {
+      std::size_t p = static_cast<std::size_t>(at + i * entry);
+      d.colors.push_back(RGB(b[p + 2], b[p + 1], b[p]));
+    }
+  }
+  std::uint64_t rowSize = d.rowSize();
+  std::uint64_t need = rowSize * static_cast<std::uint64_t>(h);
+  if (offBits < 14 + headerSize || offBits > b.size() || need > b.size() - offBits) Bad("pixel data truncated");
+  d.rows.resize(static_cast<std::size_t>(need));
+  for (std::int64_t r = 0; r < h; ++r) {
+    std::int64_t from = topDown ? h - 1 - r : r;  // stored bottom row first
+    std::copy_n(b.begin() + static_cast<std::ptrdiff_t>(offBits + from * rowSize), rowSize,
+                d.rows.begin() + static_cast<std::ptrdiff_t>(r * rowSize));
+  }
+  return d;
+}
+
+Dib ReadBmp(std::istream& in) {
+  std::string data = ReadStreamBytes(in, static_cast<std::size_t>(kMaxBitmapPixels) * 4 + (1u << 20));
+  return ReadBmp(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(data.data()), data.size()));
+}
+
+void WriteBmp(const Dib& d, std::ostream& out) {
+  if (d.width <= 0 || d.height <= 0) throw EInvalidGraphicOperation("Cannot save an empty bitmap");
+  std::size_t rowSize = d.rowSize();
+  if (d.rows.size() < rowSize * static_cast<std::size_t>(d.height)) throw EInvalidGraphicOperation("Bitmap rows missing");
+  std::uint32_t tableSize = d.bitCount <= 8 ? 4u << d.bitCount : 0;
+  std::uint32_t headerSize = 40 + tableSize + (d.bitfields ? 12 : 0);
+  std::uint64_t imageSize = static_cast<std::uint64_t>(rowSize) * d.height;
+  std::vector<std::uint8_t> h;
+  h.reserve(14 + headerSize);
+  h.push_back('B');
+  h.push_back('M');
+  Put32(h, static_cast<std::uint32_t>(14 + headerSize + imageSize));
+  Put32(h, 0);
+  Put32(h, 14 + headerSize);
+  Put32(h, 40);
+  Put32(h, static_cast<std::uint32_t>(d.width));
+  Put32(h, static_cast<std::uint32_t>(d.height));
+  Put16(h, 1);
+  Put16(h, static_cast<unsigned>(d.bitCount));
+  Put32(h, d.bitfields ? BI_BITFIELDS : BI_RGB);
+  for (int i = 0; i < 5; ++i) Put32(h, 0);
+  if (d.bitfields)
+    for (std::uint32_t m : d.masks) Put32(h, m);
+  if (d.bitCount <= 8) {
+    for (std::size_t i = 0; i < (std::size_t{1} << d.bitCount); ++i) {
+      TColor c = i < d.colors.size() ? d.colors[i] : clBlack;
+      h.push_back(static_cast<std::uint8_t>(GetBValue(c)));
+      h.push_back(static_cast<std::uint8_t>(GetGValue(c)));
+      h.push_back(static_cast<std::uint8_t>(GetRValue(c)));
+      h.push_back(0);
+    }
+  }
+  WriteStreamBytes(out, h.data(), h.size());
+  WriteStreamBytes(out, d.rows.data(), static_cast<std::size_t>(imageSize));
+}
+
+Bitmap DibToBitmap(const Dib& d) {
+  PixelFormat f = d.bitCount == 1 ? pf1bit : d.bitCount == 4 ? pf4bit : d.bitCount == 8 ? pf8bit
+                : d.bitCount == 24 ? pf24bit : d.bitCount == 32 ? pf32bit : pf16bit;
+  std::uint32_t masks[3] = {d.masks[0], d.masks[1], d.masks[2]};
+  if (!d.bitfields) {
+    if (d.bitCount == 16) {
+      masks[0] = 0x7C00, masks[1] = 0x03E0, masks[2] = 0x001F;
+    } else {
+      masks[0] = 0xFF0000, masks[1] = 0x00FF00, masks[2] = 0x0000FF;
+    }
+  }
+  if (d.bitCount == 16 && masks[0] == 0x7C00 && masks[1] == 0x03E0 && masks[2] == 0x001F) f = pf15bit;
+  Channel cr(masks[0]), cg(masks[1]), cb(masks[2]);
+  Bitmap bmp(d.width, d.height, f);
+  if (d.bitCount <= 8) bmp.setPalette(d.colors);
+  std::size_t rowSize = d.rowSize();
+  for (int y = 0; y < d.height; ++y) {
+    const std::uint8_t* row = d.rows.data() + static_cast<std::size_t>(d.height - 1 - y) * rowSize;
+    std::uint32_t* dst = bmp.scanLine(y);
+    for (int x = 0; x < d.width; ++x) {
+      TColor c = clBlack;
+      if (d.bitCount <= 8) {
+        unsigned idx;
+        if (d.bitCount == 8) idx = row[x];
+        else if (d.bitCount == 4) idx = (row[x / 2] >> (x % 2 ? 0 : 4)) & 0x0F;
+        else idx = (row[x / 8] >> (7 - x % 8)) & 1;
+        c = idx < d.colors.size() ? d.colors[idx] : clBlack;
+      } else if (d.bitCount == 24) {
+        const std::uint8_t* p = row + x * 3;
+        c = RGB(p[2], p[1], p[0]);
+      } else {
+        std::uint32_t v = d.bitCount == 16 ? static_cast<std::uint32_t>(row[x * 2] | (row[x * 2 + 1] << 8))
+                                           : (static_cast<std::uint32_t>(row[x * 4]) | (row[x * 4 + 1] << 8) |
+                                              (row[x * 4 + 2] << 16) | (static_cast<std::uint32_t>(row[x * 4 + 3]) << 24));
+        c = RGB(cr.get(v), cg.get(v), cb.get(v));
+      }
+      dst[x] = 0xFF000000u | ColorToPixel(c);
+    }
+  }
+  bmp.markDirty();
+  return bmp;
+}
+
+Dib BitmapToDib(const Bitmap& bmp) {
+  Dib d;
+  d.width = bmp.width();
+  d.height = bmp.height();
+  switch (bmp.pixelFormat()) {
+    case pf1bit: d.bitCount = 1; break;
+    case pf4bit: d.bitCount = 4; break;
+    case pf8bit: d.bitCount = 8; break;
+    case pf15bit: d.bitCount = 16; break;
+    case pf16bit:
+      d.bitCount = 16;
+      d.bitfields = true;
+      d.masks[0] = 0xF800, d.masks[1] = 0x07E0, d.masks[2] = 0x001F;
+      break;
+    case pf32bit: d.bitCount = 32; break;
+    default: d.bitCount = 24; break;
+  }
+  if (d.width <= 0 || d.height <= 0) return d;
+  std::size_t rowSize = d.rowSize();
+  d.rows.assign(rowSize * static_cast<std::size_t>(d.height), 0);
+  if (d.bitCount <= 8) {
+    std::size_t maxColors = std::size_t{1} << d.bitCount;
+    d.colors = bmp.palette();
+    if (d.colors.size() > maxColors) d.colors.resize(maxColors);
+    if (d.colors.empty()) {
+      std::unordered_map<TColor, int> seen;
+      for (int y = 0; y < d.height && seen.size() <= maxColors; ++y)
+        for (int x = 0; x < d.width && seen.size() <= maxColors; ++x) {
+          TColor c = bmp.pixel(x, y);
+          if (seen.emplace(c, 0).second) d.colors.push_back(c);
+        }
+      if (d.colors.size() > maxColors) d.colors = StandardPalette(d.bitCount);
+    }
+  }
+  PaletteMapper mapper(d.colors);
+  for (int y = 0; y < d.height; ++y) {
+    std::uint8_t* row = d.rows.data() + static_cast<std::size_t>(d.height - 1 - y) * rowSize;
+    for (int x = 0; x < d.width; ++x) {
+      if (d.bitCount <= 8) {
+        auto idx = static_cast<unsigned>(mapper.index(bmp.pixel(x, y)));
+        if (d.bitCount == 8) row[x] = static_cast<std::uint8_t>(idx);
+        else if (d.bitCount == 4) row[x / 2] |= static_cast<std::uint8_t>(idx << (x % 2 ? 0 : 4));
+        else row[x / 8] |= static_cast<std::uint8_t>(idx << (7 - x % 8));
+        continue;
+      }
+      std::uint32_t argb = bmp.pixelARGB(x, y);
+      unsigned r = (argb >> 16) & 0xFF, g = (argb >> 8) & 0xFF, b = argb & 0xFF;
+      if (d.bitCount == 24) {
+        row[x * 3] = static_cast<std::uint8_t>(b);
+        row[x * 3 + 1] = static_cast<std::uint8_t>(g);
+        row[x * 3 + 2] = static_cast<std::uint8_t>(r);
+      } else if (d.bitCount == 32) {
+        for (int i = 0; i < 4; ++i) row[x * 4 + i] = static_cast<std::uint8_t>(argb >> (8 * i));
+      } else {
+        unsigned v = d.bitfields ? ((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3)
+                                 : ((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3);
+        row[x * 2] = static_cast<std::uint8_t>(v);
+        row[x * 2 + 1] = static_cast<std::uint8_t>(v >> 8);
+      }
+    }
+  }
+  return d;
+}
+
+}  // namespace gfx

@@ -1,0 +1,63 @@
+// Small helpers shared by the Cairo-based parts of the canvas layer (not for use outside it).
+#pragma once
+
+#include <algorithm>
+
+#include <cairo.h>
+
+#include "platform/gfx/Bitmap.h"
+#include "platform/gfx/Brush.h"
+#include "platform/gfx/GpTypes.h"
+
+namespace gfx::detail {
+
+// cairo_save ... cairo_restore for a scope.
+class CairoSave {
+public:
+  explicit CairoSave(cairo_t* cr) : FCr(cr) { cairo_save(cr); }
+  ~CairoSave() { cairo_restore(FCr); }
+  CairoSave(const CairoSave&) = delete;
+  CairoSave& operator=(const CairoSave&) = delete;
+
+private:
+  cairo_t* FCr;
+};
+
+// Owns one reference to a pattern or a surface.
+struct PatternRef {
+  cairo_pattern_t* p;
+  explicit PatternRef(cairo_pattern_t* q) : p(q) {}
+  ~PatternRef() {
+    if (p) cairo_pattern_destroy(p);
+  }
+  PatternRef(const PatternRef&) = delete;
+  PatternRef& operator=(const PatternRef&) = delete;
+};
+
+struct SurfaceRef {
+  cairo_surface_t* s;
+  explicit SurfaceRef(cairo_surface_t* q) : s(q) {}
+  ~SurfaceRef() {
+    if (s) cairo_surface_destroy(s);
+  }
+  SurfaceRef(const SurfaceRef&) = delete;
+  SurfaceRef& operator=(const SurfaceRef&) = delete;
+};
+
+// Coordinates handed to Cairo stay inside its fixed-point range.
+inline double Cx(double v) { return std::clamp(v, -8.0e6, 8.0e6); }
+
+inline void SetSourceColor(cairo_t* cr, TColor c) {
+  cairo_set_source_rgb(cr, GetRValue(c) / 255.0, GetGValue(c) / 255.0, GetBValue(c) / 255.0);
+}
+
+// A pattern painting the brush (solid, hatch or bitmap) aligned to the device origin.
+cairo_pattern_t* CreateBrushPattern(const BrushDesc& brush);
+
+// An RGB24 view of the bitmap's pixels (its alpha ignored); the bitmap must outlive the surface.
+cairo_surface_t* CreateOpaqueView(const Bitmap& bitmap);
+
+// A pattern for a GDI+ brush, in device space.
+cairo_pattern_t* CreateGpPattern(const GpBrush& brush);
+
+}  // namespace gfx::detail

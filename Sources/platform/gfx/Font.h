@@ -1,0 +1,26 @@
+// gfx::FontDesc: the logical font of a canvas. A value; the canvas keeps a copy.
+#pragma once
+
+#include "platform/gfx/Types.h"
+#include "foundation/kvSysUtils.h"
+
+namespace gfx {
+
+struct FontDesc {
+  UnicodeString face = u"Arial";
+  // Positive: the cell height in pixels (ascent + descent by the font's Windows metrics). Negative: minus the em
+  // height. 0: the default, an em of 11 pixels.
+  int height = -11;
+  int width = 0;        // average character width in pixels; 0 keeps the face's own proportions
+  int escapement = 0;   // tenths of a degree; turns the baseline counter-clockwise as seen on the screen
+  bool bold = false;
+  bool italic = false;
+  bool underline = false;
+  bool strikeOut = false;
+  int charset = 1;  // DEFAULT_CHARSET; kept for the callers, the face decides what it can show
+  TColor color = clBlack;
+
+  friend bool operator==(const FontDesc&, const FontDesc&) = default;
+};
+
+}  // namespace gfx

@@ -1,0 +1,143 @@
+#include "platform/gfx/FontResolver.h"
+
+#include <cairo-ft.h>
+#include <fontconfig/fontconfig.h>
+#include FT_TRUETYPE_TABLES_H
+
+namespace gfx {
+
+namespace {
+
+struct PatternRef {
+  FcPattern* p;
+  ~PatternRef() {
+    if (p) FcPatternDestroy(p);
+  }
+};
+
+std::string Lowered(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return s;
+}
+
+FontMetrics ReadMetrics(FT_Face face) {
+  FontMetrics m;
+  m.unitsPerEm = face->units_per_EM > 0 ? face->units_per_EM : 2048;
+  auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+  if (os2 && os2->version != 0xFFFF && (os2->usWinAscent + os2->usWinDescent) > 0) {
+    m.winAscent = os2->usWinAscent;
+    m.winDescent = os2->usWinDescent;
+    m.avgCharWidth = os2->xAvgCharWidth;
+    m.strikeoutPosition = os2->yStrikeoutPosition;
+    m.strikeoutSize = os2->yStrikeoutSize;
+  } else if (face->ascender - face->descender > 0) {
+    m.winAscent = face->ascender;
+    m.winDescent = -face->descender;
+  } else {
+    m.winAscent = m.unitsPerEm * 4 / 5;
+    m.winDescent = m.unitsPerEm - m.winAscent;
+  }
+  if (m.avgCharWidth <= 0) m.avgCharWidth = m.unitsPerEm / 2;
+  if (m.strikeoutSize <= 0) {
+    m.strikeoutSize = std::max(1, m.unitsPerEm / 20);
+    m.strikeoutPosition = m.winAscent / 3;
+  }
+  m.underlinePosition = face->underline_position;
+  m.underlineThickness = face->underline_thickness > 0 ? face->underline_thickness : std::max(1, m.unitsPerEm / 20);
+  if (m.underlinePosition == 0) m.underlinePosition = -m.unitsPerEm / 10;
+  return m;
+}
+
+}  // namespace
+
+FontFace::FontFace(std::string path, int index, UnicodeString family, bool syntheticBold, const FontMetrics& metrics,
+                   cairo_font_face_t* cairoFace)
+    : FPath(std::move(path)),
+      FIndex(index),
+      FFamily(std::move(family)),
+      FSyntheticBold(syntheticBold),
+      FMetrics(metrics),
+      FCairoFace(cairoFace) {}
+
+FontFace::~FontFace() { cairo_font_face_destroy(FCairoFace); }
+
+FontResolver& FontResolver::Instance() {
+  static FontResolver instance;
+  return instance;
+}
+
+FontResolver::FontResolver() = default;
+
+FontResolver::~FontResolver() {
+  FCache.clear();
+  if (FLibrary) FT_Done_FreeType(FLibrary);
+}
+
+FT_Library FontResolver::libraryLocked() {
+  if (!FLibrary && FT_Init_FreeType(&FLibrary) != 0) FLibrary = nullptr;
+  return FLibrary;
+}
+
+FontResolver::FreeTypeLock::FreeTypeLock(FontResolver& r) : FLock(r.FMutex), FLibrary(r.libraryLocked()) {}
+
+std::shared_ptr<const FontFace> FontResolver::resolve(const UnicodeString& face, bool bold, bool italic) {
+  std::string name = UnicodeToUtf8(face);
+  std::lock_guard<std::mutex> lock(FMutex);
+  auto key = std::make_tuple(Lowered(name), bold, italic);
+  auto it = FCache.find(key);
+  if (it != FCache.end()) return it->second;
+  auto result = resolveLocked(name, bold, italic);
+  if (!result && !name.empty()) result = resolveLocked("sans-serif", bold, italic);
+  FCache.emplace(key, result);
+  return result;
+}
+
+std::shared_ptr<const FontFace> FontResolver::resolveLocked(const std::string& name, bool bold, bool italic) {
+  PatternRef pattern{FcPatternCreate()};
+  if (!pattern.p) return nullptr;
+  if (!name.empty()) FcPatternAddString(pattern.p, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
+  FcPatternAddInteger(pattern.p, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+  FcPatternAddInteger(pattern.p, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+  FcPatternAddBool(pattern.p, FC_SCALABLE, FcTrue);
+  if (!FcConfigSubstitute(nullptr, pattern.p, FcMatchPattern)) return nullptr;
+  FcDefaultSubstitute(pattern.p);
+  FcResult res = FcResultNoMatch;
+  PatternRef match{FcFontMatch(nullptr, pattern.p, &res)};
+  if (!match.p) return nullptr;
+  FcChar8* file = nullptr;
+  if (FcPatternGetString(match.p, FC_FILE, 0, &file) != FcResultMatch || !file) return nullptr;
+  int index = 0;
+  FcPatternGetInteger(match.p, FC_INDEX, 0, &index);
+  int weight = FC_WEIGHT_REGULAR;
+  FcPatternGetInteger(match.p, FC_WEIGHT, 0, &weight);
+  FcChar8* family = nullptr;
+  FcPatternGetString(match.p, FC_FAMILY, 0, &family);
+
+  FT_Library lib = libraryLocked();
+  if (!lib) return nullptr;
+  FT_Face ftFace = nullptr;
+  if (FT_New_Face(lib, reinterpret_cast<const char*>(file), index, &ftFace) != 0 || !FT_IS_SCALABLE(ftFace)) {
+    if (ftFace) FT_Done_Face(ftFace);
+    return nullptr;
+  }
+  FontMetrics metrics = ReadMetrics(ftFace);
+  FT_Done_Face(ftFace);
+
+  bool synthetic = bold && weight < FC_WEIGHT_DEMIBOLD;
+  PatternRef cairoPattern{FcPatternCreate()};
+  if (!cairoPattern.p) return nullptr;
+  FcPatternAddString(cairoPattern.p, FC_FILE, file);
+  FcPatternAddInteger(cairoPattern.p, FC_INDEX, index);
+  if (synthetic) FcPatternAddBool(cairoPattern.p, FC_EMBOLDEN, FcTrue);
+  cairo_font_face_t* cf = cairo_ft_font_face_create_for_pattern(cairoPattern.p);
+  if (!cf || cairo_font_face_status(cf) != CAIRO_STATUS_SUCCESS) {
+    if (cf) cairo_font_face_destroy(cf);
+    return nullptr;
+  }
+  return std::make_shared<FontFace>(reinterpret_cast<const char*>(file), index,
+                                    Utf8ToUnicode(family ? reinterpret_cast<const char*>(family) : ""), synthetic,
+                                    metrics, cf);
+}
+
+}  // namespace gfx

@@ -1,0 +1,93 @@
+// gfx::FontResolver: face names to font files (fontconfig), their metrics (FreeType) and Cairo font faces
+// (cairo-ft). One per process, shared by every canvas and by the TrueType font code; safe to use from any thread.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <tuple>
+
+#include <cairo.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include "foundation/kvSysUtils.h"
+
+namespace gfx {
+
+// Metrics of a face in font units, as Windows reads them (the OS/2 table, with hhea and the em as fall-backs).
+struct FontMetrics {
+  int unitsPerEm = 2048;
+  int winAscent = 0;
+  int winDescent = 0;
+  int avgCharWidth = 0;  // xAvgCharWidth
+  int underlinePosition = 0;  // below the baseline when negative
+  int underlineThickness = 0;
+  int strikeoutPosition = 0;  // above the baseline
+  int strikeoutSize = 0;
+
+  int cellHeight() const { return winAscent + winDescent; }
+};
+
+// A resolved face: the font file and index fontconfig chose, its metrics and a Cairo face. Immutable once made.
+class FontFace {
+public:
+  FontFace(std::string path, int index, UnicodeString family, bool syntheticBold, const FontMetrics& metrics,
+           cairo_font_face_t* cairoFace);
+  ~FontFace();
+  FontFace(const FontFace&) = delete;
+  FontFace& operator=(const FontFace&) = delete;
+
+  const std::string& path() const { return FPath; }
+  int index() const { return FIndex; }
+  const UnicodeString& family() const { return FFamily; }
+  bool syntheticBold() const { return FSyntheticBold; }
+  const FontMetrics& metrics() const { return FMetrics; }
+  cairo_font_face_t* cairoFace() const { return FCairoFace; }
+
+private:
+  std::string FPath;
+  int FIndex;
+  UnicodeString FFamily;
+  bool FSyntheticBold;
+  FontMetrics FMetrics;
+  cairo_font_face_t* FCairoFace;  // one reference held
+};
+
+class FontResolver {
+public:
+  static FontResolver& Instance();
+
+  // The face fontconfig gives for the name and style (with its substitutions, so "Arial" may come back as
+  // "Liberation Sans" or "DejaVu Sans"); a bold request on a face without a bold file is emboldened. Null only
+  // when the system has no scalable font at all. Results are cached for the process's lifetime.
+  std::shared_ptr<const FontFace> resolve(const UnicodeString& face, bool bold, bool italic);
+
+  // The process's FreeType library, held locked while the object lives: FreeType calls on faces opened through it
+  // are made under this lock.
+  class FreeTypeLock {
+  public:
+    explicit FreeTypeLock(FontResolver& r);
+    FT_Library library() const { return FLibrary; }
+
+  private:
+    std::unique_lock<std::mutex> FLock;
+    FT_Library FLibrary;
+  };
+
+  FontResolver(const FontResolver&) = delete;
+  FontResolver& operator=(const FontResolver&) = delete;
+
+private:
+  FontResolver();
+  ~FontResolver();
+  FT_Library libraryLocked();
+  std::shared_ptr<const FontFace> resolveLocked(const std::string& face, bool bold, bool italic);
+
+  std::mutex FMutex;
+  FT_Library FLibrary = nullptr;
+  std::map<std::tuple<std::string, bool, bool>, std::shared_ptr<const FontFace>> FCache;
+};
+
+}  // namespace gfx

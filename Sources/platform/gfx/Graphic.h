@@ -1,0 +1,81 @@
+// gfx::Graphic: a picture that draws itself onto a canvas (what the platform's graphic base class is to the
+// library): size, transparency, load and save, assignment, and the change and progress notifications.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <iosfwd>
+#include <memory>
+
+#include "foundation/kvSysUtils.h"
+#include "platform/gfx/Types.h"
+
+namespace gfx {
+
+class Canvas;
+
+// A picture file or stream that is damaged, hostile, too large or of the wrong kind.
+KV_DECLARE_EXCEPTION(EInvalidGraphic, Exception);
+// An operation the picture does not offer (assigning between unrelated kinds, sizing a picture that cannot be).
+KV_DECLARE_EXCEPTION(EInvalidGraphicOperation, Exception);
+// A write that did not complete.
+KV_DECLARE_EXCEPTION(EWriteError, Exception);
+
+enum ProgressStage { psStarting, psRunning, psEnding };
+
+class Graphic {
+public:
+  Graphic();
+  virtual ~Graphic();
+
+  // Draws the picture stretched into r.
+  virtual void draw(Canvas& canvas, const Rect& r) const = 0;
+  virtual int width() const = 0;
+  virtual int height() const = 0;
+  virtual bool empty() const { return width() <= 0 || height() <= 0; }
+  // Sets width and height in one call. Pictures that cannot be sized raise EInvalidGraphicOperation.
+  virtual void setSize(int w, int h);
+
+  bool transparent() const { return FTransparent; }
+  virtual void setTransparent(bool on);
+
+  // Makes this picture a copy of `source`: the picture's own kinds first, then source.assignTo(*this); otherwise
+  // EInvalidGraphicOperation.
+  virtual void assign(const Graphic& source);
+  // Copies this picture into `dest` when it knows how; false when it does not.
+  virtual bool assignTo(Graphic& dest) const;
+
+  virtual void loadFromStream(std::istream& in) = 0;
+  // Raises EWriteError when the stream fails.
+  virtual void saveToStream(std::ostream& out) const = 0;
+  void loadFromFile(const std::filesystem::path& file);
+  void saveToFile(const std::filesystem::path& file) const;
+
+  virtual std::unique_ptr<Graphic> clone() const = 0;
+
+  // Changed: the picture tells its observer (one handler, as the platform's OnChange).
+  using ChangeHandler = std::function<void(const Graphic&)>;
+  void setOnChange(ChangeHandler h) { FOnChange = std::move(h); }
+  void changed();
+
+  using ProgressHandler = std::function<void(const Graphic&, ProgressStage stage, int percent, bool redrawNow,
+                                             const Rect& r, const UnicodeString& message)>;
+  void setOnProgress(ProgressHandler h) { FOnProgress = std::move(h); }
+  void progress(ProgressStage stage, int percent, bool redrawNow, const Rect& r, const UnicodeString& message);
+
+protected:
+  Graphic(const Graphic& o);
+  Graphic& operator=(const Graphic& o);
+
+private:
+  bool FTransparent = false;
+  ChangeHandler FOnChange;
+  ProgressHandler FOnProgress;
+};
+
+// Reads the whole stream into memory, refusing more than `limit` bytes (EInvalidGraphic).
+std::string ReadStreamBytes(std::istream& in, std::size_t limit);
+// Writes bytes, raising EWriteError when the stream fails.
+void WriteStreamBytes(std::ostream& out, const void* data, std::size_t size);
+
+}  // namespace gfx

@@ -1,0 +1,500 @@
+#include "platform/gfx/RasterCanvas.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "platform/gfx/Bitmap.h"
+#include "platform/gfx/CairoSupport.h"
+#include "platform/gfx/Graphic.h"
+
+namespace gfx {
+
+using detail::CairoSave;
+using detail::Cx;
+using detail::PatternRef;
+using detail::SurfaceRef;
+
+namespace detail {
+
+cairo_pattern_t* CreateBrushPattern(const BrushDesc& brush) {
+  if (brush.bitmap && !brush.bitmap->empty()) {
+    cairo_surface_t* view = CreateOpaqueView(*brush.bitmap);
+    cairo_pattern_t* p = cairo_pattern_create_for_surface(view);
+    cairo_surface_destroy(view);
+    cairo_pattern_set_extend(p, CAIRO_EXTEND_REPEAT);
+    cairo_pattern_set_filter(p, CAIRO_FILTER_NEAREST);
+    return p;
+  }
+  if (brush.style == bsSolid || brush.style == bsClear)
+    return cairo_pattern_create_rgb(GetRValue(brush.color) / 255.0, GetGValue(brush.color) / 255.0,
+                                    GetBValue(brush.color) / 255.0);
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 8, 8);
+  unsigned char* data = cairo_image_surface_get_data(s);
+  int stride = cairo_image_surface_get_stride(s);
+  std::uint32_t on = 0xFF000000u | ColorToPixel(brush.color);
+  for (int y = 0; y < 8; ++y) {
+    auto* row = reinterpret_cast<std::uint32_t*>(data + y * stride);
+    std::uint8_t bits = HatchRow(brush.style, y);
+    for (int x = 0; x < 8; ++x) row[x] = (bits & (0x80 >> x)) ? on : 0;
+  }
+  cairo_surface_mark_dirty(s);
+  cairo_pattern_t* p = cairo_pattern_create_for_surface(s);
+  cairo_surface_destroy(s);
+  cairo_pattern_set_extend(p, CAIRO_EXTEND_REPEAT);
+  cairo_pattern_set_filter(p, CAIRO_FILTER_NEAREST);
+  return p;
+}
+
+cairo_surface_t* CreateOpaqueView(const Bitmap& bitmap) {
+  cairo_surface_t* s = bitmap.surface();
+  cairo_surface_flush(s);
+  return cairo_image_surface_create_for_data(cairo_image_surface_get_data(s), CAIRO_FORMAT_RGB24, bitmap.width(),
+                                             bitmap.height(), cairo_image_surface_get_stride(s));
+}
+
+}  // namespace detail
+
+// Writes pixels straight into the surface, inside the surface and the clip.
+class RasterCanvas::PixelWriter {
+public:
+  explicit PixelWriter(RasterCanvas& c) : FCanvas(c) {
+    cairo_surface_flush(c.FSurface);
+    FData = cairo_image_surface_get_data(c.FSurface);
+    FStride = cairo_image_surface_get_stride(c.FSurface);
+    FClip = c.state().clip ? &*c.state().clip : nullptr;
+  }
+  ~PixelWriter() { cairo_surface_mark_dirty(FCanvas.FSurface); }
+  bool visible(int x, int y) const {
+    return x >= 0 && y >= 0 && x < FCanvas.FWidth && y < FCanvas.FHeight && (!FClip || FClip->contains(x, y));
+  }
+  std::uint32_t& at(int x, int y) {
+    return reinterpret_cast<std::uint32_t*>(FData + static_cast<std::ptrdiff_t>(y) * FStride)[x];
+  }
+  void plot(int x, int y, std::uint32_t pixel) {
+    if (visible(x, y)) at(x, y) = pixel;
+  }
+  // The rectangles of r that are visible.
+  std::vector<Rect> visibleRects(const Rect& r) const {
+    Rect all = r.intersected({0, 0, FCanvas.FWidth, FCanvas.FHeight});
+    if (all.isEmpty()) return {};
+    if (!FClip) return {all};
+    return (*FClip & Region(all)).rects();
+  }
+
+private:
+  RasterCanvas& FCanvas;
+  unsigned char* FData;
+  int FStride;
+  const Region* FClip;
+};
+
+RasterCanvas::RasterCanvas(int w, int h) {
+  CheckBitmapSize(w, h);
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(w, 1), std::max(h, 1));
+  if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(s);
+    throw EInvalidGraphic("Out of memory for a canvas");
+  }
+  rebind(s);
+  cairo_surface_destroy(s);
+  cairo_t* cr = FCr;
+  cairo_save(cr);
+  cairo_set_source_rgb(cr, 1, 1, 1);
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  cairo_paint(cr);
+  cairo_restore(cr);
+}
+
+RasterCanvas::RasterCanvas(cairo_surface_t* surface) { rebind(surface); }
+
+RasterCanvas::~RasterCanvas() {
+  if (FCr) cairo_destroy(FCr);
+  if (FSurface) cairo_surface_destroy(FSurface);
+}
+
+void RasterCanvas::rebind(cairo_surface_t* surface) {
+  if (FCr) cairo_destroy(FCr);
+  if (FSurface) cairo_surface_destroy(FSurface);
+  FCr = nullptr;
+  FSurface = nullptr;
+  FWidth = FHeight = 0;
+  if (!surface || cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_IMAGE) {
+    // An empty bitmap: a 1 x 1 surface that nothing is shown from.
+    FSurface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+  } else {
+    FSurface = cairo_surface_reference(surface);
+    FWidth = cairo_image_surface_get_width(surface);
+    FHeight = cairo_image_surface_get_height(surface);
+  }
+  FCr = cairo_create(FSurface);
+  FAppliedClip = 0;
+}
+
+TColor RasterCanvas::pixel(int x, int y) const {
+  if (x < 0 || y < 0 || x >= FWidth || y >= FHeight) return clBlack;
+  cairo_surface_flush(FSurface);
+  auto* row = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(FSurface) +
+                                                     static_cast<std::ptrdiff_t>(y) * cairo_image_surface_get_stride(FSurface));
+  return PixelToColor(row[x]);
+}
+
+void RasterCanvas::begin() {
+  if (FAppliedClip != clipGeneration()) {
+    cairo_reset_clip(FCr);
+    if (const auto& clip = state().clip) {
+      cairo_new_path(FCr);
+      for (const Rect& r : clip->rects()) cairo_rectangle(FCr, r.left, r.top, r.width(), r.height());
+      if (clip->isEmpty()) cairo_rectangle(FCr, 0, 0, 0, 0);
+      cairo_clip(FCr);
+    }
+    FAppliedClip = clipGeneration();
+  }
+  cairo_new_path(FCr);
+  cairo_set_antialias(FCr, state().antialias ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
+  cairo_set_operator(FCr, CAIRO_OPERATOR_OVER);
+}
+
+void RasterCanvas::setSourceBrush(const BrushDesc& b) {
+  PatternRef p(detail::CreateBrushPattern(b));
+  cairo_set_source(FCr, p.p);
+}
+
+void RasterCanvas::setSourceColor(TColor c) { detail::SetSourceColor(FCr, c); }
+
+bool RasterCanvas::thinPen() const {
+  const PenDesc& p = state().pen;
+  return p.width <= 1 && !p.geometric && !state().antialias;
+}
+
+void RasterCanvas::strokeCurrentPath() {
+  const PenDesc& p = state().pen;
+  double w = std::max(1, p.width);
+  cairo_set_line_width(FCr, w);
+  if (p.geometric) {
+    cairo_set_line_cap(FCr, p.cap == pcSquare ? CAIRO_LINE_CAP_SQUARE
+                            : p.cap == pcFlat ? CAIRO_LINE_CAP_BUTT
+                                              : CAIRO_LINE_CAP_ROUND);
+    cairo_set_line_join(FCr, p.join == pjBevel ? CAIRO_LINE_JOIN_BEVEL
+                             : p.join == pjMiter ? CAIRO_LINE_JOIN_MITER
+                                                 : CAIRO_LINE_JOIN_ROUND);
+    cairo_set_miter_limit(FCr, p.miterLimit);
+    double dash[2] = {3 * w, w};
+    if (p.style == psDot) dash[0] = w;
+    cairo_set_dash(FCr, dash, p.style == psDash || p.style == psDot ? 2 : 0, 0);
+  } else {
+    bool thinAntialiased = p.width <= 1;
+    cairo_set_line_cap(FCr, thinAntialiased ? CAIRO_LINE_CAP_BUTT : CAIRO_LINE_CAP_ROUND);
+    cairo_set_line_join(FCr, CAIRO_LINE_JOIN_ROUND);
+    double dash[2] = {18, 6};
+    if (p.style == psDot) dash[0] = dash[1] = 3;
+    cairo_set_dash(FCr, dash, thinAntialiased && (p.style == psDash || p.style == psDot) ? 2 : 0, 0);
+  }
+  setSourceColor(p.color);
+  cairo_stroke(FCr);
+}
+
+// Width-1 lines, stepped pixel by pixel: along the major axis one pixel per step, the minor coordinate rounded;
+// each segment leaves out its end pixel. Only the steps inside the surface are taken.
+void RasterCanvas::thinPolyline(const Point* pts, std::size_t n, bool closed) {
+  const PenDesc& pen = state().pen;
+  int on = 0, period = 0;
+  if (pen.style == psDash) on = 18, period = 24;
+  if (pen.style == psDot) on = 3, period = 6;
+  std::uint32_t pixel = 0xFF000000u | ColorToPixel(pen.color);
+  PixelWriter w(*this);
+  std::int64_t step = 0;
+  std::size_t segments = closed ? n : n - 1;
+  for (std::size_t s = 0; s < segments; ++s) {
+    Point a = pts[s], b = pts[(s + 1) % n];
+    std::int64_t dx = std::int64_t{b.x} - a.x, dy = std::int64_t{b.y} - a.y;
+    std::int64_t len = std::max(std::abs(dx), std::abs(dy));
+    if (len == 0) continue;
+    bool xMajor = std::abs(dx) >= std::abs(dy);
+    std::int64_t m0 = xMajor ? a.x : a.y, n0 = xMajor ? a.y : a.x;
+    std::int64_t dm = xMajor ? dx : dy, dn = xMajor ? dy : dx;
+    std::int64_t limit = xMajor ? FWidth : FHeight;
+    std::int64_t i0 = 0, i1 = len;
+    if (dm > 0) {
+      i0 = std::max<std::int64_t>(0, -m0);
+      i1 = std::min<std::int64_t>(len, limit - m0);
+    } else {
+      i0 = std::max<std::int64_t>(0, m0 - limit + 1);
+      i1 = std::min<std::int64_t>(len, m0 + 1);
+    }
+    int sm = dm > 0 ? 1 : -1;
+    for (std::int64_t i = i0; i < i1; ++i) {
+      if (period && ((step + i) % period) >= on) continue;
+      // The minor coordinate: n0 + round(i * dn / len), halves rounded up.
+      __int128 num = static_cast<__int128>(2) * i * dn + len;
+      __int128 den = static_cast<__int128>(2) * len;
+      __int128 q = num / den;
+      if ((num % den != 0) && (num < 0)) --q;
+      std::int64_t mn = n0 + static_cast<std::int64_t>(q);
+      std::int64_t mm = m0 + sm * i;
+      if (mn < INT32_MIN || mn > INT32_MAX) continue;
+      if (xMajor)
+        w.plot(static_cast<int>(mm), static_cast<int>(mn), pixel);
+      else
+        w.plot(static_cast<int>(mn), static_cast<int>(mm), pixel);
+    }
+    step += len;
+  }
+}
+
+void RasterCanvas::doPolyPolyline(std::span<const Point> points, std::span<const int> counts) {
+  begin();
+  std::size_t at = 0;
+  for (int c : counts) {
+    const Point* p = points.data() + at;
+    at += static_cast<std::size_t>(c);
+    if (c < 2) continue;
+    if (thinPen()) {
+      thinPolyline(p, static_cast<std::size_t>(c), false);
+      continue;
+    }
+    cairo_new_path(FCr);
+    cairo_move_to(FCr, Cx(p[0].x + 0.5), Cx(p[0].y + 0.5));
+    for (int i = 1; i < c; ++i) cairo_line_to(FCr, Cx(p[i].x + 0.5), Cx(p[i].y + 0.5));
+    strokeCurrentPath();
+  }
+}
+
+void RasterCanvas::doPolyPolygon(std::span<const Point> points, std::span<const int> counts) {
+  begin();
+  if (!state().brush.isClear()) {
+    cairo_new_path(FCr);
+    std::size_t at = 0;
+    for (int c : counts) {
+      const Point* p = points.data() + at;
+      at += static_cast<std::size_t>(c);
+      if (c < 3) continue;
+      cairo_move_to(FCr, Cx(p[0].x), Cx(p[0].y));
+      for (int i = 1; i < c; ++i) cairo_line_to(FCr, Cx(p[i].x), Cx(p[i].y));
+      cairo_close_path(FCr);
+    }
+    cairo_set_fill_rule(FCr, state().fillMode == fmWinding ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
+    setSourceBrush(state().brush);
+    cairo_fill(FCr);
+  }
+  if (state().pen.style == psClear) return;
+  std::size_t at = 0;
+  for (int c : counts) {
+    const Point* p = points.data() + at;
+    at += static_cast<std::size_t>(c);
+    if (c < 2) continue;
+    if (thinPen()) {
+      thinPolyline(p, static_cast<std::size_t>(c), true);
+      continue;
+    }
+    cairo_new_path(FCr);
+    cairo_move_to(FCr, Cx(p[0].x + 0.5), Cx(p[0].y + 0.5));
+    for (int i = 1; i < c; ++i) cairo_line_to(FCr, Cx(p[i].x + 0.5), Cx(p[i].y + 0.5));
+    cairo_close_path(FCr);
+    strokeCurrentPath();
+  }
+}
+
+void RasterCanvas::doStrokePath(const std::vector<PathFigure>& figures) {
+  begin();
+  if (thinPen()) {
+    for (const PathFigure& f : figures) thinPolyline(f.points.data(), f.points.size(), f.closed);
+    return;
+  }
+  cairo_new_path(FCr);
+  for (const PathFigure& f : figures) {
+    cairo_move_to(FCr, Cx(f.points[0].x + 0.5), Cx(f.points[0].y + 0.5));
+    for (std::size_t i = 1; i < f.points.size(); ++i)
+      cairo_line_to(FCr, Cx(f.points[i].x + 0.5), Cx(f.points[i].y + 0.5));
+    if (f.closed) cairo_close_path(FCr);
+  }
+  strokeCurrentPath();
+}
+
+void RasterCanvas::ellipsePath(double cx, double cy, double rx, double ry) {
+  CairoSave keep(FCr);
+  cairo_translate(FCr, Cx(cx), Cx(cy));
+  cairo_scale(FCr, rx, ry);
+  cairo_new_sub_path(FCr);
+  cairo_arc(FCr, 0, 0, 1, 0, 2 * M_PI);
+  cairo_close_path(FCr);
+}
+
+void RasterCanvas::doEllipse(const Rect& box) {
+  begin();
+  double cx = (box.left + box.right) / 2.0, cy = (box.top + box.bottom) / 2.0;
+  if (!state().brush.isClear()) {
+    cairo_new_path(FCr);
+    ellipsePath(cx, cy, box.width() / 2.0, box.height() / 2.0);
+    cairo_set_fill_rule(FCr, CAIRO_FILL_RULE_WINDING);
+    setSourceBrush(state().brush);
+    cairo_fill(FCr);
+  }
+  if (state().pen.style == psClear) return;
+  double rx = (box.width() - 1) / 2.0, ry = (box.height() - 1) / 2.0;
+  cairo_new_path(FCr);
+  if (rx <= 0 || ry <= 0) {  // one pixel wide or high: a line
+    cairo_move_to(FCr, Cx(box.left + 0.5), Cx(box.top + 0.5));
+    cairo_line_to(FCr, Cx(box.right - 0.5), Cx(box.bottom - 0.5));
+  } else {
+    ellipsePath(cx, cy, rx, ry);
+  }
+  strokeCurrentPath();
+}
+
+void RasterCanvas::doArc(const Rect& box, Point start, Point end) {
+  begin();
+  double cx = (box.left + box.right) / 2.0, cy = (box.top + box.bottom) / 2.0;
+  double rx = (box.width() - 1) / 2.0, ry = (box.height() - 1) / 2.0;
+  if (rx <= 0 || ry <= 0) return;
+  // The angles of the rays in the ellipse's unit-circle space; counter-clockwise on the screen is decreasing
+  // Cairo angle (y grows downwards).
+  double a1 = std::atan2((start.y - cy) / ry, (start.x - cx) / rx);
+  double a2 = std::atan2((end.y - cy) / ry, (end.x - cx) / rx);
+  if (a2 >= a1) a2 -= 2 * M_PI;
+  cairo_new_path(FCr);
+  {
+    CairoSave keep(FCr);
+    cairo_translate(FCr, Cx(cx), Cx(cy));
+    cairo_scale(FCr, rx, ry);
+    cairo_arc_negative(FCr, 0, 0, 1, a1, a2);
+  }
+  strokeCurrentPath();
+}
+
+void RasterCanvas::doRectangle(const Rect& box) {
+  begin();
+  if (!state().brush.isClear()) {
+    cairo_new_path(FCr);
+    cairo_rectangle(FCr, Cx(box.left), Cx(box.top), box.width(), box.height());
+    setSourceBrush(state().brush);
+    cairo_fill(FCr);
+  }
+  if (state().pen.style == psClear) return;
+  if (thinPen()) {
+    Point loop[4] = {{box.left, box.top}, {box.right - 1, box.top}, {box.right - 1, box.bottom - 1},
+                     {box.left, box.bottom - 1}};
+    thinPolyline(loop, 4, true);
+    if (box.width() == 1 && box.height() == 1) PixelWriter(*this).plot(box.left, box.top, 0xFF000000u | ColorToPixel(state().pen.color));
+    return;
+  }
+  cairo_new_path(FCr);
+  cairo_rectangle(FCr, Cx(box.left + 0.5), Cx(box.top + 0.5), box.width() - 1, box.height() - 1);
+  strokeCurrentPath();
+}
+
+void RasterCanvas::doFillRect(const Rect& r) {
+  begin();
+  cairo_new_path(FCr);
+  cairo_rectangle(FCr, Cx(r.left), Cx(r.top), r.width(), r.height());
+  setSourceBrush(state().brush);
+  cairo_fill(FCr);
+}
+
+void RasterCanvas::doSetPixel(int x, int y, TColor c) {
+  begin();
+  PixelWriter(*this).plot(x, y, 0xFF000000u | ColorToPixel(c));
+}
+
+void RasterCanvas::doInvertRect(const Rect& r) {
+  begin();
+  PixelWriter w(*this);
+  for (const Rect& v : w.visibleRects(r))
+    for (int y = v.top; y < v.bottom; ++y)
+      for (int x = v.left; x < v.right; ++x) w.at(x, y) ^= 0x00FFFFFFu;
+}
+
+void RasterCanvas::doDrawBitmap(const Rect& dst, const Bitmap& bitmap, const Rect& src, std::uint32_t rop,
+                                std::optional<TColor> transparent) {
+  if (bitmap.empty()) return;
+  begin();
+  // The source pixels, as an opaque view, or a copy when keyed or when the bitmap is this canvas's own surface.
+  cairo_surface_t* source = nullptr;
+  if (transparent || bitmap.surface() == FSurface) {
+    Bitmap copy(bitmap);
+    source = cairo_image_surface_create(transparent ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24, bitmap.width(),
+                                        bitmap.height());
+    cairo_surface_flush(source);
+    unsigned char* data = cairo_image_surface_get_data(source);
+    int stride = cairo_image_surface_get_stride(source);
+    std::uint32_t key = transparent ? ColorToPixel(*transparent) : 0xFFFFFFFFu;
+    for (int y = 0; y < bitmap.height(); ++y) {
+      auto* out = reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+      const std::uint32_t* in = copy.scanLine(y);
+      for (int x = 0; x < bitmap.width(); ++x) {
+        std::uint32_t rgb = in[x] & 0x00FFFFFFu;
+        out[x] = rgb == key ? 0 : 0xFF000000u | rgb;
+      }
+    }
+    cairo_surface_mark_dirty(source);
+  } else {
+    source = detail::CreateOpaqueView(bitmap);
+  }
+  SurfaceRef keep(source);
+  PatternRef pattern(cairo_pattern_create_for_surface(source));
+  double sx = static_cast<double>(src.width()) / dst.width(), sy = static_cast<double>(src.height()) / dst.height();
+  cairo_matrix_t m;
+  cairo_matrix_init(&m, sx, 0, 0, sy, src.left - dst.left * sx, src.top - dst.top * sy);
+  cairo_pattern_set_matrix(pattern.p, &m);
+  cairo_pattern_set_extend(pattern.p, CAIRO_EXTEND_PAD);
+  cairo_pattern_set_filter(pattern.p, state().stretchMode == sbmHalftone ? CAIRO_FILTER_GOOD : CAIRO_FILTER_NEAREST);
+
+  if (rop == SRCCOPY || transparent) {
+    cairo_new_path(FCr);
+    cairo_rectangle(FCr, Cx(dst.left), Cx(dst.top), dst.width(), dst.height());
+    cairo_set_source(FCr, pattern.p);
+    cairo_fill(FCr);
+    return;
+  }
+  // Any other raster operation: the stretched source into a scratch surface, then combined pixel by pixel with
+  // the destination, the pattern being the black brush (only the operation's low four bits matter).
+  Rect area = dst.intersected({0, 0, FWidth, FHeight});
+  if (area.isEmpty()) return;
+  SurfaceRef scratch(cairo_image_surface_create(CAIRO_FORMAT_RGB24, area.width(), area.height()));
+  if (cairo_surface_status(scratch.s) != CAIRO_STATUS_SUCCESS) return;
+  {
+    cairo_t* cr = cairo_create(scratch.s);
+    cairo_translate(cr, -area.left, -area.top);
+    cairo_set_source(cr, pattern.p);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+  }
+  cairo_surface_flush(scratch.s);
+  const unsigned char* sdata = cairo_image_surface_get_data(scratch.s);
+  int sstride = cairo_image_surface_get_stride(scratch.s);
+  unsigned code = (rop >> 16) & 0x0F;
+  auto bit = [code](unsigned i) { return (code >> i) & 1 ? 0xFFFFFFFFu : 0u; };
+  std::uint32_t b0 = bit(0), b1 = bit(1), b2 = bit(2), b3 = bit(3);
+  PixelWriter w(*this);
+  for (const Rect& v : w.visibleRects(area))
+    for (int y = v.top; y < v.bottom; ++y) {
+      auto* srow = reinterpret_cast<const std::uint32_t*>(sdata + static_cast<std::ptrdiff_t>(y - area.top) * sstride);
+      for (int x = v.left; x < v.right; ++x) {
+        std::uint32_t s = srow[x - area.left], d = w.at(x, y);
+        std::uint32_t r = (~s & ~d & b0) | (~s & d & b1) | (s & ~d & b2) | (s & d & b3);
+        w.at(x, y) = 0xFF000000u | (r & 0x00FFFFFFu);
+      }
+    }
+}
+
+void RasterCanvas::doGradientFillRectV(const Rect& r, TColor top, TColor bottom) {
+  begin();
+  PatternRef p(cairo_pattern_create_linear(0, r.top, 0, r.bottom));
+  cairo_pattern_add_color_stop_rgb(p.p, 0, GetRValue(top) / 255.0, GetGValue(top) / 255.0, GetBValue(top) / 255.0);
+  cairo_pattern_add_color_stop_rgb(p.p, 1, GetRValue(bottom) / 255.0, GetGValue(bottom) / 255.0,
+                                   GetBValue(bottom) / 255.0);
+  cairo_new_path(FCr);
+  cairo_rectangle(FCr, Cx(r.left), Cx(r.top), r.width(), r.height());
+  cairo_set_source(FCr, p.p);
+  cairo_fill(FCr);
+}
+
+void RasterCanvas::doFillRegion(const Region& region, const BrushDesc& brush) {
+  begin();
+  cairo_new_path(FCr);
+  for (const Rect& r : region.rects()) cairo_rectangle(FCr, Cx(r.left), Cx(r.top), r.width(), r.height());
+  setSourceBrush(brush);
+  cairo_fill(FCr);
+}
+
+}  // namespace gfx

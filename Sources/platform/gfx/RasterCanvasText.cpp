@@ -1,0 +1,123 @@
+// Text output of the raster canvas: fontconfig picks the face, cairo-ft draws the glyphs at explicit positions.
+#include <cmath>
+
+#include "platform/gfx/CairoSupport.h"
+#include "platform/gfx/FontResolver.h"
+#include "platform/gfx/RasterCanvas.h"
+
+namespace gfx {
+
+using detail::CairoSave;
+using detail::Cx;
+
+void RasterCanvas::doTextOut(int x, int y, unsigned options, const Rect* rect, std::u16string_view text,
+                             std::span<const int> dx) {
+  begin();
+  CairoSave keep(FCr);
+  if ((options & ETO_CLIPPED) && rect) {
+    cairo_new_path(FCr);
+    cairo_rectangle(FCr, Cx(rect->left), Cx(rect->top), rect->width(), rect->height());
+    cairo_clip(FCr);
+  }
+  if ((options & ETO_OPAQUE) && rect && !rect->isEmpty()) {
+    cairo_new_path(FCr);
+    cairo_rectangle(FCr, Cx(rect->left), Cx(rect->top), rect->width(), rect->height());
+    setSourceColor(state().brush.color);
+    cairo_fill(FCr);
+  }
+  if (text.empty()) return;
+  const FontDesc& font = state().font;
+  auto face = FontResolver::Instance().resolve(font.face, font.bold, font.italic);
+  if (!face) return;
+  const FontMetrics& m = face->metrics();
+
+  // Sizes: the em from the cell height (positive) or the em height (negative); the ascent and descent in pixels.
+  double cellUnits = std::max(1, m.cellHeight());
+  double em, cell;
+  if (font.height > 0) {
+    cell = font.height;
+    em = cell * m.unitsPerEm / cellUnits;
+  } else {
+    em = font.height < 0 ? -static_cast<double>(font.height) : 11.0;
+    cell = std::round(em * cellUnits / m.unitsPerEm);
+  }
+  double ascent = std::round(cell * m.winAscent / cellUnits);
+  double descent = cell - ascent;
+  double unit = em / m.unitsPerEm;  // pixels per font unit, vertically
+  double sx = 1.0;
+  if (font.width > 0 && m.avgCharWidth > 0) sx = font.width / (m.avgCharWidth * unit);
+
+  cairo_translate(FCr, Cx(x), Cx(y));
+  if (font.escapement != 0) cairo_rotate(FCr, -font.escapement / 10.0 * M_PI / 180.0);
+  cairo_set_font_face(FCr, face->cairoFace());
+  cairo_matrix_t fm;
+  cairo_matrix_init_scale(&fm, em * sx, em);
+  cairo_set_font_matrix(FCr, &fm);
+  cairo_font_options_t* fo = cairo_font_options_create();
+  cairo_font_options_set_antialias(fo, state().antialias ? CAIRO_ANTIALIAS_GRAY : CAIRO_ANTIALIAS_NONE);
+  cairo_font_options_set_hint_metrics(fo, CAIRO_HINT_METRICS_ON);
+  cairo_set_font_options(FCr, fo);
+  cairo_font_options_destroy(fo);
+
+  // One glyph per code point, each at its advance or at the caller's.
+  std::string utf8 = UnicodeToUtf8(text);
+  cairo_glyph_t* glyphs = nullptr;
+  int count = 0;
+  cairo_scaled_font_t* sf = cairo_get_scaled_font(FCr);
+  if (cairo_scaled_font_text_to_glyphs(sf, 0, 0, utf8.data(), static_cast<int>(utf8.size()), &glyphs, &count,
+                                       nullptr, nullptr, nullptr) != CAIRO_STATUS_SUCCESS) {
+    return;
+  }
+  std::vector<cairo_glyph_t> run(glyphs, glyphs + count);
+  cairo_glyph_free(glyphs);
+  double advance;
+  if (!dx.empty()) {
+    double pos = 0;
+    std::size_t unitIndex = 0;
+    for (int g = 0; g < count && unitIndex < text.size(); ++g) {
+      run[static_cast<std::size_t>(g)].x = pos;
+      char16_t u = text[unitIndex];
+      pos += dx[unitIndex++];
+      if (u >= 0xD800 && u < 0xDC00 && unitIndex < text.size() && text[unitIndex] >= 0xDC00 &&
+          text[unitIndex] < 0xE000)
+        pos += dx[unitIndex++];
+    }
+    advance = pos;
+  } else {
+    cairo_text_extents_t ext;
+    cairo_scaled_font_glyph_extents(sf, run.data(), count, &ext);
+    advance = ext.x_advance;
+  }
+
+  unsigned align = state().textAlign;
+  double ox = 0, oy = 0;
+  if ((align & TA_CENTER) == TA_CENTER) ox = -std::round(advance / 2);
+  else if (align & TA_RIGHT) ox = -advance;
+  if ((align & TA_BASELINE) == TA_BASELINE) oy = 0;
+  else if (align & TA_BOTTOM) oy = -descent;
+  else oy = ascent;
+
+  if (state().brush.style == bsSolid && !state().brush.bitmap && !(options & ETO_OPAQUE)) {
+    cairo_new_path(FCr);
+    cairo_rectangle(FCr, ox, oy - ascent, advance, cell);
+    setSourceColor(state().brush.color);
+    cairo_fill(FCr);
+  }
+  for (cairo_glyph_t& g : run) {
+    g.x += ox;
+    g.y = oy;
+  }
+  setSourceColor(font.color);
+  cairo_show_glyphs(FCr, run.data(), count);
+  auto line = [&](double above, double thickness) {
+    double t = std::max(1.0, std::round(thickness * unit));
+    double top = std::round(oy - above * unit);
+    cairo_new_path(FCr);
+    cairo_rectangle(FCr, ox, top, advance, t);
+    cairo_fill(FCr);
+  };
+  if (font.underline) line(m.underlinePosition, m.underlineThickness);
+  if (font.strikeOut) line(m.strikeoutPosition, m.strikeoutSize);
+}
+
+}  // namespace gfx

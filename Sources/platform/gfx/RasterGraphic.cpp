@@ -1,0 +1,290 @@
+#include "platform/gfx/RasterGraphic.h"
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <istream>
+
+#include <jpeglib.h>
+#include <png.h>
+
+#include "platform/gfx/Graphics.h"
+#include "platform/gfx/RasterCanvas.h"
+
+namespace gfx {
+
+namespace {
+
+constexpr std::size_t kMaxPictureFileBytes = std::size_t{512} << 20;
+
+std::span<const std::uint8_t> AsBytes(const std::string& s) {
+  return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
+}
+
+// --- PNG through libpng's simplified interface, which keeps its error jumps inside the library.
+
+struct PngImage {
+  png_image image;
+  PngImage() {
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+  }
+  ~PngImage() { png_image_free(&image); }
+};
+
+// --- JPEG: the error manager jumps back into the small functions below, whose frames hold nothing with a
+// destructor; the caller owns the decompressor and destroys it on every path.
+
+struct JpegError {
+  jpeg_error_mgr pub;
+  std::jmp_buf jump;
+  char message[JMSG_LENGTH_MAX];
+};
+
+constexpr int kMaxJpegScans = 1000;
+
+void JpegErrorExit(j_common_ptr c) {
+  auto* e = reinterpret_cast<JpegError*>(c->err);
+  (*c->err->format_message)(c, e->message);
+  std::longjmp(e->jump, 1);
+}
+
+void JpegOutputMessage(j_common_ptr) {}
+
+void JpegProgress(j_common_ptr c) {
+  auto* d = reinterpret_cast<j_decompress_ptr>(c);
+  if (c->is_decompressor && d->input_scan_number > kMaxJpegScans) {
+    auto* e = reinterpret_cast<JpegError*>(c->err);
+    std::snprintf(e->message, sizeof e->message, "too many scans");
+    std::longjmp(e->jump, 1);
+  }
+}
+
+bool JpegCreate(jpeg_decompress_struct* ci, JpegError* err) {
+  if (setjmp(err->jump)) return false;
+  jpeg_create_decompress(ci);
+  return true;
+}
+
+bool JpegReadHeader(jpeg_decompress_struct* ci, JpegError* err, const unsigned char* data, unsigned long size) {
+  if (setjmp(err->jump)) return false;
+  jpeg_mem_src(ci, data, size);
+  jpeg_read_header(ci, TRUE);
+  return true;
+}
+
+bool JpegStart(jpeg_decompress_struct* ci, JpegError* err) {
+  if (setjmp(err->jump)) return false;
+  bool cmyk = ci->jpeg_color_space == JCS_CMYK || ci->jpeg_color_space == JCS_YCCK;
+  ci->out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
+  jpeg_start_decompress(ci);
+  return true;
+}
+
+// Rows into 0xAARRGGBB pixels; CMYK data is taken as the inverted form Adobe writes.
+bool JpegReadRows(jpeg_decompress_struct* ci, JpegError* err, unsigned char* rowBuffer, unsigned char* pixels,
+                  std::ptrdiff_t stride) {
+  if (setjmp(err->jump)) return false;
+  while (ci->output_scanline < ci->output_height) {
+    JSAMPROW row = rowBuffer;
+    unsigned y = ci->output_scanline;
+    if (jpeg_read_scanlines(ci, &row, 1) != 1) break;
+    auto* out = reinterpret_cast<std::uint32_t*>(pixels + static_cast<std::ptrdiff_t>(y) * stride);
+    for (unsigned x = 0; x < ci->output_width; ++x) {
+      const unsigned char* p = rowBuffer + static_cast<std::size_t>(x) * ci->output_components;
+      unsigned r, g, b;
+      if (ci->out_color_space == JCS_CMYK) {
+        r = p[0] * p[3] / 255;
+        g = p[1] * p[3] / 255;
+        b = p[2] * p[3] / 255;
+      } else {
+        r = p[0], g = p[1], b = p[2];
+      }
+      out[x] = 0xFF000000u | (r << 16) | (g << 8) | b;
+    }
+  }
+  jpeg_finish_decompress(ci);
+  return true;
+}
+
+std::uint32_t Unpremultiplied(std::uint32_t p) {
+  unsigned a = p >> 24;
+  if (a == 255 || a == 0) return a == 0 ? 0 : p;
+  auto u = [a](unsigned c) { return std::min(255u, (c * 255 + a / 2) / a); };
+  return (a << 24) | (u((p >> 16) & 0xFF) << 16) | (u((p >> 8) & 0xFF) << 8) | u(p & 0xFF);
+}
+
+std::vector<std::uint8_t> EncodePngPixels(const unsigned char* data, int stride, int w, int h) {
+  if (w <= 0 || h <= 0) throw EWriteError("Cannot write an empty picture");
+  std::vector<std::uint32_t> rows(static_cast<std::size_t>(w) * h);
+  for (int y = 0; y < h; ++y) {
+    auto* in = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+    for (int x = 0; x < w; ++x) rows[static_cast<std::size_t>(y) * w + x] = Unpremultiplied(in[x]);
+  }
+  PngImage img;
+  img.image.width = static_cast<png_uint_32>(w);
+  img.image.height = static_cast<png_uint_32>(h);
+  img.image.format = PNG_FORMAT_BGRA;  // 0xAARRGGBB in little-endian memory
+  png_alloc_size_t size = 0;
+  if (!png_image_write_to_memory(&img.image, nullptr, &size, 0, rows.data(), 0, nullptr))
+    throw EWriteError(std::string("PNG write error: ") + img.image.message);
+  std::vector<std::uint8_t> out(size);
+  if (!png_image_write_to_memory(&img.image, out.data(), &size, 0, rows.data(), 0, nullptr))
+    throw EWriteError(std::string("PNG write error: ") + img.image.message);
+  out.resize(size);
+  return out;
+}
+
+void WriteFile(const std::vector<std::uint8_t>& bytes, const std::filesystem::path& file) {
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  if (!out) throw EWriteError("Cannot create file " + file.string());
+  WriteStreamBytes(out, bytes.data(), bytes.size());
+  out.close();
+  if (!out) throw EWriteError("Stream write error");
+}
+
+}  // namespace
+
+Bitmap DecodePng(std::span<const std::uint8_t> data) {
+  PngImage img;
+  if (!png_image_begin_read_from_memory(&img.image, data.data(), data.size()))
+    throw EInvalidGraphic(std::string("PNG image is not valid: ") + img.image.message);
+  CheckBitmapSize(img.image.width, img.image.height);
+  img.image.format = PNG_FORMAT_BGRA;
+  Bitmap bmp(static_cast<int>(img.image.width), static_cast<int>(img.image.height), pf32bit);
+  std::vector<std::uint32_t> pixels(static_cast<std::size_t>(img.image.width) * img.image.height);
+  if (!png_image_finish_read(&img.image, nullptr, pixels.data(), 0, nullptr))
+    throw EInvalidGraphic(std::string("PNG image is not valid: ") + img.image.message);
+  for (int y = 0; y < bmp.height(); ++y)
+    for (int x = 0; x < bmp.width(); ++x)
+      bmp.setPixelARGB(x, y, pixels[static_cast<std::size_t>(y) * bmp.width() + x]);
+  return bmp;
+}
+
+Bitmap DecodeJpeg(std::span<const std::uint8_t> data) {
+  jpeg_decompress_struct ci;
+  JpegError err;
+  std::memset(&ci, 0, sizeof ci);
+  ci.err = jpeg_std_error(&err.pub);
+  err.pub.error_exit = JpegErrorExit;
+  err.pub.output_message = JpegOutputMessage;
+  err.message[0] = 0;
+  if (!JpegCreate(&ci, &err)) throw EInvalidGraphic(std::string("JPEG error: ") + err.message);
+  struct Destroy {
+    jpeg_decompress_struct* c;
+    ~Destroy() { jpeg_destroy_decompress(c); }
+  } guard{&ci};
+  jpeg_progress_mgr progress{};
+  progress.progress_monitor = JpegProgress;
+  ci.progress = &progress;
+  ci.mem->max_memory_to_use = 512L << 20;
+  if (!JpegReadHeader(&ci, &err, data.data(), static_cast<unsigned long>(data.size())))
+    throw EInvalidGraphic(std::string("JPEG error: ") + err.message);
+  CheckBitmapSize(ci.image_width, ci.image_height);
+  if (!JpegStart(&ci, &err)) throw EInvalidGraphic(std::string("JPEG error: ") + err.message);
+  int w = static_cast<int>(ci.output_width), h = static_cast<int>(ci.output_height);
+  CheckBitmapSize(w, h);
+  Bitmap bmp(w, h, pf24bit);
+  std::vector<unsigned char> row(static_cast<std::size_t>(w) * static_cast<std::size_t>(ci.output_components));
+  cairo_surface_flush(bmp.surface());
+  if (!JpegReadRows(&ci, &err, row.data(), cairo_image_surface_get_data(bmp.surface()),
+                    cairo_image_surface_get_stride(bmp.surface())))
+    throw EInvalidGraphic(std::string("JPEG error: ") + err.message);
+  bmp.markDirty();
+  return bmp;
+}
+
+std::vector<std::uint8_t> EncodePng(const Bitmap& bitmap) {
+  if (bitmap.empty()) throw EWriteError("Cannot write an empty picture");
+  cairo_surface_flush(bitmap.surface());
+  return EncodePngPixels(cairo_image_surface_get_data(bitmap.surface()), cairo_image_surface_get_stride(bitmap.surface()),
+                         bitmap.width(), bitmap.height());
+}
+
+void WritePng(const Bitmap& bitmap, const std::filesystem::path& file) { WriteFile(EncodePng(bitmap), file); }
+
+void WritePng(const RasterCanvas& canvas, const std::filesystem::path& file) {
+  cairo_surface_t* s = canvas.surface();
+  cairo_surface_flush(s);
+  bool opaque = cairo_image_surface_get_format(s) == CAIRO_FORMAT_RGB24;
+  std::vector<std::uint8_t> bytes;
+  if (opaque) {
+    Bitmap copy(canvas.width(), canvas.height());
+    for (int y = 0; y < canvas.height(); ++y) {
+      auto* in = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(s) +
+                                                        static_cast<std::ptrdiff_t>(y) * cairo_image_surface_get_stride(s));
+      std::uint32_t* out = copy.scanLine(y);
+      for (int x = 0; x < canvas.width(); ++x) out[x] = 0xFF000000u | in[x];
+    }
+    copy.markDirty();
+    bytes = EncodePng(copy);
+  } else {
+    bytes = EncodePngPixels(cairo_image_surface_get_data(s), cairo_image_surface_get_stride(s), canvas.width(),
+                            canvas.height());
+  }
+  WriteFile(bytes, file);
+}
+
+// --- the picture classes
+
+void RasterGraphic::draw(Canvas& canvas, const Rect& r) const {
+  if (empty() || r.isEmpty()) return;
+  Graphics g(canvas);
+  g.setPixelOffsetMode(PixelOffsetModeHalf);
+  g.setInterpolationMode(canvas.stretchBltMode() == sbmHalftone ? InterpolationModeBilinear
+                                                                : InterpolationModeNearestNeighbor);
+  g.drawImage(&FBitmap, GpRect{r.left, r.top, r.width(), r.height()});
+}
+
+bool RasterGraphic::assignTo(Graphic& dest) const {
+  if (auto* b = dynamic_cast<Bitmap*>(&dest)) {
+    *b = FBitmap;
+    return true;
+  }
+  return false;
+}
+
+void PngGraphic::assign(const Graphic& source) {
+  if (auto* p = dynamic_cast<const PngGraphic*>(&source)) {
+    if (p != this) *this = *p;
+  } else if (auto* b = dynamic_cast<const Bitmap*>(&source)) {
+    FBitmap = *b;
+  } else {
+    return Graphic::assign(source);
+  }
+  changed();
+}
+
+void PngGraphic::loadFromStream(std::istream& in) {
+  FBitmap = DecodePng(AsBytes(ReadStreamBytes(in, kMaxPictureFileBytes)));
+  changed();
+}
+
+void PngGraphic::saveToStream(std::ostream& out) const {
+  std::vector<std::uint8_t> bytes = EncodePng(FBitmap);
+  WriteStreamBytes(out, bytes.data(), bytes.size());
+}
+
+void JpegGraphic::assign(const Graphic& source) {
+  if (auto* j = dynamic_cast<const JpegGraphic*>(&source)) {
+    if (j != this) *this = *j;
+    changed();
+    return;
+  }
+  Graphic::assign(source);
+}
+
+void JpegGraphic::loadFromStream(std::istream& in) {
+  std::string bytes = ReadStreamBytes(in, kMaxPictureFileBytes);
+  FBitmap = DecodeJpeg(AsBytes(bytes));
+  FData.assign(bytes.begin(), bytes.end());
+  changed();
+}
+
+void JpegGraphic::saveToStream(std::ostream& out) const {
+  if (FData.empty()) throw EWriteError("Cannot write an empty picture");
+  WriteStreamBytes(out, FData.data(), FData.size());
+}
+
+}  // namespace gfx

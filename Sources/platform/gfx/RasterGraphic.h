@@ -1,0 +1,59 @@
+// PNG and JPEG pictures (decoded by libpng and libjpeg into a gfx::Bitmap) and the PNG writer.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <vector>
+
+#include "platform/gfx/Bitmap.h"
+
+namespace gfx {
+
+class RasterCanvas;
+
+// A picture decoded into 32-bit pixels with alpha; drawn with source-over alpha.
+class RasterGraphic : public Graphic {
+public:
+  int width() const override { return FBitmap.width(); }
+  int height() const override { return FBitmap.height(); }
+  const Bitmap& bitmap() const { return FBitmap; }
+  void draw(Canvas& canvas, const Rect& r) const override;
+  // Into a Bitmap (32 bits, alpha kept).
+  bool assignTo(Graphic& dest) const override;
+
+protected:
+  Bitmap FBitmap;
+};
+
+class PngGraphic : public RasterGraphic {
+public:
+  void assign(const Graphic& source) override;  // another PNG picture or a Bitmap
+  void loadFromStream(std::istream& in) override;
+  void saveToStream(std::ostream& out) const override;
+  std::unique_ptr<Graphic> clone() const override { return std::make_unique<PngGraphic>(*this); }
+};
+
+// Keeps the compressed data it was loaded from and saves exactly that.
+class JpegGraphic : public RasterGraphic {
+public:
+  void assign(const Graphic& source) override;  // another JPEG picture
+  void loadFromStream(std::istream& in) override;
+  void saveToStream(std::ostream& out) const override;
+  std::unique_ptr<Graphic> clone() const override { return std::make_unique<JpegGraphic>(*this); }
+
+private:
+  std::vector<std::uint8_t> FData;
+};
+
+// Decoders: a damaged or hostile file, or one larger than the bitmap limits, raises EInvalidGraphic (the size is
+// checked from the header, before the pixels are allocated).
+Bitmap DecodePng(std::span<const std::uint8_t> data);
+Bitmap DecodeJpeg(std::span<const std::uint8_t> data);
+
+// PNG with alpha, for pictures a person should look at. Raises EWriteError.
+std::vector<std::uint8_t> EncodePng(const Bitmap& bitmap);
+void WritePng(const Bitmap& bitmap, const std::filesystem::path& file);
+void WritePng(const RasterCanvas& canvas, const std::filesystem::path& file);
+
+}  // namespace gfx
