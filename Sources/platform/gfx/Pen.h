@@ -25,6 +25,10 @@ struct PenDesc {
   friend bool operator==(const PenDesc&, const PenDesc&) = default;
 };
 
+// The cap and join flags of ExtCreatePen.
+constexpr unsigned PS_ENDCAP_ROUND = 0, PS_ENDCAP_SQUARE = 0x100, PS_ENDCAP_FLAT = 0x200;
+constexpr unsigned PS_JOIN_ROUND = 0, PS_JOIN_BEVEL = 0x1000, PS_JOIN_MITER = 0x2000;
+
 // The pen of an ExtCreatePen(PS_GEOMETRIC | cap | join, width, ...) call, from its style flags.
 inline PenDesc GeometricPen(TColor color, int width, unsigned flags, PenStyle style = psSolid) {
   PenDesc p;

@@ -102,7 +102,7 @@ Region Region::FromPolyPolygon(std::span<const Point> points, std::span<const in
         if (e.yTop >= e.yBottom) continue;
         e.x0 = top.x;
         e.y0 = top.y;
-        e.dxdy = static_cast<double>(bot.x - top.x) / static_cast<double>(bot.y - top.y);
+        e.dxdy = (static_cast<double>(bot.x) - top.x) / (static_cast<double>(bot.y) - top.y);
         edges.push_back(e);
       }
     }

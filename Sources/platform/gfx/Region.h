@@ -14,8 +14,9 @@ namespace gfx {
 // The polygon fill rules: alternate (even-odd) and winding (non-zero).
 enum FillMode { fmAlternate = 1, fmWinding = 2 };
 
-// Polygon regions are scanned only inside this square (|x|, |y| below it); nothing a canvas shows lies outside.
-constexpr int kRegionCoordLimit = 1 << 22;
+// Polygon regions are scanned only inside this square (|x|, |y| below it): canvases are at most 32767 pixels wide
+// and high, so nothing a canvas shows lies outside, and polygons with far-away vertices stay quick to scan.
+constexpr int kRegionCoordLimit = 1 << 16;
 
 // A value type: copies are independent. Every operation leaves the region valid; the empty region has no pixels.
 class Region {

@@ -1,0 +1,347 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include <jpeglib.h>
+
+#include "platform/gfx/BmpIO.h"
+#include "platform/gfx/GraphicRegistry.h"
+#include "platform/gfx/RasterGraphic.h"
+#include "support/TestSupport.h"
+
+using namespace gfx;
+
+namespace {
+
+std::string Save(const Graphic& g) {
+  std::ostringstream out;
+  g.saveToStream(out);
+  return out.str();
+}
+
+std::uint32_t Le32(const std::string& s, std::size_t at) {
+  return static_cast<std::uint8_t>(s[at]) | (static_cast<std::uint8_t>(s[at + 1]) << 8) |
+         (static_cast<std::uint8_t>(s[at + 2]) << 16) | (static_cast<std::uint32_t>(static_cast<std::uint8_t>(s[at + 3])) << 24);
+}
+
+std::span<const std::uint8_t> Bytes(const std::string& s) {
+  return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
+}
+
+// A BMP file: 14-byte file header, 40-byte info header, then whatever follows.
+struct BmpFixture {
+  std::int32_t width = 4, height = 2;
+  std::uint16_t planes = 1, bits = 24;
+  std::uint32_t compression = 0, colorsUsed = 0;
+  std::int64_t offBits = -1;  // -1: right after the headers and table
+  std::string table;          // colour table bytes
+  std::string pixels;         // pixel bytes
+
+  std::string bytes() const {
+    std::string h;
+    auto put16 = [&](unsigned v) { h += char(v & 0xFF), h += char((v >> 8) & 0xFF); };
+    auto put32 = [&](std::uint32_t v) { for (int i = 0; i < 4; ++i) h += char((v >> (8 * i)) & 0xFF); };
+    std::uint32_t off = offBits >= 0 ? std::uint32_t(offBits) : std::uint32_t(54 + table.size());
+    h += "BM";
+    put32(std::uint32_t(54 + table.size() + pixels.size()));
+    put32(0);
+    put32(off);
+    put32(40);
+    put32(std::uint32_t(width));
+    put32(std::uint32_t(height));
+    put16(planes);
+    put16(bits);
+    put32(compression);
+    put32(0), put32(0), put32(0);
+    put32(colorsUsed);
+    put32(0);
+    return h + table + pixels;
+  }
+};
+
+std::string JpegOf(int w, int h, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+  jpeg_compress_struct ci;
+  jpeg_error_mgr err;
+  ci.err = jpeg_std_error(&err);
+  jpeg_create_compress(&ci);
+  unsigned char* mem = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&ci, &mem, &size);
+  ci.image_width = static_cast<JDIMENSION>(w);
+  ci.image_height = static_cast<JDIMENSION>(h);
+  ci.input_components = 3;
+  ci.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&ci);
+  jpeg_set_quality(&ci, 95, TRUE);
+  jpeg_start_compress(&ci, TRUE);
+  std::vector<unsigned char> row(static_cast<std::size_t>(w) * 3);
+  for (int x = 0; x < w; ++x) row[x * 3] = r, row[x * 3 + 1] = g, row[x * 3 + 2] = b;
+  while (ci.next_scanline < ci.image_height) {
+    JSAMPROW p = row.data();
+    jpeg_write_scanlines(&ci, &p, 1);
+  }
+  jpeg_finish_compress(&ci);
+  jpeg_destroy_compress(&ci);
+  std::string out(reinterpret_cast<char*>(mem), size);
+  free(mem);
+  return out;
+}
+
+}  // namespace
+
+TEST(Bitmap, BmpRoundTripsPerBitDepth) {
+  struct Case {
+    PixelFormat format;
+    int bits;
+    std::vector<TColor> colors;  // the colours painted, all kept exactly by the format
+  };
+  const Case cases[] = {
+      {pf1bit, 1, {clBlack, clWhite}},
+      {pf4bit, 4, {RGB(255, 0, 0), RGB(0, 128, 0), RGB(0, 0, 255), clWhite, RGB(128, 128, 128)}},
+      {pf8bit, 8, {RGB(10, 20, 30), RGB(200, 100, 50), RGB(0, 255, 255), clBlack}},
+      {pf15bit, 16, {RGB(255, 0, 0), RGB(0, 255, 0), RGB(0, 0, 255), RGB(132, 132, 132)}},
+      {pf16bit, 16, {RGB(255, 0, 0), RGB(0, 255, 0), RGB(0, 0, 255), RGB(132, 130, 132)}},
+      {pf24bit, 24, {RGB(1, 2, 3), RGB(250, 251, 252), RGB(128, 0, 255)}},
+      {pf32bit, 32, {RGB(1, 2, 3), RGB(250, 251, 252), RGB(128, 0, 255)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bits);
+    Bitmap bmp(13, 7, c.format);  // an odd width pads every row
+    for (int y = 0; y < 7; ++y)
+      for (int x = 0; x < 13; ++x) bmp.setPixel(x, y, c.colors[static_cast<std::size_t>(x + y) % c.colors.size()]);
+    std::string file = Save(bmp);
+    std::size_t rowSize = ((13 * std::size_t(c.bits) + 31) / 32) * 4;
+    std::size_t table = c.bits <= 8 ? 4u << c.bits : 0;
+    std::size_t masks = c.format == pf16bit ? 12 : 0;
+    EXPECT_EQ(file.size(), 14 + 40 + table + masks + rowSize * 7);
+    EXPECT_EQ(Le32(file, 2), file.size());
+    EXPECT_EQ(Le32(file, 10), 14 + 40 + table + masks);
+    EXPECT_EQ(static_cast<std::uint8_t>(file[28]), c.bits);
+
+    Bitmap back;
+    std::istringstream in(file);
+    back.loadFromStream(in);
+    EXPECT_EQ(back.width(), 13);
+    EXPECT_EQ(back.height(), 7);
+    EXPECT_EQ(back.pixelFormat(), c.format);
+    for (int y = 0; y < 7; ++y)
+      for (int x = 0; x < 13; ++x) ASSERT_EQ(back.pixel(x, y), bmp.pixel(x, y)) << x << "," << y;
+  }
+}
+
+TEST(Bitmap, TwentyFourBitLayout) {
+  Bitmap bmp(10, 10);
+  bmp.setPixel(0, 9, RGB(1, 2, 3));  // bottom-left: the first pixel of the file
+  std::string file = Save(bmp);
+  ASSERT_EQ(file.size(), 374u);
+  EXPECT_EQ(Le32(file, 10), 54u);
+  EXPECT_EQ(static_cast<std::uint8_t>(file[54]), 3);  // blue, green, red
+  EXPECT_EQ(static_cast<std::uint8_t>(file[56]), 1);
+}
+
+TEST(Bitmap, EightBitsKeepThePaletteOrQuantise) {
+  Bitmap withPalette(4, 1, pf8bit);
+  std::vector<TColor> pal{RGB(9, 9, 9), RGB(200, 0, 0), RGB(0, 0, 200)};
+  withPalette.setPalette(pal);
+  withPalette.setPixel(0, 0, RGB(200, 0, 0));
+  withPalette.setPixel(1, 0, RGB(190, 10, 0));  // not in the palette: the nearest entry
+  withPalette.setPixel(2, 0, RGB(0, 0, 200));
+  withPalette.setPixel(3, 0, RGB(9, 9, 9));
+  Dib d = BitmapToDib(withPalette);
+  EXPECT_EQ(d.colors, pal);
+  EXPECT_EQ(d.rows[0], 1);
+  EXPECT_EQ(d.rows[1], 1);
+  EXPECT_EQ(d.rows[2], 2);
+  EXPECT_EQ(d.rows[3], 0);
+  Bitmap back = DibToBitmap(d);
+  EXPECT_EQ(back.palette(), pal);
+  EXPECT_EQ(back.pixel(1, 0), RGB(200, 0, 0));
+
+  // Many colours and no palette: the standard one, every pixel within half a cube step.
+  Bitmap rich(64, 64, pf8bit);
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) rich.setPixel(x, y, RGB(x * 4, y * 4, (x + y) * 2));
+  Dib q = BitmapToDib(rich);
+  EXPECT_EQ(q.colors.size(), 256u);
+  Bitmap qb = DibToBitmap(q);
+  for (int y = 0; y < 64; y += 7)
+    for (int x = 0; x < 64; x += 5) {
+      TColor a = rich.pixel(x, y), b = qb.pixel(x, y);
+      EXPECT_LE(std::abs(int(GetRValue(a)) - int(GetRValue(b))), 26);
+      EXPECT_LE(std::abs(int(GetGValue(a)) - int(GetGValue(b))), 26);
+    }
+}
+
+TEST(Bitmap, TopDownAndCoreHeaderFilesRead) {
+  BmpFixture f;
+  f.width = 1;
+  f.height = -2;  // top-down
+  f.pixels = std::string("\x00\x00\xFF\x00", 4) + std::string("\xFF\x00\x00\x00", 4);
+  Bitmap b = DibToBitmap(ReadBmp(Bytes(f.bytes())));
+  EXPECT_EQ(b.pixel(0, 0), RGB(255, 0, 0));
+  EXPECT_EQ(b.pixel(0, 1), RGB(0, 0, 255));
+}
+
+TEST(Bitmap, HostileBmpsAreRefused) {
+  BmpFixture ok;
+  ok.pixels = std::string(2 * 12, '\0');
+  ASSERT_NO_THROW(ReadBmp(Bytes(ok.bytes())));
+  struct Case {
+    const char* what;
+    std::string bytes;
+  };
+  std::vector<Case> cases;
+  auto with = [&](const char* what, auto change) {
+    BmpFixture f = ok;
+    change(f);
+    cases.push_back({what, f.bytes()});
+  };
+  cases.push_back({"empty", ""});
+  cases.push_back({"short", ok.bytes().substr(0, 20)});
+  {
+    std::string s = ok.bytes();
+    s[0] = 'X';
+    cases.push_back({"signature", s});
+  }
+  with("zero width", [](BmpFixture& f) { f.width = 0; });
+  with("INT_MIN height", [](BmpFixture& f) { f.height = INT32_MIN; });
+  with("huge, little data", [](BmpFixture& f) { f.width = 30000, f.height = 30000; });
+  with("wide beyond the limit", [](BmpFixture& f) { f.width = 40000, f.height = 1; });
+  with("bit count 7", [](BmpFixture& f) { f.bits = 7; });
+  with("two planes", [](BmpFixture& f) { f.planes = 2; });
+  with("RLE8", [](BmpFixture& f) { f.bits = 8, f.compression = 1, f.table = std::string(1024, '\0'); });
+  with("bitfields on 24 bits", [](BmpFixture& f) { f.compression = 3; });
+  with("300 colours", [](BmpFixture& f) { f.bits = 8, f.colorsUsed = 300, f.table = std::string(1200, '\0'); });
+  with("table past the end", [](BmpFixture& f) { f.bits = 8, f.pixels.clear(); });
+  with("pixels truncated", [](BmpFixture& f) { f.pixels.resize(20); });
+  with("offset past the end", [](BmpFixture& f) { f.offBits = 0x7FFFFFF0; });
+  with("offset inside the header", [](BmpFixture& f) { f.offBits = 20; });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_THROW(ReadBmp(Bytes(c.bytes)), EInvalidGraphic);
+    Bitmap b;
+    std::istringstream in(c.bytes);
+    EXPECT_THROW(b.loadFromStream(in), EInvalidGraphic);
+  }
+}
+
+TEST(Bitmap, PngKeepsAlphaAndRefusesDamage) {
+  Bitmap bmp(5, 3, pf32bit);
+  bmp.setPixelARGB(0, 0, 0x80FF0000);
+  bmp.setPixelARGB(1, 0, 0x00000000);
+  bmp.setPixel(2, 2, RGB(1, 2, 3));
+  std::vector<std::uint8_t> png = EncodePng(bmp);
+  Bitmap back = DecodePng(png);
+  EXPECT_EQ(back.width(), 5);
+  EXPECT_EQ(back.pixelFormat(), pf32bit);
+  EXPECT_EQ(back.pixelARGB(0, 0) >> 24, 0x80u);
+  EXPECT_NEAR(double((back.pixelARGB(0, 0) >> 16) & 0xFF), 255, 2);
+  EXPECT_EQ(back.pixelARGB(1, 0) >> 24, 0u);
+  EXPECT_EQ(back.pixel(2, 2), RGB(1, 2, 3));
+
+  std::vector<std::uint8_t> cut(png.begin(), png.begin() + png.size() / 2);
+  EXPECT_THROW(DecodePng(cut), EInvalidGraphic);
+  EXPECT_THROW(DecodePng(std::vector<std::uint8_t>{1, 2, 3}), EInvalidGraphic);
+  // A header claiming 100000 x 100000 pixels is refused before the pixels are allocated (the size field is not
+  // covered by a check that would stop libpng first: the CRC is recomputed).
+  std::vector<std::uint8_t> huge = png;
+  auto put = [&](std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) huge[at + i] = static_cast<std::uint8_t>(v >> (24 - 8 * i));
+  };
+  put(16, 100000);
+  put(20, 100000);
+  std::uint32_t crc = 0xFFFFFFFFu;
+  for (std::size_t i = 12; i < 29; ++i) {
+    crc ^= huge[i];
+    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
+  }
+  put(29, ~crc);
+  EXPECT_THROW(DecodePng(huge), EInvalidGraphic);
+}
+
+TEST(Bitmap, JpegDecodesAndSavesItsOwnData) {
+  std::string jpeg = JpegOf(16, 8, 200, 30, 40);
+  JpegGraphic g;
+  std::istringstream in(jpeg);
+  g.loadFromStream(in);
+  EXPECT_EQ(g.width(), 16);
+  EXPECT_EQ(g.height(), 8);
+  TColor c = g.bitmap().pixel(8, 4);
+  EXPECT_NEAR(GetRValue(c), 200, 6);
+  EXPECT_NEAR(GetGValue(c), 30, 6);
+  EXPECT_EQ(Save(g), jpeg);
+  for (std::size_t cutAt : {std::size_t{0}, std::size_t{10}, jpeg.size() / 2}) {
+    std::string broken = jpeg.substr(0, cutAt);
+    if (cutAt > 0) broken += std::string(40, '\x01');
+    std::istringstream bad(broken);
+    JpegGraphic h;
+    EXPECT_THROW(h.loadFromStream(bad), EInvalidGraphic) << cutAt;
+  }
+  // A frame header claiming 60000 x 60000 pixels.
+  std::string huge = jpeg;
+  std::size_t sof = huge.find("\xFF\xC0");
+  ASSERT_NE(sof, std::string::npos);
+  huge[sof + 5] = char(0xEA), huge[sof + 6] = char(0x60), huge[sof + 7] = char(0xEA), huge[sof + 8] = char(0x60);
+  EXPECT_THROW(DecodeJpeg(Bytes(huge)), EInvalidGraphic);
+}
+
+TEST(Bitmap, RegistryLoadsByExtension) {
+  qtest::TempDir dir;
+  Bitmap bmp(3, 3);
+  bmp.setPixel(1, 1, RGB(9, 8, 7));
+  bmp.saveToFile(dir / "a.BMP");
+  auto g = GraphicRegistry::Instance().loadFromFile(dir / "a.BMP");
+  ASSERT_TRUE(dynamic_cast<Bitmap*>(g.get()));
+  EXPECT_EQ(static_cast<Bitmap&>(*g).pixel(1, 1), RGB(9, 8, 7));
+  WritePng(bmp, dir / "b.png");
+  auto p = GraphicRegistry::Instance().loadFromFile(dir / "b.png");
+  ASSERT_TRUE(dynamic_cast<PngGraphic*>(p.get()));
+  EXPECT_EQ(GraphicRegistry::Instance().extensionOf(*p), "png");
+  EXPECT_TRUE(GraphicRegistry::Instance().hasExtension(".JPEG"));
+  try {
+    GraphicRegistry::Instance().loadFromFile(dir / "c.xyz");
+    FAIL();
+  } catch (const EInvalidGraphic& e) {
+    EXPECT_STREQ(e.what(), "Unknown picture file extension (.xyz)");
+  }
+  // Bad content under a known extension fails with the picture's own exception.
+  { std::ofstream(dir / "d.png") << "not a png"; }
+  EXPECT_THROW(GraphicRegistry::Instance().loadFromFile(dir / "d.png"), EInvalidGraphic);
+
+  GraphicRegistry local;
+  unsigned id = local.registerClipboardFormat(u"Quorvex Drawing");
+  EXPECT_GE(id, 0xC000u);
+  EXPECT_EQ(local.registerClipboardFormat(u"Quorvex Drawing"), id);
+  EXPECT_NE(local.registerClipboardFormat(u"Other"), id);
+  local.registerClipboardGraphic(id, typeid(Bitmap), [] { return std::make_unique<Bitmap>(); });
+  EXPECT_TRUE(local.supportsClipboardFormat(id));
+  EXPECT_TRUE(dynamic_cast<Bitmap*>(local.createForClipboardFormat(id).get()));
+  local.unregisterGraphicClass(typeid(Bitmap));
+  EXPECT_FALSE(local.supportsClipboardFormat(id));
+  EXPECT_FALSE(local.hasExtension("bmp"));
+  EXPECT_TRUE(local.hasExtension("png"));
+}
+
+TEST(Bitmap, AssignAndChangeNotification) {
+  Bitmap a(2, 2);
+  int changes = 0;
+  a.setOnChange([&](const Graphic&) { ++changes; });
+  PngGraphic png;
+  Bitmap src(4, 4, pf32bit);
+  src.setPixel(3, 3, RGB(5, 6, 7));
+  png.assign(src);
+  a.assign(png);
+  EXPECT_EQ(a.width(), 4);
+  EXPECT_EQ(a.pixel(3, 3), RGB(5, 6, 7));
+  EXPECT_GE(changes, 1);
+  JpegGraphic jpeg;
+  EXPECT_THROW(jpeg.assign(src), EInvalidGraphicOperation);
+  // Writes that fail raise; an empty bitmap has nothing to write.
+  std::ostringstream failed;
+  failed.setstate(std::ios::badbit);
+  EXPECT_THROW(src.saveToStream(failed), EWriteError);
+  std::ostringstream out;
+  EXPECT_THROW(Bitmap().saveToStream(out), EInvalidGraphicOperation);
+}

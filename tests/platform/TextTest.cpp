@@ -1,0 +1,201 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "GfxTestUtil.h"
+#include "platform/gfx/FontResolver.h"
+#include "platform/gfx/RasterCanvas.h"
+
+using namespace gfx;
+
+namespace {
+
+FontDesc DejaVu(int height) {
+  FontDesc f;
+  f.face = u"DejaVu Sans";
+  f.height = height;
+  return f;
+}
+
+struct Cell {
+  double em, ascent;
+};
+
+// The em and ascent of a cell height, from the face's own metrics (whatever face fontconfig gave).
+Cell CellOf(const FontFace& face, int cellHeight) {
+  const FontMetrics& m = face.metrics();
+  return {cellHeight * double(m.unitsPerEm) / m.cellHeight(), std::round(cellHeight * double(m.winAscent) / m.cellHeight())};
+}
+
+}  // namespace
+
+TEST(Text, ResolverFindsDejaVuAndItsWindowsMetrics) {
+  auto face = FontResolver::Instance().resolve(u"DejaVu Sans", false, false);
+  ASSERT_TRUE(face);
+  EXPECT_EQ(face->family(), u"DejaVu Sans");
+  EXPECT_GT(face->metrics().winAscent, 0);
+  EXPECT_GT(face->metrics().winDescent, 0);
+  EXPECT_GT(face->metrics().avgCharWidth, 0);
+  EXPECT_EQ(FontResolver::Instance().resolve(u"dejavu sans", false, false), face) << "cached, without regard to case";
+  // An unknown name still gives a face (fontconfig's substitute).
+  EXPECT_TRUE(FontResolver::Instance().resolve(u"No Such Face 12345", true, false));
+}
+
+TEST(Text, HelloSitsInsideItsCell) {
+  auto face = FontResolver::Instance().resolve(u"DejaVu Sans", false, false);
+  ASSERT_TRUE(face);
+  const int cellHeight = 40, x = 20, y = 10;
+  Cell cell = CellOf(*face, cellHeight);
+  RasterCanvas canvas(200, 70);
+  canvas.setFont(DejaVu(cellHeight));
+  canvas.setBrush(BrushDesc{clWhite, bsClear, nullptr});
+  canvas.textOut(x, y, u"Hello");
+  Rect ink = gfxtest::InkBox(canvas);
+  ASSERT_FALSE(ink.isEmpty());
+  int baseline = y + static_cast<int>(cell.ascent);
+  // "Hello" has no descenders: it rests on the baseline (the 'o' may dip one pixel).
+  EXPECT_GE(ink.bottom, baseline - 1);
+  EXPECT_LE(ink.bottom, baseline + 1);
+  // Capital H and the l's reach about three quarters of the em above it, inside the cell.
+  EXPECT_GE(ink.top, y);
+  EXPECT_NEAR(baseline - ink.top, 0.73 * cell.em, 0.06 * cell.em);
+  // It starts just right of the origin and is some two and a half ems long.
+  EXPECT_GE(ink.left, x);
+  EXPECT_LE(ink.left, x + 0.15 * cell.em);
+  EXPECT_GT(ink.width(), 2.0 * cell.em);
+  EXPECT_LT(ink.width(), 3.0 * cell.em);
+
+  // The baseline alignment puts the same pixels there when given the baseline.
+  RasterCanvas base(200, 70);
+  base.setFont(DejaVu(cellHeight));
+  base.setBrush(BrushDesc{clWhite, bsClear, nullptr});
+  base.setTextAlign(TA_BASELINE | TA_LEFT);
+  base.textOut(x, baseline, u"Hello");
+  EXPECT_TRUE(gfxtest::SamePixels(canvas, base));
+  // Right alignment ends the text at x.
+  RasterCanvas right(200, 70);
+  right.setFont(DejaVu(cellHeight));
+  right.setTextAlign(TA_RIGHT | TA_TOP);
+  right.setBrush(BrushDesc{clWhite, bsClear, nullptr});
+  right.textOut(180, y, u"Hello");
+  EXPECT_LE(gfxtest::InkBox(right).right, 180);
+  EXPECT_GE(gfxtest::InkBox(right).right, 180 - 0.15 * cell.em);
+}
+
+TEST(Text, NegativeHeightIsTheEm) {
+  RasterCanvas a(100, 60), b(100, 60);
+  auto face = FontResolver::Instance().resolve(u"DejaVu Sans", false, false);
+  ASSERT_TRUE(face);
+  Cell cell = CellOf(*face, 40);
+  a.setFont(DejaVu(40));
+  b.setFont(DejaVu(-static_cast<int>(std::lround(cell.em))));
+  a.setBrush(BrushDesc{clWhite, bsClear, nullptr});
+  b.setBrush(BrushDesc{clWhite, bsClear, nullptr});
+  a.textOut(5, 5, u"H");
+  b.textOut(5, 5, u"H");
+  EXPECT_NEAR(gfxtest::InkBox(a).height(), gfxtest::InkBox(b).height(), 1);
+}
+
+TEST(Text, EscapementTurnsTheBaselineCounterClockwise) {
+  const int x = 60, y = 150;
+  RasterCanvas flat(200, 200), up(200, 200);
+  FontDesc f = DejaVu(30);
+  flat.setFont(f);
+  f.escapement = 900;
+  up.setFont(f);
+  for (RasterCanvas* c : {&flat, &up}) {
+    c->setBrush(BrushDesc{clWhite, bsClear, nullptr});
+    c->textOut(x, y, u"Hello");
+  }
+  Rect a = gfxtest::InkBox(flat), b = gfxtest::InkBox(up);
+  // Turned a quarter: the text runs upwards from the origin, its cell to the right of the origin.
+  EXPECT_NEAR(b.height(), a.width(), 2);
+  EXPECT_NEAR(b.width(), a.height(), 2);
+  EXPECT_LE(b.bottom, y + 1);
+  EXPECT_GE(b.left, x);
+  EXPECT_LE(b.right, x + 30);
+  // 45 degrees: the text rises to the right of the origin.
+  RasterCanvas slant(200, 200);
+  f.escapement = 450;
+  slant.setFont(f);
+  slant.setBrush(BrushDesc{clWhite, bsClear, nullptr});
+  slant.setTextAlign(TA_BASELINE);
+  slant.textOut(x, y, u"Hello");
+  Rect c = gfxtest::InkBox(slant);
+  EXPECT_LT(c.top, y - 40);
+  EXPECT_GT(c.right, x + 40);
+  EXPECT_GT((c.left + c.right) / 2, x + 10);
+  EXPECT_LT((c.top + c.bottom) / 2, y - 10);
+  EXPECT_LE(c.bottom, y + 3);
+}
+
+TEST(Text, BackgroundIsFilledOnlyWithASolidBrush) {
+  RasterCanvas opaque(120, 50), clear(120, 50), hatched(120, 50);
+  opaque.setBrush(BrushDesc{RGB(0, 255, 0), bsSolid, nullptr});
+  clear.setBrush(BrushDesc{RGB(0, 255, 0), bsClear, nullptr});
+  hatched.setBrush(BrushDesc{RGB(0, 255, 0), bsCross, nullptr});
+  for (RasterCanvas* c : {&opaque, &clear, &hatched}) {
+    c->setFont(DejaVu(30));
+    c->textOut(10, 10, u"ii");
+  }
+  EXPECT_GT(gfxtest::CountColor(opaque, RGB(0, 255, 0)), 200);
+  EXPECT_EQ(gfxtest::CountColor(clear, RGB(0, 255, 0)), 0);
+  EXPECT_EQ(gfxtest::CountColor(hatched, RGB(0, 255, 0)), 0);
+  // The filled cell is the text's advance wide and its cell high.
+  Rect fill = gfxtest::BoxWhere(opaque, [](TColor c) { return c == RGB(0, 255, 0); });
+  EXPECT_EQ(fill.top, 10);
+  EXPECT_EQ(fill.bottom, 40);
+  EXPECT_EQ(fill.left, 10);
+}
+
+TEST(Text, ExtTextOutTakesAdvancesClipsAndFillsItsRectangle) {
+  RasterCanvas canvas(200, 60);
+  canvas.setFont(DejaVu(30));
+  canvas.setBrush(BrushDesc{clWhite, bsClear, nullptr});
+  std::vector<int> dx{60, 60};
+  canvas.extTextOut(10, 10, 0, nullptr, u"II", dx);
+  // Two narrow strokes 60 pixels apart.
+  Rect first = gfxtest::InkBox(canvas);
+  int secondLeft = -1;
+  for (int xx = first.left + 20; xx < 200 && secondLeft < 0; ++xx)
+    for (int yy = 0; yy < 60; ++yy)
+      if (canvas.pixel(xx, yy) != clWhite) {
+        secondLeft = xx;
+        break;
+      }
+  int firstLeft = -1;
+  for (int xx = 0; xx < 200 && firstLeft < 0; ++xx)
+    for (int yy = 0; yy < 60; ++yy)
+      if (canvas.pixel(xx, yy) != clWhite) {
+        firstLeft = xx;
+        break;
+      }
+  EXPECT_EQ(secondLeft - firstLeft, 60);
+
+  RasterCanvas clipped(200, 60);
+  clipped.setFont(DejaVu(30));
+  clipped.setBrush(BrushDesc{RGB(255, 255, 0), bsSolid, nullptr});
+  Rect r{10, 10, 30, 30};
+  clipped.extTextOut(10, 10, ETO_CLIPPED | ETO_OPAQUE, &r, u"WWWW");
+  Rect ink = gfxtest::InkBox(clipped);
+  EXPECT_EQ(ink, r) << "filled with the brush colour and nothing outside";
+}
+
+TEST(Text, AverageWidthStretchesHorizontally) {
+  RasterCanvas normal(300, 60), wide(300, 60);
+  auto face = FontResolver::Instance().resolve(u"DejaVu Sans", false, false);
+  ASSERT_TRUE(face);
+  Cell cell = CellOf(*face, 30);
+  int avg = static_cast<int>(std::lround(face->metrics().avgCharWidth * cell.em / face->metrics().unitsPerEm));
+  FontDesc f = DejaVu(30);
+  normal.setFont(f);
+  f.width = 2 * avg;
+  wide.setFont(f);
+  for (RasterCanvas* c : {&normal, &wide}) {
+    c->setBrush(BrushDesc{clWhite, bsClear, nullptr});
+    c->textOut(5, 5, u"Hello");
+  }
+  double ratio = double(gfxtest::InkBox(wide).width()) / gfxtest::InkBox(normal).width();
+  EXPECT_NEAR(ratio, 2.0, 0.15);
+  EXPECT_NEAR(gfxtest::InkBox(wide).height(), gfxtest::InkBox(normal).height(), 1);
+}
