@@ -54,6 +54,36 @@ Bitmap& Bitmap::operator=(const Bitmap& o) {
   return *this;
 }
 
+Bitmap::Bitmap(Bitmap&& o) noexcept
+    : Graphic(o),
+      FWidth(o.FWidth),
+      FHeight(o.FHeight),
+      FFormat(o.FFormat),
+      FPalette(std::move(o.FPalette)),
+      FSurface(o.FSurface),
+      FCanvas(std::move(o.FCanvas)) {
+  o.FSurface = nullptr;
+  o.FWidth = o.FHeight = 0;
+}
+
+Bitmap& Bitmap::operator=(Bitmap&& o) noexcept {
+  if (this == &o) return *this;
+  Graphic::operator=(o);
+  if (FSurface) cairo_surface_destroy(FSurface);
+  FWidth = o.FWidth;
+  FHeight = o.FHeight;
+  FFormat = o.FFormat;
+  FPalette = std::move(o.FPalette);
+  FSurface = o.FSurface;
+  // This bitmap's canvas stays valid and moves to the new pixels.
+  o.FCanvas.reset();
+  if (FCanvas) FCanvas->rebind(FSurface);
+  o.FSurface = nullptr;
+  o.FWidth = o.FHeight = 0;
+  changed();
+  return *this;
+}
+
 Bitmap::~Bitmap() {
   FCanvas.reset();
   if (FSurface) cairo_surface_destroy(FSurface);

@@ -13,9 +13,6 @@ namespace gfx {
 
 class RasterCanvas;
 
-// The platform's bitmap pixel formats, in their numbering (0 device ... 8 custom).
-enum PixelFormat { pfDevice, pf1bit, pf4bit, pf8bit, pf15bit, pf16bit, pf24bit, pf32bit, pfCustom };
-
 // Bitmaps are at most this wide and high (the limit of a Cairo image surface) and hold at most this many pixels;
 // a larger one is refused with EInvalidGraphic before anything is allocated.
 constexpr int kMaxBitmapSide = 32767;
@@ -34,13 +31,16 @@ public:
   Bitmap(int w, int h, PixelFormat format = pf24bit);
   Bitmap(const Bitmap& o);
   Bitmap& operator=(const Bitmap& o);
+  // Moving leaves the source empty; a canvas already made on the target keeps drawing on the target.
+  Bitmap(Bitmap&& o) noexcept;
+  Bitmap& operator=(Bitmap&& o) noexcept;
   ~Bitmap() override;
 
   int width() const override { return FWidth; }
   int height() const override { return FHeight; }
   // Keeps the pixels that stay inside; new ones are white. A canvas already made keeps drawing on the bitmap.
   void setSize(int w, int h) override;
-  PixelFormat pixelFormat() const { return FFormat; }
+  PixelFormat pixelFormat() const override { return FFormat; }
   // Changes how the bitmap is written; the pixels stay as they are.
   void setPixelFormat(PixelFormat f);
 

@@ -23,6 +23,9 @@ KV_DECLARE_EXCEPTION(EWriteError, Exception);
 
 enum ProgressStage { psStarting, psRunning, psEnding };
 
+// The platform's bitmap pixel formats, in their numbering (0 device ... 8 custom).
+enum PixelFormat { pfDevice, pf1bit, pf4bit, pf8bit, pf15bit, pf16bit, pf24bit, pf32bit, pfCustom };
+
 class Graphic {
 public:
   Graphic();
@@ -35,6 +38,9 @@ public:
   virtual bool empty() const { return width() <= 0 || height() <= 0; }
   // Sets width and height in one call. Pictures that cannot be sized raise EInvalidGraphicOperation.
   virtual void setSize(int w, int h);
+
+  // The pixel format of a bitmap picture; pfCustom for pictures that are not bitmaps.
+  virtual PixelFormat pixelFormat() const { return pfCustom; }
 
   bool transparent() const { return FTransparent; }
   virtual void setTransparent(bool on);

@@ -1,0 +1,57 @@
+// The routines of kvFunction that work on pictures and canvases: the stack of clip regions, pixel formats by bit
+// count, sizing pictures, and a bitmap copy of any picture.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "platform/gfx/Bitmap.h"
+#include "platform/gfx/Canvas.h"
+#include "platform/gfx/Region.h"
+
+// A stack of clip regions. An entry without a region stands for "no clip region" (a null region handle).
+class TkvStackRegions {
+public:
+  void Push(std::optional<gfx::Region> Rgn);
+  // The last region, removed from the stack; none when the stack is empty.
+  std::optional<gfx::Region> Pop();
+  void Clear();
+  int Count() const { return static_cast<int>(FItems.size()); }
+
+private:
+  std::vector<std::optional<gfx::Region>> FItems;
+};
+
+// Moves a region by the device position of the canvas's logical origin. Canvases have no logical origin here
+// (logical coordinates are device pixels), so the region stays as it is.
+void OffsetRegionToDevice(const gfx::Canvas& Canvas, gfx::Region& Region);
+
+// 1, 4, 8, 15, 16, 24 and 32 bits give their pixel formats; anything else pfCustom.
+gfx::PixelFormat BitCountToPixelFormat(int Bits);
+
+// A bitmap's own pixel format; pfCustom for any other picture.
+gfx::PixelFormat GetGraphicPixelFormat(const gfx::Graphic& Graphic);
+
+// A bitmap copy of a picture, or null when making it failed:
+//  - a bitmap of a real pixel format is copied; one of device or custom format is drawn, stretched, onto a 24-bit
+//    bitmap of its size (and when that fails, as any other picture);
+//  - any other picture is drawn stretched onto a 24-bit bitmap of its size, both sides scaled down (integer
+//    arithmetic) so that the larger is at most 4096, each at least 1.
+// Unless Raw, the copy is handed to the wrapper set by SetGraphicToBitmapWrapper (the library's own bitmap class
+// registers itself there) and the wrapper's picture is the result; without a wrapper the copy is the result.
+std::unique_ptr<gfx::Graphic> GraphicToBitmap(const gfx::Graphic& Graphic, bool Raw);
+using TkvBitmapWrapper = std::function<std::unique_ptr<gfx::Graphic>(gfx::Bitmap&&)>;
+void SetGraphicToBitmapWrapper(TkvBitmapWrapper Wrapper);
+
+// Width and height in one call.
+void SetGraphicSize(gfx::Graphic& Graphic, int W, int H);
+void SetBitmapSize(gfx::Bitmap& Bitmap, int W, int H);
+// The bitmap takes the width and height of the other picture.
+void SetBitmapSizeAs(gfx::Bitmap& Bitmap, const gfx::Graphic& Other);
+
+// Scales W and H so that the larger side equals Limit (100000 when Limit <= 0), keeping the aspect; a side of 0
+// counts as 1; the results are rounded (halves to even).
+void FitSizeToLimit(int& W, int& H, int Limit);

@@ -1,0 +1,108 @@
+#include <gtest/gtest.h>
+
+#include "foundation/kvFunctionGraphics.h"
+#include "platform/gfx/Metafile.h"
+#include "platform/gfx/RasterCanvas.h"
+#include "platform/gfx/RasterGraphic.h"
+
+using namespace gfx;
+
+TEST(kvFunctionGraphics, StackOfRegions) {
+  TkvStackRegions stack;
+  EXPECT_FALSE(stack.Pop().has_value()) << "an empty stack gives no region";
+  stack.Push(Region(Rect{0, 0, 5, 5}));
+  stack.Push(std::nullopt);  // "no clip region" is kept as such
+  stack.Push(Region(Rect{1, 1, 2, 2}));
+  EXPECT_EQ(stack.Count(), 3);
+  EXPECT_EQ(stack.Pop(), Region(Rect{1, 1, 2, 2}));
+  EXPECT_FALSE(stack.Pop().has_value());
+  EXPECT_EQ(stack.Count(), 1);
+  stack.Clear();
+  EXPECT_EQ(stack.Count(), 0);
+  Region r(Rect{3, 3, 4, 4});
+  RasterCanvas canvas(10, 10);
+  OffsetRegionToDevice(canvas, r);
+  EXPECT_EQ(r, Region(Rect{3, 3, 4, 4}));
+}
+
+TEST(kvFunctionGraphics, PixelFormats) {
+  const std::pair<int, PixelFormat> cases[] = {{1, pf1bit},   {4, pf4bit},   {8, pf8bit},   {15, pf15bit},
+                                               {16, pf16bit}, {24, pf24bit}, {32, pf32bit}, {2, pfCustom},
+                                               {0, pfCustom}, {64, pfCustom}};
+  for (auto [bits, format] : cases) EXPECT_EQ(BitCountToPixelFormat(bits), format) << bits;
+  EXPECT_EQ(GetGraphicPixelFormat(Bitmap(2, 2, pf8bit)), pf8bit);
+  EXPECT_EQ(GetGraphicPixelFormat(Metafile(2, 2)), pfCustom);
+  EXPECT_EQ(GetGraphicPixelFormat(PngGraphic()), pfCustom);
+}
+
+TEST(kvFunctionGraphics, SizingAndFitting) {
+  int w = 200, h = 100;
+  FitSizeToLimit(w, h, 0);
+  EXPECT_EQ(w, 100000);
+  EXPECT_EQ(h, 50000);
+  w = 0, h = 0;
+  FitSizeToLimit(w, h, 10);
+  EXPECT_EQ(w, 10);
+  EXPECT_EQ(h, 10);
+  w = 3, h = 8;
+  FitSizeToLimit(w, h, 4);  // 1.5 rounds to 2 (halves to even)
+  EXPECT_EQ(w, 2);
+  EXPECT_EQ(h, 4);
+  Bitmap b(2, 2);
+  SetBitmapSize(b, 7, 3);
+  EXPECT_EQ(b.width(), 7);
+  SetBitmapSizeAs(b, Metafile(11, 12));
+  EXPECT_EQ(b.height(), 12);
+  Metafile mf;
+  SetGraphicSize(mf, 5, 6);
+  EXPECT_EQ(mf.width(), 5);
+  PngGraphic png;
+  EXPECT_THROW(SetGraphicSize(png, 1, 1), EInvalidGraphicOperation);
+}
+
+TEST(kvFunctionGraphics, GraphicToBitmap) {
+  // A bitmap of a real format is copied with its format.
+  Bitmap src(3, 2, pf8bit);
+  src.setPixel(2, 1, RGB(10, 20, 30));
+  auto copy = GraphicToBitmap(src, true);
+  ASSERT_TRUE(copy);
+  auto* cb = dynamic_cast<Bitmap*>(copy.get());
+  ASSERT_TRUE(cb);
+  EXPECT_EQ(cb->pixelFormat(), pf8bit);
+  EXPECT_EQ(cb->pixel(2, 1), RGB(10, 20, 30));
+  // A device-format bitmap is drawn onto a 24-bit one.
+  src.setPixelFormat(pfDevice);
+  auto drawn = GraphicToBitmap(src, true);
+  ASSERT_TRUE(drawn);
+  EXPECT_EQ(drawn->pixelFormat(), pf24bit);
+  EXPECT_EQ(static_cast<Bitmap&>(*drawn).pixel(2, 1), RGB(10, 20, 30));
+  // Any other picture is drawn, its larger side brought down to 4096.
+  Metafile mf(8192, 100);
+  {
+    RecordingCanvas rec(mf);
+    rec.setBrush(BrushDesc{RGB(255, 0, 0), bsSolid, nullptr});
+    rec.fillRect({0, 0, 4096, 100});
+  }
+  auto pic = GraphicToBitmap(mf, true);
+  ASSERT_TRUE(pic);
+  auto& pb = static_cast<Bitmap&>(*pic);
+  EXPECT_EQ(pb.width(), 4096);
+  EXPECT_EQ(pb.height(), 50);
+  EXPECT_EQ(pb.pixel(100, 10), RGB(255, 0, 0));
+  EXPECT_EQ(pb.pixel(3000, 10), clWhite);
+  // An empty picture still gives a 1 x 1 bitmap.
+  auto one = GraphicToBitmap(Metafile(0, 0), true);
+  ASSERT_TRUE(one);
+  EXPECT_EQ(one->width(), 1);
+
+  // Unless raw, the wrapper makes the result.
+  int wrapped = 0;
+  SetGraphicToBitmapWrapper([&](Bitmap&& b) -> std::unique_ptr<Graphic> {
+    ++wrapped;
+    return std::make_unique<Bitmap>(std::move(b));
+  });
+  EXPECT_TRUE(GraphicToBitmap(src, false));
+  EXPECT_TRUE(GraphicToBitmap(src, true));
+  EXPECT_EQ(wrapped, 1);
+  SetGraphicToBitmapWrapper(nullptr);
+}
