@@ -113,19 +113,8 @@ void Canvas::polyline(std::span<const Point> points) {
 
 void Canvas::polyPolyline(std::span<const Point> points, std::span<const int> counts) {
   std::size_t total = 0;
-  for (int c : counts) {
-    if (c < 0 || total + static_cast<std::size_t>(c) > points.size()) return;
-    total += static_cast<std::size_t>(c);
-  }
-  if (FInPath) {
-    std::size_t at = 0;
-    for (int c : counts) {
-      if (c >= 2) addPathPoints(points.subspan(at, static_cast<std::size_t>(c)), false);
-      at += static_cast<std::size_t>(c);
-    }
-    return;
-  }
-  if (total > 0 && FState.pen.style != psClear) doPolyPolyline(points.first(total), counts);
+  if (takeParts(points, counts, false, total) && total > 0 && FState.pen.style != psClear)
+    doPolyPolyline(points.first(total), counts);
 }
 
 void Canvas::polygon(std::span<const Point> points) {
@@ -137,19 +126,21 @@ void Canvas::polygon(std::span<const Point> points) {
 
 void Canvas::polyPolygon(std::span<const Point> points, std::span<const int> counts) {
   std::size_t total = 0;
+  if (takeParts(points, counts, true, total) && total > 0) doPolyPolygon(points.first(total), counts);
+}
+
+bool Canvas::takeParts(std::span<const Point> points, std::span<const int> counts, bool closed, std::size_t& total) {
   for (int c : counts) {
-    if (c < 0 || total + static_cast<std::size_t>(c) > points.size()) return;
+    if (c < 0 || total + static_cast<std::size_t>(c) > points.size()) return false;
     total += static_cast<std::size_t>(c);
   }
-  if (FInPath) {
-    std::size_t at = 0;
-    for (int c : counts) {
-      if (c >= 2) addPathPoints(points.subspan(at, static_cast<std::size_t>(c)), true);
-      at += static_cast<std::size_t>(c);
-    }
-    return;
+  if (!FInPath) return true;
+  std::size_t at = 0;
+  for (int c : counts) {
+    if (c >= 2) addPathPoints(points.subspan(at, static_cast<std::size_t>(c)), closed);
+    at += static_cast<std::size_t>(c);
   }
-  if (total > 0) doPolyPolygon(points.first(total), counts);
+  return false;
 }
 
 void Canvas::arc(const Rect& box, Point start, Point end) {

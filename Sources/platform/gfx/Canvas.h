@@ -192,6 +192,9 @@ private:
   friend class Graphics;
   friend class MetafileReplay;
   void addPathPoints(std::span<const Point> points, bool closed);
+  // Checks the counts against the points (false when they run past them) and sums them; inside a path bracket the
+  // parts become figures and the answer is false (nothing to draw).
+  bool takeParts(std::span<const Point> points, std::span<const int> counts, bool closed, std::size_t& total);
 
   State FState;
   std::vector<State> FSaved;

@@ -241,22 +241,32 @@ void RasterCanvas::thinPolyline(const Point* pts, std::size_t n, bool closed) {
   }
 }
 
-void RasterCanvas::doPolyPolyline(std::span<const Point> points, std::span<const int> counts) {
-  begin();
+void RasterCanvas::addPartPath(const Point* p, std::size_t n, double offset, bool close) {
+  cairo_move_to(FCr, Cx(p[0].x + offset), Cx(p[0].y + offset));
+  for (std::size_t i = 1; i < n; ++i) cairo_line_to(FCr, Cx(p[i].x + offset), Cx(p[i].y + offset));
+  if (close) cairo_close_path(FCr);
+}
+
+// Each part with the pen: width-1 pens pixel by pixel, others stroked through the pixel centres.
+void RasterCanvas::outlineParts(std::span<const Point> points, std::span<const int> counts, bool closed) {
   std::size_t at = 0;
   for (int c : counts) {
     const Point* p = points.data() + at;
     at += static_cast<std::size_t>(c);
     if (c < 2) continue;
     if (thinPen()) {
-      thinPolyline(p, static_cast<std::size_t>(c), false);
+      thinPolyline(p, static_cast<std::size_t>(c), closed);
       continue;
     }
     cairo_new_path(FCr);
-    cairo_move_to(FCr, Cx(p[0].x + 0.5), Cx(p[0].y + 0.5));
-    for (int i = 1; i < c; ++i) cairo_line_to(FCr, Cx(p[i].x + 0.5), Cx(p[i].y + 0.5));
+    addPartPath(p, static_cast<std::size_t>(c), 0.5, closed);
     strokeCurrentPath();
   }
+}
+
+void RasterCanvas::doPolyPolyline(std::span<const Point> points, std::span<const int> counts) {
+  begin();
+  outlineParts(points, counts, false);
 }
 
 void RasterCanvas::doPolyPolygon(std::span<const Point> points, std::span<const int> counts) {
@@ -265,33 +275,14 @@ void RasterCanvas::doPolyPolygon(std::span<const Point> points, std::span<const 
     cairo_new_path(FCr);
     std::size_t at = 0;
     for (int c : counts) {
-      const Point* p = points.data() + at;
+      if (c >= 3) addPartPath(points.data() + at, static_cast<std::size_t>(c), 0, true);
       at += static_cast<std::size_t>(c);
-      if (c < 3) continue;
-      cairo_move_to(FCr, Cx(p[0].x), Cx(p[0].y));
-      for (int i = 1; i < c; ++i) cairo_line_to(FCr, Cx(p[i].x), Cx(p[i].y));
-      cairo_close_path(FCr);
     }
     cairo_set_fill_rule(FCr, state().fillMode == fmWinding ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
     setSourceBrush(state().brush);
     cairo_fill(FCr);
   }
-  if (state().pen.style == psClear) return;
-  std::size_t at = 0;
-  for (int c : counts) {
-    const Point* p = points.data() + at;
-    at += static_cast<std::size_t>(c);
-    if (c < 2) continue;
-    if (thinPen()) {
-      thinPolyline(p, static_cast<std::size_t>(c), true);
-      continue;
-    }
-    cairo_new_path(FCr);
-    cairo_move_to(FCr, Cx(p[0].x + 0.5), Cx(p[0].y + 0.5));
-    for (int i = 1; i < c; ++i) cairo_line_to(FCr, Cx(p[i].x + 0.5), Cx(p[i].y + 0.5));
-    cairo_close_path(FCr);
-    strokeCurrentPath();
-  }
+  if (state().pen.style != psClear) outlineParts(points, counts, true);
 }
 
 void RasterCanvas::doStrokePath(const std::vector<PathFigure>& figures) {
@@ -301,12 +292,7 @@ void RasterCanvas::doStrokePath(const std::vector<PathFigure>& figures) {
     return;
   }
   cairo_new_path(FCr);
-  for (const PathFigure& f : figures) {
-    cairo_move_to(FCr, Cx(f.points[0].x + 0.5), Cx(f.points[0].y + 0.5));
-    for (std::size_t i = 1; i < f.points.size(); ++i)
-      cairo_line_to(FCr, Cx(f.points[i].x + 0.5), Cx(f.points[i].y + 0.5));
-    if (f.closed) cairo_close_path(FCr);
-  }
+  for (const PathFigure& f : figures) addPartPath(f.points.data(), f.points.size(), 0.5, f.closed);
   strokeCurrentPath();
 }
 
