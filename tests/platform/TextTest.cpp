@@ -199,3 +199,15 @@ TEST(Text, AverageWidthStretchesHorizontally) {
   EXPECT_NEAR(ratio, 2.0, 0.15);
   EXPECT_NEAR(gfxtest::InkBox(wide).height(), gfxtest::InkBox(normal).height(), 1);
 }
+
+TEST(Text, SizeInPointsFollowsPixelsPerInch) {
+  FontDesc f;
+  f.setSize(12);
+  EXPECT_EQ(f.height, -16);
+  EXPECT_EQ(f.size(), 12);
+  f.pixelsPerInch = 144;
+  f.setSize(10);
+  EXPECT_EQ(f.height, -20);
+  f.height = 20;  // a cell height reads as a negative size
+  EXPECT_EQ(f.size(), -10);
+}

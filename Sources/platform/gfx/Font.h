@@ -19,6 +19,11 @@ struct FontDesc {
   bool strikeOut = false;
   int charset = 1;  // DEFAULT_CHARSET; kept for the callers, the face decides what it can show
   TColor color = clBlack;
+  int pixelsPerInch = 96;  // converts between the height and the size in points
+
+  // The size in points: positive for an em height (negative height), negative for a cell height.
+  int size() const { return -MulDiv(height, 72, pixelsPerInch); }
+  void setSize(int points) { height = -MulDiv(points, pixelsPerInch, 72); }
 
   friend bool operator==(const FontDesc&, const FontDesc&) = default;
 };
