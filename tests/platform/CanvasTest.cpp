@@ -380,3 +380,23 @@ TEST(Canvas, SeparateCanvasesDrawOnSeparateThreads) {
   for (auto& t : threads) t.join();
   for (auto& c : canvases) EXPECT_TRUE(gfxtest::SamePixels(*c, reference));
 }
+
+TEST(Canvas, GeometryFarBeyondTheSurfaceStillDrawsItsVisiblePart) {
+  const int big = 2000000000;
+  RasterCanvas rect(100, 100), poly(100, 100), wide(100, 100);
+  rect.setBrush(Brush(kRed));
+  rect.fillRect({-big, -big, big, big});
+  EXPECT_EQ(CountColor(rect, kRed), 100 * 100);
+  poly.setBrush(Brush(kRed));
+  poly.setPen(Pen(clBlack, 1, psClear));
+  poly.polygon(std::vector<Point>{{-big, -big}, {big, -big}, {0, big}});
+  EXPECT_EQ(CountColor(poly, kRed), 100 * 100);
+  // A wide line between far-away points keeps its direction: it passes y = 50 + x * 0.01 here.
+  wide.setPen(Pen(kBlue, 3));
+  wide.polyline(std::vector<Point>{{-100000000, 50 - 1000000}, {100000000, 50 + 1000000}});
+  for (int x : {0, 50, 99}) {
+    int y = 50 + x / 100;
+    EXPECT_EQ(wide.pixel(x, y), kBlue) << x;
+    EXPECT_EQ(wide.pixel(x, y + 3), clWhite) << x;
+  }
+}

@@ -211,3 +211,34 @@ TEST(Text, SizeInPointsFollowsPixelsPerInch) {
   f.height = 20;  // a cell height reads as a negative size
   EXPECT_EQ(f.size(), -10);
 }
+
+TEST(Text, HugeSizesDrawAsScaledOutlinesAndLeaveTheFaceUsable) {
+  // Past the largest glyph size the text is drawn from outlines scaled up: 'H' grows in proportion.
+  auto inkOfH = [](int em) {
+    RasterCanvas c(1300, 1300);
+    FontDesc f = DejaVu(-em);
+    c.setFont(f);
+    c.setBrush(BrushDesc{clWhite, bsClear, nullptr});
+    c.textOut(10, 10, u"H");
+    return gfxtest::InkBox(c);
+  };
+  Rect glyphs = inkOfH(1000), outlines = inkOfH(1200);
+  ASSERT_FALSE(glyphs.isEmpty());
+  ASSERT_FALSE(outlines.isEmpty());
+  EXPECT_NEAR(double(outlines.height()) / glyphs.height(), 1.2, 0.02);
+  EXPECT_NEAR(double(outlines.width()) / glyphs.width(), 1.2, 0.03);
+  // Absurd sizes draw what they can and the face keeps working for everyone afterwards.
+  RasterCanvas huge(50, 50);
+  for (int h : {100000, 2000000000, -2000000000}) {
+    huge.setFont(DejaVu(h));
+    huge.textOut(-100, -100, u"Hello");
+  }
+  RasterCanvas small(100, 40);
+  small.setFont(DejaVu(20));
+  small.setBrush(BrushDesc{clWhite, bsClear, nullptr});
+  small.textOut(5, 5, u"Hello");
+  EXPECT_FALSE(gfxtest::InkBox(small).isEmpty());
+  huge.setBrush(BrushDesc{RGB(0, 0, 255), bsSolid, nullptr});
+  huge.fillRect({0, 0, 2, 2});
+  EXPECT_EQ(huge.pixel(1, 1), RGB(0, 0, 255)) << "the canvas still draws";
+}

@@ -205,7 +205,9 @@ bool Bitmap::assignTo(Graphic& dest) const {
 }
 
 void Bitmap::loadFromStream(std::istream& in) {
+  bool keepTransparent = transparent();
   *this = DibToBitmap(ReadBmp(in));
+  setTransparent(keepTransparent);
 }
 
 void Bitmap::saveToStream(std::ostream& out) const { WriteBmp(BitmapToDib(*this), out); }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 
 #include <cairo.h>
 
@@ -46,6 +47,16 @@ struct SurfaceRef {
 
 // Coordinates handed to Cairo stay inside its fixed-point range.
 inline double Cx(double v) { return std::clamp(v, -8.0e6, 8.0e6); }
+
+// Geometry is cut to this square before it reaches Cairo: it holds every surface with a wide margin, so what is cut
+// away is never seen, and Cairo's fixed-point coordinates stay exact.
+constexpr double kCairoWindow = 1 << 17;
+
+// A rectangle cut to the window (inset moves its edges inwards, for strokes through pixel centres).
+void AddRectPath(cairo_t* cr, const Rect& r, double inset = 0);
+// A polygon or polyline (coordinates plus offset). Parts reaching outside the window are cut to it: a filled
+// polygon keeps its winding inside the window; a stroked line is cut segment by segment.
+void AddPolyPath(cairo_t* cr, const Point* p, std::size_t n, double offset, bool close, bool forFill);
 
 inline void SetSourceColor(cairo_t* cr, TColor c) {
   cairo_set_source_rgb(cr, GetRValue(c) / 255.0, GetGValue(c) / 255.0, GetBValue(c) / 255.0);

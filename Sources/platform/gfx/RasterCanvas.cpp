@@ -52,6 +52,110 @@ cairo_surface_t* CreateOpaqueView(const Bitmap& bitmap) {
                                              bitmap.height(), cairo_image_surface_get_stride(s));
 }
 
+void AddRectPath(cairo_t* cr, const Rect& r, double inset) {
+  double l = std::max<double>(r.left, -kCairoWindow), t = std::max<double>(r.top, -kCairoWindow);
+  double rr = std::min<double>(r.right, kCairoWindow), b = std::min<double>(r.bottom, kCairoWindow);
+  if (rr <= l || b <= t) return;
+  cairo_rectangle(cr, l + inset, t + inset, rr - l - 2 * inset, b - t - 2 * inset);
+}
+
+namespace {
+
+bool Inside(double x, double y) { return std::abs(x) <= kCairoWindow && std::abs(y) <= kCairoWindow; }
+
+// Cuts the segment a-b to the window (Liang-Barsky); false when nothing is left.
+bool ClipSegment(PointF& a, PointF& b) {
+  double t0 = 0, t1 = 1, dx = b.x - a.x, dy = b.y - a.y;
+  auto edge = [&](double p, double q) {
+    if (p == 0) return q >= 0;
+    double r = q / p;
+    if (p < 0) {
+      if (r > t1) return false;
+      t0 = std::max(t0, r);
+    } else {
+      if (r < t0) return false;
+      t1 = std::min(t1, r);
+    }
+    return true;
+  };
+  const double w = kCairoWindow;
+  if (!edge(-dx, a.x + w) || !edge(dx, w - a.x) || !edge(-dy, a.y + w) || !edge(dy, w - a.y)) return false;
+  PointF na{a.x + t0 * dx, a.y + t0 * dy}, nb{a.x + t1 * dx, a.y + t1 * dy};
+  a = na;
+  b = nb;
+  return true;
+}
+
+// Cuts a closed polygon to the window (Sutherland-Hodgman), which keeps the winding of every point inside it.
+std::vector<PointF> ClipPolygon(std::vector<PointF> poly) {
+  const double w = kCairoWindow;
+  for (int side = 0; side < 4 && !poly.empty(); ++side) {
+    auto in = [&](const PointF& p) {
+      switch (side) {
+        case 0: return p.x >= -w;
+        case 1: return p.x <= w;
+        case 2: return p.y >= -w;
+        default: return p.y <= w;
+      }
+    };
+    auto cross = [&](const PointF& a, const PointF& b) {
+      double t;
+      switch (side) {
+        case 0: t = (-w - a.x) / (b.x - a.x); break;
+        case 1: t = (w - a.x) / (b.x - a.x); break;
+        case 2: t = (-w - a.y) / (b.y - a.y); break;
+        default: t = (w - a.y) / (b.y - a.y); break;
+      }
+      return PointF{a.x + t * (b.x - a.x), a.y + t * (b.y - a.y)};
+    };
+    std::vector<PointF> out;
+    for (std::size_t i = 0; i < poly.size(); ++i) {
+      const PointF& cur = poly[i];
+      const PointF& prev = poly[(i + poly.size() - 1) % poly.size()];
+      if (in(cur)) {
+        if (!in(prev)) out.push_back(cross(prev, cur));
+        out.push_back(cur);
+      } else if (in(prev)) {
+        out.push_back(cross(prev, cur));
+      }
+    }
+    poly = std::move(out);
+  }
+  return poly;
+}
+
+}  // namespace
+
+void AddPolyPath(cairo_t* cr, const Point* p, std::size_t n, double offset, bool close, bool forFill) {
+  if (n == 0) return;
+  bool inside = true;
+  for (std::size_t i = 0; i < n && inside; ++i) inside = Inside(p[i].x, p[i].y);
+  if (inside) {
+    cairo_move_to(cr, p[0].x + offset, p[0].y + offset);
+    for (std::size_t i = 1; i < n; ++i) cairo_line_to(cr, p[i].x + offset, p[i].y + offset);
+    if (close) cairo_close_path(cr);
+    return;
+  }
+  std::vector<PointF> pts;
+  pts.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) pts.push_back({p[i].x + offset, p[i].y + offset});
+  if (forFill) {
+    std::vector<PointF> clipped = ClipPolygon(std::move(pts));
+    if (clipped.size() < 3) return;
+    cairo_move_to(cr, clipped[0].x, clipped[0].y);
+    for (std::size_t i = 1; i < clipped.size(); ++i) cairo_line_to(cr, clipped[i].x, clipped[i].y);
+    cairo_close_path(cr);
+    return;
+  }
+  std::size_t segments = close ? n : n - 1;
+  for (std::size_t i = 0; i < segments; ++i) {
+    PointF a = pts[i], b = pts[(i + 1) % n];
+    if (!ClipSegment(a, b)) continue;
+    cairo_move_to(cr, a.x, a.y);
+    cairo_line_to(cr, b.x, b.y);
+  }
+}
+
 }  // namespace detail
 
 // Writes pixels straight into the surface, inside the surface and the clip.
@@ -143,7 +247,7 @@ void RasterCanvas::begin() {
     cairo_reset_clip(FCr);
     if (const auto& clip = state().clip) {
       cairo_new_path(FCr);
-      for (const Rect& r : clip->rects()) cairo_rectangle(FCr, r.left, r.top, r.width(), r.height());
+      for (const Rect& r : clip->rects()) detail::AddRectPath(FCr, r);
       if (clip->isEmpty()) cairo_rectangle(FCr, 0, 0, 0, 0);
       cairo_clip(FCr);
     }
@@ -241,12 +345,6 @@ void RasterCanvas::thinPolyline(const Point* pts, std::size_t n, bool closed) {
   }
 }
 
-void RasterCanvas::addPartPath(const Point* p, std::size_t n, double offset, bool close) {
-  cairo_move_to(FCr, Cx(p[0].x + offset), Cx(p[0].y + offset));
-  for (std::size_t i = 1; i < n; ++i) cairo_line_to(FCr, Cx(p[i].x + offset), Cx(p[i].y + offset));
-  if (close) cairo_close_path(FCr);
-}
-
 // Each part with the pen: width-1 pens pixel by pixel, others stroked through the pixel centres.
 void RasterCanvas::outlineParts(std::span<const Point> points, std::span<const int> counts, bool closed) {
   std::size_t at = 0;
@@ -259,7 +357,7 @@ void RasterCanvas::outlineParts(std::span<const Point> points, std::span<const i
       continue;
     }
     cairo_new_path(FCr);
-    addPartPath(p, static_cast<std::size_t>(c), 0.5, closed);
+    detail::AddPolyPath(FCr, p, static_cast<std::size_t>(c), 0.5, closed, false);
     strokeCurrentPath();
   }
 }
@@ -275,7 +373,7 @@ void RasterCanvas::doPolyPolygon(std::span<const Point> points, std::span<const 
     cairo_new_path(FCr);
     std::size_t at = 0;
     for (int c : counts) {
-      if (c >= 3) addPartPath(points.data() + at, static_cast<std::size_t>(c), 0, true);
+      if (c >= 3) detail::AddPolyPath(FCr, points.data() + at, static_cast<std::size_t>(c), 0, true, true);
       at += static_cast<std::size_t>(c);
     }
     cairo_set_fill_rule(FCr, state().fillMode == fmWinding ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
@@ -292,7 +390,7 @@ void RasterCanvas::doStrokePath(const std::vector<PathFigure>& figures) {
     return;
   }
   cairo_new_path(FCr);
-  for (const PathFigure& f : figures) addPartPath(f.points.data(), f.points.size(), 0.5, f.closed);
+  for (const PathFigure& f : figures) detail::AddPolyPath(FCr, f.points.data(), f.points.size(), 0.5, f.closed, false);
   strokeCurrentPath();
 }
 
@@ -351,7 +449,7 @@ void RasterCanvas::doRectangle(const Rect& box) {
   begin();
   if (!state().brush.isClear()) {
     cairo_new_path(FCr);
-    cairo_rectangle(FCr, Cx(box.left), Cx(box.top), box.width(), box.height());
+    detail::AddRectPath(FCr, box);
     setSourceBrush(state().brush);
     cairo_fill(FCr);
   }
@@ -364,14 +462,14 @@ void RasterCanvas::doRectangle(const Rect& box) {
     return;
   }
   cairo_new_path(FCr);
-  cairo_rectangle(FCr, Cx(box.left + 0.5), Cx(box.top + 0.5), box.width() - 1, box.height() - 1);
+  detail::AddRectPath(FCr, box, 0.5);
   strokeCurrentPath();
 }
 
 void RasterCanvas::doFillRect(const Rect& r) {
   begin();
   cairo_new_path(FCr);
-  cairo_rectangle(FCr, Cx(r.left), Cx(r.top), r.width(), r.height());
+  detail::AddRectPath(FCr, r);
   setSourceBrush(state().brush);
   cairo_fill(FCr);
 }
@@ -426,7 +524,7 @@ void RasterCanvas::doDrawBitmap(const Rect& dst, const Bitmap& bitmap, const Rec
 
   if (rop == SRCCOPY || transparent) {
     cairo_new_path(FCr);
-    cairo_rectangle(FCr, Cx(dst.left), Cx(dst.top), dst.width(), dst.height());
+    detail::AddRectPath(FCr, dst);
     cairo_set_source(FCr, pattern.p);
     cairo_fill(FCr);
     return;
@@ -470,7 +568,7 @@ void RasterCanvas::doGradientFillRectV(const Rect& r, TColor top, TColor bottom)
   cairo_pattern_add_color_stop_rgb(p.p, 1, GetRValue(bottom) / 255.0, GetGValue(bottom) / 255.0,
                                    GetBValue(bottom) / 255.0);
   cairo_new_path(FCr);
-  cairo_rectangle(FCr, Cx(r.left), Cx(r.top), r.width(), r.height());
+  detail::AddRectPath(FCr, r);
   cairo_set_source(FCr, p.p);
   cairo_fill(FCr);
 }
@@ -478,7 +576,7 @@ void RasterCanvas::doGradientFillRectV(const Rect& r, TColor top, TColor bottom)
 void RasterCanvas::doFillRegion(const Region& region, const BrushDesc& brush) {
   begin();
   cairo_new_path(FCr);
-  for (const Rect& r : region.rects()) cairo_rectangle(FCr, Cx(r.left), Cx(r.top), r.width(), r.height());
+  for (const Rect& r : region.rects()) detail::AddRectPath(FCr, r);
   setSourceBrush(brush);
   cairo_fill(FCr);
 }

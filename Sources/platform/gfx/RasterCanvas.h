@@ -58,7 +58,6 @@ private:
   bool thinPen() const;  // a width-1 cosmetic pen drawn pixel by pixel
   void strokeCurrentPath();  // with the pen (the path in pixel-centre coordinates)
   void thinPolyline(const Point* pts, std::size_t n, bool closed);
-  void addPartPath(const Point* p, std::size_t n, double offset, bool close);
   void outlineParts(std::span<const Point> points, std::span<const int> counts, bool closed);
   void ellipsePath(double cx, double cy, double rx, double ry);
 

@@ -89,7 +89,7 @@ void RasterCanvas::doGpFillPath(const GpBrush& brush, const GraphicsPath& path, 
     if (f.ellipse)
       ellipsePath(r.x + r.width / 2, r.y + r.height / 2, r.width / 2, r.height / 2);
     else
-      cairo_rectangle(FCr, Cx(r.x), Cx(r.y), r.width, r.height);
+      cairo_rectangle(FCr, Cx(r.x), Cx(r.y), Cx(r.x + r.width) - Cx(r.x), Cx(r.y + r.height) - Cx(r.y));
   }
   cairo_set_fill_rule(FCr, path.fillMode == fmWinding ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
   PatternRef p(detail::CreateGpPattern(brush));

@@ -7,6 +7,12 @@
 
 namespace gfx {
 
+namespace {
+// Glyphs larger than this are drawn as outlines taken at this size and scaled up: FreeType refuses sizes much
+// larger (and an error there would spoil the face for every later use), and Cairo would cache huge glyph images.
+constexpr double kMaxGlyphPixels = 1024;
+}  // namespace
+
 using detail::CairoSave;
 using detail::Cx;
 
@@ -16,12 +22,12 @@ void RasterCanvas::doTextOut(int x, int y, unsigned options, const Rect* rect, s
   CairoSave keep(FCr);
   if ((options & ETO_CLIPPED) && rect) {
     cairo_new_path(FCr);
-    cairo_rectangle(FCr, Cx(rect->left), Cx(rect->top), rect->width(), rect->height());
+    detail::AddRectPath(FCr, *rect);
     cairo_clip(FCr);
   }
   if ((options & ETO_OPAQUE) && rect && !rect->isEmpty()) {
     cairo_new_path(FCr);
-    cairo_rectangle(FCr, Cx(rect->left), Cx(rect->top), rect->width(), rect->height());
+    detail::AddRectPath(FCr, *rect);
     setSourceColor(state().brush.color);
     cairo_fill(FCr);
   }
@@ -50,8 +56,9 @@ void RasterCanvas::doTextOut(int x, int y, unsigned options, const Rect* rect, s
   cairo_translate(FCr, Cx(x), Cx(y));
   if (font.escapement != 0) cairo_rotate(FCr, -font.escapement / 10.0 * M_PI / 180.0);
   cairo_set_font_face(FCr, face->cairoFace());
+  double k = std::max(1.0, std::max(em, em * sx) / kMaxGlyphPixels);
   cairo_matrix_t fm;
-  cairo_matrix_init_scale(&fm, em * sx, em);
+  cairo_matrix_init_scale(&fm, std::max(em * sx / k, 1.0 / 16), std::max(em / k, 1.0 / 16));
   cairo_set_font_matrix(FCr, &fm);
   cairo_font_options_t* fo = cairo_font_options_create();
   cairo_font_options_set_antialias(fo, state().antialias ? CAIRO_ANTIALIAS_GRAY : CAIRO_ANTIALIAS_NONE);
@@ -64,6 +71,7 @@ void RasterCanvas::doTextOut(int x, int y, unsigned options, const Rect* rect, s
   cairo_glyph_t* glyphs = nullptr;
   int count = 0;
   cairo_scaled_font_t* sf = cairo_get_scaled_font(FCr);
+  if (cairo_scaled_font_status(sf) != CAIRO_STATUS_SUCCESS) return;
   if (cairo_scaled_font_text_to_glyphs(sf, 0, 0, utf8.data(), static_cast<int>(utf8.size()), &glyphs, &count,
                                        nullptr, nullptr, nullptr) != CAIRO_STATUS_SUCCESS) {
     return;
@@ -86,7 +94,8 @@ void RasterCanvas::doTextOut(int x, int y, unsigned options, const Rect* rect, s
   } else {
     cairo_text_extents_t ext;
     cairo_scaled_font_glyph_extents(sf, run.data(), count, &ext);
-    advance = ext.x_advance;
+    advance = ext.x_advance * k;
+    for (cairo_glyph_t& g : run) g.x *= k;
   }
 
   unsigned align = state().textAlign;
@@ -108,7 +117,27 @@ void RasterCanvas::doTextOut(int x, int y, unsigned options, const Rect* rect, s
     g.y = oy;
   }
   setSourceColor(font.color);
-  cairo_show_glyphs(FCr, run.data(), count);
+  if (k == 1) {
+    cairo_show_glyphs(FCr, run.data(), count);
+  } else {
+    // The outlines at the reduced size, scaled up about the text origin.
+    for (cairo_glyph_t& g : run) g.x /= k, g.y /= k;
+    cairo_new_path(FCr);
+    cairo_glyph_path(FCr, run.data(), count);
+    cairo_path_t* path = cairo_copy_path(FCr);
+    if (path->status == CAIRO_STATUS_SUCCESS) {
+      for (int i = 0; i < path->num_data; i += path->data[i].header.length)
+        for (int j = 1; j < path->data[i].header.length; ++j) {
+          path->data[i + j].point.x *= k;
+          path->data[i + j].point.y *= k;
+        }
+      cairo_new_path(FCr);
+      cairo_append_path(FCr, path);
+      cairo_set_fill_rule(FCr, CAIRO_FILL_RULE_WINDING);
+      cairo_fill(FCr);
+    }
+    cairo_path_destroy(path);
+  }
   auto line = [&](double above, double thickness) {
     double t = std::max(1.0, std::round(thickness * unit));
     double top = std::round(oy - above * unit);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 
 namespace gfx {
 
@@ -41,8 +42,9 @@ struct Rect {
   int right = 0;
   int bottom = 0;
 
-  int width() const { return right - left; }
-  int height() const { return bottom - top; }
+  // Saturated at the int range (a rectangle may span more than an int holds).
+  int width() const { return Saturated(std::int64_t{right} - left); }
+  int height() const { return Saturated(std::int64_t{bottom} - top); }
   bool isEmpty() const { return right <= left || bottom <= top; }
   bool contains(int x, int y) const { return x >= left && x < right && y >= top && y < bottom; }
   Rect intersected(const Rect& o) const {
@@ -50,6 +52,11 @@ struct Rect {
     return r.isEmpty() ? Rect{} : r;
   }
   friend bool operator==(const Rect&, const Rect&) = default;
+
+private:
+  static int Saturated(std::int64_t v) {
+    return static_cast<int>(std::clamp<std::int64_t>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+  }
 };
 
 // a * b / c with a 64-bit intermediate, rounded half away from zero; -1 when c is 0 (as the system routine answers).
