@@ -2,7 +2,6 @@
 
 #include <mutex>
 
-#include "foundation/kvSysUtils.h"
 #include "platform/gfx/RasterCanvas.h"
 
 namespace {
@@ -36,20 +35,11 @@ void TkvStackRegions::Clear() { FItems.clear(); }
 
 void OffsetRegionToDevice(const gfx::Canvas&, gfx::Region&) {}
 
-gfx::PixelFormat BitCountToPixelFormat(int Bits) {
-  switch (Bits) {
-    case 1: return gfx::pf1bit;
-    case 4: return gfx::pf4bit;
-    case 8: return gfx::pf8bit;
-    case 15: return gfx::pf15bit;
-    case 16: return gfx::pf16bit;
-    case 24: return gfx::pf24bit;
-    case 32: return gfx::pf32bit;
-    default: return gfx::pfCustom;
-  }
-}
+// The canvas layer numbers its pixel formats as the picture classes do.
+static_assert(static_cast<int>(gfx::pfCustom) == static_cast<int>(pfCustom) &&
+              static_cast<int>(gfx::pf32bit) == static_cast<int>(pf32bit));
 
-gfx::PixelFormat GetGraphicPixelFormat(const gfx::Graphic& Graphic) { return Graphic.pixelFormat(); }
+TPixelFormat GetGraphicPixelFormat(const gfx::Graphic& Graphic) { return static_cast<TPixelFormat>(Graphic.pixelFormat()); }
 
 void SetGraphicToBitmapWrapper(TkvBitmapWrapper W) {
   std::lock_guard<std::mutex> lock(WrapperLock);
@@ -97,11 +87,3 @@ void SetGraphicSize(gfx::Graphic& Graphic, int W, int H) { Graphic.setSize(W, H)
 void SetBitmapSize(gfx::Bitmap& Bitmap, int W, int H) { Bitmap.setSize(W, H); }
 
 void SetBitmapSizeAs(gfx::Bitmap& Bitmap, const gfx::Graphic& Other) { Bitmap.setSize(Other.width(), Other.height()); }
-
-void FitSizeToLimit(int& W, int& H, int Limit) {
-  double limit = Limit <= 0 ? 100000.0 : Limit;
-  double w = W == 0 ? 1.0 : W, h = H == 0 ? 1.0 : H;
-  double k = limit / std::max(std::abs(w), std::abs(h));
-  W = static_cast<int>(Round(w * k));
-  H = static_cast<int>(Round(h * k));
-}

@@ -1,5 +1,6 @@
-// The routines of kvFunction that work on pictures and canvases: the stack of clip regions, pixel formats by bit
-// count, sizing pictures, and a bitmap copy of any picture.
+// The routines of kvFunction that work on pictures and canvases: the stack of clip regions, the pixel format of a
+// picture, sizing pictures, and a bitmap copy of any picture. (Pixel formats by bit count and fitting a size under a
+// limit are in kvFunctionPaper, with the routines that need no canvas.)
 #pragma once
 
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "foundation/kvFunctionPaper.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/Canvas.h"
 #include "platform/gfx/Region.h"
@@ -29,11 +31,8 @@ private:
 // (logical coordinates are device pixels), so the region stays as it is.
 void OffsetRegionToDevice(const gfx::Canvas& Canvas, gfx::Region& Region);
 
-// 1, 4, 8, 15, 16, 24 and 32 bits give their pixel formats; anything else pfCustom.
-gfx::PixelFormat BitCountToPixelFormat(int Bits);
-
 // A bitmap's own pixel format; pfCustom for any other picture.
-gfx::PixelFormat GetGraphicPixelFormat(const gfx::Graphic& Graphic);
+TPixelFormat GetGraphicPixelFormat(const gfx::Graphic& Graphic);
 
 // A bitmap copy of a picture, or null when making it failed:
 //  - a bitmap of a real pixel format is copied; one of device or custom format is drawn, stretched, onto a 24-bit
@@ -51,7 +50,3 @@ void SetGraphicSize(gfx::Graphic& Graphic, int W, int H);
 void SetBitmapSize(gfx::Bitmap& Bitmap, int W, int H);
 // The bitmap takes the width and height of the other picture.
 void SetBitmapSizeAs(gfx::Bitmap& Bitmap, const gfx::Graphic& Other);
-
-// Scales W and H so that the larger side equals Limit (100000 when Limit <= 0), keeping the aspect; a side of 0
-// counts as 1; the results are rounded (halves to even).
-void FitSizeToLimit(int& W, int& H, int Limit);

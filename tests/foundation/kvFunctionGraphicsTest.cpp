@@ -25,29 +25,14 @@ TEST(kvFunctionGraphics, StackOfRegions) {
   EXPECT_EQ(r, Region(Rect{3, 3, 4, 4}));
 }
 
-TEST(kvFunctionGraphics, PixelFormats) {
-  const std::pair<int, PixelFormat> cases[] = {{1, pf1bit},   {4, pf4bit},   {8, pf8bit},   {15, pf15bit},
-                                               {16, pf16bit}, {24, pf24bit}, {32, pf32bit}, {2, pfCustom},
-                                               {0, pfCustom}, {64, pfCustom}};
-  for (auto [bits, format] : cases) EXPECT_EQ(BitCountToPixelFormat(bits), format) << bits;
-  EXPECT_EQ(GetGraphicPixelFormat(Bitmap(2, 2, pf8bit)), pf8bit);
-  EXPECT_EQ(GetGraphicPixelFormat(Metafile(2, 2)), pfCustom);
-  EXPECT_EQ(GetGraphicPixelFormat(PngGraphic()), pfCustom);
+TEST(kvFunctionGraphics, PixelFormatOfAPicture) {
+  EXPECT_EQ(GetGraphicPixelFormat(Bitmap(2, 2, gfx::pf8bit)), ::pf8bit);
+  EXPECT_EQ(GetGraphicPixelFormat(Bitmap(2, 2, gfx::pf1bit)), ::pf1bit);
+  EXPECT_EQ(GetGraphicPixelFormat(Metafile(2, 2)), ::pfCustom);
+  EXPECT_EQ(GetGraphicPixelFormat(PngGraphic()), ::pfCustom);
 }
 
-TEST(kvFunctionGraphics, SizingAndFitting) {
-  int w = 200, h = 100;
-  FitSizeToLimit(w, h, 0);
-  EXPECT_EQ(w, 100000);
-  EXPECT_EQ(h, 50000);
-  w = 0, h = 0;
-  FitSizeToLimit(w, h, 10);
-  EXPECT_EQ(w, 10);
-  EXPECT_EQ(h, 10);
-  w = 3, h = 8;
-  FitSizeToLimit(w, h, 4);  // 1.5 rounds to 2 (halves to even)
-  EXPECT_EQ(w, 2);
-  EXPECT_EQ(h, 4);
+TEST(kvFunctionGraphics, Sizing) {
   Bitmap b(2, 2);
   SetBitmapSize(b, 7, 3);
   EXPECT_EQ(b.width(), 7);
@@ -62,19 +47,19 @@ TEST(kvFunctionGraphics, SizingAndFitting) {
 
 TEST(kvFunctionGraphics, GraphicToBitmap) {
   // A bitmap of a real format is copied with its format.
-  Bitmap src(3, 2, pf8bit);
+  Bitmap src(3, 2, gfx::pf8bit);
   src.setPixel(2, 1, RGB(10, 20, 30));
   auto copy = GraphicToBitmap(src, true);
   ASSERT_TRUE(copy);
   auto* cb = dynamic_cast<Bitmap*>(copy.get());
   ASSERT_TRUE(cb);
-  EXPECT_EQ(cb->pixelFormat(), pf8bit);
+  EXPECT_EQ(cb->pixelFormat(), gfx::pf8bit);
   EXPECT_EQ(cb->pixel(2, 1), RGB(10, 20, 30));
   // A device-format bitmap is drawn onto a 24-bit one.
-  src.setPixelFormat(pfDevice);
+  src.setPixelFormat(gfx::pfDevice);
   auto drawn = GraphicToBitmap(src, true);
   ASSERT_TRUE(drawn);
-  EXPECT_EQ(drawn->pixelFormat(), pf24bit);
+  EXPECT_EQ(drawn->pixelFormat(), gfx::pf24bit);
   EXPECT_EQ(static_cast<Bitmap&>(*drawn).pixel(2, 1), RGB(10, 20, 30));
   // Any other picture is drawn, its larger side brought down to 4096.
   Metafile mf(8192, 100);
