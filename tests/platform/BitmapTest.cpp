@@ -2,7 +2,6 @@
 
 #include <cstring>
 #include <fstream>
-#include <sstream>
 
 #include <jpeglib.h>
 
@@ -16,10 +15,12 @@ using namespace gfx;
 namespace {
 
 std::string Save(const Graphic& g) {
-  std::ostringstream out;
+  plat::TMemoryStream out;
   g.saveToStream(out);
-  return out.str();
+  return std::string(out.Bytes().begin(), out.Bytes().end());
 }
+
+plat::TMemoryStream StreamOf(const std::string& s) { return plat::TMemoryStream(std::vector<std::uint8_t>(s.begin(), s.end())); }
 
 std::uint32_t Le32(const std::string& s, std::size_t at) {
   return static_cast<std::uint8_t>(s[at]) | (static_cast<std::uint8_t>(s[at + 1]) << 8) |
@@ -121,8 +122,9 @@ TEST(Bitmap, BmpRoundTripsPerBitDepth) {
     EXPECT_EQ(static_cast<std::uint8_t>(file[28]), c.bits);
 
     Bitmap back;
-    std::istringstream in(file);
+    plat::TMemoryStream in = StreamOf(file + "trailing");
     back.loadFromStream(in);
+    EXPECT_EQ(in.Position(), static_cast<std::int64_t>(file.size())) << "the stream stops after the bitmap";
     EXPECT_EQ(back.width(), 13);
     EXPECT_EQ(back.height(), 7);
     EXPECT_EQ(back.pixelFormat(), c.format);
@@ -222,7 +224,7 @@ TEST(Bitmap, HostileBmpsAreRefused) {
     SCOPED_TRACE(c.what);
     EXPECT_THROW(ReadBmp(Bytes(c.bytes)), EInvalidGraphic);
     Bitmap b;
-    std::istringstream in(c.bytes);
+    plat::TMemoryStream in = StreamOf(c.bytes);
     EXPECT_THROW(b.loadFromStream(in), EInvalidGraphic);
   }
 }
@@ -264,7 +266,7 @@ TEST(Bitmap, PngKeepsAlphaAndRefusesDamage) {
 TEST(Bitmap, JpegDecodesAndSavesItsOwnData) {
   std::string jpeg = JpegOf(16, 8, 200, 30, 40);
   JpegGraphic g;
-  std::istringstream in(jpeg);
+  plat::TMemoryStream in = StreamOf(jpeg);
   g.loadFromStream(in);
   EXPECT_EQ(g.width(), 16);
   EXPECT_EQ(g.height(), 8);
@@ -275,7 +277,7 @@ TEST(Bitmap, JpegDecodesAndSavesItsOwnData) {
   for (std::size_t cutAt : {std::size_t{0}, std::size_t{10}, jpeg.size() / 2}) {
     std::string broken = jpeg.substr(0, cutAt);
     if (cutAt > 0) broken += std::string(40, '\x01');
-    std::istringstream bad(broken);
+    plat::TMemoryStream bad = StreamOf(broken);
     JpegGraphic h;
     EXPECT_THROW(h.loadFromStream(bad), EInvalidGraphic) << cutAt;
   }
@@ -339,9 +341,9 @@ TEST(Bitmap, AssignAndChangeNotification) {
   JpegGraphic jpeg;
   EXPECT_THROW(jpeg.assign(src), EInvalidGraphicOperation);
   // Writes that fail raise; an empty bitmap has nothing to write.
-  std::ostringstream failed;
-  failed.setstate(std::ios::badbit);
-  EXPECT_THROW(src.saveToStream(failed), EWriteError);
-  std::ostringstream out;
+  char none = 0;
+  plat::TReadOnlyMemoryStream failed(&none, 0);
+  EXPECT_THROW(src.saveToStream(failed), plat::EWriteError);
+  plat::TMemoryStream out;
   EXPECT_THROW(Bitmap().saveToStream(out), EInvalidGraphicOperation);
 }

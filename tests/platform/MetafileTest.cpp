@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <sstream>
 
 #include "GfxTestUtil.h"
 #include "platform/gfx/Graphics.h"
@@ -83,8 +82,8 @@ TEST(Metafile, DrawStretchesIntoTheRectangle) {
 
 TEST(Metafile, FilesAreNotSupported) {
   Metafile mf(5, 5);
-  std::ostringstream out;
+  plat::TMemoryStream out;
   EXPECT_THROW(mf.saveToStream(out), EInvalidGraphic);
-  std::istringstream in("x");
+  plat::TMemoryStream in(std::vector<std::uint8_t>{1});
   EXPECT_THROW(mf.loadFromStream(in), EInvalidGraphic);
 }

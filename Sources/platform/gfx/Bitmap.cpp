@@ -1,7 +1,6 @@
 #include "platform/gfx/Bitmap.h"
 
 #include <cstring>
-#include <istream>
 
 #include "platform/gfx/BmpIO.h"
 #include "platform/gfx/RasterCanvas.h"
@@ -204,12 +203,12 @@ bool Bitmap::assignTo(Graphic& dest) const {
   return false;
 }
 
-void Bitmap::loadFromStream(std::istream& in) {
+void Bitmap::loadFromStream(plat::TStream& in) {
   bool keepTransparent = transparent();
   *this = DibToBitmap(ReadBmp(in));
   setTransparent(keepTransparent);
 }
 
-void Bitmap::saveToStream(std::ostream& out) const { WriteBmp(BitmapToDib(*this), out); }
+void Bitmap::saveToStream(plat::TStream& out) const { WriteBmp(BitmapToDib(*this), out); }
 
 }  // namespace gfx

@@ -71,8 +71,8 @@ public:
   void assign(const Graphic& source) override;
   bool assignTo(Graphic& dest) const override;
   // BMP files.
-  void loadFromStream(std::istream& in) override;
-  void saveToStream(std::ostream& out) const override;
+  void loadFromStream(plat::TStream& in) override;
+  void saveToStream(plat::TStream& out) const override;
   std::unique_ptr<Graphic> clone() const override { return std::make_unique<Bitmap>(*this); }
 
 private:

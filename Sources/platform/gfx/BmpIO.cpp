@@ -1,9 +1,7 @@
 #include "platform/gfx/BmpIO.h"
 
 #include <bit>
-#include <istream>
 #include <limits>
-#include <ostream>
 #include <unordered_map>
 
 namespace gfx {
@@ -99,7 +97,15 @@ private:
 
 }  // namespace
 
-Dib ReadBmp(std::span<const std::uint8_t> b) {
+static Dib ReadBmpAt(std::span<const std::uint8_t> b, std::size_t& end);
+
+Dib ReadBmp(std::span<const std::uint8_t> file) {
+  std::size_t end = 0;
+  return ReadBmpAt(file, end);
+}
+
+// Parses the file and tells where its pixel data ends.
+static Dib ReadBmpAt(std::span<const std::uint8_t> b, std::size_t& end) {
   if (b.size() < 14 + 12) Bad("file too short");
   if (b[0] != 'B' || b[1] != 'M') Bad("no BM signature");
   std::uint32_t offBits = U32(b, 10);
@@ -160,6 +166,7 @@ Dib ReadBmp(std::span<const std::uint8_t> b) {
   std::uint64_t need = rowSize * static_cast<std::uint64_t>(h);
   if (offBits < 14 + headerSize || offBits > b.size() || need > b.size() - offBits) Bad("pixel data truncated");
   d.rows.resize(static_cast<std::size_t>(need));
+  end = static_cast<std::size_t>(offBits + need);
   for (std::int64_t r = 0; r < h; ++r) {
     std::int64_t from = topDown ? h - 1 - r : r;  // stored bottom row first
     std::copy_n(b.begin() + static_cast<std::ptrdiff_t>(offBits + from * rowSize), rowSize,
@@ -168,12 +175,16 @@ Dib ReadBmp(std::span<const std::uint8_t> b) {
   return d;
 }
 
-Dib ReadBmp(std::istream& in) {
-  std::string data = ReadStreamBytes(in, static_cast<std::size_t>(kMaxBitmapPixels) * 4 + (1u << 20));
-  return ReadBmp(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(data.data()), data.size()));
+Dib ReadBmp(plat::TStream& in) {
+  std::int64_t start = in.Position();
+  std::string data = ReadStreamBytes(in, std::int64_t{kMaxBitmapPixels} * 4 + (1 << 20));
+  std::size_t end = 0;
+  Dib d = ReadBmpAt(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(data.data()), data.size()), end);
+  in.SetPosition(start + static_cast<std::int64_t>(end));
+  return d;
 }
 
-void WriteBmp(const Dib& d, std::ostream& out) {
+void WriteBmp(const Dib& d, plat::TStream& out) {
   if (d.width <= 0 || d.height <= 0) throw EInvalidGraphicOperation("Cannot save an empty bitmap");
   std::size_t rowSize = d.rowSize();
   if (d.rows.size() < rowSize * static_cast<std::size_t>(d.height)) throw EInvalidGraphicOperation("Bitmap rows missing");
@@ -205,8 +216,8 @@ void WriteBmp(const Dib& d, std::ostream& out) {
       h.push_back(0);
     }
   }
-  WriteStreamBytes(out, h.data(), h.size());
-  WriteStreamBytes(out, d.rows.data(), static_cast<std::size_t>(imageSize));
+  out.WriteBuffer(h.data(), static_cast<std::int64_t>(h.size()));
+  out.WriteBuffer(d.rows.data(), static_cast<std::int64_t>(imageSize));
 }
 
 Bitmap DibToBitmap(const Dib& d) {

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <iosfwd>
 #include <span>
 #include <vector>
 
@@ -28,10 +27,11 @@ struct Dib {
 // compression, sizes beyond the bitmap limits, data past the end) raises EInvalidGraphic; sizes are checked
 // before anything is allocated.
 Dib ReadBmp(std::span<const std::uint8_t> file);
-Dib ReadBmp(std::istream& in);
+// From the stream's position; the stream is left just after the file's pixel data.
+Dib ReadBmp(plat::TStream& in);
 // Writes a BMP file: the 14-byte file header, a 40-byte information header (with the three masks after it for
-// BI_BITFIELDS), the colour table of 2^bits entries for 1, 4 and 8 bits, then the rows. Raises EWriteError.
-void WriteBmp(const Dib& dib, std::ostream& out);
+// BI_BITFIELDS), the colour table of 2^bits entries for 1, 4 and 8 bits, then the rows. Raises plat::EWriteError.
+void WriteBmp(const Dib& dib, plat::TStream& out);
 
 Bitmap DibToBitmap(const Dib& dib);
 // By the bitmap's pixel format: 1, 4 and 8 bits through its palette, or, when it has none, through the exact

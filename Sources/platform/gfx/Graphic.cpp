@@ -1,8 +1,5 @@
 #include "platform/gfx/Graphic.h"
 
-#include <fstream>
-#include <istream>
-#include <ostream>
 
 namespace gfx {
 
@@ -33,17 +30,14 @@ void Graphic::assign(const Graphic& source) {
 bool Graphic::assignTo(Graphic&) const { return false; }
 
 void Graphic::loadFromFile(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw EInvalidGraphic("Cannot open picture file " + file.string());
+  plat::TFileStream in(file, plat::fmOpenRead);
   loadFromStream(in);
 }
 
 void Graphic::saveToFile(const std::filesystem::path& file) const {
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  if (!out) throw EWriteError("Cannot create file " + file.string());
+  plat::TFileStream out(file, plat::fmCreate);
   saveToStream(out);
-  out.close();
-  if (!out) throw EWriteError("Stream write error");
+  out.Close();
 }
 
 void Graphic::changed() {
@@ -55,22 +49,12 @@ void Graphic::progress(ProgressStage stage, int percent, bool redrawNow, const R
   if (FOnProgress) FOnProgress(*this, stage, percent, redrawNow, r, message);
 }
 
-std::string ReadStreamBytes(std::istream& in, std::size_t limit) {
-  std::string data;
-  char buf[65536];
-  while (in) {
-    in.read(buf, sizeof buf);
-    std::size_t got = static_cast<std::size_t>(in.gcount());
-    if (data.size() + got > limit) throw EInvalidGraphic("Picture data is too large");
-    data.append(buf, got);
-  }
-  if (in.bad()) throw EInvalidGraphic("Stream read error");
+std::string ReadStreamBytes(plat::TStream& in, std::int64_t limit) {
+  std::int64_t n = std::max<std::int64_t>(0, in.Remaining());
+  if (n > limit) throw EInvalidGraphic("Picture data is too large");
+  std::string data(static_cast<std::size_t>(n), '\0');
+  in.ReadBuffer(data.data(), n);
   return data;
-}
-
-void WriteStreamBytes(std::ostream& out, const void* data, std::size_t size) {
-  out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
-  if (!out) throw EWriteError("Stream write error");
 }
 
 }  // namespace gfx

@@ -4,10 +4,11 @@
 
 #include <filesystem>
 #include <functional>
-#include <iosfwd>
 #include <memory>
+#include <string>
 
 #include "foundation/kvSysUtils.h"
+#include "platform/Streams.h"
 #include "platform/gfx/Types.h"
 
 namespace gfx {
@@ -18,8 +19,6 @@ class Canvas;
 KV_DECLARE_EXCEPTION(EInvalidGraphic, Exception);
 // An operation the picture does not offer (assigning between unrelated kinds, sizing a picture that cannot be).
 KV_DECLARE_EXCEPTION(EInvalidGraphicOperation, Exception);
-// A write that did not complete.
-KV_DECLARE_EXCEPTION(EWriteError, Exception);
 
 enum ProgressStage { psStarting, psRunning, psEnding };
 
@@ -51,9 +50,10 @@ public:
   // Copies this picture into `dest` when it knows how; false when it does not.
   virtual bool assignTo(Graphic& dest) const;
 
-  virtual void loadFromStream(std::istream& in) = 0;
-  // Raises EWriteError when the stream fails.
-  virtual void saveToStream(std::ostream& out) const = 0;
+  // Reads the picture from the stream's position; the stream's own errors pass through.
+  virtual void loadFromStream(plat::TStream& in) = 0;
+  // A write that fails raises plat::EWriteError.
+  virtual void saveToStream(plat::TStream& out) const = 0;
   void loadFromFile(const std::filesystem::path& file);
   void saveToFile(const std::filesystem::path& file) const;
 
@@ -79,9 +79,7 @@ private:
   ProgressHandler FOnProgress;
 };
 
-// Reads the whole stream into memory, refusing more than `limit` bytes (EInvalidGraphic).
-std::string ReadStreamBytes(std::istream& in, std::size_t limit);
-// Writes bytes, raising EWriteError when the stream fails.
-void WriteStreamBytes(std::ostream& out, const void* data, std::size_t size);
+// The rest of the stream, refusing more than `limit` bytes (EInvalidGraphic) before reading any.
+std::string ReadStreamBytes(plat::TStream& in, std::int64_t limit);
 
 }  // namespace gfx

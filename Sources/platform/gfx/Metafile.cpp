@@ -106,9 +106,9 @@ void Metafile::draw(Canvas& canvas, const Rect& r) const {
   canvas.restore(level);
 }
 
-void Metafile::loadFromStream(std::istream&) { throw EInvalidGraphic("Metafile files are not supported"); }
+void Metafile::loadFromStream(plat::TStream&) { throw EInvalidGraphic("Metafile files are not supported"); }
 
-void Metafile::saveToStream(std::ostream&) const { throw EInvalidGraphic("Metafile files are not supported"); }
+void Metafile::saveToStream(plat::TStream&) const { throw EInvalidGraphic("Metafile files are not supported"); }
 
 namespace {
 

@@ -82,8 +82,8 @@ public:
   void draw(Canvas& canvas, const Rect& r) const override;
 
   // Metafiles exist only in memory here: reading or writing a metafile file raises EInvalidGraphic.
-  void loadFromStream(std::istream& in) override;
-  void saveToStream(std::ostream& out) const override;
+  void loadFromStream(plat::TStream& in) override;
+  void saveToStream(plat::TStream& out) const override;
   std::unique_ptr<Graphic> clone() const override { return std::make_unique<Metafile>(*this); }
 
 private:

@@ -3,8 +3,6 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <istream>
 
 #include <jpeglib.h>
 #include <png.h>
@@ -16,7 +14,7 @@ namespace gfx {
 
 namespace {
 
-constexpr std::size_t kMaxPictureFileBytes = std::size_t{512} << 20;
+constexpr std::int64_t kMaxPictureFileBytes = std::int64_t{512} << 20;
 
 std::span<const std::uint8_t> AsBytes(const std::string& s) {
   return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
@@ -116,7 +114,7 @@ std::uint32_t Unpremultiplied(std::uint32_t p) {
 }
 
 std::vector<std::uint8_t> EncodePngPixels(const unsigned char* data, int stride, int w, int h) {
-  if (w <= 0 || h <= 0) throw EWriteError("Cannot write an empty picture");
+  if (w <= 0 || h <= 0) throw EInvalidGraphicOperation("Cannot write an empty picture");
   std::vector<std::uint32_t> rows(static_cast<std::size_t>(w) * h);
   for (int y = 0; y < h; ++y) {
     auto* in = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
@@ -128,20 +126,18 @@ std::vector<std::uint8_t> EncodePngPixels(const unsigned char* data, int stride,
   img.image.format = PNG_FORMAT_BGRA;  // 0xAARRGGBB in little-endian memory
   png_alloc_size_t size = 0;
   if (!png_image_write_to_memory(&img.image, nullptr, &size, 0, rows.data(), 0, nullptr))
-    throw EWriteError(std::string("PNG write error: ") + img.image.message);
+    throw plat::EWriteError(std::string("PNG write error: ") + img.image.message);
   std::vector<std::uint8_t> out(size);
   if (!png_image_write_to_memory(&img.image, out.data(), &size, 0, rows.data(), 0, nullptr))
-    throw EWriteError(std::string("PNG write error: ") + img.image.message);
+    throw plat::EWriteError(std::string("PNG write error: ") + img.image.message);
   out.resize(size);
   return out;
 }
 
 void WriteFile(const std::vector<std::uint8_t>& bytes, const std::filesystem::path& file) {
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  if (!out) throw EWriteError("Cannot create file " + file.string());
-  WriteStreamBytes(out, bytes.data(), bytes.size());
-  out.close();
-  if (!out) throw EWriteError("Stream write error");
+  plat::TFileStream out(file, plat::fmCreate);
+  out.WriteBuffer(bytes.data(), static_cast<std::int64_t>(bytes.size()));
+  out.Close();
 }
 
 }  // namespace
@@ -196,7 +192,7 @@ Bitmap DecodeJpeg(std::span<const std::uint8_t> data) {
 }
 
 std::vector<std::uint8_t> EncodePng(const Bitmap& bitmap) {
-  if (bitmap.empty()) throw EWriteError("Cannot write an empty picture");
+  if (bitmap.empty()) throw EInvalidGraphicOperation("Cannot write an empty picture");
   cairo_surface_flush(bitmap.surface());
   return EncodePngPixels(cairo_image_surface_get_data(bitmap.surface()), cairo_image_surface_get_stride(bitmap.surface()),
                          bitmap.width(), bitmap.height());
@@ -256,14 +252,14 @@ void PngGraphic::assign(const Graphic& source) {
   changed();
 }
 
-void PngGraphic::loadFromStream(std::istream& in) {
+void PngGraphic::loadFromStream(plat::TStream& in) {
   FBitmap = DecodePng(AsBytes(ReadStreamBytes(in, kMaxPictureFileBytes)));
   changed();
 }
 
-void PngGraphic::saveToStream(std::ostream& out) const {
+void PngGraphic::saveToStream(plat::TStream& out) const {
   std::vector<std::uint8_t> bytes = EncodePng(FBitmap);
-  WriteStreamBytes(out, bytes.data(), bytes.size());
+  out.WriteBuffer(bytes.data(), static_cast<std::int64_t>(bytes.size()));
 }
 
 void JpegGraphic::assign(const Graphic& source) {
@@ -275,16 +271,16 @@ void JpegGraphic::assign(const Graphic& source) {
   Graphic::assign(source);
 }
 
-void JpegGraphic::loadFromStream(std::istream& in) {
+void JpegGraphic::loadFromStream(plat::TStream& in) {
   std::string bytes = ReadStreamBytes(in, kMaxPictureFileBytes);
   FBitmap = DecodeJpeg(AsBytes(bytes));
   FData.assign(bytes.begin(), bytes.end());
   changed();
 }
 
-void JpegGraphic::saveToStream(std::ostream& out) const {
-  if (FData.empty()) throw EWriteError("Cannot write an empty picture");
-  WriteStreamBytes(out, FData.data(), FData.size());
+void JpegGraphic::saveToStream(plat::TStream& out) const {
+  if (FData.empty()) throw EInvalidGraphicOperation("Cannot write an empty picture");
+  out.WriteBuffer(FData.data(), static_cast<std::int64_t>(FData.size()));
 }
 
 }  // namespace gfx

@@ -29,8 +29,8 @@ protected:
 class PngGraphic : public RasterGraphic {
 public:
   void assign(const Graphic& source) override;  // another PNG picture or a Bitmap
-  void loadFromStream(std::istream& in) override;
-  void saveToStream(std::ostream& out) const override;
+  void loadFromStream(plat::TStream& in) override;
+  void saveToStream(plat::TStream& out) const override;
   std::unique_ptr<Graphic> clone() const override { return std::make_unique<PngGraphic>(*this); }
 };
 
@@ -38,8 +38,8 @@ public:
 class JpegGraphic : public RasterGraphic {
 public:
   void assign(const Graphic& source) override;  // another JPEG picture
-  void loadFromStream(std::istream& in) override;
-  void saveToStream(std::ostream& out) const override;
+  void loadFromStream(plat::TStream& in) override;
+  void saveToStream(plat::TStream& out) const override;
   std::unique_ptr<Graphic> clone() const override { return std::make_unique<JpegGraphic>(*this); }
 
 private:
@@ -51,7 +51,7 @@ private:
 Bitmap DecodePng(std::span<const std::uint8_t> data);
 Bitmap DecodeJpeg(std::span<const std::uint8_t> data);
 
-// PNG with alpha, for pictures a person should look at. Raises EWriteError.
+// PNG with alpha, for pictures a person should look at. Raises plat::EWriteError.
 std::vector<std::uint8_t> EncodePng(const Bitmap& bitmap);
 void WritePng(const Bitmap& bitmap, const std::filesystem::path& file);
 void WritePng(const RasterCanvas& canvas, const std::filesystem::path& file);
