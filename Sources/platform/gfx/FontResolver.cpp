@@ -15,12 +15,6 @@ struct PatternRef {
   }
 };
 
-std::string Lowered(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
-}
-
 FontMetrics ReadMetrics(FT_Face face) {
   FontMetrics m;
   m.unitsPerEm = face->units_per_EM > 0 ? face->units_per_EM : 2048;
@@ -84,7 +78,7 @@ FontResolver::FreeTypeLock::FreeTypeLock(FontResolver& r) : FLock(r.FMutex), FLi
 std::shared_ptr<const FontFace> FontResolver::resolve(const UnicodeString& face, bool bold, bool italic) {
   std::string name = UnicodeToUtf8(face);
   std::lock_guard<std::mutex> lock(FMutex);
-  auto key = std::make_tuple(Lowered(name), bold, italic);
+  auto key = std::make_tuple(LowerCase(face), bold, italic);
   auto it = FCache.find(key);
   if (it != FCache.end()) return it->second;
   auto result = resolveLocked(name, bold, italic);

@@ -87,7 +87,7 @@ private:
 
   std::mutex FMutex;
   FT_Library FLibrary = nullptr;
-  std::map<std::tuple<std::string, bool, bool>, std::shared_ptr<const FontFace>> FCache;
+  std::map<std::tuple<UnicodeString, bool, bool>, std::shared_ptr<const FontFace>> FCache;
 };
 
 }  // namespace gfx

@@ -12,9 +12,7 @@ namespace {
 
 std::string Normalized(std::string ext) {
   if (!ext.empty() && ext[0] == '.') ext.erase(0, 1);
-  for (char& c : ext)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return ext;
+  return UnicodeToUtf8(LowerCase(Utf8ToUnicode(ext)));
 }
 
 }  // namespace
