@@ -85,7 +85,11 @@ std::string FixedForm(double Value, int Precision, int Digits, char sep)
   if (Value != 0) {
     const TDecimalDigits d = DecimalDigits(Value, Precision);
     const int pointPos = d.Exponent + 1;
-    if (pointPos > Precision) return (Value < 0 ? "-" : "") + ExponentForm(d, sep);
+    if (pointPos > Precision) {
+      std::string e = ExponentForm(d, sep);
+      if (Value < 0) e.insert(e.begin(), '-');
+      return e;
+    }
     // No more than Precision significant digits: the decimals beyond them become zeros.
     if (pointPos + Digits > Precision) decimals = Precision - pointPos;
     if (decimals < 0) decimals = 0;
