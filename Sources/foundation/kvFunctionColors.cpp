@@ -1,5 +1,7 @@
 #include "foundation/kvFunctionColors.h"
 
+#include "platform/gfx/RasterGraphic.h"
+
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -268,4 +270,13 @@ int32_t LineWeightMMToIndex(double MM)
   for (int32_t i = 0; i < LineWeightCodesCount; ++i)
     if (LineWeightCodes[i] == code) return i;
   return 0;  // not reached: every positive weight gives a code of the list
+}
+
+TColor GetPngTransparentColor(const gfx::Graphic* Graphic, bool& Transparent, TColor Default)
+{
+  const auto* png = dynamic_cast<const gfx::PngGraphic*>(Graphic);
+  if (!png) return Default;
+  const std::optional<TColor> color = png->transparentColor();
+  Transparent = png->transparent() || color.has_value();
+  return color.value_or(Default);
 }

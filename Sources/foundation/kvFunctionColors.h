@@ -65,6 +65,14 @@ TColor CMYKToColor(int32_t C, int32_t M, int32_t Y, int32_t K);
 // The grey of level Round((0.2126 R + 0.7152 G + 0.0722 B) * 0.7); black (0) gives white.
 TColor ColorToGray(TColor Value);
 
+namespace gfx {
+class Graphic;
+}
+// For a PNG picture its single transparent colour (the file's tRNS colour; Default when it has none), with
+// Transparent telling whether the picture is drawn transparent (its own flag, or a tRNS colour); for anything else
+// Default, with Transparent left as it was.
+TColor GetPngTransparentColor(const gfx::Graphic* Graphic, bool& Transparent, TColor Default);
+
 // ---------------------------------------------------------------------------------------------------------------
 // Text forms of colours (the XML values of the library).
 

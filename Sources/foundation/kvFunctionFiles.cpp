@@ -8,6 +8,7 @@
 #include "platform/Registry.h"
 #include "platform/ShellFolders.h"
 #include "platform/TempFile.h"
+#include "platform/gfx/GraphicRegistry.h"
 
 namespace fs = std::filesystem;
 
@@ -130,4 +131,33 @@ bool DownloadURLToStream(std::u16string_view URL, plat::TStream& Stream, int Tim
   }
   FileName = URLResourceName(URL);
   return true;
+}
+
+std::unique_ptr<gfx::Graphic> LoadGraphicFromTempFile(plat::TStream& Stream, const std::filesystem::path& FileName)
+{
+  std::unique_ptr<gfx::Graphic> result;
+  try {
+    {
+      plat::TFileStream file(FileName, plat::fmCreate);
+      file.CopyFrom(Stream, 0);
+      file.Close();
+    }
+    result = gfx::GraphicRegistry::Instance().loadFromFile(FileName);
+  } catch (const std::exception&) {
+    result.reset();
+  }
+  std::error_code ec;
+  std::filesystem::remove(FileName, ec);
+  return result;
+}
+
+std::unique_ptr<gfx::Graphic> LoadGraphicViaTempFile(plat::TStream& Stream, std::u16string_view Prefix,
+                                                     std::u16string_view Ext)
+{
+  plat::UniqueTempFile temp;
+  if (!temp.Create(UnicodeToUtf8(GetTempFolder()), UnicodeToUtf8(Prefix), "." + UnicodeToUtf8(Ext))) return nullptr;
+  temp.Close();
+  std::unique_ptr<gfx::Graphic> result = LoadGraphicFromTempFile(Stream, temp.Path());
+  temp.Remove();
+  return result;
 }

@@ -5,6 +5,7 @@
 // Folders are UTF-16 texts of paths of this system, with '/' as separator.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "foundation/kvConsts.h"
@@ -36,6 +37,19 @@ std::vector<UnicodeString> SplitProfileSupportPaths(std::u16string_view Value);
 // the folders are Windows paths, found through the path resolver and added as paths of this system. True when List
 // is not empty afterwards; false at once when List is nullptr.
 bool CollectProfileSupportPaths(std::vector<UnicodeString>* List);
+
+namespace gfx {
+class Graphic;
+}
+
+// Writes the whole stream to FileName, loads the file through the picture class of its extension, deletes the file
+// (whatever happened) and answers the picture; nullptr when writing or loading fails. Never raises.
+std::unique_ptr<gfx::Graphic> LoadGraphicFromTempFile(plat::TStream& Stream, const std::filesystem::path& FileName);
+
+// LoadGraphicFromTempFile of a new file in the temporary folder, named Prefix + random characters + "." + Ext and
+// made so that no other file is touched; nullptr when the folder cannot be written.
+std::unique_ptr<gfx::Graphic> LoadGraphicViaTempFile(plat::TStream& Stream, std::u16string_view Prefix,
+                                                     std::u16string_view Ext);
 
 // The name of the resource of an address: the part after "://" (the whole address when it has none), its last
 // part after '/' or '\'. A name that would mean a folder ("." or "..") gives empty text, and control characters

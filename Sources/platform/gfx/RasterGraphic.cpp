@@ -253,8 +253,61 @@ void PngGraphic::assign(const Graphic& source) {
 }
 
 void PngGraphic::loadFromStream(plat::TStream& in) {
-  FBitmap = DecodePng(AsBytes(ReadStreamBytes(in, kMaxPictureFileBytes)));
+  const std::string bytes = ReadStreamBytes(in, kMaxPictureFileBytes);
+  FBitmap = DecodePng(AsBytes(bytes));
+  FTransparentColor = PngTransparentColor(AsBytes(bytes));
   changed();
+}
+
+std::optional<TColor> PngTransparentColor(std::span<const std::uint8_t> data) {
+  static const std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+  if (data.size() < 8 || std::memcmp(data.data(), kSignature, 8) != 0) return std::nullopt;
+  auto be32 = [&](std::size_t at) {
+    return (std::uint32_t(data[at]) << 24) | (std::uint32_t(data[at + 1]) << 16) | (std::uint32_t(data[at + 2]) << 8) |
+           data[at + 3];
+  };
+  int colorType = -1, bitDepth = 8;
+  std::span<const std::uint8_t> palette;
+  // Samples of tRNS are in the image's bit depth: scale them to 8 bits.
+  auto level = [&](std::uint32_t v) -> std::uint32_t {
+    if (bitDepth == 16) return v >> 8;
+    if (bitDepth >= 8) return v & 0xFF;
+    const std::uint32_t max = (1u << bitDepth) - 1;
+    return (v & max) * 255 / max;
+  };
+  std::size_t pos = 8;
+  while (pos + 12 <= data.size()) {
+    const std::uint32_t len = be32(pos);
+    if (len > data.size() - pos - 12) return std::nullopt;
+    const std::span<const std::uint8_t> chunk = data.subspan(pos + 8, len);
+    const std::string type(reinterpret_cast<const char*>(data.data() + pos + 4), 4);
+    if (type == "IHDR" && len >= 13) {
+      bitDepth = chunk[8];
+      colorType = chunk[9];
+    } else if (type == "PLTE") {
+      palette = chunk;
+    } else if (type == "tRNS") {
+      if (colorType == 0 && len >= 2) {
+        const std::uint32_t g = level((std::uint32_t(chunk[0]) << 8) | chunk[1]);
+        return g | (g << 8) | (g << 16);
+      }
+      if (colorType == 2 && len >= 6) {
+        const std::uint32_t r = level((std::uint32_t(chunk[0]) << 8) | chunk[1]);
+        const std::uint32_t g = level((std::uint32_t(chunk[2]) << 8) | chunk[3]);
+        const std::uint32_t b = level((std::uint32_t(chunk[4]) << 8) | chunk[5]);
+        return r | (g << 8) | (b << 16);
+      }
+      if (colorType == 3) {
+        for (std::size_t i = 0; i < len && 3 * i + 2 < palette.size(); ++i)
+          if (chunk[i] == 0) return palette[3 * i] | (palette[3 * i + 1] << 8) | (palette[3 * i + 2] << 16);
+      }
+      return std::nullopt;
+    } else if (type == "IDAT" || type == "IEND") {
+      break;  // transparency comes before the image data
+    }
+    pos += 12 + std::size_t(len);
+  }
+  return std::nullopt;
 }
 
 void PngGraphic::saveToStream(plat::TStream& out) const {

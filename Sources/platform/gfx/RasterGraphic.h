@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -32,7 +33,16 @@ public:
   void loadFromStream(plat::TStream& in) override;
   void saveToStream(plat::TStream& out) const override;
   std::unique_ptr<Graphic> clone() const override { return std::make_unique<PngGraphic>(*this); }
+  // The one colour the file marks fully transparent (its tRNS chunk: the grey or RGB value, or the first palette
+  // entry with alpha 0), when it has one.
+  std::optional<TColor> transparentColor() const { return FTransparentColor; }
+
+private:
+  std::optional<TColor> FTransparentColor;
 };
+
+// The single transparent colour of PNG data (see PngGraphic::transparentColor); none for damaged chunk lists.
+std::optional<TColor> PngTransparentColor(std::span<const std::uint8_t> data);
 
 // Keeps the compressed data it was loaded from and saves exactly that.
 class JpegGraphic : public RasterGraphic {
