@@ -810,7 +810,9 @@ private:
 // refused. External entities are never fetched.
 class TkvParser : public TObject {
 public:
-  static constexpr int MaxNestingDepth = 4096;
+  // Copying, comparing, searching and writing a tree recurse once per level, and the indented text of a chain grows
+  // with the square of its depth: 1024 levels are far beyond real documents and cheap in both.
+  static constexpr int MaxNestingDepth = 1024;
   static constexpr size_t MaxEntityExpansion = 16;
   static constexpr int64_t MaxInputBytes = int64_t(1) << 30;
 

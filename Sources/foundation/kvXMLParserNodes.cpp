@@ -273,34 +273,50 @@ void TkvNodeSample::SetTextAsBool(bool AValue)
   if (TkvData* d = GetTextData()) d->SetValueAsBool(AValue);
 }
 
-// The generic writer: an element, and every kind without a writer of its own.
-void TkvNodeSample::WriteToStream(plat::TStream& AStream) const
+namespace {
+
+// The opening of an element: "<name value attributes" and ">text" (plus a line end when children follow) or "/>"
+// and a line end. Answers whether children and a closing tag follow. Kept out of the recursive writer so that deep
+// trees need little stack per level.
+bool WriteElementOpening(plat::TStream& AStream, const TkvNodeSample* ANode, const TkvData* ATextData)
 {
-  const UnicodeString indent = IndentOf(this);
-  const UnicodeString name = EncodeXMLText(GetName());
-  UnicodeString s = indent + u"<" + name + GetValueMarkup();
-  for (int i = 0; i < GetAttributeNodesCount(); ++i) {
-    const TkvNodeSample* a = GetAttribNode(i);
+  UnicodeString s = IndentOf(ANode) + u"<" + EncodeXMLText(ANode->GetName()) + ANode->GetValueMarkup();
+  for (int i = 0; i < ANode->GetAttributeNodesCount(); ++i) {
+    const TkvNodeSample* a = ANode->GetAttribNode(i);
     if (!a) continue;
     s += u" " + EncodeXMLText(a->GetName()) + u"=\"" + EncodeXMLText(ValueTextOf(a)) + u"\"";
   }
-  const bool children = GetChildNodesCount() > 0;
-  const TkvData* textData = ExistingTextData();
-  const UnicodeString text = textData ? textData->ValueAsStr() : UnicodeString();
-  if (children || !text.empty()) {
+  const bool children = ANode->GetChildNodesCount() > 0;
+  const UnicodeString text = ATextData ? ATextData->ValueAsStr() : UnicodeString();
+  const bool body = children || !text.empty();
+  if (body) {
     s += u">" + EncodeXMLText(text);
     if (children) s += CRLF;
-    WriteUtf8(AStream, s);
-    for (int i = 0; i < GetChildNodesCount(); ++i)
-      if (const TkvNodeSample* c = GetChildNode(i)) c->WriteToStream(AStream);
-    s = children ? indent : UnicodeString();
-    s += u"</" + name + u">";
-    s += CRLF;
   } else {
     s += u"/>";
     s += CRLF;
   }
   WriteUtf8(AStream, s);
+  return body;
+}
+
+void WriteElementClosing(plat::TStream& AStream, const TkvNodeSample* ANode)
+{
+  UnicodeString s = ANode->GetChildNodesCount() > 0 ? IndentOf(ANode) : UnicodeString();
+  s += u"</" + EncodeXMLText(ANode->GetName()) + u">";
+  s += CRLF;
+  WriteUtf8(AStream, s);
+}
+
+}  // namespace
+
+// The generic writer: an element, and every kind without a writer of its own.
+void TkvNodeSample::WriteToStream(plat::TStream& AStream) const
+{
+  if (!WriteElementOpening(AStream, this, ExistingTextData())) return;
+  for (int i = 0; i < GetChildNodesCount(); ++i)
+    if (const TkvNodeSample* c = GetChildNode(i)) c->WriteToStream(AStream);
+  WriteElementClosing(AStream, this);
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -311,15 +327,19 @@ KV_IMPLEMENT_CLASS(TkvNodeComment, TkvNodeSample)
 TkvNodeComment::TkvNodeComment() = default;
 TkvNodeComment::~TkvNodeComment() = default;
 
-void TkvNodeComment::WriteToStream(plat::TStream& AStream) const
+namespace {
+void WriteComment(plat::TStream& AStream, const TkvData& AValue)
 {
-  if (GetNodeType() != ntComment) {
-    TkvNodeSample::WriteToStream(AStream);
-    return;
-  }
-  UnicodeString s = u"<!--" + EncodeXMLText(FValue.ValueAsStr()) + u"-->";
+  UnicodeString s = u"<!--" + EncodeXMLText(AValue.ValueAsStr()) + u"-->";
   s += CRLF;
   WriteUtf8(AStream, s);
+}
+}  // namespace
+
+void TkvNodeComment::WriteToStream(plat::TStream& AStream) const
+{
+  if (GetNodeType() == ntComment) WriteComment(AStream, FValue);
+  else TkvNodeSample::WriteToStream(AStream);
 }
 
 void TkvNodeComment::Assign(const TkvNodeSample* Obj)

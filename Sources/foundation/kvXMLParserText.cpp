@@ -363,9 +363,10 @@ constexpr char16_t ReferenceStart = u'\u0002';
 // The id of a reference text: U+0002 and hexadecimal digits, blanks and the marks around them ignored.
 bool ReferenceIdOf(std::u16string_view AText, uint64_t& AId)
 {
+  const auto blank = [](char16_t c) { return c <= u' ' && c != ReferenceStart; };
   size_t first = 0, last = AText.size();
-  while (first < last && AText[first] <= u' ') ++first;
-  while (last > first && AText[last - 1] <= u' ') --last;
+  while (first < last && blank(AText[first])) ++first;
+  while (last > first && blank(AText[last - 1])) --last;
   std::u16string_view t = AText.substr(first, last - first);
   if (t.empty() || t.front() != ReferenceStart) return false;
   t.remove_prefix(1);
