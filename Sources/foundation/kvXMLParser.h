@@ -374,7 +374,7 @@ public:
   virtual TkvData* GetValueData() const;
   // Reads the node's body; the parser stands right after the node's name.
   virtual void ReadFromParser(TkvParser& AParser);
-  // Writes the node and its subtree as UTF-8: here as an element (also CDATA, attribute and entity nodes).
+  // Writes the node and its subtree as UTF-8: here as an element (also attribute and entity nodes).
   virtual void WriteToStream(plat::TStream& AStream) const;
   virtual void SetClosed(bool AValue);
   virtual void SetNameValue(std::u16string_view AName);
@@ -665,6 +665,8 @@ public:
   KV_DECLARE_CLASS()
   TkvNodeType GetNodeType() const override { return ntCData; }
   void ReadFromParser(TkvParser& AParser) override;
+  // A CDATA section, its value entity-encoded as the reader decodes it.
+  void WriteToStream(plat::TStream& AStream) const override;
 };
 
 // A list of nodes that owns them: ClearNodes and destruction free them; Delete, Extract and Remove only unlink.

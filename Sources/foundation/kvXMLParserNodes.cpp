@@ -590,6 +590,13 @@ void TkvNodeEntity::SetNameValue(std::u16string_view AName)
 
 KV_IMPLEMENT_CLASS(TkvNodeCDATA, TkvNodeComment)
 
+void TkvNodeCDATA::WriteToStream(plat::TStream& AStream) const
+{
+  UnicodeString s = IndentOf(this) + u"<![CDATA[" + EncodeXMLText(ValueTextOf(this)) + u"]]>";
+  s += CRLF;
+  WriteUtf8(AStream, s);
+}
+
 // ---------------------------------------------------------------------------------------------------------------
 // TkvNodeList.
 

@@ -315,7 +315,7 @@ TEST(XMLParser, WritingAndBuilding)
                               u"    <z/>\r\n"
                               u"  </y>\r\n"
                               u"<!--note-->\r\n"
-                              u"  <CDATA=\"raw\"/>\r\n"
+                              u"  <![CDATA[raw]]>\r\n"
                               u"</x>\r\n");
   std::vector<UnicodeString> lines;
   ASSERT_TRUE(p.SaveToStrings(lines));
