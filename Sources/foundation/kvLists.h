@@ -140,6 +140,9 @@ protected:
   ~IkvArrayFPoint() = default;
 };
 
+class TkvNode;
+class TkvNodeSample;
+
 // ---------------------------------------------------------------------------------------------------------------
 // TkvBaseList
 
@@ -241,6 +244,14 @@ public:
   // Splits Text at "|", sets the count to the number of parts and reads each part into its item (a part that does
   // not read gives 0). A sorted list is sorted afterwards. Answers the number of items.
   int FromStr(std::u16string_view Text);
+
+  // XML form (kvListsXML.cpp), for list types with an XML type name ("Single", "Double", "Int64", "Int", "FPoint",
+  // "F2DPoint", "Pointer", "Float"; empty for the others, which answer False to both). ToXML gives an element the
+  // attributes "Type", "Count" and "Values" (ToStr). FromXML reads a node of this type ("Type" compared without
+  // case): "Values" by FromStr, then the first attribute of each child as one more item, added as Add does.
+  std::u16string_view XMLTypeName() const;
+  bool ToXML(TkvNode* Node, std::u16string_view ItemName = {}) const;
+  bool FromXML(const TkvNodeSample* Node);
 
 protected:
   TkvBaseList(TkvListType AListType, int AItemSize, TkvObjProcCompare ADefaultCompare);
