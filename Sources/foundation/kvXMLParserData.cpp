@@ -29,49 +29,31 @@ bool KindChangeAllowed(TkvDataType AFrom, TkvDataType ATo)
   return isFloat(AFrom) && isFloat(ATo);
 }
 
-// The comma-separated items of a text (an empty text has none).
-std::vector<std::u16string_view> CommaItems(std::u16string_view AText, char16_t ASeparator = u',')
+using TItems = std::vector<UnicodeString>;
+
+TItems ItemsOf(std::u16string_view AText, char16_t ASeparator = u',')
 {
-  std::vector<std::u16string_view> items;
-  if (AText.empty()) return items;
-  size_t start = 0;
-  for (;;) {
-    const size_t end = AText.find(ASeparator, start);
-    if (end == std::u16string_view::npos) {
-      items.push_back(AText.substr(start));
-      return items;
-    }
-    items.push_back(AText.substr(start, end - start));
-    start = end + 1;
-  }
+  TItems items;
+  SplitToList(items, AText, ASeparator);
+  return items;
 }
 
-int32_t IntItem(const std::vector<std::u16string_view>& AItems, size_t AIndex)
-{
-  return AIndex < AItems.size() ? StrToIntDef(AItems[AIndex], 0) : 0;
-}
+int32_t IntItem(const TItems& AItems, size_t AIndex) { return AIndex < AItems.size() ? StrToIntDef(AItems[AIndex], 0) : 0; }
 
-double FloatItem(const std::vector<std::u16string_view>& AItems, size_t AIndex)
+double FloatItem(const TItems& AItems, size_t AIndex)
 {
   return AIndex < AItems.size() ? FloatOfXMLText(AItems[AIndex]) : 0.0;
 }
 
-void AppendJoined(UnicodeString& AOut, std::initializer_list<double> AValues)
+// The numbers joined with commas, each in the XML number form.
+template <class T>
+void AppendJoined(UnicodeString& AOut, std::initializer_list<T> AValues)
 {
   bool first = true;
-  for (double v : AValues) {
+  for (T v : AValues) {
     if (!first) AOut += u',';
-    AOut += FloatToStr(v);
-    first = false;
-  }
-}
-
-void AppendJoined(UnicodeString& AOut, std::initializer_list<int32_t> AValues)
-{
-  bool first = true;
-  for (int32_t v : AValues) {
-    if (!first) AOut += u',';
-    AOut += IntToStr(v);
+    if constexpr (std::is_floating_point_v<T>) AOut += FloatToStr(v);
+    else AOut += IntToStr(v);
     first = false;
   }
 }
@@ -153,12 +135,12 @@ TColor ColorOfText(const UnicodeString& S) { return TextToColorValue(S, u'#'); }
 void* PointerOfText(const UnicodeString& S) { return reinterpret_cast<void*>(static_cast<uintptr_t>(HandleOfXMLText(S))); }
 TPoint PointOfText(const UnicodeString& S)
 {
-  const auto items = CommaItems(S);
+  const auto items = ItemsOf(S);
   return {IntItem(items, 0), IntItem(items, 1)};
 }
 TFPoint FPointOfText(const UnicodeString& S)
 {
-  const auto items = CommaItems(S);
+  const auto items = ItemsOf(S);
   return {FloatItem(items, 0), FloatItem(items, 1), FloatItem(items, 2)};
 }
 TF2DPoint F2DPointOfText(const UnicodeString& S)
@@ -168,23 +150,23 @@ TF2DPoint F2DPointOfText(const UnicodeString& S)
 }
 TRect RectOfText(const UnicodeString& S)
 {
-  const auto items = CommaItems(S);
+  const auto items = ItemsOf(S);
   return {IntItem(items, 0), IntItem(items, 1), IntItem(items, 2), IntItem(items, 3)};
 }
 TF2DRect F2DRectOfText(const UnicodeString& S)
 {
-  const auto items = CommaItems(S);
+  const auto items = ItemsOf(S);
   return {FloatItem(items, 0), FloatItem(items, 1), FloatItem(items, 2), FloatItem(items, 3)};
 }
 TFRect FRectOfText(const UnicodeString& S)
 {
-  const auto items = CommaItems(S);
+  const auto items = ItemsOf(S);
   return {FloatItem(items, 0), FloatItem(items, 1), FloatItem(items, 2),
           FloatItem(items, 3), FloatItem(items, 4), FloatItem(items, 5)};
 }
 TkvVersion VersionOfText(const UnicodeString& S)
 {
-  const auto items = CommaItems(S, u'.');
+  const auto items = ItemsOf(S, u'.');
   return {IntItem(items, 0), IntItem(items, 1)};
 }
 TkvColorCAD ColorCADOfText(const UnicodeString& S) { return TextToColorCAD(S); }
