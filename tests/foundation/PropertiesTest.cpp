@@ -164,7 +164,8 @@ TEST(Properties, ClassesAreCreatedByTheirXMLNames)
   // The exact class comes back, not a relative.
   TObjectPtr<TkvObject> arc = CreateInstance<TkvObject>(FindRegisteredClass(u"cstArc"));
   ASSERT_NE(arc, nullptr);
-  EXPECT_TRUE(typeid(*arc) == typeid(TkvDXFArc));
+  const TkvObject& arcObject = *arc;
+  EXPECT_TRUE(typeid(arcObject) == typeid(TkvDXFArc));
   EXPECT_TRUE(IsExactClass(arc.get(), TkvDXFArc::StaticClass()));
   EXPECT_FALSE(IsExactClass(arc.get(), TkvDXFLine::StaticClass()));
   EXPECT_TRUE(arc->ClassType()->InheritsFrom(TkvDXFLine::StaticClass()));

@@ -383,7 +383,8 @@ TEST(XMLParser, RegisteredClassesAndNodeReferences)
   auto* text = dynamic_cast<TTextNode*>(Root(p));
   ASSERT_NE(text, nullptr);
   EXPECT_EQ(text->Added, 2);
-  EXPECT_TRUE(typeid(*Root(p, 1)) == typeid(TkvNode));
+  const TkvNodeSample& other = *Root(p, 1);
+  EXPECT_TRUE(typeid(other) == typeid(TkvNode));
 
   // The text holds pieces and references separated by U+0001; references resolve through this read's table.
   std::vector<UnicodeString> pieces;
