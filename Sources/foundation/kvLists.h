@@ -245,11 +245,10 @@ public:
   // not read gives 0). A sorted list is sorted afterwards. Answers the number of items.
   int FromStr(std::u16string_view Text);
 
-  // XML form (kvListsXML.cpp), for list types with an XML type name ("Single", "Double", "Int64", "Int", "FPoint",
-  // "F2DPoint", "Pointer", "Float"; empty for the others, which answer False to both). ToXML gives an element the
-  // attributes "Type", "Count" and "Values" (ToStr). FromXML reads a node of this type ("Type" compared without
-  // case): "Values" by FromStr, then the first attribute of each child as one more item, added as Add does.
-  std::u16string_view XMLTypeName() const;
+  // XML form (kvListsXML.cpp), for list types with an XML type name (XMLTypeName; the others answer False to
+  // both). ToXML gives an element the attributes "Type", "Count" and "Values" (ToStr). FromXML reads a node of this
+  // type ("Type" compared without case): "Values" by FromStr, then the first attribute of each child as one more
+  // item, added as Add does.
   bool ToXML(TkvNode* Node, std::u16string_view ItemName = {}) const;
   bool FromXML(const TkvNodeSample* Node);
 

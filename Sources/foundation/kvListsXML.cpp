@@ -5,24 +5,9 @@
 #include "foundation/kvLists.h"
 #include "foundation/kvXMLParser.h"
 
-std::u16string_view TkvBaseList::XMLTypeName() const
-{
-  switch (ListType()) {
-    case ltSingle: return u"Single";
-    case ltDouble: return u"Double";
-    case ltFloat: return u"Float";
-    case ltInt64: return u"Int64";
-    case ltInteger: return u"Int";
-    case ltFPoint: return u"FPoint";
-    case ltF2DPoint: return u"F2DPoint";
-    case ltPointer: return u"Pointer";
-    default: return {};
-  }
-}
-
 bool TkvBaseList::ToXML(TkvNode* Node, std::u16string_view) const
 {
-  const std::u16string_view typeName = XMLTypeName();
+  const std::u16string_view typeName = XMLTypeName(ListType());
   if (typeName.empty() || !Node || Node->GetNodeType() != ntElement) return false;
   Node->AddAttribNV(u"Type", UnicodeString(typeName));
   Node->AddAttribNV(u"Count", IntToStr(Count()));
@@ -32,7 +17,7 @@ bool TkvBaseList::ToXML(TkvNode* Node, std::u16string_view) const
 
 bool TkvBaseList::FromXML(const TkvNodeSample* Node)
 {
-  const std::u16string_view typeName = XMLTypeName();
+  const std::u16string_view typeName = XMLTypeName(ListType());
   if (typeName.empty() || !Node) return false;
   if (const TkvNodeSample* type = Node->GetAttributeByName(u"Type"))
     if (!SameText(type->ValueAsStr(), typeName)) return false;
