@@ -11,7 +11,7 @@ namespace {
 thread_local TkvParser* GReadingParser = nullptr;
 
 constexpr size_t MinEntityLimit = size_t(1) << 20;    // characters
-constexpr size_t MaxEntityLimit = size_t(1) << 27;    // characters (256 MB of UTF-16)
+constexpr size_t MaxEntityLimit = size_t(1) << 26;    // characters (128 MB of UTF-16)
 
 UnicodeString DecodeUtf16(std::string_view ABytes, bool ABigEndian)
 {
@@ -24,32 +24,82 @@ UnicodeString DecodeUtf16(std::string_view ABytes, bool ABigEndian)
   return out;
 }
 
-// Every occurrence of APattern replaced by AReplacement, the search going on after the inserted text; replacing
-// stops (the rest is kept as written) before the text would grow beyond ALimit characters. True when anything was
-// replaced.
-bool ReplaceAllBounded(UnicodeString& AText, std::u16string_view APattern, std::u16string_view AReplacement,
-                       size_t ALimit)
-{
-  if (APattern.empty()) return false;
-  size_t pos = AText.find(APattern);
-  if (pos == UnicodeString::npos) return false;
-  UnicodeString out;
-  out.reserve(AText.size());
-  size_t from = 0, length = AText.size();
-  bool replaced = false;
-  while (pos != UnicodeString::npos) {
-    if (AReplacement.size() > APattern.size() && length + AReplacement.size() - APattern.size() > ALimit) break;
-    out.append(AText, from, pos - from);
-    out.append(AReplacement);
-    length = length - APattern.size() + AReplacement.size();
-    from = pos + APattern.size();
-    replaced = true;
-    pos = AText.find(APattern, from);
+// The entity declarations of a document type, and their substitution into a text.
+//
+// The declarations apply in their order, each to the whole text, as one pass per declaration would apply them: a
+// reference is replaced by the value of the first declaration of its name, and references inside that value by the
+// declarations that follow it. The result is built in one scan of the text with the expanded value of every
+// declaration computed once, from the last declaration to the first, so the work is linear in what is written.
+// (References that only come about where an inserted value meets the text around it are not expanded.) Expansion
+// stops, leaving references as written, where the text or the expanded values together would pass ALimit
+// characters.
+class TEntityExpansion {
+public:
+  TEntityExpansion(const TkvNodeList& AValues, size_t ALimit) : FLimit(ALimit)
+  {
+    for (int i = 0; i < AValues.Count(); ++i) {
+      const auto* entity = dynamic_cast<const TkvNodeEntity*>(AValues.GetNode(i));
+      if (!entity) continue;
+      UnicodeString name = entity->TkvNodeAttrib::GetName();
+      if (name.empty()) continue;
+      FIndexes[name].push_back(FValues.size());
+      FValues.push_back(entity->ValueAsStr());
+    }
+    // Each value expanded by the declarations after it, the last first.
+    FExpanded.resize(FValues.size());
+    size_t budget = FLimit;
+    for (size_t k = FValues.size(); k-- > 0;) {
+      FExpanded[k] = Expand(FValues[k], k + 1, budget);
+      budget -= std::min(budget, FExpanded[k].size());
+    }
   }
-  out.append(AText, from, UnicodeString::npos);
-  AText = std::move(out);
-  return replaced;
-}
+
+  bool Empty() const { return FValues.empty(); }
+
+  // AText with its references expanded; AReplaced tells whether any was.
+  UnicodeString Apply(std::u16string_view AText, bool& AReplaced)
+  {
+    FReplaced = false;
+    UnicodeString out = Expand(AText, 0, FLimit);
+    AReplaced = FReplaced;
+    return out;
+  }
+
+private:
+  // The text with each reference "&name;" replaced by the expanded value of the first declaration of that name at
+  // or after AFrom, as long as the result stays within ALimit characters.
+  UnicodeString Expand(std::u16string_view AText, size_t AFrom, size_t ALimit)
+  {
+    UnicodeString out;
+    out.reserve(std::min(AText.size(), ALimit));
+    size_t copied = 0;
+    for (size_t amp = AText.find(u'&'); amp != std::u16string_view::npos; amp = AText.find(u'&', amp + 1)) {
+      const size_t end = AText.find_first_of(u";&", amp + 1);
+      if (end == std::u16string_view::npos) break;
+      if (AText[end] != u';' || end == amp + 1) continue;
+      const auto it = FIndexes.find(UnicodeString(AText.substr(amp + 1, end - amp - 1)));
+      if (it == FIndexes.end()) continue;
+      const auto j = std::lower_bound(it->second.begin(), it->second.end(), AFrom);
+      if (j == it->second.end()) continue;
+      const UnicodeString& value = FExpanded[*j];
+      const size_t grown = out.size() + (amp - copied) + value.size() + (AText.size() - end - 1);
+      if (grown > ALimit) continue;
+      out.append(AText, copied, amp - copied);
+      out += value;
+      copied = end + 1;
+      amp = end;
+      FReplaced = true;
+    }
+    out.append(AText, copied, std::u16string_view::npos);
+    return out;
+  }
+
+  size_t FLimit;
+  std::vector<UnicodeString> FValues;
+  std::vector<UnicodeString> FExpanded;
+  std::unordered_map<UnicodeString, std::vector<size_t>> FIndexes;
+  bool FReplaced = false;
+};
 
 }  // namespace
 
@@ -240,6 +290,7 @@ void TkvParser::ParseDocument()
   BuildLineTable();
   bool declarationHandled = false, docTypeHandled = false;
   const auto start = [this] {
+    FMissingFrom.clear();
     FPos = 0;
     FDepth = 0;
     FBufferReaded = 0;
@@ -290,17 +341,13 @@ bool TkvParser::ApplyEntities(TkvNodeSample* ADocType)
 {
   const auto* docType = dynamic_cast<const TkvNodeDocType*>(ADocType);
   if (!docType || !docType->Values()) return false;
-  const size_t limit = std::clamp(FBuffer.size() * MaxEntityExpansion, MinEntityLimit, MaxEntityLimit);
+  const size_t limit = std::max(std::clamp(FBuffer.size() * MaxEntityExpansion, MinEntityLimit, MaxEntityLimit),
+                                FBuffer.size());
+  TEntityExpansion expansion(*docType->Values(), limit);
+  if (expansion.Empty()) return false;
   bool replaced = false;
-  const TkvNodeList& values = *docType->Values();
-  for (int i = 0; i < values.Count(); ++i) {
-    const auto* entity = dynamic_cast<const TkvNodeEntity*>(values.GetNode(i));
-    if (!entity) continue;
-    const UnicodeString name = entity->TkvNodeAttrib::GetName();
-    if (name.empty()) continue;
-    if (ReplaceAllBounded(FBuffer, u"&" + name + u";", entity->ValueAsStr(), std::max(limit, FBuffer.size())))
-      replaced = true;
-  }
+  UnicodeString text = expansion.Apply(FBuffer, replaced);
+  if (replaced) FBuffer = std::move(text);
   return replaced;
 }
 
@@ -312,8 +359,15 @@ void TkvParser::SkipSpaces()
 UnicodeString TkvParser::ReadUpTo(std::u16string_view ADelimiter)
 {
   if (FPos >= FBuffer.size()) return {};
+  // A delimiter missing after some position is missing after every later one: many unclosed comments or quotes
+  // then cost one search, not one each.
+  const auto missing = FMissingFrom.find(UnicodeString(ADelimiter));
+  if (missing != FMissingFrom.end() && FPos >= missing->second) return {};
   const size_t found = FBuffer.find(ADelimiter, FPos);
-  if (found == UnicodeString::npos) return {};
+  if (found == UnicodeString::npos) {
+    FMissingFrom[UnicodeString(ADelimiter)] = FPos;
+    return {};
+  }
   UnicodeString text = FBuffer.substr(FPos, found - FPos);
   FPos = found + ADelimiter.size();
   return text;
@@ -414,7 +468,11 @@ void TkvParser::ParseSubDocument(const UnicodeString& AText, TkvNodeList& AValue
   sub.FDepthLimit = std::max(0, FDepthLimit - FDepth);
   sub.FStopped = FStopped;
   sub.LoadFromString(u"\uFEFF" + AText);
-  while (sub.FROOT.Count() > 0) AValues.AddNode(sub.FROOT.GetNode(0));
+  std::vector<TkvNodeSample*> nodes;
+  nodes.reserve(static_cast<size_t>(sub.FROOT.Count()));
+  for (int i = 0; i < sub.FROOT.Count(); ++i) nodes.push_back(sub.FROOT.GetNode(i));
+  sub.FROOT.Clear();  // unlinks them all at once
+  for (TkvNodeSample* node : nodes) AValues.AddNode(node);
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -452,12 +510,12 @@ void TkvNode::ReadFromParser(TkvParser& AParser)
       TObjectPtr<TkvNodeAttrib> created(new TkvNodeAttrib());
       created->SetFullName(fullName);
       AParser.SetNodePosition(created.get(), fullName.size());
-      TkvNodeAttrib* attrib = AddAttrib(std::move(created));
-      attrib->ReadFromParser(AParser);
       if (fullName == u"NodeValue") {
-        GetValueData()->Assign(*attrib->GetValueData());
-        RemoveAttrib(attrib);
-        FreeObject(attrib);
+        // The element's own value: read, but kept out of the attributes.
+        created->ReadFromParser(AParser);
+        GetValueData()->Assign(*created->GetValueData());
+      } else {
+        AddAttrib(std::move(created))->ReadFromParser(AParser);
       }
     } else {
       AParser.Advance();

@@ -808,8 +808,8 @@ private:
 //
 // Bounds on hostile input: elements nest at most MaxNestingDepth deep (a deeper document ends the read, which
 // answers False and keeps what was read); entity substitution stops before the text would exceed
-// MaxEntityExpansion times the input (at least 1 Mi, at most 128 Mi characters); a stream beyond MaxInputBytes is
-// refused. External entities are never fetched.
+// MaxEntityExpansion times the input (at least 1 Mi, at most 64 Mi characters), and its work is linear in what it
+// writes; a stream beyond MaxInputBytes is refused. External entities are never fetched.
 class TkvParser : public TObject {
 public:
   // Copying, comparing, searching and writing a tree recurse once per level, and the indented text of a chain grows
@@ -939,6 +939,7 @@ private:
   std::string FSource;   // the bytes of a stream read without byte-order mark, for one re-decoding
   bool FSourceHeld = false;
   TkvObjProcBool FStopped;
+  std::unordered_map<UnicodeString, size_t> FMissingFrom;  // delimiter -> a position after which it does not occur
   int FDepth = 0;
   int FDepthLimit = MaxNestingDepth;
   int FSubDocumentLevel = 0;

@@ -165,6 +165,12 @@ TEST(XMLParser, DocumentTypesAndEntities)
   EXPECT_EQ(Root(p, 2)->TextAsStr(), u"Hello World, a & b, &none;");
   EXPECT_EQ(Root(p, 2)->GetAttributeByName(u"k")->Value(), u"World");
 
+  // Declarations apply in their order: a value's references are expanded by the declarations after it only, and
+  // the first declaration of a name wins.
+  ASSERT_TRUE(p.LoadFromString(u"<!DOCTYPE r [<!ENTITY a \"{&b;}\"><!ENTITY b \"B\"><!ENTITY c \"(&a;)\">"
+                               u"<!ENTITY b \"second\">]><r>&a;&c;&b;</r>"));
+  EXPECT_EQ(FirstElement(p)->TextAsStr(), u"{B}(&a;)B");
+
   // External entities are never fetched: the reference stays as written.
   const std::filesystem::path secret = std::filesystem::temp_directory_path() / "kvxml-secret.txt";
   { std::ofstream(secret) << "SECRET"; }
@@ -225,6 +231,34 @@ TEST(XMLParser, NestingIsBounded)
     EXPECT_EQ(copy.Compare(Root(p), true), 0);
     EXPECT_FALSE(p.SaveToString().empty());
   }
+}
+
+TEST(XMLParser, ShapesThatCouldMakeReadingSlowReadAtOnce)
+{
+  // Each of these once cost work growing with the square of the input: unclosed comments each searching the rest of
+  // the text, tens of thousands of entity declarations each passing over the text, NodeValue attributes each taken
+  // back out of a growing list. (No time is asserted; a regression shows as a slow test.)
+  const auto repeat = [](std::u16string_view piece, int times) {
+    UnicodeString out;
+    for (int i = 0; i < times; ++i) out += piece;
+    return out;
+  };
+  TkvParser p;
+  EXPECT_TRUE(p.LoadFromString(repeat(u"<!--", 200000)));
+  EXPECT_EQ(p.ROOT().Count(), 200000);
+  EXPECT_TRUE(p.LoadFromString(u"<a " + repeat(u"x=\"1\" NodeValue=\"2\" ", 30000) + u"/>"));
+  EXPECT_EQ(Root(p)->AttributeNodesCount(), 30000);
+  EXPECT_EQ(Root(p)->Value(), u"2");
+  EXPECT_TRUE(p.LoadFromString(u"<a " + repeat(u"b='", 100000) + u"/>"));
+
+  UnicodeString declarations, body;
+  for (int i = 0; i < 50000; ++i) {
+    const UnicodeString name = u"e" + AsciiToUnicode(std::to_string(i));
+    declarations += u"<!ENTITY " + name + u" \"v\">";
+    body += u"&" + name + u";";
+  }
+  ASSERT_TRUE(p.LoadFromString(u"<!DOCTYPE r [" + declarations + u"]><r>" + body + u"</r>"));
+  EXPECT_EQ(FirstElement(p)->TextAsStr(), repeat(u"v", 50000));
 }
 
 TEST(XMLParser, StoppingAndProgress)
