@@ -186,7 +186,8 @@ bool TkvParser::LoadBytes(std::string ABytes)
   FSourceHeld = false;
   // A byte-order mark decides the encoding; its decoded mark stays at the front of the text.
   if (starts({0xEF, 0xBB, 0xBF})) {
-    FBuffer = u"\uFEFF" + Utf8ToUnicode(std::string_view(ABytes).substr(3));
+    FBuffer.assign(1, u'\uFEFF');
+    FBuffer += Utf8ToUnicode(std::string_view(ABytes).substr(3));
   } else if (starts({0xFF, 0xFE})) {
     FBuffer = DecodeUtf16(ABytes, false);
   } else if (starts({0xFE, 0xFF})) {

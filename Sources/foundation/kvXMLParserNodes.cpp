@@ -284,13 +284,18 @@ bool WriteElementOpening(plat::TStream& AStream, const TkvNodeSample* ANode, con
   for (int i = 0; i < ANode->GetAttributeNodesCount(); ++i) {
     const TkvNodeSample* a = ANode->GetAttribNode(i);
     if (!a) continue;
-    s += u" " + EncodeXMLText(a->GetName()) + u"=\"" + EncodeXMLText(ValueTextOf(a)) + u"\"";
+    s += u' ';
+    s += EncodeXMLText(a->GetName());
+    s += u"=\"";
+    s += EncodeXMLText(ValueTextOf(a));
+    s += u'"';
   }
   const bool children = ANode->GetChildNodesCount() > 0;
   const UnicodeString text = ATextData ? ATextData->ValueAsStr() : UnicodeString();
   const bool body = children || !text.empty();
   if (body) {
-    s += u">" + EncodeXMLText(text);
+    s += u'>';
+    s += EncodeXMLText(text);
     if (children) s += CRLF;
   } else {
     s += u"/>";
@@ -555,7 +560,12 @@ void TkvNodeDocument::WriteToStream(plat::TStream& AStream) const
   UnicodeString s = IndentOf(this) + u"<" + (name.front() == u'?' ? u"" : u"?") + name;
   for (int i = 0; i < GetAttributeNodesCount(); ++i) {
     const TkvNodeSample* a = GetAttribNode(i);
-    if (a) s += u" " + a->GetName() + u"=\"" + ValueTextOf(a) + u"\"";
+    if (!a) continue;
+    s += u' ';
+    s += a->GetName();
+    s += u"=\"";
+    s += ValueTextOf(a);
+    s += u'"';
   }
   s += u"?>";
   s += CRLF;
