@@ -19,6 +19,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <typeinfo>
 #include <unordered_map>
 #include <variant>
@@ -93,8 +94,8 @@ TObject* NewInstance()
   static TClass StaticClass(); \
   TClass ClassType() const override;
 
-// In a source file: the record of ThisClass, child of ParentClass (nullptr for none); PropName is the class's own
-// property name or nullptr.
+// In a source file: the record of ThisClass, whose parent's record is ParentRecord (nullptr for a root class);
+// PropName is the property name the class gives itself, or nullptr. KV_IMPLEMENT_CLASS names the parent class.
 #define KV_IMPLEMENT_CLASS_EX(ThisClass, ParentRecord, PropName)                                                  \
   TClass ThisClass::StaticClass()                                                                               \
   {                                                                                                             \

@@ -60,6 +60,16 @@ void AppendJoined(UnicodeString& AOut, std::initializer_list<T> AValues)
 
 }  // namespace
 
+// The alternatives of the stored value stand in the order of TkvDataType.
+static_assert(std::is_same_v<std::variant_alternative_t<dtUndefined, TkvData::TValue>, std::monostate>);
+static_assert(std::is_same_v<std::variant_alternative_t<dtInteger, TkvData::TValue>, int32_t>);
+static_assert(std::is_same_v<std::variant_alternative_t<dtColor, TkvData::TValue>, TColor>);
+static_assert(std::is_same_v<std::variant_alternative_t<dtHandle, TkvData::TValue>, uint64_t>);
+static_assert(std::is_same_v<std::variant_alternative_t<dtPointer, TkvData::TValue>, void*>);
+static_assert(std::is_same_v<std::variant_alternative_t<dtString, TkvData::TValue>, UnicodeString>);
+static_assert(std::is_same_v<std::variant_alternative_t<dtColorCAD, TkvData::TValue>, TkvColorCAD>);
+static_assert(std::variant_size_v<TkvData::TValue> == dtColorCAD + 1);
+
 TkvData::~TkvData() = default;
 
 void TkvData::RaiseIncorrectType() { throw EConvertError(UnicodeString(IncorrectTypeValueMessage)); }
