@@ -1,0 +1,13 @@
+// The drawing model (module DXFConv) in one include: the document, the entity root and storing bases, containers,
+// table items, placeholders, dictionaries and the document-level routines. Each part has a header of its own
+// (DXFConv<Role>.h); include the one you need where that is enough.
+#pragma once
+
+#include "document/DXFConvDictionaries.h"
+#include "document/DXFConvDocument.h"
+#include "document/DXFConvEntity.h"
+#include "document/DXFConvGroups.h"
+#include "document/DXFConvLinks.h"
+#include "document/DXFConvRoutines.h"
+#include "document/DXFConvTableItems.h"
+#include "document/DXFConvTypes.h"

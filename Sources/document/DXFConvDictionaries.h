@@ -1,0 +1,109 @@
+// The small objects of the OBJECTS section: the named-object dictionary, the dictionary variable (DICTIONARYVAR),
+// the XRecord, the annotation scale (SCALE), the object-context data that refers to a scale, and the holder through
+// which the document keeps an object's extension dictionary.
+#pragma once
+
+#include <cstdint>
+
+#include "document/DXFConvGroups.h"
+#include "document/DXFConvTableItems.h"
+#include "foundation/ExtData.h"
+
+// A named-object dictionary. Its Value is always empty; dictionary variables keep one.
+class TkvDXFDictionary : public TkvDXFTable {
+public:
+  KV_DECLARE_CLASS()
+
+  virtual UnicodeString GetValue() const;
+  virtual void SetValue(const UnicodeString& AValue);
+};
+
+// A named string value with a schema number (DICTIONARYVAR); named "DICTIONARYVAR" at creation.
+class TkvDXFDictionaryVar : public TkvDXFDictionary {
+public:
+  KV_DECLARE_CLASS()
+
+  TkvDXFDictionaryVar();
+
+  UnicodeString GetValue() const override { return FValue; }
+  void SetValue(const UnicodeString& AValue) override { FValue = AValue; }
+  int32_t GetIntVal() const { return FIntVal; }
+  void SetIntVal(int32_t AValue) { FIntVal = AValue; }
+  // The dictionary's copy, then the value and the schema number of another variable.
+  void AssignEntity(const TkvDXFEntity* ASource) override;
+
+private:
+  int32_t FIntVal = 0;
+  UnicodeString FValue;
+};
+
+// A list of typed extended-data items.
+class TkvDXFXRecord : public TkvDXFOwneredItem {
+public:
+  KV_DECLARE_CLASS()
+
+  TkvDXFXRecord();
+
+  TkvCADExtendedData& GetData() const { return *FData; }
+  // AData receives a copy of every item; answers whether it then holds any.
+  bool GetExtData(TkvCADExtendedData& AData) const override;
+  // The record's items become a copy of AData's.
+  void SetExtData(const TkvCADExtendedData& AData) override;
+  // The owned item's copy, then the items of another XRecord.
+  void AssignEntity(const TkvDXFEntity* ASource) override;
+  // The inherited step, then every item is freed.
+  void ReleaseReferences() override;
+  void FreeOwnedParts() override;
+
+private:
+  TObjectPtr<TkvCADExtendedData> FData;
+};
+
+// An annotation scale: "1:1" with both scales 1.0 at creation.
+class TkvDXFScale : public TkvDXFOwneredItem {
+public:
+  KV_DECLARE_CLASS()
+
+  double GetModelScale() const { return FModelScale; }
+  void SetModelScale(double AValue) { FModelScale = AValue; }
+  const UnicodeString& GetDescription() const { return FDescription; }
+  void SetDescription(const UnicodeString& AValue) { FDescription = AValue; }
+  double GetLayoutScale() const { return FLayoutScale; }
+  void SetLayoutScale(double AValue) { FLayoutScale = AValue; }
+
+private:
+  double FModelScale = 1.0;
+  UnicodeString FDescription = u"1:1";
+  double FLayoutScale = 1.0;
+};
+
+// Object-context data: refers to its scale through a counting holder, so that the scale stays alive while it is
+// referred to, also after it left its dictionary.
+class TkvDXFObjectContextData : public TkvDXFOwneredItem {
+public:
+  KV_DECLARE_CLASS()
+
+  TkvDXFObjectContextData();
+
+  TkvDXFEntity* GetScale() const;
+  void SetScale(TkvDXFEntity* AValue);
+  TkvTableItem* ScaleItem() const { return FScaleItem.get(); }
+  // The inherited step, then the scale is released.
+  void ReleaseReferences() override;
+  void FreeOwnedParts() override;
+
+private:
+  TObjectPtr<TkvTableItem> FScaleItem;
+};
+
+// The holder of an object's extension dictionary in the document's entity dictionary: the dictionary (counted) and
+// the object it belongs to.
+class TkvDictionaryItem : public TkvTableItem {
+public:
+  explicit TkvDictionaryItem(TkvDXFEntity* AEntity) : FEntity(AEntity) {}
+
+  TkvDXFEntity* GetEntity() const { return FEntity; }
+
+private:
+  TkvDXFEntity* FEntity;
+};

@@ -1,0 +1,629 @@
+// The entity root, owner records, holders and the storing bases.
+#include "document/DXFConvEntity.h"
+
+#include <algorithm>
+#include <unordered_set>
+#include <vector>
+
+#include "document/DXFConvDictionaries.h"
+#include "document/DXFConvDocument.h"
+#include "document/DXFConvGroups.h"
+#include "document/DXFConvLinks.h"
+#include "document/DXFConvRoutines.h"
+#include "foundation/kvFunctionColors.h"
+#include "foundation/kvFunctionGeometry.h"
+
+// ---------------------------------------------------------------------------------------------------------------
+// Owner records and holders.
+
+TkvHolderLinks::~TkvHolderLinks()
+{
+  while (FFirst) {
+    TkvTableItem* holder = FFirst;
+    FFirst = holder->FNext;
+    holder->FItem = nullptr;
+    holder->FCounted = nullptr;
+    holder->FLinks = nullptr;
+    holder->FPrev = nullptr;
+    holder->FNext = nullptr;
+  }
+}
+
+int TkvHolderLinks::Count() const
+{
+  int n = 0;
+  for (const TkvTableItem* h = FFirst; h; h = h->FNext) ++n;
+  return n;
+}
+
+TkvOwneredItem::~TkvOwneredItem() = default;
+
+void TkvOwneredItem::SetOwner(TkvDXFEntity* AOwner)
+{
+  if (AOwner == FOwner) return;
+  if (!FOwner) ++FRefCount;
+  FOwner = AOwner;
+  if (!AOwner) --FRefCount;
+}
+
+void TkvNamedItem::SetName(const UnicodeString& AName)
+{
+  if (AName == FName) return;
+  if (FOwner) FOwner->RemoveFromNameIndex(FAncestor);
+  FName = AName;
+  if (FOwner) FOwner->AddToNameIndex(FAncestor);
+}
+
+TkvTableItem::~TkvTableItem()
+{
+  // The holder's own counting record decides, not an override: a holder that counted nothing releases nothing.
+  TkvDXFEntity* old = FItem;
+  TkvOwneredItem* counted = FCounted;
+  Unlink();
+  if (counted && counted->ObjRelease() <= 0 && !counted->GetOwner() && !counted->Destroying()) FreeObject(old);
+}
+
+void TkvTableItem::SetItem(TkvDXFEntity* AValue)
+{
+  if (AValue == FItem) return;
+  TkvDXFEntity* old = FItem;
+  TkvOwneredItem* oldCounted = FCounted;
+  Unlink();
+  // The new object gains its reference before the old one loses its own, so that releasing the old one can never
+  // free the new one.
+  FItem = AValue;
+  if (TkvOwneredItem* record = GetObjItem(AValue)) {
+    record->ObjAddRef();
+    FCounted = record;
+  }
+  Link();
+  if (oldCounted && oldCounted->ObjRelease() <= 0 && !oldCounted->GetOwner() && !oldCounted->Destroying())
+    FreeObject(old);
+}
+
+bool TkvTableItem::IsLink() const { return IsLinkObject(FItem); }
+
+TkvOwneredItem* TkvTableItem::GetObjItem(TkvDXFEntity* AObject) const
+{
+  if (!AObject || IsLinkObject(AObject)) return nullptr;
+  return AObject->GetNamedItem();
+}
+
+void TkvTableItem::Link()
+{
+  if (!FItem) return;
+  TkvHolderLinks* links = nullptr;
+  if (IsLinkObject(FItem))
+    links = &static_cast<TkvLinkObject*>(FItem)->Holders();
+  else if (TkvNamedItem* record = FItem->GetNamedItem())
+    links = &record->Holders();
+  if (!links) return;
+  FLinks = links;
+  FPrev = nullptr;
+  FNext = links->FFirst;
+  if (FNext) FNext->FPrev = this;
+  links->FFirst = this;
+}
+
+void TkvTableItem::Unlink()
+{
+  if (FLinks) {
+    if (FPrev)
+      FPrev->FNext = FNext;
+    else
+      FLinks->FFirst = FNext;
+    if (FNext) FNext->FPrev = FPrev;
+  }
+  FLinks = nullptr;
+  FPrev = nullptr;
+  FNext = nullptr;
+  FItem = nullptr;
+  FCounted = nullptr;
+}
+
+void TkvStyleItem::SetItem(TkvDXFEntity* AValue)
+{
+  if (AValue == GetItem()) return;
+  TkvTableItem::SetItem(AValue);
+  if (FOnChange) FOnChange(this);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// TkvDXFEntity.
+
+KV_IMPLEMENT_CLASS(TkvDXFEntity, TkvListObject)
+
+TkvDXFEntity::~TkvDXFEntity() = default;
+
+void TkvDXFEntity::Free()
+{
+  if (TkvNamedItem* record = GetNamedItem()) record->SetDestroying();
+  Clear(true);
+  ReleaseReferences();
+  FreeOwnedParts();
+  delete this;
+}
+
+int TkvDXFEntity::AddToNameIndex(TkvDXFEntity*) { return -1; }
+bool TkvDXFEntity::BeginExtDataBlock(TkvCADExtendedData&) { return false; }
+bool TkvDXFEntity::IsDrawingEntity() const { return false; }
+bool TkvDXFEntity::IsHandleRequired() const { return false; }
+int TkvDXFEntity::RemoveFromNameIndex(TkvDXFEntity*) { return -1; }
+void TkvDXFEntity::EndExtDataBlock(TkvCADExtendedData&) {}
+TFRect TkvDXFEntity::GetBox() const { return BadRectSentinel; }
+TkvColorCAD TkvDXFEntity::GetColorCAD() const { return ColorCADByLayer; }
+bool TkvDXFEntity::GetComplex() const { return false; }
+
+TkvDXFConverter* TkvDXFEntity::GetConverter() const
+{
+  const TkvDXFEntity* owner = GetOwner();
+  return owner ? owner->GetConverter() : nullptr;
+}
+
+int TkvDXFEntity::GetCount() const { return 0; }
+TkvDXFEntity* TkvDXFEntity::GetEntity(int) const { return nullptr; }
+TkvCADEntities TkvDXFEntity::GetEntType() const { return ceEntity; }
+TkvEntClass TkvDXFEntity::GetEntClass() const { return {gtCAD, {static_cast<uint8_t>(GetEntType())}}; }
+TFPoint TkvDXFEntity::GetExtrusion() const { return DefaultExtrusion; }
+
+TkvDXFEntity* TkvDXFEntity::GetDictionary() const
+{
+  const uint64_t handle = GetHandle();
+  if (handle == 0) return nullptr;
+  TkvDXFConverter* converter = GetConverter();
+  if (!converter) return nullptr;
+  TkvCollection* dictionary = converter->GetEntityDictionary();
+  if (!dictionary) return nullptr;
+  const int i = dictionary->IndexOf(handle);
+  if (i < 0) return nullptr;
+  return static_cast<TkvDictionaryItem*>(dictionary->GetItem(i).Data)->GetItem();
+}
+
+TkvDXFEntity* TkvDXFEntity::GetEntityDimStyle() const { return nullptr; }
+TkvDXFEntity* TkvDXFEntity::GetEntityTextStyle() const { return nullptr; }
+void TkvDXFEntity::FreeSubEntityGroup() {}
+TkvNamedItem* TkvDXFEntity::GetNamedItem() const { return nullptr; }
+bool TkvDXFEntity::RebuildSubEntityGroup(TObject*) { return false; }
+bool TkvDXFEntity::HasSubEntityGroup() const { return false; }
+bool TkvDXFEntity::OwnsSubEntities() const { return false; }
+TkvDXFGroup* TkvDXFEntity::GetSubEntityGroup() const { return nullptr; }
+uint8_t TkvDXFEntity::GetInternalFlags() const { return 0; }
+uint64_t TkvDXFEntity::GetHandle() const { return 0; }
+TkvLines* TkvDXFEntity::GetLines() const { return SharedEmptyLines(); }
+TkvDXFEntity* TkvDXFEntity::GetLayer() const { return nullptr; }
+uint16_t TkvDXFEntity::GetPenEndCap() const { return 0; }
+uint16_t TkvDXFEntity::GetPenJoin() const { return 0; }
+TkvDXFEntity* TkvDXFEntity::GetLineType() const { return nullptr; }
+double TkvDXFEntity::GetLineTypeScale() const { return 1.0; }
+double TkvDXFEntity::GetLineWeight() const { return LineWeightByLayer; }
+bool TkvDXFEntity::GetFlagBit4() const { return false; }
+UnicodeString TkvDXFEntity::GetName() const { return EntName(); }
+TNotifyEvent TkvDXFEntity::GetOnDraw() const { return {}; }
+TkvDXFEntity* TkvDXFEntity::GetOwner() const { return nullptr; }
+int TkvDXFEntity::GetPaperSpace() const { return 0; }
+int32_t TkvDXFEntity::GetFlags() const { return 0; }
+
+bool TkvDXFEntity::GetVisible() const
+{
+  // The layer's frozen bit is bit 0 of its flags; a placeholder layer answers neither frozen nor hidden.
+  if (const TkvDXFEntity* layer = GetLayer()) {
+    if ((layer->GetFlags() & 0x1) != 0 || !layer->GetVisible()) return false;
+  }
+  return GetVisibility();
+}
+
+bool TkvDXFEntity::GetVisibility() const { return true; }
+
+void TkvDXFEntity::AssignHandle(TkvDXFConverter* AConverter)
+{
+  if (AConverter) AConverter->AssignEntityHandle(this);
+}
+
+int TkvDXFEntity::DoIterate(TkvDXFConverter* AConverter, TkvCADEntityProc AProc, TkvCADEntityProc)
+{
+  if (!IsVisibleInViewPort(AConverter) || !AProc) return 0;
+  return AProc(this);
+}
+
+bool TkvDXFEntity::IsVisibleInViewPort(TkvDXFConverter* AConverter) const
+{
+  if (!AConverter || AConverter->GetImportMode() != imImport || !AConverter->GetViewPortCut()) return true;
+  const TkvCADIterate* params = AConverter->GetParams();
+  const TFMatrix& matrix = params ? params->Matrix : IdentityMatrix;
+  return TransformedBoxRelation(GetBox(), AConverter->GetViewPortRect(), matrix) != -1;
+}
+
+bool TkvDXFEntity::UsesLineWeight() const { return true; }
+
+void TkvDXFEntity::ReleaseReferences()
+{
+  FreeSubEntityGroup();
+  SetDictionary(nullptr);
+  SetLineType(nullptr);
+  SetLayer(nullptr);
+  SetConverter(nullptr);
+}
+
+void TkvDXFEntity::FreeOwnedParts() {}
+void TkvDXFEntity::Loaded(TkvDXFConverter*) {}
+void TkvDXFEntity::ResolveLinks(TkvDXFConverter*) {}
+
+void TkvDXFEntity::ChildListNotify(TkvDXFEntity* AChild, TListNotification AAction)
+{
+  if (TkvDXFConverter* converter = GetConverter()) converter->NotifyChildListChange(AChild, AAction);
+}
+
+TkvDXFEntity* TkvDXFEntity::RemoveReferenceTo(TkvDXFEntity* AObject) { return AObject; }
+void TkvDXFEntity::SetColorCAD(const TkvColorCAD&) {}
+void TkvDXFEntity::SetConverter(TkvDXFConverter*) {}
+
+void TkvDXFEntity::SetDictionary(TkvDXFEntity* AValue)
+{
+  const uint64_t handle = GetHandle();
+  if (handle == 0) return;
+  TkvDXFConverter* converter = GetConverter();
+  if (!converter && AValue) converter = AValue->GetConverter();
+  if (!converter) return;
+  TkvCollection* dictionary = converter->GetEntityDictionary();
+  if (!dictionary) return;
+  const int i = dictionary->IndexOf(handle);
+  if (i >= 0) {
+    auto* item = static_cast<TkvDictionaryItem*>(dictionary->GetItem(i).Data);
+    item->SetItem(AValue);
+    if (!AValue) {
+      dictionary->Delete(i);
+      FreeObject(item);
+    }
+  } else if (AValue) {
+    TObjectPtr<TkvDictionaryItem> item(new TkvDictionaryItem(this));
+    dictionary->Add(item.get(), handle);
+    item.release()->SetItem(AValue);
+  }
+}
+
+void TkvDXFEntity::SetExtrusion(const TFPoint&) {}
+void TkvDXFEntity::SetEntity(int, TkvDXFEntity*) {}
+void TkvDXFEntity::SetInternalFlags(uint8_t) {}
+void TkvDXFEntity::SetHandle(uint64_t) {}
+void TkvDXFEntity::SetLayer(TkvDXFEntity*) {}
+void TkvDXFEntity::SetPenEndCap(uint16_t) {}
+void TkvDXFEntity::SetPenJoin(uint16_t) {}
+void TkvDXFEntity::SetLineType(TkvDXFEntity*) {}
+void TkvDXFEntity::SetLineTypeScale(double) {}
+void TkvDXFEntity::SetLineWeight(double) {}
+void TkvDXFEntity::SetFlagBit4(bool) {}
+void TkvDXFEntity::SetName(const UnicodeString&) {}
+void TkvDXFEntity::SetOnDraw(TNotifyEvent) {}
+void TkvDXFEntity::AssignOwner(TkvDXFEntity*) {}
+void TkvDXFEntity::SetPaperSpace(int) {}
+void TkvDXFEntity::SetFlags(int32_t) {}
+void TkvDXFEntity::SetVisible(bool) {}
+void TkvDXFEntity::SetVisibility(bool) {}
+
+void TkvDXFEntity::AssignEntity(const TkvDXFEntity* ASource)
+{
+  if (!ASource || IsLinkObject(ASource)) return;
+  SetLineWeight(ASource->GetLineWeight());
+  SetLineTypeScale(ASource->GetLineTypeScale());
+}
+
+void TkvDXFEntity::Clear(bool) {}
+
+int TkvDXFEntity::AddEntity(TkvDXFEntity* AEntity)
+{
+  const int count = GetCount();
+  return InsertEntity(count, AEntity) ? count : -1;
+}
+
+TkvDXFEntity* TkvDXFEntity::DeleteEntity(int) { return nullptr; }
+
+void TkvDXFEntity::ExchangeEntity(int AIndex1, int AIndex2)
+{
+  TkvDXFEntity* first = GetEntity(AIndex1);
+  TkvDXFEntity* second = GetEntity(AIndex2);
+  SetEntity(AIndex1, second);
+  SetEntity(AIndex2, first);
+}
+
+int TkvDXFEntity::IndexOfEntity(const TkvDXFEntity* AEntity) const
+{
+  for (int i = GetCount() - 1; i >= 0; --i)
+    if (GetEntity(i) == AEntity) return i;
+  return -1;
+}
+
+int TkvDXFEntity::IndexOfName(const UnicodeString& AName) const
+{
+  int index;
+  FindIndexByEntName(this, AName, false, index);
+  return index;
+}
+
+bool TkvDXFEntity::InsertEntity(int, TkvDXFEntity*) { return false; }
+
+TkvDXFEntity* TkvDXFEntity::FindEntByName(const UnicodeString& AName) const
+{
+  const int i = IndexOfName(AName);
+  return i >= 0 ? GetEntity(i) : nullptr;
+}
+
+void TkvDXFEntity::Draw() {}
+
+UnicodeString TkvDXFEntity::EntName() const { return EntNameOfClassName(ClassType()->Name); }
+
+bool TkvDXFEntity::GetExtData(TkvCADExtendedData&) const { return false; }
+
+bool TkvDXFEntity::GetBoxPoints(TFPointProc AProc, bool AAll) const
+{
+  const TFRect box = GetBox();
+  if (IsInvalidBox(box) || !AProc) return false;
+  AProc({box.Left, box.Top, box.Z1});
+  AProc({box.Right, box.Bottom, box.Z2});
+  if (AAll) {
+    AProc({box.Left, box.Top, box.Z2});
+    AProc({box.Left, box.Bottom, box.Z1});
+    AProc({box.Left, box.Bottom, box.Z2});
+    AProc({box.Right, box.Top, box.Z1});
+    AProc({box.Right, box.Top, box.Z2});
+    AProc({box.Right, box.Bottom, box.Z1});
+  }
+  return true;
+}
+
+double TkvDXFEntity::GetThickness() const { return 0; }
+bool TkvDXFEntity::IsInsert() const { return false; }
+bool TkvDXFEntity::IsOnePixelOptimisationValid() const { return true; }
+void TkvDXFEntity::SetExtData(const TkvCADExtendedData&) {}
+void TkvDXFEntity::SetLWeight(int) {}
+TkvSourcePos TkvDXFEntity::GetSrcStart() const { return nullptr; }
+void TkvDXFEntity::SetSrcStart(TkvSourcePos) {}
+TkvSourcePos TkvDXFEntity::GetSrcEnd() const { return nullptr; }
+void TkvDXFEntity::SetSrcEnd(TkvSourcePos) {}
+
+void TkvDXFEntity::LoadedByConverter(TkvDXFConverter* AConverter)
+{
+  AssignHandle(AConverter);
+  SetConverter(AConverter);
+  Loaded(AConverter);
+}
+
+void TkvDXFEntity::Clone(const TkvDXFEntity* ASource)
+{
+  if (!ASource) return;
+  AssignEntity(ASource);
+  SetHandle(ASource->GetHandle());
+}
+
+int TkvDXFEntity::IndexOfHandle(uint64_t AHandle) const
+{
+  for (int i = GetCount() - 1; i >= 0; --i) {
+    const TkvDXFEntity* child = GetEntity(i);
+    if (child && child->GetHandle() == AHandle) return i;
+  }
+  return -1;
+}
+
+TkvDXFEntity* TkvDXFEntity::FindEntByHandle(uint64_t AHandle, bool ASearchChildren, bool ASearchInserts) const
+{
+  int i = IndexOfHandle(AHandle);
+  if (i >= 0) return GetEntity(i);
+  if (!ASearchChildren) return nullptr;
+
+  // Depth first, children in order, an insert's block after the insert's own children. The walk keeps its own
+  // stack (deep nesting cannot exhaust the call stack), and a block reached through inserts is searched once: a
+  // block that holds an insert of itself, directly or through other blocks, ends the search instead of repeating it.
+  struct Frame {
+    const TkvDXFEntity* Object;
+    int Next;
+    bool BlockDone;
+  };
+  std::vector<Frame> stack{{this, 0, false}};
+  std::unordered_set<const TkvDXFEntity*> blocks;
+  while (!stack.empty()) {
+    Frame& frame = stack.back();
+    const TkvDXFEntity* object = frame.Object;
+    if (frame.Next < object->GetCount()) {
+      const TkvDXFEntity* child = object->GetEntity(frame.Next++);
+      if (!child) continue;
+      i = child->IndexOfHandle(AHandle);
+      if (i >= 0) return child->GetEntity(i);
+      stack.push_back({child, 0, false});
+      continue;
+    }
+    if (!frame.BlockDone) {
+      frame.BlockDone = true;
+      if (ASearchInserts && object->IsInsert()) {
+        const auto* insert = dynamic_cast<const IkvInsertBlock*>(object);
+        const TkvDXFEntity* block = insert ? insert->GetBlock() : nullptr;
+        if (block && blocks.insert(block).second) {
+          i = block->IndexOfHandle(AHandle);
+          if (i >= 0) return block->GetEntity(i);
+          stack.push_back({block, 0, false});
+          continue;
+        }
+      }
+    }
+    stack.pop_back();
+  }
+  return nullptr;
+}
+
+bool TkvDXFEntity::RemoveEntity(TkvDXFEntity* AEntity)
+{
+  bool removed = false;
+  for (int i = IndexOfEntity(AEntity); i >= 0; i = IndexOfEntity(AEntity)) {
+    const int count = GetCount();
+    DeleteEntity(i);
+    if (GetCount() >= count) break;  // a container that does not unlink
+    removed = true;
+  }
+  return removed;
+}
+
+TColor TkvDXFEntity::GetColor() const { return ColorCADToColor(GetColorCAD()); }
+void TkvDXFEntity::SetColor(TColor AValue) { SetColorCAD(ColorValueToColorCAD(AValue)); }
+
+TkvObjProcListNotify TkvDXFEntity::ChildNotifyProc()
+{
+  return {[](void* Self, void* Ptr, TListNotification Action) {
+            static_cast<TkvDXFEntity*>(Self)->ChildListNotify(static_cast<TkvDXFEntity*>(Ptr), Action);
+          },
+          this};
+}
+
+UnicodeString EntNameOfClassName(std::string_view AClassName)
+{
+  UnicodeString name = UpperCase(AsciiToUnicode(AClassName));
+  if (name.size() >= 3 && name.compare(0, 3, u"TKV") == 0) name.erase(0, std::min<size_t>(6, name.size()));
+  return name;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// TkvDXFObjectEntity.
+
+KV_IMPLEMENT_CLASS(TkvDXFObjectEntity, TkvDXFEntity)
+
+void TkvDXFObjectEntity::TGroupFree::operator()(TkvDXFGroup* AGroup) const
+{
+  if (!AGroup) return;
+  AGroup->Clear(false);
+  FreeObject(AGroup);
+}
+
+TkvDXFObjectEntity::TkvDXFObjectEntity() : FLayerItem(new TkvTableItem()) {}
+
+TkvDXFObjectEntity::~TkvDXFObjectEntity() = default;
+
+bool TkvDXFObjectEntity::IsHandleRequired() const { return true; }
+
+TkvDXFConverter* TkvDXFObjectEntity::GetConverter() const
+{
+  return FConverter ? FConverter : TkvDXFEntity::GetConverter();
+}
+
+TkvDXFEntity* TkvDXFObjectEntity::GetLayer() const { return FLayerItem ? FLayerItem->GetItem() : nullptr; }
+
+void TkvDXFObjectEntity::SetLayer(TkvDXFEntity* AValue)
+{
+  if (FLayerItem) FLayerItem->SetItem(AValue);
+}
+
+bool TkvDXFObjectEntity::GetVisibility() const { return (FFlag & 0x80) == 0; }
+
+void TkvDXFObjectEntity::SetVisibility(bool AValue) { FFlag = (FFlag & 0x7F) | (AValue ? 0 : 0x80); }
+
+bool TkvDXFObjectEntity::GetFlagBit4() const { return (FFlag & 0x10) != 0; }
+
+void TkvDXFObjectEntity::SetFlagBit4(bool AValue) { FFlag = (FFlag & 0xEF) | (AValue ? 0x10 : 0); }
+
+uint16_t TkvDXFObjectEntity::GetPenEndCap() const { return FPenStyle & PenEndCapMask; }
+
+void TkvDXFObjectEntity::SetPenEndCap(uint16_t AValue)
+{
+  FPenStyle = static_cast<uint16_t>((FPenStyle & ~PenEndCapMask) | (AValue & PenEndCapMask));
+}
+
+uint16_t TkvDXFObjectEntity::GetPenJoin() const { return FPenStyle & PenJoinMask; }
+
+void TkvDXFObjectEntity::SetPenJoin(uint16_t AValue)
+{
+  FPenStyle = static_cast<uint16_t>((FPenStyle & ~PenJoinMask) | (AValue & PenJoinMask));
+}
+
+TkvDXFGroup* TkvDXFObjectEntity::GetSubEntityGroup() const { return FGroup.get(); }
+
+void TkvDXFObjectEntity::SetConverter(TkvDXFConverter* AConverter)
+{
+  if (AConverter == FConverter) return;
+  if (FConverter) FConverter->UnqueueForHandle(this);
+  FConverter = AConverter;
+  if (AConverter && IsHandleRequired() && FHandle == 0) AConverter->QueueForHandle(this);
+}
+
+void TkvDXFObjectEntity::AssignOwner(TkvDXFEntity* AOwner)
+{
+  SetConverter(AOwner ? AOwner->GetConverter() : nullptr);
+}
+
+void TkvDXFObjectEntity::AssignEntity(const TkvDXFEntity* ASource)
+{
+  TkvDXFEntity::AssignEntity(ASource);
+  const auto* source = dynamic_cast<const TkvDXFObjectEntity*>(ASource);
+  if (!source) return;
+  FInternalFlags = source->FInternalFlags;
+  SetLayer(source->GetLayer());
+  FFlag = source->FFlag;
+  FPenStyle = source->FPenStyle;
+}
+
+void TkvDXFObjectEntity::ResolveLinks(TkvDXFConverter* AConverter)
+{
+  TkvDXFEntity::ResolveLinks(AConverter);
+  SetConverter(AConverter);
+  if (!AConverter || !FLayerItem || !FLayerItem->IsLink()) return;
+  auto* link = static_cast<TkvLinkObject*>(FLayerItem->GetItem());
+  TkvDXFGroup* layers = AConverter->GetSection(csLayers);
+  TkvDXFEntity* layer = link->GetObject(layers);
+  if (!layer) {
+    if (link->GetLinkType() == lodtName)
+      layer = AConverter->LayerByName(link->GetName());
+    else
+      layer = layers ? layers->FindEntByName(u"0") : nullptr;
+  }
+  SetLayer(layer);
+}
+
+void TkvDXFObjectEntity::Loaded(TkvDXFConverter* AConverter) { TkvDXFEntity::Loaded(AConverter); }
+
+void TkvDXFObjectEntity::ReleaseReferences()
+{
+  TkvDXFEntity::ReleaseReferences();
+  if (FLayerItem) FLayerItem->SetItem(nullptr);
+}
+
+void TkvDXFObjectEntity::FreeOwnedParts()
+{
+  TkvDXFEntity::FreeOwnedParts();
+  FLayerItem.reset();
+}
+
+void TkvDXFObjectEntity::FreeSubEntityGroup()
+{
+  // A group that exists is freed whatever HasSubEntityGroup answers now (a class may answer it by its state).
+  if (!FGroup) return;
+  if (OwnsSubEntities()) FGroup->Clear(true);
+  FGroup.reset();
+}
+
+bool TkvDXFObjectEntity::RebuildSubEntityGroup(TObject* AMessage)
+{
+  if (!HasSubEntityGroup()) return false;
+  FreeSubEntityGroup();
+  FGroup.reset(new TkvDXFGroup());
+  return CollectSubEntities(AMessage);
+}
+
+bool TkvDXFObjectEntity::CollectSubEntities(TObject*)
+{
+  if (!FGroup) return false;
+  if (FGroup->GetCount() > 0) return true;
+  for (int i = 0; i < GetCount(); ++i) {
+    TkvDXFEntity* child = GetEntity(i);
+    if (!child || child->GetEntType() == ceEntity) continue;
+    if (child->GetHandle() != 0 || !child->IsHandleRequired()) FGroup->AddEntity(child);
+  }
+  return FGroup->GetCount() > 0;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// TkvDXFObjectEntityColor.
+
+KV_IMPLEMENT_CLASS(TkvDXFObjectEntityColor, TkvDXFObjectEntity)
+
+TkvDXFObjectEntityColor::TkvDXFObjectEntityColor() : FColor(ColorCADByLayer) {}
+
+void TkvDXFObjectEntityColor::AssignEntity(const TkvDXFEntity* ASource)
+{
+  TkvDXFObjectEntity::AssignEntity(ASource);
+  if (const auto* source = dynamic_cast<const TkvDXFObjectEntityColor*>(ASource)) FColor = source->FColor;
+}

@@ -1,0 +1,423 @@
+// Groups, named containers, tables, the section base and the routines over containers.
+#include "document/DXFConvGroups.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "document/DXFConvDocument.h"
+#include "document/DXFConvRoutines.h"
+
+// ---------------------------------------------------------------------------------------------------------------
+// Clearing notifying lists.
+
+namespace {
+
+// Puts a freeing step behind the list's own notification for the duration of a clear: each object is freed after
+// the notification of its last occurrence (an object the list held twice is freed once, after both), and, for
+// reference-counted children, only when nothing references it any more. While the clear runs, every object with an
+// owner record holds one extra reference, so that a holder let go by a sibling being freed cannot free an object
+// the list still holds. The list's handler is put back when the wrapper ends.
+class TListNotifyClearWrapper {
+public:
+  TListNotifyClearWrapper(TListNotify& AList, bool ARefCounted)
+      : FList(AList), FSaved(AList.OnNotify()), FRefCounted(ARefCounted)
+  {
+    for (int i = 0; i < AList.Count(); ++i) {
+      void* item = AList.List()[i];
+      if (item && ++FLeft[item] == 1) Pin(item, true);
+    }
+    FList.SetOnNotify({&Notify, this});
+  }
+  TListNotifyClearWrapper(const TListNotifyClearWrapper&) = delete;
+  TListNotifyClearWrapper& operator=(const TListNotifyClearWrapper&) = delete;
+  ~TListNotifyClearWrapper()
+  {
+    FList.SetOnNotify(FSaved);
+    for (const auto& left : FLeft) Pin(left.first, false);  // a clear that stopped part way
+  }
+
+private:
+  static void Pin(void* AItem, bool APin)
+  {
+    if (TkvNamedItem* record = static_cast<TkvDXFEntity*>(AItem)->GetNamedItem())
+      APin ? record->ObjAddRef() : record->ObjRelease();
+  }
+
+  static void Notify(void* Self, void* Ptr, TListNotification Action)
+  {
+    auto* wrapper = static_cast<TListNotifyClearWrapper*>(Self);
+    if (wrapper->FSaved) wrapper->FSaved(Ptr, Action);
+    if (Action == lnAdded) return;
+    const auto it = wrapper->FLeft.find(Ptr);
+    if (it == wrapper->FLeft.end() || --it->second > 0) return;
+    wrapper->FLeft.erase(it);
+    Pin(Ptr, false);
+    auto* object = static_cast<TkvDXFEntity*>(Ptr);
+    // An object that some holder still references keeps living, unlinked and ownerless; one without an owner
+    // record cannot be referenced through a holder.
+    const TkvNamedItem* record = object->GetNamedItem();
+    if (!wrapper->FRefCounted || !record || record->RefCount() <= 0) FreeObject(object);
+  }
+
+  TListNotify& FList;
+  TkvObjProcListNotify FSaved;
+  bool FRefCounted;
+  std::unordered_map<void*, int> FLeft;
+};
+
+void ClearWithWrapper(TListNotify& AList, bool AFree, bool ARefCounted)
+{
+  if (!AFree) {
+    AList.Clear();
+    return;
+  }
+  TListNotifyClearWrapper wrapper(AList, ARefCounted);
+  AList.Clear();
+}
+
+}  // namespace
+
+void ClearListNotify(TListNotify& AList, bool AFree) { ClearWithWrapper(AList, AFree, false); }
+
+void ClearListNotifyRefCounted(TListNotify& AList, bool AFree) { ClearWithWrapper(AList, AFree, true); }
+
+// ---------------------------------------------------------------------------------------------------------------
+// TkvDXFGroup.
+
+KV_IMPLEMENT_CLASS(TkvDXFGroup, TkvDXFObjectEntity)
+
+TkvDXFGroup::TkvDXFGroup() : FBox(BadRectSentinel), FEntities(std::make_unique<TListNotify>(ChildNotifyProc())) {}
+
+TkvDXFGroup::~TkvDXFGroup()
+{
+  // A list still holding children reports nothing to an object that is being destroyed.
+  if (FEntities) FEntities->SetOnNotify({});
+}
+
+UnicodeString TkvDXFGroup::GetStrValue() const { return EntName(); }
+
+int TkvDXFGroup::GetCount() const { return FEntities ? FEntities->Count() : 0; }
+
+TkvDXFEntity* TkvDXFGroup::GetEntity(int AIndex) const
+{
+  if (!FEntities) plat::ListIndexError(AIndex);
+  return static_cast<TkvDXFEntity*>(FEntities->Get(AIndex));
+}
+
+void TkvDXFGroup::FreeOwnedParts()
+{
+  TkvDXFObjectEntity::FreeOwnedParts();
+  if (FEntities) FEntities->SetOnNotify({});
+  FEntities.reset();
+}
+
+void TkvDXFGroup::Loaded(TkvDXFConverter* AConverter)
+{
+  TkvDXFObjectEntity::Loaded(AConverter);
+  UpdateBox();
+}
+
+void TkvDXFGroup::SetEntity(int AIndex, TkvDXFEntity* AEntity)
+{
+  if (!FEntities || !AEntity || AEntity == this) return;
+  FEntities->Put(AIndex, AEntity);
+}
+
+void TkvDXFGroup::Clear(bool AFree)
+{
+  TkvDXFObjectEntity::Clear(AFree);
+  if (!FEntities) return;
+  if ((GetInternalFlags() & InternalFlagCountedChildren) != 0)
+    ClearListNotifyRefCounted(*FEntities, AFree);
+  else
+    ClearListNotify(*FEntities, AFree);
+}
+
+TkvDXFEntity* TkvDXFGroup::DeleteEntity(int AIndex)
+{
+  TkvDXFEntity* entity = GetEntity(AIndex);
+  FEntities->Delete(AIndex);
+  return entity;
+}
+
+void TkvDXFGroup::ExchangeEntity(int AIndex1, int AIndex2)
+{
+  if (AIndex1 == AIndex2 || !FEntities) return;
+  FEntities->Exchange(AIndex1, AIndex2);
+}
+
+int TkvDXFGroup::IndexOfEntity(const TkvDXFEntity* AEntity) const
+{
+  if (!FEntities) return -1;
+  void* const* items = FEntities->List();
+  for (int i = FEntities->Count() - 1; i >= 0; --i)
+    if (items[i] == AEntity) return i;
+  return -1;
+}
+
+int TkvDXFGroup::IndexOfName(const UnicodeString& AName) const
+{
+  int index;
+  FindIndexByEntName(this, AName, false, index);
+  return index;
+}
+
+bool TkvDXFGroup::InsertEntity(int AIndex, TkvDXFEntity* AEntity)
+{
+  if (!FEntities || !AEntity || AEntity == this || AEntity->GetEntType() == ceSeqEnd) return false;
+  FEntities->Insert(AIndex, AEntity);
+  return true;
+}
+
+void TkvDXFGroup::ChildListNotify(TkvDXFEntity* AChild, TListNotification AAction)
+{
+  if (AAction != lnAdded && AChild == FViewPortWithMinIndex) FViewPortWithMinIndex = nullptr;
+  TkvDXFObjectEntity::ChildListNotify(AChild, AAction);
+}
+
+void TkvDXFGroup::UpdateBox()
+{
+  FBox = BadRectSentinel;
+  for (const TkvDXFEntity* child : *this)
+    if (child->GetVisibility()) UnionBox(FBox, child->GetBox());
+}
+
+void TkvDXFGroup::Iterate(TkvDXFConverter* AConverter, TkvCADEntityProc AProc, TkvCADEntityProc AFinishProc)
+{
+  for (int i = 0; i < GetCount(); ++i) GetEntity(i)->DoIterate(AConverter, AProc, AFinishProc);
+}
+
+void TkvDXFGroup::AddCopiesOfEntities(const TkvDXFEntity* ASource, TkvDXFConverter* AConverter)
+{
+  if (!ASource) return;
+  TkvDXFConverter* converter = AConverter ? AConverter : GetConverter();
+  const int count = ASource->GetCount();  // the source may be this group
+  for (int i = 0; i < count; ++i) {
+    const TkvDXFEntity* source = ASource->GetEntity(i);
+    if (!source) continue;
+    TObjectPtr<TkvDXFEntity> copy = CreateInstance<TkvDXFEntity>(source->ClassType());
+    if (!copy) continue;
+    copy->AssignEntity(source);
+    if (AddEntity(copy.get()) < 0) continue;
+    TkvDXFEntity* added = copy.release();
+    if (converter) converter->Loads(added);
+  }
+}
+
+void TkvDXFGroup::RegisterViewPort(TkvDXFEntity* AViewPort)
+{
+  auto* order = dynamic_cast<IkvViewPortOrder*>(AViewPort);
+  if (!order) return;
+  ++FViewPortOrdIndex;
+  order->SetOrdIndex(FViewPortOrdIndex);
+  if (FViewPortOrdIndex == 0 || !FViewPortWithMinIndex) FViewPortWithMinIndex = AViewPort;
+  if (AViewPort->GetHandle() < FViewPortWithMinIndex->GetHandle()) {
+    if (auto* minOrder = dynamic_cast<IkvViewPortOrder*>(FViewPortWithMinIndex)) {
+      const int32_t index = minOrder->GetOrdIndex();
+      minOrder->SetOrdIndex(order->GetOrdIndex());
+      order->SetOrdIndex(index);
+    }
+    FViewPortWithMinIndex = AViewPort;
+  }
+}
+
+TkvEntityIterator TkvDXFGroup::begin() const { return TkvEntityIterator(FEntities ? FEntities->List() : nullptr); }
+
+TkvEntityIterator TkvDXFGroup::end() const
+{
+  return TkvEntityIterator(FEntities ? FEntities->List() + FEntities->Count() : nullptr);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// TkvDXFGroupName.
+
+KV_IMPLEMENT_CLASS(TkvDXFGroupName, TkvDXFGroup)
+
+TkvDXFGroupName::TkvDXFGroupName() : FNamedItem(new TkvNamedItem(this)) {}
+
+UnicodeString TkvDXFGroupName::GetName() const { return FNamedItem ? FNamedItem->GetName() : UnicodeString(); }
+
+void TkvDXFGroupName::SetName(const UnicodeString& AValue)
+{
+  if (FNamedItem) FNamedItem->SetName(AValue);
+}
+
+UnicodeString TkvDXFGroupName::EntName() const
+{
+  UnicodeString name = GetName();
+  return name.empty() ? TkvDXFGroup::EntName() : name;
+}
+
+TkvDXFEntity* TkvDXFGroupName::GetOwner() const { return FNamedItem ? FNamedItem->GetOwner() : nullptr; }
+
+void TkvDXFGroupName::AssignOwner(TkvDXFEntity* AOwner)
+{
+  if (FNamedItem) FNamedItem->SetOwner(AOwner);
+}
+
+void TkvDXFGroupName::ChildListNotify(TkvDXFEntity* AChild, TListNotification AAction)
+{
+  if (AAction == lnAdded) {
+    TkvDXFGroup::ChildListNotify(AChild, AAction);
+    if (AChild) AChild->AssignOwner(this);
+    DoListNotify(AChild, AAction);
+  } else {
+    DoListNotify(AChild, AAction);
+    if (AChild) AChild->AssignOwner(nullptr);
+    TkvDXFGroup::ChildListNotify(AChild, AAction);
+  }
+}
+
+void TkvDXFGroupName::AssignEntity(const TkvDXFEntity* ASource)
+{
+  TkvDXFGroup::AssignEntity(ASource);
+  if (const auto* source = dynamic_cast<const TkvDXFGroupName*>(ASource)) SetName(source->GetName());
+}
+
+void TkvDXFGroupName::FreeOwnedParts()
+{
+  TkvDXFGroup::FreeOwnedParts();
+  FNamedItem.reset();
+}
+
+void TkvDXFGroupName::DoListNotify(TkvDXFEntity* AChild, TListNotification AAction)
+{
+  if (FOnListNotify) FOnListNotify(AChild, AAction);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// TkvDXFTable.
+
+KV_IMPLEMENT_CLASS(TkvDXFTable, TkvDXFGroupName)
+
+TkvDXFTable::TkvDXFTable() : FSortEntList(new TkvStringList())
+{
+  FSortEntList->SetCaseSensitive(false);
+  FSortEntList->SetDuplicates(dupAccept);
+  FSortEntList->SetSorted(true);
+}
+
+int TkvDXFTable::AddToNameIndex(TkvDXFEntity* AEntity)
+{
+  if (!FSortEntList || !AEntity) return -1;
+  return FSortEntList->AddObject(AEntity->GetName(), AEntity);
+}
+
+int TkvDXFTable::RemoveFromNameIndex(TkvDXFEntity* AEntity)
+{
+  if (!FSortEntList || !AEntity) return -1;
+  // The child's line lies among the lines of its current name; a line under another name is found by the walk
+  // over all lines.
+  const UnicodeString name = AEntity->GetName();
+  int i;
+  if (FSortEntList->Find(name, i)) {
+    for (; i < FSortEntList->Count() && FSortEntList->CompareStrings(FSortEntList->Get(i), name) == 0; ++i)
+      if (FSortEntList->GetObject(i) == AEntity) {
+        FSortEntList->Delete(i);
+        return i;
+      }
+  }
+  i = FSortEntList->IndexOfObject(AEntity);
+  if (i >= 0) FSortEntList->Delete(i);
+  return i;
+}
+
+TkvDXFEntity* TkvDXFTable::FindEntByName(const UnicodeString& AName) const
+{
+  if (!FSortEntList) return nullptr;
+  const int i = FSortEntList->IndexOf(AName);
+  return i >= 0 ? static_cast<TkvDXFEntity*>(FSortEntList->GetObject(i)) : nullptr;
+}
+
+bool TkvDXFTable::GetComplex() const { return true; }
+
+void TkvDXFTable::ReleaseReferences()
+{
+  TkvDXFGroupName::ReleaseReferences();
+  if (FSortEntList) FSortEntList->Clear();
+}
+
+void TkvDXFTable::FreeOwnedParts()
+{
+  TkvDXFGroupName::FreeOwnedParts();
+  FSortEntList.reset();
+}
+
+void TkvDXFTable::ResolveLinks(TkvDXFConverter* AConverter)
+{
+  TkvDXFGroupName::ResolveLinks(AConverter);
+  if (!FSortEntList || FSortEntList->Count() == GetCount()) return;
+  FSortEntList->Clear();
+  for (TkvDXFEntity* child : *this) AddToNameIndex(child);
+}
+
+void TkvDXFTable::ChildListNotify(TkvDXFEntity* AChild, TListNotification AAction)
+{
+  if (AAction == lnAdded) {
+    TkvDXFGroupName::ChildListNotify(AChild, AAction);
+    if (AChild && AChild->GetEntType() == ceViewport) RegisterViewPort(AChild);
+    AddToNameIndex(AChild);
+  } else {
+    RemoveFromNameIndex(AChild);
+    TkvDXFGroupName::ChildListNotify(AChild, AAction);
+  }
+}
+
+void TkvDXFTable::Clear(bool AFree)
+{
+  if (FSortEntList) FSortEntList->Clear();
+  TkvDXFGroupName::Clear(AFree);
+}
+
+void TkvDXFTable::UpdateBox() {}
+
+int TkvDXFTable::NameIndexCount() const { return FSortEntList ? FSortEntList->Count() : 0; }
+
+// ---------------------------------------------------------------------------------------------------------------
+// TkvDXFSection.
+
+KV_IMPLEMENT_CLASS(TkvDXFSection, TkvDXFTable)
+
+void TkvDXFSection::AssignHandle(TkvDXFConverter*) {}
+
+void TkvDXFSection::Loaded(TkvDXFConverter* AConverter)
+{
+  TkvDXFTable::Loaded(AConverter);
+  if (AConverter && GetName() == u"HEADER") AConverter->SetHeadEnd(GetSrcEnd());
+}
+
+bool TkvDXFSection::ContainsSection(TConvSection) const { return false; }
+
+// ---------------------------------------------------------------------------------------------------------------
+// Routines over containers.
+
+void SortGroupEntitiesByHandle(TkvDXFGroup* AGroup)
+{
+  if (!AGroup || !AGroup->FEntities) return;
+  void** items = AGroup->FEntities->List();
+  std::stable_sort(items, items + AGroup->FEntities->Count(), [](void* A, void* B) {
+    return static_cast<TkvDXFEntity*>(A)->GetHandle() < static_cast<TkvDXFEntity*>(B)->GetHandle();
+  });
+}
+
+void SetGroupListNotify(TkvDXFGroupName* AGroup, TkvObjProcListNotify AHandler)
+{
+  if (AGroup) AGroup->SetOnListNotify(AHandler);
+}
+
+bool FindIndexByEntName(const TkvDXFEntity* AContainer, const UnicodeString& AName, bool ACaseSensitive,
+                        int& AIndex)
+{
+  AIndex = -1;
+  if (!AContainer) return false;
+  for (int i = AContainer->GetCount() - 1; i >= 0; --i) {
+    const TkvDXFEntity* child = AContainer->GetEntity(i);
+    if (!child) continue;
+    const UnicodeString name = child->EntName();
+    if (ACaseSensitive ? name == AName : SameText(name, AName)) {
+      AIndex = i;
+      return true;
+    }
+  }
+  return false;
+}

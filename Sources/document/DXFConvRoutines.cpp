@@ -1,0 +1,29 @@
+// Free routines of the document module.
+#include "document/DXFConvRoutines.h"
+
+#include <utility>
+
+#include "foundation/kvFunctionGeometry.h"
+
+void UnionBox(TFRect& ABox, const TFRect& AOther)
+{
+  if (IsInvalidBox(AOther)) return;
+  GrowBox(ABox, AOther.TopLeft());
+  GrowBox(ABox, AOther.BottomRight());
+}
+
+void NormalizeFRect(TFRect& ABox)
+{
+  if (ABox.Left > ABox.Right) std::swap(ABox.Left, ABox.Right);
+  if (ABox.Bottom > ABox.Top) std::swap(ABox.Bottom, ABox.Top);
+}
+
+int TransformedBoxRelation(const TFRect& ABox, const TFRect& ARect, const TFMatrix& AMatrix)
+{
+  if (IsInvalidBox(ABox) || IsInvalidBox(ARect)) return -1;
+  TFRect box = FRectOfPoints(TransformPoint(ABox.TopLeft(), AMatrix), TransformPoint(ABox.BottomRight(), AMatrix));
+  NormalizeFRect(box);
+  return ClassifyBoxes(ARect, box);
+}
+
+TkvLines* SharedEmptyLines() { return nullptr; }
