@@ -8,6 +8,7 @@ KV_IMPLEMENT_CLASS(TTestViewport, TkvDXFObjectEntity)
 KV_IMPLEMENT_CLASS(TTestInsert, TkvDXFGroup)
 KV_IMPLEMENT_CLASS(TTestItem, TkvDXFCustomColor)
 KV_IMPLEMENT_CLASS(TTestScale, TkvDXFScale)
+KV_IMPLEMENT_CLASS(TDerivedLink, TkvLinkObject)
 
 void TTestEntity::AssignEntity(const TkvDXFEntity* ASource)
 {

@@ -75,6 +75,12 @@ public:
   Watch W;
 };
 
+// A class derived from the placeholder class: not a placeholder.
+class TDerivedLink : public TkvLinkObject {
+public:
+  KV_DECLARE_CLASS()
+};
+
 // An object of class T made for a test; freed through Free when the pointer ends.
 template <class T, class... Args>
 TObjectPtr<T> Make(Args&&... AArgs)

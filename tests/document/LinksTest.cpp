@@ -68,12 +68,9 @@ TEST(Link, NamesOfTheKinds)
 
 TEST(Link, APlaceholderIsRecognisedByItsExactClass)
 {
-  class TDerivedLink : public TkvLinkObject {
-  public:
-    KV_DECLARE_CLASS()
-  };
   auto link = Make<TkvLinkObject>(u"A");
   EXPECT_TRUE(IsLinkObject(link.get()));
+  EXPECT_FALSE(IsLinkObject(Make<TDerivedLink>().get()));
   EXPECT_FALSE(IsLinkObject(Make<TkvDXFEntity>().get()));
   EXPECT_FALSE(IsLinkObject(nullptr));
 

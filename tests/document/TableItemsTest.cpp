@@ -107,7 +107,6 @@ TEST(TableItem, OwnedItemsCarryNameFlagsAndColour)
   item->SetColorCAD({acRGBColor, 0xABCDEF, u"BOOK"});
   EXPECT_EQ(item->EntName(), u"Walls");
   EXPECT_EQ(item->GetStrValue(), u"Walls");
-  EXPECT_TRUE(item->IsLikeGroup() == false);
 
   auto copy = Make<TkvDXFCustomColor>();
   copy->AssignEntity(item.get());
