@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "platform/gfx/FontResolver.h"
+#include "platform/gfx/RasterCanvas.h"
 
 const char16_t* const DefaultFontName = u"Arial";
 
@@ -151,7 +152,10 @@ gfx::FontDesc TmvFont::Handle() const
   TLogFont lf;
   {
     std::lock_guard<std::mutex> guard(FOwnerLock ? *FOwnerLock : ModuleFontLock());
-    if (FHandle) return *FHandle;
+    if (FHandle) {
+      FHandle->color = FColor;
+      return *FHandle;
+    }
   }
   FillLogFont(lf);
   gfx::FontDesc d;
