@@ -33,12 +33,18 @@ std::vector<fs::path> ReadFontFolders()
   return result;
 }
 
-// The value of XDG_DESKTOP_DIR in a user-dirs file: a line XDG_DESKTOP_DIR="$HOME/Desktop" or an absolute path.
-fs::path XdgDesktopFromFile(const fs::path& file, const fs::path& home)
+fs::path HomeFolder()
+{
+  const char* homeEnv = std::getenv("HOME");
+  return homeEnv && *homeEnv ? fs::path(homeEnv) : fs::path();
+}
+
+// The value of a key in a user-dirs file: a line XDG_DESKTOP_DIR="$HOME/Desktop" or an absolute path.
+fs::path XdgUserDirFromFile(const fs::path& file, const fs::path& home, const std::string& name)
 {
   std::ifstream in(file);
   std::string line;
-  const std::string key = "XDG_DESKTOP_DIR=";
+  const std::string key = name + "=";
   while (std::getline(in, line)) {
     const size_t start = line.find_first_not_of(" \t");
     if (start == std::string::npos || line.compare(start, key.size(), key) != 0) continue;
@@ -64,16 +70,27 @@ const std::vector<fs::path>& FontFolders()
   return folders;
 }
 
+fs::path XdgBaseFolder(const char* variable, const char* homeFallback)
+{
+  const char* env = std::getenv(variable);
+  if (env && *env == '/') return fs::path(env);
+  const fs::path home = HomeFolder();
+  return home.empty() ? fs::path() : home / homeFallback;
+}
+
+fs::path XdgUserFolder(const std::string& key)
+{
+  const fs::path config = XdgBaseFolder("XDG_CONFIG_HOME", ".config");
+  if (config.empty()) return {};
+  const fs::path folder = XdgUserDirFromFile(config / "user-dirs.dirs", HomeFolder(), key);
+  return IsFolder(folder) ? folder : fs::path();
+}
+
 fs::path DesktopFolder()
 {
-  const char* homeEnv = std::getenv("HOME");
-  const fs::path home = homeEnv && *homeEnv ? fs::path(homeEnv) : fs::path();
-  const char* configEnv = std::getenv("XDG_CONFIG_HOME");
-  fs::path config = configEnv && *configEnv ? fs::path(configEnv) : (home.empty() ? fs::path() : home / ".config");
-  if (!config.empty()) {
-    const fs::path desktop = XdgDesktopFromFile(config / "user-dirs.dirs", home);
-    if (IsFolder(desktop)) return desktop;
-  }
+  const fs::path desktop = XdgUserFolder("XDG_DESKTOP_DIR");
+  if (!desktop.empty()) return desktop;
+  const fs::path home = HomeFolder();
   if (home.empty()) return {};
   if (IsFolder(home / "Desktop")) return home / "Desktop";
   return IsFolder(home) ? home : fs::path();

@@ -1,5 +1,7 @@
 #include "platform/gfx/FontResolver.h"
 
+#include <algorithm>
+
 #include <cairo-ft.h>
 #include <fontconfig/fontconfig.h>
 #include FT_TRUETYPE_TABLES_H
@@ -65,6 +67,9 @@ FontResolver::FontResolver() = default;
 
 FontResolver::~FontResolver() {
   FCache.clear();
+  for (auto& entry : FFaces)
+    if (entry.second) FT_Done_Face(entry.second);
+  FFaces.clear();
   if (FLibrary) FT_Done_FreeType(FLibrary);
 }
 
@@ -73,7 +78,71 @@ FT_Library FontResolver::libraryLocked() {
   return FLibrary;
 }
 
-FontResolver::FreeTypeLock::FreeTypeLock(FontResolver& r) : FLock(r.FMutex), FLibrary(r.libraryLocked()) {}
+FontResolver::FreeTypeLock::FreeTypeLock(FontResolver& r)
+    : FResolver(r), FLock(r.FMutex), FLibrary(r.libraryLocked()) {}
+
+FT_Face FontResolver::FreeTypeLock::face(const std::string& path, int index) {
+  auto key = std::make_pair(path, index);
+  auto it = FResolver.FFaces.find(key);
+  if (it != FResolver.FFaces.end()) return it->second;
+  FT_Face face = nullptr;
+  if (!FLibrary || FT_New_Face(FLibrary, path.c_str(), index, &face) != 0) {
+    face = nullptr;
+  } else if (!FT_IS_SCALABLE(face)) {
+    FT_Done_Face(face);
+    face = nullptr;
+  }
+  FResolver.FFaces.emplace(key, face);
+  return face;
+}
+
+std::vector<InstalledFace> FontResolver::installedFaces() {
+  std::vector<InstalledFace> result;
+  PatternRef pattern{FcPatternCreate()};
+  FcObjectSet* objects = FcObjectSetBuild(FC_FILE, FC_INDEX, FC_FULLNAME, FC_FULLNAMELANG, FC_FAMILY, FC_STYLE,
+                                          FC_WEIGHT, FC_SLANT, FC_FONTFORMAT, FC_SCALABLE, nullptr);
+  FcFontSet* set = pattern.p && objects ? FcFontList(nullptr, pattern.p, objects) : nullptr;
+  if (objects) FcObjectSetDestroy(objects);
+  if (!set) return result;
+  auto text = [](FcPattern* p, const char* object, int n) -> const char* {
+    FcChar8* s = nullptr;
+    return FcPatternGetString(p, object, n, &s) == FcResultMatch && s ? reinterpret_cast<const char*>(s) : nullptr;
+  };
+  for (int i = 0; i < set->nfont; ++i) {
+    FcPattern* p = set->fonts[i];
+    const char* file = text(p, FC_FILE, 0);
+    if (!file) continue;
+    InstalledFace f;
+    f.file = file;
+    FcPatternGetInteger(p, FC_INDEX, 0, &f.index);
+    // The English full name when fontconfig has one in several languages.
+    int full = 0;
+    for (int n = 0; const char* lang = text(p, FC_FULLNAMELANG, n); ++n)
+      if (std::string(lang) == "en") {
+        full = n;
+        break;
+      }
+    if (const char* s = text(p, FC_FULLNAME, full)) f.fullName = Utf8ToUnicode(s);
+    for (int n = 0; const char* s = text(p, FC_FAMILY, n); ++n) f.families.push_back(Utf8ToUnicode(s));
+    if (const char* s = text(p, FC_STYLE, 0)) f.style = Utf8ToUnicode(s);
+    double weight = FC_WEIGHT_REGULAR;
+    if (FcPatternGetDouble(p, FC_WEIGHT, 0, &weight) == FcResultMatch)
+      f.weight = static_cast<int>(FcWeightToOpenTypeDouble(weight) + 0.5);
+    int slant = FC_SLANT_ROMAN;
+    FcPatternGetInteger(p, FC_SLANT, 0, &slant);
+    f.italic = slant != FC_SLANT_ROMAN;
+    if (const char* s = text(p, FC_FONTFORMAT, 0)) f.format = s;
+    FcBool scalable = FcFalse;
+    FcPatternGetBool(p, FC_SCALABLE, 0, &scalable);
+    f.scalable = scalable == FcTrue;
+    result.push_back(std::move(f));
+  }
+  FcFontSetDestroy(set);
+  std::sort(result.begin(), result.end(), [](const InstalledFace& a, const InstalledFace& b) {
+    return a.file != b.file ? a.file < b.file : a.index < b.index;
+  });
+  return result;
+}
 
 std::shared_ptr<const FontFace> FontResolver::resolve(const UnicodeString& face, bool bold, bool italic) {
   std::string name = UnicodeToUtf8(face);

@@ -7,6 +7,8 @@
 #include <mutex>
 #include <string>
 #include <tuple>
+#include <utility>
+#include <vector>
 
 #include <cairo.h>
 #include <ft2build.h>
@@ -55,6 +57,19 @@ private:
   cairo_font_face_t* FCairoFace;  // one reference held
 };
 
+// One face of an installed font file, as fontconfig lists it.
+struct InstalledFace {
+  std::string file;  // the full path
+  int index = 0;     // the face's index in a collection (0 for a single-face file)
+  UnicodeString fullName;  // the full name ("DejaVu Sans Bold"), English when fontconfig knows several; may be empty
+  std::vector<UnicodeString> families;  // the family names, fontconfig's first first
+  UnicodeString style;  // "Bold Oblique"
+  int weight = 400;  // OpenType weight (400 regular, 700 bold)
+  bool italic = false;  // italic or oblique
+  std::string format;  // fontconfig's font format: "TrueType", "CFF", "Type 1", "PCF", ...
+  bool scalable = false;
+};
+
 class FontResolver {
 public:
   static FontResolver& Instance();
@@ -64,14 +79,21 @@ public:
   // when the system has no scalable font at all. Results are cached for the process's lifetime.
   std::shared_ptr<const FontFace> resolve(const UnicodeString& face, bool bold, bool italic);
 
+  // Every face fontconfig knows in its current configuration, ordered by file and index. Read afresh on each call.
+  std::vector<InstalledFace> installedFaces();
+
   // The process's FreeType library, held locked while the object lives: FreeType calls on faces opened through it
   // are made under this lock.
   class FreeTypeLock {
   public:
     explicit FreeTypeLock(FontResolver& r);
     FT_Library library() const { return FLibrary; }
+    // Face `index` of a font file opened on the process's library, or null when FreeType cannot open it as a
+    // scalable face. Opened once and kept until the process ends; use it only while a lock is held.
+    FT_Face face(const std::string& path, int index);
 
   private:
+    FontResolver& FResolver;
     std::unique_lock<std::mutex> FLock;
     FT_Library FLibrary;
   };
@@ -88,6 +110,7 @@ private:
   std::mutex FMutex;
   FT_Library FLibrary = nullptr;
   std::map<std::tuple<UnicodeString, bool, bool>, std::shared_ptr<const FontFace>> FCache;
+  std::map<std::pair<std::string, int>, FT_Face> FFaces;  // null for files FreeType refused
 };
 
 }  // namespace gfx

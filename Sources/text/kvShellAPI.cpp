@@ -1,0 +1,452 @@
+#include "text/kvShellAPI.h"
+
+#include <filesystem>
+#include <map>
+#include <unistd.h>
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include "foundation/kvFunctionText.h"
+#include "platform/ListAlgorithms.h"
+#include "platform/ShellFolders.h"
+#include "platform/Streams.h"
+#include "text/MVFont.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------------------------
+// The "name" table.
+
+// Reads Count bytes at Offset; false when they do not all lie inside the stream.
+bool ReadAt(plat::TStream& S, int64_t Size, int64_t Offset, void* Buffer, int64_t Count)
+{
+  if (Offset < 0 || Count < 0 || Offset > Size || Count > Size - Offset) return false;
+  S.SetPosition(Offset);
+  return S.Read(Buffer, Count) == Count;
+}
+
+uint16_t Word(const uint8_t* P) { return static_cast<uint16_t>((P[0] << 8) | P[1]); }
+uint32_t DWord(const uint8_t* P) { return (uint32_t(P[0]) << 24) | (uint32_t(P[1]) << 16) | (uint32_t(P[2]) << 8) | P[3]; }
+
+constexpr uint16_t FullNameID = 4;
+constexpr uint16_t LanguageUSEnglish = 1033;
+
+UnicodeString ReadFullName(plat::TStream& S)
+{
+  const int64_t size = S.Size();
+  uint8_t head[12];
+  if (!ReadAt(S, size, 0, head, 12) || Word(head) != 1 || Word(head + 2) != 0) return {};
+  const int numTables = Word(head + 4);
+  std::vector<uint8_t> dir(size_t(numTables) * 16);
+  if (!ReadAt(S, size, 12, dir.data(), int64_t(dir.size()))) return {};
+  int64_t tableOffset = -1;
+  for (int i = 0; i < numTables; ++i) {
+    const uint8_t* rec = dir.data() + size_t(i) * 16;
+    if (SameText(AsciiToUnicode(std::string(reinterpret_cast<const char*>(rec), 4)), u"name")) {
+      tableOffset = DWord(rec + 8);
+      break;
+    }
+  }
+  if (tableOffset < 0) return {};
+  uint8_t naming[6];
+  if (!ReadAt(S, size, tableOffset, naming, 6) || Word(naming) != 0) return {};
+  const int count = Word(naming + 2);
+  const int64_t storage = tableOffset + Word(naming + 4);
+  std::vector<uint8_t> records(size_t(count) * 12);
+  if (!ReadAt(S, size, tableOffset + 6, records.data(), int64_t(records.size()))) return {};
+
+  const uint8_t* best = nullptr;
+  for (int i = 0; i < count; ++i) {
+    const uint8_t* rec = records.data() + size_t(i) * 12;
+    if (Word(rec + 6) != FullNameID || Word(rec + 8) == 0) continue;
+    const uint16_t lang = Word(rec + 4);
+    if (!best) {
+      best = rec;
+    } else {
+      const uint16_t bestLang = Word(best + 4);
+      if ((lang == LanguageUSEnglish && bestLang != LanguageUSEnglish) || (lang == 0 && bestLang != 0)) best = rec;
+    }
+  }
+  if (!best) return {};
+  const uint16_t platform = Word(best), encoding = Word(best + 2), length = Word(best + 8);
+  std::vector<uint8_t> text(length);
+  if (!ReadAt(S, size, storage + Word(best + 10), text.data(), length)) return {};
+  UnicodeString result;
+  if ((platform == 0 || platform == 3) && (encoding == 0 || encoding == 1)) {
+    for (size_t i = 0; i + 1 < text.size(); i += 2) result += static_cast<char16_t>(Word(text.data() + i));
+  } else if ((platform == 1 || platform == 2) && encoding == 0) {
+    for (uint8_t b : text) result += static_cast<char16_t>(b);
+  }
+  return result;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Table entries.
+
+UnicodeString FaceNameOf(const gfx::InstalledFace& F, const UnicodeString& AFileName)
+{
+  UnicodeString face;
+  if (FontTypeOfFile(AFileName) == ftTTF) face = ReadTrueTypeFullName(Utf8ToUnicode(F.file));
+  if (face.empty()) face = F.fullName;
+  if (face.empty() && !F.families.empty() && !F.families.front().empty()) {
+    face = F.families.front();
+    if (F.weight >= 700) face += u" Bold";
+    if (F.italic) face += u" Italic";
+  }
+  const size_t cut = face.find(u" (");
+  if (cut != UnicodeString::npos) face.resize(cut);
+  return TrimSpaces(face);
+}
+
+// Sorts a list of entry indexes by the lines they select.
+struct IndexSortOps {
+  std::vector<int>& Items;
+  const plat::TStringList& Lines;
+  UnicodeString PivotLine;
+
+  int Cmp(int I, const UnicodeString& S) const { return CompareText(Lines.Get(Items[size_t(I)]), S); }
+  void Pivot(int I) { PivotLine = Lines.Get(Items[size_t(I)]); }
+  bool BeforePivot(int I) const { return Cmp(I, PivotLine) < 0; }
+  bool AfterPivot(int J) const { return Cmp(J, PivotLine) > 0; }
+  bool Less(int A, int B) const { return Cmp(A, Lines.Get(Items[size_t(B)])) < 0; }
+  void Swap(int A, int B) { std::swap(Items[size_t(A)], Items[size_t(B)]); }
+};
+
+void SortIndexList(std::vector<int>& Items, const plat::TStringList& Lines)
+{
+  Items.resize(size_t(Lines.Count()));
+  for (size_t i = 0; i < Items.size(); ++i) Items[i] = int(i);
+  IndexSortOps ops{Items, Lines, {}};
+  plat::HoareSortRange(ops, 0, int(Items.size()) - 1, 0);
+}
+
+// The entry of a name: a binary search over the sorted indexes, else the first equal line.
+int FindIndex(const std::vector<int>& Sorted, const plat::TStringList& Lines, const UnicodeString& S)
+{
+  int at = 0;
+  if (plat::FindSorted(int(Sorted.size()), true,
+                       [&](int I) { return CompareText(Lines.Get(Sorted[size_t(I)]), S); }, at))
+    return Sorted[size_t(at)];
+  for (int i = 0; i < Lines.Count(); ++i)
+    if (SameText(Lines.Get(i), S)) return i;
+  return -1;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------------------------
+
+TkvFontType FontTypeOfFile(const UnicodeString& AFileName)
+{
+  const size_t dot = AFileName.rfind(u'.');
+  const size_t slash = AFileName.find_last_of(u"/\\");
+  if (dot == UnicodeString::npos || (slash != UnicodeString::npos && dot < slash)) return ftUndefined;
+  const UnicodeString ext = UpperCase(AFileName.substr(dot));
+  if (ext == u".TTF") return ftTTF;
+  if (ext == u".TTC") return ftTTC;
+  if (ext == u".FON") return ftFON;
+  if (ext == u".SHX") return ftSHX;
+  return ftUndefined;
+}
+
+UnicodeString ReadTrueTypeFullName(plat::TStream& AStream)
+{
+  try {
+    return ReadFullName(AStream);
+  } catch (const Exception&) {
+    return {};
+  }
+}
+
+UnicodeString ReadTrueTypeFullName(const UnicodeString& AFileName)
+{
+  try {
+    plat::TFileStream s(fs::path(UnicodeToUtf8(AFileName)), plat::fmOpenRead);
+    return ReadFullName(s);
+  } catch (const Exception&) {
+    return {};
+  }
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// TkvTableFonts
+
+TkvTableFonts::TkvTableFonts() = default;
+TkvTableFonts::~TkvTableFonts() = default;
+
+void TkvTableFonts::LoadFonts()
+{
+  {
+    std::lock_guard<std::mutex> guard(FLock);
+    if (FAddedFonts) return;
+    FAddedFonts = true;
+  }
+  AddInstalledFaces(gfx::FontResolver::Instance().installedFaces());
+}
+
+void TkvTableFonts::AddInstalledFaces(const std::vector<gfx::InstalledFace>& AFaces)
+{
+  // The names are read outside the lock: reading font files takes time.
+  std::vector<std::pair<UnicodeString, UnicodeString>> entries;
+  for (const gfx::InstalledFace& f : AFaces) {
+    const UnicodeString file = Utf8ToUnicode(fs::path(f.file).filename().string());
+    UnicodeString face = FaceNameOf(f, file);
+    if (!file.empty() && !face.empty()) entries.emplace_back(std::move(face), file);
+  }
+  std::lock_guard<std::mutex> guard(FLock);
+  for (const auto& [face, file] : entries) {
+    FFontNames.Add(face);
+    FFontFiles.AddObject(file, reinterpret_cast<void*>(static_cast<uintptr_t>(FontTypeOfFile(file))));
+  }
+  SortIndexes();
+}
+
+void TkvTableFonts::SortIndexes()
+{
+  SortIndexList(FSortNames, FFontNames);
+  SortIndexList(FSortFiles, FFontFiles);
+}
+
+void TkvTableFonts::EnsureLoaded()
+{
+  bool empty;
+  {
+    std::lock_guard<std::mutex> guard(FLock);
+    empty = FFontNames.Count() == 0 || FFontFiles.Count() == 0;
+  }
+  if (empty) LoadFonts();
+}
+
+int TkvTableFonts::IndexOfName(const UnicodeString& AFontName) const
+{
+  return FindIndex(FSortNames, FFontNames, AFontName);
+}
+
+int TkvTableFonts::IndexOfFile(const UnicodeString& AFileName) const
+{
+  return FindIndex(FSortFiles, FFontFiles, AFileName);
+}
+
+UnicodeString TkvTableFonts::GetFileName(const UnicodeString& AFontName)
+{
+  EnsureLoaded();
+  std::lock_guard<std::mutex> guard(FLock);
+  const int i = IndexOfName(AFontName);
+  return i >= 0 && i < FFontFiles.Count() ? FFontFiles.Get(i) : UnicodeString();
+}
+
+UnicodeString TkvTableFonts::GetFontName(const UnicodeString& AFileName)
+{
+  EnsureLoaded();
+  std::lock_guard<std::mutex> guard(FLock);
+  const int i = IndexOfFile(AFileName);
+  return i >= 0 && i < FFontNames.Count() ? FFontNames.Get(i) : UnicodeString();
+}
+
+TkvFontType TkvTableFonts::GetFontType(const UnicodeString& AFontName)
+{
+  EnsureLoaded();
+  std::lock_guard<std::mutex> guard(FLock);
+  const int i = IndexOfName(AFontName);
+  if (i < 0 || i >= FFontFiles.Count()) return ftUndefined;
+  return static_cast<TkvFontType>(reinterpret_cast<uintptr_t>(FFontFiles.GetObject(i)));
+}
+
+int TkvTableFonts::Count()
+{
+  EnsureLoaded();
+  std::lock_guard<std::mutex> guard(FLock);
+  return FFontNames.Count();
+}
+
+UnicodeString TkvTableFonts::FontNameAt(int Index)
+{
+  std::lock_guard<std::mutex> guard(FLock);
+  return FFontNames.Get(Index);
+}
+
+UnicodeString TkvTableFonts::FileNameAt(int Index)
+{
+  std::lock_guard<std::mutex> guard(FLock);
+  return FFontFiles.Get(Index);
+}
+
+TkvTableFonts& TableFonts()
+{
+  static TkvTableFonts table;
+  return table;
+}
+
+UnicodeString GetFontFileName(const UnicodeString& AFaceName) { return TableFonts().GetFileName(AFaceName); }
+UnicodeString GetFontNameOfFile(const UnicodeString& AFileName) { return TableFonts().GetFontName(AFileName); }
+TkvFontType GetFontTypeOfFace(const UnicodeString& AFaceName) { return TableFonts().GetFontType(AFaceName); }
+
+bool IsNotTrueTypeFace(const UnicodeString& AFaceName)
+{
+  const TkvFontType t = GetFontTypeOfFace(AFaceName);
+  return t != ftTTF && t != ftTTC;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// The font-families document
+
+namespace {
+
+constexpr int TrueTypeFontType = 4;
+constexpr int RasterFontType = 1;
+
+int EnumFontType(const gfx::InstalledFace& F)
+{
+  if (F.format == "TrueType" || F.format == "CFF") return TrueTypeFontType;
+  return F.scalable ? 0 : RasterFontType;
+}
+
+int EnumFontFlags(const gfx::InstalledFace& F)
+{
+  int flags = 0;
+  if (F.italic) flags |= 0x1;
+  if (F.weight >= 700) flags |= 0x20;
+  if (flags == 0) flags |= 0x40;
+  if (F.format == "CFF") flags |= 0x20000;
+  return flags;
+}
+
+}  // namespace
+
+TObjectPtr<TkvNode> BuildFontFamiliesDocument(const std::vector<gfx::InstalledFace>& AFaces)
+{
+  TObjectPtr<TkvNode> root(new TkvNode());
+  root->SetName(u"Fonts");
+  root->AddAttribNV(u"version", u"1.0");
+  std::map<UnicodeString, TkvNode*> fullNames;  // compared case-sensitively
+  for (const gfx::InstalledFace& f : AFaces) {
+    if (f.fullName.empty()) continue;
+    for (const UnicodeString& family : f.families) {
+      if (family.empty()) continue;
+      TkvNode*& full = fullNames[f.fullName];
+      if (!full) {
+        full = root->AddChildNV(u"FullName", u"");
+        full->AddAttribNV(u"name", f.fullName);
+      }
+      if (full->GetNodeByAttribValue(u"FaceName", u"name", family, true)) continue;  // the first entry wins
+      TkvNode* face = full->AddChildNV(u"FaceName", u"");
+      face->AddAttribNV(u"name", family);
+      face->AddAttribNV(u"Style", f.style);
+      face->AddAttribNV(u"CharSet", u"1");
+      face->AddAttribNV(u"FontType", IntToStr(EnumFontType(f)));
+      face->AddAttribNV(u"FontFlags", IntToStr(EnumFontFlags(f)));
+      face->AddAttribNV(u"Script", u"");
+    }
+  }
+  return root;
+}
+
+const TkvNode& FontFamiliesDocument()
+{
+  static const TObjectPtr<TkvNode> document =
+      BuildFontFamiliesDocument(gfx::FontResolver::Instance().installedFaces());
+  return *document;
+}
+
+int GetFaceTrueTypeKind(const TkvNode& ADocument, const UnicodeString& AFaceName)
+{
+  for (int i = 0; i < ADocument.ChildNodesCount(); ++i) {
+    auto* full = dynamic_cast<const TkvNode*>(ADocument.GetChildNode(i));
+    if (!full || full->Name() != u"FullName") continue;
+    const TkvNodeSample* face = full->GetNodeByAttribValue(u"FaceName", u"name", AFaceName, false);
+    if (!face) continue;
+    const TkvNodeSample* type = face->GetAttributeByName(u"FontType");
+    const int t = type ? StrToIntDef(type->Value(), 0) : 0;
+    if (t & TrueTypeFontType) return 1;
+    return t == 0 ? -1 : 0;
+  }
+  return -1;
+}
+
+int GetFaceTrueTypeKind(const UnicodeString& AFaceName)
+{
+  return GetFaceTrueTypeKind(FontFamiliesDocument(), AFaceName);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+
+bool FontHasGlyph(TmvFont& AFont, uint32_t ACode)
+{
+  AFont.SetHeight(5472);
+  const TmvFontStyles style = AFont.Style();
+  auto face = gfx::FontResolver::Instance().resolve(AFont.Name(), style.Contains(fmBold), style.Contains(fmItalic));
+  if (!face) return false;
+  gfx::FontResolver::FreeTypeLock lock(gfx::FontResolver::Instance());
+  FT_Face ft = lock.face(face->path(), face->index());
+  return ft && FT_Get_Char_Index(ft, ACode) != 0;
+}
+
+UnicodeString RemoveStyleFromFaceName(const UnicodeString& AName)
+{
+  size_t cut = UnicodeString::npos;
+  for (const char16_t* mark : {u" Bold", u" Italic", u"  ("}) cut = std::min(cut, AName.find(mark));
+  return cut == UnicodeString::npos ? AName : AName.substr(0, cut);
+}
+
+TmvFontStyles FontStyleFlagsFromName(const UnicodeString& AName)
+{
+  TmvFontStyles result;
+  if (AName.find(u" Bold") != UnicodeString::npos) result.Include(fmBold);
+  if (AName.find(u" Italic") != UnicodeString::npos) result.Include(fmItalic);
+  return result;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Folders
+
+namespace {
+
+UnicodeString FolderText(const fs::path& P)
+{
+  std::error_code ec;
+  if (P.empty() || !fs::is_directory(P, ec)) return {};
+  UnicodeString s = Utf8ToUnicode(P.string());
+  if (s.back() != u'/') s += u'/';
+  return s;
+}
+
+// The first font folder the user may write to that lies in the user's own folders, else the first one.
+UnicodeString FindFontsFolder()
+{
+  const auto& folders = plat::FontFolders();
+  const fs::path data = plat::XdgBaseFolder("XDG_DATA_HOME", ".local/share");
+  const char* homeEnv = std::getenv("HOME");
+  const std::string home = homeEnv ? homeEnv : "";
+  for (const fs::path& f : folders) {
+    const std::string s = f.string();
+    const bool own = (!home.empty() && s.rfind(home + "/", 0) == 0) || (!data.empty() && s.rfind(data.string(), 0) == 0);
+    if (own && access(s.c_str(), W_OK) == 0) return FolderText(f);
+  }
+  return folders.empty() ? UnicodeString() : FolderText(folders.front());
+}
+
+}  // namespace
+
+const UnicodeString& GetFontsFolder()
+{
+  static const UnicodeString folder = FindFontsFolder();
+  return folder;
+}
+
+bool GetSpecialFolderPath(int ACSIDL, UnicodeString& APath)
+{
+  switch (ACSIDL) {
+    case CSIDL_DESKTOP:
+    case CSIDL_DESKTOPDIRECTORY: APath = FolderText(plat::DesktopFolder()); break;
+    case CSIDL_PERSONAL: APath = FolderText(plat::XdgUserFolder("XDG_DOCUMENTS_DIR")); break;
+    case CSIDL_TEMPLATES: APath = FolderText(plat::XdgUserFolder("XDG_TEMPLATES_DIR")); break;
+    case CSIDL_FONTS: APath = GetFontsFolder(); break;
+    case CSIDL_APPDATA: APath = FolderText(plat::XdgBaseFolder("XDG_CONFIG_HOME", ".config")); break;
+    case CSIDL_INTERNET_CACHE: APath = FolderText(plat::XdgBaseFolder("XDG_CACHE_HOME", ".cache")); break;
+    default: APath.clear();
+  }
+  return !APath.empty();
+}
