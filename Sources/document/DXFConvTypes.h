@@ -38,6 +38,17 @@ class TkvDXFBlock;
 class TkvDXFLayer;
 class TkvDXFLineType;
 class TkvCADExtendedData;
+// The document's own parts.
+class TkvDXFSectionTables;
+class TkvDXFSectionObjects;
+class TkvDXFSectionBlocks;
+class TkvMapEntities;
+class TkvView;
+class TkvDXFStyle;
+class TkvDXFDimensionStyle;
+class TkvDXFLayout;
+class TkvDXFBlockRecord;
+class TkvDXFBlockRecords;
 
 // The containers of a document, in this order (the document's section table).
 enum TConvSection : uint8_t {
