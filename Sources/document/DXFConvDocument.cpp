@@ -293,6 +293,27 @@ void TkvDXFConverter::ClearSteps()
   FStatus = stDefault;
 }
 
+void TkvDXFConverter::ClearBlocksKeepLayoutSpaces()
+{
+  struct TStatusGuard {
+    TConvStatus& Status;
+    TConvStatus Saved;
+    ~TStatusGuard() { Status = Saved; }
+  } guard{FStatus, FStatus};
+  FStatus = stClearing;
+  FCount = 0;
+  TkvDXFGroup* blocks = FSections[csBlocks];
+  if (!blocks) return;
+  // Leaving BLOCKS takes a block out of its name index; the layout blocks stay indexed under their names.
+  for (int i = blocks->GetCount() - 1; i >= 0; --i) {
+    auto* block = EntityAs<TkvDXFBlock>(blocks->GetEntity(i));
+    if (block && block->GetLayout() && block->GetLayout()->GetPaperSpaceBlockIfAny() == block)
+      block->Clear(true);
+    else
+      FreeObject(blocks->DeleteEntity(i));
+  }
+}
+
 void TkvDXFConverter::DetachSection(TkvDXFEntity* ASection)
 {
   if (!ASection) return;
@@ -638,7 +659,7 @@ TkvDXFEntity* TkvDXFConverter::NewNamedEntity(TkvDXFEntity* AOwner, TClass AClas
     if (TkvDXFEntity* existing = AOwner->FindEntByName(AName)) return existing;
   TObjectPtr<TkvDXFEntity> object = CreateInstance<TkvDXFEntity>(AClass);
   if (!object) return nullptr;
-  if (FOnCreate) FOnCreate(object.get());
+  DoCreate(object.get());
   object->SetConverter(this);
   if (!AName.empty()) object->SetName(AName);
   if (AOwner && AOwner->AddEntity(object.get()) < 0) return nullptr;  // refused: freed here

@@ -140,6 +140,9 @@ public:
   // Empties the document for a read (see the source); the status is kept when it was stLoading. A step that fails
   // still leaves the status right, and the failure goes on.
   void Clear();
+  // Empties BLOCKS but keeps the layout blocks (emptied); every other block is freed. The status is stClearing
+  // meanwhile and comes back afterwards, also when a step fails.
+  void ClearBlocksKeepLayoutSpaces();
 
   // --- Sections and tables ----------------------------------------------------------------------------------------
   // The container of a section; csEntities answers the block of the model layout (made when missing); nil when
@@ -363,6 +366,11 @@ public:
   std::vector<TkvDXFEntity*>& XRefs() { return FXRefs; }
 
   // --- Events and switches -----------------------------------------------------------------------------------------
+  // Fires OnCreate for a newly made object of the model (readers call it for the objects they make).
+  void DoCreate(TObject* AObject)
+  {
+    if (FOnCreate && AObject) FOnCreate(AObject);
+  }
   TNotifyEvent GetOnCreate() const { return FOnCreate; }
   void SetOnCreate(TNotifyEvent AValue) { FOnCreate = AValue; }
   TNotifyEvent GetOnLayoutAdd() const { return FOnLayoutAdd; }

@@ -249,6 +249,24 @@ TEST(DocumentContent, ClearKeepsTheMainSectionsAndTheFirstTwoLayouts)
   doc->Clear();
 }
 
+TEST(DocumentContent, ClearingBlocksKeepsTheLayoutBlocksEmpty)
+{
+  auto doc = Make<TkvDXFConverter>();
+  TkvDXFGroup* model = doc->GetSection(csEntities);
+  model->AddEntity(NewEntity());
+  bool freed = false;
+  TkvDXFBlock* other = itest::NewBlock(u"Other", &freed);
+  other->AddEntity(NewEntity());
+  doc->GetSection(csBlocks)->AddEntity(other);
+  doc->ClearBlocksKeepLayoutSpaces();
+  EXPECT_TRUE(freed);
+  EXPECT_EQ(doc->GetStatus(), stDefault);
+  EXPECT_EQ(doc->GetSection(csBlocks)->GetCount(), 1);
+  EXPECT_EQ(model->GetCount(), 0);
+  EXPECT_EQ(doc->BlockByName(u"*MODEL_SPACE"), model);
+  EXPECT_EQ(doc->BlockByName(u"Other"), nullptr);
+}
+
 TEST(DocumentContent, SHXSearchPathAndSourceSentinel)
 {
   struct Case {
