@@ -163,7 +163,11 @@ void TkvDXFConverter::Free()
 {
   EndReading();
   PrepareDestroy();
-  Clear();
+  try {
+    Clear();
+  } catch (...) {
+    // Freeing goes on: what Clear left is freed with the sections below.
+  }
   FStatus = stDestroying;
   FreeContents();
   DestroyExtraData();
@@ -437,7 +441,7 @@ void TkvDXFConverter::DispatchObjectsNotify(void* Self, void* Ptr, TListNotifica
     return;
   }
   // Any other dictionary: layers that had it as their extension dictionary lose it.
-  if (!dynamic_cast<TkvDXFDictionary*>(child)) return;
+  if (!dynamic_cast<TkvDXFDictionary*>(child) || document->FEntityDictionary->Count() == 0) return;
   if (TkvDXFGroup* layers = document->FSections[csLayers])
     for (TkvDXFEntity* layer : *layers)
       if (layer->GetDictionary() == child) layer->SetDictionary(nullptr);

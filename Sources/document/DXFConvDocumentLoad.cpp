@@ -293,36 +293,9 @@ void ResolveLinksTree(TkvDXFEntity* AContainer, TkvDXFConverter* AConverter)
   AContainer->ResolveLinks(AConverter);
 }
 
-namespace {
-
-// Runs AStep on everything under AObject, children before their owner, AObject last. The walk keeps its own stack
-// (nesting from a file cannot exhaust the call stack) and takes the child lists as they are when it reaches them.
-template <class TStep>
-void PostOrder(TkvDXFEntity* AObject, TStep AStep)
-{
-  if (!AObject) return;
-  struct Frame {
-    TkvDXFEntity* Object;
-    int Next;
-  };
-  std::vector<Frame> stack{{AObject, 0}};
-  while (!stack.empty()) {
-    Frame& frame = stack.back();
-    if (frame.Next < frame.Object->GetCount()) {
-      if (TkvDXFEntity* child = frame.Object->GetEntity(frame.Next++)) stack.push_back({child, 0});
-      continue;
-    }
-    TkvDXFEntity* object = frame.Object;
-    stack.pop_back();
-    AStep(object);
-  }
-}
-
-}  // namespace
-
 void ResolveLinksPostOrder(TkvDXFEntity* AObject, TkvDXFConverter* AConverter)
 {
-  PostOrder(AObject, [AConverter](TkvDXFEntity* AEntity) { AEntity->ResolveLinks(AConverter); });
+  ForEachPostOrder(AObject, [AConverter](TkvDXFEntity* AEntity) { AEntity->ResolveLinks(AConverter); });
 }
 
 void LoadsItems(TkvDXFEntity* AContainer, TkvDXFConverter* AConverter)
@@ -334,7 +307,7 @@ void LoadsItems(TkvDXFEntity* AContainer, TkvDXFConverter* AConverter)
 void LoadsPostOrder(TkvDXFEntity* AObject, TkvDXFConverter* AConverter)
 {
   if (!AConverter) return;
-  PostOrder(AObject, [AConverter](TkvDXFEntity* AEntity) { AConverter->Loads(AEntity); });
+  ForEachPostOrder(AObject, [AConverter](TkvDXFEntity* AEntity) { AConverter->Loads(AEntity); });
 }
 
 void ResolveConverterLinks(TkvDXFConverter* AConverter)

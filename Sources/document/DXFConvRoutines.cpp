@@ -32,23 +32,5 @@ TkvLines* SharedEmptyLines() { return nullptr; }
 
 void ClearHandlesTree(TkvDXFEntity* AObject)
 {
-  if (!AObject) return;
-  // A stack of our own: nesting from a file cannot exhaust the call stack.
-  struct Frame {
-    TkvDXFEntity* Object;
-    int Next;
-  };
-  AObject->SetHandle(0);
-  std::vector<Frame> stack{{AObject, 0}};
-  while (!stack.empty()) {
-    Frame& frame = stack.back();
-    if (frame.Next < frame.Object->GetCount()) {
-      TkvDXFEntity* child = frame.Object->GetEntity(frame.Next++);
-      if (!child) continue;
-      child->SetHandle(0);
-      stack.push_back({child, 0});
-    } else {
-      stack.pop_back();
-    }
-  }
+  ForEachPostOrder(AObject, [](TkvDXFEntity* AEntity) { AEntity->SetHandle(0); });
 }

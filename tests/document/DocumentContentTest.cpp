@@ -154,6 +154,41 @@ TEST(DocumentContent, TheEndOfALoadBringsTheStandardContent)
   EXPECT_EQ(doc->LayoutsCount(), 1);
 }
 
+TEST(DocumentContent, NotificationsKeepTheSectionReferences)
+{
+  auto doc = Make<TkvDXFConverter>();
+  TkvDXFGroup* objects = doc->GetSection(csObjects);
+  TkvDXFGroup* images = doc->GetSection(csImageDefs);
+  EXPECT_TRUE(doc->ExtractFromTable(objects, images));
+  EXPECT_EQ(doc->GetSection(csImageDefs), nullptr);
+  FreeObject(images);
+  // The names the files use are followed too, exactly as written.
+  for (const auto& [name, section] : {std::pair{u"ACAD_IMAGE_DICT", csImageDefs}, {u"ACAD_MLINESTYLE", csMLineStyles},
+                                      {u"ACAD_TABLESTYLE", csTableStyles}}) {
+    auto* dictionary = new TkvDXFDictionary();
+    dictionary->SetName(name);
+    objects->AddEntity(dictionary);
+    EXPECT_EQ(doc->GetSection(section), dictionary) << UnicodeToUtf8(name);
+  }
+  auto* lower = new TkvDXFDictionary();
+  lower->SetName(u"acad_group");
+  objects->AddEntity(lower);
+
+  // A dictionary that leaves OBJECTS is no layer's extension dictionary any more.
+  TkvDXFLayer* layer = doc->LayerByName(u"L");
+  layer->SetDictionary(lower);
+  EXPECT_EQ(layer->GetDictionary(), lower);
+  objects->RemoveEntity(lower);
+  EXPECT_EQ(layer->GetDictionary(), nullptr);
+  FreeObject(lower);
+
+  // A table of another class under a table's name is not taken as that table.
+  auto* plain = new TkvDXFGroupName();
+  plain->SetName(u"STYLE");
+  doc->GetSection(csTables)->AddEntity(plain);
+  EXPECT_EQ(doc->GetSection(csStyles), nullptr);
+}
+
 TEST(DocumentContent, CleaningLayoutsKeepsLayoutsWithEntities)
 {
   auto doc = Make<TkvDXFConverter>();
