@@ -1,10 +1,10 @@
 // Free routines and module-wide objects of the document module.
 //
-// BUILT SO FAR: the box routines the containers and the viewport cut use, and the walks ClearHandlesTree and
-// ForEachPostOrder. STILL TO COME with the document-level
-// routines: the standard line types, the colour, layer and line-weight resolution for drawing, the file-extension
-// registry, the layer true colours, the registration of the model classes in the class registry, and the shared
-// empty dash pattern (SharedEmptyLines answers nil until the dash-pattern engine exists).
+// BUILT SO FAR: the box routines the containers and the viewport cut use, and the tree walks (ClearHandlesTree,
+// ForEachPostOrder). STILL TO COME with the document-level routines: the standard line types, the colour, layer and
+// line-weight resolution for drawing, the file-extension registry, the layer true colours, the registration of the
+// model classes in the class registry, and the shared empty dash pattern (SharedEmptyLines answers nil until the
+// dash-pattern engine exists).
 #pragma once
 
 #include <vector>
