@@ -71,6 +71,6 @@ TkvDXFBlock* NewBlock(const UnicodeString& AName, bool* ADestroyed = nullptr);
 TTestBlockInsert* NewInsert(TkvDXFBlock* ABlock);
 // An entity of box ABox on ALayer.
 dtest::TTestEntity* NewBoxEntity(const TFRect& ABox, TkvDXFEntity* ALayer = nullptr,
-                                 TkvCADEntities AKind = cePoint);
+                                 TkvCADEntities AKind = ceLine);
 
 }  // namespace itest
