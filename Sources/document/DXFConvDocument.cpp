@@ -1,28 +1,226 @@
-// The drawing document: the part the entity layer calls (see the header for what is still to come).
+// The drawing document: creation and destruction, the section table and the notifications that keep it current,
+// named lookups, the objects it creates, layouts, header values and the reading state. Handles, the Loads protocol
+// and the after-load passes are in DXFConvDocumentLoad.cpp.
 #include "document/DXFConvDocument.h"
 
-#include <unordered_map>
+#include <algorithm>
 
+#include "document/DXFConvBlocks.h"
 #include "document/DXFConvDictionaries.h"
 #include "document/DXFConvGroups.h"
+#include "document/DXFConvHandleMap.h"
+#include "document/DXFConvLayers.h"
+#include "document/DXFConvLayouts.h"
+#include "document/DXFConvSections.h"
+#include "entities/DXFConvDimStyles.h"
+#include "foundation/kvFunctionColors.h"
+#include "foundation/kvFunctionFiles.h"
+#include "foundation/kvFunctionLists.h"
+#include "text/DXFConvTextStyles.h"
+#include "text/SHX.h"
 
-KV_IMPLEMENT_CLASS(TkvDXFConverter, TkvListObject)
+KV_IMPLEMENT_CLASS_EX(TkvDXFConverter, TkvListObject::StaticClass(), u"Converter")
 
-// The objects waiting for a generated handle, in the order they came; an object leaving the queue leaves a gap.
-struct TkvDXFConverter::TGeneratedHandles {
-  std::vector<TkvDXFEntity*> Queue;
-  std::unordered_map<TkvDXFEntity*, size_t> Index;
+TkvCADFindFont& DefaultFindFontHook()
+{
+  static TkvCADFindFont hook = nullptr;
+  return hook;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// The section table.
+
+namespace {
+
+struct TSectionInfo {
+  const char16_t* Name;
+  TClass (*Container)();
+  TClass (*Item)();
+};
+
+// A class the model does not have yet.
+TClass NoClass() { return nullptr; }
+
+const TSectionInfo SectionTable[ConvSectionCount] = {
+    {u"TABLES", &TkvDXFSectionTables::StaticClass, &TkvDXFTable::StaticClass},
+    {u"BLOCKS", &TkvDXFSectionBlocks::StaticClass, &TkvDXFBlock::StaticClass},
+    {u"ENTITIES", &TkvDXFBlock::StaticClass, &TkvDXFEntity::StaticClass},
+    {u"LTYPE", &TkvDXFTable::StaticClass, &TkvDXFLineType::StaticClass},
+    {u"LAYER", &TkvDXFTable::StaticClass, &TkvDXFLayer::StaticClass},
+    {u"STYLE", &TkvDXFTable::StaticClass, &TkvDXFStyle::StaticClass},
+    {u"DIMSTYLE", &TkvDXFTable::StaticClass, &TkvDXFDimensionStyle::StaticClass},
+    {u"BLOCK_RECORD", &TkvDXFBlockRecords::StaticClass, &TkvDXFBlockRecord::StaticClass},
+    {u"VPORT", &TkvDXFTable::StaticClass, &NoClass},             // VPORT items come with the viewports
+    {u"MLINESTYLES", &TkvDXFDictionary::StaticClass, &NoClass},  // multi-line styles come with multi-lines
+    {u"IMAGEDEFS", &TkvDXFDictionary::StaticClass, &NoClass},    // image definitions come with images
+    {u"LAYOUTS", &TkvDXFDictionary::StaticClass, &TkvDXFLayout::StaticClass},
+    {u"TABLESTYLES", &TkvDXFDictionary::StaticClass, &NoClass},  // table styles come with tables
+    {u"OBJECTS", &TkvDXFSectionObjects::StaticClass, &TkvDXFDictionary::StaticClass},
+};
+
+bool IsSection(TConvSection ASection) { return ASection < ConvSectionCount; }
+
+}  // namespace
+
+const char16_t* ConvSectionName(TConvSection ASection) { return IsSection(ASection) ? SectionTable[ASection].Name : u""; }
+
+TClass ConvSectionContainerClass(TConvSection ASection)
+{
+  return IsSection(ASection) ? SectionTable[ASection].Container() : nullptr;
+}
+
+TClass ConvSectionItemClass(TConvSection ASection)
+{
+  return IsSection(ASection) ? SectionTable[ASection].Item() : nullptr;
+}
+
+UnicodeString BuildSHXSearchPath(const std::vector<UnicodeString>& AProfileFolders, const UnicodeString& AExtra)
+{
+  UnicodeString path;
+  for (const UnicodeString& folder : AProfileFolders) path += folder + u";";
+  path += AExtra;
+  for (size_t i = path.find(u";;"); i != UnicodeString::npos; i = path.find(u";;", i)) path.erase(i, 1);
+  if (!path.empty() && path.front() == u';') path.erase(0, 1);
+  if (path.empty() || path.back() != u';') path += u';';
+  return path;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Creation and destruction.
+
+// The document's own counted holds on the four containers it keeps across Clear.
+struct TkvDXFConverter::TKept {
+  TkvTableItem Tables, Objects, Blocks, Layouts;
 };
 
 TkvDXFConverter::TkvDXFConverter() : TkvDXFConverter(TkvConverterParams{}) {}
 
-TkvDXFConverter::TkvDXFConverter(const TkvConverterParams& AParams) : FEntityDictionary(new TkvCollection())
+TkvDXFConverter::TkvDXFConverter(const TkvConverterParams& AParams)
+    : FMapEntities(new TkvMapEntities(this)), FEntityDictionary(new TkvCollection()), FKept(new TKept())
 {
-  if (AParams.CheckHandles) FGeneratedHandles = std::make_unique<TGeneratedHandles>();
   FEntityDictionary->SetDuplicates(dupIgnore);
+  FFileName = AParams.FileName;
+  if (AParams.CheckHandles) CreateGeneratedHandles();
+  FOnFindFont = DefaultFindFontHook();
+
+  // SECTIONS with TABLES, OBJECTS and BLOCKS; OBJECTS with MLINESTYLES, LAYOUTS and IMAGEDEFS.
+  FMain.reset(static_cast<TkvDXFSection*>(NewNamedEntity(nullptr, TkvDXFSection::StaticClass(), u"SECTIONS")));
+  SetGroupListNotify(FMain.get(), {&DispatchMainNotify, this});
+  auto* tables = static_cast<TkvDXFSection*>(NewNamedEntity(FMain.get(), TkvDXFSectionTables::StaticClass(), u"TABLES"));
+  SetGroupListNotify(tables, {&DispatchTablesNotify, this});
+  auto* objects =
+      static_cast<TkvDXFSection*>(NewNamedEntity(FMain.get(), TkvDXFSectionObjects::StaticClass(), u"OBJECTS"));
+  SetGroupListNotify(objects, {&DispatchObjectsNotify, this});
+  auto* blocks = static_cast<TkvDXFSection*>(NewNamedEntity(FMain.get(), TkvDXFSectionBlocks::StaticClass(), u"BLOCKS"));
+  NewNamedEntity(objects, TkvDXFDictionary::StaticClass(), u"MLINESTYLES");
+  auto* layouts = static_cast<TkvDXFTable*>(NewNamedEntity(objects, TkvDXFDictionary::StaticClass(), u"LAYOUTS"));
+  SetGroupListNotify(layouts, {&DispatchLayoutsNotify, this});
+  NewNamedEntity(objects, TkvDXFDictionary::StaticClass(), u"IMAGEDEFS");
+  FKept->Tables.SetItem(tables);
+  FKept->Objects.SetItem(objects);
+  FKept->Blocks.SetItem(blocks);
+  FKept->Layouts.SetItem(layouts);
+
+  FNumberOfPartsInSpline = GetSplinePartsSetting();
+  FNumberOfPartsInCircle = GetCirclePartsSetting();
+
+  // The model layout (named "Model" by the layout itself) and "Layout1".
+  AddLayout(new TkvDXFLayout());
+  auto* paper = new TkvDXFLayout();
+  paper->SetName(u"Layout1");
+  AddLayout(paper);
+
+  // The SHX search path: the support folders of the CAD profiles (none on this platform unless the registry facade
+  // is given some), then the library's extra path.
+  std::vector<UnicodeString> folders;
+  if (LibrarySettings().UseProfileSupportPaths) CollectProfileSupportPaths(&folders);
+  FSHXFonts = std::make_unique<TkvSHXFontList>(BuildSHXSearchPath(folders, LibrarySettings().ExtraSHXSearchPath),
+                                               LibrarySettings().DefaultSHXFont);
+  FUseSHXFonts = LibrarySettings().UseSHXFonts;
+  ResetHeadVars();
 }
 
-TkvDXFConverter::~TkvDXFConverter() { ClearEntityDictionary(); }
+TObjectPtr<TkvDXFConverter> TkvDXFConverter::CreateFromFile(TClass AClass, const UnicodeString& AFileName)
+{
+  TObjectPtr<TkvDXFConverter> document = CreateInstance<TkvDXFConverter>(AClass);
+  if (!document) return nullptr;
+  document->AfterCreate();
+  document->ResetHeadVars();
+  document->FFileName = AFileName;
+  return document;
+}
+
+TkvDXFConverter::~TkvDXFConverter()
+{
+  // A document deleted without Free (a failed constructor of a derived class) still frees its model.
+  if (!FDestroyed) FreeContents();
+}
+
+void TkvDXFConverter::Free()
+{
+  EndReading();
+  PrepareDestroy();
+  Clear();
+  FStatus = stDestroying;
+  FreeContents();
+  DestroyExtraData();
+  delete this;
+}
+
+void TkvDXFConverter::FreeContents()
+{
+  FDestroyed = true;
+  FStatus = stDestroying;
+  FreeSource();
+  if (FMapEntities) FMapEntities->UnActivateRegister();
+  FXRefs.clear();
+  if (FKept) {
+    // The sections the document kept (they lie outside SECTIONS after Clear; a holder frees an object only when no
+    // container owns it).
+    FKept->Tables.SetItem(nullptr);
+    FKept->Objects.SetItem(nullptr);
+    FKept->Blocks.SetItem(nullptr);
+    // Layout 1, then layout 0, then LAYOUTS.
+    if (auto* layouts = dynamic_cast<TkvDXFGroup*>(FKept->Layouts.GetItem())) {
+      for (int i = std::min(layouts->GetCount(), 2) - 1; i >= 0; --i) FreeObject(layouts->DeleteEntity(i));
+    }
+    FKept->Layouts.SetItem(nullptr);
+  }
+  FMain.reset();
+  FSHXFonts.reset();
+  ClearEntityDictionary();
+}
+
+void TkvDXFConverter::Release()
+{
+  if (FRefs > 0) --FRefs;
+  if (FRefs > 0) return;
+  if (FStatus == stLoading) {
+    StopLoading();
+    FStatus = stDefault;
+    return;
+  }
+  Free();
+}
+
+void TkvDXFConverter::PrepareDestroy() {}
+void TkvDXFConverter::DestroyExtraData() {}
+
+int TkvDXFConverter::CheckVersion(const AnsiString& AId, TkvDWGVersion& AVersion)
+{
+  return DWGVersionFromMagic(AId, AVersion);
+}
+
+void TkvDXFConverter::AfterCreate() {}
+
+void TkvDXFConverter::StopLoading()
+{
+  if (FSource) FPos = FSource->Memory();
+}
+
+void TkvDXFConverter::BeginReading() {}
+void TkvDXFConverter::EndReading() {}
+void TkvDXFConverter::Load() {}
 
 void TkvDXFConverter::ClearEntityDictionary()
 {
@@ -32,9 +230,82 @@ void TkvDXFConverter::ClearEntityDictionary()
   FEntityDictionary->Clear();
 }
 
+void TkvDXFConverter::Clear()
+{
+  const TConvStatus entry = FStatus;
+  try {
+    ClearSteps();
+  } catch (...) {
+    // A half-cleared document is not left in stClearing; the failure goes on to the caller.
+    FStatus = entry == stLoading ? stLoading : stDefault;
+    throw;
+  }
+  if (entry == stLoading) FStatus = stLoading;
+}
+
+void TkvDXFConverter::ClearSteps()
+{
+  ClearEntityDictionary();
+  FStatus = stClearing;
+  FCount = 0;
+  FMapEntities->UnActivateRegister();
+
+  // The external references, from the last: each leaves its owner (which takes it out of the list) and is freed.
+  for (size_t i = FXRefs.size(); i-- > 0;) {
+    if (i >= FXRefs.size()) continue;
+    TkvDXFEntity* xref = FXRefs[i];
+    if (TkvDXFEntity* owner = xref->GetOwner()) owner->RemoveEntity(xref);
+    const auto it = std::find(FXRefs.begin(), FXRefs.end(), xref);
+    if (it != FXRefs.end()) FXRefs.erase(it);
+    FreeObject(xref);
+  }
+
+  // LAYOUTS leaves OBJECTS and is kept; the layouts lose their blocks; layouts after the first two are freed.
+  TkvDXFGroup* layouts = FSections[csLayouts];
+  if (layouts) {
+    FKept->Layouts.SetItem(layouts);
+    DetachSection(layouts);
+    for (int i = layouts->GetCount() - 1; i >= 0; --i)
+      if (auto* layout = dynamic_cast<TkvDXFLayout*>(layouts->GetEntity(i))) layout->SetPaperSpaceBlock(nullptr);
+    for (int i = layouts->GetCount() - 1; i >= 2; --i) FreeObject(layouts->DeleteEntity(i));
+  }
+
+  // BLOCKS, OBJECTS and TABLES are emptied and leave SECTIONS; the document keeps them.
+  TkvTableItem* kept[] = {&FKept->Blocks, &FKept->Objects, &FKept->Tables};
+  const TConvSection sections[] = {csBlocks, csObjects, csTables};
+  TkvDXFGroup* detached[3] = {};
+  for (int i = 0; i < 3; ++i) {
+    TkvDXFGroup* section = FSections[sections[i]];
+    if (!section) continue;
+    kept[i]->SetItem(section);
+    section->Clear(true);
+    DetachSection(section);
+    detached[i] = section;
+  }
+  FMain->Clear(true);
+
+  for (int i = 0; i < 3; ++i)
+    if (detached[i]) FSections[sections[i]] = detached[i];
+  if (layouts) FSections[csLayouts] = layouts;
+  FStatus = stDefault;
+}
+
+void TkvDXFConverter::DetachSection(TkvDXFEntity* ASection)
+{
+  if (!ASection) return;
+  if (TkvDXFEntity* owner = ASection->GetOwner()) owner->RemoveEntity(ASection);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Sections and the notifications that keep their references.
+
 TkvDXFGroup* TkvDXFConverter::GetSection(TConvSection ASection) const
 {
-  return ASection < ConvSectionCount ? FSections[ASection] : nullptr;
+  if (ASection == csEntities) {
+    TkvDXFLayout* model = GetLayout(0);
+    return model ? model->GetPaperSpaceBlock() : nullptr;
+  }
+  return IsSection(ASection) ? FSections[ASection] : nullptr;
 }
 
 void TkvDXFConverter::SetSection(TConvSection ASection, TkvDXFGroup* AContainer)
@@ -47,87 +318,543 @@ void TkvDXFConverter::SetSection(TConvSection ASection, TkvDXFGroup* AContainer)
       if (AContainer && !dynamic_cast<TkvDXFSection*>(AContainer)) throw EInvalidCast("Invalid class typecast");
       break;
     default:
-      if (ASection >= ConvSectionCount) return;
+      if (!IsSection(ASection)) return;
       if (AContainer && !dynamic_cast<TkvDXFTable*>(AContainer)) throw EInvalidCast("Invalid class typecast");
       break;
   }
+  if (FSections[ASection] == AContainer) return;
   FSections[ASection] = AContainer;
+  if (FMapEntities) FMapEntities->UnActivateRegister();
 }
 
-bool TkvDXFConverter::EnsureHandle(uint64_t& AHandle)
+int TkvDXFConverter::GetCount(TConvSection ASection) const
 {
-  if (AHandle == 0) {
-    AHandle = ++FMaxHandle;
-    return true;
+  const TkvDXFGroup* container = GetSection(ASection);
+  return container ? container->GetCount() : 0;
+}
+
+void TkvDXFConverter::DispatchMainNotify(void* Self, void* Ptr, TListNotification Action)
+{
+  auto* document = static_cast<TkvDXFConverter*>(Self);
+  auto* child = static_cast<TkvDXFEntity*>(Ptr);
+  if (!child) return;
+  const UnicodeString name = child->GetName();
+  TConvSection section;
+  if (name == u"BLOCKS")
+    section = csBlocks;
+  else if (name == u"TABLES")
+    section = csTables;
+  else if (name == u"OBJECTS")
+    section = csObjects;
+  else
+    return;
+  if (Action == lnAdded) {
+    auto* container = dynamic_cast<TkvDXFSection*>(child);
+    if (!container) return;
+    document->SetSection(section, container);
+    if (section == csObjects) SetGroupListNotify(container, {&DispatchObjectsNotify, document});
+  } else if (document->FSections[section] == child) {
+    document->SetSection(section, nullptr);
+    if (section == csObjects) SetGroupListNotify(static_cast<TkvDXFSection*>(child), {});
   }
-  if (AHandle > FMaxHandle) FMaxHandle = AHandle;
-  return false;
 }
 
-void TkvDXFConverter::AssignEntityHandle(TkvDXFEntity* AEntity)
+void TkvDXFConverter::DispatchTablesNotify(void* Self, void* Ptr, TListNotification Action)
 {
-  if (!AEntity) return;
-  uint64_t handle = AEntity->GetHandle();
-  if (FStatus == stLoading && FGeneratedHandles) {
-    if (handle != 0) {
-      EnsureHandle(handle);
-    } else if (AEntity->IsHandleRequired()) {
-      AEntity->SetConverter(this);
-      QueueForHandle(AEntity);
-    }
+  auto* document = static_cast<TkvDXFConverter*>(Self);
+  auto* child = static_cast<TkvDXFEntity*>(Ptr);
+  if (!child) return;
+  const UnicodeString name = child->GetName();
+  TConvSection section = ConvSectionCount;
+  for (const TConvSection s : {csBlockRecords, csLTypes, csLayers, csStyles, csDimStyles, csVPorts})
+    if (name == ConvSectionName(s)) section = s;
+  if (section == ConvSectionCount) return;
+  if (Action == lnAdded) {
+    auto* table = dynamic_cast<TkvDXFTable*>(child);
+    if (!table) return;
+    document->SetSection(section, table);
+    if (section != csBlockRecords && section != csVPorts)
+      table->SetInternalFlags(table->GetInternalFlags() | InternalFlagCountedChildren);
+  } else if (document->FSections[section] == child) {
+    document->SetSection(section, nullptr);
+  }
+}
+
+void TkvDXFConverter::DispatchObjectsNotify(void* Self, void* Ptr, TListNotification Action)
+{
+  auto* document = static_cast<TkvDXFConverter*>(Self);
+  auto* child = static_cast<TkvDXFEntity*>(Ptr);
+  if (!child) return;
+  const UnicodeString name = child->GetName();
+  TConvSection section = ConvSectionCount;
+  if (name == u"LAYOUTS" || name == u"ACAD_LAYOUT")
+    section = csLayouts;
+  else if (name == u"IMAGEDEFS" || name == u"ACAD_IMAGE_DICT")
+    section = csImageDefs;
+  else if (name == u"MLINESTYLES" || name == u"ACAD_MLINESTYLE")
+    section = csMLineStyles;
+  else if (name == u"TABLESTYLES" || name == u"ACAD_TABLESTYLE")
+    section = csTableStyles;
+  const bool fieldList = name == u"FIELDLIST" || name == u"ACAD_FIELDLIST";
+  const bool sortEnts = name == u"SORTENTS";
+  // The field list and the sort-ents dictionary are not addressed by the section table; their classes come with
+  // fields and draw order.
+  if (fieldList || sortEnts) return;
+  if (Action == lnAdded) {
+    if (section == ConvSectionCount) return;
+    auto* table = dynamic_cast<TkvDXFTable*>(child);
+    if (!table) return;
+    document->SetSection(section, table);
+    if (section == csLayouts) SetGroupListNotify(table, {&DispatchLayoutsNotify, document});
     return;
   }
-  if (EnsureHandle(handle)) AEntity->SetHandle(handle);
+  if (section != ConvSectionCount) {
+    if (document->FSections[section] == child) document->SetSection(section, nullptr);
+    return;
+  }
+  // Any other dictionary: layers that had it as their extension dictionary lose it.
+  if (!dynamic_cast<TkvDXFDictionary*>(child)) return;
+  if (TkvDXFGroup* layers = document->FSections[csLayers])
+    for (TkvDXFEntity* layer : *layers)
+      if (layer->GetDictionary() == child) layer->SetDictionary(nullptr);
 }
 
-void TkvDXFConverter::QueueForHandle(TkvDXFEntity* AEntity)
+void TkvDXFConverter::DispatchLayoutsNotify(void* Self, void* Ptr, TListNotification Action)
 {
-  if (!FGeneratedHandles || !AEntity) return;
-  if (!FGeneratedHandles->Index.emplace(AEntity, FGeneratedHandles->Queue.size()).second) return;
-  FGeneratedHandles->Queue.push_back(AEntity);
+  auto* document = static_cast<TkvDXFConverter*>(Self);
+  auto* child = static_cast<TkvDXFEntity*>(Ptr);
+  const TNotifyEvent event = Action == lnAdded ? document->FOnLayoutAdd : document->FOnLayoutRemove;
+  if (event && child) event(child);
 }
 
-bool TkvDXFConverter::UnqueueForHandle(TkvDXFEntity* AEntity)
+TkvDXFEntity* TkvDXFConverter::GetBlock(int AIndex) const { return GetSection(csBlocks)->GetEntity(AIndex); }
+TkvDXFEntity* TkvDXFConverter::GetEntity(int AIndex) const { return GetSection(csEntities)->GetEntity(AIndex); }
+TkvDXFLayer* TkvDXFConverter::GetLayer(int AIndex) const
 {
-  if (!FGeneratedHandles) return false;
-  const auto it = FGeneratedHandles->Index.find(AEntity);
-  if (it == FGeneratedHandles->Index.end()) return false;
-  FGeneratedHandles->Queue[it->second] = nullptr;
-  FGeneratedHandles->Index.erase(it);
+  return EntityAs<TkvDXFLayer>(GetSection(csLayers)->GetEntity(AIndex));
+}
+TkvDXFLineType* TkvDXFConverter::GetLType(int AIndex) const
+{
+  return EntityAs<TkvDXFLineType>(GetSection(csLTypes)->GetEntity(AIndex));
+}
+TkvDXFStyle* TkvDXFConverter::GetStyle(int AIndex) const
+{
+  return EntityAs<TkvDXFStyle>(GetSection(csStyles)->GetEntity(AIndex));
+}
+TkvDXFDimensionStyle* TkvDXFConverter::GetDimStyle(int AIndex) const
+{
+  return EntityAs<TkvDXFDimensionStyle>(GetSection(csDimStyles)->GetEntity(AIndex));
+}
+TkvDXFEntity* TkvDXFConverter::GetImageDef(int AIndex) const { return GetSection(csImageDefs)->GetEntity(AIndex); }
+TkvDXFEntity* TkvDXFConverter::GetTable(int AIndex) const { return GetSection(csTables)->GetEntity(AIndex); }
+
+TkvDXFLayout* TkvDXFConverter::GetLayout(int AIndex) const
+{
+  const TkvDXFGroup* layouts = FSections[csLayouts];
+  if (!layouts || AIndex < 0 || AIndex >= layouts->GetCount()) return nullptr;
+  return EntityAs<TkvDXFLayout>(layouts->GetEntity(AIndex));
+}
+
+int TkvDXFConverter::LayoutsCount() const { return FSections[csLayouts] ? FSections[csLayouts]->GetCount() : 0; }
+
+void TkvDXFConverter::FillMainSection()
+{
+  const auto put = [](TkvDXFEntity* AContainer, TkvDXFEntity* AObject) {
+    if (AContainer && AObject && AContainer->IndexOfEntity(AObject) < 0) AContainer->AddEntity(AObject);
+  };
+  // The kept sections stand for the ones the notifications forgot.
+  TkvDXFEntity* tables = FSections[csTables] ? FSections[csTables] : FKept->Tables.GetItem();
+  TkvDXFEntity* blocks = FSections[csBlocks] ? FSections[csBlocks] : FKept->Blocks.GetItem();
+  TkvDXFEntity* objects = FSections[csObjects] ? FSections[csObjects] : FKept->Objects.GetItem();
+  TkvDXFEntity* layouts = FSections[csLayouts] ? FSections[csLayouts] : FKept->Layouts.GetItem();
+  put(FMain.get(), tables);
+  put(FMain.get(), blocks);
+  put(FMain.get(), objects);
+  put(tables, FSections[csBlockRecords]);
+  put(objects, FSections[csImageDefs]);
+  put(objects, FSections[csMLineStyles]);
+  put(objects, layouts);
+  put(objects, FSections[csTableStyles]);
+}
+
+void TkvDXFConverter::InitializeSectionsBegin()
+{
+  for (int s = csLTypes; s <= csVPorts; ++s) SetSection(static_cast<TConvSection>(s), NewSectionTable(static_cast<TConvSection>(s)));
+  FillMainSection();
+}
+
+TkvDXFGroup* TkvDXFConverter::NewSectionTable(TConvSection ASection)
+{
+  return NewNamedTable(ConvSectionName(ASection), ConvSectionContainerClass(ASection));
+}
+
+void TkvDXFConverter::InitializeSectionsEnd()
+{
+  if (!GetSection(csLTypes)) SetSection(csLTypes, NewNamedTable(u"LTYPE", TkvDXFTable::StaticClass()));
+  for (const char16_t* name : {u"BYLAYER", u"BYBLOCK", u"CONTINUOUS"}) GetOrCreateNamedItem(name, csLTypes);
+
+  StyleByName(FHeadVarStruct.TextStyle);
+  if (TkvDXFDimensionStyle* dimStyle = DimensionStyleByName(FHeadVarStruct.DimStyle))
+    if (!dimStyle->GetTextStyle()) dimStyle->SetTextStyle(StyleByName(FHeadVarStruct.DimTextStyle));
+  StyleByName(u"STANDARD");
+  DimensionStyleByName(u"STANDARD");
+
+  for (int s = csTables; s <= csVPorts; ++s) {
+    const auto section = static_cast<TConvSection>(s);
+    if (section == csEntities || GetSection(section)) continue;
+    if (section == csTables || section == csBlocks) {
+      // A missing main section is the one the document kept, or a new one; either way it goes into SECTIONS.
+      TkvTableItem& kept = section == csTables ? FKept->Tables : FKept->Blocks;
+      auto* container = dynamic_cast<TkvDXFSection*>(kept.GetItem());
+      if (!container) {
+        container = dynamic_cast<TkvDXFSection*>(
+            NewNamedEntity(nullptr, ConvSectionContainerClass(section), ConvSectionName(section)));
+        kept.SetItem(container);
+      }
+      if (container && !container->GetOwner()) FMain->AddEntity(container);
+      SetSection(section, container);
+    } else {
+      SetSection(section, NewSectionTable(section));
+    }
+  }
+  for (int s = csTables; s <= csVPorts; ++s) {
+    const auto section = static_cast<TConvSection>(s);
+    if (section == csEntities) continue;
+    if (TkvDXFGroup* container = GetSection(section)) container->LoadedByConverter(this);
+  }
+
+  if (TkvDXFGroup* layers = GetSection(csLayers)) {
+    TkvDXFEntity* continuous = LTypeByName(u"CONTINUOUS");
+    for (TkvDXFEntity* layer : *layers)
+      if (!layer->GetLineType()) layer->SetLineType(continuous);
+  }
+
+  if (LayoutsCount() > 1)
+    if (TkvDXFLayout* paper = GetLayout(1)) CleaningLayouts(paper->GetIsEmpty());
+
+  ApplyGeneratedHandles();
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Named lookups.
+
+TkvDXFEntity* TkvDXFConverter::GetOrCreateNamedItem(const UnicodeString& AName, TConvSection ASection)
+{
+  if (!IsSection(ASection)) return nullptr;
+  TkvDXFGroup* container = GetSection(ASection);
+  if (!container) {
+    const TClass containerClass = ConvSectionContainerClass(ASection);
+    if (ASection == csBlockRecords)
+      container = static_cast<TkvDXFGroup*>(NewNamedEntity(GetSection(csTables), containerClass, ConvSectionName(ASection)));
+    else if (ASection >= csMLineStyles && ASection <= csTableStyles)
+      container = static_cast<TkvDXFGroup*>(NewNamedEntity(GetSection(csObjects), containerClass, ConvSectionName(ASection)));
+    else
+      container = NewNamedTable(ASection == csEntities ? UnicodeString() : UnicodeString(ConvSectionName(ASection)),
+                                containerClass);
+    if (!container) return nullptr;
+    Loads(container);
+    SetSection(ASection, container);
+  }
+  if (TkvDXFEntity* item = container->FindEntByName(AName)) return item;
+  const TClass itemClass = ConvSectionItemClass(ASection);
+  if (!itemClass)
+    throw EkvNotYetBuilt(u"No class for the items of " + UnicodeString(ConvSectionName(ASection)) + u" yet");
+  TkvDXFEntity* item = NewNamedEntity(container, itemClass, AName);
+  if (item) Loads(item);
+  return item;
+}
+
+TkvDXFLayer* TkvDXFConverter::LayerByName(const UnicodeString& AName)
+{
+  return EntityAs<TkvDXFLayer>(GetOrCreateNamedItem(AName, csLayers));
+}
+
+TkvDXFStyle* TkvDXFConverter::StyleByName(const UnicodeString& AName)
+{
+  const UnicodeString name = AName.empty() ? UnicodeString(u"STANDARD") : UpperCase(AName);
+  return EntityAs<TkvDXFStyle>(GetOrCreateNamedItem(name, csStyles));
+}
+
+TkvDXFDimensionStyle* TkvDXFConverter::DimensionStyleByName(const UnicodeString& AName)
+{
+  return EntityAs<TkvDXFDimensionStyle>(GetOrCreateNamedItem(AName, csDimStyles));
+}
+
+TkvDXFEntity* TkvDXFConverter::TableStyleByName(const UnicodeString& AName)
+{
+  return GetOrCreateNamedItem(AName, csTableStyles);
+}
+
+TkvDXFLineType* TkvDXFConverter::LTypeByName(const UnicodeString& AName) const
+{
+  const TkvDXFGroup* ltypes = FSections[csLTypes];
+  return ltypes ? EntityAs<TkvDXFLineType>(ltypes->FindEntByName(AName)) : nullptr;
+}
+
+TkvLines* TkvDXFConverter::LinesByName(const UnicodeString& AName) const
+{
+  const TkvDXFLineType* ltype = LTypeByName(AName);
+  return ltype ? ltype->GetLines() : nullptr;
+}
+
+TkvDXFBlock* TkvDXFConverter::BlockByName(const UnicodeString& AName) const
+{
+  const TkvDXFGroup* blocks = FSections[csBlocks];
+  return blocks ? EntityAs<TkvDXFBlock>(blocks->FindEntByName(AName)) : nullptr;
+}
+
+TkvDXFLayout* TkvDXFConverter::LayoutByName(const UnicodeString& AName) const
+{
+  const TkvDXFGroup* layouts = FSections[csLayouts];
+  return layouts ? EntityAs<TkvDXFLayout>(layouts->FindEntByName(AName)) : nullptr;
+}
+
+TkvDXFStyle* TkvDXFConverter::StyleByPrimaryFont(const UnicodeString& AFileName) const
+{
+  const TkvDXFGroup* styles = FSections[csStyles];
+  if (AFileName.empty() || !styles) return nullptr;
+  for (TkvDXFEntity* child : *styles)
+    if (auto* style = EntityAs<TkvDXFStyle>(child); style && style->GetPrimaryFont() == AFileName) return style;
+  return nullptr;
+}
+
+TkvDXFEntity* TkvDXFConverter::GetReference(TClass AClass, const UnicodeString& AName)
+{
+  if (!AClass) return nullptr;
+  if (AClass->InheritsFrom(TkvDXFLayer::StaticClass())) return LayerByName(AName);
+  if (AClass->InheritsFrom(TkvDXFLineType::StaticClass())) return LTypeByName(AName);
+  return nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Creating objects.
+
+TkvDXFEntity* TkvDXFConverter::NewNamedEntity(TkvDXFEntity* AOwner, TClass AClass, const UnicodeString& AName)
+{
+  if (AOwner && !AName.empty())
+    if (TkvDXFEntity* existing = AOwner->FindEntByName(AName)) return existing;
+  TObjectPtr<TkvDXFEntity> object = CreateInstance<TkvDXFEntity>(AClass);
+  if (!object) return nullptr;
+  if (FOnCreate) FOnCreate(object.get());
+  object->SetConverter(this);
+  if (!AName.empty()) object->SetName(AName);
+  if (AOwner && AOwner->AddEntity(object.get()) < 0) return nullptr;  // refused: freed here
+  return object.release();
+}
+
+TkvDXFGroup* TkvDXFConverter::NewNamedTable(const UnicodeString& AName, TClass AClass)
+{
+  TkvDXFEntity* table = NewNamedEntity(GetSection(csTables), AClass ? AClass : TkvDXFTable::StaticClass(), AName);
+  auto* group = dynamic_cast<TkvDXFGroup*>(table);
+  if (!group) {
+    // Not a container: an object nobody else holds goes; one that a container holds stays where it is.
+    if (table && !table->GetOwner()) FreeObject(table);
+    return nullptr;
+  }
+  Loads(group);
+  return group;
+}
+
+TkvDXFEntity* TkvDXFConverter::ExtractFromTable(TkvDXFEntity* AContainer, TkvDXFEntity* AObject)
+{
+  if (!AContainer || !AObject || AContainer->GetCount() == 0) return nullptr;
+  return AContainer->RemoveEntity(AObject) ? AObject : nullptr;
+}
+
+namespace {
+
+bool ExtractAndFree(TkvDXFConverter* ADocument, TkvDXFEntity* AContainer, TkvDXFEntity* AObject, bool AFree)
+{
+  if (!ADocument->ExtractFromTable(AContainer, AObject)) return false;
+  if (AFree) FreeObject(AObject);
   return true;
 }
 
-void TkvDXFConverter::Loads(TkvDXFEntity* AEntity)
+}  // namespace
+
+bool TkvDXFConverter::DeleteBlock(TkvDXFEntity* ABlock, bool AFree)
 {
-  if (!AEntity) return;
-  AEntity->LoadedByConverter(this);
-  ++FCount;
+  return ExtractAndFree(this, FSections[csBlocks], ABlock, AFree);
 }
 
-void TkvDXFConverter::NotifyChildListChange(TkvDXFEntity* AChild, TListNotification AAction)
+bool TkvDXFConverter::DeleteDimStyle(TkvDXFEntity* AStyle, bool AFree)
 {
-  if (!AChild || AAction == lnAdded || !FEntityDictionary) return;
-  // The entry is dropped in this document by the child's handle: by the time a named container reports the
-  // removal, the child has already left its owner and no longer knows the document.
-  const uint64_t handle = AChild->GetHandle();
-  if (handle == 0) return;
-  const int i = FEntityDictionary->IndexOf(handle);
-  if (i < 0) return;
-  auto* item = static_cast<TkvDictionaryItem*>(FEntityDictionary->GetItem(i).Data);
-  if (item->GetEntity() != AChild) return;
-  FEntityDictionary->Delete(i);
-  FreeObject(item);
+  return ExtractAndFree(this, FSections[csDimStyles], AStyle, AFree);
 }
 
-TkvDXFEntity* TkvDXFConverter::LayerByName(const UnicodeString& AName)
+bool TkvDXFConverter::RemoveEntity(TkvDXFEntity* AEntity, bool AFree)
 {
-  if (TkvDXFGroup* layers = GetSection(csLayers))
-    if (TkvDXFEntity* layer = layers->FindEntByName(AName)) return layer;
-  throw EkvNotYetBuilt(u"LayerByName: creating the layer \"" + AName + u"\" needs the layer class");
+  TkvDXFGroup* model = GetSection(csEntities);
+  if (!model || !AEntity || !model->RemoveEntity(AEntity)) return false;
+  if (AFree) FreeObject(AEntity);
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Layouts.
+
+int TkvDXFConverter::AddLayout(TkvDXFLayout* ALayout)
+{
+  TObjectPtr<TkvDXFLayout> layout(ALayout);
+  TkvDXFGroup* layouts = FSections[csLayouts];
+  if (!layout || !layouts) return -1;
+  layout->SetConverter(this);
+  const int index = layouts->AddEntity(layout.get());
+  if (index >= 0) layout.release();
+  return index;
+}
+
+bool TkvDXFConverter::DeleteLayout(TkvDXFLayout* ALayout)
+{
+  TkvDXFGroup* layouts = FSections[csLayouts];
+  if (!ALayout || !layouts || GetLayout(0) == ALayout) return false;
+  layouts->RemoveEntity(ALayout);
+  return true;
+}
+
+void TkvDXFConverter::CleaningLayouts(bool ADeletePaperSpace)
+{
+  TkvDXFGroup* layouts = FSections[csLayouts];
+  if (!layouts) return;
+  for (int i = 2; i < layouts->GetCount();) {
+    auto* layout = EntityAs<TkvDXFLayout>(layouts->GetEntity(i));
+    if (layout && layout->GetIsEmpty())
+      FreeObject(layouts->DeleteEntity(i));
+    else
+      ++i;
+  }
+  if (ADeletePaperSpace && layouts->GetCount() > 1) FreeObject(layouts->DeleteEntity(1));
+}
+
+int TkvDXFConverter::GetDefaultLayoutIndex()
+{
+  if (FDefaultLayoutIndex < 0) FDefaultLayoutIndex = FHeadVarStruct.TileMode != 0 || LayoutsCount() < 2 ? 0 : 1;
+  return FDefaultLayoutIndex;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Header values, iteration, the reading state.
+
+TFRect TkvDXFConverter::GetExtents()
+{
+  FExtents = {FHeadVarStruct.ExtMim.X, FHeadVarStruct.ExtMim.Y, FHeadVarStruct.ExtMim.Z,
+              FHeadVarStruct.ExtMax.X, FHeadVarStruct.ExtMax.Y, FHeadVarStruct.ExtMax.Z};
+  return FExtents;
+}
+
+TColor TkvDXFConverter::IntToColor(int32_t AValue) const { return ACIToColor(AValue); }
+
+void TkvDXFConverter::GetLayerNames(plat::TStringList& AStrings, bool AClear, bool AAllLayers) const
+{
+  AStrings.BeginUpdate();
+  try {
+    if (AClear) AStrings.Clear();
+    if (const TkvDXFGroup* layers = FSections[csLayers])
+      for (TkvDXFEntity* child : *layers)
+        if (auto* layer = EntityAs<TkvDXFLayer>(child); layer && (AAllLayers || layer->GetUsed()))
+          AStrings.AddObject(layer->GetName(), layer);
+  } catch (...) {
+    AStrings.EndUpdate();
+    throw;
+  }
+  AStrings.EndUpdate();
+}
+
+void TkvDXFConverter::Iterate(TkvCADEntityProc AProc, TkvCADEntityProc AFinishProc, TkvCADIterate& AParams)
+{
+  FParams = &AParams;
+  AParams.Insert = nullptr;
+  AParams.ConvertMatrixCurrentIndertToWCS = IdentityMatrix;
+  AParams.Color = clByLayerCode;
+  AParams.XScale = 0;
+  AParams.YScale = 0;
+  if (TkvDXFGroup* model = GetSection(csEntities)) model->Iterate(this, AProc, AFinishProc);
 }
 
 void TkvDXFConverter::SetViewPortCut(bool ACut, const TFRect& ARect)
 {
   FViewPortCut = ACut;
   FViewPortRect = ARect;
+}
+
+void TkvDXFConverter::SetLoadingState(bool ABegin, TkvSourcePos APosition)
+{
+  if (ABegin) {
+    if (FStatus != stLoading && HasGeneratedHandles()) ResetAllHandles();
+    FStatus = stLoading;
+  } else {
+    FStatus = stDefault;
+    InitializeSectionsEnd();
+  }
+  FPos = APosition ? APosition + 1 : nullptr;
+}
+
+void TkvDXFConverter::FreeSource()
+{
+  FOwnedSource.reset();
+  FSource = nullptr;
+  FLimit = nullptr;
+  FPos = nullptr;
+}
+
+void TkvDXFConverter::SetSource(plat::TMemoryStream* AValue)
+{
+  if (AValue == FSource) return;
+  FreeSource();
+  FSource = AValue;
+  if (FOwnSource) FOwnedSource.reset(AValue);
+  if (FSource) FLimit = FSource->Memory() + FSource->Size();
+}
+
+void TkvDXFConverter::SetOwnSource(bool AValue)
+{
+  if (AValue == FOwnSource) return;
+  FreeSource();  // forgotten; freed only when the document owned it
+  FOwnSource = AValue;
+}
+
+void TkvDXFConverter::SetSourceStream(plat::TStream& AStream)
+{
+  const int64_t start = AStream.Position();
+  const int64_t size = std::max<int64_t>(AStream.Size() - start, 0);
+  auto source = std::make_unique<plat::TMemoryStream>();
+  source->Bytes().reserve(static_cast<size_t>(size) + 4);
+  source->SetSize(size);
+  if (size > 0) AStream.ReadBuffer(source->Memory(), size);
+  // The sentinel the text readers stop at: CR LF NUL just behind the data.
+  source->Bytes().push_back(0x0D);
+  source->Bytes().push_back(0x0A);
+  source->Bytes().push_back(0x00);
+  FreeSource();
+  FOwnSource = true;
+  FOwnedSource = std::move(source);
+  FSource = FOwnedSource.get();
+  FLimit = FSource->Memory() + size;
+}
+
+int64_t TkvDXFConverter::GetPos() const
+{
+  if (!FSource || !FPos) return 0;
+  return FPos - FSource->Memory();
+}
+
+int64_t TkvDXFConverter::GetCount() const
+{
+  int64_t count = FCount;
+  if (FStatus == stLoading && FSource) count = FLimit ? FLimit - FSource->Memory() : FSource->Size();
+  return count != 0 ? count : 1;
+}
+
+void TkvDXFConverter::SetLayerNameChecked(TkvDXFLayer* ALayer, const UnicodeString& AName)
+{
+  if (ALayer) ALayer->RenameUnchecked(AName);
+}
+
+TkvDXFConverter* TkvDXFConverter::GetRootConverter()
+{
+  TkvDXFConverter* root = this;
+  // The chain of owner documents is short; the bound guards against a document that owns itself.
+  for (int depth = 0; root->FOwnerConverter && root->FOwnerConverter != this && depth < 4096; ++depth)
+    root = root->FOwnerConverter;
+  return root;
 }

@@ -1,29 +1,50 @@
-// The drawing document TkvDXFConverter, its iteration record and creation parameters.
+// The drawing document TkvDXFConverter: the in-memory drawing that every reader fills and every writer and the
+// renderer walk. Also its iteration record, creation parameters, the section table and the after-load passes.
 //
-// BUILT SO FAR: only what the entity root, the storing bases, the containers, the placeholders and the dictionaries
-// call: the section references, the status, handles (EnsureHandle, AssignEntityHandle, the generated-handle queue),
-// Loads, the child-list notification, the entity dictionary of extension dictionaries, the viewport-cut state, the
-// iteration record and the end of the header in the source. A new document has no sections yet.
+// What the document owns:
+// - The root container SECTIONS, and in it TABLES, OBJECTS and BLOCKS (made at creation, with the dictionaries
+//   MLINESTYLES, LAYOUTS and IMAGEDEFS in OBJECTS and two layouts in LAYOUTS). Direct references to the sections,
+//   tables and dictionaries (GetSection) are kept current by list-notification handlers on SECTIONS, TABLES, OBJECTS
+//   and LAYOUTS: a container added by name becomes the reference, one that leaves clears it.
+// - Besides those notification-kept references, the document holds TABLES, OBJECTS, BLOCKS and LAYOUTS through
+//   counted holders of its own. Clear takes the four out of their containers and keeps them (a reader puts them
+//   back with FillMainSection); the holders free them at destruction when nothing else owns them, and let go of them
+//   should a container free them first. So nothing is freed twice and nothing is lost.
+// - The header record, the SHX font list, the handle map (TkvMapEntities) and the entity dictionary of extension
+//   dictionaries.
 //
-// STILL TO COME with the document itself: the sections and dictionaries made at creation, reference counting
-// (Reference, Release), Clear and the full destruction order, the handle map (FindObjByHandle; the queue below
-// moves into it), the lookups that create (LayerByName creating a layer, StyleByName, ...), the after-load passes,
-// the standard content, the header record, the SHX fonts, the XML form. Objects of the model work without a
-// document: every call into it is guarded by a nil test.
+// Lifetime: a document is counted. It starts with one reference (its creator's); pictures take more (Reference)
+// and give them back (Release). The last Release frees it, except while it is loading: then the load is stopped
+// (StopLoading), the status becomes stDefault and the document stays alive with no reference, for the reader that
+// is still working on it to finish and free. Free runs the destruction order: EndReading, PrepareDestroy, Clear,
+// the sections and layouts, DestroyExtraData, then the C++ destructor. Documents of other formats derive from this
+// class and override the virtual hooks (CheckVersion, AfterCreate, StopLoading, PrepareDestroy, DestroyExtraData).
+//
+// Not here: the XML form of the document (with its HEADER and ENTITIES sections and the extended handle table), the
+// active viewport, views and external references (AddXRef, the search folders, part-count propagation), the
+// document-level routines (standard line types, colour resolution, the extension registry, layer true colours).
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "document/DXFConvTypes.h"
 #include "foundation/Properties.h"
 #include "foundation/kvConsts.h"
 #include "foundation/kvLists.h"
+#include "platform/Streams.h"
+
+class TkvSHXFontList;
+namespace plat {
+class TStringList;
+}
 
 // Raised for an object of the wrong class where the model stores a reference of a given class.
 KV_DECLARE_EXCEPTION(EInvalidCast, Exception);
 
-// Raised by the operations of the document that wait for classes of the model not built yet.
+// Raised when the document is asked to make an object of a class the model does not have yet (a missing VPORT item,
+// multi-line style, image definition or table style).
 KV_DECLARE_EXCEPTION(EkvNotYetBuilt, Exception);
 
 // The parameters of a drawing iteration; the document's Params points to the running one.
@@ -38,31 +59,238 @@ struct TkvCADIterate {
   TkvLines* LType = nullptr;                 // the pattern of the current insert, which by-block line types take
 };
 
+// The font-substitution hook: AFontNameNew (preset to the substitute the library would take) may be changed.
+using TkvCADFindFont = void (*)(TkvDXFEntity* AEntity, TkvDXFConverter* AConverter, bool ABigFont,
+                                const UnicodeString& AFontName, UnicodeString& AFontNameNew);
+// The library-wide default hook that every new document takes; unassigned unless the application sets it.
+TkvCADFindFont& DefaultFindFontHook();
+
+// The order in which the document searches its sections for a handle (model space is found inside BLOCKS).
+constexpr TConvSection HandleSearchOrder[] = {csLayouts,      csBlocks,    csLTypes,      csLayers, csStyles,
+                                              csDimStyles,    csBlockRecords, csVPorts,   csMLineStyles,
+                                              csTableStyles,  csImageDefs, csObjects,     csTables};
+
+// The section table: the fixed name of each container, the class of the container and the class of its items. A
+// class the model does not have yet answers nil.
+const char16_t* ConvSectionName(TConvSection ASection);
+TClass ConvSectionContainerClass(TConvSection ASection);
+TClass ConvSectionItemClass(TConvSection ASection);
+
 // The parameters of a new document.
 struct TkvConverterParams {
   bool CheckHandles = false;  // handles of a read are checked: objects without one wait for a generated handle
   UnicodeString FileName;
 };
 
+// The SHX search path of a new document: every profile folder followed by ";", then the extra path; every ";;"
+// reduced to ";", a leading ";" removed, and one ";" at the end.
+UnicodeString BuildSHXSearchPath(const std::vector<UnicodeString>& AProfileFolders, const UnicodeString& AExtra);
+
 class TkvDXFConverter : public TkvListObject {
 public:
   KV_DECLARE_CLASS()
 
+  // Create: no handle checking, no file name.
   TkvDXFConverter();
+  // CreateEx: see the source for the steps.
   explicit TkvDXFConverter(const TkvConverterParams& AParams);
   ~TkvDXFConverter() override;
+  TkvDXFConverter(const TkvDXFConverter&) = delete;
+  TkvDXFConverter& operator=(const TkvDXFConverter&) = delete;
 
-  // --- Sections ---------------------------------------------------------------------------------------------------
-  // The container of a section; nil when there is none.
+  // A document of class AClass (a TkvDXFConverter or a descendant), completed with AfterCreate and ResetHeadVars,
+  // holding the file name. Nil for a class that is not a document class.
+  static TObjectPtr<TkvDXFConverter> CreateFromFile(TClass AClass, const UnicodeString& AFileName);
+  // A document of class T with AfterCreate run (C++ constructors do not reach overrides, so the hook runs here).
+  template <class T = TkvDXFConverter>
+  static TObjectPtr<T> CreateEx(const TkvConverterParams& AParams = {})
+  {
+    TObjectPtr<T> document(new T(AParams));
+    document->AfterCreate();
+    document->ResetHeadVars();
+    return document;
+  }
+
+  // Runs the destruction order (see the top of the file), then deletes the document.
+  void Free() override;
+  // One more reference.
+  void Reference() { ++FRefs; }
+  // One reference less; the last one frees the document, unless it is loading: then the load stops, the status
+  // becomes stDefault and the document lives on.
+  void Release();
+  int32_t GetRefs() const { return FRefs; }
+
+  // --- Overridable steps, in the order of the model's slots -------------------------------------------------------
+  // Runs in Free before Clear; nothing here.
+  virtual void PrepareDestroy();
+  // Runs in Free after the sections are freed; nothing here.
+  virtual void DestroyExtraData();
+  // The version of a DWG version identifier (DWGVersionFromMagic): 0 with AVersion set, non-zero otherwise.
+  virtual int CheckVersion(const AnsiString& AId, TkvDWGVersion& AVersion);
+  // The last step of creating a document of a derived class (CreateEx, CreateFromFile); nothing here.
+  virtual void AfterCreate();
+  // Moves the read position back to the start of the source, when there is one.
+  virtual void StopLoading();
+  // Empty hooks around a read; EndReading also runs at destruction.
+  virtual void BeginReading();
+  virtual void EndReading();
+  // Nothing: the readers fill the document.
+  virtual void Load();
+
+  // --- Sections and tables ----------------------------------------------------------------------------------------
+  // The container of a section; csEntities answers the block of the model layout (made when missing); nil when
+  // there is none.
   TkvDXFGroup* GetSection(TConvSection ASection) const;
   // Stores the reference: csTables, csBlocks and csObjects take a TkvDXFSection, the tables and dictionaries a
   // TkvDXFTable (EInvalidCast otherwise; nil is accepted). csEntities is ignored (model space is a layout's block).
   void SetSection(TConvSection ASection, TkvDXFGroup* AContainer);
+  // The number of children of a section's container; 0 without one.
+  int GetCount(TConvSection ASection) const;
+  // The root container "SECTIONS".
+  TkvDXFSection* GetMain() const { return FMain.get(); }
+  TkvDXFEntity* GetBlock(int AIndex) const;
+  // Child AIndex of model space.
+  TkvDXFEntity* GetEntity(int AIndex) const;
+  TkvDXFEntity* GetLayer(int AIndex) const;
+  TkvDXFEntity* GetLType(int AIndex) const;
+  TkvDXFStyle* GetStyle(int AIndex) const;
+  TkvDXFDimensionStyle* GetDimStyle(int AIndex) const;
+  TkvDXFEntity* GetImageDef(int AIndex) const;
+  // Child AIndex of TABLES.
+  TkvDXFEntity* GetTable(int AIndex) const;
+  // Nil when AIndex is out of range.
+  TkvDXFLayout* GetLayout(int AIndex) const;
+  int LayoutsCount() const;
+  // Puts TABLES, BLOCKS and OBJECTS into SECTIONS, BLOCK_RECORD into TABLES, and IMAGEDEFS, MLINESTYLES, LAYOUTS,
+  // TABLESTYLES and FIELDLIST into OBJECTS, each when it exists and is missing from its container.
+  void FillMainSection();
+  // For csLTypes to csVPorts a fresh container (NewSectionTable) becomes the section; then FillMainSection.
+  void InitializeSectionsBegin();
+  void InitializeSections() { InitializeSectionsBegin(); }
+  // The standard content, run when a load ends (see the source).
+  void InitializeSectionsEnd();
+  // NewNamedTable with the section's name and container class.
+  TkvDXFGroup* NewSectionTable(TConvSection ASection);
 
+  // --- Named lookups (letter case ignored) -------------------------------------------------------------------------
+  // Created when missing: layers, text styles, dimension styles, table styles.
+  TkvDXFLayer* LayerByName(const UnicodeString& AName);
+  // The name is upper-cased; an empty name means "STANDARD".
+  TkvDXFStyle* StyleByName(const UnicodeString& AName);
+  TkvDXFDimensionStyle* DimensionStyleByName(const UnicodeString& AName);
+  TkvDXFEntity* TableStyleByName(const UnicodeString& AName);
+  // Only found (nil when missing or without the container): line types, their patterns, blocks, layouts.
+  TkvDXFLineType* LTypeByName(const UnicodeString& AName) const;
+  TkvLines* LinesByName(const UnicodeString& AName) const;
+  TkvDXFBlock* BlockByName(const UnicodeString& AName) const;
+  TkvDXFLayout* LayoutByName(const UnicodeString& AName) const;
+  // The first text style whose primary font file is exactly AFileName; nil for an empty name.
+  TkvDXFStyle* StyleByPrimaryFont(const UnicodeString& AFileName) const;
+  // LayerByName for the layer class, LTypeByName for the line-type class, nil for other classes.
+  TkvDXFEntity* GetReference(TClass AClass, const UnicodeString& AName);
+
+  // --- Creating objects --------------------------------------------------------------------------------------------
+  // The child of that name in the section's container, made (with Loads) when missing; a missing container is made
+  // first (with Loads). Raises EkvNotYetBuilt for an item class the model does not have yet.
+  TkvDXFEntity* GetOrCreateNamedItem(const UnicodeString& AName, TConvSection ASection);
+  // AOwner's child named AName when there is one; otherwise a new object of AClass, announced by OnCreate, attached
+  // to the document, named, and added to AOwner (when given). Nil (and the object freed) when AOwner refuses it or
+  // AClass is nil. Loads is not run. An empty name always makes a new object.
+  TkvDXFEntity* NewNamedEntity(TkvDXFEntity* AOwner, TClass AClass, const UnicodeString& AName);
+  TkvDXFEntity* NewEntity(TkvDXFEntity* AOwner, TClass AClass) { return NewNamedEntity(AOwner, AClass, {}); }
+  // NewNamedEntity in TABLES with AClass (TkvDXFTable when nil), then Loads.
+  TkvDXFGroup* NewNamedTable(const UnicodeString& AName, TClass AClass = nullptr);
+  // AObject when AContainer exists, has children and held it (every occurrence is unlinked); else nil.
+  TkvDXFEntity* ExtractFromTable(TkvDXFEntity* AContainer, TkvDXFEntity* AObject);
+  // ExtractFromTable of BLOCKS or DIMSTYLE; false when not held; the object is freed when asked.
+  bool DeleteBlock(TkvDXFEntity* ABlock, bool AFree);
+  bool DeleteDimStyle(TkvDXFEntity* AStyle, bool AFree);
+  // Unlinks the entity from model space; false without model space or when not held; freed when asked.
+  bool RemoveEntity(TkvDXFEntity* AEntity, bool AFree);
+
+  // --- Layouts -----------------------------------------------------------------------------------------------------
+  // Attaches the layout and adds it to LAYOUTS: its index, -1 without LAYOUTS.
+  int AddLayout(TkvDXFLayout* ALayout);
+  // False for the model layout; otherwise the layout is unlinked from LAYOUTS (not freed).
+  bool DeleteLayout(TkvDXFLayout* ALayout);
+  // From index 2 on, every empty layout is deleted and freed; then, when asked and there is more than one layout,
+  // layout 1 too.
+  void CleaningLayouts(bool ADeletePaperSpace);
+  // Layout 0.
+  TkvDXFLayout* GetModelLayout() const { return GetLayout(0); }
+  // Worked out on first use: 0 when the header's TileMode is not 0 or there are fewer than two layouts, else 1.
+  int GetDefaultLayoutIndex();
+
+  // --- Header values -----------------------------------------------------------------------------------------------
+  const TkvHeadVarStruct& HeadVarStruct() const { return FHeadVarStruct; }
+  TkvHeadVarStruct& HeadVarStructRef() { return FHeadVarStruct; }
+  // Copies the library's default header record.
+  void ResetHeadVars() { FHeadVarStruct = DefaultHeadVars; }
+  int32_t GetCodePage() const { return FHeadVarStruct.CodePage; }
+  void SetCodePage(int32_t AValue) { FHeadVarStruct.CodePage = AValue; }
+  double GetLTScale() const { return FHeadVarStruct.LTScale; }
+  void SetLTScale(double AValue) { FHeadVarStruct.LTScale = AValue; }
+  int32_t GetPointDisplayMode() const { return FHeadVarStruct.PointDisplayMode; }
+  void SetPointDisplayMode(int32_t AValue) { FHeadVarStruct.PointDisplayMode = AValue; }
+  // The header's extents: Left, Top, Z1 from ExtMim and Right, Bottom, Z2 from ExtMax (Top holds the smaller Y).
+  TFRect GetExtents();
+  void SetExtents(const TFRect& AValue) { FExtents = AValue; }
+  // ACIToColor.
+  TColor IntToColor(int32_t AValue) const;
+  TkvSHXFontList* SHXFonts() const { return FSHXFonts.get(); }
+  // (name, layer) for every used layer, or for every layer; cleared first when asked.
+  void GetLayerNames(plat::TStringList& AStrings, bool AClear, bool AAllLayers) const;
+
+  // --- Iteration ---------------------------------------------------------------------------------------------------
+  // Prepares AParams (no insert, identity block-to-world matrix, colour by layer, scales not worked out), makes it
+  // the document's Params and iterates model space.
+  void Iterate(TkvCADEntityProc AProc, TkvCADEntityProc AFinishProc, TkvCADIterate& AParams);
+  TkvCADIterate* GetParams() const { return FParams; }
+  void SetParams(TkvCADIterate* AValue) { FParams = AValue; }
+  TkvImportMode GetImportMode() const { return FImportMode; }
+  void SetImportMode(TkvImportMode AValue) { FImportMode = AValue; }
+  // True in import mode (the platform always counts as the NT family).
+  bool IsImportModeOrLegacyPlatform() const { return FImportMode == imImport; }
+  bool UseFileInfoMarker() const { return false; }
+  bool GetViewPortCut() const { return FViewPortCut; }
+  const TFRect& GetViewPortRect() const { return FViewPortRect; }
+  // Set by a viewport while it draws its part of model space.
+  void SetViewPortCut(bool ACut, const TFRect& ARect);
+
+  // --- Status and reading state ------------------------------------------------------------------------------------
   TConvStatus GetStatus() const { return FStatus; }
   void SetStatus(TConvStatus AValue) { FStatus = AValue; }
+  // Begin: with handle checking on and the document not loading yet, every handle is reset; status stLoading. End:
+  // status stDefault and InitializeSectionsEnd. Both: the read position becomes APosition + 1 (nil for nil).
+  void SetLoadingState(bool ABegin, TkvSourcePos APosition = nullptr);
+  plat::TMemoryStream* GetSource() const { return FSource; }
+  // A new source: the current one is freed first when the document owns it. With OwnSource on, the document owns
+  // the new one.
+  void SetSource(plat::TMemoryStream* AValue);
+  bool GetOwnSource() const { return FOwnSource; }
+  // Changing it forgets the current source (freed when owned).
+  void SetOwnSource(bool AValue);
+  // Copies AStream from its position to its end into a source the document owns; the bytes 0D 0A 00 follow the data
+  // as a sentinel for the text readers, and the limit is the end of the data.
+  void SetSourceStream(plat::TStream& AStream);
+  // The end of the source data; nil without a source.
+  TkvSourcePos GetLimit() const { return FLimit; }
+  // The read position.
+  TkvSourcePos GetPosPtr() const { return FPos; }
+  void SetPosPtr(TkvSourcePos AValue) { FPos = AValue; }
+  // The offset of the read position in the source; 0 without a source.
+  int64_t GetPos() const;
+  // While loading the size of the source data, otherwise the number of objects passed through Loads; 1 instead
+  // of 0.
+  int64_t GetCount() const;
+  TkvSourcePos GetHeadEnd() const { return FHeadEnd; }
+  void SetHeadEnd(TkvSourcePos AValue) { FHeadEnd = AValue; }
+  const UnicodeString& GetFileName() const { return FFileName; }
+  void SetFileName(const UnicodeString& AValue) { FFileName = AValue; }
+  // The layer takes the name without the layer's name check (readers call it).
+  static void SetLayerNameChecked(TkvDXFLayer* ALayer, const UnicodeString& AName);
 
-  // --- Handles ----------------------------------------------------------------------------------------------------
+  // --- Handles -----------------------------------------------------------------------------------------------------
   uint64_t GetMaxHandle() const { return FMaxHandle; }
   void SetMaxHandle(uint64_t AValue) { FMaxHandle = AValue; }
   // Handle 0: the next handle (FMaxHandle + 1), answer true. Otherwise FMaxHandle grows to the handle, answer false.
@@ -70,59 +298,187 @@ public:
   // The document's side of AssignHandle: while loading with handle checking, a handle only raises FMaxHandle and an
   // object that needs a handle and has none is attached and queued; otherwise EnsureHandle gives it one.
   void AssignEntityHandle(TkvDXFEntity* AEntity);
-  // The queue of objects waiting for a generated handle exists while handles are checked.
-  bool HasGeneratedHandles() const { return FGeneratedHandles != nullptr; }
+  // Handles for the children of a container (see the source).
+  void AssignChildHandles(TkvDXFEntity* AContainer);
+  // Handle checking: the queue of objects waiting for a generated handle exists.
+  bool HasGeneratedHandles() const;
+  void CreateGeneratedHandles();
   // Adds the object to the queue when the queue exists (once).
   void QueueForHandle(TkvDXFEntity* AEntity);
   // Takes the object out of the queue; answers whether it was there.
   bool UnqueueForHandle(TkvDXFEntity* AEntity);
+  // Every queued object still without a handle gets the next one, in queue order; the queue ends (handle checking is
+  // off from then on).
+  void ApplyGeneratedHandles();
+  // Every section container but model space gets handle 0 with everything under it.
+  void ResetAllHandles();
+  // The object with that handle among the objects of the sections; nil for 0 or when none has it.
+  TkvDXFEntity* FindObjByHandle(uint64_t AHandle);
+  // The objects with the given handles, appended to AEntities: only in AGroup when given, otherwise in the sections
+  // in the handle search order. Answers the number appended; each handle value finds at most one object.
+  int FindObjByHandles(const TkvInt64List& AHandles, plat::TList& AEntities, TkvDXFEntity* AGroup = nullptr);
+  // The same with a list of pointers to TkvDWGHandle records.
+  int FindObjByHandles(const plat::TList& AHandles, plat::TList& AEntities, TkvDXFEntity* AGroup = nullptr);
+  // The model-space child with that handle (first level).
+  TkvDXFEntity* FindEntityByHandle(uint64_t AHandle) const;
+  // The BLOCK_RECORD child with that handle; nil without the table or when it is empty.
+  TkvDXFEntity* BlockRecordByHandle(uint64_t AHandle) const;
+  TkvMapEntities* MapEntities() const { return FMapEntities.get(); }
 
-  // --- The after-load protocol ------------------------------------------------------------------------------------
+  // --- The after-load protocol -------------------------------------------------------------------------------------
   // LoadedByConverter with this document, then the count of loaded objects grows by one.
   void Loads(TkvDXFEntity* AEntity);
-  // The number of objects passed through Loads (1 instead of 0).
-  int GetCount() const { return FCount > 0 ? FCount : 1; }
+  // AssignChildHandles, then Loaded (with this document) on each child, then the count grows by the children.
+  void LoadsGroup(TkvDXFEntity* AContainer);
+  // For each class in order, every child of every block that is of the class runs LoadedByConverter.
+  void LoadsByClasses(const std::vector<TClass>& AClasses);
+  // LoadedByConverter on every layout, in order.
+  void DoExtents();
+  // The block-load hook of the load pass (see LoadConverterEntities); unassigned otherwise.
+  TkvCADEntityProc GetOnLoad() const { return FOnLoad; }
+  void SetOnLoad(TkvCADEntityProc AValue) { FOnLoad = AValue; }
 
   // --- Notifications from containers ------------------------------------------------------------------------------
-  // A child left a container (extracted, deleted): its extension dictionary entry is dropped.
-  void NotifyChildListChange(TkvDXFEntity* AChild, TListNotification AAction);
+  // AChild was added to or left AContainer: the handle map follows, and a child that left loses its extension
+  // dictionary entry.
+  void NotifyChildListChange(TkvDXFEntity* AChild, TListNotification AAction, const TkvDXFEntity* AContainer = nullptr);
 
   // --- Extension dictionaries -------------------------------------------------------------------------------------
   // Object handle -> TkvDictionaryItem, sorted, duplicates ignored. The document frees the items.
   TkvCollection* GetEntityDictionary() const { return FEntityDictionary.get(); }
 
-  // --- Named lookups ----------------------------------------------------------------------------------------------
-  // The layer of that name (letter case ignored). Creating a missing layer comes with the layer class: until then a
-  // missing layer raises EkvNotYetBuilt.
-  TkvDXFEntity* LayerByName(const UnicodeString& AName);
+  // --- Documents of external references ---------------------------------------------------------------------------
+  // The document that holds this one as an external reference, and the external-reference object that holds it.
+  TkvDXFConverter* GetOwnerConverter() const { return FOwnerConverter; }
+  void SetOwnerConverter(TkvDXFConverter* AValue) { FOwnerConverter = AValue; }
+  TkvDXFEntity* GetContainerXref() const { return FContainerXref; }
+  void SetContainerXref(TkvDXFEntity* AValue) { FContainerXref = AValue; }
+  // The topmost document of the owner chain.
+  TkvDXFConverter* GetRootConverter();
+  // The external-reference objects held by blocks of this document and of the documents loaded under it (not owned).
+  std::vector<TkvDXFEntity*>& XRefs() { return FXRefs; }
 
-  // --- Iteration and the viewport cut -----------------------------------------------------------------------------
-  TkvImportMode GetImportMode() const { return FImportMode; }
-  void SetImportMode(TkvImportMode AValue) { FImportMode = AValue; }
-  bool GetViewPortCut() const { return FViewPortCut; }
-  const TFRect& GetViewPortRect() const { return FViewPortRect; }
-  // Set by a viewport while it draws its part of model space.
-  void SetViewPortCut(bool ACut, const TFRect& ARect);
-  TkvCADIterate* GetParams() const { return FParams; }
-  void SetParams(TkvCADIterate* AValue) { FParams = AValue; }
-
-  // --- Reading ----------------------------------------------------------------------------------------------------
-  TkvSourcePos GetHeadEnd() const { return FHeadEnd; }
-  void SetHeadEnd(TkvSourcePos AValue) { FHeadEnd = AValue; }
+  // --- Events and switches -----------------------------------------------------------------------------------------
+  TNotifyEvent GetOnCreate() const { return FOnCreate; }
+  void SetOnCreate(TNotifyEvent AValue) { FOnCreate = AValue; }
+  TNotifyEvent GetOnLayoutAdd() const { return FOnLayoutAdd; }
+  void SetOnLayoutAdd(TNotifyEvent AValue) { FOnLayoutAdd = AValue; }
+  TNotifyEvent GetOnLayoutRemove() const { return FOnLayoutRemove; }
+  void SetOnLayoutRemove(TNotifyEvent AValue) { FOnLayoutRemove = AValue; }
+  TNotifyEvent GetAfterRead() const { return FAfterRead; }
+  void SetAfterRead(TNotifyEvent AValue) { FAfterRead = AValue; }
+  TNotifyEvent GetBeforeRead() const { return FBeforeRead; }
+  void SetBeforeRead(TNotifyEvent AValue) { FBeforeRead = AValue; }
+  TNotifyEvent GetOnRead() const { return FOnRead; }
+  void SetOnRead(TNotifyEvent AValue) { FOnRead = AValue; }
+  TkvCADFindFont GetOnFindFont() const { return FOnFindFont; }
+  void SetOnFindFont(TkvCADFindFont AValue) { FOnFindFont = AValue; }
+  bool GetAllArcsAsCurves() const { return FAllArcsAsCurves; }
+  void SetAllArcsAsCurves(bool AValue) { FAllArcsAsCurves = AValue; }
+  bool GetAutoInsert() const { return FAutoInsert; }
+  void SetAutoInsert(bool AValue) { FAutoInsert = AValue; }
+  bool GetUseSHXFonts() const { return FUseSHXFonts; }
+  void SetUseSHXFonts(bool AValue) { FUseSHXFonts = AValue; }
+  bool GetIsCrossoverMatrix() const { return FIsCrossoverMatrix; }
+  void SetIsCrossoverMatrix(bool AValue) { FIsCrossoverMatrix = AValue; }
+  bool GetIsHaveActiveVPort() const { return FIsHaveActiveVPort; }
+  void SetIsHaveActiveVPort(bool AValue) { FIsHaveActiveVPort = AValue; }
+  int32_t GetMaxEntities() const { return FMaxEntities; }
+  void SetMaxEntities(int32_t AValue) { FMaxEntities = AValue; }
+  int32_t& AddedDimensionsCount() { return FAddedDimensionsCount; }
+  int32_t& AddedTablesCount() { return FAddedTablesCount; }
+  uint32_t& TotalACISLoading() { return FTotalACISLoading; }
+  double GetMeshQuality() const { return FMeshQuality; }
+  void SetMeshQuality(double AValue) { FMeshQuality = AValue; }
+  int32_t GetNumberOfPartsInCircle() const { return FNumberOfPartsInCircle; }
+  int32_t GetNumberOfPartsInSpline() const { return FNumberOfPartsInSpline; }
+  const TFMatrix& GetTransform3D() const { return FTransform3D; }
+  void SetTransform3D(const TFMatrix& AValue) { FTransform3D = AValue; }
+  const TFMatrix& GetViewTwistMatrix() const { return FViewTwistMatrix; }
 
 private:
+  struct TKept;
   void ClearEntityDictionary();
+  void Clear();
+  void ClearSteps();
+  // What Free and the destructor both do: the sections, layouts and shared parts are freed (no overrides run).
+  void FreeContents();
+  void FreeSource();
+  void DetachSection(TkvDXFEntity* ASection);
+  void InstallHandlers(TkvDXFGroup* AContainer, TConvSection ASection);
+  static void DispatchMainNotify(void* Self, void* Ptr, TListNotification Action);
+  static void DispatchTablesNotify(void* Self, void* Ptr, TListNotification Action);
+  static void DispatchObjectsNotify(void* Self, void* Ptr, TListNotification Action);
+  static void DispatchLayoutsNotify(void* Self, void* Ptr, TListNotification Action);
 
-  TkvDXFGroup* FSections[ConvSectionCount] = {};
-  TConvStatus FStatus = stDefault;
-  uint64_t FMaxHandle = 0;
+  int32_t FAddedDimensionsCount = 0;
+  int32_t FAddedTablesCount = 0;
+  TNotifyEvent FAfterRead;
+  bool FAllArcsAsCurves = true;
+  bool FAutoInsert = false;
+  TNotifyEvent FBeforeRead;
   int FCount = 0;
-  TkvImportMode FImportMode = imView;
-  bool FViewPortCut = false;
-  TFRect FViewPortRect = BadRectSentinel;
-  TkvCADIterate* FParams = nullptr;
+  TkvDXFEntity* FContainerXref = nullptr;
+  int32_t FDefaultLayoutIndex = -1;
+  TFRect FExtents = BadRectSentinel;
+  UnicodeString FFileName;
+  TkvCADFindFont FOnFindFont = nullptr;
   TkvSourcePos FHeadEnd = nullptr;
-  struct TGeneratedHandles;
-  std::unique_ptr<TGeneratedHandles> FGeneratedHandles;
+  TkvHeadVarStruct FHeadVarStruct;
+  TkvImportMode FImportMode = imView;
+  bool FIsCrossoverMatrix = true;
+  bool FIsHaveActiveVPort = false;
+  TkvSourcePos FLimit = nullptr;
+  int32_t FMaxEntities = 0;
+  TNotifyEvent FOnCreate;
+  TNotifyEvent FOnLayoutAdd;
+  TNotifyEvent FOnLayoutRemove;
+  TkvCADEntityProc FOnLoad;
+  TNotifyEvent FOnRead;
+  TkvDXFConverter* FOwnerConverter = nullptr;
+  TkvCADIterate* FParams = nullptr;
+  TkvSourcePos FPos = nullptr;
+  int32_t FRefs = 1;
+  plat::TMemoryStream* FSource = nullptr;
+  std::unique_ptr<plat::TMemoryStream> FOwnedSource;
+  bool FOwnSource = false;
+  TConvStatus FStatus = stDefault;
+  TFMatrix FTransform3D = IdentityMatrix;
+  TFRect FViewPortRect = BadRectSentinel;
+  bool FViewPortCut = false;
+  TFMatrix FViewTwistMatrix = IdentityMatrix;
+  bool FUseSHXFonts = true;
+  std::vector<TkvDXFEntity*> FXRefs;
+  uint64_t FMaxHandle = 0;
+  uint32_t FTotalACISLoading = 0;
+  double FMeshQuality = 0.01;
+  int32_t FNumberOfPartsInSpline = 24;
+  int32_t FNumberOfPartsInCircle = 48;
+  bool FDestroyed = false;
+  // The notification-kept references of the section table.
+  TkvDXFGroup* FSections[ConvSectionCount] = {};
+  // Freed last (declared first): what the model below still calls into while it is freed.
+  std::unique_ptr<TkvMapEntities> FMapEntities;
   std::unique_ptr<TkvCollection> FEntityDictionary;
+  std::unique_ptr<TkvSHXFontList> FSHXFonts;
+  // The document's own counted holds on TABLES, OBJECTS, BLOCKS and LAYOUTS.
+  std::unique_ptr<TKept> FKept;
+  TObjectPtr<TkvDXFSection> FMain;
 };
+
+// --- The after-load passes ------------------------------------------------------------------------------------------
+// The link-resolution pass: ResolveLinks on every object, in the order of the source.
+void ResolveConverterLinks(TkvDXFConverter* AConverter);
+// The load pass: Loads on every object, references before the objects that use them, each block once even when it
+// holds an insert of itself, layouts last.
+void LoadConverterEntities(TkvDXFConverter* AConverter);
+// For each child: ResolveLinks on its children, then on it; finally on AContainer. Nil is skipped.
+void ResolveLinksTree(TkvDXFEntity* AContainer, TkvDXFConverter* AConverter);
+// ResolveLinks on everything under AObject, children before their owner, AObject last.
+void ResolveLinksPostOrder(TkvDXFEntity* AObject, TkvDXFConverter* AConverter);
+// Loads on each child of AContainer. Nil is skipped.
+void LoadsItems(TkvDXFEntity* AContainer, TkvDXFConverter* AConverter);
+// Loads on everything under AObject, children before their owner, AObject last.
+void LoadsPostOrder(TkvDXFEntity* AObject, TkvDXFConverter* AConverter);
+// The depth of blocks the load pass loads inside one another (a block met deeper is loaded on its own turn).
+constexpr int MaxBlockLoadNesting = 256;

@@ -250,7 +250,7 @@ void TkvDXFEntity::ResolveLinks(TkvDXFConverter*) {}
 
 void TkvDXFEntity::ChildListNotify(TkvDXFEntity* AChild, TListNotification AAction)
 {
-  if (TkvDXFConverter* converter = GetConverter()) converter->NotifyChildListChange(AChild, AAction);
+  if (TkvDXFConverter* converter = GetConverter()) converter->NotifyChildListChange(AChild, AAction, this);
 }
 
 TkvDXFEntity* TkvDXFEntity::RemoveReferenceTo(TkvDXFEntity* AObject) { return AObject; }

@@ -380,6 +380,8 @@ KV_IMPLEMENT_CLASS(TkvDXFSection, TkvDXFTable)
 
 void TkvDXFSection::AssignHandle(TkvDXFConverter*) {}
 
+bool TkvDXFSection::IsHandleRequired() const { return false; }
+
 void TkvDXFSection::Loaded(TkvDXFConverter* AConverter)
 {
   TkvDXFTable::Loaded(AConverter);

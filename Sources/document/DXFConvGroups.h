@@ -191,6 +191,8 @@ public:
   KV_DECLARE_CLASS()
 
   void AssignHandle(TkvDXFConverter* AConverter) override;
+  // False: a section never waits for a generated handle.
+  bool IsHandleRequired() const override;
   // The table's step, then for the section named exactly "HEADER" the document's HeadEnd := SrcEnd.
   void Loaded(TkvDXFConverter* AConverter) override;
 

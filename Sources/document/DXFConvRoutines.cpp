@@ -2,7 +2,9 @@
 #include "document/DXFConvRoutines.h"
 
 #include <utility>
+#include <vector>
 
+#include "document/DXFConvEntity.h"
 #include "foundation/kvFunctionGeometry.h"
 
 void UnionBox(TFRect& ABox, const TFRect& AOther)
@@ -27,3 +29,26 @@ int TransformedBoxRelation(const TFRect& ABox, const TFRect& ARect, const TFMatr
 }
 
 TkvLines* SharedEmptyLines() { return nullptr; }
+
+void ClearHandlesTree(TkvDXFEntity* AObject)
+{
+  if (!AObject) return;
+  // A stack of our own: nesting from a file cannot exhaust the call stack.
+  struct Frame {
+    TkvDXFEntity* Object;
+    int Next;
+  };
+  AObject->SetHandle(0);
+  std::vector<Frame> stack{{AObject, 0}};
+  while (!stack.empty()) {
+    Frame& frame = stack.back();
+    if (frame.Next < frame.Object->GetCount()) {
+      TkvDXFEntity* child = frame.Object->GetEntity(frame.Next++);
+      if (!child) continue;
+      child->SetHandle(0);
+      stack.push_back({child, 0});
+    } else {
+      stack.pop_back();
+    }
+  }
+}

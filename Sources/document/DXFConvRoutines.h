@@ -20,3 +20,5 @@ int TransformedBoxRelation(const TFRect& ABox, const TFRect& ARect, const TFMatr
 // The library-wide empty dash pattern that objects without a pattern of their own answer (never changed). Nil until
 // the dash-pattern engine (TkvLines) is built.
 TkvLines* SharedEmptyLines();
+// Handle 0 for AObject and, depth first, everything under it; nil is skipped.
+void ClearHandlesTree(TkvDXFEntity* AObject);

@@ -1,0 +1,253 @@
+// The handle map: the register of objects by handle and the generated-handle queue.
+#include "document/DXFConvHandleMap.h"
+
+#include <unordered_set>
+
+#include "document/DXFConvDocument.h"
+#include "document/DXFConvEntity.h"
+#include "document/DXFConvGroups.h"
+
+namespace {
+
+// The block record a block owns (not a child of the block, but reachable through the BLOCK_RECORD table, which
+// is a view of BLOCKS): it enters and leaves the register with its block.
+TkvDXFEntity* OwnedRecordOf(TkvDXFEntity* AObject);
+
+}  // namespace
+
+TkvMapEntities::TkvMapEntities(TkvDXFConverter* AConverter) : FConverter(AConverter) {}
+
+TkvMapEntities::~TkvMapEntities() = default;
+
+// ---------------------------------------------------------------------------------------------------------------
+// The register.
+
+void TkvMapEntities::ActivateRegister()
+{
+  if (!FBuilt)
+    Rebuild();
+  else
+    ProcessPending();
+}
+
+void TkvMapEntities::UnActivateRegister()
+{
+  FBuilt = false;
+  FComplete = false;
+  FNodes.clear();
+  FIndex.clear();
+  FPending.clear();
+}
+
+void TkvMapEntities::Rebuild()
+{
+  UnActivateRegister();
+  FBuilt = true;
+  FComplete = true;
+  if (!FConverter) return;
+  for (const TConvSection section : HandleSearchOrder)
+    if (TkvDXFGroup* container = FConverter->GetSection(section)) RegisterTree(container);
+}
+
+void TkvMapEntities::RegisterObject(TkvDXFEntity* AObject)
+{
+  uint64_t key = 0;
+  if (AObject->IsHandleRequired()) key = AObject->GetHandle();
+  FNodes[AObject] = key;
+  if (key != 0) FIndex.emplace(key, AObject);  // of equal handles the first one reached stays
+}
+
+void TkvMapEntities::RegisterTree(TkvDXFEntity* AObject)
+{
+  // Depth first with a stack of our own; an object reached a second time (twice listed, or a cycle) is not walked
+  // again.
+  const auto visit = [this](TkvDXFEntity* AEntity) {
+    if (!AEntity || FNodes.count(AEntity) != 0) return false;
+    RegisterObject(AEntity);
+    if (TkvDXFEntity* record = OwnedRecordOf(AEntity); record && FNodes.count(record) == 0) RegisterObject(record);
+    return true;
+  };
+  if (!visit(AObject)) return;
+  FStack.clear();
+  FStack.push_back({AObject, 0});
+  while (!FStack.empty()) {
+    TFrame& frame = FStack.back();
+    if (frame.Next < frame.Object->GetCount()) {
+      TkvDXFEntity* child = frame.Object->GetEntity(frame.Next++);
+      if (visit(child)) FStack.push_back({child, 0});
+    } else {
+      FStack.pop_back();
+    }
+  }
+}
+
+void TkvMapEntities::UnregisterTree(TkvDXFEntity* AObject)
+{
+  if (!AObject) return;
+  std::unordered_set<const TkvDXFEntity*> seen;
+  const auto drop = [this](TkvDXFEntity* AEntity) {
+    const auto it = FNodes.find(AEntity);
+    if (it == FNodes.end()) return;
+    if (it->second != 0) {
+      const auto entry = FIndex.find(it->second);
+      if (entry != FIndex.end() && entry->second == AEntity) FIndex.erase(entry);
+    }
+    FNodes.erase(it);
+  };
+  std::vector<TFrame> stack{{AObject, 0}};
+  seen.insert(AObject);
+  drop(AObject);
+  if (TkvDXFEntity* record = OwnedRecordOf(AObject)) drop(record);
+  while (!stack.empty()) {
+    TFrame& frame = stack.back();
+    if (frame.Next < frame.Object->GetCount()) {
+      TkvDXFEntity* child = frame.Object->GetEntity(frame.Next++);
+      if (!child || !seen.insert(child).second) continue;
+      drop(child);
+      if (TkvDXFEntity* record = OwnedRecordOf(child)) drop(record);
+      stack.push_back({child, 0});
+    } else {
+      stack.pop_back();
+    }
+  }
+}
+
+void TkvMapEntities::ProcessPending()
+{
+  // A pending child is alive: one that left its container was walked (and dropped) before it could be freed.
+  while (!FPending.empty()) {
+    TkvDXFEntity* child = FPending.back();
+    FPending.pop_back();
+    RegisterTree(child);
+  }
+}
+
+void TkvMapEntities::ChildListChanged(const TkvDXFEntity* AContainer, TkvDXFEntity* AChild,
+                                      TListNotification AAction)
+{
+  if (!FBuilt || !AChild) return;
+  if (AAction == lnAdded) {
+    if (AContainer && FNodes.count(AContainer) != 0)
+      FPending.push_back(AChild);
+    else
+      FComplete = false;  // a container the register has not reached (perhaps through a view of it)
+    return;
+  }
+  ProcessPending();
+  UnregisterTree(AChild);
+  // The child may still be reachable another way (listed twice, or through a view): a miss rebuilds.
+  FComplete = false;
+}
+
+void TkvMapEntities::HandleAssigned(TkvDXFEntity* AEntity)
+{
+  if (!FBuilt || !AEntity) return;
+  const auto it = FNodes.find(AEntity);
+  if (it == FNodes.end()) return;  // not reached (yet): a later walk takes the handle as it is then
+  const uint64_t key = AEntity->IsHandleRequired() ? AEntity->GetHandle() : 0;
+  if (key == it->second) return;
+  if (it->second != 0) {
+    const auto entry = FIndex.find(it->second);
+    if (entry != FIndex.end() && entry->second == AEntity) FIndex.erase(entry);
+  }
+  it->second = key;
+  if (key != 0) FIndex.emplace(key, AEntity);
+}
+
+TkvDXFEntity* TkvMapEntities::GetEntityByHandle(uint64_t AHandle)
+{
+  if (AHandle == 0) return nullptr;
+  ActivateRegister();
+  const auto it = FIndex.find(AHandle);
+  if (it != FIndex.end()) {
+    TkvDXFEntity* entity = it->second;
+    if (entity->GetHandle() == AHandle) return entity;
+    // The object's handle was changed behind the document's back: re-key it; another object may now have this one.
+    HandleAssigned(entity);
+    FComplete = false;
+  }
+  if (!FComplete) {
+    Rebuild();
+    const auto again = FIndex.find(AHandle);
+    return again != FIndex.end() ? again->second : nullptr;
+  }
+  TkvDXFEntity* found = SearchSections(AHandle);
+  if (found) {
+    const auto node = FNodes.find(found);
+    if (node != FNodes.end())
+      HandleAssigned(found);
+    else
+      RegisterObject(found);
+  }
+  return found;
+}
+
+TkvDXFEntity* TkvMapEntities::SearchSections(uint64_t AHandle) const
+{
+  if (!FConverter) return nullptr;
+  for (const TConvSection section : HandleSearchOrder) {
+    const TkvDXFGroup* container = FConverter->GetSection(section);
+    if (!container) continue;
+    TkvDXFEntity* found = container->FindEntByHandle(AHandle, section != csLayouts, false);
+    if (found) return found;
+  }
+  return nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// The generated-handle queue.
+
+void TkvMapEntities::CreateGeneratedList()
+{
+  if (!FGenerated) FGenerated = std::make_unique<TGenerated>();
+}
+
+void TkvMapEntities::AddEntityToGeneratedList(TkvDXFEntity* AEntity)
+{
+  if (!FGenerated || !AEntity) return;
+  if (!FGenerated->Index.emplace(AEntity, FGenerated->Queue.size()).second) return;
+  FGenerated->Queue.push_back(AEntity);
+}
+
+void TkvMapEntities::AddEntitiesToGeneratedList(TkvDXFEntity* AContainer)
+{
+  if (!AContainer) return;
+  for (int i = 0; i < AContainer->GetCount(); ++i) {
+    TkvDXFEntity* child = AContainer->GetEntity(i);
+    if (!child || !child->IsHandleRequired()) continue;
+    child->SetConverter(FConverter);
+    AddEntityToGeneratedList(child);
+  }
+}
+
+bool TkvMapEntities::RemoveEntityFromGeneratedList(TkvDXFEntity* AEntity)
+{
+  if (!FGenerated) return false;
+  const auto it = FGenerated->Index.find(AEntity);
+  if (it == FGenerated->Index.end()) return false;
+  FGenerated->Queue[it->second] = nullptr;
+  FGenerated->Index.erase(it);
+  return true;
+}
+
+void TkvMapEntities::ApplyAndFreeGeneratedList()
+{
+  if (!FGenerated) return;
+  // The queue is taken first: it is freed also when a step raises, and objects attached meanwhile are not queued.
+  const std::unique_ptr<TGenerated> generated = std::move(FGenerated);
+  for (TkvDXFEntity* entity : generated->Queue) {
+    if (!entity || entity->GetHandle() != 0) continue;
+    uint64_t handle = 0;
+    FConverter->EnsureHandle(handle);
+    entity->SetHandle(handle);
+    HandleAssigned(entity);
+  }
+}
+
+int TkvMapEntities::GeneratedCount() const { return FGenerated ? static_cast<int>(FGenerated->Index.size()) : 0; }
+
+namespace {
+
+TkvDXFEntity* OwnedRecordOf(TkvDXFEntity*) { return nullptr; }
+
+}  // namespace
