@@ -60,6 +60,9 @@ const TSectionInfo SectionTable[ConvSectionCount] = {
 
 bool IsSection(TConvSection ASection) { return ASection < ConvSectionCount; }
 
+// No section: a name the notifications do not follow.
+constexpr auto NoSection = static_cast<TConvSection>(ConvSectionCount);
+
 }  // namespace
 
 const char16_t* ConvSectionName(TConvSection ASection) { return IsSection(ASection) ? SectionTable[ASection].Name : u""; }
@@ -365,10 +368,10 @@ void TkvDXFConverter::DispatchTablesNotify(void* Self, void* Ptr, TListNotificat
   auto* child = static_cast<TkvDXFEntity*>(Ptr);
   if (!child) return;
   const UnicodeString name = child->GetName();
-  TConvSection section = ConvSectionCount;
+  TConvSection section = NoSection;
   for (const TConvSection s : {csBlockRecords, csLTypes, csLayers, csStyles, csDimStyles, csVPorts})
     if (name == ConvSectionName(s)) section = s;
-  if (section == ConvSectionCount) return;
+  if (section == NoSection) return;
   if (Action == lnAdded) {
     auto* table = dynamic_cast<TkvDXFTable*>(child);
     if (!table) return;
@@ -386,7 +389,7 @@ void TkvDXFConverter::DispatchObjectsNotify(void* Self, void* Ptr, TListNotifica
   auto* child = static_cast<TkvDXFEntity*>(Ptr);
   if (!child) return;
   const UnicodeString name = child->GetName();
-  TConvSection section = ConvSectionCount;
+  TConvSection section = NoSection;
   if (name == u"LAYOUTS" || name == u"ACAD_LAYOUT")
     section = csLayouts;
   else if (name == u"IMAGEDEFS" || name == u"ACAD_IMAGE_DICT")
@@ -401,14 +404,14 @@ void TkvDXFConverter::DispatchObjectsNotify(void* Self, void* Ptr, TListNotifica
   // fields and draw order.
   if (fieldList || sortEnts) return;
   if (Action == lnAdded) {
-    if (section == ConvSectionCount) return;
+    if (section == NoSection) return;
     auto* table = dynamic_cast<TkvDXFTable*>(child);
     if (!table) return;
     document->SetSection(section, table);
     if (section == csLayouts) SetGroupListNotify(table, {&DispatchLayoutsNotify, document});
     return;
   }
-  if (section != ConvSectionCount) {
+  if (section != NoSection) {
     if (document->FSections[section] == child) document->SetSection(section, nullptr);
     return;
   }
@@ -746,18 +749,11 @@ TColor TkvDXFConverter::IntToColor(int32_t AValue) const { return ACIToColor(AVa
 
 void TkvDXFConverter::GetLayerNames(plat::TStringList& AStrings, bool AClear, bool AAllLayers) const
 {
-  AStrings.BeginUpdate();
-  try {
-    if (AClear) AStrings.Clear();
-    if (const TkvDXFGroup* layers = FSections[csLayers])
-      for (TkvDXFEntity* child : *layers)
-        if (auto* layer = EntityAs<TkvDXFLayer>(child); layer && (AAllLayers || layer->GetUsed()))
-          AStrings.AddObject(layer->GetName(), layer);
-  } catch (...) {
-    AStrings.EndUpdate();
-    throw;
-  }
-  AStrings.EndUpdate();
+  if (AClear) AStrings.Clear();
+  if (const TkvDXFGroup* layers = FSections[csLayers])
+    for (TkvDXFEntity* child : *layers)
+      if (auto* layer = EntityAs<TkvDXFLayer>(child); layer && (AAllLayers || layer->GetUsed()))
+        AStrings.AddObject(layer->GetName(), layer);
 }
 
 void TkvDXFConverter::Iterate(TkvCADEntityProc AProc, TkvCADEntityProc AFinishProc, TkvCADIterate& AParams)

@@ -151,8 +151,8 @@ public:
   TkvDXFEntity* GetBlock(int AIndex) const;
   // Child AIndex of model space.
   TkvDXFEntity* GetEntity(int AIndex) const;
-  TkvDXFEntity* GetLayer(int AIndex) const;
-  TkvDXFEntity* GetLType(int AIndex) const;
+  TkvDXFLayer* GetLayer(int AIndex) const;
+  TkvDXFLineType* GetLType(int AIndex) const;
   TkvDXFStyle* GetStyle(int AIndex) const;
   TkvDXFDimensionStyle* GetDimStyle(int AIndex) const;
   TkvDXFEntity* GetImageDef(int AIndex) const;

@@ -8,6 +8,7 @@
 #include "document/DXFConvDictionaries.h"
 #include "document/DXFConvDocument.h"
 #include "document/DXFConvGroups.h"
+#include "document/DXFConvLayers.h"
 #include "document/DXFConvLinks.h"
 #include "document/DXFConvRoutines.h"
 #include "foundation/kvFunctionColors.h"

@@ -3,6 +3,7 @@
 
 #include <unordered_set>
 
+#include "document/DXFConvBlocks.h"
 #include "document/DXFConvDocument.h"
 #include "document/DXFConvEntity.h"
 #include "document/DXFConvGroups.h"
@@ -248,6 +249,10 @@ int TkvMapEntities::GeneratedCount() const { return FGenerated ? static_cast<int
 
 namespace {
 
-TkvDXFEntity* OwnedRecordOf(TkvDXFEntity*) { return nullptr; }
+TkvDXFEntity* OwnedRecordOf(TkvDXFEntity* AObject)
+{
+  const auto* block = dynamic_cast<const TkvDXFBlock*>(AObject);
+  return block ? block->GetBlockRecord() : nullptr;
+}
 
 }  // namespace

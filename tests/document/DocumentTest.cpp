@@ -19,9 +19,11 @@ TEST(Document, SectionsTakeContainersOfTheirClass)
   EXPECT_THROW(doc->SetSection(csLTypes, group.get()), EInvalidCast);
   EXPECT_THROW(doc->SetSection(csObjects, table.get()), EInvalidCast);
   doc->SetSection(csEntities, group.get());
-  EXPECT_EQ(doc->GetSection(csEntities), nullptr);
+  EXPECT_NE(doc->GetSection(csEntities), group.get());  // model space is the model layout's block
   doc->SetSection(csLayers, nullptr);
   EXPECT_EQ(doc->GetSection(csLayers), nullptr);
+  // A section the document refers to when it is cleared or freed becomes its own: these stay the test's.
+  doc->SetSection(csTables, nullptr);
 }
 
 TEST(Document, LoadsGivesHandlesAboveTheLargestOne)

@@ -106,14 +106,18 @@ TEST(Link, StoringObjectsResolveTheirLayerInTheLayerTable)
   EXPECT_EQ(byName->Holders().Count(), 0);
   EXPECT_EQ(layers->GetEntity(2)->GetNamedItem()->RefCount(), 2);
 
-  // A name no layer has asks the document to create the layer, which needs the layer class.
+  // A name no layer has makes the document create the layer.
   auto unknown = Make<TkvLinkObject>(u"NEW");
   auto e = Make<TTestEntity>();
   e->SetLayer(unknown.get());
-  EXPECT_THROW(e->ResolveLinks(doc.get()), EkvNotYetBuilt);
+  e->ResolveLinks(doc.get());
+  ASSERT_NE(e->GetLayer(), nullptr);
+  EXPECT_EQ(e->GetLayer()->GetName(), u"NEW");
+  EXPECT_EQ(layers->FindEntByName(u"new"), e->GetLayer());
   e->SetLayer(nullptr);
   for (auto& x : entities) x->SetConverter(nullptr);
   e->SetConverter(nullptr);
+  doc->SetSection(csLayers, nullptr);
 }
 
 TEST(Link, AReadThatFailsBeforeItsLinkPassLeavesNoDanglingPlaceholder)
