@@ -11,8 +11,8 @@
 //   any more (taken out of BLOCKS through the BLOCK_RECORD table, say) is freed with its record instead of being
 //   lost.
 // - A record has no owner record of its own (it is not counted): refer to a block through a holder on the block.
-// - The layout of a layout block and the block of a layout point at each other; each side clears the other's link
-//   when it goes (DXFConvLayouts.h).
+// - The layout of a layout block and the block of a layout point at each other through holders that track without
+//   counting; each side also clears the other's link when it goes (DXFConvLayouts.h).
 // - The reference list holds the objects that refer to the block, not owned; when the block is freed it tells each
 //   of them (RemoveReferenceTo). A referring object takes itself out of the list when it stops referring.
 //
@@ -103,9 +103,9 @@ public:
   TkvDXFEntity* GetXref() const { return FXref; }
   const UnicodeString& GetXrefPath() const { return FXrefPath; }
   void SetXrefPath(const UnicodeString& AValue) { FXrefPath = AValue; }
-  TkvDXFLayout* GetLayout() const { return FLayout; }
+  TkvDXFLayout* GetLayout() const;
   // Only the link; the layout's setter (TkvDXFLayout::SetPaperSpaceBlock) links both ways.
-  void SetLayout(TkvDXFLayout* AValue) { FLayout = AValue; }
+  void SetLayout(TkvDXFLayout* AValue);
   bool GetIsLoaded() const { return (FInternalFlags & InternalFlagLoaded) != 0; }
   void SetIsLoaded(bool AValue);
   // Loaded or UpdateBox runs on the block.
@@ -139,7 +139,7 @@ private:
   std::unique_ptr<TkvList> FReferences;
   TkvDXFEntity* FXref = nullptr;  // a child
   UnicodeString FXrefPath;
-  TkvDXFLayout* FLayout = nullptr;
+  TObjectPtr<TkvWeakTableItem> FLayout;  // tracked, not counted: nil once the layout is freed
   TkvDXFConverter* FLoadingConverter = nullptr;  // the document of the running Loaded
   bool FInProgress = false;
   bool FIterating = false;

@@ -151,6 +151,20 @@ TEST(Layout, LayoutAndBlockLinkBothWaysAndLetGoOfEachOther)
   FreeObject(layout);
   EXPECT_EQ(first->GetLayout(), nullptr);
   EXPECT_EQ(first->GetCount(), 1);
+
+  // A block linked to a layout on its own side only lets go of it too.
+  auto* other = new TkvDXFLayout();
+  first->SetLayout(other);
+  EXPECT_EQ(first->GetLayout(), other);
+  FreeObject(other);
+  EXPECT_EQ(first->GetLayout(), nullptr);
+
+  // Clearing a layout (not freeing it) clears its block.
+  TkvDXFLayout* model = doc->GetModelLayout();
+  model->AddEntity(NewBoxEntity({0, 1, 0, 1, 0, 0}));
+  model->Clear(true);
+  EXPECT_EQ(model->GetCount(), 0);
+  EXPECT_NE(model->GetPaperSpaceBlockIfAny(), nullptr);
 }
 
 TEST(Layout, TheBoxLeavesOutWhatDoesNotShow)
