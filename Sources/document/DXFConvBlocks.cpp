@@ -313,6 +313,8 @@ std::vector<TkvDXFEntity*> TkvDXFBlock::IterateExceptAttdefs(TkvDXFConverter* AC
                                                              TkvCADEntityProc AFinishProc)
 {
   std::vector<TkvDXFEntity*> attdefs;
+  if (FIterating) return attdefs;
+  TFlagGuard iterating(FIterating);
   for (int i = 0; i < GetCount(); ++i) {
     TkvDXFEntity* child = GetEntity(i);
     if (child->GetEntType() == ceAttdef)

@@ -18,9 +18,12 @@
 //
 // A block that holds an insert of itself, directly or through other blocks, is loaded, boxed and iterated once:
 // Loaded and UpdateBox mark the block as in progress while they run, and a request to load the block again
-// meanwhile (an insert met in the box pass loading its block) returns at once; Iterate does the same while the
-// block's children are iterated, so an insert whose block is being iterated further up draws nothing of it. The
-// insert class cooperates by asking the block (Loaded, Iterate) rather than walking the block's children itself.
+// meanwhile (an insert met in the box pass loading its block) returns at once; Iterate and IterateExceptAttdefs do
+// the same while the block's children are iterated, so an insert whose block is being iterated further up draws
+// nothing of it. The insert class cooperates by going through the block (Loaded to load it, Iterate or
+// IterateExceptAttdefs to draw it) rather than walking the block's children itself. Its own part of the box pass
+// stays its own: resolving a block it still holds as a placeholder, and preparing the block (LoadBlock,
+// PrepareBlock); the box pass here runs the block's Loaded and then the insert's Loaded.
 //
 // External references: the path, the flags and the external-reference child are kept here, and the child is
 // registered in the root document's list of external references while the block holds it. Resolving and loading
@@ -124,7 +127,8 @@ public:
   bool IsModalSpaceBlock() const;
   // Flag 0x2: set when an attribute definition is met before the first constant one, cleared otherwise.
   void UpdateAttribFlag();
-  // DoIterate of each child in order except attribute definitions, which are answered in order.
+  // DoIterate of each child in order except attribute definitions, which are answered in order. Nothing (and no
+  // definitions) while the block's children are already being iterated.
   std::vector<TkvDXFEntity*> IterateExceptAttdefs(TkvDXFConverter* AConverter, TkvCADEntityProc AProc,
                                                   TkvCADEntityProc AFinishProc);
 
