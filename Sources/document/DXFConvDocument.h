@@ -137,6 +137,10 @@ public:
   // Nothing: the readers fill the document.
   virtual void Load();
 
+  // Empties the document for a read (see the source); the status is kept when it was stLoading. A step that fails
+  // still leaves the status right, and the failure goes on.
+  void Clear();
+
   // --- Sections and tables ----------------------------------------------------------------------------------------
   // The container of a section; csEntities answers the block of the model layout (made when missing); nil when
   // there is none.
@@ -399,7 +403,6 @@ public:
 private:
   struct TKept;
   void ClearEntityDictionary();
-  void Clear();
   void ClearSteps();
   // What Free and the destructor both do: the sections, layouts and shared parts are freed (no overrides run).
   void FreeContents();

@@ -8,14 +8,6 @@
 #include "document/DXFConvEntity.h"
 #include "document/DXFConvGroups.h"
 
-namespace {
-
-// The block record a block owns (not a child of the block, but reachable through the BLOCK_RECORD table, which
-// is a view of BLOCKS): it enters and leaves the register with its block.
-TkvDXFEntity* OwnedRecordOf(TkvDXFEntity* AObject);
-
-}  // namespace
-
 TkvMapEntities::TkvMapEntities(TkvDXFConverter* AConverter) : FConverter(AConverter) {}
 
 TkvMapEntities::~TkvMapEntities() = default;
@@ -34,7 +26,6 @@ void TkvMapEntities::ActivateRegister()
 void TkvMapEntities::UnActivateRegister()
 {
   FBuilt = false;
-  FComplete = false;
   FNodes.clear();
   FIndex.clear();
   FPending.clear();
@@ -44,7 +35,6 @@ void TkvMapEntities::Rebuild()
 {
   UnActivateRegister();
   FBuilt = true;
-  FComplete = true;
   if (!FConverter) return;
   for (const TConvSection section : HandleSearchOrder)
     if (TkvDXFGroup* container = FConverter->GetSection(section)) RegisterTree(container);
@@ -128,16 +118,15 @@ void TkvMapEntities::ChildListChanged(const TkvDXFEntity* AContainer, TkvDXFEnti
 {
   if (!FBuilt || !AChild) return;
   if (AAction == lnAdded) {
-    if (AContainer && FNodes.count(AContainer) != 0)
-      FPending.push_back(AChild);
-    else
-      FComplete = false;  // a container the register has not reached (perhaps through a view of it)
+    // A child of a container the register has not reached is not reachable, or only through a view of its
+    // container (a layout's block outside BLOCKS): the search of a lookup that misses finds it then.
+    if (AContainer && FNodes.count(AContainer) != 0) FPending.push_back(AChild);
     return;
   }
+  // Dropped before it can be freed; should it still be reachable another way (listed twice), a lookup that misses
+  // finds it again.
   ProcessPending();
   UnregisterTree(AChild);
-  // The child may still be reachable another way (listed twice, or through a view): a miss rebuilds.
-  FComplete = false;
 }
 
 void TkvMapEntities::HandleAssigned(TkvDXFEntity* AEntity)
@@ -163,14 +152,9 @@ TkvDXFEntity* TkvMapEntities::GetEntityByHandle(uint64_t AHandle)
   if (it != FIndex.end()) {
     TkvDXFEntity* entity = it->second;
     if (entity->GetHandle() == AHandle) return entity;
-    // The object's handle was changed behind the document's back: re-key it; another object may now have this one.
+    // The object's handle was changed behind the document's back: re-key it; another object may have this one (the
+    // search below finds it).
     HandleAssigned(entity);
-    FComplete = false;
-  }
-  if (!FComplete) {
-    Rebuild();
-    const auto again = FIndex.find(AHandle);
-    return again != FIndex.end() ? again->second : nullptr;
   }
   TkvDXFEntity* found = SearchSections(AHandle);
   if (found) {
@@ -247,12 +231,9 @@ void TkvMapEntities::ApplyAndFreeGeneratedList()
 
 int TkvMapEntities::GeneratedCount() const { return FGenerated ? static_cast<int>(FGenerated->Index.size()) : 0; }
 
-namespace {
-
-TkvDXFEntity* OwnedRecordOf(TkvDXFEntity* AObject)
+TkvDXFEntity* TkvMapEntities::OwnedRecordOf(TkvDXFEntity* AObject) const
 {
   const auto* block = dynamic_cast<const TkvDXFBlock*>(AObject);
-  return block ? block->GetBlockRecord() : nullptr;
+  if (!block || !FConverter || !FConverter->GetSection(csBlockRecords)) return nullptr;
+  return block->GetBlockRecord();
 }
-
-}  // namespace

@@ -5,14 +5,15 @@
 // needs a handle and whose handle is not 0. It is built by one walk over the model on the first lookup and then kept
 // current instead of being rebuilt after every change:
 // - a child added to a container the register has reached waits in a pending list and is walked (with everything
-//   under it) at the next lookup; a child added anywhere else makes the register incomplete;
-// - a child that leaves a container leaves the register with everything under it (before it can be freed), and the
-//   register counts as incomplete (the object may still be reachable another way);
-// - handles the document gives re-key the objects at once; a handle set otherwise is caught at lookup: an entry
-//   whose object no longer has its key is dropped.
-// A lookup that misses rebuilds an incomplete register and looks again; on a complete one it searches the sections
-// (as the Part's fallback does), and registers what it finds. So a reader that interleaves additions and lookups pays
-// for each addition once, not for a walk of the whole model at every lookup.
+//   under it) at the next lookup;
+// - a child that leaves a container leaves the register with everything under it, before it can be freed;
+// - handles the document gives re-key the objects at once; an entry whose object no longer has its key (a handle set
+//   behind the document's back) is dropped when a lookup meets it.
+// A lookup that misses searches the sections as well (recursively, the LAYOUTS dictionary at its first level, no
+// blocks of inserts) and registers what it finds; so objects the register does not know (a handle set directly, a
+// child of a container reached only through a view of it) are found as a walk of the model would find them. A reader
+// that interleaves additions and lookups thus pays for each addition once, not for a walk of the whole model at every
+// lookup; a lookup of a handle that no object has still searches the model.
 #pragma once
 
 #include <cstdint>
@@ -68,6 +69,9 @@ private:
   // Drops AObject and everything under it from the register.
   void UnregisterTree(TkvDXFEntity* AObject);
   void RegisterObject(TkvDXFEntity* AObject);
+  // The record of a block, reachable through the BLOCK_RECORD table (a view of BLOCKS) rather than as a child: it
+  // enters and leaves the register with its block. Nil for anything else, and without that table.
+  TkvDXFEntity* OwnedRecordOf(TkvDXFEntity* AObject) const;
   void ProcessPending();
   void Rebuild();
   // The sections' own search (recursive, the LAYOUTS dictionary at its first level, no blocks of inserts).
@@ -75,7 +79,6 @@ private:
 
   TkvDXFConverter* FConverter;
   bool FBuilt = false;
-  bool FComplete = false;
   // Every object the register has reached, with the handle it is registered under (0: not registered).
   std::unordered_map<const TkvDXFEntity*, uint64_t> FNodes;
   // Handle -> object.
