@@ -3,12 +3,16 @@
 // (DXFConv<Role>.h); include the one you need where that is enough.
 #pragma once
 
+#include "document/DXFConvBlocks.h"
 #include "document/DXFConvDictionaries.h"
 #include "document/DXFConvDocument.h"
 #include "document/DXFConvEntity.h"
 #include "document/DXFConvGroups.h"
 #include "document/DXFConvHandleMap.h"
+#include "document/DXFConvLayers.h"
+#include "document/DXFConvLayouts.h"
 #include "document/DXFConvLinks.h"
+#include "document/DXFConvPlotSettings.h"
 #include "document/DXFConvRoutines.h"
 #include "document/DXFConvSections.h"
 #include "document/DXFConvTableItems.h"

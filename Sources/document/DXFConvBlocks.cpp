@@ -51,9 +51,9 @@ TkvOwneredItem* TkvWeakTableItem::GetObjItem(TkvDXFEntity*) const { return nullp
 
 KV_IMPLEMENT_CLASS(TkvDXFBlock, TkvDXFGroupName)
 
-TkvDXFBlock::TkvDXFBlock() : FBlockRecord(new TkvDXFBlockRecord(this)) {}
+TkvDXFBlock::TkvDXFBlock() : FLayout(new TkvWeakTableItem()) { FBlockRecord = new TkvDXFBlockRecord(this); }
 
-TkvDXFBlock::TkvDXFBlock(TkvDXFBlockRecord* ARecord) : FBlockRecord(ARecord) {}
+TkvDXFBlock::TkvDXFBlock(TkvDXFBlockRecord* ARecord) : FBlockRecord(ARecord), FLayout(new TkvWeakTableItem()) {}
 
 TkvDXFBlock::~TkvDXFBlock()
 {
@@ -69,7 +69,7 @@ bool TkvDXFBlock::GetComplex() const { return true; }
 
 bool TkvDXFBlock::InsertEntity(int AIndex, TkvDXFEntity* AEntity)
 {
-  if (!FLayout && GetIsLoaded()) return false;
+  if (GetIsLoaded() && !(FLayout && FLayout->GetItem())) return false;
   return TkvDXFGroupName::InsertEntity(AIndex, AEntity);
 }
 
@@ -208,9 +208,9 @@ void TkvDXFBlock::AssignEntity(const TkvDXFEntity* ASource)
 void TkvDXFBlock::ReleaseReferences()
 {
   TkvDXFGroupName::ReleaseReferences();
-  if (TkvDXFLayout* layout = FLayout) {
+  if (TkvDXFLayout* layout = GetLayout()) {
     if (layout->GetPaperSpaceBlockIfAny() == this) layout->SetPaperSpaceBlock(nullptr);
-    FLayout = nullptr;
+    SetLayout(nullptr);
   }
   // From the last to the first; a referring object may take itself out of the list meanwhile.
   while (FReferences && FReferences->Count() > 0) {
@@ -224,6 +224,7 @@ void TkvDXFBlock::FreeOwnedParts()
 {
   TkvDXFGroupName::FreeOwnedParts();
   FReferences.reset();
+  FLayout.reset();
   if (TkvDXFBlockRecord* record = FBlockRecord) {
     FBlockRecord = nullptr;
     record->FBlock = nullptr;
@@ -274,13 +275,21 @@ bool TkvDXFBlock::IsAcadTableBlock() const
   return (name[2] >= u'0' && name[2] <= u'9') || name.starts_with(u"*TkvTbl");
 }
 
+TkvDXFLayout* TkvDXFBlock::GetLayout() const { return FLayout ? EntityAs<TkvDXFLayout>(FLayout->GetItem()) : nullptr; }
+
+void TkvDXFBlock::SetLayout(TkvDXFLayout* AValue)
+{
+  if (FLayout) FLayout->SetItem(AValue);
+}
+
 bool TkvDXFBlock::IsModalSpaceBlock() const
 {
-  if (!FLayout) return false;
+  const TkvDXFLayout* layout = GetLayout();
+  if (!layout) return false;
   TkvDXFConverter* converter = GetConverter();
   TkvDXFGroup* layouts = converter ? converter->GetSection(csLayouts) : nullptr;
   if (!layouts || layouts->GetCount() == 0) return false;
-  return layouts->GetEntity(0) == FLayout;
+  return layouts->GetEntity(0) == layout;
 }
 
 void TkvDXFBlock::UpdateAttribFlag()
@@ -304,6 +313,8 @@ std::vector<TkvDXFEntity*> TkvDXFBlock::IterateExceptAttdefs(TkvDXFConverter* AC
                                                              TkvCADEntityProc AFinishProc)
 {
   std::vector<TkvDXFEntity*> attdefs;
+  if (FIterating) return attdefs;
+  TFlagGuard iterating(FIterating);
   for (int i = 0; i < GetCount(); ++i) {
     TkvDXFEntity* child = GetEntity(i);
     if (child->GetEntType() == ceAttdef)

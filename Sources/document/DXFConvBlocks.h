@@ -11,16 +11,19 @@
 //   any more (taken out of BLOCKS through the BLOCK_RECORD table, say) is freed with its record instead of being
 //   lost.
 // - A record has no owner record of its own (it is not counted): refer to a block through a holder on the block.
-// - The layout of a layout block and the block of a layout point at each other; each side clears the other's link
-//   when it goes (DXFConvLayouts.h).
+// - The layout of a layout block and the block of a layout point at each other through holders that track without
+//   counting; each side also clears the other's link when it goes (DXFConvLayouts.h).
 // - The reference list holds the objects that refer to the block, not owned; when the block is freed it tells each
 //   of them (RemoveReferenceTo). A referring object takes itself out of the list when it stops referring.
 //
 // A block that holds an insert of itself, directly or through other blocks, is loaded, boxed and iterated once:
 // Loaded and UpdateBox mark the block as in progress while they run, and a request to load the block again
-// meanwhile (an insert met in the box pass loading its block) returns at once; Iterate does the same while the
-// block's children are iterated, so an insert whose block is being iterated further up draws nothing of it. The
-// insert class cooperates by asking the block (Loaded, Iterate) rather than walking the block's children itself.
+// meanwhile (an insert met in the box pass loading its block) returns at once; Iterate and IterateExceptAttdefs do
+// the same while the block's children are iterated, so an insert whose block is being iterated further up draws
+// nothing of it. The insert class cooperates by going through the block (Loaded to load it, Iterate or
+// IterateExceptAttdefs to draw it) rather than walking the block's children itself. Its own part of the box pass
+// stays its own: resolving a block it still holds as a placeholder, and preparing the block (LoadBlock,
+// PrepareBlock); the box pass here runs the block's Loaded and then the insert's Loaded.
 //
 // External references: the path, the flags and the external-reference child are kept here, and the child is
 // registered in the root document's list of external references while the block holds it. Resolving and loading
@@ -103,9 +106,9 @@ public:
   TkvDXFEntity* GetXref() const { return FXref; }
   const UnicodeString& GetXrefPath() const { return FXrefPath; }
   void SetXrefPath(const UnicodeString& AValue) { FXrefPath = AValue; }
-  TkvDXFLayout* GetLayout() const { return FLayout; }
+  TkvDXFLayout* GetLayout() const;
   // Only the link; the layout's setter (TkvDXFLayout::SetPaperSpaceBlock) links both ways.
-  void SetLayout(TkvDXFLayout* AValue) { FLayout = AValue; }
+  void SetLayout(TkvDXFLayout* AValue);
   bool GetIsLoaded() const { return (FInternalFlags & InternalFlagLoaded) != 0; }
   void SetIsLoaded(bool AValue);
   // Loaded or UpdateBox runs on the block.
@@ -124,7 +127,8 @@ public:
   bool IsModalSpaceBlock() const;
   // Flag 0x2: set when an attribute definition is met before the first constant one, cleared otherwise.
   void UpdateAttribFlag();
-  // DoIterate of each child in order except attribute definitions, which are answered in order.
+  // DoIterate of each child in order except attribute definitions, which are answered in order. Nothing (and no
+  // definitions) while the block's children are already being iterated.
   std::vector<TkvDXFEntity*> IterateExceptAttdefs(TkvDXFConverter* AConverter, TkvCADEntityProc AProc,
                                                   TkvCADEntityProc AFinishProc);
 
@@ -139,7 +143,7 @@ private:
   std::unique_ptr<TkvList> FReferences;
   TkvDXFEntity* FXref = nullptr;  // a child
   UnicodeString FXrefPath;
-  TkvDXFLayout* FLayout = nullptr;
+  TObjectPtr<TkvWeakTableItem> FLayout;  // tracked, not counted: nil once the layout is freed
   TkvDXFConverter* FLoadingConverter = nullptr;  // the document of the running Loaded
   bool FInProgress = false;
   bool FIterating = false;

@@ -22,7 +22,7 @@ int TTestBlockInsert::DoIterate(TkvDXFConverter* AConverter, TkvCADEntityProc AP
 {
   ++Iterations;
   const int result = dtest::TTestInsert::DoIterate(AConverter, AProc, AFinishProc);
-  if (auto* block = dynamic_cast<TkvDXFBlock*>(Block)) block->Iterate(AConverter, AProc, AFinishProc);
+  if (auto* block = dynamic_cast<TkvDXFBlock*>(Block)) block->IterateExceptAttdefs(AConverter, AProc, AFinishProc);
   return result;
 }
 

@@ -24,8 +24,8 @@ public:
   UnicodeString GetStrValue() const override { return Value; }
 };
 
-// An insert of a block at the identity: its box is its block's box, its after-load step and its iteration go
-// through its block, and it counts how often each ran.
+// An insert of a block at the identity: its box is its block's box, its after-load step loads its block and its
+// iteration goes through the block (IterateExceptAttdefs), as the insert class does; it counts how often each ran.
 class TTestBlockInsert : public dtest::TTestInsert {
 public:
   KV_DECLARE_CLASS()
@@ -71,6 +71,6 @@ TkvDXFBlock* NewBlock(const UnicodeString& AName, bool* ADestroyed = nullptr);
 TTestBlockInsert* NewInsert(TkvDXFBlock* ABlock);
 // An entity of box ABox on ALayer.
 dtest::TTestEntity* NewBoxEntity(const TFRect& ABox, TkvDXFEntity* ALayer = nullptr,
-                                 TkvCADEntities AKind = cePoint);
+                                 TkvCADEntities AKind = ceLine);
 
 }  // namespace itest

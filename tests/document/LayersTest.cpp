@@ -6,6 +6,7 @@
 
 #include "ItemTestClasses.h"
 #include "document/kvLines.h"
+#include "text/DXFConvTextStyles.h"
 
 using namespace itest;
 
@@ -278,4 +279,111 @@ TEST(Layer, ACountedClearKeepsALayerAnEntityHolds)
   EXPECT_EQ(entity->GetLayer(), held);
   entity.reset();
   EXPECT_TRUE(heldFreed);
+}
+
+TEST(Layer, AfterLoadTable)
+{
+  auto doc = Make<TkvDXFConverter>();
+  for (const char16_t* name : {u"BYLAYER", u"BYBLOCK", u"CONTINUOUS", u"DASHED"})
+    doc->GetOrCreateNamedItem(name, csLTypes);
+  TkvDXFEntity* continuous = doc->LTypeByName(u"CONTINUOUS");
+  TkvDXFEntity* dashed = doc->LTypeByName(u"dashed");
+  ASSERT_NE(continuous, nullptr);
+  ASSERT_NE(dashed, nullptr);
+  TkvLinkObject byBlockLink(u"byBlock");  // a line type a reader left unresolved
+
+  struct Case {
+    uint32_t Color;
+    TkvDXFEntity* LineType;
+    uint32_t LoadedColor;
+    bool Visible;
+    TkvDXFEntity* LoadedLineType;
+  };
+  const Case cases[] = {
+      {static_cast<uint32_t>(-3), nullptr, 3, false, nullptr},
+      {static_cast<uint32_t>(-256), nullptr, 256, false, nullptr},
+      {0, nullptr, 0, true, nullptr},
+      {5, nullptr, 5, true, nullptr},
+      {1, doc->LTypeByName(u"BYLAYER"), 1, true, continuous},
+      {1, doc->LTypeByName(u"ByBlock"), 1, true, continuous},
+      {1, &byBlockLink, 1, true, continuous},
+      {1, dashed, 1, true, dashed},
+      {1, continuous, 1, true, continuous},
+  };
+  int i = 0;
+  for (const Case& c : cases) {
+    TkvDXFLayer* layer = doc->LayerByName(u"L" + IntToStr(i++));
+    layer->SetColorCAD({acIndexColor, c.Color, u""});
+    layer->SetLineType(c.LineType);
+    layer->Loaded(doc.get());
+    EXPECT_EQ(layer->GetColorCAD().Color, c.LoadedColor) << i;
+    EXPECT_EQ(layer->GetVisible(), c.Visible) << i;
+    EXPECT_EQ(layer->GetLineType(), c.LoadedLineType) << i;
+  }
+  // Layer "0" is like any other: its colour 0 keeps it on.
+  TkvDXFLayer* zero = doc->LayerByName(u"0");
+  zero->SetColorCAD({acIndexColor, 0, u""});
+  zero->Loaded(doc.get());
+  EXPECT_TRUE(zero->GetVisible());
+}
+
+TEST(Layer, ResolvingLinksFindsTheLineTypeAndTheStylesOfElements)
+{
+  auto doc = Make<TkvDXFConverter>();
+  doc->GetOrCreateNamedItem(u"DASHED", csLTypes);
+  TkvDXFLayer* layer = doc->LayerByName(u"Walls");
+  TkvLinkObject dashedLink(u"Dashed");
+  TkvLinkObject missingLink(u"Missing");
+  layer->SetLineType(&dashedLink);
+  EXPECT_EQ(layer->GetLines(), SharedEmptyLines());  // no pattern behind a placeholder
+  layer->ResolveLinks(doc.get());
+  EXPECT_EQ(layer->GetLineType(), doc->LTypeByName(u"DASHED"));
+  EXPECT_EQ(layer->GetLines(), doc->LTypeByName(u"DASHED")->GetLines());
+  layer->SetLineType(&missingLink);
+  layer->ResolveLinks(doc.get());
+  EXPECT_EQ(layer->GetLineType(), nullptr);
+
+  TkvDXFStyle* standard = doc->StyleByName(u"");
+  TkvLinkObject styleLink(u"standard");
+  TkvDXFLineType* lineType = doc->LTypeByName(u"DASHED");
+  lineType->AddComplexElement(ltcText, &styleLink, 1, u"A", 0, 0, 0, 1, 0, 1);
+  lineType->AddDashElement(1, -1);
+  lineType->ResolveLinks(doc.get());
+  EXPECT_EQ(lineType->GetLines()->GetElement(0)->GetStyle(), standard);
+  lineType->Loaded(doc.get());
+  EXPECT_EQ(lineType->GetLines()->PatternLength(), 2);
+}
+
+TEST(Layer, HostLayerOfALayerInAnExternalReference)
+{
+  auto root = Make<TkvDXFConverter>();
+  TkvDXFLayer* hostW = root->LayerByName(u"P|W");
+  TkvDXFLayer* hostZero = root->LayerByName(u"0");
+  TkvDXFBlock* blockP = NewBlock(u"P");
+  root->GetSection(csBlocks)->AddEntity(blockP);
+  dtest::TTestItem* xrefP = dtest::NewItem(u"plan");  // stands for the external-reference object in block P
+  blockP->AddEntity(xrefP);
+
+  auto xdoc = Make<TkvDXFConverter>();
+  xdoc->SetOwnerConverter(root.get());
+  xdoc->SetContainerXref(xrefP);
+  EXPECT_EQ(xdoc->LayerByName(u"W")->GetXrefHostLayer(), hostW);
+  EXPECT_EQ(xdoc->LayerByName(u"0")->GetXrefHostLayer(), hostZero);
+  EXPECT_EQ(xdoc->LayerByName(u"Q")->GetXrefHostLayer(), nullptr);  // the root has no "P|Q"
+  EXPECT_EQ(hostW->GetXrefHostLayer(), nullptr);                    // not inside an external reference
+  auto loose = Make<TkvDXFLayer>();
+  EXPECT_EQ(loose->GetXrefHostLayer(), nullptr);
+
+  // A reference inside a reference: the name takes the block of the nearest reference, the layer the root's.
+  TkvDXFBlock* blockR = NewBlock(u"R");
+  xdoc->GetSection(csBlocks)->AddEntity(blockR);
+  dtest::TTestItem* xrefR = dtest::NewItem(u"detail");
+  blockR->AddEntity(xrefR);
+  auto inner = Make<TkvDXFConverter>();
+  inner->SetOwnerConverter(xdoc.get());
+  inner->SetContainerXref(xrefR);
+  TkvDXFLayer* hostV = root->LayerByName(u"R|V");
+  EXPECT_EQ(inner->LayerByName(u"V")->GetXrefHostLayer(), hostV);
+  inner.reset();
+  xdoc.reset();
 }
