@@ -390,6 +390,31 @@ TEST(DocumentContent, HandlesOfLoadsAndOfContainersWhileLoading)
     for (TkvDXFEntity* e : *group) e->SetConverter(nullptr);
 }
 
+TEST(DocumentContent, ObjectsWithoutHandlesWaitForTheEndOfTheLoad)
+{
+  auto doc = Make<TkvDXFConverter>(TkvConverterParams{true, {}});
+  doc->SetLoadingState(true);
+  TkvDXFGroup* model = doc->GetSection(csEntities);
+  TTestEntity* late = NewEntity(0);
+  TTestEntity* read = NewEntity(0x500);
+  TTestEntity* early = NewEntity(0);
+  TTestEntity* claimed = NewEntity(0);
+  for (TTestEntity* e : {early, read, late, claimed}) {
+    model->AddEntity(e);
+    doc->Loads(e);
+  }
+  EXPECT_EQ(early->GetHandle(), 0u);
+  EXPECT_EQ(doc->GetMaxHandle(), 0x500u);
+  claimed->SetHandle(0x600);  // a later record of the file gave it one
+  doc->Loads(claimed);
+  doc->SetLoadingState(false);
+  EXPECT_EQ(read->GetHandle(), 0x500u);
+  EXPECT_EQ(claimed->GetHandle(), 0x600u);
+  EXPECT_GT(early->GetHandle(), 0x600u);
+  EXPECT_GT(late->GetHandle(), early->GetHandle());  // in the order they came
+  EXPECT_EQ(doc->FindObjByHandle(late->GetHandle()), late);
+}
+
 TEST(DocumentContent, FindObjByHandlesFindsEachHandleOnce)
 {
   auto doc = Make<TkvDXFConverter>();
