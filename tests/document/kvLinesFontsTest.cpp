@@ -362,3 +362,27 @@ TEST(LinesFonts, TrueTypeTextElements)
   lines.LoadedWithFonts(&fonts);
   EXPECT_EQ(lines.SimpleElementsCount(), 3);
 }
+
+TEST(LinesFonts, LoadedWithADocumentUsesItsFontsAndTakesNoHandles)
+{
+  TFontsFixture f;
+  TTestTextStyle* standard = f.AddStyle(u"STANDARD");
+  standard->FontName = u"DejaVu Sans";
+  TObjectPtr<TkvDXFConverter> doc(new TkvDXFConverter());
+  doc->SetSection(csStyles, f.Styles.get());
+  doc->SetMaxHandle(0x20);
+  TkvLines lines;
+  lines.AddTick(1);
+  lines.Add(TextElement(nullptr, u"H", -1, 1));  // no style of its own: the document's STANDARD
+  lines.Add(ShapeElement(f.Shapes, 1, -1, 1));
+  lines.Loaded(doc.get());
+  // The text is outlined through the glyph cache; the document holds no SHX font list yet, so the shape is not.
+  ASSERT_EQ(lines.SimpleElementsCount(), 4);
+  EXPECT_EQ(lines.SimpleElement(2).Kind, slkTrueType);
+  EXPECT_EQ(lines.SimpleElement(3).Kind, slkDash);
+  // Outlining creates no objects of the document: no handle is used up.
+  EXPECT_EQ(doc->GetMaxHandle(), 0x20u);
+  // Without a document nothing is outlined.
+  lines.Loaded(nullptr);
+  EXPECT_EQ(lines.SimpleElementsCount(), 3);
+}
