@@ -1,6 +1,7 @@
 // Laying a dashed pattern along long polylines: vertex by vertex (Poly), as one run (Curve), through the polyline
 // vertex counts (Vertexes), and the solid fall-back of a tiny pattern under a long run. Items are input points;
-// the output point count is reported as a counter.
+// the output point count is reported as a counter. The output list keeps its capacity from one iteration to the
+// next, so that the figures measure the laying and not the first touch of fresh pages.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -48,8 +49,9 @@ static void BM_LinesPoly(benchmark::State& state)
   const TFPointList points = Walk(static_cast<int>(state.range(0)));
   const TkvLines& lines = DashDot();
   int out = 0;
+  TFPointList dotted;
   for (auto _ : state) {
-    TFPointList dotted;
+    dotted.Clear(false);
     lines.Poly(points, &dotted, false);
     out = dotted.Count();
     benchmark::DoNotOptimize(dotted.List());
@@ -64,8 +66,9 @@ static void BM_LinesCurve(benchmark::State& state)
   const TFPointList points = Walk(static_cast<int>(state.range(0)));
   const TkvLines& lines = DashDot();
   int out = 0;
+  TFPointList dotted;
   for (auto _ : state) {
-    TFPointList dotted;
+    dotted.Clear(false);
     lines.Curve(points, &dotted, false, 1 << 30);
     out = dotted.Count();
     benchmark::DoNotOptimize(dotted.List());
@@ -87,8 +90,9 @@ static void BM_LinesVertexes(benchmark::State& state)
   }
   const TkvLines& lines = DashDot();
   int out = 0;
+  TFPointList dotted;
   for (auto _ : state) {
-    TFPointList dotted;
+    dotted.Clear(false);
     lines.Vertexes(points, &counts, true, &dotted);
     out = dotted.Count();
     benchmark::DoNotOptimize(dotted.List());
@@ -106,8 +110,9 @@ static void BM_LinesTinyPatternSolid(benchmark::State& state)
   const double parts[] = {1e-9, -1e-9};
   lines.Initialize(parts);
   lines.Loaded(nullptr);
+  TFPointList dotted;
   for (auto _ : state) {
-    TFPointList dotted;
+    dotted.Clear(false);
     lines.Poly(points, &dotted, false);
     lines.Curve(points, &dotted, false);
     benchmark::DoNotOptimize(dotted.List());
