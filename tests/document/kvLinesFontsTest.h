@@ -16,7 +16,7 @@ namespace ltest {
 class TTestTextStyle : public TkvDXFPenTableItem, public IkvTextStyleFonts {
 public:
   KV_DECLARE_CLASS()
-  double FixedHeight = 0;
+  float FixedHeight = 0;
   UnicodeString PrimaryFont = u"txt";
   UnicodeString BigFont;
   UnicodeString FontName;
@@ -25,10 +25,10 @@ public:
   bool Backward = false;
   bool UpsideDown = false;
 
-  double GetFixedHeight() const override { return FixedHeight; }
-  UnicodeString GetPrimaryFont() const override { return PrimaryFont; }
-  UnicodeString GetBigFont() const override { return BigFont; }
-  UnicodeString GetFontName() const override { return FontName; }
+  float GetFixedHeight() const override { return FixedHeight; }
+  const UnicodeString& GetPrimaryFont() const override { return PrimaryFont; }
+  const UnicodeString& GetBigFont() const override { return BigFont; }
+  const UnicodeString& GetFontName() const override { return FontName; }
   TmvFontStyles GetFontStyle() const override { return FontStyle; }
   TkvTextStyle* GetSHXStyle() const override { return SHXStyle; }
   bool GetBackward() const override { return Backward; }
