@@ -155,7 +155,9 @@ std::unique_ptr<gfx::Graphic> LoadGraphicViaTempFile(plat::TStream& Stream, std:
                                                      std::u16string_view Ext)
 {
   plat::UniqueTempFile temp;
-  if (!temp.Create(UnicodeToUtf8(GetTempFolder()), UnicodeToUtf8(Prefix), "." + UnicodeToUtf8(Ext))) return nullptr;
+  std::string suffix(1, '.');
+  suffix += UnicodeToUtf8(Ext);
+  if (!temp.Create(UnicodeToUtf8(GetTempFolder()), UnicodeToUtf8(Prefix), suffix)) return nullptr;
   temp.Close();
   std::unique_ptr<gfx::Graphic> result = LoadGraphicFromTempFile(Stream, temp.Path());
   temp.Remove();

@@ -1,5 +1,6 @@
 #include "text/MVFont.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "platform/gfx/FontResolver.h"
@@ -197,7 +198,9 @@ void TmvExtFont::Assign(const TmvFont& Source)
 void TmvExtFont::SetName(const UnicodeString& Value)
 {
   if (Value.empty()) return;
-  const UnicodeString name = Value.substr(0, 115);
+  // The stored name ends at its first NUL, as a padded name would read back.
+  UnicodeString name = Value.substr(0, 115);
+  name.resize(std::min(name.size(), name.find(u'\0')));
   if (name == Name() && FWidth == 0 && FWeight == 0 && FEscapement == 0 && FOrientation == 0) return;
   FWidth = FWeight = 0;
   FEscapement = FOrientation = 0;

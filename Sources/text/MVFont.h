@@ -135,8 +135,8 @@ public:
 
   void Assign(const TmvFont& Source) override;
 
-  // An empty name is ignored. Otherwise the name, cut to 115 characters, is stored and Width, Weight, Escapement
-  // and Orientation go back to 0.
+  // An empty name is ignored. Otherwise the name, cut to 115 characters and at its first NUL, is stored and
+  // Width, Weight, Escapement and Orientation go back to 0.
   void SetName(const UnicodeString& Value) override;
 
   uint16_t Width() const { return FWidth; }

@@ -420,7 +420,8 @@ TkvTextGlyph* TkvContainerOfTextGlyphs::GetTextGlyph(int Index)
 
 TkvTextGlyph* TkvContainerOfTextGlyphs::AddTextGlyphsByFont(const TmvFont& AFont)
 {
-  return AddTextGlyphsByFont(AFont.Name(), AFont.Style(), AFont.Charset());
+  const UnicodeString& name = AFont.Name();
+  return AddTextGlyphsByFont(name.substr(0, name.find(u'\0')), AFont.Style(), AFont.Charset());
 }
 
 TkvTextGlyph* TkvContainerOfTextGlyphs::AddTextGlyphsByFont(const UnicodeString& AFontName,

@@ -3,38 +3,12 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "support/ScopedEnv.h"
 #include "support/TestSupport.h"
 
 using namespace plat;
 namespace fs = std::filesystem;
-
-namespace {
-
-// Sets an environment variable for the scope of a test and puts the old value back.
-class ScopedEnv {
-public:
-  ScopedEnv(const char* name, const std::string& value) : FName(name)
-  {
-    const char* old = std::getenv(name);
-    FHad = old != nullptr;
-    if (old) FOld = old;
-    setenv(name, value.c_str(), 1);
-  }
-  ~ScopedEnv()
-  {
-    if (FHad)
-      setenv(FName, FOld.c_str(), 1);
-    else
-      unsetenv(FName);
-  }
-
-private:
-  const char* FName;
-  bool FHad = false;
-  std::string FOld;
-};
-
-}  // namespace
+using qtest::ScopedEnv;
 
 TEST(ShellFolders, FontFoldersAreFontconfigsAndHoldTheInstalledFonts)
 {
@@ -64,6 +38,22 @@ TEST(ShellFolders, DesktopFolderFollowsTheXdgUserDirs)
   EXPECT_EQ(DesktopFolder(), home / "Schreibtisch");
   std::ofstream(home / "config/user-dirs.dirs") << "XDG_DESKTOP_DIR=\"$HOME/gone\"\n";
   EXPECT_EQ(DesktopFolder(), home / "Desktop");  // a folder that does not exist is not taken
+}
+
+TEST(ShellFolders, XdgUserAndBaseFolders)
+{
+  qtest::TempDir home;
+  fs::create_directories(home / ".config");
+  fs::create_directories(home / "Vorlagen");
+  std::ofstream(home / ".config/user-dirs.dirs") << "XDG_TEMPLATES_DIR=\"$HOME/Vorlagen\"\nXDG_MUSIC_DIR=\"/no/such\"\n";
+  ScopedEnv h("HOME", home.Path().string());
+  ScopedEnv x("XDG_CONFIG_HOME", "relative/is/ignored");
+  EXPECT_EQ(XdgBaseFolder("XDG_CONFIG_HOME", ".config"), home / ".config");
+  EXPECT_EQ(XdgUserFolder("XDG_TEMPLATES_DIR"), home / "Vorlagen");
+  EXPECT_EQ(XdgUserFolder("XDG_MUSIC_DIR"), fs::path());
+  EXPECT_EQ(XdgUserFolder("XDG_TEMPLATES"), fs::path()) << "whole keys only";
+  ScopedEnv c("XDG_CACHE_HOME", "/var/cache/elsewhere");
+  EXPECT_EQ(XdgBaseFolder("XDG_CACHE_HOME", ".cache"), fs::path("/var/cache/elsewhere"));
 }
 
 TEST(ShellFolders, TempFolderFollowsTmpdir)

@@ -138,6 +138,8 @@ TEST(MVExtFont, ExtraValues)
   EXPECT_EQ(font.Orientation(), 0);
   font.SetName(UnicodeString(200, u'x'));
   EXPECT_EQ(font.Name().size(), 115u);
+  font.SetName(UnicodeString(u"Arial\0Padding", 13));
+  EXPECT_EQ(font.Name(), u"Arial");
 }
 
 TEST(MVFont, HandleIsBuiltOnceAndDroppedByChanges)

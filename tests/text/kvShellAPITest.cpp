@@ -10,10 +10,12 @@
 #include "TTFTestFonts.h"
 #include "platform/ShellFolders.h"
 #include "platform/Streams.h"
+#include "support/ScopedEnv.h"
 #include "support/TestSupport.h"
 #include "text/MVFont.h"
 
 namespace fs = std::filesystem;
+using qtest::ScopedEnv;
 
 namespace {
 
@@ -89,29 +91,6 @@ FontLayout MakeFont(const std::vector<NameRec>& recs, const char* tag = "name", 
   return f;
 }
 
-// Sets an environment variable for a scope and puts the old value back.
-class ScopedEnv {
-public:
-  ScopedEnv(const char* name, const std::string& value) : FName(name)
-  {
-    const char* old = std::getenv(name);
-    FHad = old != nullptr;
-    if (old) FOld = old;
-    setenv(name, value.c_str(), 1);
-  }
-  ~ScopedEnv()
-  {
-    if (FHad)
-      setenv(FName, FOld.c_str(), 1);
-    else
-      unsetenv(FName);
-  }
-
-private:
-  const char* FName;
-  bool FHad = false;
-  std::string FOld;
-};
 
 UnicodeString FullNameOf(const std::vector<uint8_t>& bytes)
 {
