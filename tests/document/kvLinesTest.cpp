@@ -105,7 +105,8 @@ TEST(Lines, SegmentsAreLaidStrokeForStroke)
       // Dotted patterns: a segment shorter than a repeat gets a dot at each end.
       {"dotted short", {0, -0.25}, false, 1, 0.2, 8000, {{0, 0}, {0.2, 0.2}}},
       {"dotted 1.1", {0, -0.25}, false, 1, 1.1, 8000, {{0, 0}, {0.3, 0.3}, {0.55, 0.55}, {0.8, 0.8}, {1.1, 1.1}}},
-      {"dash dot", {1, -0.25, 0, -0.25}, false, 1, 3.5, 8000, {{0, 0.75}, {1, 1}, {1.25, 2.25}, {2.5, 2.5}, {2.75, 3.5}}},
+      {"dash dot", {1, -0.25, 0, -0.25}, false, 1, 3.5, 8000,
+       {{0, 0.75}, {1, 1}, {1.25, 2.25}, {2.5, 2.5}, {2.75, 3.5}}},
       // Solid runs: shorter than one repeat, over the repeat cap, a pattern without length.
       {"shorter than a repeat", {1, -0.5}, false, 1, 1.0, 8000, {{0, 1}}},
       {"equal end points", {1, -0.5}, false, 1, 0, 8000, {{0, 0}}},
