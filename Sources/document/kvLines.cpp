@@ -156,7 +156,8 @@ void TkvLines::LoadedWithFonts(const TkvLinesFonts* AFonts)
     FMaxSizeOfPatterns += size.X + size.Y;
     if (kind == slkSHX || kind == slkTrueType) {
       auto outlineEntry = std::make_unique<TkvSimpleLineElement>();
-      outlineEntry->Kind = static_cast<uint8_t>(kind + ((element->ComplexType & ltcAbsoluteRotation) ? slkAbsolute : 0));
+      const bool absolute = (element->ComplexType & ltcAbsoluteRotation) != 0;
+      outlineEntry->Kind = static_cast<uint8_t>(kind + (absolute ? slkAbsolute : 0));
       outlineEntry->Outline = std::move(outline);
       outlineEntry->Value = element->Rotation;
       FSimpleElements.push_back(std::move(outlineEntry));
@@ -188,7 +189,10 @@ struct TkvLines::TLayContext {
   {
   }
   // Whether APoints more points keep the call within its dash budget.
-  bool Fits(double APoints) const { return static_cast<double>(Out.Count()) + APoints <= static_cast<double>(DashLimit); }
+  bool Fits(double APoints) const
+  {
+    return static_cast<double>(Out.Count()) + APoints <= static_cast<double>(DashLimit);
+  }
   void Add(const TFPoint& P) { Out.Add(P); }
   void Dot(const TFPoint& P)
   {

@@ -88,17 +88,18 @@ struct TkvSimpleLineElement {
   double Value = 0;
 };
 
-// What the pattern reads of the text style of a text or shape element. The text style of the STYLE table implements
-// it; an element whose style does not is not outlined.
+// What the pattern reads of the text style of a text or shape element; the signatures are those of the STYLE table
+// item's own accessors, so that the item provides them by naming this interface among its bases. An element whose
+// style does not provide them is not outlined.
 class IkvTextStyleFonts {
 public:
   // Fixed text height, 0 when not fixed.
-  virtual double GetFixedHeight() const = 0;
+  virtual float GetFixedHeight() const = 0;
   // Primary font file name (".shx" or ".ttf", possibly with a folder).
-  virtual UnicodeString GetPrimaryFont() const = 0;
-  virtual UnicodeString GetBigFont() const = 0;
+  virtual const UnicodeString& GetPrimaryFont() const = 0;
+  virtual const UnicodeString& GetBigFont() const = 0;
   // TrueType face name without style words; empty for an SHX style.
-  virtual UnicodeString GetFontName() const = 0;
+  virtual const UnicodeString& GetFontName() const = 0;
   virtual TmvFontStyles GetFontStyle() const = 0;
   // The style's record in the document's SHX font list, bound when the style loaded; nil before.
   virtual TkvTextStyle* GetSHXStyle() const = 0;

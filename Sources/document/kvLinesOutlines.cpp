@@ -103,7 +103,7 @@ void SHXVerticesToPolylines(const TkvSHXVertexList& AVertices, double AScale, co
       if (v.Bulge == 0) {
         stroke.push_back(p);
       } else {
-        arc.Clear();
+        arc.Clear(false);
         AArcs.CreateBulgesArc(prev, p, v.Bulge);
         // The arc starts at the previous vertex, which the stroke already holds.
         for (int i = 1; i < arc.Count(); ++i) stroke.push_back(arc[i]);
@@ -138,8 +138,8 @@ bool TkvLinesOutliner::SHXText(const TkvLTypeElement& AElement, const IkvTextSty
                                      params);
   if (vertices.empty() || params.Above == 0) return false;
   const double k = AHeight / params.Above;
-  const TFMatrix placement =
-      TextPlacement(AElement.Rotation, AStyle.GetBackward(), AStyle.GetUpsideDown(), {AElement.XOffset, AElement.YOffset, 0});
+  const TFMatrix placement = TextPlacement(AElement.Rotation, AStyle.GetBackward(), AStyle.GetUpsideDown(),
+                                           {AElement.XOffset, AElement.YOffset, 0});
   TFRect box{k * params.Left, k * params.Top, 0, k * params.Right, k * params.Bottom, 0};
   if (IsInvalidBox(box)) return false;
   TransformBox(box, placement);
@@ -256,8 +256,9 @@ uint8_t TkvLinesOutliner::ShapeOutline(const TkvLTypeElement& AElement, TFRect& 
   // font's shape so that its ascent becomes the height.
   const double unit = params.Above != 0 ? 1 / params.Above : 1;
   const double height = ElementHeight(AElement, *style);
-  const TFMatrix matrix = MultiplyMatrix(MultiplyMatrix(ScaleMatrix(height, height, 1), RotationMatrixZ(AElement.Rotation)),
-                                         TranslationMatrixXYZ(AElement.XOffset, AElement.YOffset, 0));
+  const TFMatrix matrix =
+      MultiplyMatrix(MultiplyMatrix(ScaleMatrix(height, height, 1), RotationMatrixZ(AElement.Rotation)),
+                     TranslationMatrixXYZ(AElement.XOffset, AElement.YOffset, 0));
   TFRect box{unit * metrics.Left, unit * metrics.Top, 0, unit * metrics.Right, unit * metrics.Bottom, 0};
   if (IsInvalidBox(box)) return 0;
   TransformBox(box, matrix);
