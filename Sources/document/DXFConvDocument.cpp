@@ -665,7 +665,14 @@ TkvDXFEntity* TkvDXFConverter::NewNamedEntity(TkvDXFEntity* AOwner, TClass AClas
   if (!object) return nullptr;
   DoCreate(object.get());
   object->SetConverter(this);
-  if (!AName.empty()) object->SetName(AName);
+  // Layers made for a name found in a file take it as it stands: files hold layer names the interactive check refuses,
+  // and refusing one here would fail the whole read.
+  if (!AName.empty()) {
+    if (auto* layer = dynamic_cast<TkvDXFLayer*>(object.get()))
+      layer->RenameUnchecked(AName);
+    else
+      object->SetName(AName);
+  }
   if (AOwner && AOwner->AddEntity(object.get()) < 0) return nullptr;  // refused: freed here
   return object.release();
 }

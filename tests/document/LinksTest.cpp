@@ -114,6 +114,16 @@ TEST(Link, StoringObjectsResolveTheirLayerInTheLayerTable)
   ASSERT_NE(e->GetLayer(), nullptr);
   EXPECT_EQ(e->GetLayer()->GetName(), u"NEW");
   EXPECT_EQ(layers->FindEntByName(u"new"), e->GetLayer());
+
+  // Files hold layer names the interactive check refuses ("A/B"): the layer is made all the same, or the read fails.
+  auto slashed = Make<TkvLinkObject>(u"A/B");
+  auto f = Make<TTestEntity>();
+  f->SetLayer(slashed.get());
+  EXPECT_NO_THROW(f->ResolveLinks(doc.get()));
+  ASSERT_NE(f->GetLayer(), nullptr);
+  EXPECT_EQ(f->GetLayer()->GetName(), u"A/B");
+  f->SetLayer(nullptr);
+  f->SetConverter(nullptr);
   e->SetLayer(nullptr);
   for (auto& x : entities) x->SetConverter(nullptr);
   e->SetConverter(nullptr);
