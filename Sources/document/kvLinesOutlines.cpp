@@ -272,9 +272,10 @@ TkvLinesFonts LinesFontsOf(TkvDXFConverter* AConverter)
 {
   TkvLinesFonts fonts;
   if (!AConverter) return fonts;
-  fonts.UseSHXFonts = LibrarySettings().UseSHXFonts;
-  // The document's SHX font list, code page and header text size come with the document; until then its texts are
-  // outlined with TrueType faces and its shapes are not outlined.
+  fonts.SHXFonts = AConverter->SHXFonts();
+  fonts.CodePage = AConverter->GetCodePage();
+  fonts.UseSHXFonts = AConverter->GetUseSHXFonts();
+  fonts.TextSize = AConverter->HeadVarStruct().TextSize;
   if (TkvDXFGroup* styles = AConverter->GetSection(csStyles)) fonts.StandardStyle = styles->FindEntByName(u"STANDARD");
   return fonts;
 }

@@ -9,32 +9,34 @@
 #include <cstdint>
 
 #include "document/DXFConvTableItems.h"
+#include "document/kvLines.h"
 #include "text/MVFontStyles.h"
 
 struct TkvTextStyle;
 
-class TkvDXFStyle : public TkvDXFPenTableItem {
+// Dash patterns outline their text elements through the style (IkvTextStyleFonts).
+class TkvDXFStyle : public TkvDXFPenTableItem, public IkvTextStyleFonts {
 public:
   KV_DECLARE_CLASS()
 
   // Named "STANDARD", primary font "txt", width factor 1, last height 2.5.
   TkvDXFStyle();
 
-  const UnicodeString& GetBigFont() const { return FBigFont; }
+  const UnicodeString& GetBigFont() const override { return FBigFont; }
   void SetBigFont(const UnicodeString& AValue) { FBigFont = AValue; }
-  float GetFixedHeight() const { return FFixedHeight; }
+  float GetFixedHeight() const override { return FFixedHeight; }
   void SetFixedHeight(float AValue) { FFixedHeight = AValue; }
   // The TrueType face name without style words.
-  const UnicodeString& GetFontName() const { return FFontName; }
+  const UnicodeString& GetFontName() const override { return FFontName; }
   void SetFontName(const UnicodeString& AValue) { FFontName = AValue; }
-  TmvFontStyles GetFontStyle() const { return FFontStyle; }
+  TmvFontStyles GetFontStyle() const override { return FFontStyle; }
   void SetFontStyle(TmvFontStyles AValue) { FFontStyle = AValue; }
   float GetLastHeightUsed() const { return FLastHeightUsed; }
   void SetLastHeightUsed(float AValue) { FLastHeightUsed = AValue; }
   float GetObliqueAngle() const { return FObliqueAngle; }
   void SetObliqueAngle(float AValue) { FObliqueAngle = AValue; }
   // The primary font file (".shx" or ".ttf", possibly with a folder).
-  const UnicodeString& GetPrimaryFont() const { return FPrimaryFont; }
+  const UnicodeString& GetPrimaryFont() const override { return FPrimaryFont; }
   void SetPrimaryFont(const UnicodeString& AValue) { FPrimaryFont = AValue; }
   // The primary font's file name without folder.
   UnicodeString GetPrimaryFontName() const;
@@ -43,13 +45,13 @@ public:
   float GetWidthFactor() const { return FWidthFactor; }
   void SetWidthFactor(float AValue) { FWidthFactor = AValue; }
   // The SHX style record the style is bound to at load; not owned; nil until then.
-  TkvTextStyle* GetSHXStyle() const { return FSHXStyle; }
+  TkvTextStyle* GetSHXStyle() const override { return FSHXStyle; }
   void SetSHXStyle(TkvTextStyle* AValue) { FSHXStyle = AValue; }
   // Generation flag 2.
-  bool GetBackward() const { return (FTextGenFlags & 0x2) != 0; }
+  bool GetBackward() const override { return (FTextGenFlags & 0x2) != 0; }
   void SetBackward(bool AValue);
   // Generation flag 4.
-  bool GetUpsideDown() const { return (FTextGenFlags & 0x4) != 0; }
+  bool GetUpsideDown() const override { return (FTextGenFlags & 0x4) != 0; }
   void SetUpsideDown(bool AValue);
 
   // The pen-table-item copy, then every field of another style; the SHX style is not copied (a copy binds at its own

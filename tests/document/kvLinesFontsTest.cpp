@@ -368,21 +368,30 @@ TEST(LinesFonts, LoadedWithADocumentUsesItsFontsAndTakesNoHandles)
   TFontsFixture f;
   TTestTextStyle* standard = f.AddStyle(u"STANDARD");
   standard->FontName = u"DejaVu Sans";
+  // The document's own SHX font list searches the library's extra folder: the fixture's fonts.
+  const TkvLibrarySettings saved = LibrarySettings();
+  LibrarySettings().ExtraSHXSearchPath = Utf8ToUnicode((f.Dir / "fonts").string());
   TObjectPtr<TkvDXFConverter> doc(new TkvDXFConverter());
+  LibrarySettings() = saved;
+  TTestTextStyle* docShapes = f.AddStyle(u"DOCSHAPES");
+  docShapes->PrimaryFont = u"ltshapes.shx";
+  docShapes->SetFlags(1);
+  docShapes->SHXStyle = doc->SHXFonts()->AddStyle(u"", u"ltshapes.shx", 1, 0, false, false, false, u"");
   doc->SetSection(csStyles, f.Styles.get());
   doc->SetMaxHandle(0x20);
   TkvLines lines;
   lines.AddTick(1);
   lines.Add(TextElement(nullptr, u"H", -1, 1));  // no style of its own: the document's STANDARD
-  lines.Add(ShapeElement(f.Shapes, 1, -1, 1));
+  lines.Add(ShapeElement(docShapes, 1, -1, 1));
   lines.Loaded(doc.get());
-  // The text is outlined through the glyph cache; the document holds no SHX font list yet, so the shape is not.
-  ASSERT_EQ(lines.SimpleElementsCount(), 4);
+  // The text is outlined through the glyph cache, the shape through the document's SHX font list.
+  ASSERT_EQ(lines.SimpleElementsCount(), 5);
   EXPECT_EQ(lines.SimpleElement(2).Kind, slkTrueType);
-  EXPECT_EQ(lines.SimpleElement(3).Kind, slkDash);
+  EXPECT_EQ(lines.SimpleElement(4).Kind, slkSHX);
   // Outlining creates no objects of the document: no handle is used up.
   EXPECT_EQ(doc->GetMaxHandle(), 0x20u);
   // Without a document nothing is outlined.
   lines.Loaded(nullptr);
   EXPECT_EQ(lines.SimpleElementsCount(), 3);
+  doc->SetSection(csStyles, nullptr);
 }
