@@ -1,6 +1,8 @@
 // Free routines of the document module.
 #include "document/DXFConvRoutines.h"
 
+#include "document/kvLines.h"
+
 #include <utility>
 #include <vector>
 
@@ -28,7 +30,12 @@ int TransformedBoxRelation(const TFRect& ABox, const TFRect& ARect, const TFMatr
   return ClassifyBoxes(ARect, box);
 }
 
-TkvLines* SharedEmptyLines() { return nullptr; }
+TkvLines* SharedEmptyLines()
+{
+  // Built on first use; nothing ever adds elements to it.
+  static TkvLines empty;
+  return &empty;
+}
 
 void ClearHandlesTree(TkvDXFEntity* AObject)
 {

@@ -3,8 +3,7 @@
 // BUILT SO FAR: the box routines the containers and the viewport cut use, and the tree walks (ClearHandlesTree,
 // ForEachPostOrder). STILL TO COME with the document-level routines: the standard line types, the colour, layer and
 // line-weight resolution for drawing, the file-extension registry, the layer true colours, the registration of the
-// model classes in the class registry, and the shared empty dash pattern (SharedEmptyLines answers nil until the
-// dash-pattern engine exists).
+// model classes in the class registry.
 #pragma once
 
 #include <vector>
@@ -21,8 +20,7 @@ void NormalizeFRect(TFRect& ABox);
 // ClassifyBoxes(ARect, that box): -1 apart, 0 overlapping, 1 ARect holds it.
 int TransformedBoxRelation(const TFRect& ABox, const TFRect& ARect, const TFMatrix& AMatrix);
 
-// The library-wide empty dash pattern that objects without a pattern of their own answer (never changed). Nil until
-// the dash-pattern engine (TkvLines) is built.
+// The library-wide empty dash pattern that objects without a pattern of their own answer (never changed).
 TkvLines* SharedEmptyLines();
 // Handle 0 for AObject and, depth first, everything under it; nil is skipped.
 void ClearHandlesTree(TkvDXFEntity* AObject);

@@ -128,7 +128,9 @@ TEST(Layer, ANewLayerAndItsFlags)
   EXPECT_EQ(layer->GetColorCAD().Color, 7u);
   EXPECT_EQ(layer->GetFlags(), 0);
   EXPECT_EQ(layer->GetLineType(), nullptr);
+  ASSERT_NE(layer->GetLines(), nullptr);
   EXPECT_EQ(layer->GetLines(), SharedEmptyLines());
+  EXPECT_TRUE(layer->GetLines()->IsSolid());
   EXPECT_FALSE(layer->GetUsed());
 
   layer->SetFlags(0x40);  // bits the layer does not name stay
