@@ -5,7 +5,9 @@
 
 #include "document/DXFConvDocument.h"
 #include "document/DXFConvLayouts.h"
+#include "document/DXFConvModule.h"
 #include "document/DXFConvRoutines.h"
+#include "document/DXFConvXrefs.h"
 
 namespace {
 
@@ -143,6 +145,7 @@ void TkvDXFBlock::Loaded(TkvDXFConverter* AConverter)
     TkvDXFConverter* const saved = FLoadingConverter;
     FLoadingConverter = AConverter;
     try {
+      ResolveXref(AConverter);
       UpdateAttribFlag();
       TkvDXFGroupName::Loaded(AConverter);
     } catch (...) {
@@ -323,6 +326,96 @@ std::vector<TkvDXFEntity*> TkvDXFBlock::IterateExceptAttdefs(TkvDXFConverter* AC
       child->DoIterate(AConverter, AProc, AFinishProc);
   }
   return attdefs;
+}
+
+UnicodeString TkvDXFBlock::GetXrefPath() const
+{
+  if (FXrefPath.empty())
+    if (const auto* xref = EntityAs<TkvDXFXref>(FXref)) return xref->GetPath();
+  return FXrefPath;
+}
+
+void TkvDXFBlock::ResolveXref(TkvDXFConverter* AConverter)
+{
+  if (!AConverter || FXrefPath.empty() || !IsBlockByXRef()) return;
+  // An overlay inside a drawing that is itself loaded as an external reference is not resolved.
+  if (IsBlockXrefOverlay() && AConverter->GetContainerXref()) return;
+  const UnicodeString name = XrefFileName(FXrefPath);
+  if (SameText(name, XrefFileName(AConverter->GetFileName()))) return;
+  // A reference of the same file that is being loaded on this thread, or that the document or one of its owners
+  // holds, is shared. The list of loading references stays locked while it is searched and the picture copied.
+  const auto sameFile = [this, &name](TkvDXFEntity* AObject) {
+    const auto* xref = EntityAs<TkvDXFXref>(AObject);
+    return xref && xref->GetOwner() != this && XrefFileName(xref->GetPath()) == name;
+  };
+  {
+    const auto lock = LoadingXRefs().LockList();
+    TkvDXFEntity* match = nullptr;
+    for (TkvDXFXref* xref : LoadingXRefs().Items())
+      if (sameFile(xref)) {
+        match = xref;
+        break;
+      }
+    TkvDXFConverter* document = AConverter;
+    for (int depth = 0; !match && document && depth < 4096; ++depth) {
+      for (TkvDXFEntity* xref : document->XRefs())
+        if (sameFile(xref)) {
+          match = xref;
+          break;
+        }
+      document = document->GetOwnerConverter();
+      if (document == AConverter) break;
+    }
+    if (match) {
+      LinkLoadedXref(match);
+      return;
+    }
+  }
+  if (name != XrefFileName(AConverter->GetRootConverter()->GetFileName())) LoadXref(AConverter);
+}
+
+void TkvDXFBlock::LinkLoadedXref(TkvDXFEntity* AXref)
+{
+  const auto* source = EntityAs<TkvDXFXref>(AXref);
+  if (!source) return;
+  if (TkvDXFEntity* old = FXref) {
+    RemoveEntity(old);
+    FreeObject(old);
+  }
+  TObjectPtr<TkvDXFXref> xref(new TkvDXFXref());
+  if (const TkvCADImage* picture = source->GetCADImage()) {
+    if (TObjectPtr<TkvCADImage> copy = CreateCADImage(picture->ClassType())) {
+      copy->Assign(*picture);
+      TkvDXFConverter* converter = FLoadingConverter ? FLoadingConverter : GetConverter();
+      if (converter) converter->LinkXrefConverter(copy->GetConverter(), xref.get());
+      xref->SetCADImage(std::move(copy));
+    }
+  }
+  xref->SetPath(source->GetPath());
+  xref->SetBox(source->GetBox());
+  xref->SetName(source->GetName());
+  if (AddEntity(xref.get()) >= 0) xref.release();
+}
+
+void TkvDXFBlock::LoadXref(TkvDXFConverter* AConverter)
+{
+  Clear(true);
+  TObjectPtr<TkvDXFXref> owned(new TkvDXFXref());
+  TkvDXFXref* xref = owned.get();
+  if (AddEntity(xref) < 0) return;
+  owned.release();
+  FOffset = TFPoint{};
+  bool loaded = false;
+  try {
+    loaded = xref->Load(AConverter, FXrefPath);
+    if (loaded) xref->LoadedByConverter(AConverter);
+  } catch (...) {
+    loaded = false;
+  }
+  if (!loaded) {
+    RemoveEntity(xref);
+    FreeObject(xref);
+  }
 }
 
 // ---------------------------------------------------------------------------------------------------------------

@@ -26,10 +26,10 @@
 // PrepareBlock); the box pass here runs the block's Loaded and then the insert's Loaded.
 //
 // External references: the path, the flags and the external-reference child are kept here, and the child is
-// registered in the root document's list of external references while the block holds it. Resolving and loading
-// the referenced drawing in Loaded (sharing a drawing that is loaded or being loaded, LinkLoadedXref, LoadXref) and
-// the path an external-reference child reports (GetXrefPath) come with the external-reference class; until then a
-// block with an external-reference path loads as an ordinary block.
+// registered in the root document's list of external references while the block holds it. Loaded resolves the
+// referenced drawing (DXFConvXrefs.h): a drawing of the same file that is being loaded on this thread, or that the
+// document or one of its owner documents holds already, is shared (a copy of its picture); otherwise the file is
+// loaded. A block whose file is the document's own, or the root document's, loads nothing.
 #pragma once
 
 #include <cstdint>
@@ -76,8 +76,9 @@ public:
   // Removed: by kind first (the attribute flag is recomputed; the viewport of order index 0 is forgotten and gets
   // index -1; the external reference is forgotten), then the named container's step.
   void ChildListNotify(TkvDXFEntity* AChild, TListNotification AAction) override;
-  // Nothing when the block is loaded or in progress. Otherwise the attribute flag, the group's step (the box), the
-  // loaded mark, then the record's after-load sequence (LoadedByConverter) with AConverter.
+  // Nothing when the block is loaded or in progress. Otherwise the external reference is resolved (see the top of
+  // the file), then the attribute flag, the group's step (the box), the loaded mark, then the record's after-load
+  // sequence (LoadedByConverter) with AConverter.
   void Loaded(TkvDXFConverter* AConverter) override;
   // The box of the visible children (see the source): attribute definitions count only when they would appear, and
   // the blocks of inserts are loaded first.
@@ -104,7 +105,8 @@ public:
   bool HasReferences() const { return FReferences && FReferences->Count() > 0; }
   // The external-reference child; nil for an ordinary block.
   TkvDXFEntity* GetXref() const { return FXref; }
-  const UnicodeString& GetXrefPath() const { return FXrefPath; }
+  // The path; when it is empty, the path the external-reference child found.
+  UnicodeString GetXrefPath() const;
   void SetXrefPath(const UnicodeString& AValue) { FXrefPath = AValue; }
   TkvDXFLayout* GetLayout() const;
   // Only the link; the layout's setter (TkvDXFLayout::SetPaperSpaceBlock) links both ways.
@@ -131,12 +133,20 @@ public:
   // definitions) while the block's children are already being iterated.
   std::vector<TkvDXFEntity*> IterateExceptAttdefs(TkvDXFConverter* AConverter, TkvCADEntityProc AProc,
                                                   TkvCADEntityProc AFinishProc);
+  // Shares the drawing of AXref (a TkvDXFXref): a new external-reference child takes a copy of its picture, its
+  // path, box and name.
+  void LinkLoadedXref(TkvDXFEntity* AXref);
+  // The block is emptied and a new external-reference child loads the block's file for AConverter (with its search
+  // folders); a reference that fails leaves the block empty.
+  void LoadXref(TkvDXFConverter* AConverter);
 
 private:
   friend class TkvDXFBlockRecord;
   // What the box pass does for an insert child: its block, when not loaded yet, is loaded with the block's
   // document, and then the insert's own after-load step runs (it computes the insert's box).
   void PrepareInsertForBox(TkvDXFEntity* AInsert);
+  // Step 2 of Loaded: finds a drawing to share or loads the file.
+  void ResolveXref(TkvDXFConverter* AConverter);
 
   TkvDXFBlockRecord* FBlockRecord = nullptr;  // owned
   TFPoint FOffset;

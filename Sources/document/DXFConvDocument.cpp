@@ -12,6 +12,7 @@
 #include "document/DXFConvLayers.h"
 #include "document/DXFConvLayouts.h"
 #include "document/DXFConvSections.h"
+#include "document/DXFConvViewports.h"
 #include "entities/DXFConvDimStyles.h"
 #include "foundation/kvFunctionColors.h"
 #include "foundation/kvFunctionFiles.h"
@@ -50,7 +51,7 @@ const TSectionInfo SectionTable[ConvSectionCount] = {
     {u"STYLE", &TkvDXFTable::StaticClass, &TkvDXFStyle::StaticClass},
     {u"DIMSTYLE", &TkvDXFTable::StaticClass, &TkvDXFDimensionStyle::StaticClass},
     {u"BLOCK_RECORD", &TkvDXFBlockRecords::StaticClass, &TkvDXFBlockRecord::StaticClass},
-    {u"VPORT", &TkvDXFTable::StaticClass, &NoClass},             // VPORT items come with the viewports
+    {u"VPORT", &TkvDXFTable::StaticClass, &TkvDXFVport::StaticClass},
     {u"MLINESTYLES", &TkvDXFDictionary::StaticClass, &NoClass},  // multi-line styles come with multi-lines
     {u"IMAGEDEFS", &TkvDXFDictionary::StaticClass, &NoClass},    // image definitions come with images
     {u"LAYOUTS", &TkvDXFDictionary::StaticClass, &TkvDXFLayout::StaticClass},
@@ -181,6 +182,8 @@ void TkvDXFConverter::FreeContents()
   FreeSource();
   if (FMapEntities) FMapEntities->UnActivateRegister();
   FXRefs.clear();
+  FActiveVPort.reset();
+  FBorrowedSHXFonts = nullptr;
   if (FKept) {
     // The sections the document kept (they lie outside SECTIONS after Clear; a holder frees an object only when no
     // container owns it).

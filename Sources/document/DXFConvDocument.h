@@ -36,6 +36,7 @@
 #include "platform/Streams.h"
 
 class TkvSHXFontList;
+class TkvDXFVport;
 namespace plat {
 class TStringList;
 }
@@ -228,6 +229,72 @@ public:
   // Worked out on first use: 0 when the header's TileMode is not 0 or there are fewer than two layouts, else 1.
   int GetDefaultLayoutIndex();
 
+  // --- The active viewport record and the view (DXFConvDocumentViews.cpp) -----------------------------------------
+  // The stored record; when none, the VPORT item "*ACTIVE" (made when missing) is stored and answered.
+  TkvDXFVport* GetActiveVPort();
+  // Stores the record (nil allowed). The view twist matrix becomes WorldToOCSMatrix of the record's view direction
+  // and twist angle (identity for nil), followed by a mirror of Y unless IsCrossoverMatrix.
+  void SetActiveVPort(TkvDXFVport* AValue);
+  // The active record's twist angle, in degrees.
+  float GetAngle();
+  // Reduced to one turn; a value that cannot be reduced is ignored.
+  void SetAngle(float AValue);
+  // The active record's view direction.
+  TFPoint GetVPort();
+  void SetVPort(const TFPoint& AValue);
+  int32_t GetCircleZoomPercent();
+  void SetCircleZoomPercent(int32_t AValue);
+  // The X or the Y of the active record's view direction is not 0.
+  bool Is3D();
+  // With an active record whose view height is 0 or for which ASize / height is below 1e-10: the record is dropped
+  // (SetActiveVPort(nil)) and the answer is true; otherwise false.
+  bool CheckActiveVPortHeight(double ASize);
+  // The UCS of a layout: identity for a paper layout; for the model layout the active record's UCS when it has one
+  // set, else the header's.
+  void GetUCS(const TkvDXFLayout* ALayout, TFMatrix& AMatrix);
+  // "$UCSORG", "$UCSXDIR", "$UCSYDIR" from the header; other names leave APoint unchanged.
+  void GetUCSHeaderPoint(const UnicodeString& AName, TFPoint& APoint) const;
+  // The model layout's rotation matrix (identity without a model layout).
+  TFMatrix ModelRotMatrix() const;
+
+  // --- External references and the chain of documents (DXFConvDocumentViews.cpp) -----------------------------------
+  // The extension registry (DXFConvModule.h): the class operations readers register their pictures through.
+  static void RegisterCADFileExt(const UnicodeString& AExt, TClass APictureClass);
+  static void UnregisterCADFileClass(TClass AClass);
+  // AConverter (when given) becomes a document held by this one: its container reference is AXref, its owner this
+  // document.
+  void LinkXrefConverter(TkvDXFConverter* AConverter, TkvDXFEntity* AXref);
+  // This document's transformation followed by each owner's up the chain; answers the topmost document.
+  TkvDXFConverter* AccumulatedTransform(TFMatrix& AMatrix);
+  // The search folders of external references: made on first use, sorted, duplicates ignored.
+  plat::TStringList& XRefSearchPaths();
+  const plat::TStringList* GetXRefSearchPathsIfAny() const { return FXRefSearchPaths.get(); }
+  // The folders joined by ";" (empty without the list); setting splits the text at ";" (empty parts dropped).
+  UnicodeString GetXRefSearchPath() const;
+  void SetXRefSearchPath(const UnicodeString& AValue);
+  // A font list this document uses in place of its own while a referenced drawing is iterated; nil: its own.
+  void SetBorrowedSHXFonts(TkvSHXFontList* AValue) { FBorrowedSHXFonts = AValue; }
+  TkvSHXFontList* GetBorrowedSHXFonts() const { return FBorrowedSHXFonts; }
+
+  // --- Curve part counts (DXFConvDocumentViews.cpp) -----------------------------------------------------------------
+  // Nothing when unchanged; a value of 1 or less stands for the library-wide setting; then ApplyPartsToXrefs.
+  void SetNumberOfPartsInCircle(int32_t AValue);
+  void SetNumberOfPartsInSpline(int32_t AValue);
+  // Nothing while editing. Otherwise every curve of every block is loaded again, and the documents of external
+  // references take this document's count (ACircle: the circle count, else the spline count).
+  void ApplyPartsToXrefs(bool ACircle);
+
+  // --- Draw order (DXFConvDocumentViews.cpp) ----------------------------------------------------------------------
+  // The dictionary of sort tables: the OBJECTS child "SORTENTS"; nil when none.
+  TkvDXFGroup* GetSortEntsTables() const;
+  // With sort tables, each is applied to its block; otherwise SortEntitiesInZDepth.
+  void SortEntities();
+  // ATable's order applied to ABlock (a block record stands for its block); nothing when either is missing.
+  void SortEntitiesByHandle(TkvDXFEntity* ATable, TkvDXFEntity* ABlock);
+  // False when model space has fewer than two entities or all lie at one depth (within 1e-6); otherwise model space
+  // is put in order of depth, entities of equal depth keeping their order, and the answer is true.
+  bool SortEntitiesInZDepth();
+
   // --- Header values -----------------------------------------------------------------------------------------------
   const TkvHeadVarStruct& HeadVarStruct() const { return FHeadVarStruct; }
   TkvHeadVarStruct& HeadVarStructRef() { return FHeadVarStruct; }
@@ -244,7 +311,8 @@ public:
   void SetExtents(const TFRect& AValue) { FExtents = AValue; }
   // ACIToColor.
   TColor IntToColor(int32_t AValue) const;
-  TkvSHXFontList* SHXFonts() const { return FSHXFonts.get(); }
+  // The borrowed list while one is set (see SetBorrowedSHXFonts), else the document's own.
+  TkvSHXFontList* SHXFonts() const { return FBorrowedSHXFonts ? FBorrowedSHXFonts : FSHXFonts.get(); }
   // (name, layer) for every used layer, or for every layer; cleared first when asked.
   void GetLayerNames(plat::TStringList& AStrings, bool AClear, bool AAllLayers) const;
 
@@ -403,6 +471,14 @@ public:
   double GetMeshQuality() const { return FMeshQuality; }
   void SetMeshQuality(double AValue) { FMeshQuality = AValue; }
   int32_t GetNumberOfPartsInCircle() const { return FNumberOfPartsInCircle; }
+  bool GetDisplayImageFrame() const;
+  // Finds the OBJECTS child "RASTERVARIABLES" or makes one (Loads, added to OBJECTS), then stores the flag; a child
+  // of that name of another class raises EInvalidCast.
+  void SetDisplayImageFrame(bool AValue);
+  // The negated display-frame flag of the OBJECTS child "WIPEOUTVARIABLES"; false when there is none.
+  bool GetHideWipeouts() const;
+  // Finds or makes "WIPEOUTVARIABLES" and stores the negated value as its display-frame flag.
+  void SetHideWipeouts(bool AValue);
   int32_t GetNumberOfPartsInSpline() const { return FNumberOfPartsInSpline; }
   const TFMatrix& GetTransform3D() const { return FTransform3D; }
   void SetTransform3D(const TFMatrix& AValue) { FTransform3D = AValue; }
@@ -468,6 +544,9 @@ private:
   bool FDestroyed = false;
   // The notification-kept references of the section table.
   TkvDXFGroup* FSections[ConvSectionCount] = {};
+  std::unique_ptr<TkvTableItem> FActiveVPort;  // a holder: the record lives in the VPORT table
+  std::unique_ptr<plat::TStringList> FXRefSearchPaths;
+  TkvSHXFontList* FBorrowedSHXFonts = nullptr;
   // Freed last (declared first): what the model below still calls into while it is freed.
   std::unique_ptr<TkvMapEntities> FMapEntities;
   std::unique_ptr<TkvCollection> FEntityDictionary;

@@ -10,6 +10,7 @@
 #include "document/DXFConvHandleMap.h"
 #include "document/DXFConvLayouts.h"
 #include "document/DXFConvRoutines.h"
+#include "document/DXFConvXrefs.h"
 
 // ---------------------------------------------------------------------------------------------------------------
 // Giving handles.
@@ -117,7 +118,6 @@ void TkvDXFConverter::LoadsGroup(TkvDXFEntity* AContainer)
 
 void TkvDXFConverter::LoadsByClasses(const std::vector<TClass>& AClasses)
 {
-  // The documents of external references held by these blocks follow with the external-reference class.
   const TkvDXFGroup* blocks = GetSection(csBlocks);
   if (!blocks) return;
   for (const TClass cls : AClasses) {
@@ -128,6 +128,15 @@ void TkvDXFConverter::LoadsByClasses(const std::vector<TClass>& AClasses)
         TkvDXFEntity* child = block->GetEntity(i);
         if (child && child->ClassType()->InheritsFrom(cls)) child->LoadedByConverter(this);
       }
+    }
+  }
+  // The documents of external references load the same classes (once each).
+  for (int b = 0; b < blocks->GetCount(); ++b) {
+    const TkvDXFEntity* block = blocks->GetEntity(b);
+    for (int i = 0; i < block->GetCount(); ++i) {
+      const auto* xref = EntityAs<TkvDXFXref>(block->GetEntity(i));
+      TkvDXFConverter* document = xref ? xref->GetXrefConverter() : nullptr;
+      if (document && document != this) document->LoadsByClasses(AClasses);
     }
   }
 }

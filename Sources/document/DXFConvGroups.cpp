@@ -402,6 +402,15 @@ void SortGroupEntitiesByHandle(TkvDXFGroup* AGroup)
   });
 }
 
+void StableSortGroupEntities(TkvDXFGroup* AGroup, const TkvEntityLess& ALess)
+{
+  if (!AGroup || !AGroup->FEntities || !ALess) return;
+  void** items = AGroup->FEntities->List();
+  std::stable_sort(items, items + AGroup->FEntities->Count(), [&ALess](void* A, void* B) {
+    return ALess(static_cast<const TkvDXFEntity*>(A), static_cast<const TkvDXFEntity*>(B));
+  });
+}
+
 void SetGroupListNotify(TkvDXFGroupName* AGroup, TkvObjProcListNotify AHandler)
 {
   if (AGroup) AGroup->SetOnListNotify(AHandler);

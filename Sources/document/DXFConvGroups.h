@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <iterator>
 #include <memory>
 
@@ -28,6 +29,9 @@ public:
 protected:
   ~IkvViewPortOrder() = default;
 };
+
+// A strict order of two children, for sorting a child list.
+using TkvEntityLess = std::function<bool(const TkvDXFEntity* A, const TkvDXFEntity* B)>;
 
 // Range-for over the children of a group: for (TkvDXFEntity* e : *group). The list must not change meanwhile.
 class TkvEntityIterator {
@@ -103,6 +107,12 @@ public:
   // Numbers a viewport child: it gets the next order index, and order index 0 stays with the viewport of the smallest
   // handle (unsigned), the others keeping the order of arrival.
   void RegisterViewPort(TkvDXFEntity* AViewPort);
+  // Forgets the viewport numbering: the next viewport registered gets order index 0.
+  void ResetViewPortOrder()
+  {
+    FViewPortOrdIndex = -1;
+    FViewPortWithMinIndex = nullptr;
+  }
 
   TkvEntityIterator begin() const;
   TkvEntityIterator end() const;
@@ -116,6 +126,7 @@ protected:
 
 private:
   friend void SortGroupEntitiesByHandle(TkvDXFGroup* AGroup);
+  friend void StableSortGroupEntities(TkvDXFGroup* AGroup, const TkvEntityLess& ALess);
   std::unique_ptr<TListNotify> FEntities;
 };
 
@@ -203,6 +214,8 @@ public:
 // Orders the children by handle, ascending as unsigned 64-bit values; children with equal handles keep their order.
 // Nothing is reported to the group.
 void SortGroupEntitiesByHandle(TkvDXFGroup* AGroup);
+// Orders the children by ALess; children that compare equal keep their order. Nothing is reported to the group.
+void StableSortGroupEntities(TkvDXFGroup* AGroup, const TkvEntityLess& ALess);
 // Assigns the list notification of a named container (a nil handler unassigns it).
 void SetGroupListNotify(TkvDXFGroupName* AGroup, TkvObjProcListNotify AHandler);
 // Searches the children of AContainer from the last down for one whose EntName equals AName (letter case ignored

@@ -49,6 +49,10 @@ class TkvDXFDimensionStyle;
 class TkvDXFLayout;
 class TkvDXFBlockRecord;
 class TkvDXFBlockRecords;
+class TkvDXFVport;
+class TkvDXFXref;
+class TkvDXFSortEntsTable;
+class TkvCADImage;
 
 // The containers of a document, in this order (the document's section table).
 enum TConvSection : uint8_t {

@@ -1,0 +1,326 @@
+// The document's views and composition: the active viewport record and the view twist matrix, the UCS of a layout,
+// the chain of documents that external references make, the search folders, the curve part counts that propagate
+// into referenced documents, draw order, and the raster and wipeout display switches.
+#include <cmath>
+#include <memory>
+
+#include "document/DXFConvBlocks.h"
+#include "document/DXFConvDocument.h"
+#include "document/DXFConvGroups.h"
+#include "document/DXFConvLayouts.h"
+#include "document/DXFConvModule.h"
+#include "document/DXFConvSortEnts.h"
+#include "document/DXFConvViewports.h"
+#include "document/DXFConvXrefs.h"
+#include "entities/DXFConvImageVars.h"
+#include "foundation/kvFunctionGeometry.h"
+#include "platform/StringList.h"
+
+// ---------------------------------------------------------------------------------------------------------------
+// The active viewport record.
+
+TkvDXFVport* TkvDXFConverter::GetActiveVPort()
+{
+  if (!FActiveVPort) FActiveVPort = std::make_unique<TkvTableItem>();
+  if (auto* vport = EntityAs<TkvDXFVport>(FActiveVPort->GetItem())) return vport;
+  auto* vport = EntityAs<TkvDXFVport>(GetOrCreateNamedItem(u"*ACTIVE", csVPorts));
+  FActiveVPort->SetItem(vport);
+  return vport;
+}
+
+void TkvDXFConverter::SetActiveVPort(TkvDXFVport* AValue)
+{
+  if (!FActiveVPort) FActiveVPort = std::make_unique<TkvTableItem>();
+  FActiveVPort->SetItem(AValue);
+  FViewTwistMatrix = AValue ? WorldToOCSMatrix(AValue->GetViewDirection(), AValue->GetViewTwistAngle()) : IdentityMatrix;
+  if (!FIsCrossoverMatrix) FViewTwistMatrix = MultiplyMatrix(FViewTwistMatrix, ScaleMatrix(1, -1, 1));
+}
+
+float TkvDXFConverter::GetAngle()
+{
+  const TkvDXFVport* vport = GetActiveVPort();
+  return vport ? static_cast<float>(vport->GetViewTwistAngle()) : 0.0f;
+}
+
+void TkvDXFConverter::SetAngle(float AValue)
+{
+  double angle = AValue;
+  if (!ReduceAngle(angle)) return;
+  if (TkvDXFVport* vport = GetActiveVPort()) vport->SetViewTwistAngle(angle);
+}
+
+TFPoint TkvDXFConverter::GetVPort()
+{
+  const TkvDXFVport* vport = GetActiveVPort();
+  return vport ? vport->GetViewDirection() : TFPoint{0, 0, 1};
+}
+
+void TkvDXFConverter::SetVPort(const TFPoint& AValue)
+{
+  if (TkvDXFVport* vport = GetActiveVPort()) vport->SetViewDirection(AValue);
+}
+
+int32_t TkvDXFConverter::GetCircleZoomPercent()
+{
+  const TkvDXFVport* vport = GetActiveVPort();
+  return vport ? vport->GetCircleZoomPercent() : 100;
+}
+
+void TkvDXFConverter::SetCircleZoomPercent(int32_t AValue)
+{
+  if (TkvDXFVport* vport = GetActiveVPort()) vport->SetCircleZoomPercent(AValue);
+}
+
+bool TkvDXFConverter::Is3D()
+{
+  const TFPoint direction = GetVPort();
+  return direction.X != 0 || direction.Y != 0;
+}
+
+bool TkvDXFConverter::CheckActiveVPortHeight(double ASize)
+{
+  const TkvDXFVport* vport = FActiveVPort ? EntityAs<TkvDXFVport>(FActiveVPort->GetItem()) : nullptr;
+  if (!vport) return false;
+  const double height = vport->GetViewHeight();
+  if (height != 0 && ASize / height >= 1e-10) return false;
+  SetActiveVPort(nullptr);
+  return true;
+}
+
+void TkvDXFConverter::GetUCS(const TkvDXFLayout* ALayout, TFMatrix& AMatrix)
+{
+  TFPoint origin, x{1, 0, 0}, y{0, 1, 0};
+  if (ALayout && ALayout == GetModelLayout()) {
+    const TkvDXFVport* vport = GetActiveVPort();
+    if (vport && vport->GetUCSVP()) {
+      origin = vport->GetUCSOrigin();
+      x = vport->GetUCSXDir();
+      y = vport->GetUCSYDir();
+    } else {
+      GetUCSHeaderPoint(u"$UCSORG", origin);
+      GetUCSHeaderPoint(u"$UCSXDIR", x);
+      GetUCSHeaderPoint(u"$UCSYDIR", y);
+    }
+  }
+  const TFPoint z = CrossProduct(x, y);
+  AMatrix.EX = x;
+  AMatrix.EY = y;
+  AMatrix.EZ = z;
+  AMatrix.E0 = {-DotProduct(origin, x), -DotProduct(origin, y), -DotProduct(origin, z)};
+}
+
+void TkvDXFConverter::GetUCSHeaderPoint(const UnicodeString& AName, TFPoint& APoint) const
+{
+  if (AName == u"$UCSORG")
+    APoint = FHeadVarStruct.UCSORG;
+  else if (AName == u"$UCSXDIR")
+    APoint = FHeadVarStruct.UCSXDir;
+  else if (AName == u"$UCSYDIR")
+    APoint = FHeadVarStruct.UCSYDir;
+}
+
+TFMatrix TkvDXFConverter::ModelRotMatrix() const
+{
+  const TkvDXFLayout* model = GetModelLayout();
+  return model ? model->GetRotMatrix() : IdentityMatrix;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// The chain of documents and the search folders.
+
+void TkvDXFConverter::LinkXrefConverter(TkvDXFConverter* AConverter, TkvDXFEntity* AXref)
+{
+  if (!AConverter) return;
+  AConverter->FContainerXref = AXref;
+  AConverter->FOwnerConverter = this;
+}
+
+TkvDXFConverter* TkvDXFConverter::AccumulatedTransform(TFMatrix& AMatrix)
+{
+  AMatrix = FTransform3D;
+  TkvDXFConverter* top = this;
+  // The chain is short; the bound guards against a document that owns itself.
+  for (int depth = 0; top->FOwnerConverter && top->FOwnerConverter != this && depth < 4096; ++depth) {
+    top = top->FOwnerConverter;
+    AMatrix = MultiplyMatrix(top->FTransform3D, AMatrix);
+  }
+  return top;
+}
+
+plat::TStringList& TkvDXFConverter::XRefSearchPaths()
+{
+  if (!FXRefSearchPaths) {
+    FXRefSearchPaths = std::make_unique<plat::TStringList>();
+    FXRefSearchPaths->SetDuplicates(dupIgnore);
+    FXRefSearchPaths->SetSorted(true);
+  }
+  return *FXRefSearchPaths;
+}
+
+UnicodeString TkvDXFConverter::GetXRefSearchPath() const
+{
+  UnicodeString text;
+  if (!FXRefSearchPaths) return text;
+  for (int i = 0; i < FXRefSearchPaths->Count(); ++i) {
+    if (i > 0) text += u';';
+    text += FXRefSearchPaths->Get(i);
+  }
+  return text;
+}
+
+void TkvDXFConverter::SetXRefSearchPath(const UnicodeString& AValue)
+{
+  plat::TStringList& paths = XRefSearchPaths();
+  paths.Clear();
+  size_t start = 0;
+  while (start <= AValue.size()) {
+    size_t end = AValue.find(u';', start);
+    if (end == UnicodeString::npos) end = AValue.size();
+    if (end > start) paths.Add(AValue.substr(start, end - start));
+    start = end + 1;
+  }
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Curve part counts.
+
+void TkvDXFConverter::SetNumberOfPartsInCircle(int32_t AValue)
+{
+  if (AValue == FNumberOfPartsInCircle) return;
+  FNumberOfPartsInCircle = AValue <= 1 ? GetCirclePartsSetting() : AValue;
+  ApplyPartsToXrefs(true);
+}
+
+void TkvDXFConverter::SetNumberOfPartsInSpline(int32_t AValue)
+{
+  if (AValue == FNumberOfPartsInSpline) return;
+  FNumberOfPartsInSpline = AValue <= 1 ? GetSplinePartsSetting() : AValue;
+  ApplyPartsToXrefs(false);
+}
+
+void TkvDXFConverter::ApplyPartsToXrefs(bool ACircle)
+{
+  if (FStatus == stEditing) return;
+  const TkvDXFGroup* blocks = GetSection(csBlocks);
+  if (!blocks) return;
+  for (int b = 0; b < blocks->GetCount(); ++b) {
+    TkvDXFEntity* block = blocks->GetEntity(b);
+    for (int i = 0; i < block->GetCount(); ++i) {
+      TkvDXFEntity* child = block->GetEntity(i);
+      if (!child) continue;
+      if (auto* xref = EntityAs<TkvDXFXref>(child)) {
+        if (TkvDXFConverter* document = xref->GetXrefConverter()) {
+          if (ACircle)
+            document->SetNumberOfPartsInCircle(FNumberOfPartsInCircle);
+          else
+            document->SetNumberOfPartsInSpline(FNumberOfPartsInSpline);
+        }
+      }
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Draw order.
+
+TkvDXFGroup* TkvDXFConverter::GetSortEntsTables() const
+{
+  const TkvDXFGroup* objects = FSections[csObjects];
+  return objects ? EntityAs<TkvDXFGroup>(objects->FindEntByName(u"SORTENTS")) : nullptr;
+}
+
+void TkvDXFConverter::SortEntities()
+{
+  TkvDXFGroup* tables = GetSortEntsTables();
+  if (!tables || tables->GetCount() == 0) {
+    SortEntitiesInZDepth();
+    return;
+  }
+  for (int i = 0; i < tables->GetCount(); ++i) {
+    auto* table = EntityAs<TkvDXFSortEntsTable>(tables->GetEntity(i));
+    if (table && table->GetSortObject()) SortEntitiesByHandle(table, table->GetSortObject());
+  }
+}
+
+void TkvDXFConverter::SortEntitiesByHandle(TkvDXFEntity* ATable, TkvDXFEntity* ABlock)
+{
+  const auto* table = EntityAs<TkvDXFSortEntsTable>(ATable);
+  if (auto* record = EntityAs<TkvDXFBlockRecord>(ABlock)) ABlock = record->GetBlock();
+  if (table && ABlock) table->SortEntities(ABlock);
+}
+
+bool TkvDXFConverter::SortEntitiesInZDepth()
+{
+  TkvDXFGroup* model = GetSection(csEntities);
+  if (!model || model->GetCount() < 2) return false;
+  const TFRect first = model->GetEntity(0)->GetBox();
+  const double d0 = (first.Z1 + first.Z2) / 2;
+  bool mixed = false;
+  for (const TkvDXFEntity* child : *model) {
+    const TFRect box = child->GetBox();
+    if (std::fabs((box.Z1 + box.Z2) / 2 - d0) > 1e-6) {
+      mixed = true;
+      break;
+    }
+  }
+  if (!mixed) return false;
+  StableSortGroupEntities(model, [](const TkvDXFEntity* A, const TkvDXFEntity* B) { return CompareByZDepth(A, B) < 0; });
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// The raster and wipeout display switches.
+
+namespace {
+
+// The OBJECTS child of that name as display variables; nil when there is none; EInvalidCast for another class.
+TkvCADWipeoutVariables* FindDisplayVariables(const TkvDXFGroup* AObjects, const char16_t* AName)
+{
+  TkvDXFEntity* child = AObjects ? AObjects->FindEntByName(AName) : nullptr;
+  if (!child) return nullptr;
+  auto* variables = dynamic_cast<TkvCADWipeoutVariables*>(child);
+  if (!variables) throw EInvalidCast("Invalid class typecast");
+  return variables;
+}
+
+}  // namespace
+
+bool TkvDXFConverter::GetDisplayImageFrame() const
+{
+  const TkvCADWipeoutVariables* variables = FindDisplayVariables(FSections[csObjects], u"RASTERVARIABLES");
+  return !variables || variables->GetDisplayFrame();
+}
+
+void TkvDXFConverter::SetDisplayImageFrame(bool AValue)
+{
+  TkvDXFGroup* objects = FSections[csObjects];
+  TkvCADWipeoutVariables* variables = FindDisplayVariables(objects, u"RASTERVARIABLES");
+  if (!variables) {
+    if (!objects) return;
+    variables = static_cast<TkvCADWipeoutVariables*>(
+        NewNamedEntity(objects, TkvCADRasterVariables::StaticClass(), u"RASTERVARIABLES"));
+    if (!variables) return;
+    Loads(variables);
+  }
+  variables->SetDisplayFrame(AValue);
+}
+
+bool TkvDXFConverter::GetHideWipeouts() const
+{
+  const TkvCADWipeoutVariables* variables = FindDisplayVariables(FSections[csObjects], u"WIPEOUTVARIABLES");
+  return variables && !variables->GetDisplayFrame();
+}
+
+void TkvDXFConverter::SetHideWipeouts(bool AValue)
+{
+  TkvDXFGroup* objects = FSections[csObjects];
+  TkvCADWipeoutVariables* variables = FindDisplayVariables(objects, u"WIPEOUTVARIABLES");
+  if (!variables) {
+    if (!objects) return;
+    variables = static_cast<TkvCADWipeoutVariables*>(
+        NewNamedEntity(objects, TkvCADWipeoutVariables::StaticClass(), u"WIPEOUTVARIABLES"));
+    if (!variables) return;
+    Loads(variables);
+  }
+  variables->SetDisplayFrame(!AValue);
+}

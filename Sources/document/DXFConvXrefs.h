@@ -1,0 +1,93 @@
+// External references: TkvDXFXref, the only child of an external-reference block, which finds the referenced file,
+// loads it into a picture of the class the document's extension registry names for the file's extension, links the
+// loaded document to the host and, when the host is iterated, iterates the referenced model space inside the host's
+// iteration.
+//
+// Finding the file. Paths written in drawings are Windows paths; they are resolved through the platform's path
+// resolver ("\" and "/" separate names, a drive is dropped, each name matched exactly and then without regard to
+// letter case in its folder). A relative path is taken from the folder of the document that refers to the file (its
+// FileName): the process's working folder is never read or changed. Only regular files are opened, and a network
+// path ("//" or "\\") is never tried where it points; a file of the same name in the drawing's folder or in a search
+// folder is taken instead.
+//
+// Loading. The load runs with the global lock of LoadingXRefs held for its whole length (loads are serialised across
+// threads; a nested reference in the loaded file locks again on the same thread), with LoadPreviewOnly cleared for
+// this thread and restored afterwards, whatever happens. References nest at most MaxXrefNesting deep on a thread, and
+// a file that is the file of the referring document or of one of its owner documents is not loaded again: a drawing
+// that refers to itself, directly or through others, is loaded once. Any failure of the load leaves the reference
+// without a picture, and Load answers false.
+//
+// Ownership: the reference owns its picture (and through it the referenced document). It is owned by its block; the
+// root document lists it (XRefs) while a block holds it.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "document/DXFConvPicture.h"
+#include "document/DXFConvTableItems.h"
+
+namespace plat {
+class TStringList;
+}
+
+// The depth of external references loaded inside one another on one thread.
+constexpr int MaxXrefNesting = 16;
+
+class TkvDXFXref : public TkvDXFOwneredItem {
+public:
+  KV_DECLARE_CLASS()
+
+  TkvDXFXref();
+
+  bool IsDrawingEntity() const override { return true; }
+  // The box of the referenced model space, in the referenced drawing's coordinates.
+  TFRect GetBox() const override { return FBox; }
+  TkvCADEntities GetEntType() const override { return ceXRef; }
+  // The owner's layer; nil without owner.
+  TkvDXFEntity* GetLayer() const override;
+  // Without a picture nothing. Otherwise the procedure for the reference itself; then, unless the referenced
+  // document is already being iterated through this reference, its model space inside the host's iteration (see
+  // the source); the finishing procedure runs for the reference at the end, also when nothing was iterated and when
+  // the iteration failed.
+  int DoIterate(TkvDXFConverter* AConverter, TkvCADEntityProc AProc, TkvCADEntityProc AFinishProc) override;
+  // The inherited step, then the reference leaves LoadingXRefs.
+  void ReleaseReferences() override;
+  // The inherited step, then the picture (with its document) is freed.
+  void FreeOwnedParts() override;
+  // The inherited step; the box is emptied; with a picture, its document's owner becomes AConverter, the box that of
+  // its model layout, and it takes AConverter's curve part counts.
+  void Loaded(TkvDXFConverter* AConverter) override;
+
+  // Finds and loads the file AName for AConverter (see the top of the file); ASearchPaths replaces the document's
+  // search folders when given. Answers whether a file was found and loaded; a file found whose extension names no
+  // drawing picture answers true without a picture. The reference is named after the file in every case.
+  bool Load(TkvDXFConverter* AConverter, const UnicodeString& AName, const plat::TStringList* ASearchPaths = nullptr);
+  // The owner when it is a block, else nil.
+  TkvDXFBlock* GetOwnerBlock() const;
+
+  // The path as found.
+  const UnicodeString& GetPath() const { return FPath; }
+  void SetPath(const UnicodeString& AValue) { FPath = AValue; }
+  void SetBox(const TFRect& AValue) { FBox = AValue; }
+  // The loaded picture; nil when none.
+  TkvCADImage* GetCADImage() const { return FCADImage.get(); }
+  // The reference takes the picture over (the old one is freed).
+  void SetCADImage(TObjectPtr<TkvCADImage> AValue);
+  // The picture's document; nil without picture.
+  TkvDXFConverter* GetXrefConverter() const;
+  // The documents being iterated through this reference right now.
+  const std::vector<TkvDXFConverter*>& InvokeConverters() const { return FInvokeConverters; }
+
+private:
+  // TryXrefFile: whether APath (taken from ABase when relative) is a local file; a path without extension is
+  // completed with ".dwg", then ".dxf", each only when registered, and APath takes the extension that was found.
+  static bool TryXrefFile(UnicodeString& APath, const std::filesystem::path& ABase);
+  // Loads the file found at FPath into a picture (see the source); false on failure.
+  bool LoadFound(TkvDXFConverter* AConverter, const std::filesystem::path& ABase);
+
+  std::vector<TkvDXFConverter*> FInvokeConverters;
+  TObjectPtr<TkvCADImage> FCADImage;
+  TFRect FBox;
+  UnicodeString FPath;
+};
