@@ -7,7 +7,7 @@
 namespace {
 
 constexpr int32_t MinBufSize = 4096;
-constexpr int32_t MaxBufSize = 1 << 30;
+constexpr int32_t MaxBufSize = 1 << 26;
 
 int32_t BufferSizeFor(int32_t ARequest)
 {
@@ -21,7 +21,7 @@ int32_t BufferSizeFor(int32_t ARequest)
 TBufferedStream::TBufferedStream(plat::TStream& AStream, int32_t ABufSize)
     : FStream(AStream), FBufSize(BufferSizeFor(ABufSize))
 {
-  FBuffer = std::make_unique<uint8_t[]>(static_cast<size_t>(FBufSize));
+  FBuffer = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(FBufSize));
 }
 
 TBufferedStream::~TBufferedStream()
@@ -57,6 +57,8 @@ void TBufferedStream::DropReadAhead()
 int64_t TBufferedStream::Write(const void* ABuffer, int64_t ACount)
 {
   if (ReadAhead() > 0) DropReadAhead();
+  // After a failed flush the bytes already given to the stream are lost: nothing more is taken.
+  if (FFailed) return 0;
   const auto* in = static_cast<const uint8_t*>(ABuffer);
   int64_t done = 0;
   while (done < ACount) {
@@ -81,6 +83,7 @@ bool TBufferedStream::Flush()
     if (n <= 0) break;
     written += n;
   }
+  if (written != pending) FFailed = true;
   return written == pending;
 }
 
@@ -95,7 +98,7 @@ bool TBufferedStream::Fill()
 
 void TBufferedStream::Close()
 {
-  if (!Flush()) throw plat::EWriteError("Stream write error");
+  if (!Flush() || FFailed) throw plat::EWriteError("Stream write error");
 }
 
 void TBufferedStream::Settle()

@@ -17,7 +17,7 @@
 class TBufferedStream : public plat::TStream {
 public:
   // The buffer size is 4096 doubled until it is at least ABufSize (1,048,576 asks exactly that; 5000 gives 8192);
-  // requests above 1 GB get 1 GB.
+  // requests above 64 MB get 64 MB.
   TBufferedStream(plat::TStream& AStream, int32_t ABufSize);
   ~TBufferedStream() override;
   TBufferedStream(const TBufferedStream&) = delete;
@@ -27,7 +27,7 @@ public:
   // ACount bytes are copied or the inner stream has no more; answers the number copied.
   int64_t Read(void* ABuffer, int64_t ACount) override;
   // Stores the bytes in the buffer, passing it on whenever it is full; stops early when the inner stream does not
-  // take a whole buffer. Answers the number stored.
+  // take a whole buffer. Answers the number stored. Once a flush has failed, nothing more is stored (0).
   int64_t Write(const void* ABuffer, int64_t ACount) override;
   // Settles the inner stream where this one stands (pending bytes passed on, a failure raising plat::EWriteError;
   // bytes read ahead given back), then seeks it: positions are those of the bytes read or written through here.
@@ -37,12 +37,13 @@ public:
   // Settled first.
   void SetSize(int64_t ASize) override;
 
-  // Passes pending bytes on to the inner stream; the buffer is empty afterwards. Answers whether every pending byte
-  // was taken.
+  // Passes pending bytes on to the inner stream; the buffer is empty afterwards (bytes the inner stream did not take
+  // are lost). Answers whether every pending byte was taken.
   bool Flush();
   // Flush, then reads up to a buffer of bytes from the inner stream; answers whether any byte came.
   bool Fill();
-  // The end of writing: Flush, raising plat::EWriteError when the inner stream did not take every pending byte.
+  // The end of writing: Flush, raising plat::EWriteError when the inner stream did not take every pending byte now
+  // or at any flush before.
   void Close();
 
   int32_t BufSize() const { return FBufSize; }
@@ -64,4 +65,5 @@ private:
   int64_t FBufPtr = 0;  // the current position in the buffer
   int64_t FBufEnd = 0;  // reading: the end of the valid bytes; writing: the start of the bytes not yet passed on
   int32_t FBufSize = 0;
+  bool FFailed = false;  // a flush lost bytes
 };

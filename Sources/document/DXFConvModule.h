@@ -61,6 +61,8 @@ public:
 
   // Locks the list for the calling thread until the answer goes.
   [[nodiscard]] std::unique_lock<std::recursive_mutex> LockList() { return std::unique_lock(FMutex); }
+  // The same without waiting: the answer owns the lock only when no other thread holds it.
+  [[nodiscard]] std::unique_lock<std::recursive_mutex> TryLockList() { return std::unique_lock(FMutex, std::try_to_lock); }
   // Each takes the lock for itself.
   void Add(TkvDXFXref* AXref);
   // The first occurrence; nothing when absent.
