@@ -3,6 +3,7 @@
 // (DXFConv<Role>.h); include the one you need where that is enough.
 #pragma once
 
+#include "document/DXFConvBasicEntities.h"
 #include "document/DXFConvBlocks.h"
 #include "document/DXFConvDictionaries.h"
 #include "document/DXFConvDocument.h"
@@ -13,6 +14,7 @@
 #include "document/DXFConvLayers.h"
 #include "document/DXFConvLayouts.h"
 #include "document/DXFConvLinks.h"
+#include "document/DXFConvPenBases.h"
 #include "document/DXFConvPlotSettings.h"
 #include "document/DXFConvRoutines.h"
 #include "document/DXFConvSections.h"

@@ -49,6 +49,15 @@ class TkvDXFDimensionStyle;
 class TkvDXFLayout;
 class TkvDXFBlockRecord;
 class TkvDXFBlockRecords;
+// Pen bases and basic entities.
+class TkvDXFPenEntity;
+class TkvDXFObjectEntityLineType;
+class TkvDXFCustomVertex;
+class TkvDXFPenLine;
+class TkvDXFLine;
+class TkvDXFPoint;
+class TkvDXFSolid;
+class TkvDXFVertex;
 
 // The containers of a document, in this order (the document's section table).
 enum TConvSection : uint8_t {
