@@ -3,18 +3,21 @@
 // (DXFConv<Role>.h); include the one you need where that is enough.
 #pragma once
 
+#include "document/DXFConvBasicEntities.h"
 #include "document/DXFConvBlocks.h"
 #include "document/DXFConvDictionaries.h"
 #include "document/DXFConvDocument.h"
 #include "document/DXFConvEntity.h"
 #include "document/DXFConvGroups.h"
 #include "document/DXFConvHandleMap.h"
+#include "document/DXFConvInserts.h"
 #include "document/DXFConvLayers.h"
 #include "document/DXFConvLayouts.h"
 #include "document/DXFConvLinks.h"
 #include "document/DXFConvMaterials.h"
 #include "document/DXFConvModule.h"
 #include "document/DXFConvPicture.h"
+#include "document/DXFConvPenBases.h"
 #include "document/DXFConvPlotSettings.h"
 #include "document/DXFConvRoutines.h"
 #include "document/DXFConvSections.h"

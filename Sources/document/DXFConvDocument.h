@@ -22,11 +22,13 @@
 //
 // Not here: the XML form of the document (with its HEADER and ENTITIES sections and the extended handle table), the
 // active viewport, views and external references (AddXRef, the search folders, part-count propagation), the
-// document-level routines (standard line types, colour resolution, the extension registry, layer true colours).
+// document-level routines still to come (colour resolution, the extension registry). AddLineType and
+// ApplyLayerTrueColors are defined in DXFConvLineTypes.cpp.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "document/DXFConvTypes.h"
@@ -196,6 +198,14 @@ public:
   TkvDXFStyle* StyleByPrimaryFont(const UnicodeString& AFileName) const;
   // LayerByName for the layer class, LTypeByName for the line-type class, nil for other classes.
   TkvDXFEntity* GetReference(TClass AClass, const UnicodeString& AName);
+
+  // --- Line types and layer colours --------------------------------------------------------------------------------
+  // The line type named AName: the existing one unchanged, otherwise a new one (the LTYPE table is made when
+  // missing) with the dash lengths AParts (negative for a gap, 0 for a dot; none: a solid line) and the uniform
+  // flag, loaded. Nil when the LTYPE table holds an object of that name that is not a line type.
+  TkvDXFLineType* AddLineType(const UnicodeString& AName, bool AUniform, std::span<const double> AParts);
+  // ApplyLayerTrueColors(this) (DXFConvRoutines.h).
+  void ApplyLayerTrueColors();
 
   // --- Creating objects --------------------------------------------------------------------------------------------
   // The child of that name in the section's container, made (with Loads) when missing; a missing container is made

@@ -41,11 +41,14 @@ bool GetLayerCheckNameDefault() { return LayerCheckNameDefault.load(std::memory_
 
 void SetLayerCheckNameDefault(bool AValue) { LayerCheckNameDefault.store(AValue, std::memory_order_relaxed); }
 
-UnicodeString NormalizeLineTypeName(const UnicodeString& AName)
+bool NormalizeLineTypeName(UnicodeString& AName)
 {
   for (const char16_t* standard : StandardLineTypeNames)
-    if (SameText(AName, standard)) return standard;
-  return AName;
+    if (SameText(AName, standard)) {
+      AName = standard;
+      return true;
+    }
+  return false;
 }
 
 void SetLType(TkvDXFEntity* AEntity, TkvDXFEntity* AValue)
@@ -64,7 +67,12 @@ TkvDXFLineType::~TkvDXFLineType() = default;
 
 TkvLines* TkvDXFLineType::GetLines() const { return FLines.get(); }
 
-void TkvDXFLineType::SetName(const UnicodeString& AValue) { TkvDXFPenTableItem::SetName(NormalizeLineTypeName(AValue)); }
+void TkvDXFLineType::SetName(const UnicodeString& AValue)
+{
+  UnicodeString name = AValue;
+  NormalizeLineTypeName(name);
+  TkvDXFPenTableItem::SetName(name);
+}
 
 void TkvDXFLineType::SetLineTypeScale(double AValue)
 {

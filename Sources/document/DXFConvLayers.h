@@ -36,8 +36,9 @@ constexpr int32_t LayerFlagXrefLinkWritten = 0x30;   // written: bits 0x10 and 0
 bool GetLayerCheckNameDefault();
 void SetLayerCheckNameDefault(bool AValue);
 
-// "BYLAYER", "BYBLOCK" or "CONTINUOUS" for those names in any letter case; any other name unchanged.
-UnicodeString NormalizeLineTypeName(const UnicodeString& AName);
+// A name equal to "BYLAYER", "CONTINUOUS" or "BYBLOCK" in any letter case becomes that upper-case form, and the
+// answer is true; any other name is left as it is and the answer is false.
+bool NormalizeLineTypeName(UnicodeString& AName);
 
 // Sets the line type of AEntity when AValue is a line type; nil, placeholders and other objects are ignored.
 void SetLType(TkvDXFEntity* AEntity, TkvDXFEntity* AValue);

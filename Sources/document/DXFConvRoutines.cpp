@@ -1,12 +1,23 @@
 // Free routines of the document module.
 #include "document/DXFConvRoutines.h"
 
-#include "document/kvLines.h"
-
+#include <mutex>
 #include <utility>
 #include <vector>
 
+#include "document/DXFConvBasicEntities.h"
+#include "document/DXFConvBlocks.h"
+#include "document/DXFConvDictionaries.h"
+#include "document/DXFConvDocument.h"
 #include "document/DXFConvEntity.h"
+#include "document/DXFConvGroups.h"
+#include "document/DXFConvInserts.h"
+#include "document/DXFConvLayers.h"
+#include "document/DXFConvLayouts.h"
+#include "document/DXFConvSections.h"
+#include "document/DXFConvTableItems.h"
+#include "document/kvLines.h"
+#include "foundation/Properties.h"
 #include "foundation/kvFunctionGeometry.h"
 
 void UnionBox(TFRect& ABox, const TFRect& AOther)
@@ -40,4 +51,30 @@ TkvLines* SharedEmptyLines()
 void ClearHandlesTree(TkvDXFEntity* AObject)
 {
   ForEachPostOrder(AObject, [](TkvDXFEntity* AEntity) { AEntity->SetHandle(0); });
+}
+
+std::span<const TClass> DocumentModelClasses()
+{
+  // In the order of the library's class list; the registry is sorted afterwards.
+  static const TClass classes[] = {
+      TkvDXFBlock::StaticClass(),          TkvDXFConverter::StaticClass(),     TkvDXFDictionary::StaticClass(),
+      TkvDXFEntity::StaticClass(),         TkvDXFGroup::StaticClass(),         TkvDXFInsert::StaticClass(),
+      TkvDXFLayer::StaticClass(),
+      TkvDXFLayout::StaticClass(),         TkvDXFLine::StaticClass(),          TkvDXFLineType::StaticClass(),
+      TkvDXFObjectEntity::StaticClass(),   TkvDXFOwneredItem::StaticClass(),   TkvDXFPoint::StaticClass(),
+      TkvDXFSection::StaticClass(),        TkvDXFSolid::StaticClass(),         TkvDXFTable::StaticClass(),
+      TkvDXFVertex::StaticClass(),         TkvDXFSectionTables::StaticClass(), TkvDXFBlockRecords::StaticClass(),
+      TkvDXFSectionBlocks::StaticClass(),  TkvDXFSectionObjects::StaticClass(), TkvDXFPenTableItem::StaticClass(),
+  };
+  return classes;
+}
+
+void RegisterDocumentClasses()
+{
+  static std::once_flag once;
+  std::call_once(once, [] {
+    TkvGlobalkvTypes& types = GlobalkvTypes();
+    for (const TClass c : DocumentModelClasses()) types.AddClass(c);
+    types.Sort();
+  });
 }

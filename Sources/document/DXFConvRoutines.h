@@ -1,11 +1,20 @@
 // Free routines and module-wide objects of the document module.
 //
-// BUILT SO FAR: the box routines the containers and the viewport cut use, and the tree walks (ClearHandlesTree,
-// ForEachPostOrder). STILL TO COME with the document-level routines: the standard line types, the colour, layer and
-// line-weight resolution for drawing, the file-extension registry, the layer true colours, the registration of the
-// model classes in the class registry.
+// BUILT SO FAR: the box routines the containers and the viewport cut use, the tree walks (ClearHandlesTree,
+// ForEachPostOrder), the standard line types, the layer true colours and the registration of the document's model
+// classes. The colour, layer and line-weight resolution for drawing walks the chain of inserts and lives with the
+// insert class (DXFConvInserts.h). STILL TO COME with the document-level routines: the file-extension registry.
+//
+// Start-up: the class registry (GlobalkvTypes) creates model objects by class name when XML is read. Each subsystem
+// registers its own classes from a start-up function of its own, and the program calls them in module order before
+// the registry is used by name: RegisterDocumentClasses() here for the document model; the text model (texts,
+// styles, tables) and the complex entities (dimensions, hatches, images, ...) add theirs from start-up functions in
+// their folders, each calling RegisterDocumentClasses() first. Every such function registers once per process
+// (std::call_once) and sorts the registry afterwards, so calling one again, or from several threads, is safe. A
+// later part of the document model adds its classes to the list in DXFConvRoutines.cpp.
 #pragma once
 
+#include <span>
 #include <vector>
 
 #include "document/DXFConvEntity.h"
@@ -22,6 +31,24 @@ int TransformedBoxRelation(const TFRect& ABox, const TFRect& ARect, const TFMatr
 
 // The library-wide empty dash pattern that objects without a pattern of their own answer (never changed).
 TkvLines* SharedEmptyLines();
+// Adds the standard line types through AddLineType, each named APrefix followed by its name, with the uniform flag
+// AUniform: "CONTINUOUS" (solid), "CENTER", "ISO dash", "ISO dot", "ISO dash dot", "ISO dash double-dot",
+// "ISO dash triple-dot", "ISO dash long gaps". A line type of the same name that exists already is left unchanged.
+// Nothing for a nil document.
+void AddStandardLineTypes(TkvDXFConverter* AConverter, const UnicodeString& APrefix, bool AUniform);
+
+// The true colours of layers kept in their extension dictionaries. Every entry of the document's entity dictionary
+// that belongs to a layer is made to hold the OBJECTS child (first level) of the handle it holds; an entry that
+// finds none is deleted. A dictionary with an XRecord "ACAD_XREC_ROUNDTRIP" gives the layer the colour it records:
+// "COLORTRUE" (group 90, 0x00RRGGBB) as an RGB colour, "COLORACI" (group 70) as the index colour of its low byte.
+// Readers run it before the after-load passes.
+void ApplyLayerTrueColors(TkvDXFConverter* AConverter);
+
+// Registers the document's model classes in the class registry and sorts it; once per process, thread-safe.
+void RegisterDocumentClasses();
+// The classes RegisterDocumentClasses registers, in the order it registers them.
+std::span<const TClass> DocumentModelClasses();
+
 // Handle 0 for AObject and, depth first, everything under it; nil is skipped.
 void ClearHandlesTree(TkvDXFEntity* AObject);
 

@@ -53,6 +53,15 @@ class TkvDXFVport;
 class TkvDXFXref;
 class TkvDXFSortEntsTable;
 class TkvCADImage;
+// Pen bases and basic entities.
+class TkvDXFPenEntity;
+class TkvDXFObjectEntityLineType;
+class TkvDXFCustomVertex;
+class TkvDXFPenLine;
+class TkvDXFLine;
+class TkvDXFPoint;
+class TkvDXFSolid;
+class TkvDXFVertex;
 
 // The containers of a document, in this order (the document's section table).
 enum TConvSection : uint8_t {

@@ -35,14 +35,19 @@ TEST(LineType, StandardNamesAreStoredUpperCaseAndOthersAsGiven)
   struct Case {
     const char16_t* Given;
     const char16_t* Stored;
+    bool Standard;
   };
-  const Case cases[] = {{u"bylayer", u"BYLAYER"},       {u"ByBlock", u"BYBLOCK"}, {u"continuous", u"CONTINUOUS"},
-                        {u"Continuous2", u"Continuous2"}, {u"dashed", u"dashed"}};
+  const Case cases[] = {{u"bylayer", u"BYLAYER", true},         {u"ByBlock", u"BYBLOCK", true},
+                        {u"continuous", u"CONTINUOUS", true},   {u"BYLAYER", u"BYLAYER", true},
+                        {u"Continuous2", u"Continuous2", false}, {u"Dashed", u"Dashed", false},
+                        {u"", u"", false}};
   auto lineType = Make<TkvDXFLineType>();
   for (const Case& c : cases) {
     lineType->SetName(c.Given);
     EXPECT_EQ(lineType->GetName(), c.Stored);
-    EXPECT_EQ(NormalizeLineTypeName(c.Given), c.Stored);
+    UnicodeString name = c.Given;
+    EXPECT_EQ(NormalizeLineTypeName(name), c.Standard) << UnicodeToUtf8(c.Given);
+    EXPECT_EQ(name, c.Stored);
   }
 }
 

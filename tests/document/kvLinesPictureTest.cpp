@@ -1,6 +1,6 @@
-// A picture for a person to look at: the standard dash patterns and two patterns with text and shape elements laid
-// on a polyline (vertex by vertex and as one run), an arc and a closed circle (fitted), written as SVG to the
-// artifacts folder.
+// A picture for a person to look at: the standard line types of a document (AddStandardLineTypes) and two patterns
+// with text and shape elements laid on a polyline (vertex by vertex and as one run), an arc and a closed circle
+// (fitted), written as SVG to the artifacts folder.
 #include <cmath>
 #include <fstream>
 #include <numbers>
@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "document/DXFConv.h"
 #include "foundation/kvFunctionGeometry.h"
 #include "kvLinesFontsTest.h"
 #include "support/TestSupport.h"
@@ -17,22 +18,6 @@
 using namespace ltest;
 
 namespace {
-
-struct NamedPattern {
-  const char* Name;
-  std::vector<double> Parts;
-};
-
-// The standard line types of a document.
-const NamedPattern StandardPatterns[] = {
-    {"CENTER", {1.25, -0.25, 0.25, -0.25}},
-    {"ISO dash", {1.2, -0.3}},
-    {"ISO dot", {0, -0.3}},
-    {"ISO dash dot", {1.2, -0.3, 0, -0.3}},
-    {"ISO dash double-dot", {1.2, -0.3, 0, -0.3, 0, -0.3}},
-    {"ISO dash triple-dot", {1.2, -0.3, 0, -0.3, 0, -0.3, 0, -0.3}},
-    {"ISO dash long gaps", {1.2, -1.8}},
-};
 
 class SvgWriter {
 public:
@@ -114,14 +99,16 @@ TEST(LinesPicture, PatternsOnAPolylineAndAnArc)
 
   struct Row {
     std::string Name;
-    std::unique_ptr<TkvLines> Lines;
+    TkvLines* Lines;
   };
   std::vector<Row> rows;
-  for (const NamedPattern& p : StandardPatterns) {
-    auto lines = std::make_unique<TkvLines>();
-    lines->Initialize(p.Parts);
-    rows.push_back({p.Name, std::move(lines)});
-  }
+  // The standard line types as a document makes them.
+  TObjectPtr<TkvDXFConverter> doc(new TkvDXFConverter());
+  AddStandardLineTypes(doc.get(), u"", false);
+  for (TkvDXFEntity* lineType : *doc->GetSection(csLTypes))
+    rows.push_back({UnicodeToUtf8(lineType->GetName()), lineType->GetLines()});
+  ASSERT_EQ(rows.size(), 8u);
+  std::vector<std::unique_ptr<TkvLines>> own;
   {
     auto text = std::make_unique<TkvLines>();
     // As drawings define them: a text or shape is placed at the end of its element's gap, its X offset taking it
@@ -129,7 +116,7 @@ TEST(LinesPicture, PatternsOnAPolylineAndAnArc)
     text->AddTick(1.5);
     text->Add(TextElement(f.Text, u"ILC", -0.25, 0.5, -0.15, -0.25));
     text->AddTick(-1.2);
-    rows.push_back({"text ILC", std::move(text)});
+    rows.push_back({"text ILC", own.emplace_back(std::move(text)).get()});
     auto shapes = std::make_unique<TkvLines>();
     shapes->AddTick(1);
     shapes->Add(ShapeElement(f.Shapes, 1, -0.15, 0.25, -0.05, -0.25));
@@ -137,7 +124,7 @@ TEST(LinesPicture, PatternsOnAPolylineAndAnArc)
     shapes->AddTick(0.5);
     shapes->Add(ShapeElement(f.Shapes, 2, -0.2, 0.2, -0.1, 0));
     shapes->AddTick(-0.2);
-    rows.push_back({"shapes", std::move(shapes)});
+    rows.push_back({"shapes", own.emplace_back(std::move(shapes)).get()});
   }
 
   SvgWriter svg;

@@ -1,0 +1,462 @@
+// Lines, points, solids, traces, 3D faces and vertices.
+#include "document/DXFConvBasicEntities.h"
+
+#include <cmath>
+#include <numbers>
+
+#include "document/DXFConvDocument.h"
+#include "document/DXFConvLayers.h"
+#include "document/DXFConvRoutines.h"
+#include "foundation/kvFunctionGeometry.h"
+#include "foundation/kvFunctionPlane.h"
+
+namespace {
+
+// The box of the first ACount points.
+TFRect BoxOfPoints(const TFPoint* APoints, int ACount)
+{
+  TFRect box = BadRectSentinel;
+  for (int i = 0; i < ACount; ++i) GrowBox(box, APoints[i]);
+  return box;
+}
+
+// Reports the corners of ABox: the two extreme ones, and with AAll the six others.
+void ReportBoxCorners(const TFRect& ABox, TFPointProc AProc, bool AAll)
+{
+  AProc({ABox.Left, ABox.Top, ABox.Z1});
+  AProc({ABox.Right, ABox.Bottom, ABox.Z2});
+  if (!AAll) return;
+  AProc({ABox.Left, ABox.Top, ABox.Z2});
+  AProc({ABox.Left, ABox.Bottom, ABox.Z1});
+  AProc({ABox.Left, ABox.Bottom, ABox.Z2});
+  AProc({ABox.Right, ABox.Top, ABox.Z1});
+  AProc({ABox.Right, ABox.Top, ABox.Z2});
+  AProc({ABox.Right, ABox.Bottom, ABox.Z1});
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------------------------
+// TkvDXFLine.
+
+KV_IMPLEMENT_CLASS(TkvDXFLine, TkvDXFPenLine)
+
+void TkvDXFLine::Loaded(TkvDXFConverter* AConverter)
+{
+  // The storing bases' step only: the line-type default and the extrusion step of the pen bases do not apply.
+  TkvDXFObjectEntityColor::Loaded(AConverter);
+  if (AConverter && !GetLayer()) SetLayer(AConverter->LayerByName(u"0"));
+}
+
+TFRect TkvDXFLine::GetBox() const
+{
+  const TFPoint p0 = GetPoint();
+  TFRect box = FRectOfPoints(p0, p0);
+  GrowBox(box, FPoint1);
+  if (FZThick != 0) {
+    GrowBox(box, {p0.X, p0.Y, p0.Z + FZThick});
+    GrowBox(box, {FPoint1.X, FPoint1.Y, FPoint1.Z + FZThick});
+  }
+  return box;
+}
+
+bool TkvDXFLine::GetBoxPoints(TFPointProc AProc, bool AAll) const
+{
+  if (FZThick != 0) return TkvDXFPenLine::GetBoxPoints(AProc, AAll);
+  if (AProc) {
+    AProc(GetPoint());
+    AProc(FPoint1);
+  }
+  return true;
+}
+
+void TkvDXFLine::AssignEntity(const TkvDXFEntity* ASource)
+{
+  TkvDXFPenLine::AssignEntity(ASource);
+  if (const auto* source = dynamic_cast<const TkvDXFLine*>(ASource)) FPoint1 = source->FPoint1;
+}
+
+double TkvDXFLine::GetLength() const
+{
+  const TFPoint d = SubtractPoint(FPoint1, GetPoint());
+  return LengthAbove(d.X, d.Y, d.Z);
+}
+
+void TkvDXFLine::SetLength(double AValue)
+{
+  const TFPoint p0 = GetPoint();
+  if (IsEqualPoints(p0, FPoint1, 1e-9)) return;
+  if (std::fabs(AValue) <= 1e-9) {
+    FPoint1 = p0;
+    return;
+  }
+  const double d2 = PointDistanceSquared(p0, FPoint1);
+  if (d2 <= 1e-6) {
+    FPoint1 = p0;
+    return;
+  }
+  FPoint1 = SumFPoints(p0, ScalePoint(SubtractPoint(FPoint1, p0), AValue / std::sqrt(d2)));
+}
+
+double TkvDXFLine::GetAngle() const { return GetAngleOfVector(GetPoint(), FPoint1); }
+
+void TkvDXFLine::SetAngle(double AValue)
+{
+  double angle = AValue;
+  if (!ReduceAngle(angle)) return;
+  const TFPoint p0 = GetPoint();
+  const double r = PointDistanceXY(p0, FPoint1);
+  if (r <= 1e-6) return;
+  const double radians = DegreesToRadians(angle);
+  FPoint1.X = p0.X + r * std::cos(radians);
+  FPoint1.Y = p0.Y + r * std::sin(radians);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// TkvDXFPoint.
+
+KV_IMPLEMENT_CLASS(TkvDXFPoint, TkvDXFPenLine)
+
+void TkvDXFPoint::Loaded(TkvDXFConverter* AConverter)
+{
+  TkvDXFPenLine::Loaded(AConverter);
+  if (!AConverter) {
+    ClearShape();
+    return;
+  }
+  const int parts = AConverter->GetNumberOfPartsInCircle();
+  BuildShape(AConverter->GetPointDisplayMode(), AConverter->HeadVarStruct().PointDisplaySize,
+             parts > 0 ? parts : GetCirclePartsSetting());
+}
+
+int TkvDXFPoint::DoIterate(TkvDXFConverter* AConverter, TkvCADEntityProc AProc, TkvCADEntityProc AFinishProc)
+{
+  // A point inside a dimension is one of its definition points: drawn as with display mode 1 (bare). The shape
+  // depends on the mode alone, so it is dropped here without touching the document's header.
+  const TkvCADIterate* params = AConverter ? AConverter->GetParams() : nullptr;
+  // The insert class derives from the entity root through its first bases, so an insert's address is its root's
+  // (the iteration record names the insert class, which this file does not need to know).
+  const auto* insert = params ? reinterpret_cast<const TkvDXFEntity*>(params->Insert) : nullptr;
+  if (insert && insert->GetEntType() == ceDimension) ClearShape();
+  return TkvDXFPenLine::DoIterate(AConverter, AProc, AFinishProc);
+}
+
+TFRect TkvDXFPoint::GetBox() const
+{
+  if (FShape) return FShape->Box;
+  const TFPoint p = GetPoint();
+  TFRect box = FRectOfPoints(p, p);
+  GrowBox(box, {p.X, p.Y, p.Z + FZThick});
+  return box;
+}
+
+bool TkvDXFPoint::GetBoxPoints(TFPointProc AProc, bool) const
+{
+  if (!AProc) return true;
+  if (FShape) {
+    AProc(FShape->Box.TopLeft());
+    AProc(FShape->Box.BottomRight());
+    return true;
+  }
+  const TFPoint p = GetPoint();
+  AProc(p);
+  TFPoint raised{0, 0, FZThick};
+  if (FExtrusion) OCSToWCS(raised, *FExtrusion);
+  AProc(SumFPoints(p, raised));
+  return true;
+}
+
+void TkvDXFPoint::AssignEntity(const TkvDXFEntity* ASource)
+{
+  TkvDXFPenLine::AssignEntity(ASource);
+  if (dynamic_cast<const TkvDXFPoint*>(ASource) && ASource != this) ClearShape();
+}
+
+void TkvDXFPoint::ReleaseReferences()
+{
+  TkvDXFPenLine::ReleaseReferences();
+  ClearShape();
+}
+
+void TkvDXFPoint::FreeOwnedParts()
+{
+  TkvDXFPenLine::FreeOwnedParts();
+  FShape.reset();
+}
+
+void TkvDXFPoint::BuildShape(int32_t AMode, double ASize, int ACircleParts)
+{
+  int32_t m = AMode & 0xFF;
+  const TkvDXFEntity* layer = GetLayer();
+  if (layer && layer->GetName() == u"DEFPOINTS") m = 0;
+  const double s = std::fabs(ASize) < 1e-6 ? 1.0 : ASize;
+  if (m == 0 || m == 1) {
+    ClearShape();
+    return;
+  }
+  // The polylines of the shape as offsets from the point, in the object coordinates of the extrusion.
+  std::vector<std::vector<TF2DPoint>> offsets;
+  switch (m & 7) {
+    case 0: offsets.push_back({{0, 0}}); break;
+    case 2:
+      offsets.push_back({{0, s}, {0, -s}});
+      offsets.push_back({{s, 0}, {-s, 0}});
+      break;
+    case 3: {
+      const double k = s * 0.7071067811865476;
+      offsets.push_back({{k, k}, {-k, -k}});
+      offsets.push_back({{k, -k}, {-k, k}});
+      break;
+    }
+    case 4: offsets.push_back({{0, 0}, {0, s / 2}}); break;
+    default: break;
+  }
+  if ((m & 0x20) != 0) {
+    const int n = ACircleParts > 0 ? ACircleParts : GetCirclePartsSetting();
+    std::vector<TF2DPoint>& circle = offsets.emplace_back();
+    circle.reserve(static_cast<size_t>(n) + 1);
+    for (int i = 0; i <= n; ++i) {
+      const double t = 2 * std::numbers::pi * i / n;
+      circle.push_back({s / 2 * std::cos(t), s / 2 * std::sin(t)});
+    }
+  }
+  if ((m & 0x40) != 0) offsets.push_back({{-s / 2, s / 2}, {s / 2, s / 2}, {s / 2, -s / 2}, {-s / 2, -s / 2}, {-s / 2, s / 2}});
+
+  auto shape = std::make_unique<TkvPointShape>();
+  const TFPoint origin = GetPoint();
+  // The flat polylines, then (with a Z thickness) a raised copy of each.
+  const bool raised = std::fabs(FZThick) > 1e-6;
+  for (const double z : {0.0, FZThick}) {
+    for (const std::vector<TF2DPoint>& polyline : offsets) {
+      std::vector<TFPoint>& group = shape->Groups.emplace_back();
+      group.reserve(polyline.size());
+      for (const TF2DPoint& d : polyline) {
+        TFPoint offset{d.X, d.Y, z};
+        if (FExtrusion) OCSToWCS(offset, *FExtrusion);
+        const TFPoint p = SumFPoints(origin, offset);
+        GrowBox(shape->Box, p);
+        group.push_back(p);
+      }
+    }
+    if (!raised) break;
+  }
+  FShape = std::move(shape);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// TkvDXFSolid.
+
+KV_IMPLEMENT_CLASS(TkvDXFSolid, TkvDXFLine)
+
+TkvDXFSolid::TkvDXFSolid() = default;
+
+TkvDXFSolid::~TkvDXFSolid() = default;
+
+void TkvDXFSolid::Loaded(TkvDXFConverter* AConverter)
+{
+  TkvDXFObjectEntityColor::Loaded(AConverter);
+  UpdateFaceFlags();
+}
+
+int TkvDXFSolid::DoIterate(TkvDXFConverter* AConverter, TkvCADEntityProc AProc, TkvCADEntityProc)
+{
+  if (!IsVisibleInViewPort(AConverter) || !AProc) return 0;
+  TkvCADIterate* params = AConverter ? AConverter->GetParams() : nullptr;
+  if (!FExtrusion || !params) return AProc(this);
+  // The iteration gets its matrix back however the procedure ends.
+  struct TRestore {
+    TkvCADIterate* Params;
+    TFMatrix Saved;
+    ~TRestore() { Params->Matrix = Saved; }
+  } restore{params, params->Matrix};
+  params->Matrix = MultiplyMatrix(GetExtrusionMatrix(), params->Matrix);
+  return AProc(this);
+}
+
+TFRect TkvDXFSolid::CornerBox(bool AExtruding) const
+{
+  std::array<TFPoint, 4> corners;
+  const int count = GetPoints(corners, false, AExtruding);
+  TFRect box = BoxOfPoints(corners.data(), count);
+  if (FZThick != 0) {
+    GetPoints(corners, true, AExtruding);
+    UnionBox(box, BoxOfPoints(corners.data(), count));
+  }
+  return box;
+}
+
+TFRect TkvDXFSolid::GetBox() const { return CornerBox(true); }
+
+bool TkvDXFSolid::GetBoxPoints(TFPointProc AProc, bool AAll) const
+{
+  const TFRect box = CornerBox(false);
+  if (IsInvalidBox(box)) return false;
+  if (AProc) ReportBoxCorners(box, AProc, AAll);
+  return true;
+}
+
+void TkvDXFSolid::SetExtrusion(const TFPoint& AValue)
+{
+  TkvDXFLine::SetExtrusion(AValue);
+  FMatrix.reset();
+}
+
+void TkvDXFSolid::AssignEntity(const TkvDXFEntity* ASource)
+{
+  TkvDXFLine::AssignEntity(ASource);
+  if (const auto* source = dynamic_cast<const TkvDXFSolid*>(ASource)) {
+    FPoint2 = source->FPoint2;
+    FPoint3 = source->FPoint3;
+  }
+  FMatrix.reset();
+}
+
+void TkvDXFSolid::FreeOwnedParts()
+{
+  TkvDXFLine::FreeOwnedParts();
+  FMatrix.reset();
+}
+
+TFMatrix TkvDXFSolid::GetExtrusionMatrix() const
+{
+  if (!FExtrusion) return IdentityMatrix;
+  if (!FMatrix) FMatrix = std::make_unique<TFMatrix>(ExtrusionMatrix(*FExtrusion));
+  return *FMatrix;
+}
+
+int TkvDXFSolid::GetPoints(std::array<TFPoint, 4>& APoints, bool AThickness, bool AExtruding) const
+{
+  APoints = {GetPoint(), FPoint1, FPoint2, FPoint3};
+  int count = 4;
+  auto same = [&](int A, int B) { return IsEqualPoints(APoints[A], APoints[B], 1e-9); };
+  if (same(1, 2)) {
+    std::swap(APoints[2], APoints[3]);
+    --count;
+  }
+  if (same(0, 3)) --count;
+  if (same(0, 2)) {
+    std::swap(APoints[2], APoints[3]);
+    --count;
+  }
+  // A triangle as files store it repeats its third corner as the fourth.
+  if (count == 4 && same(2, 3)) --count;
+  if (AThickness && FZThick != 0)
+    for (TFPoint& p : APoints) p.Z += FZThick;
+  if (AExtruding && FExtrusion) {
+    const TFMatrix m = GetExtrusionMatrix();
+    for (TFPoint& p : APoints) p = TransformVector(p, m);
+  }
+  return count;
+}
+
+void TkvDXFSolid::UpdateFaceFlags()
+{
+  std::array<TFPoint, 4> c;
+  GetPoints(c, false, false);
+  const TFPoint e1 = SubtractPoint(c[1], c[0]);
+  const TFPoint e2 = SubtractPoint(c[2], c[0]);
+  const TFPoint e3 = SubtractPoint(c[3], c[0]);
+  const TFPoint normals[2] = {CrossProduct(e1, e2), CrossProduct(e2, e3)};
+  const uint8_t downBits[2] = {SolidFlagFirstFacesDown, SolidFlagSecondFacesDown};
+  const uint8_t degenerateBits[2] = {SolidFlagFirstDegenerate, SolidFlagSecondDegenerate};
+  uint8_t flags = FInternalFlags & static_cast<uint8_t>(~SolidFaceFlags);
+  for (int i = 0; i < 2; ++i) {
+    if (VectorLength(normals[i]) <= 1e-9)
+      flags |= degenerateBits[i];
+    else if (normals[i].Z < 0)
+      flags |= downBits[i];
+  }
+  FInternalFlags = flags;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// TkvDXFTrace, TkvDXF3dFace, TkvSTL3dFace.
+
+KV_IMPLEMENT_CLASS(TkvDXFTrace, TkvDXFSolid)
+KV_IMPLEMENT_CLASS(TkvDXF3dFace, TkvDXFSolid)
+KV_IMPLEMENT_CLASS(TkvSTL3dFace, TkvDXF3dFace)
+
+void TkvDXF3dFace::AssignEntity(const TkvDXFEntity* ASource)
+{
+  TkvDXFSolid::AssignEntity(ASource);
+  if (const auto* source = dynamic_cast<const TkvDXF3dFace*>(ASource)) FFlags = source->FFlags;
+}
+
+void TkvSTL3dFace::UpdateFaceFlags()
+{
+  TkvDXF3dFace::UpdateFaceFlags();
+  FInternalFlags &= static_cast<uint8_t>(~SolidFlagFirstFacesDown);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// TkvDXFVertex.
+
+KV_IMPLEMENT_CLASS(TkvDXFVertex, TkvDXFEntity)
+
+TkvDXFVertex::TkvDXFVertex() = default;
+
+TkvDXFVertex::~TkvDXFVertex() = default;
+
+TFRect TkvDXFVertex::GetBox() const { return FRectOfPoints(FPoint, FPoint); }
+
+void TkvDXFVertex::AssignEntity(const TkvDXFEntity* ASource)
+{
+  TkvDXFEntity::AssignEntity(ASource);
+  const auto* source = dynamic_cast<const TkvDXFVertex*>(ASource);
+  if (!source || source == this) return;
+  FPoint = source->FPoint;
+  if (source->FPolyFaceIndexes)
+    FPolyFaceIndexes = std::make_unique<std::array<int32_t, 4>>(*source->FPolyFaceIndexes);
+  else
+    FPolyFaceIndexes.reset();
+  FBulge = source->FBulge;
+  FEndWidth = source->FEndWidth;
+  FFlags = source->FFlags;
+  FStartWidth = source->FStartWidth;
+}
+
+void TkvDXFVertex::FreeOwnedParts()
+{
+  TkvDXFEntity::FreeOwnedParts();
+  FPolyFaceIndexes.reset();
+}
+
+void TkvDXFVertex::SetBulge(double AValue)
+{
+  if (!GetIs3DVertex()) FBulge = AValue;
+}
+
+void TkvDXFVertex::SetStartWidth(double AValue)
+{
+  if (!GetIs3DVertex()) FStartWidth = AValue;
+}
+
+void TkvDXFVertex::SetEndWidth(double AValue)
+{
+  if (!GetIs3DVertex()) FEndWidth = AValue;
+}
+
+void TkvDXFVertex::SetIs3DVertex(bool AValue)
+{
+  if (AValue) {
+    FFlags |= VertexFlag3D;
+    FBulge = 0;
+    FStartWidth = 0;
+    FEndWidth = 0;
+  } else {
+    FFlags &= ~VertexFlag3D;
+  }
+}
+
+int32_t TkvDXFVertex::GetPolyFaceIndex(int AIndex) const
+{
+  if (!FPolyFaceIndexes || AIndex < 1 || AIndex > 4) return -1;
+  return (*FPolyFaceIndexes)[AIndex - 1];
+}
+
+void TkvDXFVertex::SetPolyFaceIndex(int AIndex, int32_t AValue)
+{
+  if (AIndex < 1 || AIndex > 4) return;
+  if (!FPolyFaceIndexes) FPolyFaceIndexes = std::make_unique<std::array<int32_t, 4>>();
+  (*FPolyFaceIndexes)[AIndex - 1] = AValue;
+}

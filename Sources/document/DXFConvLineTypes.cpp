@@ -1,0 +1,138 @@
+// Line types made from dash patterns (AddLineType, the standard patterns a reader can ask for) and the true colours
+// of layers that files keep in the layers' extension dictionaries.
+#include <span>
+
+#include "document/DXFConvDictionaries.h"
+#include "document/DXFConvDocument.h"
+#include "document/DXFConvGroups.h"
+#include "document/DXFConvLayers.h"
+#include "document/DXFConvLinks.h"
+#include "document/DXFConvRoutines.h"
+#include "document/kvLines.h"
+#include "foundation/ExtData.h"
+#include "foundation/kvFunctionColors.h"
+
+namespace {
+
+// The standard patterns: dash lengths, negative for a gap, 0 for a dot.
+constexpr double CenterParts[] = {1.25, -0.25, 0.25, -0.25};
+constexpr double DashParts[] = {1.2, -0.3};
+constexpr double DotParts[] = {0, -0.3};
+constexpr double DashDotParts[] = {1.2, -0.3, 0, -0.3};
+constexpr double DashDoubleDotParts[] = {1.2, -0.3, 0, -0.3, 0, -0.3};
+constexpr double DashTripleDotParts[] = {1.2, -0.3, 0, -0.3, 0, -0.3, 0, -0.3};
+constexpr double DashLongGapsParts[] = {1.2, -1.8};
+
+struct TStandardLineType {
+  const char16_t* Name;
+  std::span<const double> Parts;
+};
+
+const TStandardLineType StandardLineTypes[] = {
+    {u"CONTINUOUS", {}},
+    {u"CENTER", CenterParts},
+    {u"ISO dash", DashParts},
+    {u"ISO dot", DotParts},
+    {u"ISO dash dot", DashDotParts},
+    {u"ISO dash double-dot", DashDoubleDotParts},
+    {u"ISO dash triple-dot", DashTripleDotParts},
+    {u"ISO dash long gaps", DashLongGapsParts},
+};
+
+// Sets UseCode of extended data for the lifetime of the object and puts the old value back afterwards.
+class TUseCodeScope {
+public:
+  TUseCodeScope(TkvCADExtendedData& AData, bool AValue) : FData(AData), FOld(AData.GetUseCode())
+  {
+    FData.SetUseCode(AValue);
+  }
+  ~TUseCodeScope() { FData.SetUseCode(FOld); }
+  TUseCodeScope(const TUseCodeScope&) = delete;
+  TUseCodeScope& operator=(const TUseCodeScope&) = delete;
+
+private:
+  TkvCADExtendedData& FData;
+  bool FOld;
+};
+
+// The colour a layer's round-trip record gives it: the items are read in order, a text of group code 102 naming
+// the value that follows.
+void ApplyRoundTripColors(TkvDXFLayer* ALayer, TkvCADExtendedData& AData)
+{
+  const TUseCodeScope byPosition(AData, false);
+  UnicodeString name;
+  for (int i = 0; i < AData.DataCount(); ++i) {
+    const TkvExtDataType type = AData.GetDataType(i);
+    const int code = AData.GetGroupCode(i);
+    if (type == edtString && code == 102) {
+      name = AData.GetDataString(i);
+    } else if (type == edtInt && code == 90 && name == u"COLORTRUE") {
+      // The record keeps the colour as 0x00RRGGBB; the model keeps RGB colours as 0x00BBGGRR.
+      ALayer->SetColorCAD(ColorCADOf(acRGBColor, SwapRedBlue(static_cast<TColor>(AData.GetDataInt(i)))));
+      name.clear();
+    } else if (type == edtInt16 && code == 70 && name == u"COLORACI") {
+      ALayer->SetColorCAD(ColorCADOf(acIndexColor, static_cast<uint16_t>(AData.GetDataInt16(i)) & 0xFF));
+      name.clear();
+    }
+  }
+}
+
+}  // namespace
+
+TkvDXFLineType* TkvDXFConverter::AddLineType(const UnicodeString& AName, bool AUniform,
+                                             std::span<const double> AParts)
+{
+  if (TkvDXFLineType* existing = LTypeByName(AName)) return existing;
+  auto* lineType = EntityAs<TkvDXFLineType>(GetOrCreateNamedItem(AName, csLTypes));
+  if (!lineType) return nullptr;
+  TkvLines* lines = lineType->GetLines();
+  lines->Initialize(AParts);
+  lines->SetIsUniform(AUniform);
+  Loads(lineType);
+  return lineType;
+}
+
+void TkvDXFConverter::ApplyLayerTrueColors() { ::ApplyLayerTrueColors(this); }
+
+void AddStandardLineTypes(TkvDXFConverter* AConverter, const UnicodeString& APrefix, bool AUniform)
+{
+  if (!AConverter) return;
+  for (const TStandardLineType& standard : StandardLineTypes)
+    AConverter->AddLineType(APrefix + standard.Name, AUniform, standard.Parts);
+}
+
+void ApplyLayerTrueColors(TkvDXFConverter* AConverter)
+{
+  if (!AConverter) return;
+  TkvCollection* entries = AConverter->GetEntityDictionary();
+  if (!entries) return;
+  TkvDXFGroup* objects = AConverter->GetSection(csObjects);
+  // An entry that is deleted is replaced by the next one at the same position.
+  int i = 0;
+  while (i < entries->Count()) {
+    auto* entry = static_cast<TkvDictionaryItem*>(entries->GetItem(i).Data);
+    auto* layer = EntityAs<TkvDXFLayer>(entry->GetEntity());
+    if (!layer) {
+      ++i;
+      continue;
+    }
+    // The entry holds what the reader found for the extension dictionary (a placeholder by handle, as a rule); the
+    // dictionary itself is the OBJECTS child of that handle.
+    TkvDXFEntity* dictionary = nullptr;
+    if (TkvDXFEntity* held = entry->GetItem(); held && objects) {
+      if (IsLinkObject(held))
+        dictionary = static_cast<TkvLinkObject*>(held)->GetObject(objects);
+      else if (held->GetHandle() != 0)
+        dictionary = objects->FindEntByHandle(held->GetHandle());
+    }
+    entry->SetItem(dictionary);
+    if (!dictionary) {
+      entries->Delete(i);
+      FreeObject(entry);
+      continue;
+    }
+    if (auto* record = EntityAs<TkvDXFXRecord>(dictionary->FindEntByName(u"ACAD_XREC_ROUNDTRIP")))
+      ApplyRoundTripColors(layer, record->GetData());
+    ++i;
+  }
+}
