@@ -6,7 +6,9 @@
 
 #include "document/DXFConvBlocks.h"
 #include "document/DXFConvDocument.h"
+#include "document/DXFConvGeometry.h"
 #include "document/DXFConvGroups.h"
+#include "document/DXFConvInserts.h"
 #include "document/DXFConvLayouts.h"
 #include "document/DXFConvModule.h"
 #include "document/DXFConvSortEnts.h"
@@ -135,17 +137,7 @@ void TkvDXFConverter::LinkXrefConverter(TkvDXFConverter* AConverter, TkvDXFEntit
   AConverter->FOwnerConverter = this;
 }
 
-TkvDXFConverter* TkvDXFConverter::AccumulatedTransform(TFMatrix& AMatrix)
-{
-  AMatrix = FTransform3D;
-  TkvDXFConverter* top = this;
-  // The chain is short; the bound guards against a document that owns itself.
-  for (int depth = 0; top->FOwnerConverter && top->FOwnerConverter != this && depth < 4096; ++depth) {
-    top = top->FOwnerConverter;
-    AMatrix = MultiplyMatrix(top->FTransform3D, AMatrix);
-  }
-  return top;
-}
+TkvDXFConverter* TkvDXFConverter::AccumulatedTransform(TFMatrix& AMatrix) { return ::AccumulatedTransform(this, AMatrix); }
 
 plat::TStringList& TkvDXFConverter::XRefSearchPaths()
 {
@@ -208,7 +200,9 @@ void TkvDXFConverter::ApplyPartsToXrefs(bool ACircle)
     for (int i = 0; i < block->GetCount(); ++i) {
       TkvDXFEntity* child = block->GetEntity(i);
       if (!child) continue;
-      if (auto* xref = EntityAs<TkvDXFXref>(child)) {
+      if (IsCurveForPartsCount(child, ACircle)) {
+        child->LoadedByConverter(this);
+      } else if (auto* xref = EntityAs<TkvDXFXref>(child)) {
         if (TkvDXFConverter* document = xref->GetXrefConverter()) {
           if (ACircle)
             document->SetNumberOfPartsInCircle(FNumberOfPartsInCircle);

@@ -15,7 +15,10 @@
 #include "document/DXFConvLayers.h"
 #include "document/DXFConvLayouts.h"
 #include "document/DXFConvSections.h"
+#include "document/DXFConvSortEnts.h"
 #include "document/DXFConvTableItems.h"
+#include "document/DXFConvViewports.h"
+#include "document/DXFConvXrefs.h"
 #include "document/kvLines.h"
 #include "foundation/Properties.h"
 #include "foundation/kvFunctionGeometry.h"
@@ -65,6 +68,7 @@ std::span<const TClass> DocumentModelClasses()
       TkvDXFSection::StaticClass(),        TkvDXFSolid::StaticClass(),         TkvDXFTable::StaticClass(),
       TkvDXFVertex::StaticClass(),         TkvDXFSectionTables::StaticClass(), TkvDXFBlockRecords::StaticClass(),
       TkvDXFSectionBlocks::StaticClass(),  TkvDXFSectionObjects::StaticClass(), TkvDXFPenTableItem::StaticClass(),
+      TkvDXFSortEntsTable::StaticClass(),  TkvDXFVport::StaticClass(),        TkvDXFXref::StaticClass(),
   };
   return classes;
 }

@@ -3,7 +3,8 @@
 // BUILT SO FAR: the box routines the containers and the viewport cut use, the tree walks (ClearHandlesTree,
 // ForEachPostOrder), the standard line types, the layer true colours and the registration of the document's model
 // classes. The colour, layer and line-weight resolution for drawing walks the chain of inserts and lives with the
-// insert class (DXFConvInserts.h). STILL TO COME with the document-level routines: the file-extension registry.
+// insert class (DXFConvInserts.h). The file-extension and entity-creator registries, the list of external references
+// being loaded, local file checks and the comparisons for sorting are in DXFConvModule.h.
 //
 // Start-up: the class registry (GlobalkvTypes) creates model objects by class name when XML is read. Each subsystem
 // registers its own classes from a start-up function of its own, and the program calls them in module order before

@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "document/DXFConvInserts.h"
 #include "document/DXFConvPicture.h"
 #include "document/DXFConvTableItems.h"
 
@@ -34,7 +35,7 @@ class TStringList;
 // The depth of external references loaded inside one another on one thread.
 constexpr int MaxXrefNesting = 16;
 
-class TkvDXFXref : public TkvDXFOwneredItem {
+class TkvDXFXref : public TkvDXFOwneredItem, public IkvXrefDocument {
 public:
   KV_DECLARE_CLASS()
 
@@ -75,7 +76,7 @@ public:
   // The reference takes the picture over (the old one is freed).
   void SetCADImage(TObjectPtr<TkvCADImage> AValue);
   // The picture's document; nil without picture.
-  TkvDXFConverter* GetXrefConverter() const;
+  TkvDXFConverter* GetXrefConverter() const override;
   // The documents being iterated through this reference right now.
   const std::vector<TkvDXFConverter*>& InvokeConverters() const { return FInvokeConverters; }
 
