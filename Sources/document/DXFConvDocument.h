@@ -39,6 +39,7 @@
 
 class TkvSHXFontList;
 class TkvDXFVport;
+class TkvDXFViewport;
 namespace plat {
 class TStringList;
 }
@@ -266,6 +267,25 @@ public:
   void GetUCSHeaderPoint(const UnicodeString& AName, TFPoint& APoint) const;
   // The model layout's rotation matrix (identity without a model layout).
   TFMatrix ModelRotMatrix() const;
+
+  // --- Generated viewports (DXFConvViewports.cpp) -------------------------------------------------------------------
+  // A viewport centred at the origin with that sheet size, showing as much of model space, flags 0x8020, run
+  // through Loads. The caller owns it.
+  TObjectPtr<TkvDXFViewport> GenerateDisplayViewPort(double AWidth, double AHeight);
+  // A viewport of that sheet centre and size onto the model layout's box (see the source); run through Loads when
+  // ALoad. The caller owns it.
+  TObjectPtr<TkvDXFViewport> GenerateModelViewPort(const TFPoint& ACenter, double AWidth, double AHeight, bool ALoad,
+                                                   bool AFitModel);
+
+  // --- Attaching drawings as external references (DXFConvXrefs.cpp) ------------------------------------------------
+  // A new insert of a new external-reference block holding APicture's drawing (see the source): on ALayout, or in
+  // model space without one. Failures pass on. Answers the insert.
+  TkvDXFInsert* AddXRef(TObjectPtr<TkvCADImage> APicture, const UnicodeString& AName, const TFPoint& APosition,
+                        const TFPoint& AScale, float ARotation, TkvDXFLayout* ALayout);
+  // The same through the block named after the file (made or emptied), with the drawing's layers copied as
+  // "<name>|<layer>" when asked; ALayout is required. Nil on any failure, with what was added taken back.
+  TkvDXFInsert* AddXRefEx(TObjectPtr<TkvCADImage> APicture, const UnicodeString& AName, const TFPoint& APosition,
+                          const TFPoint& AScale, float ARotation, TkvDXFLayout* ALayout, bool ACopyLayers);
 
   // --- External references and the chain of documents (DXFConvDocumentViews.cpp) -----------------------------------
   // The extension registry (DXFConvModule.h): the class operations readers register their pictures through.

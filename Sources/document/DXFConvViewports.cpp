@@ -1,7 +1,310 @@
-// Viewport records.
+// Viewports and viewport records.
 #include "document/DXFConvViewports.h"
 
+#include <algorithm>
+
+#include "document/DXFConvBasicEntities.h"
+#include "document/DXFConvBlocks.h"
 #include "document/DXFConvDocument.h"
+#include "document/DXFConvGeometry.h"
+#include "document/DXFConvInserts.h"
+#include "document/DXFConvLayers.h"
+#include "document/DXFConvLayouts.h"
+#include "document/DXFConvPolylines.h"
+#include "document/DXFConvRoutines.h"
+#include "foundation/ExtData.h"
+#include "foundation/kvFunctionGeometry.h"
+
+// ---------------------------------------------------------------------------------------------------------------
+// TkvDXFViewport.
+
+KV_IMPLEMENT_CLASS(TkvDXFViewport, TkvDXFPenEntity)
+
+TkvDXFViewport::TkvDXFViewport()
+    : FBox(BadRectSentinel),
+      FFrozenLayers(std::make_unique<TkvInt64List>()),
+      FMatrix(IdentityMatrix),
+      FOwnerItem(new TkvOwneredItem()),
+      FRect(BadRectSentinel)
+{
+}
+
+TkvDXFViewport::~TkvDXFViewport() = default;
+
+bool TkvDXFViewport::BeginExtDataBlock(TkvCADExtendedData& AData)
+{
+  AData.AddString(1001, u"ACAD", 1000);
+  AData.AddString(1000, u"MVIEW", 1000);
+  AData.AddString(1002, u"{", 1000);
+  return true;
+}
+
+void TkvDXFViewport::EndExtDataBlock(TkvCADExtendedData& AData) { AData.AddString(1002, u"}", 1000); }
+
+bool TkvDXFViewport::GetExtData(TkvCADExtendedData& AData) const
+{
+  const_cast<TkvDXFViewport*>(this)->BeginExtDataBlock(AData);
+  AData.AddInt16(1070, 16, 1070);
+  AData.AddPoint(1010, FViewTarget, 1010);
+  AData.AddPoint(1010, FViewDirection, 1010);
+  for (const double value : {FViewTwistAngle, FMSpaceHeight, FMSpaceCenter.X, FMSpaceCenter.Y, 50.0, FFrontClipPlane,
+                             FBackClipPlane})
+    AData.AddDouble(1040, value, 1040);
+  const_cast<TkvDXFViewport*>(this)->EndExtDataBlock(AData);
+  return AData.DataCount() > 0;
+}
+
+TFRect TkvDXFViewport::GetBox() const { return ShowsContents() || FStatusField == 0 ? FBox : BadRectSentinel; }
+
+TkvDXFEntity* TkvDXFViewport::GetOwner() const { return FOwnerItem ? FOwnerItem->GetOwner() : nullptr; }
+
+void TkvDXFViewport::AssignOwner(TkvDXFEntity* AOwner)
+{
+  if (FOwnerItem) FOwnerItem->SetOwner(AOwner);
+}
+
+void TkvDXFViewport::ReleaseReferences()
+{
+  TkvDXFPenEntity::ReleaseReferences();
+  if (FFrozenLayers) FFrozenLayers->Clear();
+  FClippingBoundary = nullptr;
+  FClippingBoundaryHandle = 0;
+}
+
+void TkvDXFViewport::FreeOwnedParts()
+{
+  TkvDXFPenEntity::FreeOwnedParts();
+  FFrozenLayers.reset();
+  FOwnerItem.reset();
+}
+
+void TkvDXFViewport::Loaded(TkvDXFConverter* AConverter)
+{
+  FBox = {FPSpaceCenter.X - FPSpaceWidth / 2, FPSpaceCenter.Y + FPSpaceHeight / 2, 0,
+          FPSpaceCenter.X + FPSpaceWidth / 2, FPSpaceCenter.Y - FPSpaceHeight / 2, 0};
+  FRect = FBox;
+  FMatrix = BuildViewMatrix();
+  if (IsInModelSpace()) {
+    SetOff(true);
+    FVisibleBoundary = false;
+    FBox = BadRectSentinel;
+  }
+  TkvDXFPenEntity::Loaded(AConverter);
+}
+
+void TkvDXFViewport::AssignEntity(const TkvDXFEntity* ASource)
+{
+  TkvDXFPenEntity::AssignEntity(ASource);
+  const auto* source = dynamic_cast<const TkvDXFViewport*>(ASource);
+  if (!source || source == this) return;
+  FBackClipPlane = source->FBackClipPlane;
+  FClippingBoundary = source->FClippingBoundary;
+  FClippingBoundaryHandle = source->FClippingBoundaryHandle;
+  FFlags = source->FFlags;
+  FFrontClipPlane = source->FFrontClipPlane;
+  if (FFrozenLayers && source->FFrozenLayers) FFrozenLayers->Assign(source->FFrozenLayers.get());
+  FMatrix = source->FMatrix;
+  FMSpaceCenter = source->FMSpaceCenter;
+  FMSpaceHeight = source->FMSpaceHeight;
+  FOrdIndex = source->FOrdIndex;
+  FPSpaceCenter = source->FPSpaceCenter;
+  FPSpaceHeight = source->FPSpaceHeight;
+  FPSpaceWidth = source->FPSpaceWidth;
+  FStatusField = source->FStatusField;
+  FThisID = source->FThisID;
+  FViewDirection = source->FViewDirection;
+  FViewTarget = source->FViewTarget;
+  FViewTwistAngle = source->FViewTwistAngle;
+  FXDataAppName = source->FXDataAppName;
+  FVisibleBoundary = source->FVisibleBoundary;
+}
+
+TFMatrix TkvDXFViewport::BuildViewMatrix()
+{
+  const double s1 = FPSpaceHeight == 0 ? 1 : FPSpaceHeight;
+  const double s2 = FMSpaceHeight == 0 ? s1 : FMSpaceHeight;
+  const double s = s1 / s2;
+  if (FViewDirection.X == 0 && FViewDirection.Y == 0 && FViewDirection.Z == 0) FViewDirection = {0, 0, 1};
+  const TFMatrix view = WorldToOCSMatrix(FViewDirection, FViewTwistAngle);
+  const TFPoint t0 = TransformPoint(FViewTarget, view);
+  const TFPoint translation{FPSpaceCenter.X - (t0.X + FMSpaceCenter.X) * s,
+                            FPSpaceCenter.Y - (t0.Y + FMSpaceCenter.Y) * s, FPSpaceCenter.Z - t0.Z * s};
+  return MultiplyMatrix(view, ScaleOriginMatrix({s, s, s}, translation));
+}
+
+TkvDXFEntity* TkvDXFViewport::GetBoundary(TkvDXFConverter* AConverter)
+{
+  if (FClippingBoundary || !AConverter || FClippingBoundaryHandle == 0) return FClippingBoundary;
+  if (TkvDXFEntity* owner = GetOwner()) {
+    const int i = owner->IndexOfHandle(FClippingBoundaryHandle);
+    if (i >= 0) {
+      FClippingBoundary = owner->GetEntity(i);
+      FClippingBoundaryHandle = 0;
+    }
+    return FClippingBoundary;
+  }
+  const TkvDXFGroup* model = AConverter->GetSection(csEntities);
+  const int i = model ? model->IndexOfHandle(FClippingBoundaryHandle) : -1;
+  return i >= 0 ? model->GetEntity(i) : nullptr;
+}
+
+TkvDXFEntity* TkvDXFViewport::GetValidBoundary(TkvDXFConverter* AConverter)
+{
+  TkvDXFEntity* boundary = GetBoundary(AConverter);
+  if (const auto* polyline = EntityAs<TkvCADBasePolyline>(boundary)) return polyline->PointCount() > 2 ? boundary : nullptr;
+  if (boundary && boundary->GetEntType() == ceRegion && boundary->GetCount() > 0) return boundary;
+  return nullptr;
+}
+
+std::vector<std::vector<TFPoint>> TkvDXFViewport::GetBoundariesAsPoints(TkvDXFConverter* AConverter)
+{
+  std::vector<std::vector<TFPoint>> lists;
+  TkvDXFEntity* boundary = GetValidBoundary(AConverter);
+  if (!boundary) {
+    lists.push_back({{FRect.Left, FRect.Top, FRect.Z1},
+                     {FRect.Right, FRect.Top, 0},
+                     {FRect.Right, FRect.Bottom, FRect.Z2},
+                     {FRect.Left, FRect.Bottom, 0},
+                     {FRect.Left, FRect.Top, FRect.Z1}});
+    return lists;
+  }
+  if (const auto* polyline = EntityAs<TkvCADBasePolyline>(boundary)) {
+    AddPolylinePointsToList(lists, *polyline, true, false);
+    return lists;
+  }
+  // A region: its boundary curves.
+  for (int i = 0; i < boundary->GetCount(); ++i) {
+    const TkvDXFEntity* curve = boundary->GetEntity(i);
+    if (!curve || curve->GetEntType() == ceEntity) continue;
+    if (const auto* line = dynamic_cast<const TkvDXFLine*>(curve))
+      lists.push_back({line->GetPoint(), line->GetPoint1()});
+    else if (const auto* polyline = dynamic_cast<const TkvCADBasePolyline*>(curve))
+      AddPolylinePointsToList(lists, *polyline, false, (polyline->GetFlags() & 0x8) != 0);
+  }
+  return lists;
+}
+
+void TkvDXFViewport::SetBoundary(TkvDXFEntity* ABoundary)
+{
+  FClippingBoundary = ABoundary;
+  FFlags |= ViewportFlagClipped;
+}
+
+void TkvDXFViewport::Offset(const TFPoint& P)
+{
+  FMSpaceCenter.X += P.X;
+  FMSpaceCenter.Y += P.Y;
+}
+
+bool TkvDXFViewport::IsDraw() const { return FVisibleBoundary || !IsOff(); }
+
+bool TkvDXFViewport::IsOff() const { return (FFlags & ViewportFlagOff) != 0 || IsInModelSpace(); }
+
+void TkvDXFViewport::SetOff(bool AValue)
+{
+  if (AValue || IsInModelSpace()) {
+    FFlags |= ViewportFlagOff;
+    FStatusField = 0;
+  } else {
+    FFlags &= ~ViewportFlagOff;
+    FStatusField = -1;
+  }
+}
+
+bool TkvDXFViewport::IsInModelSpace() const
+{
+  const auto* block = EntityAs<TkvDXFBlock>(GetOwner());
+  return block && block->IsModalSpaceBlock();
+}
+
+void TkvDXFViewport::SetVisibleBoundary(bool AValue) { FVisibleBoundary = AValue && !IsInModelSpace(); }
+
+bool TkvDXFViewport::ShowsContents() const
+{
+  if (IsOff()) return false;
+  if (GetOwner()) return FOrdIndex > 0;
+  return FStatusField > 0 && !(FThisID == 1 && FOrdIndex <= 0);
+}
+
+int TkvDXFViewport::DoIterate(TkvDXFConverter* AConverter, TkvCADEntityProc AProc, TkvCADEntityProc AFinishProc)
+{
+  // A viewport inside its own contents is skipped.
+  if (FActive) return 0;
+  if (!ShowsContents()) {
+    if (FStatusField != 0) return 0;
+    const int result = TkvDXFPenEntity::DoIterate(AConverter, AProc, AFinishProc);
+    if (AFinishProc) AFinishProc(this);
+    return result;
+  }
+  const int result = TkvDXFPenEntity::DoIterate(AConverter, AProc, AFinishProc);
+  if (AConverter) {
+    // Everything changed for the contents comes back afterwards, also when the iteration fails.
+    struct TRestore {
+      TRestore(TkvDXFViewport* AViewport, TkvDXFConverter* AConverter) : Viewport(AViewport), Converter(AConverter) {}
+      TRestore(const TRestore&) = delete;
+      TRestore& operator=(const TRestore&) = delete;
+      TkvDXFViewport* Viewport;
+      TkvDXFConverter* Converter;
+      TkvDXFConverter* Root = nullptr;
+      TFMatrix RootTransform;
+      TkvCADIterate* Params = nullptr;
+      TkvCADIterate SavedParams;
+      TkvCADIterate LocalParams;  // when the document iterates without a record of its own
+      std::vector<TkvDXFLayer*> Marked;
+      ~TRestore()
+      {
+        if (Params) *Params = SavedParams;
+        if (Params == &LocalParams) Converter->SetParams(nullptr);
+        Viewport->FActive = false;
+        Converter->SetViewPortCut(false, BadRectSentinel);
+        for (TkvDXFLayer* layer : Marked) layer->SetIsFrozenByViewPort(false);
+        if (Root) Root->SetTransform3D(RootTransform);
+      }
+    } restore(this, AConverter);
+
+    if (TkvDXFConverter* own = GetConverter()) {
+      TFMatrix accumulated;
+      restore.Root = AccumulatedTransform(own, accumulated);
+      restore.RootTransform = restore.Root->GetTransform3D();
+      restore.Root->SetTransform3D(MultiplyMatrix(FMatrix, accumulated));
+    }
+    TkvCADIterate* params = AConverter->GetParams();
+    if (!params) {
+      params = &restore.LocalParams;
+      AConverter->SetParams(params);
+    }
+    restore.SavedParams = *params;
+    restore.Params = params;
+
+    TFRect rect = FRectOfPoints(TransformPoint(FBox.TopLeft(), params->Matrix),
+                                TransformPoint(FBox.BottomRight(), params->Matrix));
+    NormalizeFRect(rect);
+    AConverter->SetViewPortCut(true, rect);
+
+    if (FFrozenLayers->Count() > 0)
+      if (const TkvDXFGroup* layers = AConverter->GetSection(csLayers))
+        for (TkvDXFEntity* child : *layers)
+          if (auto* layer = EntityAs<TkvDXFLayer>(child);
+              layer && FFrozenLayers->IndexOf(static_cast<int64_t>(layer->GetHandle())) >= 0) {
+            layer->SetIsFrozenByViewPort(true);
+            restore.Marked.push_back(layer);
+          }
+
+    params->Matrix = MultiplyMatrix(FMatrix, params->Matrix);
+    params->DrawMatrix = MultiplyMatrix(FMatrix, params->DrawMatrix);
+    params->Additional = IsMatrixNotAxisAligned(params->Matrix, false) ? 1 : 0;
+    params->Insert = nullptr;
+    params->ConvertMatrixCurrentIndertToWCS = IdentityMatrix;
+    params->XScale = 0;
+    params->YScale = 0;
+    params->LType = SharedEmptyLines();
+
+    FActive = true;
+    if (TkvDXFLayout* model = AConverter->GetModelLayout()) model->Iterate(AConverter, AProc, AFinishProc);
+  }
+  if (AFinishProc) AFinishProc(this);
+  return result;
+}
 
 // ---------------------------------------------------------------------------------------------------------------
 // TkvDXFVport.
@@ -38,4 +341,60 @@ void TkvDXFVport::SetViewDirection(const TFPoint& AValue)
 {
   FViewDirection = AValue;
   if (AValue.X == 0 && AValue.Y == 0 && AValue.Z == 0) FViewDirection.Z = 1;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Generated viewports.
+
+TObjectPtr<TkvDXFViewport> TkvDXFConverter::GenerateDisplayViewPort(double AWidth, double AHeight)
+{
+  TObjectPtr<TkvDXFViewport> viewport(new TkvDXFViewport());
+  viewport->SetPSpaceCenter({0, 0, 0});
+  viewport->SetPSpaceWidth(AWidth);
+  viewport->SetPSpaceHeight(AHeight);
+  viewport->SetMSpaceCenter(viewport->GetPSpaceCenter());
+  viewport->SetMSpaceHeight(AHeight);
+  viewport->SetFlags(0x8020);
+  Loads(viewport.get());
+  return viewport;
+}
+
+TObjectPtr<TkvDXFViewport> TkvDXFConverter::GenerateModelViewPort(const TFPoint& ACenter, double AWidth,
+                                                                  double AHeight, bool ALoad, bool AFitModel)
+{
+  TFRect box = BadRectSentinel;
+  if (const TkvDXFLayout* model = GetModelLayout()) {
+    box = model->GetBox();
+    if (!IsInvalidBox(box)) TransformBox(box, model->GetRotMatrix());
+  }
+  TObjectPtr<TkvDXFViewport> viewport(new TkvDXFViewport());
+  if (const TkvDXFGroup* layers = GetSection(csLayers))
+    for (TkvDXFEntity* child : *layers)
+      if (const auto* layer = EntityAs<TkvDXFLayer>(child); layer && layer->GetIsFrozenByNewViewPort())
+        viewport->FrozenLayers().Add(static_cast<int64_t>(layer->GetHandle()));
+  viewport->SetLayer(LayerByName(FHeadVarStruct.CLayer));
+  viewport->SetPSpaceCenter(ACenter);
+  viewport->SetPSpaceWidth(AWidth);
+  viewport->SetPSpaceHeight(AHeight);
+  viewport->SetMSpaceCenter({(box.Left + box.Right) / 2, (box.Top + box.Bottom) / 2, 0});
+  double height = box.Top - box.Bottom;
+  if (AFitModel && AWidth > 1e-9 && AHeight > 1e-9) {
+    const double sx = (box.Right - box.Left) / AWidth;
+    const double sy = height / AHeight;
+    if (sy < sx) height = AHeight * sx;
+  }
+  viewport->SetMSpaceHeight(height);
+  if (FIsCrossoverMatrix) {
+    viewport->SetViewDirection(GetVPort());
+    viewport->SetViewTwistAngle(GetAngle());
+  } else {
+    viewport->SetViewDirection({0, 0, -1});
+    viewport->SetViewTwistAngle(180);
+  }
+  viewport->SetThisID(0);
+  viewport->SetStatusField(-1);
+  viewport->SetViewTarget({0, 0, 0});
+  viewport->SetVisibleBoundary(true);
+  if (ALoad) Loads(viewport.get());
+  return viewport;
 }

@@ -1,10 +1,166 @@
-// How a drawing is looked at: TkvDXFVport, the VPORT table item (the saved view of the model window: centre,
-// direction, height, target, twist and UCS); the document's active one is "*ACTIVE".
+// How a drawing is looked at: TkvDXFViewport, the VIEWPORT entity of a paper-space layout (a rectangle on the sheet
+// through which model space is shown at a scale, seen from a direction, turned by a twist angle and optionally
+// clipped by a boundary entity), and TkvDXFVport, the VPORT table item (the saved view of the model window: centre,
+// direction, height, target, twist and UCS; the document's active one is "*ACTIVE").
+//
+// When a drawing is iterated, a viewport that shows its contents iterates the whole model layout again under its
+// own matrix (model to paper). Everything the viewport changes for that (the iteration record, the document's
+// viewport cut and rectangle, the frozen-by-viewport marks of layers, the root document's transformation, its own
+// re-entry guard) comes back afterwards, also when the iteration fails. A viewport met again while it iterates (a
+// block of model space holding it) is skipped.
+//
+// Angles and clip distances are kept as doubles.
+//
+// Ownership: the viewport owns its frozen-layer list and its owner record. The clipping boundary is a sibling entity
+// of the same layout block, referred to, not owned: it lives as long as that block.
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
+#include "document/DXFConvGroups.h"
+#include "document/DXFConvPenBases.h"
 #include "document/DXFConvTableItems.h"
+#include "foundation/kvLists.h"
+
+// Viewport status flags (DXF group 90).
+constexpr int32_t ViewportFlagClipped = 0x10000;  // clipped by a boundary entity
+constexpr int32_t ViewportFlagOff = 0x20000;
+
+class TkvDXFViewport : public TkvDXFPenEntity, public IkvViewPortOrder {
+public:
+  KV_DECLARE_CLASS()
+
+  // Empty box, no boundary, status 1, ID 1, view direction (0, 0, 1), order index -1, "LMB", border visible.
+  TkvDXFViewport();
+  ~TkvDXFViewport() override;
+
+  // Appends "ACAD" (code 1001), "MVIEW" (1000) and "{" (1002), each with group code 1000; true.
+  bool BeginExtDataBlock(TkvCADExtendedData& AData) override;
+  bool IsDrawingEntity() const override { return true; }
+  // Appends "}" (code 1002, group code 1000).
+  void EndExtDataBlock(TkvCADExtendedData& AData) override;
+  // The sheet rectangle when the viewport shows its contents or its status is 0; else the empty box.
+  TFRect GetBox() const override;
+  TkvCADEntities GetEntType() const override { return ceViewport; }
+  TkvDXFEntity* GetOwner() const override;
+  int32_t GetFlags() const override { return FFlags; }
+  void SetFlags(int32_t AValue) override { FFlags = AValue; }
+  // See the top of the file and the source.
+  int DoIterate(TkvDXFConverter* AConverter, TkvCADEntityProc AProc, TkvCADEntityProc AFinishProc) override;
+  // The inherited step; the frozen-layer list is emptied and the boundary and its handle dropped.
+  void ReleaseReferences() override;
+  // The inherited step; the frozen-layer list and the owner record are freed.
+  void FreeOwnedParts() override;
+  // The sheet rectangle and the matrix; a viewport in model space is turned off with an invisible border and the
+  // empty box; then the inherited step.
+  void Loaded(TkvDXFConverter* AConverter) override;
+  void AssignOwner(TkvDXFEntity* AOwner) override;
+  // The colour entity's copy; from another viewport every field but the box, the rectangle, the owner and the
+  // re-entry guard (the frozen layers by content, the boundary by reference).
+  void AssignEntity(const TkvDXFEntity* ASource) override;
+  // The MVIEW extended data (see the source); true when AData then holds any item.
+  bool GetExtData(TkvCADExtendedData& AData) const override;
+
+  int32_t GetOrdIndex() const override { return FOrdIndex; }
+  void SetOrdIndex(int32_t AValue) override { FOrdIndex = AValue; }
+
+  // The model-to-paper matrix: scale PSpaceHeight / MSpaceHeight (each 0 taken as 1, resp. as PSpaceHeight), the
+  // view of the direction and twist, the target and the model-space centre brought to the paper-space centre. A zero
+  // view direction is stored as (0, 0, 1) first.
+  TFMatrix BuildViewMatrix();
+  const TFMatrix& GetMatrix() const { return FMatrix; }
+
+  // The clipping boundary: the stored one; otherwise, with a document and a handle, the owner's child of that
+  // handle (then stored, the handle cleared) or, without an owner, model space's (not stored).
+  TkvDXFEntity* GetBoundary(TkvDXFConverter* AConverter);
+  // The boundary when it is a polyline of more than 2 points or a region with children; else nil.
+  TkvDXFEntity* GetValidBoundary(TkvDXFConverter* AConverter);
+  // The outlines of the clipped area: the sheet rectangle (5 points) without a valid boundary; a polyline's points,
+  // closed; a region's curves, each a list (a line its two points, a polyline its points, reversed for flag 0x8).
+  std::vector<std::vector<TFPoint>> GetBoundariesAsPoints(TkvDXFConverter* AConverter);
+  // Stores the boundary and sets flag 0x10000.
+  void SetBoundary(TkvDXFEntity* ABoundary);
+  // Adds P.X and P.Y to the view centre.
+  void Offset(const TFPoint& P);
+  // The border is visible or the viewport is not off.
+  bool IsDraw() const;
+  // Flag 0x20000, or the viewport lies in model space.
+  bool IsOff() const;
+  // Off (when AValue or in model space): flag 0x20000 and status 0; on: the flag cleared and status -1.
+  void SetOff(bool AValue);
+  // The owner is the model-space block.
+  bool IsInModelSpace() const;
+  bool GetVisibleBoundary() const { return FVisibleBoundary; }
+  // Stores AValue; false in model space.
+  void SetVisibleBoundary(bool AValue);
+  // Not off and: with an owner, an order index above 0; without one, a positive status and not the sheet's own
+  // viewport (ID 1 with order index 0 or below).
+  bool ShowsContents() const;
+  // The viewport is iterating its contents.
+  bool IsActive() const { return FActive; }
+
+  double GetBackClipPlane() const { return FBackClipPlane; }
+  void SetBackClipPlane(double AValue) { FBackClipPlane = AValue; }
+  double GetFrontClipPlane() const { return FFrontClipPlane; }
+  void SetFrontClipPlane(double AValue) { FFrontClipPlane = AValue; }
+  uint64_t GetClippingBoundaryHandle() const { return FClippingBoundaryHandle; }
+  void SetClippingBoundaryHandle(uint64_t AValue) { FClippingBoundaryHandle = AValue; }
+  // The handles of the layers frozen in this viewport.
+  TkvInt64List& FrozenLayers() const { return *FFrozenLayers; }
+  const TFPoint& GetMSpaceCenter() const { return FMSpaceCenter; }
+  void SetMSpaceCenter(const TFPoint& AValue) { FMSpaceCenter = AValue; }
+  double GetMSpaceHeight() const { return FMSpaceHeight; }
+  void SetMSpaceHeight(double AValue) { FMSpaceHeight = AValue; }
+  const TFPoint& GetPSpaceCenter() const { return FPSpaceCenter; }
+  void SetPSpaceCenter(const TFPoint& AValue) { FPSpaceCenter = AValue; }
+  double GetPSpaceHeight() const { return FPSpaceHeight; }
+  void SetPSpaceHeight(double AValue) { FPSpaceHeight = AValue; }
+  double GetPSpaceWidth() const { return FPSpaceWidth; }
+  void SetPSpaceWidth(double AValue) { FPSpaceWidth = AValue; }
+  // The sheet rectangle as the last Loaded computed it.
+  const TFRect& GetRect() const { return FRect; }
+  int32_t GetStatusField() const { return FStatusField; }
+  void SetStatusField(int32_t AValue) { FStatusField = AValue; }
+  int32_t GetThisID() const { return FThisID; }
+  void SetThisID(int32_t AValue) { FThisID = AValue; }
+  const TFPoint& GetViewDirection() const { return FViewDirection; }
+  void SetViewDirection(const TFPoint& AValue) { FViewDirection = AValue; }
+  const TFPoint& GetViewTarget() const { return FViewTarget; }
+  void SetViewTarget(const TFPoint& AValue) { FViewTarget = AValue; }
+  // Degrees.
+  double GetViewTwistAngle() const { return FViewTwistAngle; }
+  void SetViewTwistAngle(double AValue) { FViewTwistAngle = AValue; }
+  const UnicodeString& GetXDataAppName() const { return FXDataAppName; }
+  void SetXDataAppName(const UnicodeString& AValue) { FXDataAppName = AValue; }
+
+private:
+  double FBackClipPlane = 0;
+  TFRect FBox;
+  TkvDXFEntity* FClippingBoundary = nullptr;  // a sibling entity, not owned
+  uint64_t FClippingBoundaryHandle = 0;
+  int32_t FFlags = 0;
+  double FFrontClipPlane = 0;
+  std::unique_ptr<TkvInt64List> FFrozenLayers;
+  TFMatrix FMatrix;
+  TFPoint FMSpaceCenter;
+  double FMSpaceHeight = 0;
+  int32_t FOrdIndex = -1;
+  TObjectPtr<TkvOwneredItem> FOwnerItem;
+  TFPoint FPSpaceCenter;
+  double FPSpaceHeight = 0;
+  double FPSpaceWidth = 0;
+  TFRect FRect;
+  int32_t FStatusField = 1;
+  int32_t FThisID = 1;
+  TFPoint FViewDirection{0, 0, 1};
+  TFPoint FViewTarget;
+  double FViewTwistAngle = 0;
+  UnicodeString FXDataAppName = u"LMB";
+  bool FVisibleBoundary = true;
+  bool FActive = false;
+};
 
 class TkvDXFVport : public TkvDXFPenTableItem {
 public:
