@@ -40,6 +40,19 @@ int TransformedBoxRelation(const TFRect& ABox, const TFRect& ARect, const TFMatr
   return ClassifyBoxes(ARect, box);
 }
 
+void ReportBoxCorners(const TFRect& ABox, TFPointProc AProc, bool AAll)
+{
+  AProc({ABox.Left, ABox.Top, ABox.Z1});
+  AProc({ABox.Right, ABox.Bottom, ABox.Z2});
+  if (!AAll) return;
+  AProc({ABox.Left, ABox.Top, ABox.Z2});
+  AProc({ABox.Left, ABox.Bottom, ABox.Z1});
+  AProc({ABox.Left, ABox.Bottom, ABox.Z2});
+  AProc({ABox.Right, ABox.Top, ABox.Z1});
+  AProc({ABox.Right, ABox.Top, ABox.Z2});
+  AProc({ABox.Right, ABox.Bottom, ABox.Z1});
+}
+
 TkvLines* SharedEmptyLines()
 {
   // Built on first use; nothing ever adds elements to it.
