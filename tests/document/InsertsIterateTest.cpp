@@ -301,8 +301,8 @@ TEST(InsertIterate, ALongChainOfNestedBlocksLoadsAndDrawsWithinTheBounds)
   EXPECT_EQ(doc->GetParams(), &params);
   // The deepest mark drawn lies where the chain of offsets puts it.
   for (const TCall& call : recorder.Calls) {
-    if (call.Entity == marks[MaxInsertNesting - 1])
-      EXPECT_TRUE(Near(TransformPoint({0, 0, 0}, call.Matrix), {MaxInsertNesting - 1.0, 0, 0}));
+    if (call.Entity != marks[MaxInsertNesting - 1]) continue;
+    EXPECT_TRUE(Near(TransformPoint({0, 0, 0}, call.Matrix), {MaxInsertNesting - 1.0, 0, 0}));
   }
 }
 
