@@ -314,19 +314,24 @@ TkvDXFEntity* TkvDXFInsert::RemoveReferenceTo(TkvDXFEntity* AObject)
   return result;
 }
 
+void TkvDXFInsert::RunBlockLoad(TkvDXFBlock* ABlock, TkvDXFConverter* AConverter, bool ACounted)
+{
+  if (!ABlock || !AConverter) return;
+  const TkvBlockLoadNesting nesting;
+  if (!nesting.Entered()) return;
+  if (const TkvCADEntityProc onLoad = AConverter->GetOnLoad())
+    onLoad(ABlock);
+  else if (ACounted)
+    AConverter->Loads(ABlock);
+  else
+    ABlock->LoadedByConverter(AConverter);
+}
+
 bool TkvDXFInsert::PrepareBlock(TkvDXFConverter* AConverter)
 {
   ResolveBlockRecordLink(AConverter);
   TkvDXFBlock* block = GetBlock();
-  if (block && !block->GetIsLoaded() && AConverter) {
-    const TkvBlockLoadNesting nesting;
-    if (nesting.Entered()) {
-      if (const TkvCADEntityProc onLoad = AConverter->GetOnLoad())
-        onLoad(block);
-      else
-        AConverter->Loads(block);
-    }
-  }
+  if (block && !block->GetIsLoaded()) RunBlockLoad(block, AConverter, true);
   block = GetBlock();
   return (block && block->GetCount() > 0) || HasAttribs();
 }
@@ -334,16 +339,7 @@ bool TkvDXFInsert::PrepareBlock(TkvDXFConverter* AConverter)
 void TkvDXFInsert::LoadBlock(TkvDXFConverter* AConverter)
 {
   ResolveBlockRecordLink(AConverter);
-  TkvDXFBlock* block = GetBlock();
-  if (block && AConverter) {
-    const TkvBlockLoadNesting nesting;
-    if (nesting.Entered()) {
-      if (const TkvCADEntityProc onLoad = AConverter->GetOnLoad())
-        onLoad(block);
-      else
-        block->LoadedByConverter(AConverter);
-    }
-  }
+  RunBlockLoad(GetBlock(), AConverter, false);
   Loaded(AConverter);
 }
 

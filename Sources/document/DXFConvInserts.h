@@ -225,6 +225,9 @@ private:
   void SetBlockTarget(TkvDXFEntity* ATarget);
   // The block a placeholder names in the BLOCK_RECORD table of AConverter.
   TkvDXFEntity* ResolvePlaceholder(TkvDXFConverter* AConverter) const;
+  // The block's after-load step, within MaxBlockLoadNesting levels of blocks loaded inside one another: the
+  // document's OnLoad hook when assigned, else its Loads (ACounted) or LoadedByConverter.
+  static void RunBlockLoad(TkvDXFBlock* ABlock, TkvDXFConverter* AConverter, bool ACounted);
 
   std::unique_ptr<TListNotify> FAttribs;
   TObjectPtr<TkvTableItem> FBlockItem;
