@@ -17,8 +17,11 @@
 
 namespace {
 
-// Gives a dash pattern a scale for a scope and its own scale back when the scope ends, also by an exception. The
-// library's shared empty pattern is left alone: it is solid (its scale changes nothing) and shared by every document.
+// Gives a dash pattern its own scale times AFactor for a scope and the scale it had back when the scope ends, also by
+// an exception. A scope opened on a pattern that an enclosing scope of the same thread has scaled (a polyline loading
+// the entities it generates, which share its pattern) starts from the pattern's own scale again, not from the scaled
+// one. The library's shared empty pattern is left alone: it is solid (its scale changes nothing) and shared by every
+// document.
 class TScopedPatternScale {
 public:
   TScopedPatternScale(TkvLines* ALines, double AFactor)
@@ -26,16 +29,32 @@ public:
     if (!ALines || ALines == SharedEmptyLines()) return;
     FLines = ALines;
     FSaved = ALines->GetScale();
-    ALines->SetScale(FSaved * AFactor);
+    double own = FSaved;
+    for (const TScopedPatternScale* open : Open())
+      if (open->FLines == ALines) {
+        own = open->FSaved;
+        break;
+      }
+    Open().push_back(this);
+    ALines->SetScale(own * AFactor);
   }
   TScopedPatternScale(const TScopedPatternScale&) = delete;
   TScopedPatternScale& operator=(const TScopedPatternScale&) = delete;
   ~TScopedPatternScale()
   {
-    if (FLines) FLines->SetScale(FSaved);
+    if (!FLines) return;
+    FLines->SetScale(FSaved);
+    Open().pop_back();
   }
 
 private:
+  // The scopes open on this thread, innermost last.
+  static std::vector<const TScopedPatternScale*>& Open()
+  {
+    thread_local std::vector<const TScopedPatternScale*> open;
+    return open;
+  }
+
   TkvLines* FLines = nullptr;
   double FSaved = 1.0;
 };

@@ -392,6 +392,28 @@ TEST(Polyline, ImportModeGeneratesLinesAndArcsThatReplaceTheChildView)
   EXPECT_TRUE(called.empty());
 }
 
+TEST(Polyline, GeneratedEntitiesScaleTheSharedPatternOnceOnly)
+{
+  TCurveDocument f;
+  f.Doc->SetImportMode(imImport);
+  f.Doc->SetLTScale(2);
+  auto poly = Make<TkvDXFPolyline>();
+  AddVertex(*poly, {0, 0, 0}, 1);
+  AddVertex(*poly, {4, 0, 0});
+  poly->SetZThick(1);
+  poly->SetLineType(f.Dashed);
+  f.Doc->Loads(poly.get());
+  ASSERT_NE(poly->PolyLineEntities(), nullptr);
+  auto* generated = static_cast<TkvDXFArc*>(poly->PolyLineEntities()->Get(0));
+  // The same arc loaded on its own: the same dash pieces.
+  auto alone = Make<TkvDXFArc>();
+  alone->AssignEntity(generated);
+  f.Doc->Loads(alone.get());
+  EXPECT_NE(generated->GetFlags() & PolylineFlagDashPieces, 0);
+  EXPECT_EQ(generated->PointCount(), alone->PointCount());
+  EXPECT_EQ(f.Dashed->GetLines()->GetScale(), 1);
+}
+
 TEST(Polyline, ACopyHasVerticesOfItsOwn)
 {
   TCurveDocument f;
