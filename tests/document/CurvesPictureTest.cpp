@@ -98,7 +98,8 @@ int DrawCurve(void* Self, TkvDXFEntity* AEntity)
     drawing->Svg->Polyline(points, ColorOf(curve->GetEntType()));
   }
   if (const auto* spline = EntityAs<TkvDXFSpline>(AEntity))
-    for (int i = 0; i < spline->FitCount(); ++i) drawing->Svg->Dot(TransformPoint(spline->GetFitPoint(i), matrix), "orange");
+    for (int i = 0; i < spline->FitCount(); ++i)
+      drawing->Svg->Dot(TransformPoint(spline->GetFitPoint(i), matrix), "orange");
   ++drawing->Drawn;
   return 0;
 }
@@ -167,8 +168,8 @@ TEST(CurvesPicture, TheFamilyAsTheDocumentDrawsIt)
   // Row 2: splines through fit points (one with end tangents), by control points and the rational quarter circle.
   auto fitSpline = [&](double AX, bool ATangents) {
     auto* spline = AddToModel<TkvDXFSpline>(doc);
-    for (const TFPoint& p : {TFPoint{0, 0, 0}, TFPoint{1.5, 3, 0}, TFPoint{3, 1, 0}, TFPoint{5, 3.5, 0}, TFPoint{6, 0, 0}})
-      spline->Fit().Add({p.X + AX, p.Y - 8, 0});
+    const TFPoint fit[] = {{0, 0, 0}, {1.5, 3, 0}, {3, 1, 0}, {5, 3.5, 0}, {6, 0, 0}};
+    for (const TFPoint& p : fit) spline->Fit().Add({p.X + AX, p.Y - 8, 0});
     if (ATangents) {
       spline->SetBeginningTangent({0, 1, 0});
       spline->SetEndingTangent({1, 0, 0});
