@@ -7,6 +7,7 @@
 
 #include "document/DXFConvBasicEntities.h"
 #include "document/DXFConvBlocks.h"
+#include "document/DXFConvCircles.h"
 #include "document/DXFConvDictionaries.h"
 #include "document/DXFConvDocument.h"
 #include "document/DXFConvEntity.h"
@@ -14,7 +15,9 @@
 #include "document/DXFConvInserts.h"
 #include "document/DXFConvLayers.h"
 #include "document/DXFConvLayouts.h"
+#include "document/DXFConvPolylines.h"
 #include "document/DXFConvSections.h"
+#include "document/DXFConvSplines.h"
 #include "document/DXFConvTableItems.h"
 #include "document/kvLines.h"
 #include "foundation/Properties.h"
@@ -70,14 +73,16 @@ std::span<const TClass> DocumentModelClasses()
 {
   // In the order of the library's class list; the registry is sorted afterwards.
   static const TClass classes[] = {
-      TkvDXFBlock::StaticClass(),          TkvDXFConverter::StaticClass(),     TkvDXFDictionary::StaticClass(),
-      TkvDXFEntity::StaticClass(),         TkvDXFGroup::StaticClass(),         TkvDXFInsert::StaticClass(),
-      TkvDXFLayer::StaticClass(),
-      TkvDXFLayout::StaticClass(),         TkvDXFLine::StaticClass(),          TkvDXFLineType::StaticClass(),
-      TkvDXFObjectEntity::StaticClass(),   TkvDXFOwneredItem::StaticClass(),   TkvDXFPoint::StaticClass(),
-      TkvDXFSection::StaticClass(),        TkvDXFSolid::StaticClass(),         TkvDXFTable::StaticClass(),
-      TkvDXFVertex::StaticClass(),         TkvDXFSectionTables::StaticClass(), TkvDXFBlockRecords::StaticClass(),
-      TkvDXFSectionBlocks::StaticClass(),  TkvDXFSectionObjects::StaticClass(), TkvDXFPenTableItem::StaticClass(),
+      TkvDXFArc::StaticClass(),            TkvDXFBlock::StaticClass(),          TkvDXFConverter::StaticClass(),
+      TkvDXFCircle::StaticClass(),         TkvDXFDictionary::StaticClass(),     TkvDXFEntity::StaticClass(),
+      TkvDXFEllipse::StaticClass(),        TkvDXFGroup::StaticClass(),          TkvDXFInsert::StaticClass(),
+      TkvDXFLayer::StaticClass(),          TkvDXFLayout::StaticClass(),         TkvDXFLine::StaticClass(),
+      TkvDXFLineType::StaticClass(),       TkvDXFLWPolyline::StaticClass(),     TkvDXFObjectEntity::StaticClass(),
+      TkvDXFOwneredItem::StaticClass(),    TkvDXFPoint::StaticClass(),          TkvDXFPolyline::StaticClass(),
+      TkvDXFSection::StaticClass(),        TkvDXFSolid::StaticClass(),          TkvDXFSpline::StaticClass(),
+      TkvDXFTable::StaticClass(),          TkvDXFVertex::StaticClass(),         TkvDXFSectionTables::StaticClass(),
+      TkvDXFBlockRecords::StaticClass(),   TkvDXFSectionBlocks::StaticClass(),  TkvDXFSectionObjects::StaticClass(),
+      TkvDXFPenTableItem::StaticClass(),
   };
   return classes;
 }

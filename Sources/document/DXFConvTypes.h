@@ -58,6 +58,13 @@ class TkvDXFLine;
 class TkvDXFPoint;
 class TkvDXFSolid;
 class TkvDXFVertex;
+class TkvCADBasePolyline;
+class TkvDXFPolyline;
+class TkvDXFLWPolyline;
+class TkvDXFSpline;
+class TkvDXFCircle;
+class TkvDXFArc;
+class TkvDXFEllipse;
 
 // The containers of a document, in this order (the document's section table).
 enum TConvSection : uint8_t {

@@ -1,0 +1,583 @@
+// The polyline family's base and the POLYLINE and LWPOLYLINE entities.
+#include "document/DXFConvPolylines.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "document/DXFConvBasicEntities.h"
+#include "document/DXFConvCircles.h"
+#include "document/DXFConvDocument.h"
+#include "document/DXFConvGroups.h"
+#include "document/DXFConvLayers.h"
+#include "document/DXFConvRoutines.h"
+#include "document/kvLines.h"
+#include "foundation/kvFunctionGeometry.h"
+#include "foundation/kvFunctionPlane.h"
+#include "foundation/kvFunctionTessellator.h"
+
+namespace {
+
+// Gives a dash pattern its own scale times AFactor for a scope and the scale it had back when the scope ends, also by
+// an exception. A scope opened on a pattern that an enclosing scope of the same thread has scaled (a polyline loading
+// the entities it generates, which share its pattern) starts from the pattern's own scale again, not from the scaled
+// one. The library's shared empty pattern is left alone: it is solid (its scale changes nothing) and shared by every
+// document.
+class TScopedPatternScale {
+public:
+  TScopedPatternScale(TkvLines* ALines, double AFactor)
+  {
+    if (!ALines || ALines == SharedEmptyLines()) return;
+    FLines = ALines;
+    FSaved = ALines->GetScale();
+    double own = FSaved;
+    for (const TScopedPatternScale* open : Open())
+      if (open->FLines == ALines) {
+        own = open->FSaved;
+        break;
+      }
+    Open().push_back(this);
+    ALines->SetScale(own * AFactor);
+  }
+  TScopedPatternScale(const TScopedPatternScale&) = delete;
+  TScopedPatternScale& operator=(const TScopedPatternScale&) = delete;
+  ~TScopedPatternScale()
+  {
+    if (!FLines) return;
+    FLines->SetScale(FSaved);
+    Open().pop_back();
+  }
+
+private:
+  // The scopes open on this thread, innermost last.
+  static std::vector<const TScopedPatternScale*>& Open()
+  {
+    thread_local std::vector<const TScopedPatternScale*> open;
+    return open;
+  }
+
+  TkvLines* FLines = nullptr;
+  double FSaved = 1.0;
+};
+
+// Detaches a child list from its owner's notifications before the list goes (a list still holding children reports
+// nothing to an object being destroyed).
+void DetachList(std::unique_ptr<TListNotify>& AList)
+{
+  if (AList) AList->SetOnNotify({});
+}
+
+}  // namespace
+
+int CurvePartsOf(const TkvDXFConverter* AConverter, bool ASpline)
+{
+  int parts = 0;
+  if (AConverter) parts = ASpline ? AConverter->GetNumberOfPartsInSpline() : AConverter->GetNumberOfPartsInCircle();
+  if (parts < 1) parts = ASpline ? GetSplinePartsSetting() : GetCirclePartsSetting();
+  return std::min(parts, MaxCurveParts);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// TkvCADBasePolyline.
+
+KV_IMPLEMENT_CLASS(TkvCADBasePolyline, TkvDXFPenLine)
+
+TkvCADBasePolyline::TkvCADBasePolyline() : FPolyPoints(std::make_unique<TFPointList>()), FBox(BadRectSentinel) {}
+
+TkvCADBasePolyline::~TkvCADBasePolyline() = default;
+
+bool TkvCADBasePolyline::GetBoxPoints(TFPointProc AProc, bool AAll) const
+{
+  if (!AProc) return false;
+  if (AAll && FPolyPoints && FBox.Right >= FBox.Left && FPolyPoints->Count() < 9) {
+    for (int i = 0; i < FPolyPoints->Count(); ++i) AProc(FPolyPoints->List()[i]);
+    return true;
+  }
+  TkvDXFPenLine::GetBoxPoints(AProc, AAll);
+  return false;
+}
+
+void TkvCADBasePolyline::AssignEntity(const TkvDXFEntity* ASource)
+{
+  TkvDXFPenLine::AssignEntity(ASource);
+  if (const auto* source = dynamic_cast<const TkvCADBasePolyline*>(ASource)) FFlags = source->FFlags;
+}
+
+void TkvCADBasePolyline::Loaded(TkvDXFConverter* AConverter)
+{
+  FBox = BadRectSentinel;
+  if (AConverter) {
+    if (!GetLayer()) SetLayer(AConverter->LayerByName(u"0"));
+    if (!GetLineType()) SetLineType(AConverter->LTypeByName(u"BYLAYER"));
+  }
+  FFlags &= ~PolylineFlagDashPieces;
+  const double ltScale = AConverter ? AConverter->GetLTScale() : DefaultHeadVars.LTScale;
+  const TScopedPatternScale scale(GetLines(), ltScale * GetLineTypeScale());
+  CalcPolyPoints();
+  AddElevationAndThickness();
+  UpdateBox();
+}
+
+void TkvCADBasePolyline::ReleaseReferences()
+{
+  TkvDXFPenLine::ReleaseReferences();
+  if (FPolyPoints) FPolyPoints->Clear();
+}
+
+void TkvCADBasePolyline::FreeOwnedParts()
+{
+  TkvDXFPenLine::FreeOwnedParts();
+  FPolyPoints.reset();
+}
+
+void TkvCADBasePolyline::AddElevationAndThickness()
+{
+  if ((FZThick != 0 || GetElevation() != 0) && !GetIsPolygonMesh()) ApplyElevationAndExtrusion(*FPolyPoints);
+}
+
+bool TkvCADBasePolyline::GetClosed() const { return (FFlags & PolylineFlagClosed) != 0; }
+double TkvCADBasePolyline::GetElevation() const { return 0; }
+bool TkvCADBasePolyline::GetIsPolygonMesh() const { return false; }
+
+void TkvCADBasePolyline::SetClosed(bool AValue)
+{
+  FFlags = AValue ? (FFlags | PolylineFlagClosed) : (FFlags & ~PolylineFlagClosed);
+}
+
+void TkvCADBasePolyline::SetIsPLinegen(bool AValue)
+{
+  FFlags = AValue ? (FFlags | PolylineFlagLinetypeGen) : (FFlags & ~PolylineFlagLinetypeGen);
+}
+
+void TkvCADBasePolyline::UpdateBox()
+{
+  FBox = BadRectSentinel;
+  const TFPoint* points = FPolyPoints->List();
+  for (int i = 0; i < FPolyPoints->Count(); ++i) GrowBox(FBox, points[i]);
+}
+
+void TkvCADBasePolyline::CalcPolyPoints() { FPolyPoints->Clear(); }
+double TkvCADBasePolyline::GetArea() const { return 0; }
+double TkvCADBasePolyline::GetLength() const { return 0; }
+bool TkvCADBasePolyline::HasWidth(bool) const { return false; }
+
+void TkvCADBasePolyline::ApplyElevationAndExtrusion(TFPointList& APoints) const
+{
+  const double elevation = GetElevation();
+  TFPoint thickness{0, 0, FZThick};
+  TFPoint raise{0, 0, elevation};
+  if (HasExtrusion()) {
+    const TFPoint normal = GetExtrusion();
+    OCSToWCS(thickness, normal);
+    OCSToWCS(raise, normal);
+  }
+  // The points present at the start, read from a copy: a sorted list would place the raised copies among them.
+  const std::vector<TFPoint> base(APoints.List(), APoints.List() + APoints.Count());
+  for (size_t i = 0; i < base.size(); ++i) {
+    TFPoint point = base[i];
+    if (elevation != 0) {
+      point = SumFPoints(point, raise);
+      APoints.SetItem(static_cast<int>(i), point);  // a sorted list keeps its point
+    }
+    if (FZThick != 0) APoints.Add(SumFPoints(point, thickness));
+  }
+}
+
+void TkvCADBasePolyline::PointsToWCS()
+{
+  if (!FExtrusion) return;
+  const TFPoint normal = *FExtrusion;
+  TFPoint* points = FPolyPoints->List();
+  for (int i = 0; i < FPolyPoints->Count(); ++i) OCSToWCS(points[i], normal);
+}
+
+void TkvCADBasePolyline::DashThickPolyPoints(const TkvIntegerList* ACounts)
+{
+  if (FZThick == 0) return;
+  const TkvLines* lines = GetLines();
+  if (!lines || lines->IsSolid()) return;
+  const bool closed = (FFlags & (PolylineFlagClosed | PolylineFlagMeshClosedN)) != 0;
+  auto pieces = std::make_unique<TFPointList>();
+  // The library's cap stays as it is for everyone else; this run passes its own.
+  lines->Vertexes(*FPolyPoints, ACounts, closed, pieces.get(), LibrarySettings().MaxPatternRepeats / 8);
+  FPolyPoints = std::move(pieces);
+  FFlags |= PolylineFlagDashPieces;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// TkvCreatorSegments.
+
+TkvCreatorSegments::TkvCreatorSegments(TkvDXFPolyline* APolyline, const TFMatrix*, TkvLines*) : FPolyline(APolyline)
+{
+}
+
+void TkvCreatorSegments::LoadSegments(int)
+{
+  // The outline of wide segments comes with the complex-entity module; the polyline's outline stays empty.
+  (void)FPolyline;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// TkvDXFPolyline.
+
+KV_IMPLEMENT_CLASS(TkvDXFPolyline, TkvCADBasePolyline)
+
+TkvDXFPolyline::TkvDXFPolyline()
+    : FEntities(std::make_unique<TListNotify>(ChildNotifyProc())), FPointsCounts(std::make_unique<TkvIntegerList>())
+{
+}
+
+TkvDXFPolyline::~TkvDXFPolyline()
+{
+  DetachList(FEntities);
+  DetachList(FPolyLineEntities);
+}
+
+const TListNotify* TkvDXFPolyline::CurrentList() const
+{
+  const TkvDXFConverter* converter = GetConverter();
+  if (!converter || converter->GetAllArcsAsCurves()) return FEntities.get();
+  return FPolyLineEntities.get();
+}
+
+int TkvDXFPolyline::GetCount() const
+{
+  const TListNotify* list = CurrentList();
+  return list ? list->Count() : 0;
+}
+
+TkvDXFEntity* TkvDXFPolyline::GetEntity(int AIndex) const
+{
+  const TListNotify* list = CurrentList();
+  if (!list) plat::ListIndexError(AIndex);
+  return static_cast<TkvDXFEntity*>(list->Get(AIndex));
+}
+
+void TkvDXFPolyline::SetEntity(int AIndex, TkvDXFEntity* AEntity)
+{
+  auto* list = const_cast<TListNotify*>(CurrentList());
+  if (!list || !AEntity || AEntity == this) return;
+  // The vertex list holds vertices only: every reader of it takes its items as vertices.
+  if (list == FEntities.get() && !IsExactClass(AEntity, TkvDXFVertex::StaticClass())) return;
+  list->Put(AIndex, AEntity);
+}
+
+TkvDXFEntity* TkvDXFPolyline::DeleteEntity(int AIndex)
+{
+  TkvDXFVertex* vertex = GetVertex(AIndex);
+  FEntities->Delete(AIndex);
+  return vertex;
+}
+
+int TkvDXFPolyline::IndexOfEntity(const TkvDXFEntity* AEntity) const
+{
+  if (!FEntities) return -1;
+  void* const* items = FEntities->List();
+  for (int i = FEntities->Count() - 1; i >= 0; --i)
+    if (items[i] == AEntity) return i;
+  return -1;
+}
+
+bool TkvDXFPolyline::InsertEntity(int AIndex, TkvDXFEntity* AEntity)
+{
+  if (!FEntities || !AEntity || !IsExactClass(AEntity, TkvDXFVertex::StaticClass())) return false;
+  if (Polyline3D()) static_cast<TkvDXFVertex*>(AEntity)->SetIs3DVertex(true);
+  FEntities->Insert(AIndex, AEntity);
+  return true;
+}
+
+int TkvDXFPolyline::AddEntity(TkvDXFEntity* AEntity)
+{
+  const int count = VertexCount();
+  return InsertEntity(count, AEntity) ? count : -1;
+}
+
+void TkvDXFPolyline::Clear(bool AFree)
+{
+  TkvCADBasePolyline::Clear(AFree);
+  if (FEntities) ClearListNotify(*FEntities, AFree);
+}
+
+bool TkvDXFPolyline::HasExtrusion() const
+{
+  if ((FFlags & (PolylineFlagMesh | PolylineFlag3D)) != 0) return false;
+  return TkvCADBasePolyline::HasExtrusion();
+}
+
+void TkvDXFPolyline::AssignEntity(const TkvDXFEntity* ASource)
+{
+  TkvCADBasePolyline::AssignEntity(ASource);
+  const auto* source = dynamic_cast<const TkvDXFPolyline*>(ASource);
+  if (!source || source == this) return;
+  FArrows.reset();
+  ClearListNotify(*FEntities, true);
+  for (int i = 0; i < source->VertexCount(); ++i) {
+    TObjectPtr<TkvDXFVertex> vertex(new TkvDXFVertex());
+    vertex->AssignEntity(source->GetVertex(i));
+    FEntities->Add(vertex.release());
+  }
+  FMeshM = source->FMeshM;
+  FMeshN = source->FMeshN;
+  FStartW = source->FStartW;
+  FEndW = source->FEndW;
+  FGlobalW = source->FGlobalW;
+}
+
+void TkvDXFPolyline::ReleaseReferences()
+{
+  // The generated entities go first, while the document still hears of them leaving.
+  FreeGeneratedEntities();
+  TkvCADBasePolyline::ReleaseReferences();
+  if (FArrows) FArrows->Clear();
+  FPolyFaceVertexIndexes.reset();
+  if (FPointsCounts) FPointsCounts->Clear();
+}
+
+void TkvDXFPolyline::FreeOwnedParts()
+{
+  TkvCADBasePolyline::FreeOwnedParts();
+  DetachList(FEntities);
+  FEntities.reset();
+  DetachList(FPolyLineEntities);
+  FPolyLineEntities.reset();
+  FArrows.reset();
+  FPolyFaceVertexIndexes.reset();
+  FPointsCounts.reset();
+}
+
+void TkvDXFPolyline::AddElevationAndThickness()
+{
+  TkvCADBasePolyline::AddElevationAndThickness();
+  if (FArrows && (FZThick != 0 || GetElevation() != 0) && !GetIsPolygonMesh()) ApplyElevationAndExtrusion(*FArrows);
+}
+
+bool TkvDXFPolyline::GetIsPolygonMesh() const
+{
+  return FMeshM > 1 && FMeshN > 1 && int64_t(FMeshM) * FMeshN == PointCount();
+}
+
+void TkvDXFPolyline::UpdateBox()
+{
+  TkvCADBasePolyline::UpdateBox();
+  if (!FArrows) return;
+  for (int i = 0; i < FArrows->Count(); ++i) GrowBox(FBox, FArrows->List()[i]);
+}
+
+void TkvDXFPolyline::CalcPolyPoints()
+{
+  FPolyPoints->Clear();
+  FPolyFaceVertexIndexes.reset();
+  FreeGeneratedEntities();
+  if (VertexCount() == 0) {
+    // Nothing is left of an earlier computation either.
+    FPointsCounts->Clear();
+    FArrows.reset();
+    return;
+  }
+  BuildPolyPoints();
+  DashThickPolyPoints(FPointsCounts.get());
+  FArrows.reset();
+  CreateWidthSegments();
+}
+
+double TkvDXFPolyline::GetArea() const
+{
+  const int count = FZThick != 0 ? PointCount() / 2 : PointCount();
+  return PolygonArea(*FPolyPoints, count - 1);
+}
+
+double TkvDXFPolyline::GetLength() const
+{
+  const int count = FZThick != 0 ? PointCount() / 2 : PointCount();
+  return PolylineLength(*FPolyPoints, (FFlags & PolylineFlagClosed) != 0, count);
+}
+
+bool TkvDXFPolyline::HasWidth(bool AFull) const
+{
+  if (FGlobalW != 0 || FStartW != 0 || FEndW != 0) return true;
+  if (!AFull) return false;
+  for (int i = 0; i < VertexCount(); ++i) {
+    const TkvDXFVertex* vertex = GetVertex(i);
+    if (vertex->GetStartWidth() != 0 || vertex->GetEndWidth() != 0) return true;
+  }
+  return false;
+}
+
+void TkvDXFPolyline::Iterate(TkvDXFConverter* AConverter, TkvCADEntityProc AProc, TkvCADEntityProc AFinishProc)
+{
+  TkvDXFConverter* converter = AConverter ? AConverter : GetConverter();
+  if (!converter || converter->GetAllArcsAsCurves() || !FPolyLineEntities) return;
+  for (int i = 0; i < FPolyLineEntities->Count(); ++i)
+    static_cast<TkvDXFEntity*>(FPolyLineEntities->Get(i))->DoIterate(converter, AProc, AFinishProc);
+}
+
+bool TkvDXFPolyline::IsPolyFaceMesh() const
+{
+  if (!FPolyFaceVertexIndexes || FFlags != PolylineFlagPolyface) return false;
+  return (FMeshM > 1 && FMeshN > 0) || FPolyFaceVertexIndexes->Count() > 1;
+}
+
+TkvDXFVertex* TkvDXFPolyline::GetVertex(int AIndex) const
+{
+  return static_cast<TkvDXFVertex*>(FEntities->Get(AIndex));
+}
+
+TFPointList& TkvDXFPolyline::CreateArrows()
+{
+  if (!FArrows) FArrows = std::make_unique<TFPointList>();
+  return *FArrows;
+}
+
+TFPoint TkvDXFPolyline::AdjustVertexPoint(const TFPoint& APoint, bool AExtruded, const TFPoint& AExtrusion) const
+{
+  TFPoint point = APoint;
+  // The elevation comes back with AddElevationAndThickness.
+  const double elevation = GetElevation();
+  if (GetEntType() != ceLWPolyline && elevation != 0) {
+    if (Polyline3D())
+      point.Z -= elevation;
+    else
+      point.Z = 0;
+  }
+  if (AExtruded) OCSToWCS(point, AExtrusion);
+  return point;
+}
+
+void TkvDXFPolyline::BuildPolyPoints()
+{
+  FPointsCounts->Clear();
+  const bool extruded = HasExtrusion();
+  const TFPoint extrusion = GetExtrusion();
+  const int count = VertexCount();
+
+  // A frame control point counts -1 and a polyface vertex its four indexes; both add no point.
+  auto addSpecial = [this](const TkvDXFVertex* AVertex) {
+    if (AVertex->IsSplineFrameControlPoint()) {
+      FPointsCounts->Add(PieceCountFrameControl);
+      return true;
+    }
+    if (AVertex->IsPolyfaceMeshVertex()) {
+      if (!FPolyFaceVertexIndexes) FPolyFaceVertexIndexes = std::make_unique<TkvIntegerList>();
+      FPolyFaceVertexIndexes->Add(AVertex->GetPolyFaceVertexIndex1());
+      FPolyFaceVertexIndexes->Add(AVertex->GetPolyFaceVertexIndex2());
+      FPolyFaceVertexIndexes->Add(AVertex->GetPolyFaceVertexIndex3());
+      FPolyFaceVertexIndexes->Add(AVertex->GetPolyFaceVertexIndex4());
+      FPointsCounts->Add(PieceCountFace);
+      return true;
+    }
+    return false;
+  };
+  auto addPoint = [this](const TFPoint& APoint) {
+    FPolyPoints->Add(APoint);
+    FPointsCounts->Add(PieceCountPoint);
+  };
+
+  if (int64_t(FMeshM) * FMeshN == count) {
+    for (int i = 0; i < count; ++i) {
+      const TkvDXFVertex* vertex = GetVertex(i);
+      if (!addSpecial(vertex)) addPoint(vertex->GetPoint());
+    }
+    return;
+  }
+
+  TkvDXFConverter* converter = GetConverter();
+  const int parts = CurvePartsOf(converter, false);
+  const bool closed = (FFlags & (PolylineFlagClosed | PolylineFlagMeshClosedN)) != 0;
+  const bool importing = converter && converter->GetImportMode() == imImport;
+  TkvGeneratorShapeEdge tessellator;
+  tessellator.SetNumberCirclePart(static_cast<uint32_t>(parts));
+  TFPointList arc;
+  tessellator.SetBaseList(&arc);
+
+  for (int i = 0; i < count; ++i) {
+    const TkvDXFVertex* vertex = GetVertex(i);
+    if (addSpecial(vertex)) continue;
+    const TFPoint p = vertex->GetPoint();
+    TFPoint q;
+    if (i + 1 < count) {
+      q = GetVertex(i + 1)->GetPoint();
+    } else if (closed) {
+      q = GetVertex(0)->GetPoint();
+    } else {
+      addPoint(AdjustVertexPoint(p, extruded, extrusion));
+      continue;
+    }
+    if (IsEqualPoints(p, q, 1e-6)) {
+      addPoint(AdjustVertexPoint(p, extruded, extrusion));
+      continue;
+    }
+    const double bulge = vertex->GetBulge();
+    if (bulge != 0) {
+      arc.Clear(false);
+      const TkvArcR arcR = tessellator.CreateBulgesArc(p, q, bulge);
+      for (int k = 0; k < arc.Count(); ++k) FPolyPoints->Add(AdjustVertexPoint(arc.List()[k], extruded, extrusion));
+      FPointsCounts->Add(arc.Count());
+      if (importing) AddGeneratedArc(arcR);
+    } else {
+      if (importing) AddGeneratedLine(p, q);
+      addPoint(AdjustVertexPoint(p, extruded, extrusion));
+    }
+  }
+}
+
+void TkvDXFPolyline::CreateWidthSegments()
+{
+  if (!HasWidth(true)) return;
+  TkvCreatorSegments creator(this, nullptr, nullptr);
+  creator.LoadSegments(0);
+}
+
+void TkvDXFPolyline::FreeGeneratedEntities()
+{
+  if (!FPolyLineEntities) return;
+  ClearListNotify(*FPolyLineEntities, true);
+  DetachList(FPolyLineEntities);
+  FPolyLineEntities.reset();
+}
+
+void TkvDXFPolyline::AddGeneratedEntity(TkvDXFEntity* AEntity)
+{
+  if (!FPolyLineEntities) FPolyLineEntities = std::make_unique<TListNotify>(ChildNotifyProc());
+  FPolyLineEntities->Add(AEntity);
+}
+
+void TkvDXFPolyline::AddGeneratedLine(const TFPoint& AP, const TFPoint& AQ)
+{
+  TkvDXFConverter* converter = GetConverter();
+  TObjectPtr<TkvDXFLine> line(new TkvDXFLine());
+  line->AssignEntity(this);
+  line->SetLayer(GetLayer());
+  line->SetVisibility(GetVisibility());
+  const TFPoint extrusion = GetExtrusion();
+  TFPoint p = AP;
+  TFPoint q = AQ;
+  OCSToWCS(p, extrusion);
+  OCSToWCS(q, extrusion);
+  line->SetPoint(p);
+  line->SetPoint1(q);
+  converter->DoCreate(line.get());
+  line->LoadedByConverter(converter);
+  AddGeneratedEntity(line.release());
+}
+
+void TkvDXFPolyline::AddGeneratedArc(const TkvArcR& AArc)
+{
+  TkvDXFConverter* converter = GetConverter();
+  TObjectPtr<TkvDXFArc> arc(new TkvDXFArc());
+  arc->AssignEntity(this);
+  arc->SetLayer(GetLayer());
+  arc->SetVisibility(GetVisibility());
+  arc->SetPoint(AArc.Center);
+  arc->SetRadius(AArc.Radius);
+  arc->SetStartAngle(AArc.AngleS);
+  arc->SetEndAngle(AArc.AngleE);
+  converter->DoCreate(arc.get());
+  arc->LoadedByConverter(converter);
+  AddGeneratedEntity(arc.release());
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// TkvDXFLWPolyline.
+
+KV_IMPLEMENT_CLASS(TkvDXFLWPolyline, TkvDXFPolyline)
+
+bool TkvDXFLWPolyline::UsesLineWeight() const { return !HasWidth(false) && TkvDXFPolyline::UsesLineWeight(); }

@@ -1,0 +1,280 @@
+// The SPLINE entity.
+#include "document/DXFConvSplines.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "document/DXFConvDocument.h"
+#include "foundation/ExtData.h"
+#include "foundation/kvFunctionGeometry.h"
+#include "foundation/kvFunctionTessellator.h"
+
+namespace {
+
+// The fit points without the points identical to the point kept before them, and the chord length of what is kept.
+void DistinctFitPoints(const TFPointList& AFit, std::vector<TFPoint>& APoints, double& ALength)
+{
+  APoints.clear();
+  APoints.reserve(static_cast<size_t>(AFit.Count()));
+  ALength = 0;
+  for (int i = 0; i < AFit.Count(); ++i) {
+    const TFPoint point = AFit.List()[i];
+    if (!APoints.empty()) {
+      const double distance = std::sqrt(PointDistanceSquared(point, APoints.back()));
+      if (distance == 0) continue;
+      ALength += distance;
+    }
+    APoints.push_back(point);
+  }
+}
+
+// An end tangent as the interpolation takes it: an X or Y component outside [-1, 1] (or not a number) counts as 0.
+// Answers whether anything of it is left.
+bool UsableTangent(TFPoint& ATangent)
+{
+  if (!(ATangent.X >= -1 && ATangent.X <= 1)) ATangent.X = 0;
+  if (!(ATangent.Y >= -1 && ATangent.Y <= 1)) ATangent.Y = 0;
+  return ATangent.X != 0 || ATangent.Y != 0 || ATangent.Z != 0;
+}
+
+}  // namespace
+
+KV_IMPLEMENT_CLASS(TkvDXFSpline, TkvCADBasePolyline)
+
+TkvDXFSpline::TkvDXFSpline()
+    : FControls(std::make_unique<TFPointList>()),
+      FFit(std::make_unique<TFPointList>()),
+      FKnots(std::make_unique<TkvDoubleList>()),
+      FWeights(std::make_unique<TkvDoubleList>())
+{
+}
+
+TkvDXFSpline::~TkvDXFSpline() = default;
+
+void TkvDXFSpline::Loaded(TkvDXFConverter* AConverter)
+{
+  FPolyPoints->Clear();
+  SetExtrusion({0, 0, 1});
+  FLen = 0;
+  if (GetIsFitPolyline()) {
+    for (int i = 0; i < FFit->Count(); ++i) {
+      const TFPoint point = FFit->List()[i];
+      if (FPolyPoints->Count() == 0 || !IsEqualPoints(point, FPolyPoints->Last())) FPolyPoints->Add(point);
+    }
+  } else if (GetIsByAngles()) {
+    InterpolateFitPoints(std::max(2, CurvePartsOf(AConverter, true)));
+  } else {
+    TessellateControlPoints(CurvePartsOf(AConverter, true));
+  }
+  TkvCADBasePolyline::Loaded(AConverter);
+}
+
+void TkvDXFSpline::CalcPolyPoints()
+{
+  if (!GetIsByAngles() || FPolyPoints->Count() != 0) return;
+  std::vector<TFPoint> points;
+  double length;
+  DistinctFitPoints(*FFit, points, length);
+  for (TFPoint point : points) {
+    point.Z = 0;
+    FPolyPoints->Add(point);
+  }
+  PointsToWCS();
+}
+
+bool TkvDXFSpline::BeginExtDataBlock(TkvCADExtendedData& AData)
+{
+  AData.AddString(1001, OwnAppIDName(), 1001);
+  AData.AddString(1002, u"{", 1002);
+  return true;
+}
+
+void TkvDXFSpline::EndExtDataBlock(TkvCADExtendedData& AData) { AData.AddString(1002, u"}", 1002); }
+
+bool TkvDXFSpline::GetExtData(TkvCADExtendedData& AData) const
+{
+  if (FFlagsExtented == 0) return false;
+  // The block operations are slots of the object interface; they write only into AData.
+  auto* self = const_cast<TkvDXFSpline*>(this);
+  self->BeginExtDataBlock(AData);
+  AData.AddInt16(1070, 70, 1070);
+  AData.AddInt(1071, FFlagsExtented, 1071);
+  self->EndExtDataBlock(AData);
+  return AData.DataCount() > 0;
+}
+
+void TkvDXFSpline::AssignEntity(const TkvDXFEntity* ASource)
+{
+  TkvCADBasePolyline::AssignEntity(ASource);
+  const auto* source = dynamic_cast<const TkvDXFSpline*>(ASource);
+  if (!source || source == this) return;
+  FFlagsExtented = source->FFlagsExtented;
+  FDegree = source->FDegree;
+  FBeginningTangent = source->FBeginningTangent;
+  FEndingTangent = source->FEndingTangent;
+  FControls->Assign(source->FControls.get());
+  FFit->Assign(source->FFit.get());
+  FKnots->Assign(source->FKnots.get());
+  FWeights->Assign(source->FWeights.get());
+}
+
+void TkvDXFSpline::ReleaseReferences()
+{
+  TkvCADBasePolyline::ReleaseReferences();
+  if (FControls) FControls->Clear();
+  if (FFit) FFit->Clear();
+  if (FKnots) FKnots->Clear();
+  if (FWeights) FWeights->Clear();
+}
+
+void TkvDXFSpline::FreeOwnedParts()
+{
+  TkvCADBasePolyline::FreeOwnedParts();
+  FControls.reset();
+  FFit.reset();
+  FKnots.reset();
+  FWeights.reset();
+}
+
+bool TkvDXFSpline::GetIsFitPolyline() const { return (FFlagsExtented & SplineExtFlagFitPolyline) != 0; }
+
+void TkvDXFSpline::GetPoints(TFPointProc AProc) const
+{
+  if (!AProc || FitCount() > 1) return;
+  for (int i = 0; i < ControlCount(); ++i) AProc(FControls->List()[i]);
+}
+
+TFPoint TkvDXFSpline::GetFitPoint(int AIndex) const
+{
+  const int count = FitCount();
+  if (AIndex >= 0 && AIndex < count) return FFit->List()[AIndex];
+  if (AIndex == count && count > 0 && (FFlags & SplineFlagClosed) != 0) return FFit->List()[0];
+  return {};
+}
+
+double TkvDXFSpline::GetKnot(int AIndex) const
+{
+  return AIndex >= 0 && AIndex < KnotCount() ? FKnots->List()[AIndex] : 0;
+}
+
+double TkvDXFSpline::GetWeight(int AIndex) const
+{
+  return AIndex >= 0 && AIndex < WeightCount() ? FWeights->List()[AIndex] : 0;
+}
+
+void TkvDXFSpline::SetKnot(int AIndex, double AValue)
+{
+  if (AIndex >= 0 && AIndex < KnotCount()) FKnots->SetItem(AIndex, AValue);
+}
+
+void TkvDXFSpline::SetWeight(int AIndex, double AValue)
+{
+  if (AIndex >= 0 && AIndex < WeightCount()) FWeights->SetItem(AIndex, AValue);
+}
+
+void TkvDXFSpline::InterpolateFitPoints(int ASteps)
+{
+  TFPoint startTangent = FBeginningTangent;
+  TFPoint endTangent = FEndingTangent;
+  const bool hasStart = UsableTangent(startTangent);
+  const bool hasEnd = UsableTangent(endTangent);
+
+  std::vector<TFPoint> p;
+  DistinctFitPoints(*FFit, p, FLen);
+  const int n = static_cast<int>(p.size());
+  FPolyPoints->Clear();
+  if (n < 2) return;
+
+  // The whole curve stays within the tessellator's budget of one spline.
+  const int64_t spans = n - 1;
+  const int steps =
+      static_cast<int>(std::max<int64_t>(1, std::min<int64_t>(ASteps, TkvGeneratorShapeEdge::MaxSplinePoints / spans)));
+
+  // Chord-length parameters: t0 = 0, t(n-1) = 1; h(i) = t(i+1) - t(i).
+  std::vector<double> chord(static_cast<size_t>(spans));
+  std::vector<double> t(static_cast<size_t>(n));
+  for (int i = 0; i < spans; ++i) chord[i] = std::sqrt(PointDistanceSquared(p[i + 1], p[i]));
+  t[0] = 0;
+  for (int i = 1; i < n - 1; ++i) t[i] = t[i - 1] + chord[i - 1] / FLen;
+  t[n - 1] = 1;
+  std::vector<double> h(static_cast<size_t>(spans));
+  for (int i = 0; i < spans; ++i) h[i] = t[i + 1] - t[i];
+
+  // The derivatives m(i) by t of the C2 cubic through the points: forward elimination m(i) = a(i+1) m(i+1) +
+  // b(i+1), then back substitution from m(n) = 0. The rows do not depend on the coordinate, so a is one number a
+  // row and b a point.
+  std::vector<double> a(static_cast<size_t>(n) + 1, 0);
+  std::vector<TFPoint> b(static_cast<size_t>(n) + 1, TFPoint{});
+  if (hasStart) {
+    a[1] = 0;
+    b[1] = ScalePoint(startTangent, FLen);
+  } else {
+    a[1] = -0.5;
+    b[1] = ScalePoint(SubtractPoint(p[1], p[0]), 1.5 / h[0]);
+  }
+  for (int i = 1; i < n - 1; ++i) {
+    const double lambda = h[i] / (h[i - 1] + h[i]);
+    const double mu = h[i - 1] / (h[i - 1] + h[i]);
+    const TFPoint ahead = ScalePoint(SubtractPoint(p[i + 1], p[i]), mu / h[i]);
+    const TFPoint behind = ScalePoint(SubtractPoint(p[i], p[i - 1]), lambda / h[i - 1]);
+    const TFPoint e = ScalePoint(SumFPoints(ahead, behind), 3);
+    const double denominator = -2 - lambda * a[i];
+    a[i + 1] = mu / denominator;
+    b[i + 1] = ScalePoint(SubtractPoint(ScalePoint(b[i], lambda), e), 1 / denominator);
+  }
+  if (hasEnd) {
+    a[n] = 0;
+    b[n] = ScalePoint(endTangent, FLen);
+  } else {
+    const TFPoint e = ScalePoint(SubtractPoint(p[n - 1], p[n - 2]), 3 / h[n - 2]);
+    a[n] = 0;
+    b[n] = ScalePoint(SubtractPoint(b[n - 1], e), 1 / (-2 - a[n - 1]));
+  }
+  std::vector<TFPoint> m(static_cast<size_t>(n));
+  m[n - 1] = b[n];
+  for (int i = n - 2; i >= 0; --i) m[i] = SumFPoints(ScalePoint(m[i + 1], a[i + 1]), b[i + 1]);
+
+  // One Hermite span per pair of points, steps points each.
+  FPolyPoints->SetCount(static_cast<int>(spans * steps));
+  TFPoint* out = FPolyPoints->List();
+  for (int j = 0; j < spans; ++j) {
+    for (int k = 0; k < steps; ++k) {
+      const double u = chord[j] / FLen * k / steps / h[j];
+      const double v = 1 - u;
+      TFPoint point = ScalePoint(p[j], v * v * (1 + 2 * u));
+      point = SumFPoints(point, ScalePoint(p[j + 1], u * u * (3 - 2 * u)));
+      point = SumFPoints(point, ScalePoint(m[j], h[j] * u * v * v));
+      point = SubtractPoint(point, ScalePoint(m[j + 1], h[j] * u * u * v));
+      out[static_cast<size_t>(j) * steps + k] = point;
+    }
+  }
+  FPolyPoints->SetLast(p[n - 1]);
+}
+
+void TkvDXFSpline::TessellateControlPoints(int ASteps)
+{
+  FPolyPoints->Clear();
+  if (KnotCount() == 0) {
+    FPolyPoints->AppendArray(static_cast<const IkvArrayFPoint&>(*FControls));
+    PointsToWCS();
+    return;
+  }
+  TkvGeneratorShapeEdge tessellator;
+  tessellator.SetNumberSplinePart(static_cast<uint32_t>(std::max(ASteps, 1)));
+  tessellator.SetBaseList(FPolyPoints.get());
+  if (TkvGeneratorShapeEdge::IsBSpline(FDegree)) {
+    const TkvDoubleList* weights = (FFlags & SplineFlagRational) != 0 ? FWeights.get() : nullptr;
+    tessellator.CreateBSpline(*FControls, *FKnots, weights, FDegree);
+    return;
+  }
+  double increment = 1.0 / std::max(ASteps, 1);
+  if (FitCount() <= 1 && ControlCount() > 4) {
+    const TFPoint c3 = FControls->List()[3];
+    const TFPoint c4 = FControls->List()[4];
+    if (c3.X == c4.X && c3.Y == c4.Y) increment = 0.01;
+  }
+  // The tessellator pads the knots it is given; the stored knots stay as read.
+  TkvDoubleList knots(*FKnots);
+  tessellator.CreateSplineByKnots(*FControls, knots, increment);
+}

@@ -1,0 +1,114 @@
+// SPLINE (TkvDXFSpline): control points with knots and weights, or fit points with optional end tangents; a member
+// of the polyline family (DXFConvPolylines.h).
+//
+// The after-load step computes the curve in one of three ways:
+// - the fit points joined by straight segments, when the extended flag bit 0x1 says so;
+// - a chord-length cubic interpolation through the fit points, when the spline has more fit points than control
+//   points (IsByAngles): one Hermite span per pair of fit points, NumberOfPartsInSpline points a span, with the
+//   derivatives of the C2 spline (end tangents where given);
+// - otherwise a tessellation of the control points by the curve tessellator: general (rational) B-splines of degree
+//   1, 2 and 4 to 9, the cubic by knots for any other degree, the control polygon without knots.
+//
+// Knots and weights are kept as doubles, as files store them. The stored lists stay as read: the interpolation
+// works on a copy of the fit points without repeated points (Length is the chord length of that copy), so a writer
+// writes back what was read and a second Loaded gives the same curve. A spline keeps no extrusion after loading.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "document/DXFConvPolylines.h"
+
+class TkvCADExtendedData;
+
+// Spline flag bits (DXF group 70); the others stay as read.
+constexpr int32_t SplineFlagClosed = 0x1;
+constexpr int32_t SplineFlagRational = 0x4;
+// Extended flag bit: the fit points joined by straight segments are the curve.
+constexpr int32_t SplineExtFlagFitPolyline = 0x1;
+
+class TkvDXFSpline : public TkvCADBasePolyline {
+public:
+  KV_DECLARE_CLASS()
+
+  // Degree 3, empty lists.
+  TkvDXFSpline();
+  ~TkvDXFSpline() override;
+
+  TkvCADEntities GetEntType() const override { return ceSpline; }
+  // See the top of the file; then the family sequence.
+  void Loaded(TkvDXFConverter* AConverter) override;
+  // For a spline defined by fit points whose computed points are still empty (fewer than two distinct fit points):
+  // the distinct fit points with Z 0, in world coordinates.
+  void CalcPolyPoints() override;
+  // The application block of the spline's own extended data: the library's application name and "{".
+  bool BeginExtDataBlock(TkvCADExtendedData& AData) override;
+  // "}".
+  void EndExtDataBlock(TkvCADExtendedData& AData) override;
+  // With extended flags: the block holding 1070 70 and 1071 the flags; answers whether AData then holds any item.
+  // Without: false, nothing added.
+  bool GetExtData(TkvCADExtendedData& AData) const override;
+  // The family copy; from another spline also the extended flags, degree, tangents and copies of the four lists.
+  void AssignEntity(const TkvDXFEntity* ASource) override;
+  // The inherited step, then the four lists are emptied.
+  void ReleaseReferences() override;
+  void FreeOwnedParts() override;
+
+  // New slot: the extended flag bit 0x1.
+  virtual bool GetIsFitPolyline() const;
+
+  // More fit points than control points.
+  bool GetIsByAngles() const { return ControlCount() < FitCount(); }
+  // With at most one fit point, a copy of each control point to AProc in order; otherwise nothing.
+  void GetPoints(TFPointProc AProc) const;
+
+  int ControlCount() const { return FControls->Count(); }
+  int FitCount() const { return FFit->Count(); }
+  int KnotCount() const { return FKnots->Count(); }
+  int WeightCount() const { return FWeights->Count(); }
+  // Checked.
+  TFPoint GetControlPoint(int AIndex) const { return FControls->GetItem(AIndex); }
+  // Fit point AIndex; on a closed spline AIndex = FitCount answers fit point 0; any other index the zero point.
+  TFPoint GetFitPoint(int AIndex) const;
+  // 0 when AIndex is not an index of the list.
+  double GetKnot(int AIndex) const;
+  double GetWeight(int AIndex) const;
+  // Nothing when AIndex is not an index of the list.
+  void SetKnot(int AIndex, double AValue);
+  void SetWeight(int AIndex, double AValue);
+  void AddKnot(double AValue) { FKnots->Add(AValue); }
+  void AddWeight(double AValue) { FWeights->Add(AValue); }
+
+  TFPointList& Controls() const { return *FControls; }
+  TFPointList& Fit() const { return *FFit; }
+  TkvDoubleList& Knots() const { return *FKnots; }
+  TkvDoubleList& Weights() const { return *FWeights; }
+
+  uint8_t GetDegree() const { return FDegree; }
+  void SetDegree(uint8_t AValue) { FDegree = AValue; }
+  // A zero vector means no tangent.
+  const TFPoint& GetBeginningTangent() const { return FBeginningTangent; }
+  void SetBeginningTangent(const TFPoint& AValue) { FBeginningTangent = AValue; }
+  const TFPoint& GetEndingTangent() const { return FEndingTangent; }
+  void SetEndingTangent(const TFPoint& AValue) { FEndingTangent = AValue; }
+  int32_t GetFlagsExtented() const { return FFlagsExtented; }
+  void SetFlagsExtented(int32_t AValue) { FFlagsExtented = AValue; }
+  // Property Length: the chord length of the distinct fit points, set by the interpolation (0 otherwise).
+  double Length() const { return FLen; }
+
+  // The fit-point interpolation with ASteps points a span (see the top of the file).
+  void InterpolateFitPoints(int ASteps);
+  // The control-point tessellation with ASteps parts a span.
+  void TessellateControlPoints(int ASteps);
+
+private:
+  TFPoint FBeginningTangent{};
+  TFPoint FEndingTangent{};
+  std::unique_ptr<TFPointList> FControls;
+  std::unique_ptr<TFPointList> FFit;
+  std::unique_ptr<TkvDoubleList> FKnots;
+  std::unique_ptr<TkvDoubleList> FWeights;
+  double FLen = 0;
+  int32_t FFlagsExtented = 0;
+  uint8_t FDegree = 3;
+};
