@@ -45,14 +45,7 @@ constexpr TFPoint UnsetTextPoint{TextPointUnset, TextPointUnset, 0};
 // A point counts as given when neither X nor Y is the unset value.
 bool IsTextPointSet(const TFPoint& P);
 
-// Internal flags of a text.
-enum TkvInternalTextFlag : uint8_t {
-  itfWinFont,         // drawn with a TrueType face
-  itfInsideMText,     // a run of a multi-line text
-  itfUseDefaultFont,  // the face was not found: the substitute face draws the text
-  itfSetFontName      // the font name was set explicitly (SetFontName)
-};
-using TkvInternalTextFlags = TkvSet<TkvInternalTextFlag>;
+// Internal flags of a text: TkvInternalTextFlags (foundation/kvConsts.h).
 
 // The stacking role of a run of multi-line text.
 enum TkvDXFTextPos : uint8_t {
