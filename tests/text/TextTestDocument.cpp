@@ -21,6 +21,8 @@ TTextDocument::TTextDocument()
   LibrarySettings().UseProfileSupportPaths = false;
   Doc = TkvDXFConverter::CreateEx();
   LibrarySettings() = saved;
+  // The standard content: layer "0", the line types BYLAYER, BYBLOCK and CONTINUOUS, the style STANDARD.
+  Doc->InitializeSectionsEnd();
   Standard = Doc->StyleByName(u"STANDARD");
   Standard->SetPrimaryFont(u"qtest.shx");
   Doc->Loads(Standard);
