@@ -10,6 +10,7 @@
 #include "document/DXFConvEntity.h"
 #include "document/DXFConvGroups.h"
 #include "document/DXFConvHandleMap.h"
+#include "document/DXFConvInserts.h"
 #include "document/DXFConvLayers.h"
 #include "document/DXFConvLayouts.h"
 #include "document/DXFConvLinks.h"

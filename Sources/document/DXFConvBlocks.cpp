@@ -42,6 +42,23 @@ TkvDXFBlock* BlockOfRecord(TkvDXFEntity* AEntity)
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------------------------
+// TkvBlockLoadNesting.
+
+namespace {
+thread_local int BlockLoadNesting = 0;
+}
+
+TkvBlockLoadNesting::TkvBlockLoadNesting() : FEntered(BlockLoadNesting < MaxBlockLoadNesting)
+{
+  if (FEntered) ++BlockLoadNesting;
+}
+
+TkvBlockLoadNesting::~TkvBlockLoadNesting()
+{
+  if (FEntered) --BlockLoadNesting;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
 // TkvWeakTableItem.
 
 TkvOwneredItem* TkvWeakTableItem::GetObjItem(TkvDXFEntity*) const { return nullptr; }
@@ -176,6 +193,8 @@ void TkvDXFBlock::PrepareInsertForBox(TkvDXFEntity* AInsert)
   const auto* link = dynamic_cast<const IkvInsertBlock*>(AInsert);
   auto* block = link ? dynamic_cast<TkvDXFBlock*>(link->GetBlock()) : nullptr;
   if (!block || block->GetIsLoaded()) return;
+  const TkvBlockLoadNesting nesting;
+  if (!nesting.Entered()) return;
   TkvDXFConverter* converter = FLoadingConverter ? FLoadingConverter : GetConverter();
   block->Loaded(converter);  // answers at once for a block in progress
   AInsert->Loaded(converter);

@@ -55,6 +55,23 @@ protected:
   TkvOwneredItem* GetObjItem(TkvDXFEntity* AObject) const override;
 };
 
+// Counts, on the running thread, the blocks being loaded inside one another through inserts (the box pass of a
+// block loading the block of an insert child, an insert loading its block). A guard made while MaxBlockLoadNesting
+// levels run already is not entered: the deeper block is then not loaded here (it loads on its own turn), so that
+// a chain of distinct nested blocks from a file cannot exhaust the stack.
+class TkvBlockLoadNesting {
+public:
+  TkvBlockLoadNesting();
+  TkvBlockLoadNesting(const TkvBlockLoadNesting&) = delete;
+  TkvBlockLoadNesting& operator=(const TkvBlockLoadNesting&) = delete;
+  ~TkvBlockLoadNesting();
+
+  bool Entered() const { return FEntered; }
+
+private:
+  bool FEntered;
+};
+
 class TkvDXFBlock : public TkvDXFGroupName {
 public:
   KV_DECLARE_CLASS()
@@ -135,7 +152,8 @@ public:
 private:
   friend class TkvDXFBlockRecord;
   // What the box pass does for an insert child: its block, when not loaded yet, is loaded with the block's
-  // document, and then the insert's own after-load step runs (it computes the insert's box).
+  // document, and then the insert's own after-load step runs (it computes the insert's box). Nothing beyond
+  // MaxBlockLoadNesting levels of blocks loaded inside one another (TkvBlockLoadNesting).
   void PrepareInsertForBox(TkvDXFEntity* AInsert);
 
   TkvDXFBlockRecord* FBlockRecord = nullptr;  // owned

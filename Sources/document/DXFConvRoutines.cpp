@@ -11,6 +11,7 @@
 #include "document/DXFConvDocument.h"
 #include "document/DXFConvEntity.h"
 #include "document/DXFConvGroups.h"
+#include "document/DXFConvInserts.h"
 #include "document/DXFConvLayers.h"
 #include "document/DXFConvLayouts.h"
 #include "document/DXFConvSections.h"
@@ -70,7 +71,8 @@ std::span<const TClass> DocumentModelClasses()
   // In the order of the library's class list; the registry is sorted afterwards.
   static const TClass classes[] = {
       TkvDXFBlock::StaticClass(),          TkvDXFConverter::StaticClass(),     TkvDXFDictionary::StaticClass(),
-      TkvDXFEntity::StaticClass(),         TkvDXFGroup::StaticClass(),         TkvDXFLayer::StaticClass(),
+      TkvDXFEntity::StaticClass(),         TkvDXFGroup::StaticClass(),         TkvDXFInsert::StaticClass(),
+      TkvDXFLayer::StaticClass(),
       TkvDXFLayout::StaticClass(),         TkvDXFLine::StaticClass(),          TkvDXFLineType::StaticClass(),
       TkvDXFObjectEntity::StaticClass(),   TkvDXFOwneredItem::StaticClass(),   TkvDXFPoint::StaticClass(),
       TkvDXFSection::StaticClass(),        TkvDXFSolid::StaticClass(),         TkvDXFTable::StaticClass(),

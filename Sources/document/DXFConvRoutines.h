@@ -2,8 +2,8 @@
 //
 // BUILT SO FAR: the box routines the containers and the viewport cut use, the tree walks (ClearHandlesTree,
 // ForEachPostOrder), the standard line types, the layer true colours and the registration of the document's model
-// classes. STILL TO COME with the document-level routines: the colour, layer and line-weight resolution for drawing
-// (with the insert class), the file-extension registry.
+// classes. The colour, layer and line-weight resolution for drawing walks the chain of inserts and lives with the
+// insert class (DXFConvInserts.h). STILL TO COME with the document-level routines: the file-extension registry.
 //
 // Start-up: the class registry (GlobalkvTypes) creates model objects by class name when XML is read. Each subsystem
 // registers its own classes from a start-up function of its own, and the program calls them in module order before
