@@ -12,6 +12,7 @@
 
 #include <cstdint>
 
+#include "document/DXFConvInserts.h"
 #include "text/DXFConvText.h"
 
 // Attribute flags.
@@ -19,11 +20,26 @@ constexpr int32_t AttribFlagInvisible = 0x1;
 constexpr int32_t AttribFlagConstant = 0x2;
 constexpr int32_t AttribFlagVerify = 0x4;
 
-class TkvDXFAttdef : public TkvDXFText {
+// What inserts need of attributes and definitions (IkvInsertAttribute) is the text's.
+class TkvDXFAttdef : public TkvDXFText, public IkvInsertAttribute {
 public:
   KV_DECLARE_CLASS()
 
   TkvDXFAttdef();
+
+  // --- What the insert reads and moves ------------------------------------------------------------------------------
+  UnicodeString GetTag() const override;
+  double GetHeight() const override { return TkvDXFText::GetHeight(); }
+  void SetHeight(double AValue) override { TkvDXFText::SetHeight(AValue); }
+  double GetScale() const override { return TkvDXFText::GetScale(); }
+  void SetScale(double AValue) override { TkvDXFText::SetScale(AValue); }
+  double GetRotation() const override { return TkvDXFText::GetRotation(); }
+  void SetRotation(double AValue) override { TkvDXFText::SetRotation(AValue); }
+  bool HasPoint1() const override { return TkvDXFText::HasPoint1(); }
+  TFPoint GetPoint1() const override { return TkvDXFText::GetPoint1(); }
+  void SetPoint1(const TFPoint& AValue) override { TkvDXFText::SetPoint1(AValue); }
+  TFPoint GetStartPoint() const override { return TkvDXFText::GetStartPoint(); }
+  void SetHasChanging(bool AValue) override { FHasChanging = AValue; }
 
   // The value.
   UnicodeString GetStrValue() const override { return FValue; }
@@ -53,7 +69,6 @@ public:
   virtual void SetTag(const UnicodeString& AValue);
   // A definition's value is its default value.
   virtual void SetValue(const UnicodeString& AValue);
-  UnicodeString GetTag() const;
   const UnicodeString& GetValue() const { return FValue; }
 
   bool GetConstant() const { return (FAttribFlags & AttribFlagConstant) != 0; }
@@ -64,7 +79,6 @@ public:
   void SetLockPosition(bool AValue) { FLockPosition = AValue; }
   // Set by an insert that draws an attribute of the definition's tag: the definition skips its next drawing pass.
   bool GetHasChanging() const { return FHasChanging; }
-  void SetHasChanging(bool AValue) { FHasChanging = AValue; }
 
 protected:
   TObjectPtr<TkvNamedItem> FTagItem;
