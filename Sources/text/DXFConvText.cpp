@@ -3,12 +3,15 @@
 #include "text/DXFConvText.h"
 
 #include <cmath>
+#include <mutex>
 
 #include "document/DXFConvDocument.h"
 #include "document/DXFConvGroups.h"
 #include "document/DXFConvLinks.h"
+#include "document/DXFConvRoutines.h"
 #include "foundation/kvFunctionColors.h"
 #include "foundation/kvFunctionText.h"
+#include "text/DXFConvAttribs.h"
 #include "text/DXFConvTextStyles.h"
 #include "text/MVFont.h"
 #include "text/kvShellAPI.h"
@@ -26,6 +29,24 @@ UnicodeString WithoutExtension(const UnicodeString& AName)
 }
 
 }  // namespace
+
+std::span<const TClass> TextModelClasses()
+{
+  static const TClass classes[] = {TkvDXFAttdef::StaticClass(), TkvDXFAttrib::StaticClass(), TkvDXFText::StaticClass(),
+                                   TkvDXFStyle::StaticClass()};
+  return classes;
+}
+
+void RegisterTextClasses()
+{
+  RegisterDocumentClasses();
+  static std::once_flag once;
+  std::call_once(once, [] {
+    TkvGlobalkvTypes& types = GlobalkvTypes();
+    for (const TClass c : TextModelClasses()) types.AddClass(c);
+    types.Sort();
+  });
+}
 
 bool IsTextPointSet(const TFPoint& P) { return P.X != TextPointUnset && P.Y != TextPointUnset; }
 

@@ -26,6 +26,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 
 #include "document/DXFConvPenBases.h"
 #include "document/kvLines.h"
@@ -103,6 +104,14 @@ double NormalizeObliqueAngle(double x);
 // document's OnFindFont hook (when assigned) may change it.
 void FindSubstituteFont(TkvDXFConverter* AConverter, TkvDXFEntity* AText, bool ABigFont, const UnicodeString& AFontName,
                         UnicodeString& AFontNameNew);
+
+// --- Start-up ---------------------------------------------------------------------------------------------------------
+
+// Registers the text model's classes that XML names (the text, the text style, attribute definitions and attributes)
+// in the class registry, after the document's (RegisterDocumentClasses); once per process, thread-safe.
+void RegisterTextClasses();
+// The classes RegisterTextClasses registers, in its order.
+std::span<const TClass> TextModelClasses();
 
 // --- The text entity ----------------------------------------------------------------------------------------------
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/StringList.h"
+#include "document/DXFConv.h"
 #include "text/DXFConvText.h"
 
 namespace {
@@ -93,4 +94,19 @@ TEST(TextCodes, ImportModeCodes)
   UnicodeString text = u"%%127%%128%%176%%179%%220%%221";
   ReplaceImportModeTextCodes(text);
   EXPECT_EQ(Hex(text), Hex(u"?\u0080\u00B0?U%%221"));
+}
+
+TEST(TextCodes, TheTextClassesRegisterOnce)
+{
+  RegisterTextClasses();
+  TkvGlobalkvTypes& types = GlobalkvTypes();
+  const int count = types.Count();
+  RegisterTextClasses();
+  EXPECT_EQ(types.Count(), count);
+  for (const TClass c : TextModelClasses()) EXPECT_EQ(types.GetClassByName(TkvObject::GetXMLName(c)), c) << c->Name;
+  // The document's classes come first.
+  EXPECT_NE(types.GetClassByName(TkvObject::GetXMLName(TkvDXFLine::StaticClass())), nullptr);
+  TObjectPtr<TkvDXFEntity> text = CreateInstance<TkvDXFEntity>(FindRegisteredClass(u"cstText"));
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->GetEntType(), ceText);
 }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "SHXTestFonts.h"
 #include "TextTestDocument.h"
 #include "foundation/kvFunctionGeometry.h"
 #include "text/MVFont.h"
@@ -401,4 +402,33 @@ TEST(TextGeometry, TrueTypeFacesAndTheSubstitute)
   d.Doc->Loads(explicitFont);
   EXPECT_TRUE(explicitFont->GetWinFont());
   ExpectBox(explicitFont->GetBox(), 0, 10, DejaVuWidth(10), 0, 1e-5);
+}
+
+TEST(TextGeometry, BigFontAndImportMode)
+{
+  TTextDocument d;
+  shxtest::WriteFont(d.FontFolder() / "qbig.shx", shxtest::BigFont());
+  TkvDXFStyle* big = d.Doc->StyleByName(u"BIG");
+  big->SetPrimaryFont(u"qtest.shx");
+  big->SetBigFont(u"qbig.shx");
+  d.Doc->Loads(big);
+  // "\M+" carries the big font's own code for an SHX text; the style's record draws it (the text has no SHX font of
+  // its own). The big font (above 16) sets the size: "A" grows to its scale, both advance by 16 units of h / 16.
+  TkvDXFText* text = d.AddText(u"A\\M+18341", big, {0, 0, 0}, 8);
+  d.Doc->Loads(text);
+  EXPECT_TRUE(text->GetOwnFontName().empty());
+  EXPECT_TRUE(text->GetSHXText().empty());
+  EXPECT_EQ(text->GetSHXUnicodeText(), u"A\u8341");
+  ExpectBox(text->GetBox(), 0, 8, 16, -2);
+  // Import mode decodes its own "%%" codes in the text, and a TrueType text measures the wide text as its text.
+  d.Doc->SetImportMode(imImport);
+  TkvDXFText* shx = d.AddText(u"%%220X", d.Standard, {0, 0, 0}, 8);
+  d.Doc->Loads(shx);
+  EXPECT_EQ(shx->GetText(), u"UX");
+  TkvDXFText* tt = d.AddText(u"%%065%%179", d.DejaVu, {0, 0, 0}, 8);
+  d.Doc->Loads(tt);
+  EXPECT_EQ(tt->GetText(), u"A?");
+  EXPECT_TRUE(tt->GetUnicodeText().empty());
+  EXPECT_FALSE(IsInvalidBox(tt->GetBox()));
+  d.Doc->SetImportMode(imView);
 }
