@@ -5,6 +5,7 @@
 
 #include "TextTestDocument.h"
 #include "document/DXFConvInserts.h"
+#include "foundation/kvFunctionGeometry.h"
 
 using texttest::TTextDocument;
 
@@ -189,4 +190,27 @@ TEST(Attribs, WhatDrawsThroughABlockReference)
   // An invisible attribute is not drawn.
   d.Attrib->SetNotAppear(true);
   EXPECT_EQ(d.DrawModel().Shown(d.Attrib), u"-");
+}
+
+TEST(Attribs, InsertsMoveTurnAndScaleTheirAttributes)
+{
+  TTagDocument d;
+  d.Attrib->SetPoint({101, 51, 0});
+  d.Attrib->SetPoint1({103, 51, 0});
+  d.Insert->SetPoint({110, 50, 0});
+  EXPECT_EQ(d.Attrib->GetPoint().X, 111);
+  EXPECT_EQ(d.Attrib->GetPoint1().X, 113);
+  d.Insert->SetAngle(90);
+  EXPECT_EQ(d.Attrib->GetRotation(), 90);
+  EXPECT_NEAR(d.Attrib->GetPoint().X, 109, 1e-9);
+  EXPECT_NEAR(d.Attrib->GetPoint().Y, 51, 1e-9);
+  d.Insert->SetScale({2, 1, 1});
+  EXPECT_EQ(d.Attrib->GetScale(), 2);
+  EXPECT_EQ(d.Attrib->GetHeight(), 10);
+  // The insert loads its attributes with itself; an attribute's box is in its own place, the insert's box holds it.
+  d.Doc->Loads(d.Insert);
+  const TFRect box = d.Insert->GetBox(), own = d.Attrib->GetBox();
+  EXPECT_FALSE(IsInvalidBox(own));
+  EXPECT_LE(box.Left, own.Left);
+  EXPECT_GE(box.Top, own.Top);
 }

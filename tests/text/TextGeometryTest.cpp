@@ -432,3 +432,78 @@ TEST(TextGeometry, BigFontAndImportMode)
   EXPECT_FALSE(IsInvalidBox(tt->GetBox()));
   d.Doc->SetImportMode(imView);
 }
+
+TEST(TextGeometry, StyleReappliesItselfWhenItChanges)
+{
+  TTextDocument d;
+  TkvDXFStyle* fixed = d.AddStyle(u"FIXED", u"qtest.shx");
+  fixed->SetFixedHeight(5);
+  fixed->SetWidthFactor(0.75f);
+  fixed->SetObliqueAngle(-10);
+  TkvDXFText* text = d.AddText(u"HI", d.Standard, {0, 0, 0}, 10);
+  text->SetScale(2);
+  // A new style: its oblique angle, width factor and fixed height.
+  text->SetStyle(fixed);
+  EXPECT_EQ(text->GetHeight(), 5);
+  EXPECT_EQ(text->GetScale(), 0.75);
+  EXPECT_FLOAT_EQ(text->GetObliqueAngle(), 170);
+  // Silently: the text keeps its own values; applying the style it has re-applies it.
+  text->SetHeight(10);
+  text->SetStyleSilent(d.Standard);
+  text->SetStyleSilent(fixed);
+  EXPECT_EQ(text->GetHeight(), 10);
+  text->ApplyStyle(fixed);
+  EXPECT_EQ(text->GetHeight(), 5);
+  // A text read without a style takes STANDARD at load and keeps its own width factor.
+  TkvDXFText* plain = d.AddText(u"HI", nullptr, {0, 0, 0}, 10);
+  plain->SetScale(0.5);
+  d.Doc->Loads(plain);
+  EXPECT_EQ(plain->GetStyle(), d.Standard);
+  EXPECT_EQ(plain->GetScale(), 0.5);
+  ExpectBox(plain->GetBox(), 0, 10, 10, -2.5);
+  // A placeholder style is resolved in the STYLE table without re-applying the style.
+  TObjectPtr<TkvLinkObject> link(new TkvLinkObject(u"FIXED"));
+  TkvDXFText* read = d.AddText(u"HI", nullptr, {0, 0, 0}, 10);
+  read->SetStyle(link.get());
+  EXPECT_EQ(read->GetEntityTextStyle(), link.get());
+  read->ResolveLinks(d.Doc.get());
+  EXPECT_EQ(read->GetStyle(), fixed);
+  EXPECT_EQ(read->GetHeight(), 10);
+  // A new text of a document's text, as it is (no special codes replaced: "%%" without digits is dropped), and the
+  // geometry again; a text without a document is left alone.
+  plain->DoNewText(u"%%dHI");
+  EXPECT_EQ(plain->GetText(), u"%%dHI");
+  EXPECT_EQ(plain->GetUnicodeText(), u"dHI");
+  ExpectBox(plain->GetBox(), 0, 10, 15, -2.5);
+  TObjectPtr<TkvDXFText> loose(new TkvDXFText());
+  loose->DoNewText(u"x");
+  EXPECT_TRUE(loose->GetText().empty());
+}
+
+TEST(TextGeometry, BaseForCallersThatDrawWithAFont)
+{
+  TTextDocument d;
+  TkvDXFText* text = d.AddText(u"HI", d.Standard, {10, 20, 0}, 10);
+  text->SetPoint1({50, 20, 0});
+  TFPoint base, start;
+  double height = 10;
+  text->GetBase(base, start, height, 20);
+  ExpectPoint(base, 10, 20);
+  ExpectPoint(start, 0, 8);
+  text->SetHAlign(1);
+  text->SetVAlign(2);
+  text->GetBase(base, start, height, 20);
+  ExpectPoint(base, 50, 20);
+  ExpectPoint(start, -10, 5);
+  // Aligned: from the insertion point, the height scaled to the distance.
+  text->SetHAlign(3);
+  text->SetVAlign(0);
+  text->GetBase(base, start, height, 20);
+  ExpectPoint(base, 10, 20);
+  EXPECT_EQ(height, 20);
+  EXPECT_EQ(text->GetHeight(), 20);
+  // A width of 0 is no width: nothing is scaled.
+  height = 10;
+  text->GetBase(base, start, height, 0);
+  EXPECT_EQ(height, 10);
+}
