@@ -66,11 +66,6 @@ TkvDXFText::~TkvDXFText() = default;
 
 TkvCADEntities TkvDXFText::GetEntType() const { return ceText; }
 
-int TkvDXFText::DoIterate(TkvDXFConverter* AConverter, TkvCADEntityProc AProc, TkvCADEntityProc AFinishProc)
-{
-  return TkvDXFCustomVertex::DoIterate(AConverter, AProc, AFinishProc);
-}
-
 void TkvDXFText::ReleaseReferences()
 {
   TkvDXFCustomVertex::ReleaseReferences();

@@ -132,8 +132,6 @@ public:
   TkvDXFEntity* GetEntityTextStyle() const override { return GetStyle(); }
   double GetLineWeight() const override { return FLineWeight; }
   void SetLineWeight(double AValue) override { FLineWeight = AValue; }
-  // When visible in the viewport: the per-entity procedure with the text.
-  int DoIterate(TkvDXFConverter* AConverter, TkvCADEntityProc AProc, TkvCADEntityProc AFinishProc) override;
   // The inherited step, then the style and the own properties are let go.
   void ReleaseReferences() override;
   void FreeOwnedParts() override;
@@ -285,7 +283,6 @@ protected:
   TObjectPtr<TkvTableItem> FPropertiesItem;
 
 private:
-  struct TGeometry;
   static void StyleChanged(void* Self, TObject* Sender);
   void ReapplyStyle();
   TFMatrix BaseMatrix(const TkvDXFConverter* AConverter) const;
@@ -295,7 +292,7 @@ private:
   void SingleLinePath(TkvDXFConverter* AConverter);
   bool SHXGeometry(TkvDXFConverter* AConverter);
   void TrueTypeGeometry(TkvDXFConverter* AConverter);
-  UnicodeString ResolveFace(TkvDXFConverter* AConverter);
+  UnicodeString ResolveFace();
   void MeasureRun(TkvSHXFontList* AList, int ACodePage);
   void FinishMatrix(double ARotation, bool AMirrorX, bool AMirrorY);
 };

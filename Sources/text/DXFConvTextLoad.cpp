@@ -331,7 +331,7 @@ bool TkvDXFText::SHXGeometry(TkvDXFConverter* AConverter)
 // ---------------------------------------------------------------------------------------------------------------
 // TrueType geometry.
 
-UnicodeString TkvDXFText::ResolveFace(TkvDXFConverter*)
+UnicodeString TkvDXFText::ResolveFace()
 {
   const TkvDXFStyle* style = RealStyle();
   const bool run = GetInsideMText();
@@ -371,7 +371,7 @@ void TkvDXFText::TrueTypeGeometry(TkvDXFConverter* AConverter)
     FUnicodeText.clear();
   }
   const TkvDXFStyle* style = RealStyle();
-  UnicodeString face = ResolveFace(AConverter);
+  UnicodeString face = ResolveFace();
   const bool bigFontText = style && !style->GetBigFont().empty() && !FUnicodeText.empty();
   if (FTextFlags.Contains(itfUseDefaultFont) || bigFontText) {
     UnicodeString substitute;
