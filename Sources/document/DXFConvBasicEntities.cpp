@@ -20,20 +20,6 @@ TFRect BoxOfPoints(const TFPoint* APoints, int ACount)
   return box;
 }
 
-// Reports the corners of ABox: the two extreme ones, and with AAll the six others.
-void ReportBoxCorners(const TFRect& ABox, TFPointProc AProc, bool AAll)
-{
-  AProc({ABox.Left, ABox.Top, ABox.Z1});
-  AProc({ABox.Right, ABox.Bottom, ABox.Z2});
-  if (!AAll) return;
-  AProc({ABox.Left, ABox.Top, ABox.Z2});
-  AProc({ABox.Left, ABox.Bottom, ABox.Z1});
-  AProc({ABox.Left, ABox.Bottom, ABox.Z2});
-  AProc({ABox.Right, ABox.Top, ABox.Z1});
-  AProc({ABox.Right, ABox.Top, ABox.Z2});
-  AProc({ABox.Right, ABox.Bottom, ABox.Z1});
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------------------------

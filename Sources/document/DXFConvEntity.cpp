@@ -358,16 +358,7 @@ bool TkvDXFEntity::GetBoxPoints(TFPointProc AProc, bool AAll) const
 {
   const TFRect box = GetBox();
   if (IsInvalidBox(box) || !AProc) return false;
-  AProc({box.Left, box.Top, box.Z1});
-  AProc({box.Right, box.Bottom, box.Z2});
-  if (AAll) {
-    AProc({box.Left, box.Top, box.Z2});
-    AProc({box.Left, box.Bottom, box.Z1});
-    AProc({box.Left, box.Bottom, box.Z2});
-    AProc({box.Right, box.Top, box.Z1});
-    AProc({box.Right, box.Top, box.Z2});
-    AProc({box.Right, box.Bottom, box.Z1});
-  }
+  ReportBoxCorners(box, AProc, AAll);
   return true;
 }
 

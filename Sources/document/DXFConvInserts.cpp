@@ -38,6 +38,32 @@ private:
   bool FEntered;
 };
 
+thread_local int WalkScopeDepth = 0;
+thread_local int64_t WalkVisitsLeft = 0;
+
+}  // namespace
+
+TkvInsertWalkScope::TkvInsertWalkScope(int64_t ABudget)
+{
+  if (WalkScopeDepth++ == 0) WalkVisitsLeft = ABudget;
+}
+
+TkvInsertWalkScope::~TkvInsertWalkScope() { --WalkScopeDepth; }
+
+bool TkvInsertWalkScope::Spend(int64_t AVisits)
+{
+  if (AVisits > WalkVisitsLeft) {
+    WalkVisitsLeft = 0;
+    return false;
+  }
+  WalkVisitsLeft -= AVisits;
+  return true;
+}
+
+bool TkvInsertWalkScope::Exhausted() { return WalkVisitsLeft <= 0; }
+
+namespace {
+
 // Puts back, when it ends (also when a step raises), the document's iteration parameters and the root document's
 // transformation as they were when it was made.
 class TIterationRestore {
@@ -314,19 +340,24 @@ TkvDXFEntity* TkvDXFInsert::RemoveReferenceTo(TkvDXFEntity* AObject)
   return result;
 }
 
+void TkvDXFInsert::RunBlockLoad(TkvDXFBlock* ABlock, TkvDXFConverter* AConverter, bool ACounted)
+{
+  if (!ABlock || !AConverter) return;
+  const TkvBlockLoadNesting nesting;
+  if (!nesting.Entered()) return;
+  if (const TkvCADEntityProc onLoad = AConverter->GetOnLoad())
+    onLoad(ABlock);
+  else if (ACounted)
+    AConverter->Loads(ABlock);
+  else
+    ABlock->LoadedByConverter(AConverter);
+}
+
 bool TkvDXFInsert::PrepareBlock(TkvDXFConverter* AConverter)
 {
   ResolveBlockRecordLink(AConverter);
   TkvDXFBlock* block = GetBlock();
-  if (block && !block->GetIsLoaded() && AConverter) {
-    const TkvBlockLoadNesting nesting;
-    if (nesting.Entered()) {
-      if (const TkvCADEntityProc onLoad = AConverter->GetOnLoad())
-        onLoad(block);
-      else
-        AConverter->Loads(block);
-    }
-  }
+  if (block && !block->GetIsLoaded()) RunBlockLoad(block, AConverter, true);
   block = GetBlock();
   return (block && block->GetCount() > 0) || HasAttribs();
 }
@@ -334,16 +365,7 @@ bool TkvDXFInsert::PrepareBlock(TkvDXFConverter* AConverter)
 void TkvDXFInsert::LoadBlock(TkvDXFConverter* AConverter)
 {
   ResolveBlockRecordLink(AConverter);
-  TkvDXFBlock* block = GetBlock();
-  if (block && AConverter) {
-    const TkvBlockLoadNesting nesting;
-    if (nesting.Entered()) {
-      if (const TkvCADEntityProc onLoad = AConverter->GetOnLoad())
-        onLoad(block);
-      else
-        block->LoadedByConverter(AConverter);
-    }
-  }
+  RunBlockLoad(GetBlock(), AConverter, false);
   Loaded(AConverter);
 }
 
@@ -546,6 +568,7 @@ void TkvDXFInsert::SetIterateInsert(TkvCADIterate& AParams) const
 
 int TkvDXFInsert::DoIterate(TkvDXFConverter* AConverter, TkvCADEntityProc AProc, TkvCADEntityProc AFinishProc)
 {
+  const TkvInsertWalkScope walk;
   return IterateInsert(AConverter, AProc, AFinishProc);
 }
 
@@ -590,7 +613,8 @@ int TkvDXFInsert::IterateInsert(TkvDXFConverter* AConverter, TkvCADEntityProc AP
       SetIterateInsert(inner);
       if (AConverter) AConverter->SetParams(&inner);
       const TInsertNestingGuard nesting;
-      if (block && nesting.Entered()) attdefs = block->IterateExceptAttdefs(AConverter, AProc, AFinishProc);
+      if (block && nesting.Entered() && TkvInsertWalkScope::Spend(int64_t(block->GetCount()) + 1))
+        attdefs = block->IterateExceptAttdefs(AConverter, AProc, AFinishProc);
     }
 
     if (HasAttribs()) {
@@ -717,10 +741,11 @@ int TkvCADMInsert::DoIterate(TkvDXFConverter* AConverter, TkvCADEntityProc AProc
       Insert->CalcMatrix();
     }
   } restore{this, GetPoint()};
+  const TkvInsertWalkScope walk;
   const TFPoint origin = restore.Point;
   int result = 0;
-  for (int row = 0; row < FNumRows; ++row)
-    for (int col = 0; col < FNumCols; ++col) {
+  for (int row = 0; row < FNumRows && !TkvInsertWalkScope::Exhausted(); ++row)
+    for (int col = 0; col < FNumCols && !TkvInsertWalkScope::Exhausted(); ++col) {
       SetPoint({origin.X + col * FColSpacing, origin.Y + row * FRowSpacing, origin.Z});
       CalcMatrix();
       result = IterateInsert(AConverter, AProc, AFinishProc);

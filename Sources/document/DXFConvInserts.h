@@ -79,6 +79,24 @@ protected:
 // The depth of inserts drawn inside one another: the block of an insert deeper than this is not drawn.
 constexpr int MaxInsertNesting = 256;
 
+// The work of one drawing walk through inserts, in entity visits (each block drawn through an insert or a cell of a
+// multiple insert costs its child count plus one). Nested inserts multiply: a file can make a few thousand entities
+// stand for more than any walk can visit. Once a walk has spent this, the blocks of further inserts are not drawn.
+constexpr int64_t MaxInsertWalkVisits = int64_t(1) << 26;
+
+// One drawing walk: a layout's walk opens one for the whole walk; an insert drawn outside any walk opens its own.
+// Scopes nest on a thread; the outermost one sets the budget (MaxInsertWalkVisits unless it is given another).
+class TkvInsertWalkScope {
+public:
+  explicit TkvInsertWalkScope(int64_t ABudget = MaxInsertWalkVisits);
+  ~TkvInsertWalkScope();
+  TkvInsertWalkScope(const TkvInsertWalkScope&) = delete;
+  TkvInsertWalkScope& operator=(const TkvInsertWalkScope&) = delete;
+  // Takes AVisits from the running walk's budget; false (and nothing taken) when it does not hold them.
+  static bool Spend(int64_t AVisits);
+  static bool Exhausted();
+};
+
 // Internal flag of an insert: its attributes are still to be loaded (set by copying attributes, cleared by Loaded).
 constexpr uint8_t InternalFlagAttribsToLoad = 0x01;
 
@@ -225,6 +243,9 @@ private:
   void SetBlockTarget(TkvDXFEntity* ATarget);
   // The block a placeholder names in the BLOCK_RECORD table of AConverter.
   TkvDXFEntity* ResolvePlaceholder(TkvDXFConverter* AConverter) const;
+  // The block's after-load step, within MaxBlockLoadNesting levels of blocks loaded inside one another: the
+  // document's OnLoad hook when assigned, else its Loads (ACounted) or LoadedByConverter.
+  static void RunBlockLoad(TkvDXFBlock* ABlock, TkvDXFConverter* AConverter, bool ACounted);
 
   std::unique_ptr<TListNotify> FAttribs;
   TObjectPtr<TkvTableItem> FBlockItem;

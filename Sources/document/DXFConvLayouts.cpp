@@ -3,6 +3,7 @@
 
 #include "document/DXFConvBlocks.h"
 #include "document/DXFConvDocument.h"
+#include "document/DXFConvInserts.h"
 #include "document/DXFConvLayers.h"
 #include "document/DXFConvPlotSettings.h"
 #include "document/DXFConvRoutines.h"
@@ -207,6 +208,7 @@ void TkvDXFLayout::Iterate(TkvDXFConverter* AConverter, TkvCADEntityProc AProc, 
     params->YScale = 0;
     params->LType = SharedEmptyLines();
   }
+  const TkvInsertWalkScope walk;
   if (TkvDXFBlock* block = GetPaperSpaceBlockIfAny()) block->Iterate(AConverter, AProc, AFinishProc);
 }
 

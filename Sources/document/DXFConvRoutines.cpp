@@ -7,6 +7,7 @@
 
 #include "document/DXFConvBasicEntities.h"
 #include "document/DXFConvBlocks.h"
+#include "document/DXFConvCircles.h"
 #include "document/DXFConvDictionaries.h"
 #include "document/DXFConvDocument.h"
 #include "document/DXFConvEntity.h"
@@ -14,8 +15,10 @@
 #include "document/DXFConvInserts.h"
 #include "document/DXFConvLayers.h"
 #include "document/DXFConvLayouts.h"
+#include "document/DXFConvPolylines.h"
 #include "document/DXFConvSections.h"
 #include "document/DXFConvSortEnts.h"
+#include "document/DXFConvSplines.h"
 #include "document/DXFConvTableItems.h"
 #include "document/DXFConvViewports.h"
 #include "document/DXFConvXrefs.h"
@@ -44,6 +47,19 @@ int TransformedBoxRelation(const TFRect& ABox, const TFRect& ARect, const TFMatr
   return ClassifyBoxes(ARect, box);
 }
 
+void ReportBoxCorners(const TFRect& ABox, TFPointProc AProc, bool AAll)
+{
+  AProc({ABox.Left, ABox.Top, ABox.Z1});
+  AProc({ABox.Right, ABox.Bottom, ABox.Z2});
+  if (!AAll) return;
+  AProc({ABox.Left, ABox.Top, ABox.Z2});
+  AProc({ABox.Left, ABox.Bottom, ABox.Z1});
+  AProc({ABox.Left, ABox.Bottom, ABox.Z2});
+  AProc({ABox.Right, ABox.Top, ABox.Z1});
+  AProc({ABox.Right, ABox.Top, ABox.Z2});
+  AProc({ABox.Right, ABox.Bottom, ABox.Z1});
+}
+
 TkvLines* SharedEmptyLines()
 {
   // Built on first use; nothing ever adds elements to it.
@@ -60,15 +76,17 @@ std::span<const TClass> DocumentModelClasses()
 {
   // In the order of the library's class list; the registry is sorted afterwards.
   static const TClass classes[] = {
-      TkvDXFBlock::StaticClass(),          TkvDXFConverter::StaticClass(),     TkvDXFDictionary::StaticClass(),
-      TkvDXFEntity::StaticClass(),         TkvDXFGroup::StaticClass(),         TkvDXFInsert::StaticClass(),
-      TkvDXFLayer::StaticClass(),
-      TkvDXFLayout::StaticClass(),         TkvDXFLine::StaticClass(),          TkvDXFLineType::StaticClass(),
-      TkvDXFObjectEntity::StaticClass(),   TkvDXFOwneredItem::StaticClass(),   TkvDXFPoint::StaticClass(),
-      TkvDXFSection::StaticClass(),        TkvDXFSolid::StaticClass(),         TkvDXFTable::StaticClass(),
-      TkvDXFVertex::StaticClass(),         TkvDXFSectionTables::StaticClass(), TkvDXFBlockRecords::StaticClass(),
-      TkvDXFSectionBlocks::StaticClass(),  TkvDXFSectionObjects::StaticClass(), TkvDXFPenTableItem::StaticClass(),
-      TkvDXFSortEntsTable::StaticClass(),  TkvDXFVport::StaticClass(),        TkvDXFXref::StaticClass(),
+      TkvDXFArc::StaticClass(),            TkvDXFBlock::StaticClass(),          TkvDXFConverter::StaticClass(),
+      TkvDXFCircle::StaticClass(),         TkvDXFDictionary::StaticClass(),     TkvDXFEntity::StaticClass(),
+      TkvDXFEllipse::StaticClass(),        TkvDXFGroup::StaticClass(),          TkvDXFInsert::StaticClass(),
+      TkvDXFLayer::StaticClass(),          TkvDXFLayout::StaticClass(),         TkvDXFLine::StaticClass(),
+      TkvDXFLineType::StaticClass(),       TkvDXFLWPolyline::StaticClass(),     TkvDXFObjectEntity::StaticClass(),
+      TkvDXFOwneredItem::StaticClass(),    TkvDXFPoint::StaticClass(),          TkvDXFPolyline::StaticClass(),
+      TkvDXFSection::StaticClass(),        TkvDXFSolid::StaticClass(),          TkvDXFSortEntsTable::StaticClass(),
+      TkvDXFSpline::StaticClass(),         TkvDXFTable::StaticClass(),          TkvDXFVertex::StaticClass(),
+      TkvDXFViewport::StaticClass(),       TkvDXFVport::StaticClass(),          TkvDXFXref::StaticClass(),
+      TkvDXFSectionTables::StaticClass(),  TkvDXFBlockRecords::StaticClass(),   TkvDXFSectionBlocks::StaticClass(),
+      TkvDXFSectionObjects::StaticClass(), TkvDXFPenTableItem::StaticClass(),
   };
   return classes;
 }

@@ -30,6 +30,10 @@ void NormalizeFRect(TFRect& ABox);
 // ClassifyBoxes(ARect, that box): -1 apart, 0 overlapping, 1 ARect holds it.
 int TransformedBoxRelation(const TFRect& ABox, const TFRect& ARect, const TFMatrix& AMatrix);
 
+// Reports the corners of ABox to AProc: (Left, Top, Z1) and (Right, Bottom, Z2), and with AAll then (Left, Top, Z2),
+// (Left, Bottom, Z1), (Left, Bottom, Z2), (Right, Top, Z1), (Right, Top, Z2), (Right, Bottom, Z1).
+void ReportBoxCorners(const TFRect& ABox, TFPointProc AProc, bool AAll);
+
 // The library-wide empty dash pattern that objects without a pattern of their own answer (never changed).
 TkvLines* SharedEmptyLines();
 // Adds the standard line types through AddLineType, each named APrefix followed by its name, with the uniform flag

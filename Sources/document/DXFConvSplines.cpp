@@ -38,10 +38,6 @@ bool UsableTangent(TFPoint& ATangent)
   return ATangent.X != 0 || ATangent.Y != 0 || ATangent.Z != 0;
 }
 
-TFPoint Scaled(const TFPoint& P, double S) { return {P.X * S, P.Y * S, P.Z * S}; }
-TFPoint Plus(const TFPoint& A, const TFPoint& B) { return {A.X + B.X, A.Y + B.Y, A.Z + B.Z}; }
-TFPoint Minus(const TFPoint& A, const TFPoint& B) { return {A.X - B.X, A.Y - B.Y, A.Z - B.Z}; }
-
 }  // namespace
 
 KV_IMPLEMENT_CLASS(TkvDXFSpline, TkvCADBasePolyline)
@@ -212,31 +208,32 @@ void TkvDXFSpline::InterpolateFitPoints(int ASteps)
   std::vector<TFPoint> b(static_cast<size_t>(n) + 1, TFPoint{});
   if (hasStart) {
     a[1] = 0;
-    b[1] = Scaled(startTangent, FLen);
+    b[1] = ScalePoint(startTangent, FLen);
   } else {
     a[1] = -0.5;
-    b[1] = Scaled(Minus(p[1], p[0]), 1.5 / h[0]);
+    b[1] = ScalePoint(SubtractPoint(p[1], p[0]), 1.5 / h[0]);
   }
   for (int i = 1; i < n - 1; ++i) {
     const double lambda = h[i] / (h[i - 1] + h[i]);
     const double mu = h[i - 1] / (h[i - 1] + h[i]);
-    const TFPoint e =
-        Scaled(Plus(Scaled(Minus(p[i + 1], p[i]), mu / h[i]), Scaled(Minus(p[i], p[i - 1]), lambda / h[i - 1])), 3);
+    const TFPoint ahead = ScalePoint(SubtractPoint(p[i + 1], p[i]), mu / h[i]);
+    const TFPoint behind = ScalePoint(SubtractPoint(p[i], p[i - 1]), lambda / h[i - 1]);
+    const TFPoint e = ScalePoint(SumFPoints(ahead, behind), 3);
     const double denominator = -2 - lambda * a[i];
     a[i + 1] = mu / denominator;
-    b[i + 1] = Scaled(Minus(Scaled(b[i], lambda), e), 1 / denominator);
+    b[i + 1] = ScalePoint(SubtractPoint(ScalePoint(b[i], lambda), e), 1 / denominator);
   }
   if (hasEnd) {
     a[n] = 0;
-    b[n] = Scaled(endTangent, FLen);
+    b[n] = ScalePoint(endTangent, FLen);
   } else {
-    const TFPoint e = Scaled(Minus(p[n - 1], p[n - 2]), 3 / h[n - 2]);
+    const TFPoint e = ScalePoint(SubtractPoint(p[n - 1], p[n - 2]), 3 / h[n - 2]);
     a[n] = 0;
-    b[n] = Scaled(Minus(b[n - 1], e), 1 / (-2 - a[n - 1]));
+    b[n] = ScalePoint(SubtractPoint(b[n - 1], e), 1 / (-2 - a[n - 1]));
   }
   std::vector<TFPoint> m(static_cast<size_t>(n));
   m[n - 1] = b[n];
-  for (int i = n - 2; i >= 0; --i) m[i] = Plus(Scaled(m[i + 1], a[i + 1]), b[i + 1]);
+  for (int i = n - 2; i >= 0; --i) m[i] = SumFPoints(ScalePoint(m[i + 1], a[i + 1]), b[i + 1]);
 
   // One Hermite span per pair of points, steps points each.
   FPolyPoints->SetCount(static_cast<int>(spans * steps));
@@ -245,10 +242,10 @@ void TkvDXFSpline::InterpolateFitPoints(int ASteps)
     for (int k = 0; k < steps; ++k) {
       const double u = chord[j] / FLen * k / steps / h[j];
       const double v = 1 - u;
-      TFPoint point = Scaled(p[j], v * v * (1 + 2 * u));
-      point = Plus(point, Scaled(p[j + 1], u * u * (3 - 2 * u)));
-      point = Plus(point, Scaled(m[j], h[j] * u * v * v));
-      point = Minus(point, Scaled(m[j + 1], h[j] * u * u * v));
+      TFPoint point = ScalePoint(p[j], v * v * (1 + 2 * u));
+      point = SumFPoints(point, ScalePoint(p[j + 1], u * u * (3 - 2 * u)));
+      point = SumFPoints(point, ScalePoint(m[j], h[j] * u * v * v));
+      point = SubtractPoint(point, ScalePoint(m[j + 1], h[j] * u * u * v));
       out[static_cast<size_t>(j) * steps + k] = point;
     }
   }

@@ -1,7 +1,22 @@
 // Text styles.
 #include "text/DXFConvTextStyles.h"
 
+#include "document/DXFConvDocument.h"
+#include "foundation/ExtData.h"
+#include "foundation/kvFunctionText.h"
+#include "text/SHX.h"
+#include "text/kvShellAPI.h"
+
 KV_IMPLEMENT_CLASS(TkvDXFStyle, TkvDXFPenTableItem)
+
+namespace {
+
+constexpr std::u16string_view TrueTypeExtension = u".TTF";
+
+// The application name of the style's extended data.
+void AddApplicationName(TkvCADExtendedData& AData) { AData.AddString(1001, u"ACAD", 1001); }
+
+}  // namespace
 
 TkvDXFStyle::TkvDXFStyle() { SetName(u"STANDARD"); }
 
@@ -20,6 +35,19 @@ void TkvDXFStyle::SetUpsideDown(bool AValue)
 {
   FTextGenFlags = static_cast<uint8_t>(AValue ? FTextGenFlags | 0x4 : FTextGenFlags & ~0x4);
 }
+
+bool TkvDXFStyle::IsTrueTypeStyle() const
+{
+  return !FFontName.empty() || UpperCase(FPrimaryFont).find(TrueTypeExtension) != UnicodeString::npos;
+}
+
+bool TkvDXFStyle::BeginExtDataBlock(TkvCADExtendedData& AData)
+{
+  AddApplicationName(AData);
+  return true;
+}
+
+void TkvDXFStyle::EndExtDataBlock(TkvCADExtendedData&) {}
 
 void TkvDXFStyle::AssignEntity(const TkvDXFEntity* ASource)
 {
@@ -42,4 +70,37 @@ void TkvDXFStyle::Loaded(TkvDXFConverter* AConverter)
 {
   TkvDXFPenTableItem::Loaded(AConverter);
   if (!(FWidthFactor >= 1e-6f)) FWidthFactor = 1;  // NaN too
+  if (FFontName.empty()) {
+    const UnicodeString file = GetPrimaryFontName();
+    const size_t ttf = UpperCase(file).find(TrueTypeExtension);
+    if (ttf != UnicodeString::npos) {
+      const UnicodeString face = GetFontNameOfFile(file);
+      if (!face.empty()) {
+        FFontStyle = FontStyleFlagsFromName(face);
+        FFontName = RemoveStyleFromFaceName(face);
+        if (FFontName.empty()) FFontName = file.substr(0, ttf);
+      }
+    } else if (file.empty()) {
+      FPrimaryFont = LibrarySettings().DefaultSHXFont;
+    }
+  }
+  if (!AConverter || !AConverter->SHXFonts()) return;
+  // Every run registers anew; the font list only grows.
+  const UnicodeString name = (FFlags & StyleFlagShapeFile) != 0 ? UnicodeString() : GetName();
+  FSHXStyle = AConverter->SHXFonts()->AddStyle(name, FPrimaryFont, FWidthFactor, FObliqueAngle, GetBackward(),
+                                               GetUpsideDown(), (FFlags & StyleFlagVertical) != 0, FBigFont);
+}
+
+bool TkvDXFStyle::GetExtData(TkvCADExtendedData& AData) const
+{
+  if (!IsTrueTypeStyle()) return false;
+  const UnicodeString face =
+      !FFontName.empty() ? FFontName : RemoveStyleFromFaceName(GetFontNameOfFile(GetPrimaryFontName()));
+  AddApplicationName(AData);
+  AData.AddString(1000, face, 1000);
+  int32_t flags = 0;
+  if (FFontStyle.Contains(fmItalic)) flags |= StyleExtItalic;
+  if (FFontStyle.Contains(fmBold)) flags |= StyleExtBold;
+  AData.AddInt(1071, flags, 1071);
+  return AData.DataCount() > 0;
 }

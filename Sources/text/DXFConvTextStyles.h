@@ -1,9 +1,12 @@
-// The text style TkvDXFStyle, the item of the STYLE table.
+// The text style TkvDXFStyle, the item of the STYLE table: a named style that texts, attribute definitions,
+// dimension styles, table cells and line-type text elements refer to. It keeps the style's font files (an SHX
+// primary font and big font, or a TrueType file) and its TrueType face, fixed height, width factor, oblique angle and
+// generation flags, and at load binds itself to the document's SHX font list, keeping the style record it gets there
+// (SHXStyle) for fast text building.
 //
-// BUILT SO FAR: what the document's standard content and the tables need: the name ("STANDARD" at creation), the
-// stored fields with their defaults and accessors, the copy, and the after-load rule for the width factor.
-// STILL TO COME with the text styles: binding the style to the document's SHX font list at load (SHXStyle), the
-// TrueType face of a ".ttf" primary font, the extended data and the XML form.
+// Flags (DXF group 70): 1 marks a shape-file style (it loads shapes, not text), 4 vertical text.
+//
+// Not here yet: the XML form (the inherited hooks stand).
 #pragma once
 
 #include <cstdint>
@@ -13,6 +16,14 @@
 #include "text/MVFontStyles.h"
 
 struct TkvTextStyle;
+
+// Flag of a shape-file style and of a style of vertical text.
+constexpr int32_t StyleFlagShapeFile = 0x1;
+constexpr int32_t StyleFlagVertical = 0x4;
+
+// The style flags of a TrueType face in the style's extended data (group 1071).
+constexpr int32_t StyleExtItalic = 0x01000000;
+constexpr int32_t StyleExtBold = 0x02000000;
 
 // Dash patterns outline their text elements through the style (IkvTextStyleFonts).
 class TkvDXFStyle : public TkvDXFPenTableItem, public IkvTextStyleFonts {
@@ -44,7 +55,8 @@ public:
   void SetTextGenFlags(uint8_t AValue) { FTextGenFlags = AValue; }
   float GetWidthFactor() const { return FWidthFactor; }
   void SetWidthFactor(float AValue) { FWidthFactor = AValue; }
-  // The SHX style record the style is bound to at load; not owned; nil until then.
+  // The SHX style record the style is bound to at load; not owned; nil until then. It lives as long as the
+  // document's font list.
   TkvTextStyle* GetSHXStyle() const override { return FSHXStyle; }
   void SetSHXStyle(TkvTextStyle* AValue) { FSHXStyle = AValue; }
   // Generation flag 2.
@@ -53,12 +65,23 @@ public:
   // Generation flag 4.
   bool GetUpsideDown() const override { return (FTextGenFlags & 0x4) != 0; }
   void SetUpsideDown(bool AValue);
+  // A TrueType style: a face name, or a primary font whose name holds ".TTF" (letter case ignored).
+  bool IsTrueTypeStyle() const;
 
-  // The pen-table-item copy, then every field of another style; the SHX style is not copied (a copy binds at its own
-  // load).
-  void AssignEntity(const TkvDXFEntity* ASource) override;
-  // The inherited step; a width factor below 1e-6 (or not a number) becomes 1.
+  // Appends the application name "ACAD" (1001) and answers true.
+  bool BeginExtDataBlock(TkvCADExtendedData& AData) override;
+  void EndExtDataBlock(TkvCADExtendedData& AData) override;
+  // The inherited step; a width factor below 1e-6 (or not a number) becomes 1; the face of a ".ttf" primary font
+  // is taken from the font table when the style has none; an empty primary font becomes the library's default SHX
+  // font; then the style is registered with the document's SHX font list (anew on every run; a shape-file style
+  // under an empty name) and SHXStyle is the record that gives.
   void Loaded(TkvDXFConverter* AConverter) override;
+  // The pen-table-item copy (flags included), then every field of another style; the SHX style is not copied (a
+  // copy binds at its own load).
+  void AssignEntity(const TkvDXFEntity* ASource) override;
+  // For a TrueType style: "ACAD" (1001), the face (1000) and the style flags (1071: StyleExtItalic, StyleExtBold).
+  // False, with nothing added, for an SHX style.
+  bool GetExtData(TkvCADExtendedData& AData) const override;
 
 private:
   UnicodeString FBigFont;

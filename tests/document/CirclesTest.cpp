@@ -105,6 +105,10 @@ TEST(Circle, ExtrusionAndThickness)
   }
   EXPECT_EQ(circle->GetBox().Z1, -5);
   EXPECT_EQ(circle->GetBox().Z2, -2);
+  // The centre stays in object coordinates: a second Loaded gives the same points.
+  const std::vector<TFPoint> first = Points(*circle);
+  f.Doc->Loads(circle.get());
+  EXPECT_EQ(Points(*circle), first);
 
   // An arc's ends in world coordinates.
   auto arc = Make<TkvDXFArc>();

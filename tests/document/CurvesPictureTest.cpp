@@ -1,6 +1,7 @@
 // A picture of the polyline family for a person to look at (build/test/artifacts/curves.svg): polylines with bulge
 // arcs at two part counts, a thick dashed polyline, splines by fit points (with their points marked) and by control
-// points, a circle, arcs, an ellipse arc and an extruded ellipse, drawn as the document iterates its model space.
+// points, a circle, arcs, an ellipse arc and an extruded ellipse, and a block of curves placed by an insert, a turned
+// and stretched insert and a multiple insert, all drawn as the document iterates its model space.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,6 +13,7 @@
 
 #include "../support/TestSupport.h"
 #include "CurvesTestSupport.h"
+#include "InsertTestClasses.h"
 #include "foundation/kvFunctionGeometry.h"
 
 using namespace ctest;
@@ -60,10 +62,13 @@ private:
 };
 
 struct TDrawing {
-  TCurvesSvg* Svg;
-  TkvDXFConverter* Doc;
+  TCurvesSvg* Svg = nullptr;
+  TkvDXFConverter* Doc = nullptr;
   int Drawn = 0;
   TFRect Box = BadRectSentinel;
+  // Where one entity's first point was drawn, each time it was.
+  const TkvDXFEntity* Watched = nullptr;
+  std::vector<TFPoint> WatchedStarts;
 };
 
 const char* ColorOf(TkvCADEntities AKind)
@@ -78,12 +83,13 @@ const char* ColorOf(TkvCADEntities AKind)
   }
 }
 
-// The per-entity procedure: the computed points under the iteration's matrix.
+// The per-entity procedure: the computed points under the iteration's matrix; an insert answers 1 to be drawn
+// through its block.
 int DrawCurve(void* Self, TkvDXFEntity* AEntity)
 {
   auto* drawing = static_cast<TDrawing*>(Self);
   const auto* curve = EntityAs<TkvCADBasePolyline>(AEntity);
-  if (!curve) return 0;
+  if (!curve) return AEntity->IsInsert() ? 1 : 0;
   const TFMatrix& matrix = drawing->Doc->GetParams()->Matrix;
   std::vector<TFPoint> points;
   for (int i = 0; i < curve->PointCount(); ++i) {
@@ -98,7 +104,9 @@ int DrawCurve(void* Self, TkvDXFEntity* AEntity)
     drawing->Svg->Polyline(points, ColorOf(curve->GetEntType()));
   }
   if (const auto* spline = EntityAs<TkvDXFSpline>(AEntity))
-    for (int i = 0; i < spline->FitCount(); ++i) drawing->Svg->Dot(TransformPoint(spline->GetFitPoint(i), matrix), "orange");
+    for (int i = 0; i < spline->FitCount(); ++i)
+      drawing->Svg->Dot(TransformPoint(spline->GetFitPoint(i), matrix), "orange");
+  if (AEntity == drawing->Watched && !points.empty()) drawing->WatchedStarts.push_back(points.front());
   ++drawing->Drawn;
   return 0;
 }
@@ -167,8 +175,8 @@ TEST(CurvesPicture, TheFamilyAsTheDocumentDrawsIt)
   // Row 2: splines through fit points (one with end tangents), by control points and the rational quarter circle.
   auto fitSpline = [&](double AX, bool ATangents) {
     auto* spline = AddToModel<TkvDXFSpline>(doc);
-    for (const TFPoint& p : {TFPoint{0, 0, 0}, TFPoint{1.5, 3, 0}, TFPoint{3, 1, 0}, TFPoint{5, 3.5, 0}, TFPoint{6, 0, 0}})
-      spline->Fit().Add({p.X + AX, p.Y - 8, 0});
+    const TFPoint fit[] = {{0, 0, 0}, {1.5, 3, 0}, {3, 1, 0}, {5, 3.5, 0}, {6, 0, 0}};
+    for (const TFPoint& p : fit) spline->Fit().Add({p.X + AX, p.Y - 8, 0});
     if (ATangents) {
       spline->SetBeginningTangent({0, 1, 0});
       spline->SetEndingTangent({1, 0, 0});
@@ -225,14 +233,59 @@ TEST(CurvesPicture, TheFamilyAsTheDocumentDrawsIt)
   EXPECT_NEAR(extruded->GetBox().Left, 22, 1e-9);
   EXPECT_NEAR(extruded->GetBox().Right, 24, 1e-9);
 
-  TDrawing drawing{&svg, &doc};
+  // Row 4: a block of a circle, an arc and a polyline with a bulge, placed by an insert, an insert turned by 30
+  // degrees and stretched twice along its X, and a multiple insert of 2 rows and 3 columns at a scale of 0.6.
+  TkvDXFBlock* block = instest::AddBlock(&doc, u"CURVES");
+  auto* blockCircle = AddToModel<TkvDXFCircle>(doc);  // moved into the block below
+  doc.GetSection(csEntities)->RemoveEntity(blockCircle);
+  ASSERT_GE(block->AddEntity(blockCircle), 0);
+  blockCircle->SetRadius(1);
+  auto* blockArc = new TkvDXFArc();
+  ASSERT_GE(block->AddEntity(blockArc), 0);
+  blockArc->SetRadius(1.5);
+  blockArc->SetStartAngle(200);
+  blockArc->SetEndAngle(340);
+  auto* blockPoly = new TkvDXFPolyline();
+  ASSERT_GE(block->AddEntity(blockPoly), 0);
+  AddVertex(*blockPoly, {-1.5, 1, 0}, -0.5);
+  AddVertex(*blockPoly, {1.5, 1, 0});
+  // A reader loads every entity it reads, those of blocks too; a block's own load only gathers their boxes.
+  for (int i = 0; i < block->GetCount(); ++i) doc.Loads(block->GetEntity(i));
+  TkvDXFInsert* plain = instest::AddInsert(&doc, nullptr, block, {2, -23, 0});
+  TkvDXFInsert* turned = instest::AddInsert(&doc, nullptr, block, {9, -23, 0});
+  turned->SetAngle(30);
+  turned->SetScale({2, 1, 1});
+  auto* array = new TkvCADMInsert();
+  array->SetBlock(block);
+  array->SetPoint({17, -24, 0});
+  array->SetScale({0.6, 0.6, 0.6});
+  array->SetNumRows(2);
+  array->SetNumCols(3);
+  array->SetColSpacing(2.5);
+  array->SetRowSpacing(2.5);
+  ASSERT_GE(doc.GetSection(csEntities)->AddEntity(array), 0);
+  for (TkvDXFEntity* insert : {static_cast<TkvDXFEntity*>(plain), static_cast<TkvDXFEntity*>(turned),
+                               static_cast<TkvDXFEntity*>(array)})
+    doc.Loads(insert);
+  EXPECT_EQ(blockCircle->PointCount(), 49);
+  svg.Label(0, -26.5, "inserts of one block: plain / turned 30 and stretched in X / 2 x 3 array");
+
+  TDrawing drawing;
+  drawing.Svg = &svg;
+  drawing.Doc = &doc;
+  drawing.Watched = blockCircle;
   TkvCADIterate params;
   params.Matrix = IdentityMatrix;
   doc.Iterate({DrawCurve, &drawing}, {}, params);
   doc.SetParams(nullptr);
-  EXPECT_EQ(drawing.Drawn, added);
+  EXPECT_EQ(drawing.Drawn, added + 3 * (1 + 1 + 6));
+  // The block's circle starts at its (1, 0): placed, then stretched and turned, then in the first cell of the array.
+  ASSERT_EQ(drawing.WatchedStarts.size(), 8u);
+  EXPECT_TRUE(PointNear(drawing.WatchedStarts[0], {3, -23, 0}, 1e-9));
+  EXPECT_TRUE(PointNear(drawing.WatchedStarts[1], {9 + std::sqrt(3.0), -22, 0}, 1e-9));
+  EXPECT_TRUE(PointNear(drawing.WatchedStarts[2], {17.6, -24, 0}, 1e-9));
   EXPECT_LT(drawing.Box.Right, 30);
-  EXPECT_GT(drawing.Box.Bottom, -18);
+  EXPECT_GT(drawing.Box.Bottom, -27);
 
   const auto file = qtest::ArtifactsDir() / "curves.svg";
   svg.Save(file, drawing.Box);

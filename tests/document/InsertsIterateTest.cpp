@@ -320,3 +320,44 @@ TEST(InsertIterate, TheTransformationOfADocumentFollowsItsOwnerDocuments)
   EXPECT_EQ(AccumulatedTransform(nullptr, m), nullptr);
   EXPECT_TRUE(SameMatrix(m, IdentityMatrix));
 }
+
+TEST(InsertIterate, InsertsThatMultiplyStopAtTheBudgetOfTheWalk)
+{
+  // Each level inserts the level below 16 times: ten levels stand for 16^10 marks, a multiple insert of 65535 x 65535
+  // cells for 4.3e9 blocks. A walk spends its budget and ends.
+  auto doc = Make<TkvDXFConverter>();
+  TkvDXFBlock* below = AddBlock(doc.get(), u"L0");
+  auto* mark = NewPointEntity({0, 0, 0});
+  below->AddEntity(mark);
+  for (int level = 1; level <= 10; ++level) {
+    TkvDXFBlock* block = AddBlock(doc.get(), u"L" + IntToStr(level));
+    for (int k = 0; k < 16; ++k) AddInsert(doc.get(), block, below, {double(k), 0, 0});
+    below = block;
+  }
+  AddInsert(doc.get(), nullptr, below, {});
+  auto* array = new TkvCADMInsert();
+  array->SetBlock(AddBlock(doc.get(), u"CELL"));
+  array->GetBlock()->AddEntity(NewPointEntity({0, 0, 0}));
+  array->SetNumCols(65535);
+  array->SetNumRows(65535);
+  doc->GetSection(csEntities)->AddEntity(array);
+  LoadConverterEntities(doc.get());
+
+  const int64_t budget = 100000;
+  TRecorder recorder;
+  TkvCADIterate params = TopParams();
+  {
+    const TkvInsertWalkScope walk(budget);
+    Draw(doc.get(), recorder, params);
+  }
+  EXPECT_GT(recorder.Count(mark), 1000);  // the walk drew what its budget held...
+  EXPECT_LE(static_cast<int64_t>(recorder.Calls.size()), 2 * budget);  // ...and no more
+  EXPECT_EQ(doc->GetParams(), &params);
+  // A walk of its own starts with a fresh budget.
+  TRecorder again;
+  {
+    const TkvInsertWalkScope walk(budget);
+    Draw(doc.get(), again, params);
+  }
+  EXPECT_EQ(again.Calls.size(), recorder.Calls.size());
+}

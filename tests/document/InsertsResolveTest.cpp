@@ -44,8 +44,8 @@ struct TResolver {
   }
 };
 
-constexpr TkvColorCAD ByLayer{acIndexColor, 256, {}};
-constexpr TkvColorCAD ByBlock{acIndexColor, 0, {}};
+const TkvColorCAD ByLayer{acIndexColor, 256, {}};
+const TkvColorCAD ByBlock{acIndexColor, 0, {}};
 constexpr TColor Red = 0x0000FF, Yellow = 0x00FFFF, Green = 0x00FF00, Blue = 0xFF0000, Own = 0x563412;
 
 TkvDXFLayer* NewLayer(TkvDXFConverter* ADoc, const UnicodeString& AName, uint32_t AIndex, double AWeight)

@@ -30,6 +30,12 @@ TEST(Insert, MatrixAndBoxPlaceTheBlockByBasePointScaleAngleAndPoint)
   EXPECT_NEAR(box.Bottom, 0, 1e-9);
   EXPECT_NEAR(box.Top, 2, 1e-9);
   EXPECT_EQ(insert->GetLayer(), doc->LayerByName(u"0"));
+  // A second Loaded gives the same matrix and box.
+  const TFMatrix matrix = insert->GetMatrix();
+  doc->Loads(insert);
+  EXPECT_EQ(std::memcmp(&insert->GetMatrix(), &matrix, sizeof(TFMatrix)), 0);
+  const TFRect again = insert->GetBox();
+  EXPECT_EQ(std::memcmp(&again, &box, sizeof(TFRect)), 0);
   EXPECT_EQ(insert->EntName(), u"INSERT B");
   EXPECT_EQ(insert->GetName(), u"B");
 

@@ -449,8 +449,12 @@ TEST(Polyline, HostileValuesEndWithBoundedPoints)
     TFPoint P, Q;
     double Bulge;
   };
-  const Case cases[] = {{{0, 0, 0}, {1, 0, 0}, nan},       {{0, 0, 0}, {1, 0, 0}, inf}, {{0, 0, 0}, {1, 0, 0}, 1e300},
-                        {{nan, 0, 0}, {1, 0, 0}, 1},       {{inf, 0, 0}, {1, 0, 0}, 1}, {{0, 0, 0}, {1e308, 1e308, 0}, 1e-300}};
+  const Case cases[] = {{{0, 0, 0}, {1, 0, 0}, nan},
+                        {{0, 0, 0}, {1, 0, 0}, inf},
+                        {{0, 0, 0}, {1, 0, 0}, 1e300},
+                        {{nan, 0, 0}, {1, 0, 0}, 1},
+                        {{inf, 0, 0}, {1, 0, 0}, 1},
+                        {{0, 0, 0}, {1e308, 1e308, 0}, 1e-300}};
   for (const Case& c : cases) {
     TCurveDocument f;
     auto poly = Make<TkvDXFPolyline>();

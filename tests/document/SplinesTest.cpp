@@ -79,7 +79,10 @@ public:
   std::vector<TFPoint> M;
 
 private:
-  static double& Coordinate(TFPoint& APoint, int AAxis) { return AAxis == 0 ? APoint.X : AAxis == 1 ? APoint.Y : APoint.Z; }
+  static double& Coordinate(TFPoint& APoint, int AAxis)
+  {
+    return AAxis == 0 ? APoint.X : AAxis == 1 ? APoint.Y : APoint.Z;
+  }
   static double Coordinate(const TFPoint& APoint, int AAxis)
   {
     return AAxis == 0 ? APoint.X : AAxis == 1 ? APoint.Y : APoint.Z;
@@ -347,7 +350,8 @@ TEST(Spline, HostileValuesEndWithBoundedPoints)
   const double inf = std::numeric_limits<double>::infinity();
   // Fit points that are not numbers or not finite, and tangents that are not numbers.
   for (const std::vector<TFPoint>& fit :
-       {std::vector<TFPoint>{{nan, 0, 0}, {1, 0, 0}, {2, 1, 0}}, std::vector<TFPoint>{{0, 0, 0}, {inf, 0, 0}, {1, 1, 0}},
+       {std::vector<TFPoint>{{nan, 0, 0}, {1, 0, 0}, {2, 1, 0}},
+        std::vector<TFPoint>{{0, 0, 0}, {inf, 0, 0}, {1, 1, 0}},
         std::vector<TFPoint>{{0, 0, 0}, {1e-300, 0, 0}, {1e300, 1e300, 0}}}) {
     auto spline = FitSpline(fit);
     spline->SetBeginningTangent({nan, nan, nan});
@@ -357,8 +361,12 @@ TEST(Spline, HostileValuesEndWithBoundedPoints)
   // Knot vectors that are constant, decreasing, not numbers, huge, or far too short; degrees the tessellator has no
   // basis for; weights of 0.
   const std::vector<std::vector<double>> knots{
-      {0, 0, 0, 0, 0, 0, 0, 0}, {5, 4, 3, 2, 1, 0, -1, -2}, {nan, 0, 1, nan, 2, 3, 4, 5}, {0, 0, 0, 0, 1e300, 1e300, 1e300, 1e300},
-      {0, 0, 0, 0, 1e-300, 1e-300, 1e-300, 1e-300}, {1}};
+      {0, 0, 0, 0, 0, 0, 0, 0},
+      {5, 4, 3, 2, 1, 0, -1, -2},
+      {nan, 0, 1, nan, 2, 3, 4, 5},
+      {0, 0, 0, 0, 1e300, 1e300, 1e300, 1e300},
+      {0, 0, 0, 0, 1e-300, 1e-300, 1e-300, 1e-300},
+      {1}};
   for (int degree : {0, 1, 2, 3, 5, 9, 10, 255}) {
     for (const std::vector<double>& k : knots) {
       auto spline = Make<TkvDXFSpline>();

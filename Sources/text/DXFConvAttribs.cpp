@@ -1,0 +1,119 @@
+// Attribute definitions and attributes.
+#include "text/DXFConvAttribs.h"
+
+#include "document/DXFConvDocument.h"
+
+KV_IMPLEMENT_CLASS(TkvDXFAttdef, TkvDXFText)
+KV_IMPLEMENT_CLASS(TkvDXFAttrib, TkvDXFAttdef)
+
+// ---------------------------------------------------------------------------------------------------------------
+// TkvDXFAttdef.
+
+TkvDXFAttdef::TkvDXFAttdef() : FTagItem(new TkvNamedItem(this)) {}
+
+bool TkvDXFAttdef::SetStrValue(const UnicodeString& AValue)
+{
+  FValue = AValue;
+  return true;
+}
+
+TkvCADEntities TkvDXFAttdef::GetEntType() const { return ceAttdef; }
+
+TkvDXFEntity* TkvDXFAttdef::GetOwner() const { return FTagItem ? FTagItem->GetOwner() : nullptr; }
+
+void TkvDXFAttdef::FreeOwnedParts()
+{
+  TkvDXFText::FreeOwnedParts();
+  FTagItem.reset();
+}
+
+void TkvDXFAttdef::AssignOwner(TkvDXFEntity* AOwner)
+{
+  TkvDXFText::AssignOwner(AOwner);
+  if (FTagItem) FTagItem->SetOwner(AOwner);
+}
+
+UnicodeString TkvDXFAttdef::GetTag() const { return FTagItem ? FTagItem->GetName() : UnicodeString(); }
+
+void TkvDXFAttdef::SetTag(const UnicodeString& AValue)
+{
+  SetText(AValue);
+  if (FTagItem) FTagItem->SetName(FText);
+}
+
+void TkvDXFAttdef::SetValue(const UnicodeString& AValue) { FValue = AValue; }
+
+void TkvDXFAttdef::SetConstant(bool AValue)
+{
+  FAttribFlags = AValue ? FAttribFlags | AttribFlagConstant : FAttribFlags & ~AttribFlagConstant;
+}
+
+void TkvDXFAttdef::SetNotAppear(bool AValue)
+{
+  FAttribFlags = AValue ? FAttribFlags | AttribFlagInvisible : FAttribFlags & ~AttribFlagInvisible;
+}
+
+void TkvDXFAttdef::AssignEntity(const TkvDXFEntity* ASource)
+{
+  TkvDXFText::AssignEntity(ASource);
+  const auto* source = dynamic_cast<const TkvDXFAttdef*>(ASource);
+  if (!source || source == this) return;
+  FAttribFlags = source->FAttribFlags;
+  FHasChanging = false;
+  SetTag(source->GetTag());
+  SetValue(source->FValue);
+  FLockPosition = source->FLockPosition;
+}
+
+UnicodeString TkvDXFAttdef::EntName() const
+{
+  UnicodeString name = TkvDXFText::EntName();
+  const size_t blank = name.find(u' ');
+  const UnicodeString tag = GetTag() + u" = ";
+  if (blank == UnicodeString::npos) return name + u" " + tag;
+  return name.insert(blank + 1, tag);
+}
+
+int TkvDXFAttdef::DoIterate(TkvDXFConverter* AConverter, TkvCADEntityProc AProc, TkvCADEntityProc AFinishProc)
+{
+  if (!IsExactClass(this, TkvDXFAttdef::StaticClass())) {
+    if (GetNotAppear()) return 0;
+    return TkvDXFText::DoIterate(AConverter, AProc, AFinishProc);
+  }
+  const TkvCADIterate* params = AConverter ? AConverter->GetParams() : nullptr;
+  const bool throughInsert = params && params->Insert;
+  if (throughInsert &&
+      (FAttribFlags == 0 || (FAttribFlags & (AttribFlagInvisible | AttribFlagVerify)) != 0))
+    return 0;
+  if (FHasChanging) {
+    FHasChanging = false;
+    return 0;
+  }
+  if (throughInsert && FText != FValue) {
+    FText = FValue;
+    Loaded(AConverter);
+  }
+  return TkvDXFText::DoIterate(AConverter, AProc, AFinishProc);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// TkvDXFAttrib.
+
+bool TkvDXFAttrib::SetStrValue(const UnicodeString& AValue)
+{
+  SetValue(AValue);
+  return true;
+}
+
+TkvCADEntities TkvDXFAttrib::GetEntType() const { return ceAttrib; }
+
+void TkvDXFAttrib::SetTag(const UnicodeString& AValue)
+{
+  if (FTagItem) FTagItem->SetName(AValue);
+}
+
+void TkvDXFAttrib::SetValue(const UnicodeString& AValue)
+{
+  SetText(AValue);
+  FValue = FText;
+}

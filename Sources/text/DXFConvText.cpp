@@ -1,0 +1,322 @@
+// The text entity: creation, properties, style and font binding, copy and iteration. The after-load step and the
+// geometry are in DXFConvTextLoad.cpp.
+#include "text/DXFConvText.h"
+
+#include <cmath>
+#include <mutex>
+
+#include "document/DXFConvDocument.h"
+#include "document/DXFConvGroups.h"
+#include "document/DXFConvLinks.h"
+#include "document/DXFConvRoutines.h"
+#include "foundation/kvFunctionColors.h"
+#include "foundation/kvFunctionText.h"
+#include "text/DXFConvAttribs.h"
+#include "text/DXFConvTextStyles.h"
+#include "text/MVFont.h"
+#include "text/kvShellAPI.h"
+
+KV_IMPLEMENT_CLASS(TkvDXFText, TkvDXFCustomVertex)
+
+namespace {
+
+constexpr std::u16string_view PathDelimiters = u"\\/:";
+
+UnicodeString WithoutExtension(const UnicodeString& AName)
+{
+  const UnicodeString ext = ExtractExtensionPart(PathDelimiters, AName);
+  return AName.substr(0, AName.size() - ext.size());
+}
+
+}  // namespace
+
+std::span<const TClass> TextModelClasses()
+{
+  static const TClass classes[] = {TkvDXFAttdef::StaticClass(), TkvDXFAttrib::StaticClass(), TkvDXFText::StaticClass(),
+                                   TkvDXFStyle::StaticClass()};
+  return classes;
+}
+
+void RegisterTextClasses()
+{
+  RegisterDocumentClasses();
+  static std::once_flag once;
+  std::call_once(once, [] {
+    TkvGlobalkvTypes& types = GlobalkvTypes();
+    for (const TClass c : TextModelClasses()) types.AddClass(c);
+    types.Sort();
+  });
+}
+
+bool IsTextPointSet(const TFPoint& P) { return P.X != TextPointUnset && P.Y != TextPointUnset; }
+
+TkvDXFText::TkvDXFText()
+    : FFont(std::make_unique<TmvExtFont>()), FTextStyleItem(new TkvStyleItem()), FPropertiesItem(new TkvTableItem())
+{
+  TObjectPtr<TkvDXFStyle> props(new TkvDXFStyle());
+  props->SetFontName(u"Arial");
+  FPropertiesItem->SetItem(props.release());  // the holder's reference keeps it; its release frees it
+  FFont->SetName(u"Arial");
+  FFont->SetColor(GetColor());
+  FTextStyleItem->SetOnChange(TNotifyEvent(&TkvDXFText::StyleChanged, this));
+  FTextFlags.Include(itfWinFont);
+}
+
+TkvDXFText::~TkvDXFText() = default;
+
+TkvCADEntities TkvDXFText::GetEntType() const { return ceText; }
+
+void TkvDXFText::ReleaseReferences()
+{
+  TkvDXFCustomVertex::ReleaseReferences();
+  if (FTextStyleItem) {
+    FTextStyleItem->SetOnChange({});
+    FTextStyleItem->SetItem(nullptr);
+  }
+  if (FPropertiesItem) FPropertiesItem->SetItem(nullptr);
+}
+
+void TkvDXFText::FreeOwnedParts()
+{
+  TkvDXFCustomVertex::FreeOwnedParts();
+  FFont.reset();
+  FTextParse.reset();
+  FTextStyleItem.reset();
+  FPropertiesItem.reset();
+}
+
+void TkvDXFText::ResolveLinks(TkvDXFConverter* AConverter)
+{
+  TkvDXFCustomVertex::ResolveLinks(AConverter);
+  if (!AConverter || !FTextStyleItem || !FTextStyleItem->IsLink()) return;
+  auto* link = static_cast<TkvLinkObject*>(FTextStyleItem->GetItem());
+  SetStyleSilent(link->GetObject(AConverter->GetSection(csStyles)));
+}
+
+void TkvDXFText::SetColorCAD(const TkvColorCAD& AValue)
+{
+  TkvDXFCustomVertex::SetColorCAD(AValue);
+  if (FFont) FFont->SetColor(ColorCADToColor(AValue));
+}
+
+void TkvDXFText::AssignEntity(const TkvDXFEntity* ASource)
+{
+  TkvDXFCustomVertex::AssignEntity(ASource);
+  const auto* source = dynamic_cast<const TkvDXFText*>(ASource);
+  if (!source || source == this) return;
+  SetStyleSilent(source->GetStyle());
+  FExtrusion = source->FExtrusion;
+  FFont->Assign(*source->FFont);
+  FHAlign = source->FHAlign;
+  Props()->AssignEntity(source->Props());
+  FTextFlags = source->FTextFlags;
+  FMatrix = source->FMatrix;
+  FPoint1 = source->FPoint1;
+  FRotation = source->FRotation;
+  FText = source->FText;
+  FLineWeight = source->FLineWeight;
+  FVAlign = source->FVAlign;
+  FSHXText.clear();
+  FSHXUnicodeText.clear();
+  FUnicodeText.clear();
+}
+
+UnicodeString TkvDXFText::EntName() const { return TkvDXFCustomVertex::EntName() + u" " + FText; }
+
+bool TkvDXFText::IsOnePixelOptimisationValid() const
+{
+  if (FText.empty() || GetScale() == 0) return false;
+  return TkvDXFCustomVertex::IsOnePixelOptimisationValid();
+}
+
+void TkvDXFText::SetLWeight(int ACode)
+{
+  if (FLineWeight == 0) FLineWeight = ACode / 100.0;
+}
+
+AnsiString TkvDXFText::TextToCodePage(const UnicodeString& AText, int ACodePage) const
+{
+  return WideStringToCodePage(AText, ACodePage);
+}
+
+UnicodeString TkvDXFText::GetSHXFont() const
+{
+  if (GetWinFont()) return UnicodeString();
+  const UnicodeString name = GetOwnFontName();
+  return name.empty() ? name : name + u".shx";
+}
+
+bool TkvDXFText::GetIsEmpty() const { return TrimSpaces(FText).empty() && TrimSpaces(FUnicodeText).empty(); }
+
+// --- Properties ----------------------------------------------------------------------------------------------------
+
+TkvDXFStyle* TkvDXFText::Props() const { return static_cast<TkvDXFStyle*>(FPropertiesItem->GetItem()); }
+
+TkvDXFStyle* TkvDXFText::RealStyle() const { return EntityAs<TkvDXFStyle>(GetStyle()); }
+
+void TkvDXFText::SetText(const UnicodeString& AValue)
+{
+  FText = ReplaceSpecialTextCodes(AValue);
+  FUnicodeText.clear();
+}
+
+void TkvDXFText::DoNewText(const UnicodeString& ANewText)
+{
+  TkvDXFConverter* converter = GetConverter();
+  if (!converter || ANewText == FText) return;
+  FText = ANewText;
+  LoadedByConverter(converter);
+}
+
+double TkvDXFText::GetHeight() const { return Props()->GetFixedHeight(); }
+void TkvDXFText::SetHeight(double AValue) { Props()->SetFixedHeight(static_cast<float>(AValue)); }
+double TkvDXFText::GetScale() const { return Props()->GetWidthFactor(); }
+void TkvDXFText::SetScale(double AValue) { Props()->SetWidthFactor(static_cast<float>(AValue)); }
+double TkvDXFText::GetObliqueAngle() const { return Props()->GetObliqueAngle(); }
+
+void TkvDXFText::SetObliqueAngle(double AValue)
+{
+  Props()->SetObliqueAngle(static_cast<float>(NormalizeObliqueAngle(AValue)));
+}
+
+bool TkvDXFText::GetBackward() const { return Props()->GetBackward(); }
+void TkvDXFText::SetBackward(bool AValue) { Props()->SetBackward(AValue); }
+
+bool TkvDXFText::GetUpsideDown() const
+{
+  const TkvDXFStyle* style = RealStyle();
+  return Props()->GetUpsideDown() || (style && style->GetUpsideDown());
+}
+
+void TkvDXFText::SetUpsideDown(bool AValue) { Props()->SetUpsideDown(AValue); }
+
+int TkvDXFText::GetGeneration() const { return (GetBackward() ? 2 : 0) + (GetUpsideDown() ? 4 : 0); }
+
+void TkvDXFText::SetGeneration(int AValue) { Props()->SetTextGenFlags(static_cast<uint8_t>(AValue)); }
+
+void TkvDXFText::SetWinFont(bool AValue)
+{
+  if (AValue)
+    FTextFlags.Include(itfWinFont);
+  else
+    FTextFlags.Exclude(itfWinFont);
+}
+
+void TkvDXFText::SetInsideMText(bool AValue)
+{
+  if (AValue)
+    FTextFlags.Include(itfInsideMText);
+  else
+    FTextFlags.Exclude(itfInsideMText);
+}
+
+UnicodeString TkvDXFText::GetOwnFontName() const { return Props()->GetFontName(); }
+
+UnicodeString TkvDXFText::GetFontName() const
+{
+  const TkvDXFStyle* style = RealStyle();
+  if (!style || GetInsideMText()) return FFont->Name();
+  return style->GetPrimaryFontName();
+}
+
+void TkvDXFText::SetFontName(const UnicodeString& AValue)
+{
+  if (AValue.empty()) {
+    FTextFlags.Exclude(itfSetFontName);
+    return;
+  }
+  FTextFlags.Include(itfSetFontName);
+  auto setFace = [this](const UnicodeString& AFace, bool AWinFont) {
+    SetWinFont(AWinFont);
+    Props()->SetFontName(AFace);
+    FFont->SetName(AFace);
+  };
+  switch (FontTypeOfFile(AValue)) {
+    case ftTTF:
+    case ftTTC:
+    case ftFON:
+      setFace(GetFontNameOfFile(AValue), true);
+      break;
+    case ftSHX:
+      setFace(WithoutExtension(AValue), false);
+      break;
+    case ftDFT:
+      break;
+    case ftUndefined:
+      if (!GetFontFileName(AValue).empty())
+        setFace(AValue, true);
+      else if (ExtractExtensionPart(PathDelimiters, AValue).empty())
+        setFace(AValue, false);
+      break;
+  }
+}
+
+// --- Style ---------------------------------------------------------------------------------------------------------
+
+TkvDXFEntity* TkvDXFText::GetStyle() const { return FTextStyleItem ? FTextStyleItem->GetItem() : nullptr; }
+
+void TkvDXFText::SetStyle(TkvDXFEntity* AValue)
+{
+  if (FTextStyleItem) FTextStyleItem->SetItem(AValue);
+}
+
+void TkvDXFText::SetStyleSilent(TkvDXFEntity* AValue)
+{
+  if (!FTextStyleItem) return;
+  const TNotifyEvent saved = FTextStyleItem->OnChange();
+  FTextStyleItem->SetOnChange({});
+  FTextStyleItem->SetItem(AValue);
+  FTextStyleItem->SetOnChange(saved);
+}
+
+void TkvDXFText::ApplyStyle(TkvDXFEntity* AValue)
+{
+  if (AValue == GetStyle())
+    ReapplyStyle();
+  else
+    SetStyle(AValue);
+}
+
+void TkvDXFText::StyleChanged(void* Self, TObject*) { static_cast<TkvDXFText*>(Self)->ReapplyStyle(); }
+
+void TkvDXFText::ReapplyStyle()
+{
+  const TkvDXFStyle* style = RealStyle();
+  if (!style) return;
+  SetObliqueAngle(style->GetObliqueAngle());
+  SetScale(style->GetWidthFactor());
+  if (!GetInsideMText() && style->GetFixedHeight() != 0) SetHeight(style->GetFixedHeight());
+}
+
+void TkvDXFText::SetStyleAndFont(TkvDXFEntity* AValue)
+{
+  SetStyle(AValue);
+  const TkvDXFStyle* style = RealStyle();
+  TkvDXFStyle* props = Props();
+  UnicodeString name = style ? style->GetFontName() : UnicodeString();
+  TmvFontStyles fontStyle;
+  if (!name.empty()) {
+    fontStyle = style->GetFontStyle();
+    // A face given with the extension of a font file loses it.
+    const size_t dot = name.find(u'.');
+    if (dot != UnicodeString::npos && FontTypeOfFile(name) != ftUndefined) name.resize(dot);
+    SetWinFont(true);
+  } else {
+    name = style ? style->GetPrimaryFontName() : UnicodeString();
+    if (name.find(u'.') == UnicodeString::npos) {
+      SetWinFont(false);
+    } else {
+      const TkvFontType type = FontTypeOfFile(name);
+      SetWinFont(type != ftSHX);
+      if (type == ftUndefined || type == ftSHX) name = WithoutExtension(name);
+    }
+  }
+  props->SetFontStyle(fontStyle);
+  FFont->SetStyle(fontStyle);
+  FFont->SetName(name);
+  props->SetFontName(style && !style->GetBigFont().empty() ? UnicodeString() : name);
+  if (style && GetInsideMText()) {
+    if (GetObliqueAngle() == 0) SetObliqueAngle(style->GetObliqueAngle());
+    if (GetScale() == 1) SetScale(style->GetWidthFactor());
+  }
+}

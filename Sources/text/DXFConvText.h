@@ -1,0 +1,299 @@
+// The single-line text entity TkvDXFText (TEXT), which is also the run type of multi-line text, and the routines of
+// its special codes.
+//
+// A text keeps its text (as read, and the decoded wide text), its insertion point and second alignment point,
+// height, rotation, width factor, oblique angle, justification, generation flags and text style. Its after-load step
+// (Loaded) decodes the "%%" codes and the "\U+" and "\M+" escapes, binds style and font, and builds the geometry: a
+// placement matrix from glyph space into the drawing, a box and the start point of the baseline, through the
+// document's SHX font list or through the process's TrueType glyph cache.
+//
+// Own properties. Height, width factor, oblique angle, own font name and the backward and upside-down flags live in a
+// private TkvDXFStyle that the text creates and holds (so height and width factor are single-precision values, as
+// drawings store them). The text style is held through a TkvStyleItem whose change re-applies the style: oblique
+// angle and width factor from the style, and (outside multi-line text) a fixed height of the style.
+//
+// Numbers. Every division by a width factor, a height or a font measure is guarded, and a result that is not finite
+// is not used: a text that cannot be measured keeps the empty box, a shear that cannot be had is left out, and no NaN
+// or infinity reaches a box or a matrix (writers put boxes into file headers).
+//
+// Underline and overline codes ("%%u", "%%o") and, in import mode, diameter escapes are drawn by the multi-line
+// text entity; until that entity exists such texts take the single-line path (the codes themselves are then dropped
+// as "%%" without digits).
+//
+// Loaded may run more than once on one object and rebuilds its derived data each time: what it changes of the stored
+// data (the height and width factor of aligned and fit texts, their rotation) comes out the same on every run.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+
+#include "document/DXFConvPenBases.h"
+#include "document/kvLines.h"
+#include "foundation/kvLists.h"
+#include "text/MVFontStyles.h"
+#include "text/SHX.h"
+
+class TkvDXFStyle;
+class TmvExtFont;
+namespace plat {
+class TStringList;
+}
+
+// The second alignment point of a text that was not given holds this value in X and Y.
+constexpr double TextPointUnset = -93823560581120.0;
+constexpr TFPoint UnsetTextPoint{TextPointUnset, TextPointUnset, 0};
+// A point counts as given when neither X nor Y is the unset value.
+bool IsTextPointSet(const TFPoint& P);
+
+// Internal flags of a text: TkvInternalTextFlags (foundation/kvConsts.h).
+
+// The stacking role of a run of multi-line text.
+enum TkvDXFTextPos : uint8_t {
+  csNone, csFraction, csIndexes, csDenominator, csWord, csHiWord, csLowWord, csDivision, csDivHi, csDivLow, csDivend
+};
+
+// Paragraph settings of a run of multi-line text; a fresh record is all zeros.
+struct TkvParagraphParams {
+  bool IsFirstLine = false;
+  bool IsFirstText = false;
+  double I = 0;  // first-line indent
+  double L = 0;  // left indent
+  int32_t T = 0;  // tab characters before the run
+  float Tabs[16] = {};
+  int32_t TabsCount = 0;
+};
+
+// The layout record of a text while it is a run of multi-line text: its metrics (filled by Loaded) and what the
+// layout hands from run to run.
+struct TkvTextParse {
+  TkvFontParams FontParams;
+  bool HasLine = false;
+  TF2DPoint Offset;
+  TkvParagraphParams ParagraphParams;
+  TkvDXFTextPos TextPos = csNone;
+  bool IsEmpty = false;
+  uint32_t TwiddleCount = 0;  // non-breaking spaces of the run
+};
+
+// --- Special codes ------------------------------------------------------------------------------------------------
+
+// The process-wide replacement list of ReplaceSpecialTextCodes: lines NAME=VALUE. The library never fills it; a
+// client may, before texts are read (it is not locked).
+plat::TStringList& TextCodeReplacements();
+
+// Every case-insensitive occurrence of each name of the replacement list replaced by its value; then, letter case
+// ignored and in this order, "%%d" by "°", "%%p" by "±" and "%%c" by the escape "\U+2205".
+UnicodeString ReplaceSpecialTextCodes(const UnicodeString& AText);
+
+// The escapes of a single-line text decoded into a wide text: "\U+" and four hexadecimal digits (a digit that is not
+// hexadecimal counts as 0), "\M+", a big-font kind digit and four hexadecimal digits (the double-byte code converted
+// from the kind's code page; with ARawBigFontCodes the code itself), "%%" and up to three decimal digits, and "%%"
+// without digits (dropped). Letter case is ignored. The decoding stops at an escape that the rest of the text is too
+// short for. Empty when no escape was decoded. The result may hold U+0000 ("%%000"): it is length-counted.
+UnicodeString DecodeTextEscapes(const UnicodeString& AText, bool ARawBigFontCodes);
+
+// The codes that import mode decodes on its own: "%%127" and "%%179" become "?", "%%128" U+0080, "%%176" "°",
+// "%%220" "U" (letter case ignored).
+void ReplaceImportModeTextCodes(UnicodeString& AText);
+
+// x reduced to [0, 180) degrees, 90 giving 0 (a shear of 90 degrees has no tangent); not a finite number gives 0.
+double NormalizeObliqueAngle(double x);
+
+// FindSubstituteFont (the face that draws a text whose own face cannot be had) is a document routine:
+// document/DXFConvModule.h.
+
+// --- Start-up ---------------------------------------------------------------------------------------------------------
+
+// Registers the text model's classes that XML names (the text, the text style, attribute definitions and attributes)
+// in the class registry, after the document's (RegisterDocumentClasses); once per process, thread-safe.
+void RegisterTextClasses();
+// The classes RegisterTextClasses registers, in its order.
+std::span<const TClass> TextModelClasses();
+
+// --- The text entity ----------------------------------------------------------------------------------------------
+
+class TkvDXFText : public TkvDXFCustomVertex {
+public:
+  KV_DECLARE_CLASS()
+
+  // Empty box, own properties with font name "Arial", extrusion (0, 0, 1), line weight -1, no second point, drawn
+  // with a TrueType face until a style says otherwise.
+  TkvDXFText();
+  ~TkvDXFText() override;
+
+  // --- Entity interface -------------------------------------------------------------------------------------------
+  TFRect GetBox() const override { return FBox; }
+  TkvCADEntities GetEntType() const override;
+  TFPoint GetExtrusion() const override { return FExtrusion; }
+  void SetExtrusion(const TFPoint& AValue) override { FExtrusion = AValue; }
+  TkvDXFEntity* GetEntityTextStyle() const override { return GetStyle(); }
+  double GetLineWeight() const override { return FLineWeight; }
+  void SetLineWeight(double AValue) override { FLineWeight = AValue; }
+  // The inherited step, then the style and the own properties are let go.
+  void ReleaseReferences() override;
+  void FreeOwnedParts() override;
+  void Loaded(TkvDXFConverter* AConverter) override;
+  // The inherited step, then a placeholder style becomes the STYLE item it names (without re-applying the style).
+  void ResolveLinks(TkvDXFConverter* AConverter) override;
+  // Also the colour of the font.
+  void SetColorCAD(const TkvColorCAD& AValue) override;
+  // The vertex copy; from another text: style, extrusion, font, justification, own properties, internal flags,
+  // matrix, second point, rotation, text, line weight. The SHX texts and the wide text are cleared.
+  void AssignEntity(const TkvDXFEntity* ASource) override;
+  // The kind name, a blank and the text.
+  UnicodeString EntName() const override;
+  // The line weight.
+  double GetThickness() const override { return FLineWeight; }
+  // False for an empty text and for a width factor of 0.
+  bool IsOnePixelOptimisationValid() const override;
+  // The weight becomes ACode / 100, only while it is 0.
+  void SetLWeight(int ACode) override;
+
+  // --- Introduced operations -----------------------------------------------------------------------------------------
+  // The text as bytes in a code page (0: the system ANSI code page); characters it lacks become "?".
+  virtual AnsiString TextToCodePage(const UnicodeString& AText, int ACodePage) const;
+  // The SHX font file of the text: empty when it draws with a TrueType face, else the own font name with ".shx"
+  // (empty without one).
+  virtual UnicodeString GetSHXFont() const;
+  // The trimmed text and the trimmed wide text are empty.
+  virtual bool GetIsEmpty() const;
+  // For callers that draw the text with a font of height AHeight and width AWidth: the point the text is placed at
+  // and the offset of its start (see the source). Aligned and fit texts change their height, width factor and
+  // rotation here as the text must.
+  virtual void GetBase(TFPoint& ABase, TFPoint& AStart, double& AHeight, double AWidth);
+
+  // The SHX vertices of a text (AStr converted to the code page, or the wide text AWStr) through the style's SHX
+  // record when the text has no SHX font of its own, else through its own font, else through the style's name. The
+  // metrics come back in AFontParams (shape units).
+  void GetSHXLines(const UnicodeString& AStr, const UnicodeString& AWStr, TkvFontParams& AFontParams,
+                   TkvSHXVertexList& AList, TkvSHXFontList* ASHXFontsList, int ACodePage) const;
+  // The outlines of an SHX text in the drawing: the vertices scaled by height / Above (unscaled when Above is 0),
+  // transformed by the text's matrix and then by AMatrix when given; bulge arcs in the library's circle-part count
+  // of steps. AList receives one polyline per stroke; APolyPolyline the rounded X, Y pairs and ACounts the number of
+  // points of each stroke. Strokes of fewer than two points are dropped. False when nothing came out.
+  bool GetSHXLinesEx(TkvSHXFontList* ASHXFontsList, TkvLinesOutline* AList, int ACodePage, TkvIntegerList* ACounts,
+                     TkvIntegerList* APolyPolyline, const TFMatrix* AMatrix) const;
+
+  // --- Properties --------------------------------------------------------------------------------------------------
+  const UnicodeString& GetText() const { return FText; }
+  // The text with its special codes replaced (ReplaceSpecialTextCodes); the wide text is cleared.
+  void SetText(const UnicodeString& AValue);
+  // For a text of a document whose text changes (case-sensitive): the new text as it is, then the after-load
+  // sequence again.
+  void DoNewText(const UnicodeString& ANewText);
+  const UnicodeString& GetUnicodeText() const { return FUnicodeText; }
+  void SetUnicodeText(const UnicodeString& AValue) { FUnicodeText = AValue; }
+  bool GetIsUnicodeText() const { return !FUnicodeText.empty(); }
+  const UnicodeString& GetSHXText() const { return FSHXText; }
+  const UnicodeString& GetSHXUnicodeText() const { return FSHXUnicodeText; }
+  bool GetIsSHXFont() const { return !GetWinFont(); }
+
+  double GetHeight() const;
+  void SetHeight(double AValue);
+  // The width factor.
+  double GetScale() const;
+  void SetScale(double AValue);
+  double GetXScale() const { return GetScale(); }
+  void SetXScale(double AValue) { SetScale(AValue); }
+  double GetObliqueAngle() const;
+  // Stores NormalizeObliqueAngle(AValue).
+  void SetObliqueAngle(double AValue);
+  double GetRotation() const { return FRotation; }
+  void SetRotation(double AValue) { FRotation = static_cast<float>(AValue); }
+  // The own flag.
+  bool GetBackward() const;
+  void SetBackward(bool AValue);
+  // The own flag, or'ed with the style's.
+  bool GetUpsideDown() const;
+  void SetUpsideDown(bool AValue);
+  // Backward × 2 + UpsideDown × 4.
+  int GetGeneration() const;
+  void SetGeneration(int AValue);
+  uint8_t GetHAlign() const { return FHAlign; }
+  void SetHAlign(uint8_t AValue) { FHAlign = AValue; }
+  uint8_t GetVAlign() const { return FVAlign; }
+  void SetVAlign(uint8_t AValue) { FVAlign = AValue; }
+  const TFPoint& GetPoint1() const { return FPoint1; }
+  void SetPoint1(const TFPoint& AValue) { FPoint1 = AValue; }
+  bool HasPoint1() const { return IsTextPointSet(FPoint1); }
+  const TFPoint& GetStartPoint() const { return FStartPoint; }
+  const TFMatrix& GetMatrix() const { return FMatrix; }
+  const TFMatrix& SHXMatrix() const { return FMatrix; }
+  TmvExtFont& GetFont() const { return *FFont; }
+
+  TkvInternalTextFlags GetTextFlags() const { return FTextFlags; }
+  void SetTextFlags(TkvInternalTextFlags AValue) { FTextFlags = AValue; }
+  bool GetWinFont() const { return FTextFlags.Contains(itfWinFont); }
+  void SetWinFont(bool AValue);
+  bool GetInsideMText() const { return FTextFlags.Contains(itfInsideMText); }
+  void SetInsideMText(bool AValue);
+
+  // The font's face when there is no style or the text is a run; else the style's primary font name.
+  UnicodeString GetFontName() const;
+  // An explicit font: a TrueType file or a face the font table knows makes a TrueType face, an SHX file or a name
+  // without extension an SHX font; an empty name ends the explicit font.
+  void SetFontName(const UnicodeString& AValue);
+  // The text's own font name (the face or the SHX font name without extension).
+  UnicodeString GetOwnFontName() const;
+
+  // The text style (a TkvDXFStyle, or a placeholder during a read); nil when none.
+  TkvDXFEntity* GetStyle() const;
+  // Through the holder: a new style re-applies itself.
+  void SetStyle(TkvDXFEntity* AValue);
+  // The same without re-applying.
+  void SetStyleSilent(TkvDXFEntity* AValue);
+  // Re-applies AValue when it is the style already, else sets it.
+  void ApplyStyle(TkvDXFEntity* AValue);
+  // Sets the style and takes its font: its face (TrueType), or its primary font (SHX or TrueType by the file's
+  // kind); a style with a big font leaves the text without an SHX font of its own (the style's record draws it).
+  void SetStyleAndFont(TkvDXFEntity* AValue);
+
+  // The layout record of a run; nil outside multi-line text. The text owns it.
+  TkvTextParse* GetTextParse() const { return FTextParse.get(); }
+  void SetTextParse(std::unique_ptr<TkvTextParse> AValue) { FTextParse = std::move(AValue); }
+
+protected:
+  // The private style of the own properties.
+  TkvDXFStyle* Props() const;
+  // The style as a real style; nil for none or a placeholder.
+  TkvDXFStyle* RealStyle() const;
+  // A box or matrix with a value that is not a finite number becomes the empty box and the identity.
+  void DropUnmeasurable();
+
+  TFRect FBox = BadRectSentinel;
+  std::unique_ptr<TmvExtFont> FFont;
+  uint8_t FHAlign = 0;
+  TkvInternalTextFlags FTextFlags;
+  std::unique_ptr<TkvTextParse> FTextParse;
+  TFPoint FPoint1 = UnsetTextPoint;
+  float FRotation = 0;
+  TFPoint FExtrusion{0, 0, 1};
+  TFPoint FStartPoint{};
+  UnicodeString FSHXText;
+  TFMatrix FMatrix = IdentityMatrix;
+  UnicodeString FSHXUnicodeText;
+  TObjectPtr<TkvStyleItem> FTextStyleItem;
+  UnicodeString FText;
+  double FLineWeight = -1;
+  UnicodeString FUnicodeText;
+  uint8_t FVAlign = 0;
+  TObjectPtr<TkvTableItem> FPropertiesItem;
+
+private:
+  static void StyleChanged(void* Self, TObject* Sender);
+  void ReapplyStyle();
+  TFMatrix BaseMatrix(const TkvDXFConverter* AConverter) const;
+  bool ComputeStartPoint(double AHeightForMiddle, double ASignedHeight, double ASignedWidth, bool ATrueType,
+                         double& ARotation);
+  void TurnBackwardUpsideDown(double& ARotation) const;
+  void SingleLinePath(TkvDXFConverter* AConverter);
+  bool SHXGeometry(TkvDXFConverter* AConverter);
+  void TrueTypeGeometry(TkvDXFConverter* AConverter);
+  UnicodeString ResolveFace();
+  void MeasureRun(TkvSHXFontList* AList, int ACodePage);
+  void FinishMatrix(double ARotation, bool AMirrorX, bool AMirrorY);
+};
+
+// The text of an entity when it is a TkvDXFText, else nil.
+inline TkvDXFText* TextEntity(TkvDXFEntity* AEntity) { return dynamic_cast<TkvDXFText*>(AEntity); }

@@ -1,0 +1,145 @@
+// The special codes of text: the replacements every text takes when it is set, the escapes of single-line text, the
+// oblique angle rule and the substitute face.
+#include <cmath>
+
+#include "document/DXFConvDocument.h"
+#include "foundation/kvFunctionText.h"
+#include "platform/StringList.h"
+#include "text/DXFConvText.h"
+
+namespace {
+
+// The position of the first case-insensitive occurrence of APattern in AText at or after AFrom; npos when none.
+size_t FindNoCase(const UnicodeString& AText, std::u16string_view APattern, size_t AFrom)
+{
+  if (APattern.empty() || AText.size() < APattern.size()) return UnicodeString::npos;
+  for (size_t i = AFrom; i + APattern.size() <= AText.size(); ++i) {
+    size_t j = 0;
+    while (j < APattern.size() && UpperCaseChar(AText[i + j]) == UpperCaseChar(APattern[j])) ++j;
+    if (j == APattern.size()) return i;
+  }
+  return UnicodeString::npos;
+}
+
+// A hexadecimal digit's value; 0 for anything else.
+int HexDigit(char16_t C)
+{
+  if (C >= u'0' && C <= u'9') return C - u'0';
+  if (C >= u'a' && C <= u'f') return C - u'a' + 10;
+  if (C >= u'A' && C <= u'F') return C - u'A' + 10;
+  return 0;
+}
+
+uint16_t HexCode(std::u16string_view ADigits)
+{
+  uint16_t code = 0;
+  for (char16_t c : ADigits) code = static_cast<uint16_t>(code * 16 + HexDigit(c));
+  return code;
+}
+
+enum TEscape { escU, escM, escPercent };
+
+}  // namespace
+
+plat::TStringList& TextCodeReplacements()
+{
+  static plat::TStringList list;
+  return list;
+}
+
+UnicodeString ReplaceSpecialTextCodes(const UnicodeString& AText)
+{
+  UnicodeString result = AText;
+  const plat::TStringList& list = TextCodeReplacements();
+  for (int i = 0; i < list.Count(); ++i) {
+    const UnicodeString name = list.Names(i);
+    if (!name.empty()) ReplaceAllNoCase(result, name, list.ValueFromIndex(i));
+  }
+  ReplaceAllNoCase(result, u"%%d", u"\u00B0");
+  ReplaceAllNoCase(result, u"%%p", u"\u00B1");
+  ReplaceAllNoCase(result, u"%%c", u"\\U+2205");
+  return result;
+}
+
+UnicodeString DecodeTextEscapes(const UnicodeString& AText, bool ARawBigFontCodes)
+{
+  UnicodeString wide;
+  bool decoded = false;
+  size_t pos = 0;  // the start of the rest of the work text
+  // The next occurrence of each escape at or after pos, found again only once pos has passed it (so that a long text
+  // of many escapes is read in linear time).
+  const std::u16string_view patterns[] = {u"\\U+", u"\\M+", u"%%"};
+  size_t next[] = {0, 0, 0};
+  bool known[] = {false, false, false};
+  for (;;) {
+    size_t at = UnicodeString::npos;
+    TEscape kind = escU;
+    for (int k = 0; k < 3; ++k) {
+      if (!known[k] || (next[k] != UnicodeString::npos && next[k] < pos)) {
+        next[k] = FindNoCase(AText, patterns[k], pos);
+        known[k] = true;
+      }
+      if (next[k] < at) {
+        at = next[k];
+        kind = static_cast<TEscape>(k);
+      }
+    }
+    if (at == UnicodeString::npos) break;
+    const size_t rest = AText.size() - at;
+    char16_t ch = 0;
+    size_t length = 0;
+    bool drop = false;
+    switch (kind) {
+      case escU:
+        if (rest < 7) break;
+        ch = static_cast<char16_t>(HexCode(std::u16string_view(AText).substr(at + 3, 4)));
+        length = 7;
+        break;
+      case escM: {
+        if (rest < 8) break;
+        const int n = AText[at + 3] >= u'0' && AText[at + 3] <= u'9' ? AText[at + 3] - u'0' : 0;
+        const uint16_t code = HexCode(std::u16string_view(AText).substr(at + 4, 4));
+        ch = ARawBigFontCodes ? static_cast<char16_t>(code)
+                              : DBCSCharToUnicode(static_cast<uint8_t>(code >> 8), static_cast<uint8_t>(code), n);
+        length = 8;
+        break;
+      }
+      case escPercent: {
+        size_t digits = 0;
+        int code = 0;
+        while (digits < 3 && at + 2 + digits < AText.size() && IsDigitChar(AText[at + 2 + digits])) {
+          code = code * 10 + (AText[at + 2 + digits] - u'0');
+          ++digits;
+        }
+        ch = static_cast<char16_t>(code);
+        drop = digits == 0;
+        length = 2 + digits;
+        break;
+      }
+    }
+    if (length == 0) break;  // the rest is too short for the escape
+    wide.append(AText, pos, at - pos);
+    if (!drop) wide.push_back(ch);
+    pos = at + length;
+    decoded = true;
+  }
+  if (decoded) wide.append(AText, pos, UnicodeString::npos);
+  return wide;
+}
+
+void ReplaceImportModeTextCodes(UnicodeString& AText)
+{
+  ReplaceAllNoCase(AText, u"%%127", u"?");
+  ReplaceAllNoCase(AText, u"%%128", u"\u0080");
+  ReplaceAllNoCase(AText, u"%%176", u"\u00B0");
+  ReplaceAllNoCase(AText, u"%%179", u"?");
+  ReplaceAllNoCase(AText, u"%%220", u"U");
+}
+
+double NormalizeObliqueAngle(double x)
+{
+  if (!std::isfinite(x)) return 0;
+  double r = x - std::floor(x / 180) * 180;
+  if (!(r >= 0 && r < 180)) r = 0;  // a rounding at the edge of the range
+  return r == 90 ? 0 : r;
+}

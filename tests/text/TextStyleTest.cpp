@@ -1,0 +1,138 @@
+// Text styles: defaults, the after-load binding to the SHX font list and to TrueType faces, the extended data of a
+// TrueType style and the copy.
+#include <cmath>
+#include <limits>
+
+#include <gtest/gtest.h>
+
+#include "TextTestDocument.h"
+#include "foundation/ExtData.h"
+#include "text/SHX.h"
+
+using texttest::TTextDocument;
+
+TEST(TextStyle, NewStyleDefaults)
+{
+  TObjectPtr<TkvDXFStyle> style(new TkvDXFStyle());
+  EXPECT_EQ(style->GetName(), u"STANDARD");
+  EXPECT_EQ(style->GetPrimaryFont(), u"txt");
+  EXPECT_EQ(style->GetWidthFactor(), 1.0f);
+  EXPECT_EQ(style->GetLastHeightUsed(), 2.5f);
+  EXPECT_EQ(style->GetFixedHeight(), 0.0f);
+  EXPECT_TRUE(style->GetFontName().empty());
+  EXPECT_EQ(style->GetSHXStyle(), nullptr);
+  EXPECT_FALSE(style->IsTrueTypeStyle());
+  style->SetBackward(true);
+  style->SetUpsideDown(true);
+  EXPECT_EQ(style->GetTextGenFlags(), 6);
+  style->SetBackward(false);
+  EXPECT_EQ(style->GetTextGenFlags(), 4);
+}
+
+TEST(TextStyle, LoadedBindsToTheSHXFontListEveryRun)
+{
+  TTextDocument d;
+  TkvSHXFontList* list = d.Doc->SHXFonts();
+  // The standard style is bound to the test font, found in the document's search folders.
+  ASSERT_NE(d.Standard->GetSHXStyle(), nullptr);
+  EXPECT_EQ(d.Standard->GetSHXStyle()->Name, u"STANDARD");
+  EXPECT_NE(d.Standard->GetSHXStyle()->FontPath.find(u"QTEST.SHX"), UnicodeString::npos);
+  EXPECT_TRUE(d.Standard->GetSHXStyle()->FontExists);
+  // A width factor below 1e-6, or one that is not a number, becomes 1; every run registers anew.
+  const int styles = list->Styles().Count();
+  for (const float w : {0.0f, 1e-7f, -2.0f, std::numeric_limits<float>::quiet_NaN()}) {
+    d.Standard->SetWidthFactor(w);
+    d.Doc->Loads(d.Standard);
+    EXPECT_EQ(d.Standard->GetWidthFactor(), 1.0f) << w;
+  }
+  EXPECT_EQ(list->Styles().Count(), styles + 4);
+  d.Standard->SetWidthFactor(0.5f);
+  d.Standard->SetObliqueAngle(15);
+  d.Standard->SetBackward(true);
+  d.Standard->SetFlags(StyleFlagVertical);
+  d.Doc->Loads(d.Standard);
+  const TkvTextStyle* record = d.Standard->GetSHXStyle();
+  EXPECT_EQ(record->Width, 0.5);
+  EXPECT_EQ(record->ObliqueAngle, 15);
+  EXPECT_TRUE(record->Backwards);
+  EXPECT_TRUE(record->Vertical);
+  // A shape-file style registers without a name, so that its file is searched for shapes.
+  EXPECT_TRUE(d.Shapes->GetSHXStyle()->Name.empty());
+  EXPECT_GE(list->ShapeFonts().Count(), 1);
+  uint16_t number = 0;
+  UnicodeString name = u"diag", path;
+  EXPECT_TRUE(list->FindShape(number, name, path));
+  EXPECT_EQ(number, 2);
+  // An empty primary font becomes the library's default SHX font.
+  TkvDXFStyle* empty = d.AddStyle(u"EMPTY", u"");
+  EXPECT_EQ(empty->GetPrimaryFont(), u"simplex.shx");
+  EXPECT_TRUE(empty->GetSHXStyle()->FontExists);
+  // A missing font is bound to the default font and listed as missed.
+  TkvDXFStyle* missing = d.AddStyle(u"MISSING", u"nosuch.shx");
+  EXPECT_NE(missing->GetSHXStyle()->FontPath.find(u"SIMPLEX.SHX"), UnicodeString::npos);
+  EXPECT_GE(list->MissedFonts().Count(), 1);
+}
+
+TEST(TextStyle, TrueTypeFileGivesFaceStyleAndExtendedData)
+{
+  TTextDocument d;
+  EXPECT_EQ(d.DejaVu->GetFontName(), u"DejaVu Sans");
+  EXPECT_TRUE(d.DejaVu->GetFontStyle().Empty());
+  TkvDXFStyle* bold = d.AddStyle(u"BOLD", u"C:\\Windows\\Fonts\\DejaVuSans-Bold.TTF");
+  EXPECT_EQ(bold->GetFontName(), u"DejaVu Sans");
+  EXPECT_EQ(bold->GetFontStyle(), TmvFontStyles{fmBold});
+  EXPECT_TRUE(bold->IsTrueTypeStyle());
+  TkvCADExtendedData data;
+  ASSERT_TRUE(bold->GetExtData(data));
+  ASSERT_EQ(data.DataCount(), 3);
+  EXPECT_EQ(data.GetDataCode(0), 1001);
+  EXPECT_EQ(data.GetDataString(0), u"ACAD");
+  EXPECT_EQ(data.GetDataCode(1), 1000);
+  EXPECT_EQ(data.GetDataString(1), u"DejaVu Sans");
+  EXPECT_EQ(data.GetDataCode(2), 1071);
+  EXPECT_EQ(data.GetDataInt(2), StyleExtBold);
+  // Italic and bold flags together.
+  bold->SetFontStyle({fmBold, fmItalic});
+  TkvCADExtendedData both;
+  ASSERT_TRUE(bold->GetExtData(both));
+  EXPECT_EQ(both.GetDataInt(2), StyleExtBold | StyleExtItalic);
+  // A ".ttf" file the font table does not know leaves the face empty: still a TrueType style by its file name,
+  // whose extended data names the face the table has for it (none).
+  TkvDXFStyle* unknown = d.AddStyle(u"UNKNOWN", u"nosuchface.ttf");
+  EXPECT_TRUE(unknown->GetFontName().empty());
+  EXPECT_TRUE(unknown->IsTrueTypeStyle());
+  TkvCADExtendedData unknownData;
+  ASSERT_TRUE(unknown->GetExtData(unknownData));
+  EXPECT_EQ(unknownData.GetDataString(1), u"");
+  // An SHX style has no extended data.
+  TkvCADExtendedData none;
+  EXPECT_FALSE(d.Standard->GetExtData(none));
+  EXPECT_EQ(none.DataCount(), 0);
+  // The application block alone.
+  TkvCADExtendedData block;
+  EXPECT_TRUE(d.Standard->BeginExtDataBlock(block));
+  EXPECT_EQ(block.DataCount(), 1);
+}
+
+TEST(TextStyle, CopyTakesEverythingButTheSHXRecord)
+{
+  TTextDocument d;
+  d.Standard->SetBigFont(u"big.shx");
+  d.Standard->SetFixedHeight(3);
+  d.Standard->SetObliqueAngle(12);
+  d.Standard->SetTextGenFlags(6);
+  d.Standard->SetFlags(StyleFlagVertical);
+  TObjectPtr<TkvDXFStyle> copy(new TkvDXFStyle());
+  copy->AssignEntity(d.Standard);
+  EXPECT_EQ(copy->GetPrimaryFont(), u"qtest.shx");
+  EXPECT_EQ(copy->GetBigFont(), u"big.shx");
+  EXPECT_EQ(copy->GetFixedHeight(), 3.0f);
+  EXPECT_EQ(copy->GetObliqueAngle(), 12.0f);
+  EXPECT_EQ(copy->GetTextGenFlags(), 6);
+  EXPECT_EQ(copy->GetFlags(), StyleFlagVertical);
+  EXPECT_NE(d.Standard->GetSHXStyle(), nullptr);
+  EXPECT_EQ(copy->GetSHXStyle(), nullptr);
+  EXPECT_EQ(copy->GetPrimaryFontName(), u"qtest.shx");
+  copy->SetPrimaryFont(u"C:\\Fonts/sub\\romans.shx");
+  EXPECT_EQ(copy->GetPrimaryFontName(), u"romans.shx");
+}
