@@ -62,45 +62,28 @@ bool TkvInsertWalkScope::Spend(int64_t AVisits)
 
 bool TkvInsertWalkScope::Exhausted() { return WalkVisitsLeft <= 0; }
 
-namespace {
+TkvIterationRestore::TkvIterationRestore(TkvDXFConverter* AConverter)
+    : FConverter(AConverter), FParams(AConverter ? AConverter->GetParams() : nullptr)
+{
+}
 
-// Puts back, when it ends (also when a step raises), the document's iteration parameters and the root document's
-// transformation as they were when it was made.
-class TIterationRestore {
-public:
-  explicit TIterationRestore(TkvDXFConverter* AConverter)
-      : FConverter(AConverter), FParams(AConverter ? AConverter->GetParams() : nullptr)
-  {
+TkvIterationRestore::~TkvIterationRestore()
+{
+  if (FConverter) FConverter->SetParams(FParams);
+  if (FRoot) FRoot->SetTransform3D(FTransform);
+}
+
+void TkvIterationRestore::SetRootTransform(TkvDXFConverter* ARoot, const TFMatrix& AValue)
+{
+  if (!ARoot) return;
+  if (!FRoot) {
+    FRoot = ARoot;
+    FTransform = ARoot->GetTransform3D();
   }
-  TIterationRestore(const TIterationRestore&) = delete;
-  TIterationRestore& operator=(const TIterationRestore&) = delete;
-  ~TIterationRestore()
-  {
-    if (FConverter) FConverter->SetParams(FParams);
-    if (FRoot) FRoot->SetTransform3D(FTransform);
-  }
+  ARoot->SetTransform3D(AValue);
+}
 
-  TkvCADIterate* Params() const { return FParams; }
-  // Remembers ARoot's transformation, then sets it to AValue.
-  void SetRootTransform(TkvDXFConverter* ARoot, const TFMatrix& AValue)
-  {
-    if (!ARoot) return;
-    if (!FRoot) {
-      FRoot = ARoot;
-      FTransform = ARoot->GetTransform3D();
-    }
-    ARoot->SetTransform3D(AValue);
-  }
-
-private:
-  TkvDXFConverter* FConverter;
-  TkvCADIterate* FParams;
-  TkvDXFConverter* FRoot = nullptr;
-  TFMatrix FTransform;
-};
-
-// Iteration parameters of an iteration that has none yet: identity matrices, colour by layer.
-TkvCADIterate TopLevelParams()
+TkvCADIterate TopLevelIterateParams()
 {
   TkvCADIterate params;
   params.Matrix = IdentityMatrix;
@@ -108,6 +91,8 @@ TkvCADIterate TopLevelParams()
   params.ConvertMatrixCurrentIndertToWCS = IdentityMatrix;
   return params;
 }
+
+namespace {
 
 // A layer of an external reference stands for its host layer.
 TkvDXFLayer* HostOrOwnLayer(TkvDXFEntity* ALayer)
@@ -591,13 +576,13 @@ int TkvDXFInsert::IterateInsert(TkvDXFConverter* AConverter, TkvCADEntityProc AP
   } ownerRestore{FOwnerInsert, FOwnerInsert};
 
   {
-    TIterationRestore restore(AConverter);
+    TkvIterationRestore restore(AConverter);
     if (TkvDXFConverter* own = GetConverter()) {
       TFMatrix accumulated;
       TkvDXFConverter* root = AccumulatedTransform(own, accumulated);
       restore.SetRootTransform(root, MultiplyMatrix(FMatrix, accumulated));
     }
-    const TkvCADIterate saved = restore.Params() ? *restore.Params() : TopLevelParams();
+    const TkvCADIterate saved = restore.Params() ? *restore.Params() : TopLevelIterateParams();
     FOwnerInsert = saved.Insert;
 
     TkvCADIterate inner;

@@ -305,6 +305,31 @@ private:
 // document up the chain by that document's. Answers the topmost document.
 TkvDXFConverter* AccumulatedTransform(TkvDXFConverter* AConverter, TFMatrix& AMatrix);
 
+// Iteration parameters of an iteration that has none yet: identity matrices, colour by layer.
+TkvCADIterate TopLevelIterateParams();
+
+// Puts back, when it ends (also when a step raises), the document's iteration parameters (the record it refers to)
+// and the root document's transformation as they were when it was made. Inserts and viewports draw their contents
+// under one: they point the document at a record of their own for the contents and leave the caller's untouched.
+class TkvIterationRestore {
+public:
+  explicit TkvIterationRestore(TkvDXFConverter* AConverter);
+  TkvIterationRestore(const TkvIterationRestore&) = delete;
+  TkvIterationRestore& operator=(const TkvIterationRestore&) = delete;
+  ~TkvIterationRestore();
+
+  // The record the document referred to when this was made; nil when it had none.
+  TkvCADIterate* Params() const { return FParams; }
+  // Remembers ARoot's transformation (the first time), then sets it to AValue.
+  void SetRootTransform(TkvDXFConverter* ARoot, const TFMatrix& AValue);
+
+private:
+  TkvDXFConverter* FConverter;
+  TkvCADIterate* FParams;
+  TkvDXFConverter* FRoot = nullptr;
+  TFMatrix FTransform;
+};
+
 // --- Resolution for drawing ---------------------------------------------------------------------------------------
 // Colours are platform colour values with the special codes of kvConsts.h (by layer, by block, index 7); line
 // weights millimetres with -1 by layer, -2 by block, -3 default.

@@ -33,24 +33,31 @@ TkvDXFViewport::~TkvDXFViewport() = default;
 
 bool TkvDXFViewport::BeginExtDataBlock(TkvCADExtendedData& AData)
 {
-  AData.AddString(1001, u"ACAD", 1000);
-  AData.AddString(1000, u"MVIEW", 1000);
-  AData.AddString(1002, u"{", 1000);
+  AddMViewBegin(AData);
   return true;
 }
 
-void TkvDXFViewport::EndExtDataBlock(TkvCADExtendedData& AData) { AData.AddString(1002, u"}", 1000); }
+void TkvDXFViewport::EndExtDataBlock(TkvCADExtendedData& AData) { AddMViewEnd(AData); }
+
+void TkvDXFViewport::AddMViewBegin(TkvCADExtendedData& AData)
+{
+  AData.AddString(1001, u"ACAD", 1000);
+  AData.AddString(1000, u"MVIEW", 1000);
+  AData.AddString(1002, u"{", 1000);
+}
+
+void TkvDXFViewport::AddMViewEnd(TkvCADExtendedData& AData) { AData.AddString(1002, u"}", 1000); }
 
 bool TkvDXFViewport::GetExtData(TkvCADExtendedData& AData) const
 {
-  const_cast<TkvDXFViewport*>(this)->BeginExtDataBlock(AData);
+  AddMViewBegin(AData);
   AData.AddInt16(1070, 16, 1070);
   AData.AddPoint(1010, FViewTarget, 1010);
   AData.AddPoint(1010, FViewDirection, 1010);
   for (const double value : {FViewTwistAngle, FMSpaceHeight, FMSpaceCenter.X, FMSpaceCenter.Y, 50.0, FFrontClipPlane,
                              FBackClipPlane})
     AData.AddDouble(1040, value, 1040);
-  const_cast<TkvDXFViewport*>(this)->EndExtDataBlock(AData);
+  AddMViewEnd(AData);
   return AData.DataCount() > 0;
 }
 
@@ -151,7 +158,9 @@ TkvDXFEntity* TkvDXFViewport::GetBoundary(TkvDXFConverter* AConverter)
 TkvDXFEntity* TkvDXFViewport::GetValidBoundary(TkvDXFConverter* AConverter)
 {
   TkvDXFEntity* boundary = GetBoundary(AConverter);
-  if (const auto* polyline = EntityAs<TkvCADBasePolyline>(boundary)) return polyline->PointCount() > 2 ? boundary : nullptr;
+  if (const auto* polyline = EntityAs<TkvCADBasePolyline>(boundary))
+    return polyline->PointCount() > 2 ? boundary : nullptr;
+  // A region is a container of its boundary curves.
   if (boundary && boundary->GetEntType() == ceRegion && boundary->GetCount() > 0) return boundary;
   return nullptr;
 }
@@ -237,73 +246,71 @@ int TkvDXFViewport::DoIterate(TkvDXFConverter* AConverter, TkvCADEntityProc APro
     return result;
   }
   const int result = TkvDXFPenEntity::DoIterate(AConverter, AProc, AFinishProc);
-  if (AConverter) {
-    // Everything changed for the contents comes back afterwards, also when the iteration fails.
-    struct TRestore {
-      TRestore(TkvDXFViewport* AViewport, TkvDXFConverter* AConverter) : Viewport(AViewport), Converter(AConverter) {}
-      TRestore(const TRestore&) = delete;
-      TRestore& operator=(const TRestore&) = delete;
-      TkvDXFViewport* Viewport;
-      TkvDXFConverter* Converter;
-      TkvDXFConverter* Root = nullptr;
-      TFMatrix RootTransform;
-      TkvCADIterate* Params = nullptr;
-      TkvCADIterate SavedParams;
-      TkvCADIterate LocalParams;  // when the document iterates without a record of its own
-      std::vector<TkvDXFLayer*> Marked;
-      ~TRestore()
-      {
-        if (Params) *Params = SavedParams;
-        if (Params == &LocalParams) Converter->SetParams(nullptr);
-        Viewport->FActive = false;
-        Converter->SetViewPortCut(false, BadRectSentinel);
-        for (TkvDXFLayer* layer : Marked) layer->SetIsFrozenByViewPort(false);
-        if (Root) Root->SetTransform3D(RootTransform);
-      }
-    } restore(this, AConverter);
-
-    if (TkvDXFConverter* own = GetConverter()) {
-      TFMatrix accumulated;
-      restore.Root = AccumulatedTransform(own, accumulated);
-      restore.RootTransform = restore.Root->GetTransform3D();
-      restore.Root->SetTransform3D(MultiplyMatrix(FMatrix, accumulated));
-    }
-    TkvCADIterate* params = AConverter->GetParams();
-    if (!params) {
-      params = &restore.LocalParams;
-      AConverter->SetParams(params);
-    }
-    restore.SavedParams = *params;
-    restore.Params = params;
-
-    TFRect rect = FRectOfPoints(TransformPoint(FBox.TopLeft(), params->Matrix),
-                                TransformPoint(FBox.BottomRight(), params->Matrix));
-    NormalizeFRect(rect);
-    AConverter->SetViewPortCut(true, rect);
-
-    if (FFrozenLayers->Count() > 0)
-      if (const TkvDXFGroup* layers = AConverter->GetSection(csLayers))
-        for (TkvDXFEntity* child : *layers)
-          if (auto* layer = EntityAs<TkvDXFLayer>(child);
-              layer && FFrozenLayers->IndexOf(static_cast<int64_t>(layer->GetHandle())) >= 0) {
-            layer->SetIsFrozenByViewPort(true);
-            restore.Marked.push_back(layer);
-          }
-
-    params->Matrix = MultiplyMatrix(FMatrix, params->Matrix);
-    params->DrawMatrix = MultiplyMatrix(FMatrix, params->DrawMatrix);
-    params->Additional = IsMatrixNotAxisAligned(params->Matrix, false) ? 1 : 0;
-    params->Insert = nullptr;
-    params->ConvertMatrixCurrentIndertToWCS = IdentityMatrix;
-    params->XScale = 0;
-    params->YScale = 0;
-    params->LType = SharedEmptyLines();
-
-    FActive = true;
-    if (TkvDXFLayout* model = AConverter->GetModelLayout()) model->Iterate(AConverter, AProc, AFinishProc);
-  }
+  if (AConverter) IterateContents(AConverter, AProc, AFinishProc);
   if (AFinishProc) AFinishProc(this);
   return result;
+}
+
+void TkvDXFViewport::IterateContents(TkvDXFConverter* AConverter, TkvCADEntityProc AProc,
+                                     TkvCADEntityProc AFinishProc)
+{
+  // The document's record and the root document's transformation come back when this ends, also when a procedure
+  // raises; the caller's record is never changed (the contents are drawn with a record of their own).
+  TkvIterationRestore restore(AConverter);
+  // The same for the viewport's own changes: the re-entry guard, the document's viewport cut, the layer marks.
+  struct TViewportRestore {
+    TkvDXFViewport* Viewport;
+    TkvDXFConverter* Converter;
+    std::vector<TkvDXFLayer*> Marked;
+    TViewportRestore(TkvDXFViewport* AViewport, TkvDXFConverter* AConverter)
+        : Viewport(AViewport), Converter(AConverter)
+    {
+    }
+    TViewportRestore(const TViewportRestore&) = delete;
+    TViewportRestore& operator=(const TViewportRestore&) = delete;
+    ~TViewportRestore()
+    {
+      Viewport->FActive = false;
+      Converter->SetViewPortCut(false, BadRectSentinel);
+      for (TkvDXFLayer* layer : Marked) layer->SetIsFrozenByViewPort(false);
+    }
+  } viewportRestore(this, AConverter);
+
+  if (TkvDXFConverter* own = GetConverter()) {
+    TFMatrix accumulated;
+    TkvDXFConverter* root = AccumulatedTransform(own, accumulated);
+    restore.SetRootTransform(root, MultiplyMatrix(FMatrix, accumulated));
+  }
+  const TkvCADIterate outer = restore.Params() ? *restore.Params() : TopLevelIterateParams();
+
+  TFRect rect = FRectOfPoints(TransformPoint(FBox.TopLeft(), outer.Matrix),
+                              TransformPoint(FBox.BottomRight(), outer.Matrix));
+  NormalizeFRect(rect);
+  AConverter->SetViewPortCut(true, rect);
+
+  if (FFrozenLayers && FFrozenLayers->Count() > 0)
+    if (const TkvDXFGroup* layers = AConverter->GetSection(csLayers))
+      for (TkvDXFEntity* child : *layers)
+        if (auto* layer = EntityAs<TkvDXFLayer>(child);
+            layer && !layer->GetIsFrozenByViewPort() &&
+            FFrozenLayers->IndexOf(static_cast<int64_t>(layer->GetHandle())) >= 0) {
+          layer->SetIsFrozenByViewPort(true);
+          viewportRestore.Marked.push_back(layer);
+        }
+
+  TkvCADIterate inner = outer;
+  inner.Matrix = MultiplyMatrix(FMatrix, outer.Matrix);
+  inner.DrawMatrix = MultiplyMatrix(FMatrix, outer.DrawMatrix);
+  inner.Additional = IsMatrixNotAxisAligned(inner.Matrix, false) ? 1 : 0;
+  inner.Insert = nullptr;
+  inner.ConvertMatrixCurrentIndertToWCS = IdentityMatrix;
+  inner.XScale = 0;
+  inner.YScale = 0;
+  inner.LType = SharedEmptyLines();
+  AConverter->SetParams(&inner);
+
+  FActive = true;
+  if (TkvDXFLayout* model = AConverter->GetModelLayout()) model->Iterate(AConverter, AProc, AFinishProc);
 }
 
 // ---------------------------------------------------------------------------------------------------------------

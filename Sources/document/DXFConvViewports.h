@@ -136,6 +136,12 @@ public:
   void SetXDataAppName(const UnicodeString& AValue) { FXDataAppName = AValue; }
 
 private:
+  // The items that open and close the MVIEW extended data.
+  static void AddMViewBegin(TkvCADExtendedData& AData);
+  static void AddMViewEnd(TkvCADExtendedData& AData);
+  // Steps of DoIterate for a viewport that shows its contents: the model layout under the viewport's matrix.
+  void IterateContents(TkvDXFConverter* AConverter, TkvCADEntityProc AProc, TkvCADEntityProc AFinishProc);
+
   double FBackClipPlane = 0;
   TFRect FBox;
   TkvDXFEntity* FClippingBoundary = nullptr;  // a sibling entity, not owned
