@@ -20,10 +20,10 @@
 // the sections and layouts, DestroyExtraData, then the C++ destructor. Documents of other formats derive from this
 // class and override the virtual hooks (CheckVersion, AfterCreate, StopLoading, PrepareDestroy, DestroyExtraData).
 //
-// Not here: the XML form of the document (with its HEADER and ENTITIES sections and the extended handle table), the
-// active viewport, views and external references (AddXRef, the search folders, part-count propagation), the
-// document-level routines still to come (colour resolution, the extension registry). AddLineType and
-// ApplyLayerTrueColors are defined in DXFConvLineTypes.cpp.
+// Not here: the XML form of the document (with its HEADER and ENTITIES sections and the extended handle table), and
+// attaching a loaded drawing as a new external reference (AddXRef, AddXRefEx). The active viewport, the search
+// folders, the document chain, part-count propagation and draw order are in DXFConvDocumentViews.cpp, the generated
+// viewports in DXFConvViewports.cpp. AddLineType and ApplyLayerTrueColors are defined in DXFConvLineTypes.cpp.
 #pragma once
 
 #include <cstdint>
@@ -276,16 +276,6 @@ public:
   // ALoad. The caller owns it.
   TObjectPtr<TkvDXFViewport> GenerateModelViewPort(const TFPoint& ACenter, double AWidth, double AHeight, bool ALoad,
                                                    bool AFitModel);
-
-  // --- Attaching drawings as external references (DXFConvXrefs.cpp) ------------------------------------------------
-  // A new insert of a new external-reference block holding APicture's drawing (see the source): on ALayout, or in
-  // model space without one. Failures pass on. Answers the insert.
-  TkvDXFInsert* AddXRef(TObjectPtr<TkvCADImage> APicture, const UnicodeString& AName, const TFPoint& APosition,
-                        const TFPoint& AScale, float ARotation, TkvDXFLayout* ALayout);
-  // The same through the block named after the file (made or emptied), with the drawing's layers copied as
-  // "<name>|<layer>" when asked; ALayout is required. Nil on any failure, with what was added taken back.
-  TkvDXFInsert* AddXRefEx(TObjectPtr<TkvCADImage> APicture, const UnicodeString& AName, const TFPoint& APosition,
-                          const TFPoint& AScale, float ARotation, TkvDXFLayout* ALayout, bool ACopyLayers);
 
   // --- External references and the chain of documents (DXFConvDocumentViews.cpp) -----------------------------------
   // The extension registry (DXFConvModule.h): the class operations readers register their pictures through.

@@ -29,8 +29,6 @@ public:
   ~TkvDXFLayout() override;
 
   TFRect GetBox() const override { return FBox; }
-  // The box until the next Loaded rebuilds it (an external reference added to the layout sets its block's box).
-  void SetBox(const TFRect& AValue) { FBox = AValue; }
   // 0 without a layout block; the block's count otherwise (through the PaperSpaceBlock getter).
   int GetCount() const override;
   // Nil without a layout block; the block's child otherwise (through the getter).
