@@ -284,6 +284,17 @@ public:
   // AConverter (when given) becomes a document held by this one: its container reference is AXref, its owner this
   // document.
   void LinkXrefConverter(TkvDXFConverter* AConverter, TkvDXFEntity* AXref);
+  // Attaches a drawing as an external reference (see the source): a new block named after AName's file name holds
+  // a new reference to APicture's drawing (the reference takes the picture over; nil attaches none) and a new insert
+  // of it at APosition, scaled and turned by ARotation degrees, goes to ALayout's block (model space without a
+  // layout). Answers the insert; what a step raises passes on.
+  TkvDXFInsert* AddXRef(TObjectPtr<TkvCADImage> APicture, const UnicodeString& AName, const TFPoint& APosition,
+                        const TFPoint& AScale, double ARotation, TkvDXFLayout* ALayout);
+  // The same into ALayout (required), reusing (emptied) a block of that name; with ACopyLayers each layer of the
+  // drawing but "0" is copied into this document as "name|layer". Nil on any failure, with what it had added to this
+  // document taken out again.
+  TkvDXFInsert* AddXRefEx(TObjectPtr<TkvCADImage> APicture, const UnicodeString& AName, const TFPoint& APosition,
+                          const TFPoint& AScale, double ARotation, TkvDXFLayout* ALayout, bool ACopyLayers);
   // This document's transformation followed by each owner's up the chain; answers the topmost document.
   TkvDXFConverter* AccumulatedTransform(TFMatrix& AMatrix);
   // The search folders of external references: made on first use, sorted, duplicates ignored.

@@ -3,12 +3,14 @@
 // into referenced documents, draw order, and the raster and wipeout display switches.
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "document/DXFConvBlocks.h"
 #include "document/DXFConvDocument.h"
 #include "document/DXFConvGeometry.h"
 #include "document/DXFConvGroups.h"
 #include "document/DXFConvInserts.h"
+#include "document/DXFConvLayers.h"
 #include "document/DXFConvLayouts.h"
 #include "document/DXFConvModule.h"
 #include "document/DXFConvSortEnts.h"
@@ -138,6 +140,175 @@ void TkvDXFConverter::LinkXrefConverter(TkvDXFConverter* AConverter, TkvDXFEntit
 }
 
 TkvDXFConverter* TkvDXFConverter::AccumulatedTransform(TFMatrix& AMatrix) { return ::AccumulatedTransform(this, AMatrix); }
+
+// ---------------------------------------------------------------------------------------------------------------
+// Attaching drawings as external references.
+
+namespace {
+
+// A new insert on the document's current layer.
+TObjectPtr<TkvDXFInsert> NewXrefInsert(TkvDXFConverter* ADocument)
+{
+  TObjectPtr<TkvDXFInsert> insert(new TkvDXFInsert());
+  insert->SetConverter(ADocument);
+  insert->SetLayer(ADocument->LayerByName(ADocument->HeadVarStruct().CLayer));
+  return insert;
+}
+
+void PlaceXrefInsert(TkvDXFInsert* AInsert, const TFPoint& APosition, const TFPoint& AScale, double ARotation)
+{
+  AInsert->SetPoint(APosition);
+  AInsert->SetScale(AScale);
+  AInsert->SetAngle(ARotation);
+}
+
+// The reference takes the picture and its drawing becomes a document held by ADocument.
+void AttachXrefPicture(TkvDXFConverter* ADocument, TkvDXFXref* AXref, TObjectPtr<TkvCADImage> APicture)
+{
+  if (!APicture) return;
+  TkvDXFConverter* drawing = APicture->GetConverter();
+  AXref->SetCADImage(std::move(APicture));
+  ADocument->LinkXrefConverter(drawing, AXref);
+}
+
+// Adds AEntity to AContainer, which owns it from then on; raises when the container refuses it.
+template <class T>
+T* AddOwned(TkvDXFEntity* AContainer, TObjectPtr<T>& AEntity)
+{
+  if (!AContainer || AContainer->AddEntity(AEntity.get()) < 0)
+    throw Exception(u"The external reference could not be added to its container");
+  return AEntity.release();
+}
+
+// The insert goes to the layout's block, which is loaded again (its loaded mark put back afterwards, also on
+// failure); the layout's box becomes the block's.
+void AddToLayoutBlock(TkvDXFConverter* ADocument, TkvDXFLayout* ALayout, TObjectPtr<TkvDXFInsert>& AInsert)
+{
+  TkvDXFBlock* block = ALayout->GetPaperSpaceBlockIfAny();
+  const bool wasLoaded = block && block->GetIsLoaded();
+  block = ALayout->GetPaperSpaceBlock();  // marks it not loaded
+  struct TRestore {
+    TkvDXFBlock* Block;
+    bool Loaded;
+    ~TRestore()
+    {
+      if (Block) Block->SetIsLoaded(Loaded);
+    }
+  } restore{block, wasLoaded};
+  AddOwned(block, AInsert);
+  block->LoadedByConverter(ADocument);
+  ALayout->SetBox(block->GetBox());
+}
+
+}  // namespace
+
+TkvDXFInsert* TkvDXFConverter::AddXRef(TObjectPtr<TkvCADImage> APicture, const UnicodeString& AName,
+                                       const TFPoint& APosition, const TFPoint& AScale, double ARotation,
+                                       TkvDXFLayout* ALayout)
+{
+  TObjectPtr<TkvDXFXref> xref(new TkvDXFXref());
+  xref->SetConverter(this);
+  TObjectPtr<TkvDXFInsert> insert = NewXrefInsert(this);
+  TObjectPtr<TkvDXFBlock> block(new TkvDXFBlock());
+  block->SetConverter(this);
+  insert->SetBlock(block.get());
+  block->SetLayer(insert->GetLayer());
+  DoCreate(insert.get());
+  DoCreate(block.get());
+  DoCreate(xref.get());
+  AttachXrefPicture(this, xref.get(), std::move(APicture));
+  xref->SetName(AName);
+  xref->LoadedByConverter(this);
+  block->SetName(XrefFileBaseName(AName));
+  PlaceXrefInsert(insert.get(), APosition, AScale, ARotation);
+  AddOwned(block.get(), xref);
+  block->LoadedByConverter(this);
+  block->SetXrefPath(AName);
+  block->SetFlags(4);
+  insert->LoadedByConverter(this);
+  AddOwned(GetSection(csBlocks), block);
+  TkvDXFInsert* result = insert.get();
+  if (ALayout)
+    AddToLayoutBlock(this, ALayout, insert);
+  else
+    AddOwned(GetSection(csEntities), insert);
+  return result;
+}
+
+TkvDXFInsert* TkvDXFConverter::AddXRefEx(TObjectPtr<TkvCADImage> APicture, const UnicodeString& AName,
+                                         const TFPoint& APosition, const TFPoint& AScale, double ARotation,
+                                         TkvDXFLayout* ALayout, bool ACopyLayers)
+{
+  if (!ALayout) return nullptr;
+  // What this call added to the document, taken out again (and freed) when a later step fails.
+  TkvDXFBlock* addedBlock = nullptr;
+  std::vector<TkvDXFEntity*> addedLayers;
+  try {
+    const UnicodeString name = XrefFileBaseName(AName);
+    TObjectPtr<TkvDXFInsert> insert = NewXrefInsert(this);
+    TkvDXFBlock* block = BlockByName(name);
+    if (block) {
+      block->SetXrefPath({});
+      block->Clear(true);  // frees the old reference with the rest
+    } else {
+      TObjectPtr<TkvDXFBlock> created(new TkvDXFBlock());
+      created->SetConverter(this);
+      created->SetName(name);
+      created->SetFlags(0);
+      block = addedBlock = AddOwned(GetSection(csBlocks), created);
+    }
+    insert->SetBlock(block);
+    block->SetLayer(insert->GetLayer());
+    TObjectPtr<TkvDXFXref> xref(new TkvDXFXref());
+    xref->AssignOwner(block);
+    DoCreate(insert.get());
+    DoCreate(block);
+    DoCreate(xref.get());
+    TkvDXFConverter* drawing = APicture ? APicture->GetConverter() : nullptr;
+    AttachXrefPicture(this, xref.get(), std::move(APicture));
+    xref->SetName(AName);
+    xref->LoadedByConverter(this);
+    if (drawing && ACopyLayers) {
+      TkvDXFGroup* layers = GetSection(csLayers);
+      if (!layers) layers = NewSectionTable(csLayers);
+      for (int i = 0; i < drawing->GetCount(csLayers); ++i) {
+        const TkvDXFLayer* source = drawing->GetLayer(i);
+        if (!source || SameText(source->GetName(), u"0")) continue;
+        const UnicodeString copyName = name + u"|" + source->GetName();
+        // Attaching the same drawing again refreshes its layers instead of adding a second layer of the name.
+        const int existing = layers->IndexOfName(copyName);
+        TObjectPtr<TkvDXFLayer> layer(new TkvDXFLayer());
+        layer->SetConverter(this);
+        layer->AssignEntity(source);
+        layer->SetName(copyName);
+        layer->SetXrefLink(true);
+        layer->LoadedByConverter(this);
+        if (existing >= 0) {
+          layers->GetEntity(existing)->AssignEntity(layer.get());
+          continue;
+        }
+        addedLayers.push_back(AddOwned(layers, layer));
+      }
+    }
+    PlaceXrefInsert(insert.get(), APosition, AScale, ARotation);
+    block->SetIsLoaded(false);
+    AddOwned(block, xref);
+    block->LoadedByConverter(this);
+    block->SetXrefPath(AName);
+    block->SetFlags(4);
+    insert->LoadedByConverter(this);
+    TkvDXFInsert* result = insert.get();
+    AddToLayoutBlock(this, ALayout, insert);
+    return result;
+  } catch (...) {
+    TkvDXFGroup* layers = GetSection(csLayers);
+    for (TkvDXFEntity* layer : addedLayers)
+      if (layers && layers->RemoveEntity(layer)) FreeObject(layer);
+    TkvDXFGroup* blocks = GetSection(csBlocks);
+    if (addedBlock && blocks && blocks->RemoveEntity(addedBlock)) FreeObject(addedBlock);
+    return nullptr;
+  }
+}
 
 plat::TStringList& TkvDXFConverter::XRefSearchPaths()
 {

@@ -29,6 +29,7 @@ public:
   ~TkvDXFLayout() override;
 
   TFRect GetBox() const override { return FBox; }
+  void SetBox(const TFRect& AValue) { FBox = AValue; }
   // 0 without a layout block; the block's count otherwise (through the PaperSpaceBlock getter).
   int GetCount() const override;
   // Nil without a layout block; the block's child otherwise (through the getter).

@@ -86,7 +86,7 @@ std::span<const TClass> DocumentModelClasses()
       TkvDXFSpline::StaticClass(),         TkvDXFTable::StaticClass(),          TkvDXFVertex::StaticClass(),
       TkvDXFViewport::StaticClass(),       TkvDXFVport::StaticClass(),          TkvDXFXref::StaticClass(),
       TkvDXFSectionTables::StaticClass(),  TkvDXFBlockRecords::StaticClass(),   TkvDXFSectionBlocks::StaticClass(),
-      TkvDXFSectionObjects::StaticClass(), TkvDXFPenTableItem::StaticClass(),
+      TkvDXFSectionObjects::StaticClass(), TkvDXFPenTableItem::StaticClass(),   TkvDXFInsertXRef::StaticClass(),
   };
   return classes;
 }

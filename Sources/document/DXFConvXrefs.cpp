@@ -9,6 +9,7 @@
 #include "document/DXFConvModule.h"
 #include "platform/PathResolver.h"
 #include "platform/StringList.h"
+#include "platform/Streams.h"
 
 namespace {
 
@@ -241,4 +242,36 @@ bool TkvDXFXref::LoadFound(TkvDXFConverter* AConverter, const std::filesystem::p
     FCADImage.reset();
     return false;
   }
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// TkvDXFInsertXRef.
+
+KV_IMPLEMENT_CLASS(TkvDXFInsertXRef, TkvDXFInsert)
+
+void TkvDXFInsertXRef::Loaded(TkvDXFConverter* AConverter)
+{
+  TkvDXFInsert::Loaded(AConverter);
+  auto* layout = EntityAs<TkvDXFLayout>(FOwner);
+  if (!layout || !AConverter || FRealInsert) return;
+  const TClass pictureClass = FindCADFileClass(XrefFileExt(FNameFile));
+  if (!pictureClass || !pictureClass->InheritsFrom(TkvCADImage::StaticClass()))
+    throw plat::EFOpenError(u"No drawing picture reads the file \"" + FNameFile + u"\"");
+  const std::filesystem::path base = DocumentFolder(AConverter);
+  std::error_code error;
+  std::filesystem::path file = ResolveLocalFile(FNameFile, base);
+  if (!file.empty()) file = std::filesystem::absolute(file, error);
+  if (file.empty() || error || !IsLocalExistingFile(PathText(file), base))
+    throw plat::EFOpenError(u"Cannot open the file \"" + FNameFile + u"\": not a local file");
+  if (IsFileOfDocumentChain(AConverter, file) || tXrefLoadDepth >= MaxXrefNesting)
+    throw plat::EFOpenError(u"The file \"" + FNameFile + u"\" is already being loaded");
+  TObjectPtr<TkvCADImage> picture = CreateCADImage(pictureClass);
+  if (!picture) throw plat::EFOpenError(u"No drawing picture reads the file \"" + FNameFile + u"\"");
+  {
+    const TPreviewOnlyCleared previewOnly;
+    const auto lock = LoadingXRefs().LockList();
+    const TXrefDepthGuard depth;
+    picture->LoadFromFile(PathText(file));
+  }
+  FRealInsert = AConverter->AddXRef(std::move(picture), FNameFile, GetPoint(), GetScale(), GetAngle(), layout);
 }

@@ -92,3 +92,28 @@ private:
   TFRect FBox;
   UnicodeString FPath;
 };
+
+// An insert that attaches a drawing file as an external reference when it is loaded: its after-load step loads
+// NameFile into a picture of the class the extension registry names for it and hands the picture to the document's
+// AddXRef with Owner as the layout and the insert's own angle, scale and point. The insert made there is RealInsert.
+// Only a local regular file is opened (a relative name is taken from the document's folder); a file that cannot be
+// read raises from the after-load step. A second after-load step attaches nothing more.
+class TkvDXFInsertXRef : public TkvDXFInsert {
+public:
+  KV_DECLARE_CLASS()
+
+  void Loaded(TkvDXFConverter* AConverter) override;
+
+  const UnicodeString& GetNameFile() const { return FNameFile; }
+  void SetNameFile(const UnicodeString& AValue) { FNameFile = AValue; }
+  // The layout that receives the reference; without one the after-load step attaches nothing.
+  TkvDXFEntity* GetOwnerLayout() const { return FOwner; }
+  void SetOwnerLayout(TkvDXFEntity* AValue) { FOwner = AValue; }
+  // The insert AddXRef made; nil before.
+  TkvDXFInsert* GetRealInsert() const { return FRealInsert; }
+
+private:
+  UnicodeString FNameFile;
+  TkvDXFEntity* FOwner = nullptr;       // not owned
+  TkvDXFInsert* FRealInsert = nullptr;  // owned by the layout's block
+};
