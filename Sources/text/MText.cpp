@@ -72,7 +72,8 @@ void TkvDXFMText::AssignEntity(const TkvDXFEntity* ASource)
   FLineWeight = source->FLineWeight;
 }
 
-UnicodeString TkvDXFMText::EntName() const { return TkvDXFInsert::EntName() + u" " + FText; }
+// The block of an MTEXT has no name of its own: the kind name, a blank and the text.
+UnicodeString TkvDXFMText::EntName() const { return TkvDXFCustomVertex::EntName() + u" " + FText; }
 
 void TkvDXFMText::SetLWeight(int ACode)
 {

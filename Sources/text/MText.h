@@ -36,7 +36,7 @@ public:
   // The insert's copy (with a fresh own block); from another MTEXT also attachment, height, direction point, line
   // spacing, reference width, style, text and line weight.
   void AssignEntity(const TkvDXFEntity* ASource) override;
-  // The insert's name, a blank and the text.
+  // The kind name, a blank and the text.
   UnicodeString EntName() const override;
   double GetThickness() const override { return FLineWeight; }
   // The weight becomes ACode / 100, only while it is 0.
