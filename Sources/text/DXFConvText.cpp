@@ -13,6 +13,7 @@
 #include "foundation/kvFunctionText.h"
 #include "text/DXFConvAttribs.h"
 #include "text/DXFConvTextStyles.h"
+#include "text/MText.h"
 #include "text/MVFont.h"
 #include "text/kvShellAPI.h"
 
@@ -33,7 +34,7 @@ UnicodeString WithoutExtension(const UnicodeString& AName)
 std::span<const TClass> TextModelClasses()
 {
   static const TClass classes[] = {TkvDXFAttdef::StaticClass(), TkvDXFAttrib::StaticClass(), TkvDXFText::StaticClass(),
-                                   TkvDXFStyle::StaticClass()};
+                                   TkvDXFStyle::StaticClass(), TkvDXFMText::StaticClass()};
   return classes;
 }
 
@@ -80,6 +81,7 @@ void TkvDXFText::FreeOwnedParts()
 {
   TkvDXFCustomVertex::FreeOwnedParts();
   FFont.reset();
+  FMText.reset();
   FTextParse.reset();
   FTextStyleItem.reset();
   FPropertiesItem.reset();
@@ -119,6 +121,14 @@ void TkvDXFText::AssignEntity(const TkvDXFEntity* ASource)
   FSHXText.clear();
   FSHXUnicodeText.clear();
   FUnicodeText.clear();
+  FMText.reset();
+}
+
+int TkvDXFText::DoIterate(TkvDXFConverter* AConverter, TkvCADEntityProc AProc, TkvCADEntityProc AFinishProc)
+{
+  if (!FMText) return TkvDXFCustomVertex::DoIterate(AConverter, AProc, AFinishProc);
+  if (!IsVisibleInViewPort(AConverter)) return 0;
+  return FMText->DoIterate(AConverter, AProc, AFinishProc);
 }
 
 UnicodeString TkvDXFText::EntName() const { return TkvDXFCustomVertex::EntName() + u" " + FText; }

@@ -16,9 +16,8 @@
 // is not used: a text that cannot be measured keeps the empty box, a shear that cannot be had is left out, and no NaN
 // or infinity reaches a box or a matrix (writers put boxes into file headers).
 //
-// Underline and overline codes ("%%u", "%%o") and, in import mode, diameter escapes are drawn by the multi-line
-// text entity; until that entity exists such texts take the single-line path (the codes themselves are then dropped
-// as "%%" without digits).
+// Underline and overline codes ("%%u", "%%o") and, in import mode, diameter escapes are drawn by an internal
+// multi-line text entity that the text owns: its box is the text's box, and the text draws itself through it.
 //
 // Loaded may run more than once on one object and rebuilds its derived data each time: what it changes of the stored
 // data (the height and width factor of aligned and fit texts, their rotation) comes out the same on every run.
@@ -27,6 +26,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <vector>
 
 #include "document/DXFConvPenBases.h"
 #include "document/kvLines.h"
@@ -34,11 +34,9 @@
 #include "text/MVFontStyles.h"
 #include "text/SHX.h"
 
+class TkvDXFMText;
 class TkvDXFStyle;
 class TmvExtFont;
-namespace plat {
-class TStringList;
-}
 
 // The second alignment point of a text that was not given holds this value in X and Y.
 constexpr double TextPointUnset = -93823560581120.0;
@@ -78,9 +76,11 @@ struct TkvTextParse {
 
 // --- Special codes ------------------------------------------------------------------------------------------------
 
-// The process-wide replacement list of ReplaceSpecialTextCodes: lines NAME=VALUE. The library never fills it; a
-// client may, before texts are read (it is not locked).
-plat::TStringList& TextCodeReplacements();
+// The process-wide replacement list of ReplaceSpecialTextCodes: lines NAME=VALUE (a line without a name is
+// ignored). The library never fills it; a client sets it at start-up. Setting it is guarded, so a late change cannot
+// tear a replacement running on another thread, but texts read before the change keep what they had.
+void SetTextCodeReplacements(const std::vector<UnicodeString>& ALines);
+std::vector<UnicodeString> TextCodeReplacements();
 
 // Every case-insensitive occurrence of each name of the replacement list replaced by its value; then, letter case
 // ignored and in this order, "%%d" by "°", "%%p" by "±" and "%%c" by the escape "\U+2205".
@@ -149,6 +149,8 @@ public:
   bool IsOnePixelOptimisationValid() const override;
   // The weight becomes ACode / 100, only while it is 0.
   void SetLWeight(int ACode) override;
+  // Through the internal multi-line text when there is one, else the callback with the text.
+  int DoIterate(TkvDXFConverter* AConverter, TkvCADEntityProc AProc, TkvCADEntityProc AFinishProc) override;
 
   // --- Introduced operations -----------------------------------------------------------------------------------------
   // The text as bytes in a code page (0: the system ANSI code page); characters it lacks become "?".
@@ -221,6 +223,8 @@ public:
   const TFMatrix& GetMatrix() const { return FMatrix; }
   const TFMatrix& SHXMatrix() const { return FMatrix; }
   TmvExtFont& GetFont() const { return *FFont; }
+  // The internal multi-line text that draws underline and overline codes; nil when the text draws itself.
+  TkvDXFMText* GetMText() const { return FMText.get(); }
 
   TkvInternalTextFlags GetTextFlags() const { return FTextFlags; }
   void SetTextFlags(TkvInternalTextFlags AValue) { FTextFlags = AValue; }
@@ -254,6 +258,9 @@ public:
   void SetTextParse(std::unique_ptr<TkvTextParse> AValue) { FTextParse = std::move(AValue); }
 
 protected:
+  // The multi-line text parser sets the format of its runs (font, own properties) and moves them.
+  friend class TkvMTextParser;
+
   // The private style of the own properties.
   TkvDXFStyle* Props() const;
   // The style as a real style; nil for none or a placeholder.
@@ -265,6 +272,7 @@ protected:
   std::unique_ptr<TmvExtFont> FFont;
   uint8_t FHAlign = 0;
   TkvInternalTextFlags FTextFlags;
+  TObjectPtr<TkvDXFMText> FMText;
   std::unique_ptr<TkvTextParse> FTextParse;
   TFPoint FPoint1 = UnsetTextPoint;
   float FRotation = 0;
@@ -288,6 +296,7 @@ private:
                          double& ARotation);
   void TurnBackwardUpsideDown(double& ARotation) const;
   void SingleLinePath(TkvDXFConverter* AConverter);
+  void MultiLinePath(TkvDXFConverter* AConverter);
   bool SHXGeometry(TkvDXFConverter* AConverter);
   void TrueTypeGeometry(TkvDXFConverter* AConverter);
   UnicodeString ResolveFace();

@@ -1,10 +1,13 @@
 // The special codes of text: the replacements every text takes when it is set, the escapes of single-line text, the
 // oblique angle rule and the substitute face.
 #include <cmath>
+#include <mutex>
+#include <shared_mutex>
+#include <utility>
+#include <vector>
 
 #include "document/DXFConvDocument.h"
 #include "foundation/kvFunctionText.h"
-#include "platform/StringList.h"
 #include "text/DXFConvText.h"
 
 namespace {
@@ -41,19 +44,50 @@ enum TEscape { escU, escM, escPercent };
 
 }  // namespace
 
-plat::TStringList& TextCodeReplacements()
+namespace {
+
+struct TReplacements {
+  std::shared_mutex Lock;
+  std::vector<UnicodeString> Lines;
+  std::vector<std::pair<UnicodeString, UnicodeString>> Pairs;  // name, value
+};
+
+TReplacements& Replacements()
 {
-  static plat::TStringList list;
+  static TReplacements list;
   return list;
+}
+
+}  // namespace
+
+void SetTextCodeReplacements(const std::vector<UnicodeString>& ALines)
+{
+  std::vector<std::pair<UnicodeString, UnicodeString>> pairs;
+  for (const UnicodeString& line : ALines) {
+    const size_t eq = line.find(u'=');
+    if (eq == UnicodeString::npos || eq == 0) continue;  // no name
+    pairs.emplace_back(line.substr(0, eq), line.substr(eq + 1));
+  }
+  TReplacements& list = Replacements();
+  std::unique_lock lock(list.Lock);
+  list.Lines = ALines;
+  list.Pairs = std::move(pairs);
+}
+
+std::vector<UnicodeString> TextCodeReplacements()
+{
+  TReplacements& list = Replacements();
+  std::shared_lock lock(list.Lock);
+  return list.Lines;
 }
 
 UnicodeString ReplaceSpecialTextCodes(const UnicodeString& AText)
 {
   UnicodeString result = AText;
-  const plat::TStringList& list = TextCodeReplacements();
-  for (int i = 0; i < list.Count(); ++i) {
-    const UnicodeString name = list.Names(i);
-    if (!name.empty()) ReplaceAllNoCase(result, name, list.ValueFromIndex(i));
+  {
+    TReplacements& list = Replacements();
+    std::shared_lock lock(list.Lock);
+    for (const auto& [name, value] : list.Pairs) ReplaceAllNoCase(result, name, value);
   }
   ReplaceAllNoCase(result, u"%%d", u"\u00B0");
   ReplaceAllNoCase(result, u"%%p", u"\u00B1");

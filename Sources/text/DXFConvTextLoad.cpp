@@ -11,6 +11,7 @@
 #include "foundation/kvFunctionText.h"
 #include "text/DXFConvText.h"
 #include "text/DXFConvTextStyles.h"
+#include "text/MText.h"
 #include "text/MVFont.h"
 #include "text/TTF.h"
 #include "text/kvShellAPI.h"
@@ -69,6 +70,7 @@ TkvTextGlyph* GlyphsOf(const UnicodeString& AFace, TmvFontStyles AStyles, uint8_
 void TkvDXFText::Loaded(TkvDXFConverter* AConverter)
 {
   TkvDXFCustomVertex::Loaded(AConverter);
+  FMText.reset();
   // A run of non-breaking spaces is measured as dots.
   if (FTextParse && FTextParse->TwiddleCount > 0) {
     FText.assign(FTextParse->TwiddleCount, u'.');
@@ -83,10 +85,51 @@ void TkvDXFText::Loaded(TkvDXFConverter* AConverter)
     FUnicodeText.clear();
     if (!FTextFlags.Contains(itfSetFontName)) SetStyleAndFont(GetStyle());
   }
-  // Import mode decodes some codes on its own. (It also sends diameter escapes, and "%%u" and "%%o" texts always
-  // go, to the multi-line text entity, which is not there yet: such texts take the single-line path.)
-  if (AConverter && AConverter->IsImportModeOrLegacyPlatform()) ReplaceImportModeTextCodes(FText);
-  SingleLinePath(AConverter);
+  // Import mode decodes some codes on its own and draws diameter escapes through multi-line text; underline and
+  // overline codes always go there.
+  bool multiLine = false;
+  const bool importMode = AConverter && AConverter->IsImportModeOrLegacyPlatform();
+  if (importMode) ReplaceImportModeTextCodes(FText);
+  if (!GetInsideMText()) {
+    const UnicodeString upper = UpperCase(FText);
+    auto has = [&](std::u16string_view APattern) { return upper.find(APattern) != UnicodeString::npos; };
+    multiLine = (importMode && (has(u"\\U+2205") || has(u"\\U+00D8"))) || has(u"%%U") || has(u"%%O");
+  }
+  if (multiLine && AConverter)
+    MultiLinePath(AConverter);
+  else
+    SingleLinePath(AConverter);
+}
+
+void TkvDXFText::MultiLinePath(TkvDXFConverter* AConverter)
+{
+  double rotation = FRotation;
+  if (GetWinFont()) TurnBackwardUpsideDown(rotation);
+  TObjectPtr<TkvDXFMText> mtext(new TkvDXFMText());
+  AConverter->DoCreate(mtext.get());
+  mtext->SetVisibility(GetVisibility());
+  mtext->SetStyle(GetStyle());
+  const TkvDXFStyle* style = RealStyle();
+  if (style && GetScale() != style->GetWidthFactor()) mtext->SetScale({GetScale(), 1, 1});
+  TFPoint point = FPoint;
+  if (IsExtrusionNotDefault(FExtrusion)) OCSToWCS(point, FExtrusion);
+  mtext->SetPoint(point);
+  mtext->SetExtrusion(FExtrusion);
+  mtext->SetAngle(rotation);
+  mtext->SetColorCAD(GetColorCAD());
+  mtext->SetHeight(GetHeight());
+  mtext->SetAlign(10);
+  mtext->SetLayer(GetLayer());
+  mtext->SetLineWeight(FLineWeight);
+  UnicodeString text = FText;
+  const UnicodeString underlineOn = u"\\L", underlineOff = u"\\l", overlineOn = u"\\O", overlineOff = u"\\o";
+  ReplaceAlternating(text, u"%%u", &underlineOn, &underlineOff);
+  ReplaceAlternating(text, u"%%o", &overlineOn, &overlineOff);
+  mtext->SetText(text);
+  mtext->Loaded(AConverter);
+  FBox = mtext->GetBox();
+  FMText = std::move(mtext);
+  DropUnmeasurable();
 }
 
 void TkvDXFText::SingleLinePath(TkvDXFConverter* AConverter)

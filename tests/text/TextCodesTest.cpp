@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/StringList.h"
 #include "document/DXFConv.h"
 #include "text/DXFConvText.h"
 
@@ -40,11 +39,10 @@ TEST(TextCodes, SpecialCodesAreReplacedWhenTheTextIsSet)
   EXPECT_EQ(ReplaceSpecialTextCodes(u"45%%d %%P0.1 %%c20 %%D"), u"45\u00B0 \u00B10.1 \\U+220520 \u00B0");
   EXPECT_EQ(ReplaceSpecialTextCodes(u"%%u%%o%%%"), u"%%u%%o%%%");
   // The client's replacement list comes first, letter case ignored.
-  plat::TStringList& list = TextCodeReplacements();
-  list.Add(u"<r>=%%d");
-  list.Add(u"=ignored");
+  SetTextCodeReplacements({u"<r>=%%d", u"=ignored"});
   EXPECT_EQ(ReplaceSpecialTextCodes(u"a<R>b"), u"a\u00B0b");
-  list.Clear();
+  EXPECT_EQ(TextCodeReplacements().size(), 2u);
+  SetTextCodeReplacements({});
   TObjectPtr<TkvDXFText> text(new TkvDXFText());
   text->SetUnicodeText(u"old");
   text->SetText(u"%%p1");

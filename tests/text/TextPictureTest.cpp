@@ -10,13 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include "TextPainter.h"
 #include "TextTestDocument.h"
 #include "document/DXFConvInserts.h"
 #include "foundation/kvFunctionGeometry.h"
 #include "platform/gfx/RasterCanvas.h"
 #include "platform/gfx/RasterGraphic.h"
-#include "text/MVFont.h"
-#include "text/TTF.h"
 
 using texttest::TTextDocument;
 
@@ -33,41 +32,6 @@ gfx::Point Pixel(const TFPoint& P)
   const TFPoint q = TransformPoint(P, View);
   return {static_cast<int>(std::lround(q.X)), static_cast<int>(std::lround(q.Y))};
 }
-
-struct TPainter {
-  TkvDXFConverter* Doc = nullptr;
-  gfx::RasterCanvas* Canvas = nullptr;
-  int Texts = 0;
-
-  static int Paint(void* Self, TkvDXFEntity* AEntity)
-  {
-    auto* p = static_cast<TPainter*>(Self);
-    const auto* text = dynamic_cast<const TkvDXFText*>(AEntity);
-    if (!text) return 1;  // an insert: draw its block
-    const TkvCADIterate* params = p->Doc->GetParams();
-    const TFMatrix outer = MultiplyMatrix(params ? params->Matrix : IdentityMatrix, View);
-    gfx::Canvas& c = *p->Canvas;
-    if (!text->GetWinFont()) {
-      TkvIntegerList pairs, counts;
-      if (!text->GetSHXLinesEx(p->Doc->SHXFonts(), nullptr, p->Doc->GetCodePage(), &counts, &pairs, &outer)) return 1;
-      std::vector<gfx::Point> points;
-      for (int i = 0; i + 1 < pairs.Count(); i += 2) points.push_back({pairs[i], pairs[i + 1]});
-      std::vector<int> parts(counts.List(), counts.List() + counts.Count());
-      c.setPen(gfx::PenDesc{gfx::RGB(0, 60, 200), 2, gfx::psSolid});
-      c.polyPolyline(points, parts);
-    } else {
-      const TkvDXFText& t = *text;
-      const int index = ContainerOfTextGlyphs().IndexOf(t.GetFont().Name(), t.GetFont().Style());
-      if (index < 0) return 1;
-      TkvTextGlyph* glyphs = ContainerOfTextGlyphs().GetTextGlyph(index);
-      c.setPen(gfx::PenDesc{gfx::clBlack, 1, gfx::psSolid});
-      c.setBrush(gfx::BrushDesc{gfx::clBlack, gfx::bsSolid, nullptr});
-      glyphs->DrawTextExtW(c, t.GetFont().Style(), MultiplyMatrix(t.GetMatrix(), outer), t.GetUnicodeText(), "");
-    }
-    ++p->Texts;
-    return 1;
-  }
-};
 
 void DrawBox(gfx::Canvas& C, const TFRect& B)
 {
@@ -219,11 +183,11 @@ TEST(TextPicture, TextsShapesAndAttributesLoadedCheckedAndDrawn)
   for (const TkvDXFText* text : {slanted, mirrored, static_cast<TkvDXFText*>(box), static_cast<TkvDXFText*>(title)})
     DrawBox(canvas, text->GetBox());
   DrawBox(canvas, refBox);
-  TPainter painter{d.Doc.get(), &canvas};
+  texttest::TTextPainter painter{d.Doc.get(), &canvas, View};
   TkvCADIterate params;
   params.Matrix = IdentityMatrix;
   params.DrawMatrix = IdentityMatrix;
-  d.Doc->Iterate({&TPainter::Paint, &painter}, {}, params);
+  d.Doc->Iterate({&texttest::TTextPainter::Paint, &painter}, {}, params);
   d.Doc->SetParams(nullptr);
   // Drawn through the reference, the constant definition shows its value.
   EXPECT_EQ(site->GetText(), u"IH");

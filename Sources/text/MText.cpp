@@ -1,0 +1,184 @@
+// The multi-line text entity: its block of runs, placement and box.
+#include "text/MText.h"
+
+#include <cmath>
+
+#include "document/DXFConvBlocks.h"
+#include "document/DXFConvDocument.h"
+#include "document/DXFConvGroups.h"
+#include "document/DXFConvLayers.h"
+#include "document/DXFConvLinks.h"
+#include "foundation/kvFunctionGeometry.h"
+#include "text/DXFConvTextStyles.h"
+
+KV_IMPLEMENT_CLASS(TkvDXFMText, TkvDXFInsert)
+
+TkvDXFMText::TkvDXFMText() : FTextStyleItem(new TkvTableItem()) { NewOwnBlock(); }
+
+TkvDXFMText::~TkvDXFMText() = default;
+
+void TkvDXFMText::NewOwnBlock()
+{
+  TObjectPtr<TkvDXFBlock> block(new TkvDXFBlock());
+  SetBlock(block.get());
+  // The insert's holder keeps the block now; the last holder that lets it go frees it.
+  if (GetBlock() == block.get()) block.release();
+}
+
+void TkvDXFMText::ReleaseReferences()
+{
+  TkvDXFInsert::ReleaseReferences();
+  if (FTextStyleItem) FTextStyleItem->SetItem(nullptr);
+}
+
+void TkvDXFMText::FreeOwnedParts()
+{
+  TkvDXFInsert::FreeOwnedParts();
+  FTextStyleItem.reset();
+}
+
+TkvDXFEntity* TkvDXFMText::GetStyle() const { return FTextStyleItem ? FTextStyleItem->GetItem() : nullptr; }
+
+void TkvDXFMText::SetStyle(TkvDXFEntity* AValue)
+{
+  if (FTextStyleItem) FTextStyleItem->SetItem(AValue);
+}
+
+void TkvDXFMText::ResolveLinks(TkvDXFConverter* AConverter)
+{
+  TkvDXFInsert::ResolveLinks(AConverter);
+  if (!AConverter || !FTextStyleItem || !FTextStyleItem->IsLink()) return;
+  auto* link = static_cast<TkvLinkObject*>(FTextStyleItem->GetItem());
+  SetStyle(link->GetObject(AConverter->GetSection(csStyles)));
+}
+
+void TkvDXFMText::AssignEntity(const TkvDXFEntity* ASource)
+{
+  if (ASource == this) return;
+  TkvDXFInsert::AssignEntity(ASource);
+  // The insert's copy shares the source's block; an MTEXT builds its own.
+  NewOwnBlock();
+  const auto* source = dynamic_cast<const TkvDXFMText*>(ASource);
+  if (!source) return;
+  FAlign = source->FAlign;
+  FHeight = source->FHeight;
+  FHyphenation = source->FHyphenation;
+  FPoint1 = source->FPoint1;
+  FLineSpacingFactor = source->FLineSpacingFactor;
+  FRectWidth = source->FRectWidth;
+  SetStyle(source->GetStyle());
+  FLineSpacingStyle = source->FLineSpacingStyle;
+  FText = source->FText;
+  FLineWeight = source->FLineWeight;
+}
+
+// The block of an MTEXT has no name of its own: the kind name, a blank and the text.
+UnicodeString TkvDXFMText::EntName() const { return TkvDXFCustomVertex::EntName() + u" " + FText; }
+
+void TkvDXFMText::SetLWeight(int ACode)
+{
+  if (FLineWeight == 0) FLineWeight = ACode / 100.0;
+}
+
+void TkvDXFMText::SetAngle(double AValue)
+{
+  TkvDXFInsert::SetAngle(AValue);
+  FPoint1 = UnsetTextPoint;
+}
+
+bool TkvDXFMText::BuildTextBlock(TkvDXFConverter* AConverter, TkvCellEntities* ACells, double ACellSize,
+                                 const TkvColorCAD& ACellColor)
+{
+  TkvMTextParser parser(AConverter);
+  parser.SetCells(ACells);
+  parser.SetCellColor(ACellColor);
+  parser.SetCellSize(ACellSize);
+  return parser.Parse(this, GetBlock());
+}
+
+void TkvDXFMText::Orientation(TFPoint& AAxis, double& AAngle)
+{
+  AAxis = FExtrusion;
+  AAngle = FAngle;
+  if (!IsTextPointSet(FPoint1) || IsEqualFPointsEps(FPoint1, FExtrusion, 0)) return;
+  // The X axis projected into the plane of the extrusion: P1 x (E x P1). A direction point that is zero or
+  // parallel to the extrusion gives no axis and is treated as unset.
+  const TFPoint axis = CrossProduct(FPoint1, CrossProduct(FExtrusion, FPoint1));
+  const double length = VectorLength(axis);
+  if (!(length > 1e-12) || !std::isfinite(length)) return;
+  TFPoint direction = FPoint1;
+  WCSToOCS(direction, axis);
+  if (IsNearZero(direction.X) && IsNearZero(direction.Y)) return;
+  const double angle = RadiansToDegrees(std::atan2(direction.Y, direction.X));
+  if (!std::isfinite(angle)) return;
+  AAxis = axis;
+  AAngle = angle;
+  FAngle = angle;
+}
+
+void TkvDXFMText::Loaded(TkvDXFConverter* AConverter)
+{
+  TkvDXFCustomVertex::Loaded(AConverter);
+  if (!GetStyle() && AConverter) SetStyle(AConverter->StyleByName(u"STANDARD"));
+  TkvDXFBlock* block = GetBlock();
+  if (!block) NewOwnBlock();
+  block = GetBlock();
+  FBox = BadRectSentinel;
+  if (!block) return;
+  if (!BuildTextBlock(AConverter, nullptr, 0, TkvColorCAD{})) {
+    block->SetIsLoaded(false);
+    if (!GetLayer() && AConverter) SetLayer(AConverter->LayerByName(u"0"));
+    return;
+  }
+  block->SetIsLoaded(false);
+  block->Loaded(AConverter);
+  const TFRect blockBox = block->GetBox();
+  double w = IsInvalidBox(blockBox) ? 0 : blockBox.Right - blockBox.Left;
+  const double h = IsInvalidBox(blockBox) ? 0 : blockBox.Top - blockBox.Bottom;
+  if (FRectWidth > w) w = FRectWidth;
+  TFPoint base{};
+  switch (FAlign) {
+    case 2:
+    case 5:
+    case 8:
+      base.X = w / 2;
+      break;
+    case 3:
+    case 6:
+    case 9:
+      base.X = w;
+      break;
+    default:
+      break;
+  }
+  switch (FAlign) {
+    case 4:
+    case 5:
+    case 6:
+      base.Y = -h / 2;
+      break;
+    case 7:
+    case 8:
+    case 9:
+      base.Y = -h;
+      break;
+    case 10:
+      base.Y = -h / 2 - FHeight / 2;
+      break;
+    default:
+      break;
+  }
+  block->SetOffset(base);
+  if (!GetLayer() && AConverter) SetLayer(AConverter->LayerByName(u"0"));
+  TFPoint axis;
+  double angle;
+  Orientation(axis, angle);
+  TFPoint offset;
+  GetBlockOffset(offset);
+  FMatrix = TranslationMatrix(NegatePoint(offset));
+  FMatrix = MultiplyMatrix(FMatrix, ScaleMatrix(FScale.X, FScale.Y, FScale.Z));
+  FMatrix = MultiplyMatrix(FMatrix, ExtrusionRotationMatrix(axis, angle));
+  FMatrix = MultiplyMatrix(FMatrix, TranslationMatrix(FPoint));
+  FBox = blockBox;
+  if (!IsInvalidBox(FBox)) TransformBox(FBox, FMatrix);
+}

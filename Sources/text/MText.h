@@ -1,0 +1,90 @@
+// The multi-line text entity TkvDXFMText (MTEXT): a block reference to a block of its own that holds only the runs
+// its after-load step generates. Loaded parses the formatted text (TkvMTextParser) into single-line runs inside that
+// block, sets the block's base point by the attachment, and computes the matrix and the box like an insert.
+//
+// The direction point (Point1) gives the X axis of the text; it is unset at creation and whenever the angle is set.
+// A direction point that is zero or parallel to the extrusion gives no axis: the text then turns by its angle about
+// the extrusion, as without a direction point.
+//
+// The own block is never shared: a copy (AssignEntity) gets a fresh empty block, rebuilt at its next load, and the
+// block of an MTEXT cannot be replaced (AssignBlockRecord does nothing).
+//
+// Not here: the XML form ("Height", "StyleName", "RectWidth", "TextValue") comes with the XML of the model.
+#pragma once
+
+#include <cstdint>
+
+#include "document/DXFConvInserts.h"
+#include "text/MTextParser.h"
+
+class TkvDXFMText : public TkvDXFInsert {
+public:
+  KV_DECLARE_CLASS()
+
+  // Attachment 1, no direction point, a new block, line spacing factor 1 and style 1 (at least), no style.
+  TkvDXFMText();
+  ~TkvDXFMText() override;
+
+  TkvCADEntities GetEntType() const override { return ceMText; }
+  TkvDXFEntity* GetEntityTextStyle() const override { return GetStyle(); }
+  // The insert's step, then the style is let go.
+  void ReleaseReferences() override;
+  void FreeOwnedParts() override;
+  void Loaded(TkvDXFConverter* AConverter) override;
+  // The insert's step, then a placeholder style becomes the STYLE item it names.
+  void ResolveLinks(TkvDXFConverter* AConverter) override;
+  // The insert's copy (with a fresh own block); from another MTEXT also attachment, height, direction point, line
+  // spacing, reference width, style, text and line weight.
+  void AssignEntity(const TkvDXFEntity* ASource) override;
+  // The kind name, a blank and the text.
+  UnicodeString EntName() const override;
+  double GetThickness() const override { return FLineWeight; }
+  // The weight becomes ACode / 100, only while it is 0.
+  void SetLWeight(int ACode) override;
+  // The block of an MTEXT is its own: nothing happens.
+  void AssignBlockRecord(TkvDXFEntity*) override {}
+  // The insert's angle; the direction point becomes unset.
+  void SetAngle(double AValue) override;
+
+  // Parses the text into the own block (cell mode when ACells is given). True when something drawable came out.
+  virtual bool BuildTextBlock(TkvDXFConverter* AConverter, TkvCellEntities* ACells, double ACellSize,
+                              const TkvColorCAD& ACellColor);
+
+  uint8_t GetAlign() const { return FAlign; }
+  void SetAlign(uint8_t AValue) { FAlign = AValue; }
+  double GetHeight() const { return FHeight; }
+  void SetHeight(double AValue) { FHeight = AValue; }
+  bool GetHyphenation() const { return FHyphenation; }
+  void SetHyphenation(bool AValue) { FHyphenation = AValue; }
+  double GetLineSpacingFactor() const { return FLineSpacingFactor; }
+  void SetLineSpacingFactor(double AValue) { FLineSpacingFactor = static_cast<float>(AValue); }
+  // 1 at least, 2 exact.
+  uint8_t GetLineSpacingStyle() const { return FLineSpacingStyle; }
+  void SetLineSpacingStyle(uint8_t AValue) { FLineSpacingStyle = AValue; }
+  const TFPoint& GetPoint1() const { return FPoint1; }
+  void SetPoint1(const TFPoint& AValue) { FPoint1 = AValue; }
+  // The line spacing factor: the entity keeps no rectangle height.
+  double GetRectHeight() const { return GetLineSpacingFactor(); }
+  void SetRectHeight(double AValue) { SetLineSpacingFactor(AValue); }
+  double GetRectWidth() const { return FRectWidth; }
+  void SetRectWidth(double AValue) { FRectWidth = static_cast<float>(AValue); }
+  TkvDXFEntity* GetStyle() const;
+  void SetStyle(TkvDXFEntity* AValue);
+  const UnicodeString& GetText() const { return FText; }
+  void SetText(const UnicodeString& AValue) { FText = AValue; }
+
+private:
+  void NewOwnBlock();
+  // The axis and angle of the text (see the class comment).
+  void Orientation(TFPoint& AAxis, double& AAngle);
+
+  uint8_t FAlign = 1;
+  double FHeight = 0;
+  bool FHyphenation = false;
+  float FLineSpacingFactor = 1;
+  uint8_t FLineSpacingStyle = 1;
+  TFPoint FPoint1 = UnsetTextPoint;
+  float FRectWidth = 0;
+  TObjectPtr<TkvTableItem> FTextStyleItem;
+  UnicodeString FText;
+};

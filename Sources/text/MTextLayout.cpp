@@ -1,0 +1,748 @@
+// The multi-line text layout: wrapping runs to the reference width, placing lines and runs (indents, tab stops,
+// stacks), aligning lines by the attachment, the bars of diagonal fractions and the cell frames of cell mode.
+#include <algorithm>
+#include <cmath>
+
+#include "document/DXFConvBasicEntities.h"
+#include "document/DXFConvDocument.h"
+#include "document/DXFConvPolylines.h"
+#include "foundation/kvFunctionGeometry.h"
+#include "foundation/kvFunctionPlane.h"
+#include "foundation/kvFunctionText.h"
+#include "text/MText.h"
+#include "text/MTextParser.h"
+#include "text/MVFont.h"
+
+namespace {
+
+TkvDXFTextPos Role(const TkvDXFText* ARun) { return ARun ? ARun->GetTextParse()->TextPos : csNone; }
+
+bool IsNumeratorRole(TkvDXFTextPos APos) { return APos == csFraction || APos == csIndexes; }
+
+bool IsDiagonalRole(TkvDXFTextPos APos)
+{
+  return APos == csDivision || APos == csDivHi || APos == csDivLow || APos == csDivend;
+}
+
+double BoxHeight(const TkvDXFText* ARun)
+{
+  const TFRect box = ARun->GetBox();
+  return IsInvalidBox(box) ? 0 : box.Top - box.Bottom;
+}
+
+double BoxRight(const TkvDXFText* ARun)
+{
+  const TFRect box = ARun->GetBox();
+  return IsInvalidBox(box) ? ARun->GetPoint1().X : box.Right;
+}
+
+double BoxLeft(const TkvDXFText* ARun)
+{
+  const TFRect box = ARun->GetBox();
+  return IsInvalidBox(box) ? ARun->GetPoint1().X : box.Left;
+}
+
+// The start of the character that ends before APos (a surrogate pair is one character).
+size_t PreviousCharStart(const UnicodeString& S, size_t APos)
+{
+  if (APos == 0) return 0;
+  size_t at = APos - 1;
+  if (at > 0 && S[at] >= 0xDC00 && S[at] <= 0xDFFF && S[at - 1] >= 0xD800 && S[at - 1] <= 0xDBFF) --at;
+  return at;
+}
+
+// The end of the character that starts at APos.
+size_t NextCharEnd(const UnicodeString& S, size_t APos)
+{
+  if (APos >= S.size()) return S.size();
+  if (S[APos] >= 0xD800 && S[APos] <= 0xDBFF && APos + 1 < S.size() && S[APos + 1] >= 0xDC00 && S[APos + 1] <= 0xDFFF)
+    return APos + 2;
+  return APos + 1;
+}
+
+bool EndsWithSpace(const TkvDXFText* ARun) { return ARun && !ARun->GetText().empty() && ARun->GetText().back() == u' '; }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------------------------
+// Moving runs.
+
+void TkvMTextParser::SetRunText(TkvDXFText* ARun, const UnicodeString& AText)
+{
+  ARun->FText = AText;
+  ARun->FUnicodeText = AText;
+}
+
+void TkvMTextParser::ShiftRun(TkvDXFText* ARun, double DX, double DY)
+{
+  if (DX == 0 && DY == 0) return;
+  const TFPoint d{DX, DY, 0};
+  ARun->FPoint = SumFPoints(ARun->FPoint, d);
+  if (ARun->HasPoint1()) ARun->FPoint1 = SumFPoints(ARun->FPoint1, d);
+  ARun->FStartPoint = SumFPoints(ARun->FStartPoint, d);
+  if (!IsInvalidBox(ARun->FBox)) OffsetBox(ARun->FBox, d);
+  ARun->FMatrix.E0 = SumFPoints(ARun->FMatrix.E0, d);
+}
+
+void TkvMTextParser::PlaceRun(TkvDXFText* ARun, double X, double Y)
+{
+  const TFPoint p1 = ARun->GetPoint1();
+  ShiftRun(ARun, X - p1.X, Y - p1.Y);
+  ARun->FPoint = {};
+  ARun->FPoint1 = {X, Y, 0};
+}
+
+void TkvMTextParser::StartLine(TkvDXFText* ARun) const
+{
+  ARun->SetPoint({0, ARun->GetPoint().Y, 0});
+  ARun->SetPoint1({0, ARun->GetPoint1().Y, 0});
+  Reload(ARun);
+}
+
+double TkvMTextParser::Advance(const TkvDXFText* ARun) const
+{
+  const TFRect box = ARun->GetBox();
+  return IsInvalidBox(box) ? 0 : box.Right - ARun->GetPoint().X;
+}
+
+double TkvMTextParser::TabbedStart(const TkvDXFText* ARun, double ALen) const
+{
+  const TkvParagraphParams& params = ARun->GetTextParse()->ParagraphParams;
+  return params.T > 0 ? std::max(ALen, TabStopPosition(params, ALen, params.T)) : ALen;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Tab stops.
+
+double TkvMTextParser::TabStopPosition(const TkvParagraphParams& ARecord, double X, int ATabs) const
+{
+  // The default spacing, kept in single precision as drawings store it.
+  const float s = static_cast<float>(4 * (FSource ? FSource->GetHeight() : 0));
+  if (!(s > 0) || !std::isfinite(s) || !std::isfinite(X)) return X;
+  std::vector<double> stops;
+  int p = 0;
+  if (ARecord.I < 0) {
+    stops.push_back(std::fabs(ARecord.I));
+    p = 1;
+  } else if (ARecord.L != 0) {
+    stops.push_back(std::fabs(ARecord.L));
+    p = 1;
+  }
+  const int count = std::clamp(ARecord.TabsCount, 0, 16);
+  for (int i = 0; i < count; ++i) stops.push_back(ARecord.Tabs[i]);
+  if (stops.empty()) stops.push_back(s);
+  for (size_t i = 0; i < stops.size(); ++i) {
+    if (stops[i] < X) continue;
+    const size_t target = i + static_cast<size_t>(std::max(ATabs, 1)) - 1;
+    if (target < stops.size()) return stops[target];
+    break;
+  }
+  if (count == 0 || ARecord.Tabs[count - 1] <= X) return (std::floor(X / s) + ATabs) * s;
+  const double last = ARecord.Tabs[count - 1];
+  const int m = ATabs - count - p;
+  return (m == 0 ? (m + 1) * static_cast<double>(s) : m * static_cast<double>(s)) +
+         static_cast<double>(Round(last / s)) * s;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Wrapping.
+
+void TkvMTextParser::WrapWords()
+{
+  int k = RunCount() - 1;
+  while (k >= 0 && k < RunCount()) {
+    TkvDXFText* run = RunAt(k);
+    if (!run) {
+      ++k;
+      continue;
+    }
+    TkvTextParse& record = *run->GetTextParse();
+    if (run->GetPoint().X == 0) FLenByRow = 0;
+    FLenByRow = TabbedStart(run, FLenByRow);
+    const double advance = Advance(run);
+    if (FLenByRow + advance <= FDestWidth) {
+      FLenByRow += advance;
+      ++k;
+      continue;
+    }
+    const bool atLineStart = run->GetPoint().X == 0;
+    const UnicodeString text = run->GetText();
+    const size_t lead = text.find_first_not_of(u' ');
+    const bool breakable = record.TwiddleCount == 0 && lead != UnicodeString::npos && text.find(u' ', lead) != UnicodeString::npos;
+    if (!breakable || lead == UnicodeString::npos) {
+      // No space to break at: the run starts the next line; at a line start it stays (one word at least per line).
+      if (!atLineStart && lead != UnicodeString::npos) {
+        StartLine(run);
+        FLenByRow = 0;
+        continue;
+      }
+      FLenByRow += advance;
+      ++k;
+      continue;
+    }
+    auto fits = [&](size_t AEnd) {
+      SetRunText(run, text.substr(0, AEnd));
+      Reload(run);
+      return FLenByRow + Advance(run) <= FDestWidth;
+    };
+    const size_t firstEnd = std::min(text.find(u' ', lead), text.size());
+    bool atStart = atLineStart;
+    if (!fits(firstEnd) && !atStart && (EndsWithSpace(RunAt(k - 1)) || lead > 0 || firstEnd < text.size())) {
+      StartLine(run);
+      FLenByRow = 0;
+      atStart = true;
+    }
+    size_t keep = firstEnd;
+    while (keep < text.size()) {
+      const size_t next = text.find_first_not_of(u' ', keep);
+      if (next == UnicodeString::npos) break;
+      const size_t end = std::min(text.find(u' ', next), text.size());
+      if (!fits(end)) break;
+      keep = end;
+    }
+    size_t withSpaces = text.find_first_not_of(u' ', keep);
+    if (withSpaces == UnicodeString::npos) withSpaces = text.size();
+    if (withSpaces > keep && fits(withSpaces))
+      keep = withSpaces;
+    else
+      fits(keep);
+    const UnicodeString rest = text.substr(withSpaces);
+    if (rest.empty()) {
+      // Everything fits after all: the run keeps its whole text and the sum goes on.
+      if (keep != text.size()) {
+        SetRunText(run, text);
+        Reload(run);
+      }
+      FLenByRow += Advance(run);
+      ++k;
+      continue;
+    }
+    TObjectPtr<TkvDXFText> next(new TkvDXFText());
+    next->SetInsideMText(true);
+    CopyRunFormat(run, next.get());
+    SetRunText(next.get(), rest);
+    next->GetTextParse()->ParagraphParams.IsFirstText = true;
+    next->GetTextParse()->ParagraphParams.T = 0;
+    next->GetTextParse()->IsEmpty = next->GetIsEmpty();
+    next->SetPoint({0, 0, 0});
+    next->SetPoint1({0, 0, 0});
+    AddRun(std::move(next), k + 1);
+    FLenByRow = 0;
+    ++k;
+  }
+}
+
+void TkvMTextParser::WrapChars()
+{
+  const int first = RunCount() - 1;
+  TkvDXFText* newest = RunAt(first);
+  if (!newest) return;
+  // The newest run is split after every group of spaces.
+  if (newest->GetTextParse()->TwiddleCount == 0) {
+    const UnicodeString text = newest->GetText();
+    std::vector<UnicodeString> parts;
+    size_t start = 0;
+    while (start < text.size()) {
+      size_t space = text.find(u' ', start);
+      if (space == UnicodeString::npos) {
+        parts.push_back(text.substr(start));
+        break;
+      }
+      const size_t after = std::min(text.find_first_not_of(u' ', space), text.size());
+      parts.push_back(text.substr(start, after - start));
+      start = after;
+    }
+    if (parts.size() > 1) {
+      SetRunText(newest, parts[0]);
+      Reload(newest);
+      for (size_t i = 1; i < parts.size(); ++i) {
+        TObjectPtr<TkvDXFText> part(new TkvDXFText());
+        part->SetInsideMText(true);
+        CopyRunFormat(newest, part.get());
+        SetRunText(part.get(), parts[i]);
+        part->GetTextParse()->ParagraphParams.T = 0;
+        part->GetTextParse()->IsEmpty = part->GetIsEmpty();
+        const double x = BoxRight(RunAt(RunCount() - 1));
+        part->SetPoint({x, 0, 0});
+        part->SetPoint1({x, 0, 0});
+        AddRun(std::move(part));
+      }
+    }
+  }
+  for (int k = first; k >= 0 && k < RunCount();) {
+    TkvDXFText* run = RunAt(k);
+    if (!run) {
+      ++k;
+      continue;
+    }
+    if (k > first && run->GetPoint().X != 0) {
+      const double x = BoxRight(RunAt(k - 1));
+      if (x != run->GetPoint().X) {
+        run->SetPoint({x, run->GetPoint().Y, 0});
+        run->SetPoint1({x, run->GetPoint1().Y, 0});
+        Reload(run);
+      }
+    }
+    if (run->GetPoint().X == 0) FLenByRow = 0;
+    FLenByRow = TabbedStart(run, FLenByRow);
+    const double advance = Advance(run);
+    if (FLenByRow + advance <= FDestWidth) {
+      FLenByRow += advance;
+      ++k;
+      continue;
+    }
+    const bool atStart = run->GetPoint().X == 0;
+    const UnicodeString text = run->GetText();
+    if (!atStart && EndsWithSpace(RunAt(k - 1)) && run->GetTextParse()->TwiddleCount == 0) {
+      // After a space the run loses its leading spaces and starts a line.
+      const size_t lead = text.find_first_not_of(u' ');
+      if (lead == UnicodeString::npos) {
+        RemoveRun(k);
+        continue;
+      }
+      if (lead > 0) SetRunText(run, text.substr(lead));
+      StartLine(run);
+      FLenByRow = 0;
+      continue;
+    }
+    // The longest prefix that fits, found from an estimate by the share of the width left.
+    auto fits = [&](size_t AEnd) {
+      SetRunText(run, text.substr(0, AEnd));
+      Reload(run);
+      return FLenByRow + Advance(run) <= FDestWidth;
+    };
+    size_t keep = text.size();
+    if (advance > 0) {
+      const double share = std::max(0.0, (FDestWidth - FLenByRow) / advance);
+      keep = std::min(text.size(), static_cast<size_t>(share * static_cast<double>(text.size())) + 1);
+      if (keep < text.size() && keep > 0 && keep == PreviousCharStart(text, keep) + 1 &&
+          NextCharEnd(text, keep - 1) > keep)
+        ++keep;  // not inside a surrogate pair
+    }
+    if (keep > 0 && fits(keep)) {
+      while (keep < text.size()) {
+        const size_t next = NextCharEnd(text, keep);
+        if (!fits(next)) break;
+        keep = next;
+      }
+    } else {
+      while (keep > 0) {
+        keep = PreviousCharStart(text, keep);
+        if (keep > 0 && fits(keep)) break;
+      }
+    }
+    if (keep == 0) {
+      if (!atStart) {
+        // Not even one character fits after what the line holds: the whole run starts the next line.
+        SetRunText(run, text);
+        StartLine(run);
+        FLenByRow = 0;
+        continue;
+      }
+      keep = NextCharEnd(text, 0);  // one character stays, however wide
+    }
+    SetRunText(run, text.substr(0, keep));
+    Reload(run);
+    FLenByRow += Advance(run);
+    const UnicodeString rest = text.substr(keep);
+    if (!rest.empty()) {
+      TObjectPtr<TkvDXFText> next(new TkvDXFText());
+      next->SetInsideMText(true);
+      CopyRunFormat(run, next.get());
+      SetRunText(next.get(), rest);
+      next->GetTextParse()->ParagraphParams.IsFirstText = true;
+      next->GetTextParse()->ParagraphParams.T = 0;
+      next->GetTextParse()->IsEmpty = next->GetIsEmpty();
+      next->SetPoint({0, 0, 0});
+      next->SetPoint1({0, 0, 0});
+      AddRun(std::move(next), k + 1);
+    }
+    ++k;
+  }
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Lines.
+
+void TkvMTextParser::LayoutLines()
+{
+  const int count = RunCount();
+  if (count == 0) return;
+  const double g = FConverter && !FConverter->GetIsCrossoverMatrix() ? -1 : 1;
+  const bool r14 = FConverter && FConverter->HeadVarStruct().Version == acR14;
+  const double cellGap = r14 ? FCellSize * 2 : FCellSize * 0.5;
+  const double inset = r14 ? FCellSize : FCellSize * 0.25;
+  const bool exact = FSource->GetLineSpacingStyle() == 2;
+  const double f = FSource->GetLineSpacingFactor();
+  auto isNumerator = [&](int AIndex) {
+    return IsNumeratorRole(Role(RunAt(AIndex))) && Role(RunAt(AIndex + 1)) == csDenominator;
+  };
+  // The lower part of a stack belongs to its upper part's line, even at the start of a line.
+  auto isSecondPart = [&](int AIndex) {
+    const TkvDXFTextPos role = Role(RunAt(AIndex));
+    return (role == csDenominator && AIndex > 0 && IsNumeratorRole(Role(RunAt(AIndex - 1)))) || role == csDivLow;
+  };
+  std::vector<std::pair<int, int>> lines;
+  int start = -1;
+  for (int i = 0; i < count; ++i) {
+    const TkvDXFText* run = RunAt(i);
+    if (!run) continue;
+    if (start < 0 || (run->GetPoint().X == 0 && !isSecondPart(i))) {
+      if (start >= 0) lines.emplace_back(start, i);
+      start = i;
+    }
+  }
+  if (start < 0) return;
+  lines.emplace_back(start, count);
+  FPos.Y = 0;
+  for (const auto& [a, b] : lines) {
+    // 1. The line's measures.
+    TkvDXFText* tallest = nullptr;
+    TkvDXFText* firstRun = nullptr;
+    double tallestMeasure = -1, maxDY = 0, H = -1;
+    int maxVAlign = 0;
+    bool stacks = false;
+    for (int k = a; k < b; ++k) {
+      TkvDXFText* run = RunAt(k);
+      if (!run) continue;
+      TkvTextParse& record = *run->GetTextParse();
+      record.ParagraphParams.IsFirstText = false;
+      if (!firstRun) firstRun = run;
+      const TkvFontParams& fp = record.FontParams;
+      maxDY = std::max(maxDY, fp.DY);
+      maxVAlign = std::max<int>(maxVAlign, run->GetVAlign());
+      double h = -1;
+      switch (record.TextPos) {
+        case csNone:
+          if (fp.Above + fp.Below > tallestMeasure) {
+            tallestMeasure = fp.Above + fp.Below;
+            tallest = run;
+          }
+          break;
+        case csFraction:
+        case csIndexes:
+          if (isNumerator(k)) {
+            const TkvDXFText* den = RunAt(k + 1);
+            h = run->GetBox().Top - den->GetBox().Bottom + BoxHeight(den) + fp.Below;
+            if (record.TextPos == csFraction) {
+              TmvFontStyles styles = run->GetFont().Style();
+              run->GetFont().SetStyle(styles.Include(fmUnderline));
+            }
+          } else {
+            h = 2 * BoxHeight(run) + fp.Below;
+          }
+          break;
+        case csDenominator:
+          if (!isSecondPart(k)) h = 2 * BoxHeight(run) + fp.Below;
+          break;
+        case csLowWord:
+        case csHiWord:
+          h = 2 * BoxHeight(run) + fp.Below;
+          break;
+        case csDivision:
+        case csDivend:
+          h = fp.Above;
+          break;
+        case csDivHi:
+        case csDivLow:
+          h = 2 * BoxHeight(run);
+          break;
+        default:
+          break;
+      }
+      if (record.TextPos != csNone) stacks = true;
+      H = std::max(H, h);
+    }
+    if (!firstRun) continue;
+    firstRun->GetTextParse()->ParagraphParams.IsFirstText = true;
+    // 2. The paragraph offset.
+    FTextParse = *firstRun->GetTextParse();
+    FPos.Y -= g * FTextParse.Offset.Y;
+    // 3. Horizontal places.
+    for (int k = a; k < b; ++k) {
+      TkvDXFText* run = RunAt(k);
+      if (!run) continue;
+      const TkvTextParse& record = *run->GetTextParse();
+      const TkvFontParams& fp = record.FontParams;
+      TkvDXFText* prev = run != firstRun ? RunAt(k - 1) : nullptr;
+      double x = run->GetPoint1().X;
+      if (prev) {
+        const TkvDXFText* ref = prev;
+        if (Role(prev) == csDenominator && k - 2 >= a && isNumerator(k - 2) && BoxRight(RunAt(k - 2)) > BoxRight(prev))
+          ref = RunAt(k - 2);
+        if (CellMode() && record.HasLine)
+          x = BoxRight(ref) + cellGap - fp.Left;
+        else
+          x = BoxRight(ref) + ref->GetTextParse()->FontParams.DX;
+      } else if (CellMode()) {
+        x += inset;
+      }
+      if (record.TextPos == csDivend) {
+        x += fp.DX;
+      } else if (prev && Role(prev) == csDivision) {
+        x += prev->GetTextParse()->FontParams.DX;
+      } else if (record.TextPos == csDenominator && prev && isNumerator(k - 1)) {
+        x = prev->GetPoint1().X;
+      } else if (!CellMode()) {
+        const TkvParagraphParams& pp = record.ParagraphParams;
+        if (pp.IsFirstText) {
+          double indent = (pp.IsFirstLine ? pp.I : 0) + pp.L;
+          if (pp.IsFirstLine && pp.I < 0 && indent < 0) indent = 0;
+          x = indent;
+        }
+        if (pp.T > 0) x = TabStopPosition(pp, x, pp.T);
+      }
+      if (run == firstRun) x -= FTextParse.FontParams.Left;
+      PlaceRun(run, x, run->GetPoint1().Y);
+    }
+    auto setY = [&](TkvDXFText* ARun, double Y) {
+      if (ARun->GetVAlign() != 3) {
+        ARun->SetVAlign(3);
+        ARun->SetPoint({});
+        ARun->SetPoint1({ARun->GetPoint1().X, Y, 0});
+        Reload(ARun);
+      } else {
+        PlaceRun(ARun, ARun->GetPoint1().X, Y);
+      }
+    };
+    if (!stacks) {
+      // 4. Vertical places without stacks.
+      if (!tallest) continue;
+      const double dy = exact ? 0 : maxDY;
+      const double th = tallest->GetHeight();
+      for (int k = a; k < b; ++k)
+        if (TkvDXFText* run = RunAt(k)) PlaceRun(run, run->GetPoint1().X, FPos.Y - g * f * (th - run->GetHeight() + dy));
+      const TkvFontParams& fp = tallest->GetTextParse()->FontParams;
+      // 6. The next line.
+      FPos.Y = tallest->GetPoint1().Y - g * f * (fp.Above + fp.Below + FFontParams.Below);
+      continue;
+    }
+    // 5. Vertical places with stacks.
+    if (H < 1e-6) H = tallest ? tallest->GetHeight() : FSource->GetHeight();
+    const double th = tallest ? tallest->GetHeight() : 0;
+    const double tallestAbove = tallest ? tallest->GetTextParse()->FontParams.Above : 0;
+    const bool stackLed = !tallest || tallestAbove <= H;
+    const double adjust = maxVAlign == 3 ? th - H : maxVAlign == 4 ? (th - H) / 2 : 0;
+    for (int k = a; k < b; ++k) {
+      TkvDXFText* run = RunAt(k);
+      if (!run) continue;
+      const TkvTextParse& record = *run->GetTextParse();
+      const TkvFontParams& fp = record.FontParams;
+      if (record.TextPos == csNone) {
+        double y = FPos.Y - (tallestAbove - fp.Above + fp.DY);
+        if (stackLed) y += adjust;
+        setY(run, y);
+      } else {
+        const double own = IsDiagonalRole(record.TextPos) ? 2 * BoxHeight(run) : 2 * BoxHeight(run) + fp.Below;
+        setY(run, stackLed ? FPos.Y - (H - own) / 2 : FPos.Y - adjust);
+      }
+    }
+    for (int k = a; k < b; ++k) {
+      TkvDXFText* run = RunAt(k);
+      if (!run) continue;
+      const TkvTextParse& record = *run->GetTextParse();
+      if (record.TextPos == csDenominator && k > a && isNumerator(k - 1)) {
+        const TkvDXFText* num = RunAt(k - 1);
+        const double top = num->GetBox().Bottom - num->GetTextParse()->FontParams.Below;
+        if (!IsInvalidBox(run->GetBox())) ShiftRun(run, 0, top - run->GetBox().Top);
+      } else if (record.TextPos == csDenominator || record.TextPos == csLowWord) {
+        ShiftRun(run, 0, -(BoxHeight(run) + record.FontParams.Below));
+      } else if (record.TextPos == csDivLow || record.TextPos == csDivend) {
+        ShiftRun(run, 0, -BoxHeight(run));
+      }
+    }
+    // 6. The next line: below the run that reaches lowest.
+    const TkvDXFText* ref = nullptr;
+    double refMeasure = 0, refReach = -1;
+    for (int k = a; k < b; ++k) {
+      const TkvDXFText* run = RunAt(k);
+      if (!run) continue;
+      const TkvFontParams& fp = run->GetTextParse()->FontParams;
+      const double measure = Role(run) == csNone ? fp.Above + fp.Below : BoxHeight(run);
+      const double reach = std::fabs(run->GetPoint1().Y - measure);
+      if (reach > refReach) {
+        refReach = reach;
+        ref = run;
+        refMeasure = measure;
+      }
+    }
+    if (ref) FPos.Y = ref->GetPoint1().Y - g * f * (refMeasure + FFontParams.Below);
+  }
+}
+
+std::vector<std::pair<int, int>> TkvMTextParser::LaidOutLines() const
+{
+  std::vector<std::pair<int, int>> lines;
+  int start = -1;
+  const int count = RunCount();
+  for (int i = 0; i < count; ++i) {
+    const TkvDXFText* run = RunAt(i);
+    if (!run) continue;
+    if (start < 0 || run->GetTextParse()->ParagraphParams.IsFirstText) {
+      if (start >= 0) lines.emplace_back(start, i);
+      start = i;
+    }
+  }
+  if (start >= 0) lines.emplace_back(start, count);
+  return lines;
+}
+
+void TkvMTextParser::AlignLines()
+{
+  const uint8_t align = FSource->GetAlign();
+  if (align != 2 && align != 3 && align != 5 && align != 6 && align != 8 && align != 9) return;
+  const bool centre = align == 2 || align == 5 || align == 8;
+  for (const auto& [a, b] : LaidOutLines()) {
+    const TkvDXFText* last = nullptr;
+    for (int k = b - 1; k >= a && !last; --k) last = RunAt(k);
+    if (!last || IsInvalidBox(last->GetBox())) continue;
+    double move = FDestWidth - last->GetBox().Right;
+    if (centre) move /= 2;
+    if (!(move > 0)) continue;
+    for (int k = a; k < b; ++k)
+      if (TkvDXFText* run = RunAt(k)) ShiftRun(run, move, 0);
+  }
+}
+
+void TkvMTextParser::TrimLineEnds()
+{
+  const auto lines = LaidOutLines();
+  for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
+    int a = it->first, b = it->second;
+    auto blank = [&](int AIndex) {
+      const TkvDXFText* run = RunAt(AIndex);
+      return run && run->GetIsEmpty();
+    };
+    while (b > a && blank(b - 1)) RemoveRun(--b);
+    while (a < b && blank(a)) {
+      const bool first = RunAt(a)->GetTextParse()->ParagraphParams.IsFirstText;
+      const TF2DPoint offset = RunAt(a)->GetTextParse()->Offset;
+      RemoveRun(a);
+      --b;
+      if (a < b && first) {
+        RunAt(a)->GetTextParse()->ParagraphParams.IsFirstText = true;
+        RunAt(a)->GetTextParse()->Offset = offset;
+      }
+    }
+    if (a >= b) continue;
+    auto trim = [&](TkvDXFText* ARun, bool ALeading, bool ATrailing) {
+      UnicodeString text = ARun->GetText();
+      if (ATrailing) {
+        const size_t end = text.find_last_not_of(u' ');
+        text.resize(end == UnicodeString::npos ? 0 : end + 1);
+      }
+      if (ALeading) {
+        const size_t lead = text.find_first_not_of(u' ');
+        text.erase(0, lead == UnicodeString::npos ? text.size() : lead);
+      }
+      if (text == ARun->GetText()) return;
+      SetRunText(ARun, text);
+      Reload(ARun);
+    };
+    if (TkvDXFText* run = RunAt(a)) trim(run, true, a == b - 1);
+    if (b - 1 > a)
+      if (TkvDXFText* run = RunAt(b - 1)) trim(run, false, true);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Diagonal bars and cell frames.
+
+void TkvMTextParser::DrawDiagonalBars()
+{
+  const int count = RunCount();
+  std::vector<TObjectPtr<TkvDXFLine>> bars;
+  for (int k = 0; k < count; ++k) {
+    const TkvDXFText* run = RunAt(k);
+    if (!run || IsInvalidBox(run->GetBox())) continue;
+    const TFRect box = run->GetBox();
+    const TkvFontParams& fp = run->GetTextParse()->FontParams;
+    TFPoint centre{};
+    switch (Role(run)) {
+      case csDivHi: {
+        const TkvDXFText* low = RunAt(k + 1);
+        if (Role(low) != csDivLow || IsInvalidBox(low->GetBox())) continue;
+        centre = {(box.Right + low->GetBox().Left) / 2, (box.Bottom + low->GetBox().Top) / 2, 0};
+        break;
+      }
+      case csDivision:
+        centre = {box.Right + fp.DX / 2, (box.Top + box.Bottom) / 2, 0};
+        break;
+      case csDivend:
+        centre = {box.Left - fp.DX / 2, (box.Top + box.Bottom) / 2, 0};
+        break;
+      default:
+        continue;
+    }
+    TObjectPtr<TkvDXFLine> bar(new TkvDXFLine());
+    bar->SetPoint(PolarPoint(centre, false, 55, run->GetHeight()));
+    bar->SetPoint1(PolarPoint(centre, false, 235, run->GetHeight()));
+    bar->SetColorCAD(run->GetColorCAD());
+    bar->SetLayer(run->GetLayer());
+    bar->SetLineWeight(run->GetLineWeight());
+    bars.push_back(std::move(bar));
+  }
+  for (auto& bar : bars) {
+    TkvDXFLine* line = bar.get();
+    if (FConverter) FConverter->DoCreate(line);
+    if (FDest->AddEntity(line) < 0) continue;
+    bar.release();
+    if (FConverter) FConverter->Loads(line);
+  }
+}
+
+void TkvMTextParser::BuildCellFrames()
+{
+  const double c = FCellSize;
+  const bool r14 = FConverter && FConverter->HeadVarStruct().Version == acR14;
+  auto keep = [&](TObjectPtr<TkvDXFEntity> AEntity) {
+    AEntity->SetColorCAD(FCellColor);
+    AEntity->Loaded(FConverter);
+    FCells->push_back(std::move(AEntity));
+  };
+  double previousBottom = 0;
+  int row = 0;
+  for (const auto& [a, b] : LaidOutLines()) {
+    double h = 0;
+    for (int k = a; k < b; ++k)
+      if (const TkvDXFText* run = RunAt(k)) h = std::max(h, BoxHeight(run));
+    double top, bottom;
+    if (r14) {
+      top = row == 0 ? h / 2 + c - FSource->GetHeight() : previousBottom;
+      const double textLine = top - c - h / 2;
+      bottom = top - 2 * c - h;
+      for (int k = a; k < b; ++k)
+        if (TkvDXFText* run = RunAt(k); run && !IsInvalidBox(run->GetBox()))
+          ShiftRun(run, 0, textLine - (run->GetBox().Top + run->GetBox().Bottom) / 2);
+    } else {
+      top = -row * c;
+      bottom = top - c;
+      for (int k = a; k < b; ++k)
+        if (TkvDXFText* run = RunAt(k)) PlaceRun(run, run->GetPoint1().X, top - c / 4);
+    }
+    for (int k = a + 1; k < b; ++k) {
+      const TkvDXFText* run = RunAt(k);
+      const TkvDXFText* prev = RunAt(k - 1);
+      if (!run || !prev || !run->GetTextParse()->HasLine) continue;
+      const double x = (BoxRight(prev) + BoxLeft(run)) / 2;
+      TObjectPtr<TkvDXFLine> line(new TkvDXFLine());
+      line->SetPoint({x, top, 0});
+      line->SetPoint1({x, bottom, 0});
+      keep(TObjectPtr<TkvDXFEntity>(line.release()));
+    }
+    const TkvDXFText* last = nullptr;
+    for (int k = b - 1; k >= a && !last; --k) last = RunAt(k);
+    const double right = (last ? BoxRight(last) : 0) + (r14 ? c : c / 4);
+    TObjectPtr<TkvDXFPolyline> frame(new TkvDXFPolyline());
+    frame->SetFlags(PolylineFlagClosed | PolylineFlag3D);
+    for (const TFPoint& p : {TFPoint{0, top, 0}, TFPoint{right, top, 0}, TFPoint{right, bottom, 0},
+                             TFPoint{0, bottom, 0}}) {
+      TObjectPtr<TkvDXFVertex> vertex(new TkvDXFVertex());
+      vertex->SetPoint(p);
+      if (frame->AddEntity(vertex.get()) >= 0) vertex.release();
+    }
+    keep(TObjectPtr<TkvDXFEntity>(frame.release()));
+    previousBottom = bottom;
+    ++row;
+  }
+}

@@ -1,0 +1,418 @@
+// Multi-line text: the parser's codes, stacks and paragraph settings, the layout (wrapping, tab stops, line
+// spacing, alignment), the MTEXT entity's placement and the TEXT that draws underline codes through an MTEXT. All on
+// the box font of MTextTestDocument.h, where a character at height h is h wide and its box reaches h above and
+// h / 4 below the baseline: a line of height h takes h + h / 4 + h / 4 (the default font's below) of height.
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "MTextTestDocument.h"
+#include "document/DXFConvBasicEntities.h"
+#include "document/DXFConvPolylines.h"
+#include "foundation/kvFunctionColors.h"
+#include "foundation/kvFunctionGeometry.h"
+#include "text/MVFont.h"
+
+using mtexttest::Runs;
+using mtexttest::TMTextDocument;
+
+namespace {
+
+constexpr double Eps = 1e-9;
+
+std::vector<UnicodeString> Texts(const TkvDXFMText* AMText)
+{
+  std::vector<UnicodeString> texts;
+  for (const TkvDXFText* run : Runs(AMText)) texts.push_back(run->GetText());
+  return texts;
+}
+
+int CountOf(const TkvDXFMText* AMText, TkvCADEntities AKind)
+{
+  int n = 0;
+  for (int i = 0; i < AMText->GetBlock()->GetCount(); ++i) n += AMText->GetBlock()->GetEntity(i)->GetEntType() == AKind;
+  return n;
+}
+
+bool Underlined(const TkvDXFText* ARun) { return ARun->GetFont().Style().Contains(fmUnderline); }
+
+}  // namespace
+
+// The runs the codes give (height 1, no wrapping).
+TEST(MTextParser, CodesGiveRuns)
+{
+  TMTextDocument d;
+  struct Case {
+    UnicodeString Text;
+    std::vector<UnicodeString> Runs;
+  };
+  const std::vector<Case> cases = {
+      {u"a\\Pb", {u"a", u"b"}},
+      {u"\\Labc;def", {u"abcdef"}},            // the first ";" after a code is dropped
+      {u"\\C1;a;b", {u"ab"}},                  // \C consumes its own ";", the next one is dropped
+      {u"a|bxc", {u"a", u"c"}},                // "|b" is a bold code that takes the "x"
+      {u"\\S1/2;", {u"1", u"2"}},
+      {u"\\S1#2;", {u"1", u"2"}},
+      {u"\\S^2;", {}},                          // an empty upper part drops the whole stack
+      {u"\\S ^2;", {u"2"}},                     // a blank upper part: the lower part alone
+      {u"\\S1/2", {u"\\S1/2"}},                 // no ";": literal text
+      {u"{\\H2x;big}small", {u"big", u"small"}},
+      {u"\\pxi-3;x", {u"x"}},                   // an unknown paragraph setting is skipped
+      {u"%%d1%%p", {u"\u00B01\u00B1"}},
+      {u"%%C20", {u"\u2205", u"20"}},           // the diameter escape is a run of its own
+      {u"a\\~b", {u"a", u" ", u"b"}},          // a non-breaking space
+      {u"a\\\\b", {u"a\\b"}},
+      {u"}}}a{{", {u"a"}},                     // "}" with an empty level stack pops nothing
+      {u"\\Mx", {u"\\Mx"}},
+      {u"   ", {}},
+  };
+  for (const Case& c : cases) {
+    const TkvDXFMText* m = d.AddMText(c.Text, 1);
+    EXPECT_EQ(Texts(m), c.Runs) << UnicodeToUtf8(c.Text);
+  }
+}
+
+TEST(MTextParser, FormatCodes)
+{
+  TMTextDocument d;
+  const auto big = Runs(d.AddMText(u"{\\H2x;big}small", 1));
+  ASSERT_EQ(big.size(), 2u);
+  EXPECT_EQ(big[0]->GetHeight(), 2);
+  EXPECT_EQ(big[1]->GetHeight(), 1);
+  // Both sit on one baseline: "small" is 1 lower at the top.
+  EXPECT_NEAR(big[0]->GetBox().Top - big[1]->GetBox().Top, 1, Eps);
+  EXPECT_NEAR(big[1]->GetPoint1().X, 6, Eps);
+
+  const auto colour = Runs(d.AddMText(u"\\C1;a;b", 1));
+  ASSERT_EQ(colour.size(), 1u);
+  EXPECT_EQ(colour[0]->GetColorCAD().Active, acIndexColor);
+  EXPECT_EQ(colour[0]->GetColorCAD().Color, 1u);
+
+  const auto bold = Runs(d.AddMText(u"\\B1;a|bxc", 1));
+  ASSERT_EQ(bold.size(), 2u);
+  EXPECT_TRUE(bold[0]->GetFont().Style().Contains(fmBold));
+  EXPECT_FALSE(bold[1]->GetFont().Style().Contains(fmBold));
+
+  EXPECT_TRUE(Underlined(Runs(d.AddMText(u"\\Labc;def", 1))[0]));
+  EXPECT_FLOAT_EQ(Runs(d.AddMText(u"\\Q400;x", 1))[0]->GetObliqueAngle(), 40);
+  EXPECT_FLOAT_EQ(Runs(d.AddMText(u"\\Q100;x", 1))[0]->GetObliqueAngle(), 100);
+  EXPECT_FLOAT_EQ(Runs(d.AddMText(u"\\W2;ab", 1))[0]->GetScale(), 2);
+  // "\M+": a double-byte code in the code page of its big-font kind (1: 932); a kind outside the table takes the
+  // default code page (1252, where the bytes 41 42 read "A" first).
+  EXPECT_EQ(Texts(d.AddMText(u"\\M+182A0x", 1, 0, 1, d.DejaVu)), (std::vector<UnicodeString>{u"\u3042", u"x"}));
+  EXPECT_EQ(Texts(d.AddMText(u"\\M+94142x", 1, 0, 1, d.DejaVu)), (std::vector<UnicodeString>{u"A", u"x"}));
+}
+
+TEST(MTextParser, StacksAndParagraphs)
+{
+  TMTextDocument d;
+  // A fraction: the numerator underlined, the denominator at the same X with its top at the numerator's bottom
+  // less the numerator's below.
+  const TkvDXFMText* fraction = d.AddMText(u"\\S1/2;", 1);
+  auto runs = Runs(fraction);
+  ASSERT_EQ(runs.size(), 2u);
+  EXPECT_TRUE(Underlined(runs[0]));
+  EXPECT_EQ(runs[0]->GetPoint1().X, runs[1]->GetPoint1().X);
+  EXPECT_NEAR(runs[1]->GetBox().Top, runs[0]->GetBox().Bottom - 0.25, Eps);
+  // A diagonal fraction: side by side, the lower part one box lower, and one bar.
+  const TkvDXFMText* diagonal = d.AddMText(u"\\S1#2;", 1);
+  runs = Runs(diagonal);
+  ASSERT_EQ(runs.size(), 2u);
+  EXPECT_NEAR(runs[1]->GetBox().Left, runs[0]->GetBox().Right, Eps);
+  EXPECT_NEAR(runs[1]->GetBox().Top, runs[0]->GetBox().Top - 1.25, Eps);
+  EXPECT_EQ(CountOf(diagonal, ceLine), 1);
+  // A longer denominator centres the numerator with spaces: n = Round((5 - 1) / 2 - 0.5) = 2 (halves to even).
+  runs = Runs(d.AddMText(u"\\S1/23456;", 1));
+  ASSERT_EQ(runs.size(), 2u);
+  EXPECT_EQ(runs[0]->GetText(), u"   1   ");
+
+  // Paragraph breaks: "b" one line lower; a second break adds the "@" height of the carried format (1.25) plus the
+  // default font's below (0.25).
+  runs = Runs(d.AddMText(u"a\\Pb", 1));
+  ASSERT_EQ(runs.size(), 2u);
+  EXPECT_NEAR(runs[1]->GetPoint1().Y, -1.5, Eps);
+  EXPECT_EQ(runs[1]->GetPoint1().X, 0);
+  runs = Runs(d.AddMText(u"a\\P\\Pb", 1));
+  EXPECT_NEAR(runs[1]->GetPoint1().Y, -3, Eps);
+
+  // Indents: the first line of a paragraph at I + L, a later line (after "^J") at L; values are scaled by
+  // 0.999963199872. A negative first-line indent that takes the line left of 0 leaves it at 0.
+  const double k = 0.999963199872;
+  runs = Runs(d.AddMText(u"\\pi1,l2;ab^Jcd", 1));
+  ASSERT_EQ(runs.size(), 2u);
+  EXPECT_NEAR(runs[0]->GetPoint1().X, 3 * k, Eps);
+  EXPECT_NEAR(runs[1]->GetPoint1().X, 2 * k, Eps);
+  runs = Runs(d.AddMText(u"\\pi-3,l2;ab", 1));
+  EXPECT_EQ(runs[0]->GetPoint1().X, 0);
+}
+
+TEST(MTextLayout, TabStops)
+{
+  TMTextDocument d;
+  TObjectPtr<TkvDXFMText> source(new TkvDXFMText());
+  source->SetHeight(2.5);
+  TObjectPtr<TkvDXFBlock> dest(new TkvDXFBlock());
+  TkvMTextParser parser(d.Doc.get());
+  source->SetText(u"x");
+  parser.Parse(source.get(), dest.get());
+  struct Case {
+    double I, L;
+    std::vector<float> Tabs;
+    double X;
+    int T;
+    double Expected;
+  };
+  const std::vector<Case> cases = {
+      {0, 0, {}, 3, 1, 10},      // (Floor(3 / 10) + 1) * 10
+      {0, 0, {}, 12, 2, 30},     // past the implicit stop: the grid of 10
+      {0, 0, {4, 7}, 3, 1, 4},   // the first explicit stop beyond X
+      {0, 0, {4, 7}, 3, 2, 7},   // one stop further
+      {0, 0, {4, 7}, 8, 1, 10},  // beyond the last explicit stop: the grid
+      {0, 5, {}, 3, 1, 5},       // the left indent is a stop
+      {-2, 0, {}, 1, 1, 2},      // so is a negative first-line indent
+  };
+  for (const Case& c : cases) {
+    TkvParagraphParams p;
+    p.I = c.I;
+    p.L = c.L;
+    for (float t : c.Tabs) p.Tabs[p.TabsCount++] = t;
+    EXPECT_DOUBLE_EQ(parser.TabStopPosition(p, c.X, c.T), c.Expected) << c.X << " " << c.T;
+  }
+  // Height 0: no spacing to divide by; the run stays where it is.
+  source->SetHeight(0);
+  EXPECT_EQ(parser.TabStopPosition(TkvParagraphParams(), 3, 2), 3);
+  // A tab in the text.
+  const auto runs = Runs(d.AddMText(u"ab^Ic", 2.5));
+  ASSERT_EQ(runs.size(), 2u);
+  EXPECT_NEAR(runs[1]->GetPoint1().X, 10, Eps);
+}
+
+TEST(MTextLayout, Wrapping)
+{
+  TMTextDocument d;
+  struct Case {
+    UnicodeString Text;
+    double Height, Width;
+    bool Hyphenation;
+    std::vector<UnicodeString> Runs;
+    std::vector<bool> LineStarts;  // the run begins a line
+  };
+  const std::vector<Case> cases = {
+      // "abc " (6 wide) and a run 6 wide in a column of 10: the second starts a line.
+      {u"abc {\\C1;defg}", 1.5, 10, false, {u"abc ", u"defg"}, {true, true}},
+      {u"aa bb cc dd", 1, 5, false, {u"aa bb", u"cc dd"}, {true, true}},  // the final space goes when it does not fit
+      // A word wider than the column stays alone on its line; the loop ends.
+      {u"abcdefgh ij", 1, 3, false, {u"abcdefgh", u"ij"}, {true, true}},
+      {u"abcdefgh", 1, 3, false, {u"abcdefgh"}, {true}},
+      // With hyphenation, characters are cut off; an over-wide character keeps a line of its own.
+      {u"abcde", 1, 2, true, {u"ab", u"cd", u"e"}, {true, true, true}},
+      {u"abc", 1, 0.5, true, {u"a", u"b", u"c"}, {true, true, true}},
+      {u"ab cd", 1, 4, true, {u"ab", u"cd"}, {true, true}},  // line ends trimmed
+  };
+  for (const Case& c : cases) {
+    const TkvDXFMText* m = d.AddMText(c.Text, c.Height, c.Width);
+    m->GetBlock();
+    const_cast<TkvDXFMText*>(m)->SetHyphenation(c.Hyphenation);
+    const_cast<TkvDXFMText*>(m)->SetAlign(3);
+    d.Doc->Loads(const_cast<TkvDXFMText*>(m));
+    const auto runs = Runs(m);
+    EXPECT_EQ(Texts(m), c.Runs) << UnicodeToUtf8(c.Text);
+    for (size_t i = 0; i < runs.size() && i < c.LineStarts.size(); ++i) {
+      const bool starts = i == 0 || runs[i]->GetPoint1().Y < runs[i - 1]->GetPoint1().Y - Eps;
+      EXPECT_EQ(starts, c.LineStarts[i]) << UnicodeToUtf8(c.Text) << " run " << i;
+    }
+  }
+  // A surrogate pair is never cut apart, however narrow the column.
+  const TkvDXFMText* pairs = d.AddMText(u"\\U+D83D\\U+DE00\\U+D83D\\U+DE00", 1, 0.5);
+  const_cast<TkvDXFMText*>(pairs)->SetHyphenation(true);
+  d.Doc->Loads(const_cast<TkvDXFMText*>(pairs));
+  for (const TkvDXFText* run : Runs(pairs)) {
+    const UnicodeString& t = run->GetText();
+    ASSERT_FALSE(t.empty());
+    EXPECT_FALSE(t.front() >= 0xDC00 && t.front() <= 0xDFFF);
+    EXPECT_FALSE(t.back() >= 0xD800 && t.back() <= 0xDBFF);
+  }
+}
+
+TEST(MTextLayout, AlignmentAndLineSpacing)
+{
+  TMTextDocument d;
+  // "abcd" at height 2 ends at 8 in a column of 10: attachment 3 moves it by 2, attachment 2 by 1, 1 not at all.
+  for (const auto& [align, right] : {std::pair<uint8_t, double>{3, 10}, {2, 9}, {1, 8}, {6, 10}, {8, 9}}) {
+    const auto runs = Runs(d.AddMText(u"abcd", 2, 10, align));
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_NEAR(runs[0]->GetBox().Right, right, Eps) << int(align);
+  }
+  // Equal-height runs share their tops; the next line is lower by f × (above + below + the default below).
+  for (const double f : {1.0, 2.0}) {
+    TkvDXFMText* m = d.AddMText(u"ab{\\C1;cd}\\Pef", 2);
+    m->SetRectHeight(f);
+    d.Doc->Loads(m);
+    const auto runs = Runs(m);
+    ASSERT_EQ(runs.size(), 3u);
+    EXPECT_EQ(runs[0]->GetBox().Top, runs[1]->GetBox().Top);
+    EXPECT_NEAR(runs[2]->GetPoint1().Y - runs[0]->GetPoint1().Y, -f * 3, Eps) << f;
+  }
+  // Without the crossover matrix lines advance upwards.
+  d.Doc->SetIsCrossoverMatrix(false);
+  const auto up = Runs(d.AddMText(u"ab\\Pef", 2));
+  d.Doc->SetIsCrossoverMatrix(true);
+  ASSERT_EQ(up.size(), 2u);
+  EXPECT_NEAR(up[1]->GetPoint1().Y - up[0]->GetPoint1().Y, 3, Eps);
+  // Exact spacing ignores the line's largest DY (none here), at-least spacing the same: both 3.
+  TkvDXFMText* exact = d.AddMText(u"ab\\Pef", 2);
+  exact->SetLineSpacingStyle(2);
+  d.Doc->Loads(exact);
+  EXPECT_NEAR(Runs(exact)[1]->GetPoint1().Y, -3, Eps);
+}
+
+TEST(MTextEntity, PlacementAndBox)
+{
+  TMTextDocument d;
+  // Blank text: the empty box and an empty block.
+  const TkvDXFMText* blank = d.AddMText(u"  ", 1);
+  EXPECT_TRUE(IsInvalidBox(blank->GetBox()));
+  EXPECT_EQ(blank->GetBlock()->GetCount(), 0);
+  // Attachment 5, a 10-wide result in a rectangle 20 wide: the block's base point is (10, -H / 2).
+  const TkvDXFMText* centred = d.AddMText(u"abcde", 2, 20, 5, nullptr, {100, 50, 0});
+  const TFRect blockBox = centred->GetBlock()->GetBox();
+  const double h = blockBox.Top - blockBox.Bottom;
+  EXPECT_NEAR(h, 2.5, Eps);
+  EXPECT_NEAR(centred->GetBlock()->GetOffset().X, 10, Eps);
+  EXPECT_NEAR(centred->GetBlock()->GetOffset().Y, -h / 2, Eps);
+  // The runs moved to the centre of the rectangle (5..15); the box is placed about the insertion point.
+  EXPECT_NEAR(blockBox.Left, 5, Eps);
+  EXPECT_NEAR(centred->GetBox().Left, 95, Eps);
+  EXPECT_NEAR(centred->GetBox().Right, 105, Eps);
+  EXPECT_NEAR(centred->GetBox().Top, 50 + h / 2, Eps);
+
+  // A direction point sets the angle; SetAngle clears it.
+  TkvDXFMText* turned = d.AddMText(u"ab", 1);
+  turned->SetPoint1({0, 1, 0});
+  d.Doc->Loads(turned);
+  EXPECT_NEAR(turned->GetAngle(), 90, 1e-9);
+  // "ab" (0..2 by -1.25..0) turned by 90 degrees about the insertion point.
+  EXPECT_NEAR(turned->GetBox().Left, 0, Eps);
+  EXPECT_NEAR(turned->GetBox().Right, 1.25, Eps);
+  EXPECT_NEAR(turned->GetBox().Top, 2, Eps);
+  turned->SetAngle(30);
+  EXPECT_FALSE(IsTextPointSet(turned->GetPoint1()));
+  EXPECT_NEAR(turned->GetAngle(), 30, 1e-9);
+  // A direction point along the extrusion or zero gives no axis: the angle stays and the box is finite.
+  for (const TFPoint& p : {TFPoint{0, 0, 5}, TFPoint{0, 0, -1}, TFPoint{0, 0, 0}}) {
+    turned->SetAngle(30);
+    turned->SetPoint1(p);
+    d.Doc->Loads(turned);
+    EXPECT_NEAR(turned->GetAngle(), 30, 1e-9);
+    EXPECT_TRUE(texttest::IsSoundBox(turned->GetBox()));
+    EXPECT_FALSE(IsInvalidBox(turned->GetBox()));
+  }
+  // A copy has a block of its own.
+  TObjectPtr<TkvDXFMText> copy(new TkvDXFMText());
+  copy->AssignEntity(centred);
+  EXPECT_NE(copy->GetBlock(), centred->GetBlock());
+  EXPECT_EQ(copy->GetText(), u"abcde");
+  d.Doc->GetSection(csEntities)->AddEntity(copy.get());
+  TkvDXFMText* loaded = copy.release();
+  d.Doc->Loads(loaded);
+  EXPECT_EQ(Texts(loaded), Texts(centred));
+  EXPECT_EQ(Texts(centred), std::vector<UnicodeString>{u"abcde"});
+  EXPECT_EQ(loaded->EntName(), u"MTEXT abcde");
+}
+
+TEST(MTextEntity, UnderlinedTextDrawsThroughMText)
+{
+  TMTextDocument d;
+  TkvDXFText* text = d.AddText(u"ab%%uCD%%uef", d.Boxes, {10, 20, 0}, 1);
+  d.Doc->Loads(text);
+  const TkvDXFMText* m = text->GetMText();
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(m->GetText(), u"ab\\LCD\\lef");
+  const auto runs = Runs(m);
+  ASSERT_EQ(runs.size(), 3u);
+  EXPECT_FALSE(Underlined(runs[0]));
+  EXPECT_TRUE(Underlined(runs[1]));
+  EXPECT_FALSE(Underlined(runs[2]));
+  EXPECT_EQ(text->GetBox().Left, m->GetBox().Left);
+  EXPECT_NEAR(text->GetBox().Left, 10, Eps);
+  EXPECT_NEAR(text->GetBox().Right, 16, Eps);
+  // Drawing goes through the internal MTEXT's runs.
+  int drawn = 0;
+  struct TCount {
+    int* N;
+    static int Proc(void* Self, TkvDXFEntity* AEntity)
+    {
+      if (TextEntity(AEntity)) ++*static_cast<TCount*>(Self)->N;
+      return 1;
+    }
+  } counter{&drawn};
+  TkvCADIterate params;
+  params.Matrix = IdentityMatrix;
+  d.Doc->SetParams(&params);
+  text->DoIterate(d.Doc.get(), {&TCount::Proc, &counter}, {});
+  d.Doc->SetParams(nullptr);
+  EXPECT_EQ(drawn, 3);
+  // A plain text keeps the single-line path.
+  TkvDXFText* plain = d.AddText(u"ab", d.Boxes, {0, 0, 0}, 1);
+  d.Doc->Loads(plain);
+  EXPECT_EQ(plain->GetMText(), nullptr);
+}
+
+TEST(MTextEntity, CellFrames)
+{
+  for (const bool r14 : {true, false}) {
+    TMTextDocument d;
+    d.Doc->HeadVarStructRef().Version = r14 ? acR14 : acR2000;
+    TObjectPtr<TkvDXFMText> m(new TkvDXFMText());
+    m->SetText(u"ab%%vcd");
+    m->SetHeight(1);
+    m->SetStyle(d.Boxes);
+    TkvCellEntities cells;
+    ASSERT_TRUE(m->BuildTextBlock(d.Doc.get(), &cells, 2, ColorCADOf(acIndexColor, 3)));
+    const auto runs = Runs(m.get());
+    ASSERT_EQ(runs.size(), 2u);
+    ASSERT_EQ(cells.size(), 2u);  // one separator, one frame
+    auto* separator = dynamic_cast<TkvDXFLine*>(cells[0].get());
+    auto* frame = dynamic_cast<TkvDXFPolyline*>(cells[1].get());
+    ASSERT_TRUE(separator && frame);
+    EXPECT_EQ(frame->GetColorCAD().Color, 3u);
+    EXPECT_TRUE(frame->GetClosed());
+    const double gap = r14 ? 4 : 1;  // cell size × 2 for R14, × 0.5 later
+    EXPECT_NEAR(runs[1]->GetBox().Left - runs[0]->GetBox().Right, gap, Eps);
+    EXPECT_NEAR(separator->GetPoint().X, runs[0]->GetBox().Right + gap / 2, Eps);
+    const TFRect box = frame->GetBox();
+    EXPECT_NEAR(box.Right, runs[1]->GetBox().Right + (r14 ? 2 : 0.5), Eps);
+    if (r14) {
+      // Top h / 2 + c − height = 0.625 + 2 − 1; the text line c + h / 2 lower; bottom 2c + h below the top.
+      EXPECT_NEAR(box.Top, 1.625, Eps);
+      EXPECT_NEAR(box.Bottom, 1.625 - 4 - 1.25, Eps);
+      EXPECT_NEAR((runs[0]->GetBox().Top + runs[0]->GetBox().Bottom) / 2, 1.625 - 2 - 0.625, Eps);
+    } else {
+      EXPECT_NEAR(box.Top, 0, Eps);
+      EXPECT_NEAR(box.Bottom, -2, Eps);
+      EXPECT_NEAR(runs[0]->GetPoint1().Y, -0.5, Eps);
+    }
+  }
+}
+
+// Any mix of codes ends, stays inside the text and its level stack, and gives a sound box.
+TEST(MTextParser, CodeSoupIsSafe)
+{
+  TMTextDocument d;
+  const std::vector<std::u16string> pieces = {
+      u"{", u"}", u"\\P", u"\\S", u"1/2;", u"^", u"#", u"/", u";", u"\\H2x;", u"\\C1;", u"|b", u"|", u"\\", u"\\~",
+      u"^I", u"^J", u"\\pi-3,l2,t4,8;", u"\\U+D83D", u"\\M+1834", u"\\W0;", u"\\Q-400;", u"%%u", u"%%v", u" ", u"ab",
+      u"\\A2;", u"\\fArial|b1|i0;", u"\\Fqbox|c0;", u"\\T2;", u"\\$", u"\\L", u"\\O"};
+  std::mt19937 random(12345);
+  for (int n = 0; n < 150; ++n) {
+    UnicodeString text;
+    const int length = 1 + static_cast<int>(random() % 12);
+    for (int i = 0; i < length; ++i) text += pieces[random() % pieces.size()];
+    TkvDXFMText* m = d.AddMText(text, 1, (n % 3) * 2.0, static_cast<uint8_t>(1 + n % 9));
+    m->SetHyphenation(n % 2 == 0);
+    d.Doc->Loads(m);
+    EXPECT_TRUE(texttest::IsSoundBox(m->GetBox())) << UnicodeToUtf8(text);
+  }
+}
