@@ -12,6 +12,8 @@
 #include "foundation/kvFunctionColors.h"
 #include "foundation/kvFunctionText.h"
 #include "text/DXFConvAttribs.h"
+#include "text/DXFConvFields.h"
+#include "text/DXFConvTableStyles.h"
 #include "text/DXFConvTextStyles.h"
 #include "text/MVFont.h"
 #include "text/kvShellAPI.h"
@@ -33,7 +35,8 @@ UnicodeString WithoutExtension(const UnicodeString& AName)
 std::span<const TClass> TextModelClasses()
 {
   static const TClass classes[] = {TkvDXFAttdef::StaticClass(), TkvDXFAttrib::StaticClass(), TkvDXFText::StaticClass(),
-                                   TkvDXFStyle::StaticClass()};
+                                   TkvDXFStyle::StaticClass(), TkvDXFField::StaticClass(),
+                                   TkvDXFFieldList::StaticClass(), TkvDXFAcadTableStyle::StaticClass()};
   return classes;
 }
 
