@@ -164,7 +164,6 @@ void TkvDXFField::AssignFieldData(const TkvDXFField* ASource)
 
 void TkvDXFField::CopyChildFields(const TkvDXFField* ASource, TCopyState& AState, int ADepth)
 {
-  ClearChildFields();
   if (ADepth >= MaxFieldNesting) return;
   TkvDXFEntity* owner = ASource->GetOwner();
   for (int i = 0; i < ASource->ChildFieldCount(); ++i) {
@@ -193,14 +192,15 @@ void TkvDXFField::AssignEntity(const TkvDXFEntity* ASource)
   TkvDXFOwneredItem::AssignEntity(ASource);
   const auto* source = dynamic_cast<const TkvDXFField*>(ASource);
   if (!source || source == this) return;
-  // The source may be one of the children this field lets go of; it lives until the copy is done.
-  TkvTableItem keepSource;
-  keepSource.SetItem(const_cast<TkvDXFField*>(source));
+  // The old children go only after the copy: the source may be one of them, or be held through one of them.
+  std::vector<TObjectPtr<TkvTableItem>> oldChildren;
+  oldChildren.swap(FChildFields);
   TCopyState state;
   state.Path.insert(source);
   state.Path.insert(this);
   CopyChildFields(source, state, 0);
   AssignFieldData(source);
+  oldChildren.clear();
 }
 
 UnicodeString TkvDXFField::EntName() const { return TkvDXFOwneredItem::EntName() + u" " + FFieldCode; }

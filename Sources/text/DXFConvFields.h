@@ -72,7 +72,7 @@ public:
 
 private:
   struct TCopyState;
-  // Replaces the child list by copies of ASource's children; ADepth is this field's nesting below the copy's root.
+  // Appends copies of ASource's children to the (empty) child list; ADepth is this field's nesting below the copy's root.
   void CopyChildFields(const TkvDXFField* ASource, TCopyState& AState, int ADepth);
   // Everything but name and children.
   void AssignFieldData(const TkvDXFField* ASource);
