@@ -37,6 +37,16 @@ int32_t CellBorderOverrideBit(int AIndex, int AProp)
   return shift < 0 ? 0 : int32_t(64) << (4 * AProp + shift);
 }
 
+bool AcadTableSizeFits(int64_t ACols, int64_t ARows, uint64_t ABytesLeft, uint32_t AMinBytesPerItem)
+{
+  if (ACols < 0 || ARows < 0 || ACols > MaxAcadTableCells || ARows > MaxAcadTableCells) return false;
+  // Both counts are below 2^20 here: the products cannot overflow.
+  const uint64_t cells = uint64_t(ACols) * uint64_t(ARows);
+  if (cells > uint64_t(MaxAcadTableCells)) return false;
+  const uint64_t items = cells + uint64_t(ACols) + uint64_t(ARows);
+  return AMinBytesPerItem == 0 || items <= ABytesLeft / AMinBytesPerItem;
+}
+
 int32_t CellBorderFlagBit(int AIndex) { return IsBorderIndex(AIndex) ? BorderBits[AIndex].Flag : 0; }
 
 // ---------------------------------------------------------------------------------------------------------------

@@ -42,6 +42,15 @@ protected:
   ~IkvAcadTableCells() = default;
 };
 
+// The largest table the model builds: rows, columns and cells above this are refused before anything is allocated.
+constexpr int64_t MaxAcadTableCells = int64_t(1) << 20;
+
+// Whether a table of ACols x ARows that a file describes can be built: neither count negative, rows, columns and
+// cells each within MaxAcadTableCells, and every row height, column width and cell taking at least AMinBytesPerItem
+// of the ABytesLeft bytes the file still holds (a reader passes what remains after the counts; 0 bytes per item
+// skips that test).
+bool AcadTableSizeFits(int64_t ACols, int64_t ARows, uint64_t ABytesLeft, uint32_t AMinBytesPerItem);
+
 // Text height override bit.
 constexpr int32_t CellOverrideTextHeight = 0x20;
 // Border properties of the override bits.
