@@ -12,6 +12,8 @@
 #include "foundation/kvFunctionColors.h"
 #include "foundation/kvFunctionText.h"
 #include "text/DXFConvAttribs.h"
+#include "text/DXFConvFields.h"
+#include "text/DXFConvTableStyles.h"
 #include "text/DXFConvTextStyles.h"
 #include "text/MText.h"
 #include "text/MVFont.h"
@@ -34,7 +36,9 @@ UnicodeString WithoutExtension(const UnicodeString& AName)
 std::span<const TClass> TextModelClasses()
 {
   static const TClass classes[] = {TkvDXFAttdef::StaticClass(), TkvDXFAttrib::StaticClass(), TkvDXFText::StaticClass(),
-                                   TkvDXFStyle::StaticClass(), TkvDXFMText::StaticClass()};
+                                   TkvDXFStyle::StaticClass(), TkvDXFMText::StaticClass(),
+                                   TkvDXFField::StaticClass(), TkvDXFFieldList::StaticClass(),
+                                   TkvDXFAcadTableStyle::StaticClass()};
   return classes;
 }
 

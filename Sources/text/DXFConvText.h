@@ -105,8 +105,9 @@ double NormalizeObliqueAngle(double x);
 
 // --- Start-up ---------------------------------------------------------------------------------------------------------
 
-// Registers the text model's classes that XML names (the text, the text style, attribute definitions and attributes)
-// in the class registry, after the document's (RegisterDocumentClasses); once per process, thread-safe.
+// Registers the text model's classes that XML names (the text, the text style, attribute definitions, attributes,
+// fields, field lists and table styles) in the class registry, after the document's (RegisterDocumentClasses); once
+// per process, thread-safe.
 void RegisterTextClasses();
 // The classes RegisterTextClasses registers, in its order.
 std::span<const TClass> TextModelClasses();
