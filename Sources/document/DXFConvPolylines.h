@@ -153,6 +153,8 @@ private:
 class TkvDXFPolyline : public TkvCADBasePolyline {
 public:
   KV_DECLARE_CLASS()
+  // Then "GlobalWidth" (a negative value is reported and stops the read).
+  KV_DECLARE_XML_PROPERTIES()
 
   TkvDXFPolyline();
   ~TkvDXFPolyline() override;

@@ -2,6 +2,8 @@
 // geometry are in DXFConvTextLoad.cpp.
 #include "text/DXFConvText.h"
 
+#include "text/DXFConvShape.h"
+
 #include <cmath>
 #include <mutex>
 
@@ -33,7 +35,7 @@ UnicodeString WithoutExtension(const UnicodeString& AName)
 std::span<const TClass> TextModelClasses()
 {
   static const TClass classes[] = {TkvDXFAttdef::StaticClass(), TkvDXFAttrib::StaticClass(), TkvDXFText::StaticClass(),
-                                   TkvDXFStyle::StaticClass()};
+                                   TkvDXFStyle::StaticClass(), TkvDXFShape::StaticClass()};
   return classes;
 }
 
