@@ -224,8 +224,6 @@ private:
 class TkvDXFBlockRecords : public TkvDXFTable {
 public:
   KV_DECLARE_CLASS()
-  // The BLOCK_RECORD view writes no children: the records come with their blocks.
-  void WriteXMLSubEntities(TkvNode* ANode, TkvXMLModes AMode) override;
 
   TkvDXFBlockRecords();
 

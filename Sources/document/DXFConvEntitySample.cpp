@@ -334,6 +334,12 @@ void TkvDXFEntitySample::Loaded(TkvDXFConverter* AConverter)
   if (!FConverter) FBackGroundImage = nullptr;
 }
 
+void TkvDXFEntitySample::ReleaseReferences()
+{
+  FConverter = nullptr;
+  FBackGroundImage = nullptr;
+}
+
 int TkvDXFEntitySample::WriteXMLProperties(TkvNode* ANode, TkvXMLModes AMode)
 {
   TkvDXFEntitySampleCustom::WriteXMLProperties(ANode, AMode);

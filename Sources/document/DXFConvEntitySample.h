@@ -147,6 +147,9 @@ public:
   void AssignEntity(const TkvDXFEntity* ASource) override;
   // Without a document the background image is forgotten.
   void Loaded(TkvDXFConverter* AConverter) override;
+  // Only the document and the background image are let go: the line type, layer and dictionary of a sample are the
+  // document's current settings, which freeing a sample must not change.
+  void ReleaseReferences() override;
   // The root's attributes, then "LineTypeScale" and "Layer".
   KV_DECLARE_XML_PROPERTIES()
 

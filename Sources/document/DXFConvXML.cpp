@@ -48,8 +48,13 @@ int TkvDXFEntity::ReadXMLProperty(const TkvXMLPropertyId& AId, TkvNodeSample* AN
       return 0;
     case 7: {
       uint64_t handle = 0;
-      if (XMLTryReadHandle(ANode, handle)) SetHandle(handle);
-      else XMLReportValueError(AResult, ANode);
+      if (XMLTryReadHandle(ANode, handle)) {
+        SetHandle(handle);
+        // Reserved at once: no object made later in the read takes it.
+        if (converter && handle > converter->GetMaxHandle()) converter->SetMaxHandle(handle);
+      } else {
+        XMLReportValueError(AResult, ANode);
+      }
       return 0;
     }
     case 160:  // HandleSave
@@ -85,15 +90,19 @@ int TkvDXFEntity::ReadXMLSubNodes(TkvNodeSample* ANode, IkvResultNode* AResult)
     TkvNodeSample* element = ANode->GetChildNode(i);
     if (!element || element->GetNodeType() != ntElement) continue;
 
+    // The child with the element's handle; a named object that this document holds under another handle is found
+    // by its name (a table never gets two entries of one name).
     TkvDXFEntity* target = nullptr;
     if (const TkvNodeSample* handleNode = element->GetAttributeByName(u"Handle")) {
       uint64_t handle = 0;
       if (!XMLTryReadHandle(handleNode, handle)) XMLReportValueError(AResult, handleNode);
       else if (handle != 0) target = FindEntByHandle(handle, false, false);
-    } else if (const TkvNodeSample* nameNode = element->GetAttributeByName(u"Name")) {
-      const UnicodeString name = nameNode->ValueAsStr();
-      if (!name.empty()) target = FindEntByName(name);
     }
+    if (!target)
+      if (const TkvNodeSample* nameNode = element->GetAttributeByName(u"Name")) {
+        const UnicodeString name = nameNode->ValueAsStr();
+        if (!name.empty()) target = FindEntByName(name);
+      }
 
     if (target) {
       target->SetConverter(converter);

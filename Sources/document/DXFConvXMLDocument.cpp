@@ -71,7 +71,19 @@ int TkvDXFConverter::FromXML(TkvNodeSample* ANode, IkvResultNode* AResult)
 {
   if (!ANode) return 0;
   auto* element = dynamic_cast<TkvNode*>(ANode);
-  if (!element || SameText(ANode->GetName(), GetXMLNodeName())) return TkvListObject::FromXML(ANode, AResult);
+  if (!element) return TkvListObject::FromXML(ANode, AResult);
+  if (SameText(ANode->GetName(), GetXMLNodeName())) {
+    // The header names layers, styles and line types that the tables define: it is read after them.
+    std::vector<TkvNodeSample*> headers;
+    for (int i = 0; i < element->GetChildNodesCount(); ++i)
+      if (const TkvNodeSample* name = element->GetChildNode(i)->GetAttributeByName(u"Name"))
+        if (SameText(name->ValueAsStr(), u"HEADER")) headers.push_back(element->GetChildNode(i));
+    for (TkvNodeSample* header : headers) {
+      element->RemoveChild(header);
+      element->AddChild(header);
+    }
+    return TkvListObject::FromXML(ANode, AResult);
+  }
 
   // Another element: its children are gathered into a document element made under it. Children that name a section
   // go there as they are; every other child goes into model space through an ENTITIES element.

@@ -338,6 +338,12 @@ int TkvDXFPolyline::ReadXMLProperty(const TkvXMLPropertyId& AId, TkvNodeSample* 
   return 0;
 }
 
+int TkvDXFPolyline::ReadXMLSubNodes(TkvNodeSample* ANode, IkvResultNode* AResult)
+{
+  Clear(true);
+  return TkvCADBasePolyline::ReadXMLSubNodes(ANode, AResult);
+}
+
 int TkvDXFSpline::WriteXMLProperties(TkvNode* ANode, TkvXMLModes AMode)
 {
   TkvCADBasePolyline::WriteXMLProperties(ANode, AMode);
@@ -490,8 +496,6 @@ int TkvDXFBlockRecord::ReadXMLProperty(const TkvXMLPropertyId& AId, TkvNodeSampl
 }
 
 void TkvDXFBlockRecord::WriteXMLSubEntities(TkvNode*, TkvXMLModes) {}
-
-void TkvDXFBlockRecords::WriteXMLSubEntities(TkvNode*, TkvXMLModes) {}
 
 UnicodeString TkvDXFInsert::GetXMLNodeName() const
 {

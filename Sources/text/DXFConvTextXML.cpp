@@ -69,7 +69,9 @@ int TkvDXFText::ReadXMLProperty(const TkvXMLPropertyId& AId, TkvNodeSample* ANod
     case 26: SetObliqueAngle(XMLReadDouble(ANode)); return 0;
     case 27: SetText(ANode->ValueAsStr()); return 0;
     case 28:
-      if (TkvDXFConverter* converter = GetConverter()) SetStyle(converter->StyleByName(ANode->ValueAsStr()));
+      // An empty name (a text written without a style) leaves the style as it is.
+      if (TkvDXFConverter* converter = GetConverter(); converter && !ANode->ValueAsStr().empty())
+        SetStyle(converter->StyleByName(ANode->ValueAsStr()));
       return 0;
     case 196: SetScale(XMLReadDouble(ANode)); return 0;
     default: return -1;
