@@ -26,6 +26,8 @@
 class TkvDXFLine : public TkvDXFPenLine {
 public:
   KV_DECLARE_CLASS()
+  // Then "Point1", "Length", "Angle"; "Point1" is read.
+  KV_DECLARE_XML_PROPERTIES()
 
   TkvCADEntities GetEntType() const override { return ceLine; }
   // Nothing: line coordinates are world coordinates.
@@ -112,6 +114,8 @@ constexpr uint8_t SolidFaceFlags = 0xF0;
 class TkvDXFSolid : public TkvDXFLine {
 public:
   KV_DECLARE_CLASS()
+  // Then "Point2", "Point3".
+  KV_DECLARE_XML_PROPERTIES()
 
   TkvDXFSolid();
   ~TkvDXFSolid() override;
@@ -199,6 +203,8 @@ constexpr int32_t VertexFlagPolyfaceMesh = 128;  // the whole value
 class TkvDXFVertex : public TkvDXFEntity {
 public:
   KV_DECLARE_CLASS()
+  // The root's attributes without "LineWeight", then "Point", "Bulge", "StartWidth", "EndWidth".
+  KV_DECLARE_XML_PROPERTIES()
 
   TkvDXFVertex();
   ~TkvDXFVertex() override;

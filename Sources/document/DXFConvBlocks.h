@@ -75,6 +75,8 @@ private:
 class TkvDXFBlock : public TkvDXFGroupName {
 public:
   KV_DECLARE_CLASS()
+  // Then "BasePoint".
+  KV_DECLARE_XML_PROPERTIES()
 
   // A block with a new record.
   TkvDXFBlock();
@@ -182,6 +184,9 @@ private:
 class TkvDXFBlockRecord : public TkvDXFObjectEntity {
 public:
   KV_DECLARE_CLASS()
+  // Then "Name"; a record writes no children (they are its block's).
+  KV_DECLARE_XML_PROPERTIES()
+  void WriteXMLSubEntities(TkvNode* ANode, TkvXMLModes AMode) override;
 
   // A record with a new block.
   TkvDXFBlockRecord();

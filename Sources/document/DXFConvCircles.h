@@ -25,6 +25,10 @@ struct TkvCurveParams {
 class TkvDXFCircle : public TkvCADBasePolyline {
 public:
   KV_DECLARE_CLASS()
+  // Then WriteXMLMeasures; "Radius" is read.
+  KV_DECLARE_XML_PROPERTIES()
+  // "Radius", "Length", "Area".
+  virtual void WriteXMLMeasures(TkvNode* ANode, TkvXMLModes AMode);
 
   TkvCADEntities GetEntType() const override { return ceCircle; }
   // True; SetClosed does nothing.
@@ -54,6 +58,9 @@ protected:
 class TkvDXFArc : public TkvDXFCircle {
 public:
   KV_DECLARE_CLASS()
+  // Then "EndAngle", "StartAngle"; the measures add "Height".
+  KV_DECLARE_XML_PROPERTIES()
+  void WriteXMLMeasures(TkvNode* ANode, TkvXMLModes AMode) override;
 
   TkvCADEntities GetEntType() const override { return ceArc; }
   // Start and end equal modulo 360.
@@ -92,6 +99,9 @@ protected:
 class TkvDXFEllipse : public TkvDXFArc {
 public:
   KV_DECLARE_CLASS()
+  // The arc's attributes without "LineWeight", then "RadPt", "Ratio"; no measures.
+  KV_DECLARE_XML_PROPERTIES()
+  void WriteXMLMeasures(TkvNode* ANode, TkvXMLModes AMode) override;
 
   TkvCADEntities GetEntType() const override { return ceEllipse; }
   // 0: the measures of an ellipse are not computed.

@@ -22,6 +22,8 @@ public:
 class TkvDXFDictionaryVar : public TkvDXFDictionary {
 public:
   KV_DECLARE_CLASS()
+  // The table's attributes, then "DictValue".
+  KV_DECLARE_XML_PROPERTIES()
 
   TkvDXFDictionaryVar();
 
@@ -63,6 +65,8 @@ private:
 class TkvDXFScale : public TkvDXFOwneredItem {
 public:
   KV_DECLARE_CLASS()
+  // Then "Description", "LayoutScale", "ModelScale".
+  KV_DECLARE_XML_PROPERTIES()
 
   double GetModelScale() const { return FModelScale; }
   void SetModelScale(double AValue) { FModelScale = AValue; }
@@ -82,6 +86,8 @@ private:
 class TkvDXFObjectContextData : public TkvDXFOwneredItem {
 public:
   KV_DECLARE_CLASS()
+  // Then "Scale" (the scale's name); the scale is not read back.
+  int WriteXMLProperties(TkvNode* ANode, TkvXMLModes AMode) override;
 
   TkvDXFObjectContextData();
 

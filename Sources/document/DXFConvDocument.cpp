@@ -7,6 +7,7 @@
 
 #include "document/DXFConvBlocks.h"
 #include "document/DXFConvDictionaries.h"
+#include "document/DXFConvExtended.h"
 #include "document/DXFConvGroups.h"
 #include "document/DXFConvHandleMap.h"
 #include "document/DXFConvLayers.h"
@@ -103,6 +104,7 @@ TkvDXFConverter::TkvDXFConverter(const TkvConverterParams& AParams)
     : FMapEntities(new TkvMapEntities(this)), FEntityDictionary(new TkvCollection()), FKept(new TKept())
 {
   FEntityDictionary->SetDuplicates(dupIgnore);
+  FConvExtended = std::make_unique<TkvConverterExtented>(this);
   FFileName = AParams.FileName;
   if (AParams.CheckHandles) CreateGeneratedHandles();
   FOnFindFont = DefaultFindFontHook();
@@ -181,6 +183,8 @@ void TkvDXFConverter::FreeContents()
   FStatus = stDestroying;
   FreeSource();
   if (FMapEntities) FMapEntities->UnActivateRegister();
+  FHeaderSection.reset();
+  FEntitiesSection.reset();
   FXRefs.clear();
   FActiveVPort.reset();
   FBorrowedSHXFonts = nullptr;

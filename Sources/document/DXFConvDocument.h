@@ -20,10 +20,11 @@
 // the sections and layouts, DestroyExtraData, then the C++ destructor. Documents of other formats derive from this
 // class and override the virtual hooks (CheckVersion, AfterCreate, StopLoading, PrepareDestroy, DestroyExtraData).
 //
-// Not here: the XML form of the document (with its HEADER and ENTITIES sections and the extended handle table), and
-// attaching a loaded drawing as a new external reference (AddXRef, AddXRefEx). The active viewport, the search
-// folders, the document chain, part-count propagation and draw order are in DXFConvDocumentViews.cpp, the generated
-// viewports in DXFConvViewports.cpp. AddLineType and ApplyLayerTrueColors are defined in DXFConvLineTypes.cpp.
+// The XML form (ToXML, FromXML, the HEADER and ENTITIES sections and the extended handle table) is in
+// DXFConvXMLDocument.cpp. Not here: attaching a loaded drawing as a new external reference (AddXRef, AddXRefEx). The
+// active viewport, the search folders, the document chain, part-count propagation and draw order are in
+// DXFConvDocumentViews.cpp, the generated viewports in DXFConvViewports.cpp. AddLineType and ApplyLayerTrueColors
+// are defined in DXFConvLineTypes.cpp.
 #pragma once
 
 #include <cstdint>
@@ -40,6 +41,9 @@
 class TkvSHXFontList;
 class TkvDXFVport;
 class TkvDXFViewport;
+class TkvConverterExtented;
+class TkvDXFSectionHeader;
+class TkvDXFSectionEntities;
 namespace plat {
 class TStringList;
 }
@@ -50,6 +54,9 @@ KV_DECLARE_EXCEPTION(EInvalidCast, Exception);
 // Raised when the document is asked to make an object of a class the model does not have yet (a missing VPORT item,
 // multi-line style, image definition or table style).
 KV_DECLARE_EXCEPTION(EkvNotYetBuilt, Exception);
+
+// Raised when the XML form names a section the document does not have.
+KV_DECLARE_EXCEPTION(EkvXMLSection, Exception);
 
 // The parameters of a drawing iteration; the document's Params points to the running one.
 struct TkvCADIterate {
@@ -464,6 +471,34 @@ public:
   // The external-reference objects held by blocks of this document and of the documents loaded under it (not owned).
   std::vector<TkvDXFEntity*>& XRefs() { return FXRefs; }
 
+  // --- XML form (DXFConvXMLDocument.cpp) ---------------------------------------------------------------------------
+  // The document's element, then the sub-entities named "HEADER", "TABLES", "BLOCKS", "OBJECTS" by their ToXML, and
+  // "ENTITIES" with xmAddSectionEntities.
+  TkvNode* ToXML(TkvNode* AParrentNode, TkvXMLModes AMode) override;
+  // Reads the document's element; an element of another name is first wrapped so that its loose entity elements go
+  // into model space (the element is changed). 1 when a reader stopped the read.
+  int FromXML(TkvNodeSample* ANode, IkvResultNode* AResult) override;
+  // A section element (an element named after a registered class) read by the sub-entity it names; raises
+  // EkvXMLSection "Error section!" when it names none.
+  int ReadXMLProperty(const TkvXMLPropertyId& AId, TkvNodeSample* ANode, IkvResultNode* AResult,
+                      bool AIsChild) override;
+  // HEADER, TABLES, BLOCKS, ENTITIES and OBJECTS, in this order (the XML sections made on first use).
+  void GetSubEntities(std::vector<TkvDXFEntity*>& AList);
+  TkvDXFSectionHeader* HeaderSection();
+  TkvDXFSectionEntities* EntitiesSection();
+  // The extended handle table (made again when asked for while missing).
+  TkvConverterExtented* ConvExtended();
+  // A "HandleSave" key of AObject; a key whose number does not read is reported to AResult (source ASource).
+  void SaveHandleFromXML(const UnicodeString& AKey, TkvDXFEntity* AObject, IkvResultNode* AResult = nullptr,
+                         const TkvNodeSample* ASource = nullptr);
+  // The handle of a key; 0 (and a report) for a key that does not read.
+  uint64_t RestoreHandleFromKey(const UnicodeString& AKey, IkvResultNode* AResult = nullptr,
+                                const TkvNodeSample* ASource = nullptr);
+  // "$" and a handle: the LAYER child with that handle (nil when none); otherwise LayerByName.
+  TkvDXFEntity* LayerFromXMLValue(const UnicodeString& AValue);
+  // "$" and a handle: the LTYPE child with that handle, CONTINUOUS when none; otherwise LTypeByName.
+  TkvDXFEntity* LTypeFromXMLValue(const UnicodeString& AValue);
+
   // --- Events and switches -----------------------------------------------------------------------------------------
   // Fires OnCreate for a newly made object of the model (readers call it for the objects they make).
   void DoCreate(TObject* AObject)
@@ -585,6 +620,10 @@ private:
   // The document's own counted holds on TABLES, OBJECTS, BLOCKS and LAYOUTS.
   std::unique_ptr<TKept> FKept;
   TObjectPtr<TkvDXFSection> FMain;
+  // The XML form's parts.
+  std::unique_ptr<TkvConverterExtented> FConvExtended;
+  TObjectPtr<TkvDXFSectionHeader> FHeaderSection;
+  TObjectPtr<TkvDXFSectionEntities> FEntitiesSection;
 };
 
 // --- The after-load passes ------------------------------------------------------------------------------------------

@@ -21,6 +21,7 @@
 #include <string_view>
 
 #include "document/DXFConvTypes.h"
+#include "document/DXFConvXMLValues.h"
 #include "foundation/Properties.h"
 #include "foundation/kvConsts.h"
 #include "foundation/kvLists.h"
@@ -299,6 +300,23 @@ public:
   virtual TkvSourcePos GetSrcEnd() const;
   virtual void SetSrcEnd(TkvSourcePos AValue);
 
+  // --- XML form -------------------------------------------------------------------------------------------------
+  // "LineWeight", "Handle", "Flags", "LineType" (defaults skipped unless the mode asks for them).
+  int WriteXMLProperties(TkvNode* ANode, TkvXMLModes AMode) override;
+  // Ids 1 (LineWeight), 2 (Flags), 5 (LineType), 7 (Handle) and 160 (HandleSave); -1 for the others.
+  int ReadXMLProperty(const TkvXMLPropertyId& AId, TkvNodeSample* ANode, IkvResultNode* AResult,
+                      bool AIsChild) override;
+  // Each child element updates the child it names (by "Handle", else by "Name") or becomes a new child of the class
+  // registered under its element name; change records and errors go to AResult.
+  int ReadXMLSubNodes(TkvNodeSample* ANode, IkvResultNode* AResult) override;
+  // With a document: LoadedByConverter.
+  void FinishFromXML() override;
+  // The element with the properties, then WriteXMLSubEntities.
+  TkvNode* ToXML(TkvNode* AParrentNode, TkvXMLModes AMode) override;
+  // With xmAddSubEntities: the children, each by its ToXML, into a "SubEntities" element (straight into ANode with
+  // xmNoSubEntitiesNode).
+  virtual void WriteXMLSubEntities(TkvNode* ANode, TkvXMLModes AMode);
+
   // --- Non-overridable operations ---------------------------------------------------------------------------------
   // The after-load sequence of one object: AssignHandle, SetConverter, Loaded.
   void LoadedByConverter(TkvDXFConverter* AConverter);
@@ -410,6 +428,9 @@ public:
   // a kind and either a handle or no need of one, in order; true when the group is then not empty.
   virtual bool CollectSubEntities(TObject* AMessage);
 
+  // The root's attributes, then "Layer" (id 4 read through the document's LayerFromXMLValue).
+  KV_DECLARE_XML_PROPERTIES()
+
   // The layer holder.
   TkvTableItem* LayerItem() const { return FLayerItem.get(); }
 
@@ -439,6 +460,8 @@ public:
   TkvColorCAD GetColorCAD() const override { return FColor; }
   void SetColorCAD(const TkvColorCAD& AValue) override { FColor = AValue; }
   void AssignEntity(const TkvDXFEntity* ASource) override;
+  // Then "Color" (id 9).
+  KV_DECLARE_XML_PROPERTIES()
 
 protected:
   TkvColorCAD FColor;

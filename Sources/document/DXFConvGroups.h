@@ -135,6 +135,8 @@ private:
 class TkvDXFGroupName : public TkvDXFGroup {
 public:
   KV_DECLARE_CLASS()
+  // The group's attributes, then "Name".
+  KV_DECLARE_XML_PROPERTIES()
 
   TkvDXFGroupName();
 
@@ -168,6 +170,8 @@ private:
 class TkvDXFTable : public TkvDXFGroupName {
 public:
   KV_DECLARE_CLASS()
+  // As the named group, without "Layer".
+  int WriteXMLProperties(TkvNode* ANode, TkvXMLModes AMode) override;
 
   TkvDXFTable();
 

@@ -26,8 +26,7 @@
 // Iteration saves, changes and restores the document's iteration parameters, the root document's transformation and
 // the insert's FOwnerInsert; they come back also when a step raises.
 //
-// Not here: the XML form of inserts ("BlockName", "Extrusion", "Angle", "PScale", the MINSERT counts and spacings,
-// the scene-element node name) comes with the XML of the model.
+// The XML form of inserts is in DXFConvXMLEntities.cpp.
 #pragma once
 
 #include <cstdint>
@@ -103,6 +102,12 @@ constexpr uint8_t InternalFlagAttribsToLoad = 0x01;
 class TkvDXFInsert : public TkvDXFCustomVertex, public IkvInsertBlock {
 public:
   KV_DECLARE_CLASS()
+  // "cstSceneElement" for a scene element.
+  UnicodeString GetXMLNodeName() const override;
+  // Then "BlockName" and WriteXMLTransform; "BlockName", "Extrusion", "Angle", "PScale" are read.
+  KV_DECLARE_XML_PROPERTIES()
+  // "Extrusion", "Angle", "PScale".
+  virtual void WriteXMLTransform(TkvNode* ANode, TkvXMLModes AMode);
 
   // Scale (1, 1, 1), extrusion (0, 0, 1), angle 0, line weight -1, identity matrix, no block, no attributes.
   TkvDXFInsert();
@@ -276,6 +281,8 @@ private:
 class TkvCADMInsert : public TkvDXFInsert {
 public:
   KV_DECLARE_CLASS()
+  // Then "ColumnCount", "RowCount", "ColSpacing", "RowSpacing" (read through the setters).
+  KV_DECLARE_XML_PROPERTIES()
 
   int GetNumCols() const { return FNumCols; }
   // 1 .. 65535; other values are ignored.

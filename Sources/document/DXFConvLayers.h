@@ -81,6 +81,9 @@ private:
 class TkvDXFLayer : public TkvDXFCustomColor {
 public:
   KV_DECLARE_CLASS()
+  // Then "Visible", "Locked", "Frozen", "FrozenByNewViewPort", "XrefLink", "IsPlotting"; a "Name" the layer
+  // check refuses is reported and stops the read.
+  KV_DECLARE_XML_PROPERTIES()
 
   // Visible, plotting, line weight -3 (default), colour index 7, no line type, IsCheckName from the default.
   TkvDXFLayer();

@@ -23,6 +23,10 @@ class TkvView;
 class TkvDXFLayout : public TkvDXFOwneredItem {
 public:
   KV_DECLARE_CLASS()
+  // Then "PaperSpaceBlock", "UCSOrigin", "UCSXDir", "UCSYDir".
+  KV_DECLARE_XML_PROPERTIES()
+  // A layout has no child elements.
+  void WriteXMLSubEntities(TkvNode* ANode, TkvXMLModes AMode) override;
 
   // Named "Model": empty box, new plot settings, cs3D, identity rotation matrix, no block, no view.
   TkvDXFLayout();

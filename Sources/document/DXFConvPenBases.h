@@ -26,6 +26,8 @@
 class TkvDXFPenEntity : public TkvDXFObjectEntityColor {
 public:
   KV_DECLARE_CLASS()
+  // Then "LineTypeScale".
+  KV_DECLARE_XML_PROPERTIES()
 
   TkvDXFPenEntity() = default;
 
@@ -74,6 +76,8 @@ private:
 class TkvDXFCustomVertex : public TkvDXFObjectEntityLineType {
 public:
   KV_DECLARE_CLASS()
+  // Then "Point".
+  KV_DECLARE_XML_PROPERTIES()
 
   bool IsDrawingEntity() const override { return true; }
   // The degenerate box of the point.
@@ -96,6 +100,8 @@ protected:
 class TkvDXFPenLine : public TkvDXFCustomVertex {
 public:
   KV_DECLARE_CLASS()
+  // Then "Thickness" and "Extrusion".
+  KV_DECLARE_XML_PROPERTIES()
 
   // Line weight -1 (by layer), no extrusion, Z thickness 0.
   TkvDXFPenLine();

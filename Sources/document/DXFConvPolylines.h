@@ -153,6 +153,10 @@ private:
 class TkvDXFPolyline : public TkvCADBasePolyline {
 public:
   KV_DECLARE_CLASS()
+  // Then "GlobalWidth" (a negative value is reported and stops the read).
+  KV_DECLARE_XML_PROPERTIES()
+  // The vertices have no handles: the elements replace them all.
+  int ReadXMLSubNodes(TkvNodeSample* ANode, IkvResultNode* AResult) override;
 
   TkvDXFPolyline();
   ~TkvDXFPolyline() override;

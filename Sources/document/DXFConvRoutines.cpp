@@ -13,6 +13,8 @@
 #include "document/DXFConvEntity.h"
 #include "document/DXFConvGroups.h"
 #include "document/DXFConvInserts.h"
+#include "document/DXFConvPlotSettings.h"
+#include "entities/DXFConvDimStyles.h"
 #include "document/DXFConvLayers.h"
 #include "document/DXFConvLayouts.h"
 #include "document/DXFConvPolylines.h"
@@ -87,6 +89,13 @@ std::span<const TClass> DocumentModelClasses()
       TkvDXFViewport::StaticClass(),       TkvDXFVport::StaticClass(),          TkvDXFXref::StaticClass(),
       TkvDXFSectionTables::StaticClass(),  TkvDXFBlockRecords::StaticClass(),   TkvDXFSectionBlocks::StaticClass(),
       TkvDXFSectionObjects::StaticClass(), TkvDXFPenTableItem::StaticClass(),   TkvDXFInsertXRef::StaticClass(),
+      // Made by name when the XML form is read.
+      TkvDXFTrace::StaticClass(),          TkvDXF3dFace::StaticClass(),         TkvCADClipInsert::StaticClass(),
+      TkvCADMInsert::StaticClass(),        TkvDXFBlockRecord::StaticClass(),    TkvDXFCustomColor::StaticClass(),
+      TkvDXFDictionaryVar::StaticClass(),  TkvDXFXRecord::StaticClass(),        TkvDXFScale::StaticClass(),
+      TkvDXFObjectContextData::StaticClass(), TkvDXFPlotSettings::StaticClass(), TkvDXFDimensionStyle::StaticClass(),
+      TkvDXFSectionForXMLExport::StaticClass(), TkvDXFSectionHeader::StaticClass(),
+      TkvDXFSectionEntities::StaticClass(),
   };
   return classes;
 }

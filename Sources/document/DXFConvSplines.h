@@ -30,6 +30,8 @@ constexpr int32_t SplineExtFlagFitPolyline = 0x1;
 class TkvDXFSpline : public TkvCADBasePolyline {
 public:
   KV_DECLARE_CLASS()
+  // Then "Degree", the tangents, and the point, knot and weight lists as child elements.
+  KV_DECLARE_XML_PROPERTIES()
 
   // Degree 3, empty lists.
   TkvDXFSpline();

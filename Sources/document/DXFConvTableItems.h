@@ -13,6 +13,8 @@
 class TkvDXFOwneredItem : public TkvDXFEntity {
 public:
   KV_DECLARE_CLASS()
+  // The root's attributes, then "Name".
+  KV_DECLARE_XML_PROPERTIES()
 
   TkvDXFOwneredItem();
 
@@ -58,6 +60,8 @@ protected:
 class TkvDXFCustomColor : public TkvDXFPenTableItem {
 public:
   KV_DECLARE_CLASS()
+  // Then "Color".
+  KV_DECLARE_XML_PROPERTIES()
 
   TkvDXFCustomColor();
 

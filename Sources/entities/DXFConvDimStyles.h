@@ -11,6 +11,8 @@
 class TkvDXFDimensionStyle : public TkvDXFPenTableItem {
 public:
   KV_DECLARE_CLASS()
+  // Then the dimension variables (DimStyleToXML, DimStyleFromXML).
+  KV_DECLARE_XML_PROPERTIES()
 
   // Named "STANDARD", no text style, the variables of the library's default header (InitProps).
   TkvDXFDimensionStyle();

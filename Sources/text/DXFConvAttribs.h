@@ -24,6 +24,8 @@ constexpr int32_t AttribFlagVerify = 0x4;
 class TkvDXFAttdef : public TkvDXFText, public IkvInsertAttribute {
 public:
   KV_DECLARE_CLASS()
+  // The text's attributes without "Text", then "Tag" and "Value".
+  KV_DECLARE_XML_PROPERTIES()
 
   TkvDXFAttdef();
 

@@ -13,6 +13,7 @@
 #include "foundation/kvFunctionText.h"
 #include "text/DXFConvAttribs.h"
 #include "text/DXFConvFields.h"
+#include "text/DXFConvShape.h"
 #include "text/DXFConvTableStyles.h"
 #include "text/DXFConvTextStyles.h"
 #include "text/MText.h"
@@ -38,7 +39,7 @@ std::span<const TClass> TextModelClasses()
   static const TClass classes[] = {TkvDXFAttdef::StaticClass(), TkvDXFAttrib::StaticClass(), TkvDXFText::StaticClass(),
                                    TkvDXFStyle::StaticClass(), TkvDXFMText::StaticClass(),
                                    TkvDXFField::StaticClass(), TkvDXFFieldList::StaticClass(),
-                                   TkvDXFAcadTableStyle::StaticClass()};
+                                   TkvDXFAcadTableStyle::StaticClass(), TkvDXFShape::StaticClass()};
   return classes;
 }
 

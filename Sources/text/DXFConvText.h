@@ -117,6 +117,8 @@ std::span<const TClass> TextModelClasses();
 class TkvDXFText : public TkvDXFCustomVertex {
 public:
   KV_DECLARE_CLASS()
+  // Then "Height", "Rotation", "WidthFactor", "ObliqueAngle", "Text", "StyleName".
+  KV_DECLARE_XML_PROPERTIES()
 
   // Empty box, own properties with font name "Arial", extrusion (0, 0, 1), line weight -1, no second point, drawn
   // with a TrueType face until a style says otherwise.

@@ -29,6 +29,8 @@ constexpr int32_t StyleExtBold = 0x02000000;
 class TkvDXFStyle : public TkvDXFPenTableItem, public IkvTextStyleFonts {
 public:
   KV_DECLARE_CLASS()
+  // Then the font attributes.
+  KV_DECLARE_XML_PROPERTIES()
 
   // Named "STANDARD", primary font "txt", width factor 1, last height 2.5.
   TkvDXFStyle();
