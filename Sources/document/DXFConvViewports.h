@@ -36,6 +36,10 @@ public:
   TkvDXFViewport();
   ~TkvDXFViewport() override;
 
+  // The sheet and view values, the status, the ID and the clipping boundary's handle; the frozen layers are not
+  // written.
+  KV_DECLARE_XML_PROPERTIES()
+
   // Appends "ACAD" (code 1001), "MVIEW" (1000) and "{" (1002), each with group code 1000; true.
   bool BeginExtDataBlock(TkvCADExtendedData& AData) override;
   bool IsDrawingEntity() const override { return true; }
@@ -176,6 +180,8 @@ public:
   // everything else 0 or off.
   TkvDXFVport();
 
+  // Every view and UCS value of the item, always.
+  KV_DECLARE_XML_PROPERTIES()
   // The inherited step, then the document knows it has an active viewport record.
   void Loaded(TkvDXFConverter* AConverter) override;
   // The pen table item's copy, then every field of another VPORT item.

@@ -53,6 +53,16 @@ int XMLReadBoolInto(TkvNodeSample* ANode, IkvResultNode* AResult, F ASetter)
   return 0;
 }
 
+// An integer attribute: stored through ASetter and 0; text that is not an integer is reported and skipped (0).
+template <class F>
+int XMLReadIntInto(TkvNodeSample* ANode, IkvResultNode* AResult, F ASetter)
+{
+  int32_t value = 0;
+  if (XMLTryReadInt(ANode, value)) ASetter(value);
+  else XMLReportValueError(AResult, ANode);
+  return 0;
+}
+
 // The two property operations of a class of the model's XML form.
 #define KV_DECLARE_XML_PROPERTIES()                                                                        \
   int WriteXMLProperties(TkvNode* ANode, TkvXMLModes AMode) override;                                       \

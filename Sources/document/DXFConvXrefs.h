@@ -41,6 +41,9 @@ public:
 
   TkvDXFXref();
 
+  // "FileName" is the path; reading a different name (letter case ignored) loads again through Load, with the
+  // document's search folders.
+  KV_DECLARE_XML_PROPERTIES()
   bool IsDrawingEntity() const override { return true; }
   // The box of the referenced model space, in the referenced drawing's coordinates.
   TFRect GetBox() const override { return FBox; }

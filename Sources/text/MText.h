@@ -25,6 +25,10 @@ public:
   TkvDXFMText();
   ~TkvDXFMText() override;
 
+  // The insert's attributes, then "Height", "StyleName", "RectWidth" and "TextValue"; a block name read is ignored
+  // (the block is the text's own).
+  KV_DECLARE_XML_PROPERTIES()
+
   TkvCADEntities GetEntType() const override { return ceMText; }
   TkvDXFEntity* GetEntityTextStyle() const override { return GetStyle(); }
   // The insert's step, then the style is let go.
