@@ -17,6 +17,7 @@
 #include "entities/DXFConvDimStyles.h"
 #include "document/DXFConvLayers.h"
 #include "document/DXFConvLayouts.h"
+#include "document/DXFConvMaterials.h"
 #include "document/DXFConvPolylines.h"
 #include "document/DXFConvSections.h"
 #include "document/DXFConvSortEnts.h"
@@ -95,7 +96,7 @@ std::span<const TClass> DocumentModelClasses()
       TkvDXFDictionaryVar::StaticClass(),  TkvDXFXRecord::StaticClass(),        TkvDXFScale::StaticClass(),
       TkvDXFObjectContextData::StaticClass(), TkvDXFPlotSettings::StaticClass(), TkvDXFDimensionStyle::StaticClass(),
       TkvDXFSectionForXMLExport::StaticClass(), TkvDXFSectionHeader::StaticClass(),
-      TkvDXFSectionEntities::StaticClass(),
+      TkvDXFSectionEntities::StaticClass(), TkvDXFMaterial::StaticClass(),
   };
   return classes;
 }

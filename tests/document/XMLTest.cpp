@@ -13,6 +13,7 @@
 #include "text/DXFConvShape.h"
 #include "text/DXFConvText.h"
 #include "text/DXFConvTextStyles.h"
+#include "text/MText.h"
 
 namespace {
 
@@ -237,14 +238,45 @@ void BuildDrawing(TkvDXFConverter* doc)
   minsert->SetColSpacing(5);
   minsert->SetRowSpacing(4);
   AddTo(doc, model, std::move(minsert));
+  auto mtext = Make<TkvDXFMText>();
+  mtext->SetPoint({4, 12, 0});
+  mtext->SetHeight(0.75);
+  mtext->SetRectWidth(12);
+  mtext->SetText(u"First\\PSecond");
+  mtext->SetStyle(notes);
+  AddTo(doc, model, std::move(mtext));
 
   // A dictionary variable in OBJECTS, a UCS on the paper layout, header values.
   auto variable = Make<TkvDXFDictionaryVar>();
   variable->SetName(u"DIMASSOC");
   variable->SetValue(u"2");
   AddTo(doc, doc->GetSection(csObjects), std::move(variable));
+  auto material = Make<TkvDXFMaterial>();
+  material->SetName(u"Steel");
+  AddTo(doc, doc->GetSection(csObjects), std::move(material));
   ASSERT_GT(doc->LayoutsCount(), 0);
   doc->GetLayout(doc->LayoutsCount() - 1)->SetUCSOrigin({1, 2, 3});
+
+  // A saved view of the model window and a viewport (the document has no sheet: model space takes it).
+  auto vport = Make<TkvDXFVport>();
+  vport->SetName(u"SAVED");
+  vport->SetCircleZoomPercent(500);
+  vport->SetViewCenterPoint({5, 6, 0});
+  vport->SetViewHeight(40);
+  vport->SetViewTwistAngle(10);
+  vport->SetUCSVP(true);
+  AddTo(doc, doc->GetSection(csVPorts), std::move(vport));
+  auto viewport = Make<TkvDXFViewport>();
+  viewport->SetPSpaceCenter({5, 5, 0});
+  viewport->SetPSpaceWidth(8);
+  viewport->SetPSpaceHeight(6);
+  viewport->SetMSpaceCenter({3, 3, 0});
+  viewport->SetMSpaceHeight(12);
+  viewport->SetViewTwistAngle(30);
+  viewport->SetStatusField(2);
+  viewport->SetThisID(2);
+  viewport->SetClippingBoundaryHandle(0x2A);
+  AddTo(doc, model, std::move(viewport));
   TkvHeadVarStruct& h = doc->HeadVarStructRef();
   h.LTScale = 2.5;
   h.PointDisplayMode = 35;
@@ -312,6 +344,30 @@ TEST(XMLDocument, RoundTripGivesTheSameTreeNamesHandlesAndHeader)
   EXPECT_EQ(insert->GetAngle(), 45);
   ASSERT_EQ(insert->GetCount(), 1);
   EXPECT_EQ(EntityAs<TkvDXFAttrib>(insert->GetEntity(0))->GetValue(), u"202");
+  const auto* mtext = EntityAs<TkvDXFMText>(target->GetSection(csEntities)->GetEntity(15));
+  ASSERT_NE(mtext, nullptr);
+  EXPECT_EQ(mtext->GetText(), u"First\\PSecond");
+  EXPECT_EQ(mtext->GetHeight(), 0.75);
+  EXPECT_EQ(mtext->GetRectWidth(), 12);
+  EXPECT_EQ(mtext->GetStyle()->GetName(), u"NOTES");
+  EXPECT_NE(mtext->GetBlock()->GetCount(), 0);  // its own block of runs, built again
+  const auto* vport = EntityAs<TkvDXFVport>(target->GetSection(csVPorts)->FindEntByName(u"SAVED"));
+  ASSERT_NE(vport, nullptr);
+  EXPECT_EQ(vport->GetCircleZoomPercent(), 500);
+  EXPECT_EQ(vport->GetViewCenterPoint().Y, 6);
+  EXPECT_EQ(vport->GetViewHeight(), 40);
+  EXPECT_EQ(vport->GetUCSOrigin().Z, 1);
+  EXPECT_TRUE(vport->GetUCSVP());
+  const auto* viewport = EntityAs<TkvDXFViewport>(target->GetSection(csEntities)->GetEntity(16));
+  ASSERT_NE(viewport, nullptr);
+  EXPECT_EQ(viewport->GetThisID(), 2);
+  EXPECT_EQ(viewport->GetPSpaceWidth(), 8);
+  EXPECT_EQ(viewport->GetMSpaceHeight(), 12);
+  EXPECT_EQ(viewport->GetViewTwistAngle(), 30);
+  EXPECT_EQ(viewport->GetStatusField(), 0);  // a viewport in model space is off
+  EXPECT_TRUE(viewport->IsOff());
+  EXPECT_EQ(viewport->GetClippingBoundaryHandle(), 0x2Au);
+  EXPECT_EQ(viewport->GetRect().Right, 9);  // loaded again: the sheet rectangle
   const auto* layer = EntityAs<TkvDXFLayer>(target->GetSection(csLayers)->FindEntByName(u"Walls"));
   ASSERT_NE(layer, nullptr);
   EXPECT_TRUE(layer->GetLocked());
