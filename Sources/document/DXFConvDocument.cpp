@@ -18,6 +18,7 @@
 #include "foundation/kvFunctionColors.h"
 #include "foundation/kvFunctionFiles.h"
 #include "foundation/kvFunctionLists.h"
+#include "text/DXFConvTableStyles.h"
 #include "text/DXFConvTextStyles.h"
 #include "text/SHX.h"
 
@@ -56,7 +57,7 @@ const TSectionInfo SectionTable[ConvSectionCount] = {
     {u"MLINESTYLES", &TkvDXFDictionary::StaticClass, &NoClass},  // multi-line styles come with multi-lines
     {u"IMAGEDEFS", &TkvDXFDictionary::StaticClass, &NoClass},    // image definitions come with images
     {u"LAYOUTS", &TkvDXFDictionary::StaticClass, &TkvDXFLayout::StaticClass},
-    {u"TABLESTYLES", &TkvDXFDictionary::StaticClass, &NoClass},  // table styles come with tables
+    {u"TABLESTYLES", &TkvDXFDictionary::StaticClass, &TkvDXFAcadTableStyle::StaticClass},
     {u"OBJECTS", &TkvDXFSectionObjects::StaticClass, &TkvDXFDictionary::StaticClass},
 };
 

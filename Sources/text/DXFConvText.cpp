@@ -14,6 +14,7 @@
 #include "text/DXFConvAttribs.h"
 #include "text/DXFConvFields.h"
 #include "text/DXFConvShape.h"
+#include "text/DXFConvTable.h"
 #include "text/DXFConvTableStyles.h"
 #include "text/DXFConvTextStyles.h"
 #include "text/MText.h"
@@ -39,7 +40,8 @@ std::span<const TClass> TextModelClasses()
   static const TClass classes[] = {TkvDXFAttdef::StaticClass(), TkvDXFAttrib::StaticClass(), TkvDXFText::StaticClass(),
                                    TkvDXFStyle::StaticClass(), TkvDXFMText::StaticClass(),
                                    TkvDXFField::StaticClass(), TkvDXFFieldList::StaticClass(),
-                                   TkvDXFAcadTableStyle::StaticClass(), TkvDXFShape::StaticClass()};
+                                   TkvDXFAcadTableStyle::StaticClass(), TkvDXFShape::StaticClass(),
+                                   TkvDXFAcadTable::StaticClass()};
   return classes;
 }
 

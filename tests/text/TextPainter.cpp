@@ -27,6 +27,20 @@ int TTextPainter::Paint(void* Self, TkvDXFEntity* AEntity)
   const TkvCADIterate* params = p->Doc->GetParams();
   const TFMatrix outer = MultiplyMatrix(params ? params->Matrix : IdentityMatrix, p->View);
   gfx::Canvas& c = *p->Canvas;
+  if (const auto* solid = dynamic_cast<const TkvDXFSolid*>(AEntity)) {
+    // Corners in SOLID order: the third and fourth swap places around the outline.
+    const TFPoint corners[] = {solid->GetPoint(), solid->GetPoint1(), solid->GetPoint3(), solid->GetPoint2()};
+    std::vector<gfx::Point> points;
+    for (const TFPoint& corner : corners) {
+      const TFPoint q = TransformPoint(corner, outer);
+      points.push_back({RoundToInt32(q.X), RoundToInt32(q.Y)});
+    }
+    const gfx::TColor color = ColorOf(solid, gfx::RGB(200, 200, 200));
+    c.setPen(gfx::PenDesc{color, 1, gfx::psSolid});
+    c.setBrush(gfx::BrushDesc{color, gfx::bsSolid, nullptr});
+    c.polygon(points);
+    return 1;
+  }
   if (const auto* line = dynamic_cast<const TkvDXFLine*>(AEntity)) {
     const TFPoint a = TransformPoint(line->GetPoint(), outer), b = TransformPoint(line->GetPoint1(), outer);
     c.setPen(gfx::PenDesc{ColorOf(line, gfx::clBlack), 2, gfx::psSolid});
