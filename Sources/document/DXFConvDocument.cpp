@@ -433,8 +433,8 @@ void TkvDXFConverter::DispatchObjectsNotify(void* Self, void* Ptr, TListNotifica
     section = csTableStyles;
   const bool fieldList = name == u"FIELDLIST" || name == u"ACAD_FIELDLIST";
   const bool sortEnts = name == u"SORTENTS";
-  // The field list and the sort-ents dictionary are not addressed by the section table; their classes come with
-  // fields and draw order.
+  // The field list and the sort-ents dictionary are not addressed by the section table: they are found by name
+  // (FieldList, GetSortEntsTables).
   if (fieldList || sortEnts) return;
   if (Action == lnAdded) {
     if (section == NoSection) return;

@@ -322,6 +322,11 @@ public:
   // references take this document's count (ACircle: the circle count, else the spline count).
   void ApplyPartsToXrefs(bool ACircle);
 
+  // --- Fields ---------------------------------------------------------------------------------------------------------
+  // The FIELDLIST dictionary: the OBJECTS child "FIELDLIST", or a new field list of that name added to OBJECTS
+  // (announced by OnCreate, not loaded); nil without OBJECTS or while the field classes are not registered.
+  TkvDXFGroup* FieldList();
+
   // --- Draw order (DXFConvDocumentViews.cpp) ----------------------------------------------------------------------
   // The dictionary of sort tables: the OBJECTS child "SORTENTS"; nil when none.
   TkvDXFGroup* GetSortEntsTables() const;

@@ -17,6 +17,7 @@
 #include "document/DXFConvViewports.h"
 #include "document/DXFConvXrefs.h"
 #include "entities/DXFConvImageVars.h"
+#include "foundation/Properties.h"
 #include "foundation/kvFunctionGeometry.h"
 #include "platform/StringList.h"
 
@@ -383,6 +384,19 @@ void TkvDXFConverter::ApplyPartsToXrefs(bool ACircle)
       }
     }
   }
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Fields.
+
+TkvDXFGroup* TkvDXFConverter::FieldList()
+{
+  TkvDXFGroup* objects = FSections[csObjects];
+  if (!objects) return nullptr;
+  // The field classes belong to the text model, which registers them at its start-up.
+  const TClass fieldList = GlobalkvTypes().GetClassByClassName("TkvDXFFieldList");
+  if (!fieldList) return EntityAs<TkvDXFGroup>(objects->FindEntByName(u"FIELDLIST"));
+  return EntityAs<TkvDXFGroup>(NewNamedEntity(objects, fieldList, u"FIELDLIST"));
 }
 
 // ---------------------------------------------------------------------------------------------------------------

@@ -173,6 +173,14 @@ TClass TkvGlobalkvTypes::GetClassByName(std::u16string_view AName) const
   return it != FXMLNames.end() ? it->second : nullptr;
 }
 
+TClass TkvGlobalkvTypes::GetClassByClassName(std::string_view AClassName) const
+{
+  std::lock_guard<std::mutex> guard(FLock);
+  for (const auto& entry : FClasses)
+    if (AClassName == entry.second->Name) return entry.second;
+  return nullptr;
+}
+
 void TkvGlobalkvTypes::Sort()
 {
   std::lock_guard<std::mutex> guard(FLock);

@@ -146,6 +146,8 @@ public:
   TClass GetClass(std::u16string_view S) const;
   // The class of an XML name; nil when none.
   TClass GetClassByName(std::u16string_view AName) const;
+  // The registered class whose class name is AClassName ("TkvDXFLine"), letter case counting; nil when none.
+  TClass GetClassByClassName(std::string_view AClassName) const;
   // Orders the classes by property name (equal names keep their order).
   void Sort();
   int Count() const;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "document/DXFConvDocument.h"
 #include "foundation/kvXMLParser.h"
 #include "text/DXFConvFields.h"
 #include "text/DXFConvText.h"
@@ -204,4 +205,18 @@ TEST(Fields, CopyFollowsANestingChainToItsLimit)
   // Letting the copy go frees its descendants (the leak checker would tell otherwise), and the source stays whole.
   copy.reset();
   EXPECT_EQ(Reachable(root.get()).size(), size_t(MaxFieldNesting) + 11);
+}
+
+TEST(Fields, TheDocumentsFieldListIsMadeOnceInObjects)
+{
+  RegisterTextClasses();
+  auto doc = TkvDXFConverter::CreateEx();
+  TkvDXFGroup* list = doc->FieldList();
+  ASSERT_NE(list, nullptr);
+  EXPECT_NE(dynamic_cast<TkvDXFFieldList*>(list), nullptr);
+  EXPECT_EQ(list->GetName(), u"FIELDLIST");
+  EXPECT_EQ(doc->GetSection(csObjects)->FindEntByName(u"FIELDLIST"), list);
+  const int objects = doc->GetCount(csObjects);
+  EXPECT_EQ(doc->FieldList(), list);
+  EXPECT_EQ(doc->GetCount(csObjects), objects);
 }
