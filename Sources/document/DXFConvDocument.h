@@ -322,7 +322,7 @@ public:
   // references take this document's count (ACircle: the circle count, else the spline count).
   void ApplyPartsToXrefs(bool ACircle);
 
-  // --- Fields ---------------------------------------------------------------------------------------------------------
+  // --- Fields -------------------------------------------------------------------------------------------------------
   // The FIELDLIST dictionary: the OBJECTS child "FIELDLIST", or a new field list of that name added to OBJECTS
   // (announced by OnCreate, not loaded); nil without OBJECTS or while the field classes are not registered.
   TkvDXFGroup* FieldList();

@@ -37,7 +37,8 @@ void TkvDXFConverter::SetActiveVPort(TkvDXFVport* AValue)
 {
   if (!FActiveVPort) FActiveVPort = std::make_unique<TkvTableItem>();
   FActiveVPort->SetItem(AValue);
-  FViewTwistMatrix = AValue ? WorldToOCSMatrix(AValue->GetViewDirection(), AValue->GetViewTwistAngle()) : IdentityMatrix;
+  FViewTwistMatrix =
+      AValue ? WorldToOCSMatrix(AValue->GetViewDirection(), AValue->GetViewTwistAngle()) : IdentityMatrix;
   if (!FIsCrossoverMatrix) FViewTwistMatrix = MultiplyMatrix(FViewTwistMatrix, ScaleMatrix(1, -1, 1));
 }
 
@@ -140,7 +141,10 @@ void TkvDXFConverter::LinkXrefConverter(TkvDXFConverter* AConverter, TkvDXFEntit
   AConverter->FOwnerConverter = this;
 }
 
-TkvDXFConverter* TkvDXFConverter::AccumulatedTransform(TFMatrix& AMatrix) { return ::AccumulatedTransform(this, AMatrix); }
+TkvDXFConverter* TkvDXFConverter::AccumulatedTransform(TFMatrix& AMatrix)
+{
+  return ::AccumulatedTransform(this, AMatrix);
+}
 
 // ---------------------------------------------------------------------------------------------------------------
 // Attaching drawings as external references.
@@ -443,7 +447,8 @@ bool TkvDXFConverter::SortEntitiesInZDepth()
     }
   }
   if (!mixed) return false;
-  StableSortGroupEntities(model, [](const TkvDXFEntity* A, const TkvDXFEntity* B) { return CompareByZDepth(A, B) < 0; });
+  StableSortGroupEntities(model,
+                          [](const TkvDXFEntity* A, const TkvDXFEntity* B) { return CompareByZDepth(A, B) < 0; });
   return true;
 }
 

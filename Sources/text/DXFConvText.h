@@ -309,3 +309,9 @@ private:
 
 // The text of an entity when it is a TkvDXFText, else nil.
 inline TkvDXFText* TextEntity(TkvDXFEntity* AEntity) { return dynamic_cast<TkvDXFText*>(AEntity); }
+
+// The outlines of a loaded text as polylines in the drawing, appended to AList (for writers of formats that have no
+// text): the SHX strokes when the document uses SHX fonts and the text has no TrueType face (answer 1 when any came
+// out); otherwise the contours, underline and strike-out of its TrueType face from the process's glyph cache, when
+// the cache holds that face and style (answer 2); else nothing (0). 0 without a document or a text.
+int GetTextPolylines(TkvDXFConverter* ADocument, const TkvDXFText* AText, TkvLinesOutline& AList);

@@ -498,3 +498,38 @@ void TkvDXFText::GetBase(TFPoint& ABase, TFPoint& AStart, double& AHeight, doubl
   }
   if (FHAlign == 4) AStart.Y = AHeight / 2;
 }
+
+// ---------------------------------------------------------------------------------------------------------------
+// Outlines for writers.
+
+int GetTextPolylines(TkvDXFConverter* ADocument, const TkvDXFText* AText, TkvLinesOutline& AList)
+{
+  if (!ADocument || !AText) return 0;
+  if (ADocument->GetUseSHXFonts() && !AText->GetWinFont()) {
+    const size_t before = AList.size();
+    AText->GetSHXLinesEx(ADocument->SHXFonts(), &AList, ADocument->GetCodePage(), nullptr, nullptr, nullptr);
+    if (AList.size() > before) return 1;
+  }
+  const TmvExtFont& font = AText->GetFont();
+  TkvContainerOfTextGlyphs& container = ContainerOfTextGlyphs();
+  container.Lock();
+  struct TUnlock {
+    TkvContainerOfTextGlyphs& C;
+    ~TUnlock() { C.Unlock(); }
+  } unlock{container};
+  const int index = container.IndexOf(font.Name(), font.Style());
+  if (index < 0) return 0;
+  TkvTextGlyph* glyphs = container.GetTextGlyph(index);
+  const UnicodeString& wide = AText->GetUnicodeText();
+  const AnsiString bytes =
+      wide.empty() ? AText->TextToCodePage(AText->GetText(), ADocument->GetCodePage()) : AnsiString();
+  TkvTTFPolylines contours;
+  glyphs->GetPolyPolylineW(bytes, wide, nullptr, contours, &AText->GetMatrix(), font.Style());
+  for (const auto& contour : contours) {
+    if (!contour) continue;
+    std::vector<TFPoint>& line = AList.emplace_back();
+    line.reserve(contour->Count());
+    for (int i = 0; i < contour->Count(); ++i) line.push_back(contour->GetItem(i));
+  }
+  return 2;
+}

@@ -507,3 +507,33 @@ TEST(TextGeometry, BaseForCallersThatDrawWithAFont)
   text->GetBase(base, start, height, 0);
   EXPECT_EQ(height, 10);
 }
+
+TEST(TextGeometry, PolylinesOfATextComeFromItsSHXOrTrueTypeFont)
+{
+  texttest::TTextDocument d;
+  TkvDXFText* shx = d.AddText(u"HI", d.Standard, {10, 20, 0}, 8);
+  TkvDXFText* ttf = d.AddText(u"HI", d.DejaVu, {10, 20, 0}, 8);
+  d.Doc->Loads(shx);
+  d.Doc->Loads(ttf);
+  const auto within = [](const TkvLinesOutline& AList, const TFRect& ABox) {
+    for (const auto& line : AList)
+      for (const TFPoint& p : line)
+        if (p.X < ABox.Left - 1e-6 || p.X > ABox.Right + 1e-6 || p.Y < ABox.Bottom - 1e-6 || p.Y > ABox.Top + 1e-6)
+          return false;
+    return true;
+  };
+  TkvLinesOutline strokes;
+  EXPECT_EQ(GetTextPolylines(d.Doc.get(), shx, strokes), 1);
+  ASSERT_FALSE(strokes.empty());
+  EXPECT_TRUE(within(strokes, shx->GetBox()));
+
+  TkvLinesOutline contours;
+  EXPECT_EQ(GetTextPolylines(d.Doc.get(), ttf, contours), 2);
+  ASSERT_GE(contours.size(), 2u);  // the outlines of "H" and "I"
+  EXPECT_TRUE(within(contours, ttf->GetBox()));
+
+  TkvLinesOutline none;
+  EXPECT_EQ(GetTextPolylines(nullptr, shx, none), 0);
+  EXPECT_EQ(GetTextPolylines(d.Doc.get(), nullptr, none), 0);
+  EXPECT_TRUE(none.empty());
+}
