@@ -345,12 +345,7 @@ int TkvDXFEntitySample::WriteXMLProperties(TkvNode* ANode, TkvXMLModes AMode)
   TkvDXFEntitySampleCustom::WriteXMLProperties(ANode, AMode);
   if (XMLWritesDefaults(AMode) || GetLineTypeScale() != 1.0)
     XMLWriteDouble(ANode, u"LineTypeScale", GetLineTypeScale(), AMode);
-  if (XMLHelpMode(AMode)) {
-    XMLAddAttribute(ANode, u"Layer");
-  } else if (const TkvDXFEntity* layer = GetLayer()) {
-    const UnicodeString name = layer->GetName();
-    if (XMLWritesDefaults(AMode) || name != u"0") XMLWriteStr(ANode, u"Layer", name, AMode);
-  }
+  XMLWriteLayer(ANode, GetLayer(), AMode);
   return 0;
 }
 

@@ -163,15 +163,20 @@ void TkvDXFEntity::WriteXMLSubEntities(TkvNode* ANode, TkvXMLModes AMode)
 // ---------------------------------------------------------------------------------------------------------------
 // Storing bases.
 
+void XMLWriteLayer(TkvNode* ANode, const TkvDXFEntity* ALayer, TkvXMLModes AMode)
+{
+  if (XMLHelpMode(AMode)) {
+    XMLAddAttribute(ANode, u"Layer");
+  } else if (ALayer) {
+    const UnicodeString name = ALayer->GetName();
+    if (XMLWritesDefaults(AMode) || name != u"0") XMLWriteStr(ANode, u"Layer", name, AMode);
+  }
+}
+
 int TkvDXFObjectEntity::WriteXMLProperties(TkvNode* ANode, TkvXMLModes AMode)
 {
   TkvDXFEntity::WriteXMLProperties(ANode, AMode);
-  if (XMLHelpMode(AMode)) {
-    XMLAddAttribute(ANode, u"Layer");
-  } else if (const TkvDXFEntity* layer = GetLayer()) {
-    const UnicodeString name = layer->GetName();
-    if (XMLWritesDefaults(AMode) || name != u"0") XMLWriteStr(ANode, u"Layer", name, AMode);
-  }
+  XMLWriteLayer(ANode, GetLayer(), AMode);
   return 0;
 }
 

@@ -7,6 +7,8 @@
 #include "foundation/Properties.h"
 #include "foundation/kvConsts.h"
 
+class TkvDXFEntity;
+
 // Help mode: attribute names are written with empty values.
 inline bool XMLHelpMode(TkvXMLModes AMode) { return AMode.Contains(xmCallHelp); }
 // Defaults are written only in help mode and in default-value mode.
@@ -18,6 +20,9 @@ inline bool XMLWritesDefaults(TkvXMLModes AMode)
 // A new attribute of ANode; its value is empty in help mode. Nil without a node.
 TkvNodeAttrib* XMLAddAttribute(TkvNode* ANode, std::u16string_view AName);
 void XMLWriteStr(TkvNode* ANode, std::u16string_view AName, const UnicodeString& AValue, TkvXMLModes AMode);
+// The "Layer" attribute of an object on ALayer: the layer's name, left out for "0" unless defaults are written; the
+// bare attribute in help mode; nothing without a layer. (DXFConvXML.cpp)
+void XMLWriteLayer(TkvNode* ANode, const TkvDXFEntity* ALayer, TkvXMLModes AMode);
 void XMLWriteDouble(TkvNode* ANode, std::u16string_view AName, double AValue, TkvXMLModes AMode);
 void XMLWriteInt(TkvNode* ANode, std::u16string_view AName, int32_t AValue, TkvXMLModes AMode);
 void XMLWriteBool(TkvNode* ANode, std::u16string_view AName, bool AValue, TkvXMLModes AMode);
