@@ -60,15 +60,6 @@ void DrawLayout(TkvDXFConverter* ADoc, TkvDXFLayout* ALayout, TRecorder& ARecord
   ALayout->Iterate(ADoc, ARecorder.Proc(), AFinish);
 }
 
-TkvCADIterate TopParams()
-{
-  TkvCADIterate params;
-  params.Matrix = IdentityMatrix;
-  params.DrawMatrix = IdentityMatrix;
-  params.ConvertMatrixCurrentIndertToWCS = IdentityMatrix;
-  return params;
-}
-
 bool SameMatrix(const TFMatrix& A, const TFMatrix& B)
 {
   return Near(A.EX, B.EX) && Near(A.EY, B.EY) && Near(A.EZ, B.EZ) && Near(A.E0, B.E0);
@@ -274,7 +265,7 @@ TEST(Viewport, ModelSpaceIsDrawnThroughTheViewportAndEverythingComesBack)
   LoadConverterEntities(doc.get());
 
   TRecorder recorder;
-  TkvCADIterate params = TopParams();
+  TkvCADIterate params = TopLevelIterateParams();
   params.Matrix.E0 = {1000, 0, 0};  // the caller draws the sheet shifted
   const TkvCADIterate before = params;
   int finished = 0;
@@ -351,7 +342,7 @@ TEST(Viewport, AProcedureThatRaisesInsideTheContentsLeavesNothingChanged)
   for (int throwAt : {1, 2, 3}) {  // at the window itself, at the first and at the second entity of model space
     TRecorder recorder;
     recorder.ThrowAt = throwAt;
-    TkvCADIterate params = TopParams();
+    TkvCADIterate params = TopLevelIterateParams();
     EXPECT_THROW(DrawLayout(doc.get(), sheet, recorder, params), std::runtime_error) << throwAt;
     EXPECT_EQ(doc->GetParams(), &params);
     EXPECT_TRUE(SameMatrix(params.Matrix, IdentityMatrix));
@@ -386,7 +377,7 @@ TEST(Viewport, AViewportMetAgainInsideItsOwnContentsIsSkipped)
   LoadConverterEntities(doc.get());
 
   TRecorder recorder;
-  TkvCADIterate params = TopParams();
+  TkvCADIterate params = TopLevelIterateParams();
   DrawLayout(doc.get(), sheet, recorder, params);
   EXPECT_EQ(recorder.Count(window), 1);
   EXPECT_EQ(recorder.Count(mark), 1);
