@@ -105,6 +105,16 @@ double TkvMTextParser::Advance(const TkvDXFText* ARun) const
   return IsInvalidBox(box) ? 0 : box.Right - ARun->GetPoint().X;
 }
 
+bool TkvMTextParser::TakeIfFits(const TkvDXFText* ARun, double& AAdvance)
+{
+  if (ARun->GetPoint().X == 0) FLenByRow = 0;
+  FLenByRow = TabbedStart(ARun, FLenByRow);
+  AAdvance = Advance(ARun);
+  if (!(FLenByRow + AAdvance <= FDestWidth)) return false;
+  FLenByRow += AAdvance;
+  return true;
+}
+
 double TkvMTextParser::TabbedStart(const TkvDXFText* ARun, double ALen) const
 {
   const TkvParagraphParams& params = ARun->GetTextParse()->ParagraphParams;
@@ -157,18 +167,16 @@ void TkvMTextParser::WrapWords()
       continue;
     }
     TkvTextParse& record = *run->GetTextParse();
-    if (run->GetPoint().X == 0) FLenByRow = 0;
-    FLenByRow = TabbedStart(run, FLenByRow);
-    const double advance = Advance(run);
-    if (FLenByRow + advance <= FDestWidth) {
-      FLenByRow += advance;
+    double advance = 0;
+    if (TakeIfFits(run, advance)) {
       ++k;
       continue;
     }
     const bool atLineStart = run->GetPoint().X == 0;
     const UnicodeString text = run->GetText();
     const size_t lead = text.find_first_not_of(u' ');
-    const bool breakable = record.TwiddleCount == 0 && lead != UnicodeString::npos && text.find(u' ', lead) != UnicodeString::npos;
+    const bool breakable =
+        record.TwiddleCount == 0 && lead != UnicodeString::npos && text.find(u' ', lead) != UnicodeString::npos;
     if (!breakable || lead == UnicodeString::npos) {
       // No space to break at: the run starts the next line; at a line start it stays (one word at least per line).
       if (!atLineStart && lead != UnicodeString::npos) {
@@ -283,11 +291,8 @@ void TkvMTextParser::WrapChars()
         Reload(run);
       }
     }
-    if (run->GetPoint().X == 0) FLenByRow = 0;
-    FLenByRow = TabbedStart(run, FLenByRow);
-    const double advance = Advance(run);
-    if (FLenByRow + advance <= FDestWidth) {
-      FLenByRow += advance;
+    double advance = 0;
+    if (TakeIfFits(run, advance)) {
       ++k;
       continue;
     }

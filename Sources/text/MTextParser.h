@@ -103,6 +103,9 @@ private:
   void StartLine(TkvDXFText* ARun) const;
   double Advance(const TkvDXFText* ARun) const;
   double TabbedStart(const TkvDXFText* ARun, double ALen) const;
+  // The row's length at the run's start (0 at a line start, then its tabs); when the run fits in the column the
+  // row's length grows by its advance (AAdvance) and the answer is true.
+  bool TakeIfFits(const TkvDXFText* ARun, double& AAdvance);
 
   TkvDXFConverter* FConverter = nullptr;
   TkvDXFEntity* FDest = nullptr;
