@@ -105,6 +105,20 @@ double TkvMTextParser::Advance(const TkvDXFText* ARun) const
   return IsInvalidBox(box) ? 0 : box.Right - ARun->GetPoint().X;
 }
 
+void TkvMTextParser::AddContinuationRun(TkvDXFText* ARun, const UnicodeString& AText, int AIndex)
+{
+  TObjectPtr<TkvDXFText> next(new TkvDXFText());
+  next->SetInsideMText(true);
+  CopyRunFormat(ARun, next.get());
+  SetRunText(next.get(), AText);
+  next->GetTextParse()->ParagraphParams.IsFirstText = true;
+  next->GetTextParse()->ParagraphParams.T = 0;
+  next->GetTextParse()->IsEmpty = next->GetIsEmpty();
+  next->SetPoint({0, 0, 0});
+  next->SetPoint1({0, 0, 0});
+  AddRun(std::move(next), AIndex);
+}
+
 bool TkvMTextParser::TakeIfFits(const TkvDXFText* ARun, double& AAdvance)
 {
   if (ARun->GetPoint().X == 0) FLenByRow = 0;
@@ -225,16 +239,7 @@ void TkvMTextParser::WrapWords()
       ++k;
       continue;
     }
-    TObjectPtr<TkvDXFText> next(new TkvDXFText());
-    next->SetInsideMText(true);
-    CopyRunFormat(run, next.get());
-    SetRunText(next.get(), rest);
-    next->GetTextParse()->ParagraphParams.IsFirstText = true;
-    next->GetTextParse()->ParagraphParams.T = 0;
-    next->GetTextParse()->IsEmpty = next->GetIsEmpty();
-    next->SetPoint({0, 0, 0});
-    next->SetPoint1({0, 0, 0});
-    AddRun(std::move(next), k + 1);
+    AddContinuationRun(run, rest, k + 1);
     FLenByRow = 0;
     ++k;
   }
@@ -351,16 +356,7 @@ void TkvMTextParser::WrapChars()
     FLenByRow += Advance(run);
     const UnicodeString rest = text.substr(keep);
     if (!rest.empty()) {
-      TObjectPtr<TkvDXFText> next(new TkvDXFText());
-      next->SetInsideMText(true);
-      CopyRunFormat(run, next.get());
-      SetRunText(next.get(), rest);
-      next->GetTextParse()->ParagraphParams.IsFirstText = true;
-      next->GetTextParse()->ParagraphParams.T = 0;
-      next->GetTextParse()->IsEmpty = next->GetIsEmpty();
-      next->SetPoint({0, 0, 0});
-      next->SetPoint1({0, 0, 0});
-      AddRun(std::move(next), k + 1);
+      AddContinuationRun(run, rest, k + 1);
     }
     ++k;
   }

@@ -106,6 +106,8 @@ private:
   // The row's length at the run's start (0 at a line start, then its tabs); when the run fits in the column the
   // row's length grows by its advance (AAdvance) and the answer is true.
   bool TakeIfFits(const TkvDXFText* ARun, double& AAdvance);
+  // A new run at AIndex in ARun's format holding AText, the rest of ARun's text, starting the next line.
+  void AddContinuationRun(TkvDXFText* ARun, const UnicodeString& AText, int AIndex);
 
   TkvDXFConverter* FConverter = nullptr;
   TkvDXFEntity* FDest = nullptr;
