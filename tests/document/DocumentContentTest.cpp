@@ -3,6 +3,8 @@
 // and lookups of several handles at once.
 #include <gtest/gtest.h>
 
+#include "support/ModelTestHelpers.h"
+
 #include "ItemTestClasses.h"
 #include "document/DXFConvHandleMap.h"
 #include "document/DXFConvSections.h"
@@ -12,14 +14,10 @@
 
 using namespace dtest;
 
+using qtest::ChildNames;
+
 namespace {
 
-std::vector<UnicodeString> ChildNames(const TkvDXFEntity* AContainer)
-{
-  std::vector<UnicodeString> names;
-  for (int i = 0; i < AContainer->GetCount(); ++i) names.push_back(AContainer->GetEntity(i)->GetName());
-  return names;
-}
 
 // A document class that reports its hooks and its end.
 class TWatchedDocument : public TkvDXFConverter {

@@ -3,6 +3,8 @@
 // through both after-load passes with the layer and line-type rules.
 #include <gtest/gtest.h>
 
+#include "support/ModelTestHelpers.h"
+
 #include <thread>
 #include <vector>
 
@@ -12,6 +14,8 @@
 #include "foundation/kvFunctionColors.h"
 
 using namespace itest;
+
+using qtest::ChildNames;
 
 namespace {
 
@@ -23,12 +27,6 @@ std::vector<double> Dashes(const TkvDXFLineType* ALineType)
   return dashes;
 }
 
-std::vector<UnicodeString> ChildNames(const TkvDXFEntity* AContainer)
-{
-  std::vector<UnicodeString> names;
-  for (int i = 0; i < AContainer->GetCount(); ++i) names.push_back(AContainer->GetEntity(i)->GetName());
-  return names;
-}
 
 }  // namespace
 

@@ -2,13 +2,16 @@
 // clipping boundary keeps its link, and a different file name loads the reference again through its own search.
 #include <gtest/gtest.h>
 
+#include "support/ModelTestHelpers.h"
+
 #include "XrefTestClasses.h"
 #include "document/DXFConv.h"
 #include "support/TestSupport.h"
 
+using qtest::U;
+
 namespace {
 
-UnicodeString U(const std::filesystem::path& APath) { return Utf8ToUnicode(APath.string()); }
 
 // Collects the messages of a read.
 class TErrors : public IkvResultNode {

@@ -2,6 +2,8 @@
 // when it is loaded, with the test double of a drawing picture in temporary folders.
 #include <gtest/gtest.h>
 
+#include "support/ModelTestHelpers.h"
+
 #include <vector>
 
 #include "ItemTestClasses.h"
@@ -13,9 +15,10 @@
 using xtest::TTestDrawingPictureDouble;
 using xtest::WriteDrawing;
 
+using qtest::U;
+
 namespace {
 
-UnicodeString U(const std::filesystem::path& APath) { return Utf8ToUnicode(APath.string()); }
 
 // What OnCreate announced, in order; raises at the call ThrowAt (counted from 1).
 struct TCreated {

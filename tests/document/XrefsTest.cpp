@@ -3,6 +3,8 @@
 // cleared, failures, self-references and nesting, sharing a loaded drawing, and iteration.
 #include <gtest/gtest.h>
 
+#include "support/ModelTestHelpers.h"
+
 #include <thread>
 
 #include "ItemTestClasses.h"
@@ -13,9 +15,10 @@
 using xtest::TTestDrawingPictureDouble;
 using xtest::WriteDrawing;
 
+using qtest::U;
+
 namespace {
 
-UnicodeString U(const std::filesystem::path& APath) { return Utf8ToUnicode(APath.string()); }
 
 class Xrefs : public ::testing::Test {
 protected:

@@ -2,22 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include "support/ModelTestHelpers.h"
+
 #include <cmath>
 #include <limits>
 #include <random>
 
 #include "foundation/kvFunctionPlane.h"
 
+using qtest::kPi;
+using qtest::ExpectNear;
+
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 
-void ExpectNear(const TFPoint& actual, const TFPoint& expected, double eps = 1e-12)
-{
-  EXPECT_NEAR(actual.X, expected.X, eps);
-  EXPECT_NEAR(actual.Y, expected.Y, eps);
-  EXPECT_NEAR(actual.Z, expected.Z, eps);
-}
 
 void ExpectMatrixNear(const TFMatrix& actual, const TFMatrix& expected, double eps)
 {

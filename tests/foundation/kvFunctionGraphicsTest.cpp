@@ -5,6 +5,7 @@
 #include "platform/gfx/RasterCanvas.h"
 #include "platform/gfx/RasterGraphic.h"
 
+namespace graphics_test {
 using namespace gfx;
 
 TEST(kvFunctionGraphics, StackOfRegions) {
@@ -91,3 +92,5 @@ TEST(kvFunctionGraphics, GraphicToBitmap) {
   EXPECT_EQ(wrapped, 1);
   SetGraphicToBitmapWrapper(nullptr);
 }
+
+}  // namespace graphics_test

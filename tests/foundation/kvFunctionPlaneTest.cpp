@@ -2,28 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include "support/ModelTestHelpers.h"
+
 #include <cmath>
 #include <initializer_list>
 
 #include "foundation/kvLists.h"
 
+using qtest::kPi;
+using qtest::Points;
+using qtest::ExpectNear;
+
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 
-TFPointList Points(std::initializer_list<TFPoint> pts)
-{
-  TFPointList l;
-  for (const TFPoint& p : pts) l.Add(p);
-  return l;
-}
 
-void ExpectNear(const TFPoint& actual, const TFPoint& expected, double eps = 1e-12)
-{
-  EXPECT_NEAR(actual.X, expected.X, eps);
-  EXPECT_NEAR(actual.Y, expected.Y, eps);
-  EXPECT_NEAR(actual.Z, expected.Z, eps);
-}
 
 }  // namespace
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/ModelTestHelpers.h"
+
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -13,18 +15,15 @@
 #include "foundation/kvFunctionGeometry.h"
 #include "foundation/kvFunctionPlane.h"
 
+using qtest::kPi;
+using qtest::Points;
+using qtest::ExpectNear;
+
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 const double kInf = std::numeric_limits<double>::infinity();
 
-TFPointList Points(std::initializer_list<TFPoint> pts)
-{
-  TFPointList l;
-  for (const TFPoint& p : pts) l.Add(p);
-  return l;
-}
 
 TkvDoubleList Doubles(std::initializer_list<double> values)
 {
@@ -33,12 +32,6 @@ TkvDoubleList Doubles(std::initializer_list<double> values)
   return l;
 }
 
-void ExpectNear(const TFPoint& actual, const TFPoint& expected, double eps = 1e-12)
-{
-  EXPECT_NEAR(actual.X, expected.X, eps);
-  EXPECT_NEAR(actual.Y, expected.Y, eps);
-  EXPECT_NEAR(actual.Z, expected.Z, eps);
-}
 
 // A generator writing into a point list of its own.
 struct Fixture {

@@ -21,9 +21,9 @@
 
 namespace {
 
-const TkvColorCAD Red = ColorCADOf(acIndexColor, 1);
-const TkvColorCAD Green = ColorCADOf(acIndexColor, 3);
-const TkvColorCAD Blue = ColorCADOf(acIndexColor, 5);
+const TkvColorCAD kTableRed = ColorCADOf(acIndexColor, 1);
+const TkvColorCAD kTableGreen = ColorCADOf(acIndexColor, 3);
+const TkvColorCAD kTableBlue = ColorCADOf(acIndexColor, 5);
 
 struct TTableDocument : mtexttest::TMTextDocument {
   // A table of ACols x ARows, every column AWidth wide and every row AHeight high, with texts "c,r" in the Boxes
@@ -217,7 +217,7 @@ TEST(Table, PropertyOwnerAndBorderBitsThroughATableStyle)
   EXPECT_EQ(d.Doc->TableStyleByName(u"GRID"), style);
   EXPECT_EQ(d.Doc->GetSection(csTableStyles)->GetCount(), 1);
   EXPECT_EQ(style->GetCellStyle(cttHeader)->GetTextStyle(), d.Standard);  // loaded: "STANDARD"
-  style->GetCellStyle(cttData)->SetTextColor(Red);
+  style->GetCellStyle(cttData)->SetTextColor(kTableRed);
 
   TObjectPtr<TkvDXFAcadTable> owned = d.NewTable(2, 4, 10, 3, false);
   TkvAcadTableCell* data = owned->GetCell(0, 3);
@@ -227,19 +227,19 @@ TEST(Table, PropertyOwnerAndBorderBitsThroughATableStyle)
   EXPECT_EQ(owned->GetTableStyle(), style);
   EXPECT_EQ(header->GetCellType(), cttHeader);
   EXPECT_EQ(data->CellProps()->GetTextStyle(), d.Standard);  // given by SetStyle
-  EXPECT_TRUE(SameColorCADValue(data->GetTextColor(), Red));
+  EXPECT_TRUE(SameColorCADValue(data->GetTextColor(), kTableRed));
 
-  data->SetTextColor(Red);  // the style's value: stays unmarked
+  data->SetTextColor(kTableRed);  // the style's value: stays unmarked
   EXPECT_FALSE(data->CellProps()->IsPropSet(cpkTextColor));
-  style->GetCellStyle(cttData)->SetTextColor(Green);
-  EXPECT_TRUE(SameColorCADValue(data->GetTextColor(), Green));
+  style->GetCellStyle(cttData)->SetTextColor(kTableGreen);
+  EXPECT_TRUE(SameColorCADValue(data->GetTextColor(), kTableGreen));
   data->SetText(u"X");
   TkvAcadTableCell* own = owned->GetCell(1, 3);
   own->SetText(u"Y");
-  own->SetTextColor(Blue);
+  own->SetTextColor(kTableBlue);
 
   // Border override bits and cell flags: for colour, line weight and visibility of the bottom border.
-  data->SetBorderColor(CellBorderBottom, Red);
+  data->SetBorderColor(CellBorderBottom, kTableRed);
   EXPECT_EQ(data->GetOverrideFlag(), 64 << 1);
   EXPECT_EQ(data->GetFlags(), 4);
   data->SetBorderColor(CellBorderBottom, ColorCADByBlock);  // the style's again
@@ -256,7 +256,7 @@ TEST(Table, PropertyOwnerAndBorderBitsThroughATableStyle)
   ASSERT_EQ(block.Texts.size(), 2u);
   for (const TkvDXFMText* text : block.Texts) {
     EXPECT_TRUE(text->GetHyphenation());
-    EXPECT_TRUE(SameColorCADValue(text->GetColorCAD(), text->GetText() == u"X" ? Green : Blue)) << UnicodeToUtf8(text->GetText());
+    EXPECT_TRUE(SameColorCADValue(text->GetColorCAD(), text->GetText() == u"X" ? kTableGreen : kTableBlue)) << UnicodeToUtf8(text->GetText());
   }
 
   // A copy shares the style and copies the cells, but builds a block of its own.
@@ -318,10 +318,10 @@ TEST(Table, GridLinesMergeWhereBordersLookAlike)
     double Weights[3];
     size_t Lines;
   } const cases[] = {
-      {"alike", {Red, Red, Red}, {0.3, 0.3, 0.3}, 1},
-      {"three colours", {Red, Green, Blue}, {0.3, 0.3, 0.3}, 3},
-      {"two alike", {Red, Red, Blue}, {0.3, 0.3, 0.3}, 2},
-      {"weights differ", {Red, Red, Red}, {0.3, 0.5, 0.3}, 3},
+      {"alike", {kTableRed, kTableRed, kTableRed}, {0.3, 0.3, 0.3}, 1},
+      {"three colours", {kTableRed, kTableGreen, kTableBlue}, {0.3, 0.3, 0.3}, 3},
+      {"two alike", {kTableRed, kTableRed, kTableBlue}, {0.3, 0.3, 0.3}, 2},
+      {"weights differ", {kTableRed, kTableRed, kTableRed}, {0.3, 0.5, 0.3}, 3},
   };
   for (const auto& c : cases) {
     TTableDocument d;
@@ -473,8 +473,8 @@ TEST(TablePicture, MergedTableDrawn)
   merged->SetCellAlignment(5);
   merged->SetFillColor(ColorCADOf(acIndexColor, 51));
   owned->GetCell(0, 2)->SetFillColor(ColorCADOf(acIndexColor, 151));
-  owned->GetCell(0, 2)->SetTextColor(Red);
-  for (int c = 0; c < 3; ++c) owned->GetCell(c, 2)->SetBorderColor(CellBorderBottom, c == 1 ? Blue : Red);
+  owned->GetCell(0, 2)->SetTextColor(kTableRed);
+  for (int c = 0; c < 3; ++c) owned->GetCell(c, 2)->SetBorderColor(CellBorderBottom, c == 1 ? kTableBlue : kTableRed);
   owned->GetCell(0, 0)->SetBorderVisible(CellBorderBottom, false);
   owned->GetCell(0, 1)->SetBorderVisible(CellBorderTop, false);
   owned->SetPoint({5, 0, 0});
