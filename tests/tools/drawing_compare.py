@@ -1,0 +1,219 @@
+#!/usr/bin/python3
+"""The one test-side comparison of drawings, read by Debian's python3-ezdxf (an independent DXF reader).
+
+  drawing_compare.py audit FILE.dxf
+      recover.readfile and audit; exit 1 when either reports an error.
+  drawing_compare.py summary FILE.dxf
+      JSON: version, layers, named blocks, per-kind counts per space and per named block.
+  drawing_compare.py compare REFERENCE.dxf CONVERTED.dxf [--json OUT] [--min-recall 0.995]
+      What CONVERTED keeps of REFERENCE's graphical entities: per-kind counts, layers, named blocks and geometry
+      rounded to 1e-3 of the drawing's size. Kinds lost by design (BY_DESIGN below) are reported, not counted.
+      Exit 1 when the recall of the counted kinds is below --min-recall.
+
+Run it with /usr/bin/python3 (the system python that has python3-ezdxf), never a python found first on PATH.
+"""
+import json
+import math
+import sys
+from collections import Counter
+
+import ezdxf
+from ezdxf import recover
+
+# Kinds that a conversion drops by design, with the reason. Readers and writers add their rows here, nowhere else.
+BY_DESIGN = {
+}
+
+# Kinds that are not graphical entities of the drawing (they are never counted).
+NOT_GRAPHICAL = {"ATTRIB", "SEQEND", "VERTEX", "ENDBLK", "BLOCK", "VIEWPORT"}
+
+
+def load(path):
+    doc, auditor = recover.readfile(path)
+    return doc, auditor
+
+
+def spaces(doc):
+    """(name, entity container) for model space, each paper layout and each named block."""
+    out = [("*MODEL_SPACE", doc.modelspace())]
+    for layout in doc.layouts:
+        if layout.name != "Model":
+            out.append(("LAYOUT:" + layout.name.upper(), layout))
+    for block in doc.blocks:
+        name = block.name
+        if name.startswith("*"):
+            continue  # layout blocks and anonymous (generated) blocks: their contents are generated
+        out.append(("BLOCK:" + name.upper(), block))
+    return out
+
+
+def extent_scale(doc):
+    lo = [math.inf] * 3
+    hi = [-math.inf] * 3
+    for e in doc.modelspace():
+        for p in points_of(e):
+            for i in range(3):
+                lo[i] = min(lo[i], p[i])
+                hi[i] = max(hi[i], p[i])
+    size = max((hi[i] - lo[i] for i in range(3) if hi[i] >= lo[i]), default=1.0)
+    return size if size > 0 and math.isfinite(size) else 1.0
+
+
+def points_of(e):
+    t = e.dxftype()
+    d = e.dxf
+    try:
+        if t == "LINE":
+            return [tuple(d.start), tuple(d.end)]
+        if t in ("CIRCLE", "ARC"):
+            return [tuple(d.center)]
+        if t == "POINT":
+            return [tuple(d.location)]
+        if t in ("TEXT", "MTEXT", "INSERT", "ATTDEF", "SHAPE", "TOLERANCE"):
+            return [tuple(d.insert)]
+        if t == "ELLIPSE":
+            return [tuple(d.center)]
+        if t in ("SOLID", "TRACE", "3DFACE"):
+            return [tuple(d.get(k)) for k in ("vtx0", "vtx1", "vtx2", "vtx3") if d.hasattr(k)]
+        if t == "LWPOLYLINE":
+            return [(p[0], p[1], 0.0) for p in e.get_points("xy")]
+        if t == "POLYLINE":
+            return [tuple(v.dxf.location) for v in e.vertices]
+        if t == "SPLINE":
+            return [tuple(p) for p in e.control_points] or [tuple(p) for p in e.fit_points]
+    except Exception:
+        return []
+    return []
+
+
+def signature(e, unit):
+    """The rounded geometry of an entity, or its kind alone when the kind has no geometry rule."""
+    t = e.dxftype()
+
+    def r(v):
+        return round(v / unit) if math.isfinite(v) else 0
+
+    pts = points_of(e)
+    sig = [t] + [tuple(r(c) for c in p) for p in pts]
+    d = e.dxf
+    try:
+        if t in ("CIRCLE", "ARC"):
+            sig.append(r(d.radius))
+        if t == "ARC":
+            sig += [round(d.start_angle % 360, 1), round(d.end_angle % 360, 1)]
+        if t in ("TEXT", "ATTDEF"):
+            sig.append(d.text)
+        if t == "MTEXT":
+            sig.append(e.text)
+        if t == "INSERT":
+            sig.append(d.name.upper())
+    except Exception:
+        pass
+    return tuple(sig)
+
+
+def summary(doc):
+    out = {
+        "version": doc.dxfversion,
+        "layers": sorted(l.dxf.name.upper() for l in doc.layers),
+        "blocks": sorted(b.name.upper() for b in doc.blocks if not b.name.startswith("*")),
+        "counts": {},
+    }
+    for name, container in spaces(doc):
+        c = Counter(e.dxftype() for e in container if e.dxftype() not in NOT_GRAPHICAL)
+        if c:
+            out["counts"][name] = dict(sorted(c.items()))
+    return out
+
+
+def compare(ref_doc, our_doc):
+    unit = extent_scale(ref_doc) * 1e-3
+    ours_by_space = dict(spaces(our_doc))
+    kinds = Counter()
+    kept_count = Counter()
+    kept_geometry = Counter()
+    for name, container in spaces(ref_doc):
+        ref_entities = [e for e in container if e.dxftype() not in NOT_GRAPHICAL]
+        other = ours_by_space.get(name)
+        our_entities = [e for e in other if e.dxftype() not in NOT_GRAPHICAL] if other is not None else []
+        ref_kinds = Counter(e.dxftype() for e in ref_entities)
+        our_kinds = Counter(e.dxftype() for e in our_entities)
+        our_sigs = Counter(signature(e, unit) for e in our_entities)
+        for k, n in ref_kinds.items():
+            kinds[k] += n
+            kept_count[k] += min(n, our_kinds.get(k, 0))
+        for e in ref_entities:
+            s = signature(e, unit)
+            if our_sigs[s] > 0:
+                our_sigs[s] -= 1
+                kept_geometry[e.dxftype()] += 1
+    counted = {k: n for k, n in kinds.items() if k not in BY_DESIGN}
+    total = sum(counted.values())
+    kept = sum(min(kept_count[k], kept_geometry[k]) for k in counted)
+    ref_layers = {l.dxf.name.upper() for l in ref_doc.layers}
+    our_layers = {l.dxf.name.upper() for l in our_doc.layers}
+    ref_blocks = {b.name.upper() for b in ref_doc.blocks if not b.name.startswith("*")}
+    our_blocks = {b.name.upper() for b in our_doc.blocks if not b.name.startswith("*")}
+    return {
+        "entities": total,
+        "kept": kept,
+        "recall": (kept / total) if total else 1.0,
+        "per_kind": {k: {"reference": kinds[k], "count_kept": kept_count[k], "geometry_kept": kept_geometry[k],
+                         "by_design": BY_DESIGN.get(k)} for k in sorted(kinds)},
+        "layers_missing": sorted(ref_layers - our_layers),
+        "blocks_missing": sorted(ref_blocks - our_blocks),
+    }
+
+
+def audit(path):
+    try:
+        doc, auditor = load(path)
+    except Exception as exc:  # recover raises on files it cannot structure at all
+        print(f"{path}: recover failed: {exc}")
+        return 1
+    auditor = doc.audit() if not auditor.has_errors else auditor
+    if auditor.has_errors:
+        for err in auditor.errors[:20]:
+            print(f"{path}: {err.message}")
+        return 1
+    return 0
+
+
+def main(argv):
+    if len(argv) >= 2 and argv[0] == "audit":
+        return max(audit(p) for p in argv[1:])
+    if len(argv) == 2 and argv[0] == "summary":
+        doc, _ = load(argv[1])
+        print(json.dumps(summary(doc), indent=1))
+        return 0
+    if len(argv) >= 3 and argv[0] == "compare":
+        min_recall = 0.995
+        out = None
+        rest = argv[3:]
+        while rest:
+            if rest[0] == "--min-recall" and len(rest) > 1:
+                min_recall = float(rest[1])
+                rest = rest[2:]
+            elif rest[0] == "--json" and len(rest) > 1:
+                out = rest[1]
+                rest = rest[2:]
+            else:
+                print(__doc__)
+                return 2
+        ref, _ = load(argv[1])
+        ours, _ = load(argv[2])
+        result = compare(ref, ours)
+        text = json.dumps(result, indent=1)
+        if out:
+            with open(out, "w") as f:
+                f.write(text)
+        print(f"{argv[2]}: kept {result['kept']} of {result['entities']} entities "
+              f"({100 * result['recall']:.2f}%), layers missing {len(result['layers_missing'])}, "
+              f"blocks missing {len(result['blocks_missing'])}")
+        return 0 if result["recall"] >= min_recall else 1
+    print(__doc__)
+    return 2
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
