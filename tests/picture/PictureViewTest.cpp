@@ -241,6 +241,24 @@ TEST(PictureActiveVPort, AModelWithAViewTwist)
   EXPECT_NEAR(record->GetViewTwistAngle(), 30, 1e-4);  // carried as a single-precision value
 }
 
+TEST(PictureActiveVPort, TheVisibleAreaOfTheModelNarrowsTheView)
+{
+  auto picture = PictureOfLines({{0, 50, 0, 100, 0, 0}});
+  picture->SetIsWithoutBorder(true);
+  // The drawing shown 200 x 100 pixels large, of which a window of 100 x 50 pixels is visible.
+  picture->SetDrawMatrix(ScaleMatrix(2, 2, 1));
+  picture->SetVisibleArea({100, 50});
+  const TObjectPtr<TkvDXFViewport> viewport = picture->CreateModelViewport(0);
+  // Sizes scaled by 100 / 200 and 50 / 100; the centre is the drawing point under the window's centre (50, 25),
+  // at the fractions 50 / 200 and 1 - 25 / 100 of the picture.
+  EXPECT_DOUBLE_EQ(viewport->GetPSpaceWidth(), 50);
+  EXPECT_DOUBLE_EQ(viewport->GetPSpaceHeight(), 25);
+  ExpectNear(viewport->GetMSpaceCenter(), {25, 37.5, 0}, 1e-9);
+  // Another layout shown: the whole model.
+  picture->SetCurrentLayout(picture->GetLayout(1));
+  EXPECT_DOUBLE_EQ(picture->CreateModelViewport(0)->GetPSpaceWidth(), 100);
+}
+
 TEST(PictureActiveVPort, AnEmptyModelIsShownAsTheUnitBox)
 {
   TReaderPictureDouble picture;
