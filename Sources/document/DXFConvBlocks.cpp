@@ -404,9 +404,11 @@ void TkvDXFBlock::LinkLoadedXref(TkvDXFEntity* AXref)
   TObjectPtr<TkvDXFXref> xref(new TkvDXFXref());
   if (const TkvCADImage* picture = source->GetCADImage()) {
     if (TObjectPtr<TkvCADImage> copy = CreateCADImage(picture->ClassType())) {
+      // The copy shares the loaded drawing, which stays linked to the reference that loaded it.
       copy->Assign(*picture);
       TkvDXFConverter* converter = FLoadingConverter ? FLoadingConverter : GetConverter();
-      if (converter) converter->LinkXrefConverter(copy->GetConverter(), xref.get());
+      if (converter && !copy->GetConverter()->GetContainerXref())
+        converter->LinkXrefConverter(copy->GetConverter(), xref.get());
       xref->SetCADImage(std::move(copy));
     }
   }

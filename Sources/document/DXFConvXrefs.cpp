@@ -68,12 +68,33 @@ TkvDXFEntity* TkvDXFXref::GetLayer() const
 
 TkvDXFBlock* TkvDXFXref::GetOwnerBlock() const { return EntityAs<TkvDXFBlock>(GetOwner()); }
 
-void TkvDXFXref::SetCADImage(TObjectPtr<TkvCADImage> AValue) { FCADImage = std::move(AValue); }
+void TkvDXFXref::SetCADImage(TObjectPtr<TkvCADImage> AValue)
+{
+  if (AValue.get() == FCADImage.get()) return;
+  ReleaseCADImage();
+  FCADImage = std::move(AValue);
+}
+
+void TkvDXFXref::ReleaseCADImage()
+{
+  if (!FCADImage) return;
+  // A drawing that another reference's picture shares outlives this one. The links from the drawing to its
+  // reference and that reference's document are set by that reference alone (LinkXrefConverter), so when it is this
+  // one they are cleared: they never point at what is freed.
+  if (TkvDXFConverter* document = FCADImage->GetConverter();
+      document && document->GetRefs() > 1 && document->GetContainerXref() == this) {
+    document->SetContainerXref(nullptr);
+    document->SetOwnerConverter(nullptr);
+  }
+  FCADImage.reset();
+}
 
 TkvDXFConverter* TkvDXFXref::GetXrefConverter() const { return FCADImage ? FCADImage->GetConverter() : nullptr; }
 
 void TkvDXFXref::ReleaseReferences()
 {
+  // The picture goes while the reference still knows its document (see ReleaseCADImage).
+  ReleaseCADImage();
   TkvDXFOwneredItem::ReleaseReferences();
   LoadingXRefs().Remove(this);
 }
@@ -81,7 +102,7 @@ void TkvDXFXref::ReleaseReferences()
 void TkvDXFXref::FreeOwnedParts()
 {
   TkvDXFOwneredItem::FreeOwnedParts();
-  FCADImage.reset();
+  ReleaseCADImage();
   FInvokeConverters.clear();
 }
 
@@ -91,7 +112,10 @@ void TkvDXFXref::Loaded(TkvDXFConverter* AConverter)
   FBox = BadRectSentinel;
   TkvDXFConverter* document = GetXrefConverter();
   if (!document) return;
-  if (document != AConverter) document->SetOwnerConverter(AConverter);
+  // A drawing that pictures of several references share is linked to one of them at a time.
+  if (document != AConverter && AConverter &&
+      (!document->GetContainerXref() || document->GetContainerXref() == this))
+    AConverter->LinkXrefConverter(document, this);
   if (const TkvDXFLayout* model = document->GetModelLayout()) FBox = model->GetBox();
   if (AConverter) {
     document->SetNumberOfPartsInSpline(AConverter->GetNumberOfPartsInSpline());
@@ -179,7 +203,7 @@ bool TkvDXFXref::TryXrefFile(UnicodeString& APath, const std::filesystem::path& 
 
 bool TkvDXFXref::Load(TkvDXFConverter* AConverter, const UnicodeString& AName, const plat::TStringList* ASearchPaths)
 {
-  FCADImage.reset();
+  ReleaseCADImage();
   FPath = AName;
   // Relative names are taken from the referring drawing's folder.
   const std::filesystem::path base = DocumentFolder(AConverter);
@@ -239,7 +263,7 @@ bool TkvDXFXref::LoadFound(TkvDXFConverter* AConverter, const std::filesystem::p
     FCADImage->LoadFromFile(PathText(file));
     return true;
   } catch (...) {
-    FCADImage.reset();
+    ReleaseCADImage();
     return false;
   }
 }

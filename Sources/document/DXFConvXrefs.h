@@ -17,8 +17,9 @@
 // that refers to itself, directly or through others, is loaded once. Any failure of the load leaves the reference
 // without a picture, and Load answers false.
 //
-// Ownership: the reference owns its picture (and through it the referenced document). It is owned by its block; the
-// root document lists it (XRefs) while a block holds it.
+// Ownership: the reference owns its picture, which holds one counted reference to the referenced document (blocks
+// that refer to one file share that document through copies of the picture). It is owned by its block; the root
+// document lists it (XRefs) while a block holds it.
 #pragma once
 
 #include <cstdint>
@@ -55,12 +56,14 @@ public:
   // the source); the finishing procedure runs for the reference at the end, also when nothing was iterated and when
   // the iteration failed.
   int DoIterate(TkvDXFConverter* AConverter, TkvCADEntityProc AProc, TkvCADEntityProc AFinishProc) override;
-  // The inherited step, then the reference leaves LoadingXRefs.
+  // The picture (with its document, unless shared) is freed, the inherited step runs, then the reference leaves
+  // LoadingXRefs.
   void ReleaseReferences() override;
-  // The inherited step, then the picture (with its document) is freed.
+  // The inherited step, then the picture when it is still there.
   void FreeOwnedParts() override;
-  // The inherited step; the box is emptied; with a picture, its document's owner becomes AConverter, the box that of
-  // its model layout, and it takes AConverter's curve part counts.
+  // The inherited step; the box is emptied; with a picture, its document is linked to this reference and AConverter
+  // (unless another reference holds that link), the box becomes that of its model layout, and it takes AConverter's
+  // curve part counts.
   void Loaded(TkvDXFConverter* AConverter) override;
 
   // Finds and loads the file AName for AConverter (see the top of the file); ASearchPaths replaces the document's
@@ -76,7 +79,7 @@ public:
   void SetBox(const TFRect& AValue) { FBox = AValue; }
   // The loaded picture; nil when none.
   TkvCADImage* GetCADImage() const { return FCADImage.get(); }
-  // The reference takes the picture over (the old one is freed).
+  // The reference takes the picture over (the old one is freed, see ReleaseCADImage).
   void SetCADImage(TObjectPtr<TkvCADImage> AValue);
   // The picture's document; nil without picture.
   TkvDXFConverter* GetXrefConverter() const override;
@@ -84,6 +87,10 @@ public:
   const std::vector<TkvDXFConverter*>& InvokeConverters() const { return FInvokeConverters; }
 
 private:
+  // Frees the picture. Pictures of one file share its drawing (the loaded one and its copies, TkvDXFBlock's
+  // LinkLoadedXref): when the drawing lives on and is linked to this reference, the link (container and owner) is
+  // cleared first.
+  void ReleaseCADImage();
   // TryXrefFile: whether APath (taken from ABase when relative) is a local file; a path without extension is
   // completed with ".dwg", then ".dxf", each only when registered, and APath takes the extension that was found.
   static bool TryXrefFile(UnicodeString& APath, const std::filesystem::path& ABase);

@@ -245,15 +245,39 @@ TEST_F(Xrefs, BlocksOfOneFileShareItsLoadedDrawing)
   TkvDXFXref* second = XrefOf(host->GetConverter(), 2);
   ASSERT_NE(first, nullptr);
   ASSERT_NE(second, nullptr);
+  // Each reference has a picture of its own; the pictures share the loaded document, which stays linked to the
+  // reference that loaded it.
   EXPECT_NE(second->GetCADImage(), first->GetCADImage());
-  EXPECT_NE(second->GetXrefConverter(), first->GetXrefConverter());
+  ASSERT_EQ(second->GetXrefConverter(), first->GetXrefConverter());
+  TkvDXFConverter* plan = first->GetXrefConverter();
+  EXPECT_EQ(plan->GetRefs(), 3);
+  EXPECT_EQ(plan->GetContainerXref(), first);
   EXPECT_EQ(second->GetPath(), first->GetPath());
   EXPECT_EQ(second->GetName(), u"plan");
   EXPECT_EQ(second->GetBox().Right, 4);
-  EXPECT_NE(second->GetXrefConverter()->LayerByName(u"walls"), nullptr);
-  EXPECT_EQ(second->GetXrefConverter()->GetOwnerConverter(), host->GetConverter());
+  EXPECT_NE(plan->LayerByName(u"walls"), nullptr);
+  EXPECT_EQ(plan->GetOwnerConverter(), host->GetConverter());
   EXPECT_EQ(host->GetConverter()->XRefs().size(), 4u);
   EXPECT_EQ(host->GetConverter()->BlockByName(u"XREF2")->GetXrefPath(), u"plan.dwg");
+}
+
+TEST_F(Xrefs, ASharedDrawingOutlivesTheReferenceThatLoadedItWithoutLinksToIt)
+{
+  WriteDrawing(Dir / "plan.dwg", "box 0 0 4 2\n");
+  auto host = LoadHost("host.dwg", "xref plan\nxref plan.dwg\n");
+  TkvDXFXref* second = XrefOf(host->GetConverter(), 2);
+  ASSERT_NE(second, nullptr);
+  TkvDXFConverter* plan = second->GetXrefConverter();
+  ASSERT_EQ(plan, XrefOf(host->GetConverter(), 1)->GetXrefConverter());
+  ASSERT_EQ(plan->GetRefs(), 2);
+  // The first block goes with its reference; the drawing stays with the second, linked to nothing freed.
+  TkvDXFBlock* first = host->GetConverter()->BlockByName(u"XREF1");
+  ASSERT_TRUE(host->GetConverter()->DeleteBlock(first, true));
+  EXPECT_EQ(plan->GetRefs(), 1);
+  EXPECT_EQ(plan->GetContainerXref(), nullptr);
+  EXPECT_EQ(plan->GetOwnerConverter(), nullptr);
+  EXPECT_EQ(second->GetBox().Right, 4);
+  host.reset();
 }
 
 TEST_F(Xrefs, AnOverlayInsideADrawingLoadedAsAReferenceIsNotResolved)

@@ -67,6 +67,7 @@ public:
   using ProgressHandler = std::function<void(const Graphic&, ProgressStage stage, int percent, bool redrawNow,
                                              const Rect& r, const UnicodeString& message)>;
   void setOnProgress(ProgressHandler h) { FOnProgress = std::move(h); }
+  bool hasOnProgress() const { return static_cast<bool>(FOnProgress); }
   void progress(ProgressStage stage, int percent, bool redrawNow, const Rect& r, const UnicodeString& message);
 
 protected:
