@@ -85,6 +85,21 @@ TEST(BoundaryData, SquareIsChainedReorderedAndReversed)
   EXPECT_TRUE(SamePoints(PointsOf(*polylines[0]), {{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0, 0}}));
 }
 
+TEST(BoundaryData, AFullCircleEdgeIsClosedAlready)
+{
+  TObjectPtr<TkvCADCurvePolygon> polygon(new TkvCADCurvePolygon());
+  polygon->AddBoundaryList(1)->Add(Arc(3, 4, 2, 0, 0, true));
+  polygon->Loaded(nullptr);
+  ASSERT_EQ(polygon->Boundaries().size(), 1u);
+  const TF2DPointList& circle = *polygon->Boundaries()[0];
+  EXPECT_EQ(circle.Count(), GetCirclePartsSetting() + 1);  // no closing point added
+  EXPECT_TRUE(Near(circle.First(), circle.Last()));
+  EXPECT_TRUE(Near(circle.First(), {5, 4}));
+  EXPECT_EQ(polygon->GetBox().Left, 1);
+  EXPECT_EQ(polygon->GetBoundaryData(0)->GetItem(0)->GetCount(), GetCirclePartsSetting() + 1);
+  EXPECT_EQ(static_cast<Tkv2DArc*>(polygon->GetBoundaryData(0)->GetItem(0))->Points(), nullptr);  // freed after use
+}
+
 TEST(BoundaryData, GapsConnectBelowTheToleranceAndSplitAbove)
 {
   struct TCase {

@@ -346,7 +346,7 @@ TEST(Hatch, OnlyCADFillStylesGenerateParsedLines)
 TEST(Hatch, BudgetsLeaveTheHatchLoadedWithoutPatternLines)
 {
   auto doc = NewHatchDocument();
-  // Memory: the points of a family with a tiny offset.
+  // Memory: a family with an offset so small that its lines alone exceed the estimate.
   TObjectPtr<TkvCADHatch> dense = SquareHatch(10);
   dense->HatchPatternData()->GetPattern(0)->Offset = {0, 1e-5, 0};
   TkvCADHatch* denseHatch = AddToModel(doc.get(), std::move(dense));
