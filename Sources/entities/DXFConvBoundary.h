@@ -5,9 +5,9 @@
 //   ├── Tkv2DLine                   start and end point; EdgeType 1
 //   └── Tkv2DPoints                 the built point sequence (CalcPoints)
 //       ├── Tkv2DArc                centre, radius, start and end parameter, flag byte; EdgeType 2
-//       │   └── Tkv2DEllipse        the arc's data with the major axis; Radius is the minor/major ratio; EdgeType 3
+//       │   └── Tkv2DEllipse        the arc's data and the major axis; Radius is the axis ratio; EdgeType 3
 //       ├── Tkv2DPolyline           vertices, bulges, closed bit; EdgeType 0 (a polyline path)
-//       └── Tkv2DSpline             controls, knots, weights, degree and the rational and periodic bits; EdgeType 4
+//       └── Tkv2DSpline             controls, knots, weights, degree, rational and periodic bits; EdgeType 4
 //
 // Coordinates lie in the plane of the entity that owns the boundary; angles are degrees. Bulges, knots and weights
 // are kept as doubles, as the drawing files store them and the writers write them back.

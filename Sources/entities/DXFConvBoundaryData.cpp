@@ -406,7 +406,8 @@ int TkvCADBoundaryData::WriteXMLProperties(TkvNode* ANode, TkvXMLModes AMode)
 int TkvCADBoundaryData::ReadXMLProperty(const TkvXMLPropertyId& AId, TkvNodeSample* ANode, IkvResultNode* AResult,
                                         bool AIsChild)
 {
-  if (!AIsChild || !IsXMLProperty(AId, u"Boundary")) return TkvDXFEntity::ReadXMLProperty(AId, ANode, AResult, AIsChild);
+  if (!AIsChild || !IsXMLProperty(AId, u"Boundary"))
+    return TkvDXFEntity::ReadXMLProperty(AId, ANode, AResult, AIsChild);
   AddBoundaryList(1)->FromXML(ANode, AResult);
   return 0;
 }

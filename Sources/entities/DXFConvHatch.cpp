@@ -128,7 +128,10 @@ void TkvCADGradientPolygon::SetGradientColorCAD(int AIndex, const TkvColorCAD& A
   if (AIndex == 0 || AIndex == 1) FGradientColor[AIndex] = AValue;
 }
 
-TColor TkvCADGradientPolygon::GetGradientColor(int AIndex) const { return ColorCADToColor(GetGradientColorCAD(AIndex)); }
+TColor TkvCADGradientPolygon::GetGradientColor(int AIndex) const
+{
+  return ColorCADToColor(GetGradientColorCAD(AIndex));
+}
 
 void TkvCADGradientPolygon::SetGradientAngle(double AValue)
 {

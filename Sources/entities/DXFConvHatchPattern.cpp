@@ -48,8 +48,8 @@ class TPatternGenerator {
 public:
   TPatternGenerator(TFPointList& AParsed, TkvHatchBoundaries ABoundaries, const TFRect& ABox,
                     const TkvHatchClock& AClock, int AMaxRepeats)
-      : FParsed(AParsed), FBoundaries(ABoundaries), FBox(ABox), FClock(AClock ? AClock : TkvHatchClock(HatchSystemTicks)),
-        FMaxRepeats(AMaxRepeats)
+      : FParsed(AParsed), FBoundaries(ABoundaries), FBox(ABox),
+        FClock(AClock ? AClock : TkvHatchClock(HatchSystemTicks)), FMaxRepeats(AMaxRepeats)
   {
     FStart = FClock();
   }
@@ -67,7 +67,8 @@ public:
       ClipHatchLine(FBoundaries, ends, crossings);
       CheckTime();
       AddMemory(48 * static_cast<int64_t>(crossings.size()) + 4);
-      for (size_t i = 0; i + 1 < crossings.size(); i += 2) pieces.push_back({crossings[i], crossings[i + 1], line.Origin});
+      for (size_t i = 0; i + 1 < crossings.size(); i += 2)
+        pieces.push_back({crossings[i], crossings[i + 1], line.Origin});
     }
     FLines.clear();
 

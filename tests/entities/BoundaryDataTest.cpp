@@ -252,7 +252,8 @@ TEST(BoundaryData, ChainingALongShuffledPath)
   std::vector<std::pair<TF2DPoint, TF2DPoint>> ends;
   for (int i = 0; i < n; ++i) {
     const double a0 = 2 * 3.14159265358979 * i / n, a1 = 2 * 3.14159265358979 * (i + 1) / n;
-    ends.emplace_back(TF2DPoint{100 * std::cos(a0), 100 * std::sin(a0)}, TF2DPoint{100 * std::cos(a1), 100 * std::sin(a1)});
+    ends.emplace_back(TF2DPoint{100 * std::cos(a0), 100 * std::sin(a0)},
+                      TF2DPoint{100 * std::cos(a1), 100 * std::sin(a1)});
   }
   std::mt19937 random(7);
   std::shuffle(ends.begin(), ends.end(), random);

@@ -93,7 +93,8 @@ inline ::testing::AssertionResult SamePoints(const std::vector<TF2DPoint>& A, co
   if (A.size() != B.size())
     return ::testing::AssertionFailure() << A.size() << " points, expected " << B.size();
   for (size_t i = 0; i < A.size(); ++i)
-    if (!Near(A[i], B[i], AEps)) return ::testing::AssertionFailure() << "point " << i << ": " << Near(A[i], B[i], AEps).message();
+    if (const auto near = Near(A[i], B[i], AEps); !near)
+      return ::testing::AssertionFailure() << "point " << i << ": " << near.message();
   return ::testing::AssertionSuccess();
 }
 
