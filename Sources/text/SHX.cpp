@@ -718,7 +718,7 @@ bool TkvSHXFont::AppendShapePolyline(uint32_t Number, double& X, double& Y, TkvS
     rec.ShapeBytes.reset();
   }
   if (!slot || slot->empty()) return false;
-  List.reserve(List.size() + slot->size());
+  // No reserve here: the list grows geometrically, so that a run of many characters is appended in linear time.
   for (const TkvSHXVertex& v : *slot) List.push_back({X + v.X * Scale, Y + v.Y * Scale, v.Bulge, v.PenDown});
   if (std::fabs(m.Top) > 90000) m.Top = m.Bottom = 0;
   X += m.Xoff * Scale;

@@ -455,6 +455,22 @@ TEST(SHXInterpreter, HorizontalAndVerticalPolylinesAreCachedApart)
   EXPECT_EQ(r.HorzMetrics.Bottom, 0);
 }
 
+TEST(SHXFont, AppendingManyCharactersGrowsTheListGeometrically)
+{
+  FontMaker maker;
+  auto font = maker.Load(TextFont());
+  TkvSHXVertexList poly;
+  double x = 0, y = 0, scale = 1;
+  int reallocations = 0;
+  for (int i = 0; i < 4000; ++i) {
+    const size_t capacity = poly.capacity();
+    ASSERT_TRUE(font->AppendShapePolyline('E', x, y, poly, false, scale));
+    if (poly.capacity() != capacity) ++reallocations;
+  }
+  // A list grown by a constant factor is reallocated a few dozen times over 4,000 characters, not once for each.
+  EXPECT_LT(reallocations, 64);
+}
+
 TEST(SHXFont, GetSymbolPlacesUnderscoreAndOverscore)
 {
   FontMaker maker;
