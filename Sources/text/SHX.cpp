@@ -161,6 +161,16 @@ void ComputeStrokeBounds(const TkvSHXVertexList& L, TkvSHXShapeMetrics& M)
   M.Bottom = minY;
 }
 
+// Appends the vertices of a polyline scaled by Scale and placed at (X, Y). The list grows geometrically as vectors
+// do: a run of many characters is appended in linear time.
+void AppendPlaced(const TkvSHXVertexList& From, double X, double Y, double Scale, TkvSHXVertexList& To)
+{
+  for (const TkvSHXVertex& v : From) To.push_back({X + v.X * Scale, Y + v.Y * Scale, v.Bulge, v.PenDown});
+}
+
+// Whether n more vertices fit in a list of Size vertices that may hold at most Max.
+bool Fits(size_t Size, size_t N, size_t Max) { return Size <= Max && N <= Max - Size; }
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -494,11 +504,14 @@ bool TkvSHXFont::FindShapeByNameOrNumber(uint16_t& Number, UnicodeString& AName)
 // ---------------------------------------------------------------------------------------------------------------
 // TkvSHXFont: the byte-code interpreter.
 
-bool TkvSHXFont::InterpretShapeBytes(int Index, bool Vertical, double& X, double& Y, double& Scale,
-                                     TkvSHXVertexList& List)
+// Runs a shape's byte codes into List, the shape's own polyline being built, which holds at most
+// SHXMaxGlyphVertices vertices. Levels receives how many shapes deep the polyline nests.
+TkvSHXFont::TBuildResult TkvSHXFont::InterpretShapeBytes(int Index, bool Vertical, double& X, double& Y,
+                                                         double& Scale, TkvSHXVertexList& List, uint8_t& Levels)
 {
   const TkvSHXRecord& rec = FShapes[Index];
-  if (!rec.ShapeBytes) return false;
+  Levels = 1;
+  if (!rec.ShapeBytes) return brFailed;
   const std::vector<uint8_t>& bytes = *rec.ShapeBytes;
   size_t p = NameEnd(bytes) + 1;
   auto next = [&](uint8_t& b) {
@@ -514,7 +527,16 @@ bool TkvSHXFont::InterpretShapeBytes(int Index, bool Vertical, double& X, double
   };
 
   const double originX = X, originY = Y;
-  List.push_back({X, Y, 0, 0});
+  // Every vertex counts against the budget of one character.
+  auto add = [&](const TkvSHXVertex& v) {
+    if (List.size() >= SHXMaxGlyphVertices) {
+      FVertexBudgetExceeded = true;
+      return false;
+    }
+    List.push_back(v);
+    return true;
+  };
+  if (!add({X, Y, 0, 0})) return brFailed;
   bool pen = true;
   bool skip = false;
   struct {
@@ -524,7 +546,7 @@ bool TkvSHXFont::InterpretShapeBytes(int Index, bool Vertical, double& X, double
   auto moveBy = [&](double dx, double dy, double bulge) {
     X += dx;
     Y += dy;
-    List.push_back({X, Y, bulge, static_cast<uint8_t>(pen ? 1 : 0)});
+    return add({X, Y, bulge, static_cast<uint8_t>(pen ? 1 : 0)});
   };
 
   // Running out of bytes, also inside a command's operands, ends the shape like code 0.
@@ -534,7 +556,7 @@ bool TkvSHXFont::InterpretShapeBytes(int Index, bool Vertical, double& X, double
     skip = false;
     switch (code) {
       case 0:
-        return true;
+        return brBuilt;
       case 1:
         if (!skipping) pen = true;
         break;
@@ -543,13 +565,13 @@ bool TkvSHXFont::InterpretShapeBytes(int Index, bool Vertical, double& X, double
         break;
       case 3: {
         uint8_t n;
-        if (!next(n)) return true;
+        if (!next(n)) return brBuilt;
         if (!skipping && n != 0) Scale /= n;
         break;
       }
       case 4: {
         uint8_t n;
-        if (!next(n)) return true;
+        if (!next(n)) return brBuilt;
         if (!skipping) Scale *= n;
         break;
       }
@@ -562,58 +584,45 @@ bool TkvSHXFont::InterpretShapeBytes(int Index, bool Vertical, double& X, double
           --depth;
           X = stack[depth].X;
           Y = stack[depth].Y;
-          List.push_back({X, Y, 0, 0});
+          if (!add({X, Y, 0, 0})) return brFailed;
         }
         break;
       case 7: {
+        uint8_t hi = 0, lo;
         if (FExtndBig) {
-          uint8_t zero, hi, lo, ox, oy, w, h;
-          if (!next(zero) || !next(hi) || !next(lo) || !next(ox) || !next(oy) || !next(w) || !next(h)) return true;
+          // A sub-character: a 0 byte, its number, its origin inside this shape, a width and a height (not used).
+          uint8_t zero, ox, oy, w, h;
+          if (!next(zero) || !next(hi) || !next(lo) || !next(ox) || !next(oy) || !next(w) || !next(h)) return brBuilt;
           if (skipping) break;
-          // The sub-character is interpreted in place, at its origin inside this shape, sharing the scale.
-          const int sub = IndexOfShape(hi * 256u + lo);
-          if (sub < 0) return false;
-          TkvSHXRecord& subRec = FShapes[sub];
-          if (subRec.Building || FBuildDepth >= SHXMaxSubshapeDepth) return false;
-          const bool loadedHere = !subRec.ShapeBytes;
-          if (loadedHere && !LoadShapeBytes(sub)) return false;
+          // It starts at its origin and shares the scale, which its own scale codes change.
           X = originX + ox * Scale;
           Y = originY + oy * Scale;
-          subRec.Building = true;
-          ++FBuildDepth;
-          const bool ok = InterpretShapeBytes(sub, Vertical, X, Y, Scale, List);
-          --FBuildDepth;
-          subRec.Building = false;
-          if (loadedHere) subRec.ShapeBytes.reset();
-          if (!ok) return false;
-          break;
+        } else {
+          if (FKind != tkNormSHX && !next(hi)) return brBuilt;
+          if (!next(lo)) return brBuilt;
+          if (skipping) break;
         }
-        uint32_t number;
-        uint8_t hi = 0, lo;
-        if (FKind != tkNormSHX && !next(hi)) return true;
-        if (!next(lo)) return true;
-        number = hi * 256u + lo;
-        if (skipping) break;
-        if (!AppendShapePolyline(number, X, Y, List, Vertical, Scale)) return false;
+        const TBuildResult sub = AppendSubshape(hi * 256u + lo, X, Y, List, Vertical, Scale, Levels);
+        if (sub != brBuilt) return sub;
         break;
       }
       case 8: {
         int dx, dy;
-        if (!nextSigned(dx) || !nextSigned(dy)) return true;
-        if (!skipping) moveBy(dx * Scale, dy * Scale, 0);
+        if (!nextSigned(dx) || !nextSigned(dy)) return brBuilt;
+        if (!skipping && !moveBy(dx * Scale, dy * Scale, 0)) return brFailed;
         break;
       }
       case 9:
         for (;;) {
           int dx, dy;
-          if (!nextSigned(dx) || !nextSigned(dy)) return true;
+          if (!nextSigned(dx) || !nextSigned(dy)) return brBuilt;
           if (dx == 0 && dy == 0) break;
-          if (!skipping) moveBy(dx * Scale, dy * Scale, 0);
+          if (!skipping && !moveBy(dx * Scale, dy * Scale, 0)) return brFailed;
         }
         break;
       case 10: {
         uint8_t radius, octant;
-        if (!next(radius) || !next(octant)) return true;
+        if (!next(radius) || !next(octant)) return brBuilt;
         if (skipping) break;
         const double r = radius * Scale;
         const bool cw = (octant & 0x80) != 0;
@@ -626,19 +635,19 @@ bool TkvSHXFont::InterpretShapeBytes(int Index, bool Vertical, double& X, double
           X = cx + r * CosDeg(45.0 * e);
           Y = cy + r * SinDeg(45.0 * e);
           const double bulge = std::tan(c * 11.25 * DegToRad);
-          List.push_back({X, Y, cw ? -bulge : bulge, penFlag});
+          if (!add({X, Y, cw ? -bulge : bulge, penFlag})) return brFailed;
         } else {
           // A full circle: two half circles, ending where it began.
           const int e = cw ? s - 4 : s + 4;
           const double bulge = cw ? -1.0 : 1.0;
-          List.push_back({cx + r * CosDeg(45.0 * e), cy + r * SinDeg(45.0 * e), bulge, penFlag});
-          List.push_back({X, Y, bulge, penFlag});
+          if (!add({cx + r * CosDeg(45.0 * e), cy + r * SinDeg(45.0 * e), bulge, penFlag})) return brFailed;
+          if (!add({X, Y, bulge, penFlag})) return brFailed;
         }
         break;
       }
       case 11: {
         uint8_t startOffset, endOffset, hi, lo, octant;
-        if (!next(startOffset) || !next(endOffset) || !next(hi) || !next(lo) || !next(octant)) return true;
+        if (!next(startOffset) || !next(endOffset) || !next(hi) || !next(lo) || !next(octant)) return brBuilt;
         if (skipping) break;
         const double r = (hi * 256.0 + lo) * Scale;
         const bool cw = (octant & 0x80) != 0;
@@ -652,22 +661,23 @@ bool TkvSHXFont::InterpretShapeBytes(int Index, bool Vertical, double& X, double
         const int sweep = (c - 1) * 45 + eo;
         const double a0 = cw ? 45.0 * s - so : 45.0 * s + so;
         const double a1 = cw ? 45.0 * s - sweep : 45.0 * s + sweep;
-        moveBy(r * (CosDeg(a1) - CosDeg(a0)), r * (SinDeg(a1) - SinDeg(a0)), std::tan((a1 - a0) / 4 * DegToRad));
+        if (!moveBy(r * (CosDeg(a1) - CosDeg(a0)), r * (SinDeg(a1) - SinDeg(a0)), std::tan((a1 - a0) / 4 * DegToRad)))
+          return brFailed;
         break;
       }
       case 12: {
         int dx, dy, h;
-        if (!nextSigned(dx) || !nextSigned(dy) || !nextSigned(h)) return true;
-        if (!skipping) moveBy(dx * Scale, dy * Scale, h / 127.0);
+        if (!nextSigned(dx) || !nextSigned(dy) || !nextSigned(h)) return brBuilt;
+        if (!skipping && !moveBy(dx * Scale, dy * Scale, h / 127.0)) return brFailed;
         break;
       }
       case 13:
         for (;;) {
           int dx, dy, h;
-          if (!nextSigned(dx) || !nextSigned(dy)) return true;
+          if (!nextSigned(dx) || !nextSigned(dy)) return brBuilt;
           if (dx == 0 && dy == 0) break;
-          if (!nextSigned(h)) return true;
-          if (!skipping) moveBy(dx * Scale, dy * Scale, h / 127.0);
+          if (!nextSigned(h)) return brBuilt;
+          if (!skipping && !moveBy(dx * Scale, dy * Scale, h / 127.0)) return brFailed;
         }
         break;
       case 14:
@@ -680,46 +690,90 @@ bool TkvSHXFont::InterpretShapeBytes(int Index, bool Vertical, double& X, double
         if (skipping) break;
         const int length = code >> 4;
         const TDirection& d = VectorDirections[code & 0x0F];
-        moveBy(length * d.DX * Scale, length * d.DY * Scale, 0);
+        if (!moveBy(length * d.DX * Scale, length * d.DY * Scale, 0)) return brFailed;
         break;
       }
     }
   }
-  return true;
+  return brBuilt;
+}
+
+// A subshape inside the polyline being built: its own polyline (built once) is appended placed and scaled, within
+// the budget and the nesting bound of the character being built.
+TkvSHXFont::TBuildResult TkvSHXFont::AppendSubshape(uint32_t Number, double& X, double& Y, TkvSHXVertexList& List,
+                                                    bool Vertical, double& Scale, uint8_t& Levels)
+{
+  const int index = IndexOfShape(Number);
+  if (index < 0) return brFailed;
+  const TBuildResult built = BuildShape(index, Vertical);
+  if (built != brBuilt) return built;
+  TkvSHXRecord& rec = FShapes[index];
+  if (rec.Levels(Vertical) >= SHXMaxSubshapeDepth) return brFailed;
+  Levels = std::max<uint8_t>(Levels, rec.Levels(Vertical) + 1);
+  const TkvSHXVertexList& poly = *rec.Poly(Vertical);
+  if (!Fits(List.size(), poly.size(), SHXMaxGlyphVertices)) {
+    FVertexBudgetExceeded = true;
+    return brFailed;
+  }
+  AppendPlaced(poly, X, Y, Scale, List);
+  const TkvSHXShapeMetrics& m = rec.Metrics(Vertical);
+  X += m.Xoff * Scale;
+  Y += m.Yoff * Scale;
+  Scale *= m.Scaleoff;
+  return brBuilt;
+}
+
+// Makes sure the polyline of a shape for one orientation is cached. Each shape is read and run at most once per
+// orientation: a success is cached, a failure remembered. Only a build cut off by the nesting of the builds around it
+// is left to be tried again; the outermost build has nothing around it, so there it fails for good.
+TkvSHXFont::TBuildResult TkvSHXFont::BuildShape(int Index, bool Vertical)
+{
+  TkvSHXRecord& rec = FShapes[Index];
+  if (rec.Poly(Vertical)) return brBuilt;
+  // A shape being built that is reached again refers to itself through its subshapes.
+  if (rec.Failed(Vertical) || rec.Building) return brFailed;
+  if (FBuildDepth >= SHXMaxSubshapeDepth) return brTooDeep;
+  LoadShapeBytes(Index);
+  TkvSHXShapeMetrics& m = rec.Metrics(Vertical);
+  m.Xoff = m.Yoff = 0;
+  m.Scaleoff = 1;
+  m.Top = -100000;
+  m.Bottom = 100000;
+  m.LastDown = 0;
+  auto poly = std::make_unique<TkvSHXVertexList>();
+  uint8_t levels = 1;
+  rec.Building = true;
+  ++FBuildDepth;
+  TBuildResult result = InterpretShapeBytes(Index, Vertical, m.Xoff, m.Yoff, m.Scaleoff, *poly, levels);
+  --FBuildDepth;
+  rec.Building = false;
+  rec.ShapeBytes.reset();
+  if (result == brTooDeep && FBuildDepth == 0) result = brFailed;
+  if (result == brBuilt) {
+    ComputeStrokeBounds(*poly, m);
+    rec.Levels(Vertical) = levels;
+    (Vertical ? rec.ShapePolyVert : rec.ShapePoly) = std::move(poly);
+  } else if (result == brFailed) {
+    rec.Failed(Vertical) = true;
+  }
+  return result;
 }
 
 bool TkvSHXFont::AppendShapePolyline(uint32_t Number, double& X, double& Y, TkvSHXVertexList& List, bool Vertical,
-                                     double& Scale)
+                                     double& Scale, size_t MaxListSize)
 {
   const int index = IndexOfShape(Number);
   if (index < 0 || index >= static_cast<int>(FShapes.size())) return false;
+  if (BuildShape(index, Vertical) != brBuilt) return false;
   TkvSHXRecord& rec = FShapes[index];
-  std::unique_ptr<TkvSHXVertexList>& slot = Vertical ? rec.ShapePolyVert : rec.ShapePoly;
-  TkvSHXShapeMetrics& m = rec.Metrics(Vertical);
-  if (!slot) {
-    // A shape that reaches itself through its subshapes, or nests too deep, fails like a missing one.
-    if (rec.Building || FBuildDepth >= SHXMaxSubshapeDepth) return false;
-    LoadShapeBytes(index);
-    m.Xoff = m.Yoff = 0;
-    m.Scaleoff = 1;
-    m.Top = -100000;
-    m.Bottom = 100000;
-    m.LastDown = 0;
-    auto poly = std::make_unique<TkvSHXVertexList>();
-    rec.Building = true;
-    ++FBuildDepth;
-    const bool ok = InterpretShapeBytes(index, Vertical, m.Xoff, m.Yoff, m.Scaleoff, *poly);
-    --FBuildDepth;
-    rec.Building = false;
-    if (ok) {
-      ComputeStrokeBounds(*poly, m);
-      slot = std::move(poly);
-    }
-    rec.ShapeBytes.reset();
+  const TkvSHXVertexList& poly = *rec.Poly(Vertical);
+  if (poly.empty()) return false;
+  if (!Fits(List.size(), poly.size(), MaxListSize)) {
+    FVertexBudgetExceeded = true;
+    return false;
   }
-  if (!slot || slot->empty()) return false;
-  List.reserve(List.size() + slot->size());
-  for (const TkvSHXVertex& v : *slot) List.push_back({X + v.X * Scale, Y + v.Y * Scale, v.Bulge, v.PenDown});
+  AppendPlaced(poly, X, Y, Scale, List);
+  TkvSHXShapeMetrics& m = rec.Metrics(Vertical);
   if (std::fabs(m.Top) > 90000) m.Top = m.Bottom = 0;
   X += m.Xoff * Scale;
   Y += m.Yoff * Scale;
@@ -728,10 +782,17 @@ bool TkvSHXFont::AppendShapePolyline(uint32_t Number, double& X, double& Y, TkvS
 }
 
 bool TkvSHXFont::GetSymbol(uint32_t Symb, bool Vert, double& OutY, double& OutX, TkvSHXVertexList& Poly,
-                           bool Overscore, bool Underscore, bool /*Backward*/, double InY, double InX)
+                           bool Overscore, bool Underscore, bool /*Backward*/, double InY, double InX,
+                           size_t MaxListSize)
 {
+  // The underscore and the overscore take two vertices each.
+  const size_t scores = (Underscore ? 2 : 0) + (Overscore ? 2 : 0);
+  if (MaxListSize < scores) {
+    FVertexBudgetExceeded = true;
+    return false;
+  }
   double scale = 1, x = InX, y = InY;
-  if (!AppendShapePolyline(Symb, x, y, Poly, Vert, scale)) return false;
+  if (!AppendShapePolyline(Symb, x, y, Poly, Vert, scale, MaxListSize - scores)) return false;
   OutX = x;
   OutY = y;
   const double shift = 0.15 * (OutX - InX);
@@ -749,12 +810,14 @@ bool TkvSHXFont::GetSymbol(uint32_t Symb, bool Vert, double& OutY, double& OutX,
 }
 
 bool TkvSHXFont::GetScaledSymbol(uint32_t Symb, bool Vert, double& OutY, double& OutX, TkvSHXVertexList& Poly,
-                                 bool Overscore, bool Underscore, bool Backward, double Scale, double InY, double InX)
+                                 bool Overscore, bool Underscore, bool Backward, double Scale, double InY, double InX,
+                                 size_t MaxListSize)
 {
   TkvSHXVertexList temp;
   double outX = 0, outY = 0;
-  const bool result = GetSymbol(Symb, Vert, outY, outX, temp, Overscore, Underscore, Backward, 0, 0);
-  for (const TkvSHXVertex& v : temp) Poly.push_back({InX + Scale * v.X, InY + Scale * v.Y, v.Bulge, v.PenDown});
+  const size_t room = Poly.size() < MaxListSize ? MaxListSize - Poly.size() : 0;
+  const bool result = GetSymbol(Symb, Vert, outY, outX, temp, Overscore, Underscore, Backward, 0, 0, room);
+  AppendPlaced(temp, InX, InY, Scale, Poly);
   if (!temp.empty()) {
     OutX = InX + Scale * outX;
     OutY = InY + Scale * outY;
@@ -890,7 +953,7 @@ UnicodeString RunWideText(const TkvSHXFont* ABigFont, const AnsiString& AText, c
 }
 
 // Strokes a run from the origin into AList; answers the pen's final X. AUsedBig tells whether a big-font character
-// was drawn.
+// was drawn. The run adds at most SHXMaxRunVertices vertices: a character beyond that fails like a missing one.
 double BuildTextRunPolylines(TkvSHXFont* AFont, TkvSHXFont* ABigFont, const AnsiString& AText,
                              const UnicodeString& ATextW, TmvFontStyles AFontStyles, bool ABackward, bool AVertical,
                              int ACodePage, TkvSHXVertexList& AList, bool& AUsedBig)
@@ -900,20 +963,21 @@ double BuildTextRunPolylines(TkvSHXFont* AFont, TkvSHXFont* ABigFont, const Ansi
   const auto run = EncodeTextRun(ABigFont, AText, RunWideText(ABigFont, AText, ATextW, ACodePage), hasBig);
   const double ratio = BigFontRatio(AFont, ABigFont);
   const bool under = AFontStyles.Contains(fmUnderline), over = AFontStyles.Contains(fmStrikeOut);
+  const size_t limit = AList.size() + std::min(SHXMaxRunVertices, SIZE_MAX - AList.size());
   double x = 0, y = 0;
   for (const TkvSHXRunChar& ch : run) {
     double outX = x, outY = y;
     bool ok;
     if (ch.Big) {
       AUsedBig = true;
-      ok = ABigFont->GetSymbol(ch.Code, AVertical, outY, outX, AList, over, under, ABackward, y, x) ||
-           AFont->GetScaledSymbol('?', AVertical, outY, outX, AList, over, under, ABackward, ratio, y, x);
+      ok = ABigFont->GetSymbol(ch.Code, AVertical, outY, outX, AList, over, under, ABackward, y, x, limit) ||
+           AFont->GetScaledSymbol('?', AVertical, outY, outX, AList, over, under, ABackward, ratio, y, x, limit);
     } else if (!hasBig) {
-      ok = AFont->GetSymbol(ch.Code, AVertical, outY, outX, AList, over, under, ABackward, y, x) ||
-           AFont->GetSymbol('?', AVertical, outY, outX, AList, over, under, ABackward, y, x);
+      ok = AFont->GetSymbol(ch.Code, AVertical, outY, outX, AList, over, under, ABackward, y, x, limit) ||
+           AFont->GetSymbol('?', AVertical, outY, outX, AList, over, under, ABackward, y, x, limit);
     } else {
-      ok = AFont->GetScaledSymbol(ch.Code, AVertical, outY, outX, AList, over, under, ABackward, ratio, y, x) ||
-           AFont->GetScaledSymbol('?', AVertical, outY, outX, AList, over, under, ABackward, ratio, y, x);
+      ok = AFont->GetScaledSymbol(ch.Code, AVertical, outY, outX, AList, over, under, ABackward, ratio, y, x, limit) ||
+           AFont->GetScaledSymbol('?', AVertical, outY, outX, AList, over, under, ABackward, ratio, y, x, limit);
     }
     if (ok) {
       x = outX;
@@ -1242,12 +1306,23 @@ void TkvSHXFontList::MeasureTextRun(TkvSHXFont* AFont, TkvSHXFont* ABigFont, con
   RunAboveBelow(AFont, ABigFont, hasBig, p.Above, p.Below);
 }
 
+// A font whose characters failed for a vertex budget is listed among the missed fonts, as a font that could not be
+// used as it stands (once).
+void TkvSHXFontList::NoteBudgetErrors(const TkvSHXFont* AFont)
+{
+  if (!AFont || !AFont->VertexBudgetExceeded()) return;
+  const UnicodeString name = UpperCase(FileNamePart(AFont->Name()));
+  if (!name.empty() && FMissedFonts.IndexOf(name) < 0) FMissedFonts.Add(name);
+}
+
 void TkvSHXFontList::MeasureTextByStyle(PkvTextStyle AStyle, const AnsiString& AText, const UnicodeString& ATextW,
                                         TmvFontStyles AFontStyles, int ACodePage, TkvFontParams& AParams)
 {
   TkvSHXFont *font, *bigFont;
   if (!ResolveStyleFonts(AStyle, font, bigFont)) return;
   MeasureTextRun(font, bigFont, AText, ATextW, AFontStyles, AStyle->Vertical, ACodePage, AParams);
+  NoteBudgetErrors(font);
+  NoteBudgetErrors(bigFont);
 }
 
 void TkvSHXFontList::MeasureTextByStyleName(const UnicodeString& AStyleName, const AnsiString& AText,
@@ -1262,8 +1337,10 @@ void TkvSHXFontList::MeasureTextByFontName(const UnicodeString& AFontName, const
                                            const UnicodeString& ATextW, TmvFontStyles AFontStyles, bool AVertical,
                                            int ACodePage, TkvFontParams& AParams)
 {
-  if (TkvSHXFont* font = ResolveFontByName(AFontName))
+  if (TkvSHXFont* font = ResolveFontByName(AFontName)) {
     MeasureTextRun(font, nullptr, AText, ATextW, AFontStyles, AVertical, ACodePage, AParams);
+    NoteBudgetErrors(font);
+  }
 }
 
 void TkvSHXFontList::GetTextPolylinesByStyle(PkvTextStyle AStyle, const AnsiString& AText,
@@ -1276,6 +1353,8 @@ void TkvSHXFontList::GetTextPolylinesByStyle(PkvTextStyle AStyle, const AnsiStri
   const double right = BuildTextRunPolylines(font, bigFont, AText, ATextW, AFontStyles,
                                              AStyle->Backwards || AStyle->UpSideDown, AStyle->Vertical, ACodePage,
                                              AList, usedBig);
+  NoteBudgetErrors(font);
+  NoteBudgetErrors(bigFont);
   double above, below;
   RunAboveBelow(font, bigFont, usedBig, above, below);
   SetPolylineParams(above, below, right, AParams);
@@ -1299,6 +1378,7 @@ void TkvSHXFontList::GetTextPolylinesByFontName(const UnicodeString& AFontName, 
   bool usedBig = false;
   const double right =
       BuildTextRunPolylines(font, nullptr, AText, ATextW, AFontStyles, ABackward, AVertical, ACodePage, AList, usedBig);
+  NoteBudgetErrors(font);
   SetPolylineParams(font->Above(), font->Below(), right, AParams);
 }
 

@@ -62,14 +62,30 @@ struct TkvSHXRecord {
   TkvSHXShapeMetrics VertMetrics;
   // Set while the shape's polyline is being built: a shape that reaches itself again through subshapes fails.
   bool Building = false;
+  // Per orientation: building the polyline failed for good (a subshape missing, unreadable, reaching back to the
+  // shape or failing itself; subshapes nested too deep; too many vertices), so that later uses fail at once instead
+  // of reading and running the shape again.
+  bool HorzFailed = false;
+  bool VertFailed = false;
+  // Per orientation: how many shapes deep the cached polyline nests, the shape itself included (1 without subshapes).
+  uint8_t HorzLevels = 0;
+  uint8_t VertLevels = 0;
 
   TkvSHXShapeMetrics& Metrics(bool Vertical) { return Vertical ? VertMetrics : HorzMetrics; }
+  bool& Failed(bool Vertical) { return Vertical ? VertFailed : HorzFailed; }
+  uint8_t& Levels(bool Vertical) { return Vertical ? VertLevels : HorzLevels; }
   const TkvSHXShapeMetrics& Metrics(bool Vertical) const { return Vertical ? VertMetrics : HorzMetrics; }
   const std::unique_ptr<TkvSHXVertexList>& Poly(bool Vertical) const { return Vertical ? ShapePolyVert : ShapePoly; }
 };
 
-// Subshapes nest at most this deep while a polyline is built; deeper nesting fails the shape.
+// A shape and its subshapes nest at most this many shapes deep; a shape that nests deeper fails.
 constexpr int SHXMaxSubshapeDepth = 16;
+// The vertex budgets. One character (a shape with all its subshapes) holds at most SHXMaxGlyphVertices vertices:
+// as many as a single definition can produce, so that only shapes that multiply their subshapes reach it. One run
+// of text strokes at most SHXMaxRunVertices. Beyond either a character fails like a missing one (the font list
+// draws "?" instead) and the font is listed among the font list's missed fonts.
+constexpr size_t SHXMaxGlyphVertices = size_t(1) << 16;
+constexpr size_t SHXMaxRunVertices = size_t(1) << 20;
 
 // One compiled shape file in memory.
 class TkvSHXFont : public TObject {
@@ -123,17 +139,24 @@ public:
   bool FindShapeByNameOrNumber(uint16_t& Number, UnicodeString& AName) const;
 
   // Appends the shape's polyline placed at (X, Y) and scaled by Scale; X, Y advance and Scale multiplies as the shape
-  // says. False, with nothing appended, when the shape is missing or cannot be built.
+  // says. False, with nothing appended, when the shape is missing or cannot be built, or when List would grow beyond
+  // MaxListSize vertices (a vertex budget error).
   bool AppendShapePolyline(uint32_t Number, double& X, double& Y, TkvSHXVertexList& List, bool Vertical,
-                           double& Scale);
+                           double& Scale, size_t MaxListSize = SIZE_MAX);
 
   // One character at (InX, InY) in shape units, with an underscore and an overscore when asked; OutX, OutY receive the
-  // pen position after it. Backward is accepted and not used. False, with nothing appended, when the shape fails.
+  // pen position after it. Backward is accepted and not used. False, with nothing appended, when the shape fails or
+  // when Poly would grow beyond MaxListSize vertices.
   bool GetSymbol(uint32_t Symb, bool Vert, double& OutY, double& OutX, TkvSHXVertexList& Poly, bool Overscore,
-                 bool Underscore, bool Backward, double InY, double InX);
+                 bool Underscore, bool Backward, double InY, double InX, size_t MaxListSize = SIZE_MAX);
   // GetSymbol built at the origin, then scaled by Scale and placed at (InX, InY).
   bool GetScaledSymbol(uint32_t Symb, bool Vert, double& OutY, double& OutX, TkvSHXVertexList& Poly, bool Overscore,
-                       bool Underscore, bool Backward, double Scale, double InY, double InX);
+                       bool Underscore, bool Backward, double Scale, double InY, double InX,
+                       size_t MaxListSize = SIZE_MAX);
+
+  // True once a character of this font failed for a vertex budget: its own polyline would exceed
+  // SHXMaxGlyphVertices, or a caller's list its MaxListSize.
+  bool VertexBudgetExceeded() const { return FVertexBudgetExceeded; }
 
 private:
   void ClearShapes();
@@ -145,7 +168,14 @@ private:
   void TakeFontInformation(const TkvSHXRecord& R);
   bool LoadShapeBytes(int Index);
   void SortShapes();
-  bool InterpretShapeBytes(int Index, bool Vertical, double& X, double& Y, double& Scale, TkvSHXVertexList& List);
+  // What building a polyline came to: built (and cached), failed for good (and remembered), or too deep to build
+  // inside the builds now running (which says nothing about the shape itself; the outermost build fails for good).
+  enum TBuildResult : uint8_t { brBuilt, brFailed, brTooDeep };
+  TBuildResult BuildShape(int Index, bool Vertical);
+  TBuildResult InterpretShapeBytes(int Index, bool Vertical, double& X, double& Y, double& Scale,
+                                   TkvSHXVertexList& List, uint8_t& Levels);
+  TBuildResult AppendSubshape(uint32_t Number, double& X, double& Y, TkvSHXVertexList& List, bool Vertical,
+                              double& Scale, uint8_t& Levels);
 
   bool FIsShape = false;
   double FLineFeed = 0;
@@ -168,6 +198,7 @@ private:
   int32_t FixedTable[255];
   // Subshape nesting of the polyline being built.
   int FBuildDepth = 0;
+  bool FVertexBudgetExceeded = false;
   // The file FName names on this system, found when the font loads (shapes are read from it later).
   std::filesystem::path FLocalPath;
 };
@@ -234,6 +265,7 @@ public:
   const plat::TStringList& Styles() const { return FStyles; }
   // Search folders, upper-cased, each ending in "\". The owner may put folders in front before fonts are resolved.
   plat::TStringList& SearchPath() { return FSearchPath; }
+  // Upper-cased names of ".SHX" files that were not found, and of fonts whose characters failed for a vertex budget.
   const plat::TStringList& MissedFonts() const { return FMissedFonts; }
   const plat::TStringList& ShapeFonts() const { return FShapeFonts; }
   const UnicodeString& DefaultFontName() const { return FDefaultFontName; }
@@ -284,6 +316,7 @@ private:
   bool ResolveStyleFonts(PkvTextStyle AStyle, TkvSHXFont*& AFont, TkvSHXFont*& ABigFont);
   TkvSHXFont* ResolveFontByName(const UnicodeString& AFontName);
   PkvTextStyle StyleByName(const UnicodeString& AStyleName) const;
+  void NoteBudgetErrors(const TkvSHXFont* AFont);
 
   UnicodeString FDefaultFontName;
   UnicodeString FDefaultFontPath;

@@ -116,6 +116,27 @@ SHXBytes BuildSHXUnicodeFont(const SHXShape& info, const std::vector<SHXShape>& 
   return b;
 }
 
+std::vector<SHXShape> SHXFanOutShapes(uint16_t first, int levels, int calls, SHXCallForm form)
+{
+  std::vector<SHXShape> shapes{{first, "", {SHXVec(1, 0), 0}}};
+  for (int level = 1; level <= levels; ++level) {
+    const auto callee = static_cast<uint16_t>(first + level - 1);
+    const auto hi = static_cast<uint8_t>(callee >> 8), lo = static_cast<uint8_t>(callee & 0xFF);
+    SHXShape s{static_cast<uint16_t>(first + level), "", {}};
+    for (int i = 0; i < calls; ++i) {
+      s.Bytes.push_back(7);
+      switch (form) {
+        case SHXCallForm::OneByte: s.Bytes.push_back(lo); break;
+        case SHXCallForm::TwoBytes: s.Bytes.insert(s.Bytes.end(), {hi, lo}); break;
+        case SHXCallForm::SubCharacter: s.Bytes.insert(s.Bytes.end(), {0, hi, lo, 0, 0, 1, 1}); break;
+      }
+    }
+    s.Bytes.push_back(0);
+    shapes.push_back(std::move(s));
+  }
+  return shapes;
+}
+
 void WriteSHX(const std::filesystem::path& file, const SHXBytes& bytes)
 {
   std::ofstream out(file, std::ios::binary | std::ios::trunc);

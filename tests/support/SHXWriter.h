@@ -41,6 +41,14 @@ SHXBytes BuildSHXUnicodeFont(const SHXShape& info, const std::vector<SHXShape>& 
 // Writes the bytes to a file (raises std::runtime_error when that fails).
 void WriteSHX(const std::filesystem::path& file, const SHXBytes& bytes);
 
+// How a shape calls another (code 7): by one byte in a normal font, by two in a big or Unicode font, and in an extended
+// big font by a sub-character record (a 0 byte, the number, origin, width and height).
+enum class SHXCallForm { OneByte, TwoBytes, SubCharacter };
+
+// Shapes that multiply their work: shape First draws one vector, and each of the next `levels` shapes calls the one
+// before it `calls` times, so that shape First + k draws calls^k vectors from a few bytes. No font information.
+std::vector<SHXShape> SHXFanOutShapes(uint16_t first, int levels, int calls, SHXCallForm form);
+
 // Helpers for writing byte codes: a vector byte of length 1..15 in direction 0..15, and a signed operand byte.
 inline uint8_t SHXVec(int length, int direction) { return static_cast<uint8_t>((length << 4) | (direction & 15)); }
 inline uint8_t SHXByte(int value) { return static_cast<uint8_t>(static_cast<int8_t>(value)); }

@@ -29,6 +29,11 @@ std::vector<SHXShape> ExtraGlyphs()
   };
 }
 
+}  // namespace
+
+// The fixture is named outside the anonymous namespace: the test classes derived from it are not internal.
+namespace shxlisttest {
+
 // Search folders with the test fonts, written in lower and mixed case as fonts on this system are.
 class SHXFontListTest : public ::testing::Test {
 protected:
@@ -58,6 +63,12 @@ protected:
   qtest::TempDir Dir;
   fs::path Fonts, Other;
 };
+
+}  // namespace shxlisttest
+
+using shxlisttest::SHXFontListTest;
+
+namespace {
 
 TkvFontParams Junk()
 {
@@ -455,4 +466,45 @@ TEST_F(SHXFontListTest, FontsByNameTakeTheirOwnSize)
   list.GetTextPolylinesByFontName(u"gone.shx", "A", u"", {}, poly, false, false, 0, p);
   EXPECT_EQ(p.Right, 8);
   EXPECT_GE(list.Fonts().IndexOf(u"GONE.SHX"), 0);
+}
+
+TEST_F(SHXFontListTest, VertexBudgetsFailCharactersAndListTheFont)
+{
+  // Text fonts with the test alphabet and shapes '0' to '5', where shape '0' + k draws 10^k vectors through shapes
+  // that call the one below them ten times ('4': 21,111 vertices; '5': 211,111, beyond the budget of a character).
+  const qtest::SHXBytes fanOut = TextFont(qtest::SHXFanOutShapes('0', 5, 10, qtest::SHXCallForm::OneByte));
+  WriteFont(Fonts / "fanout.shx", fanOut);
+  WriteFont(Fonts / "fanrun.shx", fanOut);
+  TkvSHXFontList list(SearchPath(), u"simplex.shx");
+  auto stroke = [&](const char16_t* font, const AnsiString& text, TkvFontParams& params) {
+    TkvSHXVertexList poly;
+    list.GetTextPolylinesByFontName(font, text, u"", {}, poly, false, false, 0, params);
+    return poly;
+  };
+
+  // A character beyond the budget of a character is drawn and measured as "?"; the rest of the text draws.
+  TkvFontParams p = Junk(), q = Junk();
+  const auto expected = stroke(u"fanout.shx", "A?A", q);
+  EXPECT_EQ(list.MissedFonts().Count(), 0);
+  ExpectSameVertices(stroke(u"fanout.shx", "A5A", p), expected, "character over the budget");
+  EXPECT_EQ(p.Right, q.Right);
+  TkvFontParams m = Junk(), mq = Junk();
+  list.MeasureTextByFontName(u"fanout.shx", "A5A", u"", {}, false, 0, m);
+  list.MeasureTextByFontName(u"fanout.shx", "A?A", u"", {}, false, 0, mq);
+  EXPECT_EQ(m.Width, mq.Width);
+  ASSERT_EQ(list.MissedFonts().Count(), 1) << "listed once";
+  EXPECT_EQ(list.MissedFonts()[0], u"FANOUT.SHX");
+
+  // A run adds at most the run budget to the caller's list: 49 characters '4' fit, the 50th is drawn as "?".
+  const auto four = stroke(u"fanrun.shx", "4", q);
+  ASSERT_EQ(four.size(), 21111u);
+  const auto question = stroke(u"fanrun.shx", "?", q);
+  TkvSHXVertexList poly{{1, 1, 0, 0}};
+  list.GetTextPolylinesByFontName(u"fanrun.shx", AnsiString(50, '4'), u"", {}, poly, false, false, 0, p);
+  ASSERT_EQ(poly.size(), 1 + 49 * four.size() + question.size());
+  EXPECT_LE(poly.size() - 1, SHXMaxRunVertices);
+  EXPECT_EQ(poly[1 + 49 * four.size()].X, 49 * 10000) << "the \"?\" stands where the 50th character would";
+  EXPECT_EQ(p.Right, 49 * 10000 + q.Right);
+  ASSERT_EQ(list.MissedFonts().Count(), 2);
+  EXPECT_EQ(list.MissedFonts()[1], u"FANRUN.SHX");
 }

@@ -455,6 +455,22 @@ TEST(SHXInterpreter, HorizontalAndVerticalPolylinesAreCachedApart)
   EXPECT_EQ(r.HorzMetrics.Bottom, 0);
 }
 
+TEST(SHXFont, AppendingManyCharactersGrowsTheListGeometrically)
+{
+  FontMaker maker;
+  auto font = maker.Load(TextFont());
+  TkvSHXVertexList poly;
+  double x = 0, y = 0, scale = 1;
+  int reallocations = 0;
+  for (int i = 0; i < 4000; ++i) {
+    const size_t capacity = poly.capacity();
+    ASSERT_TRUE(font->AppendShapePolyline('E', x, y, poly, false, scale));
+    if (poly.capacity() != capacity) ++reallocations;
+  }
+  // A list grown by a constant factor is reallocated a few dozen times over 4,000 characters, not once for each.
+  EXPECT_LT(reallocations, 64);
+}
+
 TEST(SHXFont, GetSymbolPlacesUnderscoreAndOverscore)
 {
   FontMaker maker;
@@ -609,6 +625,97 @@ TEST(SHXFont, SelfReferencingSubshapesFailCleanly)
   EXPECT_FALSE(font->GetSymbol('D', true, oy, ox, poly, false, false, false, 0, 0));
   EXPECT_TRUE(font->GetSymbol(110, false, oy, ox, poly, false, false, false, 0, 0));
   EXPECT_EQ(ox, 10);
+  // Nesting is the shape's own: with 110 to 119 cached, 100 still nests 20 deep and fails; 104 nests 16 deep.
+  EXPECT_FALSE(font->GetSymbol(100, false, oy, ox, poly, false, false, false, 0, 0));
+  EXPECT_TRUE(font->GetSymbol(104, false, oy, ox, poly, false, false, false, 0, 0));
+  EXPECT_FALSE(font->GetSymbol(103, false, oy, ox, poly, false, false, false, 0, 0));
+}
+
+TEST(SHXFont, ShapesThatMultiplyTheirSubshapesStopAtTheCharacterBudget)
+{
+  // Shape First + k calls the shape below it ten times: it draws 10^k vectors, 1 + 10 + ... + 10^k vertices with the
+  // start vertices of its subshapes. Level 4 (21,111 vertices) fits a character, level 5 (211,111) does not.
+  FontMaker maker;
+  const struct {
+    const char* What;
+    uint16_t First;
+    SHXBytes Bytes;
+  } rows[] = {
+      {"text font", '0', [] {
+         std::vector<SHXShape> shapes{qtest::SHXFontInfo("t", 8, 2)};
+         for (auto& s : qtest::SHXFanOutShapes('0', 6, 10, qtest::SHXCallForm::OneByte)) shapes.push_back(s);
+         return qtest::BuildSHXShapes(shapes);
+       }()},
+      {"big font", 0x8130, [] {
+         std::vector<SHXShape> shapes{qtest::SHXFontInfo("b", 8, 2)};
+         for (auto& s : qtest::SHXFanOutShapes(0x8130, 6, 10, qtest::SHXCallForm::TwoBytes)) shapes.push_back(s);
+         return qtest::BuildSHXBigFont({{0x81, 0x81}}, shapes);
+       }()},
+      {"extended big font", 0x8130, [] {
+         std::vector<SHXShape> shapes{qtest::SHXExtendedBigFontInfo("x", 8, 8)};
+         for (auto& s : qtest::SHXFanOutShapes(0x8130, 6, 10, qtest::SHXCallForm::SubCharacter)) shapes.push_back(s);
+         return qtest::BuildSHXBigFont({{0x81, 0x81}}, shapes);
+       }()},
+  };
+  for (const auto& row : rows) {
+    auto font = maker.Load(row.Bytes);
+    TkvSHXVertexList poly;
+    double ox = 0, oy = 0;
+    ASSERT_TRUE(font->GetSymbol(row.First + 4u, false, oy, ox, poly, false, false, false, 0, 0)) << row.What;
+    EXPECT_EQ(poly.size(), 21111u) << row.What;
+    EXPECT_FALSE(font->VertexBudgetExceeded()) << row.What;
+    for (uint32_t level : {5u, 6u, 5u}) {
+      EXPECT_FALSE(font->GetSymbol(row.First + level, false, oy, ox, poly, false, false, false, 0, 0))
+          << row.What << " level " << level;
+      EXPECT_EQ(poly.size(), 21111u) << row.What << ": nothing appended for level " << level;
+    }
+    EXPECT_TRUE(font->VertexBudgetExceeded()) << row.What;
+    // The shapes below still draw.
+    EXPECT_TRUE(font->GetSymbol(row.First + 3u, true, oy, ox, poly, false, false, false, 0, 0)) << row.What;
+  }
+}
+
+TEST(SHXFont, CallersBoundTheListTheyPass)
+{
+  FontMaker maker;
+  auto font = maker.Load(TextFont());
+  TkvSHXVertexList poly;
+  double ox = 0, oy = 0;
+  ASSERT_TRUE(font->GetSymbol('L', false, oy, ox, poly, false, false, false, 0, 0));
+  const size_t glyph = poly.size();
+  // Room for exactly one more 'L' (with its underscore); then nothing more is appended.
+  const size_t limit = 2 * glyph + 2;
+  EXPECT_TRUE(font->GetSymbol('L', false, oy, ox, poly, false, true, false, 0, 0, limit));
+  EXPECT_EQ(poly.size(), limit);
+  EXPECT_FALSE(font->VertexBudgetExceeded());
+  EXPECT_FALSE(font->GetSymbol('I', false, oy, ox, poly, false, false, false, 0, 0, limit));
+  EXPECT_FALSE(font->GetScaledSymbol('I', false, oy, ox, poly, false, false, false, 2, 0, 0, limit));
+  EXPECT_EQ(poly.size(), limit);
+  EXPECT_TRUE(font->VertexBudgetExceeded());
+}
+
+TEST(SHXBigFont, SubCharactersAreReadAndRunOnce)
+{
+  // Two characters of an extended big font share the sub-character 0x8141. Once the first has been drawn, the
+  // second takes the sub-character as it was read then, even when the file changed since (same layout).
+  FontMaker maker;
+  auto build = [](int direction) {
+    return qtest::BuildSHXBigFont({{0x81, 0x81}},
+                                  {qtest::SHXExtendedBigFontInfo("x", 24, 20),
+                                   {0x8141, "", {SHXVec(2, direction), 0}},
+                                   {0x8140, "", {7, 0, 0x81, 0x41, 0, 0, 1, 1, 0}},
+                                   {0x8142, "", {7, 0, 0x81, 0x41, 3, 0, 1, 1, 0}}});
+  };
+  const auto file = maker.Write(build(0));
+  TkvSHXFont font(U(file));
+  ASSERT_TRUE(font.Load());
+  TkvSHXVertexList poly;
+  double ox = 0, oy = 0;
+  ASSERT_TRUE(font.GetSymbol(0x8140, false, oy, ox, poly, false, false, false, 0, 0));
+  WriteFont(file, build(4));
+  poly.clear();
+  ASSERT_TRUE(font.GetSymbol(0x8142, false, oy, ox, poly, false, false, false, 0, 0));
+  ExpectVertices(poly, {{0, 0, 0, 0}, {3, 0, 0, 0}, {5, 0, 0, 1}}, "sub-character read once");
 }
 
 TEST(SHXFont, ExtendedBigFontSelfReferenceFails)
