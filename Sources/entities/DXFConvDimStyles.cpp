@@ -378,6 +378,14 @@ void TkvDXFDimensionProperties::SetOwnerStyle(TkvDXFEntity* AStyle)
   if (FOwnerStyleItem) FOwnerStyleItem->SetItem(AStyle);
 }
 
+void TkvDXFDimensionProperties::AdoptOwnerStyle(TkvDXFEntity* AStyle)
+{
+  if (FPropertiesInit.Empty())
+    SetOwnerStyle(AStyle);
+  else if (FOwnerStyleItem && (!AStyle || IsLinkObject(AStyle) || EntityAs<TkvDXFDimensionStyle>(AStyle)))
+    FOwnerStyleItem->SetItem(AStyle);
+}
+
 TkvDXFConverter* TkvDXFDimensionProperties::GetConverter() const
 {
   std::vector<const TkvDXFDimensionStyle*> met;
@@ -411,13 +419,9 @@ void TkvDXFDimensionProperties::ResolveLinks(TkvDXFConverter* AConverter)
   if (!AConverter) return;
   if (FOwnerStyleItem && FOwnerStyleItem->IsLink()) {
     auto* link = static_cast<TkvLinkObject*>(FOwnerStyleItem->GetItem());
-    TkvDXFEntity* owner = EntityAs<TkvDXFDimensionStyle>(link->GetObject(AConverter->GetSection(csDimStyles)));
     // Installing an owner copies it and drops the overrides: a set that overrides something keeps its values and
     // only takes the owner.
-    if (FPropertiesInit.Empty())
-      SetOwnerStyle(owner);
-    else
-      FOwnerStyleItem->SetItem(owner);
+    AdoptOwnerStyle(EntityAs<TkvDXFDimensionStyle>(link->GetObject(AConverter->GetSection(csDimStyles))));
   }
   ResolveSlotLinks(AConverter);
 }
@@ -560,6 +564,13 @@ void TkvDimStyleRefs::SetStyle(TkvDXFEntity* AValue)
   if (!FStyleItem) return;
   FStyleItem->SetItem(AValue);
   if (TkvDXFDimensionProperties* set = PropertiesIfAny()) set->SetOwnerStyle(AValue);
+}
+
+void TkvDimStyleRefs::TakeDefaultStyle(TkvDXFEntity* AValue)
+{
+  if (!FStyleItem) return;
+  FStyleItem->SetItem(AValue);
+  if (TkvDXFDimensionProperties* set = PropertiesIfAny()) set->AdoptOwnerStyle(AValue);
 }
 
 TkvDXFDimensionProperties* TkvDimStyleRefs::PropertiesIfAny() const

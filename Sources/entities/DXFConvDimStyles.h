@@ -267,13 +267,15 @@ public:
   // The overrides and the owner are cleared; a style given is copied (AssignEntity) and becomes the owner (a
   // placeholder is only held).
   void SetOwnerStyle(TkvDXFEntity* AStyle) override;
+  // SetOwnerStyle while the set overrides nothing; a set with overrides keeps them (and its values) and only takes
+  // AStyle as its owner.
+  void AdoptOwnerStyle(TkvDXFEntity* AStyle);
   // Its own document, else its owner's (a chain back to a set already met gives nil).
   TkvDXFConverter* GetConverter() const override;
   void SetConverter(TkvDXFConverter* AConverter) override { FConverter = AConverter; }
   // The style copy; then the overrides and the owner are cleared and taken from a source override set.
   void AssignEntity(const TkvDXFEntity* ASource) override;
-  // The style's links; then a placeholder owner is resolved in the DIMSTYLE table and installed (SetOwnerStyle
-  // while the set overrides nothing; a set with overrides keeps them and only takes the owner).
+  // The style's links; then a placeholder owner is resolved in the DIMSTYLE table and installed (AdoptOwnerStyle).
   void ResolveLinks(TkvDXFConverter* AConverter) override;
   // The inherited step, then the owner is let go.
   void ReleaseReferences() override;
@@ -309,6 +311,9 @@ public:
   TkvDXFDimensionStyle* Style() const;
   // The holder takes AValue; an existing set takes it as owner (SetOwnerStyle: its overrides are dropped).
   void SetStyle(TkvDXFEntity* AValue);
+  // The style an entity without one takes (the document's default): the holder takes AValue, and an existing set
+  // adopts it (AdoptOwnerStyle), so that overrides made before the entity had a style stay.
+  void TakeDefaultStyle(TkvDXFEntity* AValue);
   // The set, made when missing with AConverter and the style as owner.
   TkvDXFDimensionProperties* Properties(TkvDXFConverter* AConverter) const;
   // The set; nil when none was made.

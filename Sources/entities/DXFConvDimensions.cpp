@@ -64,7 +64,7 @@ void TkvDXFDimension::BuildDimensionBlock(TkvDXFConverter*) {}
 
 void TkvDXFDimension::Loaded(TkvDXFConverter* AConverter)
 {
-  if (!GetStyle() && AConverter) SetStyle(AConverter->DimensionStyleByName(u"STANDARD"));
+  if (!GetStyle() && AConverter) TakeDefaultStyle(AConverter->DimensionStyleByName(u"STANDARD"));
   if (NeedsGeneratedBlock(AConverter)) BuildDimensionBlock(AConverter);
   TkvDXFInsert::Loaded(AConverter);
 }

@@ -46,7 +46,7 @@ public:
   // The insert's copy; from another dimension also the associated entity, the points, the style (through
   // SetStyle), the flags, the text override and rotation, and a copy of its override set (or none).
   void AssignEntity(const TkvDXFEntity* ASource) override;
-  // 1. no style: the document's "STANDARD"; 2. BuildDimensionBlock when NeedsGeneratedBlock; 3. the insert's step.
+  // 1. no style: the document's "STANDARD" (TakeDefaultStyle); 2. BuildDimensionBlock when NeedsGeneratedBlock; 3. the insert's step.
   void Loaded(TkvDXFConverter* AConverter) override;
   // The insert's links, the override set's, then a placeholder style in the DIMSTYLE table.
   void ResolveLinks(TkvDXFConverter* AConverter) override;
@@ -101,6 +101,8 @@ public:
   TkvDXFEntity* GetStyle() const { return FRefs.GetStyle(); }
   // An existing override set takes the new style as owner and drops its overrides.
   void SetStyle(TkvDXFEntity* AValue) { FRefs.SetStyle(AValue); }
+  // The style a dimension without one takes (at its load, or when XML is read): overrides made meanwhile stay.
+  void TakeDefaultStyle(TkvDXFEntity* AValue) { FRefs.TakeDefaultStyle(AValue); }
   // The override set, made on first use (the dimension's document, the style as owner).
   TkvDXFDimensionProperties* GetDimensionProperties() const { return FRefs.Properties(FConverter); }
   TkvDXFDimensionProperties* GetDimensionPropertiesIfAny() const { return FRefs.PropertiesIfAny(); }

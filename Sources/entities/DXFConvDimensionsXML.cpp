@@ -203,7 +203,8 @@ int TkvDXFDimension::ReadXMLProperty(const TkvXMLPropertyId& AId, TkvNodeSample*
                                      bool AIsChild)
 {
   TkvDXFConverter* converter = GetConverter();
-  if (!GetStyle() && converter) SetStyle(converter->DimensionStyleByName(converter->HeadVarStruct().DimStyle));
+  if (!GetStyle() && converter)
+    TakeDefaultStyle(converter->DimensionStyleByName(converter->HeadVarStruct().DimStyle));
   const int inherited = TkvDXFInsert::ReadXMLProperty(AId, ANode, AResult, AIsChild);
   if (inherited != -1) return inherited;
   const UnicodeString name(XMLProperty(AId.Id).Name);
@@ -260,7 +261,7 @@ int TkvDXFLeader::ReadXMLProperty(const TkvXMLPropertyId& AId, TkvNodeSample* AN
 {
   TkvDXFConverter* converter = GetConverter();
   if (!GetDimStyle() && converter)
-    SetDimStyle(converter->DimensionStyleByName(converter->HeadVarStruct().DimStyle));
+    TakeDefaultStyle(converter->DimensionStyleByName(converter->HeadVarStruct().DimStyle));
   const int inherited = TkvDXFSpline::ReadXMLProperty(AId, ANode, AResult, AIsChild);
   if (inherited != -1) return inherited;
   const UnicodeString name(XMLProperty(AId.Id).Name);

@@ -67,7 +67,7 @@ int TkvDXFLeader::DoIterate(TkvDXFConverter* AConverter, TkvCADEntityProc AProc,
 
 void TkvDXFLeader::Loaded(TkvDXFConverter* AConverter)
 {
-  if (!GetDimStyle() && AConverter) SetDimStyle(AConverter->DimensionStyleByName(u"STANDARD"));
+  if (!GetDimStyle() && AConverter) TakeDefaultStyle(AConverter->DimensionStyleByName(u"STANDARD"));
   const int count = ControlCount();
   if (count < 2) {
     TkvDXFSpline::Loaded(AConverter);
@@ -196,6 +196,12 @@ void TkvDXFLeader::SetArrowSize(double AValue)
   TkvDXFDimensionProperties* set = Props();
   set->SetArrowSize(AValue);
   set->SetScale(1);
+}
+
+void TkvDXFLeader::SetArrowType(int AValue)
+{
+  Props()->SetLeaderArrowByIndex(CheckedArrowType(AValue));
+  if (FInsert) FInsert->SetBlock(nullptr);
 }
 
 void TkvDXFLeader::SetDIMLDRBLK(TkvDXFEntity* AValue)

@@ -74,6 +74,8 @@ public:
   // an existing override set (its overrides are dropped).
   TkvDXFEntity* GetDimStyle() const { return FRefs.GetStyle(); }
   void SetDimStyle(TkvDXFEntity* AValue) { FRefs.SetStyle(AValue); }
+  // The style a leader without one takes (at its load, or when XML is read): overrides made meanwhile stay.
+  void TakeDefaultStyle(TkvDXFEntity* AValue) { FRefs.TakeDefaultStyle(AValue); }
   // The override set, made on first use (the leader's document, the style as owner).
   TkvDXFDimensionProperties* GetDimensionProperties() const { return FRefs.Properties(FConverter); }
   TkvDXFDimensionProperties* GetDimensionPropertiesIfAny() const { return FRefs.PropertiesIfAny(); }
@@ -84,9 +86,10 @@ public:
   // DIMSCALE of the override set.
   double GetArrowScale() const { return Props()->GetScale(); }
   void SetArrowScale(double AValue) { Props()->SetScale(AValue); }
-  // The leader arrow kind; set through CheckedArrowType and SetLeaderArrowByIndex.
+  // The leader arrow kind; set through CheckedArrowType and SetLeaderArrowByIndex. Like DIMLDRBLK, setting it takes
+  // the block away from the arrow insert, so that the next after-load step draws the new kind.
   int GetArrowType() const { return ArrowTypeOfByte(Props()->GetLeaderArrowKind()); }
-  void SetArrowType(int AValue) { Props()->SetLeaderArrowByIndex(CheckedArrowType(AValue)); }
+  void SetArrowType(int AValue);
   TkvDXFBlock* GetDIMBLK() const { return Props()->GetDIMBLK(); }
   void SetDIMBLK(TkvDXFEntity* AValue) { Props()->SetDIMBLK(AValue); }
   TkvDXFBlock* GetDimBlk1() const { return Props()->GetDimBlk1(); }
