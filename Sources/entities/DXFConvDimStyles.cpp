@@ -347,18 +347,21 @@ TkvDXFDimensionStyle* TkvDXFDimensionProperties::StyleForValue(int AIndex, bool 
   const bool indexed = AIndex >= 0 && AIndex < 32;
   if (AForChange && indexed) FPropertiesInit.Include(static_cast<TkvDimNameVal>(AIndex));
   // Up the owner chain to the style that holds the value. A chain that comes back to a set already met answers the
-  // set that was asked (its own value) instead of going round for ever.
+  // set that was asked (its own value) instead of going round for ever. The sets met are kept only for chains of
+  // sets; the usual chain (a set and its style) keeps nothing.
   std::vector<const TkvDXFDimensionStyle*> met;
   TkvDXFDimensionStyle* current = this;
   for (;;) {
     auto* set = dynamic_cast<TkvDXFDimensionProperties*>(current);
     if (!set) return current->StyleForValue(AIndex, false);
     if (indexed && set->FPropertiesInit.Contains(static_cast<TkvDimNameVal>(AIndex))) return set;
-    TkvDXFEntity* ownerItem = set->FOwnerStyleItem ? set->FOwnerStyleItem->GetItem() : nullptr;
-    auto* owner = EntityAs<TkvDXFDimensionStyle>(ownerItem);
+    auto* owner = EntityAs<TkvDXFDimensionStyle>(set->GetOwnerStyle());
     if (!owner) return set;
-    met.push_back(set);
-    if (std::find(met.begin(), met.end(), owner) != met.end()) return this;
+    if (owner == set || owner == this) return this;
+    if (dynamic_cast<TkvDXFDimensionProperties*>(owner)) {
+      met.push_back(set);
+      if (std::find(met.begin(), met.end(), owner) != met.end()) return this;
+    }
     current = owner;
   }
 }
