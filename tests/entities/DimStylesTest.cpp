@@ -104,7 +104,7 @@ TEST(DimensionStyle, SlotsKeepTheBlocksReferenceListsInStep)
   style->PutArrowBlock(3, dot);
   EXPECT_EQ(ReferenceCount(mine, style), 0);
 
-  EXPECT_TRUE(style->ReplaceBlock(dot, nullptr));
+  style->RemoveReferenceTo(dot);  // what a block going away calls
   EXPECT_EQ(style->GetSlot(2), nullptr);
   EXPECT_EQ(style->GetSlot(3), nullptr);
   EXPECT_EQ(ReferenceCount(dot, style), 0);

@@ -195,3 +195,24 @@ TEST(Leader, ColourVisibilityAndCopies)
   EXPECT_EQ(copy->GetDimStyle(), leader->GetDimStyle());
   EXPECT_EQ(copy->ControlCount(), 2);
 }
+
+// The arrow insert draws its block whatever the procedure answers for inserts, and only while it is visible; the
+// document's inside-insert switch comes back afterwards.
+TEST(Leader, IterationDrawsTheArrowBlock)
+{
+  auto doc = NewDrawing();
+  TkvDXFLeader* leader = AddLeader(doc.get(), {{0, 0, 0}, {5, 0, 0}});
+  std::vector<TkvCADEntities> seen;
+  const TkvCADEntityProc proc{[](void* Self, TkvDXFEntity* AEntity) {
+                                static_cast<std::vector<TkvCADEntities>*>(Self)->push_back(AEntity->GetEntType());
+                                return 0;
+                              },
+                              &seen};
+  leader->DoIterate(doc.get(), proc, {});
+  EXPECT_EQ(seen, (std::vector<TkvCADEntities>{ceLeader, ceSolid, ceLine}));
+  EXPECT_FALSE(doc->GetAutoInsert());
+  seen.clear();
+  leader->GetInsert()->SetVisibility(false);
+  leader->DoIterate(doc.get(), proc, {});
+  EXPECT_EQ(seen, (std::vector<TkvCADEntities>{ceLeader}));
+}
