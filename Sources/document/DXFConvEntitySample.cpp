@@ -147,22 +147,42 @@ int TkvDXFEntitySample::GetDimBlk2() const
 
 int TkvDXFEntitySample::GetDimLrBlk() const { return ArrowTypeOfByte(HeadVars().DimProps.Arrows.LrBlk()); }
 
+// The arrow setters change the header's arrows and the current dimension style's, whose blocks follow the kinds
+// (made in BLOCKS when missing).
 void TkvDXFEntitySample::SetDimBlk1(int AValue)
 {
   const int arrow = CheckedArrowType(AValue);
-  Change(prtArrowType1, true, [&](TkvHeadVarStruct& h) { SetDimStyleArrow1(arrow, h.DimProps); });
+  Change(prtArrowType1, false, [&](TkvHeadVarStruct& h) {
+    SetDimStyleArrow1(arrow, h.DimProps);
+    if (TkvDXFDimensionStyle* style = GetDimStyle()) {
+      style->AssignDimProps(h.DimProps);
+      style->ApplyArrowKinds();
+    }
+  });
 }
 
 void TkvDXFEntitySample::SetDimBlk2(int AValue)
 {
   const int arrow = CheckedArrowType(AValue);
-  Change(prtArrowType2, true, [&](TkvHeadVarStruct& h) { SetDimStyleArrow2(arrow, h.DimProps); });
+  Change(prtArrowType2, false, [&](TkvHeadVarStruct& h) {
+    SetDimStyleArrow2(arrow, h.DimProps);
+    if (TkvDXFDimensionStyle* style = GetDimStyle()) {
+      style->AssignDimProps(h.DimProps);
+      style->ApplyArrowKinds();
+    }
+  });
 }
 
 void TkvDXFEntitySample::SetDimLrBlk(int AValue)
 {
   const int arrow = CheckedArrowType(AValue);
-  Change(prtArrowTypeL, true, [&](TkvHeadVarStruct& h) { h.DimProps.Arrows.LrBlk() = static_cast<uint8_t>(arrow); });
+  Change(prtArrowTypeL, false, [&](TkvHeadVarStruct& h) {
+    h.DimProps.Arrows.LrBlk() = static_cast<uint8_t>(arrow);
+    if (TkvDXFDimensionStyle* style = GetDimStyle()) {
+      style->AssignDimProps(h.DimProps);
+      style->SetLeaderArrowByIndex(arrow);
+    }
+  });
 }
 
 void TkvDXFEntitySample::SetDimExtLineExt(double AValue)

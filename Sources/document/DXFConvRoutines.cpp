@@ -1,6 +1,7 @@
 // Free routines of the document module.
 #include "document/DXFConvRoutines.h"
 
+#include <cmath>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -35,6 +36,8 @@ void UnionBox(TFRect& ABox, const TFRect& AOther)
   GrowBox(ABox, AOther.TopLeft());
   GrowBox(ABox, AOther.BottomRight());
 }
+
+double ArcCosSafe(double X) { return std::atan2(std::sqrt(std::fabs(1 - X * X)), X); }
 
 void NormalizeFRect(TFRect& ABox)
 {

@@ -30,6 +30,10 @@ void NormalizeFRect(TFRect& ABox);
 // ClassifyBoxes(ARect, that box): -1 apart, 0 overlapping, 1 ARect holds it.
 int TransformedBoxRelation(const TFRect& ABox, const TFRect& ARect, const TFMatrix& AMatrix);
 
+// The arccosine in radians, computed as atan2(sqrt(|1 - X^2|), X): an answer for every X, without a domain error
+// for values a rounding pushed past 1 (the leader takes its arrow angle from it).
+double ArcCosSafe(double X);
+
 // Reports the corners of ABox to AProc: (Left, Top, Z1) and (Right, Bottom, Z2), and with AAll then (Left, Top, Z2),
 // (Left, Bottom, Z1), (Left, Bottom, Z2), (Right, Top, Z1), (Right, Top, Z2), (Right, Bottom, Z1).
 void ReportBoxCorners(const TFRect& ABox, TFPointProc AProc, bool AAll);

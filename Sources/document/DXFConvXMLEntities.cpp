@@ -1,6 +1,6 @@
 // The XML form of the model's classes: named containers and table items, pen bases, layers, the basic entities,
-// polylines, splines, circles, arcs and ellipses, blocks and block records, inserts, layouts, dictionary objects
-// and dimension styles.
+// polylines, splines, circles, arcs and ellipses, blocks and block records, inserts, layouts and dictionary objects
+// (dimension styles: entities/DXFConvDimensionsXML.cpp).
 #include <cmath>
 
 #include "document/DXFConvBasicEntities.h"
@@ -17,7 +17,6 @@
 #include "document/DXFConvSections.h"
 #include "document/DXFConvSplines.h"
 #include "document/DXFConvTableItems.h"
-#include "entities/DXFConvDimStyles.h"
 #include "foundation/kvFunctionGeometry.h"
 #include "foundation/kvFunctionText.h"
 
@@ -121,23 +120,6 @@ int TkvDXFLayer::ReadXMLProperty(const TkvXMLPropertyId& AId, TkvNodeSample* ANo
     case 188: return XMLReadBoolInto(ANode, AResult, [this](bool v) { FIsPlotting = v; });
     default: return -1;
   }
-}
-
-int TkvDXFDimensionStyle::WriteXMLProperties(TkvNode* ANode, TkvXMLModes AMode)
-{
-  TkvDXFPenTableItem::WriteXMLProperties(ANode, AMode);
-  DimStyleToXML(ANode, FDimProps, AMode);
-  return 0;
-}
-
-int TkvDXFDimensionStyle::ReadXMLProperty(const TkvXMLPropertyId& AId, TkvNodeSample* ANode, IkvResultNode* AResult,
-                                          bool AIsChild)
-{
-  const int inherited = TkvDXFPenTableItem::ReadXMLProperty(AId, ANode, AResult, AIsChild);
-  if (inherited != -1 || AIsChild) return inherited;
-  const int answer = DimStyleFromXML(AId.Id, ANode, FDimProps);
-  if (answer == 1) AddXMLError(XMLErrorNode(AResult), 0, AId.Id, ANode);
-  return answer;
 }
 
 // ---------------------------------------------------------------------------------------------------------------

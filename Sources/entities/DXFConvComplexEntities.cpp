@@ -1,0 +1,30 @@
+// Start-up of the complex-entity model.
+#include "entities/DXFConvComplexEntities.h"
+
+#include <mutex>
+
+#include "entities/DXFConvDimensions.h"
+#include "entities/DXFConvHatch.h"
+#include "entities/DXFConvLeaders.h"
+#include "entities/DXFConvTolerances.h"
+#include "foundation/Properties.h"
+#include "text/DXFConvText.h"
+
+std::span<const TClass> ComplexEntityClasses()
+{
+  static const TClass classes[] = {TkvDXFDimension::StaticClass(), TkvDXFLeader::StaticClass(),
+                                   TkvDXFTolerance::StaticClass()};
+  return classes;
+}
+
+void RegisterComplexEntityClasses()
+{
+  RegisterTextClasses();
+  RegisterHatchClasses();
+  static std::once_flag once;
+  std::call_once(once, [] {
+    TkvGlobalkvTypes& types = GlobalkvTypes();
+    for (const TClass c : ComplexEntityClasses()) types.AddClass(c);
+    types.Sort();
+  });
+}

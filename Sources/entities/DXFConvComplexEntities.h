@@ -1,0 +1,13 @@
+// Start-up of the complex-entity model: the classes of this folder that the XML form creates by element name.
+#pragma once
+
+#include <span>
+
+#include "foundation/kvXMLParser.h"
+
+// Registers the dimension, the leader and the tolerance in the class registry, after the text model's classes
+// (RegisterTextClasses, which registers the document's first); once per process, thread-safe. The dimension style
+// is one of the document's classes (RegisterDocumentClasses).
+void RegisterComplexEntityClasses();
+// The classes RegisterComplexEntityClasses registers, in its order.
+std::span<const TClass> ComplexEntityClasses();

@@ -1,0 +1,117 @@
+// The leader entity TkvDXFLeader (LEADER): a path through control points (straight segments, or a spline) whose
+// first point carries an arrow. It is a spline whose control points are the leader's vertices, and it owns an insert
+// that draws the arrow block. Like a dimension it has a dimension style and an override set through which its arrow
+// size, scale, arrow kind and text style are read and written.
+//
+// The after-load step takes the arrow tip from the first control point and the text point from the last, gives a
+// spline leader its knots (0, 0, the running sums of the segment lengths, then the total three more times: the path
+// starts at the tip and ends at the last point), computes the path, and places the arrow: turned by the direction
+// from the first distinct point to the tip, scaled by the arrow size times the arrow scale, shown only when half the
+// first segment holds it.
+//
+// Ownership: the arrow insert is the leader's own (made with it, freed with it); the style and the override set are
+// held through counting holders (TkvDimStyleRefs). The XML form is in DXFConvDimensionsXML.cpp.
+#pragma once
+
+#include "document/DXFConvInserts.h"
+#include "document/DXFConvSplines.h"
+#include "entities/DXFConvDimStyles.h"
+
+class TkvDXFLeader : public TkvDXFSpline {
+public:
+  KV_DECLARE_CLASS()
+  // The spline's attributes, then "Arrowhead", "DimStyle", "LeaderPathType" (1 for a spline), the child
+  // "Properties", "ArrowType" and "ArrowSize". See the source for reading.
+  KV_DECLARE_XML_PROPERTIES()
+
+  // An arrowhead, a straight path, a new arrow insert.
+  TkvDXFLeader();
+  ~TkvDXFLeader() override;
+
+  TkvCADEntities GetEntType() const override { return ceLeader; }
+  TkvDXFEntity* GetEntityDimStyle() const override { return GetDimStyle(); }
+  // 1001 "ACAD", 1000 "DSTYLE", 1002 "{"; and 1002 "}".
+  bool BeginExtDataBlock(TkvCADExtendedData& AData) override;
+  void EndExtDataBlock(TkvCADExtendedData& AData) override;
+  // The wrapping items around (1070 40, 1040 ArrowScale), (1070 41, 1040 ArrowSize) and, when the arrow insert has
+  // a block, (1070 341, 1005 its block record's handle). True when AData holds any item.
+  bool GetExtData(TkvCADExtendedData& AData) const override;
+  // The leader's own iteration; then, when the leader and its arrow insert are both visible, the insert's, with the
+  // document's inside-insert switch (AutoInsert) on for that call.
+  int DoIterate(TkvDXFConverter* AConverter, TkvCADEntityProc AProc, TkvCADEntityProc AFinishProc) override;
+  // See the top of the file and the source.
+  void Loaded(TkvDXFConverter* AConverter) override;
+  // The spline's links, the override set's, then a placeholder style in the DIMSTYLE table.
+  void ResolveLinks(TkvDXFConverter* AConverter) override;
+  // The leader's and the arrow insert's.
+  void SetColorCAD(const TkvColorCAD& AValue) override;
+  void SetVisibility(bool AValue) override;
+  // The spline's step, then the arrow insert's and the override set's.
+  void SetConverter(TkvDXFConverter* AConverter) override;
+  // The spline's copy; from another leader: the arrow insert loses its block, the arrowhead flag, the style and the
+  // path kind are copied, and a copy of its override set is made (or the own one dropped).
+  void AssignEntity(const TkvDXFEntity* ASource) override;
+  // The spline's step, the arrow insert's, then the override set and the style are let go.
+  void ReleaseReferences() override;
+  void FreeOwnedParts() override;
+
+  // Adjusts the last control points for the hook towards the annotation (see the source). Nothing for a leader
+  // without control points.
+  void AddHookLine(bool AFlag, int AHookDir, double AWidth, double AGap, int AAnnotation, const TFPoint& ADirection);
+
+  TkvDXFInsert* GetInsert() const { return FInsert.get(); }
+  bool GetArrowhead() const { return FArrowhead; }
+  void SetArrowhead(bool AValue) { FArrowhead = AValue; }
+  bool GetIsSpline() const { return FIsSpline; }
+  void SetIsSpline(bool AValue) { FIsSpline = AValue; }
+  // Taken from the first and the last control point by the after-load step.
+  const TFPoint& GetArrowPoint() const { return FArrowPoint; }
+  const TFPoint& GetTextPoint() const { return FTextPoint; }
+  // The direction of the arrow in degrees, worked out by the after-load step.
+  double GetArrowAngle() const { return FArrowAngle; }
+
+  // A TkvDXFDimensionStyle, or a placeholder until links are resolved. Setting it makes the new style the owner of
+  // an existing override set (its overrides are dropped).
+  TkvDXFEntity* GetDimStyle() const { return FRefs.GetStyle(); }
+  void SetDimStyle(TkvDXFEntity* AValue) { FRefs.SetStyle(AValue); }
+  // The style a leader without one takes (at its load, or when XML is read): overrides made meanwhile stay.
+  void TakeDefaultStyle(TkvDXFEntity* AValue) { FRefs.TakeDefaultStyle(AValue); }
+  // The override set, made on first use (the leader's document, the style as owner).
+  TkvDXFDimensionProperties* GetDimensionProperties() const { return FRefs.Properties(FConverter); }
+  TkvDXFDimensionProperties* GetDimensionPropertiesIfAny() const { return FRefs.PropertiesIfAny(); }
+
+  // DIMASZ of the override set; a negative value is ignored, and setting a size sets ArrowScale to 1.
+  double GetArrowSize() const { return Props()->GetArrowSize(); }
+  void SetArrowSize(double AValue);
+  // DIMSCALE of the override set.
+  double GetArrowScale() const { return Props()->GetScale(); }
+  void SetArrowScale(double AValue) { Props()->SetScale(AValue); }
+  // The leader arrow kind; set through CheckedArrowType and SetLeaderArrowByIndex. Like DIMLDRBLK, setting it takes
+  // the block away from the arrow insert, so that the next after-load step draws the new kind.
+  int GetArrowType() const { return ArrowTypeOfByte(Props()->GetLeaderArrowKind()); }
+  void SetArrowType(int AValue);
+  TkvDXFBlock* GetDIMBLK() const { return Props()->GetDIMBLK(); }
+  void SetDIMBLK(TkvDXFEntity* AValue) { Props()->SetDIMBLK(AValue); }
+  TkvDXFBlock* GetDimBlk1() const { return Props()->GetDimBlk1(); }
+  void SetDimBlk1(TkvDXFEntity* AValue) { Props()->SetDimBlk1(AValue); }
+  TkvDXFBlock* GetDimBlk2() const { return Props()->GetDimBlk2(); }
+  void SetDimBlk2(TkvDXFEntity* AValue) { Props()->SetDimBlk2(AValue); }
+  TkvDXFBlock* GetDIMLDRBLK() const { return Props()->GetDIMLDRBLK(); }
+  // Also takes the block away from the arrow insert, so that the next after-load step sets it again.
+  void SetDIMLDRBLK(TkvDXFEntity* AValue);
+  TkvDXFEntity* GetTextStyle() const { return Props()->GetTextStyle(); }
+  void SetTextStyle(TkvDXFEntity* AValue) { Props()->SetTextStyle(AValue); }
+
+private:
+  TkvDXFDimensionProperties* Props() const { return GetDimensionProperties(); }
+  // The arrow insert placed and loaded (see the source); AIndex is the control point that gave the direction.
+  void BuildArrow(TkvDXFConverter* AConverter, int AIndex);
+
+  bool FArrowhead = true;
+  TFPoint FArrowPoint{};
+  double FArrowAngle = 0;
+  TObjectPtr<TkvDXFInsert> FInsert;
+  bool FIsSpline = false;
+  TFPoint FTextPoint{};
+  TkvDimStyleRefs FRefs;
+};
