@@ -76,7 +76,7 @@ UnicodeString DWGVersionString(TkvDWGVersion Version);
 int PosFrom(std::u16string_view Sub, std::u16string_view Text, int Start);
 int PosAnsiFrom(std::string_view Sub, std::string_view Text, int Start);
 // Position of the N-th occurrence searching from Start (an occurrence may overlap the one before); 0 when Text or
-// Sub is empty, N is below 1, or there are fewer.
+// Sub is empty, N or Start is below 1, or there are fewer.
 int PosNth(std::u16string_view Sub, std::u16string_view Text, int N, int Start = 1);
 // Number of occurrences, overlapping ones included.
 int CountSubstring(std::u16string_view Sub, std::u16string_view Text);

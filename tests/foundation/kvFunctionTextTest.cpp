@@ -1,5 +1,6 @@
 #include "foundation/kvFunctionText.h"
 
+#include <climits>
 #include <cmath>
 
 #include <gtest/gtest.h>
@@ -181,6 +182,9 @@ TEST(kvFunctionText, PositionsAndCounts)
   EXPECT_EQ(PosNth(u"aa", u"aaaa", 4, 1), 0);
   EXPECT_EQ(PosNth(u"a", u"abab", 2, 2), 0);  // from 2 there is only one more
   EXPECT_EQ(PosNth(u"a", u"abab", 0, 1), 0);
+  // A start below 1 finds nothing, as PosFrom; so does one past the end, and more occurrences than there are.
+  for (int start : {0, -1, INT_MIN, 5, INT_MAX}) EXPECT_EQ(PosNth(u"a", u"abab", 1, start), 0) << start;
+  EXPECT_EQ(PosNth(u"a", u"abab", INT_MAX, 1), 0);
   EXPECT_EQ(CharPosFrom(u'a', u"abca", 2, false), 4);
   EXPECT_EQ(CharPosFrom(u'a', u"abca", 3, true), 1);
   EXPECT_EQ(CharPosFrom(u'a', u"abca", 1, true), 0);  // backward from 1 is never searched
