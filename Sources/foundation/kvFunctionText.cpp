@@ -245,14 +245,14 @@ int64_t HexToInt64Def(std::u16string_view Text, int32_t Default)
 AnsiString WideStringToCodePage(std::u16string_view WideText, int CodePage)
 {
   AnsiString out;
-  plat::WideToMultiByte(CodePage, WideText, out);
+  if (!plat::WideToMultiByte(CodePage, WideText, out)) out = plat::AsciiFallbackToBytes(WideText);
   return out;
 }
 
 UnicodeString CodePageToWideString(std::string_view Bytes, int CodePage)
 {
   UnicodeString out;
-  plat::MultiByteToWide(CodePage, Bytes, out);
+  if (!plat::MultiByteToWide(CodePage, Bytes, out)) out = plat::AsciiFallbackToWide(Bytes);
   return out;
 }
 
