@@ -47,6 +47,32 @@ void BM_PolygonRegion(benchmark::State& state) {
 }
 BENCHMARK(BM_PolygonRegion)->Arg(48)->Arg(1000);
 
+// A comb of `edges` edges (4 a tooth, one more to close it) whose teeth run from far above to far below the scanned
+// square, as a polygon of a drawing zoomed far in would: every tooth crosses every scanned row. With a slant, tooth
+// i leans by slant + i % 5 pixels over its height.
+std::vector<Point> TallComb(int edges, int slant) {
+  const int teeth = (edges - 1) / 4;
+  std::vector<Point> p;
+  for (int i = 0; i < teeth; ++i) {
+    const int x = i * 16, lean = slant ? slant + i % 5 : 0;
+    if (i > 0) p.push_back({x, -200000});
+    p.push_back({x + lean, 200000});
+    p.push_back({x + 4 + lean, 200000});
+    p.push_back({x + 4, -200000});
+  }
+  p.push_back({(teeth - 1) * 16 + 4, -300000});
+  p.push_back({0, -300000});
+  return p;
+}
+
+// Straight teeth, and teeth leaning by 8 to 12 pixels over their height (their spans step sideways now and then).
+void BM_TallCombRegion(benchmark::State& state) {
+  std::vector<Point> pts = TallComb(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  for (auto _ : state) benchmark::DoNotOptimize(Region::FromPolygon(pts, fmAlternate));
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_TallCombRegion)->Args({2001, 0})->Args({8001, 0})->Args({2001, 8})->Args({8001, 8})->Unit(benchmark::kMillisecond);
+
 void BM_TextOut(benchmark::State& state) {
   RasterCanvas c(1024, 768);
   FontDesc f;

@@ -35,6 +35,27 @@ void TkvStackRegions::Clear() { FItems.clear(); }
 
 void OffsetRegionToDevice(const gfx::Canvas&, gfx::Region&) {}
 
+int ScreenDeviceCaps(int Index) {
+  const gfx::ScreenMetrics screen = gfx::Screen();
+  switch (Index) {
+    case gfx::HORZSIZE: return static_cast<int>(Round(screen.width * screen.mmPerPixel));
+    case gfx::VERTSIZE: return static_cast<int>(Round(screen.height * screen.mmPerPixel));
+    case gfx::HORZRES: return screen.width;
+    case gfx::VERTRES: return screen.height;
+    case gfx::BITSPIXEL: return 32;
+    case gfx::PLANES: return 1;
+    case gfx::NUMCOLORS: return -1;
+    case gfx::LOGPIXELSX:
+    case gfx::LOGPIXELSY: return gfx::kScreenPixelsPerInch;
+    default: return 0;
+  }
+}
+
+TPoint ScreenResolution() {
+  const gfx::ScreenMetrics screen = gfx::Screen();
+  return {screen.width, screen.height};
+}
+
 // The canvas layer numbers its pixel formats as the picture classes do.
 static_assert(static_cast<int>(gfx::pfCustom) == static_cast<int>(pfCustom) &&
               static_cast<int>(gfx::pf32bit) == static_cast<int>(pf32bit));

@@ -13,6 +13,7 @@
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/Canvas.h"
 #include "platform/gfx/Region.h"
+#include "platform/gfx/Screen.h"
 
 // A stack of clip regions. An entry without a region stands for "no clip region" (a null region handle).
 class TkvStackRegions {
@@ -30,6 +31,13 @@ private:
 // Moves a region by the device position of the canvas's logical origin. Canvases have no logical origin here
 // (logical coordinates are device pixels), so the region stays as it is.
 void OffsetRegionToDevice(const gfx::Canvas& Canvas, gfx::Region& Region);
+
+// A device capability of the screen by its index (gfx::HORZSIZE, gfx::HORZRES, gfx::LOGPIXELSX, ...), from the
+// screen setting gfx::Screen(): its size in pixels and in millimetres, 32 bits per pixel in one plane, no colour
+// table, 96 pixels per logical inch; 0 for an index it does not have.
+int ScreenDeviceCaps(int Index);
+// The screen's width and height in pixels.
+TPoint ScreenResolution();
 
 // A bitmap's own pixel format; pfCustom for any other picture.
 TPixelFormat GetGraphicPixelFormat(const gfx::Graphic& Graphic);

@@ -245,14 +245,14 @@ int64_t HexToInt64Def(std::u16string_view Text, int32_t Default)
 AnsiString WideStringToCodePage(std::u16string_view WideText, int CodePage)
 {
   AnsiString out;
-  plat::WideToMultiByte(CodePage, WideText, out);
+  if (!plat::WideToMultiByte(CodePage, WideText, out)) out = plat::AsciiFallbackToBytes(WideText);
   return out;
 }
 
 UnicodeString CodePageToWideString(std::string_view Bytes, int CodePage)
 {
   UnicodeString out;
-  plat::MultiByteToWide(CodePage, Bytes, out);
+  if (!plat::MultiByteToWide(CodePage, Bytes, out)) out = plat::AsciiFallbackToWide(Bytes);
   return out;
 }
 
@@ -317,7 +317,7 @@ int PosAnsiFrom(std::string_view Sub, std::string_view Text, int Start)
 
 int PosNth(std::u16string_view Sub, std::u16string_view Text, int N, int Start)
 {
-  if (Text.empty() || Sub.empty() || N < 1 || CountSubstring(Sub, Text) < N) return 0;
+  if (Text.empty() || Sub.empty() || N < 1 || Start < 1 || CountSubstring(Sub, Text) < N) return 0;
   int p = Start - 1;
   for (int k = 0; k < N; ++k) {
     p = PosFrom(Sub, Text, p + 1);

@@ -46,11 +46,12 @@ char16_t DBCSCharToUnicode(uint8_t Lead, uint8_t Trail, int Kind);
 // does not fit in 64 bits. Sixteen digits wrap as a signed value ("FFFFFFFFFFFFFFFF" gives -1).
 int64_t HexToInt64Def(std::u16string_view Text, int32_t Default);
 
-// Conversion into a code page (0: the system ANSI code page); characters it does not hold become "?"; empty when the
-// code page is unknown.
+// Conversion into a code page (0: the system ANSI code page); characters it does not hold become "?". For a code
+// page without a converter, ASCII stays and any other character becomes "?".
 AnsiString WideStringToCodePage(std::u16string_view WideText, int CodePage);
-// Conversion from a code page (0: the system ANSI code page); see platform/CodePages.h for bytes of no character;
-// empty when the code page is unknown.
+// Conversion from a code page (0: the system ANSI code page); see platform/CodePages.h for bytes of no character.
+// For a code page without a converter, bytes below 0x80 are read as ASCII and the others as U+FFFD: the text of a
+// drawing in an unknown code page keeps its letters and digits.
 UnicodeString CodePageToWideString(std::string_view Bytes, int CodePage);
 
 // The Windows code page of a DWG drawing code-page number (0..60; 0 for the numbers without one); Default for any
@@ -76,7 +77,7 @@ UnicodeString DWGVersionString(TkvDWGVersion Version);
 int PosFrom(std::u16string_view Sub, std::u16string_view Text, int Start);
 int PosAnsiFrom(std::string_view Sub, std::string_view Text, int Start);
 // Position of the N-th occurrence searching from Start (an occurrence may overlap the one before); 0 when Text or
-// Sub is empty, N is below 1, or there are fewer.
+// Sub is empty, N or Start is below 1, or there are fewer.
 int PosNth(std::u16string_view Sub, std::u16string_view Text, int N, int Start = 1);
 // Number of occurrences, overlapping ones included.
 int CountSubstring(std::u16string_view Sub, std::u16string_view Text);

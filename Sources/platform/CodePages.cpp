@@ -28,20 +28,56 @@ enum class Kind {
   Utf8,     // our own UTF-8 routines
   Utf16LE,  // byte pairs
   Utf16BE,
+  Hz,       // HZ: "~{" ... "~}" around GB2312 byte pairs with their high bits cleared, over the EUC-CN tables
   Stream,   // shifting or longer encodings: iconv on the whole text
 };
 
+// The characters of a single-byte code page that iconv does not have, bytes First .. First + 127. Bytes below First
+// are ASCII; bytes above the chart have no character.
+struct SbcsChart {
+  int First;
+  const char16_t* Chars;
+};
+
+// OEM 720, DOS Arabic: 0x80 .. 0xFF. The bytes without a character in the published chart (0x80, 0x81, 0x84, 0x86,
+// 0x8D .. 0x90) are the C1 controls of the same number, as Windows maps them.
+constexpr char16_t kChart720[128] = {
+    0x0080, 0x0081, 0x00E9, 0x00E2, 0x0084, 0x00E0, 0x0086, 0x00E7, 0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE, 0x008D,
+    0x008E, 0x008F, 0x0090, 0x0651, 0x0652, 0x00F4, 0x00A4, 0x0640, 0x00FB, 0x00F9, 0x0621, 0x0622, 0x0623, 0x0624,
+    0x00A3, 0x0625, 0x0626, 0x0627, 0x0628, 0x0629, 0x062A, 0x062B, 0x062C, 0x062D, 0x062E, 0x062F, 0x0630, 0x0631,
+    0x0632, 0x0633, 0x0634, 0x0635, 0x00AB, 0x00BB, 0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556,
+    0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510, 0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C,
+    0x255E, 0x255F, 0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567, 0x2568, 0x2564, 0x2565, 0x2559,
+    0x2558, 0x2552, 0x2553, 0x256B, 0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580, 0x0636, 0x0637,
+    0x0638, 0x0639, 0x063A, 0x0641, 0x00B5, 0x0642, 0x0643, 0x0644, 0x0645, 0x0646, 0x0647, 0x0648, 0x0649, 0x064A,
+    0x2261, 0x064B, 0x064C, 0x064D, 0x064E, 0x064F, 0x0650, 0x2248, 0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2,
+    0x25A0, 0x00A0};
+
+// 20105, IA5 IRV (International Alphabet No. 5, the international reference version of ISO 646 of 1983): seven bits,
+// ASCII but for the currency sign at 0x24 and the overline at 0x7E.
+constexpr char16_t kChart20105[128] = {
+    0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F, 0x10, 0x11, 0x12,
+    0x13, 0x14, 0x15, 0x16, 0x17, 0x18, 0x19, 0x1A, 0x1B, 0x1C, 0x1D, 0x1E, 0x1F, u' ', u'!', u'"', u'#', 0x00A4,
+    u'%', u'&', u'\'', u'(', u')', u'*', u'+', u',', u'-', u'.', u'/', u'0', u'1', u'2', u'3', u'4', u'5', u'6', u'7',
+    u'8', u'9', u':', u';', u'<', u'=', u'>', u'?', u'@', u'A', u'B', u'C', u'D', u'E', u'F', u'G', u'H', u'I', u'J',
+    u'K', u'L', u'M', u'N', u'O', u'P', u'Q', u'R', u'S', u'T', u'U', u'V', u'W', u'X', u'Y', u'Z', u'[', u'\\', u']',
+    u'^', u'_', u'`', u'a', u'b', u'c', u'd', u'e', u'f', u'g', u'h', u'i', u'j', u'k', u'l', u'm', u'n', u'o', u'p',
+    u'q', u'r', u's', u't', u'u', u'v', u'w', u'x', u'y', u'z', u'{', u'|', u'}', 0x203E, 0x7F};
+
 struct CodePageEntry {
   int CodePage;
-  const char* IconvName;
+  const char* IconvName;  // nullptr: converted by this layer alone
   Kind K;
+  const SbcsChart* Chart = nullptr;  // for Sbcs: the characters iconv lacks
 };
 
 constexpr Kind S = Kind::Sbcs, D = Kind::Dbcs;
+constexpr SbcsChart kSbcs720{0x80, kChart720};
+constexpr SbcsChart kSbcs20105{0x00, kChart20105};
 
 // Sorted by code page. Every name here is one glibc's iconv knows (a test opens each of them).
 constexpr CodePageEntry kCodePages[] = {
-    {437, "CP437", S},        {737, "CP737", S},          {775, "CP775", S},          {850, "CP850", S},
+    {437, "CP437", S},        {720, nullptr, S, &kSbcs720}, {737, "CP737", S},          {775, "CP775", S},          {850, "CP850", S},
     {852, "CP852", S},        {855, "CP855", S},          {857, "CP857", S},          {858, "CP858", S},
     {860, "CP860", S},        {861, "CP861", S},          {862, "CP862", S},          {863, "CP863", S},
     {864, "CP864", S},        {865, "CP865", S},          {866, "CP866", S},          {869, "CP869", S},
@@ -50,12 +86,12 @@ constexpr CodePageEntry kCodePages[] = {
     {1250, "CP1250", S},      {1251, "CP1251", S},        {1252, "CP1252", S},        {1253, "CP1253", S},
     {1254, "CP1254", S},      {1255, "CP1255", S},        {1256, "CP1256", S},        {1257, "CP1257", S},
     {1258, "CP1258", S},      {1361, "JOHAB", D},         {10000, "MACINTOSH", S},    {10007, "MAC-CYRILLIC", S},
-    {10029, "MAC-CENTRALEUROPE", S}, {20127, "ASCII", S}, {20866, "KOI8-R", S},       {21866, "KOI8-U", S},
+    {10029, "MAC-CENTRALEUROPE", S}, {20105, nullptr, S, &kSbcs20105}, {20127, "ASCII", S}, {20866, "KOI8-R", S},       {21866, "KOI8-U", S},
     {28591, "ISO-8859-1", S}, {28592, "ISO-8859-2", S},   {28593, "ISO-8859-3", S},   {28594, "ISO-8859-4", S},
     {28595, "ISO-8859-5", S}, {28596, "ISO-8859-6", S},   {28597, "ISO-8859-7", S},   {28598, "ISO-8859-8", S},
     {28599, "ISO-8859-9", S}, {28603, "ISO-8859-13", S},  {28605, "ISO-8859-15", S},
     {50220, "ISO-2022-JP", Kind::Stream}, {50225, "ISO-2022-KR", Kind::Stream}, {51932, "EUC-JP", Kind::Stream},
-    {51936, "EUC-CN", D},     {51949, "EUC-KR", D},       {54936, "GB18030", Kind::Stream},
+    {51936, "EUC-CN", D},     {51949, "EUC-KR", D},       {52936, nullptr, Kind::Hz}, {54936, "GB18030", Kind::Stream},
     {65000, "UTF-7", Kind::Stream}, {65001, "UTF-8", Kind::Utf8},
 };
 constexpr size_t kCodePageCount = sizeof(kCodePages) / sizeof(kCodePages[0]);
@@ -126,10 +162,13 @@ struct SbcsTable {
   }
 };
 
-std::unique_ptr<SbcsTable> BuildSbcsTable(const char* iconvName)
+// The table from the code page's chart, or from iconv. Should iconv be unable to open the code page, its bytes below
+// 0x80 are taken as ASCII, as in every single-byte code page drawings use.
+std::unique_ptr<SbcsTable> BuildSbcsTable(const CodePageEntry& entry)
 {
   auto table = std::make_unique<SbcsTable>();
-  iconv_t cd = iconv_open(kNativeUtf16, iconvName);
+  const SbcsChart* chart = entry.Chart;
+  iconv_t cd = chart ? reinterpret_cast<iconv_t>(-1) : iconv_open(kNativeUtf16, entry.IconvName);
   for (int b = 0; b < 256; ++b) {
     char in[1] = {static_cast<char>(b)};
     char16_t out[4] = {};
@@ -138,11 +177,17 @@ std::unique_ptr<SbcsTable> BuildSbcsTable(const char* iconvName)
     char* pout = reinterpret_cast<char*>(out);
     size_t outLeft = sizeof(out);
     bool ok = false;
-    if (cd != reinterpret_cast<iconv_t>(-1)) {
+    if (chart) {
+      ok = b < chart->First + 128;
+      out[0] = b < chart->First ? static_cast<char16_t>(b) : ok ? chart->Chars[b - chart->First] : 0;
+    } else if (cd != reinterpret_cast<iconv_t>(-1)) {
       iconv(cd, nullptr, nullptr, nullptr, nullptr);
       ok = iconv(cd, &pin, &inLeft, &pout, &outLeft) != static_cast<size_t>(-1) &&
            iconv(cd, nullptr, nullptr, &pout, &outLeft) != static_cast<size_t>(-1);
       ok = ok && inLeft == 0 && sizeof(out) - outLeft == sizeof(char16_t);
+    } else if (b < 0x80) {
+      ok = true;
+      out[0] = static_cast<char16_t>(b);
     }
     if (ok) {
       table->ToWide[b] = out[0];
@@ -212,15 +257,14 @@ struct DbcsTable {
 std::unique_ptr<DbcsTable> BuildDbcsTable(const char* iconvName)
 {
   auto table = std::make_unique<DbcsTable>();
+  for (int b = 0; b < 0x80; ++b) {
+    table->Single[b] = static_cast<char16_t>(b);
+    table->SingleDefined[b] = true;
+  }
   iconv_t cd = iconv_open(kNativeUtf16, iconvName);
-  if (cd == reinterpret_cast<iconv_t>(-1)) return table;
+  if (cd == reinterpret_cast<iconv_t>(-1)) return table;  // ASCII alone, should iconv be unable to open it
   std::vector<std::pair<char16_t, uint16_t>> all;
-  for (int b = 0; b < 256; ++b) {
-    if (b < 0x80) {
-      table->Single[b] = static_cast<char16_t>(b);
-      table->SingleDefined[b] = true;
-      continue;
-    }
+  for (int b = 0x80; b < 256; ++b) {
     const char byte = static_cast<char>(b);
     bool incomplete = false;
     const UnicodeString one = DecodeAlone(cd, &byte, 1, incomplete);
@@ -280,7 +324,7 @@ const SbcsTable& SbcsTableOf(int index)
 {
   static std::once_flag flags[kCodePageCount];
   static std::unique_ptr<SbcsTable> tables[kCodePageCount];
-  std::call_once(flags[index], [index] { tables[index] = BuildSbcsTable(kCodePages[index].IconvName); });
+  std::call_once(flags[index], [index] { tables[index] = BuildSbcsTable(kCodePages[index]); });
   return *tables[index];
 }
 
@@ -413,6 +457,93 @@ void EncodeDbcs(const DbcsTable& table, std::u16string_view text, AnsiString& ou
   }
 }
 
+// HZ (52936): text starts in ASCII; "~{" switches to GB2312 byte pairs with their high bits cleared (both bytes
+// 0x21..0x7E), "~}" back to ASCII; in ASCII "~~" is a tilde and "~" before a line feed continues the line. A line
+// break also ends the GB2312 part, so that a missing "~}" costs one line. A "~" before anything else is kept as it
+// is, and bytes with the high bit set (HZ has none) or pairs of no character give U+FFFD.
+const DbcsTable& Gb2312Table() { return DbcsTableOf(IndexOf(51936)); }
+
+bool DecodeHz(std::string_view bytes, UnicodeString& out)
+{
+  const DbcsTable& gb = Gb2312Table();
+  out.clear();
+  out.reserve(bytes.size());
+  bool clean = true, pairs = false;
+  auto inPairRange = [](uint8_t b) { return b >= 0x21 && b <= 0x7E; };
+  for (size_t i = 0; i < bytes.size();) {
+    const auto b = static_cast<uint8_t>(bytes[i]);
+    const int next = i + 1 < bytes.size() ? static_cast<uint8_t>(bytes[i + 1]) : -1;
+    if (b == '~') {
+      if (next == '{' || next == '}') {
+        pairs = next == '{';
+        i += 2;
+        continue;
+      }
+      if (!pairs && (next == '~' || next == '\n')) {
+        if (next == '~') out.push_back(u'~');
+        i += 2;
+        continue;
+      }
+    }
+    if (b >= 0x80) {
+      out.push_back(kReplacementChar);
+      clean = false;
+      ++i;
+    } else if (pairs && inPairRange(b)) {
+      char16_t c = 0;
+      if (next >= 0 && inPairRange(static_cast<uint8_t>(next))) {
+        const int lead = gb.LeadIndex[b | 0x80];
+        if (lead >= 0) c = gb.Pairs[static_cast<size_t>(lead)][static_cast<uint8_t>(next | 0x80)];
+        i += 2;
+      } else {
+        ++i;
+      }
+      out.push_back(c != 0 ? c : kReplacementChar);
+      clean = clean && c != 0;
+    } else {
+      if (b == '\n' || b == '\r') pairs = false;
+      if (b == '~') clean = false;  // a tilde that starts no escape
+      out.push_back(static_cast<char16_t>(b));
+      ++i;
+    }
+  }
+  return clean;
+}
+
+void EncodeHz(std::u16string_view text, AnsiString& out, bool& usedDefault)
+{
+  const DbcsTable& gb = Gb2312Table();
+  out.clear();
+  out.reserve(text.size() * 2);
+  bool pairs = false;
+  auto ascii = [&](char c) {
+    if (pairs) out += "~}";
+    pairs = false;
+    out.push_back(c);
+  };
+  for (size_t i = 0; i < text.size();) {
+    const char16_t c = text[i];
+    uint16_t code;
+    if (c < 0x80) {
+      if (c == u'~') ascii('~');
+      ascii(static_cast<char>(c));
+      ++i;
+    } else if (gb.Encode(c, code) && (code >> 8) >= 0xA1 && (code >> 8) <= 0xFE && (code & 0xFF) >= 0xA1 &&
+               (code & 0xFF) <= 0xFE) {
+      if (!pairs) out += "~{";
+      pairs = true;
+      out.push_back(static_cast<char>((code >> 8) & 0x7F));
+      out.push_back(static_cast<char>(code & 0x7F));
+      ++i;
+    } else {
+      ascii('?');
+      usedDefault = true;
+      i += CharUnits(text, i);
+    }
+  }
+  if (pairs) out += "~}";
+}
+
 bool DecodeUtf8(std::string_view bytes, UnicodeString& out)
 {
   out = Utf8ToUnicode(bytes);
@@ -532,6 +663,7 @@ bool Decode(int codePage, std::string_view bytes, UnicodeString& out, bool& clea
     case Kind::Utf8: clean = DecodeUtf8(bytes, out); return true;
     case Kind::Utf16LE: clean = DecodeUtf16Bytes(false, bytes, out); return true;
     case Kind::Utf16BE: clean = DecodeUtf16Bytes(true, bytes, out); return true;
+    case Kind::Hz: clean = DecodeHz(bytes, out); return true;
     case Kind::Stream: return DecodeIconv(e.IconvName, bytes, out, clean);
   }
   return false;
@@ -617,10 +749,33 @@ bool WideToMultiByte(int codePage, std::u16string_view text, AnsiString& out, bo
     case Kind::Utf8: EncodeUtf8(text, out, substituted); break;
     case Kind::Utf16LE: EncodeUtf16Bytes(false, text, out); break;
     case Kind::Utf16BE: EncodeUtf16Bytes(true, text, out); break;
+    case Kind::Hz: EncodeHz(text, out, substituted); break;
     case Kind::Stream: ok = EncodeIconv(e.IconvName, text, out, substituted); break;
   }
   if (usedDefault) *usedDefault = substituted;
   return ok;
+}
+
+UnicodeString AsciiFallbackToWide(std::string_view bytes)
+{
+  UnicodeString out(bytes.size(), kReplacementChar);
+  for (size_t i = 0; i < bytes.size(); ++i)
+    if (static_cast<uint8_t>(bytes[i]) < 0x80) out[i] = static_cast<char16_t>(bytes[i]);
+  return out;
+}
+
+AnsiString AsciiFallbackToBytes(std::u16string_view text, bool* usedDefault)
+{
+  AnsiString out;
+  out.reserve(text.size());
+  bool substituted = false;
+  for (size_t i = 0; i < text.size(); i += CharUnits(text, i)) {
+    const bool ascii = text[i] < 0x80;
+    out.push_back(ascii ? static_cast<char>(text[i]) : '?');
+    substituted = substituted || !ascii;
+  }
+  if (usedDefault) *usedDefault = substituted;
+  return out;
 }
 
 }  // namespace plat

@@ -46,6 +46,26 @@ TEST(kvFunctionGraphics, Sizing) {
   EXPECT_THROW(SetGraphicSize(png, 1, 1), EInvalidGraphicOperation);
 }
 
+TEST(kvFunctionGraphics, ScreenCapabilitiesFollowTheScreenSetting) {
+  // The default screen: 1920 x 1080 at 96 pixels per inch.
+  EXPECT_EQ(ScreenResolution(), (TPoint{1920, 1080}));
+  const struct {
+    int index, value;
+  } defaults[] = {{HORZRES, 1920}, {VERTRES, 1080}, {HORZSIZE, 508}, {VERTSIZE, 286}, {LOGPIXELSX, 96},
+                  {LOGPIXELSY, 96}, {BITSPIXEL, 32},  {PLANES, 1},     {NUMCOLORS, -1},  {0, 0},
+                  {-5, 0},          {1000, 0}};
+  for (const auto& c : defaults) EXPECT_EQ(ScreenDeviceCaps(c.index), c.value) << c.index;
+  // Another screen: its size in pixels and in millimetres change, the logical resolution stays.
+  const ScreenMetrics saved = Screen();
+  SetScreen(ScreenMetrics{1280, 1024, 0.25});
+  EXPECT_EQ(ScreenResolution(), (TPoint{1280, 1024}));
+  EXPECT_EQ(ScreenDeviceCaps(HORZSIZE), 320);
+  EXPECT_EQ(ScreenDeviceCaps(VERTSIZE), 256);
+  EXPECT_EQ(ScreenDeviceCaps(VERTRES), 1024);
+  EXPECT_EQ(ScreenDeviceCaps(LOGPIXELSY), 96);
+  SetScreen(saved);
+}
+
 TEST(kvFunctionGraphics, GraphicToBitmap) {
   // A bitmap of a real format is copied with its format.
   Bitmap src(3, 2, gfx::pf8bit);

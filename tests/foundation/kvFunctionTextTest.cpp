@@ -1,5 +1,6 @@
 #include "foundation/kvFunctionText.h"
 
+#include <climits>
 #include <cmath>
 
 #include <gtest/gtest.h>
@@ -131,6 +132,26 @@ TEST(kvFunctionText, EveryDWGCodePageRoundTripsItsCharacters)
   }
 }
 
+// Every code page that a drawing or an XML text can name has a converter, so plain text always comes through; one
+// without a converter still keeps the ASCII of its text.
+TEST(kvFunctionText, EveryNamedCodePageConvertsPlainText)
+{
+  const int named[] = {437,   720,   850,   852,   855,   857,   860,   861,   862,   863,   864,   865,
+                       866,   869,   874,   932,   936,   949,   950,   1250,  1251,  1252,  1253,  1254,
+                       1255,  1256,  1257,  1258,  1361,  10000, 20105, 20127, 20866, 28591, 28592, 28593,
+                       28594, 28595, 28597, 28598, 28599, 28605, 50220, 50225, 51932, 52936, 65000, 65001};
+  for (int cp : named) {
+    EXPECT_TRUE(plat::IsCodePageSupported(cp)) << cp;
+    EXPECT_EQ(CodePageToWideString("Plan A-1 (rev. 2)", cp), u"Plan A-1 (rev. 2)") << cp;
+    EXPECT_EQ(CodePageToWideString(WideStringToCodePage(u"Plan A-1 (rev. 2)", cp), cp), u"Plan A-1 (rev. 2)") << cp;
+  }
+  EXPECT_EQ(CodePageOfDWGName(u"dos720"), 720);
+  EXPECT_EQ(CodePageToWideString("abc", CodePageOfDWGName(u"dos720")), u"abc");
+  // ISO 8859-10 is named by "ISO8859-10" but has no converter here: its ASCII survives, other bytes are marked.
+  EXPECT_EQ(CodePageOfDWGName(u"ISO8859-10"), 28600);
+  EXPECT_EQ(CodePageToWideString("abc\xE9", 28600), u"abc\uFFFD");
+}
+
 TEST(kvFunctionText, CodePageNumbersNamesAndVersions)
 {
   EXPECT_EQ(DWGCodePageToCodePage(30, 5), 1252);
@@ -159,7 +180,7 @@ TEST(kvFunctionText, CodePageNumbersNamesAndVersions)
   EXPECT_EQ(DWGVersionString(acR2000), u"AC1015");
   EXPECT_EQ(DWGVersionString(acR2013), u"AC1027");
   EXPECT_EQ(WideStringToCodePage(u"\u0416x", 1252), "?x");
-  EXPECT_EQ(WideStringToCodePage(u"x", 99999), "");
+  EXPECT_EQ(WideStringToCodePage(u"x\u00E9", 99999), "x?");  // no converter: ASCII stays
   EXPECT_EQ(CodePageToWideString("\xC6", 1251), u"\u0416");
   EXPECT_EQ(HexToInt64Def(u"1A", -1), 26);
   EXPECT_EQ(HexToInt64Def(u"ffffffffffffffff", 0), -1);
@@ -181,6 +202,9 @@ TEST(kvFunctionText, PositionsAndCounts)
   EXPECT_EQ(PosNth(u"aa", u"aaaa", 4, 1), 0);
   EXPECT_EQ(PosNth(u"a", u"abab", 2, 2), 0);  // from 2 there is only one more
   EXPECT_EQ(PosNth(u"a", u"abab", 0, 1), 0);
+  // A start below 1 finds nothing, as PosFrom; so does one past the end, and more occurrences than there are.
+  for (int start : {0, -1, INT_MIN, 5, INT_MAX}) EXPECT_EQ(PosNth(u"a", u"abab", 1, start), 0) << start;
+  EXPECT_EQ(PosNth(u"a", u"abab", INT_MAX, 1), 0);
   EXPECT_EQ(CharPosFrom(u'a', u"abca", 2, false), 4);
   EXPECT_EQ(CharPosFrom(u'a', u"abca", 3, true), 1);
   EXPECT_EQ(CharPosFrom(u'a', u"abca", 1, true), 0);  // backward from 1 is never searched

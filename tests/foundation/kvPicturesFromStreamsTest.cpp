@@ -24,14 +24,15 @@ void AddChunk(std::string& png, const std::string& type, const std::string& data
   PutBE32(png, static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(body.data()), body.size())));
 }
 
-// A 2 x 1 picture of the given colour type (0 grey, 2 RGB, 3 palette), 8 bits, with an optional tRNS chunk.
-std::string MakePng(int colorType, const std::string& trns, const std::string& palette = {})
+// A 2 x 1 picture of the given colour type (0 grey, 2 RGB, 3 palette), 8 bits, with an optional tRNS chunk. (The
+// header may claim another bit depth; the image data stays that of 8 bits.)
+std::string MakePng(int colorType, const std::string& trns, const std::string& palette = {}, int bitDepth = 8)
 {
   std::string png("\x89PNG\r\n\x1a\n", 8);
   std::string ihdr;
   PutBE32(ihdr, 2);
   PutBE32(ihdr, 1);
-  ihdr += std::string{8, static_cast<char>(colorType), 0, 0, 0};
+  ihdr += std::string{static_cast<char>(bitDepth), static_cast<char>(colorType), 0, 0, 0};
   AddChunk(png, "IHDR", ihdr);
   if (!palette.empty()) AddChunk(png, "PLTE", palette);
   if (!trns.empty()) AddChunk(png, "tRNS", trns);
@@ -81,6 +82,33 @@ TEST(PngTransparency, TheTrnsColourOfEachColourType)
   EXPECT_EQ(GetPngTransparentColor(&bmp, transparent, 7), 7u);
   EXPECT_TRUE(transparent);
   EXPECT_EQ(GetPngTransparentColor(nullptr, transparent, 9), 9u);
+}
+
+TEST(PngTransparency, SamplesScaleFromTheBitDepthAndDepthsPngDoesNotHaveGiveNoColour)
+{
+  const std::string palette("\x10\x20\x30\xAA\xBB\xCC", 6);
+  struct Case {
+    const char* name;
+    int colorType, bitDepth;
+    std::string trns;
+    std::optional<TColor> expected;
+  } cases[] = {
+      {"grey, 1 bit", 0, 1, std::string("\x00\x01", 2), TColor(0xFFFFFF)},
+      {"grey, 2 bits", 0, 2, std::string("\x00\x02", 2), TColor(0xAAAAAA)},
+      {"grey, 4 bits", 0, 4, std::string("\x00\x05", 2), TColor(0x555555)},
+      {"grey, 16 bits", 0, 16, std::string("\x12\x34", 2), TColor(0x121212)},
+      {"rgb, 16 bits", 2, 16, std::string("\x11\x00\x22\x00\x33\x00", 6), TColor(0x332211)},
+      {"palette, 4 bits", 3, 4, std::string("\xFF\x00", 2), TColor(0xCCBBAA)},
+      {"grey, 0 bits", 0, 0, std::string("\x00\x01", 2), std::nullopt},
+      {"grey, 3 bits", 0, 3, std::string("\x00\x01", 2), std::nullopt},
+      {"grey, 255 bits", 0, 255, std::string("\x00\x01", 2), std::nullopt},
+      {"rgb, 4 bits", 2, 4, std::string("\x00\x01\x00\x01\x00\x01", 6), std::nullopt},
+      {"palette, 16 bits", 3, 16, std::string("\xFF\x00", 2), std::nullopt},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(gfx::PngTransparentColor(Bytes(MakePng(c.colorType, c.trns, c.colorType == 3 ? palette : "", c.bitDepth))),
+              c.expected)
+        << c.name;
 }
 
 TEST(PicturesFromStreams, LoadThroughATemporaryFileThatIsRemovedAfterwards)

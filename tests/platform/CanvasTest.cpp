@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <thread>
 
 #include "GfxTestUtil.h"
@@ -295,6 +296,48 @@ TEST(Canvas, ArcRunsCounterClockwiseOnTheScreen) {
   EXPECT_LE(ink.bottom, 23);
   EXPECT_EQ(ink.right, 41);
   EXPECT_EQ(ink.top, 1);
+}
+
+TEST(Canvas, EllipsesAndArcsReachingTheEndsOfTheIntRange) {
+  constexpr int kMax = std::numeric_limits<int>::max(), kMin = std::numeric_limits<int>::min();
+  // Boxes whose centre lies beyond what an int holds: far off the surface, nothing shows.
+  for (Rect box : {Rect{kMax - 100, 0, kMax, 40}, Rect{kMin, 0, kMin + 100, 40}, Rect{0, kMax - 60, 40, kMax},
+                   Rect{kMin, kMin, kMin + 50, kMin + 50}}) {
+    RasterCanvas canvas(40, 40);
+    canvas.setBrush(Brush(kRed));
+    canvas.ellipse(box);
+    canvas.arc(box, {box.right, box.top}, {box.left, box.bottom});
+    EXPECT_EQ(CountColor(canvas, clWhite), 40 * 40) << box.left << "," << box.top;
+  }
+  // An ellipse as wide as the whole range, seen near its middle: its top and bottom run straight across the
+  // surface, outlined on rows 10 and 29 and filled between, as a small ellipse's middle would be.
+  RasterCanvas wide(40, 40);
+  wide.setBrush(Brush(kRed));
+  wide.ellipse({kMin, 10, kMax, 30});
+  for (int x : {0, 20, 39}) {
+    EXPECT_EQ(wide.pixel(x, 9), clWhite) << x;
+    EXPECT_EQ(wide.pixel(x, 10), clBlack) << x;
+    EXPECT_EQ(wide.pixel(x, 11), kRed) << x;
+    EXPECT_EQ(wide.pixel(x, 28), kRed) << x;
+    EXPECT_EQ(wide.pixel(x, 29), clBlack) << x;
+    EXPECT_EQ(wide.pixel(x, 30), clWhite) << x;
+  }
+  EXPECT_EQ(CountColor(wide, kRed), 40 * 18);
+  // The same box as an arc from the ray to the right to the ray to the left: the upper half only.
+  RasterCanvas upper(40, 40);
+  upper.arc({kMin, 10, kMax, 30}, {kMax, 20}, {kMin, 20});
+  EXPECT_EQ(gfxtest::InkBox(upper), (Rect{0, 10, 40, 11}));
+  EXPECT_EQ(CountColor(upper, clBlack), 40);
+  // A circle of radius 2^30 far to the left whose rightmost point is on column 20: across the surface its side
+  // curves away from that column by dy^2 / 2r, far below a pixel.
+  RasterCanvas side(40, 40);
+  side.setBrush(Brush(kRed));
+  side.ellipse({-(1 << 30) + 20 - (1 << 30), 20 - (1 << 30), 20 + 1, 20 + (1 << 30) + 1});
+  for (int y : {0, 20, 39}) {
+    EXPECT_EQ(side.pixel(19, y), kRed) << y;
+    EXPECT_EQ(side.pixel(20, y), clBlack) << y;
+    EXPECT_EQ(side.pixel(21, y), clWhite) << y;
+  }
 }
 
 TEST(Canvas, PixelsInversionAndGradient) {

@@ -35,7 +35,6 @@ TEST(CodePages, EveryKnownCodePageOpensInIconv)
     EXPECT_TRUE(MultiByteToWideStrict(cp, cp == 1200 || cp == 1201 ? std::string_view("\0A", 2) : "A", out)) << cp;
     EXPECT_FALSE(out.empty()) << cp;
   }
-  EXPECT_FALSE(IsCodePageSupported(720));  // glibc has no table for DOS Arabic
   UnicodeString out = u"x";
   EXPECT_FALSE(MultiByteToWide(99999, "A", out));
   EXPECT_TRUE(out.empty());
@@ -127,4 +126,61 @@ TEST(CodePages, DoubleByteCodePagesKeepAsciiAndReadABadPairAfresh)
   EXPECT_EQ(Decode(949, "\xA2\xE8" "A"), u"\uFFFD\uFFFD" "A");  // a pair without a character in cp949
   EXPECT_EQ(Decode(949, "\xB0\xA1"), u"\uAC00");
   EXPECT_EQ(Encode(1361, u"\uAC00"), "\x88\x61");
+}
+
+// DOS Arabic and IA5 IRV, which glibc lacks, convert through charts of our own, every byte both ways.
+TEST(CodePages, OwnChartsForDosArabicAndIa5)
+{
+  EXPECT_EQ(Decode(720, "abc \x98\xA0\xE9\x82\x80\xFF"), u"abc \u0621\u0628\u0644\u00E9\u0080\u00A0");
+  EXPECT_EQ(Encode(720, u"\u0627\u0644\u00E9\u2592"), "\x9F\xE9\x82\xB1");
+  for (int b = 0; b < 256; ++b) {
+    const std::string byte(1, static_cast<char>(b));
+    UnicodeString c;
+    EXPECT_TRUE(MultiByteToWideStrict(720, byte, c)) << b;
+    bool usedDefault = true;
+    EXPECT_EQ(Encode(720, c, &usedDefault), byte) << b;
+    EXPECT_FALSE(usedDefault) << b;
+  }
+  // IA5 IRV: the currency sign and the overline in place of "$" and "~"; seven bits only.
+  EXPECT_EQ(Decode(20105, "$5~a"), u"\u00A45\u203Ea");
+  bool usedDefault = false;
+  EXPECT_EQ(Encode(20105, u"\u00A4$~\u203E", &usedDefault), "$??~");
+  EXPECT_TRUE(usedDefault);
+  UnicodeString text;
+  EXPECT_FALSE(MultiByteToWideStrict(20105, "a\xC4", text));
+  EXPECT_EQ(text, u"a\uFFFD");
+}
+
+// HZ: "~{" ... "~}" around GB2312 pairs with the high bits cleared; "~~" is a tilde.
+TEST(CodePages, HzFramesGb2312Pairs)
+{
+  EXPECT_EQ(Decode(52936, "abc"), u"abc");
+  EXPECT_EQ(Decode(52936, "a~~b~{VPND~}c"), u"a~b\u4E2D\u6587c");
+  EXPECT_EQ(Decode(52936, "long ~\nline"), u"long line");
+  bool usedDefault = true;
+  const AnsiString hz = Encode(52936, u"a~b\u4E2D\u6587c\n\u4E2D", &usedDefault);
+  EXPECT_EQ(hz, "a~~b~{VPND~}c\n~{VP~}");
+  EXPECT_FALSE(usedDefault);
+  EXPECT_EQ(Encode(52936, u"\u4E2D\uD55C\u4E2D", &usedDefault), "~{VP~}?~{VP~}");  // no Hangul in GB2312
+  EXPECT_TRUE(usedDefault);
+  // Damage: a line break ends the pairs, a tilde before anything else stays, high bytes and pairs of no character
+  // are marked.
+  UnicodeString text;
+  EXPECT_FALSE(MultiByteToWideStrict(52936, "~x", text));
+  EXPECT_EQ(text, u"~x");
+  EXPECT_EQ(Decode(52936, "~{VP\nab"), u"\u4E2D\nab");
+  EXPECT_EQ(Decode(52936, "~{VP\x80~}a"), u"\u4E2D\uFFFDa");
+  EXPECT_FALSE(MultiByteToWideStrict(52936, "~{\x2A\x21~}", text));  // row 10 of GB2312 is empty
+  EXPECT_EQ(text, u"\uFFFD");
+  EXPECT_EQ(Decode(52936, "~{V"), u"\uFFFD");
+}
+
+TEST(CodePages, AsciiFallbackForCodePagesWithoutConverter)
+{
+  EXPECT_EQ(AsciiFallbackToWide("Plan \xE9\x80."), u"Plan \uFFFD\uFFFD.");
+  bool usedDefault = false;
+  EXPECT_EQ(AsciiFallbackToBytes(u"Plan \u00E9\U0001F600.", &usedDefault), "Plan ??.");
+  EXPECT_TRUE(usedDefault);
+  EXPECT_EQ(AsciiFallbackToBytes(u"Plan", &usedDefault), "Plan");
+  EXPECT_FALSE(usedDefault);
 }

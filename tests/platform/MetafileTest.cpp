@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 
 #include "GfxTestUtil.h"
 #include "platform/gfx/Graphics.h"
@@ -78,6 +79,27 @@ TEST(Metafile, DrawStretchesIntoTheRectangle) {
   clipped.setClip(Region(Rect{0, 0, 15, 40}));
   clipped.drawGraphic({10, 10, 30, 30}, mf);
   EXPECT_EQ(gfxtest::CountColor(clipped, RGB(255, 0, 0)), 50);
+}
+
+TEST(Metafile, StretchedReplayOfCoordinatesAtTheEndsOfTheIntRange) {
+  constexpr int kMax = std::numeric_limits<int>::max(), kMin = std::numeric_limits<int>::min();
+  Metafile mf(10, 10);
+  {
+    RecordingCanvas rec(mf);
+    rec.setPixel(kMax, kMax, RGB(255, 0, 0));
+    rec.setPixel(kMin, 0, RGB(255, 0, 0));
+    rec.setPixel(5, 5, RGB(255, 0, 0));
+    rec.setBrush(BrushDesc{RGB(255, 0, 0), bsSolid, nullptr});
+    rec.ellipse({kMax - 10, 0, kMax, 10});
+    rec.setBrush(BrushDesc{clWhite, bsClear, nullptr});
+    rec.extTextOut(0, kMax, 0, nullptr, u"far", std::vector<int>{kMax, kMax, kMax});
+  }
+  RasterCanvas canvas(40, 40);
+  canvas.drawGraphic({0, 0, 20, 20}, mf);
+  EXPECT_EQ(gfxtest::InkBox(canvas), (Rect{10, 10, 12, 12})) << "only the pixel inside the frame shows, doubled";
+  RasterCanvas far(40, 40);
+  far.drawGraphic({2000000000, 0, 2000000020, 20}, mf);
+  EXPECT_EQ(gfxtest::CountColor(far, clWhite), 40 * 40);
 }
 
 TEST(Metafile, FilesAreNotSupported) {

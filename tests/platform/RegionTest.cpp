@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "GfxTestUtil.h"
 #include "platform/gfx/Region.h"
 
@@ -11,6 +13,40 @@ int Area(const Region& r) {
   int a = 0;
   for (const Rect& q : r.rects()) a += q.width() * q.height();
   return a;
+}
+
+// Whether the centre of pixel (x, y) lies inside the polygons by the fill rule, asked edge by edge: an edge crosses
+// the row when its upper end is at or above the row's centre line and its lower end below; its crossing (from the
+// upper end along the slope) counts when it lies at or left of the pixel's centre.
+bool RegionRefInside(std::span<const Point> pts, std::span<const int> counts, FillMode mode, int x, int y) {
+  const double yc = y + 0.5;
+  int winding = 0, crossings = 0;
+  std::size_t start = 0;
+  for (int n : counts) {
+    for (int i = 0; i < n; ++i) {
+      const Point& a = pts[start + i];
+      const Point& b = pts[start + (i + 1) % n];
+      const Point& top = a.y < b.y ? a : b;
+      const Point& bot = a.y < b.y ? b : a;
+      if (a.y == b.y || y < top.y || y >= bot.y) continue;
+      const double dxdy = (static_cast<double>(bot.x) - top.x) / (static_cast<double>(bot.y) - top.y);
+      if (top.x + (yc - top.y) * dxdy <= x + 0.5) {
+        winding += b.y > a.y ? 1 : -1;
+        ++crossings;
+      }
+    }
+    start += static_cast<std::size_t>(n);
+  }
+  return mode == fmWinding ? winding != 0 : crossings % 2 == 1;
+}
+
+// The pixels of `window` that RegionRefInside holds, one pixel at a time.
+Region RegionRefPixels(std::span<const Point> pts, std::span<const int> counts, FillMode mode, const Rect& window) {
+  std::vector<Rect> pixels;
+  for (int y = window.top; y < window.bottom; ++y)
+    for (int x = window.left; x < window.right; ++x)
+      if (RegionRefInside(pts, counts, mode, x, y)) pixels.push_back({x, y, x + 1, y + 1});
+  return Region::FromRects(pixels);
 }
 
 }  // namespace
@@ -34,6 +70,7 @@ TEST(Region, RectanglesAndBooleanOperations) {
   EXPECT_TRUE(Region().isEmpty());
   EXPECT_TRUE(Region(Rect{5, 5, 5, 9}).isEmpty());
   EXPECT_EQ(Region().box(), Rect{});
+  EXPECT_EQ(a & Region(Rect{20, 20, 30, 30}), Region()) << "an empty result is the empty region";
   Region copy = a;
   copy |= b;
   EXPECT_EQ(Area(a), 100) << "copies are independent";
@@ -95,4 +132,40 @@ TEST(Region, FarAwayVerticesAreScannedOnlyNearTheCanvas) {
   EXPECT_TRUE(r.contains(1000, 1000));
   EXPECT_LE(r.box().bottom, kRegionCoordLimit);
   EXPECT_GE(r.box().left, -kRegionCoordLimit);
+}
+
+TEST(Region, RandomPolygonsMatchAPixelByPixelReference) {
+  // Random polygons of one to three parts: small ones, ones with vertices far to the sides, and tall ones whose
+  // nearly upright edges run through every scanned row (the scan visits only the rows where a crossing moves).
+  // Compared in a window around the small ones, which they never leave.
+  std::mt19937 rng(20240611);
+  const Rect window{-8, -8, 48, 48};
+  auto uniform = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  for (int round = 0; round < 240; ++round) {
+    const int kind = round % 3;
+    std::vector<Point> pts;
+    std::vector<int> counts;
+    for (int part = uniform(1, 3); part > 0; --part) {
+      const int n = uniform(3, 12);
+      counts.push_back(n);
+      for (int i = 0; i < n; ++i) {
+        if (kind == 0)
+          pts.push_back({uniform(-5, 45), uniform(-5, 45)});
+        else if (kind == 1)
+          pts.push_back({uniform(0, 2) == 0 ? uniform(-2000000000, 2000000000) : uniform(-5, 45), uniform(-5, 45)});
+        else
+          pts.push_back({uniform(-5, 45), uniform(-300000, 300000)});
+      }
+    }
+    for (FillMode mode : {fmAlternate, fmWinding}) {
+      const Region r = Region::FromPolyPolygon(pts, counts, mode);
+      EXPECT_EQ(r & Region(window), RegionRefPixels(pts, counts, mode, window)) << "round " << round << " mode " << mode;
+      if (kind == 0) {
+        EXPECT_TRUE((r - Region(window)).isEmpty()) << "round " << round;
+      } else if (kind == 2 && !r.isEmpty()) {
+        EXPECT_GE(r.box().top, -kRegionCoordLimit);
+        EXPECT_LE(r.box().bottom, kRegionCoordLimit);
+      }
+    }
+  }
 }

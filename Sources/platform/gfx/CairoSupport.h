@@ -57,6 +57,7 @@ void AddRectPath(cairo_t* cr, const Rect& r, double inset = 0);
 // A polygon or polyline (coordinates plus offset). Parts reaching outside the window are cut to it: a filled
 // polygon keeps its winding inside the window; a stroked line is cut segment by segment.
 void AddPolyPath(cairo_t* cr, const Point* p, std::size_t n, double offset, bool close, bool forFill);
+void AddPolyPath(cairo_t* cr, const PointF* p, std::size_t n, bool close, bool forFill);
 
 inline void SetSourceColor(cairo_t* cr, TColor c) {
   cairo_set_source_rgb(cr, GetRValue(c) / 255.0, GetGValue(c) / 255.0, GetBValue(c) / 255.0);

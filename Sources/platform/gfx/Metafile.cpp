@@ -1,6 +1,9 @@
 #include "platform/gfx/Metafile.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 namespace gfx {
 
@@ -8,14 +11,25 @@ namespace {
 
 int Round(double v) { return static_cast<int>(std::lround(std::clamp(v, -2.0e9, 2.0e9))); }
 
+// An origin plus a scaled coordinate rounded (halves away from zero), cut to the int range.
+int Mapped(int origin, double scaled) {
+  constexpr double lo = std::numeric_limits<int>::min(), hi = std::numeric_limits<int>::max();
+  return static_cast<int>(std::clamp(origin + std::round(scaled), lo, hi));
+}
+
+// A sum cut to the int range.
+int SaturatedSum(std::int64_t a, std::int64_t b) {
+  return static_cast<int>(std::clamp<std::int64_t>(a + b, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
 // Maps the metafile's frame onto a rectangle of the target canvas.
 struct Mapping {
   double sx = 1, sy = 1;
   int ox = 0, oy = 0;
   bool identity = true;
 
-  int x(int v) const { return identity ? v : ox + Round(v * sx); }
-  int y(int v) const { return identity ? v : oy + Round(v * sy); }
+  int x(int v) const { return identity ? v : Mapped(ox, v * sx); }
+  int y(int v) const { return identity ? v : Mapped(oy, v * sy); }
   Point pt(Point p) const { return {x(p.x), y(p.y)}; }
   PointF ptf(PointF p) const { return {ox + p.x * sx, oy + p.y * sy}; }
   Rect rect(const Rect& r) const { return {x(r.left), y(r.top), x(r.right), y(r.bottom)}; }
@@ -182,8 +196,8 @@ void Replay(const std::vector<MetafileRecord>& records, Canvas& c, const Mapping
             [&](const mf::SetPixel& r) {
               if (m.identity) return c.setPixel(r.p.x, r.p.y, r.color);
               // A pixel stretched covers its mapped cell.
-              Rect cell = m.rect({r.p.x, r.p.y, r.p.x + 1, r.p.y + 1});
-              if (cell.isEmpty()) cell = {cell.left, cell.top, cell.left + 1, cell.top + 1};
+              Rect cell = m.rect({r.p.x, r.p.y, SaturatedSum(r.p.x, 1), SaturatedSum(r.p.y, 1)});
+              if (cell.isEmpty()) cell = {cell.left, cell.top, SaturatedSum(cell.left, 1), SaturatedSum(cell.top, 1)};
               c.fillRegion(Region(cell), BrushDesc{r.color, bsSolid, nullptr});
             },
             [&](const mf::Text& r) {
@@ -191,11 +205,12 @@ void Replay(const std::vector<MetafileRecord>& records, Canvas& c, const Mapping
               if (r.rect) rect = m.rect(*r.rect);
               std::vector<int> dx;
               if (!r.dx.empty()) {
-                int pos = 0, mapped = 0;
+                std::int64_t pos = 0;
+                int mapped = 0;
                 for (int d : r.dx) {
                   pos += d;
-                  int next = Round(pos * m.sx);
-                  dx.push_back(m.identity ? d : next - mapped);
+                  int next = Round(static_cast<double>(pos) * m.sx);
+                  dx.push_back(m.identity ? d : SaturatedSum(next, -std::int64_t{mapped}));
                   mapped = next;
                 }
               }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/CairoSupport.h"
@@ -126,34 +127,44 @@ std::vector<PointF> ClipPolygon(std::vector<PointF> poly) {
 
 }  // namespace
 
-void AddPolyPath(cairo_t* cr, const Point* p, std::size_t n, double offset, bool close, bool forFill) {
+void AddPolyPath(cairo_t* cr, const PointF* p, std::size_t n, bool close, bool forFill) {
   if (n == 0) return;
   bool inside = true;
   for (std::size_t i = 0; i < n && inside; ++i) inside = Inside(p[i].x, p[i].y);
   if (inside) {
-    cairo_move_to(cr, p[0].x + offset, p[0].y + offset);
-    for (std::size_t i = 1; i < n; ++i) cairo_line_to(cr, p[i].x + offset, p[i].y + offset);
+    cairo_move_to(cr, p[0].x, p[0].y);
+    for (std::size_t i = 1; i < n; ++i) cairo_line_to(cr, p[i].x, p[i].y);
     if (close) cairo_close_path(cr);
     return;
   }
-  std::vector<PointF> pts;
-  pts.reserve(n);
-  for (std::size_t i = 0; i < n; ++i) pts.push_back({p[i].x + offset, p[i].y + offset});
   if (forFill) {
-    std::vector<PointF> clipped = ClipPolygon(std::move(pts));
+    std::vector<PointF> clipped = ClipPolygon(std::vector<PointF>(p, p + n));
     if (clipped.size() < 3) return;
     cairo_move_to(cr, clipped[0].x, clipped[0].y);
     for (std::size_t i = 1; i < clipped.size(); ++i) cairo_line_to(cr, clipped[i].x, clipped[i].y);
     cairo_close_path(cr);
     return;
   }
+  // Segment by segment; where one goes on from where the last one stopped, the line goes on (and joins).
   std::size_t segments = close ? n : n - 1;
+  std::optional<PointF> last;
   for (std::size_t i = 0; i < segments; ++i) {
-    PointF a = pts[i], b = pts[(i + 1) % n];
-    if (!ClipSegment(a, b)) continue;
-    cairo_move_to(cr, a.x, a.y);
+    PointF a = p[i], b = p[(i + 1) % n];
+    if (!ClipSegment(a, b)) {
+      last.reset();
+      continue;
+    }
+    if (last != a) cairo_move_to(cr, a.x, a.y);
     cairo_line_to(cr, b.x, b.y);
+    last = b;
   }
+}
+
+void AddPolyPath(cairo_t* cr, const Point* p, std::size_t n, double offset, bool close, bool forFill) {
+  std::vector<PointF> pts;
+  pts.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) pts.push_back({p[i].x + offset, p[i].y + offset});
+  AddPolyPath(cr, pts.data(), n, close, forFill);
 }
 
 }  // namespace detail
@@ -394,54 +405,127 @@ void RasterCanvas::doStrokePath(const std::vector<PathFigure>& figures) {
   strokeCurrentPath();
 }
 
-void RasterCanvas::ellipsePath(double cx, double cy, double rx, double ry) {
-  CairoSave keep(FCr);
-  cairo_translate(FCr, Cx(cx), Cx(cy));
-  cairo_scale(FCr, rx, ry);
-  cairo_new_sub_path(FCr);
-  cairo_arc(FCr, 0, 0, 1, 0, 2 * M_PI);
-  cairo_close_path(FCr);
+namespace {
+
+struct ViewBox {
+  double left, top, right, bottom;
+};
+
+// The centre and the half sides of a box, in doubles: boxes may span the whole int range.
+struct BoxShape {
+  double cx, cy, hw, hh;
+  explicit BoxShape(const Rect& box)
+      : cx((static_cast<double>(box.left) + box.right) / 2), cy((static_cast<double>(box.top) + box.bottom) / 2),
+        hw((static_cast<double>(box.right) - box.left) / 2), hh((static_cast<double>(box.bottom) - box.top) / 2) {}
+};
+
+// Points of the ellipse (cx + rx cos t, cy + ry sin t) from t0 towards t1, the first one left out. A piece of the
+// curve is replaced by its chord when the chord stays within `tolerance` of it, or when the band of that width around
+// the chord misses `view` (the curve lies in that band, so the chord makes no difference inside the view).
+class EllipseFollower {
+public:
+  EllipseFollower(double cx, double cy, double rx, double ry, const ViewBox& view, std::vector<PointF>& out)
+      : FCx(cx), FCy(cy), FRx(std::abs(rx)), FRy(std::abs(ry)), FView(view), FOut(out) {}
+
+  PointF at(double t) const { return {FCx + FRx * std::cos(t), FCy + FRy * std::sin(t)}; }
+
+  void follow(double t0, double t1) {
+    // Pieces of at most a quarter turn, so that the chord's distance bound below holds.
+    const int pieces = std::max(1, static_cast<int>(std::ceil(std::abs(t1 - t0) / (M_PI / 2))));
+    PointF a = at(t0);
+    for (int i = 1; i <= pieces; ++i) {
+      const double ta = t0 + (t1 - t0) * (i - 1) / pieces, tb = i == pieces ? t1 : t0 + (t1 - t0) * i / pieces;
+      const PointF b = at(tb);
+      piece(ta, a, tb, b, 0);
+      a = b;
+    }
+  }
+
+private:
+  static constexpr double kTolerance = 0.05;
+  static constexpr int kMaxDepth = 48;
+
+  void piece(double ta, PointF a, double tb, PointF b, int depth) {
+    // How far the curve strays from the chord: the sagitta of the unit circle's arc, scaled by the larger radius.
+    const double stray = std::max(FRx, FRy) * (1 - std::cos((tb - ta) / 2));
+    const bool seen = std::min(a.x, b.x) - stray <= FView.right && std::max(a.x, b.x) + stray >= FView.left &&
+                      std::min(a.y, b.y) - stray <= FView.bottom && std::max(a.y, b.y) + stray >= FView.top;
+    if (!seen || stray <= kTolerance || depth >= kMaxDepth) {
+      FOut.push_back(b);
+      return;
+    }
+    const double tm = (ta + tb) / 2;
+    const PointF m = at(tm);
+    piece(ta, a, tm, m, depth + 1);
+    piece(tm, m, tb, b, depth + 1);
+  }
+
+  double FCx, FCy, FRx, FRy;
+  ViewBox FView;
+  std::vector<PointF>& FOut;
+};
+
+}  // namespace
+
+void RasterCanvas::ellipsePath(double cx, double cy, double rx, double ry, double t0, double t1, bool whole,
+                               bool forFill, double margin) {
+  if (!std::isfinite(cx) || !std::isfinite(cy) || !std::isfinite(rx) || !std::isfinite(ry)) return;
+  const double reach = std::max(std::abs(rx), std::abs(ry)) + margin;
+  if (std::abs(cx) + reach <= detail::kCairoWindow && std::abs(cy) + reach <= detail::kCairoWindow) {
+    CairoSave keep(FCr);
+    cairo_translate(FCr, cx, cy);
+    cairo_scale(FCr, rx, ry);
+    cairo_new_sub_path(FCr);
+    if (t1 < t0)
+      cairo_arc_negative(FCr, 0, 0, 1, t0, t1);
+    else
+      cairo_arc(FCr, 0, 0, 1, t0, t1);
+    if (whole) cairo_close_path(FCr);
+    return;
+  }
+  const ViewBox view{-margin, -margin, FWidth + margin, FHeight + margin};
+  std::vector<PointF> pts;
+  EllipseFollower follower(cx, cy, rx, ry, view, pts);
+  pts.push_back(follower.at(t0));
+  follower.follow(t0, t1);
+  if (whole) pts.pop_back();  // back at the start
+  detail::AddPolyPath(FCr, pts.data(), pts.size(), whole, forFill);
 }
 
 void RasterCanvas::doEllipse(const Rect& box) {
   begin();
-  double cx = (box.left + box.right) / 2.0, cy = (box.top + box.bottom) / 2.0;
+  const BoxShape e(box);
   if (!state().brush.isClear()) {
     cairo_new_path(FCr);
-    ellipsePath(cx, cy, box.width() / 2.0, box.height() / 2.0);
+    ellipsePath(e.cx, e.cy, e.hw, e.hh, 0, 2 * M_PI, true, true, 1);
     cairo_set_fill_rule(FCr, CAIRO_FILL_RULE_WINDING);
     setSourceBrush(state().brush);
     cairo_fill(FCr);
   }
   if (state().pen.style == psClear) return;
-  double rx = (box.width() - 1) / 2.0, ry = (box.height() - 1) / 2.0;
+  double rx = e.hw - 0.5, ry = e.hh - 0.5;
   cairo_new_path(FCr);
   if (rx <= 0 || ry <= 0) {  // one pixel wide or high: a line
-    cairo_move_to(FCr, Cx(box.left + 0.5), Cx(box.top + 0.5));
-    cairo_line_to(FCr, Cx(box.right - 0.5), Cx(box.bottom - 0.5));
+    PointF line[2] = {{box.left + 0.5, box.top + 0.5}, {box.right - 0.5, box.bottom - 0.5}};
+    detail::AddPolyPath(FCr, line, 2, false, false);
   } else {
-    ellipsePath(cx, cy, rx, ry);
+    ellipsePath(e.cx, e.cy, rx, ry, 0, 2 * M_PI, true, false, std::max(1, state().pen.width) + 1);
   }
   strokeCurrentPath();
 }
 
 void RasterCanvas::doArc(const Rect& box, Point start, Point end) {
   begin();
-  double cx = (box.left + box.right) / 2.0, cy = (box.top + box.bottom) / 2.0;
-  double rx = (box.width() - 1) / 2.0, ry = (box.height() - 1) / 2.0;
+  const BoxShape e(box);
+  double rx = e.hw - 0.5, ry = e.hh - 0.5;
   if (rx <= 0 || ry <= 0) return;
   // The angles of the rays in the ellipse's unit-circle space; counter-clockwise on the screen is decreasing
   // Cairo angle (y grows downwards).
-  double a1 = std::atan2((start.y - cy) / ry, (start.x - cx) / rx);
-  double a2 = std::atan2((end.y - cy) / ry, (end.x - cx) / rx);
+  double a1 = std::atan2((start.y - e.cy) / ry, (start.x - e.cx) / rx);
+  double a2 = std::atan2((end.y - e.cy) / ry, (end.x - e.cx) / rx);
   if (a2 >= a1) a2 -= 2 * M_PI;
   cairo_new_path(FCr);
-  {
-    CairoSave keep(FCr);
-    cairo_translate(FCr, Cx(cx), Cx(cy));
-    cairo_scale(FCr, rx, ry);
-    cairo_arc_negative(FCr, 0, 0, 1, a1, a2);
-  }
+  ellipsePath(e.cx, e.cy, rx, ry, a1, a2, false, false, std::max(1, state().pen.width) + 1);
   strokeCurrentPath();
 }
 

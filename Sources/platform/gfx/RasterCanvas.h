@@ -59,7 +59,11 @@ private:
   void strokeCurrentPath();  // with the pen (the path in pixel-centre coordinates)
   void thinPolyline(const Point* pts, std::size_t n, bool closed);
   void outlineParts(std::span<const Point> points, std::span<const int> counts, bool closed);
-  void ellipsePath(double cx, double cy, double rx, double ry);
+  // The ellipse (cx + rx cos t, cy + ry sin t) from angle t0 to t1 as a path: closed and whole, or an arc (t1 below
+  // t0: counter-clockwise on the screen). Ellipses reaching beyond the window Cairo is given are followed as a
+  // polygon that is exact near the surface and coarse far from it. `margin` is how far ink reaches past the path.
+  void ellipsePath(double cx, double cy, double rx, double ry, double t0, double t1, bool whole, bool forFill,
+                   double margin);
 
   cairo_surface_t* FSurface = nullptr;
   cairo_t* FCr = nullptr;

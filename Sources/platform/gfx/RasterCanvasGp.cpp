@@ -87,7 +87,7 @@ void RasterCanvas::doGpFillPath(const GpBrush& brush, const GraphicsPath& path, 
     const GpRectF& r = f.rect;
     if (r.width <= 0 || r.height <= 0) continue;
     if (f.ellipse)
-      ellipsePath(r.x + r.width / 2, r.y + r.height / 2, r.width / 2, r.height / 2);
+      ellipsePath(r.x + r.width / 2, r.y + r.height / 2, r.width / 2, r.height / 2, 0, 2 * M_PI, true, true, 1);
     else
       cairo_rectangle(FCr, Cx(r.x), Cx(r.y), Cx(r.x + r.width) - Cx(r.x), Cx(r.y + r.height) - Cx(r.y));
   }

@@ -259,6 +259,20 @@ void PngGraphic::loadFromStream(plat::TStream& in) {
   changed();
 }
 
+namespace {
+
+// The bit depths PNG allows for a colour type (0 grey, 2 RGB, 3 palette, 4 grey and alpha, 6 RGB and alpha).
+bool ValidPngBitDepth(int colorType, int bitDepth) {
+  switch (colorType) {
+    case 0: return bitDepth == 1 || bitDepth == 2 || bitDepth == 4 || bitDepth == 8 || bitDepth == 16;
+    case 3: return bitDepth == 1 || bitDepth == 2 || bitDepth == 4 || bitDepth == 8;
+    case 2: case 4: case 6: return bitDepth == 8 || bitDepth == 16;
+    default: return false;
+  }
+}
+
+}  // namespace
+
 std::optional<TColor> PngTransparentColor(std::span<const std::uint8_t> data) {
   static const std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
   if (data.size() < 8 || std::memcmp(data.data(), kSignature, 8) != 0) return std::nullopt;
@@ -284,6 +298,7 @@ std::optional<TColor> PngTransparentColor(std::span<const std::uint8_t> data) {
     if (type == "IHDR" && len >= 13) {
       bitDepth = chunk[8];
       colorType = chunk[9];
+      if (!ValidPngBitDepth(colorType, bitDepth)) return std::nullopt;  // a damaged header: no image, no colour
     } else if (type == "PLTE") {
       palette = chunk;
     } else if (type == "tRNS") {

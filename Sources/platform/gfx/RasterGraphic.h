@@ -41,7 +41,8 @@ private:
   std::optional<TColor> FTransparentColor;
 };
 
-// The single transparent colour of PNG data (see PngGraphic::transparentColor); none for damaged chunk lists.
+// The single transparent colour of PNG data (see PngGraphic::transparentColor); none for damaged chunk lists and
+// for a header whose bit depth PNG does not have for its colour type.
 std::optional<TColor> PngTransparentColor(std::span<const std::uint8_t> data);
 
 // Keeps the compressed data it was loaded from and saves exactly that.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <new>
 
 namespace gfx {
@@ -18,13 +19,55 @@ struct Edge {
   double x0;    // x at y = y0 of the segment
   double y0;
   double dxdy;
-  int dir;  // +1 going down, -1 going up
+  int dir;       // +1 going down, -1 going up
+  int column;       // where the edge bounds a span on the rows from the last look up to columnUntil
+  int columnUntil;  // the row where the column changes (yBottom when it does not)
+  int nextColumn;   // the column from row columnUntil on, when that row is inside the edge
 };
 
-struct Crossing {
-  double x;
-  int dir;
-};
+// Where an edge bounds a span on row y: the first pixel whose centre lies at or right of the edge's crossing with
+// the row's centre line, the crossing cut to the scanned square. Monotonic in y (each step of the computation is a
+// rounded monotonic operation), so once an edge's column changes it never comes back.
+int ColumnAt(const Edge& e, int y) {
+  const double yc = y + 0.5;
+  const double x = e.x0 + (yc - e.y0) * e.dxdy;
+  constexpr double limit = kRegionCoordLimit;
+  return static_cast<int>(std::ceil(std::clamp(x, -limit, limit) - 0.5));
+}
+
+// Sets the edge's column on row y (y inside the edge's rows) and finds the first row after y where it differs
+// (yBottom when the edge keeps it to its end). Galloping, then halving: a few steps even for edges that cross
+// thousands of rows in one column, and one for edges that move every row.
+void LookAtColumn(Edge& e, int y) {
+  e.column = e.columnUntil == y && y > e.yTop ? e.nextColumn : ColumnAt(e, y);
+  e.columnUntil = e.yBottom;
+  if (e.dxdy == 0) return;
+  std::int64_t same = y, step = 1, changed = e.yBottom;
+  int changedColumn = 0;
+  while (same + step < e.yBottom) {
+    const std::int64_t probe = same + step;
+    const int c = ColumnAt(e, static_cast<int>(probe));
+    if (c != e.column) {
+      changed = probe;
+      changedColumn = c;
+      break;
+    }
+    same = probe;
+    step *= 2;
+  }
+  while (changed - same > 1) {
+    const std::int64_t mid = same + (changed - same) / 2;
+    const int c = ColumnAt(e, static_cast<int>(mid));
+    if (c != e.column) {
+      changed = mid;
+      changedColumn = c;
+    } else {
+      same = mid;
+    }
+  }
+  e.columnUntil = static_cast<int>(changed);
+  e.nextColumn = changedColumn;
+}
 
 }  // namespace
 
@@ -80,8 +123,15 @@ Region Region::FromPolygon(std::span<const Point> points, FillMode mode) {
 
 // Scan conversion. Row y is sampled at its centre y + 0.5; an edge from (x0, y0) to (x1, y1) crosses the rows whose
 // centre lies in [min(y0, y1), max(y0, y1)), so a horizontal edge crosses none and a shared vertex is counted once.
-// Along a row, the pixel x is in a span [xa, xb) when its centre x + 0.5 is, i.e. ceil(xa - 0.5) <= x < ceil(xb - 0.5).
-// Rows with the same spans as the row above extend its rectangles downwards.
+// Along a row, the pixel x is in a span [xa, xb) when its centre x + 0.5 is, i.e. ceil(xa - 0.5) <= x < ceil(xb - 0.5):
+// each crossing reduces to the column where it bounds a span, and a row's spans follow from its columns and
+// directions alone (pixels whose centres share one column interval have the same winding whatever the order of the
+// crossings between them).
+//
+// The edges wait in a table sorted by their first row; the active ones carry their column and the row where it next
+// changes. So the scan visits only the rows where something changes (an edge starts or ends, or moves to another
+// column), and the rows in between extend the band above: the work follows the edges and the output, not the rows
+// times the edges.
 Region Region::FromPolyPolygon(std::span<const Point> points, std::span<const int> counts, FillMode mode) {
   std::vector<Edge> edges;
   std::size_t start = 0;
@@ -103,6 +153,8 @@ Region Region::FromPolyPolygon(std::span<const Point> points, std::span<const in
         e.x0 = top.x;
         e.y0 = top.y;
         e.dxdy = (static_cast<double>(bot.x) - top.x) / (static_cast<double>(bot.y) - top.y);
+        e.column = e.nextColumn = 0;
+        e.columnUntil = e.yTop;
         edges.push_back(e);
       }
     }
@@ -111,36 +163,35 @@ Region Region::FromPolyPolygon(std::span<const Point> points, std::span<const in
   Region result;
   if (edges.empty()) return result;
   std::sort(edges.begin(), edges.end(), [](const Edge& a, const Edge& b) { return a.yTop < b.yTop; });
-  int yEnd = 0;
-  for (const Edge& e : edges) yEnd = std::max(yEnd, e.yBottom);
 
   std::vector<Rect> rects;
   std::vector<std::pair<int, int>> spans, prevSpans;
-  std::size_t bandStart = 0;  // index in rects of the previous row's band
-  std::vector<const Edge*> active;
-  std::vector<Crossing> xs;
+  std::size_t bandStart = 0;  // index in rects of the band above
+  std::vector<Edge*> active;
+  std::vector<std::pair<int, int>> crossings;  // column and direction
   std::size_t next = 0;
   int y = edges.front().yTop;
-  while (y < yEnd) {
-    // Jump over rows where nothing is active.
-    if (active.empty() && next < edges.size() && edges[next].yTop > y) y = edges[next].yTop;
+  for (;;) {
     while (next < edges.size() && edges[next].yTop <= y) active.push_back(&edges[next++]);
     std::erase_if(active, [y](const Edge* e) { return e->yBottom <= y; });
     if (active.empty()) {
       prevSpans.clear();
       if (next >= edges.size()) break;
+      y = edges[next].yTop;  // jump over the rows where nothing is active
       continue;
     }
-    double yc = y + 0.5;
-    xs.clear();
-    for (const Edge* e : active) xs.push_back({e->x0 + (yc - e->y0) * e->dxdy, e->dir});
-    std::sort(xs.begin(), xs.end(), [](const Crossing& a, const Crossing& b) { return a.x < b.x; });
+    // The rows from y up to yNext share their crossings.
+    int yNext = next < edges.size() ? edges[next].yTop : kRegionCoordLimit;
+    crossings.clear();
+    for (Edge* e : active) {
+      if (e->columnUntil <= y) LookAtColumn(*e, y);
+      yNext = std::min(yNext, e->columnUntil);
+      crossings.emplace_back(e->column, e->dir);
+    }
+    std::sort(crossings.begin(), crossings.end(),
+              [](const std::pair<int, int>& a, const std::pair<int, int>& b) { return a.first < b.first; });
     spans.clear();
-    auto addSpan = [&](double xa, double xb) {
-      double lo = std::max(xa, -static_cast<double>(kRegionCoordLimit));
-      double hi = std::min(xb, static_cast<double>(kRegionCoordLimit));
-      int l = static_cast<int>(std::ceil(lo - 0.5));
-      int r = static_cast<int>(std::ceil(hi - 0.5));
+    auto addSpan = [&](int l, int r) {
       if (r <= l) return;
       if (!spans.empty() && spans.back().second >= l)
         spans.back().second = std::max(spans.back().second, r);
@@ -148,25 +199,26 @@ Region Region::FromPolyPolygon(std::span<const Point> points, std::span<const in
         spans.emplace_back(l, r);
     };
     if (mode == fmWinding) {
-      int w = 0;
-      double xa = 0;
-      for (const Crossing& c : xs) {
-        int before = w;
-        w += c.dir;
-        if (before == 0 && w != 0) xa = c.x;
-        else if (before != 0 && w == 0) addSpan(xa, c.x);
+      int w = 0, l = 0;
+      for (auto [column, dir] : crossings) {
+        const int before = w;
+        w += dir;
+        if (before == 0 && w != 0)
+          l = column;
+        else if (before != 0 && w == 0)
+          addSpan(l, column);
       }
     } else {
-      for (std::size_t i = 0; i + 1 < xs.size(); i += 2) addSpan(xs[i].x, xs[i + 1].x);
+      for (std::size_t i = 0; i + 1 < crossings.size(); i += 2) addSpan(crossings[i].first, crossings[i + 1].first);
     }
-    if (!spans.empty() && spans == prevSpans && !rects.empty()) {
-      for (std::size_t i = bandStart; i < rects.size(); ++i) rects[i].bottom = y + 1;
+    if (!spans.empty() && spans == prevSpans) {
+      for (std::size_t i = bandStart; i < rects.size(); ++i) rects[i].bottom = yNext;
     } else {
       bandStart = rects.size();
-      for (auto [l, r] : spans) rects.push_back({l, y, r, y + 1});
+      for (auto [l, r] : spans) rects.push_back({l, y, r, yNext});
       prevSpans = spans;
     }
-    ++y;
+    y = yNext;
   }
   return FromRects(rects);
 }
@@ -216,6 +268,8 @@ Region& Region::operator^=(const Region& o) {
 }
 
 bool operator==(const Region& a, const Region& b) {
+  // An empty result of an operation keeps a corner of the old extents: empty regions are equal whatever it is.
+  if (a.isEmpty() || b.isEmpty()) return a.isEmpty() && b.isEmpty();
   return pixman_region32_equal(const_cast<pixman_region32_t*>(&a.FRegion), const_cast<pixman_region32_t*>(&b.FRegion));
 }
 
