@@ -171,7 +171,7 @@ void TkvCADDirectExport::EnumExportBlocks(const TkvExportBlockProc& AProc)
   for (int i = 1; i < FCADImage->LayoutsCount(); ++i) {
     TkvDXFLayout* layout = FCADImage->GetLayout(i);
     if (!layout || layout == second) continue;
-    AProc(layout->GetPaperSpaceBlock(), u"*PAPER_SPACE" + IntToStr(i), i);
+    AProc(layout->GetPaperSpaceBlockIfAny(), u"*PAPER_SPACE" + IntToStr(i), i);
   }
 }
 
@@ -198,7 +198,8 @@ TObjectPtr<TkvDXFViewport> TkvCADDirectExport::CreateLayoutViewport(const TkvDXF
 {
   TObjectPtr<TkvDXFViewport> viewport(new TkvDXFViewport());
   viewport->SetHandle(AHandle);
-  const TFRect box = ALayout ? ALayout->GetBox() : TFRect{};
+  TFRect box = ALayout ? ALayout->GetBox() : TFRect{};
+  if (!(box.Left <= box.Right)) box = TFRect{};  // a layout whose box was never set
   const TFPoint centre{(box.Left + box.Right) / 2, (box.Top + box.Bottom) / 2, 0};
   const double width = std::fabs(box.Right - box.Left);
   const double height = std::fabs(box.Top - box.Bottom);
@@ -234,6 +235,10 @@ namespace {
 void PictureCorners(const TkvCADImage& APicture, TFPoint& ALow, TFPoint& AHigh)
 {
   const TFRect& e = APicture.GetExtentsRect();
+  if (!(e.Left <= e.Right)) {
+    ALow = AHigh = TFPoint{};
+    return;
+  }
   ALow = TFPoint{std::min(e.Left, e.Right), std::min(e.Top, e.Bottom), std::min(e.Z1, e.Z2)};
   AHigh = TFPoint{std::max(e.Left, e.Right), std::max(e.Top, e.Bottom), std::max(e.Z1, e.Z2)};
 }

@@ -101,6 +101,13 @@ TkvCADtoDXF::~TkvCADtoDXF() = default;
 
 void TkvCADtoDXF::RaiseError(const UnicodeString& AMessage) const { throw plat::EWriteError(AMessage); }
 
+void TkvCADtoDXF::ResetExportData()
+{
+  TkvCADDirectExport::ResetExportData();
+  FBlockList.clear();
+  FBlockRecordsListExported.clear();
+}
+
 int TkvCADtoDXF::LineWeightToCode(bool, double AWeight) const { return LineWeightMMToCode(AWeight); }
 
 UnicodeString TkvCADtoDXF::MakeDimBlockName(const UnicodeString& AName) const
@@ -286,7 +293,8 @@ void TkvCADtoDXF::AddColor(const TkvColorCAD& AColor, bool AVisible)
 
 void TkvCADtoDXF::AddSubclass(std::string_view AName)
 {
-  if (FVersion < acR14) return;
+  // From R13: the records that R13 brought (ELLIPSE, SPLINE, MTEXT) are read by their subclass markers.
+  if (FVersion < acR13) return;
   BeginGroup(100);
   FLine += "AcDb";
   FLine += AName;

@@ -5,6 +5,8 @@
 // (CADtoDXFEntities.cpp), the writers of the simple entities (CADtoDXFSimple.cpp), then EOF. The HEADER keeps a
 // 23-byte place for $HANDSEED that is filled, after EOF, with the next free handle as 16 hexadecimal digits.
 //
+// Subclass markers are written from R13 (the records R13 brought are read by them); handles from R14.
+//
 // Every group is two lines ended by CR LF: the code right-aligned in three characters, then the value. Numbers never
 // depend on the user's locale: doubles go through DXFFormatDouble (15 significant digits, "." always). Text is
 // UTF-8 from R2007; before, it is written in the code page that $DWGCODEPAGE names (the header's code page, or the
@@ -90,6 +92,9 @@ public:
 
 protected:
   int LineWeightToCode(bool AFlag, double AWeight) const override;
+  // The base's reset, and the temporary blocks of the last save are freed: their handles were given during that
+  // save and are free again once the document's counter is set back, so a later save makes them afresh.
+  void ResetExportData() override;
   void WriteEntity(TkvDXFEntity* AEntity, const TkvDirectExportData& AData, bool ATemporary) override;
   void WriteBody(plat::TStream& AStream) override;
   void NoteImagesAsOle(int ACount) override;
@@ -131,6 +136,8 @@ public:
   void AddEntityCommon(TkvDXFEntity* AEntity, std::string_view ARecord, std::string_view ASubclass);
   void AddEntityStart(const TkvDXFEntity* AEntity, std::string_view ARecord, const UnicodeString* ALayerName);
   bool WriteExtData(const TkvDXFEntity* AObject);
+  // Items AFrom to ATo - 1 of extended data.
+  void WriteExtDataItems(const TkvCADExtendedData& AData, int AFrom, int ATo);
 
   void WritePoint(TkvDXFEntity* AEntity);
   void WriteLine(TkvDXFEntity* AEntity);
@@ -146,10 +153,12 @@ public:
   void WriteViewport(TkvDXFEntity* AEntity);
   // A curve below R13 as a 3D POLYLINE of its computed points.
   void WriteComputedPolyline(TkvDXFEntity* AEntity);
+  // A multi-line text below R13 (which has no MTEXT) as one TEXT per paragraph.
+  void WriteMTextAsTexts(TkvDXFEntity* AEntity);
 
 protected:
 
-  // Temporary blocks made for block-record names the document lacks (owned).
+  // Temporary blocks made during a save for block-record names the document lacks (owned until the next save).
   std::map<UnicodeString, TObjectPtr<TkvDXFBlock>> FBlockList;
   std::set<const TkvDXFEntity*> FBlockRecordsListExported;
   bool FContentOleByImage = false;

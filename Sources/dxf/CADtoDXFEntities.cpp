@@ -207,8 +207,16 @@ bool TkvCADtoDXF::WriteExtData(const TkvDXFEntity* AObject)
 {
   TkvCADExtendedData data;
   if (!AObject || !AObject->GetExtData(data)) return false;
-  for (int i = 0; i < data.DataCount(); ++i) {
-    const int code = data.GetGroupCode(i);
+  WriteExtDataItems(data, 0, data.DataCount());
+  return true;
+}
+
+void TkvCADtoDXF::WriteExtDataItems(const TkvCADExtendedData& data, int AFrom, int ATo)
+{
+  // Each item goes under its own code, the DXF group code of the item (1001 for the application name, 1002 for
+  // the braces, ...).
+  for (int i = AFrom; i < ATo; ++i) {
+    const int code = data.GetDataCode(i);
     switch (data.GetDataType(i)) {
       case edtByte: AddInt(code, data.GetDataByte(i)); break;
       case edtInt16: AddInt(code, data.GetDataInt16(i)); break;
@@ -227,7 +235,7 @@ bool TkvCADtoDXF::WriteExtData(const TkvDXFEntity* AObject)
         AddHandleValue(code, GetBlockHandle(dynamic_cast<const TkvDXFEntity*>(data.GetDataObject(i))));
         break;
       case edtBinary: {
-        // Binary chunks as hexadecimal 1004 groups of at most 127 bytes each.
+        // Binary data as hexadecimal groups (1004) of at most 127 bytes each.
         const uint8_t* block = data.GetDataBinary(i);
         const int count = block ? block[0] : 0;
         static const char hex[] = "0123456789ABCDEF";
@@ -237,12 +245,11 @@ bool TkvCADtoDXF::WriteExtData(const TkvDXFEntity* AObject)
             text += hex[block[1 + b] >> 4];
             text += hex[block[1 + b] & 0xF];
           }
-          AddAscii(1004, text);
+          AddAscii(code, text);
         }
         break;
       }
       default: break;
     }
   }
-  return true;
 }

@@ -9,9 +9,14 @@
 
 namespace {
 
-// A box's low and high corner in X and Y, whichever of Top and Bottom holds the larger Y.
+// A box's low and high corner in X and Y, whichever of Top and Bottom holds the larger Y; the origin for a box that
+// was never set.
 void BoxCorners(const TFRect& ABox, TFPoint& ALow, TFPoint& AHigh)
 {
+  if (!(ABox.Left <= ABox.Right)) {
+    ALow = AHigh = TFPoint{};
+    return;
+  }
   ALow = TFPoint{std::min(ABox.Left, ABox.Right), std::min(ABox.Top, ABox.Bottom), 0};
   AHigh = TFPoint{std::max(ABox.Left, ABox.Right), std::max(ABox.Top, ABox.Bottom), 0};
 }

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "document/DXFConv.h"
+#include "foundation/ExtData.h"
 #include "dxf/CADtoDXF.h"
 #include "foundation/kvFunctionGeometry.h"
 #include "text/DXFConvAttribs.h"
@@ -232,10 +233,42 @@ void TkvCADtoDXF::WriteText(TkvDXFEntity* AEntity)
   WriteExtData(text);
 }
 
+void TkvCADtoDXF::WriteMTextAsTexts(TkvDXFEntity* AEntity)
+{
+  const auto* mtext = EntityAs<TkvDXFMText>(AEntity);
+  const UnicodeString value = GetEntityText(AEntity);
+  const double height = mtext->GetHeight();
+  const double angle = mtext->GetAngle();
+  const double step = height * 5.0 / 3.0 * mtext->GetLineSpacingFactor();
+  const TFPoint down{std::sin(DegreesToRadians(angle)), -std::cos(DegreesToRadians(angle)), 0};
+  const TkvDXFEntity* style = mtext->GetStyle();
+  size_t start = 0;
+  for (int line = 0; start <= value.size(); ++line) {
+    size_t end = value.find(u"\\P", start);
+    if (end == UnicodeString::npos) end = value.size();
+    // The first baseline lies one text height below the top of the text.
+    const double offset = height + line * step;
+    const TFPoint base = mtext->GetPoint();
+    AddEntityCommon(AEntity, "TEXT", "Text");
+    AddPoint(10, TFPoint{base.X + down.X * offset, base.Y + down.Y * offset, base.Z});
+    AddFloat(40, height);
+    AddString(1, std::u16string_view(value).substr(start, end - start));
+    AddFloat(50, angle);
+    if (style && !IsLinkObject(style)) AddString(7, MakeValidName(style->GetName()));
+    AddExtrusion(mtext->GetExtrusion());
+    if (end >= value.size()) break;
+    start = end + 2;
+  }
+}
+
 void TkvCADtoDXF::WriteMText(TkvDXFEntity* AEntity)
 {
   const auto* mtext = EntityAs<TkvDXFMText>(AEntity);
   if (!mtext) return;
+  if (FVersion < acR13) {
+    WriteMTextAsTexts(AEntity);
+    return;
+  }
   AddEntityHeader(AEntity);
   AddPoint(10, mtext->GetPoint());
   AddFloat(40, mtext->GetHeight());
@@ -272,7 +305,21 @@ void TkvCADtoDXF::WriteViewport(TkvDXFEntity* AEntity)
   AddInt(68, viewport->GetStatusField());
   AddInt(69, viewport->GetThisID());
   if (FVersion < acR2000) {
-    WriteExtData(viewport);
+    // The viewport's MVIEW data stops after the clip planes; readers of these versions read the whole list, so it
+    // is completed with the values of a plain view (no snap, no grid) and the names of the frozen layers.
+    TkvCADExtendedData data;
+    if (!viewport->GetExtData(data) || data.DataCount() < 1) return;
+    WriteExtDataItems(data, 0, data.DataCount() - 1);
+    for (int value : {0, 1000, 1, 3, 0, 0, 0, 0}) AddInt(1070, value);
+    for (double value : {0.0, 0.0, 0.0, 1.0, 1.0, 1.0, 1.0}) AddFloat(1040, value);
+    AddInt(1070, 0);
+    AddAscii(1002, "{");
+    const TkvInt64List& frozen = viewport->FrozenLayers();
+    for (int i = 0; i < frozen.Count(); ++i)
+      if (const TkvDXFEntity* layer = GetConverter()->FindObjByHandle(static_cast<uint64_t>(frozen[i])))
+        AddString(1003, MakeValidName(layer->GetName()));
+    AddAscii(1002, "}");
+    WriteExtDataItems(data, data.DataCount() - 1, data.DataCount());
     return;
   }
   AddPoint(12, viewport->GetMSpaceCenter());

@@ -101,9 +101,9 @@ void TkvCADtoDXF::WriteBlockRecordTable()
 {
   AddTableStart(GetConverter()->GetSection(csBlockRecords), "BLOCK_RECORD");
   TkvDXFLayout* model = FCADImage->GetLayout(0);
-  AddBlockRecord(model ? model->GetPaperSpaceBlock() : nullptr, GetModelSpaceName());
+  AddBlockRecord(model ? model->GetPaperSpaceBlockIfAny() : nullptr, GetModelSpaceName());
   TkvDXFLayout* second = GetSecondLayout();
-  AddBlockRecord(second ? second->GetPaperSpaceBlock() : nullptr, GetPaperSpaceName());
+  AddBlockRecord(second ? second->GetPaperSpaceBlockIfAny() : nullptr, GetPaperSpaceName());
   EnumExportBlocks([this](TkvDXFEntity* ABlock, const UnicodeString& AName, int) { AddBlockRecord(ABlock, AName); });
   AddTableEnd();
 }
