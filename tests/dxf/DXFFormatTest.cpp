@@ -245,3 +245,26 @@ TEST(DXFWriter, AStreamThatRefusesBytesRaises)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DXFWriterProgress, StagesAndPercentsOfOneWrite)
+{
+  auto picture = dxftest::NewPicture();
+  TkvCADtoDXF writer(picture.get());
+  std::vector<std::pair<gfx::ProgressStage, int>> seen;
+  writer.OnProgress = [&](TObject* ASender, gfx::ProgressStage AStage, uint8_t APercent, bool, const gfx::Rect&,
+                          const UnicodeString& AMsg) {
+    EXPECT_EQ(ASender, &writer);
+    EXPECT_TRUE(AMsg.empty());
+    seen.emplace_back(AStage, APercent);
+  };
+  plat::TMemoryStream stream;
+  writer.SaveToStream(stream);
+  const std::vector<std::pair<gfx::ProgressStage, int>> expected{
+      {gfx::psStarting, 0}, {gfx::psRunning, 1}, {gfx::psRunning, 9}, {gfx::psRunning, 34}, {gfx::psRunning, 99},
+      {gfx::psEnding, 100}};
+  EXPECT_EQ(seen, expected);
+}
+
+}  // namespace
