@@ -258,6 +258,16 @@ TFPoint TkvCADDirectExport::GetLayoutExtMin(const TkvDXFLayout* ALayout) const
   return ALayout->GetExtMin();
 }
 
+TFPoint TkvCADDirectExport::GetLayoutLimMin(const TkvDXFLayout* ALayout) const
+{
+  return ALayout ? ALayout->GetLinMin() : TFPoint{};
+}
+
+TFPoint TkvCADDirectExport::GetLayoutLimMax(const TkvDXFLayout* ALayout) const
+{
+  return ALayout ? ALayout->GetLinMax() : TFPoint{};
+}
+
 TFPoint TkvCADDirectExport::GetLayoutExtMax(const TkvDXFLayout* ALayout) const
 {
   if (!ALayout) return TFPoint{};
@@ -281,12 +291,10 @@ uint64_t TkvCADDirectExport::NextHandle()
 bool TkvCADDirectExport::PrepareEntityGroup(TkvDXFEntity* AEntity)
 {
   if (!AEntity) return false;
-  if (AEntity->HasSubEntityGroup()) {
-    const TkvDXFGroup* group = AEntity->GetSubEntityGroup();
-    return group && group->GetCount() > 0;
-  }
+  if (const TkvDXFGroup* group = AEntity->GetSubEntityGroup()) return group->GetCount() > 0;
   const bool made = AEntity->RebuildSubEntityGroup(GetConverter());
-  if (made) FGroupsToFree.push_back(AEntity);
+  // A group made here (even an empty one) is this save's to free.
+  if (AEntity->GetSubEntityGroup()) FGroupsToFree.push_back(AEntity);
   return made;
 }
 

@@ -143,6 +143,9 @@ public:
   // layout's from its box; the origin without a layout.
   TFPoint GetLayoutExtMin(const TkvDXFLayout* ALayout) const;
   TFPoint GetLayoutExtMax(const TkvDXFLayout* ALayout) const;
+  // The limits corners of a layout; the origin without a layout.
+  TFPoint GetLayoutLimMin(const TkvDXFLayout* ALayout) const;
+  TFPoint GetLayoutLimMax(const TkvDXFLayout* ALayout) const;
 
   // --- Handles -----------------------------------------------------------------------------------------------------
   // The document's largest handle plus one, which becomes the document's largest handle (until the save ends).

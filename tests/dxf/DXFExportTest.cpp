@@ -233,3 +233,45 @@ TEST(DXFDirectExport, BlocksToWriteWithThreeLayoutsAndTheModelCurrent)
 }
 
 }  // namespace
+
+namespace {
+
+// A complex entity whose group is two lines it makes (and owns).
+class TGroupedEntity : public TkvDXFObjectEntity {
+public:
+  bool HasSubEntityGroup() const override { return true; }
+  bool OwnsSubEntities() const override { return true; }
+  bool CollectSubEntities(TObject*) override
+  {
+    for (int i = 0; i < 2; ++i) GetSubEntityGroup()->AddEntity(new TkvDXFLine());
+    return true;
+  }
+};
+
+// A writer that lists the entities it is given.
+class TListingWriter : public TkvCADtoDXF {
+public:
+  using TkvCADtoDXF::TkvCADtoDXF;
+  std::vector<TkvCADEntities> Written;
+
+protected:
+  void WriteEntity(TkvDXFEntity* AEntity, const TkvDirectExportData&, bool) override
+  {
+    Written.push_back(AEntity->GetEntType());
+  }
+};
+
+TEST(DXFDirectExport, AComplexEntityIsWrittenAsItsGroupWhichIsFreedAfterwards)
+{
+  auto picture = dxftest::NewPicture();
+  TListingWriter writer(picture.get());
+  TObjectPtr<TGroupedEntity> grouped(new TGroupedEntity());
+  EXPECT_TRUE(writer.ExportEntityGroup(grouped.get(), 0, MakeDirectExportData(0, 2, 0, 0, 0, nullptr, 0)));
+  EXPECT_EQ(writer.Written, (std::vector<TkvCADEntities>{ceLine, ceLine}));
+  EXPECT_EQ(grouped->GetSubEntityGroup(), nullptr);
+  // An entity that makes no group raises the writer's error.
+  TObjectPtr<TkvDXFLine> plain(new TkvDXFLine());
+  EXPECT_THROW(writer.ExportEntityGroup(plain.get(), 0, {}), plat::EWriteError);
+}
+
+}  // namespace
