@@ -2,7 +2,9 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <fstream>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 
@@ -40,6 +42,33 @@ bool UniqueTempFile::Create(const std::filesystem::path& folder, std::string_vie
   FHandle = fd;
   FPath = name;
   return true;
+}
+
+namespace {
+
+// The process's file-creation mask, read from /proc (umask() could only be read by changing it, which is process-wide
+// and would race with other threads); 022 when it cannot be read.
+mode_t CurrentUmask()
+{
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("Umask:", 0) != 0) continue;
+    try {
+      return static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8) & 0777);
+    } catch (...) {
+      break;
+    }
+  }
+  return 022;
+}
+
+}  // namespace
+
+bool UniqueTempFile::SetPlainCreateMode()
+{
+  if (FHandle < 0) return false;
+  return ::fchmod(FHandle, static_cast<mode_t>(0666 & ~CurrentUmask())) == 0;
 }
 
 bool UniqueTempFile::WriteAll(const void* data, size_t size)

@@ -25,6 +25,10 @@ public:
   int Handle() const { return FHandle; }
   const std::filesystem::path& Path() const { return FPath; }
 
+  // Gives the open file the mode a plain create would give it (0666 less the process's file-creation mask) in place
+  // of 0600, for a file that is to replace a user's file. The mask is read, never changed. False when it cannot.
+  bool SetPlainCreateMode();
+
   // Writes every byte; false when the system takes fewer.
   bool WriteAll(const void* data, size_t size);
   // Closes the handle (the file stays until Remove or destruction); false when closing reports lost data.

@@ -9,6 +9,10 @@
       What CONVERTED keeps of REFERENCE's graphical entities: per-kind counts, layers, named blocks and geometry
       rounded to 1e-3 of the drawing's size. Kinds lost by design (BY_DESIGN below) are reported, not counted.
       Exit 1 when the recall of the counted kinds is below --min-recall.
+  drawing_compare.py manifest DIR
+      For every FILE.dxf in DIR with a FILE.dxf.manifest.json beside it (written by the test that wrote the file):
+      audit as above, then the layer names and the per-kind counts of model space, of all paper layouts together
+      and of each named block must equal the manifest's. Exit 1 on any difference, or when DIR holds no such pair.
 
 Run it with /usr/bin/python3 (the system python that has python3-ezdxf), never a python found first on PATH.
 """
@@ -23,6 +27,11 @@ from ezdxf import recover
 # Kinds that a conversion drops by design, with the reason. Readers and writers add their rows here, nowhere else.
 BY_DESIGN = {
 }
+
+# What python3-ezdxf adds to a drawing by itself when it reads and audits one (never in a manifest): the layer
+# DEFPOINTS, and the blocks of the standard arrow heads ("_CLOSED", "_DOT", ...) that its dimension styles name.
+READER_ADDED_LAYERS = {"DEFPOINTS"}
+READER_ADDED_BLOCK_PREFIX = "BLOCK:_"
 
 # Kinds that are not graphical entities of the drawing (they are never counted).
 NOT_GRAPHICAL = {"ATTRIB", "SEQEND", "VERTEX", "ENDBLK", "BLOCK", "VIEWPORT"}
@@ -179,7 +188,57 @@ def audit(path):
     return 0
 
 
+def manifest_counts(doc):
+    """Per-kind counts of model space, of the paper layouts together, and of each named block."""
+    out = {}
+    paper = Counter()
+    for name, container in spaces(doc):
+        c = Counter(e.dxftype() for e in container if e.dxftype() not in NOT_GRAPHICAL)
+        if name.startswith("LAYOUT:"):
+            paper.update(c)
+        elif name.startswith(READER_ADDED_BLOCK_PREFIX):
+            continue
+        elif c:
+            out[name] = dict(sorted(c.items()))
+    if paper:
+        out["*PAPER"] = dict(sorted(paper.items()))
+    return out
+
+
+def check_manifests(folder):
+    import glob
+    import os
+    pairs = [(f, f + ".manifest.json") for f in sorted(glob.glob(os.path.join(folder, "*.dxf")))
+             if os.path.exists(f + ".manifest.json")]
+    if not pairs:
+        print(f"{folder}: no DXF file with a manifest")
+        return 1
+    failed = 0
+    for path, manifest_path in pairs:
+        if audit(path):
+            failed += 1
+            continue
+        with open(manifest_path) as f:
+            expected = json.load(f)
+        doc, _ = load(path)
+        layers = sorted(n for n in (l.dxf.name.upper() for l in doc.layers)
+                        if n not in READER_ADDED_LAYERS or n in expected["layers"])
+        counts = manifest_counts(doc)
+        problems = []
+        if layers != sorted(expected["layers"]):
+            problems.append(f"layers {layers} != {sorted(expected['layers'])}")
+        if counts != expected["counts"]:
+            problems.append(f"counts {counts} != {expected['counts']}")
+        for p in problems:
+            print(f"{path}: {p}")
+        failed += 1 if problems else 0
+    print(f"{len(pairs) - failed} passed, {failed} failed")
+    return 1 if failed else 0
+
+
 def main(argv):
+    if len(argv) == 2 and argv[0] == "manifest":
+        return check_manifests(argv[1])
     if len(argv) >= 2 and argv[0] == "audit":
         return max(audit(p) for p in argv[1:])
     if len(argv) == 2 and argv[0] == "summary":

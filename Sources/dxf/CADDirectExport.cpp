@@ -1,0 +1,390 @@
+#include "dxf/CADDirectExport.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "document/DXFConv.h"
+#include "entities/DXFConvDimStyles.h"
+#include "foundation/kvFunctionGeometry.h"
+#include "picture/CADImage.h"
+#include "text/DXFConvAttribs.h"
+#include "text/DXFConvText.h"
+#include "text/MText.h"
+
+TkvDirectExportData MakeDirectExportData(uint64_t AOwnerHandle, uint8_t AEntMode, uint64_t APrevEntHandle,
+                                         uint64_t ANextEntHandle, uint16_t AOwnerDWGCode, TkvDXFEntity* AOwner,
+                                         uint16_t AEntDWGCode)
+{
+  TkvDirectExportData d;
+  d.OwnerHandle = AOwnerHandle;
+  d.EntMode = AEntMode;
+  d.PrevEntHandle = APrevEntHandle;
+  d.NextEntHandle = ANextEntHandle;
+  d.OwnerDWGCode = AOwnerDWGCode;
+  d.Owner = AOwner;
+  d.EntDWGCode = AEntDWGCode;
+  d.UseEntCode = false;
+  return d;
+}
+
+TkvDWGExportDataClass::TkvDWGExportDataClass() : ExportData(MakeDirectExportData(0, 2, 0, 0, 0, nullptr, 0)) {}
+
+std::unique_ptr<TkvDWGExportDataClass> TkvDWGExportDataClass::CreateEx(void* ABits, const TkvDirectExportData& AData,
+                                                                       TkvDXFGroup* AGroup, TObject* AOwnerObject)
+{
+  auto result = std::make_unique<TkvDWGExportDataClass>();
+  result->Bits = ABits;
+  result->ExportData = AData;
+  result->Group = AGroup;
+  result->OwnerObject = AOwnerObject;
+  return result;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// TkvCADDirectExport.
+
+TkvCADDirectExport::TkvCADDirectExport(TkvCADImage* APicture) : TkvCADExport(APicture)
+{
+  // A constructor does not reach overrides: descendants that extend InitDefaults call it again themselves.
+  TkvCADDirectExport::InitDefaults();
+}
+
+TkvCADDirectExport::~TkvCADDirectExport() { FreeGroups(); }
+
+TkvDXFConverter* TkvCADDirectExport::GetConverter() const { return FCADImage ? FCADImage->GetConverter() : nullptr; }
+
+void TkvCADDirectExport::ApplyParams(const TkvExportParams& AParams)
+{
+  SetVersion(AParams.Version);
+  SetDrwProp(DrwPropKeyTitle, AParams.Title);
+  SetDrwProp(DrwPropKeyAuthor, AParams.Author);
+  SetDrwProp(DrwPropKeyKeywords, AParams.Keywords);
+  SetDrwProp(DrwPropKeySubject, AParams.Subjct);
+}
+
+UnicodeString TkvCADDirectExport::GetDrwProp(TkvDrwPropKey AKey) const
+{
+  const auto it = FDrwPropInfo.find(AKey);
+  return it == FDrwPropInfo.end() ? UnicodeString() : it->second;
+}
+
+void TkvCADDirectExport::SetDrwProp(TkvDrwPropKey AKey, const UnicodeString& AValue)
+{
+  if (AValue.empty())
+    FDrwPropInfo.erase(AKey);
+  else
+    FDrwPropInfo[AKey] = AValue;
+}
+
+void TkvCADDirectExport::AddCustomSummaryInfo(const UnicodeString& AName, const UnicodeString& AValue)
+{
+  if (AName.empty() || AValue.empty() || FDrwPropCustomSummaryInfo.size() >= 10) return;
+  for (auto& entry : FDrwPropCustomSummaryInfo)
+    if (entry.first == AName) {
+      entry.second = AValue;
+      return;
+    }
+  FDrwPropCustomSummaryInfo.emplace_back(AName, AValue);
+}
+
+void TkvCADDirectExport::DeleteCustomSummaryInfo(const UnicodeString& AName)
+{
+  std::erase_if(FDrwPropCustomSummaryInfo, [&AName](const auto& entry) { return entry.first == AName; });
+}
+
+UnicodeString TkvCADDirectExport::GetModelSpaceName() const
+{
+  return FVersion <= acR13 ? u"$MODEL_SPACE" : u"*MODEL_SPACE";
+}
+
+UnicodeString TkvCADDirectExport::GetPaperSpaceName() const
+{
+  return FVersion <= acR13 ? u"$PAPER_SPACE" : u"*PAPER_SPACE";
+}
+
+UnicodeString TkvCADDirectExport::MakeDimBlockName(const UnicodeString& AName) const
+{
+  const size_t pos = AName.find(u"kvDim");
+  if (pos == UnicodeString::npos) return AName;
+  return u"kvDim0" + AName.substr(pos + 5);
+}
+
+UnicodeString TkvCADDirectExport::MakeValidName(const UnicodeString& AName, TkvDWGVersion AVersion)
+{
+  UnicodeString result = AName;
+  for (char16_t& c : result)
+    if (c == u'?' || (AVersion <= acR14 && (c == u'#' || c == u' '))) c = u'_';
+  return result;
+}
+
+bool TkvCADDirectExport::IsRedlineName(const UnicodeString& AName) { return UpperCase(AName) == u"REDLINE"; }
+
+UnicodeString TkvCADDirectExport::GetEntityText(const TkvDXFEntity* AEntity)
+{
+  if (const auto* attdef = dynamic_cast<const TkvDXFAttdef*>(AEntity)) return attdef->GetValue();
+  if (const auto* text = dynamic_cast<const TkvDXFText*>(AEntity)) return text->GetText();
+  if (const auto* mtext = dynamic_cast<const TkvDXFMText*>(AEntity)) return mtext->GetText();
+  return {};
+}
+
+void TkvCADDirectExport::GetLineTypePattern(const TkvLines* ALines, UnicodeString& APattern, double& ALength)
+{
+  APattern.clear();
+  ALength = 0;
+  if (!ALines) return;
+  for (int i = 0; i < ALines->ElementsCount(); ++i) {
+    const double dash = ALines->GetElement(i)->Dash;
+    APattern += dash > 0 ? u'_' : dash < 0 ? u' ' : u'.';
+    ALength += std::fabs(dash);
+  }
+}
+
+TkvDXFLayout* TkvCADDirectExport::GetSecondLayout() const
+{
+  if (!FCADImage) return nullptr;
+  TkvDXFLayout* current = FCADImage->GetCurrentLayout();
+  if (current && current != FCADImage->GetLayout(0)) return current;
+  return FCADImage->LayoutsCount() >= 2 ? FCADImage->GetLayout(1) : nullptr;
+}
+
+void TkvCADDirectExport::EnumExportBlocks(const TkvExportBlockProc& AProc)
+{
+  TkvDXFConverter* document = GetConverter();
+  if (!document) return;
+  if (TkvDXFGroup* blocks = document->GetSection(csBlocks)) {
+    const UnicodeString modelName = GetModelSpaceName();
+    const UnicodeString paperName = GetPaperSpaceName();
+    for (int i = 0; i < blocks->GetCount(); ++i) {
+      auto* block = EntityAs<TkvDXFBlock>(blocks->GetEntity(i));
+      if (!block || block->GetLayout()) continue;
+      UnicodeString name = MakeDimBlockName(block->GetName());
+      const UnicodeString upper = UpperCase(name);
+      if (upper == modelName || upper == paperName || upper == u"REDLINE") continue;
+      if (name.empty()) {
+        auto [it, added] = FUnnamedBlocks.try_emplace(block, static_cast<int>(FUnnamedBlocks.size()) + 1);
+        name = IntToStr(it->second);
+      }
+      AProc(block, name, -1);
+    }
+  }
+  const TkvDXFLayout* second = GetSecondLayout();
+  for (int i = 1; i < FCADImage->LayoutsCount(); ++i) {
+    TkvDXFLayout* layout = FCADImage->GetLayout(i);
+    if (!layout || layout == second) continue;
+    AProc(layout->GetPaperSpaceBlockIfAny(), u"*PAPER_SPACE" + IntToStr(i), i);
+  }
+}
+
+TObjectPtr<TkvDXFDimensionStyle> TkvCADDirectExport::CreateDefaultDimStyle(uint64_t AHandle) const
+{
+  TObjectPtr<TkvDXFDimensionStyle> style(new TkvDXFDimensionStyle());
+  style->SetHandle(AHandle);
+  TkvDXFConverter* document = GetConverter();
+  const TkvHeadVarStruct header = document ? document->HeadVarStruct() : DefaultHeadVars;
+  style->InitProps(&header);
+  TkvDimStyle& props = style->DimPropsRef();
+  props.Tih = true;
+  props.Toh = true;
+  props.SE1 = props.SE2 = false;
+  props.SD1 = props.SD2 = false;
+  props.Cen = 0;
+  if (document)
+    if (TkvDXFGroup* styles = document->GetSection(csStyles))
+      style->SetTextStyle(styles->FindEntByName(header.TextStyle));
+  return style;
+}
+
+TObjectPtr<TkvDXFViewport> TkvCADDirectExport::CreateLayoutViewport(const TkvDXFLayout* ALayout, uint64_t AHandle)
+{
+  TObjectPtr<TkvDXFViewport> viewport(new TkvDXFViewport());
+  viewport->SetHandle(AHandle);
+  TFRect box = ALayout ? ALayout->GetBox() : TFRect{};
+  if (!(box.Left <= box.Right)) box = TFRect{};  // a layout whose box was never set
+  const TFPoint centre{(box.Left + box.Right) / 2, (box.Top + box.Bottom) / 2, 0};
+  const double width = std::fabs(box.Right - box.Left);
+  const double height = std::fabs(box.Top - box.Bottom);
+  viewport->SetPSpaceCenter(centre);
+  viewport->SetPSpaceWidth(width);
+  viewport->SetPSpaceHeight(height);
+  viewport->SetStatusField(1);
+  viewport->SetThisID(1);
+  viewport->SetMSpaceCenter(centre);
+  viewport->SetViewDirection(TFPoint{0, 0, 1});
+  viewport->SetViewTarget(TFPoint{0, 0, 0});
+  viewport->SetFlags(0x8020);
+  viewport->SetFrontClipPlane(0);
+  viewport->SetBackClipPlane(0);
+  viewport->SetMSpaceHeight(height);
+  viewport->SetViewTwistAngle(0);
+  return viewport;
+}
+
+TObjectPtr<TkvDXFViewport> TkvCADDirectExport::CreateModelViewport(uint64_t AHandle) const
+{
+  return FCADImage->CreateModelViewport(AHandle);
+}
+
+TObjectPtr<TkvDXFVport> TkvCADDirectExport::CreateActiveVPort(uint64_t AHandle) const
+{
+  return FCADImage->CreateActiveVPort(AHandle);
+}
+
+namespace {
+
+// The picture's extents as a low and a high corner (the extents keep the larger Y in Top).
+void PictureCorners(const TkvCADImage& APicture, TFPoint& ALow, TFPoint& AHigh)
+{
+  const TFRect& e = APicture.GetExtentsRect();
+  if (!(e.Left <= e.Right)) {
+    ALow = AHigh = TFPoint{};
+    return;
+  }
+  ALow = TFPoint{std::min(e.Left, e.Right), std::min(e.Top, e.Bottom), std::min(e.Z1, e.Z2)};
+  AHigh = TFPoint{std::max(e.Left, e.Right), std::max(e.Top, e.Bottom), std::max(e.Z1, e.Z2)};
+}
+
+}  // namespace
+
+TFPoint TkvCADDirectExport::GetLayoutExtMin(const TkvDXFLayout* ALayout) const
+{
+  if (!ALayout) return TFPoint{};
+  if (ALayout->GetIsModel()) {
+    TFPoint low, high;
+    PictureCorners(*FCADImage, low, high);
+    TFMatrix m;
+    FCADImage->GetLayoutRotMatrix(m);
+    return TransformPoint(low, m);
+  }
+  return ALayout->GetExtMin();
+}
+
+TFPoint TkvCADDirectExport::GetLayoutLimMin(const TkvDXFLayout* ALayout) const
+{
+  return ALayout ? ALayout->GetLinMin() : TFPoint{};
+}
+
+TFPoint TkvCADDirectExport::GetLayoutLimMax(const TkvDXFLayout* ALayout) const
+{
+  return ALayout ? ALayout->GetLinMax() : TFPoint{};
+}
+
+TFPoint TkvCADDirectExport::GetLayoutExtMax(const TkvDXFLayout* ALayout) const
+{
+  if (!ALayout) return TFPoint{};
+  if (ALayout->GetIsModel()) {
+    TFPoint low, high;
+    PictureCorners(*FCADImage, low, high);
+    TFMatrix m;
+    FCADImage->GetLayoutRotMatrix(m);
+    return TransformPoint(high, m);
+  }
+  return ALayout->GetExtMax();
+}
+
+uint64_t TkvCADDirectExport::NextHandle()
+{
+  uint64_t handle = 0;
+  GetConverter()->EnsureHandle(handle);
+  return handle;
+}
+
+bool TkvCADDirectExport::PrepareEntityGroup(TkvDXFEntity* AEntity)
+{
+  if (!AEntity) return false;
+  if (const TkvDXFGroup* group = AEntity->GetSubEntityGroup()) return group->GetCount() > 0;
+  const bool made = AEntity->RebuildSubEntityGroup(GetConverter());
+  // A group made here (even an empty one) is this save's to free.
+  if (AEntity->GetSubEntityGroup()) FGroupsToFree.push_back(AEntity);
+  return made;
+}
+
+bool TkvCADDirectExport::ExportEntityGroup(TkvDXFEntity* AEntity, uint16_t ADWGCode,
+                                           const TkvDirectExportData& AData)
+{
+  if (!AEntity) return false;
+  PrepareEntityGroup(AEntity);
+  TkvDXFGroup* group = AEntity->GetSubEntityGroup();
+  RaiseErrorIf(group == nullptr, u"Group is not supported");
+  struct TFreeGroup {
+    TkvCADDirectExport& Self;
+    TkvDXFEntity* Entity;
+    ~TFreeGroup()
+    {
+      std::erase(Self.FGroupsToFree, Entity);
+      Entity->FreeSubEntityGroup();
+    }
+  } freeGroup{*this, AEntity};
+  (void)ADWGCode;  // B-rep members replaced by polylines come with the B-rep bodies
+  const int n = group->GetCount();
+  for (int i = 0; i < n; ++i) {
+    const uint64_t prev = i == 0 ? AData.PrevEntHandle : GetPrevEntityHandle(group, i);
+    const uint64_t next = i < n - 1 ? GetNextEntityHandle(group, i) : AData.NextEntHandle;
+    const TkvDirectExportData data = MakeDirectExportData(AData.OwnerHandle, AData.EntMode, prev, next,
+                                                          AData.OwnerDWGCode, AData.Owner, AData.EntDWGCode);
+    WriteEntity(group->GetEntity(i), data, false);
+  }
+  return n > 0;
+}
+
+void TkvCADDirectExport::DoExport(plat::TStream& AStream)
+{
+  TkvDXFConverter* document = GetConverter();
+  RaiseErrorIf(document == nullptr, u"No drawing to write");
+  const uint64_t maxHandle = document->GetMaxHandle();
+  struct TRestoreHandle {
+    TkvDXFConverter* Document;
+    uint64_t Value;
+    ~TRestoreHandle() { Document->SetMaxHandle(Value); }
+  } restore{document, maxHandle};
+  ResetExportData();
+  std::filesystem::path target = TargetFileName();
+  if (target.empty())
+    if (const auto* file = dynamic_cast<const plat::TFileStream*>(&AStream)) target = file->FileName();
+  if (!target.empty()) {
+    FPathDir = Utf8ToUnicode(target.parent_path().string());
+    // The stem cuts the extension from the file name alone: a dot in a folder name cuts nothing.
+    FFileName = Utf8ToUnicode(target.stem().string());
+    FExportImageFileIndex = 1;
+  } else {
+    FPathDir.clear();
+    FFileName.clear();
+    FExportImageFileIndex = -1;
+  }
+  PrepareExtraBlock();
+  WriteBody(AStream);
+}
+
+void TkvCADDirectExport::ResetExportData()
+{
+  FExportImageFileIndex = 1;
+  FreeGroups();
+  FUnnamedBlocks.clear();
+}
+
+void TkvCADDirectExport::FreeGroups()
+{
+  std::vector<TkvDXFEntity*> groups;
+  groups.swap(FGroupsToFree);
+  for (TkvDXFEntity* entity : groups) entity->FreeSubEntityGroup();
+}
+
+int TkvCADDirectExport::LineWeightToCode(bool, double) const { return 5; }
+
+void TkvCADDirectExport::InitDrawingProperties()
+{
+  FDrwPropInfo.clear();
+  FDrwPropCustomSummaryInfo.clear();
+  if (FCADImage) SetDrwProp(DrwPropKeySavedBy, FCADImage->FileInfo);
+}
+
+void TkvCADDirectExport::WriteEntity(TkvDXFEntity*, const TkvDirectExportData&, bool) {}
+
+uint64_t TkvCADDirectExport::GetNextEntityHandle(TkvDXFGroup*, int) const { return 0; }
+
+uint64_t TkvCADDirectExport::GetPrevEntityHandle(TkvDXFGroup*, int) const { return 0; }
+
+void TkvCADDirectExport::InitDefaults() { InitDrawingProperties(); }
+
+void TkvCADDirectExport::WriteBody(plat::TStream&) {}
+
+void TkvCADDirectExport::NoteImagesAsOle(int) {}

@@ -1,0 +1,193 @@
+// TkvCADDirectExport: the base of the writers that turn the document straight into a file (the DXF writer
+// CADtoDXF.h, the DWG writer). It implements the write step of the export template and holds what both writers
+// share: the target version, the drawing properties, the blocks to write and their names, handle bookkeeping and
+// the expansion of complex entities into the simple entities of their groups.
+//
+// A save leaves the document as it found it: the document's largest handle is remembered before the write and set
+// back afterwards, also when the write raises. Handles a writer hands out during the save (NextHandle) are therefore
+// never counted by the document; objects keep the handles they had.
+//
+// Lifetimes: the picture and its document belong to the caller. Groups of simple entities made during a save for
+// complex entities are listed in FGroupsToFree and freed by the next save's ResetExportData, by ExportEntityGroup
+// right after they were written, or when the writer goes.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "dxf/CADExport.h"
+
+class TkvDXFEntity;
+class TkvDXFGroup;
+class TkvDXFLayout;
+class TkvDXFViewport;
+class TkvDXFVport;
+class TkvDXFDimensionStyle;
+class TkvLines;
+
+// What travels with each entity to a writer's entity routine.
+struct TkvDirectExportData {
+  uint64_t OwnerHandle = 0;
+  uint8_t EntMode = 0;  // 0 owned by a block or complex entity, 1 paper space, 2 model space
+  uint64_t PrevEntHandle = 0;
+  uint64_t NextEntHandle = 0;
+  uint16_t OwnerDWGCode = 0;
+  TkvDXFEntity* Owner = nullptr;
+  uint16_t EntDWGCode = 0;
+  bool UseEntCode = false;  // the writer takes EntDWGCode as the entity's DWG object type
+};
+
+TkvDirectExportData MakeDirectExportData(uint64_t AOwnerHandle, uint8_t AEntMode, uint64_t APrevEntHandle,
+                                         uint64_t ANextEntHandle, uint16_t AOwnerDWGCode, TkvDXFEntity* AOwner,
+                                         uint16_t AEntDWGCode);
+
+// One TkvDirectExportData in an object, with what the DWG writer and the image export keep beside it. Nothing here
+// is owned.
+class TkvDWGExportDataClass : public TObject {
+public:
+  // Entity mode 2, everything else empty.
+  TkvDWGExportDataClass();
+  static std::unique_ptr<TkvDWGExportDataClass> CreateEx(void* ABits, const TkvDirectExportData& AData,
+                                                         TkvDXFGroup* AGroup, TObject* AOwnerObject);
+
+  void* Bits = nullptr;
+  TkvDirectExportData ExportData;
+  TObject* OwnerObject = nullptr;
+  TkvDXFGroup* Group = nullptr;
+  int32_t GroupIndex = 0;
+  TkvDirectExportData* PExportData() { return &ExportData; }
+};
+
+// The keys of the drawing properties.
+enum TkvDrwPropKey : int {
+  DrwPropKeyHyperlinkBase = 1, DrwPropKeyTitle = 2, DrwPropKeySubject = 3, DrwPropKeyAuthor = 4,
+  DrwPropKeyComments = 6, DrwPropKeyKeywords = 7, DrwPropKeySavedBy = 8, DrwPropKeyRevisionNumber = 9
+};
+
+// The routine EnumExportBlocks calls per block: the block (nil for a layout without one), its write name and the
+// layout index (-1 for an ordinary block).
+using TkvExportBlockProc = std::function<void(TkvDXFEntity* ABlock, const UnicodeString& AName, int ALayoutIndex)>;
+
+class TkvCADDirectExport : public TkvCADExport {
+public:
+  // Keeps the picture; version acR2000, file information and OLE conversion on; InitDefaults.
+  explicit TkvCADDirectExport(TkvCADImage* APicture);
+  ~TkvCADDirectExport() override;
+
+  TkvDXFConverter* GetConverter() const override;
+  // SetVersion with the record's version, then the title, author, keywords and subject.
+  void ApplyParams(const TkvExportParams& AParams) override;
+
+  TkvDWGVersion GetVersion() const { return FVersion; }
+  virtual void SetVersion(TkvDWGVersion AValue) { FVersion = AValue; }
+  const UnicodeString& GetXDataAppName() const { return FXDataAppName; }
+  void SetXDataAppName(const UnicodeString& AValue) { FXDataAppName = AValue; }
+  bool GetOutFileInfo() const { return FOutFileInfo; }
+  void SetOutFileInfo(bool AValue) { FOutFileInfo = AValue; }
+  bool GetConverImageToOLE() const { return FConverImageToOLE; }
+  void SetConverImageToOLE(bool AValue) { FConverImageToOLE = AValue; }
+
+  // The drawing properties by key (a missing one reads as empty; setting the empty text removes it).
+  UnicodeString GetDrwProp(TkvDrwPropKey AKey) const;
+  void SetDrwProp(TkvDrwPropKey AKey, const UnicodeString& AValue);
+  UnicodeString GetDrwPropTitle() const { return GetDrwProp(DrwPropKeyTitle); }
+  void SetDrwPropTitle(const UnicodeString& AValue) { SetDrwProp(DrwPropKeyTitle, AValue); }
+  UnicodeString GetDrwPropSavedBy() const { return GetDrwProp(DrwPropKeySavedBy); }
+  // At most 10 entries: a call with both texts non-empty adds or replaces an entry while fewer than 10 are present;
+  // otherwise nothing, also for a name already present.
+  virtual void AddCustomSummaryInfo(const UnicodeString& AName, const UnicodeString& AValue);
+  virtual void DeleteCustomSummaryInfo(const UnicodeString& AName);
+  const std::vector<std::pair<UnicodeString, UnicodeString>>& DrwPropCustomSummaryInfo() const
+  {
+    return FDrwPropCustomSummaryInfo;
+  }
+
+  // The folder and the name without extension of the last target file (empty for other streams).
+  const UnicodeString& GetPathDir() const { return FPathDir; }
+  const UnicodeString& GetFileName() const { return FFileName; }
+
+  // --- Names -------------------------------------------------------------------------------------------------------
+  // "$MODEL_SPACE"/"$PAPER_SPACE" up to acR13, "*MODEL_SPACE"/"*PAPER_SPACE" from acR14.
+  UnicodeString GetModelSpaceName() const;
+  UnicodeString GetPaperSpaceName() const;
+  // A name containing "kvDim" becomes "kvDim0" followed by the text after the first "kvDim".
+  virtual UnicodeString MakeDimBlockName(const UnicodeString& AName) const;
+  // Every "?" becomes "_"; up to acR14 also every "#" and " ".
+  static UnicodeString MakeValidName(const UnicodeString& AName, TkvDWGVersion AVersion);
+  UnicodeString MakeValidName(const UnicodeString& AName) const { return MakeValidName(AName, FVersion); }
+  static bool IsRedlineName(const UnicodeString& AName);
+  // The text of a text or multi-line text, the value of an attribute definition or attribute; empty otherwise.
+  static UnicodeString GetEntityText(const TkvDXFEntity* AEntity);
+  // The pattern text ("_" dash, " " gap, "." dot) and its length (the sum of the absolute element lengths).
+  static void GetLineTypePattern(const TkvLines* ALines, UnicodeString& APattern, double& ALength);
+
+  // --- Blocks and layouts ------------------------------------------------------------------------------------------
+  // The picture's current layout when it is a paper layout; else layout 1 when there is one; else nil.
+  TkvDXFLayout* GetSecondLayout() const;
+  // Every block of BLOCKS that belongs to no layout and is not model space, paper space or "REDLINE", under its
+  // write name (MakeDimBlockName; an unnamed block gets a number that stays the same for the whole save); then the
+  // block of every paper layout after the first other than GetSecondLayout, as "*PAPER_SPACE" and the layout index.
+  void EnumExportBlocks(const TkvExportBlockProc& AProc);
+
+  // --- Objects made for a writer -----------------------------------------------------------------------------------
+  TObjectPtr<TkvDXFDimensionStyle> CreateDefaultDimStyle(uint64_t AHandle) const;
+  // An overall paper-space viewport of the layout's box (status 1, id 1, flags 0x8020).
+  static TObjectPtr<TkvDXFViewport> CreateLayoutViewport(const TkvDXFLayout* ALayout, uint64_t AHandle);
+  TObjectPtr<TkvDXFViewport> CreateModelViewport(uint64_t AHandle) const;
+  TObjectPtr<TkvDXFVport> CreateActiveVPort(uint64_t AHandle) const;
+  // The corners of a layout: the model's from the picture's extents through the current layout's rotation, a paper
+  // layout's from its box; the origin without a layout.
+  TFPoint GetLayoutExtMin(const TkvDXFLayout* ALayout) const;
+  TFPoint GetLayoutExtMax(const TkvDXFLayout* ALayout) const;
+  // The limits corners of a layout; the origin without a layout.
+  TFPoint GetLayoutLimMin(const TkvDXFLayout* ALayout) const;
+  TFPoint GetLayoutLimMax(const TkvDXFLayout* ALayout) const;
+
+  // --- Handles -----------------------------------------------------------------------------------------------------
+  // The document's largest handle plus one, which becomes the document's largest handle (until the save ends).
+  uint64_t NextHandle();
+
+  // --- Entity groups -----------------------------------------------------------------------------------------------
+  // Makes sure the entity has its group of simple entities (made for the document and listed to be freed when
+  // made here); answers whether the group has members.
+  bool PrepareEntityGroup(TkvDXFEntity* AEntity);
+  // Writes a complex entity as the members of its group (WriteEntity for each, with previous and next handles);
+  // raises "Group is not supported" when the entity makes no group. The group is freed afterwards, also on failure.
+  bool ExportEntityGroup(TkvDXFEntity* AEntity, uint16_t ADWGCode, const TkvDirectExportData& AData);
+
+protected:
+  // The write step: remembers the document's largest handle, ResetExportData, the target's folder and name (from
+  // SaveToFile's target, or a file stream's name), PrepareExtraBlock, WriteBody; the handle is set back also when
+  // the body raises.
+  void DoExport(plat::TStream& AStream) override;
+
+  virtual void ResetExportData();
+  virtual int LineWeightToCode(bool AFlag, double AWeight) const;
+  virtual void InitDrawingProperties();
+  virtual void WriteEntity(TkvDXFEntity* AEntity, const TkvDirectExportData& AData, bool ATemporary);
+  virtual uint64_t GetNextEntityHandle(TkvDXFGroup* AList, int AIndex) const;
+  virtual uint64_t GetPrevEntityHandle(TkvDXFGroup* AList, int AIndex) const;
+  virtual void InitDefaults();
+  virtual void WriteBody(plat::TStream& AStream);
+  virtual void NoteImagesAsOle(int ACount);
+
+  UnicodeString FPathDir;
+  UnicodeString FFileName;
+  bool FConverImageToOLE = true;
+  TkvDWGVersion FVersion = acR2000;
+  UnicodeString FXDataAppName;
+  std::map<int, UnicodeString> FDrwPropInfo;
+  std::vector<std::pair<UnicodeString, UnicodeString>> FDrwPropCustomSummaryInfo;
+  int32_t FExportImageFileIndex = 1;
+  bool FOutFileInfo = true;
+  std::vector<TkvDXFEntity*> FGroupsToFree;
+
+private:
+  void FreeGroups();
+  // The number that names an unnamed block during this save.
+  std::unordered_map<const TkvDXFEntity*, int> FUnnamedBlocks;
+};

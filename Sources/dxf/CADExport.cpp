@@ -1,0 +1,96 @@
+#include "dxf/CADExport.h"
+
+#include <system_error>
+
+#include "document/DXFConv.h"
+#include "picture/CADImage.h"
+#include "platform/TempFile.h"
+
+TkvCADExport::TkvCADExport(TkvCADImage* APicture) : FCADImage(APicture) {}
+
+TkvCADExport::~TkvCADExport() = default;
+
+void TkvCADExport::SaveToStream(plat::TStream& AStream)
+{
+  BeginExport(AStream);
+  try {
+    DoExport(AStream);
+  } catch (...) {
+    EndExport(AStream);
+    throw;
+  }
+  EndExport(AStream);
+}
+
+void TkvCADExport::SaveToFile(const std::filesystem::path& AFileName)
+{
+  const std::filesystem::path target = AFileName;
+  std::filesystem::path folder = target.parent_path();
+  if (folder.empty()) folder = ".";
+  const auto cannotCreate = [&target]() {
+    return plat::EFCreateError(u"Cannot create file \"" + Utf8ToUnicode(target.string()) + u"\"");
+  };
+  if (target.filename().empty()) throw cannotCreate();
+  plat::UniqueTempFile temp;
+  if (!temp.Create(folder, "." + target.filename().string() + ".", ".tmp") || !temp.SetPlainCreateMode() ||
+      !temp.Close())
+    throw cannotCreate();
+  struct TTargetScope {
+    std::filesystem::path& Field;
+    ~TTargetScope() { Field.clear(); }
+  } scope{FTargetFileName};
+  FTargetFileName = target;
+  {
+    plat::TFileStream stream(temp.Path(), plat::fmOpenReadWrite);
+    SaveToStream(stream);
+    stream.Close();
+  }
+  std::error_code ec;
+  std::filesystem::rename(temp.Path(), target, ec);
+  if (ec) throw cannotCreate();
+  temp.Release();
+}
+
+void TkvCADExport::ApplyParams(const TkvExportParams&) {}
+
+void TkvCADExport::Progress(gfx::ProgressStage AStage, uint8_t APercent)
+{
+  if (OnProgress) OnProgress(this, AStage, APercent, false, gfx::Rect{}, UnicodeString());
+}
+
+void TkvCADExport::RaiseErrorIf(bool ACondition, const UnicodeString& AMessage) const
+{
+  if (ACondition) RaiseError(AMessage);
+}
+
+void TkvCADExport::RaiseErrorFmtIf(bool ACondition, const UnicodeString& AFormat,
+                                   std::initializer_list<UnicodeString> AArgs) const
+{
+  if (!ACondition) return;
+  UnicodeString message;
+  auto arg = AArgs.begin();
+  for (size_t i = 0; i < AFormat.size(); ++i) {
+    if (AFormat[i] == u'%' && i + 1 < AFormat.size() && AFormat[i + 1] == u's' && arg != AArgs.end()) {
+      message += *arg++;
+      ++i;
+    } else {
+      message += AFormat[i];
+    }
+  }
+  RaiseError(message);
+}
+
+void TkvCADExport::BeginExport(plat::TStream&) {}
+
+void TkvCADExport::EndExport(plat::TStream&)
+{
+  // The log record names the document written; the stream is no library object, so Obj stays nil.
+  TkvLogParam param;
+  param.Operation = loSave;
+  param.Id = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(GetConverter()));
+  NotifyLogListeners(param);
+}
+
+void TkvCADExport::PrepareExtraBlock() {}
+
+void TkvCADExport::RaiseError(const UnicodeString& AMessage) const { throw Exception(AMessage); }

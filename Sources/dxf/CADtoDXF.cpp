@@ -1,0 +1,445 @@
+#include "dxf/CADtoDXF.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+#include "document/BufferedStream.h"
+#include "document/DXFConv.h"
+#include "foundation/kvFunctionColors.h"
+#include "foundation/kvFunctionGeometry.h"
+#include "foundation/kvFunctionText.h"
+#include "picture/CADImage.h"
+#include "platform/CodePages.h"
+
+// ---------------------------------------------------------------------------------------------------------------
+// Numbers.
+
+int DXFFormatDouble(double AValue, char* ABuffer)
+{
+  // A value that is no number would make the file unreadable: it is written as 0.
+  if (AValue == 0 || !std::isfinite(AValue)) {
+    ABuffer[0] = '0';
+    return 1;
+  }
+  char sci[40];
+  const auto res = std::to_chars(sci, sci + sizeof sci, std::fabs(AValue), std::chars_format::scientific, 14);
+  char digits[20];
+  int n = 0;
+  const char* p = sci;
+  for (; p < res.ptr && *p != 'e'; ++p)
+    if (*p != '.') digits[n++] = *p;
+  int exponent = 0;
+  if (p < res.ptr) std::from_chars(p + (p[1] == '+' ? 2 : 1), res.ptr, exponent);
+  while (n > 1 && digits[n - 1] == '0') --n;
+  char* out = ABuffer;
+  if (AValue < 0) *out++ = '-';
+  const int pointPos = exponent + 1;  // digits before the decimal point
+  if (pointPos > 15 || pointPos < -4) {
+    *out++ = digits[0];
+    if (n > 1) {
+      *out++ = '.';
+      std::memcpy(out, digits + 1, static_cast<size_t>(n - 1));
+      out += n - 1;
+    }
+    *out++ = 'E';
+    if (exponent < 0) *out++ = '-';
+    out = std::to_chars(out, out + 8, std::abs(exponent)).ptr;
+  } else if (pointPos <= 0) {
+    *out++ = '0';
+    *out++ = '.';
+    for (int i = 0; i < -pointPos; ++i) *out++ = '0';
+    std::memcpy(out, digits, static_cast<size_t>(n));
+    out += n;
+  } else if (n <= pointPos) {
+    std::memcpy(out, digits, static_cast<size_t>(n));
+    out += n;
+    for (int i = n; i < pointPos; ++i) *out++ = '0';
+  } else {
+    std::memcpy(out, digits, static_cast<size_t>(pointPos));
+    out += pointPos;
+    *out++ = '.';
+    std::memcpy(out, digits + pointPos, static_cast<size_t>(n - pointPos));
+    out += n - pointPos;
+  }
+  return static_cast<int>(out - ABuffer);
+}
+
+std::string DXFFormatDouble(double AValue)
+{
+  char buf[40];
+  return std::string(buf, static_cast<size_t>(DXFFormatDouble(AValue, buf)));
+}
+
+UnicodeString DXFArrowName(int AKind)
+{
+  static const char16_t* const names[] = {
+      u"",           u"_CLOSEDBLANK", u"_CLOSED",   u"_DOT",         u"_ARCHTICK",     u"_OBLIQUE",
+      u"_OPEN",      u"_ORIGIN",      u"_ORIGIN2",  u"_OPEN90",      u"_OPEN30",       u"_DOTSMALL",
+      u"_DOTBLANK",  u"_SMALL",       u"_BOXBLANK", u"_BOXFILLED",   u"_DATUMBLANK",   u"_DATUMFILLED",
+      u"_INTEGRAL",  u"_USERARROW",   u"_NONE"};
+  return AKind >= 0 && AKind <= 20 ? names[AKind] : u"";
+}
+
+namespace {
+
+void AppendHex(std::string& AOut, uint64_t AValue)
+{
+  char buf[20];
+  const auto res = std::to_chars(buf, buf + sizeof buf, AValue, 16);
+  for (char* c = buf; c < res.ptr; ++c) AOut += static_cast<char>(*c >= 'a' ? *c - 'a' + 'A' : *c);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------------------------
+// The writer.
+
+TkvCADtoDXF::TkvCADtoDXF(TkvCADImage* APicture) : TkvCADDirectExport(APicture) { FConverImageToOLE = true; }
+
+TkvCADtoDXF::~TkvCADtoDXF() = default;
+
+void TkvCADtoDXF::RaiseError(const UnicodeString& AMessage) const { throw plat::EWriteError(AMessage); }
+
+void TkvCADtoDXF::ResetExportData()
+{
+  TkvCADDirectExport::ResetExportData();
+  FBlockList.clear();
+  FBlockRecordsListExported.clear();
+}
+
+int TkvCADtoDXF::LineWeightToCode(bool, double AWeight) const { return LineWeightMMToCode(AWeight); }
+
+UnicodeString TkvCADtoDXF::MakeDimBlockName(const UnicodeString& AName) const
+{
+  if (AName.find(u"kvDim") != UnicodeString::npos && !AName.starts_with(u'*')) return u"*" + AName;
+  return AName;
+}
+
+void TkvCADtoDXF::NoteImagesAsOle(int ACount)
+{
+  FContentOleByImage = true;
+  (void)ACount;  // the OLEFRAME variable of the OBJECTS section comes with that section's writer
+}
+
+UnicodeString TkvCADtoDXF::GetVersionString() const { return DWGVersionString(FVersion); }
+
+int TkvCADtoDXF::GetTargetCodePage() const
+{
+  const TkvDXFConverter* document = GetConverter();
+  const int codePage = document ? document->GetCodePage() : 0;
+  return codePage != 0 && plat::IsCodePageSupported(codePage) ? codePage : plat::AnsiCodePage();
+}
+
+// --- Lines ----------------------------------------------------------------------------------------------------------
+
+void TkvCADtoDXF::BeginGroup(int ACode)
+{
+  FLine.clear();
+  char buf[16];
+  const auto res = std::to_chars(buf, buf + sizeof buf, ACode);
+  for (auto len = res.ptr - buf; len < 3; ++len) FLine += ' ';
+  FLine.append(buf, res.ptr);
+  FLine += "\r\n";
+}
+
+void TkvCADtoDXF::EndValue()
+{
+  FLine += "\r\n";
+  Flush();
+}
+
+void TkvCADtoDXF::Flush()
+{
+  FStream->WriteBuffer(FLine.data(), static_cast<int64_t>(FLine.size()));
+  FWritten += static_cast<int64_t>(FLine.size());
+}
+
+void TkvCADtoDXF::AppendEncoded(std::u16string_view AValue)
+{
+  bool plain = true;
+  bool breaks = false;
+  for (const char16_t c : AValue) {
+    if (c >= 0x80) plain = false;
+    if (c == u'\r' || c == u'\n' || c == 0) breaks = true;
+  }
+  UnicodeString safe;
+  if (breaks) {
+    // A raw line break would shift every later group: the caret form stands for the control character.
+    safe.reserve(AValue.size() + 4);
+    for (const char16_t c : AValue) {
+      if (c == u'\r' || c == u'\n' || c == 0) {
+        safe += u'^';
+        safe += static_cast<char16_t>(c + 64);
+      } else {
+        safe += c;
+      }
+    }
+    AValue = safe;
+  }
+  if (plain) {
+    for (const char16_t c : AValue) FLine += static_cast<char>(c);
+  } else if (FUtf8) {
+    FLine += UnicodeToUtf8(AValue);
+  } else {
+    FLine += EncodeUnicodeEscapes(AValue, FCodePage);
+  }
+}
+
+// --- Group writers --------------------------------------------------------------------------------------------------
+
+void TkvCADtoDXF::AddCode(int ACode)
+{
+  BeginGroup(ACode);
+  Flush();
+}
+
+void TkvCADtoDXF::AddFloat(int ACode, double AValue)
+{
+  BeginGroup(ACode);
+  char buf[40];
+  FLine.append(buf, static_cast<size_t>(DXFFormatDouble(AValue, buf)));
+  EndValue();
+}
+
+void TkvCADtoDXF::AddInt(int ACode, int64_t AValue)
+{
+  BeginGroup(ACode);
+  char buf[24];
+  const auto res = std::to_chars(buf, buf + sizeof buf, AValue);
+  FLine.append(buf, res.ptr);
+  EndValue();
+}
+
+void TkvCADtoDXF::AddString(int ACode, std::u16string_view AValue)
+{
+  BeginGroup(ACode);
+  AppendEncoded(AValue);
+  EndValue();
+}
+
+void TkvCADtoDXF::AddAscii(int ACode, std::string_view AValue)
+{
+  BeginGroup(ACode);
+  FLine += AValue;
+  EndValue();
+}
+
+void TkvCADtoDXF::AddRawString(int ACode, std::string_view ABytes)
+{
+  BeginGroup(ACode);
+  FLine += ABytes;
+  Flush();
+}
+
+void TkvCADtoDXF::AddPoint2D(int ACode, const TFPoint& APoint)
+{
+  AddFloat(ACode, APoint.X);
+  AddFloat(ACode + 10, APoint.Y);
+}
+
+void TkvCADtoDXF::AddPoint(int ACode, const TFPoint& APoint)
+{
+  AddFloat(ACode, APoint.X);
+  AddFloat(ACode + 10, APoint.Y);
+  AddFloat(ACode + 20, APoint.Z);
+}
+
+void TkvCADtoDXF::AddPointToOCS(int ACode, const TFPoint& APoint, const TFPoint& ANormal)
+{
+  TFPoint p = APoint;
+  if (ANormal.X != 0 || ANormal.Y != 0 || ANormal.Z != 1) WCSToOCS(p, ANormal);
+  AddPoint(ACode, p);
+}
+
+void TkvCADtoDXF::AddPointToWCS(int ACode, const TFPoint& APoint, const TFPoint& ANormal)
+{
+  TFPoint p = APoint;
+  if (ANormal.X != 0 || ANormal.Y != 0 || ANormal.Z != 1) OCSToWCS(p, ANormal);
+  AddPoint(ACode, p);
+}
+
+void TkvCADtoDXF::AddExtrusion(const TFPoint& ANormal)
+{
+  if (ANormal.X != 0 || ANormal.Y != 0 || ANormal.Z != 1) AddPoint(210, ANormal);
+}
+
+void TkvCADtoDXF::AddThickness(double AValue)
+{
+  if (AValue != 0) AddFloat(39, AValue);
+}
+
+void TkvCADtoDXF::AddLineWeight(double AWeight)
+{
+  if (AWeight != 0 && FVersion >= acR2000) AddInt(370, LineWeightToCode(false, AWeight));
+}
+
+void TkvCADtoDXF::AddLineTypeName(const TkvDXFEntity* ALineType)
+{
+  if (ALineType) AddString(6, MakeValidName(ALineType->GetName()));
+}
+
+void TkvCADtoDXF::AddColor(const TkvColorCAD& AColor, bool AVisible)
+{
+  const int sign = AVisible ? 1 : -1;
+  if (AColor.Active == acRGBColor) {
+    AddInt(62, sign * ColorCADToIndex(AColor));
+    const uint32_t bgr = AColor.Color;
+    AddInt(420, static_cast<int64_t>(((bgr & 0xFF) << 16) | (bgr & 0xFF00) | ((bgr >> 16) & 0xFF)));
+  } else if (AColor.Color != 256) {
+    AddInt(62, sign * static_cast<int64_t>(AColor.Color));
+  }
+}
+
+void TkvCADtoDXF::AddSubclass(std::string_view AName)
+{
+  // From R13: the records that R13 brought (ELLIPSE, SPLINE, MTEXT) are read by their subclass markers.
+  if (FVersion < acR13) return;
+  BeginGroup(100);
+  FLine += "AcDb";
+  FLine += AName;
+  EndValue();
+}
+
+void TkvCADtoDXF::AddHandle(const TkvDXFEntity* AObject, int ACode, uint64_t AOwner)
+{
+  if (FVersion < acR14) return;
+  uint64_t handle = AObject ? AObject->GetHandle() : 0;
+  if (handle == 0) handle = NextHandle();
+  AddHandleValue(ACode, handle);
+  if (FVersion >= acR2000 && AOwner != 0) AddHandleValue(330, AOwner);
+}
+
+void TkvCADtoDXF::AddHandleValue(int ACode, uint64_t AHandle)
+{
+  BeginGroup(ACode);
+  AppendHex(FLine, AHandle);
+  EndValue();
+}
+
+void TkvCADtoDXF::AddSectionStart(std::string_view AName)
+{
+  AddAscii(0, "SECTION");
+  AddAscii(2, AName);
+}
+
+void TkvCADtoDXF::AddSectionEnd() { AddAscii(0, "ENDSEC"); }
+
+void TkvCADtoDXF::AddTableStart(const TkvDXFEntity* AContainer, std::string_view AName)
+{
+  AddAscii(0, "TABLE");
+  AddAscii(2, AName);
+  AddHandle(AContainer, 5, 0);
+  AddSubclass("SymbolTable");
+}
+
+void TkvCADtoDXF::AddTableEnd() { AddAscii(0, "ENDTAB"); }
+
+void TkvCADtoDXF::AddTableRecordHeader(const TkvDXFEntity* AItem, std::string_view ARecord, int AFlags,
+                                       int AHandleCode, const UnicodeString& AName, std::string_view ASubclass)
+{
+  AddAscii(0, ARecord);
+  AddHandle(AItem, AHandleCode, 0);
+  AddSubclass("SymbolTableRecord");
+  AddSubclass(std::string(ASubclass) + "TableRecord");
+  AddString(2, AName);
+  if (AFlags >= 0) AddInt(70, AFlags);
+}
+
+int TkvCADtoDXF::GetSymbolFlags(int AFlags, const UnicodeString& AName)
+{
+  return AName.find(u'|') != UnicodeString::npos ? AFlags | 16 | 32 | 64 : AFlags & ~(16 | 32 | 64);
+}
+
+UnicodeString TkvCADtoDXF::GetLayerName(const TkvDXFEntity* AEntity) const
+{
+  const TkvDXFEntity* layer = AEntity ? AEntity->GetLayer() : nullptr;
+  if (!layer || IsLinkObject(layer)) return u"0";
+  UnicodeString name = MakeValidName(layer->GetName());
+  return name.empty() ? UnicodeString(u"0") : name;
+}
+
+TkvDXFBlockRecord* TkvCADtoDXF::FindBlockRecord(TkvDXFBlock* ABlock, const UnicodeString& AName) const
+{
+  if (ABlock) return ABlock->GetBlockRecord();
+  if (const TkvDXFConverter* document = GetConverter())
+    if (TkvDXFGroup* records = document->GetSection(csBlockRecords))
+      if (auto* record = EntityAs<TkvDXFBlockRecord>(records->FindEntByName(AName))) return record;
+  const auto it = FBlockList.find(UpperCase(AName));
+  return it != FBlockList.end() ? it->second->GetBlockRecord() : nullptr;
+}
+
+TkvDXFBlockRecord* TkvCADtoDXF::CreateTempBlockRecord(TkvDXFBlock* ABlock, const UnicodeString& AName)
+{
+  if (TkvDXFBlockRecord* found = FindBlockRecord(ABlock, AName)) return found;
+  const UnicodeString name = ABlock ? ABlock->GetName() : AName;
+  TObjectPtr<TkvDXFBlock> block(new TkvDXFBlock());
+  block->SetName(name);
+  TkvDXFBlockRecord* record = block->GetBlockRecord();
+  FBlockList[UpperCase(name)] = std::move(block);
+  GetConverter()->Loads(record);
+  return record;
+}
+
+uint64_t TkvCADtoDXF::GetBlockHandle(const TkvDXFEntity* AObject)
+{
+  if (!AObject) return 0;
+  uint64_t handle = 0;
+  if (const auto* block = dynamic_cast<const TkvDXFBlock*>(AObject)) {
+    const TkvDXFBlockRecord* record = block->GetBlockRecord();
+    handle = record && record->GetHandle() != 0 ? record->GetHandle() : block->GetHandle();
+  } else {
+    handle = AObject->GetHandle();
+  }
+  RaiseErrorFmtIf(handle == 0, u"No handle: %s", {EntNameOfClassName(AObject->ClassType()->Name)});
+  return handle;
+}
+
+// --- The body -------------------------------------------------------------------------------------------------------
+
+void TkvCADtoDXF::WriteBody(plat::TStream& AStream)
+{
+  TBufferedStream stream(AStream, 1048576);
+  struct TBodyScope {
+    TkvCADtoDXF& Self;
+    ~TBodyScope()
+    {
+      Self.FStream = nullptr;
+      Self.FPaperMode = false;
+    }
+  } scope{*this};
+  FStream = &stream;
+  FStartPos = AStream.Position();
+  FWritten = 0;
+  FCodePage = GetTargetCodePage();
+  FUtf8 = FVersion >= acR2007;
+  FBlockRecordsListExported.clear();
+  Progress(gfx::psStarting, 0);
+  const int64_t handSeedPos = WriteDXFHeader();
+  Progress(gfx::psRunning, 1);
+  WriteDXFClasses();
+  WriteDXFTables();
+  Progress(gfx::psRunning, 9);
+  WriteDXFBlocks();
+  Progress(gfx::psRunning, 34);
+  WriteDXFEntities();
+  Progress(gfx::psRunning, 99);
+  WriteEOF(handSeedPos);
+  stream.Close();
+  Progress(gfx::psEnding, 100);
+}
+
+void TkvCADtoDXF::WriteEOF(int64_t AHandSeedPos)
+{
+  AddAscii(0, "EOF");
+  if (AHandSeedPos <= 0) return;
+  FStream->Seek(AHandSeedPos, plat::soBeginning);
+  const uint64_t seed = NextHandle();
+  BeginGroup(5);
+  char hex[20];
+  const auto res = std::to_chars(hex, hex + sizeof hex, seed, 16);
+  const auto len = res.ptr - hex;
+  for (auto i = len; i < 16; ++i) FLine += '0';
+  for (char* c = hex; c < res.ptr; ++c) FLine += static_cast<char>(*c >= 'a' ? *c - 'a' + 'A' : *c);
+  EndValue();
+}

@@ -1,0 +1,181 @@
+// TkvCADtoDXF: writes a loaded drawing as an ASCII DXF file of any version from R9 (AC1004) to R2013 (AC1027).
+//
+// The file is written through one 1 MB TBufferedStream, section by section: HEADER (CADtoDXFHeader.cpp), CLASSES
+// from R13 and TABLES (CADtoDXFTables.cpp), BLOCKS and ENTITIES with the entity dispatch and the common entity group
+// (CADtoDXFEntities.cpp), the writers of the simple entities (CADtoDXFSimple.cpp), then EOF. The HEADER keeps a
+// 23-byte place for $HANDSEED that is filled, after EOF, with the next free handle as 16 hexadecimal digits.
+//
+// Subclass markers are written from R13 (the records R13 brought are read by them); handles from R14.
+//
+// Every group is two lines ended by CR LF: the code right-aligned in three characters, then the value. Numbers never
+// depend on the user's locale: doubles go through DXFFormatDouble (15 significant digits, "." always). Text is
+// UTF-8 from R2007; before, it is written in the code page that $DWGCODEPAGE names (the header's code page, or the
+// library's ANSI setting when the header names none or one this library cannot convert), every character that code
+// page cannot hold exactly becoming "\U+" and four hexadecimal digits. No value holds a raw CR, LF or NUL: those
+// are written in DXF's caret form ("^M", "^J", "^@").
+//
+// Every write is checked: a target that takes fewer bytes than it was given (a full disk) raises plat::EWriteError,
+// the $HANDSEED patch included. Kinds without a writer in this library yet (polylines, inserts, dimensions,
+// hatches, images and the other complex kinds; the OBJECTS section) are skipped like kinds that have none.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "dxf/CADDirectExport.h"
+
+class TBufferedStream;
+class TkvDXFBlock;
+class TkvDXFBlockRecord;
+class TkvCADExtendedData;
+
+// The value line of a double: general format with 15 significant digits, "." as separator, no trailing zeros and no
+// point for whole values; fixed notation from a magnitude of 0.00001 up to 15 digits before the point, otherwise
+// "1.5E20" / "1E-6" (no plus sign, no leading zeros in the exponent). Writes into ABuffer (at least 32 bytes) and
+// answers the length.
+int DXFFormatDouble(double AValue, char* ABuffer);
+std::string DXFFormatDouble(double AValue);
+
+// The names of the arrow kinds 0..20 as the HEADER writes them ("" for the default closed filled arrow and for
+// none, 255).
+UnicodeString DXFArrowName(int AKind);
+
+class TkvCADtoDXF : public TkvCADDirectExport {
+public:
+  explicit TkvCADtoDXF(TkvCADImage* APicture);
+  ~TkvCADtoDXF() override;
+
+  // "No handle: %s" and the other failures of the writer are plat::EWriteError.
+  // --- Group writers ----------------------------------------------------------------------------------------------
+  void AddCode(int ACode);
+  void AddFloat(int ACode, double AValue);
+  void AddInt(int ACode, int64_t AValue);
+  void AddString(int ACode, std::u16string_view AValue);
+  // A value known to be plain ASCII without line breaks (names of this writer).
+  void AddAscii(int ACode, std::string_view AValue);
+  // The code line, then the bytes unchanged (no line end added).
+  void AddRawString(int ACode, std::string_view ABytes);
+  void AddPoint2D(int ACode, const TFPoint& APoint);
+  void AddPoint(int ACode, const TFPoint& APoint);
+  void AddPointToOCS(int ACode, const TFPoint& APoint, const TFPoint& ANormal);
+  void AddPointToWCS(int ACode, const TFPoint& APoint, const TFPoint& ANormal);
+  void AddExtrusion(const TFPoint& ANormal);
+  void AddThickness(double AValue);
+  void AddLineWeight(double AWeight);
+  void AddLineTypeName(const TkvDXFEntity* ALineType);
+  void AddColor(const TkvColorCAD& AColor, bool AVisible);
+  void AddSubclass(std::string_view AName);
+  void AddHandle(const TkvDXFEntity* AObject, int ACode, uint64_t AOwner);
+  void AddHandleValue(int ACode, uint64_t AHandle);
+  void AddSectionStart(std::string_view AName);
+  void AddSectionEnd();
+  void AddTableStart(const TkvDXFEntity* AContainer, std::string_view AName);
+  void AddTableEnd();
+  void AddTableRecordHeader(const TkvDXFEntity* AItem, std::string_view ARecord, int AFlags, int AHandleCode,
+                            const UnicodeString& AName, std::string_view ASubclass);
+  static int GetSymbolFlags(int AFlags, const UnicodeString& AName);
+  UnicodeString GetLayerName(const TkvDXFEntity* AEntity) const;
+  // Zero for nil; a block's record handle (or its own); any other object's handle. Zero for a given object raises
+  // "No handle: %s" with the object's kind name.
+  uint64_t GetBlockHandle(const TkvDXFEntity* AObject);
+  TkvDXFBlockRecord* FindBlockRecord(TkvDXFBlock* ABlock, const UnicodeString& AName) const;
+  TkvDXFBlockRecord* CreateTempBlockRecord(TkvDXFBlock* ABlock, const UnicodeString& AName);
+  UnicodeString GetVersionString() const;
+  // The code page text is written in before R2007 (see the top of the file).
+  int GetTargetCodePage() const;
+
+  UnicodeString MakeDimBlockName(const UnicodeString& AName) const override;
+
+protected:
+  int LineWeightToCode(bool AFlag, double AWeight) const override;
+  // The base's reset, and the temporary blocks of the last save are freed: their handles were given during that
+  // save and are free again once the document's counter is set back, so a later save makes them afresh.
+  void ResetExportData() override;
+  void WriteEntity(TkvDXFEntity* AEntity, const TkvDirectExportData& AData, bool ATemporary) override;
+  void WriteBody(plat::TStream& AStream) override;
+  void NoteImagesAsOle(int ACount) override;
+  void RaiseError(const UnicodeString& AMessage) const override;
+
+public:
+  // The sections and the entity writers write through the group writers above; they are called by WriteBody, which
+  // sets up the stream they need.
+  // --- Sections ---------------------------------------------------------------------------------------------------
+  // Answers the stream position of the $HANDSEED value group, 0 when none was written.
+  int64_t WriteDXFHeader();
+  void WriteDXFClasses();
+  void AddClass(std::string_view ARecord, std::string_view AClass, std::string_view AApp, bool AIsEntity,
+                int ACount, int AFlags);
+  void WriteDXFTables();
+  void AddBlockRecord(TkvDXFEntity* ABlock, const UnicodeString& AName);
+  void WriteAppIdTable();
+  void WriteBlockRecordTable();
+  void WriteStyleTable();
+  void WriteStyle(TkvDXFEntity* AStyle);
+  void WriteLineTypeTable();
+  void WriteLineType(TkvDXFEntity* ALineType, const UnicodeString& AName, const TkvLines* ALines);
+  void WriteLayerTable();
+  void WriteLayer(TkvDXFEntity* ALayer);
+  void WriteVPortTable();
+  void WriteViewTable();
+  void WriteUCSTable();
+  void WriteDimStyleTable();
+  void WriteDimStyle(TkvDXFEntity* AStyle);
+  void WriteDXFBlocks();
+  void WriteBlock(TkvDXFEntity* ABlock, const UnicodeString& AName);
+  void WriteDXFEntities();
+  void WriteLayoutEntities(TkvDXFLayout* ALayout);
+  void WriteEOF(int64_t AHandSeedPos);
+
+  // --- Entities ---------------------------------------------------------------------------------------------------
+  void WriteDXFEntity(TkvDXFEntity* AEntity);
+  void AddEntityHeader(TkvDXFEntity* AEntity);
+  void AddEntityCommon(TkvDXFEntity* AEntity, std::string_view ARecord, std::string_view ASubclass);
+  void AddEntityStart(const TkvDXFEntity* AEntity, std::string_view ARecord, const UnicodeString* ALayerName);
+  bool WriteExtData(const TkvDXFEntity* AObject);
+  // Items AFrom to ATo - 1 of extended data.
+  void WriteExtDataItems(const TkvCADExtendedData& AData, int AFrom, int ATo);
+
+  void WritePoint(TkvDXFEntity* AEntity);
+  void WriteLine(TkvDXFEntity* AEntity);
+  void WriteSolid(TkvDXFEntity* AEntity);
+  void Write3DFace(TkvDXFEntity* AEntity);
+  void WriteCircle(TkvDXFEntity* AEntity);
+  void WriteArc(TkvDXFEntity* AEntity);
+  void WriteEllipse(TkvDXFEntity* AEntity);
+  void WriteSpline(TkvDXFEntity* AEntity);
+  void WriteShape(TkvDXFEntity* AEntity);
+  void WriteText(TkvDXFEntity* AEntity);
+  void WriteMText(TkvDXFEntity* AEntity);
+  void WriteViewport(TkvDXFEntity* AEntity);
+  // A curve below R13 as a 3D POLYLINE of its computed points.
+  void WriteComputedPolyline(TkvDXFEntity* AEntity);
+  // A multi-line text below R13 (which has no MTEXT) as one TEXT per paragraph.
+  void WriteMTextAsTexts(TkvDXFEntity* AEntity);
+
+protected:
+
+  // Temporary blocks made during a save for block-record names the document lacks (owned until the next save).
+  std::map<UnicodeString, TObjectPtr<TkvDXFBlock>> FBlockList;
+  std::set<const TkvDXFEntity*> FBlockRecordsListExported;
+  bool FContentOleByImage = false;
+  bool FHasViewPortWindow = false;
+  bool FPaperMode = false;
+  TBufferedStream* FStream = nullptr;
+
+private:
+  // The two lines of a group are composed here and written in one piece.
+  void BeginGroup(int ACode);
+  void EndValue();
+  void AppendEncoded(std::u16string_view AValue);
+  void Flush();
+
+  std::string FLine;
+  int64_t FStartPos = 0;  // the target's position when the body began
+  int64_t FWritten = 0;   // bytes written through FStream since then
+  int FCodePage = 0;
+  bool FUtf8 = false;
+};

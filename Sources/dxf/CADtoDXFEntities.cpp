@@ -1,0 +1,255 @@
+// The BLOCKS and ENTITIES sections of the DXF writer, the dispatch of entities by kind, the common entity group and
+// extended data.
+#include <algorithm>
+
+#include "document/DXFConv.h"
+#include "dxf/CADtoDXF.h"
+#include "foundation/ExtData.h"
+#include "picture/CADImage.h"
+
+namespace {
+
+using TWriter = void (TkvCADtoDXF::*)(TkvDXFEntity*);
+
+// One row per entity kind: the record name, the subclass (written with "AcDb" in front) and the writer. Kinds whose
+// writer is nil write nothing.
+struct TEntityKind {
+  const char* Record;
+  const char* Subclass;
+};
+
+constexpr TEntityKind EntityKinds[CADEntitiesCount] = {
+    {"#ENTITY", "#Entity"},           // ceEntity
+    {"POINT", "Point"},               // cePoint
+    {"LINE", "Line"},                 // ceLine
+    {"SOLID", "Trace"},               // ceSolid
+    {"TRACE", "Trace"},               // ceTrace
+    {"CIRCLE", "Circle"},             // ceCircle
+    {"ARC", "Circle"},                // ceArc
+    {"ELLIPSE", "Ellipse"},           // ceEllipse
+    {"POLYLINE", "3dPolyline"},       // cePolyline
+    {"LWPOLYLINE", "Polyline"},       // ceLWPolyline
+    {"SPLINE", "Spline"},             // ceSpline
+    {"SPLINE", "Spline"},             // ceHelix
+    {"LEADER", "Leader"},             // ceLeader
+    {"INSERT", "BlockReference"},     // ceInsert
+    {"DIMENSION", "Dimension"},       // ceDimension
+    {"TOLERANCE", "Fcf"},             // ceTolerance
+    {"MTEXT", "MText"},               // ceMText
+    {"SHAPE", "Shape"},               // ceShape
+    {"TEXT", "Text"},                 // ceText
+    {"ATTDEF", "Text"},               // ceAttdef
+    {"ATTRIB", "Text"},               // ceAttrib
+    {"3DFACE", "Face"},               // ce3dFace
+    {"IMAGE", "RasterImage"},         // ceImageEnt
+    {"VIEWPORT", "Viewport"},         // ceViewport
+    {"REGION", "ModelerGeometry"},    // ceRegion
+    {"BODY", "ModelerGeometry"},      // ceBody
+    {"3DSOLID", "ModelerGeometry"},   // ce3DSolid
+    {"#PATTERN", "#Pattern"},         // cePattern
+    {"HATCH", "Hatch"},               // ceGradient
+    {"OLE2FRAME", "Ole2Frame"},       // ceOle2Frame
+    {"HATCH", "Hatch"},               // cePolyPolygon
+    {"HATCH", "Hatch"},               // ceGradientPolygon
+    {"HATCH", "Hatch"},               // ceCurvePolygon
+    {"HATCH", "Hatch"},               // ceHatch
+    {"INSERT", "BlockReference"},     // ceACADTable
+    {"LWPOLYLINE", "Polyline"},       // ceFlatPoly
+    {"HATCH", "Hatch"},               // ceFlatHatch
+    {"XREF", "Xref"},                 // ceXRef
+    {"ACAD_PROXY_ENTITY", "ProxyEntity"},  // ceProxy
+    {"POLYLINE", "3dPolyline"},       // cePath
+    {"WIPEOUT", "Wipeout"},           // ceWipeOut
+    {"MLINE", "Mline"},               // ceMLine
+    {"MPOLYGON", "MPolygon"},         // ceMPolygon
+    {"SURFACE", "Surface"},           // ceSurface
+    {"ENDSEC", "Endsec"},             // ceSeqEnd
+    {"#ENTITY", "#Entity"},           // ceSolidObject
+    {"3DSOLID", "ModelerGeometry"},   // ceIges
+    {"3DSOLID", "ModelerGeometry"},   // ceStep
+    {"3DSOLID", "ModelerGeometry"},   // ceBrep
+    {"POLYLINE", "3dPolyline"},       // ceFlatPoly3D
+};
+
+// The writers this library has so far. Leaders and tolerances wait for their entity classes; polylines, inserts,
+// tables, dimensions, multilines, hatches, images, wipeouts, OLE frames, proxies, solids and entity groups for
+// their writers.
+TWriter WriterOf(int AKind)
+{
+  switch (AKind) {
+    case cePoint: return &TkvCADtoDXF::WritePoint;
+    case ceLine: return &TkvCADtoDXF::WriteLine;
+    case ceSolid:
+    case ceTrace: return &TkvCADtoDXF::WriteSolid;
+    case ce3dFace: return &TkvCADtoDXF::Write3DFace;
+    case ceCircle: return &TkvCADtoDXF::WriteCircle;
+    case ceArc: return &TkvCADtoDXF::WriteArc;
+    case ceEllipse: return &TkvCADtoDXF::WriteEllipse;
+    case ceSpline:
+    case ceHelix: return &TkvCADtoDXF::WriteSpline;
+    case ceShape: return &TkvCADtoDXF::WriteShape;
+    case ceText:
+    case ceAttdef:
+    case ceAttrib: return &TkvCADtoDXF::WriteText;
+    case ceMText: return &TkvCADtoDXF::WriteMText;
+    case ceViewport: return &TkvCADtoDXF::WriteViewport;
+    default: return nullptr;
+  }
+}
+
+}  // namespace
+
+// --- BLOCKS ---------------------------------------------------------------------------------------------------------
+
+void TkvCADtoDXF::WriteDXFBlocks()
+{
+  AddSectionStart("BLOCKS");
+  WriteBlock(nullptr, GetModelSpaceName());
+  WriteBlock(nullptr, GetPaperSpaceName());
+  EnumExportBlocks([this](TkvDXFEntity* ABlock, const UnicodeString& AName, int) { WriteBlock(ABlock, AName); });
+  AddSectionEnd();
+}
+
+void TkvCADtoDXF::WriteBlock(TkvDXFEntity* ABlock, const UnicodeString& AName)
+{
+  auto* block = EntityAs<TkvDXFBlock>(ABlock);
+  AddEntityStart(block, "BLOCK", nullptr);
+  AddSubclass("BlockBegin");
+  AddString(2, FVersion <= acR14 ? UpperCase(AName) : AName);
+  AddInt(70, block ? block->GetFlags() : 0);
+  if (block) {
+    AddPoint(10, block->GetOffset());
+    AddString(3, AName);
+    AddString(1, block->GetXrefPath());
+    if (!FXDataAppName.empty()) WriteExtData(block);
+    for (int i = 0; i < block->GetCount(); ++i) WriteDXFEntity(block->GetEntity(i));
+  } else {
+    AddPoint2D(10, TFPoint{});
+  }
+  const UnicodeString layer0 = u"0";
+  AddEntityStart(nullptr, "ENDBLK", &layer0);
+  AddSubclass("BlockEnd");
+}
+
+// --- ENTITIES -------------------------------------------------------------------------------------------------------
+
+void TkvCADtoDXF::WriteDXFEntities()
+{
+  AddSectionStart("ENTITIES");
+  WriteLayoutEntities(FCADImage->GetLayout(0));
+  WriteLayoutEntities(GetSecondLayout());
+  FPaperMode = false;
+  AddSectionEnd();
+}
+
+void TkvCADtoDXF::WriteLayoutEntities(TkvDXFLayout* ALayout)
+{
+  FHasViewPortWindow = false;
+  if (!ALayout) return;
+  FPaperMode = ALayout != FCADImage->GetLayout(0);
+  // The layout's block is read as it is: asking the layout for it would make one, or mark it for a rebuild.
+  if (const TkvDXFBlock* block = ALayout->GetPaperSpaceBlockIfAny())
+    for (int i = 0; i < block->GetCount(); ++i) WriteDXFEntity(block->GetEntity(i));
+  if (FPaperMode && !FHasViewPortWindow) {
+    const TObjectPtr<TkvDXFViewport> overall = CreateLayoutViewport(ALayout, NextHandle());
+    WriteDXFEntity(overall.get());
+  }
+}
+
+void TkvCADtoDXF::WriteEntity(TkvDXFEntity* AEntity, const TkvDirectExportData&, bool) { WriteDXFEntity(AEntity); }
+
+void TkvCADtoDXF::WriteDXFEntity(TkvDXFEntity* AEntity)
+{
+  if (!AEntity || IsLinkObject(AEntity)) return;
+  const int kind = AEntity->GetEntType() & 0x7F;
+  if (kind >= CADEntitiesCount) return;
+  if (const TWriter writer = WriterOf(kind)) (this->*writer)(AEntity);
+}
+
+// --- The common entity group ----------------------------------------------------------------------------------------
+
+void TkvCADtoDXF::AddEntityHeader(TkvDXFEntity* AEntity)
+{
+  const TEntityKind& kind = EntityKinds[AEntity->GetEntType() & 0x7F];
+  AddEntityCommon(AEntity, kind.Record, kind.Subclass);
+}
+
+void TkvCADtoDXF::AddEntityStart(const TkvDXFEntity* AEntity, std::string_view ARecord,
+                                 const UnicodeString* ALayerName)
+{
+  AddAscii(0, ARecord);
+  AddHandle(AEntity, 5, 0);
+  AddSubclass("Entity");
+  if (FPaperMode) AddInt(67, 1);
+  AddString(8, ALayerName ? *ALayerName : GetLayerName(AEntity));
+}
+
+void TkvCADtoDXF::AddEntityCommon(TkvDXFEntity* AEntity, std::string_view ARecord, std::string_view ASubclass)
+{
+  // Entities never carry an owner (330): a reader takes the owner from where the record stands.
+  AddEntityStart(AEntity, ARecord, nullptr);
+  AddSubclass(ASubclass);
+  const int kind = AEntity->GetEntType() & 0x7F;
+  if (kind == ceMPolygon) AddInt(70, 1);
+  if (!AEntity->GetVisibility()) AddInt(60, 1);
+  AddLineWeight(AEntity->GetLineWeight());
+  AddColor(AEntity->GetColorCAD(), true);
+  if (AEntity->GetLineTypeScale() != 1.0) AddFloat(48, AEntity->GetLineTypeScale());
+  if (dynamic_cast<const TkvDXFPenLine*>(AEntity))
+    if (const TkvDXFEntity* lineType = AEntity->GetLineType(); lineType && !IsLinkObject(lineType))
+      AddLineTypeName(lineType);
+  if (kind == ceCircle || kind == ceArc || kind == ceEllipse || kind == ceSolid) AddExtrusion(AEntity->GetExtrusion());
+}
+
+// --- Extended data --------------------------------------------------------------------------------------------------
+
+bool TkvCADtoDXF::WriteExtData(const TkvDXFEntity* AObject)
+{
+  TkvCADExtendedData data;
+  if (!AObject || !AObject->GetExtData(data)) return false;
+  WriteExtDataItems(data, 0, data.DataCount());
+  return true;
+}
+
+void TkvCADtoDXF::WriteExtDataItems(const TkvCADExtendedData& data, int AFrom, int ATo)
+{
+  // Each item goes under its own code, the DXF group code of the item (1001 for the application name, 1002 for
+  // the braces, ...).
+  for (int i = AFrom; i < ATo; ++i) {
+    const int code = data.GetDataCode(i);
+    switch (data.GetDataType(i)) {
+      case edtByte: AddInt(code, data.GetDataByte(i)); break;
+      case edtInt16: AddInt(code, data.GetDataInt16(i)); break;
+      case edtInt: AddInt(code, data.GetDataInt(i)); break;
+      case edtInt64: AddHandleValue(code, static_cast<uint64_t>(data.GetDataInt64(i))); break;
+      case edtSingle: AddFloat(code, data.GetDataSingle(i)); break;
+      case edtDouble: AddFloat(code, data.GetDataDouble(i)); break;
+      case edtString: AddString(code, data.GetDataString(i)); break;
+      case edtF2DPoint: {
+        const TF2DPoint p = data.GetDataPoint2D(i);
+        AddPoint2D(code, TFPoint{p.X, p.Y, 0});
+        break;
+      }
+      case edtF3DPoint: AddPoint(code, data.GetDataPoint(i)); break;
+      case edtObject:
+        AddHandleValue(code, GetBlockHandle(dynamic_cast<const TkvDXFEntity*>(data.GetDataObject(i))));
+        break;
+      case edtBinary: {
+        // Binary data as hexadecimal groups (1004) of at most 127 bytes each.
+        const uint8_t* block = data.GetDataBinary(i);
+        const int count = block ? block[0] : 0;
+        static const char hex[] = "0123456789ABCDEF";
+        for (int start = 0; start < count; start += 127) {
+          std::string text;
+          for (int b = start; b < std::min(count, start + 127); ++b) {
+            text += hex[block[1 + b] >> 4];
+            text += hex[block[1 + b] & 0xF];
+          }
+          AddAscii(code, text);
+        }
+        break;
+      }
+      default: break;
+    }
+  }
+}

@@ -1,0 +1,182 @@
+// The HEADER section of the DXF writer: a fixed list of variables in a fixed order, and the place of $HANDSEED.
+#include <algorithm>
+
+#include "document/DXFConv.h"
+#include "dxf/CADtoDXF.h"
+#include "foundation/kvFunctionColors.h"
+#include "foundation/kvFunctionText.h"
+#include "picture/CADImage.h"
+
+namespace {
+
+// A box's low and high corner in X and Y, whichever of Top and Bottom holds the larger Y; the origin for a box that
+// was never set.
+void BoxCorners(const TFRect& ABox, TFPoint& ALow, TFPoint& AHigh)
+{
+  if (!(ABox.Left <= ABox.Right)) {
+    ALow = AHigh = TFPoint{};
+    return;
+  }
+  ALow = TFPoint{std::min(ABox.Left, ABox.Right), std::min(ABox.Top, ABox.Bottom), 0};
+  AHigh = TFPoint{std::max(ABox.Left, ABox.Right), std::max(ABox.Top, ABox.Bottom), 0};
+}
+
+}  // namespace
+
+int64_t TkvCADtoDXF::WriteDXFHeader()
+{
+  TkvDXFConverter* document = GetConverter();
+  const TkvHeadVarStruct& h = document->HeadVarStruct();
+  const TkvDimStyle& dim = h.DimProps;
+  if (FOutFileInfo) {
+    AddAscii(999, "");
+    // One comment group per line of the file information: a value never holds a line break.
+    const UnicodeString& info = FCADImage->FileInfo;
+    size_t start = 0;
+    while (start <= info.size()) {
+      size_t end = info.find_first_of(u"\r\n", start);
+      if (end == UnicodeString::npos) end = info.size();
+      AddString(999, std::u16string_view(info).substr(start, end - start));
+      if (end >= info.size()) break;
+      start = end + ((info[end] == u'\r' && end + 1 < info.size() && info[end + 1] == u'\n') ? 2 : 1);
+    }
+  }
+  AddSectionStart("HEADER");
+  auto var = [this](std::string_view AName) { AddAscii(9, AName); };
+  var("$ACADVER");
+  AddString(1, GetVersionString());
+  var("$DWGCODEPAGE");
+  AddString(3, CodePageName(FCodePage));
+  if (h.CEColor.Active == acIndexColor && h.CEColor.Color != 256) {
+    var("$CECOLOR");
+    AddInt(62, h.CEColor.Color);
+  }
+  var("$CLAYER");
+  AddString(8, h.CLayer);
+  var("$CELTYPE");
+  AddString(6, h.CELType);
+  var("$CELTSCALE");
+  AddFloat(40, h.CELTScale);
+  var("$CELWEIGHT");
+  AddInt(370, LineWeightToCode(false, h.CELWeight));
+  var("$DIMALT");
+  AddInt(70, dim.Alt ? 1 : 0);
+  var("$DIMALTF");
+  AddFloat(40, dim.AltF);
+  var("$DIMAPOST");
+  AddString(1, dim.APost);
+  var("$DIMSCALE");
+  AddFloat(40, dim.Scale);
+  var("$DIMASZ");
+  AddFloat(40, dim.Asz);
+  var("$DIMCLRD");
+  AddInt(70, ColorCADToACI(dim.ClrD));
+  var("$DIMCLRE");
+  AddInt(70, ColorCADToACI(dim.ClrE));
+  var("$DIMCLRT");
+  AddInt(70, ColorCADToACI(dim.ClrT));
+  var("$DIMEXE");
+  AddFloat(40, dim.Exe);
+  var("$DIMEXO");
+  AddFloat(40, dim.Exo);
+  var("$DIMGAP");
+  AddFloat(40, dim.Gap);
+  var("$DIMLFAC");
+  AddFloat(40, dim.LFac);
+  var("$DIMDEC");
+  AddInt(70, dim.Dec);
+  var("$DIMTAD");
+  AddInt(70, dim.Tad);
+  var("$DIMCEN");
+  AddFloat(40, dim.Cen);
+  var("$DIMTIH");
+  AddInt(70, dim.Tih ? 1 : 0);
+  var("$DIMTIX");
+  AddInt(70, dim.Tix);
+  var("$DIMTOH");
+  AddInt(70, dim.Toh ? 1 : 0);
+  var("$DIMSE1");
+  AddInt(70, dim.SE1 ? 1 : 0);
+  var("$DIMSE2");
+  AddInt(70, dim.SE2 ? 1 : 0);
+  var("$DIMSD1");
+  AddInt(70, dim.SD1 ? 1 : 0);
+  var("$DIMSD2");
+  AddInt(70, dim.SD2 ? 1 : 0);
+  var("$DIMLWD");
+  AddInt(70, LineWeightToCode(false, dim.LwD));
+  var("$DIMLWE");
+  AddInt(70, LineWeightToCode(false, dim.LwE));
+  var("$DIMPOST");
+  AddString(1, dim.Post);
+  var("$DIMSAH");
+  AddInt(70, dim.Sah ? 1 : 0);
+  const TkvArrows& arrows = dim.Arrows;
+  const bool same = arrows.Blk1() == arrows.Blk2();
+  var("$DIMBLK");
+  AddString(1, same ? DXFArrowName(arrows.Blk() == 255 ? 0 : arrows.Blk()) : UnicodeString());
+  var("$DIMBLK1");
+  AddString(1, same ? UnicodeString() : DXFArrowName(arrows.Blk1()));
+  var("$DIMBLK2");
+  AddString(1, same ? UnicodeString() : DXFArrowName(arrows.Blk2()));
+  var("$DIMLDRBLK");
+  AddString(1, DXFArrowName(arrows.LrBlk()));
+  var("$DIMSTYLE");
+  AddString(2, h.DimStyle);
+  var("$DIMTXT");
+  AddFloat(40, dim.Txt);
+  var("$DIMTXSTY");
+  AddString(7, MakeValidName(h.DimTextStyle));
+  var("$TEXTSIZE");
+  AddFloat(40, h.TextSize);
+  var("$TEXTSTYLE");
+  AddString(7, MakeValidName(h.TextStyle));
+  int64_t handSeedPos = 0;
+  if (FVersion >= acR13) {
+    var("$HANDSEED");
+    handSeedPos = FStartPos + FWritten;
+    // Sixteen characters, filled with the next free handle once the file is complete.
+    AddAscii(5, "               0");
+  }
+  var("$FILLETRAD");
+  AddFloat(40, h.FilletRadius);
+  var("$INSUNITS");
+  AddInt(70, h.InsUnits);
+  TFPoint low, high;
+  BoxCorners(FCADImage->GetExtentsRect(), low, high);
+  var("$LIMMIN");
+  AddPoint2D(10, low);
+  var("$LIMMAX");
+  AddPoint2D(10, high);
+  var("$LTSCALE");
+  AddFloat(40, document->GetLTScale());
+  var("$MEASUREMENT");
+  AddInt(70, h.Measurement ? 1 : 0);
+  var("$ATTMODE");
+  AddInt(70, static_cast<int>(h.AttMode));
+  var("$PDMODE");
+  AddInt(70, h.PointDisplayMode);
+  var("$PDSIZE");
+  AddFloat(40, h.PointDisplaySize);
+  if (FCADImage->LayoutsCount() > 2)
+    if (const TkvDXFLayout* sheet = FCADImage->GetLayout(1)) {
+      BoxCorners(sheet->GetBox(), low, high);
+      var("$PLIMMIN");
+      AddPoint2D(10, low);
+      var("$PLIMMAX");
+      AddPoint2D(10, high);
+    }
+  var("$TILEMODE");
+  const TkvDXFLayout* current = FCADImage->GetCurrentLayout();
+  AddInt(70, !current || current == FCADImage->GetLayout(0) ? 1 : 0);
+  var("$UCSORG");
+  AddPoint(10, h.UCSORG);
+  var("$UCSXDIR");
+  AddPoint(10, h.UCSXDir);
+  var("$UCSYDIR");
+  AddPoint(10, h.UCSYDir);
+  var("$INSBASE");
+  AddPoint(10, h.InsBase);
+  AddSectionEnd();
+  return handSeedPos;
+}

@@ -1,0 +1,338 @@
+// The writers of the simple entities: POINT, LINE, SOLID and TRACE, 3DFACE, CIRCLE, ARC, ELLIPSE, SPLINE, SHAPE,
+// TEXT, ATTDEF and ATTRIB, MTEXT and VIEWPORT. Each begins with the common entity group (AddEntityHeader).
+#include <cmath>
+
+#include "document/DXFConv.h"
+#include "foundation/ExtData.h"
+#include "dxf/CADtoDXF.h"
+#include "foundation/kvFunctionGeometry.h"
+#include "text/DXFConvAttribs.h"
+#include "text/DXFConvShape.h"
+#include "text/DXFConvText.h"
+#include "text/MText.h"
+
+namespace {
+
+constexpr size_t MTextChunk = 250;
+
+bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+
+}  // namespace
+
+void TkvCADtoDXF::WritePoint(TkvDXFEntity* AEntity)
+{
+  const auto* point = EntityAs<TkvDXFPoint>(AEntity);
+  if (!point) return;
+  AddEntityHeader(AEntity);
+  AddThickness(point->GetZThick());
+  AddPoint(10, point->GetPoint());
+  AddExtrusion(point->GetExtrusion());
+}
+
+void TkvCADtoDXF::WriteLine(TkvDXFEntity* AEntity)
+{
+  const auto* line = EntityAs<TkvDXFLine>(AEntity);
+  if (!line) return;
+  AddEntityHeader(AEntity);
+  AddThickness(line->GetZThick());
+  AddPoint(10, line->GetPoint());
+  AddPoint(11, line->GetPoint1());
+  AddExtrusion(line->GetExtrusion());
+}
+
+void TkvCADtoDXF::WriteSolid(TkvDXFEntity* AEntity)
+{
+  const auto* solid = EntityAs<TkvDXFSolid>(AEntity);
+  if (!solid) return;
+  AddEntityHeader(AEntity);
+  AddPoint(10, solid->GetPoint());
+  AddPoint(11, solid->GetPoint1());
+  AddPoint(12, solid->GetPoint2());
+  AddPoint(13, solid->GetPoint3());
+  // A SOLID's normal is in the common group already.
+  if ((AEntity->GetEntType() & 0x7F) == ceTrace) AddExtrusion(solid->GetExtrusion());
+}
+
+void TkvCADtoDXF::Write3DFace(TkvDXFEntity* AEntity)
+{
+  const auto* face = EntityAs<TkvDXF3dFace>(AEntity);
+  if (!face) return;
+  AddEntityHeader(AEntity);
+  AddPoint(10, face->GetPoint());
+  AddPoint(11, face->GetPoint1());
+  AddPoint(12, face->GetPoint2());
+  AddPoint(13, face->GetPoint3());
+  AddInt(70, face->GetFlags());
+}
+
+void TkvCADtoDXF::WriteCircle(TkvDXFEntity* AEntity)
+{
+  const auto* circle = EntityAs<TkvDXFCircle>(AEntity);
+  if (!circle) return;
+  AddEntityHeader(AEntity);
+  AddThickness(circle->GetZThick());
+  AddPoint(10, circle->GetPoint());
+  AddFloat(40, circle->GetRadius());
+}
+
+void TkvCADtoDXF::WriteArc(TkvDXFEntity* AEntity)
+{
+  const auto* arc = EntityAs<TkvDXFArc>(AEntity);
+  if (!arc) return;
+  AddEntityHeader(AEntity);
+  AddThickness(arc->GetZThick());
+  AddPoint(10, arc->GetPoint());
+  AddFloat(40, arc->GetRadius());
+  AddSubclass("Arc");
+  AddFloat(50, arc->GetStartAngle());
+  AddFloat(51, arc->GetEndAngle());
+}
+
+void TkvCADtoDXF::WriteComputedPolyline(TkvDXFEntity* AEntity)
+{
+  const auto* curve = EntityAs<TkvCADBasePolyline>(AEntity);
+  if (!curve || curve->PointCount() == 0) return;
+  // Below R13 only: no handles and no subclass markers.
+  const UnicodeString layer = GetLayerName(AEntity);
+  auto start = [&](std::string_view ARecord) {
+    AddAscii(0, ARecord);
+    if (FPaperMode) AddInt(67, 1);
+    AddString(8, layer);
+  };
+  start("POLYLINE");
+  if (!AEntity->GetVisibility()) AddInt(60, 1);
+  AddColor(AEntity->GetColorCAD(), true);
+  if (AEntity->GetLineTypeScale() != 1.0) AddFloat(48, AEntity->GetLineTypeScale());
+  if (const TkvDXFEntity* lineType = AEntity->GetLineType(); lineType && !IsLinkObject(lineType))
+    AddLineTypeName(lineType);
+  AddInt(66, 1);
+  AddPoint(10, TFPoint{});
+  AddInt(70, 8);
+  for (int i = 0; i < curve->PointCount(); ++i) {
+    start("VERTEX");
+    AddPoint(10, curve->GetPolyPoint(i));
+    AddInt(70, 32);
+  }
+  start("SEQEND");
+}
+
+void TkvCADtoDXF::WriteEllipse(TkvDXFEntity* AEntity)
+{
+  const auto* ellipse = EntityAs<TkvDXFEllipse>(AEntity);
+  if (!ellipse) return;
+  if (FVersion < acR13) {
+    WriteComputedPolyline(AEntity);
+    return;
+  }
+  const TFPoint normal = ellipse->GetExtrusion();
+  AddEntityHeader(AEntity);
+  AddPointToWCS(10, ellipse->GetPoint(), normal);
+  AddPointToWCS(11, ellipse->GetRadPt(), normal);
+  AddFloat(40, ellipse->GetRatio());
+  if (std::fabs(ellipse->GetEndAngle() - ellipse->GetStartAngle()) <= 1e-6) return;
+  AddFloat(41, DegreesToRadians(ellipse->GetStartAngle()));
+  AddFloat(42, DegreesToRadians(ellipse->GetEndAngle()));
+}
+
+void TkvCADtoDXF::WriteSpline(TkvDXFEntity* AEntity)
+{
+  const auto* spline = EntityAs<TkvDXFSpline>(AEntity);
+  if (!spline) return;
+  if (FVersion < acR13) {
+    WriteComputedPolyline(AEntity);
+    return;
+  }
+  AddEntityHeader(AEntity);
+  AddInt(70, spline->GetFlags());
+  AddInt(71, spline->GetDegree());
+  if (spline->KnotCount() > spline->ControlCount() + 4) {
+    AddInt(74, spline->PointCount());
+    for (int i = 0; i < spline->PointCount(); ++i) AddPoint(11, spline->GetPolyPoint(i));
+  } else {
+    const bool byFit = spline->GetIsByAngles();
+    AddInt(72, spline->KnotCount());
+    AddInt(73, spline->ControlCount());
+    if (byFit) {
+      AddInt(74, spline->FitCount());
+      AddPoint(12, spline->GetBeginningTangent());
+      AddPoint(13, spline->GetEndingTangent());
+    }
+    for (int i = 0; i < spline->KnotCount(); ++i) AddFloat(40, spline->GetKnot(i));
+    for (int i = 0; i < spline->ControlCount(); ++i) AddPoint(10, spline->GetControlPoint(i));
+    for (int i = 0; i < spline->WeightCount(); ++i) AddFloat(41, spline->GetWeight(i));
+    if (byFit)
+      for (int i = 0; i < spline->FitCount(); ++i) AddPoint(11, spline->Fit().GetItem(i));
+  }
+  WriteExtData(spline);
+}
+
+void TkvCADtoDXF::WriteShape(TkvDXFEntity* AEntity)
+{
+  const auto* shape = EntityAs<TkvDXFShape>(AEntity);
+  if (!shape) return;
+  AddEntityHeader(AEntity);
+  AddPoint(10, shape->GetPoint());
+  AddFloat(40, shape->GetHeight());
+  AddString(2, shape->GetShapeName());
+  AddFloat(50, shape->GetRotation());
+  AddFloat(41, shape->GetScale());
+  AddFloat(51, shape->GetObliqueAngle());
+}
+
+void TkvCADtoDXF::WriteText(TkvDXFEntity* AEntity)
+{
+  const auto* text = EntityAs<TkvDXFText>(AEntity);
+  if (!text) return;
+  const int kind = AEntity->GetEntType() & 0x7F;
+  AddEntityHeader(AEntity);
+  AddPoint(10, text->GetPoint());
+  AddFloat(40, text->GetHeight());
+  UnicodeString value = GetEntityText(AEntity);
+  if (kind == ceText) {
+    // A caret starts a control character in a DXF text: a caret of the text itself is followed by a blank.
+    UnicodeString escaped;
+    escaped.reserve(value.size());
+    for (const char16_t c : value) {
+      escaped += c;
+      if (c == u'^') escaped += u' ';
+    }
+    value.swap(escaped);
+  }
+  AddString(1, value);
+  AddFloat(50, text->GetRotation());
+  AddFloat(41, text->GetScale());
+  AddFloat(51, text->GetObliqueAngle());
+  if (const TkvDXFEntity* style = text->GetStyle(); style && !IsLinkObject(style))
+    AddString(7, MakeValidName(style->GetName()));
+  AddInt(71, text->GetGeneration());
+  AddInt(72, text->GetHAlign());
+  if (text->HasPoint1()) AddPoint(11, text->GetPoint1());
+  AddExtrusion(text->GetExtrusion());
+  const auto* attdef = dynamic_cast<const TkvDXFAttdef*>(text);
+  if (kind == ceText || !attdef) {
+    AddSubclass("Text");
+    AddInt(73, text->GetVAlign());
+  } else {
+    if (kind == ceAttrib) {
+      AddSubclass("Attribute");
+    } else {
+      AddSubclass("AttributeDefinition");
+      AddString(3, attdef->GetTag());
+    }
+    AddString(2, attdef->GetTag());
+    AddInt(70, attdef->GetFlags());
+    AddInt(74, text->GetVAlign());
+    if (FVersion < acR2007) {
+      AddAscii(1001, "AcDbAttr");
+      AddInt(1070, 0);
+      AddInt(1070, attdef->GetLockPosition() ? 1 : 0);
+    } else {
+      AddInt(280, attdef->GetLockPosition() ? 1 : 0);
+    }
+  }
+  WriteExtData(text);
+}
+
+void TkvCADtoDXF::WriteMTextAsTexts(TkvDXFEntity* AEntity)
+{
+  const auto* mtext = EntityAs<TkvDXFMText>(AEntity);
+  const UnicodeString value = GetEntityText(AEntity);
+  const double height = mtext->GetHeight();
+  const double angle = mtext->GetAngle();
+  const double step = height * 5.0 / 3.0 * mtext->GetLineSpacingFactor();
+  const TFPoint down{std::sin(DegreesToRadians(angle)), -std::cos(DegreesToRadians(angle)), 0};
+  const TkvDXFEntity* style = mtext->GetStyle();
+  size_t start = 0;
+  for (int line = 0; start <= value.size(); ++line) {
+    size_t end = value.find(u"\\P", start);
+    if (end == UnicodeString::npos) end = value.size();
+    // The first baseline lies one text height below the top of the text.
+    const double offset = height + line * step;
+    const TFPoint base = mtext->GetPoint();
+    AddEntityCommon(AEntity, "TEXT", "Text");
+    AddPoint(10, TFPoint{base.X + down.X * offset, base.Y + down.Y * offset, base.Z});
+    AddFloat(40, height);
+    AddString(1, std::u16string_view(value).substr(start, end - start));
+    AddFloat(50, angle);
+    if (style && !IsLinkObject(style)) AddString(7, MakeValidName(style->GetName()));
+    AddExtrusion(mtext->GetExtrusion());
+    if (end >= value.size()) break;
+    start = end + 2;
+  }
+}
+
+void TkvCADtoDXF::WriteMText(TkvDXFEntity* AEntity)
+{
+  const auto* mtext = EntityAs<TkvDXFMText>(AEntity);
+  if (!mtext) return;
+  if (FVersion < acR13) {
+    WriteMTextAsTexts(AEntity);
+    return;
+  }
+  AddEntityHeader(AEntity);
+  AddPoint(10, mtext->GetPoint());
+  AddFloat(40, mtext->GetHeight());
+  const UnicodeString value = GetEntityText(AEntity);
+  const std::u16string_view rest(value);
+  size_t pos = 0;
+  // Pieces of 250 units; a piece never ends between the two halves of a surrogate pair.
+  while (rest.size() - pos >= MTextChunk) {
+    size_t len = MTextChunk;
+    if (IsHighSurrogate(rest[pos + len - 1]) && pos + len < rest.size()) --len;
+    AddString(3, rest.substr(pos, len));
+    pos += len;
+  }
+  AddString(1, rest.substr(pos));
+  AddFloat(50, mtext->GetAngle());
+  AddFloat(41, mtext->GetRectWidth());
+  if (const TkvDXFEntity* style = mtext->GetStyle(); style && !IsLinkObject(style)) AddString(7, style->GetName());
+  AddInt(71, mtext->GetAlign());
+  if (IsTextPointSet(mtext->GetPoint1())) AddPoint(11, mtext->GetPoint1());
+  AddExtrusion(mtext->GetExtrusion());
+  AddInt(73, mtext->GetLineSpacingStyle());
+  AddFloat(44, mtext->GetLineSpacingFactor());
+}
+
+void TkvCADtoDXF::WriteViewport(TkvDXFEntity* AEntity)
+{
+  const auto* viewport = EntityAs<TkvDXFViewport>(AEntity);
+  if (!viewport) return;
+  if (!FHasViewPortWindow && viewport->GetThisID() == 1) FHasViewPortWindow = true;
+  AddEntityHeader(AEntity);
+  AddPoint(10, viewport->GetPSpaceCenter());
+  AddFloat(40, viewport->GetPSpaceWidth());
+  AddFloat(41, viewport->GetPSpaceHeight());
+  AddInt(68, viewport->GetStatusField());
+  AddInt(69, viewport->GetThisID());
+  if (FVersion < acR2000) {
+    // The viewport's MVIEW data stops after the clip planes; readers of these versions read the whole list, so it
+    // is completed with the values of a plain view (no snap, no grid) and the names of the frozen layers.
+    TkvCADExtendedData data;
+    if (!viewport->GetExtData(data) || data.DataCount() < 1) return;
+    WriteExtDataItems(data, 0, data.DataCount() - 1);
+    for (int value : {0, 1000, 1, 3, 0, 0, 0, 0}) AddInt(1070, value);
+    for (double value : {0.0, 0.0, 0.0, 1.0, 1.0, 1.0, 1.0}) AddFloat(1040, value);
+    AddInt(1070, 0);
+    AddAscii(1002, "{");
+    const TkvInt64List& frozen = viewport->FrozenLayers();
+    for (int i = 0; i < frozen.Count(); ++i)
+      if (const TkvDXFEntity* layer = GetConverter()->FindObjByHandle(static_cast<uint64_t>(frozen[i])))
+        AddString(1003, MakeValidName(layer->GetName()));
+    AddAscii(1002, "}");
+    WriteExtDataItems(data, data.DataCount() - 1, data.DataCount());
+    return;
+  }
+  AddPoint(12, viewport->GetMSpaceCenter());
+  AddPoint(16, viewport->GetViewDirection());
+  AddPoint(17, viewport->GetViewTarget());
+  AddFloat(42, 50.0);
+  AddFloat(43, viewport->GetFrontClipPlane());
+  AddFloat(44, viewport->GetBackClipPlane());
+  AddFloat(45, viewport->GetMSpaceHeight());
+  AddFloat(51, viewport->GetViewTwistAngle());
+  AddInt(90, viewport->GetFlags());
+  const TkvInt64List& frozen = viewport->FrozenLayers();
+  for (int i = 0; i < frozen.Count(); ++i)
+    AddHandleValue(FVersion >= acR2004 ? 331 : 341, static_cast<uint64_t>(frozen[i]));
+  AddHandleValue(340, viewport->GetClippingBoundaryHandle());
+}

@@ -1,0 +1,338 @@
+// The CLASSES and TABLES sections of the DXF writer.
+#include <cmath>
+
+#include "document/DXFConv.h"
+#include "dxf/CADtoDXF.h"
+#include "entities/DXFConvDimStyles.h"
+#include "foundation/kvFunctionColors.h"
+#include "picture/CADImage.h"
+#include "text/DXFConvTextStyles.h"
+
+namespace {
+
+// The child named AName of a container; nil without the container.
+TkvDXFEntity* ChildByName(const TkvDXFEntity* AContainer, const UnicodeString& AName)
+{
+  return AContainer ? AContainer->FindEntByName(AName) : nullptr;
+}
+
+}  // namespace
+
+// --- CLASSES --------------------------------------------------------------------------------------------------------
+
+void TkvCADtoDXF::AddClass(std::string_view ARecord, std::string_view AClass, std::string_view AApp, bool AIsEntity,
+                           int ACount, int AFlags)
+{
+  AddAscii(0, "CLASS");
+  AddAscii(1, ARecord);
+  AddAscii(2, std::string("AcDb") + std::string(AClass));
+  AddAscii(3, AApp);
+  AddInt(90, AFlags);
+  if (FVersion >= acR2004) AddInt(91, ACount);
+  AddInt(280, 0);
+  AddInt(281, AIsEntity ? 1 : 0);
+}
+
+void TkvCADtoDXF::WriteDXFClasses()
+{
+  if (FVersion < acR13) return;
+  TkvDXFConverter* document = GetConverter();
+  AddSectionStart("CLASSES");
+  AddClass("IMAGE", "RasterImage", "ISM", true, 1, 2175);
+  AddClass("IMAGEDEF", "RasterImageDef", "ISM", false, 1, 0);
+  AddClass("WIPEOUT", "Wipeout", "\"WipeOut\"", true, 1, 2175);
+  AddClass("WIPEOUTVARIABLES", "WipeoutVariables", "\"WipeOut\"", false, 1, 0);
+  AddClass("MPOLYGON", "MPolygon", "\"AcMPolygonObj15\"", true, 1, 3071);
+  const int tableStyles = document->GetCount(csTableStyles);
+  if (tableStyles > 0) {
+    AddClass("TABLESTYLE", "TableStyle", "ObjectDBX Classes", false, tableStyles, 2047);
+    AddClass("ACAD_TABLE", "Table", "ObjectDBX Classes", true, 1, 1025);
+  }
+  TkvDXFEntity* objects = document->GetSection(csObjects);
+  TkvDXFEntity* named = ChildByName(objects, u"DICTIONARY");
+  if (!named) named = objects;
+  if (const TkvDXFEntity* plotSettings = ChildByName(named, u"ACAD_PLOTSETTINGS"))
+    AddClass("PLOTSETTINGS", "PlotSettings", "ObjectDBX Classes", false, plotSettings->GetCount(), 0);
+  if (ChildByName(named, u"ACAD_IMAGE_VARS")) AddClass("RASTERVARIABLES", "RasterVariables", "ISM", false, 1, 0);
+  if (FContentOleByImage) AddClass("DICTIONARYVAR", "DictionaryVar", "ObjectDBX Classes", false, 1, 0);
+  AddSectionEnd();
+}
+
+// --- TABLES ---------------------------------------------------------------------------------------------------------
+
+void TkvCADtoDXF::WriteDXFTables()
+{
+  AddSectionStart("TABLES");
+  WriteAppIdTable();
+  if (FVersion >= acR14) WriteBlockRecordTable();
+  WriteStyleTable();
+  WriteLineTypeTable();
+  WriteLayerTable();
+  WriteVPortTable();
+  WriteViewTable();
+  WriteUCSTable();
+  if (FVersion >= acR14) WriteDimStyleTable();
+  AddSectionEnd();
+}
+
+void TkvCADtoDXF::WriteAppIdTable()
+{
+  AddTableStart(nullptr, "APPID");
+  AddTableRecordHeader(nullptr, "APPID", 0, 5, u"ACAD", "RegApp");
+  if (FVersion < acR2007) AddTableRecordHeader(nullptr, "APPID", 0, 5, u"AcDbAttr", "RegApp");
+  if (!FXDataAppName.empty()) AddTableRecordHeader(nullptr, "APPID", 0, 5, FXDataAppName, "RegApp");
+  AddTableEnd();
+}
+
+void TkvCADtoDXF::AddBlockRecord(TkvDXFEntity* ABlock, const UnicodeString& AName)
+{
+  auto* block = EntityAs<TkvDXFBlock>(ABlock);
+  TkvDXFBlockRecord* record = FindBlockRecord(block, AName);
+  if (!record) record = CreateTempBlockRecord(block, AName);
+  if (!FBlockRecordsListExported.insert(record).second) return;
+  AddAscii(0, "BLOCK_RECORD");
+  AddHandleValue(5, record->GetHandle() != 0 ? record->GetHandle() : NextHandle());
+  AddSubclass("SymbolTableRecord");
+  AddSubclass("BlockTableRecord");
+  AddString(2, AName);
+}
+
+void TkvCADtoDXF::WriteBlockRecordTable()
+{
+  AddTableStart(GetConverter()->GetSection(csBlockRecords), "BLOCK_RECORD");
+  TkvDXFLayout* model = FCADImage->GetLayout(0);
+  AddBlockRecord(model ? model->GetPaperSpaceBlockIfAny() : nullptr, GetModelSpaceName());
+  TkvDXFLayout* second = GetSecondLayout();
+  AddBlockRecord(second ? second->GetPaperSpaceBlockIfAny() : nullptr, GetPaperSpaceName());
+  EnumExportBlocks([this](TkvDXFEntity* ABlock, const UnicodeString& AName, int) { AddBlockRecord(ABlock, AName); });
+  AddTableEnd();
+}
+
+void TkvCADtoDXF::WriteStyleTable()
+{
+  TkvDXFGroup* styles = GetConverter()->GetSection(csStyles);
+  AddTableStart(styles, "STYLE");
+  if (!ChildByName(styles, u"STANDARD")) {
+    AddTableRecordHeader(nullptr, "STYLE", 0, 5, u"STANDARD", "TextStyle");
+    AddFloat(40, 0.0);
+    AddFloat(41, 1.0);
+    AddFloat(50, 0.0);
+    AddInt(71, 0);
+    AddFloat(42, 10.0);
+    AddString(3, LibrarySettings().DefaultSHXFont);
+    AddAscii(4, "");
+  }
+  if (styles)
+    for (int i = 0; i < styles->GetCount(); ++i) WriteStyle(styles->GetEntity(i));
+  AddTableEnd();
+}
+
+void TkvCADtoDXF::WriteStyle(TkvDXFEntity* AStyle)
+{
+  const auto* style = EntityAs<TkvDXFStyle>(AStyle);
+  if (!style) return;
+  const UnicodeString name = (style->GetFlags() & 1) != 0 ? UnicodeString() : style->GetName();
+  AddTableRecordHeader(style, "STYLE", GetSymbolFlags(style->GetFlags(), name), 5, MakeValidName(name), "TextStyle");
+  AddFloat(40, style->GetFixedHeight());
+  AddFloat(41, style->GetWidthFactor());
+  AddFloat(50, style->GetObliqueAngle());
+  AddInt(71, style->GetTextGenFlags());
+  AddFloat(42, style->GetLastHeightUsed());
+  AddString(3, style->GetPrimaryFont());
+  AddString(4, style->GetBigFont());
+  if (FVersion >= acR14) WriteExtData(style);
+}
+
+void TkvCADtoDXF::WriteLineTypeTable()
+{
+  TkvDXFGroup* types = GetConverter()->GetSection(csLTypes);
+  AddTableStart(types, "LTYPE");
+  bool byBlock = false, byLayer = false;
+  auto write = [&](TkvDXFEntity* AType) {
+    const UnicodeString upper = UpperCase(AType->GetName());
+    byBlock = byBlock || upper == u"BYBLOCK";
+    byLayer = byLayer || upper == u"BYLAYER";
+    WriteLineType(AType, AType->GetName(), AType->GetLines());
+  };
+  TkvDXFEntity* continuous = nullptr;
+  if (types) {
+    for (int i = 0; i < types->GetCount() && !continuous; ++i)
+      if (auto* type = EntityAs<TkvDXFLineType>(types->GetEntity(i)); type && SameText(type->GetName(), u"CONTINUOUS"))
+        continuous = type;
+    if (continuous) write(continuous);
+    for (int i = 0; i < types->GetCount(); ++i)
+      if (auto* type = EntityAs<TkvDXFLineType>(types->GetEntity(i)); type && type != continuous) write(type);
+  }
+  if (!byBlock) WriteLineType(nullptr, u"ByBlock", nullptr);
+  if (!byLayer) WriteLineType(nullptr, u"ByLayer", nullptr);
+  AddTableEnd();
+}
+
+void TkvCADtoDXF::WriteLineType(TkvDXFEntity* ALineType, const UnicodeString& AName, const TkvLines* ALines)
+{
+  const int flags = ALineType ? ALineType->GetFlags() : 0;
+  AddTableRecordHeader(ALineType, "LTYPE", GetSymbolFlags(flags, AName), 5, MakeValidName(AName), "Linetype");
+  UnicodeString pattern;
+  double length = 0;
+  GetLineTypePattern(ALines, pattern, length);
+  const int count = ALines ? ALines->ElementsCount() : 0;
+  AddString(3, pattern);
+  AddInt(72, 65);
+  AddInt(73, count);
+  AddFloat(40, length);
+  for (int i = 0; i < count; ++i) {
+    const TkvLTypeElement* element = ALines->GetElement(i);
+    AddFloat(49, element->Dash);
+    if (FVersion < acR13) continue;
+    AddInt(74, element->ComplexType);
+    if (element->ComplexType == 0) continue;
+    AddInt(75, element->ShapeNumber);
+    AddHandleValue(340, element->GetStyle() ? GetBlockHandle(element->GetStyle()) : 0);
+    AddFloat(46, element->Scale);
+    AddFloat(50, element->Rotation);
+    AddFloat(44, element->XOffset);
+    AddFloat(45, element->YOffset);
+    if ((element->ComplexType & 2) != 0) AddString(9, element->Text);
+  }
+}
+
+void TkvCADtoDXF::WriteLayerTable()
+{
+  TkvDXFGroup* layers = GetConverter()->GetSection(csLayers);
+  AddTableStart(layers, "LAYER");
+  if (!ChildByName(layers, u"0")) {
+    AddTableRecordHeader(nullptr, "LAYER", 0, 5, u"0", "Layer");
+    AddInt(62, 7);
+    AddAscii(6, "CONTINUOUS");
+    if (FVersion >= acR2000) {
+      AddInt(370, -3);
+      AddAscii(390, "0");
+    }
+  }
+  if (layers)
+    for (int i = 0; i < layers->GetCount(); ++i) WriteLayer(layers->GetEntity(i));
+  AddTableEnd();
+}
+
+void TkvCADtoDXF::WriteLayer(TkvDXFEntity* ALayer)
+{
+  auto* layer = EntityAs<TkvDXFLayer>(ALayer);
+  if (!layer) return;
+  const UnicodeString name = MakeValidName(layer->GetName());
+  if (IsRedlineName(name)) return;
+  AddTableRecordHeader(layer, "LAYER", GetSymbolFlags(layer->GetFlags(), layer->GetName()), 5, name, "Layer");
+  const TkvColorCAD color = layer->GetColorCAD();
+  const bool visible = layer->GetVisible();
+  if (color.Active == acRGBColor || color.Color != 256)
+    AddColor(color, visible);
+  else
+    AddInt(62, visible ? 7 : -7);
+  if (const TkvDXFEntity* lineType = layer->GetLineType(); lineType && !IsLinkObject(lineType))
+    AddLineTypeName(lineType);
+  else if (FVersion <= acR12)
+    AddAscii(6, "CONTINUOUS");
+  if (FVersion >= acR2000) {
+    AddInt(290, SameText(name, u"DEFPOINTS") ? 0 : (layer->GetIsPlotting() ? 1 : 0));
+    AddLineWeight(layer->GetLineWeight());
+    AddAscii(390, "0");
+  }
+}
+
+void TkvCADtoDXF::WriteVPortTable()
+{
+  AddTableStart(GetConverter()->GetSection(csVPorts), "VPORT");
+  const TObjectPtr<TkvDXFViewport> view = CreateModelViewport(NextHandle());
+  AddTableRecordHeader(nullptr, "VPORT", 0, 5, u"*ACTIVE", "Viewport");
+  AddPoint2D(10, TFPoint{0, 0, 0});
+  AddPoint2D(11, TFPoint{1, 1, 0});
+  if (FVersion >= acR13)
+    AddPoint(12, view->GetMSpaceCenter());
+  else
+    AddPoint2D(12, view->GetMSpaceCenter());
+  AddPoint2D(13, TFPoint{0, 0, 0});
+  AddPoint2D(14, TFPoint{1, 1, 0});
+  AddPoint2D(15, TFPoint{1, 1, 0});
+  AddPoint(16, view->GetViewDirection());
+  AddPoint(17, view->GetViewTarget());
+  const double height = view->GetPSpaceHeight();
+  AddFloat(40, height);
+  AddFloat(41, height != 0 ? view->GetPSpaceWidth() / height : 1.0);
+  AddFloat(42, 50.0);
+  AddFloat(43, view->GetFrontClipPlane());
+  AddFloat(44, view->GetBackClipPlane());
+  AddFloat(50, 0.0);
+  AddFloat(51, view->GetViewTwistAngle());
+  AddInt(71, 0);
+  AddInt(72, 100);
+  AddInt(73, 1);
+  AddInt(74, 1);
+  AddInt(75, 0);
+  AddInt(76, 0);
+  AddInt(77, 0);
+  AddInt(78, 0);
+  AddTableEnd();
+}
+
+void TkvCADtoDXF::WriteViewTable()
+{
+  AddTableStart(nullptr, "VIEW");
+  AddTableEnd();
+}
+
+void TkvCADtoDXF::WriteUCSTable()
+{
+  AddTableStart(nullptr, "UCS");
+  AddTableEnd();
+}
+
+void TkvCADtoDXF::WriteDimStyleTable()
+{
+  TkvDXFGroup* styles = GetConverter()->GetSection(csDimStyles);
+  AddTableStart(styles, "DIMSTYLE");
+  if (FVersion >= acR2000) {
+    AddInt(70, styles ? styles->GetCount() : 0);
+    AddSubclass("DimStyleTable");
+    AddInt(71, 0);
+  }
+  if (!ChildByName(styles, u"STANDARD")) {
+    AddTableRecordHeader(nullptr, "DIMSTYLE", 0, 105, u"STANDARD", "DimStyle");
+    AddHandleValue(340, 0);
+  }
+  if (styles)
+    for (int i = 0; i < styles->GetCount(); ++i) WriteDimStyle(styles->GetEntity(i));
+  AddTableEnd();
+}
+
+void TkvCADtoDXF::WriteDimStyle(TkvDXFEntity* AStyle)
+{
+  const auto* style = EntityAs<TkvDXFDimensionStyle>(AStyle);
+  if (!style) return;
+  const TkvDimStyle& d = style->GetDimProps();
+  AddTableRecordHeader(style, "DIMSTYLE", 0, 105, style->GetName(), "DimStyle");
+  AddFloat(40, d.Scale);
+  AddFloat(41, d.Asz);
+  AddFloat(42, d.Exo);
+  AddFloat(44, d.Exe);
+  AddInt(73, d.Tih ? 1 : 0);
+  AddInt(74, d.Toh ? 1 : 0);
+  AddInt(75, d.SE1 ? 1 : 0);
+  AddInt(76, d.SE2 ? 1 : 0);
+  AddInt(77, d.Tad);
+  AddFloat(140, d.Txt);
+  AddFloat(141, d.Cen);
+  AddFloat(144, d.LFac);
+  AddFloat(147, d.Gap);
+  AddInt(173, d.Sah ? 1 : 0);
+  AddInt(174, d.Tix);
+  AddInt(176, ColorCADToACI(d.ClrD));
+  AddInt(177, ColorCADToACI(d.ClrE));
+  AddInt(178, ColorCADToACI(d.ClrT));
+  AddInt(281, d.SD1 ? 1 : 0);
+  AddInt(282, d.SD2 ? 1 : 0);
+  AddInt(271, d.Dec);
+  if (const TkvDXFEntity* textStyle = style->GetTextStyle(); textStyle && !IsLinkObject(textStyle))
+    AddHandleValue(340, GetBlockHandle(textStyle));
+  // The arrow blocks (341 to 344) are written once dimension styles keep their arrow blocks.
+  AddInt(371, LineWeightToCode(false, d.LwD));
+  AddInt(372, LineWeightToCode(false, d.LwE));
+}

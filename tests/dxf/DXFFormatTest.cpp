@@ -1,0 +1,270 @@
+// The line format of the DXF writer: doubles, group codes, text encodings, $HANDSEED, and what the version gates
+// leave out.
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstring>
+
+#include "DXFTestSupport.h"
+#include "document/DXFConvBasicEntities.h"
+#include "text/DXFConvText.h"
+#include "text/MText.h"
+
+namespace {
+
+using namespace dxftest;
+
+TEST(DXFFormatDouble, GeneralFormWithFifteenDigitsAndAPoint)
+{
+  const struct {
+    double Value;
+    const char* Text;
+  } cases[] = {
+      {1.0, "1"},
+      {0.1, "0.1"},
+      {0.5, "0.5"},
+      {-12.25, "-12.25"},
+      {0.00001, "0.00001"},
+      {0.000012345, "0.000012345"},
+      {1e-6, "1E-6"},
+      {-1e-10, "-1E-10"},
+      {1.5e20, "1.5E20"},
+      {123456789012345.0, "123456789012345"},     // 15 digits before the point: fixed
+      {1234567890123456.0, "1.23456789012346E15"},  // 16: the exponent form, 15 significant digits
+      {123456789012345678.0, "1.23456789012346E17"},
+      {1.0 / 3.0, "0.333333333333333"},
+      {2.0 / 3.0 * 1000, "666.666666666667"},
+      {0.0, "0"},
+      {-0.0, "0"},
+      {1.5707963267948966, "1.5707963267949"},
+      {0.000099999999999999999, "0.0001"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DXFFormatDouble(c.Value), c.Text) << c.Text;
+}
+
+// A drawing of one line on a layer named in the test.
+TObjectPtr<TDrawingPicture> OneLine(const UnicodeString& ALayer = u"0")
+{
+  auto picture = NewPicture();
+  auto* line = Add(*picture, new TkvDXFLine());
+  line->SetPoint(TFPoint{1, 2, 0});
+  line->SetPoint1(TFPoint{3.5, 4, 0});
+  line->SetLayer(picture->GetConverter()->LayerByName(ALayer));
+  picture->GetExtents();
+  return picture;
+}
+
+TEST(DXFLineFormat, CodesAreRightAlignedInThreeAndEveryLineEndsInCRLF)
+{
+  auto picture = OneLine();
+  const std::string text = Write(*picture, acR2000);
+  // The file information comes first as comments: an empty one, then one per line of the text (here none).
+  EXPECT_TRUE(text.starts_with("999\r\n\r\n999\r\n\r\n  0\r\nSECTION\r\n  2\r\nHEADER\r\n"));
+  EXPECT_NE(text.find("  0\r\nLINE\r\n  5\r\n"), std::string::npos);
+  EXPECT_NE(text.find(" 10\r\n1\r\n 20\r\n2\r\n 30\r\n0\r\n 11\r\n3.5\r\n"), std::string::npos);
+  EXPECT_NE(text.find("100\r\nAcDbEntity\r\n"), std::string::npos);
+  // No line ends in a lone LF, none in a lone CR.
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n') {
+      ASSERT_TRUE(i > 0 && text[i - 1] == '\r') << "lone LF at " << i;
+    }
+    if (text[i] == '\r') {
+      ASSERT_TRUE(i + 1 < text.size() && text[i + 1] == '\n') << "lone CR at " << i;
+    }
+  }
+  EXPECT_TRUE(text.ends_with("  0\r\nEOF\r\n"));
+}
+
+TEST(DXFLineFormat, FourDigitCodesTakeFourCharacters)
+{
+  auto picture = NewPicture();
+  auto* text = Add(*picture, new TkvDXFAttdef());
+  text->SetTag(u"T");
+  picture->GetExtents();
+  // The lock position of an attribute definition goes as extended data before R2007.
+  const std::string out = Write(*picture, acR2000);
+  EXPECT_NE(out.find("1001\r\nAcDbAttr\r\n1070\r\n0\r\n"), std::string::npos);
+}
+
+TEST(DXFVersionGates, R12HasNoHandlesSubclassesOwnersWeightsClassesOrHandseed)
+{
+  auto picture = OneLine(u"Walls");
+  picture->GetConverter()->LayerByName(u"Walls")->SetLineWeight(0.5);
+  const auto groups = Groups(Write(*picture, acR12));
+  for (const char* section : {"TABLES", "BLOCKS", "ENTITIES"})
+    for (int code : {5, 100, 105, 330, 370}) EXPECT_FALSE(HasCode(Section(groups, section), code)) << code;
+  EXPECT_TRUE(Section(groups, "CLASSES").empty());
+  EXPECT_TRUE(HeaderVar(groups, "$HANDSEED").empty());
+  EXPECT_EQ(HeaderVar(groups, "$ACADVER")[0].Value, "AC1009");
+  // R12 still has $CELWEIGHT and the tables, but no BLOCK_RECORD and no DIMSTYLE.
+  EXPECT_FALSE(HeaderVar(groups, "$CELWEIGHT").empty());
+  EXPECT_TRUE(Records(Section(groups, "TABLES"), "BLOCK_RECORD").empty());
+  EXPECT_TRUE(Records(Section(groups, "TABLES"), "DIMSTYLE").empty());
+}
+
+TEST(DXFVersionGates, R13WritesHandseedButNoRecordHandles)
+{
+  auto picture = OneLine();
+  const auto groups = Groups(Write(*picture, acR13));
+  EXPECT_FALSE(HeaderVar(groups, "$HANDSEED").empty());
+  EXPECT_FALSE(Section(groups, "CLASSES").empty());
+  EXPECT_FALSE(HasCode(Section(groups, "ENTITIES"), 5));
+  EXPECT_EQ(ValueOf(Records(Section(groups, "BLOCKS"), "BLOCK")[0], 2), "$MODEL_SPACE");
+}
+
+TEST(DXFHandseed, SixteenHexDigitsAboveEveryHandleAndTheDocumentCounterUnchanged)
+{
+  auto picture = OneLine();
+  TkvDXFConverter* document = picture->GetConverter();
+  const uint64_t before = document->GetMaxHandle();
+  for (TkvDWGVersion version : {acR13, acR14, acR2000, acR2013}) {
+    const std::string text = Write(*picture, version);
+    const auto groups = Groups(text);
+    const auto seed = HeaderVar(groups, "$HANDSEED");
+    ASSERT_EQ(seed.size(), 1u);
+    ASSERT_EQ(seed[0].Value.size(), 16u);
+    EXPECT_EQ(seed[0].Value.find_first_not_of("0123456789ABCDEF"), std::string::npos);
+    const uint64_t value = std::stoull(seed[0].Value, nullptr, 16);
+    for (const TGroup& g : Section(groups, "TABLES"))
+      if (g.Code == 5 || g.Code == 105) {
+        EXPECT_LT(std::stoull(g.Value, nullptr, 16), value) << g.Value;
+      }
+    for (const char* section : {"BLOCKS", "ENTITIES"})
+      for (const TGroup& g : Section(groups, section))
+        if (g.Code == 5) {
+          EXPECT_LT(std::stoull(g.Value, nullptr, 16), value) << g.Value;
+        }
+    EXPECT_TRUE(text.ends_with("  0\r\nEOF\r\n"));
+    EXPECT_EQ(document->GetMaxHandle(), before);
+  }
+}
+
+// A picture holding one TEXT with AValue, in a document of code page ACodePage.
+TObjectPtr<TDrawingPicture> OneText(const UnicodeString& AValue, int ACodePage = 0)
+{
+  auto picture = NewPicture();
+  picture->GetConverter()->SetCodePage(ACodePage);
+  auto* text = Add(*picture, new TkvDXFText());
+  text->SetText(AValue);
+  text->SetHeight(2.5);
+  picture->GetExtents();
+  return picture;
+}
+
+std::string TextValue(const std::string& AFile)
+{
+  return ValueOf(Records(Section(Groups(AFile), "ENTITIES"), "TEXT").at(0), 1);
+}
+
+TEST(DXFEncoding, TheDrawingsCodePageBeforeR2007AndUTF8From)
+{
+  const struct {
+    UnicodeString Text;
+    int CodePage;
+    TkvDWGVersion Version;
+    std::string Bytes;
+    std::string CodePageName;
+  } cases[] = {
+      {u"\u00C4", 0, acR2000, "\xC4", "ANSI_1252"},
+      {u"\u00C4", 0, acR2010, "\xC3\x84", "ANSI_1252"},
+      {u"\u6F22\u5B57", 0, acR2004, "\\U+6F22\\U+5B57", "ANSI_1252"},
+      {u"\u6F22", 0, acR2007, "\xE6\xBC\xA2", "ANSI_1252"},
+      // A 1251 drawing keeps its Cyrillic in its own code page, whatever the library's ANSI setting says.
+      {u"\u0416\u0438\u0442", 1251, acR2000, "\xC6\xE8\xF2", "ANSI_1251"},
+      {u"\u0416", 1251, acR2013, "\xD0\x96", "ANSI_1251"},
+      // An emoji outside the code page: one escape per UTF-16 unit.
+      {u"\U0001F600", 0, acR14, "\\U+D83D\\U+DE00", "ANSI_1252"},
+  };
+  for (const auto& c : cases) {
+    auto picture = OneText(c.Text, c.CodePage);
+    const std::string file = Write(*picture, c.Version);
+    EXPECT_EQ(TextValue(file), c.Bytes) << c.Bytes;
+    EXPECT_EQ(HeaderVar(Groups(file), "$DWGCODEPAGE")[0].Value, c.CodePageName);
+  }
+}
+
+TEST(DXFEncoding, NoValueHoldsALineBreak)
+{
+  auto picture = OneText(u"a\r\nb\nc");
+  picture->FileInfo = u"first line\r\nsecond line";
+  const std::string file = Write(*picture, acR2000);
+  const auto groups = Groups(file);
+  EXPECT_EQ(TextValue(file), "a^M^Jb^Jc");
+  ASSERT_GE(groups.size(), 3u);
+  EXPECT_EQ(groups[0], (TGroup{999, ""}));
+  EXPECT_EQ(groups[1], (TGroup{999, "first line"}));
+  EXPECT_EQ(groups[2], (TGroup{999, "second line"}));
+}
+
+TEST(DXFEncoding, ACommaDecimalLocaleChangesNoByte)
+{
+  auto picture = OneLine();
+  auto* circle = Add(*picture, new TkvDXFCircle());
+  circle->SetRadius(0.125);
+  const std::string before = Write(*picture, acR2000);
+  const std::string saved = std::setlocale(LC_ALL, nullptr);
+  if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) GTEST_SKIP() << "the de_DE.UTF-8 locale is not installed (locales-all)";
+  const std::string during = Write(*picture, acR2000);
+  std::setlocale(LC_ALL, saved.c_str());
+  EXPECT_EQ(before, during);
+  EXPECT_NE(before.find("0.125"), std::string::npos);
+}
+
+TEST(DXFWriter, TwoSavesAreByteIdentical)
+{
+  auto picture = OneText(u"same");
+  EXPECT_EQ(Write(*picture, acR2000), Write(*picture, acR2000));
+}
+
+// A stream that takes ALimit bytes and then refuses.
+class TRefusingStream : public plat::TMemoryStream {
+public:
+  explicit TRefusingStream(int64_t ALimit) : FLimit(ALimit) {}
+  int64_t Write(const void* ABuffer, int64_t ACount) override
+  {
+    const int64_t room = std::max<int64_t>(0, FLimit - Position());
+    return plat::TMemoryStream::Write(ABuffer, std::min(room, ACount));
+  }
+
+private:
+  int64_t FLimit;
+};
+
+TEST(DXFWriter, AStreamThatRefusesBytesRaises)
+{
+  auto picture = OneLine();
+  const size_t size = Write(*picture, acR2000).size();
+  for (int64_t limit : {int64_t{0}, int64_t{100}, static_cast<int64_t>(size) - 1}) {
+    TRefusingStream stream(limit);
+    TkvCADtoDXF writer(picture.get());
+    EXPECT_THROW(writer.SaveToStream(stream), plat::EWriteError) << limit;
+  }
+  TRefusingStream enough(static_cast<int64_t>(size));
+  TkvCADtoDXF writer(picture.get());
+  EXPECT_NO_THROW(writer.SaveToStream(enough));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DXFWriterProgress, StagesAndPercentsOfOneWrite)
+{
+  auto picture = dxftest::NewPicture();
+  TkvCADtoDXF writer(picture.get());
+  std::vector<std::pair<gfx::ProgressStage, int>> seen;
+  writer.OnProgress = [&](TObject* ASender, gfx::ProgressStage AStage, uint8_t APercent, bool, const gfx::Rect&,
+                          const UnicodeString& AMsg) {
+    EXPECT_EQ(ASender, &writer);
+    EXPECT_TRUE(AMsg.empty());
+    seen.emplace_back(AStage, APercent);
+  };
+  plat::TMemoryStream stream;
+  writer.SaveToStream(stream);
+  const std::vector<std::pair<gfx::ProgressStage, int>> expected{
+      {gfx::psStarting, 0}, {gfx::psRunning, 1}, {gfx::psRunning, 9}, {gfx::psRunning, 34}, {gfx::psRunning, 99},
+      {gfx::psEnding, 100}};
+  EXPECT_EQ(seen, expected);
+}
+
+}  // namespace

@@ -1,0 +1,118 @@
+#include "DXFTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include "text/DXFConvText.h"
+
+namespace dxftest {
+
+KV_IMPLEMENT_CLASS(TDrawingPicture, TkvVectorImage)
+
+TObjectPtr<TDrawingPicture> NewPicture()
+{
+  RegisterDocumentClasses();
+  RegisterTextClasses();
+  TObjectPtr<TDrawingPicture> picture(new TDrawingPicture());
+  picture->GetExtents();
+  return picture;
+}
+
+TkvDXFLayout* AddLayout(TkvCADImage& APicture, const UnicodeString& AName)
+{
+  TObjectPtr<TkvDXFLayout> layout(new TkvDXFLayout());
+  layout->SetName(AName);
+  if (APicture.GetConverter()->AddLayout(layout.get()) < 0) throw Exception(u"The test layout could not be added");
+  return layout.release();
+}
+
+std::string Write(TkvCADImage& APicture, TkvDWGVersion AVersion)
+{
+  TkvCADtoDXF writer(&APicture);
+  writer.SetVersion(AVersion);
+  plat::TMemoryStream stream;
+  writer.SaveToStream(stream);
+  return std::string(stream.Bytes().begin(), stream.Bytes().end());
+}
+
+std::vector<TGroup> Groups(const std::string& AText)
+{
+  std::vector<TGroup> groups;
+  size_t pos = 0;
+  auto line = [&](std::string& AOut) {
+    const size_t end = AText.find("\r\n", pos);
+    if (end == std::string::npos) return false;
+    AOut = AText.substr(pos, end - pos);
+    pos = end + 2;
+    return true;
+  };
+  std::string code, value;
+  while (pos < AText.size()) {
+    if (!line(code) || !line(value)) {
+      ADD_FAILURE() << "a group is cut short at byte " << pos;
+      break;
+    }
+    TGroup g;
+    g.Code = std::stoi(code);
+    g.Value = value;
+    groups.push_back(g);
+  }
+  return groups;
+}
+
+std::vector<TGroup> Section(const std::vector<TGroup>& AGroups, std::string_view AName)
+{
+  for (size_t i = 0; i + 1 < AGroups.size(); ++i)
+    if (AGroups[i] == TGroup{0, "SECTION"} && AGroups[i + 1].Code == 2 && AGroups[i + 1].Value == AName) {
+      std::vector<TGroup> out;
+      for (size_t j = i + 2; j < AGroups.size() && !(AGroups[j] == TGroup{0, "ENDSEC"}); ++j) out.push_back(AGroups[j]);
+      return out;
+    }
+  return {};
+}
+
+std::vector<std::vector<TGroup>> Records(const std::vector<TGroup>& AGroups, std::string_view AName)
+{
+  std::vector<std::vector<TGroup>> out;
+  for (size_t i = 0; i < AGroups.size(); ++i) {
+    if (AGroups[i].Code != 0 || AGroups[i].Value != AName) continue;
+    std::vector<TGroup> record{AGroups[i]};
+    for (size_t j = i + 1; j < AGroups.size() && AGroups[j].Code != 0; ++j) record.push_back(AGroups[j]);
+    out.push_back(record);
+  }
+  return out;
+}
+
+std::vector<TGroup> HeaderVar(const std::vector<TGroup>& AGroups, std::string_view AName)
+{
+  for (size_t i = 0; i < AGroups.size(); ++i)
+    if (AGroups[i].Code == 9 && AGroups[i].Value == AName) {
+      std::vector<TGroup> out;
+      for (size_t j = i + 1; j < AGroups.size() && AGroups[j].Code != 9 && AGroups[j].Code != 0; ++j)
+        out.push_back(AGroups[j]);
+      return out;
+    }
+  return {};
+}
+
+std::string ValueOf(const std::vector<TGroup>& ARecord, int ACode)
+{
+  for (const TGroup& g : ARecord)
+    if (g.Code == ACode) return g.Value;
+  return "<none>";
+}
+
+bool HasCode(const std::vector<TGroup>& AGroups, int ACode)
+{
+  for (const TGroup& g : AGroups)
+    if (g.Code == ACode) return true;
+  return false;
+}
+
+std::vector<int> Codes(const std::vector<TGroup>& ARecord)
+{
+  std::vector<int> out;
+  for (const TGroup& g : ARecord) out.push_back(g.Code);
+  return out;
+}
+
+}  // namespace dxftest

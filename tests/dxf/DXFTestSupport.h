@@ -1,0 +1,62 @@
+// Helpers of the DXF writer tests: a picture to build drawings in, a write to memory, and a reader of the written
+// groups (code, value) that the tests look through.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "document/DXFConv.h"
+#include "dxf/CADtoDXF.h"
+#include "picture/CADImage.h"
+
+namespace dxftest {
+
+// A drawing picture whose document makes its own handles, for drawings built in memory.
+class TDrawingPicture : public TkvVectorImage {
+public:
+  KV_DECLARE_CLASS()
+  TDrawingPicture() = default;
+};
+
+// A new picture with the text classes registered.
+TObjectPtr<TDrawingPicture> NewPicture();
+
+// AEntity added to ALayout's block (model space without a layout) and loaded; answers the entity.
+template <class T>
+T* Add(TkvCADImage& APicture, T* AEntity, TkvDXFLayout* ALayout = nullptr)
+{
+  TObjectPtr<T> owned(AEntity);
+  TkvDXFConverter* document = APicture.GetConverter();
+  TkvDXFEntity* container = ALayout ? static_cast<TkvDXFEntity*>(ALayout) : document->GetSection(csEntities);
+  if (container->AddEntity(owned.get()) < 0) throw Exception(u"The test entity could not be added");
+  document->Loads(owned.get());
+  return owned.release();
+}
+
+// A paper layout named AName added to the document (its index).
+TkvDXFLayout* AddLayout(TkvCADImage& APicture, const UnicodeString& AName);
+
+// The bytes a writer of that version writes for the picture.
+std::string Write(TkvCADImage& APicture, TkvDWGVersion AVersion);
+
+struct TGroup {
+  int Code = 0;
+  std::string Value;
+  bool operator==(const TGroup&) const = default;
+};
+// The groups of a DXF text (CR LF line ends); a malformed file fails the calling test.
+std::vector<TGroup> Groups(const std::string& AText);
+// The groups of the section named AName (from its 2:name to its ENDSEC, both excluded); empty when none.
+std::vector<TGroup> Section(const std::vector<TGroup>& AGroups, std::string_view AName);
+// The groups of every record (0:AName to the next 0) in AGroups, one vector per record, 0-group first.
+std::vector<std::vector<TGroup>> Records(const std::vector<TGroup>& AGroups, std::string_view AName);
+// The value groups of a header variable (after 9:AName up to the next 9 or 0); empty when absent.
+std::vector<TGroup> HeaderVar(const std::vector<TGroup>& AGroups, std::string_view AName);
+// The value of the first group with that code in a record; "<none>" when absent.
+std::string ValueOf(const std::vector<TGroup>& ARecord, int ACode);
+bool HasCode(const std::vector<TGroup>& AGroups, int ACode);
+// The codes of a record, in order.
+std::vector<int> Codes(const std::vector<TGroup>& ARecord);
+
+}  // namespace dxftest

@@ -1,0 +1,61 @@
+// Every DXF drawing of the samples, loaded through the picture registry and written by the DXF writer for every
+// version (through the test tool qvconvert), then read back by Debian's python3-ezdxf: recover and audit without
+// error, and no layer of the drawing missing. Skipped while no reader of DXF is registered.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "support/TestSupport.h"
+
+namespace {
+
+const char* const Versions[] = {"AC1004", "AC1006", "AC1007", "AC1009", "AC1013", "AC1014",
+                                "AC1015", "AC1018", "AC1021", "AC1024", "AC1027"};
+
+std::string ShellQuote(const std::filesystem::path& APath)
+{
+  std::string out = "'";
+  for (const char c : APath.string()) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+int RunShell(const std::string& ACommand) { return std::system(ACommand.c_str()); }
+
+TEST(DXFWriterCorpus, EverySampleForEveryVersionReadsBackWithItsLayers)
+{
+  const std::filesystem::path samples = qtest::SamplesDir();
+  if (samples.empty()) {
+    if (qtest::SamplesRequired()) FAIL() << "the samples folder is missing";
+    GTEST_SKIP() << "no samples folder";
+  }
+  const auto files = qtest::FilesWithExtension(samples, ".dxf");
+  ASSERT_FALSE(files.empty());
+  const std::filesystem::path tool = std::filesystem::path(QUORVEX_SOURCE_DIR) / "tests/tools/drawing_compare.py";
+  qtest::TempDir dir;
+  // Without a DXF reader the tool says so and writes nothing.
+  if (RunShell(std::string(QUORVEX_QVCONVERT) + " " + ShellQuote(files[0]) + " " + ShellQuote(dir / "probe.dxf") + " 2>" +
+          ShellQuote(dir / "probe.txt")) != 0 &&
+      qtest::ReadFileBytes(dir / "probe.txt").find("no reader") != std::string::npos)
+    GTEST_SKIP() << "no DXF reader is registered yet";
+  for (const auto& file : files) {
+    std::string written;
+    for (const char* version : Versions) {
+      const auto out = dir / (file.stem().string() + "_" + version + ".dxf");
+      const int status = RunShell(std::string(QUORVEX_QVCONVERT) + " " + ShellQuote(file) + " " + ShellQuote(out) + " --version " +
+                             version + " 2>" + ShellQuote(dir / "error.txt"));
+      EXPECT_EQ(status, 0) << file << " " << version << ": " << qtest::ReadFileBytes(dir / "error.txt");
+      if (status == 0) written += " " + ShellQuote(out);
+    }
+    if (written.empty()) continue;
+    EXPECT_EQ(RunShell("/usr/bin/python3 " + ShellQuote(tool) + " audit" + written), 0) << file;
+    const auto json = dir / "compare.json";
+    const auto r2000 = dir / (file.stem().string() + "_AC1015.dxf");
+    if (RunShell("/usr/bin/python3 " + ShellQuote(tool) + " compare " + ShellQuote(file) + " " + ShellQuote(r2000) +
+            " --min-recall 0 --json " + ShellQuote(json) + " >/dev/null") == 0) {
+      EXPECT_NE(qtest::ReadFileBytes(json).find("\"layers_missing\": []"), std::string::npos) << file;
+    }
+  }
+}
+
+}  // namespace

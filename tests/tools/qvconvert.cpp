@@ -1,0 +1,69 @@
+// qvconvert IN OUT [--version AC10xx]: a test tool (never installed). Loads any drawing whose extension the picture
+// registry knows and writes it as DXF of the version asked (AC1015 by default). The exit status is 0 only after a
+// complete write; otherwise the reason goes to standard error and the status is 1 (2 for a wrong command line).
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <filesystem>
+#include <string>
+
+#include "document/DXFConv.h"
+#include "dxf/CADtoDXF.h"
+#include "foundation/kvFunctionText.h"
+#include "picture/CADImage.h"
+#include "text/DXFConvText.h"
+
+namespace {
+
+int Usage()
+{
+  std::fprintf(stderr, "usage: qvconvert IN OUT [--version AC1004..AC1027]\n");
+  return 2;
+}
+
+bool VersionByName(const std::string& AName, TkvDWGVersion& AVersion)
+{
+  for (int v = acR09; v <= acR2013; ++v)
+    if (UnicodeToUtf8(DWGVersionString(static_cast<TkvDWGVersion>(v))) == AName) {
+      AVersion = static_cast<TkvDWGVersion>(v);
+      return true;
+    }
+  return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+  if (argc != 3 && argc != 5) return Usage();
+  TkvDWGVersion version = acR2000;
+  if (argc == 5 && (std::strcmp(argv[3], "--version") != 0 || !VersionByName(argv[4], version))) return Usage();
+  const std::filesystem::path in = argv[1];
+  const std::filesystem::path out = argv[2];
+  try {
+    RegisterDocumentClasses();
+    RegisterTextClasses();
+    const TClass pictureClass = FindCADFileClass(Utf8ToUnicode(in.extension().string()));
+    if (!pictureClass) {
+      std::fprintf(stderr, "%s: no reader for the extension \"%s\"\n", in.c_str(), in.extension().c_str());
+      return 1;
+    }
+    TObjectPtr<TkvCADImage> picture = CreateCADImage(pictureClass);
+    if (!picture) {
+      std::fprintf(stderr, "%s: the reader's picture could not be made\n", in.c_str());
+      return 1;
+    }
+    picture->LoadFromFile(Utf8ToUnicode(in.string()));
+    if (out.extension() == ".dwg" || out.extension() == ".DWG") {
+      std::fprintf(stderr, "%s: DWG output is not available\n", out.c_str());
+      return 1;
+    }
+    TkvCADtoDXF writer(picture.get());
+    writer.SetVersion(version);
+    writer.SaveToFile(out);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s: %s\n", in.c_str(), e.what());
+    return 1;
+  }
+  return 0;
+}
