@@ -124,8 +124,12 @@ TEST(HatchXML, EveryEdgeKindThroughTheDocumentAndBack)
   ASSERT_NE(drawing, nullptr);
   THatchXMLResult result;
   ASSERT_EQ(target->FromXML(drawing->GetChildNode(0), &result), 0);
-  // The hatch name is written for readers of the form and rebuilt from the pattern: the only report.
-  for (const UnicodeString& m : result.Messages()) EXPECT_EQ(m, u"Unsupported Attribute HatchName");
+  // The hatch name is written for readers of the form and rebuilt from the pattern; the line of the standard arrow
+  // block reports its measures, which it writes for readers and computes from its points. Nothing else is reported.
+  for (const UnicodeString& m : result.Messages())
+    EXPECT_TRUE(m == u"Unsupported Attribute HatchName" || m == u"Unsupported Attribute Length" ||
+                m == u"Unsupported Attribute Angle")
+        << UnicodeToUtf8(m);
 
   TkvCADHatch* read = FirstHatch(target.get());
   ASSERT_NE(read, nullptr);
