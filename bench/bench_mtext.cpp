@@ -181,7 +181,7 @@ void BM_MTextSampleParagraph(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(BM_MTextWrapWords)->RangeMultiplier(4)->Range(250, 16000)->Unit(benchmark::kMillisecond)->Complexity();
-BENCHMARK(BM_MTextWrapChars)->RangeMultiplier(4)->Range(250, 16000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_MTextWrapWords)->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_MTextWrapChars)->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond)->Complexity();
 BENCHMARK(BM_MTextShortParagraphs)->RangeMultiplier(4)->Range(16, 1024)->Unit(benchmark::kMillisecond)->Complexity();
 BENCHMARK(BM_MTextSampleParagraph)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);

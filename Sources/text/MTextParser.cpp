@@ -111,18 +111,19 @@ int TkvMTextParser::RunCount() const { return FDest ? FDest->GetCount() : 0; }
 
 void TkvMTextParser::Reload(TkvDXFText* ARun) const { ARun->Loaded(FConverter); }
 
-void TkvMTextParser::AddRun(TObjectPtr<TkvDXFText> ARun, int AIndex)
+bool TkvMTextParser::AddRun(TObjectPtr<TkvDXFText> ARun, int AIndex)
 {
   TkvDXFText* run = ARun.get();
   if (FConverter) FConverter->DoCreate(run);
   const bool added = AIndex < 0 || AIndex >= FDest->GetCount() ? FDest->AddEntity(run) >= 0
                                                                : FDest->InsertEntity(AIndex, run);
-  if (!added) return;  // the destination refused it: the run is freed
+  if (!added) return false;  // the destination refused it: the run is freed
   ARun.release();
   if (FConverter)
     FConverter->Loads(run);
   else
     run->Loaded(nullptr);
+  return true;
 }
 
 void TkvMTextParser::RemoveRun(int AIndex)
