@@ -8,8 +8,7 @@
 // document's SHX font list or through the process's TrueType glyph cache.
 //
 // Own properties. Height, width factor, oblique angle, own font name and the backward and upside-down flags live in a
-// private TkvDXFStyle that the text creates and holds (so height and width factor are single-precision values, as
-// drawings store them). The text style is held through a TkvStyleItem whose change re-applies the style: oblique
+// private TkvDXFStyle that the text creates and holds (double values, as drawings store them). The text style is held through a TkvStyleItem whose change re-applies the style: oblique
 // angle and width factor from the style, and (outside multi-line text) a fixed height of the style.
 //
 // Numbers. Every division by a width factor, a height or a font measure is guarded, and a result that is not finite
@@ -205,7 +204,7 @@ public:
   // Stores NormalizeObliqueAngle(AValue).
   void SetObliqueAngle(double AValue);
   double GetRotation() const { return FRotation; }
-  void SetRotation(double AValue) { FRotation = static_cast<float>(AValue); }
+  void SetRotation(double AValue) { FRotation = AValue; }
   // The own flag.
   bool GetBackward() const;
   void SetBackward(bool AValue);
@@ -278,7 +277,7 @@ protected:
   TObjectPtr<TkvDXFMText> FMText;
   std::unique_ptr<TkvTextParse> FTextParse;
   TFPoint FPoint1 = UnsetTextPoint;
-  float FRotation = 0;
+  double FRotation = 0;
   TFPoint FExtrusion{0, 0, 1};
   TFPoint FStartPoint{};
   UnicodeString FSHXText;

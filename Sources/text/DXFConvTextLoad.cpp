@@ -22,20 +22,6 @@ constexpr std::u16string_view PathDelimiters = u"\\/:";
 
 bool IsFiniteValue(double X) { return std::isfinite(X); }
 
-bool IsFiniteMatrix(const TFMatrix& M)
-{
-  for (const TFPoint* p : {&M.EX, &M.EY, &M.EZ, &M.E0})
-    if (!IsFiniteValue(p->X) || !IsFiniteValue(p->Y) || !IsFiniteValue(p->Z)) return false;
-  return true;
-}
-
-bool IsFiniteBox(const TFRect& B)
-{
-  for (const double v : {B.Left, B.Top, B.Z1, B.Right, B.Bottom, B.Z2})
-    if (!IsFiniteValue(v)) return false;
-  return true;
-}
-
 // The direction from A to B in the XY plane in degrees: 90 or 270 for a vertical direction (|dX| below 1e-9), 0 when
 // the points coincide.
 double DirectionDegrees(const TFPoint& A, const TFPoint& B)
@@ -208,7 +194,7 @@ bool TkvDXFText::ComputeStartPoint(double AHeightForMiddle, double ASignedHeight
         widthFactorChanged = true;
       }
       if (FVAlign == 0) {
-        FRotation = static_cast<float>(DirectionDegrees(FPoint, FPoint1));
+        FRotation = DirectionDegrees(FPoint, FPoint1);
         ARotation = FRotation;
         if (FHAlign == 3 && GetScale() != 1) {
           SetScale(1);
@@ -480,7 +466,7 @@ void TkvDXFText::GetBase(TFPoint& ABase, TFPoint& AStart, double& AHeight, doubl
         AHeight *= k;
       }
       SetScale(GetScale() * k);
-      if (FHAlign == 5 && FVAlign == 0) FRotation = static_cast<float>(DirectionDegrees(FPoint, FPoint1));
+      if (FHAlign == 5 && FVAlign == 0) FRotation = DirectionDegrees(FPoint, FPoint1);
     }
   }
   switch (FVAlign) {

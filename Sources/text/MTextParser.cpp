@@ -161,7 +161,7 @@ bool TkvMTextParser::Parse(TkvDXFMText* ASource, TkvDXFEntity* ADest)
     block->Clear(true);
     block->SetIsLoaded(false);
   }
-  FDestWidth = FSource->GetRectWidth();
+  FDestWidth = FSource->LayoutWidth();
   FString = ReplaceSpecialTextCodes(FSource->GetText());
   if (TrimSpaces(FString).empty()) return false;
   FLevels.clear();
@@ -202,7 +202,7 @@ bool TkvMTextParser::Parse(TkvDXFMText* ASource, TkvDXFEntity* ADest)
       SplitStack(index, diagonal);
       continue;
     }
-    if (FSource->GetRectWidth() > 0) {
+    if (FDestWidth > 0) {
       if (FSource->GetHyphenation() && dynamic_cast<TkvDXFBlock*>(FDest))
         WrapChars();
       else

@@ -3,6 +3,7 @@
 // the box font of MTextTestDocument.h, where a character at height h is h wide and its box reaches h above and
 // h / 4 below the baseline: a line of height h takes h + h / 4 + h / 4 (the default font's below) of height.
 #include <cmath>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -511,4 +512,26 @@ TEST(MTextLayout, LongParagraphBreaks)
     d.Doc->Loads(m);
     EXPECT_EQ(WrapTestBreaks(m, c.Plain), c.Breaks) << c.Name;
   }
+}
+
+// A reference width of any size keeps the box and the matrix finite for every attachment: widths beyond single
+// precision, near the largest double, scaled past it, and not finite at all.
+TEST(MTextEntity, HugeReferenceWidthKeepsBoxAndMatrixFinite)
+{
+  TMTextDocument d;
+  const double widths[] = {3.5e38, 1e300, std::numeric_limits<double>::max(), std::numeric_limits<double>::infinity(),
+                           std::numeric_limits<double>::quiet_NaN()};
+  for (const double width : widths)
+    for (uint8_t align = 1; align <= 9; ++align)
+      for (const double scale : {1.0, 2.0}) {
+        TkvDXFMText* m = d.AddMText(u"abc def", 1, width, align, nullptr, {5, 6, 0});
+        m->SetScale({scale, scale, 1});
+        d.Doc->Loads(m);
+        const TFRect box = m->GetBox();
+        EXPECT_TRUE(IsFiniteBox(box)) << width << " " << int(align) << " " << scale;
+        EXPECT_TRUE(IsFiniteMatrix(m->GetMatrix())) << width << " " << int(align) << " " << scale;
+        // Within the range of doubles the text is placed (a width that is not finite does not wrap).
+        if (scale == 1 && width <= 1e300) EXPECT_FALSE(IsInvalidBox(box)) << width << " " << int(align);
+        if (!std::isfinite(width)) EXPECT_EQ(Runs(m).size(), 1u) << width;
+      }
 }
