@@ -86,11 +86,22 @@ std::vector<UnicodeString> TextCodeReplacements();
 UnicodeString ReplaceSpecialTextCodes(const UnicodeString& AText);
 
 // The escapes of a single-line text decoded into a wide text: "\U+" and four hexadecimal digits (a digit that is not
-// hexadecimal counts as 0), "\M+", a big-font kind digit and four hexadecimal digits (the double-byte code converted
-// from the kind's code page; with ARawBigFontCodes the code itself), "%%" and up to three decimal digits, and "%%"
-// without digits (dropped). Letter case is ignored. The decoding stops at an escape that the rest of the text is too
-// short for. Empty when no escape was decoded. The result may hold U+0000 ("%%000"): it is length-counted.
+// hexadecimal counts as 0), "\M+", a big-font kind digit and four hexadecimal digits (BigFontEscapeChar), "%%" and
+// up to three decimal digits, and "%%" without digits (dropped). Letter case is ignored. The decoding stops at an
+// escape that the rest of the text is too short for. Empty when no escape was decoded. The result may hold U+0000
+// ("%%000"): it is length-counted.
+//
+// This is the text entity's own decoding, not DecodeUnicodeEscapes (foundation/kvFunctionText.h), which the readers
+// use for the strings of a file: a text reads "%%" codes among the escapes, one pass from left to right, each digit
+// on its own, and may keep big-font codes raw for its SHX font; the readers' routine decodes the "\U+" escapes
+// before the "\M+" ones, again over what it decoded, two digits to a byte.
 UnicodeString DecodeTextEscapes(const UnicodeString& AText, bool ARawBigFontCodes);
+
+// The character of a big-font escape from the five characters after "\M+": a kind digit (anything else is kind 0)
+// and four hexadecimal digits (a character that is no hexadecimal digit counting as 0), the double-byte code, first
+// pair the lead byte. The code converted from the kind's code page (DBCSCharToUnicode; 0 when it is no character),
+// or with ARaw the code itself. Single-line and multi-line text both read the escape through it.
+char16_t BigFontEscapeChar(std::u16string_view AKindAndDigits, bool ARaw);
 
 // The codes that import mode decodes on its own: "%%127" and "%%179" become "?", "%%128" U+0080, "%%176" "°",
 // "%%220" "U" (letter case ignored).
