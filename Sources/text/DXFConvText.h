@@ -305,6 +305,14 @@ private:
   static void StyleChanged(void* Self, TObject* Sender);
   void ReapplyStyle();
   TFMatrix BaseMatrix(const TkvDXFConverter* AConverter) const;
+  // The justification of a text AWidth wide along its baseline, for both ComputeStartPoint and GetBase.
+  struct TJustification {
+    TFPoint Base;        // the second point when either justification is set, else the insertion point
+    double OffsetX = 0;  // of the start from the base: -AWidth / 2 centred and middle, -AWidth right
+    bool Stretched = false;  // aligned or fit with AWidth above AMinStretchWidth
+    double K = 0;  // then the XY distance of the two points over AWidth, when that is a finite number above 0
+  };
+  TJustification Justification(double AWidth, double AMinStretchWidth) const;
   bool ComputeStartPoint(double AHeightForMiddle, double ASignedHeight, double ASignedWidth, bool ATrueType,
                          double& ARotation);
   void TurnBackwardUpsideDown(double& ARotation) const;

@@ -531,7 +531,11 @@ TEST(MTextEntity, HugeReferenceWidthKeepsBoxAndMatrixFinite)
         EXPECT_TRUE(IsFiniteBox(box)) << width << " " << int(align) << " " << scale;
         EXPECT_TRUE(IsFiniteMatrix(m->GetMatrix())) << width << " " << int(align) << " " << scale;
         // Within the range of doubles the text is placed (a width that is not finite does not wrap).
-        if (scale == 1 && width <= 1e300) EXPECT_FALSE(IsInvalidBox(box)) << width << " " << int(align);
-        if (!std::isfinite(width)) EXPECT_EQ(Runs(m).size(), 1u) << width;
+        if (scale == 1 && width <= 1e300) {
+          EXPECT_FALSE(IsInvalidBox(box)) << width << " " << int(align);
+        }
+        if (!std::isfinite(width)) {
+          EXPECT_EQ(Runs(m).size(), 1u) << width;
+        }
       }
 }
