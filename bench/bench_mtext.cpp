@@ -1,6 +1,8 @@
 // Parsing and laying out wrapped MTEXT: one long paragraph of N words wrapped by words and by characters
-// (hyphenation), a text of short paragraphs with colours and stacks, and the long paragraphs of the sample drawings
-// as they are stored there. The document's STANDARD style draws with the substitute TrueType face.
+// (hyphenation), one long word broken by characters, a text of short paragraphs with colours and stacks, and the long
+// paragraphs of the sample drawings as they are stored there (QUORVEX_SAMPLES_DIR in the environment names the
+// samples folder when it is not beside the source tree). The document's STANDARD style draws with the substitute
+// TrueType face.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -75,6 +77,12 @@ void BM_MTextWrapWords(benchmark::State& state)
 void BM_MTextWrapChars(benchmark::State& state)
 {
   LoadText(state, Paragraph(state.range(0)), 2.5, 60, true);
+  state.SetComplexityN(state.range(0));
+}
+// One word of N characters broken by characters (hyphenation).
+void BM_MTextWrapCharsLongWord(benchmark::State& state)
+{
+  LoadText(state, UnicodeString(static_cast<size_t>(state.range(0)), u'm'), 2.5, 60, true);
   state.SetComplexityN(state.range(0));
 }
 void BM_MTextShortParagraphs(benchmark::State& state)
@@ -183,5 +191,6 @@ void BM_MTextSampleParagraph(benchmark::State& state)
 
 BENCHMARK(BM_MTextWrapWords)->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond)->Complexity();
 BENCHMARK(BM_MTextWrapChars)->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_MTextWrapCharsLongWord)->Arg(4000)->Arg(16000)->Arg(64000)->Unit(benchmark::kMillisecond)->Complexity();
 BENCHMARK(BM_MTextShortParagraphs)->RangeMultiplier(4)->Range(16, 1024)->Unit(benchmark::kMillisecond)->Complexity();
 BENCHMARK(BM_MTextSampleParagraph)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
