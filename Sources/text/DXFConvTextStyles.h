@@ -6,7 +6,7 @@
 //
 // Flags (DXF group 70): 1 marks a shape-file style (it loads shapes, not text), 4 vertical text.
 //
-// Not here yet: the XML form (the inherited hooks stand).
+// The XML form is in DXFConvTextXML.cpp.
 #pragma once
 
 #include <cstdint>
