@@ -1,11 +1,13 @@
 // The TrueType glyph cache: making glyphs from FreeType outlines, and what texts do with cached glyphs (measuring,
-// outlines as polylines, drawing onto a raster canvas). Uses whatever face fontconfig gives for "DejaVu Sans".
+// outlines as polylines, drawing onto a raster canvas). Uses whatever face fontconfig gives for "DejaVu Sans". And
+// the kind of a face looked up by name among many installed faces.
 #include <benchmark/benchmark.h>
 
 #include "foundation/kvFunctionGeometry.h"
 #include "platform/gfx/RasterCanvas.h"
 #include "text/MVFont.h"
 #include "text/TTF.h"
+#include "text/kvShellAPI.h"
 
 namespace {
 
@@ -89,5 +91,37 @@ void BM_DrawCachedRun(benchmark::State& state)
   state.SetItemsProcessed(state.iterations() * int64_t(Sample.size()));
 }
 BENCHMARK(BM_DrawCachedRun)->Arg(12)->Arg(40);
+
+// The kind of a face asked by name, as the layout of multi-line text asks it for every measure of a run whose face
+// is an SHX name ("txt"), among N installed faces: reading the families document for the question, and through
+// the index read once. A desktop has thousands of faces.
+TObjectPtr<TkvNode> ManyFacesDocument(int ACount)
+{
+  std::vector<gfx::InstalledFace> faces(static_cast<size_t>(ACount));
+  for (int i = 0; i < ACount; ++i) {
+    UnicodeString family = u"Family ";
+    family += IntToStr(i / 4);
+    faces[i].fullName = family + u" " + IntToStr(i % 4);
+    faces[i].families = {family};
+    faces[i].format = "TrueType";
+    faces[i].scalable = true;
+  }
+  return BuildFontFamiliesDocument(faces);
+}
+
+void BM_FaceKindFromDocument(benchmark::State& state)
+{
+  const TObjectPtr<TkvNode> document = ManyFacesDocument(static_cast<int>(state.range(0)));
+  for (auto _ : state) benchmark::DoNotOptimize(GetFaceTrueTypeKind(*document, u"txt"));
+}
+BENCHMARK(BM_FaceKindFromDocument)->Arg(40)->Arg(3000)->Unit(benchmark::kMicrosecond);
+
+void BM_FaceKindFromIndex(benchmark::State& state)
+{
+  const TObjectPtr<TkvNode> document = ManyFacesDocument(static_cast<int>(state.range(0)));
+  const TkvFaceKinds kinds(*document);
+  for (auto _ : state) benchmark::DoNotOptimize(kinds.Kind(u"txt"));
+}
+BENCHMARK(BM_FaceKindFromIndex)->Arg(40)->Arg(3000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -8,7 +8,7 @@
 // so that a block freed while the layout refers to it leaves the layout without a block. The block points back at
 // the layout; each side clears the other's link when it goes.
 //
-// The XML form of layouts (the "PaperSpaceBlock" and UCS attributes) comes with the XML of the model.
+// The XML form of layouts (the "PaperSpaceBlock" and UCS attributes) is in DXFConvXMLEntities.cpp.
 #pragma once
 
 #include <cstdint>

@@ -94,7 +94,7 @@ struct TkvSimpleLineElement {
 class IkvTextStyleFonts {
 public:
   // Fixed text height, 0 when not fixed.
-  virtual float GetFixedHeight() const = 0;
+  virtual double GetFixedHeight() const = 0;
   // Primary font file name (".shx" or ".ttf", possibly with a folder).
   virtual const UnicodeString& GetPrimaryFont() const = 0;
   virtual const UnicodeString& GetBigFont() const = 0;

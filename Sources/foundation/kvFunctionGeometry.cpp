@@ -286,6 +286,20 @@ bool IsInvalidBox(const TFRect& Box)
   return Box.Right < Box.Left || Box.Top < Box.Bottom || Box.Z2 < Box.Z1;
 }
 
+bool IsFiniteBox(const TFRect& Box)
+{
+  for (int i = 0; i < 6; ++i)
+    if (!std::isfinite(Box.V()[i])) return false;
+  return true;
+}
+
+bool IsFiniteMatrix(const TFMatrix& M)
+{
+  for (const TFPoint* p : {&M.EX, &M.EY, &M.EZ, &M.E0})
+    if (!std::isfinite(p->X) || !std::isfinite(p->Y) || !std::isfinite(p->Z)) return false;
+  return true;
+}
+
 int ClassifyBoxes(const TFRect& A, const TFRect& B)
 {
   if (SignEps(A.Left - B.Right) > 0 || SignEps(A.Right - B.Left) < 0 || SignEps(A.Bottom - B.Top) > 0 ||

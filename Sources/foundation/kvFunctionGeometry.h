@@ -147,6 +147,9 @@ TF2DPoint BoxSizeXY(const TFRect& Box);
 bool IsLandscape(const TF2DPoint& Size);
 // Any value NaN, or Right < Left, Top < Bottom or Z2 < Z1.
 bool IsInvalidBox(const TFRect& Box);
+// Every value a finite number (no NaN, no infinity).
+bool IsFiniteBox(const TFRect& Box);
+bool IsFiniteMatrix(const TFMatrix& M);
 // XY relation, every comparison through SignEps of the difference: -1 when A and B do not overlap, 1 when A
 // contains B, else 0. Boxes that share only an edge overlap.
 int ClassifyBoxes(const TFRect& A, const TFRect& B);

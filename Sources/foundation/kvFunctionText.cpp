@@ -10,21 +10,12 @@ namespace {
 constexpr std::u16string_view kEscapeU = u"\\U+";
 constexpr std::u16string_view kEscapeM = u"\\M+";
 
-// The value of one hexadecimal digit, or -1.
-int HexDigit(char16_t c)
-{
-  if (c >= u'0' && c <= u'9') return c - u'0';
-  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
-  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
-  return -1;
-}
-
 // Characters read as one hexadecimal number; 0 when any of them is no hexadecimal digit.
 int HexOrZero(std::u16string_view s)
 {
   int v = 0;
   for (char16_t c : s) {
-    const int d = HexDigit(c);
+    const int d = HexDigitValue(c);
     if (d < 0) return 0;
     v = v * 16 + d;
   }
@@ -89,22 +80,6 @@ int DWGCodePageTable(int number)
   static const int kTable[] = {1250, 1251, 1252, 0, 1253, 1254, 1255, 1256, 1257, 874, 932, 936, 949, 950, 1361, 1200,
                                1258};
   return (number >= 28 && number <= 44) ? kTable[number - 28] : 0;
-}
-
-char16_t Up(char16_t c) { return UpperCaseChar(c); }
-
-// Position (0-based) of the first case-insensitive occurrence of pattern at or after `from`; npos when none.
-size_t FindNoCase(std::u16string_view text, std::u16string_view pattern, size_t from)
-{
-  if (pattern.empty() || pattern.size() > text.size()) return std::u16string_view::npos;
-  const UnicodeString p = UpperCase(pattern);
-  for (size_t i = from; i + p.size() <= text.size(); ++i) {
-    if (Up(text[i]) != p[0]) continue;
-    size_t k = 1;
-    while (k < p.size() && Up(text[i + k]) == p[k]) ++k;
-    if (k == p.size()) return i;
-  }
-  return std::u16string_view::npos;
 }
 
 // The common loop of ReplaceTextNoCase and ReplaceAlternating. The first occurrence is replaced each time; a new
@@ -179,6 +154,26 @@ size_t ScanNumber(std::u16string_view s)
 constexpr int kUserArrow = 19;
 
 }  // namespace
+
+size_t FindNoCase(std::u16string_view Text, std::u16string_view Pattern, size_t From)
+{
+  if (Pattern.empty() || Pattern.size() > Text.size()) return std::u16string_view::npos;
+  const UnicodeString p = UpperCase(Pattern);
+  for (size_t i = From; i + p.size() <= Text.size(); ++i) {
+    if (UpperCaseChar(Text[i]) != p[0]) continue;
+    size_t k = 1;
+    while (k < p.size() && UpperCaseChar(Text[i + k]) == p[k]) ++k;
+    if (k == p.size()) return i;
+  }
+  return std::u16string_view::npos;
+}
+
+uint32_t HexDigitsOrZero(std::u16string_view Digits)
+{
+  uint32_t value = 0;
+  for (const char16_t c : Digits) value = value * 16 + static_cast<uint32_t>(std::max(0, HexDigitValue(c)));
+  return value;
+}
 
 // ---------------------------------------------------------------------------------------------------------------
 // Escapes and code pages.

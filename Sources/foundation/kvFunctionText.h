@@ -45,6 +45,12 @@ char16_t DBCSCharToUnicode(uint8_t Lead, uint8_t Trail, int Kind);
 // The text read as hexadecimal digits (no sign, no blanks); Default (sign-extended) when it is not such a number or
 // does not fit in 64 bits. Sixteen digits wrap as a signed value ("FFFFFFFFFFFFFFFF" gives -1).
 int64_t HexToInt64Def(std::u16string_view Text, int32_t Default);
+// The number the hexadecimal digits make, a character that is no hexadecimal digit counting as the digit 0 (as the
+// escapes of text read their four digits). At most eight digits are meaningful.
+uint32_t HexDigitsOrZero(std::u16string_view Digits);
+// The position of the first occurrence of Pattern in Text at or after From, letter case ignored (UpperCaseChar);
+// npos when there is none or Pattern is empty.
+size_t FindNoCase(std::u16string_view Text, std::u16string_view Pattern, size_t From);
 
 // Conversion into a code page (0: the system ANSI code page); characters it does not hold become "?". For a code
 // page without a converter, ASCII stays and any other character becomes "?".

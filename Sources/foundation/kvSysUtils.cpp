@@ -94,6 +94,14 @@ UnicodeString LowerCase(std::u16string_view s)
   return r;
 }
 
+int HexDigitValue(char16_t c)
+{
+  if (c >= u'0' && c <= u'9') return c - u'0';
+  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
+  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
+  return -1;
+}
+
 int CompareText(std::u16string_view a, std::u16string_view b)
 {
   const size_t n = a.size() < b.size() ? a.size() : b.size();
@@ -208,16 +216,9 @@ bool ParseIntegerText(std::u16string_view s, T& value)
   const U limit = base == 16 ? std::numeric_limits<U>::max() : (negative ? U(maxPositive + 1) : maxPositive);
   U magnitude = 0;
   for (; i < s.size(); ++i) {
-    const char16_t c = s[i];
-    unsigned digit;
-    if (c >= u'0' && c <= u'9')
-      digit = c - u'0';
-    else if (base == 16 && c >= u'a' && c <= u'f')
-      digit = c - u'a' + 10;
-    else if (base == 16 && c >= u'A' && c <= u'F')
-      digit = c - u'A' + 10;
-    else
-      return false;
+    const int value = HexDigitValue(s[i]);
+    if (value < 0 || static_cast<unsigned>(value) >= base) return false;
+    const unsigned digit = static_cast<unsigned>(value);
     if (magnitude > (limit - digit) / base) return false;
     magnitude = static_cast<U>(magnitude * base + digit);
   }

@@ -330,13 +330,9 @@ uint64_t HandleOfXMLText(std::u16string_view AText)
   if (text.size() - i > 16) fail();
   uint64_t value = 0;
   for (; i < text.size(); ++i) {
-    const char16_t c = text[i];
-    unsigned d;
-    if (c >= u'0' && c <= u'9') d = c - u'0';
-    else if (c >= u'A' && c <= u'F') d = c - u'A' + 10;
-    else if (c >= u'a' && c <= u'f') d = c - u'a' + 10;
-    else return fail();
-    value = (value << 4) | d;
+    const int d = HexDigitValue(text[i]);
+    if (d < 0) return fail();
+    value = (value << 4) | static_cast<unsigned>(d);
   }
   return value;
 }

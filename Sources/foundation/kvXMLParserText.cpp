@@ -218,10 +218,7 @@ TColor ColorOfKeyword(std::u16string_view AName)
   return it != ColorNames.end() && it->Name == AName ? it->RGB : 0;
 }
 
-bool IsHexDigit(char16_t C)
-{
-  return (C >= u'0' && C <= u'9') || (C >= u'a' && C <= u'f') || (C >= u'A' && C <= u'F');
-}
+bool IsHexDigit(char16_t C) { return HexDigitValue(C) >= 0; }
 
 }  // namespace
 
@@ -253,7 +250,7 @@ TColor ColorOfXMLText(std::u16string_view AText)
       if (digits.empty() || digits.size() > 8 || !std::all_of(digits.begin(), digits.end(), IsHexDigit))
         throw EConvertError(u"'" + run + u"' is not a valid integer value");
       for (char16_t c : digits)
-        rgb = (rgb << 4) | static_cast<TColor>(c <= u'9' ? c - u'0' : c - u'a' + 10);
+        rgb = (rgb << 4) | static_cast<TColor>(HexDigitValue(c));
     } else {
       std::u16string_view name = run;
       if (name.substr(0, 2) == u"cl") name.remove_prefix(2);
@@ -373,12 +370,9 @@ bool ReferenceIdOf(std::u16string_view AText, uint64_t& AId)
   if (t.empty() || t.size() > 16) return false;
   uint64_t id = 0;
   for (char16_t c : t) {
-    unsigned d;
-    if (c >= u'0' && c <= u'9') d = c - u'0';
-    else if (c >= u'A' && c <= u'F') d = c - u'A' + 10;
-    else if (c >= u'a' && c <= u'f') d = c - u'a' + 10;
-    else return false;
-    id = (id << 4) | d;
+    const int d = HexDigitValue(c);
+    if (d < 0) return false;
+    id = (id << 4) | static_cast<unsigned>(d);
   }
   AId = id;
   return true;

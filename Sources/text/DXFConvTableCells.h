@@ -150,8 +150,8 @@ public:
   void SetAutoFit(bool AValue) { FAutoFit = AValue; }
   uint64_t GetBlockRecordHandle() const { return FBlockRecordHandle; }
   void SetBlockRecordHandle(uint64_t AValue) { FBlockRecordHandle = AValue; }
-  float GetBlockScale() const { return FBlockScale; }
-  void SetBlockScale(float AValue) { FBlockScale = AValue; }
+  double GetBlockScale() const { return FBlockScale; }
+  void SetBlockScale(double AValue) { FBlockScale = AValue; }
   int GetCol() const { return FCol; }
   void SetCol(int AValue) { FCol = AValue; }
   int GetRow() const { return FRow; }
@@ -173,8 +173,8 @@ public:
   void SetNumAttdefs(int AValue) { FNumAttdefs = AValue; }
   int32_t GetOverrideFlag() const { return FOverrideFlag; }
   void SetOverrideFlag(int32_t AValue) { FOverrideFlag = AValue; }
-  float GetRotation() const { return FRotation; }
-  void SetRotation(float AValue) { FRotation = AValue; }
+  double GetRotation() const { return FRotation; }
+  void SetRotation(double AValue) { FRotation = AValue; }
   int GetSpanX() const { return FSpanX; }
   void SetSpanX(int AValue) { FSpanX = AValue; }
   int GetSpanY() const { return FSpanY; }
@@ -202,7 +202,7 @@ private:
   UnicodeString FAttdefValue;
   bool FAutoFit = false;
   uint64_t FBlockRecordHandle = 0;
-  float FBlockScale = 0.0f;
+  double FBlockScale = 0;
   std::unique_ptr<TkvAcadTableCellStyle> FCellProps;
   TkvAcadTableCellType FCellType;
   int FCol;
@@ -214,7 +214,7 @@ private:
   int FMergedWidth = 1;
   int FNumAttdefs = 0;
   int32_t FOverrideFlag = 0;
-  float FRotation = 0.0f;
+  double FRotation = 0;
   int FRow;
   int FSpanX = 0;
   int FSpanY = 0;

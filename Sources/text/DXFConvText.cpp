@@ -186,15 +186,12 @@ void TkvDXFText::DoNewText(const UnicodeString& ANewText)
 }
 
 double TkvDXFText::GetHeight() const { return Props()->GetFixedHeight(); }
-void TkvDXFText::SetHeight(double AValue) { Props()->SetFixedHeight(static_cast<float>(AValue)); }
+void TkvDXFText::SetHeight(double AValue) { Props()->SetFixedHeight(AValue); }
 double TkvDXFText::GetScale() const { return Props()->GetWidthFactor(); }
-void TkvDXFText::SetScale(double AValue) { Props()->SetWidthFactor(static_cast<float>(AValue)); }
+void TkvDXFText::SetScale(double AValue) { Props()->SetWidthFactor(AValue); }
 double TkvDXFText::GetObliqueAngle() const { return Props()->GetObliqueAngle(); }
 
-void TkvDXFText::SetObliqueAngle(double AValue)
-{
-  Props()->SetObliqueAngle(static_cast<float>(NormalizeObliqueAngle(AValue)));
-}
+void TkvDXFText::SetObliqueAngle(double AValue) { Props()->SetObliqueAngle(NormalizeObliqueAngle(AValue)); }
 
 bool TkvDXFText::GetBackward() const { return Props()->GetBackward(); }
 void TkvDXFText::SetBackward(bool AValue) { Props()->SetBackward(AValue); }

@@ -8,8 +8,7 @@
 // document's SHX font list or through the process's TrueType glyph cache.
 //
 // Own properties. Height, width factor, oblique angle, own font name and the backward and upside-down flags live in a
-// private TkvDXFStyle that the text creates and holds (so height and width factor are single-precision values, as
-// drawings store them). The text style is held through a TkvStyleItem whose change re-applies the style: oblique
+// private TkvDXFStyle that the text creates and holds (double values, as drawings store them). The text style is held through a TkvStyleItem whose change re-applies the style: oblique
 // angle and width factor from the style, and (outside multi-line text) a fixed height of the style.
 //
 // Numbers. Every division by a width factor, a height or a font measure is guarded, and a result that is not finite
@@ -87,11 +86,22 @@ std::vector<UnicodeString> TextCodeReplacements();
 UnicodeString ReplaceSpecialTextCodes(const UnicodeString& AText);
 
 // The escapes of a single-line text decoded into a wide text: "\U+" and four hexadecimal digits (a digit that is not
-// hexadecimal counts as 0), "\M+", a big-font kind digit and four hexadecimal digits (the double-byte code converted
-// from the kind's code page; with ARawBigFontCodes the code itself), "%%" and up to three decimal digits, and "%%"
-// without digits (dropped). Letter case is ignored. The decoding stops at an escape that the rest of the text is too
-// short for. Empty when no escape was decoded. The result may hold U+0000 ("%%000"): it is length-counted.
+// hexadecimal counts as 0), "\M+", a big-font kind digit and four hexadecimal digits (BigFontEscapeChar), "%%" and
+// up to three decimal digits, and "%%" without digits (dropped). Letter case is ignored. The decoding stops at an
+// escape that the rest of the text is too short for. Empty when no escape was decoded. The result may hold U+0000
+// ("%%000"): it is length-counted.
+//
+// This is the text entity's own decoding, not DecodeUnicodeEscapes (foundation/kvFunctionText.h), which the readers
+// use for the strings of a file: a text reads "%%" codes among the escapes, one pass from left to right, each digit
+// on its own, and may keep big-font codes raw for its SHX font; the readers' routine decodes the "\U+" escapes
+// before the "\M+" ones, again over what it decoded, two digits to a byte.
 UnicodeString DecodeTextEscapes(const UnicodeString& AText, bool ARawBigFontCodes);
+
+// The character of a big-font escape from the five characters after "\M+": a kind digit (anything else is kind 0)
+// and four hexadecimal digits (a character that is no hexadecimal digit counting as 0), the double-byte code, first
+// pair the lead byte. The code converted from the kind's code page (DBCSCharToUnicode; 0 when it is no character),
+// or with ARaw the code itself. Single-line and multi-line text both read the escape through it.
+char16_t BigFontEscapeChar(std::u16string_view AKindAndDigits, bool ARaw);
 
 // The codes that import mode decodes on its own: "%%127" and "%%179" become "?", "%%128" U+0080, "%%176" "°",
 // "%%220" "U" (letter case ignored).
@@ -205,7 +215,7 @@ public:
   // Stores NormalizeObliqueAngle(AValue).
   void SetObliqueAngle(double AValue);
   double GetRotation() const { return FRotation; }
-  void SetRotation(double AValue) { FRotation = static_cast<float>(AValue); }
+  void SetRotation(double AValue) { FRotation = AValue; }
   // The own flag.
   bool GetBackward() const;
   void SetBackward(bool AValue);
@@ -278,7 +288,7 @@ protected:
   TObjectPtr<TkvDXFMText> FMText;
   std::unique_ptr<TkvTextParse> FTextParse;
   TFPoint FPoint1 = UnsetTextPoint;
-  float FRotation = 0;
+  double FRotation = 0;
   TFPoint FExtrusion{0, 0, 1};
   TFPoint FStartPoint{};
   UnicodeString FSHXText;
@@ -295,6 +305,14 @@ private:
   static void StyleChanged(void* Self, TObject* Sender);
   void ReapplyStyle();
   TFMatrix BaseMatrix(const TkvDXFConverter* AConverter) const;
+  // The justification of a text AWidth wide along its baseline, for both ComputeStartPoint and GetBase.
+  struct TJustification {
+    TFPoint Base;        // the second point when either justification is set, else the insertion point
+    double OffsetX = 0;  // of the start from the base: -AWidth / 2 centred and middle, -AWidth right
+    bool Stretched = false;  // aligned or fit with AWidth above AMinStretchWidth
+    double K = 0;  // then the XY distance of the two points over AWidth, when that is a finite number above 0
+  };
+  TJustification Justification(double AWidth, double AMinStretchWidth) const;
   bool ComputeStartPoint(double AHeightForMiddle, double ASignedHeight, double ASignedWidth, bool ATrueType,
                          double& ARotation);
   void TurnBackwardUpsideDown(double& ARotation) const;

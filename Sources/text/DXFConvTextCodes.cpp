@@ -12,34 +12,6 @@
 
 namespace {
 
-// The position of the first case-insensitive occurrence of APattern in AText at or after AFrom; npos when none.
-size_t FindNoCase(const UnicodeString& AText, std::u16string_view APattern, size_t AFrom)
-{
-  if (APattern.empty() || AText.size() < APattern.size()) return UnicodeString::npos;
-  for (size_t i = AFrom; i + APattern.size() <= AText.size(); ++i) {
-    size_t j = 0;
-    while (j < APattern.size() && UpperCaseChar(AText[i + j]) == UpperCaseChar(APattern[j])) ++j;
-    if (j == APattern.size()) return i;
-  }
-  return UnicodeString::npos;
-}
-
-// A hexadecimal digit's value; 0 for anything else.
-int HexDigit(char16_t C)
-{
-  if (C >= u'0' && C <= u'9') return C - u'0';
-  if (C >= u'a' && C <= u'f') return C - u'a' + 10;
-  if (C >= u'A' && C <= u'F') return C - u'A' + 10;
-  return 0;
-}
-
-uint16_t HexCode(std::u16string_view ADigits)
-{
-  uint16_t code = 0;
-  for (char16_t c : ADigits) code = static_cast<uint16_t>(code * 16 + HexDigit(c));
-  return code;
-}
-
 enum TEscape { escU, escM, escPercent };
 
 }  // namespace
@@ -95,6 +67,15 @@ UnicodeString ReplaceSpecialTextCodes(const UnicodeString& AText)
   return result;
 }
 
+char16_t BigFontEscapeChar(std::u16string_view AKindAndDigits, bool ARaw)
+{
+  const char16_t kind = AKindAndDigits.empty() ? 0 : AKindAndDigits[0];
+  const uint32_t code = HexDigitsOrZero(AKindAndDigits.substr(std::min<size_t>(1, AKindAndDigits.size()), 4));
+  if (ARaw) return static_cast<char16_t>(code);
+  return DBCSCharToUnicode(static_cast<uint8_t>(code >> 8), static_cast<uint8_t>(code),
+                           kind >= u'0' && kind <= u'9' ? kind - u'0' : 0);
+}
+
 UnicodeString DecodeTextEscapes(const UnicodeString& AText, bool ARawBigFontCodes)
 {
   UnicodeString wide;
@@ -126,18 +107,14 @@ UnicodeString DecodeTextEscapes(const UnicodeString& AText, bool ARawBigFontCode
     switch (kind) {
       case escU:
         if (rest < 7) break;
-        ch = static_cast<char16_t>(HexCode(std::u16string_view(AText).substr(at + 3, 4)));
+        ch = static_cast<char16_t>(HexDigitsOrZero(std::u16string_view(AText).substr(at + 3, 4)));
         length = 7;
         break;
-      case escM: {
+      case escM:
         if (rest < 8) break;
-        const int n = AText[at + 3] >= u'0' && AText[at + 3] <= u'9' ? AText[at + 3] - u'0' : 0;
-        const uint16_t code = HexCode(std::u16string_view(AText).substr(at + 4, 4));
-        ch = ARawBigFontCodes ? static_cast<char16_t>(code)
-                              : DBCSCharToUnicode(static_cast<uint8_t>(code >> 8), static_cast<uint8_t>(code), n);
+        ch = BigFontEscapeChar(std::u16string_view(AText).substr(at + 3, 5), ARawBigFontCodes);
         length = 8;
         break;
-      }
       case escPercent: {
         size_t digits = 0;
         int code = 0;

@@ -22,20 +22,6 @@ constexpr std::u16string_view PathDelimiters = u"\\/:";
 
 bool IsFiniteValue(double X) { return std::isfinite(X); }
 
-bool IsFiniteMatrix(const TFMatrix& M)
-{
-  for (const TFPoint* p : {&M.EX, &M.EY, &M.EZ, &M.E0})
-    if (!IsFiniteValue(p->X) || !IsFiniteValue(p->Y) || !IsFiniteValue(p->Z)) return false;
-  return true;
-}
-
-bool IsFiniteBox(const TFRect& B)
-{
-  for (const double v : {B.Left, B.Top, B.Z1, B.Right, B.Bottom, B.Z2})
-    if (!IsFiniteValue(v)) return false;
-  return true;
-}
-
 // The direction from A to B in the XY plane in degrees: 90 or 270 for a vertical direction (|dX| below 1e-9), 0 when
 // the points coincide.
 double DirectionDegrees(const TFPoint& A, const TFPoint& B)
@@ -184,36 +170,45 @@ void TkvDXFText::TurnBackwardUpsideDown(double& ARotation) const
   if (backward && GetUpsideDown()) ARotation = ARotation > 180 ? ARotation - 180 : ARotation + 180;
 }
 
+TkvDXFText::TJustification TkvDXFText::Justification(double AWidth, double AMinStretchWidth) const
+{
+  TJustification j;
+  j.Base = FHAlign != 0 || FVAlign != 0 ? FPoint1 : FPoint;
+  if (FHAlign == 1 || FHAlign == 4)
+    j.OffsetX = -AWidth / 2;
+  else if (FHAlign == 2)
+    j.OffsetX = -AWidth;
+  j.Stretched = (FHAlign == 3 || FHAlign == 5) && AWidth > AMinStretchWidth;
+  if (j.Stretched) {
+    // Aligned and fit: the text runs from the insertion point to the second point.
+    const double k = PointDistanceXY(FPoint, FPoint1) / AWidth;
+    if (IsFiniteValue(k) && k > 0) j.K = k;
+  }
+  return j;
+}
+
 bool TkvDXFText::ComputeStartPoint(double AHeightForMiddle, double ASignedHeight, double ASignedWidth, bool ATrueType,
                                    double& ARotation)
 {
   bool widthFactorChanged = false;
-  TFPoint base = FHAlign != 0 || FVAlign != 0 ? FPoint1 : FPoint;
-  TFPoint offset{};
-  const double widthFactor = GetScale();
   // The offsets follow the signed width, so a mirrored text stays on its alignment point.
-  if (FHAlign == 1 || FHAlign == 4)
-    offset.X = -(widthFactor * ASignedWidth) / 2;
-  else if (FHAlign == 2)
-    offset.X = -(widthFactor * ASignedWidth);
-  if ((FHAlign == 3 || FHAlign == 5) && ASignedWidth > 0) {
-    // Aligned and fit: the text runs from the insertion point to the second point.
-    const double k = PointDistanceXY(FPoint, FPoint1) / ASignedWidth;
-    if (IsFiniteValue(k) && k > 0) {
-      base = FPoint;
-      if (FHAlign == 3) {
-        SetHeight(GetHeight() * k);
-      } else {
-        SetScale(k);
+  const TJustification j = Justification(ASignedWidth, 0);
+  TFPoint base = j.Base;
+  TFPoint offset{GetScale() * j.OffsetX, 0, 0};
+  if (const double k = j.K; k > 0) {
+    base = FPoint;
+    if (FHAlign == 3) {
+      SetHeight(GetHeight() * k);
+    } else {
+      SetScale(k);
+      widthFactorChanged = true;
+    }
+    if (FVAlign == 0) {
+      FRotation = DirectionDegrees(FPoint, FPoint1);
+      ARotation = FRotation;
+      if (FHAlign == 3 && GetScale() != 1) {
+        SetScale(1);
         widthFactorChanged = true;
-      }
-      if (FVAlign == 0) {
-        FRotation = static_cast<float>(DirectionDegrees(FPoint, FPoint1));
-        ARotation = FRotation;
-        if (FHAlign == 3 && GetScale() != 1) {
-          SetScale(1);
-          widthFactorChanged = true;
-        }
       }
     }
   }
@@ -465,22 +460,18 @@ void TkvDXFText::TrueTypeGeometry(TkvDXFConverter* AConverter)
 
 void TkvDXFText::GetBase(TFPoint& ABase, TFPoint& AStart, double& AHeight, double AWidth)
 {
-  ABase = FHAlign != 0 || FVAlign != 0 ? FPoint1 : FPoint;
-  AStart = {};
-  if (FHAlign == 1 || FHAlign == 4)
-    AStart.X = -AWidth / 2;
-  else if (FHAlign == 2)
-    AStart.X = -AWidth;
-  if ((FHAlign == 3 || FHAlign == 5) && AWidth > 1e-6) {
+  const TJustification j = Justification(AWidth, 1e-6);
+  ABase = j.Base;
+  AStart = {j.OffsetX, 0, 0};
+  if (j.Stretched) {
     ABase = FPoint;
-    const double k = PointDistanceXY(FPoint, FPoint1) / AWidth;
-    if (IsFiniteValue(k) && k > 0) {
+    if (const double k = j.K; k > 0) {
       if (FHAlign == 3) {
         SetHeight(GetHeight() * k);
         AHeight *= k;
       }
       SetScale(GetScale() * k);
-      if (FHAlign == 5 && FVAlign == 0) FRotation = static_cast<float>(DirectionDegrees(FPoint, FPoint1));
+      if (FHAlign == 5 && FVAlign == 0) FRotation = DirectionDegrees(FPoint, FPoint1);
     }
   }
   switch (FVAlign) {

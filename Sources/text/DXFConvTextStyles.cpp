@@ -69,7 +69,7 @@ void TkvDXFStyle::AssignEntity(const TkvDXFEntity* ASource)
 void TkvDXFStyle::Loaded(TkvDXFConverter* AConverter)
 {
   TkvDXFPenTableItem::Loaded(AConverter);
-  if (!(FWidthFactor >= 1e-6f)) FWidthFactor = 1;  // NaN too
+  if (!(FWidthFactor >= 1e-6)) FWidthFactor = 1;  // NaN too
   if (FFontName.empty()) {
     const UnicodeString file = GetPrimaryFontName();
     const size_t ttf = UpperCase(file).find(TrueTypeExtension);

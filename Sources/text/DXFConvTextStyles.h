@@ -6,7 +6,7 @@
 //
 // Flags (DXF group 70): 1 marks a shape-file style (it loads shapes, not text), 4 vertical text.
 //
-// Not here yet: the XML form (the inherited hooks stand).
+// The XML form is in DXFConvTextXML.cpp.
 #pragma once
 
 #include <cstdint>
@@ -37,17 +37,17 @@ public:
 
   const UnicodeString& GetBigFont() const override { return FBigFont; }
   void SetBigFont(const UnicodeString& AValue) { FBigFont = AValue; }
-  float GetFixedHeight() const override { return FFixedHeight; }
-  void SetFixedHeight(float AValue) { FFixedHeight = AValue; }
+  double GetFixedHeight() const override { return FFixedHeight; }
+  void SetFixedHeight(double AValue) { FFixedHeight = AValue; }
   // The TrueType face name without style words.
   const UnicodeString& GetFontName() const override { return FFontName; }
   void SetFontName(const UnicodeString& AValue) { FFontName = AValue; }
   TmvFontStyles GetFontStyle() const override { return FFontStyle; }
   void SetFontStyle(TmvFontStyles AValue) { FFontStyle = AValue; }
-  float GetLastHeightUsed() const { return FLastHeightUsed; }
-  void SetLastHeightUsed(float AValue) { FLastHeightUsed = AValue; }
-  float GetObliqueAngle() const { return FObliqueAngle; }
-  void SetObliqueAngle(float AValue) { FObliqueAngle = AValue; }
+  double GetLastHeightUsed() const { return FLastHeightUsed; }
+  void SetLastHeightUsed(double AValue) { FLastHeightUsed = AValue; }
+  double GetObliqueAngle() const { return FObliqueAngle; }
+  void SetObliqueAngle(double AValue) { FObliqueAngle = AValue; }
   // The primary font file (".shx" or ".ttf", possibly with a folder).
   const UnicodeString& GetPrimaryFont() const override { return FPrimaryFont; }
   void SetPrimaryFont(const UnicodeString& AValue) { FPrimaryFont = AValue; }
@@ -55,8 +55,8 @@ public:
   UnicodeString GetPrimaryFontName() const;
   uint8_t GetTextGenFlags() const { return FTextGenFlags; }
   void SetTextGenFlags(uint8_t AValue) { FTextGenFlags = AValue; }
-  float GetWidthFactor() const { return FWidthFactor; }
-  void SetWidthFactor(float AValue) { FWidthFactor = AValue; }
+  double GetWidthFactor() const { return FWidthFactor; }
+  void SetWidthFactor(double AValue) { FWidthFactor = AValue; }
   // The SHX style record the style is bound to at load; not owned; nil until then. It lives as long as the
   // document's font list.
   TkvTextStyle* GetSHXStyle() const override { return FSHXStyle; }
@@ -87,13 +87,13 @@ public:
 
 private:
   UnicodeString FBigFont;
-  float FFixedHeight = 0;
+  double FFixedHeight = 0;
   UnicodeString FFontName;
   TmvFontStyles FFontStyle;
-  float FLastHeightUsed = 2.5f;
-  float FObliqueAngle = 0;
+  double FLastHeightUsed = 2.5;
+  double FObliqueAngle = 0;
   UnicodeString FPrimaryFont = u"txt";
   TkvTextStyle* FSHXStyle = nullptr;
   uint8_t FTextGenFlags = 0;
-  float FWidthFactor = 1;
+  double FWidthFactor = 1;
 };

@@ -29,15 +29,15 @@ int TkvDXFStyle::ReadXMLProperty(const TkvXMLPropertyId& AId, TkvNodeSample* ANo
   const int inherited = TkvDXFPenTableItem::ReadXMLProperty(AId, ANode, AResult, AIsChild);
   if (inherited != -1) return inherited;
   switch (AId.Id) {
-    case 26: SetObliqueAngle(static_cast<float>(XMLReadDouble(ANode))); return 0;
+    case 26: SetObliqueAngle(XMLReadDouble(ANode)); return 0;
     case 189: SetBigFont(ANode->ValueAsStr()); return 0;
-    case 190: SetFixedHeight(static_cast<float>(XMLReadDouble(ANode))); return 0;
+    case 190: SetFixedHeight(XMLReadDouble(ANode)); return 0;
     case 191: SetFontName(ANode->ValueAsStr()); return 0;
     case 192: SetFontStyle(TmvFontStyles::FromBits(static_cast<uint32_t>(XMLReadInt(ANode)) & 0x7F)); return 0;
-    case 193: SetLastHeightUsed(static_cast<float>(XMLReadDouble(ANode))); return 0;
+    case 193: SetLastHeightUsed(XMLReadDouble(ANode)); return 0;
     case 194: SetPrimaryFont(ANode->ValueAsStr()); return 0;
     case 195: SetTextGenFlags(static_cast<uint8_t>(XMLReadInt(ANode))); return 0;
-    case 196: SetWidthFactor(static_cast<float>(XMLReadDouble(ANode))); return 0;
+    case 196: SetWidthFactor(XMLReadDouble(ANode)); return 0;
     default: return -1;
   }
 }
@@ -50,7 +50,7 @@ int TkvDXFText::WriteXMLProperties(TkvNode* ANode, TkvXMLModes AMode)
   TkvDXFCustomVertex::WriteXMLProperties(ANode, AMode);
   XMLWriteDouble(ANode, u"Height", GetHeight(), AMode);
   XMLWriteDouble(ANode, u"Rotation", GetRotation(), AMode);
-  XMLWriteDouble(ANode, u"WidthFactor", static_cast<float>(GetScale()), AMode);
+  XMLWriteDouble(ANode, u"WidthFactor", GetScale(), AMode);
   XMLWriteDouble(ANode, u"ObliqueAngle", GetObliqueAngle(), AMode);
   XMLWriteStr(ANode, u"Text", GetText(), AMode);
   const TkvDXFEntity* style = GetStyle();

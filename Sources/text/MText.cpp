@@ -135,7 +135,7 @@ void TkvDXFMText::Loaded(TkvDXFConverter* AConverter)
   const TFRect blockBox = block->GetBox();
   double w = IsInvalidBox(blockBox) ? 0 : blockBox.Right - blockBox.Left;
   const double h = IsInvalidBox(blockBox) ? 0 : blockBox.Top - blockBox.Bottom;
-  if (FRectWidth > w) w = FRectWidth;
+  if (LayoutWidth() > w) w = LayoutWidth();
   TFPoint base{};
   switch (FAlign) {
     case 2:
@@ -181,4 +181,8 @@ void TkvDXFMText::Loaded(TkvDXFConverter* AConverter)
   FMatrix = MultiplyMatrix(FMatrix, TranslationMatrix(FPoint));
   FBox = blockBox;
   if (!IsInvalidBox(FBox)) TransformBox(FBox, FMatrix);
+  if (!IsFiniteMatrix(FMatrix) || !IsFiniteBox(FBox)) {
+    FBox = BadRectSentinel;
+    FMatrix = IdentityMatrix;
+  }
 }

@@ -9,9 +9,14 @@
 // The own block is never shared: a copy (AssignEntity) gets a fresh empty block, rebuilt at its next load, and the
 // block of an MTEXT cannot be replaced (AssignBlockRecord does nothing).
 //
-// Not here: the XML form ("Height", "StyleName", "RectWidth", "TextValue") comes with the XML of the model.
+// Numbers. The reference width, the line spacing and the height are doubles, as drawings store them. A reference
+// width that is not a finite number does not wrap; a placement that overflows (a width near the largest double,
+// scaled) leaves the MTEXT with the empty box and the identity matrix: no NaN or infinity reaches a box or a matrix.
+//
+// The XML form ("Height", "StyleName", "RectWidth", "TextValue") is in MTextXML.cpp.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 #include "document/DXFConvInserts.h"
@@ -61,7 +66,7 @@ public:
   bool GetHyphenation() const { return FHyphenation; }
   void SetHyphenation(bool AValue) { FHyphenation = AValue; }
   double GetLineSpacingFactor() const { return FLineSpacingFactor; }
-  void SetLineSpacingFactor(double AValue) { FLineSpacingFactor = static_cast<float>(AValue); }
+  void SetLineSpacingFactor(double AValue) { FLineSpacingFactor = AValue; }
   // 1 at least, 2 exact.
   uint8_t GetLineSpacingStyle() const { return FLineSpacingStyle; }
   void SetLineSpacingStyle(uint8_t AValue) { FLineSpacingStyle = AValue; }
@@ -71,7 +76,9 @@ public:
   double GetRectHeight() const { return GetLineSpacingFactor(); }
   void SetRectHeight(double AValue) { SetLineSpacingFactor(AValue); }
   double GetRectWidth() const { return FRectWidth; }
-  void SetRectWidth(double AValue) { FRectWidth = static_cast<float>(AValue); }
+  void SetRectWidth(double AValue) { FRectWidth = AValue; }
+  // The reference width the layout works with: RectWidth when it is a finite number above 0, else 0 (no wrapping).
+  double LayoutWidth() const { return FRectWidth > 0 && std::isfinite(FRectWidth) ? FRectWidth : 0; }
   TkvDXFEntity* GetStyle() const;
   void SetStyle(TkvDXFEntity* AValue);
   const UnicodeString& GetText() const { return FText; }
@@ -85,10 +92,10 @@ private:
   uint8_t FAlign = 1;
   double FHeight = 0;
   bool FHyphenation = false;
-  float FLineSpacingFactor = 1;
+  double FLineSpacingFactor = 1;
   uint8_t FLineSpacingStyle = 1;
   TFPoint FPoint1 = UnsetTextPoint;
-  float FRectWidth = 0;
+  double FRectWidth = 0;
   TObjectPtr<TkvTableItem> FTextStyleItem;
   UnicodeString FText;
 };

@@ -42,22 +42,96 @@ double BoxLeft(const TkvDXFText* ARun)
   return IsInvalidBox(box) ? ARun->GetPoint1().X : box.Left;
 }
 
-// The start of the character that ends before APos (a surrogate pair is one character).
-size_t PreviousCharStart(const UnicodeString& S, size_t APos)
-{
-  if (APos == 0) return 0;
-  size_t at = APos - 1;
-  if (at > 0 && S[at] >= 0xDC00 && S[at] <= 0xDFFF && S[at - 1] >= 0xD800 && S[at - 1] <= 0xDBFF) --at;
-  return at;
-}
-
-// The end of the character that starts at APos.
-size_t NextCharEnd(const UnicodeString& S, size_t APos)
+// The end of the character that starts at APos (a surrogate pair is one character).
+size_t NextCharEnd(std::u16string_view S, size_t APos)
 {
   if (APos >= S.size()) return S.size();
   if (S[APos] >= 0xD800 && S[APos] <= 0xDBFF && APos + 1 < S.size() && S[APos + 1] >= 0xDC00 && S[APos + 1] <= 0xDFFF)
     return APos + 2;
   return APos + 1;
+}
+
+// The end of the word that follows APos (spaces skipped); npos when no word follows.
+size_t NextWordEnd(std::u16string_view S, size_t APos)
+{
+  const size_t start = S.find_first_not_of(u' ', APos);
+  if (start == std::u16string_view::npos) return start;
+  return std::min(S.find(u' ', start), S.size());
+}
+
+// The end of the character that starts at APos; npos at the end of the text.
+size_t NextCharBoundary(std::u16string_view S, size_t APos)
+{
+  return APos >= S.size() ? std::u16string_view::npos : NextCharEnd(S, APos);
+}
+
+// The places where a text may break, found one after another only as far as they are asked for: the ends of its
+// words, or the ends of its characters.
+class TBreakPlaces {
+public:
+  using TNext = size_t (*)(std::u16string_view, size_t);
+  TBreakPlaces(std::u16string_view AText, size_t AFirst, TNext ANext) : FText(AText), FNext(ANext)
+  {
+    FPlaces.push_back(AFirst);
+  }
+  // The place of index AIndex (0: the first one given); npos past the last.
+  size_t At(size_t AIndex)
+  {
+    while (FPlaces.size() <= AIndex) {
+      const size_t next = FNext(FText, FPlaces.back());
+      if (next == std::u16string_view::npos) return next;
+      FPlaces.push_back(next);
+    }
+    return FPlaces[AIndex];
+  }
+
+private:
+  std::u16string_view FText;
+  TNext FNext;
+  std::vector<size_t> FPlaces;
+};
+
+// The largest index from AKnown on whose place AFits accepts; AKnown counts as accepted. A longer prefix of a run
+// never measures shorter (its box only grows as characters are added), so the places that fit come first. The
+// search starts at AGuess (when above AKnown) and moves away from it by steps of 1, 2, 4, ... until it has an index
+// that fits and one that does not (or none is left), then halves the gap. Every prefix it measures is at most about
+// twice the one it finds, so breaking a run costs time in proportion to its lines, not to the square of them; a
+// good guess (the previous line's) finds the place in two measures.
+template <class TFits>
+size_t LastFitting(TBreakPlaces& APlaces, size_t AKnown, size_t AGuess, TFits AFits)
+{
+  auto accepted = [&](size_t AIndex) {
+    const size_t place = APlaces.At(AIndex);
+    return place != std::u16string_view::npos && AFits(place);
+  };
+  size_t low = AKnown, high = AKnown;
+  if (AGuess > AKnown && !accepted(AGuess)) {
+    high = AGuess;
+    for (size_t step = 1; high - low > 1; step *= 2) {
+      const size_t below = high - low > step ? high - step : low;
+      if (below == low) break;
+      if (accepted(below)) {
+        low = below;
+        break;
+      }
+      high = below;
+    }
+  } else {
+    low = std::max(AGuess, AKnown);
+    for (size_t step = 1;; step *= 2) {
+      high = low + step;
+      if (!accepted(high)) break;
+      low = high;
+    }
+  }
+  while (high - low > 1) {
+    const size_t middle = low + (high - low) / 2;
+    if (accepted(middle))
+      low = middle;
+    else
+      high = middle;
+  }
+  return low;
 }
 
 bool EndsWithSpace(const TkvDXFText* ARun) { return ARun && !ARun->GetText().empty() && ARun->GetText().back() == u' '; }
@@ -105,18 +179,20 @@ double TkvMTextParser::Advance(const TkvDXFText* ARun) const
   return IsInvalidBox(box) ? 0 : box.Right - ARun->GetPoint().X;
 }
 
-void TkvMTextParser::AddContinuationRun(TkvDXFText* ARun, const UnicodeString& AText, int AIndex)
+bool TkvMTextParser::AddContinuationRun(TkvDXFText* ARun, std::u16string_view ARest, std::u16string_view AFirst,
+                                        int AIndex)
 {
   TObjectPtr<TkvDXFText> next(new TkvDXFText());
   next->SetInsideMText(true);
   CopyRunFormat(ARun, next.get());
-  SetRunText(next.get(), AText);
+  SetRunText(next.get(), UnicodeString(AFirst));
   next->GetTextParse()->ParagraphParams.IsFirstText = true;
   next->GetTextParse()->ParagraphParams.T = 0;
-  next->GetTextParse()->IsEmpty = next->GetIsEmpty();
+  // Blank as its whole text is (the text and the wide text of a run are the same).
+  next->GetTextParse()->IsEmpty = ARest.find_first_not_of(u' ') == std::u16string_view::npos;
   next->SetPoint({0, 0, 0});
   next->SetPoint1({0, 0, 0});
-  AddRun(std::move(next), AIndex);
+  return AddRun(std::move(next), AIndex);
 }
 
 bool TkvMTextParser::TakeIfFits(const TkvDXFText* ARun, double& AAdvance)
@@ -174,73 +250,93 @@ double TkvMTextParser::TabStopPosition(const TkvParagraphParams& ARecord, double
 void TkvMTextParser::WrapWords()
 {
   int k = RunCount() - 1;
+  // A run made for the rest of a broken run is added holding its first word only; its whole text is the rest of
+  // source from pending on, measured here a prefix at a time (never whole unless it fits).
+  UnicodeString source;
+  size_t pending = UnicodeString::npos;
+  size_t lineWords = 0;  // the words after the first of the last line broken
   while (k >= 0 && k < RunCount()) {
     TkvDXFText* run = RunAt(k);
     if (!run) {
+      pending = UnicodeString::npos;
       ++k;
       continue;
     }
-    TkvTextParse& record = *run->GetTextParse();
-    double advance = 0;
-    if (TakeIfFits(run, advance)) {
-      ++k;
-      continue;
-    }
-    const bool atLineStart = run->GetPoint().X == 0;
-    const UnicodeString text = run->GetText();
-    const size_t lead = text.find_first_not_of(u' ');
-    const bool breakable =
-        record.TwiddleCount == 0 && lead != UnicodeString::npos && text.find(u' ', lead) != UnicodeString::npos;
-    if (!breakable || lead == UnicodeString::npos) {
-      // No space to break at: the run starts the next line; at a line start it stays (one word at least per line).
-      if (!atLineStart && lead != UnicodeString::npos) {
-        StartLine(run);
-        FLenByRow = 0;
+    std::u16string_view text;
+    bool atStart = true;
+    if (pending != UnicodeString::npos) {
+      // At the start of a line, without tabs, beginning with a word.
+      text = std::u16string_view(source).substr(pending);
+      pending = UnicodeString::npos;
+      FLenByRow = 0;
+      if (text.find(u' ') == std::u16string_view::npos) {
+        // One word stays on its line, however wide.
+        SetRunText(run, UnicodeString(text));
+        Reload(run);
+        FLenByRow += Advance(run);
+        ++k;
         continue;
       }
-      FLenByRow += advance;
-      ++k;
-      continue;
+    } else {
+      const TkvTextParse& record = *run->GetTextParse();
+      double advance = 0;
+      if (TakeIfFits(run, advance)) {
+        ++k;
+        continue;
+      }
+      atStart = run->GetPoint().X == 0;
+      source = run->GetText();
+      text = source;
+      const size_t lead = text.find_first_not_of(u' ');
+      const bool breakable = record.TwiddleCount == 0 && lead != std::u16string_view::npos &&
+                             text.find(u' ', lead) != std::u16string_view::npos;
+      if (!breakable) {
+        // No space to break at: the run starts the next line; at a line start it stays (one word at least per line).
+        if (!atStart && lead != std::u16string_view::npos) {
+          StartLine(run);
+          FLenByRow = 0;
+          continue;
+        }
+        FLenByRow += advance;
+        ++k;
+        continue;
+      }
     }
     auto fits = [&](size_t AEnd) {
-      SetRunText(run, text.substr(0, AEnd));
+      SetRunText(run, UnicodeString(text.substr(0, AEnd)));
       Reload(run);
       return FLenByRow + Advance(run) <= FDestWidth;
     };
+    const size_t lead = text.find_first_not_of(u' ');
     const size_t firstEnd = std::min(text.find(u' ', lead), text.size());
-    bool atStart = atLineStart;
     if (!fits(firstEnd) && !atStart && (EndsWithSpace(RunAt(k - 1)) || lead > 0 || firstEnd < text.size())) {
       StartLine(run);
       FLenByRow = 0;
-      atStart = true;
     }
-    size_t keep = firstEnd;
-    while (keep < text.size()) {
-      const size_t next = text.find_first_not_of(u' ', keep);
-      if (next == UnicodeString::npos) break;
-      const size_t end = std::min(text.find(u' ', next), text.size());
-      if (!fits(end)) break;
-      keep = end;
-    }
+    // The first word stays; then as many words as fit.
+    TBreakPlaces ends(text, firstEnd, NextWordEnd);
+    lineWords = LastFitting(ends, 0, lineWords, fits);
+    size_t keep = ends.At(lineWords);
     size_t withSpaces = text.find_first_not_of(u' ', keep);
-    if (withSpaces == UnicodeString::npos) withSpaces = text.size();
+    if (withSpaces == std::u16string_view::npos) withSpaces = text.size();
     if (withSpaces > keep && fits(withSpaces))
       keep = withSpaces;
     else
       fits(keep);
-    const UnicodeString rest = text.substr(withSpaces);
-    if (rest.empty()) {
+    if (withSpaces == text.size()) {
       // Everything fits after all: the run keeps its whole text and the sum goes on.
       if (keep != text.size()) {
-        SetRunText(run, text);
+        SetRunText(run, UnicodeString(text));
         Reload(run);
       }
       FLenByRow += Advance(run);
       ++k;
       continue;
     }
-    AddContinuationRun(run, rest, k + 1);
+    const std::u16string_view rest = text.substr(withSpaces);
     FLenByRow = 0;
+    if (AddContinuationRun(run, rest, rest.substr(0, NextWordEnd(rest, 0)), k + 1))
+      pending = static_cast<size_t>(rest.data() - source.data());
     ++k;
   }
 }
@@ -282,82 +378,80 @@ void TkvMTextParser::WrapChars()
       }
     }
   }
+  // As in WrapWords, a run made for the rest of a broken run holds its first character only until it is measured.
+  UnicodeString source;
+  size_t pending = UnicodeString::npos;
+  size_t guess = 0;  // where the search for a break starts: by the share of the width left, or the last line's
   for (int k = first; k >= 0 && k < RunCount();) {
     TkvDXFText* run = RunAt(k);
     if (!run) {
+      pending = UnicodeString::npos;
       ++k;
       continue;
     }
-    if (k > first && run->GetPoint().X != 0) {
-      const double x = BoxRight(RunAt(k - 1));
-      if (x != run->GetPoint().X) {
-        run->SetPoint({x, run->GetPoint().Y, 0});
-        run->SetPoint1({x, run->GetPoint1().Y, 0});
-        Reload(run);
+    std::u16string_view text;
+    bool atStart = true;
+    if (pending != UnicodeString::npos) {
+      text = std::u16string_view(source).substr(pending);
+      pending = UnicodeString::npos;
+      FLenByRow = 0;
+    } else {
+      if (k > first && run->GetPoint().X != 0) {
+        const double x = BoxRight(RunAt(k - 1));
+        if (x != run->GetPoint().X) {
+          run->SetPoint({x, run->GetPoint().Y, 0});
+          run->SetPoint1({x, run->GetPoint1().Y, 0});
+          Reload(run);
+        }
       }
-    }
-    double advance = 0;
-    if (TakeIfFits(run, advance)) {
-      ++k;
-      continue;
-    }
-    const bool atStart = run->GetPoint().X == 0;
-    const UnicodeString text = run->GetText();
-    if (!atStart && EndsWithSpace(RunAt(k - 1)) && run->GetTextParse()->TwiddleCount == 0) {
-      // After a space the run loses its leading spaces and starts a line.
-      const size_t lead = text.find_first_not_of(u' ');
-      if (lead == UnicodeString::npos) {
-        RemoveRun(k);
+      double advance = 0;
+      if (TakeIfFits(run, advance)) {
+        ++k;
         continue;
       }
-      if (lead > 0) SetRunText(run, text.substr(lead));
-      StartLine(run);
-      FLenByRow = 0;
-      continue;
+      atStart = run->GetPoint().X == 0;
+      source = run->GetText();
+      text = source;
+      const double share = advance > 0 ? std::max(0.0, (FDestWidth - FLenByRow) / advance) : 1;
+      guess = static_cast<size_t>(std::min(share, 1.0) * static_cast<double>(text.size()));
+      if (!atStart && EndsWithSpace(RunAt(k - 1)) && run->GetTextParse()->TwiddleCount == 0) {
+        // After a space the run loses its leading spaces and starts a line.
+        const size_t lead = text.find_first_not_of(u' ');
+        if (lead == std::u16string_view::npos) {
+          RemoveRun(k);
+          continue;
+        }
+        if (lead > 0) SetRunText(run, UnicodeString(text.substr(lead)));
+        StartLine(run);
+        FLenByRow = 0;
+        continue;
+      }
     }
-    // The longest prefix that fits, found from an estimate by the share of the width left.
+    // The longest prefix that fits (none at all: 0).
     auto fits = [&](size_t AEnd) {
-      SetRunText(run, text.substr(0, AEnd));
+      SetRunText(run, UnicodeString(text.substr(0, AEnd)));
       Reload(run);
       return FLenByRow + Advance(run) <= FDestWidth;
     };
-    size_t keep = text.size();
-    if (advance > 0) {
-      const double share = std::max(0.0, (FDestWidth - FLenByRow) / advance);
-      keep = std::min(text.size(), static_cast<size_t>(share * static_cast<double>(text.size())) + 1);
-      if (keep < text.size() && keep > 0 && keep == PreviousCharStart(text, keep) + 1 &&
-          NextCharEnd(text, keep - 1) > keep)
-        ++keep;  // not inside a surrogate pair
-    }
-    if (keep > 0 && fits(keep)) {
-      while (keep < text.size()) {
-        const size_t next = NextCharEnd(text, keep);
-        if (!fits(next)) break;
-        keep = next;
-      }
-    } else {
-      while (keep > 0) {
-        keep = PreviousCharStart(text, keep);
-        if (keep > 0 && fits(keep)) break;
-      }
-    }
+    TBreakPlaces ends(text, 0, NextCharBoundary);
+    guess = LastFitting(ends, 0, guess, fits);
+    size_t keep = ends.At(guess);
     if (keep == 0) {
       if (!atStart) {
         // Not even one character fits after what the line holds: the whole run starts the next line.
-        SetRunText(run, text);
+        SetRunText(run, UnicodeString(text));
         StartLine(run);
         FLenByRow = 0;
         continue;
       }
       keep = NextCharEnd(text, 0);  // one character stays, however wide
     }
-    SetRunText(run, text.substr(0, keep));
+    SetRunText(run, UnicodeString(text.substr(0, keep)));
     Reload(run);
     FLenByRow += Advance(run);
-    const UnicodeString rest = text.substr(keep);
-    if (!rest.empty()) {
-      AddContinuationRun(run, rest, k + 1);
-    }
+    const std::u16string_view rest = text.substr(keep);
+    if (!rest.empty() && AddContinuationRun(run, rest, rest.substr(0, NextCharEnd(rest, 0)), k + 1))
+      pending = static_cast<size_t>(rest.data() - source.data());
     ++k;
   }
 }

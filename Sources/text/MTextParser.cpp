@@ -21,19 +21,6 @@ constexpr int MaxTabStops = 15;
 // A text's italic is drawn as this oblique angle by SHX fonts.
 constexpr double ItalicObliqueAngle = 15;
 
-bool IsHexDigit(char16_t C)
-{
-  return (C >= u'0' && C <= u'9') || (C >= u'a' && C <= u'f') || (C >= u'A' && C <= u'F');
-}
-
-int HexValue(char16_t C)
-{
-  if (C >= u'0' && C <= u'9') return C - u'0';
-  if (C >= u'a' && C <= u'f') return C - u'a' + 10;
-  if (C >= u'A' && C <= u'F') return C - u'A' + 10;
-  return 0;
-}
-
 bool IsAsciiDigit(char16_t C) { return C >= u'0' && C <= u'9'; }
 
 bool HasText(const TkvDXFText* ARun) { return !ARun->GetText().empty() || !ARun->GetUnicodeText().empty(); }
@@ -46,15 +33,14 @@ bool IsUnicodeEscapeAt(const UnicodeString& S, size_t APos)
   if (APos + 7 > S.size() || S[APos] != u'\\' || (S[APos + 1] != u'U' && S[APos + 1] != u'u') || S[APos + 2] != u'+')
     return false;
   for (size_t i = 3; i < 7; ++i)
-    if (!IsHexDigit(S[APos + i])) return false;
+    if (HexDigitValue(S[APos + i]) < 0) return false;
   return true;
 }
 
+// The code of the four hexadecimal digits at APos.
 char16_t HexCodeAt(const UnicodeString& S, size_t APos)
 {
-  char16_t code = 0;
-  for (size_t i = 0; i < 4; ++i) code = static_cast<char16_t>(code * 16 + HexValue(S[APos + i]));
-  return code;
+  return static_cast<char16_t>(HexDigitsOrZero(std::u16string_view(S).substr(APos, 4)));
 }
 
 bool StartsWithNoCase(const UnicodeString& S, size_t APos, std::u16string_view APattern)
@@ -111,18 +97,19 @@ int TkvMTextParser::RunCount() const { return FDest ? FDest->GetCount() : 0; }
 
 void TkvMTextParser::Reload(TkvDXFText* ARun) const { ARun->Loaded(FConverter); }
 
-void TkvMTextParser::AddRun(TObjectPtr<TkvDXFText> ARun, int AIndex)
+bool TkvMTextParser::AddRun(TObjectPtr<TkvDXFText> ARun, int AIndex)
 {
   TkvDXFText* run = ARun.get();
   if (FConverter) FConverter->DoCreate(run);
   const bool added = AIndex < 0 || AIndex >= FDest->GetCount() ? FDest->AddEntity(run) >= 0
                                                                : FDest->InsertEntity(AIndex, run);
-  if (!added) return;  // the destination refused it: the run is freed
+  if (!added) return false;  // the destination refused it: the run is freed
   ARun.release();
   if (FConverter)
     FConverter->Loads(run);
   else
     run->Loaded(nullptr);
+  return true;
 }
 
 void TkvMTextParser::RemoveRun(int AIndex)
@@ -160,7 +147,7 @@ bool TkvMTextParser::Parse(TkvDXFMText* ASource, TkvDXFEntity* ADest)
     block->Clear(true);
     block->SetIsLoaded(false);
   }
-  FDestWidth = FSource->GetRectWidth();
+  FDestWidth = FSource->LayoutWidth();
   FString = ReplaceSpecialTextCodes(FSource->GetText());
   if (TrimSpaces(FString).empty()) return false;
   FLevels.clear();
@@ -201,7 +188,7 @@ bool TkvMTextParser::Parse(TkvDXFMText* ASource, TkvDXFEntity* ADest)
       SplitStack(index, diagonal);
       continue;
     }
-    if (FSource->GetRectWidth() > 0) {
+    if (FDestWidth > 0) {
       if (FSource->GetHyphenation() && dynamic_cast<TkvDXFBlock*>(FDest))
         WrapChars();
       else
@@ -590,14 +577,10 @@ void TkvMTextParser::DispatchCode(TkvDXFText* ARun, bool& AEndRun, bool& AExecut
     case u'm': {
       ++FIndex;
       if (FIndex + 6 <= FLength && FString[FIndex] == u'+') {
-        const char16_t digit = FString[FIndex + 1];
         // A kind outside the table takes the default code page (BigFontKindCodePage).
-        const int kind = IsAsciiDigit(digit) ? digit - u'0' : 0;
-        const char16_t bytes = HexCodeAt(FString, FIndex + 2);
-        FIndex += 6;
         const bool raw = !ARun->GetWinFont() && FConverter && FConverter->GetUseSHXFonts();
-        const char16_t ch = raw ? bytes
-                                : DBCSCharToUnicode(static_cast<uint8_t>(bytes >> 8), static_cast<uint8_t>(bytes), kind);
+        const char16_t ch = BigFontEscapeChar(std::u16string_view(FString).substr(FIndex + 1, 5), raw);
+        FIndex += 6;
         ARun->FUnicodeText = ARun->FText;
         ARun->FUnicodeText.push_back(ch ? ch : u'?');
         ARun->FText = ARun->FUnicodeText;

@@ -11,7 +11,9 @@
 //
 // Runs are measured by loading them through the document: a run's metrics come back in its layout record
 // (TkvTextParse, DXFConvText.h), which each run owns while Parse runs and loses at its end. Runs are reloaded after
-// every change of their text, so wrapping a long text costs a load per word (or per character with hyphenation).
+// every change of their text. Wrapping looks for the longest prefix that fits by doubling the number of words (or
+// characters with hyphenation) it tries and then halving the gap, and never measures the whole rest of a broken
+// run before it knows the rest fits: its cost grows with the text, not with the square of a paragraph.
 //
 // Safety. The level stack holds indexes into the destination, which shrinks while the parser works (stacks that
 // show nothing, emptied runs): every use checks the index, and "}" with an empty stack pops nothing. Wrapping always
@@ -74,8 +76,8 @@ private:
   // The run at AIndex of the destination; nil for an index outside it or an entity that is no run.
   TkvDXFText* RunAt(int AIndex) const;
   int RunCount() const;
-  // The run added to the destination, announced and loaded.
-  void AddRun(TObjectPtr<TkvDXFText> ARun, int AIndex = -1);
+  // The run added to the destination, announced and loaded; false when the destination refused it (it is freed).
+  bool AddRun(TObjectPtr<TkvDXFText> ARun, int AIndex = -1);
   // The run at AIndex taken out of the destination and freed.
   void RemoveRun(int AIndex);
   void Reload(TkvDXFText* ARun) const;
@@ -106,8 +108,10 @@ private:
   // The row's length at the run's start (0 at a line start, then its tabs); when the run fits in the column the
   // row's length grows by its advance (AAdvance) and the answer is true.
   bool TakeIfFits(const TkvDXFText* ARun, double& AAdvance);
-  // A new run at AIndex in ARun's format holding AText, the rest of ARun's text, starting the next line.
-  void AddContinuationRun(TkvDXFText* ARun, const UnicodeString& AText, int AIndex);
+  // A new run at AIndex in ARun's format for ARest, the rest of ARun's text, starting the next line: it is added
+  // holding AFirst, the start of ARest, and wrapping measures the rest a prefix at a time. False when the
+  // destination refused it.
+  bool AddContinuationRun(TkvDXFText* ARun, std::u16string_view ARest, std::u16string_view AFirst, int AIndex);
 
   TkvDXFConverter* FConverter = nullptr;
   TkvDXFEntity* FDest = nullptr;

@@ -351,24 +351,38 @@ const TkvNode& FontFamiliesDocument()
   return *document;
 }
 
-int GetFaceTrueTypeKind(const TkvNode& ADocument, const UnicodeString& AFaceName)
+TkvFaceKinds::TkvFaceKinds(const TkvNode& ADocument)
 {
   for (int i = 0; i < ADocument.ChildNodesCount(); ++i) {
     auto* full = dynamic_cast<const TkvNode*>(ADocument.GetChildNode(i));
     if (!full || full->Name() != u"FullName") continue;
-    const TkvNodeSample* face = full->GetNodeByAttribValue(u"FaceName", u"name", AFaceName, false);
-    if (!face) continue;
-    const TkvNodeSample* type = face->GetAttributeByName(u"FontType");
-    const int t = type ? StrToIntDef(type->Value(), 0) : 0;
-    if (t & TrueTypeFontType) return 1;
-    return t == 0 ? -1 : 0;
+    for (int j = 0; j < full->ChildNodesCount(); ++j) {
+      const TkvNodeSample* face = full->GetChildNode(j);
+      if (!face || !SameText(face->GetName(), u"FaceName")) continue;
+      const TkvNodeSample* name = face->GetAttributeByName(u"name");
+      if (!name) continue;
+      const TkvNodeSample* type = face->GetAttributeByName(u"FontType");
+      const int t = type ? StrToIntDef(type->Value(), 0) : 0;
+      FKinds.try_emplace(UpperCase(name->Value()), (t & TrueTypeFontType) ? 1 : t == 0 ? -1 : 0);
+    }
   }
-  return -1;
+}
+
+int TkvFaceKinds::Kind(const UnicodeString& AFaceName) const
+{
+  const auto it = FKinds.find(UpperCase(AFaceName));
+  return it == FKinds.end() ? -1 : it->second;
+}
+
+int GetFaceTrueTypeKind(const TkvNode& ADocument, const UnicodeString& AFaceName)
+{
+  return TkvFaceKinds(ADocument).Kind(AFaceName);
 }
 
 int GetFaceTrueTypeKind(const UnicodeString& AFaceName)
 {
-  return GetFaceTrueTypeKind(FontFamiliesDocument(), AFaceName);
+  static const TkvFaceKinds kinds(FontFamiliesDocument());
+  return kinds.Kind(AFaceName);
 }
 
 // ---------------------------------------------------------------------------------------------------------------

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <unordered_map>
 #include <vector>
 
 #include "foundation/kvConsts.h"
@@ -103,9 +104,21 @@ const TkvNode& FontFamiliesDocument();
 TObjectPtr<TkvNode> BuildFontFamiliesDocument(const std::vector<gfx::InstalledFace>& AFaces);
 
 // -1 when no family of that name is in the document, 1 when its first "FaceName" has TrueType outlines, -1 when
-// its font type is 0, else 0.
+// its font type is 0, else 0 (letter case ignored). The first form asks the process's families document through
+// an index made once: text layout asks it on every measure of a run, and a machine may have thousands of faces.
 int GetFaceTrueTypeKind(const UnicodeString& AFaceName);
 int GetFaceTrueTypeKind(const TkvNode& ADocument, const UnicodeString& AFaceName);
+
+// The answers of GetFaceTrueTypeKind for every family of a families document, read from it once (the first
+// "FaceName" of a family in document order wins).
+class TkvFaceKinds {
+public:
+  explicit TkvFaceKinds(const TkvNode& ADocument);
+  int Kind(const UnicodeString& AFaceName) const;
+
+private:
+  std::unordered_map<UnicodeString, int> FKinds;  // by upper-cased family name
+};
 
 // Whether the face a font resolves to has a glyph of its own for the code. The font's height becomes 5472.
 bool FontHasGlyph(TmvFont& AFont, uint32_t ACode);

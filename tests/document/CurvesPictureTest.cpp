@@ -1,7 +1,7 @@
-// A picture of the polyline family for a person to look at (build/test/artifacts/curves.svg): polylines with bulge
-// arcs at two part counts, a thick dashed polyline, splines by fit points (with their points marked) and by control
-// points, a circle, arcs, an ellipse arc and an extruded ellipse, and a block of curves placed by an insert, a turned
-// and stretched insert and a multiple insert, all drawn as the document iterates its model space.
+// A picture of the polyline family for a person to look at (build/test/artifacts/document_curves.svg): polylines
+// with bulge arcs at two part counts, a thick dashed polyline, splines by fit points (with their points marked) and
+// by control points, a circle, arcs, an ellipse arc and an extruded ellipse, and a block of curves placed by an
+// insert, a turned and stretched insert and a multiple insert, all drawn as the document iterates its model space.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -287,7 +287,7 @@ TEST(CurvesPicture, TheFamilyAsTheDocumentDrawsIt)
   EXPECT_LT(drawing.Box.Right, 30);
   EXPECT_GT(drawing.Box.Bottom, -27);
 
-  const auto file = qtest::ArtifactsDir() / "curves.svg";
+  const auto file = qtest::ArtifactsDir() / "document_curves.svg";
   svg.Save(file, drawing.Box);
   EXPECT_GT(std::filesystem::file_size(file), 5000u);
 }

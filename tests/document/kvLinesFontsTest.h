@@ -16,7 +16,7 @@ namespace ltest {
 class TTestTextStyle : public TkvDXFPenTableItem, public IkvTextStyleFonts {
 public:
   KV_DECLARE_CLASS()
-  float FixedHeight = 0;
+  double FixedHeight = 0;
   UnicodeString PrimaryFont = u"txt";
   UnicodeString BigFont;
   UnicodeString FontName;
@@ -25,7 +25,7 @@ public:
   bool Backward = false;
   bool UpsideDown = false;
 
-  float GetFixedHeight() const override { return FixedHeight; }
+  double GetFixedHeight() const override { return FixedHeight; }
   const UnicodeString& GetPrimaryFont() const override { return PrimaryFont; }
   const UnicodeString& GetBigFont() const override { return BigFont; }
   const UnicodeString& GetFontName() const override { return FontName; }

@@ -1,5 +1,5 @@
 // Draws what the tessellator and the hatch clipper make into an SVG picture for a person to look at:
-// build/test/artifacts/curves.svg.
+// build/test/artifacts/tessellator_curves.svg.
 #include <gtest/gtest.h>
 
 #include <charconv>
@@ -185,7 +185,7 @@ TEST(CurvesPicture, WritesAnSvgOfTessellatedCurvesAndAClippedHatch)
     }
   }
 
-  const std::filesystem::path file = qtest::ArtifactsDir() / "curves.svg";
+  const std::filesystem::path file = qtest::ArtifactsDir() / "tessellator_curves.svg";
   {
     std::ofstream f(file, std::ios::binary);
     f << pic.Text(5);

@@ -393,3 +393,21 @@ TEST(kvFunctionText, TextToNumbers)
   EXPECT_EQ(StrToFloatPrefix(u"mm", 7), 7);
   EXPECT_EQ(StrToFloatPrefix(u"", 7), 7);
 }
+
+// The one hexadecimal digit rule, at the edges of each range of digits, and the digits of escapes where a character
+// that is no digit counts as 0.
+TEST(kvFunctionText, HexadecimalDigits)
+{
+  const std::pair<char16_t, int> digits[] = {{u'/', -1}, {u'0', 0},  {u'9', 9},  {u':', -1}, {u'@', -1},
+                                             {u'A', 10}, {u'F', 15}, {u'G', -1}, {u'`', -1}, {u'a', 10},
+                                             {u'f', 15}, {u'g', -1}, {u'\uFF10', -1}};
+  for (const auto& [c, value] : digits) EXPECT_EQ(HexDigitValue(c), value) << int(c);
+  EXPECT_EQ(HexDigitsOrZero(u"00e9"), 0xE9u);
+  EXPECT_EQ(HexDigitsOrZero(u"2205"), 0x2205u);
+  EXPECT_EQ(HexDigitsOrZero(u"1x2F"), 0x102Fu);
+  EXPECT_EQ(HexDigitsOrZero(u""), 0u);
+  EXPECT_EQ(FindNoCase(u"ab\\u+00E9 \\U+", u"\\U+", 0), 2u);
+  EXPECT_EQ(FindNoCase(u"ab\\u+00E9 \\U+", u"\\U+", 3), 10u);
+  EXPECT_EQ(FindNoCase(u"ab", u"abc", 0), std::u16string_view::npos);
+  EXPECT_EQ(FindNoCase(u"ab", u"", 0), std::u16string_view::npos);
+}

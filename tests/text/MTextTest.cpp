@@ -3,6 +3,7 @@
 // the box font of MTextTestDocument.h, where a character at height h is h wide and its box reaches h above and
 // h / 4 below the baseline: a line of height h takes h + h / 4 + h / 4 (the default font's below) of height.
 #include <cmath>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -415,4 +416,126 @@ TEST(MTextParser, CodeSoupIsSafe)
     d.Doc->Loads(m);
     EXPECT_TRUE(texttest::IsSoundBox(m->GetBox())) << UnicodeToUtf8(text);
   }
+}
+
+// --- Wrapping of long paragraphs: where the lines break, by words and by characters, on the box font and on DejaVu
+// Sans. The expected break positions are those the layout has always produced.
+
+namespace {
+
+// Words of 1 to 9 characters, the n-th of length 1 + (7n mod 9), one space between, and two spaces after every
+// eleventh word.
+UnicodeString WrapTestWords(int ACount)
+{
+  UnicodeString text;
+  for (int i = 0; i < ACount; ++i) {
+    if (i > 0) text += i % 11 == 0 ? u"  " : u" ";
+    text.append(static_cast<size_t>(1 + (7 * i) % 9), static_cast<char16_t>(u'a' + i % 26));
+  }
+  return text;
+}
+
+// A paragraph of running text as drawings hold it.
+const char16_t* const WrapTestLorem =
+    u"Lorem ipsum dolor sit amet, consetetur sadipscing elitr, sed diam nonumy eirmod tempor invidunt ut labore et "
+    u"dolore magna aliquyam erat, sed diam voluptua. At vero eos et accusam et justo duo dolores et ea rebum. Stet "
+    u"clita kasd gubergren, no sea takimata sanctus est Lorem ipsum dolor sit amet. Lorem ipsum dolor sit amet, "
+    u"consetetur sadipscing elitr, sed diam nonumy eirmod tempor invidunt ut labore et dolore magna aliquyam erat, "
+    u"sed diam voluptua. At vero eos et accusam et justo duo dolores et ea rebum.";
+
+// The offset in AText where each line of the wrapped MTEXT begins (a line's runs joined; lines follow each other
+// in the text, the spaces at a break left out).
+std::vector<int> WrapTestBreaks(const TkvDXFMText* AMText, const UnicodeString& AText)
+{
+  std::vector<UnicodeString> lines;
+  double y = 0;
+  for (const TkvDXFText* run : mtexttest::Runs(AMText)) {
+    if (lines.empty() || run->GetPoint1().Y < y - 1e-9) lines.emplace_back();
+    y = run->GetPoint1().Y;
+    lines.back() += run->GetText();
+  }
+  std::vector<int> starts;
+  size_t cursor = 0;
+  for (const UnicodeString& line : lines) {
+    const size_t at = AText.find(line, cursor);
+    if (at == UnicodeString::npos) {
+      ADD_FAILURE() << "line not in the text: " << UnicodeToUtf8(line);
+      break;
+    }
+    starts.push_back(static_cast<int>(at));
+    cursor = at + line.size();
+  }
+  return starts;
+}
+
+}  // namespace
+
+TEST(MTextLayout, LongParagraphBreaks)
+{
+  mtexttest::TMTextDocument d;
+  struct Case {
+    const char* Name;
+    UnicodeString Text;
+    UnicodeString Plain;  // the text without its codes
+    TkvDXFStyle* Style;
+    double Height, Width;
+    bool Hyphenation;
+    std::vector<int> Breaks;
+  };
+  const UnicodeString words = WrapTestWords(120);
+  // Runs of other colours, and a word wider than the column, inside the paragraph.
+  const UnicodeString long1 = WrapTestWords(30), long2 = WrapTestWords(25), word = u" abcdefghijklmnopqrstuvwxyz0123 ";
+  const UnicodeString runs = long1 + u"{\\C1;" + long2 + u"}" + word + u"{\\C3;" + long1 + u"}" + long2;
+  const UnicodeString runsPlain = long1 + long2 + word + long1 + long2;
+  const std::vector<Case> cases = {
+      {"box font, words", words, words, d.Boxes, 1, 23, false,
+       {0, 23, 44, 66, 81, 105, 127, 146, 166, 190, 209, 230, 245, 270, 292, 310, 331, 355,
+        379, 402, 420, 440, 465, 489, 511, 529, 550, 574, 598, 621, 639, 659, 681, 702, 723}},
+      {"box font, characters", words, words, d.Boxes, 1, 23, true,
+       {0, 23, 44, 66, 81, 99, 120, 136, 154, 175, 190, 209, 230, 245, 263, 285, 300, 318, 340, 355,
+        373, 394, 410, 428, 449, 465, 483, 504, 519, 538, 559, 574, 592, 614, 629, 647, 669, 684, 702, 723}},
+      {"box font, runs", runs, runsPlain, d.Boxes, 1, 23, false,
+       {0, 23, 44, 66, 81, 105, 127, 146, 166, 183, 207, 231, 254, 272, 292, 314, 334,
+        366, 389, 410, 432, 447, 471, 493, 512, 532, 549, 573, 597, 620, 638, 658, 680}},
+      {"box font, runs, characters", runs, runsPlain, d.Boxes, 1, 23, true,
+       {0, 23, 44, 66, 81, 99, 120, 136, 154, 175, 192, 207, 225, 247, 262, 280, 301, 317, 335,
+        358, 377, 392, 410, 432, 447, 465, 486, 502, 520, 541, 558, 573, 591, 613, 628, 646, 667, 683}},
+      {"DejaVu Sans, words", WrapTestLorem, WrapTestLorem, d.DejaVu, 1, 20, false,
+       {0, 28, 57, 80, 109, 137, 164, 192, 218, 247, 274, 302, 324, 353, 376, 405, 433, 460, 488}},
+      {"DejaVu Sans, characters", WrapTestLorem, WrapTestLorem, d.DejaVu, 1, 20, true,
+       {0, 28, 57, 80, 109, 131, 159, 182, 206, 229, 256, 280, 308, 335, 362, 383, 412, 437, 464, 488}},
+      {"DejaVu Sans, wide column", WrapTestLorem, WrapTestLorem, d.DejaVu, 2.5, 140, false, {0, 73, 146, 224, 302, 376, 455}},
+  };
+  for (const Case& c : cases) {
+    TkvDXFMText* m = d.AddMText(c.Text, c.Height, c.Width, 1, c.Style);
+    m->SetHyphenation(c.Hyphenation);
+    d.Doc->Loads(m);
+    EXPECT_EQ(WrapTestBreaks(m, c.Plain), c.Breaks) << c.Name;
+  }
+}
+
+// A reference width of any size keeps the box and the matrix finite for every attachment: widths beyond single
+// precision, near the largest double, scaled past it, and not finite at all.
+TEST(MTextEntity, HugeReferenceWidthKeepsBoxAndMatrixFinite)
+{
+  TMTextDocument d;
+  const double widths[] = {3.5e38, 1e300, std::numeric_limits<double>::max(), std::numeric_limits<double>::infinity(),
+                           std::numeric_limits<double>::quiet_NaN()};
+  for (const double width : widths)
+    for (uint8_t align = 1; align <= 9; ++align)
+      for (const double scale : {1.0, 2.0}) {
+        TkvDXFMText* m = d.AddMText(u"abc def", 1, width, align, nullptr, {5, 6, 0});
+        m->SetScale({scale, scale, 1});
+        d.Doc->Loads(m);
+        const TFRect box = m->GetBox();
+        EXPECT_TRUE(IsFiniteBox(box)) << width << " " << int(align) << " " << scale;
+        EXPECT_TRUE(IsFiniteMatrix(m->GetMatrix())) << width << " " << int(align) << " " << scale;
+        // Within the range of doubles the text is placed (a width that is not finite does not wrap).
+        if (scale == 1 && width <= 1e300) {
+          EXPECT_FALSE(IsInvalidBox(box)) << width << " " << int(align);
+        }
+        if (!std::isfinite(width)) {
+          EXPECT_EQ(Runs(m).size(), 1u) << width;
+        }
+      }
 }

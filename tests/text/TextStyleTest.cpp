@@ -7,6 +7,9 @@
 
 #include "TextTestDocument.h"
 #include "foundation/ExtData.h"
+#include "foundation/kvXMLParser.h"
+#include "text/DXFConvTableCells.h"
+#include "text/MText.h"
 #include "text/SHX.h"
 
 using texttest::TTextDocument;
@@ -135,4 +138,85 @@ TEST(TextStyle, CopyTakesEverythingButTheSHXRecord)
   EXPECT_EQ(copy->GetPrimaryFontName(), u"qtest.shx");
   copy->SetPrimaryFont(u"C:\\Fonts/sub\\romans.shx");
   EXPECT_EQ(copy->GetPrimaryFontName(), u"romans.shx");
+}
+
+namespace {
+
+// ASource written as XML text and read back into ATarget: FromXML's answer (-2 when no element came out).
+int TextStyleXMLRoundTrip(TkvDXFEntity* ASource, TkvDXFEntity* ATarget)
+{
+  TkvParser out;
+  TkvNode* root = out.CreateRootNode(u"Root", false);
+  ASource->ToXML(root, {});
+  TkvParser in;
+  in.LoadFromString(out.SaveToString());
+  for (int i = 0; i < in.ROOT().Count(); ++i)
+    if (TkvNodeSample* n = in.ROOT().GetNode(i); n->GetNodeType() == ntElement)
+      return n->GetChildNodesCount() > 0 ? ATarget->FromXML(n->GetChildNode(0), nullptr) : -2;
+  return -2;
+}
+
+}  // namespace
+
+// Heights, width factors, oblique angles and rotations are doubles, as files store them: what is set is read back
+// exactly, and comes back exactly from the XML form.
+TEST(TextStyle, DoublesRoundTripThroughSettersAndXML)
+{
+  TTextDocument d;
+  TObjectPtr<TkvDXFStyle> style(new TkvDXFStyle());
+  style->SetFixedHeight(0.1);
+  style->SetWidthFactor(0.7);
+  style->SetObliqueAngle(12.3);
+  style->SetLastHeightUsed(0.35);
+  EXPECT_EQ(style->GetFixedHeight(), 0.1);
+  EXPECT_EQ(style->GetWidthFactor(), 0.7);
+  EXPECT_EQ(style->GetObliqueAngle(), 12.3);
+  EXPECT_EQ(style->GetLastHeightUsed(), 0.35);
+  TObjectPtr<TkvDXFStyle> styleBack(new TkvDXFStyle());
+  ASSERT_EQ(TextStyleXMLRoundTrip(style.get(), styleBack.get()), 0);
+  EXPECT_EQ(styleBack->GetFixedHeight(), 0.1);
+  EXPECT_EQ(styleBack->GetWidthFactor(), 0.7);
+  EXPECT_EQ(styleBack->GetObliqueAngle(), 12.3);
+  EXPECT_EQ(styleBack->GetLastHeightUsed(), 0.35);
+
+  TObjectPtr<TkvDXFText> text(new TkvDXFText());
+  text->SetHeight(0.1);
+  text->SetScale(0.7);
+  text->SetObliqueAngle(12.3);
+  text->SetRotation(33.3);
+  EXPECT_EQ(text->GetHeight(), 0.1);
+  EXPECT_EQ(text->GetScale(), 0.7);
+  EXPECT_EQ(text->GetObliqueAngle(), 12.3);
+  EXPECT_EQ(text->GetRotation(), 33.3);
+  TObjectPtr<TkvDXFText> textBack(new TkvDXFText());
+  ASSERT_EQ(TextStyleXMLRoundTrip(text.get(), textBack.get()), 0);
+  EXPECT_EQ(textBack->GetHeight(), 0.1);
+  EXPECT_EQ(textBack->GetScale(), 0.7);
+  EXPECT_EQ(textBack->GetObliqueAngle(), 12.3);
+  EXPECT_EQ(textBack->GetRotation(), 33.3);
+
+  // An aligned text between two points keeps the direction it computes in full.
+  TkvDXFText* aligned = d.AddText(u"abc", d.DejaVu, {0, 0, 0}, 1);
+  aligned->SetHAlign(3);
+  aligned->SetPoint1({3, 1, 0});
+  d.Doc->Loads(aligned);
+  EXPECT_EQ(aligned->GetRotation(), std::atan2(1.0, 3.0) * 180 / M_PI);
+
+  TObjectPtr<TkvDXFMText> mtext(new TkvDXFMText());
+  mtext->SetHeight(0.1);
+  mtext->SetRectWidth(12.34);
+  mtext->SetLineSpacingFactor(1.1);
+  EXPECT_EQ(mtext->GetRectWidth(), 12.34);
+  EXPECT_EQ(mtext->GetLineSpacingFactor(), 1.1);
+  EXPECT_EQ(mtext->GetRectHeight(), 1.1);
+  TObjectPtr<TkvDXFMText> mtextBack(new TkvDXFMText());
+  ASSERT_EQ(TextStyleXMLRoundTrip(mtext.get(), mtextBack.get()), 0);
+  EXPECT_EQ(mtextBack->GetHeight(), 0.1);
+  EXPECT_EQ(mtextBack->GetRectWidth(), 12.34);
+
+  TkvAcadTableCell cell(nullptr, cttData, 0, 0);
+  cell.SetRotation(0.1);
+  cell.SetBlockScale(0.3);
+  EXPECT_EQ(cell.GetRotation(), 0.1);
+  EXPECT_EQ(cell.GetBlockScale(), 0.3);
 }

@@ -299,6 +299,12 @@ TEST(FontFamilies, TellTrueTypeFacesByEnumeration)
   EXPECT_EQ(GetFaceTrueTypeKind(*own, u"Fixed"), 0) << "a bitmap font";
   EXPECT_EQ(GetFaceTrueTypeKind(*own, u"nimbus alias"), -1) << "outlines of font type 0";
   EXPECT_EQ(GetFaceTrueTypeKind(*own, u"Source"), 1) << "CFF outlines; the first entry of a face wins";
+  // The index read once answers as the document does, for every family and for names it lacks.
+  const TkvFaceKinds kinds(*own);
+  for (const char16_t* name : {u"Fixed", u"FIXED", u"Nimbus", u"nimbus alias", u"Source", u"Source Bold", u"", u"txt"})
+    EXPECT_EQ(kinds.Kind(name), GetFaceTrueTypeKind(*own, name)) << UnicodeToUtf8(name);
+  EXPECT_EQ(kinds.Kind(u"source"), 1);
+  EXPECT_EQ(kinds.Kind(u"Source Bold"), -1) << "a full name is no family";
   ASSERT_EQ(own->ChildNodesCount(), 3);
   const TkvNodeSample* face = own->GetChildNode(2)->GetChildNode(0);
   const std::pair<const char16_t*, const char16_t*> attrs[] = {
