@@ -6,6 +6,7 @@
 // precision): a text of n characters is n * 0.25 wide, its box runs from 0.0625 below its insertion point (the font's
 // descent) to 0.25 above it, so its box height is 0.3125. The style's other values are the defaults: arrow size 0.18,
 // gap 0.0625, extension offset 0.0625, extension 0.18.
+#include <cmath>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include "document/DXFConvBasicEntities.h"
 #include "document/DXFConvLinks.h"
 #include "entities/DXFConvArrows.h"
+#include "foundation/kvFunctionGeometry.h"
 
 namespace {
 
@@ -412,4 +414,29 @@ TEST(DimBlock, PointModeStaysAndUserArrowsAreGenerated)
   const TkvDXFBlock* head = arrows[0]->GetBlock();
   ASSERT_GT(head->GetCount(), 0);
   EXPECT_EQ(head->GetEntity(0)->GetEntType(), ceSolid);
+}
+
+// Points and variables from a damaged file: not-a-number and huge coordinates, a huge DIMDEC, a zero arrow size. The
+// load completes and every text stays measurable or empty-boxed; nothing hangs.
+TEST(DimBlock, DamagedValuesStillLoad)
+{
+  TDimDocument doc;
+  const double nan = std::nan("");
+  const TFPoint cases[][4] = {{{0, 0, 0}, {nan, 0, 0}, {10, 2, 0}, {5, 2, 0}},
+                              {{0, 0, 0}, {1e300, 0, 0}, {1e300, 1e300, 0}, {5, -1e300, 0}},
+                              {{nan, nan, nan}, {nan, nan, nan}, {nan, 1, 0}, {nan, 2, 0}},
+                              {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {1, 1, 0}}};
+  for (const int32_t flags : {0, 1, 128, 129})
+    for (const auto& c : cases) {
+      auto made = TDimDocument::Dimension(flags, c[0], c[1], c[2], c[3]);
+      made->SetPrecision(1000);
+      made->SetArrowSize(0);
+      TkvDXFDimension* dimension = doc.Add(std::move(made));
+      if (const TkvDXFText* text = DbTextOf(dimension)) {
+        const TFRect box = text->GetBox();
+        EXPECT_TRUE(IsInvalidBox(box) || (std::isfinite(box.Left) && std::isfinite(box.Top))) << flags;
+      }
+    }
+  EXPECT_EQ(DimMeasurementText(std::nan(""), 2), FloatToStrF(std::nan(""), ffFixed, 7, 2, u','));
+  EXPECT_EQ(DimMeasurementText(1.5, 1000).size(), 20u);  // 18 decimals at most
 }

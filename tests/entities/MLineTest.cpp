@@ -65,7 +65,6 @@ std::vector<TFPoint> MlVertexPoints(const TkvDXFPolyline* APolyline)
   return points;
 }
 
-bool operator==(const TFPoint& A, const TFPoint& B) { return A.X == B.X && A.Y == B.Y && A.Z == B.Z; }
 
 }  // namespace
 
