@@ -136,7 +136,8 @@ public:
   // The published code of the raster operation (SRCCOPY by default).
   uint32_t GetROPCode() const { return FROP; }
 
-  std::shared_ptr<const TkvBitmapImage> ImageData() const { return FImg; }
+  // The image (shared by copies: two bitmaps share one when their images are the same object).
+  const TkvBitmapImage& ImageData() const { return *FImg; }
   // The header; nil for an empty bitmap.
   const TkvBitmapInfo* Info() const { return FImg->Info(); }
   // The rows; nil for an empty bitmap. The writable form gives the bitmap an image of its own first.

@@ -8,6 +8,7 @@
 #include "platform/gfx/BmpIO.h"
 #include "platform/gfx/GraphicRegistry.h"
 #include "platform/gfx/RasterGraphic.h"
+#include "support/BmpFixture.h"
 #include "support/TestSupport.h"
 
 using namespace gfx;
@@ -31,36 +32,7 @@ std::span<const std::uint8_t> Bytes(const std::string& s) {
   return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
 }
 
-// A BMP file: 14-byte file header, 40-byte info header, then whatever follows.
-struct BmpFixture {
-  std::int32_t width = 4, height = 2;
-  std::uint16_t planes = 1, bits = 24;
-  std::uint32_t compression = 0, colorsUsed = 0;
-  std::int64_t offBits = -1;  // -1: right after the headers and table
-  std::string table;          // colour table bytes
-  std::string pixels;         // pixel bytes
-
-  std::string bytes() const {
-    std::string h;
-    auto put16 = [&](unsigned v) { h += char(v & 0xFF), h += char((v >> 8) & 0xFF); };
-    auto put32 = [&](std::uint32_t v) { for (int i = 0; i < 4; ++i) h += char((v >> (8 * i)) & 0xFF); };
-    std::uint32_t off = offBits >= 0 ? std::uint32_t(offBits) : std::uint32_t(54 + table.size());
-    h += "BM";
-    put32(std::uint32_t(54 + table.size() + pixels.size()));
-    put32(0);
-    put32(off);
-    put32(40);
-    put32(std::uint32_t(width));
-    put32(std::uint32_t(height));
-    put16(planes);
-    put16(bits);
-    put32(compression);
-    put32(0), put32(0), put32(0);
-    put32(colorsUsed);
-    put32(0);
-    return h + table + pixels;
-  }
-};
+using qtest::BmpFixture;
 
 std::string JpegOf(int w, int h, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
   jpeg_compress_struct ci;
