@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 #include "foundation/kvFunctionGraphics.h"
 #include "platform/gfx/Canvas.h"
@@ -281,17 +282,24 @@ void TkvBitmap::draw(gfx::Canvas& ACanvas, const gfx::Rect& ARect) const {
   }
   if (r.isEmpty()) return;
   // The source rectangle that maps onto it, widened by one source pixel where the bitmap has one, and the target
-  // taken back from it.
-  const int w = FWidth, h = FHeight, rw = ARect.width(), rh = ARect.height();
-  gfx::Rect src{gfx::MulDiv(r.left - ARect.left, w, rw), gfx::MulDiv(r.top - ARect.top, h, rh),
-                gfx::MulDiv(r.right - ARect.left, w, rw), gfx::MulDiv(r.bottom - ARect.top, h, rh)};
-  src.left = std::clamp(src.left - 1, 0, w);
-  src.top = std::clamp(src.top - 1, 0, h);
-  src.right = std::clamp(src.right + 1, 0, w);
-  src.bottom = std::clamp(src.bottom + 1, 0, h);
-  if (src.isEmpty()) return;
-  const gfx::Rect dst{ARect.left + gfx::MulDiv(src.left, rw, w), ARect.top + gfx::MulDiv(src.top, rh, h),
-                      ARect.left + gfx::MulDiv(src.right, rw, w), ARect.top + gfx::MulDiv(src.bottom, rh, h)};
+  // taken back from it. In 64 bits: a target may span more than an int holds.
+  const int64_t w = FWidth, h = FHeight;
+  const int64_t rw = int64_t{ARect.right} - ARect.left, rh = int64_t{ARect.bottom} - ARect.top;
+  auto toSource = [](int64_t AOffset, int64_t ASize, int64_t ATargetSize) {
+    return (AOffset * ASize + ATargetSize / 2) / ATargetSize;  // offsets are not negative
+  };
+  auto toTarget = [](int64_t AStart, int64_t AOffset, int64_t ASize, int64_t ASourceSize) {
+    return static_cast<int>(std::clamp<int64_t>(AStart + (AOffset * ASize + ASourceSize / 2) / ASourceSize,
+                                                 std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+  };
+  const int64_t x0 = std::max<int64_t>(toSource(int64_t{r.left} - ARect.left, w, rw) - 1, 0);
+  const int64_t y0 = std::max<int64_t>(toSource(int64_t{r.top} - ARect.top, h, rh) - 1, 0);
+  const int64_t x1 = std::min<int64_t>(toSource(int64_t{r.right} - ARect.left, w, rw) + 1, w);
+  const int64_t y1 = std::min<int64_t>(toSource(int64_t{r.bottom} - ARect.top, h, rh) + 1, h);
+  if (x1 <= x0 || y1 <= y0) return;
+  const gfx::Rect src{static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(x1), static_cast<int>(y1)};
+  const gfx::Rect dst{toTarget(ARect.left, x0, rw, w), toTarget(ARect.top, y0, rh, h), toTarget(ARect.left, x1, rw, w),
+                      toTarget(ARect.top, y1, rh, h)};
   const uint32_t rop = transparent() ? gfx::SRCAND : FROP;
   ACanvas.stretchDIB(dst, src, View(), rop);
 }
