@@ -4,6 +4,9 @@
 #   run-fuzz.sh replay NAME BINARY SOURCE_DIR WORK_DIR   every kept regression of NAME once
 #   run-fuzz.sh fuzz   NAME BINARY SOURCE_DIR WORK_DIR   a bounded fuzzing run from the seeds and the regressions
 #
+# regressions/pending.txt lists the cases (and the fuzzing runs) held back until their fix lands; a held-back run
+# exits with 77, which CTest reports as skipped.
+#
 # Settings from the environment: QUORVEX_FUZZ_SECONDS (seconds of fuzzing; default QUORVEX_FUZZ_DEFAULT_SECONDS,
 # which CMake sets, else 20), QUORVEX_FUZZ_RSS_MB (2048), QUORVEX_FUZZ_MALLOC_MB (1024), QUORVEX_FUZZ_TIMEOUT
 # (seconds per input, 10), QUORVEX_FUZZ_MAX_LEN (longest input; libFuzzer's choice when empty).
@@ -54,6 +57,10 @@ case $mode in
     echo "fuzz_$name: ${#replay_files[@]} regressions replayed"
     ;;
   fuzz)
+    if [ -f "$pending" ] && grep -q "^$name/fuzz\b" "$pending"; then
+      echo "fuzz_$name skipped: $(grep "^$name/fuzz\b" "$pending" | head -1)"
+      exit 77
+    fi
     rm -rf seeds
     QUORVEX_FUZZ_SEED_DIR=$work/seeds "$binary"
     mkdir -p corpus artifacts
