@@ -103,8 +103,8 @@ void CheckValues(const UnicodeString& AText)
   appended.AppendStr(AText);
   qfuzz::Check(appended.ValueAsStr() == u"7" + AText, "appending to a value loses text");
   TkvData text;
-  text.SetValueAsText(text.ValueAsText());
   text.SetValueAsText(AText);
+  qfuzz::Check(text.ValueAsStr() == DecodeXMLText(AText), "a value set as XML text is not its decoded text");
 }
 
 void CheckBase64(const std::string& ABytes, const UnicodeString& AText)
