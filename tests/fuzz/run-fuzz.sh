@@ -9,7 +9,8 @@
 #
 # Settings from the environment: QUORVEX_FUZZ_SECONDS (seconds of fuzzing; default QUORVEX_FUZZ_DEFAULT_SECONDS,
 # which CMake sets, else 20), QUORVEX_FUZZ_RSS_MB (2048), QUORVEX_FUZZ_MALLOC_MB (1024), QUORVEX_FUZZ_TIMEOUT
-# (seconds per input, 10), QUORVEX_FUZZ_MAX_LEN (longest input; libFuzzer's choice when empty).
+# (seconds per input, 10), QUORVEX_FUZZ_MAX_LEN (longest input; libFuzzer's choice when empty),
+# QUORVEX_FUZZ_KEEP_CORPUS (1: start from the working corpus of earlier runs instead of the seeds alone).
 #
 # Everything the run writes goes below WORK_DIR (in the build tree): the seeds, the working corpus, what a crash
 # leaves behind, temporary files. The source tree is only read.
@@ -61,7 +62,10 @@ case $mode in
       echo "fuzz_$name skipped: $(grep "^$name/fuzz\b" "$pending" | head -1)"
       exit 77
     fi
+    # A fresh corpus each run keeps its cost bounded (libFuzzer first runs every input of the corpus);
+    # QUORVEX_FUZZ_KEEP_CORPUS=1 keeps and extends the one of earlier runs, for hand runs that build on each other.
     rm -rf seeds
+    if [ "${QUORVEX_FUZZ_KEEP_CORPUS:-0}" != 1 ]; then rm -rf corpus; fi
     QUORVEX_FUZZ_SEED_DIR=$work/seeds "$binary"
     mkdir -p corpus artifacts
     cp seeds/* corpus/
