@@ -6,6 +6,7 @@
 #include "document/DXFConvBasicEntities.h"
 #include "document/DXFConvGroups.h"
 #include "dwg-read/DWGObject.h"
+#include "dwg-read/DWGObjectTypes.h"
 
 namespace {
 
@@ -627,6 +628,89 @@ TEST(DwgLoading, SiblingChainsThatLoopEnd)
   TkvDXFEntity* group = objects.Load(0x10);
   ASSERT_NE(group, nullptr);
   EXPECT_EQ(group->GetCount(), 4);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DwgObjectFrames, R2007GenericTypesResolveThroughTheClassName)
+{
+  DwgTestRecord r;
+  r.Type = DwgObjectClassId;
+  r.Handle = 0x90;
+  r.Value = 3;
+  DwgObjects objects(acR2007, {r}, [](const DwgTestRecord& R) {
+    return DwgTestRecordBytes(acR2007, R, [](DWGObjectWriter& o) {
+      o.Strings().TU(u"ObjectDBX Classes");
+      o.Strings().TU(u"AcDbLeafThing");
+    });
+  });
+  objects.Reader.FAcDbClasses.AddObject(u"AcDbLeafThing", reinterpret_cast<void*>(intptr_t(502)));
+  for (const int type : {0, 0, DwgLeafType}) objects.Reader.FClasses.Add(type);
+  TdwgObjectFrame frame;
+  objects.Reader.ReadObjectFrame(objects.Reader.FObjMap.GetMapElement(0).Location, frame);
+  EXPECT_EQ(frame.Type, 502);
+  std::unique_ptr<DwgTestObject> o = objects.ReadOne(0x90);
+  ASSERT_TRUE(o);
+  EXPECT_EQ(o->Type, DwgLeafType);
+  EXPECT_EQ(o->Value, 3);
+}
+
+// Reads the common data of a table entry, then its owner handles and (before R2004) its first and last child.
+class DwgTableEntryObject : public TdwgObject {
+public:
+  void ReadData(TdwgBitStream& C) override
+  {
+    ReadTableEntryCommon(C, Flags, Name);
+    ReadOwnerHandles(C);
+    ReadChildHandles(C, ChildFlags);
+  }
+  int Flags = -1, ChildFlags = 0;
+  UnicodeString Name;
+};
+
+TEST(DwgObjectHandles, TableEntriesReadTheirNameAndFlags)
+{
+  for (const TkvDWGVersion version : {acR14, acR2000, acR2007}) {
+    for (const int childFlags : {0, 4}) {
+      SCOPED_TRACE(qtest::DWGVersionId(version) + " " + std::to_string(childFlags));
+      DWGObjectWriter o(version, 51, 0x10);
+      o.NoEED();
+      DWGBitWriter& d = o.Data();
+      if (version <= acR14) d.RL(0);
+      d.BL(0);  // reactors
+      if (version >= acR2004) d.B(false);  // an X-dictionary follows the owner
+      if (version >= acR2007) {
+        o.Strings().TVWide(u"Walls");
+        d.BS(0x50);
+      } else {
+        d.TVAnsi("Walls");
+        d.B(true), d.BS(5), d.B(true);
+      }
+      o.MarkHandles();
+      o.Handles().H(4, 0x2);    // owner
+      o.Handles().H(3, 0x0);    // X-dictionary
+      o.Handles().H(4, 0x30);   // first child
+      o.Handles().H(4, 0x31);   // last child
+      const std::vector<uint8_t> bytes = o.Record();
+      dwgtest::MemoryReader m(bytes, version);
+      DwgTableEntryObject entry;
+      entry.FReader = &m.Reader;
+      entry.FHandle = 0x10;
+      entry.ChildFlags = childFlags;
+      DwgTestObject root(0);
+      root.FReader = &m.Reader;
+      ASSERT_TRUE(root.ReadObjectAt(0, entry, -1));
+      EXPECT_EQ(entry.Name, u"Walls");
+      EXPECT_EQ(entry.Flags, 0x50);
+      EXPECT_EQ(entry.FOwner, 0x2u);
+      // From R2004 children are counted (none here); before, unless the flags say otherwise, first and last.
+      const bool chained = version < acR2004 && childFlags == 0;
+      EXPECT_EQ(entry.FFirstChildHandle, chained ? 0x30u : 0u);
+      EXPECT_EQ(entry.FLastChildHandle, chained ? 0x31u : 0u);
+    }
+  }
 }
 
 }  // namespace
