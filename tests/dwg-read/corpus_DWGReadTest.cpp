@@ -254,6 +254,8 @@ TEST_F(DwgCorpus, DamagedCopiesEndInTheReadersException)
       }
     }
   }
+  RecordProperty("damaged_copies", runs);
+  RecordProperty("refused", failures);
   // Most damage is found; what is not lies where nothing reads.
   EXPECT_GT(failures, runs / 4);
 }
