@@ -190,7 +190,9 @@ void TdwgReader::ReadClassesSection(int64_t ASeeker, int64_t ASize)
     // The records end where the string stream begins.
     recordLimit = strsStart;
     stringLimit = std::min<uint64_t>(c + uint64_t(size) * 8 - 20, sectionBits);
-    strings = TdwgBitStream(FMem, stringLimit, strsStart, FVersion);
+    // A text is begun only while more than 8 bits remain before that limit, but it may run on to the end of the
+    // string stream (real files end their last text a bit past it).
+    strings = TdwgBitStream(FMem, std::max(stringLimit, strsEnd), strsStart, FVersion);
     const uint8_t skip[] = {dfBS, dfRC, dfRC, dfB};
     bits.SkipFields(skip);
   }
