@@ -2,6 +2,30 @@
 
 #include <cstring>
 
+#include "dwg-read/DWGContainer2004.h"
+#include "dwg-read/DWGContainer2007.h"
+
+namespace {
+
+// The containers read the reader's in-memory copy of the file, from the first byte of the DWG data.
+TdwgFlatSections DwgPagedContainerStep(TdwgReader& AReader)
+{
+  return ReadR2004Container(AReader.FVersion, AReader.Data(), AReader.DataSize());
+}
+
+TdwgFlatSections DwgR2007ContainerStep(TdwgReader& AReader)
+{
+  return ReadR2007Container(AReader.Data(), AReader.DataSize());
+}
+
+}  // namespace
+
+void RegisterDwgContainers()
+{
+  SetDwgContainerStep(dckPaged, DwgPagedContainerStep);
+  SetDwgContainerStep(dckR2007, DwgR2007ContainerStep);
+}
+
 void RaiseDwgHeaderCorrupted() { throw EdwgError(SdwgHeaderCorrupted); }
 
 int DwgStandardSlotOfName(std::u16string_view AName)

@@ -1,6 +1,7 @@
 // What the containers of R2004 and later files share: the section names they keep, the flattened stream they build
-// (a memory stream laid out like an R2000 file, so the reader treats every release alike), the result they hand the
-// reader, and a bounded little-endian byte reader over file data.
+// (a memory stream laid out like an R2000 file, so the reader treats every release alike) and a bounded
+// little-endian byte reader over file data. The containers hand the reader a TdwgFlatSections (DWGReader.h): the
+// flattened stream, its record count and the damage they tolerated; RegisterDwgContainers plugs them into the reader.
 //
 // Flattened stream: "AC1024" (paged files) or "AC1021" (R2007), zeros up to byte 25, one 9-byte locator record per
 // slot at 25 + 9 * slot (RC slot number, RL seeker, RL size; a slot without a section keeps nine zero bytes), zeros
@@ -17,14 +18,8 @@
 #include "foundation/kvSysUtils.h"
 #include "platform/Streams.h"
 
-#if __has_include("dwg-read/DWGBits.h")
 #include "dwg-read/DWGBits.h"
-#else
-// Every failure of the DWG reader's own checks.
-KV_DECLARE_EXCEPTION(EdwgError, Exception);
-inline constexpr const char* SdwgHeaderCorrupted = "DWG file header is corrupted";
-inline constexpr const char* SdwgDecompressError = "Unexpected error has occurred while DWG file decompressing";
-#endif
+#include "dwg-read/DWGReader.h"
 
 inline constexpr const char* SdwgError2007Header = "Error in DWG 2007 header";
 
@@ -46,14 +41,6 @@ int DwgStandardSlotOfName(std::u16string_view AName);
 // True when the name is one of the six standard names, letter case ignored.
 bool IsDwgStandardSectionName(std::u16string_view AName);
 
-// What a container step hands the reader: the flattened stream, its record count and the damage it tolerated (pages
-// or optional sections it had to leave out), one text each, for the load to report.
-struct TkvFlatContainer {
-  std::unique_ptr<plat::TMemoryStream> Stream;
-  int RecordCount = 0;
-  std::vector<UnicodeString> Warnings;
-};
-
 // Builds the flattened stream from the slots' data (an empty slot has no section). At most DwgMaxFlatSlots slots;
 // the total must stay below 2 GiB (locator seekers are 32-bit). Raises EdwgError "DWG file header is corrupted"
 // otherwise.
@@ -70,6 +57,9 @@ void CheckRequiredDwgSections(const std::vector<std::vector<uint8_t>>& ASlots);
 uint64_t DwgDecompressedBudget(uint64_t AFileSize);
 
 [[noreturn]] void RaiseDwgHeaderCorrupted();
+
+// The start-up function of the containers: registers the paged and the R2007 container steps with the reader.
+void RegisterDwgContainers();
 
 // Little-endian values over a bounded range of bytes. A read past the end raises EdwgError "DWG file header is
 // corrupted" (or answers false for the Try forms); nothing is ever read outside the range.

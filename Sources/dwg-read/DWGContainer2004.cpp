@@ -136,13 +136,13 @@ public:
   {
   }
 
-  TkvFlatContainer Read()
+  TdwgFlatSections Read()
   {
     ReadHeader();
     ReadPageMap();
     ReadSectionMap();
     CheckRequiredDwgSections(FSlots);
-    TkvFlatContainer result;
+    TdwgFlatSections result;
     result.Stream = CreateFlatSectionStream("AC1024", FSlots);
     result.RecordCount = static_cast<int>(FSlots.size());
     result.Warnings = std::move(FWarnings);
@@ -319,7 +319,7 @@ private:
 
 }  // namespace
 
-TkvFlatContainer ReadR2004Container(TkvDWGVersion AVersion, const uint8_t* AData, int64_t ASize)
+TdwgFlatSections ReadR2004Container(TkvDWGVersion AVersion, const uint8_t* AData, int64_t ASize)
 {
   if (!AData || ASize <= 0) RaiseDwgHeaderCorrupted();
   return TdwgPagedContainerReader(AVersion, AData, ASize).Read();

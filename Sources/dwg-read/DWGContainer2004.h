@@ -47,4 +47,4 @@ std::array<uint8_t, 256> DwgHeaderScrambleSequence();
 
 // Reads the paged container of an R2004, R2010 or R2013 file held in memory (AData, ASize from the first byte of the
 // DWG data). The data storage "AcDb:AcDsPrototype_1b" is kept for R2013 only.
-TkvFlatContainer ReadR2004Container(TkvDWGVersion AVersion, const uint8_t* AData, int64_t ASize);
+TdwgFlatSections ReadR2004Container(TkvDWGVersion AVersion, const uint8_t* AData, int64_t ASize);

@@ -217,13 +217,13 @@ public:
     FDataCoder.Init(RSDataPagePoly, 2, 8);
   }
 
-  TkvFlatContainer Read()
+  TdwgFlatSections Read()
   {
     ReadHeader();
     ReadPageMap();
     ReadSectionMap();
     CheckRequiredDwgSections(FSlots);
-    TkvFlatContainer result;
+    TdwgFlatSections result;
     result.Stream = CreateFlatSectionStream("AC1021", FSlots);
     result.RecordCount = dssStandardCount;
     result.Warnings = std::move(FWarnings);
@@ -394,7 +394,7 @@ private:
 
 }  // namespace
 
-TkvFlatContainer ReadR2007Container(const uint8_t* AData, int64_t ASize, std::vector<TkvDWG2007CodedRange>* ARanges)
+TdwgFlatSections ReadR2007Container(const uint8_t* AData, int64_t ASize, std::vector<TkvDWG2007CodedRange>* ARanges)
 {
   if (!AData || ASize <= 0) RaiseDwgHeaderCorrupted();
   return TdwgR2007ContainerReader(AData, ASize, ARanges).Read();

@@ -60,5 +60,5 @@ struct TkvDWG2007CodedRange {
 
 // Reads the container of an R2007 file held in memory (AData, ASize from the first byte of the DWG data). The
 // coded ranges it decoded are appended to ARanges when given.
-TkvFlatContainer ReadR2007Container(const uint8_t* AData, int64_t ASize,
+TdwgFlatSections ReadR2007Container(const uint8_t* AData, int64_t ASize,
                                     std::vector<TkvDWG2007CodedRange>* ARanges = nullptr);

@@ -59,7 +59,7 @@ struct FlatRecord {
   Bytes Data;
 };
 
-std::vector<FlatRecord> Records(const TkvFlatContainer& c)
+std::vector<FlatRecord> Records(const TdwgFlatSections& c)
 {
   const Bytes& m = c.Stream->Bytes();
   std::vector<FlatRecord> out;
@@ -93,7 +93,7 @@ std::vector<qtest::DWGPagedSection> StandardSections()
           {"AcDb:Template", Random(40, 7)}};
 }
 
-TkvFlatContainer ReadPaged(const Bytes& file, TkvDWGVersion version = acR2004)
+TdwgFlatSections ReadPaged(const Bytes& file, TkvDWGVersion version = acR2004)
 {
   return ReadR2004Container(version, file.data(), static_cast<int64_t>(file.size()));
 }
@@ -235,7 +235,7 @@ TEST(ContainerPaged, SectionsComeBackFlattenedInSlotOrder)
   for (const char* magic : {"AC1018", "AC1024", "AC1027"}) {
     SCOPED_TRACE(magic);
     const Bytes file = qtest::WriteDWGPagedContainer({magic, sections});
-    const TkvFlatContainer c = ReadPaged(file, std::string(magic) == "AC1027" ? acR2013 : acR2010);
+    const TdwgFlatSections c = ReadPaged(file, std::string(magic) == "AC1027" ? acR2013 : acR2010);
     EXPECT_TRUE(c.Warnings.empty());
     ASSERT_EQ(c.RecordCount, 6);
     const Bytes& m = c.Stream->Bytes();
@@ -262,7 +262,7 @@ TEST(ContainerPaged, StoredSectionPagesFollowEachOtherFromTheStart)
   auto sections = StandardSections();
   const Bytes data = Random(0x180, 31);
   sections[4] = {"AcDb:SummaryInfo", data, false, 0x100};
-  const TkvFlatContainer c = ReadPaged(qtest::WriteDWGPagedContainer({"AC1018", sections}));
+  const TdwgFlatSections c = ReadPaged(qtest::WriteDWGPagedContainer({"AC1018", sections}));
   // Both pages' bytes one after the other, then zeros up to twice the maximum page size.
   EXPECT_EQ(Records(c)[4].Data, Cat({data, Bytes(0x80, 0)}));
 }
@@ -277,7 +277,7 @@ TEST(ContainerPaged, NamesOutsideTheSixStandardSlots)
   {
     // R2013 keeps the data storage in slot 6; others drop it; unknown names are dropped.
     const Bytes file = qtest::WriteDWGPagedContainer({"AC1027", sections});
-    const TkvFlatContainer r2013 = ReadPaged(file, acR2013);
+    const TdwgFlatSections r2013 = ReadPaged(file, acR2013);
     ASSERT_EQ(r2013.RecordCount, 7);
     EXPECT_EQ(Records(r2013)[6].Number, 6);
     EXPECT_EQ(Records(r2013)[6].Data, PaddedToPages(storage, 0x7400));
@@ -286,7 +286,7 @@ TEST(ContainerPaged, NamesOutsideTheSixStandardSlots)
   {
     // A name that matches "AcDb:Header" only when case is ignored goes to an appended slot, not slot 0.
     sections.insert(sections.begin(), {"ACDB:HEADER", variant});
-    const TkvFlatContainer c = ReadPaged(qtest::WriteDWGPagedContainer({"AC1027", sections}), acR2013);
+    const TdwgFlatSections c = ReadPaged(qtest::WriteDWGPagedContainer({"AC1027", sections}), acR2013);
     ASSERT_EQ(c.RecordCount, 7);
     const auto records = Records(c);
     EXPECT_EQ(records[0].Data, PaddedToPages(StandardSections()[0].Data, 0x7400));
@@ -302,7 +302,7 @@ TEST(ContainerPaged, PageMapGapsAndItsEndCheck)
   using namespace cpaged;
   qtest::DWGPagedOptions options{"AC1018", StandardSections()};
   options.GapFirst = true;
-  const TkvFlatContainer c = ReadPaged(qtest::WriteDWGPagedContainer(options));
+  const TdwgFlatSections c = ReadPaged(qtest::WriteDWGPagedContainer(options));
   EXPECT_EQ(Records(c)[1].Data, PaddedToPages(StandardSections()[1].Data, 0x7400));
   options.GapLast = true;
   const Bytes file = qtest::WriteDWGPagedContainer(options);
@@ -352,7 +352,7 @@ TEST(ContainerPaged, DamagedSectionsAreLeftOutOrFailTheRead)
     // An optional section whose page is damaged is left out, and the load says so.
     Bytes file = good;
     file[layout.DataPages[7]] ^= 0x55;
-    const TkvFlatContainer c = ReadPaged(file);
+    const TdwgFlatSections c = ReadPaged(file);
     EXPECT_TRUE(Records(c)[5].Data.empty());
     ASSERT_EQ(c.Warnings.size(), 1u);
     EXPECT_EQ(UnicodeToUtf8(c.Warnings[0]), "DWG section \"AcDb:Template\" is damaged and was left out");
@@ -381,7 +381,7 @@ TEST(ContainerPaged, MalformedFilesEndInTheReadersErrors)
   int loaded = 0, failed = 0;
   auto attempt = [&](const Bytes& file) {
     try {
-      const TkvFlatContainer c = ReadPaged(file, acR2010);
+      const TdwgFlatSections c = ReadPaged(file, acR2010);
       ASSERT_GE(c.RecordCount, 6);
       ++loaded;
     } catch (const EdwgError&) {

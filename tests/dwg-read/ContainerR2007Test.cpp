@@ -54,12 +54,12 @@ std::vector<qtest::DWGR2007Section> StandardSections()
           {"AcDb:Template", Random(6, 6)}};
 }
 
-TkvFlatContainer Read2007(const Bytes& file, std::vector<TkvDWG2007CodedRange>* ranges = nullptr)
+TdwgFlatSections Read2007(const Bytes& file, std::vector<TkvDWG2007CodedRange>* ranges = nullptr)
 {
   return ReadR2007Container(file.data(), static_cast<int64_t>(file.size()), ranges);
 }
 
-std::vector<Bytes> Slots(const TkvFlatContainer& c)
+std::vector<Bytes> Slots(const TdwgFlatSections& c)
 {
   const Bytes& m = c.Stream->Bytes();
   std::vector<Bytes> out;
@@ -184,7 +184,7 @@ TEST(ContainerR2007, SectionsComeBackFlattened)
       s.Stored = v.Stored;
     }
     options.Correction = v.Correction;
-    const TkvFlatContainer c = Read2007(qtest::WriteDWGR2007Container(options));
+    const TdwgFlatSections c = Read2007(qtest::WriteDWGR2007Container(options));
     EXPECT_TRUE(c.Warnings.empty());
     ASSERT_EQ(c.RecordCount, 6);
     EXPECT_EQ(std::string(c.Stream->Bytes().begin(), c.Stream->Bytes().begin() + 6), "AC1021");
@@ -200,7 +200,7 @@ TEST(ContainerR2007, OptionalAndUnknownSections)
   sections.pop_back();                                        // no template
   sections.insert(sections.begin(), {"acdb:header", Random(50, 9)});  // differs from a kept name in case only
   sections.push_back({"AcDb:Preview", Random(300, 10)});
-  const TkvFlatContainer c = Read2007(qtest::WriteDWGR2007Container({sections}));
+  const TdwgFlatSections c = Read2007(qtest::WriteDWGR2007Container({sections}));
   const auto slots = Slots(c);
   EXPECT_EQ(slots[0], StandardSections()[0].Data);
   EXPECT_TRUE(slots[5].empty());
@@ -236,7 +236,7 @@ TEST(ContainerR2007, CodedBlocksCorrectedUpToTAndRefusedBeyond)
   using namespace c2007;
   const Bytes good = qtest::WriteDWGR2007Container({StandardSections()});
   std::vector<TkvDWG2007CodedRange> ranges;
-  const TkvFlatContainer clean = Read2007(good, &ranges);
+  const TdwgFlatSections clean = Read2007(good, &ranges);
   ASSERT_GE(ranges.size(), 3u + 6u);
   EXPECT_TRUE(ranges[0].System && ranges[1].System && ranges[2].System);
 
@@ -245,7 +245,7 @@ TEST(ContainerR2007, CodedBlocksCorrectedUpToTAndRefusedBeyond)
   Bytes file = good;
   for (const auto& r : ranges)
     for (int64_t b = 0; b < r.Factor; ++b) DamageBlock(file, r, b, r.Errors, rng);
-  const TkvFlatContainer again = Read2007(file);
+  const TdwgFlatSections again = Read2007(file);
   EXPECT_EQ(again.Stream->Bytes(), clean.Stream->Bytes());
   EXPECT_TRUE(again.Warnings.empty());
 
@@ -264,7 +264,7 @@ TEST(ContainerR2007, CodedBlocksCorrectedUpToTAndRefusedBeyond)
   ASSERT_NE(objectsPage, ranges.end());
   Bytes bad = good;
   for (int trial = 0; trial < 8; ++trial) DamageBlock(bad, *objectsPage, trial, 40, rng);
-  const TkvFlatContainer partial = Read2007(bad);
+  const TdwgFlatSections partial = Read2007(bad);
   ASSERT_EQ(partial.Warnings.size(), 1u);
   EXPECT_EQ(UnicodeToUtf8(partial.Warnings[0]), "A damaged page of DWG section \"AcDb:AcDbObjects\" was left out");
   EXPECT_EQ(Slots(partial)[3].size(), StandardSections()[3].Data.size() - 0x7400);
