@@ -93,11 +93,7 @@ TkvOwneredItem* TkvTableItem::GetObjItem(TkvDXFEntity* AObject) const
 void TkvTableItem::Link()
 {
   if (!FItem) return;
-  TkvHolderLinks* links = nullptr;
-  if (IsLinkObject(FItem))
-    links = &static_cast<TkvLinkObject*>(FItem)->Holders();
-  else if (TkvNamedItem* record = FItem->GetNamedItem())
-    links = &record->Holders();
+  TkvHolderLinks* links = FItem->GetHolderLinks();
   if (!links) return;
   FLinks = links;
   FPrev = nullptr;
@@ -372,6 +368,12 @@ void TkvDXFEntity::SetSrcStart(TkvSourcePos) {}
 TkvSourcePos TkvDXFEntity::GetSrcEnd() const { return nullptr; }
 void TkvDXFEntity::SetSrcEnd(TkvSourcePos) {}
 
+TkvHolderLinks* TkvDXFEntity::GetHolderLinks()
+{
+  TkvNamedItem* record = GetNamedItem();
+  return record ? &record->Holders() : nullptr;
+}
+
 void TkvDXFEntity::LoadedByConverter(TkvDXFConverter* AConverter)
 {
   AssignHandle(AConverter);
@@ -577,6 +579,14 @@ void TkvDXFObjectEntity::FreeOwnedParts()
 {
   TkvDXFEntity::FreeOwnedParts();
   FLayerItem.reset();
+  FHolderLinks.reset();
+}
+
+TkvHolderLinks* TkvDXFObjectEntity::GetHolderLinks()
+{
+  if (TkvHolderLinks* links = TkvDXFEntity::GetHolderLinks()) return links;
+  if (!FHolderLinks) FHolderLinks = std::make_unique<TkvHolderLinks>();
+  return FHolderLinks.get();
 }
 
 void TkvDXFObjectEntity::FreeSubEntityGroup()

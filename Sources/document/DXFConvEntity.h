@@ -11,9 +11,10 @@
 // - A shared object (table item, dictionary, block, scale...) is referred to through a TkvTableItem holder, which
 //   counts the reference in the object's owner record (GetNamedItem). Entering a container counts as one
 //   reference; the holder that drops the last reference to an object that no container owns frees it.
-// - A holder also keeps itself on the list of holders of its object (the owner record's, or a placeholder's own):
-//   when the object is freed while holders still hold it (a container freeing its children, a reader freeing its
-//   placeholders), every such holder lets go of it and holds nil, so that no holder is ever left dangling.
+// - A holder also keeps itself on the list of holders of its object (the owner record's, a placeholder's own, or the
+//   own list of a storing object without owner record): when the object is freed while holders still hold it (a
+//   container freeing its children, a reader freeing its placeholders), every such holder lets go of it and holds
+//   nil, so that no holder is ever left dangling.
 #pragma once
 
 #include <cstdint>
@@ -299,6 +300,9 @@ public:
   virtual void SetSrcStart(TkvSourcePos AValue);
   virtual TkvSourcePos GetSrcEnd() const;
   virtual void SetSrcEnd(TkvSourcePos AValue);
+  // The list of the holders that hold this object: the owner record's for an object with one; nil here otherwise (a
+  // holder of such an object cannot track it). Placeholders and storing objects answer a list of their own.
+  virtual TkvHolderLinks* GetHolderLinks();
 
   // --- XML form -------------------------------------------------------------------------------------------------
   // "LineWeight", "Handle", "Flags", "LineType" (defaults skipped unless the mode asks for them).
@@ -418,7 +422,10 @@ public:
   void ResolveLinks(TkvDXFConverter* AConverter) override;
   void Loaded(TkvDXFConverter* AConverter) override;
   void ReleaseReferences() override;
+  // The inherited step; then the holders that still hold the object let go of it.
   void FreeOwnedParts() override;
+  // The owner record's list; without owner record a list of the object's own, made on first use.
+  TkvHolderLinks* GetHolderLinks() override;
   // Frees the group (and its entities when the class owns them).
   void FreeSubEntityGroup() override;
   // For classes with a sub-entity group: a new group filled by CollectSubEntities.
@@ -448,6 +455,7 @@ private:
   };
   std::unique_ptr<TkvDXFGroup, TGroupFree> FGroup;
   TObjectPtr<TkvTableItem> FLayerItem;
+  std::unique_ptr<TkvHolderLinks> FHolderLinks;  // the holders of an object without owner record
 };
 
 // A storing object with a colour of its own (index 256, by layer, at creation).
