@@ -158,7 +158,10 @@ public:
   ~TkvDXFEntity() override;
 
   // Frees the object in the model's order: Clear(true), ReleaseReferences, FreeOwnedParts, then delete. Classes
-  // override the phases, never this.
+  // override the phases, never this. Objects freed while another object of the thread is being freed (its children,
+  // what its references let go) are not freed inside that phase but right after it, before the next phase of the
+  // object that let them go: the outermost Free runs every phase from a work list of its own, so that freeing a
+  // chain of nested containers from a file, however deep, cannot exhaust the stack.
   void Free() final;
 
   // --- Overridable operations, in slot order ---------------------------------------------------------------------
@@ -176,7 +179,8 @@ public:
   // Index 256 (by layer) here.
   virtual TkvColorCAD GetColorCAD() const;
   virtual bool GetComplex() const;
-  // The owner's document; nil without owner.
+  // The document of the nearest owner that stores one (GetStoredConverter); nil without owner. The owners are climbed
+  // with a loop, and an owner chain that comes back on itself answers nil.
   virtual TkvDXFConverter* GetConverter() const;
   virtual int GetCount() const;
   virtual TkvDXFEntity* GetEntity(int AIndex) const;
@@ -303,6 +307,8 @@ public:
   // The list of the holders that hold this object: the owner record's for an object with one; nil here otherwise (a
   // holder of such an object cannot track it). Placeholders and storing objects answer a list of their own.
   virtual TkvHolderLinks* GetHolderLinks();
+  // The document the object stores itself, without asking its owners; nil here.
+  virtual TkvDXFConverter* GetStoredConverter() const;
 
   // --- XML form -------------------------------------------------------------------------------------------------
   // "LineWeight", "Handle", "Flags", "LineType" (defaults skipped unless the mode asks for them).
@@ -340,6 +346,20 @@ public:
 protected:
   // The notification procedure of a child list whose handler is this object's ChildListNotify.
   TkvObjProcListNotify ChildNotifyProc();
+};
+
+// Within its scope, objects freed on the running thread are freed at once, also when that happens inside a phase of
+// another object's Free. A document that an object of another model frees (an external reference's drawing) frees
+// its own model under one, before it is gone itself.
+class TkvFreeAtOnceScope {
+public:
+  TkvFreeAtOnceScope();
+  TkvFreeAtOnceScope(const TkvFreeAtOnceScope&) = delete;
+  TkvFreeAtOnceScope& operator=(const TkvFreeAtOnceScope&) = delete;
+  ~TkvFreeAtOnceScope();
+
+private:
+  void* FSaved;
 };
 
 // The class name of a model class as EntName gives it: upper-cased, less "TKV" and the next three characters.
@@ -390,6 +410,7 @@ public:
 
   bool IsHandleRequired() const override;
   TkvDXFConverter* GetConverter() const override;
+  TkvDXFConverter* GetStoredConverter() const override { return FConverter; }
   uint64_t GetHandle() const override { return FHandle; }
   void SetHandle(uint64_t AValue) override { FHandle = AValue; }
   int32_t GetFlags() const override { return FFlag; }

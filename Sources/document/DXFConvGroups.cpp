@@ -253,6 +253,10 @@ TkvDXFEntity* TkvDXFGroupName::GetOwner() const { return FNamedItem ? FNamedItem
 void TkvDXFGroupName::AssignOwner(TkvDXFEntity* AOwner)
 {
   if (FNamedItem) FNamedItem->SetOwner(AOwner);
+  // The container takes its new owner's document (it keeps the one it has when it leaves), so that GetConverter of
+  // what lies in a deep chain of containers answers from the nearest one instead of climbing the whole chain.
+  if (AOwner)
+    if (TkvDXFConverter* converter = AOwner->GetConverter()) SetConverter(converter);
 }
 
 void TkvDXFGroupName::ChildListNotify(TkvDXFEntity* AChild, TListNotification AAction)
