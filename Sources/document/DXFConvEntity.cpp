@@ -8,6 +8,7 @@
 #include "document/DXFConvDictionaries.h"
 #include "document/DXFConvDocument.h"
 #include "document/DXFConvGroups.h"
+#include "document/DXFConvHandleMap.h"
 #include "document/DXFConvLayers.h"
 #include "document/DXFConvLinks.h"
 #include "document/DXFConvRoutines.h"
@@ -314,7 +315,10 @@ void TkvDXFEntity::ResolveLinks(TkvDXFConverter*) {}
 
 void TkvDXFEntity::ChildListNotify(TkvDXFEntity* AChild, TListNotification AAction)
 {
-  if (TkvDXFConverter* converter = GetConverter()) converter->NotifyChildListChange(AChild, AAction, this);
+  if (TkvDXFConverter* converter = GetConverter())
+    converter->NotifyChildListChange(AChild, AAction, this);
+  else if (AAction == lnAdded)
+    NoteUntoldModelChange();  // no document hears it: a register that reaches this container would not know
 }
 
 TkvDXFEntity* TkvDXFEntity::RemoveReferenceTo(TkvDXFEntity* AObject) { return AObject; }
@@ -558,6 +562,13 @@ TkvDXFObjectEntity::TkvDXFObjectEntity() : FLayerItem(new TkvTableItem()) {}
 TkvDXFObjectEntity::~TkvDXFObjectEntity() = default;
 
 bool TkvDXFObjectEntity::IsHandleRequired() const { return true; }
+
+void TkvDXFObjectEntity::SetHandle(uint64_t AValue)
+{
+  if (AValue == FHandle) return;
+  FHandle = AValue;
+  NoteHandleChange(this);
+}
 
 TkvDXFConverter* TkvDXFObjectEntity::GetConverter() const
 {

@@ -412,7 +412,8 @@ public:
   TkvDXFConverter* GetConverter() const override;
   TkvDXFConverter* GetStoredConverter() const override { return FConverter; }
   uint64_t GetHandle() const override { return FHandle; }
-  void SetHandle(uint64_t AValue) override { FHandle = AValue; }
+  // A new value is told to the document's handle register (NoteHandleChange).
+  void SetHandle(uint64_t AValue) override;
   int32_t GetFlags() const override { return FFlag; }
   void SetFlags(int32_t AValue) override { FFlag = AValue; }
   uint8_t GetInternalFlags() const override { return FInternalFlags; }
