@@ -78,6 +78,46 @@ void BM_LookUpMissing(benchmark::State& state)
 }
 BENCHMARK(BM_LookUpMissing)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
+// A reader resolving a file full of dangling references: 1,000 lookups of handles that no object has, among ACount
+// objects in model space and in blocks. With AChangeFirst a handle is first set behind the document's back, so that
+// the register has to be made exact again once before the misses.
+void ThousandMisses(benchmark::State& AState, bool AChangeFirst)
+{
+  const int count = static_cast<int>(AState.range(0));
+  TObjectPtr<TkvDXFConverter> doc(new TkvDXFConverter());
+  std::vector<TkvDXFGroup*> owners{doc->GetSection(csEntities)};
+  for (int b = 0; b < 10; ++b) {
+    auto* block = new TkvDXFBlock();
+    UnicodeString name = u"B";
+    name += IntToStr(b);
+    block->SetName(name);
+    block->SetHandle(0x10 + b);
+    doc->GetSection(csBlocks)->AddEntity(block);
+    owners.push_back(block);
+  }
+  std::vector<TkvDXFEntity*> entities;
+  for (int i = 0; i < count; ++i) {
+    auto* entity = new TkvDXFObjectEntityColor();
+    entity->SetHandle(0x1000 + i);
+    owners[i % owners.size()]->AddEntity(entity);
+    entities.push_back(entity);
+  }
+  benchmark::DoNotOptimize(doc->FindObjByHandle(0x1000));  // the register is built once
+  uint64_t missing = 0x10000000;
+  int turn = 0;
+  for (auto _ : AState) {
+    if (AChangeFirst) entities[turn++ % entities.size()]->SetHandle(0x20000000 + turn);
+    for (int i = 0; i < 1000; ++i) benchmark::DoNotOptimize(doc->FindObjByHandle(missing++));
+  }
+  AState.SetItemsProcessed(AState.iterations() * 1000);
+}
+
+void BM_ThousandMisses(benchmark::State& state) { ThousandMisses(state, false); }
+BENCHMARK(BM_ThousandMisses)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void BM_ThousandMissesAfterAHandleChange(benchmark::State& state) { ThousandMisses(state, true); }
+BENCHMARK(BM_ThousandMissesAfterAHandleChange)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
 // A read of ACount entities in model space and in blocks, ended by both passes and the standard content.
 void BM_ReadThroughThePasses(benchmark::State& state)
 {
