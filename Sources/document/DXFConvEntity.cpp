@@ -441,6 +441,8 @@ void TkvDXFEntity::SetSrcEnd(TkvSourcePos) {}
 
 TkvDXFConverter* TkvDXFEntity::GetStoredConverter() const { return nullptr; }
 
+bool TkvDXFEntity::MayHold(const TkvDXFEntity*) const { return true; }
+
 TkvHolderLinks* TkvDXFEntity::GetHolderLinks()
 {
   TkvNamedItem* record = GetNamedItem();

@@ -309,6 +309,9 @@ public:
   virtual TkvHolderLinks* GetHolderLinks();
   // The document the object stores itself, without asking its owners; nil here.
   virtual TkvDXFConverter* GetStoredConverter() const;
+  // Whether an object of AChild's class may stand among this object's children; the XML form makes new children
+  // only of such classes. Any here (InsertEntity decides what a class takes).
+  virtual bool MayHold(const TkvDXFEntity* AChild) const;
 
   // --- XML form -------------------------------------------------------------------------------------------------
   // "LineWeight", "Handle", "Flags", "LineType" (defaults skipped unless the mode asks for them).

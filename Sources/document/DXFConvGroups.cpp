@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "document/DXFConvBlocks.h"
 #include "document/DXFConvDocument.h"
 #include "document/DXFConvRoutines.h"
 
@@ -174,6 +175,8 @@ void TkvDXFGroup::ChildListNotify(TkvDXFEntity* AChild, TListNotification AActio
   if (AAction != lnAdded && AChild == FViewPortWithMinIndex) FViewPortWithMinIndex = nullptr;
   TkvDXFObjectEntity::ChildListNotify(AChild, AAction);
 }
+
+bool TkvDXFGroup::MayHold(const TkvDXFEntity* AChild) const { return IsDrawingEntityKind(AChild); }
 
 void TkvDXFGroup::UpdateBox()
 {
@@ -375,6 +378,12 @@ void TkvDXFTable::Clear(bool AFree)
 
 void TkvDXFTable::UpdateBox() {}
 
+bool TkvDXFTable::MayHold(const TkvDXFEntity* AChild) const
+{
+  return AChild && AChild->GetEntType() == ceEntity && !dynamic_cast<const TkvDXFSection*>(AChild) &&
+         !dynamic_cast<const TkvDXFBlock*>(AChild);
+}
+
 int TkvDXFTable::NameIndexCount() const { return FSortEntList ? FSortEntList->Count() : 0; }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -393,6 +402,18 @@ void TkvDXFSection::Loaded(TkvDXFConverter* AConverter)
 }
 
 bool TkvDXFSection::ContainsSection(TConvSection) const { return false; }
+
+bool TkvDXFSection::MayHold(const TkvDXFEntity* AChild) const
+{
+  return dynamic_cast<const TkvDXFSection*>(AChild) != nullptr;
+}
+
+bool IsDrawingEntityKind(const TkvDXFEntity* AObject)
+{
+  if (!AObject) return false;
+  const TkvCADEntities kind = AObject->GetEntType();
+  return kind != ceEntity && kind != ceAttrib && kind != ceSeqEnd;
+}
 
 // ---------------------------------------------------------------------------------------------------------------
 // Routines over containers.
