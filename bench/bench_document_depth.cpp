@@ -50,7 +50,7 @@ void BM_DeepChainRead(benchmark::State& state)
   }
   state.SetItemsProcessed(state.iterations() * depth);
 }
-BENCHMARK(BM_DeepChainRead)->Arg(10000)->Arg(20000)->Arg(40000)->Iterations(3)->UseManualTime()->Unit(
+BENCHMARK(BM_DeepChainRead)->Arg(10000)->Arg(40000)->Arg(160000)->Iterations(3)->UseManualTime()->Unit(
     benchmark::kMillisecond);
 
 void BM_DeepChainPasses(benchmark::State& state)
@@ -64,7 +64,7 @@ void BM_DeepChainPasses(benchmark::State& state)
   }
   state.SetItemsProcessed(state.iterations() * depth);
 }
-BENCHMARK(BM_DeepChainPasses)->Arg(10000)->Arg(20000)->Arg(40000)->Iterations(3)->UseManualTime()->Unit(
+BENCHMARK(BM_DeepChainPasses)->Arg(10000)->Arg(40000)->Arg(160000)->Iterations(3)->UseManualTime()->Unit(
     benchmark::kMillisecond);
 
 void BM_DeepChainFree(benchmark::State& state)
@@ -79,7 +79,7 @@ void BM_DeepChainFree(benchmark::State& state)
   }
   state.SetItemsProcessed(state.iterations() * depth);
 }
-BENCHMARK(BM_DeepChainFree)->Arg(10000)->Arg(20000)->Arg(40000)->Arg(100000)->Iterations(3)->UseManualTime()->Unit(
+BENCHMARK(BM_DeepChainFree)->Arg(10000)->Arg(40000)->Arg(160000)->Iterations(3)->UseManualTime()->Unit(
     benchmark::kMillisecond);
 
 }  // namespace
