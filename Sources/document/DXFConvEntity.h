@@ -327,7 +327,7 @@ public:
   // The element with the properties, then WriteXMLSubEntities.
   TkvNode* ToXML(TkvNode* AParrentNode, TkvXMLModes AMode) override;
   // With xmAddSubEntities: the children, each by its ToXML, into a "SubEntities" element (straight into ANode with
-  // xmNoSubEntitiesNode).
+  // xmNoSubEntitiesNode). Objects nested deeper than half the XML reader's nesting bound raise plat::EWriteError.
   virtual void WriteXMLSubEntities(TkvNode* ANode, TkvXMLModes AMode);
 
   // --- Non-overridable operations ---------------------------------------------------------------------------------

@@ -187,9 +187,25 @@ TkvNode* TkvDXFEntity::ToXML(TkvNode* AParrentNode, TkvXMLModes AMode)
   return node;
 }
 
+namespace {
+
+// The levels of objects whose children are being written on this thread.
+thread_local int tlXMLWriteDepth = 0;
+
+}  // namespace
+
 void TkvDXFEntity::WriteXMLSubEntities(TkvNode* ANode, TkvXMLModes AMode)
 {
   if (!ANode || !AMode.Contains(xmAddSubEntities) || GetCount() == 0) return;
+  // A level of objects takes up to two levels of elements (the object's and "SubEntities"), and the reader takes no
+  // deeper nesting than its bound: a model nested deeper (a chain of containers from a file) has no readable XML
+  // form, and its writing stops with an error instead of recursing without bound.
+  if (tlXMLWriteDepth >= TkvParser::MaxNestingDepth / 2)
+    throw plat::EWriteError(u"The model is nested too deeply for its XML form");
+  struct TDepth {
+    TDepth() { ++tlXMLWriteDepth; }
+    ~TDepth() { --tlXMLWriteDepth; }
+  } depth;
   TkvNode* target = AMode.Contains(xmNoSubEntitiesNode) ? ANode : ANode->AddChildNV(u"SubEntities", UnicodeString());
   TkvXMLModes childMode = AMode;
   if (AMode.Contains(xmOnlyChildNodes)) childMode.Exclude(xmAddSubEntities);

@@ -566,6 +566,46 @@ TEST(XMLDocument, ANewChildThatWouldHoldItsOwnContainerIsRefused)
   EXPECT_EQ(result.Messages(), std::vector<UnicodeString>{u"Unsupported Child cstLayout"});
 }
 
+TEST(XMLDocument, AModelNestedDeeperThanTheReaderTakesIsNotWritten)
+{
+  // A chain of nested dictionaries is written and read back; a chain of 20,000 fails to be written with an error (the
+  // writer used to recurse once per level until the stack ran out).
+  const auto chainDocument = [](int ADepth) {
+    auto doc = NewDocument();
+    auto* top = new TkvDXFDictionary();
+    top->SetName(u"CHAIN");
+    doc->GetSection(csObjects)->AddEntity(top);
+    TkvDXFEntity* parent = top;
+    for (int i = 1; i < ADepth; ++i) {
+      auto* dictionary = new TkvDXFDictionary();
+      dictionary->SetName(u"D");
+      parent->AddEntity(dictionary);
+      parent = dictionary;
+    }
+    return doc;
+  };
+  const auto chainDepth = [](TkvDXFConverter* ADoc) {
+    int depth = 0;
+    for (const TkvDXFEntity* e = ADoc->GetSection(csObjects)->FindEntByName(u"CHAIN"); e;
+         e = e->GetCount() > 0 ? e->GetEntity(0) : nullptr)
+      ++depth;
+    return depth;
+  };
+  const TkvXMLModes mode{xmAddSubEntities};
+  auto readable = chainDocument(200);
+  const UnicodeString text = WriteDocument(readable.get(), mode);
+  auto target = NewDocument();
+  TkvParser parser;
+  TkvNodeSample* drawing = FirstElement(parser, text);
+  ASSERT_NE(drawing, nullptr);
+  ASSERT_EQ(target->FromXML(drawing->GetChildNode(0), nullptr), 0);
+  EXPECT_EQ(chainDepth(target.get()), 200);
+
+  auto deep = chainDocument(20000);
+  EXPECT_THROW(WriteDocument(deep.get(), mode), plat::EWriteError);
+  EXPECT_EQ(WriteDocument(readable.get(), mode), text);  // a failed write leaves no trace in the next one
+}
+
 TEST(XMLExtendedHandles, KeysAndHandles)
 {
   auto doc = NewDocument();
