@@ -196,32 +196,32 @@ bool TkvSATParser::Parse(TkvDXFACISEntity* AEntity)
   FVertexPoints.clear();
   FSatCreateEntity = std::make_unique<TkvSatCreatorEntity>(this, AEntity);
   // Whatever happens below, the entity's children are loaded and the creator goes.
-  struct TFinish {
-    TkvSATParser& Self;
-    ~TFinish()
-    {
-      if (Self.FACIS && Self.FConverter) Self.FConverter->LoadsGroup(Self.FACIS);
-      Self.FSatCreateEntity.reset();
-    }
-  } finish{*this};
-
+  const auto finish = [this] {
+    FSatCreateEntity.reset();
+    if (FACIS && FConverter) FConverter->LoadsGroup(FACIS);
+  };
   bool result = false;
   try {
-    for (const int32_t index : FBodiesIndexes) ReadBody(index);
-    result = FParsingStatus;
-  } catch (const std::exception&) {
-    FBody = nullptr;
-    AEntity->Clear(true);
-    result = false;
+    try {
+      for (const int32_t index : FBodiesIndexes) ReadBody(index);
+      result = FParsingStatus;
+    } catch (const std::exception&) {
+      FBody = nullptr;
+      AEntity->Clear(true);
+      result = false;
+    }
+    // The meshing request: the mesh feed fills in its callbacks; without a mesh builder nothing happens.
+    void* meshParam[3] = {FSatCreateEntity.get(), nullptr, nullptr};
+    TkvInitMeshBuilderData data;
+    data.Self = this;
+    data.Creator = FSatCreateEntity.get();
+    data.MeshParam = meshParam;
+    AEntity->GetMeshBrep(data, 0.001);
+  } catch (...) {
+    finish();
+    throw;
   }
-
-  // The meshing request: the mesh feed fills in its callbacks; without a mesh builder nothing happens.
-  void* meshParam[3] = {FSatCreateEntity.get(), nullptr, nullptr};
-  TkvInitMeshBuilderData data;
-  data.Self = this;
-  data.Creator = FSatCreateEntity.get();
-  data.MeshParam = meshParam;
-  AEntity->GetMeshBrep(data, 0.001);
+  finish();
   return result;
 }
 
