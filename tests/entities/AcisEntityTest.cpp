@@ -236,12 +236,12 @@ TEST(AcisEntity, TopologyXML)
   TkvParser parser;
   TkvNode* root = parser.CreateRootNode(u"Root", true);
   TObjectPtr<TkvBrepObjectTopology> topology(new TkvBrepObjectTopology());
-  topology->SetOriginalName(u"Part 7");
+  topology->SetOriginalName(u"Bracket 7");
   topology->SetArea(12.5);
   topology->SetCenterMass({1, 2, 3});
   TkvNode* node = topology->ToXML(root, TkvXMLModes{});
   ASSERT_NE(node, nullptr);
-  EXPECT_EQ(node->GetAttributeByName(u"OriginalName")->ValueAsStr(), u"Part 7");
+  EXPECT_EQ(node->GetAttributeByName(u"OriginalName")->ValueAsStr(), u"Bracket 7");
   EXPECT_EQ(node->GetAttributeByName(u"Area")->ValueAsStr(), u"12.5");
   EXPECT_NE(node->GetAttributeByName(u"CenterMass"), nullptr);
   EXPECT_EQ(node->GetAttributeByName(u"Volume"), nullptr);

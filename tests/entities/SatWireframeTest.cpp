@@ -13,7 +13,7 @@ namespace sat_wireframe_test {
 using namespace acistest;
 
 // One edge of a one-face body: its vertex points, its curve record (without pointers) and its senses.
-struct TEdgeSpec {
+struct TEdgeRecord {
   TFPoint A, B;
   std::string Curve;
   bool EdgeReversed = false;
@@ -22,7 +22,7 @@ struct TEdgeSpec {
 
 // A body of one face (the surface record given) with one loop over the edges, each with vertices of its own, in
 // the layout of version 700, records numbered from the body.
-TSatText OneFaceSat(const std::string& ASurface, const std::vector<TEdgeSpec>& AEdges)
+TSatText OneFaceSat(const std::string& ASurface, const std::vector<TEdgeRecord>& AEdges)
 {
   TSatText s;
   const int body = s.Add(), lump = s.Add(), shell = s.Add(), face = s.Add(), loop = s.Add(), surface = s.Add();
@@ -39,7 +39,7 @@ TSatText OneFaceSat(const std::string& ASurface, const std::vector<TEdgeSpec>& A
     const int next = first + ((k + 1) % n) * 7;
     const int edge = coedge + 1, v0 = coedge + 2, v1 = coedge + 3, p0 = coedge + 4, p1 = coedge + 5,
               curve = coedge + 6;
-    const TEdgeSpec& e = AEdges[k];
+    const TEdgeRecord& e = AEdges[k];
     s.Add("coedge $-1 -1 $-1 " + P(next) + " " + P(next) + " $-1 " + P(edge) +
           (e.CoEdgeReversed ? " reversed " : " forward ") + P(loop) + " $-1");
     s.Add("edge $-1 -1 $-1 " + P(v0) + " 0 " + P(v1) + " 1 " + P(coedge) + " " + P(curve) +
