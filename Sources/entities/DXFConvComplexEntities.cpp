@@ -3,6 +3,7 @@
 
 #include <mutex>
 
+#include "entities/DXFConvACIS.h"
 #include "entities/DXFConvDimensions.h"
 #include "entities/DXFConvHatch.h"
 #include "entities/DXFConvHelix.h"
@@ -24,6 +25,7 @@ void RegisterComplexEntityClasses()
 {
   RegisterTextClasses();
   RegisterHatchClasses();
+  RegisterACISClasses();
   static std::once_flag once;
   std::call_once(once, [] {
     TkvGlobalkvTypes& types = GlobalkvTypes();
