@@ -12,6 +12,7 @@
 #include "dwg-read/DWGContainer2007.h"
 #include "dwg-read/kvDataSegFile.h"
 #include "dwg-read/kvRSCoder.h"
+#include "entities/kvSATBinToTextConv.h"
 #include "foundation/kvFunctionText.h"
 #include "support/DrawingCompare.h"
 #include "support/TestSupport.h"
@@ -189,6 +190,11 @@ TEST_F(ContainerCorpus, SolidsOfExample2013FindTheirACISData)
     const TkvDataSegmentEntry entry = segmented->GetDataEntry(index);
     EXPECT_EQ(entry.EntryType, etACISBin);
     EXPECT_TRUE(IsACISBinaryData(entry.Data, static_cast<int64_t>(entry.DataSize)));
+    // The whole of the ACIS data is there: it converts to SAT lines, the last one its end record.
+    TkvSATBinToTxtConv sat(entry.Data, static_cast<int64_t>(entry.DataSize));
+    ASSERT_TRUE(sat.Convert(u' ', u'#'));
+    ASSERT_GT(sat.SatStringCount(), 2);
+    EXPECT_EQ(UnicodeToUtf8(sat.GetSatString(sat.SatStringCount() - 1)), "End-of-ASM-data ");
     ++solids;
   }
   EXPECT_EQ(solids, 3);
