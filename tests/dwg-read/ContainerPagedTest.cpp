@@ -332,6 +332,7 @@ TEST(ContainerPaged, DamagedHeaderAndMapsRaise)
       {"section map type", [&](Bytes& f) { f[layout.SectionMap] ^= 1; }},
       {"section map compressed size beyond its page", [&](Bytes& f) { f[layout.SectionMap + 10] = 0x10; }},
       {"file cut inside the header", [](Bytes& f) { f.resize(0x90); }},
+      {"page map content far larger than the file", [&](Bytes& f) { f[layout.PageMap + 7] = 0x7F; }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -397,4 +398,21 @@ TEST(ContainerPaged, MalformedFilesEndInTheReadersErrors)
   }
   EXPECT_GT(failed, 0);
   EXPECT_GT(loaded, 0);
+}
+
+TEST(ContainerPaged, SectionsBeyondTheDecompressionBudgetAreRefused)
+{
+  using namespace cpaged;
+  // A small file whose objects section lists its one page 3000 times: 3000 slots of 0x7400 bytes would be 89 MB.
+  auto sections = StandardSections();
+  sections[3] = {"AcDb:AcDbObjects", Random(100, 51), true, 0x7400, 3000};
+  qtest::DWGPagedLayout layout;
+  Bytes file = qtest::WriteDWGPagedContainer({"AC1018", sections}, &layout);
+  ASSERT_LT(file.size(), 0x4000u);
+  PatchHeaderDword(file, 0x60, layout.PageArraySize, 100000);
+  EXPECT_EQ(MessageOf([&] { ReadPaged(file); }), SdwgHeaderCorrupted);
+  // A few repeats stay within the budget and are read as listed.
+  sections[3].RepeatFirstPage = 2;
+  const TdwgFlatSections c = ReadPaged(qtest::WriteDWGPagedContainer({"AC1018", sections}));
+  EXPECT_EQ(Records(c)[3].Data.size(), 3u * 0x7400);
 }

@@ -296,3 +296,12 @@ TEST(ContainerR2007, MalformedFilesEndInTheReadersErrors)
   EXPECT_GT(failed, 0);
   EXPECT_GT(loaded, 0);
 }
+
+TEST(ContainerR2007, PageSizesBeyondTheDecompressionBudgetAreRefused)
+{
+  using namespace c2007;
+  auto sections = StandardSections();
+  sections[1].ClaimedSize = uint64_t(1) << 40;
+  const Bytes file = qtest::WriteDWGR2007Container({sections});
+  EXPECT_THROW(Read2007(file), EdwgError);
+}

@@ -240,7 +240,7 @@ std::vector<uint8_t> WriteDWGPagedContainer(const DWGPagedOptions& options, DWGP
   for (size_t s = 0; s < options.Sections.size(); ++s) {
     const DWGPagedSection& section = options.Sections[s];
     AppendLE(map, section.Data.size(), 8);
-    AppendLE(map, entries[s].size(), 4);
+    AppendLE(map, entries[s].size() + section.RepeatFirstPage, 4);
     AppendLE(map, section.MaxPageSize, 4);
     AppendLE(map, 1, 4);
     AppendLE(map, section.Compressed ? 2 : 1, 4);
@@ -253,6 +253,11 @@ std::vector<uint8_t> WriteDWGPagedContainer(const DWGPagedOptions& options, DWGP
       AppendLE(map, static_cast<uint32_t>(e.Number), 4);
       AppendLE(map, e.Size, 4);
       AppendLE(map, e.Start, 8);
+    }
+    for (uint32_t r = 0; r < section.RepeatFirstPage && !entries[s].empty(); ++r) {
+      AppendLE(map, static_cast<uint32_t>(entries[s][0].Number), 4);
+      AppendLE(map, entries[s][0].Size, 4);
+      AppendLE(map, 0, 8);
     }
   }
   const int32_t sectionMapNumber = ++number;
@@ -603,7 +608,7 @@ std::vector<uint8_t> WriteDWGR2007Container(const DWGR2007Options& options)
       AppendLE(records, start, 8);
       AppendLE(records, bytes.size(), 8);
       AppendLE(records, id, 8);
-      AppendLE(records, size, 8);
+      AppendLE(records, section.ClaimedSize ? section.ClaimedSize : size, 8);
       AppendLE(records, compressed, 8);
       AppendLE(records, 0, 8);
       AppendLE(records, 0, 8);

@@ -39,6 +39,7 @@ struct DWGPagedSection {
   std::vector<uint8_t> Data;
   bool Compressed = true;         // compression 2; otherwise stored pages
   uint32_t MaxPageSize = 0x7400;  // bytes of data per page
+  uint32_t RepeatFirstPage = 0;   // the section map lists the first page this many more times
 };
 
 struct DWGPagedOptions {
@@ -82,6 +83,7 @@ struct DWGR2007Section {
   bool Coded = true;           // pages Reed-Solomon coded (encoding 4)
   bool Stored = false;         // pages stored (compressed size = uncompressed size)
   uint64_t PageSize = 0x7400;  // data bytes per page
+  uint64_t ClaimedSize = 0;    // non-zero: the uncompressed size every page record claims
 };
 
 struct DWGR2007Options {
