@@ -8,6 +8,7 @@
 #include "entities/DXFConvDimensions.h"
 #include "foundation/kvFunctionGeometry.h"
 #include "text/DXFConvAttribs.h"
+#include "text/DXFConvText.h"
 
 using rtest::RenderAddLine;
 using rtest::RenderPictureOfLines;
@@ -261,4 +262,26 @@ TEST(RenderDraw, AxesMarker)
   ASSERT_GE(lines.size(), 4u);
   EXPECT_EQ(lines[1].Points, (std::vector<gfx::Point>{{50, 50}, {75, 50}}));
   EXPECT_EQ(lines[1].Pen.width, 2);
+}
+
+TEST(RenderDraw, TextsThatNeedOutlines)
+{
+  auto picture = RenderPictureOfLines({{0, 100, 0, 100, 0, 0}});
+  TkvCADIterate params = picture->GetDraw();
+  params.Matrix = ScaleMatrix(2, -2, 2);  // the draw matrix of a screen: Y down, same scale across and down
+  TObjectPtr<TkvDXFText> text(new TkvDXFText());
+  text->SetScale(1);
+  EXPECT_FALSE(picture->TextAsOutline(*text, params));
+  text->SetScale(0.8);
+  EXPECT_TRUE(picture->TextNeedsOutline(*text, params));
+  text->SetScale(1);
+  text->SetPoint({1, 2, 3});
+  EXPECT_TRUE(picture->TextNeedsOutline(*text, params));
+  text->SetPoint({1, 2, 0});
+  params.Matrix = MultiplyMatrix(RotationMatrixZ(30), ScaleMatrix(2, -2, 2));
+  EXPECT_TRUE(picture->TextNeedsOutline(*text, params));
+  params.Matrix = ScaleMatrix(2, -2, 2);
+  text->SetBackward(true);
+  EXPECT_TRUE(picture->TextAsOutline(*text, params));
+  EXPECT_FALSE(picture->TextNeedsOutline(*text, params));
 }
