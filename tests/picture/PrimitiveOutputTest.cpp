@@ -6,6 +6,9 @@
 
 #include "RenderTestSupport.h"
 #include "picture/kvSelection.h"
+#include "foundation/kvFunctionGeometry.h"
+#include "text/MVFont.h"
+#include "text/TTF.h"
 
 using rtest::RenderPictureOfLines;
 using rtest::TRenderLogCanvas;
@@ -251,4 +254,61 @@ TEST(PrimitiveOutput, TheExportFrameCleansUpAlsoWhenACallbackRaises)
   ASSERT_EQ(exported.size(), 2u);
   EXPECT_EQ(exported[0].back(), (gfx::Point{100, 100}));
   EXPECT_EQ(picture->Precision, 0.5);
+}
+
+TEST(PrimitiveOutput, GlyphTextFilledOnTheCanvasAndAsOutlinesForTheExporter)
+{
+  TRenderLogCanvas canvas(100, 100);
+  auto picture = PrimitivePicture(canvas);
+  TkvTextGlyph glyph;
+  glyph.SetFontParams(u"DejaVu Sans", {});
+  glyph.LoadedW("", u"H", DEFAULT_CHARSET, {}, u"DejaVu Sans");
+  // Glyph units (a cell of 5472) to pixels: 50 pixels high, Y down, the baseline at y 80.
+  TFMatrix matrix = ScaleMatrix(50.0 / GlyphCellHeight, -50.0 / GlyphCellHeight, 1);
+  matrix.E0 = {10, 80, 0};
+  picture->SetColor(0x00FF00, ctFont, false);
+  picture->SetColor(0x0000FF, ctBrush, false);
+  picture->OutGlyphText({}, glyph, matrix, u"H", "");
+  const auto filled = canvas.OfKind("polygon");
+  ASSERT_EQ(filled.size(), 1u);
+  EXPECT_EQ(filled[0].Brush.color, 0x00FF00u);
+  EXPECT_EQ(filled[0].Pen.color, 0x00FF00u);
+  for (const gfx::Point& p : filled[0].Points) {
+    EXPECT_GE(p.x, 10);
+    EXPECT_LE(p.y, 80);
+  }
+  // Afterwards the brush is clear again.
+  EXPECT_EQ(canvas.brush().style, gfx::bsClear);
+
+  canvas.Ops.clear();
+  picture->IsIterator = true;
+  std::vector<gfx::Point> points;
+  std::vector<int> counts;
+  picture->ExpPolyPolygon = [&](std::span<const gfx::Point> APoints, std::span<const int> ACounts) {
+    points.assign(APoints.begin(), APoints.end());
+    counts.assign(ACounts.begin(), ACounts.end());
+  };
+  picture->OutGlyphText({}, glyph, matrix, u"H", "");
+  EXPECT_TRUE(canvas.Ops.empty());
+  ASSERT_EQ(counts.size(), 1u);
+  EXPECT_EQ(static_cast<std::size_t>(counts[0]), points.size());
+  EXPECT_EQ(points.front(), points.back());
+}
+
+TEST(PrimitiveOutput, ClipToTheEntityBoxGrownByAPixel)
+{
+  TRenderLogCanvas canvas(100, 100);
+  auto picture = PrimitivePicture(canvas);
+  TkvDXFLine* line = rtest::RenderAddLine(picture->GetConverter(), {10, 10, 0}, {20, 20, 0});
+  picture->ClipToEntityBox(line);
+  ASSERT_TRUE(canvas.clip().has_value());
+  // The box's pixels (10, 80)-(20, 90), one more on every side.
+  EXPECT_EQ(canvas.clip()->box(), (gfx::Rect{9, 79, 21, 91}));
+  EXPECT_EQ(picture->GetDrawRect(), (gfx::Rect{9, 79, 21, 91}));
+  // Saved and restored around an entity.
+  const int saved = picture->SaveEntityDC(line);
+  picture->SelectClipRegion(line, gfx::Region(gfx::Rect{0, 0, 15, 15}), true);
+  EXPECT_EQ(canvas.clip()->box(), (gfx::Rect{9, 79, 15, 15}).intersected(gfx::Rect{9, 79, 21, 91}));
+  picture->RestoreEntityDC(line, saved);
+  EXPECT_EQ(canvas.clip()->box(), (gfx::Rect{9, 79, 21, 91}));
 }

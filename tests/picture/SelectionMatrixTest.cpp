@@ -168,3 +168,37 @@ TEST(SelectionMatrix, ADrawFillsTheMatrixWithoutBlendedEdges)
   EXPECT_EQ(matrix.GetElementInMatrix(50, 50), document->GetEntity(1));
   EXPECT_EQ(picture->SelectionMatrixMode, smMatrixOnly);
 }
+
+TEST(SelectionMatrix, PartsOfAnInsertRegisterAsNilUnlessItIsTheInsertOfInsertMode)
+{
+  auto picture = RenderPictureOfLines({{0, 100, 0, 100, 0, 0}});
+  TkvDXFConverter* document = picture->GetConverter();
+  TObjectPtr<TkvDXFBlock> block(new TkvDXFBlock());
+  block->SetName(u"PART");
+  TkvDXFBlock* blockPtr = block.get();
+  ASSERT_GE(document->GetSection(csBlocks)->AddEntity(block.release()), 0);
+  TObjectPtr<TkvDXFLine> child(new TkvDXFLine());
+  child->SetPoint({0, 0, 0});
+  child->SetPoint1({0, 20, 0});
+  TkvDXFLine* childPtr = child.get();
+  blockPtr->AddEntity(child.release());
+  TObjectPtr<TkvDXFInsert> insert(new TkvDXFInsert());
+  insert->SetBlock(blockPtr);
+  insert->SetPoint({80, 10, 0});
+  TkvDXFInsert* insertPtr = insert.get();
+  ASSERT_GE(document->GetSection(csEntities)->AddEntity(insert.release()), 0);
+  LoadConverterEntities(document);
+  picture->GetExtents();
+  picture->SetVisibleArea({100, 100});
+  picture->SetSelectionMatrix(std::make_unique<TkvSelectionMatrix>());
+  picture->SelectionMatrixMode = smEnabled;
+  TRenderLogCanvas canvas(100, 100);
+  // The child is drawn at x 80, y 70..90: registered as nil, it takes the colour of the element before it.
+  picture->Draw(canvas, {0, 0, 100, 100});
+  TkvSelectionMatrix& matrix = *picture->GetSelectionMatrix();
+  EXPECT_EQ(matrix.GetElementInMatrix(80, 80), document->GetEntity(0));
+  picture->OnInsertMode = true;
+  picture->OnInsert = insertPtr;
+  picture->Draw(canvas, {0, 0, 100, 100});
+  EXPECT_EQ(matrix.GetElementInMatrix(80, 80), childPtr);
+}
