@@ -249,6 +249,8 @@ void TkvCADImage::Draw(gfx::Canvas& ACanvas, const gfx::Rect& ARect)
 void TkvCADImage::ClearMatricesForDraw()
 {
   const TPoint area = FVisibleArea;
+  // A draw starts with an unclipped matrix: no clip of an earlier draw's entity is left on it.
+  if (FSelectionMatrix) FSelectionMatrix->Canvas().setClip(std::nullopt);
   const bool whole = FDrawRect.contains(0, 0) && FDrawRect.contains(area.X - 1, area.Y - 1);
   bool snapFull = false;
   if (whole) {

@@ -482,7 +482,10 @@ int TkvCADImage::SaveEntityDC(TkvDXFEntity* AEntity)
     }
     return 0;
   }
-  return AEntity && FCanvas ? FCanvas->save() : 0;
+  if (!AEntity || !FCanvas) return 0;
+  // The selection matrix's clip follows the canvas's around an entity.
+  if (FSelectionMatrix) FSelectionMatrix->SaveClipRGN();
+  return FCanvas->save();
 }
 
 void TkvCADImage::RestoreEntityDC(TkvDXFEntity* AEntity, int ASaved)
@@ -500,6 +503,7 @@ void TkvCADImage::RestoreEntityDC(TkvDXFEntity* AEntity, int ASaved)
   if (AEntity && FCanvas) {
     FCanvas->restore(ASaved);
     FDrawRect = FCanvas->clipBox();
+    if (FSelectionMatrix) FSelectionMatrix->RestoreClipRGN();
   }
 }
 

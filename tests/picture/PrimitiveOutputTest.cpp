@@ -8,6 +8,7 @@
 #include "picture/kvSelection.h"
 #include "foundation/kvFunctionGeometry.h"
 #include "text/MVFont.h"
+#include "platform/gfx/RasterCanvas.h"
 #include "text/TTF.h"
 
 using rtest::RenderPictureOfLines;
@@ -300,6 +301,9 @@ TEST(PrimitiveOutput, ClipToTheEntityBoxGrownByAPixel)
   TRenderLogCanvas canvas(100, 100);
   auto picture = PrimitivePicture(canvas);
   TkvDXFLine* line = rtest::RenderAddLine(picture->GetConverter(), {10, 10, 0}, {20, 20, 0});
+  picture->SetSelectionMatrix(std::make_unique<TkvSelectionMatrix>());
+  picture->SelectionMatrixMode = smEnabled;
+  gfx::RasterCanvas& matrix = picture->GetSelectionMatrix()->Canvas();
   picture->ClipToEntityBox(line);
   ASSERT_TRUE(canvas.clip().has_value());
   // The box's pixels (10, 80)-(20, 90), one more on every side.
@@ -309,6 +313,14 @@ TEST(PrimitiveOutput, ClipToTheEntityBoxGrownByAPixel)
   const int saved = picture->SaveEntityDC(line);
   picture->SelectClipRegion(line, gfx::Region(gfx::Rect{0, 0, 15, 15}), true);
   EXPECT_EQ(canvas.clip()->box(), (gfx::Rect{9, 79, 15, 15}).intersected(gfx::Rect{9, 79, 21, 91}));
+  EXPECT_EQ(matrix.clip()->box(), canvas.clip()->box());
   picture->RestoreEntityDC(line, saved);
   EXPECT_EQ(canvas.clip()->box(), (gfx::Rect{9, 79, 21, 91}));
+  // The matrix's clip follows the canvas's.
+  ASSERT_TRUE(matrix.clip().has_value());
+  EXPECT_EQ(matrix.clip()->box(), (gfx::Rect{9, 79, 21, 91}));
+  // The next draw starts with an unclipped matrix.
+  picture->SetVisibleArea({100, 100});
+  picture->Draw(canvas, {0, 0, 100, 100});
+  EXPECT_FALSE(matrix.clip().has_value());
 }

@@ -7,6 +7,7 @@
 #include "RenderTestSupport.h"
 #include "entities/DXFConvDimensions.h"
 #include "foundation/kvFunctionGeometry.h"
+#include "picture/PictureModule.h"
 #include "text/DXFConvAttribs.h"
 #include "text/DXFConvText.h"
 
@@ -64,6 +65,8 @@ TEST(RenderDraw, WithoutALayoutNothingIsDrawnAndTheCanvasIsUntouched)
   EXPECT_TRUE(canvas.Ops.empty());
   EXPECT_EQ(canvas.pen(), pen);
   EXPECT_TRUE(picture->Drawn.empty());
+  // The palette a picture answers is the module's.
+  EXPECT_EQ(&picture->GetPalette(), &SafePalette);
 }
 
 TEST(RenderDraw, OnePixelEntitiesDrawOncePerPixelAndColourAndAgainOnAFreshCanvas)
@@ -230,6 +233,10 @@ TEST(RenderDraw, TheCanvasGetsItsStateBackAlsoWhenDrawingRaises)
   ASSERT_TRUE(canvas.clip().has_value());
   EXPECT_EQ(*canvas.clip(), clip);
 
+  // The stretch mode of the canvas drawn on last: halftone from the draw, then as set.
+  EXPECT_EQ(picture->GetStretchMode(), gfx::sbmHalftone);
+  picture->SetStretchMode(gfx::sbmColorOnColor);
+  EXPECT_EQ(canvas.stretchBltMode(), gfx::sbmColorOnColor);
   // The draw itself ran with its own state: background filled, pens of its own.
   EXPECT_EQ(canvas.OfKind("fillRect")[0].Brush.color, 0x202020u);
   EXPECT_NE(canvas.OfKind("polyline")[0].Pen, pen);
