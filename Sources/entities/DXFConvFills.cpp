@@ -362,17 +362,20 @@ bool TkvCADFill::CreateBMPFill(const TFMatrix& AMatrix, TClass APictureClass)
   if (hooks.RenderPatternTile) tile = hooks.RenderPatternTile(*pattern, static_cast<int>(tw), static_cast<int>(th), APictureClass);
   if (!tile || tile->width() < tw || tile->height() < th) return fail();
 
-  if (!FImage) FImage = std::make_unique<gfx::Bitmap>();
-  FImage->setPixelFormat(gfx::pf24bit);
-  FImage->setSize(static_cast<int>(w), static_cast<int>(h));
-  FImage->fill(GetBackground());
+  // A new 24-bit bitmap of the background colour (white), drawn transparent with it.
+  FImage = std::make_unique<gfx::Bitmap>(static_cast<int>(w), static_cast<int>(h), gfx::pf24bit);
   FImage->setTransparent(true);
   // The tiles laid from (dx, dy) in steps of the tile's size, each a plain copy: pixel (x, y) shows the tile's pixel
-  // at (x - dx, y - dy) modulo the tile's size.
+  // at (x - dx, y - dy) modulo the tile's size. Each row is copied in runs of tile rows.
+  const int64_t firstColumn = PositiveMod(-dx, tw);
   for (int64_t y = 0; y < h; ++y) {
     std::uint32_t* row = FImage->scanLine(static_cast<int>(y));
     const std::uint32_t* source = tile->scanLine(static_cast<int>(PositiveMod(y - dy, th)));
-    for (int64_t x = 0; x < w; ++x) row[x] = source[PositiveMod(x - dx, tw)];
+    for (int64_t x = 0, column = firstColumn; x < w; column = 0) {
+      const int64_t run = std::min(tw - column, w - x);
+      std::copy(source + column, source + column + run, row + x);
+      x += run;
+    }
   }
   FImage->markDirty();
   return true;
