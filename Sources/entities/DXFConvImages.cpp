@@ -16,7 +16,6 @@
 #include "foundation/kvFunctionGeometry.h"
 #include "foundation/kvFunctionPlane.h"
 #include "foundation/kvFunctionText.h"
-#include "platform/gfx/GraphicRegistry.h"
 #include "platform/gfx/Metafile.h"
 
 KV_IMPLEMENT_CLASS(TkvDXFImageDef, TkvDXFOwneredItem)
@@ -45,12 +44,7 @@ std::unique_ptr<gfx::Graphic> LoadPictureGraphic(const std::filesystem::path& AF
   try {
     std::error_code error;
     if (!std::filesystem::is_regular_file(AFile, error)) return nullptr;
-    std::unique_ptr<gfx::Graphic> graphic = gfx::GraphicRegistry::Instance().create(AFile.extension().string());
-    if (!graphic) return nullptr;
-    // BMP files keep their depth: a 1-bit picture stays packed instead of being widened to 32-bit pixels.
-    if (dynamic_cast<gfx::Bitmap*>(graphic.get())) graphic = std::make_unique<TkvBitmap>();
-    graphic->loadFromFile(AFile);
-    return graphic;
+    return LoadGraphicFile(AFile);
   } catch (...) {
     return nullptr;
   }

@@ -88,8 +88,8 @@ constexpr char16_t ImageTempFilePrefix[] = u"~cs_temp_file_";
 // True when the path starts with "http://" or "www." (letter case counting): a web address. Any other beginning,
 // "https://" included, is a file path.
 bool IsURLPath(std::u16string_view APath);
-// A picture file of this system through the picture registry by its extension; a BMP file becomes a TkvBitmap. Nil
-// for a file that is not a regular file, an unknown extension, or a file that does not load. Never raises.
+// A picture file of this system (LoadGraphicFile: the picture registry by its extension, a BMP file into a TkvBitmap).
+// Nil for a file that is not a regular file, an unknown extension, or a file that does not load. Never raises.
 std::unique_ptr<gfx::Graphic> LoadPictureGraphic(const std::filesystem::path& AFile);
 // Loads the file a drawing names into APicture: APath through the path resolver against ABaseFolder (relative
 // paths are taken from there; the working folder is never used), or, when that names no regular local file, its
