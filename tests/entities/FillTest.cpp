@@ -1,5 +1,7 @@
 // Fill styles and fills: gradient stops (normalisation, references, radial colours), pattern view boxes, local and
 // shared styles, the pattern bitmap of a fill and its export as an image entity through the picture layer's hooks.
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 #include "HatchTestSupport.h"

@@ -1,5 +1,7 @@
 // Image definitions and images in memory: web addresses, names, export modes, the shared picture and its lifetimes,
 // the reduced drawing bitmaps, quarter turns, the GDI+ image and the export tiles.
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 #include "ImageTestSupport.h"
