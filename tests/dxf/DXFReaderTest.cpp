@@ -3,10 +3,13 @@
 // damaged files, nesting, placeholders shared and let go, records routed to their layout block, records dropped.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "DXFReaderTestSupport.h"
+#include "platform/gfx/GraphicRegistry.h"
+#include "support/TestSupport.h"
 #include "document/DXFConvLinks.h"
 #include "dxf/DXFRecords.h"
 
@@ -342,6 +345,34 @@ TEST(DXFReader, TheRecordNameRegistry)
   EXPECT_TRUE(FindTableSection(u"block_record", section));
   EXPECT_EQ(section, csBlockRecords);
   EXPECT_FALSE(FindTableSection(u"APPID", section));
+}
+
+TEST(DXFReader, RegisteredForDXFFilesAndExternalReferences)
+{
+  RegisterDXFReader();
+  EXPECT_EQ(FindCADFileClass(u".DXF"), TkvCADdxfImage::StaticClass());
+  std::unique_ptr<gfx::Graphic> graphic = gfx::GraphicRegistry::Instance().create("dxf");
+  EXPECT_TRUE(dynamic_cast<TkvCADdxfImage*>(graphic.get()));
+  EXPECT_EQ(TkvCADdxfImage().CBFormat, DXFClipboardFormat());
+
+  // A drawing that refers to a DXF file loads it through the DXF picture.
+  qtest::TempDir folder;
+  {
+    std::ofstream(folder / "part.dxf", std::ios::binary) << FileOf({ReaderWallsTables()});
+  }
+  TObjectPtr<TkvDXFConverter> host = TkvDXFConverter::CreateEx();
+  host->SetFileName(Utf8ToUnicode((folder / "host.dxf").string()));
+  TkvDXFBlock* block = EntityAs<TkvDXFBlock>(
+      host->NewNamedEntity(host->GetSection(csBlocks), TkvDXFBlock::StaticClass(), u"PART"));
+  ASSERT_TRUE(block);
+  block->SetXrefPath(u"part.dxf");
+  block->SetFlags(BlockFlagXref);
+  host->Loads(block);
+  auto* xref = dynamic_cast<TkvDXFXref*>(block->GetXref());
+  ASSERT_TRUE(xref);
+  EXPECT_TRUE(dynamic_cast<TkvCADdxfImage*>(xref->GetCADImage()));
+  ASSERT_TRUE(xref->GetXrefConverter());
+  EXPECT_TRUE(xref->GetXrefConverter()->GetSection(csLayers)->FindEntByName(u"WALLS"));
 }
 
 }  // namespace
