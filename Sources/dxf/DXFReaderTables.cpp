@@ -61,11 +61,14 @@ void TdxfTable::Apply(TdxfReader& AReader)
     }
   }
   FEnt->SetName(name);
-  // The table joins its section at once, so that the document never refers to a table that a failed read frees.
-  if (!FOwner || !FOwner->GetEnt() || FOwner->GetEnt()->AddEntity(FEnt) < 0) return;
+  // The table joins its container at once. Only a table that the document's TABLES section holds becomes the
+  // document's table of its kind: the document never refers to a table that a reader owns (a table inside a record
+  // that is dropped, or inside a read that fails, is freed with it).
+  TkvDXFEntity* owner = FOwner ? FOwner->GetEnt() : nullptr;
+  if (!owner || owner->AddEntity(FEnt) < 0) return;
   DisownEnt();
   MarkAdded();
-  if (known) doc->SetSection(section, static_cast<TkvDXFGroup*>(FEnt));
+  if (known && owner == doc->GetSection(csTables)) doc->SetSection(section, static_cast<TkvDXFGroup*>(FEnt));
 }
 
 void TdxfTable::ReadChildren(TdxfReader& AReader)

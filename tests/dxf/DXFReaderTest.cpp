@@ -303,6 +303,21 @@ TEST(DXFReader, ATableOutsideAnySectionAndDroppedRecords)
   EXPECT_EQ(doc->GetMain()->FindEntByName(u"CLASSES")->GetCount(), 0);
 }
 
+TEST(DXFReader, OnlyTablesOfTheTablesSectionBecomeTheDocumentsTables)
+{
+  // A LTYPE table inside a table inside a section of no known name: read and dropped with its section. The document
+  // keeps its own line types (a table it referred to would have been freed with the dropped records).
+  const TGroups nested = Section("FOO", Table("LAYER", Table("LTYPE", {{0, "LTYPE"}, {2, "INNER"}})));
+  TObjectPtr<TkvCADdxfImage> picture = LoadDXF(FileOf({nested}));
+  TkvDXFConverter* doc = DocOf(picture);
+  EXPECT_FALSE(doc->LTypeByName(u"INNER"));
+  EXPECT_TRUE(doc->LTypeByName(u"CONTINUOUS"));
+  // The same failing inside the dropped section.
+  const std::string cut = dxfrtest::TextDXF(Concat({{{0, "SECTION"}, {2, "FOO"}}, Table("LAYER", {}),
+                                                    {{0, "TABLE"}, {2, "LTYPE"}, {0, "LTYPE"}, {2, "INNER"}}}));
+  EXPECT_NE(LoadError(cut + "abc\n1\n"), "");
+}
+
 TEST(DXFReader, EntitiesGoToTheLayoutBlockOfTheirSpace)
 {
   TObjectPtr<TkvDXFConverter> doc = TkvDXFConverter::CreateEx();
