@@ -47,13 +47,13 @@ const TdxfRecordRow RecordTable[] = {
     {u"STYLE", &TkvDXFStyle::StaticClass, &MakeReader<TdxfStyle>},
     {u"DIMSTYLE", &TkvDXFDimensionStyle::StaticClass, &MakeReader<TdxfDimStyle>},
     {u"", &NoModel, &MakeReader<TdxfEntity>},
-    {u"TABLES", &TkvDXFSectionTables::StaticClass, &MakeReader<TdxfTables>},
-    {u"BLOCKS", &TkvDXFSectionBlocks::StaticClass, &MakeReader<TdxfBlocks>},
-    {u"ENTITIES", &TkvDXFSection::StaticClass, &MakeReader<TdxfEntities>},
-    {u"OBJECTS", &TkvDXFSectionObjects::StaticClass, &MakeReader<TdxfObjects>},
-    {u"CLASSES", &TkvDXFSection::StaticClass, &MakeReader<TdxfClasses>},
-    {u"HEADER", &TkvDXFSection::StaticClass, &MakeReader<TdxfHeader>},
-    {u"THUMBNAILIMAGE", &TkvDXFSection::StaticClass, &MakeReader<TdxfCustomSection>},
+    {u"TABLES", &TkvDXFSectionTables::StaticClass, &MakeReader<TdxfTables>, true},
+    {u"BLOCKS", &TkvDXFSectionBlocks::StaticClass, &MakeReader<TdxfBlocks>, true},
+    {u"ENTITIES", &TkvDXFSection::StaticClass, &MakeReader<TdxfEntities>, true},
+    {u"OBJECTS", &TkvDXFSectionObjects::StaticClass, &MakeReader<TdxfObjects>, true},
+    {u"CLASSES", &TkvDXFSection::StaticClass, &MakeReader<TdxfClasses>, true},
+    {u"HEADER", &TkvDXFSection::StaticClass, &MakeReader<TdxfHeader>, true},
+    {u"THUMBNAILIMAGE", &TkvDXFSection::StaticClass, &MakeReader<TdxfCustomSection>, true},
 };
 
 struct TTableName {
@@ -159,8 +159,17 @@ void TdxfObject::Apply(TdxfReader& AReader) { ApplyHandle(Converter(AReader)); }
 
 std::unique_ptr<TdxfObject> TdxfObject::CreateChild(TdxfReader& AReader, const UnicodeString& AName)
 {
+  return CreateRecordReader(AReader, AName, false);
+}
+
+std::unique_ptr<TdxfObject> TdxfObject::CreateRecordReader(TdxfReader& AReader, const UnicodeString& AName,
+                                                          bool ASection)
+{
   std::unique_ptr<TdxfObject> child;
   const TdxfRecordRow* row = FindRecordRow(AName);
+  // A section is made only for a SECTION record: a record named like one elsewhere is read and dropped (a second
+  // container of a section would be taken for the document's own).
+  if (row && row->Section != ASection) row = nullptr;
   if (!row) {
     child = std::make_unique<TdxfEntity>();
   } else {
@@ -354,11 +363,6 @@ void EnsureLayoutBlock(TkvDXFConverter* ADoc, TdxfLayoutBlocks& APapers, int32_t
       EntityAs<TkvDXFBlock>(ADoc->NewNamedEntity(ADoc->GetSection(csBlocks), TkvDXFBlock::StaticClass(), AName)));
 }
 
-bool IsSectionReader(const TdxfObject* AReader)
-{
-  return dynamic_cast<const TdxfCustomSection*>(AReader) || dynamic_cast<const TdxfHeader*>(AReader);
-}
-
 std::string_view TrimBytes(std::string_view S)
 {
   while (!S.empty() && static_cast<uint8_t>(S.front()) <= ' ') S.remove_prefix(1);
@@ -393,13 +397,13 @@ void TdxfMain::FreeChild()
 std::unique_ptr<TdxfObject> TdxfMain::CreateChild(TdxfReader& AReader, const UnicodeString& AName)
 {
   if (!FReadingSection) return TdxfEntity::CreateChild(AReader, AName);
-  std::unique_ptr<TdxfObject> child = TdxfEntity::CreateChild(AReader, AName);
   // A section of a name that is no section of the registry is read to its ENDSEC and its records dropped.
-  if (!IsSectionReader(child.get())) {
-    child = std::make_unique<TdxfCustomSection>();
-    child->SetOwner(this);
-    return child;
+  if (const TdxfRecordRow* row = FindRecordRow(AName); !row || !row->Section) {
+    auto section = std::make_unique<TdxfCustomSection>();
+    section->SetOwner(this);
+    return section;
   }
+  std::unique_ptr<TdxfObject> child = CreateRecordReader(AReader, AName, true);
   TkvDXFConverter* doc = FConv;
   TkvDXFGroup* main = doc->GetMain();
   if (TkvDXFEntity* model = child->GetEnt()) model->SetName(AName);
@@ -465,13 +469,12 @@ void TdxfMain::ReadChildren(TdxfReader& AReader)
       tables->ReadChildren(AReader);
       if (tables->GetEnt()) AddChild(*tables);
     } else {
-      // Records outside any section become children of the root container.
-      TdxfObject::ReadChildren(AReader);
+      // A record outside any section becomes a child of the root container. One at a time: a SECTION record after it
+      // is read as a section again (not as a stray table that could take the place of one of the document's).
+      ReadChild(AReader, AReader.UValue());
     }
   }
 }
-
-void TdxfMain::CheckClosed(TdxfReader&, bool) const {}
 
 // ---------------------------------------------------------------------------------------------------------------
 // Sections.

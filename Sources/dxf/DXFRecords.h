@@ -33,12 +33,14 @@ struct TkvLTypeElement;
 // ---------------------------------------------------------------------------------------------------------------
 // Registries.
 
-// One row of the record-name registry: the record name, the class of the model object made for it (nil for none)
-// and the reader made for it.
+// One row of the record-name registry: the record name, the class of the model object made for it (nil for none),
+// the reader made for it, and whether it is a section (made only for a SECTION record; a record of that name
+// elsewhere is read and dropped).
 struct TdxfRecordRow {
   std::u16string_view Name;
   TClass (*ModelClass)();
   std::unique_ptr<TdxfObject> (*Reader)();
+  bool Section = false;
 };
 
 // The row of a record name (letter case ignored, the text otherwise exact); nil for a name the registry does not
@@ -118,6 +120,9 @@ public:
   const TkvInt64List& SoftOwnerIDs() const { return FSoftOwnerIDs; }
 
 protected:
+  // The reader (and its model object) of a record of that name; a section reader only when ASection (the root
+  // reading a SECTION record).
+  std::unique_ptr<TdxfObject> CreateRecordReader(TdxfReader& AReader, const UnicodeString& AName, bool ASection);
   // Raises a read error when the children of this record ended because the data ended (not at their terminator,
   // not at "EOF", not by a stop request).
   virtual void CheckClosed(TdxfReader& AReader, bool ATerminated) const;
@@ -198,10 +203,6 @@ public:
   void FreeChild() override;
   // Whether the file held an OBJECTS section.
   bool HasObjectsSection() const { return FSectionObjects != nullptr; }
-
-protected:
-  // Records outside any section need no terminator.
-  void CheckClosed(TdxfReader& AReader, bool ATerminated) const override;
 
 private:
   TkvDXFConverter* FConv;

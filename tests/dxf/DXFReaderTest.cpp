@@ -292,6 +292,15 @@ TEST(DXFReader, ATableOutsideAnySectionAndDroppedRecords)
       Concat({Table("LAYER", {{0, "LAYER"}, {2, "LOOSE"}, {62, "5"}}), {{0, "EOF"}}})));
   EXPECT_TRUE(DocOf(stray)->GetSection(csLayers)->FindEntByName(u"LOOSE"));
 
+  // A record outside any section, then sections: they are read as sections (not as a stray table named TABLES
+  // that would take the place of the document's TABLES section).
+  TObjectPtr<TkvCADdxfImage> loose = LoadDXF(dxfrtest::TextDXF(Concat(
+      {{{0, "LAYER"}, {2, "OUTSIDE"}}, ReaderWallsTables(), Section("TABLES", Table("LTYPE", {{0, "LTYPE"}, {2, "D"}})),
+       {{0, "EOF"}}})));
+  EXPECT_TRUE(DocOf(loose)->GetSection(csLayers)->FindEntByName(u"WALLS"));
+  EXPECT_TRUE(DocOf(loose)->LTypeByName(u"D"));
+  EXPECT_EQ(DocOf(loose)->GetSection(csTables), DocOf(loose)->GetMain()->FindEntByName(u"TABLES"));
+
   // CLASS records, a record with an empty name, a record name with a trailing space, a section of no known name.
   const TGroups classes = Section("CLASSES", {{0, "CLASS"}, {1, "ACDBDICTIONARYWDFLT"}, {90, "0"}, {0, ""}, {8, "0"}});
   const TGroups unknown = Section("ACDSDATA", {{70, "2"}, {0, "ACDSSCHEMA"}, {90, "0"}, {0, "LAYER "}, {2, "NOT"}});
