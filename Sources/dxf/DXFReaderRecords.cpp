@@ -33,27 +33,27 @@ TClass NoModel() { return nullptr; }
 // record is read and dropped.
 const TdxfRecordRow RecordTable[] = {
     {u"SEQEND", &NoModel, &MakeReader<TdxfSeqend>},
-    {u"LTYPE", &TkvDXFLineType::StaticClass, &MakeReader<TdxfLType>},
-    {u"LAYER", &TkvDXFLayer::StaticClass, &MakeReader<TdxfLayer>},
+    {u"LTYPE", &TkvDXFLineType::StaticClass, &MakeReader<TdxfLType>, dpTableEntry},
+    {u"LAYER", &TkvDXFLayer::StaticClass, &MakeReader<TdxfLayer>, dpTableEntry},
     // The model object of a BLOCK_RECORD record is a record made with its own new block.
-    {u"BLOCK_RECORD", &TkvDXFBlockRecord::StaticClass, &MakeReader<TdxfBlockRecord>},
-    {u"TABLE", &TkvDXFTable::StaticClass, &MakeReader<TdxfTable>},
-    {u"VPORT", &TkvDXFVport::StaticClass, &MakeReader<TdxfVport>},
-    {u"SECTION", &TkvDXFSection::StaticClass, &MakeReader<TdxfTable>},
+    {u"BLOCK_RECORD", &TkvDXFBlockRecord::StaticClass, &MakeReader<TdxfBlockRecord>, dpTableEntry},
+    {u"TABLE", &TkvDXFTable::StaticClass, &MakeReader<TdxfTable>, dpTable},
+    {u"VPORT", &TkvDXFVport::StaticClass, &MakeReader<TdxfVport>, dpTableEntry},
+    {u"SECTION", &TkvDXFSection::StaticClass, &MakeReader<TdxfTable>, dpTable},
     {u"ENDSEC", &NoModel, &MakeReader<TdxfEndSeq>},
     {u"ENDTAB", &NoModel, &MakeReader<TdxfEndTab>},
     {u"ENDBLK", &NoModel, &MakeReader<TdxfEndBlock>},
     {u"EOF", &NoModel, &MakeReader<TdxfSeqend>},
-    {u"STYLE", &TkvDXFStyle::StaticClass, &MakeReader<TdxfStyle>},
-    {u"DIMSTYLE", &TkvDXFDimensionStyle::StaticClass, &MakeReader<TdxfDimStyle>},
+    {u"STYLE", &TkvDXFStyle::StaticClass, &MakeReader<TdxfStyle>, dpTableEntry},
+    {u"DIMSTYLE", &TkvDXFDimensionStyle::StaticClass, &MakeReader<TdxfDimStyle>, dpTableEntry},
     {u"", &NoModel, &MakeReader<TdxfEntity>},
-    {u"TABLES", &TkvDXFSectionTables::StaticClass, &MakeReader<TdxfTables>, true},
-    {u"BLOCKS", &TkvDXFSectionBlocks::StaticClass, &MakeReader<TdxfBlocks>, true},
-    {u"ENTITIES", &TkvDXFSection::StaticClass, &MakeReader<TdxfEntities>, true},
-    {u"OBJECTS", &TkvDXFSectionObjects::StaticClass, &MakeReader<TdxfObjects>, true},
-    {u"CLASSES", &TkvDXFSection::StaticClass, &MakeReader<TdxfClasses>, true},
-    {u"HEADER", &TkvDXFSection::StaticClass, &MakeReader<TdxfHeader>, true},
-    {u"THUMBNAILIMAGE", &TkvDXFSection::StaticClass, &MakeReader<TdxfCustomSection>, true},
+    {u"TABLES", &TkvDXFSectionTables::StaticClass, &MakeReader<TdxfTables>, dpSection},
+    {u"BLOCKS", &TkvDXFSectionBlocks::StaticClass, &MakeReader<TdxfBlocks>, dpSection},
+    {u"ENTITIES", &TkvDXFSection::StaticClass, &MakeReader<TdxfEntities>, dpSection},
+    {u"OBJECTS", &TkvDXFSectionObjects::StaticClass, &MakeReader<TdxfObjects>, dpSection},
+    {u"CLASSES", &TkvDXFSection::StaticClass, &MakeReader<TdxfClasses>, dpSection},
+    {u"HEADER", &TkvDXFSection::StaticClass, &MakeReader<TdxfHeader>, dpSection},
+    {u"THUMBNAILIMAGE", &TkvDXFSection::StaticClass, &MakeReader<TdxfCustomSection>, dpSection},
 };
 
 struct TTableName {
@@ -159,17 +159,15 @@ void TdxfObject::Apply(TdxfReader& AReader) { ApplyHandle(Converter(AReader)); }
 
 std::unique_ptr<TdxfObject> TdxfObject::CreateChild(TdxfReader& AReader, const UnicodeString& AName)
 {
-  return CreateRecordReader(AReader, AName, false);
+  return CreateRecordReader(AReader, AName, ChildPlace());
 }
 
 std::unique_ptr<TdxfObject> TdxfObject::CreateRecordReader(TdxfReader& AReader, const UnicodeString& AName,
-                                                          bool ASection)
+                                                          TdxfPlace APlace)
 {
   std::unique_ptr<TdxfObject> child;
   const TdxfRecordRow* row = FindRecordRow(AName);
-  // A section is made only for a SECTION record: a record named like one elsewhere is read and dropped (a second
-  // container of a section would be taken for the document's own).
-  if (row && row->Section != ASection) row = nullptr;
+  if (row && row->Place != dpAny && row->Place != APlace) row = nullptr;
   if (!row) {
     child = std::make_unique<TdxfEntity>();
   } else {
@@ -398,12 +396,12 @@ std::unique_ptr<TdxfObject> TdxfMain::CreateChild(TdxfReader& AReader, const Uni
 {
   if (!FReadingSection) return TdxfEntity::CreateChild(AReader, AName);
   // A section of a name that is no section of the registry is read to its ENDSEC and its records dropped.
-  if (const TdxfRecordRow* row = FindRecordRow(AName); !row || !row->Section) {
+  if (const TdxfRecordRow* row = FindRecordRow(AName); !row || row->Place != dpSection) {
     auto section = std::make_unique<TdxfCustomSection>();
     section->SetOwner(this);
     return section;
   }
-  std::unique_ptr<TdxfObject> child = CreateRecordReader(AReader, AName, true);
+  std::unique_ptr<TdxfObject> child = CreateRecordReader(AReader, AName, dpSection);
   TkvDXFConverter* doc = FConv;
   TkvDXFGroup* main = doc->GetMain();
   if (TkvDXFEntity* model = child->GetEnt()) model->SetName(AName);

@@ -33,14 +33,18 @@ struct TkvLTypeElement;
 // ---------------------------------------------------------------------------------------------------------------
 // Registries.
 
+// Where a record may stand: anywhere, as a section (the name of a SECTION record), as a table of the TABLES section,
+// as an entry of a table. A record found elsewhere is read and dropped: a section container, a table or a table
+// entry anywhere else would be taken into places of the document that hold other things.
+enum TdxfPlace : uint8_t { dpAny, dpSection, dpTable, dpTableEntry };
+
 // One row of the record-name registry: the record name, the class of the model object made for it (nil for none),
-// the reader made for it, and whether it is a section (made only for a SECTION record; a record of that name
-// elsewhere is read and dropped).
+// the reader made for it, and where the record may stand.
 struct TdxfRecordRow {
   std::u16string_view Name;
   TClass (*ModelClass)();
   std::unique_ptr<TdxfObject> (*Reader)();
-  bool Section = false;
+  TdxfPlace Place = dpAny;
 };
 
 // The row of a record name (letter case ignored, the text otherwise exact); nil for a name the registry does not
@@ -120,9 +124,11 @@ public:
   const TkvInt64List& SoftOwnerIDs() const { return FSoftOwnerIDs; }
 
 protected:
-  // The reader (and its model object) of a record of that name; a section reader only when ASection (the root
-  // reading a SECTION record).
-  std::unique_ptr<TdxfObject> CreateRecordReader(TdxfReader& AReader, const UnicodeString& AName, bool ASection);
+  // The reader (and its model object) of a record of that name standing at APlace (a row of another place gives a
+  // reader without model object).
+  std::unique_ptr<TdxfObject> CreateRecordReader(TdxfReader& AReader, const UnicodeString& AName, TdxfPlace APlace);
+  // The place of this record's children.
+  virtual TdxfPlace ChildPlace() const { return dpAny; }
   // Raises a read error when the children of this record ended because the data ended (not at their terminator,
   // not at "EOF", not by a stop request).
   virtual void CheckClosed(TdxfReader& AReader, bool ATerminated) const;
@@ -224,6 +230,7 @@ public:
 // "TABLES": TABLE records with the table name in their group-2 slot.
 class TdxfTables : public TdxfCustomSection {
 public:
+  TdxfPlace ChildPlace() const override { return dpTable; }
   std::unique_ptr<TdxfObject> CreateChild(TdxfReader& AReader, const UnicodeString& AName) override;
   void ReadChildren(TdxfReader& AReader) override;
   // The wrapper of a TABLE found outside any section ends at the end of the data without complaint.
@@ -286,6 +293,7 @@ int HeaderVarIndex(std::u16string_view AName);
 class TdxfTable : public TdxfEntity {
 public:
   TdxfTable();
+  TdxfPlace ChildPlace() const override { return dpTableEntry; }
   void Apply(TdxfReader& AReader) override;
   bool IsTerminator(const TdxfObject& AChild) const override;
   void ReadChildren(TdxfReader& AReader) override;

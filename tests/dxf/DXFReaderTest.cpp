@@ -239,20 +239,61 @@ TEST(DXFReader, CutAndDamagedFiles)
   }
 }
 
+// A record that reads every record after it as its child, as a record with group 66 and a model object does.
+class TReaderNestingRecord : public TdxfEntity {
+public:
+  TReaderNestingRecord() { FComplex = true; }
+  void Apply(TdxfReader&) override { FComplex = true; }
+  std::unique_ptr<TdxfObject> CreateChild(TdxfReader&, const UnicodeString&) override
+  {
+    auto child = std::make_unique<TReaderNestingRecord>();
+    child->SetOwner(this);
+    return child;
+  }
+};
+
 TEST(DXFReader, DeepNestingOfChildRecordsRaises)
 {
-  std::string file = "0\nSECTION\n2\nENTITIES\n";
-  for (int i = 0; i < 10000; ++i) file += "0\nLAYER\n66\n1\n";
-  file += "0\nENDSEC\n0\nEOF\n";
-  const std::string error = LoadError(file);
-  EXPECT_TRUE(Contains(error, "Records nested deeper than 64 levels")) << error;
-  EXPECT_TRUE(Contains(error, "DXF read error on line ")) << error;
-  // Nesting within the bound reads.
-  std::string shallow = "0\nSECTION\n2\nENTITIES\n";
-  for (int i = 0; i < 10; ++i) shallow += "0\nLAYER\n66\n1\n";
-  for (int i = 0; i < 10; ++i) shallow += "0\nSEQEND\n";
-  shallow += "0\nENDSEC\n0\nEOF\n";
-  EXPECT_EQ(LoadError(shallow), "");
+  std::string data;
+  for (int i = 0; i < 10000; ++i) data += "0\nX\n66\n1\n";
+  TObjectPtr<TkvDXFConverter> doc = TkvDXFConverter::CreateEx();
+  plat::TMemoryStream stream = dxfrtest::StreamOf(data);
+  doc->SetSourceStream(stream);
+  TdxfReader reader(doc.get());
+  reader.StartTokenizer();
+  TReaderNestingRecord root;
+  try {
+    root.Read(reader);
+    ADD_FAILURE() << "no error";
+  } catch (const plat::EReadError& e) {
+    EXPECT_TRUE(Contains(e.what(), "Records nested deeper than 64 levels")) << e.what();
+    EXPECT_EQ(reader.Line(), 4 * 64 + 2);
+  }
+
+  // In a file, group 66 on table entries: an entry reads the records after it as children, which are no entries of a
+  // table there and are dropped; nothing nests deeper.
+  std::string file = "0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nLAYER\n";
+  for (int i = 0; i < 10000; ++i) file += "0\nLAYER\n2\nL" + std::to_string(i) + "\n66\n1\n";
+  file += "0\nSEQEND\n0\nENDTAB\n0\nENDSEC\n0\nEOF\n";
+  TObjectPtr<TkvCADdxfImage> picture = LoadDXF(file);
+  EXPECT_TRUE(DocOf(picture)->GetSection(csLayers)->FindEntByName(u"L0"));
+  EXPECT_FALSE(DocOf(picture)->GetSection(csLayers)->FindEntByName(u"L1"));
+}
+
+TEST(DXFReader, RecordsOutOfTheirPlaceAreDropped)
+{
+  // Table entries outside a table, a table outside TABLES, a section name inside a section.
+  const TGroups entities = Section("ENTITIES", {{0, "LAYER"}, {2, "E"}, {0, "BLOCK_RECORD"}, {2, "B"},
+                                                {0, "TABLE"}, {2, "LTYPE"}, {0, "LTYPE"}, {2, "T"}, {0, "ENDTAB"},
+                                                {0, "TABLES"}, {0, "HEADER"}, {9, "$LTSCALE"}, {40, "5"}});
+  const TGroups tables = Section("TABLES", {{0, "LAYER"}, {2, "D"}});
+  TObjectPtr<TkvCADdxfImage> picture = LoadDXF(FileOf({entities, tables}));
+  TkvDXFConverter* doc = DocOf(picture);
+  EXPECT_EQ(NamesOf(doc->GetSection(csLayers)), (std::vector<std::string>{"0"}));
+  EXPECT_FALSE(doc->BlockByName(u"B"));
+  EXPECT_FALSE(doc->LTypeByName(u"T"));
+  EXPECT_EQ(doc->HeadVarStruct().LTScale, 1.0);
+  EXPECT_EQ(doc->GetLayout(0)->GetCount(), 0);
 }
 
 TEST(DXFReader, ReferencesShareOnePlaceholderUntilResolved)
