@@ -193,7 +193,7 @@ double TdxfReader::ParseFloat()
 uint64_t TdxfReader::ParseHandle()
 {
   uint64_t value = 0;
-  for (uint8_t digit; (digit = HexDigitValue(*FPos)) != 255; ++FPos) value = value * 16 + digit;
+  for (int digit; (digit = HexDigitValue(*FPos)) >= 0; ++FPos) value = value * 16 + static_cast<unsigned>(digit);
   if (*FPos == ' ') SkipSpaces();
   if (!AtLineEnd()) {
     SkipLine();

@@ -13,8 +13,10 @@ constexpr std::u16string_view kEscapeM = u"\\M+";
 // The value of one hexadecimal digit, or -1.
 int HexDigit(char16_t c)
 {
-  const uint8_t d = HexDigitValue(c);
-  return d == 255 ? -1 : d;
+  if (c >= u'0' && c <= u'9') return c - u'0';
+  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
+  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
+  return -1;
 }
 
 // Characters read as one hexadecimal number; 0 when any of them is no hexadecimal digit.
@@ -536,21 +538,6 @@ const std::array<std::array<char16_t, 2>, 256>& BuildHexByteTable()
     return t;
   }();
   return kTable;
-}
-
-uint8_t HexDigitValue(char16_t C)
-{
-  static constexpr auto kTable = [] {
-    std::array<uint8_t, 256> t{};
-    for (int b = 0; b < 256; ++b) t[static_cast<size_t>(b)] = 255;
-    for (int d = 0; d < 10; ++d) t[static_cast<size_t>('0' + d)] = static_cast<uint8_t>(d);
-    for (int d = 0; d < 6; ++d) {
-      t[static_cast<size_t>('A' + d)] = static_cast<uint8_t>(10 + d);
-      t[static_cast<size_t>('a' + d)] = static_cast<uint8_t>(10 + d);
-    }
-    return t;
-  }();
-  return C < 256 ? kTable[C] : 255;
 }
 
 // ---------------------------------------------------------------------------------------------------------------

@@ -161,10 +161,6 @@ inline int32_t FlagSet15ToInt(uint16_t S) { return S & 0x7FFF; }
 // built at compile time and lives as long as the program, so it needs no freeing.
 const std::array<std::array<char16_t, 2>, 256>& BuildHexByteTable();
 
-// The value of a hexadecimal digit ("0"-"9", "A"-"F", "a"-"f") from a 256-entry table; 255 for any other byte or
-// unit.
-uint8_t HexDigitValue(char16_t C);
-
 // ---------------------------------------------------------------------------------------------------------------
 // Dimension arrow block names: kinds 0 ("_CLOSEDFILLED") to 20 ("_NONE"); -1 is the empty name.
 

@@ -26,6 +26,9 @@ UnicodeString AsciiToUnicode(std::string_view s);
 // mapping needs more than one unit, and surrogates, stay as they are). Every case-insensitive comparison of names in
 // the library goes through these.
 char16_t UpperCaseChar(char16_t c);
+// The value of a hexadecimal digit ('0'..'9', 'A'..'F', 'a'..'f'); -1 for any other character. The one hexadecimal
+// digit rule of the library.
+int HexDigitValue(char16_t c);
 char16_t LowerCaseChar(char16_t c);
 UnicodeString UpperCase(std::u16string_view s);
 UnicodeString LowerCase(std::u16string_view s);

@@ -1,15 +1,15 @@
 #!/usr/bin/python3
 """The one test-side comparison of drawings, read by Debian's python3-ezdxf (an independent DXF reader).
 
-  drawing_compare.py audit FILE.dxf
-      recover.readfile and audit; exit 1 when either reports an error.
-  drawing_compare.py summary FILE.dxf
-      JSON: version, layers, named blocks, per-kind counts per space and per named block.
   drawing_compare.py names [--tsv] FILE.dxf [FILE.dxf ...]
       JSON: for each file the names of its layers, line types, text styles and blocks (all blocks, anonymous and
       layout blocks included; names the file does not hold, which ezdxf made on loading, apart as KIND_added), or
       "error" with the reason ezdxf refused the file. With --tsv one line per name:
       file, kind (layers, linetypes, styles, blocks, has_block_records, error), name, separated by tabs.
+  drawing_compare.py audit FILE.dxf
+      recover.readfile and audit; exit 1 when either reports an error.
+  drawing_compare.py summary FILE.dxf
+      JSON: version, layers, named blocks, per-kind counts per space and per named block.
   drawing_compare.py compare REFERENCE.dxf CONVERTED.dxf [--json OUT] [--min-recall 0.995]
       What CONVERTED keeps of REFERENCE's graphical entities: per-kind counts, layers, named blocks and geometry
       rounded to 1e-3 of the drawing's size. Kinds lost by design (BY_DESIGN below) are reported, not counted.
@@ -234,24 +234,6 @@ def main(argv):
         doc, _ = load(argv[1])
         print(json.dumps(summary(doc), indent=1))
         return 0
-    if len(argv) >= 2 and argv[0] == "names":
-        tsv = argv[1] == "--tsv"
-        out = {}
-        for path in argv[2:] if tsv else argv[1:]:
-            try:
-                doc, _ = load(path)
-                out[path] = names(doc, path)
-            except Exception as exc:  # a file ezdxf cannot read at all
-                out[path] = {"error": str(exc)}
-        if not tsv:
-            print(json.dumps(out, indent=1))
-            return 0
-        for path, kinds in out.items():
-            for kind, values in kinds.items():
-                for value in values if isinstance(values, list) else [values]:
-                    text = str(value).replace("\t", " ").replace("\n", " ").replace("\r", " ")
-                    sys.stdout.buffer.write(f"{path}\t{kind}\t{text}\n".encode("utf-8", "surrogateescape"))
-        return 0
     if len(argv) >= 3 and argv[0] == "compare":
         min_recall = 0.995
         out = None
@@ -277,6 +259,24 @@ def main(argv):
               f"({100 * result['recall']:.2f}%), layers missing {len(result['layers_missing'])}, "
               f"blocks missing {len(result['blocks_missing'])}")
         return 0 if result["recall"] >= min_recall else 1
+    if len(argv) >= 2 and argv[0] == "names":
+        tsv = argv[1] == "--tsv"
+        out = {}
+        for path in argv[2:] if tsv else argv[1:]:
+            try:
+                doc, _ = load(path)
+                out[path] = names(doc, path)
+            except Exception as exc:  # a file ezdxf cannot read at all
+                out[path] = {"error": str(exc)}
+        if not tsv:
+            print(json.dumps(out, indent=1))
+            return 0
+        for path, kinds in out.items():
+            for kind, values in kinds.items():
+                for value in values if isinstance(values, list) else [values]:
+                    text = str(value).replace("\t", " ").replace("\n", " ").replace("\r", " ")
+                    sys.stdout.buffer.write(f"{path}\t{kind}\t{text}\n".encode("utf-8", "surrogateescape"))
+        return 0
     print(__doc__)
     return 2
 
