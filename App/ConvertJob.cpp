@@ -154,7 +154,8 @@ void TThreadTaf::ConvertRow(int AIndex, std::set<std::filesystem::path>& ATaken)
       const std::unique_ptr<TJobDrawing> drawing = FFactory.Load(row.Path, direction);
       const std::filesystem::path target = TargetOf(row, direction, ATaken);
       FSink.UpdateStatus(AIndex, jsConverting);
-      FFactory.Write(*drawing, target, direction, FSettings.Version);
+      // DWG targets are always R2000, whatever DXF version the window shows.
+      FFactory.Write(*drawing, target, direction, direction == jdDwgToDxf ? FSettings.Version : acR2000);
       ATaken.insert(NormalJobPath(target));
       FSink.UpdateStatus(AIndex, jsCompleted);
       return;
