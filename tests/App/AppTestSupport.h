@@ -12,9 +12,15 @@
 #include <thread>
 #include <vector>
 
+#include <ostream>
+
 #include <QApplication>
+#include <QString>
 
 #include "ConvertJob.h"
+
+// Qt texts in test messages as their UTF-8 text.
+inline void PrintTo(const QString& AText, std::ostream* AOut) { *AOut << '"' << AText.toStdString() << '"'; }
 
 namespace apptest {
 
