@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "AppTestSupport.h"
+#include "FormLocal.h"
 #include "Locale.h"
 
 namespace localetest {
