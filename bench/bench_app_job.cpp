@@ -95,9 +95,20 @@ public:
 
 constexpr int kFiles = 48;
 
+// Removes the benchmark's folder when the program ends.
+struct TRemovedAtExit {
+  std::filesystem::path Path;
+  ~TRemovedAtExit()
+  {
+    std::error_code ec;
+    std::filesystem::remove_all(Path, ec);
+  }
+};
+
 // A folder of kFiles copies of a sample DWG (made once), and an output folder beside it.
 const std::filesystem::path& Folder()
 {
+  static TRemovedAtExit removed;
   static const std::filesystem::path folder = [] {
     const std::filesystem::path f =
         std::filesystem::temp_directory_path() / ("quorvex-bench-job-" + std::to_string(::getpid()));
@@ -111,6 +122,7 @@ const std::filesystem::path& Folder()
       else
         std::ofstream(target, std::ios::binary) << std::string(22000, 'x');
     }
+    removed.Path = f;
     return f;
   }();
   return folder;
