@@ -4,6 +4,7 @@
 
 #include "document/DXFConv.h"
 #include "document/DXFConvModule.h"
+#include "dxf/DXF.h"
 #include "dxf/CADtoDXF.h"
 #include "entities/DXFConvComplexEntities.h"
 #include "foundation/kvSysUtils.h"
@@ -29,6 +30,7 @@ void InitializeLibrary()
   std::call_once(once, [] {
     RegisterComplexEntityClasses();  // the document's and the text model's classes first, then the entities'
     InitializePictureModule();
+    RegisterDXFReader();
   });
 }
 
