@@ -273,6 +273,7 @@ public:
   void SetCharacterCodingAnnouncer(TkvCgmCharacterCodingAnnouncer AValue) { FCharacterCodingAnnouncer = AValue; }
   // Character sets with the code page each designates (0 when none is known); recorded only.
   std::vector<std::pair<UnicodeString, int>>& CharacterSetList() { return FCharacterSetList; }
+  const std::vector<std::pair<UnicodeString, int>>& CharacterSetList() const { return FCharacterSetList; }
   const TkvCgmColorScaledComponent& ColourComponents(int AIndex) const { return FColourComponents[AIndex]; }
   void SetColourComponents(int AIndex, const TkvCgmColorScaledComponent& AValue);
   int32_t ColourIndexPrecision() const { return FColourIndexPrecision; }

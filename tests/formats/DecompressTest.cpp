@@ -2,6 +2,7 @@
 // JPEG and PNG tiles, and the limits on sizes and data taken from files.
 #include <cstdio>
 #include <cstdlib>
+#include <random>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -273,6 +274,29 @@ TEST(DecompressT6, GroupFourStripsOfLibtiffDecodePixelForPixel)
         if ((decompressor.Bitmap().pixel(x, y) == gfx::clBlack) != picture.At(x, y)) ++wrong;
     EXPECT_EQ(wrong, 0) << c.Width << " x " << c.Height;
   }
+}
+
+TEST(DecompressT6, MutatedStripsEndWithTheirData)
+{
+  if (!g4test::HasTiffcp()) GTEST_SKIP() << "tiffcp (libtiff-tools) is not installed";
+  qtest::TempDir folder;
+  const g4test::Bilevel picture = g4test::TestPicture(300, 40, 7);
+  const std::vector<uint8_t> strip = g4test::G4StripOf(picture, folder.Path());
+  ASSERT_FALSE(strip.empty());
+  std::mt19937 random(99);
+  int decoded = 0;
+  for (int round = 0; round < 200; ++round) {
+    std::vector<uint8_t> mutant = strip;
+    if (round % 2) mutant.resize(random() % mutant.size());
+    for (int n = int(random() % 6); n > 0 && !mutant.empty(); --n) mutant[random() % mutant.size()] = uint8_t(random());
+    TileStream stream(mutant);
+    TkvDecompressor decompressor;
+    Prepared(decompressor, round % 3 ? ctT6 : ctRLE, {300, 40});
+    decompressor.ApplyPadding(int(random() % 64));
+    decoded += decompressor.Execute({0, 0}, stream, false);
+    EXPECT_LE(stream.Position(), stream.Size());
+  }
+  EXPECT_GT(decoded, 0);
 }
 
 // A baseline JPEG of a picture in two halves: red on the left, blue on the right.
