@@ -24,7 +24,8 @@ std::unique_ptr<TkvCGMReader> TkvCGMReaderBin::NewInstance() const { return std:
 void TkvCGMReaderBin::RestorePosition()
 {
   TkvCGMReader::RestorePosition();
-  FLocation = FSaveLocation;
+  // A position saved before the current element's header names no partition of it.
+  FLocation = FSaveLocation < static_cast<int>(FLocations.size()) ? FSaveLocation : 0;
 }
 
 void TkvCGMReaderBin::SavePosition()

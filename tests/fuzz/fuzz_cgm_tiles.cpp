@@ -2,7 +2,7 @@
 // and with colours of 1 to 16 bits, T.6 with its uncompressed mode, JPEG and PNG, padding, structured data, every
 // tile of a small array.
 //
-// The input starts with eight bytes of settings (compression, cells across and down, tiles across and down,
+// The input starts with eight bytes of settings (compression, cells across and down, tiles across and down less one,
 // padding, flags: bit 0 structured data, bits 1-3 the colour reader, then the partition length); the rest is the
 // tile data, given to the decoder as one TILE element in partitions of that length.
 #include <algorithm>
@@ -35,10 +35,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
 {
   FuzzedDataProvider input(Data, Size);
   const int compression = input.ConsumeIntegral<uint8_t>() % 11;
-  const int cellsX = input.ConsumeIntegral<uint8_t>();
-  const int cellsY = input.ConsumeIntegral<uint8_t>();
-  const int tilesX = 1 + input.ConsumeIntegral<uint8_t>() % 4;
-  const int tilesY = 1 + input.ConsumeIntegral<uint8_t>() % 4;
+  // Bitmaps of at most 384 x 384 pixels keep an input fast.
+  const int cellsX = input.ConsumeIntegral<uint8_t>() % 128;
+  const int cellsY = input.ConsumeIntegral<uint8_t>() % 128;
+  const int tilesX = 1 + input.ConsumeIntegral<uint8_t>() % 3;
+  const int tilesY = 1 + input.ConsumeIntegral<uint8_t>() % 3;
   const int padding = input.ConsumeIntegral<uint8_t>();
   const int flags = input.ConsumeIntegral<uint8_t>();
   const size_t partition = input.ConsumeIntegral<uint8_t>();
@@ -82,19 +83,19 @@ void qfuzz::FuzzSeeds(qfuzz::Seeds& ASeeds)
   const auto add = [&ASeeds](const std::string& AName, const std::string& ASettings, const std::vector<uint8_t>& AData) {
     ASeeds.Add(AName, ASettings + std::string(AData.begin(), AData.end()));
   };
-  add("uncompressed", Settings(ctUncompressed, 8, 1, 1, 1, 0, 0, 0), {0xA5});
-  add("rle", Settings(ctRLE, 8, 1, 2, 1, 0, 0, 3), BitWriter().Bits(3, 16).Bit(1).Bits(5, 16).Bit(0).Bytes);
-  add("cells-4bit", Settings(ctUncompressed, 3, 2, 1, 1, 0, 3 << 1, 0), {0x12, 0x00, 0x21, 0x20});
-  add("cells-8bit-rle", Settings(ctRLE, 4, 2, 1, 1, 0, 4 << 1, 5), {0x00, 0x02, 0x01, 0x00, 0x02, 0x02, 0x00, 0x04, 0x03});
-  add("sdr", Settings(ctUncompressed, 8, 1, 1, 1, 0, 1, 0), {3, 7, 8, 9, 0xA5});
-  add("t6-uncompressed-mode", Settings(ctT6, 12, 1, 1, 1, 16, 0, 0),
+  add("uncompressed", Settings(ctUncompressed, 8, 1, 0, 0, 0, 0, 0), {0xA5});
+  add("rle", Settings(ctRLE, 8, 1, 1, 0, 0, 0, 3), BitWriter().Bits(3, 16).Bit(1).Bits(5, 16).Bit(0).Bytes);
+  add("cells-4bit", Settings(ctUncompressed, 3, 2, 0, 0, 0, 3 << 1, 0), {0x12, 0x00, 0x21, 0x20});
+  add("cells-8bit-rle", Settings(ctRLE, 4, 2, 0, 0, 0, 4 << 1, 5), {0x00, 0x02, 0x01, 0x00, 0x02, 0x02, 0x00, 0x04, 0x03});
+  add("sdr", Settings(ctUncompressed, 8, 1, 0, 0, 0, 1, 0), {3, 7, 8, 9, 0xA5});
+  add("t6-uncompressed-mode", Settings(ctT6, 12, 1, 0, 0, 16, 0, 0),
       BitWriter().Code("0000001111").Code("1").Code("01").Code("000001").Code("00000001").Code("0").Code("001")
           .Code("1000").Code("0000110111").Code("000000000001").Bytes);
   if (g4test::HasTiffcp()) {
     const std::vector<uint8_t> strip = g4test::G4StripOf(g4test::TestPicture(64, 48, 11), TempFolder());
-    if (!strip.empty()) add("t6-libtiff", Settings(ctT6, 64, 48, 1, 1, 0, 0, 200), strip);
+    if (!strip.empty()) add("t6-libtiff", Settings(ctT6, 64, 48, 0, 0, 0, 0, 200), strip);
   }
   gfx::Bitmap picture(5, 3);
   picture.setPixel(1, 1, 0x0000FF);
-  add("png", Settings(ctPNGCopmM0, 5, 3, 2, 1, 0, 0, 0), gfx::EncodePng(picture));
+  add("png", Settings(ctPNGCopmM0, 5, 3, 1, 0, 0, 0, 0), gfx::EncodePng(picture));
 }
