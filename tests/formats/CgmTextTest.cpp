@@ -57,6 +57,13 @@ TEST(CgmText, ElementNumbersComeFromTheKeywordInAnyCase)
   EXPECT_EQ(processor.MetafileVersion(), 4);
 }
 
+TEST(CgmText, StringsAreDecodedInTheAnsiCodePage)
+{
+  cgm_test::RecordingProcessor processor(TextReader("BEGMF 'caf\xE9 \x80';"));
+  processor.ProcessElements();
+  EXPECT_EQ(processor.FileName(), u"caf\u00E9 \u20AC");
+}
+
 TEST(CgmText, NumberTextsTakeDigitsSignsAndALeadingPoint)
 {
   struct Case {

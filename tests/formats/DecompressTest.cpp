@@ -192,9 +192,12 @@ TEST(DecompressT6, AVerticalCodeOnTheFirstRowReachesTheRowEndAndTheNextRowStarts
   const std::vector<uint8_t> data = BitWriter().Code("1").Code("001").Code("1000").Code("0011").Code("000000000001").Bytes;
   TileStream stream(data);
   TkvDecompressor decompressor;
+  // White runs take the tile's background, black runs its foreground.
+  decompressor.SetBackground(kBlue);
+  decompressor.SetForeground(kRed);
   Prepared(decompressor, ctT6, {8, 2});
   ASSERT_TRUE(decompressor.Execute({0, 0}, stream, false));
-  const gfx::TColor B = gfx::clBlack, W = gfx::clWhite;
+  const gfx::TColor B = kRed, W = kBlue;
   EXPECT_EQ(Row(decompressor.Bitmap(), 0), std::vector<gfx::TColor>(8, W));
   EXPECT_EQ(Row(decompressor.Bitmap(), 1), (std::vector<gfx::TColor>{W, W, W, B, B, B, B, B}));
 }
