@@ -388,6 +388,19 @@ uint64_t TkvCADtoDWG::GetDWGHandle(TkvDXFEntity* AEntity, bool AAssign, bool AFi
   return handle;
 }
 
+uint64_t TkvCADtoDWG::GetNextEntityHandle(TkvDXFGroup* AList, int AIndex) const
+{
+  if (!AList || AIndex < -1 || AIndex + 1 >= AList->GetCount()) return 0;
+  // The lookup may make a complex entity's group of simple entities (listed to be freed with the save's groups).
+  return const_cast<TkvCADtoDWG*>(this)->GetDWGHandle(AList->GetEntity(AIndex + 1), false, true, false, {}, 0);
+}
+
+uint64_t TkvCADtoDWG::GetPrevEntityHandle(TkvDXFGroup* AList, int AIndex) const
+{
+  if (!AList || AIndex < 1 || AIndex - 1 >= AList->GetCount()) return 0;
+  return const_cast<TkvCADtoDWG*>(this)->GetDWGHandle(AList->GetEntity(AIndex - 1), false, false, false, {}, 0);
+}
+
 uint64_t TkvCADtoDWG::GetControlObjectHandle(uint16_t ATypeCode)
 {
   TConvSection section;

@@ -235,6 +235,10 @@ protected:
   int LineWeightToCode(bool AFlag, double AWeight) const override;
   // The base's defaults, then the default scale list and dictionary variables.
   void InitDefaults() override;
+  // The handle of the entity at AIndex + 1 (its first simple entity when complex) or AIndex - 1 (its last simple
+  // entity) of AList; 0 outside the list.
+  uint64_t GetNextEntityHandle(TkvDXFGroup* AList, int AIndex) const override;
+  uint64_t GetPrevEntityHandle(TkvDXFGroup* AList, int AIndex) const override;
   // The whole file, in the order described at the top of CADtoDWG.cpp.
   void WriteBody(plat::TStream& AStream) override;
 

@@ -38,6 +38,22 @@ struct TBytesLE {
   }
 };
 
+// A complex entity whose group is two lines of handles 0x501 and 0x502 that it makes (and owns).
+class TDWGGroupedEntity : public TkvDXFObjectEntity {
+public:
+  bool HasSubEntityGroup() const override { return true; }
+  bool OwnsSubEntities() const override { return true; }
+  bool CollectSubEntities(TObject*) override
+  {
+    for (uint64_t handle : {0x501u, 0x502u}) {
+      auto* line = new TkvDXFLine();
+      line->SetHandle(handle);
+      GetSubEntityGroup()->AddEntity(line);
+    }
+    return true;
+  }
+};
+
 constexpr std::initializer_list<uint8_t> kTestFileHeaderEnd = {0x95, 0xA0, 0x4E, 0x28, 0x99, 0x82, 0x1A, 0xE5,
                                                               0x5E, 0x41, 0xE0, 0x5F, 0x9D, 0x3A, 0x4D, 0x00};
 
@@ -299,6 +315,30 @@ TEST(DWGWriter, TypeCodesAndTheirBits)
   EXPECT_EQ(writer.MapTypeCode(3001), 504);
   EXPECT_EQ(writer.MapTypeCode(3006), 504);
   EXPECT_EQ(writer.MapTypeCode(19), 19);
+}
+
+TEST(DWGWriter, NeighbourHandlesTakeTheEndsOfComplexEntities)
+{
+  auto picture = qtest::NewDWGPicture();
+  TObjectPtr<TkvDXFLine> first(new TkvDXFLine()), last(new TkvDXFLine());
+  first->SetHandle(0x10);
+  last->SetHandle(0x20);
+  TObjectPtr<TDWGGroupedEntity> grouped(new TDWGGroupedEntity());
+  TObjectPtr<TkvDXFGroup> list(new TkvDXFGroup());
+  for (TkvDXFEntity* e : {static_cast<TkvDXFEntity*>(first.get()), static_cast<TkvDXFEntity*>(grouped.get()),
+                          static_cast<TkvDXFEntity*>(last.get())})
+    list->AddEntity(e);
+  {
+    qtest::TDWGTestWriter writer(picture.get());
+    EXPECT_EQ(writer.GetNextEntityHandle(list.get(), 0), 0x501u);
+    EXPECT_EQ(writer.GetPrevEntityHandle(list.get(), 2), 0x502u);
+    EXPECT_EQ(writer.GetNextEntityHandle(list.get(), 1), 0x20u);
+    EXPECT_EQ(writer.GetPrevEntityHandle(list.get(), 1), 0x10u);
+    EXPECT_EQ(writer.GetNextEntityHandle(list.get(), 2), 0u);
+    EXPECT_EQ(writer.GetPrevEntityHandle(list.get(), 0), 0u);
+    EXPECT_EQ(writer.GetNextEntityHandle(nullptr, 0), 0u);
+  }
+  list->Clear(false);
 }
 
 TEST(DWGWriter, TheCreatedObjectsOfADrawingWithoutPaperLayout)

@@ -62,6 +62,8 @@ public:
   using TkvCADtoDWG::FinishObjectRecord;
   using TkvCADtoDWG::GetClassNumber;
   using TkvCADtoDWG::GetControlObjectHandle;
+  using TkvCADtoDWG::GetNextEntityHandle;
+  using TkvCADtoDWG::GetPrevEntityHandle;
   using TkvCADtoDWG::MapTypeCode;
   using TkvCADtoDWG::PrepareCreatedElements;
   using TkvCADtoDWG::ResetExportData;
