@@ -20,6 +20,7 @@
 
 #include <chrono>
 #include <ctime>
+#include <unordered_set>
 
 #include "document/DXFConv.h"
 #include "foundation/kvFunctionColors.h"
@@ -118,10 +119,16 @@ void TkvCADtoDWG::InitDefaults()
 // ---------------------------------------------------------------------------------------------------------------
 // The reset step.
 
-void TkvCADtoDWG::FreePlaceholders(TkvDWGCreatedElements& ARegistry)
+void TkvCADtoDWG::FreePlaceholders()
 {
-  for (int i = 0; i < ARegistry.Count(); ++i) FreeObject(ARegistry.GetElement(i).Obj);
-  ARegistry.Clear();
+  // An object registered twice (in both registries, or under two handles) is freed once.
+  std::unordered_set<TObject*> placeholders;
+  for (TkvDWGCreatedElements* registry : {&FObjectsMap, &FCreatedElements}) {
+    for (int i = 0; i < registry->Count(); ++i)
+      if (TObject* obj = registry->ElementAt(i).Obj) placeholders.insert(obj);
+    registry->Clear();
+  }
+  for (TObject* obj : placeholders) obj->Free();
 }
 
 void TkvCADtoDWG::ResetExportData()
@@ -129,8 +136,7 @@ void TkvCADtoDWG::ResetExportData()
   TkvCADDirectExport::ResetExportData();
   for (std::vector<uint8_t>& section : FSections) std::vector<uint8_t>().swap(section);
   FClasses.Clear();
-  FreePlaceholders(FObjectsMap);
-  FreePlaceholders(FCreatedElements);
+  FreePlaceholders();
   FModelSpaceHandle = FPaperSpaceHandle = 0;
   FACADXDataAppID = FXDataAppID = 0;
   FCreatedEndBlk.Clear();

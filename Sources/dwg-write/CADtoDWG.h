@@ -104,6 +104,8 @@ public:
 
   // A copy of element AIndex in the current order (EListError outside 0 .. Count - 1).
   TkvDWGCreatedElement GetElement(int AIndex) const;
+  // The same element in place, to read; valid until the registry changes.
+  const TkvDWGCreatedElement& ElementAt(int AIndex) const;
   // In place: the location mark and the prepared handle list of element AIndex.
   void SetLocation(int AIndex, int32_t ALocation);
   void SetHandles(int AIndex, const TkvDWGHandleArray& AHandles);
@@ -336,6 +338,6 @@ protected:
 private:
   void ComputeCodePages();
   void CollectHeaderHandles();
-  void FreePlaceholders(TkvDWGCreatedElements& ARegistry);
+  void FreePlaceholders();
   uint32_t SectionOffset(int AIndex) const;
 };

@@ -213,6 +213,11 @@ TkvDWGCreatedElement TkvDWGCreatedElements::GetElement(int AIndex) const
   return FItems[static_cast<size_t>(StorageIndex(AIndex))];
 }
 
+const TkvDWGCreatedElement& TkvDWGCreatedElements::ElementAt(int AIndex) const
+{
+  return FItems[static_cast<size_t>(StorageIndex(AIndex))];
+}
+
 void TkvDWGCreatedElements::SetLocation(int AIndex, int32_t ALocation)
 {
   const int at = StorageIndex(AIndex);

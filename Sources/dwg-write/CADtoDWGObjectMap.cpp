@@ -66,7 +66,7 @@ void TkvCADtoDWG::WriteDWGObjectMap(int64_t AObjectsOffset)
 
   start();
   for (int i = 0; i < FObjectsMap.Count(); ++i) {
-    const TkvDWGCreatedElement element = FObjectsMap.GetElement(i);
+    const TkvDWGCreatedElement& element = FObjectsMap.ElementAt(i);
     const int64_t location = element.Location + AObjectsOffset;
     RaiseErrorIf(location < 0 || location > 0x7FFFFFFF, u"The drawing is too large for a DWG file");
     if (chunk.GetSize() + MCHandleSize(element.Handle - previousHandle) + MCSize(location - previousLocation) >

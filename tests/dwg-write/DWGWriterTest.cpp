@@ -3,14 +3,17 @@
 // write its object records.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 
+#include "support/CountedObject.h"
 #include "support/DWGBitWriter.h"
 #include "support/DWGR2000Checker.h"
 #include "support/DWGWriterProbe.h"
 #include "support/TestSupport.h"
 #include "document/DXFConvViewports.h"
 #include "foundation/kvFunctionDWG.h"
+#include "foundation/kvFunctionText.h"
 #include "platform/CodePages.h"
 
 namespace {
@@ -453,6 +456,22 @@ TEST(DWGWriter, ASaveThatCannotWriteItsObjectRecordsLeavesNoFile)
     EXPECT_EQ(e.Message(), u"Object records cannot be written yet");
   }
   EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
+}
+
+TEST(DWGWriter, TheResetStepFreesEachPlaceholderObjectOnce)
+{
+  auto picture = qtest::NewDWGPicture();
+  qtest::TDWGTestWriter writer(picture.get());
+  auto* shared = new qtest::CountedObject();
+  auto* own = new qtest::CountedObject();
+  writer.Created().AddElement(-1, 48, 0, shared, 0, u"BLOCK", 0x100);
+  writer.ObjectsMap().AddElement(0, 48, 0, shared, 0, {}, 0x100);
+  writer.Created().AddElement(-1, 42, 0, own, 0, u"ACAD_GROUP", 0x101);
+  const int before = qtest::CountedObject::freed;
+  writer.ResetExportData();
+  EXPECT_EQ(qtest::CountedObject::freed - before, 2);
+  EXPECT_EQ(writer.Created().Count(), 0);
+  EXPECT_EQ(writer.ObjectsMap().Count(), 0);
 }
 
 TEST(DWGWriter, SectionIndexesAndRecordHandlesAreChecked)
