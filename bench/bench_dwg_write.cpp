@@ -1,6 +1,8 @@
-// The DWG writer's container: bit-stream writes of mixed codes at unaligned positions, the object map of a million
-// objects (the registry filled, then the map written), and registry lookups that alternate between two keys.
+// The DWG writer's container: bit-stream writes of mixed codes at unaligned positions, the registration of a million
+// object records and the object map written from them, and registry lookups that alternate between two keys.
 #include <benchmark/benchmark.h>
+
+#include <memory>
 
 #include "document/DXFConv.h"
 #include "dwg-write/CADtoDWG.h"
@@ -56,21 +58,46 @@ void BM_DWGBitsMixedCodes(benchmark::State& state)
 }
 BENCHMARK(BM_DWGBitsMixedCodes)->Arg(100000)->Unit(benchmark::kMillisecond);
 
+// Handles mostly one apart with a jump now and then, records of 40 to 140 bytes.
+void FillObjectsMap(TkvDWGCreatedElements& AMap, int ACount)
+{
+  uint64_t handle = 0x20;
+  int32_t location = 0;
+  for (int i = 0; i < ACount; ++i) {
+    handle += (i % 1000 == 999) ? 5000 : 1;
+    AMap.AddElement(location, 19, 0, nullptr, 0, {}, handle);
+    location += 40 + (i % 101);
+  }
+}
+
+// Registering the records as they are written.
+void BM_DWGObjectsMapRegistration(benchmark::State& state)
+{
+  const int count = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    TkvDWGCreatedElements map;
+    map.SetFindBeforeAdd(false);
+    FillObjectsMap(map, count);
+    benchmark::DoNotOptimize(map.Count());
+  }
+  state.SetItemsProcessed(state.iterations() * count);
+}
+BENCHMARK(BM_DWGObjectsMapRegistration)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+// The object map section from a registry of that many records (sorted by handle, chunked, CRCs).
 void BM_DWGObjectMapOfAMillionObjects(benchmark::State& state)
 {
   const int count = static_cast<int>(state.range(0));
   for (auto _ : state) {
-    TBenchDWGWriter writer(&Picture());
-    // Handles mostly one apart with a jump now and then, records of 40 to 140 bytes.
-    uint64_t handle = 0x20;
-    int32_t location = 0;
-    for (int i = 0; i < count; ++i) {
-      handle += (i % 1000 == 999) ? 5000 : 1;
-      writer.Map().AddElement(location, 19, 0, nullptr, 0, {}, handle);
-      location += 40 + (i % 101);
-    }
-    writer.WriteDWGObjectMap(2672);
-    benchmark::DoNotOptimize(writer.GetSectionData(dsObjectMap).data());
+    state.PauseTiming();
+    auto writer = std::make_unique<TBenchDWGWriter>(&Picture());
+    FillObjectsMap(writer->Map(), count);
+    state.ResumeTiming();
+    writer->WriteDWGObjectMap(2672);
+    benchmark::DoNotOptimize(writer->GetSectionData(dsObjectMap).data());
+    state.PauseTiming();
+    writer.reset();
+    state.ResumeTiming();
   }
   state.SetItemsProcessed(state.iterations() * count);
 }
