@@ -272,7 +272,8 @@ private:
   // Raises unless ACount items of ASize bytes fit in what is left of the record.
   void CheckCount(int64_t ACount, int64_t ASize) const
   {
-    if (ACount < 0 || ACount * ASize > RecordLeft()) RaiseProxyEnd();
+    // Divided, not multiplied: a mesh's rows times columns may already be near the top of the range.
+    if (ACount < 0 || ACount > RecordLeft() / ASize) RaiseProxyEnd();
   }
 
   void SkipRest(int32_t ASize)

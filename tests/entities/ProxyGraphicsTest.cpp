@@ -393,6 +393,11 @@ TEST(ProxyGraphics, DamagedStreamsEndWithWhatWasRead)
   }
   {
     ProxyGraphicsWriter w;
+    w.Record(6, line).Record(8, ProxyFields().Int(INT32_MAX).Int(INT32_MAX).Point({0, 0, 0}));
+    cases.push_back({"a mesh whose point bytes overflow 64 bits", w.Bytes(), 1});
+  }
+  {
+    ProxyGraphicsWriter w;
     w.Record(6, line);
     std::vector<uint8_t> bytes = w.Bytes();
     const std::vector<uint8_t> text = ProxyFields().Int(200).Int(11).Point({0, 0, 0}).Point({0, 0, 1}).Point({1, 0, 0}).Bytes();
