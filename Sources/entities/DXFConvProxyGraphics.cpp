@@ -7,11 +7,25 @@
 #include <numbers>
 
 #include "entities/DXFConvHatch.h"
+#include "foundation/kvFunctionColors.h"
 #include "foundation/kvFunctionGeometry.h"
 #include "foundation/kvFunctionText.h"
 #include "text/DXFConvText.h"
 
 namespace {
+
+// The colour index of a true colour: its top byte says how the colour is given (0xC0 by layer, 0xC1 by block, 0xC2 an
+// RGB value with blue in the low byte, 0xC3 an index in the low byte, 0xC8 none, taken as by layer); a value without a
+// method keeps its low byte as the index.
+int32_t TrueColorIndex(uint32_t AValue)
+{
+  switch (AValue >> 24) {
+    case 0xC0: case 0xC8: return 256;
+    case 0xC1: return 0;
+    case 0xC2: return NearestPaletteIndex(SwapRedBlue(AValue & 0xFFFFFF));
+    default: return static_cast<int32_t>(AValue & 0xFF);
+  }
+}
 
 constexpr const char* SProxyGraphicsEnd = "Unexpected end of proxy graphics";
 
@@ -603,10 +617,7 @@ private:
       }
       case 19: FAttr.Marker = FReader.ReadInteger(); break;
       case 20: FFill = FReader.ReadInteger() == 1; break;
-      case 22:
-        FAttr.ColorIndex = FReader.ReadByte();
-        FReader.Skip(3);
-        break;
+      case 22: FAttr.ColorIndex = TrueColorIndex(static_cast<uint32_t>(FReader.ReadInteger())); break;
       case 23: FAttr.LineWeight = FReader.ReadInteger(); break;
       case 24: FAttr.LineTypeScale = FReader.ReadDouble(); break;
       case 26:

@@ -125,8 +125,9 @@ void DrawEntity(std::ostringstream& AOut, const TkvDXFEntity* AEntity, const TFR
   }
 }
 
+// AColorIndex, when not below -1, is the colour index every entity of the drawing's proxies carries.
 void CheckSample(const std::filesystem::path& AFile, TkvDWGVersion AVersion, const std::string& AArtifact,
-                 size_t ARecords)
+                 size_t ARecords, int32_t AColorIndex = -2)
 {
   const std::vector<TProxyRecord> records = ProxyRecords(qtest::ReadDXFGroupPairs(AFile));
   ASSERT_EQ(records.size(), ARecords);
@@ -147,6 +148,8 @@ void CheckSample(const std::filesystem::path& AFile, TkvDWGVersion AVersion, con
     EXPECT_EQ(reader.BytesLeft(), 0);
     // Each record that draws gives an entity (no arc of these streams runs through collinear points).
     EXPECT_EQ(static_cast<int>(entities.size()), drawing);
+    if (AColorIndex >= -1)
+      for (const TkvProxyAttributes& a : attributes) EXPECT_EQ(a.ColorIndex, AColorIndex);
     entityCount += entities.size();
     TObjectPtr<TkvDXFProxy> proxy(new TkvDXFProxy());
     for (auto& entity : entities) ASSERT_GE(proxy->AddEntity(entity.release()), 0);
@@ -170,7 +173,8 @@ void CheckSample(const std::filesystem::path& AFile, TkvDWGVersion AVersion, con
 TEST(ProxySamples, LeaderR14)
 {
   QV_SAMPLES_DIR_OR_SKIP(samples);
-  CheckSample(samples / "dwg-dxf/r14/Leader.dxf", acR14, "proxy_graphics_Leader.svg", 1);
+  // Its true-colour records all say "by layer" (method byte 0xC0, low bytes 0).
+  CheckSample(samples / "dwg-dxf/r14/Leader.dxf", acR14, "proxy_graphics_Leader.svg", 1, 256);
 }
 
 TEST(ProxySamples, Gh109R2013)
