@@ -508,6 +508,9 @@ bool Tdwg12Block::IsChildrenEnd(Tdwg11Reader& AReader)
 
 void Tdwg12Block::LoadToModel(Tdwg11Reader& AReader, Tdwg12Object* AParent)
 {
+  // A block asked again while it loads (by an insert of itself among its entities) tells nobody yet: its inserts
+  // hear of it once it is loaded, so none of them loads it a second time.
+  if (FState.Contains(dwg12Load)) return;
   Tdwg12Group::LoadToModel(AReader, AParent);
   NotifyRefs(AReader, dwg12BlockLoaded);
 }
