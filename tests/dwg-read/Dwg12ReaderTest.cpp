@@ -22,72 +22,6 @@ using qtest::DWG12Bytes;
 using qtest::DWG12Entity;
 using qtest::DWG12Writer;
 
-inline TkvDWGVersion Dwg12VersionOfFile(const std::string& ABytes)
-{
-  TkvDWGVersion version = acR12;
-  EXPECT_TRUE(qtest::DWG12VersionOfBytes(ABytes, version));
-  return version;
-}
-
-// A session over what a writer builds, read. Without AFinish the document stays as the build left it: the end of
-// the loading state (which drops empty paper layouts, among others) does not run.
-struct Dwg12Read {
-  explicit Dwg12Read(const DWG12Writer& AWriter, bool AFinish = true) :
-      Bytes(AWriter.Build()), Session(Bytes, Dwg12VersionOfFile(Bytes))
-  {
-    if (AFinish) {
-      Session.Read();
-      return;
-    }
-    Session.Document->SetLoadingState(true);
-    Session.Reader->ReadFileSections();
-    Session.Reader->BuildDrawing();
-    Session.Document->SetStatus(stDefault);
-  }
-  TkvDXFConverter& Doc() { return *Session.Document; }
-  Tdwg11Reader& Reader() { return *Session.Reader; }
-  TkvDXFGroup& Model() { return *Session.Document->GetSection(csEntities); }
-  std::string Bytes;
-  qtest::DWG12ReadSession Session;
-};
-
-inline std::string Dwg12Name(const TkvDXFEntity* AEntity) { return AEntity ? UnicodeToUtf8(AEntity->GetName()) : "<none>"; }
-
-// A writer with a layer "0", a STANDARD style and a CONTINUOUS line type.
-inline DWG12Writer Dwg12Basic(const std::string& AVersion = "AC1009")
-{
-  DWG12Writer w(AVersion);
-  w.AddLayer("0", 7);
-  w.AddStyle("STANDARD");
-  w.AddLType("CONTINUOUS", {});
-  return w;
-}
-
-// The blocks of the layouts, in layout order.
-inline std::vector<std::string> Dwg12LayoutBlocks(TkvDXFConverter& ADoc)
-{
-  std::vector<std::string> names;
-  for (int i = 0; i < ADoc.LayoutsCount(); ++i) names.push_back(Dwg12Name(ADoc.GetLayout(i)->GetPaperSpaceBlockIfAny()));
-  return names;
-}
-
-// The reader with the file header read, for the steps of the build.
-struct Dwg12Started {
-  explicit Dwg12Started(const DWG12Writer& AWriter) : Bytes(AWriter.Build()), Session(Bytes, Dwg12VersionOfFile(Bytes))
-  {
-    Session.Document->SetLoadingState(true);
-    Session.Reader->ReadFileSections();
-  }
-  ~Dwg12Started() { Session.Document->SetStatus(stDefault); }
-  Tdwg11Reader& Reader() { return *Session.Reader; }
-  std::string Bytes;
-  qtest::DWG12ReadSession Session;
-};
-
-}  // namespace dwg12test
-
-using namespace dwg12test;  // NOLINT: the helpers above carry a prefix of their own
-
 TEST(Dwg12Reader, WithoutSpaceRecordsModelSpaceAndOnePaperLayoutAreMade)
 {
   DWG12Writer w = Dwg12Basic();
@@ -288,8 +222,6 @@ TEST(Dwg12Reader, TwoRecordsOfOneBlockTheFirstGetsIt)
   EXPECT_EQ(r.Doc().BlockByName(u"SECOND")->GetCount(), 0);
 }
 
-namespace dwg12test {
-
 // Model space holds an insert of block B (with an attribute) and an insert of SELF, whose block holds an insert of
 // itself (or a line, for the drawing to compare with). Model space is the first record when AModelFirst, so that
 // its inserts are loaded before their blocks.
@@ -319,8 +251,6 @@ int64_t Dwg12LoadsCount(Dwg12Read& ARead)
   ARead.Doc().SetStatus(stDefault);
   return ARead.Doc().GetCount();
 }
-
-}  // namespace dwg12test
 
 TEST(Dwg12Reader, InsertsBeforeTheirBlocksAndInsideThemLoadOnce)
 {
@@ -399,8 +329,6 @@ TEST(Dwg12Reader, ProgressCountsTheBytesOfRecords)
 
 // --- Damaged files ------------------------------------------------------------------------------------------------
 
-namespace dwg12test {
-
 // The file with ABytes bytes from AAt on replaced by AValue (little-endian).
 std::string Dwg12Patched(std::string ABytes, size_t AAt, uint32_t AValue, int ACount = 4)
 {
@@ -423,8 +351,6 @@ std::string Dwg12ReadError(const std::string& ABytes)
   }
   return "no error";
 }
-
-}  // namespace dwg12test
 
 TEST(Dwg12Reader, OffsetsOutsideTheFileAreRefused)
 {
@@ -505,15 +431,11 @@ TEST(Dwg12Reader, ATextLongerThanTheBufferKeepsItsStartAndTheNextField)
   EXPECT_NEAR(t->GetRotation(), 90.0, 1e-9);
 }
 
-namespace dwg12test {
-
 // A LAYER section that refuses every layer.
 class TDwg12RefusingTable : public TkvDXFTable {
 public:
   bool InsertEntity(int, TkvDXFEntity*) override { return false; }
 };
-
-}  // namespace dwg12test
 
 TEST(Dwg12Reader, ALayerTheSectionRefusesIsSetOnNoEntity)
 {
@@ -548,3 +470,5 @@ TEST(Dwg12Reader, ALayerTheSectionRefusesIsSetOnNoEntity)
   session.Reader.reset();
   EXPECT_EQ(line->GetLayer(), nullptr);
 }
+
+}  // namespace dwg12test

@@ -5,12 +5,15 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "document/DXFConv.h"
 #include "dwg-read/DWG12.h"
 #include "entities/DXFConvComplexEntities.h"
 #include "picture/CADImage.h"
 #include "platform/Streams.h"
+#include "support/DWG12Session.h"
+#include "support/DWG12Writer.h"
 
 namespace dwg12test {
 
@@ -110,5 +113,67 @@ inline Dwg12Summary Dwg12SummaryOf(TkvDXFConverter& ADocument)
     }
   return s;
 }
+
+inline TkvDWGVersion Dwg12VersionOfFile(const std::string& ABytes)
+{
+  TkvDWGVersion version = acR12;
+  EXPECT_TRUE(qtest::DWG12VersionOfBytes(ABytes, version));
+  return version;
+}
+
+// A session over what a writer builds, read. Without AFinish the document stays as the build left it: the end of
+// the loading state (which drops empty paper layouts, among others) does not run.
+struct Dwg12Read {
+  explicit Dwg12Read(const qtest::DWG12Writer& AWriter, bool AFinish = true) :
+      Bytes(AWriter.Build()), Session(Bytes, Dwg12VersionOfFile(Bytes))
+  {
+    if (AFinish) {
+      Session.Read();
+      return;
+    }
+    Session.Document->SetLoadingState(true);
+    Session.Reader->ReadFileSections();
+    Session.Reader->BuildDrawing();
+    Session.Document->SetStatus(stDefault);
+  }
+  TkvDXFConverter& Doc() { return *Session.Document; }
+  Tdwg11Reader& Reader() { return *Session.Reader; }
+  TkvDXFGroup& Model() { return *Session.Document->GetSection(csEntities); }
+  std::string Bytes;
+  qtest::DWG12ReadSession Session;
+};
+
+inline std::string Dwg12Name(const TkvDXFEntity* AEntity) { return AEntity ? UnicodeToUtf8(AEntity->GetName()) : "<none>"; }
+
+// A writer with a layer "0", a STANDARD style and a CONTINUOUS line type.
+inline qtest::DWG12Writer Dwg12Basic(const std::string& AVersion = "AC1009")
+{
+  qtest::DWG12Writer w(AVersion);
+  w.AddLayer("0", 7);
+  w.AddStyle("STANDARD");
+  w.AddLType("CONTINUOUS", {});
+  return w;
+}
+
+// The blocks of the layouts, in layout order.
+inline std::vector<std::string> Dwg12LayoutBlocks(TkvDXFConverter& ADoc)
+{
+  std::vector<std::string> names;
+  for (int i = 0; i < ADoc.LayoutsCount(); ++i) names.push_back(Dwg12Name(ADoc.GetLayout(i)->GetPaperSpaceBlockIfAny()));
+  return names;
+}
+
+// The reader with the file header read, for the steps of the build.
+struct Dwg12Started {
+  explicit Dwg12Started(const qtest::DWG12Writer& AWriter) : Bytes(AWriter.Build()), Session(Bytes, Dwg12VersionOfFile(Bytes))
+  {
+    Session.Document->SetLoadingState(true);
+    Session.Reader->ReadFileSections();
+  }
+  ~Dwg12Started() { Session.Document->SetStatus(stDefault); }
+  Tdwg11Reader& Reader() { return *Session.Reader; }
+  std::string Bytes;
+  qtest::DWG12ReadSession Session;
+};
 
 }  // namespace dwg12test

@@ -101,7 +101,11 @@ DWG12Bytes DWG12EntityBytes(const DWG12Writer& AWriter, const DWG12Entity& AEnti
     else
       body.RC(static_cast<uint8_t>(AEntity.LType));
   }
-  if (AEntity.Flags & 0x04) body.RD(AEntity.Elevation);
+  // An elevation is stored for flag 0x04, except by faces, and by lines and points of R10 and later, whose flag only
+  // says their points are 2D.
+  const bool elevation = (AEntity.Flags & 0x04) && AEntity.Type != 22 &&
+                         !((AEntity.Type == 1 || AEntity.Type == 2) && AWriter.HasVPortTable());
+  if (elevation) body.RD(AEntity.Elevation);
   if (AEntity.Flags & 0x08) body.RD(AEntity.Thickness);
   if (AEntity.Flags & 0x20) {
     body.RC(static_cast<uint8_t>(AEntity.Handle.size()));

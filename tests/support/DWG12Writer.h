@@ -36,8 +36,9 @@ private:
 };
 
 // One entity record. The common data is written as the flags ask for it: Extra when Flags has 0x40, the extended
-// data when Extra has 0x02, Color for 0x01, LType for 0x02, Elevation for 0x04, Thickness for 0x08, Handle for 0x20
-// and PaperIndex when Extra has 0x04. Data holds the type's own fields.
+// data when Extra has 0x02, Color for 0x01, LType for 0x02, Elevation for 0x04 (not for a 3DFACE, nor for a LINE or
+// POINT of R10 and later), Thickness for 0x08, Handle for 0x20 and PaperIndex when Extra has 0x04. Data holds the
+// type's own fields.
 struct DWG12Entity {
   uint8_t Type = 0;
   uint8_t Flags = 0;
