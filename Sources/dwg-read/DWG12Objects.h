@@ -22,11 +22,11 @@
 #include <unordered_map>
 #include <vector>
 
+#include "document/DXFConvEntity.h"
 #include "foundation/kvConsts.h"
 #include "foundation/kvSysUtils.h"
 #include "foundation/kvXMLParser.h"
 
-class TkvDXFEntity;
 class Tdwg11Reader;
 class Tdwg12Block;
 class Tdwg12BlockRecord;

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <map>
 #include <set>
+#include <random>
 #include <regex>
 #include <sstream>
 
@@ -162,7 +163,8 @@ TEST(Dwg12Corpus, EveryFileLoadsAndAgreesWithItsCompanion)
     }
     EXPECT_EQ(ours.Blocks, reference.Blocks);
     for (const std::string& layer : reference.Layers) {
-      if (layer != "DEFPOINTS") EXPECT_TRUE(ours.Layers.count(layer)) << "layer " << layer;
+      if (layer == "DEFPOINTS") continue;
+      EXPECT_TRUE(ours.Layers.count(layer)) << "layer " << layer;
     }
 
     // What the comparison finds of the companion in the conversion.
@@ -203,4 +205,66 @@ TEST(Dwg12Corpus, TheR14FileIsRefusedAsTooOld)
   } catch (const EdwgError& e) {
     EXPECT_EQ(std::string(e.what()), std::string(SdwgUnsupportedOld) + " \"AC1.40\"");
   }
+}
+
+// Truncations and byte flips of every file (fixed seed): each read ends normally or in the reader's exception, and
+// every copy cut before the end of its last section or table is refused (they no longer lie in the file; a blocks
+// section stored as reaching the end of the file has no end to miss).
+TEST(Dwg12Corpus, DamagedCopiesEndInTheReadersException)
+{
+  QV_SAMPLES_DIR_OR_SKIP(samples);
+  std::mt19937 random(20240611);
+  int refused = 0, runs = 0;
+  for (const Dwg12CorpusFile& file : Dwg12CorpusFiles(samples)) {
+    SCOPED_TRACE(file.Name);
+    const std::string original = qtest::ReadFileBytes(file.Path);
+    // Where the last section or table of the file ends (bytes after it are read by nothing).
+    int64_t end = 0;
+    {
+      qtest::DWG12ReadSession session(original, file.Version);
+      session.Reader->ReadFileSections();
+      const Tdwg12Header& h = session.Reader->FHeader;
+      // A blocks section stored as ending at the end of the file ends wherever the file is cut.
+      const bool blocksToTheEnd = original[36] == 0 && original[37] == 0 && original[38] == 0 && original[39] == 0;
+      end = std::max<int64_t>(h.EntEnd, blocksToTheEnd ? h.Blocks + 1 : h.BlockEnd);
+      for (const Tdwg12TableRecord& t : {h.BlockRecords, h.Layers, h.Styles, h.LTypes, session.Reader->FVPortTableRecord})
+        if (t.Count > 0) end = std::max<int64_t>(end, t.Start + int64_t(t.Size) * t.Count);
+    }
+    std::vector<std::pair<std::string, bool>> damaged;  // (bytes, truncated)
+    for (int i = 0; i < 6; ++i) {
+      const size_t cut = std::uniform_int_distribution<size_t>(6, static_cast<size_t>(end) - 1)(random);
+      damaged.emplace_back(original.substr(0, cut), true);
+    }
+    for (int i = 0; i < 12; ++i) {
+      std::string copy = original;
+      const int flips = 1 + i % 4 * 8;
+      for (int f = 0; f < flips; ++f) {
+        // Half the flips fall in the header (356 bytes) and the table records after it.
+        const size_t span = f % 2 ? copy.size() : std::min<size_t>(copy.size(), 1300);
+        copy[std::uniform_int_distribution<size_t>(6, span - 1)(random)] ^=
+            static_cast<char>(1 + std::uniform_int_distribution<int>(0, 254)(random));
+      }
+      damaged.emplace_back(std::move(copy), false);
+    }
+    for (const auto& [bytes, truncated] : damaged) {
+      ++runs;
+      qtest::DWG12ReadSession session(bytes, file.Version);
+      bool failed = false;
+      try {
+        session.Read();
+      } catch (const EdwgError&) {
+        failed = true;
+      } catch (const plat::EReadError&) {
+        failed = true;
+      }
+      if (failed) session.Document->SetStatus(stDefault);
+      refused += failed;
+      if (truncated) {
+        EXPECT_TRUE(failed) << "a copy cut at " << bytes.size() << " was read";
+      }
+    }
+  }
+  RecordProperty("damaged_copies", runs);
+  RecordProperty("refused", refused);
+  std::ofstream(qtest::ArtifactsDir() / "dwg12_damaged.txt") << runs << " damaged copies, " << refused << " refused\n";
 }
