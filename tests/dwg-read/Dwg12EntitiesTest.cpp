@@ -9,6 +9,7 @@
 #include "Dwg12TestSupport.h"
 #include "document/DXFConv.h"
 #include "entities/DXFConvDimensions.h"
+#include "platform/CodePages.h"
 #include "text/DXFConvAttribs.h"
 #include "text/DXFConvText.h"
 
@@ -255,6 +256,35 @@ TEST(Dwg12Entities, TextOptionsAndStyle)
     if (standard) {
       EXPECT_EQ(t->GetStyle(), r.Doc().GetSection(csStyles)->FindEntByName(u"STANDARD"));
     }
+  }
+}
+
+// Texts are single-byte: in the drawing's code page when the document names one, else in the library's ANSI code page.
+TEST(Dwg12Entities, TextsInTheDrawingsOrTheAnsiCodePage)
+{
+  DWG12Entity text;
+  text.Type = 7;
+  text.Data.Point2(0, 0).RD(1).Counted("\xE9t\xE9");
+  const std::string bytes = Dwg12EntityDrawing("AC1009", {text}).Build();
+  struct Case {
+    int DocumentCodePage, AnsiCodePage;
+    const char* Expected;
+  };
+  struct AnsiRestore {
+    int Saved = plat::AnsiCodePage();
+    ~AnsiRestore() { plat::SetAnsiCodePage(Saved); }
+  } restore;
+  for (const Case& c : {Case{0, 1252, "\xC3\xA9t\xC3\xA9"}, Case{0, 1251, "\xD0\xB9t\xD0\xB9"},
+                        Case{1251, 1252, "\xD0\xB9t\xD0\xB9"}, Case{1253, 1251, "\xCE\xB9t\xCE\xB9"}}) {
+    SCOPED_TRACE(std::to_string(c.DocumentCodePage) + " / " + std::to_string(c.AnsiCodePage));
+    ASSERT_TRUE(plat::SetAnsiCodePage(c.AnsiCodePage));
+    qtest::DWG12ReadSession session(bytes, acR12);
+    session.Document->SetCodePage(c.DocumentCodePage);
+    session.Read();
+    ASSERT_EQ(session.Document->GetSection(csEntities)->GetCount(), 1);
+    auto* t = EntityAs<TkvDXFText>(session.Document->GetSection(csEntities)->GetEntity(0));
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(UnicodeToUtf8(t->GetText()), c.Expected);
   }
 }
 
