@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "document/DXFConvGroups.h"
 #include "dwg-read/DWGContainer.h"
 #include "support/DWG12Session.h"
 #include "support/DWGProbe.h"
