@@ -6,6 +6,7 @@
 // back the clips it found, so that it ends inside an enclosing viewport or clip insert with that one's clip.
 #include <algorithm>
 
+#include "document/DXFConvBasicEntities.h"
 #include "document/DXFConvInserts.h"
 #include "document/DXFConvLayouts.h"
 #include "document/DXFConvPlotSettings.h"

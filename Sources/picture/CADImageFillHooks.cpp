@@ -11,11 +11,13 @@
 
 #include "document/DXFConv.h"
 #include "entities/DXFConvFills.h"
+#include "foundation/kvFunctionGeometry.h"
 #include "picture/CADImage.h"
 #include "picture/CADImageRender.h"
 #include "picture/PictureModule.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/Metafile.h"
+#include "platform/gfx/RasterCanvas.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "picture/PreviewBitmap.h"
 
-#include "picture/EightBitReduction.h"
+#include "picture/kvPalette8.h"
 #include "platform/gfx/RasterCanvas.h"
 
 gfx::Bitmap DrawPreviewBitmap(TkvCADImage& APicture)
@@ -9,5 +9,10 @@ gfx::Bitmap DrawPreviewBitmap(TkvCADImage& APicture)
   gfx::RasterCanvas& canvas = bitmap.canvas();
   canvas.setAntialias(false);
   APicture.Draw(canvas, {0, 0, PreviewBitmapWidth, PreviewBitmapHeight});
-  return ReduceTo8Bits(bitmap);
+  return bitmap;
+}
+
+gfx::Dib DrawPreviewDib(TkvCADImage& APicture)
+{
+  return BitmapToPalette8(DrawPreviewBitmap(APicture));
 }
