@@ -286,12 +286,17 @@ public:
     APicture.OutFillRegion(AEntity, gfx::Region(P));
   }
 
-  // Tiling a pattern by cells: bitmaps of one cell drawn by GDI+, or the pattern's entities drawn in each cell.
-  static void TilePattern(TkvCADImage& APicture, TkvCADFill& AFill, const TkvCADStylePattern& APattern,
-                          const TFRect& ABox, const gfx::Rect& P)
+  // How a pattern's cells (sizes from file data) lie over a fill's box.
+  enum class TCellFit { Skip, Solid, Tile };
+  struct TCells {
+    TFPoint Start, Cell;
+    double Columns = 0, Rows = 0, Width = 0, Height = 0;  // Width and Height in pixels
+  };
+  // A cell of no size (or of no number) is skipped; a cell below one pixel, or more than MaxPatternCells cells, is
+  // filled solid in the entity's colour instead.
+  static TCellFit FitCells(const TkvCADImage& APicture, const TkvCADStylePattern& APattern, const TFRect& ABox,
+                           TCells& ACells)
   {
-    std::vector<const TkvCADStylePattern*>& tiled = APicture.FTiledPatterns;
-    if (std::find(tiled.begin(), tiled.end(), &APattern) != tiled.end()) return;
     TFPoint origin = APattern.GetPoint1();
     TFPoint cell = APattern.GetSize();
     TFRect box = ABox;
@@ -300,10 +305,9 @@ public:
       origin = {origin.X * sx, origin.Y * sy, origin.Z};
       cell = {cell.X * sx, cell.Y * sy, cell.Z};
     }
-    // A cell of no size (or one that is no number) cannot be tiled.
-    if (!(cell.X > 0) || !(cell.Y > 0) || !std::isfinite(cell.X) || !std::isfinite(cell.Y)) return;
-    TFPoint start{origin.X + cell.X * std::floor((box.Left - origin.X) / cell.X),
-                  origin.Y + cell.Y * std::floor((box.Top - origin.Y) / cell.Y), 0};
+    if (!(cell.X > 0) || !(cell.Y > 0) || !std::isfinite(cell.X) || !std::isfinite(cell.Y)) return TCellFit::Skip;
+    const TFPoint start{origin.X + cell.X * std::floor((box.Left - origin.X) / cell.X),
+                        origin.Y + cell.Y * std::floor((box.Top - origin.Y) / cell.Y), 0};
     box.Left = std::min(box.Left, start.X);
     box.Top = std::max(box.Top, start.Y);
     box.Bottom = std::min(box.Bottom, start.Y);
@@ -311,18 +315,38 @@ public:
     const TFPoint p0 = PixelF(APicture, start);
     const TFPoint p1 = PixelF(APicture, {start.X + cell.X, start.Y, 0});
     const TFPoint p2 = PixelF(APicture, {start.X, start.Y + cell.Y, 0});
-    const double cellWidth = std::hypot(p1.X - p0.X, p1.Y - p0.Y), cellHeight = std::hypot(p2.X - p0.X, p2.Y - p0.Y);
-    if (!(nx >= 0) || !(ny >= 0) || (nx + 1) * (ny + 1) > MaxPatternCells || !(cellWidth >= 1) ||
-        !(cellHeight >= 1)) {
-      SolidInstead(APicture, &AFill, P);
-      return;
+    ACells.Start = start;
+    ACells.Cell = cell;
+    ACells.Width = std::hypot(p1.X - p0.X, p1.Y - p0.Y);
+    ACells.Height = std::hypot(p2.X - p0.X, p2.Y - p0.Y);
+    if (!(nx >= 0) || !(ny >= 0) || (nx + 1) * (ny + 1) > MaxPatternCells || !(ACells.Width >= 1) ||
+        !(ACells.Height >= 1))
+      return TCellFit::Solid;
+    ACells.Columns = nx + 1;
+    ACells.Rows = ny + 1;
+    return TCellFit::Tile;
+  }
+
+  // Tiling a pattern by cells: bitmaps of one cell drawn by GDI+, or the pattern's entities drawn in each cell.
+  static void TilePattern(TkvCADImage& APicture, TkvCADFill& AFill, const TkvCADStylePattern& APattern,
+                          const TFRect& ABox, const gfx::Rect& P)
+  {
+    std::vector<const TkvCADStylePattern*>& tiled = APicture.FTiledPatterns;
+    if (std::find(tiled.begin(), tiled.end(), &APattern) != tiled.end()) return;
+    TCells cells;
+    switch (FitCells(APicture, APattern, ABox, cells)) {
+      case TCellFit::Skip: return;
+      case TCellFit::Solid: SolidInstead(APicture, &AFill, P); return;
+      case TCellFit::Tile: break;
     }
+    const TFPoint start = cells.Start, cell = cells.Cell;
+    const double cellWidth = cells.Width, cellHeight = cells.Height;
     tiled.push_back(&APattern);
     const TScopeExit untile([&tiled]() noexcept { tiled.pop_back(); });
     TkvCADIterate& draw = APicture.CurDraw();
     const TkvCADIterate saved = draw;
     const TScopeExit restore([&]() noexcept { draw = saved; });
-    const int columns = static_cast<int>(nx) + 1, rows = static_cast<int>(ny) + 1;
+    const int columns = static_cast<int>(cells.Columns), rows = static_cast<int>(cells.Rows);
     const bool bitmaps =
         APicture.FLibraryGDIPlusExists && !APicture.IsIterator && APicture.FCanvas && AFill.GetUseBuffer();
     if (bitmaps) {
@@ -452,6 +476,14 @@ void TkvCADImage::DrawFillEntity(TkvDXFEntity* AEntity)
   TkvCADStyleFill* style = fill->GetStyleFill();
   const auto* gradient = dynamic_cast<const TkvCADStyleGradient*>(style);
   if (!gradient || IsIterator) {
+    // The cells decide first: the bitmap buffer is made of the same cells.
+    const auto* pattern = dynamic_cast<const TkvCADStylePattern*>(style);
+    TkvDrawFills::TCells cells;
+    if (pattern) switch (TkvDrawFills::FitCells(*this, *pattern, box, cells)) {
+        case TkvDrawFills::TCellFit::Skip: return;
+        case TkvDrawFills::TCellFit::Solid: TkvDrawFills::SolidInstead(*this, fill, P); return;
+        case TkvDrawFills::TCellFit::Tile: break;
+      }
     if (FLibraryGDIPlusExists && !IsIterator && FCanvas && fill->GetUseBuffer() && fill->CreateBMPFill(draw.Matrix, nullptr)) {
       if (const gfx::Bitmap* bitmap = fill->GetBMPImage()) {
         const bool crossover = FConverter->GetIsCrossoverMatrix();
@@ -463,8 +495,7 @@ void TkvCADImage::DrawFillEntity(TkvDXFEntity* AEntity)
         return;
       }
     }
-    if (const auto* pattern = dynamic_cast<const TkvCADStylePattern*>(style))
-      TkvDrawFills::TilePattern(*this, *fill, *pattern, box, P);
+    if (pattern) TkvDrawFills::TilePattern(*this, *fill, *pattern, box, P);
     return;
   }
   if (!FLibraryGDIPlusExists || !FCanvas) return;

@@ -14,7 +14,7 @@ class TkvIteratorProc;
 
 class TkvIteratorBase : public TObject {
 public:
-  // The procedure is not owned; the iterator becomes its owner.
+  // The procedure is not owned (the caller keeps it alive for the iterator's life); it answers to this iterator.
   explicit TkvIteratorBase(TkvIteratorProc* AProc);
   ~TkvIteratorBase() override;
   TkvIteratorBase(const TkvIteratorBase&) = delete;

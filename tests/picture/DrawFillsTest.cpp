@@ -1,0 +1,95 @@
+// Hatches and fills drawn onto pixels: brush hatch styles in the entity's colour inside the boundary only, a clear
+// style drawing nothing, and pattern fills whose cell sizes (file data) are zero or far below a pixel: a zero cell
+// tiles nothing, a cell under one pixel fills solid in the entity's colour, and neither hangs.
+#include <gtest/gtest.h>
+
+#include "DrawTestSupport.h"
+#include "entities/DXFConvBoundary.h"
+#include "entities/DXFConvFills.h"
+#include "entities/DXFConvHatch.h"
+
+namespace {
+
+void DrawFlSquare(TkvCADCurvePolygon& APolygon, double AX, double AY, double ASide)
+{
+  Tkv2DBoundaryList* path = APolygon.AddBoundaryList(1);
+  const TF2DPoint corners[4] = {{AX, AY}, {AX + ASide, AY}, {AX + ASide, AY + ASide}, {AX, AY + ASide}};
+  for (int i = 0; i < 4; ++i) {
+    auto* edge = new Tkv2DLine();
+    edge->SetStartPoint(corners[i]);
+    edge->SetEndPoint(corners[(i + 1) % 4]);
+    path->Add(edge);
+  }
+}
+
+const TkvColorCAD DrawFlRed{acIndexColor, 1, {}};
+
+}  // namespace
+
+TEST(DrawFills, BrushHatchStylesInsideTheBoundaryOnly)
+{
+  const struct {
+    TkvFillStyle Style;
+    bool Ink;
+    bool Solid = false;
+  } cases[] = {{fsClear, false}, {fsCross, true}, {fsHorizontal, true}, {fsDiagCross, true}, {fsSolid, true, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(int(c.Style));
+    auto picture = dtest::NewDrawPicture();
+    TObjectPtr<TkvCADHatch> made(new TkvCADHatch());
+    DrawFlSquare(*made, 20, 20, 60);
+    made->SetFillStyle(c.Style);
+    made->SetColorCAD(DrawFlRed);
+    dtest::DrawAdd(*picture, std::move(made));
+    dtest::DrawShow(*picture, 0, 100, 100, 0);
+    const gfx::Bitmap bitmap = dtest::DrawPixels(*picture);
+    const int inside = dtest::DrawInkIn(bitmap, 22, 22, 78, 78);
+    EXPECT_EQ(dtest::DrawInkIn(bitmap, 0, 0, 100, 100), dtest::DrawInkIn(bitmap, 20, 20, 80, 80));
+    if (!c.Ink) {
+      EXPECT_EQ(inside, 0);
+      continue;
+    }
+    // A hatch: some pixels of the area, not all (solid: all), and all in the entity's colour.
+    EXPECT_GT(inside, 57 * 57 / 20);
+    if (c.Solid)
+      EXPECT_EQ(inside, 57 * 57);
+    else
+      EXPECT_LT(inside, 57 * 57);
+    for (int y = 20; y <= 80; ++y)
+      for (int x = 20; x <= 80; ++x)
+        if (bitmap.pixel(x, y) != 0xFFFFFF) ASSERT_EQ(bitmap.pixel(x, y), 0x0000FFu) << x << ", " << y;
+  }
+}
+
+// Cell sizes from a file: a cell of no size is skipped, a cell far below a pixel (billions of cells) falls back to a
+// solid fill in the entity's colour; through the tile bitmap and through the pattern's entities alike.
+TEST(DrawFills, PatternCellsFromFilesAreBounded)
+{
+  const struct {
+    const char* Name;
+    double Cell;
+    bool Solid;
+  } cases[] = {{"zero", 0, false}, {"negative", -3, false}, {"tiny", 1e-9, true}, {"below a pixel", 0.2, true}};
+  for (bool buffer : {false, true})
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.Name) + (buffer ? " with buffer" : " by entities"));
+      TkvCADStylePattern pattern;
+      pattern.SetSize({c.Cell, c.Cell, 0});
+      auto picture = dtest::NewDrawPicture();
+      TObjectPtr<TkvCADFill> made(new TkvCADFill());
+      DrawFlSquare(*made, 20, 20, 60);
+      made->SetStyleFill(&pattern);
+      made->SetUseBuffer(buffer);
+      made->SetColorCAD(DrawFlRed);
+      TkvCADFill* fill = dtest::DrawAdd(*picture, std::move(made));
+      dtest::DrawShow(*picture, 0, 100, 100, 0);
+      const gfx::Bitmap bitmap = dtest::DrawPixels(*picture);
+      const int inside = dtest::DrawInkIn(bitmap, 22, 22, 78, 78);
+      if (c.Solid)
+        EXPECT_EQ(inside, 57 * 57);
+      else
+        EXPECT_EQ(inside, 0);
+      EXPECT_EQ(dtest::DrawInkIn(bitmap, 0, 0, 100, 15), 0);
+      fill->SetStyleFill(nullptr);
+    }
+}
