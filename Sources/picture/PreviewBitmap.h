@@ -9,8 +9,9 @@
 constexpr int PreviewBitmapWidth = 180;
 constexpr int PreviewBitmapHeight = 85;
 
-// The picture drawn as it is set up (its Stretch, border and colours) onto a white 180 x 85 bitmap, without
-// antialiasing, at 24 bits.
+// The picture drawn stretched (its own Stretch setting is put back afterwards), with its border and colours, onto a
+// white 180 x 85 bitmap, without antialiasing, at 24 bits: with the default border the drawing fills the middle
+// 144 x 68 pixels whatever its proportions.
 gfx::Bitmap DrawPreviewBitmap(TkvCADImage& APicture);
 
 // DrawPreviewBitmap reduced to 8 bits (BitmapToPalette8): the bitmap a DWG preview holds.

@@ -71,8 +71,9 @@ TEST(DrawPreview, LineLiesWhereTheStretchedFitPutsIt)
     rtest::RenderAddLine(picture->GetConverter(), {21.6077, 2.81192, 0}, {11.0307, 16.6375, 0});
     picture->GetExtents();
   }
-  picture->SetStretch(true);
+  picture->SetStretch(false);  // the preview stretches whatever the picture shows, and puts the setting back
   const gfx::Bitmap bitmap = DrawPreviewBitmap(*picture);
+  EXPECT_FALSE(picture->GetStretch());
   DrawPvSave(bitmap, "preview_Line.png");
   // Margins: 18 pixels left and right, 8 or 9 above and below.
   EXPECT_TRUE(DrawPvAllWhite(bitmap, 0, 0, 16, 84));
