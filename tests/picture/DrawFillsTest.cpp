@@ -93,3 +93,29 @@ TEST(DrawFills, PatternCellsFromFilesAreBounded)
       fill->SetStyleFill(nullptr);
     }
 }
+
+// Spherical gradients: colour 1 at the centre, colour 0 at the rim; the inverse kind the other way round.
+TEST(DrawFills, InverseSphericalGradientShowsColourZeroAtTheCentre)
+{
+  for (TkvGradientType type : {gtSpherical, gtInvSpherical}) {
+    SCOPED_TRACE(int(type));
+    auto picture = dtest::NewDrawPicture();
+    // A gradient fill is a curve polygon (solid) with a gradient kind.
+    TObjectPtr<TkvCADCurvePolygon> made(new TkvCADCurvePolygon());
+    DrawFlSquare(*made, 10, 10, 80);
+    made->SetGradientType(type);
+    made->SetGradientColorCAD(0, TkvColorCAD{acRGBColor, 0x0000FF, {}});  // red
+    made->SetGradientColorCAD(1, TkvColorCAD{acRGBColor, 0xFF0000, {}});  // blue
+    dtest::DrawAdd(*picture, std::move(made));
+    dtest::DrawShow(*picture, 0, 100, 100, 0);
+    const gfx::Bitmap bitmap = dtest::DrawPixels(*picture);
+    const TColor centre = bitmap.pixel(50, 50), corner = bitmap.pixel(13, 13);
+    const bool inverse = type == gtInvSpherical;
+    // The centre takes its colour's channel fully; the corner leans to the other colour.
+    EXPECT_GT(gfx::GetRValue(centre), inverse ? 200 : 0) << std::hex << centre;
+    EXPECT_GT(gfx::GetBValue(centre), inverse ? 0 : 200) << std::hex << centre;
+    EXPECT_LT(inverse ? gfx::GetBValue(centre) : gfx::GetRValue(centre), 60) << std::hex << centre;
+    EXPECT_GT(inverse ? gfx::GetBValue(corner) : gfx::GetRValue(corner), 128) << std::hex << corner;
+    EXPECT_EQ(bitmap.pixel(5, 5), 0xFFFFFFu);  // outside the boundary
+  }
+}
