@@ -119,3 +119,28 @@ TEST(DrawFills, InverseSphericalGradientShowsColourZeroAtTheCentre)
     EXPECT_EQ(bitmap.pixel(5, 5), 0xFFFFFFu);  // outside the boundary
   }
 }
+
+// A linear fill gradient whose start and end meet fills the fill's box with its first stop's colour.
+TEST(DrawFills, GradientWithStartAtEndFillsWithTheFirstStop)
+{
+  TkvCADStyleGradient gradient;
+  gradient.SetLinear(true);
+  gradient.AddStops(0x0000FF, 0);    // red
+  gradient.AddStops(0xFF0000, 100);  // blue
+  gradient.CheckParams();
+  gradient.SetX1(50);
+  gradient.SetY1(50);
+  gradient.SetX2(50);
+  gradient.SetY2(50);
+  auto picture = dtest::NewDrawPicture();
+  TObjectPtr<TkvCADFill> made(new TkvCADFill());
+  DrawFlSquare(*made, 20, 20, 60);
+  made->SetStyleFill(&gradient);
+  TkvCADFill* fill = dtest::DrawAdd(*picture, std::move(made));
+  dtest::DrawShow(*picture, 0, 100, 100, 0);
+  const gfx::Bitmap bitmap = dtest::DrawPixels(*picture);
+  for (const gfx::Point& p : {gfx::Point{25, 25}, gfx::Point{50, 50}, gfx::Point{75, 75}})
+    EXPECT_EQ(bitmap.pixel(p.x, p.y), 0x0000FFu) << p.x << ", " << p.y;
+  EXPECT_EQ(bitmap.pixel(10, 10), 0xFFFFFFu);
+  fill->SetStyleFill(nullptr);
+}

@@ -8,6 +8,8 @@
 
 #include "DrawTestSupport.h"
 #include "document/DXFConvInserts.h"
+#include "document/DXFConvBlocks.h"
+#include "entities/DXFConvDimensions.h"
 #include "entities/DXFConvImages.h"
 #include "picture/kvIterator.h"
 
@@ -115,4 +117,26 @@ TEST(DrawIterator, RecordComesBackAfterAFailedWalk)
   TkvIteratorBase idle(&plain);
   TObject other;
   EXPECT_FALSE(idle.Iterate(&other));
+}
+
+// Hidden dimensions open nothing: their block's children are not drawn.
+TEST(DrawInserts, HiddenDimensionsDrawNoChildren)
+{
+  for (bool visible : {true, false}) {
+    SCOPED_TRACE(visible);
+    auto picture = dtest::NewDrawPicture();
+    TkvDXFConverter* doc = picture->GetConverter();
+    TObjectPtr<TkvDXFBlock> block(new TkvDXFBlock());
+    block->SetName(u"*D1");
+    TkvDXFBlock* raw = block.get();
+    ASSERT_GE(doc->GetSection(csBlocks)->AddEntity(raw), 0);
+    block.release();
+    doc->Loads(raw);
+    TObjectPtr<TkvDXFDimension> made(new TkvDXFDimension());
+    made->SetBlock(raw);
+    TkvDXFDimension* dimension = dtest::DrawAdd(*picture, std::move(made));
+    picture->SetDimensionsVisible(visible);
+    EXPECT_EQ(picture->BeginDimension(dimension), visible);
+    EXPECT_EQ(picture->DrawEntity(dimension), visible ? 1 : 0);
+  }
 }
