@@ -100,3 +100,20 @@ TEST(DrawText, AttdefKeepsItsRotationAsEscapement)
     EXPECT_EQ(texts[0].Font.escapement, attdef ? 100 : 400);
   }
 }
+
+// A text whose font rounds below two pixels is its box (a filled glyph box, or the box outlined), never text output.
+TEST(DrawText, TinyTextIsDrawnAsItsBox)
+{
+  RegisterTextClasses();
+  auto picture = dtest::NewDrawPicture();
+  TObjectPtr<TkvDXFText> made(new TkvDXFText());
+  made->SetPoint({20, 50, 0});
+  made->SetHeight(0.1);
+  made->SetText(u"Quorvex drawing");
+  dtest::DrawAdd(*picture, std::move(made));
+  rtest::RenderAddLine(picture->GetConverter(), {0, 0, 0}, {100, 100, 0});
+  dtest::DrawShow(*picture, 0, 100, 100, 0);
+  const auto canvas = dtest::DrawLogged(*picture);
+  EXPECT_EQ(canvas->Count("text"), 0);
+  EXPECT_EQ(canvas->Count("polygon") + canvas->Count("rectangle") + canvas->Count("pixel"), 1);
+}
