@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "DrawTestSupport.h"
+#include "document/DXFConvBasicEntities.h"
 #include "entities/DXFConvBoundary.h"
 #include "entities/DXFConvFills.h"
 #include "entities/DXFConvHatch.h"
@@ -142,5 +143,35 @@ TEST(DrawFills, GradientWithStartAtEndFillsWithTheFirstStop)
   for (const gfx::Point& p : {gfx::Point{25, 25}, gfx::Point{50, 50}, gfx::Point{75, 75}})
     EXPECT_EQ(bitmap.pixel(p.x, p.y), 0x0000FFu) << p.x << ", " << p.y;
   EXPECT_EQ(bitmap.pixel(10, 10), 0xFFFFFFu);
+  fill->SetStyleFill(nullptr);
+}
+
+// Tiles are laid from the pattern's origin: a pattern of one vertical line in cells of 10 units from x = 22 shows the
+// line at x = 22, 32, ... and nothing between.
+TEST(DrawFills, PatternTilesStartAtTheOrigin)
+{
+  auto picture = dtest::NewDrawPicture();
+  TkvCADStylePattern pattern;
+  pattern.SetSize({10, 10, 0});
+  pattern.SetX1(22);
+  {
+    TObjectPtr<TkvDXFLine> line(new TkvDXFLine());
+    line->SetPoint({0, 0, 0});
+    line->SetPoint1({0, 10, 0});
+    pattern.AddEntity(TObjectPtr<TkvDXFEntity>(line.release()));
+  }
+  pattern.Loaded(picture->GetConverter());
+  TObjectPtr<TkvCADFill> made(new TkvCADFill());
+  DrawFlSquare(*made, 20, 20, 60);
+  made->SetStyleFill(&pattern);
+  made->SetUseBuffer(false);
+  TkvCADFill* fill = dtest::DrawAdd(*picture, std::move(made));
+  dtest::DrawShow(*picture, 0, 100, 100, 0);
+  const gfx::Bitmap bitmap = dtest::DrawPixels(*picture);
+  for (int x : {22, 32, 42, 52, 62, 72}) {
+    const int column = static_cast<int>(x * 1.01 + 0.5);
+    EXPECT_GT(dtest::DrawInkIn(bitmap, column - 1, 35, column + 1, 65), 25) << x;
+    EXPECT_EQ(dtest::DrawInkIn(bitmap, column + 3, 35, column + 6, 65), 0) << x;
+  }
   fill->SetStyleFill(nullptr);
 }
