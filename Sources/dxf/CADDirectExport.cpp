@@ -157,14 +157,9 @@ void TkvCADDirectExport::EnumExportBlocks(const TkvExportBlockProc& AProc)
     for (int i = 0; i < blocks->GetCount(); ++i) {
       auto* block = EntityAs<TkvDXFBlock>(blocks->GetEntity(i));
       if (!block || block->GetLayout()) continue;
-      UnicodeString name = MakeDimBlockName(block->GetName());
-      const UnicodeString upper = UpperCase(name);
+      const UnicodeString upper = UpperCase(MakeDimBlockName(block->GetName()));
       if (upper == modelName || upper == paperName || upper == u"REDLINE") continue;
-      if (name.empty()) {
-        auto [it, added] = FUnnamedBlocks.try_emplace(block, static_cast<int>(FUnnamedBlocks.size()) + 1);
-        name = IntToStr(it->second);
-      }
-      AProc(block, name, -1);
+      AProc(block, BlockWriteName(block), -1);
     }
   }
   const TkvDXFLayout* second = GetSecondLayout();
@@ -173,6 +168,15 @@ void TkvCADDirectExport::EnumExportBlocks(const TkvExportBlockProc& AProc)
     if (!layout || layout == second) continue;
     AProc(layout->GetPaperSpaceBlockIfAny(), u"*PAPER_SPACE" + IntToStr(i), i);
   }
+}
+
+UnicodeString TkvCADDirectExport::BlockWriteName(const TkvDXFEntity* ABlock)
+{
+  if (!ABlock) return {};
+  const UnicodeString name = MakeDimBlockName(ABlock->GetName());
+  if (!name.empty()) return name;
+  auto [it, added] = FUnnamedBlocks.try_emplace(ABlock, static_cast<int>(FUnnamedBlocks.size()) + 1);
+  return IntToStr(it->second);
 }
 
 TObjectPtr<TkvDXFDimensionStyle> TkvCADDirectExport::CreateDefaultDimStyle(uint64_t AHandle) const

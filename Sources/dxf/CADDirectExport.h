@@ -132,6 +132,9 @@ public:
   // write name (MakeDimBlockName; an unnamed block gets a number that stays the same for the whole save); then the
   // block of every paper layout after the first other than GetSecondLayout, as "*PAPER_SPACE" and the layout index.
   void EnumExportBlocks(const TkvExportBlockProc& AProc);
+  // The name a block is written under, wherever it is written or referred to: MakeDimBlockName of its name, or for
+  // a block without a name the number that names it for the whole save.
+  UnicodeString BlockWriteName(const TkvDXFEntity* ABlock);
 
   // --- Objects made for a writer -----------------------------------------------------------------------------------
   TObjectPtr<TkvDXFDimensionStyle> CreateDefaultDimStyle(uint64_t AHandle) const;

@@ -381,16 +381,20 @@ TkvDXFBlockRecord* TkvCADtoDXF::CreateTempBlockRecord(TkvDXFBlock* ABlock, const
   return record;
 }
 
+uint64_t TkvCADtoDXF::FindBlockHandle(const TkvDXFEntity* AObject) const
+{
+  if (!AObject) return 0;
+  if (const auto* block = dynamic_cast<const TkvDXFBlock*>(AObject)) {
+    const TkvDXFBlockRecord* record = block->GetBlockRecord();
+    return record && record->GetHandle() != 0 ? record->GetHandle() : block->GetHandle();
+  }
+  return AObject->GetHandle();
+}
+
 uint64_t TkvCADtoDXF::GetBlockHandle(const TkvDXFEntity* AObject)
 {
   if (!AObject) return 0;
-  uint64_t handle = 0;
-  if (const auto* block = dynamic_cast<const TkvDXFBlock*>(AObject)) {
-    const TkvDXFBlockRecord* record = block->GetBlockRecord();
-    handle = record && record->GetHandle() != 0 ? record->GetHandle() : block->GetHandle();
-  } else {
-    handle = AObject->GetHandle();
-  }
+  const uint64_t handle = FindBlockHandle(AObject);
   RaiseErrorFmtIf(handle == 0, u"No handle: %s", {EntNameOfClassName(AObject->ClassType()->Name)});
   return handle;
 }
@@ -424,6 +428,7 @@ void TkvCADtoDXF::WriteBody(plat::TStream& AStream)
   Progress(gfx::psRunning, 34);
   WriteDXFEntities();
   Progress(gfx::psRunning, 99);
+  WriteDXFObjects();
   WriteEOF(handSeedPos);
   stream.Close();
   Progress(gfx::psEnding, 100);

@@ -20,11 +20,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
 #include <string_view>
+
+#include "foundation/kvLists.h"
 
 #include "dxf/CADDirectExport.h"
 
@@ -32,6 +35,10 @@ class TBufferedStream;
 class TkvDXFBlock;
 class TkvDXFBlockRecord;
 class TkvCADExtendedData;
+class TkvDXFPolyline;
+class TkvDXFVertex;
+class TkvDXFPlotSettings;
+class Tkv2DBoundaryList;
 
 // The value line of a double: general format with 15 significant digits, "." as separator, no trailing zeros and no
 // point for whole values; fixed notation from a magnitude of 0.00001 up to 15 digits before the point, otherwise
@@ -151,10 +158,62 @@ public:
   void WriteText(TkvDXFEntity* AEntity);
   void WriteMText(TkvDXFEntity* AEntity);
   void WriteViewport(TkvDXFEntity* AEntity);
-  // A curve below R13 as a 3D POLYLINE of its computed points.
-  void WriteComputedPolyline(TkvDXFEntity* AEntity);
   // A multi-line text below R13 (which has no MTEXT) as one TEXT per paragraph.
   void WriteMTextAsTexts(TkvDXFEntity* AEntity);
+  void WriteTolerance(TkvDXFEntity* AEntity);
+  void WriteLeader(TkvDXFEntity* AEntity);
+
+  // --- Polylines, inserts, tables, dimensions (CADtoDXFPolylines.cpp) ---------------------------------------------
+  // POLYLINE with VERTEX and SEQEND records, LWPOLYLINE from R14, and any other curve of the polyline family (paths,
+  // ellipses and splines below R13) as a 3D POLYLINE of its computed points. Nothing for a polyline without
+  // vertices and computed points.
+  void WritePolyline(TkvDXFEntity* AEntity);
+  // A 3D POLYLINE of ACount points (APoint gives each) with the common group of AEntity, vertices on layer "0".
+  void WritePointsPolyline(TkvDXFEntity* AEntity, int ACount, const std::function<TFPoint(int)>& APoint, bool AClosed,
+                           double AThickness);
+  void WriteVertex(const TkvDXFPolyline& APolyline, const TkvDXFVertex& AVertex, const UnicodeString& ALayerName);
+  // 0:"SEQEND" on layer "0".
+  void WriteSeqEnd();
+  // INSERT (and MINSERT) with its attributes; nothing without a block or for a "REDLINE" block.
+  void WriteInsert(TkvDXFEntity* AEntity);
+  // ACAD_TABLE with its cells; a table without a table style as the INSERT of its block.
+  void WriteAcadTable(TkvDXFEntity* AEntity);
+  // DIMENSION by its kind; nothing without a block.
+  void WriteDimension(TkvDXFEntity* AEntity);
+
+  // --- Hatches, images, OLE frames, entity groups (CADtoDXFHatches.cpp) -------------------------------------------
+  // HATCH (or MPOLYGON) of every filled-area kind.
+  void WriteHatch(TkvDXFEntity* AEntity);
+  // Before R13, which has no HATCH: each boundary of the area as a closed 3D POLYLINE in world coordinates.
+  void WriteFilledAreaOutline(TkvDXFEntity* AEntity);
+  void AddBoundaryPath(const Tkv2DBoundaryList& APath, bool AMPolygon);
+  void AddPolygonBoundary(const TF2DPointList& APoints);
+  void AddHatchPattern(const TkvDXFEntity* AHatch);
+  // 310 lines of 32 bytes as 64 upper-case hexadecimal digits, the last one shorter; nothing for no bytes.
+  void AddBinaryChunks(const uint8_t* AData, size_t ACount);
+  // Regions, bodies and solids, and the flat polylines: the simple entities of the entity's group.
+  void WriteModelerGeometry(TkvDXFEntity* AEntity);
+  void WriteEntityGroup(TkvDXFEntity* AEntity);
+  // A proxy: its children, the proxy itself leaves no record.
+  void WriteProxy(TkvDXFEntity* AEntity);
+
+  // --- OBJECTS (CADtoDXFObjects.cpp) ------------------------------------------------------------------------------
+  void WriteDXFObjects();
+  // A page setup as a full PLOTSETTINGS record (AFullRecord), or the plot-settings groups inside a LAYOUT.
+  void WritePlotSettings(const TkvDXFPlotSettings* ASettings, bool AModel, uint64_t AHandle, uint64_t AOwner,
+                         bool AFullRecord);
+  void WriteLayout(TkvDXFLayout* ALayout, int ALayoutIndex, int ATabOrder, uint64_t AHandle, uint64_t AOwner);
+  // 0:record name, 5:handle (every version), the subclass marker.
+  void AddObjectStart(std::string_view ARecord, std::string_view ASubclass, uint64_t AHandle);
+  // 3:name, 350:handle.
+  void AddDictionaryEntry(const UnicodeString& AName, uint64_t AHandle);
+  // The child of the document's OBJECTS section of that name; nil when none.
+  TkvDXFEntity* FindObjectsEntry(const UnicodeString& AName) const;
+  // The handle of the BLOCK_RECORD record written for the layout at that index; raises "No handle: %s" when none.
+  uint64_t LayoutBlockRecordHandle(TkvDXFLayout* ALayout, int ALayoutIndex);
+
+  // The handle of a block's record (or its own) without raising; 0 for nil or an object without one.
+  uint64_t FindBlockHandle(const TkvDXFEntity* AObject) const;
 
 protected:
 

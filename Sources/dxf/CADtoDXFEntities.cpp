@@ -71,9 +71,8 @@ constexpr TEntityKind EntityKinds[CADEntitiesCount] = {
     {"POLYLINE", "3dPolyline"},       // ceFlatPoly3D
 };
 
-// The writers this library has so far. Leaders and tolerances wait for their entity classes; polylines, inserts,
-// tables, dimensions, multilines, hatches, images, wipeouts, OLE frames, proxies, solids and entity groups for
-// their writers.
+// The writer of each kind. Images, wipeouts, OLE frames, multilines, fills and flat hatches wait for their entity
+// classes.
 TWriter WriterOf(int AKind)
 {
   switch (AKind) {
@@ -85,14 +84,37 @@ TWriter WriterOf(int AKind)
     case ceCircle: return &TkvCADtoDXF::WriteCircle;
     case ceArc: return &TkvCADtoDXF::WriteArc;
     case ceEllipse: return &TkvCADtoDXF::WriteEllipse;
+    case cePolyline:
+    case ceLWPolyline:
+    case cePath: return &TkvCADtoDXF::WritePolyline;
     case ceSpline:
     case ceHelix: return &TkvCADtoDXF::WriteSpline;
+    case ceLeader: return &TkvCADtoDXF::WriteLeader;
+    case ceInsert: return &TkvCADtoDXF::WriteInsert;
+    case ceDimension: return &TkvCADtoDXF::WriteDimension;
+    case ceTolerance: return &TkvCADtoDXF::WriteTolerance;
     case ceShape: return &TkvCADtoDXF::WriteShape;
     case ceText:
     case ceAttdef:
     case ceAttrib: return &TkvCADtoDXF::WriteText;
     case ceMText: return &TkvCADtoDXF::WriteMText;
     case ceViewport: return &TkvCADtoDXF::WriteViewport;
+    case ceRegion:
+    case ceBody:
+    case ce3DSolid:
+    case ceIges:
+    case ceStep:
+    case ceBrep: return &TkvCADtoDXF::WriteModelerGeometry;
+    case ceGradient:
+    case cePolyPolygon:
+    case ceGradientPolygon:
+    case ceCurvePolygon:
+    case ceHatch:
+    case ceMPolygon: return &TkvCADtoDXF::WriteHatch;
+    case ceACADTable: return &TkvCADtoDXF::WriteAcadTable;
+    case ceFlatPoly:
+    case ceFlatPoly3D: return &TkvCADtoDXF::WriteEntityGroup;
+    case ceProxy: return &TkvCADtoDXF::WriteProxy;
     default: return nullptr;
   }
 }

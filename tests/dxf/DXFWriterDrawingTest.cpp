@@ -1,0 +1,196 @@
+// One drawing with the complex kinds (polylines of every form, inserts with attributes, an array insert, tables,
+// dimensions, a leader, a tolerance, hatches of every filled-area kind) written for all eleven versions to
+// artifacts/dxf/ as complex_<version>.dxf, each with the manifest the ctest test dxf_ezdxf_check reads it back
+// against with Debian's python3-ezdxf.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+#include "DXFWriterTestSupport.h"
+#include "entities/DXFConvDimensions.h"
+#include "entities/DXFConvLeaders.h"
+#include "entities/DXFConvTolerances.h"
+#include "foundation/kvFunctionText.h"
+#include "support/TestSupport.h"
+#include "text/DXFConvTable.h"
+
+namespace dxfwriterdrawingtest {
+
+using namespace dxftest;
+using namespace dxfwritertest;
+
+struct TComplexDrawing {
+  TObjectPtr<TDrawingPicture> Picture;
+};
+
+TComplexDrawing BuildComplexDrawing()
+{
+  TComplexDrawing d;
+  d.Picture = NewWriterPicture();
+  TkvCADImage& p = *d.Picture;
+  TkvDXFConverter* doc = p.GetConverter();
+
+  // Polylines: a closed 2D polyline with a bulge and widths, a 3D polyline, a polyface mesh, a 2 x 2 polygon
+  // mesh, and a closed LWPOLYLINE with a global width.
+  auto flat = PolylineOf({{{0, 0, 0}, 0.5, 0.2, 0.4}, {{10, 0, 0}}, {{10, 10, 0}}}, PolylineFlagClosed);
+  Add(p, flat.release());
+  Add(p, PolylineOf({{{0, 20, 0}, 0, 0, 0, VertexFlag3D}, {{5, 25, 3}, 0, 0, 0, VertexFlag3D},
+                     {{10, 20, 6}, 0, 0, 0, VertexFlag3D}},
+                    PolylineFlag3D)
+             .release());
+  auto face = PolylineOf({{{20, 0, 0}, 0, 0, 0, 192},
+                          {{30, 0, 0}, 0, 0, 0, 192},
+                          {{30, 10, 0}, 0, 0, 0, 192},
+                          {{20, 10, 5}, 0, 0, 0, 192},
+                          {{0, 0, 0}, 0, 0, 0, VertexFlagPolyfaceMesh}},
+                         PolylineFlagPolyface);
+  face->GetVertex(4)->SetPolyFaceVertexIndex1(1);
+  face->GetVertex(4)->SetPolyFaceVertexIndex2(2);
+  face->GetVertex(4)->SetPolyFaceVertexIndex3(3);
+  face->GetVertex(4)->SetPolyFaceVertexIndex4(4);
+  face->SetMeshM(4);
+  face->SetMeshN(1);
+  Add(p, face.release());
+  auto mesh = PolylineOf({{{40, 0, 0}, 0, 0, 0, 64}, {{40, 10, 1}, 0, 0, 0, 64}, {{50, 0, 1}, 0, 0, 0, 64},
+                          {{50, 10, 2}, 0, 0, 0, 64}},
+                         PolylineFlagMesh);
+  mesh->SetMeshM(2);
+  mesh->SetMeshN(2);
+  Add(p, mesh.release());
+  auto light = PolylineOf<TkvDXFLWPolyline>({{{60, 0, 0}}, {{70, 0, 0}}, {{70, 10, 0}}, {{60, 10, 0}}},
+                                            PolylineFlagClosed);
+  light->SetGlobalWidth(0.5);
+  Add(p, light.release());
+
+  // An insert with two attributes and a 3 x 2 array of the same block.
+  TkvDXFBlock* door = AddLineBlock(p, u"Door");
+  auto* insert = new TkvDXFInsert();
+  insert->SetBlock(door);
+  insert->SetPoint(TFPoint{0, 40, 0});
+  insert->AddEntity(NewAttrib(u"NUMBER", u"12", TFPoint{0, 42, 0}));
+  insert->AddEntity(NewAttrib(u"WIDTH", u"90", TFPoint{0, 44, 0}));
+  Add(p, insert);
+  auto* array = new TkvCADMInsert();
+  array->SetBlock(door);
+  array->SetPoint(TFPoint{20, 40, 0});
+  array->SetNumCols(3);
+  array->SetNumRows(2);
+  array->SetColSpacing(12);
+  array->SetRowSpacing(5);
+  Add(p, array);
+
+  // A table with a style and one without.
+  auto* tableStyle = EntityAs<TkvDXFAcadTableStyle>(doc->TableStyleByName(u"Grid"));
+  doc->Loads(tableStyle);
+  for (const bool styled : {true, false}) {
+    auto* table = new TkvDXFAcadTable();
+    table->Resize(2, 3);
+    for (int c = 0; c < 2; ++c) table->SetColWidth(c, 12);
+    for (int r = 0; r < 3; ++r) table->SetRowHeight(r, 4);
+    table->GetCell(0, 0)->SetText(u"Title");
+    table->GetCell(1, 2)->SetText(u"42");
+    if (styled) table->SetStyle(tableStyle);
+    table->SetPoint(TFPoint{styled ? 0.0 : 40.0, 80, 0});
+    Add(p, table);
+  }
+
+  // Dimensions: rotated, aligned, radial, each with a block of its own.
+  const int kinds[] = {dmtRotHorVert, dmtAligned, dmtRadius};
+  for (int i = 0; i < 3; ++i) {
+    auto* dimension = new TkvDXFDimension();
+    dimension->SetBlock(AddLineBlock(p, u"*D" + IntToStr(i + 1)));
+    dimension->SetFlags(kinds[i] | 32);
+    dimension->SetDefPoint(TFPoint{10.0 * i, 60, 0});
+    dimension->SetLinDefPoint1(TFPoint{10.0 * i, 55, 0});
+    dimension->SetLinDefPoint2(TFPoint{10.0 * i + 8, 55, 0});
+    dimension->SetRadDefPoint(TFPoint{10.0 * i + 4, 58, 0});
+    dimension->SetMiddlePoint(TFPoint{10.0 * i + 4, 61, 0});
+    Add(p, dimension);
+  }
+
+  auto* leader = new TkvDXFLeader();
+  for (const TFPoint& pt : {TFPoint{50, 50, 0}, TFPoint{55, 55, 0}, TFPoint{60, 55, 0}}) leader->Controls().Add(pt);
+  Add(p, leader);
+  auto* tolerance = new TkvDXFTolerance();
+  tolerance->SetText(u"{\\Fgdt;j}%%v0.1");
+  tolerance->SetHeight(2.5);
+  tolerance->SetPoint(TFPoint{70, 50, 0});
+  Add(p, tolerance);
+
+  // Filled areas: a solid circle, a patterned square with a hole, a user pattern, a gradient, a poly-polygon.
+  auto* circle = new TkvCADCurvePolygon();
+  circle->AddBoundaryList(1)->Add(HatchCircle(100, 10, 5));
+  Add(p, circle);
+  auto* pattern = new TkvCADHatch();
+  AddSquarePath(pattern->AddBoundaryList(1), 90, 30, 20);
+  AddSquarePath(pattern->AddBoundaryList(16), 95, 35, 5);
+  pattern->SetHatchName(u"ANSI31");
+  pattern->AddPatternData(TFPoint{0, 0, 0}, 1, 45);
+  Add(p, pattern);
+  auto* user = new TkvCADHatch();
+  AddSquarePath(user->AddBoundaryList(1), 120, 30, 10);
+  user->SetHatchName(u"USER");
+  user->AddPatternData(TFPoint{0, 0, 0}, 1, 0);
+  Add(p, user);
+  auto* gradient = new TkvCADCurvePolygon();
+  AddSquarePath(gradient->AddBoundaryList(1), 120, 0, 10);
+  gradient->SetGradientName(u"LINEAR");
+  gradient->SetGradientAngle(30);
+  Add(p, gradient);
+  auto* polygon = new TkvCADPolyPolygon();
+  auto points = std::make_unique<TF2DPointList>();
+  for (const TF2DPoint& pt : {TF2DPoint{140, 0}, TF2DPoint{150, 0}, TF2DPoint{145, 8}}) points->Add(pt);
+  polygon->Boundaries().push_back(std::move(points));
+  Add(p, polygon);
+
+  p.SetCurrentLayout(p.GetLayout(0));
+  p.GetExtents();
+  return d;
+}
+
+std::string ManifestJson(const std::map<std::string, int>& ACounts)
+{
+  std::string out = "{";
+  for (const auto& [kind, n] : ACounts) out += (out.size() > 1 ? ", \"" : "\"") + kind + "\": " + std::to_string(n);
+  return out + "}";
+}
+
+TEST(DXFWriterDrawing, ComplexKindsForEveryVersionWithTheirManifest)
+{
+  TComplexDrawing d = BuildComplexDrawing();
+  const std::filesystem::path folder = qtest::ArtifactsDir() / "dxf";
+  std::filesystem::create_directories(folder);
+  for (int v = acR09; v <= acR2013; ++v) {
+    const auto version = static_cast<TkvDWGVersion>(v);
+    const std::string name = "complex_" + UnicodeToUtf8(DWGVersionString(version)) + ".dxf";
+    TkvCADtoDXF writer(d.Picture.get());
+    writer.SetVersion(version);
+    ASSERT_NO_THROW(writer.SaveToFile(folder / name)) << name;
+    std::map<std::string, int> model = {{"POLYLINE", 4}, {"LWPOLYLINE", 1}, {"INSERT", 2}, {"ACAD_TABLE", 1},
+                                        {"DIMENSION", 3}, {"LEADER", 1}, {"TOLERANCE", 1}, {"HATCH", 5}};
+    // No table entity before R2000: the table goes out as the insert of its block, as the one without a style.
+    model["INSERT"] += version >= acR2000 ? 1 : 2;
+    if (version < acR2000) model.erase("ACAD_TABLE");
+    if (version < acR14) {
+      model["POLYLINE"] += 1;
+      model.erase("LWPOLYLINE");
+    }
+    // No LEADER, TOLERANCE or HATCH before R13: the leader's path and each boundary of the five areas (the patterned
+    // square has a hole) as 3D polylines, the tolerance as a text.
+    if (version < acR13) {
+      model["POLYLINE"] += 1 + 6;
+      model["TEXT"] = 1;
+      model.erase("LEADER");
+      model.erase("TOLERANCE");
+      model.erase("HATCH");
+    }
+    std::ofstream manifest(folder / (name + ".manifest.json"), std::ios::binary);
+    manifest << "{\"layers\": [\"0\"], \"counts\": {\"*MODEL_SPACE\": " << ManifestJson(model)
+             << ", \"BLOCK:DOOR\": {\"LINE\": 1}}}\n";
+    ASSERT_TRUE(manifest.good());
+  }
+}
+
+}  // namespace dxfwriterdrawingtest

@@ -1,0 +1,107 @@
+// Builders of the complex entities the DXF writer tests write: polylines from vertex lists, blocks, inserts with
+// attributes, hatch paths. Everything here adds to a picture made by dxftest::NewPicture.
+#pragma once
+
+#include <initializer_list>
+#include <memory>
+
+#include "DXFTestSupport.h"
+#include "entities/DXFConvComplexEntities.h"
+#include "entities/DXFConvHatch.h"
+#include "text/DXFConvAttribs.h"
+
+namespace dxfwritertest {
+
+// A picture with the complex entity and hatch classes registered too.
+inline TObjectPtr<dxftest::TDrawingPicture> NewWriterPicture()
+{
+  RegisterComplexEntityClasses();
+  RegisterHatchClasses();
+  TObjectPtr<dxftest::TDrawingPicture> picture = dxftest::NewPicture();
+  picture->GetConverter()->LayerByName(u"0");
+  return picture;
+}
+
+struct TVertexData {
+  TFPoint Point;
+  double Bulge = 0;
+  double StartWidth = 0;
+  double EndWidth = 0;
+  int32_t Flags = 0;
+};
+
+// A polyline (or LWPOLYLINE, for that class) of the vertices, not yet added anywhere.
+template <class T = TkvDXFPolyline>
+TObjectPtr<T> PolylineOf(std::initializer_list<TVertexData> AVertices, int32_t AFlags = 0)
+{
+  TObjectPtr<T> polyline(new T());
+  polyline->SetFlags(AFlags);
+  for (const TVertexData& v : AVertices) {
+    auto* vertex = new TkvDXFVertex();
+    vertex->SetFlags(v.Flags);
+    vertex->SetPoint(v.Point);
+    vertex->SetBulge(v.Bulge);
+    vertex->SetStartWidth(v.StartWidth);
+    vertex->SetEndWidth(v.EndWidth);
+    if (polyline->AddEntity(vertex) < 0) vertex->Free();
+  }
+  return polyline;
+}
+
+// A block named AName in BLOCKS holding one line from the origin to (10, 0), loaded.
+inline TkvDXFBlock* AddLineBlock(TkvCADImage& APicture, const UnicodeString& AName)
+{
+  TkvDXFConverter* document = APicture.GetConverter();
+  TObjectPtr<TkvDXFBlock> block(new TkvDXFBlock());
+  block->SetName(AName);
+  TkvDXFBlock* raw = block.get();
+  document->GetSection(csBlocks)->AddEntity(block.release());
+  auto* line = new TkvDXFLine();
+  line->SetPoint1(TFPoint{10, 0, 0});
+  raw->AddEntity(line);
+  document->Loads(raw);
+  return raw;
+}
+
+// An attribute with that tag and value at APoint.
+inline TkvDXFAttrib* NewAttrib(const UnicodeString& ATag, const UnicodeString& AValue, const TFPoint& APoint)
+{
+  auto* attrib = new TkvDXFAttrib();
+  attrib->SetTag(ATag);
+  attrib->SetValue(AValue);
+  attrib->SetHeight(1);
+  attrib->SetPoint(APoint);
+  return attrib;
+}
+
+// Edges of hatch paths.
+inline Tkv2DLine* HatchLine(double X1, double Y1, double X2, double Y2)
+{
+  auto* line = new Tkv2DLine();
+  line->SetStartPoint({X1, Y1});
+  line->SetEndPoint({X2, Y2});
+  return line;
+}
+
+// The four edges of the square (X, Y) .. (X + S, Y + S) appended to APath.
+inline void AddSquarePath(Tkv2DBoundaryList* APath, double X, double Y, double S)
+{
+  APath->Add(HatchLine(X, Y, X + S, Y));
+  APath->Add(HatchLine(X + S, Y, X + S, Y + S));
+  APath->Add(HatchLine(X + S, Y + S, X, Y + S));
+  APath->Add(HatchLine(X, Y + S, X, Y));
+}
+
+// A full circle edge (one arc from 0 to 360 degrees, counter-clockwise).
+inline Tkv2DArc* HatchCircle(double CX, double CY, double R)
+{
+  auto* arc = new Tkv2DArc();
+  arc->SetCenterPoint({CX, CY});
+  arc->SetRadius(R);
+  arc->SetStartParam(0);
+  arc->SetEndParam(360);
+  arc->SetCounterClockWise(true);
+  return arc;
+}
+
+}  // namespace dxfwritertest
