@@ -49,13 +49,13 @@ void TkvCADtoDXF::WriteDXFClasses()
     AddClass("TABLESTYLE", "TableStyle", "ObjectDBX Classes", false, tableStyles, 2047);
     AddClass("ACAD_TABLE", "Table", "ObjectDBX Classes", true, 1, 1025);
   }
-  TkvDXFEntity* objects = document->GetSection(csObjects);
-  TkvDXFEntity* named = ChildByName(objects, u"DICTIONARY");
-  if (!named) named = objects;
-  if (const TkvDXFEntity* plotSettings = ChildByName(named, u"ACAD_PLOTSETTINGS"))
+  // The classes of the objects the OBJECTS section writes (CADtoDXFObjects.cpp), under the same conditions.
+  if (const TkvDXFEntity* plotSettings = FindObjectsEntry(u"PLOTSETTINGS"); plotSettings && plotSettings->GetCount() > 0)
     AddClass("PLOTSETTINGS", "PlotSettings", "ObjectDBX Classes", false, plotSettings->GetCount(), 0);
-  if (ChildByName(named, u"ACAD_IMAGE_VARS")) AddClass("RASTERVARIABLES", "RasterVariables", "ISM", false, 1, 0);
-  if (FContentOleByImage) AddClass("DICTIONARYVAR", "DictionaryVar", "ObjectDBX Classes", false, 1, 0);
+  if (FindObjectsEntry(u"RASTERVARIABLES")) AddClass("RASTERVARIABLES", "RasterVariables", "ISM", false, 1, 0);
+  const TkvDXFEntity* variables = FindObjectsEntry(u"AcDbVariableDictionary");
+  if (FContentOleByImage || ChildByName(variables, u"OLEFRAME"))
+    AddClass("DICTIONARYVAR", "DictionaryVar", "ObjectDBX Classes", false, 1, 0);
   AddSectionEnd();
 }
 

@@ -4,6 +4,8 @@
 
 #include <initializer_list>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "DXFTestSupport.h"
 #include "entities/DXFConvComplexEntities.h"
@@ -72,6 +74,53 @@ inline TkvDXFAttrib* NewAttrib(const UnicodeString& ATag, const UnicodeString& A
   attrib->SetHeight(1);
   attrib->SetPoint(APoint);
   return attrib;
+}
+
+// The record names (0-groups) of AGroups, in order.
+inline std::vector<std::string> RecordNames(const std::vector<dxftest::TGroup>& AGroups)
+{
+  std::vector<std::string> names;
+  for (const dxftest::TGroup& g : AGroups)
+    if (g.Code == 0) names.push_back(g.Value);
+  return names;
+}
+
+// The groups of the model-space records of the ENTITIES section a writer of that version writes for the picture
+// (records with 67:1, such as the overall viewport of the paper layout, left out).
+inline std::vector<dxftest::TGroup> EntitiesOf(TkvCADImage& APicture, TkvDWGVersion AVersion)
+{
+  const auto groups = dxftest::Section(dxftest::Groups(dxftest::Write(APicture, AVersion)), "ENTITIES");
+  std::vector<dxftest::TGroup> model;
+  for (size_t i = 0; i < groups.size();) {
+    size_t end = i + 1;
+    bool paper = false;
+    for (; end < groups.size() && groups[end].Code != 0; ++end) paper = paper || groups[end] == dxftest::TGroup{67, "1"};
+    if (!paper) model.insert(model.end(), groups.begin() + static_cast<std::ptrdiff_t>(i),
+                             groups.begin() + static_cast<std::ptrdiff_t>(end));
+    i = end;
+  }
+  return model;
+}
+
+// Every value of a code in a record, in order.
+inline std::vector<std::string> ValuesOf(const std::vector<dxftest::TGroup>& ARecord, int ACode)
+{
+  std::vector<std::string> values;
+  for (const dxftest::TGroup& g : ARecord)
+    if (g.Code == ACode) values.push_back(g.Value);
+  return values;
+}
+
+// A handle as the writer writes it: upper-case hexadecimal without leading zeros.
+inline std::string DXFHandleText(uint64_t AHandle)
+{
+  static const char Hex[] = "0123456789ABCDEF";
+  std::string text;
+  do {
+    text.insert(text.begin(), Hex[AHandle & 0xF]);
+    AHandle >>= 4;
+  } while (AHandle != 0);
+  return text;
 }
 
 // Edges of hatch paths.
