@@ -15,6 +15,7 @@
 #include "document/DXFConvSections.h"
 #include "document/DXFConvViewports.h"
 #include "entities/DXFConvDimStyles.h"
+#include "entities/DXFConvMLines.h"
 #include "foundation/kvFunctionColors.h"
 #include "foundation/kvFunctionFiles.h"
 #include "foundation/kvFunctionLists.h"
@@ -54,7 +55,7 @@ const TSectionInfo SectionTable[ConvSectionCount] = {
     {u"DIMSTYLE", &TkvDXFTable::StaticClass, &TkvDXFDimensionStyle::StaticClass},
     {u"BLOCK_RECORD", &TkvDXFBlockRecords::StaticClass, &TkvDXFBlockRecord::StaticClass},
     {u"VPORT", &TkvDXFTable::StaticClass, &TkvDXFVport::StaticClass},
-    {u"MLINESTYLES", &TkvDXFDictionary::StaticClass, &NoClass},  // multi-line styles come with multi-lines
+    {u"MLINESTYLES", &TkvDXFDictionary::StaticClass, &TkvMLineStyle::StaticClass},
     {u"IMAGEDEFS", &TkvDXFDictionary::StaticClass, &NoClass},    // image definitions come with images
     {u"LAYOUTS", &TkvDXFDictionary::StaticClass, &TkvDXFLayout::StaticClass},
     {u"TABLESTYLES", &TkvDXFDictionary::StaticClass, &TkvDXFAcadTableStyle::StaticClass},

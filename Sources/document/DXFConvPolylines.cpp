@@ -11,6 +11,7 @@
 #include "document/DXFConvLayers.h"
 #include "document/DXFConvRoutines.h"
 #include "document/kvLines.h"
+#include "entities/DXFConvCreatorSegments.h"
 #include "foundation/kvFunctionGeometry.h"
 #include "foundation/kvFunctionPlane.h"
 #include "foundation/kvFunctionTessellator.h"
@@ -201,19 +202,6 @@ void TkvCADBasePolyline::DashThickPolyPoints(const TkvIntegerList* ACounts)
   lines->Vertexes(*FPolyPoints, ACounts, closed, pieces.get(), LibrarySettings().MaxPatternRepeats / 8);
   FPolyPoints = std::move(pieces);
   FFlags |= PolylineFlagDashPieces;
-}
-
-// ---------------------------------------------------------------------------------------------------------------
-// TkvCreatorSegments.
-
-TkvCreatorSegments::TkvCreatorSegments(TkvDXFPolyline* APolyline, const TFMatrix*, TkvLines*) : FPolyline(APolyline)
-{
-}
-
-void TkvCreatorSegments::LoadSegments(int)
-{
-  // The outline of wide segments comes with the complex-entity module; the polyline's outline stays empty.
-  (void)FPolyline;
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -522,8 +510,8 @@ void TkvDXFPolyline::BuildPolyPoints()
 void TkvDXFPolyline::CreateWidthSegments()
 {
   if (!HasWidth(true)) return;
-  TkvCreatorSegments creator(this, nullptr, nullptr);
-  creator.LoadSegments(0);
+  TkvCreatorSegments creator(this, nullptr, nullptr, LibrarySettings().MaxPatternRepeats);
+  creator.LoadSegments(false);
 }
 
 void TkvDXFPolyline::FreeGeneratedEntities()

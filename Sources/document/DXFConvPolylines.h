@@ -130,20 +130,6 @@ protected:
   TFRect FBox;
 };
 
-// The outline of the wide segments of a polyline (start and end widths per vertex, the default and global widths):
-// what the polyline asks of the outline builder of the complex-entity module. That builder is not part of the
-// document module yet: LoadSegments leaves the polyline's outline (Arrows) empty.
-class TkvCreatorSegments {
-public:
-  // AMatrix and ALines may be nil (the polyline passes nil for both).
-  TkvCreatorSegments(TkvDXFPolyline* APolyline, const TFMatrix* AMatrix, TkvLines* ALines);
-  // Fills the polyline's outline of wide segments (AFlag: 0 from the polyline).
-  void LoadSegments(int AFlag);
-
-private:
-  TkvDXFPolyline* FPolyline;
-};
-
 // POLYLINE: 2D and 3D polylines, polygon meshes and polyface meshes, with TkvDXFVertex children.
 //
 // The child list a caller sees (GetCount, GetEntity, SetEntity): the vertices, except in a document that does not
@@ -244,6 +230,8 @@ public:
   TFPointList* Arrows() const { return FArrows.get(); }
   // Created when missing (for the outline builder).
   TFPointList& CreateArrows();
+  // The outline is dropped (an outline builder that failed).
+  void FreeArrows() { FArrows.reset(); }
   // The pattern the outline builder used (not owned).
   TkvLines* ArrowsLines() const { return FArrowsLines; }
   void SetArrowsLines(TkvLines* AValue) { FArrowsLines = AValue; }
@@ -255,7 +243,9 @@ protected:
   void BuildPolyPoints();
   // A vertex point in the polyline's computed coordinates (see the source).
   TFPoint AdjustVertexPoint(const TFPoint& APoint, bool AExtruded, const TFPoint& AExtrusion) const;
-  // The outline of wide segments, when there are any.
+  // The outline of wide segments, when there are any: the outline builder of the complex entities
+  // (TkvCreatorSegments, entities/DXFConvCreatorSegments.h) with no matrix and no pattern, and the library's
+  // dotted-point limit.
   void CreateWidthSegments();
 
 private:

@@ -166,6 +166,19 @@ void MakeArrowEntities(TkvDXFConverter* AConverter, TkvDXFBlock* ABlock, int AKi
   }
 }
 
+TkvDXFBlock* ArrowBlock(TkvDXFConverter* AConverter, const UnicodeString& AName, int AKind)
+{
+  if (!AConverter || AName.empty()) return nullptr;
+  if (TkvDXFBlock* existing = AConverter->BlockByName(AName)) return existing;
+  TkvDXFGroup* blocks = AConverter->GetSection(csBlocks);
+  if (!blocks) return nullptr;
+  auto* block = EntityAs<TkvDXFBlock>(AConverter->NewNamedEntity(blocks, TkvDXFBlock::StaticClass(), AName));
+  if (!block) return nullptr;
+  MakeArrowEntities(AConverter, block, AKind);
+  AConverter->Loads(block);
+  return block;
+}
+
 TkvDXFBlock* ClosedFilledLineBlock(TkvDXFConverter* AConverter)
 {
   if (!AConverter) return nullptr;

@@ -26,6 +26,11 @@ inline constexpr char16_t ClosedFilledLineBlockName[] = u"kvCLOSEDFILEDLINE";
 // it. An entity the block refuses (a loaded block takes no children) is freed. Nothing without a block.
 void MakeArrowEntities(TkvDXFConverter* AConverter, TkvDXFBlock* ABlock, int AKind);
 
+// The document's block named AName. When it has none, a block of that name is made in the BLOCKS section
+// (NewNamedEntity), filled with the entities of arrow kind AKind (MakeArrowEntities) and loaded. Nil without a
+// document, a name or a BLOCKS section.
+TkvDXFBlock* ArrowBlock(TkvDXFConverter* AConverter, const UnicodeString& AName, int AKind);
+
 // The document's block "kvCLOSEDFILEDLINE". An existing block of that name is answered as it is; otherwise a new
 // block holding one line from (0, -1/3) to (0, -1), colour by block, is made: the line is announced and loaded, the
 // block is added to the BLOCKS section and loaded. Nil without a document or a BLOCKS section.

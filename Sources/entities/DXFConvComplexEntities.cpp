@@ -5,7 +5,9 @@
 
 #include "entities/DXFConvDimensions.h"
 #include "entities/DXFConvHatch.h"
+#include "entities/DXFConvHelix.h"
 #include "entities/DXFConvLeaders.h"
+#include "entities/DXFConvMLines.h"
 #include "entities/DXFConvTolerances.h"
 #include "foundation/Properties.h"
 #include "text/DXFConvText.h"
@@ -13,7 +15,8 @@
 std::span<const TClass> ComplexEntityClasses()
 {
   static const TClass classes[] = {TkvDXFDimension::StaticClass(), TkvDXFLeader::StaticClass(),
-                                   TkvDXFTolerance::StaticClass()};
+                                   TkvDXFTolerance::StaticClass(), TkvCADHelix::StaticClass(),
+                                   TkvCADMLine::StaticClass(), TkvMLineStyle::StaticClass()};
   return classes;
 }
 

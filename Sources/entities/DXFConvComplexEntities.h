@@ -5,9 +5,9 @@
 
 #include "foundation/kvXMLParser.h"
 
-// Registers the dimension, the leader and the tolerance in the class registry, after the text model's classes
-// (RegisterTextClasses, which registers the document's first); once per process, thread-safe. The dimension style
-// is one of the document's classes (RegisterDocumentClasses).
+// Registers the dimension, the leader, the tolerance, the helix, the multiline and the multiline style in the class
+// registry, after the text model's classes (RegisterTextClasses, which registers the document's first); once per
+// process, thread-safe. The dimension style is one of the document's classes (RegisterDocumentClasses).
 void RegisterComplexEntityClasses();
 // The classes RegisterComplexEntityClasses registers, in its order.
 std::span<const TClass> ComplexEntityClasses();

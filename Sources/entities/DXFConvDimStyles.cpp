@@ -158,16 +158,8 @@ void TkvDXFDimensionStyle::SetArrowBlockByName(const UnicodeString& AName, int A
     target->KindByte(ASlot) = static_cast<uint8_t>(AKind != -1 ? AKind : ArrowKindByName(name, -1));
     return;
   }
-  if (name.empty()) return;
-  TkvDXFBlock* block = converter->BlockByName(name);
-  if (!block) {
-    TkvDXFGroup* blocks = converter->GetSection(csBlocks);
-    if (!blocks) return;
-    block = EntityAs<TkvDXFBlock>(converter->NewNamedEntity(blocks, TkvDXFBlock::StaticClass(), name));
-    if (!block) return;
-    MakeArrowEntities(converter, block, AKind != -1 ? AKind : ArrowKindByName(name, 0));
-    converter->Loads(block);
-  }
+  TkvDXFBlock* block = ArrowBlock(converter, name, AKind != -1 ? AKind : ArrowKindByName(name, 0));
+  if (!block) return;
   SetArrowBlock(ASlot, block);
 }
 

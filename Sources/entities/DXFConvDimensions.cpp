@@ -4,6 +4,7 @@
 #include "document/DXFConvBlocks.h"
 #include "document/DXFConvDocument.h"
 #include "document/DXFConvLinks.h"
+#include "entities/DXFConvDimBlocks.h"
 #include "foundation/kvFunctionText.h"
 
 namespace {
@@ -55,12 +56,10 @@ void TkvDXFDimension::AssignEntity(const TkvDXFEntity* ASource)
 bool TkvDXFDimension::NeedsGeneratedBlock(const TkvDXFConverter* AConverter) const
 {
   if (!AConverter || AConverter->GetStatus() == stLoading) return false;
-  if (const TkvDXFBlock* block = GetBlock()) return IsGeneratedDimensionBlockName(block->GetName());
-  const TkvDXFEntity* record = GetBlockRecord();
-  return !record || IsGeneratedDimensionBlockName(GetLinkOrEntityName(record));
+  return IsGeneratedDimBlock(this);
 }
 
-void TkvDXFDimension::BuildDimensionBlock(TkvDXFConverter*) {}
+void TkvDXFDimension::BuildDimensionBlock(TkvDXFConverter* AConverter) { GenerateDimensionBlock(this, AConverter); }
 
 void TkvDXFDimension::Loaded(TkvDXFConverter* AConverter)
 {

@@ -8,9 +8,9 @@
 //
 // The block: a dimension is drawn and written as an insert of its block. A block given by a reader is kept. The
 // after-load step asks for a generated block (BuildDimensionBlock) when the dimension has none, or when its block
-// is one the library generated (a name containing "kvDim"), and the document is not loading. The generator of those
-// blocks is not part of the library yet: until it is, BuildDimensionBlock does nothing and a dimension keeps the
-// block it was given. A generated block cannot be assigned to a dimension from outside (AssignBlockRecord).
+// is one the library generated (a name containing "kvDim"), and the document is not loading; the generator
+// (DXFConvDimBlocks.h) fills blocks of linear and aligned dimensions only, every other dimension keeps the block it
+// was given. A generated block cannot be assigned to a dimension from outside (AssignBlockRecord).
 //
 // Ownership: the style and the override set are held through counting holders (TkvDimStyleRefs); the set belongs to
 // the dimension and is freed with it. The XML form is in DXFConvDimensionsXML.cpp.
@@ -64,8 +64,8 @@ public:
   bool GetExtData(TkvCADExtendedData& AData) const override;
 
   // --- New slots -------------------------------------------------------------------------------------------------
-  // Builds the dimension's generated block. The generator is not part of the library yet: nothing happens, and the
-  // dimension keeps the block it has.
+  // Builds the dimension's generated block (GenerateDimensionBlock, DXFConvDimBlocks.h); a dimension the generator
+  // does not draw keeps the block it has.
   virtual void BuildDimensionBlock(TkvDXFConverter* AConverter);
 
   // Step 2 of Loaded: the document is not loading, and the dimension has no block, or its block (or the name its

@@ -125,7 +125,7 @@ TEST(DocumentContent, LookupsCreateLayersAndStylesButOnlyFindTheRest)
   EXPECT_EQ(doc->LayoutByName(u"layout1"), doc->GetLayout(1));
   EXPECT_EQ(created, 0);
   // A missing item of a class the model does not have yet is refused plainly.
-  EXPECT_THROW(doc->GetOrCreateNamedItem(u"Standard", csMLineStyles), EkvNotYetBuilt);
+  EXPECT_THROW(doc->GetOrCreateNamedItem(u"Image", csImageDefs), EkvNotYetBuilt);
 }
 
 TEST(DocumentContent, TheEndOfALoadBringsTheStandardContent)

@@ -340,9 +340,13 @@ TEST(Polyline, WidthsAndTheLineWeightOfLightweightPolylines)
   lw->SetGlobalWidth(0.5);
   EXPECT_TRUE(lw->HasWidth(false));
   EXPECT_FALSE(lw->UsesLineWeight());
-  // The outline of wide segments is the complex-entity module's: none yet.
+  // The outline of wide segments (the complex-entity module's builder): one quadrilateral of the global width.
   lw->Loaded(nullptr);
-  EXPECT_EQ(lw->Arrows(), nullptr);
+  ASSERT_NE(lw->Arrows(), nullptr);
+  ASSERT_EQ(lw->Arrows()->Count(), 4);
+  EXPECT_EQ(lw->Arrows()->GetItem(0).Y, 0.25);
+  EXPECT_EQ(lw->Arrows()->GetItem(2).Y, -0.25);
+  EXPECT_EQ(lw->GetBox().Top, 0.25);
   EXPECT_TRUE(Make<TkvDXFPolyline>()->UsesLineWeight());
 }
 

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "EntitiesTestDocument.h"
 #include "document/DXFConv.h"
 #include "entities/DXFConvHatch.h"
 #include "foundation/kvFunctionGeometry.h"
@@ -28,16 +29,9 @@ inline TObjectPtr<TkvDXFConverter> NewHatchDocument()
   return doc;
 }
 
-// Adds AEntity to the document's model space and runs the document's after-load step on it.
-template <class T>
-T* AddToModel(TkvDXFConverter* ADoc, TObjectPtr<T> AEntity)
-{
-  T* raw = AEntity.get();
-  EXPECT_GE(ADoc->GetSection(csEntities)->AddEntity(raw), 0);
-  AEntity.release();
-  ADoc->Loads(raw);
-  return raw;
-}
+// Adds AEntity to the document's model space and runs the document's after-load step on it: the folder's one helper,
+// so that a file naming both namespaces finds one function.
+using entitiestest::AddToModel;
 
 inline Tkv2DLine* Line(double X1, double Y1, double X2, double Y2)
 {
