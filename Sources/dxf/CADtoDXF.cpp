@@ -106,6 +106,16 @@ void TkvCADtoDXF::ResetExportData()
   TkvCADDirectExport::ResetExportData();
   FBlockList.clear();
   FBlockRecordsListExported.clear();
+  FGivenHandles.clear();
+}
+
+uint64_t TkvCADtoDXF::ObjectHandle(const TkvDXFEntity* AObject)
+{
+  if (!AObject) return 0;
+  if (AObject->GetHandle() != 0) return AObject->GetHandle();
+  auto [it, added] = FGivenHandles.try_emplace(AObject, 0);
+  if (added) it->second = NextHandle();
+  return it->second;
 }
 
 int TkvCADtoDXF::LineWeightToCode(bool, double AWeight) const { return LineWeightMMToCode(AWeight); }

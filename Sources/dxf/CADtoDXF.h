@@ -180,6 +180,8 @@ public:
   void WriteAcadTable(TkvDXFEntity* AEntity);
   // DIMENSION by its kind; nothing without a block.
   void WriteDimension(TkvDXFEntity* AEntity);
+  // MLINE; before R13, which has none, the polylines and fill of its block.
+  void WriteMLine(TkvDXFEntity* AEntity);
 
   // --- Hatches, images, OLE frames, entity groups (CADtoDXFHatches.cpp) -------------------------------------------
   // HATCH (or MPOLYGON) of every filled-area kind.
@@ -214,12 +216,17 @@ public:
 
   // The handle of a block's record (or its own) without raising; 0 for nil or an object without one.
   uint64_t FindBlockHandle(const TkvDXFEntity* AObject) const;
+  // The handle an object of the OBJECTS section is written under and referred to by: its own, or for an object
+  // without one a fresh handle given once per save (so every mention agrees); 0 for nil.
+  uint64_t ObjectHandle(const TkvDXFEntity* AObject);
 
 protected:
 
   // Temporary blocks made during a save for block-record names the document lacks (owned until the next save).
   std::map<UnicodeString, TObjectPtr<TkvDXFBlock>> FBlockList;
   std::set<const TkvDXFEntity*> FBlockRecordsListExported;
+  // Handles given during a save to objects that have none (ObjectHandle).
+  std::map<const TkvDXFEntity*, uint64_t> FGivenHandles;
   bool FContentOleByImage = false;
   bool FHasViewPortWindow = false;
   bool FPaperMode = false;

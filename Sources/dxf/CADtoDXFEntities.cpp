@@ -71,8 +71,7 @@ constexpr TEntityKind EntityKinds[CADEntitiesCount] = {
     {"POLYLINE", "3dPolyline"},       // ceFlatPoly3D
 };
 
-// The writer of each kind. Images, wipeouts, OLE frames, multilines, fills and flat hatches wait for their entity
-// classes.
+// The writer of each kind. Images, wipeouts, OLE frames, fills and flat hatches wait for their entity classes.
 TWriter WriterOf(int AKind)
 {
   switch (AKind) {
@@ -115,6 +114,7 @@ TWriter WriterOf(int AKind)
     case ceFlatPoly:
     case ceFlatPoly3D: return &TkvCADtoDXF::WriteEntityGroup;
     case ceProxy: return &TkvCADtoDXF::WriteProxy;
+    case ceMLine: return &TkvCADtoDXF::WriteMLine;
     default: return nullptr;
   }
 }

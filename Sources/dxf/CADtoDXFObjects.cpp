@@ -7,6 +7,7 @@
 #include "document/DXFConv.h"
 #include "dxf/CADtoDXF.h"
 #include "entities/DXFConvImageVars.h"
+#include "entities/DXFConvMLines.h"
 #include "foundation/kvFunctionColors.h"
 #include "foundation/kvFunctionText.h"
 #include "picture/CADImage.h"
@@ -93,22 +94,50 @@ void TkvCADtoDXF::WriteDXFObjects()
   AddObjectStart("WIPEOUTVARIABLES", "WipeoutVariables", wipeout);
   AddInt(70, !wipeoutVars || wipeoutVars->GetDisplayFrame() ? 1 : 0);
 
-  // Multiline styles: the document's keep no data of their own in this library, so every file gets the default.
+  // Multiline styles: the document's, or a default "STANDARD" one.
   AddObjectStart("DICTIONARY", "Dictionary", mlineStyles);
-  const uint64_t standard = NextHandle();
-  AddDictionaryEntry(u"STANDARD", standard);
-  AddObjectStart("MLINESTYLE", "MlineStyle", standard);
-  AddAscii(2, "STANDARD");
-  AddInt(70, 0);
-  AddAscii(3, "");
-  AddInt(62, 256);
-  AddFloat(51, 90.0);
-  AddFloat(52, 90.0);
-  AddInt(71, 2);
-  for (const double offset : {0.5, -0.5}) {
-    AddFloat(49, offset);
+  std::vector<std::pair<const TkvMLineStyle*, uint64_t>> mlines;
+  if (TkvDXFGroup* styles = document->GetSection(csMLineStyles))
+    for (int i = 0; i < styles->GetCount(); ++i)
+      if (const auto* style = EntityAs<TkvMLineStyle>(styles->GetEntity(i)))
+        mlines.emplace_back(style, ObjectHandle(style));
+  for (const auto& [style, handle] : mlines) AddDictionaryEntry(style->GetName(), handle);
+  for (const auto& [style, handle] : mlines) {
+    AddAscii(0, "MLINESTYLE");
+    AddHandleValue(5, handle);
+    AddHandleValue(330, mlineStyles);
+    AddSubclass("MlineStyle");
+    AddString(2, style->GetName());
+    AddInt(70, style->GetFlags());
+    AddAscii(3, "");
+    AddInt(62, ColorCADToACI(style->GetColorCAD()));
+    AddFloat(51, 90.0);
+    AddFloat(52, 90.0);
+    AddInt(71, style->GetCount());
+    for (int i = 0; i < style->GetCount(); ++i) {
+      const TkvMLineEntry* element = style->GetEntry(i);
+      AddFloat(49, element->GetOffset());
+      AddInt(62, ColorCADToACI(element->GetColorCAD()));
+      const TkvDXFEntity* lineType = element->GetLineType();
+      AddString(6, lineType && !IsLinkObject(lineType) ? MakeValidName(lineType->GetName()) : UnicodeString());
+    }
+  }
+  if (mlines.empty()) {
+    const uint64_t standard = NextHandle();
+    AddDictionaryEntry(u"STANDARD", standard);
+    AddObjectStart("MLINESTYLE", "MlineStyle", standard);
+    AddAscii(2, "STANDARD");
+    AddInt(70, 0);
+    AddAscii(3, "");
     AddInt(62, 256);
-    AddAscii(6, "ByLayer");
+    AddFloat(51, 90.0);
+    AddFloat(52, 90.0);
+    AddInt(71, 2);
+    for (const double offset : {0.5, -0.5}) {
+      AddFloat(49, offset);
+      AddInt(62, 256);
+      AddAscii(6, "ByLayer");
+    }
   }
 
   if (hasTableStyles) {
@@ -117,7 +146,7 @@ void TkvCADtoDXF::WriteDXFObjects()
     std::vector<std::pair<const TkvDXFAcadTableStyle*, uint64_t>> styles;
     for (int i = 0; i < tableStyles->GetCount(); ++i)
       if (const auto* style = EntityAs<TkvDXFAcadTableStyle>(tableStyles->GetEntity(i))) {
-        styles.emplace_back(style, style->GetHandle() != 0 ? style->GetHandle() : NextHandle());
+        styles.emplace_back(style, ObjectHandle(style));
         AddDictionaryEntry(style->GetName(), styles.back().second);
       }
     for (const auto& [style, handle] : styles) {
@@ -154,7 +183,7 @@ void TkvCADtoDXF::WriteDXFObjects()
     AddObjectStart("DICTIONARY", "Dictionary", layoutDict);
     std::vector<uint64_t> handles;
     for (const auto& [layout, index] : layouts) {
-      handles.push_back(layout->GetHandle() != 0 ? layout->GetHandle() : NextHandle());
+      handles.push_back(ObjectHandle(layout));
       AddDictionaryEntry(layout->GetName(), handles.back());
     }
     for (size_t i = 0; i < layouts.size(); ++i)
@@ -189,7 +218,7 @@ void TkvCADtoDXF::WriteDXFObjects()
     if (FContentOleByImage) {
       variable(u"OLEFRAME", NextHandle(), u"0");
     } else if (const auto* oleFrame = EntityAs<TkvDXFDictionary>(variables->FindEntByName(u"OLEFRAME"))) {
-      variable(oleFrame->GetName(), oleFrame->GetHandle() != 0 ? oleFrame->GetHandle() : NextHandle(),
+      variable(oleFrame->GetName(), ObjectHandle(oleFrame),
                oleFrame->GetValue());
     }
   }
@@ -200,7 +229,7 @@ void TkvCADtoDXF::WriteDXFObjects()
     std::vector<std::pair<const TkvDXFPlotSettings*, uint64_t>> setups;
     for (int i = 0; i < pageSetups->GetCount(); ++i)
       if (const auto* setup = EntityAs<TkvDXFPlotSettings>(pageSetups->GetEntity(i))) {
-        setups.emplace_back(setup, setup->GetHandle() != 0 ? setup->GetHandle() : NextHandle());
+        setups.emplace_back(setup, ObjectHandle(setup));
         AddDictionaryEntry(setup->GetName(), setups.back().second);
       }
     for (const auto& [setup, handle] : setups) WritePlotSettings(setup, false, handle, plotSettings, true);

@@ -6,6 +6,7 @@
 #include "document/DXFConv.h"
 #include "dxf/CADtoDXF.h"
 #include "entities/DXFConvDimensions.h"
+#include "entities/DXFConvMLines.h"
 #include "foundation/kvFunctionColors.h"
 #include "text/DXFConvAttribs.h"
 #include "text/DXFConvTable.h"
@@ -211,7 +212,7 @@ void TkvCADtoDXF::WriteAcadTable(TkvDXFEntity* AEntity)
   }
   if (table->GetAngle() != 0) AddFloat(50, table->GetAngle());
   AddSubclass("Table");
-  AddHandleValue(342, style->GetHandle());
+  AddHandleValue(342, ObjectHandle(style));
   if (const uint64_t record = FindBlockHandle(block); record != 0) AddHandleValue(343, record);
   AddInt(90, table->GetFlags());
   const int rows = table->GetNumRows();
@@ -305,4 +306,49 @@ void TkvCADtoDXF::WriteDimension(TkvDXFEntity* AEntity)
       break;
   }
   WriteExtData(dimension);
+}
+
+// --- MLINE ----------------------------------------------------------------------------------------------------------
+
+void TkvCADtoDXF::WriteMLine(TkvDXFEntity* AEntity)
+{
+  auto* mline = EntityAs<TkvCADMLine>(AEntity);
+  if (!mline) return;
+  if (FVersion < acR13) {
+    if (const TkvDXFBlock* block = mline->GetBlock())
+      for (int i = 0; i < block->GetCount(); ++i) WriteDXFEntity(block->GetEntity(i));
+    return;
+  }
+  // Not the whole common group: the multiline's pens come from its style.
+  AddEntityStart(AEntity, "MLINE", nullptr);
+  AddSubclass("Mline");
+  const auto* style = EntityAs<TkvMLineStyle>(mline->GetStyle());
+  if (style) {
+    AddString(2, UpperCase(style->GetName()));
+    AddHandleValue(340, ObjectHandle(style));
+  } else {
+    AddAscii(2, "STANDARD");
+    AddHandleValue(340, 0);
+  }
+  AddFloat(40, mline->GetScaleFactor());
+  AddInt(70, mline->GetJustify());
+  AddPoint(10, mline->GetStartPoint());
+  AddPoint(210, mline->GetExtrusion());
+  AddInt(71, mline->GetFlags());
+  const int vertices = mline->ItemsCount();
+  const int elements = vertices > 0 ? mline->GetItem(0)->ParamsCount() : 0;
+  AddInt(73, elements);
+  AddInt(72, vertices);
+  for (int v = 0; v < vertices; ++v) {
+    const TkvMVertex* vertex = mline->GetItem(v);
+    AddPoint(11, vertex->GetPoint());
+    AddPoint(12, vertex->GetDirection());
+    AddPoint(13, vertex->GetMiter());
+    for (int e = 0; e < elements; ++e) {
+      const int count = vertex->GetPCount(e);
+      AddInt(74, count);
+      for (int i = 0; i < count; ++i) AddFloat(41, vertex->GetParam(e, i));
+      AddInt(75, 0);
+    }
+  }
 }

@@ -1,5 +1,5 @@
 // One drawing with the complex kinds (polylines of every form, inserts with attributes, an array insert, tables,
-// dimensions, a leader, a tolerance, hatches of every filled-area kind) written for all eleven versions to
+// dimensions, a leader, a tolerance, hatches of every filled-area kind, a multiline) written for all eleven versions to
 // artifacts/dxf/ as complex_<version>.dxf, each with the manifest the ctest test dxf_ezdxf_check reads it back
 // against with Debian's python3-ezdxf.
 #include <gtest/gtest.h>
@@ -145,6 +145,9 @@ TComplexDrawing BuildComplexDrawing()
   polygon->Boundaries().push_back(std::move(points));
   Add(p, polygon);
 
+  // A multiline of two elements along three vertices.
+  AddMLine(p, AddMLineStyle(doc, u"Walls", {0.5, -0.5}), {150, 160, 170}, {0.5, -0.5});
+
   p.SetCurrentLayout(p.GetLayout(0));
   p.GetExtents();
   return d;
@@ -169,7 +172,8 @@ TEST(DXFWriterDrawing, ComplexKindsForEveryVersionWithTheirManifest)
     writer.SetVersion(version);
     ASSERT_NO_THROW(writer.SaveToFile(folder / name)) << name;
     std::map<std::string, int> model = {{"POLYLINE", 4}, {"LWPOLYLINE", 1}, {"INSERT", 2}, {"ACAD_TABLE", 1},
-                                        {"DIMENSION", 3}, {"LEADER", 1}, {"TOLERANCE", 1}, {"HATCH", 5}};
+                                        {"DIMENSION", 3}, {"LEADER", 1}, {"TOLERANCE", 1}, {"HATCH", 5},
+                                        {"MLINE", 1}};
     // No table entity before R2000: the table goes out as the insert of its block, as the one without a style.
     model["INSERT"] += version >= acR2000 ? 1 : 2;
     if (version < acR2000) model.erase("ACAD_TABLE");
@@ -180,7 +184,9 @@ TEST(DXFWriterDrawing, ComplexKindsForEveryVersionWithTheirManifest)
     // No LEADER, TOLERANCE or HATCH before R13: the leader's path and each boundary of the five areas (the patterned
     // square has a hole) as 3D polylines, the tolerance as a text.
     if (version < acR13) {
-      model["POLYLINE"] += 1 + 6;
+      // ... and the multiline as the two polylines of its block.
+      model["POLYLINE"] += 1 + 6 + 2;
+      model.erase("MLINE");
       model["TEXT"] = 1;
       model.erase("LEADER");
       model.erase("TOLERANCE");

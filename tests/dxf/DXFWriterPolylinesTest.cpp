@@ -318,6 +318,43 @@ TEST(DXFWriterTolerance, StyleTextAndDirection)
   EXPECT_EQ(RecordNames(EntitiesOf(*picture, acR12)), (TNames{"TEXT"}));
 }
 
+TEST(DXFWriterMLine, StyleVerticesAndParameterListsAndStandardWithoutAStyle)
+{
+  auto picture = NewWriterPicture();
+  TkvDXFConverter* doc = picture->GetConverter();
+  TkvMLineStyle* style = AddMLineStyle(doc, u"Walls", {0.5, 0, -0.5});
+  AddMLine(*picture, style, {0, 10}, {0.5, 0, -0.5});
+  AddMLine(*picture, nullptr, {0, 5}, {0.5});
+  const auto all = Groups(Write(*picture, acR2000));
+  const auto records = Records(EntitiesOf(*picture, acR2000), "MLINE");
+  ASSERT_EQ(records.size(), 2u);
+  const auto& styled = records[0];
+  EXPECT_EQ(ValuesOf(styled, 100), (TNames{"AcDbEntity", "AcDbMline"}));
+  EXPECT_FALSE(HasCode(styled, 62));
+  EXPECT_EQ(ValueOf(styled, 2), "WALLS");
+  EXPECT_EQ(ValueOf(styled, 230), "1");
+  EXPECT_EQ(ValueOf(styled, 73), "3");
+  EXPECT_EQ(ValueOf(styled, 72), "2");
+  EXPECT_EQ(ValuesOf(styled, 11), (TNames{"0", "10"}));
+  EXPECT_EQ(ValuesOf(styled, 74).size(), 6u);
+  EXPECT_EQ(ValuesOf(styled, 75).size(), 6u);
+  // The style is the MLINESTYLE record of that handle, with its three elements.
+  const auto styles = Records(Section(all, "OBJECTS"), "MLINESTYLE");
+  const auto written = std::find_if(styles.begin(), styles.end(),
+                                    [&](const auto& r) { return ValueOf(r, 5) == ValueOf(styled, 340); });
+  ASSERT_NE(written, styles.end());
+  EXPECT_EQ(ValueOf(*written, 2), "Walls");
+  EXPECT_EQ(ValuesOf(*written, 49), (TNames{"0.5", "0", "-0.5"}));
+  EXPECT_EQ(ValuesOf(*written, 62), (TNames{"256", "1", "2", "3"}));
+
+  EXPECT_EQ(ValueOf(records[1], 2), "STANDARD");
+  EXPECT_EQ(ValueOf(records[1], 340), "0");
+  // Before R13: the polylines of the styled multiline's block; the other has none.
+  EXPECT_EQ(RecordNames(EntitiesOf(*picture, acR12)),
+            (TNames{"POLYLINE", "VERTEX", "VERTEX", "SEQEND", "POLYLINE", "VERTEX", "VERTEX", "SEQEND", "POLYLINE",
+                    "VERTEX", "VERTEX", "SEQEND"}));
+}
+
 TEST(DXFWriterDimStyle, ArrowBlocksByTheHandlesOfTheirBlockRecords)
 {
   auto picture = NewWriterPicture();

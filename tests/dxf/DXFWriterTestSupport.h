@@ -10,6 +10,7 @@
 #include "DXFTestSupport.h"
 #include "entities/DXFConvComplexEntities.h"
 #include "entities/DXFConvHatch.h"
+#include "entities/DXFConvMLines.h"
 #include "text/DXFConvAttribs.h"
 
 namespace dxfwritertest {
@@ -121,6 +122,38 @@ inline std::string DXFHandleText(uint64_t AHandle)
     AHandle >>= 4;
   } while (AHandle != 0);
   return text;
+}
+
+// A multiline style of the document with one element per offset (colour index 1, 2, ...) and a multiline of that
+// style (or none) along the X axis at AXs, each vertex with one parameter list per element; the multiline is added
+// to model space and loaded.
+inline TkvMLineStyle* AddMLineStyle(TkvDXFConverter* ADoc, const UnicodeString& AName,
+                                    std::initializer_list<double> AOffsets)
+{
+  auto* style = EntityAs<TkvMLineStyle>(ADoc->GetOrCreateNamedItem(AName, csMLineStyles));
+  uint32_t color = 1;
+  for (const double offset : AOffsets) style->NewEntry({acIndexColor, color++, {}}, nullptr, offset);
+  return style;
+}
+
+inline TkvCADMLine* AddMLine(TkvCADImage& APicture, TkvMLineStyle* AStyle, std::initializer_list<double> AXs,
+                             std::initializer_list<double> AOffsets)
+{
+  auto* mline = new TkvCADMLine();
+  mline->SetStyle(AStyle);
+  for (const double x : AXs) {
+    auto* vertex = new TkvMVertex();
+    vertex->SetPoint({x, 0, 0});
+    vertex->SetDirection({1, 0, 0});
+    vertex->SetMiter({0, 1, 0});
+    for (const double offset : AOffsets) {
+      vertex->NewList();
+      vertex->Add(offset);
+    }
+    vertex->Complete();
+    if (mline->AddEntity(vertex) < 0) vertex->Free();
+  }
+  return dxftest::Add(APicture, mline);
 }
 
 // Edges of hatch paths.
