@@ -49,7 +49,11 @@ TkvCADDirectExport::TkvCADDirectExport(TkvCADImage* APicture) : TkvCADExport(APi
   TkvCADDirectExport::InitDefaults();
 }
 
-TkvCADDirectExport::~TkvCADDirectExport() { FreeGroups(); }
+TkvCADDirectExport::~TkvCADDirectExport()
+{
+  TkvCADDirectExport::DiscardFiles();
+  FreeGroups();
+}
 
 TkvDXFConverter* TkvCADDirectExport::GetConverter() const { return FCADImage ? FCADImage->GetConverter() : nullptr; }
 
@@ -355,11 +359,21 @@ void TkvCADDirectExport::DoExport(plat::TStream& AStream)
     FExportImageFileIndex = -1;
   }
   PrepareExtraBlock();
-  WriteBody(AStream);
+  // A file stream given straight to SaveToStream has no later step that keeps its image files: they take their names
+  // when the body is written.
+  const bool commitHere = TargetFileName().empty() && !target.empty();
+  try {
+    WriteBody(AStream);
+  } catch (...) {
+    if (commitHere) DiscardFiles();
+    throw;
+  }
+  if (commitHere) CommitFiles();
 }
 
 void TkvCADDirectExport::ResetExportData()
 {
+  DiscardFiles();
   FExportImageFileIndex = 1;
   FreeGroups();
   FUnnamedBlocks.clear();

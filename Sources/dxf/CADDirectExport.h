@@ -13,13 +13,16 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
+#include <memory>
 #include <map>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "dxf/CADExport.h"
+#include "platform/TempFile.h"
 
 class TkvDXFEntity;
 class TkvDXFGroup;
@@ -162,7 +165,25 @@ public:
   // raises "Group is not supported" when the entity makes no group. The group is freed afterwards, also on failure.
   bool ExportEntityGroup(TkvDXFEntity* AEntity, uint16_t ADWGCode, const TkvDirectExportData& AData);
 
+  // --- Image files -------------------------------------------------------------------------------------------------
+  // Saves a picture as the next image file of this save: in the folder named after the target beside it (made when
+  // missing), named after the target, "_" and the running number (2 for the first file of a save), with the
+  // extension of its kind: ".BMP" for a bitmap (our own writer), ".PNG" and ".JPG" for PNG and JPEG pictures (a JPEG
+  // keeps its own bytes), the registry's extension when it is one of the nine image extensions, else the picture as
+  // a PNG. AFileRef receives the name a definition gives it, relative to the target's folder (".\plan\plan_2.PNG").
+  // The file is written under a temporary name and takes its own when the save has succeeded; a failed save leaves
+  // no new or overwritten image file. False, and nothing written, when the target is no file, the folder cannot be
+  // made or the picture cannot be written; AFileRef is then untouched.
+  bool SaveImageGraphic(const gfx::Graphic& AGraphic, UnicodeString& AFileRef);
+  // The image files of the last save that still wait for it to succeed.
+  size_t PendingImageFiles() const { return FPendingImageFiles.size(); }
+
 protected:
+  // The image files of the save take their names; a file whose name cannot be taken raises plat::EFCreateError.
+  void CommitFiles() override;
+  // The temporary image files are removed, and the image folder when this save made it and it is empty.
+  void DiscardFiles() override;
+
   // The write step: remembers the document's largest handle, ResetExportData, the target's folder and name (from
   // SaveToFile's target, or a file stream's name), PrepareExtraBlock, WriteBody; the handle is set back also when
   // the body raises.
@@ -190,7 +211,14 @@ protected:
   std::vector<TkvDXFEntity*> FGroupsToFree;
 
 private:
+  // An image file written under a temporary name, and the name it takes when the save has succeeded.
+  struct TPendingImageFile {
+    plat::UniqueTempFile Temp;
+    std::filesystem::path Final;
+  };
   void FreeGroups();
+  std::vector<std::unique_ptr<TPendingImageFile>> FPendingImageFiles;
+  std::filesystem::path FCreatedImageFolder;
   // The number that names an unnamed block during this save.
   std::unordered_map<const TkvDXFEntity*, int> FUnnamedBlocks;
 };
