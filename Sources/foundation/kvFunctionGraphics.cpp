@@ -1,16 +1,9 @@
 #include "foundation/kvFunctionGraphics.h"
 
-#include <mutex>
-
+#include "foundation/kvBitmap.h"
 #include "platform/gfx/RasterCanvas.h"
 
 namespace {
-
-std::mutex WrapperLock;
-TkvBitmapWrapper& Wrapper() {
-  static TkvBitmapWrapper w;
-  return w;
-}
 
 // A 24-bit bitmap of w x h with the picture stretched over it.
 gfx::Bitmap DrawnBitmap(const gfx::Graphic& g, int w, int h) {
@@ -62,11 +55,6 @@ static_assert(static_cast<int>(gfx::pfCustom) == static_cast<int>(pfCustom) &&
 
 TPixelFormat GetGraphicPixelFormat(const gfx::Graphic& Graphic) { return static_cast<TPixelFormat>(Graphic.pixelFormat()); }
 
-void SetGraphicToBitmapWrapper(TkvBitmapWrapper W) {
-  std::lock_guard<std::mutex> lock(WrapperLock);
-  Wrapper() = std::move(W);
-}
-
 std::unique_ptr<gfx::Graphic> GraphicToBitmap(const gfx::Graphic& Graphic, bool Raw) {
   try {
     std::optional<gfx::Bitmap> result;
@@ -90,12 +78,9 @@ std::unique_ptr<gfx::Graphic> GraphicToBitmap(const gfx::Graphic& Graphic, bool 
       result.emplace(DrawnBitmap(Graphic, std::max(w, 1), std::max(h, 1)));
     }
     if (!Raw) {
-      TkvBitmapWrapper wrap;
-      {
-        std::lock_guard<std::mutex> lock(WrapperLock);
-        wrap = Wrapper();
-      }
-      if (wrap) return wrap(std::move(*result));
+      auto bitmap = std::make_unique<TkvBitmap>();
+      bitmap->assign(*result);
+      return bitmap;
     }
     return std::make_unique<gfx::Bitmap>(std::move(*result));
   } catch (const std::exception&) {
@@ -108,3 +93,36 @@ void SetGraphicSize(gfx::Graphic& Graphic, int W, int H) { Graphic.setSize(W, H)
 void SetBitmapSize(gfx::Bitmap& Bitmap, int W, int H) { Bitmap.setSize(W, H); }
 
 void SetBitmapSizeAs(gfx::Bitmap& Bitmap, const gfx::Graphic& Other) { Bitmap.setSize(Other.width(), Other.height()); }
+
+bool SizeGraphicTarget(const gfx::Graphic& Graphic, gfx::Graphic& Target) {
+  const int gw = Graphic.width(), gh = Graphic.height();
+  if (Graphic.empty() || gw <= 0 || gh <= 0) {
+    Target.setSize(0, 0);
+    return true;
+  }
+  int w = Target.width(), h = Target.height();
+  if (w <= 0 && h <= 0) {
+    w = gw;
+    h = gh;
+  } else if (w <= 0) {
+    w = gfx::MulDiv(h, gw, gh);
+  } else if (h <= 0) {
+    h = gfx::MulDiv(w, gh, gw);
+  }
+  Target.setSize(w, h);
+  auto* source = dynamic_cast<const gfx::Bitmap*>(&Graphic);
+  auto* target = dynamic_cast<gfx::Bitmap*>(&Target);
+  if (source && target) target->setPalette(source->palette());
+  return false;
+}
+
+void StretchGraphicToBitmap(const gfx::Graphic& Graphic, gfx::Bitmap& Bitmap) {
+  if (SizeGraphicTarget(Graphic, Bitmap)) return;
+  Graphic.draw(Bitmap.canvas(), gfx::Rect{0, 0, Bitmap.width(), Bitmap.height()});
+}
+
+void StretchGraphicToMetafile(const gfx::Graphic& Graphic, gfx::Metafile& Metafile) {
+  if (SizeGraphicTarget(Graphic, Metafile)) return;
+  gfx::RecordingCanvas canvas(Metafile);
+  Graphic.draw(canvas, gfx::Rect{0, 0, Metafile.width(), Metafile.height()});
+}

@@ -12,6 +12,7 @@
 #include "foundation/kvFunctionPaper.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/Canvas.h"
+#include "platform/gfx/Metafile.h"
 #include "platform/gfx/Region.h"
 #include "platform/gfx/Screen.h"
 
@@ -42,16 +43,21 @@ TPoint ScreenResolution();
 // A bitmap's own pixel format; pfCustom for any other picture.
 TPixelFormat GetGraphicPixelFormat(const gfx::Graphic& Graphic);
 
+// Sizes Target after Graphic. True, with Target emptied, when Graphic is empty; otherwise Target keeps its width
+// and height, takes Graphic's when both are 0, and derives a missing one from the other in Graphic's proportion; a
+// bitmap target takes a bitmap's palette. Answers false then.
+bool SizeGraphicTarget(const gfx::Graphic& Graphic, gfx::Graphic& Target);
+// Sizes the target so, then draws Graphic stretched over (0, 0, width, height) of it.
+void StretchGraphicToBitmap(const gfx::Graphic& Graphic, gfx::Bitmap& Bitmap);
+void StretchGraphicToMetafile(const gfx::Graphic& Graphic, gfx::Metafile& Metafile);
+
 // A bitmap copy of a picture, or null when making it failed:
 //  - a bitmap of a real pixel format is copied; one of device or custom format is drawn, stretched, onto a 24-bit
 //    bitmap of its size (and when that fails, as any other picture);
 //  - any other picture is drawn stretched onto a 24-bit bitmap of its size, both sides scaled down (integer
 //    arithmetic) so that the larger is at most 4096, each at least 1.
-// Unless Raw, the copy is handed to the wrapper set by SetGraphicToBitmapWrapper (the library's own bitmap class
-// registers itself there) and the wrapper's picture is the result; without a wrapper the copy is the result.
+// Unless Raw, the result is a new TkvBitmap (foundation/kvBitmap.h) assigned from the copy; with Raw the copy.
 std::unique_ptr<gfx::Graphic> GraphicToBitmap(const gfx::Graphic& Graphic, bool Raw);
-using TkvBitmapWrapper = std::function<std::unique_ptr<gfx::Graphic>(gfx::Bitmap&&)>;
-void SetGraphicToBitmapWrapper(TkvBitmapWrapper Wrapper);
 
 // Width and height in one call.
 void SetGraphicSize(gfx::Graphic& Graphic, int W, int H);

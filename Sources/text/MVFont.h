@@ -18,6 +18,7 @@
 
 #include "foundation/kvConsts.h"
 #include "foundation/kvFunctionGeometry.h"
+#include "foundation/kvFunctionGraphics.h"
 #include "foundation/kvSysUtils.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/Font.h"
@@ -166,10 +167,5 @@ private:
 // Widens an integer rectangle to include a point (GrowIntRect).
 inline void GrowRect(TRect& R, const TPoint& P) { GrowIntRect(R, P); }
 
-// Sizes Target after Graphic. True, with Target emptied, when Graphic is empty; otherwise Target keeps its width
-// and height, takes Graphic's when both are 0, and derives a missing one from the other in Graphic's proportion; a
-// bitmap target takes a bitmap's palette. Answers false then.
-bool SizeGraphicTarget(const gfx::Graphic& Graphic, gfx::Graphic& Target);
-// Sizes the target so, then draws Graphic stretched over (0, 0, width, height) of it.
-void StretchGraphicToBitmap(const gfx::Graphic& Graphic, gfx::Bitmap& Bitmap);
-void StretchGraphicToMetafile(const gfx::Graphic& Graphic, gfx::Metafile& Metafile);
+// SizeGraphicTarget, StretchGraphicToBitmap and StretchGraphicToMetafile live with the foundation's picture
+// routines (foundation/kvFunctionGraphics.h), where the library's own bitmap class reaches them too.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "foundation/kvBitmap.h"
 #include "foundation/kvFunctionGraphics.h"
 #include "platform/gfx/Metafile.h"
 #include "platform/gfx/RasterCanvas.h"
@@ -101,16 +102,17 @@ TEST(kvFunctionGraphics, GraphicToBitmap) {
   ASSERT_TRUE(one);
   EXPECT_EQ(one->width(), 1);
 
-  // Unless raw, the wrapper makes the result.
-  int wrapped = 0;
-  SetGraphicToBitmapWrapper([&](Bitmap&& b) -> std::unique_ptr<Graphic> {
-    ++wrapped;
-    return std::make_unique<Bitmap>(std::move(b));
-  });
-  EXPECT_TRUE(GraphicToBitmap(src, false));
-  EXPECT_TRUE(GraphicToBitmap(src, true));
-  EXPECT_EQ(wrapped, 1);
-  SetGraphicToBitmapWrapper(nullptr);
+  // Unless raw, the result is the library's own bitmap holding the copy.
+  auto wrapped = GraphicToBitmap(src, false);
+  auto* kv = dynamic_cast<TkvBitmap*>(wrapped.get());
+  ASSERT_TRUE(kv);
+  EXPECT_EQ(kv->GetPixelFormat(), ::pf24bit);
+  EXPECT_EQ(kv->width(), 3);
+  const uint8_t* bottom = kv->GetScanLine(1);
+  ASSERT_TRUE(bottom);
+  EXPECT_EQ(bottom[6], 30);  // blue, green, red of the pixel (2, 1)
+  EXPECT_EQ(bottom[8], 10);
+  EXPECT_FALSE(dynamic_cast<TkvBitmap*>(GraphicToBitmap(src, true).get()));
 }
 
 }  // namespace graphics_test

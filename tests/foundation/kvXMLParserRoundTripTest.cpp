@@ -11,6 +11,8 @@
 
 #include "support/TestSupport.h"
 
+// Named, so that its helpers do not meet those of the reader tests in one unity batch.
+namespace xml_round_trip_test {
 namespace {
 
 std::vector<uint8_t> Bytes(std::string_view s) { return {s.begin(), s.end()}; }
@@ -235,3 +237,5 @@ TEST(XMLRoundTrip, MutatedInputNeverBreaksTheReader)
   }
   EXPECT_EQ(reads, 3000);
 }
+
+}  // namespace xml_round_trip_test

@@ -8,6 +8,7 @@
 #include "platform/gfx/BmpIO.h"
 #include "platform/gfx/GraphicRegistry.h"
 #include "platform/gfx/RasterGraphic.h"
+#include "support/BmpFixture.h"
 #include "support/TestSupport.h"
 
 using namespace gfx;
@@ -31,36 +32,7 @@ std::span<const std::uint8_t> Bytes(const std::string& s) {
   return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
 }
 
-// A BMP file: 14-byte file header, 40-byte info header, then whatever follows.
-struct BmpFixture {
-  std::int32_t width = 4, height = 2;
-  std::uint16_t planes = 1, bits = 24;
-  std::uint32_t compression = 0, colorsUsed = 0;
-  std::int64_t offBits = -1;  // -1: right after the headers and table
-  std::string table;          // colour table bytes
-  std::string pixels;         // pixel bytes
-
-  std::string bytes() const {
-    std::string h;
-    auto put16 = [&](unsigned v) { h += char(v & 0xFF), h += char((v >> 8) & 0xFF); };
-    auto put32 = [&](std::uint32_t v) { for (int i = 0; i < 4; ++i) h += char((v >> (8 * i)) & 0xFF); };
-    std::uint32_t off = offBits >= 0 ? std::uint32_t(offBits) : std::uint32_t(54 + table.size());
-    h += "BM";
-    put32(std::uint32_t(54 + table.size() + pixels.size()));
-    put32(0);
-    put32(off);
-    put32(40);
-    put32(std::uint32_t(width));
-    put32(std::uint32_t(height));
-    put16(planes);
-    put16(bits);
-    put32(compression);
-    put32(0), put32(0), put32(0);
-    put32(colorsUsed);
-    put32(0);
-    return h + table + pixels;
-  }
-};
+using qtest::BmpFixture;
 
 std::string JpegOf(int w, int h, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
   jpeg_compress_struct ci;
@@ -227,6 +199,56 @@ TEST(Bitmap, HostileBmpsAreRefused) {
     plat::TMemoryStream in = StreamOf(c.bytes);
     EXPECT_THROW(b.loadFromStream(in), EInvalidGraphic);
   }
+}
+
+TEST(Bitmap, DibLimitsAndParts) {
+  // Limits are the caller's: a 40000-pixel-wide file is refused for a Bitmap, read for a larger limit.
+  BmpFixture wide;
+  wide.width = 40000, wide.height = 1, wide.bits = 1;
+  wide.table = std::string("\0\0\0\0\xFF\xFF\xFF\0", 8);
+  wide.pixels = std::string(5000, '\0');
+  wide.pixels[4999] = 0x01;  // the last pixel white
+  EXPECT_THROW(ReadBmp(Bytes(wide.bytes())), EInvalidGraphic);
+  DibLimits large;
+  large.maxSide = 65535, large.maxPixels = std::int64_t{65535} * 65535, large.maxBytes = 6000;
+  Dib d = ReadBmp(Bytes(wide.bytes()), large);
+  EXPECT_EQ(d.width, 40000);
+  large.maxBytes = 4999;
+  EXPECT_THROW(ReadBmp(Bytes(wide.bytes()), large), EInvalidGraphic);
+
+  // A part of it at its own size, and sampled down: each target pixel takes the source pixel under its centre.
+  Bitmap tail = DibToBitmap(d, Rect{39990, 0, 40000, 1}, 10, 1);
+  EXPECT_EQ(tail.pixel(9, 0), clWhite);
+  EXPECT_EQ(tail.pixel(8, 0), clBlack);
+  Bitmap shrunk = DibToBitmap(d, Rect{39900, 0, 40000, 1}, 50, 1);
+  EXPECT_EQ(shrunk.pixel(49, 0), clWhite);  // takes column 39999
+  EXPECT_THROW(DibToBitmap(d, Rect{39990, 0, 40001, 1}, 11, 1), EInvalidGraphic);
+  EXPECT_THROW(DibToBitmap(d), EInvalidGraphic) << "the whole is too wide for a Bitmap";
+  Dib cut = d;
+  cut.rows.resize(cut.rows.size() - 1);
+  EXPECT_FALSE(DibView(cut).valid());
+  EXPECT_THROW(DibToBitmap(cut, Rect{0, 0, 8, 1}, 8, 1), EInvalidGraphic);
+
+  // Drawn on a canvas: only the part, at most at the size it shows.
+  RasterCanvas c(20, 1);
+  c.stretchDIB(Rect{0, 0, 20, 1}, Rect{39990, 0, 40000, 1}, d);
+  EXPECT_EQ(c.pixel(19, 0), clWhite);
+  EXPECT_EQ(c.pixel(17, 0), clBlack);
+}
+
+TEST(Bitmap, DecodeImageByItsSignature) {
+  BmpFixture bmp;
+  bmp.width = 1, bmp.height = 1;
+  bmp.pixels = std::string("\x00\x00\xFF\x00", 4);
+  const std::string bmpBytes = bmp.bytes();
+  EXPECT_EQ(DecodeImage(Bytes(bmpBytes)).pixel(0, 0), RGB(255, 0, 0));
+  const std::string jpeg = JpegOf(4, 4, 0, 0, 255);
+  EXPECT_EQ(DecodeImage(Bytes(jpeg)).width(), 4);
+  Bitmap small(2, 1);
+  std::vector<std::uint8_t> png = EncodePng(small);
+  EXPECT_EQ(DecodeImage(png).width(), 2);
+  for (const std::string& bad : {std::string("GIF89a"), std::string(), std::string("BM")})
+    EXPECT_THROW(DecodeImage(Bytes(bad)), EInvalidGraphic);
 }
 
 TEST(Bitmap, PngKeepsAlphaAndRefusesDamage) {

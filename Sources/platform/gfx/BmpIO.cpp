@@ -97,15 +97,15 @@ private:
 
 }  // namespace
 
-static Dib ReadBmpAt(std::span<const std::uint8_t> b, std::size_t& end);
+static Dib ReadBmpAt(std::span<const std::uint8_t> b, const DibLimits& limits, std::size_t& end);
 
-Dib ReadBmp(std::span<const std::uint8_t> file) {
+Dib ReadBmp(std::span<const std::uint8_t> file, const DibLimits& limits) {
   std::size_t end = 0;
-  return ReadBmpAt(file, end);
+  return ReadBmpAt(file, limits, end);
 }
 
 // Parses the file and tells where its pixel data ends.
-static Dib ReadBmpAt(std::span<const std::uint8_t> b, std::size_t& end) {
+static Dib ReadBmpAt(std::span<const std::uint8_t> b, const DibLimits& limits, std::size_t& end) {
   if (b.size() < 14 + 12) Bad("file too short");
   if (b[0] != 'B' || b[1] != 'M') Bad("no BM signature");
   std::uint32_t offBits = U32(b, 10);
@@ -136,7 +136,9 @@ static Dib ReadBmpAt(std::span<const std::uint8_t> b, std::size_t& end) {
   bool topDown = h < 0;
   if (topDown) h = -h;
   if (w <= 0 || h <= 0) Bad("size");
-  CheckBitmapSize(w, h);
+  if (w > limits.maxSide || h > limits.maxSide || w * h > limits.maxPixels ||
+      DibRowSize(w, static_cast<int>(bits)) * static_cast<std::uint64_t>(h) > limits.maxBytes)
+    throw EInvalidGraphic("Bitmap is too large");
   if (compression != BI_RGB && !(compression == BI_BITFIELDS && (bits == 16 || bits == 32)))
     Bad("unsupported compression");
 
@@ -175,22 +177,37 @@ static Dib ReadBmpAt(std::span<const std::uint8_t> b, std::size_t& end) {
   return d;
 }
 
-Dib ReadBmp(plat::TStream& in) {
+Dib ReadBmp(plat::TStream& in, const DibLimits& limits) {
   std::int64_t start = in.Position();
-  std::string data = ReadStreamBytes(in, std::int64_t{kMaxBitmapPixels} * 4 + (1 << 20));
+  std::uint64_t cap = std::min<std::uint64_t>(limits.maxBytes, std::uint64_t{1} << 40) + (1 << 20);
+  std::string data = ReadStreamBytes(in, static_cast<std::int64_t>(cap));
   std::size_t end = 0;
-  Dib d = ReadBmpAt(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(data.data()), data.size()), end);
+  Dib d = ReadBmpAt(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(data.data()), data.size()),
+                    limits, end);
   in.SetPosition(start + static_cast<std::int64_t>(end));
   return d;
 }
 
-void WriteBmp(const Dib& d, plat::TStream& out) {
+DibView::DibView(const Dib& d)
+    : width(d.width), height(d.height), bitCount(d.bitCount), bitfields(d.bitfields), colors(d.colors), rows(d.rows) {
+  std::copy(std::begin(d.masks), std::end(d.masks), masks);
+}
+
+bool DibView::valid() const {
+  if (width <= 0 || height <= 0) return false;
+  if (bitCount != 1 && bitCount != 4 && bitCount != 8 && bitCount != 16 && bitCount != 24 && bitCount != 32)
+    return false;
+  return rows.size() / static_cast<std::uint64_t>(height) >= DibRowSize(width, bitCount);
+}
+
+void WriteBmp(const DibView& d, plat::TStream& out) {
   if (d.width <= 0 || d.height <= 0) throw EInvalidGraphicOperation("Cannot save an empty bitmap");
+  if (!d.valid()) throw EInvalidGraphicOperation("Bitmap rows missing");
   std::size_t rowSize = d.rowSize();
-  if (d.rows.size() < rowSize * static_cast<std::size_t>(d.height)) throw EInvalidGraphicOperation("Bitmap rows missing");
   std::uint32_t tableSize = d.bitCount <= 8 ? 4u << d.bitCount : 0;
   std::uint32_t headerSize = 40 + tableSize + (d.bitfields ? 12 : 0);
-  std::uint64_t imageSize = static_cast<std::uint64_t>(rowSize) * d.height;
+  std::uint64_t imageSize = static_cast<std::uint64_t>(rowSize) * static_cast<std::uint64_t>(d.height);
+  if (14 + headerSize + imageSize > 0xFFFFFFFFu) throw EInvalidGraphicOperation("Bitmap too large for a BMP file");
   std::vector<std::uint8_t> h;
   h.reserve(14 + headerSize);
   h.push_back('B');
@@ -220,44 +237,77 @@ void WriteBmp(const Dib& d, plat::TStream& out) {
   out.WriteBuffer(d.rows.data(), static_cast<std::int64_t>(imageSize));
 }
 
-Bitmap DibToBitmap(const Dib& d) {
-  PixelFormat f = d.bitCount == 1 ? pf1bit : d.bitCount == 4 ? pf4bit : d.bitCount == 8 ? pf8bit
-                : d.bitCount == 24 ? pf24bit : d.bitCount == 32 ? pf32bit : pf16bit;
-  std::uint32_t masks[3] = {d.masks[0], d.masks[1], d.masks[2]};
-  if (!d.bitfields) {
-    if (d.bitCount == 16) {
-      masks[0] = 0x7C00, masks[1] = 0x03E0, masks[2] = 0x001F;
-    } else {
-      masks[0] = 0xFF0000, masks[1] = 0x00FF00, masks[2] = 0x0000FF;
+namespace {
+
+// Reads the colour of pixel x of a row of a view.
+class DibPixelReader {
+public:
+  explicit DibPixelReader(const DibView& d) : FDib(d) {
+    std::uint32_t masks[3] = {d.masks[0], d.masks[1], d.masks[2]};
+    if (!d.bitfields) {
+      if (d.bitCount == 16) {
+        masks[0] = 0x7C00, masks[1] = 0x03E0, masks[2] = 0x001F;
+      } else {
+        masks[0] = 0xFF0000, masks[1] = 0x00FF00, masks[2] = 0x0000FF;
+      }
+    }
+    FStandard555 = d.bitCount == 16 && masks[0] == 0x7C00 && masks[1] == 0x03E0 && masks[2] == 0x001F;
+    FRed = Channel(masks[0]);
+    FGreen = Channel(masks[1]);
+    FBlue = Channel(masks[2]);
+  }
+  bool standard555() const { return FStandard555; }
+  TColor at(const std::uint8_t* row, int x) const {
+    switch (FDib.bitCount) {
+      case 1: return index((row[x / 8] >> (7 - x % 8)) & 1);
+      case 4: return index((row[x / 2] >> (x % 2 ? 0 : 4)) & 0x0F);
+      case 8: return index(row[x]);
+      case 24: {
+        const std::uint8_t* p = row + static_cast<std::ptrdiff_t>(x) * 3;
+        return RGB(p[2], p[1], p[0]);
+      }
+      default: {
+        std::uint32_t v = FDib.bitCount == 16
+                              ? static_cast<std::uint32_t>(row[x * 2] | (row[x * 2 + 1] << 8))
+                              : (static_cast<std::uint32_t>(row[x * 4]) | (row[x * 4 + 1] << 8) |
+                                 (row[x * 4 + 2] << 16) | (static_cast<std::uint32_t>(row[x * 4 + 3]) << 24));
+        return RGB(FRed.get(v), FGreen.get(v), FBlue.get(v));
+      }
     }
   }
-  if (d.bitCount == 16 && masks[0] == 0x7C00 && masks[1] == 0x03E0 && masks[2] == 0x001F) f = pf15bit;
-  Channel cr(masks[0]), cg(masks[1]), cb(masks[2]);
-  Bitmap bmp(d.width, d.height, f);
-  if (d.bitCount <= 8) bmp.setPalette(d.colors);
+
+private:
+  TColor index(unsigned i) const { return i < FDib.colors.size() ? FDib.colors[i] : clBlack; }
+
+  const DibView& FDib;
+  Channel FRed{0}, FGreen{0}, FBlue{0};
+  bool FStandard555 = false;
+};
+
+}  // namespace
+
+Bitmap DibToBitmap(const DibView& d) { return DibToBitmap(d, Rect{0, 0, d.width, d.height}, d.width, d.height); }
+
+Bitmap DibToBitmap(const DibView& d, const Rect& src, int w, int h) {
+  if (!d.valid()) throw EInvalidGraphic("Bitmap image is not valid: rows missing");
+  Rect part = src.intersected(Rect{0, 0, d.width, d.height});
+  if (part != src || src.isEmpty() || w <= 0 || h <= 0) throw EInvalidGraphic("Bitmap part is not valid");
+  DibPixelReader reader(d);
+  PixelFormat f = d.bitCount == 1 ? pf1bit : d.bitCount == 4 ? pf4bit : d.bitCount == 8 ? pf8bit
+                : d.bitCount == 24 ? pf24bit : d.bitCount == 32 ? pf32bit
+                : reader.standard555() ? pf15bit : pf16bit;
+  Bitmap bmp(w, h, f);
+  if (d.bitCount <= 8) bmp.setPalette(std::vector<TColor>(d.colors.begin(), d.colors.end()));
   std::size_t rowSize = d.rowSize();
-  for (int y = 0; y < d.height; ++y) {
-    const std::uint8_t* row = d.rows.data() + static_cast<std::size_t>(d.height - 1 - y) * rowSize;
+  const std::int64_t sw = src.width(), sh = src.height();
+  // The source column of each target column: the pixel under the target pixel's centre.
+  std::vector<int> column(static_cast<std::size_t>(w));
+  for (int x = 0; x < w; ++x) column[x] = src.left + static_cast<int>((2 * std::int64_t{x} + 1) * sw / (2 * std::int64_t{w}));
+  for (int y = 0; y < h; ++y) {
+    int sy = src.top + static_cast<int>((2 * std::int64_t{y} + 1) * sh / (2 * std::int64_t{h}));
+    const std::uint8_t* row = d.rows.data() + static_cast<std::size_t>(d.height - 1 - sy) * rowSize;
     std::uint32_t* dst = bmp.scanLine(y);
-    for (int x = 0; x < d.width; ++x) {
-      TColor c = clBlack;
-      if (d.bitCount <= 8) {
-        unsigned idx;
-        if (d.bitCount == 8) idx = row[x];
-        else if (d.bitCount == 4) idx = (row[x / 2] >> (x % 2 ? 0 : 4)) & 0x0F;
-        else idx = (row[x / 8] >> (7 - x % 8)) & 1;
-        c = idx < d.colors.size() ? d.colors[idx] : clBlack;
-      } else if (d.bitCount == 24) {
-        const std::uint8_t* p = row + x * 3;
-        c = RGB(p[2], p[1], p[0]);
-      } else {
-        std::uint32_t v = d.bitCount == 16 ? static_cast<std::uint32_t>(row[x * 2] | (row[x * 2 + 1] << 8))
-                                           : (static_cast<std::uint32_t>(row[x * 4]) | (row[x * 4 + 1] << 8) |
-                                              (row[x * 4 + 2] << 16) | (static_cast<std::uint32_t>(row[x * 4 + 3]) << 24));
-        c = RGB(cr.get(v), cg.get(v), cb.get(v));
-      }
-      dst[x] = 0xFF000000u | ColorToPixel(c);
-    }
+    for (int x = 0; x < w; ++x) dst[x] = 0xFF000000u | ColorToPixel(reader.at(row, column[x]));
   }
   bmp.markDirty();
   return bmp;

@@ -1,5 +1,9 @@
 #include "platform/gfx/Canvas.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "platform/gfx/BmpIO.h"
 #include "platform/gfx/Graphic.h"
 
 namespace gfx {
@@ -181,6 +185,21 @@ void Canvas::drawBitmap(const Rect& dst, const Bitmap& bitmap, const Rect& src, 
 
 void Canvas::drawBitmapTransparent(const Rect& dst, const Bitmap& bitmap, const Rect& src, TColor transparent) {
   if (!dst.isEmpty() && !src.isEmpty()) doDrawBitmap(dst, bitmap, src, SRCCOPY, transparent);
+}
+
+void Canvas::stretchDIB(const Rect& dst, const Rect& src, const DibView& dib, std::uint32_t rop) {
+  if (dst.isEmpty() || src.isEmpty()) return;
+  // Shown smaller than it is, the part is sampled down to the size it is shown at: the same pixels a nearest-pixel
+  // stretch takes. A part still beyond the bitmap limits (on an unclipped recording canvas) is sampled smaller.
+  std::int64_t w = std::min(src.width(), dst.width()), h = std::min(src.height(), dst.height());
+  double f = std::min({1.0, double(kMaxBitmapSide) / double(w), double(kMaxBitmapSide) / double(h),
+                       std::sqrt(double(kMaxBitmapPixels) / (double(w) * double(h)))});
+  if (f < 1.0) {
+    w = std::max<std::int64_t>(1, static_cast<std::int64_t>(double(w) * f));
+    h = std::max<std::int64_t>(1, static_cast<std::int64_t>(double(h) * f));
+  }
+  Bitmap part = DibToBitmap(dib, src, static_cast<int>(w), static_cast<int>(h));
+  drawBitmap(dst, part, Rect{0, 0, part.width(), part.height()}, rop);
 }
 
 void Canvas::drawGraphic(const Rect& r, const Graphic& g) {

@@ -41,6 +41,7 @@ namespace gfx {
 class Bitmap;
 class Graphic;
 class Graphics;
+struct DibView;
 
 // Text alignment flags (SetTextAlign).
 constexpr unsigned TA_LEFT = 0, TA_RIGHT = 2, TA_CENTER = 6, TA_TOP = 0, TA_BOTTOM = 8, TA_BASELINE = 24;
@@ -141,6 +142,10 @@ public:
   void drawBitmap(const Rect& dst, const Bitmap& bitmap, const Rect& src, std::uint32_t rop = SRCCOPY);
   // Same, leaving out the pixels of one colour (a transparent bitmap).
   void drawBitmapTransparent(const Rect& dst, const Bitmap& bitmap, const Rect& src, TColor transparent);
+  // StretchDIBits of a device-independent bitmap held in memory: the part src (rows counted from the top) of the
+  // bitmap onto dst with a raster operation. The part is converted at most at the size it is shown (and within the
+  // bitmap limits), so a bitmap larger than any surface draws; an invalid view or part raises EInvalidGraphic.
+  void stretchDIB(const Rect& dst, const Rect& src, const DibView& dib, std::uint32_t rop = SRCCOPY);
   // StretchDraw: the graphic draws itself into the rectangle.
   void drawGraphic(const Rect& r, const Graphic& g);
   // GradientFill with one vertical rectangle: `top` at the top edge to `bottom` at the bottom edge.

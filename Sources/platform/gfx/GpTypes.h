@@ -19,14 +19,30 @@ constexpr ARGB MakeARGB(unsigned a, unsigned r, unsigned g, unsigned b) {
 // A TColor (red in the low byte) as an opaque ARGB.
 constexpr ARGB ColorRefToARGB(TColor c) { return 0xFF000000u | ColorToPixel(c); }
 
-// The results of the subset's operations; the values are the ones callers compare with.
+// The results of the subset's operations, in the platform's numbering (callers compare with these values).
 enum Status {
   Ok = 0,
   GenericError = 1,
   InvalidParameter = 2,
   OutOfMemory = 3,
+  ObjectBusy = 4,
+  InsufficientBuffer = 5,
   NotImplemented = 6,
+  Win32Error = 7,
   WrongState = 8,
+  Aborted = 9,
+  FileNotFound = 10,
+  ValueOverflow = 11,
+  AccessDenied = 12,
+  UnknownImageFormat = 13,
+  FontFamilyNotFound = 14,
+  FontStyleNotFound = 15,
+  NotTrueTypeFont = 16,
+  UnsupportedGdiplusVersion = 17,
+  GdiplusNotInitialized = 18,
+  PropertyNotFound = 19,
+  PropertyNotSupported = 20,
+  ProfileNotFound = 21,
 };
 
 struct GpRect {

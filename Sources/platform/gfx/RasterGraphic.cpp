@@ -7,6 +7,7 @@
 #include <jpeglib.h>
 #include <png.h>
 
+#include "platform/gfx/BmpIO.h"
 #include "platform/gfx/Graphics.h"
 #include "platform/gfx/RasterCanvas.h"
 
@@ -189,6 +190,14 @@ Bitmap DecodeJpeg(std::span<const std::uint8_t> data) {
     throw EInvalidGraphic(std::string("JPEG error: ") + err.message);
   bmp.markDirty();
   return bmp;
+}
+
+Bitmap DecodeImage(std::span<const std::uint8_t> data) {
+  static constexpr std::uint8_t png[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  if (data.size() >= 8 && std::equal(png, png + 8, data.begin())) return DecodePng(data);
+  if (data.size() >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF) return DecodeJpeg(data);
+  if (data.size() >= 2 && data[0] == 'B' && data[1] == 'M') return DibToBitmap(ReadBmp(data));
+  throw EInvalidGraphic("Unknown picture data");
 }
 
 std::vector<std::uint8_t> EncodePng(const Bitmap& bitmap) {

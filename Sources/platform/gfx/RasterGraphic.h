@@ -61,6 +61,9 @@ private:
 // checked from the header, before the pixels are allocated).
 Bitmap DecodePng(std::span<const std::uint8_t> data);
 Bitmap DecodeJpeg(std::span<const std::uint8_t> data);
+// A picture held in memory, told by its signature: BMP, PNG or JPEG through the decoders (and their limits); any
+// other data raises EInvalidGraphic.
+Bitmap DecodeImage(std::span<const std::uint8_t> data);
 
 // PNG with alpha, for pictures a person should look at. Raises plat::EWriteError.
 std::vector<std::uint8_t> EncodePng(const Bitmap& bitmap);
