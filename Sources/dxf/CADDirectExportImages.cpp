@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "dxf/CADDirectExport.h"
+#include "foundation/kvBitmap.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/GraphicRegistry.h"
 #include "platform/gfx/RasterGraphic.h"
@@ -30,7 +31,7 @@ bool IsImageFileExtension(const std::string& AExtension)
 bool ImageFileBytes(const gfx::Graphic& AGraphic, std::vector<uint8_t>& ABytes, std::string& AExtension)
 {
   plat::TMemoryStream stream;
-  if (dynamic_cast<const gfx::Bitmap*>(&AGraphic)) {
+  if (dynamic_cast<const gfx::Bitmap*>(&AGraphic) || dynamic_cast<const TkvBitmap*>(&AGraphic)) {
     AExtension = ".BMP";
   } else if (dynamic_cast<const gfx::PngGraphic*>(&AGraphic)) {
     AExtension = ".PNG";

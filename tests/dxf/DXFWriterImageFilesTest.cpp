@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "DXFTestSupport.h"
+#include "foundation/kvBitmap.h"
 #include "platform/gfx/BmpIO.h"
 #include "platform/gfx/RasterGraphic.h"
 #include "support/TestSupport.h"
@@ -50,9 +51,12 @@ std::vector<std::string> FolderNames(const std::filesystem::path& AFolder)
 struct TImagePictures {
   gfx::Bitmap Bitmap{4, 3};
   gfx::PngGraphic Png;
+  TkvBitmap Dib;
   TImagePictures()
   {
     Bitmap.fill(0x0000FF);
+    Dib.SetPixelFormat(pf8bit);
+    Dib.setSize(6, 7);
     gfx::Bitmap pixels(2, 5, gfx::pf32bit);
     pixels.fill(0x00FF00);
     Png.assign(pixels);
@@ -65,11 +69,17 @@ TEST(DXFWriterImageFiles, AFolderAfterTheTargetWithNumberedFilesFromTwo)
   auto picture = NewPicture();
   TImagePictures pictures;
   TImageSavingWriter writer(picture.get());
-  writer.Pictures = {&pictures.Bitmap, &pictures.Png};
+  writer.Pictures = {&pictures.Bitmap, &pictures.Png, &pictures.Dib};
   writer.SaveToFile(dir / "plan.rev.dxf");
-  EXPECT_EQ(writer.Saved, (std::vector<bool>{true, true}));
-  EXPECT_EQ(writer.Refs, (std::vector<UnicodeString>{u".\\plan.rev\\plan.rev_2.BMP", u".\\plan.rev\\plan.rev_3.PNG"}));
-  EXPECT_EQ(FolderNames(dir / "plan.rev"), (std::vector<std::string>{"plan.rev_2.BMP", "plan.rev_3.PNG"}));
+  EXPECT_EQ(writer.Saved, (std::vector<bool>{true, true, true}));
+  EXPECT_EQ(writer.Refs, (std::vector<UnicodeString>{u".\\plan.rev\\plan.rev_2.BMP", u".\\plan.rev\\plan.rev_3.PNG",
+                                                     u".\\plan.rev\\plan.rev_4.BMP"}));
+  EXPECT_EQ(FolderNames(dir / "plan.rev"),
+            (std::vector<std::string>{"plan.rev_2.BMP", "plan.rev_3.PNG", "plan.rev_4.BMP"}));
+  const std::string dibFile = qtest::ReadFileBytes(dir.Path() / "plan.rev" / "plan.rev_4.BMP");
+  const gfx::Dib dib8 = gfx::ReadBmp(std::span(reinterpret_cast<const uint8_t*>(dibFile.data()), dibFile.size()));
+  EXPECT_EQ(dib8.width, 6);
+  EXPECT_EQ(dib8.bitCount, 8);
   EXPECT_EQ(writer.PendingImageFiles(), 0u);
   const std::string bmp = qtest::ReadFileBytes(dir.Path() / "plan.rev" / "plan.rev_2.BMP");
   const gfx::Dib dib = gfx::ReadBmp(std::span(reinterpret_cast<const uint8_t*>(bmp.data()), bmp.size()));
@@ -85,7 +95,7 @@ TEST(DXFWriterImageFiles, AFolderAfterTheTargetWithNumberedFilesFromTwo)
   writer.SaveToFile(dir / "plan.rev.dxf");
   EXPECT_EQ(writer.Refs, (std::vector<UnicodeString>{u".\\plan.rev\\plan.rev_2.PNG"}));
   EXPECT_EQ(FolderNames(dir / "plan.rev"),
-            (std::vector<std::string>{"plan.rev_2.BMP", "plan.rev_2.PNG", "plan.rev_3.PNG"}));
+            (std::vector<std::string>{"plan.rev_2.BMP", "plan.rev_2.PNG", "plan.rev_3.PNG", "plan.rev_4.BMP"}));
 }
 
 TEST(DXFWriterImageFiles, AFailedSaveLeavesNoNewOrChangedImageFile)
