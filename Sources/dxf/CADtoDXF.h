@@ -2,7 +2,9 @@
 //
 // The file is written through one 1 MB TBufferedStream, section by section: HEADER (CADtoDXFHeader.cpp), CLASSES
 // from R13 and TABLES (CADtoDXFTables.cpp), BLOCKS and ENTITIES with the entity dispatch and the common entity group
-// (CADtoDXFEntities.cpp), the writers of the simple entities (CADtoDXFSimple.cpp), then EOF. The HEADER keeps a
+// (CADtoDXFEntities.cpp), the writers of the simple entities (CADtoDXFSimple.cpp), of polylines, inserts, tables,
+// dimensions and multilines (CADtoDXFPolylines.cpp), of filled areas and entity groups (CADtoDXFHatches.cpp), the
+// OBJECTS section (CADtoDXFObjects.cpp), then EOF. The HEADER keeps a
 // 23-byte place for $HANDSEED that is filled, after EOF, with the next free handle as 16 hexadecimal digits.
 //
 // Subclass markers are written from R13 (the records R13 brought are read by them); handles from R14.
@@ -15,8 +17,8 @@
 // are written in DXF's caret form ("^M", "^J", "^@").
 //
 // Every write is checked: a target that takes fewer bytes than it was given (a full disk) raises plat::EWriteError,
-// the $HANDSEED patch included. Kinds without a writer in this library yet (polylines, inserts, dimensions,
-// hatches, images and the other complex kinds; the OBJECTS section) are skipped like kinds that have none.
+// the $HANDSEED patch included. Kinds without a writer in this library yet (images, wipeouts, OLE frames, fills and
+// flat hatches) are skipped like kinds that have none.
 #pragma once
 
 #include <cstdint>
