@@ -9,6 +9,8 @@
 
 #include "document/DXFConv.h"
 #include "dxf/CADtoDXF.h"
+#include "entities/DXFConvComplexEntities.h"
+#include "entities/DXFConvHatch.h"
 #include "foundation/kvFunctionText.h"
 #include "picture/CADImage.h"
 #include "text/DXFConvText.h"
@@ -43,6 +45,8 @@ int main(int argc, char** argv)
   try {
     RegisterDocumentClasses();
     RegisterTextClasses();
+    RegisterComplexEntityClasses();
+    RegisterHatchClasses();
     const TClass pictureClass = FindCADFileClass(Utf8ToUnicode(in.extension().string()));
     if (!pictureClass) {
       std::fprintf(stderr, "%s: no reader for the extension \"%s\"\n", in.c_str(), in.extension().c_str());
