@@ -188,7 +188,7 @@ public:
   // --- Hatches, images, OLE frames, entity groups (CADtoDXFHatches.cpp) -------------------------------------------
   // HATCH (or MPOLYGON) of every filled-area kind.
   void WriteHatch(TkvDXFEntity* AEntity);
-  // Before R13, which has no HATCH: each boundary of the area as a closed 3D POLYLINE in world coordinates.
+  // Before R14, which has no HATCH: each boundary of the area as a closed 3D POLYLINE in world coordinates.
   void WriteFilledAreaOutline(TkvDXFEntity* AEntity);
   void AddBoundaryPath(const Tkv2DBoundaryList& APath, bool AMPolygon);
   void AddPolygonBoundary(const TF2DPointList& APoints);

@@ -59,7 +59,8 @@ void TkvCADtoDXF::WriteHatch(TkvDXFEntity* AEntity)
 {
   auto* polygon = EntityAs<TkvCADPolyPolygon>(AEntity);
   if (!polygon) return;
-  if (FVersion < acR13) {
+  // HATCH came with R14.
+  if (FVersion < acR14) {
     WriteFilledAreaOutline(AEntity);
     return;
   }

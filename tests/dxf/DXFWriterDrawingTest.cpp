@@ -177,20 +177,21 @@ TEST(DXFWriterDrawing, ComplexKindsForEveryVersionWithTheirManifest)
     // No table entity before R2000: the table goes out as the insert of its block, as the one without a style.
     model["INSERT"] += version >= acR2000 ? 1 : 2;
     if (version < acR2000) model.erase("ACAD_TABLE");
+    // No LWPOLYLINE, and no HATCH, before R14: each boundary of the five areas (the patterned square has a hole) as a
+    // 3D polyline.
     if (version < acR14) {
-      model["POLYLINE"] += 1;
+      model["POLYLINE"] += 1 + 6;
       model.erase("LWPOLYLINE");
+      model.erase("HATCH");
     }
-    // No LEADER, TOLERANCE or HATCH before R13: the leader's path and each boundary of the five areas (the patterned
-    // square has a hole) as 3D polylines, the tolerance as a text.
+    // No LEADER, TOLERANCE or MLINE before R13: the leader's path and the multiline's two element lines as 3D
+    // polylines, the tolerance as a text.
     if (version < acR13) {
-      // ... and the multiline as the two polylines of its block.
-      model["POLYLINE"] += 1 + 6 + 2;
-      model.erase("MLINE");
+      model["POLYLINE"] += 1 + 2;
       model["TEXT"] = 1;
       model.erase("LEADER");
       model.erase("TOLERANCE");
-      model.erase("HATCH");
+      model.erase("MLINE");
     }
     std::ofstream manifest(folder / (name + ".manifest.json"), std::ios::binary);
     manifest << "{\"layers\": [\"0\"], \"counts\": {\"*MODEL_SPACE\": " << ManifestJson(model)
