@@ -12,6 +12,7 @@
 // right after they were written, or when the writer goes.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -175,6 +176,11 @@ public:
   // no new or overwritten image file. False, and nothing written, when the target is no file, the folder cannot be
   // made or the picture cannot be written; AFileRef is then untouched.
   bool SaveImageGraphic(const gfx::Graphic& AGraphic, UnicodeString& AFileRef);
+  // The 128 bytes, little-endian, that both writers put in front of an OLE frame's data: 0x5580, the four corners
+  // of the frame's box from its first and second point (Z 0), a number that names the frame during the save (readers
+  // ignore it), the tile mode descriptor xor 1, 256, 2, 1, 0, the aspect and the length of the data.
+  static std::array<uint8_t, 128> Ole2FrameHeader(const TFPoint& AFirst, const TFPoint& ASecond, uint32_t AFrameId,
+                                                  int32_t ATileModeDescriptor, int32_t AAspect, uint32_t ADataLength);
   // The image files of the last save that still wait for it to succeed.
   size_t PendingImageFiles() const { return FPendingImageFiles.size(); }
 

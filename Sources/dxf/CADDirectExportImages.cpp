@@ -1,5 +1,6 @@
 // The image files of a save: pictures of image entities without a definition are saved beside the target, each
 // under a temporary name until the save has succeeded.
+#include <cstring>
 #include <system_error>
 
 #include "dxf/CADDirectExport.h"
@@ -109,4 +110,39 @@ void TkvCADDirectExport::DiscardFiles()
     if (std::filesystem::is_empty(FCreatedImageFolder, ec) && !ec) std::filesystem::remove(FCreatedImageFolder, ec);
     FCreatedImageFolder.clear();
   }
+}
+
+std::array<uint8_t, 128> TkvCADDirectExport::Ole2FrameHeader(const TFPoint& AFirst, const TFPoint& ASecond,
+                                                             uint32_t AFrameId, int32_t ATileModeDescriptor,
+                                                             int32_t AAspect, uint32_t ADataLength)
+{
+  std::array<uint8_t, 128> header{};
+  size_t pos = 0;
+  auto put = [&header, &pos](uint64_t AValue, size_t ASize) {
+    for (size_t i = 0; i < ASize; ++i) header[pos++] = static_cast<uint8_t>(AValue >> (8 * i));
+  };
+  auto putDouble = [&put](double AValue) {
+    uint64_t bits = 0;
+    std::memcpy(&bits, &AValue, sizeof bits);
+    put(bits, 8);
+  };
+  auto corner = [&putDouble](double X, double Y) {
+    putDouble(X);
+    putDouble(Y);
+    putDouble(0);
+  };
+  put(0x5580, 2);
+  corner(AFirst.X, AFirst.Y);
+  corner(ASecond.X, AFirst.Y);
+  corner(ASecond.X, ASecond.Y);
+  corner(AFirst.X, ASecond.Y);
+  put(AFrameId, 4);
+  put(static_cast<uint32_t>(ATileModeDescriptor ^ 1), 4);
+  put(256, 4);
+  put(2, 4);
+  put(1, 2);
+  put(0, 4);
+  put(static_cast<uint32_t>(AAspect), 4);
+  put(ADataLength, 4);
+  return header;
 }

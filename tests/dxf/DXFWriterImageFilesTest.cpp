@@ -2,6 +2,7 @@
 // picture, the names definitions give them, and nothing left behind by a failed save.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <memory>
 
@@ -140,6 +141,37 @@ TEST(DXFWriterImageFiles, NoFileForAStreamAndFilesForAFileStreamGivenDirectly)
   }
   EXPECT_EQ(writer.Saved, std::vector<bool>{true});
   EXPECT_EQ(FolderNames(dir / "direct"), std::vector<std::string>{"direct_2.BMP"});
+}
+
+}  // namespace dxfwriterimagefilestest
+
+namespace dxfwriterimagefilestest {
+
+TEST(DXFWriterOle2Frame, TheHeaderBeforeAFramesData)
+{
+  const auto header = TkvCADDirectExport::Ole2FrameHeader(TFPoint{1, 2, 9}, TFPoint{5, 7, 9}, 3, 0, 1, 100);
+  auto u32 = [&header](size_t AAt) {
+    return uint32_t(header[AAt]) | uint32_t(header[AAt + 1]) << 8 | uint32_t(header[AAt + 2]) << 16 |
+           uint32_t(header[AAt + 3]) << 24;
+  };
+  auto f64 = [&header](size_t AAt) {
+    double value = 0;
+    std::memcpy(&value, header.data() + AAt, sizeof value);
+    return value;
+  };
+  EXPECT_EQ(header[0] | header[1] << 8, 0x5580);
+  // The corners (first X, first Y), (second X, first Y), (second X, second Y), (first X, second Y), Z 0.
+  const double corners[4][3] = {{1, 2, 0}, {5, 2, 0}, {5, 7, 0}, {1, 7, 0}};
+  for (size_t c = 0; c < 4; ++c)
+    for (size_t k = 0; k < 3; ++k) EXPECT_EQ(f64(2 + 24 * c + 8 * k), corners[c][k]) << c << " " << k;
+  EXPECT_EQ(u32(98), 3u);
+  EXPECT_EQ(u32(102), 1u);  // tile mode 0 xor 1
+  EXPECT_EQ(u32(106), 256u);
+  EXPECT_EQ(u32(110), 2u);
+  EXPECT_EQ(header[114] | header[115] << 8, 1);
+  EXPECT_EQ(u32(116), 0u);
+  EXPECT_EQ(u32(120), 1u);
+  EXPECT_EQ(u32(124), 100u);
 }
 
 }  // namespace dxfwriterimagefilestest
