@@ -23,6 +23,7 @@ using namespace dxfwritertest;
 
 struct TComplexDrawing {
   TObjectPtr<TDrawingPicture> Picture;
+  bool GeneratedDimensionBlock = false;
 };
 
 TComplexDrawing BuildComplexDrawing()
@@ -110,6 +111,16 @@ TComplexDrawing BuildComplexDrawing()
     Add(p, dimension);
   }
 
+  // A dimension whose block the library generates.
+  auto* generated = new TkvDXFDimension();
+  generated->SetFlags(dmtAligned);
+  generated->SetDefPoint(TFPoint{40, 65, 0});
+  generated->SetLinDefPoint1(TFPoint{40, 60, 0});
+  generated->SetLinDefPoint2(TFPoint{60, 60, 0});
+  generated->SetMiddlePoint(TFPoint{50, 65, 0});
+  Add(p, generated);
+  d.GeneratedDimensionBlock = generated->GetBlock() != nullptr;
+
   auto* leader = new TkvDXFLeader();
   for (const TFPoint& pt : {TFPoint{50, 50, 0}, TFPoint{55, 55, 0}, TFPoint{60, 55, 0}}) leader->Controls().Add(pt);
   Add(p, leader);
@@ -160,9 +171,27 @@ std::string ManifestJson(const std::map<std::string, int>& ACounts)
   return out + "}";
 }
 
+// The named blocks of the drawing (the door, and the blocks the dimension generator adds, of lines) as the manifest
+// lists them; anonymous blocks and the arrow heads are not listed.
+std::string BlockCounts(const TComplexDrawing& ADrawing)
+{
+  std::string out;
+  const TkvDXFGroup* blocks = ADrawing.Picture->GetConverter()->GetSection(csBlocks);
+  for (int i = 0; i < blocks->GetCount(); ++i) {
+    const TkvDXFEntity* block = blocks->GetEntity(i);
+    const std::string name = UnicodeToUtf8(UpperCase(block->GetName()));
+    if (name.empty() || name[0] == '*' || name[0] == '_' || block->GetCount() == 0) continue;
+    std::map<std::string, int> kinds;
+    for (int k = 0; k < block->GetCount(); ++k) ++kinds[UnicodeToUtf8(block->GetEntity(k)->EntName())];
+    out += ", \"BLOCK:" + name + "\": " + ManifestJson(kinds);
+  }
+  return out;
+}
+
 TEST(DXFWriterDrawing, ComplexKindsForEveryVersionWithTheirManifest)
 {
   TComplexDrawing d = BuildComplexDrawing();
+  ASSERT_TRUE(d.GeneratedDimensionBlock);
   const std::filesystem::path folder = qtest::ArtifactsDir() / "dxf";
   std::filesystem::create_directories(folder);
   for (int v = acR09; v <= acR2013; ++v) {
@@ -172,7 +201,7 @@ TEST(DXFWriterDrawing, ComplexKindsForEveryVersionWithTheirManifest)
     writer.SetVersion(version);
     ASSERT_NO_THROW(writer.SaveToFile(folder / name)) << name;
     std::map<std::string, int> model = {{"POLYLINE", 4}, {"LWPOLYLINE", 1}, {"INSERT", 2}, {"ACAD_TABLE", 1},
-                                        {"DIMENSION", 3}, {"LEADER", 1}, {"TOLERANCE", 1}, {"HATCH", 5},
+                                        {"DIMENSION", 4}, {"LEADER", 1}, {"TOLERANCE", 1}, {"HATCH", 5},
                                         {"MLINE", 1}};
     // No table entity before R2000: the table goes out as the insert of its block, as the one without a style.
     model["INSERT"] += version >= acR2000 ? 1 : 2;
@@ -194,8 +223,8 @@ TEST(DXFWriterDrawing, ComplexKindsForEveryVersionWithTheirManifest)
       model.erase("MLINE");
     }
     std::ofstream manifest(folder / (name + ".manifest.json"), std::ios::binary);
-    manifest << "{\"layers\": [\"0\"], \"counts\": {\"*MODEL_SPACE\": " << ManifestJson(model)
-             << ", \"BLOCK:DOOR\": {\"LINE\": 1}}}\n";
+    manifest << "{\"layers\": [\"0\"], \"counts\": {\"*MODEL_SPACE\": " << ManifestJson(model) << BlockCounts(d)
+             << "}}\n";
     ASSERT_TRUE(manifest.good());
   }
 }

@@ -261,7 +261,9 @@ TEST(DXFWriterDimension, SubclassMarkersAndPointsByKind)
     dimension->SetFlags(c.Kind);
     dimension->SetTextOverride(u"<> mm");
     Add(*picture, dimension);
-    Add(*picture, new TkvDXFDimension());  // no block: nothing
+    // A dimension without a block writes nothing.
+    auto* blockless = Add(*picture, new TkvDXFDimension());
+    ASSERT_EQ(blockless->GetBlock(), nullptr);
     const auto groups = EntitiesOf(*picture, acR2000);
     ASSERT_EQ(RecordNames(groups), (TNames{"DIMENSION"})) << c.Kind;
     const auto record = Records(groups, "DIMENSION")[0];
