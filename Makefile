@@ -1,4 +1,6 @@
 # Quorvex: the two set-up commands are `make run` and `make test`; `make bench` prints the benchmark figures.
+# `make test` builds two trees: build/test (g++, sanitizers, the test executables) and build/fuzz (clang, the
+# libFuzzer targets of tests/fuzz), then runs every CTest test of build/test, the fuzzing runs (label `fuzz`) included.
 JOBS ?= $(shell nproc)
 CMAKE_GEN := -G Ninja
 
@@ -17,6 +19,8 @@ run: build-release
 build-test: deps
 	@cmake -S . -B build/test $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DQUORVEX_SANITIZE=ON -DQUORVEX_TESTS=ON >/dev/null
 	@cmake --build build/test
+	@CC=clang CXX=clang++ cmake -S . -B build/fuzz $(CMAKE_GEN) -DCMAKE_BUILD_TYPE= -DQUORVEX_FUZZ=ON >/dev/null
+	@cmake --build build/fuzz
 
 test: build-test
 	@cd build/test && ctest --output-on-failure -j $(JOBS)

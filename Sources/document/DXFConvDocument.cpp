@@ -161,11 +161,14 @@ TObjectPtr<TkvDXFConverter> TkvDXFConverter::CreateFromFile(TClass AClass, const
 TkvDXFConverter::~TkvDXFConverter()
 {
   // A document deleted without Free (a failed constructor of a derived class) still frees its model.
+  TkvFreeAtOnceScope atOnce;
   if (!FDestroyed) FreeContents();
 }
 
 void TkvDXFConverter::Free()
 {
+  // The model goes before the document, also when an object of another document frees this one.
+  TkvFreeAtOnceScope atOnce;
   EndReading();
   PrepareDestroy();
   try {

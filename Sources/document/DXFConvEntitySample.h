@@ -37,6 +37,7 @@ public:
   KV_DECLARE_CLASS()
 
   TkvDXFConverter* GetConverter() const override { return FConverter; }
+  TkvDXFConverter* GetStoredConverter() const override { return FConverter; }
   // Binds the sample; no handle is asked for.
   void SetConverter(TkvDXFConverter* AConverter) override { FConverter = AConverter; }
   // The root's copy; from another sample also its document.

@@ -168,7 +168,8 @@ TColor ColorToGray(TColor Value)
 UnicodeString ColorToHexText(TColor Value, std::u16string_view Prefix)
 {
   char buf[16];
-  const auto res = std::to_chars(buf, buf + sizeof buf, SwapRedBlue(Value), 16);
+  // The top byte (the special codes some colours carry, clIndex7Code) stays in front, so that the text reads back.
+  const auto res = std::to_chars(buf, buf + sizeof buf, (Value & 0xFF000000u) | SwapRedBlue(Value), 16);
   UnicodeString out(Prefix);
   for (const char* p = buf; p != res.ptr; ++p) out.push_back(static_cast<char16_t>(*p >= 'a' ? *p - 'a' + 'A' : *p));
   return out;

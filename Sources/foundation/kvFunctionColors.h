@@ -76,7 +76,8 @@ TColor GetPngTransparentColor(const gfx::Graphic* Graphic, bool& Transparent, TC
 // ---------------------------------------------------------------------------------------------------------------
 // Text forms of colours (the XML values of the library).
 
-// Prefix and the colour in upper-case hexadecimal with red as the high byte (RRGGBB), without leading zeros.
+// Prefix and the colour in upper-case hexadecimal with red as the high byte (RRGGBB), without leading zeros; a top
+// byte (a special code) comes first (1FFFFFFF), so that TextToColorValue gives the same colour back.
 UnicodeString ColorToHexText(TColor Value, std::u16string_view Prefix);
 
 // "<kind>;<number or $RRGGBB>;<album name>": kind 0 for an index colour, 1 for an RGB colour.

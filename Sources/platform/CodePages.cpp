@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <iconv.h>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -619,14 +620,61 @@ bool DecodeIconv(const char* iconvName, std::string_view bytes, UnicodeString& o
   return true;
 }
 
-bool EncodeIconv(const char* iconvName, std::u16string_view text, AnsiString& out, bool& usedDefault)
+// Whether one character (one or two units), converted alone, reads back as itself: glibc's EUC-JP writes the yen
+// sign as the byte of "\", which reads back as "\". Answers are kept per thread (forgotten after 64 Ki of them).
+bool ReadsBack(const char* iconvName, std::u16string_view ch)
+{
+  thread_local std::map<std::pair<const char*, char32_t>, bool> known;
+  const char32_t code = ch.size() == 2 ? (char32_t(ch[0]) << 16) | ch[1] : ch[0];
+  const auto key = std::make_pair(iconvName, code);
+  if (const auto it = known.find(key); it != known.end()) return it->second;
+  iconv_t enc = ThreadIconv().Get(kNativeUtf16, iconvName);
+  iconv_t dec = ThreadIconv().Get(iconvName, kNativeUtf16);
+  bool result = false;
+  if (enc != reinterpret_cast<iconv_t>(-1) && dec != reinterpret_cast<iconv_t>(-1)) {
+    AnsiString bytes(16, '\0');
+    size_t used = 0;
+    char* in = reinterpret_cast<char*>(const_cast<char16_t*>(ch.data()));
+    size_t inLeft = ch.size() * sizeof(char16_t);
+    iconv(enc, nullptr, nullptr, nullptr, nullptr);
+    const bool converted = IconvStep(enc, &in, &inLeft, bytes, used) != static_cast<size_t>(-1) && inLeft == 0;
+    IconvStep(enc, nullptr, nullptr, bytes, used);  // back to the initial shift state
+    if (converted) {
+      UnicodeString back(8, u'\0');
+      size_t backUsed = 0;
+      char* bIn = bytes.data();
+      size_t bLeft = used;
+      iconv(dec, nullptr, nullptr, nullptr, nullptr);
+      result = IconvStep(dec, &bIn, &bLeft, back, backUsed) != static_cast<size_t>(-1) && bLeft == 0;
+      IconvStep(dec, nullptr, nullptr, back, backUsed);
+      result = result && std::u16string_view(back.data(), backUsed) == ch;
+    }
+  }
+  if (known.size() >= 65536) known.clear();
+  known.emplace(key, result);
+  return result;
+}
+
+bool EncodeIconv(const char* iconvName, std::u16string_view source, AnsiString& out, bool& usedDefault)
 {
   iconv_t cd = ThreadIconv().Get(kNativeUtf16, iconvName);
   out.clear();
   if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+  // Characters that would not read back are not held: the default character stands for each (no best fit).
+  UnicodeString text(source);
+  for (size_t i = 0; i < text.size();) {
+    const size_t n = CharUnits(text, i);
+    if (text[i] >= 0x80 && !ReadsBack(iconvName, std::u16string_view(text).substr(i, n))) {
+      text.replace(i, n, 1, u'?');
+      usedDefault = true;
+      ++i;
+    } else {
+      i += n;
+    }
+  }
   out.resize(text.size() * 2 + 8);
   size_t used = 0;
-  char* in = reinterpret_cast<char*>(const_cast<char16_t*>(text.data()));
+  char* in = reinterpret_cast<char*>(text.data());
   size_t inLeft = text.size() * sizeof(char16_t);
   static const char16_t kDefault[1] = {u'?'};
   while (inLeft > 0) {

@@ -1,6 +1,7 @@
 #include "text/TTF.h"
 
 #include <cmath>
+#include <filesystem>
 
 #include "foundation/kvFunctionGeometry.h"
 #include "text/MVFont.h"
@@ -102,6 +103,29 @@ void TkvTextGlyph::SetFontParams(const UnicodeString& AFontName, TmvFontStyles A
   FFontName = AFontName;
   FFontStyle = AFontStyle;
   FFace.reset();
+}
+
+bool TkvTextGlyph::SetFontFile(const std::string& APath, int AIndex, TmvFontStyles AFontStyle)
+{
+  std::lock_guard<std::recursive_mutex> guard(FLock);
+  std::shared_ptr<const gfx::FontFace> opened = gfx::FontResolver::Instance().openFile(APath, AIndex);
+  if (!opened) return false;
+  UnicodeString name = opened->family();
+  if (name.empty()) name = Utf8ToUnicode(std::filesystem::path(APath).stem().string());
+  if (name.empty()) name = u"?";
+  std::unique_ptr<TkvTTFFace> face = TkvGlyphBuilder::FaceOf(std::move(opened), name, AFontStyle);
+  if (!face->Face) return false;
+  FFontName = std::move(name);
+  FFontStyle = AFontStyle;
+  FFace = std::move(face);
+  FGlyphs.clear();
+  FGlyphs.resize(256);
+  FGlyphsUniCode.clear();
+  FKoef = 0;
+  FKoefChar = 0;
+  FAbove = 0;
+  FBelow = 0;
+  return true;
 }
 
 UnicodeString TkvTextGlyph::FontName()

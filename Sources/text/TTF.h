@@ -30,6 +30,7 @@
 #include <memory>
 #include <mutex>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "foundation/kvConsts.h"
@@ -125,6 +126,10 @@ public:
 
   void SetFontParams(const TmvFont& AFont);
   void SetFontParams(const UnicodeString& AFontName, TmvFontStyles AFontStyle);
+  // Draws from face AIndex of the font file APath as it is (a file fontconfig need not list) instead of the face
+  // found for a name; the face name becomes the file's family (its file name when it has none), and glyphs made
+  // before are dropped. False, with the cache unchanged, when FreeType cannot open the file as a scalable face.
+  bool SetFontFile(const std::string& APath, int AIndex, TmvFontStyles AFontStyle);
   UnicodeString FontName();
   TmvFontStyles FontStyle();
 

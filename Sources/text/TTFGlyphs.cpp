@@ -125,12 +125,19 @@ bool OutlineToContours(const FT_Outline& AOutline, double AScaleX, double AScale
   return true;
 }
 
-std::unique_ptr<TkvTTFFace> TkvGlyphBuilder::ResolveFace(const UnicodeString& AFontName,
-                                                                   TmvFontStyles AFontStyle)
+std::unique_ptr<TkvTTFFace> TkvGlyphBuilder::ResolveFace(const UnicodeString& AFontName, TmvFontStyles AFontStyle)
+{
+  return FaceOf(gfx::FontResolver::Instance().resolve(AFontName, AFontStyle.Contains(fmBold),
+                                                     AFontStyle.Contains(fmItalic)),
+                AFontName, AFontStyle);
+}
+
+std::unique_ptr<TkvTTFFace> TkvGlyphBuilder::FaceOf(std::shared_ptr<const gfx::FontFace> AFace,
+                                                    const UnicodeString& AFontName, TmvFontStyles AFontStyle)
 {
   auto result = std::make_unique<TkvTTFFace>();
   gfx::FontResolver& resolver = gfx::FontResolver::Instance();
-  result->Face = resolver.resolve(AFontName, AFontStyle.Contains(fmBold), AFontStyle.Contains(fmItalic));
+  result->Face = std::move(AFace);
   if (!result->Face) return result;
   const gfx::FontMetrics& m = result->Face->metrics();
   result->WinAscent = m.winAscent;

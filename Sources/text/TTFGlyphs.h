@@ -30,6 +30,10 @@ constexpr size_t MaxGlyphPoints = size_t(1) << 20;
 struct TkvGlyphBuilder {
   // The face fontconfig finds for a name and style, with its metrics.
   static std::unique_ptr<TkvTTFFace> ResolveFace(const UnicodeString& AFontName, TmvFontStyles AFontStyle);
+  // A resolved or opened face (none when AFace is null) with its metrics, for the style; a condensed style takes
+  // its width from the font named AFontName.
+  static std::unique_ptr<TkvTTFFace> FaceOf(std::shared_ptr<const gfx::FontFace> AFace, const UnicodeString& AFontName,
+                                            TmvFontStyles AFontStyle);
   // The glyph of a code (of "?", or of the .notdef glyph, when the face has none for it): contours, box and
   // advance at the cell height. A glyph without outline when the face cannot give one.
   static std::unique_ptr<TkvGlyph> Build(const TkvTTFFace& AFace, char16_t ACode,

@@ -125,6 +125,10 @@ TEST(FunctionColors, TextForms)
   EXPECT_EQ(ColorToHexText(0x010000, u"#"), u"#1");
   EXPECT_EQ(ColorToHexText(0x00ABCDEF, u""), u"EFCDAB");
   EXPECT_EQ(ColorToHexText(0, u"$"), u"$0");
+  // Colours with a special code in the top byte keep it, and every form reads back as the colour written.
+  EXPECT_EQ(ColorToHexText(clIndex7Code, u"#"), u"#1FFFFFFF");
+  for (TColor c : {Red, TColor(0x00ABCDEF), clIndex7Code, TColor(0xFFC52AFE), TColor(0)})
+    EXPECT_EQ(TextToColorValue(ColorToHexText(c, u"#"), u'#'), c) << std::hex << c;
 
   TkvColorCAD red = ColorCADOf(acRGBColor, Red);
   EXPECT_EQ(ColorCADToText(red), u"1;$FF0000;");

@@ -84,6 +84,10 @@ TEST(CodePages, EncodingNeverMapsBestFitAndUsesOneDefaultCharacterPerCharacter)
   const AnsiString jis = Encode(50220, u"\u3042\u20AC\u3042", &usedDefault);
   EXPECT_TRUE(usedDefault);
   EXPECT_EQ(Decode(50220, jis), u"\u3042?\u3042");
+  // iconv's EUC-JP writes the yen sign as the byte of "\", which reads back as "\": not held.
+  EXPECT_EQ(Encode(51932, u"\u00A5\u3042\u0100", &usedDefault), "?\xA4\xA2\x8F\xAA\xA7");
+  EXPECT_TRUE(usedDefault);
+  EXPECT_EQ(Decode(51932, "\xA4\xA2\x8F\xAA\xA7"), u"\u3042\u0100");
   EXPECT_EQ(Encode(1200, u"A\u0416"), std::string("A\0\x16\x04", 4));
   EXPECT_EQ(Encode(1201, u"A"), std::string("\0A", 2));
 }

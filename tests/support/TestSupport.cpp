@@ -14,7 +14,9 @@ namespace fs = std::filesystem;
 
 fs::path SamplesDir()
 {
-  fs::path dir(QUORVEX_SAMPLES_DIR);
+  // The environment may name the folder (a worktree that does not sit beside it).
+  const char* env = std::getenv("QUORVEX_SAMPLES_DIR");
+  fs::path dir(env && *env ? env : QUORVEX_SAMPLES_DIR);
   std::error_code ec;
   return fs::is_directory(dir, ec) ? dir : fs::path();
 }

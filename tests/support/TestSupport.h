@@ -9,7 +9,8 @@
 
 namespace qtest {
 
-// The folder of real drawings, or an empty path when it is not there.
+// The folder of real drawings (QUORVEX_SAMPLES_DIR in the environment, else ../shared/samples beside the project), or
+// an empty path when it is not there.
 std::filesystem::path SamplesDir();
 
 // True when QUORVEX_REQUIRE_SAMPLES=1: a missing samples folder is then a failure, not a skip.

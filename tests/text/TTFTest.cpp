@@ -1,6 +1,7 @@
 #include "text/TTF.h"
 
 #include <cmath>
+#include <fstream>
 #include <thread>
 
 #include <ft2build.h>
@@ -11,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include "TTFTestFonts.h"
+#include "support/TTFWriter.h"
+#include "support/TestSupport.h"
 #include "foundation/kvFunctionGeometry.h"
 #include "platform/gfx/RasterCanvas.h"
 #include "text/MVFont.h"
@@ -302,6 +305,54 @@ TEST(TTFGlyph, FacesAreFoundOrSubstitutedByFontconfig)
   EXPECT_EQ(fs::path(file).parent_path(), ttftest::FontFolder()) << "one of the installed faces stands in";
   EXPECT_GT(missing->EnsureGlyph(u'A')->PolyPolyline().size(), 0u);
   EXPECT_GT(missing->HKoef(), 0);
+}
+
+TEST(TTFGlyph, AFontFileOfItsOwnIsDrawnAsItIs)
+{
+  // A font made here, which fontconfig does not list: em 1000, cell 800 + 200, so 5.472 cell units per font unit.
+  qtest::TempDir dir;
+  const std::string file = (dir / "made.ttf").string();
+  const std::vector<uint8_t> bytes = qtest::BuildTTF({}, qtest::TTFSampleGlyphs());
+  {
+    std::ofstream out(file, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  }
+  TkvTextGlyph cache;
+  ASSERT_TRUE(cache.SetFontFile(file, 0, {}));
+  EXPECT_EQ(cache.FaceFamily(), u"Quorvex Test");
+  EXPECT_EQ(cache.FaceFile(), file);
+  cache.LoadedW("", u"H", DEFAULT_CHARSET, {}, u"ignored: the file's face stays");
+  EXPECT_EQ(cache.FaceFile(), file);
+  const double scale = 5.472;
+  const TkvGlyph* h = cache.FindGlyph(u'H');
+  ASSERT_TRUE(h);
+  EXPECT_EQ(h->Box().Right, float(Round(700 * scale)));
+  ASSERT_EQ(h->PolyPolyline().size(), 1u);
+  EXPECT_EQ(h->PolyPolyline()[0].size(), 13u) << "12 corners, closed";
+  EXPECT_TRUE(NearPoint(h->PolyPolyline()[0][1], 80 * scale, 700 * scale, 1e-3));
+  EXPECT_NEAR(h->Box().Top, 700 * scale, 1e-3);
+  // PANOSE 2 with x-height 1: "Q" measures the height factor; its outline reaches from -180 to 720.
+  EXPECT_EQ(cache.KoefChar(), u'Q');
+  EXPECT_NEAR(cache.HKoef(), GlyphCellHeight / (900 * scale), 1e-6);
+  EXPECT_EQ(cache.Above(), Round(800 * scale));
+  EXPECT_EQ(cache.Below(), Round(200 * scale));
+  EXPECT_EQ(cache.EnsureGlyph(u'Z')->PolyPolyline(), cache.EnsureGlyph(u'?')->PolyPolyline()) << "not in the font";
+
+  // A damaged file is refused and the cache keeps its face.
+  const std::string broken = (dir / "broken.ttf").string();
+  {
+    std::ofstream out(broken, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), 40);
+  }
+  EXPECT_FALSE(cache.SetFontFile(broken, 0, {}));
+  EXPECT_FALSE(cache.SetFontFile((dir / "missing.ttf").string(), 0, {}));
+  EXPECT_EQ(cache.FaceFile(), file);
+
+  // Closed, the file's face opens afresh from what the file holds then.
+  gfx::FontResolver::FreeTypeLock(gfx::FontResolver::Instance()).close(file);
+  fs::copy_file(broken, file, fs::copy_options::overwrite_existing);
+  gfx::FontResolver::FreeTypeLock lock(gfx::FontResolver::Instance());
+  EXPECT_EQ(lock.face(file, 0), nullptr);
 }
 
 TEST(TTFGlyph, CondensedStyleNarrowsOutlines)

@@ -5,6 +5,9 @@
       recover.readfile and audit; exit 1 when either reports an error.
   drawing_compare.py summary FILE.dxf
       JSON: version, layers, named blocks, per-kind counts per space and per named block.
+  drawing_compare.py handles FILE.dxf
+      One line per entity of every block and layout (block begin and end, entities, polyline vertices, attributes
+      and their SEQEND): the handle in upper-case hexadecimal and the kind.
   drawing_compare.py compare REFERENCE.dxf CONVERTED.dxf [--json OUT] [--min-recall 0.995]
       What CONVERTED keeps of REFERENCE's graphical entities: per-kind counts, layers, named blocks and geometry
       rounded to 1e-3 of the drawing's size. Kinds lost by design (BY_DESIGN below) are reported, not counted.
@@ -174,6 +177,30 @@ def compare(ref_doc, our_doc):
     }
 
 
+def entity_handles(doc):
+    """(handle, kind) of every entity in every block record, layout blocks included, with the sub-entities."""
+    out = []
+
+    def add(e):
+        if e is not None and e.dxf.hasattr("handle"):
+            out.append((e.dxf.handle.upper(), e.dxftype()))
+
+    for block in doc.blocks:
+        add(block.block)
+        for e in block:
+            add(e)
+            if e.dxftype() == "POLYLINE":
+                for v in e.vertices:
+                    add(v)
+                add(e.seqend)
+            elif e.dxftype() == "INSERT" and e.attribs:
+                for a in e.attribs:
+                    add(a)
+                add(e.seqend)
+        add(block.endblk)
+    return out
+
+
 def audit(path):
     try:
         doc, auditor = load(path)
@@ -244,6 +271,10 @@ def main(argv):
     if len(argv) == 2 and argv[0] == "summary":
         doc, _ = load(argv[1])
         print(json.dumps(summary(doc), indent=1))
+        return 0
+    if len(argv) == 2 and argv[0] == "handles":
+        doc, _ = load(argv[1])
+        print("\n".join(f"{h} {k}" for h, k in entity_handles(doc)))
         return 0
     if len(argv) >= 3 and argv[0] == "compare":
         min_recall = 0.995

@@ -1,6 +1,7 @@
 #include "platform/gfx/FontResolver.h"
 
 #include <algorithm>
+#include <limits>
 
 #include <cairo-ft.h>
 #include <fontconfig/fontconfig.h>
@@ -96,6 +97,15 @@ FT_Face FontResolver::FreeTypeLock::face(const std::string& path, int index) {
   return face;
 }
 
+void FontResolver::FreeTypeLock::close(const std::string& path) {
+  auto& faces = FResolver.FFaces;
+  for (auto it = faces.lower_bound(std::make_pair(path, std::numeric_limits<int>::min()));
+       it != faces.end() && it->first.first == path;) {
+    if (it->second) FT_Done_Face(it->second);
+    it = faces.erase(it);
+  }
+}
+
 std::vector<InstalledFace> FontResolver::installedFaces() {
   std::vector<InstalledFace> result;
   PatternRef pattern{FcPatternCreate()};
@@ -176,31 +186,39 @@ std::shared_ptr<const FontFace> FontResolver::resolveLocked(const std::string& n
   FcPatternGetInteger(match.p, FC_WEIGHT, 0, &weight);
   FcChar8* family = nullptr;
   FcPatternGetString(match.p, FC_FAMILY, 0, &family);
+  return openFileLocked(reinterpret_cast<const char*>(file), index,
+                        family ? reinterpret_cast<const char*>(family) : "", bold && weight < FC_WEIGHT_DEMIBOLD);
+}
 
+std::shared_ptr<const FontFace> FontResolver::openFile(const std::string& path, int index) {
+  std::lock_guard<std::mutex> lock(FMutex);
+  return openFileLocked(path, index, nullptr, false);
+}
+
+std::shared_ptr<const FontFace> FontResolver::openFileLocked(const std::string& path, int index, const char* family,
+                                                             bool syntheticBold) {
   FT_Library lib = libraryLocked();
   if (!lib) return nullptr;
   FT_Face ftFace = nullptr;
-  if (FT_New_Face(lib, reinterpret_cast<const char*>(file), index, &ftFace) != 0 || !FT_IS_SCALABLE(ftFace)) {
+  if (FT_New_Face(lib, path.c_str(), index, &ftFace) != 0 || !FT_IS_SCALABLE(ftFace)) {
     if (ftFace) FT_Done_Face(ftFace);
     return nullptr;
   }
-  FontMetrics metrics = ReadMetrics(ftFace);
+  const FontMetrics metrics = ReadMetrics(ftFace);
+  const std::string familyName = family ? family : ftFace->family_name ? ftFace->family_name : "";
   FT_Done_Face(ftFace);
 
-  bool synthetic = bold && weight < FC_WEIGHT_DEMIBOLD;
   PatternRef cairoPattern{FcPatternCreate()};
   if (!cairoPattern.p) return nullptr;
-  FcPatternAddString(cairoPattern.p, FC_FILE, file);
+  FcPatternAddString(cairoPattern.p, FC_FILE, reinterpret_cast<const FcChar8*>(path.c_str()));
   FcPatternAddInteger(cairoPattern.p, FC_INDEX, index);
-  if (synthetic) FcPatternAddBool(cairoPattern.p, FC_EMBOLDEN, FcTrue);
+  if (syntheticBold) FcPatternAddBool(cairoPattern.p, FC_EMBOLDEN, FcTrue);
   cairo_font_face_t* cf = cairo_ft_font_face_create_for_pattern(cairoPattern.p);
   if (!cf || cairo_font_face_status(cf) != CAIRO_STATUS_SUCCESS) {
     if (cf) cairo_font_face_destroy(cf);
     return nullptr;
   }
-  return std::make_shared<FontFace>(reinterpret_cast<const char*>(file), index,
-                                    Utf8ToUnicode(family ? reinterpret_cast<const char*>(family) : ""), synthetic,
-                                    metrics, cf);
+  return std::make_shared<FontFace>(path, index, Utf8ToUnicode(familyName), syntheticBold, metrics, cf);
 }
 
 }  // namespace gfx

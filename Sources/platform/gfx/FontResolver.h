@@ -79,6 +79,10 @@ public:
   // when the system has no scalable font at all. Results are cached for the process's lifetime.
   std::shared_ptr<const FontFace> resolve(const UnicodeString& face, bool bold, bool italic);
 
+  // Face `index` of a font file as it is, whatever fontconfig lists (family from the file, no emboldening); null when
+  // FreeType cannot open it as a scalable face. Not cached: each call makes a new face.
+  std::shared_ptr<const FontFace> openFile(const std::string& path, int index);
+
   // Every face fontconfig knows in its current configuration, ordered by file and index. Read afresh on each call.
   std::vector<InstalledFace> installedFaces();
 
@@ -91,6 +95,8 @@ public:
     // Face `index` of a font file opened on the process's library, or null when FreeType cannot open it as a
     // scalable face. Opened once and kept until the process ends; use it only while a lock is held.
     FT_Face face(const std::string& path, int index);
+    // Closes the faces of a font file that face() opened, before the file goes away; none of them may be in use.
+    void close(const std::string& path);
 
   private:
     FontResolver& FResolver;
@@ -106,6 +112,9 @@ private:
   ~FontResolver();
   FT_Library libraryLocked();
   std::shared_ptr<const FontFace> resolveLocked(const std::string& face, bool bold, bool italic);
+  // The face of a file with its metrics and Cairo face; the family read from the file when `family` is null.
+  std::shared_ptr<const FontFace> openFileLocked(const std::string& path, int index, const char* family,
+                                                 bool syntheticBold);
 
   std::mutex FMutex;
   FT_Library FLibrary = nullptr;

@@ -1,0 +1,255 @@
+// TdwgObject: creating reader and model objects, reading a record after its frame, loading on demand and filing the
+// model objects. The parts of a record every reader shares (extended data, common data, owner, reactors and
+// children) are in DWGObjectData.cpp.
+#include "dwg-read/DWGObject.h"
+
+#include <unordered_set>
+#include <vector>
+
+#include "document/DXFConvDocument.h"
+#include "document/DXFConvEntity.h"
+#include "dwg-read/DWGObjectTypes.h"
+
+TdwgObject::TdwgObject() = default;
+
+TdwgObject::~TdwgObject() = default;
+
+int TdwgObject::ResolveObjectType(int AType) const
+{
+  // IMAGE and IMAGEDEF are read only as classes; their fixed numbers stored directly are not.
+  if (AType == 54 || AType == 55) return -1;
+  if (AType >= 500 && FReader) AType = FReader->ClassTypeOfNumber(AType);
+  if (AType == DwgEntityClassId) AType = DwgProxyEntityType;
+  if (AType < 0 || AType > DwgLastObjectType) return -1;
+  return AType;
+}
+
+void TdwgObject::CreateObjectReader(int AType, std::unique_ptr<TdwgObject>& AObject, uint64_t AHandle)
+{
+  AObject.reset();
+  const int type = ResolveObjectType(AType);
+  const TdwgObjectTypeRow& row = DwgObjectTypeRow(type);
+  if (!row.Reader || !row.Model) return;
+  std::unique_ptr<TdwgObject> object = row.Reader();
+  TObjectPtr<TkvDXFEntity> model = CreateInstance<TkvDXFEntity>(row.Model());
+  if (!object || !model) return;
+  object->FReader = FReader;
+  object->FHandle = AHandle;
+  object->FEntity = model.release();
+  AObject = std::move(object);
+  FReader->FConverter->DoCreate(AObject->FEntity);
+}
+
+bool TdwgObject::ReadRecord(const TdwgObjectFrame& AFrame, int AIndex)
+{
+  TdwgReader& reader = *FReader;
+  const TkvDWGVersion version = reader.FVersion;
+  reader.ReportDWGReadProgress(1);
+  FCursor = TdwgBitStream(reader.Data(), AFrame.End, AFrame.Cursor, version);
+  if (version >= acR2007) {
+    FHndsStart = AFrame.HndsStart;
+    FHnds = TdwgBitStream(reader.Data(), AFrame.End, AFrame.HndsStart, version);
+    FStrsStart = AFrame.StrsStart;
+    FStrs = TdwgBitStream(reader.Data(), AFrame.StrsEnd, AFrame.StrsStart, version);
+    FDataEnd = AFrame.End;
+    if (version >= acR2010) FIdsStrart = AFrame.HndsStart;
+    FPHnds = &FHnds;
+  } else {
+    FPHnds = &FCursor;
+  }
+  FStringReader = CreateStringReader(FCursor, version);
+  // Registered before its data is read, so that references to the object made meanwhile find it.
+  if (FEntity) reader.FObjMap.SetObject(AIndex, FEntity);
+  SetObjectBeginning(AFrame.Start);
+  if (version == acR2000 || version == acR2004) SetBitSize(FCursor.ReadRL());
+  (void)FCursor.ReadHandle(FHandle);  // the object's own handle; the map's is kept
+  if (FEntity) FEntity->SetHandle(FHandle);
+  ReadEEDs(FCursor);
+  return reader.ReadObjectTypeData(*this, FCursor);
+}
+
+std::unique_ptr<TdwgObject> TdwgObject::CreateAndReadObject(int64_t ALocation, int AIndex, uint64_t AHandle)
+{
+  TdwgObjectFrame frame;
+  FReader->ReadObjectFrame(ALocation, frame);
+  std::unique_ptr<TdwgObject> object;
+  CreateObjectReader(frame.Type, object, AHandle);
+  if (!object) return nullptr;
+  bool read = false;
+  try {
+    read = object->ReadRecord(frame, AIndex);
+  } catch (...) {
+    FReader->DropModelObject(AIndex, object->FEntity);
+    object->FEntity = nullptr;
+    throw;
+  }
+  if (!read) {
+    FReader->DropModelObject(AIndex, object->FEntity);
+    object->FEntity = nullptr;
+    return nullptr;
+  }
+  return object;
+}
+
+bool TdwgObject::ReadObjectAt(int64_t ALocation, TdwgObject& AObject, int AIndex)
+{
+  TdwgObjectFrame frame;
+  FReader->ReadObjectFrame(ALocation, frame);
+  if (!AObject.FReader) AObject.FReader = FReader;
+  return AObject.ReadRecord(frame, AIndex);
+}
+
+namespace {
+
+// Whether ATarget is ARoot or lies inside it (a group filed into its own child would make the model a cycle).
+bool ContainsEntity(const TkvDXFEntity* ARoot, const TkvDXFEntity* ATarget)
+{
+  if (ARoot == ATarget) return true;
+  if (ARoot->GetCount() == 0) return false;
+  std::unordered_set<const TkvDXFEntity*> seen;
+  std::vector<const TkvDXFEntity*> stack{ARoot};
+  while (!stack.empty()) {
+    const TkvDXFEntity* e = stack.back();
+    stack.pop_back();
+    if (!seen.insert(e).second) continue;
+    for (int i = 0; i < e->GetCount(); ++i) {
+      const TkvDXFEntity* child = e->GetEntity(i);
+      if (child == ATarget) return true;
+      if (child) stack.push_back(child);
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+TkvDXFEntity* TdwgObject::FileObject(TdwgObject& AObject, int AIndex)
+{
+  TdwgReader& reader = *FReader;
+  TkvDXFEntity* model = AObject.FEntity;
+  bool filed = false;
+  try {
+    AObject.ApplyToModel(reader);
+    TkvDXFEntity* group = AObject.GetOwnerGroup(reader);
+    filed = group && model && !ContainsEntity(model, group) && AObject.AddToOwner(group) >= 0;
+  } catch (...) {
+    reader.DropModelObject(AIndex, model);
+    AObject.FEntity = nullptr;
+    throw;
+  }
+  if (!filed) {
+    reader.DropModelObject(AIndex, model);
+    AObject.FEntity = nullptr;
+    return nullptr;
+  }
+  reader.FObjMap.SetObject(AIndex, model);
+  return model;
+}
+
+TkvDXFEntity* TdwgObject::ObjectByIndex(int AIndex)
+{
+  TdwgReader& reader = *FReader;
+  if (AIndex < 0 || AIndex > reader.FObjMap.Count()) return nullptr;
+  const TdwgMapElementList element = reader.FObjMap.GetMapElement(AIndex);
+  if (element.Obj) return static_cast<TkvDXFEntity*>(element.Obj);
+  // An element whose read failed or whose object could not be filed stays empty.
+  if (reader.FObjMap.GetObjectLoaded(AIndex)) return nullptr;
+  const TdwgLoadDepthGuard depth(reader);
+  std::unique_ptr<TdwgObject> object = CreateAndReadObject(element.Location, AIndex, element.Handle);
+  if (!object) {
+    if (!reader.FObjMap.GetObjectLoaded(AIndex)) reader.MarkWithoutReader(AIndex);
+    return nullptr;
+  }
+  return FileObject(*object, AIndex);
+}
+
+TkvDXFEntity* TdwgObject::ObjectByHandle(uint64_t AHandle)
+{
+  return ObjectByIndex(FReader->FObjMap.IndexOfHandle(AHandle));
+}
+
+void TdwgObject::LoadChildChain(TdwgReader& AReader)
+{
+  TkvObjectsMap& map = AReader.FObjMap;
+  uint64_t handle = FFirstChildHandle;
+  auto nextUnloaded = [&](int AIndex) -> uint64_t {
+    const int next = AReader.NextUnloadedIndex(AIndex);
+    return next < 0 ? 0 : map.GetMapElement(next).Handle;
+  };
+  while (handle != 0 && !AReader.IsStopped()) {
+    const int index = map.IndexOfHandle(handle);
+    if (index < 0) break;
+    if (map.GetObjectLoaded(index)) {
+      handle = nextUnloaded(index);
+      continue;
+    }
+    const TdwgMapElementList element = map.GetMapElement(index);
+    const TdwgLoadDepthGuard depth(AReader);
+    std::unique_ptr<TdwgObject> object = CreateAndReadObject(element.Location, index, element.Handle);
+    if (!object) {
+      if (!map.GetObjectLoaded(index)) AReader.MarkWithoutReader(index);
+      handle = nextUnloaded(index);
+      continue;
+    }
+    handle = object->FSibling;
+    FileObject(*object, index);
+  }
+}
+
+void TdwgObject::LoadChildList(TdwgReader& AReader)
+{
+  for (FChildIndex = 0; FChildIndex < GetChildCount() && !AReader.IsStopped(); ++FChildIndex)
+    ObjectByHandle(GetChildHandle(FChildIndex));
+}
+
+void TdwgObject::LoadChildren(TdwgReader& AReader)
+{
+  if (AReader.FVersion < acR2004)
+    LoadChildChain(AReader);
+  else
+    LoadChildList(AReader);
+}
+
+void TdwgObject::ApplyToModel(TdwgReader& AReader)
+{
+  ResolveOwner(AReader);
+  FReactors.Remove(static_cast<int64_t>(FOwner));
+  LoadChildren(AReader);
+}
+
+void TdwgObject::ResolveOwner(TdwgReader&) { FOwnerObject = ObjectByHandle(FOwner); }
+
+TkvDXFEntity* TdwgObject::GetOwnerGroup(TdwgReader&) { return FOwnerObject; }
+
+int TdwgObject::AddToOwner(TkvDXFEntity* AGroup) { return AGroup->AddEntity(FEntity); }
+
+std::unique_ptr<TdwgStringReader> TdwgObject::CreateStringReader(TdwgBitStream& ACursor, TkvDWGVersion AVersion)
+{
+  const int codePage = FReader->FConverter->GetCodePage();
+  if (AVersion >= acR2007) return std::make_unique<TdwgWideStringReaderParse>(&FStrs, codePage);
+  return std::make_unique<TdwgAnsiStringReaderParse>(&ACursor, codePage);
+}
+
+bool TdwgObject::IndexOfChild(int& AIndex, uint64_t AHandle)
+{
+  AIndex = FChildren ? FChildren->IndexOf(static_cast<int64_t>(AHandle)) : -1;
+  return AIndex >= 0;
+}
+
+uint64_t TdwgObject::GetChildHandle(int AIndex) { return static_cast<uint64_t>(FChildren->GetItem(AIndex)); }
+
+int TdwgObject::GetChildCount() { return FChildren ? FChildren->Count() : 0; }
+
+uint64_t TdwgObject::ReadHandle() { return ReadHandleWithCode().Handle; }
+
+TkvDWGHandle TdwgObject::ReadHandleWithCode()
+{
+  if (!FPHnds) RaiseDwgUnexpectedEnd();
+  return FPHnds->ReadHandle(FHandle);
+}
+
+UnicodeString TdwgObject::ReadText()
+{
+  if (!FStringReader) RaiseDwgUnexpectedEnd();
+  return ReadDwgText(*FStringReader);
+}

@@ -1,0 +1,177 @@
+#include "dwg-read/DWGObjectTypes.h"
+
+#include <algorithm>
+#include <array>
+
+#include "document/DXFConv.h"
+#include "entities/DXFConvDimStyles.h"
+#include "entities/DXFConvHatch.h"
+#include "entities/DXFConvImageVars.h"
+#include "text/DXFConvAttribs.h"
+#include "text/DXFConvShape.h"
+#include "text/DXFConvTableStyles.h"
+#include "text/DXFConvText.h"
+#include "text/DXFConvTextStyles.h"
+#include "text/MText.h"
+
+namespace {
+
+struct TdwgTypeEntry {
+  int Type;
+  TdwgObjectTypeRow Row;
+};
+
+template <class T>
+constexpr TdwgModelClassOf Model()
+{
+  return &T::StaticClass;
+}
+
+// The object type table. A reader class joins its row when it is written; until then the row names it in a comment
+// and its objects are not loaded. Rows whose model class the library does not have yet hold no model class.
+// Types 0, 5, 6 (SEQEND, never created), 9, 40, 41, 43, 59 to 63 (VIEW and UCS tables and their controls), 70 to 72,
+// 75, 76, 80 and 81 have no reader.
+const TdwgTypeEntry TypeEntries[] = {
+    {1, {nullptr, Model<TkvDXFText>()}},                  // TdwgText
+    {2, {nullptr, Model<TkvDXFAttrib>()}},                // TdwgAttrib
+    {3, {nullptr, Model<TkvDXFAttdef>()}},                // TdwgAttdef
+    {4, {nullptr, Model<TkvDXFBlock>()}},                 // TdwgBlock
+    {7, {nullptr, Model<TkvDXFInsert>()}},                // TdwgInsert
+    {8, {nullptr, Model<TkvCADMInsert>()}},               // TdwgMInsert
+    {10, {nullptr, Model<TkvDXFVertex>()}},               // TdwgVertex2D
+    {11, {nullptr, Model<TkvDXFVertex>()}},               // TdwgVertex
+    {12, {nullptr, Model<TkvDXFVertex>()}},               // TdwgVertex
+    {13, {nullptr, Model<TkvDXFVertex>()}},               // TdwgVertex
+    {14, {nullptr, Model<TkvDXFVertex>()}},               // TdwgVertexFace
+    {15, {nullptr, Model<TkvDXFPolyline>()}},             // TdwgPolyline
+    {16, {nullptr, Model<TkvDXFPolyline>()}},             // TdwgPolyline3D
+    {17, {nullptr, Model<TkvDXFArc>()}},                  // TdwgArc
+    {18, {nullptr, Model<TkvDXFCircle>()}},               // TdwgCircle
+    {19, {nullptr, Model<TkvDXFLine>()}},                 // TdwgLine
+    {20, {nullptr, nullptr}},                             // TdwgDimOrdinate, TkvDXFDimension
+    {21, {nullptr, nullptr}},                             // TdwgDimLinear, TkvDXFDimension
+    {22, {nullptr, nullptr}},                             // TdwgDimAligned, TkvDXFDimension
+    {23, {nullptr, nullptr}},                             // TdwgDimAngular3P, TkvDXFDimension
+    {24, {nullptr, nullptr}},                             // TdwgDimAngular2L, TkvDXFDimension
+    {25, {nullptr, nullptr}},                             // TdwgDimRadius, TkvDXFDimension
+    {26, {nullptr, nullptr}},                             // TdwgDimDiameter, TkvDXFDimension
+    {27, {nullptr, Model<TkvDXFPoint>()}},                // TdwgPoint
+    {28, {nullptr, Model<TkvDXF3dFace>()}},               // Tdwg3DFace
+    {29, {nullptr, Model<TkvDXFPolyline>()}},             // TdwgPFace
+    {30, {nullptr, Model<TkvDXFPolyline>()}},             // TdwgPolyMesh
+    {31, {nullptr, Model<TkvDXFSolid>()}},                // TdwgSolid
+    {32, {nullptr, Model<TkvDXFTrace>()}},                // TdwgTrace
+    {33, {nullptr, Model<TkvDXFShape>()}},                // TdwgShape
+    {34, {nullptr, Model<TkvDXFViewport>()}},             // TdwgViewport
+    {35, {nullptr, Model<TkvDXFEllipse>()}},              // TdwgEllipse
+    {36, {nullptr, Model<TkvDXFSpline>()}},               // TdwgSpline
+    {37, {nullptr, nullptr}},                             // TdwgRegion, TkvDXFRegion
+    {38, {nullptr, nullptr}},                             // Tdwg3dSolid, TkvDXF3dSolid
+    {39, {nullptr, nullptr}},                             // TdwgBody, TkvDXFBody
+    {42, {nullptr, Model<TkvDXFDictionary>()}},           // TdwgDictionary
+    {44, {nullptr, Model<TkvDXFMText>()}},                // TdwgMText
+    {45, {nullptr, nullptr}},                             // TdwgLeader, TkvDXFLeader
+    {46, {nullptr, nullptr}},                             // TdwgTolerance, TkvDXFTolerance
+    {47, {nullptr, nullptr}},                             // TdwgMLine, TkvCADMLine
+    {48, {nullptr, Model<TkvDXFBlockRecords>()}},         // TdwgBlockControl
+    {49, {nullptr, Model<TkvDXFBlockRecord>()}},          // TdwgBlockRecord
+    {50, {nullptr, Model<TkvDXFTable>()}},                // TdwgLayerControl
+    {51, {nullptr, Model<TkvDXFLayer>()}},                // TdwgLayer
+    {52, {nullptr, Model<TkvDXFTable>()}},                // TdwgStyleControl
+    {53, {nullptr, Model<TkvDXFStyle>()}},                // TdwgStyle
+    {54, {nullptr, nullptr}},                             // TdwgImageEnt, TkvDXFImageEnt
+    {55, {nullptr, nullptr}},                             // TdwgImageDef, TkvDXFImageDef
+    {56, {nullptr, Model<TkvDXFTable>()}},                // TdwgLTControl
+    {57, {nullptr, Model<TkvDXFLineType>()}},             // TdwgLType
+    {58, {nullptr, Model<TkvDXFSortEntsTable>()}},        // TdwgSortEntsTable
+    {64, {nullptr, Model<TkvDXFTable>()}},                // TdwgVPortControl
+    {65, {nullptr, Model<TkvDXFVport>()}},                // TdwgVPort
+    {66, {nullptr, Model<TkvDXFTable>()}},                // TdwgAppIDControl
+    {67, {nullptr, Model<TkvDXFPenTableItem>()}},         // TdwgAppID
+    {68, {nullptr, Model<TkvDXFTable>()}},                // TdwgDimStyleControl
+    {69, {nullptr, Model<TkvDXFDimensionStyle>()}},       // TdwgDimStyle
+    {73, {nullptr, nullptr}},                             // TdwgMLStyle, TkvMLineStyle
+    {74, {nullptr, nullptr}},                             // TdwgOLE2Frame, TkvDXFOle2Frame
+    {77, {nullptr, Model<TkvDXFLWPolyline>()}},           // TdwgLWPline
+    {78, {nullptr, Model<TkvCADHatch>()}},                // TdwgHatch
+    {79, {nullptr, Model<TkvDXFXRecord>()}},              // TdwgXRecord
+    {82, {nullptr, Model<TkvDXFLayout>()}},               // TdwgLayout
+    {83, {nullptr, nullptr}},                             // TdwgProxy, TkvDXFProxy
+    {84, {nullptr, Model<TkvDXFInsert>()}},               // TdwgAcadTable
+    {85, {nullptr, nullptr}},                             // TdwgWipeOut, TkvCADWipeout
+    {86, {nullptr, Model<TkvCADWipeoutVariables>()}},     // TdwgWipeoutVar
+    {87, {nullptr, nullptr}},                             // TdwgMPolygon, TkvCADMPolygon
+    {88, {nullptr, nullptr}},                             // TdwgProxy, TkvDXFSurface
+    {89, {nullptr, Model<TkvDXFCustomColor>()}},          // TdwgDbColor
+    {90, {nullptr, Model<TkvDXFAcadTableStyle>()}},       // TdwgAcadTableStyle
+    {91, {nullptr, Model<TkvCADRasterVariables>()}},      // TdwgRasterVariables
+    {92, {nullptr, Model<TkvDXFPlotSettings>()}},         // TdwgPlotSettings
+    {93, {nullptr, Model<TkvDXFDictionaryVar>()}},        // TdwgDictionaryVar
+    {94, {nullptr, nullptr}},                             // TdwgMesh, TkvDXFProxy
+    {95, {nullptr, Model<TkvDXFScale>()}},                // TdwgScale
+    {96, {nullptr, Model<TkvDXFMaterial>()}},             // TdwgMaterial
+    {97, {nullptr, Model<TkvDXFObjectContextData>()}},    // TdwgObjectContextData
+};
+
+const std::array<TdwgObjectTypeRow, DwgLastObjectType + 1>& TypeRows()
+{
+  static const std::array<TdwgObjectTypeRow, DwgLastObjectType + 1> rows = [] {
+    std::array<TdwgObjectTypeRow, DwgLastObjectType + 1> r{};
+    for (const TdwgTypeEntry& e : TypeEntries) r[e.Type] = e.Row;
+    return r;
+  }();
+  return rows;
+}
+
+struct TdwgClassName {
+  std::u16string_view Name;  // upper case
+  int Type;
+};
+
+// DXF class names of the classes section and the types they are read as.
+constexpr TdwgClassName ClassNames[] = {
+    {u"LWPOLYLINE", 77},
+    {u"HATCH", 78},
+    {u"LAYOUT", 82},
+    {u"IMAGE", 54},
+    {u"IMAGEDEF", 55},
+    {u"SORTENTSTABLE", 58},
+    {u"OLE2FRAME", 74},
+    {u"ACAD_TABLE", 84},
+    {u"WIPEOUT", 85},
+    {u"WIPEOUTVARIABLES", 86},
+    {u"MPOLYGON", 87},
+    {u"SURFACE", 88},
+    {u"DBCOLOR", 89},
+    {u"TABLESTYLE", 90},
+    {u"RASTERVARIABLES", 91},
+    {u"PLOTSETTINGS", 92},
+    {u"ACIDBLOCKREFERENCE", 7},
+    {u"DICTIONARYVAR", 93},
+    {u"XRECORD", 79},
+    {u"MESH", 94},
+    {u"SCALE", 95},
+    {u"MATERIAL", 96},
+    {u"ACDB_MTEXTATTRIBUTEOBJECTCONTEXTDATA_CLASS", 97},
+    {u"ACDB_TEXTOBJECTCONTEXTDATA_CLASS", 97},
+    {u"ACDB_LEADEROBJECTCONTEXTDATA_CLASS", 97},
+    {u"ACDB_MTEXTOBJECTCONTEXTDATA_CLASS", 97},
+    {u"ACDB_ALDIMOBJECTCONTEXTDATA_CLASS", 97},
+};
+
+}  // namespace
+
+const TdwgObjectTypeRow& DwgObjectTypeRow(int AType)
+{
+  static const TdwgObjectTypeRow none{};
+  if (AType < 0 || AType > DwgLastObjectType) return none;
+  return TypeRows()[AType];
+}
+
+int ClassTypeOfName(std::u16string_view AName)
+{
+  const UnicodeString upper = UpperCase(AName);
+  for (const TdwgClassName& c : ClassNames)
+    if (c.Name == upper) return c.Type;
+  return 0;
+}

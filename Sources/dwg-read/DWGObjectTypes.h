@@ -1,0 +1,44 @@
+// The two tables that type the objects of an R13-and-later DWG file: the class-name table (DXF class names of the
+// classes section to the type numbers this reader gives them) and the object type table (type 0..97 to the reader
+// class that decodes the record and the model class it fills).
+//
+// Types 0 to 82 are the fixed types of the file; 83 to 97 are numbers this reader gives to classes (83 the proxy
+// entity every unknown entity class is read as). A type without a reader class is not loaded.
+#pragma once
+
+#include <memory>
+#include <string_view>
+
+#include "foundation/kvXMLParser.h"
+
+class TdwgObject;
+
+// Makes a new reader object of one reader class.
+using TdwgReaderFactory = std::unique_ptr<TdwgObject> (*)();
+// The class record of a model class.
+using TdwgModelClassOf = TClass (*)();
+
+template <class T>
+std::unique_ptr<TdwgObject> NewDwgReader()
+{
+  return std::make_unique<T>();
+}
+
+struct TdwgObjectTypeRow {
+  TdwgReaderFactory Reader = nullptr;  // nil: objects of the type are not loaded
+  TdwgModelClassOf Model = nullptr;
+};
+
+// The last type number of the object type table.
+constexpr int DwgLastObjectType = 97;
+// The type every entity class missing from the class-name table is read as.
+constexpr int DwgProxyEntityType = 83;
+// Item class ids of the classes section.
+constexpr int DwgEntityClassId = 498;
+constexpr int DwgObjectClassId = 499;
+
+// The row of a type; an empty row for a type outside 0..97.
+const TdwgObjectTypeRow& DwgObjectTypeRow(int AType);
+
+// The type of a DXF class name (any case) in the class-name table; 0 when absent.
+int ClassTypeOfName(std::u16string_view AName);

@@ -1,0 +1,228 @@
+// TdwgReader: the reader of R13-and-later DWG files, as far as the file layout goes. It reads the file header (version,
+// preview seeker, code page, the locator records of R13 to R2000), takes the file into memory, hands R2004-and-later
+// files to the container step that rebuilds their sections into one flattened stream, and dispatches the located
+// sections: the classes section and the object map are read here; objects are read on demand at their map locations
+// by the object readers (DWGObject.h).
+//
+// Section data lives in one block of memory, the document's source. Every located section, every map location and
+// every object frame is checked against it before it is read, and the bit streams over it are bounded: a damaged file
+// ends in EdwgError (or the stream's EReadError for the file header), never outside the data.
+//
+// A failure inside one object's own data does not stop the read: the first one is remembered (ReadObjectTypeData)
+// and raised when the read ends (RaiseDeferredObjectError); the loading loops stop soon after (IsStopped).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "dwg-read/DWGBits.h"
+#include "dwg-read/DWGStrings.h"
+#include "foundation/kvFunctionLists.h"
+#include "foundation/kvObjectsMap.h"
+#include "platform/Streams.h"
+
+class TkvDXFConverter;
+class TkvDXFEntity;
+class TdwgObject;
+class TdwgReader;
+
+// The file header fields of R2004-and-later files.
+struct TkvDWGMeatadata {
+  uint8_t ReleaseVersion = 6;  // the maintenance release
+  uint32_t PreviewAddress = 0;
+  uint8_t OrigFileSavedVer = 0;
+  uint8_t OrigFileSavedReleaseVer = 0;
+  uint16_t CodePage = 0;
+  uint32_t SecurityFlags = 0;
+  uint32_t SummaryInfoAddress = 0;
+  uint32_t VBAProjectAddress = 0;
+};
+
+// Handles the header variables name (CLAYER, CELTYPE, CMLSTYLE, DIMSTYLE, DIMBLK, DIMBLK1, DIMBLK2, DIMLDRBLK,
+// DIMTXTSTY, TEXTSTYLE).
+struct TdwgHeaderHandles {
+  uint64_t CLayer = 0, CELType = 0, CMLStyle = 0, DimStyle = 0, DimBlk = 0, DimBlk1 = 0, DimBlk2 = 0, DimLdrBlk = 0,
+           DimTxtSty = 0, TextStyle = 0;
+};
+
+// Progress of a read: stage (0 the model building starts, 1 an object was read, 2 the model is complete), objects
+// loaded, objects in the map.
+using TdwgProgressEvent = std::function<void(int AStage, int ALoaded, int ATotal)>;
+
+// A locator record of the file header: record number, offset of the section in the data, size in bytes.
+struct TdwgLocator {
+  uint8_t Number = 0;
+  int32_t Seeker = 0;
+  int32_t Size = 0;
+};
+// The bytes of one locator record.
+constexpr int DwgLocatorSize = 9;
+// The fixed bytes of the file header before the locator records.
+constexpr int DwgFileHeaderSize = 25;
+// The most locator records a file header may hold.
+constexpr uint32_t DwgMaxLocators = 16;
+// The deepest nesting of objects loaded on demand (an owner's owner's ...).
+constexpr int DwgMaxLoadDepth = 256;
+
+// The step that rebuilds the sections of a paged or R2007 file into one stream laid out like an R2000 file, with
+// locator records of its own at offset 25. It reads the reader's in-memory data (Data, DataSize) and metadata, and
+// answers the flattened stream and the number of its locator records; it raises on a damaged container. The
+// container module registers its steps at start-up; the reader depends on this interface only.
+enum TdwgContainerKind { dckPaged, dckR2007 };
+struct TdwgFlatSections {
+  std::unique_ptr<plat::TMemoryStream> Stream;
+  int RecordCount = 0;
+};
+using TdwgContainerStep = TdwgFlatSections (*)(TdwgReader& AReader);
+// Registers the step of a kind (nil unregisters); set once at start-up, before any read.
+void SetDwgContainerStep(TdwgContainerKind AKind, TdwgContainerStep AStep);
+TdwgContainerStep DwgContainerStep(TdwgContainerKind AKind);
+
+// The record frame of one object as found at its map location. Positions are bit offsets from the start of the data.
+struct TdwgObjectFrame {
+  int64_t Location = 0;  // byte offset of the MS size
+  uint32_t Size = 0;     // the MS size in bytes
+  uint64_t Start = 0;    // the first bit after the MS ("start of the bit data")
+  uint64_t End = 0;      // the end of the object; nothing of it is read past this
+  int32_t Type = 0;      // the stored type (R2007: 498 and 499 resolved through the classes)
+  uint64_t Cursor = 0;   // the main cursor after the type (R2007: after the RL data size)
+  uint64_t HndsStart = 0;  // R2007 on: the handle stream
+  uint64_t StrsStart = 0;  // R2007 on: the string stream and its end (StrsStart = StrsEnd: none)
+  uint64_t StrsEnd = 0;
+};
+
+class TdwgReader {
+public:
+  TdwgReader(TkvDXFConverter* AConverter, plat::TStream* AStream);
+  virtual ~TdwgReader();
+  TdwgReader(const TdwgReader&) = delete;
+  TdwgReader& operator=(const TdwgReader&) = delete;
+
+  // The file header, the container step and the dispatch of the located sections (records 0 header variables,
+  // 1 classes, 2 object map, 4 measurement (R13 to R2000), 5 template (R2007 on), 6 data storage).
+  virtual void ReadFileSections();
+
+  // --- Sections --------------------------------------------------------------------------------------------------
+  // Raises EReadError "DWG file header is corrupted" unless ASeeker >= 0, ASize >= 0 and the section lies inside the
+  // data; then ReadBlock.
+  void ReadChecked(int64_t ASeeker, int64_t ASize);
+  // Points FMem at the section: into the data when it is in memory, otherwise into a buffer read from the stream.
+  void ReadBlock(int64_t ASeeker, int64_t ASize);
+  // R2004 on: the header fields of the input stream (TkvDWGMeatadata); the stream's position is kept.
+  void ReadFileMetadata();
+  // The classes section: FClasses (class number - 500 to type) and FAcDbClasses (AcDb class name to number).
+  void ReadClassesSection(int64_t ASeeker, int64_t ASize);
+  // The object map into FObjMap, sorted by handle.
+  void ReadObjectMap(int64_t ASeeker, int64_t ASize);
+  // The sections of later parts of the reader. Each checks that its section lies inside the data; their values are
+  // not read in this build.
+  void ReadHeaderVariables(int64_t ASeeker, int64_t ASize);
+  void ReadMeasurement(int64_t ASeeker, int64_t ASize);
+  void ReadTemplate(int64_t ASeeker, int64_t ASize);
+  void ReadDataStorage(int64_t ASeeker, int64_t ASize);
+
+  // Takes the document's source as the in-memory data (the objects section is all of it until a locator names one).
+  void UseSourceData();
+  const uint8_t* Data() const { return FData; }
+  int64_t DataSize() const { return FDataSize; }
+  // The byte range objects may lie in.
+  int64_t ObjectsStart() const { return FObjectsStart; }
+  int64_t ObjectsEnd() const { return FObjectsEnd; }
+  void SetObjectsSection(int64_t AStart, int64_t AEnd);
+
+  // --- Classes and types ----------------------------------------------------------------------------------------
+  // For a class number of 500 or more, the type FClasses gives it when non-zero; otherwise the number itself.
+  int ClassTypeOfNumber(int ANumber) const;
+  // R2007: the class number of a stored 498 or 499 found by the AcDb class name in the object's string stream; any
+  // other type unchanged.
+  int ResolveStoredClass(const TdwgObjectFrame& AFrame, int AType) const;
+  // The record frame of the object at ALocation (checked against the objects section; raises EdwgError).
+  void ReadObjectFrame(int64_t ALocation, TdwgObjectFrame& AFrame) const;
+
+  // --- Reading objects ------------------------------------------------------------------------------------------
+  // The document's stop request or a remembered object failure.
+  bool IsStopped() const { return FStopRequested || FExceptionKind >= 0; }
+  void RequestStop() { FStopRequested = true; }
+  // Runs the object's ReadData; an exception of the library's family is remembered (the first one, with the
+  // object's handle) and answers False; otherwise the object's FCorrectData. Other exceptions pass.
+  bool ReadObjectTypeData(TdwgObject& AObject, TdwgBitStream& ACursor);
+  // When an object failed: the blocks are cleared (layout spaces kept) and an exception of the remembered class is
+  // raised, its message the class name, ": Entity handle = $" and the handle in hexadecimal (when not 0), and ".".
+  void RaiseDeferredObjectError();
+  bool HasObjectError() const { return FExceptionKind >= 0; }
+  uint64_t ExceptionEntityHandle() const { return FExceptionEntityHandle; }
+  void ReportDWGReadProgress(int AStage);
+  // The reader-wide string reader (made for the version when missing): wide from R2007, else in the code page.
+  TdwgStringReader& StringReader();
+
+  // The next map index after AIndex whose element is neither loaded nor known to have no reader; -1 when none.
+  int NextUnloadedIndex(int AIndex);
+  // Remembers that the element's type has no reader (it is passed over by NextUnloadedIndex).
+  void MarkWithoutReader(int AIndex);
+  // Takes a model object that was registered in the map at AIndex but will not be filed: every map element that
+  // holds it or one of its children is cleared, then it is freed. Nil: the element is cleared.
+  void DropModelObject(int AIndex, TkvDXFEntity* AModel);
+  // Counts one more level of loading on demand; raises EdwgError beyond DwgMaxLoadDepth.
+  void EnterLoad();
+  void LeaveLoad() { --FLoadDepth; }
+
+  // --- State ----------------------------------------------------------------------------------------------------
+  TkvStringList FAcDbClasses;  // AcDb class name -> class number (as the item's object); sorted, any case
+  TkvIntegerList FClasses;     // class number - 500 -> type (0: not read)
+  TkvDXFConverter* FConverter;
+  TdwgHeaderHandles FHeaderHandles;
+  int32_t FImage = 0;  // the preview seeker of the file header
+  uint64_t FMaxHandle = 0;
+  const uint8_t* FMem = nullptr;  // the section being read
+  TkvObjectsMap FObjMap;
+  TdwgProgressEvent FOnProgress;
+  plat::TMemoryStream* FSource = nullptr;  // the in-memory data: the document's source
+  plat::TStream* FStream;                  // the stream being loaded
+  int64_t FStart = 0;                      // the stream position of the first byte of the DWG data
+  int32_t FUnits = 0;
+  TkvDWGVersion FVersion = acR2000;
+  TkvDWGMeatadata FMetadata;
+  uint64_t FLayerControl = 0, FLTypeControl = 0, FStyleControl = 0, FAppIDControl = 0, FDimStyleControl = 0;
+  uint64_t FBlockControl = 0;
+  uint64_t FLayoutsDict = 0, FImageDefDict = 0, FMLStylesDict = 0, FVariableDict = 0, FMaterialDict = 0;
+  uint64_t FLTByLayer = 0, FLTByBlock = 0, FLTContinious = 0;
+  uint64_t FNamedObjects = 0;
+  uint64_t FACADAppID = 0, FAnnotativeAppID = 0, FAppID = 0;
+  uint64_t FColors = 0;
+  uint64_t FActiveViewport = 0;
+  std::unique_ptr<TdwgStringReader> FStringReader;  // the reader-wide string reader
+  std::vector<TdwgLocator> FLocators;               // the locator records, in stored order
+
+private:
+  const uint8_t* FData = nullptr;
+  int64_t FDataSize = 0;
+  int64_t FObjectsStart = 0, FObjectsEnd = 0;
+  std::vector<uint8_t> FBuffer;  // a section read from the stream before the data is in memory
+  int FExceptionKind = -1;       // the remembered exception class, -1 while none
+  uint64_t FExceptionEntityHandle = 0;
+  bool FStopRequested = false;
+  int FLoadDepth = 0;
+  std::vector<uint8_t> FWithoutReader;  // per map index: the type has no reader
+  std::vector<int32_t> FNextSkip;       // per map index: where the search for unloaded elements goes on
+  // The size of the data the header and locators are checked against.
+  int64_t CheckedDataSize() const;
+  void DispatchSection(const TdwgLocator& ALocator);
+  // Finds the string stream of an R2007-and-later record whose handle stream (or end) starts at AEnd; AFloor is the
+  // first bit it may use.
+  static void LocateStringStream(const uint8_t* AData, uint64_t AFloor, uint64_t AEnd, uint64_t& AStrsStart,
+                                 uint64_t& AStrsEnd);
+};
+
+// Counts one level of loading on demand for the time of a scope.
+class TdwgLoadDepthGuard {
+public:
+  explicit TdwgLoadDepthGuard(TdwgReader& AReader) : FReader(AReader) { FReader.EnterLoad(); }
+  ~TdwgLoadDepthGuard() { FReader.LeaveLoad(); }
+  TdwgLoadDepthGuard(const TdwgLoadDepthGuard&) = delete;
+  TdwgLoadDepthGuard& operator=(const TdwgLoadDepthGuard&) = delete;
+
+private:
+  TdwgReader& FReader;
+};

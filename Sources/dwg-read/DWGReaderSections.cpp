@@ -1,0 +1,310 @@
+// TdwgReader: the file header, the locator records and their dispatch, the classes section, the object map and the
+// record frames of objects.
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "document/DXFConvDocument.h"
+#include "dwg-read/DWGObjectTypes.h"
+#include "dwg-read/DWGReader.h"
+#include "foundation/kvFunctionText.h"
+
+namespace {
+
+constexpr uint8_t ClassesSentinel[16] = {0x8D, 0xA1, 0xC4, 0xB8, 0xC4, 0xA9, 0xF8, 0xC5,
+                                         0xC0, 0xDC, 0xF4, 0x5F, 0xE7, 0xCF, 0xB6, 0x8A};
+
+uint32_t LE32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24); }
+uint16_t LE16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+
+[[noreturn]] void RaiseCorrupted() { throw EdwgError(SdwgHeaderCorrupted); }
+
+}  // namespace
+
+void TdwgReader::ReadFileSections()
+{
+  FStart = FStream->Position();
+  ReadChecked(0, DwgFileHeaderSize);
+  std::array<uint8_t, DwgFileHeaderSize> header;
+  std::memcpy(header.data(), FMem, header.size());
+  FImage = static_cast<int32_t>(LE32(&header[13]));
+  FConverter->SetCodePage(DWGCodePageToCodePage(LE16(&header[19]), 0));
+
+  uint32_t count = LE32(&header[21]);
+  if (FVersion >= acR2004) {
+    if (header[24] != 0) throw EdwgError(SdwgEncrypted);
+    count = 0;
+  }
+  // The locator records follow the fixed header; their count must be plausible and they must lie in the file.
+  if (count > DwgMaxLocators) throw plat::EReadError(SdwgHeaderCorrupted);
+  ReadChecked(DwgFileHeaderSize, int64_t(count) * DwgLocatorSize);
+  FLocators.clear();
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint8_t* r = FMem + i * DwgLocatorSize;
+    FLocators.push_back({r[0], static_cast<int32_t>(LE32(r + 1)), static_cast<int32_t>(LE32(r + 5))});
+  }
+
+  FStream->SetPosition(FStart);
+  FConverter->SetSourceStream(*FStream);
+  UseSourceData();
+
+  if (FVersion >= acR2004) {
+    const TdwgContainerKind kind = FVersion == acR2007 ? dckR2007 : dckPaged;
+    const TdwgContainerStep step = DwgContainerStep(kind);
+    if (!step) {
+      const AnsiString id(reinterpret_cast<const char*>(header.data()), 6);
+      throw EdwgError(AsciiToUnicode(SdwgUnsupportedNew) + u" \"" + CodePageToWideString(id, 1252) + u"\"");
+    }
+    TdwgFlatSections flat = step(*this);
+    if (!flat.Stream) throw EdwgError(SdwgDecompressError);
+    FConverter->SetOwnSource(true);
+    FConverter->SetSource(flat.Stream.release());
+    UseSourceData();
+    if (flat.RecordCount < 0 || static_cast<uint32_t>(flat.RecordCount) > DwgMaxLocators) RaiseCorrupted();
+    ReadChecked(DwgFileHeaderSize, int64_t(flat.RecordCount) * DwgLocatorSize);
+    FLocators.clear();
+    for (int i = 0; i < flat.RecordCount; ++i) {
+      const uint8_t* r = FMem + i * DwgLocatorSize;
+      FLocators.push_back({r[0], static_cast<int32_t>(LE32(r + 1)), static_cast<int32_t>(LE32(r + 5))});
+    }
+  }
+
+  FStringReader.reset();
+  StringReader();
+
+  for (const TdwgLocator& locator : FLocators) DispatchSection(locator);
+}
+
+void TdwgReader::DispatchSection(const TdwgLocator& ALocator)
+{
+  switch (ALocator.Number) {
+    case 0:
+      if (FVersion >= acR2004) ReadFileMetadata();
+      ReadHeaderVariables(ALocator.Seeker, ALocator.Size);
+      break;
+    case 1:
+      ReadClassesSection(ALocator.Seeker, ALocator.Size);
+      break;
+    case 2:
+      ReadObjectMap(ALocator.Seeker, ALocator.Size);
+      break;
+    case 3:
+      // Objects are read on demand at their map locations; from R2004 they must lie in this section.
+      if (FVersion >= acR2004) {
+        ReadChecked(ALocator.Seeker, ALocator.Size);
+        SetObjectsSection(ALocator.Seeker, int64_t(ALocator.Seeker) + ALocator.Size);
+      }
+      break;
+    case 4:
+      if (FVersion <= acR2000) ReadMeasurement(ALocator.Seeker, ALocator.Size);
+      break;
+    case 5:
+      if (FVersion >= acR2007) ReadTemplate(ALocator.Seeker, ALocator.Size);
+      break;
+    case 6:
+      ReadDataStorage(ALocator.Seeker, ALocator.Size);
+      break;
+    default:
+      break;
+  }
+}
+
+void TdwgReader::ReadFileMetadata()
+{
+  constexpr int64_t size = 44;
+  const int64_t keep = FStream->Position();
+  if (FStream->Size() - FStart < size) throw plat::EReadError(SdwgHeaderCorrupted);
+  uint8_t h[size];
+  FStream->SetPosition(FStart);
+  FStream->ReadBuffer(h, size);
+  FStream->SetPosition(keep);
+  FMetadata.ReleaseVersion = h[11];
+  FMetadata.PreviewAddress = LE32(h + 13);
+  FMetadata.OrigFileSavedVer = h[17];
+  FMetadata.OrigFileSavedReleaseVer = h[18];
+  FMetadata.CodePage = LE16(h + 19);
+  FMetadata.SecurityFlags = LE32(h + 24);
+  FMetadata.SummaryInfoAddress = LE32(h + 32);
+  FMetadata.VBAProjectAddress = LE32(h + 36);
+}
+
+void TdwgReader::ReadHeaderVariables(int64_t ASeeker, int64_t ASize) { ReadChecked(ASeeker, ASize); }
+void TdwgReader::ReadMeasurement(int64_t ASeeker, int64_t ASize) { ReadChecked(ASeeker, ASize); }
+void TdwgReader::ReadTemplate(int64_t ASeeker, int64_t ASize) { ReadChecked(ASeeker, ASize); }
+void TdwgReader::ReadDataStorage(int64_t ASeeker, int64_t ASize) { ReadChecked(ASeeker, ASize); }
+
+void TdwgReader::LocateStringStream(const uint8_t* AData, uint64_t AFloor, uint64_t AEnd, uint64_t& AStrsStart,
+                                    uint64_t& AStrsEnd)
+{
+  // The last bit before AEnd tells whether there is a string stream; its size in bits is the RS before that bit
+  // (with bit 15 set, the low 15 bits of the size, and the RS before it the high part).
+  // Without the bit the size is 0, and the (empty) stream lies where its size field would.
+  AStrsStart = AStrsEnd = AEnd;
+  if (AEnd <= AFloor) return;
+  TdwgBitStream bits(AData, AEnd, AEnd - 1, acR2007);
+  uint64_t field = AEnd - 1;
+  if (!bits.ReadBit()) {
+    AStrsStart = AStrsEnd = field >= AFloor + 16 ? field - 16 : AFloor;
+    return;
+  }
+  if (field < AFloor + 16) RaiseCorrupted();
+  field -= 16;
+  bits.SetPosition(field);
+  uint64_t size = static_cast<uint16_t>(bits.ReadRS());
+  if (size & 0x8000) {
+    if (field < AFloor + 16) RaiseCorrupted();
+    field -= 16;
+    bits.SetPosition(field);
+    const uint64_t high = static_cast<uint16_t>(bits.ReadRS());
+    size = (size & 0x7FFF) | (high << 15);
+  }
+  if (size > field - AFloor) RaiseCorrupted();
+  AStrsStart = field - size;
+  AStrsEnd = field;
+}
+
+void TdwgReader::ReadClassesSection(int64_t ASeeker, int64_t ASize)
+{
+  ReadChecked(ASeeker, ASize);
+  if (ASize < 16 || std::memcmp(FMem, ClassesSentinel, 16) != 0) return;
+  const uint64_t sectionBits = uint64_t(ASize) * 8;
+  TdwgBitStream bits(FMem, sectionBits, 16 * 8, FVersion);
+  const int64_t size = static_cast<uint32_t>(bits.ReadRL());
+  if (size < 20 || size > ASize - 20) return;
+  if (FVersion >= acR2010 && FMetadata.ReleaseVersion > 3) {
+    if (bits.ReadRL() != 0) throw EdwgError(SdwgDecompressError);
+  }
+  uint64_t recordLimit = bits.Position() + uint64_t(size) * 8 - 20;
+
+  TdwgBitStream strings(FMem, 0, 0, FVersion);
+  uint64_t stringLimit = 0;
+  if (FVersion == acR2004) {
+    bits.Skip(35);
+  } else if (FVersion >= acR2007) {
+    const uint64_t c = bits.Position();
+    const uint64_t dataBits = static_cast<uint32_t>(bits.ReadRL());
+    const uint64_t end = c + dataBits;
+    if (end > sectionBits || end < bits.Position()) RaiseCorrupted();
+    uint64_t strsStart = 0, strsEnd = 0;
+    LocateStringStream(FMem, bits.Position(), end, strsStart, strsEnd);
+    // The records end where the string stream begins.
+    recordLimit = strsStart;
+    stringLimit = std::min<uint64_t>(c + uint64_t(size) * 8 - 20, sectionBits);
+    strings = TdwgBitStream(FMem, stringLimit, strsStart, FVersion);
+    const uint8_t skip[] = {dfBS, dfRC, dfRC, dfB};
+    bits.SkipFields(skip);
+  }
+
+  TdwgStringReader& stringReader = StringReader();
+  stringReader.SetCursor(&bits);
+  stringReader.SetCodePage(FConverter->GetCodePage());
+  // The reader-wide string reader must not keep this cursor once the section is read, whatever happens.
+  struct TCursorReset {
+    TdwgStringReader& Reader;
+    ~TCursorReset() { Reader.SetCursor(nullptr); }
+  } cursorReset{stringReader};
+  auto text = [&]() -> UnicodeString {
+    if (FVersion < acR2007) return stringReader.ReadString();
+    if (!strings.HasMoreThan(stringLimit, 8)) return {};
+    return strings.ReadTU();
+  };
+  while (bits.IsBefore(recordLimit)) {
+    const int32_t number = bits.ReadBS();
+    (void)bits.ReadBS();  // proxy flags
+    (void)text();         // application name
+    const UnicodeString acdbName = text();
+    const UnicodeString dxfName = text();
+    (void)bits.ReadBit();  // the class was a zombie
+    const int32_t itemClass = bits.ReadBS();
+    if (FVersion >= acR2004) {
+      const uint8_t skip[] = {dfBL, dfBS, dfBS, dfBS, dfBS};
+      bits.SkipFields(skip);
+    }
+    if (number < 500) continue;
+    int type = ClassTypeOfName(dxfName);
+    if (type == 0) {
+      if (itemClass != DwgEntityClassId) continue;
+      type = DwgProxyEntityType;
+    }
+    const int index = number - 500;
+    while (FClasses.Count() <= index) FClasses.Add(0);
+    if (!acdbName.empty() && type != DwgProxyEntityType)
+      FAcDbClasses.AddObject(acdbName, reinterpret_cast<void*>(static_cast<intptr_t>(number)));
+    FClasses.SetItem(index, type);
+  }
+}
+
+void TdwgReader::ReadObjectMap(int64_t ASeeker, int64_t ASize)
+{
+  ReadChecked(ASeeker, ASize);
+  const uint64_t sectionBits = uint64_t(ASize) * 8;
+  const int64_t base = FVersion >= acR2004 ? ASeeker + ASize : 0;
+  TdwgBitStream bits(FMem, sectionBits, 0, FVersion);
+  while (bits.BitsLeft() >= 16) {
+    const uint64_t sectionStart = bits.Position();
+    const uint8_t hi = bits.ReadRC();
+    const uint8_t lo = bits.ReadRC();
+    const uint64_t sectionSize = (uint64_t(hi) << 8) | lo;
+    if (sectionSize <= 2) break;
+    const uint64_t sectionEnd = sectionStart + sectionSize * 8;
+    if (sectionEnd > sectionBits) RaiseDwgUnexpectedEnd();
+    TdwgBitStream pairs(FMem, sectionEnd, bits.Position(), FVersion);
+    uint64_t handle = 0;
+    int64_t location = base;
+    while (pairs.IsBefore(sectionEnd)) {
+      handle += pairs.ReadUMC();
+      location += pairs.ReadMC();
+      FObjMap.AddDwgElement(handle, location, nullptr);
+    }
+    // The section's CRC follows; it is not checked.
+    bits.SetPosition(std::min(sectionEnd + 16, sectionBits));
+  }
+  FObjMap.Sort();
+}
+
+void TdwgReader::ReadObjectFrame(int64_t ALocation, TdwgObjectFrame& AFrame) const
+{
+  if (ALocation < FObjectsStart || ALocation >= FObjectsEnd) RaiseCorrupted();
+  const uint64_t sectionEnd = uint64_t(FObjectsEnd) * 8;
+  TdwgBitStream bits(FData, sectionEnd, uint64_t(ALocation) * 8, FVersion);
+  AFrame = TdwgObjectFrame{};
+  AFrame.Location = ALocation;
+  AFrame.Size = bits.ReadMS();
+  AFrame.Start = bits.Position();
+  uint64_t handleBits = 0;
+  uint64_t dataStart = AFrame.Start;
+  if (FVersion >= acR2010) {
+    handleBits = bits.ReadUMC();
+    dataStart = bits.Position();
+  }
+  AFrame.End = dataStart + uint64_t(AFrame.Size) * 8;
+  if (AFrame.End > sectionEnd) RaiseDwgUnexpectedEnd();
+  bits.SetLimit(AFrame.End);
+  AFrame.Type = FVersion >= acR2010 ? bits.ReadOT() : bits.ReadBS();
+  if (FVersion == acR2007) {
+    const uint64_t dataBits = static_cast<uint32_t>(bits.ReadRL());
+    AFrame.HndsStart = AFrame.Start + dataBits;
+  } else if (FVersion >= acR2010) {
+    if (handleBits > AFrame.End - dataStart) RaiseCorrupted();
+    AFrame.HndsStart = AFrame.End - handleBits;
+  }
+  AFrame.Cursor = bits.Position();
+  if (FVersion >= acR2007) {
+    if (AFrame.HndsStart < AFrame.Cursor || AFrame.HndsStart > AFrame.End) RaiseCorrupted();
+    LocateStringStream(FData, AFrame.Cursor, AFrame.HndsStart, AFrame.StrsStart, AFrame.StrsEnd);
+    if (FVersion == acR2007 && (AFrame.Type == DwgEntityClassId || AFrame.Type == DwgObjectClassId))
+      AFrame.Type = ResolveStoredClass(AFrame, AFrame.Type);
+  }
+}
+
+int TdwgReader::ResolveStoredClass(const TdwgObjectFrame& AFrame, int AType) const
+{
+  if (FVersion != acR2007 || (AType != DwgEntityClassId && AType != DwgObjectClassId)) return AType;
+  TdwgBitStream strings(FData, AFrame.StrsEnd, AFrame.StrsStart, FVersion);
+  (void)strings.ReadTU();
+  const UnicodeString name = strings.ReadTU();
+  int index = -1;
+  if (!name.empty() && FAcDbClasses.Find(name, index))
+    return static_cast<int>(reinterpret_cast<intptr_t>(FAcDbClasses.GetObject(index)));
+  return AType;
+}

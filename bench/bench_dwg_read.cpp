@@ -1,0 +1,79 @@
+// DWG reading of the R13, R14 and R2000 sample drawings, per release: the file header, the sections, and the frame,
+// handle and extended data of every object of the map (what the reader decodes before its object readers). Reports
+// bytes per second and seconds per file (QUORVEX_SAMPLES_DIR in the environment names another samples folder).
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "support/DWGProbe.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct BenchDwgFile {
+  std::vector<uint8_t> Bytes;
+  TkvDWGVersion Version;
+};
+
+// The files of one release below dwg-dxf, read once.
+const std::vector<BenchDwgFile>& BenchDwgFiles(TkvDWGVersion AVersion)
+{
+  static const std::vector<BenchDwgFile> all = [] {
+    std::vector<BenchDwgFile> files;
+    const char* env = std::getenv("QUORVEX_SAMPLES_DIR");
+    const fs::path root = fs::path(env && *env ? env : QUORVEX_SAMPLES_DIR) / "dwg-dxf";
+    std::error_code ec;
+    if (!fs::is_directory(root, ec)) return files;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+      if (!entry.is_regular_file() || entry.path().extension() != ".dwg") continue;
+      std::ifstream in(entry.path(), std::ios::binary);
+      std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      TkvDWGVersion version;
+      if (!qtest::DWGVersionOfBytes(bytes, version) || version < acR13 || version > acR2000) continue;
+      files.push_back({std::move(bytes), version});
+    }
+    return files;
+  }();
+  static std::vector<BenchDwgFile> byVersion[3];
+  std::vector<BenchDwgFile>& selected = byVersion[AVersion - acR13];
+  if (selected.empty())
+    for (const BenchDwgFile& f : all)
+      if (f.Version == AVersion) selected.push_back(f);
+  return selected;
+}
+
+void BM_DwgDecode(benchmark::State& state, TkvDWGVersion AVersion)
+{
+  const std::vector<BenchDwgFile>& files = BenchDwgFiles(AVersion);
+  if (files.empty()) {
+    state.SkipWithError("no sample drawings of this release");
+    return;
+  }
+  int64_t bytes = 0;
+  for (const BenchDwgFile& f : files) bytes += static_cast<int64_t>(f.Bytes.size());
+  size_t objects = 0;
+  for (auto _ : state) {
+    for (const BenchDwgFile& f : files) {
+      qtest::DWGReadSession session(f.Bytes, f.Version);
+      session.Reader.ReadFileSections();
+      objects += qtest::WalkDWGObjects(session.Reader).size();
+    }
+  }
+  benchmark::DoNotOptimize(objects);
+  state.SetBytesProcessed(state.iterations() * bytes);
+  state.counters["files"] = static_cast<double>(files.size());
+  state.counters["s/file"] = benchmark::Counter(static_cast<double>(files.size()),
+                                                benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+BENCHMARK_CAPTURE(BM_DwgDecode, R13, acR13)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DwgDecode, R14, acR14)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DwgDecode, R2000, acR2000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
