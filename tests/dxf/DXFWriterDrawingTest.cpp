@@ -230,3 +230,28 @@ TEST(DXFWriterDrawing, ComplexKindsForEveryVersionWithTheirManifest)
 }
 
 }  // namespace dxfwriterdrawingtest
+
+namespace dxfwriterdrawingtest {
+
+// Every record of the file has a handle of its own, below $HANDSEED, and the document's counter is as it was.
+TEST(DXFWriterDrawing, HandlesAreUniqueAndBelowTheSeed)
+{
+  TComplexDrawing d = BuildComplexDrawing();
+  const uint64_t before = d.Picture->GetConverter()->GetMaxHandle();
+  for (const TkvDWGVersion version : {acR14, acR2000, acR2013}) {
+    const auto groups = Groups(Write(*d.Picture, version));
+    const uint64_t seed = std::stoull(ValueOf(HeaderVar(groups, "$HANDSEED"), 5), nullptr, 16);
+    std::map<uint64_t, int> seen;
+    for (size_t i = 0; i + 1 < groups.size(); ++i)
+      if (groups[i].Code == 0 && (groups[i + 1].Code == 5 || groups[i + 1].Code == 105))
+        ++seen[std::stoull(groups[i + 1].Value, nullptr, 16)];
+    ASSERT_GT(seen.size(), 100u);
+    for (const auto& [handle, count] : seen) {
+      EXPECT_EQ(count, 1) << std::hex << handle;
+      EXPECT_LT(handle, seed) << std::hex << handle;
+    }
+    EXPECT_EQ(d.Picture->GetConverter()->GetMaxHandle(), before);
+  }
+}
+
+}  // namespace dxfwriterdrawingtest
