@@ -73,9 +73,10 @@ public:
   double GetArrowSize() const { return HeadVars().DimProps.Asz; }
   // Negative values are ignored.
   void SetArrowSize(double AValue);
-  TkvDXFEntity* GetBackGroundImage() const { return FBackGroundImage; }
+  // The image shown behind the drawing (a reference only).
+  TkvDXFImageEnt* GetBackGroundImage() const { return FBackGroundImage; }
   // Also without a document.
-  void SetBackGroundImage(TkvDXFEntity* AValue);
+  void SetBackGroundImage(TkvDXFImageEnt* AValue);
   double GetFilletRadius() const { return HeadVars().FilletRadius; }
   void SetFilletRadius(double AValue);
   double GetBevelSize() const { return GetFilletRadius(); }
@@ -162,6 +163,6 @@ private:
   template <class F>
   void Change(TkvPropertyType AProperty, bool AMirror, F AChange);
 
-  TkvDXFEntity* FBackGroundImage = nullptr;  // a reference only
+  TkvDXFImageEnt* FBackGroundImage = nullptr;  // a reference only
   double FTextRotation = 0;
 };

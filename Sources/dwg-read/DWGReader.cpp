@@ -9,6 +9,7 @@
 #include "document/DXFConvDocument.h"
 #include "document/DXFConvEntity.h"
 #include "dwg-read/DWGObject.h"
+#include "dwg-read/kvDataSegFile.h"
 #include "platform/List.h"
 
 namespace {

@@ -1,16 +1,21 @@
-// DWG files of R13 and later: the file header, the locator records, the classes section, the object map and the
-// frame, handle and extended data of every object, as the reader reads them (later releases stop at their container
-// step when none is registered). A damaged file may only end in the reader's exceptions.
+// DWG files of R13 and later: the file header, the locator records, the containers of R2004 and later, the classes
+// section, the object map and the frame, handle and extended data of every object, as the reader reads them. A
+// damaged file may only end in the reader's exceptions.
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "FuzzSupport.h"
+#include "dwg-read/DWGContainer.h"
+#include "dwg-read/kvDataSegFile.h"
+#include "dwg-read/kvRSCoder.h"
 #include "support/DWGProbe.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
 {
+  static const bool registered = (RegisterDwgContainers(), true);
+  (void)registered;
   std::vector<uint8_t> bytes(Data, Data + Size);
   TkvDWGVersion version;
   if (!qtest::DWGVersionOfBytes(bytes, version) || version < acR13) return 0;
@@ -20,6 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
     (void)qtest::WalkDWGObjects(session.Reader);
   } catch (const EdwgError&) {
   } catch (const plat::EReadError&) {
+  } catch (const EkvRSCoderError&) {
+  } catch (const TkvDataSegFileError&) {
   }
   return 0;
 }
