@@ -52,6 +52,7 @@ TkvCADDirectExport::TkvCADDirectExport(TkvCADImage* APicture) : TkvCADExport(APi
 TkvCADDirectExport::~TkvCADDirectExport()
 {
   TkvCADDirectExport::DiscardFiles();
+  FreeImageDefs();
   FreeGroups();
 }
 
@@ -374,6 +375,8 @@ void TkvCADDirectExport::DoExport(plat::TStream& AStream)
 void TkvCADDirectExport::ResetExportData()
 {
   DiscardFiles();
+  FreeImageDefs();
+  FOleFrameCount = 0;
   FExportImageFileIndex = 1;
   FreeGroups();
   FUnnamedBlocks.clear();

@@ -23,15 +23,37 @@
 #include <vector>
 
 #include "dxf/CADExport.h"
+#include "entities/DXFConvImages.h"
 #include "platform/TempFile.h"
 
 class TkvDXFEntity;
 class TkvDXFGroup;
+class TkvDXFOle2Frame;
 class TkvDXFLayout;
 class TkvDXFViewport;
 class TkvDXFVport;
 class TkvDXFDimensionStyle;
 class TkvLines;
+
+// An image definition a save makes for an image written as a file of its own: it names that file (relative to the
+// target's folder) and the picture's size in pixels, and refers to the image it was made for, whose export definition
+// it is until it goes. The writer that made it owns it (FImageDefList) until the end of its OBJECTS section or its
+// next save.
+class TkvDXFImageDefExport : public TkvDXFImageDef {
+public:
+  KV_DECLARE_CLASS()
+
+  TkvDXFImageEnt* GetImageEnt() const { return FImageEnt; }
+  void SetImageEnt(TkvDXFImageEnt* AValue) { FImageEnt = AValue; }
+  const TFPoint& GetImageSize() const { return FImageSize; }
+  void SetImageSize(const TFPoint& AValue) { FImageSize = AValue; }
+  // The image forgets this definition as its export definition, then the definition's own step.
+  void ReleaseReferences() override;
+
+private:
+  TkvDXFImageEnt* FImageEnt = nullptr;
+  TFPoint FImageSize{};
+};
 
 // What travels with each entity to a writer's entity routine.
 struct TkvDirectExportData {
@@ -176,6 +198,39 @@ public:
   // no new or overwritten image file. False, and nothing written, when the target is no file, the folder cannot be
   // made or the picture cannot be written; AFileRef is then untouched.
   bool SaveImageGraphic(const gfx::Graphic& AGraphic, UnicodeString& AFileRef);
+  // --- Image entities ------------------------------------------------------------------------------------------------
+  // How an image entity goes out: 0 with its definition; 1 as OLE frames, which only a save to a stream that is no
+  // file asks for (this library has no OLE: the writers refuse such an image); 2 as an image file of its own and a
+  // definition made for it. Images turned by any angle, and unturned ones whatever ConverImageToOLE says, are kind 2.
+  int GetImageExportKind(const TkvDXFEntity* AEntity, int AImageFileIndex) const;
+  // An image entity with a definition or an export definition.
+  static bool HasImageDef(const TkvDXFEntity* AEntity);
+  // The handle of the entity's export definition, else of its definition; 0 without either.
+  static uint64_t GetImageDefHandle(const TkvDXFEntity* AEntity);
+  // The U vector, the size in pixels and the V vector to write: for an image with an export definition the size of
+  // the saved picture and U and V rescaled to it (so the image keeps its extent), otherwise the entity's own.
+  static void GetImageVectors(const TkvDXFEntity* AEntity, TFPoint& AUVector, TFPoint& ASize, TFPoint& AVVector);
+  // The clip boundary of a wipeout or image is polygonal (any type but 1), has two or more points and its last point
+  // differs from its first by more than 1e-9 in X or Y: the writers close it with the first point again.
+  static bool WipeoutNeedsClosingPoint(const TkvCADWipeout& AWipeout);
+  // The clip points the writers write: the boundary's, and one more when it needs its closing point.
+  static int GetWipeoutVertexCount(const TkvCADWipeout& AWipeout);
+  // The routine that writes an image entity with its export definition; answers whether it wrote it.
+  using TkvImageWriteProc = std::function<bool(TkvDXFEntity* AEntity, const TkvDirectExportData& AData)>;
+  // Kind 2: the entity's picture as the next image file of the save (SaveImageGraphic), a TkvDXFImageDefExport with
+  // AHandle naming it as the entity's export definition, then AProc. When AProc wrote the entity the definition joins
+  // FImageDefList; otherwise it and the file are dropped. False, and nothing written, for an entity without a picture
+  // or a file that could not be saved.
+  bool SaveImageEntityFile(TkvDXFEntity* AEntity, const TkvDirectExportData& AData, const TkvImageWriteProc& AProc,
+                           uint64_t AHandle);
+  // The export definitions of this save, in the order they were made.
+  const std::vector<TObjectPtr<TkvDXFImageDefExport>>& ImageDefList() const { return FImageDefList; }
+  // Frees the export definitions (their images forget them).
+  void FreeImageDefs();
+  // The header of an OLE frame (Ole2FrameHeader) with its corners, tile mode, aspect and data length, and a number
+  // that names it within the save.
+  std::array<uint8_t, 128> FillOle2FrameData(const TkvDXFOle2Frame& AFrame);
+
   // The 128 bytes, little-endian, that both writers put in front of an OLE frame's data: 0x5580, the four corners
   // of the frame's box from its first and second point (Z 0), a number that names the frame during the save (readers
   // ignore it), the tile mode descriptor xor 1, 256, 2, 1, 0, the aspect and the length of the data.
@@ -213,6 +268,8 @@ protected:
   std::map<int, UnicodeString> FDrwPropInfo;
   std::vector<std::pair<UnicodeString, UnicodeString>> FDrwPropCustomSummaryInfo;
   int32_t FExportImageFileIndex = 1;
+  std::vector<TObjectPtr<TkvDXFImageDefExport>> FImageDefList;
+  uint32_t FOleFrameCount = 0;
   bool FOutFileInfo = true;
   std::vector<TkvDXFEntity*> FGroupsToFree;
 

@@ -1,10 +1,13 @@
 // The image files of a save: pictures of image entities without a definition are saved beside the target, each
 // under a temporary name until the save has succeeded.
+#include <cmath>
 #include <cstring>
 #include <system_error>
 
 #include "dxf/CADDirectExport.h"
+#include "entities/DXFConvOle.h"
 #include "foundation/kvBitmap.h"
+#include "foundation/kvFunctionGeometry.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/GraphicRegistry.h"
 #include "platform/gfx/RasterGraphic.h"
@@ -57,6 +60,120 @@ bool ImageFileBytes(const gfx::Graphic& AGraphic, std::vector<uint8_t>& ABytes, 
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------------------------------------------
+// TkvDXFImageDefExport.
+
+KV_IMPLEMENT_CLASS(TkvDXFImageDefExport, TkvDXFImageDef)
+
+void TkvDXFImageDefExport::ReleaseReferences()
+{
+  if (FImageEnt && FImageEnt->GetImageDefExport() == this) FImageEnt->SetImageDefExport(nullptr);
+  FImageEnt = nullptr;
+  TkvDXFImageDef::ReleaseReferences();
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Image entities.
+
+int TkvCADDirectExport::GetImageExportKind(const TkvDXFEntity* AEntity, int AImageFileIndex) const
+{
+  // No OLE here: the switch never turns an image into frames.
+  return GetImageExportMode(dynamic_cast<const TkvDXFImageEnt*>(AEntity), AImageFileIndex, false);
+}
+
+bool TkvCADDirectExport::HasImageDef(const TkvDXFEntity* AEntity)
+{
+  const auto* image = dynamic_cast<const TkvDXFImageEnt*>(AEntity);
+  return image && (image->ImageDef() || image->GetImageDefExport());
+}
+
+uint64_t TkvCADDirectExport::GetImageDefHandle(const TkvDXFEntity* AEntity)
+{
+  const auto* image = dynamic_cast<const TkvDXFImageEnt*>(AEntity);
+  if (!image) return 0;
+  if (const TkvDXFImageDef* exported = image->GetImageDefExport()) return exported->GetHandle();
+  return image->ImageDef() ? image->ImageDef()->GetHandle() : 0;
+}
+
+void TkvCADDirectExport::GetImageVectors(const TkvDXFEntity* AEntity, TFPoint& AUVector, TFPoint& ASize,
+                                         TFPoint& AVVector)
+{
+  const auto* wipeout = dynamic_cast<const TkvCADWipeout*>(AEntity);
+  if (!wipeout) {
+    AUVector = ASize = AVVector = TFPoint{};
+    return;
+  }
+  AUVector = wipeout->GetUVector();
+  AVVector = wipeout->GetVVector();
+  ASize = wipeout->GetSize();
+  const auto* image = dynamic_cast<const TkvDXFImageEnt*>(AEntity);
+  const auto* exported = image ? dynamic_cast<const TkvDXFImageDefExport*>(image->GetImageDefExport()) : nullptr;
+  if (!exported) return;
+  const TFPoint size = exported->GetImageSize();
+  // The same extent over the saved picture's pixels.
+  if (size.X > 0) AUVector = ScalePoint(AUVector, wipeout->GetSize().X / size.X);
+  if (size.Y > 0) AVVector = ScalePoint(AVVector, wipeout->GetSize().Y / size.Y);
+  ASize = size;
+}
+
+bool TkvCADDirectExport::WipeoutNeedsClosingPoint(const TkvCADWipeout& AWipeout)
+{
+  const int n = AWipeout.ClipPointsCount();
+  if (AWipeout.GetClippingBoundaryType() == ClippingBoundaryRectangular || n < 2) return false;
+  const TF2DPoint first = AWipeout.GetClipPoint(0), last = AWipeout.GetClipPoint(n - 1);
+  return std::fabs(last.X - first.X) > 1e-9 || std::fabs(last.Y - first.Y) > 1e-9;
+}
+
+int TkvCADDirectExport::GetWipeoutVertexCount(const TkvCADWipeout& AWipeout)
+{
+  return AWipeout.ClipPointsCount() + (WipeoutNeedsClosingPoint(AWipeout) ? 1 : 0);
+}
+
+bool TkvCADDirectExport::SaveImageEntityFile(TkvDXFEntity* AEntity, const TkvDirectExportData& AData,
+                                             const TkvImageWriteProc& AProc, uint64_t AHandle)
+{
+  auto* image = dynamic_cast<TkvDXFImageEnt*>(AEntity);
+  const TkvPicture* picture = image ? image->GetPicture() : nullptr;
+  if (!picture || !picture->HasGraphic()) return false;
+  UnicodeString fileRef;
+  if (!SaveImageGraphic(*picture->GetGraphic(), fileRef)) return false;
+  TObjectPtr<TkvDXFImageDefExport> definition(new TkvDXFImageDefExport());
+  definition->SetFileName(fileRef);
+  definition->SetHandle(AHandle);
+  definition->SetImageEnt(image);
+  definition->SetImageSize(TFPoint{static_cast<double>(picture->Width()), static_cast<double>(picture->Height()), 0});
+  image->SetImageDefExport(definition.get());
+  bool written = false;
+  try {
+    written = AProc && AProc(AEntity, AData);
+  } catch (...) {
+    FPendingImageFiles.pop_back();
+    throw;
+  }
+  if (written) {
+    FImageDefList.push_back(std::move(definition));
+  } else {
+    // Not written: neither the definition nor its file stays.
+    FPendingImageFiles.pop_back();
+  }
+  return written;
+}
+
+void TkvCADDirectExport::FreeImageDefs()
+{
+  std::vector<TObjectPtr<TkvDXFImageDefExport>> definitions;
+  definitions.swap(FImageDefList);
+}
+
+std::array<uint8_t, 128> TkvCADDirectExport::FillOle2FrameData(const TkvDXFOle2Frame& AFrame)
+{
+  return Ole2FrameHeader(AFrame.GetPoint(), AFrame.GetPoint1(), ++FOleFrameCount, AFrame.GetTileModeDescriptor(),
+                         AFrame.GetAspect(), static_cast<uint32_t>(AFrame.GetBinaryData().size()));
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Image files.
 
 bool TkvCADDirectExport::SaveImageGraphic(const gfx::Graphic& AGraphic, UnicodeString& AFileRef)
 {

@@ -41,6 +41,7 @@ class TkvDXFPolyline;
 class TkvDXFVertex;
 class TkvDXFPlotSettings;
 class Tkv2DBoundaryList;
+class TkvDXFImageDef;
 
 // The value line of a double: general format with 15 significant digits, "." as separator, no trailing zeros and no
 // point for whole values; fixed notation from a magnitude of 0.00001 up to 15 digits before the point, otherwise
@@ -193,6 +194,14 @@ public:
   void AddBoundaryPath(const Tkv2DBoundaryList& APath, bool AMPolygon);
   void AddPolygonBoundary(const TF2DPointList& APoints);
   void AddHatchPattern(const TkvDXFEntity* AHatch);
+  // IMAGE by its export kind: with its definition; as an image file of its own with a definition made for it; an
+  // image without a definition saved to a stream that is no file raises (there is no OLE here). An image without a
+  // picture writes nothing. Before R14 (no IMAGE) the outline of its frame.
+  void WriteImageEnt(TkvDXFEntity* AEntity);
+  // IMAGE and WIPEOUT records; before R14 the outline of the frame as a closed 3D POLYLINE.
+  void WriteImage(TkvDXFEntity* AEntity);
+  // OLE2FRAME with the 128-byte header and the frame's bytes as read; nothing before R14.
+  void WriteOle2Frame(TkvDXFEntity* AEntity);
   // 310 lines of 32 bytes as 64 upper-case hexadecimal digits, the last one shorter; nothing for no bytes.
   void AddBinaryChunks(const uint8_t* AData, size_t ACount);
   // Regions, bodies and solids, and the flat polylines: the simple entities of the entity's group.
@@ -207,6 +216,8 @@ public:
   void WritePlotSettings(const TkvDXFPlotSettings* ASettings, bool AModel, uint64_t AHandle, uint64_t AOwner,
                          bool AFullRecord);
   void WriteLayout(TkvDXFLayout* ALayout, int ALayoutIndex, int ATabOrder, uint64_t AHandle, uint64_t AOwner);
+  // IMAGEDEF of a definition (the document's, or one the save made) under its dictionary.
+  void WriteImageDef(const TkvDXFImageDef& ADefinition, uint64_t AOwner);
   // 0:record name, 5:handle (every version), the subclass marker.
   void AddObjectStart(std::string_view ARecord, std::string_view ASubclass, uint64_t AHandle);
   // 3:name, 350:handle.

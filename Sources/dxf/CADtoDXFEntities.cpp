@@ -71,7 +71,7 @@ constexpr TEntityKind EntityKinds[CADEntitiesCount] = {
     {"POLYLINE", "3dPolyline"},       // ceFlatPoly3D
 };
 
-// The writer of each kind. Images, wipeouts, OLE frames, fills and flat hatches wait for their entity classes.
+// The writer of each kind. Flat hatches wait for their entity class.
 TWriter WriterOf(int AKind)
 {
   switch (AKind) {
@@ -115,6 +115,9 @@ TWriter WriterOf(int AKind)
     case ceFlatPoly3D: return &TkvCADtoDXF::WriteEntityGroup;
     case ceProxy: return &TkvCADtoDXF::WriteProxy;
     case ceMLine: return &TkvCADtoDXF::WriteMLine;
+    case ceImageEnt: return &TkvCADtoDXF::WriteImageEnt;
+    case ceWipeOut: return &TkvCADtoDXF::WriteImage;
+    case ceOle2Frame: return &TkvCADtoDXF::WriteOle2Frame;
     default: return nullptr;
   }
 }

@@ -7,7 +7,10 @@
 
 #include "document/DXFConv.h"
 #include "dxf/CADtoDXF.h"
+#include "entities/DXFConvFills.h"
 #include "entities/DXFConvHatch.h"
+#include "entities/DXFConvImages.h"
+#include "entities/DXFConvOle.h"
 #include "foundation/kvFunctionColors.h"
 #include "foundation/kvFunctionGeometry.h"
 
@@ -59,6 +62,17 @@ void TkvCADtoDXF::WriteHatch(TkvDXFEntity* AEntity)
 {
   auto* polygon = EntityAs<TkvCADPolyPolygon>(AEntity);
   if (!polygon) return;
+  // A fill goes out as the picture of itself.
+  if (auto* fill = EntityAs<TkvCADFill>(AEntity)) {
+    TObjectPtr<TkvDXFImageEnt> image = fill->ConvertToImageEnt(GetConverter());
+    if (!image) return;
+    WriteImageEnt(image.get());
+    // The definition made for it names its file and size; the image itself goes now.
+    if (auto* exported = dynamic_cast<TkvDXFImageDefExport*>(image->GetImageDefExport()))
+      exported->SetImageEnt(nullptr);
+    image->SetImageDefExport(nullptr);
+    return;
+  }
   // HATCH came with R14.
   if (FVersion < acR14) {
     WriteFilledAreaOutline(AEntity);
@@ -267,6 +281,98 @@ void TkvCADtoDXF::AddHatchPattern(const TkvDXFEntity* AHatch)
     AddInt(79, dashes);
     for (int i = 0; i < dashes; ++i) AddFloat(49, (*line->Lines)[i]);
   }
+}
+
+// --- IMAGE, WIPEOUT and OLE2FRAME ----------------------------------------------------------------------------------
+
+void TkvCADtoDXF::WriteImageEnt(TkvDXFEntity* AEntity)
+{
+  auto* image = EntityAs<TkvDXFImageEnt>(AEntity);
+  if (!image) return;
+  if (FVersion < acR14) {
+    WriteImage(AEntity);
+    return;
+  }
+  switch (GetImageExportKind(AEntity, FExportImageFileIndex)) {
+    case 0: WriteImage(AEntity); break;
+    case 1: {
+      const TkvPicture* picture = image->GetPicture();
+      if (!picture || !picture->HasGraphic()) return;
+      RaiseError(u"An image without a definition is written only beside a target file");
+    }
+    default:
+      SaveImageEntityFile(
+          AEntity, MakeDirectExportData(0, 2, 0, 0, 0, nullptr, 0),
+          [this](TkvDXFEntity* AImage, const TkvDirectExportData&) {
+            WriteImage(AImage);
+            return true;
+          },
+          NextHandle());
+      break;
+  }
+}
+
+void TkvCADtoDXF::WriteImage(TkvDXFEntity* AEntity)
+{
+  auto* wipeout = EntityAs<TkvCADWipeout>(AEntity);
+  if (!wipeout) return;
+  if (FVersion < acR14) {
+    const TFPointList& points = wipeout->PolyPoints();
+    WritePointsPolyline(AEntity, points.Count(), [&points](int AIndex) { return points.GetItem(AIndex); }, true, 0);
+    return;
+  }
+  const auto* image = EntityAs<TkvDXFImageEnt>(AEntity);
+  {
+    // An image whose definition the save made is shown in colour 7, as peers draw such images.
+    TColorRestore restore(AEntity);
+    if (image && image->GetImageDefExport()) AEntity->SetColorCAD(TkvColorCAD{acIndexColor, 7, {}});
+    AddEntityHeader(AEntity);
+  }
+  TFPoint u, size, v;
+  GetImageVectors(AEntity, u, size, v);
+  AddPoint(10, wipeout->GetPoint());
+  AddPoint(11, u);
+  AddPoint(12, v);
+  AddPoint2D(13, size);
+  AddHandleValue(340, GetImageDefHandle(AEntity));
+  AddInt(70, wipeout->GetFlags());
+  AddInt(280, wipeout->GetUseClipping() ? 1 : 0);
+  AddInt(281, 50);
+  AddInt(282, 50);
+  AddInt(283, 0);
+  AddHandleValue(360, 0);
+  const uint8_t type = wipeout->GetClippingBoundaryType();
+  if (type == 0) return;
+  AddInt(71, type);
+  AddInt(91, GetWipeoutVertexCount(*wipeout));
+  for (int i = 0; i < wipeout->ClipPointsCount(); ++i) {
+    const TF2DPoint p = wipeout->GetClipPoint(i);
+    AddPoint2D(14, TFPoint{p.X, p.Y, 0});
+  }
+  if (WipeoutNeedsClosingPoint(*wipeout)) {
+    const TF2DPoint p = wipeout->GetClipPoint(0);
+    AddPoint2D(14, TFPoint{p.X, p.Y, 0});
+  }
+}
+
+void TkvCADtoDXF::WriteOle2Frame(TkvDXFEntity* AEntity)
+{
+  const auto* frame = EntityAs<TkvDXFOle2Frame>(AEntity);
+  if (!frame || FVersion < acR14) return;
+  AddEntityHeader(AEntity);
+  AddInt(70, 2);
+  TFPoint first = frame->GetPoint(), second = frame->GetPoint1();
+  first.Z = second.Z = 0;
+  AddPoint(10, first);
+  AddPoint(11, second);
+  AddInt(71, frame->GetOLEObjectType());
+  AddInt(72, 1);
+  const AnsiString& data = frame->GetBinaryData();
+  AddInt(90, static_cast<int64_t>(data.size()) + 128);
+  const std::array<uint8_t, 128> header = FillOle2FrameData(*frame);
+  AddBinaryChunks(header.data(), header.size());
+  AddBinaryChunks(reinterpret_cast<const uint8_t*>(data.data()), data.size());
+  AddAscii(1, "OLE");
 }
 
 // --- Binary data ----------------------------------------------------------------------------------------------------

@@ -71,13 +71,20 @@ void TkvCADtoDXF::WriteDXFObjects()
   TkvDXFEntity* variables = FindObjectsEntry(u"AcDbVariableDictionary");
   const auto* wipeoutVars = EntityAs<TkvCADWipeoutVariables>(FindObjectsEntry(u"WIPEOUTVARIABLES"));
 
+  std::vector<const TkvDXFImageDef*> imageDefs;
+  if (TkvDXFGroup* definitions = document->GetSection(csImageDefs))
+    for (int i = 0; i < definitions->GetCount(); ++i)
+      if (const auto* definition = EntityAs<TkvDXFImageDef>(definitions->GetEntity(i))) imageDefs.push_back(definition);
+  for (const auto& definition : ImageDefList()) imageDefs.push_back(definition.get());
+
   // The root's entries, each with a fresh handle.
-  uint64_t groups = 0, materials = 0, wipeout = 0, mlineStyles = 0, plotSettings = 0, imageVars = 0, varDict = 0,
-           tableStyleDict = 0, layoutDict = 0;
+  uint64_t imageDict = 0, groups = 0, materials = 0, wipeout = 0, mlineStyles = 0, plotSettings = 0, imageVars = 0;
+  uint64_t varDict = 0, tableStyleDict = 0, layoutDict = 0;
   auto entry = [this](const char16_t* AName, uint64_t& AHandle) {
     AHandle = NextHandle();
     AddDictionaryEntry(AName, AHandle);
   };
+  if (!imageDefs.empty()) entry(u"ACAD_IMAGE_DICT", imageDict);
   entry(u"ACAD_GROUP", groups);
   entry(u"ACAD_MATERIAL", materials);
   entry(u"ACAD_WIPEOUT_VARS", wipeout);
@@ -197,9 +204,8 @@ void TkvCADtoDXF::WriteDXFObjects()
     AddSubclass("RasterVariables");
     AddInt(90, 0);
     AddInt(70, rasterVars->GetDisplayFrame() ? 1 : 0);
-    // The display quality (high) and the insertion units (none) of a new drawing: the library keeps neither.
-    AddInt(71, 1);
-    AddInt(72, 0);
+    AddInt(71, rasterVars->GetImageDisplayQuality() ? 1 : 0);
+    AddInt(72, rasterVars->GetUnitsForInsertingImages());
   }
 
   if (varDict != 0) {
@@ -235,7 +241,34 @@ void TkvCADtoDXF::WriteDXFObjects()
     for (const auto& [setup, handle] : setups) WritePlotSettings(setup, false, handle, plotSettings, true);
   }
 
+  // The image definitions: the document's, then those this save made, which are freed with the section.
+  if (!imageDefs.empty()) {
+    AddObjectStart("DICTIONARY", "Dictionary", imageDict);
+    AddInt(281, 1);
+    for (const TkvDXFImageDef* definition : imageDefs)
+      AddDictionaryEntry(definition->EntName(), ObjectHandle(definition));
+    for (const TkvDXFImageDef* definition : imageDefs) WriteImageDef(*definition, imageDict);
+    FreeImageDefs();
+  }
+
   AddSectionEnd();
+}
+
+void TkvCADtoDXF::WriteImageDef(const TkvDXFImageDef& ADefinition, uint64_t AOwner)
+{
+  // A definition without a picture is written too: its entry and the images that refer to it need the record.
+  AddAscii(0, "IMAGEDEF");
+  AddHandleValue(5, ObjectHandle(&ADefinition));
+  if (FVersion >= acR2000) AddHandleValue(330, AOwner);
+  AddSubclass("RasterImageDef");
+  AddInt(90, 0);
+  AddString(1, ADefinition.GetFileName());
+  const auto* exported = dynamic_cast<const TkvDXFImageDefExport*>(&ADefinition);
+  const TFPoint size = exported ? exported->GetImageSize() : ADefinition.GetSize();
+  AddPoint2D(10, size);
+  AddPoint2D(11, TFPoint{size.X > 0 ? 1 / size.X : 0, size.Y > 0 ? 1 / size.Y : 0, 0});
+  AddInt(280, 1);
+  AddInt(281, 0);
 }
 
 void TkvCADtoDXF::WritePlotSettings(const TkvDXFPlotSettings* ASettings, bool AModel, uint64_t AHandle,

@@ -1,5 +1,6 @@
 // The writers of the simple entities: POINT, LINE, SOLID and TRACE, 3DFACE, CIRCLE, ARC, ELLIPSE, SPLINE, SHAPE,
-// TEXT, ATTDEF and ATTRIB, MTEXT, TOLERANCE, LEADER and VIEWPORT. Each begins with the common entity group (AddEntityHeader).
+// TEXT, ATTDEF and ATTRIB, MTEXT, TOLERANCE, LEADER and VIEWPORT. Each begins with the common entity group
+// (AddEntityHeader).
 #include <cmath>
 
 #include "document/DXFConv.h"

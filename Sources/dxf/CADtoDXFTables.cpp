@@ -50,7 +50,8 @@ void TkvCADtoDXF::WriteDXFClasses()
     AddClass("ACAD_TABLE", "Table", "ObjectDBX Classes", true, 1, 1025);
   }
   // The classes of the objects the OBJECTS section writes (CADtoDXFObjects.cpp), under the same conditions.
-  if (const TkvDXFEntity* plotSettings = FindObjectsEntry(u"PLOTSETTINGS"); plotSettings && plotSettings->GetCount() > 0)
+  const TkvDXFEntity* plotSettings = FindObjectsEntry(u"PLOTSETTINGS");
+  if (plotSettings && plotSettings->GetCount() > 0)
     AddClass("PLOTSETTINGS", "PlotSettings", "ObjectDBX Classes", false, plotSettings->GetCount(), 0);
   if (FindObjectsEntry(u"RASTERVARIABLES")) AddClass("RASTERVARIABLES", "RasterVariables", "ISM", false, 1, 0);
   const TkvDXFEntity* variables = FindObjectsEntry(u"AcDbVariableDictionary");

@@ -36,8 +36,8 @@ TEST(DXFWriterHatch, ACircularBoundaryIsOneArcEdgeOfASolidFill)
   circle->AddBoundaryList(1)->Add(HatchCircle(5, 6, 2));
   Add(*picture, circle);
   const auto record = OnlyHatch(*picture, acR2000);
-  EXPECT_EQ(CodesAfterMarker(record), (std::vector<int>{370, 10, 20, 30, 210, 220, 230, 2, 70, 71, 91, 92, 93, 72, 10, 20,
-                                                        40, 50, 51, 73, 97, 75, 76, 98}));
+  EXPECT_EQ(CodesAfterMarker(record), (std::vector<int>{370, 10, 20, 30, 210, 220, 230, 2, 70, 71, 91, 92, 93, 72, 10,
+                                                        20, 40, 50, 51, 73, 97, 75, 76, 98}));
   EXPECT_EQ(ValueOf(record, 2), "SOLID");
   EXPECT_EQ(ValueOf(record, 70), "1");
   EXPECT_EQ(ValueOf(record, 91), "1");

@@ -95,7 +95,8 @@ inline std::vector<dxftest::TGroup> EntitiesOf(TkvCADImage& APicture, TkvDWGVers
   for (size_t i = 0; i < groups.size();) {
     size_t end = i + 1;
     bool paper = false;
-    for (; end < groups.size() && groups[end].Code != 0; ++end) paper = paper || groups[end] == dxftest::TGroup{67, "1"};
+    for (; end < groups.size() && groups[end].Code != 0; ++end)
+      paper = paper || groups[end] == dxftest::TGroup{67, "1"};
     if (!paper) model.insert(model.end(), groups.begin() + static_cast<std::ptrdiff_t>(i),
                              groups.begin() + static_cast<std::ptrdiff_t>(end));
     i = end;
