@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "document/DXFConv.h"
+#include "entities/DXFConvACIS.h"
 #include "entities/DXFConvDimStyles.h"
 #include "foundation/kvFunctionGeometry.h"
 #include "picture/CADImage.h"
@@ -323,16 +324,54 @@ bool TkvCADDirectExport::ExportEntityGroup(TkvDXFEntity* AEntity, uint16_t ADWGC
       Entity->FreeSubEntityGroup();
     }
   } freeGroup{*this, AEntity};
-  (void)ADWGCode;  // B-rep members replaced by polylines come with the B-rep bodies
+  const bool brep = dynamic_cast<const TkvBrepEntity*>(AEntity) != nullptr;
   const int n = group->GetCount();
   for (int i = 0; i < n; ++i) {
     const uint64_t prev = i == 0 ? AData.PrevEntHandle : GetPrevEntityHandle(group, i);
     const uint64_t next = i < n - 1 ? GetNextEntityHandle(group, i) : AData.NextEntHandle;
-    const TkvDirectExportData data = MakeDirectExportData(AData.OwnerHandle, AData.EntMode, prev, next,
-                                                          AData.OwnerDWGCode, AData.Owner, AData.EntDWGCode);
-    WriteEntity(group->GetEntity(i), data, false);
+    TkvDirectExportData data = MakeDirectExportData(AData.OwnerHandle, AData.EntMode, prev, next, AData.OwnerDWGCode,
+                                                    AData.Owner, AData.EntDWGCode);
+    TkvDXFEntity* member = group->GetEntity(i);
+    const int kind = member ? member->GetEntType() & 0x7F : -1;
+    if (brep && (kind == ceCircle || kind == ceArc || kind == ceEllipse)) {
+      // The curves of a body go out as 3D polylines of their points (freed after the write, also when it raises).
+      TObjectPtr<TkvDXFPolyline> polyline = CurveAsPolyline(*EntityAs<TkvCADBasePolyline>(member));
+      data.EntDWGCode = ADWGCode;
+      data.UseEntCode = true;
+      WriteEntity(polyline.get(), data, true);
+      continue;
+    }
+    WriteEntity(member, data, false);
   }
   return n > 0;
+}
+
+TObjectPtr<TkvDXFPolyline> TkvCADDirectExport::CurveAsPolyline(const TkvCADBasePolyline& ACurve)
+{
+  TObjectPtr<TkvDXFPolyline> polyline(new TkvDXFPolyline());
+  // The common properties: layer, colour, line type, weight and scale, visibility.
+  polyline->TkvDXFPenLine::AssignEntity(&ACurve);
+  polyline->SetHandle(ACurve.GetHandle());
+  polyline->SetPoint(TFPoint{});
+  polyline->SetZThick(ACurve.GetZThick());
+  polyline->SetExtrusion(TFPoint{0, 0, 1});
+  const TFPointList& points = ACurve.PolyPoints();
+  const int count = points.Count();
+  bool closed = false;
+  if (count > 1) {
+    const TFPoint first = points.GetItem(0), last = points.GetItem(count - 1);
+    closed = std::fabs(first.X - last.X) <= 1e-9 && std::fabs(first.Y - last.Y) <= 1e-9 &&
+             std::fabs(first.Z - last.Z) <= 1e-9;
+  }
+  polyline->SetFlags(PolylineFlag3D | (closed ? PolylineFlagClosed : 0));
+  for (int i = 0; i < count; ++i) {
+    TObjectPtr<TkvDXFVertex> vertex(new TkvDXFVertex());
+    vertex->SetFlags(VertexFlag3D);
+    vertex->SetPoint(points.GetItem(i));
+    vertex->SetHandle(NextHandle());
+    if (polyline->AddEntity(vertex.get()) >= 0) vertex.release();
+  }
+  return polyline;
 }
 
 void TkvCADDirectExport::DoExport(plat::TStream& AStream)

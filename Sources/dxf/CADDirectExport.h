@@ -29,6 +29,8 @@
 class TkvDXFEntity;
 class TkvDXFGroup;
 class TkvDXFOle2Frame;
+class TkvDXFPolyline;
+class TkvCADBasePolyline;
 class TkvDXFLayout;
 class TkvDXFViewport;
 class TkvDXFVport;
@@ -187,6 +189,10 @@ public:
   // Writes a complex entity as the members of its group (WriteEntity for each, with previous and next handles);
   // raises "Group is not supported" when the entity makes no group. The group is freed afterwards, also on failure.
   bool ExportEntityGroup(TkvDXFEntity* AEntity, uint16_t ADWGCode, const TkvDirectExportData& AData);
+  // A temporary 3D polyline of a curve's computed points, for the circles, arcs and ellipses of a B-rep body: the
+  // curve's common properties and handle, its thickness, no normal, one 3D vertex per point (each with a handle of
+  // this save), closed when the first and last points agree within 1e-9.
+  TObjectPtr<TkvDXFPolyline> CurveAsPolyline(const TkvCADBasePolyline& ACurve);
 
   // --- Image files -------------------------------------------------------------------------------------------------
   // Saves a picture as the next image file of this save: in the folder named after the target beside it (made when

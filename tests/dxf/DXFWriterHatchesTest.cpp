@@ -1,7 +1,10 @@
 // The writers of filled areas (HATCH), of complex entities as the simple entities of their groups, and of proxies.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "DXFWriterTestSupport.h"
+#include "entities/DXFConvACIS.h"
 
 namespace dxfwriterhatchtest {
 
@@ -234,6 +237,46 @@ TEST(DXFWriterGroups, SolidsRegionsAndFlatPolylinesAreTheirSimpleEntitiesAndProx
   ASSERT_GE(picture->GetConverter()->GetSection(csEntities)->AddEntity(proxy.get()), 0);
   proxy.release();
   EXPECT_EQ(RecordNames(EntitiesOf(*picture, acR2000)), (TNames{"LINE", "POINT"}));
+}
+
+}  // namespace dxfwriterhatchtest
+
+namespace dxfwriterhatchtest {
+
+// A B-rep body whose members are its children.
+class TWriterBody : public TkvBrepGroup {
+public:
+  TkvCADEntities GetEntType() const override { return ceBody; }
+};
+
+// The circles, arcs and ellipses of a body go out as closed 3D polylines of their points; its other members as
+// they are.
+TEST(DXFWriterGroups, TheCurvesOfABodyArePolylines)
+{
+  auto picture = NewWriterPicture();
+  TObjectPtr<TWriterBody> body(new TWriterBody());
+  auto* circle = new TkvDXFCircle();
+  circle->SetPoint(TFPoint{5, 5, 0});
+  circle->SetRadius(2);
+  body->AddEntity(circle);
+  auto* line = new TkvDXFLine();
+  line->SetPoint1(TFPoint{3, 0, 0});
+  body->AddEntity(line);
+  TWriterBody* added = Add(*picture, body.release());
+  picture->GetConverter()->Loads(circle);
+  ASSERT_GT(circle->PointCount(), 2);
+  const auto groups = EntitiesOf(*picture, acR2000);
+  const TNames names = RecordNames(groups);
+  ASSERT_GE(names.size(), 4u);
+  EXPECT_EQ(names.front(), "POLYLINE");
+  EXPECT_EQ(names[names.size() - 2], "SEQEND");
+  EXPECT_EQ(names.back(), "LINE");
+  EXPECT_EQ(std::count(names.begin(), names.end(), "VERTEX"), circle->PointCount());
+  EXPECT_EQ(ValueOf(Records(groups, "POLYLINE")[0], 70), "9");
+  for (const auto& vertex : Records(groups, "VERTEX")) EXPECT_EQ(ValueOf(vertex, 70), "32");
+  EXPECT_TRUE(Records(groups, "BODY").empty());
+  EXPECT_TRUE(Records(groups, "CIRCLE").empty());
+  EXPECT_EQ(added->GetSubEntityGroup(), nullptr);
 }
 
 }  // namespace dxfwriterhatchtest
