@@ -334,7 +334,10 @@ void TkvCADtoDXF::WriteImage(TkvDXFEntity* AEntity)
   AddPoint(11, u);
   AddPoint(12, v);
   AddPoint2D(13, size);
-  AddHandleValue(340, GetImageDefHandle(AEntity));
+  // A definition without a handle of its own is referred to by the one its IMAGEDEF record is given.
+  const TkvDXFImageDef* definition = image ? image->GetImageDefExport() : nullptr;
+  if (!definition && image) definition = image->ImageDef();
+  AddHandleValue(340, definition ? ObjectHandle(definition) : 0);
   AddInt(70, wipeout->GetFlags());
   AddInt(280, wipeout->GetUseClipping() ? 1 : 0);
   AddInt(281, 50);
