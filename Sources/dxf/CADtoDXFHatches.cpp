@@ -318,7 +318,13 @@ void TkvCADtoDXF::WriteImage(TkvDXFEntity* AEntity)
   if (!wipeout) return;
   if (FVersion < acR14) {
     const TFPointList& points = wipeout->PolyPoints();
-    WritePointsPolyline(AEntity, points.Count(), [&points](int AIndex) { return points.GetItem(AIndex); }, true, 0);
+    if (points.Count() > 0) {
+      WritePointsPolyline(AEntity, points.Count(), [&points](int AIndex) { return points.GetItem(AIndex); }, true, 0);
+    } else {
+      // Without a clip boundary the frame is the picture's box.
+      const TFPoint corners[] = {wipeout->GetPoint(), wipeout->GetPoint1(), wipeout->GetPoint3(), wipeout->GetPoint2()};
+      WritePointsPolyline(AEntity, 4, [&corners](int AIndex) { return corners[AIndex]; }, true, 0);
+    }
     return;
   }
   const auto* image = EntityAs<TkvDXFImageEnt>(AEntity);

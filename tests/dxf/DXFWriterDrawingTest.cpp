@@ -7,13 +7,19 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <numbers>
+#include <tuple>
 
 #include "DXFWriterTestSupport.h"
 #include "entities/DXFConvDimensions.h"
+#include "entities/DXFConvImages.h"
+#include "entities/DXFConvMPolygon.h"
+#include "entities/DXFConvOle.h"
 #include "entities/DXFConvLeaders.h"
 #include "entities/DXFConvTolerances.h"
 #include "foundation/kvFunctionText.h"
 #include "support/TestSupport.h"
+#include "platform/gfx/RasterGraphic.h"
 #include "text/DXFConvTable.h"
 
 namespace dxfwriterdrawingtest {
@@ -24,11 +30,12 @@ using namespace dxfwritertest;
 struct TComplexDrawing {
   TObjectPtr<TDrawingPicture> Picture;
   bool GeneratedDimensionBlock = false;
+  gfx::Bitmap Bitmap{8, 6};
+  gfx::PngGraphic Png;
 };
 
-TComplexDrawing BuildComplexDrawing()
+void BuildComplexDrawing(TComplexDrawing& d)
 {
-  TComplexDrawing d;
   d.Picture = NewWriterPicture();
   TkvCADImage& p = *d.Picture;
   TkvDXFConverter* doc = p.GetConverter();
@@ -156,12 +163,49 @@ TComplexDrawing BuildComplexDrawing()
   polygon->Boundaries().push_back(std::move(points));
   Add(p, polygon);
 
+  // Two images with pictures of their own (one turned by 30 degrees), a wipeout, an OLE frame and a multi-polygon.
+  d.Bitmap.fill(0x0000FF);
+  d.Png.assign(gfx::Bitmap(6, 4, gfx::pf32bit));
+  for (const auto& [graphic, angle, x] : {std::tuple<const gfx::Graphic*, double, double>{&d.Bitmap, 0, 180},
+                                          std::tuple<const gfx::Graphic*, double, double>{&d.Png, 30, 200}}) {
+    auto* image = new TkvDXFImageEnt();
+    image->SetImage(graphic);
+    const double a = angle * std::numbers::pi / 180;
+    image->SetPoint(TFPoint{x, 0, 0});
+    image->SetUVector(TFPoint{std::cos(a), std::sin(a), 0});
+    image->SetVVector(TFPoint{-std::sin(a), std::cos(a), 0});
+    image->SetSize(TFPoint{static_cast<double>(graphic->width()), static_cast<double>(graphic->height()), 0});
+    Add(p, image);
+  }
+  auto* wipeout = new TkvCADWipeout();
+  for (const auto& [wx, wy] : {std::pair{0.0, 0.0}, std::pair{1.0, 0.0}, std::pair{1.0, 1.0}}) wipeout->AddPoint(wx, wy);
+  wipeout->SetClippingBoundaryType(ClippingBoundaryPolygonal);
+  wipeout->SetPoint(TFPoint{220, 0, 0});
+  wipeout->SetUVector(TFPoint{5, 0, 0});
+  wipeout->SetVVector(TFPoint{0, 5, 0});
+  Add(p, wipeout);
+  auto* frame = new TkvDXFOle2Frame();
+  frame->SetPoint(TFPoint{230, 10, 0});
+  frame->SetPoint1(TFPoint{240, 0, 0});
+  frame->SetBinaryData(AnsiString(100, '\x5A'));
+  Add(p, frame);
+  auto* mpolygon = new TkvCADMPolygon();
+  AddSquarePath(mpolygon->AddBoundaryList(1), 250, 0, 10);
+  mpolygon->SetSolidFill(true);
+  mpolygon->SetFillColor(TkvColorCAD{acIndexColor, 4, {}});
+  Add(p, mpolygon);
+
+  // A third layout with a line.
+  TkvDXFLayout* third = AddLayout(p, u"Third");
+  third->SetBox(TFRect{0, 100, 0, 100, 0, 0});
+  auto* thirdLine = Add(p, new TkvDXFLine(), third);
+  thirdLine->SetPoint1(TFPoint{50, 50, 0});
+
   // A multiline of two elements along three vertices.
   AddMLine(p, AddMLineStyle(doc, u"Walls", {0.5, -0.5}), {150, 160, 170}, {0.5, -0.5});
 
   p.SetCurrentLayout(p.GetLayout(0));
   p.GetExtents();
-  return d;
 }
 
 std::string ManifestJson(const std::map<std::string, int>& ACounts)
@@ -190,7 +234,8 @@ std::string BlockCounts(const TComplexDrawing& ADrawing)
 
 TEST(DXFWriterDrawing, ComplexKindsForEveryVersionWithTheirManifest)
 {
-  TComplexDrawing d = BuildComplexDrawing();
+  TComplexDrawing d;
+  BuildComplexDrawing(d);
   ASSERT_TRUE(d.GeneratedDimensionBlock);
   const std::filesystem::path folder = qtest::ArtifactsDir() / "dxf";
   std::filesystem::create_directories(folder);
@@ -202,16 +247,17 @@ TEST(DXFWriterDrawing, ComplexKindsForEveryVersionWithTheirManifest)
     ASSERT_NO_THROW(writer.SaveToFile(folder / name)) << name;
     std::map<std::string, int> model = {{"POLYLINE", 4}, {"LWPOLYLINE", 1}, {"INSERT", 2}, {"ACAD_TABLE", 1},
                                         {"DIMENSION", 4}, {"LEADER", 1}, {"TOLERANCE", 1}, {"HATCH", 5},
-                                        {"MLINE", 1}};
+                                        {"MLINE", 1}, {"IMAGE", 2}, {"WIPEOUT", 1}, {"OLE2FRAME", 1},
+                                        {"MPOLYGON", 1}};
     // No table entity before R2000: the table goes out as the insert of its block, as the one without a style.
     model["INSERT"] += version >= acR2000 ? 1 : 2;
     if (version < acR2000) model.erase("ACAD_TABLE");
-    // No LWPOLYLINE, and no HATCH, before R14: each boundary of the five areas (the patterned square has a hole) as a
-    // 3D polyline.
+    // No LWPOLYLINE, HATCH, MPOLYGON, IMAGE, WIPEOUT or OLE2FRAME before R14: each boundary of the five areas (the
+    // patterned square has a hole) and of the multi-polygon, and the frames of the two images and the wipeout, as 3D
+    // polylines; the OLE frame goes.
     if (version < acR14) {
-      model["POLYLINE"] += 1 + 6;
-      model.erase("LWPOLYLINE");
-      model.erase("HATCH");
+      model["POLYLINE"] += 1 + 6 + 1 + 3;
+      for (const char* kind : {"LWPOLYLINE", "HATCH", "MPOLYGON", "IMAGE", "WIPEOUT", "OLE2FRAME"}) model.erase(kind);
     }
     // No LEADER, TOLERANCE or MLINE before R13: the leader's path and the multiline's two element lines as 3D
     // polylines, the tolerance as a text.
@@ -223,8 +269,10 @@ TEST(DXFWriterDrawing, ComplexKindsForEveryVersionWithTheirManifest)
       model.erase("MLINE");
     }
     std::ofstream manifest(folder / (name + ".manifest.json"), std::ios::binary);
-    manifest << "{\"layers\": [\"0\"], \"counts\": {\"*MODEL_SPACE\": " << ManifestJson(model) << BlockCounts(d)
-             << "}}\n";
+    // From R2000 a reader finds the third layout through the OBJECTS section, with its line.
+    const std::string paper = version >= acR2000 ? ", \"*PAPER\": {\"LINE\": 1}" : "";
+    manifest << "{\"layers\": [\"0\"], \"counts\": {\"*MODEL_SPACE\": " << ManifestJson(model) << paper
+             << BlockCounts(d) << "}}\n";
     ASSERT_TRUE(manifest.good());
   }
 }
@@ -236,10 +284,16 @@ namespace dxfwriterdrawingtest {
 // Every record of the file has a handle of its own, below $HANDSEED, and the document's counter is as it was.
 TEST(DXFWriterDrawing, HandlesAreUniqueAndBelowTheSeed)
 {
-  TComplexDrawing d = BuildComplexDrawing();
+  TComplexDrawing d;
+  BuildComplexDrawing(d);
   const uint64_t before = d.Picture->GetConverter()->GetMaxHandle();
+  qtest::TempDir dir;
   for (const TkvDWGVersion version : {acR14, acR2000, acR2013}) {
-    const auto groups = Groups(Write(*d.Picture, version));
+    // To a file: the images without a definition go out as image files.
+    TkvCADtoDXF writer(d.Picture.get());
+    writer.SetVersion(version);
+    writer.SaveToFile(dir / "handles.dxf");
+    const auto groups = Groups(qtest::ReadFileBytes(dir / "handles.dxf"));
     const uint64_t seed = std::stoull(ValueOf(HeaderVar(groups, "$HANDSEED"), 5), nullptr, 16);
     std::map<uint64_t, int> seen;
     for (size_t i = 0; i + 1 < groups.size(); ++i)
