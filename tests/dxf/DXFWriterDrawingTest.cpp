@@ -178,7 +178,8 @@ void BuildComplexDrawing(TComplexDrawing& d)
     Add(p, image);
   }
   auto* wipeout = new TkvCADWipeout();
-  for (const auto& [wx, wy] : {std::pair{0.0, 0.0}, std::pair{1.0, 0.0}, std::pair{1.0, 1.0}}) wipeout->AddPoint(wx, wy);
+  for (const auto& [wx, wy] : {std::pair{0.0, 0.0}, std::pair{1.0, 0.0}, std::pair{1.0, 1.0}})
+    wipeout->AddPoint(wx, wy);
   wipeout->SetClippingBoundaryType(ClippingBoundaryPolygonal);
   wipeout->SetPoint(TFPoint{220, 0, 0});
   wipeout->SetUVector(TFPoint{5, 0, 0});
