@@ -9,6 +9,7 @@
 
 #include "document/DXFConv.h"
 #include "dxf/CADtoDXF.h"
+#include "dxf/DXF.h"
 #include "entities/DXFConvComplexEntities.h"
 #include "entities/DXFConvHatch.h"
 #include "foundation/kvFunctionText.h"
@@ -47,6 +48,7 @@ int main(int argc, char** argv)
     RegisterTextClasses();
     RegisterComplexEntityClasses();
     RegisterHatchClasses();
+    RegisterDXFReader();
     const TClass pictureClass = FindCADFileClass(Utf8ToUnicode(in.extension().string()));
     if (!pictureClass) {
       std::fprintf(stderr, "%s: no reader for the extension \"%s\"\n", in.c_str(), in.extension().c_str());
