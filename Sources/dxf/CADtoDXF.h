@@ -202,8 +202,9 @@ public:
   void WriteImage(TkvDXFEntity* AEntity);
   // OLE2FRAME with the 128-byte header and the frame's bytes as read; nothing before R14.
   void WriteOle2Frame(TkvDXFEntity* AEntity);
-  // 310 lines of 32 bytes as 64 upper-case hexadecimal digits, the last one shorter; nothing for no bytes.
-  void AddBinaryChunks(const uint8_t* AData, size_t ACount);
+  // Bytes as upper-case hexadecimal digits, AChunk bytes a line (310 lines of 32 bytes unless asked otherwise), the
+  // last one shorter; nothing for no bytes.
+  void AddBinaryChunks(const uint8_t* AData, size_t ACount, int ACode = 310, size_t AChunk = 32);
   // Regions, bodies and solids, and the flat polylines: the simple entities of the entity's group.
   void WriteModelerGeometry(TkvDXFEntity* AEntity);
   void WriteEntityGroup(TkvDXFEntity* AEntity);

@@ -263,15 +263,7 @@ void TkvCADtoDXF::WriteExtDataItems(const TkvCADExtendedData& data, int AFrom, i
         // Binary data as hexadecimal groups (1004) of at most 127 bytes each.
         const uint8_t* block = data.GetDataBinary(i);
         const int count = block ? block[0] : 0;
-        static const char hex[] = "0123456789ABCDEF";
-        for (int start = 0; start < count; start += 127) {
-          std::string text;
-          for (int b = start; b < std::min(count, start + 127); ++b) {
-            text += hex[block[1 + b] >> 4];
-            text += hex[block[1 + b] & 0xF];
-          }
-          AddAscii(code, text);
-        }
+        if (count > 0) AddBinaryChunks(block + 1, static_cast<size_t>(count), code, 127);
         break;
       }
       default: break;

@@ -13,6 +13,7 @@
 #include "entities/DXFConvOle.h"
 #include "foundation/kvFunctionColors.h"
 #include "foundation/kvFunctionGeometry.h"
+#include "foundation/kvFunctionText.h"
 
 namespace {
 
@@ -386,18 +387,18 @@ void TkvCADtoDXF::WriteOle2Frame(TkvDXFEntity* AEntity)
 
 // --- Binary data ----------------------------------------------------------------------------------------------------
 
-void TkvCADtoDXF::AddBinaryChunks(const uint8_t* AData, size_t ACount)
+void TkvCADtoDXF::AddBinaryChunks(const uint8_t* AData, size_t ACount, int ACode, size_t AChunk)
 {
-  static const char Hex[] = "0123456789ABCDEF";
-  for (size_t start = 0; start < ACount; start += 32) {
-    const size_t end = std::min(ACount, start + 32);
+  const auto& hex = BuildHexByteTable();
+  for (size_t start = 0; start < ACount; start += AChunk) {
+    const size_t end = std::min(ACount, start + AChunk);
     std::string digits;
-    digits.reserve(64);
+    digits.reserve(2 * (end - start));
     for (size_t i = start; i < end; ++i) {
-      digits += Hex[AData[i] >> 4];
-      digits += Hex[AData[i] & 0xF];
+      digits += static_cast<char>(hex[AData[i]][0]);
+      digits += static_cast<char>(hex[AData[i]][1]);
     }
-    AddAscii(310, digits);
+    AddAscii(ACode, digits);
   }
 }
 
