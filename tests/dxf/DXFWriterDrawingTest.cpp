@@ -310,3 +310,65 @@ TEST(DXFWriterDrawing, HandlesAreUniqueAndBelowTheSeed)
 }
 
 }  // namespace dxfwriterdrawingtest
+
+#include "DXFReaderTestSupport.h"
+
+namespace dxfwriterdrawingtest {
+
+// The names of the records of one table of a written file, upper-cased and sorted.
+std::vector<std::string> WrittenTableNames(const std::vector<dxftest::TGroup>& AGroups, const std::string& ATable)
+{
+  std::vector<std::string> names;
+  const auto tables = Section(AGroups, "TABLES");
+  for (const auto& record : Records(tables, ATable))
+    names.push_back(UnicodeToUtf8(UpperCase(Utf8ToUnicode(ValueOf(record, 2)))));
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::vector<std::string> ReadTableNames(TkvDXFConverter* ADoc, TConvSection ASection)
+{
+  std::vector<std::string> names;
+  for (const std::string& name : dxfrtest::NamesOf(ADoc->GetSection(ASection)))
+    names.push_back(UnicodeToUtf8(UpperCase(Utf8ToUnicode(name))));
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Our own reader takes the drawing of complex kinds back for every version without an error, and finds every record
+// of the tables the writer wrote. (The reader of entity records is not there yet: the per-kind counts of the entities
+// are checked by Debian's ezdxf through the manifests.)
+TEST(DXFWriterDrawing, OurReaderReadsEveryVersionBackWithItsTables)
+{
+  TComplexDrawing d;
+  BuildComplexDrawing(d);
+  qtest::TempDir dir;
+  const std::pair<const char*, TConvSection> tables[] = {
+      {"LAYER", csLayers}, {"LTYPE", csLTypes}, {"STYLE", csStyles}, {"DIMSTYLE", csDimStyles},
+      {"BLOCK_RECORD", csBlockRecords}};
+  for (int v = acR09; v <= acR2013; ++v) {
+    const auto version = static_cast<TkvDWGVersion>(v);
+    SCOPED_TRACE(UnicodeToUtf8(DWGVersionString(version)));
+    TkvCADtoDXF writer(d.Picture.get());
+    writer.SetVersion(version);
+    const auto file = dir / "readback.dxf";
+    ASSERT_NO_THROW(writer.SaveToFile(file));
+    const std::string bytes = qtest::ReadFileBytes(file);
+    TObjectPtr<TkvCADdxfImage> read;
+    ASSERT_NO_THROW(read = dxfrtest::LoadDXF(bytes));
+    const auto groups = Groups(bytes);
+    for (const auto& [table, section] : tables) {
+      const std::vector<std::string> written = WrittenTableNames(groups, table);
+      // The BLOCK_RECORD and DIMSTYLE tables are written from R14.
+      const bool fromR14 = std::string(table) == "BLOCK_RECORD" || std::string(table) == "DIMSTYLE";
+      if (!fromR14 || version >= acR14) {
+        EXPECT_FALSE(written.empty()) << table;
+      }
+      const std::vector<std::string> got = ReadTableNames(read->GetConverter(), section);
+      for (const std::string& name : written)
+        EXPECT_TRUE(std::binary_search(got.begin(), got.end(), name)) << table << " " << name;
+    }
+  }
+}
+
+}  // namespace dxfwriterdrawingtest
