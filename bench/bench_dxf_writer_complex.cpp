@@ -10,6 +10,7 @@
 
 #include "document/DXFConv.h"
 #include "dxf/CADtoDXF.h"
+#include "dxf/DXF.h"
 #include "entities/DXFConvComplexEntities.h"
 #include "entities/DXFConvDimensions.h"
 #include "entities/DXFConvHatch.h"
@@ -149,6 +150,7 @@ void BM_WriteLargestSample(benchmark::State& state)
   RegisterTextClasses();
   RegisterComplexEntityClasses();
   RegisterHatchClasses();
+  RegisterDXFReader();
   const std::vector<std::filesystem::path> samples = LargestReadableSamples();
   const auto index = static_cast<size_t>(state.range(0));
   if (index >= samples.size()) {
