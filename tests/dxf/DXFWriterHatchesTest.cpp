@@ -280,3 +280,28 @@ TEST(DXFWriterGroups, TheCurvesOfABodyArePolylines)
 }
 
 }  // namespace dxfwriterhatchtest
+
+#include "entities/AcisTestSupport.h"
+
+namespace dxfwriterhatchtest {
+
+// A solid of SAT data (a unit cube) goes out as the lines of its wireframe for every version, never as a 3DSOLID
+// record, and the group the save made for it is freed after each save.
+TEST(DXFWriterGroups, ASolidOfSatDataIsTheLinesOfItsEdges)
+{
+  auto picture = NewWriterPicture();
+  TObjectPtr<TkvDXF3dSolid> owned(new TkvDXF3dSolid());
+  owned->SetProprietaryData(acistest::MakeCubeSat().Sat.Lines());
+  owned->SetProprietaryDataDecoded(true);
+  owned->SetSATDirect(true);
+  TkvDXF3dSolid* solid = Add(*picture, owned.release());
+  picture->GetConverter()->Loads(solid);
+  for (const TkvDWGVersion version : {acR12, acR2000, acR2013}) {
+    const TNames names = RecordNames(EntitiesOf(*picture, version));
+    // Each of the 6 faces has a loop of 4 coedges: 24 lines.
+    EXPECT_EQ(names, TNames(24, "LINE")) << version;
+    EXPECT_EQ(solid->GetSubEntityGroup(), nullptr);
+  }
+}
+
+}  // namespace dxfwriterhatchtest
