@@ -1,7 +1,7 @@
 // One drawing with the complex kinds (polylines of every form, inserts with attributes, an array insert, tables,
-// dimensions, a leader, a tolerance, hatches of every filled-area kind, a multiline) written for all eleven versions to
-// artifacts/dxf/ as complex_<version>.dxf, each with the manifest the ctest test dxf_ezdxf_check reads it back
-// against with Debian's python3-ezdxf.
+// dimensions, a leader, a tolerance, hatches of every filled-area kind, a multiline, images, a wipeout, an OLE frame,
+// a multi-polygon, a solid) written for all eleven versions to artifacts/dxf/ as complex_<version>.dxf, each with the
+// manifest the ctest test dxf_ezdxf_check reads it back against with Debian's python3-ezdxf.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -11,6 +11,7 @@
 #include <tuple>
 
 #include "DXFWriterTestSupport.h"
+#include "entities/AcisTestSupport.h"
 #include "entities/DXFConvDimensions.h"
 #include "entities/DXFConvImages.h"
 #include "entities/DXFConvMPolygon.h"
@@ -196,6 +197,13 @@ void BuildComplexDrawing(TComplexDrawing& d)
   mpolygon->SetFillColor(TkvColorCAD{acIndexColor, 4, {}});
   Add(p, mpolygon);
 
+  // A solid of SAT data (a unit cube), written as the 24 lines of its edges.
+  auto* solid = new TkvDXF3dSolid();
+  solid->SetProprietaryData(acistest::MakeCubeSat().Sat.Lines());
+  solid->SetProprietaryDataDecoded(true);
+  solid->SetSATDirect(true);
+  doc->Loads(Add(p, solid));
+
   // A third layout with a line.
   TkvDXFLayout* third = AddLayout(p, u"Third");
   third->SetBox(TFRect{0, 100, 0, 100, 0, 0});
@@ -249,7 +257,7 @@ TEST(DXFWriterDrawing, ComplexKindsForEveryVersionWithTheirManifest)
     std::map<std::string, int> model = {{"POLYLINE", 4}, {"LWPOLYLINE", 1}, {"INSERT", 2}, {"ACAD_TABLE", 1},
                                         {"DIMENSION", 4}, {"LEADER", 1}, {"TOLERANCE", 1}, {"HATCH", 5},
                                         {"MLINE", 1}, {"IMAGE", 2}, {"WIPEOUT", 1}, {"OLE2FRAME", 1},
-                                        {"MPOLYGON", 1}};
+                                        {"MPOLYGON", 1}, {"LINE", 24}};
     // No table entity before R2000: the table goes out as the insert of its block, as the one without a style.
     model["INSERT"] += version >= acR2000 ? 1 : 2;
     if (version < acR2000) model.erase("ACAD_TABLE");
