@@ -126,12 +126,25 @@ bool ContainsEntity(const TkvDXFEntity* ARoot, const TkvDXFEntity* ATarget)
 TkvDXFEntity* TdwgObject::FileObject(TdwgObject& AObject, int AIndex)
 {
   TdwgReader& reader = *FReader;
+  TkvDXFEntity* group = nullptr;
+  try {
+    AObject.ApplyToModel(reader);
+    group = AObject.GetOwnerGroup(reader);
+  } catch (...) {
+    reader.DropModelObject(AIndex, AObject.FEntity);
+    AObject.FEntity = nullptr;
+    throw;
+  }
+  return FileInGroup(AObject, AIndex, group);
+}
+
+TkvDXFEntity* TdwgObject::FileInGroup(TdwgObject& AObject, int AIndex, TkvDXFEntity* AGroup)
+{
+  TdwgReader& reader = *FReader;
   TkvDXFEntity* model = AObject.FEntity;
   bool filed = false;
   try {
-    AObject.ApplyToModel(reader);
-    TkvDXFEntity* group = AObject.GetOwnerGroup(reader);
-    filed = group && model && !ContainsEntity(model, group) && AObject.AddToOwner(group) >= 0;
+    filed = AGroup && model && !ContainsEntity(model, AGroup) && AObject.AddToOwner(AGroup) >= 0;
   } catch (...) {
     reader.DropModelObject(AIndex, model);
     AObject.FEntity = nullptr;
