@@ -200,11 +200,24 @@ void TdwgDimStyleControl::ReadData(TdwgBitStream& ACursor)
   // From R2000 the number of the handles of code 5 that end the list follows (a byte the run does not need: it ends
   // at the first of them).
   if (FReader->FVersion >= acR2000) ACursor.Skip(8);
-  (void)ReadHandle();
-  (void)ReadHandle();
   // The handle data may end before the count is reached: the run stops there with the entries read.
   auto more = [&] { return FPHnds->BitsLeft() >= 8; };
   int code = 0;
+  if (FReader->FVersion >= acR2004) {
+    // From R2004 the reactors are counted and the X-dictionary handle is there only when the common data says so.
+    ReadOwnerHandles(ACursor);
+    while (left > 0 && code != 5 && more()) {
+      const TkvDWGHandle h = ReadHandleWithCode();
+      code = h.Code;
+      if (code == 2) {
+        AddChild(h.Handle);
+        --left;
+      }
+    }
+    return;
+  }
+  (void)ReadHandle();
+  (void)ReadHandle();
   while (left > 0 && more()) {
     const TkvDWGHandle h = ReadHandleWithCode();
     code = h.Code;

@@ -310,4 +310,34 @@ TEST(DwgTables, DimStyleControlRunsBeforeR2007)
   }
 }
 
+// Records of a later release read straight from memory: the DIMSTYLE control and its entries.
+TEST(DwgTables, DimensionStylesOfLaterReleasesKeepTheirAlignment)
+{
+  for (const TkvDWGVersion version : {acR2004, acR2007, acR2010, acR2013}) {
+    SCOPED_TRACE(qtest::DWGVersionId(version));
+    qtest::DWGDimStyleRecord style;
+    style.Name = u"LATER";
+    style.Txt = 0.4;
+    style.Lwd = 35;
+    style.Lwe = -1;
+    std::vector<uint8_t> bytes = qtest::DimStyleControlRecord(version, 0xA, {0x40});
+    const int64_t at = static_cast<int64_t>(bytes.size());
+    const std::vector<uint8_t> entry = qtest::DimStyleRecord(version, 0x40, 0xA, style);
+    bytes.insert(bytes.end(), entry.begin(), entry.end());
+    dwgtest::MemoryReader read(bytes, version);
+    read.Reader.FObjMap.AddDwgElement(0xA, 0, nullptr);
+    read.Reader.FObjMap.AddDwgElement(0x40, at, nullptr);
+    read.Reader.FObjMap.Sort();
+    read.Reader.ObjectOfClass(nullptr, 0xA);
+    EXPECT_FALSE(read.Reader.HasObjectError());
+    const TkvDXFGroup* styles = read.Document->GetSection(csDimStyles);
+    ASSERT_TRUE(styles);
+    const auto* later = EntityAs<TkvDXFDimensionStyle>(styles->FindEntByName(u"LATER"));
+    ASSERT_TRUE(later);
+    EXPECT_EQ(later->GetTextHeight(), 0.4);
+    EXPECT_DOUBLE_EQ(later->GetDIMLWD(), 0.35);
+    EXPECT_EQ(later->GetDIMLWE(), LineWeightByLayer);
+  }
+}
+
 }  // namespace dwg_tables_test
