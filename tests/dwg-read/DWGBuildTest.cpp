@@ -221,6 +221,31 @@ TEST(DwgBuild, ViewportsAreNumberedInTheirLayoutsOrder)
   EXPECT_EQ(viewports[0]->GetThisID(), 2);
 }
 
+TEST(DwgBuild, AChainOverAHandleTheMapHoldsTwiceEnds)
+{
+  for (const TkvDWGVersion version : {acR13, acR2000}) {
+    SCOPED_TRACE(qtest::DWGVersionId(version));
+    DWGDrawingBuilder drawing(version);
+    qtest::DWGBlockRecord block;
+    block.Name = u"B";
+    block.Block = 0x180;
+    block.Entities = {0x200, 0x201};
+    drawing.Blocks.insert(drawing.Blocks.begin(), {0x80, block});
+    // Two objects of one handle, of a type without reader, and the block's last entity.
+    for (int i = 0; i < 2; ++i) {
+      qtest::DWGObjectWriter line(version, 19, 0x200);
+      line.NoEED();
+      drawing.AddRaw(0x200, line.Record());
+    }
+    qtest::DWGObjectWriter last(version, 19, 0x201);
+    last.NoEED();
+    drawing.AddRaw(0x201, last.Record());
+    dwgtest::DrawingRead read(drawing.Build());
+    ASSERT_NO_THROW(read.Run());
+    EXPECT_TRUE(read.Document->BlockByName(u"B"));
+  }
+}
+
 TEST(DwgBuild, AnEmptyObjectMapIsADamagedFile)
 {
   qtest::DWGFileBuilder file(acR2000);

@@ -312,4 +312,146 @@ TEST_F(DwgLoadCorpus, TablesAndHeaderEqualTheCompanionDXF)
   EXPECT_GE(compared, 8);
 }
 
+// The width and height of the first BMP entry of a file's preview area, read here on their own; false when the file
+// has none.
+bool BmpPreviewSize(const std::string& ABytes, int& AWidth, int& AHeight)
+{
+  const uint8_t sentinel[16] = {0x1F, 0x25, 0x6D, 0x07, 0xD4, 0x36, 0x28, 0x28,
+                                0x9D, 0x57, 0xCA, 0x3F, 0x9D, 0x44, 0x10, 0x2B};
+  auto le32 = [&](size_t AAt) {
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<uint8_t>(ABytes[AAt + i]);
+    return v;
+  };
+  if (ABytes.size() < 17) return false;
+  const size_t seeker = le32(13);
+  if (seeker + 21 > ABytes.size() || std::memcmp(ABytes.data() + seeker, sentinel, 16) != 0) return false;
+  const int count = static_cast<uint8_t>(ABytes[seeker + 20]);
+  for (int i = 0; i < count; ++i) {
+    const size_t entry = seeker + 21 + 9 * i;
+    if (entry + 9 > ABytes.size()) return false;
+    if (ABytes[entry] != 2) continue;
+    const size_t start = le32(entry + 1);
+    if (start + 12 > ABytes.size()) return false;
+    AWidth = static_cast<int>(le32(start + 4));
+    AHeight = static_cast<int>(le32(start + 8));
+    return true;
+  }
+  return false;
+}
+
+TEST_F(DwgLoadCorpus, PreviewOnlyLoadsReportTheThumbnailSize)
+{
+  int previews = 0, without = 0;
+  for (const LoadFile& file : Files) {
+    if (!file.Known || file.Version < acR13 || file.Version > acR2010) continue;
+    SCOPED_TRACE(file.Name);
+    int width = 0, height = 0;
+    const bool bmp = BmpPreviewSize(qtest::ReadFileBytes(file.Path), width, height);
+    TObjectPtr<TkvDWGImage> picture(new TkvDWGImage());
+    if (!bmp && !ReadableVersion(file.Version)) {
+      // A file without a thumbnail loads in full, which needs its release's container step.
+      EXPECT_THROW(picture->LoadPreviewFromFile(Utf8ToUnicode(file.Path.string())), EdwgError);
+      continue;
+    }
+    ASSERT_NO_THROW(picture->LoadPreviewFromFile(Utf8ToUnicode(file.Path.string())));
+    if (!bmp) {
+      EXPECT_FALSE(picture->Preview());
+      EXPECT_GT(picture->GetConverter()->GetCount(csLayers), 0);
+      ++without;
+      continue;
+    }
+    ASSERT_TRUE(picture->Preview());
+    EXPECT_EQ(picture->width(), width);
+    EXPECT_EQ(picture->height(), std::abs(height));
+    if (file.Name == "example_2000.dwg") {
+      gfx::RasterCanvas canvas(picture->width(), picture->height());
+      picture->draw(canvas, {0, 0, picture->width(), picture->height()});
+      gfx::WritePng(canvas, qtest::ArtifactsDir() / "dwg_preview_example_2000.png");
+    }
+    ++previews;
+  }
+  EXPECT_GE(previews, 20);
+  // 2000/PolyLine2D.dwg has none.
+  EXPECT_GE(without, 1);
+}
+
+TEST_F(DwgLoadCorpus, BatchGoesOnPastTheReleasesItRefuses)
+{
+  int done = 0, loaded = 0, newer = 0, oldest = 0;
+  for (const LoadFile& file : Files) {
+    SCOPED_TRACE(file.Name);
+    TObjectPtr<TkvCADImage> picture = NewDwgPicture();
+    std::string message;
+    bool failed = false;
+    try {
+      picture->LoadFromFile(Utf8ToUnicode(file.Path.string()));
+    } catch (const EdwgError& e) {
+      message = e.what();
+      failed = true;
+    }
+    ++done;
+    if (file.Id == "AC1032") {
+      EXPECT_EQ(message, "Unsupported new DWG version ID: \"AC1032\"");
+      ++newer;
+    } else if (file.Id == "AC1.40") {
+      EXPECT_EQ(message, "Unsupported old DWG version ID: \"AC1.40\"");
+      ++oldest;
+    } else if (file.Known && ReadableVersion(file.Version)) {
+      EXPECT_FALSE(failed) << message;
+      loaded += failed ? 0 : 1;
+    } else {
+      // Releases whose reader or container this build does not have yet.
+      EXPECT_TRUE(failed);
+    }
+  }
+  EXPECT_EQ(done, static_cast<int>(Files.size()));
+  EXPECT_GE(newer, 19);
+  EXPECT_EQ(oldest, 1);
+  EXPECT_EQ(loaded, static_cast<int>(Readable().size()));
+}
+
+// Truncations and byte flips of every readable file (fixed seed), loaded through the picture: each load ends
+// normally or in the reader's exception.
+TEST_F(DwgLoadCorpus, DamagedCopiesEndInTheReadersException)
+{
+  std::mt19937 random(20240611);
+  int failures = 0, runs = 0;
+  for (const LoadFile& file : Readable()) {
+    SCOPED_TRACE(file.Name);
+    const std::string text = qtest::ReadFileBytes(file.Path);
+    const std::vector<uint8_t> original(text.begin(), text.end());
+    std::vector<std::vector<uint8_t>> damaged;
+    for (int i = 0; i < 4; ++i) {
+      const size_t cut = std::uniform_int_distribution<size_t>(6, original.size() - 1)(random);
+      damaged.emplace_back(original.begin(), original.begin() + static_cast<std::ptrdiff_t>(cut));
+    }
+    for (int i = 0; i < 8; ++i) {
+      std::vector<uint8_t> copy = original;
+      const int flips = 1 + i % 4 * 8;
+      for (int f = 0; f < flips; ++f) {
+        // Past the identifier: a flipped identifier is only refused.
+        const size_t at = std::uniform_int_distribution<size_t>(6, copy.size() - 1)(random);
+        copy[at] ^= static_cast<uint8_t>(1 + std::uniform_int_distribution<int>(0, 254)(random));
+      }
+      damaged.push_back(std::move(copy));
+    }
+    for (const std::vector<uint8_t>& bytes : damaged) {
+      ++runs;
+      TObjectPtr<TkvCADImage> picture = NewDwgPicture();
+      plat::TMemoryStream stream(bytes);
+      try {
+        picture->loadFromStream(stream);
+      } catch (const EdwgError&) {
+        ++failures;
+      } catch (const plat::EReadError&) {
+        ++failures;
+      }
+    }
+  }
+  RecordProperty("damaged_copies", runs);
+  RecordProperty("refused", failures);
+  EXPECT_GT(failures, 0);
+}
+
 }  // namespace dwg_load_corpus

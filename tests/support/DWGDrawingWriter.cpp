@@ -716,6 +716,10 @@ std::vector<uint8_t> DWGDrawingBuilder::Build()
     file.AddObject(handle, record);
     highest = std::max(highest, handle);
   }
+  for (auto& [handle, record] : FRaw) {
+    file.AddObject(handle, record);
+    highest = std::max(highest, handle);
+  }
   DWGHeaderVars header = Header;
   if (header.HandSeed <= highest) header.HandSeed = highest + 1;
   file.SetHeaderVariables(BuildHeaderVariables(v, header));

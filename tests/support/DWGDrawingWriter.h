@@ -181,12 +181,15 @@ public:
 
   // A record of the test's own under its handle (written in place of, or besides, the standard ones).
   void Replace(uint64_t AHandle, std::vector<uint8_t> ARecord) { FOwn[AHandle] = std::move(ARecord); }
+  // One more record under a handle, also one that the map holds already (a damaged map).
+  void AddRaw(uint64_t AHandle, std::vector<uint8_t> ARecord) { FRaw.push_back({AHandle, std::move(ARecord)}); }
   // The whole file.
   std::vector<uint8_t> Build();
 
 private:
   TkvDWGVersion FVersion;
   std::map<uint64_t, std::vector<uint8_t>> FOwn;
+  std::vector<std::pair<uint64_t, std::vector<uint8_t>>> FRaw;
 };
 
 }  // namespace qtest
