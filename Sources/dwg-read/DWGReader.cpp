@@ -280,9 +280,11 @@ void TdwgReader::DropModelObject(int AIndex, TkvDXFEntity* AModel)
     TkvDXFEntity* e = stack.back();
     stack.pop_back();
     if (!freed.insert(e).second) continue;
-    // A block record goes with its block (which its BLOCK entity's element may hold).
+    // A block record goes with its block (which its BLOCK entity's element may hold), and a block with its record.
     if (auto* record = dynamic_cast<TkvDXFBlockRecord*>(e))
       if (TkvDXFBlock* block = record->GetBlock()) stack.push_back(block);
+    if (const auto* block = dynamic_cast<const TkvDXFBlock*>(e))
+      if (TkvDXFBlockRecord* record = block->GetBlockRecord()) stack.push_back(record);
     for (int i = 0; i < e->GetCount(); ++i)
       if (TkvDXFEntity* child = e->GetEntity(i)) stack.push_back(child);
   }
@@ -291,7 +293,7 @@ void TdwgReader::DropModelObject(int AIndex, TkvDXFEntity* AModel)
   for (int s = 0; s < ConvSectionCount; ++s)
     if (s != csEntities && freed.count(FConverter->GetSection(static_cast<TConvSection>(s))))
       FConverter->SetSection(static_cast<TConvSection>(s), nullptr);
-  if (freed.size() > 1) {
+  if (freed.size() > 1 || AIndex < 0) {
     for (int i = 0; i <= FObjMap.Count(); ++i) {
       const TdwgMapElementList element = FObjMap.GetMapElement(i);
       if (element.Obj && freed.count(element.Obj)) FObjMap.SetObject(i, nullptr);

@@ -204,8 +204,10 @@ public:
   int NextUnloadedIndex(int AIndex);
   // Remembers that the element's type has no reader (it is passed over by NextUnloadedIndex).
   void MarkWithoutReader(int AIndex);
-  // Takes a model object that was registered in the map at AIndex but will not be filed: every map element that
-  // holds it or one of its children is cleared, then it is freed. Nil: the element is cleared.
+  // Takes a model object that was registered in the map at AIndex (-1: at any element) but will not be filed, or
+  // that the reader frees: every map element that holds it or one of its children (a block record's block, a block's
+  // record) is cleared, and no section of the document refers to any of them any more; then it is freed. Nil: the
+  // element is cleared.
   void DropModelObject(int AIndex, TkvDXFEntity* AModel);
   // An element whose object was freed to be loaded again later (an R13 or R14 entity the map walk met before its
   // block's chain): it counts as not loaded from now on.

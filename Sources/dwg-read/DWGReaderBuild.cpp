@@ -204,10 +204,11 @@ void TdwgReader::BuildLayouts()
     if (!layout || !layout->GetIsEmpty()) continue;
     if (layout == defaultLayout) defaultLayout = nullptr;
     TkvDXFBlock* block = i > 1 ? layout->GetPaperSpaceBlockIfAny() : nullptr;
-    FreeObject(layouts->DeleteEntity(i));
+    // The layout and its block may be objects of the map: their elements are cleared as they go.
+    DropModelObject(-1, layouts->DeleteEntity(i));
     if (block) {
       if (TkvDXFEntity* owner = block->GetOwner()) owner->RemoveEntity(block);
-      FreeObject(block);
+      DropModelObject(-1, block);
     }
   }
   if (defaultLayout) {

@@ -31,9 +31,10 @@ void TdwgCustomControl::InstallTable(int ASection, const UnicodeString& AName)
   const auto section = static_cast<TConvSection>(ASection);
   TkvDXFGroup* old = document->GetSection(section);
   if (old && old != table) {
+    // The table may be another control's that the map holds: its elements are cleared as it goes.
     if (TkvDXFEntity* owner = old->GetOwner()) owner->RemoveEntity(old);
     document->SetSection(section, nullptr);
-    FreeObject(old);
+    FReader->DropModelObject(-1, old);
   }
   if (auto* group = dynamic_cast<TkvDXFGroup*>(table)) document->SetSection(section, group);
 }

@@ -263,6 +263,13 @@ TEST(DwgPicture, PreviewOnlyLoadTakesTheFirstBmpEntry)
   TObjectPtr<TkvDWGImage> full = LoadPreviewOnly(bytes, false);
   EXPECT_FALSE(full->Preview());
   EXPECT_EQ(full->GetConverter()->HeadVarStruct().TextSize, 7.25);
+
+  // A picture assigned from one with a preview takes a copy of the preview, not the drawing.
+  full->Assign(*preview);
+  ASSERT_TRUE(full->Preview());
+  EXPECT_NE(full->Preview(), preview->Preview());
+  EXPECT_EQ(full->width(), 3);
+  EXPECT_NE(full->GetConverter(), preview->GetConverter());
 }
 
 TEST(DwgPicture, BrokenOrMissingPreviewsLoadTheDrawing)
