@@ -1,6 +1,6 @@
 // The sample drawings loaded the way the converter loads them, through the picture registry and
-// TkvCADImage::LoadFromFile: every R13-to-R2000 file loads (the paged and R2007 releases too once their container
-// steps are registered); the tables and header values equal those of the companion DXF as python3-ezdxf reads it;
+// TkvCADImage::LoadFromFile: every R13-to-R2013 file loads (the DWG reader's start-up registers the containers of
+// R2004 and later); the tables and header values equal those of the companion DXF as python3-ezdxf reads it;
 // a batch over every sample goes on past the releases that are refused, with their messages; preview-only loads
 // report the thumbnail's size; damaged copies end in the reader's exception.
 #include <algorithm>
@@ -18,6 +18,8 @@
 #include "document/DXFConvModule.h"
 #include "dwg-read/DWGImage.h"
 #include "dwg-read/DWGReader.h"
+#include "dwg-read/kvDataSegFile.h"
+#include "dwg-read/kvRSCoder.h"
 #include "entities/DXFConvDimStyles.h"
 #include "foundation/kvFunctionText.h"
 #include "platform/gfx/RasterCanvas.h"
@@ -445,6 +447,10 @@ TEST_F(DwgLoadCorpus, DamagedCopiesEndInTheReadersException)
       } catch (const EdwgError&) {
         ++failures;
       } catch (const plat::EReadError&) {
+        ++failures;
+      } catch (const EkvRSCoderError&) {
+        ++failures;
+      } catch (const TkvDataSegFileError&) {
         ++failures;
       }
     }
