@@ -193,6 +193,7 @@ std::vector<uint8_t> BuildHeaderVariables(TkvDWGVersion V, const DWGHeaderVars& 
     d.B(false), d.BS(0);
   }
   if (r2007) Bits(1);
+  if (V >= acR2010) d.B(false), d.BD(0), TVValue(u""), d.BD(0), TVValue(u"");  // DIMTXTDIRECTION .. DIMMZS
   if (r2000) H(A.DimTxtSty), H(A.DimLdrBlk), H(A.DimBlkH), H(A.DimBlk1H), H(A.DimBlk2H);
   if (r2007) H(0), H(0), H(0);
   if (r2000) d.BS(A.DimLwd), d.BS(A.DimLwe);
