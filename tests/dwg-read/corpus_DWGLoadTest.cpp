@@ -373,7 +373,8 @@ TEST_F(DwgLoadCorpus, PreviewOnlyLoadsReportTheThumbnailSize)
 {
   int previews = 0, without = 0;
   for (const LoadFile& file : Files) {
-    if (!file.Known || file.Version < acR13 || file.Version > acR2010) continue;
+    // R2013 files hold only a PNG thumbnail: they load in full.
+    if (!file.Known || file.Version < acR13 || file.Version > acR2013) continue;
     SCOPED_TRACE(file.Name);
     int width = 0, height = 0;
     const bool bmp = BmpPreviewSize(qtest::ReadFileBytes(file.Path), width, height);
@@ -401,8 +402,8 @@ TEST_F(DwgLoadCorpus, PreviewOnlyLoadsReportTheThumbnailSize)
     ++previews;
   }
   EXPECT_GE(previews, 20);
-  // 2000/PolyLine2D.dwg has none.
-  EXPECT_GE(without, 1);
+  // 2000/PolyLine2D.dwg has none, nor has any R2013 file.
+  EXPECT_GE(without, 2);
 }
 
 TEST_F(DwgLoadCorpus, BatchGoesOnPastTheReleasesItRefuses)
