@@ -9,6 +9,7 @@
 #include <string>
 
 #include "document/DXFConv.h"
+#include "dwg-read/DWGImage.h"
 #include "dxf/CADtoDXF.h"
 #include "dxf/DXF.h"
 #include "entities/DXFConvComplexEntities.h"
@@ -50,6 +51,7 @@ int main(int argc, char** argv)
     RegisterComplexEntityClasses();
     RegisterHatchClasses();
     RegisterDXFReader();
+    RegisterDWGReader();
     const TClass pictureClass = FindCADFileClass(Utf8ToUnicode(in.extension().string()));
     if (!pictureClass) {
       std::fprintf(stderr, "%s: no reader for the extension \"%s\"\n", in.c_str(), in.extension().c_str());
