@@ -17,8 +17,7 @@
 // are written in DXF's caret form ("^M", "^J", "^@").
 //
 // Every write is checked: a target that takes fewer bytes than it was given (a full disk) raises plat::EWriteError,
-// the $HANDSEED patch included. Kinds without a writer in this library yet (images, wipeouts, OLE frames, fills and
-// flat hatches) are skipped like kinds that have none.
+// the $HANDSEED patch included. Kinds without a writer are skipped.
 #pragma once
 
 #include <cstdint>
@@ -189,6 +188,8 @@ public:
   // --- Hatches, images, OLE frames, entity groups (CADtoDXFHatches.cpp) -------------------------------------------
   // HATCH (or MPOLYGON) of every filled-area kind.
   void WriteHatch(TkvDXFEntity* AEntity);
+  // A flat hatch: one solid HATCH per gathered polygon, of line-edged loops (before R14 each loop a closed polyline).
+  void WriteFlatHatch(TkvDXFEntity* AEntity);
   // Before R14, which has no HATCH: each boundary of the area as a closed 3D POLYLINE in world coordinates.
   void WriteFilledAreaOutline(TkvDXFEntity* AEntity);
   void AddBoundaryPath(const Tkv2DBoundaryList& APath, bool AMPolygon);

@@ -71,7 +71,7 @@ constexpr TEntityKind EntityKinds[CADEntitiesCount] = {
     {"POLYLINE", "3dPolyline"},       // ceFlatPoly3D
 };
 
-// The writer of each kind. Flat hatches wait for their entity class.
+// The writer of each kind.
 TWriter WriterOf(int AKind)
 {
   switch (AKind) {
@@ -114,6 +114,7 @@ TWriter WriterOf(int AKind)
     case ceFlatPoly:
     case ceFlatPoly3D: return &TkvCADtoDXF::WriteEntityGroup;
     case ceProxy: return &TkvCADtoDXF::WriteProxy;
+    case ceFlatHatch: return &TkvCADtoDXF::WriteFlatHatch;
     case ceMLine: return &TkvCADtoDXF::WriteMLine;
     case ceImageEnt: return &TkvCADtoDXF::WriteImageEnt;
     case ceWipeOut: return &TkvCADtoDXF::WriteImage;

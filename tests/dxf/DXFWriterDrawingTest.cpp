@@ -1,6 +1,6 @@
 // One drawing with the complex kinds (polylines of every form, inserts with attributes, an array insert, tables,
 // dimensions, a leader, a tolerance, hatches of every filled-area kind, a multiline, images, a wipeout, an OLE frame,
-// a multi-polygon, a solid) written for all eleven versions to artifacts/dxf/ as complex_<version>.dxf, each with the
+// a multi-polygon, a solid, a flat hatch, a proxy) written for all eleven versions to artifacts/dxf/ as complex_<version>.dxf, each with the
 // manifest the ctest test dxf_ezdxf_check reads it back against with Debian's python3-ezdxf.
 #include <gtest/gtest.h>
 
@@ -13,9 +13,11 @@
 #include "DXFWriterTestSupport.h"
 #include "entities/AcisTestSupport.h"
 #include "entities/DXFConvDimensions.h"
+#include "entities/DXFConvFlat.h"
 #include "entities/DXFConvImages.h"
 #include "entities/DXFConvMPolygon.h"
 #include "entities/DXFConvOle.h"
+#include "entities/DXFConvProxy.h"
 #include "entities/DXFConvLeaders.h"
 #include "entities/DXFConvTolerances.h"
 #include "foundation/kvFunctionText.h"
@@ -204,6 +206,23 @@ void BuildComplexDrawing(TComplexDrawing& d)
   solid->SetSATDirect(true);
   doc->Loads(Add(p, solid));
 
+  // A flat hatch of one gathered polygon of two triangles, and a proxy drawn as a circle.
+  auto* flatHatch = new TkvFlatHatch();
+  TObjectPtr<TkvCADPolyPolygon> gathered(new TkvCADPolyPolygon());
+  for (const double x : {270.0, 285.0}) {
+    auto points = std::make_unique<TF2DPointList>();
+    for (const TF2DPoint& corner : {TF2DPoint{x, 0}, TF2DPoint{x + 10, 0}, TF2DPoint{x + 10, 10}}) points->Add(corner);
+    gathered->Boundaries().push_back(std::move(points));
+  }
+  flatHatch->Add(gathered.get());
+  Add(p, flatHatch);
+  auto* proxy = new TkvDXFProxy();
+  auto* proxyCircle = new TkvDXFCircle();
+  proxyCircle->SetPoint(TFPoint{300, 5, 0});
+  proxyCircle->SetRadius(3);
+  proxy->InsertEntity(0, proxyCircle);
+  Add(p, proxy);
+
   // A third layout with a line.
   TkvDXFLayout* third = AddLayout(p, u"Third");
   third->SetBox(TFRect{0, 100, 0, 100, 0, 0});
@@ -255,17 +274,17 @@ TEST(DXFWriterDrawing, ComplexKindsForEveryVersionWithTheirManifest)
     writer.SetVersion(version);
     ASSERT_NO_THROW(writer.SaveToFile(folder / name)) << name;
     std::map<std::string, int> model = {{"POLYLINE", 4}, {"LWPOLYLINE", 1}, {"INSERT", 2}, {"ACAD_TABLE", 1},
-                                        {"DIMENSION", 4}, {"LEADER", 1}, {"TOLERANCE", 1}, {"HATCH", 5},
+                                        {"DIMENSION", 4}, {"LEADER", 1}, {"TOLERANCE", 1}, {"HATCH", 6},
                                         {"MLINE", 1}, {"IMAGE", 2}, {"WIPEOUT", 1}, {"OLE2FRAME", 1},
-                                        {"MPOLYGON", 1}, {"LINE", 24}};
+                                        {"MPOLYGON", 1}, {"LINE", 24}, {"CIRCLE", 1}};
     // No table entity before R2000: the table goes out as the insert of its block, as the one without a style.
     model["INSERT"] += version >= acR2000 ? 1 : 2;
     if (version < acR2000) model.erase("ACAD_TABLE");
     // No LWPOLYLINE, HATCH, MPOLYGON, IMAGE, WIPEOUT or OLE2FRAME before R14: each boundary of the five areas (the
-    // patterned square has a hole) and of the multi-polygon, and the frames of the two images and the wipeout, as 3D
-    // polylines; the OLE frame goes.
+    // patterned square has a hole), of the multi-polygon and of the flat hatch, and the frames of the two images and
+    // the wipeout, as 3D polylines; the OLE frame goes.
     if (version < acR14) {
-      model["POLYLINE"] += 1 + 6 + 1 + 3;
+      model["POLYLINE"] += 1 + 6 + 1 + 2 + 3;
       for (const char* kind : {"LWPOLYLINE", "HATCH", "MPOLYGON", "IMAGE", "WIPEOUT", "OLE2FRAME"}) model.erase(kind);
     }
     // No LEADER, TOLERANCE or MLINE before R13: the leader's path and the multiline's two element lines as 3D

@@ -5,6 +5,8 @@
 
 #include "DXFWriterTestSupport.h"
 #include "entities/DXFConvACIS.h"
+#include "entities/DXFConvFlat.h"
+#include "entities/DXFConvProxy.h"
 
 namespace dxfwriterhatchtest {
 
@@ -213,15 +215,9 @@ private:
   TkvCADEntities FKind;
 };
 
-// A proxy: a group of children reporting the proxy kind.
-class TWriterProxy : public TkvDXFGroup {
-public:
-  TkvCADEntities GetEntType() const override { return ceProxy; }
-};
-
-TEST(DXFWriterGroups, SolidsRegionsAndFlatPolylinesAreTheirSimpleEntitiesAndProxiesTheirChildren)
+TEST(DXFWriterGroups, SolidsRegionsAndBodiesAreTheirSimpleEntitiesAndProxiesTheirChildren)
 {
-  for (const TkvCADEntities kind : {ce3DSolid, ceRegion, ceBody, ceFlatPoly, ceFlatPoly3D}) {
+  for (const TkvCADEntities kind : {ce3DSolid, ceRegion, ceBody}) {
     auto picture = NewWriterPicture();
     TObjectPtr<TWriterGroupedEntity> solid(new TWriterGroupedEntity(kind));
     ASSERT_GE(picture->GetConverter()->GetSection(csEntities)->AddEntity(solid.get()), 0);
@@ -231,12 +227,107 @@ TEST(DXFWriterGroups, SolidsRegionsAndFlatPolylinesAreTheirSimpleEntitiesAndProx
     EXPECT_EQ(added->GetSubEntityGroup(), nullptr);
   }
   auto picture = NewWriterPicture();
-  TObjectPtr<TWriterProxy> proxy(new TWriterProxy());
-  proxy->AddEntity(new TkvDXFLine());
-  proxy->AddEntity(new TkvDXFPoint());
+  TObjectPtr<TkvDXFProxy> proxy(new TkvDXFProxy());
+  ASSERT_TRUE(proxy->InsertEntity(0, new TkvDXFLine()));
+  ASSERT_TRUE(proxy->InsertEntity(1, new TkvDXFPoint()));
   ASSERT_GE(picture->GetConverter()->GetSection(csEntities)->AddEntity(proxy.get()), 0);
   proxy.release();
   EXPECT_EQ(RecordNames(EntitiesOf(*picture, acR2000)), (TNames{"LINE", "POINT"}));
+}
+
+// A flat polyline writes what it expands to: a run of two points a LINE, a flat run an LWPOLYLINE, a run off the
+// plane a 3D POLYLINE; the flat entity itself leaves no record and keeps no group after the save.
+TEST(DXFWriterGroups, AFlatPolylineIsItsLinesAndPolylines)
+{
+  auto picture = NewWriterPicture();
+  auto* flat = new TkvFlatPoly3D();
+  TObjectPtr<TkvDXFLine> line(new TkvDXFLine());
+  line->SetPoint(TFPoint{0, 0, 0});
+  line->SetPoint1(TFPoint{4, 0, 0});
+  ASSERT_TRUE(flat->Add(line.get()));
+  auto square = PolylineOf<TkvDXFLWPolyline>({{{0, 0, 0}}, {{1, 0, 0}}, {{1, 1, 0}}}, 1);
+  auto raised = PolylineOf<TkvDXFPolyline>({{{0, 0, 0}}, {{1, 0, 2}}, {{2, 0, 4}}}, PolylineFlag3D);
+  for (TkvDXFPolyline* polyline : {static_cast<TkvDXFPolyline*>(square.get()), raised.get()}) {
+    picture->GetConverter()->Loads(polyline);
+    ASSERT_TRUE(flat->Add(polyline));
+  }
+  Add(*picture, flat);
+  for (const TkvDWGVersion version : {acR2000, acR12}) {
+    const auto groups = EntitiesOf(*picture, version);
+    const auto lines = Records(groups, "LINE");
+    ASSERT_EQ(lines.size(), 1u) << version;
+    EXPECT_EQ(ValueOf(lines[0], 11), "4");
+    // R12 has no LWPOLYLINE: both runs are POLYLINEs there.
+    EXPECT_EQ(Records(groups, "LWPOLYLINE").size() + Records(groups, "POLYLINE").size(), 2u) << version;
+    EXPECT_EQ(flat->GetSubEntityGroup(), nullptr);
+  }
+  const auto r2000 = EntitiesOf(*picture, acR2000);
+  ASSERT_EQ(Records(r2000, "LWPOLYLINE").size(), 1u);
+  EXPECT_EQ(ValueOf(Records(r2000, "LWPOLYLINE")[0], 90), "4");  // the closing point is stored again
+  ASSERT_EQ(Records(r2000, "POLYLINE").size(), 1u);
+}
+
+// A flat hatch whose counts list was cut short: it can reach its protected counts.
+class TWriterDamagedFlatHatch : public TkvFlatHatch {
+public:
+  void AddCount(int AValue) { FCounts->Add(AValue); }
+};
+
+TkvCADPolyPolygon* FlatHatchPolygon(std::initializer_list<int> ASizes)
+{
+  auto* polygon = new TkvCADPolyPolygon();
+  double x = 0;
+  for (const int size : ASizes) {
+    auto points = std::make_unique<TF2DPointList>();
+    for (int i = 0; i < size; ++i) points->Add(TF2DPoint{x + i, (i % 2) * 1.0});
+    polygon->Boundaries().push_back(std::move(points));
+    x += 10;
+  }
+  return polygon;
+}
+
+// Each polygon a flat hatch gathered is one solid HATCH of line-edged loops: polygons of loops (4, 3) and (5) give two
+// records; before R14 each loop is a closed polyline; counts that run past the points end the walk.
+TEST(DXFWriterFlatHatch, EachGatheredPolygonIsOneSolidHatch)
+{
+  auto picture = NewWriterPicture();
+  auto* flat = new TWriterDamagedFlatHatch();
+  TObjectPtr<TkvCADPolyPolygon> first(FlatHatchPolygon({4, 3}));
+  TObjectPtr<TkvCADPolyPolygon> second(FlatHatchPolygon({5}));
+  ASSERT_TRUE(flat->Add(first.get()));
+  ASSERT_TRUE(flat->Add(second.get()));
+  // A third polygon whose loops have no points behind them.
+  for (const int count : {2, 6, 6, 12}) flat->AddCount(count);
+  Add(*picture, flat);
+  const auto hatches = Records(EntitiesOf(*picture, acR2000), "HATCH");
+  ASSERT_EQ(hatches.size(), 2u);
+  const struct {
+    std::string Loops;
+    TNames Sizes;
+  } expected[] = {{"2", {"4", "3"}}, {"1", {"5"}}};
+  for (size_t i = 0; i < 2; ++i) {
+    const auto& hatch = hatches[i];
+    EXPECT_EQ(ValueOf(hatch, 2), "SOLID");
+    EXPECT_EQ(ValueOf(hatch, 70), "1");
+    EXPECT_EQ(ValueOf(hatch, 91), expected[i].Loops);
+    EXPECT_EQ(ValuesOf(hatch, 93), expected[i].Sizes);
+    EXPECT_EQ(ValuesOf(hatch, 92), TNames(expected[i].Sizes.size(), "1"));
+    EXPECT_EQ(ValuesOf(hatch, 97), TNames(expected[i].Sizes.size(), "0"));
+    EXPECT_EQ(ValueOf(hatch, 76), "1");
+    EXPECT_TRUE(ValuesOf(hatch, 78).empty());
+    EXPECT_EQ(ValueOf(hatch, 98), "0");
+  }
+  // Edges run from each point to the next and from the last back to the first: the first loop closes at x = 0.
+  const TNames starts = ValuesOf(hatches[0], 10), ends = ValuesOf(hatches[0], 11);
+  ASSERT_EQ(ends.size(), 7u);
+  EXPECT_EQ(starts[1], "0");
+  EXPECT_EQ(ends[3], "0");
+  EXPECT_EQ(ends[6], "10");
+  // Two records, two handles of their own.
+  EXPECT_NE(ValueOf(hatches[0], 5), ValueOf(hatches[1], 5));
+  const auto r12 = EntitiesOf(*picture, acR12);
+  EXPECT_TRUE(Records(r12, "HATCH").empty());
+  EXPECT_EQ(Records(r12, "POLYLINE").size(), 3u);
 }
 
 }  // namespace dxfwriterhatchtest

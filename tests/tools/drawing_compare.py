@@ -6,8 +6,10 @@
       layout blocks included; names the file does not hold, which ezdxf made on loading, apart as KIND_added), or
       "error" with the reason ezdxf refused the file. With --tsv one line per name:
       file, kind (layers, linetypes, styles, blocks, has_block_records, error), name, separated by tabs.
-  drawing_compare.py audit FILE.dxf
-      recover.readfile and audit; exit 1 when either reports an error.
+  drawing_compare.py audit FILE.dxf [FILE.dxf ...]
+  drawing_compare.py audit --list LIST.txt
+      recover.readfile and audit of every file (those named one per line in LIST.txt); exit 1 when either reports an
+      error for any of them.
   drawing_compare.py summary FILE.dxf
       JSON: version, layers, named blocks, per-kind counts per space and per named block.
   drawing_compare.py counts FILE.dxf
@@ -29,6 +31,10 @@
       What CONVERTED keeps of REFERENCE's graphical entities: per-kind counts, layers, named blocks and geometry
       rounded to 1e-3 of the drawing's size. Kinds lost by design (BY_DESIGN below) are reported, not counted.
       Exit 1 when the recall of the counted kinds is below --min-recall.
+  drawing_compare.py compare-pairs PAIRS.tsv
+      The comparison above for many files in one run: each line of PAIRS.tsv is REFERENCE.dxf, a tab, CONVERTED.dxf.
+      One line per pair on standard output: CONVERTED, the recall, and the layers missing separated by "|" (tabs
+      between); or CONVERTED, "error" and the reason when ezdxf could not read either file. Exit 0.
   drawing_compare.py manifest DIR
       For every FILE.dxf in DIR with a FILE.dxf.manifest.json beside it (written by the test that wrote the file):
       audit as above, then the layer names and the per-kind counts of model space, of all paper layouts together
@@ -382,8 +388,25 @@ def check_manifests(folder):
 def main(argv):
     if len(argv) == 2 and argv[0] == "manifest":
         return check_manifests(argv[1])
+    if len(argv) == 3 and argv[0] == "audit" and argv[1] == "--list":
+        with open(argv[2]) as f:
+            paths = [line.rstrip("\n") for line in f if line.strip()]
+        return max((audit(p) for p in paths), default=0)
     if len(argv) >= 2 and argv[0] == "audit":
         return max(audit(p) for p in argv[1:])
+    if len(argv) == 2 and argv[0] == "compare-pairs":
+        with open(argv[1]) as f:
+            pairs = [line.rstrip("\n").split("\t") for line in f if line.strip()]
+        for ref_path, our_path in pairs:
+            try:
+                ref, _ = load(ref_path)
+                ours, _ = load(our_path)
+                result = compare(ref, ours)
+                row = f"{our_path}\t{result['recall']:.6f}\t{'|'.join(result['layers_missing'])}"
+            except Exception as exc:  # a file ezdxf cannot read at all
+                row = f"{our_path}\terror\t{str(exc)}".replace("\n", " ")
+            sys.stdout.buffer.write((row + "\n").encode("utf-8", "surrogateescape"))
+        return 0
     if len(argv) == 2 and argv[0] == "summary":
         doc, _ = load(argv[1])
         print(json.dumps(summary(doc), indent=1))
