@@ -61,7 +61,7 @@ BENCHMARK(BM_AddLoadsAndLookUp)->Arg(1000)->Arg(4000)->Arg(16000)->Arg(100000)->
 void BM_AddAndLookUpWalkingEveryTime(benchmark::State& state) { AddAndLookUp(state, true, false); }
 BENCHMARK(BM_AddAndLookUpWalkingEveryTime)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
 
-// Lookups of handles that no object has: each one searches the model, as the fallback of the register does.
+// Lookups of handles that no object has, one at a time.
 void BM_LookUpMissing(benchmark::State& state)
 {
   const int count = static_cast<int>(state.range(0));
@@ -77,6 +77,48 @@ void BM_LookUpMissing(benchmark::State& state)
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_LookUpMissing)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+// A reader resolving a file full of dangling references: 1,000 lookups of handles that no object has, among ACount
+// objects in model space and in blocks. With AChangeFirst a handle is first changed where no document hears it (an
+// object of an unnamed group, which knows no document), so that the first miss walks the model once.
+void ThousandMisses(benchmark::State& AState, bool AChangeFirst)
+{
+  const int count = static_cast<int>(AState.range(0));
+  TObjectPtr<TkvDXFConverter> doc(new TkvDXFConverter());
+  std::vector<TkvDXFGroup*> owners{doc->GetSection(csEntities)};
+  for (int b = 0; b < 10; ++b) {
+    auto* block = new TkvDXFBlock();
+    UnicodeString name = u"B";
+    name += IntToStr(b);
+    block->SetName(name);
+    block->SetHandle(0x10 + b);
+    doc->GetSection(csBlocks)->AddEntity(block);
+    owners.push_back(block);
+  }
+  for (int i = 0; i < count; ++i) {
+    auto* entity = new TkvDXFObjectEntityColor();
+    entity->SetHandle(0x1000 + i);
+    owners[i % owners.size()]->AddEntity(entity);
+  }
+  auto* group = new TkvDXFGroup();
+  auto* unheard = new TkvDXFObjectEntityColor();
+  group->AddEntity(unheard);
+  doc->GetSection(csEntities)->AddEntity(group);
+  benchmark::DoNotOptimize(doc->FindObjByHandle(0x1000));  // the register is built once
+  uint64_t missing = 0x10000000;
+  uint64_t changed = 0x20000000;
+  for (auto _ : AState) {
+    if (AChangeFirst) unheard->SetHandle(changed++);
+    for (int i = 0; i < 1000; ++i) benchmark::DoNotOptimize(doc->FindObjByHandle(missing++));
+  }
+  AState.SetItemsProcessed(AState.iterations() * 1000);
+}
+
+void BM_ThousandMisses(benchmark::State& state) { ThousandMisses(state, false); }
+BENCHMARK(BM_ThousandMisses)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void BM_ThousandMissesAfterAnUnheardChange(benchmark::State& state) { ThousandMisses(state, true); }
+BENCHMARK(BM_ThousandMissesAfterAnUnheardChange)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // A read of ACount entities in model space and in blocks, ended by both passes and the standard content.
 void BM_ReadThroughThePasses(benchmark::State& state)

@@ -1,8 +1,8 @@
-// DWG reading of the R13, R14 and R2000 sample drawings, per release: the file header, the sections, and the frame,
-// handle and extended data of every object of the map (what the reader decodes before its object readers); and the
-// whole load through the DWG picture, as the converter loads a file (header variables, tables, dictionaries, the
-// model building and the after-load passes). Reports bytes per second and seconds per file (QUORVEX_SAMPLES_DIR in
-// the environment names another samples folder).
+// DWG reading of the R13 to R2013 sample drawings, per release: the file header, the container of R2004 and later,
+// the sections, and the frame, handle and extended data of every object of the map (what the reader decodes before
+// its object readers); and the whole load through the DWG picture, as the converter loads a file (header variables,
+// tables, dictionaries, entities, the model building and the after-load passes). Reports bytes per second and
+// seconds per file (QUORVEX_SAMPLES_DIR in the environment names another samples folder).
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -14,6 +14,7 @@
 
 #include "document/DXFConv.h"
 #include "dwg-read/DWGImage.h"
+#include "dwg-read/DWGContainer.h"
 #include "support/DWGProbe.h"
 #include "text/DXFConvText.h"
 
@@ -40,12 +41,12 @@ const std::vector<BenchDwgFile>& BenchDwgFiles(TkvDWGVersion AVersion)
       std::ifstream in(entry.path(), std::ios::binary);
       std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
       TkvDWGVersion version;
-      if (!qtest::DWGVersionOfBytes(bytes, version) || version < acR13 || version > acR2000) continue;
+      if (!qtest::DWGVersionOfBytes(bytes, version) || version < acR13 || version > acR2013) continue;
       files.push_back({std::move(bytes), version});
     }
     return files;
   }();
-  static std::vector<BenchDwgFile> byVersion[3];
+  static std::vector<BenchDwgFile> byVersion[acR2013 - acR13 + 1];
   std::vector<BenchDwgFile>& selected = byVersion[AVersion - acR13];
   if (selected.empty())
     for (const BenchDwgFile& f : all)
@@ -55,6 +56,7 @@ const std::vector<BenchDwgFile>& BenchDwgFiles(TkvDWGVersion AVersion)
 
 void BM_DwgDecode(benchmark::State& state, TkvDWGVersion AVersion)
 {
+  RegisterDwgContainers();
   const std::vector<BenchDwgFile>& files = BenchDwgFiles(AVersion);
   if (files.empty()) {
     state.SkipWithError("no sample drawings of this release");
@@ -107,8 +109,16 @@ void BM_DwgLoad(benchmark::State& state, TkvDWGVersion AVersion)
 BENCHMARK_CAPTURE(BM_DwgDecode, R13, acR13)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_DwgDecode, R14, acR14)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_DwgDecode, R2000, acR2000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DwgDecode, R2004, acR2004)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DwgDecode, R2007, acR2007)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DwgDecode, R2010, acR2010)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DwgDecode, R2013, acR2013)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_DwgLoad, R13, acR13)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_DwgLoad, R14, acR14)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_DwgLoad, R2000, acR2000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DwgLoad, R2004, acR2004)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DwgLoad, R2007, acR2007)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DwgLoad, R2010, acR2010)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DwgLoad, R2013, acR2013)->Unit(benchmark::kMillisecond);
 
 }  // namespace

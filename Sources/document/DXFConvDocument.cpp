@@ -15,6 +15,7 @@
 #include "document/DXFConvSections.h"
 #include "document/DXFConvViewports.h"
 #include "entities/DXFConvDimStyles.h"
+#include "entities/DXFConvImages.h"
 #include "entities/DXFConvMLines.h"
 #include "foundation/kvFunctionColors.h"
 #include "foundation/kvFunctionFiles.h"
@@ -42,9 +43,6 @@ struct TSectionInfo {
   TClass (*Item)();
 };
 
-// A class the model does not have yet.
-TClass NoClass() { return nullptr; }
-
 const TSectionInfo SectionTable[ConvSectionCount] = {
     {u"TABLES", &TkvDXFSectionTables::StaticClass, &TkvDXFTable::StaticClass},
     {u"BLOCKS", &TkvDXFSectionBlocks::StaticClass, &TkvDXFBlock::StaticClass},
@@ -56,7 +54,7 @@ const TSectionInfo SectionTable[ConvSectionCount] = {
     {u"BLOCK_RECORD", &TkvDXFBlockRecords::StaticClass, &TkvDXFBlockRecord::StaticClass},
     {u"VPORT", &TkvDXFTable::StaticClass, &TkvDXFVport::StaticClass},
     {u"MLINESTYLES", &TkvDXFDictionary::StaticClass, &TkvMLineStyle::StaticClass},
-    {u"IMAGEDEFS", &TkvDXFDictionary::StaticClass, &NoClass},    // image definitions come with images
+    {u"IMAGEDEFS", &TkvDXFDictionary::StaticClass, &TkvDXFImageDef::StaticClass},
     {u"LAYOUTS", &TkvDXFDictionary::StaticClass, &TkvDXFLayout::StaticClass},
     {u"TABLESTYLES", &TkvDXFDictionary::StaticClass, &TkvDXFAcadTableStyle::StaticClass},
     {u"OBJECTS", &TkvDXFSectionObjects::StaticClass, &TkvDXFDictionary::StaticClass},
@@ -161,11 +159,14 @@ TObjectPtr<TkvDXFConverter> TkvDXFConverter::CreateFromFile(TClass AClass, const
 TkvDXFConverter::~TkvDXFConverter()
 {
   // A document deleted without Free (a failed constructor of a derived class) still frees its model.
+  TkvFreeAtOnceScope atOnce;
   if (!FDestroyed) FreeContents();
 }
 
 void TkvDXFConverter::Free()
 {
+  // The model goes before the document, also when an object of another document frees this one.
+  TkvFreeAtOnceScope atOnce;
   EndReading();
   PrepareDestroy();
   try {

@@ -246,7 +246,7 @@ public:
   TkvDXFLayout* GetModelLayout() const { return GetLayout(0); }
   // Worked out on first use: 0 when the header's TileMode is not 0 or there are fewer than two layouts, else 1.
   int GetDefaultLayoutIndex();
-  // A reader's choice (-1: worked out on first use again).
+  // A reader that knows the layout shown first sets it; -1 has it worked out again on the next use.
   void SetDefaultLayoutIndex(int32_t AValue) { FDefaultLayoutIndex = AValue; }
 
   // --- The active viewport record and the view (DXFConvDocumentViews.cpp) -----------------------------------------

@@ -38,10 +38,7 @@ void TkvDXFConverter::AssignEntityHandle(TkvDXFEntity* AEntity)
     }
     return;
   }
-  if (EnsureHandle(handle)) {
-    AEntity->SetHandle(handle);
-    FMapEntities->HandleAssigned(AEntity);
-  }
+  if (EnsureHandle(handle)) FMapEntities->GiveHandle(AEntity, handle);
 }
 
 void TkvDXFConverter::AssignChildHandles(TkvDXFEntity* AContainer)
@@ -53,10 +50,7 @@ void TkvDXFConverter::AssignChildHandles(TkvDXFEntity* AContainer)
       TkvDXFEntity* child = AContainer->GetEntity(i);
       if (!child) continue;
       uint64_t handle = child->GetHandle();
-      if (EnsureHandle(handle)) {
-        child->SetHandle(handle);
-        FMapEntities->HandleAssigned(child);
-      }
+      if (EnsureHandle(handle)) FMapEntities->GiveHandle(child, handle);
     }
     return;
   }

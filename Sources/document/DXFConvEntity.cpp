@@ -8,6 +8,7 @@
 #include "document/DXFConvDictionaries.h"
 #include "document/DXFConvDocument.h"
 #include "document/DXFConvGroups.h"
+#include "document/DXFConvHandleMap.h"
 #include "document/DXFConvLayers.h"
 #include "document/DXFConvLinks.h"
 #include "document/DXFConvRoutines.h"
@@ -93,11 +94,7 @@ TkvOwneredItem* TkvTableItem::GetObjItem(TkvDXFEntity* AObject) const
 void TkvTableItem::Link()
 {
   if (!FItem) return;
-  TkvHolderLinks* links = nullptr;
-  if (IsLinkObject(FItem))
-    links = &static_cast<TkvLinkObject*>(FItem)->Holders();
-  else if (TkvNamedItem* record = FItem->GetNamedItem())
-    links = &record->Holders();
+  TkvHolderLinks* links = FItem->GetHolderLinks();
   if (!links) return;
   FLinks = links;
   FPrev = nullptr;
@@ -136,13 +133,73 @@ KV_IMPLEMENT_CLASS(TkvDXFEntity, TkvListObject)
 
 TkvDXFEntity::~TkvDXFEntity() = default;
 
+namespace {
+
+// The objects whose Free was called while a phase of another object's Free ran on this thread; nil when no Free
+// runs (or inside a TkvFreeAtOnceScope): a Free is then the outermost one.
+thread_local std::vector<TkvDXFEntity*>* tlFreedMeanwhile = nullptr;
+
+// Runs the phases of AObject and of everything freed meanwhile, depth first: the objects a phase let go are freed
+// completely, in the order they were let go, before the next phase of the object whose phase let them go.
+void RunFreePhases(TkvDXFEntity* AObject)
+{
+  struct TFrame {
+    TkvDXFEntity* Object;
+    int Phase;
+    std::vector<TkvDXFEntity*> Freed;  // let go by the last phase
+    size_t Next;
+  };
+  struct TRestore {
+    std::vector<TkvDXFEntity*>* Saved = tlFreedMeanwhile;
+    ~TRestore() { tlFreedMeanwhile = Saved; }
+  } restore;
+  std::vector<TFrame> stack;
+  stack.push_back({AObject, 0, {}, 0});
+  while (!stack.empty()) {
+    const size_t top = stack.size() - 1;
+    if (stack[top].Next < stack[top].Freed.size()) {
+      TkvDXFEntity* freed = stack[top].Freed[stack[top].Next++];
+      stack.push_back({freed, 0, {}, 0});
+      continue;
+    }
+    TFrame& frame = stack[top];
+    frame.Freed.clear();
+    frame.Next = 0;
+    TkvDXFEntity* object = frame.Object;
+    tlFreedMeanwhile = &frame.Freed;
+    switch (frame.Phase++) {
+      case 0: object->Clear(true); break;
+      case 1: object->ReleaseReferences(); break;
+      case 2: object->FreeOwnedParts(); break;
+      default: {
+        // The destructors may still let objects go: they are freed after the object, in its place on the stack.
+        std::vector<TkvDXFEntity*> freed;
+        tlFreedMeanwhile = &freed;
+        delete object;
+        stack.pop_back();
+        for (auto it = freed.rbegin(); it != freed.rend(); ++it) stack.push_back({*it, 0, {}, 0});
+        break;
+      }
+    }
+    tlFreedMeanwhile = nullptr;
+  }
+}
+
+}  // namespace
+
+TkvFreeAtOnceScope::TkvFreeAtOnceScope() : FSaved(tlFreedMeanwhile) { tlFreedMeanwhile = nullptr; }
+
+TkvFreeAtOnceScope::~TkvFreeAtOnceScope() { tlFreedMeanwhile = static_cast<std::vector<TkvDXFEntity*>*>(FSaved); }
+
 void TkvDXFEntity::Free()
 {
+  // Marked at once: a holder that releases the last reference meanwhile does not free the object again.
   if (TkvNamedItem* record = GetNamedItem()) record->SetDestroying();
-  Clear(true);
-  ReleaseReferences();
-  FreeOwnedParts();
-  delete this;
+  if (tlFreedMeanwhile) {
+    tlFreedMeanwhile->push_back(this);
+    return;
+  }
+  RunFreePhases(this);
 }
 
 int TkvDXFEntity::AddToNameIndex(TkvDXFEntity*) { return -1; }
@@ -157,8 +214,15 @@ bool TkvDXFEntity::GetComplex() const { return false; }
 
 TkvDXFConverter* TkvDXFEntity::GetConverter() const
 {
-  const TkvDXFEntity* owner = GetOwner();
-  return owner ? owner->GetConverter() : nullptr;
+  // One step of a second pointer for every two of the climb: the two meet when the chain comes back on itself.
+  const TkvDXFEntity* behind = this;
+  uint32_t climbed = 0;
+  for (const TkvDXFEntity* owner = GetOwner(); owner; owner = owner->GetOwner()) {
+    if (TkvDXFConverter* converter = owner->GetStoredConverter()) return converter;
+    if (owner == behind) return nullptr;
+    if (++climbed % 2 == 0) behind = behind->GetOwner();
+  }
+  return nullptr;
 }
 
 int TkvDXFEntity::GetCount() const { return 0; }
@@ -251,7 +315,10 @@ void TkvDXFEntity::ResolveLinks(TkvDXFConverter*) {}
 
 void TkvDXFEntity::ChildListNotify(TkvDXFEntity* AChild, TListNotification AAction)
 {
-  if (TkvDXFConverter* converter = GetConverter()) converter->NotifyChildListChange(AChild, AAction, this);
+  if (TkvDXFConverter* converter = GetConverter())
+    converter->NotifyChildListChange(AChild, AAction, this);
+  else if (AAction == lnAdded)
+    NoteUntoldModelChange();  // no document hears it: a register that reaches this container would not know
 }
 
 TkvDXFEntity* TkvDXFEntity::RemoveReferenceTo(TkvDXFEntity* AObject) { return AObject; }
@@ -372,6 +439,16 @@ void TkvDXFEntity::SetSrcStart(TkvSourcePos) {}
 TkvSourcePos TkvDXFEntity::GetSrcEnd() const { return nullptr; }
 void TkvDXFEntity::SetSrcEnd(TkvSourcePos) {}
 
+TkvDXFConverter* TkvDXFEntity::GetStoredConverter() const { return nullptr; }
+
+bool TkvDXFEntity::MayHold(const TkvDXFEntity*) const { return true; }
+
+TkvHolderLinks* TkvDXFEntity::GetHolderLinks()
+{
+  TkvNamedItem* record = GetNamedItem();
+  return record ? &record->Holders() : nullptr;
+}
+
 void TkvDXFEntity::LoadedByConverter(TkvDXFConverter* AConverter)
 {
   AssignHandle(AConverter);
@@ -488,6 +565,13 @@ TkvDXFObjectEntity::~TkvDXFObjectEntity() = default;
 
 bool TkvDXFObjectEntity::IsHandleRequired() const { return true; }
 
+void TkvDXFObjectEntity::SetHandle(uint64_t AValue)
+{
+  if (AValue == FHandle) return;
+  FHandle = AValue;
+  NoteHandleChange(this);
+}
+
 TkvDXFConverter* TkvDXFObjectEntity::GetConverter() const
 {
   return FConverter ? FConverter : TkvDXFEntity::GetConverter();
@@ -577,6 +661,14 @@ void TkvDXFObjectEntity::FreeOwnedParts()
 {
   TkvDXFEntity::FreeOwnedParts();
   FLayerItem.reset();
+  FHolderLinks.reset();
+}
+
+TkvHolderLinks* TkvDXFObjectEntity::GetHolderLinks()
+{
+  if (TkvHolderLinks* links = TkvDXFEntity::GetHolderLinks()) return links;
+  if (!FHolderLinks) FHolderLinks = std::make_unique<TkvHolderLinks>();
+  return FHolderLinks.get();
 }
 
 void TkvDXFObjectEntity::FreeSubEntityGroup()

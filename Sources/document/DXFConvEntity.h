@@ -11,9 +11,10 @@
 // - A shared object (table item, dictionary, block, scale...) is referred to through a TkvTableItem holder, which
 //   counts the reference in the object's owner record (GetNamedItem). Entering a container counts as one
 //   reference; the holder that drops the last reference to an object that no container owns frees it.
-// - A holder also keeps itself on the list of holders of its object (the owner record's, or a placeholder's own):
-//   when the object is freed while holders still hold it (a container freeing its children, a reader freeing its
-//   placeholders), every such holder lets go of it and holds nil, so that no holder is ever left dangling.
+// - A holder also keeps itself on the list of holders of its object (the owner record's, a placeholder's own, or the
+//   own list of a storing object without owner record): when the object is freed while holders still hold it (a
+//   container freeing its children, a reader freeing its placeholders), every such holder lets go of it and holds
+//   nil, so that no holder is ever left dangling.
 #pragma once
 
 #include <cstdint>
@@ -157,7 +158,10 @@ public:
   ~TkvDXFEntity() override;
 
   // Frees the object in the model's order: Clear(true), ReleaseReferences, FreeOwnedParts, then delete. Classes
-  // override the phases, never this.
+  // override the phases, never this. Objects freed while another object of the thread is being freed (its children,
+  // what its references let go) are not freed inside that phase but right after it, before the next phase of the
+  // object that let them go: the outermost Free runs every phase from a work list of its own, so that freeing a
+  // chain of nested containers from a file, however deep, cannot exhaust the stack.
   void Free() final;
 
   // --- Overridable operations, in slot order ---------------------------------------------------------------------
@@ -175,7 +179,8 @@ public:
   // Index 256 (by layer) here.
   virtual TkvColorCAD GetColorCAD() const;
   virtual bool GetComplex() const;
-  // The owner's document; nil without owner.
+  // The document of the nearest owner that stores one (GetStoredConverter); nil without owner. The owners are climbed
+  // with a loop, and an owner chain that comes back on itself answers nil.
   virtual TkvDXFConverter* GetConverter() const;
   virtual int GetCount() const;
   virtual TkvDXFEntity* GetEntity(int AIndex) const;
@@ -299,6 +304,14 @@ public:
   virtual void SetSrcStart(TkvSourcePos AValue);
   virtual TkvSourcePos GetSrcEnd() const;
   virtual void SetSrcEnd(TkvSourcePos AValue);
+  // The list of the holders that hold this object: the owner record's for an object with one; nil here otherwise (a
+  // holder of such an object cannot track it). Placeholders and storing objects answer a list of their own.
+  virtual TkvHolderLinks* GetHolderLinks();
+  // The document the object stores itself, without asking its owners; nil here.
+  virtual TkvDXFConverter* GetStoredConverter() const;
+  // Whether an object of AChild's class may stand among this object's children; the XML form makes new children
+  // only of such classes. Any here (InsertEntity decides what a class takes).
+  virtual bool MayHold(const TkvDXFEntity* AChild) const;
 
   // --- XML form -------------------------------------------------------------------------------------------------
   // "LineWeight", "Handle", "Flags", "LineType" (defaults skipped unless the mode asks for them).
@@ -314,7 +327,7 @@ public:
   // The element with the properties, then WriteXMLSubEntities.
   TkvNode* ToXML(TkvNode* AParrentNode, TkvXMLModes AMode) override;
   // With xmAddSubEntities: the children, each by its ToXML, into a "SubEntities" element (straight into ANode with
-  // xmNoSubEntitiesNode).
+  // xmNoSubEntitiesNode). Objects nested deeper than half the XML reader's nesting bound raise plat::EWriteError.
   virtual void WriteXMLSubEntities(TkvNode* ANode, TkvXMLModes AMode);
 
   // --- Non-overridable operations ---------------------------------------------------------------------------------
@@ -336,6 +349,20 @@ public:
 protected:
   // The notification procedure of a child list whose handler is this object's ChildListNotify.
   TkvObjProcListNotify ChildNotifyProc();
+};
+
+// Within its scope, objects freed on the running thread are freed at once, also when that happens inside a phase of
+// another object's Free. A document that an object of another model frees (an external reference's drawing) frees
+// its own model under one, before it is gone itself.
+class TkvFreeAtOnceScope {
+public:
+  TkvFreeAtOnceScope();
+  TkvFreeAtOnceScope(const TkvFreeAtOnceScope&) = delete;
+  TkvFreeAtOnceScope& operator=(const TkvFreeAtOnceScope&) = delete;
+  ~TkvFreeAtOnceScope();
+
+private:
+  void* FSaved;
 };
 
 // The class name of a model class as EntName gives it: upper-cased, less "TKV" and the next three characters.
@@ -386,8 +413,10 @@ public:
 
   bool IsHandleRequired() const override;
   TkvDXFConverter* GetConverter() const override;
+  TkvDXFConverter* GetStoredConverter() const override { return FConverter; }
   uint64_t GetHandle() const override { return FHandle; }
-  void SetHandle(uint64_t AValue) override { FHandle = AValue; }
+  // A new value is told to the document's handle register (NoteHandleChange).
+  void SetHandle(uint64_t AValue) override;
   int32_t GetFlags() const override { return FFlag; }
   void SetFlags(int32_t AValue) override { FFlag = AValue; }
   uint8_t GetInternalFlags() const override { return FInternalFlags; }
@@ -418,7 +447,10 @@ public:
   void ResolveLinks(TkvDXFConverter* AConverter) override;
   void Loaded(TkvDXFConverter* AConverter) override;
   void ReleaseReferences() override;
+  // The inherited step; then the holders that still hold the object let go of it.
   void FreeOwnedParts() override;
+  // The owner record's list; without owner record a list of the object's own, made on first use.
+  TkvHolderLinks* GetHolderLinks() override;
   // Frees the group (and its entities when the class owns them).
   void FreeSubEntityGroup() override;
   // For classes with a sub-entity group: a new group filled by CollectSubEntities.
@@ -448,6 +480,7 @@ private:
   };
   std::unique_ptr<TkvDXFGroup, TGroupFree> FGroup;
   TObjectPtr<TkvTableItem> FLayerItem;
+  std::unique_ptr<TkvHolderLinks> FHolderLinks;  // the holders of an object without owner record
 };
 
 // A storing object with a colour of its own (index 256, by layer, at creation).

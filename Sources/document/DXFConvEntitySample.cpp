@@ -116,7 +116,7 @@ void TkvDXFEntitySample::SetArrowSize(double AValue)
   Change(prtArrowSize, true, [&](TkvHeadVarStruct& h) { h.DimProps.Asz = AValue; });
 }
 
-void TkvDXFEntitySample::SetBackGroundImage(TkvDXFEntity* AValue)
+void TkvDXFEntitySample::SetBackGroundImage(TkvDXFImageEnt* AValue)
 {
   DoBeforeChange(prtBackGroundImage);
   FBackGroundImage = AValue;

@@ -37,6 +37,7 @@ public:
   KV_DECLARE_CLASS()
 
   TkvDXFConverter* GetConverter() const override { return FConverter; }
+  TkvDXFConverter* GetStoredConverter() const override { return FConverter; }
   // Binds the sample; no handle is asked for.
   void SetConverter(TkvDXFConverter* AConverter) override { FConverter = AConverter; }
   // The root's copy; from another sample also its document.
@@ -72,9 +73,10 @@ public:
   double GetArrowSize() const { return HeadVars().DimProps.Asz; }
   // Negative values are ignored.
   void SetArrowSize(double AValue);
-  TkvDXFEntity* GetBackGroundImage() const { return FBackGroundImage; }
+  // The image shown behind the drawing (a reference only).
+  TkvDXFImageEnt* GetBackGroundImage() const { return FBackGroundImage; }
   // Also without a document.
-  void SetBackGroundImage(TkvDXFEntity* AValue);
+  void SetBackGroundImage(TkvDXFImageEnt* AValue);
   double GetFilletRadius() const { return HeadVars().FilletRadius; }
   void SetFilletRadius(double AValue);
   double GetBevelSize() const { return GetFilletRadius(); }
@@ -161,6 +163,6 @@ private:
   template <class F>
   void Change(TkvPropertyType AProperty, bool AMirror, F AChange);
 
-  TkvDXFEntity* FBackGroundImage = nullptr;  // a reference only
+  TkvDXFImageEnt* FBackGroundImage = nullptr;  // a reference only
   double FTextRotation = 0;
 };

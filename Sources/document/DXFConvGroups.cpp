@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "document/DXFConvBlocks.h"
 #include "document/DXFConvDocument.h"
 #include "document/DXFConvRoutines.h"
 
@@ -175,6 +176,8 @@ void TkvDXFGroup::ChildListNotify(TkvDXFEntity* AChild, TListNotification AActio
   TkvDXFObjectEntity::ChildListNotify(AChild, AAction);
 }
 
+bool TkvDXFGroup::MayHold(const TkvDXFEntity* AChild) const { return IsDrawingEntityKind(AChild); }
+
 void TkvDXFGroup::UpdateBox()
 {
   FBox = BadRectSentinel;
@@ -253,6 +256,10 @@ TkvDXFEntity* TkvDXFGroupName::GetOwner() const { return FNamedItem ? FNamedItem
 void TkvDXFGroupName::AssignOwner(TkvDXFEntity* AOwner)
 {
   if (FNamedItem) FNamedItem->SetOwner(AOwner);
+  // The container takes its new owner's document (it keeps the one it has when it leaves), so that GetConverter of
+  // what lies in a deep chain of containers answers from the nearest one instead of climbing the whole chain.
+  if (AOwner)
+    if (TkvDXFConverter* converter = AOwner->GetConverter()) SetConverter(converter);
 }
 
 void TkvDXFGroupName::ChildListNotify(TkvDXFEntity* AChild, TListNotification AAction)
@@ -371,6 +378,12 @@ void TkvDXFTable::Clear(bool AFree)
 
 void TkvDXFTable::UpdateBox() {}
 
+bool TkvDXFTable::MayHold(const TkvDXFEntity* AChild) const
+{
+  return AChild && AChild->GetEntType() == ceEntity && !dynamic_cast<const TkvDXFSection*>(AChild) &&
+         !dynamic_cast<const TkvDXFBlock*>(AChild);
+}
+
 int TkvDXFTable::NameIndexCount() const { return FSortEntList ? FSortEntList->Count() : 0; }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -389,6 +402,18 @@ void TkvDXFSection::Loaded(TkvDXFConverter* AConverter)
 }
 
 bool TkvDXFSection::ContainsSection(TConvSection) const { return false; }
+
+bool TkvDXFSection::MayHold(const TkvDXFEntity* AChild) const
+{
+  return dynamic_cast<const TkvDXFSection*>(AChild) != nullptr;
+}
+
+bool IsDrawingEntityKind(const TkvDXFEntity* AObject)
+{
+  if (!AObject) return false;
+  const TkvCADEntities kind = AObject->GetEntType();
+  return kind != ceEntity && kind != ceAttrib && kind != ceSeqEnd;
+}
 
 // ---------------------------------------------------------------------------------------------------------------
 // Routines over containers.

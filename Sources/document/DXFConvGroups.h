@@ -93,6 +93,8 @@ public:
   bool InsertEntity(int AIndex, TkvDXFEntity* AEntity) override;
   // Forgets a viewport that leaves the list, then the inherited step.
   void ChildListNotify(TkvDXFEntity* AChild, TListNotification AAction) override;
+  // A drawing entity: an object of an entity kind, but no attribute (which belongs to an insert).
+  bool MayHold(const TkvDXFEntity* AChild) const override;
 
   // --- New slots ---------------------------------------------------------------------------------------------------
   // FBox := the union of the boxes of the visible children (invalid boxes skipped); the empty sentinel when none.
@@ -199,6 +201,9 @@ public:
   void Clear(bool AFree) override;
   // A table keeps the empty box.
   void UpdateBox() override;
+  // An object that is no drawing entity, no section and no block: a table item, a dictionary, an XRecord, a
+  // layout...
+  bool MayHold(const TkvDXFEntity* AChild) const override;
 
   int NameIndexCount() const;
 
@@ -219,7 +224,12 @@ public:
 
   // Whether the section holds the container of ASection; false here.
   virtual bool ContainsSection(TConvSection ASection) const;
+  // SECTIONS holds sections.
+  bool MayHold(const TkvDXFEntity* AChild) const override;
 };
+
+// Whether AObject is a drawing entity: of an entity kind other than an attribute or the end of a sequence.
+bool IsDrawingEntityKind(const TkvDXFEntity* AObject);
 
 // Orders the children by handle, ascending as unsigned 64-bit values; children with equal handles keep their order.
 // Nothing is reported to the group.

@@ -1,12 +1,45 @@
 // The handle map: the register of objects by handle and the generated-handle queue.
 #include "document/DXFConvHandleMap.h"
 
-#include <unordered_set>
+#include <atomic>
 
 #include "document/DXFConvBlocks.h"
 #include "document/DXFConvDocument.h"
 #include "document/DXFConvEntity.h"
 #include "document/DXFConvGroups.h"
+
+namespace {
+
+// Changes that no document heard, process-wide: a register built before the last of them is inexact.
+std::atomic<uint64_t> gUntoldChanges{0};
+thread_local bool tlGivingHandle = false;
+
+}  // namespace
+
+void NoteUntoldModelChange() { gUntoldChanges.fetch_add(1, std::memory_order_relaxed); }
+
+void NoteHandleChange(TkvDXFEntity* AObject)
+{
+  if (tlGivingHandle || !AObject) return;
+  TkvDXFConverter* converter = AObject->GetConverter();
+  if (converter && converter->MapEntities())
+    converter->MapEntities()->HandleAssigned(AObject);
+  else
+    NoteUntoldModelChange();
+}
+
+void NoteViewChange(const TkvDXFEntity* AObject)
+{
+  TkvDXFConverter* converter = AObject ? AObject->GetConverter() : nullptr;
+  if (converter && converter->MapEntities())
+    converter->MapEntities()->UnActivateRegister();
+  else
+    NoteUntoldModelChange();
+}
+
+TkvHandleGivingScope::TkvHandleGivingScope() : FSaved(tlGivingHandle) { tlGivingHandle = true; }
+
+TkvHandleGivingScope::~TkvHandleGivingScope() { tlGivingHandle = FSaved; }
 
 TkvMapEntities::TkvMapEntities(TkvDXFConverter* AConverter) : FConverter(AConverter) {}
 
@@ -26,15 +59,25 @@ void TkvMapEntities::ActivateRegister()
 void TkvMapEntities::UnActivateRegister()
 {
   FBuilt = false;
+  FComplete = false;
   FNodes.clear();
   FIndex.clear();
   FPending.clear();
+  FDroppedKeys.clear();
+}
+
+bool TkvMapEntities::IsExact() const
+{
+  return FBuilt && FComplete && FUntoldAtBuild == gUntoldChanges.load(std::memory_order_relaxed);
 }
 
 void TkvMapEntities::Rebuild()
 {
   UnActivateRegister();
+  // Taken before the walk: a change made meanwhile on another thread leaves the register inexact.
+  FUntoldAtBuild = gUntoldChanges.load(std::memory_order_relaxed);
   FBuilt = true;
+  FComplete = true;
   if (!FConverter) return;
   for (const TConvSection section : HandleSearchOrder)
     if (TkvDXFGroup* container = FConverter->GetSection(section)) RegisterTree(container);
@@ -42,8 +85,8 @@ void TkvMapEntities::Rebuild()
 
 void TkvMapEntities::RegisterObject(TkvDXFEntity* AObject)
 {
-  uint64_t key = 0;
-  if (AObject->IsHandleRequired()) key = AObject->GetHandle();
+  // Every object that has a handle, also one whose class does not ask the document for one (table items, layouts).
+  const uint64_t key = AObject->GetHandle();
   FNodes[AObject] = key;
   if (key != 0) FIndex.emplace(key, AObject);  // of equal handles the first one reached stays
 }
@@ -74,7 +117,9 @@ void TkvMapEntities::RegisterTree(TkvDXFEntity* AObject)
 
 void TkvMapEntities::UnregisterTree(TkvDXFEntity* AObject)
 {
-  if (!AObject) return;
+  // Nothing the register reached through an object it does not know: a chain of containers freed from the top is
+  // walked once, not once per level.
+  if (!AObject || FNodes.count(AObject) == 0) return;
   std::unordered_set<const TkvDXFEntity*> seen;
   const auto drop = [this](TkvDXFEntity* AEntity) {
     const auto it = FNodes.find(AEntity);
@@ -82,6 +127,7 @@ void TkvMapEntities::UnregisterTree(TkvDXFEntity* AObject)
     if (it->second != 0) {
       const auto entry = FIndex.find(it->second);
       if (entry != FIndex.end() && entry->second == AEntity) FIndex.erase(entry);
+      FDroppedKeys.insert(it->second);
     }
     FNodes.erase(it);
   };
@@ -119,14 +165,26 @@ void TkvMapEntities::ChildListChanged(const TkvDXFEntity* AContainer, TkvDXFEnti
   if (!FBuilt || !AChild) return;
   if (AAction == lnAdded) {
     // A child of a container the register has not reached is not reachable, or only through a view of its
-    // container (a layout's block outside BLOCKS): the search of a lookup that misses finds it then.
-    if (AContainer && FNodes.count(AContainer) != 0) FPending.push_back(AChild);
+    // container (a layout's block outside BLOCKS): the next lookup that misses walks the model for it.
+    if (AContainer && FNodes.count(AContainer) != 0)
+      FPending.push_back(AChild);
+    else
+      FComplete = false;
     return;
   }
-  // Dropped before it can be freed; should it still be reachable another way (listed twice), a lookup that misses
-  // finds it again.
+  // Dropped before it can be freed; should it still be reachable another way (listed twice), a lookup of one of its
+  // handles that misses walks the model for it.
   ProcessPending();
   UnregisterTree(AChild);
+}
+
+void TkvMapEntities::GiveHandle(TkvDXFEntity* AEntity, uint64_t AHandle)
+{
+  {
+    TkvHandleGivingScope giving;
+    AEntity->SetHandle(AHandle);
+  }
+  HandleAssigned(AEntity);
 }
 
 void TkvMapEntities::HandleAssigned(TkvDXFEntity* AEntity)
@@ -134,7 +192,7 @@ void TkvMapEntities::HandleAssigned(TkvDXFEntity* AEntity)
   if (!FBuilt || !AEntity) return;
   const auto it = FNodes.find(AEntity);
   if (it == FNodes.end()) return;  // not reached (yet): a later walk takes the handle as it is then
-  const uint64_t key = AEntity->IsHandleRequired() ? AEntity->GetHandle() : 0;
+  const uint64_t key = AEntity->GetHandle();
   if (key == it->second) return;
   if (it->second != 0) {
     const auto entry = FIndex.find(it->second);
@@ -148,35 +206,17 @@ TkvDXFEntity* TkvMapEntities::GetEntityByHandle(uint64_t AHandle)
 {
   if (AHandle == 0) return nullptr;
   ActivateRegister();
-  const auto it = FIndex.find(AHandle);
+  auto it = FIndex.find(AHandle);
   if (it != FIndex.end()) {
     TkvDXFEntity* entity = it->second;
     if (entity->GetHandle() == AHandle) return entity;
-    // The object's handle was changed behind the document's back: re-key it; another object may have this one (the
-    // search below finds it).
+    // The object's handle changed where no document heard it: re-key it; another object may have this one.
     HandleAssigned(entity);
   }
-  TkvDXFEntity* found = SearchSections(AHandle);
-  if (found) {
-    const auto node = FNodes.find(found);
-    if (node != FNodes.end())
-      HandleAssigned(found);
-    else
-      RegisterObject(found);
-  }
-  return found;
-}
-
-TkvDXFEntity* TkvMapEntities::SearchSections(uint64_t AHandle) const
-{
-  if (!FConverter) return nullptr;
-  for (const TConvSection section : HandleSearchOrder) {
-    const TkvDXFGroup* container = FConverter->GetSection(section);
-    if (!container) continue;
-    TkvDXFEntity* found = container->FindEntByHandle(AHandle, section != csLayouts, false);
-    if (found) return found;
-  }
-  return nullptr;
+  if (IsExact() && FDroppedKeys.count(AHandle) == 0) return nullptr;
+  Rebuild();
+  it = FIndex.find(AHandle);
+  return it != FIndex.end() ? it->second : nullptr;
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -224,8 +264,7 @@ void TkvMapEntities::ApplyAndFreeGeneratedList()
     if (!entity || entity->GetHandle() != 0) continue;
     uint64_t handle = 0;
     FConverter->EnsureHandle(handle);
-    entity->SetHandle(handle);
-    HandleAssigned(entity);
+    GiveHandle(entity, handle);
   }
 }
 

@@ -1,24 +1,27 @@
 // The handle map of a document (TkvMapEntities): the register that answers which object of the document has a given
 // handle, and the queue of objects that wait for a generated handle while a file is read with handle checking on.
 //
-// The register holds every object reachable from the document's sections (in the handle search order) whose class
-// needs a handle and whose handle is not 0. It is built by one walk over the model on the first lookup and then kept
+// The register holds every object reachable from the document's sections (in the handle search order) whose handle
+// is not 0. It is built by one walk over the model on the first lookup and then kept
 // current instead of being rebuilt after every change:
 // - a child added to a container the register has reached waits in a pending list and is walked (with everything
 //   under it) at the next lookup;
 // - a child that leaves a container leaves the register with everything under it, before it can be freed;
-// - handles the document gives re-key the objects at once; an entry whose object no longer has its key (a handle set
-//   behind the document's back) is dropped when a lookup meets it.
-// A lookup that misses searches the sections as well (recursively, the LAYOUTS dictionary at its first level, no
-// blocks of inserts) and registers what it finds; so objects the register does not know (a handle set directly, a
-// child of a container reached only through a view of it) are found as a walk of the model would find them. A reader
-// that interleaves additions and lookups thus pays for each addition once, not for a walk of the whole model at every
-// lookup; a lookup of a handle that no object has still searches the model.
+// - a handle that changes (SetHandle of a storing object) re-keys the object in its document's register at once.
+// A lookup answers from the register, hits and misses alike, while the register is exact. What the register cannot
+// follow step by step makes it inexact until the next lookup that misses, which then walks the model once and builds
+// the register again: a child added to a container the register has not reached (it may be reachable through a view
+// of its container, as a layout shows its block), a handle or a child list changed where no document hears it (an
+// object that knows no document: every document's register is concerned), and a miss for a handle that an object
+// had when it left (it may still be listed elsewhere). A view that shows other children now (a layout given another
+// block) has the register built again at the next lookup. So a reader resolving a file full of dangling references
+// pays for one walk, not for a walk at every lookup.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "document/DXFConvTypes.h"
@@ -42,10 +45,17 @@ public:
   TkvDXFEntity* GetEntityByHandle(uint64_t AHandle);
   // The document's child-list notification: AChild was added to or left AContainer.
   void ChildListChanged(const TkvDXFEntity* AContainer, TkvDXFEntity* AChild, TListNotification AAction);
-  // The document gave AEntity a handle.
+  // AEntity's handle changed (the document gave it one, or its SetHandle told the document): re-keyed when the
+  // register holds it.
   void HandleAssigned(TkvDXFEntity* AEntity);
+  // The document gives AEntity the handle AHandle and re-keys it.
+  void GiveHandle(TkvDXFEntity* AEntity, uint64_t AHandle);
   // The number of registered handles (for tests and measurements).
   int RegisteredCount() const { return static_cast<int>(FIndex.size()); }
+  // Something the register could not follow changed: the next miss walks the model again.
+  void MarkInexact() { FComplete = false; }
+  // The register answers misses without walking the model (for tests and measurements).
+  bool IsExact() const;
 
   // --- The generated-handle queue -----------------------------------------------------------------------------------
   // Creates the queue unless it exists.
@@ -74,11 +84,15 @@ private:
   TkvDXFEntity* OwnedRecordOf(TkvDXFEntity* AObject) const;
   void ProcessPending();
   void Rebuild();
-  // The sections' own search (recursive, the LAYOUTS dictionary at its first level, no blocks of inserts).
-  TkvDXFEntity* SearchSections(uint64_t AHandle) const;
 
   TkvDXFConverter* FConverter;
   bool FBuilt = false;
+  // No change the register could not follow since it was built (see the top of the file).
+  bool FComplete = false;
+  // The count of changes no document heard (NoteUntoldModelChange) when the register was built.
+  uint64_t FUntoldAtBuild = 0;
+  // The handles of objects that left the register since it was built.
+  std::unordered_set<uint64_t> FDroppedKeys;
   // Every object the register has reached, with the handle it is registered under (0: not registered).
   std::unordered_map<const TkvDXFEntity*, uint64_t> FNodes;
   // Handle -> object.
@@ -98,4 +112,28 @@ private:
     std::unordered_map<TkvDXFEntity*, size_t> Index;
   };
   std::unique_ptr<TGenerated> FGenerated;
+};
+
+// A storing object's handle changed to another value (its SetHandle calls this): the register of the object's
+// document re-keys it; an object that knows no document makes every register inexact (NoteUntoldModelChange).
+// Nothing while the document gives the handle itself (TkvHandleGivingScope).
+void NoteHandleChange(TkvDXFEntity* AObject);
+// AObject is a view that shows the children of another container now (a layout its block): the register of its
+// document is built again at the next lookup (what it reached through the view may be reachable no more); every
+// register becomes inexact when the object knows no document.
+void NoteViewChange(const TkvDXFEntity* AObject);
+// A change that no document heard: every register becomes inexact.
+void NoteUntoldModelChange();
+
+// While one exists on the running thread, NoteHandleChange does nothing: the document gives a handle and tells its
+// register itself.
+class TkvHandleGivingScope {
+public:
+  TkvHandleGivingScope();
+  TkvHandleGivingScope(const TkvHandleGivingScope&) = delete;
+  TkvHandleGivingScope& operator=(const TkvHandleGivingScope&) = delete;
+  ~TkvHandleGivingScope();
+
+private:
+  bool FSaved;
 };

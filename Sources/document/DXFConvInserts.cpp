@@ -758,6 +758,8 @@ TkvDXFConverter* AccumulatedTransform(TkvDXFConverter* AConverter, TFMatrix& AMa
   return root;
 }
 
+bool IsNegativeColor(TColor AValue) { return static_cast<int32_t>(AValue) < 0; }
+
 TkvDXFLayer* GetEntityRealLayer(const TkvDXFEntity* AEntity, const TkvDXFInsert* AInsert)
 {
   TkvDXFLayer* layer = AEntity ? HostOrOwnLayer(AEntity->GetLayer()) : nullptr;

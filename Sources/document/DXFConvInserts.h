@@ -341,6 +341,8 @@ private:
 // Colours are platform colour values with the special codes of kvConsts.h (by layer, by block, index 7); line
 // weights millimetres with -1 by layer, -2 by block, -3 default.
 
+// A colour value that is negative as a signed 32-bit number (its top bit set).
+bool IsNegativeColor(TColor AValue);
 // The layer an entity draws with inside AInsert (nil outside inserts): its layer (the host layer for a layer of an
 // external reference), or, when that is missing or "0" inside an insert, the insert's real layer.
 TkvDXFLayer* GetEntityRealLayer(const TkvDXFEntity* AEntity, const TkvDXFInsert* AInsert);

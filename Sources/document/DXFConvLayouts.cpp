@@ -3,6 +3,7 @@
 
 #include "document/DXFConvBlocks.h"
 #include "document/DXFConvDocument.h"
+#include "document/DXFConvHandleMap.h"
 #include "document/DXFConvInserts.h"
 #include "document/DXFConvLayers.h"
 #include "document/DXFConvPlotSettings.h"
@@ -158,6 +159,8 @@ void TkvDXFLayout::SetPaperSpaceBlock(TkvDXFEntity* AValue)
   if (TkvDXFBlock* old = GetPaperSpaceBlockIfAny(); old && old->GetLayout() == this) old->SetLayout(nullptr);
   FPaperSpaceBlock->SetItem(value);
   if (auto* block = EntityAs<TkvDXFBlock>(value)) block->SetLayout(this);
+  // The layout shows other children now, which no child-list notification tells the handle register.
+  NoteViewChange(this);
 }
 
 int TkvDXFLayout::GetIndex() const

@@ -59,6 +59,7 @@ public:
 
   // The holders that hold the placeholder.
   TkvHolderLinks& Holders() { return FHolders; }
+  TkvHolderLinks* GetHolderLinks() override { return &FHolders; }
 
 private:
   TkvDXFEntity* FObject = nullptr;

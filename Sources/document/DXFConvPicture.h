@@ -20,15 +20,30 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
+#include <span>
+#include <string_view>
 #include <vector>
 
 #include "document/DXFConvDocument.h"
+#include "platform/gfx/Canvas.h"
 #include "platform/gfx/Graphic.h"
+#include "text/MVFontStyles.h"
 
 class TkvWeakTableItem;
+class TkvSelectionMatrix;
+class TkvSnapMatrix;
+class TkvTextGlyph;
+class TkvDXFText;
+template <std::size_t N>
+struct TkvLogPalette;
 namespace plat {
 class TStringList;
+}
+namespace gfx {
+class Metafile;
 }
 
 // The standard views of a layout (RotToView).
@@ -49,6 +64,43 @@ struct TkvMeasurement {
   TkvDistanceUnits DistanceUnits = duNone;
   TkvAngularUnits AngularUnits = auNone;
 };
+
+// The text calls of the export path, and the colour a colour setting is for.
+enum TkvTextType : uint8_t { ttTextOut, ttTextOutW, ttExTextOut, ttExtTextOutW };
+enum TkvColorType : uint8_t { ctPen, ctBrush, ctFont, ctBrushClear };
+
+// Copies of the brush, font and pen a canvas had when a draw started.
+struct TkvCanvasParams {
+  gfx::BrushDesc Brush;
+  gfx::FontDesc Font;
+  gfx::PenDesc Pen;
+};
+
+// The export callbacks: a writer that assigns them receives the drawing as primitives in pixel coordinates instead of
+// pixels on a canvas (see picture/README.md). Point arrays are whole arrays; counts are points per part.
+using TkvExpPixel = std::function<void(gfx::Point& APoint, TColor AColor)>;
+using TkvExpPoints = std::function<void(std::span<const gfx::Point> APoints)>;
+using TkvExpPolyPoints = std::function<void(std::span<const gfx::Point> APoints, std::span<const int> ACounts)>;
+using TkvExpText = std::function<void(TkvTextType ATextType, int AX, int AY, unsigned AOptions, const gfx::Rect* ARect,
+                                      std::u16string_view AStrWideChar, std::string_view AStrChar,
+                                      std::span<const int> ADx)>;
+using TkvExpArc = std::function<void(int AX1, int AY1, int AX2, int AY2, int AX3, int AY3, int AX4, int AY4)>;
+using TkvExpRects = std::function<void(std::span<const gfx::Rect> ARects)>;
+using TkvExpNotify = std::function<void()>;
+using TkvExpImage = std::function<void(const gfx::Rect& ARect, const gfx::Graphic& AImage)>;
+using TkvExpImageUV = std::function<void(const gfx::Point& AP1, const gfx::Point& AP2, const gfx::Point& AP3,
+                                         const gfx::Point& AP4, const gfx::Graphic& AImage)>;
+using TkvExpSetColor = std::function<void(TColor AColor, TkvColorType AColorType)>;
+using TkvExpSetFont = std::function<void(const gfx::FontDesc& AFont)>;
+using TkvExpSetStyle = std::function<void(int AStyle, TkvColorType AColorType)>;
+using TkvExpSetPenWidth = std::function<void(double AWidth)>;
+using TkvExpSetPenMiterLimit = std::function<void(float ANewLimit)>;
+using TkvExpSetPenGeometric = std::function<void(uint32_t AStyle)>;
+// Called once after a sized metafile export drew the picture, with the metafile's canvas and the drawing rectangle.
+using TkvObjMetafileExport = std::function<void(gfx::Canvas& ACanvas, const gfx::Rect& ARect)>;
+
+// The geometric pen type of a pen style (ExtCreatePen), combined with the cap and join flags of gfx/Pen.h.
+constexpr uint32_t PS_GEOMETRIC = 0x10000;
 
 // The hook that may change the box the extents are made from: a function of an object (Self) with the picture as
 // sender.
@@ -303,6 +355,217 @@ public:
   virtual double GetPixelScale() const { return 1.0; }
   // AWidth times GetPixelScale, at most 8.875.
   virtual void ScaleLineWidth(double& AWidth) const;
+  // The stretch mode of the canvas of the last draw (valid only while that canvas exists); 0 before any draw.
+  void SetStretchMode(int AMode);
+  int GetStretchMode() const;
+  // The module's 216-colour palette.
+  const TkvLogPalette<216>& GetPalette() const;
+
+  // --- Drawing a layout (CADImageDraw.cpp) --------------------------------------------------------------------------
+  // Draws the current layout into ARect of ACanvas (nothing without a current layout) and puts the canvas's brush,
+  // font, pen and clip back afterwards, also when drawing raises. The platform's draw (draw) comes here.
+  void Draw(gfx::Canvas& ACanvas, const gfx::Rect& ARect);
+  // The target rectangle that makes the clipping box fill ARect (ARect itself without a clipping box).
+  gfx::Rect FitRect(const gfx::Rect& ARect) const;
+  // The draw matrix that fits the drawing into a pixel rectangle (stretched, or centred keeping the aspect).
+  void FitDrawMatrix(double ALeft, double ATop, double ARight, double ABottom);
+  // A drawing point under the current matrix, unrounded.
+  TFPoint GetFPoint(const TFPoint& APoint) const;
+  // The length in drawing units that APixels pixels span, by the current matrix (AFullMatrix) or the draw matrix.
+  void GetDrawingLength(double& ALX, double& ALY, bool AFullMatrix, double APixels) const;
+  // The axis lengths of the current matrix.
+  TFPoint Scale() const;
+  // The current layout's rotation differs from the identity.
+  bool IsDrawingRotated() const;
+  // Draws one entity by its kind; a non-zero answer for an insert-like entity iterates its children. The per-kind
+  // routines override this; the base draws nothing and answers 0.
+  virtual int DrawEntity(TkvDXFEntity* AEntity);
+  // Completes an entity after its children; the base does nothing and answers 0.
+  virtual int FinishEntity(TkvDXFEntity* AEntity);
+  // The per-entity procedure of a draw (see the source): line type, pixel box, visibility, the one-pixel shortcut,
+  // snap points, colour and pen, then DrawEntity. 0 for an entity skipped.
+  int EntityProc(TkvDXFEntity* AEntity);
+  bool IsEntityVisible(TkvDXFEntity* AEntity, TkvDXFInsert* AInsert, bool ARecursive) const;
+  bool IsEntityKindShown(TkvDXFEntity* AEntity) const;
+  // The pixel box R lies (partly) in the rectangle being drawn.
+  bool IsPixelRectVisible(const gfx::Rect& R) const;
+  // The axes marker (canvas path only).
+  void DrawAxes();
+  // With UsePlotSetting, the printable or margins area of the current layout's plot settings as a region.
+  std::optional<gfx::Region> CreatePlotClipRegion();
+  // The pixel box of a drawing box's eight corners (Right and Bottom the largest pixel).
+  void BoxToPixelRect(const TFRect& ABox, gfx::Rect& R) const;
+  // Empties the working lists; ALarge reserves room for 100000, otherwise capacity above 1000000 is given back.
+  void ResetWorkLists(bool ALarge);
+  // Polyline ends are lengthened by one pixel (AddOnePixel, a pen of at most 1, canvas path).
+  bool IsOneMorePixel() const;
+  // A text drawn as glyph outlines: upside down, backward, or TextNeedsOutline.
+  virtual bool TextAsOutline(const TkvDXFText& AText, const TkvCADIterate& AParams) const;
+  bool TextNeedsOutline(const TkvDXFText& AText, const TkvCADIterate& AParams) const;
+  // The plot sheet under the drawing (the plot-sheet routines override it); nothing here.
+  virtual void DrawPlotSheet() {}
+  // The iteration record of the entity being drawn (the document's while a draw iterates, else the picture's).
+  TkvCADIterate& CurDraw();
+  const TkvCADIterate& CurDraw() const;
+  gfx::Canvas* GetCanvas() const { return FCanvas; }
+  const gfx::Rect& GetDrawRect() const { return FDrawRect; }
+  const gfx::Rect& GetIRect() const { return FIRect; }
+  bool GetConverting() const { return FConverting; }
+  void SetConverting(bool AValue) { FConverting = AValue; }
+  bool GetExportToDXFMode() const { return FExportToDXFMode; }
+  TkvDXFEntity* GetOnComplexEntity() const { return FOnComplexEntity; }
+  void SetOnComplexEntity(TkvDXFEntity* AValue) { FOnComplexEntity = AValue; }
+  const TFPoint& GetDxyz() const { return FDxyz; }
+  TkvLines* GetEntityLines() const { return FEntityLines; }
+  uint64_t GetEntityHandle() const { return FEntityHandle; }
+  const TkvCanvasParams& GetCanvasParams() const { return FCanvasParams; }
+  const gfx::Point& GetLastPixel() const { return FPixel; }
+
+  // --- Primitive output (CADImagePrimitives.cpp) --------------------------------------------------------------------
+  // Each geometry primitive goes to its export callback when that is assigned (and nowhere else); otherwise to the
+  // selection matrix when it is active, then to the canvas when canvas drawing is on. AEntity names the selection
+  // element.
+  void OutPolyline(TkvDXFEntity* AEntity, std::span<const gfx::Point> APoints);
+  void OutPolygon(TkvDXFEntity* AEntity, std::span<const gfx::Point> APoints);
+  // On the matrix only with AToMatrix; more than 1999 points go part by part.
+  void OutPolyPolyline(TkvDXFEntity* AEntity, std::span<const gfx::Point> APoints, bool AToMatrix,
+                       std::span<const int> ACounts);
+  void OutPolyPolygon(TkvDXFEntity* AEntity, std::span<const gfx::Point> APoints, std::span<const int> ACounts);
+  // The arc of the box (X1, Y1)-(X2, Y2) from the ray towards (X3, Y3) to the ray towards (X4, Y4).
+  void OutArc(TkvDXFEntity* AEntity, int AX1, int AY1, int AX2, int AY2, int AX3, int AY3, int AX4, int AY4);
+  // The index-7 code draws in the effective default colour; while plotting a one-pixel line.
+  void OutPixel(TkvDXFEntity* AEntity, gfx::Point APoint, TColor AColor);
+  // Text with the canvas font (its escapement as selected): ttTextOutW and ttExtTextOutW draw, the others nothing.
+  void OutText(TkvTextType ATextType, int AX, int AY, unsigned AOptions, const gfx::Rect* ARect,
+               std::u16string_view AText, std::span<const int> ADx);
+  // Text from cached glyph outlines (canvas), or its outlines as poly-polygons or poly-polylines (export path).
+  void OutGlyphText(TmvFontStyles AFontStyles, TkvTextGlyph& AGlyph, const TFMatrix& AMatrix,
+                    const UnicodeString& AWideText, const AnsiString& AText);
+  void OutFillRegion(TkvDXFEntity* AEntity, const gfx::Region& ARegion);
+  // The graphic stretched into the current entity's pixel box (canvas), or to ExpImage on the export path.
+  void OutImage(const gfx::Graphic& AGraphic);
+  // Nothing when ALiftedLast is -1. Without AThick the polygon of APoints[0..ALast]; with it both outlines and the
+  // joining edges.
+  void DrawSolidOutline(TkvDXFEntity* AEntity, std::span<const gfx::Point> APoints, bool AThick, int ALiftedLast,
+                        std::span<const gfx::Point> ALifted, int ALast);
+  // Quadrilaterals of four points each: filled, or (AThick) outlined with their lifted copies in the second half.
+  void DrawQuads(TkvDXFEntity* AEntity, std::span<const gfx::Point> AList, bool AThick);
+  // Colour and style state; a setting that changes nothing is not passed on.
+  void SetColor(TColor AColor, TkvColorType AKind, bool AUseExternal);
+  void SetFont(const gfx::FontDesc& AFont);
+  void SetStyle(int AValue, TkvColorType AKind);
+  // The width rounded up.
+  void SetPenWidth(double AWidth);
+  void SetGeometricPen(uint32_t AStyle);
+  void SetGeometricPenStyle(uint32_t AStyle, float AMiterLimit);
+  // Clipping.
+  int SaveEntityDC(TkvDXFEntity* AEntity);
+  void RestoreEntityDC(TkvDXFEntity* AEntity, int ASaved);
+  // False only when ARegion became the export path's first kept region.
+  bool ApplyClipRegion(TkvDXFEntity* AEntity, const gfx::Region& ARegion);
+  // ARegion (intersected with the canvas's clip) becomes the clip; the previous clip is answered unless ADiscard.
+  virtual std::optional<gfx::Region> SelectClipRegion(TkvDXFEntity* AEntity, gfx::Region ARegion, bool ADiscard);
+  void SelectCanvasClipRegion(const std::optional<gfx::Region>& ARegion);
+  void ClipToEntityBox(TkvDXFEntity* AEntity);
+  gfx::Region CreatePolylineRegion(const TFPointList& APoints);
+  static void AppendIntPoint(std::vector<gfx::Point>* AList, const gfx::Point& APoint);
+  // The pixels of 2D points appended to the working list Poly.
+  void AddF2DPointsToPoly(const TF2DPointList& APoints);
+  std::vector<gfx::Point>& Poly() { return FPoly; }
+  // The export frame: iterates the current layout for the export callbacks (IsIterator on) into ARect; APrecision
+  // other than -1 draws in drawing units (identity matrix, unbounded rectangle).
+  void DrawRectInt(const gfx::Rect& ARect, double APrecision);
+
+  // --- Selection and snap (CADImageSnap.cpp) -------------------------------------------------------------------------
+  TkvSelectionMatrix* GetSelectionMatrix() const { return FSelectionMatrix.get(); }
+  // The picture owns the matrix it is given (nil removes it).
+  void SetSelectionMatrix(std::unique_ptr<TkvSelectionMatrix> AValue);
+  TkvSnapMatrix& GetSnapMatrix() const { return *FSnapMatrix; }
+  // The selection mode of the draw (the picture's own, or the outer picture's while a reference is drawn).
+  TkvSelectionMode GetSelectionMode() const;
+  void SetSelectionMode(TkvSelectionMode AValue);
+  // The picture whose selection mode GetSelectionMode reads and writes (this picture for nil).
+  void SetSelectionModeSource(TkvCADImage* APicture) { FSelectionModeSource = APicture; }
+  bool IsSelectionMatrixActive() const;
+  void SetSelectionElement(TkvDXFEntity* AEntity);
+  void CollectSnapPoints(TkvDXFEntity* AEntity);
+  void AddSnapPoint(const TFPoint& APoint, TObjectSnapMode AMode);
+  void AddSnapPointPixel(const TFPoint& APoint, const gfx::Point& APixel, TObjectSnapMode AMode);
+  TSnapData* GetSnapData(const TPoint& APixel) const;
+  TObjectSnapState GetObjectSnapMask() const { return FObjectSnapMask; }
+  // Stores the mask, clears and resizes the snap grid, and collects the snap points again without drawing.
+  void SetObjectSnapMask(TObjectSnapState AValue);
+  bool IsSnapOff() const;
+  const TFPoint& GetSnapLastPoint() const { return FSnapLastPoint; }
+  // The insert whose children count as the insert itself in the selection matrix, while OnInsertMode is on.
+  TkvDXFInsert* OnInsert = nullptr;
+  bool OnInsertMode = false;
+
+  // --- Colours, pen widths and line-typed output (CADImageColors.cpp) -----------------------------------------------
+  // White and black while printing, else DefaultColor and BackgroundColor.
+  TColor GetEffectiveDefaultColor() const;
+  TColor GetEffectiveBackgroundColor() const;
+  virtual TColor GetEntityColor(TkvDXFEntity* AEntity, TkvDXFInsert* AInsert) const;
+  // An ARGB value for the GDI+ subset: alpha 255 minus the top byte of AColor.
+  uint32_t GetDrawARGB(TColor AColor) const;
+  bool GetExternalPenColor(bool AUseExternal, TColor& AColor) const;
+  void ApplyDrawModeColors();
+  virtual void SetEntityPenWidth(TkvDXFEntity* AEntity);
+  double GetLineWeightPixels(TkvDXFEntity* AEntity, TkvDXFInsert* AInsert) const;
+  int SetScaledPenWidth(TkvDXFEntity* AEntity, bool AUseXScale, double ADivisor);
+  // Scales the entity's pattern; false when its dashes would be finer than 1.5 pixels (draw solid).
+  bool PrepareLineType(TkvDXFEntity* AEntity);
+  void GetDashSegments(TkvDXFEntity* AEntity, TkvLines& ALines, TFPointList& AOutList, const TFMatrix& AMatrix);
+  // Dash segments (point pairs) as pixel poly-polylines.
+  void OutLineTypedPolyline(TkvDXFEntity* AEntity, const TFPointList& ASegments, bool AClosed);
+  void OutSolidPolyline(TkvDXFEntity* AEntity, const TFPointList& APoints, bool AClosed);
+  // F2Counts filled with 2s to at least N + 1 entries.
+  void EnsureTwoCounts(int N);
+  const std::vector<int>& TwoCounts() const { return F2Counts; }
+  static void PolarPixel(const gfx::Rect& ARect, const gfx::Point& ACentre, gfx::Point& APoint, double AAngle);
+  // The pen override object (not owned).
+  TkvExternalProps* DrawExternlProps = nullptr;
+
+  // --- Clipping box and metafile export (CADImageMetafile.cpp) ------------------------------------------------------
+  // ClipMode 1 and the stored box, or the all-zero record.
+  TkvClipping GetClipping() const;
+  void SetClipping(const TkvClipping& AValue);
+  // A clipping box given in drawing coordinates.
+  void SetClippingRectExt(const TFRect& ABox);
+  // The drawing rectangle ASourceRect drawn into ADestRect of the canvas; no clipping box is left behind.
+  void DrawRect(gfx::Canvas& ACanvas, const TFRect& ASourceRect, const gfx::Rect& ADestRect);
+  // A new metafile of the picture, AWidth x AHeight hundredths of a millimetre.
+  std::unique_ptr<gfx::Metafile> ExportToMetafile(int AWidth, int AHeight);
+  // The same with the larger side ASize.
+  std::unique_ptr<gfx::Metafile> ExportToMetafile(int ASize);
+  // The picture at a power-of-ten unit scale, with the offset of its box in those units.
+  std::unique_ptr<gfx::Metafile> ExportToMetafile(double& AOffsetX, double& AOffsetY, double& AUnitSize);
+  TkvObjMetafileExport OnMetafileExport;
+
+  // --- Export callbacks ---------------------------------------------------------------------------------------------
+  TkvExpPixel ExpPixel;
+  TkvExpPoints ExpPolyline;
+  TkvExpPoints ExpPolygon;
+  TkvExpPolyPoints ExpPolyPolyline;
+  TkvExpPolyPoints ExpPolyPolygon;
+  TkvExpText ExpText;
+  TkvExpArc ExpArc;
+  TkvExpRects ExpFillRgn;
+  TkvExpRects ExpClipRgn;
+  TkvExpNotify ExpCloseFigure;
+  TkvExpImage ExpImage;
+  TkvExpImageUV ExpImageUV;
+  TkvExpNotify ExpSaveDC;
+  TkvExpNotify ExpRestoreDC;
+  TkvExpNotify ExpProgress;
+  TkvExpSetColor ExpSetColor;
+  TkvExpSetFont ExpSetFont;
+  TkvExpSetStyle ExpSetStyle;
+  TkvExpSetPenWidth ExpSetPenWidth;
+  TkvExpSetPenMiterLimit ExpSetPenMiterLimit;
+  TkvExpSetPenGeometric ExpSetPenGeometric;
+  // The export path is on (the simple exporter sets it around DrawRectInt).
+  bool IsIterator = false;
 
   // Plain fields of the picture.
   bool CustomDraw = true;
@@ -374,6 +637,66 @@ private:
   void ApplyLayoutExtents(TkvDXFLayout* ALayout);
   // A layout's rotation, or the identity.
   static const TFMatrix& RotationOf(const TkvDXFLayout* ALayout);
+
+  // The renderer's own steps (see the sources).
+  static int EntityProcOf(void* ASelf, TkvDXFEntity* AEntity);
+  static int FinishEntityOf(void* ASelf, TkvDXFEntity* AEntity);
+  static void AddBoxPointOf(void* ASelf, const TFPoint& APoint);
+  void AddBoxPoint(const TFPoint& APoint);
+  // Iterates the current layout with the picture's two procedures (the document's record is the picture's).
+  void IterateLayout();
+  void ClearMatricesForDraw();
+  // Canvas drawing is on: a canvas, and the selection mode is not "matrix only".
+  bool CanvasDrawing() const;
+  // The selection matrix realized for drawing, with the current entity registered.
+  TkvSelectionMatrix* MatrixFor(TkvDXFEntity* AEntity);
+  void PixelOf(const TFPoint& APoint, gfx::Point& APixel) const;
+  void OneMorePixel(std::vector<gfx::Point>& APoints, std::vector<int>& ACounts) const;
+  void CollectArcSnapPoints(TkvDXFEntity* AEntity);
+  // The millimetres a "colour=millimetres" line gives the current pen colour; false when no line matches.
+  bool ColorLineWeight(double& AMillimetres) const;
+
+  // The target of the current draw (not owned; kept after the draw for the stretch mode).
+  gfx::Canvas* FCanvas = nullptr;
+  gfx::Rect FDrawRect;
+  gfx::Rect FIRect;
+  gfx::Point FIPoints[8];
+  int FIndex = 0;
+  bool FReady = false;
+  bool FIterating = false;
+  TkvSelectionMode FEntityMode = smDisabled;
+  gfx::Point FPixel{-1, -1};
+  TColor FPixelColor = 0;
+  TColor FColorPen = 0;
+  TColor FColorBrush = 0;
+  TColor FColorFont = 0;
+  int FPenWidth = 0;
+  uint64_t FEntityHandle = 0;
+  TkvLines* FEntityLines = nullptr;
+  TFPoint FDxyz;
+  TFPoint FSnapLastPoint;
+  bool FConverting = false;
+  bool FExportToDXFMode = false;
+  TkvDXFEntity* FOnComplexEntity = nullptr;
+  std::vector<TkvDXFEntity*> FXrefStack;
+  TkvCanvasParams FCanvasParams;
+  std::optional<gfx::Region> FClipRegion;
+  // The export path's kept clip region and its saved copies (the stack exists only during DrawRectInt).
+  std::optional<gfx::Region> FClipRgn;
+  std::optional<std::vector<std::optional<gfx::Region>>> FSaveDC;
+  std::vector<gfx::Point> FPoly;
+  std::vector<gfx::Point> FIntPoints;
+  std::vector<gfx::Point> FDotsPoints;
+  std::vector<int> FCounts;
+  std::vector<int> F2Counts;
+  std::vector<int> F3Counts;
+  std::unique_ptr<TFPointList> FDottedSingPts;
+  std::unique_ptr<TkvSelectionMatrix> FSelectionMatrix;
+  std::unique_ptr<TkvSnapMatrix> FSnapMatrix;
+  TkvCADImage* FSelectionModeSource = nullptr;
+  TObjectSnapState FObjectSnapMask;
+  TkvDXFEntity* FSnapEntity = nullptr;
+  bool FSnapOnlyIterate = false;
 
   TkvDXFConverter* FConverter = nullptr;
   TObjectPtr<TkvWeakTableItem> FCurrentLayout;

@@ -2,6 +2,7 @@
 #include "document/DXFConvRoutines.h"
 
 #include <cmath>
+#include <limits>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -52,6 +53,29 @@ int TransformedBoxRelation(const TFRect& ABox, const TFRect& ARect, const TFMatr
   NormalizeFRect(box);
   return ClassifyBoxes(ARect, box);
 }
+
+double ArcSinSafe(double X) { return std::atan2(X, std::sqrt(std::fabs(1 - X * X))); }
+
+float DoubleToSingleClamped(double X)
+{
+  constexpr double largest = std::numeric_limits<float>::max();
+  if (X > largest) return std::numeric_limits<float>::max();
+  if (X < -largest) return -std::numeric_limits<float>::max();
+  return static_cast<float>(X);  // NaN stays NaN
+}
+
+bool PointsDiffer(const TFPoint& A, const TFPoint& B) { return !IsEqualPoints(A, B, 1e-6); }
+
+bool IsNonZeroFPoint(const TFPoint& P) { return P.X != 0 || P.Y != 0 || P.Z != 0; }
+
+TFPoint AddOrSubPoints(const TFPoint& A, const TFPoint& B, bool AAdd)
+{
+  return AAdd ? SumFPoints(A, B) : SubtractPoint(A, B);
+}
+
+void SetUnitFRect(TFRect& ABox) { ABox = {0, 1, 0, 1, 0, 0}; }
+
+void TransformDirection(TFPoint& APoint, const TFPoint& AExtrusion) { OCSToWCS(APoint, AExtrusion); }
 
 void ReportBoxCorners(const TFRect& ABox, TFPointProc AProc, bool AAll)
 {

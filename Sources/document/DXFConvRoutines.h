@@ -33,6 +33,22 @@ int TransformedBoxRelation(const TFRect& ABox, const TFRect& ARect, const TFMatr
 // The arccosine in radians, computed as atan2(sqrt(|1 - X^2|), X): an answer for every X, without a domain error
 // for values a rounding pushed past 1 (the leader takes its arrow angle from it).
 double ArcCosSafe(double X);
+// Small geometric routines of the model.
+// The arcsine in radians as ArcTan2(X, sqrt(|1 - X*X|)): -pi/2 .. pi/2 for |X| <= 1, and a finite angle beyond.
+double ArcSinSafe(double X);
+// X as a single; a value beyond the single range becomes the largest single value with X's sign (NaN stays NaN).
+float DoubleToSingleClamped(double X);
+// False when the two points agree within 1e-6 in X, Y and Z; true otherwise.
+bool PointsDiffer(const TFPoint& A, const TFPoint& B);
+// True when any coordinate is not 0.
+bool IsNonZeroFPoint(const TFPoint& P);
+// A + B with AAdd, else A - B.
+TFPoint AddOrSubPoints(const TFPoint& A, const TFPoint& B, bool AAdd);
+// The unit box: Left 0, Top 1, Z1 0, Right 1, Bottom 0, Z2 0.
+void SetUnitFRect(TFRect& ABox);
+// Converts APoint in place from the object coordinate system of the extrusion direction AExtrusion to world
+// coordinates.
+void TransformDirection(TFPoint& APoint, const TFPoint& AExtrusion);
 
 // Reports the corners of ABox to AProc: (Left, Top, Z1) and (Right, Bottom, Z2), and with AAll then (Left, Top, Z2),
 // (Left, Bottom, Z1), (Left, Bottom, Z2), (Right, Top, Z1), (Right, Top, Z2), (Right, Bottom, Z1).

@@ -15,6 +15,8 @@ public:
 
   // True for the six tables, csLTypes up to csVPorts.
   bool ContainsSection(TConvSection ASection) const override;
+  // A table (no section, no dictionary).
+  bool MayHold(const TkvDXFEntity* AChild) const override;
 };
 
 // "OBJECTS": holds the dictionaries (MLINESTYLES, IMAGEDEFS, LAYOUTS, TABLESTYLES...) and the other objects.
@@ -26,6 +28,8 @@ public:
 
   // True for csMLineStyles up to csTableStyles.
   bool ContainsSection(TConvSection ASection) const override;
+  // What a table holds: dictionaries and the other objects.
+  bool MayHold(const TkvDXFEntity* AChild) const override;
 };
 
 // "BLOCKS": holds the blocks.
@@ -34,6 +38,8 @@ public:
   KV_DECLARE_CLASS()
 
   TkvDXFSectionBlocks();
+  // A block.
+  bool MayHold(const TkvDXFEntity* AChild) const override;
 };
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -56,6 +62,8 @@ public:
   void ResolveLinks(TkvDXFConverter* AConverter) override;
   // The binding step of CreateByConverter (the name of the section, the parts bound to the document).
   virtual void InitByConverter(TkvDXFConverter* AConverter);
+  // Nothing: the section writes and reads what it stands for, not children of its own.
+  bool MayHold(const TkvDXFEntity* AChild) const override;
 };
 
 // "HEADER": the document's header record written as attributes and read back value by value; a refused value stops

@@ -1,6 +1,8 @@
 // The bases of table items: owned items, pen table items and items with a colour.
 #include "document/DXFConvTableItems.h"
 
+#include "document/DXFConvHandleMap.h"
+
 // ---------------------------------------------------------------------------------------------------------------
 // TkvDXFOwneredItem.
 
@@ -24,6 +26,13 @@ UnicodeString TkvDXFOwneredItem::EntName() const
 UnicodeString TkvDXFOwneredItem::GetStrValue() const { return GetName(); }
 
 TkvDXFEntity* TkvDXFOwneredItem::GetOwner() const { return FNamedItem ? FNamedItem->GetOwner() : nullptr; }
+
+void TkvDXFOwneredItem::SetHandle(uint64_t AValue)
+{
+  if (AValue == FHandle) return;
+  FHandle = AValue;
+  NoteHandleChange(this);
+}
 
 void TkvDXFOwneredItem::AssignOwner(TkvDXFEntity* AOwner)
 {

@@ -19,7 +19,8 @@ public:
   TkvDXFOwneredItem();
 
   uint64_t GetHandle() const override { return FHandle; }
-  void SetHandle(uint64_t AValue) override { FHandle = AValue; }
+  // A new value is told to the document's handle register (NoteHandleChange).
+  void SetHandle(uint64_t AValue) override;
   UnicodeString GetName() const override;
   // Through the owner record: the owner's name index takes the new name.
   void SetName(const UnicodeString& AValue) override;

@@ -53,6 +53,8 @@ class TkvDXFVport;
 class TkvDXFXref;
 class TkvDXFSortEntsTable;
 class TkvCADImage;
+class TkvDXFImageDef;
+class TkvDXFImageEnt;
 // Pen bases and basic entities.
 class TkvDXFPenEntity;
 class TkvDXFObjectEntityLineType;

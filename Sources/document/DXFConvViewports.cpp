@@ -22,6 +22,7 @@ KV_IMPLEMENT_CLASS(TkvDXFViewport, TkvDXFPenEntity)
 
 TkvDXFViewport::TkvDXFViewport()
     : FBox(BadRectSentinel),
+      FClippingBoundary(new TkvWeakTableItem()),
       FFrozenLayers(std::make_unique<TkvInt64List>()),
       FMatrix(IdentityMatrix),
       FOwnerItem(new TkvOwneredItem()),
@@ -74,13 +75,14 @@ void TkvDXFViewport::ReleaseReferences()
 {
   TkvDXFPenEntity::ReleaseReferences();
   if (FFrozenLayers) FFrozenLayers->Clear();
-  FClippingBoundary = nullptr;
+  StoreBoundary(nullptr);
   FClippingBoundaryHandle = 0;
 }
 
 void TkvDXFViewport::FreeOwnedParts()
 {
   TkvDXFPenEntity::FreeOwnedParts();
+  FClippingBoundary.reset();
   FFrozenLayers.reset();
   FOwnerItem.reset();
 }
@@ -105,7 +107,7 @@ void TkvDXFViewport::AssignEntity(const TkvDXFEntity* ASource)
   const auto* source = dynamic_cast<const TkvDXFViewport*>(ASource);
   if (!source || source == this) return;
   FBackClipPlane = source->FBackClipPlane;
-  FClippingBoundary = source->FClippingBoundary;
+  StoreBoundary(source->StoredBoundary());
   FClippingBoundaryHandle = source->FClippingBoundaryHandle;
   FFlags = source->FFlags;
   FFrontClipPlane = source->FFrontClipPlane;
@@ -141,14 +143,15 @@ TFMatrix TkvDXFViewport::BuildViewMatrix()
 
 TkvDXFEntity* TkvDXFViewport::GetBoundary(TkvDXFConverter* AConverter)
 {
-  if (FClippingBoundary || !AConverter || FClippingBoundaryHandle == 0) return FClippingBoundary;
+  TkvDXFEntity* stored = StoredBoundary();
+  if (stored || !AConverter || FClippingBoundaryHandle == 0) return stored;
   if (TkvDXFEntity* owner = GetOwner()) {
     const int i = owner->IndexOfHandle(FClippingBoundaryHandle);
-    if (i >= 0) {
-      FClippingBoundary = owner->GetEntity(i);
-      FClippingBoundaryHandle = 0;
-    }
-    return FClippingBoundary;
+    if (i < 0) return nullptr;
+    TkvDXFEntity* found = owner->GetEntity(i);
+    StoreBoundary(found);
+    if (StoredBoundary()) FClippingBoundaryHandle = 0;
+    return found;
   }
   const TkvDXFGroup* model = AConverter->GetSection(csEntities);
   const int i = model ? model->IndexOfHandle(FClippingBoundaryHandle) : -1;
@@ -195,8 +198,16 @@ std::vector<std::vector<TFPoint>> TkvDXFViewport::GetBoundariesAsPoints(TkvDXFCo
 
 void TkvDXFViewport::SetBoundary(TkvDXFEntity* ABoundary)
 {
-  FClippingBoundary = ABoundary;
+  StoreBoundary(ABoundary);
   FFlags |= ViewportFlagClipped;
+}
+
+void TkvDXFViewport::StoreBoundary(TkvDXFEntity* ABoundary)
+{
+  if (!FClippingBoundary) return;
+  // Only an object whose holders it can join: a raw link to any other would dangle once the object is freed.
+  if (ABoundary && !ABoundary->GetHolderLinks()) ABoundary = nullptr;
+  FClippingBoundary->SetItem(ABoundary);
 }
 
 void TkvDXFViewport::Offset(const TFPoint& P)

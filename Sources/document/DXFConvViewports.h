@@ -12,13 +12,16 @@
 // Angles and clip distances are kept as doubles.
 //
 // Ownership: the viewport owns its frozen-layer list and its owner record. The clipping boundary is a sibling entity
-// of the same layout block, referred to, not owned: it lives as long as that block.
+// of the same layout block, referred to, not owned: the viewport holds it through a holder that tracks it without
+// counting, so a boundary freed (with its block, or on its own) leaves the viewport, and every copy of it, without a
+// boundary instead of with a dangling one.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <vector>
 
+#include "document/DXFConvBlocks.h"
 #include "document/DXFConvGroups.h"
 #include "document/DXFConvPenBases.h"
 #include "document/DXFConvTableItems.h"
@@ -84,7 +87,8 @@ public:
   // The outlines of the clipped area: the sheet rectangle (5 points) without a valid boundary; a polyline's points,
   // closed; a region's curves, each a list (a line its two points, a polyline its points, reversed for flag 0x8).
   std::vector<std::vector<TFPoint>> GetBoundariesAsPoints(TkvDXFConverter* AConverter);
-  // Stores the boundary and sets flag 0x10000.
+  // Stores the boundary and sets flag 0x10000. An object the viewport cannot track (of a class that keeps no list of
+  // its holders) is not stored.
   void SetBoundary(TkvDXFEntity* ABoundary);
   // Adds P.X and P.Y to the view centre.
   void Offset(const TFPoint& P);
@@ -143,12 +147,15 @@ private:
   // The items that open and close the MVIEW extended data.
   static void AddMViewBegin(TkvCADExtendedData& AData);
   static void AddMViewEnd(TkvCADExtendedData& AData);
+  // The stored boundary; nil when none (or once it was freed).
+  TkvDXFEntity* StoredBoundary() const { return FClippingBoundary ? FClippingBoundary->GetItem() : nullptr; }
+  void StoreBoundary(TkvDXFEntity* ABoundary);
   // Steps of DoIterate for a viewport that shows its contents: the model layout under the viewport's matrix.
   void IterateContents(TkvDXFConverter* AConverter, TkvCADEntityProc AProc, TkvCADEntityProc AFinishProc);
 
   double FBackClipPlane = 0;
   TFRect FBox;
-  TkvDXFEntity* FClippingBoundary = nullptr;  // a sibling entity, not owned
+  TObjectPtr<TkvWeakTableItem> FClippingBoundary;  // a sibling entity, tracked, not owned
   uint64_t FClippingBoundaryHandle = 0;
   int32_t FFlags = 0;
   double FFrontClipPlane = 0;

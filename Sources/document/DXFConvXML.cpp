@@ -1,5 +1,8 @@
 // The XML form of the entity root and of the storing bases: the attributes every object writes and reads, the
 // children written into "SubEntities" and read back into the model, and the change records of a read.
+#include <unordered_set>
+#include <vector>
+
 #include "document/DXFConvBlocks.h"
 #include "document/DXFConvDocument.h"
 #include "document/DXFConvEntity.h"
@@ -80,6 +83,29 @@ void AddChangeRecord(IkvResultNode* AResult, std::u16string_view AKind, const Tk
         ->SetValueAsFPoint({double(ASource->Position().X), double(ASource->Position().Y), 0});
 }
 
+// Whether AObject, followed down through its children, comes back to itself or reaches AContainer or an owner of
+// AContainer: a new child that holds itself or what holds it. The walk keeps its own stack and visits each object
+// once.
+bool HoldsItselfOrItsContainer(const TkvDXFEntity* AObject, const TkvDXFEntity* AContainer)
+{
+  std::unordered_set<const TkvDXFEntity*> forbidden{AObject};
+  for (const TkvDXFEntity* owner = AContainer; owner && forbidden.insert(owner).second; owner = owner->GetOwner()) {
+  }
+  std::unordered_set<const TkvDXFEntity*> seen;
+  std::vector<const TkvDXFEntity*> stack{AObject};
+  while (!stack.empty()) {
+    const TkvDXFEntity* object = stack.back();
+    stack.pop_back();
+    for (int i = 0; i < object->GetCount(); ++i) {
+      const TkvDXFEntity* child = object->GetEntity(i);
+      if (!child) continue;
+      if (forbidden.count(child) != 0) return true;
+      if (seen.insert(child).second) stack.push_back(child);
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 int TkvDXFEntity::ReadXMLSubNodes(TkvNodeSample* ANode, IkvResultNode* AResult)
@@ -119,6 +145,12 @@ int TkvDXFEntity::ReadXMLSubNodes(TkvNodeSample* ANode, IkvResultNode* AResult)
       continue;
     }
     TkvDXFEntity* entity = created.get();
+    // Only what may stand here: a section among the entities of a block, or a layout showing the block that holds
+    // it, would make the model hold itself.
+    if (!MayHold(entity)) {
+      AddXMLError(XMLErrorNode(AResult), 1, 0, element);
+      return 1;
+    }
     entity->SetConverter(converter);
     if (converter) entity->SetLayer(converter->LayerByName(converter->HeadVarStruct().CLayer));
     if (AddEntity(entity) < 0) {
@@ -130,6 +162,11 @@ int TkvDXFEntity::ReadXMLSubNodes(TkvNodeSample* ANode, IkvResultNode* AResult)
       // A child that failed to read leaves the model again; nothing else holds it.
       RemoveEntity(entity);
       FreeObject(entity);
+    } else if (HoldsItselfOrItsContainer(entity, this)) {
+      RemoveEntity(entity);
+      FreeObject(entity);
+      AddXMLError(XMLErrorNode(AResult), 1, 0, element);
+      return 1;
     } else {
       AddChangeRecord(AResult, u"Created", entity, element);
     }
@@ -150,9 +187,25 @@ TkvNode* TkvDXFEntity::ToXML(TkvNode* AParrentNode, TkvXMLModes AMode)
   return node;
 }
 
+namespace {
+
+// The levels of objects whose children are being written on this thread.
+thread_local int tlXMLWriteDepth = 0;
+
+}  // namespace
+
 void TkvDXFEntity::WriteXMLSubEntities(TkvNode* ANode, TkvXMLModes AMode)
 {
   if (!ANode || !AMode.Contains(xmAddSubEntities) || GetCount() == 0) return;
+  // A level of objects takes up to two levels of elements (the object's and "SubEntities"), and the reader takes no
+  // deeper nesting than its bound: a model nested deeper (a chain of containers from a file) has no readable XML
+  // form, and its writing stops with an error instead of recursing without bound.
+  if (tlXMLWriteDepth >= TkvParser::MaxNestingDepth / 2)
+    throw plat::EWriteError(u"The model is nested too deeply for its XML form");
+  struct TDepth {
+    TDepth() { ++tlXMLWriteDepth; }
+    ~TDepth() { --tlXMLWriteDepth; }
+  } depth;
   TkvNode* target = AMode.Contains(xmNoSubEntitiesNode) ? ANode : ANode->AddChildNV(u"SubEntities", UnicodeString());
   TkvXMLModes childMode = AMode;
   if (AMode.Contains(xmOnlyChildNodes)) childMode.Exclude(xmAddSubEntities);

@@ -130,6 +130,8 @@ TObjectPtr<TkvDXFSectionForXMLExport> TkvDXFSectionForXMLExport::CreateByConvert
 
 void TkvDXFSectionForXMLExport::InitByConverter(TkvDXFConverter* AConverter) { SetConverter(AConverter); }
 
+bool TkvDXFSectionForXMLExport::MayHold(const TkvDXFEntity*) const { return false; }
+
 int TkvDXFSectionForXMLExport::AddToNameIndex(TkvDXFEntity*) { return -1; }
 
 int TkvDXFSectionForXMLExport::RemoveFromNameIndex(TkvDXFEntity*) { return -1; }

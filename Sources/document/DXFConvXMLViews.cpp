@@ -22,7 +22,8 @@ int TkvDXFViewport::WriteXMLProperties(TkvNode* ANode, TkvXMLModes AMode)
   XMLWriteInt(ANode, u"StatusField", FStatusField, AMode);
   XMLWriteInt(ANode, u"ThisID", FThisID, AMode);
   // A resolved boundary has given up its handle: the boundary's own handle is written then, so the link survives.
-  const uint64_t boundary = FClippingBoundary ? FClippingBoundary->GetHandle() : FClippingBoundaryHandle;
+  const TkvDXFEntity* stored = StoredBoundary();
+  const uint64_t boundary = stored ? stored->GetHandle() : FClippingBoundaryHandle;
   XMLWriteHandle(ANode, u"ClippingBoundaryHandle", boundary, AMode);
   return 0;
 }
@@ -52,8 +53,8 @@ int TkvDXFViewport::ReadXMLProperty(const TkvXMLPropertyId& AId, TkvNodeSample* 
         return 0;
       }
       // Another boundary than the one resolved: it is looked up again by its handle.
-      if (FClippingBoundary && FClippingBoundary->GetHandle() != handle) FClippingBoundary = nullptr;
-      if (!FClippingBoundary) FClippingBoundaryHandle = handle;
+      if (StoredBoundary() && StoredBoundary()->GetHandle() != handle) StoreBoundary(nullptr);
+      if (!StoredBoundary()) FClippingBoundaryHandle = handle;
       return 0;
     }
     default: return -1;

@@ -2,6 +2,7 @@
 #include "dwg-read/DWGImage.h"
 
 #include "document/DXFConvModule.h"
+#include "dwg-read/DWGContainer.h"
 #include "dwg-read/DWGReader.h"
 #include "foundation/kvFunctionText.h"
 #include "platform/gfx/GraphicRegistry.h"
@@ -194,6 +195,7 @@ void TkvDWGImage::LoadPreviewFromFile(const UnicodeString& AFileName)
 
 void RegisterDWGReader()
 {
+  RegisterDwgContainers();
   gfx::GraphicRegistry& registry = gfx::GraphicRegistry::Instance();
   registry.registerClipboardGraphic(DWGClipboardFormat(), typeid(TkvDWGImage),
                                     [] { return std::make_unique<TkvDWGImage>(); });

@@ -11,6 +11,7 @@
 #include "dwg-read/DWGImage.h"
 #include "dwg-read/DWGObject.h"
 #include "dwg-read/DWGTables.h"
+#include "dwg-read/kvDataSegFile.h"
 #include "platform/List.h"
 
 namespace {

@@ -39,6 +39,7 @@ class TkvDXFGroupName;
 class TkvTableItem;
 class TdwgObject;
 class TdwgReader;
+class TkvSegmentedFile;
 
 // The file header fields of R2004-and-later files.
 struct TkvDWGMeatadata {
@@ -86,6 +87,9 @@ enum TdwgContainerKind { dckPaged, dckR2007 };
 struct TdwgFlatSections {
   std::unique_ptr<plat::TMemoryStream> Stream;
   int RecordCount = 0;
+  // Damage the container tolerated (a page or an optional section it had to leave out), one text each; the reader
+  // keeps them as load warnings.
+  std::vector<UnicodeString> Warnings;
 };
 using TdwgContainerStep = TdwgFlatSections (*)(TdwgReader& AReader);
 // Registers the step of a kind (nil unregisters); set once at start-up, before any read.
@@ -160,6 +164,7 @@ public:
   // R2007 on: an RS length n, n UTF-16 units (dropped), the RS measurement; nothing with n = 0 or a section too
   // short for them.
   void ReadTemplate(int64_t ASeeker, int64_t ASize);
+  // The data storage (record 6 of R2013 files) into FSegmentedFile.
   void ReadDataStorage(int64_t ASeeker, int64_t ASize);
 
   // Takes the document's source as the in-memory data (the objects section is all of it until a locator names one).
@@ -280,6 +285,8 @@ public:
   uint64_t FColors = 0;
   uint64_t FActiveViewport = 0;
   std::unique_ptr<TdwgStringReader> FStringReader;  // the reader-wide string reader
+  std::unique_ptr<TkvSegmentedFile> FSegmentedFile;  // the data storage of R2013 files (ACIS data); nil when none
+  std::vector<UnicodeString> FLoadWarnings;           // damage the read tolerated: it loaded, but not all of it
   std::vector<TdwgLocator> FLocators;               // the locator records, in stored order
   // Text styles by font file name (sorted, any case, duplicates ignored), filled by the style control; the objects
   // are the styles of the document's STYLE table.

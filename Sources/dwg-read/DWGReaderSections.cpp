@@ -7,6 +7,7 @@
 #include "document/DXFConvDocument.h"
 #include "dwg-read/DWGObjectTypes.h"
 #include "dwg-read/DWGReader.h"
+#include "dwg-read/kvDataSegFile.h"
 #include "foundation/kvFunctionText.h"
 
 namespace {
@@ -62,6 +63,7 @@ void TdwgReader::ReadFileSections()
     }
     TdwgFlatSections flat = step(*this);
     if (!flat.Stream) throw EdwgError(SdwgDecompressError);
+    FLoadWarnings.insert(FLoadWarnings.end(), flat.Warnings.begin(), flat.Warnings.end());
     FConverter->SetOwnSource(true);
     FConverter->SetSource(flat.Stream.release());
     UseSourceData();
@@ -133,7 +135,12 @@ void TdwgReader::ReadFileMetadata()
   FMetadata.VBAProjectAddress = LE32(h + 36);
 }
 
-void TdwgReader::ReadDataStorage(int64_t ASeeker, int64_t ASize) { ReadChecked(ASeeker, ASize); }
+void TdwgReader::ReadDataStorage(int64_t ASeeker, int64_t ASize)
+{
+  ReadChecked(ASeeker, ASize);
+  FSegmentedFile = TkvSegmentedFile::CreateFromMemory(FConverter, ASize, FMem);
+  FSegmentedFile->ReadFile();
+}
 
 void TdwgReader::LocateStringStream(const uint8_t* AData, uint64_t AFloor, uint64_t AEnd, uint64_t& AStrsStart,
                                     uint64_t& AStrsEnd)
@@ -192,7 +199,9 @@ void TdwgReader::ReadClassesSection(int64_t ASeeker, int64_t ASize)
     // The records end where the string stream begins.
     recordLimit = strsStart;
     stringLimit = std::min<uint64_t>(c + uint64_t(size) * 8 - 20, sectionBits);
-    strings = TdwgBitStream(FMem, stringLimit, strsStart, FVersion);
+    // A text is begun only while more than 8 bits remain before that limit, but it may run on to the end of the
+    // string stream (real files end their last text a bit past it).
+    strings = TdwgBitStream(FMem, std::max(stringLimit, strsEnd), strsStart, FVersion);
     const uint8_t skip[] = {dfBS, dfRC, dfRC, dfB};
     bits.SkipFields(skip);
   }

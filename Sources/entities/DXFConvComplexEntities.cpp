@@ -3,11 +3,17 @@
 
 #include <mutex>
 
+#include "entities/DXFConvACIS.h"
 #include "entities/DXFConvDimensions.h"
+#include "entities/DXFConvFills.h"
 #include "entities/DXFConvHatch.h"
 #include "entities/DXFConvHelix.h"
+#include "entities/DXFConvImageVars.h"
+#include "entities/DXFConvImages.h"
 #include "entities/DXFConvLeaders.h"
 #include "entities/DXFConvMLines.h"
+#include "entities/DXFConvMPolygon.h"
+#include "entities/DXFConvOle.h"
 #include "entities/DXFConvTolerances.h"
 #include "foundation/Properties.h"
 #include "text/DXFConvText.h"
@@ -16,7 +22,11 @@ std::span<const TClass> ComplexEntityClasses()
 {
   static const TClass classes[] = {TkvDXFDimension::StaticClass(), TkvDXFLeader::StaticClass(),
                                    TkvDXFTolerance::StaticClass(), TkvCADHelix::StaticClass(),
-                                   TkvCADMLine::StaticClass(), TkvMLineStyle::StaticClass()};
+                                   TkvCADMLine::StaticClass(), TkvMLineStyle::StaticClass(),
+                                   TkvCADWipeout::StaticClass(), TkvDXFImageDef::StaticClass(),
+                                   TkvDXFImageEnt::StaticClass(), TkvDXFOle2Frame::StaticClass(),
+                                   TkvCADMPolygon::StaticClass(), TkvCADFill::StaticClass(),
+                                   TkvCADWipeoutVariables::StaticClass(), TkvCADRasterVariables::StaticClass()};
   return classes;
 }
 
@@ -24,6 +34,7 @@ void RegisterComplexEntityClasses()
 {
   RegisterTextClasses();
   RegisterHatchClasses();
+  RegisterACISClasses();
   static std::once_flag once;
   std::call_once(once, [] {
     TkvGlobalkvTypes& types = GlobalkvTypes();

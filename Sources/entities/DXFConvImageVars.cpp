@@ -9,3 +9,12 @@ void TkvCADWipeoutVariables::AssignEntity(const TkvDXFEntity* ASource)
   TkvDXFOwneredItem::AssignEntity(ASource);
   if (const auto* source = dynamic_cast<const TkvCADWipeoutVariables*>(ASource)) FDisplayFrame = source->FDisplayFrame;
 }
+
+void TkvCADRasterVariables::AssignEntity(const TkvDXFEntity* ASource)
+{
+  TkvCADWipeoutVariables::AssignEntity(ASource);
+  if (const auto* source = dynamic_cast<const TkvCADRasterVariables*>(ASource)) {
+    FImageDisplayQuality = source->FImageDisplayQuality;
+    FUnitsForInsertingImages = source->FUnitsForInsertingImages;
+  }
+}

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "foundation/kvBitmap.h"
 #include "platform/Download.h"
 #include "platform/PathResolver.h"
 #include "platform/Registry.h"
@@ -133,6 +134,17 @@ bool DownloadURLToStream(std::u16string_view URL, plat::TStream& Stream, int Tim
   return true;
 }
 
+std::unique_ptr<gfx::Graphic> LoadGraphicFile(const std::filesystem::path& FileName)
+{
+  const gfx::GraphicRegistry& registry = gfx::GraphicRegistry::Instance();
+  const std::string ext = FileName.extension().string();
+  std::unique_ptr<gfx::Graphic> graphic = registry.create(ext);
+  if (!graphic) throw gfx::EInvalidGraphic("Unknown picture file extension (" + ext + ")");
+  if (dynamic_cast<gfx::Bitmap*>(graphic.get())) graphic = std::make_unique<TkvBitmap>();
+  graphic->loadFromFile(FileName);
+  return graphic;
+}
+
 std::unique_ptr<gfx::Graphic> LoadGraphicFromTempFile(plat::TStream& Stream, const std::filesystem::path& FileName)
 {
   std::unique_ptr<gfx::Graphic> result;
@@ -142,7 +154,7 @@ std::unique_ptr<gfx::Graphic> LoadGraphicFromTempFile(plat::TStream& Stream, con
       file.CopyFrom(Stream, 0);
       file.Close();
     }
-    result = gfx::GraphicRegistry::Instance().loadFromFile(FileName);
+    result = LoadGraphicFile(FileName);
   } catch (const std::exception&) {
     result.reset();
   }

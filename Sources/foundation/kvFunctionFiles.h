@@ -42,8 +42,13 @@ namespace gfx {
 class Graphic;
 }
 
-// Writes the whole stream to FileName, loads the file through the picture class of its extension, deletes the file
-// (whatever happened) and answers the picture; nullptr when writing or loading fails. Never raises.
+// Loads a picture file through the picture class of its extension (the picture registry); a BMP file becomes a
+// TkvBitmap (kvBitmap.h), so that 1-bit pictures stay packed instead of being widened to 32-bit pixels. An unknown
+// extension raises gfx::EInvalidGraphic, a bad file the picture class's own exception.
+std::unique_ptr<gfx::Graphic> LoadGraphicFile(const std::filesystem::path& FileName);
+
+// Writes the whole stream to FileName, loads the file (LoadGraphicFile), deletes the file (whatever happened) and
+// answers the picture; nullptr when writing or loading fails. Never raises.
 std::unique_ptr<gfx::Graphic> LoadGraphicFromTempFile(plat::TStream& Stream, const std::filesystem::path& FileName);
 
 // LoadGraphicFromTempFile of a new file in the temporary folder, named Prefix + random characters + "." + Ext and

@@ -190,6 +190,12 @@ Exception::Exception(std::string_view utf8Message) : FMessage(Utf8ToUnicode(utf8
 
 Exception::~Exception() = default;
 
+void Exception::SetMessage(UnicodeString message)
+{
+  FMessage = std::move(message);
+  FUtf8 = UnicodeToUtf8(FMessage);
+}
+
 namespace {
 
 // The integer text of TryStrToInt for a signed type T: decimal values in T's range, hexadecimal values in all of

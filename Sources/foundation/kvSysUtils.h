@@ -45,6 +45,8 @@ public:
 
   const UnicodeString& Message() const noexcept { return FMessage; }
   const char* what() const noexcept override { return FUtf8.c_str(); }
+  // Replaces the message (a reader that adds where in its file a failure happened, before raising it again).
+  void SetMessage(UnicodeString message);
 
 private:
   UnicodeString FMessage;

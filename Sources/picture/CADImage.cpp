@@ -1,6 +1,7 @@
 // The drawing picture: lifecycle, loading, the thread's current picture, progress, layouts and extents; and the two
 // reader bases.
 #include "picture/CADImage.h"
+#include "picture/kvSelection.h"
 
 #include <algorithm>
 #include <chrono>
@@ -110,6 +111,8 @@ TkvCADImage::TkvCADImage() : TkvCADImage(TObjectPtr<TkvDXFConverter>()) {}
 TkvCADImage::TkvCADImage(TObjectPtr<TkvDXFConverter> ADocument)
     : FCurrentLayout(new TkvWeakTableItem()), FColorToLineWeight(std::make_unique<plat::TStringList>())
 {
+  FDottedSingPts = std::make_unique<TFPointList>();
+  FSnapMatrix = std::make_unique<TkvSnapMatrix>();
   FGuid = NewPictureGuid();
   FLibraryGDIPlusExists = IsGdiPlusAvailable();
   FDraw.Matrix = IdentityMatrix;
@@ -122,6 +125,8 @@ TkvCADImage::TkvCADImage(TObjectPtr<TkvDXFConverter> ADocument)
   FConverter = ADocument.release();
   BindConverterEvents();
   FChangeBackgroundColor = ColorToGray(FBackgroundColor);
+  FCounts.reserve(100);
+  ResetWorkLists(true);
   ContainerOfTextGlyphs().Reference();
 }
 
@@ -129,6 +134,8 @@ TkvCADImage::~TkvCADImage()
 {
   FCurrentLayout->SetItem(nullptr);
   if (TkvDXFConverter* document = FConverter) {
+    // A document that outlives this picture keeps no record of its draw.
+    if (document->GetParams() == &FDraw) document->SetParams(nullptr);
     UnbindConverterEvents();
     FConverter = nullptr;
     document->Release();
@@ -167,8 +174,6 @@ TObjectPtr<TkvDXFConverter> TkvCADImage::CreateConverter() const
 
 // ---------------------------------------------------------------------------------------------------------------
 // The platform picture.
-
-void TkvCADImage::draw(gfx::Canvas&, const gfx::Rect&) const {}
 
 void TkvCADImage::loadFromStream(plat::TStream&) {}
 
@@ -218,6 +223,7 @@ void TkvCADImage::Assign(const TkvCADImage& ASource)
   FCurrentLayout->SetItem(nullptr);
   UnbindConverterEvents();
   TkvDXFConverter* own = FConverter;
+  if (own->GetParams() == &FDraw) own->SetParams(nullptr);
   FConverter = ASource.FConverter;
   FConverter->Reference();
   own->Release();

@@ -54,6 +54,10 @@ protected:
 // The box a picture shows when the drawing has none (an empty drawing): (0, 0)-(1, 1).
 inline constexpr TFRect PictureUnitBox{0, 1, 0, 1, 0, 0};
 
+// The unit of the metafile export at a power-of-ten scale: the smallest power of ten strictly greater than AUnit; 1
+// for a unit that is not a positive number (a picture of no size).
+double MetafileUnitSize(double AUnit);
+
 // The GDI+ subset the renderer uses is linked into the library: always true.
 bool IsGdiPlusAvailable();
 

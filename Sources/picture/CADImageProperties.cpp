@@ -8,6 +8,7 @@
 #include "document/DXFConvXrefs.h"
 #include "foundation/kvFunctionColors.h"
 #include "picture/CADImage.h"
+#include "picture/kvSelection.h"
 #include "platform/StringList.h"
 
 namespace {
@@ -87,7 +88,21 @@ int TkvCADImage::GetNullWidth() const { return static_cast<int>(Round(FNullWidth
 bool TkvCADImage::GetOwnSource() const { return FConverter->GetOwnSource(); }
 void TkvCADImage::SetOwnSource(bool AValue) { FConverter->SetOwnSource(AValue); }
 
-void TkvCADImage::SetVisibleArea(const TPoint& AValue) { FVisibleArea = AValue; }
+void TkvCADImage::SetVisibleArea(const TPoint& AValue)
+{
+  const bool both = AValue.X != FVisibleArea.X && AValue.Y != FVisibleArea.Y;
+  FVisibleArea = AValue;
+  // The snap grid takes the new area at once, so that points on the newly shown pixels are kept.
+  if (both) FSnapMatrix->Resize(AValue.X, AValue.Y);
+}
+
+void TkvCADImage::SetStretchMode(int AMode)
+{
+  // The canvas filters by halftone or takes the nearest pixel; the other modes take the nearest pixel.
+  if (FCanvas) FCanvas->setStretchBltMode(AMode == gfx::sbmHalftone ? gfx::sbmHalftone : gfx::sbmColorOnColor);
+}
+
+int TkvCADImage::GetStretchMode() const { return FCanvas ? FCanvas->stretchBltMode() : 0; }
 
 void TkvCADImage::SetDefaultViewModePlotSettings()
 {

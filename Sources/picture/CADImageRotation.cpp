@@ -34,7 +34,8 @@ void TkvCADImage::DoMatrixChanged()
   if (OnMatrixChanged) OnMatrixChanged(this);
 }
 
-TPoint TkvCADImage::GetPoint(const TFPoint& APoint) const { return TransformPointToIntPoint(APoint, FDraw.Matrix); }
+// Under the matrix of the entity being drawn while a draw iterates (the inserts entered included).
+TPoint TkvCADImage::GetPoint(const TFPoint& APoint) const { return TransformPointToIntPoint(APoint, CurDraw().Matrix); }
 
 void TkvCADImage::ScaleDrawMatrix(double ASx, double ASy, double ASz)
 {

@@ -9,6 +9,7 @@
 #include "document/DXFConvHandleMap.h"
 #include "document/DXFConvSections.h"
 #include "entities/DXFConvDimStyles.h"
+#include "entities/DXFConvImages.h"
 #include "platform/StringList.h"
 #include "text/DXFConvTextStyles.h"
 
@@ -124,8 +125,8 @@ TEST(DocumentContent, LookupsCreateLayersAndStylesButOnlyFindTheRest)
   EXPECT_EQ(doc->LayoutByName(u"Layout9"), nullptr);
   EXPECT_EQ(doc->LayoutByName(u"layout1"), doc->GetLayout(1));
   EXPECT_EQ(created, 0);
-  // A missing item of a class the model does not have yet is refused plainly.
-  EXPECT_THROW(doc->GetOrCreateNamedItem(u"Image", csImageDefs), EkvNotYetBuilt);
+  // A missing image definition is made as one.
+  EXPECT_NE(dynamic_cast<TkvDXFImageDef*>(doc->GetOrCreateNamedItem(u"Image", csImageDefs)), nullptr);
 }
 
 TEST(DocumentContent, TheEndOfALoadBringsTheStandardContent)

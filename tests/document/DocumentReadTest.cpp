@@ -399,3 +399,30 @@ TEST(DocumentRead, AReleaseDuringALoadAndAReadThatFailsBeforeItsLinkPass)
   doc->Release();
   EXPECT_TRUE(freed);
 }
+
+TEST(DocumentRead, ADeepChainOfNestedDictionariesIsReadLoadedAndFreed)
+{
+  // 20,000 dictionaries, each inside the one before, as a hostile file can nest them: both passes and the freeing of
+  // the document run without recursion over the chain.
+  TObjectPtr<TkvDXFConverter> doc = TkvDXFConverter::CreateEx(TkvConverterParams{true, u"deep.dxf"});
+  TTestReader reader{doc.get(), {}};
+  doc->Clear();
+  doc->SetLoadingState(true);
+  doc->InitializeSectionsBegin();
+  TkvDXFEntity* parent = doc->GetSection(csObjects);
+  constexpr int depth = 20000;
+  for (int i = 0; i < depth; ++i) {
+    auto* dictionary = new TkvDXFDictionary();
+    dictionary->SetName(u"D");
+    parent = reader.Read(dictionary, 0x1000 + i, parent);
+  }
+  TkvDXFEntity* deepest = parent;
+  auto* leaf = reader.Read(new TkvDXFXRecord(), 0, deepest);
+  EXPECT_EQ(leaf->GetConverter(), doc.get());
+  ResolveConverterLinks(doc.get());
+  LoadConverterEntities(doc.get());
+  doc->SetLoadingState(false);
+  EXPECT_EQ(doc->FindObjByHandle(0x1000 + depth - 1), deepest);
+  EXPECT_GT(leaf->GetHandle(), 0x1000u + depth - 1);  // a generated handle above every handle read
+  doc.reset();
+}

@@ -5,11 +5,14 @@
 
 #include "support/ModelTestHelpers.h"
 
+#include <cmath>
+#include <limits>
 #include <thread>
 #include <vector>
 
 #include "ItemTestClasses.h"
 #include "document/DXFConvBasicEntities.h"
+#include "document/DXFConvInserts.h"
 #include "document/kvLines.h"
 #include "foundation/kvFunctionColors.h"
 
@@ -261,4 +264,62 @@ TEST(DocumentRoutines, AReadOfBasicEntitiesThroughBothPasses)
   for (TkvDXFEntity* e : {static_cast<TkvDXFEntity*>(line), static_cast<TkvDXFEntity*>(pipe),
                           static_cast<TkvDXFEntity*>(point), static_cast<TkvDXFEntity*>(solid)})
     EXPECT_NE(e->GetHandle(), 0u);
+}
+
+TEST(DocumentRoutines, SmallGeometricRoutines)
+{
+  // The arcsine through ArcTan2: the usual values inside [-1, 1], finite angles beyond (asin would give NaN).
+  for (const double x : {-1.0, -0.5, 0.0, 0.25, 1.0}) EXPECT_NEAR(ArcSinSafe(x), std::asin(x), 1e-15) << x;
+  EXPECT_NEAR(ArcSinSafe(2), std::atan2(2, std::sqrt(3.0)), 1e-15);
+  EXPECT_NEAR(ArcSinSafe(-2), -std::atan2(2, std::sqrt(3.0)), 1e-15);
+
+  // Doubles to singles: clamped beyond the single range, with the sign kept; NaN stays NaN.
+  constexpr float largest = std::numeric_limits<float>::max();
+  struct TCase {
+    double In;
+    float Out;
+  };
+  for (const TCase c : {TCase{0.1, 0.1f}, {-2.5, -2.5f}, {1e39, largest}, {-1e39, -largest}, {1e300, largest},
+                        {-std::numeric_limits<double>::infinity(), -largest},
+                        {std::numeric_limits<double>::infinity(), largest}, {3.4028234e38, 3.4028234e38f}})
+    EXPECT_EQ(DoubleToSingleClamped(c.In), c.Out) << c.In;
+  EXPECT_TRUE(std::isnan(DoubleToSingleClamped(std::numeric_limits<double>::quiet_NaN())));
+
+  // Points differ beyond 1e-6 on any axis.
+  EXPECT_FALSE(PointsDiffer({1, 2, 3}, {1 + 1e-7, 2 - 1e-7, 3}));
+  EXPECT_FALSE(PointsDiffer({1, 2, 3}, {1, 2, 3 + 0.5e-6}));
+  EXPECT_TRUE(PointsDiffer({1, 2, 3}, {1, 2, 3 + 2e-6}));
+  EXPECT_TRUE(PointsDiffer({1, 2, 3}, {1.00001, 2, 3}));
+
+  EXPECT_FALSE(IsNonZeroFPoint({0, 0, 0}));
+  EXPECT_FALSE(IsNonZeroFPoint({-0.0, 0, 0}));
+  EXPECT_TRUE(IsNonZeroFPoint({0, 0, 1e-300}));
+  EXPECT_TRUE(IsNonZeroFPoint({0, -3, 0}));
+
+  const TFPoint sum = AddOrSubPoints({1, 2, 3}, {10, 20, 30}, true);
+  const TFPoint difference = AddOrSubPoints({1, 2, 3}, {10, 20, 30}, false);
+  EXPECT_EQ(std::vector<double>({sum.X, sum.Y, sum.Z}), std::vector<double>({11, 22, 33}));
+  EXPECT_EQ(std::vector<double>({difference.X, difference.Y, difference.Z}), std::vector<double>({-9, -18, -27}));
+
+  TFRect box{-5, 7, 2, 9, -3, 4};
+  SetUnitFRect(box);
+  EXPECT_EQ(box, (TFRect{0, 1, 0, 1, 0, 0}));
+
+  // A direction in the object coordinates of the extrusion (0, 0, -1) comes out mirrored in X (the arbitrary axis
+  // rule); the default extrusion leaves it as it is.
+  TFPoint direction{1, 2, 3};
+  TransformDirection(direction, {0, 0, -1});
+  qtest::ExpectNear(direction, {-1, 2, -3});
+  TFPoint same{1, 2, 3};
+  TransformDirection(same, {0, 0, 1});
+  qtest::ExpectNear(same, {1, 2, 3});
+}
+
+TEST(DocumentRoutines, NegativeColorsAreThoseWithTheTopBitSet)
+{
+  EXPECT_FALSE(IsNegativeColor(0));
+  EXPECT_FALSE(IsNegativeColor(clByLayerCode));
+  EXPECT_FALSE(IsNegativeColor(0x7FFFFFFF));
+  EXPECT_TRUE(IsNegativeColor(0x80000000));
+  EXPECT_TRUE(IsNegativeColor(0xFFFFFFFF));
 }

@@ -143,6 +143,71 @@ TEST(Entity, FreeRunsThePhasesInTheModelsOrderBeforeTheDestructor)
   EXPECT_EQ(log, (std::vector<std::string>{"clear(free)", "release references", "free owned parts", "destructor"}));
 }
 
+TEST(Entity, ChildrenAreFreedCompletelyInOrderBeforeTheirOwnerReleasesItsReferences)
+{
+  // Every object runs the phases in the model's order, and the children a clear lets go are gone before the next
+  // phase of the container that held them.
+  std::vector<std::string> log;
+  struct TNamed : TPhaseEntity {
+    std::string Tag;
+    void Clear(bool AFree) override
+    {
+      Log->push_back(Tag + " clear");
+      TkvDXFGroupName::Clear(AFree);
+    }
+    void ReleaseReferences() override
+    {
+      Log->push_back(Tag + " release");
+      TkvDXFGroupName::ReleaseReferences();
+    }
+    void FreeOwnedParts() override
+    {
+      Log->push_back(Tag + " parts");
+      TkvDXFGroupName::FreeOwnedParts();
+    }
+    ~TNamed() override
+    {
+      Log->push_back(Tag + " delete");
+      Log = nullptr;
+    }
+  };
+  const auto make = [&log](const char* ATag) {
+    auto* e = new TNamed();
+    e->Log = &log;
+    e->Tag = ATag;
+    return e;
+  };
+  TNamed* root = make("root");
+  TNamed* a = make("a");
+  TNamed* b = make("b");
+  root->AddEntity(a);
+  root->AddEntity(b);
+  a->AddEntity(make("a1"));
+  FreeObject(root);
+  // The list empties from its end: b first.
+  EXPECT_EQ(log, (std::vector<std::string>{"root clear",  "b clear",     "b release",  "b parts",    "b delete",
+                                           "a clear",     "a1 clear",    "a1 release", "a1 parts",   "a1 delete",
+                                           "a release",   "a parts",     "a delete",   "root release",
+                                           "root parts",  "root delete"}));
+}
+
+TEST(Entity, AnOwnerChainThatComesBackOnItselfHasNoDocument)
+{
+  auto doc = Make<TkvDXFConverter>();
+  auto* a = new TkvDXFGroupName();
+  auto* b = new TkvDXFGroupName();
+  auto* c = new TkvDXFGroupName();
+  a->AddEntity(b);
+  b->AddEntity(c);
+  c->AddEntity(a);  // a damaged model: a is its own grand-grandchild
+  EXPECT_EQ(a->GetConverter(), nullptr);
+  EXPECT_EQ(c->GetConverter(), nullptr);
+  // Attached to a document through a container that stores it, the chain answers that document.
+  c->RemoveEntity(a);
+  doc->GetSection(csObjects)->AddEntity(a);
+  EXPECT_EQ(c->GetConverter(), doc.get());
+}
+
 TEST(Entity, FindEntByHandleSearchesTheLevelsItIsAskedTo)
 {
   auto root = Make<TkvDXFGroup>();

@@ -2,6 +2,8 @@
 // sorting by handle, boxes, copies and the list notification.
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -250,6 +252,25 @@ TEST(Group, SortByHandleIsUnsignedAndKeepsTheOrderOfEqualHandles)
                                                added[5], added[1], added[0]};
   std::vector<TkvDXFEntity*> sorted(group->begin(), group->end());
   EXPECT_EQ(sorted, expected);
+}
+
+TEST(Group, SortByHandleKeepsTheOrderOfManyEqualHandles)
+{
+  // Hundreds of children over a few handles (a damaged file repeats handles): each handle's children come out in the
+  // order they were added.
+  auto group = Make<TkvDXFGroup>();
+  const uint64_t handles[] = {0x8000000000000001ull, 0x30, 0, 0x14, 0x30, 0x16, 0x14, 0x8000000000000001ull, 0x2};
+  std::map<uint64_t, std::vector<TkvDXFEntity*>> byHandle;  // ascending as unsigned values
+  for (int i = 0; i < 600; ++i) {
+    const uint64_t handle = handles[(i * 7 + i / 5) % std::size(handles)];
+    TkvDXFEntity* child = NewEntity(handle);
+    group->AddEntity(child);
+    byHandle[handle].push_back(child);
+  }
+  SortGroupEntitiesByHandle(group.get());
+  std::vector<TkvDXFEntity*> expected;
+  for (const auto& [handle, children] : byHandle) expected.insert(expected.end(), children.begin(), children.end());
+  EXPECT_EQ(std::vector<TkvDXFEntity*>(group->begin(), group->end()), expected);
 }
 
 TEST(Group, BoxIsTheUnionOfVisibleValidBoxesAndATableKeepsTheEmptyOne)

@@ -20,7 +20,7 @@ void CollectReachable(TkvDXFEntity* AObject, std::multimap<uint64_t, TkvDXFEntit
                       std::set<TkvDXFEntity*>& ASeen)
 {
   if (!AObject || !ASeen.insert(AObject).second) return;
-  if (AObject->IsHandleRequired() && AObject->GetHandle() != 0) AOut.emplace(AObject->GetHandle(), AObject);
+  if (AObject->GetHandle() != 0) AOut.emplace(AObject->GetHandle(), AObject);
   for (int i = 0; i < AObject->GetCount(); ++i) CollectReachable(AObject->GetEntity(i), AOut, ASeen);
 }
 
@@ -102,6 +102,10 @@ TEST(HandleMap, AnEntityOfALayoutBlockOutsideBlocksIsFound)
 
 TEST(HandleMap, RandomEditsAgreeWithAPlainWalk)
 {
+  // Hits and misses against a plain walk of the model after random edits: additions and removals (also of one
+  // occurrence of a child listed twice), handles given by the document or set behind its back (also on objects of
+  // containers that know no document, and on layers), a layout shown another block, and lookups of handles that no
+  // object has, nor ever had.
   auto doc = Make<TkvDXFConverter>();
   doc->NewSectionTable(csBlockRecords);
   std::mt19937 random(20240611);
@@ -112,28 +116,54 @@ TEST(HandleMap, RandomEditsAgreeWithAPlainWalk)
     doc->GetSection(csBlocks)->AddEntity(blocks.back());
   }
   blocks.push_back(static_cast<TkvDXFBlock*>(doc->GetSection(csEntities)));
-  for (int i = 0; i < 2; ++i) {
+  for (int i = 0; i < 3; ++i) {
     detached.emplace_back(NewBlock(u"D" + IntToStr(i)));
-    detached.back()->SetConverter(doc.get());
+    if (i < 2) detached.back()->SetConverter(doc.get());  // the third one knows no document
   }
+  std::vector<TkvDXFEntity*> layers;
+  for (int i = 0; i < 3; ++i) layers.push_back(doc->LayerByName(u"L" + IntToStr(i)));
+  TkvDXFLayout* sheet = doc->GetLayout(1);
   const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
   const auto anyHandle = [&] { return static_cast<uint64_t>(1 + pick(300)); };
   int lookups = 0, hits = 0;
-  for (int step = 0; step < 4000; ++step) {
-    const int op = pick(10);
-    TkvDXFGroup* target = pick(5) == 0 ? static_cast<TkvDXFGroup*>(detached[pick(2)].get()) : blocks[pick(5)];
+  for (int step = 0; step < 6000; ++step) {
+    const int op = pick(15);
+    TkvDXFGroup* target = pick(5) == 0 ? static_cast<TkvDXFGroup*>(detached[pick(3)].get()) : blocks[pick(5)];
     if (op <= 2) {
       target->AddEntity(NewEntity(pick(4) == 0 ? 0 : anyHandle()));
     } else if (op == 3 && target->GetCount() > 0) {
-      FreeObject(target->DeleteEntity(pick(target->GetCount())));
+      // A child freed; a child listed twice loses one occurrence and stays.
+      TkvDXFEntity* child = target->DeleteEntity(pick(target->GetCount()));
+      if (target->IndexOfEntity(child) < 0) FreeObject(child);
     } else if (op == 4 && target->GetCount() > 0) {
       target->GetEntity(pick(target->GetCount()))->SetHandle(anyHandle());
     } else if (op == 5 && target->GetCount() > 0) {
       TkvDXFEntity* e = target->GetEntity(pick(target->GetCount()));
       e->SetHandle(0);
       doc->Loads(e);
+    } else if (op == 6 && target->GetCount() > 0) {
+      TkvDXFEntity* e = target->GetEntity(pick(target->GetCount()));
+      int listed = 0;
+      for (const TkvDXFEntity* child : *target) listed += child == e;
+      if (listed == 1) target->AddEntity(e);  // listed twice
+    } else if (op == 7) {
+      layers[pick(3)]->SetHandle(anyHandle());
+    } else if (op == 8) {
+      // The sheet shows a detached block for a while (its children are then reachable through the layout).
+      sheet->SetPaperSpaceBlock(pick(2) == 0 ? static_cast<TkvDXFEntity*>(detached[pick(2)].get()) : nullptr);
+    } else if (op == 9) {
+      // An unnamed group: its children know no document, so their handle changes reach no register directly.
+      if (pick(2) == 0) {
+        auto* group = new TkvDXFGroup();
+        group->AddEntity(NewEntity(anyHandle()));
+        target->AddEntity(group);
+      } else {
+        for (TkvDXFEntity* child : *target)
+          if (child->GetCount() > 0) child->GetEntity(0)->SetHandle(anyHandle());
+      }
     } else {
-      const uint64_t handle = pick(8) == 0 ? doc->GetMaxHandle() : anyHandle();
+      const int kind = pick(8);
+      const uint64_t handle = kind == 0 ? doc->GetMaxHandle() : kind == 1 ? 0x100000 + pick(1000) : anyHandle();
       const auto reachable = Reachable(doc.get());
       TkvDXFEntity* found = doc->FindObjByHandle(handle);
       const auto range = reachable.equal_range(handle);
@@ -148,9 +178,39 @@ TEST(HandleMap, RandomEditsAgreeWithAPlainWalk)
       }
     }
   }
-  EXPECT_GT(hits, 100);
-  EXPECT_GT(lookups - hits, 100);
+  EXPECT_GT(hits, 200);
+  EXPECT_GT(lookups - hits, 200);
+  sheet->SetPaperSpaceBlock(nullptr);
   for (auto& block : detached) block->SetConverter(nullptr);
+}
+
+TEST(HandleMap, MissesAreAnsweredFromTheRegisterUntilAChangeItCannotFollow)
+{
+  auto doc = Make<TkvDXFConverter>();
+  TkvDXFGroup* model = doc->GetSection(csEntities);
+  for (int i = 0; i < 50; ++i) model->AddEntity(NewEntity(0x100 + i));
+  EXPECT_EQ(doc->FindObjByHandle(0x999), nullptr);
+  TkvMapEntities* map = doc->MapEntities();
+  EXPECT_TRUE(map->IsExact());
+  // Changes the register follows: an addition, a handle given by the document or set on an object that knows it.
+  model->AddEntity(NewEntity(0x200));
+  doc->Loads(model->GetEntity(0));
+  model->GetEntity(1)->SetHandle(0x300);
+  EXPECT_EQ(doc->FindObjByHandle(0x998), nullptr);
+  EXPECT_TRUE(map->IsExact());
+  EXPECT_EQ(doc->FindObjByHandle(0x300), model->GetEntity(1));
+  EXPECT_EQ(doc->FindObjByHandle(0x101), nullptr);
+
+  // An object of a container that knows no document, listed in model space through an unnamed group.
+  auto* group = new TkvDXFGroup();
+  TTestEntity* inner = NewEntity(0x400);
+  group->AddEntity(inner);
+  model->AddEntity(group);
+  EXPECT_EQ(doc->FindObjByHandle(0x400), inner);
+  inner->SetHandle(0x401);  // the object knows no document: every register checks itself again
+  EXPECT_FALSE(map->IsExact());
+  EXPECT_EQ(doc->FindObjByHandle(0x401), inner);
+  EXPECT_TRUE(map->IsExact());
 }
 
 TEST(HandleMap, GeneratedHandlesInQueueOrderAboveTheCounter)

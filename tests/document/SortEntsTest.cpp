@@ -2,6 +2,8 @@
 // colliding sort handles, handles left alone, the viewport numbering, and the document's Z-order sort.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <iterator>
 #include <map>
 #include <random>
 
@@ -142,6 +144,25 @@ TEST(SortEnts, EntitiesOfEqualKeysKeepTheirOrder)
   EXPECT_EQ(block->GetEntity(2), firstOf30);
 }
 
+TEST(SortEnts, ManyEntitiesOfEqualKeysKeepTheirOrder)
+{
+  // Hundreds of entities over a few handles, some of them sent to one sort handle by the table: every group of equal
+  // keys keeps the order the block had.
+  const uint64_t handles[] = {0x40, 0x10, 0x30, 0x20, 0x50};
+  std::vector<uint64_t> order;
+  for (int i = 0; i < 500; ++i) order.push_back(handles[(i * 3 + i / 7) % std::size(handles)]);
+  auto block = BlockOf(order);
+  std::vector<TkvDXFEntity*> original(block->begin(), block->end());
+  // 0x50 goes before everything (slot 0x01); 0x30 goes into slot 0x20, behind the entities of 0x20.
+  auto table = TableOf({{0x50, 0x01}, {0x30, 0x20}});
+  table->SortEntities(block.get());
+  std::vector<TkvDXFEntity*> expected;
+  for (const uint64_t handle : {0x50, 0x10, 0x20, 0x30, 0x40})
+    for (TkvDXFEntity* entity : original)
+      if (entity->GetHandle() == handle) expected.push_back(entity);
+  EXPECT_EQ(std::vector<TkvDXFEntity*>(block->begin(), block->end()), expected);
+}
+
 TEST(SortEnts, NothingToSortAndWhatCannotBeSorted)
 {
   auto block = BlockOf({0x22, 0x21});
@@ -254,4 +275,23 @@ TEST(SortEnts, TheDocumentAppliesItsTablesOrSortsModelSpaceByDepth)
   sortEnts->AddEntity(idle);
   doc->SortEntities();
   EXPECT_EQ(Handles(model), std::vector<uint64_t>({0x34, 0x30, 0x31, 0x32, 0x33, 0x35}));
+}
+
+TEST(SortEnts, ModelSpaceByDepthKeepsTheOrderOfEntitiesAtOneDepth)
+{
+  auto doc = TkvDXFConverter::CreateEx();
+  TkvDXFGroup* model = doc->GetSection(csEntities);
+  const double depths[] = {3, -1, 0, 7.5, -1e-7};  // the last one counts as depth 0
+  std::map<double, std::vector<TkvDXFEntity*>> byDepth;
+  for (int i = 0; i < 500; ++i) {
+    const double z = depths[(i * 3 + i / 11) % std::size(depths)];
+    auto* entity = dtest::NewEntity(0x100 + i, ceLine);
+    entity->Box = {0, 1, z, 1, 0, z};
+    model->AddEntity(entity);
+    byDepth[std::fabs(z) < 1e-6 ? 0 : z].push_back(entity);
+  }
+  EXPECT_TRUE(doc->SortEntitiesInZDepth());
+  std::vector<TkvDXFEntity*> expected;
+  for (const auto& [depth, entities] : byDepth) expected.insert(expected.end(), entities.begin(), entities.end());
+  EXPECT_EQ(std::vector<TkvDXFEntity*>(model->begin(), model->end()), expected);
 }

@@ -492,6 +492,58 @@ TEST(Viewport, ClippingBoundariesAndTheirOutlines)
   EXPECT_EQ(regionView->GetBoundary(doc.get()), nullptr);
 }
 
+TEST(Viewport, AFreedBoundaryLeavesTheViewportAndItsCopiesUnclipped)
+{
+  auto doc = Make<TkvDXFConverter>();
+  TkvDXFLayout* sheet = doc->GetLayout(1);
+  AddViewport(doc.get(), sheet);
+  TkvDXFViewport* window = AddViewport(doc.get(), sheet);
+  auto* second = new TkvDXFLayout();
+  second->SetName(u"Layout2");
+  doc->AddLayout(second);
+  const std::vector<TFPoint> triangle{{85, 45, 0}, {115, 45, 0}, {100, 58, 0}};
+  const auto addOutline = [&] {
+    TkvDXFPolyline* outline = NewPolyline(triangle);
+    sheet->AddEntity(outline);
+    doc->Loads(outline);
+    window->SetClippingBoundaryHandle(outline->GetHandle());
+    EXPECT_EQ(window->GetBoundary(doc.get()), outline);
+    return outline;
+  };
+  const auto copyInto = [&](TkvDXFLayout* ALayout) {
+    auto* copy = new TkvDXFViewport();
+    copy->AssignEntity(window);
+    ALayout->AddEntity(copy);
+    doc->Loads(copy);
+    return copy;
+  };
+  const auto expectUnclipped = [&](TkvDXFViewport* AViewport) {
+    EXPECT_EQ(AViewport->GetBoundary(doc.get()), nullptr);
+    const auto lists = AViewport->GetBoundariesAsPoints(doc.get());
+    ASSERT_EQ(lists.size(), 1u);
+    EXPECT_EQ(lists[0].size(), 5u);  // the sheet rectangle
+    TkvNode parent;
+    const TkvNode* node = AViewport->ToXML(&parent, {xmlGetDefaultValue});
+    EXPECT_EQ(node->GetAttributeByName(u"ClippingBoundaryHandle")->ValueAsStr(), u"$0");
+  };
+
+  // The boundary polyline leaves its layout and is freed: the viewport and its copy hold no boundary any more.
+  TkvDXFPolyline* outline = addOutline();
+  TkvDXFViewport* copy = copyInto(second);
+  EXPECT_EQ(copy->GetBoundary(doc.get()), outline);
+  ASSERT_TRUE(sheet->RemoveEntity(outline));
+  FreeObject(outline);
+  expectUnclipped(window);
+  expectUnclipped(copy);
+
+  // A copy in another layout, then the first layout's block is freed with the boundary in it.
+  addOutline();
+  TkvDXFViewport* copy2 = copyInto(second);
+  ASSERT_EQ(copy2->GetValidBoundary(doc.get()), window->GetBoundary(doc.get()));
+  ASSERT_TRUE(doc->DeleteBlock(sheet->GetPaperSpaceBlock(), true));
+  expectUnclipped(copy2);
+}
+
 TEST(Viewport, ACopyTakesEverythingButBoxRectangleAndOwner)
 {
   auto doc = Make<TkvDXFConverter>();

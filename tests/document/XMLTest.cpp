@@ -499,6 +499,113 @@ TEST(XMLEntities, WithoutDocumentOrWithTwoChildrenAnswersOne)
   EXPECT_EQ(doc->GetSection(csEntities)->GetCount(), 0);
 }
 
+TEST(XMLDocument, AnElementOfAClassThatCannotStandWhereItIsFailsTheRead)
+{
+  // Model space holding a section (writing it back used to recurse without end) or a layout that shows model space
+  // (the load walk used to grow without end); a block among entities, an entity in a table, a dictionary in BLOCKS.
+  const auto inModelSpace = [](const char16_t* AChild) {
+    return u"<Drawing><cstConverter><cstSectionEntities Name=\"ENTITIES\"><cstBlock Name=\"*MODEL_SPACE\">"
+           u"<SubEntities><cstLine/>" +
+           UnicodeString(AChild) + u"</SubEntities></cstBlock></cstSectionEntities></cstConverter></Drawing>";
+  };
+  const UnicodeString texts[] = {
+      inModelSpace(u"<cstSectionEntities><cstLine/></cstSectionEntities>"),
+      inModelSpace(u"<cstLayout PaperSpaceBlock=\"*MODEL_SPACE\"/>"),
+      inModelSpace(u"<cstBlock Name=\"INNER\"/>"),
+      u"<Drawing><cstConverter><cstSectionTables Name=\"TABLES\"><SubEntities><cstTable Name=\"LAYER\">"
+      u"<SubEntities><cstLine/></SubEntities></cstTable></SubEntities></cstSectionTables></cstConverter></Drawing>",
+      u"<Drawing><cstConverter><cstSectionBlocks Name=\"BLOCKS\"><SubEntities><cstDictionary Name=\"D\"/>"
+      u"</SubEntities></cstSectionBlocks></cstConverter></Drawing>",
+  };
+  const char16_t* messages[] = {u"Unsupported Child cstSectionEntities", u"Unsupported Child cstLayout",
+                                u"Unsupported Child cstBlock", u"Unsupported Child cstLine",
+                                u"Unsupported Child cstDictionary"};
+  // The container that met the element stops its read and answers 1; the read of the document stops with it, but for
+  // the table: a table found by name is read in place, and its failed read does not stop TABLES.
+  const int answers[] = {1, 1, 1, 0, 1};
+  for (size_t c = 0; c < std::size(texts); ++c) {
+    auto doc = NewDocument();
+    const int layers = doc->GetSection(csLayers)->GetCount();
+    const int blocks = doc->GetSection(csBlocks)->GetCount();
+    TkvParser parser;
+    TkvNodeSample* drawing = FirstElement(parser, texts[c]);
+    ASSERT_NE(drawing, nullptr);
+    TResult result;
+    EXPECT_EQ(doc->FromXML(drawing->GetChildNode(0), &result), answers[c]) << c;
+    const auto reported = result.Messages();
+    EXPECT_NE(std::find(reported.begin(), reported.end(), UnicodeString(messages[c])), reported.end()) << c;
+    const TkvDXFGroup* model = doc->GetSection(csEntities);
+    for (const TkvDXFEntity* child : *model) EXPECT_TRUE(IsDrawingEntityKind(child)) << c;
+    EXPECT_EQ(doc->GetSection(csLayers)->GetCount(), layers) << c;
+    EXPECT_EQ(doc->GetSection(csBlocks)->GetCount(), blocks) << c;
+    // The model can be loaded and written back.
+    LoadConverterEntities(doc.get());
+    EXPECT_FALSE(WriteDocument(doc.get(), {xmAddSubEntities, xmAddSectionEntities}).empty()) << c;
+  }
+}
+
+TEST(XMLDocument, ANewChildThatWouldHoldItsOwnContainerIsRefused)
+{
+  // A dictionary that a program put into a block, and a layout read into that dictionary showing the block: the
+  // layout would hold the dictionary that holds it.
+  auto doc = NewDocument();
+  auto* block = new TkvDXFBlock();
+  block->SetName(u"B");
+  doc->GetSection(csBlocks)->AddEntity(block);
+  auto* dictionary = new TkvDXFDictionary();
+  dictionary->SetName(u"D");
+  block->AddEntity(dictionary);
+  TkvParser parser;
+  TkvNodeSample* node = FirstElement(
+      parser, u"<cstDictionary><SubEntities><cstLayout Name=\"L\" PaperSpaceBlock=\"B\"/></SubEntities>"
+              u"</cstDictionary>");
+  TResult result;
+  EXPECT_EQ(dictionary->FromXML(node, &result), 1);
+  EXPECT_EQ(dictionary->GetCount(), 0);
+  EXPECT_EQ(block->GetLayout(), nullptr);
+  EXPECT_EQ(result.Messages(), std::vector<UnicodeString>{u"Unsupported Child cstLayout"});
+}
+
+TEST(XMLDocument, AModelNestedDeeperThanTheReaderTakesIsNotWritten)
+{
+  // A chain of nested dictionaries is written and read back; a chain of 20,000 fails to be written with an error (the
+  // writer used to recurse once per level until the stack ran out).
+  const auto chainDocument = [](int ADepth) {
+    auto doc = NewDocument();
+    auto* top = new TkvDXFDictionary();
+    top->SetName(u"CHAIN");
+    doc->GetSection(csObjects)->AddEntity(top);
+    TkvDXFEntity* parent = top;
+    for (int i = 1; i < ADepth; ++i) {
+      auto* dictionary = new TkvDXFDictionary();
+      dictionary->SetName(u"D");
+      parent->AddEntity(dictionary);
+      parent = dictionary;
+    }
+    return doc;
+  };
+  const auto chainDepth = [](TkvDXFConverter* ADoc) {
+    int depth = 0;
+    for (const TkvDXFEntity* e = ADoc->GetSection(csObjects)->FindEntByName(u"CHAIN"); e;
+         e = e->GetCount() > 0 ? e->GetEntity(0) : nullptr)
+      ++depth;
+    return depth;
+  };
+  const TkvXMLModes mode{xmAddSubEntities};
+  auto readable = chainDocument(200);
+  const UnicodeString text = WriteDocument(readable.get(), mode);
+  auto target = NewDocument();
+  TkvParser parser;
+  TkvNodeSample* drawing = FirstElement(parser, text);
+  ASSERT_NE(drawing, nullptr);
+  ASSERT_EQ(target->FromXML(drawing->GetChildNode(0), nullptr), 0);
+  EXPECT_EQ(chainDepth(target.get()), 200);
+
+  auto deep = chainDocument(20000);
+  EXPECT_THROW(WriteDocument(deep.get(), mode), plat::EWriteError);
+  EXPECT_EQ(WriteDocument(readable.get(), mode), text);  // a failed write leaves no trace in the next one
+}
+
 TEST(XMLExtendedHandles, KeysAndHandles)
 {
   auto doc = NewDocument();

@@ -38,7 +38,7 @@ struct DwgTestContainer {
   static TdwgFlatSections Step(TdwgReader&)
   {
     ++Calls;
-    return {std::make_unique<plat::TMemoryStream>(Flat), Records};
+    return {std::make_unique<plat::TMemoryStream>(Flat), Records, {}};
   }
 };
 

@@ -1,5 +1,5 @@
-// The R13, R14 and R2000 files of the sample drawings: header, classes, object map and the frame, handle and extended
-// data of every object decode; the entities of the companion DXF (as python3-ezdxf reads it) are in the map with the
+// The R13 to R2013 files of the sample drawings (R2004 and later through their containers): header, classes, object
+// map and the frame, handle and extended data of every object decode; the entities of the companion DXF (as python3-ezdxf reads it) are in the map with the
 // same kinds; a dump per file goes to the artifacts; damaged copies end in the reader's exception.
 #include <algorithm>
 #include <fstream>
@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include "dwg-read/DWGContainer.h"
+#include "dwg-read/kvDataSegFile.h"
+#include "dwg-read/kvRSCoder.h"
 #include "support/DWGBitWriter.h"
 #include "support/DWGProbe.h"
 #include "support/DrawingCompare.h"
@@ -31,7 +34,7 @@ std::vector<uint8_t> DwgCorpusBytes(const fs::path& AFile)
   return {s.begin(), s.end()};
 }
 
-// Every file of dwg-dxf whose identifier is AC1012, AC1014 or AC1015.
+// Every file of dwg-dxf whose identifier is AC1012 to AC1027.
 std::vector<DwgCorpusFile> DwgCorpusFiles(const fs::path& ASamples)
 {
   std::vector<DwgCorpusFile> out;
@@ -42,7 +45,7 @@ std::vector<DwgCorpusFile> DwgCorpusFiles(const fs::path& ASamples)
     in.read(id, 6);
     TkvDWGVersion version;
     if (DWGVersionFromMagic(std::string_view(id, 6), version) != 0) continue;
-    if (version < acR13 || version > acR2000) continue;
+    if (version < acR13 || version > acR2013) continue;
     out.push_back({file, fs::relative(file, root).string(), version});
   }
   return out;
@@ -127,6 +130,7 @@ protected:
       if (qtest::SamplesRequired()) FAIL() << "sample drawings are required but missing";
       GTEST_SKIP() << "sample drawings not found beside the project (../shared/samples)";
     }
+    RegisterDwgContainers();
     Files = DwgCorpusFiles(samples);
     ASSERT_FALSE(Files.empty());
   }
@@ -135,7 +139,7 @@ protected:
 
 TEST_F(DwgCorpus, EveryObjectFrameDecodes)
 {
-  int versions[3] = {0, 0, 0};
+  int versions[acR2013 - acR13 + 1] = {};
   for (const DwgCorpusFile& file : Files) {
     SCOPED_TRACE(file.Name);
     qtest::DWGReadSession session(DwgCorpusBytes(file.Path), file.Version);
@@ -156,9 +160,7 @@ TEST_F(DwgCorpus, EveryObjectFrameDecodes)
     ++versions[file.Version - acR13];
     WriteDwgDump(file, reader, objects);
   }
-  EXPECT_GT(versions[0], 0);
-  EXPECT_GT(versions[1], 0);
-  EXPECT_GT(versions[2], 0);
+  for (int v = 0; v <= acR2013 - acR13; ++v) EXPECT_GT(versions[v], 0) << qtest::DWGVersionId(TkvDWGVersion(acR13 + v));
 }
 
 // How the companion DXF files give kinds of newer releases: a DXF of R2000 writes tables, and entities of classes the
@@ -250,6 +252,10 @@ TEST_F(DwgCorpus, DamagedCopiesEndInTheReadersException)
       } catch (const EdwgError&) {
         ++failures;
       } catch (const plat::EReadError&) {
+        ++failures;
+      } catch (const EkvRSCoderError&) {
+        ++failures;
+      } catch (const TkvDataSegFileError&) {
         ++failures;
       }
     }

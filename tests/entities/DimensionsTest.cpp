@@ -9,6 +9,9 @@
 #include "document/DXFConvLinks.h"
 #include "entities/DXFConvDimensions.h"
 
+// The helpers are named in this file's own namespace: the unity build puts neighbour files beside it.
+namespace dimensions_test {
+
 using entitiestest::AddBlock;
 using entitiestest::AddToModel;
 using entitiestest::ExtItems;
@@ -233,3 +236,5 @@ TEST(Dimension, XMLArrowTypesAndStylesByHandle)
   EXPECT_EQ(ReadDimensionXML(plain, u"<cstDimension ArrowSize=\"0.18\" ArrowType=\"0\"/>"), 0);
   EXPECT_TRUE(plain->GetDimensionProperties()->GetOverrides().Empty());
 }
+
+}  // namespace dimensions_test

@@ -10,6 +10,9 @@
 #include "entities/DXFConvTolerances.h"
 #include "text/DXFConvTextStyles.h"
 
+// The helpers are named in this file's own namespace: the unity build puts neighbour files beside it.
+namespace dimensions_xml_test {
+
 using entitiestest::AddToModel;
 using entitiestest::DocumentXML;
 using entitiestest::ExtItems;
@@ -171,3 +174,5 @@ TEST(DimensionsXML, AnOverrideSetWritesOnlyItsOverrides)
   for (int i = 0; i < plainNode->GetChildNodesCount(); ++i)
     EXPECT_NE(plainNode->GetChildNode(i)->GetName(), u"Properties");
 }
+
+}  // namespace dimensions_xml_test

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/kvFunctionColors.h"
+#include "foundation/kvBitmap.h"
 #include "foundation/kvFunctionFiles.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/RasterGraphic.h"
@@ -127,4 +128,20 @@ TEST(PicturesFromStreams, LoadThroughATemporaryFileThatIsRemovedAfterwards)
   EXPECT_FALSE(LoadGraphicViaTempFile(in, u"qvtest", u"nosuchformat"));
   for (const auto& e : std::filesystem::directory_iterator(UnicodeToUtf8(GetTempFolder())))
     EXPECT_NE(e.path().filename().string().rfind("qvtest", 0), 0u) << e.path();
+}
+
+// A BMP file keeps its depth: a 1-bit picture comes back packed in a TkvBitmap, not widened to 32-bit pixels.
+TEST(PicturesFromStreams, BmpFilesLoadAsDibBitmaps)
+{
+  TkvBitmap scan;
+  scan.SetPixelFormat(pf1bit);
+  scan.setSize(40, 3);
+  plat::TMemoryStream in;
+  scan.saveToStream(in);
+  in.SetPosition(0);
+  std::unique_ptr<gfx::Graphic> g = LoadGraphicViaTempFile(in, u"qvtest", u"bmp");
+  const auto* loaded = dynamic_cast<const TkvBitmap*>(g.get());
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_EQ(loaded->GetPixelFormat(), pf1bit);
+  EXPECT_EQ(loaded->width(), 40);
 }

@@ -1,6 +1,11 @@
 #!/usr/bin/python3
 """The one test-side comparison of drawings, read by Debian's python3-ezdxf (an independent DXF reader).
 
+  drawing_compare.py names [--tsv] FILE.dxf [FILE.dxf ...]
+      JSON: for each file the names of its layers, line types, text styles and blocks (all blocks, anonymous and
+      layout blocks included; names the file does not hold, which ezdxf made on loading, apart as KIND_added), or
+      "error" with the reason ezdxf refused the file. With --tsv one line per name:
+      file, kind (layers, linetypes, styles, blocks, has_block_records, error), name, separated by tabs.
   drawing_compare.py audit FILE.dxf
       recover.readfile and audit; exit 1 when either reports an error.
   drawing_compare.py summary FILE.dxf
@@ -30,6 +35,7 @@ Run it with /usr/bin/python3 (the system python that has python3-ezdxf), never a
 """
 import json
 import math
+import re
 import sys
 from collections import Counter
 
@@ -50,6 +56,11 @@ NOT_GRAPHICAL = {"ATTRIB", "SEQEND", "VERTEX", "ENDBLK", "BLOCK", "VIEWPORT"}
 
 
 def load(path):
+    with open(path, "rb") as f:
+        binary = f.read(18) == b"AutoCAD Binary DXF"
+    if binary:  # the recover loader reads text DXF only
+        doc = ezdxf.readfile(path)
+        return doc, doc.audit()
     doc, auditor = recover.readfile(path)
     return doc, auditor
 
@@ -144,6 +155,43 @@ def summary(doc):
         c = Counter(e.dxftype() for e in container if e.dxftype() not in NOT_GRAPHICAL)
         if c:
             out["counts"][name] = dict(sorted(c.items()))
+    return out
+
+
+def names(doc, path):
+    """The table names ezdxf finds; names the file does not hold anywhere (ezdxf makes some on loading, such as the
+    layer "Defpoints" and, for R13 and R14 files, the arrow blocks) are listed apart, under KIND_added."""
+    with open(path, "rb") as f:
+        data = f.read()
+    binary = data.startswith(b"AutoCAD Binary DXF")
+    upper = data.upper()
+    encodings = [e for e in (doc.encoding, "utf-8", "cp1252") if e]
+
+    def in_file(name):
+        # A value of its own: a whole line of a text file, a whole string of a binary file.
+        for encoding in encodings:
+            try:
+                raw = name.encode(encoding)
+            except (UnicodeEncodeError, LookupError):
+                continue
+            for text, value in ((data, raw), (upper, raw.upper())):
+                if binary and value + b"\0" in text:
+                    return True
+                if not binary and re.search(rb"(^|[\r\n])[ \t]*" + re.escape(value) + rb"[ \t]*(\r|\n|$)", text):
+                    return True
+        return False
+
+    found = {
+        "layers": [l.dxf.name for l in doc.layers],
+        "linetypes": [l.dxf.name for l in doc.linetypes],
+        "styles": [s.dxf.name for s in doc.styles],
+        "blocks": [b.name for b in doc.blocks],
+    }
+    out = {}
+    for kind, values in found.items():
+        out[kind] = [v for v in values if in_file(v)]
+        out[kind + "_added"] = [v for v in values if not in_file(v)]
+    out["has_block_records"] = b"BLOCK_RECORD" in data
     return out
 
 
@@ -370,6 +418,24 @@ def main(argv):
               f"({100 * result['recall']:.2f}%), layers missing {len(result['layers_missing'])}, "
               f"blocks missing {len(result['blocks_missing'])}")
         return 0 if result["recall"] >= min_recall else 1
+    if len(argv) >= 2 and argv[0] == "names":
+        tsv = argv[1] == "--tsv"
+        out = {}
+        for path in argv[2:] if tsv else argv[1:]:
+            try:
+                doc, _ = load(path)
+                out[path] = names(doc, path)
+            except Exception as exc:  # a file ezdxf cannot read at all
+                out[path] = {"error": str(exc)}
+        if not tsv:
+            print(json.dumps(out, indent=1))
+            return 0
+        for path, kinds in out.items():
+            for kind, values in kinds.items():
+                for value in values if isinstance(values, list) else [values]:
+                    text = str(value).replace("\t", " ").replace("\n", " ").replace("\r", " ")
+                    sys.stdout.buffer.write(f"{path}\t{kind}\t{text}\n".encode("utf-8", "surrogateescape"))
+        return 0
     print(__doc__)
     return 2
 

@@ -96,6 +96,14 @@ void Metafile::setMMSize(int mmWidth, int mmHeight) {
   changed();
 }
 
+void Metafile::setFrame(int w, int h, int mmWidth, int mmHeight) {
+  FWidth = std::max(0, w);
+  FHeight = std::max(0, h);
+  FMMWidth = std::max(0, mmWidth);
+  FMMHeight = std::max(0, mmHeight);
+  changed();
+}
+
 void Metafile::clear() {
   FRecords.clear();
   changed();

@@ -71,6 +71,8 @@ public:
   int mmWidth() const { return FMMWidth; }
   int mmHeight() const { return FMMHeight; }
   void setMMSize(int mmWidth, int mmHeight);
+  // Both sizes at once, for a metafile recorded at another resolution than 96 pixels to the inch.
+  void setFrame(int w, int h, int mmWidth, int mmHeight);
 
   const std::vector<MetafileRecord>& records() const { return FRecords; }
   void append(MetafileRecord r) { FRecords.push_back(std::move(r)); }

@@ -1,0 +1,326 @@
+#include "dwg-read/DWGContainer2004.h"
+
+#include <cstring>
+#include <unordered_map>
+
+// --- The page decompressor -----------------------------------------------------------------------------------------
+
+void TkvDWG2010Decompressor::Clear()
+{
+  FSrcStart = FSrcCurr = FSrcEnd = nullptr;
+  FDstStart = FDstCurr = FDstEnd = nullptr;
+  FPrevOpCode = 0;
+}
+
+uint8_t TkvDWG2010Decompressor::NextByte()
+{
+  if (FSrcCurr >= FSrcEnd) RaiseDwgHeaderCorrupted();
+  return *FSrcCurr++;
+}
+
+int64_t TkvDWG2010Decompressor::ReadLongLength(int64_t ABase)
+{
+  int64_t length = ABase;
+  uint8_t b;
+  while ((b = NextByte()) == 0) length += 0xFF;
+  return length + b;
+}
+
+void TkvDWG2010Decompressor::CopyLiteral(int64_t ALength)
+{
+  if (ALength > FSrcEnd - FSrcCurr || ALength > FDstEnd - FDstCurr) RaiseDwgHeaderCorrupted();
+  std::memcpy(FDstCurr, FSrcCurr, ALength);
+  FSrcCurr += ALength;
+  FDstCurr += ALength;
+}
+
+void TkvDWG2010Decompressor::CopyBack(int64_t AOffset, int64_t ALength)
+{
+  if (AOffset > FDstCurr - FDstStart || ALength > FDstEnd - FDstCurr) RaiseDwgHeaderCorrupted();
+  const uint8_t* from = FDstCurr - AOffset;
+  if (ALength < AOffset) {
+    std::memcpy(FDstCurr, from, ALength);
+  } else {
+    for (int64_t i = 0; i < ALength; ++i) FDstCurr[i] = from[i];  // overlapping: the pattern repeats
+  }
+  FDstCurr += ALength;
+}
+
+int64_t TkvDWG2010Decompressor::Decompress(const uint8_t* ASource, int64_t ASourceSize, int64_t ADestSize,
+                                           uint8_t* ADest)
+{
+  Clear();
+  if (!ASource || !ADest || ASourceSize <= 0 || ADestSize <= 0) RaiseDwgHeaderCorrupted();
+  FSrcStart = FSrcCurr = ASource;
+  FSrcEnd = ASource + ASourceSize;
+  FDstStart = FDstCurr = ADest;
+  FDstEnd = ADest + ADestSize;
+
+  while (FSrcCurr < FSrcEnd) {
+    // The literal run: the low two bits of the previous opcode, or a length byte below 0x10.
+    int64_t literal = FPrevOpCode & 3;
+    if (literal == 0 && *FSrcCurr < 0x10) {
+      const uint8_t b = *FSrcCurr++;
+      literal = ((b & 0x0F) != 0 ? b & 0x0F : ReadLongLength(0x0F)) + 3;
+    }
+    CopyLiteral(literal);
+
+    const uint8_t op = NextByte();
+    int64_t length, offset;
+    if (op == 0x11) {
+      const uint8_t b1 = NextByte(), b2 = NextByte();
+      if (b1 != 0 || b2 != 0) throw EdwgError(SdwgDecompressError);
+      break;
+    }
+    if (op > 0x3F) {
+      const uint8_t b2 = NextByte();
+      offset = (((op >> 2) & 3) | b2 << 2) + 1;
+      length = (op >> 4) - 1;
+      FPrevOpCode = op;
+    } else if (op >= 0x20) {
+      length = ((op & 0x1F) != 0 ? op & 0x1F : ReadLongLength(0x1F)) + 2;
+      const uint8_t b1 = NextByte(), b2 = NextByte();
+      offset = ((b1 >> 2) | b2 << 6) + 1;
+      FPrevOpCode = b1;
+    } else if (op >= 0x10) {
+      length = ((op & 7) != 0 ? op & 7 : ReadLongLength(7)) + 2;
+      const uint8_t b1 = NextByte(), b2 = NextByte();
+      offset = ((op & 8) << 11) + ((b1 >> 2) | b2 << 6) + 0x4000;
+      FPrevOpCode = b1;
+    } else {
+      // Valid data has no opcode below 0x10 here.
+      RaiseDwgHeaderCorrupted();
+    }
+    CopyBack(offset, length);
+  }
+  return FDstCurr - FDstStart;
+}
+
+std::array<uint8_t, 256> DwgHeaderScrambleSequence()
+{
+  std::array<uint8_t, 256> sequence{};
+  uint32_t s = 1;
+  for (auto& b : sequence) {
+    s = s * 214013u + 2531011u;
+    b = static_cast<uint8_t>(s >> 16);
+  }
+  return sequence;
+}
+
+// --- The paged container -------------------------------------------------------------------------------------------
+
+namespace {
+
+constexpr int64_t PagedHeaderOffset = 0x80;
+constexpr int PagedHeaderSize = 108;
+constexpr uint64_t PagedPagesBase = 0x100;
+constexpr uint32_t PageMapKind = 0x41630E3B;
+constexpr uint32_t SectionMapKind = 0x4163003B;
+constexpr uint32_t DataPageKind = 0x4163043B;
+constexpr uint32_t DataPageMask = 0x4164536B;
+constexpr int SystemPageHeaderSize = 20;
+constexpr int DataPageHeaderSize = 32;
+constexpr int SectionDescriptionSize = 32;
+constexpr int SectionNameSize = 64;
+constexpr int SectionPageEntrySize = 16;
+
+struct TdwgPagedPage {
+  uint64_t Size = 0;
+  uint64_t Address = 0;  // file offset
+};
+
+class TdwgPagedContainerReader {
+public:
+  TdwgPagedContainerReader(TkvDWGVersion AVersion, const uint8_t* AData, int64_t ASize)
+      : FVersion(AVersion), FData(AData), FSize(static_cast<uint64_t>(ASize)), FBudget(DwgDecompressedBudget(FSize))
+  {
+  }
+
+  TdwgFlatSections Read()
+  {
+    ReadHeader();
+    ReadPageMap();
+    ReadSectionMap();
+    CheckRequiredDwgSections(FSlots);
+    TdwgFlatSections result;
+    result.Stream = CreateFlatSectionStream("AC1024", FSlots);
+    result.RecordCount = static_cast<int>(FSlots.size());
+    result.Warnings = std::move(FWarnings);
+    return result;
+  }
+
+private:
+  TkvDWGVersion FVersion;
+  const uint8_t* FData;
+  uint64_t FSize;
+  uint64_t FBudget;
+  uint64_t FUsed = 0;
+  TkvDWG2010Decompressor FDecompressor;
+  int32_t FLastPageId = 0;
+  uint64_t FLastPageEnd = 0;
+  uint64_t FPageMapAddress = 0;
+  uint32_t FSectionMapId = 0;
+  uint32_t FPageArraySize = 0;
+  std::unordered_map<int32_t, TdwgPagedPage> FPages;
+  std::vector<std::vector<uint8_t>> FSlots = std::vector<std::vector<uint8_t>>(dssStandardCount);
+  std::vector<UnicodeString> FWarnings;
+
+  bool InFile(uint64_t AOffset, uint64_t ASize) const { return AOffset <= FSize && ASize <= FSize - AOffset; }
+
+  void ReadHeader()
+  {
+    if (!InFile(PagedHeaderOffset, PagedHeaderSize)) RaiseDwgHeaderCorrupted();
+    uint8_t h[PagedHeaderSize];
+    const auto sequence = DwgHeaderScrambleSequence();
+    for (int i = 0; i < PagedHeaderSize; ++i) h[i] = FData[PagedHeaderOffset + i] ^ sequence[i];
+    std::memset(h + 0x68, 0, 4);  // the CRC is not verified
+    if (std::memcmp(h, "AcFssFcAJMB", 11) != 0 || DwgLE32(h + 0x0C) != 0 || DwgLE32(h + 0x10) != 0x6C ||
+        DwgLE32(h + 0x14) != 0x04 || DwgLE32(h + 0x44) != 0x20 || DwgLE32(h + 0x48) != 0x80 ||
+        DwgLE32(h + 0x4C) != 0x40)
+      RaiseDwgHeaderCorrupted();
+    FLastPageId = static_cast<int32_t>(DwgLE32(h + 0x28));
+    FLastPageEnd = DwgLE64(h + 0x2C);
+    FPageMapAddress = DwgLE64(h + 0x54);
+    FSectionMapId = DwgLE32(h + 0x5C);
+    FPageArraySize = DwgLE32(h + 0x60);
+  }
+
+  // A system page of AKind at AAddress: a 20-byte header (kind, decompressed size, compressed size, compression 2,
+  // checksum), then the compressed content, which must lie within AAvailable bytes from the address.
+  std::vector<uint8_t> ReadSystemPage(uint32_t AKind, uint64_t AAddress, uint64_t AAvailable)
+  {
+    if (!InFile(AAddress, SystemPageHeaderSize) || AAvailable < SystemPageHeaderSize) RaiseDwgHeaderCorrupted();
+    const uint8_t* h = FData + AAddress;
+    const uint32_t decompressed = DwgLE32(h + 4);
+    const uint32_t compressed = DwgLE32(h + 8);
+    if (DwgLE32(h) != AKind || DwgLE32(h + 12) != 2) RaiseDwgHeaderCorrupted();
+    if (compressed > AAvailable - SystemPageHeaderSize || !InFile(AAddress + SystemPageHeaderSize, compressed) ||
+        decompressed > FSize + 0x10000)
+      RaiseDwgHeaderCorrupted();
+    std::vector<uint8_t> content(decompressed);
+    FDecompressor.Decompress(h + SystemPageHeaderSize, compressed, decompressed, content.data());
+    return content;
+  }
+
+  // Entries (page number, size) in file order from 0x100; a negative number is a gap with 16 more bytes.
+  void ReadPageMap()
+  {
+    if (FPageMapAddress > FSize) RaiseDwgHeaderCorrupted();
+    const uint64_t address = FPageMapAddress + PagedPagesBase;
+    const std::vector<uint8_t> content = ReadSystemPage(PageMapKind, address, FSize - std::min(address, FSize));
+    TdwgByteReader r(content.data(), content.size());
+    uint64_t running = PagedPagesBase;
+    int32_t last = 0;
+    bool any = false;
+    while (r.Has(8)) {
+      const int32_t number = r.I32();
+      const uint32_t size = r.U32();
+      if (number < 0) {
+        if (!r.Has(16)) break;
+        r.Skip(16);
+      } else {
+        if (static_cast<uint32_t>(number) > FPageArraySize) RaiseDwgHeaderCorrupted();
+        FPages[number] = {size, running};
+      }
+      running += size;
+      last = number;
+      any = true;
+    }
+    if (!any || last != FLastPageId || running - PagedPagesBase != FLastPageEnd) RaiseDwgHeaderCorrupted();
+  }
+
+  void ReadSectionMap()
+  {
+    const auto found = FPages.find(static_cast<int32_t>(FSectionMapId));
+    if (FSectionMapId > 0x7FFFFFFF || found == FPages.end()) RaiseDwgHeaderCorrupted();
+    const std::vector<uint8_t> content = ReadSystemPage(SectionMapKind, found->second.Address, found->second.Size);
+    TdwgByteReader r(content.data(), content.size());
+    r.Skip(4);  // the number of descriptions
+    if (r.U32() != 2 || r.U32() != DwgMaxPageSize || r.U32() != 0) RaiseDwgHeaderCorrupted();
+    r.Skip(4);
+    while (r.Has(SectionDescriptionSize + SectionNameSize)) {
+      const uint8_t* description = r.Bytes(SectionDescriptionSize);
+      const uint8_t* rawName = r.Bytes(SectionNameSize);
+      UnicodeString name;
+      const void* zero = std::memchr(rawName, 0, SectionNameSize);
+      if (zero) name.assign(rawName, static_cast<const uint8_t*>(zero));
+      const uint32_t pageCount = DwgLE32(description + 8);
+      // A description passed over keeps its page entries: they are read as what follows.
+      if (name.empty() || pageCount == 0 || pageCount > uint64_t(FPageArraySize) + 1) continue;
+      if (r.Left() == 0) break;
+      const uint64_t entriesSize = uint64_t(pageCount) * SectionPageEntrySize;
+      if (!r.Has(entriesSize)) break;
+      const uint8_t* entries = r.Bytes(entriesSize);
+      if (!IsDwgStandardSectionName(name) && !(FVersion == acR2013 && SameText(name, DwgDataStorageName))) continue;
+      KeepSection(name, description, entries, pageCount);
+    }
+  }
+
+  void KeepSection(const UnicodeString& AName, const uint8_t* ADescription, const uint8_t* AEntries,
+                   uint32_t APageCount)
+  {
+    int slot = DwgStandardSlotOfName(AName);
+    if (slot < 0) {
+      if (FSlots.size() >= static_cast<size_t>(DwgMaxFlatSlots)) {
+        FWarnings.push_back(u"DWG section \"" + AName + u"\" was left out: no room for it");
+        return;
+      }
+      slot = static_cast<int>(FSlots.size());
+      FSlots.emplace_back();
+    }
+    const uint32_t maxPageSize = DwgLE32(ADescription + 12);
+    // Every page may grow the section by the maximum page size: that counts against the budget first.
+    const uint64_t bound = uint64_t(APageCount) * std::min(maxPageSize, DwgMaxPageSize);
+    if (bound > FBudget - FUsed) RaiseDwgHeaderCorrupted();
+    FUsed += bound;
+    try {
+      FSlots[slot] = AssembleSection(ADescription, AEntries, APageCount);
+    } catch (const Exception&) {
+      FSlots[slot].clear();
+      FWarnings.push_back(u"DWG section \"" + AName + u"\" is damaged and was left out");
+    }
+  }
+
+  // The pages of a section, each in a slot of the maximum page size (compressed pages), or one after the other
+  // from offset 0 (stored pages).
+  std::vector<uint8_t> AssembleSection(const uint8_t* ADescription, const uint8_t* AEntries, uint32_t APageCount)
+  {
+    const uint32_t maxPageSize = DwgLE32(ADescription + 12);
+    const bool compressed = DwgLE32(ADescription + 20) == 2;
+    if (maxPageSize == 0 || maxPageSize > DwgMaxPageSize) RaiseDwgHeaderCorrupted();
+    std::vector<uint8_t> section;
+    size_t written = 0;
+    for (uint32_t i = 0; i < APageCount; ++i) {
+      const int32_t number = static_cast<int32_t>(DwgLE32(AEntries + i * SectionPageEntrySize));
+      if (number < 0) continue;
+      const auto found = FPages.find(number);
+      if (found == FPages.end() || found->second.Size == 0 || found->second.Address == 0) continue;
+      const uint64_t address = found->second.Address;
+      if (!InFile(address, DataPageHeaderSize)) RaiseDwgHeaderCorrupted();
+      const uint32_t mask = DataPageMask ^ static_cast<uint32_t>(address);
+      const uint8_t* h = FData + address;
+      if ((DwgLE32(h) ^ mask) != DataPageKind) RaiseDwgHeaderCorrupted();
+      const uint32_t dataSize = DwgLE32(h + 8) ^ mask;
+      if (!InFile(address + DataPageHeaderSize, dataSize)) RaiseDwgHeaderCorrupted();
+      const uint8_t* data = h + DataPageHeaderSize;
+      const size_t start = section.size();
+      section.resize(start + maxPageSize);
+      if (compressed) {
+        FDecompressor.Decompress(data, dataSize, maxPageSize, section.data() + start);
+      } else {
+        if (dataSize > section.size() - written) RaiseDwgHeaderCorrupted();
+        std::memcpy(section.data() + written, data, dataSize);
+        written += dataSize;
+      }
+    }
+    return section;
+  }
+};
+
+}  // namespace
+
+TdwgFlatSections ReadR2004Container(TkvDWGVersion AVersion, const uint8_t* AData, int64_t ASize)
+{
+  if (!AData || ASize <= 0) RaiseDwgHeaderCorrupted();
+  return TdwgPagedContainerReader(AVersion, AData, ASize).Read();
+}

@@ -1,0 +1,303 @@
+// The DXF reader: the picture of DXF files (TkvCADdxfImage), the test for binary DXF, and the reader that drives a
+// load (TdxfReader for text DXF, TdxfBinReader for binary DXF): its tokenizer, its post-read steps and the lookups
+// through which record readers refer to objects that may not be read yet. The record readers themselves are in
+// DXFRecords.h.
+//
+// A load, in order (TkvCADdxfImage::loadFromStream and TdxfReader::Read): the document is emptied and kept in its
+// loading state; the rest of the stream is copied into the document's source (followed by CR, LF, NUL); the root
+// record reader reads the whole file, each record by the record reader its name selects; the document is completed
+// (root dictionary, standard tables, layouts, the image dictionary, the named-object dictionaries adopted as the
+// document's containers); the link-resolution pass and the load pass run; the loading state ends.
+//
+// Ownership and lifetime:
+// - A reader lives for one load. It owns its placeholders (TkvLinkObject: one per missing name of a table, one per
+//   missing handle), which the record readers store only in holders (TkvTableItem). The reader frees them when it
+//   goes, after the link-resolution pass has replaced them; a placeholder that pass could not resolve, or one freed
+//   after a failed read, leaves each holder holding nil (the holders let go), so nothing refers to freed memory.
+// - The layout blocks met (Papers), the remembered "*ACTIVE" view record and the font-to-style list refer to model
+//   objects through holders that track without counting: an object freed meanwhile is simply gone from them.
+// - Record readers own the model object they fill until their parent takes it (DXFRecords.h).
+//
+// Bad input: every group is read through the tokenizer, which checks every length against the bytes left. A group
+// code that is no number, or one outside -5..1071, data that ends inside a group or inside an open section, nesting
+// of child records deeper than MaxRecordNesting levels, and (binary) an illegal group code raise plat::EReadError;
+// the driver puts where it happened in front of the message ("DXF read error on line %d: %s\r\n%s", binary files
+// "DXF read error at byte %d: %s\r\n%s"). Malformed numbers in text DXF read as 0 and never raise.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "document/DXFConvDocument.h"
+#include "picture/CADImage.h"
+#include "platform/Streams.h"
+
+class TkvDXFBlock;
+class TkvDXFStyle;
+class TkvDXFVport;
+class TkvLinkObject;
+class TkvWeakTableItem;
+class TdxfMain;
+
+// ---------------------------------------------------------------------------------------------------------------
+// The picture.
+
+// The picture of DXF files, text and binary. Registered for "dxf" ("AutoCAD DXF") with the platform's picture
+// registry and with the document's extension registry by RegisterDXFReader.
+class TkvCADdxfImage : public TkvImageWithHandles {
+public:
+  KV_DECLARE_CLASS()
+
+  // The picture's clipboard format is the registered "DXF Image" format (a batch converter has no clipboard: the
+  // format is only an identifier here).
+  TkvCADdxfImage();
+
+  // Loads the rest of the stream as DXF into the picture's document (see the top of the file); raises the reader's
+  // exception for a damaged file, after which the picture is only freed.
+  void loadFromStream(plat::TStream& AStream) override;
+  bool HasHandles() const override { return true; }
+};
+
+// The start-up function of the DXF reader: registers TkvCADdxfImage for "dxf" with the platform's picture registry
+// and the document's extension registry (external references to DXF files then load through it), the clipboard
+// format "DXF Image", and makes sure the model classes the reader creates are registered (RegisterTextClasses, which
+// registers the document's classes first). Once per process; safe to call again and from several threads.
+void RegisterDXFReader();
+// Removes the registrations of RegisterDXFReader (the next RegisterDXFReader makes them again).
+void UnregisterDXFReader();
+// The identifier of the clipboard format "DXF Image".
+unsigned DXFClipboardFormat();
+
+// The binary DXF sentinel: "AutoCAD Binary DXF" followed by CR, LF, SUB and NUL.
+inline constexpr char BinaryDXFSentinel[] = "AutoCAD Binary DXF\r\n\x1A";
+constexpr int BinaryDXFSentinelSize = 22;
+
+// True when the stream continues with the 22-byte binary DXF sentinel; AGroupCodeSize is then 2 when the two bytes
+// after it are both zero, else 1. The stream is left right after the sentinel for a binary file and where it was for
+// any other.
+bool IsBinaryDXF(plat::TStream& AStream, int& AGroupCodeSize);
+
+// The deepest nesting of child records (a record with group 66 reads the records after it as its children).
+constexpr int MaxRecordNesting = 64;
+
+// ---------------------------------------------------------------------------------------------------------------
+// The layout blocks a read meets.
+
+// The blocks of the layouts ("*MODEL_SPACE" first, "*PAPER_SPACE" second, "*PAPER_SPACE<n>" after them), held by
+// holders that track without counting: a block freed meanwhile answers nil.
+class TdxfLayoutBlocks {
+public:
+  TdxfLayoutBlocks();
+  ~TdxfLayoutBlocks();
+  TdxfLayoutBlocks(const TdxfLayoutBlocks&) = delete;
+  TdxfLayoutBlocks& operator=(const TdxfLayoutBlocks&) = delete;
+
+  int Count() const { return static_cast<int>(FItems.size()); }
+  // Nil outside 0 .. Count - 1, and for a block that was freed.
+  TkvDXFBlock* Get(int AIndex) const;
+  // The position of the block, -1 when absent.
+  int IndexOf(const TkvDXFBlock* ABlock) const;
+  // The position of the first block whose name classifies as AKind (LayoutBlockIndex), -1 when none.
+  int IndexOfKind(int32_t AKind) const;
+  // By the block's name: "*MODEL_SPACE" inserted at 0, "*PAPER_SPACE" at 1 (appended when the list is empty),
+  // "*PAPER_SPACE<n>" appended; a block already listed, and any other block, is not entered.
+  void Enter(TkvDXFBlock* ABlock);
+  void Insert(int AIndex, TkvDXFBlock* ABlock);
+  void Exchange(int AIndex1, int AIndex2);
+  // Drops the entries whose block was freed.
+  void Purge();
+  void Clear();
+
+private:
+  std::vector<std::unique_ptr<TkvWeakTableItem>> FItems;
+};
+
+// ---------------------------------------------------------------------------------------------------------------
+// The reader.
+
+// The reader of text DXF and the driver of a load. Text DXF is a group-code line and a value line per group; lines
+// end in CR LF, LF or CR.
+class TdxfReader {
+public:
+  // A reader filling AConv (not owned), with its root record reader.
+  explicit TdxfReader(TkvDXFConverter* AConv);
+  virtual ~TdxfReader();
+  TdxfReader(const TdxfReader&) = delete;
+  TdxfReader& operator=(const TdxfReader&) = delete;
+
+  // The whole load of the document's source (see the top of the file). The loading state always ends and the draw
+  // order is applied, also on failure; a failure while the records are read raises with where it happened.
+  void Read();
+
+  // --- The tokenizer ------------------------------------------------------------------------------------------------
+  // Points the tokenizer at the start of the document's source (Read does this first). Raises when the source is
+  // missing or holds nothing.
+  void StartTokenizer();
+  int32_t Code() const { return FCode; }
+  // The line counter of the text reader (a blank line after a value line is not counted); 0 for binary DXF.
+  int32_t Line() const { return FLine; }
+  // The current value as the bytes of the file.
+  virtual const AnsiString& Value();
+
+  // The post-read steps (see the source).
+  virtual void AddStandardTables();
+  virtual void EnsureObjectsDictionary();
+  virtual void BuildLayouts();
+  virtual void BuildImageDictionary();
+
+  // The current value as a number: the parsed value for a code of that kind, otherwise the trimmed text converted
+  // (0 when it is no number).
+  virtual double FloatValue();
+  virtual uint64_t HandleValue();
+  virtual int32_t IntValue();
+  // Advances to the next group. After the last group of the data comes the end-of-data group: code 0, value
+  // "SEQEND", AtDataEnd true, and it repeats.
+  virtual void Next();
+
+  // The value decoded: in the header's code page before R2007, as UTF-8 from R2007 on (as the document's header
+  // says at the moment of the call).
+  UnicodeString StrValue();
+  // StrValue with its "\U+" and "\M+" escapes decoded.
+  UnicodeString UValue();
+  // The document's header version.
+  TkvDWGVersion Version() const;
+  // The value is "EOF", or the group is the end-of-data group.
+  bool AtEnd() const;
+  bool AtDataEnd() const { return FDataEnd; }
+  // A stop was requested (the document's read position was set back to the start, TkvDXFConverter::StopLoading):
+  // the reader then went to the end of the data.
+  bool Stopped() const { return FStopped; }
+  // Where the current group starts and where the scan is.
+  TkvSourcePos PrevPos() const { return FPrev; }
+  TkvSourcePos Pos() const { return FPos; }
+  // Where the current group is, for a message: "line 42" or "byte 1234".
+  virtual UnicodeString Where() const;
+  // The message of a read error at the current group.
+  [[noreturn]] void RaiseReadError(const UnicodeString& AMessage) const;
+
+  // --- What the read collects ---------------------------------------------------------------------------------------
+  // The last comment line (group 999), upper-cased; empty when none.
+  UnicodeString FileInfo() const;
+  const std::vector<UnicodeString>& FileInfoLines() const { return FFileInfo; }
+  void AddFileInfo(const UnicodeString& ALine) { FFileInfo.push_back(ALine); }
+  TkvDXFConverter* Conv() const { return FConverter; }
+  TdxfMain* Main() const { return FMain.get(); }
+  TdxfLayoutBlocks& Papers() { return FPapers; }
+  // The remembered "*ACTIVE" view record; nil when none (or freed).
+  TkvDXFVport* GetActiveVPort() const;
+  void SetActiveVPort(TkvDXFVport* AValue);
+  // The text style of a font file name or TrueType face (letter case ignored); nil when none.
+  TkvDXFStyle* StyleByFont(const UnicodeString& AFont) const;
+  // Fills the font-to-style list from the STYLE table: each style's primary font file and face name, the first
+  // style of a name kept.
+  void FillStylesByFont();
+
+  // --- References (the model object, or the shared placeholder of that name or handle) -------------------------------
+  TkvDXFEntity* GetLayers(const UnicodeString& AName);
+  TkvDXFEntity* GetLTypes(const UnicodeString& AName);
+  TkvDXFEntity* GetStyles(const UnicodeString& AName);
+  TkvDXFEntity* GetDimStyles(const UnicodeString& AName);
+  TkvDXFEntity* GetMStyles(const UnicodeString& AName);
+  TkvDXFEntity* GetBlockRecords(const UnicodeString& AName);
+  // Handle 0 gives nil.
+  TkvDXFEntity* GetHStyles(uint64_t AHandle);
+  TkvDXFEntity* GetHBlockRecords(uint64_t AHandle);
+  TkvDXFEntity* GetMHStyles(uint64_t AHandle);
+  TkvDXFEntity* GetHTableStyles(uint64_t AHandle);
+  TkvDXFEntity* GetHImageDefs(uint64_t AHandle);
+  TkvDXFEntity* GetHDictionary(uint64_t AHandle);
+  TkvDXFEntity* GetHFields(uint64_t AHandle);
+  // The names (upper-cased) of the placeholders the dimension-style lookups made.
+  std::vector<UnicodeString> DimStyleLinkNames() const;
+
+protected:
+  // The link tables: upper-cased name (or handle) to placeholder, owned.
+  using TNameLinks = std::unordered_map<UnicodeString, TObjectPtr<TkvLinkObject>>;
+  using THandleLinks = std::unordered_map<uint64_t, TObjectPtr<TkvLinkObject>>;
+
+  // The value's bytes (not copied).
+  std::string_view RawValue() const;
+  // Marks the group as the end-of-data group.
+  void SetDataEnd();
+  // The stop request test of Next: jumps to the end of the data when the document asks to stop.
+  void CheckStopRequest();
+  TkvDXFEntity* NameLookup(TConvSection ASection, bool AOnlyWithEntries, const UnicodeString& AName,
+                           TNameLinks& ALinks);
+  TkvDXFEntity* HandleLookup(TkvDXFEntity* AContainer, uint64_t AHandle, THandleLinks& ALinks);
+
+  // Tokenizer state.
+  int32_t FCode = 0;
+  TkvSourcePos FLimit = nullptr;
+  int32_t FLine = 0;
+  TkvSourcePos FPos = nullptr;
+  TkvSourcePos FPrev = nullptr;
+  TkvSourcePos FStart = nullptr;
+  AnsiString FValue;
+  int32_t FInt = 0;
+  double FDouble = 0;
+  uint64_t FHandle = 0;
+  TkvSourcePos FValueStartPos = nullptr;
+  int32_t FValueSize = -1;
+  bool FDataEnd = false;
+  bool FStopped = false;
+  // The text of the last group read that had one (a message shows it).
+  std::string_view FShown;
+
+  TkvDXFConverter* FConverter;
+
+private:
+  // Text tokenizer parts.
+  int32_t ParseInteger(bool& AWellFormed);
+  double ParseFloat();
+  uint64_t ParseHandle();
+  void SkipLine();
+  void SkipSpaces();
+  bool AtLineEnd() const;
+  // The post-read steps and the passes (Read, after the records).
+  void CompleteDocument();
+  // The layout blocks, sorted into the order of the layout dictionary.
+  void SyncLayoutOrder(TkvDXFEntity* ALayoutDictionary);
+
+  std::unique_ptr<TdxfMain> FMain;
+  std::vector<UnicodeString> FFileInfo;
+  TNameLinks FLayerLinks, FLTypeLinks, FBlockLinks, FStyleLinks, FDimStyleLinks, FMStyleLinks;
+  THandleLinks FStyleHLinks, FBlockRecordHLinks, FMStyleHLinks, FTableStyleHLinks, FFieldsHLinks, FDictHLinks,
+      FImageDefsHLinks;
+  TdxfLayoutBlocks FPapers;
+  std::unordered_map<UnicodeString, std::unique_ptr<TkvWeakTableItem>> FStylesByFont;
+  std::unique_ptr<TkvWeakTableItem> FActiveVPort;
+  // The text of a number being parsed (reused).
+  std::string FNumber;
+};
+
+// The reader of binary DXF: groups of a 1- or 2-byte code (little-endian) and a value whose encoding the code
+// decides; every value is checked against the bytes left.
+class TdxfBinReader : public TdxfReader {
+public:
+  // AGroupCodeSize: 1 or 2 (IsBinaryDXF); the source starts right after the sentinel.
+  TdxfBinReader(TkvDXFConverter* AConv, int AGroupCodeSize);
+
+  // The value as read, whatever the code: 0 for a code whose value is text.
+  double FloatValue() override;
+  // The trimmed text read as hexadecimal (0 when it is none).
+  uint64_t HandleValue() override;
+  int32_t IntValue() override;
+  void Next() override;
+  // "byte " and the file offset of the current group.
+  UnicodeString Where() const override;
+
+  int GroupCodeSize() const { return FGroupCodeSize; }
+
+private:
+  // The next ACount bytes, or a read error when fewer are left.
+  const uint8_t* Take(size_t ACount);
+
+  int FGroupCodeSize;
+};
+
+// The named-object dictionaries of the objects section adopted as the document's containers, the sort tables, fields
+// and image definitions collected, everything else freed (see the source).
+void RebuildNamedObjectsDictionary(TkvDXFGroup* AObjects, TkvDXFConverter* AConverter);

@@ -1,0 +1,66 @@
+// The picture of DXF files and its registration.
+#include <memory>
+#include <mutex>
+
+#include "dxf/DXF.h"
+#include "platform/gfx/GraphicRegistry.h"
+#include "text/DXFConvText.h"
+
+KV_IMPLEMENT_CLASS(TkvCADdxfImage, TkvImageWithHandles)
+
+unsigned DXFClipboardFormat()
+{
+  static const unsigned format = gfx::GraphicRegistry::Instance().registerClipboardFormat(u"DXF Image");
+  return format;
+}
+
+TkvCADdxfImage::TkvCADdxfImage() { CBFormat = static_cast<uint16_t>(DXFClipboardFormat()); }
+
+void TkvCADdxfImage::loadFromStream(plat::TStream& AStream)
+{
+  TkvImageWithHandles::loadFromStream(AStream);
+  TkvDXFConverter* doc = GetConverter();
+  int groupCodeSize = 2;
+  std::unique_ptr<TdxfReader> reader;
+  if (IsBinaryDXF(AStream, groupCodeSize))
+    reader = std::make_unique<TdxfBinReader>(doc, groupCodeSize);
+  else
+    reader = std::make_unique<TdxfReader>(doc);
+  const TkvLoadingImageGuard guard(*this);
+  doc->BeginReading();
+  // What always follows the read, also a failed one (the guard then clears the thread's current picture, and the
+  // reader goes last).
+  const auto finish = [&] {
+    doc->EndReading();
+    FileInfo = reader->FileInfo();
+  };
+  try {
+    SetMsg(u"Loading file...");
+    doc->SetSourceStream(AStream);
+    reader->Read();
+    if (!LibrarySettings().KeepSourceCopy) doc->SetSource(nullptr);
+    ApplyViewTwist(doc);
+    GetExtents();
+  } catch (...) {
+    finish();
+    throw;
+  }
+  finish();
+}
+
+void RegisterDXFReader()
+{
+  static std::once_flag once;
+  std::call_once(once, [] { RegisterTextClasses(); });
+  gfx::GraphicRegistry& registry = gfx::GraphicRegistry::Instance();
+  registry.registerFileFormat<TkvCADdxfImage>("dxf", u"AutoCAD DXF");
+  registry.registerClipboardGraphic(DXFClipboardFormat(), typeid(TkvCADdxfImage),
+                                    [] { return std::make_unique<TkvCADdxfImage>(); });
+  TkvDXFConverter::RegisterCADFileExt(u"dxf", TkvCADdxfImage::StaticClass());
+}
+
+void UnregisterDXFReader()
+{
+  gfx::GraphicRegistry::Instance().unregisterGraphicClass(typeid(TkvCADdxfImage));
+  TkvDXFConverter::UnregisterCADFileClass(TkvCADdxfImage::StaticClass());
+}

@@ -1,0 +1,301 @@
+// The driver of a DXF load: the reader's life, Read with its failure handling, the references of the record readers
+// (model objects or shared placeholders) and the lists the read collects. The post-read steps are in
+// DXFReaderComplete.cpp.
+#include <algorithm>
+#include <cstring>
+
+#include "document/DXFConvBlocks.h"
+#include "document/DXFConvLinks.h"
+#include "document/DXFConvViewports.h"
+#include "dxf/DXF.h"
+#include "dxf/DXFRecords.h"
+#include "foundation/kvFunctionText.h"
+#include "text/DXFConvTextStyles.h"
+
+// ---------------------------------------------------------------------------------------------------------------
+// The layout blocks.
+
+TdxfLayoutBlocks::TdxfLayoutBlocks() = default;
+TdxfLayoutBlocks::~TdxfLayoutBlocks() = default;
+
+TkvDXFBlock* TdxfLayoutBlocks::Get(int AIndex) const
+{
+  if (AIndex < 0 || AIndex >= Count()) return nullptr;
+  return EntityAs<TkvDXFBlock>(FItems[static_cast<size_t>(AIndex)]->GetItem());
+}
+
+int TdxfLayoutBlocks::IndexOf(const TkvDXFBlock* ABlock) const
+{
+  if (!ABlock) return -1;
+  for (int i = 0; i < Count(); ++i)
+    if (Get(i) == ABlock) return i;
+  return -1;
+}
+
+int TdxfLayoutBlocks::IndexOfKind(int32_t AKind) const
+{
+  for (int i = 0; i < Count(); ++i)
+    if (const TkvDXFBlock* block = Get(i); block && LayoutBlockIndex(block->GetName()) == AKind) return i;
+  return -1;
+}
+
+void TdxfLayoutBlocks::Insert(int AIndex, TkvDXFBlock* ABlock)
+{
+  auto item = std::make_unique<TkvWeakTableItem>();
+  item->SetItem(ABlock);
+  AIndex = std::clamp(AIndex, 0, Count());
+  FItems.insert(FItems.begin() + AIndex, std::move(item));
+}
+
+void TdxfLayoutBlocks::Enter(TkvDXFBlock* ABlock)
+{
+  if (!ABlock || IndexOf(ABlock) >= 0) return;
+  const int32_t kind = LayoutBlockIndex(ABlock->GetName());
+  if (kind == 0)
+    Insert(0, ABlock);
+  else if (kind == 1)
+    Insert(Count() == 0 ? 0 : 1, ABlock);
+  else if (kind > 1)
+    Insert(Count(), ABlock);
+}
+
+void TdxfLayoutBlocks::Exchange(int AIndex1, int AIndex2)
+{
+  if (AIndex1 < 0 || AIndex2 < 0 || AIndex1 >= Count() || AIndex2 >= Count()) return;
+  std::swap(FItems[static_cast<size_t>(AIndex1)], FItems[static_cast<size_t>(AIndex2)]);
+}
+
+void TdxfLayoutBlocks::Purge()
+{
+  std::erase_if(FItems, [](const std::unique_ptr<TkvWeakTableItem>& AItem) { return !AItem->GetItem(); });
+}
+
+void TdxfLayoutBlocks::Clear() { FItems.clear(); }
+
+// ---------------------------------------------------------------------------------------------------------------
+// The reader.
+
+TdxfReader::TdxfReader(TkvDXFConverter* AConv) : FConverter(AConv), FMain(std::make_unique<TdxfMain>(AConv))
+{
+  FValue.reserve(63);
+}
+
+TdxfReader::~TdxfReader()
+{
+  // The record readers first (they may hold model objects that refer to placeholders), then the placeholders: every
+  // holder still holding one lets go of it.
+  FMain.reset();
+  FPapers.Clear();
+  FStylesByFont.clear();
+  FActiveVPort.reset();
+}
+
+namespace {
+
+// The value text shown in a message: bounded, in the drawing's encoding as far as it is known.
+UnicodeString ShownValue(std::string_view ABytes, TkvDXFConverter* AConverter)
+{
+  constexpr size_t MaxShown = 200;
+  const std::string_view bytes = ABytes.substr(0, MaxShown);
+  UnicodeString text = static_cast<TkvDWGVersion>(AConverter->HeadVarStruct().Version) >= acR2007
+                           ? Utf8ToUnicode(bytes)
+                           : CodePageToWideString(bytes, AConverter->GetCodePage());
+  if (text.empty()) text = CodePageToWideString(bytes, 0);
+  if (ABytes.size() > MaxShown) text += u"...";
+  return text;
+}
+
+}  // namespace
+
+void TdxfReader::StartTokenizer()
+{
+  plat::TMemoryStream* source = FConverter->GetSource();
+  const TkvSourcePos start = source ? source->Memory() : nullptr;
+  const TkvSourcePos limit = FConverter->GetLimit();
+  FStart = FPos = FPrev = start;
+  FLimit = limit;
+  FLine = 0;
+  FDataEnd = FStopped = false;
+  FShown = {};
+  // The scans rely on the CR, LF and NUL the document puts behind its copy of the file.
+  const bool sentinel = start && limit >= start && static_cast<int64_t>(limit - start) + 3 <= source->Size() &&
+                        limit[0] == '\r' && limit[1] == '\n' && limit[2] == 0;
+  if (!sentinel || FPos >= FLimit) {
+    FLimit = FPos;
+    RaiseReadError(u"The file holds no DXF data");
+  }
+  // A byte-order mark in front of a text file.
+  if (!dynamic_cast<TdxfBinReader*>(this) && FLimit - FPos >= 3 && std::memcmp(FPos, "\xEF\xBB\xBF", 3) == 0)
+    FStart = FPos = FPrev = FPos + 3;
+}
+
+void TdxfReader::Read()
+{
+  TkvDXFConverter* doc = FConverter;
+  doc->Clear();
+  plat::TMemoryStream* source = doc->GetSource();
+  doc->SetLoadingState(true, source ? source->Memory() : nullptr);
+  FStart = FPos = FPrev = FLimit = doc->GetLimit();
+  doc->SetHeadEnd(doc->GetLimit());
+
+  bool failed = true;
+  try {
+    try {
+      if (TNotifyEvent event = doc->GetBeforeRead()) event(doc);
+      StartTokenizer();
+      FMain->Read(*this);
+    } catch (Exception& e) {
+      e.SetMessage(u"DXF read error " + Where() + u": " + ShownValue(FShown, doc) + u"\r\n" + e.Message());
+      throw;
+    }
+    CompleteDocument();
+    failed = false;
+  } catch (...) {
+    // The loading state ends and the draw order is applied also after a failure; what these steps might raise then
+    // must not hide the failure itself.
+    try {
+      doc->SetLoadingState(false, FLimit);
+      doc->SortEntities();
+    } catch (...) {
+    }
+    throw;
+  }
+  if (!failed) {
+    doc->SetLoadingState(false, FLimit);
+    doc->SortEntities();
+  }
+}
+
+UnicodeString TdxfReader::FileInfo() const { return FFileInfo.empty() ? UnicodeString() : FFileInfo.back(); }
+
+TkvDXFVport* TdxfReader::GetActiveVPort() const
+{
+  return FActiveVPort ? EntityAs<TkvDXFVport>(FActiveVPort->GetItem()) : nullptr;
+}
+
+void TdxfReader::SetActiveVPort(TkvDXFVport* AValue)
+{
+  if (!FActiveVPort) FActiveVPort = std::make_unique<TkvWeakTableItem>();
+  FActiveVPort->SetItem(AValue);
+}
+
+TkvDXFStyle* TdxfReader::StyleByFont(const UnicodeString& AFont) const
+{
+  const auto it = FStylesByFont.find(UpperCase(AFont));
+  return it == FStylesByFont.end() ? nullptr : EntityAs<TkvDXFStyle>(it->second->GetItem());
+}
+
+void TdxfReader::FillStylesByFont()
+{
+  const TkvDXFGroup* styles = FConverter->GetSection(csStyles);
+  if (!styles) return;
+  for (TkvDXFEntity* child : *styles) {
+    auto* style = EntityAs<TkvDXFStyle>(child);
+    if (!style) continue;
+    for (const UnicodeString& font : {style->GetPrimaryFont(), style->GetFontName()}) {
+      if (font.empty()) continue;
+      auto& item = FStylesByFont[UpperCase(font)];
+      if (item) continue;  // the first style of a font stays
+      item = std::make_unique<TkvWeakTableItem>();
+      item->SetItem(style);
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// References.
+
+TkvDXFEntity* TdxfReader::NameLookup(TConvSection ASection, bool AOnlyWithEntries, const UnicodeString& AName,
+                                     TNameLinks& ALinks)
+{
+  if (const TkvDXFGroup* table = FConverter->GetSection(ASection); table && (!AOnlyWithEntries || table->GetCount() > 0))
+    if (TkvDXFEntity* found = table->FindEntByName(AName)) return found;
+  TObjectPtr<TkvLinkObject>& link = ALinks[UpperCase(AName)];
+  if (!link) link.reset(new TkvLinkObject(AName));
+  return link.get();
+}
+
+TkvDXFEntity* TdxfReader::HandleLookup(TkvDXFEntity* AContainer, uint64_t AHandle, THandleLinks& ALinks)
+{
+  if (AHandle == 0) return nullptr;
+  if (AContainer && AContainer->GetCount() > 0)
+    if (TkvDXFEntity* found = AContainer->FindEntByHandle(AHandle)) return found;
+  TObjectPtr<TkvLinkObject>& link = ALinks[AHandle];
+  if (!link) link.reset(new TkvLinkObject(lodtHandle, AHandle));
+  return link.get();
+}
+
+TkvDXFEntity* TdxfReader::GetLayers(const UnicodeString& AName)
+{
+  return NameLookup(csLayers, true, AName.empty() ? UnicodeString(u"0") : AName, FLayerLinks);
+}
+
+TkvDXFEntity* TdxfReader::GetLTypes(const UnicodeString& AName)
+{
+  return NameLookup(csLTypes, true, AName.empty() ? UnicodeString(u"BYLAYER") : AName, FLTypeLinks);
+}
+
+TkvDXFEntity* TdxfReader::GetStyles(const UnicodeString& AName)
+{
+  return NameLookup(csStyles, true, AName.empty() ? UnicodeString(u"STANDARD") : AName, FStyleLinks);
+}
+
+TkvDXFEntity* TdxfReader::GetDimStyles(const UnicodeString& AName)
+{
+  return NameLookup(csDimStyles, true, AName, FDimStyleLinks);
+}
+
+TkvDXFEntity* TdxfReader::GetMStyles(const UnicodeString& AName)
+{
+  return NameLookup(csMLineStyles, true, AName.empty() ? UnicodeString(u"STANDARD") : AName, FMStyleLinks);
+}
+
+TkvDXFEntity* TdxfReader::GetBlockRecords(const UnicodeString& AName)
+{
+  return NameLookup(csBlockRecords, false, AName, FBlockLinks);
+}
+
+TkvDXFEntity* TdxfReader::GetHStyles(uint64_t AHandle)
+{
+  return HandleLookup(FConverter->GetSection(csStyles), AHandle, FStyleHLinks);
+}
+
+TkvDXFEntity* TdxfReader::GetHBlockRecords(uint64_t AHandle)
+{
+  return HandleLookup(FConverter->GetSection(csBlockRecords), AHandle, FBlockRecordHLinks);
+}
+
+TkvDXFEntity* TdxfReader::GetMHStyles(uint64_t AHandle)
+{
+  return HandleLookup(FConverter->GetSection(csMLineStyles), AHandle, FMStyleHLinks);
+}
+
+TkvDXFEntity* TdxfReader::GetHTableStyles(uint64_t AHandle)
+{
+  return HandleLookup(FConverter->GetSection(csTableStyles), AHandle, FTableStyleHLinks);
+}
+
+TkvDXFEntity* TdxfReader::GetHImageDefs(uint64_t AHandle)
+{
+  return HandleLookup(FConverter->GetSection(csImageDefs), AHandle, FImageDefsHLinks);
+}
+
+TkvDXFEntity* TdxfReader::GetHDictionary(uint64_t AHandle)
+{
+  return HandleLookup(FConverter->GetSection(csObjects), AHandle, FDictHLinks);
+}
+
+TkvDXFEntity* TdxfReader::GetHFields(uint64_t AHandle)
+{
+  TkvDXFEntity* fields = nullptr;
+  if (TkvDXFGroup* objects = FConverter->GetSection(csObjects)) fields = objects->FindEntByName(u"FIELDLIST");
+  return HandleLookup(fields, AHandle, FFieldsHLinks);
+}
+
+std::vector<UnicodeString> TdxfReader::DimStyleLinkNames() const
+{
+  std::vector<UnicodeString> names;
+  names.reserve(FDimStyleLinks.size());
+  for (const auto& [name, link] : FDimStyleLinks) names.push_back(name);
+  return names;
+}

@@ -1,0 +1,394 @@
+// The post-read steps of a DXF load: the root dictionary, the standard tables, one layout per layout block, the image
+// dictionary, the named-object dictionaries adopted as the document's containers; then the document's link
+// resolution and load passes.
+#include <algorithm>
+#include <vector>
+
+#include "document/DXFConvBlocks.h"
+#include "document/DXFConvDictionaries.h"
+#include "document/DXFConvLayers.h"
+#include "document/DXFConvLayouts.h"
+#include "document/DXFConvSortEnts.h"
+#include "document/DXFConvViewports.h"
+#include "dxf/DXF.h"
+#include "dxf/DXFRecords.h"
+#include "text/DXFConvFields.h"
+
+namespace {
+
+// The document's status for the length of a step, the previous status back afterwards.
+class TStatusScope {
+public:
+  TStatusScope(TkvDXFConverter* AConverter, TConvStatus AStatus) : FConverter(AConverter), FSaved(AConverter->GetStatus())
+  {
+    FConverter->SetStatus(AStatus);
+  }
+  ~TStatusScope() { FConverter->SetStatus(FSaved); }
+  TStatusScope(const TStatusScope&) = delete;
+  TStatusScope& operator=(const TStatusScope&) = delete;
+
+private:
+  TkvDXFConverter* FConverter;
+  TConvStatus FSaved;
+};
+
+// Child AFrom of AGroup moved to ATo (ATo <= AFrom), the children between moving up by one.
+void MoveChild(TkvDXFEntity* AGroup, int AFrom, int ATo)
+{
+  for (int k = AFrom; k > ATo; --k) AGroup->ExchangeEntity(k, k - 1);
+}
+
+// The child named AName (letter case ignored) moved to position ATo when it stands behind it.
+void MoveNamedChild(TkvDXFGroup* AGroup, const UnicodeString& AName, int ATo)
+{
+  TkvDXFEntity* child = AGroup->FindEntByName(AName);
+  const int from = child ? AGroup->IndexOfEntity(child) : -1;
+  if (from > ATo) MoveChild(AGroup, from, ATo);
+}
+
+// The first-level child with that handle; nil for handle 0.
+TkvDXFEntity* ChildByHandle(const TkvDXFEntity* AContainer, uint64_t AHandle)
+{
+  return AHandle != 0 && AContainer ? AContainer->FindEntByHandle(AHandle) : nullptr;
+}
+
+// A new model object of class T named AName, attached to the document; owned by the caller.
+template <class T>
+TObjectPtr<T> NewObject(TkvDXFConverter* AConverter, const UnicodeString& AName)
+{
+  TObjectPtr<T> object(new T());
+  AConverter->DoCreate(object.get());
+  object->SetConverter(AConverter);
+  object->SetName(AName);
+  return object;
+}
+
+// AObject added to AContainer: true when the container took it (it owns it then); otherwise it is freed.
+bool AddOrFree(TkvDXFEntity* AContainer, TObjectPtr<TkvDXFEntity> AObject)
+{
+  if (!AContainer || AContainer->AddEntity(AObject.get()) < 0) return false;
+  AObject.release();
+  return true;
+}
+
+// The entry AName of the root dictionary, made (with a handle) when missing; nil when the root takes no entries.
+TkvDXFEntity* RootEntry(TkvDXFConverter* AConverter, TkvDXFEntity* ARoot, const UnicodeString& AName)
+{
+  if (TkvDXFEntity* entry = ARoot->FindEntByName(AName)) return entry;
+  TObjectPtr<TkvDXFEntity> entry = NewObject<TkvDXFOwneredItem>(AConverter, AName);
+  AConverter->AssignEntityHandle(entry.get());
+  TkvDXFEntity* raw = entry.get();
+  return AddOrFree(ARoot, std::move(entry)) ? raw : nullptr;
+}
+
+// The dictionary of the objects section with the entry's handle; a new "DICTIONARY" with that handle when none.
+TkvDXFEntity* EntryDictionary(TkvDXFConverter* AConverter, TkvDXFGroup* AObjects, const TkvDXFEntity* AEntry)
+{
+  if (TkvDXFEntity* found = ChildByHandle(AObjects, AEntry->GetHandle())) return found;
+  TObjectPtr<TkvDXFEntity> dictionary = NewObject<TkvDXFDictionary>(AConverter, u"DICTIONARY");
+  dictionary->SetHandle(AEntry->GetHandle());
+  TkvDXFEntity* raw = dictionary.get();
+  return AddOrFree(AObjects, std::move(dictionary)) ? raw : nullptr;
+}
+
+}  // namespace
+
+void TdxfReader::CompleteDocument()
+{
+  TkvDXFConverter* doc = FConverter;
+  TkvDXFGroup* objects = doc->GetSection(csObjects);
+  if (!FMain->HasObjectsSection() && objects) {
+    TObjectPtr<TkvDXFEntity> root = NewObject<TkvDXFDictionary>(doc, u"DICTIONARY");
+    if (objects->InsertEntity(0, root.get())) root.release();
+  }
+  doc->FillMainSection();
+  doc->ApplyLayerTrueColors();
+  AddStandardTables();
+  BuildLayouts();
+  BuildImageDictionary();
+  RebuildNamedObjectsDictionary(doc->GetSection(csObjects), doc);
+  ResolveConverterLinks(doc);
+  LoadConverterEntities(doc);
+  if (TNotifyEvent event = doc->GetAfterRead()) event(doc);
+}
+
+void TdxfReader::AddStandardTables()
+{
+  TkvDXFConverter* doc = FConverter;
+  doc->GetOrCreateNamedItem(u"STANDARD", csStyles);
+  for (const char16_t* name : {u"BYLAYER", u"BYBLOCK", u"CONTINUOUS"}) doc->GetOrCreateNamedItem(name, csLTypes);
+  if (TkvDXFGroup* ltypes = doc->GetSection(csLTypes)) {
+    SortGroupEntitiesByHandle(ltypes);
+    MoveNamedChild(ltypes, u"BYBLOCK", 0);
+    MoveNamedChild(ltypes, u"BYLAYER", 1);
+    MoveNamedChild(ltypes, u"CONTINUOUS", 2);
+  }
+  doc->LayerByName(u"0");
+  if (TkvDXFGroup* layers = doc->GetSection(csLayers)) {
+    SortGroupEntitiesByHandle(layers);
+    MoveNamedChild(layers, u"0", 0);
+  }
+  doc->DimensionStyleByName(u"STANDARD");
+  // The arrow blocks that dimension styles name through placeholders are made with the arrow blocks of the
+  // dimension styles; until then a style's arrows stay as its kinds say.
+  if (!GetActiveVPort())
+    if (const TkvDXFGroup* vports = doc->GetSection(csVPorts))
+      for (TkvDXFEntity* child : *vports)
+        if (auto* vport = EntityAs<TkvDXFVport>(child); vport && SameText(vport->GetName(), u"*ACTIVE")) {
+          SetActiveVPort(vport);
+          break;
+        }
+  if (TkvDXFVport* active = GetActiveVPort()) doc->SetActiveVPort(active);
+}
+
+void TdxfReader::EnsureObjectsDictionary()
+{
+  TkvDXFConverter* doc = FConverter;
+  TkvDXFGroup* objects = doc->GetSection(csObjects);
+  if (!objects || objects->GetCount() > 0) return;
+  const TStatusScope status(doc, stDefault);
+  TObjectPtr<TkvDXFEntity> root = NewObject<TkvDXFDictionary>(doc, u"DICTIONARY");
+  doc->AssignEntityHandle(root.get());
+  if (objects->InsertEntity(0, root.get())) root.release();
+}
+
+void TdxfReader::BuildLayouts()
+{
+  TkvDXFConverter* doc = FConverter;
+  const TStatusScope status(doc, stDefault);
+  EnsureObjectsDictionary();
+  TkvDXFGroup* objects = doc->GetSection(csObjects);
+  if (!objects || objects->GetCount() == 0) return;
+  TkvDXFEntity* entry = RootEntry(doc, objects->GetEntity(0), u"ACAD_LAYOUT");
+  TkvDXFEntity* dictionary = entry ? EntryDictionary(doc, objects, entry) : nullptr;
+  if (!dictionary) return;
+
+  FPapers.Purge();
+  if (dictionary->GetCount() == 0 && FPapers.Count() == 0)
+    FPapers.Enter(EntityAs<TkvDXFBlock>(
+        doc->NewNamedEntity(doc->GetSection(csBlocks), TkvDXFBlock::StaticClass(), u"*MODEL_SPACE")));
+
+  for (int i = 0; i < FPapers.Count(); ++i) {
+    TkvDXFBlock* block = FPapers.Get(i);
+    if (!block || block->GetLayout()) continue;
+    // The first layout keeps the name a new layout has.
+    TObjectPtr<TkvDXFEntity> layout(new TkvDXFLayout());
+    doc->DoCreate(layout.get());
+    if (i > 0) layout->SetName(u"Layout" + IntToStr(i));
+    doc->AssignEntityHandle(layout.get());
+    auto* raw = static_cast<TkvDXFLayout*>(layout.get());
+    if (!AddOrFree(objects, std::move(layout))) continue;
+    raw->SetPaperSpaceBlock(block);
+    TObjectPtr<TkvDXFEntity> item = NewObject<TkvDXFOwneredItem>(doc, raw->GetName());
+    item->SetHandle(raw->GetHandle());
+    AddOrFree(dictionary, std::move(item));
+  }
+
+  if (auto* group = dynamic_cast<TkvDXFGroup*>(dictionary)) SortGroupEntitiesByHandle(group);
+  if (const TkvDXFBlock* first = FPapers.Get(0); first && first->GetLayout()) {
+    const TkvDXFLayout* layout = first->GetLayout();
+    int index = dictionary->IndexOfHandle(layout->GetHandle());
+    if (index < 0) index = dictionary->IndexOfName(layout->GetName());
+    if (index > 0) MoveChild(dictionary, index, 0);
+  }
+  SyncLayoutOrder(dictionary);
+
+  doc->SetDefaultLayoutIndex(-1);
+  if (doc->HeadVarStruct().TileMode == 0) doc->SetDefaultLayoutIndex(FPapers.IndexOfKind(1));
+}
+
+void TdxfReader::SyncLayoutOrder(TkvDXFEntity* ALayoutDictionary)
+{
+  const auto layoutOf = [this](int AIndex) -> const TkvDXFLayout* {
+    const TkvDXFBlock* block = FPapers.Get(AIndex);
+    return block ? block->GetLayout() : nullptr;
+  };
+  for (int i = 0; i < ALayoutDictionary->GetCount(); ++i) {
+    const TkvDXFEntity* entry = ALayoutDictionary->GetEntity(i);
+    if (!entry) continue;
+    int j = -1;
+    for (int k = FPapers.Count() - 1; k >= 0 && j < 0; --k)
+      if (const TkvDXFLayout* layout = layoutOf(k); layout && layout->GetHandle() == entry->GetHandle()) j = k;
+    for (int k = FPapers.Count() - 1; k >= 0 && j < 0; --k)
+      if (const TkvDXFLayout* layout = layoutOf(k); layout && SameText(layout->GetName(), entry->GetName())) j = k;
+    if (j >= 0 && std::max(i, j) < FPapers.Count()) FPapers.Exchange(i, j);
+  }
+}
+
+void TdxfReader::BuildImageDictionary()
+{
+  TkvDXFConverter* doc = FConverter;
+  const TStatusScope status(doc, stDefault);
+  EnsureObjectsDictionary();
+  TkvDXFGroup* objects = doc->GetSection(csObjects);
+  if (!objects || objects->GetCount() == 0) return;
+  if (TkvDXFEntity* entry = RootEntry(doc, objects->GetEntity(0), u"ACAD_IMAGE_DICT"))
+    EntryDictionary(doc, objects, entry);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// The named-object dictionaries.
+
+namespace {
+
+struct TAdoption {
+  const char16_t* Entry;
+  bool HasSection;
+  TConvSection Section;
+  const char16_t* NewName;
+};
+
+constexpr TAdoption Adoptions[] = {
+    {u"ACAD_LAYOUT", true, csLayouts, u"LAYOUTS"},
+    {u"ACAD_IMAGE_DICT", true, csImageDefs, u"IMAGEDEFS"},
+    {u"ACAD_MLINESTYLE", true, csMLineStyles, u"MLINESTYLES"},
+    {u"ACAD_TABLESTYLE", true, csTableStyles, u"TABLESTYLES"},
+    {u"ACAD_FIELDLIST", false, csObjects, u"FIELDLIST"},
+    {u"ACAD_PLOTSETTINGS", false, csObjects, u"PLOTSETTINGS"},
+    {u"AcDbVariableDictionary", false, csObjects, u"AcDbVariableDictionary"},
+};
+
+class TNamedObjectsRebuild {
+public:
+  TNamedObjectsRebuild(TkvDXFGroup* AObjects, TkvDXFConverter* AConverter)
+      : FObjects(AObjects), FConverter(AConverter), FRoot(AObjects->GetEntity(0))
+  {
+    FKeep.push_back(FRoot);
+  }
+
+  void Run()
+  {
+    NameEntries();
+    for (const TAdoption& adoption : Adoptions) Adopt(adoption);
+    TkvDXFEntity* sortEnts = SortEntsDictionary();
+    TkvDXFEntity* fields = FConverter->FieldList();
+    Keep(sortEnts);
+    Keep(fields);
+    Collect(sortEnts, [](const TkvDXFEntity* AObject) {
+      return IsExactClass(AObject, TkvDXFSortEntsTable::StaticClass());
+    });
+    Collect(fields, [](const TkvDXFEntity* AObject) { return IsExactClass(AObject, TkvDXFField::StaticClass()); });
+    // Image definitions join the "IMAGEDEFS" dictionary with the image classes.
+    for (TkvDXFEntity* kept : FKeep) FObjects->RemoveEntity(kept);
+    KeepRenamed(u"ACAD_IMAGE_VARS", u"RASTERVARIABLES");
+    KeepRenamed(u"ACAD_WIPEOUT_VARS", u"WIPEOUTVARIABLES");
+    FObjects->Clear(true);
+    for (TkvDXFEntity* kept : FKeep)
+      if (FObjects->IndexOfEntity(kept) < 0) FObjects->AddEntity(kept);
+    FreeIfEmpty(sortEnts);
+    FreeIfEmpty(fields);
+  }
+
+private:
+  bool IsKept(const TkvDXFEntity* AObject) const
+  {
+    return std::find(FKeep.begin(), FKeep.end(), AObject) != FKeep.end();
+  }
+
+  void Keep(TkvDXFEntity* AObject)
+  {
+    if (AObject && !IsKept(AObject)) FKeep.push_back(AObject);
+  }
+
+  // Each entry of the root dictionary names the object of the objects section that has its handle.
+  void NameEntries()
+  {
+    for (int i = 0; i < FRoot->GetCount(); ++i) {
+      const TkvDXFEntity* entry = FRoot->GetEntity(i);
+      TkvDXFEntity* object = entry ? ChildByHandle(FObjects, entry->GetHandle()) : nullptr;
+      if (object && object != FRoot && object != entry) object->SetName(entry->GetName());
+    }
+  }
+
+  void Adopt(const TAdoption& AAdoption)
+  {
+    const TkvDXFEntity* entry = FRoot->FindEntByName(AAdoption.Entry);
+    auto* dictionary = entry ? EntityAs<TkvDXFDictionary>(ChildByHandle(FObjects, entry->GetHandle())) : nullptr;
+    if (!dictionary || IsKept(dictionary)) return;
+    // The document's own container of that section goes.
+    if (AAdoption.HasSection)
+      if (TkvDXFGroup* current = FConverter->GetSection(AAdoption.Section);
+          current && current != dictionary && !IsKept(current)) {
+        FObjects->RemoveEntity(current);
+        FConverter->SetSection(AAdoption.Section, nullptr);
+        FreeObject(current);
+      }
+    // Each placeholder entry is replaced, in place, by the object it names.
+    for (int i = 0; i < dictionary->GetCount();) {
+      TkvDXFEntity* placeholder = dictionary->GetEntity(i);
+      if (!IsExactClass(placeholder, TkvDXFOwneredItem::StaticClass())) {
+        ++i;
+        continue;
+      }
+      TkvDXFEntity* object = ChildByHandle(FObjects, placeholder->GetHandle());
+      if (object && object != dictionary && !IsKept(object)) {
+        object->SetName(placeholder->GetName());
+        FObjects->RemoveEntity(object);
+        dictionary->SetEntity(i, object);
+        if (dictionary->GetEntity(i) == object) {
+          FreeObject(placeholder);
+          ++i;
+          continue;
+        }
+        FObjects->AddEntity(object);  // refused: back where it was
+      }
+      FreeObject(dictionary->DeleteEntity(i));
+    }
+    if (FObjects->IndexOfEntity(dictionary) < 0) FObjects->AddEntity(dictionary);
+    dictionary->SetName(AAdoption.NewName);
+    Keep(dictionary);
+  }
+
+  TkvDXFEntity* SortEntsDictionary()
+  {
+    if (TkvDXFEntity* found = FObjects->FindEntByName(u"SORTENTS")) return found;
+    const TStatusScope status(FConverter, stDefault);
+    TObjectPtr<TkvDXFEntity> dictionary = NewObject<TkvDXFDictionary>(FConverter, u"SORTENTS");
+    FConverter->AssignEntityHandle(dictionary.get());
+    TkvDXFEntity* raw = dictionary.get();
+    return AddOrFree(FObjects, std::move(dictionary)) ? raw : nullptr;
+  }
+
+  // The objects of the objects section that AWanted accepts move into ATarget, in their order.
+  template <class F>
+  void Collect(TkvDXFEntity* ATarget, F AWanted)
+  {
+    if (!ATarget) return;
+    std::vector<TkvDXFEntity*> found;
+    for (int i = FObjects->GetCount() - 1; i >= 0; --i) {
+      TkvDXFEntity* object = FObjects->GetEntity(i);
+      if (object != ATarget && !IsKept(object) && AWanted(object)) found.push_back(FObjects->DeleteEntity(i));
+    }
+    for (auto it = found.rbegin(); it != found.rend(); ++it)
+      if (ATarget->AddEntity(*it) < 0) FreeObject(*it);
+  }
+
+  void KeepRenamed(const UnicodeString& AName, const UnicodeString& ANewName)
+  {
+    TkvDXFEntity* object = FObjects->FindEntByName(AName);
+    if (!object || IsKept(object)) return;
+    FObjects->RemoveEntity(object);
+    object->SetName(ANewName);
+    Keep(object);
+  }
+
+  void FreeIfEmpty(TkvDXFEntity* AObject)
+  {
+    if (!AObject || AObject->GetCount() > 0) return;
+    FObjects->RemoveEntity(AObject);
+    FreeObject(AObject);
+  }
+
+  TkvDXFGroup* FObjects;
+  TkvDXFConverter* FConverter;
+  TkvDXFEntity* FRoot;
+  std::vector<TkvDXFEntity*> FKeep;
+};
+
+}  // namespace
+
+void RebuildNamedObjectsDictionary(TkvDXFGroup* AObjects, TkvDXFConverter* AConverter)
+{
+  if (!AObjects || !AConverter || AObjects->GetCount() == 0) return;
+  TNamedObjectsRebuild(AObjects, AConverter).Run();
+}

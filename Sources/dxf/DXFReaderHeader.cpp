@@ -1,0 +1,181 @@
+// The HEADER section of the DXF reader: the 56 header variables it stores. Each variable is a group 9 with its name
+// followed by its value groups; every group first lands in the generic slots (DXFRecords.h), and each of the
+// variable's own groups then applies it from them, so a point is applied after each of its coordinates. The values go
+// into the reader's copy of the header record, which replaces the document's when the section's groups end.
+#include <algorithm>
+#include <array>
+#include <vector>
+
+#include "dxf/DXF.h"
+#include "dxf/DXFRecords.h"
+#include "foundation/kvFunctionColors.h"
+#include "foundation/kvFunctionText.h"
+#include "foundation/kvUnicode.h"
+
+namespace {
+
+// The group a point variable is applied from: any of 10, 20 and 30.
+constexpr int PointGroups = 10;
+
+struct THeaderVar {
+  std::u16string_view Name;
+  int Group;
+};
+
+// The variables in index order, with the group each is taken from.
+constexpr std::array<THeaderVar, 56> HeaderVars = {{
+    {u"$HANDSEED", 5},    {u"$DIMALT", 70},      {u"$DIMALTF", 40},     {u"$DIMAPOST", 1},
+    {u"$DIMCLRD", 70},    {u"$DIMCLRE", 70},     {u"$DIMCLRT", 70},     {u"$DIMEXE", 40},
+    {u"$DIMEXO", 40},     {u"$DIMGAP", 40},      {u"$DIMLFAC", 40},     {u"$DIMPOST", 1},
+    {u"$MEASUREMENT", 70}, {u"$UCSORG", PointGroups}, {u"$UCSXDIR", PointGroups}, {u"$UCSYDIR", PointGroups},
+    {u"$DWGCODEPAGE", 3}, {u"$PDMODE", 70},      {u"$TILEMODE", 70},    {u"$LTSCALE", 40},
+    {u"$DIMASZ", 40},     {u"$DIMSCALE", 40},    {u"$DIMSTYLE", 2},     {u"$PDSIZE", 40},
+    {u"$ACADVER", 1},     {u"$CECOLOR", 62},     {u"$CLAYER", 8},       {u"$CELTYPE", 6},
+    {u"$CELTSCALE", 40},  {u"$CELWEIGHT", 370},  {u"$DIMDEC", 70},      {u"$DIMTAD", 70},
+    {u"$DIMTIH", 70},     {u"$DIMTIX", 70},      {u"$DIMTOH", 70},      {u"$DIMBLK", 1},
+    {u"$DIMBLK1", 1},     {u"$DIMBLK2", 1},      {u"$DIMLDRBLK", 1},    {u"$DIMTXT", 40},
+    {u"$TEXTSIZE", 40},   {u"$FILLETRAD", 40},   {u"$INSUNITS", 70},    {u"$DIMTXSTY", 7},
+    {u"$TEXTSTYLE", 7},   {u"$EXTMIN", PointGroups}, {u"$EXTMAX", PointGroups}, {u"$INSBASE", PointGroups},
+    {u"$ATTMODE", 70},    {u"$DIMSE1", 70},      {u"$DIMSE2", 70},      {u"$DIMSD1", 70},
+    {u"$DIMSD2", 70},     {u"$DIMLWD", 70},      {u"$DIMLWE", 70},      {u"$DIMSAH", 70},
+}};
+
+TkvColorCAD IndexColor(int32_t AValue) { return ColorCADOf(acIndexColor, static_cast<uint32_t>(AValue)); }
+
+// A line weight of a file (hundredths of a millimetre) in millimetres; 0 and the special negative values unchanged.
+double LineWeightOf(double AValue) { return AValue <= 0 ? AValue : AValue * 0.01; }
+
+uint8_t ArrowKindOf(const UnicodeString& AName) { return static_cast<uint8_t>(ArrowKindByName(AName, 0)); }
+
+// The text of $ACADVER as 8-bit text (identifiers are ASCII; anything else cannot match one).
+AnsiString AcadVerText(const UnicodeString& AText)
+{
+  AnsiString id;
+  for (const char16_t c : AText) id.push_back(c < 0x80 ? static_cast<char>(c) : '?');
+  return id;
+}
+
+// "AC10" and a number above 27: a release newer than any this library knows (AC1032 is R2018).
+bool IsNewerRelease(const AnsiString& AId)
+{
+  if (AId.size() < 6 || AId.compare(0, 4, "AC10") != 0) return false;
+  const char a = AId[4], b = AId[5];
+  return a >= '0' && a <= '9' && b >= '0' && b <= '9' && TwoDigitsValue(a, b) > 27;
+}
+
+}  // namespace
+
+int HeaderVarIndex(std::u16string_view AName)
+{
+  static const auto sorted = [] {
+    std::vector<std::pair<std::u16string_view, int>> names;
+    for (int i = 0; i < static_cast<int>(HeaderVars.size()); ++i) names.emplace_back(HeaderVars[i].Name, i);
+    std::sort(names.begin(), names.end());
+    return names;
+  }();
+  const UnicodeString key = UpperCase(AName);
+  const auto it = std::lower_bound(sorted.begin(), sorted.end(), std::u16string_view(key),
+                                   [](const auto& AItem, std::u16string_view AKey) { return AItem.first < AKey; });
+  return it != sorted.end() && it->first == key ? it->second : -1;
+}
+
+TdxfHeader::TdxfHeader() { FComplex = true; }
+
+bool TdxfHeader::IsTerminator(const TdxfObject& AChild) const { return dynamic_cast<const TdxfEndSeq*>(&AChild); }
+
+void TdxfHeader::ReadGroup(TdxfReader& AReader)
+{
+  TdxfEntity::ReadGroup(AReader);
+  const int32_t code = AReader.Code();
+  if (code == 9)
+    FHeadVarIndex = HeaderVarIndex(FTexts[9 - 1]);
+  else if (FHeadVarIndex >= 0)
+    ApplyVariable(AReader, code);
+}
+
+void TdxfHeader::ApplyVariable(TdxfReader& AReader, int ACode)
+{
+  const int group = HeaderVars[static_cast<size_t>(FHeadVarIndex)].Group;
+  if (group == PointGroups ? ACode != 10 && ACode != 20 && ACode != 30 : ACode != group) return;
+  TkvHeadVarStruct& h = FHeadVars;
+  TkvDimStyle& d = h.DimProps;
+  const UnicodeString& text = FTexts[group >= 1 && group <= 9 ? group - 1 : 0];
+  const double value = group >= 40 && group <= 59 ? FFloats[group - 40] : 0;
+  const int32_t number = group >= 60 && group <= 79 ? FInts[group - 60] : 0;
+  const TFPoint& point = FPoints[0];
+  switch (FHeadVarIndex) {
+    case 0: Converter(AReader)->SetMaxHandle(FHandle); break;  // $HANDSEED
+    case 1: d.Alt = number != 0; break;
+    case 2: d.AltF = value; break;
+    case 3: d.APost = text; break;
+    case 4: d.ClrD = IndexColor(number); break;
+    case 5: d.ClrE = IndexColor(number); break;
+    case 6: d.ClrT = IndexColor(number); break;
+    case 7: d.Exe = value; break;
+    case 8: d.Exo = value; break;
+    case 9: d.Gap = value; break;
+    case 10: d.LFac = value; break;
+    case 11: d.Post = text; break;
+    case 12: h.Measurement = number != 0; break;
+    case 13: h.UCSORG = point; break;
+    case 14: h.UCSXDir = point; break;
+    case 15: h.UCSYDir = point; break;
+    case 16:  // $DWGCODEPAGE
+      if (!text.empty()) h.CodePage = CodePageOfDWGName(text);
+      break;
+    case 17: h.PointDisplayMode = number; break;
+    case 18: h.TileMode = number; break;
+    case 19: h.LTScale = value == 0 ? 1.0 : value; break;
+    case 20: d.Asz = value; break;
+    case 21: d.Scale = value; break;
+    case 22: h.DimStyle = TrimSpaces(text); break;
+    case 23: h.PointDisplaySize = value; break;
+    case 24: {  // $ACADVER
+      const AnsiString id = AcadVerText(text);
+      TkvDWGVersion version = static_cast<TkvDWGVersion>(h.Version);
+      // A release newer than any this library knows holds its text as the newest known one does: in UTF-8.
+      if (Converter(AReader)->CheckVersion(id, version) != dwgVersionKnown && IsNewerRelease(id)) version = acR2013;
+      h.Version = static_cast<uint8_t>(version);
+      break;
+    }
+    case 25: h.CEColor = IndexColor(number); break;
+    case 26: h.CLayer = text; break;
+    case 27: h.CELType = text; break;
+    case 28: h.CELTScale = value; break;
+    case 29: h.CELWeight = LineWeightOf(FLineWeight); break;
+    case 30: d.Dec = number; break;
+    case 31: d.Tad = number; break;
+    case 32: d.Tih = number == 1; break;
+    case 33: d.Tix = number; break;
+    case 34: d.Toh = number == 1; break;
+    case 35: d.Arrows.Blk() = ArrowKindOf(text); break;
+    case 36: d.Arrows.Blk1() = ArrowKindOf(text); break;
+    case 37: d.Arrows.Blk2() = ArrowKindOf(text); break;
+    case 38: d.Arrows.LrBlk() = ArrowKindOf(text); break;
+    case 39: d.Txt = value; break;
+    case 40: h.TextSize = value; break;
+    case 41: h.FilletRadius = value; break;
+    case 42: h.InsUnits = number; break;
+    case 43: h.DimTextStyle = text; break;
+    case 44: h.TextStyle = text; break;
+    case 45: h.ExtMim = point; break;
+    case 46: h.ExtMax = point; break;
+    case 47: h.InsBase = point; break;
+    case 48: h.AttMode = AttributeModeOf(number); break;
+    case 49: d.SE1 = number == 1; break;
+    case 50: d.SE2 = number == 1; break;
+    case 51: d.SD1 = number == 1; break;
+    case 52: d.SD2 = number == 1; break;
+    case 53: d.LwD = LineWeightOf(number); break;
+    case 54: d.LwE = LineWeightOf(number); break;
+    case 55: d.Sah = number == 1; break;
+    default: break;
+  }
+}
+
+void TdxfHeader::Apply(TdxfReader& AReader)
+{
+  // The section has no handle of its own: its group 5 is $HANDSEED.
+  FComplex = true;
+  Converter(AReader)->HeadVarStructRef() = FHeadVars;
+}

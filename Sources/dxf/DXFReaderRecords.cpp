@@ -1,0 +1,535 @@
+// The record-reader framework of the DXF reader: the registries of record names and table names, TdxfObject (the
+// reading protocol and the groups every record has), TdxfEntity (the generic value slots and the common apply
+// steps), the root TdxfMain and the section readers.
+#include <algorithm>
+#include <vector>
+
+#include "document/DXFConvBlocks.h"
+#include "document/DXFConvLayers.h"
+#include "document/DXFConvSections.h"
+#include "document/DXFConvViewports.h"
+#include "dxf/DXF.h"
+#include "dxf/DXFRecords.h"
+#include "entities/DXFConvDimStyles.h"
+#include "foundation/kvFunctionColors.h"
+#include "foundation/kvFunctionText.h"
+#include "foundation/kvUnicode.h"
+#include "text/DXFConvTextStyles.h"
+
+// ---------------------------------------------------------------------------------------------------------------
+// Registries.
+
+namespace {
+
+template <class T>
+std::unique_ptr<TdxfObject> MakeReader()
+{
+  return std::make_unique<T>();
+}
+
+TClass NoModel() { return nullptr; }
+
+// The record names and what is made for them. Only records whose model class and reader exist have a row; any other
+// record is read and dropped.
+const TdxfRecordRow RecordTable[] = {
+    {u"SEQEND", &NoModel, &MakeReader<TdxfSeqend>},
+    {u"LTYPE", &TkvDXFLineType::StaticClass, &MakeReader<TdxfLType>, dpTableEntry},
+    {u"LAYER", &TkvDXFLayer::StaticClass, &MakeReader<TdxfLayer>, dpTableEntry},
+    // The model object of a BLOCK_RECORD record is a record made with its own new block.
+    {u"BLOCK_RECORD", &TkvDXFBlockRecord::StaticClass, &MakeReader<TdxfBlockRecord>, dpTableEntry},
+    {u"TABLE", &TkvDXFTable::StaticClass, &MakeReader<TdxfTable>, dpTable},
+    {u"VPORT", &TkvDXFVport::StaticClass, &MakeReader<TdxfVport>, dpTableEntry},
+    {u"SECTION", &TkvDXFSection::StaticClass, &MakeReader<TdxfTable>, dpTable},
+    {u"ENDSEC", &NoModel, &MakeReader<TdxfEndSeq>},
+    {u"ENDTAB", &NoModel, &MakeReader<TdxfEndTab>},
+    {u"ENDBLK", &NoModel, &MakeReader<TdxfEndBlock>},
+    {u"EOF", &NoModel, &MakeReader<TdxfSeqend>},
+    {u"STYLE", &TkvDXFStyle::StaticClass, &MakeReader<TdxfStyle>, dpTableEntry},
+    {u"DIMSTYLE", &TkvDXFDimensionStyle::StaticClass, &MakeReader<TdxfDimStyle>, dpTableEntry},
+    {u"", &NoModel, &MakeReader<TdxfEntity>},
+    {u"TABLES", &TkvDXFSectionTables::StaticClass, &MakeReader<TdxfTables>, dpSection},
+    {u"BLOCKS", &TkvDXFSectionBlocks::StaticClass, &MakeReader<TdxfBlocks>, dpSection},
+    {u"ENTITIES", &TkvDXFSection::StaticClass, &MakeReader<TdxfEntities>, dpSection},
+    {u"OBJECTS", &TkvDXFSectionObjects::StaticClass, &MakeReader<TdxfObjects>, dpSection},
+    {u"CLASSES", &TkvDXFSection::StaticClass, &MakeReader<TdxfClasses>, dpSection},
+    {u"HEADER", &TkvDXFSection::StaticClass, &MakeReader<TdxfHeader>, dpSection},
+    {u"THUMBNAILIMAGE", &TkvDXFSection::StaticClass, &MakeReader<TdxfCustomSection>, dpSection},
+};
+
+struct TTableName {
+  std::u16string_view Name;
+  TConvSection Section;
+};
+
+const TTableName TableNames[] = {
+    {u"BLOCK_RECORD", csBlockRecords}, {u"DIMSTYLE", csDimStyles}, {u"LTYPE", csLTypes},
+    {u"LAYER", csLayers},              {u"STYLE", csStyles},       {u"VPORT", csVPorts},
+};
+
+// The rows sorted by their upper-cased names, built once.
+const std::vector<std::pair<UnicodeString, const TdxfRecordRow*>>& SortedRows()
+{
+  static const auto rows = [] {
+    std::vector<std::pair<UnicodeString, const TdxfRecordRow*>> sorted;
+    for (const TdxfRecordRow& row : RecordTable) sorted.emplace_back(UpperCase(row.Name), &row);
+    std::sort(sorted.begin(), sorted.end(), [](const auto& A, const auto& B) { return A.first < B.first; });
+    return sorted;
+  }();
+  return rows;
+}
+
+}  // namespace
+
+const TdxfRecordRow* FindRecordRow(std::u16string_view AName)
+{
+  const auto& rows = SortedRows();
+  const UnicodeString key = UpperCase(AName);
+  const auto it = std::lower_bound(rows.begin(), rows.end(), key,
+                                   [](const auto& ARow, const UnicodeString& AKey) { return ARow.first < AKey; });
+  return it != rows.end() && it->first == key ? it->second : nullptr;
+}
+
+std::span<const TdxfRecordRow> RecordRows() { return RecordTable; }
+
+bool FindTableSection(std::u16string_view AName, TConvSection& ASection)
+{
+  for (const TTableName& table : TableNames)
+    if (SameText(table.Name, AName)) {
+      ASection = table.Section;
+      return true;
+    }
+  return false;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// TdxfObject
+
+TdxfObject::TdxfObject() = default;
+
+TdxfObject::~TdxfObject()
+{
+  FObj.reset();
+  SetEnt(nullptr, false);
+}
+
+void TdxfObject::SetEnt(TkvDXFEntity* AEnt, bool AOwned)
+{
+  if (FEnt && FOwnsEnt && FEnt != AEnt) FreeObject(FEnt);
+  FEnt = AEnt;
+  FOwnsEnt = AEnt && AOwned;
+}
+
+TkvDXFEntity* TdxfObject::DetachEnt()
+{
+  TkvDXFEntity* ent = FEnt;
+  FEnt = nullptr;
+  FOwnsEnt = false;
+  return ent;
+}
+
+void TdxfObject::SetOwner(TdxfObject* AOwner)
+{
+  FOwner = AOwner;
+  FDepth = AOwner ? AOwner->FDepth + 1 : 0;
+}
+
+TkvDXFConverter* TdxfObject::Converter(TdxfReader& AReader) const { return AReader.Conv(); }
+
+void TdxfObject::SetLayerByName(TdxfReader& AReader, const UnicodeString& AName)
+{
+  if (FEnt) FEnt->SetLayer(AReader.GetLayers(AName));
+}
+
+bool TdxfObject::AddChild(TdxfObject& AChild)
+{
+  if (!FEnt) return false;
+  if (AChild.FAdded) return true;
+  if (!AChild.FEnt || FEnt->AddEntity(AChild.FEnt) < 0) return false;
+  AChild.DetachEnt();
+  return true;
+}
+
+void TdxfObject::ApplyHandle(TkvDXFConverter* AConverter)
+{
+  if (FHandle > AConverter->GetMaxHandle()) AConverter->SetMaxHandle(FHandle);
+  if (FEnt) FEnt->SetHandle(FHandle);
+}
+
+void TdxfObject::Apply(TdxfReader& AReader) { ApplyHandle(Converter(AReader)); }
+
+std::unique_ptr<TdxfObject> TdxfObject::CreateChild(TdxfReader& AReader, const UnicodeString& AName)
+{
+  return CreateRecordReader(AReader, AName, ChildPlace());
+}
+
+std::unique_ptr<TdxfObject> TdxfObject::CreateRecordReader(TdxfReader& AReader, const UnicodeString& AName,
+                                                          TdxfPlace APlace)
+{
+  std::unique_ptr<TdxfObject> child;
+  const TdxfRecordRow* row = FindRecordRow(AName);
+  if (row && row->Place != dpAny && row->Place != APlace) row = nullptr;
+  if (!row) {
+    child = std::make_unique<TdxfEntity>();
+  } else {
+    child = row->Reader();
+    if (const TClass modelClass = row->ModelClass()) {
+      TkvDXFConverter* doc = Converter(AReader);
+      TObjectPtr<TkvDXFEntity> model = CreateInstance<TkvDXFEntity>(modelClass);
+      if (model) {
+        doc->DoCreate(model.get());
+        model->SetConverter(doc);
+        child->SetEnt(model.release(), true);
+      }
+    }
+  }
+  child->SetOwner(this);
+  return child;
+}
+
+bool TdxfObject::IsTerminator(const TdxfObject& AChild) const { return dynamic_cast<const TdxfSeqend*>(&AChild); }
+
+bool TdxfObject::AddToOwner()
+{
+  return FEnt && FOwner && FOwner->FEnt && FOwner->FEnt->AddEntity(FEnt) >= 0;
+}
+
+void TdxfObject::CheckClosed(TdxfReader& AReader, bool ATerminated) const
+{
+  if (!ATerminated && AReader.AtDataEnd() && !AReader.Stopped())
+    AReader.RaiseReadError(u"Unexpected end of the data: a section or a record with children is not closed");
+}
+
+void TdxfObject::ReadChildren(TdxfReader& AReader)
+{
+  bool terminated = false;
+  while (!AReader.AtEnd())
+    if (ReadChild(AReader, AReader.UValue())) {
+      terminated = true;
+      break;
+    }
+  CheckClosed(AReader, terminated);
+}
+
+bool TdxfObject::ReadChild(TdxfReader& AReader, const UnicodeString& AName)
+{
+  if (FDepth >= MaxRecordNesting)
+    AReader.RaiseReadError(u"Records nested deeper than " + IntToStr(MaxRecordNesting) + u" levels");
+  // The child reader goes when this step ends, also when an exception passes, and with it a model object that it
+  // still owns.
+  struct TChildScope {
+    TdxfObject& Owner;
+    ~TChildScope() { Owner.FreeChild(); }
+  } scope{*this};
+  FObj = CreateChild(AReader, AName);
+  FObj->Read(AReader);
+  const bool terminator = IsTerminator(*FObj);
+  if (FObj->FEnt) AddChild(*FObj);
+  return terminator;
+}
+
+void TdxfObject::FreeChild() { FObj.reset(); }
+
+void TdxfObject::ReadGroups(TdxfReader& AReader)
+{
+  do {
+    AReader.Next();
+    switch (AReader.Code()) {
+      case 66: FComplex = AReader.IntValue() != 0; break;
+      case 67: FPaperSpace = AReader.IntValue() != 0 ? 1 : 0; break;
+      default: ReadGroup(AReader); break;
+    }
+  } while (AReader.Code() != 0);
+}
+
+void TdxfObject::ReadGroup(TdxfReader& AReader)
+{
+  const int32_t code = AReader.Code();
+  switch (code) {
+    case 1: case 2: case 3: case 4: case 6: case 7: case 8: case 9: FTexts[code - 1] = AReader.UValue(); break;
+    case 5: FHandle = AReader.HandleValue(); break;
+    // "{ACAD_REACTORS" / "{ACAD_XDICTIONARY" open a bracket, "}" closes it.
+    case 102: FReactorsRead = !FReactorsRead; break;
+    case 330: (FReactorsRead ? FRctrsSoftIDs : FSoftOwnerIDs).Add(static_cast<int64_t>(AReader.HandleValue())); break;
+    case 331: (FReactorsRead ? FRctrsSoftIDs : FPointerIDs).Add(static_cast<int64_t>(AReader.HandleValue())); break;
+    case 350: FLinkSoftIDs.Add(static_cast<int64_t>(AReader.HandleValue())); break;
+    case 360: (FReactorsRead ? FRctrsHardIDs : FHardOwnerIDs).Add(static_cast<int64_t>(AReader.HandleValue())); break;
+    default: break;
+  }
+}
+
+void TdxfObject::Read(TdxfReader& AReader)
+{
+  ReadGroups(AReader);
+  Apply(AReader);
+  TkvDXFConverter* doc = Converter(AReader);
+  doc->SetLoadingState(true, AReader.Pos());
+  if (TNotifyEvent event = doc->GetOnRead()) event(doc);
+  if (FComplex) ReadChildren(AReader);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// TdxfEntity
+
+TdxfEntity::TdxfEntity()
+{
+  FFloats[48 - 40] = 1.0;  // line-type scale
+  FInts[62 - 60] = 256;    // colour by layer
+}
+
+void TdxfEntity::ReadGroup(TdxfReader& AReader)
+{
+  const int32_t code = AReader.Code();
+  if (code >= 10 && code <= 37) {
+    TFPoint& point = FPoints[code % 10];
+    const double value = AReader.FloatValue();
+    if (code < 20)
+      point.X = value;
+    else if (code < 30)
+      point.Y = value;
+    else
+      point.Z = value;
+    return;
+  }
+  if (code >= 40 && code <= 59) {
+    FFloats[code - 40] = AReader.FloatValue();
+    return;
+  }
+  if (code >= 60 && code <= 79) {
+    FInts[code - 60] = AReader.IntValue();
+    return;
+  }
+  switch (code) {
+    case 38: FElevation = AReader.FloatValue(); break;
+    case 39: FZThick = AReader.FloatValue(); break;
+    case 210: FExtrusion.X = AReader.FloatValue(); break;
+    case 220: FExtrusion.Y = AReader.FloatValue(); break;
+    case 230: FExtrusion.Z = AReader.FloatValue(); break;
+    case 370: FLineWeight = AReader.IntValue(); break;
+    case 420: FIntsRGBColor = SwapRedBlue(static_cast<TColor>(AReader.IntValue())); break;
+    case 999: {
+      const UnicodeString comment = UpperCase(AReader.UValue());
+      AReader.AddFileInfo(comment);
+      // Drawings saved by that program hold Cyrillic text whatever their header says.
+      if (comment.find(u"INVENTORY") != UnicodeString::npos)
+        AReader.Conv()->SetCodePage(CodePageOfDWGName(u"ANSI_1251"));
+      break;
+    }
+    default: TdxfObject::ReadGroup(AReader); break;
+  }
+}
+
+void TdxfEntity::Apply(TdxfReader& AReader)
+{
+  ApplyHandle(Converter(AReader));
+  if (!FEnt) {
+    FComplex = false;
+    return;
+  }
+  SetLayerByName(AReader, FTexts[8 - 1]);
+  FEnt->SetLineType(AReader.GetLTypes(FTexts[6 - 1]));
+  FEnt->SetLineTypeScale(FFloats[48 - 40]);
+  FEnt->SetVisibility(FInts[60 - 60] == 0);
+  if (FIntsRGBColor != 0x1FFFFFFF)
+    FEnt->SetColorCAD(ColorCADOf(acRGBColor, FIntsRGBColor));
+  else
+    FEnt->SetColorCAD(ColorCADOf(acIndexColor, static_cast<uint32_t>(FInts[62 - 60])));
+  FComplex = FComplex || FEnt->GetComplex();
+  FEnt->SetLineWeight(FLineWeight <= 0 ? FLineWeight : FLineWeight * 0.01);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// The root.
+
+namespace {
+
+// The document's block-record table, made (in TABLES) when missing.
+void EnsureBlockRecords(TkvDXFConverter* ADoc)
+{
+  if (ADoc->GetSection(csBlockRecords)) return;
+  TObjectPtr<TkvDXFEntity> records(new TkvDXFBlockRecords());
+  ADoc->DoCreate(records.get());
+  records->SetConverter(ADoc);
+  TkvDXFGroup* tables = ADoc->GetSection(csTables);
+  if (tables && tables->AddEntity(records.get()) >= 0) records.release();
+}
+
+// A layout block of that kind among the layout blocks, made in BLOCKS when missing.
+void EnsureLayoutBlock(TkvDXFConverter* ADoc, TdxfLayoutBlocks& APapers, int32_t AKind, const char16_t* AName)
+{
+  if (APapers.IndexOfKind(AKind) >= 0) return;
+  APapers.Enter(
+      EntityAs<TkvDXFBlock>(ADoc->NewNamedEntity(ADoc->GetSection(csBlocks), TkvDXFBlock::StaticClass(), AName)));
+}
+
+std::string_view TrimBytes(std::string_view S)
+{
+  while (!S.empty() && static_cast<uint8_t>(S.front()) <= ' ') S.remove_prefix(1);
+  while (!S.empty() && static_cast<uint8_t>(S.back()) <= ' ') S.remove_suffix(1);
+  return S;
+}
+
+}  // namespace
+
+TdxfMain::TdxfMain(TkvDXFConverter* AConverter) : FConv(AConverter)
+{
+  SetEnt(AConverter->GetMain(), false);
+  FComplex = true;
+}
+
+TdxfMain::~TdxfMain() = default;
+
+void TdxfMain::Apply(TdxfReader& AReader)
+{
+  ApplyHandle(Converter(AReader));
+  FComplex = true;
+}
+
+void TdxfMain::FreeChild()
+{
+  if (dynamic_cast<TdxfObjects*>(FObj.get()))
+    FSectionObjects = std::move(FObj);
+  else
+    FObj.reset();
+}
+
+std::unique_ptr<TdxfObject> TdxfMain::CreateChild(TdxfReader& AReader, const UnicodeString& AName)
+{
+  if (!FReadingSection) return TdxfEntity::CreateChild(AReader, AName);
+  // A section of a name that is no section of the registry is read to its ENDSEC and its records dropped.
+  if (const TdxfRecordRow* row = FindRecordRow(AName); !row || row->Place != dpSection) {
+    auto section = std::make_unique<TdxfCustomSection>();
+    section->SetOwner(this);
+    return section;
+  }
+  std::unique_ptr<TdxfObject> child = CreateRecordReader(AReader, AName, dpSection);
+  TkvDXFConverter* doc = FConv;
+  TkvDXFGroup* main = doc->GetMain();
+  if (TkvDXFEntity* model = child->GetEnt()) model->SetName(AName);
+  // The document's own container stands for the section.
+  const auto useContainer = [&](TkvDXFGroup* AContainer) {
+    child->SetEnt(AContainer, false);
+    if (AContainer && main->IndexOfEntity(AContainer) < 0) main->AddEntity(AContainer);
+    child->MarkAdded();
+  };
+  if (auto* entities = dynamic_cast<TdxfEntities*>(child.get())) {
+    child->SetEnt(nullptr, false);
+    entities->SetPapers(&AReader.Papers());
+    EnsureBlockRecords(doc);
+    AReader.Papers().Purge();
+    EnsureLayoutBlock(doc, AReader.Papers(), 0, u"*MODEL_SPACE");
+    EnsureLayoutBlock(doc, AReader.Papers(), 1, u"*PAPER_SPACE");
+  } else if (dynamic_cast<TdxfBlocks*>(child.get())) {
+    useContainer(doc->GetSection(csBlocks));
+    EnsureBlockRecords(doc);
+  } else if (dynamic_cast<TdxfTables*>(child.get())) {
+    useContainer(doc->GetSection(csTables));
+  } else if (dynamic_cast<TdxfObjects*>(child.get())) {
+    useContainer(doc->GetSection(csObjects));
+  } else {
+    if (auto* header = dynamic_cast<TdxfHeader*>(child.get())) header->SetHeadVars(doc->HeadVarStruct());
+    // HEADER, CLASSES, THUMBNAILIMAGE: the new section joins the root container now.
+    if (child->GetEnt() && main->AddEntity(child->GetEnt()) >= 0) {
+      child->SetEnt(child->GetEnt(), false);
+      child->MarkAdded();
+    }
+  }
+  return child;
+}
+
+bool TdxfMain::AddChild(TdxfObject& AChild)
+{
+  if (FEnt && AChild.GetEnt() && FEnt->IndexOfEntity(AChild.GetEnt()) >= 0) return true;
+  return TdxfEntity::AddChild(AChild);
+}
+
+void TdxfMain::ReadChildren(TdxfReader& AReader)
+{
+  while (!AReader.AtEnd()) {
+    const std::string_view value = TrimBytes(AReader.Value());
+    if (value == "SECTION") {
+      AReader.Next();
+      if (AReader.AtDataEnd() && !AReader.Stopped())
+        AReader.RaiseReadError(u"Unexpected end of the data: a section without its name");
+      if (AReader.Code() == 2 && !AReader.AtEnd()) {
+        FReadingSection = true;
+        struct TReset {
+          bool& Flag;
+          ~TReset() { Flag = false; }
+        } reset{FReadingSection};
+        ReadChild(AReader, AReader.UValue());
+      }
+    } else if (value == "TABLE") {
+      // A table outside any section is read as a TABLES section of its own.
+      FReadingSection = true;
+      std::unique_ptr<TdxfObject> tables = CreateChild(AReader, u"TABLES");
+      FReadingSection = false;
+      if (auto* stray = dynamic_cast<TdxfTables*>(tables.get())) stray->SetStray(true);
+      tables->ReadChildren(AReader);
+      if (tables->GetEnt()) AddChild(*tables);
+    } else {
+      // A record outside any section becomes a child of the root container. One at a time: a SECTION record after it
+      // is read as a section again (not as a stray table that could take the place of one of the document's).
+      ReadChild(AReader, AReader.UValue());
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Sections.
+
+TdxfCustomSection::TdxfCustomSection() { FComplex = true; }
+
+void TdxfCustomSection::Apply(TdxfReader& AReader)
+{
+  ApplyHandle(Converter(AReader));
+  FComplex = true;
+}
+
+bool TdxfCustomSection::IsTerminator(const TdxfObject& AChild) const
+{
+  return dynamic_cast<const TdxfEndSeq*>(&AChild);
+}
+
+std::unique_ptr<TdxfObject> TdxfTables::CreateChild(TdxfReader& AReader, const UnicodeString& AName)
+{
+  std::unique_ptr<TdxfObject> child = TdxfCustomSection::CreateChild(AReader, AName);
+  // The current value is the table name (the group 2 that followed "TABLE").
+  child->SetText(2, AReader.UValue());
+  return child;
+}
+
+void TdxfTables::ReadChildren(TdxfReader& AReader)
+{
+  bool done = false, terminated = false;
+  while (!AReader.AtEnd() && !done) {
+    const std::string_view value = TrimBytes(AReader.Value());
+    if (value == "TABLE") {
+      AReader.Next();
+      if (AReader.Code() == 2 && !AReader.AtEnd()) ReadChild(AReader, u"TABLE");
+    } else if (value == "ENDSEC") {
+      terminated = ReadChild(AReader, u"ENDSEC");
+      done = true;
+    } else {
+      TdxfCustomSection::ReadChildren(AReader);
+      return;
+    }
+  }
+  if (!FStray) CheckClosed(AReader, terminated);
+}
+
+bool TdxfEntities::AddChild(TdxfObject& AChild)
+{
+  if (AChild.GetAdded()) return true;
+  TkvDXFBlock* block = FPapers ? FPapers->Get(AChild.GetPaperSpace() != 0 ? 1 : 0) : nullptr;
+  if (!block || !AChild.GetEnt() || block->AddEntity(AChild.GetEnt()) < 0) return false;
+  AChild.DetachEnt();
+  return true;
+}
+
+bool TdxfObjects::AddChild(TdxfObject& AChild)
+{
+  if (AChild.GetAdded()) return true;
+  if (!AChild.AddToOwner()) return false;
+  AChild.DetachEnt();
+  return true;
+}

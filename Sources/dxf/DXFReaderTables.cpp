@@ -1,0 +1,362 @@
+// The table readers of the DXF reader: TABLE records and the entries of the LAYER, LTYPE, STYLE, DIMSTYLE,
+// BLOCK_RECORD and VPORT tables. Each entry's groups are listed in its ReadGroup and Apply in the order the format
+// stores them.
+#include <cmath>
+#include <limits>
+
+#include "document/DXFConvBlocks.h"
+#include "document/DXFConvDictionaries.h"
+#include "document/DXFConvLayers.h"
+#include "document/DXFConvViewports.h"
+#include "document/kvLines.h"
+#include "dxf/DXF.h"
+#include "dxf/DXFRecords.h"
+#include "entities/DXFConvDimStyles.h"
+#include "foundation/kvFunctionColors.h"
+#include "foundation/kvFunctionText.h"
+#include "text/DXFConvTextStyles.h"
+
+namespace {
+
+// A double as a single: a value beyond the single range becomes the largest single with its sign.
+float ClampedSingle(double AValue)
+{
+  constexpr double largest = std::numeric_limits<float>::max();
+  if (!std::isfinite(AValue)) return 0;
+  return static_cast<float>(std::fmax(-largest, std::fmin(largest, AValue)));
+}
+
+double LineWeightOf(double AValue) { return AValue <= 0 ? AValue : AValue * 0.01; }
+
+TkvColorCAD IndexColor(int32_t AValue) { return ColorCADOf(acIndexColor, static_cast<uint32_t>(AValue)); }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------------------------
+// TABLE
+
+TdxfTable::TdxfTable() { FComplex = true; }
+
+bool TdxfTable::IsTerminator(const TdxfObject& AChild) const { return dynamic_cast<const TdxfEndTab*>(&AChild); }
+
+void TdxfTable::Apply(TdxfReader& AReader)
+{
+  TkvDXFConverter* doc = Converter(AReader);
+  ApplyHandle(doc);
+  FComplex = true;
+  if (!FEnt) return;
+  UnicodeString name = TrimSpaces(FTexts[2 - 1]);
+  TConvSection section = csTables;
+  const bool known = FindTableSection(name, section);
+  if (known) {
+    // The document's tables go by their standard names.
+    name = ConvSectionName(section);
+    if (section == csBlockRecords) {
+      // The block-record table is a view of the BLOCKS section.
+      TObjectPtr<TkvDXFEntity> records(new TkvDXFBlockRecords());
+      doc->DoCreate(records.get());
+      records->SetConverter(doc);
+      records->SetHandle(FHandle);
+      SetEnt(records.release(), true);
+    }
+  }
+  FEnt->SetName(name);
+  // The table joins its container at once. Only a table that the document's TABLES section holds becomes the
+  // document's table of its kind: the document never refers to a table that a reader owns (a table inside a record
+  // that is dropped, or inside a read that fails, is freed with it).
+  TkvDXFEntity* owner = FOwner ? FOwner->GetEnt() : nullptr;
+  if (!owner || owner->AddEntity(FEnt) < 0) return;
+  DisownEnt();
+  MarkAdded();
+  if (known && owner == doc->GetSection(csTables)) doc->SetSection(section, static_cast<TkvDXFGroup*>(FEnt));
+}
+
+void TdxfTable::ReadChildren(TdxfReader& AReader)
+{
+  TdxfEntity::ReadChildren(AReader);
+  if (FEnt && FEnt == AReader.Conv()->GetSection(csStyles)) AReader.FillStylesByFont();
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Entries with a name
+
+void TdxfPenTableItem::SetLayerByName(TdxfReader&, const UnicodeString&) {}
+
+void TdxfPenTableItem::ReadGroup(TdxfReader& AReader)
+{
+  TdxfEntity::ReadGroup(AReader);
+  if (AReader.Code() != 2 || !FOwner || !FOwner->GetEnt()) return;
+  // An entry of that name in the table already: this one is read and dropped.
+  FPenTableItemWithSameNameAlreadyExistsInOwnerTable = FOwner->GetEnt()->FindEntByName(TrimSpaces(FTexts[2 - 1]));
+  FAdded = FPenTableItemWithSameNameAlreadyExistsInOwnerTable != nullptr;
+}
+
+void TdxfPenTableItem::ApplyName(const UnicodeString& AName) { FEnt->SetName(AName); }
+
+void TdxfPenTableItem::Apply(TdxfReader& AReader)
+{
+  TdxfEntity::Apply(AReader);
+  if (!FEnt) return;
+  ApplyName(TrimSpaces(FTexts[2 - 1]));
+  FEnt->SetFlags(FInts[70 - 60]);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// LAYER
+
+TdxfLayer::TdxfLayer() { FLineWeight = LineWeightDefault; }
+
+void TdxfLayer::ReadGroup(TdxfReader& AReader)
+{
+  TdxfPenTableItem::ReadGroup(AReader);
+  if (AReader.Code() == 290) {
+    FPlotRead = true;
+    FPlot = AReader.IntValue() != 0;
+  }
+}
+
+void TdxfLayer::ApplyName(const UnicodeString& AName)
+{
+  TkvDXFConverter::SetLayerNameChecked(EntityAs<TkvDXFLayer>(FEnt), AName);
+}
+
+void TdxfLayer::Apply(TdxfReader& AReader)
+{
+  TdxfPenTableItem::Apply(AReader);
+  auto* layer = EntityAs<TkvDXFLayer>(FEnt);
+  if (!layer) return;
+  if (FPlotRead) layer->SetIsPlotting(FPlot);
+  layer->SetVisible(FInts[62 - 60] >= 0);
+  // The extension dictionary (a 360 between the 102 brackets): an empty dictionary with its handle, which the
+  // document fills from the OBJECTS section.
+  if (FRctrsHardIDs.Count() > 0 && layer->GetHandle() != 0) {
+    const auto handle = static_cast<uint64_t>(FRctrsHardIDs.Last());
+    TkvDXFConverter* doc = Converter(AReader);
+    TObjectPtr<TkvDXFEntity> dictionary(new TkvDXFDictionary());
+    doc->DoCreate(dictionary.get());
+    dictionary->SetConverter(doc);
+    dictionary->SetHandle(handle);
+    // The layer's entry in the document's dictionary of extension dictionaries holds it from here on.
+    layer->SetDictionary(dictionary.get());
+    if (layer->GetDictionary() == dictionary.get()) dictionary.release();
+  }
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// LTYPE
+
+TkvLTypeElement* TdxfLType::Element()
+{
+  if (!FElement) {
+    auto element = std::make_unique<TkvLTypeElement>();
+    FElement = element.get();
+    FEnt->GetLines()->Add(std::move(element));
+  }
+  return FElement;
+}
+
+void TdxfLType::ReadGroup(TdxfReader& AReader)
+{
+  TdxfPenTableItem::ReadGroup(AReader);
+  if (!EntityAs<TkvDXFLineType>(FEnt)) return;
+  switch (AReader.Code()) {
+    case 49:  // each dash starts an element
+      FElement = nullptr;
+      Element()->Dash = AReader.FloatValue();
+      break;
+    case 74: Element()->ComplexType = static_cast<uint8_t>(AReader.IntValue()); break;
+    case 75: Element()->ShapeNumber = static_cast<uint16_t>(AReader.IntValue()); break;
+    case 340: {
+      const uint64_t handle = AReader.HandleValue();
+      Element()->HStyle = handle;
+      Element()->SetStyle(AReader.GetHStyles(handle));
+      break;
+    }
+    case 46: Element()->Scale = AReader.FloatValue(); break;
+    case 50: Element()->Rotation = AReader.FloatValue(); break;
+    case 44: Element()->XOffset = AReader.FloatValue(); break;
+    case 45: Element()->YOffset = AReader.FloatValue(); break;
+    case 9: Element()->Text = AReader.UValue(); break;
+    default: break;
+  }
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// STYLE
+
+TdxfStyle::TdxfStyle()
+{
+  FTexts[2 - 1] = u"STANDARD";
+  FTexts[3 - 1] = u"txt";
+  FFloats[41 - 40] = 1.0;
+  FFloats[42 - 40] = 2.5;
+}
+
+void TdxfStyle::ReadGroup(TdxfReader& AReader)
+{
+  TdxfPenTableItem::ReadGroup(AReader);
+  switch (AReader.Code()) {
+    case 1001: FApplication = AReader.UValue(); break;
+    // The TrueType face and its style, kept by the application "ACAD".
+    case 1000:
+      if (SameText(FApplication, u"ACAD")) {
+        FFontName = TrimSpaces(AReader.UValue());
+        FFontNameRead = true;
+      }
+      break;
+    case 1071:
+      if (SameText(FApplication, u"ACAD")) {
+        FFontFlags = AReader.IntValue();
+        FFontFlagsRead = true;
+      }
+      break;
+    default: break;
+  }
+}
+
+void TdxfStyle::Apply(TdxfReader& AReader)
+{
+  TdxfPenTableItem::Apply(AReader);
+  auto* style = EntityAs<TkvDXFStyle>(FEnt);
+  if (!style) return;
+  style->SetFixedHeight(ClampedSingle(FFloats[40 - 40]));
+  style->SetWidthFactor(ClampedSingle(FFloats[41 - 40]));
+  style->SetLastHeightUsed(ClampedSingle(FFloats[42 - 40]));
+  style->SetObliqueAngle(ClampedSingle(FFloats[50 - 40]));
+  style->SetTextGenFlags(static_cast<uint8_t>(FInts[71 - 60]));
+  UnicodeString font = TrimSpaces(FTexts[3 - 1]);
+  // The default SHX font every new document takes.
+  if (font.empty()) font = LibrarySettings().DefaultSHXFont;
+  style->SetPrimaryFont(font);
+  style->SetBigFont(TrimSpaces(FTexts[4 - 1]));
+  if (FFontNameRead) style->SetFontName(FFontName);
+  if (FFontFlagsRead) {
+    TmvFontStyles fontStyle = style->GetFontStyle();
+    if (FFontFlags & StyleExtItalic) fontStyle = TmvFontStyles{fmItalic};
+    if (FFontFlags & StyleExtBold) fontStyle.Include(fmBold);
+    style->SetFontStyle(fontStyle);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// DIMSTYLE
+
+void TdxfDimStyle::ReadGroup(TdxfReader& AReader)
+{
+  TdxfPenTableItem::ReadGroup(AReader);
+  auto* style = EntityAs<TkvDXFDimensionStyle>(FEnt);
+  if (!style) return;
+  TkvDimStyle& d = style->DimPropsRef();
+  switch (AReader.Code()) {
+    case 2: {
+      // The style the header names starts from the header's dimension variables.
+      const TkvHeadVarStruct& header = AReader.Conv()->HeadVarStruct();
+      if (SameText(TrimSpaces(FTexts[2 - 1]), header.DimStyle)) {
+        style->AssignDimProps(header.DimProps);
+        style->SetTextStyle(AReader.GetStyles(header.DimTextStyle));
+      }
+      break;
+    }
+    case 105: FHandle = AReader.HandleValue(); break;
+    case 40: d.Scale = AReader.FloatValue(); break;
+    case 41: d.Asz = AReader.FloatValue(); break;
+    case 42: d.Exo = AReader.FloatValue(); break;
+    case 44: d.Exe = AReader.FloatValue(); break;
+    case 73: d.Tih = AReader.IntValue() == 1; break;
+    case 74: d.Toh = AReader.IntValue() == 1; break;
+    case 75: d.SE1 = AReader.IntValue() == 1; break;
+    case 76: d.SE2 = AReader.IntValue() == 1; break;
+    case 77: d.Tad = AReader.IntValue() & 0xFF; break;
+    case 140: d.Txt = AReader.FloatValue(); break;
+    case 141: d.Cen = AReader.FloatValue(); break;
+    case 144: d.LFac = AReader.FloatValue(); break;
+    case 147: d.Gap = AReader.FloatValue(); break;
+    case 173: d.Sah = AReader.IntValue() == 1; break;
+    case 174: d.Tix = AReader.IntValue(); break;
+    case 176: d.ClrD = IndexColor(AReader.IntValue()); break;
+    case 177: d.ClrE = IndexColor(AReader.IntValue()); break;
+    case 178: d.ClrT = IndexColor(AReader.IntValue()); break;
+    case 271: d.Dec = AReader.IntValue(); break;
+    case 281: d.SD1 = AReader.IntValue() == 1; break;
+    case 282: d.SD2 = AReader.IntValue() == 1; break;
+    case 340: style->SetTextStyle(AReader.GetHStyles(AReader.HandleValue())); break;
+    // 341 DIMLDRBLK, 342 DIMBLK, 343 DIMBLK1, 344 DIMBLK2: the arrow blocks come with the arrow slots of the
+    // dimension styles.
+    case 371: d.LwD = LineWeightOf(AReader.IntValue()); break;
+    case 372: d.LwE = LineWeightOf(AReader.IntValue()); break;
+    default: break;
+  }
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// BLOCK_RECORD
+
+void TdxfBlockRecord::ReadGroup(TdxfReader& AReader)
+{
+  TdxfObject::ReadGroup(AReader);
+  switch (AReader.Code()) {
+    case 70: FFlags = AReader.IntValue(); break;
+    case 340: FLayout = AReader.HandleValue(); break;
+    default: break;
+  }
+}
+
+void TdxfBlockRecord::Apply(TdxfReader& AReader)
+{
+  TkvDXFConverter* doc = Converter(AReader);
+  ApplyHandle(doc);
+  auto* record = EntityAs<TkvDXFBlockRecord>(FEnt);
+  if (!record) return;
+  UnicodeString name = FTexts[2 - 1];
+  if (name.empty())
+    name = u"*U$" + IntToHex(FHandle, 0);
+  else if (name.size() == 2 && name[0] == u'*')
+    name += IntToStr(doc->GetCount(csBlocks));
+  record->SetName(name);
+  record->SetFlags(FFlags);
+  AReader.Papers().Enter(record->GetBlock());
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// VPORT
+
+TdxfVport::TdxfVport() { FPoints[6] = TFPoint{0, 0, 1}; }
+
+void TdxfVport::SetLayerByName(TdxfReader&, const UnicodeString&) {}
+
+void TdxfVport::ReadGroup(TdxfReader& AReader)
+{
+  TdxfEntity::ReadGroup(AReader);
+  switch (AReader.Code()) {
+    case 110: FOrigin.X = AReader.FloatValue(); break;
+    case 120: FOrigin.Y = AReader.FloatValue(); break;
+    case 130: FOrigin.Z = AReader.FloatValue(); break;
+    case 111: FXDir.X = AReader.FloatValue(); break;
+    case 121: FXDir.Y = AReader.FloatValue(); break;
+    case 131: FXDir.Z = AReader.FloatValue(); break;
+    case 112: FYDir.X = AReader.FloatValue(); break;
+    case 122: FYDir.Y = AReader.FloatValue(); break;
+    case 132: FYDir.Z = AReader.FloatValue(); break;
+    case 65: FUCSVP = AReader.IntValue() == 1; break;
+    default: break;
+  }
+}
+
+void TdxfVport::Apply(TdxfReader& AReader)
+{
+  TdxfEntity::Apply(AReader);
+  auto* vport = EntityAs<TkvDXFVport>(FEnt);
+  if (!vport) return;
+  vport->SetCircleZoomPercent(FInts[72 - 60]);
+  vport->SetUCSOrigin(FOrigin);
+  vport->SetUCSXDir(FXDir);
+  vport->SetUCSYDir(FYDir);
+  vport->SetUCSVP(FUCSVP);
+  vport->SetViewAspectRatio(FFloats[41 - 40]);
+  vport->SetViewCenterPoint(FPoints[2]);
+  vport->SetViewDirection(FPoints[6]);
+  vport->SetViewTarget(FPoints[7]);
+  vport->SetViewHeight(FFloats[40 - 40]);
+  vport->SetViewTwistAngle(FFloats[51 - 40]);
+  vport->SetName(TrimSpaces(FTexts[2 - 1]));
+}

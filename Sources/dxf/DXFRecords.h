@@ -1,0 +1,385 @@
+// The record readers of the DXF reader: the framework (TdxfObject, TdxfEntity, the root TdxfMain and the section
+// readers), the registry of record names, the HEADER reader and the readers of the tables and their entries.
+//
+// A DXF file is a tree of records; each record starts with a group 0 naming it and runs to the next group 0. Each
+// record is read by one record reader, chosen by its name in the record-name registry: it collects the record's
+// groups (ReadGroups, ReadGroup), applies them to one model object (Apply), reads its child records when it has any
+// (ReadChildren) and hands its model object to its parent (ReadChild, AddChild). A name the registry does not hold
+// gets a plain TdxfEntity without model object: the record is read and dropped.
+//
+// Ownership: a record reader owns the model object it made (FEnt) until its parent takes it; a model object the
+// parent refuses, or one of a reader that an exception passes through, is freed with the reader. A reader whose
+// model object belongs to someone else (a section container of the document, a table added to its section early, an
+// entry that duplicates one in its table is the opposite case: freed with the reader) does not free it. Child
+// readers are owned by their parent while they are read (FObj) and freed right after, also when an exception passes.
+//
+// Keep each record's groups in its ReadGroup and Apply, in the order the format stores them, so that readers and
+// writers of one kind can be read side by side.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string_view>
+
+#include "document/DXFConvDocument.h"
+#include "foundation/kvLists.h"
+
+class TdxfReader;
+class TdxfObject;
+class TdxfLayoutBlocks;
+struct TkvLTypeElement;
+
+// ---------------------------------------------------------------------------------------------------------------
+// Registries.
+
+// Where a record may stand: anywhere, as a section (the name of a SECTION record), as a table of the TABLES section,
+// as an entry of a table. A record found elsewhere is read and dropped: a section container, a table or a table
+// entry anywhere else would be taken into places of the document that hold other things.
+enum TdxfPlace : uint8_t { dpAny, dpSection, dpTable, dpTableEntry };
+
+// One row of the record-name registry: the record name, the class of the model object made for it (nil for none),
+// the reader made for it, and where the record may stand.
+struct TdxfRecordRow {
+  std::u16string_view Name;
+  TClass (*ModelClass)();
+  std::unique_ptr<TdxfObject> (*Reader)();
+  TdxfPlace Place = dpAny;
+};
+
+// The row of a record name (letter case ignored, the text otherwise exact); nil for a name the registry does not
+// hold.
+const TdxfRecordRow* FindRecordRow(std::u16string_view AName);
+// Every row, in table order.
+std::span<const TdxfRecordRow> RecordRows();
+// The document section of a table name ("LAYER": csLayers ...); false for a table no section refers to.
+bool FindTableSection(std::u16string_view AName, TConvSection& ASection);
+
+// ---------------------------------------------------------------------------------------------------------------
+// The base of every record reader.
+
+class TdxfObject {
+public:
+  TdxfObject();
+  virtual ~TdxfObject();
+  TdxfObject(const TdxfObject&) = delete;
+  TdxfObject& operator=(const TdxfObject&) = delete;
+
+  // --- Overridable steps ----------------------------------------------------------------------------------------
+  // Gives the model object the layer of that name (TdxfReader::GetLayers).
+  virtual void SetLayerByName(TdxfReader& AReader, const UnicodeString& AName);
+  // True when this record has a model object and the child's was added already or is now added to it.
+  virtual bool AddChild(TdxfObject& AChild);
+  // Raises the document's highest handle to FHandle (unsigned), then gives FHandle to the model object.
+  virtual void ApplyHandle(TkvDXFConverter* AConverter);
+  // Applies the collected groups to the model object; here ApplyHandle.
+  virtual void Apply(TdxfReader& AReader);
+  // The reader of a child record of that name, with its model object (see the source).
+  virtual std::unique_ptr<TdxfObject> CreateChild(TdxfReader& AReader, const UnicodeString& AName);
+  // True when the child record ends this record's children (here: SEQEND and EOF).
+  virtual bool IsTerminator(const TdxfObject& AChild) const;
+  // Adds the model object to the owner's model object; false when there is none or it refuses.
+  virtual bool AddToOwner();
+  // Reads the child records up to the terminator.
+  virtual void ReadChildren(TdxfReader& AReader);
+  // Reads one child record (the current group names it) and answers whether it was the terminator.
+  virtual bool ReadChild(TdxfReader& AReader, const UnicodeString& AName);
+  // Frees the child reader (FObj), and with it a model object it still owns.
+  virtual void FreeChild();
+  // Reads the record's groups up to the group 0 that starts the next record.
+  virtual void ReadGroups(TdxfReader& AReader);
+  // One group: the groups every record has (see the source).
+  virtual void ReadGroup(TdxfReader& AReader);
+  // ReadGroups, Apply, the document's read position and OnRead event, then the children when there are any.
+  virtual void Read(TdxfReader& AReader);
+
+  // --- The model object -----------------------------------------------------------------------------------------
+  TkvDXFEntity* GetEnt() const { return FEnt; }
+  // Sets the model object; AOwned: the reader frees it unless its parent takes it. The previous one is freed when it
+  // was owned.
+  void SetEnt(TkvDXFEntity* AEnt, bool AOwned);
+  // Answers the model object and forgets it (the caller owns it when the reader did).
+  TkvDXFEntity* DetachEnt();
+  bool OwnsEnt() const { return FOwnsEnt; }
+  // The model object belongs to someone else from now on (the reader keeps filling it).
+  void DisownEnt() { FOwnsEnt = false; }
+  // The model object has its place already: the parent does not add it.
+  void MarkAdded() { FAdded = true; }
+  TdxfObject* GetOwner() const { return FOwner; }
+  void SetOwner(TdxfObject* AOwner);
+  int Depth() const { return FDepth; }
+  bool GetAdded() const { return FAdded; }
+  bool GetComplex() const { return FComplex; }
+  uint64_t GetHandle() const { return FHandle; }
+  int32_t GetPaperSpace() const { return FPaperSpace; }
+  // Group n of 1..9 (group 5 is the handle: its text stays empty).
+  const UnicodeString& Text(int AGroup) const { return FTexts[AGroup - 1]; }
+  void SetText(int AGroup, const UnicodeString& AValue) { FTexts[AGroup - 1] = AValue; }
+
+  const TkvInt64List& HardOwnerIDs() const { return FHardOwnerIDs; }
+  const TkvInt64List& LinkSoftIDs() const { return FLinkSoftIDs; }
+  const TkvInt64List& PointerIDs() const { return FPointerIDs; }
+  const TkvInt64List& RctrsHardIDs() const { return FRctrsHardIDs; }
+  const TkvInt64List& RctrsSoftIDs() const { return FRctrsSoftIDs; }
+  const TkvInt64List& SoftOwnerIDs() const { return FSoftOwnerIDs; }
+
+protected:
+  // The reader (and its model object) of a record of that name standing at APlace (a row of another place gives a
+  // reader without model object).
+  std::unique_ptr<TdxfObject> CreateRecordReader(TdxfReader& AReader, const UnicodeString& AName, TdxfPlace APlace);
+  // The place of this record's children.
+  virtual TdxfPlace ChildPlace() const { return dpAny; }
+  // Raises a read error when the children of this record ended because the data ended (not at their terminator,
+  // not at "EOF", not by a stop request).
+  virtual void CheckClosed(TdxfReader& AReader, bool ATerminated) const;
+  // The document of the read.
+  TkvDXFConverter* Converter(TdxfReader& AReader) const;
+
+  bool FAdded = false;
+  bool FComplex = false;
+  TkvDXFEntity* FEnt = nullptr;
+  bool FOwnsEnt = false;
+  uint64_t FHandle = 0;
+  TkvInt64List FHardOwnerIDs, FLinkSoftIDs, FPointerIDs, FRctrsHardIDs, FRctrsSoftIDs, FSoftOwnerIDs;
+  int32_t FPaperSpace = 0;
+  bool FReactorsRead = false;
+  UnicodeString FTexts[9];
+  TdxfObject* FOwner = nullptr;
+  std::unique_ptr<TdxfObject> FObj;
+  int FDepth = 0;
+};
+
+// The base of the entity and table-entry readers: the value groups kept in generic slots.
+class TdxfEntity : public TdxfObject {
+public:
+  TdxfEntity();
+
+  // Points 10-37, elevation 38, thickness 39, doubles 40-59, integers 60-79, extrusion 210/220/230, line weight
+  // 370, true colour 420, comments 999; then the groups of every record.
+  void ReadGroup(TdxfReader& AReader) override;
+  // ApplyHandle; without a model object nothing more (and no children). Then layer (8), line type (6), line-type
+  // scale (48), visibility (60), colour (62, or 420 when read), children when the model object is complex, line
+  // weight (370: values above 0 in hundredths of a millimetre).
+  void Apply(TdxfReader& AReader) override;
+
+  double Float(int AGroup) const { return FFloats[AGroup - 40]; }
+  int32_t Int(int AGroup) const { return FInts[AGroup - 60]; }
+  const TFPoint& Point(int AIndex) const { return FPoints[AIndex]; }
+
+protected:
+  double FElevation = 0;
+  TFPoint FExtrusion{0, 0, 1};
+  double FZThick = 0;
+  double FFloats[20] = {};
+  int32_t FInts[20] = {};
+  uint32_t FIntsRGBColor = 0x1FFFFFFF;
+  double FLineWeight = -1;
+  TFPoint FPoints[10] = {};
+};
+
+// ---------------------------------------------------------------------------------------------------------------
+// Terminators: records that end the children of their parent.
+
+class TdxfSeqend : public TdxfObject {};  // "SEQEND", "EOF"
+class TdxfEndSeq : public TdxfObject {};  // "ENDSEC"
+class TdxfEndTab : public TdxfObject {};  // "ENDTAB"
+class TdxfEndBlock : public TdxfObject {};  // "ENDBLK"
+
+// ---------------------------------------------------------------------------------------------------------------
+// The root and the sections.
+
+class TdxfObjects;
+
+// The root record reader: its model object is the document's root container.
+class TdxfMain : public TdxfEntity {
+public:
+  explicit TdxfMain(TkvDXFConverter* AConverter);
+  ~TdxfMain() override;
+
+  TkvDXFConverter* GetConv() const { return FConv; }
+  // Only the handle: the root is no entity.
+  void Apply(TdxfReader& AReader) override;
+  // The section readers wired to the document (see the source).
+  std::unique_ptr<TdxfObject> CreateChild(TdxfReader& AReader, const UnicodeString& AName) override;
+  // A section container already in the root container counts as added.
+  bool AddChild(TdxfObject& AChild) override;
+  // SECTION records, a stray TABLE (read as a TABLES section), and records outside any section.
+  void ReadChildren(TdxfReader& AReader) override;
+  // The OBJECTS section reader is kept until the root goes.
+  void FreeChild() override;
+  // Whether the file held an OBJECTS section.
+  bool HasObjectsSection() const { return FSectionObjects != nullptr; }
+
+private:
+  TkvDXFConverter* FConv;
+  std::unique_ptr<TdxfObject> FSectionObjects;
+  // A SECTION record's name is being read: CreateChild makes a section reader wired to the document.
+  bool FReadingSection = false;
+};
+
+// A section: complex, ends at "ENDSEC". Also the reader of a section whose name the registry does not hold (its
+// records are read and dropped).
+class TdxfCustomSection : public TdxfEntity {
+public:
+  TdxfCustomSection();
+  // Only the handle: a section takes no layer, line type or colour, and always reads its children.
+  void Apply(TdxfReader& AReader) override;
+  bool IsTerminator(const TdxfObject& AChild) const override;
+};
+
+// "TABLES": TABLE records with the table name in their group-2 slot.
+class TdxfTables : public TdxfCustomSection {
+public:
+  TdxfPlace ChildPlace() const override { return dpTable; }
+  std::unique_ptr<TdxfObject> CreateChild(TdxfReader& AReader, const UnicodeString& AName) override;
+  void ReadChildren(TdxfReader& AReader) override;
+  // The wrapper of a TABLE found outside any section ends at the end of the data without complaint.
+  void SetStray(bool AValue) { FStray = AValue; }
+
+private:
+  bool FStray = false;
+};
+
+// "BLOCKS": its model object is the document's BLOCKS section.
+class TdxfBlocks : public TdxfCustomSection {};
+
+// "ENTITIES": each child's model object goes to the layout block of its group 67 (model space for 0).
+class TdxfEntities : public TdxfCustomSection {
+public:
+  bool AddChild(TdxfObject& AChild) override;
+  void SetPapers(TdxfLayoutBlocks* APapers) { FPapers = APapers; }
+
+private:
+  TdxfLayoutBlocks* FPapers = nullptr;
+};
+
+// "OBJECTS": a child's model object stays where it is when it was placed already; otherwise its AddToOwner decides.
+class TdxfObjects : public TdxfCustomSection {
+public:
+  bool AddChild(TdxfObject& AChild) override;
+};
+
+// "CLASSES": its CLASS records are read and dropped.
+class TdxfClasses : public TdxfCustomSection {};
+
+// "HEADER": the header variables (see the source for the table of the 56 variables).
+class TdxfHeader : public TdxfEntity {
+public:
+  TdxfHeader();
+  // The document's header record becomes the reader's own copy (the root does this when it makes the reader).
+  void SetHeadVars(const TkvHeadVarStruct& AHeadVars) { FHeadVars = AHeadVars; }
+  const TkvHeadVarStruct& HeadVars() const { return FHeadVars; }
+  // The generic slots, then group 9 selects a variable and the variable's own groups apply it.
+  void ReadGroup(TdxfReader& AReader) override;
+  // The copy goes back into the document's header: only from now on do its version and code page decode strings.
+  void Apply(TdxfReader& AReader) override;
+  bool IsTerminator(const TdxfObject& AChild) const override;
+
+private:
+  void ApplyVariable(TdxfReader& AReader, int ACode);
+
+  int32_t FHeadVarIndex = -1;
+  TkvHeadVarStruct FHeadVars;
+};
+
+// The index of a header variable name (looked up upper-cased) among the 56 the reader stores; -1 for another name.
+int HeaderVarIndex(std::u16string_view AName);
+
+// ---------------------------------------------------------------------------------------------------------------
+// Tables and their entries.
+
+// "TABLE" (and a stray "SECTION"): names its container, makes it the document's section of that name (a BLOCK_RECORD
+// table becomes a TkvDXFBlockRecords), ends at "ENDTAB".
+class TdxfTable : public TdxfEntity {
+public:
+  TdxfTable();
+  TdxfPlace ChildPlace() const override { return dpTableEntry; }
+  void Apply(TdxfReader& AReader) override;
+  bool IsTerminator(const TdxfObject& AChild) const override;
+  void ReadChildren(TdxfReader& AReader) override;
+};
+
+// The entries with a name: an entry whose name its table holds already is dropped (the first one stays unchanged).
+class TdxfPenTableItem : public TdxfEntity {
+public:
+  // Table entries take no layer.
+  void SetLayerByName(TdxfReader& AReader, const UnicodeString& AName) override;
+  void ReadGroup(TdxfReader& AReader) override;
+  // The entity steps, then the name (trimmed group 2) and the flags (70).
+  void Apply(TdxfReader& AReader) override;
+
+protected:
+  // Sets the name; a layer's through the document's unchecked rename.
+  virtual void ApplyName(const UnicodeString& AName);
+
+  TkvDXFEntity* FPenTableItemWithSameNameAlreadyExistsInOwnerTable = nullptr;
+};
+
+class TdxfLayer : public TdxfPenTableItem {
+public:
+  TdxfLayer();
+  void ReadGroup(TdxfReader& AReader) override;
+  void Apply(TdxfReader& AReader) override;
+
+protected:
+  void ApplyName(const UnicodeString& AName) override;
+
+private:
+  bool FPlotRead = false;
+  bool FPlot = true;
+};
+
+class TdxfLType : public TdxfPenTableItem {
+public:
+  void ReadGroup(TdxfReader& AReader) override;
+
+private:
+  // The element being filled; made when a group needs one.
+  TkvLTypeElement* Element();
+  TkvLTypeElement* FElement = nullptr;
+};
+
+class TdxfStyle : public TdxfPenTableItem {
+public:
+  TdxfStyle();
+  void ReadGroup(TdxfReader& AReader) override;
+  void Apply(TdxfReader& AReader) override;
+
+private:
+  UnicodeString FApplication;  // the application of the extended data being read (1001)
+  UnicodeString FFontName;
+  bool FFontNameRead = false;
+  int32_t FFontFlags = 0;
+  bool FFontFlagsRead = false;
+};
+
+class TdxfDimStyle : public TdxfPenTableItem {
+public:
+  void ReadGroup(TdxfReader& AReader) override;
+};
+
+// "BLOCK_RECORD": the model object is the record of a new block.
+class TdxfBlockRecord : public TdxfObject {
+public:
+  void ReadGroup(TdxfReader& AReader) override;
+  void Apply(TdxfReader& AReader) override;
+
+private:
+  int32_t FFlags = 0;
+  uint64_t FLayout = 0;
+};
+
+class TdxfVport : public TdxfEntity {
+public:
+  TdxfVport();
+  // VPORTs take no layer.
+  void SetLayerByName(TdxfReader& AReader, const UnicodeString& AName) override;
+  void ReadGroup(TdxfReader& AReader) override;
+  void Apply(TdxfReader& AReader) override;
+
+private:
+  TFPoint FOrigin;
+  TFPoint FXDir{1, 0, 0};
+  TFPoint FYDir{0, 1, 0};
+  bool FUCSVP = false;
+};

@@ -1,0 +1,443 @@
+// The DXF reader's driver and record framework: text and binary files of one content, the post-read steps (root
+// dictionary, layouts per layout block, standard tables), failures with their line and the state they leave, cut and
+// damaged files, nesting, placeholders shared and let go, records routed to their layout block, records dropped.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "DXFReaderTestSupport.h"
+#include "platform/gfx/GraphicRegistry.h"
+#include "support/TestSupport.h"
+#include "document/DXFConvLinks.h"
+#include "dxf/DXFRecords.h"
+
+namespace {
+
+using dxfrtest::Concat;
+using dxfrtest::FileOf;
+using dxfrtest::LoadDXF;
+using dxfrtest::LoadError;
+using dxfrtest::NamesOf;
+using dxfrtest::Section;
+using dxfrtest::Table;
+using dxfrtest::TBinaryDXF;
+using dxfrtest::TGroups;
+
+TkvDXFConverter* DocOf(const TObjectPtr<TkvCADdxfImage>& APicture) { return APicture->GetConverter(); }
+
+bool Contains(const std::string& AText, const std::string& APart) { return AText.find(APart) != std::string::npos; }
+
+// A LAYER table with one layer "WALLS" of colour 3, as text groups.
+TGroups ReaderWallsTables()
+{
+  return Section("TABLES", Table("LAYER", {{0, "LAYER"}, {2, "WALLS"}, {70, "0"}, {62, "3"}, {6, "CONTINUOUS"}}));
+}
+
+TEST(DXFReader, TextAndBinaryFilesOfOneContentLoadAlike)
+{
+  const std::string text = FileOf({ReaderWallsTables()});
+  std::vector<std::string> files{text};
+  for (const int codeSize : {2, 1}) {
+    TBinaryDXF b(codeSize);
+    b.Text(0, "SECTION").Text(2, "TABLES").Text(0, "TABLE").Text(2, "LAYER").Int16(70, 1);
+    b.Text(0, "LAYER").Text(2, "WALLS").Int16(70, 0).Int16(62, 3).Text(6, "CONTINUOUS");
+    b.Text(0, "ENDTAB").Text(0, "ENDSEC").Text(0, "EOF");
+    files.push_back(b.Bytes());
+  }
+  for (const std::string& file : files) {
+    TObjectPtr<TkvCADdxfImage> picture = LoadDXF(file);
+    TkvDXFLayer* walls = EntityAs<TkvDXFLayer>(DocOf(picture)->GetSection(csLayers)->FindEntByName(u"WALLS"));
+    ASSERT_TRUE(walls);
+    EXPECT_EQ(walls->GetColorCAD().Color, 3u);
+    EXPECT_EQ(GetLinkOrEntityName(walls->GetLineType()), u"CONTINUOUS");
+  }
+  // The first 21 bytes of the sentinel and another 22nd: a text file, read from its first byte.
+  const std::string notBinary = std::string(BinaryDXFSentinel, 21) + "X" + text;
+  const std::string error = LoadError(notBinary);
+  EXPECT_TRUE(Contains(error, "DXF read error on line 1: ")) << error;
+  EXPECT_TRUE(Contains(error, "Invalid group code \"AutoCAD Binary DXF\"")) << error;
+}
+
+// A reader that notes the layouts and the layout dictionary as BuildLayouts left them (the document drops empty
+// paper layouts when its loading state ends).
+class TLayoutSnapshotReader : public TdxfReader {
+public:
+  using TdxfReader::TdxfReader;
+  std::vector<std::pair<std::u16string, std::u16string>> Layouts;  // layout name, block name
+  std::vector<std::u16string> DictionaryEntries;
+  std::u16string RootName;
+
+  void BuildLayouts() override
+  {
+    TdxfReader::BuildLayouts();
+    const TkvDXFGroup* objects = Conv()->GetSection(csObjects);
+    const TkvDXFEntity* root = objects->GetEntity(0);
+    RootName = root->GetName();
+    const TkvDXFEntity* entry = root->FindEntByName(u"ACAD_LAYOUT");
+    ASSERT_TRUE(entry);
+    const TkvDXFEntity* dictionary = objects->FindEntByHandle(entry->GetHandle());
+    ASSERT_TRUE(dictionary);
+    for (int i = 0; i < dictionary->GetCount(); ++i) DictionaryEntries.push_back(dictionary->GetEntity(i)->GetName());
+    for (int i = 0; i < Papers().Count(); ++i) {
+      const TkvDXFBlock* block = Papers().Get(i);
+      ASSERT_TRUE(block && block->GetLayout());
+      Layouts.emplace_back(block->GetLayout()->GetName(), block->GetName());
+    }
+  }
+};
+
+void ReadWithSnapshot(TkvDXFConverter* ADoc, TLayoutSnapshotReader& AReader, const std::string& AFile)
+{
+  RegisterDXFReader();
+  plat::TMemoryStream stream = dxfrtest::StreamOf(AFile);
+  ADoc->SetSourceStream(stream);
+  AReader.Read();
+}
+
+TEST(DXFReader, AFileWithoutObjectsGetsItsDictionariesAndOneLayoutPerLayoutBlock)
+{
+  const TGroups records = Section(
+      "TABLES", Table("BLOCK_RECORD", {{0, "BLOCK_RECORD"}, {5, "1F"}, {2, "*Model_Space"},
+                                       {0, "BLOCK_RECORD"}, {5, "1B"}, {2, "*Paper_Space"},
+                                       {0, "BLOCK_RECORD"}, {5, "23"}, {2, "*Paper_Space0"},
+                                       {0, "BLOCK_RECORD"}, {5, "24"}, {2, "DOOR"}}));
+  TObjectPtr<TkvDXFConverter> doc = TkvDXFConverter::CreateEx(TkvImageWithHandles::HandleCheckingParams());
+  TLayoutSnapshotReader reader(doc.get());
+  ReadWithSnapshot(doc.get(), reader, FileOf({records, Section("ENTITIES", {})}));
+  EXPECT_EQ(reader.RootName, u"DICTIONARY");
+  const std::vector<std::pair<std::u16string, std::u16string>> expected = {
+      {u"Model", u"*Model_Space"}, {u"Layout1", u"*Paper_Space"}, {u"Layout2", u"*Paper_Space0"}};
+  EXPECT_EQ(reader.Layouts, expected);
+  EXPECT_EQ(reader.DictionaryEntries, (std::vector<std::u16string>{u"Model", u"Layout1", u"Layout2"}));
+
+  // After the load: the root dictionary with its entries first in OBJECTS, the adopted layout dictionary as LAYOUTS,
+  // the model layout on its block (the empty paper layouts are dropped by the document), the BLOCK_RECORD table a
+  // view of BLOCKS.
+  const TkvDXFGroup* objects = doc->GetSection(csObjects);
+  const TkvDXFEntity* root = objects->GetEntity(0);
+  EXPECT_EQ(root->GetName(), u"DICTIONARY");
+  EXPECT_TRUE(root->FindEntByName(u"ACAD_LAYOUT"));
+  EXPECT_TRUE(root->FindEntByName(u"ACAD_IMAGE_DICT"));
+  EXPECT_TRUE(doc->GetSection(csImageDefs));
+  ASSERT_TRUE(doc->GetSection(csLayouts));
+  EXPECT_EQ(doc->GetSection(csLayouts)->GetName(), u"LAYOUTS");
+  ASSERT_GE(doc->LayoutsCount(), 1);
+  EXPECT_EQ(doc->GetLayout(0)->GetPaperSpaceBlockIfAny(), doc->BlockByName(u"*Model_Space"));
+  EXPECT_TRUE(doc->BlockByName(u"DOOR"));
+  EXPECT_EQ(doc->GetSection(csBlockRecords)->GetCount(), doc->GetSection(csBlocks)->GetCount());
+}
+
+TEST(DXFReader, AnEntitiesSectionAloneGetsModelAndPaperSpace)
+{
+  TObjectPtr<TkvDXFConverter> doc = TkvDXFConverter::CreateEx(TkvImageWithHandles::HandleCheckingParams());
+  TLayoutSnapshotReader reader(doc.get());
+  ReadWithSnapshot(doc.get(), reader, "0\nSECTION\n2\nENTITIES\n0\nENDSEC\n0\nEOF\n");
+  const std::vector<std::pair<std::u16string, std::u16string>> expected = {{u"Model", u"*MODEL_SPACE"},
+                                                                           {u"Layout1", u"*PAPER_SPACE"}};
+  EXPECT_EQ(reader.Layouts, expected);
+  EXPECT_TRUE(doc->BlockByName(u"*MODEL_SPACE"));
+  EXPECT_TRUE(doc->BlockByName(u"*PAPER_SPACE"));
+  EXPECT_EQ(doc->GetLayout(0)->GetPaperSpaceBlockIfAny(), doc->BlockByName(u"*MODEL_SPACE"));
+  // A file without HEADER keeps the default header; the standard items exist.
+  EXPECT_TRUE(doc->GetSection(csStyles)->FindEntByName(u"STANDARD"));
+  EXPECT_TRUE(doc->GetSection(csDimStyles)->FindEntByName(u"STANDARD"));
+}
+
+TEST(DXFReader, StandardLineTypesAndLayerZeroComeFirst)
+{
+  const TGroups tables = Section(
+      "TABLES", Concat({Table("LTYPE", {{0, "LTYPE"}, {2, "DASHED"}, {0, "LTYPE"}, {2, "CONTINUOUS"}}),
+                        Table("LAYER", {{0, "LAYER"}, {2, "A"}, {0, "LAYER"}, {2, "0"}, {0, "LAYER"}, {2, "B"}})}));
+  TObjectPtr<TkvCADdxfImage> picture = LoadDXF(FileOf({tables}));
+  TkvDXFConverter* doc = DocOf(picture);
+  EXPECT_EQ(NamesOf(doc->GetSection(csLTypes)),
+            (std::vector<std::string>{"BYBLOCK", "BYLAYER", "CONTINUOUS", "DASHED"}));
+  EXPECT_EQ(NamesOf(doc->GetSection(csLayers)), (std::vector<std::string>{"0", "A", "B"}));
+}
+
+TEST(DXFReader, AFailureNamesItsLineAndTheLastValue)
+{
+  // 4 lines open a HEADER section and 19 comments follow: 42 lines, and the data ends inside the open section.
+  std::string file = "0\nSECTION\n2\nHEADER\n";
+  for (int i = 0; i < 18; ++i) file += "999\nnote\n";
+  file += "999\nlast words\n";
+  const std::string error = LoadError(file);
+  EXPECT_EQ(error.rfind("DXF read error on line 42: last words\r\n", 0), 0u) << error;
+  EXPECT_TRUE(Contains(error, "not closed")) << error;
+  // A code that is no number names the line it stands on.
+  const std::string bad = LoadError("0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1015\nabc\nX\n");
+  EXPECT_EQ(bad.rfind("DXF read error on line 9: AC1015\r\nInvalid group code \"abc\"", 0), 0u) << bad;
+  // Binary files name the byte offset of the group.
+  TBinaryDXF b;
+  b.Text(0, "SECTION").Text(2, "ENTITIES").Code(999).Text(1, "x");
+  const std::string binary = LoadError(b.Bytes());
+  EXPECT_EQ(binary.rfind("DXF read error at byte 43: ENTITIES\r\nIllegal group code 999 at 0000002b", 0), 0u)
+      << binary;
+}
+
+TEST(DXFReader, AFailedLoadKeepsWhatWasReadAndItsHoldersLetGo)
+{
+  // WALLS names a line type the file has not defined yet: its holder holds the reader's placeholder. The read then
+  // fails inside the next layer.
+  const std::string file = dxfrtest::TextDXF(Concat(
+      {{{0, "SECTION"}, {2, "TABLES"}, {0, "TABLE"}, {2, "LAYER"}},
+       {{0, "LAYER"}, {2, "WALLS"}, {6, "DASHED"}, {0, "LAYER"}, {2, "DOORS"}}}));
+  RegisterDXFReader();
+  TObjectPtr<TkvCADdxfImage> picture(new TkvCADdxfImage());
+  plat::TMemoryStream stream = dxfrtest::StreamOf(file + "abc\n1\n");
+  EXPECT_THROW(picture->loadFromStream(stream), plat::EReadError);
+  TkvDXFConverter* doc = picture->GetConverter();
+  EXPECT_EQ(doc->GetStatus(), stDefault);
+  EXPECT_FALSE(TkvCADImage::IsLoading());
+  const TkvDXFGroup* layers = doc->GetSection(csLayers);
+  ASSERT_TRUE(layers);
+  auto* walls = EntityAs<TkvDXFLayer>(layers->FindEntByName(u"WALLS"));
+  ASSERT_TRUE(walls);
+  EXPECT_EQ(walls->GetLineType(), nullptr);
+  EXPECT_FALSE(layers->FindEntByName(u"DOORS"));
+  // The picture and its document go without touching what the reader freed (the sanitizers watch).
+  picture.reset();
+}
+
+TEST(DXFReader, CutAndDamagedFiles)
+{
+  const std::string tables = dxfrtest::TextDXF(ReaderWallsTables());
+  const std::string complete = FileOf({ReaderWallsTables()});
+  struct TCase {
+    const char* Name;
+    std::string Data;
+    const char* Error;  // nullptr: the file loads
+  };
+  const TCase cases[] = {
+      {"complete", complete, nullptr},
+      {"only the final EOF missing", tables, nullptr},
+      {"EOF inside an open section", dxfrtest::TextDXF({{0, "SECTION"}, {2, "ENTITIES"}, {0, "EOF"}}), nullptr},
+      {"a huge table count", FileOf({Section("TABLES", {{0, "TABLE"}, {2, "LAYER"}, {70, "2147483647"},
+                                                         {0, "LAYER"}, {2, "X"}, {0, "ENDTAB"}})}),
+       nullptr},
+      {"cut inside an entry", tables.substr(0, tables.find("ENDTAB") - 5), "DXF read error on line 20: CONTINUOUS"},
+      {"cut after ENDTAB", tables.substr(0, tables.find("ENDSEC") - 5), "not closed"},
+      {"cut inside the header", "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1015\n", "on line 8: AC1015"},
+      {"cut after SECTION", "0\nSECTION\n", "a section without its name"},
+      {"cut inside a group", "0\nSECTION\n2\nENTITIES\n0\nENDSEC\n  0\n", "a group without its value"},
+      {"empty", "", "holds no DXF data"},
+      {"a code line 99999", "0\nSECTION\n2\nENTITIES\n99999\nX\n0\nENDSEC\n", "Invalid group code \"99999\""},
+      {"a binary chunk past the end",
+       TBinaryDXF().Text(0, "SECTION").Text(2, "ENTITIES").Code(310).Raw("\xFF\x01", 2).Bytes(),
+       "Unexpected end of the data inside a group"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string error = LoadError(c.Data);
+    if (!c.Error) {
+      EXPECT_EQ(error, "");
+    } else {
+      EXPECT_TRUE(Contains(error, c.Error) && Contains(error, "DXF read error ")) << error;
+    }
+  }
+}
+
+// A record that reads every record after it as its child, as a record with group 66 and a model object does.
+class TReaderNestingRecord : public TdxfEntity {
+public:
+  TReaderNestingRecord() { FComplex = true; }
+  void Apply(TdxfReader&) override { FComplex = true; }
+  std::unique_ptr<TdxfObject> CreateChild(TdxfReader&, const UnicodeString&) override
+  {
+    auto child = std::make_unique<TReaderNestingRecord>();
+    child->SetOwner(this);
+    return child;
+  }
+};
+
+TEST(DXFReader, DeepNestingOfChildRecordsRaises)
+{
+  std::string data;
+  for (int i = 0; i < 10000; ++i) data += "0\nX\n66\n1\n";
+  TObjectPtr<TkvDXFConverter> doc = TkvDXFConverter::CreateEx();
+  plat::TMemoryStream stream = dxfrtest::StreamOf(data);
+  doc->SetSourceStream(stream);
+  TdxfReader reader(doc.get());
+  reader.StartTokenizer();
+  TReaderNestingRecord root;
+  try {
+    root.Read(reader);
+    ADD_FAILURE() << "no error";
+  } catch (const plat::EReadError& e) {
+    EXPECT_TRUE(Contains(e.what(), "Records nested deeper than 64 levels")) << e.what();
+    EXPECT_EQ(reader.Line(), 4 * 64 + 2);
+  }
+
+  // In a file, group 66 on table entries: an entry reads the records after it as children, which are no entries of a
+  // table there and are dropped; nothing nests deeper.
+  std::string file = "0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nLAYER\n";
+  for (int i = 0; i < 10000; ++i) file += "0\nLAYER\n2\nL" + std::to_string(i) + "\n66\n1\n";
+  file += "0\nSEQEND\n0\nENDTAB\n0\nENDSEC\n0\nEOF\n";
+  TObjectPtr<TkvCADdxfImage> picture = LoadDXF(file);
+  EXPECT_TRUE(DocOf(picture)->GetSection(csLayers)->FindEntByName(u"L0"));
+  EXPECT_FALSE(DocOf(picture)->GetSection(csLayers)->FindEntByName(u"L1"));
+}
+
+TEST(DXFReader, RecordsOutOfTheirPlaceAreDropped)
+{
+  // Table entries outside a table, a table outside TABLES, a section name inside a section.
+  const TGroups entities = Section("ENTITIES", {{0, "LAYER"}, {2, "E"}, {0, "BLOCK_RECORD"}, {2, "B"},
+                                                {0, "TABLE"}, {2, "LTYPE"}, {0, "LTYPE"}, {2, "T"}, {0, "ENDTAB"},
+                                                {0, "TABLES"}, {0, "HEADER"}, {9, "$LTSCALE"}, {40, "5"}});
+  const TGroups tables = Section("TABLES", {{0, "LAYER"}, {2, "D"}});
+  TObjectPtr<TkvCADdxfImage> picture = LoadDXF(FileOf({entities, tables}));
+  TkvDXFConverter* doc = DocOf(picture);
+  EXPECT_EQ(NamesOf(doc->GetSection(csLayers)), (std::vector<std::string>{"0"}));
+  EXPECT_FALSE(doc->BlockByName(u"B"));
+  EXPECT_FALSE(doc->LTypeByName(u"T"));
+  EXPECT_EQ(doc->HeadVarStruct().LTScale, 1.0);
+  EXPECT_EQ(doc->GetLayout(0)->GetCount(), 0);
+}
+
+TEST(DXFReader, ReferencesShareOnePlaceholderUntilResolved)
+{
+  TObjectPtr<TkvDXFConverter> doc = TkvDXFConverter::CreateEx();
+  TdxfReader reader(doc.get());
+  TkvDXFEntity* a = reader.GetLayers(u"Walls");
+  EXPECT_TRUE(IsLinkObject(a));
+  EXPECT_EQ(reader.GetLayers(u"WALLS"), a);
+  EXPECT_EQ(GetLinkOrEntityName(reader.GetLayers(u"")), u"0");
+  EXPECT_EQ(GetLinkOrEntityName(reader.GetLTypes(u"")), u"BYLAYER");
+  EXPECT_EQ(GetLinkOrEntityName(reader.GetStyles(u"")), u"STANDARD");
+  EXPECT_EQ(reader.GetHStyles(0), nullptr);
+  TkvDXFEntity* byHandle = reader.GetHStyles(0x1F);
+  EXPECT_EQ(reader.GetHStyles(0x1F), byHandle);
+  ASSERT_TRUE(IsLinkObject(byHandle));
+  EXPECT_EQ(static_cast<TkvLinkObject*>(byHandle)->GetData().Handle(), 0x1Fu);
+
+  // In a file: two layers name a line type defined after them, one a line type never defined.
+  const TGroups tables = Section(
+      "TABLES", Concat({Table("LAYER", {{0, "LAYER"}, {2, "A"}, {6, "DASHED"}, {0, "LAYER"}, {2, "B"}, {6, "dashed"},
+                                        {0, "LAYER"}, {2, "C"}, {6, "MISSING"}}),
+                        Table("LTYPE", {{0, "LTYPE"}, {2, "DASHED"}, {49, "0.5"}, {49, "-0.25"}})}));
+  TObjectPtr<TkvCADdxfImage> picture = LoadDXF(FileOf({tables}));
+  const TkvDXFGroup* layers = DocOf(picture)->GetSection(csLayers);
+  TkvDXFEntity* dashed = DocOf(picture)->LTypeByName(u"DASHED");
+  ASSERT_TRUE(dashed);
+  EXPECT_EQ(layers->FindEntByName(u"A")->GetLineType(), dashed);
+  EXPECT_EQ(layers->FindEntByName(u"B")->GetLineType(), dashed);
+  // A line type that never comes: the layer draws continuous.
+  EXPECT_EQ(layers->FindEntByName(u"C")->GetLineType(), DocOf(picture)->LTypeByName(u"CONTINUOUS"));
+}
+
+TEST(DXFReader, ATableOutsideAnySectionAndDroppedRecords)
+{
+  TObjectPtr<TkvCADdxfImage> stray = LoadDXF(dxfrtest::TextDXF(
+      Concat({Table("LAYER", {{0, "LAYER"}, {2, "LOOSE"}, {62, "5"}}), {{0, "EOF"}}})));
+  EXPECT_TRUE(DocOf(stray)->GetSection(csLayers)->FindEntByName(u"LOOSE"));
+
+  // A record outside any section, then sections: they are read as sections (not as a stray table named TABLES
+  // that would take the place of the document's TABLES section).
+  TObjectPtr<TkvCADdxfImage> loose = LoadDXF(dxfrtest::TextDXF(Concat(
+      {{{0, "LAYER"}, {2, "OUTSIDE"}}, ReaderWallsTables(), Section("TABLES", Table("LTYPE", {{0, "LTYPE"}, {2, "D"}})),
+       {{0, "EOF"}}})));
+  EXPECT_TRUE(DocOf(loose)->GetSection(csLayers)->FindEntByName(u"WALLS"));
+  EXPECT_TRUE(DocOf(loose)->LTypeByName(u"D"));
+  EXPECT_EQ(DocOf(loose)->GetSection(csTables), DocOf(loose)->GetMain()->FindEntByName(u"TABLES"));
+
+  // CLASS records, a record with an empty name, a record name with a trailing space, a section of no known name.
+  const TGroups classes = Section("CLASSES", {{0, "CLASS"}, {1, "ACDBDICTIONARYWDFLT"}, {90, "0"}, {0, ""}, {8, "0"}});
+  const TGroups unknown = Section("ACDSDATA", {{70, "2"}, {0, "ACDSSCHEMA"}, {90, "0"}, {0, "LAYER "}, {2, "NOT"}});
+  TObjectPtr<TkvCADdxfImage> picture = LoadDXF(FileOf({classes, unknown, ReaderWallsTables()}));
+  TkvDXFConverter* doc = DocOf(picture);
+  EXPECT_TRUE(doc->GetSection(csLayers)->FindEntByName(u"WALLS"));
+  EXPECT_FALSE(doc->GetSection(csLayers)->FindEntByName(u"NOT"));
+  EXPECT_TRUE(doc->GetMain()->FindEntByName(u"CLASSES"));
+  EXPECT_EQ(doc->GetMain()->FindEntByName(u"CLASSES")->GetCount(), 0);
+}
+
+TEST(DXFReader, OnlyTablesOfTheTablesSectionBecomeTheDocumentsTables)
+{
+  // A LTYPE table inside a table inside a section of no known name: read and dropped with its section. The document
+  // keeps its own line types (a table it referred to would have been freed with the dropped records).
+  const TGroups nested = Section("FOO", Table("LAYER", Table("LTYPE", {{0, "LTYPE"}, {2, "INNER"}})));
+  TObjectPtr<TkvCADdxfImage> picture = LoadDXF(FileOf({nested}));
+  TkvDXFConverter* doc = DocOf(picture);
+  EXPECT_FALSE(doc->LTypeByName(u"INNER"));
+  EXPECT_TRUE(doc->LTypeByName(u"CONTINUOUS"));
+  // The same failing inside the dropped section.
+  const std::string cut = dxfrtest::TextDXF(Concat({{{0, "SECTION"}, {2, "FOO"}}, Table("LAYER", {}),
+                                                    {{0, "TABLE"}, {2, "LTYPE"}, {0, "LTYPE"}, {2, "INNER"}}}));
+  EXPECT_NE(LoadError(cut + "abc\n1\n"), "");
+}
+
+TEST(DXFReader, EntitiesGoToTheLayoutBlockOfTheirSpace)
+{
+  TObjectPtr<TkvDXFConverter> doc = TkvDXFConverter::CreateEx();
+  plat::TMemoryStream stream = dxfrtest::StreamOf(dxfrtest::TextDXF({{67, "1"}, {0, "LINE"}, {8, "0"}, {0, "EOF"}}));
+  doc->SetSourceStream(stream);
+  TdxfReader reader(doc.get());
+  reader.StartTokenizer();
+  TkvDXFGroup* blocks = doc->GetSection(csBlocks);
+  auto* model = EntityAs<TkvDXFBlock>(doc->NewNamedEntity(blocks, TkvDXFBlock::StaticClass(), u"*Model_Space"));
+  auto* paper = EntityAs<TkvDXFBlock>(doc->NewNamedEntity(blocks, TkvDXFBlock::StaticClass(), u"*Paper_Space"));
+  reader.Papers().Enter(paper);
+  reader.Papers().Enter(model);
+  ASSERT_EQ(reader.Papers().Get(0), model);
+  TdxfEntities section;
+  section.SetPapers(&reader.Papers());
+  for (TkvDXFBlock* expected : {paper, model}) {
+    TdxfEntity record;
+    record.SetOwner(&section);
+    record.SetEnt(new TkvDXFLine(), true);
+    record.ReadGroups(reader);
+    TkvDXFEntity* line = record.GetEnt();
+    EXPECT_TRUE(section.AddChild(record));
+    EXPECT_EQ(record.GetEnt(), nullptr);
+    EXPECT_EQ(expected->IndexOfEntity(line), 0);
+  }
+}
+
+TEST(DXFReader, TheRecordNameRegistry)
+{
+  EXPECT_TRUE(FindRecordRow(u"layer"));
+  EXPECT_TRUE(FindRecordRow(u""));
+  EXPECT_FALSE(FindRecordRow(u"LAYER "));
+  EXPECT_FALSE(FindRecordRow(u"CLASS"));
+  for (const TdxfRecordRow& row : RecordRows()) {
+    SCOPED_TRACE(UnicodeToUtf8(UnicodeString(row.Name)));
+    EXPECT_EQ(FindRecordRow(row.Name), &row);
+    EXPECT_TRUE(row.Reader());
+  }
+  TConvSection section = csTables;
+  EXPECT_TRUE(FindTableSection(u"block_record", section));
+  EXPECT_EQ(section, csBlockRecords);
+  EXPECT_FALSE(FindTableSection(u"APPID", section));
+}
+
+TEST(DXFReader, RegisteredForDXFFilesAndExternalReferences)
+{
+  RegisterDXFReader();
+  EXPECT_EQ(FindCADFileClass(u".DXF"), TkvCADdxfImage::StaticClass());
+  std::unique_ptr<gfx::Graphic> graphic = gfx::GraphicRegistry::Instance().create("dxf");
+  EXPECT_TRUE(dynamic_cast<TkvCADdxfImage*>(graphic.get()));
+  EXPECT_EQ(TkvCADdxfImage().CBFormat, DXFClipboardFormat());
+
+  // A drawing that refers to a DXF file loads it through the DXF picture.
+  qtest::TempDir folder;
+  {
+    std::ofstream(folder / "part.dxf", std::ios::binary) << FileOf({ReaderWallsTables()});
+  }
+  TObjectPtr<TkvDXFConverter> host = TkvDXFConverter::CreateEx();
+  host->SetFileName(Utf8ToUnicode((folder / "host.dxf").string()));
+  TkvDXFBlock* block = EntityAs<TkvDXFBlock>(
+      host->NewNamedEntity(host->GetSection(csBlocks), TkvDXFBlock::StaticClass(), u"PART"));
+  ASSERT_TRUE(block);
+  block->SetXrefPath(u"part.dxf");
+  block->SetFlags(BlockFlagXref);
+  host->Loads(block);
+  auto* xref = dynamic_cast<TkvDXFXref*>(block->GetXref());
+  ASSERT_TRUE(xref);
+  EXPECT_TRUE(dynamic_cast<TkvCADdxfImage*>(xref->GetCADImage()));
+  ASSERT_TRUE(xref->GetXrefConverter());
+  EXPECT_TRUE(xref->GetXrefConverter()->GetSection(csLayers)->FindEntByName(u"WALLS"));
+}
+
+}  // namespace

@@ -1,0 +1,155 @@
+// The DXF reader over the sample drawings: every DXF file loads (text of every release, binary), and the layer,
+// line-type, text-style and block names it finds include all that Debian's python3-ezdxf lists for the same file;
+// the binary and the text form of one drawing give the same tables.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/TestSupport.h"
+#include "document/DXFConv.h"
+#include "dxf/DXF.h"
+#include "foundation/kvSysUtils.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// What python3-ezdxf found in one file: names by kind ("layers", "linetypes", "styles", "blocks"), or an error.
+struct TCorpusEzdxfNames {
+  std::map<std::string, std::vector<std::string>> Names;
+  std::string Error;
+  bool HasBlockRecords = false;
+};
+
+// Runs the comparison tool once over every file.
+std::map<std::string, TCorpusEzdxfNames> CorpusEzdxfNames(const std::vector<fs::path>& AFiles)
+{
+  std::string command = "/usr/bin/python3 '" + std::string(QUORVEX_SOURCE_DIR) +
+                        "/tests/tools/drawing_compare.py' names --tsv";
+  for (const fs::path& file : AFiles) command += " '" + file.string() + "'";
+  std::map<std::string, TCorpusEzdxfNames> result;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return result;
+  std::string output;
+  char buffer[65536];
+  for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
+  if (pclose(pipe) != 0) return {};
+  std::istringstream lines(output);
+  std::string line;
+  while (std::getline(lines, line)) {
+    const size_t tab1 = line.find('\t'), tab2 = line.find('\t', tab1 + 1);
+    if (tab1 == std::string::npos || tab2 == std::string::npos) continue;
+    TCorpusEzdxfNames& names = result[line.substr(0, tab1)];
+    const std::string kind = line.substr(tab1 + 1, tab2 - tab1 - 1), value = line.substr(tab2 + 1);
+    if (kind == "error")
+      names.Error = value;
+    else if (kind == "has_block_records")
+      names.HasBlockRecords = value == "True";
+    else
+      names.Names[kind].push_back(value);
+  }
+  return result;
+}
+
+// The upper-cased names of a table's children.
+std::set<std::u16string> CorpusNamesOf(const TkvDXFEntity* AContainer)
+{
+  std::set<std::u16string> names;
+  if (!AContainer) return names;
+  for (int i = 0; i < AContainer->GetCount(); ++i)
+    if (const TkvDXFEntity* child = AContainer->GetEntity(i)) names.insert(UpperCase(child->GetName()));
+  return names;
+}
+
+std::vector<fs::path> CorpusDXFFiles(const fs::path& ASamples)
+{
+  std::vector<fs::path> files = qtest::FilesWithExtension(ASamples, ".dxf");
+  for (const fs::path& binary : qtest::FilesWithExtension(ASamples, ".dxfb")) files.push_back(binary);
+  return files;
+}
+
+TObjectPtr<TkvCADdxfImage> CorpusLoad(const fs::path& AFile)
+{
+  RegisterDXFReader();
+  TObjectPtr<TkvCADdxfImage> picture(new TkvCADdxfImage());
+  picture->LoadFromFile(Utf8ToUnicode(AFile.string()));
+  return picture;
+}
+
+TEST(CorpusDXFReader, EverySampleLoadsWithTheNamesEzdxfFinds)
+{
+  QV_SAMPLES_DIR_OR_SKIP(samples);
+  const std::vector<fs::path> files = CorpusDXFFiles(samples);
+  ASSERT_GT(files.size(), 100u);
+  const std::map<std::string, TCorpusEzdxfNames> reference = CorpusEzdxfNames(files);
+  ASSERT_EQ(reference.size(), files.size()) << "the comparison tool (python3-ezdxf) did not report on every file";
+  int loaded = 0, refusedByBoth = 0;
+  for (const fs::path& file : files) {
+    SCOPED_TRACE(file.string());
+    const TCorpusEzdxfNames& expected = reference.at(file.string());
+    TObjectPtr<TkvCADdxfImage> picture;
+    std::string error;
+    try {
+      picture = CorpusLoad(file);
+    } catch (const Exception& e) {
+      error = e.what();
+    }
+    if (!expected.Error.empty()) {
+      // A file that is no DXF (the R1.4 text dump): both readers refuse it.
+      EXPECT_FALSE(error.empty()) << "ezdxf: " << expected.Error;
+      ++refusedByBoth;
+      continue;
+    }
+    ASSERT_TRUE(error.empty()) << error;
+    ++loaded;
+    TkvDXFConverter* doc = picture->GetConverter();
+    const std::map<std::string, TConvSection> sections = {
+        {"layers", csLayers}, {"linetypes", csLTypes}, {"styles", csStyles}, {"blocks", csBlocks}};
+    for (const auto& [kind, section] : sections) {
+      // Files of R12 and before have no BLOCK_RECORD table: their block names come from BLOCK records, which are read
+      // with the block reader.
+      if (kind == "blocks" && !expected.HasBlockRecords) continue;
+      const std::set<std::u16string> ours = CorpusNamesOf(doc->GetSection(section));
+      const auto it = expected.Names.find(kind);
+      if (it == expected.Names.end()) continue;
+      for (const std::string& name : it->second) {
+        const UnicodeString upper = UpperCase(Utf8ToUnicode(name));
+        // A block record named "*" and one letter takes the number of blocks before it ("*U" becomes "*U12").
+        if (kind == "blocks" && upper.size() == 2 && upper[0] == u'*') continue;
+        EXPECT_TRUE(ours.count(upper)) << kind << " \"" << name << "\" missing";
+      }
+    }
+  }
+  EXPECT_EQ(refusedByBoth, 1);
+  EXPECT_EQ(loaded + refusedByBoth, static_cast<int>(files.size()));
+}
+
+TEST(CorpusDXFReader, BinaryAndTextFormsOfOneDrawingGiveTheSameTables)
+{
+  QV_SAMPLES_DIR_OR_SKIP(samples);
+  // (example_2018.dxfb is another drawing than example_2018.dxf: other layers, other extents.)
+  for (const char* name : {"example_2000"}) {
+    SCOPED_TRACE(name);
+    TObjectPtr<TkvCADdxfImage> text = CorpusLoad(samples / "dwg-dxf" / (std::string(name) + ".dxf"));
+    TObjectPtr<TkvCADdxfImage> binary = CorpusLoad(samples / "dwg-dxf" / (std::string(name) + ".dxfb"));
+    for (const TConvSection section : {csLayers, csLTypes, csStyles, csDimStyles, csBlocks, csVPorts}) {
+      SCOPED_TRACE(UnicodeToUtf8(ConvSectionName(section)));
+      EXPECT_EQ(CorpusNamesOf(text->GetConverter()->GetSection(section)),
+                CorpusNamesOf(binary->GetConverter()->GetSection(section)));
+      EXPECT_GT(CorpusNamesOf(text->GetConverter()->GetSection(section)).size(), 0u);
+    }
+    EXPECT_EQ(text->GetConverter()->HeadVarStruct().Version, binary->GetConverter()->HeadVarStruct().Version);
+    // Text holds 16 significant digits of what the binary file holds exactly.
+    const double textX = text->GetConverter()->HeadVarStruct().ExtMax.X;
+    EXPECT_NEAR(textX, binary->GetConverter()->HeadVarStruct().ExtMax.X, 1e-12 * std::abs(textX));
+  }
+}
+
+}  // namespace

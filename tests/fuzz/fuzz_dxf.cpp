@@ -1,0 +1,99 @@
+// The DXF reader: text and binary DXF loaded into a picture (tokenizer, record readers, HEADER and tables, the
+// post-read steps and the document's after-load passes). A bad file must end in the library's exception with the
+// picture and its document left consistent.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "FuzzSupport.h"
+#include "document/DXFConv.h"
+#include "dxf/DXF.h"
+#include "platform/Streams.h"
+
+namespace {
+
+// Files of the sample drawings smaller than this are seeds.
+constexpr uintmax_t MaxSeedSize = 48 * 1024;
+
+std::string FuzzDXFText(const std::vector<std::pair<int, std::string>>& AGroups)
+{
+  std::string out;
+  for (const auto& [code, value] : AGroups) out += std::to_string(code) + "\r\n" + value + "\r\n";
+  return out;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
+{
+  static const bool registered = (RegisterDXFReader(), true);
+  (void)registered;
+  TObjectPtr<TkvCADdxfImage> picture(new TkvCADdxfImage());
+  plat::TMemoryStream stream(std::vector<uint8_t>(Data, Data + Size));
+  try {
+    picture->loadFromStream(stream);
+  } catch (const Exception&) {
+    // The reader's error: the picture and whatever the document kept are freed below.
+  }
+  qfuzz::Check(!TkvCADImage::IsLoading(), "a load left its picture current on the thread");
+  qfuzz::Check(picture->GetConverter()->GetStatus() == stDefault, "a load left the document loading");
+  return 0;
+}
+
+void qfuzz::FuzzSeeds(qfuzz::Seeds& ASeeds)
+{
+  // A small drawing with a header, the tables and the sections the reader knows, as text and in both binary forms.
+  const std::vector<std::pair<int, std::string>> groups = {
+      {999, "seed"},       {0, "SECTION"},    {2, "HEADER"},      {9, "$ACADVER"},  {1, "AC1015"},
+      {9, "$HANDSEED"},    {5, "FF"},         {9, "$EXTMIN"},     {10, "1.5"},      {20, "-2e1"},
+      {9, "$DIMSTYLE"},    {2, "ISO"},        {0, "ENDSEC"},      {0, "SECTION"},   {2, "TABLES"},
+      {0, "TABLE"},        {2, "LTYPE"},      {0, "LTYPE"},       {5, "14"},        {2, "DASHED"},
+      {49, "0.5"},         {74, "0"},         {49, "-0.25"},      {74, "2"},        {340, "11"},
+      {0, "ENDTAB"},       {0, "TABLE"},      {2, "LAYER"},       {0, "LAYER"},     {5, "10"},
+      {2, "0"},            {62, "-7"},        {6, "DASHED"},      {102, "{ACAD_XDICTIONARY"}, {360, "20"},
+      {102, "}"},          {0, "ENDTAB"},     {0, "TABLE"},       {2, "STYLE"},     {0, "STYLE"},
+      {5, "11"},           {2, "NOTES"},      {3, ""},            {1001, "ACAD"},   {1000, "Arial"},
+      {1071, "50331648"},  {0, "ENDTAB"},     {0, "TABLE"},       {2, "DIMSTYLE"},  {0, "DIMSTYLE"},
+      {105, "30"},         {2, "ISO"},        {41, "2.5"},        {340, "11"},      {0, "ENDTAB"},
+      {0, "TABLE"},        {2, "BLOCK_RECORD"}, {0, "BLOCK_RECORD"}, {5, "1F"},    {2, "*Model_Space"},
+      {0, "BLOCK_RECORD"}, {5, "1B"},         {2, ""},            {0, "ENDTAB"},    {0, "TABLE"},
+      {2, "VPORT"},        {0, "VPORT"},      {2, "*ACTIVE"},     {40, "100"},      {0, "ENDTAB"},
+      {0, "ENDSEC"},       {0, "SECTION"},    {2, "ENTITIES"},    {0, "LAYER"},     {66, "1"},
+      {67, "1"},           {0, "SEQEND"},     {0, "ENDSEC"},      {0, "SECTION"},   {2, "OBJECTS"},
+      {0, "DICTIONARY"},   {0, "ENDSEC"},     {0, "EOF"}};
+  ASeeds.Add("tables.dxf", FuzzDXFText(groups));
+  for (const int codeSize : {2, 1}) {
+    std::string binary(BinaryDXFSentinel, BinaryDXFSentinelSize);
+    for (const auto& [code, value] : groups) {
+      if (code > 255 && codeSize == 1) continue;
+      binary.push_back(static_cast<char>(code & 0xFF));
+      if (codeSize == 2) binary.push_back(static_cast<char>(code >> 8));
+      if (code >= 10 && code <= 59) {
+        const double number = std::stod(value);
+        binary.append(reinterpret_cast<const char*>(&number), 8);
+      } else if ((code >= 60 && code <= 79) || code == 1071) {
+        const int32_t number = std::stoi(value);
+        binary.append(reinterpret_cast<const char*>(&number), code == 1071 ? 4 : 2);
+      } else if (code == 999) {
+        binary.resize(binary.size() - static_cast<size_t>(codeSize));  // comments have no binary form
+      } else {
+        binary += value;
+        binary.push_back('\0');
+      }
+    }
+    ASeeds.Add("tables-" + std::to_string(codeSize) + ".dxfb", binary);
+  }
+
+  // The small sample drawings.
+  const char* env = std::getenv("QUORVEX_SAMPLES_DIR");
+  const std::filesystem::path samples =
+      env && *env ? std::filesystem::path(env) : std::filesystem::path(QUORVEX_SAMPLES_DIR);
+  std::error_code error;
+  if (!std::filesystem::is_directory(samples, error)) return;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(samples, error)) {
+    const std::string extension = entry.path().extension().string();
+    if ((extension != ".dxf" && extension != ".dxfb") || entry.file_size(error) > MaxSeedSize) continue;
+    ASeeds.Add(entry.path().parent_path().filename().string() + "-" + entry.path().filename().string(),
+               qfuzz::ReadFile(entry.path()));
+  }
+}
