@@ -86,6 +86,7 @@ void BM_DwgLoad(benchmark::State& state, TkvDWGVersion AVersion)
 {
   RegisterDocumentClasses();
   RegisterTextClasses();
+  RegisterDwgContainers();
   const std::vector<BenchDwgFile>& files = BenchDwgFiles(AVersion);
   if (files.empty()) {
     state.SkipWithError("no sample drawings of this release");

@@ -294,6 +294,19 @@ void TdwgReader::DropModelObject(int AIndex, TkvDXFEntity* AModel)
   for (int s = 0; s < ConvSectionCount; ++s)
     if (s != csEntities && freed.count(FConverter->GetSection(static_cast<TConvSection>(s))))
       FConverter->SetSection(static_cast<TConvSection>(s), nullptr);
+  // An entity whose extension dictionary was read is entered in the document's entity dictionary by its handle:
+  // the entry must not outlive it.
+  if (TkvCollection* entries = FConverter->GetEntityDictionary()) {
+    for (const TObject* object : freed) {
+      const auto* e = static_cast<const TkvDXFEntity*>(object);
+      const int i = e->GetHandle() != 0 ? entries->IndexOf(e->GetHandle()) : -1;
+      if (i < 0) continue;
+      auto* item = static_cast<TkvDictionaryItem*>(entries->GetItem(i).Data);
+      if (item->GetEntity() != e) continue;
+      entries->Delete(i);
+      FreeObject(item);
+    }
+  }
   if (freed.size() > 1 || AIndex < 0) {
     for (int i = 0; i <= FObjMap.Count(); ++i) {
       const TdwgMapElementList element = FObjMap.GetMapElement(i);

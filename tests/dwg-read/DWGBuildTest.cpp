@@ -233,11 +233,11 @@ TEST(DwgBuild, AChainOverAHandleTheMapHoldsTwiceEnds)
     drawing.Blocks.insert(drawing.Blocks.begin(), {0x80, block});
     // Two objects of one handle, of a type without reader, and the block's last entity.
     for (int i = 0; i < 2; ++i) {
-      qtest::DWGObjectWriter line(version, 19, 0x200);
+      qtest::DWGObjectWriter line(version, 40, 0x200);  // RAY: never read
       line.NoEED();
       drawing.AddRaw(0x200, line.Record());
     }
-    qtest::DWGObjectWriter last(version, 19, 0x201);
+    qtest::DWGObjectWriter last(version, 40, 0x201);
     last.NoEED();
     drawing.AddRaw(0x201, last.Record());
     dwgtest::DrawingRead read(drawing.Build());

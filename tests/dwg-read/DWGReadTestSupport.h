@@ -8,6 +8,7 @@
 
 #include "document/DXFConv.h"
 #include "dwg-read/DWGBits.h"
+#include "dwg-read/DWGContainer.h"
 #include "dwg-read/DWGImage.h"
 #include "dwg-read/DWGReader.h"
 #include "support/DWGBitWriter.h"
@@ -38,6 +39,7 @@ inline TObjectPtr<TkvDWGImage> LoadDwgPicture(const std::vector<uint8_t>& ABytes
 {
   RegisterDocumentClasses();
   RegisterTextClasses();
+  RegisterDwgContainers();
   TObjectPtr<TkvDWGImage> picture(new TkvDWGImage());
   plat::TMemoryStream stream(ABytes);
   picture->loadFromStream(stream);

@@ -17,6 +17,7 @@
 #include "support/DWGDrawingWriter.h"
 #include "support/DWGProbe.h"
 #include "text/DXFConvText.h"
+#include "text/DXFConvText.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
 {
@@ -81,7 +82,7 @@ void qfuzz::FuzzSeeds(qfuzz::Seeds& ASeeds)
     const std::string bytes = qfuzz::ReadFile(entry.path());
     const std::vector<uint8_t> data(bytes.begin(), bytes.end());
     TkvDWGVersion version;
-    if (!qtest::DWGVersionOfBytes(data, version) || version < acR13 || version > acR2000) continue;
+    if (!qtest::DWGVersionOfBytes(data, version) || version < acR13 || version > acR2013) continue;
     std::string name = fs::relative(entry.path(), root).string();
     for (char& c : name)
       if (c == '/') c = '_';
