@@ -223,16 +223,6 @@ TkvDateTime TkvCADtoDWG::CurrentDateTime() const
          std::chrono::seconds{local.tm_sec} + milliseconds{ms < 0 ? ms + 1000 : ms};
 }
 
-void TkvCADtoDWG::WriteDWGObjects()
-{
-  RaiseError(u"Object records cannot be written yet");
-}
-
-void TkvCADtoDWG::WriteDWGHeaderVariables()
-{
-  RaiseError(u"Header variables cannot be written yet");
-}
-
 void TkvCADtoDWG::WriteBody(plat::TStream& AStream)
 {
   Progress(gfx::psStarting, 0);
