@@ -109,6 +109,9 @@ public:
   // Applies a read reader object to the model and files its model object in its owner group, or drops it; stores
   // the result in the map at AIndex and answers it.
   TkvDXFEntity* FileObject(TdwgObject& AObject, int AIndex);
+  // The filing step of FileObject with the group already asked for: the model object goes into AGroup (unless that
+  // lies inside it) or is dropped.
+  TkvDXFEntity* FileInGroup(TdwgObject& AObject, int AIndex, TkvDXFEntity* AGroup);
   // A handle reference of the handle stream, resolved against FHandle; with its reference code.
   uint64_t ReadHandle();
   TkvDWGHandle ReadHandleWithCode();

@@ -4,6 +4,8 @@
 #include <array>
 
 #include "document/DXFConv.h"
+#include "dwg-read/DWGDictionaries.h"
+#include "dwg-read/DWGTables.h"
 #include "entities/DXFConvDimStyles.h"
 #include "entities/DXFConvHatch.h"
 #include "entities/DXFConvImageVars.h"
@@ -68,33 +70,33 @@ const TdwgTypeEntry TypeEntries[] = {
     {37, {nullptr, nullptr}},                             // TdwgRegion, TkvDXFRegion
     {38, {nullptr, nullptr}},                             // Tdwg3dSolid, TkvDXF3dSolid
     {39, {nullptr, nullptr}},                             // TdwgBody, TkvDXFBody
-    {42, {nullptr, Model<TkvDXFDictionary>()}},           // TdwgDictionary
+    {42, {NewDwgReader<TdwgDictionary>, Model<TkvDXFDictionary>()}}, // TdwgDictionary
     {44, {nullptr, Model<TkvDXFMText>()}},                // TdwgMText
     {45, {nullptr, nullptr}},                             // TdwgLeader, TkvDXFLeader
     {46, {nullptr, nullptr}},                             // TdwgTolerance, TkvDXFTolerance
     {47, {nullptr, nullptr}},                             // TdwgMLine, TkvCADMLine
-    {48, {nullptr, Model<TkvDXFBlockRecords>()}},         // TdwgBlockControl
-    {49, {nullptr, Model<TkvDXFBlockRecord>()}},          // TdwgBlockRecord
-    {50, {nullptr, Model<TkvDXFTable>()}},                // TdwgLayerControl
-    {51, {nullptr, Model<TkvDXFLayer>()}},                // TdwgLayer
-    {52, {nullptr, Model<TkvDXFTable>()}},                // TdwgStyleControl
-    {53, {nullptr, Model<TkvDXFStyle>()}},                // TdwgStyle
+    {48, {NewDwgReader<TdwgBlockControl>, Model<TkvDXFBlockRecords>()}}, // TdwgBlockControl
+    {49, {NewDwgReader<TdwgBlockRecord>, Model<TkvDXFBlockRecord>()}}, // TdwgBlockRecord
+    {50, {NewDwgReader<TdwgLayerControl>, Model<TkvDXFTable>()}}, // TdwgLayerControl
+    {51, {NewDwgReader<TdwgLayer>, Model<TkvDXFLayer>()}}, // TdwgLayer
+    {52, {NewDwgReader<TdwgStyleControl>, Model<TkvDXFTable>()}}, // TdwgStyleControl
+    {53, {NewDwgReader<TdwgStyle>, Model<TkvDXFStyle>()}}, // TdwgStyle
     {54, {nullptr, nullptr}},                             // TdwgImageEnt, TkvDXFImageEnt
     {55, {nullptr, nullptr}},                             // TdwgImageDef, TkvDXFImageDef
-    {56, {nullptr, Model<TkvDXFTable>()}},                // TdwgLTControl
-    {57, {nullptr, Model<TkvDXFLineType>()}},             // TdwgLType
+    {56, {NewDwgReader<TdwgLTControl>, Model<TkvDXFTable>()}}, // TdwgLTControl
+    {57, {NewDwgReader<TdwgLType>, Model<TkvDXFLineType>()}}, // TdwgLType
     {58, {nullptr, Model<TkvDXFSortEntsTable>()}},        // TdwgSortEntsTable
-    {64, {nullptr, Model<TkvDXFTable>()}},                // TdwgVPortControl
-    {65, {nullptr, Model<TkvDXFVport>()}},                // TdwgVPort
-    {66, {nullptr, Model<TkvDXFTable>()}},                // TdwgAppIDControl
-    {67, {nullptr, Model<TkvDXFPenTableItem>()}},         // TdwgAppID
-    {68, {nullptr, Model<TkvDXFTable>()}},                // TdwgDimStyleControl
-    {69, {nullptr, Model<TkvDXFDimensionStyle>()}},       // TdwgDimStyle
+    {64, {NewDwgReader<TdwgVPortControl>, Model<TkvDXFTable>()}}, // TdwgVPortControl
+    {65, {NewDwgReader<TdwgVPort>, Model<TkvDXFVport>()}}, // TdwgVPort
+    {66, {NewDwgReader<TdwgAppIDControl>, Model<TkvDXFTable>()}}, // TdwgAppIDControl
+    {67, {NewDwgReader<TdwgAppID>, Model<TkvDXFPenTableItem>()}}, // TdwgAppID
+    {68, {NewDwgReader<TdwgDimStyleControl>, Model<TkvDXFTable>()}}, // TdwgDimStyleControl
+    {69, {NewDwgReader<TdwgDimStyle>, Model<TkvDXFDimensionStyle>()}}, // TdwgDimStyle
     {73, {nullptr, nullptr}},                             // TdwgMLStyle, TkvMLineStyle
     {74, {nullptr, nullptr}},                             // TdwgOLE2Frame, TkvDXFOle2Frame
     {77, {nullptr, Model<TkvDXFLWPolyline>()}},           // TdwgLWPline
     {78, {nullptr, Model<TkvCADHatch>()}},                // TdwgHatch
-    {79, {nullptr, Model<TkvDXFXRecord>()}},              // TdwgXRecord
+    {79, {NewDwgReader<TdwgXRecord>, Model<TkvDXFXRecord>()}}, // TdwgXRecord
     {82, {nullptr, Model<TkvDXFLayout>()}},               // TdwgLayout
     {83, {nullptr, nullptr}},                             // TdwgProxy, TkvDXFProxy
     {84, {nullptr, Model<TkvDXFInsert>()}},               // TdwgAcadTable
@@ -102,11 +104,11 @@ const TdwgTypeEntry TypeEntries[] = {
     {86, {nullptr, Model<TkvCADWipeoutVariables>()}},     // TdwgWipeoutVar
     {87, {nullptr, nullptr}},                             // TdwgMPolygon, TkvCADMPolygon
     {88, {nullptr, nullptr}},                             // TdwgProxy, TkvDXFSurface
-    {89, {nullptr, Model<TkvDXFCustomColor>()}},          // TdwgDbColor
+    {89, {NewDwgReader<TdwgDbColor>, Model<TkvDXFCustomColor>()}}, // TdwgDbColor
     {90, {nullptr, Model<TkvDXFAcadTableStyle>()}},       // TdwgAcadTableStyle
     {91, {nullptr, Model<TkvCADRasterVariables>()}},      // TdwgRasterVariables
     {92, {nullptr, Model<TkvDXFPlotSettings>()}},         // TdwgPlotSettings
-    {93, {nullptr, Model<TkvDXFDictionaryVar>()}},        // TdwgDictionaryVar
+    {93, {NewDwgReader<TdwgDictionaryVar>, Model<TkvDXFDictionaryVar>()}}, // TdwgDictionaryVar
     {94, {nullptr, nullptr}},                             // TdwgMesh, TkvDXFProxy
     {95, {nullptr, Model<TkvDXFScale>()}},                // TdwgScale
     {96, {nullptr, Model<TkvDXFMaterial>()}},             // TdwgMaterial

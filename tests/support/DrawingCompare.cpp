@@ -51,4 +51,21 @@ std::vector<std::pair<uint64_t, std::string>> DXFEntityHandles(const std::filesy
   return out;
 }
 
+std::vector<std::vector<std::string>> DXFTableLines(const std::filesystem::path& AFile)
+{
+  std::istringstream lines(RunDrawingCompare({"tables", AFile.string()}));
+  std::vector<std::vector<std::string>> out;
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (line.empty()) continue;
+    std::vector<std::string> fields;
+    size_t start = 0;
+    for (size_t tab; (tab = line.find('\t', start)) != std::string::npos; start = tab + 1)
+      fields.push_back(line.substr(start, tab - start));
+    fields.push_back(line.substr(start));
+    out.push_back(std::move(fields));
+  }
+  return out;
+}
+
 }  // namespace qtest

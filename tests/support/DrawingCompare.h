@@ -17,4 +17,8 @@ std::string RunDrawingCompare(const std::vector<std::string>& AArguments);
 // vertices, attributes and their SEQEND), as python3-ezdxf reads them.
 std::vector<std::pair<uint64_t, std::string>> DXFEntityHandles(const std::filesystem::path& AFile);
 
+// The table entries and header values of a DXF file as python3-ezdxf reads them: one line per entry, its fields
+// (kind, name, ...) as the "tables" subcommand of drawing_compare.py writes them.
+std::vector<std::vector<std::string>> DXFTableLines(const std::filesystem::path& AFile);
+
 }  // namespace qtest

@@ -13,6 +13,15 @@
   drawing_compare.py handles FILE.dxf
       One line per entity of every block and layout (block begin and end, entities, polyline vertices, attributes
       and their SEQEND): the handle in upper-case hexadecimal and the kind.
+  drawing_compare.py tables FILE.dxf
+      One line per table entry and header value, fields separated by tabs: "layer", name, colour number (ACI,
+      absolute), line type, on (1/0), frozen (1/0), locked (1/0); "linetype" and "dimstyle" with the name; "style" with the name and its shape-file
+      and vertical flags (group 70 and 5);
+      "block" with the name (the true name a writer that renamed the block kept in its extended data) and the handle
+      of its block record, for every block, layout and anonymous blocks included; "header" with the variable name and its
+      value ($CLAYER, $LTSCALE, $TEXTSIZE, $INSUNITS, $MEASUREMENT, $EXTMIN, $EXTMAX; points as three numbers, numbers
+      in repr form, a variable the file lacks is not listed). A name that appears nowhere in the file as a value of
+      its own (ezdxf makes some on loading) gets a last field "added".
   drawing_compare.py compare REFERENCE.dxf CONVERTED.dxf [--json OUT] [--min-recall 0.995]
       What CONVERTED keeps of REFERENCE's graphical entities: per-kind counts, layers, named blocks and geometry
       rounded to 1e-3 of the drawing's size. Kinds lost by design (BY_DESIGN below) are reported, not counted.
@@ -249,6 +258,62 @@ def entity_handles(doc):
     return out
 
 
+TABLE_HEADER_VARIABLES = ("$CLAYER", "$LTSCALE", "$TEXTSIZE", "$INSUNITS", "$MEASUREMENT", "$EXTMIN", "$EXTMAX")
+
+
+def table_lines(doc, path):
+    """The lines of the tables subcommand."""
+    with open(path, "rb") as f:
+        data = f.read().upper()
+    values = set()
+    for line in data.splitlines():
+        values.add(line.strip())
+
+    def mark(name):
+        for encoding in (doc.encoding, "cp1252", "utf-8"):
+            try:
+                if name.upper().encode(encoding) in values:
+                    return ""
+            except (UnicodeEncodeError, LookupError, TypeError):
+                continue
+        return "\tadded"
+
+    out = []
+    for layer in doc.layers:
+        d = layer.dxf
+        out.append("layer\t%s\t%d\t%s\t%d\t%d\t%d%s" % (d.name, abs(d.get("color", 7)), d.get("linetype", ""),
+                                                       0 if d.get("color", 7) < 0 else 1,
+                                                       1 if d.get("flags", 0) & 1 else 0,
+                                                       1 if d.get("flags", 0) & 4 else 0, mark(d.name)))
+    for style in doc.styles:
+        out.append("style\t%s\t%d%s" % (style.dxf.name, style.dxf.get("flags", 0) & 5, mark(style.dxf.name)))
+    for kind, table in (("linetype", doc.linetypes), ("dimstyle", doc.dimstyles)):
+        for entry in table:
+            out.append("%s\t%s%s" % (kind, entry.dxf.name, mark(entry.dxf.name)))
+    for block in doc.blocks:
+        name = block.name
+        record = block.block_record
+        try:  # a writer that renames a block keeps its own name beside it
+            true_name = [v for c, v in record.get_xdata("ACDBDYNAMICBLOCKTRUENAME2") if c == 1000]
+        except Exception:
+            true_name = []
+        if true_name:
+            name = true_name[0]
+        out.append("block\t%s\t%s%s" % (name, record.dxf.get("handle", "0"), mark(block.name)))
+    for name in TABLE_HEADER_VARIABLES:
+        if name not in doc.header:
+            continue
+        value = doc.header[name]
+        if isinstance(value, (tuple, list)) or hasattr(value, "x"):
+            text = " ".join(repr(float(c)) for c in tuple(value))
+        elif isinstance(value, float):
+            text = repr(value)
+        else:
+            text = str(value)
+        out.append("header\t%s\t%s" % (name, text))
+    return out
+
+
 def audit(path):
     try:
         doc, auditor = load(path)
@@ -319,6 +384,10 @@ def main(argv):
     if len(argv) == 2 and argv[0] == "summary":
         doc, _ = load(argv[1])
         print(json.dumps(summary(doc), indent=1))
+        return 0
+    if len(argv) == 2 and argv[0] == "tables":
+        doc, _ = load(argv[1])
+        print("\n".join(table_lines(doc, argv[1])))
         return 0
     if len(argv) == 2 and argv[0] == "handles":
         doc, _ = load(argv[1])

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "document/DXFConv.h"
+#include "dwg-read/DWGImage.h"
 #include "dxf/CADtoDXF.h"
 #include "foundation/kvFunctionText.h"
 #include "picture/CADImage.h"
@@ -43,6 +44,7 @@ int main(int argc, char** argv)
   try {
     RegisterDocumentClasses();
     RegisterTextClasses();
+    RegisterDWGReader();
     const TClass pictureClass = FindCADFileClass(Utf8ToUnicode(in.extension().string()));
     if (!pictureClass) {
       std::fprintf(stderr, "%s: no reader for the extension \"%s\"\n", in.c_str(), in.extension().c_str());
