@@ -6,7 +6,7 @@
 //
 // | code | bytes |
 // | --- | --- |
-// | 1000 | RC length, RS drawing code page, the bytes (at most 255) |
+// | 1000 | RS length, RC drawing code page, the bytes (at most 255), as R2000 files hold them |
 // | 1002 | RC: 0 for "{", 1 for "}" |
 // | 1003, 1005 | eight bytes, most significant first |
 // | 1004 | RC length, the bytes (at most 255) |
@@ -246,7 +246,14 @@ bool TkvCADtoDWG::WriteExtDataItem(TkvDWGBits& ABits, const TkvCADExtendedData& 
     case 1000: {
       UnicodeString text;
       if (!ExtItemAsText(AData, AIndex, text)) return false;
-      value.WriteXRecordText(text, FCodePage, false, true);
+      // The text cut to 255 bytes at a character boundary (the extended-data form), then laid out as the files
+      // hold it: RS length, RC code page.
+      TkvDWGBits cut;
+      cut.WriteXRecordText(text, FCodePage, false, true);
+      const uint8_t* bytes = cut.Data();
+      value.WriteRS(bytes[0]);
+      value.WriteRC(bytes[1]);
+      if (bytes[0] > 0) value.WriteBytes(bytes + 3, bytes[0]);
       break;
     }
     case 1002: {
