@@ -12,6 +12,7 @@
 #include "dwg-write/CADtoDWG.h"
 #include "dxf/DXF.h"
 #include "support/DWGR2000Checker.h"
+#include "support/DrawingCompare.h"
 #include "support/DWGWriterProbe.h"
 #include "support/TestSupport.h"
 #include "text/DXFConvText.h"
@@ -52,6 +53,37 @@ std::set<std::u16string> Names(const std::map<std::u16string, const TkvDXFEntity
 
 std::string U8(const std::u16string& AText) { return UnicodeToUtf8(AText); }
 
+// The number after "\"AKey\":" in a JSON line of the libredwg-web check; -1 when absent.
+long JsonNumber(const std::string& ALine, const std::string& AKey)
+{
+  const size_t at = ALine.find("\"" + AKey + "\":");
+  if (at == std::string::npos) return -1;
+  return std::strtol(ALine.c_str() + at + AKey.size() + 3, nullptr, 10);
+}
+
+// The number of texts of the array after "\"AKey\":[" (names without quotes inside); -1 when absent.
+long JsonArrayCount(const std::string& ALine, const std::string& AKey)
+{
+  const size_t at = ALine.find("\"" + AKey + "\":[");
+  if (at == std::string::npos) return -1;
+  const size_t start = at + AKey.size() + 4;
+  const size_t end = ALine.find(']', start);
+  if (end == std::string::npos) return -1;
+  if (end == start) return 0;
+  long quotes = 0;
+  for (size_t i = start; i < end; ++i) quotes += ALine[i] == '"' && ALine[i - 1] != '\\';
+  return quotes / 2;
+}
+
+// The AC1015 sample drawings.
+std::vector<fs::path> R2000Samples(const fs::path& ASamples)
+{
+  std::vector<fs::path> files;
+  for (const fs::path& path : qtest::FilesWithExtension(ASamples / "dwg-dxf", ".dwg"))
+    if (qtest::ReadFileBytes(path).rfind("AC1015", 0) == 0) files.push_back(path);
+  return files;
+}
+
 }  // namespace dwgobjects_corpus
 
 TEST(DWGObjectsCorpus, SampleDrawingsWithoutEntitiesAreWrittenAndReadBackWithTheirTables)
@@ -69,6 +101,8 @@ TEST(DWGObjectsCorpus, SampleDrawingsWithoutEntitiesAreWrittenAndReadBackWithThe
           files.push_back(file);
   if (!std::getenv("QV_ONLY")) ASSERT_GT(files.size(), 100u);
   int written = 0;
+  std::vector<fs::path> writtenFiles;
+  std::map<std::string, long> writtenLayers;
   const fs::path out = qtest::ArtifactsDir() / "dwg-objects";
   fs::create_directories(out);
   for (const fs::path& file : files) {
@@ -97,7 +131,8 @@ TEST(DWGObjectsCorpus, SampleDrawingsWithoutEntitiesAreWrittenAndReadBackWithThe
       std::string name = fs::relative(file, samples).string();
       for (char& c : name)
         if (c == '/') c = '_';
-      plat::TFileStream target(out / (name + ".dwg"), plat::fmCreate);
+      writtenFiles.push_back(out / (name + ".dwg"));
+      plat::TFileStream target(writtenFiles.back(), plat::fmCreate);
       target.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
     }
     const qtest::TDWG2000Check check = qtest::CheckDWG2000File(bytes);
@@ -137,6 +172,7 @@ TEST(DWGObjectsCorpus, SampleDrawingsWithoutEntitiesAreWrittenAndReadBackWithThe
           << U8(name);
     }
     EXPECT_TRUE(backLayers.count(u"0"));
+    writtenLayers[writtenFiles.back().string()] = static_cast<long>(layers.size() + (layers.count(u"0") ? 0 : 1));
     for (TConvSection section : {csLTypes, csStyles, csDimStyles}) {
       std::set<std::u16string> expected = Names(Entries(document, section));
       const std::set<std::u16string> found = Names(Entries(back, section));
@@ -153,5 +189,47 @@ TEST(DWGObjectsCorpus, SampleDrawingsWithoutEntitiesAreWrittenAndReadBackWithThe
     for (const std::u16string& name : layouts)
       if (name != u"MODEL") EXPECT_TRUE(backLayouts.count(name)) << "layout " << U8(name);
   }
-  EXPECT_GT(written, 100);
+  if (!std::getenv("QV_ONLY")) EXPECT_GT(written, 100);
+
+  // The independent readers, each a separate process, on every file written.
+  for (const fs::path& file : writtenFiles) {
+    std::string output;
+    EXPECT_TRUE(qtest::OgrInfoOpens(file, output)) << file << ": " << output;
+  }
+  const std::vector<std::string> lines = qtest::LibreDwgWebCheck(writtenFiles);
+  ASSERT_EQ(lines.size(), writtenFiles.size());
+  for (const std::string& line : lines) {
+    SCOPED_TRACE(line);
+    // No critical error, and no error bit beyond those the sample files show (64).
+    const long code = JsonNumber(line, "code");
+    EXPECT_TRUE(code >= 0 && (code & ~64L) == 0);
+    const size_t at = line.find("\"file\":\"") + 8;
+    const std::string file = line.substr(at, line.find('"', at) - at);
+    if (writtenLayers.count(file)) EXPECT_EQ(JsonArrayCount(line, "layers"), writtenLayers[file]);
+  }
+}
+
+TEST(DWGObjectsCorpus, TheIndependentReadersOpenTheR2000Samples)
+{
+  // The baseline the written files are judged against: what both readers make of AutoCAD's own R2000 files.
+  using namespace dwgobjects_corpus;
+  QV_SAMPLES_DIR_OR_SKIP(samples);
+  const std::vector<fs::path> files = R2000Samples(samples);
+  ASSERT_EQ(files.size(), 24u);
+  std::vector<std::string> ogrRefused;
+  for (const fs::path& file : files) {
+    std::string output;
+    if (!qtest::OgrInfoOpens(file, output)) ogrRefused.push_back(file.filename().string());
+  }
+  // GDAL's CAD driver finds a header CRC it does not accept in this one file.
+  EXPECT_EQ(ogrRefused, std::vector<std::string>{"PolyLine2D.dwg"});
+  const std::vector<std::string> lines = qtest::LibreDwgWebCheck(files);
+  ASSERT_EQ(lines.size(), files.size());
+  int withWarnings = 0;
+  for (const std::string& line : lines) {
+    const long code = JsonNumber(line, "code");
+    EXPECT_TRUE(code >= 0 && (code & ~64L) == 0) << line;
+    withWarnings += code == 64;
+  }
+  EXPECT_EQ(withWarnings, 3);
 }
