@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <set>
 
@@ -157,4 +158,136 @@ TEST(DWGObjects, TheNamedObjectDictionaryListsItsDictionariesWithoutBlankOrDangl
   lbits.ReadRC();
   EXPECT_EQ(qtest::DWGViewText(lbits), "Model");
   EXPECT_EQ(qtest::DWGViewText(lbits), "Layout1");
+}
+
+namespace dwgobjects_test {
+
+// A layer whose extended data the test gives.
+class TEEDLayer : public TkvDXFLayer {
+public:
+  TkvCADExtendedData Data;
+  bool GetExtData(TkvCADExtendedData& AData) const override
+  {
+    AData.AssignData(&Data);
+    return Data.DataCount() > 0;
+  }
+};
+
+std::vector<uint8_t> BytesOf(const TkvDWGBits& ABits)
+{
+  const auto bytes = ABits.Bytes();
+  return {bytes.begin(), bytes.end()};
+}
+
+std::vector<uint8_t> RDBytes(std::initializer_list<double> AValues)
+{
+  std::vector<uint8_t> out;
+  for (double v : AValues) {
+    uint8_t b[8];
+    std::memcpy(b, &v, 8);
+    out.insert(out.end(), b, b + 8);
+  }
+  return out;
+}
+
+std::vector<uint8_t> Cat(std::vector<uint8_t> A, const std::vector<uint8_t>& B)
+{
+  A.insert(A.end(), B.begin(), B.end());
+  return A;
+}
+
+}  // namespace dwgobjects_test
+
+TEST(DWGObjects, ExtendedDataItemsAreEncodedByTheirGroupCode)
+{
+  auto picture = qtest::NewDWGPicture();
+  picture->GetConverter()->SetCodePage(1252);
+  TObjectsWriter writer(picture.get());
+  const uint8_t cp = static_cast<uint8_t>(writer.GetDWGCodePage());
+  const std::string longText(300, 'x');
+  TkvCADExtendedData d;
+  struct TCase {
+    std::function<int()> Add;  // adds the item, answers its code
+    std::vector<uint8_t> Expected;  // empty: the item is dropped
+  };
+  const std::vector<TCase> cases = {
+      {[&] { return d.AddString(1000, u"Ab", 1000), 1000; }, {0x00, 0x02, 0x00, cp, 'A', 'b'}},
+      {[&] { return d.AddString(1000, u"\u00E9\u0416", 1000), 1000; },
+       {0x00, 0x08, 0x00, cp, 0xE9, '\\', 'U', '+', '0', '4', '1', '6'}},
+      {[&] { return d.AddString(1000, Utf8ToUnicode(longText), 1000), 1000; },
+       Cat({0x00, 0xFF, 0x00, cp}, std::vector<uint8_t>(255, 'x'))},
+      {[&] { return d.AddInt(1000, 42, 1000), 1000; }, {0x00, 0x02, 0x00, cp, '4', '2'}},
+      {[&] { return d.AddString(1002, u"{", 1002), 1002; }, {0x02, 0x00}},
+      {[&] { return d.AddString(1002, u"}", 1002), 1002; }, {0x02, 0x01}},
+      {[&] { return d.AddString(1002, u"(", 1002), 1002; }, {}},
+      {[&] { return d.AddInt64(1003, 0x1A2B, 1005), 1003; }, {0x03, 0, 0, 0, 0, 0, 0, 0x1A, 0x2B}},
+      {[&] { return d.AddString(1005, u"8D", 1005), 1005; }, {0x05, 0, 0, 0, 0, 0, 0, 0, 0x8D}},
+      {[&] { return d.AddString(1005, u"XYZ", 1005), 1005; }, {}},
+      {[&] {
+         const uint8_t bytes[] = {1, 2, 3};
+         return d.AddBinary(1004, 3, bytes, 1004), 1004;
+       },
+       {0x04, 0x03, 1, 2, 3}},
+      {[&] { return d.AddString(1004, u"0A0b", 1004), 1004; }, {0x04, 0x02, 0x0A, 0x0B}},
+      {[&] { return d.AddString(1004, u"0A0", 1004), 1004; }, {}},
+      {[&] { return d.AddPoint(1010, TFPoint{1, 2, 3}, 1010), 1010; }, Cat({0x0A}, RDBytes({1, 2, 3}))},
+      {[&] { return d.AddPoint2D(1011, TF2DPoint{1, 2}, 1011), 1011; }, Cat({0x0B}, RDBytes({1, 2, 0}))},
+      {[&] { return d.AddDouble(1010, 1.0, 1010), 1010; }, {}},
+      {[&] { return d.AddDouble(1040, 1.5, 1040), 1040; }, Cat({0x28}, RDBytes({1.5}))},
+      {[&] { return d.AddString(1041, u"2.5", 1041), 1041; }, Cat({0x29}, RDBytes({2.5}))},
+      {[&] { return d.AddString(1042, u"abc", 1042), 1042; }, {}},
+      {[&] { return d.AddInt16(1070, 7, 1070), 1070; }, {0x46, 0x07, 0x00}},
+      {[&] { return d.AddInt(1070, 300, 1070), 1070; }, {0x46, 0x2C, 0x01}},
+      {[&] { return d.AddInt(1070, 70000, 1070), 1070; }, {}},
+      {[&] { return d.AddInt(1071, 0x01020304, 1071), 1071; }, {0x47, 0x04, 0x03, 0x02, 0x01}},
+      {[&] { return d.AddInt16(1071, 5, 1071), 1071; }, {0x47, 0x05, 0x00, 0x00, 0x00}},
+      {[&] { return d.AddInt(1099, 1, 1099), 1099; }, {}},
+  };
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const int code = cases[i].Add();
+    TkvDWGBits bits;
+    const bool written = writer.WriteExtDataItem(bits, d, d.DataCount() - 1, code, false);
+    EXPECT_EQ(written, !cases[i].Expected.empty()) << "case " << i;
+    EXPECT_EQ(BytesOf(bits), cases[i].Expected) << "case " << i;
+  }
+}
+
+TEST(DWGObjects, ExtendedDataBlocksGoUnderAnAPPIDOfTheirApplication)
+{
+  auto picture = qtest::NewDWGPicture();
+  TObjectsWriter writer(picture.get());
+  TObjectPtr<TEEDLayer> layer(new TEEDLayer());
+  // Without a leading 1001 item the data is dropped whole: BS 0 alone.
+  layer->Data.AddInt16(1070, 1, 1070);
+  {
+    TkvDWGBits bits;
+    writer.WriteDWGExtendedData(bits, layer.get());
+    EXPECT_EQ(bits.GetBitSize(), 2);
+  }
+  layer->Data.Clear();
+  layer->Data.AddString(1001, u"ACAD", 1001);
+  layer->Data.AddInt16(1070, 1, 1070);
+  layer->Data.AddString(1001, u"MYAPP", 1001);
+  layer->Data.AddString(1000, u"v", 1000);
+  layer->Data.AddString(1001, u"EMPTYAPP", 1001);
+  layer->Data.AddObject(1005, layer.get(), 1005);
+  TkvDWGBits bits;
+  writer.WriteDWGExtendedData(bits, layer.get());
+  TdwgBitStream read(bits.Data(), bits.GetBitSize(), 0, acR2000);
+  std::vector<std::pair<uint64_t, int32_t>> blocks;
+  for (int32_t size = read.ReadBS(); size != 0; size = read.ReadBS()) {
+    const uint64_t app = read.ReadHandle(0).Handle;
+    blocks.emplace_back(app, size);
+    read.Skip(uint64_t(size) * 8);
+  }
+  // Two blocks: ACAD's 3 bytes, MYAPP's 5; the application whose only item cannot be written has none.
+  ASSERT_EQ(blocks.size(), 2u);
+  EXPECT_EQ(blocks[0].second, 3);
+  EXPECT_EQ(blocks[1].second, 5);
+  EXPECT_NE(blocks[0].first, 0u);
+  EXPECT_NE(blocks[1].first, 0u);
+  EXPECT_EQ(blocks[0].first, writer.GetAppIdHandle(u"acad"));
+  EXPECT_EQ(blocks[1].first, writer.GetAppIdHandle(u"MYAPP"));
+  EXPECT_EQ(writer.Created().CountOfCode(kvDWGCodeAppId), 2);
+  EXPECT_EQ(read.Position(), static_cast<uint64_t>(bits.GetBitSize()));
 }
