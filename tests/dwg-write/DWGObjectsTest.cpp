@@ -12,6 +12,7 @@
 #include "document/DXFConvLayers.h"
 #include "dwg-read/DWGBits.h"
 #include "foundation/ExtData.h"
+#include "foundation/kvFunctionColors.h"
 #include "foundation/kvFunctionDWG.h"
 #include "support/DWGWriterProbe.h"
 #include "support/TestSupport.h"
@@ -290,4 +291,204 @@ TEST(DWGObjects, ExtendedDataBlocksGoUnderAnAPPIDOfTheirApplication)
   EXPECT_EQ(blocks[1].first, writer.GetAppIdHandle(u"MYAPP"));
   EXPECT_EQ(writer.Created().CountOfCode(kvDWGCodeAppId), 2);
   EXPECT_EQ(read.Position(), static_cast<uint64_t>(bits.GetBitSize()));
+}
+
+namespace dwgobjects_test {
+
+// One header variable: its name, its bit code and the value expected, as text ("?" when not compared).
+struct THeaderItem {
+  std::string Name, Code, Expected;
+};
+
+std::string HeaderNumber(double AValue)
+{
+  char text[64];
+  std::snprintf(text, sizeof text, "%.12g", AValue);
+  return text;
+}
+
+std::string HeaderPoint(const TFPoint& APoint, bool A3D)
+{
+  return HeaderNumber(APoint.X) + "," + HeaderNumber(APoint.Y) + (A3D ? "," + HeaderNumber(APoint.Z) : "");
+}
+
+std::string HeaderHandle(int ACode, uint64_t AHandle) { return std::to_string(ACode) + ":" + std::to_string(AHandle); }
+
+// The value read by the item's code, as text.
+std::string ReadHeaderItem(TdwgBitStream& ABits, const std::string& ACode)
+{
+  if (ACode == "B") return std::to_string(ABits.ReadBit());
+  if (ACode == "BS") return std::to_string(static_cast<int16_t>(ABits.ReadBS()));
+  if (ACode == "BL") return std::to_string(ABits.ReadBL());
+  if (ACode == "BD") return HeaderNumber(ABits.ReadBD());
+  if (ACode == "TV") return qtest::DWGViewText(ABits);
+  if (ACode == "CMC") return std::to_string(ABits.ReadBS());
+  if (ACode == "3BD") return HeaderPoint(ABits.Read3BD(), true);
+  if (ACode == "2RD") {
+    const TF2DPoint p = ABits.Read2RD();
+    return HeaderPoint(TFPoint{p.X, p.Y, 0}, false);
+  }
+  if (ACode == "H") {
+    const TkvDWGHandle h = ABits.ReadHandle(0);
+    return HeaderHandle(h.Code, h.Handle);
+  }
+  return "<code " + ACode + ">";
+}
+
+}  // namespace dwgobjects_test
+
+TEST(DWGObjects, TheHeaderVariablesOfAnEmptyDrawingFollowTheR2000Table)
+{
+  auto picture = qtest::NewDWGPicture();
+  TkvHeadVarStruct& head = picture->GetConverter()->HeadVarStructRef();
+  head.DimProps.Txt = 0;   // written as 2.5
+  head.DimProps.LFac = 0;  // written as 1.0
+  head.TextSize = 3.5;
+  head.PointDisplayMode = 34;
+  head.InsUnits = 4;
+  const std::vector<uint8_t> file = SaveObjects(*picture);
+  const qtest::TDWGRecords records(file);
+  ASSERT_TRUE(records.Check.Ok()) << records.Check.Summary();
+  const TkvHeadVarStruct& h = picture->GetConverter()->HeadVarStruct();
+  const TkvDimStyle& d = h.DimProps;
+
+  auto only = [&](int AType) {
+    const auto found = records.OfType(AType);
+    return found.size() == 1 ? found[0]->Handle : 0;
+  };
+  auto named = [&](int AType, const std::string& AName) -> uint64_t {
+    for (const qtest::TDWGRecordView* r : records.OfType(AType))
+      if (Name(records, *r) == AName) return r->Handle;
+    return 0;
+  };
+  // The dictionaries by the names the named-object dictionary gives them.
+  std::map<std::string, uint64_t> dictionaries;
+  uint64_t namedObjects = 0;
+  for (const qtest::TDWGRecordView* r : records.OfType(42))
+    if (!r->Handles.empty() && r->Handles[0].Handle == 0) {
+      namedObjects = r->Handle;
+      TdwgBitStream bits = records.Data(*r);
+      const int32_t count = bits.ReadBL();
+      bits.ReadBS();
+      bits.ReadRC();
+      for (int i = 0; i < count; ++i) dictionaries[qtest::DWGViewText(bits)] = r->Handles[size_t(2 + i)].Handle;
+    }
+  uint64_t modelSpace = 0, paperSpace = 0;
+  for (const qtest::TDWGRecordView* r : records.OfType(49))
+    (Name(records, *r) == "*MODEL_SPACE" ? modelSpace : paperSpace) = r->Handle;
+
+  int32_t createDay = 0, createMs = 0, updateDay = 0, updateMs = 0;
+  DateTimeToJulianParts(qtest::DWGTestTime() - std::chrono::milliseconds{2}, createDay, createMs);
+  DateTimeToJulianParts(qtest::DWGTestTime(), updateDay, updateMs);
+  const std::string z3 = "0,0,0";
+  const std::string b[] = {"0", "1"};
+
+  std::vector<THeaderItem> items = {
+      {"unknown", "BD", "412148564080"}, {"unknown", "BD", "1"}, {"unknown", "BD", "1"}, {"unknown", "BD", "1"},
+      {"unknown", "TV", "m"}, {"unknown", "TV", ""}, {"unknown", "TV", ""}, {"unknown", "TV", ""},
+      {"unknown", "BL", "0"}, {"unknown", "BL", "0"}, {"current viewport entity header", "H", HeaderHandle(5, 0)},
+      {"DIMASO", "B", "1"}, {"DIMSHO", "B", "1"}, {"PLINEGEN", "B", "0"}, {"ORTHOMODE", "B", "0"},
+      {"REGENMODE", "B", "1"}, {"FILLMODE", "B", "1"}, {"QTEXTMODE", "B", "0"}, {"PSLTSCALE", "B", "1"},
+      {"LIMCHECK", "B", "0"}, {"USRTIMER", "B", "1"}, {"SKPOLY", "B", "0"}, {"ANGDIR", "B", "0"},
+      {"SPLFRAME", "B", "0"}, {"MIRRTEXT", "B", "0"}, {"WORLDVIEW", "B", "1"}, {"TILEMODE", "B", "1"},
+      {"PLIMCHECK", "B", "0"}, {"VISRETAIN", "B", "1"}, {"DISPSILH", "B", "0"}, {"PELLIPSE", "B", "0"},
+      {"PROXYGRAPHICS", "BS", "1"}, {"TREEDEPTH", "BS", "3020"}, {"LUNITS", "BS", "2"}, {"LUPREC", "BS", "4"},
+      {"AUNITS", "BS", "0"}, {"AUPREC", "BS", "0"}, {"ATTMODE", "BS", std::to_string(int(h.AttMode))},
+      {"PDMODE", "BS", "34"}, {"USERI1", "BS", "0"}, {"USERI2", "BS", "0"}, {"USERI3", "BS", "0"},
+      {"USERI4", "BS", "0"}, {"USERI5", "BS", "0"}, {"SPLINESEGS", "BS", "8"}, {"SURFU", "BS", "6"},
+      {"SURFV", "BS", "6"}, {"SURFTYPE", "BS", "6"}, {"SURFTAB1", "BS", "6"}, {"SURFTAB2", "BS", "6"},
+      {"SPLINETYPE", "BS", "6"}, {"SHADEDGE", "BS", "3"}, {"SHADEDIF", "BS", "70"}, {"UNITMODE", "BS", "0"},
+      {"MAXACTVP", "BS", "64"}, {"ISOLINES", "BS", "4"}, {"CMLJUST", "BS", "0"}, {"TEXTQLTY", "BS", "50"},
+      {"LTSCALE", "BD", HeaderNumber(h.LTScale)}, {"TEXTSIZE", "BD", "3.5"}, {"TRACEWID", "BD", "1"},
+      {"SKETCHINC", "BD", "1"}, {"FILLETRAD", "BD", HeaderNumber(h.FilletRadius)}, {"THICKNESS", "BD", "0"},
+      {"ANGBASE", "BD", "0"}, {"PDSIZE", "BD", HeaderNumber(h.PointDisplaySize)}, {"PLINEWID", "BD", "0"},
+      {"USERR1", "BD", "0"}, {"USERR2", "BD", "0"}, {"USERR3", "BD", "0"}, {"USERR4", "BD", "0"},
+      {"USERR5", "BD", "0"}, {"CHAMFERA", "BD", "0"}, {"CHAMFERB", "BD", "0"}, {"CHAMFERC", "BD", "0"},
+      {"CHAMFERD", "BD", "0"}, {"FACETRES", "BD", "0.5"}, {"CMLSCALE", "BD", "20"},
+      {"CELTSCALE", "BD", HeaderNumber(h.CELTScale)}, {"MENUNAME", "TV", "."},
+      {"TDCREATE day", "BL", std::to_string(createDay)}, {"TDCREATE ms", "BL", std::to_string(createMs)},
+      {"TDUPDATE day", "BL", std::to_string(updateDay)}, {"TDUPDATE ms", "BL", std::to_string(updateMs)},
+      {"TDINDWG day", "BL", "0"}, {"TDINDWG ms", "BL", "2"}, {"TDUSRTIMER day", "BL", "0"},
+      {"TDUSRTIMER ms", "BL", "2"}, {"CECOLOR", "CMC", std::to_string(ColorCADToACI(h.CEColor))},
+      {"HANDSEED", "H", "?"}, {"CLAYER", "H", HeaderHandle(5, named(51, UnicodeToUtf8(h.CLayer)))},
+      {"TEXTSTYLE", "H", HeaderHandle(5, named(53, UnicodeToUtf8(h.TextStyle)))},
+      {"CELTYPE", "H", HeaderHandle(5, named(57, UnicodeToUtf8(UpperCase(h.CELType))))},
+      {"DIMSTYLE", "H", HeaderHandle(5, named(69, UnicodeToUtf8(h.DimStyle)))},
+      {"CMLSTYLE", "H", HeaderHandle(5, 0)}, {"PSVPSCALE", "BD", "0"}, {"PINSBASE", "3BD", z3},
+      {"PEXTMIN", "3BD", "?"}, {"PEXTMAX", "3BD", "?"}, {"PLIMMIN", "2RD", "?"}, {"PLIMMAX", "2RD", "?"},
+      {"PELEVATION", "BD", "0"}, {"PUCSORG", "3BD", z3}, {"PUCSXDIR", "3BD", "1,0,0"},
+      {"PUCSYDIR", "3BD", "0,1,0"}, {"PUCSNAME", "H", HeaderHandle(5, 0)},
+      {"PUCSORTHOREF", "H", HeaderHandle(5, 0)}, {"PUCSORTHOVIEW", "BS", "0"},
+      {"PUCSBASE", "H", HeaderHandle(5, 0)}};
+  for (const char* side : {"TOP", "BOTTOM", "LEFT", "RIGHT", "FRONT", "BACK"})
+    items.push_back({std::string("PUCSORG") + side, "3BD", z3});
+  const std::vector<THeaderItem> model = {
+      {"INSBASE", "3BD", HeaderPoint(h.InsBase, true)}, {"EXTMIN", "3BD", "?"}, {"EXTMAX", "3BD", "?"},
+      {"LIMMIN", "2RD", "?"}, {"LIMMAX", "2RD", "?"}, {"ELEVATION", "BD", "0"},
+      {"UCSORG", "3BD", HeaderPoint(h.UCSORG, true)}, {"UCSXDIR", "3BD", HeaderPoint(h.UCSXDir, true)},
+      {"UCSYDIR", "3BD", HeaderPoint(h.UCSYDir, true)}, {"UCSNAME", "H", HeaderHandle(5, 0)},
+      {"UCSORTHOREF", "H", HeaderHandle(5, 0)}, {"UCSORTHOVIEW", "BS", "0"}, {"UCSBASE", "H", HeaderHandle(5, 0)}};
+  items.insert(items.end(), model.begin(), model.end());
+  for (const char* side : {"TOP", "BOTTOM", "LEFT", "RIGHT", "FRONT", "BACK"})
+    items.push_back({std::string("UCSORG") + side, "3BD", z3});
+  const std::vector<THeaderItem> dims = {
+      {"DIMPOST", "TV", UnicodeToUtf8(d.Post)}, {"DIMAPOST", "TV", UnicodeToUtf8(d.APost)},
+      {"DIMSCALE", "BD", HeaderNumber(d.Scale)}, {"DIMASZ", "BD", HeaderNumber(d.Asz)},
+      {"DIMEXO", "BD", HeaderNumber(d.Exo)}, {"DIMDLI", "BD", "3.75"}, {"DIMEXE", "BD", HeaderNumber(d.Exe)},
+      {"DIMRND", "BD", "0"}, {"DIMDLE", "BD", "0"}, {"DIMTP", "BD", "0"}, {"DIMTM", "BD", "0"},
+      {"DIMTOL", "B", "0"}, {"DIMLIM", "B", "0"}, {"DIMTIH", "B", b[d.Tih]}, {"DIMTOH", "B", b[d.Toh]},
+      {"DIMSE1", "B", b[d.SE1]}, {"DIMSE2", "B", b[d.SE2]}, {"DIMTAD", "BS", std::to_string(d.Tad)},
+      {"DIMZIN", "BS", "8"}, {"DIMAZIN", "BS", "0"}, {"DIMTXT", "BD", "2.5"}, {"DIMCEN", "BD", HeaderNumber(d.Cen)},
+      {"DIMTSZ", "BD", "0"}, {"DIMALTF", "BD", HeaderNumber(d.AltF)}, {"DIMLFAC", "BD", "1"}, {"DIMTVP", "BD", "0"},
+      {"DIMTFAC", "BD", "1"}, {"DIMGAP", "BD", HeaderNumber(d.Gap)}, {"DIMALTRND", "BD", "0"},
+      {"DIMALT", "B", b[d.Alt]}, {"DIMALTD", "BS", "3"}, {"DIMTOFL", "B", "1"}, {"DIMSAH", "B", "0"},
+      {"DIMTIX", "B", b[d.Tix != 0]}, {"DIMSOXD", "B", "0"}, {"DIMCLRD", "CMC", std::to_string(ColorCADToACI(d.ClrD))},
+      {"DIMCLRE", "CMC", std::to_string(ColorCADToACI(d.ClrE))},
+      {"DIMCLRT", "CMC", std::to_string(ColorCADToACI(d.ClrT))}, {"DIMADEC", "BS", "0"},
+      {"DIMDEC", "BS", std::to_string(d.Dec)}, {"DIMTDEC", "BS", "2"}, {"DIMALTU", "BS", "2"},
+      {"DIMALTTD", "BS", "3"}, {"DIMAUNIT", "BS", "0"}, {"DIMFRAC", "BS", "0"}, {"DIMLUNIT", "BS", "2"},
+      {"DIMDSEP", "BS", "44"}, {"DIMTMOVE", "BS", "0"}, {"DIMJUST", "BS", "0"}, {"DIMSD1", "B", b[d.SD1]},
+      {"DIMSD2", "B", b[d.SD2]}, {"DIMTOLJ", "BS", "0"}, {"DIMTZIN", "BS", "8"}, {"DIMALTZ", "BS", "0"},
+      {"DIMALTTZ", "BS", "0"}, {"DIMUPT", "B", "0"}, {"DIMATFIT", "BS", "3"},
+      {"DIMTXSTY", "H", HeaderHandle(5, named(53, UnicodeToUtf8(h.DimTextStyle)))},
+      {"DIMLDRBLK", "H", HeaderHandle(5, 0)}, {"DIMBLK", "H", HeaderHandle(5, 0)}, {"DIMBLK1", "H", HeaderHandle(5, 0)},
+      {"DIMBLK2", "H", HeaderHandle(5, 0)}, {"DIMLWD", "BS", "?"}, {"DIMLWE", "BS", "?"}};
+  items.insert(items.end(), dims.begin(), dims.end());
+  const std::pair<const char*, int> controls[] = {{"BLOCK", 48}, {"LAYER", 50}, {"STYLE", 52}, {"LTYPE", 56},
+                                                  {"VIEW", 60},  {"UCS", 62},   {"VPORT", 64}, {"APPID", 66},
+                                                  {"DIMSTYLE", 68}, {"VIEWPORT ENTITY HEADER", 70}};
+  for (const auto& [name, type] : controls)
+    items.push_back({std::string(name) + " control", "H", HeaderHandle(3, only(type))});
+  const std::vector<THeaderItem> rest = {
+      {"ACAD_GROUP", "H", HeaderHandle(5, dictionaries["ACAD_GROUP"])},
+      {"ACAD_MLINESTYLE", "H", HeaderHandle(5, dictionaries["ACAD_MLINESTYLE"])},
+      {"named objects", "H", HeaderHandle(3, namedObjects)}, {"TSTACKALIGN", "BS", "1"}, {"TSTACKSIZE", "BS", "70"},
+      {"HYPERLINKBASE", "TV", ""}, {"STYLESHEET", "TV", ""},
+      {"layouts", "H", HeaderHandle(5, dictionaries["ACAD_LAYOUT"])}, {"plot settings", "H", HeaderHandle(5, 0)},
+      {"plot styles", "H", HeaderHandle(5, 0)}, {"flags", "BL", "?"}, {"INSUNITS", "BS", "4"},
+      {"CEPSNTYPE", "BS", "0"}, {"FINGERPRINTGUID", "TV", "{E44D33DF-D2B9-48AE-8431-27F629E25DDD}"},
+      {"VERSIONGUID", "TV", "{FAEB1C32-E019-11D5-929B-00C0DF256EC4}"},
+      {"*PAPER_SPACE", "H", HeaderHandle(5, paperSpace)}, {"*MODEL_SPACE", "H", HeaderHandle(5, modelSpace)},
+      {"BYLAYER", "H", HeaderHandle(5, named(57, "BYLAYER"))}, {"BYBLOCK", "H", HeaderHandle(5, named(57, "BYBLOCK"))},
+      {"CONTINUOUS", "H", HeaderHandle(5, named(57, "CONTINUOUS"))}, {"unknown", "BS", "-1"},
+      {"unknown", "BS", "-1"}, {"unknown", "BS", "-1"}, {"unknown", "BS", "-1"}};
+  items.insert(items.end(), rest.begin(), rest.end());
+  ASSERT_EQ(items.size(), 232u);
+
+  // The section: its sentinel, RL size, the items, the CRC, the end sentinel.
+  const qtest::TDWG2000Locator* locator = nullptr;
+  for (const auto& l : records.Check.Locators)
+    if (l.Number == 0) locator = &l;
+  ASSERT_NE(locator, nullptr);
+  TdwgBitStream bits = records.At((uint64_t(locator->Address) + 16) * 8);
+  const uint32_t size = static_cast<uint32_t>(bits.ReadRL());
+  bits.SetLimit(bits.Position() + uint64_t(size) * 8);
+  for (size_t i = 0; i < items.size(); ++i) {
+    const std::string value = ReadHeaderItem(bits, items[i].Code);
+    if (items[i].Expected != "?") EXPECT_EQ(value, items[i].Expected) << "item " << i + 1 << " " << items[i].Name;
+  }
+  // Exactly these items: only the padding to the byte boundary is left.
+  EXPECT_LT(bits.BitsLeft(), 8u);
+  EXPECT_NE(only(48), 0u);
+  EXPECT_NE(named(57, "BYLAYER"), 0u);
 }
