@@ -150,6 +150,10 @@ void TkvCADtoDWG::ResetExportData()
     FAddedViewPortBlock = nullptr;
   }
   FLocators = {};
+  FTempPaperBlock.reset();
+  FTempLayoutBlocks.clear();
+  FLayoutBlockHandles.clear();
+  FModelBlock = FPaperBlock = nullptr;
   FHeaderHandles = {};
   FHandSeed = 0;
 }

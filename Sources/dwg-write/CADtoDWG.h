@@ -28,6 +28,7 @@
 #pragma once
 
 #include <array>
+#include <map>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -403,6 +404,10 @@ protected:
   TkvDXFBlock* FModelBlock = nullptr;
   TkvDXFBlock* FPaperBlock = nullptr;
   TObjectPtr<TkvDXFBlock> FTempPaperBlock;
+  // Blocks made for the save for paper layouts that have none, and the block-record handle of every paper layout by
+  // its index.
+  std::vector<TObjectPtr<TkvDXFBlock>> FTempLayoutBlocks;
+  std::map<int, uint64_t> FLayoutBlockHandles;
 
 private:
   void ComputeCodePages();

@@ -107,8 +107,8 @@ void TkvCADtoDWG::WriteDWGLayout(TkvDXFLayout* ALayout, const UnicodeString& ANa
     record = GetModelSpaceHandle();
   } else if (AMadeUp || ALayout == GetSecondLayout()) {
     record = GetPaperSpaceHandle();
-  } else if (TkvDXFBlock* block = ALayout ? ALayout->GetPaperSpaceBlockIfAny() : nullptr) {
-    record = block->GetHandle();
+  } else if (ALayout && FLayoutBlockHandles.count(ALayout->GetIndex())) {
+    record = FLayoutBlockHandles[ALayout->GetIndex()];
   }
   if (!AModel && ALayout)
     if (TkvDXFBlock* block = ALayout->GetPaperSpaceBlockIfAny())

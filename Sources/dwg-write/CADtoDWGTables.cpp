@@ -203,18 +203,30 @@ void TkvCADtoDWG::WriteDWGBlocks()
   TkvDWGHandleArray entries;
   WriteDWGBlock(FModelBlock, u"*MODEL_SPACE", 0, GetModelSpaceHandle(), entries);
   WriteDWGBlock(FPaperBlock, u"*PAPER_SPACE", second ? second->GetIndex() : -1, GetPaperSpaceHandle(), entries);
+  FLayoutBlockHandles.clear();
+  if (second) FLayoutBlockHandles[second->GetIndex()] = GetPaperSpaceHandle();
   EnumExportBlocks([this, &entries](TkvDXFEntity* AEntity, const UnicodeString& AName, int ALayoutIndex) {
     auto* block = EntityAs<TkvDXFBlock>(AEntity);
+    if (!block && !AEntity && ALayoutIndex > 0) {
+      // A paper layout without a block of its own gets an empty one for the save.
+      FTempLayoutBlocks.emplace_back(new TkvDXFBlock());
+      block = FTempLayoutBlocks.back().get();
+      block->SetName(AName);
+      block->GetBlockRecord()->SetHandle(NextHandle());
+      block->SetHandle(NextHandle());
+    }
     if (!block) RaiseError(u"Block is nil");
     if (block->GetHandle() == 0) {
       block->SetHandle(NextHandle());
       AddEntityWithAddedHandle(block);
     }
+    if (ALayoutIndex > 0) FLayoutBlockHandles[ALayoutIndex] = block->GetHandle();
     WriteDWGBlock(block, AName, ALayoutIndex, block->GetHandle(), entries);
   });
   WriteDWGControlObject(kvDWGCodeBlockControl, entries,
                         {{GetModelSpaceHandle(), 3}, {GetPaperSpaceHandle(), 3}});
   FTempPaperBlock.reset();
+  FTempLayoutBlocks.clear();
   FPaperBlock = nullptr;
 }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <algorithm>
 #include <set>
 
 #include "DWGRecordView.h"
@@ -491,4 +492,142 @@ TEST(DWGObjects, TheHeaderVariablesOfAnEmptyDrawingFollowTheR2000Table)
   EXPECT_LT(bits.BitsLeft(), 8u);
   EXPECT_NE(only(48), 0u);
   EXPECT_NE(named(57, "BYLAYER"), 0u);
+}
+
+namespace dwgobjects_test {
+
+// An entry added to a table of the document and loaded (which gives it a handle).
+template <class T>
+T* AddTableEntry(TkvCADImage& APicture, TConvSection ASection, const UnicodeString& AName, int32_t AFlags = 0)
+{
+  TkvDXFConverter* document = APicture.GetConverter();
+  T* result = EntityAs<T>(document->GetOrCreateNamedItem(AName, ASection));
+  EXPECT_NE(result, nullptr) << UnicodeToUtf8(AName);
+  if (!result) throw Exception(u"no entry");
+  if (AFlags != 0) result->SetFlags(AFlags);
+  if (result->GetHandle() == 0) {
+    uint64_t handle = 0;
+    document->EnsureHandle(handle);
+    result->SetHandle(handle);
+  }
+  return result;
+}
+
+}  // namespace dwgobjects_test
+
+TEST(DWGObjects, TablesAndBlocksFollowTheNameAndOrderRules)
+{
+  auto picture = qtest::NewDWGPicture();
+  AddTableEntry<TkvDXFLayer>(*picture, csLayers, u"WALLS");
+  AddTableEntry<TkvDXFLayer>(*picture, csLayers, u"0");
+  AddTableEntry<TkvDXFLayer>(*picture, csLayers, u"redline");
+  TkvDXFLayer* defpoints = AddTableEntry<TkvDXFLayer>(*picture, csLayers, u"Defpoints");
+  defpoints->SetIsPlotting(true);
+  TkvDXFLayer* off = AddTableEntry<TkvDXFLayer>(*picture, csLayers, u"OFF");
+  off->SetVisible(false);
+  off->SetColorCAD(TkvColorCAD{acIndexColor, 3, {}});
+  AddTableEntry<TkvDXFBlock>(*picture, csBlocks, u"*D12", 1);
+  AddTableEntry<TkvDXFBlock>(*picture, csBlocks, u"*", 1);
+  AddTableEntry<TkvDXFBlock>(*picture, csBlocks, u"DOOR");
+  qtest::AddDWGLayout(*picture, u"Sheet A");
+  qtest::AddDWGLayout(*picture, u"Sheet B");
+  const std::vector<uint8_t> file = SaveObjects(*picture);
+  const qtest::TDWGRecords records(file);
+  ASSERT_TRUE(records.Check.Ok()) << records.Check.Summary();
+
+  // Layer "0" first, REDLINE left out; DEFPOINTS is not plotted whatever its flag; an off layer keeps its colour.
+  EXPECT_EQ(ControlEntries(records, 50), (std::vector<std::string>{"0", "WALLS", "Defpoints", "OFF"}));
+  for (const qtest::TDWGRecordView* layer : records.OfType(51)) {
+    TdwgBitStream bits = records.Data(*layer);
+    const std::string name = qtest::DWGViewText(bits);
+    bits.ReadBit();
+    bits.ReadBS();
+    bits.ReadBit();
+    const int32_t flags = bits.ReadBS();
+    const int32_t color = bits.ReadBS();
+    if (name == "Defpoints") EXPECT_EQ(flags & 0x10, 0);
+    if (name == "WALLS") EXPECT_EQ(flags & 0x12, 0x10);
+    if (name == "OFF") {
+      EXPECT_EQ(flags & 0x02, 0x02);
+      EXPECT_EQ(color, 3);
+    }
+  }
+  // Block headers: anonymous names keep "*" and their letter; every paper-space block is "*PAPER_SPACE"; the spaces
+  // are not in the control's list, the other blocks are.
+  std::multiset<std::string> headers;
+  for (const qtest::TDWGRecordView* header : records.OfType(49)) headers.insert(Name(records, *header));
+  const int paperLayouts = picture->LayoutsCount() - 1;
+  ASSERT_GE(paperLayouts, 2);
+  EXPECT_EQ(headers.count("*PAPER_SPACE"), static_cast<size_t>(paperLayouts));
+  headers.erase("*PAPER_SPACE");
+  EXPECT_EQ(headers, (std::multiset<std::string>{"*MODEL_SPACE", "*D", "*A", "DOOR"}));
+  std::vector<std::string> listed = ControlEntries(records, 48);
+  EXPECT_EQ(std::count(listed.begin(), listed.end(), "*PAPER_SPACE"), paperLayouts - 1);
+  listed.erase(std::remove(listed.begin(), listed.end(), "*PAPER_SPACE"), listed.end());
+  EXPECT_EQ(std::multiset<std::string>(listed.begin(), listed.end()), (std::multiset<std::string>{"*D", "*A", "DOOR"}));
+  // The BLOCK record of a layout other than the second carries the layout's index.
+  std::set<std::string> blockNames;
+  for (const qtest::TDWGRecordView* block : records.OfType(4)) {
+    TdwgBitStream bits = records.Data(*block);
+    // The common entity data first: links flag, colour, line-type scale, line-type and plot-style flags,
+    // invisibility, line weight.
+    bits.ReadBit();
+    bits.ReadBS();
+    bits.ReadBD();
+    bits.Read2Bits();
+    bits.Read2Bits();
+    bits.ReadBS();
+    bits.ReadRC();
+    blockNames.insert(qtest::DWGViewText(bits));
+  }
+  EXPECT_TRUE(blockNames.count("*PAPER_SPACE" + std::to_string(paperLayouts))) << ::testing::PrintToString(blockNames);
+  EXPECT_TRUE(blockNames.count("*D12")) << ::testing::PrintToString(blockNames);
+  // Every block header has its BLOCK and ENDBLK records.
+  EXPECT_EQ(records.OfType(4).size(), records.OfType(49).size());
+  EXPECT_EQ(records.OfType(5).size(), records.OfType(49).size());
+}
+
+TEST(DWGObjects, TheDrawingPropertiesRecordHoldsTenCustomItemsAtMost)
+{
+  for (int custom : {6, 14}) {
+    SCOPED_TRACE(custom);
+    auto picture = qtest::NewDWGPicture();
+    const std::vector<uint8_t> file = SaveObjects(*picture, [custom](TObjectsWriter& AWriter) {
+      AWriter.SetDrwPropTitle(u"Title");
+      for (int i = 0; i < custom; ++i) AWriter.AddCustomSummaryInfo(u"K" + IntToStr(i), u"V" + IntToStr(i));
+    });
+    const qtest::TDWGRecords records(file);
+    ASSERT_TRUE(records.Check.Ok()) << records.Check.Summary();
+    const auto xrecords = records.OfType(79);
+    ASSERT_EQ(xrecords.size(), 1u);
+    TdwgBitStream bits = records.Data(*xrecords[0]);
+    const int32_t size = bits.ReadBL();
+    const uint64_t end = bits.Position() + uint64_t(size) * 8;
+    std::vector<std::pair<int, std::string>> items;
+    while (bits.Position() < end) {
+      const int code = bits.ReadRS();
+      if ((code >= 1 && code <= 9) || (code >= 300 && code <= 309)) {
+        const int length = bits.ReadRS();
+        bits.ReadRC();
+        std::string text;
+        for (int i = 0; i < length; ++i) text += static_cast<char>(bits.ReadRC());
+        items.emplace_back(code, text);
+      } else if (code >= 40 && code <= 42) {
+        items.emplace_back(code, HeaderNumber(bits.ReadRD()));
+      } else if (code == 90) {
+        items.emplace_back(code, std::to_string(bits.ReadRL()));
+      } else {
+        ADD_FAILURE() << "code " << code;
+        break;
+      }
+    }
+    ASSERT_EQ(items.size(), 23u);
+    EXPECT_EQ(items[0], (std::pair<int, std::string>{1, "DWGPROPS COOKIE"}));
+    EXPECT_EQ(items[1], (std::pair<int, std::string>{2, "Title"}));
+    EXPECT_EQ(items[8], (std::pair<int, std::string>{300, "K0=V0"}));
+    const int kept = std::min(custom, 10);
+    EXPECT_EQ(items[8 + kept - 1].second, "K" + std::to_string(kept - 1) + "=V" + std::to_string(kept - 1));
+    if (kept < 10) EXPECT_EQ(items[8 + kept].second, "=");
+    EXPECT_EQ(items[22], (std::pair<int, std::string>{90, std::to_string(kept)}));
+  }
 }
