@@ -15,10 +15,14 @@
 // | CADtoDWGObjectMap.cpp | the object map |
 // | CADtoDWGPreview.cpp | the 180 x 85 preview |
 // | CADtoDWGElements.cpp | TkvDWGCreatedElements |
+// | CADtoDWGRecords.cpp | the record frame, extended data, APPID records, lookups, the objects stream's order |
+// | CADtoDWGTables.cpp | control objects, block headers with BLOCK and ENDBLK, the table entries |
+// | CADtoDWGDictionaries.cpp | the named-object dictionary, layouts and the other objects |
+// | CADtoDWGHeader.cpp | the header variables |
 //
 // The object records (step 7 of the body) and the header variables (step 12) are WriteDWGObjects and
-// WriteDWGHeaderVariables; until they are written a save raises EDWGExportError and leaves no file (SaveToFile
-// writes through a temporary file).
+// WriteDWGHeaderVariables. Entity records are not written yet: a drawing that holds an entity is refused with
+// EkvNotYetBuilt and no file is left (SaveToFile writes through a temporary file).
 //
 // What a save leaves in the document: the handles given to polyline vertices (FEntitiesWithAddedHandles) and the
 // paper viewport added to the second layout (FAddedViewPort) stay until the reset step, which runs at the start of
