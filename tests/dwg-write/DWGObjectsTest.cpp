@@ -11,6 +11,7 @@
 #include "DWGRecordView.h"
 #include "document/DXFConvDictionaries.h"
 #include "document/DXFConvLayers.h"
+#include "entities/DXFConvMLines.h"
 #include "dwg-read/DWGBits.h"
 #include "foundation/ExtData.h"
 #include "foundation/kvFunctionColors.h"
@@ -630,4 +631,67 @@ TEST(DWGObjects, TheDrawingPropertiesRecordHoldsTenCustomItemsAtMost)
     if (kept < 10) EXPECT_EQ(items[8 + kept].second, "=");
     EXPECT_EQ(items[22], (std::pair<int, std::string>{90, std::to_string(kept)}));
   }
+}
+
+TEST(DWGObjects, MultilineStylesScalesAndVariablesHangFromTheirDictionaries)
+{
+  auto picture = qtest::NewDWGPicture();
+  auto* style = AddTableEntry<TkvMLineStyle>(*picture, csMLineStyles, u"TWIN");
+  style->SetFlags(1 | 32);  // fill on, start square
+  TkvDXFLineType* dashed = picture->GetConverter()->AddLineType(u"DASHED", false, std::vector<double>{1.0, -0.5});
+  ASSERT_NE(dashed, nullptr);
+  if (dashed->GetHandle() == 0) {
+    uint64_t handle = 0;
+    picture->GetConverter()->EnsureHandle(handle);
+    dashed->SetHandle(handle);
+  }
+  style->NewEntry(TkvColorCAD{acIndexColor, 1, {}}, dashed, 0.5);
+  style->NewEntry(TkvColorCAD{acIndexColor, 2, {}}, nullptr, -0.5);
+  const std::vector<uint8_t> file = SaveObjects(*picture);
+  const qtest::TDWGRecords records(file);
+  ASSERT_TRUE(records.Check.Ok()) << records.Check.Summary();
+
+  const auto styles = records.OfType(73);
+  ASSERT_EQ(styles.size(), 1u);
+  TdwgBitStream bits = records.Data(*styles[0]);
+  EXPECT_EQ(qtest::DWGViewText(bits), "TWIN");
+  qtest::DWGViewText(bits);
+  EXPECT_EQ(bits.ReadBS(), 2 | 64);  // the pairs 1/2 and 32/64 exchanged
+  bits.ReadBS();
+  EXPECT_NEAR(bits.ReadBD(), M_PI / 2, 1e-12);
+  EXPECT_NEAR(bits.ReadBD(), M_PI / 2, 1e-12);
+  ASSERT_EQ(bits.ReadRC(), 2);
+  // The line-type index is the place in the LTYPE control's list; 32767 without a line type.
+  const std::vector<std::string> ltypes = ControlEntries(records, 56);
+  const auto place = std::find(ltypes.begin(), ltypes.end(), "DASHED") - ltypes.begin();
+  EXPECT_DOUBLE_EQ(bits.ReadBD(), 0.5);
+  EXPECT_EQ(bits.ReadBS(), 1);
+  EXPECT_EQ(bits.ReadBS(), place);
+  EXPECT_DOUBLE_EQ(bits.ReadBD(), -0.5);
+  EXPECT_EQ(bits.ReadBS(), 2);
+  EXPECT_EQ(bits.ReadBS(), 32767);
+
+  // The scale list: its texts and numbers, in order.
+  std::vector<std::string> scales;
+  for (const qtest::TDWGRecordView* scale : records.OfType(505)) {
+    TdwgBitStream sb = records.Data(*scale);
+    EXPECT_EQ(sb.ReadBS(), 0);
+    const std::string text = qtest::DWGViewText(sb);
+    const double paper = sb.ReadBD();
+    const double drawing = sb.ReadBD();
+    const int unit = sb.ReadBit();
+    scales.push_back(text + " " + HeaderNumber(paper) + "/" + HeaderNumber(drawing) + (unit ? " unit" : ""));
+  }
+  ASSERT_EQ(scales.size(), TObjectsWriter(picture.get()).GetScalesDictionary().size());
+  EXPECT_EQ(scales.front(), "1:1 1/1 unit");
+  EXPECT_EQ(scales[1], "1:2 1/2");
+  EXPECT_EQ(scales.back(), "1'-0\" = 1'-0\" 12/12");
+  // The dictionary variables.
+  std::vector<std::string> values;
+  for (const qtest::TDWGRecordView* variable : records.OfType(506)) {
+    TdwgBitStream vb = records.Data(*variable);
+    EXPECT_EQ(vb.ReadRC(), 0);
+    values.push_back(qtest::DWGViewText(vb));
+  }
+  EXPECT_EQ(values, (std::vector<std::string>{"1:1", "2", "1"}));
 }
