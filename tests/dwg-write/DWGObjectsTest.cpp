@@ -716,3 +716,43 @@ TEST(DWGObjects, AHandleItemNamingABlockRecordPointsAtItsBlock)
   ASSERT_TRUE(writer.WriteExtDataItem(other, d, 1, 1005, false));
   EXPECT_EQ(BytesOf(other), (std::vector<uint8_t>{0x05, 0, 0, 0, 0, 0, 0, 0x77, 0x78}));
 }
+
+TEST(DWGObjects, TileModeFollowsTheCurrentLayout)
+{
+  for (bool paperCurrent : {false, true}) {
+    SCOPED_TRACE(paperCurrent);
+    auto picture = qtest::NewDWGPicture();
+    TkvDXFLayout* sheet = qtest::AddDWGLayout(*picture, u"Sheet");
+    if (paperCurrent) picture->SetCurrentLayout(sheet);
+    const std::vector<uint8_t> file = SaveObjects(*picture);
+    const qtest::TDWGRecords records(file);
+    ASSERT_TRUE(records.Check.Ok()) << records.Check.Summary();
+    const qtest::TDWG2000Locator* locator = nullptr;
+    for (const auto& l : records.Check.Locators)
+      if (l.Number == 0) locator = &l;
+    ASSERT_NE(locator, nullptr);
+    TdwgBitStream bits = records.At((uint64_t(locator->Address) + 16 + 4) * 8);
+    for (const char* code : {"BD", "BD", "BD", "BD", "TV", "TV", "TV", "TV", "BL", "BL", "H"})
+      ReadHeaderItem(bits, code);
+    for (int i = 12; i <= 26; ++i) bits.ReadBit();
+    EXPECT_EQ(bits.ReadBit(), paperCurrent ? 0 : 1);
+    // A layout record per layout of the drawing (which has paper layouts of its own: none is made up).
+    std::set<std::string> layouts;
+    for (const qtest::TDWGRecordView* layout : records.OfType(508)) {
+      TdwgBitStream lb = records.Data(*layout);
+      // The plot settings first.
+      for (const char* code : {"TV", "TV", "BS", "BD", "BD", "BD", "BD", "BD", "BD", "TV"}) ReadHeaderItem(lb, code);
+      lb.Read2BD();
+      for (int i = 0; i < 3; ++i) lb.ReadBS();
+      lb.Read2BD();
+      lb.Read2BD();
+      for (const char* code : {"TV", "BD", "BD", "TV", "BS", "BD"}) ReadHeaderItem(lb, code);
+      lb.Read2BD();
+      layouts.insert(qtest::DWGViewText(lb));
+    }
+    std::set<std::string> expected{"Model"};
+    for (int i = 1; i < picture->LayoutsCount(); ++i) expected.insert(UnicodeToUtf8(picture->GetLayout(i)->GetName()));
+    EXPECT_EQ(layouts, expected);
+    EXPECT_TRUE(layouts.count("Sheet"));
+  }
+}
