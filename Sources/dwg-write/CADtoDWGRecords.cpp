@@ -416,7 +416,6 @@ uint64_t TkvCADtoDWG::GetPaperSpaceHandle()
 uint64_t TkvCADtoDWG::GetPaperLayoutHandle()
 {
   if (TkvDXFLayout* second = GetSecondLayout()) return GetDWGHandle(second, true, true, true, {}, 0);
-  TkvDWGCreatedElement element;
   const uint16_t code = GetClassNumber(u"LAYOUT");
   int first = -1;
   const int count = FCreatedElements.CountOfCode(code, &first);

@@ -31,7 +31,6 @@ struct TDWGRecordView {
   uint64_t AfterFrame = 0;     // absolute bit after the reactor count (objects) or the entity mode (entities)
   std::vector<TDWGRecordEED> EED;
   std::vector<TkvDWGHandle> Handles;  // every reference of the handle stream, codes kept, absolute values
-  bool CrcOk = false;
 };
 
 inline std::string DWGViewText(TdwgBitStream& ABits)
@@ -43,8 +42,8 @@ inline std::string DWGViewText(TdwgBitStream& ABits)
   return text;
 }
 
-// Every record of the map, by handle. The frame is read up to the reactor count (AEntityTypes: the types that carry
-// the entity's graphic flag and mode before it).
+// Every record of the map, by handle (the records' CRCs are the container checker's). The frame is read up to the
+// reactor count; for entities (BLOCK, ENDBLK and the fixed entity codes) the graphic flag and the mode come before it.
 class TDWGRecords {
 public:
   explicit TDWGRecords(const std::vector<uint8_t>& AFile) : FFile(AFile)
@@ -126,7 +125,6 @@ private:
     // Trailing zero bits of the last byte read as null handles; they are padding.
     while (!view.Handles.empty() && view.Handles.back().Handle == 0 && view.Handles.back().Code == 0)
       view.Handles.pop_back();
-    view.CrcOk = true;
     EXPECT_EQ(own.Handle, AHandle) << "a record's own handle differs from its map entry";
     Order.push_back(AHandle);
     Records[AHandle] = std::move(view);
