@@ -756,3 +756,49 @@ TEST(DWGObjects, TileModeFollowsTheCurrentLayout)
     EXPECT_TRUE(layouts.count("Sheet"));
   }
 }
+
+TEST(DWGObjects, ALineTypeKeepsItsLongestTextInTheTextArea)
+{
+  auto picture = qtest::NewDWGPicture();
+  TkvDXFLineType* gas = picture->GetConverter()->AddLineType(u"GAS", false, std::vector<double>{1.0, -0.5});
+  ASSERT_NE(gas, nullptr);
+  gas->AddComplexElement(2, nullptr, 1.0, u"GAS", 0, 0, 0, 1, 0, -0.2);
+  gas->AddComplexElement(2, nullptr, 1.0, Utf8ToUnicode(std::string(300, 'L')), 0, 0, 0, 1, 0, -0.2);
+  if (gas->GetHandle() == 0) {
+    uint64_t handle = 0;
+    picture->GetConverter()->EnsureHandle(handle);
+    gas->SetHandle(handle);
+  }
+  const std::vector<uint8_t> file = SaveObjects(*picture);
+  const qtest::TDWGRecords records(file);
+  ASSERT_TRUE(records.Check.Ok()) << records.Check.Summary();
+  const qtest::TDWGRecordView* record = nullptr;
+  for (const qtest::TDWGRecordView* r : records.OfType(57))
+    if (Name(records, *r) == "GAS") record = r;
+  ASSERT_NE(record, nullptr);
+  TdwgBitStream bits = records.Data(*record);
+  qtest::DWGViewText(bits);
+  bits.ReadBit();
+  bits.ReadBS();
+  bits.ReadBit();
+  qtest::DWGViewText(bits);
+  bits.ReadBD();
+  EXPECT_EQ(bits.ReadRC(), 65);
+  const int count = bits.ReadRC();
+  ASSERT_EQ(count, 4);
+  for (int i = 0; i < count; ++i) {
+    bits.ReadBD();
+    const int shape = bits.ReadBS();
+    bits.ReadRD();
+    bits.ReadRD();
+    bits.ReadBD();
+    bits.ReadBD();
+    const int flags = bits.ReadBS();
+    if (flags & 2) EXPECT_EQ(shape, 0);  // every text at the area's start
+  }
+  std::string area(256, '\0');
+  bits.ReadRawBytes(area.data(), area.size());
+  EXPECT_EQ(area.substr(0, 255), std::string(255, 'L'));
+  EXPECT_EQ(area[255], '\0');
+  EXPECT_EQ(bits.Position(), record->HandleStream);
+}
