@@ -1,8 +1,8 @@
-// DWG reading of the R13 to R2013 sample drawings, per release: the file header, the container of R2004 and later, the sections, and the frame,
-// handle and extended data of every object of the map (what the reader decodes before its object readers); and the
-// whole load through the DWG picture, as the converter loads a file (header variables, tables, dictionaries, the
-// model building and the after-load passes). Reports bytes per second and seconds per file (QUORVEX_SAMPLES_DIR in
-// the environment names another samples folder).
+// DWG reading of the R13 to R2013 sample drawings, per release: the file header, the container of R2004 and later,
+// the sections, and the frame, handle and extended data of every object of the map (what the reader decodes before
+// its object readers); and the whole load through the DWG picture, as the converter loads a file (header variables,
+// tables, dictionaries, the model building and the after-load passes). Reports bytes per second and seconds per file
+// (QUORVEX_SAMPLES_DIR in the environment names another samples folder).
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "dwg-read/DWGContainer.h"
 #include "document/DXFConv.h"
 #include "dwg-read/DWGImage.h"
+#include "dwg-read/DWGContainer.h"
 #include "support/DWGProbe.h"
 #include "text/DXFConvText.h"
 
@@ -116,5 +116,9 @@ BENCHMARK_CAPTURE(BM_DwgDecode, R2013, acR2013)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_DwgLoad, R13, acR13)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_DwgLoad, R14, acR14)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_DwgLoad, R2000, acR2000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DwgLoad, R2004, acR2004)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DwgLoad, R2007, acR2007)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DwgLoad, R2010, acR2010)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DwgLoad, R2013, acR2013)->Unit(benchmark::kMillisecond);
 
 }  // namespace

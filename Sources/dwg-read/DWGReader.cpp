@@ -10,8 +10,8 @@
 #include "dwg-read/DWGDictionaries.h"
 #include "dwg-read/DWGImage.h"
 #include "dwg-read/DWGObject.h"
-#include "dwg-read/kvDataSegFile.h"
 #include "dwg-read/DWGTables.h"
+#include "dwg-read/kvDataSegFile.h"
 #include "platform/List.h"
 
 namespace {

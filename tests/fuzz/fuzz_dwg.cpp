@@ -1,7 +1,7 @@
-// DWG files of R13 and later: the file layout as the reader reads it (file header, locator records, classes, object
-// map, and the frame, handle and extended data of every object), then the whole load through the DWG picture (header
-// variables, tables, dictionaries, the model building and the document's after-load passes). Later releases stop at
-// their container step when none is registered. A damaged file may only end in the reader's exceptions.
+// DWG files of R13 and later: the file layout as the reader reads it (file header, locator records, the containers of
+// R2004 and later, classes, object map, and the frame, handle and extended data of every object), then the whole load
+// through the DWG picture (header variables, tables, dictionaries, the model building and the document's after-load
+// passes). A damaged file may only end in the reader's exceptions.
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
@@ -9,23 +9,22 @@
 #include <vector>
 
 #include "FuzzSupport.h"
+#include "document/DXFConv.h"
 #include "dwg-read/DWGContainer.h"
+#include "dwg-read/DWGImage.h"
 #include "dwg-read/kvDataSegFile.h"
 #include "dwg-read/kvRSCoder.h"
-#include "document/DXFConv.h"
-#include "dwg-read/DWGImage.h"
 #include "support/DWGDrawingWriter.h"
 #include "support/DWGProbe.h"
 #include "text/DXFConvText.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
 {
-  static const bool registered = (RegisterDwgContainers(), true);
-  (void)registered;
   static std::once_flag once;
   std::call_once(once, [] {
     RegisterDocumentClasses();
     RegisterTextClasses();
+    RegisterDwgContainers();
   });
   std::vector<uint8_t> bytes(Data, Data + Size);
   TkvDWGVersion version;
@@ -37,6 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
       (void)qtest::WalkDWGObjects(session.Reader);
     } catch (const EdwgError&) {
     } catch (const plat::EReadError&) {
+    } catch (const EkvRSCoderError&) {
+    } catch (const TkvDataSegFileError&) {
     }
   }
   TObjectPtr<TkvDWGImage> picture(new TkvDWGImage());
