@@ -10,6 +10,19 @@
 
 namespace qtest {
 
+// The argument quoted for the shell.
+std::string ShellQuote(const std::string& AText);
+// The output (stdout and stderr together) of a shell command run as a separate process, and its exit status (-1 when
+// it did not exit normally).
+std::string RunProcess(const std::string& ACommand, int& AStatus);
+
+// Whether GDAL's ogrinfo (its CAD driver) opens a DWG file without an error; AOutput gets what it printed.
+bool OgrInfoOpens(const std::filesystem::path& AFile, std::string& AOutput);
+// One JSON line per file from libredwg-web (tests/tools/dwg-readers, installed by npm ci) run in one Node process:
+// {"file", "code" (libredwg's error bits), "tables", "layers", "entities", "layouts"} or {"file", "error"}. Throws
+// std::runtime_error when Node or the package is missing.
+std::vector<std::string> LibreDwgWebCheck(const std::vector<std::filesystem::path>& AFiles);
+
 // The output of drawing_compare.py with the arguments; throws std::runtime_error when it cannot run or fails.
 std::string RunDrawingCompare(const std::vector<std::string>& AArguments);
 
