@@ -286,6 +286,8 @@ bool TkvUnzipFile::ReadContents()
       FStream.Seek(int64_t(ZipGet16(h + 30)) + ZipGet16(h + 32), plat::soCurrent);
     }
   } catch (const std::exception&) {
+    // A directory read in part is no directory: no entry of it stays.
+    ClearContents();
     ok = false;
   }
   FStream.SetPosition(0);

@@ -62,7 +62,7 @@ inline std::vector<uint8_t> MakeGzip(const std::string& ABytes, uint8_t AFlags =
   std::vector<uint8_t> g = {0x1F, 0x8B, 8, AFlags, 0, 0, 0, 0, 0, 3};
   if (AFlags & 0x04) {
     Put16(g, 6);
-    PutStr(g, "AB\x02\x00xy");
+    PutStr(g, std::string("AB\x02\x00xy", 6));
   }
   if (AFlags & 0x08) {
     PutStr(g, AName);
