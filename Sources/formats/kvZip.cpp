@@ -116,7 +116,8 @@ int ReadInflateStream(TkvInflateStream* AStream, void* ABuffer, int ACount, bool
     }
     const int rc = inflate(&z, Z_NO_FLUSH);
     // Z_BUF_ERROR only says that no progress was possible: with the input used up the data broke off.
-    AStream->ErrorState = rc == Z_BUF_ERROR ? Z_OK : rc;
+    // A preset dictionary has no place in raw deflate data: damaged data.
+    AStream->ErrorState = rc == Z_BUF_ERROR ? Z_OK : rc == Z_NEED_DICT ? Z_DATA_ERROR : rc;
     if (rc == Z_STREAM_END && ACheckTrailer) {
       AStream->Crc = ZipCrc(AStream->Crc, crcFrom, static_cast<size_t>(z.next_out - crcFrom));
       crcFrom = z.next_out;

@@ -42,6 +42,16 @@ TEST(ZipGzip, HeaderFlags)
     EXPECT_EQ(ZipToString(out), text);
     EXPECT_EQ(name, u"plot\u00E9.plt");
   }
+  // A name longer than the first input buffer.
+  {
+    const std::string longName(20000, 'n');
+    plat::TMemoryStream src(MakeGzip(text, 0x08, longName));
+    plat::TMemoryStream out;
+    UnicodeString name;
+    ASSERT_TRUE(ReadGzipStream(src, out, name));
+    EXPECT_EQ(ZipToString(out), text);
+    EXPECT_EQ(name.size(), longName.size());
+  }
   // Reserved flag bits, or a method other than deflate, are refused.
   for (uint8_t bit : {0x20, 0x40, 0x80}) {
     std::vector<uint8_t> g = MakeGzip(text);
