@@ -25,21 +25,25 @@ struct PclCursor {
   }
 };
 
+// The work area grows as it is written (zero-filled), never beyond its limit: a row costs what it decodes to.
 struct PclWriter {
   TpclRow Area;
+  size_t Limit = kPclWorkAreaSize;
   size_t End = 0;  // one past the last byte written
   void Put(size_t APos, uint8_t AValue)
   {
-    if (APos >= Area.size()) return;
+    if (APos >= Limit) return;
+    if (APos >= Area.size()) Area.resize(APos + 1, 0);
     Area[APos] = AValue;
     End = std::max(End, APos + 1);
   }
+  uint8_t Get(size_t APos) const { return APos < Area.size() ? Area[APos] : 0; }
 };
 
 void PclRunLength(PclCursor& c, PclWriter& w)
 {
   size_t pos = 0;
-  while (c.Has(2) && pos < w.Area.size()) {
+  while (c.Has(2) && pos < w.Limit) {
     const size_t count = size_t(c.Next()) + 1;
     const uint8_t b = c.Next();
     for (size_t i = 0; i < count; ++i) w.Put(pos++, b);
@@ -49,7 +53,7 @@ void PclRunLength(PclCursor& c, PclWriter& w)
 void PclPackBits(PclCursor& c, PclWriter& w)
 {
   size_t pos = 0;
-  while (c.Has(1) && pos < w.Area.size()) {
+  while (c.Has(1) && pos < w.Limit) {
     const uint8_t k = c.Next();
     if (k < 128) {
       if (!c.Has(size_t(k) + 1)) return;
@@ -65,7 +69,7 @@ void PclPackBits(PclCursor& c, PclWriter& w)
 void PclDeltaRow(PclCursor& c, PclWriter& w)
 {
   size_t pos = 0;
-  while (c.Has(1) && pos < w.Area.size()) {
+  while (c.Has(1) && pos < w.Limit) {
     const uint8_t cmd = c.Next();
     const size_t count = size_t(cmd >> 5) + 1;
     size_t offset = cmd & 0x1F;
@@ -168,7 +172,7 @@ void PclNearReplacement(PclCursor& c, PclWriter& w, const TpclRow& ASeed)
         cached = pixel;
         break;
       case 1:
-        pixel = pos >= 3 ? (uint32_t(w.Area[pos - 3]) << 16) | (uint32_t(w.Area[pos - 2]) << 8) | w.Area[pos - 1]
+        pixel = pos >= 3 ? (uint32_t(w.Get(pos - 3)) << 16) | (uint32_t(w.Get(pos - 2)) << 8) | w.Get(pos - 1)
                          : 0xFFFFFF;
         break;
       case 2: pixel = seedPixel(pos + 3); break;
@@ -211,8 +215,8 @@ TpclRow PclDecodeRow(const TpclRow* ASeed, bool AUseSeed, const uint8_t* AData, 
   const TpclRow& seed = ASeed ? *ASeed : kNoSeed;
   const bool withSeed = AUseSeed || AMethod == 3 || AMethod == 9 || AMethod == 10;
   PclWriter w;
-  w.Area.assign(std::max(kPclWorkAreaSize, seed.size()), 0);
-  if (withSeed && !seed.empty()) std::memcpy(w.Area.data(), seed.data(), seed.size());
+  w.Limit = std::max(kPclWorkAreaSize, seed.size());
+  if (withSeed) w.Area = seed;
   PclCursor c{AData, AData ? ALength : 0};
   if (!(AUseSeed && c.Length == 0)) {
     switch (AMethod) {
@@ -229,7 +233,7 @@ TpclRow PclDecodeRow(const TpclRow* ASeed, bool AUseSeed, const uint8_t* AData, 
   }
   size_t length = w.End;
   if (withSeed) length = std::max(length, seed.size());
-  w.Area.resize(length);
+  w.Area.resize(length, 0);
   w.Area.shrink_to_fit();
   return std::move(w.Area);
 }
