@@ -3,7 +3,6 @@
 #include "formats/PCLDecode.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace {
 

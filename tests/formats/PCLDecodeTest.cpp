@@ -14,6 +14,14 @@ struct PclDecodeCase {
   std::vector<uint8_t> Seed, Data, Expected;
 };
 
+// Offset 31 extended by 1, then one byte.
+std::vector<uint8_t> PclOffsetRow()
+{
+  std::vector<uint8_t> row(32, 0);
+  row.push_back(0x77);
+  return row;
+}
+
 TEST(PCLDecode, MethodExamples)
 {
   const std::vector<PclDecodeCase> cases = {
@@ -24,7 +32,7 @@ TEST(PCLDecode, MethodExamples)
       {"packbits literal cut", 2, {}, {0x00, 0x44, 0x03, 0x01}, {0x44}},
       {"delta row", 3, {0, 0, 0, 0}, {0x21, 0x55, 0x66}, {0x00, 0x55, 0x66, 0x00}},
       {"delta row keeps seed tail", 3, {9, 9, 9, 9, 9, 9}, {0x00, 0x01}, {1, 9, 9, 9, 9, 9}},
-      {"delta row offset extension", 3, {}, {0x1F, 0x01, 0x77}, std::vector<uint8_t>(32, 0)},
+      {"delta row offset extension", 3, {}, {0x1F, 0x01, 0x77}, PclOffsetRow()},
       {"replacement delta literal cut", 9, {0, 0, 0, 0}, {0x09, 0x77}, {0x00, 0x77, 0x00, 0x00}},
       {"replacement delta run", 9, {0, 0, 0, 0, 0}, {0xA2, 0x02, 0x33}, {0x00, 0x33, 0x33, 0x33, 0x00}},
       {"near replacement full pixel", 10, {}, {0x00, 0x7F, 0x80, 0x00}, {0xFF, 0x00, 0x00}},
@@ -35,11 +43,6 @@ TEST(PCLDecode, MethodExamples)
   for (const PclDecodeCase& t : cases) {
     const TpclRow seed = t.Seed;
     const TpclRow row = PclDecodeRow(t.Seed.empty() ? nullptr : &seed, false, t.Data.data(), t.Data.size(), t.Method);
-    if (std::string(t.Name) == "delta row offset extension") {
-      ASSERT_EQ(row.size(), 33u) << t.Name;  // offset 31 + 1, then one byte
-      EXPECT_EQ(row[32], 0x77) << t.Name;
-      continue;
-    }
     EXPECT_EQ(row, t.Expected) << t.Name;
   }
 }
