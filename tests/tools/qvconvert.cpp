@@ -9,8 +9,11 @@
 
 #include "document/DXFConv.h"
 #include "dxf/CADtoDXF.h"
+#include "dxf/DXF.h"
+#include "entities/DXFConvComplexEntities.h"
 #include "foundation/kvFunctionText.h"
 #include "picture/CADImage.h"
+#include "picture/PictureModule.h"
 #include "text/DXFConvText.h"
 
 namespace {
@@ -41,8 +44,10 @@ int main(int argc, char** argv)
   const std::filesystem::path in = argv[1];
   const std::filesystem::path out = argv[2];
   try {
-    RegisterDocumentClasses();
-    RegisterTextClasses();
+    // The whole model, the DXF reader and the picture module.
+    RegisterComplexEntityClasses();
+    RegisterDXFReader();
+    InitializePictureModule();
     const TClass pictureClass = FindCADFileClass(Utf8ToUnicode(in.extension().string()));
     if (!pictureClass) {
       std::fprintf(stderr, "%s: no reader for the extension \"%s\"\n", in.c_str(), in.extension().c_str());
