@@ -1,7 +1,33 @@
-#include <cstdio>
+// The converter: the library's start-up, the languages, the main window and the language window, then the event
+// loop until the main window closes.
+#include <QApplication>
 
-int main()
+#include "FormLocal.h"
+#include "JobFactory.h"
+#include "Locale.h"
+#include "UnitLSelect.h"
+#include "UnitMain.h"
+
+int main(int argc, char** argv)
 {
-  std::puts("Quorvex: the converter window is not built yet; the drawing library is under construction.");
-  return 0;
+  QApplication app(argc, argv);
+  // Right-to-left languages keep the window's left-to-right layout.
+  QApplication::setLayoutDirection(Qt::LeftToRight);
+  QApplication::setQuitOnLastWindowClosed(true);
+
+  InitializeLibrary();
+  RegisterLanguages();
+  InstallLocaleWindowHooks();
+
+  TLibraryJobFactory factory;
+  int result = 0;
+  {
+    TFrmMain window(factory);
+    TFormlocal::SetMainForm(&window);
+    TFormLang languageWindow;  // made hidden; "-select" opens one of its own
+    window.show();
+    result = QApplication::exec();
+  }
+  ClearLanguages();
+  return result;
 }

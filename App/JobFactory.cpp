@@ -1,0 +1,64 @@
+#include "JobFactory.h"
+
+#include <mutex>
+
+#include "document/DXFConv.h"
+#include "document/DXFConvModule.h"
+#include "dxf/DXF.h"
+#include "dxf/CADtoDXF.h"
+#include "entities/DXFConvComplexEntities.h"
+#include "foundation/kvSysUtils.h"
+#include "picture/CADImage.h"
+#include "picture/PictureModule.h"
+
+namespace {
+
+// A loaded picture; freed (with its document) on the worker thread that loaded it.
+class TPictureDrawing : public TJobDrawing {
+public:
+  explicit TPictureDrawing(TObjectPtr<TkvCADImage> APicture) : Picture(std::move(APicture)) {}
+  TObjectPtr<TkvCADImage> Picture;
+};
+
+const char* FormatName(TJobDirection ADirection) { return ADirection == jdDwgToDxf ? "DWG" : "DXF"; }
+
+}  // namespace
+
+void InitializeLibrary()
+{
+  static std::once_flag once;
+  std::call_once(once, [] {
+    RegisterComplexEntityClasses();  // the document's and the text model's classes first, then the entities'
+    InitializePictureModule();
+    RegisterDXFReader();
+  });
+}
+
+std::string TLibraryJobFactory::MissingWriter(TJobDirection ADirection) const
+{
+  if (ADirection == jdDxfToDwg) return "DWG files cannot be written: this build has no DWG writer";
+  return {};
+}
+
+std::unique_ptr<TJobDrawing> TLibraryJobFactory::Load(const std::filesystem::path& AFile, TJobDirection ADirection)
+{
+  const TClass pictureClass = FindCADFileClass(ADirection == jdDwgToDxf ? u".dwg" : u".dxf");
+  if (!pictureClass)
+    throw Exception(std::string(FormatName(ADirection)) + " files cannot be read: this build has no " +
+                    FormatName(ADirection) + " reader");
+  TObjectPtr<TkvCADImage> picture = CreateCADImage(pictureClass);
+  if (!picture) throw Exception(std::string("the ") + FormatName(ADirection) + " reader's picture could not be made");
+  picture->LoadFromFile(Utf8ToUnicode(AFile.string()));
+  return std::make_unique<TPictureDrawing>(std::move(picture));
+}
+
+void TLibraryJobFactory::Write(TJobDrawing& ADrawing, const std::filesystem::path& ATarget, TJobDirection ADirection,
+                               TkvDWGVersion AVersion)
+{
+  const std::string missing = MissingWriter(ADirection);
+  if (!missing.empty()) throw Exception(missing);
+  TkvCADImage* picture = static_cast<TPictureDrawing&>(ADrawing).Picture.get();
+  TkvCADtoDXF writer(picture);
+  writer.SetVersion(AVersion);
+  writer.SaveToFile(ATarget);
+}

@@ -1,0 +1,457 @@
+// The writer's life, the write body and its order, the objects the writer makes up, handle lookups and the frame of
+// an object record.
+//
+// The body, in order:
+//  1. progress 0 %;
+//  2. the created objects: the APPID, UCS, VIEW and VIEWPORT ENTITY HEADER control objects, the twelve dictionaries,
+//     "Layout1" when the drawing has no paper layout, the viewport entity headers (PrepareCreatedElements);
+//  3. the time stamps: now, its milliseconds raised to at least 2, is the update time; 2 ms earlier the creation;
+//  4. the classes section and its 512 zero bytes (which registers the SCALE and DICTIONARYVAR objects);
+//  5. progress 10 %; the object records (WriteDWGObjects);
+//  6. the fourteen handles of the second file header, then the handle seed (the next free handle);
+//  7. progress 70 %; a placeholder file header of 97 bytes; progress 80 %; the auxiliary header;
+//  8. the preview, at file offset 97 + the auxiliary header's size;
+//  9. the header variables (WriteDWGHeaderVariables);
+// 10. the object map, its locations shifted by the file offset of the objects (sections 6, 5, 7, 0, 1 before them);
+// 11. section 3, the template; progress 90 %; the locators (record 4 at address 0);
+// 12. the second file header; record 4 gets the template's address; the complete file header;
+// 13. progress 95 %; the sections copied in the order 6, 5, 7, 0, 1, 8, 2, 3, 9, 4; progress 100 %.
+#include "dwg-write/CADtoDWG.h"
+
+#include <chrono>
+#include <ctime>
+#include <unordered_set>
+
+#include "document/DXFConv.h"
+#include "foundation/kvFunctionColors.h"
+#include "foundation/kvFunctionText.h"
+#include "picture/CADImage.h"
+#include "platform/CodePages.h"
+
+const std::array<const char16_t*, 12> kvDWGDictionaryNames = {
+    u"DICTIONARY (NAMED OBJECTS)", u"ACAD_GROUP",        u"ACAD_MATERIAL",     u"ACAD_MLINESTYLE",
+    u"ACAD_LAYOUT",                u"ACAD_SCALELIST",    u"AcDbVariableDictionary", u"ACAD_MLEADERSTYLE",
+    u"ACAD_WIPEOUT_VARS",          u"DWGPROPS",          u"ACAD_IMAGE_DICT",   u"ACAD_IMAGE_VARS"};
+
+namespace {
+
+// The file order of the section streams.
+constexpr std::array<int, 10> kFileOrder = {dsFileHeader, dsAuxHeader, dsPreview, dsHeaderVars, dsClasses,
+                                            dsObjects,    dsObjectMap, dsSection3, dsSecondHeader, dsTemplate};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------------------------
+// Life.
+
+TkvCADtoDWG::TkvCADtoDWG(TkvCADImage* APicture) : TkvCADDirectExport(APicture)
+{
+  FClasses.SetSorted(true);
+  FClasses.SetDuplicates(plat::dupError);
+  FObjectsMap.SetFindBeforeAdd(false);
+  FCreatedElements.SetFindBeforeAdd(true);
+  // The base constructor ran the base's defaults only; the scale list and the variables are this writer's.
+  InitDefaults();
+  ComputeCodePages();
+}
+
+TkvCADtoDWG::~TkvCADtoDWG()
+{
+  // The reset step runs here too: what the last save left in the document is taken back. A destructor must not
+  // raise, and nothing in the reset step is expected to.
+  try {
+    ResetExportData();
+  } catch (...) {
+  }
+}
+
+void TkvCADtoDWG::SetVersion(TkvDWGVersion AValue)
+{
+  if (AValue != acR2000) throw EDWGUnsupportedExportVersion(u"Unsuported version");
+  FVersion = AValue;
+}
+
+void TkvCADtoDWG::RaiseError(const UnicodeString& AMessage) const { throw EDWGExportError(AMessage); }
+
+int TkvCADtoDWG::LineWeightToCode(bool AFlag, double AWeight) const
+{
+  return AFlag ? LineWeightMMToIndex(AWeight) : LineWeightMMToCode(AWeight);
+}
+
+void TkvCADtoDWG::ComputeCodePages()
+{
+  const TkvDXFConverter* document = GetConverter();
+  const int headerCodePage = document ? document->GetCodePage() : 0;
+  FDWGCodePage = static_cast<uint16_t>(CodePageToDWGCodePage(headerCodePage, true));
+  FCodePage = DWGCodePageToCodePage(FDWGCodePage, plat::AnsiCodePage());
+  if (FCodePage == 0) FCodePage = plat::AnsiCodePage();
+}
+
+void TkvCADtoDWG::InitDefaults()
+{
+  TkvCADDirectExport::InitDefaults();
+  FScalesDictionary.clear();
+  FVariableDictionary.clear();
+  auto add = [this](const UnicodeString& AName, const UnicodeString& AText, double APaper, double ADrawing) {
+    FScalesDictionary.push_back(TkvDWGScale{AName, AText, APaper, ADrawing, false});
+  };
+  int number = 0;
+  // The names run A0 .. A9, B0 .. B9, C0 .. C9, D0 ...
+  auto nextName = [&number]() {
+    const int n = number++;
+    return UnicodeString(1, static_cast<char16_t>(u'A' + n / 10)) + static_cast<char16_t>(u'0' + n % 10);
+  };
+  add(nextName(), u"1:1", 1, 1);
+  FScalesDictionary.back().UnitScale = true;
+  for (int units : {2, 4, 5, 8, 10, 16, 20, 30, 40, 50, 100})
+    add(nextName(), u"1:" + IntToStr(units), 1, units);
+  for (int units : {2, 4, 8, 10, 100}) add(nextName(), IntToStr(units) + u":1", units, 1);
+  static const std::pair<const char16_t*, double> kInches[] = {
+      {u"1/128", 0.0078125}, {u"1/64", 0.015625}, {u"1/32", 0.03125}, {u"1/16", 0.0625}, {u"3/32", 0.09375},
+      {u"1/8", 0.125},       {u"3/16", 0.1875},   {u"1/4", 0.25},     {u"3/8", 0.375},    {u"1/2", 0.5},
+      {u"3/4", 0.75},        {u"1", 1},           {u"1-1/2", 1.5},    {u"3", 3},          {u"6", 6},
+      {u"1'-0", 12}};
+  for (const auto& [inch, paper] : kInches)
+    add(nextName(), UnicodeString(inch) + u"\" = 1'-0\"", paper, 12);
+  FVariableDictionary = {{u"CANNOSCALE", u"1:1"}, {u"DIMASSOC", u"2"}, {u"HIDETEXT", u"1"}};
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// The reset step.
+
+void TkvCADtoDWG::FreePlaceholders()
+{
+  // An object registered twice (in both registries, or under two handles) is freed once.
+  std::unordered_set<TObject*> placeholders;
+  for (TkvDWGCreatedElements* registry : {&FObjectsMap, &FCreatedElements}) {
+    for (int i = 0; i < registry->Count(); ++i)
+      if (TObject* obj = registry->ElementAt(i).Obj) placeholders.insert(obj);
+    registry->Clear();
+  }
+  for (TObject* obj : placeholders) obj->Free();
+}
+
+void TkvCADtoDWG::ResetExportData()
+{
+  TkvCADDirectExport::ResetExportData();
+  for (std::vector<uint8_t>& section : FSections) std::vector<uint8_t>().swap(section);
+  FClasses.Clear();
+  FreePlaceholders();
+  FModelSpaceHandle = FPaperSpaceHandle = 0;
+  FACADXDataAppID = FXDataAppID = 0;
+  FCreatedEndBlk.Clear();
+  FCreatedSeqEnd.Clear();
+  for (TkvDXFEntity* entity : FEntitiesWithAddedHandles) entity->SetHandle(0);
+  FEntitiesWithAddedHandles.clear();
+  if (FAddedViewPort) {
+    if (FAddedViewPortBlock) FAddedViewPortBlock->RemoveEntity(FAddedViewPort);
+    FreeObject(FAddedViewPort);
+    FAddedViewPort = nullptr;
+    FAddedViewPortBlock = nullptr;
+  }
+  FLocators = {};
+  FHeaderHandles = {};
+  FHandSeed = 0;
+}
+
+void TkvCADtoDWG::AddEntityWithAddedHandle(TkvDXFEntity* AEntity)
+{
+  if (AEntity) FEntitiesWithAddedHandles.push_back(AEntity);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Sections.
+
+const std::vector<uint8_t>& TkvCADtoDWG::GetSectionData(int AIndex) const
+{
+  RaiseErrorIf(AIndex < 0 || AIndex > 9, u"The section number is invalid");
+  return FSections[static_cast<size_t>(AIndex)];
+}
+
+void TkvCADtoDWG::WriteDWGSection(int AIndex, const TkvDWGBits& ABits, bool AClear,
+                                  std::span<const uint8_t> AEndSentinel, std::span<const uint8_t> ABeginSentinel)
+{
+  RaiseErrorIf(AIndex < 0 || AIndex > 9, u"The section number is invalid");
+  std::vector<uint8_t>& section = FSections[static_cast<size_t>(AIndex)];
+  if (AClear) section.clear();
+  section.insert(section.end(), ABeginSentinel.begin(), ABeginSentinel.end());
+  const std::span<const uint8_t> bytes = ABits.Bytes();
+  section.insert(section.end(), bytes.begin(), bytes.end());
+  section.insert(section.end(), AEndSentinel.begin(), AEndSentinel.end());
+}
+
+void TkvCADtoDWG::CloseSizedSection(TkvDWGBits& ABits)
+{
+  ABits.GotoLastBit();
+  while (ABits.GetCurBit() != 0) ABits.WriteBit(false);
+  ABits.UpdateRL(0, static_cast<uint32_t>(ABits.GetSize() - 4));
+  ABits.WriteCRC8(0xC0C1);
+}
+
+uint32_t TkvCADtoDWG::SectionOffset(int AIndex) const
+{
+  uint64_t offset = 0;
+  for (int index : kFileOrder) {
+    if (index == AIndex) break;
+    offset += FSections[static_cast<size_t>(index)].size();
+  }
+  // Addresses in the file are 32-bit and the object map's location deltas signed 32-bit.
+  RaiseErrorIf(offset > 0x7FFFFFFFu, u"The drawing is too large for a DWG file");
+  return static_cast<uint32_t>(offset);
+}
+
+int TkvCADtoDWG::GetTypeCodeBitSize(uint16_t ATypeCode)
+{
+  TkvDWGBits scratch;
+  return scratch.WriteOT(ATypeCode);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// The body.
+
+TkvDateTime TkvCADtoDWG::CurrentDateTime() const
+{
+  using namespace std::chrono;
+  const auto now = system_clock::now();
+  const std::time_t seconds = system_clock::to_time_t(now);
+  std::tm local{};
+  localtime_r(&seconds, &local);
+  const auto ms = duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000;
+  const local_days day{year{local.tm_year + 1900} / month{static_cast<unsigned>(local.tm_mon + 1)} /
+                       std::chrono::day{static_cast<unsigned>(local.tm_mday)}};
+  return TkvDateTime{day.time_since_epoch()} + hours{local.tm_hour} + minutes{local.tm_min} +
+         std::chrono::seconds{local.tm_sec} + milliseconds{ms < 0 ? ms + 1000 : ms};
+}
+
+void TkvCADtoDWG::WriteDWGObjects()
+{
+  RaiseError(u"Object records cannot be written yet");
+}
+
+void TkvCADtoDWG::WriteDWGHeaderVariables()
+{
+  RaiseError(u"Header variables cannot be written yet");
+}
+
+void TkvCADtoDWG::WriteBody(plat::TStream& AStream)
+{
+  Progress(gfx::psStarting, 0);
+  ComputeCodePages();
+  PrepareCreatedElements();
+
+  // The time stamps: the milliseconds of the second raised to at least 2, the creation 2 ms before the update.
+  {
+    using namespace std::chrono;
+    TkvDateTime now = CurrentDateTime();
+    const auto secondStart = floor<seconds>(now);
+    if (now - secondStart < milliseconds{2}) now = secondStart + milliseconds{2};
+    FUpdateTime = now;
+    FCreationTime = now - milliseconds{2};
+  }
+
+  WriteDWGClasses(512);
+  Progress(gfx::psRunning, 10);
+  WriteDWGObjects();
+  CollectHeaderHandles();
+  FHandSeed = NextHandle();
+  FHeaderHandles[0] = FHandSeed;
+
+  Progress(gfx::psRunning, 70);
+  {
+    TkvDWGBits placeholder;
+    placeholder.WriteBytes(uint8_t{0}, 81);
+    WriteDWGSection(dsFileHeader, placeholder, true, kvDWGFileHeaderEndSentinel);
+  }
+  Progress(gfx::psRunning, 80);
+  WriteDWGAuxHeader();
+  WriteDWGPreview(SectionOffset(dsPreview));
+  WriteDWGHeaderVariables();
+  const uint32_t objectsOffset = SectionOffset(dsObjects);
+  WriteDWGObjectMap(objectsOffset);
+  WriteDWGSection3(objectsOffset);
+  WriteDWGTemplate();
+
+  Progress(gfx::psRunning, 90);
+  FillLocators();
+  WriteDWGSecondHeader();
+  FLocators[4].Address = SectionOffset(dsTemplate);
+  WriteDWGFileHeader();
+
+  Progress(gfx::psRunning, 95);
+  for (int index : kFileOrder) {
+    const std::vector<uint8_t>& section = FSections[static_cast<size_t>(index)];
+    if (!section.empty()) AStream.WriteBuffer(section.data(), static_cast<int64_t>(section.size()));
+  }
+  Progress(gfx::psEnding, 100);
+}
+
+void TkvCADtoDWG::CollectHeaderHandles()
+{
+  static constexpr uint16_t kControls[] = {kvDWGCodeBlockControl, kvDWGCodeLayerControl, kvDWGCodeStyleControl,
+                                           kvDWGCodeLTypeControl, kvDWGCodeViewControl,  kvDWGCodeUCSControl,
+                                           kvDWGCodeVPortControl, kvDWGCodeAppIdControl, kvDWGCodeDimStyleControl,
+                                           kvDWGCodeVPEntHdrControl};
+  for (size_t i = 0; i < std::size(kControls); ++i) FHeaderHandles[i + 1] = GetControlObjectHandle(kControls[i]);
+  FHeaderHandles[11] = GetDictionaryHandle(kvDWGDictionaryNames[0]);
+  FHeaderHandles[12] = GetDictionaryHandle(u"ACAD_MLINESTYLE");
+  FHeaderHandles[13] = GetDictionaryHandle(u"ACAD_GROUP");
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// The objects the writer makes up.
+
+void TkvCADtoDWG::PrepareCreatedElements()
+{
+  TkvDXFConverter* document = GetConverter();
+  static const std::pair<uint16_t, const char16_t*> kControls[] = {{kvDWGCodeAppIdControl, u"APPID"},
+                                                                   {kvDWGCodeUCSControl, u"UCS"},
+                                                                   {kvDWGCodeViewControl, u"VIEW"},
+                                                                   {kvDWGCodeVPEntHdrControl, u"VIEWPORT ENTITY CONTROL"}};
+  for (const auto& [code, name] : kControls) FCreatedElements.AddElement(-1, code, 0, nullptr, 0, name, NextHandle());
+
+  // The twelve dictionaries; the named-object dictionary owns the others. ACAD_IMAGE_VARS is the document's raster
+  // variables object when it has one.
+  const uint64_t namedObjects = NextHandle();
+  FCreatedElements.AddElement(-1, kvDWGCodeDictionary, 0, nullptr, 0, kvDWGDictionaryNames[0], namedObjects);
+  for (size_t i = 1; i < kvDWGDictionaryNames.size(); ++i) {
+    uint64_t handle = 0;
+    if (i == kvDWGDictionaryNames.size() - 1 && document)
+      if (TkvDXFEntity* objects = document->GetSection(csObjects))
+        if (TkvDXFEntity* vars = objects->FindEntByName(u"RASTERVARIABLES")) handle = vars->GetHandle();
+    if (handle == 0) handle = NextHandle();
+    FCreatedElements.AddElement(-1, kvDWGCodeDictionary, 0, nullptr, namedObjects, kvDWGDictionaryNames[i], handle);
+  }
+
+  TkvDXFLayout* second = GetSecondLayout();
+  if (!second)
+    FCreatedElements.AddElement(-1, GetClassNumber(u"LAYOUT"), 0, nullptr, GetDictionaryHandle(u"ACAD_LAYOUT"),
+                                u"Layout1", NextHandle());
+
+  // Viewport entity headers: per paper layout, for its first viewport when that is viewport 1; the second layout
+  // whose first viewport is another gets its overall viewport added for the save.
+  if (!FCADImage) return;
+  const uint64_t control = GetControlObjectHandle(kvDWGCodeVPEntHdrControl);
+  for (int i = 1; i < FCADImage->LayoutsCount(); ++i) {
+    TkvDXFLayout* layout = FCADImage->GetLayout(i);
+    TkvDXFBlock* block = layout ? layout->GetPaperSpaceBlockIfAny() : nullptr;
+    if (!block) continue;
+    TkvDXFViewport* first = nullptr;
+    for (int k = 0; k < block->GetCount() && !first; ++k) first = EntityAs<TkvDXFViewport>(block->GetEntity(k));
+    if (!first) continue;
+    TkvDXFViewport* viewport = nullptr;
+    if (first->GetThisID() == 1) {
+      viewport = first;
+    } else if (layout == second && !FAddedViewPort) {
+      TObjectPtr<TkvDXFViewport> added = CreateLayoutViewport(layout, NextHandle());
+      if (block->AddEntity(added.get()) < 0) continue;
+      FAddedViewPort = added.release();
+      FAddedViewPortBlock = block;
+      FAddedViewPort->LoadedByConverter(document);
+      viewport = FAddedViewPort;
+    }
+    if (!viewport) continue;
+    const uint64_t viewportHandle = GetDWGHandle(viewport, true, true, false, {}, 0);
+    const int index = FCreatedElements.AddElement(1, kvDWGCodeVPEntHdr, 0, nullptr, viewportHandle, {}, NextHandle());
+    FCreatedElements.SetHandles(index, {{control, 4}, {0, 3}, {0, 5}, {viewportHandle, 4}, {0, 5}});
+  }
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Handles.
+
+uint64_t TkvCADtoDWG::GetDWGHandle(TkvDXFEntity* AEntity, bool AAssign, bool AFirst, bool AMustExist,
+                                   const UnicodeString& AName, uint16_t ATypeCode)
+{
+  uint64_t handle = 0;
+  if (AEntity) {
+    if (AEntity->HasSubEntityGroup() && PrepareEntityGroup(AEntity)) {
+      const TkvDXFGroup* group = AEntity->GetSubEntityGroup();
+      const TkvDXFEntity* member = group->GetEntity(AFirst ? 0 : group->GetCount() - 1);
+      handle = member ? member->GetHandle() : 0;
+    } else {
+      handle = AEntity->GetHandle();
+    }
+  } else if (ATypeCode != 0) {
+    int first = -1;
+    const int count = FCreatedElements.CountOfCode(ATypeCode, &first);
+    if (count == 1) {
+      handle = FCreatedElements.GetElement(first).Handle;
+    } else if (count > 1 && !AName.empty()) {
+      for (int i = first; i < first + count && handle == 0; ++i) {
+        const TkvDWGCreatedElement element = FCreatedElements.GetElement(i);
+        if (CompareText(element.Name, AName) == 0) handle = element.Handle;
+      }
+    }
+  }
+  if (handle == 0 && AAssign) {
+    handle = NextHandle();
+    if (AEntity)
+      AEntity->SetHandle(handle);
+    else if (ATypeCode != 0 && FCreatedElements.CountOfCode(ATypeCode) == 0)
+      FCreatedElements.AddElement(-1, ATypeCode, 0, nullptr, 0, AName, handle);
+  }
+  if (handle == 0 && AMustExist) throw Exception(u"Handle is invalid");
+  return handle;
+}
+
+uint64_t TkvCADtoDWG::GetNextEntityHandle(TkvDXFGroup* AList, int AIndex) const
+{
+  if (!AList || AIndex < -1 || AIndex + 1 >= AList->GetCount()) return 0;
+  // The lookup may make a complex entity's group of simple entities (listed to be freed with the save's groups).
+  return const_cast<TkvCADtoDWG*>(this)->GetDWGHandle(AList->GetEntity(AIndex + 1), false, true, false, {}, 0);
+}
+
+uint64_t TkvCADtoDWG::GetPrevEntityHandle(TkvDXFGroup* AList, int AIndex) const
+{
+  if (!AList || AIndex < 1 || AIndex - 1 >= AList->GetCount()) return 0;
+  return const_cast<TkvCADtoDWG*>(this)->GetDWGHandle(AList->GetEntity(AIndex - 1), false, false, false, {}, 0);
+}
+
+uint64_t TkvCADtoDWG::GetControlObjectHandle(uint16_t ATypeCode)
+{
+  TConvSection section;
+  switch (ATypeCode) {
+    case kvDWGCodeBlockControl: section = csBlockRecords; break;
+    case kvDWGCodeLayerControl: section = csLayers; break;
+    case kvDWGCodeStyleControl: section = csStyles; break;
+    case kvDWGCodeLTypeControl: section = csLTypes; break;
+    case kvDWGCodeVPortControl: section = csVPorts; break;
+    case kvDWGCodeDimStyleControl: section = csDimStyles; break;
+    default: return GetDWGHandle(nullptr, false, true, false, {}, ATypeCode);
+  }
+  TkvDXFConverter* document = GetConverter();
+  TkvDXFEntity* container = document ? document->GetSection(section) : nullptr;
+  return GetDWGHandle(container, true, true, false, {}, ATypeCode);
+}
+
+uint64_t TkvCADtoDWG::GetDictionaryHandle(const UnicodeString& AName)
+{
+  return GetDWGHandle(nullptr, false, true, false, AName, kvDWGCodeDictionary);
+}
+
+bool TkvCADtoDWG::HasTableStyles() const
+{
+  const TkvDXFConverter* document = GetConverter();
+  return document && document->GetCount(csTableStyles) > 0;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// The frame of an object record.
+
+void TkvCADtoDWG::FinishObjectRecord(TkvDWGBits& ABits, const TkvDWGHandleArray& AHandles, uint16_t ATypeCode,
+                                     uint64_t AHandle)
+{
+  RaiseErrorIf(AHandle == 0, u"Handle is invalid");
+  ABits.GotoLastBit();
+  const int64_t handleStream = ABits.GetPosition();
+  for (const TkvDWGHandle& h : AHandles) ABits.WriteHandle(h.Code, h.Handle);
+  ABits.UpdateRL(GetTypeCodeBitSize(ATypeCode), static_cast<uint32_t>(handleStream));
+  const auto size = static_cast<uint32_t>(ABits.GetSize());
+  ABits.InsertMS(0, size);
+  ABits.WriteCRC8(0xC0C1);
+  const std::vector<uint8_t>& objects = FSections[dsObjects];
+  RaiseErrorIf(objects.size() > 0x7FFFFFFFu, u"The drawing is too large for a DWG file");
+  FObjectsMap.AddElement(static_cast<int32_t>(objects.size()), ATypeCode, static_cast<int32_t>(ABits.GetSize()),
+                         nullptr, 0, {}, AHandle);
+  WriteDWGSection(dsObjects, ABits, false);
+}

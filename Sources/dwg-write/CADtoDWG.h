@@ -1,0 +1,343 @@
+// TkvCADtoDWG: writes a loaded drawing as a DWG file of version R2000 ("AC1015", maintenance version 6), and the
+// registry of the objects it writes and makes up (TkvDWGCreatedElements).
+//
+// The writer builds the file in ten in-memory section streams, each filled from a TkvDWGBits stream, and copies them
+// to the target at the end in the file's order (6 file header, 5 auxiliary header, 7 preview, 0 header variables,
+// 1 classes and 512 zero bytes, 8 objects, 2 object map, 3 section 3, 9 second file header, 4 template). Every
+// position in the file (object map, locators, preview seeker, second header) is computed from the sizes of the
+// streams already built, so nothing is patched in the target afterwards. The sources:
+//
+// | file | holds |
+// | --- | --- |
+// | CADtoDWG.cpp | the writer's life (version guard, code pages, defaults, reset step), the write body and its order, the created objects, handle lookups, the object record frame |
+// | CADtoDWGSections.cpp | file header, auxiliary header, section 3, template, locators, second file header |
+// | CADtoDWGClasses.cpp | the classes section and the objects that hang on class numbers |
+// | CADtoDWGObjectMap.cpp | the object map |
+// | CADtoDWGPreview.cpp | the 180 x 85 preview |
+// | CADtoDWGElements.cpp | TkvDWGCreatedElements |
+//
+// The object records (step 7 of the body) and the header variables (step 12) are WriteDWGObjects and
+// WriteDWGHeaderVariables; until they are written a save raises EDWGExportError and leaves no file (SaveToFile
+// writes through a temporary file).
+//
+// What a save leaves in the document: the handles given to polyline vertices (FEntitiesWithAddedHandles) and the
+// paper viewport added to the second layout (FAddedViewPort) stay until the reset step, which runs at the start of
+// the next save and when the writer goes; handles stored on document objects that had none (the table containers
+// used as control objects, ...) stay. The document's handle counter is set back after every save (the
+// direct-export base).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "dwg-write/kvDWGBits.h"
+#include "dxf/CADDirectExport.h"
+#include "foundation/kvLists.h"
+#include "platform/StringList.h"
+
+class TkvDXFViewport;
+class TkvDXFBlock;
+
+KV_DECLARE_EXCEPTION(EDWGExportError, Exception);
+KV_DECLARE_EXCEPTION(EDWGUnsupportedExportVersion, EDWGExportError);
+
+// ---------------------------------------------------------------------------------------------------------------
+// The registry of created objects.
+
+struct TkvDWGCreatedElement {
+  uint64_t Handle = 0;
+  uint64_t OwnerHandle = 0;  // 0 for none; for a viewport entity header the viewport's handle
+  int32_t Location = -1;     // offset in the objects stream (object map); a mark in the created objects
+  uint16_t DWGObjCode = 0;   // fixed type code or class number
+  TObject* Obj = nullptr;    // an optional placeholder object, freed by the writer's reset step
+  int32_t Size = 0;
+  UnicodeString Name;
+  TkvDWGHandleArray Handles;
+};
+
+enum TkvSortElemBy { seHandle, seLocation, seDWGObjCode, seObject, seOwnerHandle, seName };
+
+// A registry of elements looked up by any of six keys. The elements are seen in the order of the current key
+// (SortBy) once the registry is sorted (the first lookup or Sort), in the order they were added before that. A
+// lookup makes the registry sorted by its key and answers the first element of the run of equal ones (names compare
+// without letter case), so all elements of one type code stand at consecutive indexes; an index taken under one key
+// is not valid after a lookup by another. Equal elements keep the order they were added in.
+//
+// Each key's order is kept once it is built and updated as elements are added, so lookups that alternate keys cost
+// a binary search each rather than a sort.
+class TkvDWGCreatedElements : public TObject {
+public:
+  TkvDWGCreatedElements();
+  ~TkvDWGCreatedElements() override;
+
+  int Count() const { return static_cast<int>(FItems.size()); }
+  bool GetFindBeforeAdd() const { return FFindBeforeAdd; }
+  void SetFindBeforeAdd(bool AValue) { FFindBeforeAdd = AValue; }
+  TkvSortElemBy GetSortBy() const { return FSortBy; }
+  // Changing the key of a sorted registry sorts it by the new key.
+  void SetSortBy(TkvSortElemBy AValue);
+  bool GetSorted() const { return FSorted; }
+
+  // The key becomes seHandle. With FindBeforeAdd an element with the same handle already there answers its index and
+  // nothing is added; otherwise the element is added (at its place by handle in a sorted registry) and its index
+  // answered.
+  int AddElement(int32_t ALocation, uint16_t ADWGObjCode, int32_t ASize, TObject* AObj, uint64_t AOwnerHandle,
+                 const UnicodeString& AName, uint64_t AHandle);
+  int AddElement(const TkvDWGCreatedElement& AElement);
+
+  // The index of the first element equal by that key (-1 when none), AElement receiving a copy of it when given.
+  int IndexOfName(const UnicodeString& AName, TkvDWGCreatedElement* AElement = nullptr);
+  int IndexOfLocation(int32_t ALocation, TkvDWGCreatedElement* AElement = nullptr);
+  // By the owner handle with AOwner, else by the handle.
+  int IndexOfHandle(uint64_t AHandle, bool AOwner = false, TkvDWGCreatedElement* AElement = nullptr);
+  int IndexOfObject(const TObject* AObj, TkvDWGCreatedElement* AElement = nullptr);
+  int IndexOfCode(uint16_t ADWGObjCode, TkvDWGCreatedElement* AElement = nullptr);
+  // The number of consecutive equal elements from the first one (0 when none); AIndex receives that first index.
+  int CountOfLocation(int32_t ALocation, int* AIndex = nullptr);
+  int CountOfOwnerHandle(uint64_t AHandle, int* AIndex = nullptr);
+  int CountOfCode(uint16_t ADWGObjCode, int* AIndex = nullptr);
+  int CountOfName(const UnicodeString& AName, int* AIndex = nullptr);
+  int CountOfObject(const TObject* AObj, int* AIndex = nullptr);
+
+  // A copy of element AIndex in the current order (EListError outside 0 .. Count - 1).
+  TkvDWGCreatedElement GetElement(int AIndex) const;
+  // The same element in place, to read; valid until the registry changes.
+  const TkvDWGCreatedElement& ElementAt(int AIndex) const;
+  // In place: the location mark and the prepared handle list of element AIndex.
+  void SetLocation(int AIndex, int32_t ALocation);
+  void SetHandles(int AIndex, const TkvDWGHandleArray& AHandles);
+  // Empties the registry, which is unsorted again; placeholder objects are not freed here.
+  void Clear();
+  // Makes the registry sorted by the current key.
+  void Sort();
+
+private:
+  int StorageIndex(int AIndex) const;
+  // The order of a key, built when missing.
+  std::vector<int32_t>& Order(TkvSortElemBy AKey) const;
+  bool Less(TkvSortElemBy AKey, int32_t A, int32_t B) const;
+  int KeyCompare(TkvSortElemBy AKey, const TkvDWGCreatedElement& A, const TkvDWGCreatedElement& B) const;
+  // The first index (in AKey's order) of an element equal to AProbe by AKey; -1 when none.
+  int Find(TkvSortElemBy AKey, const TkvDWGCreatedElement& AProbe, TkvDWGCreatedElement* AElement);
+  int Count(TkvSortElemBy AKey, const TkvDWGCreatedElement& AProbe, int* AIndex);
+
+  std::vector<TkvDWGCreatedElement> FItems;  // in the order added
+  mutable std::array<std::vector<int32_t>, 6> FOrders;
+  mutable std::array<bool, 6> FOrderBuilt{};
+  bool FFindBeforeAdd = true;
+  bool FSorted = false;
+  TkvSortElemBy FSortBy = seHandle;
+};
+
+// ---------------------------------------------------------------------------------------------------------------
+// Constants of the R2000 file.
+
+using TkvDWGSentinel = std::array<uint8_t, 16>;
+
+inline constexpr TkvDWGSentinel kvDWGFileHeaderEndSentinel = {0x95, 0xA0, 0x4E, 0x28, 0x99, 0x82, 0x1A, 0xE5,
+                                                              0x5E, 0x41, 0xE0, 0x5F, 0x9D, 0x3A, 0x4D, 0x00};
+inline constexpr TkvDWGSentinel kvDWGHeaderVarsBeginSentinel = {0xCF, 0x7B, 0x1F, 0x23, 0xFD, 0xDE, 0x38, 0xA9,
+                                                                0x5F, 0x7C, 0x68, 0xB8, 0x4E, 0x6D, 0x33, 0x5F};
+inline constexpr TkvDWGSentinel kvDWGHeaderVarsEndSentinel = {0x30, 0x84, 0xE0, 0xDC, 0x02, 0x21, 0xC7, 0x56,
+                                                              0xA0, 0x83, 0x97, 0x47, 0xB1, 0x92, 0xCC, 0xA0};
+inline constexpr TkvDWGSentinel kvDWGClassesBeginSentinel = {0x8D, 0xA1, 0xC4, 0xB8, 0xC4, 0xA9, 0xF8, 0xC5,
+                                                             0xC0, 0xDC, 0xF4, 0x5F, 0xE7, 0xCF, 0xB6, 0x8A};
+inline constexpr TkvDWGSentinel kvDWGClassesEndSentinel = {0x72, 0x5E, 0x3B, 0x47, 0x3B, 0x56, 0x07, 0x3A,
+                                                           0x3F, 0x23, 0x0B, 0xA0, 0x18, 0x30, 0x49, 0x75};
+inline constexpr TkvDWGSentinel kvDWGPreviewBeginSentinel = {0x1F, 0x25, 0x6D, 0x07, 0xD4, 0x36, 0x28, 0x28,
+                                                             0x9D, 0x57, 0xCA, 0x3F, 0x9D, 0x44, 0x10, 0x2B};
+inline constexpr TkvDWGSentinel kvDWGPreviewEndSentinel = {0xE0, 0xDA, 0x92, 0xF8, 0x2B, 0xC9, 0xD7, 0xD7,
+                                                           0x62, 0xA8, 0x35, 0xC0, 0x62, 0xBB, 0xEF, 0xD4};
+inline constexpr TkvDWGSentinel kvDWGSecondHeaderBeginSentinel = {0xD4, 0x7B, 0x21, 0xCE, 0x28, 0x93, 0x9F, 0xBF,
+                                                                  0x53, 0x24, 0x40, 0x09, 0x12, 0x3C, 0xAA, 0x01};
+inline constexpr TkvDWGSentinel kvDWGSecondHeaderEndSentinel = {0x2B, 0x84, 0xDE, 0x31, 0xD7, 0x6C, 0x60, 0x40,
+                                                                0xAC, 0xDB, 0xBF, 0xF6, 0xED, 0xC3, 0x55, 0xFE};
+
+// The section streams of the writer.
+enum TkvDWGSectionIndex {
+  dsHeaderVars = 0, dsClasses = 1, dsObjectMap = 2, dsSection3 = 3, dsTemplate = 4,
+  dsAuxHeader = 5, dsFileHeader = 6, dsPreview = 7, dsObjects = 8, dsSecondHeader = 9
+};
+
+// A section locator record: number, file address, size.
+struct TkvDWGLocator {
+  uint8_t Number = 0;
+  uint32_t Address = 0;
+  uint32_t Size = 0;
+};
+
+// An entry of the default scale list: its name ("A0", ...), scale text ("1:1", ...) and numbers.
+struct TkvDWGScale {
+  UnicodeString Name;
+  UnicodeString ScaleText;
+  double PaperUnits = 1;
+  double DrawingUnits = 1;
+  bool UnitScale = false;
+};
+
+// Type codes of the objects the writer makes up.
+constexpr uint16_t kvDWGCodeDictionary = 42;
+constexpr uint16_t kvDWGCodeBlockControl = 48;
+constexpr uint16_t kvDWGCodeLayerControl = 50;
+constexpr uint16_t kvDWGCodeStyleControl = 52;
+constexpr uint16_t kvDWGCodeLTypeControl = 56;
+constexpr uint16_t kvDWGCodeViewControl = 60;
+constexpr uint16_t kvDWGCodeUCSControl = 62;
+constexpr uint16_t kvDWGCodeVPortControl = 64;
+constexpr uint16_t kvDWGCodeAppIdControl = 66;
+constexpr uint16_t kvDWGCodeAppId = 67;
+constexpr uint16_t kvDWGCodeDimStyleControl = 68;
+constexpr uint16_t kvDWGCodeVPEntHdrControl = 70;
+constexpr uint16_t kvDWGCodeVPEntHdr = 71;
+
+// The names of the twelve dictionaries the writer registers, in registration order; the first is the named-object
+// dictionary.
+extern const std::array<const char16_t*, 12> kvDWGDictionaryNames;
+
+// ---------------------------------------------------------------------------------------------------------------
+// The writer.
+
+class TkvCADtoDWG : public TkvCADDirectExport {
+public:
+  explicit TkvCADtoDWG(TkvCADImage* APicture);
+  ~TkvCADtoDWG() override;
+
+  // Only acR2000: anything else raises EDWGUnsupportedExportVersion "Unsuported version", the version unchanged.
+  void SetVersion(TkvDWGVersion AValue) override;
+  uint16_t GetDWGCodePage() const { return FDWGCodePage; }
+  // The Windows code page every text of the file is written in.
+  int GetCodePage() const { return FCodePage; }
+  uint8_t GetMaintenanceVersion() const { return FMaintenanceVersion; }
+
+  int GetFileHeaderSection() const { return dsFileHeader; }
+  int GetSectionCount() const { return GetFileHeaderSection() + 4; }
+  // The bits the OT code of a type code takes.
+  static int GetTypeCodeBitSize(uint16_t ATypeCode);
+  // The bytes of a section stream (index 0 .. 9, as TkvDWGSectionIndex).
+  const std::vector<uint8_t>& GetSectionData(int AIndex) const;
+
+  const std::vector<TkvDWGScale>& GetScalesDictionary() const { return FScalesDictionary; }
+  const std::vector<std::pair<UnicodeString, UnicodeString>>& GetVariableDictionary() const
+  {
+    return FVariableDictionary;
+  }
+
+protected:
+  // --- Overrides of the export bases --------------------------------------------------------------------------------
+  [[noreturn]] void RaiseError(const UnicodeString& AMessage) const override;
+  // The base's reset; empties the streams, FClasses, both registries (freeing their placeholder objects), the pair
+  // lists, the space and APPID handles; sets the handles given to vertices back to 0; takes the added paper viewport
+  // out of its block and frees it.
+  void ResetExportData() override;
+  // With AFlag the R2000 line-weight index (0..23, 29 by layer, 30 by block, 31 default), else the code in
+  // hundredths of a millimetre (-1, -2, -3 kept).
+  int LineWeightToCode(bool AFlag, double AWeight) const override;
+  // The base's defaults, then the default scale list and dictionary variables.
+  void InitDefaults() override;
+  // The handle of the entity at AIndex + 1 (its first simple entity when complex) or AIndex - 1 (its last simple
+  // entity) of AList; 0 outside the list.
+  uint64_t GetNextEntityHandle(TkvDXFGroup* AList, int AIndex) const override;
+  uint64_t GetPrevEntityHandle(TkvDXFGroup* AList, int AIndex) const override;
+  // The whole file, in the order described at the top of CADtoDWG.cpp.
+  void WriteBody(plat::TStream& AStream) override;
+
+  // --- The steps of the body ---------------------------------------------------------------------------------------
+  // Registers the APPID, UCS, VIEW and VIEWPORT ENTITY HEADER control objects, the twelve dictionaries, "Layout1"
+  // when the drawing has no paper layout, and the viewport entity headers of the paper layouts (adding the second
+  // layout's overall viewport when its first viewport is not viewport 1).
+  void PrepareCreatedElements();
+  // The current date and time, local wall clock (the test writers fix it).
+  virtual TkvDateTime CurrentDateTime() const;
+  // The object records, into the objects stream through FinishObjectRecord.
+  virtual void WriteDWGObjects();
+  // Section stream 0 (header variables) with its sentinels, size and CRC.
+  virtual void WriteDWGHeaderVariables();
+  // The classes section (section stream 1) followed by AZeroBytes zero bytes; registers the SCALE and DICTIONARYVAR
+  // objects.
+  void WriteDWGClasses(int AZeroBytes);
+  // Section stream 5.
+  void WriteDWGAuxHeader();
+  // Section stream 7; AFileOffset is the section's own offset in the file.
+  void WriteDWGPreview(uint32_t AFileOffset);
+  // Section stream 2 from FObjectsMap; AObjectsOffset is the file offset of the objects section.
+  void WriteDWGObjectMap(int64_t AObjectsOffset);
+  // Section stream 3.
+  void WriteDWGSection3(uint32_t AObjectsOffset);
+  // Section stream 4.
+  void WriteDWGTemplate();
+  // Fills the six locators from the section sizes; record 4 gets address 0.
+  void FillLocators();
+  // Section stream 9 with the locators as they are and the fourteen handle records.
+  void WriteDWGSecondHeader();
+  // Section stream 6, complete, from the locators.
+  void WriteDWGFileHeader();
+
+  // --- Shared by the object records ---------------------------------------------------------------------------------
+  // Section AIndex (0 .. 9; "The section number is invalid" otherwise): emptied when AClear, then the begin sentinel,
+  // the stream's bytes and the end sentinel (each when given).
+  void WriteDWGSection(int AIndex, const TkvDWGBits& ABits, bool AClear, std::span<const uint8_t> AEndSentinel = {},
+                       std::span<const uint8_t> ABeginSentinel = {});
+  // A section's sized frame: the RL at the start of ABits gets the bytes after it, then the CRC (seed 0xC0C1).
+  static void CloseSizedSection(TkvDWGBits& ABits);
+  // The end of an object record built in ABits (which starts with the OT code): the handle references, the handle
+  // stream position, the MS size in front, the CRC; then the record is registered in FObjectsMap and appended to the
+  // objects stream. Handle 0 raises "Handle is invalid".
+  void FinishObjectRecord(TkvDWGBits& ABits, const TkvDWGHandleArray& AHandles, uint16_t ATypeCode,
+                          uint64_t AHandle);
+  // The handle lookup: an entity's own handle (a complex entity's first or last simple entity), or the one created
+  // object of a type code (by name among several); with AAssign a new handle is given when none is found; with
+  // AMustExist none found raises "Handle is invalid".
+  uint64_t GetDWGHandle(TkvDXFEntity* AEntity, bool AAssign, bool AFirst, bool AMustExist,
+                        const UnicodeString& AName, uint16_t ATypeCode);
+  // The handle of a control object (BLOCK 48, LAYER 50, STYLE 52, LTYPE 56, VPORT 64 and DIMSTYLE 68 on the
+  // document's table container, which keeps it; VIEW 60, UCS 62, APPID 66 and VIEWPORT ENTITY HEADER 70 from the
+  // registry).
+  uint64_t GetControlObjectHandle(uint16_t ATypeCode);
+  // The handle of a registered dictionary by name; 0 when none.
+  uint64_t GetDictionaryHandle(const UnicodeString& AName);
+  // Whether the document's table styles hold an entry (the four table classes are then declared).
+  bool HasTableStyles() const;
+  // The class number of a DXF record name of the fixed class list (0 for a name outside it).
+  uint16_t GetClassNumber(const UnicodeString& ADXFName) const;
+  // The writer's own codes 3001 .. 3010 as written: class numbers, 3010 as 27 (POINT); other codes unchanged.
+  uint16_t MapTypeCode(uint16_t ACode) const;
+  // Remembers an entity that got a handle only for this save (its handle is set back to 0 by the reset step).
+  void AddEntityWithAddedHandle(TkvDXFEntity* AEntity);
+
+  // --- Data --------------------------------------------------------------------------------------------------------
+  std::array<std::vector<uint8_t>, 10> FSections;
+  uint8_t FMaintenanceVersion = 6;
+  plat::TStringList FClasses;
+  TkvDWGCreatedElements FObjectsMap;
+  TkvDWGCreatedElements FCreatedElements;
+  TkvUInt64Pairs FCreatedEndBlk;
+  TkvUInt64Pairs FCreatedSeqEnd;
+  uint16_t FDWGCodePage = 0;
+  int FCodePage = 0;
+  uint64_t FModelSpaceHandle = 0;
+  uint64_t FPaperSpaceHandle = 0;
+  std::vector<TkvDWGScale> FScalesDictionary;
+  std::vector<std::pair<UnicodeString, UnicodeString>> FVariableDictionary;
+  std::vector<TkvDXFEntity*> FEntitiesWithAddedHandles;
+  uint64_t FACADXDataAppID = 0;
+  uint64_t FXDataAppID = 0;
+  TkvDXFViewport* FAddedViewPort = nullptr;
+  TkvDXFEntity* FAddedViewPortBlock = nullptr;
+
+  // The save's time stamps and handle seed (set by the body before the sections that carry them).
+  TkvDateTime FCreationTime{};
+  TkvDateTime FUpdateTime{};
+  uint64_t FHandSeed = 0;
+  std::array<TkvDWGLocator, 6> FLocators{};
+  // The fourteen handles of the second file header, collected before the handle seed is taken.
+  std::array<uint64_t, 14> FHeaderHandles{};
+
+private:
+  void ComputeCodePages();
+  void CollectHeaderHandles();
+  void FreePlaceholders();
+  uint32_t SectionOffset(int AIndex) const;
+};

@@ -1,0 +1,315 @@
+// The conversion job on copies of sample drawings in a temporary folder, with a fixed clock, a recording sink and
+// the test factory (its reader is a stand-in; DXF targets come from the library's DXF writer).
+#include <clocale>
+#include <fstream>
+#include <locale>
+
+#include <gtest/gtest.h>
+
+#include "AppTestSupport.h"
+#include "ConvertJob.h"
+#include "JobFactory.h"
+#include "document/DXFConvModule.h"
+#include "support/TestSupport.h"
+
+namespace jobtest {
+
+using apptest::CopySample;
+using apptest::TRecordingSink;
+using apptest::TTestFactory;
+
+const char* const kFolderName = "CAD Convert 2024-3-5 9.7.12";
+
+std::vector<TJobRow> RowsOf(const std::vector<std::filesystem::path>& AFiles)
+{
+  std::vector<TJobRow> rows;
+  for (const auto& f : AFiles) rows.push_back({f.filename().string(), f});
+  return rows;
+}
+
+// The chosen output folder exists (the job makes only its own folder inside it).
+std::filesystem::path MadeFolder(const std::filesystem::path& AFolder)
+{
+  std::filesystem::create_directories(AFolder);
+  return AFolder;
+}
+
+std::vector<std::string> Kinds(TRecordingSink& ASink)
+{
+  std::vector<std::string> out;
+  for (const auto& e : ASink.Events()) out.push_back(e.Kind);
+  return out;
+}
+
+// The value of the header variable $ACADVER in a DXF file written by the library.
+std::string AcadVer(const std::filesystem::path& AFile)
+{
+  const std::string text = qtest::ReadFileBytes(AFile);
+  const size_t at = text.find("$ACADVER\r\n  1\r\n");
+  if (at == std::string::npos) return "<none>";
+  const size_t start = at + 15;
+  return text.substr(start, text.find("\r\n", start) - start);
+}
+
+// Keeps a written DXF file for the python3-ezdxf check, with the manifest of what it must hold.
+void KeepForReader(const std::filesystem::path& ADxf, const std::filesystem::path& ASource, const std::string& AName)
+{
+  const std::filesystem::path folder = qtest::ArtifactsDir() / "app-dxf";
+  std::filesystem::create_directories(folder);
+  std::filesystem::copy_file(ADxf, folder / AName, std::filesystem::copy_options::overwrite_existing);
+  apptest::WriteLineManifest(folder / AName, apptest::TestDrawingLines(ASource));
+}
+
+TEST(ConvertJob, FolderNameIsTheStartTimeWithoutLeadingZeros)
+{
+  EXPECT_EQ(MakeOutputFolderName(apptest::FixedTime()), kFolderName);
+  EXPECT_EQ(MakeOutputFolderName({2031, 12, 31, 23, 59, 0}), "CAD Convert 2031-12-31 23.59.0");
+}
+
+TEST(ConvertJob, DwgAndDxfRowsGoIntoOneNewFolder)
+{
+  QV_SAMPLES_DIR_OR_SKIP(samples);
+  apptest::App();
+  qtest::TempDir tmp;
+  const auto dwg = CopySample(samples, "dwg-dxf/example_2000.dwg", tmp / "in");
+  const auto dxf = CopySample(samples, "dwg-dxf/example_2000.dxf", tmp / "in");
+  TTestFactory factory;
+  TRecordingSink sink;
+  // "AutoCAD 12" chosen: the DWG row gives DXF R12, the DXF row still gives DWG R2000.
+  TThreadTaf job(RowsOf({dxf, dwg}), {acR12, false, MadeFolder(tmp / "out")}, factory, sink, apptest::FixedTime);
+  job.Execute();
+
+  const std::filesystem::path folder = tmp / "out" / kFolderName;
+  EXPECT_EQ(job.OutputFolder(), folder);
+  EXPECT_EQ(sink.Statuses(2), (std::vector<std::string>{"completed", "completed"}));
+  EXPECT_EQ(Kinds(sink), (std::vector<std::string>{"status", "status", "status", "status", "finished", "ended"}));
+  EXPECT_EQ(sink.Events()[4].Closing, jcOpenFolder);
+  EXPECT_EQ(sink.Events()[4].Folder, folder);
+  ASSERT_EQ(factory.Written.size(), 2u);
+  EXPECT_EQ(factory.Written[0], std::make_pair(folder / "example_2000.dwg", acR2000));
+  EXPECT_EQ(factory.Written[1], std::make_pair(folder / "example_2000.dxf", acR12));
+  EXPECT_EQ(AcadVer(folder / "example_2000.dxf"), "AC1009");
+  EXPECT_TRUE(std::filesystem::exists(folder / "example_2000.dwg"));
+  KeepForReader(folder / "example_2000.dxf", dwg, "job_example_2000_R12.dxf");
+}
+
+TEST(ConvertJob, EachVersionOfTheListIsWritten)
+{
+  QV_SAMPLES_DIR_OR_SKIP(samples);
+  apptest::App();
+  qtest::TempDir tmp;
+  const auto dwg = CopySample(samples, "dwg-dxf/example_2013.dwg", tmp / "in");
+  const std::pair<TkvDWGVersion, const char*> versions[] = {{acR2013, "AC1027"}, {acR2007, "AC1021"},
+                                                            {acR2000, "AC1015"}, {acR14, "AC1014"},
+                                                            {acR10, "AC1006"},   {acR09, "AC1004"}};
+  for (const auto& [version, name] : versions) {
+    TTestFactory factory;
+    TRecordingSink sink;
+    TThreadTaf job(RowsOf({dwg}), {version, false, MadeFolder(tmp / name)}, factory, sink, apptest::FixedTime);
+    job.Execute();
+    const auto out = tmp / name / kFolderName / "example_2013.dxf";
+    EXPECT_EQ(AcadVer(out), name);
+    KeepForReader(out, dwg, std::string("job_example_2013_") + name + ".dxf");
+  }
+}
+
+TEST(ConvertJob, FailedRowsKeepTheirStatusAndTheJobGoesOn)
+{
+  QV_SAMPLES_DIR_OR_SKIP(samples);
+  apptest::App();
+  qtest::TempDir tmp;
+  const auto good1 = CopySample(samples, "dwg-dxf/example_2004.dwg", tmp / "in");
+  // A truncated copy: the first kilobyte of a good file.
+  const auto truncated = tmp / "in" / "truncated.dwg";
+  {
+    const std::string bytes = qtest::ReadFileBytes(good1);
+    std::ofstream(truncated, std::ios::binary) << bytes.substr(0, 1024);
+  }
+  const auto ac1032 = CopySample(samples, "dwg-dxf/sample_2018.dwg", tmp / "in");
+  const auto moved = tmp / "in" / "moved away.dwg";
+  const auto good2 = CopySample(samples, "dwg-dxf/example_2013.dwg", tmp / "in");
+  const auto unwritable = CopySample(samples, "dwg-dxf/sample_2000.dwg", tmp / "in");
+  // The target of the last row cannot be written: a folder holds its name.
+  std::filesystem::create_directories(tmp / "out" / kFolderName / "sample_2000.dxf");
+
+  TTestFactory factory;
+  factory.Damaged = {"truncated.dwg"};
+  TRecordingSink sink;
+  TThreadTaf job(RowsOf({good1, truncated, ac1032, moved, good2, unwritable}), {acR2000, false, MadeFolder(tmp / "out")}, factory,
+                 sink, apptest::FixedTime);
+  testing::internal::CaptureStderr();
+  job.Execute();
+  const std::string log = testing::internal::GetCapturedStderr();
+
+  EXPECT_EQ(sink.Statuses(6), (std::vector<std::string>{"completed", "", "", "", "completed", "converting"}));
+  std::map<int, std::string> failed;
+  for (const auto& e : sink.Events())
+    if (e.Kind == "failed") failed[e.Row] = e.Reason;
+  ASSERT_EQ(failed.size(), 4u);
+  EXPECT_EQ(failed[1], "the file is damaged");
+  EXPECT_NE(failed[2].find("AC1032"), std::string::npos) << failed[2];
+  EXPECT_NE(failed[3].find("cannot be opened"), std::string::npos) << failed[3];
+  EXPECT_FALSE(failed[5].empty());
+  // Every failure is on standard error with its file.
+  for (const auto& file : {truncated, ac1032, moved, unwritable})
+    EXPECT_NE(log.find(file.string() + ": "), std::string::npos) << log;
+  // A job whose files failed still ends with the closing question.
+  EXPECT_EQ(Kinds(sink).back(), "ended");
+  EXPECT_EQ(Kinds(sink)[Kinds(sink).size() - 2], "finished");
+  EXPECT_TRUE(std::filesystem::is_regular_file(tmp / "out" / kFolderName / "example_2013.dxf"));
+}
+
+TEST(ConvertJob, StopDuringTheThirdOfFiveFilesFinishesItAndEndsSilently)
+{
+  QV_SAMPLES_DIR_OR_SKIP(samples);
+  apptest::App();
+  qtest::TempDir tmp;
+  std::vector<std::filesystem::path> files;
+  for (int i = 1; i <= 5; ++i)
+    files.push_back(CopySample(samples, "dwg-dxf/sample_2000.dwg", tmp / "in", "f" + std::to_string(i) + ".dwg"));
+  TTestFactory factory;
+  TRecordingSink sink;
+  TThreadTaf job(RowsOf(files), {acR2000, false, MadeFolder(tmp / "out")}, factory, sink, apptest::FixedTime);
+  factory.OnLoad = [&](int ANumber) {
+    if (ANumber == 2) job.RequestStop();
+  };
+  job.Start();
+  ASSERT_TRUE(apptest::WaitFor([&] { return job.Ended(); }));
+  job.Join();
+
+  EXPECT_EQ(sink.Statuses(5), (std::vector<std::string>{"completed", "completed", "completed", "", ""}));
+  const auto kinds = Kinds(sink);
+  EXPECT_EQ(std::count(kinds.begin(), kinds.end(), "finished"), 0);
+  EXPECT_EQ(kinds.back(), "ended");
+  EXPECT_EQ(factory.Loaded.size(), 3u);
+  // Every load ran on the job's own thread.
+  ASSERT_EQ(factory.Threads.size(), 1u);
+  EXPECT_NE(*factory.Threads.begin(), std::this_thread::get_id());
+}
+
+TEST(ConvertJob, TargetsNeverOverwriteEachOtherOrASource)
+{
+  QV_SAMPLES_DIR_OR_SKIP(samples);
+  apptest::App();
+  qtest::TempDir tmp;
+  // Two sources of one name from two folders, into one output folder.
+  const auto a = CopySample(samples, "dwg-dxf/sample_2000.dwg", tmp / "a", "x.dwg");
+  const auto b = CopySample(samples, "dwg-dxf/example_2000.dwg", tmp / "b", "x.dwg");
+  {
+    TTestFactory factory;
+    TRecordingSink sink;
+    TThreadTaf job(RowsOf({a, b}), {acR2000, false, MadeFolder(tmp / "out")}, factory, sink, apptest::FixedTime);
+    job.Execute();
+    const auto folder = tmp / "out" / kFolderName;
+    ASSERT_EQ(factory.Written.size(), 2u);
+    EXPECT_EQ(factory.Written[0].first, folder / "x.dxf");
+    EXPECT_EQ(factory.Written[1].first, folder / "x (2).dxf");
+    EXPECT_TRUE(qtest::ReadFileBytes(folder / "x.dxf") != qtest::ReadFileBytes(folder / "x (2).dxf"));
+    EXPECT_EQ(sink.Statuses(2), (std::vector<std::string>{"completed", "completed"}));
+  }
+  // Beside the sources: p.dwg and p.dxf are both listed, so neither result may take the other's name; q.dxf
+  // existed before the job and is not listed, so it is overwritten.
+  const auto pDwg = CopySample(samples, "dwg-dxf/sample_2000.dwg", tmp / "same", "p.dwg");
+  const auto pDxf = CopySample(samples, "dwg-dxf/example_2000.dxf", tmp / "same", "p.dxf");
+  const auto qDwg = CopySample(samples, "dwg-dxf/sample_2000.dwg", tmp / "same", "q.dwg");
+  std::ofstream(tmp / "same" / "q.dxf") << "older";
+  TTestFactory factory;
+  TRecordingSink sink;
+  TThreadTaf job(RowsOf({pDwg, pDxf, qDwg}), {acR2000, true, tmp / "unused"}, factory, sink, apptest::FixedTime);
+  job.Execute();
+  ASSERT_EQ(factory.Written.size(), 3u);
+  EXPECT_EQ(factory.Written[0].first, tmp / "same" / "p (2).dxf");
+  EXPECT_EQ(factory.Written[1].first, tmp / "same" / "p (2).dwg");
+  EXPECT_EQ(factory.Written[2].first, tmp / "same" / "q.dxf");
+  EXPECT_NE(qtest::ReadFileBytes(tmp / "same" / "q.dxf"), "older");
+  EXPECT_TRUE(qtest::ReadFileBytes(pDxf) == qtest::ReadFileBytes(samples / "dwg-dxf/example_2000.dxf"));
+  EXPECT_FALSE(std::filesystem::exists(tmp / "unused"));
+  const auto events = sink.Events();
+  ASSERT_GE(events.size(), 2u);
+  EXPECT_EQ(events[events.size() - 2].Kind, "finished");
+  EXPECT_EQ(events[events.size() - 2].Closing, jcDone);
+  EXPECT_TRUE(job.OutputFolder().empty());
+}
+
+TEST(ConvertJob, DistinctTargetCountsPastTakenNames)
+{
+  qtest::TempDir tmp;
+  const auto t = tmp / "t.dxf";
+  EXPECT_EQ(DistinctTarget(t, {}), t);
+  EXPECT_EQ(DistinctTarget(t, {NormalJobPath(t), NormalJobPath(tmp / "t (2).dxf")}), tmp / "t (3).dxf");
+  // A relative name is compared by its absolute form.
+  const auto relative = std::filesystem::relative(t, std::filesystem::current_path());
+  EXPECT_EQ(DistinctTarget(relative, {NormalJobPath(t)}).filename(), "t (2).dxf");
+}
+
+TEST(ConvertJob, RelativeOutputFolderIsMadeAbsoluteAtTheStart)
+{
+  QV_SAMPLES_DIR_OR_SKIP(samples);
+  apptest::App();
+  qtest::TempDir tmp;
+  const auto dwg = CopySample(samples, "dwg-dxf/sample_2000.dwg", tmp / "in");
+  const auto relative = std::filesystem::relative(MadeFolder(tmp / "out"), std::filesystem::current_path());
+  ASSERT_TRUE(relative.is_relative());
+  TTestFactory factory;
+  TRecordingSink sink;
+  TThreadTaf job(RowsOf({dwg}), {acR2000, false, relative}, factory, sink, apptest::FixedTime);
+  job.Execute();
+  EXPECT_TRUE(job.OutputFolder().is_absolute());
+  EXPECT_TRUE(std::filesystem::equivalent(job.OutputFolder(), tmp / "out" / kFolderName));
+  ASSERT_EQ(factory.Written.size(), 1u);
+  EXPECT_TRUE(factory.Written[0].first.is_absolute());
+}
+
+TEST(ConvertJob, CommaDecimalLocaleChangesNoOutputByte)
+{
+  QV_SAMPLES_DIR_OR_SKIP(samples);
+  apptest::App();
+  qtest::TempDir tmp;
+  const auto dwg = CopySample(samples, "dwg-dxf/example_2010.dwg", tmp / "in");
+  auto run = [&](const std::string& AOut) {
+    TTestFactory factory;
+    TRecordingSink sink;
+    TThreadTaf job(RowsOf({dwg}), {acR2010, false, MadeFolder(tmp / AOut)}, factory, sink, apptest::FixedTime);
+    job.Start();
+    apptest::WaitFor([&] { return job.Ended(); });
+    job.Join();
+    return qtest::ReadFileBytes(tmp / AOut / kFolderName / "example_2010.dxf");
+  };
+  const std::string plain = run("c");
+  const std::string previous = std::setlocale(LC_ALL, nullptr);
+  if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) GTEST_SKIP() << "the locale de_DE.UTF-8 is not installed (locales-all)";
+  const std::locale previousGlobal = std::locale::global(std::locale("de_DE.UTF-8"));
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%.1f", 1.5);
+  const std::string german = run("de");
+  std::locale::global(previousGlobal);
+  std::setlocale(LC_ALL, previous.c_str());
+  EXPECT_STREQ(buffer, "1,5");  // the locale really writes a decimal comma
+  EXPECT_TRUE(german == plain);
+  EXPECT_NE(plain.find("10.25"), std::string::npos);
+}
+
+TEST(ConvertJob, LibraryFactoryRefusesWhatThisBuildCannotConvert)
+{
+  QV_SAMPLES_DIR_OR_SKIP(samples);
+  apptest::App();
+  if (FindCADFileClass(u".dwg")) GTEST_SKIP() << "a DWG reader is registered: the real-file job tests cover it";
+  qtest::TempDir tmp;
+  const auto dwg = CopySample(samples, "dwg-dxf/sample_2000.dwg", tmp / "in");
+  const auto dxf = CopySample(samples, "dwg-dxf/sample_2000.dxf", tmp / "in");
+  TLibraryJobFactory factory;
+  TRecordingSink sink;
+  TThreadTaf job(RowsOf({dwg, dxf}), {acR2000, false, MadeFolder(tmp / "out")}, factory, sink, apptest::FixedTime);
+  testing::internal::CaptureStderr();
+  job.Execute();
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(sink.Statuses(2), (std::vector<std::string>{"", ""}));
+  std::map<int, std::string> failed;
+  for (const auto& e : sink.Events())
+    if (e.Kind == "failed") failed[e.Row] = e.Reason;
+  EXPECT_EQ(failed[0], "DWG files cannot be read: this build has no DWG reader");
+  EXPECT_EQ(failed[1], "DWG files cannot be written: this build has no DWG writer");
+  EXPECT_TRUE(std::filesystem::is_empty(tmp / "out" / kFolderName));
+}
+
+}  // namespace jobtest

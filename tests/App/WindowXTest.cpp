@@ -1,0 +1,139 @@
+// The window under a real X server (ctest runs this suite through xvfb-run; elsewhere it skips): a folder of sample
+// drawings holding bad files converted with the statuses filling in, a second run ended by Stop, and pictures of the
+// window in German and in Japanese for a person to look at.
+#include <cstdlib>
+#include <fstream>
+
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include "Locale.h"
+#include "WindowTestSupport.h"
+#include "support/TestSupport.h"
+
+namespace wintestx {
+
+using wintest::StatusTexts;
+using wintest::TBoxRecorder;
+using wintest::TLoadGate;
+using wintest::TTestMain;
+
+QString QX(const std::filesystem::path& APath) { return QString::fromStdString(APath.string()); }
+
+#define QV_X_SERVER_OR_SKIP()                                                                        \
+  if (QGuiApplication::platformName() != "xcb") {                                                    \
+    if (std::getenv("QUORVEX_REQUIRE_X")) FAIL() << "no X server: " << QGuiApplication::platformName().toStdString(); \
+    GTEST_SKIP() << "runs under an X server (xvfb-run)";                                             \
+  }
+
+void SaveShot(QWidget& AWindow, const std::string& AName)
+{
+  const QImage shot = AWindow.grab().toImage();
+  EXPECT_EQ(shot.size(), AWindow.size() * AWindow.devicePixelRatio());
+  EXPECT_TRUE(shot.save(QX(qtest::ArtifactsDir() / AName)));
+}
+
+class WindowOnX : public testing::Test {
+protected:
+  void SetUp() override { apptest::App(); }
+  void TearDown() override { SelectLanguage(0); }
+};
+
+TEST_F(WindowOnX, FolderJobGoesPastBadFilesAndStopEndsASecondRun)
+{
+  QV_X_SERVER_OR_SKIP();
+  QV_SAMPLES_DIR_OR_SKIP(samples);
+  EXPECT_FALSE(QFontDatabase::families(QFontDatabase::Japanese).isEmpty()) << "no font with Japanese glyphs";
+  qtest::TempDir tmp;
+  const auto in = tmp / "drawings";
+  for (const char* name : {"example_2000.dwg", "example_2004.dwg", "example_2013.dwg", "sample_2018.dwg"})
+    apptest::CopySample(samples, std::string("dwg-dxf/") + name, in);
+  {
+    const std::string bytes = qtest::ReadFileBytes(samples / "dwg-dxf/example_2000.dwg");
+    std::ofstream(in / "bad.dwg", std::ios::binary) << bytes.substr(0, 2000);
+  }
+  std::filesystem::create_directories(tmp / "out");
+
+  apptest::TTestFactory factory;
+  factory.Damaged = {"bad.dwg"};
+  TTestMain w(factory);
+  TFormlocal::SetMainForm(&w);
+  w.SetJobClock(apptest::FixedTime);
+  w.show();
+  SelectLanguage(1);
+  ASSERT_TRUE(apptest::WaitFor([&] { return w.isVisible(); }));
+  wintest::Drop(w, w.ListView1, {QX(in)});
+  ASSERT_TRUE(apptest::WaitFor([&] { return !w.Searching(); }));
+  ASSERT_EQ(wintest::Names(w), QStringList({"bad.dwg", "example_2000.dwg", "example_2004.dwg", "example_2013.dwg",
+                                            "sample_2018.dwg"}));
+  w.Edit_OutPath->setText(QX(tmp / "out"));
+  w.ComboBox1->setCurrentIndex(4);  // AutoCAD 2000/2002
+
+  // The third load waits until the window was seen with the rows before it done and the rows after it empty.
+  TLoadGate gate;
+  factory.OnLoad = [&](int ANumber) {
+    if (ANumber == 2) gate.Wait();
+  };
+  const QString completed = LocText(LocaleStrings()._completed);
+  TBoxRecorder boxes(QMessageBox::No);
+  testing::internal::CaptureStderr();
+  w.Btn_ConvertList->click();
+  ASSERT_TRUE(apptest::WaitFor([&] { return gate.Waiting(); }));
+  EXPECT_EQ(StatusTexts(w), QStringList({"", completed, "", "", ""}));
+  gate.Open();
+  ASSERT_TRUE(apptest::WaitFor([&] { return !TFrmMain::Busy(); }));
+  const std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(StatusTexts(w), QStringList({"", completed, completed, completed, ""}));
+  EXPECT_NE(log.find("bad.dwg: the file is damaged"), std::string::npos) << log;
+  EXPECT_FALSE(w.ListView1->topLevelItem(4)->toolTip(1).isEmpty());
+  ASSERT_EQ(boxes.Boxes.size(), 1u);
+  EXPECT_EQ(boxes.Boxes[0].Buttons, QStringList({LocText(LocaleStrings()._Yes), LocText(LocaleStrings()._No)}));
+  SaveShot(w, "app_window_ja_after_job.png");
+  const auto folder = tmp / "out" / "CAD Convert 2024-3-5 9.7.12";
+  for (const char* name : {"example_2000", "example_2004", "example_2013"}) {
+    const auto kept = qtest::ArtifactsDir() / "app-dxf" / (std::string("window_") + name + ".dxf");
+    std::filesystem::create_directories(kept.parent_path());
+    std::filesystem::copy_file(folder / (std::string(name) + ".dxf"), kept,
+                               std::filesystem::copy_options::overwrite_existing);
+    apptest::WriteLineManifest(kept, apptest::TestDrawingLines(in / (std::string(name) + ".dwg")));
+  }
+
+  // A second run, stopped during its second file: that file finishes, nothing after it, no closing message.
+  TLoadGate second;
+  factory.OnLoad = [&, start = factory.Loaded.size()](int ANumber) {
+    if (static_cast<size_t>(ANumber) == start + 1) second.Wait();
+  };
+  w.Btn_ConvertList->click();
+  ASSERT_TRUE(apptest::WaitFor([&] { return second.Waiting(); }));
+  w.BtnStop->click();
+  second.Open();
+  ASSERT_TRUE(apptest::WaitFor([&] { return !TFrmMain::Busy(); }));
+  EXPECT_EQ(StatusTexts(w), QStringList({"", completed, "", "", ""}));
+  EXPECT_EQ(boxes.Boxes.size(), 1u);
+  EXPECT_TRUE(w.Btn_ConvertList->isEnabled());
+  TFormlocal::SetMainForm(nullptr);
+}
+
+TEST_F(WindowOnX, GermanWindowWithItsRows)
+{
+  QV_X_SERVER_OR_SKIP();
+  apptest::TTestFactory factory;
+  TTestMain w(factory);
+  TFormlocal::SetMainForm(&w);
+  w.show();
+  SaveShot(w, "app_window_empty.png");
+  SelectLanguage(2);
+  for (const char* name : {"Grundriss EG.dwg", "Schnitt A-A.dwg", "Details.dwg"})
+    w.AppendRow(name, QString("/home/planer/Zeichnungen/") + name);
+  w.ListView1->topLevelItem(0)->setText(1, LocText(LocaleStrings()._completed));
+  w.ListView1->topLevelItem(1)->setText(1, LocText(LocaleStrings()._converting));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(w.Btn_AddFolder->text(), QString::fromUtf8("Ordner hinzuf\xC3\xBCgen"));
+  SaveShot(w, "app_window_de.png");
+  TFormlocal::SetMainForm(nullptr);
+}
+
+}  // namespace wintestx
