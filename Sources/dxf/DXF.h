@@ -237,6 +237,9 @@ public:
   void AddDimAssoc(uint64_t ADimension, uint64_t AObject);
   // A table cell whose field (by handle) is set after the read, once the fields are in the field list.
   void AddCellField(TkvDXFEntity* ATable, int ACol, int ARow, uint64_t AField);
+  // A layer the read made (still without a handle) frozen in a viewport: entry AIndex of the viewport's frozen-layer
+  // list gets the layer's handle once the document has given it one.
+  void AddPendingFrozenLayer(TkvDXFEntity* AViewport, int AIndex, TkvDXFEntity* ALayer);
 
 protected:
   // The link tables: upper-cased name (or handle) to placeholder, owned.
@@ -290,6 +293,8 @@ private:
   void ApplyDimAssocs();
   // The table cells get their fields.
   void ApplyCellFields();
+  // The viewports get the handles of the frozen layers the read made.
+  void ApplyPendingFrozenLayers();
 
   std::unique_ptr<TdxfMain> FMain;
   std::vector<UnicodeString> FFileInfo;
@@ -314,6 +319,11 @@ private:
     uint64_t Field;
   };
   std::vector<TCellField> FCellFields;
+  struct TFrozenLayer {
+    std::unique_ptr<TkvWeakTableItem> Viewport, Layer;
+    int Index;
+  };
+  std::vector<TFrozenLayer> FFrozenLayers;
   // The text of a number being parsed (reused).
   std::string FNumber;
 };

@@ -164,6 +164,7 @@ void TdxfReader::Read()
   }
   if (!failed) {
     doc->SetLoadingState(false, FLimit);
+    ApplyPendingFrozenLayers();
     doc->SortEntities();
   }
 }
@@ -375,4 +376,23 @@ void TdxfReader::AddCellField(TkvDXFEntity* ATable, int ACol, int ARow, uint64_t
   auto table = std::make_unique<TkvWeakTableItem>();
   table->SetItem(ATable);
   FCellFields.push_back(TCellField{std::move(table), ACol, ARow, AField});
+}
+
+void TdxfReader::AddPendingFrozenLayer(TkvDXFEntity* AViewport, int AIndex, TkvDXFEntity* ALayer)
+{
+  TFrozenLayer pending{std::make_unique<TkvWeakTableItem>(), std::make_unique<TkvWeakTableItem>(), AIndex};
+  pending.Viewport->SetItem(AViewport);
+  pending.Layer->SetItem(ALayer);
+  FFrozenLayers.push_back(std::move(pending));
+}
+
+void TdxfReader::ApplyPendingFrozenLayers()
+{
+  for (const TFrozenLayer& pending : FFrozenLayers) {
+    auto* viewport = EntityAs<TkvDXFViewport>(pending.Viewport->GetItem());
+    const TkvDXFEntity* layer = pending.Layer->GetItem();
+    if (!viewport || !layer || layer->GetHandle() == 0 || pending.Index >= viewport->FrozenLayers().Count()) continue;
+    viewport->FrozenLayers().SetItem(pending.Index, static_cast<int64_t>(layer->GetHandle()));
+  }
+  FFrozenLayers.clear();
 }

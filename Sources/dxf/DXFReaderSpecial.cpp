@@ -148,8 +148,11 @@ void TdxfViewport::ReadGroup(TdxfReader& AReader)
     case 1001: FIsAcad = SameText(TrimSpaces(AReader.UValue()), u"ACAD"); return;
     case 1003:
       if (FIsAcad && viewport)
-        if (TkvDXFLayer* layer = AReader.Conv()->LayerByName(AReader.UValue()))
-          viewport->FrozenLayers().Add(static_cast<int64_t>(layer->GetHandle()));
+        if (TkvDXFLayer* layer = AReader.Conv()->LayerByName(AReader.UValue())) {
+          const int index = viewport->FrozenLayers().Add(static_cast<int64_t>(layer->GetHandle()));
+          // A layer made here gets its handle after the read.
+          if (layer->GetHandle() == 0) AReader.AddPendingFrozenLayer(viewport, index, layer);
+        }
       return;
     case 1010: case 1020: case 1030: {
       if (!FIsAcad) return;

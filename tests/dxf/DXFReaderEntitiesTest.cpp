@@ -11,11 +11,15 @@
 #include "document/DXFConvCircles.h"
 #include "document/DXFConvInserts.h"
 #include "document/DXFConvPolylines.h"
+#include "document/DXFConvSplines.h"
+#include "document/DXFConvViewports.h"
 #include "entities/DXFConvBoundary.h"
 #include "entities/DXFConvDimensions.h"
 #include "entities/DXFConvHatch.h"
 #include "entities/DXFConvLeaders.h"
 #include "entities/DXFConvMPolygon.h"
+#include "text/DXFConvAttribs.h"
+#include "text/MText.h"
 
 namespace {
 
@@ -328,6 +332,110 @@ TEST(DXFReaderEntities, HatchDashCountsAndMultiPolygons)
   ASSERT_TRUE(ring);
   EXPECT_TRUE(ring->GetClosed());
   EXPECT_EQ(ring->GetVertexesCount(), 3);
+}
+
+TEST(DXFReaderEntities, BlocksWithAndWithoutTheirRecords)
+{
+  const TGroups blockBody{{0, "BLOCK"}, {8, "0"}, {2, "PART"}, {70, "0"}, {10, "1"}, {20, "2"}, {30, "0"},
+                          {3, "PART"}, {0, "LINE"}, {8, "0"}, {10, "0"}, {20, "0"}, {11, "1"}, {21, "1"},
+                          {0, "ENDBLK"}, {8, "0"}};
+  // With a BLOCK_RECORD the block fills the record's block; an R12 file adds it to the BLOCKS section alone.
+  const TGroups records =
+      Table("BLOCK_RECORD", {{0, "BLOCK_RECORD"}, {5, "60"}, {2, "*Model_Space"}, {0, "BLOCK_RECORD"},
+                             {5, "61"}, {2, "PART"}});
+  for (const bool withRecord : {true, false}) {
+    SCOPED_TRACE(withRecord);
+    const TGroups header = Section("HEADER", {{9, "$ACADVER"}, {1, withRecord ? "AC1015" : "AC1009"}});
+    TObjectPtr<TkvCADdxfImage> picture =
+        withRecord ? LoadDXF(FileOf({header, Section("TABLES", records), Section("BLOCKS", blockBody)}))
+                   : LoadDXF(FileOf({header, Section("BLOCKS", blockBody)}));
+    TkvDXFConverter* doc = picture->GetConverter();
+    int named = 0;
+    TkvDXFBlock* part = nullptr;
+    for (TkvDXFEntity* block : *doc->GetSection(csBlocks))
+      if (block && UpperCase(block->GetName()) == u"PART") {
+        ++named;
+        part = EntityAs<TkvDXFBlock>(block);
+      }
+    ASSERT_EQ(named, 1);
+    ASSERT_TRUE(part);
+    EXPECT_EQ(part->GetCount(), 1);
+    EXPECT_EQ(part->GetOffset().Y, 2.0);
+    if (withRecord) {
+      auto* record = EntityAs<TkvDXFBlockRecord>(doc->GetSection(csBlockRecords)->FindEntByName(u"PART"));
+      ASSERT_TRUE(record);
+      EXPECT_EQ(record->GetBlock(), part);
+    }
+  }
+}
+
+TEST(DXFReaderEntities, AttributeCaretsAndLocksByVersion)
+{
+  struct TCase {
+    const char* Version;
+    TGroups Lock;
+    bool Locked;
+  };
+  const TCase cases[] = {
+      {"AC1018", {{1001, "AcDbAttr"}, {1070, "0"}, {1070, "1"}}, true},
+      {"AC1018", {{280, "1"}}, false},  // before R2007 a 280 is no lock
+      {"AC1021", {{280, "1"}}, true},
+      {"AC1021", {{1001, "AcDbAttr"}, {1070, "0"}, {1070, "1"}}, false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string(c.Version) + " " + std::to_string(c.Lock.front().Code));
+    TGroups groups{{0, "ATTDEF"}, {8, "0"}, {10, "0"}, {20, "0"}, {30, "0"}, {40, "2.5"}, {1, "a^ b"},
+                   {3, "Prompt"}, {2, "TAG "}, {70, "0"}, {74, "2"}};
+    groups.insert(groups.end(), c.Lock.begin(), c.Lock.end());
+    TObjectPtr<TkvCADdxfImage> picture = LoadDXF(EntFileOf(groups, c.Version));
+    auto* attdef = EntityAs<TkvDXFAttdef>(EntModelEntity(picture));
+    ASSERT_TRUE(attdef);
+    EXPECT_EQ(UnicodeToUtf8(attdef->GetValue()), "a^b") << "a caret written \"^ \" is the caret alone";
+    EXPECT_EQ(UnicodeToUtf8(attdef->GetTag()), "TAG");
+    EXPECT_EQ(attdef->GetLockPosition(), c.Locked);
+  }
+}
+
+TEST(DXFReaderEntities, SplinesMultilineTextsAndViewportsOfOlderFiles)
+{
+  TGroups spline{{0, "SPLINE"}, {8, "0"}, {70, "8"}, {71, "3"}, {72, "8"}, {73, "4"}, {74, "0"}};
+  for (const char* knot : {"0", "0", "0", "0", "1", "1", "1", "1"}) spline.push_back({40, knot});
+  for (int i = 0; i < 4; ++i) {
+    spline.push_back({10, std::to_string(i)});
+    spline.push_back({20, std::to_string(i % 2)});
+    spline.push_back({30, "0"});
+  }
+  const TGroups mtext{{0, "MTEXT"}, {8, "0"}, {10, "0"}, {20, "0"}, {30, "0"}, {40, "2.5"}, {3, "one "},
+                      {3, "two "}, {1, "three"}};
+  TGroups all = spline;
+  all.insert(all.end(), mtext.begin(), mtext.end());
+  TObjectPtr<TkvCADdxfImage> picture = LoadDXF(EntFileOf(all));
+  auto* curve = EntityAs<TkvDXFSpline>(EntModelEntity(picture, 0));
+  auto* text = EntityAs<TkvDXFMText>(EntModelEntity(picture, 1));
+  ASSERT_TRUE(curve && text);
+  EXPECT_EQ(curve->Controls().Count(), 4);
+  EXPECT_EQ(curve->Knots().Count(), 8);
+  EXPECT_EQ(curve->GetDegree(), 3);
+  EXPECT_EQ(curve->Controls()[3].X, 3.0);
+  EXPECT_EQ(UnicodeToUtf8(text->GetText()), "one two three") << "every 3 in order, then the 1";
+
+  // A viewport of an R12 file: its "ACAD" data freezes a layer the file has no entry of, which is made.
+  TObjectPtr<TkvCADdxfImage> old = LoadDXF(EntFileOf(
+      {{0, "VIEWPORT"}, {8, "0"}, {67, "1"}, {10, "5"}, {20, "5"}, {30, "0"}, {40, "10"}, {41, "8"}, {68, "2"},
+       {69, "2"}, {1001, "ACAD"}, {1000, "MVIEW"}, {1002, "{"}, {1070, "16"}, {1010, "0"}, {1020, "0"},
+       {1030, "0"}, {1010, "0"}, {1020, "0"}, {1030, "1"}, {1040, "0"}, {1040, "20"}, {1040, "3"}, {1040, "4"},
+       {1002, "{"}, {1003, "HIDDEN STUFF"}, {1002, "}"}, {1002, "}"}},
+      "AC1009"));
+  TkvDXFConverter* doc = old->GetConverter();
+  auto* frozen = EntityAs<TkvDXFLayer>(doc->GetSection(csLayers)->FindEntByName(u"HIDDEN STUFF"));
+  ASSERT_TRUE(frozen) << "the frozen layer is made";
+  TkvDXFViewport* viewport = nullptr;
+  for (int i = 1; i < doc->LayoutsCount() && !viewport; ++i)
+    if (const TkvDXFEntity* paper = doc->GetLayout(i)->GetPaperSpaceBlockIfAny())
+      for (int j = 0; j < paper->GetCount() && !viewport; ++j) viewport = EntityAs<TkvDXFViewport>(paper->GetEntity(j));
+  ASSERT_TRUE(viewport);
+  ASSERT_EQ(viewport->FrozenLayers().Count(), 1);
+  EXPECT_EQ(viewport->FrozenLayers()[0], static_cast<int64_t>(frozen->GetHandle()));
 }
 
 }  // namespace
