@@ -1,6 +1,7 @@
 // Every DXF drawing of the samples, loaded through the picture registry and written by the DXF writer for every
 // version (through the test tool qvconvert), then read back by Debian's python3-ezdxf: recover and audit without
-// error, and no layer of the drawing missing. Skipped while no reader of DXF is registered.
+// error, and no layer of the drawing missing. Skipped while no reader of DXF is registered; files python3-ezdxf
+// cannot read either are left out.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -39,6 +40,11 @@ TEST(DXFWriterCorpus, EverySampleForEveryVersionReadsBackWithItsLayers)
       qtest::ReadFileBytes(dir / "probe.txt").find("no reader") != std::string::npos)
     GTEST_SKIP() << "no DXF reader is registered yet";
   for (const auto& file : files) {
+    // A file that is no DXF (the R1.4 text dump) is refused by the reader and by python3-ezdxf alike: nothing to
+    // write.
+    const auto counts = dir / "counts.txt";
+    RunShell("/usr/bin/python3 " + ShellQuote(tool) + " counts " + ShellQuote(file) + " >" + ShellQuote(counts));
+    if (qtest::ReadFileBytes(counts).find("\terror\t") != std::string::npos) continue;
     std::string written;
     for (const char* version : Versions) {
       const auto out = dir / (file.stem().string() + "_" + version + ".dxf");
