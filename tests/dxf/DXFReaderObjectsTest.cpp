@@ -10,6 +10,7 @@
 #include "document/DXFConvLayouts.h"
 #include "document/DXFConvPlotSettings.h"
 #include "document/DXFConvSortEnts.h"
+#include "entities/DXFConvImages.h"
 #include "entities/DXFConvMLines.h"
 #include "entities/DXFConvOle.h"
 #include "text/DXFConvFields.h"
@@ -264,6 +265,26 @@ TEST(DXFReaderObjects, OleFrameHeadersShortAndWhole)
     EXPECT_EQ(ole->GetPoint().X, 1.0);
     EXPECT_EQ(ole->GetPoint1().Y, 2.0);
   }
+}
+
+TEST(DXFReaderObjects, ImageDefinitionsJoinTheImageDictionary)
+{
+  const TGroups objects = Section(
+      "OBJECTS", {{0, "DICTIONARY"}, {5, "C"}, {330, "0"}, {100, "AcDbDictionary"}, {3, "ACAD_IMAGE_DICT"},
+                  {350, "20"}, {0, "DICTIONARY"}, {5, "20"}, {330, "C"}, {100, "AcDbDictionary"}, {3, "PIC"},
+                  {350, "21"}, {0, "IMAGEDEF"}, {5, "21"}, {330, "20"}, {100, "AcDbRasterImageDef"}, {90, "0"},
+                  {1, "missing_picture.png"}, {10, "640"}, {20, "480"}, {11, "1"}, {21, "1"}, {280, "1"},
+                  {281, "0"}});
+  TObjectPtr<TkvCADdxfImage> picture =
+      LoadDXF(dxfrtest::FileOf({Section("HEADER", {{9, "$ACADVER"}, {1, "AC1015"}}), objects}));
+  const TkvDXFGroup* definitions = picture->GetConverter()->GetSection(csImageDefs);
+  ASSERT_TRUE(definitions);
+  TkvDXFImageDef* found = nullptr;
+  for (TkvDXFEntity* child : *definitions)
+    if (auto* definition = EntityAs<TkvDXFImageDef>(child)) found = definition;
+  ASSERT_TRUE(found) << "the definition is in the document's image dictionary";
+  EXPECT_EQ(found->GetHandle(), 0x21u);
+  EXPECT_EQ(UnicodeToUtf8(found->GetFileName()), "missing_picture.png");
 }
 
 }  // namespace
