@@ -1,6 +1,8 @@
 // DWG reading of the R13 to R2013 sample drawings, per release: the file header, the container of R2004 and later,
 // the sections, and the frame, handle and extended data of every object of the map (what the reader decodes before its object readers). Reports
 // bytes per second and seconds per file (QUORVEX_SAMPLES_DIR in the environment names another samples folder).
+// The R12-and-older drawings (R2.x and R9, R10, R12) are read in full into a document: tables, blocks, entities, the
+// attach and load passes and the layouts.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -10,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "document/DXFConvGroups.h"
 #include "dwg-read/DWGContainer.h"
+#include "support/DWG12Session.h"
 #include "support/DWGProbe.h"
 
 namespace {
@@ -81,5 +85,51 @@ BENCHMARK_CAPTURE(BM_DwgDecode, R2004, acR2004)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_DwgDecode, R2007, acR2007)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_DwgDecode, R2010, acR2010)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_DwgDecode, R2013, acR2013)->Unit(benchmark::kMillisecond);
+
+// The R12-and-older files of one release below dwg-dxf (R2.x and R9 files are all acR09), read once.
+std::vector<std::string> BenchDwg12Files(TkvDWGVersion AVersion)
+{
+  std::vector<std::string> files;
+  const char* env = std::getenv("QUORVEX_SAMPLES_DIR");
+  const fs::path root = fs::path(env && *env ? env : QUORVEX_SAMPLES_DIR) / "dwg-dxf";
+  std::error_code ec;
+  if (!fs::is_directory(root, ec)) return files;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    if (!entry.is_regular_file() || entry.path().extension() != ".dwg") continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    TkvDWGVersion version;
+    if (qtest::DWG12VersionOfBytes(bytes, version) && version == AVersion) files.push_back(std::move(bytes));
+  }
+  return files;
+}
+
+void BM_Dwg12Read(benchmark::State& state, TkvDWGVersion AVersion)
+{
+  const std::vector<std::string> files = BenchDwg12Files(AVersion);
+  if (files.empty()) {
+    state.SkipWithError("no sample drawings of this release");
+    return;
+  }
+  int64_t bytes = 0;
+  for (const std::string& f : files) bytes += static_cast<int64_t>(f.size());
+  int64_t entities = 0;
+  for (auto _ : state) {
+    for (const std::string& f : files) {
+      qtest::DWG12ReadSession session(f, AVersion);
+      session.Read();
+      entities += session.Document->GetSection(csEntities)->GetCount();
+    }
+  }
+  benchmark::DoNotOptimize(entities);
+  state.SetBytesProcessed(state.iterations() * bytes);
+  state.counters["files"] = static_cast<double>(files.size());
+  state.counters["s/file"] = benchmark::Counter(static_cast<double>(files.size()),
+                                                benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+BENCHMARK_CAPTURE(BM_Dwg12Read, R9, acR09)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Dwg12Read, R10, acR10)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Dwg12Read, R12, acR12)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -540,6 +540,8 @@ public:
   void SetMaxEntities(int32_t AValue) { FMaxEntities = AValue; }
   int32_t& AddedDimensionsCount() { return FAddedDimensionsCount; }
   int32_t& AddedTablesCount() { return FAddedTablesCount; }
+  // The number the last block generated for a meshed ACIS solid took ("kvBrepBlock_..._n").
+  int32_t& AddedBrepBlocksCount() { return FAddedBrepBlocksCount; }
   uint32_t& TotalACISLoading() { return FTotalACISLoading; }
   double GetMeshQuality() const { return FMeshQuality; }
   void SetMeshQuality(double AValue) { FMeshQuality = AValue; }
@@ -573,6 +575,7 @@ private:
 
   int32_t FAddedDimensionsCount = 0;
   int32_t FAddedTablesCount = 0;
+  int32_t FAddedBrepBlocksCount = 0;
   TNotifyEvent FAfterRead;
   bool FAllArcsAsCurves = true;
   bool FAutoInsert = false;

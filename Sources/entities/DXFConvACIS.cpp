@@ -5,6 +5,7 @@
 #include <typeinfo>
 
 #include "document/DXFConv.h"
+#include "document/DXFConvBlocks.h"
 #include "entities/kvBrepConverter.h"
 #include "entities/kvSATBinToTextConv.h"
 #include "foundation/kvFunctionText.h"
@@ -342,25 +343,53 @@ void TkvDXFRegion::Loaded(TkvDXFConverter* AConverter)
 
 KV_IMPLEMENT_CLASS(TkvDXFACISIndexFace, TkvBrepEntity)
 
+TkvDXFACISIndexFace::TkvDXFACISIndexFace() : FOwner(new TkvWeakTableItem()) {}
+
+TkvDXFACISIndexFace::~TkvDXFACISIndexFace() = default;
+
+TkvDXFACISEntity* TkvDXFACISIndexFace::Owner() const
+{
+  return FOwner ? EntityAs<TkvDXFACISEntity>(FOwner->GetItem()) : nullptr;
+}
+
+void TkvDXFACISIndexFace::SetOwner(TkvDXFACISEntity* AValue)
+{
+  if (FOwner) FOwner->SetItem(AValue);
+}
+
 void TkvDXFACISIndexFace::AssignEntity(const TkvDXFEntity* ASource)
 {
   TkvBrepEntity::AssignEntity(ASource);
   if (const auto* source = dynamic_cast<const TkvDXFACISIndexFace*>(ASource)) {
-    FOwner = source->FOwner;
+    if (source != this) SetOwner(source->Owner());
     FIndexFaceMap = source->FIndexFaceMap;
   }
+}
+
+void TkvDXFACISIndexFace::ReleaseReferences()
+{
+  TkvBrepEntity::ReleaseReferences();
+  if (FOwner) FOwner->SetItem(nullptr);
+}
+
+void TkvDXFACISIndexFace::FreeOwnedParts()
+{
+  TkvBrepEntity::FreeOwnedParts();
+  FOwner.reset();
 }
 
 bool TkvDXFACISIndexFace::CollectSubEntities(TObject* AMessage)
 {
   auto* converter = dynamic_cast<TkvDXFConverter*>(AMessage);
   TkvDXFGroup* group = GetSubEntityGroup();
-  if (FOwner && converter && group) {
+  TkvDXFACISEntity* owner = Owner();
+  if (owner && converter && group) {
     void* meshParam[3] = {group, nullptr, nullptr};
     TkvInitMeshBuilderData data;
+    data.TriangleFunc = MeshTriangles;
     data.MeshParam = meshParam;
     data.IndexFaceMap = FIndexFaceMap;
-    FOwner->GetMeshBrep(data, converter->GetMeshQuality());
+    owner->GetMeshBrep(data, converter->GetMeshQuality());
   }
   return TkvBrepEntity::CollectSubEntities(AMessage);
 }
@@ -423,6 +452,7 @@ bool TkvBrepIndexFace::CollectSubEntities(TObject* AMessage)
       default: data.File3DType = 4; break;
     }
     data.File3DName = name.c_str();
+    data.TriangleFunc = MeshTriangles;
     data.MeshParam = meshParam;
     data.IndexFaceMap = FIndexFaceMap;
     GetMeshBrep(data, converter->GetMeshQuality());

@@ -126,6 +126,13 @@ public:
   void AssignEntity(const TkvDXFEntity* ASource) override;
   // The container's clear, then the model and the face map are freed and the parsing document forgotten.
   void Clear(bool AFree) override;
+  // The feed of the model to the mesh builder (kvBrepConverterMesh.cpp). With a triangle callback in AData: face
+  // AData.IndexFaceMap of the face map, when it has a context, is meshed again with AData's callbacks. Without: the
+  // face map is refilled; per body, lump and shell a segment of the creator in AParams, and in it per face with a
+  // surface the builder accepts a segment of its own, its loops' edge curves and the builder's mesh of it (a face
+  // the builder fails releases its context). Then the B-rep entity's step.
+  void BuildMesh(const TkvMeshParams& AParams, const TkvInitMeshBuilderData& AData,
+                 double ADeviationCoefficient) override;
 
   // The whole stream from its start (its position comes back afterwards): SAB data are converted into SAT lines
   // (none when the conversion fails), other bytes are read as text lines; strings and text in the code page of the
@@ -206,6 +213,9 @@ class TkvDXFACISIndexFace : public TkvBrepEntity {
 public:
   KV_DECLARE_CLASS()
 
+  TkvDXFACISIndexFace();
+  ~TkvDXFACISIndexFace() override;
+
   TkvCADEntities GetEntType() const override { return ce3DSolid; }
   bool HasSubEntityGroup() const override { return true; }
   bool OwnsSubEntities() const override { return true; }
@@ -215,16 +225,21 @@ public:
   // collecting step.
   bool CollectSubEntities(TObject* AMessage) override;
 
-  // The ACIS entity whose face this is (not owned; property Owner).
-  TkvDXFACISEntity* Owner() const { return FOwner; }
-  void SetOwner(TkvDXFACISEntity* AValue) { FOwner = AValue; }
+  // The holder of the owner lets go of it.
+  void ReleaseReferences() override;
+  void FreeOwnedParts() override;
+
+  // The ACIS entity whose face this is (property Owner): held by a holder that tracks it without counting, so that
+  // a face that outlives its entity (in a block of BLOCKS) answers nil rather than a freed object.
+  TkvDXFACISEntity* Owner() const;
+  void SetOwner(TkvDXFACISEntity* AValue);
   int32_t GetIndexFaceMap() const { return FIndexFaceMap; }
   void SetIndexFaceMap(int32_t AValue) { FIndexFaceMap = AValue; }
   double GetArea() const { return FArea; }
   void SetArea(double AValue) { FArea = AValue; }
 
 private:
-  TkvDXFACISEntity* FOwner = nullptr;
+  TObjectPtr<TkvTableItem> FOwner;
   int32_t FIndexFaceMap = 0;
   double FArea = 0;
 };
@@ -240,6 +255,11 @@ public:
   void AssignEntity(const TkvDXFEntity* ASource) override;
   // Releases the context through the mesh builder when it is set.
   void FreeOwnedParts() override;
+
+  // The model file through the mesh builder: the context (made when missing), kvInitParser, then kvFile3DVectFile
+  // with the file record and the request's callbacks.
+  void BuildMesh(const TkvMeshParams& AParams, const TkvInitMeshBuilderData& AData,
+                 double ADeviationCoefficient) override;
 
   // New slot: the context to use; the group's own here.
   virtual TkvContext* GetContext();

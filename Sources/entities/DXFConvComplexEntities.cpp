@@ -6,6 +6,7 @@
 #include "entities/DXFConvACIS.h"
 #include "entities/DXFConvDimensions.h"
 #include "entities/DXFConvFills.h"
+#include "entities/DXFConvFlat.h"
 #include "entities/DXFConvHatch.h"
 #include "entities/DXFConvHelix.h"
 #include "entities/DXFConvImageVars.h"
@@ -14,6 +15,7 @@
 #include "entities/DXFConvMLines.h"
 #include "entities/DXFConvMPolygon.h"
 #include "entities/DXFConvOle.h"
+#include "entities/DXFConvProxy.h"
 #include "entities/DXFConvTolerances.h"
 #include "foundation/Properties.h"
 #include "text/DXFConvText.h"
@@ -26,7 +28,10 @@ std::span<const TClass> ComplexEntityClasses()
                                    TkvCADWipeout::StaticClass(), TkvDXFImageDef::StaticClass(),
                                    TkvDXFImageEnt::StaticClass(), TkvDXFOle2Frame::StaticClass(),
                                    TkvCADMPolygon::StaticClass(), TkvCADFill::StaticClass(),
-                                   TkvCADWipeoutVariables::StaticClass(), TkvCADRasterVariables::StaticClass()};
+                                   TkvCADWipeoutVariables::StaticClass(), TkvCADRasterVariables::StaticClass(),
+                                   TkvDXFProxy::StaticClass(), TkvDXFSurface::StaticClass(),
+                                   TkvDXFSeqend::StaticClass(), TkvFlatPoly::StaticClass(),
+                                   TkvFlatPoly3D::StaticClass(), TkvFlatHatch::StaticClass()};
   return classes;
 }
 

@@ -210,12 +210,17 @@ bool TkvSATParser::Parse(TkvDXFACISEntity* AEntity)
       AEntity->Clear(true);
       result = false;
     }
-    // The meshing request: the mesh feed fills in its callbacks; without a mesh builder nothing happens.
-    void* meshParam[3] = {FSatCreateEntity.get(), nullptr, nullptr};
+    // The meshing request (kvBrepConverterMesh.cpp); without a mesh builder nothing happens.
+    TkvCreatorEntityBase* creator = FSatCreateEntity.get();
+    void* meshParam[3] = {creator, nullptr, nullptr};
     TkvInitMeshBuilderData data;
+    data.DrawWireFunc = MeshDrawWire;
+    data.DrawISOFunc = MeshDrawISO;
     data.Self = this;
-    data.Creator = FSatCreateEntity.get();
+    data.Creator = creator;
     data.MeshParam = meshParam;
+    data.BeginSegment = MeshBeginSegment;
+    data.EndSegment = MeshEndSegment;
     AEntity->GetMeshBrep(data, 0.001);
   } catch (...) {
     finish();

@@ -30,11 +30,13 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <span>
 #include <memory>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
+#include "document/DXFConvSplines.h"
 #include "entities/DXFConvACIS.h"
 #include "entities/kvBrepConverterModel.h"
 
@@ -81,7 +83,24 @@ private:
   size_t FPos = 0;
 };
 
+// Only names the class the mesh builder's iso-lines ask for; they are made as splines (CreateEntity).
+class TkvPolyline3D : public TkvDXFSpline {
+public:
+  KV_DECLARE_CLASS()
+};
+
 // Receives what the SAT reader and the mesh builder make, and places it.
+//
+// The mesh builder's segments (kvBrepConverterMesh.cpp) build a hierarchy of generated blocks: BeginSegment makes a
+// block "kvBrepBlock_<escaped name>_<n>" in BLOCKS (n the document's counter of such blocks, names in use skipped, so
+// that two runs over one drawing write the same names) and an insert of it in the current parent, and makes them
+// current; a face segment also makes an index face in the block, which takes the face's wires. EndSegment goes back
+// to the block before, removes what stayed empty (index faces without children, inserts of empty blocks and those
+// blocks, and the outermost segment's own insert and block when nothing is left in it), turns splines of no length
+// into lines, loads what is left and gives inserts the attributes "Area",
+// "CenterMass", "Volume" and "OriginalName" the builder reported ("," as decimal separator). The blocks belong to the
+// document from the moment they are added, inserts and index faces to their parents; objects still on the stacks
+// when the creator goes are the document's, and the creator never frees them.
 class TkvCreatorEntityBase {
 public:
   TkvCreatorEntityBase(TkvDXFConverter* AConv, TkvDXFEntity* ABase);
@@ -97,11 +116,51 @@ public:
   void AddEntity(TkvDXFEntity* AEntity);
   // Adds AEntity to the current parent and answers the parent. An entity the parent refuses is freed.
   virtual TkvDXFEntity* AddEntityToParent(TkvDXFEntity* AEntity);
+  // A new index face for face AIndex of the mesh builder's face map: a TkvBrepIndexFace here, owned by the base
+  // entity when that is a B-rep group, referring to the current topology.
+  virtual TkvBrepEntity* CreateIndexFace(int AIndex);
+  // A new topology record (centre of mass, name, volume, area) with the base entity's properties, colour by block.
+  virtual TkvBrepObjectTopology* CreateTopology(const TFPoint& ACenter, const UnicodeString& AName, double AVolume,
+                                                double AArea);
+  // The area of the current face (a TkvBrepIndexFace here), when there is one.
+  virtual void SetFaceArea(double AArea);
+
+  // --- The segments of the mesh builder (kvBrepConverterMesh.cpp) ---------------------------------------------------
+  // Opens a segment (see the class comment). AIndexFaceMap: -2 keeps the current face, another negative value clears
+  // it, 0 or more makes an index face for that face and makes it current. Nothing without a document or BLOCKS.
+  void BeginSegment(const TkvColorCAD& AColor, int AIndexFaceMap, const UnicodeString& AName);
+  // Closes the current segment (see the class comment).
+  void EndSegment();
+  // The entity a wire (TkvFlatPoly3D) or iso-line (TkvPolyline3D, made as a TkvDXFSpline) segment goes into: the
+  // current parent's last child that is not an insert when it is of exactly that class and continues (a spline whose
+  // last fit point is AFirst; a flat 3D polyline always, a new part when its last point is not AFirst), with
+  // AIsCreated false; otherwise a new entity holding the segment, with AIsCreated true, which the caller adds.
+  TkvDXFEntity* CreateEntity(TClass AClass, const TFPoint& AFirst, bool& AIsCreated, const TFPoint& ALast);
+  // An entity of class AClass with the base entity's document, line-type scale, line type and layer, and its
+  // colour when the current parent is the base entity (colour by block otherwise); an insert is a scene element.
+  TObjectPtr<TkvDXFEntity> NewEntity(TClass AClass) const;
+  // The block name of a segment: "kvBrepBlock_", AName with "#", "<", ">", " ", "/" and "?" written as "$" and two
+  // upper-case hexadecimal digits, "_" and ANumber.
+  static UnicodeString BrepBlockName(const UnicodeString& AName, int32_t ANumber);
 
   TkvDXFConverter* Converter() const { return FConverter; }
   TkvDXFEntity* Base() const { return FBase; }
+  TkvDXFBlock* CurrentBlock() const { return FCurrentBlock; }
+  TkvBrepEntity* CurrentFace() const { return FCurrentFace; }
+  TkvDXFInsert* CurrentInsert() const { return FCurrentInsert; }
+  TkvBrepObjectTopology* CurrentTopology() const { return FCurrentTopology; }
+  void SetCurrentTopology(TkvBrepObjectTopology* AValue) { FCurrentTopology = AValue; }
+  // The mesh parameters' topology-information switch (always on).
+  bool TopologyInformation() const { return FTopologyInformation; }
 
 protected:
+  // A new attribute of AInsert: invisible, tag ATag, text and value AText, at the image of the origin under the
+  // insert's matrix, height 1, loaded.
+  void AddAttribute(TkvDXFInsert* AInsert, const UnicodeString& ATag, const UnicodeString& AText);
+  // The children of an index face loaded, splines of no length turned into lines first.
+  void LoadFaceChildren(TkvDXFEntity* AFace);
+
+  bool FTopologyInformation = true;
   TkvDXFConverter* FConverter;
   TkvDXFEntity* FBase;
   // The segments of the mesh builder move these.
@@ -122,10 +181,26 @@ public:
   TkvSatCreatorEntity(TkvSATParser* AOwner, TkvDXFEntity* ABase);
 
   TkvDXFEntity* AddEntityToParent(TkvDXFEntity* AEntity) override;
+  // A TkvDXFACISIndexFace with the base entity's properties, colour by block, owned by the base entity.
+  TkvBrepEntity* CreateIndexFace(int AIndex) override;
+  // The area of the current face (a TkvDXFACISIndexFace).
+  void SetFaceArea(double AArea) override;
 
 private:
   TkvSATParser* FOwner;
 };
+
+// The callbacks the mesh builder calls (kvBrepConverterMesh.cpp). A wire segment goes into a TkvFlatPoly3D and an
+// iso-line segment into a spline (CreateEntity), unless a coordinate is not finite or both points lie 9e9 or more
+// from the origin on some axis. Begin segment: with topology information, code -4 gives the current face its area
+// and code -3 adds a topology record, other codes do nothing; otherwise BeginSegment with the builder's colour (or
+// by block) and name. Triangles become 3D faces with flags 15 (all edges invisible) in the group the mesh parameter
+// names.
+void MeshDrawWire(const TkvMeshSegment& ASegment);
+void MeshDrawISO(const TkvMeshSegment& ASegment);
+void MeshBeginSegment(void* AMeshParam, int32_t ACode, const TkvMeshSegmentInfo* AInfo);
+void MeshEndSegment(void* AMeshParam);
+void MeshTriangles(std::span<const TkvMeshTriangle> ATriangles, void* AMeshParam);
 
 class TkvSATParser {
 public:

@@ -17,7 +17,9 @@
 
 #include <atomic>
 #include <cstdint>
+#include <span>
 
+#include "foundation/kvConsts.h"
 #include "foundation/kvSysUtils.h"
 
 // The mesh builder's handle of one face, kept in the face (TkvBrepFace) and handed to every entry point.
@@ -27,8 +29,39 @@ struct TkvContext {
   int32_t MagicEnd = 0;
 };
 
-// A callback into the system; the mesh feed casts each to its own signature.
-using TkvMeshCallback = void*;
+// --- What the mesh builder hands back -----------------------------------------------------------------------------
+
+// What the builder says of a segment it opens (may be absent).
+struct TkvMeshSegmentInfo {
+  int32_t ColorPresent = 0;
+  double Red = 0, Green = 0, Blue = 0;  // 0 to 1
+  const char* Name = nullptr;           // 8-bit text; may be nil
+  int32_t TopologyInformation = 0;      // above 0: Volume, Area and CenterMass are given
+  double Volume = 0;
+  double Area = 0;
+  TFPoint CenterMass{};
+};
+
+// One triangle of a face.
+struct TkvMeshTriangle {
+  TFPoint Points[3];
+};
+
+// One wire or iso-line segment and the creator it is for (the parameters' Creator).
+struct TkvMeshSegment {
+  TFPoint First{};
+  TFPoint Second{};
+  void* Creator = nullptr;
+};
+
+// The callbacks. AMeshParam is the request's MeshParam: a block of three pointers whose first is the creator (segment
+// callbacks) or the group that takes the triangles (triangle callback).
+using TkvMeshSegmentFunc = void (*)(const TkvMeshSegment& ASegment);
+using TkvMeshTriangleFunc = void (*)(std::span<const TkvMeshTriangle> ATriangles, void* AMeshParam);
+using TkvMeshBeginSegmentFunc = void (*)(void* AMeshParam, int32_t ACode, const TkvMeshSegmentInfo* AInfo);
+using TkvMeshEndSegmentFunc = void (*)(void* AMeshParam);
+// A callback the system never sets (test, new face group, stop).
+using TkvMeshCallback = const void*;
 
 // What a mesh request carries (TkvBrepEntity::GetMeshBrep): the model file of a B-rep group, the face to
 // triangulate, the callbacks and the objects they are called for.
@@ -36,25 +69,25 @@ struct TkvInitMeshBuilderData {
   int32_t File3DType = 0;  // 0 IGES, 1 STEP, 2 B-rep, 4 other
   const char* File3DName = nullptr;
   int32_t IndexFaceMap = 0;  // the face to triangulate
-  TkvMeshCallback DrawWireFunc = nullptr;
-  TkvMeshCallback DrawISOFunc = nullptr;
+  TkvMeshSegmentFunc DrawWireFunc = nullptr;
+  TkvMeshSegmentFunc DrawISOFunc = nullptr;
   TkvMeshCallback DrawTestFunc = nullptr;
-  TkvMeshCallback TriangleFunc = nullptr;
+  TkvMeshTriangleFunc TriangleFunc = nullptr;
   void* Self = nullptr;
   void* Creator = nullptr;
   void* MeshParam = nullptr;  // handed back to the callbacks
   TkvMeshCallback NewFaceGroupFunc = nullptr;
   TkvMeshCallback StopFunc = nullptr;
-  TkvMeshCallback BeginSegment = nullptr;
-  TkvMeshCallback EndSegment = nullptr;
+  TkvMeshBeginSegmentFunc BeginSegment = nullptr;
+  TkvMeshEndSegmentFunc EndSegment = nullptr;
 };
 
 // The parameters of kvInitParser, filled from a mesh request and a deviation coefficient.
 struct TkvMeshParams {
   void* Self = nullptr;
   void* Creator = nullptr;
-  TkvMeshCallback DrawWireFunc = nullptr;
-  TkvMeshCallback DrawISOFunc = nullptr;
+  TkvMeshSegmentFunc DrawWireFunc = nullptr;
+  TkvMeshSegmentFunc DrawISOFunc = nullptr;
   TkvMeshCallback DrawTestFunc = nullptr;
   TkvMeshCallback StopFunc = nullptr;
   double DeviationCoefficient = 0;
@@ -62,19 +95,118 @@ struct TkvMeshParams {
   int32_t SecondSwitch = 0;         // always 0
 };
 
-// The records of the other entry points; the mesh feed defines them.
-struct TkvMeshShapeData;
-struct TkvMeshPlaneSurface;
-struct TkvMeshConeSurface;
-struct TkvMeshSphereSurface;
-struct TkvMeshTorusSurface;
-struct TkvMeshSplineSurface;
-struct TkvMeshStraightCurve;
-struct TkvMeshEllipseCurve;
-struct TkvMeshBSplineCurve;
-struct TkvMeshWireData;
-struct TkvMeshCallbacks;
-struct TkvMeshFileData;
+// The callbacks of kvEndMakeShape and kvFile3DVectFile (nil for a face whose surface was refused).
+struct TkvMeshCallbacks {
+  TkvMeshTriangleFunc TriangleFunc = nullptr;
+  void* MeshParam = nullptr;
+  TkvMeshCallback NewFaceGroupFunc = nullptr;
+  TkvMeshBeginSegmentFunc BeginSegment = nullptr;
+  TkvMeshEndSegmentFunc EndSegment = nullptr;
+};
+
+// --- The records of the entry points ---------------------------------------------------------------------------------
+// Plain values; the lists are views of the model's lists, valid for the call.
+
+// kvBeginMakeShape: the body's transform (its matrix rows and scale) and whether the face has more than 50 loops.
+struct TkvMeshShapeData {
+  TFMatrix Matrix{};
+  double MatrixPlus = 1;
+  int32_t ManyLoops = 0;
+};
+
+// The surfaces. Orientation is the face's (1: reversed).
+struct TkvMeshPlaneSurface {
+  TFPoint RootPoint{}, Normal{}, UDeriv{};
+  int32_t ReverseV = 0;
+  int32_t Orientation = 0;
+};
+
+struct TkvMeshConeSurface {
+  TFPoint Center{}, Normal{}, MajorAxis{};  // the base ellipse
+  double RadiusRatio = 0;
+  double SineAngle = 0, CosineAngle = 0;
+  int32_t ReverseU = 0;
+  int32_t Orientation = 0;
+};
+
+struct TkvMeshSphereSurface {
+  TFPoint Center{};
+  double Radius = 0;
+  TFPoint UVOridir{}, PoleDir{};
+  int32_t ReverseV = 0;
+  int32_t Orientation = 0;
+};
+
+struct TkvMeshTorusSurface {
+  TFPoint Center{}, Normal{};
+  double MajorRadius = 0, MinorRadius = 0;
+  TFPoint UVOridir{};
+  int32_t ReverseV = 0;
+  int32_t Orientation = 0;
+};
+
+// One direction of a spline surface.
+struct TkvMeshSplineDirection {
+  int32_t Degree = 0;
+  int32_t Periodic = 0;  // 1 for a periodic closure
+  std::span<const double> Knots;
+  std::span<const int32_t> Multiplicities;
+};
+
+struct TkvMeshSplineSurface {
+  TkvMeshSplineDirection U, V;
+  std::span<const TFPoint> ControlPointsUV;
+  std::span<const double> WeightsUV;
+  int32_t Orientation = 0;
+};
+
+// The edge an edge curve belongs to, as every curve record carries it.
+struct TkvMeshEdgePart {
+  double StartParam = 0, EndParam = 0;
+  TFPoint StartPoint{}, EndPoint{};
+  int32_t EdgeOrientation = 0;
+  int32_t CoEdgeOrientation = 0;
+};
+
+// The curves. Unbounded is 1 when the edge's parameter range is open at either end.
+struct TkvMeshStraightCurve {
+  TFPoint Direction{}, Root{};
+  int32_t Unbounded = 0;
+  TkvMeshEdgePart Edge;
+};
+
+struct TkvMeshEllipseCurve {
+  TFPoint Center{}, Normal{}, MajorAxis{};
+  double RadiusRatio = 0;
+  int32_t Unbounded = 0;
+  TkvMeshEdgePart Edge;
+};
+
+struct TkvMeshBSplineCurve {
+  int32_t Degree = 0;
+  int32_t Periodic = 0;
+  std::span<const TFPoint> ControlPoints;
+  std::span<const double> Weights;
+  std::span<const double> Knots;
+  std::span<const int32_t> Multiplicities;
+  int32_t Unbounded = 0;
+  TkvMeshEdgePart Edge;
+};
+
+// kvEndWire: the orientations of the first coedge of the loop whose edge was accepted, and of that edge (both 0 when
+// none was).
+struct TkvMeshWireData {
+  int32_t CoEdgeOrientation = 0;
+  int32_t EdgeOrientation = 0;
+};
+
+// kvFile3DVectFile: the model file of a B-rep group and the face to triangulate.
+struct TkvMeshFileData {
+  int32_t File3DType = 0;
+  const char* File3DName = nullptr;
+  int32_t IndexFaceMap = 0;
+  void* Self = nullptr;
+};
 
 // The mesh builder. Every entry takes the face's context first; a surface is accepted when its entry answers 0,
 // kvEndMakeShape answers -1 on failure.

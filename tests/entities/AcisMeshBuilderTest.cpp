@@ -19,19 +19,18 @@ TEST(AcisMeshBuilder, AbsentBuilderAnswersMinusOneEverywhere)
   EXPECT_FALSE(LoadMeshBuilder(u"/somewhere/with/a/library"));
   TkvContext context;
   TkvMeshParams params;
-  // The records of the other entries are opaque here: the guards never look into them without a builder.
-  const auto& shape = *reinterpret_cast<const TkvMeshShapeData*>(&params);
-  const auto& plane = *reinterpret_cast<const TkvMeshPlaneSurface*>(&params);
-  const auto& cone = *reinterpret_cast<const TkvMeshConeSurface*>(&params);
-  const auto& sphere = *reinterpret_cast<const TkvMeshSphereSurface*>(&params);
-  const auto& torus = *reinterpret_cast<const TkvMeshTorusSurface*>(&params);
-  const auto& spline = *reinterpret_cast<const TkvMeshSplineSurface*>(&params);
-  const auto& straight = *reinterpret_cast<const TkvMeshStraightCurve*>(&params);
-  const auto& ellipse = *reinterpret_cast<const TkvMeshEllipseCurve*>(&params);
-  const auto& bspline = *reinterpret_cast<const TkvMeshBSplineCurve*>(&params);
-  const auto& wire = *reinterpret_cast<const TkvMeshWireData*>(&params);
-  const auto& callbacks = *reinterpret_cast<const TkvMeshCallbacks*>(&params);
-  const auto& file = *reinterpret_cast<const TkvMeshFileData*>(&params);
+  const TkvMeshShapeData shape;
+  const TkvMeshPlaneSurface plane;
+  const TkvMeshConeSurface cone;
+  const TkvMeshSphereSurface sphere;
+  const TkvMeshTorusSurface torus;
+  const TkvMeshSplineSurface spline;
+  const TkvMeshStraightCurve straight;
+  const TkvMeshEllipseCurve ellipse;
+  const TkvMeshBSplineCurve bspline;
+  const TkvMeshWireData wire;
+  const TkvMeshCallbacks callbacks;
+  const TkvMeshFileData file;
   const std::vector<int> answers = {kvInitContext(&context),
                                     kvFreeContext(&context),
                                     kvInitParser(&context, params),

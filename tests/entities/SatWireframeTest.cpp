@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "AcisTestSupport.h"
+#include "foundation/kvFunctionGeometry.h"
 
 namespace sat_wireframe_test {
 

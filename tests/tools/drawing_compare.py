@@ -10,6 +10,9 @@
       recover.readfile and audit; exit 1 when either reports an error.
   drawing_compare.py summary FILE.dxf
       JSON: version, layers, named blocks, per-kind counts per space and per named block.
+  drawing_compare.py counts FILE.dxf
+      The summary as tab-separated lines: "layer NAME", "block NAME" and "count SPACE KIND N" (spaces as in the
+      summary: *MODEL_SPACE, LAYOUT:NAME, BLOCK:NAME).
   drawing_compare.py handles FILE.dxf
       One line per entity of every block and layout (block begin and end, entities, polyline vertices, attributes
       and their SEQEND): the handle in upper-case hexadecimal and the kind.
@@ -337,6 +340,14 @@ def main(argv):
     if len(argv) == 2 and argv[0] == "summary":
         doc, _ = load(argv[1])
         print(json.dumps(summary(doc), indent=1))
+        return 0
+    if len(argv) == 2 and argv[0] == "counts":
+        doc, _ = load(argv[1])
+        s = summary(doc)
+        lines = [f"layer\t{n}" for n in s["layers"]] + [f"block\t{n}" for n in s["blocks"]]
+        for space, kinds in s["counts"].items():
+            lines += [f"count\t{space}\t{k}\t{n}" for k, n in kinds.items()]
+        print("\n".join(lines))
         return 0
     if len(argv) == 2 and argv[0] == "handles":
         doc, _ = load(argv[1])

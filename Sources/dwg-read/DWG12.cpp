@@ -1,0 +1,430 @@
+// Tdwg11Reader and Tdwg12Reader: the file header, the plain reads, the elevation stack, the layouts and the build
+// sequence. The reader objects are in DWG12Objects.cpp, the entity readers in DWG12Entities.cpp.
+#include "dwg-read/DWG12.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <string>
+
+#include "document/DXFConvBlocks.h"
+#include "document/DXFConvDocument.h"
+#include "document/DXFConvLayouts.h"
+#include "document/DXFConvViewports.h"
+#include "foundation/kvFunctionText.h"
+#include "platform/Streams.h"
+
+namespace {
+
+// The read of a file that ends inside a record.
+[[noreturn]] void RaiseDwg12StreamEnd() { throw plat::EReadError("Stream read error"); }
+
+// The header's offsets lie outside the file.
+[[noreturn]] void RaiseDwg12HeaderCorrupted() { throw plat::EReadError(SdwgHeaderCorrupted); }
+
+int ProgressValue(int64_t AValue)
+{
+  return static_cast<int>(std::clamp<int64_t>(AValue, 0, std::numeric_limits<int>::max()));
+}
+
+// The bytes of a table (0 for none).
+int64_t TableBytes(const Tdwg12TableRecord& ARecord)
+{
+  return ARecord.Count > 0 ? int64_t(ARecord.Size) * ARecord.Count : 0;
+}
+
+}  // namespace
+
+Tdwg11Reader::Tdwg11Reader(TkvDXFConverter* AConverter, plat::TStream* AStream) : TdwgReader(AConverter, AStream)
+{
+  auto section = [this](TConvSection ASection) -> TkvDXFEntity* {
+    TkvDXFGroup* group = FConverter->GetSection(ASection);
+    if (!group && ASection != csBlocks) {
+      group = FConverter->NewSectionTable(ASection);
+      FConverter->SetSection(ASection, group);
+    }
+    return group;
+  };
+  FBlocks = std::make_unique<Tdwg12Blocks>(*this, section(csBlocks));
+  FBlockRecords = std::make_unique<Tdwg12BlockRecords>(*this, section(csBlockRecords));
+  FVPorts = std::make_unique<Tdwg12Table>(section(csVPorts), Dwg12KindVPort);
+  FLTypes = std::make_unique<Tdwg12Table>(section(csLTypes), Dwg12KindLType);
+  FLayers = std::make_unique<Tdwg12Table>(section(csLayers), Dwg12KindLayer);
+  FLayouts = std::make_unique<Tdwg12Group>(TObjectPtr<TkvDXFEntity>(new TkvDXFTable()), 0);
+  FLayouts->SetOwnsItems(false);
+  FStyles = std::make_unique<Tdwg12Table>(section(csStyles), Dwg12KindStyle);
+}
+
+Tdwg11Reader::~Tdwg11Reader()
+{
+  // The layout list only links blocks of the blocks group. The block records are the blocks' own, so the record
+  // group goes after the blocks; the objects kept back may be linked from any group and go last.
+  FLayouts.reset();
+  FBlocks.reset();
+  FLayers.reset();
+  FLTypes.reset();
+  FVPorts.reset();
+  FStyles.reset();
+  FBlockRecords.reset();
+  FKept.clear();
+}
+
+// --- Plain reads --------------------------------------------------------------------------------------------------
+
+const uint8_t* Tdwg11Reader::ReadBytes(int64_t ACount)
+{
+  if (ACount < 0 || !FBytes.Has(static_cast<uint64_t>(ACount))) RaiseDwg12StreamEnd();
+  return FBytes.Bytes(static_cast<uint64_t>(ACount));
+}
+
+uint8_t Tdwg11Reader::ReadRC() { return *ReadBytes(1); }
+
+uint16_t Tdwg11Reader::ReadRS()
+{
+  const uint8_t* p = ReadBytes(2);
+  return static_cast<uint16_t>(p[0] | p[1] << 8);
+}
+
+int32_t Tdwg11Reader::ReadRL() { return static_cast<int32_t>(DwgLE32(ReadBytes(4))); }
+
+double Tdwg11Reader::ReadRD()
+{
+  const uint64_t bits = DwgLE64(ReadBytes(8));
+  double value;
+  std::memcpy(&value, &bits, sizeof value);
+  return value;
+}
+
+TFPoint Tdwg11Reader::Read3DPoint()
+{
+  TFPoint p;
+  p.X = ReadRD();
+  p.Y = ReadRD();
+  p.Z = ReadRD();
+  return p;
+}
+
+TFPoint Tdwg11Reader::Read2DPoint()
+{
+  TFPoint p;
+  p.X = ReadRD();
+  p.Y = ReadRD();
+  p.Z = CurrentElevation();
+  return p;
+}
+
+void Tdwg11Reader::Skip(int64_t ACount) { ReadBytes(ACount); }
+
+void Tdwg11Reader::Seek(int64_t APosition)
+{
+  if (APosition < 0 || APosition > StreamSize()) RaiseDwg12StreamEnd();
+  FBytes.SetPosition(static_cast<uint64_t>(APosition));
+}
+
+UnicodeString Tdwg11Reader::ReadFixedText(int ACount)
+{
+  if (ACount <= 0) return {};
+  const int kept = std::min(ACount, Dwg12MaxText);
+  const uint8_t* bytes = ReadBytes(kept);
+  const auto* chars = reinterpret_cast<const char*>(bytes);
+  const size_t length = std::find(chars, chars + kept, '\0') - chars;
+  // A longer text: the rest is passed over, so the next field is read where it starts.
+  if (ACount > kept) Skip(ACount - kept);
+  return CodePageToWideString(std::string_view(chars, length), FConverter->GetCodePage());
+}
+
+UnicodeString Tdwg11Reader::ReadCountedText()
+{
+  const int length = ReadRS();
+  return length == 0 ? UnicodeString() : ReadFixedText(length);
+}
+
+// --- Elevation stack ----------------------------------------------------------------------------------------------
+
+void Tdwg11Reader::PushElevation() { FElevations.push_back(ReadRD()); }
+
+void Tdwg11Reader::PopElevation()
+{
+  if (FElevations.size() > 1) FElevations.pop_back();
+}
+
+// --- Tables, layouts, progress ------------------------------------------------------------------------------------
+
+Tdwg12Object* Tdwg11Reader::TableByKind(int AKind) const
+{
+  switch (AKind % 128) {
+    case 1: return FBlocks.get();
+    case 3: return FLTypes.get();
+    case 4: return FLayers.get();
+    case 5: return FStyles.get();
+    case 7: return FBlockRecords.get();
+    case 8: return FVPorts.get();
+    default: return nullptr;
+  }
+}
+
+int Tdwg11Reader::StandardStyleIndex()
+{
+  if (FStandardStyle == -2) FStyles->FindByName(u"STANDARD", FStandardStyle);
+  return FStandardStyle;
+}
+
+void Tdwg11Reader::ReportProgress(int AStage)
+{
+  if (FOnProgress) FOnProgress(AStage, ProgressValue(FDone), ProgressValue(FCount));
+}
+
+void Tdwg11Reader::AdvanceRead(int ACount, int64_t& APosition)
+{
+  APosition += ACount;
+  FDone += ACount;
+  ReportProgress(1);
+}
+
+void Tdwg11Reader::SelectCurrentLayout() { FOwner = FLayouts->GetItems(FPaperIndex); }
+
+void Tdwg11Reader::SelectPaperLayout()
+{
+  const int index = ReadRS();
+  if (index < FLayouts->GetCount())
+    FOwner = FLayouts->GetItems(index);
+  else
+    SelectCurrentLayout();
+}
+
+UnicodeString Tdwg11Reader::LayoutBlockName(int ANumber)
+{
+  if (ANumber == 0) return u"*[Model]";
+  return u"*[Layout" + AsciiToUnicode(std::to_string(ANumber)) + u"]";
+}
+
+int Tdwg11Reader::AddLayoutBlockRecord(const UnicodeString& AName, Tdwg12BlockRecord** ARecord)
+{
+  Tdwg12ObjectPtr owned;
+  auto* record = static_cast<Tdwg12BlockRecord*>(FBlockRecords->NewChild(*this, 0, owned));
+  Tdwg12Block* block = record->FBlock;
+  block->SetName(AName);
+  FConverter->DoCreate(block->GetEntity());
+  FBlocks->Add(block);
+  record->SetName(AName);
+  record->FOffset = -1;
+  record->FFlags = 64;
+  FConverter->DoCreate(record->GetEntity());
+  record->FinishRead(*this);
+  if (ARecord) *ARecord = record;
+  return FBlockRecords->Add(record);
+}
+
+void Tdwg11Reader::EnsurePaperLayout(int ANumber)
+{
+  for (int k = FPaperCount; k <= ANumber; ++k) {
+    Tdwg12BlockRecord* record = nullptr;
+    AddLayoutBlockRecord(LayoutBlockName(k), &record);
+    FLayouts->Insert(1, record->FBlock);
+    ++FPaperCount;
+  }
+  FPaperIndex = ANumber;
+  FOwner = FLayouts->GetItems(ANumber);
+}
+
+void Tdwg11Reader::ReadTable(const Tdwg12TableRecord& ARecord, Tdwg12Object* AGroup)
+{
+  if (ARecord.Count <= 0) return;
+  int64_t position = ARecord.Start;
+  AGroup->ReadChildren(*this, position, ARecord.Size, ARecord.Start + TableBytes(ARecord));
+}
+
+void Tdwg11Reader::ReadEntitiesSection(int64_t AStart, int64_t AEnd)
+{
+  int64_t position = AStart;
+  while (!IsStopped() && position < AEnd) {
+    Seek(position);
+    Tdwg12ObjectPtr object = Dwg12CreateObject(ReadRC());
+    FPaperIndex = 0;
+    FOwner = FLayouts->GetItems(0);
+    FBlock = FOwner;
+    object->ReadObject(*this, position, AEnd);
+    if (!FOwner) {
+      DropObject(std::move(object));
+      continue;
+    }
+    const int index = FOwner->AddOwned(object);
+    if (object) DropObject(std::move(object), index >= 0);
+  }
+}
+
+void Tdwg11Reader::DropObject(Tdwg12ObjectPtr AObject, bool ALinked)
+{
+  if (AObject && (ALinked || AObject->IsReferencing())) FKept.push_back(std::move(AObject));
+}
+
+void Tdwg11Reader::EnterRecord()
+{
+  if (FNesting >= Dwg12MaxNesting) throw EdwgError(SdwgNestingTooDeep);
+  ++FNesting;
+}
+
+// --- The file header ----------------------------------------------------------------------------------------------
+
+Tdwg12TableRecord Tdwg11Reader::ReadTableRecord()
+{
+  Tdwg12TableRecord r;
+  r.Size = ReadRS();
+  r.Count = ReadSignedRS();
+  r.Reserved = ReadRS();
+  r.Start = ReadRL();
+  return r;
+}
+
+void Tdwg11Reader::ReadHeaderRecord()
+{
+  Seek(0);
+  std::memcpy(FHeader.Version, ReadBytes(12), sizeof FHeader.Version);
+  Skip(1 + 2 + 2 + 2 + 1);  // Byte1, Word1, Word2, Word3, Byte2
+  FHeader.Entities = ReadRL();
+  FHeader.EntEnd = ReadRL();
+  FHeader.Blocks = ReadRL();
+  Skip(4);
+  FHeader.BlockEnd = ReadRL();
+  Skip(4);
+  FHeader.BlockRecords = ReadTableRecord();
+  FHeader.Layers = ReadTableRecord();
+  FHeader.Styles = ReadTableRecord();
+  FHeader.LTypes = ReadTableRecord();
+  FHeader.View = ReadTableRecord();
+  // The drawing settings (262 bytes): W1, inbase, extmin, extmax, limmin, limmax, P1, P2, B1, P3, B2, P4, B3,
+  // LTScale, TextSize, TraceWid, B4, D1.
+  Skip(2);
+  FHeader.TableHeader.InBase = Read3DPoint();
+  FHeader.TableHeader.ExtMin = Read3DPoint();
+  FHeader.TableHeader.ExtMax = Read3DPoint();
+  Skip(16 + 16 + 16 + 16 + 2 + 16 + 30 + 16 + 10);
+  FHeader.TableHeader.LTScale = ReadRD();
+  FHeader.TableHeader.TextSize = ReadRD();
+  Skip(8 + 18 + 8);
+}
+
+void Tdwg11Reader::CheckHeader() const
+{
+  const int64_t size = StreamSize();
+  const Tdwg12Header& h = FHeader;
+  if (h.Entities < 0 || h.Entities > h.EntEnd || h.EntEnd > size) RaiseDwg12HeaderCorrupted();
+  if (h.Blocks < 0 || h.Blocks > h.BlockEnd || h.BlockEnd > size) RaiseDwg12HeaderCorrupted();
+  for (const Tdwg12TableRecord* r : {&h.BlockRecords, &h.Layers, &h.Styles, &h.LTypes, &FVPortTableRecord})
+    if (r->Count > 0 && (r->Start < 0 || r->Start + TableBytes(*r) > size)) RaiseDwg12HeaderCorrupted();
+}
+
+void Tdwg11Reader::ReadFileSections()
+{
+  FStart = FStream->Position();
+  FConverter->SetSourceStream(*FStream);
+  UseSourceData();
+  FBytes = TdwgByteReader(Data(), static_cast<uint64_t>(DataSize()));
+
+  ReadHeaderRecord();
+  TkvHeadVarStruct& vars = FConverter->HeadVarStructRef();
+  vars.LTScale = FHeader.TableHeader.LTScale;
+  vars.TextSize = FHeader.TableHeader.TextSize;
+  vars.ExtMim = FHeader.TableHeader.ExtMin;
+  vars.ExtMax = FHeader.TableHeader.ExtMax;
+  vars.InsBase = FHeader.TableHeader.InBase;
+
+  FVPortTableRecord = {};
+  if (FVersion > acR09) {
+    Seek(Dwg12VPortRecordOffset);
+    FVPortTableRecord = ReadTableRecord();
+  }
+  if (FHeader.BlockEnd == 0) FHeader.BlockEnd = static_cast<int32_t>(std::min<int64_t>(StreamSize(), INT32_MAX));
+  CheckHeader();
+  FBlocks->FBlocksStart = FHeader.Blocks;
+}
+
+// --- The build sequence -------------------------------------------------------------------------------------------
+
+void Tdwg11Reader::ClassifyLayoutRecords(Tdwg12BlockRecord* AModelRecord)
+{
+  FPaperCount = 1;
+  for (int i = 0; i < FBlockRecords->GetCount(); ++i) {
+    auto* record = static_cast<Tdwg12BlockRecord*>(FBlockRecords->GetItems(i));
+    if (record == AModelRecord) {
+      record->SetName(LayoutBlockName(0));
+      record->FinishRead(*this);
+      record->FBlock->SetName(record->GetName());
+      FLayouts->Insert(0, record->FBlock);
+    } else if (LayoutBlockIndex(record->GetName()) >= 1) {
+      record->SetName(LayoutBlockName(FPaperCount));
+      record->FinishRead(*this);
+      record->FBlock->SetName(record->GetName());
+      ++FPaperCount;
+      FLayouts->Add(record->FBlock);
+    }
+  }
+}
+
+void Tdwg11Reader::BuildLayouts()
+{
+  TkvDXFGroup* layouts = FConverter->GetSection(csLayouts);
+  // Layouts until there is one per layout block, each named after the number of layouts before it (a name that is
+  // taken already moves on to the next number).
+  int number = FConverter->LayoutsCount();
+  for (int attempt = 0; layouts && FConverter->LayoutsCount() < FPaperCount && attempt < 2 * FPaperCount + 8;
+       ++attempt) {
+    const int before = FConverter->LayoutsCount();
+    number = std::max(number, before);
+    FConverter->NewNamedEntity(layouts, TkvDXFLayout::StaticClass(), u"Layout" + AsciiToUnicode(std::to_string(number)));
+    if (FConverter->LayoutsCount() == before) ++number;
+  }
+  for (int i = 0; i < FPaperCount; ++i)
+    if (TkvDXFLayout* layout = FConverter->GetLayout(i))
+      if (Tdwg12Object* block = FLayouts->GetItems(i)) layout->SetPaperSpaceBlock(block->GetEntity());
+}
+
+void Tdwg11Reader::BuildDrawing()
+{
+  const Tdwg12Header& h = FHeader;
+  FDone = 0;
+  FCount = TableBytes(h.Layers) + TableBytes(h.LTypes) + (int64_t(h.EntEnd) - h.Entities) +
+           (int64_t(h.BlockEnd) - h.Blocks) + TableBytes(FVPortTableRecord);
+  ReportProgress(0);
+
+  ReadTable(h.BlockRecords, FBlockRecords.get());
+  int modelIndex = 0;
+  Tdwg12BlockRecord* model = nullptr;
+  if (FBlockRecords->FindByName(u"*MODEL_SPACE", modelIndex))
+    model = static_cast<Tdwg12BlockRecord*>(FBlockRecords->GetItems(modelIndex));
+  else
+    AddLayoutBlockRecord(u"*MODEL_SPACE", &model);
+  ClassifyLayoutRecords(model);
+  if (FPaperCount == 1) EnsurePaperLayout(1);
+  FPaperRecords = FPaperCount;
+
+  ReadTable(h.Styles, FStyles.get());
+  ReadTable(h.LTypes, FLTypes.get());
+  ReadTable(h.Layers, FLayers.get());
+  ReadTable(FVPortTableRecord, FVPorts.get());
+
+  FReadModelSpace = &Tdwg11Reader::SelectCurrentLayout;
+  FReadPaperSpace = &Tdwg11Reader::SkipPaperLayout;
+  int64_t position = h.Blocks;
+  FBlocks->ReadObject(*this, position, h.BlockEnd);
+
+  FReadPaperSpace = &Tdwg11Reader::SelectPaperLayout;
+  FPaperIndex = 0;
+  SelectCurrentLayout();
+  ReadEntitiesSection(h.Entities, h.EntEnd);
+
+  for (Tdwg12Object* group : std::initializer_list<Tdwg12Object*>{FBlockRecords.get(), FStyles.get(), FLTypes.get(),
+                                                                  FLayers.get(), FVPorts.get(), FBlocks.get()})
+    group->AttachToModel(*this, nullptr);
+  FConverter->SetStatus(stDefault);
+  for (Tdwg12Object* group : std::initializer_list<Tdwg12Object*>{FBlockRecords.get(), FStyles.get(), FLTypes.get(),
+                                                                  FLayers.get(), FVPorts.get(), FBlocks.get()})
+    group->LoadToModel(*this, nullptr);
+
+  BuildLayouts();
+  if (TkvDXFGroup* vports = FConverter->GetSection(csVPorts))
+    if (auto* active = dynamic_cast<TkvDXFVport*>(vports->FindEntByName(u"*ACTIVE"))) FConverter->SetActiveVPort(active);
+  FConverter->Loads(FConverter->GetSection(csEntities));
+  FConverter->SetStatus(stLoading);
+  ReportProgress(2);
+}

@@ -1,0 +1,201 @@
+// Tdwg11Reader (R2.x, R9 and R10 files: AC1001 to AC1004, AC2.10, AC2.21, AC2.22, AC1006) and Tdwg12Reader (R12 files:
+// AC1009): the readers of DWG files of R12 and older. These files have no bit stream, no object map and no handles
+// between objects: a fixed header of 356 bytes gives the position of each table and of the blocks and entities
+// sections; a table is an array of entries of one fixed size; a section is a run of entity records, each stating its
+// own length. Every value is a plain little-endian read (RC byte, RS 16-bit word, RL 32-bit integer, RD double) over
+// the document's copy of the file, through one bounded byte reader.
+//
+// The reader builds a tree of reader objects (DWG12Objects.h) that own the new model objects while the file is read,
+// attaches and loads them, and binds the layout blocks ("*[Model]", "*[Layout1]", ...) to the document's layouts.
+//
+// Bounds: the header's section and table offsets are checked against the file before anything is read; a read past
+// the end of the file raises the stream's EReadError; every loop advances by a record length of at least one byte;
+// records nest at most Dwg12MaxNesting deep; a counted text keeps at most 256 bytes and the read goes on after its
+// end; layout numbers from the file are kept near the number of paper-space records.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "dwg-read/DWG12Objects.h"
+#include "dwg-read/DWGContainer.h"
+#include "dwg-read/DWGReader.h"
+
+// A table record of the header: entry size, entry count, the offset of the first entry.
+struct Tdwg12TableRecord {
+  uint16_t Size = 0;
+  int16_t Count = 0;
+  uint16_t Reserved = 0;
+  int32_t Start = 0;
+};
+constexpr int Dwg12TableRecordSize = 10;
+
+// The values of the header's drawing settings that the reader uses.
+struct Tdwg12HeadVars {
+  TFPoint InBase;
+  TFPoint ExtMin;
+  TFPoint ExtMax;
+  double LTScale = 0;
+  double TextSize = 0;
+};
+
+// The file header (356 bytes at offset 0).
+struct Tdwg12Header {
+  char Version[12] = {};
+  int32_t Entities = 0;  // the entities section
+  int32_t EntEnd = 0;
+  int32_t Blocks = 0;    // the blocks section; block offsets count from here
+  int32_t BlockEnd = 0;  // 0: the end of the file
+  Tdwg12TableRecord BlockRecords, Layers, Styles, LTypes, View;
+  Tdwg12HeadVars TableHeader;
+};
+constexpr int Dwg12HeaderSize = 356;
+// Where R10 and later files keep the VPORT table record.
+constexpr int64_t Dwg12VPortRecordOffset = 0x500;
+// The deepest nesting of records (a block's insert's attribute is three); deeper files are refused.
+constexpr int Dwg12MaxNesting = 32;
+// The deepest chain of blocks loaded through their inserts before a block waits for its own turn.
+constexpr int Dwg12MaxLoadNesting = 256;
+// Layout numbers from the file go at most this far beyond the paper-space records of the BLOCK table.
+constexpr int Dwg12ExtraLayouts = 4;
+// The longest text a fixed-length read keeps.
+constexpr int Dwg12MaxText = 256;
+
+class Tdwg11Reader : public TdwgReader {
+public:
+  Tdwg11Reader(TkvDXFConverter* AConverter, plat::TStream* AStream);
+  ~Tdwg11Reader() override;
+
+  // The file header, the header values of the document, the VPORT table record (R10 on), the checks of the offsets.
+  void ReadFileSections() override;
+  // The build sequence: tables, layout blocks, blocks section, entities section, attach, load, layouts.
+  virtual void BuildDrawing();
+  // The length of the name field of every table entry.
+  virtual int NameLength() const { return 32; }
+  // The line-type index of an entity's common data.
+  virtual int ReadLTypeIndex() { return ReadRC(); }
+
+  // --- Plain reads of the file ---------------------------------------------------------------------------------
+  uint8_t ReadRC();
+  uint16_t ReadRS();
+  int16_t ReadSignedRS() { return static_cast<int16_t>(ReadRS()); }
+  int32_t ReadRL();
+  double ReadRD();
+  TFPoint Read3DPoint();
+  // Two RD; Z is the current elevation.
+  TFPoint Read2DPoint();
+  // ACount bytes at the read position (which moves past them).
+  const uint8_t* ReadBytes(int64_t ACount);
+  void Skip(int64_t ACount);
+  void Seek(int64_t APosition);
+  int64_t Position() const { return static_cast<int64_t>(FBytes.Position()); }
+  int64_t StreamSize() const { return static_cast<int64_t>(FBytes.Size()); }
+
+  // --- Texts ---------------------------------------------------------------------------------------------------
+  // ACount bytes (a text above 256 bytes keeps its first 256 and the read goes on after its end), up to the first
+  // zero byte, in the drawing's code page (the library's ANSI code page when the drawing names none).
+  UnicodeString ReadFixedText(int ACount);
+  // RS length, then that many bytes (ReadFixedText); 0: the empty text.
+  UnicodeString ReadCountedText();
+  UnicodeString ReadName() { return ReadFixedText(NameLength()); }
+
+  // --- Elevation stack -----------------------------------------------------------------------------------------
+  // Pushes an RD read from the stream; the base value 0.0 stays at the bottom.
+  void PushElevation();
+  void PopElevation();
+  double CurrentElevation() const { return FElevations.back(); }
+  int ElevationDepth() const { return static_cast<int>(FElevations.size()) - 1; }
+
+  // --- Tables, layouts, progress -------------------------------------------------------------------------------
+  // The group of a reference kind (modulo 128): 1 blocks, 3 line types, 4 layers, 5 styles, 7 block records,
+  // 8 view ports; nil for others.
+  Tdwg12Object* TableByKind(int AKind) const;
+  // The index of the style named "STANDARD" (the count of styles when none), found once.
+  int StandardStyleIndex();
+  void ReportProgress(int AStage);
+  // The position and the bytes done advance by ACount; progress stage 1.
+  void AdvanceRead(int ACount, int64_t& APosition);
+  // The owner of the next entity: the current layout.
+  void SelectCurrentLayout();
+  // The owner of the next entity: the layout of the RS index read (an index beyond the layouts keeps the current
+  // layout).
+  void SelectPaperLayout();
+  // Reads an RS and ignores it (paper-space entities in the blocks section).
+  void SkipPaperLayout() { ReadRS(); }
+  // "*[Model]" for 0, else "*[Layout" n "]".
+  static UnicodeString LayoutBlockName(int ANumber);
+  // A new block record and block named AName (flags 64, offset -1), announced and added; the record's index.
+  int AddLayoutBlockRecord(const UnicodeString& AName, Tdwg12BlockRecord** ARecord = nullptr);
+  // Paper layouts up to ANumber (each new block put right after model space); then that layout becomes current.
+  void EnsurePaperLayout(int ANumber);
+  // The largest layout number a view port may ask for.
+  int MaxLayoutNumber() const { return FPaperRecords + Dwg12ExtraLayouts; }
+  // The entries of a table into AGroup.
+  void ReadTable(const Tdwg12TableRecord& ARecord, Tdwg12Object* AGroup);
+  // The entity records of [AStart, AEnd) into the layout blocks.
+  void ReadEntitiesSection(int64_t AStart, int64_t AEnd);
+  // Runs the routine the common entity data ends with.
+  void RunReadPaperSpace() { (this->*FReadPaperSpace)(); }
+  void RunReadModelSpace() { (this->*FReadModelSpace)(); }
+  // An object its parent refused: freed, unless something may still point at it (it refers to an entry, or ALinked);
+  // then it stays with the reader until the reader is freed.
+  void DropObject(Tdwg12ObjectPtr AObject, bool ALinked = false);
+
+  // --- Nesting -----------------------------------------------------------------------------------------------------
+  // Counts one more level of nested records; raises EdwgError beyond Dwg12MaxNesting.
+  void EnterRecord();
+  void LeaveRecord() { --FNesting; }
+  int FLoadNesting = 0;  // blocks loading inside one another through inserts
+
+  // --- State -------------------------------------------------------------------------------------------------------
+  int64_t FCount = 0;  // the progress total
+  int64_t FDone = 0;   // bytes of records read so far
+  Tdwg12Header FHeader;
+  Tdwg12TableRecord FVPortTableRecord;
+  std::unique_ptr<Tdwg12Blocks> FBlocks;
+  std::unique_ptr<Tdwg12Table> FLayers, FStyles, FLTypes, FVPorts;
+  std::unique_ptr<Tdwg12BlockRecords> FBlockRecords;
+  Tdwg12Object* FOwner = nullptr;  // the group that receives the next entity of the entities section
+  std::unique_ptr<Tdwg12Group> FLayouts;  // the layout blocks: model space, then the paper layouts (links)
+  int FPaperCount = 0;  // layout blocks in FLayouts, model space included
+  int FPaperIndex = 0;  // the layout entities go to
+  Tdwg12Object* FBlock = nullptr;  // the block being read, or model space in the entities section
+
+private:
+  using TReadSpace = void (Tdwg11Reader::*)();
+  void ReadHeaderRecord();
+  void CheckHeader() const;
+  Tdwg12TableRecord ReadTableRecord();
+  // Step 4 of the build: the model-space and paper-space records become the layout blocks.
+  void ClassifyLayoutRecords(Tdwg12BlockRecord* AModelRecord);
+  void BuildLayouts();
+
+  TdwgByteReader FBytes{nullptr, 0};
+  std::vector<double> FElevations{0.0};
+  TReadSpace FReadPaperSpace = &Tdwg11Reader::SkipPaperLayout;
+  TReadSpace FReadModelSpace = &Tdwg11Reader::SelectCurrentLayout;
+  int FPaperRecords = 1;  // layout blocks made from the BLOCK table (and the first paper layout)
+  int FNesting = 0;
+  int FStandardStyle = -2;  // -2: not looked up yet
+  std::vector<Tdwg12ObjectPtr> FKept;  // refused objects others may still point at
+};
+
+class Tdwg12Reader : public Tdwg11Reader {
+public:
+  using Tdwg11Reader::Tdwg11Reader;
+  int NameLength() const override { return 34; }
+  int ReadLTypeIndex() override { return ReadRS(); }
+};
+
+// Counts one nesting level of records for a scope.
+class Tdwg12RecordGuard {
+public:
+  explicit Tdwg12RecordGuard(Tdwg11Reader& AReader) : FReader(AReader) { FReader.EnterRecord(); }
+  ~Tdwg12RecordGuard() { FReader.LeaveRecord(); }
+  Tdwg12RecordGuard(const Tdwg12RecordGuard&) = delete;
+  Tdwg12RecordGuard& operator=(const Tdwg12RecordGuard&) = delete;
+
+private:
+  Tdwg11Reader& FReader;
+};

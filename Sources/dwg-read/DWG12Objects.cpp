@@ -1,0 +1,721 @@
+// The reader objects of R12-and-older files: the protocol of Tdwg12Object, the groups (tables, blocks section, block
+// records, blocks, inserts), references and notifications, the table entry formats and the class table.
+#include "dwg-read/DWG12Objects.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "document/DXFConvBasicEntities.h"
+#include "document/DXFConvBlocks.h"
+#include "document/DXFConvCircles.h"
+#include "document/DXFConvDocument.h"
+#include "document/DXFConvInserts.h"
+#include "document/DXFConvLayers.h"
+#include "document/DXFConvPolylines.h"
+#include "document/DXFConvViewports.h"
+#include "document/kvLines.h"
+#include "dwg-read/DWG12.h"
+#include "dwg-read/DWG12Entities.h"
+#include "entities/DXFConvDimensions.h"
+#include "foundation/kvFunctionColors.h"
+#include "text/DXFConvAttribs.h"
+#include "text/DXFConvText.h"
+#include "text/DXFConvTextStyles.h"
+
+namespace {
+
+constexpr double Dwg12RadToDeg = 57.29577951308232;
+
+// The most dashes an LTYPE entry keeps.
+constexpr int Dwg12MaxDashes = 12;
+// The size of the view data of a VPORT entry.
+constexpr int Dwg12VPortDataSize = 216;
+
+TFPoint Dwg12PointAt(const uint8_t* AData, int AOffset, bool A3D)
+{
+  auto rd = [AData](int AAt) {
+    const uint64_t bits = DwgLE64(AData + AAt);
+    double value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+  };
+  TFPoint p;
+  p.X = rd(AOffset);
+  p.Y = rd(AOffset + 8);
+  p.Z = A3D ? rd(AOffset + 16) : 0.0;
+  return p;
+}
+
+}  // namespace
+
+// --- Tdwg12Object -------------------------------------------------------------------------------------------------
+
+Tdwg12Object::~Tdwg12Object() = default;
+
+int Tdwg12Object::GetPaperSpace() const { return 0; }
+
+UnicodeString Tdwg12Object::GetName() const
+{
+  TkvDXFEntity* entity = GetEntity();
+  return entity ? entity->GetName() : UnicodeString();
+}
+
+void Tdwg12Object::SetName(const UnicodeString& AValue)
+{
+  if (TkvDXFEntity* entity = GetEntity()) entity->SetName(AValue);
+}
+
+int Tdwg12Object::Add(Tdwg12Object*) { return -1; }
+int Tdwg12Object::Remove(Tdwg12Object*) { return -1; }
+int Tdwg12Object::IndexOf(const Tdwg12Object*) const { return -1; }
+void Tdwg12Object::Insert(int, Tdwg12Object*) {}
+void Tdwg12Object::Delete(int) {}
+void Tdwg12Object::ReadData(Tdwg11Reader&) {}
+
+void Tdwg12Object::ReadObject(Tdwg11Reader& AReader, int64_t& APosition, int64_t AEnd)
+{
+  Tdwg12RecordGuard nesting(AReader);
+  const int length = ReadHeader(AReader);
+  ReadData(AReader);
+  AReader.AdvanceRead(length, APosition);
+  ReadChildren(AReader, APosition, 0, AEnd);
+  FinishRead(AReader);
+}
+
+int Tdwg12Object::ReadHeader(Tdwg11Reader& AReader)
+{
+  FFlags = AReader.ReadRC();
+  const int length = AReader.ReadRS();
+  return length == 0 ? 8 : length;
+}
+
+void Tdwg12Object::ReadExtendedData(Tdwg11Reader& AReader) { AReader.Skip(AReader.ReadRS()); }
+
+void Tdwg12Object::ReadChildren(Tdwg11Reader&, int64_t&, int, int64_t) {}
+
+bool Tdwg12Object::IsChildrenEnd(Tdwg11Reader& AReader) { return AReader.IsStopped(); }
+
+void Tdwg12Object::ReadElevation(Tdwg11Reader& AReader)
+{
+  AReader.PushElevation();
+  FState.Include(dwg12Elevation);
+}
+
+void Tdwg12Object::FinishRead(Tdwg11Reader& AReader)
+{
+  if (FState.Contains(dwg12Elevation)) AReader.PopElevation();
+}
+
+void Tdwg12Object::ReadChildKind(Tdwg11Reader& AReader) { SetSubEntKind(AReader.ReadRC()); }
+
+Tdwg12Object* Tdwg12Object::NewChild(Tdwg11Reader& AReader, int ALength, Tdwg12ObjectPtr& AOwned)
+{
+  AOwned = Dwg12CreateObject(GetSubEntKind(), ALength);
+  Notify(AReader, AOwned.get(), dwg12CreateChild);
+  return AOwned.get();
+}
+
+bool Tdwg12Object::AddChildModel(Tdwg12Object* AChild)
+{
+  TkvDXFEntity* own = GetEntity();
+  TkvDXFEntity* child = AChild->GetEntity();
+  return own && child && own->AddEntity(child) >= 0;
+}
+
+void Tdwg12Object::AttachToModel(Tdwg11Reader&, Tdwg12Object* AParent)
+{
+  if (AParent && AParent->AddChildModel(this)) FState.Include(dwg12Add);
+}
+
+void Tdwg12Object::LoadToModel(Tdwg11Reader& AReader, Tdwg12Object*)
+{
+  if (FState.Contains(dwg12Load)) return;
+  FState.Include(dwg12Load);
+  LoadChildrenToModel(AReader);
+  if (TkvDXFEntity* entity = GetEntity()) AReader.FConverter->Loads(entity);
+}
+
+void Tdwg12Object::LoadChildrenToModel(Tdwg11Reader&) {}
+
+void Tdwg12Object::Notify(Tdwg11Reader& AReader, Tdwg12Object* ASource, Tdwg12Notify AKind)
+{
+  TkvDXFEntity* entity = GetEntity();
+  TkvDXFEntity* source = ASource ? ASource->GetEntity() : nullptr;
+  switch (AKind) {
+    case dwg12CreateChild:
+      AReader.FConverter->DoCreate(source);
+      break;
+    case dwg12Layer:
+      if (entity) entity->SetLayer(source);
+      break;
+    case dwg12LType:
+      if (entity) SetLType(entity, source);
+      break;
+    case dwg12BlockLoaded:
+      FState.Include(dwg12BlockLoaded);
+      if (auto* insert = EntityAs<TkvDXFInsert>(entity)) insert->SetBlock(source);
+      if (dynamic_cast<Tdwg12CustomInsert*>(this)) LoadToModel(AReader, nullptr);
+      break;
+    case dwg12Style:
+      FState.Include(dwg12Style);
+      if (auto* text = EntityAs<TkvDXFText>(entity)) text->SetStyleSilent(source);
+      break;
+    default:
+      break;
+  }
+}
+
+bool Tdwg12Object::FindByName(const UnicodeString& AName, int& AIndex) const
+{
+  const int count = GetCount();
+  for (AIndex = 0; AIndex < count; ++AIndex)
+    if (const Tdwg12Object* item = GetItems(AIndex); item && SameText(item->GetName(), AName)) return true;
+  return false;
+}
+
+Tdwg12Object* Tdwg12Object::AddReference(Tdwg11Reader& AReader, int AKind, int AIndex)
+{
+  Tdwg12Object* group = AReader.TableByKind(AKind);
+  if (!group || AIndex < 0 || AIndex >= group->GetCount()) return nullptr;
+  Tdwg12Object* item = group->GetItems(AIndex);
+  if (!item) return nullptr;
+  if (Tdwg12ObjectList* refs = item->GetRefs()) {
+    refs->push_back(this);
+    FReferencing = true;
+  }
+  return item;
+}
+
+void Tdwg12Object::NotifyRefs(Tdwg11Reader& AReader, Tdwg12Notify AKind)
+{
+  Tdwg12ObjectList* refs = GetRefs();
+  if (!refs) return;
+  const Tdwg12ObjectList referrers = std::move(*refs);
+  refs->clear();
+  for (Tdwg12Object* referrer : referrers) referrer->Notify(AReader, this, AKind);
+}
+
+int Tdwg12Object::AddOwned(Tdwg12ObjectPtr& AObject)
+{
+  const int index = Add(AObject.get());
+  if (index >= 0 && OwnsItems()) (void)AObject.release();
+  return index;
+}
+
+// --- Tdwg12Entity -------------------------------------------------------------------------------------------------
+
+Tdwg12Entity::Tdwg12Entity(TObjectPtr<TkvDXFEntity> AEntity, int) : FEntity(AEntity.get()), FOwnedEntity(std::move(AEntity))
+{
+}
+
+Tdwg12Entity::Tdwg12Entity(TkvDXFEntity* ABorrowed) : FEntity(ABorrowed) {}
+
+Tdwg12Entity::~Tdwg12Entity()
+{
+  if (FState.Contains(dwg12Add)) (void)FOwnedEntity.release();
+}
+
+int Tdwg12Entity::GetPaperSpace() const { return FEntity ? FEntity->GetPaperSpace() : 0; }
+
+void Tdwg12Entity::SetEntity(TkvDXFEntity* AEntity) { FEntity = AEntity; }
+
+void Tdwg12Entity::ReplaceEntity(TObjectPtr<TkvDXFEntity> AEntity)
+{
+  FEntity = AEntity.get();
+  FOwnedEntity = std::move(AEntity);
+}
+
+TFPoint Tdwg12Entity::ReadEntityPoint(Tdwg11Reader& AReader, bool A3D)
+{
+  return A3D ? AReader.Read3DPoint() : AReader.Read2DPoint();
+}
+
+void Tdwg12Entity::ReadData(Tdwg11Reader& AReader)
+{
+  AddReference(AReader, Dwg12RefLayer, AReader.ReadRS());
+  FOptions = AReader.ReadRS();
+  const uint8_t extra = (FFlags & 0x40) ? AReader.ReadRC() : 0;
+  if (extra & 0x02) ReadExtendedData(AReader);
+  if (FFlags & 0x01) FEntity->SetColorCAD(ColorCADOf(acIndexColor, AReader.ReadRC()));
+  if (FFlags & 0x02) AddReference(AReader, Dwg12RefLType, AReader.ReadLTypeIndex());
+  if (FFlags & 0x04) ReadElevation(AReader);
+  if (FFlags & 0x08) {
+    if (auto* pen = EntityAs<TkvDXFPenLine>(FEntity))
+      pen->SetZThick(AReader.ReadRD());
+    else
+      AReader.Skip(8);
+  }
+  if (FFlags & 0x20) {
+    const int count = AReader.ReadRC();
+    const uint8_t* bytes = AReader.ReadBytes(count);
+    uint64_t handle = 0;
+    for (int i = 0; i < count; ++i) handle = handle << 8 | bytes[i];
+    FEntity->SetHandle(handle);
+    AReader.FConverter->AssignEntityHandle(FEntity);
+  }
+  if (extra & 0x04)
+    AReader.RunReadPaperSpace();
+  else
+    AReader.RunReadModelSpace();
+}
+
+// --- Tdwg12Group --------------------------------------------------------------------------------------------------
+
+Tdwg12Group::~Tdwg12Group()
+{
+  if (!FOwnsItems) return;
+  while (!FItems.empty()) {
+    Tdwg12Object* item = FItems.back();
+    FItems.pop_back();
+    delete item;
+  }
+}
+
+Tdwg12Object* Tdwg12Group::GetItems(int AIndex) const
+{
+  return AIndex >= 0 && AIndex < GetCount() ? FItems[AIndex] : nullptr;
+}
+
+void Tdwg12Group::SetItems(int AIndex, Tdwg12Object* AObject)
+{
+  if (AIndex >= 0 && AIndex < GetCount()) FItems[AIndex] = AObject;
+}
+
+int Tdwg12Group::Add(Tdwg12Object* AObject)
+{
+  if (!AObject || dynamic_cast<Tdwg12Dummy*>(AObject)) return -1;
+  FItems.push_back(AObject);
+  return GetCount() - 1;
+}
+
+int Tdwg12Group::Remove(Tdwg12Object* AObject)
+{
+  const int index = IndexOf(AObject);
+  if (index >= 0) FItems.erase(FItems.begin() + index);
+  return index;
+}
+
+int Tdwg12Group::IndexOf(const Tdwg12Object* AObject) const
+{
+  const auto it = std::find(FItems.begin(), FItems.end(), AObject);
+  return it == FItems.end() ? -1 : static_cast<int>(it - FItems.begin());
+}
+
+void Tdwg12Group::Insert(int AIndex, Tdwg12Object* AObject)
+{
+  if (!AObject) return;
+  FItems.insert(FItems.begin() + std::clamp(AIndex, 0, GetCount()), AObject);
+}
+
+void Tdwg12Group::Delete(int AIndex)
+{
+  if (AIndex >= 0 && AIndex < GetCount()) FItems.erase(FItems.begin() + AIndex);
+}
+
+void Tdwg12Group::ReadChildren(Tdwg11Reader& AReader, int64_t& APosition, int ALength, int64_t AEnd)
+{
+  AEnd -= TrailerSize();
+  while (!IsChildrenEnd(AReader) && APosition < AEnd) {
+    AReader.Seek(APosition);
+    ReadChildKind(AReader);
+    Tdwg12ObjectPtr owned;
+    Tdwg12Object* child = NewChild(AReader, ALength, owned);
+    child->ReadObject(AReader, APosition, AEnd);
+    if (owned) {
+      const int index = AddOwned(owned);
+      if (owned) AReader.DropObject(std::move(owned), index >= 0);
+    } else {
+      Add(child);
+    }
+  }
+}
+
+void Tdwg12Group::LoadChildrenToModel(Tdwg11Reader& AReader)
+{
+  for (int i = 0; i < GetCount(); ++i) FItems[i]->LoadToModel(AReader, this);
+}
+
+void Tdwg12Group::AttachChildren(Tdwg11Reader& AReader)
+{
+  for (int i = 0; i < GetCount(); ++i) FItems[i]->AttachToModel(AReader, this);
+}
+
+void Tdwg12Group::AttachToModel(Tdwg11Reader& AReader, Tdwg12Object* AParent)
+{
+  AttachChildren(AReader);
+  Tdwg12Entity::AttachToModel(AReader, AParent);
+}
+
+// --- Tables -------------------------------------------------------------------------------------------------------
+
+Tdwg12Table::Tdwg12Table(TkvDXFEntity* ASection, int AKind) : Tdwg12Group(ASection) { FSubEntKindRead = AKind; }
+
+void Tdwg12Table::AttachToModel(Tdwg11Reader& AReader, Tdwg12Object*)
+{
+  AttachChildren(AReader);
+  FState.Include(dwg12Add);
+}
+
+void Tdwg12Table::LoadToModel(Tdwg11Reader& AReader, Tdwg12Object*)
+{
+  if (FState.Contains(dwg12Load)) return;
+  FState.Include(dwg12Load);
+  LoadChildrenToModel(AReader);
+}
+
+Tdwg12BlockRecords::Tdwg12BlockRecords(Tdwg11Reader& AReader, TkvDXFEntity* ASection)
+    : Tdwg12Table(ASection, Dwg12KindBlockRecord), FReader(AReader)
+{
+  // The records belong to their blocks.
+  FOwnsItems = false;
+}
+
+int Tdwg12BlockRecords::Add(Tdwg12Object* AObject)
+{
+  const int index = Tdwg12Table::Add(AObject);
+  if (index >= 0)
+    if (auto* record = dynamic_cast<Tdwg12BlockRecord*>(AObject); record && record->FBlock)
+      FReader.FBlocks->Add(record->FBlock);
+  return index;
+}
+
+void Tdwg12BlockRecords::Insert(int AIndex, Tdwg12Object* AObject)
+{
+  Tdwg12Table::Insert(AIndex, AObject);
+  if (auto* record = dynamic_cast<Tdwg12BlockRecord*>(AObject); record && record->FBlock)
+    FReader.FBlocks->Tdwg12Group::Insert(AIndex, record->FBlock);
+}
+
+Tdwg12Object* Tdwg12BlockRecords::NewChild(Tdwg11Reader& AReader, int ALength, Tdwg12ObjectPtr& AOwned)
+{
+  AOwned.reset();
+  auto block = std::make_unique<Tdwg12Block>(TObjectPtr<TkvDXFEntity>(new TkvDXFBlock()), ALength);
+  Tdwg12BlockRecord* record = block->BlockRecord();
+  AReader.FBlocks->Adopt(std::move(block));
+  return record;
+}
+
+bool Tdwg12BlockRecords::AddChildModel(Tdwg12Object* AChild)
+{
+  if (!Tdwg12Table::AddChildModel(AChild)) return false;
+  if (auto* record = dynamic_cast<Tdwg12BlockRecord*>(AChild); record && record->FBlock)
+    record->FBlock->FState.Include(dwg12Add);
+  return true;
+}
+
+// --- The blocks section -------------------------------------------------------------------------------------------
+
+Tdwg12Blocks::Tdwg12Blocks(Tdwg11Reader& AReader, TkvDXFEntity* ASection) : Tdwg12Group(ASection), FReader(AReader)
+{
+  // The blocks belong to this group through Adopt; the items are links.
+  FOwnsItems = false;
+}
+
+void Tdwg12Blocks::Adopt(std::unique_ptr<Tdwg12Block> ABlock) { FAdopted.push_back(std::move(ABlock)); }
+
+int Tdwg12Blocks::Add(Tdwg12Object* AObject)
+{
+  const int present = IndexOf(AObject);
+  return present >= 0 ? present : Tdwg12Group::Add(AObject);
+}
+
+int Tdwg12Blocks::Remove(Tdwg12Object* AObject)
+{
+  const int index = Tdwg12Group::Remove(AObject);
+  if (auto* block = dynamic_cast<Tdwg12Block*>(AObject); index >= 0 && block)
+    FReader.FBlockRecords->Tdwg12Group::Remove(block->BlockRecord());
+  return index;
+}
+
+void Tdwg12Blocks::Delete(int AIndex)
+{
+  if (AIndex < 0 || AIndex >= GetCount()) return;
+  Tdwg12Group::Delete(AIndex);
+  FReader.FBlockRecords->Delete(AIndex);
+}
+
+void Tdwg12Blocks::ReadObject(Tdwg11Reader& AReader, int64_t& APosition, int64_t AEnd)
+{
+  // Each BLOCK record goes to the first block record, in table order, that gives its offset.
+  FByOffset.clear();
+  for (int i = 0; i < FReader.FBlockRecords->GetCount(); ++i)
+    if (auto* record = dynamic_cast<Tdwg12BlockRecord*>(FReader.FBlockRecords->GetItems(i)); record && record->FBlock)
+      FByOffset.emplace(record->FOffset, record->FBlock);
+  ReadChildren(AReader, APosition, 0, AEnd);
+}
+
+Tdwg12Object* Tdwg12Blocks::NewChild(Tdwg11Reader& AReader, int, Tdwg12ObjectPtr& AOwned)
+{
+  const int64_t start = AReader.Position() - 1;
+  const auto it = FByOffset.find(start - FBlocksStart);
+  Tdwg12Object* child = nullptr;
+  if (it != FByOffset.end()) {
+    child = it->second;
+    AOwned.reset();
+  } else {
+    AOwned = std::make_unique<Tdwg12Dummy>();
+  }
+  // The entities of the block are read with it as their block; a record that matches nothing reads no entities.
+  AReader.FBlock = child;
+  AReader.FOwner = child;
+  AReader.FPaperIndex = child ? std::max(AReader.FLayouts->IndexOf(child), 0) : 0;
+  return child ? child : AOwned.get();
+}
+
+bool Tdwg12Blocks::AddChildModel(Tdwg12Object* AChild)
+{
+  return AChild->FState.Contains(dwg12Add) || Tdwg12Group::AddChildModel(AChild);
+}
+
+void Tdwg12Blocks::AttachToModel(Tdwg11Reader& AReader, Tdwg12Object*)
+{
+  AttachChildren(AReader);
+  FState.Include(dwg12Add);
+}
+
+// --- Blocks and inserts -------------------------------------------------------------------------------------------
+
+Tdwg12Block::Tdwg12Block(TObjectPtr<TkvDXFEntity> AEntity, int ALength) : Tdwg12Group(std::move(AEntity), ALength)
+{
+  auto* block = static_cast<TkvDXFBlock*>(FEntity);
+  FBlockRecord = std::make_unique<Tdwg12BlockRecord>(this, block->GetBlockRecord(), ALength);
+}
+
+Tdwg12Block::~Tdwg12Block() = default;
+
+void Tdwg12Block::ReadData(Tdwg11Reader& AReader)
+{
+  Tdwg12Entity::ReadData(AReader);
+  auto* block = static_cast<TkvDXFBlock*>(FEntity);
+  block->SetName(FBlockRecord->GetName());
+  block->SetFlags(FBlockRecord->FFlags);
+  block->SetOffset(AReader.Read2DPoint());
+  if ((FOptions & 6) == 4) {
+    AReader.ReadCountedText();
+  } else if (FOptions & 2) {
+    const UnicodeString path = AReader.ReadCountedText();
+    if (!path.empty() && path[0] != u'*' && block->IsBlockByXRef()) block->SetXrefPath(path);
+  }
+}
+
+bool Tdwg12Block::IsChildrenEnd(Tdwg11Reader& AReader)
+{
+  return Tdwg12Group::IsChildrenEnd(AReader) || FSubEntKindRead == Dwg12TypeEndBlock;
+}
+
+void Tdwg12Block::LoadToModel(Tdwg11Reader& AReader, Tdwg12Object* AParent)
+{
+  // A block asked again while it loads (by an insert of itself among its entities) tells nobody yet: its inserts
+  // hear of it once it is loaded, so none of them loads it a second time.
+  if (FState.Contains(dwg12Load)) return;
+  Tdwg12Group::LoadToModel(AReader, AParent);
+  NotifyRefs(AReader, dwg12BlockLoaded);
+}
+
+void Tdwg12CustomInsert::ReadData(Tdwg11Reader& AReader)
+{
+  Tdwg12Entity::ReadData(AReader);
+  FBlock = dynamic_cast<Tdwg12Block*>(AddReference(AReader, Dwg12RefBlock, AReader.ReadRS()));
+}
+
+bool Tdwg12CustomInsert::IsChildrenEnd(Tdwg11Reader& AReader)
+{
+  return !(FFlags & 0x80) || FSubEntKindRead == Dwg12TypeEndSequence || Tdwg12Group::IsChildrenEnd(AReader);
+}
+
+void Tdwg12CustomInsert::LoadToModel(Tdwg11Reader& AReader, Tdwg12Object* AParent)
+{
+  if (FState.Contains(dwg12Load)) return;
+  // A block that uses blocks that use blocks ... deeper than the bound loads on its own turn; the insert then gets
+  // it through the notification.
+  if (!FState.Contains(dwg12BlockLoaded) && FBlock && AReader.FLoadNesting < Dwg12MaxLoadNesting) {
+    ++AReader.FLoadNesting;
+    try {
+      FBlock->LoadToModel(AReader, nullptr);
+    } catch (...) {
+      --AReader.FLoadNesting;
+      throw;
+    }
+    --AReader.FLoadNesting;
+  }
+  if (!FState.Contains(dwg12Load)) Tdwg12Group::LoadToModel(AReader, AParent);
+}
+
+// --- Named entries ------------------------------------------------------------------------------------------------
+
+Tdwg12NamedEntity::Tdwg12NamedEntity(TObjectPtr<TkvDXFEntity> AEntity, int ALength)
+    : FEntity(AEntity.get()), FOwnedEntity(std::move(AEntity)), FLength(ALength)
+{
+}
+
+Tdwg12NamedEntity::Tdwg12NamedEntity(TkvDXFEntity* ABorrowed) : FEntity(ABorrowed) {}
+
+Tdwg12NamedEntity::~Tdwg12NamedEntity()
+{
+  if (FState.Contains(dwg12Add)) (void)FOwnedEntity.release();
+}
+
+int Tdwg12NamedEntity::ReadHeader(Tdwg11Reader& AReader)
+{
+  FFlags = AReader.ReadRC();
+  FName = AReader.ReadName();
+  return GetLength();
+}
+
+void Tdwg12NamedEntity::FinishRead(Tdwg11Reader&)
+{
+  if (!FEntity) return;
+  FEntity->SetFlags(FFlags);
+  FEntity->SetName(FName);
+}
+
+void Tdwg12NamedEntity::AttachToModel(Tdwg11Reader&, Tdwg12Object* AParent)
+{
+  if (AParent && AParent->AddChildModel(this)) FState.Include(dwg12Add);
+}
+
+Tdwg12RefEntry::Tdwg12RefEntry(TObjectPtr<TkvDXFEntity> AEntity, int ALength, Tdwg12Notify ANotify)
+    : Tdwg12NamedEntity(std::move(AEntity), ALength), FNotify(ANotify)
+{
+  FHasRefs = true;
+}
+
+void Tdwg12RefEntry::AttachToModel(Tdwg11Reader& AReader, Tdwg12Object* AParent)
+{
+  Tdwg12NamedEntity::AttachToModel(AReader, AParent);
+  // Only an entry the document took is set on its referrers: a refused one is freed with the reader.
+  if (FState.Contains(dwg12Add)) NotifyRefs(AReader, FNotify);
+}
+
+void Tdwg12Layer::ReadData(Tdwg11Reader& AReader)
+{
+  const int colour = AReader.ReadSignedRS();
+  if (colour < 0) FEntity->SetVisible(false);
+  FEntity->SetColorCAD(ColorCADOf(acIndexColor, static_cast<uint32_t>(std::abs(colour))));
+  AddReference(AReader, Dwg12RefLType, AReader.ReadRS());
+}
+
+void Tdwg12Layer::FinishRead(Tdwg11Reader&)
+{
+  FEntity->SetFlags(FFlags);
+  TkvDXFConverter::SetLayerNameChecked(static_cast<TkvDXFLayer*>(FEntity), FName);
+}
+
+void Tdwg12Style::ReadData(Tdwg11Reader& AReader)
+{
+  auto* style = static_cast<TkvDXFStyle*>(FEntity);
+  style->SetFixedHeight(static_cast<float>(AReader.ReadRD()));
+  style->SetWidthFactor(static_cast<float>(AReader.ReadRD()));
+  style->SetObliqueAngle(static_cast<float>(AReader.ReadRD() * Dwg12RadToDeg));
+  style->SetTextGenFlags(AReader.ReadRC());
+  style->SetLastHeightUsed(static_cast<float>(AReader.ReadRD()));
+  style->SetPrimaryFont(AReader.ReadFixedText(128));
+}
+
+void Tdwg12LType::ReadData(Tdwg11Reader& AReader)
+{
+  AReader.Skip(49);
+  const int count = std::min<int>(AReader.ReadRC(), Dwg12MaxDashes);
+  if (count == 0) return;
+  AReader.ReadRD();  // the pattern length
+  TkvLines* lines = FEntity->GetLines();
+  for (int i = 0; i < count; ++i) {
+    const double dash = AReader.ReadRD();
+    if (lines) lines->AddTick(dash);
+  }
+}
+
+void Tdwg12VPort::ReadData(Tdwg11Reader& AReader)
+{
+  const uint8_t* data = AReader.ReadBytes(Dwg12VPortDataSize);
+  auto* vport = static_cast<TkvDXFVport*>(FEntity);
+  vport->SetViewTarget(Dwg12PointAt(data, 32, true));
+  vport->SetViewDirection(Dwg12PointAt(data, 56, true));
+  vport->SetViewTwistAngle(Dwg12PointAt(data, 80, false).X * Dwg12RadToDeg);
+  vport->SetViewHeight(Dwg12PointAt(data, 88, false).X);
+  vport->SetViewCenterPoint(Dwg12PointAt(data, 96, false));
+  vport->SetViewAspectRatio(Dwg12PointAt(data, 112, false).X);
+  vport->SetCircleZoomPercent(data[146]);
+}
+
+Tdwg12BlockRecord::Tdwg12BlockRecord(TObjectPtr<TkvDXFEntity> AEntity, int ALength)
+    : Tdwg12NamedEntity(std::move(AEntity), ALength)
+{
+}
+
+Tdwg12BlockRecord::Tdwg12BlockRecord(Tdwg12Block* ABlock, TkvDXFEntity* ARecord, int ALength)
+    : Tdwg12NamedEntity(ARecord), FBlock(ABlock)
+{
+  FLength = ALength;
+}
+
+void Tdwg12BlockRecord::ReadData(Tdwg11Reader& AReader)
+{
+  FOffset = AReader.ReadRL() & 0x3FFFFFFF;
+  if (SameText(FName, u"$MODEL_SPACE") || SameText(FName, u"$PAPER_SPACE")) FName[0] = u'*';
+  const UnicodeString number = AsciiToUnicode(std::to_string(AReader.FBlockRecords->GetCount()));
+  if (FFlags & 0x01) FName += number;
+  if (FFlags & 0x80) FName = u"*U" + number;
+}
+
+// --- The class table ----------------------------------------------------------------------------------------------
+
+namespace {
+
+template <class R, class M>
+Tdwg12ObjectPtr NewDwg12(int ALength)
+{
+  return std::make_unique<R>(TObjectPtr<TkvDXFEntity>(new M()), ALength);
+}
+
+Tdwg12ObjectPtr NewDwg12Dummy(int) { return std::make_unique<Tdwg12Dummy>(); }
+
+template <class R, class M>
+Tdwg12Class Dwg12Row()
+{
+  return {&NewDwg12<R, M>, M::StaticClass()};
+}
+
+const std::array<Tdwg12Class, Dwg12ClassCount>& Dwg12ClassTable()
+{
+  static const std::array<Tdwg12Class, Dwg12ClassCount> table = [] {
+    std::array<Tdwg12Class, Dwg12ClassCount> t;
+    t.fill({&NewDwg12Dummy, nullptr});
+    t[1] = Dwg12Row<Tdwg12Line, TkvDXFLine>();
+    t[2] = Dwg12Row<Tdwg12Point, TkvDXFPoint>();
+    t[3] = Dwg12Row<Tdwg12Circle, TkvDXFCircle>();
+    t[7] = Dwg12Row<Tdwg12Text, TkvDXFText>();
+    t[8] = Dwg12Row<Tdwg12Arc, TkvDXFArc>();
+    t[9] = Dwg12Row<Tdwg12Trace, TkvDXFTrace>();
+    t[11] = Dwg12Row<Tdwg12Solid, TkvDXFSolid>();
+    t[12] = Dwg12Row<Tdwg12Block, TkvDXFBlock>();
+    t[14] = Dwg12Row<Tdwg12Insert, TkvDXFInsert>();
+    t[15] = Dwg12Row<Tdwg12Attdef, TkvDXFAttdef>();
+    t[16] = Dwg12Row<Tdwg12Attrib, TkvDXFAttrib>();
+    t[19] = Dwg12Row<Tdwg12PLine, TkvDXFPolyline>();
+    t[20] = Dwg12Row<Tdwg12Vertex, TkvDXFVertex>();
+    t[22] = Dwg12Row<Tdwg12Face, TkvDXF3dFace>();
+    t[23] = Dwg12Row<Tdwg12Dim, TkvDXFDimension>();
+    t[24] = Dwg12Row<Tdwg12Viewport, TkvDXFViewport>();
+    t[Dwg12KindBlockRecord] = Dwg12Row<Tdwg12BlockRecord, TkvDXFBlockRecord>();
+    t[Dwg12KindLType] = Dwg12Row<Tdwg12LType, TkvDXFLineType>();
+    t[Dwg12KindLayer] = Dwg12Row<Tdwg12Layer, TkvDXFLayer>();
+    t[Dwg12KindVPort] = Dwg12Row<Tdwg12VPort, TkvDXFVport>();
+    t[Dwg12KindStyle] = Dwg12Row<Tdwg12Style, TkvDXFStyle>();
+    return t;
+  }();
+  return table;
+}
+
+}  // namespace
+
+const Tdwg12Class& Dwg12ClassOf(int AIndex)
+{
+  const auto& table = Dwg12ClassTable();
+  return table[AIndex >= 0 && AIndex < Dwg12ClassCount ? AIndex : 0];
+}
+
+Tdwg12ObjectPtr Dwg12CreateObject(int AIndex, int ALength) { return Dwg12ClassOf(AIndex).Create(ALength); }

@@ -1,0 +1,270 @@
+// The R12-and-older sample drawings (R2.6, R2.10, R9, R10, R11/R12): each loads; its layers, named blocks and per-kind
+// counts of model space, paper space and each block agree with the companion DXF as python3-ezdxf reads it; each is
+// converted to DXF in the artifacts and the drawing comparison gives the recall per release; the R1.4 file is
+// refused as too old.
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <random>
+#include <regex>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "Dwg12TestSupport.h"
+#include "dxf/CADtoDXF.h"
+#include "support/DWG12Session.h"
+#include "support/DrawingCompare.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Dwg12CorpusFile {
+  fs::path Path;
+  std::string Name;  // relative to dwg-dxf
+  TkvDWGVersion Version;
+};
+
+std::vector<Dwg12CorpusFile> Dwg12CorpusFiles(const fs::path& ASamples)
+{
+  std::vector<Dwg12CorpusFile> out;
+  const fs::path root = ASamples / "dwg-dxf";
+  for (const fs::path& file : qtest::FilesWithExtension(root, ".dwg")) {
+    TkvDWGVersion version;
+    if (!qtest::DWG12VersionOfBytes(qtest::ReadFileBytes(file).substr(0, 6), version)) continue;
+    out.push_back({file, fs::relative(file, root).string(), version});
+  }
+  return out;
+}
+
+// The companion DXF's summary, as drawing_compare.py counts gives it, with the paper layouts added together.
+dwg12test::Dwg12Summary Dwg12ReferenceSummary(const fs::path& ADxf)
+{
+  dwg12test::Dwg12Summary s;
+  std::istringstream lines(qtest::RunDrawingCompare({"counts", ADxf.string()}));
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::vector<std::string> f;
+    std::stringstream fields(line);
+    for (std::string part; std::getline(fields, part, '\t');) f.push_back(part);
+    if (f.size() == 2 && f[0] == "layer") s.Layers.insert(f[1]);
+    if (f.size() == 2 && f[0] == "block" && f[1][0] != '_') s.Blocks.insert(f[1]);
+    if (f.size() == 4 && f[0] == "count" && f[1].rfind("BLOCK:_", 0) != 0) {
+      const std::string space = f[1].rfind("LAYOUT:", 0) == 0 ? "*PAPER" : f[1];
+      s.Counts[space][f[2]] += std::stoi(f[3]);
+    }
+  }
+  return s;
+}
+
+using Dwg12KindCounts = std::map<std::string, int>;
+
+// The counts without the kinds of AExcept.
+std::string Dwg12CountsText(const std::map<std::string, Dwg12KindCounts>& ACounts, const Dwg12KindCounts& AExcept = {})
+{
+  std::ostringstream out;
+  for (const auto& [space, kinds] : ACounts)
+    for (const auto& [kind, n] : kinds)
+      if (!AExcept.count(kind)) out << space << " " << kind << " " << n << "\n";
+  return out.str();
+}
+
+Dwg12KindCounts Dwg12Totals(const std::map<std::string, Dwg12KindCounts>& ACounts)
+{
+  Dwg12KindCounts totals;
+  for (const auto& [space, kinds] : ACounts)
+    for (const auto& [kind, n] : kinds) totals[kind] += n;
+  return totals;
+}
+
+// The records of the entities and blocks sections that the reader skips by design, by the DXF kind the companion
+// shows them as: SHAPE (type 4) and 3DLINE (type 21, a 3D POLYLINE in DXF). Walked by the records' lengths.
+Dwg12KindCounts Dwg12SkippedByDesign(const std::string& ABytes)
+{
+  auto rl = [&ABytes](size_t AAt) {
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<uint8_t>(ABytes[AAt + i]);
+    return static_cast<int64_t>(v);
+  };
+  Dwg12KindCounts out;
+  const int64_t size = static_cast<int64_t>(ABytes.size());
+  const int64_t blockEnd = rl(36) != 0 ? rl(36) : size;
+  for (const auto& [start, end] : {std::pair{rl(20), rl(24)}, std::pair{rl(28), blockEnd - 32}}) {
+    for (int64_t p = start; p + 4 <= std::min(end, size);) {
+      const int type = static_cast<uint8_t>(ABytes[p]);
+      const int length = static_cast<uint8_t>(ABytes[p + 2]) | static_cast<uint8_t>(ABytes[p + 3]) << 8;
+      if (type == 4) ++out["SHAPE"];
+      if (type == 21) ++out["POLYLINE"];
+      p += length != 0 ? length : 8;
+    }
+  }
+  return out;
+}
+
+// Per kind of the comparison's JSON: (reference, kept), kept being the least of the kept counts and geometry.
+std::map<std::string, std::pair<int, int>> Dwg12PerKind(const std::string& AJson)
+{
+  std::map<std::string, std::pair<int, int>> out;
+  static const std::regex entry(
+      "\"([A-Z0-9_]+)\": \\{\\s*\"reference\": (\\d+),\\s*\"count_kept\": (\\d+),\\s*\"geometry_kept\": (\\d+)");
+  for (auto it = std::sregex_iterator(AJson.begin(), AJson.end(), entry); it != std::sregex_iterator(); ++it)
+    out[(*it)[1]] = {std::stoi((*it)[2]), std::min(std::stoi((*it)[3]), std::stoi((*it)[4]))};
+  return out;
+}
+
+}  // namespace
+
+TEST(Dwg12Corpus, EveryFileLoadsAndAgreesWithItsCompanion)
+{
+  QV_SAMPLES_DIR_OR_SKIP(samples);
+  const std::vector<Dwg12CorpusFile> files = Dwg12CorpusFiles(samples);
+  ASSERT_GE(files.size(), 10u) << "the R12-and-older sample files are missing";
+  std::map<std::string, std::pair<int, int>> recall;  // release folder -> (kept, entities)
+  std::set<std::string> pending;                      // kinds the DXF writer does not write yet
+  std::ofstream report(qtest::ArtifactsDir() / "dwg12_corpus.txt");
+  for (const Dwg12CorpusFile& file : files) {
+    SCOPED_TRACE(file.Name);
+    TObjectPtr<dwg12test::TDwg12TestImage> picture = dwg12test::NewDwg12Image();
+    ASSERT_NO_THROW(picture->LoadFromFile(Utf8ToUnicode(file.Path.string())));
+    const dwg12test::Dwg12Summary ours = dwg12test::Dwg12SummaryOf(*picture->GetConverter());
+    const Dwg12KindCounts skipped = Dwg12SkippedByDesign(qtest::ReadFileBytes(file.Path));
+    report << "== " << file.Name << " (" << UnicodeToUtf8(DWGVersionString(file.Version)) << ")\n"
+           << Dwg12CountsText(ours.Counts);
+    for (const auto& [kind, n] : skipped) report << "skipped by design: " << kind << " " << n << "\n";
+
+    // The conversion.
+    std::string name = file.Name;
+    std::replace(name.begin(), name.end(), '/', '_');
+    const fs::path converted = qtest::ArtifactsDir() / ("dwg12_" + fs::path(name).replace_extension(".dxf").string());
+    TkvCADtoDXF writer(picture.get());
+    writer.SetVersion(acR2000);
+    ASSERT_NO_THROW(writer.SaveToFile(converted));
+
+    fs::path dxf = file.Path;
+    dxf.replace_extension(".dxf");
+    if (!fs::exists(dxf)) continue;  // r11/ACEB10 has no companion
+    // Every kind per space as the companion has it; the records skipped by design are all that is missing.
+    const dwg12test::Dwg12Summary reference = Dwg12ReferenceSummary(dxf);
+    EXPECT_EQ(Dwg12CountsText(ours.Counts, skipped), Dwg12CountsText(reference.Counts, skipped));
+    // A skipped record is missing from the drawing, unless the program that wrote the companion left it out too
+    // (R2.6 writes no 3D line to DXF).
+    const Dwg12KindCounts ourTotals = Dwg12Totals(ours.Counts), referenceTotals = Dwg12Totals(reference.Counts);
+    Dwg12KindCounts byDesign;
+    for (const auto& [kind, n] : skipped) {
+      const int theirs = referenceTotals.count(kind) ? referenceTotals.at(kind) : 0;
+      const int mine = ourTotals.count(kind) ? ourTotals.at(kind) : 0;
+      EXPECT_TRUE(mine <= theirs && theirs <= mine + n) << kind << ": " << mine << " read, " << theirs << " in the DXF";
+      byDesign[kind] = theirs - mine;
+    }
+    EXPECT_EQ(ours.Blocks, reference.Blocks);
+    for (const std::string& layer : reference.Layers) {
+      if (layer == "DEFPOINTS") continue;
+      EXPECT_TRUE(ours.Layers.count(layer)) << "layer " << layer;
+    }
+
+    // What the comparison finds of the companion in the conversion.
+    const fs::path json = qtest::ArtifactsDir() / ("dwg12_" + name + ".json");
+    std::string line;
+    ASSERT_NO_THROW(line = qtest::RunDrawingCompare(
+                        {"compare", dxf.string(), converted.string(), "--json", json.string(), "--min-recall", "0"}));
+    report << line;
+    const Dwg12KindCounts written = Dwg12Totals(Dwg12ReferenceSummary(converted).Counts);
+    for (const auto& [kind, n] : ourTotals)
+      if (!written.count(kind)) pending.insert(kind);
+    auto& r = recall[fs::path(file.Name).parent_path().string()];
+    for (const auto& [kind, counts] : Dwg12PerKind(qtest::ReadFileBytes(json))) {
+      if (pending.count(kind)) continue;
+      r.first += counts.second;
+      r.second += counts.first - (byDesign.count(kind) ? byDesign.at(kind) : 0);
+    }
+  }
+  report << "not written by the DXF writer yet (left out of the recall):";
+  for (const std::string& kind : pending) report << " " << kind;
+  report << "\n";
+  for (const auto& [release, r] : recall) {
+    const double value = r.second ? double(r.first) / r.second : 1.0;
+    report << "recall " << release << ": " << r.first << " of " << r.second << " (" << 100 * value << "%)\n";
+    EXPECT_GE(value, 0.995) << release << ": " << r.first << " of " << r.second;
+  }
+}
+
+TEST(Dwg12Corpus, TheR14FileIsRefusedAsTooOld)
+{
+  QV_SAMPLES_DIR_OR_SKIP(samples);
+  const fs::path file = samples / "dwg-dxf" / "r1.4" / "entities.dwg";
+  ASSERT_TRUE(fs::exists(file));
+  TObjectPtr<dwg12test::TDwg12TestImage> picture = dwg12test::NewDwg12Image();
+  try {
+    picture->LoadFromFile(Utf8ToUnicode(file.string()));
+    FAIL() << "an AC1.40 file was read";
+  } catch (const EdwgError& e) {
+    EXPECT_EQ(std::string(e.what()), std::string(SdwgUnsupportedOld) + " \"AC1.40\"");
+  }
+}
+
+// Truncations and byte flips of every file (fixed seed): each read ends normally or in the reader's exception, and
+// every copy cut before the end of its last section or table is refused (they no longer lie in the file; a blocks
+// section stored as reaching the end of the file has no end to miss).
+TEST(Dwg12Corpus, DamagedCopiesEndInTheReadersException)
+{
+  QV_SAMPLES_DIR_OR_SKIP(samples);
+  std::mt19937 random(20240611);
+  int refused = 0, runs = 0;
+  for (const Dwg12CorpusFile& file : Dwg12CorpusFiles(samples)) {
+    SCOPED_TRACE(file.Name);
+    const std::string original = qtest::ReadFileBytes(file.Path);
+    // Where the last section or table of the file ends (bytes after it are read by nothing).
+    int64_t end = 0;
+    {
+      qtest::DWG12ReadSession session(original, file.Version);
+      session.Reader->ReadFileSections();
+      const Tdwg12Header& h = session.Reader->FHeader;
+      // A blocks section stored as ending at the end of the file ends wherever the file is cut.
+      const bool blocksToTheEnd = original[36] == 0 && original[37] == 0 && original[38] == 0 && original[39] == 0;
+      end = std::max<int64_t>(h.EntEnd, blocksToTheEnd ? h.Blocks + 1 : h.BlockEnd);
+      for (const Tdwg12TableRecord& t : {h.BlockRecords, h.Layers, h.Styles, h.LTypes, session.Reader->FVPortTableRecord})
+        if (t.Count > 0) end = std::max<int64_t>(end, t.Start + int64_t(t.Size) * t.Count);
+    }
+    std::vector<std::pair<std::string, bool>> damaged;  // (bytes, truncated)
+    for (int i = 0; i < 6; ++i) {
+      const size_t cut = std::uniform_int_distribution<size_t>(6, static_cast<size_t>(end) - 1)(random);
+      damaged.emplace_back(original.substr(0, cut), true);
+    }
+    for (int i = 0; i < 12; ++i) {
+      std::string copy = original;
+      const int flips = 1 + i % 4 * 8;
+      for (int f = 0; f < flips; ++f) {
+        // Half the flips fall in the header (356 bytes) and the table records after it.
+        const size_t span = f % 2 ? copy.size() : std::min<size_t>(copy.size(), 1300);
+        copy[std::uniform_int_distribution<size_t>(6, span - 1)(random)] ^=
+            static_cast<char>(1 + std::uniform_int_distribution<int>(0, 254)(random));
+      }
+      damaged.emplace_back(std::move(copy), false);
+    }
+    for (const auto& [bytes, truncated] : damaged) {
+      ++runs;
+      qtest::DWG12ReadSession session(bytes, file.Version);
+      bool failed = false;
+      try {
+        session.Read();
+      } catch (const EdwgError&) {
+        failed = true;
+      } catch (const plat::EReadError&) {
+        failed = true;
+      }
+      if (failed) session.Document->SetStatus(stDefault);
+      refused += failed;
+      if (truncated) {
+        EXPECT_TRUE(failed) << "a copy cut at " << bytes.size() << " was read";
+      }
+    }
+  }
+  RecordProperty("damaged_copies", runs);
+  RecordProperty("refused", refused);
+  std::ofstream(qtest::ArtifactsDir() / "dwg12_damaged.txt") << runs << " damaged copies, " << refused << " refused\n";
+}
