@@ -1,13 +1,18 @@
-// Every DXF drawing of the samples, loaded through the picture registry and written by the DXF writer for every
-// version (through the test tool qvconvert), then read back by Debian's python3-ezdxf: recover and audit without
-// error, and no layer of the drawing missing. Skipped while no reader of DXF is registered; files python3-ezdxf
-// cannot read either are left out.
+// Every DXF drawing of the samples, read by the DXF reader once and written by the DXF writer for every version,
+// then read back by Debian's python3-ezdxf: recover and audit without error, and no layer of the drawing missing. The
+// test tool qvconvert (the same load and write in a process of its own) converts the first file; without a DXF
+// reader registered the test is skipped. Files python3-ezdxf cannot read either are left out.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <fstream>
 
 #include "support/TestSupport.h"
+#include "dxf/CADtoDXF.h"
+#include "dxf/DXF.h"
+#include "entities/DXFConvComplexEntities.h"
+#include "foundation/kvFunctionText.h"
+#include "picture/PictureModule.h"
 
 namespace {
 
@@ -39,19 +44,34 @@ TEST(DXFWriterCorpus, EverySampleForEveryVersionReadsBackWithItsLayers)
           ShellQuote(dir / "probe.txt")) != 0 &&
       qtest::ReadFileBytes(dir / "probe.txt").find("no reader") != std::string::npos)
     GTEST_SKIP() << "no DXF reader is registered yet";
+  RegisterComplexEntityClasses();
+  RegisterDXFReader();
+  InitializePictureModule();
   for (const auto& file : files) {
-    // A file that is no DXF (the R1.4 text dump) is refused by the reader and by python3-ezdxf alike: nothing to
-    // write.
-    const auto counts = dir / "counts.txt";
-    RunShell("/usr/bin/python3 " + ShellQuote(tool) + " counts " + ShellQuote(file) + " >" + ShellQuote(counts));
-    if (qtest::ReadFileBytes(counts).find("\terror\t") != std::string::npos) continue;
+    TObjectPtr<TkvCADdxfImage> picture(new TkvCADdxfImage());
+    try {
+      picture->LoadFromFile(Utf8ToUnicode(file.string()));
+    } catch (const Exception& e) {
+      // A file that is no DXF (the R1.4 text dump) is refused by the reader and by python3-ezdxf alike.
+      const auto counts = dir / "counts.txt";
+      RunShell("/usr/bin/python3 " + ShellQuote(tool) + " kindcounts " + ShellQuote(file) + " >" + ShellQuote(counts));
+      EXPECT_NE(qtest::ReadFileBytes(counts).find("\terror\t"), std::string::npos) << file << ": " << e.what();
+      continue;
+    }
     std::string written;
     for (const char* version : Versions) {
       const auto out = dir / (file.stem().string() + "_" + version + ".dxf");
-      const int status = RunShell(std::string(QUORVEX_QVCONVERT) + " " + ShellQuote(file) + " " + ShellQuote(out) + " --version " +
-                             version + " 2>" + ShellQuote(dir / "error.txt"));
-      EXPECT_EQ(status, 0) << file << " " << version << ": " << qtest::ReadFileBytes(dir / "error.txt");
-      if (status == 0) written += " " + ShellQuote(out);
+      TkvDWGVersion value = acR2000;
+      for (int v = acR09; v <= acR2013; ++v)
+        if (UnicodeToUtf8(DWGVersionString(static_cast<TkvDWGVersion>(v))) == version) value = static_cast<TkvDWGVersion>(v);
+      try {
+        TkvCADtoDXF writer(picture.get());
+        writer.SetVersion(value);
+        writer.SaveToFile(out);
+        written += " " + ShellQuote(out);
+      } catch (const Exception& e) {
+        ADD_FAILURE() << file << " " << version << ": " << e.what();
+      }
     }
     if (written.empty()) continue;
     EXPECT_EQ(RunShell("/usr/bin/python3 " + ShellQuote(tool) + " audit" + written), 0) << file;

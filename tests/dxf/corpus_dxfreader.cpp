@@ -177,7 +177,7 @@ std::string CorpusCountsText(const dxfrtest::TKindCounts& ACounts)
 // absent.
 std::map<std::string, dxfrtest::TKindCounts> CorpusEzdxfCounts(const std::vector<fs::path>& AFiles)
 {
-  std::string command = "/usr/bin/python3 '" + std::string(QUORVEX_SOURCE_DIR) + "/tests/tools/drawing_compare.py' counts";
+  std::string command = "/usr/bin/python3 '" + std::string(QUORVEX_SOURCE_DIR) + "/tests/tools/drawing_compare.py' kindcounts";
   for (const fs::path& file : AFiles) command += " '" + file.string() + "'";
   std::map<std::string, dxfrtest::TKindCounts> result;
   FILE* pipe = popen(command.c_str(), "r");

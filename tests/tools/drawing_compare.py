@@ -20,8 +20,9 @@
       What CONVERTED keeps of REFERENCE's graphical entities: per-kind counts, layers, named blocks and geometry
       rounded to 1e-3 of the drawing's size. Kinds lost by design (BY_DESIGN below) are reported, not counted.
       Exit 1 when the recall of the counted kinds is below --min-recall.
-  drawing_compare.py counts FILE [FILE ...]
-      Per-kind counts of the files as ezdxf's plain reader reads them, taken as the manifest check takes them (model space, the paper layouts together as "*PAPER", each
+  drawing_compare.py kindcounts FILE [FILE ...]
+      Per-kind counts of the files as ezdxf's plain reader reads them, taken as the manifest check takes them (model
+      space, the paper layouts together as "*PAPER", each
       named block): for each file a line of the file and "loaded", then one line per kind: file, space, kind, count,
       separated by tabs; a file ezdxf cannot read gives one line: file, "error", the reason.
   drawing_compare.py manifest DIR
@@ -378,7 +379,7 @@ def main(argv):
               f"({100 * result['recall']:.2f}%), layers missing {len(result['layers_missing'])}, "
               f"blocks missing {len(result['blocks_missing'])}")
         return 0 if result["recall"] >= min_recall else 1
-    if len(argv) >= 2 and argv[0] == "counts":
+    if len(argv) >= 2 and argv[0] == "kindcounts":
         for path in argv[1:]:
             try:
                 # The plain reader: the recovering one drops records it cannot audit (such as 3DLINE).
