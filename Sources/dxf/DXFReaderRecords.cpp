@@ -30,6 +30,7 @@
 #include "entities/DXFConvMLines.h"
 #include "entities/DXFConvMPolygon.h"
 #include "entities/DXFConvOle.h"
+#include "entities/DXFConvProxy.h"
 #include "entities/DXFConvTolerances.h"
 #include "entities/DXFConvWipeout.h"
 #include "text/DXFConvAttribs.h"
@@ -134,6 +135,8 @@ const TdxfRecordRow RecordTable[] = {
     {u"HEADER", &TkvDXFSection::StaticClass, &MakeReader<TdxfHeader>, dpSection},
     {u"THUMBNAILIMAGE", &TkvDXFSection::StaticClass, &MakeReader<TdxfCustomSection>, dpSection},
     {u"XRECORD", &TkvDXFXRecord::StaticClass, &MakeReader<TdxfXRecord>},
+    {u"ACAD_PROXY_ENTITY", &TkvDXFProxy::StaticClass, &MakeReader<TdxfProxy>},
+    {u"MESH", &TkvDXFProxy::StaticClass, &MakeReader<TdxfMesh>},
 };
 
 struct TTableName {

@@ -750,6 +750,36 @@ private:
 };
 
 // ---------------------------------------------------------------------------------------------------------------
+// Proxies and meshes (DXFReaderProxy.cpp).
+
+// "ACAD_PROXY_ENTITY": the bytes of its binary chunks are its proxy graphics, whose entities become its sub-entities.
+class TdxfProxy : public TdxfEntity {
+public:
+  void ReadGroup(TdxfReader& AReader) override;
+  void Apply(TdxfReader& AReader) override;
+
+protected:
+  AnsiString FData;
+};
+
+// "MESH": a proxy whose vertices (92, then 10/20/30) and face list (93, then 90) become 3D faces; its edges (94, then
+// 90) are read and dropped.
+class TdxfMesh : public TdxfProxy {
+public:
+  void ReadGroup(TdxfReader& AReader) override;
+  void Apply(TdxfReader& AReader) override;
+
+private:
+  enum TMode : uint8_t { mNone, mFaces, mEdges };
+  int64_t FVertexCount = 0;
+  int64_t FIndexVertex = 0;
+  int64_t FFaceCount = 0;
+  TFPointList FVertexArray;
+  TkvIntegerList FFaceArray;
+  TMode FMode = mNone;
+};
+
+// ---------------------------------------------------------------------------------------------------------------
 // Hatches and multi-polygons (DXFReaderHatch.cpp).
 
 class Tkv2DBoundaryList;

@@ -18,6 +18,8 @@
 #include "entities/DXFConvHatch.h"
 #include "entities/DXFConvLeaders.h"
 #include "entities/DXFConvMPolygon.h"
+#include "entities/DXFConvProxy.h"
+#include "support/ProxyGraphicsWriter.h"
 #include "text/DXFConvAttribs.h"
 #include "text/MText.h"
 
@@ -436,6 +438,112 @@ TEST(DXFReaderEntities, SplinesMultilineTextsAndViewportsOfOlderFiles)
   ASSERT_TRUE(viewport);
   ASSERT_EQ(viewport->FrozenLayers().Count(), 1);
   EXPECT_EQ(viewport->FrozenLayers()[0], static_cast<int64_t>(frozen->GetHandle()));
+}
+
+// Bytes as the hexadecimal digits of binary chunks, at most 127 bytes a chunk.
+TGroups EntHexChunks(const std::vector<uint8_t>& ABytes)
+{
+  static const char digits[] = "0123456789ABCDEF";
+  TGroups chunks;
+  for (size_t at = 0; at < ABytes.size(); at += 127) {
+    std::string hex;
+    for (size_t i = at; i < ABytes.size() && i < at + 127; ++i) {
+      hex += digits[ABytes[i] >> 4];
+      hex += digits[ABytes[i] & 15];
+    }
+    chunks.push_back({310, hex});
+  }
+  return chunks;
+}
+
+TEST(DXFReaderEntities, ProxyGraphicsBecomeTheProxysSubEntities)
+{
+  // A polyline of the proxy's pen, then a colour and a layer by index, and a second polyline.
+  qtest::ProxyGraphicsWriter w;
+  w.Record(6, qtest::ProxyFields().Points({{0, 0, 0}, {1, 0, 0}}));
+  w.Record(14, qtest::ProxyFields().Int(3));
+  w.Record(16, qtest::ProxyFields().Int(1));
+  w.Record(6, qtest::ProxyFields().Points({{0, 0, 0}, {0, 1, 0}, {1, 1, 0}}));
+  const std::vector<uint8_t> stream = w.Bytes();
+  TGroups proxy{{0, "ACAD_PROXY_ENTITY"}, {8, "PROXIES"}, {62, "5"}, {90, "498"}, {91, "500"},
+                {92, std::to_string(stream.size())}};
+  for (const dxfrtest::TGroup& chunk : EntHexChunks(stream)) proxy.push_back(chunk);
+  proxy.push_back({93, "0"});
+  const TGroups tables = Table("LAYER", {{0, "LAYER"}, {2, "0"}, {70, "0"}, {62, "7"}, {0, "LAYER"},
+                                         {2, "SECOND"}, {70, "0"}, {62, "1"}, {0, "LAYER"}, {2, "PROXIES"},
+                                         {70, "0"}, {62, "2"}});
+  TObjectPtr<TkvCADdxfImage> picture = LoadDXF(EntFileOf(proxy, "AC1015", tables));
+  auto* entity = EntityAs<TkvDXFProxy>(EntModelEntity(picture));
+  ASSERT_TRUE(entity);
+  ASSERT_EQ(entity->GetCount(), 2);
+  const TkvDXFEntity* first = entity->GetEntity(0);
+  const TkvDXFEntity* second = entity->GetEntity(1);
+  EXPECT_EQ(first->GetColorCAD().Color, 5u) << "the proxy's colour where the stream gives none";
+  EXPECT_EQ(UnicodeToUtf8(first->GetLayer()->GetName()), "PROXIES");
+  EXPECT_EQ(second->GetColorCAD().Color, 3u);
+  EXPECT_EQ(UnicodeToUtf8(second->GetLayer()->GetName()), "SECOND") << "layer 1 of the table";
+
+  // A stream cut short keeps what it made, and a load of it ends normally.
+  std::vector<uint8_t> cut(stream.begin(), stream.begin() + static_cast<std::ptrdiff_t>(stream.size() - 10));
+  TGroups damaged{{0, "ACAD_PROXY_ENTITY"}, {8, "0"}, {90, "498"}};
+  for (const dxfrtest::TGroup& chunk : EntHexChunks(cut)) damaged.push_back(chunk);
+  TObjectPtr<TkvCADdxfImage> kept = LoadDXF(EntFileOf(damaged));
+  auto* partial = EntityAs<TkvDXFProxy>(EntModelEntity(kept));
+  ASSERT_TRUE(partial);
+  EXPECT_GE(partial->GetCount(), 1);
+}
+
+// A MESH of a square pyramid: five vertices, four triangles and the base, with the face list given.
+TGroups EntMesh(const std::string& AVertexCount, const std::string& AFaceListSize, const TGroups& AExtra = {})
+{
+  TGroups mesh{{0, "MESH"}, {8, "0"}, {100, "AcDbSubDMesh"}, {71, "2"}, {72, "0"}, {91, "0"},
+               {92, AVertexCount}};
+  const double vertices[5][3] = {{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0}, {1, 1, 2}};
+  for (const auto& v : vertices) {
+    mesh.push_back({10, std::to_string(v[0])});
+    mesh.push_back({20, std::to_string(v[1])});
+    mesh.push_back({30, std::to_string(v[2])});
+  }
+  mesh.push_back({93, AFaceListSize});
+  for (const char* value : {"3", "0", "1", "4", "3", "1", "2", "4", "3", "2", "3", "4", "3", "3", "0", "4", "4",
+                            "0", "3", "2", "1"})
+    mesh.push_back({90, value});
+  mesh.insert(mesh.end(), AExtra.begin(), AExtra.end());
+  return mesh;
+}
+
+TEST(DXFReaderEntities, MeshFacesCountsAndOverruns)
+{
+  struct TCase {
+    const char* Name;
+    const char* Vertices;
+    const char* FaceList;
+    int Faces;
+  };
+  const TCase cases[] = {
+      {"as declared", "5", "21", 5},
+      {"more 90 values than the face list holds", "5", "8", 2},  // only the first two triangles
+      {"more vertices than declared", "4", "21", 1},             // the faces naming vertex 4 are passed over
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const TGroups edges{{94, "2"}, {90, "0"}, {90, "1"}, {90, "1"}, {90, "2"}, {95, "0"}};
+    TObjectPtr<TkvCADdxfImage> picture = LoadDXF(EntFileOf(EntMesh(c.Vertices, c.FaceList, edges), "AC1024"));
+    auto* mesh = EntityAs<TkvDXFProxy>(EntModelEntity(picture));
+    ASSERT_TRUE(mesh);
+    ASSERT_EQ(mesh->GetCount(), c.Faces);
+    auto* face = EntityAs<TkvDXF3dFace>(mesh->GetEntity(0));
+    ASSERT_TRUE(face);
+    // The first triangle (0, 1, 4), or the base (0, 3, 2, 1) when the apex was dropped.
+    EXPECT_EQ(face->GetPoint1().X, c.Faces > 1 ? 2.0 : 0.0);
+    EXPECT_EQ(face->GetPoint2().Z, c.Faces > 1 ? 2.0 : 0.0);
+  }
+  // Counts no file of that size holds: the reader's error with its line.
+  for (const auto& [vertices, faces] : {std::pair{"100000000", "21"}, std::pair{"5", "2147483647"}}) {
+    SCOPED_TRACE(std::string(vertices) + " " + faces);
+    const std::string error = dxfrtest::LoadError(EntFileOf(EntMesh(vertices, faces), "AC1024"));
+    EXPECT_NE(error.find("DXF read error on line"), std::string::npos) << error;
+  }
 }
 
 }  // namespace
