@@ -135,8 +135,6 @@ TEST(CorpusDXFReader, EverySampleLoadsWithTheNamesEzdxfFinds)
 
 // The kinds of the samples that no reader makes: their records are read and dropped.
 const std::map<std::string, const char*> CorpusKindsWithoutReader = {
-    {"ACAD_PROXY_ENTITY", "proxy entities: their reader comes with the proxy model"},
-    {"MESH", "meshes: their reader comes with the proxy model"},
     {"ARC_DIMENSION", "no model class"},
     {"LARGE_RADIAL_DIMENSION", "no model class"},
     {"XLINE", "no model class"},
@@ -159,6 +157,8 @@ std::string CorpusOurKind(const std::string& AKind)
   if (AKind == "PLANESURFACE" || AKind == "SURFACE") return "REGION";
   if (AKind == "OLEFRAME") return "OLE2FRAME";
   if (AKind == "3DLINE") return "LINE";
+  // A mesh is read as a proxy whose faces are its sub-entities.
+  if (AKind == "MESH") return "ACAD_PROXY_ENTITY";
   return AKind;
 }
 
