@@ -86,7 +86,8 @@ void qfuzz::FuzzSeeds(qfuzz::Seeds& ASeeds)
 
   // Records of every kind whose reader counts or buffers what the file announces: a multiple insert, a dimension
   // with overrides, a leader, a hatch with edge and polyline paths, dashes and a gradient, a table, an OLE frame with
-  // a short header, an extended record, a field with a binary buffer.
+  // a short header, a mesh, a proxy with a cut stream of proxy graphics, an extended record, a field with a binary
+  // buffer.
   const std::vector<std::pair<int, std::string>> entities = {
       {0, "SECTION"},  {2, "HEADER"},     {9, "$ACADVER"},   {1, "AC1024"},    {0, "ENDSEC"},
       {0, "SECTION"},  {2, "ENTITIES"},   {0, "INSERT"},     {8, "0"},         {2, "B"},
@@ -109,7 +110,13 @@ void qfuzz::FuzzSeeds(qfuzz::Seeds& ASeeds)
       {92, "2"},       {141, "1"},        {141, "1"},        {142, "2"},       {142, "2"},
       {171, "1"},      {1, "a"},          {171, "1"},        {3, "b"},         {1, "c"},
       {171, "1"},      {171, "1"},        {171, "1"},        {0, "OLE2FRAME"}, {8, "0"},
-      {70, "2"},       {310, "00112233445566778899"}, {310, "D0CF11E0A1B11AE1"}, {0, "ENDSEC"},
+      {70, "2"},       {310, "00112233445566778899"}, {310, "D0CF11E0A1B11AE1"}, {0, "MESH"},
+      {8, "0"},        {92, "3"},         {10, "0"},         {20, "0"},        {30, "0"},
+      {10, "1"},       {20, "0"},         {30, "0"},         {10, "0"},        {20, "1"},
+      {30, "1"},       {93, "4"},         {90, "3"},         {90, "0"},        {90, "1"},
+      {90, "2"},       {94, "1"},         {90, "0"},         {90, "1"},        {0, "ACAD_PROXY_ENTITY"},
+      {8, "0"},        {92, "36"},        {310, "24000000010000001C000000060000000200000000000000000000000000000000"},
+      {0, "ENDSEC"},
       {0, "SECTION"},  {2, "OBJECTS"},    {0, "DICTIONARY"}, {5, "C"},         {3, "X"},
       {350, "2A"},     {0, "XRECORD"},    {5, "2A"},         {330, "C"},       {100, "AcDbXrecord"},
       {1, "x"},        {70, "5"},         {40, "2.5"},       {310, "0102"},    {0, "FIELD"},
