@@ -37,6 +37,11 @@ class TkvSelectionMatrix;
 class TkvSnapMatrix;
 class TkvTextGlyph;
 class TkvDXFText;
+class TkvDXFImageEnt;
+class TkvDXFXref;
+class TkvCADFill;
+class TkvCADStylePattern;
+class TkvGDIPlusImageAttributes;
 template <std::size_t N>
 struct TkvLogPalette;
 namespace plat {
@@ -101,6 +106,22 @@ using TkvObjMetafileExport = std::function<void(gfx::Canvas& ACanvas, const gfx:
 
 // The geometric pen type of a pen style (ExtCreatePen), combined with the cap and join flags of gfx/Pen.h.
 constexpr uint32_t PS_GEOMETRIC = 0x10000;
+
+// What a viewport keeps while its children are drawn (DrawViewportEntity to EndViewport): the saved device state, the
+// canvas's brush, font and pen, and whether the selection matrix's clip was saved for it.
+struct TkvViewPortDrawState {
+  TkvDXFEntity* Viewport = nullptr;
+  int SavedDC = 0;
+  bool MatrixClipSaved = false;
+  TkvCanvasParams CanvasParams;
+};
+
+// The clips an insert with a clip box replaced (BeginInsert to EndInsert), put back when it ends.
+struct TkvInsertClipState {
+  TkvDXFEntity* Insert = nullptr;
+  std::optional<gfx::Region> CanvasClip;
+  std::optional<gfx::Region> MatrixClip;
+};
 
 // The hook that may change the box the extents are made from: a function of an object (Self) with the picture as
 // sender.
@@ -402,8 +423,9 @@ public:
   // A text drawn as glyph outlines: upside down, backward, or TextNeedsOutline.
   virtual bool TextAsOutline(const TkvDXFText& AText, const TkvCADIterate& AParams) const;
   bool TextNeedsOutline(const TkvDXFText& AText, const TkvCADIterate& AParams) const;
-  // The plot sheet under the drawing (the plot-sheet routines override it); nothing here.
-  virtual void DrawPlotSheet() {}
+  // The paper, the plot window and the margins of the current layout's plot settings under the drawing (a paper
+  // layout, or the model with ShowPlotForModel).
+  virtual void DrawPlotSheet();
   // The iteration record of the entity being drawn (the document's while a draw iterates, else the picture's).
   TkvCADIterate& CurDraw();
   const TkvCADIterate& CurDraw() const;
@@ -420,6 +442,77 @@ public:
   uint64_t GetEntityHandle() const { return FEntityHandle; }
   const TkvCanvasParams& GetCanvasParams() const { return FCanvasParams; }
   const gfx::Point& GetLastPixel() const { return FPixel; }
+
+  // --- The drawing routines of the entity kinds (CADImageDraw*.cpp) -------------------------------------------------
+  // DrawEntity picks one of them by the entity's kind; each draws through the primitive layer. The routines of inserts,
+  // dimensions and complex entities answer whether the entity's children are drawn.
+  // Geometric kinds (CADImageDrawGeometry.cpp).
+  void DrawPointEntity(TkvDXFEntity* AEntity);
+  void DrawLineEntity(TkvDXFEntity* AEntity);
+  void DrawCircleEntity(TkvDXFEntity* AEntity);
+  void DrawArcEntity(TkvDXFEntity* AEntity);
+  void Draw3dFaceEntity(TkvDXFEntity* AEntity);
+  void DrawSolidEntity(TkvDXFEntity* AEntity);
+  // Polylines, meshes and polyface meshes; also the fallback of the curves, wipeouts and images.
+  void DrawPolylineEntity(TkvDXFEntity* AEntity);
+  void DrawSplineEntity(TkvDXFEntity* AEntity);
+  void DrawLeaderEntity(TkvDXFEntity* AEntity);
+  void DrawFlatPolyEntity(TkvDXFEntity* AEntity);
+  void DrawFlatHatchEntity(TkvDXFEntity* AEntity);
+  // Text and shapes (CADImageDrawText.cpp).
+  void DrawShapeEntity(TkvDXFEntity* AEntity);
+  void DrawTextEntity(TkvDXFEntity* AEntity);
+  // The per-character advances of a text drawn by the platform's text output: each advance the pixel distance its
+  // glyph box spans along the baseline under AMatrix, rounded down, the dropped fractions carried over (a pixel
+  // more each time they pass 0.99).
+  static std::vector<int> TextAdvances(TkvTextGlyph& AGlyph, const UnicodeString& AWideText, const AnsiString& AText,
+                                       const TFMatrix& AMatrix);
+  // Inserts, dimensions, viewports and complex entities (CADImageDrawInserts.cpp).
+  bool BeginInsert(TkvDXFEntity* AInsert);
+  void EndInsert(TkvDXFEntity* AInsert);
+  bool BeginDimension(TkvDXFEntity* ADimension);
+  // False while another complex entity is open; otherwise the entity becomes the open one (and the selection
+  // element), so that what it draws counts as the entity itself.
+  bool BeginComplexEntity(TkvDXFEntity* AEntity);
+  void DrawComplexEntity(TkvDXFEntity* AEntity);
+  // Closes the open complex entity only when AEntity is the one opened.
+  void EndComplexEntity(TkvDXFEntity* AEntity);
+  // A viewport's boundary is drawn and its children are clipped to it until EndViewport. Viewports nest: each keeps
+  // its own state on a stack, released at its end and, for those never ended, when the draw ends.
+  void DrawViewportEntity(TkvDXFEntity* AViewport);
+  void EndViewport(TkvDXFEntity* AViewport);
+  void BeginXRef(TkvDXFEntity* AXRef);
+  void EndXRef();
+  // Nothing: no OLE object ever loads here.
+  void DrawOle2FrameEntity(TkvDXFEntity* AFrame);
+  // Fills, gradients and wipeouts (CADImageDrawFills.cpp).
+  void DrawHatchEntity(TkvDXFEntity* AEntity);
+  void DrawMPolygonEntity(TkvDXFEntity* AEntity);
+  void DrawFillEntity(TkvDXFEntity* AEntity);
+  void DrawWipeoutEntity(TkvDXFEntity* AEntity);
+  // Raster images (CADImageDrawImages.cpp).
+  void DrawImageEntity(TkvDXFEntity* AEntity);
+  void DrawRasterImage(TkvDXFEntity* AEntity);
+  // Draws a graphic into the current entity's pixel box (a metafile clipped to it); a monochrome image on a black
+  // background is inverted.
+  virtual void DrawImageGraphic(TkvDXFEntity* AEntity, const gfx::Graphic& AGraphic, std::span<const gfx::Point>
+                                ACorners);
+  // The image on the parallelogram of its corners Q0 (insertion point), Q1 (end of U), Q2 (opposite), Q3 (end of V).
+  void DrawImageWithGDIPlus(TkvDXFEntity* AEntity, const gfx::Graphic& AGraphic, std::span<const gfx::Point> ACorners);
+  // The same in tiles of about 555 pixels (for pictures too large for one GDI+ call).
+  void DrawImageInTiles(TkvDXFEntity* AEntity, std::span<const gfx::Point> ACorners, const TkvGDIPlusImageAttributes*
+                        AAttributes);
+  // The directions of U and V on the screen, degrees counter-clockwise in [0, 360).
+  void GetImageAngles(TkvDXFEntity* AEntity, double& AAngleU, double& AAngleV) const;
+  // The graphic an image draws: its reduced bitmap when raster caching allows it and the image is drawn far below
+  // its resolution, else its picture's. True when the picture is drawn as a raster.
+  bool GetImageGraphic(TkvDXFEntity* AImage, const gfx::Graphic*& AGraphic, std::span<const gfx::Point> ACorners);
+  // The GDI+ subset is there (always, unless a host switches it off to get the GDI fall-backs).
+  void SetLibraryGDIPlusExists(bool AValue) { FLibraryGDIPlusExists = AValue; }
+
+  // --- Layout iteration (kvIterator.cpp) ------------------------------------------------------------------------------
+  // Image entities turned by a multiple of 90 degrees are turned back upright (readers of plot files call it).
+  void RotateImageEntities();
 
   // --- Primitive output (CADImagePrimitives.cpp) --------------------------------------------------------------------
   // Each geometry primitive goes to its export callback when that is assigned (and nowhere else); otherwise to the
@@ -441,6 +534,12 @@ public:
   // Text from cached glyph outlines (canvas), or its outlines as poly-polygons or poly-polylines (export path).
   void OutGlyphText(TmvFontStyles AFontStyles, TkvTextGlyph& AGlyph, const TFMatrix& AMatrix,
                     const UnicodeString& AWideText, const AnsiString& AText);
+  // The same with the glyphs filled (AFill) or outlined whatever the glyph cache's own fill switch says: the cache is
+  // shared by every thread, so a drawing never changes that switch.
+  void OutGlyphText(TmvFontStyles AFontStyles, TkvTextGlyph& AGlyph, const TFMatrix& AMatrix,
+                    const UnicodeString& AWideText, const AnsiString& AText, bool AFill);
+  // An OLE object rendered into a rectangle of pixels (no object ever loads here: the frame is outlined).
+  void OutOleObject(TkvDXFEntity* AFrame, const TF2DRect& ARect);
   void OutFillRegion(TkvDXFEntity* AEntity, const gfx::Region& ARegion);
   // The graphic stretched into the current entity's pixel box (canvas), or to ExpImage on the export path.
   void OutImage(const gfx::Graphic& AGraphic);
@@ -628,6 +727,13 @@ protected:
   void ReportReadProgress(gfx::ProgressStage AStage);
 
 private:
+  // The drawing routines' own helpers, one class per source (CADImageDraw*.cpp).
+  friend class TkvDrawGeometry;
+  friend class TkvDrawText;
+  friend class TkvDrawInserts;
+  friend class TkvDrawFills;
+  friend class TkvDrawImages;
+
   void BindConverterEvents();
   void UnbindConverterEvents();
   // The current layout when it is still one of the document's layouts; nil otherwise.
@@ -697,6 +803,13 @@ private:
   TObjectSnapState FObjectSnapMask;
   TkvDXFEntity* FSnapEntity = nullptr;
   bool FSnapOnlyIterate = false;
+  // The viewports and clip inserts being drawn, innermost last; emptied when a draw ends.
+  std::vector<TkvViewPortDrawState> FViewPortStates;
+  std::vector<TkvInsertClipState> FInsertClips;
+  // The pattern fills being tiled, innermost last: a pattern met again inside its own tile is not tiled again.
+  std::vector<const TkvCADStylePattern*> FTiledPatterns;
+  // Releases what begin routines left open (their ends did not run: a draw that raised).
+  void ReleaseDrawStates();
 
   TkvDXFConverter* FConverter = nullptr;
   TObjectPtr<TkvWeakTableItem> FCurrentLayout;

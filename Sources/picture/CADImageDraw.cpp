@@ -163,6 +163,7 @@ void TkvCADImage::Draw(gfx::Canvas& ACanvas, const gfx::Rect& ARect)
     FLineWeightScale = lineWeightScale;
     FConverting = converting;
     FOnComplexEntity = nullptr;
+    ReleaseDrawStates();
     ACanvas.setClip(FClipRegion);
     if (!FClipRegion) FDrawRect = ACanvas.clipBox();
     FClipRegion.reset();
@@ -291,10 +292,6 @@ int TkvCADImage::FinishEntityOf(void* ASelf, TkvDXFEntity* AEntity)
 {
   return static_cast<TkvCADImage*>(ASelf)->FinishEntity(AEntity);
 }
-
-int TkvCADImage::DrawEntity(TkvDXFEntity*) { return 0; }
-
-int TkvCADImage::FinishEntity(TkvDXFEntity*) { return 0; }
 
 // ---------------------------------------------------------------------------------------------------------------
 // The per-entity procedure.

@@ -34,15 +34,6 @@ void PolylinesByParts(gfx::Canvas& ACanvas, std::span<const gfx::Point> APoints,
   }
 }
 
-int CeilInt(double AValue)
-{
-  if (!(AValue == AValue)) return 0;
-  const double c = std::ceil(AValue);
-  if (c >= static_cast<double>(std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();
-  if (c <= -static_cast<double>(std::numeric_limits<int>::max())) return -std::numeric_limits<int>::max();
-  return static_cast<int>(c);
-}
-
 gfx::PenStyle CanvasPenStyle(int AValue)
 {
   switch (AValue) {
@@ -197,6 +188,12 @@ void TkvCADImage::OutText(TkvTextType ATextType, int AX, int AY, unsigned AOptio
 void TkvCADImage::OutGlyphText(TmvFontStyles AFontStyles, TkvTextGlyph& AGlyph, const TFMatrix& AMatrix,
                                const UnicodeString& AWideText, const AnsiString& AText)
 {
+  OutGlyphText(AFontStyles, AGlyph, AMatrix, AWideText, AText, AGlyph.FillText());
+}
+
+void TkvCADImage::OutGlyphText(TmvFontStyles AFontStyles, TkvTextGlyph& AGlyph, const TFMatrix& AMatrix,
+                               const UnicodeString& AWideText, const AnsiString& AText, bool AFill)
+{
   if (FSnapOnlyIterate) return;
   if (IsIterator) {
     if (!ExpPolyPolygon && !ExpPolyPolyline) return;
@@ -215,7 +212,7 @@ void TkvCADImage::OutGlyphText(TmvFontStyles AFontStyles, TkvTextGlyph& AGlyph, 
       }
       FCounts.push_back(outline->Count());
     }
-    if (AGlyph.FillText() && ExpPolyPolygon)
+    if (AFill && ExpPolyPolygon)
       ExpPolyPolygon(FPoly, FCounts);
     else if (ExpPolyPolyline)
       ExpPolyPolyline(FPoly, FCounts);
@@ -226,7 +223,7 @@ void TkvCADImage::OutGlyphText(TmvFontStyles AFontStyles, TkvTextGlyph& AGlyph, 
   SetPenWidth(0);
   SetColor(FColorFont, ctPen, false);
   SetColor(FColorFont, ctBrush, false);
-  AGlyph.DrawTextExtW(*FCanvas, AFontStyles, AMatrix, AWideText, AText);
+  AGlyph.DrawTextExtW(*FCanvas, AFontStyles, AMatrix, AWideText, AText, AFill);
   SetColor(brush, ctBrushClear, false);
 }
 
@@ -437,7 +434,7 @@ void TkvCADImage::SetStyle(int AValue, TkvColorType AKind)
 void TkvCADImage::SetPenWidth(double AWidth)
 {
   if (ExpSetPenWidth) ExpSetPenWidth(AWidth);
-  const int width = CeilInt(AWidth);
+  const int width = render::CeilInt(AWidth);
   if (width == FPenWidth) return;
   FPenWidth = width;
   if (!ExpSetPenWidth && FCanvas) {
@@ -636,6 +633,7 @@ void TkvCADImage::DrawRectInt(const gfx::Rect& ARect, double APrecision)
   gfx::Canvas* canvas = FCanvas;
   FCanvas = nullptr;
   const TScopeExit finish([this, canvas]() noexcept {
+    ReleaseDrawStates();
     FZRotate = 0;
     FSaveDC.reset();
     FClipRgn.reset();

@@ -6,6 +6,7 @@
 #include "document/DXFConvGroups.h"
 #include "document/DXFConvLayouts.h"
 #include "document/DXFConvXrefs.h"
+#include "entities/DXFConvImages.h"
 #include "foundation/kvFunctionColors.h"
 #include "picture/CADImage.h"
 #include "picture/kvSelection.h"
@@ -180,6 +181,12 @@ bool TkvCADImage::GetExternalFiles(std::vector<UnicodeString>* AList, TkvExterna
     while (!pending.empty()) {
       const TkvDXFConverter* document = pending.back();
       pending.pop_back();
+      // Every image definition's file name, an empty one too.
+      if (AMode.Contains(efAddImageDef))
+        if (const TkvDXFEntity* definitions = document->GetSection(csImageDefs))
+          for (int i = 0; i < definitions->GetCount(); ++i)
+            if (const auto* definition = EntityAs<TkvDXFImageDef>(definitions->GetEntity(i)))
+              names.Add(definition->GetFileName());
       if (!AMode.Contains(efAddXRef)) continue;
       std::vector<const TkvDXFConverter*> children;
       ForEachXrefPicture(document, [&](const TkvDXFBlock& ABlock, const TkvDXFXref& AXref) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <utility>
@@ -33,6 +34,17 @@ inline int RoundInt(double AValue)
   if (AValue <= -limit) return -std::numeric_limits<int>::max();
   return static_cast<int>(Round(AValue));
 }
+
+// A value rounded up (down), saturated to the int range; 0 for a value that is not a number.
+inline int CeilInt(double AValue)
+{
+  if (!(AValue == AValue)) return 0;
+  const double c = std::ceil(AValue);
+  if (c >= static_cast<double>(std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();
+  if (c <= -static_cast<double>(std::numeric_limits<int>::max())) return -std::numeric_limits<int>::max();
+  return static_cast<int>(c);
+}
+inline int FloorInt(double AValue) { return -CeilInt(-AValue); }
 
 // Pixel boxes held with their largest pixel in Right and Bottom: they overlap when they share a pixel or an edge.
 inline bool BoxesTouch(const gfx::Rect& A, const gfx::Rect& B)

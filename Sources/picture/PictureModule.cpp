@@ -64,5 +64,6 @@ void InitializePictureModule() {
   std::call_once(once, [] {
     SolidLines();
     GradientFillBound.store(&CanvasGradientFill);
+    RegisterPictureFillHooks();
   });
 }

@@ -95,4 +95,7 @@ const TkvLines& DefaultSolidLines();
 
 // --- Start-up ------------------------------------------------------------------------------------------------------
 
+// Once per process: the shared solid pattern, the gradient-fill entry, and the drawing steps that fill entities take
+// from this layer (RegisterPictureFillHooks: a pattern tile, a fill exported as a picture).
 void InitializePictureModule();
+void RegisterPictureFillHooks();

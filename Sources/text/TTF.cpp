@@ -365,7 +365,7 @@ int TkvTextGlyph::GetPolyPolylineW(const AnsiString& AText, const UnicodeString&
 }
 
 void TkvTextGlyph::DrawGlyph(TkvGDIAdapter& AAdapter, const TkvGlyph& AGlyph, const TFMatrix& AMatrix,
-                             double AXOffset)
+                             double AXOffset, bool AFill)
 {
   if (AGlyph.PolyPolyline().empty()) return;
   std::vector<gfx::Point> points;
@@ -374,7 +374,7 @@ void TkvTextGlyph::DrawGlyph(TkvGDIAdapter& AAdapter, const TkvGlyph& AGlyph, co
     counts.push_back(int(c.size()));
     for (const TkvTTFPoint& p : c) points.push_back(DevicePoint(p.X + AXOffset, p.Y, AMatrix));
   }
-  if (FFillText)
+  if (AFill)
     AAdapter.PolyPolygon(points, counts);
   else
     AAdapter.PolyPolyline(points, counts);
@@ -383,19 +383,31 @@ void TkvTextGlyph::DrawGlyph(TkvGDIAdapter& AAdapter, const TkvGlyph& AGlyph, co
 void TkvTextGlyph::DrawTextExtW(gfx::Canvas& ADC, TmvFontStyles AFontStyles, const TFMatrix& AMatrix,
                                 const UnicodeString& ATextW, const AnsiString& AText)
 {
-  TkvGDIAdapter adapter(&ADC);
-  DrawTextExtW(adapter, AFontStyles, AMatrix, ATextW, AText);
+  DrawTextExtW(ADC, AFontStyles, AMatrix, ATextW, AText, FFillText);
 }
 
 void TkvTextGlyph::DrawTextExtW(TkvGDIAdapter& AAdapter, TmvFontStyles AFontStyles, const TFMatrix& AMatrix,
                                 const UnicodeString& ATextW, const AnsiString& AText)
+{
+  DrawTextExtW(AAdapter, AFontStyles, AMatrix, ATextW, AText, FFillText);
+}
+
+void TkvTextGlyph::DrawTextExtW(gfx::Canvas& ADC, TmvFontStyles AFontStyles, const TFMatrix& AMatrix,
+                                const UnicodeString& ATextW, const AnsiString& AText, bool AFill)
+{
+  TkvGDIAdapter adapter(&ADC);
+  DrawTextExtW(adapter, AFontStyles, AMatrix, ATextW, AText, AFill);
+}
+
+void TkvTextGlyph::DrawTextExtW(TkvGDIAdapter& AAdapter, TmvFontStyles AFontStyles, const TFMatrix& AMatrix,
+                                const UnicodeString& ATextW, const AnsiString& AText, bool AFill)
 {
   std::lock_guard<std::recursive_mutex> guard(FLock);
   AAdapter.SetPolyFillMode(WINDING);
   double x = 0;
   ForEachCode(AText, ATextW, [&](char16_t c) {
     const TkvGlyph* g = EnsureGlyph(c);
-    DrawGlyph(AAdapter, *g, AMatrix, x);
+    DrawGlyph(AAdapter, *g, AMatrix, x, AFill);
     x += g->Box().Right - g->Box().Left;
   });
   TkvTTFPolylines lines;

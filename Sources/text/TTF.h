@@ -168,6 +168,12 @@ public:
                     const AnsiString& AText);
   void DrawTextExtW(TkvGDIAdapter& AAdapter, TmvFontStyles AFontStyles, const TFMatrix& AMatrix,
                     const UnicodeString& ATextW, const AnsiString& AText);
+  // The same with the glyphs filled (AFill) or outlined, whatever FillText says: a caller that wants the other kind
+  // for one drawing passes it here instead of switching the cache, which other threads may be drawing with.
+  void DrawTextExtW(gfx::Canvas& ADC, TmvFontStyles AFontStyles, const TFMatrix& AMatrix, const UnicodeString& ATextW,
+                    const AnsiString& AText, bool AFill);
+  void DrawTextExtW(TkvGDIAdapter& AAdapter, TmvFontStyles AFontStyles, const TFMatrix& AMatrix,
+                    const UnicodeString& ATextW, const AnsiString& AText, bool AFill);
 
   // The glyph of a code, created when missing.
   const TkvGlyph* EnsureGlyph(char16_t ACode);
@@ -200,7 +206,7 @@ private:
   const TkvTTFFace* Face();
   TkvGlyph* GlyphSlot(char16_t ACode);
   void AddLines(TkvTTFPolylines& AList, TmvFontStyles AFontStyles, double AWidth, const TFMatrix* APMatrix);
-  void DrawGlyph(TkvGDIAdapter& AAdapter, const TkvGlyph& AGlyph, const TFMatrix& AMatrix, double AXOffset);
+  void DrawGlyph(TkvGDIAdapter& AAdapter, const TkvGlyph& AGlyph, const TFMatrix& AMatrix, double AXOffset, bool AFill);
 
   std::recursive_mutex FLock;
   int32_t FAbove = 0;

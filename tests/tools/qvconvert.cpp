@@ -1,6 +1,7 @@
 // qvconvert IN OUT [--version AC10xx]: a test tool (never installed). Loads any drawing whose extension the picture
 // registry knows and writes it as DXF of the version asked (AC1015 by default). The exit status is 0 only after a
-// complete write; otherwise the reason goes to standard error and the status is 1 (2 for a wrong command line).
+// complete write; otherwise the reason goes to standard error and the status is 1 (2 for a wrong command line, 3 when
+// the reader refused the input).
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -11,6 +12,7 @@
 #include "dxf/CADtoDXF.h"
 #include "dxf/DXF.h"
 #include "entities/DXFConvComplexEntities.h"
+#include "entities/DXFConvHatch.h"
 #include "foundation/kvFunctionText.h"
 #include "picture/CADImage.h"
 #include "picture/PictureModule.h"
@@ -45,7 +47,10 @@ int main(int argc, char** argv)
   const std::filesystem::path out = argv[2];
   try {
     // The whole model, the DXF reader and the picture module.
+    RegisterDocumentClasses();
+    RegisterTextClasses();
     RegisterComplexEntityClasses();
+    RegisterHatchClasses();
     RegisterDXFReader();
     InitializePictureModule();
     const TClass pictureClass = FindCADFileClass(Utf8ToUnicode(in.extension().string()));
@@ -58,7 +63,12 @@ int main(int argc, char** argv)
       std::fprintf(stderr, "%s: the reader's picture could not be made\n", in.c_str());
       return 1;
     }
-    picture->LoadFromFile(Utf8ToUnicode(in.string()));
+    try {
+      picture->LoadFromFile(Utf8ToUnicode(in.string()));
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "%s: %s\n", in.c_str(), e.what());
+      return 3;
+    }
     if (out.extension() == ".dwg" || out.extension() == ".DWG") {
       std::fprintf(stderr, "%s: DWG output is not available\n", out.c_str());
       return 1;

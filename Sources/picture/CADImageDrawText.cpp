@@ -1,0 +1,303 @@
+// The drawing picture: TEXT, ATTDEF, ATTRIB and SHAPE entities. A text is drawn as the strokes of its SHX font, or
+// with the platform's text output and per-character advances, or as glyph outlines of the process's glyph cache;
+// a text whose font comes out one pixel high or less is drawn as its box.
+//
+// The text's own font object is never changed: the font the text is drawn with is a copy (gfx::FontDesc) with the
+// height, width and escapement the drawing asks for. The glyph cache is shared by every thread: whether its glyphs
+// are filled or outlined is passed with each call, never switched on the cache.
+#include <algorithm>
+#include <cmath>
+
+#include "document/DXFConvGeometry.h"
+#include "foundation/kvFunctionGeometry.h"
+#include "picture/CADImage.h"
+#include "picture/CADImageRender.h"
+#include "picture/kvSelection.h"
+#include "text/DXFConvShape.h"
+#include "text/DXFConvText.h"
+#include "text/MVFont.h"
+#include "text/SHX.h"
+#include "text/TTF.h"
+
+using render::RoundInt;
+using render::TScopeExit;
+
+namespace {
+
+constexpr double TextFontHeightFactor = 1.6;
+constexpr double TextFontWidthFactor = 0.64;
+// Text starting with a character at or above this one is laid out by the face's own metrics again.
+constexpr char16_t FarEastFirstChar = 0x5000;
+constexpr double AdvanceCarry = 0.99;
+constexpr double DegToRad = 3.14159265358979323846 / 180;
+
+int AbsRound(double AValue) { return std::abs(RoundInt(AValue)); }
+
+// An escapement in tenths of a degree reduced to [0, 3600).
+int NormalEscapement(int AValue)
+{
+  const int e = AValue % 3600;
+  return e < 0 ? e + 3600 : e;
+}
+
+}  // namespace
+
+// The helpers of this file's routines.
+class TkvDrawText {
+public:
+  static gfx::Point Pixel(const TkvCADImage& APicture, const TFPoint& APoint)
+  {
+    const TPoint p = APicture.GetPoint(APoint);
+    return {p.X, p.Y};
+  }
+
+  // The pixel rectangle of a drawing box's XY corners, normalised.
+  static gfx::Rect BoxPixels(const TkvCADImage& APicture, const TFRect& ABox)
+  {
+    const gfx::Point a = Pixel(APicture, {ABox.Left, ABox.Top, ABox.Z1});
+    const gfx::Point b = Pixel(APicture, {ABox.Right, ABox.Bottom, ABox.Z1});
+    return {std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+  }
+
+  // The strokes of an SHX text; false when the fonts give none.
+  static bool SHXStrokes(TkvCADImage& APicture, TkvDXFText& AText)
+  {
+    TkvDXFConverter* document = APicture.FConverter;
+    TkvIntegerList counts, points;
+    const TkvCADIterate& draw = APicture.CurDraw();
+    if (!AText.GetSHXLinesEx(document->SHXFonts(), nullptr, document->GetCodePage(), &counts, &points, &draw.Matrix))
+      return false;
+    if (counts.Count() == 0) return false;
+    APicture.SetColor(draw.Color, ctPen, false);
+    std::vector<gfx::Point> part;
+    int offset = 0;
+    const int available = points.Count() / 2;
+    for (int k = 0; k < counts.Count() && offset < available; ++k) {
+      const int n = std::min(std::max(counts.GetItem(k), 0), available - offset);
+      part.clear();
+      for (int i = 0; i < n; ++i)
+        part.push_back({points.GetItem(2 * (offset + i)), points.GetItem(2 * (offset + i) + 1)});
+      offset += n;
+      if (part.size() == 2 && part[0] == part[1])
+        APicture.OutPixel(&AText, part[0], draw.Color);
+      else if (part.size() > 1)
+        APicture.OutPolyline(&AText, part);
+    }
+    return true;
+  }
+
+  // A text too small to read: its box (a line along its escapement when the font has one).
+  static void TinyBox(TkvCADImage& APicture, const TkvDXFText& AText, const gfx::FontDesc& AFont, const TFPoint& AOrigin,
+                      bool ASelection, bool ACanvas)
+  {
+    const TFRect box = AText.GetBox();
+    if (IsInvalidBox(box)) return;
+    const gfx::Rect r = BoxPixels(APicture, box);
+    const int w = r.right - r.left, h = r.bottom - r.top;
+    const gfx::Point anchor{RoundInt(AOrigin.X), RoundInt(AOrigin.Y)};
+    const auto drawOn = [&](gfx::Canvas& ACanvas) {
+      if (AFont.escapement != 0) {
+        const double e = AFont.escapement / 10.0 * DegToRad;
+        ACanvas.moveTo(anchor.x, anchor.y);
+        ACanvas.lineTo(RoundInt(anchor.x + std::cos(e) * w), RoundInt(anchor.y - std::sin(e) * h));
+      } else {
+        ACanvas.rectangle({anchor.x, anchor.y, anchor.x + w, anchor.y + h});
+      }
+    };
+    if (ASelection) drawOn(APicture.FSelectionMatrix->Canvas());
+    if (ACanvas && APicture.CanvasDrawing()) drawOn(*APicture.FCanvas);
+  }
+
+  // Per-character text: the platform's text output with the advances of the glyph cache.
+  static void PerCharacter(TkvCADImage& APicture, TkvDXFText& AText, TkvTextGlyph& AGlyph, gfx::FontDesc& AFont,
+                           const TFMatrix& AMatrix, const UnicodeString& AWide, const AnsiString& AAnsi,
+                           const TFPoint& AOrigin)
+  {
+    const TkvCADIterate& draw = APicture.CurDraw();
+    const gfx::Rect r = BoxPixels(APicture, AText.GetBox());
+    if (!AWide.empty() && AWide[0] >= FarEastFirstChar) {
+      CalcArcAxesParams(APicture.CurDraw());
+      AFont.height = AbsRound(AText.GetHeight() * AGlyph.HKoef() * draw.YScale);
+      if (AFont.height == 0) AFont.height = 1;
+      APicture.SetFont(AFont);
+    }
+    APicture.SetColor(draw.Color, ctFont, false);
+    const std::vector<int> advances = TkvCADImage::TextAdvances(AGlyph, AWide, AAnsi, AMatrix);
+    const int x = RoundInt(AOrigin.X), y = RoundInt(AOrigin.Y);
+    if (!AWide.empty()) {
+      APicture.OutText(ttExtTextOutW, x, y, 0, &r, AWide, advances);
+    } else {
+      // The byte text as its code units; the advances reach only the export callback.
+      UnicodeString units(AAnsi.size(), u'\0');
+      std::transform(AAnsi.begin(), AAnsi.end(), units.begin(),
+                     [](char c) { return static_cast<char16_t>(static_cast<unsigned char>(c)); });
+      APicture.OutText(ttTextOutW, x, y, 0, &r, units, advances);
+    }
+  }
+};
+
+// ---------------------------------------------------------------------------------------------------------------
+// Advances.
+
+std::vector<int> TkvCADImage::TextAdvances(TkvTextGlyph& AGlyph, const UnicodeString& AWideText,
+                                           const AnsiString& AText, const TFMatrix& AMatrix)
+{
+  std::vector<int> advances;
+  const bool wide = !AWideText.empty();
+  const std::size_t count = wide ? AWideText.size() : AText.size();
+  advances.reserve(count);
+  double carried = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const char16_t code = wide ? AWideText[i] : static_cast<char16_t>(static_cast<unsigned char>(AText[i]));
+    const TkvGlyph* glyph = AGlyph.EnsureGlyph(code);
+    double advance = 0;
+    if (glyph) {
+      // Along the baseline: the glyph box's left and right at height 0.
+      const TFPoint a = TransformPoint({glyph->Box().Left, 0, 0}, AMatrix);
+      const TFPoint b = TransformPoint({glyph->Box().Right, 0, 0}, AMatrix);
+      const double squared = PointDistanceSquared(a, b);
+      if (squared > 1e-9 && std::isfinite(squared)) advance = std::sqrt(squared);
+    }
+    double whole = std::floor(advance);
+    if (!(whole < 1e9)) whole = 0;
+    carried += advance - whole;
+    if (carried > AdvanceCarry) {
+      carried -= 1;
+      whole += 1;
+    }
+    advances.push_back(static_cast<int>(whole));
+  }
+  return advances;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Shapes and texts.
+
+void TkvCADImage::DrawShapeEntity(TkvDXFEntity* AEntity)
+{
+  if (IsInvalidBox(AEntity->GetBox())) return;
+  DrawTextEntity(AEntity);
+}
+
+void TkvCADImage::DrawTextEntity(TkvDXFEntity* AEntity)
+{
+  if (!FTextVisible) return;
+  auto* text = TextEntity(AEntity);
+  if (!text) return;
+  const bool sel = IsSelectionMatrixActive() && !FSnapOnlyIterate;
+  if (sel) {
+    SetSelectionElement(AEntity);
+    gfx::FontDesc font = FSelectionMatrix->Canvas().font();
+    font.color = FSelectionMatrix->Pen().GetColor();
+    FSelectionMatrix->Canvas().setFont(font);
+    FSelectionMatrix->Changed();
+  }
+  TkvCADIterate& draw = CurDraw();
+  const TkvCADIterate saved = draw;
+  const bool canvasPath = !IsIterator && FCanvas;
+  const TScopeExit restore([&]() noexcept {
+    draw = saved;
+    if (canvasPath) FPenWidth = FCanvas->pen().width;
+  });
+  const TFPoint origin = GetFPoint(text->GetStartPoint());
+  if (text->GetScale() == 0 || text->GetIsEmpty()) return;
+  CalcArcAxesParams(draw);
+  if (draw.XScale == 0) return;
+
+  // The font the text is drawn with: a copy of the text's own.
+  gfx::FontDesc font = text->GetFont().Handle();
+  if (canvasPath) font.pixelsPerInch = FCanvas->font().pixelsPerInch;
+  const double height = std::fabs(text->GetHeight());
+  font.height = AbsRound(height * TextFontHeightFactor * draw.YScale);
+  font.width = AbsRound(height * TextFontWidthFactor * text->GetScale() * draw.YScale);
+  if (font.height == 0) font.height = 1;
+  if (TTFMode == ttfGDI) {
+    const double rotation = AEntity->GetEntType() == ceAttdef ? text->GetRotation() : text->GetRotation() - draw.Angle;
+    font.escapement = NormalEscapement(RoundInt(rotation * 10));
+  }
+  font.color = FColorFont;
+  SetFont(font);
+  ApplyDrawModeColors();
+
+  if (FConverter->GetUseSHXFonts() && !text->GetWinFont() && TkvDrawText::SHXStrokes(*this, *text)) return;
+
+  // TrueType. The platform is Unicode: the wide text is drawn; the byte text only when there is no wide text.
+  const UnicodeString& wide = text->GetUnicodeText();
+  const AnsiString ansi = wide.empty() ? text->TextToCodePage(text->GetText(), FConverter->GetCodePage()) : AnsiString();
+  SetColor(FColorBrush, ctBrushClear, false);
+  TkvTextGlyph* glyphs = nullptr;
+  if (!FExportToDXFMode) {
+    TkvContainerOfTextGlyphs& container = ContainerOfTextGlyphs();
+    const int index = container.IndexOf(text->GetFont().Name(), text->GetFont().Style());
+    if (index >= 0) glyphs = container.GetTextGlyph(index);
+  }
+  const TmvFontStyles styles = text->GetFont().Style();
+
+  if (!glyphs) {
+    const bool tiny = font.height <= 1 && !FExportToDXFMode && canvasPath;
+    if (tiny) {
+      TkvDrawText::TinyBox(*this, *text, font, origin, sel, true);
+      return;
+    }
+    const UnicodeString units = !wide.empty() ? wide : text->GetText();
+    const int x = RoundInt(origin.X), y = RoundInt(origin.Y);
+    if (sel) {
+      gfx::RasterCanvas& matrix = FSelectionMatrix->Canvas();
+      gfx::FontDesc matrixFont = font;
+      matrixFont.color = FSelectionMatrix->Pen().GetColor();
+      matrix.setFont(matrixFont);
+      matrix.textOut(x, y, units);
+    }
+    if (!CanvasDrawing() && !IsIterator) return;
+    SetColor(draw.Color, ctFont, false);
+    OutText(ttTextOutW, x, y, 0, nullptr, units, {});
+    return;
+  }
+
+  const TFMatrix m = MultiplyMatrix(text->GetMatrix(), draw.Matrix);
+  if (canvasPath && font.height < 2) {
+    const TFRect box = text->GetBox();
+    if (IsInvalidBox(box)) return;
+    TFRect glyphBox;
+    glyphs->GetBoxW(ansi, wide, glyphBox, nullptr, nullptr);
+    if (IsInvalidBox(glyphBox)) return;
+    std::vector<gfx::Point> corners;
+    for (const TFPoint& p : {TFPoint{glyphBox.Left, glyphBox.Top, 0}, TFPoint{glyphBox.Right, glyphBox.Top, 0},
+                             TFPoint{glyphBox.Right, glyphBox.Bottom, 0}, TFPoint{glyphBox.Left, glyphBox.Bottom, 0}}) {
+      const TFPoint q = TransformPoint(p, m);
+      corners.push_back({RoundInt(q.X), RoundInt(q.Y)});
+    }
+    SetColor(draw.Color, ctBrush, false);
+    OutPolygon(AEntity, corners);
+    return;
+  }
+
+  font.height = AbsRound(text->GetHeight() * glyphs->HKoef() * draw.YScale);
+  if (font.height == 0) font.height = 1;
+  font.width = 0;
+  SetFont(font);
+  ApplyDrawModeColors();
+  SetColor(draw.Color, ctFont, false);
+  if (sel) {
+    FSelectionMatrix->Pen().SetWidth(0);
+    FSelectionMatrix->Brush().SetColor(FSelectionMatrix->Pen().GetColor());
+    FSelectionMatrix->Brush().SetStyle(gfx::bsSolid);
+    FSelectionMatrix->Changed();
+    glyphs->DrawTextExtW(FSelectionMatrix->Canvas(), styles, m, wide, ansi, glyphs->FillText());
+    FSelectionMatrix->Brush().SetStyle(gfx::bsClear);
+    FSelectionMatrix->Changed();
+  }
+  if (!CanvasDrawing() && !IsIterator) return;
+  switch (TTFMode) {
+    case ttfGDI: TkvDrawText::PerCharacter(*this, *text, *glyphs, font, m, wide, ansi, origin); break;
+    case ttfPolyPolyline: OutGlyphText(styles, *glyphs, m, wide, ansi, false); break;
+    case ttfPolyPolygon: OutGlyphText(styles, *glyphs, m, wide, ansi, glyphs->FillText()); break;
+    case ttfAuto:
+      if (TextAsOutline(*text, draw))
+        OutGlyphText(styles, *glyphs, m, wide, ansi, glyphs->FillText());
+      else
+        TkvDrawText::PerCharacter(*this, *text, *glyphs, font, m, wide, ansi, origin);
+      break;
+  }
+  if (canvasPath) FColorBrush = FCanvas->brush().color;
+}

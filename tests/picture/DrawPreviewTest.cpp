@@ -1,0 +1,131 @@
+// The 180 x 85 preview a DWG file carries, on real pixels: an empty drawing all white, a line where the stretched
+// fit puts it with white margins, a solid hatch filled, and the 8-bit BMP it is stored as.
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "DrawTestSupport.h"
+#include "document/DXFConvBasicEntities.h"
+#include "dxf/DXF.h"
+#include "entities/DXFConvBoundary.h"
+#include "entities/DXFConvHatch.h"
+#include "picture/PreviewBitmap.h"
+#include "platform/Streams.h"
+#include "platform/gfx/BmpIO.h"
+#include "platform/gfx/RasterGraphic.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+// A picture as a DWG writer draws it: the library's defaults (border, stretch) left as they are.
+TObjectPtr<dtest::TDrawPicture> DrawPvPicture()
+{
+  RegisterComplexEntityClasses();
+  InitializePictureModule();
+  TObjectPtr<dtest::TDrawPicture> picture(new dtest::TDrawPicture());
+  picture->GetConverter()->LayerByName(u"0");
+  picture->GetConverter()->GetSection(csEntities);
+  picture->SetStretch(true);
+  return picture;
+}
+
+bool DrawPvAllWhite(const gfx::Bitmap& ABitmap, int AX0, int AY0, int AX1, int AY1)
+{
+  return dtest::DrawInkIn(ABitmap, AX0, AY0, AX1, AY1) == 0;
+}
+
+void DrawPvSave(const gfx::Bitmap& ABitmap, const char* AName)
+{
+  gfx::WritePng(ABitmap, qtest::ArtifactsDir() / AName);
+}
+
+}  // namespace
+
+TEST(DrawPreview, EmptyDrawingIsAllWhite)
+{
+  auto picture = DrawPvPicture();
+  picture->GetExtents();
+  const gfx::Bitmap bitmap = DrawPreviewBitmap(*picture);
+  ASSERT_EQ(bitmap.width(), 180);
+  ASSERT_EQ(bitmap.height(), 85);
+  EXPECT_TRUE(DrawPvAllWhite(bitmap, 0, 0, 179, 84));
+}
+
+// Line.dxf holds one line from (21.61, 2.81) to (11.03, 16.64): stretched into the middle 144 x 68 pixels, it runs
+// from the bottom right corner of that area to its top left, and the margins stay white. Until the DXF reader reads
+// entities the same line is built in code into the document the reader gave.
+TEST(DrawPreview, LineLiesWhereTheStretchedFitPutsIt)
+{
+  RegisterComplexEntityClasses();
+  InitializePictureModule();
+  RegisterDXFReader();
+  const std::filesystem::path file = qtest::SamplesDir() / "dwg-dxf/2007/Line.dxf";
+  if (qtest::SamplesDir().empty() || !std::filesystem::exists(file)) {
+    if (qtest::SamplesRequired()) FAIL() << "no sample " << file;
+    GTEST_SKIP() << "no sample " << file;
+  }
+  TObjectPtr<TkvCADImage> picture = CreateCADImage(FindCADFileClass(u".dxf"));
+  ASSERT_TRUE(picture);
+  picture->LoadFromFile(Utf8ToUnicode(file.string()));
+  if (picture->GetConverter()->GetSection(csEntities)->GetCount() == 0) {
+    rtest::RenderAddLine(picture->GetConverter(), {21.6077, 2.81192, 0}, {11.0307, 16.6375, 0});
+    picture->GetExtents();
+  }
+  picture->SetStretch(false);  // the preview stretches whatever the picture shows, and puts the setting back
+  const gfx::Bitmap bitmap = DrawPreviewBitmap(*picture);
+  EXPECT_FALSE(picture->GetStretch());
+  DrawPvSave(bitmap, "preview_Line.png");
+  // Margins: 18 pixels left and right, 8 or 9 above and below.
+  EXPECT_TRUE(DrawPvAllWhite(bitmap, 0, 0, 16, 84));
+  EXPECT_TRUE(DrawPvAllWhite(bitmap, 163, 0, 179, 84));
+  EXPECT_TRUE(DrawPvAllWhite(bitmap, 0, 0, 179, 6));
+  EXPECT_TRUE(DrawPvAllWhite(bitmap, 0, 78, 179, 84));
+  // Dark at both ends and in the middle of the diagonal.
+  EXPECT_GT(dtest::DrawInkIn(bitmap, 16, 6, 21, 11), 0);
+  EXPECT_GT(dtest::DrawInkIn(bitmap, 158, 73, 163, 78), 0);
+  EXPECT_GT(dtest::DrawInkIn(bitmap, 88, 40, 92, 45), 0);
+  EXPECT_TRUE(DrawPvAllWhite(bitmap, 20, 60, 60, 77));  // below the diagonal, left
+}
+
+// A solid hatch over the whole drawing fills the middle of the preview.
+TEST(DrawPreview, SolidHatchIsFilled)
+{
+  auto picture = DrawPvPicture();
+  TObjectPtr<TkvCADHatch> made(new TkvCADHatch());
+  Tkv2DBoundaryList* path = made->AddBoundaryList(1);
+  const TF2DPoint corners[4] = {{0, 0}, {40, 0}, {40, 20}, {0, 20}};
+  for (int i = 0; i < 4; ++i) {
+    auto* edge = new Tkv2DLine();
+    edge->SetStartPoint(corners[i]);
+    edge->SetEndPoint(corners[(i + 1) % 4]);
+    path->Add(edge);
+  }
+  made->SetFillStyle(fsSolid);
+  dtest::DrawAdd(*picture, std::move(made));
+  picture->GetExtents();
+  const gfx::Bitmap bitmap = DrawPreviewBitmap(*picture);
+  DrawPvSave(bitmap, "preview_solid_hatch.png");
+  // Every pixel of the middle is inked; the margins are white.
+  EXPECT_EQ(dtest::DrawInkIn(bitmap, 22, 12, 157, 72), 136 * 61);
+  EXPECT_TRUE(DrawPvAllWhite(bitmap, 0, 0, 15, 84));
+  EXPECT_TRUE(DrawPvAllWhite(bitmap, 0, 0, 179, 5));
+}
+
+// 8 bits over a table of 256 colours: a 40-byte header, 1024 bytes of table and 85 rows of 180 bytes, after the
+// 14-byte file header.
+TEST(DrawPreview, BitmapIsEightBitsOf256Colours)
+{
+  auto picture = DrawPvPicture();
+  rtest::RenderAddLine(picture->GetConverter(), {0, 0, 0}, {10, 5, 0});
+  picture->GetExtents();
+  const gfx::Dib dib = DrawPreviewDib(*picture);
+  EXPECT_EQ(dib.bitCount, 8);
+  EXPECT_EQ(dib.colors.size(), 256u);
+  plat::TMemoryStream saved;
+  gfx::WriteBmp(dib, saved);
+  EXPECT_EQ(saved.Bytes().size() - 14, 16364u);
+  // The reduced pixels keep the drawing: white margins, black ink.
+  const gfx::Bitmap back = gfx::DibToBitmap(dib);
+  EXPECT_EQ(back.pixel(0, 0), 0xFFFFFFu);
+  EXPECT_GT(dtest::DrawInkIn(back, 0, 0, 179, 84), 0);
+}

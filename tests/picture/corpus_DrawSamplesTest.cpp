@@ -1,0 +1,108 @@
+// Every DXF drawing of the samples drawn through the registered picture classes at two sizes (a window's 1024 x 768
+// and the 180 x 85 preview) without a failure of the draw; and the render tool qvrender over the drawings a person
+// looks at, its PNGs left in build/test/artifacts/render beside the samples' own JPG pictures.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "document/DXFConv.h"
+#include "dxf/DXF.h"
+#include "entities/DXFConvComplexEntities.h"
+#include "foundation/kvFunctionText.h"
+#include "picture/CADImage.h"
+#include "picture/PictureModule.h"
+#include "picture/PreviewBitmap.h"
+#include "platform/gfx/Bitmap.h"
+#include "platform/gfx/RasterCanvas.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+std::filesystem::path DrawCorpusSamples()
+{
+  const std::filesystem::path samples = qtest::SamplesDir();
+  if (samples.empty() && qtest::SamplesRequired()) ADD_FAILURE() << "the samples folder is missing";
+  return samples;
+}
+
+std::string DrawCorpusQuote(const std::filesystem::path& APath)
+{
+  std::string out = "'";
+  for (const char c : APath.string()) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+}  // namespace
+
+TEST(DrawCorpus, EverySampleDrawsAtTwoSizes)
+{
+  const std::filesystem::path samples = DrawCorpusSamples();
+  if (samples.empty()) GTEST_SKIP() << "no samples folder";
+  RegisterComplexEntityClasses();
+  InitializePictureModule();
+  RegisterDXFReader();
+  const TClass dxf = FindCADFileClass(u".dxf");
+  ASSERT_TRUE(dxf);
+  const auto files = qtest::FilesWithExtension(samples, ".dxf");
+  ASSERT_FALSE(files.empty());
+  int drawn = 0, unread = 0;
+  for (const std::filesystem::path& file : files) {
+    SCOPED_TRACE(file.string());
+    TObjectPtr<TkvCADImage> picture = CreateCADImage(dxf);
+    ASSERT_TRUE(picture);
+    try {
+      picture->LoadFromFile(Utf8ToUnicode(file.string()));
+    } catch (const std::exception& e) {
+      // The reader's own verdict on the file; what it read is drawn all the same.
+      ++unread;
+      std::printf("  not read: %s: %s\n", file.filename().c_str(), e.what());
+    }
+    gfx::Bitmap window(1024, 768, gfx::pf24bit);
+    EXPECT_NO_THROW(picture->Draw(window.canvas(), {0, 0, 1024, 768}));
+    picture->SetStretch(true);
+    gfx::Bitmap preview(PreviewBitmapWidth, PreviewBitmapHeight, gfx::pf24bit);
+    EXPECT_NO_THROW(preview = DrawPreviewBitmap(*picture));
+    EXPECT_EQ(preview.width(), 180);
+    ++drawn;
+  }
+  std::printf("  %d drawings drawn, %d of them not read completely\n", drawn, unread);
+  EXPECT_EQ(drawn, int(files.size()));
+}
+
+#ifdef QUORVEX_QVRENDER
+TEST(DrawCorpus, RenderToolOverTheShownDrawings)
+{
+  const std::filesystem::path samples = DrawCorpusSamples();
+  if (samples.empty()) GTEST_SKIP() << "no samples folder";
+  const std::filesystem::path out = qtest::ArtifactsDir() / "render";
+  std::filesystem::create_directories(out);
+  std::vector<std::filesystem::path> files;
+  for (const char* name : {"hatches_1.dxf", "hatches_2.dxf", "text_fonts.dxf", "mtext_complex_inline_codes.dxf",
+                           "acad_table_simple.dxf", "dimension_in_block.dxf", "image/images.dxf", "VP4.dxf",
+                           "wipeout_door.dxf", "xclip.dxf", "valid_lineweights.dxf"})
+    files.push_back(samples / "ezdxf-examples" / name);
+  for (const auto& file : qtest::FilesWithExtension(samples / "dwg-dxf/2007", ".dxf")) files.push_back(file);
+  for (const std::filesystem::path& file : files) {
+    SCOPED_TRACE(file.string());
+    if (!std::filesystem::exists(file)) {
+      ADD_FAILURE() << "missing sample";
+      continue;
+    }
+    const std::string stem = file.parent_path().filename().string() + "_" + file.stem().string();
+    const std::filesystem::path png = out / (stem + ".png");
+    const std::string tool = std::string(QUORVEX_QVRENDER) + " " + DrawCorpusQuote(file) + " ";
+    EXPECT_EQ(std::system((tool + DrawCorpusQuote(png) + " --size 800x600").c_str()), 0);
+    EXPECT_TRUE(std::filesystem::exists(png));
+    EXPECT_EQ(std::system((tool + DrawCorpusQuote(out / (stem + "_preview")) + " --preview").c_str()), 0);
+    EXPECT_EQ(std::filesystem::file_size(out / (stem + "_preview.bmp")), 14u + 16364u);
+    // The sample's own picture beside ours.
+    std::filesystem::path jpg = file;
+    jpg.replace_extension(".jpg");
+    if (std::filesystem::exists(jpg))
+      std::filesystem::copy_file(jpg, out / (stem + "_reference.jpg"),
+                                 std::filesystem::copy_options::overwrite_existing);
+  }
+}
+#endif
