@@ -1,8 +1,12 @@
-// Every DXF sample read by the DXF reader, written by the DXF writer and read back by the reader: at the drawing's own
-// version the per-kind counts of the kinds the writer writes, the layer, named-block and text-style names and the
-// geometry (defining points and the boxes of plain curves, to 1e-9 relative to magnitudes above 1) survive; at another target version (each
-// sample gets the next one of the writer's versions in turn) the file reads back with its layers, and from R13 on with
-// the same counts. Kinds the writer does not write yet are listed below and left out of the comparison.
+// Every DXF sample read by the DXF reader, written by the DXF writer and read back by the reader. At the drawing's own
+// version: the per-kind counts of the kinds the writer writes as themselves (plain entities, polylines, inserts,
+// dimensions, leaders, tolerances, hatches, tables, multilines, images, OLE frames, multi-polygons), the layer,
+// named-block and text-style names, and the geometry of the plain entities (defining points and the boxes of plain
+// curves, to 1e-9 relative to magnitudes above 1) survive; plain entities and polylines may be more in the read-back,
+// where the writer writes other kinds as them (proxies as their sub-entities, wipeouts as polylines). At another target
+// version (each sample gets the next of the writer's versions in turn) the file reads back with its layers, and from
+// R13 on with the plain entities. The ACIS entities, proxies, meshes and wipeouts are not compared: the writer writes
+// them in other forms.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -25,14 +29,30 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The kinds the writer writes, as the reader reads them back (a helix is written as a spline).
+// The kinds whose geometry is compared, as the reader reads them back (a helix is written as a spline).
+bool TripGeometryKind(const std::string& AKind)
+{
+  static const std::set<std::string> kinds = {"POINT", "LINE",  "SOLID",  "TRACE", "3DFACE", "CIRCLE", "ARC",
+                                              "ELLIPSE", "SPLINE", "SHAPE", "TEXT", "ATTDEF", "MTEXT"};
+  return kinds.count(AKind) != 0;
+}
+
+// The kinds whose counts are compared: those above and the kinds of the writer's second part that it writes as
+// themselves. Polylines and hatches may be more in the read-back (wipeouts and multi-polygons are written as such at
+// some versions). Not compared: the ACIS entities, proxies, meshes and wipeouts, which the writer writes in other forms.
+bool TripAtLeastKind(const std::string& AKind)
+{
+  return TripGeometryKind(AKind) || AKind == "POLYLINE" || AKind == "HATCH";
+}
+
 std::string TripWrittenKind(const TkvDXFEntity* AEntity)
 {
   const std::string kind = dxfrtest::KindName(AEntity);
-  static const std::set<std::string> written = {"POINT", "LINE",  "SOLID",  "TRACE", "3DFACE", "CIRCLE", "ARC",
-                                                "ELLIPSE", "SPLINE", "SHAPE", "TEXT", "ATTDEF", "MTEXT"};
+  static const std::set<std::string> counted = {"LWPOLYLINE", "POLYLINE", "INSERT", "DIMENSION", "LEADER",
+                                                "TOLERANCE", "HATCH", "ACAD_TABLE", "MLINE", "IMAGE",
+                                                "OLE2FRAME", "MPOLYGON"};
   if (kind == "HELIX") return "SPLINE";
-  return written.count(kind) ? kind : std::string();
+  return TripGeometryKind(kind) || counted.count(kind) ? kind : std::string();
 }
 
 // The written kinds of every space ("*MODEL_SPACE", "*PAPER", "BLOCK:" and the name), in order.
@@ -57,19 +77,6 @@ TTripEntities TripEntities(TkvDXFConverter* ADoc)
         if (!name.empty() && name[0] != '*' && name[0] != '_' && name[0] != '$') add("BLOCK:" + name, block);
       }
   return out;
-}
-
-std::string TripCountsText(const TTripEntities& AEntities)
-{
-  std::string text;
-  for (const auto& [space, entities] : AEntities) {
-    std::map<std::string, int> counts;
-    for (const TkvDXFEntity* entity : entities) ++counts[TripWrittenKind(entity)];
-    text += space + ":";
-    for (const auto& [kind, n] : counts) text += " " + kind + "=" + std::to_string(n);
-    text += "\n";
-  }
-  return text;
 }
 
 // The upper-cased names of a table, as the writer names them at AVersion (names that version does not allow are
@@ -118,12 +125,23 @@ std::map<std::string, std::vector<std::vector<double>>> TripGeometryByKind(
     const std::vector<const TkvDXFEntity*>& AEntities)
 {
   std::map<std::string, std::vector<std::vector<double>>> out;
-  for (const TkvDXFEntity* entity : AEntities) out[TripWrittenKind(entity)].push_back(TripGeometry(entity));
+  for (const TkvDXFEntity* entity : AEntities)
+    if (TripGeometryKind(TripWrittenKind(entity))) out[TripWrittenKind(entity)].push_back(TripGeometry(entity));
   for (auto& [kind, list] : out) std::sort(list.begin(), list.end());
   return out;
 }
 
-// The first entity (with its space and kind) whose geometry differs, or empty when all agree.
+bool TripSameGeometry(const std::vector<double>& A, const std::vector<double>& B)
+{
+  if (A.size() != B.size()) return false;
+  for (size_t v = 0; v < A.size(); ++v)
+    if (!TripNear(A[v], B[v])) return false;
+  return true;
+}
+
+// The first entity (with its space and kind) whose geometry the read-back lacks, or empty when every entity is found.
+// The read-back may hold more entities of these kinds: those the writer makes of kinds it writes as plain entities
+// (the sub-entities of proxies and meshes, for instance).
 std::string TripGeometryDiff(const TTripEntities& AExpected, const TTripEntities& AActual)
 {
   for (const auto& [space, expected] : AExpected) {
@@ -132,19 +150,43 @@ std::string TripGeometryDiff(const TTripEntities& AExpected, const TTripEntities
     const auto ours = TripGeometryByKind(expected), back = TripGeometryByKind(it->second);
     for (const auto& [kind, list] : ours) {
       const auto other = back.find(kind);
-      if (other == back.end() || other->second.size() != list.size()) return space + " " + kind + ": other counts";
+      if (other == back.end()) return space + " " + kind + ": none read back";
+      const std::vector<std::vector<double>>& found = other->second;
+      size_t j = 0;
       for (size_t i = 0; i < list.size(); ++i) {
-        const std::vector<double>& a = list[i];
-        const std::vector<double>& b = other->second[i];
-        if (a.size() != b.size()) return space + " " + kind + ": other values";
-        for (size_t v = 0; v < a.size(); ++v)
-          if (!TripNear(a[v], b[v]))
-            return space + " " + kind + " " + std::to_string(i) + ": value " + std::to_string(v) + " " +
-                   std::to_string(a[v]) + " vs " + std::to_string(b[v]);
+        while (j < found.size() && !TripSameGeometry(list[i], found[j]) && found[j] < list[i]) ++j;
+        if (j >= found.size() || !TripSameGeometry(list[i], found[j]))
+          return space + " " + kind + " " + std::to_string(i) + ": not read back";
+        ++j;
       }
     }
   }
   return {};
+}
+
+// Counts of the kinds of AExpected that AActual lacks: the kinds of the writer's second part must match exactly,
+// the plain kinds may be more in the read-back (see above). Empty when nothing is lacking.
+std::string TripCountsDiff(const TTripEntities& AExpected, const TTripEntities& AActual, bool AAllKinds)
+{
+  std::string out;
+  const auto countsOf = [AAllKinds](const std::vector<const TkvDXFEntity*>& AEntities) {
+    std::map<std::string, int> counts;
+    for (const TkvDXFEntity* entity : AEntities)
+      if (AAllKinds || TripGeometryKind(TripWrittenKind(entity))) ++counts[TripWrittenKind(entity)];
+    return counts;
+  };
+  for (const auto& [space, entities] : AExpected) {
+    const auto it = AActual.find(space);
+    const std::map<std::string, int> ours = countsOf(entities);
+    const std::map<std::string, int> back = it == AActual.end() ? std::map<std::string, int>{} : countsOf(it->second);
+    for (const auto& [kind, n] : ours) {
+      const auto other = back.find(kind);
+      const int m = other == back.end() ? 0 : other->second;
+      if (TripAtLeastKind(kind) ? m < n : m != n)
+        out += space + " " + kind + ": " + std::to_string(n) + " written, " + std::to_string(m) + " read back\n";
+    }
+  }
+  return out;
 }
 
 TObjectPtr<TkvCADdxfImage> TripLoad(const fs::path& AFile)
@@ -200,7 +242,7 @@ TEST(CorpusDXFReaderRoundTrip, EverySampleKeepsWhatTheWriterWrites)
         continue;
       }
       const TTripEntities actual = TripEntities(read);
-      EXPECT_EQ(TripCountsText(actual), TripCountsText(expected));
+      EXPECT_EQ(TripCountsDiff(expected, actual, pass == 0), "");
       const std::set<std::u16string> blocks = TripNames(read, csBlocks, version, true);
       for (const std::u16string& block : TripNames(doc, csBlocks, version, true))
         EXPECT_TRUE(blocks.count(block)) << "block \"" << UnicodeToUtf8(block) << "\" lost";
