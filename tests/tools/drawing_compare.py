@@ -35,6 +35,11 @@
       The comparison above for many files in one run: each line of PAIRS.tsv is REFERENCE.dxf, a tab, CONVERTED.dxf.
       One line per pair on standard output: CONVERTED, the recall, and the layers missing separated by "|" (tabs
       between); or CONVERTED, "error" and the reason when ezdxf could not read either file. Exit 0.
+  drawing_compare.py kindcounts FILE [FILE ...]
+      Per-kind counts of the files as ezdxf's plain reader reads them, taken as the manifest check takes them (model
+      space, the paper layouts together as "*PAPER", each
+      named block): for each file a line of the file and "loaded", then one line per kind: file, space, kind, count,
+      separated by tabs; a file ezdxf cannot read gives one line: file, "error", the reason.
   drawing_compare.py manifest DIR
       For every FILE.dxf in DIR with a FILE.dxf.manifest.json beside it (written by the test that wrote the file):
       audit as above, then the layer names and the per-kind counts of model space, of all paper layouts together
@@ -337,12 +342,26 @@ def audit(path):
     return 0
 
 
-def manifest_counts(doc):
-    """Per-kind counts of model space, of the paper layouts together, and of each named block."""
+def linked_columns(e):
+    """The column records an MTEXT of a file before R2018 links to: each is an MTEXT record of its own in the file,
+    which python3-ezdxf folds into the first column's entity."""
+    try:
+        return len(e.columns.linked_columns) if e.dxftype() == "MTEXT" and e.columns else 0
+    except Exception:
+        return 0
+
+
+def manifest_counts(doc, count_linked_columns=False):
+    """Per-kind counts of model space, of the paper layouts together, and of each named block (with
+    count_linked_columns, the linked column records of MTEXT entities count as the MTEXT records they are)."""
     out = {}
     paper = Counter()
     for name, container in spaces(doc):
         c = Counter(e.dxftype() for e in container if e.dxftype() not in NOT_GRAPHICAL)
+        if count_linked_columns:
+            c["MTEXT"] += sum(linked_columns(e) for e in container)
+            if c["MTEXT"] == 0:
+                del c["MTEXT"]
         if name.startswith("LAYOUT:"):
             paper.update(c)
         elif name.startswith(READER_ADDED_BLOCK_PREFIX):
@@ -452,6 +471,20 @@ def main(argv):
               f"({100 * result['recall']:.2f}%), layers missing {len(result['layers_missing'])}, "
               f"blocks missing {len(result['blocks_missing'])}")
         return 0 if result["recall"] >= min_recall else 1
+    if len(argv) >= 2 and argv[0] == "kindcounts":
+        for path in argv[1:]:
+            try:
+                # The plain reader: the recovering one drops records it cannot audit (such as 3DLINE).
+                doc = ezdxf.readfile(path)
+            except Exception as exc:  # a file ezdxf cannot read at all
+                text = str(exc).replace("\t", " ").replace("\n", " ").replace("\r", " ")
+                sys.stdout.buffer.write(f"{path}\terror\t{text}\n".encode("utf-8", "surrogateescape"))
+                continue
+            sys.stdout.buffer.write(f"{path}\tloaded\n".encode("utf-8", "surrogateescape"))
+            for space, kinds in manifest_counts(doc, count_linked_columns=True).items():
+                for kind, n in kinds.items():
+                    sys.stdout.buffer.write(f"{path}\t{space}\t{kind}\t{n}\n".encode("utf-8", "surrogateescape"))
+        return 0
     if len(argv) >= 2 and argv[0] == "names":
         tsv = argv[1] == "--tsv"
         out = {}

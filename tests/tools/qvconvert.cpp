@@ -19,6 +19,7 @@
 #include "entities/DXFConvHatch.h"
 #include "foundation/kvFunctionText.h"
 #include "picture/CADImage.h"
+#include "picture/PictureModule.h"
 #include "text/DXFConvText.h"
 
 namespace {
@@ -54,12 +55,14 @@ int main(int argc, char** argv)
   const std::filesystem::path in = argv[1];
   const std::filesystem::path out = argv[2];
   try {
+    // The whole model, the DXF reader and the picture module.
     RegisterDocumentClasses();
     RegisterTextClasses();
     RegisterComplexEntityClasses();
     RegisterHatchClasses();
     RegisterDXFReader();
     RegisterDWGReader();
+    InitializePictureModule();
     const TClass pictureClass = FindCADFileClass(Utf8ToUnicode(in.extension().string()));
     if (!pictureClass) {
       std::fprintf(stderr, "%s: no reader for the extension \"%s\"\n", in.c_str(), in.extension().c_str());
