@@ -6,12 +6,14 @@
 #include "document/DXFConv.h"
 #include "dwg-read/DWGDictionaries.h"
 #include "dwg-read/DWGEntityKinds.h"
+#include "dwg-read/DWGEntityKinds2.h"
 #include "dwg-read/DWGTables.h"
 #include "entities/DXFConvDimStyles.h"
 #include "entities/DXFConvDimensions.h"
 #include "entities/DXFConvHatch.h"
 #include "entities/DXFConvImageVars.h"
 #include "entities/DXFConvImages.h"
+#include "entities/DXFConvMPolygon.h"
 #include "entities/DXFConvOle.h"
 #include "entities/DXFConvWipeout.h"
 #include "text/DXFConvAttribs.h"
@@ -69,7 +71,7 @@ const TdwgTypeEntry TypeEntries[] = {
     {31, {NewDwgReader<TdwgSolid>, Model<TkvDXFSolid>()}}, // TdwgSolid
     {32, {NewDwgReader<TdwgTrace>, Model<TkvDXFTrace>()}}, // TdwgTrace
     {33, {NewDwgReader<TdwgShape>, Model<TkvDXFShape>()}}, // TdwgShape
-    {34, {nullptr, Model<TkvDXFViewport>()}},             // TdwgViewport
+    {34, {NewDwgReader<TdwgViewport>, Model<TkvDXFViewport>()}}, // TdwgViewport
     {35, {NewDwgReader<TdwgEllipse>, Model<TkvDXFEllipse>()}}, // TdwgEllipse
     {36, {NewDwgReader<TdwgSpline>, Model<TkvDXFSpline>()}}, // TdwgSpline
     {37, {nullptr, nullptr}},                             // TdwgRegion, TkvDXFRegion
@@ -100,14 +102,14 @@ const TdwgTypeEntry TypeEntries[] = {
     {73, {nullptr, nullptr}},                             // TdwgMLStyle, TkvMLineStyle
     {74, {NewDwgReader<TdwgOLE2Frame>, Model<TkvDXFOle2Frame>()}}, // TdwgOLE2Frame
     {77, {NewDwgReader<TdwgLWPline>, Model<TkvDXFLWPolyline>()}}, // TdwgLWPline
-    {78, {nullptr, Model<TkvCADHatch>()}},                // TdwgHatch
+    {78, {NewDwgReader<TdwgHatch>, Model<TkvCADHatch>()}}, // TdwgHatch
     {79, {NewDwgReader<TdwgXRecord>, Model<TkvDXFXRecord>()}}, // TdwgXRecord
     {82, {NewDwgReader<TdwgLayout>, Model<TkvDXFLayout>()}}, // TdwgLayout
     {83, {nullptr, nullptr}},                             // TdwgProxy, TkvDXFProxy
     {84, {nullptr, Model<TkvDXFInsert>()}},               // TdwgAcadTable
     {85, {NewDwgReader<TdwgWipeOut>, Model<TkvCADWipeout>()}}, // TdwgWipeOut
     {86, {NewDwgReader<TdwgWipeoutVar>, Model<TkvCADWipeoutVariables>()}}, // TdwgWipeoutVar
-    {87, {nullptr, nullptr}},                             // TdwgMPolygon, TkvCADMPolygon
+    {87, {NewDwgReader<TdwgMPolygon>, Model<TkvCADMPolygon>()}}, // TdwgMPolygon
     {88, {nullptr, nullptr}},                             // TdwgProxy, TkvDXFSurface
     {89, {NewDwgReader<TdwgDbColor>, Model<TkvDXFCustomColor>()}}, // TdwgDbColor
     {90, {nullptr, Model<TkvDXFAcadTableStyle>()}},       // TdwgAcadTableStyle

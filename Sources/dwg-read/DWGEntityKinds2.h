@@ -1,0 +1,81 @@
+// The readers of the filled and annotation entities of R13-and-later files: HATCH and MPOLYGON (boundary paths of
+// every edge kind, gradients, pattern lines), and the objects that go with them.
+//
+// Every count read from the file (paths, edges, vertices, knots, control and fit points, pattern lines, dashes,
+// gradient colours, seed points) is checked against the bits left in the object before anything is made for it.
+//
+// A solid HATCH is kept as a curve polygon: its reader replaces the hatch it was created with by a TkvCADCurvePolygon
+// copied from it while the record is read (ReplaceModelObject). The reader owns neither object before the copy is
+// made; the copy takes the hatch's place in the object map and the hatch is freed at once, so a read that fails
+// later drops exactly the copy.
+//
+// Sources: DWGEntityHatch.cpp.
+#pragma once
+
+#include <cstdint>
+
+#include "dwg-read/DWGEntity.h"
+#include "foundation/kvXMLParser.h"
+
+class Tkv2DBoundaryList;
+class Tkv2DCurve;
+
+class TdwgHatch : public TdwgEntity {
+public:
+  void ReadEntityData(TdwgBitStream& ACursor) override;
+
+protected:
+  // The steps MPOLYGON changes.
+  // A solid HATCH becomes a curve polygon; otherwise the hatch stays.
+  virtual void ApplySolidFill(bool ASolid);
+  virtual void ReadAssociativity(TdwgBitStream& ACursor);
+  // Whether any path carried flag 4 (a pixel size follows the pattern).
+  virtual bool ReadBoundaryPaths(TdwgBitStream& ACursor);
+  virtual void ReadFillExtras(TdwgBitStream& ACursor);
+  virtual void ReadStyleAndPatternType(TdwgBitStream& ACursor);
+
+  // R2004 on: the gradient block.
+  void ReadGradient(TdwgBitStream& ACursor);
+  void ReadPatternData(TdwgBitStream& ACursor);
+  Tkv2DCurve* ReadLineEdge(TdwgBitStream& ACursor);
+  Tkv2DCurve* ReadArcEdge(TdwgBitStream& ACursor, bool AElliptic);
+  Tkv2DCurve* ReadSplineEdge(TdwgBitStream& ACursor);
+  // One polyline path into AList: with AClosedFirst the closed bit comes before the has-bulges bit.
+  void ReadPolylinePath(TdwgBitStream& ACursor, Tkv2DBoundaryList& AList, bool AClosedFirst);
+  // Adds AEdge to AList (owned from then on) unless it is nil.
+  static void AddBoundaryCurve(Tkv2DBoundaryList& AList, Tkv2DCurve* AEdge);
+  // The model object becomes ANew: it takes the old one's place in the object map, and the old one is freed.
+  void ReplaceModelObject(TObjectPtr<TkvDXFEntity> ANew);
+};
+
+class TdwgMPolygon : public TdwgHatch {
+public:
+  // The version (BL), then the HATCH sequence with the steps below.
+  void ReadEntityData(TdwgBitStream& ACursor) override;
+
+protected:
+  void ApplySolidFill(bool ASolid) override;
+  void ReadAssociativity(TdwgBitStream& ACursor) override;
+  bool ReadBoundaryPaths(TdwgBitStream& ACursor) override;
+  void ReadFillExtras(TdwgBitStream& ACursor) override;
+  void ReadStyleAndPatternType(TdwgBitStream& ACursor) override;
+};
+
+// VIEWPORT: the view settings from the data stream from R2000, from the extended data of "ACAD" (the MVIEW block)
+// before; the frozen layers, the clipping boundary. An item of code 1005 in that block is passed over: file data does
+// not move the handle relative references are resolved against.
+class TdwgViewport : public TdwgEntity {
+public:
+  bool NeedsExtendedData(uint64_t AAppHandle) override;
+  bool ApplyExtendedData(TkvCADExtendedData* AData, uint64_t AAppHandle) override;
+  // The common data, the kind's data, then the frozen layers, the clipping boundary and the view port handles.
+  void ReadData(TdwgBitStream& ACursor) override;
+  void ReadEntityData(TdwgBitStream& ACursor) override;
+  // The common step, then the clipping boundary.
+  void ApplyToModel(TdwgReader& AReader) override;
+
+  int FCount_10 = 0;
+  int FCount_40 = 0;
+  uint64_t FEntHeaderHandle = 0;
+  int32_t FFrozenLayerCount = 0;
+};
