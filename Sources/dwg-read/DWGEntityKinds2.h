@@ -15,6 +15,7 @@
 #include <cstdint>
 
 #include "dwg-read/DWGEntity.h"
+#include "foundation/kvConsts.h"
 #include "foundation/kvXMLParser.h"
 
 class Tkv2DBoundaryList;
@@ -78,4 +79,62 @@ public:
   int FCount_40 = 0;
   uint64_t FEntHeaderHandle = 0;
   int32_t FFrozenLayerCount = 0;
+};
+
+// LEADER: its fields, the dimension-style overrides of the DSTYLE block of "ACAD" (applied with the model, once the
+// objects they name can be resolved), the arrow rules and the hook line.
+class TdwgLeader : public TdwgEntity {
+public:
+  bool NeedsExtendedData(uint64_t AAppHandle) override;
+  // The annotative block as usual; the "ACAD" block only while FCanApplyEED (during ApplyToModel).
+  bool ApplyExtendedData(TkvCADExtendedData* AData, uint64_t AAppHandle) override;
+  // The common data, the kind's data, the associated annotation and the dimension style.
+  void ReadData(TdwgBitStream& ACursor) override;
+  void ReadEntityData(TdwgBitStream& ACursor) override;
+  void ApplyToModel(TdwgReader& AReader) override;
+
+  int FAnnotationType = 3;
+  double FArrowSize = 0;
+  double FArrowSizeOverrides = 0;
+  double FArrowScaleOverrides = 0;
+  double FTextAnnotationWidth = 0;
+  double FGAP = 0;
+  uint64_t FDimStyle = 0;
+  int FHooklineDirectional = 1;
+  TFPoint FHooklineVector{1, 0, 0};
+  int FTAD = -1;
+  bool FCanApplyEED = false;
+  TkvDimNameVals FOverrides;
+
+private:
+  // The arrow slot (1 DIMBLK, 2 DIMBLK1, 3 DIMBLK2, 4 DIMLDRBLK) set to the block named AName; a name no block bears
+  // is left to the standard arrows the reader makes at the end.
+  void SetArrowByName(const UnicodeString& AName, int ASlot);
+};
+
+// TOLERANCE: its fields and the DSTYLE pairs 176 (frame colour), 40 (scale), 140 (height), 147 (gap).
+class TdwgTolerance : public TdwgEntity {
+public:
+  TdwgTolerance();
+  // The plain readers: no escapes decoded.
+  std::unique_ptr<TdwgStringReader> CreateStringReader(TdwgBitStream& ACursor, TkvDWGVersion AVersion) override;
+  bool NeedsExtendedData(uint64_t AAppHandle) override;
+  bool ApplyExtendedData(TkvCADExtendedData* AData, uint64_t AAppHandle) override;
+  void ReadData(TdwgBitStream& ACursor) override;
+  void ReadEntityData(TdwgBitStream& ACursor) override;
+  void ApplyToModel(TdwgReader& AReader) override;
+
+  TkvColorCAD FDimlineColor;
+  uint64_t FDimStyle = 0;
+  double FGAP = 0;
+};
+
+// MLINE: vertices with their segment parameters, and the style.
+class TdwgMLine : public TdwgEntity {
+public:
+  void ReadData(TdwgBitStream& ACursor) override;
+  void ReadEntityData(TdwgBitStream& ACursor) override;
+  void ApplyToModel(TdwgReader& AReader) override;
+
+  uint64_t FStyle = 0;
 };

@@ -13,6 +13,9 @@
 #include "entities/DXFConvHatch.h"
 #include "entities/DXFConvImageVars.h"
 #include "entities/DXFConvImages.h"
+#include "entities/DXFConvLeaders.h"
+#include "entities/DXFConvMLines.h"
+#include "entities/DXFConvTolerances.h"
 #include "entities/DXFConvMPolygon.h"
 #include "entities/DXFConvOle.h"
 #include "entities/DXFConvWipeout.h"
@@ -79,9 +82,9 @@ const TdwgTypeEntry TypeEntries[] = {
     {39, {nullptr, nullptr}},                             // TdwgBody, TkvDXFBody
     {42, {NewDwgReader<TdwgDictionary>, Model<TkvDXFDictionary>()}}, // TdwgDictionary
     {44, {NewDwgReader<TdwgMText>, Model<TkvDXFMText>()}}, // TdwgMText
-    {45, {nullptr, nullptr}},                             // TdwgLeader, TkvDXFLeader
-    {46, {nullptr, nullptr}},                             // TdwgTolerance, TkvDXFTolerance
-    {47, {nullptr, nullptr}},                             // TdwgMLine, TkvCADMLine
+    {45, {NewDwgReader<TdwgLeader>, Model<TkvDXFLeader>()}}, // TdwgLeader
+    {46, {NewDwgReader<TdwgTolerance>, Model<TkvDXFTolerance>()}}, // TdwgTolerance
+    {47, {NewDwgReader<TdwgMLine>, Model<TkvCADMLine>()}}, // TdwgMLine
     {48, {NewDwgReader<TdwgBlockControl>, Model<TkvDXFBlockRecords>()}}, // TdwgBlockControl
     {49, {NewDwgReader<TdwgBlockRecord>, Model<TkvDXFBlockRecord>()}}, // TdwgBlockRecord
     {50, {NewDwgReader<TdwgLayerControl>, Model<TkvDXFTable>()}}, // TdwgLayerControl
