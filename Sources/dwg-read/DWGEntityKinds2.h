@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "dwg-read/DWGEntity.h"
 #include "foundation/kvConsts.h"
@@ -137,4 +138,36 @@ public:
   void ApplyToModel(TdwgReader& AReader) override;
 
   uint64_t FStyle = 0;
+};
+
+// --- Objects -------------------------------------------------------------------------------------------------------
+
+// MLINESTYLE: its elements; the line types are set when the style is applied, by their stored table positions.
+class TdwgMLStyle : public TdwgObject {
+public:
+  void ReadData(TdwgBitStream& ACursor) override;
+  // The base step, then each element's line type: stored index k is table position k + 2 (32766 BYBLOCK, 32767
+  // BYLAYER); an index outside the table gives the element no line type.
+  void ApplyToModel(TdwgReader& AReader) override;
+  // The owner; without one the document's MLINESTYLES table.
+  TkvDXFEntity* GetOwnerGroup(TdwgReader& AReader) override;
+
+  std::vector<int32_t> FLTypes;
+};
+
+// SORTENTSTABLE: the sort handles (in the data stream) and the entity handles, for the block record it orders.
+class TdwgSortEntsTable : public TdwgObject {
+public:
+  void ReadData(TdwgBitStream& ACursor) override;
+  void ApplyToModel(TdwgReader& AReader) override;
+  // Always the "SORTENTS" dictionary of OBJECTS.
+  TkvDXFEntity* GetOwnerGroup(TdwgReader& AReader) override;
+
+  uint64_t FObject = 0;
+};
+
+// SCALE: the annotation scale's name and units.
+class TdwgScale : public TdwgObject {
+public:
+  void ReadData(TdwgBitStream& ACursor) override;
 };

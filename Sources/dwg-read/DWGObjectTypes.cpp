@@ -95,14 +95,14 @@ const TdwgTypeEntry TypeEntries[] = {
     {55, {NewDwgReader<TdwgImageDef>, Model<TkvDXFImageDef>()}}, // TdwgImageDef
     {56, {NewDwgReader<TdwgLTControl>, Model<TkvDXFTable>()}}, // TdwgLTControl
     {57, {NewDwgReader<TdwgLType>, Model<TkvDXFLineType>()}}, // TdwgLType
-    {58, {nullptr, Model<TkvDXFSortEntsTable>()}},        // TdwgSortEntsTable
+    {58, {NewDwgReader<TdwgSortEntsTable>, Model<TkvDXFSortEntsTable>()}}, // TdwgSortEntsTable
     {64, {NewDwgReader<TdwgVPortControl>, Model<TkvDXFTable>()}}, // TdwgVPortControl
     {65, {NewDwgReader<TdwgVPort>, Model<TkvDXFVport>()}}, // TdwgVPort
     {66, {NewDwgReader<TdwgAppIDControl>, Model<TkvDXFTable>()}}, // TdwgAppIDControl
     {67, {NewDwgReader<TdwgAppID>, Model<TkvDXFPenTableItem>()}}, // TdwgAppID
     {68, {NewDwgReader<TdwgDimStyleControl>, Model<TkvDXFTable>()}}, // TdwgDimStyleControl
     {69, {NewDwgReader<TdwgDimStyle>, Model<TkvDXFDimensionStyle>()}}, // TdwgDimStyle
-    {73, {nullptr, nullptr}},                             // TdwgMLStyle, TkvMLineStyle
+    {73, {NewDwgReader<TdwgMLStyle>, Model<TkvMLineStyle>()}}, // TdwgMLStyle
     {74, {NewDwgReader<TdwgOLE2Frame>, Model<TkvDXFOle2Frame>()}}, // TdwgOLE2Frame
     {77, {NewDwgReader<TdwgLWPline>, Model<TkvDXFLWPolyline>()}}, // TdwgLWPline
     {78, {NewDwgReader<TdwgHatch>, Model<TkvCADHatch>()}}, // TdwgHatch
@@ -120,7 +120,7 @@ const TdwgTypeEntry TypeEntries[] = {
     {92, {NewDwgReader<TdwgPlotSettings>, Model<TkvDXFPlotSettings>()}}, // TdwgPlotSettings
     {93, {NewDwgReader<TdwgDictionaryVar>, Model<TkvDXFDictionaryVar>()}}, // TdwgDictionaryVar
     {94, {nullptr, nullptr}},                             // TdwgMesh, TkvDXFProxy
-    {95, {nullptr, Model<TkvDXFScale>()}},                // TdwgScale
+    {95, {NewDwgReader<TdwgScale>, Model<TkvDXFScale>()}}, // TdwgScale
     {96, {nullptr, Model<TkvDXFMaterial>()}},             // TdwgMaterial
     {97, {nullptr, Model<TkvDXFObjectContextData>()}},    // TdwgObjectContextData
 };
