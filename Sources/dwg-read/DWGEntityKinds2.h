@@ -171,3 +171,33 @@ class TdwgScale : public TdwgObject {
 public:
   void ReadData(TdwgBitStream& ACursor) override;
 };
+
+// --- Entities whose data is passed over --------------------------------------------------------------------------
+
+// The base of the kinds whose data is not decoded field by field: it keeps where the object's data begins and how
+// many bits it has (R13 to R2004; 0 from R2007, where handles and texts have streams of their own), and its
+// ReadEntityData moves the cursor to the end of that data.
+class TdwgUndefinedEntity : public TdwgEntity {
+public:
+  int GetBitSize() override { return FBitSize; }
+  void SetBitSize(int ABits) override { FBitSize = ABits; }
+  uint64_t GetObjectBeginning() override { return FObjectBeginning; }
+  void SetObjectBeginning(uint64_t APosition) override { FObjectBeginning = APosition; }
+  void ReadEntityData(TdwgBitStream& ACursor) override;
+
+  int FBitSize = 0;
+  uint64_t FObjectBeginning = 0;
+};
+
+// ACAD_TABLE: an insert of the table's generated block at the insertion point; the cells are not read.
+class TdwgAcadTable : public TdwgUndefinedEntity {
+public:
+  // The insertion point, then the rest of the data passed over.
+  void ReadEntityData(TdwgBitStream& ACursor) override;
+  // The common data, the kind's data, the block record and the table style.
+  void ReadData(TdwgBitStream& ACursor) override;
+  void ApplyToModel(TdwgReader& AReader) override;
+
+  uint64_t FBlockRecord = 0;
+  uint64_t FTableStyle = 0;  // kept, not applied
+};

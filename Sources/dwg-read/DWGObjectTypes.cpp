@@ -109,7 +109,7 @@ const TdwgTypeEntry TypeEntries[] = {
     {79, {NewDwgReader<TdwgXRecord>, Model<TkvDXFXRecord>()}}, // TdwgXRecord
     {82, {NewDwgReader<TdwgLayout>, Model<TkvDXFLayout>()}}, // TdwgLayout
     {83, {nullptr, nullptr}},                             // TdwgProxy, TkvDXFProxy
-    {84, {nullptr, Model<TkvDXFInsert>()}},               // TdwgAcadTable
+    {84, {NewDwgReader<TdwgAcadTable>, Model<TkvDXFInsert>()}}, // TdwgAcadTable
     {85, {NewDwgReader<TdwgWipeOut>, Model<TkvCADWipeout>()}}, // TdwgWipeOut
     {86, {NewDwgReader<TdwgWipeoutVar>, Model<TkvCADWipeoutVariables>()}}, // TdwgWipeoutVar
     {87, {NewDwgReader<TdwgMPolygon>, Model<TkvCADMPolygon>()}}, // TdwgMPolygon

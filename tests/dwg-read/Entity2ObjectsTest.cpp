@@ -99,3 +99,32 @@ TEST(Entity2SortEnts, HandlesAndTheDictionary)
 }
 
 }  // namespace entity2_objects_test
+
+namespace entity2_table_test {
+
+using entitytest::EntityCommon;
+using entitytest::EntityRead;
+using entitytest::EntityRecord;
+using qtest::DWGRecordWriter;
+
+// ACAD_TABLE: an insert of its block at the insertion point; whatever follows the point in the data is passed over
+// by the object's data size (R2000, R2004) or left behind (from R2007 the handles have their own stream).
+TEST(Entity2AcadTable, AnInsertOfItsBlock)
+{
+  for (const TkvDWGVersion version : {acR2000, acR2004, acR2007, acR2013}) {
+    SCOPED_TRACE(qtest::DWGVersionId(version));
+    const auto data = [](DWGRecordWriter& w) {
+      auto& d = w.D();
+      d.Point3BD({5, 6, 0});
+      for (int i = 0; i < 7; ++i) d.BL(0x12345 + i), d.BD(1.5);  // cells and the rest, not read
+    };
+    const auto handles = [](DWGRecordWriter& w) { w.H(5, 0x50), w.H(5, 0x51); };
+    EntityRead read(version, {{0x40, EntityRecord(version, 84, 0x40, EntityCommon{}, data, handles)}});
+    auto* insert = read.LoadAs<TkvDXFInsert>(0x40);
+    ASSERT_TRUE(insert);
+    EXPECT_FALSE(read.Failed());
+    EXPECT_EQ(insert->GetPoint(), (TFPoint{5, 6, 0}));
+  }
+}
+
+}  // namespace entity2_table_test
