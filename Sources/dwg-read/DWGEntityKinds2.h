@@ -201,3 +201,21 @@ public:
   uint64_t FBlockRecord = 0;
   uint64_t FTableStyle = 0;  // kept, not applied
 };
+
+// REGION, 3DSOLID, BODY: the ACIS data (encoded SAT text blocks, binary chunks up to the end marker, or from R2013
+// the data-storage entry of the object) handed to the model's ACIS loader. Binary data is read no further than the
+// object's data: without an end marker there it holds no ACIS data.
+class TdwgACISEntity : public TdwgUndefinedEntity {
+public:
+  void ReadEntityData(TdwgBitStream& ACursor) override;
+
+private:
+  // The bytes through the model's loader; whether it kept any lines.
+  bool LoadACIS(const uint8_t* AData, size_t ASize);
+  void ReadEncodedBlocks(TdwgBitStream& ACursor);
+  void ReadBinaryChunks(TdwgBitStream& ACursor);
+};
+
+class TdwgRegion : public TdwgACISEntity {};
+class Tdwg3dSolid : public TdwgACISEntity {};
+class TdwgBody : public TdwgACISEntity {};

@@ -8,6 +8,7 @@
 #include "dwg-read/DWGEntityKinds.h"
 #include "dwg-read/DWGEntityKinds2.h"
 #include "dwg-read/DWGTables.h"
+#include "entities/DXFConvACIS.h"
 #include "entities/DXFConvDimStyles.h"
 #include "entities/DXFConvDimensions.h"
 #include "entities/DXFConvHatch.h"
@@ -77,9 +78,9 @@ const TdwgTypeEntry TypeEntries[] = {
     {34, {NewDwgReader<TdwgViewport>, Model<TkvDXFViewport>()}}, // TdwgViewport
     {35, {NewDwgReader<TdwgEllipse>, Model<TkvDXFEllipse>()}}, // TdwgEllipse
     {36, {NewDwgReader<TdwgSpline>, Model<TkvDXFSpline>()}}, // TdwgSpline
-    {37, {nullptr, nullptr}},                             // TdwgRegion, TkvDXFRegion
-    {38, {nullptr, nullptr}},                             // Tdwg3dSolid, TkvDXF3dSolid
-    {39, {nullptr, nullptr}},                             // TdwgBody, TkvDXFBody
+    {37, {NewDwgReader<TdwgRegion>, Model<TkvDXFRegion>()}}, // TdwgRegion
+    {38, {NewDwgReader<Tdwg3dSolid>, Model<TkvDXF3dSolid>()}}, // Tdwg3dSolid
+    {39, {NewDwgReader<TdwgBody>, Model<TkvDXFBody>()}}, // TdwgBody
     {42, {NewDwgReader<TdwgDictionary>, Model<TkvDXFDictionary>()}}, // TdwgDictionary
     {44, {NewDwgReader<TdwgMText>, Model<TkvDXFMText>()}}, // TdwgMText
     {45, {NewDwgReader<TdwgLeader>, Model<TkvDXFLeader>()}}, // TdwgLeader
