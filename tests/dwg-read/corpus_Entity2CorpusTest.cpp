@@ -14,6 +14,7 @@
 #include "document/DXFConv.h"
 #include "document/DXFConvModule.h"
 #include "dwg-read/DWGImage.h"
+#include "entities/DXFConvACIS.h"
 #include "support/DWGProbe.h"
 #include "support/DrawingCompare.h"
 #include "support/TestSupport.h"
@@ -23,7 +24,8 @@ namespace dwg_entity2_corpus {
 
 namespace fs = std::filesystem;
 
-const std::set<std::string> Entity2Kinds = {"HATCH", "MPOLYGON", "LEADER", "TOLERANCE", "MLINE"};
+const std::set<std::string> Entity2Kinds = {"HATCH", "MPOLYGON", "LEADER", "TOLERANCE", "MLINE",
+                                            "REGION", "3DSOLID", "BODY"};
 
 std::string Entity2Kind(const TkvDXFEntity* AEntity)
 {
@@ -35,13 +37,22 @@ std::string Entity2Kind(const TkvDXFEntity* AEntity)
     case ceLeader: return "LEADER";
     case ceTolerance: return "TOLERANCE";
     case ceMLine: return "MLINE";
+    case ceRegion: return "REGION";
+    case ce3DSolid: return "3DSOLID";
+    case ceBody: return "BODY";
     default: return {};
   }
 }
 
 using Entity2Counts = std::map<std::string, std::map<std::string, int>>;  // space -> kind -> count
 
-Entity2Counts Entity2DocumentCounts(TkvDXFConverter& ADocument, std::set<uint64_t>& AViewports)
+// The ACIS entities of model space and the layouts, and how many of them hold ACIS data.
+struct Entity2ACIS {
+  int Count = 0, WithData = 0;
+};
+
+Entity2Counts Entity2DocumentCounts(TkvDXFConverter& ADocument, std::set<uint64_t>& AViewports,
+                                    Entity2ACIS& AACIS)
 {
   Entity2Counts out;
   for (int i = 0; i < ADocument.LayoutsCount(); ++i) {
@@ -53,6 +64,10 @@ Entity2Counts Entity2DocumentCounts(TkvDXFConverter& ADocument, std::set<uint64_
       for (int e = 0; e < block->GetCount(); ++e) {
         const TkvDXFEntity* entity = block->GetEntity(e);
         if (entity->GetEntType() == ceViewport) AViewports.insert(entity->GetHandle());
+        if (const auto* acis = dynamic_cast<const TkvDXFACISEntity*>(entity)) {
+          ++AACIS.Count;
+          if (!acis->ProprietaryData().empty()) ++AACIS.WithData;
+        }
         const std::string kind = Entity2Kind(entity);
         if (!kind.empty()) ++counts[kind];
       }
@@ -127,7 +142,14 @@ TEST(DwgEntity2Corpus, KindCountsEqualTheCompanionDXF)
     const fs::path dxf = fs::path(file.Path).replace_extension(".dxf");
     if (!fs::exists(dxf)) continue;
     std::set<uint64_t> ourViewports, viewports;
-    const Entity2Counts ours = Entity2DocumentCounts(*picture->GetConverter(), ourViewports);
+    Entity2ACIS acis;
+    const Entity2Counts ours = Entity2DocumentCounts(*picture->GetConverter(), ourViewports, acis);
+    if (acis.Count) std::cout << file.Name << ": " << acis.WithData << " of " << acis.Count << " ACIS entities with data\n";
+    // The R2013 example keeps its solid and regions in the data storage.
+    if (file.Name == "example_2013.dwg") {
+      EXPECT_GT(acis.Count, 0);
+      EXPECT_EQ(acis.WithData, acis.Count);
+    }
     for (const auto& [handle, kind] : qtest::DXFEntityHandles(dxf))
       if (kind == "VIEWPORT") viewports.insert(handle);
     total["VIEWPORT"] += static_cast<int>(viewports.size());
