@@ -123,7 +123,7 @@ const TdwgTypeEntry TypeEntries[] = {
     {94, {nullptr, nullptr}},                             // TdwgMesh, TkvDXFProxy
     {95, {NewDwgReader<TdwgScale>, Model<TkvDXFScale>()}}, // TdwgScale
     {96, {nullptr, Model<TkvDXFMaterial>()}},             // TdwgMaterial
-    {97, {nullptr, Model<TkvDXFObjectContextData>()}},    // TdwgObjectContextData
+    {97, {NewDwgReader<TdwgObjectContextData>, Model<TkvDXFObjectContextData>()}}, // TdwgObjectContextData
 };
 
 const std::array<TdwgObjectTypeRow, DwgLastObjectType + 1>& TypeRows()

@@ -1,4 +1,6 @@
-// MLINESTYLE, SORTENTSTABLE and SCALE objects of R13-and-later files.
+// MLINESTYLE, SORTENTSTABLE, SCALE and object context data of R13-and-later files.
+#include <algorithm>
+
 #include "document/DXFConv.h"
 #include "document/DXFConvDictionaries.h"
 #include "document/DXFConvSortEnts.h"
@@ -109,4 +111,21 @@ void TdwgScale::ReadData(TdwgBitStream& ACursor)
   scale.SetModelScale(ACursor.ReadBD());
   scale.SetFlags(ACursor.ReadBit());
   ReadOwnerHandles(ACursor);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Object context data.
+
+void TdwgObjectContextData::ReadData(TdwgBitStream& ACursor)
+{
+  ReadObjectCommon(ACursor);
+  ACursor.SetPosition(FObjectBeginning + static_cast<uint64_t>(std::max(FBitSize, 0)));
+  ReadOwnerHandles(ACursor);
+  FScale = ReadHandle();
+}
+
+void TdwgObjectContextData::ApplyToModel(TdwgReader& AReader)
+{
+  TdwgObject::ApplyToModel(AReader);
+  DwgModelAs<TkvDXFObjectContextData>(FEntity).SetScale(AReader.ObjectOfClass(nullptr, FScale));
 }

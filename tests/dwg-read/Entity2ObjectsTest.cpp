@@ -128,3 +128,44 @@ TEST(Entity2AcadTable, AnInsertOfItsBlock)
 }
 
 }  // namespace entity2_table_test
+
+namespace entity2_context_test {
+
+using entitytest::EntityRead;
+using qtest::DWGRecordWriter;
+
+// A scale and an object context data in one dictionary: the scale's name and units; the context data passes over its
+// data by the object's data size and takes the scale.
+TEST(Entity2ContextData, TheScaleAfterTheSkippedData)
+{
+  for (const TkvDWGVersion version : {acR2000, acR2004, acR2007, acR2013}) {
+    SCOPED_TRACE(qtest::DWGVersionId(version));
+    DWGRecordWriter scale(version, 95, 0x50);
+    scale.ObjectCommon();
+    scale.D().BB(0);
+    scale.TV(u"1:50");
+    scale.D().BD(1), scale.D().BD(50), scale.D().B(false);
+    scale.BeginHandles();
+    scale.OwnerHandles(0x30);
+    DWGRecordWriter context(version, 97, 0x40);
+    context.ObjectCommon();
+    for (int i = 0; i < 9; ++i) context.D().BL(0x7654321), context.D().BD(2.5);  // not read
+    context.BeginHandles();
+    context.OwnerHandles(0x30);
+    context.H(5, 0x50);
+    EntityRead read(version, {{0x30, qtest::DictionaryRecord(version, 0x30, 0, {{u"C", 0x40}, {u"S", 0x50}})},
+                              {0x40, context.Record()},
+                              {0x50, scale.Record()}});
+    ASSERT_TRUE(read.Load(0x30));
+    auto* data = EntityAs<TkvDXFObjectContextData>(read.Read.Reader.ObjectOfClass(nullptr, 0x40));
+    auto* model = EntityAs<TkvDXFScale>(read.Read.Reader.ObjectOfClass(nullptr, 0x50));
+    EXPECT_FALSE(read.Failed());
+    ASSERT_TRUE(data);
+    ASSERT_TRUE(model);
+    EXPECT_EQ(model->GetDescription(), u"1:50");
+    EXPECT_EQ(model->GetModelScale(), 50);
+    EXPECT_EQ(data->GetScale(), model);
+  }
+}
+
+}  // namespace entity2_context_test
