@@ -14,6 +14,7 @@
 #include "document/DXFConv.h"
 #include "document/DXFConvModule.h"
 #include "dwg-read/DWGImage.h"
+#include "dwg-read/DWGObjectTypes.h"
 #include "entities/DXFConvACIS.h"
 #include "support/DWGProbe.h"
 #include "support/DrawingCompare.h"
@@ -115,6 +116,43 @@ std::vector<Entity2File> Entity2Files(const fs::path& ASamples)
       out.push_back({file, fs::relative(file, ASamples / "dwg-dxf").string()});
   }
   return out;
+}
+
+// Every object of every R13-to-R2013 sample is of a type with a reader, except the types read by no reader on
+// purpose: BLOCK (4, read by its block record), the end markers ENDBLK and SEQEND (5, 6), VIEW and UCS tables and their
+// controls (60 to 63), the VX control and entries (70, 71), GROUP (72), RAY and XLINE (40, 41), the R13 OLE frame (43),
+// and what no type stands for (-1: classes outside the class table, unknown object classes); proxies (83), MESH
+// (94) and SURFACE (88) wait for the proxy-graphics reader, TABLESTYLE (90) and MATERIAL (96) for theirs.
+TEST(DwgEntity2Corpus, TypesWithoutAReader)
+{
+  const fs::path samples = qtest::SamplesDir();
+  if (samples.empty()) GTEST_SKIP() << "sample drawings not found beside the project (../shared/samples)";
+  RegisterDocumentClasses();
+  RegisterTextClasses();
+  const std::set<int> documented = {-1, 4, 5, 6, 40, 41, 43, 60, 61, 62, 63, 70, 71, 72};
+  const std::set<int> later = {83, 88, 90, 94, 96};
+  std::map<int, int> without;
+  for (const Entity2File& file : Entity2Files(samples)) {
+    const std::string bytes = qtest::ReadFileBytes(file.Path);
+    std::ifstream in(file.Path, std::ios::binary);
+    TkvDWGVersion version = acR2000;
+    DWGVersionFromMagic(std::string_view(bytes.data(), std::min<size_t>(6, bytes.size())), version);
+    try {
+      qtest::DWGReadSession session(std::vector<uint8_t>(bytes.begin(), bytes.end()), version);
+      session.Reader.ReadFileSections();
+      for (const qtest::DWGObjectSummary& o : qtest::WalkDWGObjects(session.Reader))
+        if (!DwgObjectTypeRow(o.Type).Reader) ++without[o.Type];
+    } catch (const std::exception&) {
+      // damaged samples: the load test covers them
+    }
+  }
+  std::string unexpected;
+  for (const auto& [type, n] : without) {
+    std::cout << "type " << type << ": " << n << " objects without a reader"
+              << (documented.count(type) ? "" : later.count(type) ? " (reader to come)" : " (UNEXPECTED)") << "\n";
+    if (!documented.count(type) && !later.count(type)) unexpected += std::to_string(type) + " ";
+  }
+  EXPECT_TRUE(unexpected.empty()) << unexpected;
 }
 
 TEST(DwgEntity2Corpus, KindCountsEqualTheCompanionDXF)
