@@ -1,8 +1,8 @@
 // DWG reading of the R13 to R2013 sample drawings, per release: the file header, the container of R2004 and later,
 // the sections, and the frame, handle and extended data of every object of the map (what the reader decodes before
 // its object readers); and the whole load through the DWG picture, as the converter loads a file (header variables,
-// tables, dictionaries, entities, the model building and the after-load passes). Reports bytes per second and
-// seconds per file (QUORVEX_SAMPLES_DIR in the environment names another samples folder).
+// tables, dictionaries, the model building and the after-load passes). Reports bytes per second and seconds per file
+// (QUORVEX_SAMPLES_DIR in the environment names another samples folder).
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -83,6 +83,7 @@ void BM_DwgLoad(benchmark::State& state, TkvDWGVersion AVersion)
 {
   RegisterDocumentClasses();
   RegisterTextClasses();
+  RegisterDwgContainers();
   const std::vector<BenchDwgFile>& files = BenchDwgFiles(AVersion);
   if (files.empty()) {
     state.SkipWithError("no sample drawings of this release");

@@ -274,10 +274,11 @@ void TdwgDataBase::LoadChildren(TdwgReader& AReader)
       object->ApplyToModel(AReader);
       group = object->GetOwnerGroup(AReader);
     } catch (...) {
-      AReader.DropModelObject(index, model);
+      if (KeepsModel(*object, index)) AReader.DropModelObject(index, model);
       object->FEntity = nullptr;
       throw;
     }
+    if (!KeepsModel(*object, index)) continue;
     const bool spaceBlock = group && (group == AReader.ModelBlock() || group == AReader.PaperBlock());
     if (early && !spaceBlock && object->IsEntity()) {
       // Loaded again, in its place, through its block's chain.

@@ -225,6 +225,12 @@ void TdwgReader::ReadHeaderVariables(int64_t ASeeker, int64_t ASize)
     skip({dfB, dfBS});                      // 90 DIMUPT, DIMATFIT
   }
   if (r2007) skip({dfB});                   // 91 R2007+ DIMFXLON
+  if (v >= acR2010) {
+    skip({dfB, dfBD});                      // R2010+ DIMTXTDIRECTION, DIMALTMZF, DIMALTMZS, DIMMZF, DIMMZS
+    (void)TV();
+    skip({dfBD});
+    (void)TV();
+  }
   if (r2000) {
     FHeaderHandles.DimTxtSty = H();         // 92 DIMTXSTY, DIMLDRBLK, DIMBLK, DIMBLK1, DIMBLK2
     FHeaderHandles.DimLdrBlk = H();

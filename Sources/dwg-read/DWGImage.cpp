@@ -136,6 +136,7 @@ void TkvDWGImage::loadFromStream(plat::TStream& AStream)
 {
   TkvImageWithHandles::loadFromStream(AStream);
   const TkvLoadingImageGuard guard(*this);
+  FLoadWarnings.clear();
   TkvDXFConverter* document = GetConverter();
   // A stop asked of an earlier read does not stop this one.
   if (TkvDWGConverter* dwg = DWGConverter()) dwg->StopFlag().store(false, std::memory_order_relaxed);
@@ -169,6 +170,7 @@ void TkvDWGImage::loadFromStream(plat::TStream& AStream)
       DoProgress(ProgressStageOf(AStage), ALoaded, ATotal);
     };
     reader->ReadFile();
+    FLoadWarnings = reader->FLoadWarnings;
     // The picture's units follow the drawing's MEASUREMENT (the header's ISOLINES is a contour count).
     SetMillimetres(document->HeadVarStruct().Measurement);
     loading.End();

@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <memory>
+#include <vector>
 
 #include "foundation/kvBitmap.h"
 #include "picture/CADImage.h"
@@ -74,13 +75,19 @@ public:
   // The document's preview; nil when there is none.
   TkvBitmap* Preview() const;
   TkvDWGConverter* DWGConverter() const;
+  // Damage the last load tolerated (a page or an optional section of a container left out): the drawing loaded, but
+  // not all of it. Empty after a whole load.
+  const std::vector<UnicodeString>& LoadWarnings() const { return FLoadWarnings; }
+
+private:
+  std::vector<UnicodeString> FLoadWarnings;
 };
 
 // The clipboard format "Corvane DWG Image" (registered on first use).
 unsigned DWGClipboardFormat();
 // Start-up of the DWG reading module: "dwg" ("AutoCAD DWG"), "dwt" ("AutoCAD DWT") and "gp2" ("AutoCAD DWG") in the
-// picture registry and the document's extension registry, and the clipboard format. Calling it again changes
-// nothing.
+// picture registry and the document's extension registry, the clipboard format, and the containers of R2004 and
+// later. Calling it again changes nothing.
 void RegisterDWGReader();
 // Shutdown: the picture class leaves both registries.
 void UnregisterDWGReader();

@@ -131,16 +131,26 @@ TkvDXFEntity* TdwgObject::FileObject(TdwgObject& AObject, int AIndex)
     AObject.ApplyToModel(reader);
     group = AObject.GetOwnerGroup(reader);
   } catch (...) {
-    reader.DropModelObject(AIndex, AObject.FEntity);
+    if (KeepsModel(AObject, AIndex)) reader.DropModelObject(AIndex, AObject.FEntity);
     AObject.FEntity = nullptr;
     throw;
   }
   return FileInGroup(AObject, AIndex, group);
 }
 
+bool TdwgObject::KeepsModel(TdwgObject& AObject, int AIndex)
+{
+  const TkvObjectsMap& map = FReader->FObjMap;
+  if (AObject.FEntity && AIndex >= 0 && AIndex <= map.Count() && map.GetMapElement(AIndex).Obj == AObject.FEntity)
+    return true;
+  AObject.FEntity = nullptr;
+  return false;
+}
+
 TkvDXFEntity* TdwgObject::FileInGroup(TdwgObject& AObject, int AIndex, TkvDXFEntity* AGroup)
 {
   TdwgReader& reader = *FReader;
+  if (!KeepsModel(AObject, AIndex)) return nullptr;
   TkvDXFEntity* model = AObject.FEntity;
   bool filed = false;
   try {

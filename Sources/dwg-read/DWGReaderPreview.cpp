@@ -101,7 +101,9 @@ void TdwgReader::ReadTemplate(int64_t ASeeker, int64_t ASize)
 {
   ReadChecked(ASeeker, ASize);
   if (ASize < 2) return;
+  // The description (RS count, UTF-16 characters), then the measurement; an empty description is followed by the
+  // measurement all the same (R2004 files write it so).
   const uint16_t length = PreviewLE16(FMem);
-  if (length == 0 || ASize < 2 * int64_t(length) + 4) return;
+  if (ASize < 2 * int64_t(length) + 4) return;
   FConverter->HeadVarStructRef().Measurement = PreviewLE16(FMem + 2 + 2 * length) != 0;
 }

@@ -106,7 +106,7 @@ void TdwgReader::DispatchSection(const TdwgLocator& ALocator)
       if (FVersion <= acR2000) ReadMeasurement(ALocator.Seeker, ALocator.Size);
       break;
     case 5:
-      if (FVersion >= acR2007) ReadTemplate(ALocator.Seeker, ALocator.Size);
+      if (FVersion >= acR2004) ReadTemplate(ALocator.Seeker, ALocator.Size);
       break;
     case 6:
       ReadDataStorage(ALocator.Seeker, ALocator.Size);

@@ -257,4 +257,21 @@ TEST(DwgBuild, AnEmptyObjectMapIsADamagedFile)
   SetLoadPreviewOnly(false);
 }
 
+// A damaged file whose VPORT control lists a second VPORT control as an entry: the second, loaded while the first is
+// applied, installs its table in place of the first's, which goes. The first control then has nothing left to file.
+TEST(DwgBuild, AControlWhoseTableAnotherControlReplacedIsNotFiled)
+{
+  for (const TkvDWGVersion version : {acR14, acR2000}) {
+    SCOPED_TRACE(qtest::DWGVersionId(version));
+    DWGDrawingBuilder drawing(version);
+    drawing.VPorts.push_back({0x50, u""});
+    drawing.Replace(0x50, qtest::ControlRecord(version, 64, 0x50, {}));
+    TObjectPtr<TkvDWGImage> picture;
+    ASSERT_NO_THROW(picture = dwgtest::LoadDwgPicture(drawing.Build()));
+    const TkvDXFGroup* vports = picture->GetConverter()->GetSection(csVPorts);
+    ASSERT_TRUE(vports);
+    EXPECT_GT(picture->GetConverter()->GetCount(csLayers), 0);
+  }
+}
+
 }  // namespace dwg_build_test

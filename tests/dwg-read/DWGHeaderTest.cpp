@@ -198,8 +198,12 @@ TEST(DwgHeaderVariables, MeasurementAndTemplate)
   dwgtest::MemoryReader described({2, 0, 'a', 0, 'b', 0, 1, 0}, acR2007);
   described.Reader.ReadTemplate(0, 8);
   EXPECT_TRUE(described.Document->HeadVarStruct().Measurement);
-  // An empty description leaves the measurement as it was; so does a section too short for its description.
-  for (const std::vector<uint8_t>& bytes : {std::vector<uint8_t>{0, 0, 1, 0}, std::vector<uint8_t>{3, 0, 'a', 0, 1, 0}}) {
+  // An empty description is followed by the measurement (as R2004 files have it).
+  dwgtest::MemoryReader empty({0, 0, 1, 0}, acR2004);
+  empty.Reader.ReadTemplate(0, 4);
+  EXPECT_TRUE(empty.Document->HeadVarStruct().Measurement);
+  // A section too short for its description, or for the measurement after it, leaves the measurement as it was.
+  for (const std::vector<uint8_t>& bytes : {std::vector<uint8_t>{3, 0, 'a', 0, 1, 0}, std::vector<uint8_t>{0, 0, 1}}) {
     dwgtest::MemoryReader read(bytes, acR2007);
     read.Reader.ReadTemplate(0, static_cast<int64_t>(bytes.size()));
     EXPECT_FALSE(read.Document->HeadVarStruct().Measurement);

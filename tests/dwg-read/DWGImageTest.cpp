@@ -7,9 +7,11 @@
 
 #include "DWGReadTestSupport.h"
 #include "document/DXFConvModule.h"
+#include "dwg-read/DWGContainer.h"
 #include "platform/gfx/BmpIO.h"
 #include "platform/gfx/GraphicRegistry.h"
 #include "platform/gfx/RasterCanvas.h"
+#include "support/DWGContainerWriter.h"
 #include "support/TestSupport.h"
 
 namespace dwg_image_test {
@@ -310,6 +312,75 @@ TEST(DwgPicture, RegisteredForItsExtensionsAndClipboardFormat)
   EXPECT_FALSE(registry.hasExtension("dwg"));
   RegisterDWGReader();
   EXPECT_TRUE(registry.hasExtension("dwt"));
+}
+
+// Drawings of the test writer in the containers of R2004 to R2013 load through the picture with their tables; a
+// template whose page is damaged is left out and kept as the load's warning, and the next load starts without it.
+TEST(DwgPicture, LaterReleasesLoadThroughTheirContainers)
+{
+  RegisterDWGReader();
+  for (const TkvDWGVersion version : {acR2004, acR2007, acR2010, acR2013}) {
+    SCOPED_TRACE(qtest::DWGVersionId(version));
+    DWGDrawingBuilder drawing(version);
+    qtest::DWGLayerRecord layer;
+    layer.Name = u"WALLS";
+    layer.Color = 3;
+    layer.LineType = DWGDrawingBuilder::Continuous;
+    drawing.Layers.push_back({0x40, layer});
+    drawing.Header.InsUnits = 4;
+    drawing.Header.TextSize = 7.25;
+    const qtest::DWGDrawingSections s = drawing.BuildSections(6);
+    const std::vector<uint8_t> measurement = {0, 0, 1, 0};  // an empty description, then MEASUREMENT 1
+    std::vector<uint8_t> file;
+    if (version == acR2007) {
+      file = qtest::WriteDWGR2007Container({{{"AcDb:Header", s.Header},
+                                             {"AcDb:Classes", s.Classes},
+                                             {"AcDb:Handles", s.Handles},
+                                             {"AcDb:AcDbObjects", s.Objects},
+                                             {"AcDb:Template", measurement}}});
+    } else {
+      file = qtest::WriteDWGPagedContainer({qtest::DWGVersionId(version),
+                                            {{"AcDb:Header", s.Header},
+                                             {"AcDb:Classes", s.Classes},
+                                             {"AcDb:Handles", s.Handles},
+                                             {"AcDb:AcDbObjects", s.Objects},
+                                             {"AcDb:Template", measurement}}});
+    }
+    TObjectPtr<TkvDWGImage> picture;
+    ASSERT_NO_THROW(picture = dwgtest::LoadDwgPicture(file));
+    const TkvDXFConverter& document = *picture->GetConverter();
+    EXPECT_EQ(dwgtest::ChildNames(document.GetSection(csLayers)), (std::vector<std::u16string>{u"0", u"WALLS"}));
+    EXPECT_EQ(dwgtest::ChildNames(document.GetSection(csLTypes)),
+              (std::vector<std::u16string>{u"BYBLOCK", u"BYLAYER", u"CONTINUOUS"}));
+    EXPECT_EQ(document.HeadVarStruct().InsUnits, 4);
+    EXPECT_EQ(document.HeadVarStruct().TextSize, 7.25);
+    EXPECT_TRUE(document.HeadVarStruct().Measurement);
+    EXPECT_TRUE(picture->LoadWarnings().empty());
+  }
+
+  DWGDrawingBuilder drawing(acR2004);
+  const qtest::DWGDrawingSections s = drawing.BuildSections(6);
+  qtest::DWGPagedLayout layout;
+  std::vector<uint8_t> file = qtest::WriteDWGPagedContainer({"AC1018",
+                                                             {{"AcDb:Header", s.Header},
+                                                              {"AcDb:Classes", s.Classes},
+                                                              {"AcDb:Handles", s.Handles},
+                                                              {"AcDb:AcDbObjects", s.Objects},
+                                                              {"AcDb:Template", {0, 0, 1, 0}}}},
+                                                            &layout);
+  file[layout.DataPages.back()] ^= 0x55;  // the template's page
+  TObjectPtr<TkvDWGImage> picture(new TkvDWGImage());
+  {
+    plat::TMemoryStream stream(file);
+    ASSERT_NO_THROW(picture->loadFromStream(stream));
+  }
+  ASSERT_EQ(picture->LoadWarnings().size(), 1u);
+  EXPECT_EQ(UnicodeToUtf8(picture->LoadWarnings()[0]), "DWG section \"AcDb:Template\" is damaged and was left out");
+  EXPECT_FALSE(picture->GetConverter()->HeadVarStruct().Measurement);
+  EXPECT_GT(picture->GetConverter()->GetCount(csLayers), 0);
+  plat::TMemoryStream whole(DWGDrawingBuilder(acR2000).Build());
+  picture->loadFromStream(whole);
+  EXPECT_TRUE(picture->LoadWarnings().empty());
 }
 
 }  // namespace dwg_image_test

@@ -1,9 +1,10 @@
 // The sample drawings loaded the way the converter loads them, through the picture registry and
-// TkvCADImage::LoadFromFile: every R13-to-R2000 file loads (the paged and R2007 releases too once their container
-// steps are registered); the tables and header values equal those of the companion DXF as python3-ezdxf reads it;
+// TkvCADImage::LoadFromFile: every R13-to-R2013 file loads (the DWG reader's start-up registers the containers of
+// R2004 and later); the tables and header values equal those of the companion DXF as python3-ezdxf reads it;
 // a batch over every sample goes on past the releases that are refused, with their messages; preview-only loads
 // report the thumbnail's size; damaged copies end in the reader's exception.
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -18,6 +19,8 @@
 #include "document/DXFConvModule.h"
 #include "dwg-read/DWGImage.h"
 #include "dwg-read/DWGReader.h"
+#include "dwg-read/kvDataSegFile.h"
+#include "dwg-read/kvRSCoder.h"
 #include "entities/DXFConvDimStyles.h"
 #include "foundation/kvFunctionText.h"
 #include "platform/gfx/RasterCanvas.h"
@@ -177,6 +180,15 @@ TEST_F(DwgLoadCorpus, EveryReadableFileLoadsThroughThePicture)
   EXPECT_GE(versions.size(), 3u);
 }
 
+// An anonymous block's name without its number ("*D12" -> "*D"); other names as they are.
+std::string AnonymousKind(const std::string& AName)
+{
+  if (AName.size() < 2 || AName[0] != '*' || LayoutBlockIndex(Utf8ToUnicode(AName)) >= 0) return AName;
+  size_t end = AName.size();
+  while (end > 2 && std::isdigit(static_cast<unsigned char>(AName[end - 1]))) --end;
+  return AName.substr(0, end);
+}
+
 // The HANDSEED of a DWG file: handles above it were made by a program that wrote the file again.
 uint64_t DwgHandleSeed(const fs::path& AFile, TkvDWGVersion AVersion)
 {
@@ -191,7 +203,7 @@ uint64_t DwgHandleSeed(const fs::path& AFile, TkvDWGVersion AVersion)
 
 TEST_F(DwgLoadCorpus, TablesAndHeaderEqualTheCompanionDXF)
 {
-  int compared = 0;
+  int compared = 0, staleExtents = 0;
   for (const LoadFile& file : Readable()) {
     fs::path dxf = file.Path;
     dxf.replace_extension(".dxf");
@@ -271,7 +283,12 @@ TEST_F(DwgLoadCorpus, TablesAndHeaderEqualTheCompanionDXF)
     }
     for (const auto& [handle, name] : dxfBlocks) {
       const auto it = ourBlocks.find(handle);
-      EXPECT_EQ(it == ourBlocks.end() ? "missing" : it->second, name) << "block record " << std::hex << handle;
+      // The model building drops empty paper layouts with their blocks.
+      if (it == ourBlocks.end() && name.rfind("*PAPER_SPACE", 0) == 0) continue;
+      // Anonymous blocks are numbered by their place in the block control; the program that wrote the DXF may
+      // number them its own way: their kind ("*D", "*U" ...) is compared.
+      EXPECT_EQ(it == ourBlocks.end() ? "missing" : AnonymousKind(it->second), AnonymousKind(name))
+          << "block record " << std::hex << handle;
     }
     for (const auto& [handle, name] : ourBlocks) {
       if (dxfBlocks.count(handle)) continue;
@@ -295,6 +312,9 @@ TEST_F(DwgLoadCorpus, TablesAndHeaderEqualTheCompanionDXF)
     number("$INSUNITS", h.InsUnits);
     number("$MEASUREMENT", h.Measurement ? 1 : 0);
     // The program that wrote the DXF computed the extents again: they agree to a thousandth of the drawing's size.
+    // Extents stored in a DWG file only grow until the drawing is regenerated, so a file saved after entities were
+    // erased may hold a box enclosing the DXF's (to a hundredth of its size); a file whose extents were never
+    // computed holds a box with its minimum above its maximum.
     if (header.count("$EXTMIN") && header.count("$EXTMAX")) {
       std::istringstream lo(header["$EXTMIN"]), hi(header["$EXTMAX"]);
       double l[3], u[3];
@@ -302,14 +322,25 @@ TEST_F(DwgLoadCorpus, TablesAndHeaderEqualTheCompanionDXF)
       hi >> u[0] >> u[1] >> u[2];
       const double size = std::max({u[0] - l[0], u[1] - l[1], u[2] - l[2], 1e-6});
       const double got[6] = {h.ExtMim.X, h.ExtMim.Y, h.ExtMim.Z, h.ExtMax.X, h.ExtMax.Y, h.ExtMax.Z};
+      bool equal = true, encloses = true;
       for (int i = 0; i < 3; ++i) {
-        EXPECT_NEAR(got[i], l[i], 1e-3 * size) << "$EXTMIN " << i;
-        EXPECT_NEAR(got[3 + i], u[i], 1e-3 * size) << "$EXTMAX " << i;
+        equal = equal && std::fabs(got[i] - l[i]) <= 1e-3 * size && std::fabs(got[3 + i] - u[i]) <= 1e-3 * size;
+        encloses = encloses && got[i] <= l[i] + 1e-2 * size && got[3 + i] >= u[i] - 1e-2 * size;
+      }
+      const bool neverComputed = got[0] > got[3] && got[1] > got[4];
+      if (!equal) {
+        ++staleExtents;
+        EXPECT_TRUE(encloses || neverComputed)
+            << "$EXTMIN " << got[0] << " " << got[1] << " " << got[2] << " $EXTMAX " << got[3] << " " << got[4] << " "
+            << got[5] << " against " << header["$EXTMIN"] << " / " << header["$EXTMAX"];
       }
     }
     ++compared;
   }
   EXPECT_GE(compared, 8);
+  RecordProperty("stale_extents", staleExtents);
+  // Most files hold the extents the DXF has.
+  EXPECT_LT(staleExtents * 2, compared);
 }
 
 // The width and height of the first BMP entry of a file's preview area, read here on their own; false when the file
@@ -344,7 +375,8 @@ TEST_F(DwgLoadCorpus, PreviewOnlyLoadsReportTheThumbnailSize)
 {
   int previews = 0, without = 0;
   for (const LoadFile& file : Files) {
-    if (!file.Known || file.Version < acR13 || file.Version > acR2010) continue;
+    // R2013 files hold only a PNG thumbnail: they load in full.
+    if (!file.Known || file.Version < acR13 || file.Version > acR2013) continue;
     SCOPED_TRACE(file.Name);
     int width = 0, height = 0;
     const bool bmp = BmpPreviewSize(qtest::ReadFileBytes(file.Path), width, height);
@@ -372,8 +404,8 @@ TEST_F(DwgLoadCorpus, PreviewOnlyLoadsReportTheThumbnailSize)
     ++previews;
   }
   EXPECT_GE(previews, 20);
-  // 2000/PolyLine2D.dwg has none.
-  EXPECT_GE(without, 1);
+  // 2000/PolyLine2D.dwg has none, nor has any R2013 file.
+  EXPECT_GE(without, 2);
 }
 
 TEST_F(DwgLoadCorpus, BatchGoesOnPastTheReleasesItRefuses)
@@ -445,6 +477,10 @@ TEST_F(DwgLoadCorpus, DamagedCopiesEndInTheReadersException)
       } catch (const EdwgError&) {
         ++failures;
       } catch (const plat::EReadError&) {
+        ++failures;
+      } catch (const EkvRSCoderError&) {
+        ++failures;
+      } catch (const TkvDataSegFileError&) {
         ++failures;
       }
     }

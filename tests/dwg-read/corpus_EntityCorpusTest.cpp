@@ -3,6 +3,7 @@
 // kinds in model space, in each paper layout and in each named block, and the layout names, equal those python3-ezdxf
 // reads from the DXF. The AutoCAD property listings beside the drawings (NAME.txt) name one entity by handle: that
 // entity has the listed kind and layer, and the listed points to the printed digits.
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <map>
@@ -284,6 +285,104 @@ TEST_F(DwgEntityCorpus, KindCountsAndLayoutsEqualTheCompanionDXF)
   for (const std::string& d : differences) list += d + "\n";
   EXPECT_TRUE(differences.empty()) << list;
   EXPECT_GE(compared, 10);
+}
+
+// --- The AutoCAD property listings (NAME.txt) -------------------------------------------------------------------
+
+// The "Name = value" lines of a listing.
+std::map<std::string, std::string> EntityListingValues(const fs::path& AFile)
+{
+  std::map<std::string, std::string> out;
+  std::ifstream in(AFile);
+  static const std::regex property(R"re(^;\s+(\w+)(?: \(RO\))? = (.*)$)re");
+  std::string line;
+  std::smatch m;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (std::regex_match(line, m, property)) out.emplace(m[1], m[2]);
+  }
+  return out;
+}
+
+// The numbers of a "(x y z)" value, as printed.
+std::vector<double> EntityListingNumbers(const std::string& AValue)
+{
+  std::vector<double> out;
+  static const std::regex number(R"re(-?(?:[0-9]+\.?[0-9]*|\.[0-9]+)(?:[eE][-+]?[0-9]+)?)re");
+  for (auto it = std::sregex_iterator(AValue.begin(), AValue.end(), number); it != std::sregex_iterator(); ++it)
+    out.push_back(std::stod(it->str()));
+  return out;
+}
+
+// Equal to the digits printed (six significant digits).
+bool EntityListingNear(double AOurs, double APrinted) { return std::fabs(AOurs - APrinted) <= 1e-5 * std::max(1.0, std::fabs(APrinted)); }
+
+TEST_F(DwgEntityCorpus, ListedEntitiesHaveTheirKindLayerAndPoints)
+{
+  // Listing object name -> our kind, the property holding the defining point, and how our point is found.
+  struct Kind {
+    TkvCADEntities Type;
+    const char* Property;
+  };
+  const std::map<std::string, Kind> kinds = {
+      {"AcDbLine", {ceLine, "StartPoint"}},          {"AcDbCircle", {ceCircle, "Center"}},
+      {"AcDbArc", {ceArc, "Center"}},                {"AcDbEllipse", {ceEllipse, "Center"}},
+      {"AcDbPoint", {cePoint, "Coordinates"}},       {"AcDbText", {ceText, "InsertionPoint"}},
+      {"AcDbMText", {ceMText, "InsertionPoint"}},    {"AcDbPolyline", {ceLWPolyline, "Coordinates"}},
+      {"AcDb3dPolyline", {cePolyline, "Coordinates"}}, {"AcDbBlockReference", {ceInsert, "InsertionPoint"}},
+      {"AcDbTrace", {ceTrace, nullptr}},            {"AcDbSpline", {ceSpline, nullptr}},
+      {"AcDbOle2Frame", {ceOle2Frame, nullptr}},    {"AcDbPolygonMesh", {cePolyline, nullptr}},
+      {"AcDbAttributeDefinition", {ceAttdef, "InsertionPoint"}},
+  };
+  int checked = 0;
+  for (const EntityCorpusFile& file : Files) {
+    const fs::path listing = fs::path(file.Path).replace_extension(".txt");
+    if (!fs::exists(listing)) continue;
+    const std::map<std::string, std::string> values = EntityListingValues(listing);
+    const auto name = values.find("ObjectName");
+    if (name == values.end()) continue;
+    const std::string objectName = name->second.substr(1, name->second.size() - 2);
+    std::string dimension = "Dimension";
+    const bool isDimension = objectName.size() > dimension.size() &&
+                             objectName.compare(objectName.size() - dimension.size(), dimension.size(), dimension) == 0;
+    const auto kind = kinds.find(objectName);
+    if (kind == kinds.end() && !isDimension) continue;  // a kind of another reader
+    SCOPED_TRACE(file.Name + " " + objectName);
+    TObjectPtr<TkvCADImage> picture;
+    try {
+      picture = LoadEntityCorpusFile(file);
+    } catch (const EdwgError& e) {
+      EXPECT_TRUE(EntityCorpusMayFail(file)) << e.what();
+      continue;
+    }
+    const std::string handleText = values.at("Handle");
+    const uint64_t handle = std::stoull(handleText.substr(1, handleText.size() - 2), nullptr, 16);
+    TkvDXFEntity* entity = picture->GetConverter()->FindEntityByHandle(handle);
+    ASSERT_TRUE(entity) << "no entity of handle " << handleText;
+    EXPECT_EQ(entity->GetEntType(), isDimension ? ceDimension : kind->second.Type);
+    const std::string layer = values.at("Layer");
+    ASSERT_TRUE(entity->GetLayer());
+    EXPECT_EQ("\"" + UnicodeToUtf8(entity->GetLayer()->GetName()) + "\"", layer);
+    if (!isDimension && kind->second.Property && values.count(kind->second.Property)) {
+      const std::vector<double> printed = EntityListingNumbers(values.at(kind->second.Property));
+      TFPoint ours{};
+      if (auto* polyline = EntityAs<TkvDXFPolyline>(entity))
+        ours = polyline->VertexCount() ? polyline->GetVertex(0)->GetPoint() : TFPoint{};
+      else if (auto* vertex = EntityAs<TkvDXFCustomVertex>(entity))
+        ours = vertex->GetPoint();
+      ASSERT_GE(printed.size(), 2u);
+      EXPECT_TRUE(EntityListingNear(ours.X, printed[0]) && EntityListingNear(ours.Y, printed[1]))
+          << ours.X << " " << ours.Y << " for " << values.at(kind->second.Property);
+    }
+    if (objectName == "AcDbCircle" || objectName == "AcDbArc") {
+      auto* circle = EntityAs<TkvDXFCircle>(entity);
+      ASSERT_TRUE(circle);
+      EXPECT_TRUE(EntityListingNear(circle->GetRadius(), EntityListingNumbers(values.at("Radius"))[0]));
+    }
+    ++checked;
+  }
+  std::cout << checked << " listed entities checked\n";
+  EXPECT_GE(checked, 40);
 }
 
 }  // namespace dwg_entity_corpus

@@ -1,7 +1,7 @@
 // DWG files of R13 and later: the file layout as the reader reads it (file header, locator records, the containers of
-// R2004 and later, classes, object map, and the frame, handle and extended data of every object), then the whole
-// load through the DWG picture (header variables, tables, dictionaries, entities, the model building and the
-// document's after-load passes). A damaged file may only end in the reader's exceptions.
+// R2004 and later, classes, object map, and the frame, handle and extended data of every object), then the whole load
+// through the DWG picture (header variables, tables, dictionaries, the model building and the document's after-load
+// passes). A damaged file may only end in the reader's exceptions.
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
@@ -10,12 +10,13 @@
 
 #include "FuzzSupport.h"
 #include "document/DXFConv.h"
-#include "dwg-read/DWGImage.h"
-#include "support/DWGDrawingWriter.h"
 #include "dwg-read/DWGContainer.h"
+#include "dwg-read/DWGImage.h"
 #include "dwg-read/kvDataSegFile.h"
 #include "dwg-read/kvRSCoder.h"
+#include "support/DWGDrawingWriter.h"
 #include "support/DWGProbe.h"
+#include "text/DXFConvText.h"
 #include "text/DXFConvText.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
@@ -36,6 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
       (void)qtest::WalkDWGObjects(session.Reader);
     } catch (const EdwgError&) {
     } catch (const plat::EReadError&) {
+    } catch (const EkvRSCoderError&) {
+    } catch (const TkvDataSegFileError&) {
     }
   }
   TObjectPtr<TkvDWGImage> picture(new TkvDWGImage());
@@ -79,7 +82,7 @@ void qfuzz::FuzzSeeds(qfuzz::Seeds& ASeeds)
     const std::string bytes = qfuzz::ReadFile(entry.path());
     const std::vector<uint8_t> data(bytes.begin(), bytes.end());
     TkvDWGVersion version;
-    if (!qtest::DWGVersionOfBytes(data, version) || version < acR13 || version > acR2000) continue;
+    if (!qtest::DWGVersionOfBytes(data, version) || version < acR13 || version > acR2013) continue;
     std::string name = fs::relative(entry.path(), root).string();
     for (char& c : name)
       if (c == '/') c = '_';

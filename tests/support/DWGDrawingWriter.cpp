@@ -193,6 +193,7 @@ std::vector<uint8_t> BuildHeaderVariables(TkvDWGVersion V, const DWGHeaderVars& 
     d.B(false), d.BS(0);
   }
   if (r2007) Bits(1);
+  if (V >= acR2010) d.B(false), d.BD(0), TVValue(u""), d.BD(0), TVValue(u"");  // DIMTXTDIRECTION .. DIMMZS
   if (r2000) H(A.DimTxtSty), H(A.DimLdrBlk), H(A.DimBlkH), H(A.DimBlk1H), H(A.DimBlk2H);
   if (r2007) H(0), H(0), H(0);
   if (r2000) d.BS(A.DimLwd), d.BS(A.DimLwe);
@@ -669,7 +670,7 @@ DWGDrawingBuilder::DWGDrawingBuilder(TkvDWGVersion AVersion) : FVersion(AVersion
   NamedEntries = {{u"ACAD_LAYOUT", LayoutsDict}};
 }
 
-std::vector<uint8_t> DWGDrawingBuilder::Build()
+std::map<uint64_t, std::vector<uint8_t>> DWGDrawingBuilder::Records() const
 {
   const TkvDWGVersion v = FVersion;
   std::map<uint64_t, std::vector<uint8_t>> records;
@@ -709,6 +710,20 @@ std::vector<uint8_t> DWGDrawingBuilder::Build()
   if (!records.count(LayoutsDict)) records[LayoutsDict] = DictionaryRecord(v, LayoutsDict, NamedObjects, {});
   for (auto& [handle, record] : FOwn) records[handle] = record;
 
+  return records;
+}
+
+DWGHeaderVars DWGDrawingBuilder::HeaderFor(uint64_t AHighest) const
+{
+  DWGHeaderVars header = Header;
+  if (header.HandSeed <= AHighest) header.HandSeed = AHighest + 1;
+  return header;
+}
+
+std::vector<uint8_t> DWGDrawingBuilder::Build()
+{
+  const TkvDWGVersion v = FVersion;
+  std::map<uint64_t, std::vector<uint8_t>> records = Records();
   uint64_t highest = 0;
   DWGFileBuilder file(v);
   for (const DWGTestClass& c : Classes) file.AddClass(c);
@@ -720,10 +735,27 @@ std::vector<uint8_t> DWGDrawingBuilder::Build()
     file.AddObject(handle, record);
     highest = std::max(highest, handle);
   }
-  DWGHeaderVars header = Header;
-  if (header.HandSeed <= highest) header.HandSeed = highest + 1;
-  file.SetHeaderVariables(BuildHeaderVariables(v, header));
+  file.SetHeaderVariables(BuildHeaderVariables(v, HeaderFor(highest)));
   return file.Build();
+}
+
+DWGDrawingSections DWGDrawingBuilder::BuildSections(int AReleaseVersion)
+{
+  const TkvDWGVersion v = FVersion;
+  std::map<uint64_t, std::vector<uint8_t>> records = Records();
+  DWGDrawingSections out;
+  out.Objects = {0xCA, 0x0D, 0, 0};
+  std::vector<std::pair<uint64_t, int64_t>> map;
+  uint64_t highest = 0;
+  for (auto& [handle, record] : records) {
+    map.push_back({handle, static_cast<int64_t>(out.Objects.size())});
+    out.Objects.insert(out.Objects.end(), record.begin(), record.end());
+    highest = std::max(highest, handle);
+  }
+  out.Handles = BuildObjectMap(map);
+  out.Classes = BuildClassesSection(v, Classes, v >= acR2010 ? AReleaseVersion : 0);
+  out.Header = BuildHeaderVariables(v, HeaderFor(highest), AReleaseVersion);
+  return out;
 }
 
 }  // namespace qtest

@@ -148,7 +148,12 @@ std::vector<uint8_t> XRecordRecord(TkvDWGVersion AVersion, uint64_t AHandle, uin
 std::vector<uint8_t> DictionaryVarRecord(TkvDWGVersion AVersion, uint64_t AHandle, uint64_t AOwner, int ASchema,
                                          std::u16string_view AValue);
 
-// A small drawing of R13, R14 or R2000: the controls, layer "0", the line types BYBLOCK, BYLAYER and CONTINUOUS,
+// The standard sections of a drawing as a container of R2004 and later holds them.
+struct DWGDrawingSections {
+  std::vector<uint8_t> Header, Classes, Handles, Objects;
+};
+
+// A small drawing of R13, R14 or R2000 (or its sections for the containers of later releases): the controls, layer "0", the line types BYBLOCK, BYLAYER and CONTINUOUS,
 // the text style and dimension style "Standard", the application "ACAD", the view port "*ACTIVE", the model and paper
 // space records with their BLOCK entities, and the named objects dictionary with an empty layouts dictionary. A test
 // changes the lists before Build, or replaces a record (Replace) to show its case.
@@ -185,8 +190,14 @@ public:
   void AddRaw(uint64_t AHandle, std::vector<uint8_t> ARecord) { FRaw.push_back({AHandle, std::move(ARecord)}); }
   // The whole file.
   std::vector<uint8_t> Build();
+  // The sections of the drawing for a container of R2004 and later (object offsets within the objects section,
+  // which begins with its fixed value; the header of a file whose maintenance release is AReleaseVersion). The raw
+  // records of AddRaw are not written.
+  DWGDrawingSections BuildSections(int AReleaseVersion);
 
 private:
+  std::map<uint64_t, std::vector<uint8_t>> Records() const;
+  DWGHeaderVars HeaderFor(uint64_t AHighest) const;
   TkvDWGVersion FVersion;
   std::map<uint64_t, std::vector<uint8_t>> FOwn;
   std::vector<std::pair<uint64_t, std::vector<uint8_t>>> FRaw;
