@@ -6,12 +6,18 @@
 #include "document/DXFConv.h"
 #include "dwg-read/DWGDictionaries.h"
 #include "dwg-read/DWGEntityKinds.h"
+#include "dwg-read/DWGEntityKinds2.h"
 #include "dwg-read/DWGTables.h"
+#include "entities/DXFConvACIS.h"
 #include "entities/DXFConvDimStyles.h"
 #include "entities/DXFConvDimensions.h"
 #include "entities/DXFConvHatch.h"
 #include "entities/DXFConvImageVars.h"
 #include "entities/DXFConvImages.h"
+#include "entities/DXFConvLeaders.h"
+#include "entities/DXFConvMLines.h"
+#include "entities/DXFConvTolerances.h"
+#include "entities/DXFConvMPolygon.h"
 #include "entities/DXFConvOle.h"
 #include "entities/DXFConvWipeout.h"
 #include "text/DXFConvAttribs.h"
@@ -69,17 +75,17 @@ const TdwgTypeEntry TypeEntries[] = {
     {31, {NewDwgReader<TdwgSolid>, Model<TkvDXFSolid>()}}, // TdwgSolid
     {32, {NewDwgReader<TdwgTrace>, Model<TkvDXFTrace>()}}, // TdwgTrace
     {33, {NewDwgReader<TdwgShape>, Model<TkvDXFShape>()}}, // TdwgShape
-    {34, {nullptr, Model<TkvDXFViewport>()}},             // TdwgViewport
+    {34, {NewDwgReader<TdwgViewport>, Model<TkvDXFViewport>()}}, // TdwgViewport
     {35, {NewDwgReader<TdwgEllipse>, Model<TkvDXFEllipse>()}}, // TdwgEllipse
     {36, {NewDwgReader<TdwgSpline>, Model<TkvDXFSpline>()}}, // TdwgSpline
-    {37, {nullptr, nullptr}},                             // TdwgRegion, TkvDXFRegion
-    {38, {nullptr, nullptr}},                             // Tdwg3dSolid, TkvDXF3dSolid
-    {39, {nullptr, nullptr}},                             // TdwgBody, TkvDXFBody
+    {37, {NewDwgReader<TdwgRegion>, Model<TkvDXFRegion>()}}, // TdwgRegion
+    {38, {NewDwgReader<Tdwg3dSolid>, Model<TkvDXF3dSolid>()}}, // Tdwg3dSolid
+    {39, {NewDwgReader<TdwgBody>, Model<TkvDXFBody>()}}, // TdwgBody
     {42, {NewDwgReader<TdwgDictionary>, Model<TkvDXFDictionary>()}}, // TdwgDictionary
     {44, {NewDwgReader<TdwgMText>, Model<TkvDXFMText>()}}, // TdwgMText
-    {45, {nullptr, nullptr}},                             // TdwgLeader, TkvDXFLeader
-    {46, {nullptr, nullptr}},                             // TdwgTolerance, TkvDXFTolerance
-    {47, {nullptr, nullptr}},                             // TdwgMLine, TkvCADMLine
+    {45, {NewDwgReader<TdwgLeader>, Model<TkvDXFLeader>()}}, // TdwgLeader
+    {46, {NewDwgReader<TdwgTolerance>, Model<TkvDXFTolerance>()}}, // TdwgTolerance
+    {47, {NewDwgReader<TdwgMLine>, Model<TkvCADMLine>()}}, // TdwgMLine
     {48, {NewDwgReader<TdwgBlockControl>, Model<TkvDXFBlockRecords>()}}, // TdwgBlockControl
     {49, {NewDwgReader<TdwgBlockRecord>, Model<TkvDXFBlockRecord>()}}, // TdwgBlockRecord
     {50, {NewDwgReader<TdwgLayerControl>, Model<TkvDXFTable>()}}, // TdwgLayerControl
@@ -90,24 +96,24 @@ const TdwgTypeEntry TypeEntries[] = {
     {55, {NewDwgReader<TdwgImageDef>, Model<TkvDXFImageDef>()}}, // TdwgImageDef
     {56, {NewDwgReader<TdwgLTControl>, Model<TkvDXFTable>()}}, // TdwgLTControl
     {57, {NewDwgReader<TdwgLType>, Model<TkvDXFLineType>()}}, // TdwgLType
-    {58, {nullptr, Model<TkvDXFSortEntsTable>()}},        // TdwgSortEntsTable
+    {58, {NewDwgReader<TdwgSortEntsTable>, Model<TkvDXFSortEntsTable>()}}, // TdwgSortEntsTable
     {64, {NewDwgReader<TdwgVPortControl>, Model<TkvDXFTable>()}}, // TdwgVPortControl
     {65, {NewDwgReader<TdwgVPort>, Model<TkvDXFVport>()}}, // TdwgVPort
     {66, {NewDwgReader<TdwgAppIDControl>, Model<TkvDXFTable>()}}, // TdwgAppIDControl
     {67, {NewDwgReader<TdwgAppID>, Model<TkvDXFPenTableItem>()}}, // TdwgAppID
     {68, {NewDwgReader<TdwgDimStyleControl>, Model<TkvDXFTable>()}}, // TdwgDimStyleControl
     {69, {NewDwgReader<TdwgDimStyle>, Model<TkvDXFDimensionStyle>()}}, // TdwgDimStyle
-    {73, {nullptr, nullptr}},                             // TdwgMLStyle, TkvMLineStyle
+    {73, {NewDwgReader<TdwgMLStyle>, Model<TkvMLineStyle>()}}, // TdwgMLStyle
     {74, {NewDwgReader<TdwgOLE2Frame>, Model<TkvDXFOle2Frame>()}}, // TdwgOLE2Frame
     {77, {NewDwgReader<TdwgLWPline>, Model<TkvDXFLWPolyline>()}}, // TdwgLWPline
-    {78, {nullptr, Model<TkvCADHatch>()}},                // TdwgHatch
+    {78, {NewDwgReader<TdwgHatch>, Model<TkvCADHatch>()}}, // TdwgHatch
     {79, {NewDwgReader<TdwgXRecord>, Model<TkvDXFXRecord>()}}, // TdwgXRecord
     {82, {NewDwgReader<TdwgLayout>, Model<TkvDXFLayout>()}}, // TdwgLayout
     {83, {nullptr, nullptr}},                             // TdwgProxy, TkvDXFProxy
-    {84, {nullptr, Model<TkvDXFInsert>()}},               // TdwgAcadTable
+    {84, {NewDwgReader<TdwgAcadTable>, Model<TkvDXFInsert>()}}, // TdwgAcadTable
     {85, {NewDwgReader<TdwgWipeOut>, Model<TkvCADWipeout>()}}, // TdwgWipeOut
     {86, {NewDwgReader<TdwgWipeoutVar>, Model<TkvCADWipeoutVariables>()}}, // TdwgWipeoutVar
-    {87, {nullptr, nullptr}},                             // TdwgMPolygon, TkvCADMPolygon
+    {87, {NewDwgReader<TdwgMPolygon>, Model<TkvCADMPolygon>()}}, // TdwgMPolygon
     {88, {nullptr, nullptr}},                             // TdwgProxy, TkvDXFSurface
     {89, {NewDwgReader<TdwgDbColor>, Model<TkvDXFCustomColor>()}}, // TdwgDbColor
     {90, {nullptr, Model<TkvDXFAcadTableStyle>()}},       // TdwgAcadTableStyle
@@ -115,9 +121,9 @@ const TdwgTypeEntry TypeEntries[] = {
     {92, {NewDwgReader<TdwgPlotSettings>, Model<TkvDXFPlotSettings>()}}, // TdwgPlotSettings
     {93, {NewDwgReader<TdwgDictionaryVar>, Model<TkvDXFDictionaryVar>()}}, // TdwgDictionaryVar
     {94, {nullptr, nullptr}},                             // TdwgMesh, TkvDXFProxy
-    {95, {nullptr, Model<TkvDXFScale>()}},                // TdwgScale
+    {95, {NewDwgReader<TdwgScale>, Model<TkvDXFScale>()}}, // TdwgScale
     {96, {nullptr, Model<TkvDXFMaterial>()}},             // TdwgMaterial
-    {97, {nullptr, Model<TkvDXFObjectContextData>()}},    // TdwgObjectContextData
+    {97, {NewDwgReader<TdwgObjectContextData>, Model<TkvDXFObjectContextData>()}}, // TdwgObjectContextData
 };
 
 const std::array<TdwgObjectTypeRow, DwgLastObjectType + 1>& TypeRows()

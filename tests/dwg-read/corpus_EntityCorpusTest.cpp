@@ -245,10 +245,11 @@ TEST_F(DwgEntityCorpus, KindCountsAndLayoutsEqualTheCompanionDXF)
       if (line[0] == "block" && !map.Types.count(std::stoull(line[2], nullptr, 16)))
         reference.erase("BLOCK:" + UnicodeToUtf8(UpperCase(Utf8ToUnicode(line[1]))));
     // Inserts the DXF holds for tables and proxies of the drawing: their readers are not these.
-    int outside = 0;
+    int outside = 0, tables = 0;
     for (const auto& [handle, kind] : qtest::DXFEntityHandles(dxf)) {
       const auto t = map.Types.find(handle);
       if (kind == "INSERT" && t != map.Types.end() && (t->second == 83 || t->second == 84)) ++outside;
+      if (kind == "ACAD_TABLE") ++tables;  // read as an insert of its block
     }
     outsideInserts += outside;
     std::set<std::string> spaces;
@@ -260,14 +261,17 @@ TEST_F(DwgEntityCorpus, KindCountsAndLayoutsEqualTheCompanionDXF)
       const auto r = reference.find(space);
       const auto o = ours.find(space);
       // Layouts: the same names (a paper layout ezdxf lists holds entities or not, ours as well).
-      if (space.rfind("LAYOUT:", 0) == 0 && (r == reference.end() || o == ours.end()))
+      // (The summary leaves viewports out: a layout that holds nothing else is missing there.)
+      const bool onlyViewports = r == reference.end() && o != ours.end() && o->second.empty();
+      if (space.rfind("LAYOUT:", 0) == 0 && (r == reference.end() || o == ours.end()) && !onlyViewports)
         differences.push_back(file.Name + " " + space + " is in one drawing only");
       for (const std::string& kind : EntityCorpusKinds) {
         const int want = r != reference.end() && r->second.count(kind) ? r->second.at(kind) : 0;
         const int got = o != ours.end() && o->second.count(kind) ? o->second.at(kind) : 0;
         total[kind] += want;
         matched[kind] += std::min(want, got);
-        if (got != want && !(kind == "INSERT" && got < want && want - got <= outside))
+        if (got != want && !(kind == "INSERT" && got < want && want - got <= outside) &&
+            !(kind == "INSERT" && got > want && got - want <= tables))
           differences.push_back(file.Name + " " + space + " " + kind + ": " + std::to_string(got) + " for " +
                                 std::to_string(want));
       }

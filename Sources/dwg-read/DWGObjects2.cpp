@@ -1,0 +1,131 @@
+// MLINESTYLE, SORTENTSTABLE, SCALE and object context data of R13-and-later files.
+#include <algorithm>
+
+#include "document/DXFConv.h"
+#include "document/DXFConvDictionaries.h"
+#include "document/DXFConvSortEnts.h"
+#include "dwg-read/DWGDictionaries.h"
+#include "dwg-read/DWGEntityKinds.h"
+#include "dwg-read/DWGEntityKinds2.h"
+#include "entities/DXFConvMLines.h"
+#include "foundation/kvFunctionColors.h"
+
+namespace {
+
+// The flag bits of a multiline style that files keep in the other bit of each pair.
+int32_t SwapMLStyleFlagPairs(int32_t AValue)
+{
+  int32_t out = AValue & ~(0x0001 | 0x0002 | 0x0020 | 0x0040 | 0x0200 | 0x0400);
+  constexpr int32_t pairs[][2] = {{0x0001, 0x0002}, {0x0020, 0x0040}, {0x0200, 0x0400}};
+  for (const auto& pair : pairs) {
+    if (AValue & pair[0]) out |= pair[1];
+    if (AValue & pair[1]) out |= pair[0];
+  }
+  return static_cast<int16_t>(out);
+}
+
+// The least bits of one multiline style element: BD offset, CMC, BS index.
+constexpr uint64_t DwgMLStyleElementBits = 6;
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------------------------
+// MLINESTYLE.
+
+void TdwgMLStyle::ReadData(TdwgBitStream& ACursor)
+{
+  if (!FStringReader) RaiseDwgUnexpectedEnd();
+  auto& style = DwgModelAs<TkvMLineStyle>(FEntity);
+  ReadObjectCommon(ACursor);
+  style.SetName(ReadText());
+  (void)ReadText();  // description
+  style.SetFlags(SwapMLStyleFlagPairs(ACursor.ReadBS()));
+  style.SetColorCAD(ReadCMC(ACursor, *FStringReader));
+  (void)ACursor.ReadBD();  // start angle
+  (void)ACursor.ReadBD();  // end angle
+  const int count = ACursor.ReadRC();
+  ACursor.RequireCount(count, DwgMLStyleElementBits);
+  for (int i = 0; i < count; ++i) {
+    const double offset = ACursor.ReadBD();
+    const TColor color = ReadCMCValue(ACursor, *FStringReader);
+    style.NewEntry(ColorCADOf(acRGBColor, static_cast<uint32_t>(color)), nullptr, offset);
+    FLTypes.push_back(ACursor.ReadBS());
+  }
+  ReadOwnerHandles(ACursor);
+}
+
+void TdwgMLStyle::ApplyToModel(TdwgReader& AReader)
+{
+  TdwgObject::ApplyToModel(AReader);
+  auto& style = DwgModelAs<TkvMLineStyle>(FEntity);
+  for (int i = 0; i < style.GetCount() && i < static_cast<int>(FLTypes.size()); ++i) {
+    int index = FLTypes[i];
+    if (index == 32766) index = -2;
+    else if (index == 32767) index = -1;
+    style.GetEntry(i)->SetLineType(AReader.LineTypeByIndex(index));
+  }
+}
+
+TkvDXFEntity* TdwgMLStyle::GetOwnerGroup(TdwgReader& AReader)
+{
+  if (TkvDXFEntity* owner = TdwgObject::GetOwnerGroup(AReader)) return owner;
+  return AReader.FConverter->GetSection(csMLineStyles);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// SORTENTSTABLE.
+
+void TdwgSortEntsTable::ReadData(TdwgBitStream& ACursor)
+{
+  auto& table = DwgModelAs<TkvDXFSortEntsTable>(FEntity);
+  ReadObjectCommon(ACursor);
+  const int32_t count = ACursor.ReadBL();
+  // A handle reference is at least eight bits, in the data stream and again in the handles.
+  ACursor.RequireCount(count, 8);
+  for (int32_t i = 0; i < count; ++i) table.HandlesNew().Add(static_cast<int64_t>(ACursor.ReadHandle(FHandle).Handle));
+  ReadOwnerHandles(ACursor);
+  FObject = ReadHandle();
+  FPHnds->RequireCount(count, 8);
+  for (int32_t i = 0; i < count; ++i) table.HandlesOld().Add(static_cast<int64_t>(ReadHandle()));
+}
+
+void TdwgSortEntsTable::ApplyToModel(TdwgReader& AReader)
+{
+  TdwgObject::ApplyToModel(AReader);
+  DwgModelAs<TkvDXFSortEntsTable>(FEntity).SetSortObject(AReader.ObjectOfClass(nullptr, FObject));
+}
+
+TkvDXFEntity* TdwgSortEntsTable::GetOwnerGroup(TdwgReader& AReader) { return AReader.GetDictionary(u"SORTENTS"); }
+
+// ---------------------------------------------------------------------------------------------------------------
+// SCALE.
+
+void TdwgScale::ReadData(TdwgBitStream& ACursor)
+{
+  if (!FStringReader) RaiseDwgUnexpectedEnd();
+  auto& scale = DwgModelAs<TkvDXFScale>(FEntity);
+  ReadObjectCommon(ACursor);
+  (void)ACursor.Read2Bits();
+  scale.SetDescription(ReadText());
+  scale.SetLayoutScale(ACursor.ReadBD());
+  scale.SetModelScale(ACursor.ReadBD());
+  scale.SetFlags(ACursor.ReadBit());
+  ReadOwnerHandles(ACursor);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Object context data.
+
+void TdwgObjectContextData::ReadData(TdwgBitStream& ACursor)
+{
+  ReadObjectCommon(ACursor);
+  ACursor.SetPosition(FObjectBeginning + static_cast<uint64_t>(std::max(FBitSize, 0)));
+  ReadOwnerHandles(ACursor);
+  FScale = ReadHandle();
+}
+
+void TdwgObjectContextData::ApplyToModel(TdwgReader& AReader)
+{
+  TdwgObject::ApplyToModel(AReader);
+  DwgModelAs<TkvDXFObjectContextData>(FEntity).SetScale(AReader.ObjectOfClass(nullptr, FScale));
+}

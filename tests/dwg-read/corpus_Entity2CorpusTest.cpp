@@ -1,0 +1,236 @@
+// The hatches, multi-polygons, viewports, leaders, tolerances and multilines of the sample drawings: every R13-to-R2013
+// file loads through the picture, and for each file with a companion DXF the per-kind counts of these kinds in model
+// space and in each paper layout equal those python3-ezdxf reads from the DXF (a solid hatch, kept as a curve polygon,
+// counts as HATCH); the viewports, which the summary leaves out, are compared by their handles over all layouts.
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "document/DXFConv.h"
+#include "document/DXFConvModule.h"
+#include "dwg-read/DWGImage.h"
+#include "dwg-read/DWGObjectTypes.h"
+#include "entities/DXFConvACIS.h"
+#include "support/DWGProbe.h"
+#include "support/DrawingCompare.h"
+#include "support/TestSupport.h"
+#include "text/DXFConvText.h"
+
+namespace dwg_entity2_corpus {
+
+namespace fs = std::filesystem;
+
+const std::set<std::string> Entity2Kinds = {"HATCH", "MPOLYGON", "LEADER", "TOLERANCE", "MLINE",
+                                            "REGION", "3DSOLID", "BODY"};
+
+std::string Entity2Kind(const TkvDXFEntity* AEntity)
+{
+  switch (AEntity->GetEntType()) {
+    case ceHatch:
+    case ceCurvePolygon:
+    case ceGradientPolygon: return "HATCH";
+    case ceMPolygon: return "MPOLYGON";
+    case ceLeader: return "LEADER";
+    case ceTolerance: return "TOLERANCE";
+    case ceMLine: return "MLINE";
+    case ceRegion: return "REGION";
+    case ce3DSolid: return "3DSOLID";
+    case ceBody: return "BODY";
+    default: return {};
+  }
+}
+
+using Entity2Counts = std::map<std::string, std::map<std::string, int>>;  // space -> kind -> count
+
+// The ACIS entities of model space and the layouts, and how many of them hold ACIS data.
+struct Entity2ACIS {
+  int Count = 0, WithData = 0;
+};
+
+Entity2Counts Entity2DocumentCounts(TkvDXFConverter& ADocument, std::set<uint64_t>& AViewports,
+                                    Entity2ACIS& AACIS)
+{
+  Entity2Counts out;
+  for (int i = 0; i < ADocument.LayoutsCount(); ++i) {
+    TkvDXFLayout* layout = ADocument.GetLayout(i);
+    const std::string space =
+        layout->GetIsModel() ? "*MODEL_SPACE" : "LAYOUT:" + UnicodeToUtf8(UpperCase(layout->GetName()));
+    auto& counts = out[space];
+    if (const TkvDXFEntity* block = layout->GetPaperSpaceBlockIfAny())
+      for (int e = 0; e < block->GetCount(); ++e) {
+        const TkvDXFEntity* entity = block->GetEntity(e);
+        if (entity->GetEntType() == ceViewport) AViewports.insert(entity->GetHandle());
+        if (const auto* acis = dynamic_cast<const TkvDXFACISEntity*>(entity)) {
+          ++AACIS.Count;
+          if (!acis->ProprietaryData().empty()) ++AACIS.WithData;
+        }
+        const std::string kind = Entity2Kind(entity);
+        if (!kind.empty()) ++counts[kind];
+      }
+  }
+  return out;
+}
+
+// The model-space and layout counts of drawing_compare.py's summary for the kinds above.
+Entity2Counts Entity2ReferenceCounts(const fs::path& ADxf)
+{
+  Entity2Counts out;
+  std::istringstream lines(qtest::RunDrawingCompare({"summary", ADxf.string()}));
+  static const std::regex space(R"re(^\s*"([^"]+)": \{$)re"), count(R"re(^\s*"([^"]+)": (\d+),?$)re");
+  std::string line, current;
+  bool inCounts = false;
+  std::smatch m;
+  while (std::getline(lines, line)) {
+    if (line.find("\"counts\"") != std::string::npos) {
+      inCounts = true;
+    } else if (inCounts && std::regex_match(line, m, space)) {
+      current = m[1];
+      if (current.rfind("BLOCK:", 0) == 0) current.clear();
+      else out[current];
+    } else if (inCounts && !current.empty() && std::regex_match(line, m, count) && Entity2Kinds.count(m[1])) {
+      out[current][m[1]] = std::stoi(m[2]);
+    }
+  }
+  return out;
+}
+
+struct Entity2File {
+  fs::path Path;
+  std::string Name;
+};
+
+std::vector<Entity2File> Entity2Files(const fs::path& ASamples)
+{
+  std::vector<Entity2File> out;
+  for (const fs::path& file : qtest::FilesWithExtension(ASamples / "dwg-dxf", ".dwg")) {
+    std::ifstream in(file, std::ios::binary);
+    char id[6] = {};
+    in.read(id, 6);
+    TkvDWGVersion version = acR2000;
+    if (DWGVersionFromMagic(std::string_view(id, 6), version) == 0 && version >= acR13 && version <= acR2013)
+      out.push_back({file, fs::relative(file, ASamples / "dwg-dxf").string()});
+  }
+  return out;
+}
+
+// Every object of every R13-to-R2013 sample is of a type with a reader, except the types read by no reader on
+// purpose: BLOCK (4, read by its block record), the end markers ENDBLK and SEQEND (5, 6), VIEW and UCS tables and their
+// controls (60 to 63), the VX control and entries (70, 71), GROUP (72), the dummy, long-transaction, placeholder and
+// VBA-project objects (75, 76, 80, 81), RAY and XLINE (40, 41), the R13 OLE frame (43),
+// and what no type stands for (-1: classes outside the class table, unknown object classes); proxies (83), MESH
+// (94) and SURFACE (88) wait for the proxy-graphics reader, TABLESTYLE (90) and MATERIAL (96) for theirs.
+TEST(DwgEntity2Corpus, TypesWithoutAReader)
+{
+  const fs::path samples = qtest::SamplesDir();
+  if (samples.empty()) GTEST_SKIP() << "sample drawings not found beside the project (../shared/samples)";
+  RegisterDocumentClasses();
+  RegisterTextClasses();
+  const std::set<int> documented = {-1, 4, 5, 6, 40, 41, 43, 60, 61, 62, 63, 70, 71, 72, 75, 76, 80, 81};
+  const std::set<int> later = {83, 88, 90, 94, 96};
+  std::map<int, int> without;
+  for (const Entity2File& file : Entity2Files(samples)) {
+    const std::string bytes = qtest::ReadFileBytes(file.Path);
+    std::ifstream in(file.Path, std::ios::binary);
+    TkvDWGVersion version = acR2000;
+    DWGVersionFromMagic(std::string_view(bytes.data(), std::min<size_t>(6, bytes.size())), version);
+    try {
+      qtest::DWGReadSession session(std::vector<uint8_t>(bytes.begin(), bytes.end()), version);
+      session.Reader.ReadFileSections();
+      for (const qtest::DWGObjectSummary& o : qtest::WalkDWGObjects(session.Reader))
+        if (!DwgObjectTypeRow(o.Type).Reader) ++without[o.Type];
+    } catch (const std::exception&) {
+      // damaged samples: the load test covers them
+    }
+  }
+  std::string unexpected;
+  for (const auto& [type, n] : without) {
+    std::cout << "type " << type << ": " << n << " objects without a reader"
+              << (documented.count(type) ? "" : later.count(type) ? " (reader to come)" : " (UNEXPECTED)") << "\n";
+    if (!documented.count(type) && !later.count(type)) unexpected += std::to_string(type) + " ";
+  }
+  EXPECT_TRUE(unexpected.empty()) << unexpected;
+}
+
+TEST(DwgEntity2Corpus, KindCountsEqualTheCompanionDXF)
+{
+  const fs::path samples = qtest::SamplesDir();
+  if (samples.empty()) {
+    if (qtest::SamplesRequired()) FAIL() << "sample drawings are required but missing";
+    GTEST_SKIP() << "sample drawings not found beside the project (../shared/samples)";
+  }
+  RegisterDocumentClasses();
+  RegisterTextClasses();
+  RegisterDWGReader();
+  std::map<std::string, int> total, matched;
+  std::vector<std::string> differences;
+  int compared = 0;
+  for (const Entity2File& file : Entity2Files(samples)) {
+    SCOPED_TRACE(file.Name);
+    TObjectPtr<TkvCADImage> picture = CreateCADImage(FindCADFileClass(u".dwg"));
+    try {
+      picture->LoadFromFile(Utf8ToUnicode(file.Path.string()));
+    } catch (const EdwgError& e) {
+      if (file.Name.find("error") == std::string::npos) ADD_FAILURE() << e.what();
+      continue;
+    }
+    const fs::path dxf = fs::path(file.Path).replace_extension(".dxf");
+    if (!fs::exists(dxf)) continue;
+    std::set<uint64_t> ourViewports, viewports;
+    Entity2ACIS acis;
+    const Entity2Counts ours = Entity2DocumentCounts(*picture->GetConverter(), ourViewports, acis);
+    if (acis.Count) std::cout << file.Name << ": " << acis.WithData << " of " << acis.Count << " ACIS entities with data\n";
+    // The R2013 example keeps its solid and regions in the data storage.
+    if (file.Name == "example_2013.dwg") {
+      EXPECT_GT(acis.Count, 0);
+      EXPECT_EQ(acis.WithData, acis.Count);
+    }
+    for (const auto& [handle, kind] : qtest::DXFEntityHandles(dxf))
+      if (kind == "VIEWPORT") viewports.insert(handle);
+    total["VIEWPORT"] += static_cast<int>(viewports.size());
+    for (const uint64_t handle : viewports) matched["VIEWPORT"] += static_cast<int>(ourViewports.count(handle));
+    // R13 and R14 drawings hold a viewport the companion DXF (of R14) does not list: the DXF's must all be there, the
+    // extra ones are reported.
+    const bool older = file.Name.find("_r13") != std::string::npos || file.Name.find("_r14") != std::string::npos;
+    if (older && std::includes(ourViewports.begin(), ourViewports.end(), viewports.begin(), viewports.end())) {
+      for (const uint64_t h : ourViewports)
+        if (!viewports.count(h)) std::cout << file.Name << ": viewport " << std::hex << h << std::dec << " not in the DXF\n";
+    } else if (ourViewports != viewports) {
+      std::ostringstream text;
+      text << file.Name << " VIEWPORT handles:" << std::hex;
+      for (const uint64_t h : ourViewports) text << " " << h;
+      text << " for";
+      for (const uint64_t h : viewports) text << " " << h;
+      differences.push_back(text.str());
+    }
+    const Entity2Counts reference = Entity2ReferenceCounts(dxf);
+    std::set<std::string> spaces;
+    for (const auto& [space, kinds] : reference) spaces.insert(space);
+    for (const auto& [space, kinds] : ours) spaces.insert(space);
+    for (const std::string& space : spaces) {
+      const auto r = reference.find(space);
+      const auto o = ours.find(space);
+      for (const std::string& kind : Entity2Kinds) {
+        const int want = r != reference.end() && r->second.count(kind) ? r->second.at(kind) : 0;
+        const int got = o != ours.end() && o->second.count(kind) ? o->second.at(kind) : 0;
+        total[kind] += want;
+        matched[kind] += std::min(want, got);
+        if (got != want)
+          differences.push_back(file.Name + " " + space + " " + kind + ": " + std::to_string(got) + " for " +
+                                std::to_string(want));
+      }
+    }
+    ++compared;
+  }
+  for (const auto& [kind, n] : total) std::cout << kind << ": " << matched[kind] << " of " << n << "\n";
+  std::string list;
+  for (const std::string& d : differences) list += d + "\n";
+  EXPECT_TRUE(differences.empty()) << list;
+  EXPECT_GE(compared, 10);
+}
+
+}  // namespace dwg_entity2_corpus
