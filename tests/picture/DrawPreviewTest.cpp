@@ -1,5 +1,6 @@
 // The 180 x 85 preview a DWG file carries, on real pixels: an empty drawing all white, a line where the stretched
-// fit puts it with white margins, a solid hatch filled, and the 8-bit BMP it is stored as.
+// fit puts it with white margins, a solid hatch filled, the 8-bit BMP it is stored as, and the DWG writer storing
+// that very bitmap.
 #include <filesystem>
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include "platform/Streams.h"
 #include "platform/gfx/BmpIO.h"
 #include "platform/gfx/RasterGraphic.h"
+#include "support/DWGWriterProbe.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -128,4 +130,26 @@ TEST(DrawPreview, BitmapIsEightBitsOf256Colours)
   const gfx::Bitmap back = gfx::DibToBitmap(dib);
   EXPECT_EQ(back.pixel(0, 0), 0xFFFFFFu);
   EXPECT_GT(dtest::DrawInkIn(back, 0, 0, 179, 84), 0);
+}
+
+// The DWG writer's preview section holds the preview's bitmap byte for byte (stretched, without antialiasing), even
+// for a picture shown unstretched with antialiasing on; the picture keeps its own setting.
+TEST(DrawPreview, DWGWriterStoresThePreviewBitmap)
+{
+  auto picture = qtest::NewDWGPicture();
+  qtest::AddDWGLine(*picture, {0, 0, 0}, {100, 30, 0});
+  qtest::AddDWGLine(*picture, {0, 30, 0}, {100, 0, 0});
+  picture->GetExtents();
+  picture->SetStretch(false);
+  plat::TMemoryStream expected;
+  gfx::WriteBmp(DrawPreviewDib(*picture), expected);
+  qtest::TDWGTestWriter writer(picture.get());
+  writer.WriteDWGPreview(220);
+  const std::vector<uint8_t>& section = writer.GetSectionData(dsPreview);
+  // 39 bytes of section head, 80 of header data, the bitmap without its 14-byte file header, the end sentinel.
+  ASSERT_EQ(section.size(), 39u + 80u + (expected.Bytes().size() - 14) + 16u);
+  EXPECT_TRUE(std::equal(expected.Bytes().begin() + 14, expected.Bytes().end(), section.begin() + 119));
+  EXPECT_FALSE(picture->GetStretch());
+  // Both diagonals cross in the middle: something was drawn at all.
+  EXPECT_FALSE(DrawPvAllWhite(DrawPreviewBitmap(*picture), 80, 30, 100, 55));
 }
