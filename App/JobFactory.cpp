@@ -4,6 +4,7 @@
 
 #include "document/DXFConv.h"
 #include "document/DXFConvModule.h"
+#include "dwg-read/DWGImage.h"
 #include "dxf/DXF.h"
 #include "dxf/CADtoDXF.h"
 #include "entities/DXFConvComplexEntities.h"
@@ -31,6 +32,7 @@ void InitializeLibrary()
     RegisterComplexEntityClasses();  // the document's and the text model's classes first, then the entities'
     InitializePictureModule();
     RegisterDXFReader();
+    RegisterDWGReader();
   });
 }
 

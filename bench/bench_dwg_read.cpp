@@ -1,8 +1,9 @@
 // DWG reading of the R13 to R2013 sample drawings, per release: the file header, the container of R2004 and later,
-// the sections, and the frame, handle and extended data of every object of the map (what the reader decodes before its object readers). Reports
-// bytes per second and seconds per file (QUORVEX_SAMPLES_DIR in the environment names another samples folder).
-// The R12-and-older drawings (R2.x and R9, R10, R12) are read in full into a document: tables, blocks, entities, the
-// attach and load passes and the layouts.
+// the sections, and the frame, handle and extended data of every object of the map (what the reader decodes before
+// its object readers); and the whole load through the DWG picture, as the converter loads a file (header variables,
+// tables, dictionaries, the model building and the after-load passes). The R12-and-older drawings (R2.x and R9, R10,
+// R12) are read in full into a document: tables, blocks, entities, the attach and load passes and the layouts.
+// Reports bytes per second and seconds per file (QUORVEX_SAMPLES_DIR in the environment names another samples folder).
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -13,9 +14,12 @@
 #include <vector>
 
 #include "document/DXFConvGroups.h"
+#include "document/DXFConv.h"
+#include "dwg-read/DWGImage.h"
 #include "dwg-read/DWGContainer.h"
 #include "support/DWG12Session.h"
 #include "support/DWGProbe.h"
+#include "text/DXFConvText.h"
 
 namespace {
 
@@ -78,6 +82,34 @@ void BM_DwgDecode(benchmark::State& state, TkvDWGVersion AVersion)
                                                 benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
+void BM_DwgLoad(benchmark::State& state, TkvDWGVersion AVersion)
+{
+  RegisterDocumentClasses();
+  RegisterTextClasses();
+  RegisterDwgContainers();
+  const std::vector<BenchDwgFile>& files = BenchDwgFiles(AVersion);
+  if (files.empty()) {
+    state.SkipWithError("no sample drawings of this release");
+    return;
+  }
+  int64_t bytes = 0;
+  for (const BenchDwgFile& f : files) bytes += static_cast<int64_t>(f.Bytes.size());
+  int layers = 0;
+  for (auto _ : state) {
+    for (const BenchDwgFile& f : files) {
+      TObjectPtr<TkvDWGImage> picture(new TkvDWGImage());
+      plat::TMemoryStream stream(f.Bytes);
+      picture->loadFromStream(stream);
+      layers += picture->GetConverter()->GetCount(csLayers);
+    }
+  }
+  benchmark::DoNotOptimize(layers);
+  state.SetBytesProcessed(state.iterations() * bytes);
+  state.counters["files"] = static_cast<double>(files.size());
+  state.counters["s/file"] = benchmark::Counter(static_cast<double>(files.size()),
+                                                benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
 BENCHMARK_CAPTURE(BM_DwgDecode, R13, acR13)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_DwgDecode, R14, acR14)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_DwgDecode, R2000, acR2000)->Unit(benchmark::kMillisecond);
@@ -85,6 +117,13 @@ BENCHMARK_CAPTURE(BM_DwgDecode, R2004, acR2004)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_DwgDecode, R2007, acR2007)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_DwgDecode, R2010, acR2010)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_DwgDecode, R2013, acR2013)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DwgLoad, R13, acR13)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DwgLoad, R14, acR14)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DwgLoad, R2000, acR2000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DwgLoad, R2004, acR2004)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DwgLoad, R2007, acR2007)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DwgLoad, R2010, acR2010)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DwgLoad, R2013, acR2013)->Unit(benchmark::kMillisecond);
 
 // The R12-and-older files of one release below dwg-dxf (R2.x and R9 files are all acR09), read once.
 std::vector<std::string> BenchDwg12Files(TkvDWGVersion AVersion)

@@ -1,5 +1,6 @@
 // The DWG writer's container: bit-stream writes of mixed codes at unaligned positions, the registration of a million
-// object records and the object map written from them, and registry lookups that alternate between two keys.
+// object records and the object map written from them, and registry lookups that alternate between two keys; and a
+// whole save of a drawing of 10,000 layers and 10,000 (empty) blocks.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -7,6 +8,7 @@
 #include "document/DXFConv.h"
 #include "dwg-write/CADtoDWG.h"
 #include "picture/CADImage.h"
+#include "platform/Streams.h"
 
 namespace {
 
@@ -123,3 +125,34 @@ void BM_DWGRegistryAlternatingLookups(benchmark::State& state)
 BENCHMARK(BM_DWGRegistryAlternatingLookups)->Arg(1000)->Arg(100000);
 
 }  // namespace
+
+// A whole file: a drawing of N layers and N empty blocks written to memory (the drawing is built once).
+void BM_DWGSaveLayersAndBlocks(benchmark::State& state)
+{
+  const int count = static_cast<int>(state.range(0));
+  RegisterDocumentClasses();
+  TObjectPtr<TBenchDWGPicture> picture(new TBenchDWGPicture());
+  TkvDXFConverter* document = picture->GetConverter();
+  for (int i = 0; i < count; ++i) {
+    for (TConvSection section : {csLayers, csBlocks}) {
+      TkvDXFEntity* entry = document->GetOrCreateNamedItem((section == csLayers ? u"LAYER" : u"BLOCK") + IntToStr(i),
+                                                           section);
+      if (entry && entry->GetHandle() == 0) {
+        uint64_t handle = 0;
+        document->EnsureHandle(handle);
+        entry->SetHandle(handle);
+      }
+    }
+  }
+  picture->GetExtents();
+  int64_t bytes = 0;
+  for (auto _ : state) {
+    TkvCADtoDWG writer(picture.get());
+    plat::TMemoryStream stream;
+    writer.SaveToStream(stream);
+    bytes += static_cast<int64_t>(stream.Bytes().size());
+  }
+  state.SetBytesProcessed(bytes);
+  state.counters["file_bytes"] = static_cast<double>(bytes) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_DWGSaveLayersAndBlocks)->Arg(10000)->Unit(benchmark::kMillisecond);

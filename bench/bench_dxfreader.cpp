@@ -1,6 +1,7 @@
 // Reading the largest sample DXF files through the DXF picture (the file in memory; tokenizer, record readers,
-// post-read steps and the document's passes), and the tokenizer alone over the same bytes. Records whose readers
-// are still to come are read and dropped, so the figures of the full read grow as readers are added.
+// post-read steps and the document's passes), the tokenizer alone over the same bytes, and a read followed by a
+// write of the drawing by the DXF writer into memory (the converter's DXF-to-DXF path). Kinds the writer does not
+// write yet are skipped by it, so the figures of the read-plus-write grow as writers are added.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -10,7 +11,9 @@
 #include <vector>
 
 #include "document/DXFConv.h"
+#include "dxf/CADtoDXF.h"
 #include "dxf/DXF.h"
+#include "entities/DXFConvComplexEntities.h"
 #include "platform/Streams.h"
 
 namespace {
@@ -75,7 +78,32 @@ void BM_DXFTokenize(benchmark::State& state)
   state.counters["groups"] = benchmark::Counter(static_cast<double>(groups), benchmark::Counter::kIsRate);
 }
 
+void BM_DXFReadWrite(benchmark::State& state)
+{
+  RegisterComplexEntityClasses();
+  RegisterDXFReader();
+  const std::vector<uint8_t> bytes = BenchBytes(static_cast<int>(state.range(0)));
+  if (bytes.empty()) {
+    state.SkipWithError("sample file not found");
+    return;
+  }
+  state.SetLabel(BenchFiles[state.range(0)]);
+  int64_t written = 0;
+  for (auto _ : state) {
+    TObjectPtr<TkvCADdxfImage> picture(new TkvCADdxfImage());
+    plat::TMemoryStream stream(bytes);
+    picture->loadFromStream(stream);
+    TkvCADtoDXF writer(picture.get());
+    plat::TMemoryStream out;
+    writer.SaveToStream(out);
+    written += out.Size();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes.size()));
+  state.counters["written"] = benchmark::Counter(static_cast<double>(written), benchmark::Counter::kIsRate);
+}
+
 }  // namespace
 
 BENCHMARK(BM_DXFRead)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DXFTokenize)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DXFReadWrite)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);

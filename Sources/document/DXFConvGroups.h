@@ -115,6 +115,12 @@ public:
     FViewPortOrdIndex = -1;
     FViewPortWithMinIndex = nullptr;
   }
+  // A numbering made by a reader: the last order index given and the viewport that has order index 0.
+  void SetViewPortOrder(int32_t ALastIndex, TkvDXFEntity* AWithMinIndex)
+  {
+    FViewPortOrdIndex = ALastIndex;
+    FViewPortWithMinIndex = AWithMinIndex;
+  }
 
   TkvEntityIterator begin() const;
   TkvEntityIterator end() const;

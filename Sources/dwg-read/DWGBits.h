@@ -29,6 +29,8 @@ inline constexpr const char* SdwgUnsupportedNew = "Unsupported new DWG version I
 inline constexpr const char* SdwgUnsupportedOld = "Unsupported old DWG version ID:";
 // A value, a count or a frame of the data reaches past the end of its section or object.
 inline constexpr const char* SdwgUnexpectedEnd = "Unexpected end of DWG data";
+// An object reader was given no model object of its kind.
+inline constexpr const char* SdwgNoModelObject = "DWG object has no model object of its kind";
 // Objects refer to one another (owners, children) more deeply than the reader follows.
 inline constexpr const char* SdwgNestingTooDeep = "DWG objects are nested too deeply";
 

@@ -126,12 +126,35 @@ bool ContainsEntity(const TkvDXFEntity* ARoot, const TkvDXFEntity* ATarget)
 TkvDXFEntity* TdwgObject::FileObject(TdwgObject& AObject, int AIndex)
 {
   TdwgReader& reader = *FReader;
+  TkvDXFEntity* group = nullptr;
+  try {
+    AObject.ApplyToModel(reader);
+    group = AObject.GetOwnerGroup(reader);
+  } catch (...) {
+    if (KeepsModel(AObject, AIndex)) reader.DropModelObject(AIndex, AObject.FEntity);
+    AObject.FEntity = nullptr;
+    throw;
+  }
+  return FileInGroup(AObject, AIndex, group);
+}
+
+bool TdwgObject::KeepsModel(TdwgObject& AObject, int AIndex)
+{
+  const TkvObjectsMap& map = FReader->FObjMap;
+  if (AObject.FEntity && AIndex >= 0 && AIndex <= map.Count() && map.GetMapElement(AIndex).Obj == AObject.FEntity)
+    return true;
+  AObject.FEntity = nullptr;
+  return false;
+}
+
+TkvDXFEntity* TdwgObject::FileInGroup(TdwgObject& AObject, int AIndex, TkvDXFEntity* AGroup)
+{
+  TdwgReader& reader = *FReader;
+  if (!KeepsModel(AObject, AIndex)) return nullptr;
   TkvDXFEntity* model = AObject.FEntity;
   bool filed = false;
   try {
-    AObject.ApplyToModel(reader);
-    TkvDXFEntity* group = AObject.GetOwnerGroup(reader);
-    filed = group && model && !ContainsEntity(model, group) && AObject.AddToOwner(group) >= 0;
+    filed = AGroup && model && !ContainsEntity(model, AGroup) && AObject.AddToOwner(AGroup) >= 0;
   } catch (...) {
     reader.DropModelObject(AIndex, model);
     AObject.FEntity = nullptr;
@@ -171,16 +194,13 @@ TkvDXFEntity* TdwgObject::ObjectByHandle(uint64_t AHandle)
 void TdwgObject::LoadChildChain(TdwgReader& AReader)
 {
   TkvObjectsMap& map = AReader.FObjMap;
-  uint64_t handle = FFirstChildHandle;
-  auto nextUnloaded = [&](int AIndex) -> uint64_t {
-    const int next = AReader.NextUnloadedIndex(AIndex);
-    return next < 0 ? 0 : map.GetMapElement(next).Handle;
-  };
-  while (handle != 0 && !AReader.IsStopped()) {
-    const int index = map.IndexOfHandle(handle);
-    if (index < 0) break;
+  // The walk goes by map index: after an element that is loaded already or has no reader it goes on with the next
+  // element not loaded yet (a damaged map may hold one handle twice, so the index is never found again through a
+  // handle there). Each step reads an element or moves past one, so the walk ends.
+  int index = FFirstChildHandle != 0 ? map.IndexOfHandle(FFirstChildHandle) : -1;
+  while (index >= 0 && !AReader.IsStopped()) {
     if (map.GetObjectLoaded(index)) {
-      handle = nextUnloaded(index);
+      index = AReader.NextUnloadedIndex(index);
       continue;
     }
     const TdwgMapElementList element = map.GetMapElement(index);
@@ -188,11 +208,12 @@ void TdwgObject::LoadChildChain(TdwgReader& AReader)
     std::unique_ptr<TdwgObject> object = CreateAndReadObject(element.Location, index, element.Handle);
     if (!object) {
       if (!map.GetObjectLoaded(index)) AReader.MarkWithoutReader(index);
-      handle = nextUnloaded(index);
+      index = AReader.NextUnloadedIndex(index);
       continue;
     }
-    handle = object->FSibling;
+    const uint64_t sibling = object->FSibling;
     FileObject(*object, index);
+    index = sibling != 0 ? map.IndexOfHandle(sibling) : -1;
   }
 }
 

@@ -4,9 +4,16 @@
 #include <array>
 
 #include "document/DXFConv.h"
+#include "dwg-read/DWGDictionaries.h"
+#include "dwg-read/DWGEntityKinds.h"
+#include "dwg-read/DWGTables.h"
 #include "entities/DXFConvDimStyles.h"
+#include "entities/DXFConvDimensions.h"
 #include "entities/DXFConvHatch.h"
 #include "entities/DXFConvImageVars.h"
+#include "entities/DXFConvImages.h"
+#include "entities/DXFConvOle.h"
+#include "entities/DXFConvWipeout.h"
 #include "text/DXFConvAttribs.h"
 #include "text/DXFConvShape.h"
 #include "text/DXFConvTableStyles.h"
@@ -32,81 +39,81 @@ constexpr TdwgModelClassOf Model()
 // Types 0, 5, 6 (SEQEND, never created), 9, 40, 41, 43, 59 to 63 (VIEW and UCS tables and their controls), 70 to 72,
 // 75, 76, 80 and 81 have no reader.
 const TdwgTypeEntry TypeEntries[] = {
-    {1, {nullptr, Model<TkvDXFText>()}},                  // TdwgText
-    {2, {nullptr, Model<TkvDXFAttrib>()}},                // TdwgAttrib
-    {3, {nullptr, Model<TkvDXFAttdef>()}},                // TdwgAttdef
+    {1, {NewDwgReader<TdwgText>, Model<TkvDXFText>()}},    // TdwgText
+    {2, {NewDwgReader<TdwgAttrib>, Model<TkvDXFAttrib>()}}, // TdwgAttrib
+    {3, {NewDwgReader<TdwgAttdef>, Model<TkvDXFAttdef>()}}, // TdwgAttdef
     {4, {nullptr, Model<TkvDXFBlock>()}},                 // TdwgBlock
-    {7, {nullptr, Model<TkvDXFInsert>()}},                // TdwgInsert
-    {8, {nullptr, Model<TkvCADMInsert>()}},               // TdwgMInsert
-    {10, {nullptr, Model<TkvDXFVertex>()}},               // TdwgVertex2D
-    {11, {nullptr, Model<TkvDXFVertex>()}},               // TdwgVertex
-    {12, {nullptr, Model<TkvDXFVertex>()}},               // TdwgVertex
-    {13, {nullptr, Model<TkvDXFVertex>()}},               // TdwgVertex
-    {14, {nullptr, Model<TkvDXFVertex>()}},               // TdwgVertexFace
-    {15, {nullptr, Model<TkvDXFPolyline>()}},             // TdwgPolyline
-    {16, {nullptr, Model<TkvDXFPolyline>()}},             // TdwgPolyline3D
-    {17, {nullptr, Model<TkvDXFArc>()}},                  // TdwgArc
-    {18, {nullptr, Model<TkvDXFCircle>()}},               // TdwgCircle
-    {19, {nullptr, Model<TkvDXFLine>()}},                 // TdwgLine
-    {20, {nullptr, nullptr}},                             // TdwgDimOrdinate, TkvDXFDimension
-    {21, {nullptr, nullptr}},                             // TdwgDimLinear, TkvDXFDimension
-    {22, {nullptr, nullptr}},                             // TdwgDimAligned, TkvDXFDimension
-    {23, {nullptr, nullptr}},                             // TdwgDimAngular3P, TkvDXFDimension
-    {24, {nullptr, nullptr}},                             // TdwgDimAngular2L, TkvDXFDimension
-    {25, {nullptr, nullptr}},                             // TdwgDimRadius, TkvDXFDimension
-    {26, {nullptr, nullptr}},                             // TdwgDimDiameter, TkvDXFDimension
-    {27, {nullptr, Model<TkvDXFPoint>()}},                // TdwgPoint
-    {28, {nullptr, Model<TkvDXF3dFace>()}},               // Tdwg3DFace
-    {29, {nullptr, Model<TkvDXFPolyline>()}},             // TdwgPFace
-    {30, {nullptr, Model<TkvDXFPolyline>()}},             // TdwgPolyMesh
-    {31, {nullptr, Model<TkvDXFSolid>()}},                // TdwgSolid
-    {32, {nullptr, Model<TkvDXFTrace>()}},                // TdwgTrace
-    {33, {nullptr, Model<TkvDXFShape>()}},                // TdwgShape
+    {7, {NewDwgReader<TdwgInsert>, Model<TkvDXFInsert>()}}, // TdwgInsert
+    {8, {NewDwgReader<TdwgMInsert>, Model<TkvCADMInsert>()}}, // TdwgMInsert
+    {10, {NewDwgReader<TdwgVertex2D>, Model<TkvDXFVertex>()}}, // TdwgVertex2D
+    {11, {NewDwgReader<TdwgVertex>, Model<TkvDXFVertex>()}}, // TdwgVertex
+    {12, {NewDwgReader<TdwgVertex>, Model<TkvDXFVertex>()}}, // TdwgVertex
+    {13, {NewDwgReader<TdwgVertex>, Model<TkvDXFVertex>()}}, // TdwgVertex
+    {14, {NewDwgReader<TdwgVertexFace>, Model<TkvDXFVertex>()}}, // TdwgVertexFace
+    {15, {NewDwgReader<TdwgPolyline>, Model<TkvDXFPolyline>()}}, // TdwgPolyline
+    {16, {NewDwgReader<TdwgPolyline3D>, Model<TkvDXFPolyline>()}}, // TdwgPolyline3D
+    {17, {NewDwgReader<TdwgArc>, Model<TkvDXFArc>()}},     // TdwgArc
+    {18, {NewDwgReader<TdwgCircle>, Model<TkvDXFCircle>()}}, // TdwgCircle
+    {19, {NewDwgReader<TdwgLine>, Model<TkvDXFLine>()}},   // TdwgLine
+    {20, {NewDwgReader<TdwgDimOrdinate>, Model<TkvDXFDimension>()}}, // TdwgDimOrdinate
+    {21, {NewDwgReader<TdwgDimLinear>, Model<TkvDXFDimension>()}}, // TdwgDimLinear
+    {22, {NewDwgReader<TdwgDimAligned>, Model<TkvDXFDimension>()}}, // TdwgDimAligned
+    {23, {NewDwgReader<TdwgDimAngular3P>, Model<TkvDXFDimension>()}}, // TdwgDimAngular3P
+    {24, {NewDwgReader<TdwgDimAngular2L>, Model<TkvDXFDimension>()}}, // TdwgDimAngular2L
+    {25, {NewDwgReader<TdwgDimRadius>, Model<TkvDXFDimension>()}}, // TdwgDimRadius
+    {26, {NewDwgReader<TdwgDimDiameter>, Model<TkvDXFDimension>()}}, // TdwgDimDiameter
+    {27, {NewDwgReader<TdwgPoint>, Model<TkvDXFPoint>()}}, // TdwgPoint
+    {28, {NewDwgReader<Tdwg3DFace>, Model<TkvDXF3dFace>()}}, // Tdwg3DFace
+    {29, {NewDwgReader<TdwgPFace>, Model<TkvDXFPolyline>()}}, // TdwgPFace
+    {30, {NewDwgReader<TdwgPolyMesh>, Model<TkvDXFPolyline>()}}, // TdwgPolyMesh
+    {31, {NewDwgReader<TdwgSolid>, Model<TkvDXFSolid>()}}, // TdwgSolid
+    {32, {NewDwgReader<TdwgTrace>, Model<TkvDXFTrace>()}}, // TdwgTrace
+    {33, {NewDwgReader<TdwgShape>, Model<TkvDXFShape>()}}, // TdwgShape
     {34, {nullptr, Model<TkvDXFViewport>()}},             // TdwgViewport
-    {35, {nullptr, Model<TkvDXFEllipse>()}},              // TdwgEllipse
-    {36, {nullptr, Model<TkvDXFSpline>()}},               // TdwgSpline
+    {35, {NewDwgReader<TdwgEllipse>, Model<TkvDXFEllipse>()}}, // TdwgEllipse
+    {36, {NewDwgReader<TdwgSpline>, Model<TkvDXFSpline>()}}, // TdwgSpline
     {37, {nullptr, nullptr}},                             // TdwgRegion, TkvDXFRegion
     {38, {nullptr, nullptr}},                             // Tdwg3dSolid, TkvDXF3dSolid
     {39, {nullptr, nullptr}},                             // TdwgBody, TkvDXFBody
-    {42, {nullptr, Model<TkvDXFDictionary>()}},           // TdwgDictionary
-    {44, {nullptr, Model<TkvDXFMText>()}},                // TdwgMText
+    {42, {NewDwgReader<TdwgDictionary>, Model<TkvDXFDictionary>()}}, // TdwgDictionary
+    {44, {NewDwgReader<TdwgMText>, Model<TkvDXFMText>()}}, // TdwgMText
     {45, {nullptr, nullptr}},                             // TdwgLeader, TkvDXFLeader
     {46, {nullptr, nullptr}},                             // TdwgTolerance, TkvDXFTolerance
     {47, {nullptr, nullptr}},                             // TdwgMLine, TkvCADMLine
-    {48, {nullptr, Model<TkvDXFBlockRecords>()}},         // TdwgBlockControl
-    {49, {nullptr, Model<TkvDXFBlockRecord>()}},          // TdwgBlockRecord
-    {50, {nullptr, Model<TkvDXFTable>()}},                // TdwgLayerControl
-    {51, {nullptr, Model<TkvDXFLayer>()}},                // TdwgLayer
-    {52, {nullptr, Model<TkvDXFTable>()}},                // TdwgStyleControl
-    {53, {nullptr, Model<TkvDXFStyle>()}},                // TdwgStyle
-    {54, {nullptr, nullptr}},                             // TdwgImageEnt, TkvDXFImageEnt
-    {55, {nullptr, nullptr}},                             // TdwgImageDef, TkvDXFImageDef
-    {56, {nullptr, Model<TkvDXFTable>()}},                // TdwgLTControl
-    {57, {nullptr, Model<TkvDXFLineType>()}},             // TdwgLType
+    {48, {NewDwgReader<TdwgBlockControl>, Model<TkvDXFBlockRecords>()}}, // TdwgBlockControl
+    {49, {NewDwgReader<TdwgBlockRecord>, Model<TkvDXFBlockRecord>()}}, // TdwgBlockRecord
+    {50, {NewDwgReader<TdwgLayerControl>, Model<TkvDXFTable>()}}, // TdwgLayerControl
+    {51, {NewDwgReader<TdwgLayer>, Model<TkvDXFLayer>()}}, // TdwgLayer
+    {52, {NewDwgReader<TdwgStyleControl>, Model<TkvDXFTable>()}}, // TdwgStyleControl
+    {53, {NewDwgReader<TdwgStyle>, Model<TkvDXFStyle>()}}, // TdwgStyle
+    {54, {NewDwgReader<TdwgImageEnt>, Model<TkvDXFImageEnt>()}}, // TdwgImageEnt
+    {55, {NewDwgReader<TdwgImageDef>, Model<TkvDXFImageDef>()}}, // TdwgImageDef
+    {56, {NewDwgReader<TdwgLTControl>, Model<TkvDXFTable>()}}, // TdwgLTControl
+    {57, {NewDwgReader<TdwgLType>, Model<TkvDXFLineType>()}}, // TdwgLType
     {58, {nullptr, Model<TkvDXFSortEntsTable>()}},        // TdwgSortEntsTable
-    {64, {nullptr, Model<TkvDXFTable>()}},                // TdwgVPortControl
-    {65, {nullptr, Model<TkvDXFVport>()}},                // TdwgVPort
-    {66, {nullptr, Model<TkvDXFTable>()}},                // TdwgAppIDControl
-    {67, {nullptr, Model<TkvDXFPenTableItem>()}},         // TdwgAppID
-    {68, {nullptr, Model<TkvDXFTable>()}},                // TdwgDimStyleControl
-    {69, {nullptr, Model<TkvDXFDimensionStyle>()}},       // TdwgDimStyle
+    {64, {NewDwgReader<TdwgVPortControl>, Model<TkvDXFTable>()}}, // TdwgVPortControl
+    {65, {NewDwgReader<TdwgVPort>, Model<TkvDXFVport>()}}, // TdwgVPort
+    {66, {NewDwgReader<TdwgAppIDControl>, Model<TkvDXFTable>()}}, // TdwgAppIDControl
+    {67, {NewDwgReader<TdwgAppID>, Model<TkvDXFPenTableItem>()}}, // TdwgAppID
+    {68, {NewDwgReader<TdwgDimStyleControl>, Model<TkvDXFTable>()}}, // TdwgDimStyleControl
+    {69, {NewDwgReader<TdwgDimStyle>, Model<TkvDXFDimensionStyle>()}}, // TdwgDimStyle
     {73, {nullptr, nullptr}},                             // TdwgMLStyle, TkvMLineStyle
-    {74, {nullptr, nullptr}},                             // TdwgOLE2Frame, TkvDXFOle2Frame
-    {77, {nullptr, Model<TkvDXFLWPolyline>()}},           // TdwgLWPline
+    {74, {NewDwgReader<TdwgOLE2Frame>, Model<TkvDXFOle2Frame>()}}, // TdwgOLE2Frame
+    {77, {NewDwgReader<TdwgLWPline>, Model<TkvDXFLWPolyline>()}}, // TdwgLWPline
     {78, {nullptr, Model<TkvCADHatch>()}},                // TdwgHatch
-    {79, {nullptr, Model<TkvDXFXRecord>()}},              // TdwgXRecord
-    {82, {nullptr, Model<TkvDXFLayout>()}},               // TdwgLayout
+    {79, {NewDwgReader<TdwgXRecord>, Model<TkvDXFXRecord>()}}, // TdwgXRecord
+    {82, {NewDwgReader<TdwgLayout>, Model<TkvDXFLayout>()}}, // TdwgLayout
     {83, {nullptr, nullptr}},                             // TdwgProxy, TkvDXFProxy
     {84, {nullptr, Model<TkvDXFInsert>()}},               // TdwgAcadTable
-    {85, {nullptr, nullptr}},                             // TdwgWipeOut, TkvCADWipeout
-    {86, {nullptr, Model<TkvCADWipeoutVariables>()}},     // TdwgWipeoutVar
+    {85, {NewDwgReader<TdwgWipeOut>, Model<TkvCADWipeout>()}}, // TdwgWipeOut
+    {86, {NewDwgReader<TdwgWipeoutVar>, Model<TkvCADWipeoutVariables>()}}, // TdwgWipeoutVar
     {87, {nullptr, nullptr}},                             // TdwgMPolygon, TkvCADMPolygon
     {88, {nullptr, nullptr}},                             // TdwgProxy, TkvDXFSurface
-    {89, {nullptr, Model<TkvDXFCustomColor>()}},          // TdwgDbColor
+    {89, {NewDwgReader<TdwgDbColor>, Model<TkvDXFCustomColor>()}}, // TdwgDbColor
     {90, {nullptr, Model<TkvDXFAcadTableStyle>()}},       // TdwgAcadTableStyle
-    {91, {nullptr, Model<TkvCADRasterVariables>()}},      // TdwgRasterVariables
-    {92, {nullptr, Model<TkvDXFPlotSettings>()}},         // TdwgPlotSettings
-    {93, {nullptr, Model<TkvDXFDictionaryVar>()}},        // TdwgDictionaryVar
+    {91, {NewDwgReader<TdwgRasterVariables>, Model<TkvCADRasterVariables>()}}, // TdwgRasterVariables
+    {92, {NewDwgReader<TdwgPlotSettings>, Model<TkvDXFPlotSettings>()}}, // TdwgPlotSettings
+    {93, {NewDwgReader<TdwgDictionaryVar>, Model<TkvDXFDictionaryVar>()}}, // TdwgDictionaryVar
     {94, {nullptr, nullptr}},                             // TdwgMesh, TkvDXFProxy
     {95, {nullptr, Model<TkvDXFScale>()}},                // TdwgScale
     {96, {nullptr, Model<TkvDXFMaterial>()}},             // TdwgMaterial

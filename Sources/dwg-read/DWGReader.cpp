@@ -6,15 +6,18 @@
 #include <typeinfo>
 #include <unordered_set>
 
-#include "document/DXFConvDocument.h"
-#include "document/DXFConvEntity.h"
+#include "document/DXFConv.h"
+#include "dwg-read/DWGDictionaries.h"
+#include "dwg-read/DWGImage.h"
 #include "dwg-read/DWGObject.h"
+#include "dwg-read/DWGTables.h"
 #include "dwg-read/kvDataSegFile.h"
 #include "platform/List.h"
 
 namespace {
 
 TdwgContainerStep ContainerSteps[2] = {nullptr, nullptr};
+TdwgOldReaderFactory OldReaderFactories[2] = {nullptr, nullptr};
 
 // The exception classes a failed object's error is raised again as, the most derived first; the last one matches
 // every exception of the library.
@@ -52,14 +55,90 @@ void SetDwgContainerStep(TdwgContainerKind AKind, TdwgContainerStep AStep) { Con
 
 TdwgContainerStep DwgContainerStep(TdwgContainerKind AKind) { return ContainerSteps[AKind]; }
 
+TdwgReaderKind DwgReaderKindOfVersion(TkvDWGVersion AVersion)
+{
+  if (AVersion < acR12) return drkR11;
+  if (AVersion == acR12) return drkR12;
+  return drkR13;
+}
+
+void SetDwgOldReaderFactory(TdwgReaderKind AKind, TdwgOldReaderFactory AFactory)
+{
+  if (AKind == drkR11 || AKind == drkR12) OldReaderFactories[AKind] = AFactory;
+}
+
+TdwgOldReaderFactory DwgOldReaderFactory(TdwgReaderKind AKind)
+{
+  return AKind == drkR11 || AKind == drkR12 ? OldReaderFactories[AKind] : nullptr;
+}
+
 TdwgReader::TdwgReader(TkvDXFConverter* AConverter, plat::TStream* AStream) : FConverter(AConverter), FStream(AStream)
 {
   FAcDbClasses.SetCaseSensitive(false);
   FAcDbClasses.SetSorted(true);
   FAcDbClasses.SetDuplicates(dupIgnore);
+  FStylesByFont.SetCaseSensitive(false);
+  FStylesByFont.SetSorted(true);
+  FStylesByFont.SetDuplicates(dupIgnore);
+  if (auto* document = dynamic_cast<TkvDWGConverter*>(AConverter)) FStopFlag = &document->StopFlag();
+
+  FDataBase = std::make_unique<TdwgDataBase>();
+  FDataBase->FReader = this;
+  FTables = std::make_unique<TdwgTables>();
+  FTables->FReader = this;
+  FTables->FEntity = AConverter->GetSection(csTables);
+
+  // The block control's table: a view of the document's BLOCKS, held by the reader until a container takes it.
+  auto control = std::make_unique<TdwgBlockControl>();
+  control->FReader = this;
+  TObjectPtr<TkvDXFBlockRecords> records(new TkvDXFBlockRecords());
+  records->SetBlocks(AConverter->GetSection(csBlocks));
+  FBlockRecordsItem = std::make_unique<TkvTableItem>();
+  FBlockRecordsItem->SetItem(records.get());
+  control->FEntity = records.release();
+  FBlockRecords = std::move(control);
+
+  auto space = [](const char16_t* AName, std::unique_ptr<TkvTableItem>& AItem) {
+    TObjectPtr<TkvDXFBlock> block(new TkvDXFBlock());
+    block->SetName(AName);
+    AItem = std::make_unique<TkvTableItem>();
+    AItem->SetItem(block.release());
+  };
+  space(u"*MODEL_SPACE", FModelItem);
+  space(u"*PAPER_SPACE", FPaperItem);
+
+  TObjectPtr<TkvDXFGroupName> dummy(new TkvDXFGroupName());
+  dummy->SetConverter(AConverter);
+  FDummy = dummy.release();
 }
 
-TdwgReader::~TdwgReader() = default;
+TdwgReader::~TdwgReader()
+{
+  FreeObject(FDummy);
+  // The holds go: what no container took is freed with them.
+  FPaperItem.reset();
+  FModelItem.reset();
+  FBlockRecordsItem.reset();
+}
+
+TkvDXFBlock* TdwgReader::ModelBlock() const { return FModelItem ? static_cast<TkvDXFBlock*>(FModelItem->GetItem()) : nullptr; }
+
+TkvDXFBlock* TdwgReader::PaperBlock() const { return FPaperItem ? static_cast<TkvDXFBlock*>(FPaperItem->GetItem()) : nullptr; }
+
+TkvBitmap* TdwgReader::Preview() const
+{
+  if (const auto* document = dynamic_cast<const TkvDWGConverter*>(FConverter))
+    if (TkvBitmap* preview = document->Preview()) return preview;
+  return FOwnPreview.get();
+}
+
+void TdwgReader::SetPreview(std::unique_ptr<TkvBitmap> ABitmap)
+{
+  if (auto* document = dynamic_cast<TkvDWGConverter*>(FConverter))
+    document->SetPreview(std::move(ABitmap));
+  else
+    FOwnPreview = std::move(ABitmap);
+}
 
 void TdwgReader::UseSourceData()
 {
@@ -202,16 +281,47 @@ void TdwgReader::DropModelObject(int AIndex, TkvDXFEntity* AModel)
     TkvDXFEntity* e = stack.back();
     stack.pop_back();
     if (!freed.insert(e).second) continue;
+    // A block record goes with its block (which its BLOCK entity's element may hold), and a block with its record.
+    if (auto* record = dynamic_cast<TkvDXFBlockRecord*>(e))
+      if (TkvDXFBlock* block = record->GetBlock()) stack.push_back(block);
+    if (const auto* block = dynamic_cast<const TkvDXFBlock*>(e))
+      if (TkvDXFBlockRecord* record = block->GetBlockRecord()) stack.push_back(record);
     for (int i = 0; i < e->GetCount(); ++i)
       if (TkvDXFEntity* child = e->GetEntity(i)) stack.push_back(child);
   }
-  if (freed.size() > 1) {
+  // A control installs its table as the document's table of its kind while it is read: the document must not keep
+  // one that goes now.
+  for (int s = 0; s < ConvSectionCount; ++s)
+    if (s != csEntities && freed.count(FConverter->GetSection(static_cast<TConvSection>(s))))
+      FConverter->SetSection(static_cast<TConvSection>(s), nullptr);
+  // An entity whose extension dictionary was read is entered in the document's entity dictionary by its handle:
+  // the entry must not outlive it.
+  if (TkvCollection* entries = FConverter->GetEntityDictionary()) {
+    for (const TObject* object : freed) {
+      const auto* e = static_cast<const TkvDXFEntity*>(object);
+      const int i = e->GetHandle() != 0 ? entries->IndexOf(e->GetHandle()) : -1;
+      if (i < 0) continue;
+      auto* item = static_cast<TkvDictionaryItem*>(entries->GetItem(i).Data);
+      if (item->GetEntity() != e) continue;
+      entries->Delete(i);
+      FreeObject(item);
+    }
+  }
+  if (freed.size() > 1 || AIndex < 0) {
     for (int i = 0; i <= FObjMap.Count(); ++i) {
       const TdwgMapElementList element = FObjMap.GetMapElement(i);
       if (element.Obj && freed.count(element.Obj)) FObjMap.SetObject(i, nullptr);
     }
   }
   AModel->Free();
+}
+
+void TdwgReader::MarkNotLoaded(int AIndex)
+{
+  if (AIndex < 0 || AIndex > FObjMap.Count()) return;
+  FObjMap.SetObjectLoaded(AIndex, false);
+  // The search structure of NextUnloadedIndex holds only done elements: it is made again on its next use.
+  FNextSkip.clear();
 }
 
 void TdwgReader::EnterLoad()

@@ -1,8 +1,10 @@
-// TdwgReader: the reader of R13-and-later DWG files, as far as the file layout goes. It reads the file header (version,
+// TdwgReader: the reader of R13-and-later DWG files. Its first phase (ReadFileSections) reads the file header (version,
 // preview seeker, code page, the locator records of R13 to R2000), takes the file into memory, hands R2004-and-later
 // files to the container step that rebuilds their sections into one flattened stream, and dispatches the located
-// sections: the classes section and the object map are read here; objects are read on demand at their map locations
-// by the object readers (DWGObject.h).
+// sections: header variables, classes, object map, measurement and template. Its second phase (BuildDrawing) loads
+// the objects through the map, starting from the table controls and the named objects dictionary, by the object
+// readers (DWGObject.h, DWGTables.h, DWGDictionaries.h), and then fixes up the named dictionaries, the layouts, the
+// active viewport and the header names before the document's after-load passes.
 //
 // Section data lives in one block of memory, the document's source. Every located section, every map location and
 // every object frame is checked against it before it is read, and the bit streams over it are bounded: a damaged file
@@ -12,19 +14,29 @@
 // and raised when the read ends (RaiseDeferredObjectError); the loading loops stop soon after (IsStopped).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "dwg-read/DWGBits.h"
 #include "dwg-read/DWGStrings.h"
 #include "foundation/kvFunctionLists.h"
 #include "foundation/kvObjectsMap.h"
+#include "foundation/kvXMLParser.h"
 #include "platform/Streams.h"
 
+class TkvBitmap;
+class TkvDXFBlock;
 class TkvDXFConverter;
+class TkvDXFDictionary;
 class TkvDXFEntity;
+class TkvDXFGroup;
+class TkvDXFGroupName;
+class TkvTableItem;
 class TdwgObject;
 class TdwgReader;
 class TkvSegmentedFile;
@@ -84,6 +96,18 @@ using TdwgContainerStep = TdwgFlatSections (*)(TdwgReader& AReader);
 void SetDwgContainerStep(TdwgContainerKind AKind, TdwgContainerStep AStep);
 TdwgContainerStep DwgContainerStep(TdwgContainerKind AKind);
 
+// The reader a version is read by: the byte-record readers below R12 and of R12, the bit-stream reader from R13.
+enum TdwgReaderKind { drkR11, drkR12, drkR13 };
+TdwgReaderKind DwgReaderKindOfVersion(TkvDWGVersion AVersion);
+// The byte-record readers of R12 and older files derive from TdwgReader and live in a module of their own, which
+// registers a maker per kind at start-up; until one is registered such files are refused with the old-version
+// message.
+using TdwgOldReaderFactory = std::unique_ptr<TdwgReader> (*)(TkvDXFConverter* AConverter, plat::TStream* AStream);
+void SetDwgOldReaderFactory(TdwgReaderKind AKind, TdwgOldReaderFactory AFactory);
+TdwgOldReaderFactory DwgOldReaderFactory(TdwgReaderKind AKind);
+// The bytes of the preview area the reader looks at.
+constexpr int DwgPreviewAreaSize = 2325;
+
 // The record frame of one object as found at its map location. Positions are bit offsets from the start of the data.
 struct TdwgObjectFrame {
   int64_t Location = 0;  // byte offset of the MS size
@@ -99,14 +123,26 @@ struct TdwgObjectFrame {
 
 class TdwgReader {
 public:
+  // Makes the object map, the reader objects of the TABLES section, the block control and the whole map, the
+  // reader's own "*MODEL_SPACE" and "*PAPER_SPACE" blocks (each held by the reader until the read ends) and the
+  // temporary group attached to the document.
   TdwgReader(TkvDXFConverter* AConverter, plat::TStream* AStream);
   virtual ~TdwgReader();
   TdwgReader(const TdwgReader&) = delete;
   TdwgReader& operator=(const TdwgReader&) = delete;
 
+  // ReadFileSections, then BuildDrawing unless the document now holds a preview bitmap.
+  void ReadFile();
   // The file header, the container step and the dispatch of the located sections (records 0 header variables,
-  // 1 classes, 2 object map, 4 measurement (R13 to R2000), 5 template (R2007 on), 6 data storage).
+  // 1 classes, 2 object map, 4 measurement (R13 to R2000), 5 template (R2007 on), 6 data storage). In preview-only
+  // mode (GetLoadPreviewOnly) the preview is read first, and nothing else when one was found.
   virtual void ReadFileSections();
+  // The first BMP entry of the preview area at the preview seeker becomes the document's preview (a document that
+  // keeps none, or a broken bitmap: no preview, no error). Every offset and size is bounded by the file.
+  virtual void ReadPreviewImage();
+  // Loads the objects into the document (see DWGReaderBuild.cpp for the steps). An empty object map is refused
+  // ("DWG file header is corrupted") outside preview-only mode.
+  virtual void BuildDrawing();
 
   // --- Sections --------------------------------------------------------------------------------------------------
   // Raises EReadError "DWG file header is corrupted" unless ASeeker >= 0, ASize >= 0 and the section lies inside the
@@ -120,10 +156,13 @@ public:
   void ReadClassesSection(int64_t ASeeker, int64_t ASize);
   // The object map into FObjMap, sorted by handle.
   void ReadObjectMap(int64_t ASeeker, int64_t ASize);
-  // The sections of later parts of the reader. Each checks that its section lies inside the data; their values are
-  // not read in this build.
+  // The header variables (DWGHeaderVariables.cpp): the document's header record, the handles the model is built
+  // from. Without the sentinel nothing is read; every read is bounded by the section.
   void ReadHeaderVariables(int64_t ASeeker, int64_t ASize);
+  // R13 to R2000: the RL at the seeker; the header's Measurement := value <> 0.
   void ReadMeasurement(int64_t ASeeker, int64_t ASize);
+  // R2007 on: an RS length n, n UTF-16 units (dropped), the RS measurement; nothing with n = 0 or a section too
+  // short for them.
   void ReadTemplate(int64_t ASeeker, int64_t ASize);
   // The data storage (record 6 of R2013 files) into FSegmentedFile.
   void ReadDataStorage(int64_t ASeeker, int64_t ASize);
@@ -147,8 +186,12 @@ public:
   void ReadObjectFrame(int64_t ALocation, TdwgObjectFrame& AFrame) const;
 
   // --- Reading objects ------------------------------------------------------------------------------------------
-  // The document's stop request or a remembered object failure.
-  bool IsStopped() const { return FStopRequested || FExceptionKind >= 0; }
+  // The document's stop request (StopLoading of a DWG document, from any thread), the reader's own, or a remembered
+  // object failure.
+  bool IsStopped() const
+  {
+    return FStopRequested || FExceptionKind >= 0 || (FStopFlag && FStopFlag->load(std::memory_order_relaxed));
+  }
   void RequestStop() { FStopRequested = true; }
   // Runs the object's ReadData; an exception of the library's family is remembered (the first one, with the
   // object's handle) and answers False; otherwise the object's FCorrectData. Other exceptions pass.
@@ -166,12 +209,57 @@ public:
   int NextUnloadedIndex(int AIndex);
   // Remembers that the element's type has no reader (it is passed over by NextUnloadedIndex).
   void MarkWithoutReader(int AIndex);
-  // Takes a model object that was registered in the map at AIndex but will not be filed: every map element that
-  // holds it or one of its children is cleared, then it is freed. Nil: the element is cleared.
+  // Takes a model object that was registered in the map at AIndex (-1: at any element) but will not be filed, or
+  // that the reader frees: every map element that holds it or one of its children (a block record's block, a block's
+  // record) is cleared, and no section of the document refers to any of them any more; then it is freed. Nil: the
+  // element is cleared.
   void DropModelObject(int AIndex, TkvDXFEntity* AModel);
+  // An element whose object was freed to be loaded again later (an R13 or R14 entity the map walk met before its
+  // block's chain): it counts as not loaded from now on.
+  void MarkNotLoaded(int AIndex);
   // Counts one more level of loading on demand; raises EdwgError beyond DwgMaxLoadDepth.
   void EnterLoad();
   void LeaveLoad() { --FLoadDepth; }
+
+  // --- Building the model (DWGReaderBuild.cpp) ------------------------------------------------------------------
+  // The model object of a handle (loaded on demand through the map walk); nil when there is none or it is not of
+  // AClass or a descendant (any class when AClass is nil).
+  TkvDXFEntity* ObjectOfClass(TClass AClass, uint64_t AHandle);
+  // The name of that object; empty when there is none.
+  UnicodeString NameOfObject(TClass AClass, uint64_t AHandle);
+  // 0 for handle 0; ArrowKindByName(name of the block record of the handle, 255); 255 when the handle finds no
+  // block record.
+  int ArrowKindOfBlockHandle(uint64_t AHandle);
+  // The standard line types for AIndex -2 (BYBLOCK), -1 (BYLAYER) and 0 (CONTINUOUS), found by the handles the
+  // header names (by name when those find none); any other index the document's line type AIndex + 2.
+  TkvDXFEntity* LineTypeByIndex(int AIndex);
+  // The dictionary of that name in the document's OBJECTS section, made and added there when missing.
+  TkvDXFDictionary* GetDictionary(const UnicodeString& AName);
+  bool IsACADAppID(uint64_t AHandle) const { return AHandle != 0 && AHandle == FACADAppID; }
+  // The entry AEntryName of the named objects dictionary (any case) taken out of it, or a new empty dictionary,
+  // named ANewName and added to OBJECTS; nothing when AGroup is given (the document has that section already), nor
+  // when the named objects dictionary is missing from a non-empty OBJECTS.
+  void TakeNamedDictionary(const UnicodeString& AEntryName, TkvDXFGroup* AGroup, const UnicodeString& ANewName);
+  // Layouts for the model and paper blocks that have none, the model layout first and the others by handle, empty
+  // paper layouts dropped, the default layout.
+  void BuildLayouts();
+  // The header's current layer, line type, text and dimension style names and arrow kinds from the handles read;
+  // the standard arrow blocks of R13 and R14 arrow names no block of the drawing bears.
+  void ApplyHeaderHandles();
+  // The viewports of each paper block numbered in the order of their layout's list (FViewports).
+  void NumberLayoutViewports();
+  // The document's preview (nil when it has none or keeps none).
+  TkvBitmap* Preview() const;
+  void SetPreview(std::unique_ptr<TkvBitmap> ABitmap);
+  // The reader's own model-space and paper-space blocks; nil once freed with the blocks of a failed read.
+  TkvDXFBlock* ModelBlock() const;
+  TkvDXFBlock* PaperBlock() const;
+  // The reader objects of the block control, the TABLES section and the whole map.
+  TdwgObject& BlockRecords() const { return *FBlockRecords; }
+  TdwgObject& Tables() const { return *FTables; }
+  TdwgObject& DataBase() const { return *FDataBase; }
+  // The group attached to the document that objects are filed in for a moment.
+  TkvDXFGroupName* Dummy() const { return FDummy; }
 
   // --- State ----------------------------------------------------------------------------------------------------
   TkvStringList FAcDbClasses;  // AcDb class name -> class number (as the item's object); sorted, any case
@@ -190,7 +278,6 @@ public:
   TkvDWGVersion FVersion = acR2000;
   TkvDWGMeatadata FMetadata;
   uint64_t FLayerControl = 0, FLTypeControl = 0, FStyleControl = 0, FAppIDControl = 0, FDimStyleControl = 0;
-  uint64_t FBlockControl = 0;
   uint64_t FLayoutsDict = 0, FImageDefDict = 0, FMLStylesDict = 0, FVariableDict = 0, FMaterialDict = 0;
   uint64_t FLTByLayer = 0, FLTByBlock = 0, FLTContinious = 0;
   uint64_t FNamedObjects = 0;
@@ -201,6 +288,13 @@ public:
   std::unique_ptr<TkvSegmentedFile> FSegmentedFile;  // the data storage of R2013 files (ACIS data); nil when none
   std::vector<UnicodeString> FLoadWarnings;           // damage the read tolerated: it loaded, but not all of it
   std::vector<TdwgLocator> FLocators;               // the locator records, in stored order
+  // Text styles by font file name (sorted, any case, duplicates ignored), filled by the style control; the objects
+  // are the styles of the document's STYLE table.
+  TkvStringList FStylesByFont;
+  // Paper-space block record handle -> the handles of its layout's viewports (filled by the layout reader).
+  std::map<uint64_t, std::vector<uint64_t>> FViewports;
+  // Arrow block names (upper case) that dimension styles of R13 and R14 name but that no block bears.
+  std::set<UnicodeString> FArrows;
 
 private:
   const uint8_t* FData = nullptr;
@@ -210,7 +304,16 @@ private:
   int FExceptionKind = -1;       // the remembered exception class, -1 while none
   uint64_t FExceptionEntityHandle = 0;
   bool FStopRequested = false;
+  std::atomic<bool>* FStopFlag = nullptr;  // the stop flag of a DWG document
   int FLoadDepth = 0;
+  std::unique_ptr<TdwgObject> FBlockRecords;  // a TdwgBlockControl, its model object the BLOCK_RECORD table
+  std::unique_ptr<TdwgObject> FTables;        // a TdwgTables, its model object the document's TABLES section
+  std::unique_ptr<TdwgObject> FDataBase;      // a TdwgDataBase: the whole map as its children
+  // The reader's holds on the BLOCK_RECORD table and the two space blocks: what no container took is freed with
+  // the reader.
+  std::unique_ptr<TkvTableItem> FBlockRecordsItem, FModelItem, FPaperItem;
+  TkvDXFGroupName* FDummy = nullptr;  // owned
+  std::unique_ptr<TkvBitmap> FOwnPreview;  // the preview of a document that keeps none (not a DWG document)
   std::vector<uint8_t> FWithoutReader;  // per map index: the type has no reader
   std::vector<int32_t> FNextSkip;       // per map index: where the search for unloaded elements goes on
   // The size of the data the header and locators are checked against.

@@ -36,6 +36,11 @@ void TdwgReader::ReadFileSections()
     if (header[24] != 0) throw EdwgError(SdwgEncrypted);
     count = 0;
   }
+  // A preview-only read takes the thumbnail and nothing else when there is one.
+  if (GetLoadPreviewOnly()) {
+    ReadPreviewImage();
+    if (Preview()) return;
+  }
   // The locator records follow the fixed header; their count must be plausible and they must lie in the file.
   if (count > DwgMaxLocators) throw plat::EReadError(SdwgHeaderCorrupted);
   ReadChecked(DwgFileHeaderSize, int64_t(count) * DwgLocatorSize);
@@ -101,7 +106,7 @@ void TdwgReader::DispatchSection(const TdwgLocator& ALocator)
       if (FVersion <= acR2000) ReadMeasurement(ALocator.Seeker, ALocator.Size);
       break;
     case 5:
-      if (FVersion >= acR2007) ReadTemplate(ALocator.Seeker, ALocator.Size);
+      if (FVersion >= acR2004) ReadTemplate(ALocator.Seeker, ALocator.Size);
       break;
     case 6:
       ReadDataStorage(ALocator.Seeker, ALocator.Size);
@@ -130,9 +135,6 @@ void TdwgReader::ReadFileMetadata()
   FMetadata.VBAProjectAddress = LE32(h + 36);
 }
 
-void TdwgReader::ReadHeaderVariables(int64_t ASeeker, int64_t ASize) { ReadChecked(ASeeker, ASize); }
-void TdwgReader::ReadMeasurement(int64_t ASeeker, int64_t ASize) { ReadChecked(ASeeker, ASize); }
-void TdwgReader::ReadTemplate(int64_t ASeeker, int64_t ASize) { ReadChecked(ASeeker, ASize); }
 void TdwgReader::ReadDataStorage(int64_t ASeeker, int64_t ASize)
 {
   ReadChecked(ASeeker, ASize);

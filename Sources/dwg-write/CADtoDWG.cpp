@@ -150,6 +150,10 @@ void TkvCADtoDWG::ResetExportData()
     FAddedViewPortBlock = nullptr;
   }
   FLocators = {};
+  FTempPaperBlock.reset();
+  FTempLayoutBlocks.clear();
+  FLayoutBlockHandles.clear();
+  FModelBlock = FPaperBlock = nullptr;
   FHeaderHandles = {};
   FHandSeed = 0;
 }
@@ -221,16 +225,6 @@ TkvDateTime TkvCADtoDWG::CurrentDateTime() const
                        std::chrono::day{static_cast<unsigned>(local.tm_mday)}};
   return TkvDateTime{day.time_since_epoch()} + hours{local.tm_hour} + minutes{local.tm_min} +
          std::chrono::seconds{local.tm_sec} + milliseconds{ms < 0 ? ms + 1000 : ms};
-}
-
-void TkvCADtoDWG::WriteDWGObjects()
-{
-  RaiseError(u"Object records cannot be written yet");
-}
-
-void TkvCADtoDWG::WriteDWGHeaderVariables()
-{
-  RaiseError(u"Header variables cannot be written yet");
 }
 
 void TkvCADtoDWG::WriteBody(plat::TStream& AStream)

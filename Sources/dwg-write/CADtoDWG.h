@@ -15,10 +15,14 @@
 // | CADtoDWGObjectMap.cpp | the object map |
 // | CADtoDWGPreview.cpp | the 180 x 85 preview |
 // | CADtoDWGElements.cpp | TkvDWGCreatedElements |
+// | CADtoDWGRecords.cpp | the record frame, extended data, APPID records, lookups, the objects stream's order |
+// | CADtoDWGTables.cpp | control objects, block headers with BLOCK and ENDBLK, the table entries |
+// | CADtoDWGDictionaries.cpp | the named-object dictionary, layouts and the other objects |
+// | CADtoDWGHeader.cpp | the header variables |
 //
 // The object records (step 7 of the body) and the header variables (step 12) are WriteDWGObjects and
-// WriteDWGHeaderVariables; until they are written a save raises EDWGExportError and leaves no file (SaveToFile
-// writes through a temporary file).
+// WriteDWGHeaderVariables. Entity records are not written yet: a drawing that holds an entity is refused with
+// EkvNotYetBuilt and no file is left (SaveToFile writes through a temporary file).
 //
 // What a save leaves in the document: the handles given to polyline vertices (FEntitiesWithAddedHandles) and the
 // paper viewport added to the second layout (FAddedViewPort) stay until the reset step, which runs at the start of
@@ -28,18 +32,22 @@
 #pragma once
 
 #include <array>
+#include <map>
 #include <cstdint>
 #include <memory>
 #include <span>
 #include <vector>
 
 #include "dwg-write/kvDWGBits.h"
+#include "document/DXFConvTypes.h"
 #include "dxf/CADDirectExport.h"
 #include "foundation/kvLists.h"
 #include "platform/StringList.h"
 
 class TkvDXFViewport;
 class TkvDXFBlock;
+class TkvDXFLayout;
+class TkvCADExtendedData;
 
 KV_DECLARE_EXCEPTION(EDWGExportError, Exception);
 KV_DECLARE_EXCEPTION(EDWGUnsupportedExportVersion, EDWGExportError);
@@ -307,6 +315,68 @@ protected:
   // Remembers an entity that got a handle only for this save (its handle is set back to 0 by the reset step).
   void AddEntityWithAddedHandle(TkvDXFEntity* AEntity);
 
+  // --- Object records (CADtoDWGRecords.cpp) -------------------------------------------------------------------------
+  // The record's start: OT, the RL placeholder of the handle-stream position, H own handle, the extended data of
+  // AEntity (none without one), then for entities (AMode 0..2) the graphic flag and the mode, the reactor count, and
+  // for entities the common entity data. AMode 3 is a non-entity object. Answers the line-type flags written (0 for a
+  // non-entity). Nothing is written for type code 0.
+  uint8_t WriteDWGObjectHeader(uint16_t ATypeCode, TkvDWGBits& ABits, TkvDXFEntity* AEntity, int AMode,
+                               int AReactors, uint64_t AHandle);
+  // The entity handle references into AHandles: the owner (mode 0), a null extension dictionary, previous and next
+  // entity, the layer, and the line type when ALTypeFlags is 3.
+  void WriteEntityHandles(TkvDXFEntity* AEntity, const TkvDirectExportData& AData, uint8_t ALTypeFlags,
+                          TkvDWGHandleArray& AHandles);
+  // The extended data of AEntity (its application blocks, each with its APPID handle), then BS 0.
+  void WriteDWGExtendedData(TkvDWGBits& ABits, TkvDXFEntity* AEntity);
+  // One item of extended data by its group code (1000 .. 1071), converted from the type the item is held in; false
+  // (nothing written) when the code is not one extended data holds or the value cannot be converted. With
+  // ARecordForm the code is an RS (the drawing-properties record) and texts take the record form.
+  bool WriteExtDataItem(TkvDWGBits& ABits, const TkvCADExtendedData& AData, int AIndex, int ACode,
+                        bool ARecordForm);
+  // The handle of the APPID record of an application name: "ACAD" and every other name get one record each, made
+  // when first asked for (written by WriteAppIds).
+  uint64_t GetAppIdHandle(const UnicodeString& AName);
+  // The APPID records registered so far, then the APPID control object.
+  void WriteAppIds();
+  // The *MODEL_SPACE and *PAPER_SPACE block-record handles, fixed on first use.
+  uint64_t GetModelSpaceHandle();
+  uint64_t GetPaperSpaceHandle();
+  // The second layout's handle, else the registered "Layout1"; "*Paper_Space layout is nil" with neither.
+  uint64_t GetPaperLayoutHandle();
+  // A table entry of a document section by name (its own handle; 0 when absent).
+  uint64_t GetTableItemHandle(TConvSection ASection, const UnicodeString& AName) const;
+  // The handle of the block of a name among the document's blocks (0 when absent).
+  uint64_t GetBlockHandleByName(const UnicodeString& AName) const;
+  // A drawing that holds any entity is refused (EkvNotYetBuilt): entity records are not written yet.
+  void CheckNoEntities() const;
+  // The ENDBLK request of a block; any other entity raises EkvNotYetBuilt.
+  void WriteEntity(TkvDXFEntity* AEntity, const TkvDirectExportData& AData, bool ATemporary) override;
+
+  // --- Tables and blocks (CADtoDWGTables.cpp) -----------------------------------------------------------------------
+  void WriteDWGControlObject(uint16_t ATypeCode, const TkvDWGHandleArray& AEntries,
+                             const TkvDWGHandleArray& AExtra);
+  void WriteDWGBlocks();
+  void WriteDWGBlock(TkvDXFBlock* ABlock, const UnicodeString& AName, int ALayoutIndex, uint64_t AHandle,
+                     TkvDWGHandleArray& AEntries);
+  void WriteDWGStyles();
+  void WriteDWGLineTypes();
+  void WriteDWGLayers();
+  void WriteDWGVPorts();
+  void WriteDWGDimStyles();
+  void WriteDWGViewportEntityHeaders();
+  // The common entry fields (name, 64-flag, xref index 0, xref-dependent) and the entry's first three handles.
+  void WriteEntryStart(TkvDWGBits& ABits, const UnicodeString& AName, bool AFlag64, bool AXrefDependent);
+  TkvDWGHandleArray EntryHandles(uint16_t AControlCode, const TkvDXFEntity* AItem, bool AXrefRecord);
+
+  // --- Dictionaries and objects (CADtoDWGDictionaries.cpp) ----------------------------------------------------------
+  void WriteDWGDictionaries();
+  void WriteDWGDictionary(uint64_t AHandle, uint64_t AOwner,
+                          const std::vector<std::pair<UnicodeString, uint64_t>>& AEntries);
+  void WriteDWGLayout(TkvDXFLayout* ALayout, const UnicodeString& AName, int ATabOrder, uint64_t AHandle,
+                      uint64_t AOwner, bool AModel, bool AMadeUp);
+  void WriteDWGDrawingProperties(uint64_t AHandle, uint64_t AOwner);
+  void WriteDWGMLineStyle(TkvDXFEntity* AStyle, uint64_t AOwner);
+
   // --- Data --------------------------------------------------------------------------------------------------------
   std::array<std::vector<uint8_t>, 10> FSections;
   uint8_t FMaintenanceVersion = 6;
@@ -334,6 +404,14 @@ protected:
   std::array<TkvDWGLocator, 6> FLocators{};
   // The fourteen handles of the second file header, collected before the handle seed is taken.
   std::array<uint64_t, 14> FHeaderHandles{};
+  // The *MODEL_SPACE and *PAPER_SPACE blocks of the save (the latter possibly made for it, FTempPaperBlock).
+  TkvDXFBlock* FModelBlock = nullptr;
+  TkvDXFBlock* FPaperBlock = nullptr;
+  TObjectPtr<TkvDXFBlock> FTempPaperBlock;
+  // Blocks made for the save for paper layouts that have none, and the block-record handle of every paper layout by
+  // its index.
+  std::vector<TObjectPtr<TkvDXFBlock>> FTempLayoutBlocks;
+  std::map<int, uint64_t> FLayoutBlockHandles;
 
 private:
   void ComputeCodePages();

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "document/DXFConv.h"
+#include "entities/DXFConvACIS.h"
 #include "entities/DXFConvDimStyles.h"
 #include "foundation/kvFunctionGeometry.h"
 #include "picture/CADImage.h"
@@ -49,7 +50,12 @@ TkvCADDirectExport::TkvCADDirectExport(TkvCADImage* APicture) : TkvCADExport(APi
   TkvCADDirectExport::InitDefaults();
 }
 
-TkvCADDirectExport::~TkvCADDirectExport() { FreeGroups(); }
+TkvCADDirectExport::~TkvCADDirectExport()
+{
+  TkvCADDirectExport::DiscardFiles();
+  FreeImageDefs();
+  FreeGroups();
+}
 
 TkvDXFConverter* TkvCADDirectExport::GetConverter() const { return FCADImage ? FCADImage->GetConverter() : nullptr; }
 
@@ -157,14 +163,9 @@ void TkvCADDirectExport::EnumExportBlocks(const TkvExportBlockProc& AProc)
     for (int i = 0; i < blocks->GetCount(); ++i) {
       auto* block = EntityAs<TkvDXFBlock>(blocks->GetEntity(i));
       if (!block || block->GetLayout()) continue;
-      UnicodeString name = MakeDimBlockName(block->GetName());
-      const UnicodeString upper = UpperCase(name);
+      const UnicodeString upper = UpperCase(MakeDimBlockName(block->GetName()));
       if (upper == modelName || upper == paperName || upper == u"REDLINE") continue;
-      if (name.empty()) {
-        auto [it, added] = FUnnamedBlocks.try_emplace(block, static_cast<int>(FUnnamedBlocks.size()) + 1);
-        name = IntToStr(it->second);
-      }
-      AProc(block, name, -1);
+      AProc(block, BlockWriteName(block), -1);
     }
   }
   const TkvDXFLayout* second = GetSecondLayout();
@@ -173,6 +174,15 @@ void TkvCADDirectExport::EnumExportBlocks(const TkvExportBlockProc& AProc)
     if (!layout || layout == second) continue;
     AProc(layout->GetPaperSpaceBlockIfAny(), u"*PAPER_SPACE" + IntToStr(i), i);
   }
+}
+
+UnicodeString TkvCADDirectExport::BlockWriteName(const TkvDXFEntity* ABlock)
+{
+  if (!ABlock) return {};
+  const UnicodeString name = MakeDimBlockName(ABlock->GetName());
+  if (!name.empty()) return name;
+  auto [it, added] = FUnnamedBlocks.try_emplace(ABlock, static_cast<int>(FUnnamedBlocks.size()) + 1);
+  return IntToStr(it->second);
 }
 
 TObjectPtr<TkvDXFDimensionStyle> TkvCADDirectExport::CreateDefaultDimStyle(uint64_t AHandle) const
@@ -314,16 +324,54 @@ bool TkvCADDirectExport::ExportEntityGroup(TkvDXFEntity* AEntity, uint16_t ADWGC
       Entity->FreeSubEntityGroup();
     }
   } freeGroup{*this, AEntity};
-  (void)ADWGCode;  // B-rep members replaced by polylines come with the B-rep bodies
+  const bool brep = dynamic_cast<const TkvBrepEntity*>(AEntity) != nullptr;
   const int n = group->GetCount();
   for (int i = 0; i < n; ++i) {
     const uint64_t prev = i == 0 ? AData.PrevEntHandle : GetPrevEntityHandle(group, i);
     const uint64_t next = i < n - 1 ? GetNextEntityHandle(group, i) : AData.NextEntHandle;
-    const TkvDirectExportData data = MakeDirectExportData(AData.OwnerHandle, AData.EntMode, prev, next,
-                                                          AData.OwnerDWGCode, AData.Owner, AData.EntDWGCode);
-    WriteEntity(group->GetEntity(i), data, false);
+    TkvDirectExportData data = MakeDirectExportData(AData.OwnerHandle, AData.EntMode, prev, next, AData.OwnerDWGCode,
+                                                    AData.Owner, AData.EntDWGCode);
+    TkvDXFEntity* member = group->GetEntity(i);
+    const int kind = member ? member->GetEntType() & 0x7F : -1;
+    if (brep && (kind == ceCircle || kind == ceArc || kind == ceEllipse)) {
+      // The curves of a body go out as 3D polylines of their points (freed after the write, also when it raises).
+      TObjectPtr<TkvDXFPolyline> polyline = CurveAsPolyline(*EntityAs<TkvCADBasePolyline>(member));
+      data.EntDWGCode = ADWGCode;
+      data.UseEntCode = true;
+      WriteEntity(polyline.get(), data, true);
+      continue;
+    }
+    WriteEntity(member, data, false);
   }
   return n > 0;
+}
+
+TObjectPtr<TkvDXFPolyline> TkvCADDirectExport::CurveAsPolyline(const TkvCADBasePolyline& ACurve)
+{
+  TObjectPtr<TkvDXFPolyline> polyline(new TkvDXFPolyline());
+  // The common properties: layer, colour, line type, weight and scale, visibility.
+  polyline->TkvDXFPenLine::AssignEntity(&ACurve);
+  polyline->SetHandle(ACurve.GetHandle());
+  polyline->SetPoint(TFPoint{});
+  polyline->SetZThick(ACurve.GetZThick());
+  polyline->SetExtrusion(TFPoint{0, 0, 1});
+  const TFPointList& points = ACurve.PolyPoints();
+  const int count = points.Count();
+  bool closed = false;
+  if (count > 1) {
+    const TFPoint first = points.GetItem(0), last = points.GetItem(count - 1);
+    closed = std::fabs(first.X - last.X) <= 1e-9 && std::fabs(first.Y - last.Y) <= 1e-9 &&
+             std::fabs(first.Z - last.Z) <= 1e-9;
+  }
+  polyline->SetFlags(PolylineFlag3D | (closed ? PolylineFlagClosed : 0));
+  for (int i = 0; i < count; ++i) {
+    TObjectPtr<TkvDXFVertex> vertex(new TkvDXFVertex());
+    vertex->SetFlags(VertexFlag3D);
+    vertex->SetPoint(points.GetItem(i));
+    vertex->SetHandle(NextHandle());
+    if (polyline->AddEntity(vertex.get()) >= 0) vertex.release();
+  }
+  return polyline;
 }
 
 void TkvCADDirectExport::DoExport(plat::TStream& AStream)
@@ -351,11 +399,23 @@ void TkvCADDirectExport::DoExport(plat::TStream& AStream)
     FExportImageFileIndex = -1;
   }
   PrepareExtraBlock();
-  WriteBody(AStream);
+  // A file stream given straight to SaveToStream has no later step that keeps its image files: they take their names
+  // when the body is written.
+  const bool commitHere = TargetFileName().empty() && !target.empty();
+  try {
+    WriteBody(AStream);
+  } catch (...) {
+    if (commitHere) DiscardFiles();
+    throw;
+  }
+  if (commitHere) CommitFiles();
 }
 
 void TkvCADDirectExport::ResetExportData()
 {
+  DiscardFiles();
+  FreeImageDefs();
+  FOleFrameCount = 0;
   FExportImageFileIndex = 1;
   FreeGroups();
   FUnnamedBlocks.clear();

@@ -12,22 +12,50 @@
 // right after they were written, or when the writer goes.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
+#include <memory>
 #include <map>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "dxf/CADExport.h"
+#include "entities/DXFConvImages.h"
+#include "platform/TempFile.h"
 
 class TkvDXFEntity;
 class TkvDXFGroup;
+class TkvDXFOle2Frame;
+class TkvDXFPolyline;
+class TkvCADBasePolyline;
 class TkvDXFLayout;
 class TkvDXFViewport;
 class TkvDXFVport;
 class TkvDXFDimensionStyle;
 class TkvLines;
+
+// An image definition a save makes for an image written as a file of its own: it names that file (relative to the
+// target's folder) and the picture's size in pixels, and refers to the image it was made for, whose export definition
+// it is until it goes. The writer that made it owns it (FImageDefList) until the end of its OBJECTS section or its
+// next save.
+class TkvDXFImageDefExport : public TkvDXFImageDef {
+public:
+  KV_DECLARE_CLASS()
+
+  TkvDXFImageEnt* GetImageEnt() const { return FImageEnt; }
+  void SetImageEnt(TkvDXFImageEnt* AValue) { FImageEnt = AValue; }
+  const TFPoint& GetImageSize() const { return FImageSize; }
+  void SetImageSize(const TFPoint& AValue) { FImageSize = AValue; }
+  // The image forgets this definition as its export definition, then the definition's own step.
+  void ReleaseReferences() override;
+
+private:
+  TkvDXFImageEnt* FImageEnt = nullptr;
+  TFPoint FImageSize{};
+};
 
 // What travels with each entity to a writer's entity routine.
 struct TkvDirectExportData {
@@ -132,6 +160,9 @@ public:
   // write name (MakeDimBlockName; an unnamed block gets a number that stays the same for the whole save); then the
   // block of every paper layout after the first other than GetSecondLayout, as "*PAPER_SPACE" and the layout index.
   void EnumExportBlocks(const TkvExportBlockProc& AProc);
+  // The name a block is written under, wherever it is written or referred to: MakeDimBlockName of its name, or for
+  // a block without a name the number that names it for the whole save.
+  UnicodeString BlockWriteName(const TkvDXFEntity* ABlock);
 
   // --- Objects made for a writer -----------------------------------------------------------------------------------
   TObjectPtr<TkvDXFDimensionStyle> CreateDefaultDimStyle(uint64_t AHandle) const;
@@ -158,8 +189,68 @@ public:
   // Writes a complex entity as the members of its group (WriteEntity for each, with previous and next handles);
   // raises "Group is not supported" when the entity makes no group. The group is freed afterwards, also on failure.
   bool ExportEntityGroup(TkvDXFEntity* AEntity, uint16_t ADWGCode, const TkvDirectExportData& AData);
+  // A temporary 3D polyline of a curve's computed points, for the circles, arcs and ellipses of a B-rep body: the
+  // curve's common properties and handle, its thickness, no normal, one 3D vertex per point (each with a handle of
+  // this save), closed when the first and last points agree within 1e-9.
+  TObjectPtr<TkvDXFPolyline> CurveAsPolyline(const TkvCADBasePolyline& ACurve);
+
+  // --- Image files -------------------------------------------------------------------------------------------------
+  // Saves a picture as the next image file of this save: in the folder named after the target beside it (made when
+  // missing), named after the target, "_" and the running number (2 for the first file of a save), with the
+  // extension of its kind: ".BMP" for a bitmap (our own writer), ".PNG" and ".JPG" for PNG and JPEG pictures (a JPEG
+  // keeps its own bytes), the registry's extension when it is one of the nine image extensions, else the picture as
+  // a PNG. AFileRef receives the name a definition gives it, relative to the target's folder (".\plan\plan_2.PNG").
+  // The file is written under a temporary name and takes its own when the save has succeeded; a failed save leaves
+  // no new or overwritten image file. False, and nothing written, when the target is no file, the folder cannot be
+  // made or the picture cannot be written; AFileRef is then untouched.
+  bool SaveImageGraphic(const gfx::Graphic& AGraphic, UnicodeString& AFileRef);
+  // --- Image entities ------------------------------------------------------------------------------------------------
+  // How an image entity goes out: 0 with its definition; 1 as OLE frames, which only a save to a stream that is no
+  // file asks for (this library has no OLE: the writers refuse such an image); 2 as an image file of its own and a
+  // definition made for it. Images turned by any angle, and unturned ones whatever ConverImageToOLE says, are kind 2.
+  int GetImageExportKind(const TkvDXFEntity* AEntity, int AImageFileIndex) const;
+  // An image entity with a definition or an export definition.
+  static bool HasImageDef(const TkvDXFEntity* AEntity);
+  // The handle of the entity's export definition, else of its definition; 0 without either.
+  static uint64_t GetImageDefHandle(const TkvDXFEntity* AEntity);
+  // The U vector, the size in pixels and the V vector to write: for an image with an export definition the size of
+  // the saved picture and U and V rescaled to it (so the image keeps its extent), otherwise the entity's own.
+  static void GetImageVectors(const TkvDXFEntity* AEntity, TFPoint& AUVector, TFPoint& ASize, TFPoint& AVVector);
+  // The clip boundary of a wipeout or image is polygonal (any type but 1), has two or more points and its last point
+  // differs from its first by more than 1e-9 in X or Y: the writers close it with the first point again.
+  static bool WipeoutNeedsClosingPoint(const TkvCADWipeout& AWipeout);
+  // The clip points the writers write: the boundary's, and one more when it needs its closing point.
+  static int GetWipeoutVertexCount(const TkvCADWipeout& AWipeout);
+  // The routine that writes an image entity with its export definition; answers whether it wrote it.
+  using TkvImageWriteProc = std::function<bool(TkvDXFEntity* AEntity, const TkvDirectExportData& AData)>;
+  // Kind 2: the entity's picture as the next image file of the save (SaveImageGraphic), a TkvDXFImageDefExport with
+  // AHandle naming it as the entity's export definition, then AProc. When AProc wrote the entity the definition joins
+  // FImageDefList; otherwise it and the file are dropped. False, and nothing written, for an entity without a picture
+  // or a file that could not be saved.
+  bool SaveImageEntityFile(TkvDXFEntity* AEntity, const TkvDirectExportData& AData, const TkvImageWriteProc& AProc,
+                           uint64_t AHandle);
+  // The export definitions of this save, in the order they were made.
+  const std::vector<TObjectPtr<TkvDXFImageDefExport>>& ImageDefList() const { return FImageDefList; }
+  // Frees the export definitions (their images forget them).
+  void FreeImageDefs();
+  // The header of an OLE frame (Ole2FrameHeader) with its corners, tile mode, aspect and data length, and a number
+  // that names it within the save.
+  std::array<uint8_t, 128> FillOle2FrameData(const TkvDXFOle2Frame& AFrame);
+
+  // The 128 bytes, little-endian, that both writers put in front of an OLE frame's data: 0x5580, the four corners
+  // of the frame's box from its first and second point (Z 0), a number that names the frame during the save (readers
+  // ignore it), the tile mode descriptor xor 1, 256, 2, 1, 0, the aspect and the length of the data.
+  static std::array<uint8_t, 128> Ole2FrameHeader(const TFPoint& AFirst, const TFPoint& ASecond, uint32_t AFrameId,
+                                                  int32_t ATileModeDescriptor, int32_t AAspect, uint32_t ADataLength);
+  // The image files of the last save that still wait for it to succeed.
+  size_t PendingImageFiles() const { return FPendingImageFiles.size(); }
 
 protected:
+  // The image files of the save take their names; a file whose name cannot be taken raises plat::EFCreateError.
+  void CommitFiles() override;
+  // The temporary image files are removed, and the image folder when this save made it and it is empty.
+  void DiscardFiles() override;
+
   // The write step: remembers the document's largest handle, ResetExportData, the target's folder and name (from
   // SaveToFile's target, or a file stream's name), PrepareExtraBlock, WriteBody; the handle is set back also when
   // the body raises.
@@ -183,11 +274,20 @@ protected:
   std::map<int, UnicodeString> FDrwPropInfo;
   std::vector<std::pair<UnicodeString, UnicodeString>> FDrwPropCustomSummaryInfo;
   int32_t FExportImageFileIndex = 1;
+  std::vector<TObjectPtr<TkvDXFImageDefExport>> FImageDefList;
+  uint32_t FOleFrameCount = 0;
   bool FOutFileInfo = true;
   std::vector<TkvDXFEntity*> FGroupsToFree;
 
 private:
+  // An image file written under a temporary name, and the name it takes when the save has succeeded.
+  struct TPendingImageFile {
+    plat::UniqueTempFile Temp;
+    std::filesystem::path Final;
+  };
   void FreeGroups();
+  std::vector<std::unique_ptr<TPendingImageFile>> FPendingImageFiles;
+  std::filesystem::path FCreatedImageFolder;
   // The number that names an unnamed block during this save.
   std::unordered_map<const TkvDXFEntity*, int> FUnnamedBlocks;
 };

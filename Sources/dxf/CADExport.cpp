@@ -40,15 +40,21 @@ void TkvCADExport::SaveToFile(const std::filesystem::path& AFileName)
     ~TTargetScope() { Field.clear(); }
   } scope{FTargetFileName};
   FTargetFileName = target;
-  {
-    plat::TFileStream stream(temp.Path(), plat::fmOpenReadWrite);
-    SaveToStream(stream);
-    stream.Close();
+  try {
+    {
+      plat::TFileStream stream(temp.Path(), plat::fmOpenReadWrite);
+      SaveToStream(stream);
+      stream.Close();
+    }
+    std::error_code ec;
+    std::filesystem::rename(temp.Path(), target, ec);
+    if (ec) throw cannotCreate();
+  } catch (...) {
+    DiscardFiles();
+    throw;
   }
-  std::error_code ec;
-  std::filesystem::rename(temp.Path(), target, ec);
-  if (ec) throw cannotCreate();
   temp.Release();
+  CommitFiles();
 }
 
 void TkvCADExport::ApplyParams(const TkvExportParams&) {}

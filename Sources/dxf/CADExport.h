@@ -88,6 +88,10 @@ protected:
   virtual void PrepareExtraBlock();
   // Raises the writer's error class with AMessage (the base raises the library's Exception).
   [[noreturn]] virtual void RaiseError(const UnicodeString& AMessage) const;
+  // SaveToFile calls CommitFiles once the target has taken its name, and DiscardFiles when the save failed: the
+  // files a writer makes beside the target (images) are kept or dropped with it. Nothing here.
+  virtual void CommitFiles() {}
+  virtual void DiscardFiles() {}
 
   // The target file while SaveToFile runs (the final name, never the temporary one); empty otherwise.
   const std::filesystem::path& TargetFileName() const { return FTargetFileName; }

@@ -106,6 +106,16 @@ void TkvCADtoDXF::ResetExportData()
   TkvCADDirectExport::ResetExportData();
   FBlockList.clear();
   FBlockRecordsListExported.clear();
+  FGivenHandles.clear();
+}
+
+uint64_t TkvCADtoDXF::ObjectHandle(const TkvDXFEntity* AObject)
+{
+  if (!AObject) return 0;
+  if (AObject->GetHandle() != 0) return AObject->GetHandle();
+  auto [it, added] = FGivenHandles.try_emplace(AObject, 0);
+  if (added) it->second = NextHandle();
+  return it->second;
 }
 
 int TkvCADtoDXF::LineWeightToCode(bool, double AWeight) const { return LineWeightMMToCode(AWeight); }
@@ -381,16 +391,20 @@ TkvDXFBlockRecord* TkvCADtoDXF::CreateTempBlockRecord(TkvDXFBlock* ABlock, const
   return record;
 }
 
+uint64_t TkvCADtoDXF::FindBlockHandle(const TkvDXFEntity* AObject) const
+{
+  if (!AObject) return 0;
+  if (const auto* block = dynamic_cast<const TkvDXFBlock*>(AObject)) {
+    const TkvDXFBlockRecord* record = block->GetBlockRecord();
+    return record && record->GetHandle() != 0 ? record->GetHandle() : block->GetHandle();
+  }
+  return AObject->GetHandle();
+}
+
 uint64_t TkvCADtoDXF::GetBlockHandle(const TkvDXFEntity* AObject)
 {
   if (!AObject) return 0;
-  uint64_t handle = 0;
-  if (const auto* block = dynamic_cast<const TkvDXFBlock*>(AObject)) {
-    const TkvDXFBlockRecord* record = block->GetBlockRecord();
-    handle = record && record->GetHandle() != 0 ? record->GetHandle() : block->GetHandle();
-  } else {
-    handle = AObject->GetHandle();
-  }
+  const uint64_t handle = FindBlockHandle(AObject);
   RaiseErrorFmtIf(handle == 0, u"No handle: %s", {EntNameOfClassName(AObject->ClassType()->Name)});
   return handle;
 }
@@ -424,6 +438,7 @@ void TkvCADtoDXF::WriteBody(plat::TStream& AStream)
   Progress(gfx::psRunning, 34);
   WriteDXFEntities();
   Progress(gfx::psRunning, 99);
+  WriteDXFObjects();
   WriteEOF(handSeedPos);
   stream.Close();
   Progress(gfx::psEnding, 100);

@@ -2,7 +2,9 @@
 //
 // The file is written through one 1 MB TBufferedStream, section by section: HEADER (CADtoDXFHeader.cpp), CLASSES
 // from R13 and TABLES (CADtoDXFTables.cpp), BLOCKS and ENTITIES with the entity dispatch and the common entity group
-// (CADtoDXFEntities.cpp), the writers of the simple entities (CADtoDXFSimple.cpp), then EOF. The HEADER keeps a
+// (CADtoDXFEntities.cpp), the writers of the simple entities (CADtoDXFSimple.cpp), of polylines, inserts, tables,
+// dimensions and multilines (CADtoDXFPolylines.cpp), of filled areas and entity groups (CADtoDXFHatches.cpp), the
+// OBJECTS section (CADtoDXFObjects.cpp), then EOF. The HEADER keeps a
 // 23-byte place for $HANDSEED that is filled, after EOF, with the next free handle as 16 hexadecimal digits.
 //
 // Subclass markers are written from R13 (the records R13 brought are read by them); handles from R14.
@@ -15,16 +17,18 @@
 // are written in DXF's caret form ("^M", "^J", "^@").
 //
 // Every write is checked: a target that takes fewer bytes than it was given (a full disk) raises plat::EWriteError,
-// the $HANDSEED patch included. Kinds without a writer in this library yet (polylines, inserts, dimensions,
-// hatches, images and the other complex kinds; the OBJECTS section) are skipped like kinds that have none.
+// the $HANDSEED patch included. Kinds without a writer are skipped.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
 #include <string_view>
+
+#include "foundation/kvLists.h"
 
 #include "dxf/CADDirectExport.h"
 
@@ -32,6 +36,11 @@ class TBufferedStream;
 class TkvDXFBlock;
 class TkvDXFBlockRecord;
 class TkvCADExtendedData;
+class TkvDXFPolyline;
+class TkvDXFVertex;
+class TkvDXFPlotSettings;
+class Tkv2DBoundaryList;
+class TkvDXFImageDef;
 
 // The value line of a double: general format with 15 significant digits, "." as separator, no trailing zeros and no
 // point for whole values; fixed notation from a magnitude of 0.00001 up to 15 digits before the point, otherwise
@@ -151,16 +160,88 @@ public:
   void WriteText(TkvDXFEntity* AEntity);
   void WriteMText(TkvDXFEntity* AEntity);
   void WriteViewport(TkvDXFEntity* AEntity);
-  // A curve below R13 as a 3D POLYLINE of its computed points.
-  void WriteComputedPolyline(TkvDXFEntity* AEntity);
   // A multi-line text below R13 (which has no MTEXT) as one TEXT per paragraph.
   void WriteMTextAsTexts(TkvDXFEntity* AEntity);
+  void WriteTolerance(TkvDXFEntity* AEntity);
+  void WriteLeader(TkvDXFEntity* AEntity);
+
+  // --- Polylines, inserts, tables, dimensions (CADtoDXFPolylines.cpp) ---------------------------------------------
+  // POLYLINE with VERTEX and SEQEND records, LWPOLYLINE from R14, and any other curve of the polyline family (paths,
+  // ellipses and splines below R13) as a 3D POLYLINE of its computed points. Nothing for a polyline without
+  // vertices and computed points.
+  void WritePolyline(TkvDXFEntity* AEntity);
+  // A 3D POLYLINE of ACount points (APoint gives each) with the common group of AEntity, vertices on layer "0".
+  void WritePointsPolyline(TkvDXFEntity* AEntity, int ACount, const std::function<TFPoint(int)>& APoint, bool AClosed,
+                           double AThickness);
+  void WriteVertex(const TkvDXFPolyline& APolyline, const TkvDXFVertex& AVertex, const UnicodeString& ALayerName);
+  // 0:"SEQEND" on layer "0".
+  void WriteSeqEnd();
+  // INSERT (and MINSERT) with its attributes; nothing without a block or for a "REDLINE" block.
+  void WriteInsert(TkvDXFEntity* AEntity);
+  // ACAD_TABLE with its cells; a table without a table style as the INSERT of its block.
+  void WriteAcadTable(TkvDXFEntity* AEntity);
+  // DIMENSION by its kind; nothing without a block.
+  void WriteDimension(TkvDXFEntity* AEntity);
+  // MLINE; before R13, which has none, the polylines and fill of its block.
+  void WriteMLine(TkvDXFEntity* AEntity);
+
+  // --- Hatches, images, OLE frames, entity groups (CADtoDXFHatches.cpp) -------------------------------------------
+  // HATCH (or MPOLYGON) of every filled-area kind.
+  void WriteHatch(TkvDXFEntity* AEntity);
+  // A flat hatch: one solid HATCH per gathered polygon, of line-edged loops (before R14 each loop a closed polyline).
+  void WriteFlatHatch(TkvDXFEntity* AEntity);
+  // Before R14, which has no HATCH: each boundary of the area as a closed 3D POLYLINE in world coordinates.
+  void WriteFilledAreaOutline(TkvDXFEntity* AEntity);
+  void AddBoundaryPath(const Tkv2DBoundaryList& APath, bool AMPolygon);
+  void AddPolygonBoundary(const TF2DPointList& APoints);
+  void AddHatchPattern(const TkvDXFEntity* AHatch);
+  // IMAGE by its export kind: with its definition; as an image file of its own with a definition made for it; an
+  // image without a definition saved to a stream that is no file raises (there is no OLE here). An image without a
+  // picture writes nothing. Before R14 (no IMAGE) the outline of its frame.
+  void WriteImageEnt(TkvDXFEntity* AEntity);
+  // IMAGE and WIPEOUT records; before R14 the outline of the frame as a closed 3D POLYLINE.
+  void WriteImage(TkvDXFEntity* AEntity);
+  // OLE2FRAME with the 128-byte header and the frame's bytes as read; nothing before R14.
+  void WriteOle2Frame(TkvDXFEntity* AEntity);
+  // Bytes as upper-case hexadecimal digits, AChunk bytes a line (310 lines of 32 bytes unless asked otherwise), the
+  // last one shorter; nothing for no bytes.
+  void AddBinaryChunks(const uint8_t* AData, size_t ACount, int ACode = 310, size_t AChunk = 32);
+  // Regions, bodies and solids, and the flat polylines: the simple entities of the entity's group.
+  void WriteModelerGeometry(TkvDXFEntity* AEntity);
+  void WriteEntityGroup(TkvDXFEntity* AEntity);
+  // A proxy: its children, the proxy itself leaves no record.
+  void WriteProxy(TkvDXFEntity* AEntity);
+
+  // --- OBJECTS (CADtoDXFObjects.cpp) ------------------------------------------------------------------------------
+  void WriteDXFObjects();
+  // A page setup as a full PLOTSETTINGS record (AFullRecord), or the plot-settings groups inside a LAYOUT.
+  void WritePlotSettings(const TkvDXFPlotSettings* ASettings, bool AModel, uint64_t AHandle, uint64_t AOwner,
+                         bool AFullRecord);
+  void WriteLayout(TkvDXFLayout* ALayout, int ALayoutIndex, int ATabOrder, uint64_t AHandle, uint64_t AOwner);
+  // IMAGEDEF of a definition (the document's, or one the save made) under its dictionary.
+  void WriteImageDef(const TkvDXFImageDef& ADefinition, uint64_t AOwner);
+  // 0:record name, 5:handle (every version), the subclass marker.
+  void AddObjectStart(std::string_view ARecord, std::string_view ASubclass, uint64_t AHandle);
+  // 3:name, 350:handle.
+  void AddDictionaryEntry(const UnicodeString& AName, uint64_t AHandle);
+  // The child of the document's OBJECTS section of that name; nil when none.
+  TkvDXFEntity* FindObjectsEntry(const UnicodeString& AName) const;
+  // The handle of the BLOCK_RECORD record written for the layout at that index; raises "No handle: %s" when none.
+  uint64_t LayoutBlockRecordHandle(TkvDXFLayout* ALayout, int ALayoutIndex);
+
+  // The handle of a block's record (or its own) without raising; 0 for nil or an object without one.
+  uint64_t FindBlockHandle(const TkvDXFEntity* AObject) const;
+  // The handle an object of the OBJECTS section is written under and referred to by: its own, or for an object
+  // without one a fresh handle given once per save (so every mention agrees); 0 for nil.
+  uint64_t ObjectHandle(const TkvDXFEntity* AObject);
 
 protected:
 
   // Temporary blocks made during a save for block-record names the document lacks (owned until the next save).
   std::map<UnicodeString, TObjectPtr<TkvDXFBlock>> FBlockList;
   std::set<const TkvDXFEntity*> FBlockRecordsListExported;
+  // Handles given during a save to objects that have none (ObjectHandle).
+  std::map<const TkvDXFEntity*, uint64_t> FGivenHandles;
   bool FContentOleByImage = false;
   bool FHasViewPortWindow = false;
   bool FPaperMode = false;

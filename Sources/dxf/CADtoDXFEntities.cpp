@@ -71,9 +71,7 @@ constexpr TEntityKind EntityKinds[CADEntitiesCount] = {
     {"POLYLINE", "3dPolyline"},       // ceFlatPoly3D
 };
 
-// The writers this library has so far. Leaders and tolerances wait for their entity classes; polylines, inserts,
-// tables, dimensions, multilines, hatches, images, wipeouts, OLE frames, proxies, solids and entity groups for
-// their writers.
+// The writer of each kind.
 TWriter WriterOf(int AKind)
 {
   switch (AKind) {
@@ -85,14 +83,42 @@ TWriter WriterOf(int AKind)
     case ceCircle: return &TkvCADtoDXF::WriteCircle;
     case ceArc: return &TkvCADtoDXF::WriteArc;
     case ceEllipse: return &TkvCADtoDXF::WriteEllipse;
+    case cePolyline:
+    case ceLWPolyline:
+    case cePath: return &TkvCADtoDXF::WritePolyline;
     case ceSpline:
     case ceHelix: return &TkvCADtoDXF::WriteSpline;
+    case ceLeader: return &TkvCADtoDXF::WriteLeader;
+    case ceInsert: return &TkvCADtoDXF::WriteInsert;
+    case ceDimension: return &TkvCADtoDXF::WriteDimension;
+    case ceTolerance: return &TkvCADtoDXF::WriteTolerance;
     case ceShape: return &TkvCADtoDXF::WriteShape;
     case ceText:
     case ceAttdef:
     case ceAttrib: return &TkvCADtoDXF::WriteText;
     case ceMText: return &TkvCADtoDXF::WriteMText;
     case ceViewport: return &TkvCADtoDXF::WriteViewport;
+    case ceRegion:
+    case ceBody:
+    case ce3DSolid:
+    case ceIges:
+    case ceStep:
+    case ceBrep: return &TkvCADtoDXF::WriteModelerGeometry;
+    case ceGradient:
+    case cePolyPolygon:
+    case ceGradientPolygon:
+    case ceCurvePolygon:
+    case ceHatch:
+    case ceMPolygon: return &TkvCADtoDXF::WriteHatch;
+    case ceACADTable: return &TkvCADtoDXF::WriteAcadTable;
+    case ceFlatPoly:
+    case ceFlatPoly3D: return &TkvCADtoDXF::WriteEntityGroup;
+    case ceProxy: return &TkvCADtoDXF::WriteProxy;
+    case ceFlatHatch: return &TkvCADtoDXF::WriteFlatHatch;
+    case ceMLine: return &TkvCADtoDXF::WriteMLine;
+    case ceImageEnt: return &TkvCADtoDXF::WriteImageEnt;
+    case ceWipeOut: return &TkvCADtoDXF::WriteImage;
+    case ceOle2Frame: return &TkvCADtoDXF::WriteOle2Frame;
     default: return nullptr;
   }
 }
@@ -238,15 +264,7 @@ void TkvCADtoDXF::WriteExtDataItems(const TkvCADExtendedData& data, int AFrom, i
         // Binary data as hexadecimal groups (1004) of at most 127 bytes each.
         const uint8_t* block = data.GetDataBinary(i);
         const int count = block ? block[0] : 0;
-        static const char hex[] = "0123456789ABCDEF";
-        for (int start = 0; start < count; start += 127) {
-          std::string text;
-          for (int b = start; b < std::min(count, start + 127); ++b) {
-            text += hex[block[1 + b] >> 4];
-            text += hex[block[1 + b] & 0xF];
-          }
-          AddAscii(code, text);
-        }
+        if (count > 0) AddBinaryChunks(block + 1, static_cast<size_t>(count), code, 127);
         break;
       }
       default: break;

@@ -1,5 +1,6 @@
 // The writers of the simple entities: POINT, LINE, SOLID and TRACE, 3DFACE, CIRCLE, ARC, ELLIPSE, SPLINE, SHAPE,
-// TEXT, ATTDEF and ATTRIB, MTEXT and VIEWPORT. Each begins with the common entity group (AddEntityHeader).
+// TEXT, ATTDEF and ATTRIB, MTEXT, TOLERANCE, LEADER and VIEWPORT. Each begins with the common entity group
+// (AddEntityHeader).
 #include <cmath>
 
 #include "document/DXFConv.h"
@@ -10,6 +11,8 @@
 #include "text/DXFConvShape.h"
 #include "text/DXFConvText.h"
 #include "text/MText.h"
+#include "entities/DXFConvLeaders.h"
+#include "entities/DXFConvTolerances.h"
 
 namespace {
 
@@ -88,40 +91,12 @@ void TkvCADtoDXF::WriteArc(TkvDXFEntity* AEntity)
   AddFloat(51, arc->GetEndAngle());
 }
 
-void TkvCADtoDXF::WriteComputedPolyline(TkvDXFEntity* AEntity)
-{
-  const auto* curve = EntityAs<TkvCADBasePolyline>(AEntity);
-  if (!curve || curve->PointCount() == 0) return;
-  // Below R13 only: no handles and no subclass markers.
-  const UnicodeString layer = GetLayerName(AEntity);
-  auto start = [&](std::string_view ARecord) {
-    AddAscii(0, ARecord);
-    if (FPaperMode) AddInt(67, 1);
-    AddString(8, layer);
-  };
-  start("POLYLINE");
-  if (!AEntity->GetVisibility()) AddInt(60, 1);
-  AddColor(AEntity->GetColorCAD(), true);
-  if (AEntity->GetLineTypeScale() != 1.0) AddFloat(48, AEntity->GetLineTypeScale());
-  if (const TkvDXFEntity* lineType = AEntity->GetLineType(); lineType && !IsLinkObject(lineType))
-    AddLineTypeName(lineType);
-  AddInt(66, 1);
-  AddPoint(10, TFPoint{});
-  AddInt(70, 8);
-  for (int i = 0; i < curve->PointCount(); ++i) {
-    start("VERTEX");
-    AddPoint(10, curve->GetPolyPoint(i));
-    AddInt(70, 32);
-  }
-  start("SEQEND");
-}
-
 void TkvCADtoDXF::WriteEllipse(TkvDXFEntity* AEntity)
 {
   const auto* ellipse = EntityAs<TkvDXFEllipse>(AEntity);
   if (!ellipse) return;
   if (FVersion < acR13) {
-    WriteComputedPolyline(AEntity);
+    WritePolyline(AEntity);
     return;
   }
   const TFPoint normal = ellipse->GetExtrusion();
@@ -139,7 +114,7 @@ void TkvCADtoDXF::WriteSpline(TkvDXFEntity* AEntity)
   const auto* spline = EntityAs<TkvDXFSpline>(AEntity);
   if (!spline) return;
   if (FVersion < acR13) {
-    WriteComputedPolyline(AEntity);
+    WritePolyline(AEntity);
     return;
   }
   AddEntityHeader(AEntity);
@@ -291,6 +266,63 @@ void TkvCADtoDXF::WriteMText(TkvDXFEntity* AEntity)
   AddExtrusion(mtext->GetExtrusion());
   AddInt(73, mtext->GetLineSpacingStyle());
   AddFloat(44, mtext->GetLineSpacingFactor());
+}
+
+namespace {
+
+// The name of an entity's dimension style; "STANDARD", the style every reader has, for an entity without one.
+UnicodeString DimStyleNameOf(const TkvDXFEntity* AEntity)
+{
+  const TkvDXFEntity* style = AEntity->GetEntityDimStyle();
+  return style && !IsLinkObject(style) ? style->GetName() : UnicodeString(u"STANDARD");
+}
+
+}  // namespace
+
+void TkvCADtoDXF::WriteTolerance(TkvDXFEntity* AEntity)
+{
+  const auto* tolerance = EntityAs<TkvDXFTolerance>(AEntity);
+  if (!tolerance) return;
+  // Before R13 there is no TOLERANCE: its text goes out as texts, as a multi-line text's does.
+  if (FVersion < acR13) {
+    WriteMTextAsTexts(AEntity);
+    return;
+  }
+  AddEntityHeader(AEntity);
+  AddString(3, DimStyleNameOf(tolerance));
+  AddPoint(10, tolerance->GetPoint());
+  AddString(1, GetEntityText(AEntity));
+  if (IsTextPointSet(tolerance->GetPoint1())) AddPoint(11, tolerance->GetPoint1());
+  AddExtrusion(tolerance->GetExtrusion());
+  WriteExtData(tolerance);
+}
+
+void TkvCADtoDXF::WriteLeader(TkvDXFEntity* AEntity)
+{
+  const auto* leader = EntityAs<TkvDXFLeader>(AEntity);
+  if (!leader) return;
+  // Before R13 there is no LEADER: its path goes out as a 3D polyline, as splines do.
+  if (FVersion < acR13) {
+    WritePolyline(AEntity);
+    return;
+  }
+  AddEntityHeader(AEntity);
+  AddString(3, DimStyleNameOf(leader));
+  AddInt(71, leader->GetArrowhead() ? 1 : 0);
+  AddInt(72, leader->GetIsSpline() ? 1 : 0);
+  AddInt(73, 3);
+  AddInt(74, 0);
+  AddFloat(40, 1.0);
+  AddFloat(41, 1.0);
+  if (leader->ControlCount() > 0) {
+    AddInt(76, leader->ControlCount());
+    for (int i = 0; i < leader->ControlCount(); ++i) AddPoint(10, leader->GetControlPoint(i));
+  } else {
+    AddInt(76, 1);
+    AddPoint(10, TFPoint{});
+  }
+  AddHandleValue(340, 0);
+  WriteExtData(leader);
 }
 
 void TkvCADtoDXF::WriteViewport(TkvDXFEntity* AEntity)

@@ -1,5 +1,6 @@
 // The CLASSES and TABLES sections of the DXF writer.
 #include <cmath>
+#include <utility>
 
 #include "document/DXFConv.h"
 #include "dxf/CADtoDXF.h"
@@ -48,13 +49,14 @@ void TkvCADtoDXF::WriteDXFClasses()
     AddClass("TABLESTYLE", "TableStyle", "ObjectDBX Classes", false, tableStyles, 2047);
     AddClass("ACAD_TABLE", "Table", "ObjectDBX Classes", true, 1, 1025);
   }
-  TkvDXFEntity* objects = document->GetSection(csObjects);
-  TkvDXFEntity* named = ChildByName(objects, u"DICTIONARY");
-  if (!named) named = objects;
-  if (const TkvDXFEntity* plotSettings = ChildByName(named, u"ACAD_PLOTSETTINGS"))
+  // The classes of the objects the OBJECTS section writes (CADtoDXFObjects.cpp), under the same conditions.
+  const TkvDXFEntity* plotSettings = FindObjectsEntry(u"PLOTSETTINGS");
+  if (plotSettings && plotSettings->GetCount() > 0)
     AddClass("PLOTSETTINGS", "PlotSettings", "ObjectDBX Classes", false, plotSettings->GetCount(), 0);
-  if (ChildByName(named, u"ACAD_IMAGE_VARS")) AddClass("RASTERVARIABLES", "RasterVariables", "ISM", false, 1, 0);
-  if (FContentOleByImage) AddClass("DICTIONARYVAR", "DictionaryVar", "ObjectDBX Classes", false, 1, 0);
+  if (FindObjectsEntry(u"RASTERVARIABLES")) AddClass("RASTERVARIABLES", "RasterVariables", "ISM", false, 1, 0);
+  const TkvDXFEntity* variables = FindObjectsEntry(u"AcDbVariableDictionary");
+  if (FContentOleByImage || ChildByName(variables, u"OLEFRAME"))
+    AddClass("DICTIONARYVAR", "DictionaryVar", "ObjectDBX Classes", false, 1, 0);
   AddSectionEnd();
 }
 
@@ -332,7 +334,12 @@ void TkvCADtoDXF::WriteDimStyle(TkvDXFEntity* AStyle)
   AddInt(271, d.Dec);
   if (const TkvDXFEntity* textStyle = style->GetTextStyle(); textStyle && !IsLinkObject(textStyle))
     AddHandleValue(340, GetBlockHandle(textStyle));
-  // The arrow blocks (341 to 344) are written once dimension styles keep their arrow blocks.
+  // The arrow blocks by their block records: 341 the leader arrow (slot 4), 342 the common arrow (slot 1), 343 and
+  // 344 the first and second arrows (slots 2 and 3).
+  static constexpr std::pair<int, int> ArrowCodes[] = {{341, 4}, {342, 1}, {343, 2}, {344, 3}};
+  for (const auto& [code, slot] : ArrowCodes)
+    if (const auto* block = EntityAs<TkvDXFBlock>(style->GetArrowBlock(slot)))
+      AddHandleValue(code, GetBlockHandle(block));
   AddInt(371, LineWeightToCode(false, d.LwD));
   AddInt(372, LineWeightToCode(false, d.LwE));
 }

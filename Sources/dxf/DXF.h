@@ -63,8 +63,9 @@ public:
 
 // The start-up function of the DXF reader: registers TkvCADdxfImage for "dxf" with the platform's picture registry
 // and the document's extension registry (external references to DXF files then load through it), the clipboard
-// format "DXF Image", and makes sure the model classes the reader creates are registered (RegisterTextClasses, which
-// registers the document's classes first). Once per process; safe to call again and from several threads.
+// format "DXF Image", and makes sure the model classes the reader creates are registered
+// (RegisterComplexEntityClasses, which registers the text model's and the document's classes first). Once per process;
+// safe to call again and from several threads.
 void RegisterDXFReader();
 // Removes the registrations of RegisterDXFReader (the next RegisterDXFReader makes them again).
 void UnregisterDXFReader();
@@ -213,6 +214,33 @@ public:
   // The names (upper-cased) of the placeholders the dimension-style lookups made.
   std::vector<UnicodeString> DimStyleLinkNames() const;
 
+  // --- Counts and binary values of the file -------------------------------------------------------------------------
+  // The bytes of the data after the current group.
+  uint64_t BytesLeft() const;
+  // Raises a read error when ACount items of at least AMinBytes bytes each are more than the rest of the data holds
+  // (a count read from the file, checked before anything is allocated for it).
+  void CheckCount(int64_t ACount, uint32_t AMinBytes);
+  // The current value (hexadecimal digits, as binary chunks read too) decoded and appended to AOut; decoding stops
+  // at the first pair that is no hexadecimal number.
+  void AppendHexBytes(AnsiString& AOut);
+
+  // --- What the post-read steps finish ----------------------------------------------------------------------------
+  // A top-level object of the objects section (each entry of a dictionary among them too), found by handle while
+  // the records are read.
+  void NoteObject(TkvDXFEntity* AObject);
+  TkvDXFEntity* ObjectByHandle(uint64_t AHandle) const;
+  // The entry with handle AEntryHandle of the dictionary with handle ADictionary, and its index; nil when none.
+  TkvDXFEntity* DictionaryEntry(uint64_t ADictionary, uint64_t AEntryHandle, int& AIndex) const;
+  // Forgets an entry that was replaced.
+  void ForgetDictionaryEntry(uint64_t ADictionary, uint64_t AEntryHandle);
+  // A dimension (by handle) and the object it is associated with (by handle), linked after the read.
+  void AddDimAssoc(uint64_t ADimension, uint64_t AObject);
+  // A table cell whose field (by handle) is set after the read, once the fields are in the field list.
+  void AddCellField(TkvDXFEntity* ATable, int ACol, int ARow, uint64_t AField);
+  // A layer the read made (still without a handle) frozen in a viewport: entry AIndex of the viewport's frozen-layer
+  // list gets the layer's handle once the document has given it one.
+  void AddPendingFrozenLayer(TkvDXFEntity* AViewport, int AIndex, TkvDXFEntity* ALayer);
+
 protected:
   // The link tables: upper-cased name (or handle) to placeholder, owned.
   using TNameLinks = std::unordered_map<UnicodeString, TObjectPtr<TkvLinkObject>>;
@@ -260,6 +288,13 @@ private:
   void CompleteDocument();
   // The layout blocks, sorted into the order of the layout dictionary.
   void SyncLayoutOrder(TkvDXFEntity* ALayoutDictionary);
+  // The dimensions get the objects their DIMASSOC records name (a handle index of the blocks' children and the
+  // objects section, built once).
+  void ApplyDimAssocs();
+  // The table cells get their fields.
+  void ApplyCellFields();
+  // The viewports get the handles of the frozen layers the read made.
+  void ApplyPendingFrozenLayers();
 
   std::unique_ptr<TdxfMain> FMain;
   std::vector<UnicodeString> FFileInfo;
@@ -269,6 +304,26 @@ private:
   TdxfLayoutBlocks FPapers;
   std::unordered_map<UnicodeString, std::unique_ptr<TkvWeakTableItem>> FStylesByFont;
   std::unique_ptr<TkvWeakTableItem> FActiveVPort;
+  // The top-level objects of the objects section by handle, and the entries of their dictionaries (dictionary
+  // handle, entry handle) with their index; only while the records are read (nothing of the section is freed then).
+  std::unordered_map<uint64_t, TkvDXFEntity*> FObjectsByHandle;
+  struct TEntryRef {
+    TkvDXFEntity* Entry;
+    int Index;
+  };
+  std::unordered_map<uint64_t, std::unordered_map<uint64_t, TEntryRef>> FDictionaryEntries;
+  std::vector<std::pair<uint64_t, uint64_t>> FDimAssocs;
+  struct TCellField {
+    std::unique_ptr<TkvWeakTableItem> Table;
+    int Col, Row;
+    uint64_t Field;
+  };
+  std::vector<TCellField> FCellFields;
+  struct TFrozenLayer {
+    std::unique_ptr<TkvWeakTableItem> Viewport, Layer;
+    int Index;
+  };
+  std::vector<TFrozenLayer> FFrozenLayers;
   // The text of a number being parsed (reused).
   std::string FNumber;
 };

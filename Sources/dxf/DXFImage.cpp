@@ -3,8 +3,8 @@
 #include <mutex>
 
 #include "dxf/DXF.h"
+#include "entities/DXFConvComplexEntities.h"
 #include "platform/gfx/GraphicRegistry.h"
-#include "text/DXFConvText.h"
 
 KV_IMPLEMENT_CLASS(TkvCADdxfImage, TkvImageWithHandles)
 
@@ -51,7 +51,7 @@ void TkvCADdxfImage::loadFromStream(plat::TStream& AStream)
 void RegisterDXFReader()
 {
   static std::once_flag once;
-  std::call_once(once, [] { RegisterTextClasses(); });
+  std::call_once(once, [] { RegisterComplexEntityClasses(); });
   gfx::GraphicRegistry& registry = gfx::GraphicRegistry::Instance();
   registry.registerFileFormat<TkvCADdxfImage>("dxf", u"AutoCAD DXF");
   registry.registerClipboardGraphic(DXFClipboardFormat(), typeid(TkvCADdxfImage),

@@ -5,11 +5,13 @@
 #include <cstring>
 
 #include "document/DXFConvBlocks.h"
+#include "document/DXFConvDictionaries.h"
 #include "document/DXFConvLinks.h"
 #include "document/DXFConvViewports.h"
 #include "dxf/DXF.h"
 #include "dxf/DXFRecords.h"
 #include "foundation/kvFunctionText.h"
+#include "foundation/kvSysUtils.h"
 #include "text/DXFConvTextStyles.h"
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -162,6 +164,7 @@ void TdxfReader::Read()
   }
   if (!failed) {
     doc->SetLoadingState(false, FLimit);
+    ApplyPendingFrozenLayers();
     doc->SortEntities();
   }
 }
@@ -298,4 +301,98 @@ std::vector<UnicodeString> TdxfReader::DimStyleLinkNames() const
   names.reserve(FDimStyleLinks.size());
   for (const auto& [name, link] : FDimStyleLinks) names.push_back(name);
   return names;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Counts and binary values.
+
+uint64_t TdxfReader::BytesLeft() const
+{
+  return FPos && FLimit && FLimit > FPos ? static_cast<uint64_t>(FLimit - FPos) : 0;
+}
+
+void TdxfReader::CheckCount(int64_t ACount, uint32_t AMinBytes)
+{
+  if (ACount <= 0) return;
+  const uint64_t need = static_cast<uint64_t>(ACount) * std::max<uint32_t>(AMinBytes, 1);
+  if (need / std::max<uint32_t>(AMinBytes, 1) != static_cast<uint64_t>(ACount) || need > BytesLeft())
+    RaiseReadError(u"A count of " + IntToStr(ACount) + u" items is more than the rest of the file holds");
+}
+
+void TdxfReader::AppendHexBytes(AnsiString& AOut)
+{
+  const std::string_view text = Value();
+  AOut.reserve(AOut.size() + text.size() / 2);
+  for (size_t i = 0; i + 1 < text.size(); i += 2) {
+    const int high = HexDigitValue(static_cast<uint8_t>(text[i]));
+    const int low = HexDigitValue(static_cast<uint8_t>(text[i + 1]));
+    if (high < 0 || low < 0) break;
+    AOut.push_back(static_cast<char>(high * 16 + low));
+  }
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// What the post-read steps finish.
+
+void TdxfReader::NoteObject(TkvDXFEntity* AObject)
+{
+  if (!AObject) return;
+  const uint64_t handle = AObject->GetHandle();
+  if (handle != 0) FObjectsByHandle.emplace(handle, AObject);
+  if (!EntityAs<TkvDXFDictionary>(AObject) || handle == 0) return;
+  auto& entries = FDictionaryEntries[handle];
+  for (int i = 0; i < AObject->GetCount(); ++i)
+    if (TkvDXFEntity* entry = AObject->GetEntity(i); entry && entry->GetHandle() != 0)
+      entries.emplace(entry->GetHandle(), TEntryRef{entry, i});
+}
+
+TkvDXFEntity* TdxfReader::ObjectByHandle(uint64_t AHandle) const
+{
+  const auto it = FObjectsByHandle.find(AHandle);
+  return it == FObjectsByHandle.end() ? nullptr : it->second;
+}
+
+TkvDXFEntity* TdxfReader::DictionaryEntry(uint64_t ADictionary, uint64_t AEntryHandle, int& AIndex) const
+{
+  AIndex = -1;
+  const auto dict = FDictionaryEntries.find(ADictionary);
+  if (dict == FDictionaryEntries.end()) return nullptr;
+  const auto entry = dict->second.find(AEntryHandle);
+  if (entry == dict->second.end()) return nullptr;
+  AIndex = entry->second.Index;
+  return entry->second.Entry;
+}
+
+void TdxfReader::ForgetDictionaryEntry(uint64_t ADictionary, uint64_t AEntryHandle)
+{
+  if (const auto dict = FDictionaryEntries.find(ADictionary); dict != FDictionaryEntries.end())
+    dict->second.erase(AEntryHandle);
+}
+
+void TdxfReader::AddDimAssoc(uint64_t ADimension, uint64_t AObject) { FDimAssocs.emplace_back(ADimension, AObject); }
+
+void TdxfReader::AddCellField(TkvDXFEntity* ATable, int ACol, int ARow, uint64_t AField)
+{
+  auto table = std::make_unique<TkvWeakTableItem>();
+  table->SetItem(ATable);
+  FCellFields.push_back(TCellField{std::move(table), ACol, ARow, AField});
+}
+
+void TdxfReader::AddPendingFrozenLayer(TkvDXFEntity* AViewport, int AIndex, TkvDXFEntity* ALayer)
+{
+  TFrozenLayer pending{std::make_unique<TkvWeakTableItem>(), std::make_unique<TkvWeakTableItem>(), AIndex};
+  pending.Viewport->SetItem(AViewport);
+  pending.Layer->SetItem(ALayer);
+  FFrozenLayers.push_back(std::move(pending));
+}
+
+void TdxfReader::ApplyPendingFrozenLayers()
+{
+  for (const TFrozenLayer& pending : FFrozenLayers) {
+    auto* viewport = EntityAs<TkvDXFViewport>(pending.Viewport->GetItem());
+    const TkvDXFEntity* layer = pending.Layer->GetItem();
+    if (!viewport || !layer || layer->GetHandle() == 0 || pending.Index >= viewport->FrozenLayers().Count()) continue;
+    viewport->FrozenLayers().SetItem(pending.Index, static_cast<int64_t>(layer->GetHandle()));
+  }
+  FFrozenLayers.clear();
 }

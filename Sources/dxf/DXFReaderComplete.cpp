@@ -12,7 +12,12 @@
 #include "document/DXFConvViewports.h"
 #include "dxf/DXF.h"
 #include "dxf/DXFRecords.h"
+#include "entities/DXFConvDimStyles.h"
+#include "entities/DXFConvDimensions.h"
+#include "entities/DXFConvImages.h"
+#include "foundation/kvFunctionText.h"
 #include "text/DXFConvFields.h"
+#include "text/DXFConvTable.h"
 
 namespace {
 
@@ -101,12 +106,17 @@ void TdxfReader::CompleteDocument()
     TObjectPtr<TkvDXFEntity> root = NewObject<TkvDXFDictionary>(doc, u"DICTIONARY");
     if (objects->InsertEntity(0, root.get())) root.release();
   }
+  // The indexes of the read refer to objects the steps below may free.
+  FObjectsByHandle.clear();
+  FDictionaryEntries.clear();
   doc->FillMainSection();
   doc->ApplyLayerTrueColors();
   AddStandardTables();
   BuildLayouts();
   BuildImageDictionary();
   RebuildNamedObjectsDictionary(doc->GetSection(csObjects), doc);
+  ApplyCellFields();
+  ApplyDimAssocs();
   ResolveConverterLinks(doc);
   LoadConverterEntities(doc);
   if (TNotifyEvent event = doc->GetAfterRead()) event(doc);
@@ -129,8 +139,27 @@ void TdxfReader::AddStandardTables()
     MoveNamedChild(layers, u"0", 0);
   }
   doc->DimensionStyleByName(u"STANDARD");
-  // The arrow blocks that dimension styles name through placeholders are made with the arrow blocks of the
-  // dimension styles; until then a style's arrows stay as its kinds say.
+  // The arrow blocks that dimension styles name through placeholders ("_CLOSEDFILLED" for an arrow a style does not
+  // give) are made by a scratch style of the table, which is taken out and freed again.
+  if (TkvDXFGroup* dimStyles = doc->GetSection(csDimStyles)) {
+    const std::vector<UnicodeString> names = DimStyleLinkNames();
+    TObjectPtr<TkvDXFEntity> scratch(new TkvDXFDimensionStyle());
+    doc->DoCreate(scratch.get());
+    scratch->SetConverter(doc);
+    scratch->SetName(u"*DXFREADER_ARROWS");
+    if (dimStyles->AddEntity(scratch.get()) >= 0) {
+      auto* style = static_cast<TkvDXFDimensionStyle*>(scratch.get());
+      struct TTakeOut {
+        TkvDXFGroup* Table;
+        TkvDXFEntity* Style;
+        ~TTakeOut() { Table->RemoveEntity(Style); }
+      } takeOut{dimStyles, style};
+      for (int kind = 0; kind <= 18; ++kind) {
+        const UnicodeString name = UpperCase(ArrowBlockName(kind));
+        if (std::find(names.begin(), names.end(), name) != names.end()) style->SetArrowByIndex(kind);
+      }
+    }
+  }
   if (!GetActiveVPort())
     if (const TkvDXFGroup* vports = doc->GetSection(csVPorts))
       for (TkvDXFEntity* child : *vports)
@@ -215,6 +244,43 @@ void TdxfReader::SyncLayoutOrder(TkvDXFEntity* ALayoutDictionary)
   }
 }
 
+void TdxfReader::ApplyCellFields()
+{
+  TkvDXFGroup* objects = FConverter->GetSection(csObjects);
+  TkvDXFEntity* fields = objects ? objects->FindEntByName(u"FIELDLIST") : nullptr;
+  for (const TCellField& pending : FCellFields) {
+    auto* table = EntityAs<TkvDXFAcadTable>(pending.Table->GetItem());
+    auto* field = fields ? EntityAs<TkvDXFField>(fields->FindEntByHandle(pending.Field)) : nullptr;
+    if (!table || !field || pending.Col >= table->GetNumCols() || pending.Row >= table->GetNumRows()) continue;
+    if (TkvAcadTableCell* cell = table->GetCell(pending.Col, pending.Row)) cell->SetField(field);
+  }
+  FCellFields.clear();
+}
+
+void TdxfReader::ApplyDimAssocs()
+{
+  if (FDimAssocs.empty()) return;
+  // One index of every block's children and of the objects section, built once for all the records.
+  std::unordered_map<uint64_t, TkvDXFEntity*> index;
+  if (const TkvDXFGroup* blocks = FConverter->GetSection(csBlocks))
+    for (TkvDXFEntity* block : *blocks)
+      if (block)
+        for (int i = 0; i < block->GetCount(); ++i)
+          if (TkvDXFEntity* child = block->GetEntity(i); child && child->GetHandle() != 0)
+            index.emplace(child->GetHandle(), child);
+  if (const TkvDXFGroup* objects = FConverter->GetSection(csObjects))
+    for (TkvDXFEntity* object : *objects)
+      if (object && object->GetHandle() != 0) index.emplace(object->GetHandle(), object);
+  const auto find = [&index](uint64_t AHandle) -> TkvDXFEntity* {
+    const auto it = index.find(AHandle);
+    return it == index.end() ? nullptr : it->second;
+  };
+  for (const auto& [dimension, object] : FDimAssocs)
+    if (auto* dim = EntityAs<TkvDXFDimension>(find(dimension)))
+      if (TkvDXFEntity* associated = find(object)) dim->SetAssociated(associated);
+  FDimAssocs.clear();
+}
+
 void TdxfReader::BuildImageDictionary()
 {
   TkvDXFConverter* doc = FConverter;
@@ -268,7 +334,9 @@ public:
       return IsExactClass(AObject, TkvDXFSortEntsTable::StaticClass());
     });
     Collect(fields, [](const TkvDXFEntity* AObject) { return IsExactClass(AObject, TkvDXFField::StaticClass()); });
-    // Image definitions join the "IMAGEDEFS" dictionary with the image classes.
+    Collect(FImageDefs, [](const TkvDXFEntity* AObject) {
+      return IsExactClass(AObject, TkvDXFImageDef::StaticClass());
+    });
     for (TkvDXFEntity* kept : FKeep) FObjects->RemoveEntity(kept);
     KeepRenamed(u"ACAD_IMAGE_VARS", u"RASTERVARIABLES");
     KeepRenamed(u"ACAD_WIPEOUT_VARS", u"WIPEOUTVARIABLES");
@@ -337,6 +405,7 @@ private:
     if (FObjects->IndexOfEntity(dictionary) < 0) FObjects->AddEntity(dictionary);
     dictionary->SetName(AAdoption.NewName);
     Keep(dictionary);
+    if (AAdoption.HasSection && AAdoption.Section == csImageDefs) FImageDefs = dictionary;
   }
 
   TkvDXFEntity* SortEntsDictionary()
@@ -383,6 +452,8 @@ private:
   TkvDXFConverter* FConverter;
   TkvDXFEntity* FRoot;
   std::vector<TkvDXFEntity*> FKeep;
+  // The adopted "IMAGEDEFS" dictionary; nil when none was adopted.
+  TkvDXFEntity* FImageDefs = nullptr;
 };
 
 }  // namespace

@@ -4,13 +4,42 @@
 #include <algorithm>
 #include <vector>
 
+#include "document/DXFConvBasicEntities.h"
 #include "document/DXFConvBlocks.h"
+#include "document/DXFConvCircles.h"
+#include "document/DXFConvDictionaries.h"
+#include "document/DXFConvInserts.h"
 #include "document/DXFConvLayers.h"
+#include "document/DXFConvLayouts.h"
+#include "document/DXFConvPlotSettings.h"
+#include "document/DXFConvPolylines.h"
 #include "document/DXFConvSections.h"
+#include "document/DXFConvSortEnts.h"
+#include "document/DXFConvSplines.h"
 #include "document/DXFConvViewports.h"
 #include "dxf/DXF.h"
 #include "dxf/DXFRecords.h"
+#include "entities/DXFConvACIS.h"
 #include "entities/DXFConvDimStyles.h"
+#include "entities/DXFConvDimensions.h"
+#include "entities/DXFConvHatch.h"
+#include "entities/DXFConvHelix.h"
+#include "entities/DXFConvImageVars.h"
+#include "entities/DXFConvImages.h"
+#include "entities/DXFConvLeaders.h"
+#include "entities/DXFConvMLines.h"
+#include "entities/DXFConvMPolygon.h"
+#include "entities/DXFConvOle.h"
+#include "entities/DXFConvProxy.h"
+#include "entities/DXFConvTolerances.h"
+#include "entities/DXFConvWipeout.h"
+#include "text/DXFConvAttribs.h"
+#include "text/DXFConvFields.h"
+#include "text/DXFConvShape.h"
+#include "text/DXFConvTable.h"
+#include "text/DXFConvTableStyles.h"
+#include "text/DXFConvText.h"
+#include "text/MText.h"
 #include "foundation/kvFunctionColors.h"
 #include "foundation/kvFunctionText.h"
 #include "foundation/kvUnicode.h"
@@ -33,20 +62,71 @@ TClass NoModel() { return nullptr; }
 // record is read and dropped.
 const TdxfRecordRow RecordTable[] = {
     {u"SEQEND", &NoModel, &MakeReader<TdxfSeqend>},
+    {u"VERTEX", &TkvDXFVertex::StaticClass, &MakeReader<TdxfVertex>},
+    {u"LINE", &TkvDXFLine::StaticClass, &MakeReader<TdxfLine>},
+    {u"SOLID", &TkvDXFSolid::StaticClass, &MakeReader<TdxfSolid>},
+    {u"CIRCLE", &TkvDXFCircle::StaticClass, &MakeReader<TdxfCircle>},
+    {u"ARC", &TkvDXFArc::StaticClass, &MakeReader<TdxfArc>},
+    {u"ELLIPSE", &TkvDXFEllipse::StaticClass, &MakeReader<TdxfEllipse>},
+    {u"DIMENSION", &TkvDXFDimension::StaticClass, &MakeReader<TdxfDimension>},
+    {u"LEADER", &TkvDXFLeader::StaticClass, &MakeReader<TdxfLeader>},
     {u"LTYPE", &TkvDXFLineType::StaticClass, &MakeReader<TdxfLType>, dpTableEntry},
     {u"LAYER", &TkvDXFLayer::StaticClass, &MakeReader<TdxfLayer>, dpTableEntry},
     // The model object of a BLOCK_RECORD record is a record made with its own new block.
     {u"BLOCK_RECORD", &TkvDXFBlockRecord::StaticClass, &MakeReader<TdxfBlockRecord>, dpTableEntry},
+    {u"POLYLINE", &TkvDXFPolyline::StaticClass, &MakeReader<TdxfPolyLine>},
+    {u"LWPOLYLINE", &TkvDXFLWPolyline::StaticClass, &MakeReader<TdxfLWPline>},
+    {u"SPLINE", &TkvDXFSpline::StaticClass, &MakeReader<TdxfSpline>},
+    {u"HATCH", &TkvCADHatch::StaticClass, &MakeReader<TdxfHatch>},
+    {u"INSERT", &TkvDXFInsert::StaticClass, &MakeReader<TdxfInsert>},
+    {u"TEXT", &TkvDXFText::StaticClass, &MakeReader<TdxfText>},
+    {u"MTEXT", &TkvDXFMText::StaticClass, &MakeReader<TdxfMText>},
+    {u"ATTDEF", &TkvDXFAttdef::StaticClass, &MakeReader<TdxfAttdef>},
+    {u"VIEWPORT", &TkvDXFViewport::StaticClass, &MakeReader<TdxfViewport>},
     {u"TABLE", &TkvDXFTable::StaticClass, &MakeReader<TdxfTable>, dpTable},
+    {u"BLOCK", &TkvDXFBlock::StaticClass, &MakeReader<TdxfBlock>},
     {u"VPORT", &TkvDXFVport::StaticClass, &MakeReader<TdxfVport>, dpTableEntry},
+    {u"3DFACE", &TkvDXF3dFace::StaticClass, &MakeReader<TdxfFace>},
+    {u"POINT", &TkvDXFPoint::StaticClass, &MakeReader<TdxfPoint>},
+    {u"ATTRIB", &TkvDXFAttrib::StaticClass, &MakeReader<TdxfAttdef>},
     {u"SECTION", &TkvDXFSection::StaticClass, &MakeReader<TdxfTable>, dpTable},
+    {u"LAYOUT", &TkvDXFLayout::StaticClass, &MakeReader<TdxfLayout>},
     {u"ENDSEC", &NoModel, &MakeReader<TdxfEndSeq>},
     {u"ENDTAB", &NoModel, &MakeReader<TdxfEndTab>},
     {u"ENDBLK", &NoModel, &MakeReader<TdxfEndBlock>},
     {u"EOF", &NoModel, &MakeReader<TdxfSeqend>},
+    {u"IMAGE", &TkvDXFImageEnt::StaticClass, &MakeReader<TdxfImageEnt>},
+    {u"IMAGEDEF", &TkvDXFImageDef::StaticClass, &MakeReader<TdxfImageDef>},
     {u"STYLE", &TkvDXFStyle::StaticClass, &MakeReader<TdxfStyle>, dpTableEntry},
     {u"DIMSTYLE", &TkvDXFDimensionStyle::StaticClass, &MakeReader<TdxfDimStyle>, dpTableEntry},
+    {u"REGION", &TkvDXFRegion::StaticClass, &MakeReader<TdxfACIS>},
+    {u"3DSOLID", &TkvDXF3dSolid::StaticClass, &MakeReader<TdxfACIS>},
+    {u"BODY", &TkvDXFBody::StaticClass, &MakeReader<TdxfACIS>},
+    {u"SORTENTSTABLE", &TkvDXFSortEntsTable::StaticClass, &MakeReader<TdxfSortEntsTable>},
+    {u"ACAD_TABLE", &TkvDXFAcadTable::StaticClass, &MakeReader<TdxfAcadTable>},
+    {u"OLEFRAME", &TkvDXFOle2Frame::StaticClass, &MakeReader<TdxfOLE>},
+    {u"OLE2FRAME", &TkvDXFOle2Frame::StaticClass, &MakeReader<TdxfOLE>},
+    {u"DIMASSOC", &NoModel, &MakeReader<TdxfDimAssoc>},
+    {u"3DLINE", &TkvDXFLine::StaticClass, &MakeReader<TdxfLine>},
+    {u"TOLERANCE", &TkvDXFTolerance::StaticClass, &MakeReader<TdxfTolerance>},
+    {u"TRACE", &TkvDXFTrace::StaticClass, &MakeReader<TdxfTrace>},
+    {u"SHAPE", &TkvDXFShape::StaticClass, &MakeReader<TdxfShape>},
+    {u"WIPEOUT", &TkvCADWipeout::StaticClass, &MakeReader<TdxfWipeout>},
+    {u"WIPEOUTVARIABLES", &TkvCADWipeoutVariables::StaticClass, &MakeReader<TdxfWipeoutVars>},
+    {u"HELIX", &TkvCADHelix::StaticClass, &MakeReader<TdxfHelix>},
+    {u"MLINE", &TkvCADMLine::StaticClass, &MakeReader<TdxfMLine>},
+    {u"MLINESTYLE", &TkvMLineStyle::StaticClass, &MakeReader<TdxfMLStyle>},
+    {u"MPOLYGON", &TkvCADMPolygon::StaticClass, &MakeReader<TdxfHatch>},
+    {u"TABLESTYLE", &TkvDXFAcadTableStyle::StaticClass, &MakeReader<TdxfAcadTableStyle>},
+    {u"DICTIONARY", &TkvDXFDictionary::StaticClass, &MakeReader<TdxfDictionary>},
     {u"", &NoModel, &MakeReader<TdxfEntity>},
+    {u"PLANESURFACE", &TkvDXFRegion::StaticClass, &MakeReader<TdxfACIS>},
+    {u"FIELD", &TkvDXFField::StaticClass, &MakeReader<TdxfField>},
+    {u"FIELDLIST", &TkvDXFFieldList::StaticClass, &MakeReader<TdxfFieldList>},
+    {u"RASTERVARIABLES", &TkvCADRasterVariables::StaticClass, &MakeReader<TdxfRasterVariables>},
+    {u"PLOTSETTINGS", &TkvDXFPlotSettings::StaticClass, &MakeReader<TdxfPlotSettings>},
+    {u"DICTIONARYVAR", &TkvDXFDictionaryVar::StaticClass, &MakeReader<TdxfDictionaryVar>},
+    {u"SURFACE", &TkvDXFRegion::StaticClass, &MakeReader<TdxfACIS>},
     {u"TABLES", &TkvDXFSectionTables::StaticClass, &MakeReader<TdxfTables>, dpSection},
     {u"BLOCKS", &TkvDXFSectionBlocks::StaticClass, &MakeReader<TdxfBlocks>, dpSection},
     {u"ENTITIES", &TkvDXFSection::StaticClass, &MakeReader<TdxfEntities>, dpSection},
@@ -54,6 +134,9 @@ const TdxfRecordRow RecordTable[] = {
     {u"CLASSES", &TkvDXFSection::StaticClass, &MakeReader<TdxfClasses>, dpSection},
     {u"HEADER", &TkvDXFSection::StaticClass, &MakeReader<TdxfHeader>, dpSection},
     {u"THUMBNAILIMAGE", &TkvDXFSection::StaticClass, &MakeReader<TdxfCustomSection>, dpSection},
+    {u"XRECORD", &TkvDXFXRecord::StaticClass, &MakeReader<TdxfXRecord>},
+    {u"ACAD_PROXY_ENTITY", &TkvDXFProxy::StaticClass, &MakeReader<TdxfProxy>},
+    {u"MESH", &TkvDXFProxy::StaticClass, &MakeReader<TdxfMesh>},
 };
 
 struct TTableName {
@@ -423,8 +506,9 @@ std::unique_ptr<TdxfObject> TdxfMain::CreateChild(TdxfReader& AReader, const Uni
     EnsureBlockRecords(doc);
   } else if (dynamic_cast<TdxfTables*>(child.get())) {
     useContainer(doc->GetSection(csTables));
-  } else if (dynamic_cast<TdxfObjects*>(child.get())) {
+  } else if (auto* objects = dynamic_cast<TdxfObjects*>(child.get())) {
     useContainer(doc->GetSection(csObjects));
+    objects->SetReader(&AReader);
   } else {
     if (auto* header = dynamic_cast<TdxfHeader*>(child.get())) header->SetHeadVars(doc->HeadVarStruct());
     // HEADER, CLASSES, THUMBNAILIMAGE: the new section joins the root container now.
@@ -530,6 +614,7 @@ bool TdxfObjects::AddChild(TdxfObject& AChild)
 {
   if (AChild.GetAdded()) return true;
   if (!AChild.AddToOwner()) return false;
-  AChild.DetachEnt();
+  TkvDXFEntity* object = AChild.DetachEnt();
+  if (FReader && FEnt && FEnt->IndexOfEntity(object) >= 0) FReader->NoteObject(object);
   return true;
 }

@@ -26,10 +26,6 @@ float ClampedSingle(double AValue)
   return static_cast<float>(std::fmax(-largest, std::fmin(largest, AValue)));
 }
 
-double LineWeightOf(double AValue) { return AValue <= 0 ? AValue : AValue * 0.01; }
-
-TkvColorCAD IndexColor(int32_t AValue) { return ColorCADOf(acIndexColor, static_cast<uint32_t>(AValue)); }
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -246,8 +242,8 @@ void TdxfDimStyle::ReadGroup(TdxfReader& AReader)
   TdxfPenTableItem::ReadGroup(AReader);
   auto* style = EntityAs<TkvDXFDimensionStyle>(FEnt);
   if (!style) return;
-  TkvDimStyle& d = style->DimPropsRef();
-  switch (AReader.Code()) {
+  const int32_t code = AReader.Code();
+  switch (code) {
     case 2: {
       // The style the header names starts from the header's dimension variables.
       const TkvHeadVarStruct& header = AReader.Conv()->HeadVarStruct();
@@ -255,36 +251,37 @@ void TdxfDimStyle::ReadGroup(TdxfReader& AReader)
         style->AssignDimProps(header.DimProps);
         style->SetTextStyle(AReader.GetStyles(header.DimTextStyle));
       }
-      break;
+      return;
     }
-    case 105: FHandle = AReader.HandleValue(); break;
-    case 40: d.Scale = AReader.FloatValue(); break;
-    case 41: d.Asz = AReader.FloatValue(); break;
-    case 42: d.Exo = AReader.FloatValue(); break;
-    case 44: d.Exe = AReader.FloatValue(); break;
-    case 73: d.Tih = AReader.IntValue() == 1; break;
-    case 74: d.Toh = AReader.IntValue() == 1; break;
-    case 75: d.SE1 = AReader.IntValue() == 1; break;
-    case 76: d.SE2 = AReader.IntValue() == 1; break;
-    case 77: d.Tad = AReader.IntValue() & 0xFF; break;
-    case 140: d.Txt = AReader.FloatValue(); break;
-    case 141: d.Cen = AReader.FloatValue(); break;
-    case 144: d.LFac = AReader.FloatValue(); break;
-    case 147: d.Gap = AReader.FloatValue(); break;
-    case 173: d.Sah = AReader.IntValue() == 1; break;
-    case 174: d.Tix = AReader.IntValue(); break;
-    case 176: d.ClrD = IndexColor(AReader.IntValue()); break;
-    case 177: d.ClrE = IndexColor(AReader.IntValue()); break;
-    case 178: d.ClrT = IndexColor(AReader.IntValue()); break;
-    case 271: d.Dec = AReader.IntValue(); break;
-    case 281: d.SD1 = AReader.IntValue() == 1; break;
-    case 282: d.SD2 = AReader.IntValue() == 1; break;
-    case 340: style->SetTextStyle(AReader.GetHStyles(AReader.HandleValue())); break;
-    // 341 DIMLDRBLK, 342 DIMBLK, 343 DIMBLK1, 344 DIMBLK2: the arrow blocks come with the arrow slots of the
-    // dimension styles.
-    case 371: d.LwD = LineWeightOf(AReader.IntValue()); break;
-    case 372: d.LwE = LineWeightOf(AReader.IntValue()); break;
+    case 105: FHandle = AReader.HandleValue(); return;
     default: break;
+  }
+  TdxfDimValue value;
+  value.Code = code;
+  switch (DimVariableKind(code)) {
+    case dvkDouble: value.Double = AReader.FloatValue(); break;
+    case dvkInteger: value.Integer = AReader.IntValue(); break;
+    case dvkHandle: value.Handle = AReader.HandleValue(); break;
+    case dvkNone: return;
+  }
+  SetDimVariable(AReader, *style, value, false);
+}
+
+void TdxfDimStyle::Apply(TdxfReader& AReader)
+{
+  TdxfPenTableItem::Apply(AReader);
+  auto* style = EntityAs<TkvDXFDimensionStyle>(FEnt);
+  if (!style) return;
+  // An arrow the entry does not give by handle takes the placeholder of its kind's arrow block ("_CLOSEDFILLED"
+  // unless the header gave the style another kind): one placeholder per name for every style, whose blocks the
+  // standard tables make (AddStandardTables).
+  const uint8_t common = style->GetDimProps().Arrows.Blk();
+  for (int slot = 1; slot <= ArrowSlotCount; ++slot) {
+    if (style->GetSlot(slot)) continue;
+    uint8_t kind = style->GetDimProps().Arrows.Blks[slot - 1];
+    if (kind == 255) kind = common;
+    const UnicodeString name = kind <= 18 ? ArrowBlockName(kind) : UnicodeString(u"_CLOSEDFILLED");
+    style->SetArrowBlock(slot, AReader.GetDimStyles(name));
   }
 }
 

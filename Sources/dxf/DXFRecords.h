@@ -23,11 +23,13 @@
 #include <string_view>
 
 #include "document/DXFConvDocument.h"
+#include "foundation/ExtData.h"
 #include "foundation/kvLists.h"
 
 class TdxfReader;
 class TdxfObject;
 class TdxfLayoutBlocks;
+class TkvDXFDimensionStyle;
 struct TkvLTypeElement;
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -161,6 +163,9 @@ public:
   // scale (48), visibility (60), colour (62, or 420 when read), children when the model object is complex, line
   // weight (370: values above 0 in hundredths of a millimetre).
   void Apply(TdxfReader& AReader) override;
+  // The step that finishes a record after its groups are applied (the polyline elevation, the spline degree, the
+  // leader arrowhead flag, the attribute lock from extended data); nothing here.
+  virtual void FinishRecord(TdxfReader& AReader);
 
   double Float(int AGroup) const { return FFloats[AGroup - 40]; }
   int32_t Int(int AGroup) const { return FInts[AGroup - 60]; }
@@ -254,9 +259,14 @@ private:
 };
 
 // "OBJECTS": a child's model object stays where it is when it was placed already; otherwise its AddToOwner decides.
+// The objects it places are noted with the reader (found by handle while the records are read).
 class TdxfObjects : public TdxfCustomSection {
 public:
   bool AddChild(TdxfObject& AChild) override;
+  void SetReader(TdxfReader* AReader) { FReader = AReader; }
+
+private:
+  TdxfReader* FReader = nullptr;
 };
 
 // "CLASSES": its CLASS records are read and dropped.
@@ -353,9 +363,11 @@ private:
   bool FFontFlagsRead = false;
 };
 
+// "DIMSTYLE": the variables by group code (SetDimVariable); arrows not given become "_CLOSEDFILLED".
 class TdxfDimStyle : public TdxfPenTableItem {
 public:
   void ReadGroup(TdxfReader& AReader) override;
+  void Apply(TdxfReader& AReader) override;
 };
 
 // "BLOCK_RECORD": the model object is the record of a new block.
@@ -382,4 +394,607 @@ private:
   TFPoint FXDir{1, 0, 0};
   TFPoint FYDir{0, 1, 0};
   bool FUCSVP = false;
+};
+
+// ---------------------------------------------------------------------------------------------------------------
+// Dimension variables by group code: the groups of DIMSTYLE entries and the override pairs of the "ACAD" extended
+// data of dimensions (a 1070 with the code, then a 1040, 1070 or 1005 with the value) name them alike.
+
+// The value kind a dimension variable code takes: a 1040 double, a 1070 integer, a 1005 handle; none for a code
+// that names no variable.
+enum TdxfDimValueKind : uint8_t { dvkNone, dvkDouble, dvkInteger, dvkHandle };
+TdxfDimValueKind DimVariableKind(int ACode);
+
+// One value of a dimension variable as read.
+struct TdxfDimValue {
+  int Code = 0;
+  double Double = 0;
+  int32_t Integer = 0;
+  uint64_t Handle = 0;
+};
+
+// Sets the variable ACode names on AStyle through its setters (an override set marks it overridden). AOverride: the
+// rules of override pairs (arrow size, text height and length factor as absolute values). False for a code that
+// names no variable.
+bool SetDimVariable(TdxfReader& AReader, TkvDXFDimensionStyle& AStyle, const TdxfDimValue& AValue, bool AOverride);
+
+// ---------------------------------------------------------------------------------------------------------------
+// Blocks, inserts, attributes, dimensions, leaders (DXFReaderBlocks.cpp).
+
+// "BLOCK": fills the block of its BLOCK_RECORD when the tables hold one (by name or owner handle), else a block of
+// its own that joins the BLOCKS section; its entities up to "ENDBLK" become the block's children.
+class TdxfBlock : public TdxfEntity {
+public:
+  TdxfBlock();
+  void ReadGroup(TdxfReader& AReader) override;
+  void Apply(TdxfReader& AReader) override;
+  bool IsTerminator(const TdxfObject& AChild) const override;
+
+private:
+  // The model object becomes the block of ARecord (the reader's own block is freed); the record counts as added.
+  void TakeRecordBlock(TkvDXFEntity* ARecord);
+};
+
+// "INSERT" (a multiple insert by its counts), and the base of DIMENSION and ACAD_TABLE readers: the insert's groups
+// and its extended data read as code/value pairs.
+class TdxfInsert : public TdxfEntity {
+public:
+  TdxfInsert();
+  ~TdxfInsert() override;
+  void ReadGroup(TdxfReader& AReader) override;
+  void Apply(TdxfReader& AReader) override;
+
+protected:
+  // The extended-data pairs of inserts; false for a group that is none of them.
+  bool ReadInsertExtData(TdxfReader& AReader);
+  // The insert steps: the entity steps, point, extrusion, scale, rotation, block.
+  void ApplyInsert(TdxfReader& AReader);
+  // The extended data collected, made on first use.
+  TkvCADExtendedData& ExtData();
+
+  int32_t FCodeValue = 0;
+  UnicodeString FEntGroup;
+  int32_t FEntTypeNum = 0;
+  std::unique_ptr<TkvCADExtendedData> FExtData;
+  UnicodeString FXDataAppName;
+  UnicodeString FConstructionStyle;
+
+private:
+  // An entity of the system's own written as an insert, made again from its extended data; true when the model
+  // object was replaced.
+  bool RecreateRegisteredEntity(TdxfReader& AReader);
+};
+
+// "DIMENSION": an insert with its definition points, style and the dimension-style overrides of its "ACAD" data.
+class TdxfDimension : public TdxfInsert {
+public:
+  void ReadGroup(TdxfReader& AReader) override;
+  void Apply(TdxfReader& AReader) override;
+
+private:
+  // The override pairs; false for a group the decoder does not take.
+  bool DecodeOverride(TdxfReader& AReader);
+
+  bool FExtHandled = false;
+  int32_t FExtCode = 0;
+  // The overrides in file order, applied to the dimension's own set once its style is set.
+  std::vector<TdxfDimValue> FOverrides;
+};
+
+// The readers of geometric entities with a defining point, extrusion and thickness.
+class TdxfPenLine : public TdxfEntity {
+public:
+  void Apply(TdxfReader& AReader) override;
+};
+
+class TdxfLine : public TdxfPenLine {
+public:
+  void Apply(TdxfReader& AReader) override;
+};
+
+class TdxfSolid : public TdxfLine {
+public:
+  void Apply(TdxfReader& AReader) override;
+};
+
+class TdxfTrace : public TdxfSolid {};
+
+class TdxfFace : public TdxfSolid {
+public:
+  void Apply(TdxfReader& AReader) override;
+};
+
+class TdxfPoint : public TdxfEntity {
+public:
+  void Apply(TdxfReader& AReader) override;
+};
+
+// The base of circles, polylines and splines: extrusion, thickness, line-type scale, flags and the closed bit.
+class TdxfBasePolyLine : public TdxfEntity {
+public:
+  void Apply(TdxfReader& AReader) override;
+};
+
+// "CIRCLE": a radius of at most 1e-9 becomes 1.
+class TdxfCircle : public TdxfBasePolyLine {
+public:
+  TdxfCircle();
+  void Apply(TdxfReader& AReader) override;
+};
+
+class TdxfArc : public TdxfCircle {
+public:
+  void Apply(TdxfReader& AReader) override;
+};
+
+// "ELLIPSE": the start and end parameters (radians, 41 and 42) in degrees.
+class TdxfEllipse : public TdxfArc {
+public:
+  TdxfEllipse();
+  void Apply(TdxfReader& AReader) override;
+};
+
+// "POLYLINE": widths, mesh counts; its VERTEX records are its children.
+class TdxfPolyLine : public TdxfBasePolyLine {
+public:
+  void Apply(TdxfReader& AReader) override;
+  // The elevation: Z of point 0.
+  void FinishRecord(TdxfReader& AReader) override;
+};
+
+// "LWPOLYLINE": each group 10 completes the vertex before it.
+class TdxfLWPline : public TdxfPolyLine {
+public:
+  void ReadGroup(TdxfReader& AReader) override;
+  void Apply(TdxfReader& AReader) override;
+  // The elevation: group 38.
+  void FinishRecord(TdxfReader& AReader) override;
+
+private:
+  void CompleteVertex();
+  bool FNewVertex = false;
+};
+
+class TdxfVertex : public TdxfEntity {
+public:
+  void ReadGroup(TdxfReader& AReader) override;
+  void Apply(TdxfReader& AReader) override;
+};
+
+// "SPLINE" (and the base of LEADER and HELIX): control points by group 10, fit points by 11, knots 40, weights 41.
+class TdxfSpline : public TdxfBasePolyLine {
+public:
+  void ReadGroup(TdxfReader& AReader) override;
+  void Apply(TdxfReader& AReader) override;
+  // The degree: group 71.
+  void FinishRecord(TdxfReader& AReader) override;
+
+protected:
+  // The points still pending go to their lists.
+  void CompletePoints();
+
+  bool FNewCtl = false;
+  bool FNewFit = false;
+  // Points, knots and weights are collected (a helix stops after its "AcDbHelix" marker).
+  bool FCollect = true;
+  int32_t FCodeValue = 0;
+  int32_t FFlagsExtented = 0;
+  bool FFlagsExtentedRead = false;
+  UnicodeString FXDataAppName;
+};
+
+// "LEADER": a spline whose vertices are the leader's; hook line, arrow block and annotation from its groups and
+// its extended data.
+class TdxfLeader : public TdxfSpline {
+public:
+  TdxfLeader();
+  void ReadGroup(TdxfReader& AReader) override;
+  void Apply(TdxfReader& AReader) override;
+  // The arrowhead flag: group 71 not 0.
+  void FinishRecord(TdxfReader& AReader) override;
+
+private:
+  double FArrowScale = 0;
+  double FArrowSize = 0;
+  uint64_t FBlockRefHandle = 1;
+  int32_t FLeaderCode = 0;
+  double FTextAnnotationHeight = 0;
+  double FTextAnnotationWidth = 0;
+  int32_t FHookline = 1;
+  int32_t FHooklineDirectional = 1;
+  TFPoint FHooklineVector{1, 0, 0};
+  int32_t FAnnotationType = 3;
+  int32_t FTAD = -1;
+  double FGAP = 0;
+  uint64_t FHRefAsAnnotation = 0;
+};
+
+// "HELIX": the spline's groups up to its "AcDbHelix" marker, then radius and turning sense.
+class TdxfHelix : public TdxfSpline {
+public:
+  void ReadGroup(TdxfReader& AReader) override;
+  void Apply(TdxfReader& AReader) override;
+
+private:
+  bool FLock = false;
+  bool FRadiusRead = false;
+  double FRadius = 0;
+  bool FClockwise = false;
+};
+
+// "TEXT" (and the base of ATTDEF and ATTRIB).
+class TdxfText : public TdxfEntity {
+public:
+  TdxfText();
+  void ReadGroup(TdxfReader& AReader) override;
+  void Apply(TdxfReader& AReader) override;
+};
+
+// "ATTDEF" and "ATTRIB".
+class TdxfAttdef : public TdxfText {
+public:
+  void ReadGroup(TdxfReader& AReader) override;
+  void Apply(TdxfReader& AReader) override;
+  // The lock from the "AcDbAttr" extended data of files before R2007.
+  void FinishRecord(TdxfReader& AReader) override;
+
+private:
+  int32_t FCodeValue = -1;
+  UnicodeString FXDataAppName;
+  int32_t FLockPosition = -1;
+  bool FLock280Read = false;
+  bool FLock280 = false;
+};
+
+// "MTEXT": the text is every group 3 in order, then group 1.
+class TdxfMText : public TdxfEntity {
+public:
+  TdxfMText();
+  void ReadGroup(TdxfReader& AReader) override;
+  void Apply(TdxfReader& AReader) override;
+
+private:
+  UnicodeString FText;
+  UnicodeString FLast;
+};
+
+class TdxfShape : public TdxfEntity {
+public:
+  TdxfShape();
+  void Apply(TdxfReader& AReader) override;
+};
+
+// "TOLERANCE": a text with a dimension style and the overrides of its extended data.
+class TdxfTolerance : public TdxfEntity {
+public:
+  TdxfTolerance();
+  void ReadGroup(TdxfReader& AReader) override;
+  void Apply(TdxfReader& AReader) override;
+
+private:
+  int32_t FCodeValue = 0;
+  bool FColorRead = false;
+  int32_t FColor = 0;
+  double FScale = 0;
+  bool FScaleRead = false;
+  double FHeight = 0;
+  bool FHeightRead = false;
+  uint64_t FStyleHandle = 0;
+};
+
+// "MLINE": each group 11 completes the vertex before it.
+class TdxfMLine : public TdxfEntity {
+public:
+  ~TdxfMLine() override;
+  void ReadGroup(TdxfReader& AReader) override;
+  void Apply(TdxfReader& AReader) override;
+
+private:
+  void CompleteVertex();
+  TObjectPtr<TkvDXFEntity> FVertex;  // the TkvMVertex being filled
+  uint64_t FStyleHandle = 0;
+};
+
+// "VIEWPORT": the view, the frozen layers and the "ACAD" extended data of older files.
+class TdxfViewport : public TdxfEntity {
+public:
+  TdxfViewport();
+  void ReadGroup(TdxfReader& AReader) override;
+  void Apply(TdxfReader& AReader) override;
+
+private:
+  bool FIsAcad = false;
+  int FCount_1010 = 0;
+  int FCount_1040 = 0;
+};
+
+// "WIPEOUT" (and the base of IMAGE): the frame and its clip points.
+class TdxfWipeout : public TdxfEntity {
+public:
+  void ReadGroup(TdxfReader& AReader) override;
+  void Apply(TdxfReader& AReader) override;
+
+private:
+  bool FUseClipping = false;
+};
+
+class TdxfImageEnt : public TdxfWipeout {
+public:
+  void ReadGroup(TdxfReader& AReader) override;
+  void Apply(TdxfReader& AReader) override;
+
+private:
+  uint64_t FImageDef = 0;
+};
+
+// "OLEFRAME", "OLE2FRAME": the header chunks before the compound file, then its bytes.
+class TdxfOLE : public TdxfEntity {
+public:
+  void ReadGroup(TdxfReader& AReader) override;
+  void Apply(TdxfReader& AReader) override;
+
+private:
+  AnsiString FData;
+  AnsiString FHeader;
+  bool FReadData = false;
+};
+
+// "REGION", "3DSOLID", "BODY", "PLANESURFACE", "SURFACE": the ACIS text lines.
+class TdxfACIS : public TdxfEntity {
+public:
+  void ReadGroup(TdxfReader& AReader) override;
+  void Apply(TdxfReader& AReader) override;
+
+private:
+  std::vector<UnicodeString> FData;
+};
+
+// ---------------------------------------------------------------------------------------------------------------
+// Proxies and meshes (DXFReaderProxy.cpp).
+
+// "ACAD_PROXY_ENTITY": the bytes of its binary chunks are its proxy graphics, whose entities become its sub-entities.
+class TdxfProxy : public TdxfEntity {
+public:
+  void ReadGroup(TdxfReader& AReader) override;
+  void Apply(TdxfReader& AReader) override;
+
+protected:
+  AnsiString FData;
+};
+
+// "MESH": a proxy whose vertices (92, then 10/20/30) and face list (93, then 90) become 3D faces; its edges (94, then
+// 90) are read and dropped.
+class TdxfMesh : public TdxfProxy {
+public:
+  void ReadGroup(TdxfReader& AReader) override;
+  void Apply(TdxfReader& AReader) override;
+
+private:
+  enum TMode : uint8_t { mNone, mFaces, mEdges };
+  int64_t FVertexCount = 0;
+  int64_t FIndexVertex = 0;
+  int64_t FFaceCount = 0;
+  TFPointList FVertexArray;
+  TkvIntegerList FFaceArray;
+  TMode FMode = mNone;
+};
+
+// ---------------------------------------------------------------------------------------------------------------
+// Hatches and multi-polygons (DXFReaderHatch.cpp).
+
+class Tkv2DBoundaryList;
+class Tkv2DCurve;
+
+// "HATCH" and "MPOLYGON": a state machine over the flat group stream (boundary paths with their edges, pattern
+// lines with their dashes, the gradient).
+class TdxfHatch : public TdxfEntity {
+public:
+  TdxfHatch();
+  void ReadGroup(TdxfReader& AReader) override;
+  void Apply(TdxfReader& AReader) override;
+
+private:
+  bool IsMPolygon() const;
+  Tkv2DCurve* CurrentEdge() const;
+  void AddEdge(TdxfReader& AReader, int32_t AKind);
+  void SetGradientIndexColor(int32_t AValue);
+  // The vertex or control point whose X was read is added (with the Y read since, else 0).
+  void FlushPendingX();
+
+  uint8_t FCurentIndexColorCAD = 0;
+  uint8_t FCurentIndexColor = 0;
+  int32_t FBoundNum = 0;
+  bool FBoundNumRead = false;
+  int32_t FNumberOfFitData = -2;
+  int32_t FBoundType = 0;
+  Tkv2DBoundaryList* FCurType = nullptr;
+  bool FIsSolid = false;
+  int32_t FPointCount = 0;
+  bool FPendingX = false;
+  Tkv2DCurve* FPendingEdge = nullptr;
+  double FPendingXValue = 0;
+  double FPendingY = 0;
+};
+
+// ---------------------------------------------------------------------------------------------------------------
+// Tables (DXFReaderAcadTable.cpp).
+
+class TkvAcadTableCell;
+
+// "ACAD_TABLE": the common groups up to the last column width, then the cells, each opened by its group 171.
+class TdxfAcadTable : public TdxfInsert {
+public:
+  void ReadGroup(TdxfReader& AReader) override;
+  void Apply(TdxfReader& AReader) override;
+
+private:
+  // The cell under the cursor; nil while the grid has no cell there.
+  TkvAcadTableCell* CurrentCell();
+  // The grid of the counts read, when the rest of the file can hold it.
+  void SizeGrid(TdxfReader& AReader);
+
+  uint64_t FBlockRecordHandle = 0;
+  int32_t FColIndex = 0;
+  int32_t FRowIndex = 0;
+  bool FEofCommon = false;
+  bool FIsTableSubClass = false;
+  uint64_t FTableStyleHandle = 0;
+  int32_t FRows = 0;
+  int32_t FCols = 0;
+  bool FGridMade = false;
+  // The cell cursor left the grid (a 171 beyond the last cell): cell groups do nothing until the record ends.
+  bool FPastEnd = false;
+};
+
+// "TABLESTYLE": the data, title and header cell styles, each started by a group 7.
+class TdxfAcadTableStyle : public TdxfEntity {
+public:
+  void SetLayerByName(TdxfReader& AReader, const UnicodeString& AName) override;
+  void ReadGroup(TdxfReader& AReader) override;
+  void Apply(TdxfReader& AReader) override;
+
+private:
+  int FCellTypeIndex = -1;
+};
+
+// ---------------------------------------------------------------------------------------------------------------
+// Objects (DXFReaderObjects.cpp).
+
+// "DICTIONARY": placeholder entries (name and handle) that the post-read steps replace by the objects.
+class TdxfDictionary : public TdxfObject {
+public:
+  void ReadGroup(TdxfReader& AReader) override;
+  void Apply(TdxfReader& AReader) override;
+
+private:
+  UnicodeString FName;
+  std::vector<UnicodeString> FNamesHardOwnerIDs;
+  std::vector<UnicodeString> FNamesLinkSoftIDs;
+};
+
+class TdxfDictionaryVar : public TdxfObject {
+public:
+  void Apply(TdxfReader& AReader) override;
+};
+
+class TdxfImageDef : public TdxfObject {
+public:
+  void Apply(TdxfReader& AReader) override;
+};
+
+class TdxfPlotSettings;
+
+// "LAYOUT": its embedded plot settings are read by a child reader up to the "AcDbLayout" marker.
+class TdxfLayout : public TdxfEntity {
+public:
+  TdxfLayout();
+  ~TdxfLayout() override;
+  void SetLayerByName(TdxfReader& AReader, const UnicodeString& AName) override;
+  void ReadGroup(TdxfReader& AReader) override;
+  void Apply(TdxfReader& AReader) override;
+
+private:
+  std::unique_ptr<TdxfObject> FPlotSettings;
+};
+
+// "PLOTSETTINGS", standing alone or inside a layout.
+class TdxfPlotSettings : public TdxfEntity {
+public:
+  void SetLayerByName(TdxfReader& AReader, const UnicodeString& AName) override;
+  void ReadGroups(TdxfReader& AReader) override;
+  void ReadGroup(TdxfReader& AReader) override;
+  // Read inside a layout: the groups end at a group 100 other than "AcDbPlotSettings" too.
+  void SetEmbedded(bool AValue) { FEmbedded = AValue; }
+
+private:
+  bool FEmbedded = false;
+};
+
+// "XRECORD": every data group becomes an extended-data item; the record takes its name from the dictionary that
+// owns it and goes into that dictionary.
+class TdxfXRecord : public TdxfObject {
+public:
+  void ReadGroups(TdxfReader& AReader) override;
+  void Apply(TdxfReader& AReader) override;
+  bool AddToOwner() override;
+
+private:
+  void ReadData(TdxfReader& AReader);
+
+  TkvDXFEntity* FSoftOwner = nullptr;
+  bool FStartData = false;
+};
+
+// "MLINESTYLE": each group 49 completes the element before it.
+class TdxfMLStyle : public TdxfEntity {
+public:
+  void SetLayerByName(TdxfReader& AReader, const UnicodeString& AName) override;
+  void ReadGroup(TdxfReader& AReader) override;
+  void Apply(TdxfReader& AReader) override;
+
+private:
+  void CompleteElement(TdxfReader& AReader);
+  int FCount = 0;
+  double FOffset = 0;
+};
+
+// "SORTENTSTABLE": entity handles (331) and, after its marker, sort handles (5).
+class TdxfSortEntsTable : public TdxfObject {
+public:
+  void ReadGroup(TdxfReader& AReader) override;
+  void Apply(TdxfReader& AReader) override;
+
+private:
+  bool FStartTable = false;
+};
+
+class TdxfWipeoutVars : public TdxfEntity {
+public:
+  void SetLayerByName(TdxfReader& AReader, const UnicodeString& AName) override;
+  void Apply(TdxfReader& AReader) override;
+};
+
+class TdxfRasterVariables : public TdxfEntity {
+public:
+  void SetLayerByName(TdxfReader& AReader, const UnicodeString& AName) override;
+  void Apply(TdxfReader& AReader) override;
+};
+
+// "FIELD": the field code, its cache and its data sets (a state machine), and binary values from 92 and 310.
+class TdxfField : public TdxfObject {
+public:
+  void ReadGroup(TdxfReader& AReader) override;
+  void Apply(TdxfReader& AReader) override;
+
+private:
+  // The extended data the current value goes to: the cache, a data set, or nil.
+  TkvCADExtendedData* Target() const;
+  // The buffer, full or not, becomes binary items of the target.
+  void FlushBuffer();
+
+  int64_t FBuffSize = 0;
+  int64_t FBytesRead = 0;
+  AnsiString FData;
+  bool FHasBuffer = false;
+  bool FReadCache = false;
+  bool FReadDataSet = false;
+  bool FReadFieldObject = false;
+  uint64_t FDictionary = 0;
+};
+
+// "FIELDLIST": the fields by handle after the "AcDbIdSet" marker.
+class TdxfFieldList : public TdxfObject {
+public:
+  void ReadGroup(TdxfReader& AReader) override;
+  void Apply(TdxfReader& AReader) override;
+
+private:
+  uint64_t FOwnerDictionary = 0;
+  bool FAcDbIdSet = false;
+};
+
+// "DIMASSOC": the dimension and the object it is associated with, kept for the post-read step that links them.
+class TdxfDimAssoc : public TdxfObject {
+public:
+  void Apply(TdxfReader& AReader) override;
 };

@@ -312,4 +312,33 @@ TEST(ConvertJob, LibraryFactoryRefusesWhatThisBuildCannotConvert)
   EXPECT_TRUE(std::filesystem::is_empty(tmp / "out" / kFolderName));
 }
 
+TEST(ConvertJob, LibraryFactoryReadsDwgRowsThroughTheDwgReader)
+{
+  QV_SAMPLES_DIR_OR_SKIP(samples);
+  apptest::App();
+  if (!FindCADFileClass(u".dwg")) GTEST_SKIP() << "no DWG reader is registered in this build";
+  qtest::TempDir tmp;
+  const auto r2000 = CopySample(samples, "dwg-dxf/example_2000.dwg", tmp / "in");
+  const auto ac1032 = CopySample(samples, "dwg-dxf/sample_2018.dwg", tmp / "in");
+  const auto r2013 = CopySample(samples, "dwg-dxf/example_2013.dwg", tmp / "in");
+  TLibraryJobFactory factory;
+  TRecordingSink sink;
+  TThreadTaf job(RowsOf({r2000, ac1032, r2013}), {acR2000, false, MadeFolder(tmp / "out")}, factory, sink,
+                 apptest::FixedTime);
+  testing::internal::CaptureStderr();
+  job.Execute();
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(sink.Statuses(3), (std::vector<std::string>{"completed", "", "completed"}));
+  std::map<int, std::string> failed;
+  for (const auto& e : sink.Events())
+    if (e.Kind == "failed") failed[e.Row] = e.Reason;
+  ASSERT_EQ(failed.size(), 1u);
+  EXPECT_EQ(failed[1], "Unsupported new DWG version ID: \"AC1032\"");
+  for (const char* name : {"example_2000.dxf", "example_2013.dxf"}) {
+    const auto target = tmp / "out" / kFolderName / name;
+    ASSERT_TRUE(std::filesystem::is_regular_file(target)) << name;
+    EXPECT_EQ(AcadVer(target), "AC1015") << name;
+  }
+}
+
 }  // namespace jobtest

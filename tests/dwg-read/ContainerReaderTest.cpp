@@ -13,13 +13,14 @@
 #include "support/DWGBitWriter.h"
 #include "support/DWGContainerDataStorage.h"
 #include "support/DWGContainerWriter.h"
+#include "support/DWGDrawingWriter.h"
 #include "support/DWGProbe.h"
 
 namespace creader {
 
 using Bytes = std::vector<uint8_t>;
 
-// The sections of a small drawing of a version: header variables (sentinel only), one class, an object map of three
+// The sections of a small drawing of a version: header variables (default values), one class, an object map of three
 // objects and the objects section they lie in (its fixed first value, then the records).
 struct LayoutSections {
   Bytes Header, Classes, Handles, Objects;
@@ -28,8 +29,7 @@ struct LayoutSections {
 LayoutSections MakeLayout(TkvDWGVersion AVersion)
 {
   LayoutSections s;
-  s.Header.assign(DWGSentinelHeaderVarsStart.begin(), DWGSentinelHeaderVarsStart.end());
-  s.Header.resize(64, 0);
+  s.Header = qtest::BuildHeaderVariables(AVersion, {}, 6);  // the container writer's maintenance release
   s.Classes = qtest::BuildClassesSection(
       AVersion, {{500, u"ObjectDBX Classes", u"AcDbPolyline", u"LWPOLYLINE", 498}},
       AVersion >= acR2010 ? 6 : 0);

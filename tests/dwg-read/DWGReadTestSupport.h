@@ -6,11 +6,15 @@
 
 #include <gtest/gtest.h>
 
-#include "document/DXFConvDocument.h"
+#include "document/DXFConv.h"
 #include "dwg-read/DWGBits.h"
+#include "dwg-read/DWGContainer.h"
+#include "dwg-read/DWGImage.h"
 #include "dwg-read/DWGReader.h"
 #include "support/DWGBitWriter.h"
+#include "support/DWGDrawingWriter.h"
 #include "support/DWGProbe.h"
+#include "text/DXFConvText.h"
 
 namespace dwgtest {
 
@@ -29,6 +33,52 @@ struct MemoryReader : qtest::DWGReadSession {
     Reader.UseSourceData();
   }
 };
+
+// A DWG picture loaded from bytes in memory, as the converter loads a file (raises what the load raises).
+inline TObjectPtr<TkvDWGImage> LoadDwgPicture(const std::vector<uint8_t>& ABytes)
+{
+  RegisterDocumentClasses();
+  RegisterTextClasses();
+  RegisterDwgContainers();
+  TObjectPtr<TkvDWGImage> picture(new TkvDWGImage());
+  plat::TMemoryStream stream(ABytes);
+  picture->loadFromStream(stream);
+  return picture;
+}
+
+// A reader run over a whole file into a DWG document (ReadFile, then the deferred error), kept for a look at its
+// state afterwards.
+struct DrawingRead {
+  explicit DrawingRead(std::vector<uint8_t> ABytes) :
+      Document(TkvDXFConverter::CreateEx<TkvDWGConverter>()), Stream(std::move(ABytes)), Reader(Document.get(), &Stream)
+  {
+    RegisterDocumentClasses();
+    RegisterTextClasses();
+    TkvDWGVersion version = acR2000;
+    DWGVersionFromMagic(std::string_view(reinterpret_cast<const char*>(Stream.Memory()), 6), version);
+    Reader.FVersion = version;
+  }
+  // The read as the picture runs it.
+  void Run()
+  {
+    Document->SetLoadingState(true);
+    Reader.ReadFile();
+    Document->SetLoadingState(false);
+    Reader.RaiseDeferredObjectError();
+  }
+  TObjectPtr<TkvDWGConverter> Document;
+  plat::TMemoryStream Stream;
+  TdwgReader Reader;
+};
+
+// The names of a container's children, in order.
+inline std::vector<std::u16string> ChildNames(const TkvDXFEntity* AContainer)
+{
+  std::vector<std::u16string> out;
+  if (AContainer)
+    for (int i = 0; i < AContainer->GetCount(); ++i) out.push_back(AContainer->GetEntity(i)->GetName());
+  return out;
+}
 
 // The message of an exception a call raises ("" when it raises none).
 template <class E, class F>

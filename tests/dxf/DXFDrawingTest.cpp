@@ -199,13 +199,16 @@ TEST(DXFDrawing, EveryVersionIsWrittenWithItsManifest)
       model["TEXT"] += 2;
       model.erase("MTEXT");
     }
+    // From R2000 the OBJECTS section holds the layouts, so a reader finds the third layout and its line too.
+    std::map<std::string, int> paper = d.Paper;
+    if (version >= acR2000) paper["LINE"] += 1;
     std::string layers;
     for (const std::string& l : d.Layers)
       layers += (layers.empty() ? "\"" : ", \"") +
                 UnicodeToUtf8(TkvCADDirectExport::MakeValidName(Utf8ToUnicode(l), version)) + "\"";
     std::ofstream manifest(folder / (name + ".manifest.json"), std::ios::binary);
     manifest << "{\"layers\": [" << layers << "], \"counts\": {\"*MODEL_SPACE\": " << Json(model)
-             << ", \"*PAPER\": " << Json(d.Paper) << ", \"BLOCK:TAGGED\": " << Json(d.Block) << "}}\n";
+             << ", \"*PAPER\": " << Json(paper) << ", \"BLOCK:TAGGED\": " << Json(d.Block) << "}}\n";
     ASSERT_TRUE(manifest.good());
   }
 }

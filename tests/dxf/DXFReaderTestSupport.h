@@ -4,10 +4,12 @@
 
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "document/DXFConv.h"
+#include "document/DXFConvLayouts.h"
 #include "document/kvLines.h"
 #include "dxf/DXF.h"
 #include "dxf/DXFRecords.h"
@@ -163,6 +165,77 @@ inline std::vector<std::string> NamesOf(const TkvDXFEntity* AContainer)
   for (int i = 0; i < AContainer->GetCount(); ++i)
     if (const TkvDXFEntity* child = AContainer->GetEntity(i)) names.push_back(UnicodeToUtf8(child->GetName()));
   return names;
+}
+
+// The DXF record name an entity of the model stands for (the name Debian's python3-ezdxf reports), or empty for
+// what is no drawing entity of its own (attributes, vertices, viewports, the end of a sequence).
+inline std::string KindName(const TkvDXFEntity* AEntity)
+{
+  if (!AEntity) return {};
+  switch (AEntity->GetEntType() & 0x7F) {
+    case cePoint: return "POINT";
+    case ceLine: return "LINE";
+    case ceSolid: return "SOLID";
+    case ceTrace: return "TRACE";
+    case ceCircle: return "CIRCLE";
+    case ceArc: return "ARC";
+    case ceEllipse: return "ELLIPSE";
+    case cePolyline: return "POLYLINE";
+    case ceLWPolyline: return "LWPOLYLINE";
+    case ceSpline: return "SPLINE";
+    case ceHelix: return "HELIX";
+    case ceLeader: return "LEADER";
+    case ceInsert: return "INSERT";
+    case ceDimension: return "DIMENSION";
+    case ceTolerance: return "TOLERANCE";
+    case ceMText: return "MTEXT";
+    case ceShape: return "SHAPE";
+    case ceText: return "TEXT";
+    case ceAttdef: return "ATTDEF";
+    case ce3dFace: return "3DFACE";
+    case ceImageEnt: return "IMAGE";
+    case ceRegion: return "REGION";
+    case ceBody: return "BODY";
+    case ce3DSolid: return "3DSOLID";
+    case ceOle2Frame: return "OLE2FRAME";
+    // A solid hatch is read as a curve polygon.
+    case ceCurvePolygon:
+    case ceHatch: return "HATCH";
+    case ceACADTable: return "ACAD_TABLE";
+    case ceWipeOut: return "WIPEOUT";
+    case ceMLine: return "MLINE";
+    case ceMPolygon: return "MPOLYGON";
+    case ceProxy: return "ACAD_PROXY_ENTITY";
+    default: return {};
+  }
+}
+
+// Per-kind counts of a loaded drawing as the comparison tool takes them: "*MODEL_SPACE", the paper layouts together
+// as "*PAPER", and "BLOCK:" and the upper-cased name of each block that is no layout block ("*..." and the "$..."
+// names of files before R13), no anonymous block ("*...") and no arrow block ("_...").
+using TKindCounts = std::map<std::string, std::map<std::string, int>>;
+
+inline TKindCounts KindCounts(TkvDXFConverter* ADoc)
+{
+  TKindCounts counts;
+  const auto add = [&counts](const std::string& ASpace, const TkvDXFEntity* AContainer) {
+    if (!AContainer) return;
+    for (int i = 0; i < AContainer->GetCount(); ++i)
+      if (const std::string kind = KindName(AContainer->GetEntity(i)); !kind.empty()) ++counts[ASpace][kind];
+  };
+  for (int i = 0; i < ADoc->LayoutsCount(); ++i)
+    if (const TkvDXFLayout* layout = ADoc->GetLayout(i))
+      add(i == 0 ? "*MODEL_SPACE" : "*PAPER", layout->GetPaperSpaceBlockIfAny());
+  if (const TkvDXFGroup* blocks = ADoc->GetSection(csBlocks))
+    for (int i = 0; i < blocks->GetCount(); ++i)
+      if (const TkvDXFEntity* block = blocks->GetEntity(i)) {
+        // "$MODEL_SPACE" and "$PAPER_SPACE" are the layout blocks of files before R13.
+        const std::string name = UnicodeToUtf8(UpperCase(block->GetName()));
+        if (!name.empty() && name[0] != '*' && name[0] != '_' && name.rfind("$MODEL_SPACE", 0) != 0 &&
+            name.rfind("$PAPER_SPACE", 0) != 0)
+          add("BLOCK:" + name, block);
+      }
+  return counts;
 }
 
 }  // namespace dxfrtest

@@ -1,26 +1,68 @@
 // Every DXF drawing of the samples, loaded through the picture registry and written by the DXF writer for every
-// version (through the test tool qvconvert), then read back by Debian's python3-ezdxf: recover and audit without
-// error, and no layer of the drawing missing. Skipped while no reader of DXF is registered.
+// version (through the test tool qvconvert: one load, one save per version), then read back by Debian's
+// python3-ezdxf: recover and audit without error, and no layer of the drawing missing. Skipped while no reader of DXF
+// is registered; files the reader refuses (not DXF at all, such as the oldest interchange files) are listed and left.
+// The samples go through a few parallel workers, and each worker's files through one python process.
 #include <gtest/gtest.h>
 
+#include <sched.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
+#include <thread>
 
 #include "support/TestSupport.h"
 
 namespace {
 
-const char* const Versions[] = {"AC1004", "AC1006", "AC1007", "AC1009", "AC1013", "AC1014",
-                                "AC1015", "AC1018", "AC1021", "AC1024", "AC1027"};
+const char* const DXFWriterCorpusVersions[] = {"AC1004", "AC1006", "AC1007", "AC1009", "AC1013", "AC1014",
+                                               "AC1015", "AC1018", "AC1021", "AC1024", "AC1027"};
 
-std::string ShellQuote(const std::filesystem::path& APath)
+std::string DXFWriterCorpusQuote(const std::filesystem::path& APath)
 {
   std::string out = "'";
   for (const char c : APath.string()) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
   return out + "'";
 }
 
-int RunShell(const std::string& ACommand) { return std::system(ACommand.c_str()); }
+int DXFWriterCorpusExitCode(const std::string& ACommand)
+{
+  const int status = std::system(ACommand.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The processors this test may use (its affinity, as `taskset` sets it), at most 4: the machine is shared.
+unsigned DXFWriterCorpusWorkers()
+{
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  const int count = sched_getaffinity(0, sizeof(set), &set) == 0 ? CPU_COUNT(&set) : 1;
+  return static_cast<unsigned>(std::clamp(count, 1, 4));
+}
+
+// Runs `AJob(i)` for i in [0, ACount) on `AWorkers` threads.
+template <class TJob>
+void DXFWriterCorpusParallel(size_t ACount, unsigned AWorkers, const TJob& AJob)
+{
+  std::atomic<size_t> next{0};
+  std::vector<std::thread> threads;
+  for (unsigned w = 0; w < AWorkers; ++w)
+    threads.emplace_back([&] {
+      for (size_t i = next++; i < ACount; i = next++) AJob(i);
+    });
+  for (auto& t : threads) t.join();
+}
+
+struct DXFWriterCorpusSample {
+  int Code = -1;
+  std::string Error;
+  std::vector<std::filesystem::path> Written;
+};
 
 TEST(DXFWriterCorpus, EverySampleForEveryVersionReadsBackWithItsLayers)
 {
@@ -32,30 +74,99 @@ TEST(DXFWriterCorpus, EverySampleForEveryVersionReadsBackWithItsLayers)
   const auto files = qtest::FilesWithExtension(samples, ".dxf");
   ASSERT_FALSE(files.empty());
   const std::filesystem::path tool = std::filesystem::path(QUORVEX_SOURCE_DIR) / "tests/tools/drawing_compare.py";
+  const std::string python = "/usr/bin/python3 " + DXFWriterCorpusQuote(tool);
   qtest::TempDir dir;
   // Without a DXF reader the tool says so and writes nothing.
-  if (RunShell(std::string(QUORVEX_QVCONVERT) + " " + ShellQuote(files[0]) + " " + ShellQuote(dir / "probe.dxf") + " 2>" +
-          ShellQuote(dir / "probe.txt")) != 0 &&
+  if (DXFWriterCorpusExitCode(std::string(QUORVEX_QVCONVERT) + " " + DXFWriterCorpusQuote(files[0]) + " " +
+                              DXFWriterCorpusQuote(dir / "probe.dxf") + " 2>" + DXFWriterCorpusQuote(dir / "probe.txt")) !=
+          0 &&
       qtest::ReadFileBytes(dir / "probe.txt").find("no reader") != std::string::npos)
     GTEST_SKIP() << "no DXF reader is registered yet";
-  for (const auto& file : files) {
-    std::string written;
-    for (const char* version : Versions) {
-      const auto out = dir / (file.stem().string() + "_" + version + ".dxf");
-      const int status = RunShell(std::string(QUORVEX_QVCONVERT) + " " + ShellQuote(file) + " " + ShellQuote(out) + " --version " +
-                             version + " 2>" + ShellQuote(dir / "error.txt"));
-      EXPECT_EQ(status, 0) << file << " " << version << ": " << qtest::ReadFileBytes(dir / "error.txt");
-      if (status == 0) written += " " + ShellQuote(out);
+  const unsigned workers = DXFWriterCorpusWorkers();
+
+  // Each sample is loaded once and written for every version; sample i's files are "<i>_<stem>_AC10xx.dxf".
+  std::vector<DXFWriterCorpusSample> results(files.size());
+  DXFWriterCorpusParallel(files.size(), workers, [&](size_t i) {
+    const std::string base = std::to_string(i) + "_" + files[i].stem().string();
+    const auto error = dir / (base + ".txt");
+    std::string command = std::string(QUORVEX_QVCONVERT) + " " + DXFWriterCorpusQuote(files[i]) + " " +
+                          DXFWriterCorpusQuote(dir / (base + ".dxf"));
+    for (const char* version : DXFWriterCorpusVersions) command += std::string(" --version ") + version;
+    DXFWriterCorpusSample& r = results[i];
+    r.Code = DXFWriterCorpusExitCode(command + " 2>" + DXFWriterCorpusQuote(error));
+    r.Error = qtest::ReadFileBytes(error);
+    for (const char* version : DXFWriterCorpusVersions) {
+      const auto out = dir / (base + "_" + version + ".dxf");
+      if (std::filesystem::exists(out)) r.Written.push_back(out);
     }
-    if (written.empty()) continue;
-    EXPECT_EQ(RunShell("/usr/bin/python3 " + ShellQuote(tool) + " audit" + written), 0) << file;
-    const auto json = dir / "compare.json";
-    const auto r2000 = dir / (file.stem().string() + "_AC1015.dxf");
-    if (RunShell("/usr/bin/python3 " + ShellQuote(tool) + " compare " + ShellQuote(file) + " " + ShellQuote(r2000) +
-            " --min-recall 0 --json " + ShellQuote(json) + " >/dev/null") == 0) {
-      EXPECT_NE(qtest::ReadFileBytes(json).find("\"layers_missing\": []"), std::string::npos) << file;
+  });
+
+  // A file our reader refuses (exit 3, with its error) is no drawing to write; every other one is written for every
+  // version.
+  std::vector<std::string> refused;
+  std::vector<std::vector<std::string>> auditLists(workers), pairLists(workers);
+  size_t chunk = 0;
+  for (size_t i = 0; i < files.size(); ++i) {
+    const DXFWriterCorpusSample& r = results[i];
+    if (r.Code == 3 && r.Written.empty()) {
+      refused.push_back(files[i].string() + ": " + r.Error);
+      continue;
     }
+    EXPECT_EQ(r.Code, 0) << files[i] << ": " << r.Error;
+    EXPECT_EQ(r.Written.size(), std::size(DXFWriterCorpusVersions)) << files[i] << ": " << r.Error;
+    if (r.Written.empty()) continue;
+    for (const auto& out : r.Written) auditLists[chunk].push_back(out.string());
+    const auto r2000 = std::find_if(r.Written.begin(), r.Written.end(),
+                                    [](const auto& p) { return p.stem().string().ends_with("_AC1015"); });
+    if (r2000 != r.Written.end()) pairLists[chunk].push_back(files[i].string() + "\t" + r2000->string());
+    chunk = (chunk + 1) % workers;
   }
+
+  // One python process per worker audits its written files and compares its R2000 files with their samples.
+  struct TCheck {
+    int AuditCode = -1;
+    std::string AuditText, CompareText;
+    size_t Pairs = 0;
+  };
+  std::vector<TCheck> checks(workers);
+  DXFWriterCorpusParallel(workers, workers, [&](size_t w) {
+    const auto name = [&](const char* what) { return dir / (std::string(what) + std::to_string(w) + ".txt"); };
+    std::ofstream(name("audit_list")) << [&] {
+      std::string s;
+      for (const auto& p : auditLists[w]) s += p + "\n";
+      return s;
+    }();
+    std::ofstream(name("pairs")) << [&] {
+      std::string s;
+      for (const auto& p : pairLists[w]) s += p + "\n";
+      return s;
+    }();
+    checks[w].Pairs = pairLists[w].size();
+    checks[w].AuditCode = DXFWriterCorpusExitCode(python + " audit --list " + DXFWriterCorpusQuote(name("audit_list")) +
+                                                  " >" + DXFWriterCorpusQuote(name("audit_out")) + " 2>&1");
+    checks[w].AuditText = qtest::ReadFileBytes(name("audit_out"));
+    DXFWriterCorpusExitCode(python + " compare-pairs " + DXFWriterCorpusQuote(name("pairs")) + " >" +
+                            DXFWriterCorpusQuote(name("compare_out")));
+    checks[w].CompareText = qtest::ReadFileBytes(name("compare_out"));
+  });
+  for (const TCheck& check : checks) {
+    EXPECT_EQ(check.AuditCode, 0) << check.AuditText;
+    // One row per pair: the converted file, the recall (or "error" when ezdxf cannot read the sample), the layers
+    // missing; no layer of a sample ezdxf reads may be missing.
+    std::istringstream rows(check.CompareText);
+    size_t count = 0;
+    for (std::string row; std::getline(rows, row); ++count) {
+      const size_t tab1 = row.find('\t');
+      const size_t tab2 = tab1 == std::string::npos ? tab1 : row.find('\t', tab1 + 1);
+      ASSERT_NE(tab2, std::string::npos) << row;
+      if (row.compare(tab1 + 1, tab2 - tab1 - 1, "error") == 0) continue;
+      EXPECT_EQ(row.substr(tab2 + 1), "") << "layers missing in " << row.substr(0, tab1);
+    }
+    EXPECT_EQ(count, check.Pairs) << check.CompareText;
+  }
+  // The samples the reader refuses are listed with its reason; most samples are drawings it reads.
+  for (const std::string& line : refused) std::printf("refused by the reader: %s", line.c_str());
+  EXPECT_LT(refused.size() * 10, files.size());
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
-// The DXF reader over the sample drawings: every DXF file loads (text of every release, binary), and the layer,
-// line-type, text-style and block names it finds include all that Debian's python3-ezdxf lists for the same file;
-// the binary and the text form of one drawing give the same tables.
+// The DXF reader over the sample drawings: every DXF file loads (text of every release, binary), the layer, line-type,
+// text-style and block names it finds include all that Debian's python3-ezdxf lists for the same file, and the
+// per-kind entity counts of model space, paper space and every named block equal those python3-ezdxf reports; the
+// binary and the text form of one drawing give the same tables and entities.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "DXFReaderTestSupport.h"
 #include "support/TestSupport.h"
 #include "document/DXFConv.h"
 #include "dxf/DXF.h"
@@ -131,7 +133,105 @@ TEST(CorpusDXFReader, EverySampleLoadsWithTheNamesEzdxfFinds)
   EXPECT_EQ(loaded + refusedByBoth, static_cast<int>(files.size()));
 }
 
-TEST(CorpusDXFReader, BinaryAndTextFormsOfOneDrawingGiveTheSameTables)
+// The kinds of the samples that no reader makes: their records are read and dropped.
+const std::map<std::string, const char*> CorpusKindsWithoutReader = {
+    {"ARC_DIMENSION", "no model class"},
+    {"LARGE_RADIAL_DIMENSION", "no model class"},
+    {"XLINE", "no model class"},
+    {"RAY", "no model class"},
+    {"LIGHT", "no model class"},
+    {"MULTILEADER", "no model class"},
+    {"PDFUNDERLAY", "no model class"},
+    {"SECTIONOBJECT", "no model class"},
+    {"EXTRUDEDSURFACE", "no model class"},
+    {"LOFTEDSURFACE", "no model class"},
+    {"REVOLVEDSURFACE", "no model class"},
+    {"SWEPTSURFACE", "no model class"},
+    {"REPEAT", "R2 repetition brackets: no model class"},
+    {"ENDREP", "R2 repetition brackets: no model class"},
+};
+
+// The kind the model reads a record of python3-ezdxf's kind into.
+std::string CorpusOurKind(const std::string& AKind)
+{
+  if (AKind == "PLANESURFACE" || AKind == "SURFACE") return "REGION";
+  if (AKind == "OLEFRAME") return "OLE2FRAME";
+  if (AKind == "3DLINE") return "LINE";
+  // A mesh is read as a proxy whose faces are its sub-entities.
+  if (AKind == "MESH") return "ACAD_PROXY_ENTITY";
+  return AKind;
+}
+
+std::string CorpusCountsText(const dxfrtest::TKindCounts& ACounts)
+{
+  std::string text;
+  for (const auto& [space, kinds] : ACounts) {
+    text += space + ":";
+    for (const auto& [kind, n] : kinds) text += " " + kind + "=" + std::to_string(n);
+    text += "\n";
+  }
+  return text;
+}
+
+// Per-kind counts of every file as python3-ezdxf reads it, less the kinds without a reader; a file it refuses is
+// absent.
+std::map<std::string, dxfrtest::TKindCounts> CorpusEzdxfCounts(const std::vector<fs::path>& AFiles)
+{
+  std::string command = "/usr/bin/python3 '" + std::string(QUORVEX_SOURCE_DIR) + "/tests/tools/drawing_compare.py' kindcounts";
+  for (const fs::path& file : AFiles) command += " '" + file.string() + "'";
+  std::map<std::string, dxfrtest::TKindCounts> result;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return result;
+  std::string output;
+  char buffer[65536];
+  for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
+  if (pclose(pipe) != 0) return {};
+  std::istringstream lines(output);
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::vector<std::string> fields;
+    for (size_t at = 0;;) {
+      const size_t tab = line.find('\t', at);
+      fields.push_back(line.substr(at, tab == std::string::npos ? std::string::npos : tab - at));
+      if (tab == std::string::npos) break;
+      at = tab + 1;
+    }
+    if (fields.size() == 2 && fields[1] == "loaded") result[fields[0]];
+    if (fields.size() != 4) continue;
+    const std::string kind = CorpusOurKind(fields[2]);
+    if (CorpusKindsWithoutReader.count(kind)) {
+      result[fields[0]];
+      continue;
+    }
+    result[fields[0]][fields[1]][kind] += std::stoi(fields[3]);
+  }
+  return result;
+}
+
+TEST(CorpusDXFReader, PerKindCountsOfEverySampleEqualThoseEzdxfFinds)
+{
+  QV_SAMPLES_DIR_OR_SKIP(samples);
+  const std::vector<fs::path> files = CorpusDXFFiles(samples);
+  const std::map<std::string, dxfrtest::TKindCounts> reference = CorpusEzdxfCounts(files);
+  ASSERT_FALSE(reference.empty()) << "the comparison tool (python3-ezdxf) did not run";
+  int compared = 0;
+  for (const fs::path& file : files) {
+    const auto it = reference.find(file.string());
+    if (it == reference.end()) continue;  // a file python3-ezdxf refuses (the R1.4 text dump)
+    SCOPED_TRACE(file.string());
+    TObjectPtr<TkvCADdxfImage> picture;
+    ASSERT_NO_THROW(picture = CorpusLoad(file));
+    dxfrtest::TKindCounts ours = dxfrtest::KindCounts(picture->GetConverter());
+    for (auto& [space, kinds] : ours)
+      for (const auto& [kind, reason] : CorpusKindsWithoutReader) kinds.erase(kind);
+    std::erase_if(ours, [](const auto& ASpace) { return ASpace.second.empty(); });
+    EXPECT_EQ(CorpusCountsText(ours), CorpusCountsText(it->second));
+    ++compared;
+  }
+  EXPECT_EQ(compared + 1, static_cast<int>(files.size()));
+}
+
+TEST(CorpusDXFReader, BinaryAndTextFormsOfOneDrawingGiveTheSameTablesAndEntities)
 {
   QV_SAMPLES_DIR_OR_SKIP(samples);
   // (example_2018.dxfb is another drawing than example_2018.dxf: other layers, other extents.)
@@ -146,6 +246,9 @@ TEST(CorpusDXFReader, BinaryAndTextFormsOfOneDrawingGiveTheSameTables)
       EXPECT_GT(CorpusNamesOf(text->GetConverter()->GetSection(section)).size(), 0u);
     }
     EXPECT_EQ(text->GetConverter()->HeadVarStruct().Version, binary->GetConverter()->HeadVarStruct().Version);
+    const dxfrtest::TKindCounts textCounts = dxfrtest::KindCounts(text->GetConverter());
+    EXPECT_EQ(CorpusCountsText(textCounts), CorpusCountsText(dxfrtest::KindCounts(binary->GetConverter())));
+    EXPECT_GT(textCounts.size(), 2u);
     // Text holds 16 significant digits of what the binary file holds exactly.
     const double textX = text->GetConverter()->HeadVarStruct().ExtMax.X;
     EXPECT_NEAR(textX, binary->GetConverter()->HeadVarStruct().ExtMax.X, 1e-12 * std::abs(textX));

@@ -84,6 +84,46 @@ void qfuzz::FuzzSeeds(qfuzz::Seeds& ASeeds)
     ASeeds.Add("tables-" + std::to_string(codeSize) + ".dxfb", binary);
   }
 
+  // Records of every kind whose reader counts or buffers what the file announces: a multiple insert, a dimension
+  // with overrides, a leader, a hatch with edge and polyline paths, dashes and a gradient, a table, an OLE frame with
+  // a short header, a mesh, a proxy with a cut stream of proxy graphics, an extended record, a field with a binary
+  // buffer.
+  const std::vector<std::pair<int, std::string>> entities = {
+      {0, "SECTION"},  {2, "HEADER"},     {9, "$ACADVER"},   {1, "AC1024"},    {0, "ENDSEC"},
+      {0, "SECTION"},  {2, "ENTITIES"},   {0, "INSERT"},     {8, "0"},         {2, "B"},
+      {70, "2"},       {71, "3"},         {44, "1"},         {45, "1"},        {0, "DIMENSION"},
+      {8, "0"},        {70, "0"},         {1001, "ACAD"},    {1000, "DSTYLE"}, {1002, "{"},
+      {1070, "40"},    {1040, "2.0"},     {1070, "341"},     {1005, "1F"},     {1002, "}"},
+      {0, "LEADER"},   {8, "0"},          {73, "0"},         {76, "2"},        {10, "0"},
+      {20, "0"},       {10, "1"},         {20, "1"},         {211, "1"},       {0, "HATCH"},
+      {8, "0"},        {30, "1"},         {2, "ANSI31"},     {70, "0"},        {91, "2"},
+      {92, "2"},       {72, "1"},         {73, "1"},         {93, "3"},        {10, "0"},
+      {20, "0"},       {42, "0.5"},       {10, "1"},         {20, "0"},        {10, "1"},
+      {20, "1"},       {97, "0"},         {92, "1"},         {93, "2"},        {72, "4"},
+      {94, "3"},       {95, "4"},         {96, "2"},         {40, "0"},        {40, "1"},
+      {10, "0"},       {20, "0"},         {10, "2"},         {20, "2"},        {97, "1"},
+      {11, "0"},       {21, "0"},         {72, "2"},         {10, "0"},        {20, "0"},
+      {40, "1"},       {50, "0"},         {51, "90"},        {73, "1"},        {97, "0"},
+      {78, "1"},       {53, "45"},        {79, "2"},         {49, "1"},        {49, "-1"},
+      {450, "1"},      {63, "5"},         {421, "255"},      {63, "2"},        {421, "65280"},
+      {470, "LINEAR"}, {0, "ACAD_TABLE"}, {8, "0"},          {100, "AcDbTable"}, {91, "2"},
+      {92, "2"},       {141, "1"},        {141, "1"},        {142, "2"},       {142, "2"},
+      {171, "1"},      {1, "a"},          {171, "1"},        {3, "b"},         {1, "c"},
+      {171, "1"},      {171, "1"},        {171, "1"},        {0, "OLE2FRAME"}, {8, "0"},
+      {70, "2"},       {310, "00112233445566778899"}, {310, "D0CF11E0A1B11AE1"}, {0, "MESH"},
+      {8, "0"},        {92, "3"},         {10, "0"},         {20, "0"},        {30, "0"},
+      {10, "1"},       {20, "0"},         {30, "0"},         {10, "0"},        {20, "1"},
+      {30, "1"},       {93, "4"},         {90, "3"},         {90, "0"},        {90, "1"},
+      {90, "2"},       {94, "1"},         {90, "0"},         {90, "1"},        {0, "ACAD_PROXY_ENTITY"},
+      {8, "0"},        {92, "36"},        {310, "24000000010000001C000000060000000200000000000000000000000000000000"},
+      {0, "ENDSEC"},
+      {0, "SECTION"},  {2, "OBJECTS"},    {0, "DICTIONARY"}, {5, "C"},         {3, "X"},
+      {350, "2A"},     {0, "XRECORD"},    {5, "2A"},         {330, "C"},       {100, "AcDbXrecord"},
+      {1, "x"},        {70, "5"},         {40, "2.5"},       {310, "0102"},    {0, "FIELD"},
+      {5, "30"},       {100, "AcDbField"}, {93, "1"},        {6, "V"},         {92, "3"},
+      {310, "01020304"}, {0, "ENDSEC"},   {0, "EOF"}};
+  ASeeds.Add("entities.dxf", FuzzDXFText(entities));
+
   // The small sample drawings.
   const char* env = std::getenv("QUORVEX_SAMPLES_DIR");
   const std::filesystem::path samples =

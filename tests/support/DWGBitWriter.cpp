@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "foundation/kvFunctionDWG.h"
+#include "support/DWGDrawingWriter.h"
 
 namespace qtest {
 
@@ -18,8 +19,6 @@ constexpr uint8_t ClassesEndSentinel[16] = {0x72, 0x5E, 0x3B, 0x47, 0x3B, 0x56, 
                                             0x3F, 0x23, 0x0B, 0xA0, 0x18, 0x30, 0x49, 0x75};
 constexpr uint8_t HeaderEndSentinel[16] = {0x95, 0xA0, 0x4E, 0x28, 0x99, 0x82, 0x1A, 0xE5,
                                            0x5E, 0x41, 0xE0, 0x5F, 0x9D, 0x3A, 0x4D, 0x00};
-constexpr uint8_t VariablesSentinel[16] = {0xCF, 0x7B, 0x1F, 0x23, 0xFD, 0xDE, 0x38, 0xA9,
-                                           0x5F, 0x7C, 0x68, 0xB8, 0x4E, 0x6D, 0x33, 0x5F};
 
 void PutLE(std::vector<uint8_t>& AOut, uint64_t AValue, unsigned ABytes)
 {
@@ -402,12 +401,12 @@ std::vector<uint8_t> BuildObjectMap(const std::vector<std::pair<uint64_t, int64_
 
 std::vector<uint8_t> DWGFileBuilder::Build() const
 {
-  constexpr int records = 3;
+  const int records = FHasMeasurement ? 4 : 3;
   std::vector<uint8_t> file;
   const std::string id = DWGVersionId(FVersion);
   file.insert(file.end(), id.begin(), id.end());
   file.resize(13, 0);
-  PutLE(file, 0, 4);  // no preview
+  PutLE(file, 0, 4);  // the preview seeker, set below when there is a preview
   file.push_back(0);
   file.push_back(0);
   PutLE(file, FCodePageNumber, 2);
@@ -417,22 +416,20 @@ std::vector<uint8_t> DWGFileBuilder::Build() const
   PutCRC(file, 0, 0);
   file.insert(file.end(), std::begin(HeaderEndSentinel), std::end(HeaderEndSentinel));
 
-  auto locate = [&](int ASlot, size_t ASeeker, size_t ASize) {
+  auto locate = [&](int ASlot, int ANumber, size_t ASeeker, size_t ASize) {
     uint8_t* r = file.data() + locatorsAt + 9 * ASlot;
-    r[0] = static_cast<uint8_t>(ASlot);
+    r[0] = static_cast<uint8_t>(ANumber);
     for (int i = 0; i < 4; ++i) r[1 + i] = static_cast<uint8_t>(ASeeker >> (8 * i));
     for (int i = 0; i < 4; ++i) r[5 + i] = static_cast<uint8_t>(ASize >> (8 * i));
   };
 
-  // Header variables: only their frame (the reader of this build checks where they lie).
-  const size_t headerAt = file.size();
-  file.insert(file.end(), std::begin(VariablesSentinel), std::end(VariablesSentinel));
-  PutLE(file, 0, 4);
-  PutCRC(file, headerAt + 16, 0xC0C1);
-  locate(0, headerAt, file.size() - headerAt);
+  const std::vector<uint8_t> variables =
+      FHeaderVariables.empty() ? BuildHeaderVariables(FVersion, DWGHeaderVars{}) : FHeaderVariables;
+  locate(0, 0, file.size(), variables.size());
+  file.insert(file.end(), variables.begin(), variables.end());
 
   const std::vector<uint8_t> classes = BuildClassesSection(FVersion, FClasses);
-  locate(1, file.size(), classes.size());
+  locate(1, 1, file.size(), classes.size());
   file.insert(file.end(), classes.begin(), classes.end());
 
   FLocations.clear();
@@ -443,10 +440,21 @@ std::vector<uint8_t> DWGFileBuilder::Build() const
   std::vector<std::pair<uint64_t, int64_t>> sorted = FLocations;
   std::sort(sorted.begin(), sorted.end());
   const std::vector<uint8_t> map = BuildObjectMap(sorted);
-  locate(2, file.size(), map.size());
+  locate(2, 2, file.size(), map.size());
   file.insert(file.end(), map.begin(), map.end());
 
-  // The header's CRC covers the locators, which are known only now.
+  if (FHasMeasurement) {
+    locate(3, 4, file.size(), 4);
+    PutLE(file, static_cast<uint32_t>(FMeasurement), 4);
+  }
+  if (FPreview) {
+    const size_t at = file.size();
+    const std::vector<uint8_t> preview = FPreview(static_cast<int64_t>(at));
+    file.insert(file.end(), preview.begin(), preview.end());
+    for (int i = 0; i < 4; ++i) file[13 + i] = static_cast<uint8_t>(at >> (8 * i));
+  }
+
+  // The header's CRC covers the seeker and the locators, which are known only now.
   const uint16_t crc = CRC16Update(file.data(), 0, locatorsAt + 9 * records);
   file[locatorsAt + 9 * records] = static_cast<uint8_t>(crc);
   file[locatorsAt + 9 * records + 1] = static_cast<uint8_t>(crc >> 8);

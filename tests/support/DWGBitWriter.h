@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -131,6 +132,14 @@ public:
 
   TkvDWGVersion Version() const { return FVersion; }
   void AddClass(const DWGTestClass& AClass) { FClasses.push_back(AClass); }
+  // The header variables section (BuildHeaderVariables, DWGDrawingWriter.h); without one, that of default values.
+  void SetHeaderVariables(std::vector<uint8_t> ASection) { FHeaderVariables = std::move(ASection); }
+  // A measurement section (locator record 4) holding the value.
+  void SetMeasurement(int32_t AValue) { FMeasurement = AValue, FHasMeasurement = true; }
+  // A preview area, made for the file offset it is put at (its entries name file offsets), and its seeker in the
+  // file header.
+  using PreviewMaker = std::function<std::vector<uint8_t>(int64_t AAddress)>;
+  void SetPreview(PreviewMaker AMaker) { FPreview = std::move(AMaker); }
   // An object record (DWGObjectWriter::Record) under its handle.
   void AddObject(uint64_t AHandle, std::vector<uint8_t> ARecord) { FObjects.push_back({AHandle, std::move(ARecord)}); }
   std::vector<uint8_t> Build() const;
@@ -145,6 +154,10 @@ private:
   TkvDWGVersion FVersion;
   uint16_t FCodePageNumber;
   std::vector<DWGTestClass> FClasses;
+  std::vector<uint8_t> FHeaderVariables;
+  int32_t FMeasurement = 0;
+  bool FHasMeasurement = false;
+  PreviewMaker FPreview;
   std::vector<Object> FObjects;
   mutable std::vector<std::pair<uint64_t, int64_t>> FLocations;
 };

@@ -10,11 +10,28 @@
 
 namespace qtest {
 
+// The argument quoted for the shell.
+std::string ShellQuote(const std::string& AText);
+// The output (stdout and stderr together) of a shell command run as a separate process, and its exit status (-1 when
+// it did not exit normally).
+std::string RunProcess(const std::string& ACommand, int& AStatus);
+
+// Whether GDAL's ogrinfo (its CAD driver) opens a DWG file without an error; AOutput gets what it printed.
+bool OgrInfoOpens(const std::filesystem::path& AFile, std::string& AOutput);
+// One JSON line per file from libredwg-web (tests/tools/dwg-readers, installed by npm ci) run in one Node process:
+// {"file", "code" (libredwg's error bits), "tables", "layers", "entities", "layouts"} or {"file", "error"}. Throws
+// std::runtime_error when Node or the package is missing.
+std::vector<std::string> LibreDwgWebCheck(const std::vector<std::filesystem::path>& AFiles);
+
 // The output of drawing_compare.py with the arguments; throws std::runtime_error when it cannot run or fails.
 std::string RunDrawingCompare(const std::vector<std::string>& AArguments);
 
 // Handle and kind of every entity of every block and layout of a DXF file (block begin and end, entities, polyline
 // vertices, attributes and their SEQEND), as python3-ezdxf reads them.
 std::vector<std::pair<uint64_t, std::string>> DXFEntityHandles(const std::filesystem::path& AFile);
+
+// The table entries and header values of a DXF file as python3-ezdxf reads them: one line per entry, its fields
+// (kind, name, ...) as the "tables" subcommand of drawing_compare.py writes them.
+std::vector<std::vector<std::string>> DXFTableLines(const std::filesystem::path& AFile);
 
 }  // namespace qtest

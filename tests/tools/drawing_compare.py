@@ -6,8 +6,10 @@
       layout blocks included; names the file does not hold, which ezdxf made on loading, apart as KIND_added), or
       "error" with the reason ezdxf refused the file. With --tsv one line per name:
       file, kind (layers, linetypes, styles, blocks, has_block_records, error), name, separated by tabs.
-  drawing_compare.py audit FILE.dxf
-      recover.readfile and audit; exit 1 when either reports an error.
+  drawing_compare.py audit FILE.dxf [FILE.dxf ...]
+  drawing_compare.py audit --list LIST.txt
+      recover.readfile and audit of every file (those named one per line in LIST.txt); exit 1 when either reports an
+      error for any of them.
   drawing_compare.py summary FILE.dxf
       JSON: version, layers, named blocks, per-kind counts per space and per named block.
   drawing_compare.py counts FILE.dxf
@@ -16,10 +18,28 @@
   drawing_compare.py handles FILE.dxf
       One line per entity of every block and layout (block begin and end, entities, polyline vertices, attributes
       and their SEQEND): the handle in upper-case hexadecimal and the kind.
+  drawing_compare.py tables FILE.dxf
+      One line per table entry and header value, fields separated by tabs: "layer", name, colour number (ACI,
+      absolute), line type, on (1/0), frozen (1/0), locked (1/0); "linetype" and "dimstyle" with the name; "style" with the name and its shape-file
+      and vertical flags (group 70 and 5);
+      "block" with the name (the true name a writer that renamed the block kept in its extended data) and the handle
+      of its block record, for every block, layout and anonymous blocks included; "header" with the variable name and its
+      value ($CLAYER, $LTSCALE, $TEXTSIZE, $INSUNITS, $MEASUREMENT, $EXTMIN, $EXTMAX; points as three numbers, numbers
+      in repr form, a variable the file lacks is not listed). A name that appears nowhere in the file as a value of
+      its own (ezdxf makes some on loading) gets a last field "added".
   drawing_compare.py compare REFERENCE.dxf CONVERTED.dxf [--json OUT] [--min-recall 0.995]
       What CONVERTED keeps of REFERENCE's graphical entities: per-kind counts, layers, named blocks and geometry
       rounded to 1e-3 of the drawing's size. Kinds lost by design (BY_DESIGN below) are reported, not counted.
       Exit 1 when the recall of the counted kinds is below --min-recall.
+  drawing_compare.py compare-pairs PAIRS.tsv
+      The comparison above for many files in one run: each line of PAIRS.tsv is REFERENCE.dxf, a tab, CONVERTED.dxf.
+      One line per pair on standard output: CONVERTED, the recall, and the layers missing separated by "|" (tabs
+      between); or CONVERTED, "error" and the reason when ezdxf could not read either file. Exit 0.
+  drawing_compare.py kindcounts FILE [FILE ...]
+      Per-kind counts of the files as ezdxf's plain reader reads them, taken as the manifest check takes them (model
+      space, the paper layouts together as "*PAPER", each
+      named block): for each file a line of the file and "loaded", then one line per kind: file, space, kind, count,
+      separated by tabs; a file ezdxf cannot read gives one line: file, "error", the reason.
   drawing_compare.py manifest DIR
       For every FILE.dxf in DIR with a FILE.dxf.manifest.json beside it (written by the test that wrote the file):
       audit as above, then the layer names and the per-kind counts of model space, of all paper layouts together
@@ -252,6 +272,62 @@ def entity_handles(doc):
     return out
 
 
+TABLE_HEADER_VARIABLES = ("$CLAYER", "$LTSCALE", "$TEXTSIZE", "$INSUNITS", "$MEASUREMENT", "$EXTMIN", "$EXTMAX")
+
+
+def table_lines(doc, path):
+    """The lines of the tables subcommand."""
+    with open(path, "rb") as f:
+        data = f.read().upper()
+    values = set()
+    for line in data.splitlines():
+        values.add(line.strip())
+
+    def mark(name):
+        for encoding in (doc.encoding, "cp1252", "utf-8"):
+            try:
+                if name.upper().encode(encoding) in values:
+                    return ""
+            except (UnicodeEncodeError, LookupError, TypeError):
+                continue
+        return "\tadded"
+
+    out = []
+    for layer in doc.layers:
+        d = layer.dxf
+        out.append("layer\t%s\t%d\t%s\t%d\t%d\t%d%s" % (d.name, abs(d.get("color", 7)), d.get("linetype", ""),
+                                                       0 if d.get("color", 7) < 0 else 1,
+                                                       1 if d.get("flags", 0) & 1 else 0,
+                                                       1 if d.get("flags", 0) & 4 else 0, mark(d.name)))
+    for style in doc.styles:
+        out.append("style\t%s\t%d%s" % (style.dxf.name, style.dxf.get("flags", 0) & 5, mark(style.dxf.name)))
+    for kind, table in (("linetype", doc.linetypes), ("dimstyle", doc.dimstyles)):
+        for entry in table:
+            out.append("%s\t%s%s" % (kind, entry.dxf.name, mark(entry.dxf.name)))
+    for block in doc.blocks:
+        name = block.name
+        record = block.block_record
+        try:  # a writer that renames a block keeps its own name beside it
+            true_name = [v for c, v in record.get_xdata("ACDBDYNAMICBLOCKTRUENAME2") if c == 1000]
+        except Exception:
+            true_name = []
+        if true_name:
+            name = true_name[0]
+        out.append("block\t%s\t%s%s" % (name, record.dxf.get("handle", "0"), mark(block.name)))
+    for name in TABLE_HEADER_VARIABLES:
+        if name not in doc.header:
+            continue
+        value = doc.header[name]
+        if isinstance(value, (tuple, list)) or hasattr(value, "x"):
+            text = " ".join(repr(float(c)) for c in tuple(value))
+        elif isinstance(value, float):
+            text = repr(value)
+        else:
+            text = str(value)
+        out.append("header\t%s\t%s" % (name, text))
+    return out
+
+
 def audit(path):
     try:
         doc, auditor = load(path)
@@ -266,12 +342,26 @@ def audit(path):
     return 0
 
 
-def manifest_counts(doc):
-    """Per-kind counts of model space, of the paper layouts together, and of each named block."""
+def linked_columns(e):
+    """The column records an MTEXT of a file before R2018 links to: each is an MTEXT record of its own in the file,
+    which python3-ezdxf folds into the first column's entity."""
+    try:
+        return len(e.columns.linked_columns) if e.dxftype() == "MTEXT" and e.columns else 0
+    except Exception:
+        return 0
+
+
+def manifest_counts(doc, count_linked_columns=False):
+    """Per-kind counts of model space, of the paper layouts together, and of each named block (with
+    count_linked_columns, the linked column records of MTEXT entities count as the MTEXT records they are)."""
     out = {}
     paper = Counter()
     for name, container in spaces(doc):
         c = Counter(e.dxftype() for e in container if e.dxftype() not in NOT_GRAPHICAL)
+        if count_linked_columns:
+            c["MTEXT"] += sum(linked_columns(e) for e in container)
+            if c["MTEXT"] == 0:
+                del c["MTEXT"]
         if name.startswith("LAYOUT:"):
             paper.update(c)
         elif name.startswith(READER_ADDED_BLOCK_PREFIX):
@@ -317,8 +407,25 @@ def check_manifests(folder):
 def main(argv):
     if len(argv) == 2 and argv[0] == "manifest":
         return check_manifests(argv[1])
+    if len(argv) == 3 and argv[0] == "audit" and argv[1] == "--list":
+        with open(argv[2]) as f:
+            paths = [line.rstrip("\n") for line in f if line.strip()]
+        return max((audit(p) for p in paths), default=0)
     if len(argv) >= 2 and argv[0] == "audit":
         return max(audit(p) for p in argv[1:])
+    if len(argv) == 2 and argv[0] == "compare-pairs":
+        with open(argv[1]) as f:
+            pairs = [line.rstrip("\n").split("\t") for line in f if line.strip()]
+        for ref_path, our_path in pairs:
+            try:
+                ref, _ = load(ref_path)
+                ours, _ = load(our_path)
+                result = compare(ref, ours)
+                row = f"{our_path}\t{result['recall']:.6f}\t{'|'.join(result['layers_missing'])}"
+            except Exception as exc:  # a file ezdxf cannot read at all
+                row = f"{our_path}\terror\t{str(exc)}".replace("\n", " ")
+            sys.stdout.buffer.write((row + "\n").encode("utf-8", "surrogateescape"))
+        return 0
     if len(argv) == 2 and argv[0] == "summary":
         doc, _ = load(argv[1])
         print(json.dumps(summary(doc), indent=1))
@@ -330,6 +437,10 @@ def main(argv):
         for space, kinds in s["counts"].items():
             lines += [f"count\t{space}\t{k}\t{n}" for k, n in kinds.items()]
         print("\n".join(lines))
+        return 0
+    if len(argv) == 2 and argv[0] == "tables":
+        doc, _ = load(argv[1])
+        print("\n".join(table_lines(doc, argv[1])))
         return 0
     if len(argv) == 2 and argv[0] == "handles":
         doc, _ = load(argv[1])
@@ -360,6 +471,20 @@ def main(argv):
               f"({100 * result['recall']:.2f}%), layers missing {len(result['layers_missing'])}, "
               f"blocks missing {len(result['blocks_missing'])}")
         return 0 if result["recall"] >= min_recall else 1
+    if len(argv) >= 2 and argv[0] == "kindcounts":
+        for path in argv[1:]:
+            try:
+                # The plain reader: the recovering one drops records it cannot audit (such as 3DLINE).
+                doc = ezdxf.readfile(path)
+            except Exception as exc:  # a file ezdxf cannot read at all
+                text = str(exc).replace("\t", " ").replace("\n", " ").replace("\r", " ")
+                sys.stdout.buffer.write(f"{path}\terror\t{text}\n".encode("utf-8", "surrogateescape"))
+                continue
+            sys.stdout.buffer.write(f"{path}\tloaded\n".encode("utf-8", "surrogateescape"))
+            for space, kinds in manifest_counts(doc, count_linked_columns=True).items():
+                for kind, n in kinds.items():
+                    sys.stdout.buffer.write(f"{path}\t{space}\t{kind}\t{n}\n".encode("utf-8", "surrogateescape"))
+        return 0
     if len(argv) >= 2 and argv[0] == "names":
         tsv = argv[1] == "--tsv"
         out = {}

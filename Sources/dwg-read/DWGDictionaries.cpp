@@ -1,0 +1,292 @@
+// Dictionaries, xrecords, dictionary variables, colour-book colours and the walk over the whole object map.
+#include "dwg-read/DWGDictionaries.h"
+
+#include <typeinfo>
+
+#include "document/DXFConv.h"
+#include "foundation/kvFunctionText.h"
+
+namespace {
+
+// The standard dictionaries of the named objects dictionary: entry name, the reader's field, the name the
+// dictionary gets.
+struct TdwgStandardDictionary {
+  const char16_t* Name;
+  uint64_t TdwgReader::*Field;
+};
+
+constexpr TdwgStandardDictionary StandardDictionaries[] = {
+    {u"ACAD_LAYOUT", &TdwgReader::FLayoutsDict},          {u"ACAD_MLINESTYLE", &TdwgReader::FMLStylesDict},
+    {u"ACAD_IMAGE_DICT", &TdwgReader::FImageDefDict},     {u"AcDbVariableDictionary", &TdwgReader::FVariableDict},
+    {u"ACAD_COLOR", &TdwgReader::FColors},                {u"ACAD_MATERIAL", &TdwgReader::FMaterialDict},
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------------------------
+// Dictionaries.
+
+void TdwgDictionary::ReadData(TdwgBitStream& ACursor)
+{
+  const TkvDWGVersion version = FReader->FVersion;
+  ReadObjectCommon(ACursor);
+  FSubEnts = ACursor.ReadBL();
+  if (version == acR14) ACursor.Skip(8);
+  if (version >= acR2000) {
+    const int32_t cloning = ACursor.ReadBS();
+    ACursor.Skip(8);  // hard owner
+    if (cloning == 256) ACursor.Skip(8);
+  }
+  if (FSubEnts < 0) FSubEnts = 0;
+  // A name takes at least two bits (an empty TV); each entry has one.
+  if (FSubEnts > 0) {
+    TdwgBitStream* names = FStringReader ? FStringReader->Cursor() : &ACursor;
+    if (!names) RaiseDwgUnexpectedEnd();
+    names->RequireCount(FSubEnts, 2);
+    FNames.reserve(static_cast<size_t>(FSubEnts));
+    for (int i = 0; i < FSubEnts; ++i) FNames.push_back(ReadText());
+  }
+  ReadOwnerHandles(ACursor);
+  ReadChildHandles(ACursor, 0);
+}
+
+void TdwgDictionary::ReadChildHandles(TdwgBitStream&, int)
+{
+  if (FSubEnts > 0) {
+    if (!FPHnds) RaiseDwgUnexpectedEnd();
+    FPHnds->RequireCount(FSubEnts, 8);
+    FChildren = std::make_unique<TkvInt64List>();
+    FChildren->SetCapacity(FSubEnts);
+    for (int i = 0; i < FSubEnts; ++i) FChildren->Add(static_cast<int64_t>(ReadHandle()));
+    FFirstChildHandle = static_cast<uint64_t>(FChildren->GetItem(0));
+  }
+  TdwgReader& reader = *FReader;
+  if (FHandle != 0 && FHandle == reader.FNamedObjects && FChildren) {
+    for (const TdwgStandardDictionary& d : StandardDictionaries) {
+      if (reader.*d.Field != 0) continue;
+      for (size_t i = 0; i < FNames.size() && i < static_cast<size_t>(FChildren->Count()); ++i)
+        if (SameText(FNames[i], d.Name)) {
+          reader.*d.Field = static_cast<uint64_t>(FChildren->GetItem(static_cast<int>(i)));
+          break;
+        }
+    }
+  }
+  NameDictionary();
+}
+
+void TdwgDictionary::NameDictionary()
+{
+  if (!FEntity) return;
+  const TdwgReader& reader = *FReader;
+  for (const TdwgStandardDictionary& d : StandardDictionaries)
+    if (FHandle != 0 && FHandle == reader.*d.Field) {
+      FEntity->SetName(d.Name);
+      return;
+    }
+  if (FEntity->GetName().empty()) FEntity->SetName(u"DICTIONARY");
+}
+
+void TdwgDictionary::CreateObjectReader(int AType, std::unique_ptr<TdwgObject>& AObject, uint64_t AHandle)
+{
+  TdwgObject::CreateObjectReader(AType, AObject, AHandle);
+  // Only the entry this dictionary is loading now takes the entry's name (an owner loaded on demand meanwhile
+  // does not).
+  if (!AObject || !AObject->FEntity || FChildIndex < 0 || FChildIndex >= GetChildCount()) return;
+  if (GetChildHandle(FChildIndex) != AHandle || FChildIndex >= static_cast<int>(FNames.size())) return;
+  AObject->FEntity->SetName(FNames[static_cast<size_t>(FChildIndex)]);
+}
+
+void TdwgDictionary::ApplyToModel(TdwgReader& AReader)
+{
+  TdwgObject::ApplyToModel(AReader);
+  if (FEntity && FChildren && !(FHandle != 0 && FHandle == AReader.FLayoutsDict)) {
+    for (int i = 0; i < FChildren->Count() && i < static_cast<int>(FNames.size()); ++i) {
+      const uint64_t handle = static_cast<uint64_t>(FChildren->GetItem(i));
+      if (handle == 0) continue;
+      const int index = FEntity->IndexOfHandle(handle);
+      if (index >= 0)
+        if (TkvDXFEntity* child = FEntity->GetEntity(index)) child->SetName(FNames[static_cast<size_t>(i)]);
+    }
+  }
+  NameDictionary();
+}
+
+TkvDXFEntity* TdwgDictionary::GetOwnerGroup(TdwgReader& AReader)
+{
+  TkvDXFEntity* objects = AReader.FConverter->GetSection(csObjects);
+  TkvDXFEntity* owner = FOwnerObject;
+  if (!owner) {
+    if (FReactors.Count() > 0)
+      if (TkvDXFEntity* reactor = ObjectByHandle(static_cast<uint64_t>(FReactors[0]))) return reactor;
+    return objects;
+  }
+  if (FOwner != AReader.FNamedObjects) {
+    // An extension dictionary: its owner object refers to it; the dictionary itself belongs to OBJECTS.
+    if (FEntity && objects) FEntity->AssignOwner(objects);
+    owner->SetDictionary(FEntity);
+  }
+  const std::type_info& type = typeid(*owner);
+  if (type == typeid(TkvDXFBlockRecord) || type == typeid(TkvDXFLayout) || type == typeid(TkvDXFLayer) ||
+      (FOwner != 0 && (FOwner == AReader.FLayoutsDict || FOwner == AReader.FLayerControl)))
+    return objects;
+  return owner;
+}
+
+int TdwgDictionary::AddToOwner(TkvDXFEntity* AGroup)
+{
+  if (!dynamic_cast<TkvDXFTable*>(AGroup)) AGroup = FReader->FConverter->GetSection(csObjects);
+  if (!AGroup) return -1;
+  return TdwgObject::AddToOwner(AGroup);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Xrecords.
+
+namespace {
+
+bool CodeIn(int ACode, int AFirst, int ALast) { return ACode >= AFirst && ACode <= ALast; }
+
+}  // namespace
+
+void TdwgXRecord::ReadData(TdwgBitStream& ACursor)
+{
+  ReadObjectCommon(ACursor);
+  const int32_t size = ACursor.ReadBL();
+  if (size < 0 || static_cast<uint64_t>(size) > ACursor.BitsLeft() / 8) RaiseDwgUnexpectedEnd();
+  auto* record = dynamic_cast<TkvDXFXRecord*>(FEntity);
+  const uint64_t end = ACursor.Position() + uint64_t(size) * 8;
+  if (size > 0) {
+    // The values lie in the object's own data: they are read with a cursor that ends where their size says.
+    TdwgBitStream data(ACursor.Data(), end, ACursor.Position(), ACursor.Version());
+    TdwgStringReader& strings = FReader->StringReader();
+    strings.SetCursor(&data);
+    strings.SetCodePage(FReader->FConverter->GetCodePage());
+    struct TCursorReset {
+      TdwgStringReader& Reader;
+      ~TCursorReset() { Reader.SetCursor(nullptr); }
+    } reset{strings};
+    TkvCADExtendedData scratch;
+    TkvCADExtendedData& items = record ? record->GetData() : scratch;
+    auto binary = [&](int16_t ACode) {
+      const uint8_t count = data.ReadRC();
+      uint8_t bytes[255];
+      data.ReadRawBytes(bytes, count);
+      items.AddBinary(ACode, count, count ? bytes : nullptr, 1004);
+    };
+    while (data.IsBefore(end)) {
+      const int16_t code = data.ReadRS();
+      // The integer codes by their width first, then the kind of the code. Codes 280 to 289 are stored in one byte,
+      // like the flags 290 to 299 (which the kind table leaves without a kind).
+      if (CodeIn(code, 60, 79) || CodeIn(code, 170, 179) || CodeIn(code, 270, 279) || CodeIn(code, 370, 389) ||
+          CodeIn(code, 400, 409) || CodeIn(code, 1060, 1070)) {
+        items.AddInt16(code, data.ReadRS(), 1070);
+        continue;
+      }
+      if (CodeIn(code, 280, 299)) {
+        items.AddByte(code, data.ReadRC(), 1070);
+        continue;
+      }
+      switch (GroupCodeKinds[code]) {
+        case gckInteger:
+          items.AddInt(code, data.ReadRL(), 1071);
+          break;
+        case gckFloat:
+          if (CodeIn(code, 10, 13))
+            items.AddPoint(code, data.Read3RD(), 1010);
+          else
+            items.AddDouble(code, data.ReadRD(), 1040);
+          break;
+        case gckText:
+          if (code == 1004)
+            binary(code);
+          else
+            items.AddString(code, strings.ReadExtDataString(), 1000);
+          break;
+        case gckHandle: {
+          uint64_t value = 0;
+          for (int i = 0; i < 8; ++i) value |= uint64_t(data.ReadRC()) << (8 * i);
+          items.AddInt64(code, static_cast<int64_t>(value), 1005);
+          break;
+        }
+        default:
+          if (CodeIn(code, 310, 319)) binary(code);
+          break;
+      }
+    }
+  }
+  ACursor.SetPosition(end);
+  if (FReader->FVersion >= acR2000) (void)ACursor.ReadBS();  // cloning flag
+  ReadOwnerHandles(ACursor);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Colour-book colours and dictionary variables.
+
+TkvDXFEntity* TdwgDbColor::GetOwnerGroup(TdwgReader& AReader)
+{
+  return FOwnerObject ? FOwnerObject : AReader.FConverter->GetSection(csObjects);
+}
+
+void TdwgDbColor::ReadData(TdwgBitStream& ACursor)
+{
+  ReadObjectCommon(ACursor);
+  const TkvColorCAD color = ReadCMC(ACursor, *FStringReader);
+  if (FEntity) FEntity->SetColorCAD(color);
+  ReadOwnerHandles(ACursor);
+}
+
+void TdwgDictionaryVar::ReadData(TdwgBitStream& ACursor)
+{
+  ReadObjectCommon(ACursor);
+  const uint8_t schema = ACursor.ReadRC();
+  const UnicodeString value = ReadText();
+  if (auto* variable = dynamic_cast<TkvDXFDictionaryVar*>(FEntity)) {
+    variable->SetIntVal(schema);
+    variable->SetValue(value);
+  }
+  ReadOwnerHandles(ACursor);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// The whole map.
+
+uint64_t TdwgDataBase::GetChildHandle(int AIndex) { return FReader->FObjMap.GetMapElement(AIndex).Handle; }
+
+int TdwgDataBase::GetChildCount() { return FReader->FObjMap.Count() + 1; }
+
+void TdwgDataBase::LoadChildren(TdwgReader& AReader)
+{
+  TkvObjectsMap& map = AReader.FObjMap;
+  const bool early = AReader.FVersion <= acR14;
+  for (int index = AReader.NextUnloadedIndex(-1); index >= 0 && !AReader.IsStopped();
+       index = AReader.NextUnloadedIndex(index)) {
+    const TdwgMapElementList element = map.GetMapElement(index);
+    if (element.Obj) continue;
+    const TdwgLoadDepthGuard depth(AReader);
+    std::unique_ptr<TdwgObject> object = CreateAndReadObject(element.Location, index, element.Handle);
+    if (!object) {
+      if (!map.GetObjectLoaded(index)) AReader.MarkWithoutReader(index);
+      continue;
+    }
+    TkvDXFEntity* model = object->FEntity;
+    TkvDXFEntity* group = nullptr;
+    try {
+      object->ApplyToModel(AReader);
+      group = object->GetOwnerGroup(AReader);
+    } catch (...) {
+      if (KeepsModel(*object, index)) AReader.DropModelObject(index, model);
+      object->FEntity = nullptr;
+      throw;
+    }
+    if (!KeepsModel(*object, index)) continue;
+    const bool spaceBlock = group && (group == AReader.ModelBlock() || group == AReader.PaperBlock());
+    if (early && !spaceBlock && object->IsEntity()) {
+      // Loaded again, in its place, through its block's chain.
+      AReader.DropModelObject(index, model);
+      object->FEntity = nullptr;
+      AReader.MarkNotLoaded(index);
+      continue;
+    }
+    FileInGroup(*object, index, group);
+  }
+}

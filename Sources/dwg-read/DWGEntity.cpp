@@ -1,0 +1,120 @@
+// TdwgEntity: the common entity data; TdwgBlock: the BLOCK entity.
+#include "dwg-read/DWGEntity.h"
+
+#include "document/DXFConv.h"
+
+TdwgEntity::TdwgEntity() = default;
+
+void TdwgEntity::ReadGraphics(TdwgBitStream& ACursor)
+{
+  const uint64_t size = FReader->FVersion >= acR2010 ? ACursor.ReadBLL() : static_cast<uint32_t>(ACursor.ReadRL());
+  if (size > ACursor.BitsLeft() / 8) RaiseDwgUnexpectedEnd();
+  ACursor.Skip(size * 8);
+}
+
+void TdwgEntity::ReadEntityData(TdwgBitStream&) {}
+
+void TdwgEntity::ReadData(TdwgBitStream& ACursor)
+{
+  const TkvDWGVersion version = FReader->FVersion;
+  if (ACursor.ReadBit()) ReadGraphics(ACursor);
+  if (version <= acR14) SetBitSize(ACursor.ReadRL());
+  FMode = ACursor.Read2Bits();
+  FReactorsCount = ACursor.ReadBL();
+  if (version <= acR14) FLineTypeByLayer = ACursor.ReadBit() != 0;
+  FNoLinks = ACursor.ReadBit() != 0;
+  if (version >= acR2013) ACursor.Skip(1);
+  FColorFlags = static_cast<uint16_t>(ACursor.ReadBS());
+  const TkvColorCAD color = ACursor.ReadENC(FColorFlags);
+  if (FColor.Active != acRGBColor) FColor = color;
+  FLineTypeScale = ACursor.ReadBD();
+  if (version >= acR2000) FStandardLType = ACursor.Read2Bits();
+  if (version >= acR2007) {
+    FMaterialFlags = ACursor.Read2Bits();
+    ACursor.Skip(8);  // shadow flags
+  }
+  if (version >= acR2000) FPlotStyleFlags = ACursor.Read2Bits();
+  if (version >= acR2010) {
+    for (int i = 0; i < 3; ++i)
+      if (ACursor.ReadBit()) (void)ReadHandle();  // a visual style
+  }
+  FVisibility = ACursor.ReadBS() != 1;
+  if (version >= acR2000) SetLineWeightByIndex(ACursor.ReadRC());
+  ReadEntityData(ACursor);
+  if (!FCorrectData) return;
+
+  ReadOwnerHandles(ACursor);
+  if (version <= acR14) {
+    FLayer = ReadHandle();
+    if (!FLineTypeByLayer) FLType = ReadHandle();
+  }
+  if (!FNoLinks) {
+    if (version < acR2004) (void)ReadHandle();  // the previous entity
+    FSibling = ReadHandle();
+  } else {
+    FSibling = FHandle + 1;
+  }
+  if (FColorFlags & 0x4000) FDbColor = ReadHandle();
+  if (version >= acR2000) {
+    FLayer = ReadHandle();
+    if (FStandardLType == 3) FLType = ReadHandle();
+  }
+  if (FPlotStyleFlags == 3) (void)ReadHandle();
+  if (FMaterialFlags == 3) (void)ReadHandle();
+}
+
+void TdwgEntity::ReadOwnerHandles(TdwgBitStream&)
+{
+  if (FMode == 0) FOwner = ReadHandle();
+  ReadReactorsAndXDict();
+}
+
+void TdwgEntity::ResolveOwner(TdwgReader& AReader)
+{
+  if (FMode == 0)
+    FOwnerObject = ObjectByHandle(FOwner);
+  else if (FMode == 1)
+    FOwnerObject = AReader.PaperBlock();
+  else
+    FOwnerObject = AReader.ModelBlock();
+}
+
+void TdwgEntity::ApplyToModel(TdwgReader& AReader)
+{
+  TdwgObject::ApplyToModel(AReader);
+  TkvDXFEntity* model = FEntity;
+  if (!model) return;
+  model->SetLineWeight(FLineWeight);
+  model->SetVisibility(FVisibility);
+  model->SetLineTypeScale(FLineTypeScale);
+  TkvDXFEntity* lineType = nullptr;
+  switch (FStandardLType) {
+    case 1: lineType = AReader.LineTypeByIndex(-2); break;
+    case 2: lineType = AReader.LineTypeByIndex(0); break;
+    case 3: lineType = AReader.ObjectOfClass(TkvDXFLineType::StaticClass(), FLType); break;
+    default:
+      lineType = FLType != 0 ? AReader.ObjectOfClass(TkvDXFLineType::StaticClass(), FLType)
+                             : AReader.LineTypeByIndex(-1);
+      break;
+  }
+  SetLType(model, lineType);
+  model->SetLayer(AReader.ObjectOfClass(TkvDXFLayer::StaticClass(), FLayer));
+  const TkvDXFEntity* bookColor = FDbColor != 0 ? AReader.ObjectOfClass(nullptr, FDbColor) : nullptr;
+  model->SetColorCAD(bookColor ? bookColor->GetColorCAD() : FColor);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// TdwgBlock.
+
+void TdwgBlock::ReadEntityData(TdwgBitStream&) { (void)ReadText(); }
+
+TkvDXFEntity* TdwgBlock::GetOwnerGroup(TdwgReader& AReader) { return AReader.FConverter->GetSection(csBlocks); }
+
+int TdwgBlock::AddToOwner(TkvDXFEntity* AGroup)
+{
+  if (!FOwnerObject || !FEntity || !AGroup) return -1;
+  const int index = AGroup->IndexOfEntity(FEntity);
+  if (index >= 0) return index;
+  if (TkvDXFEntity* same = AGroup->FindEntByName(FEntity->GetName())) return AGroup->IndexOfEntity(same);
+  return AGroup->AddEntity(FEntity);
+}

@@ -1,0 +1,179 @@
+// Readers of the old-style polylines (2D, 3D, polygon mesh, face mesh), their vertices and face records, and of the
+// light-weight polyline, whose vertices are made here from its inline data.
+#include <cmath>
+
+#include "document/DXFConv.h"
+#include "dwg-read/DWGEntityKinds.h"
+
+// ---------------------------------------------------------------------------------------------------------------
+// Old-style polylines.
+
+void TdwgPolyline::ReadData(TdwgBitStream& ACursor)
+{
+  TdwgEntity::ReadData(ACursor);
+  if (FCorrectData) ReadChildHandles(ACursor, 0);
+}
+
+void TdwgPolyline::ReadOwnedCount(TdwgBitStream& ACursor)
+{
+  if (FReader->FVersion >= acR2004) FSubEnts = ACursor.ReadBL();
+}
+
+void TdwgPolyline::ReadEntityData(TdwgBitStream& ACursor)
+{
+  auto& polyline = DwgModelAs<TkvDXFPolyline>(FEntity);
+  const int32_t flags = ACursor.ReadBS();
+  (void)ACursor.ReadBS();  // curve type
+  polyline.SetStartWidth(ACursor.ReadBD());
+  polyline.SetEndWidth(ACursor.ReadBD());
+  polyline.SetZThick(ACursor.ReadBT());
+  polyline.SetElevation(ACursor.ReadBD());
+  polyline.SetExtrusion(ACursor.ReadBE());
+  if (flags & PolylineFlagClosed) polyline.SetClosed(true);
+  ReadOwnedCount(ACursor);
+}
+
+void TdwgPolyline3D::ReadEntityData(TdwgBitStream& ACursor)
+{
+  auto& polyline = DwgModelAs<TkvDXFPolyline>(FEntity);
+  (void)ACursor.ReadRC();  // curve flags
+  polyline.SetFlags(polyline.GetFlags() | PolylineFlag3D);
+  if (ACursor.ReadRC() & PolylineFlagClosed) polyline.SetClosed(true);
+  ReadOwnedCount(ACursor);
+}
+
+void TdwgPolyMesh::ReadEntityData(TdwgBitStream& ACursor)
+{
+  auto& polyline = DwgModelAs<TkvDXFPolyline>(FEntity);
+  const int32_t flags = ACursor.ReadBS();
+  // The mesh bit is kept on whatever the stored word says: the model tells meshes by it.
+  polyline.SetFlags(flags | PolylineFlagMesh);
+  (void)ACursor.ReadBS();  // curve type
+  int32_t m = ACursor.ReadBS();
+  int32_t n = ACursor.ReadBS();
+  const int32_t mDensity = ACursor.ReadBS();
+  const int32_t nDensity = ACursor.ReadBS();
+  if (mDensity != 0) m = mDensity;
+  if (nDensity != 0) n = nDensity;
+  polyline.SetMeshM(m);
+  polyline.SetMeshN(n);
+  ReadOwnedCount(ACursor);
+}
+
+void TdwgPFace::ReadEntityData(TdwgBitStream& ACursor)
+{
+  auto& polyline = DwgModelAs<TkvDXFPolyline>(FEntity);
+  polyline.SetFlags(PolylineFlagPolyface);
+  polyline.SetMeshM(ACursor.ReadBS());
+  polyline.SetMeshN(ACursor.ReadBS());
+  ReadOwnedCount(ACursor);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Vertices.
+
+void TdwgVertex::ReadEntityData(TdwgBitStream& ACursor)
+{
+  auto& vertex = DwgModelAs<TkvDXFVertex>(FEntity);
+  vertex.SetFlags(ACursor.ReadRC());
+  vertex.SetPoint(ACursor.Read3BD());
+}
+
+void TdwgVertex2D::ReadEntityData(TdwgBitStream& ACursor)
+{
+  TdwgVertex::ReadEntityData(ACursor);
+  auto& vertex = DwgModelAs<TkvDXFVertex>(FEntity);
+  const double start = ACursor.ReadBD();
+  if (start < 0) {
+    // A negative start width stands for both widths; no end width follows.
+    vertex.SetStartWidth(std::fabs(start));
+    vertex.SetEndWidth(std::fabs(start));
+  } else {
+    vertex.SetStartWidth(start);
+    vertex.SetEndWidth(ACursor.ReadBD());
+  }
+  vertex.SetBulge(ACursor.ReadBD());
+  if (FReader->FVersion >= acR2010) (void)ACursor.ReadBL();  // vertex id
+  (void)ACursor.ReadBD();  // tangent direction
+}
+
+void TdwgVertexFace::ReadEntityData(TdwgBitStream& ACursor)
+{
+  auto& vertex = DwgModelAs<TkvDXFVertex>(FEntity);
+  vertex.SetFlags(128);
+  vertex.SetPolyFaceVertexIndex1(ACursor.ReadBS());
+  vertex.SetPolyFaceVertexIndex2(ACursor.ReadBS());
+  vertex.SetPolyFaceVertexIndex3(ACursor.ReadBS());
+  vertex.SetPolyFaceVertexIndex4(ACursor.ReadBS());
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// LWPOLYLINE.
+
+namespace {
+
+constexpr int32_t DwgLwExtrusion = 0x1;
+constexpr int32_t DwgLwThickness = 0x2;
+constexpr int32_t DwgLwConstWidth = 0x4;
+constexpr int32_t DwgLwElevation = 0x8;
+constexpr int32_t DwgLwBulges = 0x10;
+constexpr int32_t DwgLwWidths = 0x20;
+constexpr int32_t DwgLwLinetypeGen = 0x100;
+constexpr int32_t DwgLwClosed = 0x200;
+constexpr int32_t DwgLwVertexIds = 0x400;
+
+}  // namespace
+
+void TdwgLWPline::ReadEntityData(TdwgBitStream& ACursor)
+{
+  auto& polyline = DwgModelAs<TkvDXFLWPolyline>(FEntity);
+  const bool pointsAsRD = FReader->FVersion < acR2000;
+  const int32_t f = ACursor.ReadBS();
+  if (f & DwgLwClosed) polyline.SetClosed(true);
+  int32_t flags = polyline.GetFlags() & ~PolylineFlagLinetypeGen;
+  if (f & DwgLwLinetypeGen) flags |= PolylineFlagLinetypeGen;
+  polyline.SetFlags(flags);
+  if (f & DwgLwConstWidth) polyline.SetGlobalWidth(ACursor.ReadBD());
+  if (f & DwgLwElevation) polyline.SetElevation(ACursor.ReadBD());
+  if (f & DwgLwThickness) polyline.SetZThick(ACursor.ReadBD());
+  if (f & DwgLwExtrusion) polyline.SetExtrusion(ACursor.Read3BD());
+  const int32_t count = ACursor.ReadBL();
+  const int32_t bulges = (f & DwgLwBulges) ? ACursor.ReadBL() : 0;
+  const int32_t widths = (f & DwgLwWidths) ? ACursor.ReadBL() : 0;
+  if (f & DwgLwVertexIds) (void)ACursor.ReadBL();
+  // A point takes at least four bits (two DD), 128 as two RD; a bulge two, a width pair four.
+  ACursor.RequireCount(count, pointsAsRD ? 128 : 4);
+  std::vector<TkvDXFVertex*> vertices;
+  vertices.reserve(count > 0 ? static_cast<size_t>(count) : 0);
+  TF2DPoint previous{};
+  for (int32_t i = 0; i < count; ++i) {
+    TF2DPoint p;
+    if (i == 0 || pointsAsRD) {
+      p = ACursor.Read2RD();
+    } else {
+      p.X = ACursor.ReadDD(previous.X);
+      p.Y = ACursor.ReadDD(previous.Y);
+    }
+    previous = p;
+    TObjectPtr<TkvDXFVertex> vertex(new TkvDXFVertex());
+    vertex->SetPoint({p.X, p.Y, 0});
+    TkvDXFVertex* raw = vertex.get();
+    if (polyline.AddEntity(raw) < 0) continue;
+    vertex.release();
+    vertices.push_back(raw);
+  }
+  ACursor.RequireCount(bulges, 2);
+  for (int32_t i = 0; i < bulges; ++i) {
+    const double bulge = ACursor.ReadBD();
+    if (static_cast<size_t>(i) < vertices.size()) vertices[i]->SetBulge(bulge);
+  }
+  ACursor.RequireCount(widths, 4);
+  for (int32_t i = 0; i < widths; ++i) {
+    const double start = ACursor.ReadBD();
+    const double end = ACursor.ReadBD();
+    if (static_cast<size_t>(i) < vertices.size()) {
+      vertices[i]->SetStartWidth(start);
+      vertices[i]->SetEndWidth(end);
+    }
+  }
+}

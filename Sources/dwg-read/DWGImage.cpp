@@ -1,0 +1,214 @@
+// The DWG picture, its document and the module's registration.
+#include "dwg-read/DWGImage.h"
+
+#include "document/DXFConvModule.h"
+#include "dwg-read/DWGContainer.h"
+#include "dwg-read/DWGReader.h"
+#include "foundation/kvFunctionText.h"
+#include "platform/gfx/GraphicRegistry.h"
+
+// ---------------------------------------------------------------------------------------------------------------
+// TkvDWGConverter.
+
+KV_IMPLEMENT_CLASS(TkvDWGConverter, TkvDXFConverter)
+
+int TkvDWGConverter::CheckVersion(const AnsiString& AId, TkvDWGVersion& AVersion)
+{
+  const int status = TkvDXFConverter::CheckVersion(AId, AVersion);
+  if (status == dwgVersionKnown) return status;
+  const char* text = status == dwgVersionNew ? SdwgUnsupportedNew : SdwgUnsupportedOld;
+  // The identifier as single-byte text, as many of its first six characters as there are.
+  const AnsiString id = AId.substr(0, 6);
+  throw EdwgError(AsciiToUnicode(text) + u" \"" + CodePageToWideString(id, 1252) + u"\"");
+}
+
+void TkvDWGConverter::AfterCreate()
+{
+  TkvDXFConverter::AfterCreate();
+  InitializeSectionsBegin();
+}
+
+void TkvDWGConverter::StopLoading()
+{
+  TkvDXFConverter::StopLoading();
+  FStopped.store(true, std::memory_order_relaxed);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// TkvDWGImage.
+
+KV_IMPLEMENT_CLASS(TkvDWGImage, TkvImageWithHandles)
+
+unsigned DWGClipboardFormat()
+{
+  static const unsigned format = gfx::GraphicRegistry::Instance().registerClipboardFormat(u"Corvane DWG Image");
+  return format;
+}
+
+TkvDWGImage::TkvDWGImage() : TkvImageWithHandles(TkvDXFConverter::CreateEx<TkvDWGConverter>(HandleCheckingParams()))
+{
+  CBFormat = static_cast<uint16_t>(DWGClipboardFormat());
+}
+
+TObjectPtr<TkvDXFConverter> TkvDWGImage::CreateConverter() const
+{
+  TkvConverterParams params;
+  GetConverterParams(params);
+  return TkvDXFConverter::CreateEx<TkvDWGConverter>(params);
+}
+
+TkvDWGConverter* TkvDWGImage::DWGConverter() const { return dynamic_cast<TkvDWGConverter*>(GetConverter()); }
+
+TkvBitmap* TkvDWGImage::Preview() const
+{
+  const TkvDWGConverter* document = DWGConverter();
+  return document ? document->Preview() : nullptr;
+}
+
+void TkvDWGImage::draw(gfx::Canvas& ACanvas, const gfx::Rect& ARect) const
+{
+  if (const TkvBitmap* preview = Preview())
+    preview->draw(ACanvas, ARect);
+  else
+    TkvImageWithHandles::draw(ACanvas, ARect);
+}
+
+int TkvDWGImage::width() const
+{
+  const TkvBitmap* preview = Preview();
+  return preview ? preview->width() : TkvImageWithHandles::width();
+}
+
+int TkvDWGImage::height() const
+{
+  const TkvBitmap* preview = Preview();
+  return preview ? preview->height() : TkvImageWithHandles::height();
+}
+
+bool TkvDWGImage::empty() const { return TkvImageWithHandles::empty() && !Preview(); }
+
+void TkvDWGImage::Assign(const TkvCADImage& ASource)
+{
+  const auto* source = dynamic_cast<const TkvDWGImage*>(&ASource);
+  const TkvBitmap* preview = source ? source->Preview() : nullptr;
+  TkvDWGConverter* document = DWGConverter();
+  if (preview && document && source != this) {
+    auto copy = std::make_unique<TkvBitmap>();
+    copy->assign(*preview);
+    document->SetPreview(std::move(copy));
+    return;
+  }
+  TkvImageWithHandles::Assign(ASource);
+}
+
+namespace {
+
+// The loading state of a document is switched off again when a read raises (its end steps do not run then).
+class TdwgLoadingState {
+public:
+  explicit TdwgLoadingState(TkvDXFConverter& ADocument) : FDocument(ADocument) { FDocument.SetLoadingState(true); }
+  ~TdwgLoadingState()
+  {
+    if (FActive && FDocument.GetStatus() == stLoading) FDocument.SetStatus(stDefault);
+  }
+  TdwgLoadingState(const TdwgLoadingState&) = delete;
+  TdwgLoadingState& operator=(const TdwgLoadingState&) = delete;
+  // The regular end of the read: the document's end steps.
+  void End()
+  {
+    FActive = false;
+    FDocument.SetLoadingState(false);
+  }
+
+private:
+  TkvDXFConverter& FDocument;
+  bool FActive = true;
+};
+
+gfx::ProgressStage ProgressStageOf(int AStage)
+{
+  return AStage == 0 ? gfx::psStarting : AStage == 2 ? gfx::psEnding : gfx::psRunning;
+}
+
+}  // namespace
+
+void TkvDWGImage::loadFromStream(plat::TStream& AStream)
+{
+  TkvImageWithHandles::loadFromStream(AStream);
+  const TkvLoadingImageGuard guard(*this);
+  FLoadWarnings.clear();
+  TkvDXFConverter* document = GetConverter();
+  // A stop asked of an earlier read does not stop this one.
+  if (TkvDWGConverter* dwg = DWGConverter()) dwg->StopFlag().store(false, std::memory_order_relaxed);
+  if (AStream.Size() - AStream.Position() <= 0) {
+    GetExtents();
+    return;
+  }
+  // The identifier: six bytes (a shorter stream fails here with the stream's read error); the reader sees the stream
+  // from its start again.
+  char id[6];
+  AStream.ReadBuffer(id, sizeof(id));
+  AStream.Seek(-static_cast<int64_t>(sizeof(id)), plat::soCurrent);
+  TkvDWGVersion version = acR2000;
+  document->CheckVersion(AnsiString(id, sizeof(id)), version);
+  document->HeadVarStructRef().Version = static_cast<uint8_t>(version);
+
+  std::unique_ptr<TdwgReader> reader;
+  const TdwgReaderKind kind = DwgReaderKindOfVersion(version);
+  if (kind == drkR13) {
+    reader = std::make_unique<TdwgReader>(document, &AStream);
+  } else {
+    const TdwgOldReaderFactory factory = DwgOldReaderFactory(kind);
+    if (!factory) throw EdwgError(AsciiToUnicode(SdwgUnsupportedOld) + u" \"" + CodePageToWideString(AnsiString(id, 6), 1252) + u"\"");
+    reader = factory(document, &AStream);
+  }
+
+  {
+    TdwgLoadingState loading(*document);
+    reader->FVersion = version;
+    reader->FOnProgress = [this](int AStage, int ALoaded, int ATotal) {
+      DoProgress(ProgressStageOf(AStage), ALoaded, ATotal);
+    };
+    reader->ReadFile();
+    FLoadWarnings = reader->FLoadWarnings;
+    // The picture's units follow the drawing's MEASUREMENT (the header's ISOLINES is a contour count).
+    SetMillimetres(document->HeadVarStruct().Measurement);
+    loading.End();
+  }
+  reader->RaiseDeferredObjectError();
+  document->SortEntities();
+  reader->NumberLayoutViewports();
+  ApplyViewTwist(document);
+  if (!reader->Preview()) GetExtents();
+}
+
+void TkvDWGImage::LoadPreviewFromFile(const UnicodeString& AFileName)
+{
+  struct TPreviewOnly {
+    bool Saved = GetLoadPreviewOnly();
+    TPreviewOnly() { SetLoadPreviewOnly(true); }
+    ~TPreviewOnly() { SetLoadPreviewOnly(Saved); }
+  } previewOnly;
+  LoadFromFile(AFileName);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Registration.
+
+void RegisterDWGReader()
+{
+  RegisterDwgContainers();
+  gfx::GraphicRegistry& registry = gfx::GraphicRegistry::Instance();
+  registry.registerClipboardGraphic(DWGClipboardFormat(), typeid(TkvDWGImage),
+                                    [] { return std::make_unique<TkvDWGImage>(); });
+  registry.registerFileFormat<TkvDWGImage>("dwg", u"AutoCAD DWG");
+  registry.registerFileFormat<TkvDWGImage>("dwt", u"AutoCAD DWT");
+  registry.registerFileFormat<TkvDWGImage>("gp2", u"AutoCAD DWG");
+  for (const char16_t* ext : {u"dwg", u"dwt", u"gp2"}) TkvDXFConverter::RegisterCADFileExt(ext, TkvDWGImage::StaticClass());
+}
+
+void UnregisterDWGReader()
+{
+  gfx::GraphicRegistry::Instance().unregisterGraphicClass(typeid(TkvDWGImage));
+  TkvDXFConverter::UnregisterCADFileClass(TkvDWGImage::StaticClass());
+}

@@ -1,0 +1,271 @@
+// TdwgReader: building the model from the object map, and the lookups the object readers share.
+#include <algorithm>
+
+#include "document/DXFConv.h"
+#include "dwg-read/DWGObject.h"
+#include "dwg-read/DWGReader.h"
+#include "entities/DXFConvDimStyles.h"
+#include "foundation/kvBitmap.h"
+#include "foundation/kvFunctionText.h"
+#include "text/DXFConvTextStyles.h"
+
+void TdwgReader::ReadFile()
+{
+  ReadFileSections();
+  if (!Preview()) BuildDrawing();
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Lookups.
+
+TkvDXFEntity* TdwgReader::ObjectOfClass(TClass AClass, uint64_t AHandle)
+{
+  if (AHandle == 0) return nullptr;
+  TkvDXFEntity* object = FDataBase->ObjectByHandle(AHandle);
+  if (!object || !AClass) return object;
+  return object->ClassType()->InheritsFrom(AClass) ? object : nullptr;
+}
+
+UnicodeString TdwgReader::NameOfObject(TClass AClass, uint64_t AHandle)
+{
+  const TkvDXFEntity* object = ObjectOfClass(AClass, AHandle);
+  return object ? object->GetName() : UnicodeString();
+}
+
+int TdwgReader::ArrowKindOfBlockHandle(uint64_t AHandle)
+{
+  if (AHandle == 0) return 0;
+  const TkvDXFEntity* record = ObjectOfClass(TkvDXFBlockRecord::StaticClass(), AHandle);
+  if (!record) return 255;
+  return ArrowKindByName(record->GetName(), 255);
+}
+
+TkvDXFEntity* TdwgReader::LineTypeByIndex(int AIndex)
+{
+  static const char16_t* const names[] = {u"BYBLOCK", u"BYLAYER", u"CONTINUOUS"};
+  if (AIndex >= -2 && AIndex <= 0) {
+    const uint64_t handle = AIndex == -2 ? FLTByBlock : AIndex == -1 ? FLTByLayer : FLTContinious;
+    if (TkvDXFEntity* lineType = ObjectOfClass(TkvDXFLineType::StaticClass(), handle)) return lineType;
+    return FConverter->LTypeByName(names[AIndex + 2]);
+  }
+  const TkvDXFGroup* table = FConverter->GetSection(csLTypes);
+  if (!table || AIndex + 2 < 0 || AIndex + 2 >= table->GetCount()) return nullptr;
+  return FConverter->GetLType(AIndex + 2);
+}
+
+TkvDXFDictionary* TdwgReader::GetDictionary(const UnicodeString& AName)
+{
+  TkvDXFEntity* objects = FConverter->GetSection(csObjects);
+  if (!objects) return nullptr;
+  if (auto* found = dynamic_cast<TkvDXFDictionary*>(objects->FindEntByName(AName))) return found;
+  return dynamic_cast<TkvDXFDictionary*>(FConverter->NewNamedEntity(objects, TkvDXFDictionary::StaticClass(), AName));
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Building the model.
+
+void TdwgReader::BuildDrawing()
+{
+  // An empty map is a damaged file, not an empty drawing (a preview-only read of a file without preview keeps the
+  // document as it is).
+  if (FObjMap.Count() < 0) {
+    if (!GetLoadPreviewOnly()) throw EdwgError(SdwgHeaderCorrupted);
+    return;
+  }
+  ReportDWGReadProgress(0);
+  TkvDXFConverter& document = *FConverter;
+
+  document.Clear();
+  if (TkvDXFGroup* layouts = document.GetSection(csLayouts)) {
+    if (TkvDXFEntity* owner = layouts->GetOwner()) owner->RemoveEntity(layouts);
+    document.SetSection(csLayouts, nullptr);
+    FreeObject(layouts);
+  }
+  document.FillMainSection();
+
+  for (const uint64_t control : {FAppIDControl, FStyleControl, FLTypeControl, FLayerControl})
+    if (!IsStopped()) ObjectOfClass(nullptr, control);
+
+  // The block control is read into the reader's own object, whose table is a view of BLOCKS.
+  const int blockControl = FObjMap.IndexOfHandle(FBlockRecords->FHandle);
+  if (FBlockRecords->FHandle != 0 && blockControl >= 0 && !FObjMap.GetObjectLoaded(blockControl) && !IsStopped()) {
+    const TdwgMapElementList element = FObjMap.GetMapElement(blockControl);
+    if (FTables->ReadObjectAt(element.Location, *FBlockRecords, blockControl)) {
+      if (TkvDXFEntity* group = FBlockRecords->GetOwnerGroup(*this))
+        if (group->IndexOfEntity(FBlockRecords->FEntity) < 0) FBlockRecords->AddToOwner(group);
+      FBlockRecords->ApplyToModel(*this);
+    }
+  }
+
+  if (!IsStopped()) ObjectOfClass(nullptr, FDimStyleControl);
+  if (!IsStopped()) ObjectOfClass(nullptr, FNamedObjects);
+  FDataBase->LoadChildren(*this);
+
+  TakeNamedDictionary(u"ACAD_LAYOUT", document.GetSection(csLayouts), u"LAYOUTS");
+  TakeNamedDictionary(u"ACAD_IMAGE_DICT", document.GetSection(csImageDefs), u"IMAGEDEFS");
+  TakeNamedDictionary(u"ACAD_MLINESTYLE", document.GetSection(csMLineStyles), u"MLINESTYLES");
+  TakeNamedDictionary(u"ACAD_TABLESTYLE", document.GetSection(csTableStyles), u"TABLESTYLES");
+  TakeNamedDictionary(u"ACAD_PLOTSETTINGS", nullptr, u"PLOTSETTINGS");
+  TakeNamedDictionary(u"ACAD_IMAGE_VARS", nullptr, u"RASTERVARIABLES");
+  TakeNamedDictionary(u"ACAD_WIPEOUT_VARS", nullptr, u"WIPEOUTVARIABLES");
+  TakeNamedDictionary(u"AcDbVariableDictionary", nullptr, u"AcDbVariableDictionary");
+  TakeNamedDictionary(u"ACAD_COLOR", nullptr, u"COLORS");
+  TakeNamedDictionary(u"ACAD_SCALELIST", nullptr, u"SCALELIST");
+  TakeNamedDictionary(u"ACAD_MATERIAL", nullptr, u"MATERIALS");
+
+  BuildLayouts();
+
+  TkvDXFVport* active = nullptr;
+  if (const TkvDXFGroup* vports = document.GetSection(csVPorts)) {
+    for (TkvDXFEntity* entry : *vports) {
+      auto* vport = EntityAs<TkvDXFVport>(entry);
+      if (!vport) continue;
+      if (FActiveViewport == 0 ? SameText(vport->GetName(), u"*ACTIVE") : vport->GetHandle() == FActiveViewport) {
+        active = vport;
+        break;
+      }
+    }
+  }
+  if (!active) active = document.GetActiveVPort();
+  document.SetActiveVPort(active);
+
+  ApplyHeaderHandles();
+
+  ResolveConverterLinks(&document);
+  document.ApplyLayerTrueColors();
+  LoadConverterEntities(&document);
+  ReportDWGReadProgress(2);
+}
+
+void TdwgReader::TakeNamedDictionary(const UnicodeString& AEntryName, TkvDXFGroup* AGroup, const UnicodeString& ANewName)
+{
+  if (AGroup) return;
+  TkvDXFEntity* objects = FConverter->GetSection(csObjects);
+  if (!objects) return;
+  TObjectPtr<TkvDXFEntity> taken;
+  if (objects->GetCount() == 0) {
+    taken.reset(new TkvDXFDictionary());
+  } else {
+    TkvDXFEntity* named = FNamedObjects != 0 ? objects->FindEntByHandle(FNamedObjects) : nullptr;
+    if (!named) return;
+    if (TkvDXFEntity* entry = named->FindEntByName(AEntryName)) {
+      named->RemoveEntity(entry);
+      taken.reset(entry);
+    } else {
+      taken.reset(new TkvDXFDictionary());
+    }
+  }
+  FConverter->DoCreate(taken.get());
+  taken->SetName(ANewName);
+  if (objects->AddEntity(taken.get()) >= 0) taken.release();
+}
+
+void TdwgReader::BuildLayouts()
+{
+  TkvDXFConverter& document = *FConverter;
+  TkvDXFGroup* layouts = document.GetSection(csLayouts);
+  // A file whose named objects dictionary is missing has no layouts dictionary: the document gets an empty one.
+  if (!layouts) {
+    GetDictionary(u"LAYOUTS");
+    layouts = document.GetSection(csLayouts);
+    if (!layouts) return;
+  }
+  // The two space blocks belong to BLOCKS even when the file's block control did not name them.
+  TkvDXFGroup* blocks = document.GetSection(csBlocks);
+  for (TkvDXFBlock* space : {ModelBlock(), PaperBlock()})
+    if (space && blocks && !space->GetOwner()) blocks->AddEntity(space);
+
+  TkvDXFLayout* model = ModelBlock() ? ModelBlock()->GetLayout() : nullptr;
+  if (ModelBlock() && !model) {
+    model = new TkvDXFLayout();
+    if (document.AddLayout(model) < 0) {
+      FreeObject(model);
+      model = nullptr;
+    } else {
+      model->SetPaperSpaceBlock(ModelBlock());
+    }
+  }
+  if (PaperBlock() && !PaperBlock()->GetLayout()) {
+    auto* paper = new TkvDXFLayout();
+    paper->SetName(u"Layout1");
+    if (document.AddLayout(paper) < 0)
+      FreeObject(paper);
+    else
+      paper->SetPaperSpaceBlock(PaperBlock());
+  }
+  // The model layout first, the others by handle.
+  SortGroupEntitiesByHandle(layouts);
+  if (model)
+    StableSortGroupEntities(layouts, [model](const TkvDXFEntity* A, const TkvDXFEntity* B) { return A == model && B != model; });
+
+  TkvDXFLayout* defaultLayout = document.HeadVarStruct().TileMode != 0 ? model : (PaperBlock() ? PaperBlock()->GetLayout() : nullptr);
+  for (int i = layouts->GetCount() - 1; i >= 1; --i) {
+    auto* layout = EntityAs<TkvDXFLayout>(layouts->GetEntity(i));
+    if (!layout || !layout->GetIsEmpty()) continue;
+    if (layout == defaultLayout) defaultLayout = nullptr;
+    TkvDXFBlock* block = i > 1 ? layout->GetPaperSpaceBlockIfAny() : nullptr;
+    // The layout and its block may be objects of the map: their elements are cleared as they go.
+    DropModelObject(-1, layouts->DeleteEntity(i));
+    if (block) {
+      if (TkvDXFEntity* owner = block->GetOwner()) owner->RemoveEntity(block);
+      DropModelObject(-1, block);
+    }
+  }
+  if (defaultLayout) {
+    const int index = layouts->IndexOfEntity(defaultLayout);
+    if (index >= 0) document.SetDefaultLayoutIndex(index);
+  }
+}
+
+void TdwgReader::ApplyHeaderHandles()
+{
+  TkvHeadVarStruct& header = FConverter->HeadVarStructRef();
+  header.CLayer = NameOfObject(TkvDXFLayer::StaticClass(), FHeaderHandles.CLayer);
+  header.CELType = NameOfObject(TkvDXFLineType::StaticClass(), FHeaderHandles.CELType);
+  header.TextStyle = NameOfObject(TkvDXFStyle::StaticClass(), FHeaderHandles.TextStyle);
+  header.DimStyle = NameOfObject(TkvDXFDimensionStyle::StaticClass(), FHeaderHandles.DimStyle);
+  if (FVersion >= acR2000) {
+    TkvArrows& arrows = header.DimProps.Arrows;
+    arrows.Blk() = static_cast<uint8_t>(ArrowKindOfBlockHandle(FHeaderHandles.DimBlk));
+    arrows.Blk1() = static_cast<uint8_t>(ArrowKindOfBlockHandle(FHeaderHandles.DimBlk1));
+    arrows.Blk2() = static_cast<uint8_t>(ArrowKindOfBlockHandle(FHeaderHandles.DimBlk2));
+    arrows.LrBlk() = static_cast<uint8_t>(ArrowKindOfBlockHandle(FHeaderHandles.DimLdrBlk));
+  }
+  if (FArrows.empty()) return;
+  // The standard block of each arrow kind a style names and no block of the drawing bears, made through a style in
+  // the document for the moment.
+  const TkvDXFEntity* blocks = FConverter->GetSection(csBlocks);
+  auto* style = new TkvDXFDimensionStyle();
+  if (FDummy->AddEntity(style) < 0) {
+    FreeObject(style);
+    return;
+  }
+  for (const UnicodeString& name : FArrows)
+    if (!blocks || !blocks->FindEntByName(name)) style->SetArrowByIndex(ArrowKindByName(name, 255));
+  FDummy->RemoveEntity(style);
+  FreeObject(style);
+}
+
+void TdwgReader::NumberLayoutViewports()
+{
+  for (const auto& [recordHandle, viewports] : FViewports) {
+    const int recordIndex = FObjMap.IndexOfHandle(recordHandle);
+    if (recordIndex < 0) continue;
+    auto* record = dynamic_cast<TkvDXFBlockRecord*>(FObjMap.GetMapElement(recordIndex).Obj);
+    TkvDXFBlock* block = record ? record->GetBlock() : nullptr;
+    if (!block) continue;
+    int32_t order = -1;
+    TkvDXFEntity* first = nullptr;
+    for (const uint64_t handle : viewports) {
+      const int index = FObjMap.IndexOfHandle(handle);
+      if (index < 0) continue;
+      auto* viewport = dynamic_cast<TkvDXFViewport*>(FObjMap.GetMapElement(index).Obj);
+      if (!viewport) continue;
+      ++order;
+      viewport->SetOrdIndex(order);
+      viewport->SetThisID(order + 1);
+      if (!first) first = viewport;
+    }
+    block->SetViewPortOrder(order, first);
+  }
+}

@@ -1,0 +1,374 @@
+// The control objects, the TABLES section's reader object, the common part of table entries and block records.
+#include "dwg-read/DWGTables.h"
+
+#include <algorithm>
+
+#include "document/DXFConv.h"
+#include "foundation/kvFunctionText.h"
+#include "text/DXFConvTextStyles.h"
+
+namespace {
+
+constexpr int DwgBlockType = 4;
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------------------------
+// Controls.
+
+TkvDXFEntity* TdwgCustomControl::GetOwnerGroup(TdwgReader& AReader) { return AReader.FConverter->GetSection(csTables); }
+
+void TdwgCustomControl::ResolveOwner(TdwgReader& AReader) { FOwnerObject = AReader.FConverter->GetSection(csTables); }
+
+void TdwgCustomControl::InstallTable(int ASection, const UnicodeString& AName)
+{
+  TkvDXFConverter* document = FReader->FConverter;
+  TkvDXFEntity* table = FEntity;
+  if (!table) return;
+  table->SetName(AName);
+  table->SetConverter(document);
+  if (ASection < 0 || ASection >= ConvSectionCount) return;
+  const auto section = static_cast<TConvSection>(ASection);
+  TkvDXFGroup* old = document->GetSection(section);
+  if (old && old != table) {
+    // The table may be another control's that the map holds: its elements are cleared as it goes.
+    if (TkvDXFEntity* owner = old->GetOwner()) owner->RemoveEntity(old);
+    document->SetSection(section, nullptr);
+    FReader->DropModelObject(-1, old);
+  }
+  if (auto* group = dynamic_cast<TkvDXFGroup*>(table)) document->SetSection(section, group);
+}
+
+void TdwgCustomControl::AddChild(uint64_t AHandle)
+{
+  if (AHandle == 0) return;
+  if (!FChildren) FChildren = std::make_unique<TkvInt64List>();
+  if (FChildren->IndexOf(static_cast<int64_t>(AHandle)) < 0) FChildren->Add(static_cast<int64_t>(AHandle));
+}
+
+void TdwgCustomControl::ReadChildHandles(TdwgBitStream&, int)
+{
+  if (FSubEnts <= 0) return;
+  if (!FPHnds) RaiseDwgUnexpectedEnd();
+  FPHnds->RequireCount(FSubEnts, 8);
+  if (!FChildren) FChildren = std::make_unique<TkvInt64List>();
+  FChildren->SetCapacity(FSubEnts);
+  for (int i = 0; i < FSubEnts; ++i) {
+    const TkvDWGHandle h = ReadHandleWithCode();
+    if (h.Code == 2) FChildren->Add(static_cast<int64_t>(h.Handle));
+  }
+}
+
+void TdwgCustomControl::ReadControl(TdwgBitStream& ACursor)
+{
+  ReadObjectCommon(ACursor);
+  FSubEnts = ACursor.ReadBL();
+  ReadOwnerHandles(ACursor);
+  ReadChildHandles(ACursor, 0);
+}
+
+void TdwgCustomControl::ReadData(TdwgBitStream& ACursor)
+{
+  InstallTable(TableSection(), TableName());
+  ReadControl(ACursor);
+  ReadControlHandles(ACursor);
+}
+
+void TdwgBlockControl::ReadControlHandles(TdwgBitStream&)
+{
+  FModel = ReadHandle();
+  FPaper = ReadHandle();
+  if (FModel == 0)
+    if (TkvDXFBlock* block = FReader->ModelBlock()) FModel = block->GetBlockRecord()->GetHandle();
+  if (FPaper == 0)
+    if (TkvDXFBlock* block = FReader->PaperBlock()) FPaper = block->GetBlockRecord()->GetHandle();
+  AddChild(FModel);
+  AddChild(FPaper);
+}
+
+void TdwgBlockControl::CreateObjectReader(int AType, std::unique_ptr<TdwgObject>& AObject, uint64_t AHandle)
+{
+  TdwgCustomControl::CreateObjectReader(AType, AObject, AHandle);
+  if (!AObject || AHandle == 0) return;
+  for (TkvDXFBlock* space : {FReader->ModelBlock(), FReader->PaperBlock()}) {
+    if (!space || space->GetBlockRecord()->GetHandle() != AHandle) continue;
+    TkvDXFEntity* own = space->GetBlockRecord();
+    if (AObject->FEntity == own) return;
+    if (!dynamic_cast<TkvDXFBlockRecord*>(AObject->FEntity)) return;
+    // The record made from the type table goes, with the block it made.
+    FreeObject(AObject->FEntity);
+    AObject->FEntity = own;
+    return;
+  }
+}
+
+void TdwgLTControl::ReadControlHandles(TdwgBitStream&)
+{
+  FByBlock = ReadHandle();
+  FByLayer = ReadHandle();
+  AddChild(FReader->FLTContinious);
+  AddChild(FByBlock);
+  AddChild(FByLayer);
+}
+
+void TdwgLTControl::ApplyToModel(TdwgReader& AReader)
+{
+  TdwgCustomControl::ApplyToModel(AReader);
+  auto* table = dynamic_cast<TkvDXFGroup*>(FEntity);
+  if (!table) return;
+  SortGroupEntitiesByHandle(table);
+  // BYBLOCK, BYLAYER and CONTINUOUS lead in this order; the others keep their order by handle.
+  const uint64_t continuous = AReader.FLTContinious, byLayer = FByLayer, byBlock = FByBlock;
+  auto rank = [&](const TkvDXFEntity* E) {
+    const uint64_t h = E->GetHandle();
+    if (h != 0 && h == byBlock) return 0;
+    if (h != 0 && h == byLayer) return 1;
+    if (h != 0 && h == continuous) return 2;
+    return 3;
+  };
+  StableSortGroupEntities(table, [&](const TkvDXFEntity* A, const TkvDXFEntity* B) { return rank(A) < rank(B); });
+}
+
+void TdwgLayerControl::ApplyToModel(TdwgReader& AReader)
+{
+  TdwgCustomControl::ApplyToModel(AReader);
+  auto* table = dynamic_cast<TkvDXFGroup*>(FEntity);
+  if (!table) return;
+  SortGroupEntitiesByHandle(table);
+  TkvDXFEntity* zero = nullptr;
+  for (TkvDXFEntity* layer : *table)
+    if (layer->GetName() == u"0") {
+      zero = layer;
+      break;
+    }
+  if (zero) {
+    StableSortGroupEntities(table, [zero](const TkvDXFEntity* A, const TkvDXFEntity* B) { return A == zero && B != zero; });
+    return;
+  }
+  TObjectPtr<TkvDXFLayer> layer(new TkvDXFLayer());
+  TkvDXFConverter::SetLayerNameChecked(layer.get(), u"0");
+  AReader.FConverter->DoCreate(layer.get());
+  layer->SetConverter(AReader.FConverter);
+  AReader.FConverter->AssignEntityHandle(layer.get());
+  if (table->InsertEntity(0, layer.get())) layer.release();
+}
+
+void TdwgStyleControl::ApplyToModel(TdwgReader& AReader)
+{
+  TdwgCustomControl::ApplyToModel(AReader);
+  auto* table = dynamic_cast<TkvDXFGroup*>(FEntity);
+  if (!table) return;
+  for (int i = 0; i < table->GetCount(); ++i) {
+    auto* style = EntityAs<TkvDXFStyle>(table->GetEntity(i));
+    if (!style) continue;
+    const UnicodeString font = style->GetPrimaryFontName();
+    if (!font.empty()) AReader.FStylesByFont.AddObject(font, style);
+    if (!style->GetFontName().empty()) AReader.FStylesByFont.AddObject(style->GetFontName(), style);
+    if (!style->GetName().empty()) continue;
+    for (int n = 0;; ++n) {
+      const UnicodeString name = u"SHAPE" + IntToStr(n);
+      if (!table->FindEntByName(name)) {
+        style->SetName(name);
+        break;
+      }
+    }
+  }
+}
+
+void TdwgAppIDControl::ApplyToModel(TdwgReader& AReader)
+{
+  TdwgCustomControl::ApplyToModel(AReader);
+  if (!FEntity) return;
+  auto take = [&](const UnicodeString& AName, uint64_t& AField) {
+    if (AName.empty()) return;
+    if (const TkvDXFEntity* entry = FEntity->FindEntByName(AName)) AField = entry->GetHandle();
+  };
+  take(u"ACAD", AReader.FACADAppID);
+  take(OwnAppIDName(), AReader.FAppID);
+  take(u"AcadAnnotative", AReader.FAnnotativeAppID);
+}
+
+void TdwgDimStyleControl::ReadData(TdwgBitStream& ACursor)
+{
+  if (FReader->FVersion >= acR2007) {
+    TdwgCustomControl::ReadData(ACursor);
+    return;
+  }
+  InstallTable(TableSection(), TableName());
+  ReadObjectCommon(ACursor);
+  int left = ACursor.ReadBL();
+  FSubEnts = left;
+  // From R2000 the number of the handles of code 5 that end the list follows (a byte the run does not need: it ends
+  // at the first of them).
+  if (FReader->FVersion >= acR2000) ACursor.Skip(8);
+  // The handle data may end before the count is reached: the run stops there with the entries read.
+  auto more = [&] { return FPHnds->BitsLeft() >= 8; };
+  int code = 0;
+  if (FReader->FVersion >= acR2004) {
+    // From R2004 the reactors are counted and the X-dictionary handle is there only when the common data says so.
+    ReadOwnerHandles(ACursor);
+    while (left > 0 && code != 5 && more()) {
+      const TkvDWGHandle h = ReadHandleWithCode();
+      code = h.Code;
+      if (code == 2) {
+        AddChild(h.Handle);
+        --left;
+      }
+    }
+    return;
+  }
+  (void)ReadHandle();
+  (void)ReadHandle();
+  while (left > 0 && more()) {
+    const TkvDWGHandle h = ReadHandleWithCode();
+    code = h.Code;
+    if (code == 2) {
+      AddChild(h.Handle);
+      --left;
+    } else if (code == 4) {
+      FReactors.Add(static_cast<int64_t>(h.Handle));
+    }
+    if (code == 3 || code == 5) break;
+  }
+  while (left > 0 && code != 5 && more()) {
+    const TkvDWGHandle h = ReadHandleWithCode();
+    if (h.Code == 2) {
+      AddChild(h.Handle);
+      --left;
+    }
+  }
+}
+
+TkvDXFEntity* TdwgTables::GetOwnerGroup(TdwgReader& AReader) { return AReader.FConverter->GetMain(); }
+
+// ---------------------------------------------------------------------------------------------------------------
+// Table entries.
+
+void TdwgTableItem::ReadData(TdwgBitStream& ACursor) { ReadTableEntryCommon(ACursor, FFlags, FEntryName); }
+
+void TdwgTableItem::ReadOwnerHandles(TdwgBitStream& ACursor)
+{
+  TdwgObject::ReadOwnerHandles(ACursor);
+  (void)ReadHandle();  // the external-reference block
+}
+
+TkvDXFEntity* TdwgTableItem::GetOwnerGroup(TdwgReader& AReader)
+{
+  if (FOwnerObject) return FOwnerObject;
+  const int section = FallbackSection();
+  if (section < 0) return nullptr;
+  return AReader.FConverter->GetSection(static_cast<TConvSection>(section));
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Block records.
+
+TdwgBlockRecord::TdwgBlockRecord() : FBlock(std::make_unique<TdwgBlock>()) {}
+
+TdwgBlockRecord::~TdwgBlockRecord() = default;
+
+void TdwgBlockRecord::SettleName()
+{
+  TdwgReader& reader = *FReader;
+  int position = -1;
+  const bool listed = reader.BlockRecords().IndexOfChild(position, FHandle);
+  const bool anonymous = (FFlags & BlockFlagAnonymous) || FEntryName == u"*D" || FEntryName == u"*E";
+  if (anonymous) {
+    if (listed) FEntryName += IntToStr(position);
+    FFlags |= BlockFlagAnonymous;
+  } else if (const int space = LayoutBlockIndex(FEntryName); space == 0 || space == 1) {
+    // The record of the reader's paper-space block (or model-space block, when it was not loaded through the block
+    // control) is the reader's own; another record of that name is numbered like an anonymous one.
+    TkvDXFBlock* own = space == 0 ? reader.ModelBlock() : reader.PaperBlock();
+    if (own && own->GetBlockRecord()->GetHandle() == FHandle) {
+      TkvDXFEntity* ownRecord = own->GetBlockRecord();
+      if (FEntity != ownRecord) {
+        // The reader's own record stands for this object from now on, in the map as well.
+        TkvDXFEntity* made = FEntity;
+        FEntity = ownRecord;
+        FEntity->SetHandle(FHandle);
+        const int index = reader.FObjMap.IndexOfHandle(FHandle);
+        if (index >= 0 && reader.FObjMap.GetMapElement(index).Obj == made) reader.FObjMap.SetObject(index, FEntity);
+        FreeObject(made);
+      }
+    } else if (listed && space == 1) {
+      FEntryName += IntToStr(position);
+    }
+  }
+  auto* record = dynamic_cast<TkvDXFBlockRecord*>(FEntity);
+  if (!record) return;
+  FBlock->FEntity = record->GetBlock();
+  record->SetName(FEntryName);
+}
+
+void TdwgBlockRecord::ReadData(TdwgBitStream& ACursor)
+{
+  const TkvDWGVersion version = FReader->FVersion;
+  TdwgTableItem::ReadData(ACursor);
+  if (ACursor.ReadBit()) FFlags |= BlockFlagAnonymous;
+  if (ACursor.ReadBit()) FFlags |= BlockFlagHasAttributes;
+  if (ACursor.ReadBit()) FFlags |= BlockFlagXref;
+  if (ACursor.ReadBit()) FFlags |= BlockFlagXrefOverlay;
+  SettleName();
+  auto* record = dynamic_cast<TkvDXFBlockRecord*>(FEntity);
+  TkvDXFBlock* block = record ? record->GetBlock() : nullptr;
+  if (version >= acR2000) ACursor.Skip(1);  // loaded
+  if (version >= acR2004 && !(FFlags & (BlockFlagXref | BlockFlagXrefOverlay))) FSubEnts = ACursor.ReadBL();
+  const TFPoint base = ACursor.Read3BD();
+  const UnicodeString path = ReadText();
+  if (block) {
+    block->SetOffset(base);
+    block->SetXrefPath(path);
+  }
+  if (version >= acR2000) {
+    // One non-zero byte per insert, up to a zero byte; the object's end ends them too.
+    FInsertCount = 0;
+    while (ACursor.BitsLeft() >= 8 && ACursor.ReadRC() != 0) ++FInsertCount;
+    (void)ReadText();  // description
+    const int32_t preview = ACursor.ReadBL();
+    if (preview < 0 || static_cast<uint64_t>(preview) > ACursor.BitsLeft() / 8) RaiseDwgUnexpectedEnd();
+    ACursor.Skip(uint64_t(preview) * 8);
+  }
+  if (version >= acR2007) {
+    const uint8_t skip[] = {dfBS, dfB, dfRC};
+    ACursor.SkipFields(skip);
+  }
+  ReadOwnerHandles(ACursor);
+  FBlock->FHandle = ReadHandle();
+  ReadChildHandles(ACursor, FFlags);
+  FBlockEnd = ReadHandle();
+  if (version >= acR2000) {
+    FPHnds->RequireCount(FInsertCount, 8);
+    for (int i = 0; i < FInsertCount; ++i) (void)ReadHandle();
+    FLayout = ReadHandle();
+  }
+  if (block) block->SetFlags(FFlags);
+}
+
+void TdwgBlockRecord::ApplyToModel(TdwgReader& AReader)
+{
+  TdwgTableItem::ApplyToModel(AReader);
+  TdwgBlock& blockReader = *FBlock;
+  blockReader.FReader = &AReader;
+  if (!blockReader.FEntity || blockReader.FHandle == 0) return;
+  const int index = AReader.FObjMap.IndexOfHandle(blockReader.FHandle);
+  if (index < 0 || AReader.FObjMap.GetObjectLoaded(index)) return;
+  const TdwgMapElementList element = AReader.FObjMap.GetMapElement(index);
+  // Only a BLOCK entity is read into the block.
+  TdwgObjectFrame frame;
+  AReader.ReadObjectFrame(element.Location, frame);
+  if (ResolveObjectType(frame.Type) != DwgBlockType) return;
+  const TdwgLoadDepthGuard depth(AReader);
+  // The block belongs to its record: whatever the BLOCK entity's read gives, the block is not freed here (the
+  // record puts it into BLOCKS when it is filed).
+  if (!ReadObjectAt(element.Location, blockReader, index)) return;
+  blockReader.ApplyToModel(AReader);
+  if (TkvDXFEntity* group = blockReader.GetOwnerGroup(AReader)) blockReader.AddToOwner(group);
+}
+
+int TdwgBlockRecord::AddToOwner(TkvDXFEntity* AGroup)
+{
+  const int index = AGroup->IndexOfEntity(FEntity);
+  if (index >= 0) return index;
+  return AGroup->AddEntity(FEntity);
+}

@@ -1,0 +1,293 @@
+// The named-object dictionary and what hangs from it: the dictionaries, the layouts with their plot settings, the
+// scale list, the dictionary variables, the drawing properties, the raster and wipeout variables and the multiline
+// styles. They are the last records of the objects stream.
+//
+// Choices where the letter of the layout leaves room:
+// - The named-object dictionary lists the registered dictionaries only: no entry without a name or a record.
+// - ACAD_IMAGE_VARS is listed only when the document has a RASTERVARIABLES object, which is then written.
+// - An MLINESTYLE element's line-type index is the line type's place in the LTYPE control's list (BYLAYER and
+//   BYBLOCK are not in it), 32767 (by layer) when it is not there.
+// - A paper layout's insertion base is (0, 0, 0), as in R2000 files.
+// - ACAD_IMAGE_DICT is empty: image definitions are written with the image entities.
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include "document/DXFConv.h"
+#include "document/DXFConvDictionaries.h"
+#include "document/DXFConvPlotSettings.h"
+#include "document/DXFConvViewports.h"
+#include "dwg-write/CADtoDWG.h"
+#include "entities/DXFConvImageVars.h"
+#include "entities/DXFConvMLines.h"
+#include "foundation/ExtData.h"
+#include "foundation/kvFunctionText.h"
+#include "foundation/kvSysUtils.h"
+#include "picture/CADImage.h"
+
+namespace {
+
+constexpr uint16_t kCodeMLineStyle = 73;
+constexpr uint16_t kCodeXRecord = 79;
+
+}  // namespace
+
+void TkvCADtoDWG::WriteDWGDictionary(uint64_t AHandle, uint64_t AOwner,
+                                     const std::vector<std::pair<UnicodeString, uint64_t>>& AEntries)
+{
+  TkvDWGBits bits;
+  WriteDWGObjectHeader(kvDWGCodeDictionary, bits, nullptr, 3, 0, AHandle);
+  bits.WriteBL(static_cast<int32_t>(AEntries.size()));
+  bits.WriteBS(1);
+  bits.WriteRC(0);
+  TkvDWGHandleArray handles{{AOwner, 4}, {0, 3}};
+  for (const auto& [name, handle] : AEntries) {
+    bits.WriteTV(name == u" " ? UnicodeString() : name, FCodePage, false);
+    handles.push_back({handle, 2});
+  }
+  FinishObjectRecord(bits, handles, kvDWGCodeDictionary, AHandle);
+}
+
+void TkvCADtoDWG::WriteDWGLayout(TkvDXFLayout* ALayout, const UnicodeString& AName, int ATabOrder, uint64_t AHandle,
+                                 uint64_t AOwner, bool AModel, bool AMadeUp)
+{
+  TkvDXFPlotSettings fresh;
+  const TkvDXFPlotSettings* settings = ALayout ? ALayout->GetPlotSettings() : nullptr;
+  if (!settings) {
+    fresh.ResetForDefaultValue();
+    settings = &fresh;
+  }
+  const TkvPlotSettingsData& p = settings->GetPlotSettingsData();
+  const TkvDXFLayout* cornerLayout = AMadeUp ? nullptr : ALayout;
+
+  TkvDWGBits bits;
+  WriteDWGObjectHeader(GetClassNumber(u"LAYOUT"), bits, nullptr, 3, 1, AHandle);
+  bits.WriteTV(u"", FCodePage, false);
+  bits.WriteTV(p.PrintOrConfigName, FCodePage, false);
+  const int standardScale = p.PlotLayoutFlags.Contains(plfUseStandardScale) ? 0x10 : 0;
+  bits.WriteBS(((AModel ? 11952 : 688) & ~0x10) | standardScale);
+  bits.WriteBD(p.UnprintableMargin.Left);
+  bits.WriteBD(p.UnprintableMargin.Bottom);
+  bits.WriteBD(p.UnprintableMargin.Right);
+  bits.WriteBD(p.UnprintableMargin.Top);
+  bits.WriteBD(p.PlotPaperSize.X);
+  bits.WriteBD(p.PlotPaperSize.Y);
+  bits.WriteTV(p.PaperSize, FCodePage, false);
+  bits.Write2BD(p.PlotOrigin);
+  bits.WriteBS(p.PlotPaperUnits);
+  bits.WriteBS(p.PlotRotation);
+  bits.WriteBS(p.PlotType);
+  bits.Write2BD(p.PlotWindowAreaMin);
+  bits.Write2BD(p.PlotWindowAreaMax);
+  bits.WriteTV(u"", FCodePage, false);
+  bits.WriteBD(p.NumeratorOfCustomPrintScale);
+  bits.WriteBD(p.DenominatorOfCustomPrintScale);
+  bits.WriteTV(u"", FCodePage, false);
+  bits.WriteBS(0);
+  bits.WriteBD(p.FloatingPointScaleFactor);
+  bits.Write2BD(p.PaperImageOrigin);
+
+  bits.WriteTV(AName, FCodePage, false);
+  bits.WriteBS(ATabOrder);
+  bits.WriteBS(1);
+  bits.Write3BD(ZeroPoint);
+  bits.Write2RD(GetLayoutLimMin(cornerLayout));
+  bits.Write2RD(GetLayoutLimMax(cornerLayout));
+  bits.Write3BD(ZeroPoint);
+  bits.Write3BD(AxisX);
+  bits.Write3BD(AxisY);
+  bits.WriteBD(0);
+  bits.WriteBS(0);
+  bits.Write3BD(GetLayoutExtMin(cornerLayout));
+  bits.Write3BD(GetLayoutExtMax(cornerLayout));
+
+  uint64_t record = 0;
+  uint64_t viewport = 0;
+  if (AModel) {
+    record = GetModelSpaceHandle();
+  } else if (AMadeUp || ALayout == GetSecondLayout()) {
+    record = GetPaperSpaceHandle();
+  } else if (ALayout && FLayoutBlockHandles.count(ALayout->GetIndex())) {
+    record = FLayoutBlockHandles[ALayout->GetIndex()];
+  }
+  if (!AModel && ALayout)
+    if (TkvDXFBlock* block = ALayout->GetPaperSpaceBlockIfAny())
+      for (int i = 0; i < block->GetCount() && viewport == 0; ++i)
+        if (TkvDXFEntity* entity = EntityAs<TkvDXFViewport>(block->GetEntity(i))) viewport = entity->GetHandle();
+  if (record == 0) throw Exception(u"Handle is invalid");
+  FinishObjectRecord(bits, {{AOwner, 4}, {AOwner, 4}, {0, 3}, {record, 4}, {viewport, 4}, {0, 5}, {0, 5}},
+                     GetClassNumber(u"LAYOUT"), AHandle);
+}
+
+void TkvCADtoDWG::WriteDWGDrawingProperties(uint64_t AHandle, uint64_t AOwner)
+{
+  TkvCADExtendedData items;
+  items.AddString(1, u"DWGPROPS COOKIE", 1);
+  for (TkvDrwPropKey key : {DrwPropKeyTitle, DrwPropKeySubject, DrwPropKeyAuthor, DrwPropKeyComments,
+                            DrwPropKeyKeywords, DrwPropKeySavedBy, DrwPropKeyRevisionNumber})
+    items.AddString(static_cast<int16_t>(key), GetDrwProp(key), key);
+  const auto& custom = DrwPropCustomSummaryInfo();
+  const size_t customCount = std::min<size_t>(custom.size(), 10);
+  for (size_t i = 0; i < 10; ++i) {
+    const UnicodeString text = i < customCount ? custom[i].first + u"=" + custom[i].second : UnicodeString(u"=");
+    items.AddString(static_cast<int16_t>(300 + i), text, static_cast<int>(300 + i));
+  }
+  for (int code : {40, 41, 42}) items.AddDouble(static_cast<int16_t>(code), 0.0, code);
+  items.AddString(1, GetDrwProp(DrwPropKeyHyperlinkBase), 1);
+  items.AddInt(90, static_cast<int32_t>(customCount), 90);
+
+  TkvDWGBits data;
+  for (int i = 0; i < items.DataCount(); ++i) WriteExtDataItem(data, items, i, items.GetDataCode(i), true);
+
+  TkvDWGBits bits;
+  WriteDWGObjectHeader(kCodeXRecord, bits, nullptr, 3, 1, AHandle);
+  bits.WriteBL(static_cast<int32_t>(data.GetSize()));
+  bits.WriteBytes(data.Data(), data.GetSize());
+  bits.WriteBS(1);
+  FinishObjectRecord(bits, {{AOwner, 4}, {AOwner, 4}, {0, 3}}, kCodeXRecord, AHandle);
+}
+
+void TkvCADtoDWG::WriteDWGMLineStyle(TkvDXFEntity* AStyle, uint64_t AOwner)
+{
+  auto* style = EntityAs<TkvMLineStyle>(AStyle);
+  if (!style || style->GetHandle() == 0) return;
+  // Line types by their place in the LTYPE control's list.
+  std::vector<uint64_t> controlList;
+  if (TkvDXFGroup* types = GetConverter()->GetSection(csLTypes))
+    for (int i = 0; i < types->GetCount(); ++i)
+      if (const TkvDXFEntity* type = types->GetEntity(i)) {
+        const UnicodeString upper = UpperCase(type->GetName());
+        if (upper != u"BYLAYER" && upper != u"BYBLOCK") controlList.push_back(type->GetHandle());
+      }
+  const int32_t dxfFlags = style->GetFlags();
+  int32_t flags = dxfFlags & ~(1 | 2 | 32 | 64 | 512 | 1024);
+  for (auto [a, b] : {std::pair{1, 2}, std::pair{32, 64}, std::pair{512, 1024}}) {
+    if (dxfFlags & a) flags |= b;
+    if (dxfFlags & b) flags |= a;
+  }
+  TkvDWGBits bits;
+  WriteDWGObjectHeader(kCodeMLineStyle, bits, nullptr, 3, 0, style->GetHandle());
+  bits.WriteTV(style->GetName(), FCodePage, false);
+  bits.WriteTV(u"", FCodePage, false);
+  bits.WriteBS(flags);
+  bits.WriteCMC(style->GetColorCAD());
+  bits.WriteBD(M_PI / 2);
+  bits.WriteBD(M_PI / 2);
+  const int count = std::min(style->GetCount(), 255);
+  bits.WriteRC(static_cast<uint8_t>(count));
+  for (int i = 0; i < count; ++i) {
+    const TkvMLineEntry* entry = style->GetEntry(i);
+    bits.WriteBD(entry ? entry->GetOffset() : 0.0);
+    bits.WriteCMC(entry ? entry->GetColorCAD() : TkvColorCAD{acIndexColor, 256, {}});
+    int index = 32767;
+    if (const TkvDXFEntity* type = entry ? entry->GetLineType() : nullptr) {
+      const auto it = std::find(controlList.begin(), controlList.end(), type->GetHandle());
+      if (type->GetHandle() != 0 && it != controlList.end()) index = static_cast<int>(it - controlList.begin());
+    }
+    bits.WriteBS(index);
+  }
+  FinishObjectRecord(bits, {{AOwner, 4}, {0, 3}}, kCodeMLineStyle, style->GetHandle());
+}
+
+void TkvCADtoDWG::WriteDWGDictionaries()
+{
+  TkvDXFConverter* document = GetConverter();
+  std::vector<TkvDWGCreatedElement> dictionaries;
+  int first = -1;
+  const int count = FCreatedElements.CountOfCode(kvDWGCodeDictionary, &first);
+  for (int i = first; i >= 0 && i < first + count; ++i) dictionaries.push_back(FCreatedElements.GetElement(i));
+  if (dictionaries.empty()) return;
+  const uint64_t namedObjects = GetDictionaryHandle(kvDWGDictionaryNames[0]);
+
+  TkvCADRasterVariables* rasterVariables = nullptr;
+  if (TkvDXFEntity* objects = document ? document->GetSection(csObjects) : nullptr)
+    rasterVariables = EntityAs<TkvCADRasterVariables>(objects->FindEntByName(u"RASTERVARIABLES"));
+
+  for (const TkvDWGCreatedElement& dictionary : dictionaries) {
+    const UnicodeString& name = dictionary.Name;
+    std::vector<std::pair<UnicodeString, uint64_t>> entries;
+    if (dictionary.Handle == namedObjects) {
+      for (const TkvDWGCreatedElement& other : dictionaries)
+        if (other.Handle != namedObjects && (other.Name != u"ACAD_IMAGE_VARS" || rasterVariables))
+          entries.emplace_back(other.Name, other.Handle);
+    } else if (name == u"ACAD_MLINESTYLE") {
+      if (TkvDXFGroup* styles = document ? document->GetSection(csMLineStyles) : nullptr)
+        for (int i = 0; i < styles->GetCount(); ++i)
+          if (TkvDXFEntity* style = styles->GetEntity(i); style && style->GetHandle() != 0) {
+            WriteDWGMLineStyle(style, dictionary.Handle);
+            entries.emplace_back(style->GetName(), style->GetHandle());
+          }
+    } else if (name == u"ACAD_LAYOUT") {
+      TkvDXFLayout* model = FCADImage ? FCADImage->GetLayout(0) : nullptr;
+      if (model) {
+        const uint64_t handle = GetDWGHandle(model, true, true, true, {}, 0);
+        WriteDWGLayout(model, u"Model", 0, handle, dictionary.Handle, true, false);
+        entries.emplace_back(u"Model", handle);
+      }
+      if (GetSecondLayout()) {
+        for (int i = 1; i < FCADImage->LayoutsCount(); ++i) {
+          TkvDXFLayout* layout = FCADImage->GetLayout(i);
+          if (!layout) continue;
+          const uint64_t handle = GetDWGHandle(layout, true, true, true, {}, 0);
+          WriteDWGLayout(layout, layout->GetName(), i, handle, dictionary.Handle, false, false);
+          entries.emplace_back(layout->GetName(), handle);
+        }
+      } else {
+        const uint64_t handle = GetPaperLayoutHandle();
+        WriteDWGLayout(nullptr, u"Layout1", 1, handle, dictionary.Handle, false, true);
+        entries.emplace_back(u"Layout1", handle);
+      }
+    } else if (name == u"ACAD_SCALELIST" || name == u"AcDbVariableDictionary") {
+      const bool scales = name == u"ACAD_SCALELIST";
+      const uint16_t code = GetClassNumber(scales ? u"SCALE" : u"DICTIONARYVAR");
+      int firstObject = -1;
+      const int objectCount = FCreatedElements.CountOfCode(code, &firstObject);
+      std::vector<TkvDWGCreatedElement> objects;
+      for (int i = firstObject; i >= 0 && i < firstObject + objectCount; ++i)
+        objects.push_back(FCreatedElements.GetElement(i));
+      const size_t expected = scales ? FScalesDictionary.size() : FVariableDictionary.size();
+      RaiseErrorIf(objects.size() != expected, u"Lists are not equal");
+      for (size_t i = 0; i < objects.size(); ++i) {
+        TkvDWGBits bits;
+        WriteDWGObjectHeader(code, bits, nullptr, 3, 1, objects[i].Handle);
+        if (scales) {
+          const TkvDWGScale& scale = FScalesDictionary[i];
+          bits.WriteBS(0);
+          bits.WriteTV(scale.ScaleText, FCodePage, false);
+          bits.WriteBD(scale.PaperUnits);
+          bits.WriteBD(scale.DrawingUnits);
+          bits.WriteBit(scale.UnitScale);
+          entries.emplace_back(scale.Name, objects[i].Handle);
+        } else {
+          bits.WriteRC(0);
+          bits.WriteTV(FVariableDictionary[i].second, FCodePage, false);
+          entries.emplace_back(FVariableDictionary[i].first, objects[i].Handle);
+        }
+        FinishObjectRecord(bits, {{dictionary.Handle, 4}, {dictionary.Handle, 4}, {0, 3}}, code, objects[i].Handle);
+      }
+    } else if (name == u"ACAD_WIPEOUT_VARS") {
+      TkvDWGBits bits;
+      const uint16_t code = GetClassNumber(u"WIPEOUTVARIABLES");
+      WriteDWGObjectHeader(code, bits, nullptr, 3, 0, dictionary.Handle);
+      bits.WriteBS(document && document->GetHideWipeouts() ? 0 : 1);
+      FinishObjectRecord(bits, {{dictionary.OwnerHandle, 4}, {0, 3}}, code, dictionary.Handle);
+      continue;
+    } else if (name == u"DWGPROPS") {
+      WriteDWGDrawingProperties(dictionary.Handle, dictionary.OwnerHandle);
+      continue;
+    } else if (name == u"ACAD_IMAGE_VARS") {
+      if (rasterVariables) {
+        TkvDWGBits bits;
+        const uint16_t code = GetClassNumber(u"RASTERVARIABLES");
+        WriteDWGObjectHeader(code, bits, nullptr, 3, 0, dictionary.Handle);
+        bits.WriteBL(0);
+        bits.WriteBS(rasterVariables->GetDisplayFrame() ? 1 : 0);
+        bits.WriteBS(rasterVariables->GetImageDisplayQuality() ? 1 : 0);
+        bits.WriteBS(rasterVariables->GetUnitsForInsertingImages());
+        FinishObjectRecord(bits, {{dictionary.OwnerHandle, 4}, {0, 3}}, code, dictionary.Handle);
+      }
+      continue;
+    }
+    WriteDWGDictionary(dictionary.Handle, dictionary.Handle == namedObjects ? 0 : dictionary.OwnerHandle, entries);
+  }
+}

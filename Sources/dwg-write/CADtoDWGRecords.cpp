@@ -1,0 +1,522 @@
+// What every object record shares: the record's start (type, handle, extended data, common entity data), the
+// entity handle references, the extended data, the APPID records, the space handles and the named lookups; and the
+// order in which the records go into the objects stream.
+//
+// Extended data is encoded by its group code, whatever type the document holds the value in:
+//
+// | code | bytes |
+// | --- | --- |
+// | 1000 | RS length, RC drawing code page, the bytes (at most 255), as R2000 files hold them |
+// | 1002 | RC: 0 for "{", 1 for "}" |
+// | 1003, 1005 | eight bytes, most significant first |
+// | 1004 | RC length, the bytes (at most 255) |
+// | 1010 .. 1013 | 3RD |
+// | 1040 .. 1042 | RD |
+// | 1070 | RS |
+// | 1071 | RL |
+//
+// A value held in another type is converted (a number held as text, a 2D point, a binary chunk held as hexadecimal
+// text); an item that cannot be converted, or a code extended data does not have, is left out. Every application
+// named by a 1001 item gets an APPID record of its own, so no application handle is ever 0; each 1001 item starts a
+// block of its own.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <unordered_map>
+
+#include "document/DXFConv.h"
+#include "document/DXFConvInserts.h"
+#include "document/DXFConvPenBases.h"
+#include "document/DXFConvViewports.h"
+#include "dwg-write/CADtoDWG.h"
+#include "foundation/ExtData.h"
+#include "foundation/kvFunctionText.h"
+#include "foundation/kvSysUtils.h"
+#include "picture/CADImage.h"
+
+namespace {
+
+bool ExtItemAsText(const TkvCADExtendedData& AData, int AIndex, UnicodeString& AText)
+{
+  switch (AData.GetDataType(AIndex)) {
+    case edtString: AText = AData.GetDataString(AIndex); return true;
+    case edtByte: AText = IntToStr(AData.GetDataByte(AIndex)); return true;
+    case edtInt16: AText = IntToStr(AData.GetDataInt16(AIndex)); return true;
+    case edtInt: AText = IntToStr(AData.GetDataInt(AIndex)); return true;
+    case edtInt64: AText = IntToStr(AData.GetDataInt64(AIndex)); return true;
+    default: return false;
+  }
+}
+
+bool ExtItemAsDouble(const TkvCADExtendedData& AData, int AIndex, double& AValue)
+{
+  switch (AData.GetDataType(AIndex)) {
+    case edtDouble: AValue = AData.GetDataDouble(AIndex); return true;
+    case edtSingle: AValue = AData.GetDataSingle(AIndex); return true;
+    case edtByte: AValue = AData.GetDataByte(AIndex); return true;
+    case edtInt16: AValue = AData.GetDataInt16(AIndex); return true;
+    case edtInt: AValue = AData.GetDataInt(AIndex); return true;
+    case edtString: return TryStrToFloat(AData.GetDataString(AIndex), AValue) && std::isfinite(AValue);
+    default: return false;
+  }
+}
+
+// An integer value that fits in [AMin, AMax].
+bool ExtItemAsInt(const TkvCADExtendedData& AData, int AIndex, int64_t AMin, int64_t AMax, int64_t& AValue)
+{
+  switch (AData.GetDataType(AIndex)) {
+    case edtByte: AValue = AData.GetDataByte(AIndex); break;
+    case edtInt16: AValue = AData.GetDataInt16(AIndex); break;
+    case edtInt: AValue = AData.GetDataInt(AIndex); break;
+    case edtInt64: AValue = AData.GetDataInt64(AIndex); break;
+    case edtDouble:
+    case edtSingle:
+    case edtString: {
+      double d = 0;
+      if (!ExtItemAsDouble(AData, AIndex, d) || d != std::floor(d) || std::fabs(d) > 9.2e18) return false;
+      AValue = static_cast<int64_t>(d);
+      break;
+    }
+    default: return false;
+  }
+  return AValue >= AMin && AValue <= AMax;
+}
+
+// A handle: a 64-bit value, or hexadecimal text.
+bool ExtItemAsHandle(const TkvCADExtendedData& AData, int AIndex, uint64_t& AValue)
+{
+  switch (AData.GetDataType(AIndex)) {
+    case edtInt64: AValue = static_cast<uint64_t>(AData.GetDataInt64(AIndex)); return true;
+    case edtInt: AValue = static_cast<uint32_t>(AData.GetDataInt(AIndex)); return true;
+    case edtString: {
+      const UnicodeString text = AData.GetDataString(AIndex);
+      if (text.empty() || text.size() > 16) return false;
+      uint64_t value = 0;
+      for (char16_t c : text) {
+        const int digit = HexDigitValue(c);
+        if (digit < 0) return false;
+        value = (value << 4) | static_cast<uint64_t>(digit);
+      }
+      AValue = value;
+      return true;
+    }
+    default: return false;
+  }
+}
+
+bool ExtItemAsBytes(const TkvCADExtendedData& AData, int AIndex, std::vector<uint8_t>& ABytes)
+{
+  ABytes.clear();
+  if (AData.GetDataType(AIndex) == edtBinary) {
+    const uint8_t* block = AData.GetDataBinary(AIndex);
+    if (block) ABytes.assign(block + 1, block + 1 + block[0]);
+    return true;
+  }
+  if (AData.GetDataType(AIndex) != edtString) return false;
+  const UnicodeString text = AData.GetDataString(AIndex);
+  if (text.size() % 2 != 0 || text.size() > 2 * 255) return false;
+  for (size_t i = 0; i < text.size(); i += 2) {
+    const int hi = HexDigitValue(text[i]);
+    const int lo = HexDigitValue(text[i + 1]);
+    if (hi < 0 || lo < 0) return false;
+    ABytes.push_back(static_cast<uint8_t>(hi * 16 + lo));
+  }
+  return true;
+}
+
+bool ExtItemAsPoint(const TkvCADExtendedData& AData, int AIndex, TFPoint& APoint)
+{
+  switch (AData.GetDataType(AIndex)) {
+    case edtF3DPoint: APoint = AData.GetDataPoint(AIndex); return true;
+    case edtF2DPoint: {
+      const TF2DPoint p = AData.GetDataPoint2D(AIndex);
+      APoint = TFPoint{p.X, p.Y, 0};
+      return true;
+    }
+    default: return false;
+  }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------------------------
+// The record's start.
+
+uint8_t TkvCADtoDWG::WriteDWGObjectHeader(uint16_t ATypeCode, TkvDWGBits& ABits, TkvDXFEntity* AEntity, int AMode,
+                                          int AReactors, uint64_t AHandle)
+{
+  if (ATypeCode == 0) return 0;
+  ABits.WriteOT(ATypeCode);
+  ABits.WriteRL(0);  // the handle-stream position, filled by FinishObjectRecord
+  ABits.WriteHandle(0, AHandle);
+  WriteDWGExtendedData(ABits, AEntity);
+  const bool isEntity = AMode >= 0 && AMode <= 2;
+  if (isEntity) {
+    ABits.WriteBit(false);  // no graphic image
+    ABits.WriteBB(static_cast<uint8_t>(AMode));
+  }
+  ABits.WriteBL(AReactors);
+  if (!isEntity) return 0;
+
+  uint8_t ltypeFlags = 0;
+  if (AEntity && (dynamic_cast<TkvDXFPenLine*>(AEntity) || dynamic_cast<TkvDXFInsert*>(AEntity))) {
+    if (const TkvDXFEntity* ltype = AEntity->GetLineType()) {
+      const UnicodeString name = UpperCase(ltype->GetName());
+      if (name == u"BYBLOCK")
+        ltypeFlags = 1;
+      else if (name == u"CONTINUOUS")
+        ltypeFlags = 2;
+      else if (name == u"BYLAYER")
+        ltypeFlags = 0;
+      else
+        ltypeFlags = 3;
+    }
+  }
+  ABits.WriteBit(false);  // previous and next entity handles follow
+  if (AEntity) {
+    ABits.WriteCMC(AEntity->GetColorCAD());
+    ABits.WriteBD(AEntity->GetLineTypeScale());
+  } else {
+    ABits.WriteCMC(TkvColorCAD{acIndexColor, 256, {}});
+    ABits.WriteBD(1.0);
+  }
+  ABits.WriteBB(ltypeFlags);
+  ABits.WriteBB(0);  // plot style by layer
+  ABits.WriteBS(AEntity && !AEntity->GetVisible() ? 1 : 0);
+  ABits.WriteRC(static_cast<uint8_t>(AEntity ? LineWeightToCode(true, AEntity->GetLineWeight()) : 29));
+  return ltypeFlags;
+}
+
+void TkvCADtoDWG::WriteEntityHandles(TkvDXFEntity* AEntity, const TkvDirectExportData& AData, uint8_t ALTypeFlags,
+                                     TkvDWGHandleArray& AHandles)
+{
+  if (AData.EntMode == 0) AHandles.push_back({AData.OwnerHandle, 4});
+  AHandles.push_back({0, 3});
+  AHandles.push_back({AData.PrevEntHandle, 4});
+  AHandles.push_back({AData.NextEntHandle, 4});
+
+  uint64_t layer = 0;
+  const TkvDXFEntity* layerEntity = AEntity ? AEntity->GetLayer() : nullptr;
+  if (!layerEntity && AData.Owner) layerEntity = AData.Owner->GetLayer();
+  if (layerEntity) layer = layerEntity->GetHandle();
+  if (layer == 0 && GetConverter()) layer = GetTableItemHandle(csLayers, GetConverter()->HeadVarStruct().CLayer);
+  if (layer == 0) layer = GetTableItemHandle(csLayers, u"0");
+  AHandles.push_back({layer, 5});
+
+  if (ALTypeFlags == 3) {
+    const TkvDXFEntity* source = AData.Owner ? AData.Owner : AEntity;
+    if (!source) RaiseError(u"LType is nil");
+    const TkvDXFEntity* ltype = source->GetLineType();
+    const uint64_t handle = ltype ? ltype->GetHandle() : 0;
+    if (handle == 0) throw Exception(u"Handle is invalid");
+    AHandles.push_back({handle, 5});
+  }
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Extended data.
+
+bool TkvCADtoDWG::WriteExtDataItem(TkvDWGBits& ABits, const TkvCADExtendedData& AData, int AIndex, int ACode,
+                                   bool ARecordForm)
+{
+  // The value first into a scratch stream, so that an item that cannot be converted leaves nothing behind.
+  TkvDWGBits value;
+  if (ARecordForm) {
+    UnicodeString text;
+    double d = 0;
+    int64_t n = 0;
+    if ((ACode >= 1 && ACode <= 9) || (ACode >= 300 && ACode <= 309)) {
+      if (!ExtItemAsText(AData, AIndex, text)) return false;
+      value.WriteXRecordText(text, FCodePage, false, false);
+    } else if (ACode >= 40 && ACode <= 59) {
+      if (!ExtItemAsDouble(AData, AIndex, d)) return false;
+      value.WriteRD(d);
+    } else if (ACode >= 90 && ACode <= 99) {
+      if (!ExtItemAsInt(AData, AIndex, INT32_MIN, UINT32_MAX, n)) return false;
+      value.WriteRL(static_cast<uint32_t>(n));
+    } else {
+      return false;
+    }
+    ABits.WriteRS(static_cast<uint16_t>(ACode));
+    ABits.WriteBytes(value.Data(), value.GetSize());
+    return true;
+  }
+
+  switch (ACode) {
+    case 1000: {
+      UnicodeString text;
+      if (!ExtItemAsText(AData, AIndex, text)) return false;
+      // The text cut to 255 bytes at a character boundary (the extended-data form), then laid out as the files
+      // hold it: RS length, RC code page.
+      TkvDWGBits cut;
+      cut.WriteXRecordText(text, FCodePage, false, true);
+      const uint8_t* bytes = cut.Data();
+      value.WriteRS(bytes[0]);
+      value.WriteRC(bytes[1]);
+      if (bytes[0] > 0) value.WriteBytes(bytes + 3, bytes[0]);
+      break;
+    }
+    case 1002: {
+      int64_t n = 0;
+      if (AData.GetDataType(AIndex) == edtString) {
+        const UnicodeString text = TrimSpaces(AData.GetDataString(AIndex));
+        if (text != u"{" && text != u"}") return false;
+        n = text == u"{" ? 0 : 1;
+      } else if (!ExtItemAsInt(AData, AIndex, 0, 1, n)) {
+        return false;
+      }
+      value.WriteRC(static_cast<uint8_t>(n));
+      break;
+    }
+    case 1003:
+    case 1005: {
+      uint64_t handle = 0;
+      if (!ExtItemAsHandle(AData, AIndex, handle)) return false;
+      if (ACode == 1005) {
+        // A block record's handle stands for its block: the block header record carries the block's handle.
+        if (TkvDXFConverter* document = GetConverter())
+          if (TkvDXFGroup* blocks = document->GetSection(csBlocks))
+            for (int i = 0; i < blocks->GetCount(); ++i)
+              if (auto* block = EntityAs<TkvDXFBlock>(blocks->GetEntity(i)))
+                if (block->GetBlockRecord() && block->GetBlockRecord()->GetHandle() == handle &&
+                    block->GetHandle() != 0) {
+                  handle = block->GetHandle();
+                  break;
+                }
+      }
+      for (int shift = 56; shift >= 0; shift -= 8) value.WriteRC(static_cast<uint8_t>(handle >> shift));
+      break;
+    }
+    case 1004: {
+      std::vector<uint8_t> bytes;
+      if (!ExtItemAsBytes(AData, AIndex, bytes) || bytes.size() > 255) return false;
+      value.WriteRC(static_cast<uint8_t>(bytes.size()));
+      if (!bytes.empty()) value.WriteBytes(bytes.data(), static_cast<int64_t>(bytes.size()));
+      break;
+    }
+    case 1010: case 1011: case 1012: case 1013: {
+      TFPoint point;
+      if (!ExtItemAsPoint(AData, AIndex, point)) return false;
+      value.Write3RD(point);
+      break;
+    }
+    case 1040: case 1041: case 1042: {
+      double d = 0;
+      if (!ExtItemAsDouble(AData, AIndex, d)) return false;
+      value.WriteRD(d);
+      break;
+    }
+    case 1070: {
+      int64_t n = 0;
+      if (!ExtItemAsInt(AData, AIndex, INT16_MIN, UINT16_MAX, n)) return false;
+      value.WriteRS(static_cast<uint16_t>(n));
+      break;
+    }
+    case 1071: {
+      int64_t n = 0;
+      if (!ExtItemAsInt(AData, AIndex, INT32_MIN, UINT32_MAX, n)) return false;
+      value.WriteRL(static_cast<uint32_t>(n));
+      break;
+    }
+    default: return false;
+  }
+  ABits.WriteRC(static_cast<uint8_t>(ACode - 1000));
+  ABits.WriteBytes(value.Data(), value.GetSize());
+  return true;
+}
+
+void TkvCADtoDWG::WriteDWGExtendedData(TkvDWGBits& ABits, TkvDXFEntity* AEntity)
+{
+  if (AEntity && !EntityAs<TkvDXFViewport>(AEntity)) {
+    TkvCADExtendedData data;
+    if (AEntity->GetExtData(data) && data.DataCount() > 0 && data.GetDataCode(0) == 1001) {
+      int i = 0;
+      while (i < data.DataCount()) {
+        // One application block: its 1001 item, then the items up to the next 1001.
+        const UnicodeString app = data.GetDataString(i);
+        TkvDWGBits block;
+        int k = i + 1;
+        for (; k < data.DataCount() && data.GetDataCode(k) != 1001; ++k)
+          if (data.GetDataType(k) != edtObject) WriteExtDataItem(block, data, k, data.GetDataCode(k), false);
+        i = k;
+        if (block.GetSize() == 0 || TrimSpaces(app).empty()) continue;
+        ABits.WriteBS(static_cast<int32_t>(block.GetSize()));
+        ABits.WriteHandle(5, GetAppIdHandle(TrimSpaces(app)));
+        ABits.WriteBytes(block.Data(), block.GetSize());
+      }
+    }
+  }
+  ABits.WriteBS(0);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Application ids.
+
+uint64_t TkvCADtoDWG::GetAppIdHandle(const UnicodeString& AName)
+{
+  int first = -1;
+  const int count = FCreatedElements.CountOfCode(kvDWGCodeAppId, &first);
+  for (int i = first; i >= 0 && i < first + count; ++i) {
+    const TkvDWGCreatedElement& element = FCreatedElements.ElementAt(i);
+    if (CompareText(element.Name, AName) == 0) return element.Handle;
+  }
+  const uint64_t handle = NextHandle();
+  FCreatedElements.AddElement(-1, kvDWGCodeAppId, 0, nullptr, GetControlObjectHandle(kvDWGCodeAppIdControl), AName,
+                              handle);
+  if (CompareText(AName, u"ACAD") == 0)
+    FACADXDataAppID = handle;
+  else if (!FXDataAppName.empty() && CompareText(AName, FXDataAppName) == 0)
+    FXDataAppID = handle;
+  return handle;
+}
+
+void TkvCADtoDWG::WriteAppIds()
+{
+  const uint64_t control = GetControlObjectHandle(kvDWGCodeAppIdControl);
+  if (control == 0) RaiseError(u"Table (APPID) (67) cannot be found");
+  TkvDWGHandleArray entries;
+  int first = -1;
+  const int count = FCreatedElements.CountOfCode(kvDWGCodeAppId, &first);
+  std::vector<TkvDWGCreatedElement> apps;
+  for (int i = first; i >= 0 && i < first + count; ++i) apps.push_back(FCreatedElements.GetElement(i));
+  for (const TkvDWGCreatedElement& app : apps) {
+    TkvDWGBits bits;
+    WriteDWGObjectHeader(kvDWGCodeAppId, bits, nullptr, 3, 0, app.Handle);
+    WriteEntryStart(bits, app.Name, true, HasBarSeparator(app.Name));
+    bits.WriteRC(0);
+    FinishObjectRecord(bits, EntryHandles(kvDWGCodeAppIdControl, nullptr, true), kvDWGCodeAppId, app.Handle);
+    entries.push_back({app.Handle, 2});
+  }
+  WriteDWGControlObject(kvDWGCodeAppIdControl, entries, {});
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Space handles and lookups.
+
+uint64_t TkvCADtoDWG::GetModelSpaceHandle()
+{
+  if (FModelSpaceHandle == 0) {
+    TkvDXFLayout* model = FCADImage ? FCADImage->GetLayout(0) : nullptr;
+    TkvDXFBlock* block = model ? model->GetPaperSpaceBlockIfAny() : nullptr;
+    FModelSpaceHandle = block && block->GetHandle() != 0 ? block->GetHandle() : NextHandle();
+  }
+  return FModelSpaceHandle;
+}
+
+uint64_t TkvCADtoDWG::GetPaperSpaceHandle()
+{
+  if (FPaperSpaceHandle == 0) {
+    TkvDXFLayout* second = GetSecondLayout();
+    TkvDXFBlock* block = second ? second->GetPaperSpaceBlockIfAny() : nullptr;
+    FPaperSpaceHandle = block && block->GetHandle() != 0 ? block->GetHandle() : NextHandle();
+  }
+  return FPaperSpaceHandle;
+}
+
+uint64_t TkvCADtoDWG::GetPaperLayoutHandle()
+{
+  if (TkvDXFLayout* second = GetSecondLayout()) return GetDWGHandle(second, true, true, true, {}, 0);
+  const uint16_t code = GetClassNumber(u"LAYOUT");
+  int first = -1;
+  const int count = FCreatedElements.CountOfCode(code, &first);
+  for (int i = first; i >= 0 && i < first + count; ++i)
+    if (CompareText(FCreatedElements.ElementAt(i).Name, u"Layout1") == 0) return FCreatedElements.ElementAt(i).Handle;
+  RaiseError(u"*Paper_Space layout is nil");
+}
+
+uint64_t TkvCADtoDWG::GetTableItemHandle(TConvSection ASection, const UnicodeString& AName) const
+{
+  const TkvDXFConverter* document = GetConverter();
+  const TkvDXFEntity* table = document ? document->GetSection(ASection) : nullptr;
+  const TkvDXFEntity* item = table && !AName.empty() ? table->FindEntByName(AName) : nullptr;
+  if (item) return item->GetHandle();
+  // The entries the writer makes up for the file are registered under their names.
+  uint16_t code = 0;
+  switch (ASection) {
+    case csLayers: code = 51; break;
+    case csStyles: code = 53; break;
+    case csLTypes: code = 57; break;
+    case csDimStyles: code = 69; break;
+    default: return 0;
+  }
+  auto* self = const_cast<TkvCADtoDWG*>(this);
+  int first = -1;
+  const int count = self->FCreatedElements.CountOfCode(code, &first);
+  for (int i = first; i >= 0 && i < first + count; ++i)
+    if (CompareText(self->FCreatedElements.ElementAt(i).Name, AName) == 0)
+      return self->FCreatedElements.ElementAt(i).Handle;
+  return 0;
+}
+
+uint64_t TkvCADtoDWG::GetBlockHandleByName(const UnicodeString& AName) const
+{
+  const TkvDXFConverter* document = GetConverter();
+  const TkvDXFEntity* blocks = document ? document->GetSection(csBlocks) : nullptr;
+  const TkvDXFEntity* block = blocks && !AName.empty() ? blocks->FindEntByName(AName) : nullptr;
+  return block ? block->GetHandle() : 0;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Entities.
+
+void TkvCADtoDWG::CheckNoEntities() const
+{
+  const TkvDXFConverter* document = GetConverter();
+  if (!document) return;
+  bool any = false;
+  if (const TkvDXFGroup* blocks = document->GetSection(csBlocks))
+    for (int i = 0; i < blocks->GetCount() && !any; ++i)
+      if (const TkvDXFEntity* block = blocks->GetEntity(i)) any = block->GetCount() > 0;
+  if (const TkvDXFGroup* entities = document->GetSection(csEntities)) any = any || entities->GetCount() > 0;
+  for (int i = 0; i < document->LayoutsCount() && !any; ++i)
+    if (const TkvDXFLayout* layout = document->GetLayout(i))
+      if (const TkvDXFBlock* block = layout->GetPaperSpaceBlockIfAny()) any = block->GetCount() > 0;
+  if (any) throw EkvNotYetBuilt(u"Entity records cannot be written to a DWG file yet");
+}
+
+void TkvCADtoDWG::WriteEntity(TkvDXFEntity* AEntity, const TkvDirectExportData& AData, bool)
+{
+  auto* block = EntityAs<TkvDXFBlock>(AEntity);
+  if (!block) throw EkvNotYetBuilt(u"Entity records cannot be written to a DWG file yet");
+  // The end of a block: an ENDBLK record without an entity of its own.
+  const uint64_t blockHandle = AData.OwnerHandle;
+  uint64_t handle = 0;
+  FCreatedEndBlk.SetActivePairValue(apFirst);
+  if (const int index = FCreatedEndBlk.IndexOf(blockHandle); index >= 0) handle = FCreatedEndBlk.GetSecond(index);
+  RaiseErrorIf(handle == 0, u"Cannot find block " + IntToHex(blockHandle, 1));
+  TkvDWGBits bits;
+  const uint8_t flags = WriteDWGObjectHeader(5, bits, nullptr, AData.EntMode, 0, handle);
+  TkvDWGHandleArray handles;
+  TkvDirectExportData data = AData;
+  data.Owner = block;
+  WriteEntityHandles(nullptr, data, flags, handles);
+  FinishObjectRecord(bits, handles, 5, handle);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// The objects stream.
+
+void TkvCADtoDWG::WriteDWGObjects()
+{
+  CheckNoEntities();
+  GetAppIdHandle(u"ACAD");
+  if (!FXDataAppName.empty()) GetAppIdHandle(FXDataAppName);
+
+  // The UCS and VIEW tables are empty; the viewport entity headers follow their control.
+  WriteDWGControlObject(kvDWGCodeUCSControl, {}, {});
+  WriteDWGControlObject(kvDWGCodeViewControl, {}, {});
+  WriteDWGViewportEntityHeaders();
+
+  WriteDWGBlocks();
+  WriteDWGStyles();
+  WriteDWGLineTypes();
+  WriteDWGLayers();
+  WriteDWGVPorts();
+  WriteDWGDimStyles();
+  // The entities of model and paper space would follow here; a drawing with entities was refused before.
+
+  // The APPID records go after every record that may carry extended data, so that each application named there has
+  // its record.
+  WriteAppIds();
+  WriteDWGDictionaries();
+}

@@ -1,0 +1,547 @@
+// The symbol tables: control objects with their entries, the block headers with their BLOCK and ENDBLK records, and
+// the entries the writer makes up for the file (layer "0", a STANDARD text and dimension style, BYLAYER and BYBLOCK,
+// the active VPORT, a temporary *PAPER_SPACE).
+//
+// Choices where the letter of the layout leaves room:
+// - The *MODEL_SPACE and *PAPER_SPACE headers name their real first and last entity, as R2000 files do (readers
+//   walk model space from them).
+// - A STYLE record's vertical bit is the document's vertical flag (4).
+// - An LTYPE record has one 256-byte text area: it holds the longest text of the pattern, and every text element
+//   points at offset 0. A line type with several different texts keeps only that one.
+// - DIMSTYLE records carry the style's own main values; the others (DIMALTF 24.4, DIMTDEC 4, DIMDSEP 46, DIMZIN 0,
+//   ...) are fixed.
+#include <algorithm>
+#include <cmath>
+
+#include "document/DXFConv.h"
+#include "document/DXFConvModule.h"
+#include "document/DXFConvViewports.h"
+#include "document/kvLines.h"
+#include "dwg-write/CADtoDWG.h"
+#include "entities/DXFConvDimStyles.h"
+#include "foundation/kvFunctionText.h"
+#include "foundation/kvSysUtils.h"
+#include "picture/CADImage.h"
+#include "platform/CodePages.h"
+#include "text/DXFConvTextStyles.h"
+
+namespace {
+
+constexpr uint16_t kCodeBlock = 4;
+constexpr uint16_t kCodeBlockHeader = 49;
+constexpr uint16_t kCodeLayer = 51;
+constexpr uint16_t kCodeStyle = 53;
+constexpr uint16_t kCodeLType = 57;
+constexpr uint16_t kCodeVPort = 65;
+constexpr uint16_t kCodeDimStyle = 69;
+
+// The name a block header carries: anonymous blocks keep "*" and their kind letter, every paper-space block is
+// "*PAPER_SPACE".
+UnicodeString BlockHeaderName(const UnicodeString& AName, int32_t AFlags)
+{
+  const UnicodeString upper = UpperCase(AName);
+  if (upper.rfind(u"*PAPER_SPACE", 0) == 0) {
+    bool digits = true;
+    for (size_t i = 12; i < upper.size(); ++i) digits = digits && upper[i] >= u'0' && upper[i] <= u'9';
+    if (digits) return u"*PAPER_SPACE";
+  }
+  if ((AFlags & 1) != 0) {
+    const size_t start = AName.find_first_not_of(u'*');
+    if (start == UnicodeString::npos) return u"*A";
+    return UnicodeString(u"*") + UpperCase(AName.substr(start, 1));
+  }
+  return AName;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------------------------
+// Shared parts.
+
+void TkvCADtoDWG::WriteDWGControlObject(uint16_t ATypeCode, const TkvDWGHandleArray& AEntries,
+                                        const TkvDWGHandleArray& AExtra)
+{
+  const uint64_t handle = GetControlObjectHandle(ATypeCode);
+  RaiseErrorIf(handle == 0, u"Table (" + IntToStr(ATypeCode) + u") cannot be found");
+  TkvDWGBits bits;
+  WriteDWGObjectHeader(ATypeCode, bits, nullptr, 3, 0, handle);
+  bits.WriteBL(static_cast<int32_t>(AEntries.size()));
+  if (ATypeCode == kvDWGCodeDimStyleControl) bits.WriteRC(0);
+  TkvDWGHandleArray handles{{0, 4}, {0, 3}};
+  handles.insert(handles.end(), AEntries.begin(), AEntries.end());
+  handles.insert(handles.end(), AExtra.begin(), AExtra.end());
+  FinishObjectRecord(bits, handles, ATypeCode, handle);
+}
+
+void TkvCADtoDWG::WriteEntryStart(TkvDWGBits& ABits, const UnicodeString& AName, bool AFlag64, bool AXrefDependent)
+{
+  ABits.WriteTV(AName, FCodePage, false);
+  ABits.WriteBit(AFlag64);
+  ABits.WriteBS(0);
+  ABits.WriteBit(AXrefDependent);
+}
+
+TkvDWGHandleArray TkvCADtoDWG::EntryHandles(uint16_t AControlCode, const TkvDXFEntity* AItem, bool AXrefRecord)
+{
+  TkvDWGHandleArray handles{{GetControlObjectHandle(AControlCode), 4}, {0, 3}};
+  if (AXrefRecord) {
+    const TkvDXFEntity* record = AItem ? GetXrefBlockRecordOfItem(AItem, GetConverter()) : nullptr;
+    handles.push_back({record ? record->GetHandle() : 0, 5});
+  }
+  return handles;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Blocks.
+
+void TkvCADtoDWG::WriteDWGBlock(TkvDXFBlock* ABlock, const UnicodeString& AName, int ALayoutIndex, uint64_t AHandle,
+                                TkvDWGHandleArray& AEntries)
+{
+  if (!ABlock) RaiseError(u"Block is nil");
+  const bool isModel = ABlock == FModelBlock;
+  const bool isPaper = ABlock == FPaperBlock;
+  const bool isSpace = isModel || isPaper;
+  TkvDXFBlockRecord* record = ABlock->GetBlockRecord();
+  if (record->GetHandle() == 0) {
+    // A block read without a record handle (older files) gets one for the save.
+    record->SetHandle(NextHandle());
+    AddEntityWithAddedHandle(record);
+  }
+  const uint64_t recordHandle = record->GetHandle();
+  const uint64_t endHandle = NextHandle();
+  FCreatedEndBlk.AddPair(AHandle, endHandle);
+  const int32_t flags = isSpace ? 0 : ABlock->GetFlags();
+
+  // The entities the header names: every one of a block; the first and the last of model and paper space.
+  TkvDXFGroup* children = ABlock;
+  const int count = ABlock->GetCount();
+  uint64_t firstEntity = 0, lastEntity = 0;
+  if ((flags & 4) == 0 && count > 0) {
+    firstEntity = GetDWGHandle(children->GetEntity(0), false, true, false, {}, 0);
+    lastEntity = GetDWGHandle(children->GetEntity(count - 1), false, false, false, {}, 0);
+  }
+  std::vector<uint64_t> inserts;
+  if (ABlock->HasReferences()) {
+    TkvList* references = ABlock->GetReferences();
+    for (int i = 0; i < references->Count(); ++i)
+      if (auto* insert = static_cast<TkvDXFEntity*>(references->GetItem(i)); insert && insert->GetHandle() != 0)
+        inserts.push_back(insert->GetHandle());
+  }
+
+  TkvDWGBits bits;
+  WriteDWGObjectHeader(kCodeBlockHeader, bits, isSpace ? nullptr : ABlock, 3, 0, AHandle);
+  const UnicodeString name = isModel ? UnicodeString(u"*MODEL_SPACE") : BlockHeaderName(AName, flags);
+  bits.WriteTV(name, FCodePage, false);
+  bits.WriteBit(isSpace || (flags & 64) != 0);
+  bits.WriteBS(0);
+  bits.WriteBit((flags & 16) != 0);
+  bits.WriteBit((flags & 1) != 0);
+  bits.WriteBit((flags & 2) != 0);
+  bits.WriteBit((flags & 4) != 0);
+  bits.WriteBit((flags & 8) != 0);
+  bits.WriteBit(false);
+  bits.Write3BD(isSpace ? ZeroPoint : ABlock->GetOffset());
+  bits.WriteTV(isSpace ? UnicodeString() : ABlock->GetXrefPath(), FCodePage, false);
+  for (size_t i = 0; i < inserts.size(); ++i) bits.WriteRC(1);
+  bits.WriteRC(0);
+  bits.WriteTV(u"", FCodePage, false);
+  bits.WriteBL(0);
+
+  TkvDWGHandleArray handles{{GetControlObjectHandle(kvDWGCodeBlockControl), 4}, {0, 3}, {0, 5}, {recordHandle, 3}};
+  if ((flags & 4) == 0) {
+    handles.push_back({firstEntity, 4});
+    handles.push_back({lastEntity, 4});
+  }
+  handles.push_back({endHandle, 3});
+  for (uint64_t insert : inserts) handles.push_back({insert, 4});
+  uint64_t layout = 0;
+  if (isModel) {
+    if (TkvDXFLayout* model = FCADImage ? FCADImage->GetLayout(0) : nullptr)
+      layout = GetDWGHandle(model, true, true, true, {}, 0);
+  } else if (isPaper) {
+    layout = GetPaperLayoutHandle();
+  } else if (ALayoutIndex > 0 && FCADImage && ALayoutIndex < FCADImage->LayoutsCount()) {
+    layout = GetDWGHandle(FCADImage->GetLayout(ALayoutIndex), true, true, true, {}, 0);
+  }
+  handles.push_back({layout, 5});
+  FinishObjectRecord(bits, handles, kCodeBlockHeader, AHandle);
+
+  // The BLOCK record, the block's own entities, the ENDBLK record.
+  const uint8_t mode = isModel ? 2 : (isPaper ? 1 : 0);
+  TkvDWGBits blockBits;
+  const uint8_t ltypeFlags = WriteDWGObjectHeader(kCodeBlock, blockBits, ABlock, mode, 0, recordHandle);
+  blockBits.WriteTV(isModel ? UnicodeString(u"*MODEL_SPACE") : AName, FCodePage, false);
+  TkvDirectExportData data = MakeDirectExportData(AHandle, mode, 0, 0, kCodeBlockHeader, nullptr, 0);
+  TkvDWGHandleArray blockHandles;
+  WriteEntityHandles(ABlock, data, ltypeFlags, blockHandles);
+  FinishObjectRecord(blockBits, blockHandles, kCodeBlock, recordHandle);
+  if (mode == 0)
+    for (int i = 0; i < count; ++i) {
+      TkvDirectExportData entityData = MakeDirectExportData(AHandle, 0, GetPrevEntityHandle(children, i),
+                                                            GetNextEntityHandle(children, i), kCodeBlockHeader,
+                                                            nullptr, 0);
+      WriteEntity(children->GetEntity(i), entityData, false);
+    }
+  WriteEntity(ABlock, data, false);
+  if (!isSpace) AEntries.push_back({AHandle, 2});
+}
+
+void TkvCADtoDWG::WriteDWGBlocks()
+{
+  TkvDXFLayout* model = FCADImage ? FCADImage->GetLayout(0) : nullptr;
+  FModelBlock = model ? model->GetPaperSpaceBlockIfAny() : nullptr;
+  if (!FModelBlock) RaiseError(u"Block is nil");
+  TkvDXFLayout* second = GetSecondLayout();
+  FPaperBlock = second ? second->GetPaperSpaceBlockIfAny() : nullptr;
+  if (!FPaperBlock) {
+    FTempPaperBlock.reset(new TkvDXFBlock());
+    FTempPaperBlock->SetName(u"*PAPER_SPACE");
+    FTempPaperBlock->GetBlockRecord()->SetHandle(NextHandle());
+    FPaperBlock = FTempPaperBlock.get();
+  }
+
+  TkvDWGHandleArray entries;
+  WriteDWGBlock(FModelBlock, u"*MODEL_SPACE", 0, GetModelSpaceHandle(), entries);
+  WriteDWGBlock(FPaperBlock, u"*PAPER_SPACE", second ? second->GetIndex() : -1, GetPaperSpaceHandle(), entries);
+  FLayoutBlockHandles.clear();
+  if (second) FLayoutBlockHandles[second->GetIndex()] = GetPaperSpaceHandle();
+  EnumExportBlocks([this, &entries](TkvDXFEntity* AEntity, const UnicodeString& AName, int ALayoutIndex) {
+    auto* block = EntityAs<TkvDXFBlock>(AEntity);
+    if (!block && !AEntity && ALayoutIndex > 0) {
+      // A paper layout without a block of its own gets an empty one for the save.
+      FTempLayoutBlocks.emplace_back(new TkvDXFBlock());
+      block = FTempLayoutBlocks.back().get();
+      block->SetName(AName);
+      block->GetBlockRecord()->SetHandle(NextHandle());
+      block->SetHandle(NextHandle());
+    }
+    if (!block) RaiseError(u"Block is nil");
+    if (block->GetHandle() == 0) {
+      block->SetHandle(NextHandle());
+      AddEntityWithAddedHandle(block);
+    }
+    if (ALayoutIndex > 0) FLayoutBlockHandles[ALayoutIndex] = block->GetHandle();
+    WriteDWGBlock(block, AName, ALayoutIndex, block->GetHandle(), entries);
+  });
+  WriteDWGControlObject(kvDWGCodeBlockControl, entries,
+                        {{GetModelSpaceHandle(), 3}, {GetPaperSpaceHandle(), 3}});
+  FTempPaperBlock.reset();
+  FTempLayoutBlocks.clear();
+  FPaperBlock = nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Text styles.
+
+void TkvCADtoDWG::WriteDWGStyles()
+{
+  TkvDXFGroup* styles = GetConverter() ? GetConverter()->GetSection(csStyles) : nullptr;
+  TkvDWGHandleArray entries;
+  auto write = [&](const TkvDXFStyle* AStyle, uint64_t AHandle) {
+    const int32_t flags = AStyle ? AStyle->GetFlags() : 0;
+    const UnicodeString name =
+        AStyle ? ((flags & StyleFlagShapeFile) != 0 ? UnicodeString() : MakeValidName(AStyle->GetName()))
+               : UnicodeString(u"STANDARD");
+    TkvDWGBits bits;
+    WriteDWGObjectHeader(kCodeStyle, bits, const_cast<TkvDXFStyle*>(AStyle), 3, 0, AHandle);
+    WriteEntryStart(bits, name, (flags & 0x40) != 0, HasBarSeparator(name));
+    bits.WriteBit((flags & StyleFlagShapeFile) != 0);
+    bits.WriteBit((flags & StyleFlagVertical) != 0);
+    bits.WriteBD(AStyle ? AStyle->GetFixedHeight() : 0.0);
+    bits.WriteBD(AStyle ? AStyle->GetWidthFactor() : 1.0);
+    bits.WriteBD(AStyle ? AStyle->GetObliqueAngle() * M_PI / 180.0 : 0.0);
+    bits.WriteRC(AStyle ? AStyle->GetTextGenFlags() : 0);
+    bits.WriteBD(AStyle ? AStyle->GetLastHeightUsed() : 10.0);
+    bits.WriteTV(AStyle ? AStyle->GetPrimaryFont() : UnicodeString(u"simplex.shx"), FCodePage, false);
+    bits.WriteTV(AStyle ? AStyle->GetBigFont() : UnicodeString(), FCodePage, false);
+    FinishObjectRecord(bits, EntryHandles(kvDWGCodeStyleControl, AStyle, true), kCodeStyle, AHandle);
+    entries.push_back({AHandle, 2});
+  };
+  if (!styles || !styles->FindEntByName(u"STANDARD")) {
+    const uint64_t handle = NextHandle();
+    FCreatedElements.AddElement(-1, kCodeStyle, 0, nullptr, 0, u"STANDARD", handle);
+    write(nullptr, handle);
+  }
+  if (styles)
+    for (int i = 0; i < styles->GetCount(); ++i)
+      if (auto* style = EntityAs<TkvDXFStyle>(styles->GetEntity(i))) {
+        if (style->GetHandle() == 0) throw Exception(u"Handle is invalid");
+        write(style, style->GetHandle());
+      }
+  WriteDWGControlObject(kvDWGCodeStyleControl, entries, {});
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Line types.
+
+void TkvCADtoDWG::WriteDWGLineTypes()
+{
+  TkvDXFGroup* types = GetConverter() ? GetConverter()->GetSection(csLTypes) : nullptr;
+  TkvDWGHandleArray entries;
+  uint64_t byBlock = 0, byLayer = 0;
+  auto write = [&](TkvDXFEntity* AType, const UnicodeString& AName, uint64_t AHandle) {
+    const TkvLines* lines = AType ? AType->GetLines() : nullptr;
+    const int count = lines ? std::min(lines->ElementsCount(), 255) : 0;
+    UnicodeString pattern;
+    double length = 0;
+    GetLineTypePattern(lines, pattern, length);
+    // The longest text of the text elements fills the text area.
+    AnsiString text;
+    for (int i = 0; i < count; ++i) {
+      const TkvLTypeElement* element = lines->GetElement(i);
+      if (!element || (element->ComplexType & 2) == 0) continue;
+      AnsiString bytes;
+      if (!plat::WideToMultiByte(FCodePage, element->Text, bytes)) bytes = plat::AsciiFallbackToBytes(element->Text);
+      if (bytes.size() > text.size()) text = bytes;
+    }
+    if (text.size() > 255) text.resize(255);
+
+    TkvDWGBits bits;
+    WriteDWGObjectHeader(kCodeLType, bits, AType, 3, 0, AHandle);
+    const UnicodeString name = MakeValidName(AName);
+    WriteEntryStart(bits, name, false, HasBarSeparator(name));
+    bits.WriteTV(pattern, FCodePage, false);
+    bits.WriteBD(length);
+    bits.WriteRC(65);
+    bits.WriteRC(static_cast<uint8_t>(count));
+    TkvDWGHandleArray handles = EntryHandles(kvDWGCodeLTypeControl, AType, true);
+    for (int i = 0; i < count; ++i) {
+      const TkvLTypeElement* element = lines->GetElement(i);
+      const bool isText = (element->ComplexType & 2) != 0;
+      bits.WriteBD(element->Dash);
+      bits.WriteBS(isText ? 0 : element->ShapeNumber);
+      bits.WriteRD(element->XOffset);
+      bits.WriteRD(element->YOffset);
+      bits.WriteBD(element->Scale);
+      bits.WriteBD(element->Rotation * M_PI / 180.0);
+      bits.WriteBS(element->ComplexType);
+      uint64_t style = 0;
+      if (const TkvDXFEntity* s = element->GetStyle()) {
+        style = s->GetHandle();
+        if (style == 0) throw Exception(u"Handle is invalid");
+      }
+      handles.push_back({style, 5});
+    }
+    uint8_t area[256] = {};
+    std::copy(text.begin(), text.end(), area);
+    bits.WriteBytes(area, 256);
+    FinishObjectRecord(bits, handles, kCodeLType, AHandle);
+  };
+  if (types)
+    for (int i = 0; i < types->GetCount(); ++i) {
+      TkvDXFEntity* type = types->GetEntity(i);
+      if (!type) continue;
+      const UnicodeString upper = UpperCase(type->GetName());
+      const bool special = upper == u"BYLAYER" || upper == u"BYBLOCK";
+      if (type->GetHandle() == 0) {
+        if (!special) throw Exception(u"Handle is invalid");
+        type->SetHandle(NextHandle());
+      }
+      write(type, type->GetName(), type->GetHandle());
+      if (upper == u"BYBLOCK")
+        byBlock = type->GetHandle();
+      else if (upper == u"BYLAYER")
+        byLayer = type->GetHandle();
+      else
+        entries.push_back({type->GetHandle(), 2});
+    }
+  if (byLayer == 0) {
+    byLayer = NextHandle();
+    FCreatedElements.AddElement(-1, kCodeLType, 0, nullptr, 0, u"BYLAYER", byLayer);
+    write(nullptr, u"BYLAYER", byLayer);
+  }
+  if (byBlock == 0) {
+    byBlock = NextHandle();
+    FCreatedElements.AddElement(-1, kCodeLType, 0, nullptr, 0, u"BYBLOCK", byBlock);
+    write(nullptr, u"BYBLOCK", byBlock);
+  }
+  WriteDWGControlObject(kvDWGCodeLTypeControl, entries, {{byBlock, 3}, {byLayer, 3}});
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Layers.
+
+void TkvCADtoDWG::WriteDWGLayers()
+{
+  TkvDXFGroup* layers = GetConverter() ? GetConverter()->GetSection(csLayers) : nullptr;
+  TkvDWGHandleArray entries;
+  const uint64_t continuous = GetTableItemHandle(csLTypes, u"CONTINUOUS");
+  auto write = [&](TkvDXFLayer* ALayer, uint64_t AHandle) {
+    const UnicodeString name = ALayer ? MakeValidName(ALayer->GetName()) : UnicodeString(u"0");
+    TkvDWGBits bits;
+    WriteDWGObjectHeader(kCodeLayer, bits, ALayer, 3, 0, AHandle);
+    WriteEntryStart(bits, name, ALayer && (ALayer->GetFlags() & 0x40) != 0, HasBarSeparator(name));
+    int flags = 0x10;  // plotted
+    TkvColorCAD color{acIndexColor, 7, {}};
+    if (ALayer) {
+      flags = 0;
+      if (ALayer->GetFrozen()) flags |= 0x01;
+      if (!ALayer->GetVisible()) flags |= 0x02;
+      if (ALayer->GetIsFrozenByNewViewPort()) flags |= 0x04;
+      if (ALayer->GetLocked()) flags |= 0x08;
+      if (ALayer->GetIsPlotting() && !SameText(name, u"DEFPOINTS")) flags |= 0x10;
+      flags |= (LineWeightToCode(true, ALayer->GetLineWeight()) & 0x1F) << 5;
+      color = ALayer->GetColorCAD();
+    } else {
+      flags |= (LineWeightToCode(true, 0) & 0x1F) << 5;
+    }
+    bits.WriteBS(flags);
+    bits.WriteCMC(color);
+    TkvDWGHandleArray handles = EntryHandles(kvDWGCodeLayerControl, ALayer, true);
+    handles.push_back({0, 5});
+    uint64_t ltype = continuous;
+    if (ALayer)
+      if (const TkvDXFEntity* type = ALayer->GetLineType()) ltype = GetTableItemHandle(csLTypes, type->GetName());
+    handles.push_back({ltype, 5});
+    FinishObjectRecord(bits, handles, kCodeLayer, AHandle);
+    entries.push_back({AHandle, 2});
+  };
+  TkvDXFLayer* zero = layers ? EntityAs<TkvDXFLayer>(layers->FindEntByName(u"0")) : nullptr;
+  if (zero) {
+    if (zero->GetHandle() == 0) throw Exception(u"Handle is invalid");
+    write(zero, zero->GetHandle());
+  } else {
+    const uint64_t handle = NextHandle();
+    FCreatedElements.AddElement(-1, kCodeLayer, 0, nullptr, 0, u"0", handle);
+    write(nullptr, handle);
+  }
+  if (layers)
+    for (int i = 0; i < layers->GetCount(); ++i) {
+      auto* layer = EntityAs<TkvDXFLayer>(layers->GetEntity(i));
+      if (!layer || layer == zero || IsRedlineName(layer->GetName())) continue;
+      if (layer->GetHandle() == 0) throw Exception(u"Handle is invalid");
+      write(layer, layer->GetHandle());
+    }
+  WriteDWGControlObject(kvDWGCodeLayerControl, entries, {});
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// The active viewport.
+
+void TkvCADtoDWG::WriteDWGVPorts()
+{
+  const uint64_t handle = NextHandle();
+  const TObjectPtr<TkvDXFVport> vport = CreateActiveVPort(handle);
+  const TObjectPtr<TkvDXFViewport> view = CreateModelViewport(NextHandle());
+  TkvDWGBits bits;
+  WriteDWGObjectHeader(kCodeVPort, bits, nullptr, 3, 0, handle);
+  WriteEntryStart(bits, vport ? vport->GetName() : UnicodeString(u"*ACTIVE"), false, false);
+  bits.WriteBD(view->GetPSpaceHeight());
+  bits.WriteBD(view->GetPSpaceWidth());
+  bits.Write2RD(view->GetMSpaceCenter());
+  bits.Write3BD(view->GetViewTarget());
+  bits.Write3BD(view->GetViewDirection());
+  bits.WriteBD(view->GetViewTwistAngle() * M_PI / 180.0);
+  bits.WriteBD(50.0);
+  bits.WriteBD(view->GetFrontClipPlane());
+  bits.WriteBD(view->GetBackClipPlane());
+  bits.WriteBB(0);
+  bits.WriteBB(0);
+  bits.WriteRC(0);
+  bits.Write2RD(TF2DPoint{0, 0});
+  bits.Write2RD(TF2DPoint{1, 1});
+  bits.WriteBit(false);
+  bits.WriteBS(100);
+  bits.WriteBit(true);
+  bits.WriteBB(2);
+  bits.WriteBit(false);
+  bits.Write2RD(TF2DPoint{1, 1});
+  bits.WriteBit(false);
+  bits.WriteBit(false);
+  bits.WriteBS(0);
+  bits.WriteBD(0);
+  bits.Write2RD(TF2DPoint{0, 0});
+  bits.Write2RD(TF2DPoint{1, 1});
+  bits.WriteBit(false);
+  bits.WriteBit(vport && vport->GetUCSVP());
+  bits.Write3BD(vport ? vport->GetUCSOrigin() : ZeroPoint);
+  bits.Write3BD(vport ? vport->GetUCSXDir() : AxisX);
+  bits.Write3BD(vport ? vport->GetUCSYDir() : AxisY);
+  bits.WriteBD(0);
+  bits.WriteBS(0);
+  FinishObjectRecord(bits, {{GetControlObjectHandle(kvDWGCodeVPortControl), 4}, {0, 3}, {0, 5}, {0, 5}, {0, 5}},
+                     kCodeVPort, handle);
+  WriteDWGControlObject(kvDWGCodeVPortControl, {{handle, 2}}, {});
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Dimension styles.
+
+void TkvCADtoDWG::WriteDWGDimStyles()
+{
+  TkvDXFGroup* styles = GetConverter() ? GetConverter()->GetSection(csDimStyles) : nullptr;
+  TkvDWGHandleArray entries;
+  auto write = [&](const TkvDXFDimensionStyle* AStyle) {
+    const uint64_t handle = AStyle->GetHandle();
+    if (handle == 0) throw Exception(u"Handle is invalid");
+    const TkvDimStyle& d = AStyle->GetDimProps();
+    const UnicodeString name = AStyle->GetName();
+    TkvDWGBits bits;
+    WriteDWGObjectHeader(kCodeDimStyle, bits, nullptr, 3, 0, handle);
+    WriteEntryStart(bits, name, true, HasBarSeparator(name));
+    bits.WriteTV(u"", FCodePage, false);
+    bits.WriteTV(u"", FCodePage, false);
+    for (double v : {d.Scale, d.Asz, d.Exo, 0.38, d.Exe, 0.0, 0.0, 0.0, 0.0}) bits.WriteBD(v);
+    for (bool b : {false, false, d.Tih, d.Toh, d.SE1, d.SE2}) bits.WriteBit(b);
+    bits.WriteBS(d.Tad);
+    bits.WriteBS(0);
+    bits.WriteBS(0);
+    for (double v : {d.Txt == 0 ? 2.5 : d.Txt, d.Cen, 0.0, 24.4, d.LFac == 0 ? 1.0 : d.LFac, 0.0, 1.0, d.Gap, 0.0})
+      bits.WriteBD(v);
+    bits.WriteBit(false);
+    bits.WriteBS(2);
+    bits.WriteBit(false);
+    bits.WriteBit(false);
+    bits.WriteBit(d.Tix != 0);
+    bits.WriteBit(false);
+    bits.WriteCMC(d.ClrD);
+    bits.WriteCMC(d.ClrE);
+    bits.WriteCMC(d.ClrT);
+    for (int v : {0, static_cast<int>(d.Dec), 4, 2, 2, 0, 0, 2, 46, 0, 0}) bits.WriteBS(v);
+    bits.WriteBit(d.SD1);
+    bits.WriteBit(d.SD2);
+    for (int v : {1, 0, 0, 0}) bits.WriteBS(v);
+    bits.WriteBit(false);
+    bits.WriteBS(3);
+    bits.WriteBS(LineWeightToCode(false, d.LwD));
+    bits.WriteBS(LineWeightToCode(false, d.LwE));
+    bits.WriteBit(false);
+    TkvDWGHandleArray handles = EntryHandles(kvDWGCodeDimStyleControl, AStyle, true);
+    const TkvDXFEntity* textStyle = AStyle->GetTextStyle();
+    handles.push_back({textStyle ? GetTableItemHandle(csStyles, textStyle->GetName()) : 0, 5});
+    for (uint8_t kind : {d.Arrows.LrBlk(), d.Arrows.Blk(), d.Arrows.Blk1(), d.Arrows.Blk2()})
+      handles.push_back({kind != 0 ? GetBlockHandleByName(ArrowBlockName(kind)) : 0, 5});
+    FinishObjectRecord(bits, handles, kCodeDimStyle, handle);
+    entries.push_back({handle, 2});
+  };
+  if (!styles || !styles->FindEntByName(u"STANDARD")) {
+    const TObjectPtr<TkvDXFDimensionStyle> standard = CreateDefaultDimStyle(NextHandle());
+    FCreatedElements.AddElement(-1, kCodeDimStyle, 0, nullptr, 0, u"STANDARD", standard->GetHandle());
+    write(standard.get());
+  }
+  if (styles)
+    for (int i = 0; i < styles->GetCount(); ++i)
+      if (auto* style = EntityAs<TkvDXFDimensionStyle>(styles->GetEntity(i))) write(style);
+  WriteDWGControlObject(kvDWGCodeDimStyleControl, entries, {});
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Viewport entity headers.
+
+void TkvCADtoDWG::WriteDWGViewportEntityHeaders()
+{
+  TkvDWGHandleArray entries;
+  std::vector<TkvDWGCreatedElement> headers;
+  int first = -1;
+  const int count = FCreatedElements.CountOfCode(kvDWGCodeVPEntHdr, &first);
+  for (int i = first; i >= 0 && i < first + count; ++i) headers.push_back(FCreatedElements.GetElement(i));
+  for (const TkvDWGCreatedElement& header : headers) {
+    TkvDWGBits bits;
+    WriteDWGObjectHeader(kvDWGCodeVPEntHdr, bits, nullptr, 3, 0, header.Handle);
+    WriteEntryStart(bits, header.Location == 1 ? UnicodeString(u"1") : UnicodeString(), true, false);
+    bits.WriteBit(false);
+    FinishObjectRecord(bits, header.Handles, kvDWGCodeVPEntHdr, header.Handle);
+    entries.push_back({header.Handle, 2});
+  }
+  WriteDWGControlObject(kvDWGCodeVPEntHdrControl, entries, {});
+}

@@ -1,0 +1,343 @@
+// The OBJECTS section of the DXF writer: not the document's objects one by one, but a fixed tree of dictionaries
+// with fresh handles, filled with what the document and the export hold: multiline styles (or a default one), table
+// styles, layouts with their plot settings, raster and wipeout variables, the OLEFRAME variable, page setups and
+// image definitions.
+#include <vector>
+
+#include "document/DXFConv.h"
+#include "dxf/CADtoDXF.h"
+#include "entities/DXFConvImageVars.h"
+#include "entities/DXFConvMLines.h"
+#include "foundation/kvFunctionColors.h"
+#include "foundation/kvFunctionText.h"
+#include "picture/CADImage.h"
+#include "text/DXFConvTableStyles.h"
+
+TkvDXFEntity* TkvCADtoDXF::FindObjectsEntry(const UnicodeString& AName) const
+{
+  const TkvDXFConverter* document = GetConverter();
+  const TkvDXFEntity* objects = document ? document->GetSection(csObjects) : nullptr;
+  return objects ? objects->FindEntByName(AName) : nullptr;
+}
+
+void TkvCADtoDXF::AddObjectStart(std::string_view ARecord, std::string_view ASubclass, uint64_t AHandle)
+{
+  AddAscii(0, ARecord);
+  AddHandleValue(5, AHandle);
+  AddSubclass(ASubclass);
+}
+
+void TkvCADtoDXF::AddDictionaryEntry(const UnicodeString& AName, uint64_t AHandle)
+{
+  AddString(3, AName);
+  AddHandleValue(350, AHandle);
+}
+
+uint64_t TkvCADtoDXF::LayoutBlockRecordHandle(TkvDXFLayout* ALayout, int ALayoutIndex)
+{
+  // The record the BLOCK_RECORD table wrote for the layout's block: its own, or the one made for the name it was
+  // written under when the layout has none.
+  TkvDXFBlock* block = ALayout->GetPaperSpaceBlockIfAny();
+  UnicodeString name;
+  if (ALayout == FCADImage->GetLayout(0))
+    name = GetModelSpaceName();
+  else if (ALayout == GetSecondLayout())
+    name = GetPaperSpaceName();
+  else
+    name = u"*PAPER_SPACE" + IntToStr(ALayoutIndex);
+  if (TkvDXFBlockRecord* record = FindBlockRecord(block, name); record && record->GetHandle() != 0)
+    return record->GetHandle();
+  RaiseErrorFmtIf(true, u"No handle: %s", {u"BLOCK"});
+  return 0;
+}
+
+void TkvCADtoDXF::WriteDXFObjects()
+{
+  TkvDXFConverter* document = GetConverter();
+  AddSectionStart("OBJECTS");
+  const uint64_t root = NextHandle();
+  AddObjectStart("DICTIONARY", "Dictionary", root);
+
+  // What the document holds.
+  TkvDXFGroup* tableStyles = document->GetSection(csTableStyles);
+  const bool hasTableStyles = tableStyles && tableStyles->GetCount() > 0;
+  std::vector<std::pair<TkvDXFLayout*, int>> layouts;
+  if (FVersion >= acR2000)
+    for (int i = 0; i < FCADImage->LayoutsCount(); ++i)
+      if (TkvDXFLayout* layout = FCADImage->GetLayout(i)) layouts.emplace_back(layout, i);
+  TkvDXFEntity* pageSetups = FindObjectsEntry(u"PLOTSETTINGS");
+  const bool hasPageSetups = pageSetups && pageSetups->GetCount() > 0;
+  const auto* rasterVars = EntityAs<TkvCADRasterVariables>(FindObjectsEntry(u"RASTERVARIABLES"));
+  TkvDXFEntity* variables = FindObjectsEntry(u"AcDbVariableDictionary");
+  const auto* wipeoutVars = EntityAs<TkvCADWipeoutVariables>(FindObjectsEntry(u"WIPEOUTVARIABLES"));
+
+  std::vector<const TkvDXFImageDef*> imageDefs;
+  if (TkvDXFGroup* definitions = document->GetSection(csImageDefs))
+    for (int i = 0; i < definitions->GetCount(); ++i)
+      if (const auto* definition = EntityAs<TkvDXFImageDef>(definitions->GetEntity(i))) imageDefs.push_back(definition);
+  for (const auto& definition : ImageDefList()) imageDefs.push_back(definition.get());
+
+  // The root's entries, each with a fresh handle.
+  uint64_t imageDict = 0, groups = 0, materials = 0, wipeout = 0, mlineStyles = 0, plotSettings = 0, imageVars = 0;
+  uint64_t varDict = 0, tableStyleDict = 0, layoutDict = 0;
+  auto entry = [this](const char16_t* AName, uint64_t& AHandle) {
+    AHandle = NextHandle();
+    AddDictionaryEntry(AName, AHandle);
+  };
+  if (!imageDefs.empty()) entry(u"ACAD_IMAGE_DICT", imageDict);
+  entry(u"ACAD_GROUP", groups);
+  entry(u"ACAD_MATERIAL", materials);
+  entry(u"ACAD_WIPEOUT_VARS", wipeout);
+  entry(u"ACAD_MLINESTYLE", mlineStyles);
+  if (hasPageSetups) entry(u"ACAD_PLOTSETTINGS", plotSettings);
+  if (rasterVars) entry(u"ACAD_IMAGE_VARS", imageVars);
+  if (variables || FContentOleByImage) entry(u"AcDbVariableDictionary", varDict);
+  if (hasTableStyles) entry(u"ACAD_TABLESTYLE", tableStyleDict);
+  if (!layouts.empty()) entry(u"ACAD_LAYOUT", layoutDict);
+
+  AddObjectStart("DICTIONARY", "Dictionary", groups);
+  AddObjectStart("DICTIONARY", "Dictionary", materials);
+
+  AddObjectStart("WIPEOUTVARIABLES", "WipeoutVariables", wipeout);
+  AddInt(70, !wipeoutVars || wipeoutVars->GetDisplayFrame() ? 1 : 0);
+
+  // Multiline styles: the document's, or a default "STANDARD" one.
+  AddObjectStart("DICTIONARY", "Dictionary", mlineStyles);
+  std::vector<std::pair<const TkvMLineStyle*, uint64_t>> mlines;
+  if (TkvDXFGroup* styles = document->GetSection(csMLineStyles))
+    for (int i = 0; i < styles->GetCount(); ++i)
+      if (const auto* style = EntityAs<TkvMLineStyle>(styles->GetEntity(i)))
+        mlines.emplace_back(style, ObjectHandle(style));
+  for (const auto& [style, handle] : mlines) AddDictionaryEntry(style->GetName(), handle);
+  for (const auto& [style, handle] : mlines) {
+    AddAscii(0, "MLINESTYLE");
+    AddHandleValue(5, handle);
+    AddHandleValue(330, mlineStyles);
+    AddSubclass("MlineStyle");
+    AddString(2, style->GetName());
+    AddInt(70, style->GetFlags());
+    AddAscii(3, "");
+    AddInt(62, ColorCADToACI(style->GetColorCAD()));
+    AddFloat(51, 90.0);
+    AddFloat(52, 90.0);
+    AddInt(71, style->GetCount());
+    for (int i = 0; i < style->GetCount(); ++i) {
+      const TkvMLineEntry* element = style->GetEntry(i);
+      AddFloat(49, element->GetOffset());
+      AddInt(62, ColorCADToACI(element->GetColorCAD()));
+      const TkvDXFEntity* lineType = element->GetLineType();
+      AddString(6, lineType && !IsLinkObject(lineType) ? MakeValidName(lineType->GetName()) : UnicodeString());
+    }
+  }
+  if (mlines.empty()) {
+    const uint64_t standard = NextHandle();
+    AddDictionaryEntry(u"STANDARD", standard);
+    AddObjectStart("MLINESTYLE", "MlineStyle", standard);
+    AddAscii(2, "STANDARD");
+    AddInt(70, 0);
+    AddAscii(3, "");
+    AddInt(62, 256);
+    AddFloat(51, 90.0);
+    AddFloat(52, 90.0);
+    AddInt(71, 2);
+    for (const double offset : {0.5, -0.5}) {
+      AddFloat(49, offset);
+      AddInt(62, 256);
+      AddAscii(6, "ByLayer");
+    }
+  }
+
+  if (hasTableStyles) {
+    AddObjectStart("DICTIONARY", "Dictionary", tableStyleDict);
+    AddInt(281, 1);
+    std::vector<std::pair<const TkvDXFAcadTableStyle*, uint64_t>> styles;
+    for (int i = 0; i < tableStyles->GetCount(); ++i)
+      if (const auto* style = EntityAs<TkvDXFAcadTableStyle>(tableStyles->GetEntity(i))) {
+        styles.emplace_back(style, ObjectHandle(style));
+        AddDictionaryEntry(style->GetName(), styles.back().second);
+      }
+    for (const auto& [style, handle] : styles) {
+      AddAscii(0, "TABLESTYLE");
+      AddHandleValue(5, handle);
+      AddHandleValue(330, tableStyleDict);
+      AddSubclass("TableStyle");
+      AddString(3, style->GetDescription());
+      AddInt(70, style->GetFlowDirection());
+      AddInt(71, style->GetFlags());
+      AddFloat(40, style->GetHorzCellMargin());
+      AddFloat(41, style->GetVertCellMargin());
+      AddInt(280, style->GetTitleSuppressed() ? 1 : 0);
+      AddInt(281, style->GetHeaderSuppressed() ? 1 : 0);
+      for (const TkvAcadTableCellType type : {cttData, cttTitle, cttHeader}) {
+        const TkvAcadTableCellStyle* cells = style->GetCellStyle(type);
+        if (const TkvDXFEntity* textStyle = cells->GetTextStyle(); textStyle && !IsLinkObject(textStyle))
+          AddString(7, MakeValidName(textStyle->GetName()));
+        AddFloat(140, cells->GetTextHeight());
+        AddInt(170, cells->GetCellAlignment());
+        AddInt(62, ColorCADToACI(cells->GetTextColor()));
+        AddInt(63, ColorCADToACI(cells->GetFillColor()));
+        AddInt(283, cells->GetBkColorOn() ? 1 : 0);
+        for (int i = 0; i < TkvAcadTableCellStyle::BorderCount(); ++i) {
+          AddInt(274 + i, LineWeightToCode(false, cells->GetBorderLineWeight(i)));
+          AddInt(284 + i, cells->GetBorderVisible(i) ? 1 : 0);
+          AddInt(64 + i, ColorCADToACI(cells->GetBorderColor(i)));
+        }
+      }
+    }
+  }
+
+  if (!layouts.empty()) {
+    AddObjectStart("DICTIONARY", "Dictionary", layoutDict);
+    std::vector<uint64_t> handles;
+    for (const auto& [layout, index] : layouts) {
+      handles.push_back(ObjectHandle(layout));
+      AddDictionaryEntry(layout->GetName(), handles.back());
+    }
+    for (size_t i = 0; i < layouts.size(); ++i)
+      WriteLayout(layouts[i].first, layouts[i].second, static_cast<int>(i) + 1, handles[i], layoutDict);
+  }
+
+  if (rasterVars) {
+    AddAscii(0, "RASTERVARIABLES");
+    AddHandleValue(5, imageVars);
+    AddHandleValue(330, root);
+    AddSubclass("RasterVariables");
+    AddInt(90, 0);
+    AddInt(70, rasterVars->GetDisplayFrame() ? 1 : 0);
+    AddInt(71, rasterVars->GetImageDisplayQuality() ? 1 : 0);
+    AddInt(72, rasterVars->GetUnitsForInsertingImages());
+  }
+
+  if (varDict != 0) {
+    AddObjectStart("DICTIONARY", "Dictionary", varDict);
+    AddInt(281, 1);
+    auto variable = [&](const UnicodeString& AName, uint64_t AHandle, const UnicodeString& AValue) {
+      AddDictionaryEntry(AName, AHandle);
+      AddAscii(0, "DICTIONARYVAR");
+      AddHandleValue(5, AHandle);
+      AddHandleValue(330, varDict);
+      // This marker has no "AcDb" in front, whatever the version.
+      AddAscii(100, "DictionaryVariables");
+      AddInt(280, 0);
+      AddString(1, AValue);
+    };
+    if (FContentOleByImage) {
+      variable(u"OLEFRAME", NextHandle(), u"0");
+    } else if (const auto* oleFrame = EntityAs<TkvDXFDictionary>(variables->FindEntByName(u"OLEFRAME"))) {
+      variable(oleFrame->GetName(), ObjectHandle(oleFrame),
+               oleFrame->GetValue());
+    }
+  }
+
+  if (hasPageSetups) {
+    AddObjectStart("DICTIONARY", "Dictionary", plotSettings);
+    AddInt(281, 1);
+    std::vector<std::pair<const TkvDXFPlotSettings*, uint64_t>> setups;
+    for (int i = 0; i < pageSetups->GetCount(); ++i)
+      if (const auto* setup = EntityAs<TkvDXFPlotSettings>(pageSetups->GetEntity(i))) {
+        setups.emplace_back(setup, ObjectHandle(setup));
+        AddDictionaryEntry(setup->GetName(), setups.back().second);
+      }
+    for (const auto& [setup, handle] : setups) WritePlotSettings(setup, false, handle, plotSettings, true);
+  }
+
+  // The image definitions: the document's, then those this save made, which are freed with the section.
+  if (!imageDefs.empty()) {
+    AddObjectStart("DICTIONARY", "Dictionary", imageDict);
+    AddInt(281, 1);
+    for (const TkvDXFImageDef* definition : imageDefs)
+      AddDictionaryEntry(definition->EntName(), ObjectHandle(definition));
+    for (const TkvDXFImageDef* definition : imageDefs) WriteImageDef(*definition, imageDict);
+    FreeImageDefs();
+  }
+
+  AddSectionEnd();
+}
+
+void TkvCADtoDXF::WriteImageDef(const TkvDXFImageDef& ADefinition, uint64_t AOwner)
+{
+  // A definition without a picture is written too: its entry and the images that refer to it need the record.
+  AddAscii(0, "IMAGEDEF");
+  AddHandleValue(5, ObjectHandle(&ADefinition));
+  if (FVersion >= acR2000) AddHandleValue(330, AOwner);
+  AddSubclass("RasterImageDef");
+  AddInt(90, 0);
+  AddString(1, ADefinition.GetFileName());
+  const auto* exported = dynamic_cast<const TkvDXFImageDefExport*>(&ADefinition);
+  const TFPoint size = exported ? exported->GetImageSize() : ADefinition.GetSize();
+  AddPoint2D(10, size);
+  AddPoint2D(11, TFPoint{size.X > 0 ? 1 / size.X : 0, size.Y > 0 ? 1 / size.Y : 0, 0});
+  AddInt(280, 1);
+  AddInt(281, 0);
+}
+
+void TkvCADtoDXF::WritePlotSettings(const TkvDXFPlotSettings* ASettings, bool AModel, uint64_t AHandle,
+                                    uint64_t AOwner, bool AFullRecord)
+{
+  if (AFullRecord) {
+    AddAscii(0, "PLOTSETTINGS");
+    AddHandleValue(5, AHandle);
+    if (AOwner != 0) AddHandleValue(330, AOwner);
+  }
+  static const TkvDXFPlotSettings defaults;
+  const TkvPlotSettingsData& d = (ASettings ? *ASettings : defaults).GetPlotSettingsData();
+  AddSubclass("PlotSettings");
+  AddString(1, d.PageSetupName);
+  AddString(2, d.PrintOrConfigName);
+  AddString(4, d.PaperSize);
+  AddString(6, d.PlotViewName);
+  AddFloat(40, d.UnprintableMargin.Left);
+  AddFloat(41, d.UnprintableMargin.Bottom);
+  AddFloat(42, d.UnprintableMargin.Right);
+  AddFloat(43, d.UnprintableMargin.Top);
+  AddFloat(44, d.PlotPaperSize.X);
+  AddFloat(45, d.PlotPaperSize.Y);
+  AddFloat(46, d.PlotOrigin.X);
+  AddFloat(47, d.PlotOrigin.Y);
+  AddFloat(48, d.PlotWindowAreaMin.X);
+  AddFloat(49, d.PlotWindowAreaMin.Y);
+  AddInt(70, FlagSet15ToInt(static_cast<uint16_t>(d.PlotLayoutFlags.Bits())) | (AModel ? 0x400 : 0));
+  AddInt(72, d.PlotPaperUnits);
+  AddInt(73, d.PlotRotation);
+  AddInt(74, d.PlotType);
+  AddInt(75, d.StandardScaleType);
+  AddInt(76, d.ShadePlotMode);
+  AddInt(77, d.ShadePlotResolutionLevel);
+  AddInt(78, d.ShadePlotCustomDPI);
+  AddFloat(140, d.PlotWindowAreaMax.X);
+  AddFloat(141, d.PlotWindowAreaMax.Y);
+  AddFloat(142, d.NumeratorOfCustomPrintScale);
+  AddFloat(143, d.DenominatorOfCustomPrintScale);
+  AddFloat(147, d.FloatingPointScaleFactor);
+  AddFloat(148, d.PaperImageOrigin.X);
+  AddFloat(149, d.PaperImageOrigin.Y);
+}
+
+void TkvCADtoDXF::WriteLayout(TkvDXFLayout* ALayout, int ALayoutIndex, int ATabOrder, uint64_t AHandle,
+                              uint64_t AOwner)
+{
+  AddAscii(0, "LAYOUT");
+  AddHandleValue(5, AHandle);
+  if (AOwner != 0) AddHandleValue(330, AOwner);
+  WritePlotSettings(ALayout->GetPlotSettings(), ALayout->GetIsModel(), 0, 0, false);
+  AddSubclass("Layout");
+  AddString(1, ALayout->GetName());
+  AddInt(70, 1);
+  AddInt(71, ATabOrder);
+  // A layout whose box was never set has the empty sentinel: it is written as the origin.
+  const TFRect box = ALayout->GetBox();
+  const bool valid = box.Left <= box.Right;
+  const TFPoint low = valid ? ALayout->GetExtMin() : TFPoint{};
+  const TFPoint high = valid ? ALayout->GetExtMax() : TFPoint{};
+  AddPoint2D(10, low);
+  AddPoint2D(11, high);
+  AddPoint(12, TFPoint{});
+  AddPoint(14, low);
+  AddPoint(15, high);
+  AddFloat(146, 0.0);
+  AddPoint(13, TFPoint{});
+  AddPoint(16, TFPoint{1, 0, 0});
+  AddPoint(17, TFPoint{0, 1, 0});
+  AddInt(76, 0);
+  AddHandleValue(330, LayoutBlockRecordHandle(ALayout, ALayoutIndex));
+}

@@ -1,0 +1,354 @@
+// The writers of the entities that are written as several records or that carry lists: POLYLINE with VERTEX and
+// SEQEND records, LWPOLYLINE, curves written as 3D polylines, INSERT (with MINSERT data, attributes and SEQEND),
+// ACAD_TABLE with its cells, and DIMENSION.
+#include <typeinfo>
+
+#include "document/DXFConv.h"
+#include "dxf/CADtoDXF.h"
+#include "entities/DXFConvDimensions.h"
+#include "entities/DXFConvMLines.h"
+#include "foundation/kvFunctionColors.h"
+#include "text/DXFConvAttribs.h"
+#include "text/DXFConvTable.h"
+
+namespace {
+
+// The bits of a polyline's flags that the format knows (the library keeps its own above them).
+constexpr int32_t PolylineFileFlags = 0xFF;
+
+}  // namespace
+
+// --- POLYLINE and LWPOLYLINE ----------------------------------------------------------------------------------------
+
+void TkvCADtoDXF::WriteSeqEnd()
+{
+  const UnicodeString layer0 = u"0";
+  AddEntityStart(nullptr, "SEQEND", &layer0);
+}
+
+void TkvCADtoDXF::WritePolyline(TkvDXFEntity* AEntity)
+{
+  auto* curve = EntityAs<TkvCADBasePolyline>(AEntity);
+  if (!curve) return;
+  auto* polyline = EntityAs<TkvDXFPolyline>(AEntity);
+  const int vertices = polyline ? polyline->VertexCount() : 0;
+  if (vertices == 0 && curve->PointCount() == 0) return;
+  int kind = AEntity->GetEntType() & 0x7F;
+  // R13 has no LWPOLYLINE: it is written as the POLYLINE it stands for.
+  if (kind == ceLWPolyline && FVersion < acR14) kind = cePolyline;
+  const int32_t flags = curve->GetFlags() & PolylineFileFlags;
+
+  if (polyline && kind == cePolyline) {
+    const bool polyface = (flags & PolylineFlagPolyface) != 0;
+    const bool mesh = (flags & PolylineFlagMesh) != 0;
+    // A 2D polyline keeps its vertices in the coordinates of its normal, which it carries; 3D polylines and
+    // meshes hold world points.
+    const bool planar = !polyface && !mesh && (flags & PolylineFlag3D) == 0;
+    AddEntityCommon(AEntity, "POLYLINE", polyface ? "PolyFaceMesh" : mesh ? "PolygonMesh" : "3dPolyline");
+    AddInt(66, 1);
+    AddPoint(10, TFPoint{0, 0, polyline->GetElevation()});
+    AddThickness(polyline->GetZThick());
+    AddInt(70, flags);
+    if (polyline->GetGlobalWidth() != 0) {
+      AddFloat(40, polyline->GetGlobalWidth());
+      AddFloat(41, polyline->GetGlobalWidth());
+    } else {
+      AddFloat(40, polyline->GetStartWidth());
+      AddFloat(41, polyline->GetEndWidth());
+    }
+    if (polyline->GetMeshM() > 0) AddInt(71, polyline->GetMeshM());
+    if (polyline->GetMeshN() > 0) AddInt(72, polyline->GetMeshN());
+    if (planar) AddExtrusion(polyline->GetExtrusion());
+    const UnicodeString layer = GetLayerName(AEntity);
+    for (int i = 0; i < vertices; ++i)
+      if (const TkvDXFVertex* vertex = polyline->GetVertex(i)) WriteVertex(*polyline, *vertex, layer);
+    WriteSeqEnd();
+    return;
+  }
+
+  if (polyline && kind == ceLWPolyline) {
+    AddEntityHeader(AEntity);
+    AddThickness(polyline->GetZThick());
+    if (vertices > 0) AddFloat(38, polyline->GetElevation());
+    AddInt(90, vertices);
+    AddInt(70, flags);
+    if (polyline->GetGlobalWidth() != 0) AddFloat(43, polyline->GetGlobalWidth());
+    for (int i = 0; i < vertices; ++i) {
+      const TkvDXFVertex* vertex = polyline->GetVertex(i);
+      if (!vertex) continue;
+      AddPoint2D(10, vertex->GetPoint());
+      if (vertex->GetStartWidth() != 0 || vertex->GetEndWidth() != 0) {
+        AddFloat(40, vertex->GetStartWidth());
+        AddFloat(41, vertex->GetEndWidth());
+      }
+      if (vertex->GetBulge() != 0) AddFloat(42, vertex->GetBulge());
+    }
+    AddExtrusion(polyline->GetExtrusion());
+    return;
+  }
+
+  // Any other curve: a 3D polyline of its computed points. Of the curve's own flags only "closed" means the same on
+  // a polyline.
+  const TFPointList& points = curve->PolyPoints();
+  WritePointsPolyline(AEntity, points.Count(), [&points](int AIndex) { return points.GetItem(AIndex); },
+                      (flags & PolylineFlagClosed) != 0, curve->GetZThick());
+}
+
+void TkvCADtoDXF::WritePointsPolyline(TkvDXFEntity* AEntity, int ACount, const std::function<TFPoint(int)>& APoint,
+                                      bool AClosed, double AThickness)
+{
+  if (ACount <= 0) return;
+  AddEntityCommon(AEntity, "POLYLINE", "3dPolyline");
+  AddInt(66, 1);
+  AddPoint(10, TFPoint{});
+  AddThickness(AThickness);
+  AddInt(70, (AClosed ? PolylineFlagClosed : 0) | PolylineFlag3D);
+  const UnicodeString layer0 = u"0";
+  for (int i = 0; i < ACount; ++i) {
+    AddEntityStart(nullptr, "VERTEX", &layer0);
+    AddSubclass("Vertex");
+    AddSubclass("3dPolylineVertex");
+    AddPoint(10, APoint(i));
+    AddInt(70, VertexFlag3D);
+  }
+  WriteSeqEnd();
+}
+
+void TkvCADtoDXF::WriteVertex(const TkvDXFPolyline& APolyline, const TkvDXFVertex& AVertex,
+                              const UnicodeString& ALayerName)
+{
+  const int32_t polylineFlags = APolyline.GetFlags();
+  const int32_t flags = AVertex.GetFlags();
+  AddEntityStart(nullptr, "VERTEX", &ALayerName);
+  if ((polylineFlags & PolylineFlagPolyface) != 0 && flags == VertexFlagPolyfaceMesh) {
+    AddSubclass("FaceRecord");
+  } else {
+    AddSubclass("Vertex");
+    if ((polylineFlags & PolylineFlagMesh) != 0 && (flags & 64) != 0)
+      AddSubclass("PolygonMeshVertex");
+    else if ((polylineFlags & PolylineFlagPolyface) != 0)
+      AddSubclass("PolyFaceMeshVertex");
+    else
+      AddSubclass("3dPolylineVertex");
+  }
+  AddColor(APolyline.GetColorCAD(), true);
+  AddPoint(10, AVertex.GetPoint());
+  if (AVertex.GetStartWidth() != 0) AddFloat(40, AVertex.GetStartWidth());
+  if (AVertex.GetEndWidth() != 0) AddFloat(41, AVertex.GetEndWidth());
+  if (AVertex.GetBulge() != 0) AddFloat(42, AVertex.GetBulge());
+  AddInt(70, flags);
+  if (AVertex.HasPolyFaceIndexes())
+    for (int i = 1; i <= 4; ++i) AddInt(70 + i, AVertex.GetPolyFaceIndex(i));
+}
+
+// --- INSERT ---------------------------------------------------------------------------------------------------------
+
+void TkvCADtoDXF::WriteInsert(TkvDXFEntity* AEntity)
+{
+  auto* insert = EntityAs<TkvDXFInsert>(AEntity);
+  if (!insert) return;
+  TkvDXFBlock* block = insert->GetBlock();
+  if (!block || IsRedlineName(block->GetName())) return;
+  AddEntityCommon(AEntity, "INSERT", "BlockReference");
+  if (const TkvDXFEntity* lineType = insert->GetLineType(); lineType && !IsLinkObject(lineType))
+    AddLineTypeName(lineType);
+  if (insert->HasAttribs()) AddInt(66, 1);
+  AddString(2, UpperCase(BlockWriteName(block)));
+  TFPoint position, scale;
+  double angle = 0;
+  // An SVG reference keeps its placement in its 2D matrix.
+  if (insert->GetEntClass().Id() == 2 && insert->ExtractParamsFromMatrix2D(position, scale, angle)) {
+    AddPoint(10, position);
+    AddFloat(41, scale.X);
+    AddFloat(42, scale.Y);
+    AddFloat(43, scale.Z);
+    if (angle != 0) AddFloat(50, angle);
+  } else {
+    AddPoint(10, insert->GetPoint());
+    AddFloat(41, insert->GetScale().X);
+    AddFloat(42, insert->GetScale().Y);
+    AddFloat(43, insert->GetScale().Z);
+    if (insert->GetAngle() != 0) AddFloat(50, insert->GetAngle());
+    AddExtrusion(insert->GetExtrusion());
+    if (!FXDataAppName.empty()) WriteExtData(insert);
+  }
+  if (typeid(*insert) == typeid(TkvCADMInsert)) {
+    const auto* array = static_cast<const TkvCADMInsert*>(insert);
+    AddInt(70, array->GetNumCols());
+    AddInt(71, array->GetNumRows());
+    AddFloat(44, array->GetColSpacing());
+    AddFloat(45, array->GetRowSpacing());
+  }
+  if (!insert->HasAttribs()) return;
+  for (int i = 0; i < insert->GetCount(); ++i) WriteText(insert->GetEntity(i));
+  WriteSeqEnd();
+}
+
+// --- ACAD_TABLE -----------------------------------------------------------------------------------------------------
+
+void TkvCADtoDXF::WriteAcadTable(TkvDXFEntity* AEntity)
+{
+  auto* table = EntityAs<TkvDXFAcadTable>(AEntity);
+  if (!table) return;
+  TkvDXFBlock* block = table->GetBlock();
+  const TkvDXFAcadTableStyle* style = table->GetTableStyle();
+  // Without a style, and for versions that have no table entity, the table goes out as the insert of its block.
+  if (!style || FVersion < acR2000) {
+    WriteInsert(AEntity);
+    return;
+  }
+  if (!block || IsRedlineName(block->GetName())) return;
+  AddEntityCommon(AEntity, "ACAD_TABLE", "BlockReference");
+  if (const TkvDXFEntity* lineType = table->GetLineType(); lineType && !IsLinkObject(lineType))
+    AddLineTypeName(lineType);
+  if (table->HasAttribs()) AddInt(66, 1);
+  AddString(2, UpperCase(BlockWriteName(block)));
+  AddPoint(10, table->GetPoint());
+  const TFPoint& scale = table->GetScale();
+  if (scale.X != 1 || scale.Y != 1 || scale.Z != 1) {
+    AddFloat(41, scale.X);
+    AddFloat(42, scale.Y);
+    AddFloat(43, scale.Z);
+  }
+  if (table->GetAngle() != 0) AddFloat(50, table->GetAngle());
+  AddSubclass("Table");
+  AddHandleValue(342, ObjectHandle(style));
+  if (const uint64_t record = FindBlockHandle(block); record != 0) AddHandleValue(343, record);
+  AddInt(90, table->GetFlags());
+  const int rows = table->GetNumRows();
+  const int cols = table->GetNumCols();
+  AddInt(91, rows);
+  AddInt(92, cols);
+  for (int r = 0; r < rows; ++r) AddFloat(141, table->GetRowHeight(r));
+  for (int c = 0; c < cols; ++c) AddFloat(142, table->GetColWidth(c));
+  // The borders in the order top, right, bottom, left.
+  static constexpr int Borders[] = {CellBorderTop, CellBorderRight, CellBorderBottom, CellBorderLeft};
+  for (int r = 0; r < rows; ++r)
+    for (int c = 0; c < cols; ++c) {
+      TkvAcadTableCell* cell = table->GetCell(c, r);
+      if (!cell) continue;
+      const TkvAcadTableCellStyle* own = cell->CellProps();
+      AddInt(171, cell->GetIsTextType() ? 1 : 2);
+      AddInt(172, cell->GetFlags());
+      AddInt(173, cell->GetMergedValue());
+      AddInt(174, cell->GetAutoFit() ? 1 : 0);
+      AddInt(175, cell->GetMergedWidth());
+      AddInt(176, cell->GetMergedHeight());
+      AddInt(177, cell->GetOverrideFlag());
+      AddInt(178, cell->GetVirtualEdgeFlag() ? 1 : 0);
+      AddFloat(145, cell->GetRotation());
+      if (cell->GetIsTextType()) AddString(1, cell->GetText());
+      if (const TkvDXFEntity* textStyle = cell->GetTextStyle(); textStyle && !IsLinkObject(textStyle))
+        AddString(7, MakeValidName(textStyle->GetName()));
+      if ((cell->GetOverrideFlag() & CellOverrideTextHeight) != 0) AddFloat(140, cell->GetTextHeight());
+      if (own && own->IsPropSet(cpkCellAlignment)) AddInt(170, cell->GetCellAlignment());
+      if (own && own->IsPropSet(cpkTextColor)) AddInt(64, ColorCADToACI(cell->GetTextColor()));
+      if (cell->GetBkColorOn()) AddInt(63, ColorCADToACI(cell->GetFillColor()));
+      for (const int border : Borders) {
+        if ((cell->GetFlags() & CellBorderFlagBit(border)) == 0) continue;
+        AddInt(274 + border, LineWeightToCode(false, cell->GetBorderLineWeight(border)));
+        AddInt(284 + border, cell->GetBorderVisible(border) ? 1 : 0);
+        AddInt(64 + border, ColorCADToACI(cell->GetBorderColor(border)));
+      }
+    }
+}
+
+// --- DIMENSION ------------------------------------------------------------------------------------------------------
+
+void TkvCADtoDXF::WriteDimension(TkvDXFEntity* AEntity)
+{
+  auto* dimension = EntityAs<TkvDXFDimension>(AEntity);
+  if (!dimension) return;
+  TkvDXFBlock* block = dimension->GetBlock();
+  if (!block) return;
+  const TFPoint normal = dimension->GetExtrusion();
+  AddEntityHeader(AEntity);
+  if (!dimension->GetTextOverride().empty()) AddString(1, dimension->GetTextOverride());
+  if (const TkvDXFEntity* style = dimension->GetStyle(); style && !IsLinkObject(style))
+    AddString(3, style->GetName());
+  AddString(2, BlockWriteName(block));
+  AddPoint(10, dimension->GetDefPoint());
+  AddPoint(11, dimension->GetMiddlePoint());
+  AddExtrusion(normal);
+  AddInt(70, dimension->GetFlags());
+  if (dimension->GetTextRotation() != 0) AddFloat(53, dimension->GetTextRotation());
+  switch (dimension->GetFlags() & 7) {
+    case dmtAngular:
+      AddSubclass("2LineAngularDimension");
+      AddPoint(13, dimension->GetLinDefPoint1());
+      AddPoint(14, dimension->GetLinDefPoint2());
+      AddPoint(15, dimension->GetRadDefPoint());
+      AddPoint(16, dimension->GetArcDefPoint());
+      break;
+    case dmtDiameter:
+    case dmtRadius:
+      AddSubclass((dimension->GetFlags() & 7) == dmtDiameter ? "DiametricDimension" : "RadialDimension");
+      AddPoint(15, dimension->GetRadDefPoint());
+      break;
+    case dmtAngular3Point:
+      AddSubclass("3PointAngularDimension");
+      AddPoint(13, dimension->GetLinDefPoint1());
+      AddPoint(14, dimension->GetLinDefPoint2());
+      AddPoint(15, dimension->GetRadDefPoint());
+      break;
+    case dmtOrdinate:
+      AddSubclass("OrdinateDimension");
+      AddPoint(13, dimension->GetLinDefPoint1());
+      AddPoint(14, dimension->GetLinDefPoint2());
+      break;
+    default:  // rotated, aligned (and kind 7)
+      AddPointToOCS(12, dimension->GetPoint(), normal);
+      AddSubclass("AlignedDimension");
+      AddPoint(13, dimension->GetLinDefPoint1());
+      AddPoint(14, dimension->GetLinDefPoint2());
+      if (dimension->GetAngle() != 0) AddFloat(50, dimension->GetAngle());
+      if ((dimension->GetFlags() & 7) == dmtRotHorVert) AddSubclass("RotatedDimension");
+      break;
+  }
+  WriteExtData(dimension);
+}
+
+// --- MLINE ----------------------------------------------------------------------------------------------------------
+
+void TkvCADtoDXF::WriteMLine(TkvDXFEntity* AEntity)
+{
+  auto* mline = EntityAs<TkvCADMLine>(AEntity);
+  if (!mline) return;
+  if (FVersion < acR13) {
+    if (const TkvDXFBlock* block = mline->GetBlock())
+      for (int i = 0; i < block->GetCount(); ++i) WriteDXFEntity(block->GetEntity(i));
+    return;
+  }
+  // Not the whole common group: the multiline's pens come from its style.
+  AddEntityStart(AEntity, "MLINE", nullptr);
+  AddSubclass("Mline");
+  const auto* style = EntityAs<TkvMLineStyle>(mline->GetStyle());
+  if (style) {
+    AddString(2, UpperCase(style->GetName()));
+    AddHandleValue(340, ObjectHandle(style));
+  } else {
+    AddAscii(2, "STANDARD");
+    AddHandleValue(340, 0);
+  }
+  AddFloat(40, mline->GetScaleFactor());
+  AddInt(70, mline->GetJustify());
+  AddPoint(10, mline->GetStartPoint());
+  AddPoint(210, mline->GetExtrusion());
+  AddInt(71, mline->GetFlags());
+  const int vertices = mline->ItemsCount();
+  const int elements = vertices > 0 ? mline->GetItem(0)->ParamsCount() : 0;
+  AddInt(73, elements);
+  AddInt(72, vertices);
+  for (int v = 0; v < vertices; ++v) {
+    const TkvMVertex* vertex = mline->GetItem(v);
+    AddPoint(11, vertex->GetPoint());
+    AddPoint(12, vertex->GetDirection());
+    AddPoint(13, vertex->GetMiter());
+    for (int e = 0; e < elements; ++e) {
+      const int count = vertex->GetPCount(e);
+      AddInt(74, count);
+      for (int i = 0; i < count; ++i) AddFloat(41, vertex->GetParam(e, i));
+      AddInt(75, 0);
+    }
+  }
+}

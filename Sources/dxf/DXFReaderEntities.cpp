@@ -1,0 +1,440 @@
+// The record readers of the geometric and text entities: POINT, LINE and 3DLINE, SOLID, TRACE, 3DFACE, CIRCLE, ARC,
+// ELLIPSE, POLYLINE with its VERTEX records, LWPOLYLINE, SPLINE, HELIX, TEXT, ATTDEF and ATTRIB, MTEXT and SHAPE.
+// Most collect their groups in the generic slots (DXFRecords.h) and transfer them in Apply after the common entity
+// steps; the vertex lists of polylines and splines are built as their groups come.
+#include <cmath>
+#include <numbers>
+
+#include "document/DXFConvBasicEntities.h"
+#include "document/DXFConvBlocks.h"
+#include "document/DXFConvCircles.h"
+#include "document/DXFConvPolylines.h"
+#include "document/DXFConvRoutines.h"
+#include "document/DXFConvSplines.h"
+#include "dxf/DXF.h"
+#include "dxf/DXFRecords.h"
+#include "entities/DXFConvHelix.h"
+#include "foundation/kvFunctionGeometry.h"
+#include "foundation/kvFunctionText.h"
+#include "text/DXFConvAttribs.h"
+#include "text/DXFConvShape.h"
+#include "text/DXFConvText.h"
+#include "text/MText.h"
+
+// ---------------------------------------------------------------------------------------------------------------
+// The common last step
+
+void TdxfEntity::FinishRecord(TdxfReader&) {}
+
+// ---------------------------------------------------------------------------------------------------------------
+// POINT, LINE, SOLID, TRACE, 3DFACE
+
+void TdxfPenLine::Apply(TdxfReader& AReader)
+{
+  TdxfEntity::Apply(AReader);
+  auto* pen = EntityAs<TkvDXFPenLine>(FEnt);
+  if (!pen) return;
+  pen->SetPoint(FPoints[0]);
+  pen->SetExtrusion(FExtrusion);
+  pen->SetZThick(FZThick);
+}
+
+void TdxfLine::Apply(TdxfReader& AReader)
+{
+  TdxfPenLine::Apply(AReader);
+  if (auto* line = EntityAs<TkvDXFLine>(FEnt)) line->SetPoint1(FPoints[1]);
+}
+
+void TdxfSolid::Apply(TdxfReader& AReader)
+{
+  TdxfLine::Apply(AReader);
+  auto* solid = EntityAs<TkvDXFSolid>(FEnt);
+  if (!solid) return;
+  solid->SetPoint2(FPoints[2]);
+  solid->SetPoint3(FPoints[3]);
+}
+
+void TdxfFace::Apply(TdxfReader& AReader)
+{
+  TdxfSolid::Apply(AReader);
+  // The invisible edges.
+  if (auto* face = EntityAs<TkvDXF3dFace>(FEnt)) face->SetFlags(FInts[70 - 60]);
+}
+
+void TdxfPoint::Apply(TdxfReader& AReader)
+{
+  TdxfEntity::Apply(AReader);
+  auto* point = EntityAs<TkvDXFPoint>(FEnt);
+  if (!point) return;
+  point->SetPoint(FPoints[0]);
+  point->SetExtrusion(FExtrusion);
+  point->SetZThick(FZThick);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// The polyline family: CIRCLE, ARC, ELLIPSE, POLYLINE, VERTEX, LWPOLYLINE
+
+void TdxfBasePolyLine::Apply(TdxfReader& AReader)
+{
+  TdxfEntity::Apply(AReader);
+  auto* curve = EntityAs<TkvCADBasePolyline>(FEnt);
+  if (!curve) return;
+  curve->SetExtrusion(FExtrusion);
+  curve->SetZThick(FZThick);
+  curve->SetLineTypeScale(FFloats[48 - 40]);
+  curve->SetFlags(FInts[70 - 60]);
+  curve->SetClosed((FInts[70 - 60] & 1) != 0);
+}
+
+TdxfCircle::TdxfCircle() { FFloats[51 - 40] = 360; }
+
+void TdxfCircle::Apply(TdxfReader& AReader)
+{
+  TdxfBasePolyLine::Apply(AReader);
+  auto* circle = EntityAs<TkvDXFCircle>(FEnt);
+  if (!circle) return;
+  circle->SetPoint(FPoints[0]);
+  const double radius = FFloats[40 - 40];
+  circle->SetRadius(radius > 1e-9 ? radius : 1.0);
+}
+
+void TdxfArc::Apply(TdxfReader& AReader)
+{
+  TdxfCircle::Apply(AReader);
+  auto* arc = EntityAs<TkvDXFArc>(FEnt);
+  if (!arc) return;
+  arc->SetStartAngle(FFloats[50 - 40]);
+  arc->SetEndAngle(FFloats[51 - 40]);
+}
+
+TdxfEllipse::TdxfEllipse() { FFloats[42 - 40] = 2 * std::numbers::pi; }
+
+void TdxfEllipse::Apply(TdxfReader& AReader)
+{
+  // The start and end parameters (radians) are kept in the angle slots, in degrees.
+  FFloats[50 - 40] = RadiansToDegrees(FFloats[41 - 40]);
+  FFloats[51 - 40] = RadiansToDegrees(FFloats[42 - 40]);
+  TdxfArc::Apply(AReader);
+  auto* ellipse = EntityAs<TkvDXFEllipse>(FEnt);
+  if (!ellipse) return;
+  ellipse->SetRadPt(FPoints[1]);
+  ellipse->SetRatio(FFloats[40 - 40]);
+}
+
+void TdxfPolyLine::Apply(TdxfReader& AReader)
+{
+  TdxfBasePolyLine::Apply(AReader);
+  if (auto* polyline = EntityAs<TkvDXFPolyline>(FEnt)) {
+    polyline->SetStartWidth(DoubleToSingleClamped(FFloats[40 - 40]));
+    polyline->SetEndWidth(DoubleToSingleClamped(FFloats[41 - 40]));
+    polyline->SetGlobalWidth(DoubleToSingleClamped(FFloats[43 - 40]));
+    // The smoothed surface's density, when given, is the mesh.
+    polyline->SetMeshM(FInts[73 - 60] != 0 ? FInts[73 - 60] : FInts[71 - 60]);
+    polyline->SetMeshN(FInts[74 - 60] != 0 ? FInts[74 - 60] : FInts[72 - 60]);
+  }
+  FinishRecord(AReader);
+}
+
+void TdxfPolyLine::FinishRecord(TdxfReader&)
+{
+  if (auto* polyline = EntityAs<TkvDXFPolyline>(FEnt)) polyline->SetElevation(FPoints[0].Z);
+}
+
+void TdxfLWPline::CompleteVertex()
+{
+  if (!FNewVertex) return;
+  FNewVertex = false;
+  if (auto* polyline = EntityAs<TkvDXFPolyline>(FEnt)) {
+    TObjectPtr<TkvDXFEntity> vertex(new TkvDXFVertex());
+    auto* v = static_cast<TkvDXFVertex*>(vertex.get());
+    v->SetPoint(FPoints[0]);
+    v->SetStartWidth(FFloats[40 - 40]);
+    v->SetEndWidth(FFloats[41 - 40]);
+    v->SetBulge(FFloats[42 - 40]);
+    if (polyline->AddEntity(v) >= 0) vertex.release();
+  }
+  // The next vertex starts without width and bulge.
+  FFloats[40 - 40] = FFloats[41 - 40] = FFloats[42 - 40] = 0;
+}
+
+void TdxfLWPline::ReadGroup(TdxfReader& AReader)
+{
+  if (AReader.Code() == 10) CompleteVertex();
+  TdxfEntity::ReadGroup(AReader);
+  if (AReader.Code() == 10) FNewVertex = true;
+}
+
+void TdxfLWPline::Apply(TdxfReader& AReader)
+{
+  CompleteVertex();
+  TdxfPolyLine::Apply(AReader);
+  FComplex = false;
+}
+
+void TdxfLWPline::FinishRecord(TdxfReader&)
+{
+  if (auto* polyline = EntityAs<TkvDXFPolyline>(FEnt)) polyline->SetElevation(FElevation);
+}
+
+void TdxfVertex::ReadGroup(TdxfReader& AReader)
+{
+  TdxfEntity::ReadGroup(AReader);
+  const int32_t code = AReader.Code();
+  // The indexes of a polyface face.
+  if (code >= 71 && code <= 74)
+    if (auto* vertex = EntityAs<TkvDXFVertex>(FEnt)) vertex->SetPolyFaceIndex(code - 70, FInts[code - 60]);
+}
+
+void TdxfVertex::Apply(TdxfReader& AReader)
+{
+  TdxfEntity::Apply(AReader);
+  FComplex = false;
+  auto* vertex = EntityAs<TkvDXFVertex>(FEnt);
+  if (!vertex) return;
+  vertex->SetFlags(FInts[70 - 60]);
+  vertex->SetPoint(FPoints[0]);
+  vertex->SetStartWidth(FFloats[40 - 40]);
+  vertex->SetEndWidth(FFloats[41 - 40]);
+  vertex->SetBulge(FFloats[42 - 40]);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// SPLINE, HELIX
+
+void TdxfSpline::CompletePoints()
+{
+  auto* spline = EntityAs<TkvDXFSpline>(FEnt);
+  if (spline && FNewCtl) spline->Controls().Add(FPoints[0]);
+  if (spline && FNewFit) spline->Fit().Add(FPoints[1]);
+  FNewCtl = FNewFit = false;
+}
+
+void TdxfSpline::ReadGroup(TdxfReader& AReader)
+{
+  const int32_t code = AReader.Code();
+  auto* spline = EntityAs<TkvDXFSpline>(FEnt);
+  if (FCollect && spline) {
+    // A point is complete when the next one starts.
+    if (code == 10) {
+      if (FNewCtl) spline->Controls().Add(FPoints[0]);
+      FNewCtl = true;
+    } else if (code == 11) {
+      if (FNewFit) spline->Fit().Add(FPoints[1]);
+      FNewFit = true;
+    }
+  }
+  TdxfEntity::ReadGroup(AReader);
+  switch (code) {
+    // Knots and weights are kept as doubles, as the spline keeps them.
+    case 40:
+      if (FCollect && spline) spline->AddKnot(FFloats[40 - 40]);
+      break;
+    case 41:
+      if (FCollect && spline) spline->AddWeight(FFloats[41 - 40]);
+      break;
+    // The spline's own extended data: 1070 70, 1071 the extended flags.
+    case 1001: FXDataAppName = AReader.UValue(); break;
+    case 1070: FCodeValue = AReader.IntValue(); break;
+    case 1071:
+      if (FCodeValue == 70 && SameText(FXDataAppName, OwnAppIDName())) {
+        FFlagsExtented = AReader.IntValue();
+        FFlagsExtentedRead = true;
+      }
+      break;
+    default: break;
+  }
+}
+
+void TdxfSpline::Apply(TdxfReader& AReader)
+{
+  TdxfBasePolyLine::Apply(AReader);
+  CompletePoints();
+  if (auto* spline = EntityAs<TkvDXFSpline>(FEnt)) {
+    spline->SetBeginningTangent(FPoints[2]);
+    spline->SetEndingTangent(FPoints[3]);
+    if (FFlagsExtentedRead) spline->SetFlagsExtented(FFlagsExtented);
+  }
+  FinishRecord(AReader);
+}
+
+void TdxfSpline::FinishRecord(TdxfReader&)
+{
+  if (auto* spline = EntityAs<TkvDXFSpline>(FEnt)) spline->SetDegree(static_cast<uint8_t>(FInts[71 - 60]));
+}
+
+void TdxfHelix::ReadGroup(TdxfReader& AReader)
+{
+  const int32_t code = AReader.Code();
+  if (code == 100 && !FLock && SameText(TrimSpaces(AReader.UValue()), u"AcDbHelix")) {
+    // The spline's points end here; the helix's own groups follow.
+    CompletePoints();
+    FCollect = false;
+    FLock = true;
+  }
+  TdxfSpline::ReadGroup(AReader);
+  if (!FLock) return;
+  if (code == 40) {
+    FRadius = FFloats[40 - 40];
+    FRadiusRead = true;
+  } else if (code == 290) {
+    FClockwise = AReader.IntValue() == 0;
+  }
+}
+
+void TdxfHelix::Apply(TdxfReader& AReader)
+{
+  TdxfSpline::Apply(AReader);
+  auto* helix = EntityAs<TkvCADHelix>(FEnt);
+  if (!helix) return;
+  helix->SetPoint(FPoints[0]);
+  helix->SetStart(FPoints[1]);
+  helix->SetTurns(FFloats[41 - 40]);
+  helix->SetTurnHeight(FFloats[42 - 40]);
+  if (FRadiusRead) helix->SetRadius(FRadius);
+  helix->SetClockwise(FClockwise);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// TEXT, ATTDEF, ATTRIB
+
+TdxfText::TdxfText()
+{
+  FPoints[1] = UnsetTextPoint;
+  FFloats[41 - 40] = 1.0;
+}
+
+void TdxfText::ReadGroup(TdxfReader& AReader)
+{
+  if (AReader.Code() != 1) {
+    TdxfEntity::ReadGroup(AReader);
+    return;
+  }
+  // The text as written (the text parser reads its codes); a caret of the text itself is written "^ ".
+  UnicodeString text = AReader.StrValue();
+  ReplaceAllNoCase(text, u"^ ", u"^");
+  FTexts[1 - 1] = std::move(text);
+}
+
+void TdxfText::Apply(TdxfReader& AReader)
+{
+  TdxfEntity::Apply(AReader);
+  auto* text = EntityAs<TkvDXFText>(FEnt);
+  if (!text) return;
+  text->SetText(FTexts[1 - 1]);
+  text->SetStyle(AReader.GetStyles(TrimSpaces(FTexts[7 - 1])));
+  text->SetPoint(FPoints[0]);
+  text->SetPoint1(FPoints[1]);
+  text->SetExtrusion(FExtrusion);
+  text->SetHeight(FFloats[40 - 40]);
+  text->SetScale(FFloats[41 - 40]);
+  text->SetRotation(FFloats[50 - 40]);
+  text->SetObliqueAngle(FFloats[51 - 40]);
+  text->SetGeneration(FInts[71 - 60]);
+  text->SetHAlign(static_cast<uint8_t>(FInts[72 - 60]));
+  text->SetVAlign(static_cast<uint8_t>(FInts[73 - 60]));
+}
+
+void TdxfAttdef::ReadGroup(TdxfReader& AReader)
+{
+  switch (AReader.Code()) {
+    case 280:
+      // The lock flag is a group of its own from R2007 on.
+      if (AReader.Version() >= acR2007) {
+        FLock280Read = true;
+        FLock280 = AReader.IntValue() != 0;
+      }
+      return;
+    // Before R2007: 1001 "AcDbAttr", 1070 0, 1070 the lock flag.
+    case 1001: FXDataAppName = UpperCase(AReader.UValue()); return;
+    case 1070:
+      if (FCodeValue != 0) {
+        FCodeValue = AReader.IntValue();
+      } else {
+        if (FXDataAppName == u"ACDBATTR") FLockPosition = AReader.IntValue();
+        FCodeValue = -1;
+      }
+      return;
+    default: TdxfText::ReadGroup(AReader); break;
+  }
+}
+
+void TdxfAttdef::Apply(TdxfReader& AReader)
+{
+  // Attributes keep their vertical alignment in group 74.
+  FInts[73 - 60] = FInts[74 - 60];
+  TdxfText::Apply(AReader);
+  if (auto* attdef = EntityAs<TkvDXFAttdef>(FEnt)) {
+    attdef->SetValue(FTexts[1 - 1]);
+    attdef->SetTag(TrimSpaces(FTexts[2 - 1]));
+    attdef->SetFlags(FInts[70 - 60]);
+    if (FLock280Read) attdef->SetLockPosition(FLock280);
+  }
+  FinishRecord(AReader);
+}
+
+void TdxfAttdef::FinishRecord(TdxfReader& AReader)
+{
+  if (FLockPosition < 0 || AReader.Version() >= acR2007) return;
+  if (auto* attdef = EntityAs<TkvDXFAttdef>(FEnt)) attdef->SetLockPosition(FLockPosition != 0);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// MTEXT, SHAPE
+
+TdxfMText::TdxfMText()
+{
+  FPoints[1] = UnsetTextPoint;
+  FFloats[44 - 40] = 1.0;
+  FInts[73 - 60] = 1;
+}
+
+void TdxfMText::ReadGroup(TdxfReader& AReader)
+{
+  switch (AReader.Code()) {
+    // The text comes in pieces: every group 3 in order, then the group 1.
+    case 3: FText += AReader.StrValue(); break;
+    case 1: FLast = AReader.StrValue(); break;
+    default: TdxfEntity::ReadGroup(AReader); break;
+  }
+}
+
+void TdxfMText::Apply(TdxfReader& AReader)
+{
+  TdxfEntity::Apply(AReader);
+  auto* mtext = EntityAs<TkvDXFMText>(FEnt);
+  if (!mtext) return;
+  mtext->SetAngle(FFloats[50 - 40]);
+  mtext->SetText(FText + FLast);
+  mtext->SetStyle(AReader.GetStyles(TrimSpaces(FTexts[7 - 1])));
+  mtext->SetPoint(FPoints[0]);
+  mtext->SetPoint1(FPoints[1]);
+  mtext->SetExtrusion(FExtrusion);
+  mtext->SetHeight(FFloats[40 - 40]);
+  mtext->SetRectWidth(FFloats[41 - 40]);
+  mtext->SetAlign(static_cast<uint8_t>(FInts[71 - 60]));
+  mtext->SetLineSpacingFactor(FFloats[44 - 40]);
+  mtext->SetLineSpacingStyle(static_cast<uint8_t>(FInts[73 - 60]));
+  // The texts of a table's block wrap at hyphens.
+  if (const auto* owner = dynamic_cast<const TdxfBlock*>(FOwner))
+    if (const auto* block = EntityAs<TkvDXFBlock>(owner->GetEnt())) mtext->SetHyphenation(block->IsAcadTableBlock());
+}
+
+TdxfShape::TdxfShape()
+{
+  FPoints[1] = UnsetTextPoint;
+  FFloats[41 - 40] = 1.0;
+}
+
+void TdxfShape::Apply(TdxfReader& AReader)
+{
+  TdxfEntity::Apply(AReader);
+  auto* shape = EntityAs<TkvDXFShape>(FEnt);
+  if (!shape) return;
+  shape->SetShapeName(TrimSpaces(FTexts[2 - 1]));
+  shape->SetPoint(FPoints[0]);
+  shape->SetExtrusion(FExtrusion);
+  shape->SetHeight(FFloats[40 - 40]);
+  shape->SetScale(FFloats[41 - 40]);
+  shape->SetRotation(FFloats[50 - 40]);
+  shape->SetObliqueAngle(FFloats[51 - 40]);
+}

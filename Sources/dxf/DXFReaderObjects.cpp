@@ -1,0 +1,534 @@
+// The readers of the OBJECTS section: dictionaries (as lists of placeholder entries that the post-read steps
+// replace by the objects), dictionary variables, image definitions, layouts with their plot settings, extended
+// records, multiline styles, draw-order tables, the display variables of images and wipeouts, fields, field lists and
+// dimension associations.
+#include <algorithm>
+
+#include "document/DXFConvBlocks.h"
+#include "document/DXFConvDictionaries.h"
+#include "document/DXFConvLayouts.h"
+#include "document/DXFConvPlotSettings.h"
+#include "document/DXFConvSortEnts.h"
+#include "document/DXFConvViewports.h"
+#include "dxf/DXF.h"
+#include "dxf/DXFRecords.h"
+#include "entities/DXFConvImageVars.h"
+#include "entities/DXFConvImages.h"
+#include "entities/DXFConvMLines.h"
+#include "foundation/kvFunctionColors.h"
+#include "foundation/kvFunctionText.h"
+#include "text/DXFConvFields.h"
+
+namespace {
+
+// A placeholder entry of a dictionary: a name and a handle.
+TObjectPtr<TkvDXFEntity> NewDictionaryEntry(const UnicodeString& AName, uint64_t AHandle)
+{
+  TObjectPtr<TkvDXFEntity> entry(new TkvDXFOwneredItem());
+  entry->SetName(AName);
+  entry->SetHandle(AHandle);
+  return entry;
+}
+
+// Bytes as binary items of extended data under ACode (an item holds at most 255 bytes).
+void AddBinaryItems(TkvCADExtendedData& AData, int16_t ACode, const AnsiString& ABytes)
+{
+  constexpr size_t ItemBytes = 255;
+  if (ABytes.empty()) {
+    AData.AddBinary(ACode, 0, nullptr, 1004);
+    return;
+  }
+  for (size_t at = 0; at < ABytes.size(); at += ItemBytes) {
+    const size_t n = std::min(ItemBytes, ABytes.size() - at);
+    AData.AddBinary(ACode, static_cast<uint8_t>(n), ABytes.data() + at, 1004);
+  }
+}
+
+bool IsMarker(TdxfReader& AReader, std::u16string_view AMarker) { return TrimSpaces(AReader.UValue()) == AMarker; }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------------------------
+// DICTIONARY, DICTIONARYVAR, IMAGEDEF
+
+void TdxfDictionary::ReadGroup(TdxfReader& AReader)
+{
+  TdxfObject::ReadGroup(AReader);
+  switch (AReader.Code()) {
+    case 350: FNamesLinkSoftIDs.push_back(FTexts[3 - 1]); break;
+    // A 360 between the brackets is the dictionary's own extension dictionary.
+    case 360:
+      if (!FReactorsRead) FNamesHardOwnerIDs.push_back(FTexts[3 - 1]);
+      break;
+    default: break;
+  }
+}
+
+void TdxfDictionary::Apply(TdxfReader& AReader)
+{
+  ApplyHandle(Converter(AReader));
+  if (!FEnt) return;
+  FEnt->SetName(u"DICTIONARY");
+  const auto addEntries = [this](const std::vector<UnicodeString>& ANames, const TkvInt64List& AHandles) {
+    for (size_t i = 0; i < ANames.size(); ++i) {
+      const uint64_t handle = i < static_cast<size_t>(AHandles.Count()) ? static_cast<uint64_t>(AHandles[static_cast<int>(i)]) : 0;
+      TObjectPtr<TkvDXFEntity> entry = NewDictionaryEntry(ANames[i], handle);
+      if (FEnt->AddEntity(entry.get()) >= 0) entry.release();
+    }
+  };
+  addEntries(FNamesLinkSoftIDs, FLinkSoftIDs);
+  addEntries(FNamesHardOwnerIDs, FHardOwnerIDs);
+}
+
+void TdxfDictionaryVar::Apply(TdxfReader& AReader)
+{
+  ApplyHandle(Converter(AReader));
+  if (auto* variable = EntityAs<TkvDXFDictionaryVar>(FEnt)) variable->SetValue(FTexts[1 - 1]);
+}
+
+void TdxfImageDef::Apply(TdxfReader& AReader)
+{
+  ApplyHandle(Converter(AReader));
+  if (auto* definition = EntityAs<TkvDXFImageDef>(FEnt)) definition->SetFileName(FTexts[1 - 1]);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// LAYOUT, PLOTSETTINGS
+
+TdxfLayout::TdxfLayout() = default;
+TdxfLayout::~TdxfLayout() = default;
+
+void TdxfLayout::SetLayerByName(TdxfReader&, const UnicodeString&) {}
+
+void TdxfLayout::ReadGroup(TdxfReader& AReader)
+{
+  const int32_t code = AReader.Code();
+  if (code == 100 && !FPlotSettings && IsMarker(AReader, u"AcDbPlotSettings")) {
+    // The layout's plot settings come first: a reader of their own takes them up to the layout's marker.
+    FPlotSettings = CreateChild(AReader, u"PLOTSETTINGS");
+    if (auto* settings = dynamic_cast<TdxfPlotSettings*>(FPlotSettings.get())) {
+      settings->SetEmbedded(true);
+      settings->ReadGroups(AReader);
+    }
+    return;
+  }
+  TdxfEntity::ReadGroup(AReader);
+  auto* layout = EntityAs<TkvDXFLayout>(FEnt);
+  if (!layout) return;
+  const auto coordinate = [&AReader, code](TFPoint AValue) {
+    const double value = AReader.FloatValue();
+    (code < 20 ? AValue.X : code < 30 ? AValue.Y : AValue.Z) = value;
+    return AValue;
+  };
+  switch (code) {
+    case 1: layout->SetName(FTexts[1 - 1]); break;
+    case 13: case 23: case 33: layout->SetUCSOrigin(coordinate(layout->GetUCSOrigin())); break;
+    case 16: case 26: case 36: layout->SetUCSXDir(coordinate(layout->GetUCSXDir())); break;
+    case 17: case 27: case 37: layout->SetUCSYDir(coordinate(layout->GetUCSYDir())); break;
+    default: break;
+  }
+}
+
+void TdxfLayout::Apply(TdxfReader& AReader)
+{
+  auto* layout = EntityAs<TkvDXFLayout>(FEnt);
+  if (layout && FPlotSettings)
+    if (const auto* settings = EntityAs<TkvDXFPlotSettings>(FPlotSettings->GetEnt())) layout->SetPlotSettings(settings);
+  TdxfEntity::Apply(AReader);
+  if (!layout) return;
+  TkvDXFConverter* doc = AReader.Conv();
+  if (FSoftOwnerIDs.Count() == 0) return;
+  auto* record = EntityAs<TkvDXFBlockRecord>(doc->BlockRecordByHandle(static_cast<uint64_t>(FSoftOwnerIDs.Last())));
+  if (!record) return;
+  layout->SetPaperSpaceBlock(record);
+  // The model layout names the view record that was active last.
+  if (record->GetBlock() && record->GetBlock() == AReader.Papers().Get(0) && FPointerIDs.Count() > 0)
+    if (const TkvDXFGroup* vports = doc->GetSection(csVPorts))
+      if (auto* vport = EntityAs<TkvDXFVport>(vports->FindEntByHandle(static_cast<uint64_t>(FPointerIDs.Last()))))
+        AReader.SetActiveVPort(vport);
+}
+
+void TdxfPlotSettings::SetLayerByName(TdxfReader&, const UnicodeString&) {}
+
+void TdxfPlotSettings::ReadGroups(TdxfReader& AReader)
+{
+  do {
+    AReader.Next();
+    // Inside a layout the layout's own marker ends them.
+    if (FEmbedded && AReader.Code() == 100 && !IsMarker(AReader, u"AcDbPlotSettings")) return;
+    ReadGroup(AReader);
+  } while (AReader.Code() != 0);
+}
+
+void TdxfPlotSettings::ReadGroup(TdxfReader& AReader)
+{
+  TdxfEntity::ReadGroup(AReader);
+  auto* settings = EntityAs<TkvDXFPlotSettings>(FEnt);
+  if (!settings) return;
+  TkvPlotSettingsData& d = settings->GetPlotSettingsData();
+  switch (AReader.Code()) {
+    case 1: d.PageSetupName = AReader.StrValue(); break;
+    case 2: d.PrintOrConfigName = AReader.StrValue(); break;
+    case 4: d.PaperSize = AReader.StrValue(); break;
+    case 6: d.PlotViewName = AReader.StrValue(); break;
+    case 7: d.CurrentStyleSheet = AReader.StrValue(); break;
+    case 40: d.UnprintableMargin.Left = AReader.FloatValue(); break;
+    case 41: d.UnprintableMargin.Bottom = AReader.FloatValue(); break;
+    case 42: d.UnprintableMargin.Right = AReader.FloatValue(); break;
+    case 43: d.UnprintableMargin.Top = AReader.FloatValue(); break;
+    case 44: d.PlotPaperSize.X = AReader.FloatValue(); break;
+    case 45: d.PlotPaperSize.Y = AReader.FloatValue(); break;
+    case 46: d.PlotOrigin.X = AReader.FloatValue(); break;
+    case 47: d.PlotOrigin.Y = AReader.FloatValue(); break;
+    case 48: d.PlotWindowAreaMin.X = AReader.FloatValue(); break;
+    case 49: d.PlotWindowAreaMin.Y = AReader.FloatValue(); break;
+    case 140: d.PlotWindowAreaMax.X = AReader.FloatValue(); break;
+    case 141: d.PlotWindowAreaMax.Y = AReader.FloatValue(); break;
+    case 142: d.NumeratorOfCustomPrintScale = AReader.FloatValue(); break;
+    case 143: d.DenominatorOfCustomPrintScale = AReader.FloatValue(); break;
+    case 147: d.FloatingPointScaleFactor = AReader.FloatValue(); break;
+    case 148: d.PaperImageOrigin.X = AReader.FloatValue(); break;
+    case 149: d.PaperImageOrigin.Y = AReader.FloatValue(); break;
+    case 70:
+      d.PlotLayoutFlags = TkvPlotLayoutFlags::FromBits(static_cast<uint32_t>(AReader.IntValue()) & 0xFFFF);
+      break;
+    case 72: d.PlotPaperUnits = static_cast<TkvPlotPaperUnits>(AReader.IntValue() & 0xFF); break;
+    case 73: d.PlotRotation = PlotRotationOf(AReader.IntValue()); break;
+    case 74: d.PlotType = static_cast<TkvPlotType>(AReader.IntValue() & 0xFF); break;
+    case 75: d.StandardScaleType = static_cast<uint8_t>(AReader.IntValue()); break;
+    case 76: d.ShadePlotMode = AReader.IntValue(); break;
+    case 77: d.ShadePlotResolutionLevel = AReader.IntValue(); break;
+    case 78: d.ShadePlotCustomDPI = AReader.IntValue(); break;
+    default: break;
+  }
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// XRECORD
+
+void TdxfXRecord::ReadGroups(TdxfReader& AReader)
+{
+  do {
+    AReader.Next();
+    if (AReader.Code() == 0) break;
+    if (FStartData) {
+      ReadData(AReader);
+      continue;
+    }
+    ReadGroup(AReader);
+    if (AReader.Code() == 100 && IsMarker(AReader, u"AcDbXrecord")) {
+      FStartData = true;
+      // The cloning flag stands first.
+      AReader.Next();
+      if (AReader.Code() != 0 && AReader.Code() != 280) ReadData(AReader);
+    }
+  } while (AReader.Code() != 0);
+}
+
+void TdxfXRecord::ReadData(TdxfReader& AReader)
+{
+  auto* record = EntityAs<TkvDXFXRecord>(FEnt);
+  if (!record) return;
+  TkvCADExtendedData& data = record->GetData();
+  const int32_t code = AReader.Code();
+  const auto item = static_cast<int16_t>(code);
+  const auto in = [code](int32_t ALow, int32_t AHigh) { return code >= ALow && code <= AHigh; };
+  if (in(310, 319)) {
+    AnsiString bytes;
+    AReader.AppendHexBytes(bytes);
+    AddBinaryItems(data, item, bytes);
+    return;
+  }
+  switch (GroupCodeKinds[code]) {
+    case gckInteger:
+      if (in(60, 79) || in(170, 179) || in(270, 279) || in(282, 289) || in(370, 389) || in(400, 409) ||
+          in(1060, 1070))
+        data.AddInt16(item, static_cast<int16_t>(AReader.IntValue()), 1070);
+      else if (code == 280 || code == 281 || in(290, 299))
+        data.AddByte(item, static_cast<uint8_t>(AReader.IntValue()), 1070);
+      else
+        data.AddInt(item, AReader.IntValue(), 1071);
+      break;
+    case gckFloat: data.AddDouble(item, AReader.FloatValue(), 1040); break;
+    case gckHandle: data.AddInt64(item, static_cast<int64_t>(AReader.HandleValue()), 1005); break;
+    default: data.AddString(item, AReader.UValue(), 1000); break;
+  }
+}
+
+void TdxfXRecord::Apply(TdxfReader& AReader)
+{
+  ApplyHandle(Converter(AReader));
+  if (!FEnt || FSoftOwnerIDs.Count() == 0) return;
+  const auto owner = static_cast<uint64_t>(FSoftOwnerIDs[0]);
+  FSoftOwner = owner != 0 ? EntityAs<TkvDXFDictionary>(AReader.ObjectByHandle(owner)) : nullptr;
+  if (!FSoftOwner) return;
+  // The owner's entry of this record gives the record its name; the record takes the entry's place.
+  int index = -1;
+  TkvDXFEntity* entry = AReader.DictionaryEntry(owner, FHandle, index);
+  if (!entry || FSoftOwner->GetEntity(index) != entry) return;
+  FEnt->SetName(entry->GetName());
+  FSoftOwner->SetEntity(index, FEnt);
+  if (FSoftOwner->GetEntity(index) != FEnt) return;
+  AReader.ForgetDictionaryEntry(owner, FHandle);
+  FreeObject(entry);
+  DisownEnt();
+  MarkAdded();
+}
+
+bool TdxfXRecord::AddToOwner()
+{
+  if (FSoftOwner && FEnt && FSoftOwner->AddEntity(FEnt) >= 0) return true;
+  return TdxfObject::AddToOwner();
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// MLINESTYLE
+
+void TdxfMLStyle::SetLayerByName(TdxfReader&, const UnicodeString&) {}
+
+void TdxfMLStyle::CompleteElement(TdxfReader& AReader)
+{
+  auto* style = EntityAs<TkvMLineStyle>(FEnt);
+  if (!style || FCount == 0) return;
+  const TkvColorCAD color = FIntsRGBColor != 0x1FFFFFFF ? ColorCADOf(acRGBColor, FIntsRGBColor)
+                                                       : ColorCADOf(acIndexColor, static_cast<uint32_t>(FInts[62 - 60]));
+  style->NewEntry(color, AReader.GetLTypes(FTexts[6 - 1]), FOffset);
+}
+
+void TdxfMLStyle::ReadGroup(TdxfReader& AReader)
+{
+  const int32_t code = AReader.Code();
+  if (code == 49) {
+    // Each element starts with its offset: the element before it is complete.
+    CompleteElement(AReader);
+    FTexts[6 - 1].clear();
+    FInts[62 - 60] = 0;
+    FIntsRGBColor = 0x1FFFFFFF;
+  }
+  TdxfEntity::ReadGroup(AReader);
+  switch (code) {
+    case 49:
+      FOffset = FFloats[49 - 40];
+      ++FCount;
+      break;
+    // The element count follows the style's fill colour.
+    case 71:
+      if (FEnt)
+        FEnt->SetColorCAD(FIntsRGBColor != 0x1FFFFFFF
+                              ? ColorCADOf(acRGBColor, FIntsRGBColor)
+                              : ColorCADOf(acIndexColor, static_cast<uint32_t>(FInts[62 - 60])));
+      break;
+    default: break;
+  }
+}
+
+void TdxfMLStyle::Apply(TdxfReader& AReader)
+{
+  ApplyHandle(Converter(AReader));
+  CompleteElement(AReader);
+  FCount = 0;
+  if (!FEnt) return;
+  FEnt->SetName(TrimSpaces(FTexts[2 - 1]));
+  FEnt->SetFlags(FInts[70 - 60]);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// SORTENTSTABLE
+
+void TdxfSortEntsTable::ReadGroup(TdxfReader& AReader)
+{
+  auto* table = EntityAs<TkvDXFSortEntsTable>(FEnt);
+  switch (AReader.Code()) {
+    // After the marker the 5 groups are sort handles, not the record's own handle.
+    case 5:
+      if (FStartTable) {
+        if (table) table->HandlesNew().Add(static_cast<int64_t>(AReader.HandleValue()));
+        return;
+      }
+      break;
+    case 100:
+      if (IsMarker(AReader, u"AcDbSortentsTable")) FStartTable = true;
+      break;
+    case 331:
+      if (table && !FReactorsRead) table->HandlesOld().Add(static_cast<int64_t>(AReader.HandleValue()));
+      break;
+    default: break;
+  }
+  TdxfObject::ReadGroup(AReader);
+}
+
+void TdxfSortEntsTable::Apply(TdxfReader& AReader)
+{
+  ApplyHandle(Converter(AReader));
+  auto* table = EntityAs<TkvDXFSortEntsTable>(FEnt);
+  if (!table) return;
+  if (FSoftOwnerIDs.Count() > 0)
+    table->SetSortObject(AReader.GetHBlockRecords(static_cast<uint64_t>(FSoftOwnerIDs.Last())));
+  table->SetName(u"ACAD_SORTENTS");
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// WIPEOUTVARIABLES, RASTERVARIABLES
+
+void TdxfWipeoutVars::SetLayerByName(TdxfReader&, const UnicodeString&) {}
+
+void TdxfWipeoutVars::Apply(TdxfReader& AReader)
+{
+  TdxfEntity::Apply(AReader);
+  FComplex = false;
+  if (auto* variables = EntityAs<TkvCADWipeoutVariables>(FEnt)) variables->SetDisplayFrame(FInts[70 - 60] == 1);
+}
+
+void TdxfRasterVariables::SetLayerByName(TdxfReader&, const UnicodeString&) {}
+
+void TdxfRasterVariables::Apply(TdxfReader& AReader)
+{
+  TdxfEntity::Apply(AReader);
+  FComplex = false;
+  auto* variables = EntityAs<TkvCADRasterVariables>(FEnt);
+  if (!variables) return;
+  variables->SetDisplayFrame(FInts[70 - 60] == 1);
+  variables->SetImageDisplayQuality(FInts[71 - 60] == 1);
+  variables->SetUnitsForInsertingImages(FInts[72 - 60]);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// FIELD, FIELDLIST, DIMASSOC
+
+TkvCADExtendedData* TdxfField::Target() const
+{
+  auto* field = EntityAs<TkvDXFField>(FEnt);
+  if (!field) return nullptr;
+  if (FReadCache) return &field->Cache();
+  if (FReadDataSet) return &field->DataSet();
+  return nullptr;
+}
+
+void TdxfField::FlushBuffer()
+{
+  if (!FHasBuffer) return;
+  if (TkvCADExtendedData* target = Target()) AddBinaryItems(*target, 310, FData);
+  FData.clear();
+  FHasBuffer = false;
+  FBuffSize = FBytesRead = 0;
+}
+
+void TdxfField::ReadGroup(TdxfReader& AReader)
+{
+  TdxfObject::ReadGroup(AReader);
+  auto* field = EntityAs<TkvDXFField>(FEnt);
+  if (!field) return;
+  const int32_t code = AReader.Code();
+  const auto item = static_cast<int16_t>(code);
+  TkvCADExtendedData* target = Target();
+  switch (code) {
+    case 100: FReadFieldObject = IsMarker(AReader, u"AcDbField"); break;
+    case 1:
+      if (target)
+        target->AddString(item, AReader.UValue(), 1000);
+      else
+        field->SetEvaluatorID(FTexts[1 - 1]);
+      break;
+    case 2: field->SetFieldCode(TrimSpaces(FTexts[2 - 1])); break;
+    case 3: case 4: field->SetOverflowFieldCode(FTexts[code - 1]); break;
+    case 6: field->DataSet().AddString(item, AReader.UValue(), 1000); break;
+    case 7:
+      FlushBuffer();
+      FReadCache = true;
+      FReadDataSet = false;
+      field->Cache().AddString(item, AReader.UValue(), 1000);
+      break;
+    case 9: case 301:
+      if (FReadCache) field->Cache().AddString(item, AReader.UValue(), 1000);
+      break;
+    case 90: case 91:
+      if (target) target->AddInt(item, AReader.IntValue(), 1071);
+      break;
+    case 98: field->Cache().AddInt(item, AReader.IntValue(), 1071); break;
+    case 92: {
+      if (!target) break;
+      FlushBuffer();
+      const int32_t size = AReader.IntValue();
+      if (size <= 0) break;
+      // A buffer of the size the file gives, when the rest of the file can hold that many bytes.
+      AReader.CheckCount(size, 1);
+      FBuffSize = size;
+      FBytesRead = 0;
+      FData.reserve(static_cast<size_t>(size));
+      FHasBuffer = true;
+      break;
+    }
+    case 310: {
+      if (!FHasBuffer) break;
+      AnsiString chunk;
+      AReader.AppendHexBytes(chunk);
+      // Bytes beyond the announced size are dropped.
+      const auto room = static_cast<size_t>(FBuffSize - FBytesRead);
+      FData.append(chunk, 0, std::min(room, chunk.size()));
+      FBytesRead = static_cast<int64_t>(FData.size());
+      if (FBytesRead >= FBuffSize) FlushBuffer();
+      break;
+    }
+    case 93:
+      if (AReader.IntValue() > 0) FReadDataSet = true;
+      break;
+    case 140:
+      if (FReadCache)
+        field->Cache().AddDouble(item, AReader.FloatValue(), 1040);
+      else
+        field->DataSet().AddDouble(item, AReader.FloatValue(), 1040);
+      break;
+    case 330:
+      if (FReactorsRead) {
+        if (FRctrsSoftIDs.Count() > 0) FDictionary = static_cast<uint64_t>(FRctrsSoftIDs.Last());
+      } else if (!FReadFieldObject) {
+        FSoftOwnerIDs.Clear();
+      } else if (target && FSoftOwnerIDs.Count() > 0) {
+        target->AddInt64(item, FSoftOwnerIDs.Last(), 1005);
+      }
+      break;
+    default: break;
+  }
+}
+
+void TdxfField::Apply(TdxfReader& AReader)
+{
+  // A buffer that the chunks did not fill keeps what they gave.
+  FlushBuffer();
+  ApplyHandle(Converter(AReader));
+  auto* field = EntityAs<TkvDXFField>(FEnt);
+  if (!field) return;
+  field->SetName(u"FIELD");
+  for (int i = 0; i < FPointerIDs.Count(); ++i) field->ObjectIDs().Add(FPointerIDs[i]);
+}
+
+void TdxfFieldList::ReadGroup(TdxfReader& AReader)
+{
+  TdxfObject::ReadGroup(AReader);
+  if (AReader.Code() != 100 || FAcDbIdSet || !IsMarker(AReader, u"AcDbIdSet")) return;
+  // The owners read so far end with the list's dictionary; the 330 groups after the marker are the fields.
+  FAcDbIdSet = true;
+  FOwnerDictionary = FSoftOwnerIDs.Count() > 0 ? static_cast<uint64_t>(FSoftOwnerIDs.Last()) : 0;
+  FSoftOwnerIDs.Clear();
+}
+
+void TdxfFieldList::Apply(TdxfReader& AReader)
+{
+  ApplyHandle(Converter(AReader));
+  if (!FEnt) return;
+  FEnt->SetName(u"FIELDLIST");
+  if (!FAcDbIdSet) return;
+  for (int i = 0; i < FSoftOwnerIDs.Count(); ++i) {
+    TObjectPtr<TkvDXFEntity> entry = NewDictionaryEntry(u"FIELD", static_cast<uint64_t>(FSoftOwnerIDs[i]));
+    if (FEnt->AddEntity(entry.get()) >= 0) entry.release();
+  }
+}
+
+void TdxfDimAssoc::Apply(TdxfReader& AReader)
+{
+  ApplyHandle(Converter(AReader));
+  if (FSoftOwnerIDs.Count() == 0 || FPointerIDs.Count() == 0) return;
+  const auto dimension = static_cast<uint64_t>(FSoftOwnerIDs.Last());
+  const auto object = static_cast<uint64_t>(FPointerIDs.Last());
+  if (dimension != 0 && object != 0) AReader.AddDimAssoc(dimension, object);
+}

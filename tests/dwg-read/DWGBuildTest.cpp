@@ -1,0 +1,277 @@
+// Building the model: layouts, the named dictionaries moved into OBJECTS under their section names, dictionary and
+// object names, xrecords, dictionary variables, extension dictionaries, viewport numbering, arrow kinds of block
+// handles and the empty object map.
+#include <gtest/gtest.h>
+
+#include "DWGReadTestSupport.h"
+#include "document/DXFConv.h"
+#include "foundation/kvFunctionText.h"
+
+namespace dwg_build_test {
+
+using qtest::DWGBitWriter;
+using qtest::DWGDrawingBuilder;
+
+TEST(DwgBuild, LayoutsOfTheSpaceBlocks)
+{
+  // No layout objects are read: the model layout is made, and the empty "Layout1" of the paper block is dropped
+  // while the "*PAPER_SPACE" block stays.
+  DWGDrawingBuilder drawing(acR2000);
+  drawing.Header.TileMode = false;
+  dwgtest::DrawingRead read(drawing.Build());
+  read.Run();
+  TkvDXFConverter& document = *read.Document;
+  ASSERT_EQ(document.LayoutsCount(), 1);
+  EXPECT_EQ(document.GetLayout(0)->GetPaperSpaceBlockIfAny(), read.Reader.ModelBlock());
+  EXPECT_TRUE(document.BlockByName(u"*Paper_Space"));
+  // The header's TILEMODE chose the paper layout, which is gone: the index stays as the header set it.
+  EXPECT_EQ(document.GetDefaultLayoutIndex(), 1);
+
+  // A paper block with something in it keeps its layout, made as "Layout1"; a second empty paper layout goes with
+  // its block, an empty one at index 1 keeps its block.
+  TkvDXFBlock* paper = read.Reader.PaperBlock();
+  ASSERT_TRUE(paper);
+  paper->SetIsLoaded(false);
+  TObjectPtr<TkvDXFLine> line(new TkvDXFLine());
+  ASSERT_GE(paper->AddEntity(line.get()), 0);
+  line.release();
+  auto* second = new TkvDXFLayout();
+  second->SetName(u"Layout2");
+  second->SetHandle(0x7000);
+  document.AddLayout(second);
+  auto* secondBlock = static_cast<TkvDXFBlock*>(
+      document.NewNamedEntity(document.GetSection(csBlocks), TkvDXFBlock::StaticClass(), u"*Paper_Space0"));
+  second->SetPaperSpaceBlock(secondBlock);
+  read.Reader.BuildLayouts();
+  ASSERT_EQ(document.LayoutsCount(), 2);
+  EXPECT_EQ(document.GetLayout(1)->GetName(), u"Layout1");
+  EXPECT_EQ(document.GetLayout(1)->GetPaperSpaceBlockIfAny(), paper);
+  EXPECT_FALSE(document.BlockByName(u"*Paper_Space0"));
+  EXPECT_EQ(document.GetDefaultLayoutIndex(), 1);
+
+  // With TILEMODE 1 the model layout is the default.
+  DWGDrawingBuilder tiled(acR2000);
+  dwgtest::DrawingRead model(tiled.Build());
+  model.Run();
+  EXPECT_EQ(model.Document->GetDefaultLayoutIndex(), 0);
+}
+
+TEST(DwgBuild, NamedDictionariesMoveIntoObjects)
+{
+  for (const TkvDWGVersion version : {acR14, acR2000}) {
+    SCOPED_TRACE(qtest::DWGVersionId(version));
+    DWGDrawingBuilder drawing(version);
+    // R14 names no layouts dictionary in its header: the named objects dictionary does, in any case.
+    drawing.Header.Layouts = 0;
+    drawing.NamedEntries = {{u"acad_layout", DWGDrawingBuilder::LayoutsDict},
+                            {u"ACAD_MLINESTYLE", 0x70},
+                            {u"ACAD_COLOR", 0x71},
+                            {u"MY_OWN", 0x72}};
+    for (const uint64_t handle : {uint64_t(0x70), uint64_t(0x71), uint64_t(0x72)})
+      drawing.Replace(handle, qtest::DictionaryRecord(version, handle, DWGDrawingBuilder::NamedObjects, {}));
+    dwgtest::DrawingRead read(drawing.Build());
+    read.Run();
+    TkvDXFConverter& document = *read.Document;
+    EXPECT_EQ(read.Reader.FLayoutsDict, DWGDrawingBuilder::LayoutsDict);
+    EXPECT_EQ(read.Reader.FColors, 0x71u);
+    ASSERT_TRUE(document.GetSection(csLayouts));
+    EXPECT_EQ(document.GetSection(csLayouts)->GetHandle(), DWGDrawingBuilder::LayoutsDict);
+    EXPECT_EQ(document.GetSection(csLayouts)->GetName(), u"LAYOUTS");
+    ASSERT_TRUE(document.GetSection(csMLineStyles));
+    EXPECT_EQ(document.GetSection(csMLineStyles)->GetHandle(), 0x70u);
+    const TkvDXFGroup* objects = document.GetSection(csObjects);
+    const TkvDXFEntity* colors = objects->FindEntByName(u"COLORS");
+    ASSERT_TRUE(colors);
+    EXPECT_EQ(colors->GetHandle(), 0x71u);
+    // What the named objects dictionary does not hold is made empty.
+    const TkvDXFEntity* materials = objects->FindEntByName(u"MATERIALS");
+    ASSERT_TRUE(materials);
+    EXPECT_EQ(materials->GetCount(), 0);
+    // The rest stays in the named objects dictionary, under its entry names.
+    const TkvDXFEntity* named = objects->FindEntByHandle(DWGDrawingBuilder::NamedObjects);
+    ASSERT_TRUE(named);
+    EXPECT_EQ(named->GetName(), u"DICTIONARY");
+    EXPECT_EQ(dwgtest::ChildNames(named), std::vector<std::u16string>{u"MY_OWN"});
+  }
+}
+
+TEST(DwgBuild, NamedDictionariesOfAnEmptyObjectsSection)
+{
+  // Without a named objects dictionary the OBJECTS section is empty: the layouts dictionary is made, and the drawing
+  // gets its model layout.
+  DWGDrawingBuilder drawing(acR2000);
+  drawing.Header.NamedObjects = 0;
+  drawing.Header.Layouts = 0;
+  drawing.Replace(DWGDrawingBuilder::NamedObjects, qtest::AppIDRecord(acR2000, DWGDrawingBuilder::NamedObjects, 0, u"X"));
+  drawing.Replace(DWGDrawingBuilder::LayoutsDict, qtest::AppIDRecord(acR2000, DWGDrawingBuilder::LayoutsDict, 0, u"Y"));
+  dwgtest::DrawingRead read(drawing.Build());
+  read.Run();
+  const TkvDXFGroup* objects = read.Document->GetSection(csObjects);
+  ASSERT_TRUE(objects->FindEntByName(u"LAYOUTS"));
+  EXPECT_EQ(read.Document->GetSection(csLayouts), objects->FindEntByName(u"LAYOUTS"));
+  EXPECT_EQ(read.Document->LayoutsCount(), 1);
+}
+
+TEST(DwgBuild, XRecordValuesByTheirGroupCodes)
+{
+  DWGDrawingBuilder drawing(acR2000);
+  drawing.NamedEntries.push_back({u"MY_DATA", 0x80});
+  drawing.Replace(0x80, qtest::XRecordRecord(acR2000, 0x80, DWGDrawingBuilder::NamedObjects, [](DWGBitWriter& W) {
+                    W.RS(1), W.RS(3), W.RC(30), W.Raw("abc");             // text: RS length, code page, bytes
+                    W.RS(10), W.RD(1), W.RD(2), W.RD(3);                   // point
+                    W.RS(40), W.RD(0.5);                                   // real
+                    W.RS(70), W.RS(-7);                                    // 16 bits
+                    W.RS(90), W.RL(123456);                                // 32 bits
+                    W.RS(280), W.RC(5);                                    // 8 bits
+                    W.RS(290), W.RC(1);                                    // a flag
+                    W.RS(330), W.RawLE(0x2A5, 8);                          // a handle
+                    W.RS(310), W.RC(3), W.RC(0xDE), W.RC(0xAD), W.RC(0xBE);  // binary
+                  }));
+  dwgtest::DrawingRead read(drawing.Build());
+  read.Run();
+  const TkvDXFEntity* named = read.Document->GetSection(csObjects)->FindEntByHandle(DWGDrawingBuilder::NamedObjects);
+  ASSERT_TRUE(named);
+  const auto* record = dynamic_cast<const TkvDXFXRecord*>(named->FindEntByName(u"MY_DATA"));
+  ASSERT_TRUE(record);
+  const TkvCADExtendedData& data = record->GetData();
+  ASSERT_EQ(data.DataCount(), 9);
+  const int codes[9] = {1, 10, 40, 70, 90, 280, 290, 330, 310};
+  const int groups[9] = {1000, 1010, 1040, 1070, 1071, 1070, 1070, 1005, 1004};
+  for (int i = 0; i < 9; ++i) {
+    EXPECT_EQ(data.GetDataCode(i), codes[i]) << i;
+    EXPECT_EQ(data.GetGroupCode(i), groups[i]) << i;
+  }
+  EXPECT_EQ(data.GetDataString(0), u"abc");
+  EXPECT_EQ(data.GetDataPoint(1).Z, 3);
+  EXPECT_EQ(data.GetDataDouble(2), 0.5);
+  EXPECT_EQ(data.GetDataInt16(3), -7);
+  EXPECT_EQ(data.GetDataInt(4), 123456);
+  EXPECT_EQ(data.GetDataByte(5), 5);
+  EXPECT_EQ(data.GetDataInt64(7), 0x2A5);
+}
+
+TEST(DwgBuild, DictionaryVariablesAndExtensionDictionaries)
+{
+  DWGDrawingBuilder drawing(acR2000);
+  drawing.Classes.push_back({500, u"ObjectDBX Classes", u"AcDbDictionaryVar", u"DICTIONARYVAR", 499});
+  drawing.NamedEntries.push_back({u"AcDbVariableDictionary", 0x90});
+  drawing.Replace(0x90, qtest::DictionaryRecord(acR2000, 0x90, DWGDrawingBuilder::NamedObjects, {{u"DIMASSOC", 0x91}}));
+  drawing.Replace(0x91, qtest::DictionaryVarRecord(acR2000, 0x91, 0x90, 2, u"1"));
+  // An extension dictionary of layer "0", holding nothing.
+  drawing.Replace(0x92, qtest::DictionaryRecord(acR2000, 0x92, DWGDrawingBuilder::Layer0, {}));
+  dwgtest::DrawingRead read(drawing.Build());
+  read.Run();
+  const TkvDXFGroup* objects = read.Document->GetSection(csObjects);
+  const TkvDXFEntity* variables = objects->FindEntByName(u"AcDbVariableDictionary");
+  ASSERT_TRUE(variables);
+  EXPECT_EQ(read.Reader.FVariableDict, 0x90u);
+  const auto* variable = dynamic_cast<const TkvDXFDictionaryVar*>(variables->FindEntByName(u"DIMASSOC"));
+  ASSERT_TRUE(variable);
+  EXPECT_EQ(variable->GetIntVal(), 2);
+  EXPECT_EQ(variable->GetValue(), u"1");
+  // The layer's extension dictionary lies in OBJECTS, named "DICTIONARY", and the layer refers to it.
+  const TkvDXFEntity* extension = objects->FindEntByHandle(0x92);
+  ASSERT_TRUE(extension);
+  EXPECT_EQ(extension->GetName(), u"DICTIONARY");
+  EXPECT_EQ(read.Document->GetSection(csLayers)->FindEntByName(u"0")->GetDictionary(), extension);
+}
+
+TEST(DwgBuild, ArrowKindsOfBlockHandles)
+{
+  DWGDrawingBuilder drawing(acR2000);
+  qtest::DWGBlockRecord dot;
+  dot.Name = u"_DOT";
+  dot.Block = 0x180;
+  drawing.Blocks.insert(drawing.Blocks.begin(), {0x80, dot});
+  dwgtest::DrawingRead read(drawing.Build());
+  read.Run();
+  EXPECT_EQ(read.Reader.ArrowKindOfBlockHandle(0), 0);
+  EXPECT_EQ(read.Reader.ArrowKindOfBlockHandle(0x80), ArrowKindByName(u"_DOT", 0));
+  // A handle that finds no block record: a user block.
+  EXPECT_EQ(read.Reader.ArrowKindOfBlockHandle(0x4444), 255);
+  EXPECT_EQ(read.Reader.ArrowKindOfBlockHandle(DWGDrawingBuilder::Layer0), 255);
+}
+
+TEST(DwgBuild, ViewportsAreNumberedInTheirLayoutsOrder)
+{
+  DWGDrawingBuilder drawing(acR2000);
+  // Three objects of the map that no reader loads stand for the viewports of the paper layout.
+  for (const uint64_t handle : {uint64_t(0x300), uint64_t(0x301), uint64_t(0x302)})
+    drawing.Replace(handle, qtest::AppIDRecord(acR2000, handle, 0, u"V"));
+  dwgtest::DrawingRead read(drawing.Build());
+  read.Run();
+  TdwgReader& reader = read.Reader;
+  TkvDXFBlock* paper = reader.PaperBlock();
+  ASSERT_TRUE(paper);
+  paper->SetIsLoaded(false);
+  TkvDXFViewport* viewports[2];
+  for (int i = 0; i < 2; ++i) {
+    TObjectPtr<TkvDXFViewport> viewport(new TkvDXFViewport());
+    viewport->SetHandle(0x300 + uint64_t(i));
+    ASSERT_GE(paper->AddEntity(viewport.get()), 0);
+    viewports[i] = viewport.release();
+    reader.FObjMap.SetObject(reader.FObjMap.IndexOfHandle(0x300 + uint64_t(i)), viewports[i]);
+  }
+  // Listed out of handle order; 0x302 is not loaded, 0x555 is not in the map.
+  reader.FViewports[DWGDrawingBuilder::PaperRecord] = {0x301, 0x302, 0x555, 0x300};
+  reader.NumberLayoutViewports();
+  EXPECT_EQ(viewports[1]->GetOrdIndex(), 0);
+  EXPECT_EQ(viewports[1]->GetThisID(), 1);
+  EXPECT_EQ(viewports[0]->GetOrdIndex(), 1);
+  EXPECT_EQ(viewports[0]->GetThisID(), 2);
+}
+
+TEST(DwgBuild, AChainOverAHandleTheMapHoldsTwiceEnds)
+{
+  for (const TkvDWGVersion version : {acR13, acR2000}) {
+    SCOPED_TRACE(qtest::DWGVersionId(version));
+    DWGDrawingBuilder drawing(version);
+    qtest::DWGBlockRecord block;
+    block.Name = u"B";
+    block.Block = 0x180;
+    block.Entities = {0x200, 0x201};
+    drawing.Blocks.insert(drawing.Blocks.begin(), {0x80, block});
+    // Two objects of one handle, of a type without reader, and the block's last entity.
+    for (int i = 0; i < 2; ++i) {
+      qtest::DWGObjectWriter line(version, 40, 0x200);  // RAY: never read
+      line.NoEED();
+      drawing.AddRaw(0x200, line.Record());
+    }
+    qtest::DWGObjectWriter last(version, 40, 0x201);
+    last.NoEED();
+    drawing.AddRaw(0x201, last.Record());
+    dwgtest::DrawingRead read(drawing.Build());
+    ASSERT_NO_THROW(read.Run());
+    EXPECT_TRUE(read.Document->BlockByName(u"B"));
+  }
+}
+
+TEST(DwgBuild, AnEmptyObjectMapIsADamagedFile)
+{
+  qtest::DWGFileBuilder file(acR2000);
+  const std::vector<uint8_t> bytes = file.Build();
+  EXPECT_EQ(dwgtest::MessageOf<EdwgError>([&] { dwgtest::LoadDwgPicture(bytes); }), "DWG file header is corrupted");
+  // A preview-only read of such a file has nothing to show, and that is not an error.
+  SetLoadPreviewOnly(true);
+  EXPECT_NO_THROW(dwgtest::LoadDwgPicture(bytes));
+  SetLoadPreviewOnly(false);
+}
+
+// A damaged file whose VPORT control lists a second VPORT control as an entry: the second, loaded while the first is
+// applied, installs its table in place of the first's, which goes. The first control then has nothing left to file.
+TEST(DwgBuild, AControlWhoseTableAnotherControlReplacedIsNotFiled)
+{
+  for (const TkvDWGVersion version : {acR14, acR2000}) {
+    SCOPED_TRACE(qtest::DWGVersionId(version));
+    DWGDrawingBuilder drawing(version);
+    drawing.VPorts.push_back({0x50, u""});
+    drawing.Replace(0x50, qtest::ControlRecord(version, 64, 0x50, {}));
+    TObjectPtr<TkvDWGImage> picture;
+    ASSERT_NO_THROW(picture = dwgtest::LoadDwgPicture(drawing.Build()));
+    const TkvDXFGroup* vports = picture->GetConverter()->GetSection(csVPorts);
+    ASSERT_TRUE(vports);
+    EXPECT_GT(picture->GetConverter()->GetCount(csLayers), 0);
+  }
+}
+
+}  // namespace dwg_build_test

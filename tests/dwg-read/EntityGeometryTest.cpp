@@ -1,0 +1,361 @@
+// Entity records of every release built with the bit writer and read back: the common entity data (colour, line
+// type flags, line weight, mode, invisibility, links), the curves and faces, splines, polylines and their vertices.
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+#include "EntityTestSupport.h"
+#include "document/DXFConv.h"
+
+namespace entity_geometry_test {
+
+using entitytest::EntityCommon;
+using entitytest::EntityRead;
+using entitytest::EntityRecord;
+using qtest::DWGRecordWriter;
+
+void WriteGeometryLine(DWGRecordWriter& w, const TFPoint& P, const TFPoint& Q)
+{
+  auto& d = w.D();
+  if (w.Version() <= acR14) {
+    d.Point3BD(P), d.Point3BD(Q);
+  } else {
+    const bool zIsZero = P.Z == 0 && Q.Z == 0;
+    d.B(zIsZero);
+    d.RD(P.X), d.DD(Q.X, P.X), d.RD(P.Y), d.DD(Q.Y, P.Y);
+    if (!zIsZero) d.RD(P.Z), d.DD(Q.Z, P.Z);
+  }
+  d.BT(0);
+  d.BE({0, 0, 1});
+}
+
+// One table of LINE records per release: colour 256 and line-type flags 0 (no handle follows), an RGB colour from
+// R2004 (red and blue exchanged), line-weight indexes, the paper-space mode, invisibility and links.
+TEST(EntityCommon, LineRecordsOfEveryRelease)
+{
+  struct Case {
+    const char* Name;
+    EntityCommon Common;
+    int ColorActive;  // 0 index, 1 RGB
+    uint32_t Color;
+    double Weight;  // from R2000
+    bool Paper, Visible;
+  };
+  EntityCommon rgb;
+  rgb.ColorFlags = 0x8000;
+  rgb.ColorValue = static_cast<int32_t>(0xC2332211u);
+  EntityCommon weight;
+  weight.LineWeightIndex = 23;
+  EntityCommon paper;
+  paper.Mode = 1;
+  paper.Invisible = 1;
+  EntityCommon bylayer31;
+  bylayer31.LineWeightIndex = 31;
+  bylayer31.Invisible = 2;
+  EntityCommon linked;
+  linked.NoLinks = false;
+  const Case cases[] = {
+      {"colour 256, flags 0", EntityCommon{}, 0, 256, -1, false, true},
+      {"RGB", rgb, 1, 0x112233, -1, false, true},
+      {"weight 23", weight, 0, 256, 2.11, false, true},
+      {"paper, invisible", paper, 0, 256, -1, true, false},
+      {"weight 31, invisibility 2", bylayer31, 0, 256, -3, false, true},
+      {"links", linked, 0, 256, -1, false, true},
+  };
+  for (const TkvDWGVersion version : entitytest::EntityReleases()) {
+    for (const Case& c : cases) {
+      if (c.ColorActive == 1 && version < acR2004) continue;  // the RGB form of the colour starts with R2004
+      SCOPED_TRACE(std::string(qtest::DWGVersionId(version)) + " " + c.Name);
+      EntityCommon common = c.Common;
+      // Links: two handles before R2004 (the second is the next entity), one from R2004.
+      if (!common.NoLinks) common.Links = version < acR2004 ? std::vector<uint64_t>{0x40, 0x41} : std::vector<uint64_t>{0x41};
+      const TFPoint p{1, 2, 3}, q{4, 5, version >= acR2000 ? 3.0 : 6.0};
+      EntityRead read(version, {{0x40, EntityRecord(version, 19, 0x40, common,
+                                                    [&](DWGRecordWriter& w) { WriteGeometryLine(w, p, q); })}});
+      auto* line = read.LoadAs<TkvDXFLine>(0x40);
+      ASSERT_TRUE(line);
+      EXPECT_FALSE(read.Failed());
+      EXPECT_EQ(line->GetPoint(), p);
+      EXPECT_EQ(line->GetPoint1(), q);
+      EXPECT_EQ(line->GetColorCAD().Active, c.ColorActive == 1 ? acRGBColor : acIndexColor);
+      EXPECT_EQ(line->GetColorCAD().Color, c.Color);
+      EXPECT_DOUBLE_EQ(line->GetLineWeight(), version >= acR2000 ? c.Weight : -1.0);
+      EXPECT_EQ(line->GetVisibility(), c.Visible);
+      const TkvDXFEntity* space = c.Paper ? static_cast<TkvDXFEntity*>(read.Read.Reader.PaperBlock())
+                                          : static_cast<TkvDXFEntity*>(read.Read.Reader.ModelBlock());
+      EXPECT_GE(space->IndexOfEntity(line), 0);
+    }
+  }
+}
+
+TEST(EntityCommon, AColourBookEntityReadsNoRGBValue)
+{
+  // An R2004 entity whose colour flags carry 0x4000 reads no RGB value and takes the colour-book handle.
+  EntityCommon book;
+  book.ColorFlags = 0xC000 | 5;
+  book.ColorBook = 0x77;
+  EntityRead read(acR2004, {{0x40, EntityRecord(acR2004, 19, 0x40, book, [](DWGRecordWriter& w) {
+                                WriteGeometryLine(w, {0, 0, 0}, {1, 1, 0});
+                              })}});
+  auto* line = read.LoadAs<TkvDXFLine>(0x40);
+  ASSERT_TRUE(line);
+  EXPECT_FALSE(read.Failed());
+  EXPECT_EQ(line->GetPoint1(), (TFPoint{1, 1, 0}));
+  // No book object in the map: the colour read stands (the index of the low bits).
+  EXPECT_EQ(line->GetColorCAD().Color, 5u);
+}
+
+TEST(EntityGeometry, ArcsFacesAndEllipses)
+{
+  for (const TkvDWGVersion version : {acR14, acR2000, acR2013}) {
+    SCOPED_TRACE(qtest::DWGVersionId(version));
+    auto arc = EntityRecord(version, 17, 0x40, {}, [](DWGRecordWriter& w) {
+      auto& d = w.D();
+      d.Point3BD({1, 2, 0}), d.BD(3), d.BT(0), d.BE({0, 0, 1}), d.BD(M_PI / 2), d.BD(M_PI);
+    });
+    // 3DFACE: from R2000 the DD chain repeats the previous corner ("00"); the no-flags bit 0 puts a BS at the end.
+    auto face = EntityRecord(version, 28, 0x41, {}, [](DWGRecordWriter& w) {
+      auto& d = w.D();
+      if (w.Version() <= acR14) {
+        for (const TFPoint& p : {TFPoint{1, 2, 3}, TFPoint{1, 2, 3}, TFPoint{4, 2, 3}, TFPoint{4, 2, 3}}) d.Point3BD(p);
+        d.BS(5);
+        return;
+      }
+      d.B(false), d.B(false);
+      d.RD(1), d.RD(2), d.RD(3);
+      d.DD(1, 1), d.DD(2, 2), d.DD(3, 3);
+      d.DD(4, 1), d.DD(2, 2), d.DD(3, 3);
+      d.DD(4, 4), d.DD(2, 2), d.DD(3, 3);
+      d.BS(5);
+    });
+    auto ellipse = EntityRecord(version, 35, 0x42, {}, [](DWGRecordWriter& w) {
+      auto& d = w.D();
+      d.Point3BD({0, 0, 0}), d.Point3BD({2, 0, 0}), d.Point3BD({0, 0, 1}), d.BD(0.5), d.BD(0), d.BD(M_PI);
+    });
+    EntityRead read(version, {{0x40, arc}, {0x41, face}, {0x42, ellipse}});
+    auto* a = read.LoadAs<TkvDXFArc>(0x40);
+    auto* f = read.LoadAs<TkvDXF3dFace>(0x41);
+    auto* e = read.LoadAs<TkvDXFEllipse>(0x42);
+    ASSERT_TRUE(a && f && e);
+    EXPECT_FALSE(read.Failed());
+    EXPECT_DOUBLE_EQ(a->GetStartAngle(), 90);
+    EXPECT_DOUBLE_EQ(a->GetEndAngle(), 180);
+    EXPECT_DOUBLE_EQ(a->GetRadius(), 3);
+    EXPECT_EQ(f->GetPoint1(), (TFPoint{1, 2, 3}));
+    EXPECT_EQ(f->GetPoint2(), (TFPoint{4, 2, 3}));
+    EXPECT_EQ(f->GetPoint3(), (TFPoint{4, 2, 3}));
+    EXPECT_EQ(f->GetFlags(), 5);
+    EXPECT_DOUBLE_EQ(e->GetRatio(), 0.5);
+    EXPECT_DOUBLE_EQ(e->GetEndAngle(), 180);
+  }
+}
+
+TEST(EntityGeometry, FaceWithoutFlagsReadsNoFlagWord)
+{
+  auto face = EntityRecord(acR2000, 28, 0x41, {}, [](DWGRecordWriter& w) {
+    auto& d = w.D();
+    d.B(true), d.B(true);  // no flags, Z is zero
+    d.RD(1), d.RD(2);
+    for (int i = 0; i < 3; ++i) d.DD(1, 1), d.DD(2, 2), d.DD(0, 0);
+  });
+  EntityRead read(acR2000, {{0x41, face}});
+  auto* f = read.LoadAs<TkvDXF3dFace>(0x41);
+  ASSERT_TRUE(f);
+  EXPECT_FALSE(read.Failed());
+  EXPECT_EQ(f->GetPoint3(), (TFPoint{1, 2, 0}));
+  EXPECT_EQ(f->GetFlags(), 0);
+}
+
+// A spline record: scenario, (R2013) flags and knot parameterisation, degree, the fit block, the control block.
+std::vector<uint8_t> GeometrySpline(TkvDWGVersion V, int AScenario, int AParameterisation, bool ARational,
+                                    bool APeriodic, int32_t AKnotCount = 3)
+{
+  return EntityRecord(V, 36, 0x40, {}, [=](DWGRecordWriter& w) {
+    auto& d = w.D();
+    d.BS(AScenario);
+    if (V >= acR2013) d.BL(0), d.BL(AParameterisation);
+    int scenario = AScenario;
+    if (V >= acR2013 && AParameterisation != 15) ++scenario;
+    d.BS(3);
+    if (scenario & 2) {
+      d.BD(0), d.Point3BD({1, 0, 0}), d.Point3BD({0, 1, 0}), d.BL(2);
+    }
+    if (scenario & 1) {
+      d.B(ARational), d.B(false), d.B(APeriodic), d.BD(0), d.BD(0), d.BL(AKnotCount), d.BL(2), d.B(true);
+      for (int i = 0; i < 3; ++i) d.BD(0.1 * i + 0.123456789012);
+      for (int i = 0; i < 2; ++i) d.Point3BD({double(i), 0, 0}), d.BD(0.5);
+    }
+    if (scenario & 2)
+      for (int i = 0; i < 2; ++i) d.Point3BD({double(i), 1, 0});
+  });
+}
+
+TEST(EntityGeometry, Splines)
+{
+  {
+    // R2013, scenario 2 with knot parameterisation 0: both blocks.
+    EntityRead read(acR2013, {{0x40, GeometrySpline(acR2013, 2, 0, false, true)}});
+    auto* s = read.LoadAs<TkvDXFSpline>(0x40);
+    ASSERT_TRUE(s);
+    EXPECT_FALSE(read.Failed());
+    EXPECT_EQ(s->FitCount(), 2);
+    EXPECT_EQ(s->ControlCount(), 2);
+    ASSERT_EQ(s->KnotCount(), 3);
+    EXPECT_DOUBLE_EQ(s->Knots()[0], 0.123456789012);  // knots keep double precision
+    EXPECT_EQ(s->GetFlags() & 1, 1);                    // periodic
+    EXPECT_EQ(s->GetFlags() & 4, 0);
+  }
+  {
+    // R2000 scenario 1: control points only; rational.
+    EntityRead read(acR2000, {{0x40, GeometrySpline(acR2000, 1, 0, true, false)}});
+    auto* s = read.LoadAs<TkvDXFSpline>(0x40);
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->FitCount(), 0);
+    EXPECT_EQ(s->ControlCount(), 2);
+    EXPECT_EQ(s->GetFlags() & 4, 4);
+    EXPECT_EQ(s->GetFlags() & 1, 0);
+  }
+  {
+    // A knot count beyond the data fails the object before anything is reserved.
+    EntityRead read(acR2000, {{0x40, GeometrySpline(acR2000, 1, 0, false, false, 0x7FFFFFFF)}});
+    EXPECT_EQ(read.Load(0x40), nullptr);
+    EXPECT_TRUE(read.Failed());
+  }
+}
+
+TEST(EntityGeometry, SolidsTakeTheElevation)
+{
+  EntityRead read(acR2004, {{0x40, EntityRecord(acR2004, 31, 0x40, {}, [](DWGRecordWriter& w) {
+                               auto& d = w.D();
+                               d.BT(0), d.BD(7);
+                               for (int i = 0; i < 4; ++i) d.Point2RD(i, i + 1);
+                               d.BE({0, 0, 1});
+                             })}});
+  auto* s = read.LoadAs<TkvDXFSolid>(0x40);
+  ASSERT_TRUE(s);
+  EXPECT_EQ(s->GetPoint3(), (TFPoint{3, 4, 7}));
+}
+
+// --- Polylines ---------------------------------------------------------------------------------------------------
+
+void GeometryVertexData(DWGRecordWriter& w, const TFPoint& P, double AStartWidth, double ABulge)
+{
+  auto& d = w.D();
+  d.RC(0), d.Point3BD(P), d.BD(AStartWidth);
+  if (AStartWidth >= 0) d.BD(AStartWidth * 2);
+  d.BD(ABulge);
+  if (w.Version() >= acR2010) d.BL(0);
+  d.BD(0);
+}
+
+// A 2D polyline with two vertices: a chain of siblings before R2004, owned handles from R2004.
+TEST(EntityPolylines, VerticesComeFromTheChainOrTheOwnedList)
+{
+  for (const TkvDWGVersion version : {acR14, acR2000, acR2004, acR2010}) {
+    SCOPED_TRACE(qtest::DWGVersionId(version));
+    const bool owned = version >= acR2004;
+    auto polyline = EntityRecord(
+        version, 15, 0x40, {},
+        [&](DWGRecordWriter& w) {
+          auto& d = w.D();
+          d.BS(1), d.BS(0), d.BD(0), d.BD(0), d.BT(0), d.BD(0), d.BE({0, 0, 1});
+          if (owned) d.BL(2);
+        },
+        [&](DWGRecordWriter& w) {
+          w.H(4, 0x41), w.H(4, 0x42);  // first and last, or the owned list
+          w.H(3, 0x43);                // SEQEND, not read
+        });
+    std::vector<std::pair<uint64_t, std::vector<uint8_t>>> records = {{0x40, polyline}};
+    for (const uint64_t h : {0x41, 0x42}) {
+      EntityCommon vertex;
+      vertex.Mode = 0;
+      vertex.Owner = 0x40;
+      vertex.NoLinks = owned;
+      if (!owned) vertex.Links = {h - 1, h + 1};
+      const double width = h == 0x41 ? -0.5 : 0.25;
+      records.push_back({h, EntityRecord(version, 10, h, vertex, [&](DWGRecordWriter& w) {
+                           GeometryVertexData(w, {double(h - 0x40), 0, 0}, width, 0.5);
+                         })});
+    }
+    EntityRead read(version, records);
+    auto* p = read.LoadAs<TkvDXFPolyline>(0x40);
+    ASSERT_TRUE(p);
+    EXPECT_FALSE(read.Failed());
+    EXPECT_TRUE(p->GetClosed());
+    ASSERT_EQ(p->VertexCount(), 2);
+    EXPECT_EQ(p->GetVertex(1)->GetPoint(), (TFPoint{2, 0, 0}));
+    // A negative start width stands for both widths, and no end width follows.
+    EXPECT_DOUBLE_EQ(p->GetVertex(0)->GetStartWidth(), 0.5);
+    EXPECT_DOUBLE_EQ(p->GetVertex(0)->GetEndWidth(), 0.5);
+    EXPECT_DOUBLE_EQ(p->GetVertex(0)->GetBulge(), 0.5);
+    EXPECT_DOUBLE_EQ(p->GetVertex(1)->GetEndWidth(), 0.5);
+  }
+}
+
+TEST(EntityPolylines, MeshDensitiesReplaceTheCounts)
+{
+  auto mesh = EntityRecord(acR2000, 30, 0x40, {}, [](DWGRecordWriter& w) {
+    auto& d = w.D();
+    d.BS(0), d.BS(0), d.BS(4), d.BS(3), d.BS(0), d.BS(6);
+  }, [](DWGRecordWriter& w) { w.H(4, 0), w.H(4, 0); });
+  EntityRead read(acR2000, {{0x40, mesh}}, {});
+  auto* p = read.LoadAs<TkvDXFPolyline>(0x40);
+  ASSERT_TRUE(p);
+  EXPECT_EQ(p->GetMeshM(), 4);
+  EXPECT_EQ(p->GetMeshN(), 6);
+  EXPECT_TRUE(p->GetIsMesh());
+}
+
+// LWPOLYLINE: stored as class 500.
+std::vector<uint8_t> GeometryLWPolyline(TkvDWGVersion V, int AFlags, const std::vector<TF2DPoint>& APoints,
+                                        int ABulges, int32_t ACount = -1)
+{
+  return EntityRecord(V, 500, 0x40, {}, [=](DWGRecordWriter& w) {
+    auto& d = w.D();
+    d.BS(AFlags);
+    if (AFlags & 4) d.BD(0.75);
+    d.BL(ACount >= 0 ? ACount : static_cast<int32_t>(APoints.size()));
+    if (AFlags & 0x10) d.BL(ABulges);
+    for (size_t i = 0; i < APoints.size(); ++i) {
+      if (i == 0 || V < acR2000) {
+        d.Point2RD(APoints[i].X, APoints[i].Y);
+      } else {
+        d.DD(APoints[i].X, APoints[i - 1].X), d.DD(APoints[i].Y, APoints[i - 1].Y);
+      }
+    }
+    for (int i = 0; i < ABulges; ++i) d.BD(0.1 * (i + 1));
+  });
+}
+
+TEST(EntityPolylines, LightWeightPolylines)
+{
+  const std::vector<TF2DPoint> points = {{1, 2}, {1, 5}, {7, 5}, {7, 2}};
+  for (const TkvDWGVersion version : {acR14, acR2000, acR2007}) {
+    SCOPED_TRACE(qtest::DWGVersionId(version));
+    // Four points, five bulges (the last is read and dropped), closed, line-type generation, a constant width.
+    EntityRead read(version, {{0x40, GeometryLWPolyline(version, 0x10 | 0x100 | 0x200 | 4, points, 5)}}, {77});
+    auto* p = read.LoadAs<TkvDXFLWPolyline>(0x40);
+    ASSERT_TRUE(p);
+    EXPECT_FALSE(read.Failed());
+    ASSERT_EQ(p->VertexCount(), 4);
+    EXPECT_EQ(p->GetVertex(2)->GetPoint(), (TFPoint{7, 5, 0}));
+    EXPECT_DOUBLE_EQ(p->GetVertex(3)->GetBulge(), 0.4);
+    EXPECT_TRUE(p->GetClosed());
+    EXPECT_TRUE(p->GetFlags() & PolylineFlagLinetypeGen);
+    EXPECT_DOUBLE_EQ(p->GetGlobalWidth(), 0.75);
+  }
+  {
+    EntityRead read(acR2000, {{0x40, GeometryLWPolyline(acR2000, 0, points, 0)}}, {77});
+    auto* p = read.LoadAs<TkvDXFLWPolyline>(0x40);
+    ASSERT_TRUE(p);
+    EXPECT_FALSE(p->GetFlags() & PolylineFlagLinetypeGen);
+  }
+  {
+    // A vertex count beyond the data fails the object.
+    EntityRead read(acR2000, {{0x40, GeometryLWPolyline(acR2000, 0, points, 0, 0x10000000)}}, {77});
+    EXPECT_EQ(read.Load(0x40), nullptr);
+    EXPECT_TRUE(read.Failed());
+  }
+}
+
+}  // namespace entity_geometry_test

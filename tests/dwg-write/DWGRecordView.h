@@ -1,0 +1,136 @@
+// Reading back the object records of an R2000 file the writer wrote, for the writer's tests: the object map (through
+// the independent container checker), each record's frame (MS, OT, RL handle-stream position, own handle, extended
+// data, reactors) and its handle references, decoded with the DWG reader's bit stream (which shares no code with the
+// writer). Texts are TV: a BS length and that many bytes.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "dwg-read/DWGBits.h"
+#include "support/DWGR2000Checker.h"
+
+namespace qtest {
+
+// One extended-data block of a record: its application handle and its bytes.
+struct TDWGRecordEED {
+  uint64_t App = 0;
+  std::vector<uint8_t> Bytes;
+};
+
+// One record of the file.
+struct TDWGRecordView {
+  uint64_t Handle = 0;
+  int Type = 0;
+  uint32_t Size = 0;           // the MS value
+  uint64_t DataStart = 0;      // the bit after the MS
+  uint64_t HandleStream = 0;   // absolute bit of the first handle reference
+  uint64_t AfterFrame = 0;     // absolute bit after the reactor count (objects) or the entity mode (entities)
+  std::vector<TDWGRecordEED> EED;
+  std::vector<TkvDWGHandle> Handles;  // every reference of the handle stream, codes kept, absolute values
+};
+
+inline std::string DWGViewText(TdwgBitStream& ABits)
+{
+  const int32_t length = ABits.ReadBS();
+  std::string text;
+  for (int32_t i = 0; i < length; ++i) text += static_cast<char>(ABits.ReadRC());
+  while (!text.empty() && text.back() == 0) text.pop_back();
+  return text;
+}
+
+// Every record of the map, by handle (the records' CRCs are the container checker's). The frame is read up to the
+// reactor count; for entities (BLOCK, ENDBLK and the fixed entity codes) the graphic flag and the mode come before it.
+class TDWGRecords {
+public:
+  explicit TDWGRecords(const std::vector<uint8_t>& AFile) : FFile(AFile)
+  {
+    Check = CheckDWG2000File(FFile);
+    for (const TDWG2000MapPair& pair : Check.Map) Read(pair.Handle, pair.Location);
+  }
+
+  TDWG2000Check Check;
+  std::map<uint64_t, TDWGRecordView> Records;
+  std::vector<uint64_t> Order;  // handles in map order
+
+  // A stream over the whole file standing at ABit.
+  TdwgBitStream At(uint64_t ABit) const
+  {
+    return TdwgBitStream(FFile.data(), FFile.size() * 8, ABit, acR2000);
+  }
+  const TDWGRecordView* Find(uint64_t AHandle) const
+  {
+    const auto it = Records.find(AHandle);
+    return it == Records.end() ? nullptr : &it->second;
+  }
+  std::vector<const TDWGRecordView*> OfType(int AType) const
+  {
+    std::vector<const TDWGRecordView*> result;
+    for (uint64_t handle : Order)
+      if (Records.at(handle).Type == AType) result.push_back(&Records.at(handle));
+    return result;
+  }
+  // A stream over a record's own data: after the frame, limited to its handle stream.
+  TdwgBitStream Data(const TDWGRecordView& ARecord) const
+  {
+    TdwgBitStream bits = At(ARecord.AfterFrame);
+    bits.SetLimit(ARecord.HandleStream);
+    return bits;
+  }
+
+private:
+  static bool IsEntityType(int AType) { return AType == 4 || AType == 5 || (AType >= 1 && AType <= 47 && AType != 42); }
+
+  void Read(uint64_t AHandle, int64_t ALocation)
+  {
+    TDWGRecordView view;
+    TdwgBitStream bits = At(static_cast<uint64_t>(ALocation) * 8);
+    view.Size = bits.ReadMS();
+    view.DataStart = bits.Position();
+    const uint64_t end = view.DataStart + uint64_t(view.Size) * 8;
+    bits.SetLimit(end);
+    view.Type = bits.ReadOT();
+    view.HandleStream = view.DataStart + static_cast<uint32_t>(bits.ReadRL());
+    TkvDWGHandle own = bits.ReadHandle(0);
+    view.Handle = own.Handle;
+    for (;;) {
+      const int32_t size = bits.ReadBS();
+      if (size <= 0) break;
+      TDWGRecordEED eed;
+      eed.App = bits.ReadHandle(view.Handle).Handle;
+      eed.Bytes.resize(static_cast<size_t>(size));
+      bits.ReadRawBytes(eed.Bytes.data(), eed.Bytes.size());
+      view.EED.push_back(std::move(eed));
+    }
+    if (IsEntityType(view.Type)) {
+      bits.ReadBit();
+      bits.Read2Bits();
+    }
+    bits.ReadBL();
+    view.AfterFrame = bits.Position();
+    TdwgBitStream handles = At(view.HandleStream);
+    handles.SetLimit(end);
+    while (handles.BitsLeft() >= 8) {
+      const uint64_t before = handles.Position();
+      try {
+        view.Handles.push_back(handles.ReadHandle(view.Handle));
+      } catch (...) {
+        break;
+      }
+      if (handles.Position() == before) break;
+    }
+    // Trailing zero bits of the last byte read as null handles; they are padding.
+    while (!view.Handles.empty() && view.Handles.back().Handle == 0 && view.Handles.back().Code == 0)
+      view.Handles.pop_back();
+    EXPECT_EQ(own.Handle, AHandle) << "a record's own handle differs from its map entry";
+    Order.push_back(AHandle);
+    Records[AHandle] = std::move(view);
+  }
+
+  const std::vector<uint8_t>& FFile;
+};
+
+}  // namespace qtest

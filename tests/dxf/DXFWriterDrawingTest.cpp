@@ -1,0 +1,401 @@
+// One drawing with the complex kinds (polylines of every form, inserts with attributes, an array insert, tables,
+// dimensions, a leader, a tolerance, hatches of every filled-area kind, a multiline, images, a wipeout, an OLE frame,
+// a multi-polygon, a solid, a flat hatch, a proxy) written for all eleven versions to artifacts/dxf/ as complex_<version>.dxf, each with the
+// manifest the ctest test dxf_ezdxf_check reads it back against with Debian's python3-ezdxf.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <numbers>
+#include <tuple>
+
+#include "DXFWriterTestSupport.h"
+#include "entities/AcisTestSupport.h"
+#include "entities/DXFConvDimensions.h"
+#include "entities/DXFConvFlat.h"
+#include "entities/DXFConvImages.h"
+#include "entities/DXFConvMPolygon.h"
+#include "entities/DXFConvOle.h"
+#include "entities/DXFConvProxy.h"
+#include "entities/DXFConvLeaders.h"
+#include "entities/DXFConvTolerances.h"
+#include "foundation/kvFunctionText.h"
+#include "support/TestSupport.h"
+#include "platform/gfx/RasterGraphic.h"
+#include "text/DXFConvTable.h"
+
+namespace dxfwriterdrawingtest {
+
+using namespace dxftest;
+using namespace dxfwritertest;
+
+struct TComplexDrawing {
+  TObjectPtr<TDrawingPicture> Picture;
+  bool GeneratedDimensionBlock = false;
+  gfx::Bitmap Bitmap{8, 6};
+  gfx::PngGraphic Png;
+};
+
+void BuildComplexDrawing(TComplexDrawing& d)
+{
+  d.Picture = NewWriterPicture();
+  TkvCADImage& p = *d.Picture;
+  TkvDXFConverter* doc = p.GetConverter();
+
+  // Polylines: a closed 2D polyline with a bulge and widths, a 3D polyline, a polyface mesh, a 2 x 2 polygon
+  // mesh, and a closed LWPOLYLINE with a global width.
+  auto flat = PolylineOf({{{0, 0, 0}, 0.5, 0.2, 0.4}, {{10, 0, 0}}, {{10, 10, 0}}}, PolylineFlagClosed);
+  Add(p, flat.release());
+  Add(p, PolylineOf({{{0, 20, 0}, 0, 0, 0, VertexFlag3D}, {{5, 25, 3}, 0, 0, 0, VertexFlag3D},
+                     {{10, 20, 6}, 0, 0, 0, VertexFlag3D}},
+                    PolylineFlag3D)
+             .release());
+  auto face = PolylineOf({{{20, 0, 0}, 0, 0, 0, 192},
+                          {{30, 0, 0}, 0, 0, 0, 192},
+                          {{30, 10, 0}, 0, 0, 0, 192},
+                          {{20, 10, 5}, 0, 0, 0, 192},
+                          {{0, 0, 0}, 0, 0, 0, VertexFlagPolyfaceMesh}},
+                         PolylineFlagPolyface);
+  face->GetVertex(4)->SetPolyFaceVertexIndex1(1);
+  face->GetVertex(4)->SetPolyFaceVertexIndex2(2);
+  face->GetVertex(4)->SetPolyFaceVertexIndex3(3);
+  face->GetVertex(4)->SetPolyFaceVertexIndex4(4);
+  face->SetMeshM(4);
+  face->SetMeshN(1);
+  Add(p, face.release());
+  auto mesh = PolylineOf({{{40, 0, 0}, 0, 0, 0, 64}, {{40, 10, 1}, 0, 0, 0, 64}, {{50, 0, 1}, 0, 0, 0, 64},
+                          {{50, 10, 2}, 0, 0, 0, 64}},
+                         PolylineFlagMesh);
+  mesh->SetMeshM(2);
+  mesh->SetMeshN(2);
+  Add(p, mesh.release());
+  auto light = PolylineOf<TkvDXFLWPolyline>({{{60, 0, 0}}, {{70, 0, 0}}, {{70, 10, 0}}, {{60, 10, 0}}},
+                                            PolylineFlagClosed);
+  light->SetGlobalWidth(0.5);
+  Add(p, light.release());
+
+  // An insert with two attributes and a 3 x 2 array of the same block.
+  TkvDXFBlock* door = AddLineBlock(p, u"Door");
+  auto* insert = new TkvDXFInsert();
+  insert->SetBlock(door);
+  insert->SetPoint(TFPoint{0, 40, 0});
+  insert->AddEntity(NewAttrib(u"NUMBER", u"12", TFPoint{0, 42, 0}));
+  insert->AddEntity(NewAttrib(u"WIDTH", u"90", TFPoint{0, 44, 0}));
+  Add(p, insert);
+  auto* array = new TkvCADMInsert();
+  array->SetBlock(door);
+  array->SetPoint(TFPoint{20, 40, 0});
+  array->SetNumCols(3);
+  array->SetNumRows(2);
+  array->SetColSpacing(12);
+  array->SetRowSpacing(5);
+  Add(p, array);
+
+  // A table with a style and one without.
+  auto* tableStyle = EntityAs<TkvDXFAcadTableStyle>(doc->TableStyleByName(u"Grid"));
+  doc->Loads(tableStyle);
+  for (const bool styled : {true, false}) {
+    auto* table = new TkvDXFAcadTable();
+    table->Resize(2, 3);
+    for (int c = 0; c < 2; ++c) table->SetColWidth(c, 12);
+    for (int r = 0; r < 3; ++r) table->SetRowHeight(r, 4);
+    table->GetCell(0, 0)->SetText(u"Title");
+    table->GetCell(1, 2)->SetText(u"42");
+    if (styled) table->SetStyle(tableStyle);
+    table->SetPoint(TFPoint{styled ? 0.0 : 40.0, 80, 0});
+    Add(p, table);
+  }
+
+  // Dimensions: rotated, aligned, radial, each with a block of its own.
+  const int kinds[] = {dmtRotHorVert, dmtAligned, dmtRadius};
+  for (int i = 0; i < 3; ++i) {
+    auto* dimension = new TkvDXFDimension();
+    dimension->SetBlock(AddLineBlock(p, u"*D" + IntToStr(i + 1)));
+    dimension->SetFlags(kinds[i] | 32);
+    dimension->SetDefPoint(TFPoint{10.0 * i, 60, 0});
+    dimension->SetLinDefPoint1(TFPoint{10.0 * i, 55, 0});
+    dimension->SetLinDefPoint2(TFPoint{10.0 * i + 8, 55, 0});
+    dimension->SetRadDefPoint(TFPoint{10.0 * i + 4, 58, 0});
+    dimension->SetMiddlePoint(TFPoint{10.0 * i + 4, 61, 0});
+    Add(p, dimension);
+  }
+
+  // A dimension whose block the library generates.
+  auto* generated = new TkvDXFDimension();
+  generated->SetFlags(dmtAligned);
+  generated->SetDefPoint(TFPoint{40, 65, 0});
+  generated->SetLinDefPoint1(TFPoint{40, 60, 0});
+  generated->SetLinDefPoint2(TFPoint{60, 60, 0});
+  generated->SetMiddlePoint(TFPoint{50, 65, 0});
+  Add(p, generated);
+  d.GeneratedDimensionBlock = generated->GetBlock() != nullptr;
+
+  auto* leader = new TkvDXFLeader();
+  for (const TFPoint& pt : {TFPoint{50, 50, 0}, TFPoint{55, 55, 0}, TFPoint{60, 55, 0}}) leader->Controls().Add(pt);
+  Add(p, leader);
+  auto* tolerance = new TkvDXFTolerance();
+  tolerance->SetText(u"{\\Fgdt;j}%%v0.1");
+  tolerance->SetHeight(2.5);
+  tolerance->SetPoint(TFPoint{70, 50, 0});
+  Add(p, tolerance);
+
+  // Filled areas: a solid circle, a patterned square with a hole, a user pattern, a gradient, a poly-polygon.
+  auto* circle = new TkvCADCurvePolygon();
+  circle->AddBoundaryList(1)->Add(HatchCircle(100, 10, 5));
+  Add(p, circle);
+  auto* pattern = new TkvCADHatch();
+  AddSquarePath(pattern->AddBoundaryList(1), 90, 30, 20);
+  AddSquarePath(pattern->AddBoundaryList(16), 95, 35, 5);
+  pattern->SetHatchName(u"ANSI31");
+  pattern->AddPatternData(TFPoint{0, 0, 0}, 1, 45);
+  Add(p, pattern);
+  auto* user = new TkvCADHatch();
+  AddSquarePath(user->AddBoundaryList(1), 120, 30, 10);
+  user->SetHatchName(u"USER");
+  user->AddPatternData(TFPoint{0, 0, 0}, 1, 0);
+  Add(p, user);
+  auto* gradient = new TkvCADCurvePolygon();
+  AddSquarePath(gradient->AddBoundaryList(1), 120, 0, 10);
+  gradient->SetGradientName(u"LINEAR");
+  gradient->SetGradientAngle(30);
+  Add(p, gradient);
+  auto* polygon = new TkvCADPolyPolygon();
+  auto points = std::make_unique<TF2DPointList>();
+  for (const TF2DPoint& pt : {TF2DPoint{140, 0}, TF2DPoint{150, 0}, TF2DPoint{145, 8}}) points->Add(pt);
+  polygon->Boundaries().push_back(std::move(points));
+  Add(p, polygon);
+
+  // Two images with pictures of their own (one turned by 30 degrees), a wipeout, an OLE frame and a multi-polygon.
+  d.Bitmap.fill(0x0000FF);
+  d.Png.assign(gfx::Bitmap(6, 4, gfx::pf32bit));
+  for (const auto& [graphic, angle, x] : {std::tuple<const gfx::Graphic*, double, double>{&d.Bitmap, 0, 180},
+                                          std::tuple<const gfx::Graphic*, double, double>{&d.Png, 30, 200}}) {
+    auto* image = new TkvDXFImageEnt();
+    image->SetImage(graphic);
+    const double a = angle * std::numbers::pi / 180;
+    image->SetPoint(TFPoint{x, 0, 0});
+    image->SetUVector(TFPoint{std::cos(a), std::sin(a), 0});
+    image->SetVVector(TFPoint{-std::sin(a), std::cos(a), 0});
+    image->SetSize(TFPoint{static_cast<double>(graphic->width()), static_cast<double>(graphic->height()), 0});
+    Add(p, image);
+  }
+  auto* wipeout = new TkvCADWipeout();
+  for (const auto& [wx, wy] : {std::pair{0.0, 0.0}, std::pair{1.0, 0.0}, std::pair{1.0, 1.0}})
+    wipeout->AddPoint(wx, wy);
+  wipeout->SetClippingBoundaryType(ClippingBoundaryPolygonal);
+  wipeout->SetPoint(TFPoint{220, 0, 0});
+  wipeout->SetUVector(TFPoint{5, 0, 0});
+  wipeout->SetVVector(TFPoint{0, 5, 0});
+  Add(p, wipeout);
+  auto* frame = new TkvDXFOle2Frame();
+  frame->SetPoint(TFPoint{230, 10, 0});
+  frame->SetPoint1(TFPoint{240, 0, 0});
+  frame->SetBinaryData(AnsiString(100, '\x5A'));
+  Add(p, frame);
+  auto* mpolygon = new TkvCADMPolygon();
+  AddSquarePath(mpolygon->AddBoundaryList(1), 250, 0, 10);
+  mpolygon->SetSolidFill(true);
+  mpolygon->SetFillColor(TkvColorCAD{acIndexColor, 4, {}});
+  Add(p, mpolygon);
+
+  // A solid of SAT data (a unit cube), written as the 24 lines of its edges.
+  auto* solid = new TkvDXF3dSolid();
+  solid->SetProprietaryData(acistest::MakeCubeSat().Sat.Lines());
+  solid->SetProprietaryDataDecoded(true);
+  solid->SetSATDirect(true);
+  doc->Loads(Add(p, solid));
+
+  // A flat hatch of one gathered polygon of two triangles, and a proxy drawn as a circle.
+  auto* flatHatch = new TkvFlatHatch();
+  TObjectPtr<TkvCADPolyPolygon> gathered(new TkvCADPolyPolygon());
+  for (const double x : {270.0, 285.0}) {
+    auto points = std::make_unique<TF2DPointList>();
+    for (const TF2DPoint& corner : {TF2DPoint{x, 0}, TF2DPoint{x + 10, 0}, TF2DPoint{x + 10, 10}}) points->Add(corner);
+    gathered->Boundaries().push_back(std::move(points));
+  }
+  flatHatch->Add(gathered.get());
+  Add(p, flatHatch);
+  auto* proxy = new TkvDXFProxy();
+  auto* proxyCircle = new TkvDXFCircle();
+  proxyCircle->SetPoint(TFPoint{300, 5, 0});
+  proxyCircle->SetRadius(3);
+  proxy->InsertEntity(0, proxyCircle);
+  Add(p, proxy);
+
+  // A third layout with a line.
+  TkvDXFLayout* third = AddLayout(p, u"Third");
+  third->SetBox(TFRect{0, 100, 0, 100, 0, 0});
+  auto* thirdLine = Add(p, new TkvDXFLine(), third);
+  thirdLine->SetPoint1(TFPoint{50, 50, 0});
+
+  // A multiline of two elements along three vertices.
+  AddMLine(p, AddMLineStyle(doc, u"Walls", {0.5, -0.5}), {150, 160, 170}, {0.5, -0.5});
+
+  p.SetCurrentLayout(p.GetLayout(0));
+  p.GetExtents();
+}
+
+std::string ManifestJson(const std::map<std::string, int>& ACounts)
+{
+  std::string out = "{";
+  for (const auto& [kind, n] : ACounts) out += (out.size() > 1 ? ", \"" : "\"") + kind + "\": " + std::to_string(n);
+  return out + "}";
+}
+
+// The named blocks of the drawing (the door, and the blocks the dimension generator adds, of lines) as the manifest
+// lists them; anonymous blocks and the arrow heads are not listed.
+std::string BlockCounts(const TComplexDrawing& ADrawing)
+{
+  std::string out;
+  const TkvDXFGroup* blocks = ADrawing.Picture->GetConverter()->GetSection(csBlocks);
+  for (int i = 0; i < blocks->GetCount(); ++i) {
+    const TkvDXFEntity* block = blocks->GetEntity(i);
+    const std::string name = UnicodeToUtf8(UpperCase(block->GetName()));
+    if (name.empty() || name[0] == '*' || name[0] == '_' || block->GetCount() == 0) continue;
+    std::map<std::string, int> kinds;
+    for (int k = 0; k < block->GetCount(); ++k) ++kinds[UnicodeToUtf8(block->GetEntity(k)->EntName())];
+    out += ", \"BLOCK:" + name + "\": " + ManifestJson(kinds);
+  }
+  return out;
+}
+
+TEST(DXFWriterDrawing, ComplexKindsForEveryVersionWithTheirManifest)
+{
+  TComplexDrawing d;
+  BuildComplexDrawing(d);
+  ASSERT_TRUE(d.GeneratedDimensionBlock);
+  const std::filesystem::path folder = qtest::ArtifactsDir() / "dxf";
+  std::filesystem::create_directories(folder);
+  for (int v = acR09; v <= acR2013; ++v) {
+    const auto version = static_cast<TkvDWGVersion>(v);
+    const std::string name = "complex_" + UnicodeToUtf8(DWGVersionString(version)) + ".dxf";
+    TkvCADtoDXF writer(d.Picture.get());
+    writer.SetVersion(version);
+    ASSERT_NO_THROW(writer.SaveToFile(folder / name)) << name;
+    std::map<std::string, int> model = {{"POLYLINE", 4}, {"LWPOLYLINE", 1}, {"INSERT", 2}, {"ACAD_TABLE", 1},
+                                        {"DIMENSION", 4}, {"LEADER", 1}, {"TOLERANCE", 1}, {"HATCH", 6},
+                                        {"MLINE", 1}, {"IMAGE", 2}, {"WIPEOUT", 1}, {"OLE2FRAME", 1},
+                                        {"MPOLYGON", 1}, {"LINE", 24}, {"CIRCLE", 1}};
+    // No table entity before R2000: the table goes out as the insert of its block, as the one without a style.
+    model["INSERT"] += version >= acR2000 ? 1 : 2;
+    if (version < acR2000) model.erase("ACAD_TABLE");
+    // No LWPOLYLINE, HATCH, MPOLYGON, IMAGE, WIPEOUT or OLE2FRAME before R14: each boundary of the five areas (the
+    // patterned square has a hole), of the multi-polygon and of the flat hatch, and the frames of the two images and
+    // the wipeout, as 3D polylines; the OLE frame goes.
+    if (version < acR14) {
+      model["POLYLINE"] += 1 + 6 + 1 + 2 + 3;
+      for (const char* kind : {"LWPOLYLINE", "HATCH", "MPOLYGON", "IMAGE", "WIPEOUT", "OLE2FRAME"}) model.erase(kind);
+    }
+    // No LEADER, TOLERANCE or MLINE before R13: the leader's path and the multiline's two element lines as 3D
+    // polylines, the tolerance as a text.
+    if (version < acR13) {
+      model["POLYLINE"] += 1 + 2;
+      model["TEXT"] = 1;
+      model.erase("LEADER");
+      model.erase("TOLERANCE");
+      model.erase("MLINE");
+    }
+    std::ofstream manifest(folder / (name + ".manifest.json"), std::ios::binary);
+    // From R2000 a reader finds the third layout through the OBJECTS section, with its line.
+    const std::string paper = version >= acR2000 ? ", \"*PAPER\": {\"LINE\": 1}" : "";
+    manifest << "{\"layers\": [\"0\"], \"counts\": {\"*MODEL_SPACE\": " << ManifestJson(model) << paper
+             << BlockCounts(d) << "}}\n";
+    ASSERT_TRUE(manifest.good());
+  }
+}
+
+}  // namespace dxfwriterdrawingtest
+
+namespace dxfwriterdrawingtest {
+
+// Every record of the file has a handle of its own, below $HANDSEED, and the document's counter is as it was.
+TEST(DXFWriterDrawing, HandlesAreUniqueAndBelowTheSeed)
+{
+  TComplexDrawing d;
+  BuildComplexDrawing(d);
+  const uint64_t before = d.Picture->GetConverter()->GetMaxHandle();
+  qtest::TempDir dir;
+  for (const TkvDWGVersion version : {acR14, acR2000, acR2013}) {
+    // To a file: the images without a definition go out as image files.
+    TkvCADtoDXF writer(d.Picture.get());
+    writer.SetVersion(version);
+    writer.SaveToFile(dir / "handles.dxf");
+    const auto groups = Groups(qtest::ReadFileBytes(dir / "handles.dxf"));
+    const uint64_t seed = std::stoull(ValueOf(HeaderVar(groups, "$HANDSEED"), 5), nullptr, 16);
+    std::map<uint64_t, int> seen;
+    for (size_t i = 0; i + 1 < groups.size(); ++i)
+      if (groups[i].Code == 0 && (groups[i + 1].Code == 5 || groups[i + 1].Code == 105))
+        ++seen[std::stoull(groups[i + 1].Value, nullptr, 16)];
+    ASSERT_GT(seen.size(), 100u);
+    for (const auto& [handle, count] : seen) {
+      EXPECT_EQ(count, 1) << std::hex << handle;
+      EXPECT_LT(handle, seed) << std::hex << handle;
+    }
+    EXPECT_EQ(d.Picture->GetConverter()->GetMaxHandle(), before);
+  }
+}
+
+}  // namespace dxfwriterdrawingtest
+
+#include "DXFReaderTestSupport.h"
+
+namespace dxfwriterdrawingtest {
+
+// The names of the records of one table of a written file, upper-cased and sorted.
+std::vector<std::string> WrittenTableNames(const std::vector<dxftest::TGroup>& AGroups, const std::string& ATable)
+{
+  std::vector<std::string> names;
+  const auto tables = Section(AGroups, "TABLES");
+  for (const auto& record : Records(tables, ATable))
+    names.push_back(UnicodeToUtf8(UpperCase(Utf8ToUnicode(ValueOf(record, 2)))));
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::vector<std::string> ReadTableNames(TkvDXFConverter* ADoc, TConvSection ASection)
+{
+  std::vector<std::string> names;
+  for (const std::string& name : dxfrtest::NamesOf(ADoc->GetSection(ASection)))
+    names.push_back(UnicodeToUtf8(UpperCase(Utf8ToUnicode(name))));
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Our own reader takes the drawing of complex kinds back for every version without an error, and finds every record
+// of the tables the writer wrote. (The reader of entity records is not there yet: the per-kind counts of the entities
+// are checked by Debian's ezdxf through the manifests.)
+TEST(DXFWriterDrawing, OurReaderReadsEveryVersionBackWithItsTables)
+{
+  TComplexDrawing d;
+  BuildComplexDrawing(d);
+  qtest::TempDir dir;
+  const std::pair<const char*, TConvSection> tables[] = {
+      {"LAYER", csLayers}, {"LTYPE", csLTypes}, {"STYLE", csStyles}, {"DIMSTYLE", csDimStyles},
+      {"BLOCK_RECORD", csBlockRecords}};
+  for (int v = acR09; v <= acR2013; ++v) {
+    const auto version = static_cast<TkvDWGVersion>(v);
+    SCOPED_TRACE(UnicodeToUtf8(DWGVersionString(version)));
+    TkvCADtoDXF writer(d.Picture.get());
+    writer.SetVersion(version);
+    const auto file = dir / "readback.dxf";
+    ASSERT_NO_THROW(writer.SaveToFile(file));
+    const std::string bytes = qtest::ReadFileBytes(file);
+    TObjectPtr<TkvCADdxfImage> read;
+    ASSERT_NO_THROW(read = dxfrtest::LoadDXF(bytes));
+    const auto groups = Groups(bytes);
+    for (const auto& [table, section] : tables) {
+      const std::vector<std::string> written = WrittenTableNames(groups, table);
+      // The BLOCK_RECORD and DIMSTYLE tables are written from R14.
+      const bool fromR14 = std::string(table) == "BLOCK_RECORD" || std::string(table) == "DIMSTYLE";
+      if (!fromR14 || version >= acR14) {
+        EXPECT_FALSE(written.empty()) << table;
+      }
+      const std::vector<std::string> got = ReadTableNames(read->GetConverter(), section);
+      for (const std::string& name : written)
+        EXPECT_TRUE(std::binary_search(got.begin(), got.end(), name)) << table << " " << name;
+    }
+  }
+}
+
+}  // namespace dxfwriterdrawingtest

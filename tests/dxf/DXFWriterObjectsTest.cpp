@@ -1,0 +1,158 @@
+// The OBJECTS section: the rebuilt dictionary tree by version, layouts with their plot settings, table styles, page
+// setups, raster and wipeout variables and the OLEFRAME variable.
+#include <gtest/gtest.h>
+
+#include "DXFWriterTestSupport.h"
+#include "text/DXFConvTableStyles.h"
+
+namespace dxfwriterobjectstest {
+
+using namespace dxftest;
+using namespace dxfwritertest;
+
+using TNames = std::vector<std::string>;
+
+std::vector<TGroup> ObjectsOf(TkvCADImage& APicture, TkvDWGVersion AVersion)
+{
+  return Section(Groups(Write(APicture, AVersion)), "OBJECTS");
+}
+
+// The root dictionary's entry names.
+TNames RootEntries(const std::vector<TGroup>& AObjects)
+{
+  const auto dictionaries = Records(AObjects, "DICTIONARY");
+  return dictionaries.empty() ? TNames{} : ValuesOf(dictionaries[0], 3);
+}
+
+// The record whose handle (5) is AHandle; empty when none.
+std::vector<TGroup> RecordByHandle(const std::vector<TGroup>& AGroups, const std::string& AHandle)
+{
+  for (size_t i = 0; i < AGroups.size(); ++i) {
+    if (AGroups[i].Code != 0) continue;
+    std::vector<TGroup> record{AGroups[i]};
+    for (size_t j = i + 1; j < AGroups.size() && AGroups[j].Code != 0; ++j) record.push_back(AGroups[j]);
+    if (ValueOf(record, 5) == AHandle) return record;
+  }
+  return {};
+}
+
+TEST(DXFWriterObjects, AMinimalDocumentByVersion)
+{
+  auto picture = NewWriterPicture();
+  const auto objects = ObjectsOf(*picture, acR2000);
+  ASSERT_EQ(RootEntries(objects),
+            (TNames{"ACAD_GROUP", "ACAD_MATERIAL", "ACAD_WIPEOUT_VARS", "ACAD_MLINESTYLE", "ACAD_LAYOUT"}));
+  EXPECT_EQ(RecordNames(objects), (TNames{"DICTIONARY", "DICTIONARY", "DICTIONARY", "WIPEOUTVARIABLES", "DICTIONARY",
+                                          "MLINESTYLE", "DICTIONARY", "LAYOUT", "LAYOUT"}));
+  // Every entry points at the record written for it.
+  const auto root = Records(objects, "DICTIONARY")[0];
+  const TNames handles = ValuesOf(root, 350);
+  EXPECT_EQ(ValueOf(RecordByHandle(objects, handles[2]), 0), "WIPEOUTVARIABLES");
+  EXPECT_EQ(ValueOf(RecordByHandle(objects, handles[2]), 70), "1");
+  const auto mlineDictionary = RecordByHandle(objects, handles[3]);
+  EXPECT_EQ(ValuesOf(mlineDictionary, 3), (TNames{"STANDARD"}));
+  const auto standard = RecordByHandle(objects, ValueOf(mlineDictionary, 350));
+  EXPECT_EQ(ValueOf(standard, 2), "STANDARD");
+  EXPECT_EQ(ValueOf(standard, 71), "2");
+  EXPECT_EQ(ValuesOf(standard, 49), (TNames{"0.5", "-0.5"}));
+  EXPECT_EQ(ValuesOf(standard, 6), (TNames{"ByLayer", "ByLayer"}));
+
+  // The layouts: the model first, each pointing at the BLOCK_RECORD written for its space.
+  const auto tables = Section(Groups(Write(*picture, acR2000)), "TABLES");
+  std::map<std::string, std::string> records;
+  for (const auto& record : Records(tables, "BLOCK_RECORD")) records[ValueOf(record, 2)] = ValueOf(record, 5);
+  const auto layoutDictionary = RecordByHandle(objects, handles[4]);
+  ASSERT_EQ(ValuesOf(layoutDictionary, 3).size(), 2u);
+  const auto layouts = Records(objects, "LAYOUT");
+  const char* spaces[] = {"*MODEL_SPACE", "*PAPER_SPACE"};
+  for (size_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(ValueOf(layouts[i], 5), ValuesOf(layoutDictionary, 350)[i]);
+    EXPECT_EQ(ValueOf(layouts[i], 71), std::to_string(i + 1));
+    EXPECT_EQ(ValuesOf(layouts[i], 330).back(), records[spaces[i]]) << spaces[i];
+    EXPECT_EQ((std::stoi(ValueOf(layouts[i], 70)) & 0x400) != 0, i == 0);
+    EXPECT_EQ(ValuesOf(layouts[i], 100), (TNames{"AcDbPlotSettings", "AcDbLayout"}));
+  }
+
+  // R14 has no layouts; R12 still has the tree, with handles and without subclass markers.
+  const auto r14 = ObjectsOf(*picture, acR14);
+  EXPECT_EQ(RootEntries(r14), (TNames{"ACAD_GROUP", "ACAD_MATERIAL", "ACAD_WIPEOUT_VARS", "ACAD_MLINESTYLE"}));
+  EXPECT_TRUE(Records(r14, "LAYOUT").empty());
+  const auto r12 = ObjectsOf(*picture, acR12);
+  EXPECT_EQ(RootEntries(r12), RootEntries(r14));
+  EXPECT_TRUE(HasCode(r12, 5));
+  EXPECT_TRUE(HasCode(r12, 350));
+  EXPECT_FALSE(HasCode(r12, 100));
+}
+
+TEST(DXFWriterObjects, TableStylesWithTheirCellStyles)
+{
+  auto picture = NewWriterPicture();
+  TkvDXFConverter* doc = picture->GetConverter();
+  auto* style = EntityAs<TkvDXFAcadTableStyle>(doc->TableStyleByName(u"Grid"));
+  style->SetDescription(u"A grid");
+  style->GetCellStyle(cttTitle)->SetTextHeight(5);
+  doc->Loads(style);
+  for (const TkvDWGVersion version : {acR12, acR2000}) {
+    const auto objects = ObjectsOf(*picture, version);
+    EXPECT_EQ(RootEntries(objects).back(), version >= acR2000 ? "ACAD_LAYOUT" : "ACAD_TABLESTYLE");
+    const auto records = Records(objects, "TABLESTYLE");
+    ASSERT_EQ(records.size(), 1u);
+    const auto& record = records[0];
+    EXPECT_EQ(ValueOf(record, 5), DXFHandleText(style->GetHandle()));
+    EXPECT_EQ(ValueOf(record, 3), "A grid");
+    EXPECT_EQ(ValuesOf(record, 140), (TNames{"0.18", "5", "0.18"}));
+    EXPECT_EQ(ValuesOf(record, 7), (TNames{"STANDARD", "STANDARD", "STANDARD"}));
+    // Six borders in each of the three cell styles.
+    EXPECT_EQ(ValuesOf(record, 274).size() + ValuesOf(record, 279).size(), 6u);
+    EXPECT_EQ(ValuesOf(record, 289).size(), 3u);
+    // The owner is written for every version.
+    const auto dictionary = RecordByHandle(objects, ValueOf(record, 330));
+    EXPECT_EQ(ValuesOf(dictionary, 3), (TNames{"Grid"}));
+    EXPECT_EQ(ValueOf(dictionary, 281), "1");
+  }
+}
+
+TEST(DXFWriterObjects, PageSetupsVariablesAndTheirClasses)
+{
+  auto picture = NewWriterPicture();
+  TkvDXFConverter* doc = picture->GetConverter();
+  TkvDXFEntity* objectsSection = doc->GetSection(csObjects);
+  TkvDXFEntity* setups = doc->NewNamedEntity(objectsSection, TkvDXFDictionary::StaticClass(), u"PLOTSETTINGS");
+  auto* setup = EntityAs<TkvDXFPlotSettings>(doc->NewNamedEntity(setups, TkvDXFPlotSettings::StaticClass(), u"A3"));
+  setup->SetPaperSize(u"ISO_A3");
+  TkvDXFEntity* variables =
+      doc->NewNamedEntity(objectsSection, TkvDXFDictionary::StaticClass(), u"AcDbVariableDictionary");
+  auto* oleFrame =
+      EntityAs<TkvDXFDictionaryVar>(doc->NewNamedEntity(variables, TkvDXFDictionaryVar::StaticClass(), u"OLEFRAME"));
+  oleFrame->SetValue(u"2");
+  doc->SetDisplayImageFrame(false);
+  doc->SetHideWipeouts(true);
+
+  const auto groups = Groups(Write(*picture, acR2000));
+  const auto objects = Section(groups, "OBJECTS");
+  EXPECT_EQ(RootEntries(objects), (TNames{"ACAD_GROUP", "ACAD_MATERIAL", "ACAD_WIPEOUT_VARS", "ACAD_MLINESTYLE",
+                                          "ACAD_PLOTSETTINGS", "ACAD_IMAGE_VARS", "AcDbVariableDictionary",
+                                          "ACAD_LAYOUT"}));
+  const auto root = Records(objects, "DICTIONARY")[0];
+  const auto plotSettings = Records(objects, "PLOTSETTINGS");
+  ASSERT_EQ(plotSettings.size(), 1u);
+  EXPECT_EQ(ValueOf(plotSettings[0], 4), "ISO_A3");
+  EXPECT_EQ(ValuesOf(RecordByHandle(objects, ValueOf(plotSettings[0], 330)), 3), (TNames{"A3"}));
+  const auto raster = Records(objects, "RASTERVARIABLES");
+  ASSERT_EQ(raster.size(), 1u);
+  EXPECT_EQ(ValueOf(raster[0], 70), "0");
+  EXPECT_EQ(ValueOf(raster[0], 330), ValueOf(root, 5));
+  EXPECT_EQ(ValueOf(Records(objects, "WIPEOUTVARIABLES")[0], 70), "0");
+  const auto variable = Records(objects, "DICTIONARYVAR");
+  ASSERT_EQ(variable.size(), 1u);
+  EXPECT_EQ(ValueOf(variable[0], 100), "DictionaryVariables");
+  EXPECT_EQ(ValueOf(variable[0], 1), "2");
+
+  const auto classes = Section(groups, "CLASSES");
+  TNames declared;
+  for (const auto& c : Records(classes, "CLASS")) declared.push_back(ValueOf(c, 1));
+  for (const char* name : {"PLOTSETTINGS", "RASTERVARIABLES", "DICTIONARYVAR"})
+    EXPECT_NE(std::find(declared.begin(), declared.end(), name), declared.end()) << name;
+}
+
+}  // namespace dxfwriterobjectstest

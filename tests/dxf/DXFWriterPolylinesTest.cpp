@@ -1,0 +1,379 @@
+// The writers of polylines, inserts, tables, dimensions, leaders and tolerances, and the arrow blocks of the
+// DIMSTYLE records.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+
+#include "DXFWriterTestSupport.h"
+#include "entities/DXFConvDimensions.h"
+#include "entities/DXFConvLeaders.h"
+#include "entities/DXFConvTolerances.h"
+#include "text/DXFConvTable.h"
+
+namespace dxfwriterpolytest {
+
+using namespace dxftest;
+using namespace dxfwritertest;
+
+using TNames = std::vector<std::string>;
+
+// The polyline's records with the record that follows each (POLYLINE, VERTEX ..., SEQEND).
+TEST(DXFWriterPolyline, R12VerticesTakeTheLayerAndColourOfThePolylineAndSeqEndIsOnLayer0)
+{
+  auto picture = NewWriterPicture();
+  TkvDXFLayer* walls = picture->GetConverter()->LayerByName(u"Walls");
+  auto owned = PolylineOf({{{0, 0, 0}, 0.5}, {{10, 0, 0}, 0, 1, 2}, {{10, 10, 0}}}, PolylineFlagClosed);
+  owned->SetLayer(walls);
+  owned->SetColorCAD(TkvColorCAD{acIndexColor, 3, {}});
+  Add(*picture, owned.release());
+  const auto groups = EntitiesOf(*picture, acR12);
+  EXPECT_EQ(RecordNames(groups), (TNames{"POLYLINE", "VERTEX", "VERTEX", "VERTEX", "SEQEND"}));
+  const auto polyline = Records(groups, "POLYLINE")[0];
+  EXPECT_EQ(ValueOf(polyline, 66), "1");
+  EXPECT_EQ(ValueOf(polyline, 70), "1");
+  EXPECT_FALSE(HasCode(polyline, 5));
+  EXPECT_FALSE(HasCode(polyline, 100));
+  const auto vertices = Records(groups, "VERTEX");
+  for (const auto& vertex : vertices) {
+    EXPECT_EQ(ValueOf(vertex, 8), "Walls");
+    EXPECT_EQ(ValueOf(vertex, 62), "3");
+    EXPECT_FALSE(HasCode(vertex, 5));
+  }
+  EXPECT_EQ(ValueOf(vertices[0], 42), "0.5");
+  EXPECT_FALSE(HasCode(vertices[0], 40));
+  EXPECT_EQ(ValueOf(vertices[1], 40), "1");
+  EXPECT_EQ(ValueOf(vertices[1], 41), "2");
+  EXPECT_EQ(ValueOf(Records(groups, "SEQEND")[0], 8), "0");
+
+  // From R14 every record of the sequence has a handle of its own.
+  const auto r2000 = EntitiesOf(*picture, acR2000);
+  std::vector<std::string> handles;
+  for (const auto& g : r2000)
+    if (g.Code == 5) handles.push_back(g.Value);
+  ASSERT_EQ(handles.size(), 5u);
+  std::sort(handles.begin(), handles.end());
+  EXPECT_EQ(std::unique(handles.begin(), handles.end()), handles.end());
+  EXPECT_EQ(ValuesOf(Records(r2000, "VERTEX")[0], 100), (TNames{"AcDbEntity", "AcDbVertex", "AcDb3dPolylineVertex"}));
+}
+
+TEST(DXFWriterPolyline, LightweightPolylinesByVersion)
+{
+  auto picture = NewWriterPicture();
+  auto owned = PolylineOf<TkvDXFLWPolyline>({{{0, 0, 0}}, {{4, 0, 0}}, {{4, 3, 0}, 0.25}, {{0, 3, 0}}},
+                                            PolylineFlagClosed);
+  owned->SetGlobalWidth(0.5);
+  Add(*picture, owned.release());
+  // R13 has no LWPOLYLINE.
+  const auto r13 = EntitiesOf(*picture, acR13);
+  EXPECT_EQ(RecordNames(r13), (TNames{"POLYLINE", "VERTEX", "VERTEX", "VERTEX", "VERTEX", "SEQEND"}));
+  EXPECT_EQ(ValueOf(Records(r13, "POLYLINE")[0], 40), "0.5");
+  EXPECT_EQ(ValueOf(Records(r13, "POLYLINE")[0], 41), "0.5");
+
+  const auto r14 = EntitiesOf(*picture, acR14);
+  ASSERT_EQ(RecordNames(r14), (TNames{"LWPOLYLINE"}));
+  const auto record = Records(r14, "LWPOLYLINE")[0];
+  EXPECT_EQ(ValueOf(record, 90), "4");
+  EXPECT_EQ(ValueOf(record, 70), "1");
+  EXPECT_EQ(ValueOf(record, 43), "0.5");
+  EXPECT_FALSE(HasCode(record, 40));
+  EXPECT_FALSE(HasCode(record, 41));
+  EXPECT_EQ(ValuesOf(record, 10), (TNames{"0", "4", "4", "0"}));
+  EXPECT_EQ(ValuesOf(record, 42), (TNames{"0.25"}));
+  EXPECT_FALSE(HasCode(record, 210));
+}
+
+TEST(DXFWriterPolyline, APlanarPolylineKeepsItsVerticesInItsPlaneAndCarriesItsNormal)
+{
+  auto picture = NewWriterPicture();
+  auto owned = PolylineOf({{{1, 2, 0}}, {{5, 2, 0}}});
+  owned->SetExtrusion(TFPoint{0, 0, -1});
+  owned->SetElevation(3);
+  Add(*picture, owned.release());
+  const auto groups = EntitiesOf(*picture, acR2000);
+  const auto polyline = Records(groups, "POLYLINE")[0];
+  EXPECT_EQ(ValueOf(polyline, 30), "3");
+  EXPECT_EQ(ValueOf(polyline, 230), "-1");
+  // The reader places the vertices with the normal: they stay as stored.
+  EXPECT_EQ(ValueOf(Records(groups, "VERTEX")[0], 10), "1");
+  EXPECT_EQ(ValueOf(Records(groups, "VERTEX")[1], 10), "5");
+}
+
+TEST(DXFWriterPolyline, MeshesByTheirSubclassesAndFaceRecords)
+{
+  auto picture = NewWriterPicture();
+  auto face = PolylineOf({{{0, 0, 0}, 0, 0, 0, 192},
+                          {{1, 0, 0}, 0, 0, 0, 192},
+                          {{1, 1, 0}, 0, 0, 0, 192},
+                          {{0, 0, 0}, 0, 0, 0, VertexFlagPolyfaceMesh}},
+                         PolylineFlagPolyface);
+  for (int i = 1; i <= 3; ++i) face->GetVertex(3)->SetPolyFaceIndex(i, i);
+  face->SetMeshM(3);
+  face->SetMeshN(1);
+  Add(*picture, face.release());
+  auto mesh = PolylineOf({{{0, 0, 0}, 0, 0, 0, 64}, {{0, 1, 0}, 0, 0, 0, 64}, {{1, 0, 0}, 0, 0, 0, 64},
+                          {{1, 1, 1}, 0, 0, 0, 64}},
+                         PolylineFlagMesh);
+  mesh->SetMeshM(2);
+  mesh->SetMeshN(2);
+  Add(*picture, mesh.release());
+  const auto groups = EntitiesOf(*picture, acR2000);
+  const auto polylines = Records(groups, "POLYLINE");
+  ASSERT_EQ(polylines.size(), 2u);
+  EXPECT_EQ(ValuesOf(polylines[0], 100)[1], "AcDbPolyFaceMesh");
+  EXPECT_EQ(ValueOf(polylines[0], 71), "3");
+  EXPECT_EQ(ValueOf(polylines[0], 72), "1");
+  EXPECT_EQ(ValuesOf(polylines[1], 100)[1], "AcDbPolygonMesh");
+  EXPECT_FALSE(HasCode(polylines[1], 210));
+  const auto vertices = Records(groups, "VERTEX");
+  ASSERT_EQ(vertices.size(), 8u);
+  EXPECT_EQ(ValuesOf(vertices[0], 100), (TNames{"AcDbEntity", "AcDbVertex", "AcDbPolyFaceMeshVertex"}));
+  EXPECT_EQ(ValuesOf(vertices[3], 100), (TNames{"AcDbEntity", "AcDbFaceRecord"}));
+  EXPECT_EQ(ValueOf(vertices[3], 71), "1");
+  EXPECT_EQ(ValueOf(vertices[3], 73), "3");
+  EXPECT_EQ(ValueOf(vertices[3], 74), "0");
+  EXPECT_EQ(ValuesOf(vertices[4], 100), (TNames{"AcDbEntity", "AcDbVertex", "AcDbPolygonMeshVertex"}));
+}
+
+TEST(DXFWriterPolyline, CurvesBeforeR13AreThreeDimensionalPolylinesOfTheirPoints)
+{
+  auto picture = NewWriterPicture();
+  auto* ellipse = new TkvDXFEllipse();
+  ellipse->SetRadPt(TFPoint{4, 0, 0});
+  ellipse->SetRatio(0.5);
+  Add(*picture, ellipse);
+  const auto groups = EntitiesOf(*picture, acR12);
+  const TNames names = RecordNames(groups);
+  ASSERT_GT(names.size(), 3u);
+  EXPECT_EQ(names.front(), "POLYLINE");
+  EXPECT_EQ(names.back(), "SEQEND");
+  EXPECT_EQ(static_cast<int>(names.size()) - 2, ellipse->PointCount());
+  EXPECT_EQ(std::stoi(ValueOf(Records(groups, "POLYLINE")[0], 70)) & 8, 8);
+  for (const auto& vertex : Records(groups, "VERTEX")) EXPECT_EQ(ValueOf(vertex, 70), "32");
+}
+
+TEST(DXFWriterInsert, AttributesFollowTheirInsertAndArraysCountColumnsAndRows)
+{
+  auto picture = NewWriterPicture();
+  TkvDXFBlock* door = AddLineBlock(*picture, u"Door");
+  auto* insert = new TkvDXFInsert();
+  insert->SetBlock(door);
+  insert->AddEntity(NewAttrib(u"NUMBER", u"12", TFPoint{0, 2, 0}));
+  insert->AddEntity(NewAttrib(u"WIDTH", u"90", TFPoint{0, 4, 0}));
+  Add(*picture, insert);
+  auto* array = new TkvCADMInsert();
+  array->SetBlock(door);
+  array->SetAngle(30);
+  array->SetExtrusion(TFPoint{0, 0, -1});
+  array->SetNumCols(3);
+  array->SetNumRows(2);
+  array->SetColSpacing(12);
+  array->SetRowSpacing(5);
+  Add(*picture, array);
+  // Inserts that write nothing: no block, and a "REDLINE" block.
+  Add(*picture, new TkvDXFInsert());
+  auto* redline = new TkvDXFInsert();
+  redline->SetBlock(AddLineBlock(*picture, u"Redline"));
+  Add(*picture, redline);
+
+  const auto groups = EntitiesOf(*picture, acR2000);
+  EXPECT_EQ(RecordNames(groups), (TNames{"INSERT", "ATTRIB", "ATTRIB", "SEQEND", "INSERT"}));
+  const auto inserts = Records(groups, "INSERT");
+  EXPECT_EQ(ValueOf(inserts[0], 66), "1");
+  EXPECT_EQ(ValueOf(inserts[0], 2), "DOOR");
+  EXPECT_EQ(ValuesOf(Records(groups, "ATTRIB")[1], 2), (TNames{"WIDTH"}));
+  EXPECT_FALSE(HasCode(inserts[1], 66));
+  // The array's counts and spacings come after its scale, rotation and normal.
+  const std::vector<int> codes = Codes(inserts[1]);
+  ASSERT_GE(codes.size(), 11u);
+  EXPECT_EQ(std::vector<int>(codes.end() - 11, codes.end()),
+            (std::vector<int>{41, 42, 43, 50, 210, 220, 230, 70, 71, 44, 45}));
+  EXPECT_EQ(ValueOf(inserts[1], 70), "3");
+  EXPECT_EQ(ValueOf(inserts[1], 71), "2");
+  EXPECT_EQ(ValueOf(inserts[1], 44), "12");
+  EXPECT_EQ(ValueOf(inserts[1], 45), "5");
+}
+
+TEST(DXFWriterTable, CellsAndBorderOverridesWithAStyleAndAnInsertWithout)
+{
+  auto picture = NewWriterPicture();
+  TkvDXFConverter* doc = picture->GetConverter();
+  auto* style = EntityAs<TkvDXFAcadTableStyle>(doc->TableStyleByName(u"Grid"));
+  doc->Loads(style);
+  auto* table = new TkvDXFAcadTable();
+  table->Resize(2, 3);
+  for (int c = 0; c < 2; ++c) table->SetColWidth(c, 12);
+  for (int r = 0; r < 3; ++r) table->SetRowHeight(r, 4);
+  table->GetCell(1, 2)->SetText(u"42");
+  table->GetCell(1, 2)->SetBorderColor(CellBorderTop, TkvColorCAD{acIndexColor, 1, {}});
+  table->GetCell(1, 2)->SetBorderLineWeight(CellBorderLeft, 0.5);
+  table->SetStyle(style);
+  Add(*picture, table);
+
+  const auto groups = EntitiesOf(*picture, acR2000);
+  ASSERT_EQ(RecordNames(groups), (TNames{"ACAD_TABLE"}));
+  const auto record = Records(groups, "ACAD_TABLE")[0];
+  EXPECT_EQ(ValueOf(record, 342), DXFHandleText(style->GetHandle()));
+  EXPECT_EQ(ValueOf(record, 343), DXFHandleText(table->GetBlock()->GetBlockRecord()->GetHandle()));
+  EXPECT_EQ(ValueOf(record, 91), "3");
+  EXPECT_EQ(ValueOf(record, 92), "2");
+  EXPECT_FALSE(HasCode(record, 41));  // scale (1, 1, 1)
+  EXPECT_EQ(ValuesOf(record, 141).size(), 3u);
+  EXPECT_EQ(ValuesOf(record, 142), (TNames{"12", "12"}));
+  EXPECT_EQ(ValuesOf(record, 171).size(), 6u);
+  EXPECT_EQ(ValuesOf(record, 1).back(), "42");
+  // The last cell overrides its top border (279, 289, 69) and its left one (278, 288, 68), nothing else.
+  EXPECT_EQ(ValuesOf(record, 69), (TNames{"1"}));
+  EXPECT_EQ(ValuesOf(record, 279).size(), 1u);
+  EXPECT_EQ(ValuesOf(record, 278), (TNames{"50"}));
+  EXPECT_EQ(ValuesOf(record, 288), (TNames{"1"}));
+  EXPECT_FALSE(HasCode(record, 275));
+  EXPECT_FALSE(HasCode(record, 276));
+
+  // Without a style, and before R2000, the insert of its block.
+  EXPECT_EQ(RecordNames(EntitiesOf(*picture, acR14)), (TNames{"INSERT"}));
+  table->SetStyle(nullptr);
+  const auto plain = EntitiesOf(*picture, acR2000);
+  ASSERT_EQ(RecordNames(plain), (TNames{"INSERT"}));
+  EXPECT_EQ(ValueOf(Records(plain, "INSERT")[0], 2), UnicodeToUtf8(UpperCase(table->GetBlock()->GetName())));
+}
+
+TEST(DXFWriterDimension, SubclassMarkersAndPointsByKind)
+{
+  struct TCase {
+    int Kind;
+    TNames Markers;
+    std::vector<int> Points;
+  };
+  const TCase cases[] = {
+      {dmtRotHorVert, {"AcDbEntity", "AcDbDimension", "AcDbAlignedDimension", "AcDbRotatedDimension"}, {13, 14}},
+      {dmtAligned, {"AcDbEntity", "AcDbDimension", "AcDbAlignedDimension"}, {13, 14}},
+      {dmtAngular, {"AcDbEntity", "AcDbDimension", "AcDb2LineAngularDimension"}, {13, 14, 15, 16}},
+      {dmtDiameter, {"AcDbEntity", "AcDbDimension", "AcDbDiametricDimension"}, {15}},
+      {dmtRadius, {"AcDbEntity", "AcDbDimension", "AcDbRadialDimension"}, {15}},
+      {dmtAngular3Point, {"AcDbEntity", "AcDbDimension", "AcDb3PointAngularDimension"}, {13, 14, 15}},
+      {dmtOrdinate, {"AcDbEntity", "AcDbDimension", "AcDbOrdinateDimension"}, {13, 14}},
+  };
+  for (const TCase& c : cases) {
+    auto picture = NewWriterPicture();
+    auto* dimension = new TkvDXFDimension();
+    dimension->SetBlock(AddLineBlock(*picture, u"*D7"));
+    dimension->SetFlags(c.Kind);
+    dimension->SetTextOverride(u"<> mm");
+    Add(*picture, dimension);
+    // A dimension without a block writes nothing.
+    auto* blockless = Add(*picture, new TkvDXFDimension());
+    ASSERT_EQ(blockless->GetBlock(), nullptr);
+    const auto groups = EntitiesOf(*picture, acR2000);
+    ASSERT_EQ(RecordNames(groups), (TNames{"DIMENSION"})) << c.Kind;
+    const auto record = Records(groups, "DIMENSION")[0];
+    EXPECT_EQ(ValuesOf(record, 100), c.Markers) << c.Kind;
+    EXPECT_EQ(ValueOf(record, 2), "*D7");
+    EXPECT_EQ(ValueOf(record, 3), "STANDARD");
+    EXPECT_EQ(ValueOf(record, 1), "<> mm");
+    EXPECT_EQ(HasCode(record, 12), c.Kind <= dmtAligned) << c.Kind;
+    for (const int code : {13, 14, 15, 16})
+      EXPECT_EQ(HasCode(record, code), std::find(c.Points.begin(), c.Points.end(), code) != c.Points.end())
+          << c.Kind << " " << code;
+  }
+}
+
+TEST(DXFWriterLeader, PointsOrOneAtTheOriginAndAPolylineBeforeR13)
+{
+  auto picture = NewWriterPicture();
+  auto* empty = Add(*picture, new TkvDXFLeader());
+  (void)empty;
+  auto* leader = new TkvDXFLeader();
+  for (const TFPoint& p : {TFPoint{0, 0, 0}, TFPoint{5, 5, 0}, TFPoint{9, 5, 0}}) leader->Controls().Add(p);
+  Add(*picture, leader);
+  const auto groups = EntitiesOf(*picture, acR2000);
+  const auto leaders = Records(groups, "LEADER");
+  ASSERT_EQ(leaders.size(), 2u);
+  EXPECT_EQ(ValueOf(leaders[0], 76), "1");
+  EXPECT_EQ(ValuesOf(leaders[0], 10), (TNames{"0"}));
+  EXPECT_EQ(ValueOf(leaders[0], 340), "0");
+  EXPECT_EQ(ValueOf(leaders[0], 3), "STANDARD");
+  EXPECT_EQ(ValueOf(leaders[1], 76), "3");
+  EXPECT_EQ(ValuesOf(leaders[1], 10), (TNames{"0", "5", "9"}));
+  EXPECT_EQ(ValueOf(leaders[1], 71), "1");
+  EXPECT_EQ(ValueOf(leaders[1], 72), "0");
+  const TNames r12 = RecordNames(EntitiesOf(*picture, acR12));
+  EXPECT_EQ(std::count(r12.begin(), r12.end(), "LEADER"), 0);
+  // The leader without points has no path to write.
+  EXPECT_EQ(std::count(r12.begin(), r12.end(), "POLYLINE"), 1);
+}
+
+TEST(DXFWriterTolerance, StyleTextAndDirection)
+{
+  auto picture = NewWriterPicture();
+  auto* tolerance = new TkvDXFTolerance();
+  tolerance->SetText(u"{\\Fgdt;j}%%v0.1");
+  tolerance->SetHeight(2.5);
+  tolerance->SetPoint(TFPoint{7, 8, 0});
+  Add(*picture, tolerance);
+  const auto record = Records(EntitiesOf(*picture, acR2000), "TOLERANCE");
+  ASSERT_EQ(record.size(), 1u);
+  EXPECT_EQ(ValueOf(record[0], 3), "STANDARD");
+  EXPECT_EQ(ValueOf(record[0], 1), "{\\Fgdt;j}%%v0.1");
+  EXPECT_EQ(ValueOf(record[0], 10), "7");
+  EXPECT_EQ(ValuesOf(record[0], 100), (TNames{"AcDbEntity", "AcDbFcf"}));
+  EXPECT_EQ(RecordNames(EntitiesOf(*picture, acR12)), (TNames{"TEXT"}));
+}
+
+TEST(DXFWriterMLine, StyleVerticesAndParameterListsAndStandardWithoutAStyle)
+{
+  auto picture = NewWriterPicture();
+  TkvDXFConverter* doc = picture->GetConverter();
+  TkvMLineStyle* style = AddMLineStyle(doc, u"Walls", {0.5, 0, -0.5});
+  AddMLine(*picture, style, {0, 10}, {0.5, 0, -0.5});
+  AddMLine(*picture, nullptr, {0, 5}, {0.5});
+  const auto all = Groups(Write(*picture, acR2000));
+  const auto records = Records(EntitiesOf(*picture, acR2000), "MLINE");
+  ASSERT_EQ(records.size(), 2u);
+  const auto& styled = records[0];
+  EXPECT_EQ(ValuesOf(styled, 100), (TNames{"AcDbEntity", "AcDbMline"}));
+  EXPECT_FALSE(HasCode(styled, 62));
+  EXPECT_EQ(ValueOf(styled, 2), "WALLS");
+  EXPECT_EQ(ValueOf(styled, 230), "1");
+  EXPECT_EQ(ValueOf(styled, 73), "3");
+  EXPECT_EQ(ValueOf(styled, 72), "2");
+  EXPECT_EQ(ValuesOf(styled, 11), (TNames{"0", "10"}));
+  EXPECT_EQ(ValuesOf(styled, 74).size(), 6u);
+  EXPECT_EQ(ValuesOf(styled, 75).size(), 6u);
+  // The style is the MLINESTYLE record of that handle, with its three elements.
+  const auto styles = Records(Section(all, "OBJECTS"), "MLINESTYLE");
+  const auto written = std::find_if(styles.begin(), styles.end(),
+                                    [&](const auto& r) { return ValueOf(r, 5) == ValueOf(styled, 340); });
+  ASSERT_NE(written, styles.end());
+  EXPECT_EQ(ValueOf(*written, 2), "Walls");
+  EXPECT_EQ(ValuesOf(*written, 49), (TNames{"0.5", "0", "-0.5"}));
+  EXPECT_EQ(ValuesOf(*written, 62), (TNames{"256", "1", "2", "3"}));
+
+  EXPECT_EQ(ValueOf(records[1], 2), "STANDARD");
+  EXPECT_EQ(ValueOf(records[1], 340), "0");
+  // Before R13: the polylines of the styled multiline's block; the other has none.
+  EXPECT_EQ(RecordNames(EntitiesOf(*picture, acR12)),
+            (TNames{"POLYLINE", "VERTEX", "VERTEX", "SEQEND", "POLYLINE", "VERTEX", "VERTEX", "SEQEND", "POLYLINE",
+                    "VERTEX", "VERTEX", "SEQEND"}));
+}
+
+TEST(DXFWriterDimStyle, ArrowBlocksByTheHandlesOfTheirBlockRecords)
+{
+  auto picture = NewWriterPicture();
+  TkvDXFDimensionStyle* style = picture->GetConverter()->DimensionStyleByName(u"Arrows");
+  style->SetArrowType(3);   // _DOT in slot 1
+  style->SetArrowTypeL(6);  // _OPEN in slot 4
+  const auto groups = Groups(Write(*picture, acR2000));
+  const auto tables = Section(groups, "TABLES");
+  std::map<std::string, std::string> recordHandles;  // block record name by handle
+  for (const auto& record : Records(tables, "BLOCK_RECORD")) recordHandles[ValueOf(record, 5)] = ValueOf(record, 2);
+  const auto styles = Records(tables, "DIMSTYLE");
+  const auto arrows = std::find_if(styles.begin(), styles.end(),
+                                   [](const auto& r) { return ValueOf(r, 2) == "Arrows"; });
+  ASSERT_NE(arrows, styles.end());
+  EXPECT_EQ(recordHandles[ValueOf(*arrows, 342)], "_DOT");
+  EXPECT_EQ(recordHandles[ValueOf(*arrows, 341)], "_OPEN");
+  for (const int code : {341, 342, 343, 344}) EXPECT_TRUE(HasCode(*arrows, code)) << code;
+}
+
+}  // namespace dxfwriterpolytest
