@@ -54,8 +54,7 @@ TEST(DrawPreview, EmptyDrawingIsAllWhite)
 }
 
 // Line.dxf holds one line from (21.61, 2.81) to (11.03, 16.64): stretched into the middle 144 x 68 pixels, it runs
-// from the bottom right corner of that area to its top left, and the margins stay white. Until the DXF reader reads
-// entities the same line is built in code into the document the reader gave.
+// from the bottom right corner of that area to its top left, and the margins stay white.
 TEST(DrawPreview, LineLiesWhereTheStretchedFitPutsIt)
 {
   RegisterComplexEntityClasses();
@@ -69,10 +68,7 @@ TEST(DrawPreview, LineLiesWhereTheStretchedFitPutsIt)
   TObjectPtr<TkvCADImage> picture = CreateCADImage(FindCADFileClass(u".dxf"));
   ASSERT_TRUE(picture);
   picture->LoadFromFile(Utf8ToUnicode(file.string()));
-  if (picture->GetConverter()->GetSection(csEntities)->GetCount() == 0) {
-    rtest::RenderAddLine(picture->GetConverter(), {21.6077, 2.81192, 0}, {11.0307, 16.6375, 0});
-    picture->GetExtents();
-  }
+  ASSERT_EQ(picture->GetConverter()->GetSection(csEntities)->GetCount(), 1);  // the line, read from the file
   picture->SetStretch(false);  // the preview stretches whatever the picture shows, and puts the setting back
   const gfx::Bitmap bitmap = DrawPreviewBitmap(*picture);
   EXPECT_FALSE(picture->GetStretch());
