@@ -1,7 +1,8 @@
 // The drawing routines: the 180 x 85 DWG preview (drawn and reduced to 8 bits) and a full render at 1920 x 1080 of
 // the three largest DXF samples read through the registered DXF picture, and of a drawing built in code of 20000
 // entities of the common kinds (lines, circles, arcs, polylines, solid and cross hatches, texts) drawn by the
-// library's own per-kind routines. Items are drawings drawn.
+// library's own per-kind routines, and of the flat entities a plot file becomes (one flat polyline of 200000 points
+// in 10000 runs of small steps, one flat hatch of 10000 squares). Items are drawings drawn.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include "dxf/DXF.h"
 #include "entities/DXFConvBoundary.h"
 #include "entities/DXFConvComplexEntities.h"
+#include "entities/DXFConvFlat.h"
 #include "entities/DXFConvHatch.h"
 #include "foundation/kvFunctionText.h"
 #include "picture/CADImage.h"
@@ -190,5 +192,49 @@ void BM_FullRenderOfBuiltDrawing(benchmark::State& AState)
   AState.SetItemsProcessed(AState.iterations());
 }
 BENCHMARK(BM_FullRenderOfBuiltDrawing)->Unit(benchmark::kMillisecond);
+
+// A plot file's geometry: 10000 pen strokes of 20 small steps, and 10000 filled squares, on a 1000 x 1000 sheet,
+// collected as a reader collects them (a flat polyline takes 800 strokes, a flat hatch 1000 squares).
+TObjectPtr<TkvCADImage> FlatDrawing()
+{
+  BenchInit();
+  TObjectPtr<TkvCADImage> picture(new TBenchDrawPicture());
+  TkvDXFConverter* doc = picture->GetConverter();
+  doc->LayerByName(u"0");
+  doc->GetSection(csEntities);
+  TObjectPtr<TkvFlatPoly> poly;
+  TObjectPtr<TkvFlatHatch> hatch;
+  std::vector<TFPoint> stroke(20);
+  for (int i = 0; i < 10000; ++i) {
+    if (i % 800 == 0) {
+      if (poly) BenchAdd(doc, std::move(poly));
+      poly = TObjectPtr<TkvFlatPoly>(new TkvFlatPoly());
+    }
+    if (i % 1000 == 0) {
+      if (hatch) BenchAdd(doc, std::move(hatch));
+      hatch = TObjectPtr<TkvFlatHatch>(new TkvFlatHatch());
+    }
+    const double x = (i % 100) * 10, y = (i / 100) * 10;
+    for (int k = 0; k < 20; ++k) stroke[size_t(k)] = {x + k * 0.4, y + (k % 2) * 0.3, 0};
+    poly->AddSegment(stroke, false);
+    TObjectPtr<TkvCADCurvePolygon> square(new TkvCADCurvePolygon());
+    BenchSquare(*square, x, y + 5, 4);
+    doc->Loads(square.get());
+    hatch->Add(square.get());
+  }
+  BenchAdd(doc, std::move(poly));
+  BenchAdd(doc, std::move(hatch));
+  picture->GetExtents();
+  return picture;
+}
+
+void BM_FullRenderOfFlatEntities(benchmark::State& AState)
+{
+  auto picture = FlatDrawing();
+  gfx::Bitmap bitmap(1920, 1080, gfx::pf24bit);
+  for (auto _ : AState) picture->Draw(bitmap.canvas(), {0, 0, 1920, 1080});
+  AState.SetItemsProcessed(AState.iterations());
+}
+BENCHMARK(BM_FullRenderOfFlatEntities)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,11 +1,12 @@
-// The preview section: the picture drawn onto a 180 x 85 bitmap through its own Draw (the stretch-draw of the
-// picture, as its settings stand), reduced to 8 bits over the fixed palette, saved as a BMP file, and stored as two
+// The preview section: the picture's 180 x 85 preview (DrawPreviewDib: stretch-drawn without antialiasing, reduced
+// to 8 bits over the fixed palette), saved as a BMP file, and stored as two
 // entries: 80 zero bytes of header data and the BMP without its 14-byte file header. The entries' starts are file
 // offsets, so they move with everything in front of the section.
 #include "dwg-write/CADtoDWG.h"
 
 #include "document/DXFConv.h"
 #include "picture/CADImage.h"
+#include "picture/PreviewBitmap.h"
 #include "picture/kvPalette8.h"
 #include "platform/gfx/BmpIO.h"
 #include "platform/gfx/RasterCanvas.h"
@@ -21,10 +22,9 @@ constexpr size_t kBmpFileHeaderSize = 14;
 
 void TkvCADtoDWG::WriteDWGPreview(uint32_t AFileOffset)
 {
-  gfx::Bitmap bitmap(kPreviewWidth, kPreviewHeight);  // white
-  if (FCADImage) FCADImage->Draw(bitmap.canvas(), gfx::Rect{0, 0, kPreviewWidth, kPreviewHeight});
   plat::TMemoryStream saved;
-  gfx::WriteBmp(BitmapToPalette8(bitmap), saved);
+  gfx::WriteBmp(FCADImage ? DrawPreviewDib(*FCADImage) : BitmapToPalette8(gfx::Bitmap(kPreviewWidth, kPreviewHeight)),
+                saved);
   const std::vector<uint8_t>& bmp = saved.Bytes();
   const auto bitmapSize = static_cast<uint32_t>(bmp.size() - kBmpFileHeaderSize);
 

@@ -16,6 +16,7 @@
 #include "document/DXFConvSplines.h"
 #include "document/kvLines.h"
 #include "entities/DXFConvCreatorSegments.h"
+#include "entities/DXFConvFlat.h"
 #include "entities/DXFConvLeaders.h"
 #include "foundation/kvFunctionGeometry.h"
 #include "picture/CADImage.h"
@@ -59,6 +60,8 @@ TFPoint LiftedAlongExtrusion(const TkvDXFPenLine& AEntity, const TFPoint& APoint
 // The helpers of this file's routines.
 class TkvDrawGeometry {
 public:
+  static std::vector<int> FlatRuns(const TkvFlatEntity& AFlat);
+
   static gfx::Point Pixel(const TkvCADImage& APicture, const TFPoint& APoint)
   {
     const TPoint p = APicture.GetPoint(APoint);
@@ -547,6 +550,133 @@ void TkvCADImage::DrawLeaderEntity(TkvDXFEntity* AEntity)
 // ---------------------------------------------------------------------------------------------------------------
 // Flat polylines and flat hatches.
 
-void TkvCADImage::DrawFlatPolyEntity(TkvDXFEntity*) {}
+// The runs of a flat polyline: each count of its list, taken only as far as the stored points reach (a negative count,
+// or one past the end of the points, ends the list).
+std::vector<int> TkvDrawGeometry::FlatRuns(const TkvFlatEntity& AFlat)
+{
+  std::vector<int> runs;
+  const TkvIntegerList& counts = AFlat.Counts();
+  int64_t left = AFlat.PCount();
+  for (int r = 0; r < counts.Count() && left > 0; ++r) {
+    const int n = counts[r];
+    if (n < 0) break;
+    const int run = static_cast<int>(std::min<int64_t>(n, left));
+    runs.push_back(run);
+    left -= run;
+  }
+  return runs;
+}
 
-void TkvCADImage::DrawFlatHatchEntity(TkvDXFEntity*) {}
+void TkvCADImage::DrawFlatPolyEntity(TkvDXFEntity* AEntity)
+{
+  const auto* flat = EntityAs<TkvFlatEntity>(AEntity);
+  if (!flat) return;
+  FCounts.clear();
+  FPoly.clear();
+  const std::vector<int> runs = TkvDrawGeometry::FlatRuns(*flat);
+  int total = 0;
+  for (const int n : runs) total += n;
+  if (total == 0) return;
+  if (AEntity->GetEntType() == ceFlatPoly3D) {
+    // Every point a pixel, each run one polyline.
+    FPoly.reserve(static_cast<std::size_t>(total));
+    for (int i = 0; i < total; ++i) FPoly.push_back(TkvDrawGeometry::Pixel(*this, flat->GetXY(i)));
+    std::size_t first = 0;
+    for (const int n : runs) {
+      if (n > 0) OutPolyline(AEntity, std::span<const gfx::Point>(FPoly).subspan(first, static_cast<std::size_t>(n)));
+      first += static_cast<std::size_t>(n);
+    }
+    return;
+  }
+  // Points closer than one and a half pixels to the last one drawn are left out; the last one left out is drawn
+  // before a point farther away, so that a run of small steps keeps its turn.
+  double ex = 0, ey = 0;
+  GetDrawingLength(ex, ey, true, 1.5);
+  const bool snap = !IsSnapOff();
+  FSnapEntity = AEntity;
+  FPoly.reserve(static_cast<std::size_t>(total));
+  int partPixels = 0;
+  const auto emit = [&](const TFPoint& APoint) {
+    const gfx::Point pixel = TkvDrawGeometry::Pixel(*this, APoint);
+    FPoly.push_back(pixel);
+    ++partPixels;
+    if (snap) AddSnapPointPixel(APoint, pixel, osEndPt);
+  };
+  const auto closePart = [&]() {
+    if (partPixels == 0) return;
+    if (partPixels == 1 && FPenWidth > 1) {
+      FPoly.push_back(FPoly.back());
+      ++partPixels;
+    }
+    if (IsOneMorePixel()) {
+      FPoly.push_back({FPoly.back().x, FPoly.back().y + 1});
+      ++partPixels;
+    }
+    FCounts.push_back(partPixels);
+    partPixels = 0;
+  };
+  TFPoint last = flat->GetXY(0), skipped{};
+  bool hasSkipped = false;
+  emit(last);
+  int index = 1;
+  int runEnd = runs[0];
+  std::size_t run = 0;
+  for (; index < total; ++index) {
+    bool firstOfRun = false;
+    while (index >= runEnd && run + 1 < runs.size()) {
+      runEnd += runs[++run];
+      firstOfRun = true;
+    }
+    const TFPoint p = flat->GetXY(index);
+    if (std::fabs(p.X - last.X) <= ex && std::fabs(p.Y - last.Y) <= ey) {
+      skipped = p;
+      hasSkipped = true;
+      continue;
+    }
+    if (hasSkipped && TkvDrawGeometry::Pixel(*this, skipped) != FPoly.back()) emit(skipped);
+    hasSkipped = false;
+    if (firstOfRun) closePart();
+    emit(p);
+    last = p;
+  }
+  closePart();
+  if (!FCounts.empty()) OutPolyPolyline(AEntity, FPoly, true, FCounts);
+}
+
+void TkvCADImage::DrawFlatHatchEntity(TkvDXFEntity* AEntity)
+{
+  const auto* flat = EntityAs<TkvFlatHatch>(AEntity);
+  if (!flat) return;
+  SetColor(CurDraw().Color, ctBrush, false);
+  const int total = flat->PCount();
+  FPoly.clear();
+  FPoly.reserve(static_cast<std::size_t>(total));
+  for (int i = 0; i < total; ++i) FPoly.push_back(TkvDrawGeometry::Pixel(*this, flat->GetXY(i)));
+  // Per polygon: k, its k boundary counts, its total of points. A k of 0 ends the list, and so does a record that
+  // does not fit in the counts or whose boundaries pass the end of the points.
+  const TkvIntegerList& counts = flat->Counts();
+  int64_t first = 0;
+  int c = 0;
+  while (c < counts.Count()) {
+    const int k = counts[c];
+    if (k <= 0 || int64_t(c) + k + 2 > counts.Count()) break;
+    FCounts.clear();
+    int64_t points = 0;
+    for (int b = 0; b < k && points >= 0; ++b) {
+      const int n = counts[c + 1 + b];
+      if (n < 0)
+        points = -1;
+      else if (n > 0) {
+        FCounts.push_back(n);
+        points += n;
+      }
+    }
+    if (points < 0 || points > total - first) break;
+    if (points > 0)
+      OutPolyPolygon(AEntity, std::span<const gfx::Point>(FPoly).subspan(static_cast<std::size_t>(first),
+                                                                         static_cast<std::size_t>(points)),
+                     FCounts);
+    first += points;
+    c += k + 2;
+  }
+}

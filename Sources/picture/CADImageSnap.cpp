@@ -10,6 +10,7 @@
 #include "document/DXFConvSplines.h"
 #include "document/DXFConvViewports.h"
 #include "entities/DXFConvDimensions.h"
+#include "entities/DXFConvFlat.h"
 #include "foundation/kvFunctionGeometry.h"
 #include "picture/CADImage.h"
 #include "picture/CADImageRender.h"
@@ -246,6 +247,11 @@ void TkvCADImage::CollectSnapPoints(TkvDXFEntity* AEntity)
         AddSnapPoint({c.X + w, c.Y - h, c.Z}, osEndPt);
         AddSnapPoint({c.X - w, c.Y - h, c.Z}, osEndPt);
       }
+      break;
+    case ceFlatHatch:
+    case ceFlatPoly3D:
+      if (auto* flat = EntityAs<TkvFlatEntity>(AEntity))
+        for (int i = 0; i < flat->PCount(); ++i) AddSnapPoint(flat->GetXY(i), osEndPt);
       break;
     default: break;
   }

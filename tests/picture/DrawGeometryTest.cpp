@@ -1,6 +1,7 @@
 // The drawing routines of the geometric kinds on documents built in code, checked through the logging canvas: the
-// edges a 3D face shows, a line that collapses to one pixel, circles drawn as polylines, polyface faces with hidden
-// edges, and mesh sizes from a file that exceed the points there are.
+// edges a 3D face shows, a line that collapses to one pixel, circles drawn as polylines (and device circles only in an
+// upright flat solid view), polyface faces with hidden edges, mesh sizes from a file that exceed the points there are,
+// and the walls of a thick solid.
 #include <cmath>
 
 #include <gtest/gtest.h>
@@ -154,6 +155,76 @@ TEST(DrawGeometry, MalformedMeshCountsAreBoundedByThePoints)
             << p.x << ", " << p.y;
       }
       EXPECT_LE(op.Points.size(), 16u);
+    }
+  }
+}
+
+// With device ellipses on, a circle is one only in an upright flat view with a solid line: turned, seen in 3D or
+// dashed it falls back to its polyline.
+TEST(DrawGeometry, DeviceCircleFallsBackToItsPolyline)
+{
+  const struct {
+    const char* Name;
+    bool Ellipse;
+    void (*Setup)(TkvCADImage&, TkvDXFCircle&);
+  } cases[] = {
+      {"upright", true, [](TkvCADImage&, TkvDXFCircle&) {}},
+      {"rotated", false, [](TkvCADImage& APicture, TkvDXFCircle&) { APicture.Rotate(axisZ, 30); }},
+      {"3D view", false, [](TkvCADImage& APicture, TkvDXFCircle&) { APicture.GetConverter()->SetVPort({1, 1, 1}); }},
+      {"dashed", false,
+       [](TkvCADImage& APicture, TkvDXFCircle& ACircle) {
+         const double dashes[] = {10, -5};
+         ACircle.SetLineType(APicture.GetConverter()->AddLineType(u"DRAWGEO_DASHED", false, dashes));
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    auto picture = dtest::NewDrawPicture();
+    picture->SetUseWinEllipse(true);
+    TObjectPtr<TkvDXFCircle> made(new TkvDXFCircle());
+    made->SetPoint({50, 50, 0});
+    made->SetRadius(40);
+    TkvDXFCircle* circle = dtest::DrawAdd(*picture, std::move(made));
+    picture->GetExtents();  // the current layout, which a turn turns
+    c.Setup(*picture, *circle);
+    picture->GetConverter()->Loads(circle);
+    dtest::DrawShow(*picture, 0, 100, 100, 0);
+    const auto canvas = dtest::DrawLogged(*picture);
+    EXPECT_EQ(canvas->Count("ellipse"), c.Ellipse ? 1 : 0);
+    EXPECT_EQ(canvas->Count("polyline") + canvas->Count("strokePath") > 0, !c.Ellipse);
+    if (std::string(c.Name) == "dashed") {
+      // Dash by dash: the ring of 251 units in dashes of 10 and gaps of 5.
+      const auto lines = canvas->OfKind("polyline");
+      ASSERT_EQ(lines.size(), 1u);
+      EXPECT_GE(lines[0].Counts.size(), 10u);
+    }
+  }
+}
+
+// A solid with a thickness seen face on (from above) is its filled outline; turned away from the view its walls
+// show: the base, the raised outline and the edges between them.
+TEST(DrawGeometry, SolidSeenFaceOnHasNoWalls)
+{
+  for (const bool turned : {false, true}) {
+    SCOPED_TRACE(turned ? "turned" : "face on");
+    auto picture = dtest::NewDrawPicture();
+    TObjectPtr<TkvDXFSolid> made(new TkvDXFSolid());
+    made->SetPoint({20, 20, 0});
+    made->SetPoint1({80, 20, 0});
+    made->SetPoint2({20, 80, 0});
+    made->SetPoint3({80, 80, 0});
+    made->SetZThick(30);
+    dtest::DrawAdd(*picture, std::move(made));
+    picture->GetExtents();  // the current layout, which a turn turns
+    if (turned) picture->Rotate(axisX, 60);
+    picture->GetExtents();
+    const auto canvas = dtest::DrawLogged(*picture);
+    if (!turned) {
+      EXPECT_EQ(canvas->Count("polygon"), 1);
+      EXPECT_EQ(canvas->Count("polyline"), 0);
+    } else {
+      EXPECT_EQ(canvas->Count("polygon"), 0);
+      EXPECT_EQ(canvas->Count("polyline"), 2 + 5);  // two outlines of five pixels (closed), five edges
     }
   }
 }

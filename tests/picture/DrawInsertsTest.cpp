@@ -1,7 +1,7 @@
 // Inserts, complex entities and the layout iterator of the drawing picture: an insert without a block opens
 // nothing, one complex entity is open at a time (IGES and B-rep entities close too), image entities turned by a
-// multiple of 90 degrees are turned back upright, and the document's iteration record comes back after a walk that
-// raised.
+// multiple of 90 degrees are turned back upright, the document's iteration record comes back after a walk that
+// raised, and the plot sheet of a window plot.
 #include <stdexcept>
 
 #include <gtest/gtest.h>
@@ -9,6 +9,8 @@
 #include "DrawTestSupport.h"
 #include "document/DXFConvInserts.h"
 #include "document/DXFConvBlocks.h"
+#include "document/DXFConvLayouts.h"
+#include "document/DXFConvPlotSettings.h"
 #include "entities/DXFConvDimensions.h"
 #include "entities/DXFConvImages.h"
 #include "picture/kvIterator.h"
@@ -138,5 +140,56 @@ TEST(DrawInserts, HiddenDimensionsDrawNoChildren)
     picture->SetDimensionsVisible(visible);
     EXPECT_EQ(picture->BeginDimension(dimension), visible);
     EXPECT_EQ(picture->DrawEntity(dimension), visible ? 1 : 0);
+  }
+}
+
+// The plot sheet of a window plot: the paper in the background colour, the window area in its grey without an outline
+// pen, the window's dotted outline, the paper again when it lies strictly inside the window (the window area would
+// hide it), and the dashed margins.
+TEST(DrawInserts, WindowPlotSheetShowsThePaperOverTheWindowArea)
+{
+  for (const bool paperInside : {true, false}) {
+    SCOPED_TRACE(paperInside ? "paper inside the window" : "window inside the paper");
+    auto picture = dtest::NewDrawPicture();
+    rtest::RenderAddLine(picture->GetConverter(), {0, 0, 0}, {100, 100, 0});
+    picture->GetExtents();
+    TkvDXFPlotSettings* settings = picture->GetCurrentLayout()->GetPlotSettings();
+    ASSERT_NE(settings, nullptr);
+    TkvPlotSettingsData& data = settings->GetPlotSettingsData();
+    data.PlotPaperUnits = ppuMM;
+    data.NumeratorOfCustomPrintScale = 0;  // scale 1
+    data.PlotRotation = prNoRotation;
+    data.PlotPaperSize = {30, 20};
+    data.UnprintableMargin = {2, 2, 2, 2};
+    data.PlotOrigin = {-40, -40};
+    data.PaperImageOrigin = {0, 0};
+    data.PlotType = ptWindowSpecified;
+    data.PlotWindowAreaMin = paperInside ? TF2DPoint{10, 10} : TF2DPoint{45, 45};
+    data.PlotWindowAreaMax = paperInside ? TF2DPoint{90, 90} : TF2DPoint{55, 55};
+    picture->SetShowPlotSetting(true);
+    picture->SetShowPlotForModel(true);
+    picture->SetShowPlotFrame(true);
+    picture->SetShowPlotMargins(true);
+    dtest::DrawShow(*picture, 0, 100, 100, 0);
+    const auto canvas = dtest::DrawLogged(*picture);
+    const auto polygons = canvas->OfKind("polygon");
+    ASSERT_EQ(polygons.size(), paperInside ? 3u : 2u);
+    EXPECT_EQ(polygons[0].Brush.color, picture->GetBackgroundColor());  // the paper
+    EXPECT_EQ(polygons[1].Brush.color, picture->GetPlotWindowAreaColor());
+    EXPECT_EQ(polygons[1].Pen.style, gfx::psClear);
+    if (paperInside) {
+      EXPECT_EQ(polygons[2].Points, polygons[0].Points);
+      EXPECT_EQ(polygons[2].Brush.color, picture->GetBackgroundColor());
+    }
+    // The paper lies from (38, 38) to (68, 58): the margins start 2 units in.
+    const TPoint corner = picture->GetPoint({38, 38, 0});
+    EXPECT_EQ(polygons[0].Points[0], (gfx::Point{corner.X, corner.Y}));
+    const auto lines = canvas->OfKind("polyline");
+    ASSERT_GE(lines.size(), 3u);  // the window's outline, the margins, the line
+    EXPECT_EQ(lines[0].Pen.style, gfx::psDot);
+    EXPECT_EQ(lines[0].Pen.color, TColor(0xA0A0A0));
+    EXPECT_EQ(lines[1].Pen.style, gfx::psDash);
+    const TPoint margin = picture->GetPoint({40, 40, 0});
+    EXPECT_EQ(lines[1].Points[0], (gfx::Point{margin.X, margin.Y}));
   }
 }

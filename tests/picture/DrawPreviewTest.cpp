@@ -1,5 +1,6 @@
 // The 180 x 85 preview a DWG file carries, on real pixels: an empty drawing all white, a line where the stretched
-// fit puts it with white margins, a solid hatch filled, and the 8-bit BMP it is stored as.
+// fit puts it with white margins, a solid hatch filled, the 8-bit BMP it is stored as, and the DWG writer storing
+// that very bitmap.
 #include <filesystem>
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include "platform/Streams.h"
 #include "platform/gfx/BmpIO.h"
 #include "platform/gfx/RasterGraphic.h"
+#include "support/DWGWriterProbe.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -52,8 +54,7 @@ TEST(DrawPreview, EmptyDrawingIsAllWhite)
 }
 
 // Line.dxf holds one line from (21.61, 2.81) to (11.03, 16.64): stretched into the middle 144 x 68 pixels, it runs
-// from the bottom right corner of that area to its top left, and the margins stay white. Until the DXF reader reads
-// entities the same line is built in code into the document the reader gave.
+// from the bottom right corner of that area to its top left, and the margins stay white.
 TEST(DrawPreview, LineLiesWhereTheStretchedFitPutsIt)
 {
   RegisterComplexEntityClasses();
@@ -67,10 +68,7 @@ TEST(DrawPreview, LineLiesWhereTheStretchedFitPutsIt)
   TObjectPtr<TkvCADImage> picture = CreateCADImage(FindCADFileClass(u".dxf"));
   ASSERT_TRUE(picture);
   picture->LoadFromFile(Utf8ToUnicode(file.string()));
-  if (picture->GetConverter()->GetSection(csEntities)->GetCount() == 0) {
-    rtest::RenderAddLine(picture->GetConverter(), {21.6077, 2.81192, 0}, {11.0307, 16.6375, 0});
-    picture->GetExtents();
-  }
+  ASSERT_EQ(picture->GetConverter()->GetSection(csEntities)->GetCount(), 1);  // the line, read from the file
   picture->SetStretch(false);  // the preview stretches whatever the picture shows, and puts the setting back
   const gfx::Bitmap bitmap = DrawPreviewBitmap(*picture);
   EXPECT_FALSE(picture->GetStretch());
@@ -128,4 +126,26 @@ TEST(DrawPreview, BitmapIsEightBitsOf256Colours)
   const gfx::Bitmap back = gfx::DibToBitmap(dib);
   EXPECT_EQ(back.pixel(0, 0), 0xFFFFFFu);
   EXPECT_GT(dtest::DrawInkIn(back, 0, 0, 179, 84), 0);
+}
+
+// The DWG writer's preview section holds the preview's bitmap byte for byte (stretched, without antialiasing), even
+// for a picture shown unstretched with antialiasing on; the picture keeps its own setting.
+TEST(DrawPreview, DWGWriterStoresThePreviewBitmap)
+{
+  auto picture = qtest::NewDWGPicture();
+  qtest::AddDWGLine(*picture, {0, 0, 0}, {100, 30, 0});
+  qtest::AddDWGLine(*picture, {0, 30, 0}, {100, 0, 0});
+  picture->GetExtents();
+  picture->SetStretch(false);
+  plat::TMemoryStream expected;
+  gfx::WriteBmp(DrawPreviewDib(*picture), expected);
+  qtest::TDWGTestWriter writer(picture.get());
+  writer.WriteDWGPreview(220);
+  const std::vector<uint8_t>& section = writer.GetSectionData(dsPreview);
+  // 39 bytes of section head, 80 of header data, the bitmap without its 14-byte file header, the end sentinel.
+  ASSERT_EQ(section.size(), 39u + 80u + (expected.Bytes().size() - 14) + 16u);
+  EXPECT_TRUE(std::equal(expected.Bytes().begin() + 14, expected.Bytes().end(), section.begin() + 119));
+  EXPECT_FALSE(picture->GetStretch());
+  // Both diagonals cross in the middle: something was drawn at all.
+  EXPECT_FALSE(DrawPvAllWhite(DrawPreviewBitmap(*picture), 80, 30, 100, 55));
 }

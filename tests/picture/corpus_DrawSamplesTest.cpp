@@ -8,6 +8,7 @@
 #include <string>
 
 #include "document/DXFConv.h"
+#include "document/DXFConvLayouts.h"
 #include "dxf/DXF.h"
 #include "entities/DXFConvComplexEntities.h"
 #include "foundation/kvFunctionText.h"
@@ -47,7 +48,7 @@ TEST(DrawCorpus, EverySampleDrawsAtTwoSizes)
   ASSERT_TRUE(dxf);
   const auto files = qtest::FilesWithExtension(samples, ".dxf");
   ASSERT_FALSE(files.empty());
-  int drawn = 0, unread = 0;
+  int drawn = 0, unread = 0, withEntities = 0, inked = 0;
   for (const std::filesystem::path& file : files) {
     SCOPED_TRACE(file.string());
     TObjectPtr<TkvCADImage> picture = CreateCADImage(dxf);
@@ -61,14 +62,30 @@ TEST(DrawCorpus, EverySampleDrawsAtTwoSizes)
     }
     gfx::Bitmap window(1024, 768, gfx::pf24bit);
     EXPECT_NO_THROW(picture->Draw(window.canvas(), {0, 0, 1024, 768}));
+    // A drawing whose current layout holds entities shows them: some pixel differs from the background.
+    const TkvDXFLayout* layout = picture->GetCurrentLayout();
+    if (layout && layout->GetCount() > 0) {
+      ++withEntities;
+      const TColor background = window.pixel(0, 0);
+      bool ink = false;
+      for (int y = 0; y < 768 && !ink; ++y)
+        for (int x = 0; x < 1024 && !ink; ++x) ink = window.pixel(x, y) != background;
+      if (ink)
+        ++inked;
+      else
+        std::printf("  nothing shown: %s\n", file.filename().c_str());
+    }
     picture->SetStretch(true);
     gfx::Bitmap preview(PreviewBitmapWidth, PreviewBitmapHeight, gfx::pf24bit);
     EXPECT_NO_THROW(preview = DrawPreviewBitmap(*picture));
     EXPECT_EQ(preview.width(), 180);
     ++drawn;
   }
-  std::printf("  %d drawings drawn, %d of them not read completely\n", drawn, unread);
+  std::printf("  %d drawings drawn, %d of them not read completely, %d of %d with entities show them\n", drawn, unread,
+              inked, withEntities);
   EXPECT_EQ(drawn, int(files.size()));
+  EXPECT_GT(withEntities, int(files.size()) / 2);
+  EXPECT_EQ(inked, withEntities);
 }
 
 #ifdef QUORVEX_QVRENDER
