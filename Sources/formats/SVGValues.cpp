@@ -256,6 +256,14 @@ std::vector<std::pair<UnicodeString, UnicodeString>> SvgStyleDeclarations(std::u
   return result;
 }
 
+std::vector<UnicodeString> SvgClassSelectors(std::u16string_view AValue)
+{
+  std::vector<UnicodeString> selectors = SvgSplitList(AValue);
+  for (UnicodeString& s : selectors)
+    if (s.front() != u'.' && s.front() != u'&') s.insert(s.begin(), u'.');
+  return selectors;
+}
+
 UnicodeString SvgStripStyleComments(std::u16string_view AText)
 {
   UnicodeString s(AText);

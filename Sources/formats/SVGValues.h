@@ -52,6 +52,10 @@ std::vector<double> SvgDashPatternOf(std::u16string_view AValue);
 // The declarations of a style text: (name lower-cased and trimmed, value) for each item with a ":".
 std::vector<std::pair<UnicodeString, UnicodeString>> SvgStyleDeclarations(std::u16string_view AText);
 
+// The selectors a class attribute names, in order: each item, trimmed, with a "." in front unless it begins with "."
+// or "&".
+std::vector<UnicodeString> SvgClassSelectors(std::u16string_view AValue);
+
 // Comments ("<!-- -->" and "/* */") removed from a style sheet.
 UnicodeString SvgStripStyleComments(std::u16string_view AText);
 // The rules of a style sheet: (selector, declarations) per selector of each rule, a selector cut to its class part

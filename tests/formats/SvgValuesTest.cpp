@@ -112,6 +112,9 @@ TEST(SvgValues, StyleTextsAndSheets)
   EXPECT_EQ(rules[1].first, u"circle");
   EXPECT_EQ(rules[2].first, u"#id");
   EXPECT_EQ(rules[3].first, u"p");
+  EXPECT_EQ(SvgClassSelectors(u" a .b  &c "), (std::vector<UnicodeString>{u".a", u".b", u"&c"}));
+  EXPECT_EQ(SvgClassSelectors(u"a, b"), (std::vector<UnicodeString>{u".a", u".b"}));
+  EXPECT_TRUE(SvgClassSelectors(u"  ").empty());
   // duplicate selectors are all kept, in order
   const auto dup = SvgStyleRules(u".a{fill:red}.a{fill:blue}");
   ASSERT_EQ(dup.size(), 2u);

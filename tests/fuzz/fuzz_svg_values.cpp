@@ -22,6 +22,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
   for (const auto& decl : SvgStyleDeclarations(text)) qfuzz::Check(decl.first.find(u':') == UnicodeString::npos,
                                                                  "a property name holds no colon");
 
+  for (const UnicodeString& sel : SvgClassSelectors(text))
+    qfuzz::Check(sel[0] == u'.' || sel[0] == u'&', "a class selector starts with a dot or an entity");
+
   SvgTransformOf(text);
   const auto points = SvgPointsOf(text);
   qfuzz::Check(points.size() <= text.size() / 2 + 1, "every point takes two numbers");
