@@ -11,6 +11,8 @@
 #include "document/DXFConvViewports.h"
 #include "entities/DXFConvDimensions.h"
 #include "entities/DXFConvFlat.h"
+#include "entities/DXFConvOle.h"
+#include "entities/DXFConvWipeout.h"
 #include "foundation/kvFunctionGeometry.h"
 #include "picture/CADImage.h"
 #include "picture/CADImageRender.h"
@@ -246,6 +248,24 @@ void TkvCADImage::CollectSnapPoints(TkvDXFEntity* AEntity)
         AddSnapPoint({c.X + w, c.Y + h, c.Z}, osEndPt);
         AddSnapPoint({c.X + w, c.Y - h, c.Z}, osEndPt);
         AddSnapPoint({c.X - w, c.Y - h, c.Z}, osEndPt);
+      }
+      break;
+    case ceImageEnt:
+    case ceWipeOut:
+      // The clip boundary in drawing coordinates when there is one, else the four corners of the frame.
+      if (auto* frame = EntityAs<TkvCADWipeout>(AEntity)) {
+        if (frame->PointCount() > 0) {
+          for (int i = 0; i < frame->PointCount(); ++i) AddSnapPoint(frame->GetPolyPoint(i), osEndPt);
+        } else {
+          for (const TFPoint& corner : {frame->GetPoint(), frame->GetPoint1(), frame->GetPoint3(), frame->GetPoint2()})
+            AddSnapPoint(corner, osEndPt);
+        }
+      }
+      break;
+    case ceOle2Frame:
+      if (auto* ole = EntityAs<TkvDXFOle2Frame>(AEntity)) {
+        AddSnapPoint(ole->GetPoint(), osEndPt);
+        AddSnapPoint(ole->GetPoint1(), osEndPt);
       }
       break;
     case ceFlatHatch:

@@ -5,6 +5,9 @@
 
 #include "DrawTestSupport.h"
 #include "entities/DXFConvImages.h"
+#include "entities/DXFConvOle.h"
+#include "entities/DXFConvWipeout.h"
+#include "picture/kvSelection.h"
 #include "platform/gfx/Bitmap.h"
 
 namespace {
@@ -88,4 +91,41 @@ TEST(DrawImages, SingleClipPointDrawsUnclippedWithoutFrame)
   const auto canvas = dtest::DrawLogged(*picture, 100, 100);
   EXPECT_EQ(canvas->Count("bitmap"), 1);
   EXPECT_EQ(canvas->Count("polyline"), 0);
+}
+
+// Snap points of frames: an image without clip points gives its four corners, a wipeout its clip boundary, an OLE
+// frame its two corners.
+TEST(DrawImages, FramesGiveTheirCornersOrClipPointsAsSnapEnds)
+{
+  auto picture = dtest::NewDrawPicture();
+  TkvDXFImageEnt* image = DrawImAdd(*picture, {4, 0, 0}, {0, 4, 0});
+  TObjectPtr<TkvCADWipeout> wipeout(new TkvCADWipeout());
+  wipeout->SetPoint({75, 75, 0});
+  wipeout->SetSize({10, 10, 0});
+  wipeout->SetClippingBoundaryType(ClippingBoundaryPolygonal);
+  wipeout->AddPoint(-0.5, -0.5);   // top left of the picture: (75, 85)
+  wipeout->AddPoint(9.5, 9.5);     // bottom right: (85, 75)
+  wipeout->AddPoint(-0.5, 9.5);    // bottom left: (75, 75)
+  TkvCADWipeout* wipe = dtest::DrawAdd(*picture, std::move(wipeout));
+  TObjectPtr<TkvDXFOle2Frame> frame(new TkvDXFOle2Frame());
+  frame->SetPoint({5, 95, 0});
+  frame->SetPoint1({20, 80, 0});
+  TkvDXFOle2Frame* ole = dtest::DrawAdd(*picture, std::move(frame));
+  dtest::DrawShow(*picture, 0, 100, 100, 0);
+  picture->SetVisibleArea({101, 101});
+  picture->SetObjectSnapMask({osEndPt});
+  dtest::DrawLogged(*picture);
+  const struct {
+    double X, Y;
+    const TObject* Entity;
+  } cases[] = {{30, 30, image}, {70, 30, image}, {70, 70, image}, {30, 70, image},
+               {75, 85, wipe},  {85, 75, wipe},  {75, 75, wipe},  {5, 95, ole}, {20, 80, ole}};
+  for (const auto& c : cases) {
+    const TPoint p = picture->GetPoint({c.X, c.Y, 0});
+    const TSnapData* data = picture->GetSnapData({p.X, p.Y});
+    ASSERT_NE(data, nullptr) << c.X << ", " << c.Y;
+    EXPECT_EQ(data->Entity, c.Entity) << c.X << ", " << c.Y;
+    EXPECT_NEAR(data->CADPoint.X, c.X, 1e-6);
+    EXPECT_NEAR(data->CADPoint.Y, c.Y, 1e-6);
+  }
 }
