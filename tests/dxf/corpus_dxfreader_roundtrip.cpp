@@ -251,6 +251,19 @@ TEST(CorpusDXFReaderRoundTrip, EverySampleKeepsWhatTheWriterWrites)
         EXPECT_TRUE(styles.count(style)) << "text style \"" << UnicodeToUtf8(style) << "\" lost";
       if (pass == 0) {
         EXPECT_EQ(TripGeometryDiff(expected, actual), "");
+        // The header values the writer carries and, from R2000 where layouts are objects of the file, the layouts.
+        const TkvHeadVarStruct& was = doc->HeadVarStruct();
+        const TkvHeadVarStruct& now = read->HeadVarStruct();
+        EXPECT_EQ(now.InsUnits, was.InsUnits);
+        EXPECT_EQ(now.Measurement, was.Measurement);
+        EXPECT_TRUE(TripNear(now.LTScale, was.LTScale)) << now.LTScale << " " << was.LTScale;
+        EXPECT_TRUE(TripNear(now.TextSize, was.TextSize)) << now.TextSize << " " << was.TextSize;
+        EXPECT_EQ(UpperCase(now.CLayer), UpperCase(was.CLayer));
+        if (version >= acR2000) {
+          const std::set<std::u16string> layouts = TripNames(read, csLayouts, version);
+          for (const std::u16string& layout : TripNames(doc, csLayouts, version))
+            EXPECT_TRUE(layouts.count(layout)) << "layout \"" << UnicodeToUtf8(layout) << "\" lost";
+        }
         ++tripped;
       } else {
         ++other;
