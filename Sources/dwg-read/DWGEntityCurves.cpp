@@ -3,6 +3,9 @@
 #include "dwg-read/DWGEntityKinds.h"
 #include "foundation/kvFunctionColors.h"
 
+#include <cmath>
+#include <vector>
+
 // ---------------------------------------------------------------------------------------------------------------
 // LINE.
 
@@ -138,6 +141,87 @@ constexpr int32_t DwgSplineRational = 4;
 // The knot parameterisation of a spline whose fit data carry no control block.
 constexpr int32_t DwgKnotsCustom = 15;
 
+TFPoint SplAdd(const TFPoint& A, const TFPoint& B, double AScale) { return {A.X + B.X * AScale, A.Y + B.Y * AScale, A.Z + B.Z * AScale}; }
+
+double SplLength(const TFPoint& A) { return std::sqrt(A.X * A.X + A.Y * A.Y + A.Z * A.Z); }
+
+// The four cubic basis values at AU in the span that starts at knot ASpan.
+void SplBasis(const std::vector<double>& AKnots, int ASpan, double AU, double ABasis[4])
+{
+  double left[4], right[4];
+  ABasis[0] = 1;
+  for (int j = 1; j <= 3; ++j) {
+    left[j] = AU - AKnots[ASpan + 1 - j];
+    right[j] = AKnots[ASpan + j] - AU;
+    double saved = 0;
+    for (int r = 0; r < j; ++r) {
+      const double denominator = right[r + 1] + left[j - r];
+      const double temp = denominator != 0 ? ABasis[r] / denominator : 0;
+      ABasis[r] = saved + right[r + 1] * temp;
+      saved = left[j - r] * temp;
+    }
+    ABasis[j] = saved;
+  }
+}
+
+// A cubic spline stored by its fit points alone gets the knots and control points its curve has: the curve through
+// the fit points with chord-length knots and the end tangents as end derivatives. Nothing is set when the fit
+// points are not distinct.
+void SplineControlsFromFit(TkvDXFSpline& ASpline)
+{
+  const int n = ASpline.FitCount() - 1;
+  if (ASpline.GetDegree() != 3 || n < 1 || ASpline.ControlCount() != 0 || ASpline.KnotCount() != 0) return;
+  std::vector<TFPoint> q(static_cast<size_t>(n + 1));
+  for (int i = 0; i <= n; ++i) q[size_t(i)] = ASpline.GetFitPoint(i);
+  std::vector<double> u(static_cast<size_t>(n + 1), 0.0);
+  for (int i = 1; i <= n; ++i) {
+    const double chord = SplLength(SplAdd(q[size_t(i)], q[size_t(i - 1)], -1));
+    if (!(chord > 0) || !std::isfinite(chord)) return;
+    u[size_t(i)] = u[size_t(i - 1)] + chord;
+  }
+  const double total = u[size_t(n)];
+  std::vector<double> knots(4, 0.0);
+  for (int i = 1; i < n; ++i) knots.push_back(u[size_t(i)]);
+  for (int i = 0; i < 4; ++i) knots.push_back(total);
+  auto unitOr = [](TFPoint ATangent, const TFPoint& AChord) {
+    double length = SplLength(ATangent);
+    if (!(length > 0)) ATangent = AChord, length = SplLength(AChord);
+    return SplAdd({0, 0, 0}, ATangent, 1 / length);
+  };
+  const TFPoint t0 = unitOr(ASpline.GetBeginningTangent(), SplAdd(q[1], q[0], -1));
+  const TFPoint tn = unitOr(ASpline.GetEndingTangent(), SplAdd(q[size_t(n)], q[size_t(n - 1)], -1));
+  std::vector<TFPoint> p(static_cast<size_t>(n + 3));
+  p[0] = q[0];
+  p[1] = SplAdd(q[0], t0, knots[4] / 3);
+  p[size_t(n + 2)] = q[size_t(n)];
+  p[size_t(n + 1)] = SplAdd(q[size_t(n)], tn, -(total - knots[size_t(n + 2)]) / 3);
+  // Rows k = 1 .. n-1: a P(k) + b P(k+1) + c P(k+2) = Q(k); the unknowns are P(2) .. P(n), solved as a
+  // tridiagonal system.
+  const int m = n - 1;
+  std::vector<double> cPrime(static_cast<size_t>(std::max(m, 0)));
+  std::vector<TFPoint> dPrime(static_cast<size_t>(std::max(m, 0)));
+  for (int k = 1; k <= m; ++k) {
+    double basis[4];
+    SplBasis(knots, k + 3, u[size_t(k)], basis);  // basis[0..2] belong to P(k) .. P(k+2)
+    double a = basis[0], b = basis[1], c = basis[2];
+    TFPoint rhs = q[size_t(k)];
+    if (k == 1) rhs = SplAdd(rhs, p[1], -a), a = 0;
+    if (k == m) rhs = SplAdd(rhs, p[size_t(n + 1)], -c), c = 0;
+    const double denominator = b - (k > 1 ? a * cPrime[size_t(k - 2)] : 0);
+    if (!(std::fabs(denominator) > 1e-12)) return;
+    cPrime[size_t(k - 1)] = c / denominator;
+    dPrime[size_t(k - 1)] = SplAdd(k > 1 ? SplAdd(rhs, dPrime[size_t(k - 2)], -a) : rhs, {0, 0, 0}, 0);
+    dPrime[size_t(k - 1)] = SplAdd({0, 0, 0}, dPrime[size_t(k - 1)], 1 / denominator);
+  }
+  for (int k = m; k >= 1; --k) {
+    TFPoint value = dPrime[size_t(k - 1)];
+    if (k < m) value = SplAdd(value, p[size_t(k + 2)], -cPrime[size_t(k - 1)]);
+    p[size_t(k + 1)] = value;
+  }
+  for (double knot : knots) ASpline.AddKnot(knot);
+  for (const TFPoint& point : p) ASpline.Controls().Add(point);
+}
+
 }  // namespace
 
 void TdwgSpline::ReadEntityData(TdwgBitStream& ACursor)
@@ -181,4 +265,6 @@ void TdwgSpline::ReadEntityData(TdwgBitStream& ACursor)
     if (weighted) spline.AddWeight(ACursor.ReadBD());
   }
   for (int32_t i = 0; i < fitCount; ++i) spline.Fit().Add(ACursor.Read3BD());
+  // Splines made from fit points store no control block; their curve is computed as the fit points define it.
+  SplineControlsFromFit(spline);
 }

@@ -185,13 +185,17 @@ void TdwgReader::BuildLayouts()
       model->SetPaperSpaceBlock(ModelBlock());
     }
   }
+  // The paper layout made here for a paper block the file gave none; dropped again when it stays empty.
+  TkvDXFLayout* madePaper = nullptr;
   if (PaperBlock() && !PaperBlock()->GetLayout()) {
     auto* paper = new TkvDXFLayout();
     paper->SetName(u"Layout1");
-    if (document.AddLayout(paper) < 0)
+    if (document.AddLayout(paper) < 0) {
       FreeObject(paper);
-    else
+    } else {
       paper->SetPaperSpaceBlock(PaperBlock());
+      madePaper = paper;
+    }
   }
   // The model layout first, the others by handle.
   SortGroupEntitiesByHandle(layouts);
@@ -201,7 +205,8 @@ void TdwgReader::BuildLayouts()
   TkvDXFLayout* defaultLayout = document.HeadVarStruct().TileMode != 0 ? model : (PaperBlock() ? PaperBlock()->GetLayout() : nullptr);
   for (int i = layouts->GetCount() - 1; i >= 1; --i) {
     auto* layout = EntityAs<TkvDXFLayout>(layouts->GetEntity(i));
-    if (!layout || !layout->GetIsEmpty()) continue;
+    // The file's own layouts stay, empty or not, with their blocks: the drawing has them.
+    if (!layout || layout != madePaper || !layout->GetIsEmpty()) continue;
     if (layout == defaultLayout) defaultLayout = nullptr;
     TkvDXFBlock* block = i > 1 ? layout->GetPaperSpaceBlockIfAny() : nullptr;
     // The layout and its block may be objects of the map: their elements are cleared as they go.

@@ -1,5 +1,6 @@
 // The HEADER section of the DXF writer: a fixed list of variables in a fixed order, and the place of $HANDSEED.
 #include <algorithm>
+#include <string>
 
 #include "document/DXFConv.h"
 #include "dxf/CADtoDXF.h"
@@ -19,6 +20,19 @@ void BoxCorners(const TFRect& ABox, TFPoint& ALow, TFPoint& AHigh)
   }
   ALow = TFPoint{std::min(ABox.Left, ABox.Right), std::min(ABox.Top, ABox.Bottom), 0};
   AHigh = TFPoint{std::max(ABox.Left, ABox.Right), std::max(ABox.Top, ABox.Bottom), 0};
+}
+
+// The name $DWGCODEPAGE gives the code page of the text. The East-Asian double-byte pages are named "ANSI_936" and
+// so on, as DXF readers know them: a reader that does not know "GB2312" would take the text as ANSI_1252 and garble
+// every name and text that is not ASCII.
+UnicodeString DXFCodePageName(int ACodePage)
+{
+  switch (ACodePage) {
+    case 932: case 936: case 949: case 950: case 1361:
+      return u"ANSI_" + AsciiToUnicode(std::to_string(ACodePage));
+    default:
+      return CodePageName(ACodePage);
+  }
 }
 
 }  // namespace
@@ -46,7 +60,7 @@ int64_t TkvCADtoDXF::WriteDXFHeader()
   var("$ACADVER");
   AddString(1, GetVersionString());
   var("$DWGCODEPAGE");
-  AddString(3, CodePageName(FCodePage));
+  AddString(3, DXFCodePageName(FCodePage));
   if (h.CEColor.Active == acIndexColor && h.CEColor.Color != 256) {
     var("$CECOLOR");
     AddInt(62, h.CEColor.Color);

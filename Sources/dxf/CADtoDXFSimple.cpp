@@ -124,7 +124,8 @@ void TkvCADtoDXF::WriteSpline(TkvDXFEntity* AEntity)
     AddInt(74, spline->PointCount());
     for (int i = 0; i < spline->PointCount(); ++i) AddPoint(11, spline->GetPolyPoint(i));
   } else {
-    const bool byFit = spline->GetIsByAngles();
+    // Fit points are written whenever the spline has them, beside its control points: they are its definition.
+    const bool byFit = spline->FitCount() > 0;
     AddInt(72, spline->KnotCount());
     AddInt(73, spline->ControlCount());
     if (byFit) {

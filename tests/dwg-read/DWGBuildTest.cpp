@@ -27,8 +27,8 @@ TEST(DwgBuild, LayoutsOfTheSpaceBlocks)
   // The header's TILEMODE chose the paper layout, which is gone: the index stays as the header set it.
   EXPECT_EQ(document.GetDefaultLayoutIndex(), 1);
 
-  // A paper block with something in it keeps its layout, made as "Layout1"; a second empty paper layout goes with
-  // its block, an empty one at index 1 keeps its block.
+  // A paper block with something in it keeps its layout, made as "Layout1"; an empty paper layout of the file stays
+  // with its block.
   TkvDXFBlock* paper = read.Reader.PaperBlock();
   ASSERT_TRUE(paper);
   paper->SetIsLoaded(false);
@@ -43,10 +43,12 @@ TEST(DwgBuild, LayoutsOfTheSpaceBlocks)
       document.NewNamedEntity(document.GetSection(csBlocks), TkvDXFBlock::StaticClass(), u"*Paper_Space0"));
   second->SetPaperSpaceBlock(secondBlock);
   read.Reader.BuildLayouts();
-  ASSERT_EQ(document.LayoutsCount(), 2);
+  ASSERT_EQ(document.LayoutsCount(), 3);
   EXPECT_EQ(document.GetLayout(1)->GetName(), u"Layout1");
   EXPECT_EQ(document.GetLayout(1)->GetPaperSpaceBlockIfAny(), paper);
-  EXPECT_FALSE(document.BlockByName(u"*Paper_Space0"));
+  EXPECT_EQ(document.GetLayout(2), second);
+  EXPECT_EQ(second->GetPaperSpaceBlockIfAny(), secondBlock);
+  EXPECT_EQ(document.BlockByName(u"*Paper_Space0"), secondBlock);
   EXPECT_EQ(document.GetDefaultLayoutIndex(), 1);
 
   // With TILEMODE 1 the model layout is the default.

@@ -223,6 +223,56 @@ TEST(EntityGeometry, Splines)
   }
 }
 
+TEST(EntityGeometry, FitSplinesGetTheirControlPoints)
+{
+  // A fit-point spline of a sample drawing (R2000 stores the fit block alone): the knots and control points are the
+  // ones its companion DXF holds.
+  const std::vector<TFPoint> fit = {{-1160.70828949499, 1466.29959801825, 0}, {-803.258420639058, 1216.77355743062, 0},
+                                    {-1263.53633362147, 1021.06685962048, 0}, {-1297.8123483303, 1896.85433364041, 0},
+                                    {-1493.67529011268, 1867.49832808919, 0}, {-1449.60612893327, 1436.94359246703, 0}};
+  auto record = EntityRecord(acR2000, 36, 0x40, {}, [&](DWGRecordWriter& w) {
+    auto& d = w.D();
+    d.BS(2), d.BS(3), d.BD(1e-10);
+    d.Point3BD({-0.8122360233169471, -0.5833289315868635, 0}), d.Point3BD({-0.0360413721468526, -0.9993502986909906, 0});
+    d.BL(int32_t(fit.size()));
+    for (const TFPoint& p : fit) d.Point3BD(p);
+  });
+  EntityRead read(acR2000, {{0x40, record}});
+  auto* s = read.LoadAs<TkvDXFSpline>(0x40);
+  ASSERT_TRUE(s);
+  EXPECT_EQ(s->FitCount(), 6);
+  ASSERT_EQ(s->KnotCount(), 12);
+  ASSERT_EQ(s->ControlCount(), 8);
+  EXPECT_NEAR(s->GetKnot(4), 435.9284960592313, 1e-9);
+  EXPECT_NEAR(s->GetKnot(11), 2443.398157005357, 1e-9);
+  const std::vector<TFPoint> expected = {{-1160.70828949499, 1466.29959801825, 0},
+                                         {-1278.733898858219, 1381.536363400083, 0},
+                                         {-393.9544459252916, 1231.131526494542, 0},
+                                         {-1793.156271927829, 719.56922282889, 0},
+                                         {-1449.60612893327, 1436.94359246703, 0}};
+  const int at[] = {0, 1, 2, 3, 7};
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_NEAR(s->GetControlPoint(at[i]).X, expected[size_t(i)].X, 1e-6) << i;
+    EXPECT_NEAR(s->GetControlPoint(at[i]).Y, expected[size_t(i)].Y, 1e-6) << i;
+  }
+  EXPECT_FALSE(s->GetIsByAngles());  // drawn by its control points now
+}
+
+TEST(EntityGeometry, FitSplinesWithRepeatedPointsKeepTheFitPointsAlone)
+{
+  auto record = EntityRecord(acR2000, 36, 0x40, {}, [](DWGRecordWriter& w) {
+    auto& d = w.D();
+    d.BS(2), d.BS(3), d.BD(0), d.Point3BD({0, 0, 0}), d.Point3BD({0, 0, 0}), d.BL(3);
+    d.Point3BD({1, 1, 0}), d.Point3BD({1, 1, 0}), d.Point3BD({2, 0, 0});
+  });
+  EntityRead read(acR2000, {{0x40, record}});
+  auto* s = read.LoadAs<TkvDXFSpline>(0x40);
+  ASSERT_TRUE(s);
+  EXPECT_EQ(s->FitCount(), 3);
+  EXPECT_EQ(s->ControlCount(), 0);
+  EXPECT_EQ(s->KnotCount(), 0);
+}
+
 TEST(EntityGeometry, SolidsTakeTheElevation)
 {
   EntityRead read(acR2004, {{0x40, EntityRecord(acR2004, 31, 0x40, {}, [](DWGRecordWriter& w) {

@@ -283,8 +283,6 @@ TEST_F(DwgLoadCorpus, TablesAndHeaderEqualTheCompanionDXF)
     }
     for (const auto& [handle, name] : dxfBlocks) {
       const auto it = ourBlocks.find(handle);
-      // The model building drops empty paper layouts with their blocks.
-      if (it == ourBlocks.end() && name.rfind("*PAPER_SPACE", 0) == 0) continue;
       // Anonymous blocks are numbered by their place in the block control; the program that wrote the DXF may
       // number them its own way: their kind ("*D", "*U" ...) is compared.
       EXPECT_EQ(it == ourBlocks.end() ? "missing" : AnonymousKind(it->second), AnonymousKind(name))

@@ -172,6 +172,10 @@ TEST(DXFEncoding, TheDrawingsCodePageBeforeR2007AndUTF8From)
       // A 1251 drawing keeps its Cyrillic in its own code page, whatever the library's ANSI setting says.
       {u"\u0416\u0438\u0442", 1251, acR2000, "\xC6\xE8\xF2", "ANSI_1251"},
       {u"\u0416", 1251, acR2013, "\xD0\x96", "ANSI_1251"},
+      // A Chinese drawing: its names and texts in GBK, under the code page name DXF readers know.
+      {u"\u4FDD\u6E29\u5C42", 936, acR2000, "\xB1\xA3\xCE\xC2\xB2\xE3", "ANSI_936"},
+      {u"\u6D01", 936, acR14, "\xBD\xE0", "ANSI_936"},
+      {u"\uC548", 949, acR2004, "\xBE\xC8", "ANSI_949"},
       // An emoji outside the code page: one escape per UTF-16 unit.
       {u"\U0001F600", 0, acR14, "\\U+D83D\\U+DE00", "ANSI_1252"},
   };
