@@ -70,7 +70,7 @@ public:
   // The file header, the header values of the document, the VPORT table record (R10 on), the checks of the offsets.
   void ReadFileSections() override;
   // The build sequence: tables, layout blocks, blocks section, entities section, attach, load, layouts.
-  virtual void BuildDrawing();
+  void BuildDrawing() override;
   // The length of the name field of every table entry.
   virtual int NameLength() const { return 32; }
   // The line-type index of an entity's common data.

@@ -2,6 +2,7 @@
 #include "dwg-read/DWGImage.h"
 
 #include "document/DXFConvModule.h"
+#include "dwg-read/DWG12.h"
 #include "dwg-read/DWGContainer.h"
 #include "dwg-read/DWGReader.h"
 #include "foundation/kvFunctionText.h"
@@ -125,6 +126,17 @@ private:
   bool FActive = true;
 };
 
+// The makers of the byte-record readers: below R12 and of R12.
+std::unique_ptr<TdwgReader> NewDwg11Reader(TkvDXFConverter* AConverter, plat::TStream* AStream)
+{
+  return std::make_unique<Tdwg11Reader>(AConverter, AStream);
+}
+
+std::unique_ptr<TdwgReader> NewDwg12Reader(TkvDXFConverter* AConverter, plat::TStream* AStream)
+{
+  return std::make_unique<Tdwg12Reader>(AConverter, AStream);
+}
+
 gfx::ProgressStage ProgressStageOf(int AStage)
 {
   return AStage == 0 ? gfx::psStarting : AStage == 2 ? gfx::psEnding : gfx::psRunning;
@@ -198,6 +210,8 @@ void TkvDWGImage::LoadPreviewFromFile(const UnicodeString& AFileName)
 void RegisterDWGReader()
 {
   RegisterDwgContainers();
+  SetDwgOldReaderFactory(drkR11, NewDwg11Reader);
+  SetDwgOldReaderFactory(drkR12, NewDwg12Reader);
   gfx::GraphicRegistry& registry = gfx::GraphicRegistry::Instance();
   registry.registerClipboardGraphic(DWGClipboardFormat(), typeid(TkvDWGImage),
                                     [] { return std::make_unique<TkvDWGImage>(); });

@@ -287,8 +287,13 @@ void TdwgBlockRecord::SettleName()
         TkvDXFEntity* made = FEntity;
         FEntity = ownRecord;
         FEntity->SetHandle(FHandle);
-        const int index = reader.FObjMap.IndexOfHandle(FHandle);
-        if (index >= 0 && reader.FObjMap.GetMapElement(index).Obj == made) reader.FObjMap.SetObject(index, FEntity);
+        // A damaged map may hold the handle more than once (sorted, so side by side): every element that holds the
+        // object made for this record takes the reader's own, so none keeps the freed one.
+        TkvObjectsMap& map = reader.FObjMap;
+        int first = map.IndexOfHandle(FHandle);
+        while (first > 0 && map.GetMapElement(first - 1).Handle == FHandle) --first;
+        for (int i = first; i >= 0 && i <= map.Count() && map.GetMapElement(i).Handle == FHandle; ++i)
+          if (map.GetMapElement(i).Obj == made) map.SetObject(i, FEntity);
         FreeObject(made);
       }
     } else if (listed && space == 1) {

@@ -276,4 +276,33 @@ TEST(DwgBuild, AControlWhoseTableAnotherControlReplacedIsNotFiled)
   }
 }
 
+// A map holding the paper-space record's handle twice: whichever element is read first, the reader's own record
+// stands for the handle in every element, and none keeps the record made for the other copy (which is freed).
+TEST(DwgBuild, PaperRecordListedTwiceLeavesNoFreedObjectInTheMap)
+{
+  for (const TkvDWGVersion version : {acR14, acR2000}) {
+    SCOPED_TRACE(static_cast<int>(version));
+    DWGDrawingBuilder drawing(version);
+    qtest::DWGBlockRecord paper;
+    for (const auto& [handle, record] : drawing.Blocks)
+      if (handle == DWGDrawingBuilder::PaperRecord) paper = record;
+    ASSERT_FALSE(paper.Name.empty());
+    drawing.AddRaw(DWGDrawingBuilder::PaperRecord,
+                   qtest::BlockRecordRecord(version, DWGDrawingBuilder::PaperRecord, DWGDrawingBuilder::BlockControl,
+                                            paper));
+    dwgtest::DrawingRead read(drawing.Build());
+    ASSERT_NO_THROW(read.Run());
+    ASSERT_TRUE(read.Reader.PaperBlock());
+    const TkvDXFEntity* own = read.Reader.PaperBlock()->GetBlockRecord();
+    int listed = 0;
+    for (int i = 0; i <= read.Reader.FObjMap.Count(); ++i) {
+      const TdwgMapElementList element = read.Reader.FObjMap.GetMapElement(i);
+      if (element.Handle != DWGDrawingBuilder::PaperRecord) continue;
+      ++listed;
+      EXPECT_TRUE(element.Obj == nullptr || element.Obj == own) << "element " << i;
+    }
+    EXPECT_EQ(listed, 2);
+  }
+}
+
 }  // namespace dwg_build_test

@@ -77,7 +77,10 @@ TEST(DwgPicture, IdentifiersChooseTheirReaderOrAreRefused)
 
 TEST(DwgPicture, OlderReleasesGoToTheirRegisteredReader)
 {
-  // Without a reader of its own an R12-and-older file is refused as old.
+  // Without a reader of its own an R12-and-older file is refused as old (the start-up's readers are set aside).
+  const TdwgOldReaderFactory saved11 = DwgOldReaderFactory(drkR11), saved12 = DwgOldReaderFactory(drkR12);
+  SetDwgOldReaderFactory(drkR11, nullptr);
+  SetDwgOldReaderFactory(drkR12, nullptr);
   EXPECT_EQ(dwgtest::MessageOf<EdwgError>([] { dwgtest::LoadDwgPicture(IdentifiedBytes("AC2.10")); }),
             "Unsupported old DWG version ID: \"AC2.10\"");
   SetDwgOldReaderFactory(drkR11, OldReaderProbe::Make);
@@ -87,7 +90,8 @@ TEST(DwgPicture, OlderReleasesGoToTheirRegisteredReader)
   // AC1009 has a reader kind of its own, not registered here.
   EXPECT_THROW(dwgtest::LoadDwgPicture(IdentifiedBytes("AC1009")), EdwgError);
   EXPECT_EQ(OldReaderProbe::Made, 1);
-  SetDwgOldReaderFactory(drkR11, nullptr);
+  SetDwgOldReaderFactory(drkR11, saved11);
+  SetDwgOldReaderFactory(drkR12, saved12);
 }
 
 TEST(DwgPicture, EmptyStreamLoadsNothingAndShortStreamsFail)
@@ -297,6 +301,9 @@ TEST(DwgPicture, BrokenOrMissingPreviewsLoadTheDrawing)
 TEST(DwgPicture, RegisteredForItsExtensionsAndClipboardFormat)
 {
   RegisterDWGReader();
+  // The byte-record readers of R12 and older files are the picture's from start-up.
+  EXPECT_NE(DwgOldReaderFactory(drkR11), nullptr);
+  EXPECT_NE(DwgOldReaderFactory(drkR12), nullptr);
   for (const char16_t* ext : {u".dwg", u".DWT", u".gp2"}) EXPECT_EQ(FindCADFileClass(ext), TkvDWGImage::StaticClass());
   gfx::GraphicRegistry& registry = gfx::GraphicRegistry::Instance();
   std::map<std::string, UnicodeString> descriptions;

@@ -1,5 +1,4 @@
-// What the tests of the R12-and-older reader share: a drawing picture that loads such files through the reader the
-// way the DWG picture does, and the per-kind counts of a document in the form the drawing comparison gives them.
+// What the tests of the R12-and-older reader share: the per-kind counts of a document in the form the drawing comparison gives them.
 #pragma once
 
 #include <map>
@@ -10,62 +9,11 @@
 #include "document/DXFConv.h"
 #include "dwg-read/DWG12.h"
 #include "entities/DXFConvComplexEntities.h"
-#include "picture/CADImage.h"
 #include "platform/Streams.h"
 #include "support/DWG12Session.h"
 #include "support/DWG12Writer.h"
 
 namespace dwg12test {
-
-// A picture of R12-and-older DWG files: its document checks handles, starts with its standard sections and is read
-// by the reader of the file's version.
-class TDwg12TestImage : public TkvImageWithHandles {
-public:
-  TDwg12TestImage() { GetConverter()->InitializeSectionsBegin(); }
-
-  void loadFromStream(plat::TStream& AStream) override
-  {
-    TkvImageWithHandles::loadFromStream(AStream);
-    const TkvLoadingImageGuard guard(*this);
-    char id[6] = {};
-    AStream.ReadBuffer(id, 6);
-    AStream.Seek(-6, plat::soCurrent);
-    TkvDWGVersion version = acR12;
-    if (DWGVersionFromMagic(std::string_view(id, 6), version) != 0 || version > acR12)
-      throw EdwgError(AsciiToUnicode(SdwgUnsupportedOld) + u" \"" + AsciiToUnicode(std::string(id, 6)) + u"\"");
-    TkvDXFConverter* document = GetConverter();
-    std::unique_ptr<Tdwg11Reader> reader;
-    if (version == acR12)
-      reader = std::make_unique<Tdwg12Reader>(document, &AStream);
-    else
-      reader = std::make_unique<Tdwg11Reader>(document, &AStream);
-    document->SetLoadingState(true);
-    reader->FVersion = version;
-    reader->FOnProgress = OnProgress;
-    try {
-      reader->ReadFileSections();
-      reader->BuildDrawing();
-    } catch (...) {
-      // A document left loading is not freed with its picture.
-      reader.reset();
-      document->SetStatus(stDefault);
-      throw;
-    }
-    document->SetLoadingState(false);
-    reader.reset();
-    document->SortEntities();
-    ApplyViewTwist(document);
-    GetExtents();
-  }
-
-  TdwgProgressEvent OnProgress;
-};
-
-inline TObjectPtr<TDwg12TestImage> NewDwg12Image()
-{
-  RegisterComplexEntityClasses();
-  return TObjectPtr<TDwg12TestImage>(new TDwg12TestImage());
-}
 
 // The DXF kind of a model object (a MINSERT is an INSERT).
 inline std::string Dwg12KindOf(const TkvDXFEntity* AEntity)

@@ -408,7 +408,7 @@ TEST_F(DwgLoadCorpus, PreviewOnlyLoadsReportTheThumbnailSize)
 
 TEST_F(DwgLoadCorpus, BatchGoesOnPastTheReleasesItRefuses)
 {
-  int done = 0, loaded = 0, newer = 0, oldest = 0;
+  int done = 0, loaded = 0, olderLoaded = 0, newer = 0, oldest = 0;
   for (const LoadFile& file : Files) {
     SCOPED_TRACE(file.Name);
     TObjectPtr<TkvCADImage> picture = NewDwgPicture();
@@ -430,6 +430,10 @@ TEST_F(DwgLoadCorpus, BatchGoesOnPastTheReleasesItRefuses)
     } else if (file.Known && ReadableVersion(file.Version)) {
       EXPECT_FALSE(failed) << message;
       loaded += failed ? 0 : 1;
+    } else if (file.Known && file.Version <= acR12 && DwgOldReaderFactory(DwgReaderKindOfVersion(file.Version))) {
+      // R2.x to R12 through the byte-record readers the start-up registers.
+      EXPECT_FALSE(failed) << message;
+      olderLoaded += failed ? 0 : 1;
     } else {
       // Releases whose reader or container this build does not have yet.
       EXPECT_TRUE(failed);
@@ -438,6 +442,7 @@ TEST_F(DwgLoadCorpus, BatchGoesOnPastTheReleasesItRefuses)
   EXPECT_EQ(done, static_cast<int>(Files.size()));
   EXPECT_GE(newer, 19);
   EXPECT_EQ(oldest, 1);
+  EXPECT_GE(olderLoaded, 10);
   EXPECT_EQ(loaded, static_cast<int>(Readable().size()));
 }
 

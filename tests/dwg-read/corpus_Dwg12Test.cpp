@@ -1,4 +1,4 @@
-// The R12-and-older sample drawings (R2.6, R2.10, R9, R10, R11/R12): each loads; its layers, named blocks and per-kind
+// The R12-and-older sample drawings (R2.6, R2.10, R9, R10, R11/R12): each loads through the DWG picture; its layers, named blocks and per-kind
 // counts of model space, paper space and each block agree with the companion DXF as python3-ezdxf reads it; each is
 // converted to DXF in the artifacts and the drawing comparison gives the recall per release; the R1.4 file is
 // refused as too old.
@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "Dwg12TestSupport.h"
+#include "dwg-read/DWGImage.h"
 #include "dxf/CADtoDXF.h"
 #include "support/DWG12Session.h"
 #include "support/DrawingCompare.h"
@@ -117,6 +118,14 @@ std::map<std::string, std::pair<int, int>> Dwg12PerKind(const std::string& AJson
   return out;
 }
 
+// A DWG picture as the converter makes one, with the readers registered at start-up.
+TObjectPtr<TkvDWGImage> NewDwg12CorpusPicture()
+{
+  RegisterComplexEntityClasses();
+  RegisterDWGReader();
+  return TObjectPtr<TkvDWGImage>(new TkvDWGImage());
+}
+
 }  // namespace
 
 TEST(Dwg12Corpus, EveryFileLoadsAndAgreesWithItsCompanion)
@@ -129,8 +138,20 @@ TEST(Dwg12Corpus, EveryFileLoadsAndAgreesWithItsCompanion)
   std::ofstream report(qtest::ArtifactsDir() / "dwg12_corpus.txt");
   for (const Dwg12CorpusFile& file : files) {
     SCOPED_TRACE(file.Name);
-    TObjectPtr<dwg12test::TDwg12TestImage> picture = dwg12test::NewDwg12Image();
+    TObjectPtr<TkvDWGImage> picture = NewDwg12CorpusPicture();
+    std::vector<gfx::ProgressStage> stages;
+    picture->setOnProgress([&stages](const gfx::Graphic&, gfx::ProgressStage AStage, int, bool, const gfx::Rect&,
+                                     const UnicodeString&) {
+      if (stages.empty() || stages.back() != AStage) stages.push_back(AStage);
+    });
     ASSERT_NO_THROW(picture->LoadFromFile(Utf8ToUnicode(file.Path.string())));
+    // The picture's progress: a start and an end (the records' steps between are thinned out by time, so a small file
+    // may show none); nothing tolerated; the document left loaded.
+    ASSERT_GE(stages.size(), 2u);
+    EXPECT_EQ(stages.front(), gfx::psStarting);
+    EXPECT_EQ(stages.back(), gfx::psEnding);
+    EXPECT_TRUE(picture->LoadWarnings().empty());
+    EXPECT_EQ(picture->GetConverter()->GetStatus(), stDefault);
     const dwg12test::Dwg12Summary ours = dwg12test::Dwg12SummaryOf(*picture->GetConverter());
     const Dwg12KindCounts skipped = Dwg12SkippedByDesign(qtest::ReadFileBytes(file.Path));
     report << "== " << file.Name << " (" << UnicodeToUtf8(DWGVersionString(file.Version)) << ")\n"
@@ -198,7 +219,7 @@ TEST(Dwg12Corpus, TheR14FileIsRefusedAsTooOld)
   QV_SAMPLES_DIR_OR_SKIP(samples);
   const fs::path file = samples / "dwg-dxf" / "r1.4" / "entities.dwg";
   ASSERT_TRUE(fs::exists(file));
-  TObjectPtr<dwg12test::TDwg12TestImage> picture = dwg12test::NewDwg12Image();
+  TObjectPtr<TkvDWGImage> picture = NewDwg12CorpusPicture();
   try {
     picture->LoadFromFile(Utf8ToUnicode(file.string()));
     FAIL() << "an AC1.40 file was read";
