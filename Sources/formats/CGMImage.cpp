@@ -164,12 +164,12 @@ void TkvCGMPictureBuilder::BeginPicture()
   FinishInserts(true);
   UnicodeString layoutName = name.empty() ? UnicodeString(u"Layout") : name;
   if (FDoc.LayoutByName(layoutName)) layoutName += u"(" + IntToStr(FDoc.LayoutsCount()) + u")";
-  TObjectPtr<TkvDXFLayout> layout(new TkvDXFLayout());
-  FDoc.DoCreate(layout.get());
+  auto* layout = new TkvDXFLayout();
+  FDoc.DoCreate(layout);
   layout->SetName(layoutName);
-  if (FDoc.AddLayout(layout.get()) < 0) return;
-  TkvDXFLayout* added = layout.release();
-  FImage.SetCurrentLayout(added);
+  // The document takes the layout (and frees it when it cannot add it).
+  if (FDoc.AddLayout(layout) < 0) return;
+  FImage.SetCurrentLayout(layout);
 }
 
 TkvDXFEntity* TkvCGMPictureBuilder::CurrentBlock() const

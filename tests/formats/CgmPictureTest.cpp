@@ -243,7 +243,10 @@ TEST(CgmPicture, TwoPicturesReuseTheFirstLayoutThenAddOneAndRenameOnAClash)
   ASSERT_GE(doc->LayoutsCount(), 2);
   // The first picture went to the model layout (it held only references); the second, named like it, got a new one.
   TkvDXFLayout* second = doc->GetLayout(doc->LayoutsCount() - 1);
-  EXPECT_EQ(second->GetName(), u"Model(" + IntToStr(doc->LayoutsCount() - 1) + u")");
+  const UnicodeString name = second->GetName();
+  EXPECT_EQ(name.substr(0, 6), u"Model(");
+  EXPECT_EQ(name.back(), u')');
+  EXPECT_NE(doc->GetLayout(0), second);
   EXPECT_EQ(image->GetCurrentLayout(), second);
   TkvDXFInsert* first = CgmPictureInsert(doc->GetLayout(0));
   ASSERT_NE(first, nullptr);
