@@ -17,7 +17,11 @@
 #include "document/DXFConvLayouts.h"
 #include "document/DXFConvPolylines.h"
 #include "formats/CGMImage.h"
+#include "document/DXFConvModule.h"
 #include "platform/Streams.h"
+#include "platform/gfx/Bitmap.h"
+#include "platform/gfx/RasterCanvas.h"
+#include "platform/gfx/RasterGraphic.h"
 #include "support/CGMWriter.h"
 #include "support/TestSupport.h"
 
@@ -281,6 +285,27 @@ TEST(CgmPicture, GarbageLoadsAnEmptyPictureWithoutRaising)
   EXPECT_TRUE(CgmPictureEntities(*image).empty());
 }
 
+TEST(CgmPicture, AFileThatDoesNotBeginAMetafileInBinaryReadsAsClearText)
+{
+  auto image = CgmPictureLoad(std::string("BEGMF 'clear';\nBEGPIC 'one';\nVDCEXT 0 0 100 100;\nBEGPICBODY;\n"
+                                          "RECT 0 0 10 5;\nLINE 1 1 2 2 3 1;\nENDPIC;\nENDMF;\n"));
+  EXPECT_FALSE(image->Error());
+  EXPECT_EQ(image->MetafileName(), u"clear");
+  const auto entities = CgmPictureEntities(*image);
+  ASSERT_EQ(entities.size(), 2u);
+  CgmPictureExpectPoints(CgmPictureVertices(entities[0]), {{10, 5}, {0, 5}, {0, 0}, {10, 0}});
+  CgmPictureExpectPoints(CgmPictureVertices(entities[1]), {{1, 1}, {2, 2}, {3, 1}});
+}
+
+TEST(CgmPicture, RegistrationBindsTheExtensionToThePicture)
+{
+  RegisterCGMReader();
+  EXPECT_EQ(FindCADFileClass(u".cgm"), TkvCGMImage::StaticClass());
+  EXPECT_EQ(FindCADFileClass(u".CGM"), TkvCGMImage::StaticClass());
+  UnregisterCGMReader();
+  EXPECT_EQ(FindCADFileClass(u".cgm"), nullptr);
+}
+
 // --- plotutils -----------------------------------------------------------------------------------------------------
 
 bool CgmPictureHasGraph() { return std::system("command -v graph > /dev/null 2>&1") == 0; }
@@ -316,6 +341,13 @@ TEST(CgmPicture, PlotutilsBinaryAndClearTextGiveTheSameDrawing)
   EXPECT_GT(kinds.count(u"TkvDXFLWPolyline"), 0u);
   const TFRect a = binary->GetExtentsRect(), b = text->GetExtentsRect();
   for (int i = 0; i < 6; ++i) EXPECT_NEAR(a.V()[i], b.V()[i], 1e-3 * (1 + std::fabs(a.V()[i]))) << i;
+  // Both drawn by the renderer, for a person to compare.
+  for (const auto& [image, name] : {std::pair{binary.get(), "cgm_picture_plotutils_binary.png"},
+                              std::pair{text.get(), "cgm_picture_plotutils_text.png"}}) {
+    gfx::Bitmap bitmap(800, 600, gfx::pf24bit);
+    image->Draw(bitmap.canvas(), {0, 0, 800, 600});
+    gfx::WritePng(bitmap, qtest::ArtifactsDir() / name);
+  }
 }
 
 }  // namespace cgm_picture_test
