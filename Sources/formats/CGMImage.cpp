@@ -672,6 +672,12 @@ TkvCGMImage::TkvCGMImage()
 
 TkvCGMImage::~TkvCGMImage() = default;
 
+void TkvCGMImage::SetEntityPenWidth(TkvDXFEntity* AEntity)
+{
+  TkvVectorImage::SetEntityPenWidth(AEntity);
+  SetScaledPenWidth(AEntity, true, 1);
+}
+
 void TkvCGMImage::StopLoading()
 {
   TkvVectorImage::StopLoading();

@@ -30,6 +30,10 @@ public:
   // The name BEGIN METAFILE gave.
   const UnicodeString& MetafileName() const { return FMetafileName; }
 
+protected:
+  // Line weights are VDC widths: the pen is the weight scaled like the drawing (insert scales included).
+  void SetEntityPenWidth(TkvDXFEntity* AEntity) override;
+
 private:
   friend class TkvCGMPictureBuilder;
   TkvCGMPictureBuilder* FBuilder = nullptr;
