@@ -306,6 +306,53 @@ TEST(CgmPicture, RegistrationBindsTheExtensionToThePicture)
   EXPECT_EQ(FindCADFileClass(u".cgm"), nullptr);
 }
 
+// Every fixture, truncated and with bytes changed at many places, loads to an error or a drawing: never a crash or a
+// hang (the sanitizers watch the reads).
+TEST(CgmPicture, MutatedMetafilesLoadOrFailCleanly)
+{
+  std::vector<std::vector<uint8_t>> seeds;
+  {
+    CgmPictureFile file(2);
+    file.W.Element(4, 11, CgmPicturePoints({0, 0, 10, 5}));
+    file.W.Element(3, 5, CgmPicturePoints({10, 20, 60, 70}));
+    file.W.Element(3, 6, CgmData().I16(1));
+    file.W.Element(4, 12, CgmPicturePoints({30, 30, 5}));
+    file.W.Element(4, 13, CgmPicturePoints({1, 0, 0, 1, -1, 0}));
+    file.W.Element(4, 16, CgmPicturePoints({0, 0, 1, 0, 0, 1, 10}).I16(0));
+    CgmData set;
+    for (int i = 0; i < 4; ++i) set.I16(i * 3).I16(i % 2 * 7).I16(i == 3 ? 3 : 1);
+    file.W.Element(4, 8, set);
+    file.W.Element(5, 6, CgmData().I16(3));
+    file.W.Element(4, 3, CgmPicturePoints({5, 5, 9, 9}));
+    file.W.Element(4, 1, CgmPicturePoints({0, 0, 1, 1, 2, 0, 3, 1}));
+    file.W.Element(0, 5);
+    file.Picture("two");
+    file.W.Element(4, 2, CgmPicturePoints({0, 0, 1, 1, 2, 0}));
+    file.End();
+    seeds.push_back(file.W.Bytes);
+  }
+  const std::string text = "BEGMF 'clear';\nBEGPIC 'one';\nVDCEXT 0 0 100 100;\nBEGPICBODY;\nRECT 0 0 10 5;\n"
+                           "CIRCLE 5 5 3;\nARCCTRCLOSE 0 0 1 0 0 1 10 PIE;\nLINE 1 1 2 2 3 1;\nENDPIC;\nENDMF;\n";
+  seeds.emplace_back(text.begin(), text.end());
+  uint32_t state = 12345;
+  const auto next = [&] { return state = state * 1103515245u + 12345u; };
+  int loads = 0;
+  for (const auto& seed : seeds) {
+    for (size_t cut = 0; cut < seed.size(); cut += 3) {
+      CgmPictureLoad(std::vector<uint8_t>(seed.begin(), seed.begin() + static_cast<std::ptrdiff_t>(cut)));
+      ++loads;
+    }
+    for (int round = 0; round < 300; ++round) {
+      std::vector<uint8_t> bytes = seed;
+      const int changes = 1 + static_cast<int>(next() >> 16) % 4;
+      for (int c = 0; c < changes; ++c) bytes[(next() >> 8) % bytes.size()] = static_cast<uint8_t>(next() >> 24);
+      CgmPictureLoad(bytes);
+      ++loads;
+    }
+  }
+  EXPECT_GT(loads, 600);
+}
+
 // --- plotutils -----------------------------------------------------------------------------------------------------
 
 bool CgmPictureHasGraph() { return std::system("command -v graph > /dev/null 2>&1") == 0; }
