@@ -19,6 +19,7 @@
 #include "formats/CGMElements.h"
 #include "foundation/kvFunctionPlane.h"
 #include "platform/gfx/GraphicRegistry.h"
+#include "text/DXFConvText.h"
 #include "text/DXFConvTextStyles.h"
 
 KV_IMPLEMENT_CLASS(TkvCGMImage, TkvVectorImage)
@@ -77,8 +78,12 @@ public:
   {
   }
 
-  // Finishes both open references (also after a failure).
-  void FinishLoad() { FinishInserts(true); }
+  // Finishes a waiting text and both open references (also after a failure).
+  void FinishLoad()
+  {
+    FinishWaitingText();
+    FinishInserts(true);
+  }
 
 protected:
   void DoPictureElement(int AElement) override;
@@ -111,6 +116,9 @@ private:
   void DoCircle();
   void DoArc3Point(bool AClose);
   void DoArcCentre(bool AClose);
+  void DoText(bool ARestricted);
+  void DoAppendText();
+  void FinishWaitingText();
   void AddArc(const TFPoint& ACentre, double ARadius, double AStart, double AEnd, const TFPoint* AOrientation,
               int ACloseType);
 
@@ -119,6 +127,8 @@ private:
   TkvDXFInsert* FInsertVDC = nullptr;
   TkvDXFInsert* FInsertClip = nullptr;
   TkvCgmTypeEntity FTypeEntity = cgmNone;
+  // The text waiting for the rest of its string (a non-final TEXT), owned until finished.
+  TObjectPtr<TkvDXFText> FRestText;
   int64_t FUpdateProgress;
   int64_t FUpdateProgressCount = 0;
   int64_t FSize;
@@ -588,6 +598,125 @@ void TkvCGMPictureBuilder::DoArcCentre(bool AClose)
   FTypeEntity = cgmNone;
 }
 
+// --- Text -----------------------------------------------------------------------------------------------------------
+
+namespace {
+
+// Control characters of a CGM string become spaces.
+UnicodeString CgmPrintable(UnicodeString AText)
+{
+  for (char16_t& c : AText)
+    if (c < 32) c = u' ';
+  return AText;
+}
+
+}  // namespace
+
+void TkvCGMPictureBuilder::FinishWaitingText()
+{
+  if (!FRestText) return;
+  FTypeEntity = cgmRestrictedText;
+  AddEntity(TObjectPtr<TkvDXFEntity>(FRestText.release()));
+}
+
+void TkvCGMPictureBuilder::DoText(bool ARestricted)
+{
+  TkvCGMReader& reader = *Reader();
+  if (ARestricted) {
+    // The restricted-text box is read over: its placement is not applied.
+    reader.ReadVDC();
+    reader.ReadVDC();
+  }
+  const TFPoint position = reader.ReadP();
+  const bool final = reader.ReadTextPiece() != 0;
+  UnicodeString text = CgmPrintable(reader.ReadSF());
+  if (!final && FRestText) {
+    FRestText->SetText(FRestText->GetText() + text);
+    return;
+  }
+  const TkvTextProperty& attributes = reader.Context().Text();
+  TObjectPtr<TkvDXFText> entity(new TkvDXFText());
+  entity->SetPoint(position);
+  entity->SetPoint1(position);
+  double height = attributes.CharacterHeight;
+  if (height == 0) {
+    const TFRect ext = reader.Precision().VDCExtents();
+    height = 0.01 * std::max(std::fabs(ext.Bottom - ext.Top), std::fabs(ext.Right - ext.Left));
+  }
+  entity->SetHeight(height);
+  if (attributes.CharacterExpansionFactor > 0) entity->SetScale(attributes.CharacterExpansionFactor);
+  switch (attributes.HorizontalAlignment) {
+    case thaCentre:
+      entity->SetHAlign(1);
+      break;
+    case thaRight:
+    case thaContinuous:
+      entity->SetHAlign(2);
+      break;
+    default:
+      entity->SetHAlign(0);
+      break;
+  }
+  switch (attributes.VerticalAlignment) {
+    case tvaTop:
+    case tvaCap:
+      entity->SetVAlign(3);
+      break;
+    case tvaHalf:
+      entity->SetVAlign(2);
+      break;
+    case tvaBottom:
+      entity->SetVAlign(1);
+      break;
+    default:
+      entity->SetVAlign(0);
+      break;
+  }
+  // The direction: the base vector's angle, upside down when the up vector points to the base vector's right.
+  const TFPoint origin{};
+  const double a = GetAngleOfVector(origin, attributes.CharacterOrientationBase);
+  const double u = GetAngleOfVector(origin, attributes.CharacterOrientationUp);
+  if (a <= 90 || a >= 270)
+    entity->SetUpsideDown(u > 180 && u < 360);
+  else
+    entity->SetUpsideDown(u >= 0 && u <= 180);
+  switch (attributes.TextPath) {
+    case 1:  // left: the characters in reverse order
+      text = UnicodeString(text.rbegin(), text.rend());
+      entity->SetRotation(a);
+      break;
+    case 2:  // up
+      entity->SetRotation(u);
+      break;
+    case 3:  // down
+      entity->SetRotation(u + 180);
+      break;
+    default:
+      entity->SetRotation(a);
+      break;
+  }
+  entity->SetText(text);
+  if (!final) {
+    FRestText = std::move(entity);
+    return;
+  }
+  FinishWaitingText();
+  FTypeEntity = ARestricted ? cgmRestrictedText : cgmText;
+  AddEntity(TObjectPtr<TkvDXFEntity>(entity.release()));
+}
+
+void TkvCGMPictureBuilder::DoAppendText()
+{
+  TkvCGMReader& reader = *Reader();
+  const bool final = reader.ReadE() != 0;
+  const UnicodeString text = CgmPrintable(reader.ReadSF());
+  if (!FRestText) return;
+  FRestText->SetText(FRestText->GetText() + text);
+  if (!final) return;
+  FTypeEntity = cgmAppendText;
+  AddEntity(TObjectPtr<TkvDXFEntity>(FRestText.release()));
+}
+
 // --- Dispatch ---------------------------------------------------------------------------------------------------------
 
 void TkvCGMPictureBuilder::DoPictureElement(int AElement)
@@ -649,8 +778,15 @@ void TkvCGMPictureBuilder::DoPictureElement(int AElement)
     case elmARCCTRCLOSE:
       DoArcCentre(AElement == elmARCCTRCLOSE);
       break;
+    case elmTEXT:
+    case elmRESTRTEXT:
+      DoText(AElement == elmRESTRTEXT);
+      break;
+    case elmAPNDTEXT:
+      DoAppendText();
+      break;
     default:
-      // Figures, ellipses, Bezier curves, texts, cell and tile arrays and seismic traces are not drawn yet.
+      // Figures, ellipses, Bezier curves, cell and tile arrays and seismic traces are not drawn yet.
       break;
   }
 }
