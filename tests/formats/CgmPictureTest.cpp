@@ -19,6 +19,7 @@
 #include "formats/CGMImage.h"
 #include "document/DXFConvModule.h"
 #include "platform/Streams.h"
+#include "text/DXFConvText.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/RasterCanvas.h"
 #include "platform/gfx/RasterGraphic.h"
@@ -304,6 +305,35 @@ TEST(CgmPicture, RegistrationBindsTheExtensionToThePicture)
   EXPECT_EQ(FindCADFileClass(u".CGM"), TkvCGMImage::StaticClass());
   UnregisterCGMReader();
   EXPECT_EQ(FindCADFileClass(u".cgm"), nullptr);
+}
+
+TEST(CgmPicture, TextPathLeftPiecesAndTheDefaultHeight)
+{
+  // Path left reverses the characters; no character height gives 1% of the larger VDC side (32767 here).
+  CgmPictureFile file(0, "pic", {0, 0, 32767, 100});
+  file.W.Element(5, 17, CgmData().I16(1));
+  file.W.Element(5, 15, CgmData().I16(0));
+  file.W.Element(4, 4, CgmPicturePoints({10, 20}).I16(1).String("abc"));
+  file.W.Element(5, 17, CgmData().I16(0));
+  file.W.Element(5, 15, CgmData().I16(7));
+  // A non-final TEXT, then APPEND TEXT pieces: one text.
+  file.W.Element(4, 4, CgmPicturePoints({30, 40}).I16(0).String("one "));
+  file.W.Element(4, 6, CgmData().I16(0).String("two\x01"));
+  file.W.Element(4, 6, CgmData().I16(1).String("three"));
+  file.W.Element(4, 6, CgmData().I16(1).String("lost"));
+  file.End();
+  auto image = CgmPictureLoad(file.W.Bytes);
+  EXPECT_FALSE(image->Error());
+  const auto entities = CgmPictureEntities(*image);
+  ASSERT_EQ(entities.size(), 2u);
+  auto* reversed = EntityAs<TkvDXFText>(entities[0]);
+  auto* pieces = EntityAs<TkvDXFText>(entities[1]);
+  ASSERT_TRUE(reversed && pieces);
+  EXPECT_EQ(reversed->GetText(), u"cba");
+  EXPECT_NEAR(reversed->GetHeight(), 327.67, 1e-9);
+  EXPECT_EQ(pieces->GetText(), u"one two three");
+  EXPECT_NEAR(pieces->GetHeight(), 7, 1e-9);
+  EXPECT_NEAR(pieces->GetPoint().X, 30, 1e-9);
 }
 
 // Every fixture, truncated and with bytes changed at many places, loads to an error or a drawing: never a crash or a
