@@ -116,6 +116,7 @@ private:
   void DoCircle();
   void DoArc3Point(bool AClose);
   void DoArcCentre(bool AClose);
+  void DoEllipse();
   void DoText(bool ARestricted);
   void DoAppendText();
   void FinishWaitingText();
@@ -598,6 +599,40 @@ void TkvCGMPictureBuilder::DoArcCentre(bool AClose)
   FTypeEntity = cgmNone;
 }
 
+void TkvCGMPictureBuilder::DoEllipse()
+{
+  TkvCGMReader& reader = *Reader();
+  const TFPoint centre = reader.ReadP();
+  const TFPoint d1 = reader.ReadP();
+  const TFPoint d2 = reader.ReadP();
+  TFPoint a1 = d1, a2 = d2;
+  const TFPoint u{d1.X - centre.X, d1.Y - centre.Y, 0}, v{d2.X - centre.X, d2.Y - centre.Y, 0};
+  // Diameters at a right angle are the axes; others give their principal axes.
+  const bool rightAngle = std::fabs(u.X * v.X + u.Y * v.Y) <= 1e-9 * (std::hypot(u.X, u.Y) * std::hypot(v.X, v.Y));
+  if (!rightAngle && !ConjugateDiametersToAxes(centre, d1, d2, a1, a2)) {
+    a1 = d1;
+    a2 = d2;
+  }
+  TFPoint r1{a1.X - centre.X, a1.Y - centre.Y, 0}, r2{a2.X - centre.X, a2.Y - centre.Y, 0};
+  double l1 = std::hypot(r1.X, r1.Y), l2 = std::hypot(r2.X, r2.Y);
+  if (l1 <= 1e-9 && l2 <= 1e-9) return;
+  if (l1 <= 1e-9) l1 = l2;
+  if (l2 <= 1e-9) l2 = l1;
+  if (l2 > l1) {
+    std::swap(r1, r2);
+    std::swap(l1, l2);
+  }
+  if (std::hypot(r1.X, r1.Y) <= 1e-9) return;
+  TObjectPtr<TkvDXFEllipse> ellipse(new TkvDXFEllipse());
+  ellipse->SetPoint(centre);
+  ellipse->SetRadPt(r1);
+  ellipse->SetRatio(l2 / l1);
+  ellipse->SetStartAngle(0);
+  ellipse->SetEndAngle(360);
+  FTypeEntity = cgmEllipse;
+  AddEntity(TObjectPtr<TkvDXFEntity>(ellipse.release()));
+}
+
 // --- Text -----------------------------------------------------------------------------------------------------------
 
 namespace {
@@ -778,6 +813,9 @@ void TkvCGMPictureBuilder::DoPictureElement(int AElement)
     case elmARCCTRCLOSE:
       DoArcCentre(AElement == elmARCCTRCLOSE);
       break;
+    case elmELLIPSE:
+      DoEllipse();
+      break;
     case elmTEXT:
     case elmRESTRTEXT:
       DoText(AElement == elmRESTRTEXT);
@@ -786,7 +824,7 @@ void TkvCGMPictureBuilder::DoPictureElement(int AElement)
       DoAppendText();
       break;
     default:
-      // Figures, ellipses, Bezier curves, cell and tile arrays and seismic traces are not drawn yet.
+      // Figures, elliptical arcs, Bezier curves, cell and tile arrays and seismic traces are not drawn yet.
       break;
   }
 }

@@ -307,6 +307,30 @@ TEST(CgmPicture, RegistrationBindsTheExtensionToThePicture)
   EXPECT_EQ(FindCADFileClass(u".cgm"), nullptr);
 }
 
+TEST(CgmPicture, EllipsesFromAxesAndFromConjugateDiameters)
+{
+  CgmPictureFile file;
+  file.W.Element(4, 17, CgmPicturePoints({50, 50, 50, 55, 60, 50}));
+  // Conjugate half-diameters (10, 0) and (7, 7): the axes a, b keep a^2 + b^2 = 100 + 98 and a * b = |u x v| = 70.
+  file.W.Element(4, 17, CgmPicturePoints({20, 20, 30, 20, 27, 27}));
+  file.End();
+  auto image = CgmPictureLoad(file.W.Bytes);
+  const auto entities = CgmPictureEntities(*image);
+  ASSERT_EQ(entities.size(), 2u);
+  auto* axes = EntityAs<TkvDXFEllipse>(entities[0]);
+  ASSERT_NE(axes, nullptr);
+  EXPECT_NEAR(axes->GetRadPt().X, 10, 1e-9);
+  EXPECT_NEAR(axes->GetRadPt().Y, 0, 1e-9);
+  EXPECT_NEAR(axes->GetRatio(), 0.5, 1e-9);
+  auto* conjugate = EntityAs<TkvDXFEllipse>(entities[1]);
+  ASSERT_NE(conjugate, nullptr);
+  const double major = std::hypot(conjugate->GetRadPt().X, conjugate->GetRadPt().Y);
+  const double minor = major * conjugate->GetRatio();
+  EXPECT_NEAR(major * major + minor * minor, 198, 1e-6);
+  EXPECT_NEAR(major * minor, 70, 1e-6);
+  EXPECT_LE(conjugate->GetRatio(), 1);
+}
+
 TEST(CgmPicture, TextPathLeftPiecesAndTheDefaultHeight)
 {
   // Path left reverses the characters; no character height gives 1% of the larger VDC side (32767 here).
