@@ -2,6 +2,7 @@
 #include "formats/CGMImage.h"
 
 #include <cmath>
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <vector>
@@ -87,6 +88,7 @@ public:
 
 protected:
   void DoPictureElement(int AElement) override;
+  void DoFontList(const std::vector<UnicodeString>& ANames) override;
   void ReportProgress() override
   {
     const int64_t pos = Reader()->Position();
@@ -130,6 +132,8 @@ private:
   TkvCgmTypeEntity FTypeEntity = cgmNone;
   // The text waiting for the rest of its string (a non-final TEXT), owned until finished.
   TObjectPtr<TkvDXFText> FRestText;
+  // Text styles by CGM font index (index 0 holds nil).
+  std::vector<TkvDXFStyle*> FFontStyles{nullptr};
   int64_t FUpdateProgress;
   int64_t FUpdateProgressCount = 0;
   int64_t FSize;
@@ -647,6 +651,46 @@ UnicodeString CgmPrintable(UnicodeString AText)
 
 }  // namespace
 
+namespace {
+
+// The font of a CGM font name: " BT " moves before the first " (" (to the front without one), " PS " goes.
+UnicodeString CgmFontNameOf(UnicodeString AName)
+{
+  size_t at = AName.find(u" BT ");
+  if (at != UnicodeString::npos) {
+    AName.erase(at, 3);
+    const size_t bracket = AName.find(u" (");
+    AName.insert(bracket == UnicodeString::npos ? 0 : bracket, u" BT");
+  }
+  at = AName.find(u" PS ");
+  if (at != UnicodeString::npos) AName.erase(at, 3);
+  return AName;
+}
+
+}  // namespace
+
+void TkvCGMPictureBuilder::DoFontList(const std::vector<UnicodeString>& ANames)
+{
+  TkvDXFGroup* styles = FDoc.GetSection(csStyles);
+  for (UnicodeString name : ANames) {
+    UnicodeString clean;
+    for (char16_t c : name)
+      if (c != 0) clean += (c == u'/' || c == u':') ? u' ' : c;
+    if (!styles) {
+      FFontStyles.push_back(nullptr);
+      continue;
+    }
+    const bool existed = styles->FindEntByName(UpperCase(clean)) != nullptr;
+    TkvDXFStyle* style = FDoc.StyleByName(clean);
+    if (style && !existed) {
+      style->SetFontName(CgmFontNameOf(clean));
+      style->SetPrimaryFont(u"Arial.ttf");
+      FDoc.Loads(style);
+    }
+    FFontStyles.push_back(style);
+  }
+}
+
 void TkvCGMPictureBuilder::FinishWaitingText()
 {
   if (!FRestText) return;
@@ -671,6 +715,11 @@ void TkvCGMPictureBuilder::DoText(bool ARestricted)
   }
   const TkvTextProperty& attributes = reader.Context().Text();
   TObjectPtr<TkvDXFText> entity(new TkvDXFText());
+  // The style of the font index, clamped to the list.
+  if (FFontStyles.size() > 1) {
+    const int64_t index = std::clamp<int64_t>(attributes.TextFontIndex, 0, int64_t(FFontStyles.size()) - 1);
+    if (TkvDXFStyle* style = FFontStyles[static_cast<size_t>(index)]) entity->SetStyle(style);
+  }
   entity->SetPoint(position);
   entity->SetPoint1(position);
   double height = attributes.CharacterHeight;

@@ -20,6 +20,7 @@
 #include "document/DXFConvModule.h"
 #include "platform/Streams.h"
 #include "text/DXFConvText.h"
+#include "text/DXFConvTextStyles.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/RasterCanvas.h"
 #include "platform/gfx/RasterGraphic.h"
@@ -329,6 +330,30 @@ TEST(CgmPicture, EllipsesFromAxesAndFromConjugateDiameters)
   EXPECT_NEAR(major * major + minor * minor, 198, 1e-6);
   EXPECT_NEAR(major * minor, 70, 1e-6);
   EXPECT_LE(conjugate->GetRatio(), 1);
+}
+
+TEST(CgmPicture, FontListMakesStylesAndTextsTakeThemByClampedIndex)
+{
+  CgmWriter w;
+  w.Element(0, 1, CgmData().String("fonts"));
+  w.Element(1, 13, CgmData().String("Arial BT (TrueType)").String("Times PS Roman").String("Sans/Serif:X"));
+  w.Element(0, 3, CgmData().String("pic"));
+  w.Element(2, 6, CgmPicturePoints({0, 0, 100, 100}));
+  w.Element(0, 4);
+  w.Element(5, 10, CgmData().I16(2));
+  w.Element(4, 4, CgmPicturePoints({1, 1}).I16(1).String("two"));
+  w.Element(5, 10, CgmData().I16(99));
+  w.Element(4, 4, CgmPicturePoints({1, 1}).I16(1).String("clamped"));
+  w.Element(0, 5);
+  auto image = CgmPictureLoad(w.Bytes);
+  TkvDXFConverter* doc = image->GetConverter();
+  EXPECT_EQ(doc->StyleByName(u"Arial BT (TrueType)")->GetFontName(), u"Arial BT (TrueType)");
+  EXPECT_EQ(doc->StyleByName(u"Times PS Roman")->GetFontName(), u"Times Roman");
+  EXPECT_EQ(doc->StyleByName(u"Sans Serif X")->GetFontName(), u"Sans Serif X");
+  const auto entities = CgmPictureEntities(*image);
+  ASSERT_EQ(entities.size(), 2u);
+  EXPECT_EQ(EntityAs<TkvDXFText>(entities[0])->GetStyle(), doc->StyleByName(u"Times PS Roman"));
+  EXPECT_EQ(EntityAs<TkvDXFText>(entities[1])->GetStyle(), doc->StyleByName(u"Sans Serif X"));
 }
 
 TEST(CgmPicture, TextPathLeftPiecesAndTheDefaultHeight)
