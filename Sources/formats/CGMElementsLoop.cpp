@@ -185,6 +185,9 @@ void TkvCGMProcessor::DoElement(int AElement)
     case elmEDGEWIDTH:
       context.Edge().Width = reader.ReadSS(context.Edge().SpecMode());
       break;
+    case elmMARKERSIZE:
+      context.Marker().Width = reader.ReadSS(context.Marker().SpecMode());
+      break;
     case elmLINECOLR:
       context.Line().SetColour(reader.ReadCgmColor());
       break;
