@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "dwg-read/DWGEntity.h"
+#include "entities/DXFConvProxyGraphics.h"
+#include "foundation/kvLists.h"
 #include "foundation/kvConsts.h"
 #include "foundation/kvXMLParser.h"
 
@@ -235,4 +237,27 @@ public:
   uint64_t FScale = 0;
   int FBitSize = 0;
   uint64_t FObjectBeginning = 0;
+};
+
+// Proxy entities and SURFACE: the data is passed over; the graphics are interpreted into sub-entities, which take the
+// proxy's visibility and line-type scale, their own colour (else the proxy's), the layer at their index (else the
+// proxy's), the line type at (index + 2) modulo the table's count (none when the table is empty), and for texts the
+// style of their font. The graphics end where their size says, whatever the interpreter made of them.
+class TdwgProxy : public TdwgUndefinedEntity {
+public:
+  void ReadGraphics(TdwgBitStream& ACursor) override;
+  void ApplyToModel(TdwgReader& AReader) override;
+
+  std::vector<TObjectPtr<TkvDXFEntity>> FList;
+  std::vector<TkvProxyAttributes> FProps;
+};
+
+// MESH: the vertices and the face list (each count checked against the bits left), made 3D faces of the proxy.
+class TdwgMesh : public TdwgProxy {
+public:
+  void ReadEntityData(TdwgBitStream& ACursor) override;
+  void ApplyToModel(TdwgReader& AReader) override;
+
+  TFPointList FVertexArray;
+  TkvIntegerList FFaceIndex;
 };
