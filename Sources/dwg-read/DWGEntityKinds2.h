@@ -261,3 +261,21 @@ public:
   TFPointList FVertexArray;
   TkvIntegerList FFaceIndex;
 };
+
+// TABLESTYLE before R2010: its settings and the three cell styles (data, title, header) with their borders; from
+// R2010 nothing is read and the model keeps its defaults.
+class TdwgAcadTableStyle : public TdwgObject {
+public:
+  void ReadData(TdwgBitStream& ACursor) override;
+  // The base step, then each cell style's text style (none unless the handle is a text style).
+  void ApplyToModel(TdwgReader& AReader) override;
+  // The owner; without one the "TABLESTYLES" dictionary of OBJECTS.
+  TkvDXFEntity* GetOwnerGroup(TdwgReader& AReader) override;
+
+  uint64_t FDataTextStyle = 0;
+  uint64_t FTitleTextStyle = 0;
+  uint64_t FHeaderTextStyle = 0;
+
+private:
+  TkvColorCAD ReadStyleColor(TdwgBitStream& ACursor);
+};

@@ -117,7 +117,7 @@ const TdwgTypeEntry TypeEntries[] = {
     {87, {NewDwgReader<TdwgMPolygon>, Model<TkvCADMPolygon>()}}, // TdwgMPolygon
     {88, {NewDwgReader<TdwgProxy>, Model<TkvDXFSurface>()}}, // TdwgProxy
     {89, {NewDwgReader<TdwgDbColor>, Model<TkvDXFCustomColor>()}}, // TdwgDbColor
-    {90, {nullptr, Model<TkvDXFAcadTableStyle>()}},       // TdwgAcadTableStyle
+    {90, {NewDwgReader<TdwgAcadTableStyle>, Model<TkvDXFAcadTableStyle>()}}, // TdwgAcadTableStyle
     {91, {NewDwgReader<TdwgRasterVariables>, Model<TkvCADRasterVariables>()}}, // TdwgRasterVariables
     {92, {NewDwgReader<TdwgPlotSettings>, Model<TkvDXFPlotSettings>()}}, // TdwgPlotSettings
     {93, {NewDwgReader<TdwgDictionaryVar>, Model<TkvDXFDictionaryVar>()}}, // TdwgDictionaryVar
