@@ -18,6 +18,7 @@
 #include "dwg-read/DWGEntity.h"
 #include "entities/DXFConvProxyGraphics.h"
 #include "foundation/kvLists.h"
+#include "document/DXFConvMaterials.h"
 #include "foundation/kvConsts.h"
 #include "foundation/kvXMLParser.h"
 
@@ -278,4 +279,17 @@ public:
 
 private:
   TkvColorCAD ReadStyleColor(TdwgBitStream& ACursor);
+};
+
+// MATERIAL: the colours and the seven maps (no handles are read). A material is filed in the drawing's material
+// dictionary; without one it is dropped.
+class TdwgMaterial : public TdwgObject {
+public:
+  void ReadData(TdwgBitStream& ACursor) override;
+  TkvDXFEntity* GetOwnerGroup(TdwgReader& AReader) override;
+
+private:
+  void ReadMaterialColor(TdwgBitStream& ACursor, TkvCustomMaterialColor& AColor);
+  // The map's fields; whether its source is not 2 (procedural).
+  bool ReadMap(TdwgBitStream& ACursor, TkvMaterialMap& AMap);
 };

@@ -123,7 +123,7 @@ const TdwgTypeEntry TypeEntries[] = {
     {93, {NewDwgReader<TdwgDictionaryVar>, Model<TkvDXFDictionaryVar>()}}, // TdwgDictionaryVar
     {94, {NewDwgReader<TdwgMesh>, Model<TkvDXFProxy>()}}, // TdwgMesh
     {95, {NewDwgReader<TdwgScale>, Model<TkvDXFScale>()}}, // TdwgScale
-    {96, {nullptr, Model<TkvDXFMaterial>()}},             // TdwgMaterial
+    {96, {NewDwgReader<TdwgMaterial>, Model<TkvDXFMaterial>()}}, // TdwgMaterial
     {97, {NewDwgReader<TdwgObjectContextData>, Model<TkvDXFObjectContextData>()}}, // TdwgObjectContextData
 };
 
