@@ -16,6 +16,9 @@
 #include <vector>
 
 #include "dwg-read/DWGEntity.h"
+#include "entities/DXFConvProxyGraphics.h"
+#include "foundation/kvLists.h"
+#include "document/DXFConvMaterials.h"
 #include "foundation/kvConsts.h"
 #include "foundation/kvXMLParser.h"
 
@@ -235,4 +238,58 @@ public:
   uint64_t FScale = 0;
   int FBitSize = 0;
   uint64_t FObjectBeginning = 0;
+};
+
+// Proxy entities and SURFACE: the data is passed over; the graphics are interpreted into sub-entities, which take the
+// proxy's visibility and line-type scale, their own colour (else the proxy's), the layer at their index (else the
+// proxy's), the line type at (index + 2) modulo the table's count (none when the table is empty), and for texts the
+// style of their font. The graphics end where their size says, whatever the interpreter made of them.
+class TdwgProxy : public TdwgUndefinedEntity {
+public:
+  void ReadGraphics(TdwgBitStream& ACursor) override;
+  void ApplyToModel(TdwgReader& AReader) override;
+
+  std::vector<TObjectPtr<TkvDXFEntity>> FList;
+  std::vector<TkvProxyAttributes> FProps;
+};
+
+// MESH: the vertices and the face list (each count checked against the bits left), made 3D faces of the proxy.
+class TdwgMesh : public TdwgProxy {
+public:
+  void ReadEntityData(TdwgBitStream& ACursor) override;
+  void ApplyToModel(TdwgReader& AReader) override;
+
+  TFPointList FVertexArray;
+  TkvIntegerList FFaceIndex;
+};
+
+// TABLESTYLE before R2010: its settings and the three cell styles (data, title, header) with their borders; from
+// R2010 nothing is read and the model keeps its defaults.
+class TdwgAcadTableStyle : public TdwgObject {
+public:
+  void ReadData(TdwgBitStream& ACursor) override;
+  // The base step, then each cell style's text style (none unless the handle is a text style).
+  void ApplyToModel(TdwgReader& AReader) override;
+  // The owner; without one the "TABLESTYLES" dictionary of OBJECTS.
+  TkvDXFEntity* GetOwnerGroup(TdwgReader& AReader) override;
+
+  uint64_t FDataTextStyle = 0;
+  uint64_t FTitleTextStyle = 0;
+  uint64_t FHeaderTextStyle = 0;
+
+private:
+  TkvColorCAD ReadStyleColor(TdwgBitStream& ACursor);
+};
+
+// MATERIAL: the colours and the seven maps (no handles are read). A material is filed in the drawing's material
+// dictionary; without one it is dropped.
+class TdwgMaterial : public TdwgObject {
+public:
+  void ReadData(TdwgBitStream& ACursor) override;
+  TkvDXFEntity* GetOwnerGroup(TdwgReader& AReader) override;
+
+private:
+  void ReadMaterialColor(TdwgBitStream& ACursor, TkvCustomMaterialColor& AColor);
+  // The map's fields; whether its source is not 2 (procedural).
+  bool ReadMap(TdwgBitStream& ACursor, TkvMaterialMap& AMap);
 };

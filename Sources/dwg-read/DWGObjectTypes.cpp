@@ -19,6 +19,7 @@
 #include "entities/DXFConvTolerances.h"
 #include "entities/DXFConvMPolygon.h"
 #include "entities/DXFConvOle.h"
+#include "entities/DXFConvProxy.h"
 #include "entities/DXFConvWipeout.h"
 #include "text/DXFConvAttribs.h"
 #include "text/DXFConvShape.h"
@@ -109,20 +110,20 @@ const TdwgTypeEntry TypeEntries[] = {
     {78, {NewDwgReader<TdwgHatch>, Model<TkvCADHatch>()}}, // TdwgHatch
     {79, {NewDwgReader<TdwgXRecord>, Model<TkvDXFXRecord>()}}, // TdwgXRecord
     {82, {NewDwgReader<TdwgLayout>, Model<TkvDXFLayout>()}}, // TdwgLayout
-    {83, {nullptr, nullptr}},                             // TdwgProxy, TkvDXFProxy
+    {83, {NewDwgReader<TdwgProxy>, Model<TkvDXFProxy>()}}, // TdwgProxy
     {84, {NewDwgReader<TdwgAcadTable>, Model<TkvDXFInsert>()}}, // TdwgAcadTable
     {85, {NewDwgReader<TdwgWipeOut>, Model<TkvCADWipeout>()}}, // TdwgWipeOut
     {86, {NewDwgReader<TdwgWipeoutVar>, Model<TkvCADWipeoutVariables>()}}, // TdwgWipeoutVar
     {87, {NewDwgReader<TdwgMPolygon>, Model<TkvCADMPolygon>()}}, // TdwgMPolygon
-    {88, {nullptr, nullptr}},                             // TdwgProxy, TkvDXFSurface
+    {88, {NewDwgReader<TdwgProxy>, Model<TkvDXFSurface>()}}, // TdwgProxy
     {89, {NewDwgReader<TdwgDbColor>, Model<TkvDXFCustomColor>()}}, // TdwgDbColor
-    {90, {nullptr, Model<TkvDXFAcadTableStyle>()}},       // TdwgAcadTableStyle
+    {90, {NewDwgReader<TdwgAcadTableStyle>, Model<TkvDXFAcadTableStyle>()}}, // TdwgAcadTableStyle
     {91, {NewDwgReader<TdwgRasterVariables>, Model<TkvCADRasterVariables>()}}, // TdwgRasterVariables
     {92, {NewDwgReader<TdwgPlotSettings>, Model<TkvDXFPlotSettings>()}}, // TdwgPlotSettings
     {93, {NewDwgReader<TdwgDictionaryVar>, Model<TkvDXFDictionaryVar>()}}, // TdwgDictionaryVar
-    {94, {nullptr, nullptr}},                             // TdwgMesh, TkvDXFProxy
+    {94, {NewDwgReader<TdwgMesh>, Model<TkvDXFProxy>()}}, // TdwgMesh
     {95, {NewDwgReader<TdwgScale>, Model<TkvDXFScale>()}}, // TdwgScale
-    {96, {nullptr, Model<TkvDXFMaterial>()}},             // TdwgMaterial
+    {96, {NewDwgReader<TdwgMaterial>, Model<TkvDXFMaterial>()}}, // TdwgMaterial
     {97, {NewDwgReader<TdwgObjectContextData>, Model<TkvDXFObjectContextData>()}}, // TdwgObjectContextData
 };
 

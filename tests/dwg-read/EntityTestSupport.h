@@ -29,6 +29,7 @@ struct EntityCommon {
   uint64_t Layer = 0x10;
   uint64_t LineType = 0;  // R2000 on with flags 3; R13, R14 when not 0
   uint64_t ColorBook = 0;
+  std::vector<uint8_t> Graphics;  // proxy graphics, when not empty
 };
 
 using EntityWrite = std::function<void(DWGRecordWriter&)>;
@@ -39,7 +40,12 @@ inline std::vector<uint8_t> EntityRecord(TkvDWGVersion V, int32_t AType, uint64_
 {
   DWGRecordWriter w(V, AType, AHandle);
   DWGBitWriter& d = w.D();
-  d.B(false);  // no graphics
+  d.B(!C.Graphics.empty());
+  if (!C.Graphics.empty()) {
+    if (V >= acR2010) d.BLL(C.Graphics.size());
+    else d.RL(static_cast<int32_t>(C.Graphics.size()));
+    for (const uint8_t b : C.Graphics) d.RC(b);
+  }
   if (V <= acR14) d.RL(0);
   d.BB(C.Mode);
   d.BL(0);  // reactors

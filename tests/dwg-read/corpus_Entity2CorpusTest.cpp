@@ -131,7 +131,6 @@ TEST(DwgEntity2Corpus, TypesWithoutAReader)
   RegisterDocumentClasses();
   RegisterTextClasses();
   const std::set<int> documented = {-1, 4, 5, 6, 40, 41, 43, 60, 61, 62, 63, 70, 71, 72, 75, 76, 80, 81};
-  const std::set<int> later = {83, 88, 90, 94, 96};
   std::map<int, int> without;
   for (const Entity2File& file : Entity2Files(samples)) {
     const std::string bytes = qtest::ReadFileBytes(file.Path);
@@ -150,8 +149,8 @@ TEST(DwgEntity2Corpus, TypesWithoutAReader)
   std::string unexpected;
   for (const auto& [type, n] : without) {
     std::cout << "type " << type << ": " << n << " objects without a reader"
-              << (documented.count(type) ? "" : later.count(type) ? " (reader to come)" : " (UNEXPECTED)") << "\n";
-    if (!documented.count(type) && !later.count(type)) unexpected += std::to_string(type) + " ";
+              << (documented.count(type) ? "" : " (UNEXPECTED)") << "\n";
+    if (!documented.count(type)) unexpected += std::to_string(type) + " ";
   }
   EXPECT_TRUE(unexpected.empty()) << unexpected;
 }

@@ -1,0 +1,81 @@
+// TABLESTYLE objects of R13 to R2007 files.
+#include "document/DXFConv.h"
+#include "dwg-read/DWGEntityKinds.h"
+#include "dwg-read/DWGEntityKinds2.h"
+#include "dwg-read/DWGStrings.h"
+#include "foundation/kvFunctionColors.h"
+#include "text/DXFConvTableStyles.h"
+#include "text/DXFConvTextStyles.h"
+
+TkvColorCAD TdwgAcadTableStyle::ReadStyleColor(TdwgBitStream& ACursor)
+{
+  const TkvDWGVersion version = FReader->FVersion;
+  if (version >= acR2004) return ReadCMC(ACursor, *FStringReader);
+  const int32_t number = ACursor.ReadBS();
+  if (number == 0 && version == acR2000) {
+    // An extended colour: the colour value and its name flags, as from R2004.
+    TkvColorCAD color = ACursor.ReadColorValue();
+    const uint8_t flags = ACursor.ReadRC();
+    if (flags & 1) color.AlbumString = FStringReader->ReadString();
+    if (flags & 2) (void)FStringReader->ReadString();
+    return color;
+  }
+  if (number >= 0 && number < 4096) return ColorCADOf(acIndexColor, static_cast<uint32_t>(number));
+  return ACursor.ReadENC(static_cast<uint16_t>(number));
+}
+
+void TdwgAcadTableStyle::ReadData(TdwgBitStream& ACursor)
+{
+  const TkvDWGVersion version = FReader->FVersion;
+  if (version >= acR2010) return;
+  if (!FStringReader) RaiseDwgUnexpectedEnd();
+  auto& style = DwgModelAs<TkvDXFAcadTableStyle>(FEntity);
+  ReadObjectCommon(ACursor);
+  style.SetDescription(ReadText());
+  style.SetFlowDirection(ACursor.ReadBS());
+  style.SetFlags(ACursor.ReadBS());
+  style.SetHorzCellMargin(ACursor.ReadBD());
+  style.SetVertCellMargin(ACursor.ReadBD());
+  style.SetTitleSuppressed(ACursor.ReadBit() != 0);
+  style.SetHeaderSuppressed(ACursor.ReadBit() != 0);
+  for (const TkvAcadTableCellType type : {cttData, cttTitle, cttHeader}) {
+    TkvAcadTableCellStyle* cell = style.GetCellStyle(type);
+    if (!cell) RaiseDwgUnexpectedEnd();
+    cell->SetTextHeight(ACursor.ReadBD());
+    cell->SetCellAlignment(ACursor.ReadBS());
+    cell->SetTextColor(ReadStyleColor(ACursor));
+    cell->SetFillColor(ReadStyleColor(ACursor));
+    cell->SetBkColorOn(ACursor.ReadBit() != 0);
+    for (int j = 0; j < TkvAcadTableCellStyle::BorderCount(); ++j) {
+      const int32_t weight = ACursor.ReadBS();
+      cell->SetBorderLineWeight(j, weight < 0 ? weight : weight * 0.01);
+      cell->SetBorderVisible(j, ACursor.ReadBit() != 0);
+      cell->SetBorderColor(j, ReadStyleColor(ACursor));
+    }
+    if (version >= acR2007) {
+      (void)ACursor.ReadBS();  // data type
+      (void)ACursor.ReadBS();  // unit type
+    }
+  }
+  ReadOwnerHandles(ACursor);
+  FDataTextStyle = ReadHandle();
+  FTitleTextStyle = ReadHandle();
+  FHeaderTextStyle = ReadHandle();
+}
+
+void TdwgAcadTableStyle::ApplyToModel(TdwgReader& AReader)
+{
+  TdwgObject::ApplyToModel(AReader);
+  if (AReader.FVersion >= acR2010) return;
+  auto& style = DwgModelAs<TkvDXFAcadTableStyle>(FEntity);
+  const uint64_t handles[] = {FDataTextStyle, FTitleTextStyle, FHeaderTextStyle};
+  for (const TkvAcadTableCellType type : {cttData, cttTitle, cttHeader})
+    if (TkvAcadTableCellStyle* cell = style.GetCellStyle(type))
+      cell->SetTextStyle(AReader.ObjectOfClass(TkvDXFStyle::StaticClass(), handles[type]));
+}
+
+TkvDXFEntity* TdwgAcadTableStyle::GetOwnerGroup(TdwgReader& AReader)
+{
+  if (TkvDXFEntity* owner = TdwgObject::GetOwnerGroup(AReader)) return owner;
+  return AReader.GetDictionary(u"TABLESTYLES");
+}

@@ -1,0 +1,84 @@
+// TABLESTYLE records built with the bit writer: R2000 to R2007 read the settings and the three cell styles with their
+// borders (line weight in hundredths, a negative weight kept as it is); R2010 reads nothing.
+#include <gtest/gtest.h>
+
+#include "EntityTestSupport.h"
+#include "document/DXFConv.h"
+#include "text/DXFConvTableStyles.h"
+
+namespace entity2_tablestyle_test {
+
+using entitytest::EntityRead;
+using qtest::DWGRecordWriter;
+
+std::vector<uint8_t> TableStyle2Record(TkvDWGVersion V)
+{
+  DWGRecordWriter w(V, 90, 0x40);
+  w.ObjectCommon();
+  w.TV(u"for parts lists");
+  auto& d = w.D();
+  d.BS(1);      // flow direction
+  d.BS(3);      // flags
+  d.BD(0.25);   // horizontal margin
+  d.BD(0.125);  // vertical margin
+  d.B(true);    // title suppressed
+  d.B(false);   // header suppressed
+  for (int cell = 0; cell < 3; ++cell) {
+    d.BD(1.5 + cell);  // text height
+    d.BS(5);           // alignment
+    d.BS(static_cast<int16_t>(cell + 1));  // text colour
+    d.BS(7);           // fill colour
+    d.B(cell == 1);
+    for (int j = 0; j < CellBorderCount; ++j) {
+      d.BS(static_cast<int16_t>(j == 0 ? 25 : -1));
+      d.B(j != 2);
+      d.BS(3);
+    }
+    if (V >= acR2007) d.BS(0), d.BS(0);
+  }
+  w.BeginHandles();
+  w.OwnerHandles(0);
+  for (int i = 0; i < 3; ++i) w.H(5, 0);
+  return w.Record();
+}
+
+TEST(Entity2TableStyle, CellStylesAndBordersBeforeR2010)
+{
+  for (const TkvDWGVersion version : {acR2000, acR2004, acR2007}) {
+    SCOPED_TRACE(qtest::DWGVersionId(version));
+    EntityRead read(version, {{0x40, TableStyle2Record(version)}});
+    auto* style = read.LoadAs<TkvDXFAcadTableStyle>(0x40);
+    ASSERT_TRUE(style);
+    EXPECT_FALSE(read.Failed());
+    EXPECT_EQ(style->GetDescription(), u"for parts lists");
+    EXPECT_EQ(style->GetFlowDirection(), 1);
+    EXPECT_EQ(style->GetFlags(), 3);
+    EXPECT_EQ(style->GetHorzCellMargin(), 0.25);
+    EXPECT_EQ(style->GetVertCellMargin(), 0.125);
+    EXPECT_TRUE(style->GetTitleSuppressed());
+    EXPECT_FALSE(style->GetHeaderSuppressed());
+    for (const TkvAcadTableCellType type : {cttData, cttTitle, cttHeader}) {
+      const TkvAcadTableCellStyle* cell = style->GetCellStyle(type);
+      ASSERT_TRUE(cell);
+      EXPECT_EQ(cell->GetTextHeight(), 1.5 + type);
+      EXPECT_EQ(cell->GetTextColor().Color, static_cast<uint32_t>(type + 1));
+      EXPECT_EQ(cell->GetFillColor().Color, 7u);
+      EXPECT_EQ(cell->GetBkColorOn(), type == cttTitle);
+      EXPECT_DOUBLE_EQ(cell->GetBorderLineWeight(0), 0.25);
+      EXPECT_EQ(cell->GetBorderLineWeight(1), -1);
+      EXPECT_FALSE(cell->GetBorderVisible(2));
+      EXPECT_EQ(cell->GetBorderColor(5).Color, 3u);
+    }
+    // Filed in the dictionary of table styles when it has no owner.
+    EXPECT_TRUE(read.Read.Reader.GetDictionary(u"TABLESTYLES")->IndexOfEntity(style) >= 0);
+  }
+  // R2010: nothing is read, the model keeps its defaults.
+  EntityRead read(acR2010, {{0x40, TableStyle2Record(acR2010)}});
+  auto* style = read.LoadAs<TkvDXFAcadTableStyle>(0x40);
+  ASSERT_TRUE(style);
+  EXPECT_FALSE(read.Failed());
+  EXPECT_TRUE(style->GetDescription().empty());
+  EXPECT_FALSE(style->GetTitleSuppressed());
+}
+
+}  // namespace entity2_tablestyle_test
