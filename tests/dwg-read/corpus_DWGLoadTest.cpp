@@ -369,6 +369,20 @@ bool BmpPreviewSize(const std::string& ABytes, int& AWidth, int& AHeight)
   return false;
 }
 
+// python3-ezdxf makes the arrow blocks its dimension styles name ("_ARCHTICK", "_DOT" ...) when it reads an R13
+// or R14 DXF; the recall of a conversion counts only what the companion file holds. The R14 and R2000 companions of
+// one drawing hold the same thirteen entities and the R14 file's one named block.
+TEST_F(DwgLoadCorpus, RecallCountsOnlyWhatTheCompanionHolds)
+{
+  const fs::path root = qtest::SamplesDir() / "dwg-dxf";
+  const std::string r14 = (root / "r14" / "Leader.dxf").string();
+  const std::string r2000 = (root / "2000" / "Leader.dxf").string();
+  if (!fs::exists(r14) || !fs::exists(r2000)) GTEST_SKIP() << "the Leader companions are not among the samples";
+  const std::string line = qtest::RunDrawingCompare({"compare", r14, r2000, "--min-recall", "0"});
+  EXPECT_NE(line.find(" of 13 entities"), std::string::npos) << line;
+  EXPECT_NE(line.find("blocks missing 0"), std::string::npos) << line;
+}
+
 TEST_F(DwgLoadCorpus, PreviewOnlyLoadsReportTheThumbnailSize)
 {
   int previews = 0, without = 0;

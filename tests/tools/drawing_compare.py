@@ -30,6 +30,7 @@
   drawing_compare.py compare REFERENCE.dxf CONVERTED.dxf [--json OUT] [--min-recall 0.995]
       What CONVERTED keeps of REFERENCE's graphical entities: per-kind counts, layers, named blocks and geometry
       rounded to 1e-3 of the drawing's size. Kinds lost by design (BY_DESIGN below) are reported, not counted.
+      Named blocks a file does not hold (ezdxf makes the arrow blocks on reading an R13 or R14 file) are left out.
       Exit 1 when the recall of the counted kinds is below --min-recall.
   drawing_compare.py compare-pairs PAIRS.tsv
       The comparison above for many files in one run: each line of PAIRS.tsv is REFERENCE.dxf, a tab, CONVERTED.dxf.
@@ -172,9 +173,9 @@ def summary(doc):
     return out
 
 
-def names(doc, path):
-    """The table names ezdxf finds; names the file does not hold anywhere (ezdxf makes some on loading, such as the
-    layer "Defpoints" and, for R13 and R14 files, the arrow blocks) are listed apart, under KIND_added."""
+def name_in_file(doc, path):
+    """A test whether a name is a value of its own in the file at path (a whole line of a text file, a whole string
+    of a binary file): names that fail it were made by ezdxf on loading."""
     with open(path, "rb") as f:
         data = f.read()
     binary = data.startswith(b"AutoCAD Binary DXF")
@@ -182,7 +183,6 @@ def names(doc, path):
     encodings = [e for e in (doc.encoding, "utf-8", "cp1252") if e]
 
     def in_file(name):
-        # A value of its own: a whole line of a text file, a whole string of a binary file.
         for encoding in encodings:
             try:
                 raw = name.encode(encoding)
@@ -195,6 +195,13 @@ def names(doc, path):
                     return True
         return False
 
+    return in_file
+
+
+def names(doc, path):
+    """The table names ezdxf finds; names the file does not hold anywhere (ezdxf makes some on loading, such as the
+    layer "Defpoints" and, for R13 and R14 files, the arrow blocks) are listed apart, under KIND_added."""
+    in_file = name_in_file(doc, path)
     found = {
         "layers": [l.dxf.name for l in doc.layers],
         "linetypes": [l.dxf.name for l in doc.linetypes],
@@ -209,13 +216,21 @@ def names(doc, path):
     return out
 
 
-def compare(ref_doc, our_doc):
+def file_spaces(doc, path):
+    """The spaces of the drawing the file at path holds: the named blocks ezdxf made on loading are left out (for an
+    R13 or R14 file it makes the arrow blocks its dimension styles name, with their entities)."""
+    in_file = name_in_file(doc, path)
+    return [(name, container) for name, container in spaces(doc)
+            if not name.startswith("BLOCK:") or in_file(container.name)]
+
+
+def compare(ref_doc, our_doc, ref_path, our_path):
     unit = extent_scale(ref_doc) * 1e-3
-    ours_by_space = dict(spaces(our_doc))
+    ours_by_space = dict(file_spaces(our_doc, our_path))
     kinds = Counter()
     kept_count = Counter()
     kept_geometry = Counter()
-    for name, container in spaces(ref_doc):
+    for name, container in file_spaces(ref_doc, ref_path):
         ref_entities = [e for e in container if e.dxftype() not in NOT_GRAPHICAL]
         other = ours_by_space.get(name)
         our_entities = [e for e in other if e.dxftype() not in NOT_GRAPHICAL] if other is not None else []
@@ -235,7 +250,7 @@ def compare(ref_doc, our_doc):
     kept = sum(min(kept_count[k], kept_geometry[k]) for k in counted)
     ref_layers = {l.dxf.name.upper() for l in ref_doc.layers}
     our_layers = {l.dxf.name.upper() for l in our_doc.layers}
-    ref_blocks = {b.name.upper() for b in ref_doc.blocks if not b.name.startswith("*")}
+    ref_blocks = {name[len("BLOCK:"):] for name, _ in file_spaces(ref_doc, ref_path) if name.startswith("BLOCK:")}
     our_blocks = {b.name.upper() for b in our_doc.blocks if not b.name.startswith("*")}
     return {
         "entities": total,
@@ -420,7 +435,7 @@ def main(argv):
             try:
                 ref, _ = load(ref_path)
                 ours, _ = load(our_path)
-                result = compare(ref, ours)
+                result = compare(ref, ours, ref_path, our_path)
                 row = f"{our_path}\t{result['recall']:.6f}\t{'|'.join(result['layers_missing'])}"
             except Exception as exc:  # a file ezdxf cannot read at all
                 row = f"{our_path}\terror\t{str(exc)}".replace("\n", " ")
@@ -462,7 +477,7 @@ def main(argv):
                 return 2
         ref, _ = load(argv[1])
         ours, _ = load(argv[2])
-        result = compare(ref, ours)
+        result = compare(ref, ours, argv[1], argv[2])
         text = json.dumps(result, indent=1)
         if out:
             with open(out, "w") as f:
