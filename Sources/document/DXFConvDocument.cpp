@@ -526,7 +526,7 @@ TkvDXFGroup* TkvDXFConverter::NewSectionTable(TConvSection ASection)
   return NewNamedTable(ConvSectionName(ASection), ConvSectionContainerClass(ASection));
 }
 
-void TkvDXFConverter::InitializeSectionsEnd()
+void TkvDXFConverter::InitializeSectionsEnd(bool ACleanLayouts)
 {
   if (!GetSection(csLTypes)) SetSection(csLTypes, NewNamedTable(u"LTYPE", TkvDXFTable::StaticClass()));
   for (const char16_t* name : {u"BYLAYER", u"BYBLOCK", u"CONTINUOUS"}) GetOrCreateNamedItem(name, csLTypes);
@@ -567,7 +567,7 @@ void TkvDXFConverter::InitializeSectionsEnd()
       if (!layer->GetLineType()) layer->SetLineType(continuous);
   }
 
-  if (LayoutsCount() > 1)
+  if (ACleanLayouts && LayoutsCount() > 1)
     if (TkvDXFLayout* paper = GetLayout(1)) CleaningLayouts(paper->GetIsEmpty());
 
   ApplyGeneratedHandles();
@@ -815,14 +815,14 @@ void TkvDXFConverter::SetViewPortCut(bool ACut, const TFRect& ARect)
   FViewPortRect = ARect;
 }
 
-void TkvDXFConverter::SetLoadingState(bool ABegin, TkvSourcePos APosition)
+void TkvDXFConverter::SetLoadingState(bool ABegin, TkvSourcePos APosition, bool ACleanLayouts)
 {
   if (ABegin) {
     if (FStatus != stLoading && HasGeneratedHandles()) ResetAllHandles();
     FStatus = stLoading;
   } else {
     FStatus = stDefault;
-    InitializeSectionsEnd();
+    InitializeSectionsEnd(ACleanLayouts);
   }
   FPos = APosition ? APosition + 1 : nullptr;
 }

@@ -185,8 +185,9 @@ public:
   // For csLTypes to csVPorts a fresh container (NewSectionTable) becomes the section; then FillMainSection.
   void InitializeSectionsBegin();
   void InitializeSections() { InitializeSectionsBegin(); }
-  // The standard content, run when a load ends (see the source).
-  void InitializeSectionsEnd();
+  // The standard content, run when a load ends (see the source). Without ACleanLayouts the empty paper layouts stay:
+  // for a reader that has already decided which layouts the drawing keeps.
+  void InitializeSectionsEnd(bool ACleanLayouts = true);
   // NewNamedTable with the section's name and container class.
   TkvDXFGroup* NewSectionTable(TConvSection ASection);
 
@@ -381,8 +382,9 @@ public:
   TConvStatus GetStatus() const { return FStatus; }
   void SetStatus(TConvStatus AValue) { FStatus = AValue; }
   // Begin: with handle checking on and the document not loading yet, every handle is reset; status stLoading. End:
-  // status stDefault and InitializeSectionsEnd. Both: the read position becomes APosition + 1 (nil for nil).
-  void SetLoadingState(bool ABegin, TkvSourcePos APosition = nullptr);
+  // status stDefault and InitializeSectionsEnd (ACleanLayouts passed on). Both: the read position becomes
+  // APosition + 1 (nil for nil).
+  void SetLoadingState(bool ABegin, TkvSourcePos APosition = nullptr, bool ACleanLayouts = true);
   plat::TMemoryStream* GetSource() const { return FSource; }
   // A new source: the current one is freed first when the document owns it. With OwnSource on, the document owns
   // the new one.

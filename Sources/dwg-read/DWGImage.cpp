@@ -114,11 +114,12 @@ public:
   }
   TdwgLoadingState(const TdwgLoadingState&) = delete;
   TdwgLoadingState& operator=(const TdwgLoadingState&) = delete;
-  // The regular end of the read: the document's end steps.
-  void End()
+  // The regular end of the read: the document's end steps. A reader of R13 and later files has already dropped the
+  // paper layouts it made and left empty; the file's own layouts stay, empty or not.
+  void End(bool ACleanLayouts)
   {
     FActive = false;
-    FDocument.SetLoadingState(false);
+    FDocument.SetLoadingState(false, nullptr, ACleanLayouts);
   }
 
 private:
@@ -185,7 +186,7 @@ void TkvDWGImage::loadFromStream(plat::TStream& AStream)
     FLoadWarnings = reader->FLoadWarnings;
     // The picture's units follow the drawing's MEASUREMENT (the header's ISOLINES is a contour count).
     SetMillimetres(document->HeadVarStruct().Measurement);
-    loading.End();
+    loading.End(kind != drkR13);
   }
   reader->RaiseDeferredObjectError();
   document->SortEntities();

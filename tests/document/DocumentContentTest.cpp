@@ -208,6 +208,25 @@ TEST(DocumentContent, CleaningLayoutsKeepsLayoutsWithEntities)
   FreeObject(full);
 }
 
+TEST(DocumentContent, LoadEndDropsEmptyPaperLayoutsUnlessTheReaderKeepsThem)
+{
+  for (const bool clean : {true, false}) {
+    SCOPED_TRACE(clean);
+    auto doc = Make<TkvDXFConverter>();
+    for (const char16_t* name : {u"Empty2", u"Full"}) {
+      auto* layout = new TkvDXFLayout();
+      layout->SetName(name);
+      EXPECT_GE(doc->AddLayout(layout), 2);
+    }
+    doc->LayoutByName(u"Full")->AddEntity(NewEntity());
+    doc->SetLoadingState(true);
+    doc->SetLoadingState(false, nullptr, clean);
+    EXPECT_EQ(ChildNames(doc->GetSection(csLayouts)),
+              clean ? (std::vector<UnicodeString>{u"Model", u"Full"})
+                    : (std::vector<UnicodeString>{u"Model", u"Layout1", u"Empty2", u"Full"}));
+  }
+}
+
 TEST(DocumentContent, ReleaseWhileLoadingStopsTheLoadAndKeepsTheDocument)
 {
   std::vector<std::string> log;
