@@ -179,9 +179,13 @@ TEST(DWGObjectsCorpus, SampleDrawingsWithoutEntitiesAreWrittenAndReadBackWithThe
       for (const std::u16string& name : expected)
         if (!name.empty()) EXPECT_TRUE(found.count(name)) << "table " << int(section) << " entry " << U8(name);
     }
-    // Named blocks (anonymous ones are renamed by every reader).
-    for (const auto& [name, entry] : Entries(document, csBlocks))
-      if (!name.empty() && name[0] != u'*') EXPECT_TRUE(Entries(back, csBlocks).count(name)) << "block " << U8(name);
+    // Named blocks (anonymous ones are renamed by every reader; the space blocks of R12 files, "$MODEL_SPACE" and
+    // "$PAPER_SPACE", are written under the R2000 names of the space blocks).
+    for (const auto& [name, entry] : Entries(document, csBlocks)) {
+      const std::u16string upper = UpperCase(name);
+      if (name.empty() || name[0] == u'*' || upper == u"$MODEL_SPACE" || upper == u"$PAPER_SPACE") continue;
+      EXPECT_TRUE(Entries(back, csBlocks).count(name)) << "block " << U8(name);
+    }
     // Layouts by name.
     std::set<std::u16string> layouts, backLayouts;
     for (int i = 0; i < document.LayoutsCount(); ++i) layouts.insert(UpperCase(document.GetLayout(i)->GetName()));
