@@ -392,25 +392,15 @@ void TkvCADtoDXF::WriteFlatHatch(TkvDXFEntity* AEntity)
 {
   const auto* flat = dynamic_cast<const TkvFlatHatch*>(AEntity);
   if (!flat) return;
-  // Per gathered polygon the counts hold k, the k loop sizes and the polygon's total; the points follow in order. A k
-  // of 0 ends the walk, and so does a polygon that does not fit in the counts or the points left.
-  const TkvIntegerList& counts = flat->Counts();
-  const int total = flat->PCount();
-  int point = 0;
-  for (int c = 0; c < counts.Count();) {
-    const int k = counts[c];
-    if (k <= 0 || int64_t(c) + k + 2 > counts.Count()) break;
-    int64_t points = 0;
-    for (int b = 0; b < k && points >= 0; ++b) points = counts[c + 1 + b] < 0 ? -1 : points + counts[c + 1 + b];
-    if (points < 0 || points > total - point) break;
-    std::vector<TF2DPointList> loops(static_cast<size_t>(k));
-    for (int b = 0; b < k; ++b) {
-      for (int i = 0; i < counts[c + 1 + b]; ++i) {
+  // One solid HATCH per gathered polygon, a path per loop (the walk stops where the counts leave the points).
+  flat->ForEachPolygon([&](int AFirstPoint, const std::vector<int>& ASizes) {
+    std::vector<TF2DPointList> loops(ASizes.size());
+    int point = AFirstPoint;
+    for (size_t b = 0; b < ASizes.size(); ++b)
+      for (int i = 0; i < ASizes[b]; ++i) {
         const TFPoint p = flat->GetXY(point++);
-        loops[static_cast<size_t>(b)].Add(TF2DPoint{p.X, p.Y});
+        loops[b].Add(TF2DPoint{p.X, p.Y});
       }
-    }
-    c += k + 2;
     // HATCH came with R14: before it each loop is a closed polyline.
     if (FVersion < acR14) {
       for (const TF2DPointList& loop : loops)
@@ -419,7 +409,7 @@ void TkvCADtoDXF::WriteFlatHatch(TkvDXFEntity* AEntity)
             const TF2DPoint p = loop.GetItem(AIndex);
             return TFPoint{p.X, p.Y, 0};
           }, true, 0);
-      continue;
+      return;
     }
     AddEntityCommon(AEntity, "HATCH", "Hatch");
     AddPoint(10, TFPoint{});
@@ -427,12 +417,12 @@ void TkvCADtoDXF::WriteFlatHatch(TkvDXFEntity* AEntity)
     AddString(2, u"SOLID");
     AddInt(70, 1);
     AddInt(71, 0);
-    AddInt(91, k);
+    AddInt(91, static_cast<int>(ASizes.size()));
     for (const TF2DPointList& loop : loops) AddPolygonBoundary(loop);
     AddInt(75, 0);
     AddInt(76, 1);
     AddInt(98, 0);
-  }
+  });
 }
 
 // --- Binary data ----------------------------------------------------------------------------------------------------

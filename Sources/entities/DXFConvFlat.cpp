@@ -271,33 +271,40 @@ bool TkvFlatHatch::Accepts(const TkvDXFEntity* AEntity) const
   return polygon && int64_t(FCounts->Count()) + static_cast<int64_t>(polygon->Boundaries().size()) < FlatHatchCountLimit;
 }
 
+void TkvFlatHatch::ForEachPolygon(
+    const std::function<void(int AFirstPoint, const std::vector<int>& ASizes)>& AProc) const
+{
+  if (!FCounts) return;
+  const TkvIntegerList& counts = *FCounts;
+  const int total = PCount();
+  int point = 0;
+  std::vector<int> sizes;
+  for (int c = 0; c < counts.Count();) {
+    const int k = counts[c];
+    if (k <= 0 || int64_t(c) + k + 2 > counts.Count()) break;
+    sizes.clear();
+    int64_t points = 0;
+    for (int b = 0; b < k && points >= 0; ++b) {
+      const int n = counts[c + 1 + b];
+      points = n < 0 ? -1 : points + n;
+      sizes.push_back(n);
+    }
+    if (points < 0 || points > total - point) break;
+    AProc(point, sizes);
+    point += static_cast<int>(points);
+    c += k + 2;
+  }
+}
+
 bool TkvFlatHatch::Explode(TkvDXFConverter* AConverter)
 {
   TkvDXFGroup* group = GetSubEntityGroup();
   if (!group || !AConverter || !FCounts) return false;
-  const TkvIntegerList& counts = *FCounts;
-  const int total = PCount();
-  int point = 0;
-  int c = 0;
-  // Per polygon: k, the k boundary counts, the total; a k of 0 ends the walk, and so does a record that does not fit
-  // in the counts or the points.
-  while (c < counts.Count()) {
-    const int k = counts[c];
-    if (k <= 0 || int64_t(c) + k + 2 > counts.Count()) break;
-    int64_t points = 0;
-    for (int b = 0; b < k; ++b) {
-      const int n = counts[c + 1 + b];
-      if (n < 0) {
-        points = -1;
-        break;
-      }
-      points += n;
-    }
-    if (points < 0 || points > total - point) break;
+  ForEachPolygon([&](int AFirstPoint, const std::vector<int>& ASizes) {
     TObjectPtr<TkvCADMPolygon> polygon(new TkvCADMPolygon());
     polygon->AssignEntity(this);
-    for (int b = 0; b < k; ++b) {
-      const int n = counts[c + 1 + b];
+    int point = AFirstPoint;
+    for (const int n : ASizes) {
       Tkv2DBoundaryList* path = polygon->AddBoundaryList(1);
       for (int i = 0; i < n; ++i) {
         const TFPoint a = GetXY(point + i), e = GetXY(point + (i + 1) % n);
@@ -308,7 +315,6 @@ bool TkvFlatHatch::Explode(TkvDXFConverter* AConverter)
       }
       point += n;
     }
-    c += k + 2;
     polygon->SetExtrusion({0, 0, 1});
     polygon->SetElevation({0, 0, 0});
     polygon->SetHatchName(u"SOLID");
@@ -318,6 +324,6 @@ bool TkvFlatHatch::Explode(TkvDXFConverter* AConverter)
     polygon->SetFillStyle(fsSolid);
     polygon->LoadedByConverter(AConverter);
     if (group->AddEntity(polygon.get()) >= 0) polygon.release();
-  }
+  });
   return group->GetCount() > 0;
 }

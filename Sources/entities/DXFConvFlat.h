@@ -21,6 +21,7 @@
 // sub-entity group.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -166,4 +167,9 @@ public:
   // Per stored polygon a solid multi-polygon: one path (type 1) per boundary, of line edges from each point to the
   // next and back to the first, fill colour the flat hatch's colour.
   bool Explode(TkvDXFConverter* AConverter) override;
+  // Calls AProc for each stored polygon in order with the index of its first point and the point counts of its
+  // boundaries (per polygon the counts hold k, the k boundary counts and the polygon's total). A k of 0 or less ends
+  // the walk, and so does a polygon whose counts do not fit in the list, a negative boundary count, or boundaries that
+  // pass the end of the points: counts from a file never reach past the data.
+  void ForEachPolygon(const std::function<void(int AFirstPoint, const std::vector<int>& ASizes)>& AProc) const;
 };

@@ -652,31 +652,18 @@ void TkvCADImage::DrawFlatHatchEntity(TkvDXFEntity* AEntity)
   FPoly.clear();
   FPoly.reserve(static_cast<std::size_t>(total));
   for (int i = 0; i < total; ++i) FPoly.push_back(TkvDrawGeometry::Pixel(*this, flat->GetXY(i)));
-  // Per polygon: k, its k boundary counts, its total of points. A k of 0 ends the list, and so does a record that
-  // does not fit in the counts or whose boundaries pass the end of the points.
-  const TkvIntegerList& counts = flat->Counts();
-  int64_t first = 0;
-  int c = 0;
-  while (c < counts.Count()) {
-    const int k = counts[c];
-    if (k <= 0 || int64_t(c) + k + 2 > counts.Count()) break;
+  // One poly-polygon per stored polygon, its empty boundaries left out.
+  flat->ForEachPolygon([&](int AFirstPoint, const std::vector<int>& ASizes) {
     FCounts.clear();
-    int64_t points = 0;
-    for (int b = 0; b < k && points >= 0; ++b) {
-      const int n = counts[c + 1 + b];
-      if (n < 0)
-        points = -1;
-      else if (n > 0) {
+    int points = 0;
+    for (const int n : ASizes)
+      if (n > 0) {
         FCounts.push_back(n);
         points += n;
       }
-    }
-    if (points < 0 || points > total - first) break;
     if (points > 0)
-      OutPolyPolygon(AEntity, std::span<const gfx::Point>(FPoly).subspan(static_cast<std::size_t>(first),
+      OutPolyPolygon(AEntity, std::span<const gfx::Point>(FPoly).subspan(static_cast<std::size_t>(AFirstPoint),
                                                                          static_cast<std::size_t>(points)),
                      FCounts);
-    first += points;
-    c += k + 2;
-  }
+  });
 }
