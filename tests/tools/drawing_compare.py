@@ -212,7 +212,8 @@ def names(doc, path):
     for kind, values in found.items():
         out[kind] = [v for v in values if in_file(v)]
         out[kind + "_added"] = [v for v in values if not in_file(v)]
-    out["has_block_records"] = b"BLOCK_RECORD" in data
+    with open(path, "rb") as f:
+        out["has_block_records"] = b"BLOCK_RECORD" in f.read()
     return out
 
 
