@@ -29,7 +29,7 @@ struct Hatch2Gradient {
   std::u16string Name;
 };
 
-struct Hatch2Spec {
+struct Hatch2Fields {
   bool Solid = false;
   Hatch2Gradient Gradient;
   std::u16string Pattern = u"ANSI31";
@@ -51,7 +51,7 @@ void WriteHatch2Gradient(DWGRecordWriter& w, const Hatch2Gradient& G)
 
 // A HATCH: one edge path (line, circular arc, elliptic arc, rational spline, maybe an edge of type 5) or one polyline
 // path flagged 4, a pattern of two lines (dashed and not) unless solid, the pixel size, seed points.
-void WriteHatch2(DWGRecordWriter& w, const Hatch2Spec& S)
+void WriteHatch2(DWGRecordWriter& w, const Hatch2Fields& S)
 {
   auto& d = w.D();
   const TkvDWGVersion v = w.Version();
@@ -96,7 +96,7 @@ void WriteHatch2(DWGRecordWriter& w, const Hatch2Spec& S)
   for (int i = 0; i < S.SeedCount; ++i) d.Point2RD(3, 3);
 }
 
-std::vector<uint8_t> Hatch2Record(TkvDWGVersion V, const Hatch2Spec& S, uint64_t AHandle = 0x40)
+std::vector<uint8_t> Hatch2Record(TkvDWGVersion V, const Hatch2Fields& S, uint64_t AHandle = 0x40)
 {
   return EntityRecord(V, 78, AHandle, EntityCommon{}, [&](DWGRecordWriter& w) { WriteHatch2(w, S); });
 }
@@ -105,9 +105,9 @@ TEST(Entity2Hatch, EdgePathsAndPatternLinesOfEveryRelease)
 {
   for (const TkvDWGVersion version : entitytest::EntityReleases()) {
     SCOPED_TRACE(qtest::DWGVersionId(version));
-    Hatch2Spec spec;
-    spec.Elevation = 2.5;
-    EntityRead read(version, {{0x40, Hatch2Record(version, spec)}});
+    Hatch2Fields fields;
+    fields.Elevation = 2.5;
+    EntityRead read(version, {{0x40, Hatch2Record(version, fields)}});
     auto* hatch = read.LoadAs<TkvCADHatch>(0x40);
     ASSERT_TRUE(hatch);
     EXPECT_FALSE(read.Failed());
@@ -161,9 +161,9 @@ TEST(Entity2Hatch, EdgePathsAndPatternLinesOfEveryRelease)
 
 TEST(Entity2Hatch, AnEdgeOfType5GivesNoCurve)
 {
-  Hatch2Spec spec;
-  spec.UnknownEdge = true;
-  EntityRead read(acR2000, {{0x40, Hatch2Record(acR2000, spec)}});
+  Hatch2Fields fields;
+  fields.UnknownEdge = true;
+  EntityRead read(acR2000, {{0x40, Hatch2Record(acR2000, fields)}});
   auto* hatch = read.LoadAs<TkvCADHatch>(0x40);
   ASSERT_TRUE(hatch);
   EXPECT_FALSE(read.Failed());
@@ -174,10 +174,10 @@ TEST(Entity2Hatch, APathFlagged4ReadsThePixelSize)
 {
   for (const TkvDWGVersion version : {acR14, acR2004, acR2013}) {
     SCOPED_TRACE(qtest::DWGVersionId(version));
-    Hatch2Spec spec;
-    spec.PixelPath = true;
-    spec.SeedCount = 2;
-    EntityRead read(version, {{0x40, Hatch2Record(version, spec)}});
+    Hatch2Fields fields;
+    fields.PixelPath = true;
+    fields.SeedCount = 2;
+    EntityRead read(version, {{0x40, Hatch2Record(version, fields)}});
     auto* hatch = read.LoadAs<TkvCADHatch>(0x40);
     ASSERT_TRUE(hatch);
     EXPECT_FALSE(read.Failed());
@@ -213,9 +213,9 @@ TEST(Entity2Hatch, GradientBlocks)
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
-    Hatch2Spec spec;
-    spec.Gradient = c.Gradient;
-    EntityRead read(c.Version, {{0x40, Hatch2Record(c.Version, spec)}});
+    Hatch2Fields fields;
+    fields.Gradient = c.Gradient;
+    EntityRead read(c.Version, {{0x40, Hatch2Record(c.Version, fields)}});
     auto* hatch = read.LoadAs<TkvCADHatch>(0x40);
     ASSERT_TRUE(hatch);
     EXPECT_FALSE(read.Failed());
@@ -231,9 +231,9 @@ TEST(Entity2Hatch, GradientBlocks)
     EXPECT_EQ(hatch->HatchPatternData()->PatternCount(), 2);
   }
   // R2000: the record starts with the elevation; a gradient block would shift it.
-  Hatch2Spec spec;
-  spec.Elevation = 4;
-  EntityRead read(acR2000, {{0x40, Hatch2Record(acR2000, spec)}});
+  Hatch2Fields fields;
+  fields.Elevation = 4;
+  EntityRead read(acR2000, {{0x40, Hatch2Record(acR2000, fields)}});
   auto* hatch = read.LoadAs<TkvCADHatch>(0x40);
   ASSERT_TRUE(hatch);
   EXPECT_EQ(hatch->GetElevation().Z, 4);
@@ -246,10 +246,10 @@ TEST(Entity2Hatch, ASolidHatchBecomesACurvePolygon)
 {
   for (const TkvDWGVersion version : {acR14, acR2000, acR2007, acR2013}) {
     SCOPED_TRACE(qtest::DWGVersionId(version));
-    Hatch2Spec spec;
-    spec.Solid = true;
-    spec.Elevation = 1;
-    EntityRead read(version, {{0x40, Hatch2Record(version, spec)}});
+    Hatch2Fields fields;
+    fields.Solid = true;
+    fields.Elevation = 1;
+    EntityRead read(version, {{0x40, Hatch2Record(version, fields)}});
     TkvDXFEntity* loaded = read.Load(0x40);
     ASSERT_TRUE(loaded);
     EXPECT_FALSE(read.Failed());
@@ -272,17 +272,17 @@ TEST(Entity2Hatch, CountsBeyondTheRecordFailTheObject)
 {
   struct Case {
     const char* Name;
-    Hatch2Spec Spec;
+    Hatch2Fields Fields;
   };
-  Hatch2Spec paths;
+  Hatch2Fields paths;
   paths.PathCount = 0x7FFFFFF;
-  Hatch2Spec solidPaths = paths;
+  Hatch2Fields solidPaths = paths;
   solidPaths.Solid = true;
   const Case cases[] = {{"paths", paths}, {"solid, paths", solidPaths}};
   for (const TkvDWGVersion version : {acR2000, acR2010}) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(qtest::DWGVersionId(version)) + " " + c.Name);
-      EntityRead read(version, {{0x40, Hatch2Record(version, c.Spec)}});
+      EntityRead read(version, {{0x40, Hatch2Record(version, c.Fields)}});
       EXPECT_FALSE(read.Load(0x40));
       EXPECT_TRUE(read.Failed());
       auto& map = read.Read.Reader.FObjMap;

@@ -1,4 +1,4 @@
-// The record readers of the special entities: TOLERANCE, MLINE, VIEWPORT, WIPEOUT and IMAGE, the OLE frames and the
+// The record readers of further entities: TOLERANCE, MLINE, VIEWPORT, WIPEOUT and IMAGE, the OLE frames and the
 // ACIS entities (REGION, 3DSOLID, BODY, PLANESURFACE, SURFACE).
 #include <cctype>
 #include <cmath>
