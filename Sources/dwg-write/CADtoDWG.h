@@ -352,6 +352,34 @@ protected:
   // The ENDBLK request of a block; any other entity raises EkvNotYetBuilt.
   void WriteEntity(TkvDXFEntity* AEntity, const TkvDirectExportData& AData, bool ATemporary) override;
 
+  // --- Complex entities (CADtoDWGComplex.cpp) ----------------------------------------------------------------------
+  // Each writes the body of one record whose start the dispatch (WriteEntity) has put in ABits through
+  // WriteDWGObjectHeader (which answered ALTypeFlags): the type's data, then the entity handles (WriteEntityHandles)
+  // and the type's own handles into AHandles; the dispatch then finishes the record (FinishObjectRecord). Records the
+  // entity needs before its own (its SEQEND, attributes, vertices, image definition) are written from here, through
+  // WriteEntity or FinishObjectRecord, and so precede it in the objects stream. ACode is the resolved type code.
+  // INSERT (7) and MINSERT (8) with their attributes and SEQEND.
+  void WriteDWGInsert(TkvDXFEntity* AEntity, const TkvDirectExportData& AData, uint16_t ACode, TkvDWGBits& ABits,
+                      uint8_t ALTypeFlags, TkvDWGHandleArray& AHandles);
+  // VERTEX records 10 .. 14 (AData.Owner is the polyline).
+  void WriteDWGVertex(TkvDXFEntity* AEntity, const TkvDirectExportData& AData, uint16_t ACode, TkvDWGBits& ABits,
+                      uint8_t ALTypeFlags, TkvDWGHandleArray& AHandles);
+  // POLYLINE 2D (15), 3D (16), polyface (29) and mesh (30) with their vertices and SEQEND.
+  void WriteDWGPolyline(TkvDXFEntity* AEntity, const TkvDirectExportData& AData, uint16_t ACode, TkvDWGBits& ABits,
+                        uint8_t ALTypeFlags, TkvDWGHandleArray& AHandles);
+  // DIMENSION (21 for every kind).
+  void WriteDWGDimension(TkvDXFEntity* AEntity, const TkvDirectExportData& AData, uint16_t ACode, TkvDWGBits& ABits,
+                         uint8_t ALTypeFlags, TkvDWGHandleArray& AHandles);
+  // HATCH (78) and MPOLYGON (3001).
+  void WriteDWGHatch(TkvDXFEntity* AEntity, const TkvDirectExportData& AData, uint16_t ACode, TkvDWGBits& ABits,
+                     uint8_t ALTypeFlags, TkvDWGHandleArray& AHandles);
+  // IMAGE (3003) and WIPEOUT (3002) with their IMAGEDEF.
+  void WriteDWGImage(TkvDXFEntity* AEntity, const TkvDirectExportData& AData, uint16_t ACode, TkvDWGBits& ABits,
+                     uint8_t ALTypeFlags, TkvDWGHandleArray& AHandles);
+  // OLE2FRAME (74): the 128-byte frame header and the OLE data.
+  void WriteDWGOle2Frame(TkvDXFEntity* AEntity, const TkvDirectExportData& AData, uint16_t ACode,
+                         TkvDWGBits& ABits, uint8_t ALTypeFlags, TkvDWGHandleArray& AHandles);
+
   // --- Tables and blocks (CADtoDWGTables.cpp) -----------------------------------------------------------------------
   void WriteDWGControlObject(uint16_t ATypeCode, const TkvDWGHandleArray& AEntries,
                              const TkvDWGHandleArray& AExtra);
