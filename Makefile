@@ -17,9 +17,9 @@ run: build-release
 	@build/release/App/quorvex
 
 build-test: deps
-	@cmake -S . -B build/test $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DQUORVEX_SANITIZE=ON -DQUORVEX_TESTS=ON >/dev/null
+	@cmake -S . -B build/test $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DQUORVEX_SANITIZE=ON -DQUORVEX_TESTS=ON -DQUORVEX_UNITY=ON >/dev/null
 	@cmake --build build/test
-	@CC=clang CXX=clang++ cmake -S . -B build/fuzz $(CMAKE_GEN) -DCMAKE_BUILD_TYPE= -DQUORVEX_FUZZ=ON >/dev/null
+	@CC=clang CXX=clang++ cmake -S . -B build/fuzz $(CMAKE_GEN) -DCMAKE_BUILD_TYPE= -DQUORVEX_FUZZ=ON -DQUORVEX_UNITY=ON >/dev/null
 	@cmake --build build/fuzz
 
 test: build-test

@@ -1,6 +1,7 @@
 // Circles, arcs and ellipses.
 #include "document/DXFConvCircles.h"
 
+#include <numbers>
 #include <algorithm>
 #include <cmath>
 
@@ -10,7 +11,6 @@
 #include "foundation/kvSysUtils.h"
 
 namespace {
-constexpr double kPi = 3.14159265358979323846;
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -18,9 +18,9 @@ constexpr double kPi = 3.14159265358979323846;
 
 KV_IMPLEMENT_CLASS(TkvDXFCircle, TkvCADBasePolyline)
 
-double TkvDXFCircle::GetArea() const { return kPi * FRadius * FRadius; }
+double TkvDXFCircle::GetArea() const { return std::numbers::pi * FRadius * FRadius; }
 
-double TkvDXFCircle::GetLength() const { return 2 * kPi * FRadius; }
+double TkvDXFCircle::GetLength() const { return 2 * std::numbers::pi * FRadius; }
 
 void TkvDXFCircle::Loaded(TkvDXFConverter* AConverter)
 {
@@ -79,7 +79,7 @@ bool TkvDXFArc::GetClosed() const { return IsEqualAngle(FStartAngle, FEndAngle);
 double TkvDXFArc::GetLength() const
 {
   const TkvCurveParams params = GetCurveParams();
-  return FRadius * kPi / 180 * (params.EndAngle - params.StartAngle);
+  return FRadius * std::numbers::pi / 180 * (params.EndAngle - params.StartAngle);
 }
 
 double TkvDXFArc::GetArea() const { return ArcSegmentArea({FPoint, FRadius, FStartAngle, FEndAngle}); }

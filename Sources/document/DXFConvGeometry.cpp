@@ -1,6 +1,7 @@
 // Routines of the document module over curve entities.
 #include "document/DXFConvGeometry.h"
 
+#include <numbers>
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -13,15 +14,14 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 
 // The direction of P seen from C in radians, in [0, 2 pi).
 double AngleAboutCenter(const TFPoint& P, const TFPoint& C)
 {
   const double dy = P.Y - C.Y;
   double angle = std::atan2(dy, P.X - C.X);
-  if (angle < 0) angle += kPi;
-  if (dy < 0) angle += kPi;
+  if (angle < 0) angle += std::numbers::pi;
+  if (dy < 0) angle += std::numbers::pi;
   return angle;
 }
 

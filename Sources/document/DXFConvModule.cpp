@@ -157,7 +157,6 @@ TkvLoadingXRefs& LoadingXRefs()
 
 namespace {
 
-constexpr std::u16string_view PathDelimiters = u"\\/:";
 
 }  // namespace
 
@@ -181,14 +180,14 @@ bool IsLocalExistingFile(std::u16string_view APath, const std::filesystem::path&
   return !ResolveLocalFile(APath, ABaseFolder).empty();
 }
 
-UnicodeString XrefFileName(std::u16string_view APath) { return ExtractAfterLastDelimiter(PathDelimiters, APath); }
+UnicodeString XrefFileName(std::u16string_view APath) { return ExtractAfterLastDelimiter(kvPathDelimiters, APath); }
 
-UnicodeString XrefFileExt(std::u16string_view APath) { return ExtractExtensionPart(PathDelimiters, XrefFileName(APath)); }
+UnicodeString XrefFileExt(std::u16string_view APath) { return ExtractExtensionPart(kvPathDelimiters, XrefFileName(APath)); }
 
 UnicodeString XrefFileBaseName(std::u16string_view APath)
 {
   UnicodeString name = XrefFileName(APath);
-  const UnicodeString ext = ExtractExtensionPart(PathDelimiters, name);
+  const UnicodeString ext = ExtractExtensionPart(kvPathDelimiters, name);
   name.resize(name.size() - ext.size());
   return name;
 }

@@ -12,13 +12,12 @@
 
 namespace {
 
-constexpr std::u16string_view PathDelimiters = u"\\/:";
 
-UnicodeString FileNameOf(const UnicodeString& APath) { return ExtractAfterLastDelimiter(PathDelimiters, APath); }
+UnicodeString FileNameOf(const UnicodeString& APath) { return ExtractAfterLastDelimiter(kvPathDelimiters, APath); }
 
 UnicodeString WithoutExtension(const UnicodeString& AName)
 {
-  const UnicodeString ext = ExtractExtensionPart(PathDelimiters, AName);
+  const UnicodeString ext = ExtractExtensionPart(kvPathDelimiters, AName);
   return AName.substr(0, AName.size() - ext.size());
 }
 
@@ -237,7 +236,7 @@ uint8_t TkvLinesOutliner::ShapeOutline(const TkvLTypeElement& AElement, TFRect& 
   UnicodeString name;
   list.FindShape(number, name, path);
   // Only an SHX file (a name with ".shx" or without extension) draws a shape.
-  const UnicodeString ext = UpperCase(ExtractExtensionPart(PathDelimiters, path));
+  const UnicodeString ext = UpperCase(ExtractExtensionPart(kvPathDelimiters, path));
   if (!ext.empty() && ext != u".SHX") return 0;
   const UnicodeString fontName = WithoutExtension(path);
   if (fontName.empty()) return 0;

@@ -12,6 +12,7 @@
 #include <initializer_list>
 #include <memory>
 #include <mutex>
+#include <numbers>
 #include <string_view>
 #include <type_traits>
 #include <utility>
@@ -636,6 +637,9 @@ void InitHeadVars(TkvHeadVarStruct& R);
 
 // ---------------------------------------------------------------------------------------------------------------
 // Line weights: millimetres in the model, with three special values; files carry hundredths of a millimetre.
+
+// Degrees to radians.
+inline constexpr double kvDegToRad = std::numbers::pi / 180.0;
 
 constexpr double LineWeightByLayer = -1;
 constexpr double LineWeightByBlock = -2;

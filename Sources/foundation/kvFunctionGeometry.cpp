@@ -1,6 +1,7 @@
 // Vector, box and matrix maths.
 #include "foundation/kvFunctionGeometry.h"
 
+#include <numbers>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -12,7 +13,6 @@ namespace {
 
 constexpr double kEps = 1e-9;
 constexpr long double kPiL = 3.141592653589793238462643383279502884L;
-constexpr double kPi = 3.14159265358979323846;
 
 // The sign of X: -1, 0 or 1 (exact).
 double ExactSign(double X) { return X > 0 ? 1.0 : (X < 0 ? -1.0 : 0.0); }
@@ -163,8 +163,8 @@ double SafeSqrt(double X) { return X <= kEps ? 0.0 : std::sqrt(X); }
 
 double SafeArcSin(double X)
 {
-  if (X >= 1) return kPi / 2;
-  if (X <= -1) return -kPi / 2;
+  if (X >= 1) return std::numbers::pi / 2;
+  if (X <= -1) return -std::numbers::pi / 2;
   return std::asin(X);
 }
 
@@ -173,7 +173,7 @@ double FloatMod(double Value, double Divisor) { return Value - Divisor * std::tr
 bool ReduceAngle(double& Angle, bool Radians)
 {
   if (!(std::fabs(Angle) < 2147483647.0)) return false;
-  Angle = FloatMod(Angle, Radians ? 2 * kPi : 360.0);
+  Angle = FloatMod(Angle, Radians ? 2 * std::numbers::pi : 360.0);
   return true;
 }
 
@@ -188,9 +188,9 @@ int32_t MaxOfIntegers(int32_t A, int32_t B) { return A > B ? A : B; }
 int32_t MinOfIntegers(int32_t A, int32_t B) { return A < B ? A : B; }
 double DegreesToRadians(double Degrees) { return static_cast<double>(Degrees * (kPiL / 180.0L)); }
 double RadiansToDegrees(double Radians) { return static_cast<double>(Radians * (180.0L / kPiL)); }
-double CircleLength(double X) { return X * 2 * kPi; }
-double ArcLengthOfAngles(double R, double A1, double A2) { return R * std::fabs(A2 - A1) * kPi / 180; }
-double CircleArea(double R) { return kPi * R * R; }
+double CircleLength(double X) { return X * 2 * std::numbers::pi; }
+double ArcLengthOfAngles(double R, double A1, double A2) { return R * std::fabs(A2 - A1) * std::numbers::pi / 180; }
+double CircleArea(double R) { return std::numbers::pi * R * R; }
 
 int32_t RoundToInt32(double X)
 {
@@ -400,7 +400,7 @@ TFMatrix AxisRotationMatrix(TkvAxes Axis, double Angle, double Tol)
 {
   TFMatrix m = IdentityMatrix;
   // The angle in quarter turns: k whole ones (kept as a double so that huge angles stay defined) and a fraction f.
-  const double c = Angle / (kPi / 2);
+  const double c = Angle / (std::numbers::pi / 2);
   double k = std::trunc(c);
   const double f = c - k;
   bool quarter = false;
@@ -610,7 +610,7 @@ void DecomposeMatrix(const TFMatrix& M, TFPoint& Scale, double& Angle, TFPoint& 
   double a = 0;
   if (std::fabs(u.EX.X) <= 1 && 1 - std::fabs(u.EX.X) > kEps) {
     a = std::acos(u.EX.X);
-    if (u.EX.Y < 0) a = kPi - a;
+    if (u.EX.Y < 0) a = std::numbers::pi - a;
   }
   Angle = RadiansToDegrees(a);
   u = MultiplyMatrix(u, RotationMatrixZ(-Angle));

@@ -1,6 +1,7 @@
 // Plane geometry of angles, segments, polygons, circles and ellipses.
 #include "foundation/kvFunctionPlane.h"
 
+#include <numbers>
 #include <algorithm>
 #include <cmath>
 
@@ -9,7 +10,6 @@
 namespace {
 
 constexpr double kEps = 1e-9;
-constexpr double kPi = 3.14159265358979323846;
 
 // A quarter, half and full turn in the unit.
 struct TTurns {
@@ -18,7 +18,7 @@ struct TTurns {
 
 TTurns TurnsOf(TkvAngleUnit Unit)
 {
-  if (Unit == auRadians) return {kPi / 2, kPi, 2 * kPi};
+  if (Unit == auRadians) return {std::numbers::pi / 2, std::numbers::pi, 2 * std::numbers::pi};
   return {90.0, 180.0, 360.0};
 }
 
@@ -389,7 +389,7 @@ double ArcSegmentArea(const TkvArcR& Arc)
   const double end = a.AngleE < a.AngleS ? a.AngleE + 360 : a.AngleE;
   const double sweep = std::fabs(end - a.AngleS);
   const double r = Arc.Radius;
-  const double sector = kPi / 180 * sweep * r * r / 2;
+  const double sector = std::numbers::pi / 180 * sweep * r * r / 2;
   // The triangle of the centre and the arc's two ends.
   const double triangle = std::fabs(r * r * std::sin(DegreesToRadians(sweep))) / 2;
   return sweep > 180 ? sector + triangle : sector - triangle;

@@ -1,6 +1,7 @@
 // The curve tessellator.
 #include "foundation/kvFunctionTessellator.h"
 
+#include <numbers>
 #include <algorithm>
 #include <cmath>
 
@@ -9,7 +10,6 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 
 // The flatness table of quadratic subdivision, by quality index.
 constexpr double kQualityTable[7] = {1.0, 1e-6, 0.005, 0.1, 1.0, 5.0, 10.0};
@@ -30,7 +30,7 @@ struct TBulgeArc {
 double AngleFromCenter(double DX, double DY)
 {
   double a = std::atan2(DY, DX);
-  if (a < 0) a += 2 * kPi;
+  if (a < 0) a += 2 * std::numbers::pi;
   return a;
 }
 
@@ -50,8 +50,8 @@ TBulgeArc ComputeBulgeArc(const TFPoint& P1, const TFPoint& P2, double B)
   r.R = std::sqrt((sx - r.CX) * (sx - r.CX) + (sy - r.CY) * (sy - r.CY));
   r.A1 = AngleFromCenter(P1.X - r.CX, P1.Y - r.CY);
   r.A2 = AngleFromCenter(P2.X - r.CX, P2.Y - r.CY);
-  if (B > 0 && r.A1 > r.A2) r.A1 -= 2 * kPi;
-  if (B < 0 && r.A1 < r.A2) r.A2 -= 2 * kPi;
+  if (B > 0 && r.A1 > r.A2) r.A1 -= 2 * std::numbers::pi;
+  if (B < 0 && r.A1 < r.A2) r.A2 -= 2 * std::numbers::pi;
   r.Arc.Center = {r.CX, r.CY, P1.Z};
   r.Arc.Radius = r.R;
   r.Arc.AngleS = RadiansToDegrees(r.A2);

@@ -117,6 +117,8 @@ bool ReplaceAllText(UnicodeString& Text, std::u16string_view Pattern, std::u16st
 UnicodeString EnsureSuffix(std::u16string_view Text, std::u16string_view Suffix);
 // The part after the last '/' or ':'.
 UnicodeString NameAfterLastSlash(std::u16string_view Text);
+// The delimiters of a path in a drawing: either slash and the drive colon.
+inline constexpr std::u16string_view kvPathDelimiters = u"\\/:";
 // The part after the last character that is one of Delims; the whole text when none occurs.
 UnicodeString ExtractAfterLastDelimiter(std::u16string_view Delims, std::u16string_view Text);
 // From the last '.' (included) when no character of Delims follows it; else empty.

@@ -26,7 +26,6 @@ namespace {
 
 // The unit of the tile size of pictures drawn in tiles.
 constexpr int ImageTileUnit = 555;
-constexpr double DegToRad = 3.14159265358979323846 / 180;
 
 bool IsQuarterTurn(double AAngle)
 {
@@ -37,7 +36,7 @@ bool IsQuarterTurn(double AAngle)
 // APoint moved by ADistance in the direction AAngle (degrees, measured with Y growing downwards).
 TFPoint MovedBy(const TFPoint& APoint, double ADistance, double AAngle)
 {
-  return {APoint.X + ADistance * std::cos(AAngle * DegToRad), APoint.Y + ADistance * std::sin(AAngle * DegToRad), 0};
+  return {APoint.X + ADistance * std::cos(AAngle * kvDegToRad), APoint.Y + ADistance * std::sin(AAngle * kvDegToRad), 0};
 }
 
 double PixelDistance(const gfx::Point& A, const gfx::Point& B) { return std::hypot(double(B.x) - A.x, double(B.y) - A.y); }

@@ -29,7 +29,6 @@ constexpr double TextFontWidthFactor = 0.64;
 // Text starting with a character at or above this one is laid out by the face's own metrics again.
 constexpr char16_t FarEastFirstChar = 0x5000;
 constexpr double AdvanceCarry = 0.99;
-constexpr double DegToRad = 3.14159265358979323846 / 180;
 
 int AbsRound(double AValue) { return std::abs(RoundInt(AValue)); }
 
@@ -97,7 +96,7 @@ public:
     const gfx::Point anchor{RoundInt(AOrigin.X), RoundInt(AOrigin.Y)};
     const auto drawOn = [&](gfx::Canvas& ACanvas) {
       if (AFont.escapement != 0) {
-        const double e = AFont.escapement / 10.0 * DegToRad;
+        const double e = AFont.escapement / 10.0 * kvDegToRad;
         ACanvas.moveTo(anchor.x, anchor.y);
         ACanvas.lineTo(RoundInt(anchor.x + std::cos(e) * w), RoundInt(anchor.y - std::sin(e) * h));
       } else {

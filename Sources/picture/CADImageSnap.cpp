@@ -22,7 +22,6 @@ using render::TScopeExit;
 
 namespace {
 
-constexpr double DegToRad = 3.14159265358979323846 / 180;
 
 // Whether some turn of AAngle lies in [AStart, AEnd] (degrees, AStart <= AEnd).
 bool AngleInRange(double AAngle, double AStart, double AEnd)
@@ -35,7 +34,7 @@ bool AngleInRange(double AAngle, double AStart, double AEnd)
 // The point of an ellipse (or circle) at a parametric angle in degrees.
 TFPoint CurvePointAt(const TFPoint& ACenter, const TkvCurveParams& AParams, double AAngle)
 {
-  const double c = std::cos(AAngle * DegToRad) * AParams.RadiusX, s = std::sin(AAngle * DegToRad) * AParams.RadiusY;
+  const double c = std::cos(AAngle * kvDegToRad) * AParams.RadiusX, s = std::sin(AAngle * kvDegToRad) * AParams.RadiusY;
   return {ACenter.X + c * AParams.CosRotation - s * AParams.SinRotation,
           ACenter.Y + c * AParams.SinRotation + s * AParams.CosRotation, ACenter.Z};
 }

@@ -25,11 +25,10 @@ KV_IMPLEMENT_CLASS(TkvDXFText, TkvDXFCustomVertex)
 
 namespace {
 
-constexpr std::u16string_view PathDelimiters = u"\\/:";
 
 UnicodeString WithoutExtension(const UnicodeString& AName)
 {
-  const UnicodeString ext = ExtractExtensionPart(PathDelimiters, AName);
+  const UnicodeString ext = ExtractExtensionPart(kvPathDelimiters, AName);
   return AName.substr(0, AName.size() - ext.size());
 }
 
@@ -259,7 +258,7 @@ void TkvDXFText::SetFontName(const UnicodeString& AValue)
     case ftUndefined:
       if (!GetFontFileName(AValue).empty())
         setFace(AValue, true);
-      else if (ExtractExtensionPart(PathDelimiters, AValue).empty())
+      else if (ExtractExtensionPart(kvPathDelimiters, AValue).empty())
         setFace(AValue, false);
       break;
   }

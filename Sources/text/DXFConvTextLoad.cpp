@@ -18,7 +18,6 @@
 
 namespace {
 
-constexpr std::u16string_view PathDelimiters = u"\\/:";
 
 bool IsFiniteValue(double X) { return std::isfinite(X); }
 
@@ -381,7 +380,7 @@ UnicodeString TkvDXFText::ResolveFace()
   switch (type) {
     case ftTTF:
     case ftTTC: {
-      UnicodeString face = GetFontNameOfFile(ExtractAfterLastDelimiter(PathDelimiters, name));
+      UnicodeString face = GetFontNameOfFile(ExtractAfterLastDelimiter(kvPathDelimiters, name));
       if (face.empty() && style) face = style->GetFontName();
       FFont->SetStyle(FontStyleFlagsFromName(face));
       name = !run && style && !style->GetFontName().empty() ? style->GetFontName() : RemoveStyleFromFaceName(face);

@@ -115,10 +115,9 @@ constexpr TDirection VectorDirections[16] = {{1, 0},    {1, 0.5},   {1, 1},    {
                                              {-1, 1},   {-1, 0.5},  {-1, 0},   {-1, -0.5}, {-1, -1}, {-0.5, -1},
                                              {0, -1},   {0.5, -1},  {1, -1},   {1, -0.5}};
 
-constexpr double DegToRad = std::numbers::pi / 180.0;
 
-double CosDeg(double Deg) { return std::cos(Deg * DegToRad); }
-double SinDeg(double Deg) { return std::sin(Deg * DegToRad); }
+double CosDeg(double Deg) { return std::cos(Deg * kvDegToRad); }
+double SinDeg(double Deg) { return std::sin(Deg * kvDegToRad); }
 
 // The bounds of the drawn strokes of a polyline, arcs sampled along their curve.
 void ComputeStrokeBounds(const TkvSHXVertexList& L, TkvSHXShapeMetrics& M)
@@ -634,7 +633,7 @@ TkvSHXFont::TBuildResult TkvSHXFont::InterpretShapeBytes(int Index, bool Vertica
           const int e = cw ? s - c : s + c;
           X = cx + r * CosDeg(45.0 * e);
           Y = cy + r * SinDeg(45.0 * e);
-          const double bulge = std::tan(c * 11.25 * DegToRad);
+          const double bulge = std::tan(c * 11.25 * kvDegToRad);
           if (!add({X, Y, cw ? -bulge : bulge, penFlag})) return brFailed;
         } else {
           // A full circle: two half circles, ending where it began.
@@ -661,7 +660,7 @@ TkvSHXFont::TBuildResult TkvSHXFont::InterpretShapeBytes(int Index, bool Vertica
         const int sweep = (c - 1) * 45 + eo;
         const double a0 = cw ? 45.0 * s - so : 45.0 * s + so;
         const double a1 = cw ? 45.0 * s - sweep : 45.0 * s + sweep;
-        if (!moveBy(r * (CosDeg(a1) - CosDeg(a0)), r * (SinDeg(a1) - SinDeg(a0)), std::tan((a1 - a0) / 4 * DegToRad)))
+        if (!moveBy(r * (CosDeg(a1) - CosDeg(a0)), r * (SinDeg(a1) - SinDeg(a0)), std::tan((a1 - a0) / 4 * kvDegToRad)))
           return brFailed;
         break;
       }

@@ -11,9 +11,9 @@ namespace gfx {
 
 namespace {
 
-struct PatternRef {
+struct FcPatternRef {
   FcPattern* p;
-  ~PatternRef() {
+  ~FcPatternRef() {
     if (p) FcPatternDestroy(p);
   }
 };
@@ -108,7 +108,7 @@ void FontResolver::FreeTypeLock::close(const std::string& path) {
 
 std::vector<InstalledFace> FontResolver::installedFaces() {
   std::vector<InstalledFace> result;
-  PatternRef pattern{FcPatternCreate()};
+  FcPatternRef pattern{FcPatternCreate()};
   FcObjectSet* objects = FcObjectSetBuild(FC_FILE, FC_INDEX, FC_FULLNAME, FC_FULLNAMELANG, FC_FAMILY, FC_STYLE,
                                           FC_WEIGHT, FC_SLANT, FC_FONTFORMAT, FC_SCALABLE, nullptr);
   FcFontSet* set = pattern.p && objects ? FcFontList(nullptr, pattern.p, objects) : nullptr;
@@ -167,7 +167,7 @@ std::shared_ptr<const FontFace> FontResolver::resolve(const UnicodeString& face,
 }
 
 std::shared_ptr<const FontFace> FontResolver::resolveLocked(const std::string& name, bool bold, bool italic) {
-  PatternRef pattern{FcPatternCreate()};
+  FcPatternRef pattern{FcPatternCreate()};
   if (!pattern.p) return nullptr;
   if (!name.empty()) FcPatternAddString(pattern.p, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
   FcPatternAddInteger(pattern.p, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
@@ -176,7 +176,7 @@ std::shared_ptr<const FontFace> FontResolver::resolveLocked(const std::string& n
   if (!FcConfigSubstitute(nullptr, pattern.p, FcMatchPattern)) return nullptr;
   FcDefaultSubstitute(pattern.p);
   FcResult res = FcResultNoMatch;
-  PatternRef match{FcFontMatch(nullptr, pattern.p, &res)};
+  FcPatternRef match{FcFontMatch(nullptr, pattern.p, &res)};
   if (!match.p) return nullptr;
   FcChar8* file = nullptr;
   if (FcPatternGetString(match.p, FC_FILE, 0, &file) != FcResultMatch || !file) return nullptr;
@@ -208,7 +208,7 @@ std::shared_ptr<const FontFace> FontResolver::openFileLocked(const std::string& 
   const std::string familyName = family ? family : ftFace->family_name ? ftFace->family_name : "";
   FT_Done_Face(ftFace);
 
-  PatternRef cairoPattern{FcPatternCreate()};
+  FcPatternRef cairoPattern{FcPatternCreate()};
   if (!cairoPattern.p) return nullptr;
   FcPatternAddString(cairoPattern.p, FC_FILE, reinterpret_cast<const FcChar8*>(path.c_str()));
   FcPatternAddInteger(cairoPattern.p, FC_INDEX, index);
