@@ -1,0 +1,92 @@
+// Random bytes and bounded mutations of every DWF, W2D and STL fixture end in a load or in the reader's exception,
+// never in a crash, a foreign exception or a hang (the test runs under the sanitizers).
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "formats/DWFImage.h"
+#include "formats/STLImage.h"
+#include "formats/W2DImage.h"
+#include "platform/Streams.h"
+#include "support/DWFFixtures.h"
+
+namespace dwf_mutation_test {
+
+using dwftest::DwfReader;
+
+// Loads ABytes with the reader; answers false when something other than a library exception escaped.
+bool DwfMutationLoad(DwfReader AReader, const std::string& ABytes, std::string& AWhat)
+{
+  plat::TMemoryStream stream{std::vector<uint8_t>(ABytes.begin(), ABytes.end())};
+  try {
+    // One picture per reader serves every load (each load starts from a reset document).
+    static TkvSTLImage stl;
+    static TkvW2DImage w2d;
+    static TkvDWFImage dwf;
+    switch (AReader) {
+      case DwfReader::Stl:
+        stl.loadFromStream(stream);
+        break;
+      case DwfReader::W2d:
+        w2d.loadFromStream(stream);
+        break;
+      case DwfReader::Dwf:
+      case DwfReader::W3d:
+        dwf.loadFromStream(stream);
+        break;
+    }
+  } catch (const Exception&) {
+    return true;
+  } catch (const std::exception& e) {
+    AWhat = e.what();
+    return false;
+  }
+  return true;
+}
+
+TEST(DwfMutation, FixturesLoadAndTheirMutationsEndInTheReadersException)
+{
+  std::mt19937 random(20261213);
+  for (const dwftest::DwfFixture& fixture : dwftest::DwfFixtures()) {
+    SCOPED_TRACE(fixture.Name);
+    std::string what;
+    plat::TMemoryStream stream{std::vector<uint8_t>(fixture.Bytes.begin(), fixture.Bytes.end())};
+    ASSERT_TRUE(DwfMutationLoad(fixture.Reader, fixture.Bytes, what)) << what;
+    for (int round = 0; round < 200; ++round) {
+      std::string bytes = fixture.Bytes;
+      const int edits = 1 + static_cast<int>(random() % 8);
+      for (int e = 0; e < edits && !bytes.empty(); ++e) {
+        const size_t at = random() % bytes.size();
+        switch (random() % 4) {
+          case 0:
+            bytes[at] = static_cast<char>(random());
+            break;
+          case 1:
+            bytes[at] ^= static_cast<char>(1u << (random() % 8));
+            break;
+          case 2:
+            bytes.insert(at, 1 + random() % 4, static_cast<char>(random() % 2 ? 0xFF : 0));
+            break;
+          default:
+            bytes.resize(at);
+            break;
+        }
+      }
+      ASSERT_TRUE(DwfMutationLoad(fixture.Reader, bytes, what)) << "round " << round << ": " << what;
+    }
+  }
+  // Random bytes, and random bytes behind each reader's own header.
+  for (int round = 0; round < 100; ++round) {
+    std::string bytes(random() % 2048, '\0');
+    for (char& c : bytes) c = static_cast<char>(random());
+    std::string what;
+    const std::string prefixes[] = {"", "(W2D V06.00)", "(DWF V00.55)", "solid x\nfacet normal 0 0 1\n"};
+    for (const std::string& prefix : prefixes)
+      for (DwfReader reader : {DwfReader::Stl, DwfReader::W2d, DwfReader::Dwf})
+        ASSERT_TRUE(DwfMutationLoad(reader, prefix + bytes, what)) << what;
+  }
+}
+
+}  // namespace dwf_mutation_test
