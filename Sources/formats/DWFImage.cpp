@@ -2,11 +2,14 @@
 #include "formats/DWFImage.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <memory>
 
 #include "document/DXFConvDocument.h"
 #include "document/DXFConvGroups.h"
 #include "document/DXFConvLayouts.h"
+#include "formats/W3DParser.h"
 #include "formats/kvZip.h"
 #include "platform/gfx/Graphic.h"
 #include "platform/gfx/GraphicRegistry.h"
@@ -28,6 +31,8 @@ bool IsClassicDWF(plat::TStream& AStream)
 void TkvDWFImage::ParseSheet(TwxdParser& AParser, TkvDXFLayout* ALayout, plat::TStream& AData)
 {
   TkvDXFConverter* doc = GetConverter();
+  // The sheets of a package are not capped.
+  AParser.SetMaxEntities(SIZE_MAX);
   AParser.SetOnProgress([this](TwxdParser&, double APercent) {
     DoProgress(gfx::psRunning, static_cast<int>(std::lround(FPercent + APercent * FCoef)), 100);
   });
@@ -116,10 +121,13 @@ void TkvDWFImage::loadFromStream(plat::TStream& AStream)
     }
     const bool threeD = section.FileExt == feW3D;
     layout->SetCADSpace(threeD ? cs3D : cs2D);
-    if (threeD) continue;  // W3D sheets are read once their parser is in place.
-    Tw2dParser parser(state);
-    parser.SetDictionary(FDictionary);
-    ParseSheet(parser, layout, data);
+    std::unique_ptr<TwxdParser> parser;
+    if (threeD)
+      parser = std::make_unique<Tw3dParser>(state);
+    else
+      parser = std::make_unique<Tw2dParser>(state);
+    parser->SetDictionary(FDictionary);
+    ParseSheet(*parser, layout, data);
   }
   ApplyViewTwist(doc);
   GetExtents();

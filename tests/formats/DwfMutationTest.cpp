@@ -1,4 +1,4 @@
-// Random bytes and bounded mutations of every DWF, W2D and STL fixture end in a load or in the reader's exception,
+// Random bytes and bounded mutations of every DWF, W2D, W3D and STL fixture end in a load or in the reader's exception,
 // never in a crash, a foreign exception or a hang (the test runs under the sanitizers).
 #include <random>
 #include <string>
@@ -9,6 +9,7 @@
 #include "formats/DWFImage.h"
 #include "formats/STLImage.h"
 #include "formats/W2DImage.h"
+#include "formats/W3DParser.h"
 #include "platform/Streams.h"
 #include "support/DWFFixtures.h"
 
@@ -16,8 +17,9 @@ namespace dwf_mutation_test {
 
 using dwftest::DwfReader;
 
-// Loads ABytes with the reader; answers false when something other than a library exception escaped.
-bool DwfMutationLoad(DwfReader AReader, const std::string& ABytes, std::string& AWhat)
+// Loads ABytes with the reader; answers false when something other than a library exception escaped (with AStrict,
+// when anything escaped).
+bool DwfMutationLoad(DwfReader AReader, const std::string& ABytes, std::string& AWhat, bool AStrict = false)
 {
   plat::TMemoryStream stream{std::vector<uint8_t>(ABytes.begin(), ABytes.end())};
   try {
@@ -33,12 +35,18 @@ bool DwfMutationLoad(DwfReader AReader, const std::string& ABytes, std::string& 
         w2d.loadFromStream(stream);
         break;
       case DwfReader::Dwf:
-      case DwfReader::W3d:
         dwf.loadFromStream(stream);
         break;
+      case DwfReader::W3d: {
+        TkvW2DState state;
+        Tw3dParser parser(state);
+        parser.LoadFromStream(dwf.GetConverter(), stream);
+        break;
+      }
     }
-  } catch (const Exception&) {
-    return true;
+  } catch (const Exception& e) {
+    AWhat = e.what();
+    return !AStrict;
   } catch (const std::exception& e) {
     AWhat = e.what();
     return false;
@@ -52,8 +60,7 @@ TEST(DwfMutation, FixturesLoadAndTheirMutationsEndInTheReadersException)
   for (const dwftest::DwfFixture& fixture : dwftest::DwfFixtures()) {
     SCOPED_TRACE(fixture.Name);
     std::string what;
-    plat::TMemoryStream stream{std::vector<uint8_t>(fixture.Bytes.begin(), fixture.Bytes.end())};
-    ASSERT_TRUE(DwfMutationLoad(fixture.Reader, fixture.Bytes, what)) << what;
+    ASSERT_TRUE(DwfMutationLoad(fixture.Reader, fixture.Bytes, what, true)) << what;
     for (int round = 0; round < 200; ++round) {
       std::string bytes = fixture.Bytes;
       const int edits = 1 + static_cast<int>(random() % 8);
@@ -82,9 +89,10 @@ TEST(DwfMutation, FixturesLoadAndTheirMutationsEndInTheReadersException)
     std::string bytes(random() % 2048, '\0');
     for (char& c : bytes) c = static_cast<char>(random());
     std::string what;
-    const std::string prefixes[] = {"", "(W2D V06.00)", "(DWF V00.55)", "solid x\nfacet normal 0 0 1\n"};
+    const std::string prefixes[] = {"", "(W2D V06.00)", "(DWF V00.55)", "solid x\nfacet normal 0 0 1\n",
+                                    ";; HSF V11.00 \n"};
     for (const std::string& prefix : prefixes)
-      for (DwfReader reader : {DwfReader::Stl, DwfReader::W2d, DwfReader::Dwf})
+      for (DwfReader reader : {DwfReader::Stl, DwfReader::W2d, DwfReader::Dwf, DwfReader::W3d})
         ASSERT_TRUE(DwfMutationLoad(reader, prefix + bytes, what)) << what;
   }
 }

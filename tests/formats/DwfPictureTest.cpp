@@ -15,6 +15,8 @@
 #include "platform/gfx/RasterCanvas.h"
 #include "platform/gfx/RasterGraphic.h"
 #include "support/TestSupport.h"
+#include "support/DWFFixtures.h"
+#include "support/HSFWriter.h"
 #include "support/W2DWriter.h"
 #include "ZipTestSupport.h"
 
@@ -98,7 +100,8 @@ TEST(DwfPicture, OneLayoutPerSheetWithItsName)
                                    {"Plan", "sheets/b.w2d", "application/x-w2d", DwfLines(3)},
                                    {"Plan", "sheets/c.w2d", "application/x-w2d", DwfLines(1)},
                                    {"", "sheets/untitled.w2d", "application/x-w2d", DwfLines(4)},
-                                   {"Solid", "sheets/model.w3d", "application/x-w3d", "(W3D V06.00)"}}));
+                                   {"Solid", "sheets/model.w3d", "application/x-w3d",
+                                    hsftest::HSFWriter().Line(0, 0, 0, 1, 1, 1).Line(0, 0, 0, 0, 0, 5).Bytes}}));
   ASSERT_EQ(image->LayoutsCount(), 5);
   // The first sheet goes into the first layout, which keeps its name; a name already taken gets "_" and the
   // sheet's index; an untitled sheet takes its resource's file name.
@@ -113,6 +116,7 @@ TEST(DwfPicture, OneLayoutPerSheetWithItsName)
     EXPECT_EQ(image->GetLayout(i)->GetCADSpace(), cs2D) << i;
   }
   EXPECT_EQ(image->GetLayout(4)->GetCADSpace(), cs3D);
+  EXPECT_EQ(DwfLayoutEntities(image->GetLayout(4)), 2);
 }
 
 TEST(DwfPicture, PackageErrors)
@@ -154,6 +158,19 @@ TEST(DwfPicture, RegistrationAndAPictureOfASheet)
   gfx::Bitmap bitmap(400, 300, gfx::pf24bit);
   image->Draw(bitmap.canvas(), {0, 0, 400, 300});
   gfx::WritePng(bitmap, qtest::ArtifactsDir() / "dwf_picture_classic.png");
+  // A package of the shared fixtures: its W3D sheet (segments, arcs, shells) drawn from its layout.
+  const std::string package = dwftest::DwfFixtures()[4].Bytes;
+  auto sheets = DwfLoad(std::vector<uint8_t>(package.begin(), package.end()));
+  ASSERT_EQ(sheets->LayoutsCount(), 3);
+  EXPECT_EQ(sheets->GetLayout(2)->GetCADSpace(), cs3D);
+  EXPECT_GT(DwfLayoutEntities(sheets->GetLayout(2)), 0);
+  for (int i : {0, 2}) {
+    sheets->SetCurrentLayout(sheets->GetLayout(i));
+    sheets->GetExtents();
+    gfx::Bitmap sheet(400, 300, gfx::pf24bit);
+    sheets->Draw(sheet.canvas(), {0, 0, 400, 300});
+    gfx::WritePng(sheet, qtest::ArtifactsDir() / ("dwf_picture_package_sheet" + std::to_string(i) + ".png"));
+  }
 }
 
 }  // namespace dwf_picture_test

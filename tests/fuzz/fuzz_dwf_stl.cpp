@@ -1,8 +1,10 @@
 // The pictures of the DWF family and STL: STL files (binary and text), W2D streams (opcodes, LZ and zlib blocks
-// over a test dictionary), DWF files (classic streams and packages with W2D and W3D sheets). A load either ends or
+// over a test dictionary), DWF files (classic streams and packages with W2D and W3D sheets), W3D streams (segments,
+// matrices, geometry, shells with the Edgebreaker decoder). A load either ends or
 // raises one of the library's exceptions.
 //
-// The input is one byte that picks the reader (its value modulo 3: STL, W2D, DWF) followed by the file.
+// The input is one byte that picks the reader (its value modulo 4: STL, W2D, DWF, a bare W3D stream) followed by the
+// file.
 #include <string>
 #include <vector>
 
@@ -10,6 +12,7 @@
 #include "formats/DWFImage.h"
 #include "formats/STLImage.h"
 #include "formats/W2DImage.h"
+#include "formats/W3DParser.h"
 #include "formats/kvZip.h"
 #include "platform/Streams.h"
 #include "support/DWFFixtures.h"
@@ -35,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
   SetKvMaxUnpackedSize(int64_t(16) << 20);
   plat::TMemoryStream stream{std::vector<uint8_t>(Data + 1, Data + Size)};
   try {
-    switch (Data[0] % 3) {
+    switch (Data[0] % 4) {
       case 0: {
         TkvSTLImage image;
         image.loadFromStream(stream);
@@ -47,10 +50,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
         image.loadFromStream(stream);
         break;
       }
-      default: {
+      case 2: {
         TkvDWFImage image;
         image.SetDictionary(FuzzDictionary());
         image.loadFromStream(stream);
+        break;
+      }
+      default: {
+        TkvDWFImage image;
+        TkvW2DState state;
+        Tw3dParser parser(state);
+        parser.LoadFromStream(image.GetConverter(), stream);
         break;
       }
     }
@@ -70,8 +80,11 @@ void qfuzz::FuzzSeeds(qfuzz::Seeds& ASeeds)
       case dwftest::DwfReader::W2d:
         select = 1;
         break;
-      default:
+      case dwftest::DwfReader::Dwf:
         select = 2;
+        break;
+      case dwftest::DwfReader::W3d:
+        select = 3;
         break;
     }
     ASeeds.Add(fixture.Name, std::string(1, select) + fixture.Bytes);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "formats/ZipTestSupport.h"
+#include "support/HSFWriter.h"
 #include "support/W2DWriter.h"
 
 namespace dwftest {
@@ -67,8 +68,21 @@ inline std::string DwfFixturePackage(const std::string& AW2d, const std::string&
   return {bytes.begin(), bytes.end()};
 }
 
+inline std::string DwfFixtureW3d()
+{
+  hsftest::HSFWriter w;
+  const std::vector<float> square = {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0};
+  w.Color(0, 0, 200).LineWeight(-2.5f).Open("part #1").Matrix({1, 0, 0, 0, 1, 0, 0, 0, 1, 5, 5, 0});
+  w.Line(0, 0, 0, 1, 1, 1).Raw("c").Point(1, 0, 0).Point(0, 1, 0).Point(-1, 0, 0).Close();
+  w.Open("").Matrix({2, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0}).Line(0, 0, 0, 0, 0, 1).Close();
+  w.Shell(square, {3, 0, 1, 2, 4, 0, 1, 2, 3});
+  w.CompressedShell(hsftest::HSFWriter::ShellBlock(2, {1, 2}, {}, {}, 4), square);
+  w.Text(1, 1, 0, 5, std::string("A\0B\0", 4)).Include("part$20$231");
+  return w.Bytes;
+}
+
 // The fixtures of every reader; AW3d is a W3D stream for the package's 3D sheet and the W3D reader.
-inline std::vector<DwfFixture> DwfFixtures(const std::string& AW3d = "(W3D V06.00)")
+inline std::vector<DwfFixture> DwfFixtures(const std::string& AW3d = DwfFixtureW3d())
 {
   const std::string w2d = DwfFixtureW2d();
   std::string classic = w2d;
