@@ -530,8 +530,10 @@ void Tw2dParser::ReadLZBlock()
     if (literal == 15) literal += ReadByte();
     literal = std::min(literal, Left());
     if (out.size() + static_cast<size_t>(literal) > limit) Error(W2DCorrupt);
-    out.insert(out.end(), FPData + FCnt, FPData + FCnt + literal);
-    FCnt += literal;
+    if (literal > 0) {
+      out.insert(out.end(), FPData + FCnt, FPData + FCnt + literal);
+      FCnt += literal;
+    }
     int match = token >> 4;
     if (match == 0) continue;
     if (match == 15) match += ReadByte();

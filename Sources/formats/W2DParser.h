@@ -125,7 +125,8 @@ protected:
   int32_t ReadInt32();
   // A byte 1 to 255, or after a 0 byte a word plus 256 (kept to 16 bits, taken as signed).
   int ReadCount();
-  int64_t Left() const { return FDataLength - FCnt; }
+  // The bytes after the position (0 at or past the end).
+  int64_t Left() const { return FCnt < FDataLength ? FDataLength - FCnt : 0; }
   bool AtEnd() const { return FCnt >= FDataLength; }
 
   // Parses other data (decompressed bytes) from APosition with the same state, then puts the current data back with

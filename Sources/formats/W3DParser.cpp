@@ -86,6 +86,7 @@ TFMatrix Tw3dParser::ReadMatrix()
 std::string Tw3dParser::ReadNameBytes(int64_t ACount)
 {
   const int64_t count = std::clamp<int64_t>(ACount, 0, std::max<int64_t>(Left(), 0));
+  if (count == 0) return {};
   std::string name(reinterpret_cast<const char*>(FPData + FCnt), static_cast<size_t>(count));
   FCnt += count;
   return name;
@@ -376,7 +377,8 @@ void Tw3dParser::ReadShell()
     ReadByte();
     ReadByte();
     const int64_t size = BoundCount(ReadInt32(), 1);
-    const std::span<const uint8_t> block(FPData + FCnt, static_cast<size_t>(size));
+    const std::span<const uint8_t> block =
+        size > 0 ? std::span<const uint8_t>(FPData + FCnt, static_cast<size_t>(size)) : std::span<const uint8_t>();
     FCnt += size;
     std::vector<int32_t> triangles;
     int64_t points = 0;

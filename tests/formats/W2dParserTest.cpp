@@ -285,6 +285,12 @@ TEST(W2dParser, CompressedBlocksWithAndWithoutTheDictionary)
   EXPECT_EQ(W2dParse(W2DWriter().Raw(nested).Bytes).Entities().size(), 1u);
   for (int depth = 4; depth <= 10; ++depth) nested = W2DWriter("").ZlibBlock(nested + "   ").Raw("   ").Bytes;
   EXPECT_EQ(W2dMessageOf(W2DWriter().Raw(nested).Bytes), "Corrupt File Error");
+  // Blocks cut short inside a token, a literal run or a reference end with what they produced.
+  for (const std::string& tail : {std::string("\x0F"), std::string("\x1F\x05ab"), std::string("\x13ab")}) {
+    W2DWriter cut;
+    cut.Line32(0, 0, 1, 1).Raw("{").Int32(20).Word(0x10).Raw(tail);
+    EXPECT_EQ(W2dParse(cut.Bytes, dictionary).Entities().size(), 1u) << tail.size();
+  }
   // A damaged zlib block yields no opcodes and the stream goes on after it.
   W2DWriter damaged;
   damaged.Raw("{").Int32(10).Word(0x11).Raw("\x78\x9C\xFF\xFF\xFF\xFF}").Line32(0, 0, 1, 1);
