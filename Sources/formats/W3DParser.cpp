@@ -130,19 +130,20 @@ int64_t Tw3dParser::BoundCount(int64_t ACount, int64_t AItemSize) const
 
 // --- Entities and blocks ----------------------------------------------------------------------------------------------------
 
-void Tw3dParser::AddW3DEntity(TObjectPtr<TkvDXFEntity> AEntity)
+TkvDXFEntity* Tw3dParser::AddW3DEntity(TObjectPtr<TkvDXFEntity> AEntity)
 {
   AEntity->SetColor(FColor == 0 ? clByLayerCode : FColor);
   AEntity->SetLineWeight(FLWeight);
+  TkvDXFEntity* entity = AEntity.get();
   if (FCurrentBlock) {
-    TkvDXFEntity* entity = AEntity.get();
-    if (FCurrentBlock->AddEntity(entity) >= 0) {
-      AEntity.release();
-      FConv->DoCreate(entity);
-    }
-    return;
+    if (FCurrentBlock->AddEntity(entity) < 0) return nullptr;
+    AEntity.release();
+    FConv->DoCreate(entity);
+    return entity;
   }
-  if (FEntities.size() < FMaxEntities) FEntities.push_back(std::move(AEntity));
+  if (FEntities.size() >= FMaxEntities) return nullptr;
+  FEntities.push_back(std::move(AEntity));
+  return entity;
 }
 
 TkvDXFBlock* Tw3dParser::NewBlock(const UnicodeString& AName)
@@ -175,9 +176,7 @@ void Tw3dParser::OpenSegment()
   if (name.find(W3DEscapeName(u"?Include Library")) == UnicodeString::npos) {
     TObjectPtr<TkvDXFInsert> insert(new TkvDXFInsert());
     insert->SetBlock(block);
-    TkvDXFInsert* made = insert.get();
-    AddW3DEntity(TObjectPtr<TkvDXFEntity>(insert.release()));
-    FInsertPrev = made;
+    FInsertPrev = static_cast<TkvDXFInsert*>(AddW3DEntity(TObjectPtr<TkvDXFEntity>(insert.release())));
   }
   FCurrentBlock = block;
 }
@@ -256,9 +255,7 @@ void Tw3dParser::ModellingMatrix()
   TObjectPtr<TkvDXFInsert> insert(new TkvDXFInsert());
   insert->SetBlock(block);
   PlaceInsert(*insert, matrix);
-  TkvDXFInsert* made = insert.get();
-  AddW3DEntity(TObjectPtr<TkvDXFEntity>(insert.release()));
-  FInsertPrev = made;
+  FInsertPrev = static_cast<TkvDXFInsert*>(AddW3DEntity(TObjectPtr<TkvDXFEntity>(insert.release())));
   FCurrentBlock = block;
 }
 
@@ -332,7 +329,7 @@ void Tw3dParser::ReadView()
 
 // --- Shells ---------------------------------------------------------------------------------------------------------------------
 
-TkvDXFPolyline* Tw3dParser::AddMesh(int64_t APointCount)
+TObjectPtr<TkvDXFPolyline> Tw3dParser::ReadMesh(int64_t APointCount)
 {
   TObjectPtr<TkvDXFPolyline> mesh(new TkvDXFPolyline());
   mesh->SetFlags(PolylineFlagPolyface);
@@ -344,9 +341,7 @@ TkvDXFPolyline* Tw3dParser::AddMesh(int64_t APointCount)
     vertex->SetPoint(ReadPoint3());
     if (mesh->AddEntity(vertex.get()) >= 0) vertex.release();
   }
-  TkvDXFPolyline* result = mesh.get();
-  AddW3DEntity(TObjectPtr<TkvDXFEntity>(mesh.release()));
-  return result;
+  return mesh;
 }
 
 namespace {
@@ -384,25 +379,26 @@ void Tw3dParser::ReadShell()
     int64_t points = 0;
     W3DDecodeShell(block, triangles, points);
     if ((flags & 0x01) || FVersionW3D <= 650) return;
-    TkvDXFPolyline* mesh = AddMesh(points);
-    const int64_t count = mesh ? mesh->GetMeshM() : 0;
-    for (size_t t = 0; mesh && t + 3 < triangles.size(); t += 4) {
+    TObjectPtr<TkvDXFPolyline> mesh = ReadMesh(points);
+    const int64_t count = mesh->GetMeshM();
+    for (size_t t = 0; t + 3 < triangles.size(); t += 4) {
       const std::span<const int32_t> tri(&triangles[t + 1], 3);
       if (std::all_of(tri.begin(), tri.end(), [count](int32_t v) { return v >= 0 && v < count; }))
         W3DAddFace(*mesh, tri);
       faceList.insert(faceList.end(), triangles.begin() + static_cast<std::ptrdiff_t>(t),
                       triangles.begin() + static_cast<std::ptrdiff_t>(t) + 4);
     }
+    AddW3DEntity(TObjectPtr<TkvDXFEntity>(mesh.release()));
     if (flags & 0x08) ReadShellAttributes(count, faceList, (flags & 0x04) != 0);
     return;
   }
   if (!(flags & 0x10)) ReadInt32();
   ReadByte();
-  TkvDXFPolyline* mesh = nullptr;
+  TObjectPtr<TkvDXFPolyline> mesh;
   int64_t count = 0;
   if (!(flags & 0x01)) {
-    mesh = AddMesh(ReadInt32());
-    count = mesh ? mesh->GetMeshM() : 0;
+    mesh = ReadMesh(ReadInt32());
+    count = mesh->GetMeshM();
   }
   if (flags & 0x02) {
     const int width = ReadByte();
@@ -423,6 +419,7 @@ void Tw3dParser::ReadShell()
       i += 1 + static_cast<size_t>(corners);
     }
   }
+  if (mesh) AddW3DEntity(TObjectPtr<TkvDXFEntity>(mesh.release()));
   if (flags & 0x08) ReadShellAttributes(count, faceList, (flags & 0x04) != 0);
 }
 

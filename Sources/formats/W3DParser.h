@@ -68,7 +68,9 @@ private:
   // A count from the file held to what AItemSize-byte items the data left can hold.
   int64_t BoundCount(int64_t ACount, int64_t AItemSize) const;
 
-  void AddW3DEntity(TObjectPtr<TkvDXFEntity> AEntity);
+  // Gives the entity the current colour and weight and adds it to the current block or the entity list; answers it,
+  // or nil when it was refused (and freed).
+  TkvDXFEntity* AddW3DEntity(TObjectPtr<TkvDXFEntity> AEntity);
   void OpenSegment();
   void CloseSegment();
   void IncludeSegment();
@@ -81,7 +83,8 @@ private:
   void ReadView();
   void ReadShell();
   void ReadShellAttributes(int64_t APointCount, const std::vector<int32_t>& AFaceList, bool AOneEdge);
-  TkvDXFPolyline* AddMesh(int64_t APointCount);
+  // A polyface mesh of that many points read from the stream (held to the data left), not yet added.
+  TObjectPtr<TkvDXFPolyline> ReadMesh(int64_t APointCount);
   void ReadColor();
   void ReadFont();
   void ReadHeuristics();

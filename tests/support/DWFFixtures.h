@@ -78,6 +78,8 @@ inline std::string DwfFixtureW3d()
   w.Shell(square, {3, 0, 1, 2, 4, 0, 1, 2, 3});
   w.CompressedShell(hsftest::HSFWriter::ShellBlock(2, {1, 2}, {}, {}, 4), square);
   w.Text(1, 1, 0, 5, std::string("A\0B\0", 4)).Include("part$20$231");
+  // Segments that end up holding references to each other.
+  w.Open("b").Open("c").Line(0, 0, 0, 1, 0, 0).Close().Close().Open("c").Open("b").Close().Close();
   return w.Bytes;
 }
 
