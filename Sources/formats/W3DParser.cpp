@@ -315,15 +315,11 @@ void Tw3dParser::ReadView()
     return;
   }
   // One layout: the view becomes the active view record (kept in the VPORT table).
-  TkvDXFEntity* vports = FConv->GetSection(csVPorts);
-  auto* view = vports ? dynamic_cast<TkvDXFVport*>(
-                            FConv->NewNamedEntity(vports, TkvDXFVport::StaticClass(), u"*ACTIVE"))
-                      : nullptr;
+  auto* view = dynamic_cast<TkvDXFVport*>(FConv->GetOrCreateNamedItem(u"*ACTIVE", csVPorts));
   if (!view) return;
   view->SetViewTarget(target);
   view->SetViewDirection(direction);
   view->SetViewTwistAngle(twist);
-  FConv->Loads(view);
   FConv->SetActiveVPort(view);
 }
 

@@ -12,7 +12,9 @@
 #include "document/DXFConvDocument.h"
 #include "document/DXFConvGroups.h"
 #include "document/DXFConvInserts.h"
+#include "document/DXFConvLayouts.h"
 #include "document/DXFConvPolylines.h"
+#include "document/DXFConvViewports.h"
 #include "formats/DWFImage.h"
 #include "formats/W3DParser.h"
 #include "platform/Streams.h"
@@ -209,6 +211,83 @@ TEST(W3dVarStream, FieldsAcrossWordsAndEscapes)
   const int counts[] = {4, 8};
   // 0xF is all ones for 4 bits: read again with 8 bits (0x3F), less the range 127 of 8 bits.
   EXPECT_EQ(escaped.Get(counts), 0x3F - 127);
+}
+
+}  // namespace w3d_parser_test
+
+namespace w3d_parser_test {
+
+TEST(W3dParser, OptionOpcodesAreReadOverWhole)
+{
+  const auto nameOf = [](std::string_view AName) { return HSFWriter(nullptr).Name(AName).Bytes; };
+  const struct {
+    const char* Name;
+    std::string Operands;
+  } cases[] = {
+      {"#", "\x05"},
+      {"-", "\x01" + nameOf("abc")},
+      {"0", std::string(4, '\x7F')},
+      {"B", HSFWriter(nullptr).Byte(1).Point(1, 2, 3).Float(4).Bytes},
+      {"B", HSFWriter(nullptr).Byte(0).Point(1, 2, 3).Point(4, 5, 6).Bytes},
+      {"G", HSFWriter(nullptr).Int32(1).Point(0, 0, 0).Point(1, 1, 1).Bytes},
+      {"G", HSFWriter(nullptr).Int32(-1).Bytes},
+      {"J", nameOf("ab") + HSFWriter(nullptr).Word(3).Raw("xyz").Bytes},
+      {"N", HSFWriter(nullptr).Byte(0x0F).Byte(2).Int32(2).Point(0, 0, 0).Point(1, 1, 1).Float(1).Float(1).Float(1).Float(1)
+                .Float(1).Float(1).Float(1).Float(1).Float(1).Bytes},
+      {"U", HSFWriter(nullptr).Word(0xFFFF).Int32(2).Raw("ab").Bytes},
+      {"V", HSFWriter(nullptr).Byte(0x80).Byte(0).Word(0x8000).Word(0).Byte(1).Byte(2).Bytes},
+      {"a", HSFWriter(nullptr).Int32(1).Point(1, 2, 3).Byte(0).Bytes},
+      {"d", HSFWriter(nullptr).Point(1, 2, 3).Byte(0).Bytes},
+      {"t", nameOf("a") + nameOf("b") + HSFWriter(nullptr).Word(0x0C01).Byte(1).Float(1).Float(2).Raw(nameOf("x")).Bytes},
+      {"{", HSFWriter(nullptr).Byte(0).Byte(2).Raw("ab").Byte(1).Raw("c").Bytes},
+      {"\xE0", nameOf("n") + std::string(9, '\x01')},
+      {"\"", HSFWriter(nullptr).Byte(0).Byte(0x83).Byte(0x03).Byte(3).Raw("red").Byte(0).Raw("rgb").Byte(1).Raw("s").Byte(2)
+                 .Raw("tt").Bytes},
+      {"F", HSFWriter(nullptr).Byte(0x13).Byte(0x13).Raw(nameOf("Arial")).Float(2).Byte(0).Float(30).Bytes},
+      {"H", HSFWriter(nullptr).Word(0xC0).Word(0xC0).Int32(1).Int32(2).Bytes},
+      {"R", HSFWriter(nullptr).Int32(0x00600000).Int32(0x00600000).Int32(7).Float(1).Float(2).Bytes},
+      {"R", HSFWriter(nullptr).Int32(0x00100000).Int32(0x00100000).Int32(0x08000004).Int32(0x08000004).Int32(0).Int32(0x3)
+                .Word(0).Word(0).Word(0).Word(0).Int32(0).Int32(0).Bytes},
+  };
+  for (const auto& c : cases) {
+    HSFWriter w;
+    w.Raw(c.Name).Raw(c.Operands).Line(1, 2, 3, 4, 5, 6);
+    W3dParse parse(w.Bytes);
+    ASSERT_EQ(parse.Entities().size(), 1u) << c.Name << " " << c.Operands.size();
+    auto* line = parse.At<TkvDXFLine>(0);
+    ASSERT_NE(line, nullptr) << c.Name;
+    EXPECT_EQ(line->GetPoint().X, 1) << c.Name;
+    EXPECT_EQ(line->GetPoint1().Z, 6) << c.Name;
+  }
+}
+
+}  // namespace w3d_parser_test
+
+namespace w3d_parser_test {
+
+TEST(W3dParser, AViewBecomesTheActiveViewOfAOneLayoutDrawing)
+{
+  HSFWriter w;
+  // Flags 0x04: one more float; position above the target; up along Y; two floats and an empty name.
+  w.Raw("}").Byte(0x04).Point(0, 0, 10).Point(0, 0, 0).Point(0, 1, 0).Float(1).Float(1).Float(1).Name("");
+  w.Line(0, 0, 0, 1, 1, 1);
+  // As a DWF load leaves it: the model layout only.
+  TkvDWFImage image;
+  TkvDXFConverter* doc = image.GetConverter();
+  while (image.LayoutsCount() > 1) {
+    TkvDXFLayout* layout = image.GetLayout(image.LayoutsCount() - 1);
+    ASSERT_TRUE(doc->DeleteLayout(layout));
+    TObjectPtr<TkvDXFEntity> freed(layout);
+  }
+  TkvW2DState state;
+  Tw3dParser parser(state);
+  plat::TMemoryStream stream{std::vector<uint8_t>(w.Bytes.begin(), w.Bytes.end())};
+  parser.LoadFromStream(doc, stream);
+  EXPECT_EQ(parser.Entities().size(), 1u);
+  TkvDXFVport* view = doc->GetActiveVPort();
+  ASSERT_NE(view, nullptr);
+  EXPECT_NEAR(view->GetViewDirection().Z, 1, 1e-9);
+  EXPECT_NEAR(view->GetViewTwistAngle(), 90, 1e-9);
 }
 
 }  // namespace w3d_parser_test

@@ -13,6 +13,8 @@ namespace hsftest {
 class HSFWriter {
 public:
   explicit HSFWriter(std::string_view AVersion = "11.00") : Bytes(";; HSF V" + std::string(AVersion) + " \n") {}
+  // No header: operands to put after an opcode.
+  explicit HSFWriter(std::nullptr_t) {}
 
   HSFWriter& Raw(std::string_view AText)
   {
