@@ -143,11 +143,12 @@ void TkvSTLImage::loadFromStream(plat::TStream& AStream)
 
 void TkvSTLImage::ReadBinary(plat::TStream& AStream)
 {
-  const int64_t left = AStream.Remaining() - (StlHeaderSize + 4);
+  // The header and the stored facet count (not used); the facets are what the size holds.
+  const int64_t left = AStream.Size() - (StlHeaderSize + 4);
   const int64_t count = left > 0 ? left / StlRecordSize : 0;
   const int total = static_cast<int>(std::min<int64_t>(count, INT32_MAX));
   DoProgress(gfx::psStarting, 0, total);
-  if (count > 0) AStream.Seek(StlHeaderSize + 4, plat::soCurrent);
+  if (count > 0) AStream.SetPosition(StlHeaderSize + 4);
   uint8_t record[StlRecordSize];
   for (int64_t i = 0; i < count; ++i) {
     AStream.ReadBuffer(record, StlRecordSize);
