@@ -8,6 +8,9 @@
 #include "dxf/DXF.h"
 #include "dxf/CADtoDXF.h"
 #include "entities/DXFConvComplexEntities.h"
+#include "formats/DWFImage.h"
+#include "formats/STLImage.h"
+#include "formats/W2DImage.h"
 #include "foundation/kvSysUtils.h"
 #include "picture/CADImage.h"
 #include "picture/PictureModule.h"
@@ -33,6 +36,10 @@ void InitializeLibrary()
     InitializePictureModule();
     RegisterDXFReader();
     RegisterDWGReader();
+    // Pictures drawings may refer to as images or external references.
+    RegisterSTLReader();
+    RegisterW2DReader();
+    RegisterDWFReader();
   });
 }
 

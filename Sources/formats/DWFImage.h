@@ -1,0 +1,42 @@
+// The DWF picture: a classic DWF (a bare W2D stream of version 0.55 or older) or a DWF package (a ZIP archive whose
+// manifest lists sheets of W2D or W3D data), each sheet one layout.
+#pragma once
+
+#include "formats/W2DParser.h"
+#include "picture/CADImage.h"
+
+class TkvDXFLayout;
+struct TkvEPlotSection;
+
+class TkvDWFImage : public TkvVectorImage {
+public:
+  KV_DECLARE_CLASS()
+
+  TkvDWFImage() = default;
+
+  // Replaces the drawing by the DWF's sheets. A package without W2D or W3D sheets raises gfx::EInvalidGraphic "There
+  // are no W2D files in this DWF package", a sheet that cannot be unpacked "Invalid DWF data"; an archive that cannot
+  // be read EkvUnzipFile; a damaged sheet its parser's exception. The layouts read before a failure stay.
+  void loadFromStream(plat::TStream& AStream) override;
+  // Line widths are a quarter of the stored value.
+  void ScaleLineWidth(double& AWidth) const override { AWidth *= 0.25; }
+  // The compression dictionary of the W2D sheets of later loads (the built-in one unless set).
+  void SetDictionary(std::span<const uint8_t> AValue) { FDictionary = AValue; }
+
+private:
+  void ParseSheet(TwxdParser& AParser, TkvDXFLayout* ALayout, plat::TStream& AData);
+
+  double FCoef = 1.0;
+  int FPercent = 0;
+  int64_t FSize = 0;
+  std::span<const uint8_t> FDictionary = W2DCompressionDictionary();
+};
+
+// A classic DWF: "(DWF V" and a version (five characters, read without regard to the locale) of at most 0.55. The
+// position is the same afterwards.
+bool IsClassicDWF(plat::TStream& AStream);
+
+// Registers the picture with the picture registry ("dwf" and "dwfx", "DWF image") and the clipboard ("DWF Image");
+// DWF is not a document extension. Unregisters it.
+void RegisterDWFReader();
+void UnregisterDWFReader();
