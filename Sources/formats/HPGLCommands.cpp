@@ -456,7 +456,8 @@ void TkvHPGLReader::DoPolygonMode()
     FNextPointUp = true;
     FPolyBuffer.push_back({true, {}});
   } else if (mode == 2 && FPolyMode) {
-    if (FPolyBuffer.size() == 1 && !FPolyBuffer[0].Marker) {
+    // Only a pen that is down closes the figure: a plot that lifts the pen before PM2 keeps its outline open.
+    if (FPenDown && FPolyBuffer.size() == 1 && !FPolyBuffer[0].Marker) {
       std::vector<TFPoint>& points = FPolyBuffer[0].Points;
       if (!points.empty() && points.front().Z == 0 && !SamePoint(points.front(), points.back()))
         points.push_back(points.front());

@@ -277,6 +277,12 @@ TEST(HpglReader, PolygonModeFillsAndEdges)
   edged.Of<TkvFlatHatch>()[0]->ForEachPolygon([&](int, const std::vector<int>& ASizes) { sets.push_back(ASizes); });
   ASSERT_EQ(sets.size(), 1u);
   EXPECT_EQ(sets[0].size(), 2u);
+  // A pen lifted before PM2 leaves the outline open (two points stay two).
+  const auto open = ReadHpgl("PM0;PD400,0;PU;PM2;EP;");
+  ASSERT_EQ(open.Of<TkvFlatPoly>().size(), 1u);
+  EXPECT_EQ(FlatRuns(*open.Of<TkvFlatPoly>()[0])[0].size(), 2u);
+  const auto closed = ReadHpgl("PM0;PD400,0;PM2;EP;");
+  EXPECT_EQ(FlatRuns(*closed.Of<TkvFlatPoly>()[0])[0].size(), 3u);
   // Fills lie beneath the line work drawn before them.
   const auto order = ReadHpgl("PD400,0;PU;RA800,800;");
   const auto entities = order.Entities();
