@@ -169,10 +169,7 @@ void TkvHPGLImage::loadFromStream(plat::TStream& AStream)
 {
   TkvVectorImage::loadFromStream(AStream);
   FError = false;
-  // A load under way on this thread is asked to stop; it receives a copy of this picture at the end.
-  TkvCADImage* outer = CurrentLoadingImage();
-  if (outer == this) outer = nullptr;
-  if (outer) outer->StopLoading();
+  // A drawing that loads this plot as an external reference goes on loading: the guard nests.
   const TkvLoadingImageGuard guard(*this);
   auto* doc = static_cast<TkvHPGLConverter*>(GetConverter());
   struct TLoadingScope {
@@ -220,7 +217,6 @@ void TkvHPGLImage::loadFromStream(plat::TStream& AStream)
   }
   RotateImageEntities();
   InitPlotSettings(false);
-  if (outer) outer->Assign(*this);
 }
 
 // --- Registration ---------------------------------------------------------------------------------------------------

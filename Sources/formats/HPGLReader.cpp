@@ -262,6 +262,8 @@ void TkvHPGLReader::ReadParameters(bool AScaled)
     if (!plain || !TryStrToFloat(text, value)) throw EkvHPGLConvertError("Invalid plotter parameter");
     float single = static_cast<float>(value);
     if (scale) single = static_cast<float>(single * ((FCommandParameters.size() % 2 == 0) ? FScale.X : FScale.Y));
+    // A value beyond single precision (or a scale that takes it there) is not a coordinate.
+    if (!std::isfinite(single)) throw EkvHPGLConvertError("Invalid plotter parameter");
     FCommandParameters.push_back(single);
   }
   if (FPos < FLimit && FText[FPos] == ';') ++FPos;
