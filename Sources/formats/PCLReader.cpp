@@ -436,7 +436,7 @@ void TpclReader::FlushRows()
     if (!line) continue;
     std::memset(line, 0, static_cast<size_t>(rowSize));
     const size_t n = std::min(static_cast<size_t>(rowSize), row->size());
-    std::memcpy(line, row->data(), n);
+    if (n > 0) std::memcpy(line, row->data(), n);
     if (bpp == 24)
       for (int64_t x = 0; x + 2 < static_cast<int64_t>(n) && x / 3 < width; x += 3) std::swap(line[x], line[x + 2]);
   }
