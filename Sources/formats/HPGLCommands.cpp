@@ -653,10 +653,15 @@ void TkvHPGLReader::DoLabel()
     if (ch == 13 || ch == 10) {
       piece(current);
       current.clear();
-      if (ch == 13)
+      if (ch == 13) {
         FPenPos.X = FTextPoint.X;
-      else
+      } else {
+        // A line feed goes one line (1.5 character heights) down across the label direction.
+        const double line = height * 1.5 / kvHPGLStep;
+        FTextPoint.X += line * std::sin(direction);
+        FTextPoint.Y -= line * std::cos(direction);
         FPenPos.Y = FTextPoint.Y;
+      }
       continue;
     }
     current.push_back(ch);

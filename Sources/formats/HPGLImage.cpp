@@ -7,6 +7,7 @@
 #include "document/DXFConvLayers.h"
 #include "document/DXFConvLayouts.h"
 #include "document/DXFConvPlotSettings.h"
+#include "formats/PCLReader.h"
 #include "formats/kvZip.h"
 #include "picture/kvIterator.h"
 #include "platform/gfx/GraphicRegistry.h"
@@ -192,6 +193,7 @@ void TkvHPGLImage::loadFromStream(plat::TStream& AStream)
   {
     TkvHPGLReader reader(*doc, source);
     reader.SetUsePSInstr(FUsePSInstr);
+    reader.PCL().SetUseGDIPlus(IsGdiPlusAvailable());
     reader.SetOnProgress([this](gfx::ProgressStage AStage, int64_t ADone, int64_t ATotal) {
       const int64_t total = ATotal > 0 ? ATotal : 1;
       DoProgress(AStage, static_cast<int>(ADone * 1000 / total), 1000);

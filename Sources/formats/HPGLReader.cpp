@@ -514,7 +514,14 @@ void TkvHPGLReader::AddEntity(TkvDXFEntity* AEntity, const std::vector<TFPoint>*
   if (!FLayout) NewPage();
   FStart = FPos;
   const bool filled = dynamic_cast<TkvCADPolyPolygon*>(AEntity) != nullptr;
-  entity->SetColor(PenColor(filled));
+  // Pens keep their colours for long runs: the colour of the last entity is converted once.
+  const TColor color = PenColor(filled);
+  if (!FColorCached || color != FCachedColor) {
+    FCachedColorCAD = ColorValueToColorCAD(color);
+    FCachedColor = color;
+    FColorCached = true;
+  }
+  entity->SetColorCAD(FCachedColorCAD);
   if (FLType) entity->SetLineType(FLType);
   entity->SetLineWeight(std::round(FHPPens[static_cast<size_t>(FCurPenNum)].Width * 100) / 100);
   entity->SetLayer(PenLayer(FCurPenNum));

@@ -243,5 +243,8 @@ private:
   bool FIsSR = false;
   uint8_t FHAlign = 0;
   std::vector<std::pair<std::string, std::string>> FPJL;
+  bool FColorCached = false;
+  TColor FCachedColor = 0;
+  TkvColorCAD FCachedColorCAD;
   TObjectPtr<TkvDXFPlotSettings> FPlotSettings;
 };

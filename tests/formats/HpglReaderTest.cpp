@@ -310,6 +310,8 @@ TEST(HpglReader, LabelsSplitAtLineEnds)
   EXPECT_EQ(texts[1]->GetText(), u"CD");
   EXPECT_NEAR(texts[0]->GetPoint().X, 10, 1e-9);
   EXPECT_NEAR(texts[1]->GetPoint().X, 10, 1e-9);
+  // The line feed moves one line down.
+  EXPECT_NEAR(texts[1]->GetPoint().Y, texts[0]->GetPoint().Y - 1.5 * texts[0]->GetHeight(), 1e-6);
   // DT changes the terminator; SI sets the height in centimetres (10.5 mm per cm).
   const auto sized = ReadHpgl("SI0.2,0.4;DT#;LBHello#PD;");
   ASSERT_EQ(sized.Of<TkvDXFText>().size(), 1u);

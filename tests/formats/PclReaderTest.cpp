@@ -10,6 +10,10 @@
 #include "formats/HpglTestSupport.h"
 #include "formats/PCLReader.h"
 #include "foundation/kvBitmap.h"
+#include "platform/gfx/Bitmap.h"
+#include "platform/gfx/RasterCanvas.h"
+#include "platform/gfx/RasterGraphic.h"
+#include "support/TestSupport.h"
 
 namespace pcl_reader_test {
 
@@ -56,6 +60,11 @@ TEST(PclReader, BlankRowsCompressionAndPlanes)
   EXPECT_DOUBLE_EQ(blank.Of<TkvDXFImageEnt>()[0]->GetSize().Y, 6);
   EXPECT_EQ(PclBitmapOf(blank.Of<TkvDXFImageEnt>()[0])->GetScanLine(5)[0], 0xFF);
   EXPECT_EQ(PclBitmapOf(blank.Of<TkvDXFImageEnt>()[0])->GetScanLine(0)[0], 0x00);
+  // An empty row is a row of zero bytes, not a blank one.
+  const auto empty = ReadHpgl("\x1B*r1A\x1B*b0W" + PclRow("\xFF") + "\x1B*rB");
+  ASSERT_EQ(empty.Of<TkvDXFImageEnt>().size(), 1u);
+  EXPECT_DOUBLE_EQ(empty.Of<TkvDXFImageEnt>()[0]->GetSize().Y, 2);
+  EXPECT_EQ(PclBitmapOf(empty.Of<TkvDXFImageEnt>()[0])->GetScanLine(0)[0], 0x00);
   // Run-length rows: 02 AA 00 BB gives AA AA AA BB (32 pixels).
   const auto rle = ReadHpgl("\x1B*r1A\x1B*b1M" + PclRow(std::string("\x02\xAA\x00\xBB", 4)) + "\x1B*rB");
   ASSERT_EQ(rle.Of<TkvDXFImageEnt>().size(), 1u);
@@ -141,6 +150,34 @@ TEST(PclReader, CountsFromTheFileAreHeldToTheData)
   EXPECT_EQ(pages.Reader->CurrentPen(), 1);
   EXPECT_EQ(pages.Doc->GetLayout(1)->GetName(), u"Page02");
   EXPECT_EQ(pages.Of<TkvFlatPoly>(1).size(), 1u);
+}
+
+TEST(PclReader, RasterImageDrawsWithItsPixels)
+{
+  // A 64 x 64 checkerboard of 8-pixel squares inside PCL: black where a square is set.
+  std::string plot = "\x1B%1A\x1B*r1A\x1B*b0M";
+  for (int y = 0; y < 64; ++y) {
+    std::string row;
+    for (int b = 0; b < 8; ++b) row.push_back(((b + y / 8) % 2) ? '\xFF' : '\x00');
+    plot += PclRow(row);
+  }
+  plot += "\x1B*rB\x1B%0BPU0,0;PD400,0;";
+  const auto image = hpgl_test::LoadHpglPicture(plot);
+  TkvDXFEntity* block = image->GetLayout(0)->GetPaperSpaceBlockIfAny();
+  ASSERT_NE(block, nullptr);
+  TkvDXFImageEnt* raster = nullptr;
+  for (int i = 0; i < block->GetCount(); ++i)
+    if (auto* e = dynamic_cast<TkvDXFImageEnt*>(block->GetEntity(i))) raster = e;
+  ASSERT_NE(raster, nullptr);
+  EXPECT_DOUBLE_EQ(raster->GetSize().X, 64);
+  gfx::Bitmap bitmap(400, 400, gfx::pf24bit);
+  image->Draw(bitmap.canvas(), {0, 0, 400, 400});
+  gfx::WritePng(bitmap, qtest::ArtifactsDir() / "pcl_reader_checkerboard.png");
+  int dark = 0, light = 0;
+  for (int y = 0; y < 400; y += 4)
+    for (int x = 0; x < 400; x += 4) ((bitmap.pixel(x, y) & 0xFF) < 128 ? dark : light) += 1;
+  EXPECT_GT(dark, 1000);
+  EXPECT_GT(light, 1000);
 }
 
 }  // namespace pcl_reader_test
