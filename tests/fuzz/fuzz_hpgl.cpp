@@ -1,7 +1,8 @@
 // Plot files through the plot-file picture: input preparation (gzip, ZIP, UTF-16, wrappers), the command loop with
 // every HP-GL/2 command, job-language lines, PCL escapes with raster images, pages, clip windows and fills.
 //
-// The input is one byte of flags followed by the file: bit 0 lets the plot-size command set the page.
+// The input is one byte of flags followed by the file: bit 0 lets the plot-size command set the page; bit 1 reads the
+// file with the reader alone into a plot document (no picture around it, so many more inputs run per second).
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -18,6 +19,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
   SetKvMaxUnpackedSize(int64_t(16) << 20);
   SetPclMaxImageBytes(int64_t(16) << 20);
   plat::TReadOnlyMemoryStream stream(Data + 1, static_cast<int64_t>(Size - 1));
+  if (Data[0] & 2) {
+    TObjectPtr<TkvHPGLConverter> doc = TkvDXFConverter::CreateEx<TkvHPGLConverter>();
+    TkvHPGLReader reader(*doc, &stream);
+    reader.SetUsePSInstr((Data[0] & 1) != 0);
+    reader.ReadFile();
+    qfuzz::Check(doc->Reader() == &reader, "the document lost its reader");
+    return 0;
+  }
   TkvHPGLImage image;
   image.SetUsePSInstruction((Data[0] & 1) != 0);
   try {
@@ -49,8 +58,10 @@ std::string FuzzHpglOutput(const char* ACommand)
 
 void qfuzz::FuzzSeeds(qfuzz::Seeds& ASeeds)
 {
+  // Each seed twice: through the picture and through the reader alone.
   const auto add = [&ASeeds](const std::string& AName, const std::string& AData, char AFlags = 0) {
     ASeeds.Add(AName, std::string(1, AFlags) + AData);
+    ASeeds.Add(AName + "-reader", std::string(1, static_cast<char>(AFlags | 2)) + AData);
   };
   add("lines", "IN;SP1;PA0,0;PD400,0,400,400;PU;SP2;PR100,100;PD-50,0;LT3;PD0,-50;LT;PW0.5,2;PC2,255,0,0;");
   add("arcs", "IN;PU400,0;AA0,0,90;AR-400,0,-45;AT0,400,-400,0;CI200;BZ100,0,200,100,300,0;BR10,10,20,20,30,0;");
