@@ -1,6 +1,6 @@
 // Plot files written by Debian's plotutils ("graph -T hpgl", "graph -T pcl" with HP-GL/2 inside PCL 5 escapes, and
-// "plot" from a metafile), with gzip and ZIP copies: pages, pen layers and extents, PNGs for a person to look at, and
-// cut or flipped copies that load without harm.
+// "plot -T hpgl" and "plot -T pcl" from a metafile), with gzip and ZIP copies: pages, pen layers and extents, PNGs
+// for a person to look at, and cut or flipped copies that load without harm.
 #include <cstdlib>
 #include <fstream>
 #include <random>
@@ -45,6 +45,7 @@ std::vector<HpglPlotutilsFixture> HpglPlotutilsFixtures(const qtest::TempDir& AF
   result.push_back({"graph_pcl", run("graph -T pcl" + options, "g.pcl")});
   run("graph -T meta" + options, "g.meta");
   result.push_back({"plot_hpgl", run("plot -T hpgl '" + (AFolder / "g.meta").string() + "'", "p.hpgl")});
+  result.push_back({"plot_pcl", run("plot -T pcl '" + (AFolder / "g.meta").string() + "'", "p.pcl")});
   const std::vector<uint8_t> gzip = ziptest::MakeGzip(result[0].Bytes);
   result.push_back({"graph_hpgl_gzip", std::string(gzip.begin(), gzip.end())});
   ziptest::ZipBuilder zip;
