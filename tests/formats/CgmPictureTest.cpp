@@ -21,6 +21,7 @@
 #include "platform/Streams.h"
 #include "text/DXFConvText.h"
 #include "text/DXFConvTextStyles.h"
+#include "text/MText.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/RasterCanvas.h"
 #include "platform/gfx/RasterGraphic.h"
@@ -365,7 +366,7 @@ TEST(CgmPicture, TextPathLeftPiecesAndTheDefaultHeight)
   file.W.Element(4, 4, CgmPicturePoints({10, 20}).I16(1).String("abc"));
   file.W.Element(5, 17, CgmData().I16(0));
   file.W.Element(5, 15, CgmData().I16(7));
-  // A non-final TEXT, then APPEND TEXT pieces: one text.
+  // A non-final TEXT, then APPEND TEXT pieces: one MTEXT, each piece behind the codes of its format.
   file.W.Element(4, 4, CgmPicturePoints({30, 40}).I16(0).String("one "));
   file.W.Element(4, 6, CgmData().I16(0).String("two\x01"));
   file.W.Element(4, 6, CgmData().I16(1).String("three"));
@@ -376,13 +377,17 @@ TEST(CgmPicture, TextPathLeftPiecesAndTheDefaultHeight)
   const auto entities = CgmPictureEntities(*image);
   ASSERT_EQ(entities.size(), 2u);
   auto* reversed = EntityAs<TkvDXFText>(entities[0]);
-  auto* pieces = EntityAs<TkvDXFText>(entities[1]);
+  auto* pieces = EntityAs<TkvDXFMText>(entities[1]);
   ASSERT_TRUE(reversed && pieces);
   EXPECT_EQ(reversed->GetText(), u"cba");
   EXPECT_NEAR(reversed->GetHeight(), 327.67, 1e-9);
-  EXPECT_EQ(pieces->GetText(), u"one two three");
+  // Heights with a decimal point as the MTEXT codes read them; the text colour (black) as an RGB value.
+  EXPECT_EQ(pieces->GetText(), u"\\H7;\\c0;one \\H7;\\c0;two \\H7;\\c0;three");
   EXPECT_NEAR(pieces->GetHeight(), 7, 1e-9);
+  // The first piece's baseline point moved up by the height: the MTEXT's top left.
   EXPECT_NEAR(pieces->GetPoint().X, 30, 1e-9);
+  EXPECT_NEAR(pieces->GetPoint().Y, 47, 1e-9);
+  EXPECT_EQ(pieces->GetAlign(), 1);
 }
 
 // Every fixture, truncated and with bytes changed at many places, loads to an error or a drawing: never a crash or a
