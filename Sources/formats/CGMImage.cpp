@@ -311,7 +311,7 @@ void TkvCGMPictureBuilder::ApplyAttributes(TkvDXFEntity& AEntity)
     default:
       return;
   }
-  AEntity.SetVisible(true);
+  AEntity.SetVisibility(true);
   AEntity.SetColorCAD(reader.CgmColorToColorCAD(fillColour ? context.Hatch().Colour() : attribute->Colour()));
   if (pen) {
     const TkvCgmWidthSpecMode mode = pen->SpecMode();
@@ -323,7 +323,7 @@ void TkvCGMPictureBuilder::ApplyAttributes(TkvDXFEntity& AEntity)
     else if (mode == wsmScaled && precision.ScalingModeFactor() != 0 && ext.Right != ext.Left)
       weight = pen->Width / (precision.ScalingModeFactor() * (ext.Right - ext.Left) * 2);
     AEntity.SetLineWeight(weight);
-    AEntity.SetVisible(fillColour || visible);
+    AEntity.SetVisibility(fillColour || visible);
     if (pen->EType != 0 && !fillColour) {
       if (TkvDXFEntity* ltype = FDoc.LTypeByName(CgmLineTypeName(pen->EType))) {
         AEntity.SetLineType(ltype);
@@ -534,7 +534,7 @@ void TkvCGMPictureBuilder::DoPolygonSet()
   AddEntities(entities);
   // The pieces created invisible stay invisible.
   for (size_t i = 0; i < added.size(); ++i)
-    if (!shown[i]) added[i]->SetVisible(false);
+    if (!shown[i]) added[i]->SetVisibility(false);
 }
 
 void TkvCGMPictureBuilder::DoRectangle()

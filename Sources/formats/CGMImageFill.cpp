@@ -130,8 +130,8 @@ void TkvCGMPictureBuilder::AddBoundaryEntities(const TkvCgmEntityList& AEntities
       boundary->Add(edge);
     } else if (const auto* polyline = EntityAs<TkvDXFLWPolyline>(entity)) {
       std::vector<TFPoint> points = CgmVerticesOf(*polyline);
-      if (polyline->GetClosed() && !points.empty()) points.push_back(points.front());
       if (boundary->GetBoundaryType() == 1) {
+        if (polyline->GetClosed() && !points.empty()) points.push_back(points.front());
         for (size_t i = 1; i < points.size(); ++i) {
           const TFPoint& a = points[i - 1];
           const TFPoint& b = points[i];
