@@ -172,22 +172,20 @@ void TkvSism::VariableArea(double ALower, double AUpper, bool ANegate, bool ASam
 {
   if (!FActiveSection || FSampleD.size() < 2) return;
   const double sign = ANegate ? -1 : 1;
-  const double lower = sign * ALower;
-  // The trace is cut at the upper bound when that lies beyond the lower one.
-  const double upper = sign * AUpper > lower ? sign * AUpper : HUGE_VAL;
+  // The clipping limit caps the fill, the other bound is its base line.
+  const double base = std::min(sign * ALower, sign * AUpper);
+  const double cap = std::max(sign * ALower, sign * AUpper);
   const double xt = FTraceStartPoint.X + (FTrace - 1) * (FTraceDirection.X * FTraceStepFactor);
   for (size_t i = 0; i + 1 < FSampleD.size(); ++i) {
     const double v0 = sign * FSampleD[i], v1 = sign * FSampleD[i + 1];
     const double y0 = SampleY(i), y1 = SampleY(i + 1);
-    if (v0 <= lower && v1 <= lower) continue;
-    // Along the interval: where the trace crosses the bounds, in order.
+    if (v0 <= base && v1 <= base) continue;
+    // Along the interval: the samples and where the trace crosses the base and the cap, in order.
     std::vector<std::pair<double, double>> trace;  // (amplitude, y)
     trace.emplace_back(v0, y0);
-    for (const double bound : {lower, upper}) {
-      if (!std::isfinite(bound)) continue;
+    for (const double bound : {base, cap})
       if ((v0 < bound && v1 > bound) || (v0 > bound && v1 < bound))
         trace.emplace_back(bound, SismCrossingY(bound, v0, y0, v1, y1));
-    }
     trace.emplace_back(v1, y1);
     std::sort(trace.begin() + 1, trace.end() - 1, [&](const auto& A, const auto& B) {
       return (A.second - y0) * (y1 - y0) < (B.second - y0) * (y1 - y0);
@@ -200,16 +198,16 @@ void TkvSism::VariableArea(double ALower, double AUpper, bool ANegate, bool ASam
     bool started = false;
     double lastY = y0;
     for (const auto& [value, y] : trace) {
-      if (value < lower) continue;
+      if (value < base) continue;
       if (!started) {
-        add(lower, y);
+        add(base, y);
         started = true;
       }
-      add(std::min(value, upper), y);
+      add(std::min(value, cap), y);
       lastY = y;
     }
     if (!started) continue;
-    add(lower, lastY);
+    add(base, lastY);
     if (polygon.size() >= 3) AddPolygon(polygon, ASampleColours ? SampleColour(i) : DefaultColour());
   }
 }
