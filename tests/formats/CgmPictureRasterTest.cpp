@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "CgmPictureSupport.h"
+#include "support/CGMPictureFixtures.h"
 #include "entities/DXFConvFlat.h"
 #include "entities/DXFConvImages.h"
 #include "foundation/kvBitmap.h"
@@ -246,6 +247,55 @@ TEST(CgmPictureRaster, SeismicSetUpInAClipReferenceAndAZeroAmplitudeDirection)
   auto* wiggle = EntityAs<TkvFlatPoly>(clip->GetBlock()->GetEntity(0));
   ASSERT_NE(wiggle, nullptr);
   EXPECT_EQ(wiggle->PCount(), 2);
+}
+
+}  // namespace cgm_picture_raster_test
+
+namespace cgm_picture_raster_test {
+
+// The fixtures of the filled areas, figures, curves, texts, rasters and seismic traces, cut short and with bytes
+// changed at many places, load to an error or a drawing: never a crash or a hang (the sanitizers watch).
+TEST(CgmPictureRaster, MutatedFixturesOfEveryPrimitiveLoadOrFailCleanly)
+{
+  uint32_t state = 4242;
+  const auto next = [&] { return state = state * 1103515245u + 12345u; };
+  for (const auto& [name, seed] : cgmtest::PictureFixtures()) {
+    auto whole = CgmPictureLoad(seed);
+    EXPECT_FALSE(whole->Error()) << name;
+    EXPECT_FALSE(CgmPictureEntities(*whole).empty()) << name;
+    for (size_t cut = 0; cut < seed.size(); cut += 5)
+      CgmPictureLoad(std::vector<uint8_t>(seed.begin(), seed.begin() + static_cast<std::ptrdiff_t>(cut)));
+    for (int round = 0; round < 80; ++round) {
+      std::vector<uint8_t> bytes = seed;
+      const int changes = 1 + static_cast<int>(next() >> 16) % 4;
+      for (int c = 0; c < changes; ++c) bytes[(next() >> 8) % bytes.size()] = static_cast<uint8_t>(next() >> 24);
+      CgmPictureLoad(bytes);
+    }
+  }
+}
+
+}  // namespace cgm_picture_raster_test
+
+namespace cgm_picture_raster_test {
+
+// Progress is reported at the start and at the end of every load, also of one that stops on a damaged trace.
+TEST(CgmPictureRaster, ProgressStartsAndEndsEveryLoad)
+{
+  for (const auto& [name, seed] : cgmtest::PictureFixtures()) {
+    for (const bool damaged : {false, true}) {
+      std::vector<uint8_t> bytes = seed;
+      if (damaged) bytes.resize(bytes.size() / 2);
+      TkvCGMImage image;
+      std::vector<gfx::ProgressStage> stages;
+      image.setOnProgress([&](const gfx::Graphic&, gfx::ProgressStage AStage, int, bool, const gfx::Rect&,
+                              const UnicodeString&) { stages.push_back(AStage); });
+      plat::TMemoryStream stream{std::vector<uint8_t>(bytes)};
+      image.loadFromStream(stream);
+      ASSERT_GE(stages.size(), 2u) << name;
+      EXPECT_EQ(stages.front(), gfx::psStarting) << name;
+      EXPECT_EQ(stages.back(), gfx::psEnding) << name;
+    }
+  }
 }
 
 }  // namespace cgm_picture_raster_test
