@@ -156,7 +156,11 @@ void TkvCGMPictureBuilder::BeginPicture()
   const UnicodeString name = Reader()->ReadSF();
   TkvDXFLayout* current = FImage.GetCurrentLayout();
   if (current && HoldsOnlyReferences(current->GetPaperSpaceBlockIfAny(), 1)) {
-    // The layout shows only the references of an earlier picture without content: it is reused.
+    // The layout shows only the references of an earlier picture without content: it is reused. Nothing may still
+    // point into the blocks that go.
+    FinishCurvePolygon(nullptr);
+    FSism.reset();
+    ProcessClearHatches();
     for (TkvDXFInsert** insert : {&FInsertClip, &FInsertVDC}) {
       if (!*insert) continue;
       TkvDXFBlock* block = (*insert)->GetBlock();
@@ -228,7 +232,11 @@ void TkvCGMPictureBuilder::FinishInsert(TkvDXFInsert*& AInsert)
   if (!AInsert) return;
   TkvDXFInsert* insert = AInsert;
   AInsert = nullptr;
-  if (TkvDXFBlock* block = insert->GetBlock()) FDoc.Loads(block);
+  TkvDXFBlock* block = insert->GetBlock();
+  // What draws into the block ends with it: the open filled area and the trace renderer.
+  if (FCurvePolygon && FCurvePolygonOwner == block) FinishCurvePolygon(nullptr);
+  if (FSism && FSism->ActiveSection() == block) FSism.reset();
+  if (block) FDoc.Loads(block);
   FDoc.Loads(insert);
 }
 

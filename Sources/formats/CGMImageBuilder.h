@@ -155,6 +155,7 @@ private:
   TkvCgmTypeEntity FTypeEntity = cgmNone;
   // The curve polygon or hatch filled primitives go into (in its block already); nil when none is open.
   TkvCADCurvePolygon* FCurvePolygon = nullptr;
+  TkvDXFEntity* FCurvePolygonOwner = nullptr;
   TFRect FBoxByCurvePolygon;
   // Hatches whose pattern was still empty when they began.
   std::vector<TkvCADHatch*> FClearHatches;

@@ -69,6 +69,7 @@ void TkvCGMPictureBuilder::BeginCurvePolygon(const TFPoint* AReference)
   polygon.release();
   if (hatch && CgmHatchPatternEmpty(*hatch)) FClearHatches.push_back(hatch);
   FCurvePolygon = added;
+  FCurvePolygonOwner = block;
 }
 
 void TkvCGMPictureBuilder::AddBoundaryEntities(const TkvCgmEntityList& AEntities)
@@ -164,6 +165,7 @@ void TkvCGMPictureBuilder::FinishCurvePolygon(const TFPoint* AReference)
 {
   TkvCADCurvePolygon* polygon = FCurvePolygon;
   FCurvePolygon = nullptr;
+  FCurvePolygonOwner = nullptr;
   ResetToBadRect(FBoxByCurvePolygon);
   if (!polygon) return;
   auto* hatch = EntityAs<TkvCADHatch>(polygon);
