@@ -1,6 +1,7 @@
 // The CGM picture's filled areas, figures, elliptical arcs, poly-Bezier curves and restricted-text placement, on
 // metafiles of the test writer.
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -241,6 +242,36 @@ TEST(CgmPictureFill, RestrictedTextMovesByItsBoxAndAlignment)
     EXPECT_NEAR(at.X, 10 + c.DX, 1e-9) << c.Path << " " << c.HAlign << " " << c.VAlign;
     EXPECT_NEAR(at.Y, 10 + c.DY, 1e-9) << c.Path << " " << c.HAlign << " " << c.VAlign;
   }
+}
+
+}  // namespace cgm_picture_fill_test
+
+namespace cgm_picture_fill_test {
+
+// The same filled areas and curves from the clear-text encoding.
+TEST(CgmPictureFill, ClearTextFiguresHatchesAndEllipticalArcs)
+{
+  const std::string text =
+      "BEGMF 'x'; BEGPIC 'p'; VDCEXT 0 0 100 100; BEGPICBODY;\n"
+      "INTSTYLE solid; BEGFIGURE; LINE (0,0) (10,0); CONNEDGE; LINE (10,10) (0,10); ENDFIGURE;\n"
+      "INTSTYLE hatch; HATCHINDEX 1; RECT (20,20) (40,30);\n"
+      "ELLIPARCCLOSE (50,50) (60,50) (50,55) (1,0) (0,1) PIE;\n"
+      "ENDPIC; ENDMF;\n";
+  auto image = CgmPictureLoad(text);
+  EXPECT_FALSE(image->Error());
+  const auto entities = CgmPictureEntities(*image);
+  const auto polygons = CgmFillEntitiesOf<TkvCADCurvePolygon>(entities);
+  const auto hatches = CgmFillEntitiesOf<TkvCADHatch>(entities);
+  // The figure's area, the rectangle's hatch and the pie's hatch.
+  ASSERT_EQ(polygons.size(), 3u);
+  ASSERT_EQ(hatches.size(), 2u);
+  EXPECT_EQ(hatches[0]->GetFillStyle(), fsHorizontal);
+  const auto paths = CgmFillPaths(*polygons[0]);
+  ASSERT_EQ(paths.size(), 1u);
+  EXPECT_EQ(paths[0].size(), 4u);
+  const auto ellipses = CgmFillEntitiesOf<TkvDXFEllipse>(entities);
+  ASSERT_EQ(ellipses.size(), 1u);
+  EXPECT_NEAR(ellipses[0]->GetEndAngle(), 90, 1e-6);
 }
 
 }  // namespace cgm_picture_fill_test
