@@ -71,6 +71,7 @@ void TkvCGMPictureBuilder::DoFontList(const std::vector<UnicodeString>& ANames)
     if (style && !existed) {
       const UnicodeString font = CgmFontNameOf(clean);
       style->SetFontName(font);
+      style->SetFontStyle(FontStyleFlagsFromName(font));
       const UnicodeString file = GetFontFileName(font);
       style->SetPrimaryFont(file.empty() ? UnicodeString(u"Arial.ttf") : file);
       FDoc.Loads(style);

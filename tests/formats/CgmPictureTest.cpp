@@ -258,7 +258,8 @@ TEST(CgmPicture, FontListMakesStylesAndTextsTakeThemByClampedIndex)
 {
   CgmWriter w;
   w.Element(0, 1, CgmData().String("fonts"));
-  w.Element(1, 13, CgmData().String("Arial BT (TrueType)").String("Times PS Roman").String("Sans/Serif:X"));
+  w.Element(1, 13, CgmData().String("Arial BT (TrueType)").String("Times PS Roman").String("Sans/Serif:X")
+                         .String("Helvetica Bold Italic"));
   w.Element(0, 3, CgmData().String("pic"));
   w.Element(2, 6, CgmPicturePoints({0, 0, 100, 100}));
   w.Element(0, 4);
@@ -275,7 +276,11 @@ TEST(CgmPicture, FontListMakesStylesAndTextsTakeThemByClampedIndex)
   const auto entities = CgmPictureEntities(*image);
   ASSERT_EQ(entities.size(), 2u);
   EXPECT_EQ(EntityAs<TkvDXFText>(entities[0])->GetStyle(), doc->StyleByName(u"Times PS Roman"));
-  EXPECT_EQ(EntityAs<TkvDXFText>(entities[1])->GetStyle(), doc->StyleByName(u"Sans Serif X"));
+  EXPECT_EQ(EntityAs<TkvDXFText>(entities[1])->GetStyle(), doc->StyleByName(u"Helvetica Bold Italic"));
+  // Bold and italic come from the name.
+  EXPECT_TRUE(doc->StyleByName(u"Helvetica Bold Italic")->GetFontStyle().Contains(fmBold));
+  EXPECT_TRUE(doc->StyleByName(u"Helvetica Bold Italic")->GetFontStyle().Contains(fmItalic));
+  EXPECT_TRUE(doc->StyleByName(u"Sans Serif X")->GetFontStyle().Empty());
 }
 
 TEST(CgmPicture, TextPathLeftPiecesAndTheDefaultHeight)
