@@ -9,6 +9,9 @@
 #include "entities/DXFConvImages.h"
 #include "foundation/kvBitmap.h"
 #include "platform/gfx/Bitmap.h"
+#include "platform/gfx/RasterCanvas.h"
+#include "platform/gfx/RasterGraphic.h"
+#include "support/TestSupport.h"
 
 namespace cgm_picture_raster_test {
 
@@ -263,6 +266,10 @@ TEST(CgmPictureRaster, MutatedFixturesOfEveryPrimitiveLoadOrFailCleanly)
     auto whole = CgmPictureLoad(seed);
     EXPECT_FALSE(whole->Error()) << name;
     EXPECT_FALSE(CgmPictureEntities(*whole).empty()) << name;
+    // Drawn by the renderer, for a person to look at.
+    gfx::Bitmap bitmap(800, 400, gfx::pf24bit);
+    whole->Draw(bitmap.canvas(), {0, 0, 800, 400});
+    gfx::WritePng(bitmap, qtest::ArtifactsDir() / ("cgm_picture_fixture_" + name + ".png"));
     for (size_t cut = 0; cut < seed.size(); cut += 5)
       CgmPictureLoad(std::vector<uint8_t>(seed.begin(), seed.begin() + static_cast<std::ptrdiff_t>(cut)));
     for (int round = 0; round < 80; ++round) {
