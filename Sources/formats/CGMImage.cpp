@@ -395,7 +395,6 @@ TObjectPtr<TkvDXFLWPolyline> CgmPolyline(bool AClosed)
   return polyline;
 }
 
-
 void TkvCGMPictureBuilder::DoPolyline(bool AClosed)
 {
   TkvCGMReader& reader = *Reader();

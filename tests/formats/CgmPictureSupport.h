@@ -95,7 +95,8 @@ inline std::vector<TFPoint> CgmPictureVertices(TkvDXFEntity* AEntity)
   return result;
 }
 
-inline void CgmPictureExpectPoints(const std::vector<TFPoint>& AActual, std::vector<std::pair<double, double>> AExpected)
+inline void CgmPictureExpectPoints(const std::vector<TFPoint>& AActual,
+                                   std::vector<std::pair<double, double>> AExpected)
 {
   ASSERT_EQ(AActual.size(), AExpected.size());
   for (size_t i = 0; i < AExpected.size(); ++i) {
