@@ -295,11 +295,8 @@ void TkvCGMPictureBuilder::PlaceRestrictedText(TkvDXFEntity& AText)
       break;
   }
   if (x == 0 && y == 0) return;
+  // The insertion point moves; a text aligned at its second point stays there, its alignment places it in the box.
   TFPoint p = vertex->GetPoint();
   vertex->SetPoint({p.X + x, p.Y + y, p.Z});
-  if (auto* text = EntityAs<TkvDXFText>(&AText)) {
-    const TFPoint p1 = text->GetPoint1();
-    text->SetPoint1({p1.X + x, p1.Y + y, p1.Z});
-  }
   FDoc.Loads(&AText);
 }

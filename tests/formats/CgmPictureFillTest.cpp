@@ -222,11 +222,12 @@ TEST(CgmPictureFill, RestrictedTextMovesByItsBoxAndAlignment)
 {
   struct Case {
     int Path, HAlign, VAlign;
-    double DX, DY;
+    double X, Y;  // where the text is placed: its insertion point, or its second point when aligned
   };
-  // Box 100 x 20 at (10, 10).
-  for (const Case& c : {Case{0, 2, 1, -50, 20}, Case{0, 3, 3, -100, 10}, Case{1, 0, 0, -100, 0},
-                        Case{1, 1, 0, 0, 0}, Case{3, 0, 0, -50, 20}, Case{2, 3, 2, -100, 20}}) {
+  // Box 100 x 20 at (10, 10). Path left and the vertical paths move the insertion point of a left baseline text;
+  // an aligned text keeps its alignment point, where its alignment places it in the box.
+  for (const Case& c : {Case{1, 0, 0, -90, 10}, Case{3, 0, 0, -40, 30}, Case{2, 1, 4, 10, 10}, Case{0, 0, 0, 10, 10},
+                        Case{0, 2, 1, 10, 10}, Case{1, 3, 3, 10, 10}}) {
     CgmPictureFile file(0, "pic", {0, 0, 1000, 1000});
     file.W.Element(5, 17, CgmData().I16(c.Path));
     file.W.Element(5, 18, CgmData().I16(c.HAlign).I16(c.VAlign).Fixed32(0).Fixed32(0));
@@ -236,11 +237,11 @@ TEST(CgmPictureFill, RestrictedTextMovesByItsBoxAndAlignment)
     EXPECT_FALSE(image->Error());
     const auto texts = CgmFillEntitiesOf<TkvDXFText>(CgmPictureEntities(*image));
     ASSERT_EQ(texts.size(), 1u);
-    // The alignment point: the insertion point of a left baseline text, else the second point.
     const bool plain = texts[0]->GetHAlign() == 0 && texts[0]->GetVAlign() == 0;
+    EXPECT_EQ(plain, c.HAlign <= 1 && (c.VAlign == 0 || c.VAlign == 4));
     const TFPoint at = plain ? texts[0]->GetPoint() : texts[0]->GetPoint1();
-    EXPECT_NEAR(at.X, 10 + c.DX, 1e-9) << c.Path << " " << c.HAlign << " " << c.VAlign;
-    EXPECT_NEAR(at.Y, 10 + c.DY, 1e-9) << c.Path << " " << c.HAlign << " " << c.VAlign;
+    EXPECT_NEAR(at.X, c.X, 1e-9) << c.Path << " " << c.HAlign << " " << c.VAlign;
+    EXPECT_NEAR(at.Y, c.Y, 1e-9) << c.Path << " " << c.HAlign << " " << c.VAlign;
   }
 }
 
