@@ -11,6 +11,7 @@
 #include "formats/DWFImage.h"
 #include "formats/STLImage.h"
 #include "formats/W2DImage.h"
+#include "formats/CGMImage.h"
 #include "foundation/kvSysUtils.h"
 #include "picture/CADImage.h"
 #include "picture/PictureModule.h"
@@ -40,6 +41,7 @@ void InitializeLibrary()
     RegisterSTLReader();
     RegisterW2DReader();
     RegisterDWFReader();
+    RegisterCGMReader();
   });
 }
 

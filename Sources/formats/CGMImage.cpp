@@ -18,6 +18,9 @@
 #include "document/DXFConvPolylines.h"
 #include "document/DXFConvRoutines.h"
 #include "formats/CGMElements.h"
+#include "formats/CGMImageBuilder.h"
+#include "formats/CGMSism.h"
+#include "entities/DXFConvHatch.h"
 #include "foundation/kvFunctionPlane.h"
 #include "platform/gfx/GraphicRegistry.h"
 #include "text/DXFConvText.h"
@@ -25,18 +28,7 @@
 
 KV_IMPLEMENT_CLASS(TkvCGMImage, TkvVectorImage)
 
-// The kinds of primitive; each belongs to one attribute group.
-enum TkvCgmTypeEntity : uint8_t {
-  cgmNone, cgmArc3Point, cgmArc3PointClose, cgmCircle, cgmCircularArcCenter, cgmCircularArcCenterReversed,
-  cgmCircularArcCenterClose, cgmEllipse, cgmEllipticalArc, cgmEllipticalArcClose, cgmPolygone, cgmPolyline,
-  cgmRectangle, cgmText, cgmRestrictedText, cgmAppendText, cgmPolyBezier, cgmDisjtPolyline, cgmMarker,
-  cgmConnectingEdge, cgmHyperbolicArc, cgmParabolicArc, cgmNonUniformBSpline, cgmNonUniformRationalBSpline,
-  cgmPolyMarker, cgmPolygonSet
-};
-
-namespace {
-
-TkvCgmGroupElements GroupOfType(TkvCgmTypeEntity AType)
+TkvCgmGroupElements CgmGroupOfType(TkvCgmTypeEntity AType)
 {
   switch (AType) {
     case cgmNone:
@@ -63,81 +55,79 @@ TkvCgmGroupElements GroupOfType(TkvCgmTypeEntity AType)
   }
 }
 
+namespace {
+
 // The width above which an attribute width counts as unset, by width mode.
 double WidthThreshold(TkvCgmWidthSpecMode AMode) { return AMode == wsmScaled ? 16.0 : 512.0; }
 
-using TkvEntityList = std::vector<TObjectPtr<TkvDXFEntity>>;
+// The kinds that close a boundary of a figure on their own.
+bool IsClosedKind(TkvCgmTypeEntity AType)
+{
+  switch (AType) {
+    case cgmArc3PointClose:
+    case cgmCircle:
+    case cgmCircularArcCenterClose:
+    case cgmEllipse:
+    case cgmEllipticalArcClose:
+    case cgmPolygone:
+    case cgmRectangle:
+    case cgmPolygonSet:
+      return true;
+    default:
+      return false;
+  }
+}
 
 }  // namespace
 
-// The element handlers of the picture: a processor over the picture's document.
-class TkvCGMPictureBuilder : public TkvCGMProcessor {
-public:
-  TkvCGMPictureBuilder(TkvCGMImage& AImage, int64_t ASize)
-      : TkvCGMProcessor(AImage.GetConverter()), FImage(AImage), FDoc(*AImage.GetConverter()),
-        FUpdateProgress(ASize / 10), FSize(ASize)
-  {
+TkvCGMPictureBuilder::TkvCGMPictureBuilder(TkvCGMImage& AImage, int64_t ASize)
+    : TkvCGMProcessor(AImage.GetConverter()), FImage(AImage), FDoc(*AImage.GetConverter()),
+      FUpdateProgress(ASize / 10), FSize(ASize)
+{
+  ResetToBadRect(FBoxByCurvePolygon);
+}
+
+TkvCGMPictureBuilder::~TkvCGMPictureBuilder() = default;
+
+void TkvCGMPictureBuilder::ReportProgress()
+{
+  const int64_t pos = Reader()->Position();
+  if (FUpdateProgress > 0 && pos - FUpdateProgressCount >= FUpdateProgress) {
+    FUpdateProgressCount = pos;
+    FImage.DoProgress(gfx::psRunning, static_cast<int>(pos), static_cast<int>(FSize));
   }
+}
 
-  // Finishes a waiting text and both open references (also after a failure).
-  void FinishLoad()
-  {
-    FinishWaitingText();
-    FinishInserts(true);
+void TkvCGMPictureBuilder::FinishLoad()
+{
+  FinishWaitingText();
+  FTileArray.reset();
+  FinishCurvePolygon(nullptr);
+  FRegion.reset();
+  FinishInserts(true);
+  ProcessClearHatches();
+}
+
+void TkvCGMPictureBuilder::SetTypeEntity(TkvCgmTypeEntity AType)
+{
+  // A closed primitive inside a figure takes a boundary of its own.
+  if (IsClosedKind(AType) && FRegion && FCurvePolygon) {
+    CloseRegion(true);
+    FRegion->IsCloseRegion = true;
   }
+  FTypeEntity = AType;
+}
 
-protected:
-  void DoPictureElement(int AElement) override;
-  void DoFontList(const std::vector<UnicodeString>& ANames) override;
-  void ReportProgress() override
-  {
-    const int64_t pos = Reader()->Position();
-    if (FUpdateProgress > 0 && pos - FUpdateProgressCount >= FUpdateProgress) {
-      FUpdateProgressCount = pos;
-      FImage.DoProgress(gfx::psRunning, static_cast<int>(pos), static_cast<int>(FSize));
-    }
+void TkvCGMPictureBuilder::SetRegionPoints(const TFPoint& AFirst, const TFPoint& ALast)
+{
+  if (!FRegion) return;
+  if (!FRegion->IsInitStartPoint) {
+    FRegion->StartPointRegion = AFirst;
+    FRegion->IsInitStartPoint = true;
   }
-
-private:
-  void BeginPicture();
-  void BeginPictureBody();
-  TkvDXFInsert* CreatePictureInsert(bool AVDC, const TFPoint& AScale, const TFRect* AClipBox);
-  TkvDXFEntity* CurrentBlock() const;
-  void FinishInserts(bool AAll);
-  void FinishInsert(TkvDXFInsert*& AInsert);
-  void ApplyAttributes(TkvDXFEntity& AEntity);
-  void AddEntities(TkvEntityList& AEntities);
-  void AddEntity(TObjectPtr<TkvDXFEntity> AEntity);
-  double PatternScale() const;
-
-  void DoPolyline(bool AClosed);
-  void DoDisjointPolyline();
-  void DoPolymarker();
-  void DoPolygonSet();
-  void DoRectangle();
-  void DoCircle();
-  void DoArc3Point(bool AClose);
-  void DoArcCentre(bool AClose);
-  void DoEllipse();
-  void DoText(bool ARestricted);
-  void DoAppendText();
-  void FinishWaitingText();
-  void AddArc(const TFPoint& ACentre, double ARadius, double AStart, double AEnd, const TFPoint* AOrientation,
-              int ACloseType);
-
-  TkvCGMImage& FImage;
-  TkvDXFConverter& FDoc;
-  TkvDXFInsert* FInsertVDC = nullptr;
-  TkvDXFInsert* FInsertClip = nullptr;
-  TkvCgmTypeEntity FTypeEntity = cgmNone;
-  // The text waiting for the rest of its string (a non-final TEXT), owned until finished.
-  TObjectPtr<TkvDXFText> FRestText;
-  // Text styles by CGM font index (index 0 holds nil).
-  std::vector<TkvDXFStyle*> FFontStyles{nullptr};
-  int64_t FUpdateProgress;
-  int64_t FUpdateProgressCount = 0;
-  int64_t FSize;
-};
+  FRegion->FirstPointElement = AFirst;
+  FRegion->LastPointElement = ALast;
+}
 
 // --- Layouts and picture blocks -----------------------------------------------------------------------------------
 
@@ -166,7 +156,11 @@ void TkvCGMPictureBuilder::BeginPicture()
   const UnicodeString name = Reader()->ReadSF();
   TkvDXFLayout* current = FImage.GetCurrentLayout();
   if (current && HoldsOnlyReferences(current->GetPaperSpaceBlockIfAny(), 1)) {
-    // The layout shows only the references of an earlier picture without content: it is reused.
+    // The layout shows only the references of an earlier picture without content: it is reused. Nothing may still
+    // point into the blocks that go.
+    FinishCurvePolygon(nullptr);
+    FSism.reset();
+    ProcessClearHatches();
     for (TkvDXFInsert** insert : {&FInsertClip, &FInsertVDC}) {
       if (!*insert) continue;
       TkvDXFBlock* block = (*insert)->GetBlock();
@@ -238,7 +232,11 @@ void TkvCGMPictureBuilder::FinishInsert(TkvDXFInsert*& AInsert)
   if (!AInsert) return;
   TkvDXFInsert* insert = AInsert;
   AInsert = nullptr;
-  if (TkvDXFBlock* block = insert->GetBlock()) FDoc.Loads(block);
+  TkvDXFBlock* block = insert->GetBlock();
+  // What draws into the block ends with it: the open filled area and the trace renderer.
+  if (FCurvePolygon && FCurvePolygonOwner == block) FinishCurvePolygon(nullptr);
+  if (FSism && FSism->ActiveSection() == block) FSism.reset();
+  if (block) FDoc.Loads(block);
   FDoc.Loads(insert);
 }
 
@@ -292,25 +290,28 @@ double TkvCGMPictureBuilder::PatternScale() const
 
 void TkvCGMPictureBuilder::ApplyAttributes(TkvDXFEntity& AEntity)
 {
-  const TkvCgmGroupElements group = GroupOfType(FTypeEntity);
+  const TkvCgmGroupElements group = CgmGroupOfType(FTypeEntity);
   if (group == geNone) return;
   TkvCGMReader& reader = *Reader();
   TkvContext& context = reader.Context();
   const TkvProperty* attribute = nullptr;
   const TkvLineProperty* pen = nullptr;
   bool visible = true, fillColour = false;
-  // Edges apply inside figures too; no figure is open in this picture.
+  // Inside a figure lines are edges of its boundaries.
+  const bool edge = group == geEdge || (group == geLine && FRegion);
   switch (group) {
     case geLine:
-      attribute = pen = &context.Line();
+    case geEdge:
+      if (edge) {
+        attribute = pen = &context.Edge();
+        visible = context.Edge().Visibility;
+        fillColour = !visible && context.Hatch().InteriorStyle == isHollow;
+      } else {
+        attribute = pen = &context.Line();
+      }
       break;
     case geMarker:
       attribute = &context.Marker();
-      break;
-    case geEdge:
-      attribute = pen = &context.Edge();
-      visible = context.Edge().Visibility;
-      fillColour = !visible && context.Hatch().InteriorStyle == isHollow;
       break;
     case geText:
       attribute = &context.Text();
@@ -318,7 +319,7 @@ void TkvCGMPictureBuilder::ApplyAttributes(TkvDXFEntity& AEntity)
     default:
       return;
   }
-  AEntity.SetVisible(true);
+  AEntity.SetVisibility(true);
   AEntity.SetColorCAD(reader.CgmColorToColorCAD(fillColour ? context.Hatch().Colour() : attribute->Colour()));
   if (pen) {
     const TkvCgmWidthSpecMode mode = pen->SpecMode();
@@ -330,7 +331,7 @@ void TkvCGMPictureBuilder::ApplyAttributes(TkvDXFEntity& AEntity)
     else if (mode == wsmScaled && precision.ScalingModeFactor() != 0 && ext.Right != ext.Left)
       weight = pen->Width / (precision.ScalingModeFactor() * (ext.Right - ext.Left) * 2);
     AEntity.SetLineWeight(weight);
-    AEntity.SetVisible(fillColour || visible);
+    AEntity.SetVisibility(fillColour || visible);
     if (pen->EType != 0 && !fillColour) {
       if (TkvDXFEntity* ltype = FDoc.LTypeByName(CgmLineTypeName(pen->EType))) {
         AEntity.SetLineType(ltype);
@@ -339,31 +340,45 @@ void TkvCGMPictureBuilder::ApplyAttributes(TkvDXFEntity& AEntity)
     }
   }
   FDoc.Loads(&AEntity);
+  if (group == geText) PlaceRestrictedText(AEntity);
 }
 
-void TkvCGMPictureBuilder::AddEntities(TkvEntityList& AEntities)
+void TkvCGMPictureBuilder::AddEntities(TkvCgmEntityList& AEntities)
 {
+  if (FRegion && FRegion->IsConnectionEdge) {
+    // The pending connecting edge runs to the first point of this primitive.
+    FRegion->IsConnectionEdge = false;
+    const TkvCgmTypeEntity kind = FTypeEntity;
+    FTypeEntity = cgmConnectingEdge;
+    AddEntity(CgmLine(FRegion->ConnectionPoint, FRegion->FirstPointElement));
+    FTypeEntity = kind;
+  }
   TkvDXFEntity* block = CurrentBlock();
   for (TObjectPtr<TkvDXFEntity>& entity : AEntities) {
     if (!entity) continue;
     FDoc.DoCreate(entity.get());
     ApplyAttributes(*entity);
-    if (block && block->AddEntity(entity.get()) >= 0) entity.release();
   }
+  const TkvCgmInteriorStyle interior = Reader()->Context().Hatch().InteriorStyle;
+  const bool filled = (interior == isSolid || interior == isHatch) &&
+                      (CgmGroupOfType(FTypeEntity) == geEdge || FCurvePolygon);
+  if (filled) AddBoundaryEntities(AEntities);
+  for (TObjectPtr<TkvDXFEntity>& entity : AEntities)
+    if (entity && block && block->AddEntity(entity.get()) >= 0) entity.release();
   AEntities.clear();
+  // Outside a figure every filled primitive is a filled area of its own.
+  if (filled && !FRegion) FinishCurvePolygon(nullptr);
   FTypeEntity = cgmNone;
 }
 
 void TkvCGMPictureBuilder::AddEntity(TObjectPtr<TkvDXFEntity> AEntity)
 {
-  TkvEntityList list;
+  TkvCgmEntityList list;
   list.push_back(std::move(AEntity));
   AddEntities(list);
 }
 
 // --- Primitives -------------------------------------------------------------------------------------------------------
-
-namespace {
 
 TObjectPtr<TkvDXFEntity> CgmLine(const TFPoint& A, const TFPoint& B)
 {
@@ -380,41 +395,47 @@ TObjectPtr<TkvDXFLWPolyline> CgmPolyline(bool AClosed)
   return polyline;
 }
 
-}  // namespace
-
 void TkvCGMPictureBuilder::DoPolyline(bool AClosed)
 {
   TkvCGMReader& reader = *Reader();
   TObjectPtr<TkvDXFLWPolyline> polyline = CgmPolyline(AClosed);
   int count = 0;
+  TFPoint first{}, last{};
+  const auto finish = [&] {
+    SetTypeEntity(AClosed ? cgmPolygone : cgmPolyline);
+    SetRegionPoints(first, last);
+    AddEntity(TObjectPtr<TkvDXFEntity>(polyline.release()));
+  };
   // What was read before a failure is still drawn.
   try {
     while (!reader.IsTagEOF()) {
-      AddPolylineVertex(*polyline, reader.ReadP(), 0);
+      last = reader.ReadP();
+      if (count == 0) first = last;
+      AddPolylineVertex(*polyline, last, 0);
       ++count;
     }
   } catch (...) {
-    if (count > 0) {
-      FTypeEntity = AClosed ? cgmPolygone : cgmPolyline;
-      AddEntity(TObjectPtr<TkvDXFEntity>(polyline.release()));
-    }
+    if (count > 0) finish();
     throw;
   }
-  if (count == 0) return;
-  FTypeEntity = AClosed ? cgmPolygone : cgmPolyline;
-  AddEntity(TObjectPtr<TkvDXFEntity>(polyline.release()));
+  if (count > 0) finish();
 }
 
 void TkvCGMPictureBuilder::DoDisjointPolyline()
 {
   TkvCGMReader& reader = *Reader();
-  TkvEntityList lines;
+  TkvCgmEntityList lines;
+  TFPoint first{}, last{};
   while (!reader.IsTagEOF()) {
     const TFPoint a = reader.ReadP();
     if (reader.IsTagEOF()) break;
-    lines.push_back(CgmLine(a, reader.ReadP()));
+    last = reader.ReadP();
+    if (lines.empty()) first = a;
+    lines.push_back(CgmLine(a, last));
   }
-  FTypeEntity = cgmPolyline;
+  if (lines.empty()) return;
+  SetTypeEntity(cgmPolyline);
+  SetRegionPoints(first, last);
   AddEntities(lines);
 }
 
@@ -428,7 +449,7 @@ void TkvCGMPictureBuilder::DoPolymarker()
     const double side = std::max(ext.Right - ext.Left, ext.Bottom - ext.Top);
     if (std::fabs(side) > 1e-9) r /= side;
   }
-  TkvEntityList entities;
+  TkvCgmEntityList entities;
   const auto lineAt = [&](const TFPoint& P, double AAngle) {
     const double a = AAngle * M_PI / 180.0;
     const TFPoint d{r * std::cos(a), r * std::sin(a), 0};
@@ -511,16 +532,16 @@ void TkvCGMPictureBuilder::DoPolygonSet()
     }
   }
   std::vector<TkvDXFEntity*> added;
-  TkvEntityList entities;
+  TkvCgmEntityList entities;
   for (auto& polyline : polylines) {
     added.push_back(polyline.get());
     entities.push_back(TObjectPtr<TkvDXFEntity>(polyline.release()));
   }
-  FTypeEntity = cgmPolygonSet;
+  SetTypeEntity(cgmPolygonSet);
   AddEntities(entities);
   // The pieces created invisible stay invisible.
   for (size_t i = 0; i < added.size(); ++i)
-    if (!shown[i]) added[i]->SetVisible(false);
+    if (!shown[i]) added[i]->SetVisibility(false);
 }
 
 void TkvCGMPictureBuilder::DoRectangle()
@@ -531,7 +552,8 @@ void TkvCGMPictureBuilder::DoRectangle()
   TObjectPtr<TkvDXFLWPolyline> polyline = CgmPolyline(true);
   for (const TFPoint& p : {p2, TFPoint{p1.X, p2.Y, 0}, p1, TFPoint{p2.X, p1.Y, 0}})
     AddPolylineVertex(*polyline, p, 0);
-  FTypeEntity = cgmRectangle;
+  SetTypeEntity(cgmRectangle);
+  SetRegionPoints(p2, {p2.X, p1.Y, 0});
   AddEntity(TObjectPtr<TkvDXFEntity>(polyline.release()));
 }
 
@@ -544,7 +566,7 @@ void TkvCGMPictureBuilder::DoCircle()
   TObjectPtr<TkvDXFCircle> circle(new TkvDXFCircle());
   circle->SetPoint(centre);
   circle->SetRadius(radius);
-  FTypeEntity = cgmCircle;
+  SetTypeEntity(cgmCircle);
   AddEntity(TObjectPtr<TkvDXFEntity>(circle.release()));
 }
 
@@ -560,7 +582,8 @@ void TkvCGMPictureBuilder::AddArc(const TFPoint& ACentre, double ARadius, double
   arc->SetRadius(ARadius);
   arc->SetStartAngle(start);
   arc->SetEndAngle(end);
-  TkvEntityList entities;
+  SetRegionPoints(PolarPoint(ACentre, true, start, ARadius), PolarPoint(ACentre, true, end, ARadius));
+  TkvCgmEntityList entities;
   if (ACloseType >= 0) {
     // The closing polyline: arc start, the centre for a pie, arc end.
     TObjectPtr<TkvDXFLWPolyline> closing = CgmPolyline(false);
@@ -585,7 +608,7 @@ void TkvCGMPictureBuilder::DoArc3Point(bool AClose)
   double radius = 0;
   TFPoint centre{};
   if (!CircleByThreePoints(a, m, b, radius, centre)) return;
-  FTypeEntity = AClose ? cgmArc3PointClose : cgmArc3Point;
+  SetTypeEntity(AClose ? cgmArc3PointClose : cgmArc3Point);
   AddArc(centre, radius, GetAngleOfVector(centre, a), GetAngleOfVector(centre, b), &m, close);
 }
 
@@ -598,207 +621,10 @@ void TkvCGMPictureBuilder::DoArcCentre(bool AClose)
   const double radius = reader.ReadVDC();
   const int close = AClose ? reader.ReadCloseSpec() : -1;
   const TFPoint origin{};
-  FTypeEntity = AClose ? cgmCircularArcCenterClose : cgmCircularArcCenter;
+  if (!(radius > 0)) return;
+  SetTypeEntity(AClose ? cgmCircularArcCenterClose : cgmCircularArcCenter);
   AddArc(centre, radius, GetAngleOfVector(origin, startVector), GetAngleOfVector(origin, endVector), nullptr, close);
   FTypeEntity = cgmNone;
-}
-
-void TkvCGMPictureBuilder::DoEllipse()
-{
-  TkvCGMReader& reader = *Reader();
-  const TFPoint centre = reader.ReadP();
-  const TFPoint d1 = reader.ReadP();
-  const TFPoint d2 = reader.ReadP();
-  TFPoint a1 = d1, a2 = d2;
-  const TFPoint u{d1.X - centre.X, d1.Y - centre.Y, 0}, v{d2.X - centre.X, d2.Y - centre.Y, 0};
-  // Diameters at a right angle are the axes; others give their principal axes.
-  const bool rightAngle = std::fabs(u.X * v.X + u.Y * v.Y) <= 1e-9 * (std::hypot(u.X, u.Y) * std::hypot(v.X, v.Y));
-  if (!rightAngle && !ConjugateDiametersToAxes(centre, d1, d2, a1, a2)) {
-    a1 = d1;
-    a2 = d2;
-  }
-  TFPoint r1{a1.X - centre.X, a1.Y - centre.Y, 0}, r2{a2.X - centre.X, a2.Y - centre.Y, 0};
-  double l1 = std::hypot(r1.X, r1.Y), l2 = std::hypot(r2.X, r2.Y);
-  if (l1 <= 1e-9 && l2 <= 1e-9) return;
-  if (l1 <= 1e-9) l1 = l2;
-  if (l2 <= 1e-9) l2 = l1;
-  if (l2 > l1) {
-    std::swap(r1, r2);
-    std::swap(l1, l2);
-  }
-  if (std::hypot(r1.X, r1.Y) <= 1e-9) return;
-  TObjectPtr<TkvDXFEllipse> ellipse(new TkvDXFEllipse());
-  ellipse->SetPoint(centre);
-  ellipse->SetRadPt(r1);
-  ellipse->SetRatio(l2 / l1);
-  ellipse->SetStartAngle(0);
-  ellipse->SetEndAngle(360);
-  FTypeEntity = cgmEllipse;
-  AddEntity(TObjectPtr<TkvDXFEntity>(ellipse.release()));
-}
-
-// --- Text -----------------------------------------------------------------------------------------------------------
-
-namespace {
-
-// Control characters of a CGM string become spaces.
-UnicodeString CgmPrintable(UnicodeString AText)
-{
-  for (char16_t& c : AText)
-    if (c < 32) c = u' ';
-  return AText;
-}
-
-}  // namespace
-
-namespace {
-
-// The font of a CGM font name: " BT " moves before the first " (" (to the front without one), " PS " goes.
-UnicodeString CgmFontNameOf(UnicodeString AName)
-{
-  size_t at = AName.find(u" BT ");
-  if (at != UnicodeString::npos) {
-    AName.erase(at, 3);
-    const size_t bracket = AName.find(u" (");
-    AName.insert(bracket == UnicodeString::npos ? 0 : bracket, u" BT");
-  }
-  at = AName.find(u" PS ");
-  if (at != UnicodeString::npos) AName.erase(at, 3);
-  return AName;
-}
-
-}  // namespace
-
-void TkvCGMPictureBuilder::DoFontList(const std::vector<UnicodeString>& ANames)
-{
-  TkvDXFGroup* styles = FDoc.GetSection(csStyles);
-  for (UnicodeString name : ANames) {
-    UnicodeString clean;
-    for (char16_t c : name)
-      if (c != 0) clean += (c == u'/' || c == u':') ? u' ' : c;
-    if (!styles) {
-      FFontStyles.push_back(nullptr);
-      continue;
-    }
-    const bool existed = styles->FindEntByName(UpperCase(clean)) != nullptr;
-    TkvDXFStyle* style = FDoc.StyleByName(clean);
-    if (style && !existed) {
-      style->SetFontName(CgmFontNameOf(clean));
-      style->SetPrimaryFont(u"Arial.ttf");
-      FDoc.Loads(style);
-    }
-    FFontStyles.push_back(style);
-  }
-}
-
-void TkvCGMPictureBuilder::FinishWaitingText()
-{
-  if (!FRestText) return;
-  FTypeEntity = cgmRestrictedText;
-  AddEntity(TObjectPtr<TkvDXFEntity>(FRestText.release()));
-}
-
-void TkvCGMPictureBuilder::DoText(bool ARestricted)
-{
-  TkvCGMReader& reader = *Reader();
-  if (ARestricted) {
-    // The restricted-text box is read over: its placement is not applied.
-    reader.ReadVDC();
-    reader.ReadVDC();
-  }
-  const TFPoint position = reader.ReadP();
-  const bool final = reader.ReadTextPiece() != 0;
-  UnicodeString text = CgmPrintable(reader.ReadSF());
-  if (!final && FRestText) {
-    FRestText->SetText(FRestText->GetText() + text);
-    return;
-  }
-  const TkvTextProperty& attributes = reader.Context().Text();
-  TObjectPtr<TkvDXFText> entity(new TkvDXFText());
-  // The style of the font index, clamped to the list.
-  if (FFontStyles.size() > 1) {
-    const int64_t index = std::clamp<int64_t>(attributes.TextFontIndex, 0, int64_t(FFontStyles.size()) - 1);
-    if (TkvDXFStyle* style = FFontStyles[static_cast<size_t>(index)]) entity->SetStyle(style);
-  }
-  entity->SetPoint(position);
-  entity->SetPoint1(position);
-  double height = attributes.CharacterHeight;
-  if (height == 0) {
-    const TFRect ext = reader.Precision().VDCExtents();
-    height = 0.01 * std::max(std::fabs(ext.Bottom - ext.Top), std::fabs(ext.Right - ext.Left));
-  }
-  entity->SetHeight(height);
-  if (attributes.CharacterExpansionFactor > 0) entity->SetScale(attributes.CharacterExpansionFactor);
-  switch (attributes.HorizontalAlignment) {
-    case thaCentre:
-      entity->SetHAlign(1);
-      break;
-    case thaRight:
-    case thaContinuous:
-      entity->SetHAlign(2);
-      break;
-    default:
-      entity->SetHAlign(0);
-      break;
-  }
-  switch (attributes.VerticalAlignment) {
-    case tvaTop:
-    case tvaCap:
-      entity->SetVAlign(3);
-      break;
-    case tvaHalf:
-      entity->SetVAlign(2);
-      break;
-    case tvaBottom:
-      entity->SetVAlign(1);
-      break;
-    default:
-      entity->SetVAlign(0);
-      break;
-  }
-  // The direction: the base vector's angle, upside down when the up vector points to the base vector's right.
-  const TFPoint origin{};
-  const double a = GetAngleOfVector(origin, attributes.CharacterOrientationBase);
-  const double u = GetAngleOfVector(origin, attributes.CharacterOrientationUp);
-  if (a <= 90 || a >= 270)
-    entity->SetUpsideDown(u > 180 && u < 360);
-  else
-    entity->SetUpsideDown(u >= 0 && u <= 180);
-  switch (attributes.TextPath) {
-    case 1:  // left: the characters in reverse order
-      text = UnicodeString(text.rbegin(), text.rend());
-      entity->SetRotation(a);
-      break;
-    case 2:  // up
-      entity->SetRotation(u);
-      break;
-    case 3:  // down
-      entity->SetRotation(u + 180);
-      break;
-    default:
-      entity->SetRotation(a);
-      break;
-  }
-  entity->SetText(text);
-  if (!final) {
-    FRestText = std::move(entity);
-    return;
-  }
-  FinishWaitingText();
-  FTypeEntity = ARestricted ? cgmRestrictedText : cgmText;
-  AddEntity(TObjectPtr<TkvDXFEntity>(entity.release()));
-}
-
-void TkvCGMPictureBuilder::DoAppendText()
-{
-  TkvCGMReader& reader = *Reader();
-  const bool final = reader.ReadE() != 0;
-  const UnicodeString text = CgmPrintable(reader.ReadSF());
-  if (!FRestText) return;
-  FRestText->SetText(FRestText->GetText() + text);
-  if (!final) return;
-  FTypeEntity = cgmAppendText;
-  AddEntity(TObjectPtr<TkvDXFEntity>(FRestText.release()));
 }
 
 // --- Dispatch ---------------------------------------------------------------------------------------------------------
@@ -863,7 +689,40 @@ void TkvCGMPictureBuilder::DoPictureElement(int AElement)
       DoArcCentre(AElement == elmARCCTRCLOSE);
       break;
     case elmELLIPSE:
-      DoEllipse();
+    case elmELLIPARC:
+    case elmELLIPARCCLOSE:
+      DoEllipse(AElement != elmELLIPSE, AElement == elmELLIPARCCLOSE);
+      break;
+    case elmPOLYBEZIER:
+      DoPolyBezier();
+      break;
+    case elmBEGFIGURE:
+      DoBeginFigure();
+      break;
+    case elmNEWREGION:
+      CloseRegion(true);
+      break;
+    case elmENDFIGURE:
+      DoEndFigure();
+      break;
+    case elmCONNEDGE:
+      DoConnectingEdge();
+      break;
+    case elmCELLARRAY:
+      DoCellArray();
+      break;
+    case elmBEGTILEARRAY:
+      DoBeginTileArray();
+      break;
+    case elmBITONALTILE:
+    case elmTILE:
+      DoTile(AElement == elmBITONALTILE);
+      break;
+    case elmENDTILEARRAY:
+      DoEndTileArray();
+      break;
+    case elmGDP:
+      DoGdp();
       break;
     case elmTEXT:
     case elmRESTRTEXT:
@@ -873,7 +732,6 @@ void TkvCGMPictureBuilder::DoPictureElement(int AElement)
       DoAppendText();
       break;
     default:
-      // Figures, elliptical arcs, Bezier curves, cell and tile arrays and seismic traces are not drawn yet.
       break;
   }
 }

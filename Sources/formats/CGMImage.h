@@ -1,8 +1,9 @@
 // The picture of Computer Graphics Metafiles (binary and clear-text encodings).
 //
 // Every picture of the metafile becomes a layout; the picture's VDC space becomes a clipped block reference (its
-// block named "CGM" and a hexadecimal number) and the primitives become lines, polylines, circles, arcs and solids in
-// that block, or in the block of the open clip rectangle's reference inside it.
+// block named "CGM" and a hexadecimal number) and the primitives become lines, polylines, circles, arcs, ellipses,
+// curve polygons and hatches, texts and MTEXT, images and flat entities (seismic traces) in that block, or in the
+// block of the open clip rectangle's reference inside it.
 #pragma once
 
 #include <memory>

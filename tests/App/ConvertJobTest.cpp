@@ -10,7 +10,13 @@
 #include "ConvertJob.h"
 #include "JobFactory.h"
 #include "document/DXFConvModule.h"
+#include "support/CGMWriter.h"
 #include "support/TestSupport.h"
+#include "document/DXFConvBlocks.h"
+#include "document/DXFConvInserts.h"
+#include "document/DXFConvLayouts.h"
+#include "foundation/kvSysUtils.h"
+#include "picture/CADImage.h"
 
 namespace jobtest {
 
@@ -339,6 +345,40 @@ TEST(ConvertJob, LibraryFactoryReadsDwgRowsThroughTheDwgReader)
     ASSERT_TRUE(std::filesystem::is_regular_file(target)) << name;
     EXPECT_EQ(AcadVer(target), "AC1015") << name;
   }
+}
+
+TEST(ConvertJob, LibraryStartUpReadsCgmFiles)
+{
+  InitializeLibrary();
+  const TClass pictureClass = FindCADFileClass(u".cgm");
+  ASSERT_TRUE(pictureClass);
+  using cgmtest::CgmData;
+  // A metafile of one picture with one rectangle.
+  const std::vector<uint8_t> bytes = cgmtest::CgmWriter()
+                                         .Element(0, 1, CgmData().String("start-up"))
+                                         .Element(0, 3, CgmData().String("pic"))
+                                         .Element(2, 6, CgmData().I16(0).I16(0).I16(100).I16(100))
+                                         .Element(0, 4)
+                                         .Element(4, 11, CgmData().I16(10).I16(10).I16(60).I16(40))
+                                         .Element(0, 5)
+                                         .Element(0, 2)
+                                         .Bytes;
+  qtest::TempDir tmp;
+  const std::filesystem::path file = tmp / "start-up.cgm";
+  std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                              static_cast<std::streamsize>(bytes.size()));
+  TObjectPtr<TkvCADImage> picture = CreateCADImage(pictureClass);
+  ASSERT_TRUE(picture);
+  picture->LoadFromFile(Utf8ToUnicode(file.string()));
+  TkvDXFLayout* layout = picture->GetCurrentLayout();
+  ASSERT_NE(layout, nullptr);
+  TkvDXFBlock* space = layout->GetPaperSpaceBlockIfAny();
+  ASSERT_NE(space, nullptr);
+  ASSERT_EQ(space->GetCount(), 1);
+  auto* insert = EntityAs<TkvDXFInsert>(space->GetEntity(0));
+  ASSERT_NE(insert, nullptr);
+  // The background solid and the rectangle.
+  EXPECT_EQ(insert->GetBlock()->GetCount(), 2);
 }
 
 }  // namespace jobtest

@@ -21,96 +21,18 @@
 #include "platform/Streams.h"
 #include "text/DXFConvText.h"
 #include "text/DXFConvTextStyles.h"
+#include "text/MText.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/RasterCanvas.h"
 #include "platform/gfx/RasterGraphic.h"
 #include "support/CGMWriter.h"
 #include "support/TestSupport.h"
+#include "CgmPictureSupport.h"
 
 namespace cgm_picture_test {
 
 using cgmtest::CgmData;
 using cgmtest::CgmWriter;
-
-CgmData CgmPicturePoints(std::initializer_list<double> AValues)
-{
-  CgmData data;
-  for (double v : AValues) data.I16(static_cast<int32_t>(v));
-  return data;
-}
-
-// BEGIN METAFILE, then the picture's elements between BEGIN PICTURE BODY and END PICTURE.
-struct CgmPictureFile {
-  CgmWriter W;
-  explicit CgmPictureFile(int ANoOps = 0, const char* AName = "pic",
-                          std::initializer_list<double> AExtent = {0, 0, 100, 100})
-  {
-    for (int i = 0; i < ANoOps; ++i) W.Element(0, 0, CgmData().I16(0));
-    W.Element(0, 1, CgmData().String("test"));
-    Picture(AName, AExtent);
-  }
-  void Picture(const char* AName, std::initializer_list<double> AExtent = {0, 0, 100, 100})
-  {
-    W.Element(0, 3, CgmData().String(AName));
-    W.Element(2, 6, CgmPicturePoints(AExtent));
-    W.Element(0, 4);
-  }
-  void End()
-  {
-    W.Element(0, 5);
-    W.Element(0, 2);
-  }
-};
-
-std::unique_ptr<TkvCGMImage> CgmPictureLoad(const std::vector<uint8_t>& ABytes)
-{
-  auto image = std::make_unique<TkvCGMImage>();
-  plat::TMemoryStream stream{std::vector<uint8_t>(ABytes)};
-  image->loadFromStream(stream);
-  return image;
-}
-
-std::unique_ptr<TkvCGMImage> CgmPictureLoad(const std::string& ABytes)
-{
-  return CgmPictureLoad(std::vector<uint8_t>(ABytes.begin(), ABytes.end()));
-}
-
-// The picture reference of a layout (its block's first block reference).
-TkvDXFInsert* CgmPictureInsert(TkvDXFLayout* ALayout)
-{
-  TkvDXFBlock* space = ALayout ? ALayout->GetPaperSpaceBlockIfAny() : nullptr;
-  for (int i = 0; space && i < space->GetCount(); ++i)
-    if (auto* insert = EntityAs<TkvDXFInsert>(space->GetEntity(i))) return insert;
-  return nullptr;
-}
-
-// The entities the picture drew in its VDC block (the background solid left out).
-std::vector<TkvDXFEntity*> CgmPictureEntities(TkvCGMImage& AImage)
-{
-  std::vector<TkvDXFEntity*> result;
-  TkvDXFInsert* insert = CgmPictureInsert(AImage.GetCurrentLayout());
-  TkvDXFBlock* block = insert ? insert->GetBlock() : nullptr;
-  for (int i = 0; block && i < block->GetCount(); ++i)
-    if (!EntityAs<TkvDXFSolid>(block->GetEntity(i))) result.push_back(block->GetEntity(i));
-  return result;
-}
-
-std::vector<TFPoint> CgmPictureVertices(TkvDXFEntity* AEntity)
-{
-  std::vector<TFPoint> result;
-  for (int i = 0; AEntity && i < AEntity->GetCount(); ++i)
-    if (auto* vertex = EntityAs<TkvDXFVertex>(AEntity->GetEntity(i))) result.push_back(vertex->GetPoint());
-  return result;
-}
-
-void CgmPictureExpectPoints(const std::vector<TFPoint>& AActual, std::vector<std::pair<double, double>> AExpected)
-{
-  ASSERT_EQ(AActual.size(), AExpected.size());
-  for (size_t i = 0; i < AExpected.size(); ++i) {
-    EXPECT_NEAR(AActual[i].X, AExpected[i].first, 1e-9) << i;
-    EXPECT_NEAR(AActual[i].Y, AExpected[i].second, 1e-9) << i;
-  }
-}
 
 TEST(CgmPicture, LeadingNoOpsStillReadAsBinaryAndTheRectangleKeepsItsVertexOrder)
 {
@@ -336,7 +258,8 @@ TEST(CgmPicture, FontListMakesStylesAndTextsTakeThemByClampedIndex)
 {
   CgmWriter w;
   w.Element(0, 1, CgmData().String("fonts"));
-  w.Element(1, 13, CgmData().String("Arial BT (TrueType)").String("Times PS Roman").String("Sans/Serif:X"));
+  w.Element(1, 13, CgmData().String("Arial BT (TrueType)").String("Times PS Roman").String("Sans/Serif:X")
+                         .String("Helvetica Bold Italic"));
   w.Element(0, 3, CgmData().String("pic"));
   w.Element(2, 6, CgmPicturePoints({0, 0, 100, 100}));
   w.Element(0, 4);
@@ -353,7 +276,11 @@ TEST(CgmPicture, FontListMakesStylesAndTextsTakeThemByClampedIndex)
   const auto entities = CgmPictureEntities(*image);
   ASSERT_EQ(entities.size(), 2u);
   EXPECT_EQ(EntityAs<TkvDXFText>(entities[0])->GetStyle(), doc->StyleByName(u"Times PS Roman"));
-  EXPECT_EQ(EntityAs<TkvDXFText>(entities[1])->GetStyle(), doc->StyleByName(u"Sans Serif X"));
+  EXPECT_EQ(EntityAs<TkvDXFText>(entities[1])->GetStyle(), doc->StyleByName(u"Helvetica Bold Italic"));
+  // Bold and italic come from the name.
+  EXPECT_TRUE(doc->StyleByName(u"Helvetica Bold Italic")->GetFontStyle().Contains(fmBold));
+  EXPECT_TRUE(doc->StyleByName(u"Helvetica Bold Italic")->GetFontStyle().Contains(fmItalic));
+  EXPECT_TRUE(doc->StyleByName(u"Sans Serif X")->GetFontStyle().Empty());
 }
 
 TEST(CgmPicture, TextPathLeftPiecesAndTheDefaultHeight)
@@ -365,7 +292,7 @@ TEST(CgmPicture, TextPathLeftPiecesAndTheDefaultHeight)
   file.W.Element(4, 4, CgmPicturePoints({10, 20}).I16(1).String("abc"));
   file.W.Element(5, 17, CgmData().I16(0));
   file.W.Element(5, 15, CgmData().I16(7));
-  // A non-final TEXT, then APPEND TEXT pieces: one text.
+  // A non-final TEXT, then APPEND TEXT pieces: one MTEXT, each piece behind the codes of its format.
   file.W.Element(4, 4, CgmPicturePoints({30, 40}).I16(0).String("one "));
   file.W.Element(4, 6, CgmData().I16(0).String("two\x01"));
   file.W.Element(4, 6, CgmData().I16(1).String("three"));
@@ -376,13 +303,17 @@ TEST(CgmPicture, TextPathLeftPiecesAndTheDefaultHeight)
   const auto entities = CgmPictureEntities(*image);
   ASSERT_EQ(entities.size(), 2u);
   auto* reversed = EntityAs<TkvDXFText>(entities[0]);
-  auto* pieces = EntityAs<TkvDXFText>(entities[1]);
+  auto* pieces = EntityAs<TkvDXFMText>(entities[1]);
   ASSERT_TRUE(reversed && pieces);
   EXPECT_EQ(reversed->GetText(), u"cba");
   EXPECT_NEAR(reversed->GetHeight(), 327.67, 1e-9);
-  EXPECT_EQ(pieces->GetText(), u"one two three");
+  // Heights with a decimal point as the MTEXT codes read them; the text colour (black) as an RGB value.
+  EXPECT_EQ(pieces->GetText(), u"\\H7;\\c0;one \\H7;\\c0;two \\H7;\\c0;three");
   EXPECT_NEAR(pieces->GetHeight(), 7, 1e-9);
+  // The first piece's baseline point moved up by the height: the MTEXT's top left.
   EXPECT_NEAR(pieces->GetPoint().X, 30, 1e-9);
+  EXPECT_NEAR(pieces->GetPoint().Y, 47, 1e-9);
+  EXPECT_EQ(pieces->GetAlign(), 1);
 }
 
 // Every fixture, truncated and with bytes changed at many places, loads to an error or a drawing: never a crash or a

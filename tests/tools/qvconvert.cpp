@@ -17,6 +17,7 @@
 #include "dxf/DXF.h"
 #include "entities/DXFConvComplexEntities.h"
 #include "entities/DXFConvHatch.h"
+#include "formats/CGMImage.h"
 #include "foundation/kvFunctionText.h"
 #include "picture/CADImage.h"
 #include "picture/PictureModule.h"
@@ -62,6 +63,7 @@ int main(int argc, char** argv)
     RegisterHatchClasses();
     RegisterDXFReader();
     RegisterDWGReader();
+    RegisterCGMReader();
     InitializePictureModule();
     const TClass pictureClass = FindCADFileClass(Utf8ToUnicode(in.extension().string()));
     if (!pictureClass) {

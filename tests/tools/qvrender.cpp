@@ -16,6 +16,7 @@
 #include "document/DXFConvLayouts.h"
 #include "dxf/DXF.h"
 #include "entities/DXFConvComplexEntities.h"
+#include "formats/CGMImage.h"
 #include "foundation/kvFunctionText.h"
 #include "picture/CADImage.h"
 #include "picture/PictureModule.h"
@@ -78,6 +79,7 @@ int main(int argc, char** argv)
     RegisterComplexEntityClasses();
     InitializePictureModule();
     RegisterDXFReader();
+    RegisterCGMReader();
     const TClass pictureClass = FindCADFileClass(Utf8ToUnicode(in.extension().string()));
     if (!pictureClass) {
       std::fprintf(stderr, "%s: no reader for the extension \"%s\"\n", in.c_str(), in.extension().c_str());
