@@ -8,6 +8,7 @@
 #include "dxf/DXF.h"
 #include "dxf/CADtoDXF.h"
 #include "entities/DXFConvComplexEntities.h"
+#include "formats/SVGReader.h"
 #include "foundation/kvSysUtils.h"
 #include "picture/CADImage.h"
 #include "picture/PictureModule.h"
@@ -33,6 +34,7 @@ void InitializeLibrary()
     InitializePictureModule();
     RegisterDXFReader();
     RegisterDWGReader();
+    RegisterSVGReader();
   });
 }
 

@@ -317,6 +317,11 @@ void TkvSVGContainer::Loaded(TkvDXFConverter* AConverter)
   ApplyInsertTransform();
 }
 
+void TkvSVGContainer::AssignBlockRecord(TkvDXFEntity* ARecord)
+{
+  if (!ARecord) TkvDXFInsert::AssignBlockRecord(nullptr);
+}
+
 void TkvSVGContainer::ReleaseReferences()
 {
   // The own block leaves BLOCKS, so that it goes with the container.

@@ -119,8 +119,8 @@ public:
   // Accepts SVG containers only: the child goes to the own block and takes this container as its parent.
   int AddEntity(TkvDXFEntity* AEntity) override;
   void ResetMatrix() override;
-  // A container keeps its own block.
-  void AssignBlockRecord(TkvDXFEntity*) override {}
+  // A container keeps its own block; only letting it go (nil) is done.
+  void AssignBlockRecord(TkvDXFEntity* ARecord) override;
 
   // --- Slots of the SVG classes ----------------------------------------------------------------------------------------
   virtual void MakeFill(TkvDXFEntity& AEntity);

@@ -17,6 +17,7 @@
 #include "dxf/DXF.h"
 #include "entities/DXFConvComplexEntities.h"
 #include "foundation/kvFunctionText.h"
+#include "formats/SVGReader.h"
 #include "picture/CADImage.h"
 #include "picture/PictureModule.h"
 #include "picture/PreviewBitmap.h"
@@ -78,6 +79,7 @@ int main(int argc, char** argv)
     RegisterComplexEntityClasses();
     InitializePictureModule();
     RegisterDXFReader();
+    RegisterSVGReader();
     const TClass pictureClass = FindCADFileClass(Utf8ToUnicode(in.extension().string()));
     if (!pictureClass) {
       std::fprintf(stderr, "%s: no reader for the extension \"%s\"\n", in.c_str(), in.extension().c_str());

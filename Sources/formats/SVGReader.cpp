@@ -1,0 +1,326 @@
+// The SVG picture and reader: the parse, the style pre-pass, the counting and building passes, late references and
+// the length units.
+#include "formats/SVGReader.h"
+
+#include <cmath>
+
+#include "document/DXFConvBlocks.h"
+#include "document/DXFConvDocument.h"
+#include "document/DXFConvLayouts.h"
+#include "document/DXFConvModule.h"
+#include "formats/SVGElements.h"
+#include "formats/kvZip.h"
+#include "platform/gfx/GraphicRegistry.h"
+#include "text/DXFConvTextStyles.h"
+
+KV_IMPLEMENT_CLASS(TkvSVGImage, TkvVectorImage)
+
+// --- The reader ---------------------------------------------------------------------------------------------------------
+
+TsvgReader::TsvgReader(TkvDXFConverter& AConverter, plat::TStream& AStream) : FStream(&AStream), FConv(AConverter)
+{
+  // The definitions group: drawn only through uses. Its block "*DEFS" is filed in BLOCKS; the group itself lives in
+  // the block "*BLOCK_DEF", which no layout inserts.
+  TkvDXFGroup* blocks = FConv.GetSection(csBlocks);
+  auto* holder = new TkvDXFBlock();
+  holder->SetName(u"*BLOCK_DEF");
+  holder->SetFlags(1);
+  if (!blocks || blocks->AddEntity(holder) < 0) {
+    FreeObject(holder);
+    throw EsvgLoadError(u"Loading error");
+  }
+  TObjectPtr<TkvSVGGroup> defs(new TkvSVGGroup());
+  FConv.DoCreate(defs.get());
+  defs->SetConverter(&FConv);
+  defs->SetID(u"*DEFS");
+  if (TkvDXFBlock* own = defs->GetBlock()) {
+    own->SetName(u"*DEFS");
+    own->SetFlags(1);
+    blocks->AddEntity(own);
+  }
+  FDefs = defs.get();
+  if (holder->AddEntity(defs.get()) >= 0) defs.release();
+  FConv.Loads(FDefs);
+  FConv.Loads(holder);
+}
+
+TsvgReader::~TsvgReader() = default;
+
+double TsvgReader::LengthOf(std::u16string_view AText, int AAxis, double AFontSize) const
+{
+  const double value = FloatOfXMLText(AText);
+  if (value == 0) return 0;
+  double factor = 1;
+  switch (UnitsOfText(AText)) {
+    case umPR: {
+      const TF2DPoint size = FSVGSize.value_or(TF2DPoint{kvSvgScreenWidth, kvSvgScreenHeight});
+      if (AAxis == 0)
+        factor = size.X / 100;
+      else if (AAxis == 1)
+        factor = size.Y / 100;
+      else {
+        const double d2 = size.X * size.X + size.Y * size.Y;
+        factor = d2 <= 1e-9 ? 0 : std::sqrt(d2) / std::sqrt(2.0) / 100;
+      }
+      break;
+    }
+    case umMM: factor = 3.779527559055118; break;
+    case umCM: factor = 37.79527559055118; break;
+    case umM: factor = 3779.527559055118; break;
+    case umIN: factor = 96; break;
+    case umPT: factor = 1.3333333333333333; break;
+    case umPC: factor = 16; break;
+    case umEM: factor = AFontSize; break;
+    default: break;
+  }
+  return value * factor;
+}
+
+const UnicodeString* TsvgReader::StyleRule(const UnicodeString& ASelector) const
+{
+  const auto it = FStyles.lower_bound({ASelector, UnicodeString()});
+  return it != FStyles.end() && it->first == ASelector ? &it->second : nullptr;
+}
+
+const std::vector<TkvSVGGroup::TClipList>* TsvgReader::ClipList(const UnicodeString& AID) const
+{
+  const auto it = FClipLists.find(AID);
+  return it == FClipLists.end() ? nullptr : &it->second;
+}
+
+void TsvgReader::ProgressStep()
+{
+  ++FNodesDone;
+  if (FNodesDone - FNodesReported > FNodesStep) {
+    FNodesReported = FNodesDone;
+    if (FOnProgress) FOnProgress(FNodesDone, FNodesCounter);
+  }
+}
+
+void TsvgReader::ReadFile()
+{
+  TkvParser parser;
+  parser.SetStopRead([this] { return Stopped(); });
+  bool parsed = false;
+  try {
+    parsed = parser.LoadFromStream(*FStream);
+  } catch (const std::exception&) {
+    throw EsvgParsedError(u"Parsing error");
+  }
+  if (!parsed || Stopped()) return;
+  try {
+    ReadDocument(parser);
+  } catch (const std::exception&) {
+    if (FOnProgress) FOnProgress(FNodesCounter, FNodesCounter);
+    throw EsvgLoadError(u"Loading error");
+  }
+  if (FOnProgress) FOnProgress(FNodesCounter, FNodesCounter);
+}
+
+void TsvgReader::CountAndReadStyles(TkvNodeSample* ANode, bool ACount, int ADepth)
+{
+  if (!ANode || ANode->NodeType() != ntElement || ADepth > TkvParser::MaxNestingDepth) return;
+  const int kind = SvgElementKind(ANode);
+  if (ACount && kind > 0) ++FNodesCounter;
+  if (kind == svgNodeStyle) {
+    if (!ACount) {
+      SvgReadStyleElement(ANode, FStyles);
+      ProgressStep();
+    }
+    return;
+  }
+  for (int i = 0; i < ANode->ChildNodesCount(); ++i) CountAndReadStyles(ANode->GetChildNode(i), ACount, ADepth + 1);
+}
+
+void TsvgReader::ReadDocument(TkvParser& AParser)
+{
+  FSVGSize.reset();
+  FSVGReload = false;
+  TkvNodeList& roots = AParser.ROOT();
+  FCounting = true;
+  for (int i = 0; i < roots.Count(); ++i) CountAndReadStyles(roots.GetNode(i), true, 0);
+  FCounting = false;
+  FNodesStep = std::max(1, 5 * FNodesCounter / 100);
+  if (FOnProgress) FOnProgress(0, FNodesCounter);
+  for (int i = 0; i < roots.Count(); ++i) CountAndReadStyles(roots.GetNode(i), false, 0);
+  for (int i = 0; i < roots.Count(); ++i) ReadNode(nullptr, roots.GetNode(i), 0);
+  if (FSVGReload) ResolvePendingReferences();
+}
+
+void TsvgReader::ReadNode(TkvSVGContainer* AParent, TkvNodeSample* ANode, int ADepth)
+{
+  if (!ANode || Stopped()) return;
+  if (ANode->NodeType() == ntDocument) {
+    if (LowerCase(ANode->Name()) == u"xml") {
+      int codePage = 65001;
+      if (TkvNodeSample* encoding = ANode->GetAttributeByName(u"encoding")) {
+        int named = 0;
+        if (CodePageOfCharsetName(encoding->Value(), named)) codePage = named;
+      }
+      FConv.SetCodePage(codePage);
+    }
+    return;
+  }
+  if (ANode->NodeType() != ntElement || ADepth > MaxElementDepth) return;
+  if (SvgIsHtmlElement(ANode)) {
+    for (int i = 0; i < ANode->ChildNodesCount(); ++i) ReadNode(nullptr, ANode->GetChildNode(i), ADepth + 1);
+    return;
+  }
+  if (SvgElementKind(ANode) <= 0) return;
+  TsvgElementReader elements(*this, ADepth);
+  TObjectPtr<TkvSVGContainer> entity = elements.CreateEntity(AParent, ANode);
+  if (entity) {
+    TkvSVGContainer* added = entity.get();
+    if (AParent) {
+      if (AParent->AddEntity(added) >= 0) entity.release();
+    } else if (TkvDXFLayout* model = FConv.GetModelLayout()) {
+      if (TkvDXFBlock* block = model->GetPaperSpaceBlock(); block && block->AddEntity(added) >= 0) entity.release();
+    }
+  }
+  ProgressStep();
+}
+
+void TsvgReader::ResolvePendingReferences()
+{
+  TkvDXFLayout* model = FConv.GetModelLayout();
+  if (!model) return;
+  // Links still without target look again; every container of the block is then loaded again, innermost first.
+  std::function<bool(TkvDXFEntity*, int)> resolve = [&](TkvDXFEntity* ABlock, int ADepth) {
+    bool any = false;
+    if (!ABlock || ADepth > MaxElementDepth + 8) return false;
+    for (int i = 0; i < ABlock->GetCount(); ++i) {
+      TkvDXFEntity* e = ABlock->GetEntity(i);
+      if (auto* group = dynamic_cast<TkvSVGGroup*>(e))
+        any = resolve(group->GetBlock(), ADepth + 1) || any;
+      else if (auto* link = dynamic_cast<TkvSVGLink*>(e); link && !link->Eref())
+        any = link->FindEref(&FConv) || any;
+    }
+    return any;
+  };
+  std::function<void(TkvDXFEntity*, int)> reload = [&](TkvDXFEntity* ABlock, int ADepth) {
+    if (!ABlock || ADepth > MaxElementDepth + 8) return;
+    for (int i = 0; i < ABlock->GetCount(); ++i) {
+      auto* c = dynamic_cast<TkvSVGContainer*>(ABlock->GetEntity(i));
+      if (!c) continue;
+      if (dynamic_cast<TkvSVGGroup*>(c)) reload(c->GetBlock(), ADepth + 1);
+      FConv.Loads(c);
+    }
+  };
+  bool any = false;
+  if (FDefs && resolve(FDefs->GetBlock(), 0)) {
+    reload(FDefs->GetBlock(), 0);
+    FConv.Loads(FDefs);
+    any = true;
+  }
+  TkvDXFBlock* block = model->GetPaperSpaceBlock();
+  if (resolve(block, 0)) any = true;
+  if (any) {
+    reload(block, 0);
+    FConv.Loads(block);
+  }
+}
+
+void TsvgReaderZip::ReadFile()
+{
+  plat::TMemoryStream unpacked;
+  UnicodeString name;
+  bool ok = false;
+  try {
+    ok = ReadGzipStream(*FStream, unpacked, name);
+  } catch (const std::exception&) {
+    ok = false;
+  }
+  // A gzip file that does not unpack gives an empty drawing.
+  if (!ok) return;
+  unpacked.Seek(0, plat::soBeginning);
+  plat::TStream* source = FStream;
+  FStream = &unpacked;
+  struct TRestore {
+    plat::TStream*& Target;
+    plat::TStream* Value;
+    ~TRestore() { Target = Value; }
+  } restore{FStream, source};
+  TsvgReader::ReadFile();
+}
+
+// --- The picture -------------------------------------------------------------------------------------------------------
+
+TkvSVGImage::TkvSVGImage()
+{
+  CBFormat = 0;
+  TkvDXFConverter* doc = GetConverter();
+  doc->InitializeSectionsBegin();
+  doc->SetUseSHXFonts(false);
+  SetStretch(false);
+  if (TkvDXFStyle* standard = doc->StyleByName(u"STANDARD")) {
+    standard->SetFontName(u"Arial");
+    standard->SetPrimaryFont(u"arial.ttf");
+  }
+}
+
+void TkvSVGImage::StopLoading()
+{
+  TkvVectorImage::StopLoading();
+  FStopped = true;
+}
+
+void TkvSVGImage::loadFromStream(plat::TStream& AStream)
+{
+  TkvVectorImage::loadFromStream(AStream);
+  FStopped = false;
+  TkvDXFConverter* doc = GetConverter();
+  const TkvLoadingImageGuard guard(*this);
+  doc->SetLoadingState(true);
+  struct TFinish {
+    TkvSVGImage& Image;
+    TkvDXFConverter* Doc;
+    ~TFinish()
+    {
+      Doc->SetLoadingState(false);
+      Image.ApplyViewTwist(Doc);
+      Image.GetExtents();
+      Image.InitPlotSettings(false);
+    }
+  } finish{*this, doc};
+  AStream.Seek(0, plat::soBeginning);
+  if (AStream.Size() == 0) return;
+  const bool gzip = AStream.Size() >= 2 && IsGzipStream(AStream);
+  AStream.Seek(0, plat::soBeginning);
+  std::unique_ptr<TsvgReader> reader =
+      gzip ? std::make_unique<TsvgReaderZip>(*doc, AStream) : std::make_unique<TsvgReader>(*doc, AStream);
+  reader->SetStopQuery([this] { return FStopped.load(); });
+  reader->SetOnProgress([this](int ADone, int ATotal) {
+    DoProgress(gfx::psRunning, ADone, std::max(1, ATotal));
+  });
+  reader->ReadFile();
+}
+
+// --- Registration -------------------------------------------------------------------------------------------------------
+
+namespace {
+
+unsigned SVGClipboardFormat()
+{
+  static const unsigned format = gfx::GraphicRegistry::Instance().registerClipboardFormat(u"Corvane SVG Image");
+  return format;
+}
+
+}  // namespace
+
+void RegisterSVGReader()
+{
+  gfx::GraphicRegistry& registry = gfx::GraphicRegistry::Instance();
+  registry.registerFileFormat<TkvSVGImage>("svg", u"SVG image");
+  registry.registerFileFormat<TkvSVGImage>("svgz", u"SVG image");
+  registry.registerClipboardGraphic(SVGClipboardFormat(), typeid(TkvSVGImage),
+                                    [] { return std::make_unique<TkvSVGImage>(); });
+  TkvDXFConverter::RegisterCADFileExt(u"svg", TkvSVGImage::StaticClass());
+  TkvDXFConverter::RegisterCADFileExt(u"svgz", TkvSVGImage::StaticClass());
+  RegisterSVGEntityCreators();
+}
+
+void UnregisterSVGReader()
+{
+  gfx::GraphicRegistry::Instance().unregisterGraphicClass(typeid(TkvSVGImage));
+  TkvDXFConverter::UnregisterCADFileClass(TkvSVGImage::StaticClass());
+}
