@@ -252,8 +252,9 @@ void TkvSVGContainer::AddFillEntity(TObjectPtr<TkvDXFEntity> AEntity, uint32_t A
 {
   if (!AEntity) return;
   AEntity->SetLayer(GetLayer());
-  // The transparency rides in the top byte of the colour value; the entity keeps the RGB part as its colour.
-  AEntity->SetColorCAD(SvgColorToColorCAD(AColor & 0xFFFFFF));
+  // The transparency rides in the top byte: such a value is taken as an RGB colour as it is, never through the
+  // general routine, which reads 0x1FFFFFFF (white at one eighth opacity) as colour index 7.
+  AEntity->SetColorCAD((AColor >> 24) == 0 ? SvgColorToColorCAD(AColor) : ColorCADOf(acRGBColor, AColor));
   if (TkvDXFConverter* doc = GetConverter()) doc->Loads(AEntity.get());
   AddToBlock(std::move(AEntity), APosition);
 }
@@ -347,7 +348,8 @@ void TkvSVGContainer::AssignEntity(const TkvDXFEntity* ASource)
   const auto* source = dynamic_cast<const TkvSVGContainer*>(ASource);
   if (!source || source == this) return;
   FID = source->FID;
-  FContainer = source->FContainer;
+  // A copy already placed under its new parent keeps it: uses and copied groups inherit through where they stand.
+  if (!FContainer) FContainer = source->FContainer;
   FProperties->Assign(*source->FProperties);
   if (source->FTMatrix)
     FTMatrix = std::make_unique<TFMatrix>(*source->FTMatrix);

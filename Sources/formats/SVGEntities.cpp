@@ -61,7 +61,8 @@ TkvSVGContainer* SvgCopyInto(TkvSVGContainer& AOwner, const TkvSVGContainer& ASo
   if (!copy) return nullptr;
   TkvDXFConverter* doc = AOwner.GetConverter();
   if (doc) copy->SetConverter(doc);
-  if (AOwner.AddEntity(copy.get()) < 0) return nullptr;
+  // Through the container's own step: leaves (a use) refuse children from the file, not their copies.
+  if (AOwner.TkvSVGContainer::AddEntity(copy.get()) < 0) return nullptr;
   TkvSVGContainer* result = copy.release();
   result->AssignEntity(&ASource);
   if (doc) doc->Loads(result);

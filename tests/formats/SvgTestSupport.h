@@ -7,7 +7,9 @@
 
 #include "document/DXFConvBlocks.h"
 #include "document/DXFConvDocument.h"
+#include "document/DXFConvLayers.h"
 #include "document/DXFConvLayouts.h"
+#include "document/kvLines.h"
 #include "formats/SVGReader.h"
 #include "platform/Streams.h"
 
@@ -53,6 +55,16 @@ inline void SvgCollectLeaves(const TkvDXFEntity* ABlock, std::vector<TkvSVGConta
   }
 }
 
+// Every SVG entity below a block, copies inside uses included (depth first, bounded).
+inline void SvgCollectAll(const TkvDXFEntity* ABlock, std::vector<TkvSVGContainer*>& AOut, int ADepth = 0)
+{
+  if (ADepth > 256) return;
+  for (TkvSVGContainer* c : SvgChildren(ABlock)) {
+    AOut.push_back(c);
+    SvgCollectAll(c->GetBlock(), AOut, ADepth + 1);
+  }
+}
+
 inline std::vector<TkvSVGContainer*> SvgLeaves(TkvSVGImage& AImage)
 {
   std::vector<TkvSVGContainer*> result;
@@ -67,6 +79,15 @@ inline std::vector<TkvDXFEntity*> SvgGeometry(const TkvSVGContainer& AEntity)
   const TkvDXFBlock* block = AEntity.GetBlock();
   for (int i = 0; block && i < block->GetCount(); ++i) result.push_back(block->GetEntity(i));
   return result;
+}
+
+// The dash lengths of a line type's pattern.
+inline std::vector<double> SvgLineTypeParts(const TkvDXFLineType& ALineType)
+{
+  std::vector<double> parts;
+  const TkvLines* lines = ALineType.GetLines();
+  for (int i = 0; lines && i < lines->ElementsCount(); ++i) parts.push_back(lines->GetElement(i)->Dash);
+  return parts;
 }
 
 }  // namespace svgtest
