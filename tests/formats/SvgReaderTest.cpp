@@ -385,6 +385,39 @@ TEST(SvgReader, HostileDocumentsEndCleanly)
   }
 }
 
+TEST(SvgReader, CutAndFlippedFilesFailCleanly)
+{
+  const std::string text = R"svg(<?xml version="1.0" encoding="UTF-8"?><svg width="100" height="50">
+<style>.a{stroke:red;fill:#0f0} rect.b{stroke-dasharray:3,1}</style><defs><symbol id="s" viewBox="0 0 9 9">
+<rect class="a b" width="9" height="9" rx="2"/></symbol></defs><clipPath id="c"><circle r="5"/></clipPath>
+<g clip-path="url(#c)" transform="rotate(20 5 5)"><use href="#s" width="20" height="20"/><use href="#t"/></g>
+<polygon id="t" points="0,0 9,0 9,9" style="fill-opacity:.5"/><ellipse rx="4" ry="2"/><line x2="9"/></svg>)svg";
+  std::vector<std::vector<uint8_t>> variants;
+  const std::vector<uint8_t> bytes(text.begin(), text.end()), packed = ziptest::MakeGzip(text);
+  for (size_t cut = 0; cut < bytes.size(); cut += 37) variants.emplace_back(bytes.begin(), bytes.begin() + cut);
+  for (size_t cut = 0; cut < packed.size(); cut += 41) variants.emplace_back(packed.begin(), packed.begin() + cut);
+  for (size_t at = 0; at < bytes.size(); at += 29)
+    for (uint8_t mask : {0x20, 0xFF, 0x0F}) {
+      variants.push_back(bytes);
+      variants.back()[at] ^= mask;
+    }
+  for (size_t at = 10; at < packed.size(); at += 47) {
+    variants.push_back(packed);
+    variants.back()[at] ^= 0x55;
+  }
+  size_t loaded = 0;
+  for (const auto& v : variants) {
+    try {
+      SvgLoadBytes(v);
+      ++loaded;
+    } catch (const Exception&) {
+      // The reader's own failure: a clean end.
+    }
+  }
+  // The parser is lenient: nearly every variant gives a (possibly empty) drawing.
+  EXPECT_GT(loaded, variants.size() / 2);
+}
+
 TEST(SvgReader, RegistrationBindsBothExtensions)
 {
   RegisterSVGReader();
