@@ -3,15 +3,21 @@
 #include "formats/SVGElements.h"
 
 #include <array>
+#include <filesystem>
+#include <system_error>
 
 #include "document/DXFConvBlocks.h"
 #include "document/DXFConvDocument.h"
 #include "document/DXFConvLayers.h"
 #include "document/DXFConvLayouts.h"
 #include "document/DXFConvPolylines.h"
+#include "entities/DXFConvImages.h"
 #include "formats/SVGReader.h"
 #include "formats/SVGValues.h"
 #include "foundation/kvFunctionGeometry.h"
+#include "platform/Streams.h"
+#include "platform/gfx/Bitmap.h"
+#include "platform/gfx/RasterGraphic.h"
 
 namespace {
 
@@ -20,8 +26,8 @@ struct TsvgElementName {
   int Kind;
 };
 
-// The elements read so far; path, text, gradients, patterns and images come later.
-constexpr std::array<TsvgElementName, 15> kSvgElements{{
+// The elements read so far; path, text, gradients and patterns come later.
+constexpr std::array<TsvgElementName, 16> kSvgElements{{
     {u"a", svgNodeA},
     {u"svg", svgNodeSVG},
     {u"style", svgNodeStyle},
@@ -37,6 +43,7 @@ constexpr std::array<TsvgElementName, 15> kSvgElements{{
     {u"use", svgNodeUse},
     {u"switch", svgNodeSwitch},
     {u"clippath", svgNodeClipPath},
+    {u"image", svgNodeImage},
 }};
 
 // Style texts that name classes which name classes again stop at this depth.
@@ -251,6 +258,7 @@ TObjectPtr<TkvSVGContainer> TsvgElementReader::CreateEntity(TkvSVGContainer* APa
     case svgNodePolyline:
     case svgNodePolygon: return CreateShape(AParent, ANode, kind);
     case svgNodeUse: return CreateUse(AParent, ANode);
+    case svgNodeImage: return CreateImage(AParent, ANode);
     default: return nullptr;
   }
 }
@@ -335,6 +343,92 @@ TObjectPtr<TkvSVGContainer> TsvgElementReader::CreateGroup(TkvSVGContainer* APar
     if (const auto* lists = FReader.ClipList(clipPath)) group->SetClipLists(*lists);
   FReader.Conv().Loads(group.get());
   return TObjectPtr<TkvSVGContainer>(group.release());
+}
+
+// The formats a data URI may name; each is decoded from memory (BMP, PNG and JPEG by their signatures), never
+// through a file named after the text of the URI.
+bool SvgIsImageFormatName(std::u16string_view AName)
+{
+  UnicodeString name = LowerCase(SvgTrimmed(AName));
+  if (!name.empty() && name.front() == u'.') name.erase(0, 1);
+  for (std::u16string_view known : {u"png", u"gif", u"tif", u"tiff", u"bmp", u"jpg", u"jpeg"})
+    if (name == known) return true;
+  return false;
+}
+
+std::unique_ptr<gfx::Graphic> SvgImageOfDataUri(std::u16string_view AValue)
+{
+  const size_t start = AValue.find(u"data:image");
+  const size_t comma = AValue.find(u',', start);
+  if (comma == std::u16string_view::npos) return nullptr;
+  const std::u16string_view header = AValue.substr(start, comma - start);
+  const size_t slash = header.find(u'/');
+  const size_t semicolon = slash == std::u16string_view::npos ? slash : header.find(u';', slash);
+  const std::u16string_view format = slash == std::u16string_view::npos
+                                         ? std::u16string_view()
+                                         : header.substr(slash + 1, semicolon == std::u16string_view::npos
+                                                                        ? std::u16string_view::npos
+                                                                        : semicolon - slash - 1);
+  if (!SvgIsImageFormatName(format)) return nullptr;
+  plat::TMemoryStream bytes;
+  Base64DecodeToStream(AValue.substr(comma + 1), nullptr, &bytes);
+  if (bytes.Size() == 0) return nullptr;
+  try {
+    return std::make_unique<gfx::Bitmap>(gfx::DecodeImage(bytes.Bytes()));
+  } catch (const std::exception&) {
+    return nullptr;  // GIF, TIFF and damaged data give no picture: the image is drawn as its rectangle
+  }
+}
+
+// Files an image names are read only when they are regular files of at most this size.
+constexpr uintmax_t kSvgMaxImageFileBytes = uintmax_t{256} << 20;
+
+std::unique_ptr<gfx::Graphic> SvgImageOfFile(std::u16string_view AValue, const std::filesystem::path& ABaseFolder)
+{
+  const UnicodeString name = SvgTrimmed(AValue);
+  if (name.empty() || IsURLPath(name)) return nullptr;
+  std::error_code error;
+  std::filesystem::path path(UnicodeToUtf8(name));
+  if (path.is_relative() && !ABaseFolder.empty()) path = ABaseFolder / path;
+  if (std::filesystem::is_regular_file(path, error) && std::filesystem::file_size(path, error) > kSvgMaxImageFileBytes)
+    return nullptr;
+  TkvPicture picture;
+  if (!LoadPictureFile(picture, name, ABaseFolder) || !picture.GetGraphic()) return nullptr;
+  return picture.GetGraphic()->clone();
+}
+
+TObjectPtr<TkvSVGContainer> TsvgElementReader::CreateImage(TkvSVGContainer* AParent, TkvNodeSample* ANode)
+{
+  TObjectPtr<TkvSVGImageEnt> image(new TkvSVGImageEnt());
+  Prepare(*image, AParent);
+  UnicodeString href;
+  TF2DPoint point{}, size{};
+  for (const auto& [tag, value] : ApplyAttributes(*image, ANode)) {
+    switch (tag) {
+      case idX: point.X = Length(*image, value, 0); break;
+      case idY: point.Y = Length(*image, value, 1); break;
+      case idWidth: size.X = Length(*image, value, 0); break;
+      case idHeight: size.Y = Length(*image, value, 1); break;
+      case idRX: image->SetRX(Length(*image, value, 2)); break;
+      case idRY: image->SetRY(Length(*image, value, 2)); break;
+      case idHref: href = SvgTrimmed(value); break;
+      default: break;
+    }
+  }
+  if (href.empty()) return nullptr;
+  image->SetPoint1(point);
+  image->SetSize(size);
+  std::unique_ptr<gfx::Graphic> graphic;
+  try {
+    graphic = href.find(u"data:image") != UnicodeString::npos ? SvgImageOfDataUri(href)
+                                                              : SvgImageOfFile(href, FReader.FBaseFolder);
+  } catch (const std::exception&) {
+    graphic.reset();
+  }
+  image->SetImage(graphic.get());
+  FReader.KeepImage(*image);
+  FReader.Conv().Loads(image.get());
+  return TObjectPtr<TkvSVGContainer>(image.release());
 }
 
 TObjectPtr<TkvSVGContainer> TsvgElementReader::CreateShape(TkvSVGContainer* AParent, TkvNodeSample* ANode, int AKind)

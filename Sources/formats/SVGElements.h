@@ -11,7 +11,7 @@
 
 class TsvgReader;
 
-// Element numbers. Path, text, gradient, pattern and image elements are numbered but not read yet.
+// Element numbers. Path, text, gradient and pattern elements are numbered but not read yet.
 enum TsvgNodeKind : int {
   svgNodeNone = 0, svgNodeA = 2, svgNodeSVG, svgNodeStyle, svgNodeDefs, svgNodeG, svgNodeSymbol, svgNodeCircle,
   svgNodeEllipse, svgNodeLine, svgNodeRect, svgNodePolyline, svgNodePath, svgNodePolygon, svgNodeText, svgNodeTSpan,
@@ -55,6 +55,7 @@ private:
   TObjectPtr<TkvSVGContainer> CreateGroup(TkvSVGContainer* AParent, TkvNodeSample* ANode, int AKind);
   TObjectPtr<TkvSVGContainer> CreateShape(TkvSVGContainer* AParent, TkvNodeSample* ANode, int AKind);
   TObjectPtr<TkvSVGContainer> CreateUse(TkvSVGContainer* AParent, TkvNodeSample* ANode);
+  TObjectPtr<TkvSVGContainer> CreateImage(TkvSVGContainer* AParent, TkvNodeSample* ANode);
   void ReadClipPath(TkvSVGContainer* AParent, TkvNodeSample* ANode);
   TkvDXFLineType* DashLineType(std::u16string_view AValue);
 

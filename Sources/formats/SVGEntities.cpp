@@ -12,7 +12,9 @@
 #include "document/DXFConvLayouts.h"
 #include "document/DXFConvModule.h"
 #include "document/DXFConvPolylines.h"
+#include "entities/DXFConvImages.h"
 #include "foundation/ExtData.h"
+#include "platform/gfx/Bitmap.h"
 #include "foundation/kvFunctionGeometry.h"
 
 KV_IMPLEMENT_CLASS(TkvSVGEntity, TkvSVGContainer)
@@ -26,6 +28,7 @@ KV_IMPLEMENT_CLASS(TkvSVGCircle, TkvSVGPoint)
 KV_IMPLEMENT_CLASS(TkvSVGLine, TkvSVGPoint)
 KV_IMPLEMENT_CLASS(TkvSVGRect, TkvSVGPoint)
 KV_IMPLEMENT_CLASS(TkvSVGEllipse, TkvSVGCircle)
+KV_IMPLEMENT_CLASS(TkvSVGImageEnt, TkvSVGRect)
 
 namespace {
 
@@ -701,6 +704,66 @@ void TkvSVGRect::ReadSVGDataItem(int AKey, const TkvCADExtendedData& AData, int 
     TkvSVGPoint::ReadSVGDataItem(AKey, AData, AIndex);
 }
 
+// --- Images --------------------------------------------------------------------------------------------------------------
+
+TkvSVGImageEnt::TkvSVGImageEnt() { Properties().SetStrokeColor(0); }
+
+void TkvSVGImageEnt::SetImage(const gfx::Graphic* AGraphic)
+{
+  if (AGraphic)
+    FPicture = AGraphic->clone();
+  else
+    FPicture.reset();
+}
+
+void TkvSVGImageEnt::ConvertToBitmap()
+{
+  if (!FPicture || dynamic_cast<const gfx::Bitmap*>(FPicture.get())) return;
+  try {
+    auto bitmap = std::make_unique<gfx::Bitmap>(1, 1);
+    if (!FPicture->assignTo(*bitmap)) {
+      FPicture.reset();
+      return;
+    }
+    FPicture = std::move(bitmap);
+  } catch (const std::exception&) {
+    FPicture.reset();
+    return;
+  }
+  if (const TkvDXFBlock* block = GetBlock())
+    for (int i = 0; i < block->GetCount(); ++i)
+      if (auto* image = dynamic_cast<TkvDXFImageEnt*>(block->GetEntity(i))) image->SetImage(FPicture.get());
+}
+
+void TkvSVGImageEnt::BuildGeometry()
+{
+  const int pw = FPicture ? FPicture->width() : 0, ph = FPicture ? FPicture->height() : 0;
+  if (pw <= 0 || ph <= 0) {
+    TkvSVGRect::BuildGeometry();
+    return;
+  }
+  TkvDXFConverter* doc = GetConverter();
+  TObjectPtr<TkvDXFImageEnt> image(new TkvDXFImageEnt());
+  if (doc) doc->DoCreate(image.get());
+  image->SetImage(FPicture.get());
+  const TF2DPoint p = Point1(), size = Size();
+  // The lower left corner of the picture; U and V span one pixel.
+  image->SetPoint(TFPoint{p.X, p.Y + size.Y, 0});
+  image->SetUVector(TFPoint{size.X / pw, 0, 0});
+  image->SetVVector(TFPoint{0, -size.Y / ph, 0});
+  image->SetSize(TFPoint{static_cast<double>(pw), static_cast<double>(ph), 0});
+  ApplyStroke(*image);
+  if (doc) doc->Loads(image.get());
+  AddToBlock(SvgAsEntity(std::move(image)));
+}
+
+void TkvSVGImageEnt::AssignEntity(const TkvDXFEntity* ASource)
+{
+  TkvSVGRect::AssignEntity(ASource);
+  if (const auto* source = dynamic_cast<const TkvSVGImageEnt*>(ASource); source && source != this)
+    SetImage(source->Img());
+}
+
 // --- Registration -------------------------------------------------------------------------------------------------------
 
 void RegisterSVGEntityCreators()
@@ -711,6 +774,7 @@ void RegisterSVGEntityCreators()
       {svgPoint, TkvSVGPoint::StaticClass()},         {svgCircle, TkvSVGCircle::StaticClass()},
       {svgEllipse, TkvSVGEllipse::StaticClass()},     {svgLine, TkvSVGLine::StaticClass()},
       {svgLink, TkvSVGLink::StaticClass()},           {svgPolyline, TkvSVGPoly::StaticClass()},
-      {svgRect, TkvSVGRect::StaticClass()},           {svgUse, TkvSVGUse::StaticClass()}};
+      {svgRect, TkvSVGRect::StaticClass()},           {svgUse, TkvSVGUse::StaticClass()},
+      {svgImage, TkvSVGImageEnt::StaticClass()}};
   for (const auto& [kind, cls] : classes) RegisterEntityCreator(u"SVG", kind, cls);
 }

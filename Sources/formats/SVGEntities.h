@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "formats/SVGContainer.h"
+#include "platform/gfx/Graphic.h"
 
 // A leaf element: it holds no SVG children and clears its block before each rebuild.
 class TkvSVGEntity : public TkvSVGContainer {
@@ -235,6 +236,28 @@ public:
 
 private:
   double FRY = 0;
+};
+
+// An image: a picture over the rectangle (drawn as its rectangle while it has none). The picture is not stored in
+// extended data.
+class TkvSVGImageEnt : public TkvSVGRect {
+public:
+  KV_DECLARE_CLASS()
+  // Stroke colour 0 until given.
+  TkvSVGImageEnt();
+  TsvgEntity GetSVGType() const override { return svgImage; }
+  void BuildGeometry() override;
+  void AssignEntity(const TkvDXFEntity* ASource) override;
+
+  // The picture's graphic; nil when none.
+  const gfx::Graphic* Img() const { return FPicture.get(); }
+  // A copy of the graphic becomes the picture; nil removes it.
+  void SetImage(const gfx::Graphic* AGraphic);
+  // The picture becomes a plain bitmap, and so do the images built from it; on a failure the picture is emptied.
+  void ConvertToBitmap();
+
+private:
+  std::unique_ptr<gfx::Graphic> FPicture;
 };
 
 // The SVG object with that id in a block: a group or leaf of that id; other groups are searched inside, depth first.

@@ -88,6 +88,34 @@ const std::vector<TkvSVGGroup::TClipList>* TsvgReader::ClipList(const UnicodeStr
   return it == FClipLists.end() ? nullptr : &it->second;
 }
 
+void TsvgReader::KeepImage(TkvSVGImageEnt& AImage)
+{
+  ++FImagesKept;
+  if (FImagesKept > MaxImages) {
+    AImage.ConvertToBitmap();
+    return;
+  }
+  if (FImagesKept < MaxImages) return;
+  // The images built so far live in the model, the definitions and the elements still being built around this one.
+  std::function<void(TkvDXFEntity*, int)> convert = [&](TkvDXFEntity* ABlock, int ADepth) {
+    if (!ABlock || ADepth > MaxElementDepth + 8) return;
+    for (int i = 0; i < ABlock->GetCount(); ++i)
+      if (auto* c = dynamic_cast<TkvSVGContainer*>(ABlock->GetEntity(i))) {
+        if (auto* image = dynamic_cast<TkvSVGImageEnt*>(c))
+          image->ConvertToBitmap();
+        else
+          convert(c->GetBlock(), ADepth + 1);
+      }
+  };
+  if (TkvDXFLayout* model = FConv.GetModelLayout()) convert(model->GetPaperSpaceBlock(), 0);
+  if (FDefs) convert(FDefs->GetBlock(), 0);
+  // Each element around this one is not yet in its parent's block: every one's own block is walked.
+  int depth = 0;
+  for (TkvSVGContainer* c = AImage.Owner(); c && depth <= MaxElementDepth + 8; c = c->Owner(), ++depth)
+    convert(c->GetBlock(), 0);
+  AImage.ConvertToBitmap();
+}
+
 void TsvgReader::ProgressStep()
 {
   ++FNodesDone;
@@ -289,6 +317,7 @@ void TkvSVGImage::loadFromStream(plat::TStream& AStream)
   std::unique_ptr<TsvgReader> reader =
       gzip ? std::make_unique<TsvgReaderZip>(*doc, AStream) : std::make_unique<TsvgReader>(*doc, AStream);
   reader->SetStopQuery([this] { return FStopped.load(); });
+  if (!FileName.empty()) reader->SetBaseFolder(std::filesystem::path(UnicodeToUtf8(FileName)).parent_path());
   reader->SetOnProgress([this](int ADone, int ATotal) {
     DoProgress(gfx::psRunning, ADone, std::max(1, ATotal));
   });

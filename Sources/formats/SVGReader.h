@@ -8,6 +8,7 @@
 #pragma once
 
 #include <atomic>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -49,6 +50,13 @@ public:
   const UnicodeString* StyleRule(const UnicodeString& ASelector) const;
   // The first clip lists registered under that id; nullptr when none.
   const std::vector<TkvSVGGroup::TClipList>* ClipList(const UnicodeString& AID) const;
+  // The folder relative image files are looked for in (the SVG file's); none: relative names find nothing.
+  void SetBaseFolder(const std::filesystem::path& AValue) { FBaseFolder = AValue; }
+  // Images wait until MaxImages of them exist; then all of them, and every later one at once, become bitmaps.
+  void KeepImage(TkvSVGImageEnt& AImage);
+  int ImagesKept() const { return FImagesKept; }
+  static constexpr int MaxImages = 1024;
+
   // Whether a reference was left unresolved by the building pass.
   bool PendingReferences() const { return FSVGReload; }
 
@@ -73,6 +81,8 @@ private:
   std::set<std::pair<UnicodeString, UnicodeString>> FStyles;
   std::multimap<UnicodeString, std::vector<TkvSVGGroup::TClipList>> FClipLists;
   std::optional<TF2DPoint> FSVGSize;
+  std::filesystem::path FBaseFolder;
+  int FImagesKept = 0;
   bool FSVGReload = false;
   bool FCounting = false;
   int FNodesCounter = 0, FNodesDone = 0, FNodesReported = 0, FNodesStep = 1;

@@ -1,5 +1,8 @@
 // The SVG picture and reader: structure, styles and classes, lengths, references, and hostile input.
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -11,11 +14,14 @@
 #include "document/DXFConvLayouts.h"
 #include "document/DXFConvPolylines.h"
 #include "entities/DXFConvHatch.h"
+#include "entities/DXFConvImages.h"
+#include "support/TestSupport.h"
 #include "formats/SVGReader.h"
 #include "foundation/kvFunctionColors.h"
 #include "foundation/kvFunctionGeometry.h"
 #include "document/DXFConvModule.h"
 #include "platform/Streams.h"
+#include "platform/gfx/Bitmap.h"
 #include "SvgTestSupport.h"
 #include "ZipTestSupport.h"
 
@@ -416,6 +422,77 @@ TEST(SvgReader, CutAndFlippedFilesFailCleanly)
   }
   // The parser is lenient: nearly every variant gives a (possibly empty) drawing.
   EXPECT_GT(loaded, variants.size() / 2);
+}
+
+// A 1 x 1 PNG picture as Base64.
+const char* const kSvgReaderPixelPng =
+    "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8DwHwAFBQIAX8jx0gAAAABJRU5ErkJggg==";
+
+TEST(SvgReader, ImagesFromDataUrisAndFiles)
+{
+  qtest::TempDir folder;
+  const std::string png = std::string("data:image/png;base64,") + kSvgReaderPixelPng;
+  {
+    std::ofstream file(folder / "pixel.png", std::ios::binary);
+    plat::TMemoryStream bytes;
+    Base64DecodeToStream(Utf8ToUnicode(kSvgReaderPixelPng), nullptr, &bytes);
+    file.write(reinterpret_cast<const char*>(bytes.Memory()), bytes.Size());
+  }
+  std::ofstream(folder / "pictures.svg") << "<svg><image width=\"10\" height=\"20\" href=\"" << png
+                                        << "\"/><image width=\"10\" height=\"20\" href=\"pixel.png\"/>"
+                                        << "<image width=\"10\" height=\"20\" href=\"data:image/../../x;base64,"
+                                        << kSvgReaderPixelPng << "\"/>"
+                                        << "<image width=\"10\" height=\"20\" href=\"http://example.com/a.png\"/>"
+                                        << "<image width=\"10\" height=\"20\" href=\"/dev/zero\"/></svg>";
+  const auto before = std::distance(std::filesystem::directory_iterator(folder.Path()), {});
+  TkvSVGImage image;
+  image.LoadFromFile(Utf8ToUnicode((folder / "pictures.svg").string()));
+  const auto leaves = SvgLeaves(image);
+  ASSERT_EQ(leaves.size(), 5u);
+  const bool expected[] = {true, true, false, false, false};
+  for (size_t i = 0; i < leaves.size(); ++i) {
+    auto* entity = dynamic_cast<TkvSVGImageEnt*>(leaves[i]);
+    ASSERT_NE(entity, nullptr);
+    EXPECT_EQ(entity->Img() != nullptr, expected[i]) << i;
+    const auto parts = SvgGeometry(*entity);
+    ASSERT_FALSE(parts.empty()) << i;
+    // With a picture an image entity, without one the rectangle.
+    EXPECT_EQ(dynamic_cast<TkvDXFImageEnt*>(parts.back()) != nullptr, expected[i]) << i;
+  }
+  // A data URI of any format name writes no file, here or elsewhere.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), before);
+  EXPECT_FALSE(std::filesystem::exists(folder.Path().parent_path() / "x"));
+}
+
+TEST(SvgReader, ImagesBecomeBitmapsFromTheThousandTwentyFourth)
+{
+  qtest::TempDir folder;
+  {
+    std::ofstream file(folder / "pixel.png", std::ios::binary);
+    plat::TMemoryStream bytes;
+    Base64DecodeToStream(Utf8ToUnicode(kSvgReaderPixelPng), nullptr, &bytes);
+    file.write(reinterpret_cast<const char*>(bytes.Memory()), bytes.Size());
+  }
+  for (int count : {1023, 1024}) {
+    // A PNG file loads as a PNG picture; converted, it becomes a plain bitmap.
+    std::ofstream svg(folder / "many.svg");
+    svg << "<svg><g>";
+    for (int i = 0; i < count; ++i) svg << "<image width=\"1\" height=\"1\" href=\"pixel.png\"/>";
+    svg << "</g></svg>";
+    svg.close();
+    TkvSVGImage image;
+    image.LoadFromFile(Utf8ToUnicode((folder / "many.svg").string()));
+    const auto leaves = SvgLeaves(image);
+    ASSERT_EQ(leaves.size(), static_cast<size_t>(count));
+    size_t bitmaps = 0, pictures = 0;
+    for (TkvSVGContainer* c : leaves)
+      if (auto* e = dynamic_cast<TkvSVGImageEnt*>(c); e && e->Img()) {
+        ++pictures;
+        if (dynamic_cast<const gfx::Bitmap*>(e->Img())) ++bitmaps;
+      }
+    EXPECT_EQ(pictures, static_cast<size_t>(count));
+    EXPECT_EQ(bitmaps, count == 1024 ? 1024u : 0u);
+  }
 }
 
 TEST(SvgReader, RegistrationBindsBothExtensions)
