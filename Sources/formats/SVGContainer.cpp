@@ -2,6 +2,7 @@
 // after-load step, and the extended-data form.
 #include "formats/SVGContainer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -151,6 +152,11 @@ void TkvSVGContainer::ApplyStroke(TkvDXFEntity& AEntity) const
   AEntity.SetLineWeight(StrokeWidth());
   if (TkvDXFLineType* dashes = StrokeDashArray()) AEntity.SetLineType(static_cast<TkvDXFEntity*>(dashes));
   AEntity.SetLineTypeScale(GetLineTypeScale());
+  // Caps and joins of the stroke as the renderer's pen style.
+  static constexpr uint16_t caps[] = {PenEndCapFlat, PenEndCapRound, PenEndCapSquare};
+  static constexpr uint16_t joins[] = {PenJoinMiter, PenJoinRound, PenJoinBevel};
+  AEntity.SetPenEndCap(caps[std::min<uint8_t>(StrokeLineCap(), 2)]);
+  AEntity.SetPenJoin(joins[std::min<uint8_t>(StrokeLineJoin(), 2)]);
   bool visible = IsShown() && Opacity() > 0;
   if (visible && !EntityAs<TkvDXFText>(&AEntity)) visible = StrokeWidth() != 0;
   AEntity.SetVisibility(visible);

@@ -286,6 +286,18 @@ TkvSVGImage::TkvSVGImage()
   }
 }
 
+void TkvSVGImage::SetEntityPenWidth(TkvDXFEntity* AEntity)
+{
+  TkvVectorImage::SetEntityPenWidth(AEntity);
+  const TkvSVGContainer* container = dynamic_cast<const TkvSVGContainer*>(AEntity);
+  int depth = 0;
+  for (const TkvDXFInsert* insert = CurDraw().Insert; !container && insert && depth < 4096;
+       insert = insert->GetOwnerInsert(), ++depth)
+    container = dynamic_cast<const TkvSVGContainer*>(insert);
+  if (!container) return;
+  SetScaledPenWidth(AEntity, container->VectorEffect() == 0, 1);
+}
+
 void TkvSVGImage::StopLoading()
 {
   TkvVectorImage::StopLoading();

@@ -108,6 +108,11 @@ public:
   void loadFromStream(plat::TStream& AStream) override;
   void StopLoading() override;
 
+protected:
+  // Stroke widths are user units: the pen is the width scaled like the drawing (insert scales included), unless the
+  // nearest SVG entity asks for a non-scaling stroke.
+  void SetEntityPenWidth(TkvDXFEntity* AEntity) override;
+
 private:
   std::atomic<bool> FStopped{false};
 };

@@ -40,8 +40,7 @@ double SvgRenderDifference(const gfx::Bitmap& A, const gfx::Bitmap& B)
 }
 
 // Fixtures whose drawing fills their 200 x 200 canvas exactly (a white square under everything), so that our
-// renderer, which fits the drawing's extents into the bitmap, and rsvg place them alike. Shapes are filled; strokes
-// are left out because our line weights are drawing units of another scale.
+// renderer, which fits the drawing's extents into the bitmap, and rsvg place them alike.
 struct SvgRenderFixture {
   const char* Name;
   const char* Content;
@@ -58,6 +57,9 @@ fill="#ff00ff"/>)svg"},
 <circle class="a" cx="50" cy="150" r="40"/><rect class="b" x="110" y="10" width="80" height="80"/>
 <defs><symbol id="s"><circle cx="20" cy="20" r="20" fill="#808000"/></symbol></defs>
 <use href="#s" x="120" y="120"/>)svg"},
+    {"strokes", R"svg(<rect x="20" y="20" width="160" height="60" fill="none" stroke="#0000ff" stroke-width="8"/>
+<line x1="20" y1="120" x2="180" y2="180" stroke="#ff0000" stroke-width="6" stroke-linecap="round"/>
+<circle cx="60" cy="150" r="25" fill="none" stroke="#008000" stroke-width="4"/>)svg"},
 };
 
 TEST(SvgRender, ShapeFixturesLookAlikeInOurRendererAndInRsvg)
