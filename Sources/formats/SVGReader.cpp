@@ -10,7 +10,9 @@
 #include "document/DXFConvModule.h"
 #include "formats/SVGElements.h"
 #include "formats/kvZip.h"
+#include "foundation/kvFunctionGeometry.h"
 #include "platform/gfx/GraphicRegistry.h"
+#include "platform/gfx/Region.h"
 #include "text/DXFConvTextStyles.h"
 
 KV_IMPLEMENT_CLASS(TkvSVGImage, TkvVectorImage)
@@ -296,6 +298,52 @@ void TkvSVGImage::SetEntityPenWidth(TkvDXFEntity* AEntity)
     container = dynamic_cast<const TkvSVGContainer*>(insert);
   if (!container) return;
   SetScaledPenWidth(AEntity, container->VectorEffect() == 0, 1);
+}
+
+int TkvSVGImage::DrawEntity(TkvDXFEntity* AEntity)
+{
+  auto* group = dynamic_cast<TkvSVGGroup*>(AEntity);
+  if (!group || IsIterator || (!group->ViewBox() && group->ClipLists().empty()))
+    return TkvVectorImage::DrawEntity(AEntity);
+  std::vector<gfx::Point> points;
+  std::vector<int> counts;
+  auto add = [&](const TFPoint& APoint) {
+    const TPoint p = GetPoint(APoint);
+    points.push_back({p.X, p.Y});
+  };
+  if (const auto& box = group->ViewBox()) {
+    for (const TF2DPoint& c : {TF2DPoint{0, 0}, TF2DPoint{box->Width, 0}, TF2DPoint{box->Width, box->Height},
+                               TF2DPoint{0, box->Height}})
+      add(TFPoint{c.X, c.Y, 0});
+    counts.push_back(4);
+  } else {
+    for (const TkvSVGGroup::TClipList& list : group->ClipLists()) {
+      if (list.size() < 3) continue;
+      for (const TF2DPoint& p : list) add(TransformPoint(TFPoint{p.X, p.Y, 0}, group->GetMatrix()));
+      counts.push_back(static_cast<int>(list.size()));
+    }
+  }
+  if (counts.empty()) return TkvVectorImage::DrawEntity(AEntity);
+  const int saved = SaveEntityDC(AEntity);
+  const int result = TkvVectorImage::DrawEntity(AEntity);
+  if (result == 0) {
+    RestoreEntityDC(AEntity, saved);
+    return 0;
+  }
+  ApplyClipRegion(AEntity, counts.size() == 1 ? gfx::Region::FromPolygon(points, gfx::fmWinding)
+                                              : gfx::Region::FromPolyPolygon(points, counts, gfx::fmAlternate));
+  FClips.emplace_back(AEntity, saved);
+  return result;
+}
+
+int TkvSVGImage::FinishEntity(TkvDXFEntity* AEntity)
+{
+  const int result = TkvVectorImage::FinishEntity(AEntity);
+  if (!FClips.empty() && FClips.back().first == AEntity) {
+    RestoreEntityDC(AEntity, FClips.back().second);
+    FClips.pop_back();
+  }
+  return result;
 }
 
 void TkvSVGImage::StopLoading()

@@ -112,9 +112,15 @@ protected:
   // Stroke widths are user units: the pen is the width scaled like the drawing (insert scales included), unless the
   // nearest SVG entity asks for a non-scaling stroke.
   void SetEntityPenWidth(TkvDXFEntity* AEntity) override;
+  // A group with a view box is clipped to it, one with clip points to their polygon (several polygons by the
+  // even-odd rule, so that overlaps cancel out); the clip ends with the group.
+  int DrawEntity(TkvDXFEntity* AEntity) override;
+  int FinishEntity(TkvDXFEntity* AEntity) override;
 
 private:
   std::atomic<bool> FStopped{false};
+  // The clipped groups being drawn, with the saved canvas state of each.
+  std::vector<std::pair<TkvDXFEntity*, int>> FClips;
 };
 
 // Registers the picture ("svg", "svgz", "SVG image"; clipboard "Corvane SVG Image"), the document's extensions and the

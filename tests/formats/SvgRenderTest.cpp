@@ -60,6 +60,10 @@ fill="#ff00ff"/>)svg"},
     {"strokes", R"svg(<rect x="20" y="20" width="160" height="60" fill="none" stroke="#0000ff" stroke-width="8"/>
 <line x1="20" y1="120" x2="180" y2="180" stroke="#ff0000" stroke-width="6" stroke-linecap="round"/>
 <circle cx="60" cy="150" r="25" fill="none" stroke="#008000" stroke-width="4"/>)svg"},
+    {"clip", R"svg(<clipPath id="c"><rect x="20" y="20" width="60" height="60"/><circle cx="140" cy="140" r="40"/>
+</clipPath><g clip-path="url(#c)"><rect width="200" height="200" fill="#0000ff"/></g>)svg"},
+    {"clip_moved", R"svg(<clipPath id="m"><rect width="60" height="40"/></clipPath>
+<g transform="translate(50,70)" clip-path="url(#m)"><circle cx="30" cy="20" r="45" fill="#ff0000"/></g>)svg"},
 };
 
 TEST(SvgRender, ShapeFixturesLookAlikeInOurRendererAndInRsvg)
@@ -88,6 +92,23 @@ xmlns:xlink="http://www.w3.org/1999/xlink" width="200" height="200"><rect width=
     // Edges are smoothed differently: a few per cent of the pixels may differ.
     EXPECT_LT(SvgRenderDifference(ours, reference), 0.03) << f.Name;
   }
+}
+
+TEST(SvgRender, OverlappingClipPolygonsCancelOut)
+{
+  // The clip polygons of a group are taken together by the even-odd rule: where two overlap, nothing is drawn.
+  auto image = SvgLoad(R"svg(<svg width="200" height="200"><rect width="200" height="200" fill="#ffffff"/>
+<clipPath id="c"><rect x="20" y="20" width="100" height="100"/><rect x="80" y="80" width="100" height="100"/>
+</clipPath><g clip-path="url(#c)"><rect width="200" height="200" fill="#0000ff"/></g></svg>)svg");
+  gfx::Bitmap ours(200, 200, gfx::pf24bit);
+  image->SetStretch(false);
+  image->SetIsWithoutBorder(true);
+  image->Draw(ours.canvas(), {0, 0, 200, 200});
+  gfx::WritePng(ours, qtest::ArtifactsDir() / "svg_render_clip_overlap_ours.png");
+  EXPECT_EQ(ours.pixel(50, 50) & 0xFFFFFF, 0xFF0000u);   // inside one rectangle: blue
+  EXPECT_EQ(ours.pixel(100, 100) & 0xFFFFFF, 0xFFFFFFu);  // inside both: cut out
+  EXPECT_EQ(ours.pixel(150, 150) & 0xFFFFFF, 0xFF0000u);
+  EXPECT_EQ(ours.pixel(10, 190) & 0xFFFFFF, 0xFFFFFFu);   // outside both
 }
 
 TEST(SvgRender, PlotutilsOutputLoads)
