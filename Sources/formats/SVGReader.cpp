@@ -13,6 +13,7 @@
 #include "foundation/kvFunctionGeometry.h"
 #include "platform/gfx/GraphicRegistry.h"
 #include "platform/gfx/Region.h"
+#include "platform/gfx/Screen.h"
 #include "text/DXFConvTextStyles.h"
 
 KV_IMPLEMENT_CLASS(TkvSVGImage, TkvVectorImage)
@@ -21,6 +22,8 @@ KV_IMPLEMENT_CLASS(TkvSVGImage, TkvVectorImage)
 
 TsvgReader::TsvgReader(TkvDXFConverter& AConverter, plat::TStream& AStream) : FStream(&AStream), FConv(AConverter)
 {
+  const gfx::ScreenMetrics screen = gfx::Screen();
+  FScreenSize = TF2DPoint{static_cast<double>(screen.width), static_cast<double>(screen.height)};
   // The definitions group: drawn only through uses. Its block "*DEFS" is filed in BLOCKS; the group itself lives in
   // the block "*BLOCK_DEF", which no layout inserts.
   TkvDXFGroup* blocks = FConv.GetSection(csBlocks);
@@ -55,7 +58,7 @@ double TsvgReader::LengthOf(std::u16string_view AText, int AAxis, double AFontSi
   double factor = 1;
   switch (UnitsOfText(AText)) {
     case umPR: {
-      const TF2DPoint size = FSVGSize.value_or(TF2DPoint{kvSvgScreenWidth, kvSvgScreenHeight});
+      const TF2DPoint size = FSVGSize.value_or(FScreenSize);
       if (AAxis == 0)
         factor = size.X / 100;
       else if (AAxis == 1)

@@ -22,10 +22,6 @@
 KV_DECLARE_EXCEPTION(EsvgParsedError, Exception);
 KV_DECLARE_EXCEPTION(EsvgLoadError, Exception);
 
-// The screen a headless converter assumes for percentages of the outermost "svg" element.
-inline constexpr double kvSvgScreenWidth = 1024;
-inline constexpr double kvSvgScreenHeight = 768;
-
 class TsvgReader {
 public:
   TsvgReader(TkvDXFConverter& AConverter, plat::TStream& AStream);
@@ -81,6 +77,9 @@ private:
   std::set<std::pair<UnicodeString, UnicodeString>> FStyles;
   std::multimap<UnicodeString, std::vector<TkvSVGGroup::TClipList>> FClipLists;
   std::optional<TF2DPoint> FSVGSize;
+  // The screen's size in pixels (the platform's screen setting): what percentages measure before the outermost
+  // "svg" element gives a size.
+  TF2DPoint FScreenSize;
   std::filesystem::path FBaseFolder;
   int FImagesKept = 0;
   bool FSVGReload = false;

@@ -22,6 +22,7 @@
 #include "document/DXFConvModule.h"
 #include "platform/Streams.h"
 #include "platform/gfx/Bitmap.h"
+#include "platform/gfx/Screen.h"
 #include "SvgTestSupport.h"
 #include "ZipTestSupport.h"
 
@@ -126,6 +127,18 @@ TEST(SvgReader, PercentagesAgainstTheScreenAndTheOuterSvg)
       {R"( width="200" height="100")", 100, 50, 0.1 * std::sqrt((200.0 * 200 + 100 * 100) / 2)},
       {"", 512, 384, 0.1 * std::sqrt((1024.0 * 1024 + 768 * 768) / 2)},
   };
+  // The screen is the platform's setting: 1024 x 768 here.
+  struct SvgReaderScreen {
+    gfx::ScreenMetrics Saved = gfx::Screen();
+    SvgReaderScreen()
+    {
+      gfx::ScreenMetrics screen = Saved;
+      screen.width = 1024;
+      screen.height = 768;
+      gfx::SetScreen(screen);
+    }
+    ~SvgReaderScreen() { gfx::SetScreen(Saved); }
+  } screen;
   for (const Case& c : cases) {
     auto image = SvgReaderLoadBody(R"(<rect width="50%" height="50%" rx="10%"/>)", c.Outer);
     const auto leaves = SvgLeaves(*image);
