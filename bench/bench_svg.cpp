@@ -10,11 +10,11 @@
 
 namespace {
 
-const std::string& BenchSvgText()
+std::string BenchSvgText(int AShapes)
 {
-  static const std::string text = [] {
+  {
     std::string s = "<svg width=\"2000\" height=\"2000\"><style>.a{stroke:red} rect.b{fill:#0f0}</style>\n";
-    const int shapes = 100000;
+    const int shapes = AShapes;
     for (int i = 0; i < shapes; ++i) {
       if (i % 100 == 0) s += (i ? "</g>" : "") + std::string("<g transform=\"translate(") + std::to_string(i % 1000) +
                              ",0)\" stroke-width=\"0.5\">\n";
@@ -31,13 +31,12 @@ const std::string& BenchSvgText()
     }
     s += "</g></svg>\n";
     return s;
-  }();
-  return text;
+  }
 }
 
-void BM_SvgRead100kShapes(benchmark::State& AState)
+void BM_SvgReadShapes(benchmark::State& AState)
 {
-  const std::string& text = BenchSvgText();
+  const std::string text = BenchSvgText(static_cast<int>(AState.range(0)));
   for (auto _ : AState) {
     TkvSVGImage image;
     plat::TMemoryStream stream{std::vector<uint8_t>(text.begin(), text.end())};
@@ -45,8 +44,9 @@ void BM_SvgRead100kShapes(benchmark::State& AState)
     benchmark::DoNotOptimize(image.GetConverter());
   }
   AState.SetBytesProcessed(static_cast<int64_t>(AState.iterations()) * static_cast<int64_t>(text.size()));
-  AState.counters["shapes"] = 100000;
+  AState.counters["shapes"] = static_cast<double>(AState.range(0));
 }
-BENCHMARK(BM_SvgRead100kShapes)->Unit(benchmark::kMillisecond)->Iterations(1);
+// 10,000 beside 100,000 shows how the time grows with the count.
+BENCHMARK(BM_SvgReadShapes)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

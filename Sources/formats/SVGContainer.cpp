@@ -3,6 +3,7 @@
 #include "formats/SVGContainer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -283,10 +284,12 @@ void TkvSVGContainer::NameOwnBlock(TkvDXFConverter& AConverter)
 {
   TkvDXFBlock* block = GetBlock();
   if (!block || !block->GetName().empty()) return;
-  uint64_t counter = reinterpret_cast<uintptr_t>(block) & 0xFFFFFFF;
+  // The numbers grow and keep nine digits for long, so that each new name sorts last in the BLOCKS name index (a
+  // name in the middle would move half the index for every element).
+  static std::atomic<int64_t> counter{100000000};
   UnicodeString name;
   do {
-    name = u"*IB-" + IntToStr(static_cast<int64_t>(counter++));
+    name = u"*IB-" + IntToStr(counter++);
   } while (AConverter.BlockByName(name));
   block->SetName(name);
   block->SetFlags(1);
