@@ -440,7 +440,7 @@ void SvgForEachExtItem(const TkvCADExtendedData& AData, const std::function<void
 
 bool TkvSVGContainer::BeginExtDataBlock(TkvCADExtendedData& AData)
 {
-  AData.AddString(1001, u"", 1001);
+  AData.AddString(1001, OwnAppIDName(), 1001);
   AData.AddString(1000, u"SVG", 1000);
   AData.AddString(1002, u"{", 1002);
   AData.AddInt16(1070, 70, 1071);
