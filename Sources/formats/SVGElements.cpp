@@ -12,6 +12,7 @@
 #include "document/DXFConvLayouts.h"
 #include "document/DXFConvPolylines.h"
 #include "entities/DXFConvImages.h"
+#include "formats/SVGPath.h"
 #include "formats/SVGReader.h"
 #include "formats/SVGValues.h"
 #include "foundation/kvFunctionGeometry.h"
@@ -26,8 +27,8 @@ struct TsvgElementName {
   int Kind;
 };
 
-// The elements read so far; path, text, gradients and patterns come later.
-constexpr std::array<TsvgElementName, 16> kSvgElements{{
+// The elements read so far; text, gradients and patterns come later.
+constexpr std::array<TsvgElementName, 17> kSvgElements{{
     {u"a", svgNodeA},
     {u"svg", svgNodeSVG},
     {u"style", svgNodeStyle},
@@ -44,6 +45,7 @@ constexpr std::array<TsvgElementName, 16> kSvgElements{{
     {u"switch", svgNodeSwitch},
     {u"clippath", svgNodeClipPath},
     {u"image", svgNodeImage},
+    {u"path", svgNodePath},
 }};
 
 // Style texts that name classes which name classes again stop at this depth.
@@ -259,6 +261,14 @@ TObjectPtr<TkvSVGContainer> TsvgElementReader::CreateEntity(TkvSVGContainer* APa
     case svgNodePolygon: return CreateShape(AParent, ANode, kind);
     case svgNodeUse: return CreateUse(AParent, ANode);
     case svgNodeImage: return CreateImage(AParent, ANode);
+    case svgNodePath: {
+      TObjectPtr<TkvSVGPath> path(new TkvSVGPath());
+      Prepare(*path, AParent);
+      for (const auto& [tag, value] : ApplyAttributes(*path, ANode))
+        if (tag == idD) path->SetData(SvgReadPathData(value));
+      FReader.Conv().Loads(path.get());
+      return TObjectPtr<TkvSVGContainer>(path.release());
+    }
     default: return nullptr;
   }
 }

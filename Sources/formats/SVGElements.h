@@ -11,7 +11,7 @@
 
 class TsvgReader;
 
-// Element numbers. Path, text, gradient and pattern elements are numbered but not read yet.
+// Element numbers. Text, gradient and pattern elements are numbered but not read yet.
 enum TsvgNodeKind : int {
   svgNodeNone = 0, svgNodeA = 2, svgNodeSVG, svgNodeStyle, svgNodeDefs, svgNodeG, svgNodeSymbol, svgNodeCircle,
   svgNodeEllipse, svgNodeLine, svgNodeRect, svgNodePolyline, svgNodePath, svgNodePolygon, svgNodeText, svgNodeTSpan,

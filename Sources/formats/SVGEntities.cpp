@@ -13,6 +13,7 @@
 #include "document/DXFConvModule.h"
 #include "document/DXFConvPolylines.h"
 #include "entities/DXFConvImages.h"
+#include "formats/SVGPath.h"
 #include "foundation/ExtData.h"
 #include "platform/gfx/Bitmap.h"
 #include "foundation/kvFunctionGeometry.h"
@@ -776,5 +777,6 @@ void RegisterSVGEntityCreators()
       {svgLink, TkvSVGLink::StaticClass()},           {svgPolyline, TkvSVGPoly::StaticClass()},
       {svgRect, TkvSVGRect::StaticClass()},           {svgUse, TkvSVGUse::StaticClass()},
       {svgImage, TkvSVGImageEnt::StaticClass()}};
+  RegisterEntityCreator(u"SVG", svgPath, TkvSVGPath::StaticClass());
   for (const auto& [kind, cls] : classes) RegisterEntityCreator(u"SVG", kind, cls);
 }

@@ -62,6 +62,8 @@ fill="#ff00ff"/>)svg"},
 <circle cx="60" cy="150" r="25" fill="none" stroke="#008000" stroke-width="4"/>)svg"},
     {"clip", R"svg(<clipPath id="c"><rect x="20" y="20" width="60" height="60"/><circle cx="140" cy="140" r="40"/>
 </clipPath><g clip-path="url(#c)"><rect width="200" height="200" fill="#0000ff"/></g>)svg"},
+    {"paths", R"svg(<path d="M20 100 A80 80 0 0 1 180 100 Z" fill="#ff0000"/>
+<path d="M20 190 C60 120 140 120 180 190 Z M90 170 h20 v15 h-20 z" fill="#0000ff" fill-rule="evenodd"/>)svg"},
     {"clip_moved", R"svg(<clipPath id="m"><rect width="60" height="40"/></clipPath>
 <g transform="translate(50,70)" clip-path="url(#m)"><circle cx="30" cy="20" r="45" fill="#ff0000"/></g>)svg"},
 };

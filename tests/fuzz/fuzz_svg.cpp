@@ -1,5 +1,5 @@
 // SVG and SVGZ files through the SVG picture: the parse, the style sheets, the building pass with groups, symbols,
-// uses (late, nested and cyclic), clip paths and shapes, and the gzip container. A bad file ends with the reader's
+// uses (late, nested and cyclic), clip paths, shapes and path data, images, and the gzip container. A bad file ends with the reader's
 // exception or an empty drawing; what loads keeps its promises (every SVG entity of the model has its own block).
 #include <string>
 
@@ -49,4 +49,6 @@ circle{stroke-width:2}]]></style><defs><symbol id="s" viewBox="0 0 10 10"><rect 
 height="10"/></symbol><g id="g"><use href="#h"/></g></defs><use xlink:href="#s" x="5" width="20" height="20"/>
 <use href="#late"/><switch><circle r="1"/></switch><clipPath id="c"><rect width="5" height="5"/><circle r="3"/>
 </clipPath><g clip-path="url(#c)" id="late"><use href="#g"/><a><circle r="2"/></a></g></svg></body></html>)svg"));
+  ASeeds.Add("paths", std::string(R"svg(<svg><path d="M20 100 A80 80 0 0 1 180 100 Z m5,5 c1,2 3,4 5,6 s1,1 2,2
+q3,3 4,4 t5,5 h5 v-5 H0 V0 z"/><path d="M0 0 10 10 a5 3 30 1 1 10 0 A0 5 0 0 0 1 1"/></svg>)svg"));
 }
