@@ -8,6 +8,7 @@
 #include "document/DXFConvDocument.h"
 #include "document/DXFConvGeometry.h"
 #include "document/DXFConvPolylines.h"
+#include "foundation/ExtData.h"
 #include "foundation/kvFunctionTessellator.h"
 #include "foundation/kvXMLParser.h"
 
@@ -122,6 +123,80 @@ void TkvSVGPath::AssignEntity(const TkvDXFEntity* ASource)
 {
   TkvSVGEntity::AssignEntity(ASource);
   if (const auto* source = dynamic_cast<const TkvSVGPath*>(ASource); source && source != this) FData = source->FData;
+}
+
+void TkvSVGPath::WriteSVGData(TkvCADExtendedData& AData) const
+{
+  TkvSVGEntity::WriteSVGData(AData);
+  auto point = [&](int AKey, float AX, float AY) {
+    SvgExtKey(AData, AKey);
+    AData.AddPoint2D(1010, TF2DPoint{AX, AY}, 1010);
+  };
+  auto number = [&](int AKey, float AValue) {
+    SvgExtKey(AData, AKey);
+    AData.AddDouble(1040, AValue, 1040);
+  };
+  for (const TsvgPathRecord& r : FData) {
+    SvgExtKey(AData, 73);
+    AData.AddByte(1070, r.Code, 1070);
+    const auto& v = r.Values;
+    switch (r.Code & ~1) {
+      case 2: case 4: case 18: point(16, v[0], v[1]); break;
+      case 6: point(16, v[0], v[1]); point(17, v[2], v[3]); point(18, v[4], v[5]); break;
+      case 8: case 16: point(16, v[0], v[1]); point(17, v[2], v[3]); break;
+      case 10:
+        SvgExtKey(AData, 74);
+        AData.AddByte(1070, static_cast<uint8_t>(v[0]), 1070);
+        number(130, v[1]);
+        point(16, v[2], v[3]);
+        point(17, v[4], v[5]);
+        break;
+      case 12: case 14: number(130, v[0]); break;
+      default: break;
+    }
+  }
+}
+
+void TkvSVGPath::StorePending()
+{
+  if (FPending) FData.push_back(*FPending);
+  FPending.reset();
+  FPendingCount = 0;
+}
+
+void TkvSVGPath::ReadSVGDataItem(int AKey, const TkvCADExtendedData& AData, int AIndex)
+{
+  auto append = [&](double AValue) {
+    if (FPending && FPendingCount < FPending->Values.size())
+      FPending->Values[FPendingCount++] = std::isfinite(AValue) ? static_cast<float>(AValue) : 0.0f;
+  };
+  switch (AKey) {
+    case 73: {
+      StorePending();
+      const int64_t code = SvgExtInt(AData, AIndex);
+      // Codes outside 1 to 19 are never stored.
+      if (code >= 1 && code <= 19) FPending = TsvgPathRecord{static_cast<uint8_t>(code), {}};
+      break;
+    }
+    case 16: case 17: case 18: {
+      const TF2DPoint p = SvgExtPoint2D(AData, AIndex);
+      append(p.X);
+      append(p.Y);
+      break;
+    }
+    case 74: append(static_cast<double>(SvgExtInt(AData, AIndex) & 3)); break;
+    case 130: append(SvgExtFloat(AData, AIndex)); break;
+    default: TkvSVGEntity::ReadSVGDataItem(AKey, AData, AIndex); break;
+  }
+}
+
+void TkvSVGPath::SetExtData(const TkvCADExtendedData& AData)
+{
+  FData.clear();
+  FPending.reset();
+  FPendingCount = 0;
+  TkvSVGEntity::SetExtData(AData);
+  StorePending();
 }
 
 // --- The loader ---------------------------------------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <vector>
 
 #include "formats/SVGEntities.h"
@@ -30,12 +31,21 @@ public:
   TsvgEntity GetSVGType() const override { return svgPath; }
   void BuildGeometry() override;
   void AssignEntity(const TkvDXFEntity* ASource) override;
+  // Each record as key 73 (its code) and its values under keys 16 to 18 (points), 74 (arc flags) and 130 (numbers).
+  void WriteSVGData(TkvCADExtendedData& AData) const override;
+  void ReadSVGDataItem(int AKey, const TkvCADExtendedData& AData, int AIndex) override;
+  void SetExtData(const TkvCADExtendedData& AData) override;
 
   const TsvgPathData& Data() const { return FData; }
   void SetData(TsvgPathData AData) { FData = std::move(AData); }
 
 private:
+  void StorePending();
+
   TsvgPathData FData;
+  // The record being read back from extended data and the number of its values read.
+  std::optional<TsvgPathRecord> FPending;
+  size_t FPendingCount = 0;
 };
 
 // Interprets path records into open and closed light-weight polylines.

@@ -8,6 +8,7 @@
 #include "document/DXFConvBasicEntities.h"
 #include "document/DXFConvPolylines.h"
 #include "formats/SVGPath.h"
+#include "foundation/ExtData.h"
 #include "SvgTestSupport.h"
 
 namespace svg_path_test {
@@ -87,6 +88,44 @@ TEST(SvgPath, CurvesAndArcsPassThroughTheirEnds)
     const TFRect box = polys[0]->GetBox();
     EXPECT_NEAR(box.Right, c.EndX, 1e-3) << c.D;
     EXPECT_NEAR(std::max(std::fabs(box.Top), std::fabs(box.Bottom)), c.MaxY, c.Tolerance) << c.D;
+  }
+}
+
+TEST(SvgPath, SubpathEdgeCases)
+{
+  struct Case {
+    const char* D;
+    std::vector<bool> Closed;
+    double LastLeft;
+  };
+  const Case cases[] = {
+      {"M 10 10 20 20 30 30", {false}, 10},
+      // The second subpath starts at the last visited point plus (1, 1): (16, 11).
+      {"m 10 10 l 5 0 z m 1 1 l 5 0", {true, false}, 16},
+      {"M 0 0 Z", {}, 0},
+      {"M0 0 A 0 5 0 0 1 10 10", {false}, 0},
+  };
+  for (const Case& c : cases) {
+    std::unique_ptr<TkvSVGImage> image;
+    const auto polys = SvgPathPolylines(image, c.D);
+    ASSERT_EQ(polys.size(), c.Closed.size()) << c.D;
+    for (size_t i = 0; i < polys.size(); ++i) EXPECT_EQ(polys[i]->GetClosed(), c.Closed[i]) << c.D;
+    if (!polys.empty()) EXPECT_NEAR(polys.back()->GetBox().Left, c.LastLeft, 1e-9) << c.D;
+  }
+}
+
+TEST(SvgPath, RecordsRoundTripThroughExtendedData)
+{
+  TkvSVGPath path;
+  path.SetData(SvgReadPathData(u"M1 2 L3 4 C1 2 3 4 5 6 Q7 8 9 10 A5 3 30 1 0 10 20 h4 v-2 s1 1 2 2 t3 3 z"));
+  TkvCADExtendedData data;
+  ASSERT_TRUE(path.GetExtData(data));
+  TkvSVGPath back;
+  back.SetExtData(data);
+  ASSERT_EQ(back.Data().size(), path.Data().size());
+  for (size_t i = 0; i < path.Data().size(); ++i) {
+    EXPECT_EQ(back.Data()[i].Code, path.Data()[i].Code) << i;
+    EXPECT_EQ(back.Data()[i].Values, path.Data()[i].Values) << i;
   }
 }
 
