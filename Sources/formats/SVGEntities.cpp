@@ -61,6 +61,9 @@ TFMatrix SvgTranslation(double AX, double AY) { return TranslationMatrixXYZ(AX, 
 // A copy of ASource made a child of AOwner: same class, AOwner as parent, assigned (children too for groups), loaded.
 TkvSVGContainer* SvgCopyInto(TkvSVGContainer& AOwner, const TkvSVGContainer& ASource)
 {
+  int depth = 0;
+  for (const TkvSVGContainer* c = &AOwner; c; c = c->Owner())
+    if (++depth > TkvSVGUse::MaxChainDepth) return nullptr;
   TObjectPtr<TkvSVGContainer> copy = CreateInstance<TkvSVGContainer>(ASource.ClassType());
   if (!copy) return nullptr;
   TkvDXFConverter* doc = AOwner.GetConverter();

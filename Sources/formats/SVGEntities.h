@@ -120,6 +120,8 @@ public:
   // How deep uses and groups may copy one another; a deeper copy, or a use that reaches one of its own ancestors,
   // draws nothing.
   static constexpr int MaxCopyDepth = 64;
+  // How deep copies may stand below the root (groups, uses and copies counted): copying recurses once per level.
+  static constexpr int MaxChainDepth = 512;
 
 private:
   TF2DPoint FPoint1{}, FSize{};

@@ -353,6 +353,22 @@ TEST(SvgReader, UsesThatReachTheirOwnAncestorsDrawNothing)
       R"(<defs><g id="p"><use href="#q"/></g><g id="q"><use href="#p"/><circle r="2"/></g></defs><use href="#p"/>)",
       R"(<use href="#late"/><g id="late"><use href="#late"/></g>)",
   };
+  // Uses of deep groups that use deep groups again: the copies stop at a bounded depth.
+  std::string deep = "<defs>";
+  for (int t = 0; t < 40; ++t) {
+    deep += "<g id=\"t" + std::to_string(t) + "\">";
+    for (int i = 0; i < 30; ++i) deep += "<g>";
+    deep += "<use href=\"#t" + std::to_string(t + 1) + "\"/><circle r=\"1\"/>";
+    for (int i = 0; i < 30; ++i) deep += "</g>";
+    deep += "</g>";
+  }
+  deep += "</defs><use href=\"#t0\"/>";
+  {
+    auto image = SvgReaderLoadBody(deep);
+    std::vector<TkvSVGContainer*> all;
+    SvgCollectAll(SvgModelBlock(*image), all);
+    EXPECT_FALSE(all.empty());
+  }
   for (const char* body : cases) {
     auto image = SvgReaderLoadBody(body);
     std::vector<TkvSVGContainer*> all;
