@@ -92,7 +92,9 @@ xmlns:xlink="http://www.w3.org/1999/xlink" width="200" height="200"><rect width=
     image->Draw(ours.canvas(), {0, 0, 200, 200});
     gfx::WritePng(ours, qtest::ArtifactsDir() / ("svg_render_" + std::string(f.Name) + "_ours.png"));
     // Edges are smoothed differently: a few per cent of the pixels may differ.
-    EXPECT_LT(SvgRenderDifference(ours, reference), 0.03) << f.Name;
+    const double difference = SvgRenderDifference(ours, reference);
+    RecordProperty(std::string("difference_") + f.Name, std::to_string(difference));
+    EXPECT_LT(difference, 0.03) << f.Name;
   }
 }
 
