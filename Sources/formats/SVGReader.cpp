@@ -367,12 +367,14 @@ void TkvSVGImage::loadFromStream(plat::TStream& AStream)
     TkvDXFConverter* Doc;
     ~TFinish()
     {
+      Image.DoProgress(gfx::psEnding, 100, 100);
       Doc->SetLoadingState(false);
       Image.ApplyViewTwist(Doc);
       Image.GetExtents();
       Image.InitPlotSettings(false);
     }
   } finish{*this, doc};
+  DoProgress(gfx::psStarting, 0, 100);
   AStream.Seek(0, plat::soBeginning);
   if (AStream.Size() == 0) return;
   const bool gzip = AStream.Size() >= 2 && IsGzipStream(AStream);
