@@ -12,6 +12,7 @@
 #include "formats/STLImage.h"
 #include "formats/W2DImage.h"
 #include "formats/CGMImage.h"
+#include "formats/SVGReader.h"
 #include "foundation/kvSysUtils.h"
 #include "picture/CADImage.h"
 #include "picture/PictureModule.h"
@@ -42,6 +43,7 @@ void InitializeLibrary()
     RegisterW2DReader();
     RegisterDWFReader();
     RegisterCGMReader();
+    RegisterSVGReader();
   });
 }
 

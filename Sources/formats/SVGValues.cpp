@@ -22,6 +22,8 @@ bool SvgContains(std::u16string_view s, std::u16string_view word) { return s.fin
 
 }  // namespace
 
+UnicodeString SvgTrimmed(std::u16string_view AValue) { return UnicodeString(SvgTrim(AValue)); }
+
 int SvgKeywordIndex(std::u16string_view AValue, std::initializer_list<std::u16string_view> AKeywords)
 {
   const UnicodeString v = SvgLowerTrim(AValue);

@@ -13,6 +13,9 @@
 #include "foundation/kvSysUtils.h"
 #include "text/MVFontStyles.h"
 
+// The text without leading and trailing blanks and control characters.
+UnicodeString SvgTrimmed(std::u16string_view AValue);
+
 // The index of the trimmed, lower-cased value in the keyword list, -1 when absent.
 int SvgKeywordIndex(std::u16string_view AValue, std::initializer_list<std::u16string_view> AKeywords);
 

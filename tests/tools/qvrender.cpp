@@ -18,6 +18,7 @@
 #include "entities/DXFConvComplexEntities.h"
 #include "formats/CGMImage.h"
 #include "foundation/kvFunctionText.h"
+#include "formats/SVGReader.h"
 #include "picture/CADImage.h"
 #include "picture/PictureModule.h"
 #include "picture/PreviewBitmap.h"
@@ -80,6 +81,7 @@ int main(int argc, char** argv)
     InitializePictureModule();
     RegisterDXFReader();
     RegisterCGMReader();
+    RegisterSVGReader();
     const TClass pictureClass = FindCADFileClass(Utf8ToUnicode(in.extension().string()));
     if (!pictureClass) {
       std::fprintf(stderr, "%s: no reader for the extension \"%s\"\n", in.c_str(), in.extension().c_str());

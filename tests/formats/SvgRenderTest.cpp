@@ -1,0 +1,145 @@
+// SVG fixtures drawn by our renderer and by rsvg-convert (Debian librsvg2-bin), compared pixel by pixel; plotutils'
+// SVG output loaded. Both pictures of every fixture go to the artifacts for a person to look at.
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "platform/gfx/Bitmap.h"
+#include "platform/gfx/RasterCanvas.h"
+#include "platform/gfx/RasterGraphic.h"
+#include "support/TestSupport.h"
+#include "SvgTestSupport.h"
+
+namespace svg_render_test {
+
+using namespace svgtest;
+
+bool SvgRenderHasTool(const char* ATool)
+{
+  return std::system((std::string("command -v ") + ATool + " > /dev/null 2>&1").c_str()) == 0;
+}
+
+// The share of pixels whose channels differ by more than 64 in any of red, green and blue.
+double SvgRenderDifference(const gfx::Bitmap& A, const gfx::Bitmap& B)
+{
+  if (A.width() != B.width() || A.height() != B.height()) return 1;
+  int64_t differ = 0;
+  for (int y = 0; y < A.height(); ++y)
+    for (int x = 0; x < A.width(); ++x) {
+      const TColor a = A.pixel(x, y), b = B.pixel(x, y);
+      for (int shift : {0, 8, 16})
+        if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > 64) {
+          ++differ;
+          break;
+        }
+    }
+  return static_cast<double>(differ) / (static_cast<double>(A.width()) * A.height());
+}
+
+// Fixtures whose drawing fills their 200 x 200 canvas exactly (a white square under everything), so that our
+// renderer, which fits the drawing's extents into the bitmap, and rsvg place them alike.
+struct SvgRenderFixture {
+  const char* Name;
+  const char* Content;
+};
+
+const SvgRenderFixture kSvgRenderFixtures[] = {
+    {"rects", R"svg(<rect x="20" y="20" width="100" height="60" fill="#ff0000"/>
+<rect x="60" y="100" width="120" height="80" rx="20" fill="#0000ff"/>)svg"},
+    {"circles", R"svg(<circle cx="60" cy="60" r="40" fill="#008000"/><ellipse cx="130" cy="140" rx="60" ry="30"
+fill="#ff00ff"/>)svg"},
+    {"polygons", R"svg(<polygon points="100,10 190,190 10,190" fill="#ffa500"/>
+<g transform="translate(100,100) rotate(45)"><rect x="-30" y="-30" width="60" height="60" fill="#000080"/></g>)svg"},
+    {"styles", R"svg(<style>.a { fill: #800000 } rect.b { fill: #008080 }</style>
+<circle class="a" cx="50" cy="150" r="40"/><rect class="b" x="110" y="10" width="80" height="80"/>
+<defs><symbol id="s"><circle cx="20" cy="20" r="20" fill="#808000"/></symbol></defs>
+<use href="#s" x="120" y="120"/>)svg"},
+    {"strokes", R"svg(<rect x="20" y="20" width="160" height="60" fill="none" stroke="#0000ff" stroke-width="8"/>
+<line x1="20" y1="120" x2="180" y2="180" stroke="#ff0000" stroke-width="6" stroke-linecap="round"/>
+<circle cx="60" cy="150" r="25" fill="none" stroke="#008000" stroke-width="4"/>)svg"},
+    {"clip", R"svg(<clipPath id="c"><rect x="20" y="20" width="60" height="60"/><circle cx="140" cy="140" r="40"/>
+</clipPath><g clip-path="url(#c)"><rect width="200" height="200" fill="#0000ff"/></g>)svg"},
+    {"paths", R"svg(<path d="M20 100 A80 80 0 0 1 180 100 Z" fill="#ff0000"/>
+<path d="M20 190 C60 120 140 120 180 190 Z M90 170 h20 v15 h-20 z" fill="#0000ff" fill-rule="evenodd"/>)svg"},
+    {"clip_moved", R"svg(<clipPath id="m"><rect width="60" height="40"/></clipPath>
+<g transform="translate(50,70)" clip-path="url(#m)"><circle cx="30" cy="20" r="45" fill="#ff0000"/></g>)svg"},
+};
+
+TEST(SvgRender, ShapeFixturesLookAlikeInOurRendererAndInRsvg)
+{
+  if (!SvgRenderHasTool("rsvg-convert")) GTEST_SKIP() << "rsvg-convert is not installed";
+  qtest::TempDir folder;
+  for (const SvgRenderFixture& f : kSvgRenderFixtures) {
+    const std::string text = std::string(R"svg(<svg xmlns="http://www.w3.org/2000/svg"
+xmlns:xlink="http://www.w3.org/1999/xlink" width="200" height="200"><rect width="200" height="200" fill="#ffffff"/>)svg") +
+                             f.Content + "</svg>";
+    const auto svg = folder / (std::string(f.Name) + ".svg");
+    std::ofstream(svg) << text;
+    const auto theirs = qtest::ArtifactsDir() / ("svg_render_" + std::string(f.Name) + "_rsvg.png");
+    ASSERT_EQ(std::system(("rsvg-convert -b white -w 200 -h 200 -o '" + theirs.string() + "' '" + svg.string() + "'")
+                              .c_str()),
+              0);
+    const std::string pngBytes = qtest::ReadFileBytes(theirs);
+    const gfx::Bitmap reference =
+        gfx::DecodePng(std::span(reinterpret_cast<const uint8_t*>(pngBytes.data()), pngBytes.size()));
+    auto image = SvgLoad(text);
+    gfx::Bitmap ours(200, 200, gfx::pf24bit);
+    image->SetStretch(false);
+    image->SetIsWithoutBorder(true);
+    image->Draw(ours.canvas(), {0, 0, 200, 200});
+    gfx::WritePng(ours, qtest::ArtifactsDir() / ("svg_render_" + std::string(f.Name) + "_ours.png"));
+    // Edges are smoothed differently: a few per cent of the pixels may differ.
+    const double difference = SvgRenderDifference(ours, reference);
+    RecordProperty(std::string("difference_") + f.Name, std::to_string(difference));
+    EXPECT_LT(difference, 0.03) << f.Name;
+  }
+}
+
+TEST(SvgRender, OverlappingClipPolygonsCancelOut)
+{
+  // The clip polygons of a group are taken together by the even-odd rule: where two overlap, nothing is drawn.
+  auto image = SvgLoad(R"svg(<svg width="200" height="200"><rect width="200" height="200" fill="#ffffff"/>
+<clipPath id="c"><rect x="20" y="20" width="100" height="100"/><rect x="80" y="80" width="100" height="100"/>
+</clipPath><g clip-path="url(#c)"><rect width="200" height="200" fill="#0000ff"/></g></svg>)svg");
+  gfx::Bitmap ours(200, 200, gfx::pf24bit);
+  image->SetStretch(false);
+  image->SetIsWithoutBorder(true);
+  image->Draw(ours.canvas(), {0, 0, 200, 200});
+  gfx::WritePng(ours, qtest::ArtifactsDir() / "svg_render_clip_overlap_ours.png");
+  EXPECT_EQ(ours.pixel(50, 50) & 0xFFFFFF, 0xFF0000u);   // inside one rectangle: blue
+  EXPECT_EQ(ours.pixel(100, 100) & 0xFFFFFF, 0xFFFFFFu);  // inside both: cut out
+  EXPECT_EQ(ours.pixel(150, 150) & 0xFFFFFF, 0xFF0000u);
+  EXPECT_EQ(ours.pixel(10, 190) & 0xFFFFFF, 0xFFFFFFu);   // outside both
+}
+
+TEST(SvgRender, PlotutilsOutputLoads)
+{
+  if (!SvgRenderHasTool("graph")) GTEST_SKIP() << "plotutils' graph is not installed";
+  qtest::TempDir folder;
+  {
+    std::ofstream data(folder / "data.txt");
+    data << "0 0\n1 1\n2 4\n3 9\n4 3.5\n";
+  }
+  const auto out = folder / "plot.svg";
+  ASSERT_EQ(std::system(("graph -T svg -C -m 2 -S 4 0.05 -L 'A title' < '" + (folder / "data.txt").string() + "' > '" +
+                         out.string() + "'")
+                            .c_str()),
+            0);
+  const std::string bytes = qtest::ReadFileBytes(out);
+  auto image = SvgLoad(bytes);
+  std::vector<TkvSVGContainer*> all;
+  SvgCollectAll(SvgModelBlock(*image), all);
+  // The frame, the ticks and the data come as lines, polylines and rectangles (the labels are text, read later).
+  size_t shapes = 0;
+  for (TkvSVGContainer* c : all)
+    if (dynamic_cast<TkvSVGLine*>(c) || dynamic_cast<TkvSVGPoly*>(c) || dynamic_cast<TkvSVGRect*>(c)) ++shapes;
+  EXPECT_GT(shapes, 10u);
+  gfx::Bitmap bitmap(800, 600, gfx::pf24bit);
+  image->Draw(bitmap.canvas(), {0, 0, 800, 600});
+  gfx::WritePng(bitmap, qtest::ArtifactsDir() / "svg_render_plotutils.png");
+}
+
+}  // namespace svg_render_test
