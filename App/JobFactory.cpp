@@ -12,6 +12,7 @@
 #include "formats/STLImage.h"
 #include "formats/W2DImage.h"
 #include "formats/CGMImage.h"
+#include "formats/HPGLImage.h"
 #include "formats/SVGReader.h"
 #include "foundation/kvSysUtils.h"
 #include "picture/CADImage.h"
@@ -42,6 +43,7 @@ void InitializeLibrary()
     RegisterSTLReader();
     RegisterW2DReader();
     RegisterDWFReader();
+    RegisterHPGLReader();
     RegisterCGMReader();
     RegisterSVGReader();
   });

@@ -16,7 +16,12 @@
 #include "document/DXFConvLayouts.h"
 #include "dxf/DXF.h"
 #include "entities/DXFConvComplexEntities.h"
+#include "dwg-read/DWGImage.h"
 #include "formats/CGMImage.h"
+#include "formats/DWFImage.h"
+#include "formats/HPGLImage.h"
+#include "formats/STLImage.h"
+#include "formats/W2DImage.h"
 #include "foundation/kvFunctionText.h"
 #include "formats/SVGReader.h"
 #include "picture/CADImage.h"
@@ -80,6 +85,11 @@ int main(int argc, char** argv)
     RegisterComplexEntityClasses();
     InitializePictureModule();
     RegisterDXFReader();
+    RegisterDWGReader();
+    RegisterSTLReader();
+    RegisterW2DReader();
+    RegisterDWFReader();
+    RegisterHPGLReader();
     RegisterCGMReader();
     RegisterSVGReader();
     const TClass pictureClass = FindCADFileClass(Utf8ToUnicode(in.extension().string()));
