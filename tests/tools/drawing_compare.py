@@ -29,7 +29,11 @@
       its own (ezdxf makes some on loading) gets a last field "added".
   drawing_compare.py compare REFERENCE.dxf CONVERTED.dxf [--json OUT] [--min-recall 0.995]
       What CONVERTED keeps of REFERENCE's graphical entities: per-kind counts, layers, named blocks and geometry
-      rounded to 1e-3 of the drawing's size. Kinds lost by design (BY_DESIGN below) are reported, not counted.
+      rounded to 1e-3 of the drawing's size (an insert of an anonymous block names the block by its content, as
+      writers number anonymous blocks each their own way; a spline made from fit points by its fit points and
+      whether its curve passes them). Kinds dropped by design (BY_DESIGN below) are reported, not counted; kinds
+      read as something else by design are counted by what they become there. An insert of an anonymous block is
+      also kept when the converted space draws its whole content in place.
       Named blocks a file does not hold (ezdxf makes the arrow blocks on reading an R13 or R14 file) are left out.
       Exit 1 when the recall of the counted kinds is below --min-recall.
   drawing_compare.py compare-pairs PAIRS.tsv
@@ -57,8 +61,37 @@ from collections import Counter
 import ezdxf
 from ezdxf import recover
 
-# Kinds that a conversion drops by design, with the reason. Readers and writers add their rows here, nowhere else.
+# Kinds that a conversion drops or changes by design: kind -> (how, reason). Readers and writers add their rows
+# here, nowhere else. How:
+#   "dropped"   nothing of the kind reaches the converted drawing: reported, not counted;
+#   "graphics"  read as the entities of the graphics the file stores with it (its proxy graphics): counted, and kept
+#               when every point of those graphics (as python3-ezdxf decodes them from the reference) is a point of
+#               an entity of the same space in the converted drawing; a reference whose graphics ezdxf cannot
+#               decode, or which has none, is not kept;
+#   "insert"    read as an insert of its anonymous block: counted, and kept as an INSERT of that block would be.
 BY_DESIGN = {
+    "RAY": ("dropped", "no reader: the DWG reader drops rays"),
+    "XLINE": ("dropped", "no reader: the DWG reader drops construction lines"),
+    "REGION": ("dropped", "the ACIS body is written to DXF as the lines of its wireframe"),
+    "3DSOLID": ("dropped", "the ACIS body is written to DXF as the lines of its wireframe"),
+    "BODY": ("dropped", "the ACIS body is written to DXF as the lines of its wireframe"),
+    "LIGHT": ("dropped", "no model class: read as a proxy entity, whose stored graphics are empty"),
+    "PDFUNDERLAY": ("dropped", "no model class: read as a proxy entity, whose stored graphics are empty (the PDF is "
+                               "not drawn)"),
+    "ACAD_PROXY_ENTITY": ("graphics", "read as the entities of its proxy graphics"),
+    "MULTILEADER": ("graphics", "no model class: read as a proxy entity, as its graphics"),
+    "ARC_DIMENSION": ("graphics", "no model class: read as a proxy entity, as its graphics"),
+    "LARGE_RADIAL_DIMENSION": ("graphics", "no model class: read as a proxy entity, as its graphics"),
+    "HELIX": ("graphics", "no model class in the DWG reader: read as a proxy entity, as its graphics"),
+    "SECTIONOBJECT": ("graphics", "no model class: read as a proxy entity, as its graphics"),
+    "EXTRUDEDSURFACE": ("graphics", "no model class: read as a proxy entity, as its graphics"),
+    "LOFTEDSURFACE": ("graphics", "no model class: read as a proxy entity, as its graphics"),
+    "PLANESURFACE": ("graphics", "no model class: read as a proxy entity, as its graphics"),
+    "REVOLVEDSURFACE": ("graphics", "no model class: read as a proxy entity, as its graphics"),
+    "SWEPTSURFACE": ("graphics", "no model class: read as a proxy entity, as its graphics"),
+    "NURBSURFACE": ("graphics", "no model class: read as a proxy entity, as its graphics"),
+    "MESH": ("graphics", "read as the faces of the mesh"),
+    "ACAD_TABLE": ("insert", "read as an insert of its block"),
 }
 
 # What python3-ezdxf adds to a drawing by itself when it reads and audits one (never in a manifest): the layer
@@ -126,11 +159,53 @@ def points_of(e):
             return [(p[0], p[1], 0.0) for p in e.get_points("xy")]
         if t == "POLYLINE":
             return [tuple(v.dxf.location) for v in e.vertices]
-        if t == "SPLINE":
+        if t in ("SPLINE", "HELIX"):
             return [tuple(p) for p in e.control_points] or [tuple(p) for p in e.fit_points]
     except Exception:
         return []
     return []
+
+
+def block_key(doc, name):
+    """What names an inserted block in a signature: a named block by its name; an anonymous block ("*X15", "*T3",
+    ...), whose number each writer gives anew, by its content: the kind counts of its entities."""
+    if not name.startswith("*"):
+        return name.upper()
+    block = doc.blocks.get(name) if doc is not None else None
+    if block is None:
+        return ("*", name[:2].upper())
+    return ("*", name[:2].upper(), tuple(sorted(Counter(e.dxftype() for e in block).items())))
+
+
+def table_reference(e):
+    """(block name, insertion point) of an ACAD_TABLE: its block reference part."""
+    try:
+        tags = {t.code: t.value for t in e.xtags.get_subclass("AcDbBlockReference")}
+        return tags.get(2), tuple(tags.get(10, (0.0, 0.0, 0.0)))
+    except Exception:
+        return None, None
+
+
+def distance_to_polyline(p, vertices):
+    best = math.inf
+    for a, b in zip(vertices, vertices[1:]):
+        d = [b[i] - a[i] for i in range(3)]
+        length2 = sum(c * c for c in d)
+        t = 0.0 if length2 == 0 else max(0.0, min(1.0, sum((p[i] - a[i]) * d[i] for i in range(3)) / length2))
+        best = min(best, math.dist(p, [a[i] + t * d[i] for i in range(3)]))
+    return best
+
+
+def spline_passes_fit_points(e, unit):
+    """Whether the curve a spline draws (its control points, knots and weights) passes every fit point it stores
+    within the rounding unit."""
+    try:
+        if not e.control_points:
+            return False
+        curve = [tuple(v) for v in e.construction_tool().flattening(unit / 4)]
+        return all(distance_to_polyline(tuple(q), curve) <= unit for q in e.fit_points)
+    except Exception:
+        return False
 
 
 def signature(e, unit):
@@ -140,7 +215,17 @@ def signature(e, unit):
     def r(v):
         return round(v / unit) if math.isfinite(v) else 0
 
+    if t == "ACAD_TABLE" and BY_DESIGN.get(t, ("",))[0] == "insert":
+        name, point = table_reference(e)
+        if name is None:
+            return (t,)
+        return ("INSERT", tuple(r(c) for c in point), block_key(e.doc, name))
     pts = points_of(e)
+    if t == "SPLINE" and len(e.fit_points):
+        # A spline made from fit points is the curve through them (within its fit tolerance): its control points are
+        # derived, and two writers derive them differently. Its geometry is its fit points, and whether the curve it
+        # draws passes them.
+        pts = [tuple(p) for p in e.fit_points]
     sig = [t] + [tuple(r(c) for c in p) for p in pts]
     d = e.dxf
     try:
@@ -153,10 +238,96 @@ def signature(e, unit):
         if t == "MTEXT":
             sig.append(e.text)
         if t == "INSERT":
-            sig.append(d.name.upper())
+            sig.append(block_key(e.doc, d.name))
+        if t == "SPLINE" and len(e.fit_points):
+            sig.append(spline_passes_fit_points(e, unit))
     except Exception:
         pass
     return tuple(sig)
+
+
+def outline(e, unit):
+    """Vertex runs that trace what an entity draws, within a quarter of the rounding unit (curves flattened); a run of
+    one vertex is a point (texts and inserts by their insertion point)."""
+    t = e.dxftype()
+    try:
+        if t in ("CIRCLE", "ARC", "ELLIPSE", "SPLINE", "HELIX"):
+            return [[tuple(v) for v in e.flattening(unit / 4)]]
+        if t == "LWPOLYLINE":
+            pts = [(p[0], p[1], 0.0) for p in e.get_points("xy")]
+            return [pts + pts[:1] if e.closed else pts]
+        if t == "POLYLINE":
+            pts = [tuple(v.dxf.location) for v in e.vertices]
+            return [pts + pts[:1] if e.is_closed else pts]
+        if t in ("SOLID", "TRACE", "3DFACE"):
+            pts = points_of(e)
+            return [pts + pts[:1]]
+        if t == "LINE":
+            return [points_of(e)]
+    except Exception:
+        return []
+    return [[p] for p in points_of(e)]
+
+
+class Coverage:
+    """The outlines of a drawing's entities in a grid of cells, to find whether a point lies within the rounding unit
+    of any of them."""
+
+    def __init__(self, entities, unit):
+        self.unit = unit
+        self.size = 2 * unit  # a point within the unit of a segment is in a cell next to one of its samples
+        self.segments = []
+        self.cells = {}
+        for e in entities:
+            for run in outline(e, unit):
+                run = [p for p in run if all(math.isfinite(c) for c in p)]
+                for a, b in zip(run, run[1:] or run):
+                    self._add(a, b)
+
+    def _cell(self, p):
+        return tuple(math.floor(c / self.size) for c in p)
+
+    def _add(self, a, b):
+        index = len(self.segments)
+        self.segments.append((a, b))
+        steps = min(int(math.dist(a, b) / self.unit) + 1, 100000)
+        cells = set()
+        for k in range(steps + 1):
+            x, y, z = self._cell([a[i] + (b[i] - a[i]) * k / steps for i in range(3)])
+            cells.update((x + i, y + j, z + l) for i in (-1, 0, 1) for j in (-1, 0, 1) for l in (-1, 0, 1))
+        for cell in cells:
+            self.cells.setdefault(cell, []).append(index)
+
+    def covers(self, p):
+        if not all(math.isfinite(c) for c in p):
+            return False
+        return any(distance_to_polyline(p, self.segments[i]) <= self.unit for i in self.cells.get(self._cell(p), ()))
+
+
+def insert_covered(e, unit, coverage):
+    """Whether every point of the outlines of an insert's block content, placed as the insert places it, lies within
+    the rounding unit of an outline of the converted drawing."""
+    try:
+        points = [p for v in e.virtual_entities() for run in outline(v, unit) for p in run]
+    except Exception:
+        return False
+    return bool(points) and all(coverage.covers(p) for p in points)
+
+
+def graphics_covered(e, unit, coverage):
+    """Whether every entity of an entity's stored proxy graphics (as python3-ezdxf decodes them from the reference)
+    is drawn by the converted drawing: each point of its outline lies within the rounding unit of an outline there.
+    False when it stores no graphics, or graphics that cannot be decoded or draw nothing."""
+    from ezdxf.proxygraphic import ProxyGraphic
+    data = getattr(e, "proxy_graphic", None)
+    if not data:
+        return False
+    try:
+        entities = list(ProxyGraphic(data, e.doc).virtual_entities())
+    except Exception:
+        return False
+    points = [p for v in entities for run in outline(v, unit) for p in run]
+    return bool(points) and all(coverage.covers(p) for p in points)
 
 
 def summary(doc):
@@ -238,15 +409,39 @@ def compare(ref_doc, our_doc, ref_path, our_path):
         ref_kinds = Counter(e.dxftype() for e in ref_entities)
         our_kinds = Counter(e.dxftype() for e in our_entities)
         our_sigs = Counter(signature(e, unit) for e in our_entities)
+        coverage = None
+        drawn = Counter()
         for k, n in ref_kinds.items():
             kinds[k] += n
-            kept_count[k] += min(n, our_kinds.get(k, 0))
+            how = BY_DESIGN.get(k, ("",))[0]
+            if how == "insert":
+                kept_count[k] += n  # counted by its INSERT signature below
         for e in ref_entities:
+            t = e.dxftype()
+            if BY_DESIGN.get(t, ("",))[0] == "graphics":
+                if coverage is None:
+                    coverage = Coverage(our_entities, unit)
+                if graphics_covered(e, unit, coverage):
+                    kept_count[t] += 1
+                    kept_geometry[t] += 1
+                continue
             s = signature(e, unit)
             if our_sigs[s] > 0:
                 our_sigs[s] -= 1
-                kept_geometry[e.dxftype()] += 1
-    counted = {k: n for k, n in kinds.items() if k not in BY_DESIGN}
+                kept_geometry[t] += 1
+            elif t == "INSERT" and e.dxf.name.startswith("*"):
+                # An anonymous block holds generated content (a dimension's or a proxy's drawing, an exploded
+                # entity), which a reader may also bring in as loose entities: the insert is kept when the converted
+                # space draws all of its content in place.
+                if coverage is None:
+                    coverage = Coverage(our_entities, unit)
+                if insert_covered(e, unit, coverage):
+                    drawn[t] += 1
+                    kept_geometry[t] += 1
+        for k, n in ref_kinds.items():
+            if BY_DESIGN.get(k, ("",))[0] not in ("insert", "graphics"):
+                kept_count[k] += min(n, our_kinds.get(k, 0) + drawn[k])
+    counted = {k: n for k, n in kinds.items() if BY_DESIGN.get(k, ("",))[0] != "dropped"}
     total = sum(counted.values())
     kept = sum(min(kept_count[k], kept_geometry[k]) for k in counted)
     ref_layers = {l.dxf.name.upper() for l in ref_doc.layers}
