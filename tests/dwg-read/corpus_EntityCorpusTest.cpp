@@ -18,6 +18,7 @@
 #include "dwg-read/DWGImage.h"
 #include "dwg-read/DWGReader.h"
 #include "foundation/kvFunctionText.h"
+#include "support/DWGBitWriter.h"
 #include "support/DWGProbe.h"
 #include "support/DrawingCompare.h"
 #include "support/TestSupport.h"

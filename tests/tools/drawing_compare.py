@@ -40,6 +40,11 @@
       The comparison above for many files in one run: each line of PAIRS.tsv is REFERENCE.dxf, a tab, CONVERTED.dxf.
       One line per pair on standard output: CONVERTED, the recall, and the layers missing separated by "|" (tabs
       between); or CONVERTED, "error" and the reason when ezdxf could not read either file. Exit 0.
+  drawing_compare.py recall PAIRS.tsv
+      The comparison above over many files, summed: for each pair a line "pair", CONVERTED, entities counted, kept,
+      and the misses as KIND:N separated by spaces (or "error" and the reason when ezdxf could not read either
+      file); then a line "dropped" per kind dropped by design with its count and reason, and a last line "total",
+      entities counted, kept (tabs between the fields). Exit 0.
   drawing_compare.py kindcounts FILE [FILE ...]
       Per-kind counts of the files as ezdxf's plain reader reads them, taken as the manifest check takes them (model
       space, the paper layouts together as "*PAPER", each
@@ -636,6 +641,36 @@ def main(argv):
             except Exception as exc:  # a file ezdxf cannot read at all
                 row = f"{our_path}\terror\t{str(exc)}".replace("\n", " ")
             sys.stdout.buffer.write((row + "\n").encode("utf-8", "surrogateescape"))
+        return 0
+    if len(argv) == 2 and argv[0] == "recall":
+        with open(argv[1]) as f:
+            pairs = [line.rstrip("\n").split("\t") for line in f if line.strip()]
+        total = kept = 0
+        dropped = Counter()
+        for ref_path, our_path in pairs:
+            try:
+                ref, _ = load(ref_path)
+                ours, _ = load(our_path)
+                result = compare(ref, ours, ref_path, our_path)
+            except Exception as exc:  # a file ezdxf cannot read at all
+                row = f"pair\t{our_path}\terror\t{str(exc)}".replace("\n", " ")
+                sys.stdout.buffer.write((row + "\n").encode("utf-8", "surrogateescape"))
+                continue
+            misses = []
+            for k, v in result["per_kind"].items():
+                if BY_DESIGN.get(k, ("",))[0] == "dropped":
+                    dropped[k] += v["reference"]
+                    continue
+                lost = v["reference"] - min(v["count_kept"], v["geometry_kept"])
+                if lost:
+                    misses.append(f"{k}:{lost}")
+            total += result["entities"]
+            kept += result["kept"]
+            row = f"pair\t{our_path}\t{result['entities']}\t{result['kept']}\t{' '.join(misses)}"
+            sys.stdout.buffer.write((row + "\n").encode("utf-8", "surrogateescape"))
+        for k, n in sorted(dropped.items()):
+            print(f"dropped\t{k}\t{n}\t{BY_DESIGN[k][1]}")
+        print(f"total\t{total}\t{kept}")
         return 0
     if len(argv) == 2 and argv[0] == "summary":
         doc, _ = load(argv[1])
