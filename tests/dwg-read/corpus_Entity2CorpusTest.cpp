@@ -16,6 +16,7 @@
 #include "dwg-read/DWGImage.h"
 #include "dwg-read/DWGObjectTypes.h"
 #include "entities/DXFConvACIS.h"
+#include "foundation/kvFunctionText.h"
 #include "support/DWGProbe.h"
 #include "support/DrawingCompare.h"
 #include "support/TestSupport.h"
@@ -53,7 +54,7 @@ struct Entity2ACIS {
 };
 
 Entity2Counts Entity2DocumentCounts(TkvDXFConverter& ADocument, std::set<uint64_t>& AViewports,
-                                    Entity2ACIS& AACIS)
+                                    Entity2ACIS& AACIS, std::map<uint64_t, uint64_t>& AViewportBlocks)
 {
   Entity2Counts out;
   for (int i = 0; i < ADocument.LayoutsCount(); ++i) {
@@ -64,7 +65,10 @@ Entity2Counts Entity2DocumentCounts(TkvDXFConverter& ADocument, std::set<uint64_
     if (const TkvDXFEntity* block = layout->GetPaperSpaceBlockIfAny())
       for (int e = 0; e < block->GetCount(); ++e) {
         const TkvDXFEntity* entity = block->GetEntity(e);
-        if (entity->GetEntType() == ceViewport) AViewports.insert(entity->GetHandle());
+        if (entity->GetEntType() == ceViewport) {
+          AViewports.insert(entity->GetHandle());
+          AViewportBlocks[entity->GetHandle()] = static_cast<const TkvDXFBlock*>(block)->GetBlockRecord()->GetHandle();
+        }
         if (const auto* acis = dynamic_cast<const TkvDXFACISEntity*>(entity)) {
           ++AACIS.Count;
           if (!acis->ProprietaryData().empty()) ++AACIS.WithData;
@@ -181,7 +185,8 @@ TEST(DwgEntity2Corpus, KindCountsEqualTheCompanionDXF)
     if (!fs::exists(dxf)) continue;
     std::set<uint64_t> ourViewports, viewports;
     Entity2ACIS acis;
-    const Entity2Counts ours = Entity2DocumentCounts(*picture->GetConverter(), ourViewports, acis);
+    std::map<uint64_t, uint64_t> viewportBlocks;  // viewport -> block record of its layout
+    const Entity2Counts ours = Entity2DocumentCounts(*picture->GetConverter(), ourViewports, acis, viewportBlocks);
     if (acis.Count) std::cout << file.Name << ": " << acis.WithData << " of " << acis.Count << " ACIS entities with data\n";
     // The R2013 example keeps its solid and regions in the data storage.
     if (file.Name == "example_2013.dwg") {
@@ -192,12 +197,23 @@ TEST(DwgEntity2Corpus, KindCountsEqualTheCompanionDXF)
       if (kind == "VIEWPORT") viewports.insert(handle);
     total["VIEWPORT"] += static_cast<int>(viewports.size());
     for (const uint64_t handle : viewports) matched["VIEWPORT"] += static_cast<int>(ourViewports.count(handle));
-    // R13 and R14 drawings hold a viewport the companion DXF (of R14) does not list: the DXF's must all be there, the
-    // extra ones are reported.
+    // R13 and R14 drawings saved from a drawing with several layouts keep the blocks of all of them; their companion
+    // DXF (of R13 or R14) holds one paper space, the header's. The DXF's viewports must all be there, and the extra
+    // ones must lie in the blocks of the other layouts (the overall viewport 84 of Layout1 in the example files).
     const bool older = file.Name.find("_r13") != std::string::npos || file.Name.find("_r14") != std::string::npos;
+    uint64_t paperRecord = 0;
+    if (older)
+      for (const std::vector<std::string>& line : qtest::DXFTableLines(dxf))
+        if (line.size() >= 3 && line[0] == "block" && UpperCase(Utf8ToUnicode(line[1])) == u"*PAPER_SPACE")
+          paperRecord = std::stoull(line[2], nullptr, 16);
     if (older && std::includes(ourViewports.begin(), ourViewports.end(), viewports.begin(), viewports.end())) {
+      EXPECT_NE(paperRecord, 0u);
       for (const uint64_t h : ourViewports)
-        if (!viewports.count(h)) std::cout << file.Name << ": viewport " << std::hex << h << std::dec << " not in the DXF\n";
+        if (!viewports.count(h)) {
+          EXPECT_NE(viewportBlocks[h], paperRecord) << "viewport " << std::hex << h << " in the DXF's paper space";
+          std::cout << file.Name << ": viewport " << std::hex << h << " of block record " << viewportBlocks[h]
+                    << std::dec << " (another layout's) not in the DXF\n";
+        }
     } else if (ourViewports != viewports) {
       std::ostringstream text;
       text << file.Name << " VIEWPORT handles:" << std::hex;
