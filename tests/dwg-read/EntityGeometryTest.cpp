@@ -457,4 +457,29 @@ TEST(EntityPolylines, LightWeightPolylines)
   }
 }
 
+TEST(EntityPolylines, LightWeightPolylineVertexIdsAreSkipped)
+{
+  // R2010 flag 0x400: a count of vertex ids, whose ids follow the widths. The model keeps no vertex ids: the count is
+  // read past, the widths still belong to their vertices and the ids at the end are left unread.
+  auto record = EntityRecord(acR2010, 500, 0x40, {}, [](DWGRecordWriter& w) {
+    auto& d = w.D();
+    d.BS(0x10 | 0x20 | 0x400);
+    d.BL(2), d.BL(2), d.BL(2), d.BL(2);  // points, bulges, widths, vertex ids
+    d.Point2RD(1, 2);
+    d.DD(4, 1), d.DD(6, 2);
+    d.BD(0.5), d.BD(-0.25);
+    d.BD(1), d.BD(2), d.BD(3), d.BD(4);
+    d.BL(7), d.BL(8);
+  });
+  EntityRead read(acR2010, {{0x40, record}}, {77});
+  auto* p = read.LoadAs<TkvDXFLWPolyline>(0x40);
+  ASSERT_TRUE(p);
+  EXPECT_FALSE(read.Failed());
+  ASSERT_EQ(p->VertexCount(), 2);
+  EXPECT_EQ(p->GetVertex(1)->GetPoint(), (TFPoint{4, 6, 0}));
+  EXPECT_DOUBLE_EQ(p->GetVertex(1)->GetBulge(), -0.25);
+  EXPECT_DOUBLE_EQ(p->GetVertex(0)->GetStartWidth(), 1);
+  EXPECT_DOUBLE_EQ(p->GetVertex(1)->GetEndWidth(), 4);
+}
+
 }  // namespace entity_geometry_test
