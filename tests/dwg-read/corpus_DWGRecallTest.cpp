@@ -118,3 +118,34 @@ TEST(DwgRecallCorpus, ConversionsKeepTheCompanionsEntities)
 }
 
 }  // namespace dwg_recall_corpus
+
+namespace dwg_recall_corpus {
+
+// The comparison's own rules hold on the companions themselves: a drawing compared with itself keeps every entity it
+// counts (kinds read as something else by design included).
+TEST(DwgRecallCorpus, ACompanionComparedWithItselfKeepsEverything)
+{
+  QV_SAMPLES_DIR_OR_SKIP(samples);
+  qtest::TempDir dir;
+  std::string pairs;
+  for (const char* name : {"example_2000.dxf", "example_r14.dxf", "2013/gh109_1.dxf", "2004/Surface.dxf", "2000/TS1.dxf"})
+    pairs += (samples / "dwg-dxf" / name).string() + "\t" + (samples / "dwg-dxf" / name).string() + "\n";
+  std::ofstream(dir / "pairs.tsv") << pairs;
+  std::string text;
+  ASSERT_NO_THROW(text = qtest::RunDrawingCompare({"recall", (dir / "pairs.tsv").string()}));
+  std::istringstream lines(text);
+  int compared = 0;
+  for (std::string line; std::getline(lines, line);) {
+    std::vector<std::string> fields;
+    std::istringstream row(line);
+    for (std::string field; std::getline(row, field, '\t');) fields.push_back(field);
+    if (fields.empty() || fields[0] != "pair") continue;
+    ++compared;
+    ASSERT_GE(fields.size(), 4u) << line;
+    EXPECT_EQ(fields[2], fields[3]) << line;  // entities counted, kept
+    EXPECT_NE(fields[2], "0") << line;
+  }
+  EXPECT_EQ(compared, 5);
+}
+
+}  // namespace dwg_recall_corpus

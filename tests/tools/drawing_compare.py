@@ -213,14 +213,15 @@ def spline_passes_fit_points(e, unit):
         return False
 
 
-def signature(e, unit):
-    """The rounded geometry of an entity, or its kind alone when the kind has no geometry rule."""
+def signature(e, unit, as_written=False):
+    """The rounded geometry of an entity, or its kind alone when the kind has no geometry rule; a kind read as an
+    insert by design is taken as that insert unless as_written."""
     t = e.dxftype()
 
     def r(v):
         return round(v / unit) if math.isfinite(v) else 0
 
-    if t == "ACAD_TABLE" and BY_DESIGN.get(t, ("",))[0] == "insert":
+    if t == "ACAD_TABLE" and BY_DESIGN.get(t, ("",))[0] == "insert" and not as_written:
         name, point = table_reference(e)
         if name is None:
             return (t,)
@@ -423,7 +424,16 @@ def compare(ref_doc, our_doc, ref_path, our_path):
                 kept_count[k] += n  # counted by its INSERT signature below
         for e in ref_entities:
             t = e.dxftype()
-            if BY_DESIGN.get(t, ("",))[0] == "graphics":
+            how = BY_DESIGN.get(t, ("",))[0]
+            if how in ("graphics", "insert"):
+                # A converted drawing that kept the kind itself (a conversion of DXF) keeps it as such.
+                own = signature(e, unit, as_written=True)
+                if our_sigs[own] > 0:
+                    our_sigs[own] -= 1
+                    kept_count[t] += 1 if how == "graphics" else 0
+                    kept_geometry[t] += 1
+                    continue
+            if how == "graphics":
                 if coverage is None:
                     coverage = Coverage(our_entities, unit)
                 if graphics_covered(e, unit, coverage):
