@@ -3,7 +3,7 @@
 // drawing_compare.py's "recall" (python3-ezdxf reads both: kind, layer and geometry rounded to 1e-3 of the drawing's
 // size). The kinds a conversion drops or reads as something else by design are the tool's one table (BY_DESIGN), each
 // with its reason: dropped kinds are reported and left out of the measure, changed kinds are counted by what they
-// become. The figure, per file and overall, goes to build/test/artifacts/dwg_recall.txt.
+// become (entities read as their stored graphics whose graphics are empty draw nothing and are not counted). The figure, per file and overall, goes to build/test/artifacts/dwg_recall.txt.
 #include <fstream>
 #include <sstream>
 
@@ -26,10 +26,11 @@ namespace fs = std::filesystem;
 
 // The project's goal for the share of graphical entities a conversion keeps.
 constexpr double DwgRecallGoal = 0.995;
-// The share reached today. The goal is not reached: python3-ezdxf cannot decode the proxy graphics of 8 of the 25
-// proxy entities of 2013/gh109_1 (so they cannot be shown kept), and a helix and two surfaces of the proxy kinds are
-// drawn a little off their stored graphics (Sources/dwg-read/README.md). This floor keeps the figure from sliding.
-constexpr double DwgRecallReached = 0.988;
+// The share reached today (986 of 995). The goal is not reached: python3-ezdxf cannot decode the proxy graphics of 6
+// of the proxy entities of 2013/gh109_1 (so they cannot be shown kept), and a helix and two surfaces of the proxy
+// kinds are drawn a little off their stored graphics (Sources/dwg-read/README.md). This floor keeps the figure from
+// sliding.
+constexpr double DwgRecallReached = 0.99;
 
 struct DwgRecallFile {
   fs::path Path, Companion;

@@ -43,7 +43,8 @@
   drawing_compare.py recall PAIRS.tsv
       The comparison above over many files, summed: for each pair a line "pair", CONVERTED, entities counted, kept,
       and the misses as KIND:N separated by spaces (or "error" and the reason when ezdxf could not read either
-      file); then a line "dropped" per kind dropped by design with its count and reason, and a last line "total",
+      file); then a line "dropped" per kind dropped by design with its count and reason, a line "empty" per kind
+      read as its graphics whose references stored empty graphics (not counted), and a last line "total",
       entities counted, kept (tabs between the fields). Exit 0.
   drawing_compare.py kindcounts FILE [FILE ...]
       Per-kind counts of the files as ezdxf's plain reader reads them, taken as the manifest check takes them (model
@@ -72,7 +73,7 @@ from ezdxf import recover
 #   "graphics"  read as the entities of the graphics the file stores with it (its proxy graphics): counted, and kept
 #               when every point of those graphics (as python3-ezdxf decodes them from the reference) is a point of
 #               an entity of the same space in the converted drawing; a reference whose graphics ezdxf cannot
-#               decode, or which has none, is not kept;
+#               decode is not kept; one whose stored graphics are empty draws nothing anywhere and is not counted;
 #   "insert"    read as an insert of its anonymous block: counted, and kept as an INSERT of that block would be.
 BY_DESIGN = {
     "RAY": ("dropped", "no reader: the DWG reader drops rays"),
@@ -80,9 +81,9 @@ BY_DESIGN = {
     "REGION": ("dropped", "the ACIS body is written to DXF as the lines of its wireframe"),
     "3DSOLID": ("dropped", "the ACIS body is written to DXF as the lines of its wireframe"),
     "BODY": ("dropped", "the ACIS body is written to DXF as the lines of its wireframe"),
-    "LIGHT": ("dropped", "no model class: read as a proxy entity, whose stored graphics are empty"),
-    "PDFUNDERLAY": ("dropped", "no model class: read as a proxy entity, whose stored graphics are empty (the PDF is "
-                               "not drawn)"),
+    "LIGHT": ("graphics", "no model class: read as a proxy entity, as its graphics (those of the samples are empty)"),
+    "PDFUNDERLAY": ("graphics", "no model class: read as a proxy entity, as its graphics (those of the samples are "
+                                "empty: the PDF is not drawn)"),
     "ACAD_PROXY_ENTITY": ("graphics", "read as the entities of its proxy graphics"),
     "MULTILEADER": ("graphics", "no model class: read as a proxy entity, as its graphics"),
     "ARC_DIMENSION": ("graphics", "no model class: read as a proxy entity, as its graphics"),
@@ -320,6 +321,18 @@ def insert_covered(e, unit, coverage):
     return bool(points) and all(coverage.covers(p) for p in points)
 
 
+def graphics_empty(e):
+    """Whether an entity stores proxy graphics that hold no entity at all (python3-ezdxf decodes none)."""
+    from ezdxf.proxygraphic import ProxyGraphic
+    data = getattr(e, "proxy_graphic", None)
+    if not data:
+        return False
+    try:
+        return not any(True for _ in ProxyGraphic(data, e.doc).virtual_entities())
+    except Exception:
+        return False
+
+
 def graphics_covered(e, unit, coverage):
     """Whether every entity of an entity's stored proxy graphics (as python3-ezdxf decodes them from the reference)
     is drawn by the converted drawing: each point of its outline lies within the rounding unit of an outline there.
@@ -408,6 +421,7 @@ def compare(ref_doc, our_doc, ref_path, our_path):
     kinds = Counter()
     kept_count = Counter()
     kept_geometry = Counter()
+    empty = Counter()  # references of the "graphics" kinds whose stored graphics are empty
     for name, container in file_spaces(ref_doc, ref_path):
         ref_entities = [e for e in container if e.dxftype() not in NOT_GRAPHICAL]
         other = ours_by_space.get(name)
@@ -434,6 +448,9 @@ def compare(ref_doc, our_doc, ref_path, our_path):
                     kept_geometry[t] += 1
                     continue
             if how == "graphics":
+                if graphics_empty(e):
+                    empty[t] += 1
+                    continue
                 if coverage is None:
                     coverage = Coverage(our_entities, unit)
                 if graphics_covered(e, unit, coverage):
@@ -456,7 +473,7 @@ def compare(ref_doc, our_doc, ref_path, our_path):
         for k, n in ref_kinds.items():
             if BY_DESIGN.get(k, ("",))[0] not in ("insert", "graphics"):
                 kept_count[k] += min(n, our_kinds.get(k, 0) + drawn[k])
-    counted = {k: n for k, n in kinds.items() if BY_DESIGN.get(k, ("",))[0] != "dropped"}
+    counted = {k: n - empty[k] for k, n in kinds.items() if BY_DESIGN.get(k, ("",))[0] != "dropped"}
     total = sum(counted.values())
     kept = sum(min(kept_count[k], kept_geometry[k]) for k in counted)
     ref_layers = {l.dxf.name.upper() for l in ref_doc.layers}
@@ -468,7 +485,7 @@ def compare(ref_doc, our_doc, ref_path, our_path):
         "kept": kept,
         "recall": (kept / total) if total else 1.0,
         "per_kind": {k: {"reference": kinds[k], "count_kept": kept_count[k], "geometry_kept": kept_geometry[k],
-                         "by_design": BY_DESIGN.get(k)} for k in sorted(kinds)},
+                         "empty_graphics": empty[k], "by_design": BY_DESIGN.get(k)} for k in sorted(kinds)},
         "layers_missing": sorted(ref_layers - our_layers),
         "blocks_missing": sorted(ref_blocks - our_blocks),
     }
@@ -657,6 +674,7 @@ def main(argv):
             pairs = [line.rstrip("\n").split("\t") for line in f if line.strip()]
         total = kept = 0
         dropped = Counter()
+        empties = Counter()
         for ref_path, our_path in pairs:
             try:
                 ref, _ = load(ref_path)
@@ -671,15 +689,19 @@ def main(argv):
                 if BY_DESIGN.get(k, ("",))[0] == "dropped":
                     dropped[k] += v["reference"]
                     continue
-                lost = v["reference"] - min(v["count_kept"], v["geometry_kept"])
+                lost = v["reference"] - v["empty_graphics"] - min(v["count_kept"], v["geometry_kept"])
                 if lost:
                     misses.append(f"{k}:{lost}")
+                if v["empty_graphics"]:
+                    empties[k] += v["empty_graphics"]
             total += result["entities"]
             kept += result["kept"]
             row = f"pair\t{our_path}\t{result['entities']}\t{result['kept']}\t{' '.join(misses)}"
             sys.stdout.buffer.write((row + "\n").encode("utf-8", "surrogateescape"))
         for k, n in sorted(dropped.items()):
             print(f"dropped\t{k}\t{n}\t{BY_DESIGN[k][1]}")
+        for k, n in sorted(empties.items()):
+            print(f"empty\t{k}\t{n}\tits stored graphics are empty: it draws nothing")
         print(f"total\t{total}\t{kept}")
         return 0
     if len(argv) == 2 and argv[0] == "summary":
