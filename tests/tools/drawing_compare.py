@@ -71,9 +71,10 @@ from ezdxf import recover
 # here, nowhere else. How:
 #   "dropped"   nothing of the kind reaches the converted drawing: reported, not counted;
 #   "graphics"  read as the entities of the graphics the file stores with it (its proxy graphics): counted, and kept
-#               when every point of those graphics (as python3-ezdxf decodes them from the reference) is a point of
-#               an entity of the same space in the converted drawing; a reference whose graphics ezdxf cannot
-#               decode is not kept; one whose stored graphics are empty draws nothing anywhere and is not counted;
+#               when every point of the outlines of those graphics (as python3-ezdxf decodes them from the reference)
+#               lies within the rounding unit of an outline of the same space in the converted drawing; a reference
+#               whose graphics ezdxf cannot decode is not kept; one whose stored graphics are empty draws nothing
+#               anywhere and is not counted;
 #   "insert"    read as an insert of its anonymous block: counted, and kept as an INSERT of that block would be.
 BY_DESIGN = {
     "RAY": ("dropped", "no reader: the DWG reader drops rays"),
