@@ -165,8 +165,9 @@ void SplBasis(const std::vector<double>& AKnots, int ASpan, double AU, double AB
 }
 
 // A cubic spline stored by its fit points alone gets the knots and control points its curve has: the curve through
-// the fit points with chord-length knots and the end tangents as end derivatives. Nothing is set when the fit
-// points are not distinct.
+// the fit points with chord-length knots; an end with a stored tangent takes it as its end derivative (a unit vector
+// per unit of chord length), an end without one (a zero vector) is a natural end, where the second derivative is
+// zero. Nothing is set when the fit points are not distinct.
 void SplineControlsFromFit(TkvDXFSpline& ASpline)
 {
   const int n = ASpline.FitCount() - 1;
@@ -183,41 +184,55 @@ void SplineControlsFromFit(TkvDXFSpline& ASpline)
   std::vector<double> knots(4, 0.0);
   for (int i = 1; i < n; ++i) knots.push_back(u[size_t(i)]);
   for (int i = 0; i < 4; ++i) knots.push_back(total);
-  auto unitOr = [](TFPoint ATangent, const TFPoint& AChord) {
-    double length = SplLength(ATangent);
-    if (!(length > 0)) ATangent = AChord, length = SplLength(AChord);
-    return SplAdd({0, 0, 0}, ATangent, 1 / length);
+  auto unit = [](const TFPoint& ATangent, TFPoint& AUnit) {
+    const double length = SplLength(ATangent);
+    if (!(length > 0) || !std::isfinite(length)) return false;
+    AUnit = SplAdd({0, 0, 0}, ATangent, 1 / length);
+    return true;
   };
-  const TFPoint t0 = unitOr(ASpline.GetBeginningTangent(), SplAdd(q[1], q[0], -1));
-  const TFPoint tn = unitOr(ASpline.GetEndingTangent(), SplAdd(q[size_t(n)], q[size_t(n - 1)], -1));
-  std::vector<TFPoint> p(static_cast<size_t>(n + 3));
-  p[0] = q[0];
-  p[1] = SplAdd(q[0], t0, knots[4] / 3);
-  p[size_t(n + 2)] = q[size_t(n)];
-  p[size_t(n + 1)] = SplAdd(q[size_t(n)], tn, -(total - knots[size_t(n + 2)]) / 3);
-  // Rows k = 1 .. n-1: a P(k) + b P(k+1) + c P(k+2) = Q(k); the unknowns are P(2) .. P(n), solved as a
-  // tridiagonal system.
-  const int m = n - 1;
-  std::vector<double> cPrime(static_cast<size_t>(std::max(m, 0)));
-  std::vector<TFPoint> dPrime(static_cast<size_t>(std::max(m, 0)));
-  for (int k = 1; k <= m; ++k) {
+  // The unknowns are P(1) .. P(n+1) (P(0) and P(n+2) are the end fit points); every row names at most three
+  // neighbours: sub * P(r) + diag * P(r+1) + super * P(r+2) = rhs for row r = 0 .. n, a tridiagonal system.
+  const size_t rows = static_cast<size_t>(n + 1);
+  std::vector<double> sub(rows, 0.0), diag(rows, 0.0), super(rows, 0.0);
+  std::vector<TFPoint> rhs(rows);
+  const double first = knots[4], second = knots[5];  // u(1) and u(2) (u(1) again when n = 1)
+  const double last = total - knots[size_t(n + 2)], lastTwo = total - knots[size_t(n + 1)];
+  TFPoint tangent;
+  if (unit(ASpline.GetBeginningTangent(), tangent)) {
+    diag[0] = 1, rhs[0] = SplAdd(q[0], tangent, first / 3);
+  } else {  // (P2 - P1) / u(2) = (P1 - P0) / u(1)
+    diag[0] = 1 / first + 1 / second, super[0] = -1 / second, rhs[0] = SplAdd({0, 0, 0}, q[0], 1 / first);
+  }
+  for (int k = 1; k < n; ++k) {
     double basis[4];
     SplBasis(knots, k + 3, u[size_t(k)], basis);  // basis[0..2] belong to P(k) .. P(k+2)
-    double a = basis[0], b = basis[1], c = basis[2];
-    TFPoint rhs = q[size_t(k)];
-    if (k == 1) rhs = SplAdd(rhs, p[1], -a), a = 0;
-    if (k == m) rhs = SplAdd(rhs, p[size_t(n + 1)], -c), c = 0;
-    const double denominator = b - (k > 1 ? a * cPrime[size_t(k - 2)] : 0);
-    if (!(std::fabs(denominator) > 1e-12)) return;
-    cPrime[size_t(k - 1)] = c / denominator;
-    dPrime[size_t(k - 1)] = SplAdd(k > 1 ? SplAdd(rhs, dPrime[size_t(k - 2)], -a) : rhs, {0, 0, 0}, 0);
-    dPrime[size_t(k - 1)] = SplAdd({0, 0, 0}, dPrime[size_t(k - 1)], 1 / denominator);
+    sub[size_t(k)] = basis[0], diag[size_t(k)] = basis[1], super[size_t(k)] = basis[2];
+    rhs[size_t(k)] = q[size_t(k)];
   }
-  for (int k = m; k >= 1; --k) {
-    TFPoint value = dPrime[size_t(k - 1)];
-    if (k < m) value = SplAdd(value, p[size_t(k + 2)], -cPrime[size_t(k - 1)]);
-    p[size_t(k + 1)] = value;
+  if (unit(ASpline.GetEndingTangent(), tangent)) {
+    sub[size_t(n)] = 0, diag[size_t(n)] = 1, rhs[size_t(n)] = SplAdd(q[size_t(n)], tangent, -last / 3);
+  } else {  // mirror of the start
+    sub[size_t(n)] = -1 / lastTwo, diag[size_t(n)] = 1 / last + 1 / lastTwo;
+    rhs[size_t(n)] = SplAdd({0, 0, 0}, q[size_t(n)], 1 / last);
   }
+  // Forward elimination and back substitution.
+  for (size_t r = 1; r < rows; ++r) {
+    if (!(std::fabs(diag[r - 1]) > 1e-12)) return;
+    const double factor = sub[r] / diag[r - 1];
+    diag[r] -= factor * super[r - 1];
+    rhs[r] = SplAdd(rhs[r], rhs[r - 1], -factor);
+  }
+  if (!(std::fabs(diag[rows - 1]) > 1e-12)) return;
+  std::vector<TFPoint> p(static_cast<size_t>(n + 3));
+  p[0] = q[0];
+  p[size_t(n + 2)] = q[size_t(n)];
+  for (size_t r = rows; r-- > 0;) {
+    TFPoint value = rhs[r];
+    if (r + 1 < rows) value = SplAdd(value, p[r + 2], -super[r]);
+    p[r + 1] = SplAdd({0, 0, 0}, value, 1 / diag[r]);
+  }
+  for (const TFPoint& point : p)
+    if (!std::isfinite(point.X) || !std::isfinite(point.Y) || !std::isfinite(point.Z)) return;
   for (double knot : knots) ASpline.AddKnot(knot);
   for (const TFPoint& point : p) ASpline.Controls().Add(point);
 }

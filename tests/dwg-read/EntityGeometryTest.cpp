@@ -258,6 +258,55 @@ TEST(EntityGeometry, FitSplinesGetTheirControlPoints)
   EXPECT_FALSE(s->GetIsByAngles());  // drawn by its control points now
 }
 
+TEST(EntityGeometry, FitSplinesWithoutTangentsHaveNaturalEnds)
+{
+  // A fit-point spline of a sample drawing stored without end tangents (zero vectors): its ends are natural (no
+  // bending there), and the control points are the ones its companion DXF holds. A case with a start tangent alone
+  // keeps that tangent at the start and a natural end.
+  const std::vector<TFPoint> fit = {{25.62621049725817, 12.37189999821604, 0}, {25.62621049725817, 15.76702556299918, 0},
+                                    {28.75808309486052, 13.34446201823445, 0}, {29.62509858381896, 16.52739227801822, 0},
+                                    {31.65932345994084, 14.49316740189634, 0}};
+  const auto spline = [&](const TFPoint& AStart) {
+    return EntityRecord(acR2000, 36, 0x40, {}, [&](DWGRecordWriter& w) {
+      auto& d = w.D();
+      d.BS(2), d.BS(3), d.BD(1e-10), d.Point3BD(AStart), d.Point3BD({0, 0, 0});
+      d.BL(int32_t(fit.size()));
+      for (const TFPoint& p : fit) d.Point3BD(p);
+    });
+  };
+  {
+    EntityRead read(acR2000, {{0x40, spline({0, 0, 0})}});
+    auto* s = read.LoadAs<TkvDXFSpline>(0x40);
+    ASSERT_TRUE(s);
+    ASSERT_EQ(s->KnotCount(), 11);
+    ASSERT_EQ(s->ControlCount(), 7);
+    EXPECT_NEAR(s->GetKnot(5), 7.354600289545956, 1e-9);
+    const std::vector<TFPoint> expected = {
+        {25.62621049725817, 12.37189999821604, 0}, {25.34885040204111, 14.12682716616591, 0},
+        {24.74802648620394, 17.92839138264598, 0}, {29.5336468321851, 10.72643392370707, 0},
+        {29.05477696649714, 18.25518476135446, 0}, {30.83162019051585, 15.68870531066294, 0},
+        {31.65932345994084, 14.49316740189634, 0}};
+    for (int i = 0; i < 7; ++i) {
+      EXPECT_NEAR(s->GetControlPoint(i).X, expected[size_t(i)].X, 1e-6) << i;
+      EXPECT_NEAR(s->GetControlPoint(i).Y, expected[size_t(i)].Y, 1e-6) << i;
+    }
+  }
+  {
+    EntityRead read(acR2000, {{0x40, spline({1, 0, 0})}});
+    auto* s = read.LoadAs<TkvDXFSpline>(0x40);
+    ASSERT_TRUE(s);
+    ASSERT_EQ(s->ControlCount(), 7);
+    // P1 = P0 + t * u(1) / 3 along the stored direction.
+    EXPECT_NEAR(s->GetControlPoint(1).X, fit[0].X + 3.395125564783143 / 3, 1e-9);
+    EXPECT_NEAR(s->GetControlPoint(1).Y, fit[0].Y, 1e-9);
+    // The natural end: (P6 - P5) / (u4 - u3) = (P5 - P4) / (u4 - u2).
+    const TFPoint p4 = s->GetControlPoint(4), p5 = s->GetControlPoint(5), p6 = s->GetControlPoint(6);
+    const double last = 13.53033168210706 - 10.65350327337877, lastTwo = 13.53033168210706 - 7.354600289545956;
+    EXPECT_NEAR((p6.X - p5.X) / last, (p5.X - p4.X) / lastTwo, 1e-9);
+    EXPECT_NEAR((p6.Y - p5.Y) / last, (p5.Y - p4.Y) / lastTwo, 1e-9);
+  }
+}
+
 TEST(EntityGeometry, FitSplinesWithRepeatedPointsKeepTheFitPointsAlone)
 {
   auto record = EntityRecord(acR2000, 36, 0x40, {}, [](DWGRecordWriter& w) {
@@ -406,6 +455,31 @@ TEST(EntityPolylines, LightWeightPolylines)
     EXPECT_EQ(read.Load(0x40), nullptr);
     EXPECT_TRUE(read.Failed());
   }
+}
+
+TEST(EntityPolylines, LightWeightPolylineVertexIdsAreSkipped)
+{
+  // R2010 flag 0x400: a count of vertex ids, whose ids follow the widths. The model keeps no vertex ids: the count is
+  // read past, the widths still belong to their vertices and the ids at the end are left unread.
+  auto record = EntityRecord(acR2010, 500, 0x40, {}, [](DWGRecordWriter& w) {
+    auto& d = w.D();
+    d.BS(0x10 | 0x20 | 0x400);
+    d.BL(2), d.BL(2), d.BL(2), d.BL(2);  // points, bulges, widths, vertex ids
+    d.Point2RD(1, 2);
+    d.DD(4, 1), d.DD(6, 2);
+    d.BD(0.5), d.BD(-0.25);
+    d.BD(1), d.BD(2), d.BD(3), d.BD(4);
+    d.BL(7), d.BL(8);
+  });
+  EntityRead read(acR2010, {{0x40, record}}, {77});
+  auto* p = read.LoadAs<TkvDXFLWPolyline>(0x40);
+  ASSERT_TRUE(p);
+  EXPECT_FALSE(read.Failed());
+  ASSERT_EQ(p->VertexCount(), 2);
+  EXPECT_EQ(p->GetVertex(1)->GetPoint(), (TFPoint{4, 6, 0}));
+  EXPECT_DOUBLE_EQ(p->GetVertex(1)->GetBulge(), -0.25);
+  EXPECT_DOUBLE_EQ(p->GetVertex(0)->GetStartWidth(), 1);
+  EXPECT_DOUBLE_EQ(p->GetVertex(1)->GetEndWidth(), 4);
 }
 
 }  // namespace entity_geometry_test

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <fstream>
 #include <map>
+#include <random>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -16,6 +17,8 @@
 #include "dwg-read/DWGImage.h"
 #include "dwg-read/DWGObjectTypes.h"
 #include "entities/DXFConvACIS.h"
+#include "foundation/kvFunctionText.h"
+#include "platform/Streams.h"
 #include "support/DWGProbe.h"
 #include "support/DrawingCompare.h"
 #include "support/TestSupport.h"
@@ -53,7 +56,7 @@ struct Entity2ACIS {
 };
 
 Entity2Counts Entity2DocumentCounts(TkvDXFConverter& ADocument, std::set<uint64_t>& AViewports,
-                                    Entity2ACIS& AACIS)
+                                    Entity2ACIS& AACIS, std::map<uint64_t, uint64_t>& AViewportBlocks)
 {
   Entity2Counts out;
   for (int i = 0; i < ADocument.LayoutsCount(); ++i) {
@@ -64,7 +67,10 @@ Entity2Counts Entity2DocumentCounts(TkvDXFConverter& ADocument, std::set<uint64_
     if (const TkvDXFEntity* block = layout->GetPaperSpaceBlockIfAny())
       for (int e = 0; e < block->GetCount(); ++e) {
         const TkvDXFEntity* entity = block->GetEntity(e);
-        if (entity->GetEntType() == ceViewport) AViewports.insert(entity->GetHandle());
+        if (entity->GetEntType() == ceViewport) {
+          AViewports.insert(entity->GetHandle());
+          AViewportBlocks[entity->GetHandle()] = static_cast<const TkvDXFBlock*>(block)->GetBlockRecord()->GetHandle();
+        }
         if (const auto* acis = dynamic_cast<const TkvDXFACISEntity*>(entity)) {
           ++AACIS.Count;
           if (!acis->ProprietaryData().empty()) ++AACIS.WithData;
@@ -181,7 +187,8 @@ TEST(DwgEntity2Corpus, KindCountsEqualTheCompanionDXF)
     if (!fs::exists(dxf)) continue;
     std::set<uint64_t> ourViewports, viewports;
     Entity2ACIS acis;
-    const Entity2Counts ours = Entity2DocumentCounts(*picture->GetConverter(), ourViewports, acis);
+    std::map<uint64_t, uint64_t> viewportBlocks;  // viewport -> block record of its layout
+    const Entity2Counts ours = Entity2DocumentCounts(*picture->GetConverter(), ourViewports, acis, viewportBlocks);
     if (acis.Count) std::cout << file.Name << ": " << acis.WithData << " of " << acis.Count << " ACIS entities with data\n";
     // The R2013 example keeps its solid and regions in the data storage.
     if (file.Name == "example_2013.dwg") {
@@ -192,12 +199,23 @@ TEST(DwgEntity2Corpus, KindCountsEqualTheCompanionDXF)
       if (kind == "VIEWPORT") viewports.insert(handle);
     total["VIEWPORT"] += static_cast<int>(viewports.size());
     for (const uint64_t handle : viewports) matched["VIEWPORT"] += static_cast<int>(ourViewports.count(handle));
-    // R13 and R14 drawings hold a viewport the companion DXF (of R14) does not list: the DXF's must all be there, the
-    // extra ones are reported.
+    // R13 and R14 drawings saved from a drawing with several layouts keep the blocks of all of them; their companion
+    // DXF (of R13 or R14) holds one paper space, the header's. The DXF's viewports must all be there, and the extra
+    // ones must lie in the blocks of the other layouts (the overall viewport 84 of Layout1 in the example files).
     const bool older = file.Name.find("_r13") != std::string::npos || file.Name.find("_r14") != std::string::npos;
+    uint64_t paperRecord = 0;
+    if (older)
+      for (const std::vector<std::string>& line : qtest::DXFTableLines(dxf))
+        if (line.size() >= 3 && line[0] == "block" && UpperCase(Utf8ToUnicode(line[1])) == u"*PAPER_SPACE")
+          paperRecord = std::stoull(line[2], nullptr, 16);
     if (older && std::includes(ourViewports.begin(), ourViewports.end(), viewports.begin(), viewports.end())) {
+      EXPECT_NE(paperRecord, 0u);
       for (const uint64_t h : ourViewports)
-        if (!viewports.count(h)) std::cout << file.Name << ": viewport " << std::hex << h << std::dec << " not in the DXF\n";
+        if (!viewports.count(h)) {
+          EXPECT_NE(viewportBlocks[h], paperRecord) << "viewport " << std::hex << h << " in the DXF's paper space";
+          std::cout << file.Name << ": viewport " << std::hex << h << " of block record " << viewportBlocks[h]
+                    << std::dec << " (another layout's) not in the DXF\n";
+        }
     } else if (ourViewports != viewports) {
       std::ostringstream text;
       text << file.Name << " VIEWPORT handles:" << std::hex;
@@ -233,3 +251,91 @@ TEST(DwgEntity2Corpus, KindCountsEqualTheCompanionDXF)
 }
 
 }  // namespace dwg_entity2_corpus
+
+namespace dwg_entity2_damage {
+
+namespace fs = std::filesystem;
+
+// The record types of these readers, by their type number: VIEWPORT, REGION, 3DSOLID, BODY, LEADER, TOLERANCE,
+// MLINE, HATCH, proxy entities, MPOLYGON, SURFACE, MESH.
+const std::map<int, const char*> Entity2DamageTypes = {{34, "VIEWPORT"}, {37, "REGION"},   {38, "3DSOLID"},
+                                                       {39, "BODY"},     {45, "LEADER"},   {46, "TOLERANCE"},
+                                                       {47, "MLINE"},    {78, "HATCH"},    {83, "proxy"},
+                                                       {87, "MPOLYGON"}, {88, "SURFACE"},  {94, "MESH"}};
+
+// Damaged copies of the R13-to-R2000 samples (whose object records lie in the file as they are read), each damaged
+// inside one record of these kinds (fixed seed): its stored size cut short, or bits and bytes of its data flipped.
+// Each load through the picture ends normally or in the reader's exception, never otherwise (the sanitizers watch
+// the rest). Files of R2004 and later keep their records in compressed pages: the load corpus damages those whole.
+TEST(DwgEntity2Corpus, DamagedRecordsOfTheseKindsEndInTheReadersException)
+{
+  QV_SAMPLES_DIR_OR_SKIP(samples);
+  RegisterDocumentClasses();
+  RegisterTextClasses();
+  RegisterDWGReader();
+  std::mt19937 random(20261213);
+  std::map<std::string, int> damaged;  // kind -> damaged copies loaded
+  int refused = 0;
+  for (const dwg_entity2_corpus::Entity2File& file : dwg_entity2_corpus::Entity2Files(samples)) {
+    SCOPED_TRACE(file.Name);
+    const std::string text = qtest::ReadFileBytes(file.Path);
+    const std::vector<uint8_t> original(text.begin(), text.end());
+    TkvDWGVersion version = acR2000;
+    if (!qtest::DWGVersionOfBytes(original, version) || version > acR2000) continue;
+    std::vector<qtest::DWGObjectSummary> objects;
+    try {
+      qtest::DWGReadSession session(original, version);
+      session.Reader.ReadFileSections();
+      objects = qtest::WalkDWGObjects(session.Reader);
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << e.what();
+      continue;
+    }
+    std::map<int, int> taken;  // one record of a kind per file
+    for (const qtest::DWGObjectSummary& o : objects) {
+      const auto kind = Entity2DamageTypes.find(o.Type);
+      // A record of two size bytes (sizes below 0x8000) inside the file.
+      if (kind == Entity2DamageTypes.end() || taken[o.Type] >= 1 || o.Size < 8 || o.Size >= 0x8000 ||
+          o.Location < 0 || static_cast<size_t>(o.Location) + 2 + o.Size > original.size())
+        continue;
+      ++taken[o.Type];
+      const size_t data = static_cast<size_t>(o.Location) + 2;
+      std::vector<std::vector<uint8_t>> copies;
+      {
+        // The size cut: the record ends early, inside its fields.
+        std::vector<uint8_t> copy = original;
+        const uint32_t size = std::uniform_int_distribution<uint32_t>(2, o.Size - 1)(random);
+        copy[size_t(o.Location)] = static_cast<uint8_t>(size & 0xFF);
+        copy[size_t(o.Location) + 1] = static_cast<uint8_t>(size >> 8);
+        copies.push_back(std::move(copy));
+      }
+      for (const int flips : {1, 4, 16}) {
+        std::vector<uint8_t> copy = original;
+        for (int f = 0; f < flips; ++f) {
+          const size_t at = data + std::uniform_int_distribution<size_t>(0, o.Size - 1)(random);
+          copy[at] ^= flips == 1 ? static_cast<uint8_t>(1u << std::uniform_int_distribution<int>(0, 7)(random))
+                                 : static_cast<uint8_t>(1 + std::uniform_int_distribution<int>(0, 254)(random));
+        }
+        copies.push_back(std::move(copy));
+      }
+      for (const std::vector<uint8_t>& bytes : copies) {
+        ++damaged[kind->second];
+        TObjectPtr<TkvDWGImage> picture(new TkvDWGImage());
+        plat::TMemoryStream stream(bytes);
+        try {
+          picture->loadFromStream(stream);
+        } catch (const EdwgError&) {
+          ++refused;
+        } catch (const plat::EReadError&) {
+          ++refused;
+        }
+      }
+    }
+  }
+  for (const auto& [kind, n] : damaged) std::cout << kind << ": " << n << " damaged copies\n";
+  std::cout << refused << " refused\n";
+  for (const char* kind : {"VIEWPORT", "REGION", "3DSOLID", "LEADER", "TOLERANCE", "MLINE", "HATCH"})
+    EXPECT_GT(damaged[kind], 0) << kind << ": no sample record damaged";
+}
+
+}  // namespace dwg_entity2_damage

@@ -15,9 +15,11 @@
 
 #include "document/DXFConv.h"
 #include "document/DXFConvModule.h"
+#include "entities/DXFConvMLines.h"
 #include "dwg-read/DWGImage.h"
 #include "dwg-read/DWGReader.h"
 #include "foundation/kvFunctionText.h"
+#include "support/DWGBitWriter.h"
 #include "support/DWGProbe.h"
 #include "support/DrawingCompare.h"
 #include "support/TestSupport.h"
@@ -332,7 +334,7 @@ TEST_F(DwgEntityCorpus, ListedEntitiesHaveTheirKindLayerAndPoints)
       {"AcDb3dPolyline", {cePolyline, "Coordinates"}}, {"AcDbBlockReference", {ceInsert, "InsertionPoint"}},
       {"AcDbTrace", {ceTrace, nullptr}},            {"AcDbSpline", {ceSpline, nullptr}},
       {"AcDbOle2Frame", {ceOle2Frame, nullptr}},    {"AcDbPolygonMesh", {cePolyline, nullptr}},
-      {"AcDbAttributeDefinition", {ceAttdef, "InsertionPoint"}},
+      {"AcDbAttributeDefinition", {ceAttdef, "InsertionPoint"}}, {"AcDbMline", {ceMLine, "Coordinates"}},
   };
   int checked = 0;
   for (const EntityCorpusFile& file : Files) {
@@ -366,13 +368,32 @@ TEST_F(DwgEntityCorpus, ListedEntitiesHaveTheirKindLayerAndPoints)
     if (!isDimension && kind->second.Property && values.count(kind->second.Property)) {
       const std::vector<double> printed = EntityListingNumbers(values.at(kind->second.Property));
       TFPoint ours{};
-      if (auto* polyline = EntityAs<TkvDXFPolyline>(entity))
+      if (auto* polyline = EntityAs<TkvDXFPolyline>(entity)) {
         ours = polyline->VertexCount() ? polyline->GetVertex(0)->GetPoint() : TFPoint{};
-      else if (auto* vertex = EntityAs<TkvDXFCustomVertex>(entity))
+      } else if (auto* mline = EntityAs<TkvCADMLine>(entity)) {  // (an insert, whose own point is not its first)
+        if (auto* first = mline->GetCount() ? EntityAs<TkvMVertex>(mline->GetEntity(0)) : nullptr)
+          ours = first->GetPoint();
+      } else if (auto* vertex = EntityAs<TkvDXFCustomVertex>(entity)) {
         ours = vertex->GetPoint();
+      }
       ASSERT_GE(printed.size(), 2u);
       EXPECT_TRUE(EntityListingNear(ours.X, printed[0]) && EntityListingNear(ours.Y, printed[1]))
           << ours.X << " " << ours.Y << " for " << values.at(kind->second.Property);
+    }
+    if (objectName == "AcDbMline") {
+      // Its scale and style, and its other vertices: the second point of the listing too.
+      auto* mline = EntityAs<TkvCADMLine>(entity);
+      ASSERT_TRUE(mline);
+      EXPECT_TRUE(EntityListingNear(mline->GetScaleFactor(), EntityListingNumbers(values.at("MLineScale"))[0]));
+      ASSERT_TRUE(mline->GetStyle());
+      EXPECT_EQ("\"" + UnicodeToUtf8(UpperCase(mline->GetStyle()->GetName())) + "\"",
+                UnicodeToUtf8(UpperCase(Utf8ToUnicode(values.at("StyleName")))));
+      const std::vector<double> printed = EntityListingNumbers(values.at("Coordinates"));
+      ASSERT_GE(printed.size(), 6u);
+      ASSERT_GE(mline->GetCount(), 2);
+      auto* second = EntityAs<TkvMVertex>(mline->GetEntity(1));
+      ASSERT_TRUE(second);
+      EXPECT_TRUE(EntityListingNear(second->GetPoint().X, printed[3]) && EntityListingNear(second->GetPoint().Y, printed[4]));
     }
     if (objectName == "AcDbCircle" || objectName == "AcDbArc") {
       auto* circle = EntityAs<TkvDXFCircle>(entity);

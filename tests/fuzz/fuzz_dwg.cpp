@@ -15,6 +15,7 @@
 #include "dwg-read/kvDataSegFile.h"
 #include "dwg-read/kvRSCoder.h"
 #include "support/DWGDrawingWriter.h"
+#include "support/DWGEntityRecord.h"
 #include "support/DWGProbe.h"
 #include "text/DXFConvText.h"
 #include "text/DXFConvText.h"
@@ -53,7 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
   return 0;
 }
 
-// Small drawings of the project's own test writer, and the smaller R13, R14 and R2000 sample drawings.
+// Small drawings of the project's own test writer (one with tolerance and ACIS records), and the sample drawings of
+// R13 to R2013 up to 64 KB.
 void qfuzz::FuzzSeeds(qfuzz::Seeds& ASeeds)
 {
   for (const TkvDWGVersion version : {acR13, acR14, acR2000}) {
@@ -71,6 +73,36 @@ void qfuzz::FuzzSeeds(qfuzz::Seeds& ASeeds)
     drawing.Replace(0x90, qtest::XRecordRecord(version, 0x90, qtest::DWGDrawingBuilder::NamedObjects,
                                                [](qtest::DWGBitWriter& W) { W.RS(70), W.RS(5), W.RS(40), W.RD(1.5); }));
     ASeeds.Add("drawing_" + qtest::DWGVersionId(version), drawing.Build());
+  }
+  // Model-space records of kinds the small samples lack: a TOLERANCE, a REGION with encoded SAT text and a 3DSOLID
+  // with binary ACIS data up to its end marker.
+  for (const TkvDWGVersion version : {acR14, acR2000}) {
+    qtest::DWGDrawingBuilder drawing(version);
+    const auto tolerance = [&](qtest::DWGRecordWriter& w) {
+      auto& d = w.D();
+      if (version <= acR14) d.BS(0), d.BD(0.25), d.BD(0.1);
+      d.Point3BD({1, 2, 0}), d.Point3BD({1, 0, 0}), d.Point3BD({0, 0, 1});
+      w.TV(u"{\\Fgdt;j}%%v0.1\t");
+    };
+    const auto acis = [](bool AEncoded, const std::string& AData) {
+      return [=](qtest::DWGRecordWriter& w) {
+        auto& d = w.D();
+        d.BB(AEncoded ? 1 : 0), d.RC(0x40), d.BD(0);
+        if (AEncoded) d.BL(static_cast<int32_t>(AData.size()));
+        for (const char c : AData) d.RC(static_cast<uint8_t>(c));
+        if (AEncoded) d.BL(0);
+      };
+    };
+    drawing.Replace(0x60, qtest::EntityRecord(version, 46, 0x60, {}, tolerance, [](qtest::DWGRecordWriter& w) {
+      w.H(5, 0);
+    }));
+    drawing.Replace(0x61, qtest::EntityRecord(version, 37, 0x61, {}, acis(true, "400 0 1 0\n16 ACIS\n")));
+    drawing.Replace(0x62, qtest::EntityRecord(version, 38, 0x62, {},
+                                              acis(false, std::string("ACIS BinaryFile\x0E\x03" "End\x0E\x02of\x0E"
+                                                                      "\x04" "ACIS\x0D\x04" "data", 36))));
+    for (auto& [handle, record] : drawing.Blocks)
+      if (handle == qtest::DWGDrawingBuilder::ModelRecord) record.Entities = {0x60, 0x61, 0x62};
+    ASeeds.Add("entities_" + qtest::DWGVersionId(version), drawing.Build());
   }
   namespace fs = std::filesystem;
   const char* env = std::getenv("QUORVEX_SAMPLES_DIR");

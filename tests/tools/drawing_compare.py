@@ -29,13 +29,23 @@
       its own (ezdxf makes some on loading) gets a last field "added".
   drawing_compare.py compare REFERENCE.dxf CONVERTED.dxf [--json OUT] [--min-recall 0.995]
       What CONVERTED keeps of REFERENCE's graphical entities: per-kind counts, layers, named blocks and geometry
-      rounded to 1e-3 of the drawing's size. Kinds lost by design (BY_DESIGN below) are reported, not counted.
+      rounded to 1e-3 of the drawing's size (an insert of an anonymous block names the block by its content, as
+      writers number anonymous blocks each their own way; a spline made from fit points by its fit points and
+      whether its curve passes them). Kinds dropped by design (BY_DESIGN below) are reported, not counted; kinds
+      read as something else by design are counted by what they become there. An insert of an anonymous block is
+      also kept when the converted space draws its whole content in place.
       Named blocks a file does not hold (ezdxf makes the arrow blocks on reading an R13 or R14 file) are left out.
       Exit 1 when the recall of the counted kinds is below --min-recall.
   drawing_compare.py compare-pairs PAIRS.tsv
       The comparison above for many files in one run: each line of PAIRS.tsv is REFERENCE.dxf, a tab, CONVERTED.dxf.
       One line per pair on standard output: CONVERTED, the recall, and the layers missing separated by "|" (tabs
       between); or CONVERTED, "error" and the reason when ezdxf could not read either file. Exit 0.
+  drawing_compare.py recall PAIRS.tsv
+      The comparison above over many files, summed: for each pair a line "pair", CONVERTED, entities counted, kept,
+      and the misses as KIND:N separated by spaces (or "error" and the reason when ezdxf could not read either
+      file); then a line "dropped" per kind dropped by design with its count and reason, a line "empty" per kind
+      read as its graphics whose references stored empty graphics (not counted), and a last line "total",
+      entities counted, kept (tabs between the fields). Exit 0.
   drawing_compare.py kindcounts FILE [FILE ...]
       Per-kind counts of the files as ezdxf's plain reader reads them, taken as the manifest check takes them (model
       space, the paper layouts together as "*PAPER", each
@@ -57,8 +67,38 @@ from collections import Counter
 import ezdxf
 from ezdxf import recover
 
-# Kinds that a conversion drops by design, with the reason. Readers and writers add their rows here, nowhere else.
+# Kinds that a conversion drops or changes by design: kind -> (how, reason). Readers and writers add their rows
+# here, nowhere else. How:
+#   "dropped"   nothing of the kind reaches the converted drawing: reported, not counted;
+#   "graphics"  read as the entities of the graphics the file stores with it (its proxy graphics): counted, and kept
+#               when every point of the outlines of those graphics (as python3-ezdxf decodes them from the reference)
+#               lies within the rounding unit of an outline of the same space in the converted drawing; a reference
+#               whose graphics ezdxf cannot decode is not kept; one whose stored graphics are empty draws nothing
+#               anywhere and is not counted;
+#   "insert"    read as an insert of its anonymous block: counted, and kept as an INSERT of that block would be.
 BY_DESIGN = {
+    "RAY": ("dropped", "no reader: the DWG reader drops rays"),
+    "XLINE": ("dropped", "no reader: the DWG reader drops construction lines"),
+    "REGION": ("dropped", "the ACIS body is written to DXF as the lines of its wireframe"),
+    "3DSOLID": ("dropped", "the ACIS body is written to DXF as the lines of its wireframe"),
+    "BODY": ("dropped", "the ACIS body is written to DXF as the lines of its wireframe"),
+    "LIGHT": ("graphics", "no model class: read as a proxy entity, as its graphics (those of the samples are empty)"),
+    "PDFUNDERLAY": ("graphics", "no model class: read as a proxy entity, as its graphics (those of the samples are "
+                                "empty: the PDF is not drawn)"),
+    "ACAD_PROXY_ENTITY": ("graphics", "read as the entities of its proxy graphics"),
+    "MULTILEADER": ("graphics", "no model class: read as a proxy entity, as its graphics"),
+    "ARC_DIMENSION": ("graphics", "no model class: read as a proxy entity, as its graphics"),
+    "LARGE_RADIAL_DIMENSION": ("graphics", "no model class: read as a proxy entity, as its graphics"),
+    "HELIX": ("graphics", "no model class in the DWG reader: read as a proxy entity, as its graphics"),
+    "SECTIONOBJECT": ("graphics", "no model class: read as a proxy entity, as its graphics"),
+    "EXTRUDEDSURFACE": ("graphics", "no model class: read as a proxy entity, as its graphics"),
+    "LOFTEDSURFACE": ("graphics", "no model class: read as a proxy entity, as its graphics"),
+    "PLANESURFACE": ("graphics", "no model class: read as a proxy entity, as its graphics"),
+    "REVOLVEDSURFACE": ("graphics", "no model class: read as a proxy entity, as its graphics"),
+    "SWEPTSURFACE": ("graphics", "no model class: read as a proxy entity, as its graphics"),
+    "NURBSURFACE": ("graphics", "no model class: read as a proxy entity, as its graphics"),
+    "MESH": ("graphics", "read as the faces of the mesh"),
+    "ACAD_TABLE": ("insert", "read as an insert of its block"),
 }
 
 # What python3-ezdxf adds to a drawing by itself when it reads and audits one (never in a manifest): the layer
@@ -126,21 +166,74 @@ def points_of(e):
             return [(p[0], p[1], 0.0) for p in e.get_points("xy")]
         if t == "POLYLINE":
             return [tuple(v.dxf.location) for v in e.vertices]
-        if t == "SPLINE":
+        if t in ("SPLINE", "HELIX"):
             return [tuple(p) for p in e.control_points] or [tuple(p) for p in e.fit_points]
     except Exception:
         return []
     return []
 
 
-def signature(e, unit):
-    """The rounded geometry of an entity, or its kind alone when the kind has no geometry rule."""
+def block_key(doc, name):
+    """What names an inserted block in a signature: a named block by its name; an anonymous block ("*X15", "*T3",
+    ...), whose number each writer gives anew, by its content: the kind counts of its entities."""
+    if not name.startswith("*"):
+        return name.upper()
+    block = doc.blocks.get(name) if doc is not None else None
+    if block is None:
+        return ("*", name[:2].upper())
+    return ("*", name[:2].upper(), tuple(sorted(Counter(e.dxftype() for e in block).items())))
+
+
+def table_reference(e):
+    """(block name, insertion point) of an ACAD_TABLE: its block reference part."""
+    try:
+        tags = {t.code: t.value for t in e.xtags.get_subclass("AcDbBlockReference")}
+        return tags.get(2), tuple(tags.get(10, (0.0, 0.0, 0.0)))
+    except Exception:
+        return None, None
+
+
+def distance_to_polyline(p, vertices):
+    best = math.inf
+    for a, b in zip(vertices, vertices[1:]):
+        d = [b[i] - a[i] for i in range(3)]
+        length2 = sum(c * c for c in d)
+        t = 0.0 if length2 == 0 else max(0.0, min(1.0, sum((p[i] - a[i]) * d[i] for i in range(3)) / length2))
+        best = min(best, math.dist(p, [a[i] + t * d[i] for i in range(3)]))
+    return best
+
+
+def spline_passes_fit_points(e, unit):
+    """Whether the curve a spline draws (its control points, knots and weights) passes every fit point it stores
+    within the rounding unit."""
+    try:
+        if not e.control_points:
+            return False
+        curve = [tuple(v) for v in e.construction_tool().flattening(unit / 4)]
+        return all(distance_to_polyline(tuple(q), curve) <= unit for q in e.fit_points)
+    except Exception:
+        return False
+
+
+def signature(e, unit, as_written=False):
+    """The rounded geometry of an entity, or its kind alone when the kind has no geometry rule; a kind read as an
+    insert by design is taken as that insert unless as_written."""
     t = e.dxftype()
 
     def r(v):
         return round(v / unit) if math.isfinite(v) else 0
 
+    if t == "ACAD_TABLE" and BY_DESIGN.get(t, ("",))[0] == "insert" and not as_written:
+        name, point = table_reference(e)
+        if name is None:
+            return (t,)
+        return ("INSERT", tuple(r(c) for c in point), block_key(e.doc, name))
     pts = points_of(e)
+    if t == "SPLINE" and len(e.fit_points):
+        # A spline made from fit points is the curve through them (within its fit tolerance): its control points are
+        # derived, and two writers derive them differently. Its geometry is its fit points, and whether the curve it
+        # draws passes them.
+        pts = [tuple(p) for p in e.fit_points]
     sig = [t] + [tuple(r(c) for c in p) for p in pts]
     d = e.dxf
     try:
@@ -153,10 +246,108 @@ def signature(e, unit):
         if t == "MTEXT":
             sig.append(e.text)
         if t == "INSERT":
-            sig.append(d.name.upper())
+            sig.append(block_key(e.doc, d.name))
+        if t == "SPLINE" and len(e.fit_points):
+            sig.append(spline_passes_fit_points(e, unit))
     except Exception:
         pass
     return tuple(sig)
+
+
+def outline(e, unit):
+    """Vertex runs that trace what an entity draws, within a quarter of the rounding unit (curves flattened); a run of
+    one vertex is a point (texts and inserts by their insertion point)."""
+    t = e.dxftype()
+    try:
+        if t in ("CIRCLE", "ARC", "ELLIPSE", "SPLINE", "HELIX"):
+            return [[tuple(v) for v in e.flattening(unit / 4)]]
+        if t == "LWPOLYLINE":
+            pts = [(p[0], p[1], 0.0) for p in e.get_points("xy")]
+            return [pts + pts[:1] if e.closed else pts]
+        if t == "POLYLINE":
+            pts = [tuple(v.dxf.location) for v in e.vertices]
+            return [pts + pts[:1] if e.is_closed else pts]
+        if t in ("SOLID", "TRACE", "3DFACE"):
+            pts = points_of(e)
+            return [pts + pts[:1]]
+        if t == "LINE":
+            return [points_of(e)]
+    except Exception:
+        return []
+    return [[p] for p in points_of(e)]
+
+
+class Coverage:
+    """The outlines of a drawing's entities in a grid of cells, to find whether a point lies within the rounding unit
+    of any of them."""
+
+    def __init__(self, entities, unit):
+        self.unit = unit
+        self.size = 2 * unit  # a point within the unit of a segment is in a cell next to one of its samples
+        self.segments = []
+        self.cells = {}
+        for e in entities:
+            for run in outline(e, unit):
+                run = [p for p in run if all(math.isfinite(c) for c in p)]
+                for a, b in zip(run, run[1:] or run):
+                    self._add(a, b)
+
+    def _cell(self, p):
+        return tuple(math.floor(c / self.size) for c in p)
+
+    def _add(self, a, b):
+        index = len(self.segments)
+        self.segments.append((a, b))
+        steps = min(int(math.dist(a, b) / self.unit) + 1, 100000)
+        cells = set()
+        for k in range(steps + 1):
+            x, y, z = self._cell([a[i] + (b[i] - a[i]) * k / steps for i in range(3)])
+            cells.update((x + i, y + j, z + l) for i in (-1, 0, 1) for j in (-1, 0, 1) for l in (-1, 0, 1))
+        for cell in cells:
+            self.cells.setdefault(cell, []).append(index)
+
+    def covers(self, p):
+        if not all(math.isfinite(c) for c in p):
+            return False
+        return any(distance_to_polyline(p, self.segments[i]) <= self.unit for i in self.cells.get(self._cell(p), ()))
+
+
+def insert_covered(e, unit, coverage):
+    """Whether every point of the outlines of an insert's block content, placed as the insert places it, lies within
+    the rounding unit of an outline of the converted drawing."""
+    try:
+        points = [p for v in e.virtual_entities() for run in outline(v, unit) for p in run]
+    except Exception:
+        return False
+    return bool(points) and all(coverage.covers(p) for p in points)
+
+
+def graphics_empty(e):
+    """Whether an entity stores proxy graphics that hold no entity at all (python3-ezdxf decodes none)."""
+    from ezdxf.proxygraphic import ProxyGraphic
+    data = getattr(e, "proxy_graphic", None)
+    if not data:
+        return False
+    try:
+        return not any(True for _ in ProxyGraphic(data, e.doc).virtual_entities())
+    except Exception:
+        return False
+
+
+def graphics_covered(e, unit, coverage):
+    """Whether every entity of an entity's stored proxy graphics (as python3-ezdxf decodes them from the reference)
+    is drawn by the converted drawing: each point of its outline lies within the rounding unit of an outline there.
+    False when it stores no graphics, or graphics that cannot be decoded or draw nothing."""
+    from ezdxf.proxygraphic import ProxyGraphic
+    data = getattr(e, "proxy_graphic", None)
+    if not data:
+        return False
+    try:
+        entities = list(ProxyGraphic(data, e.doc).virtual_entities())
+    except Exception:
+        return False
+    points = [p for v in entities for run in outline(v, unit) for p in run]
+    return bool(points) and all(coverage.covers(p) for p in points)
 
 
 def summary(doc):
@@ -231,6 +422,7 @@ def compare(ref_doc, our_doc, ref_path, our_path):
     kinds = Counter()
     kept_count = Counter()
     kept_geometry = Counter()
+    empty = Counter()  # references of the "graphics" kinds whose stored graphics are empty
     for name, container in file_spaces(ref_doc, ref_path):
         ref_entities = [e for e in container if e.dxftype() not in NOT_GRAPHICAL]
         other = ours_by_space.get(name)
@@ -238,15 +430,51 @@ def compare(ref_doc, our_doc, ref_path, our_path):
         ref_kinds = Counter(e.dxftype() for e in ref_entities)
         our_kinds = Counter(e.dxftype() for e in our_entities)
         our_sigs = Counter(signature(e, unit) for e in our_entities)
+        coverage = None
+        drawn = Counter()
         for k, n in ref_kinds.items():
             kinds[k] += n
-            kept_count[k] += min(n, our_kinds.get(k, 0))
+            how = BY_DESIGN.get(k, ("",))[0]
+            if how == "insert":
+                kept_count[k] += n  # counted by its INSERT signature below
         for e in ref_entities:
+            t = e.dxftype()
+            how = BY_DESIGN.get(t, ("",))[0]
+            if how in ("graphics", "insert"):
+                # A converted drawing that kept the kind itself (a conversion of DXF) keeps it as such.
+                own = signature(e, unit, as_written=True)
+                if our_sigs[own] > 0:
+                    our_sigs[own] -= 1
+                    kept_count[t] += 1 if how == "graphics" else 0
+                    kept_geometry[t] += 1
+                    continue
+            if how == "graphics":
+                if graphics_empty(e):
+                    empty[t] += 1
+                    continue
+                if coverage is None:
+                    coverage = Coverage(our_entities, unit)
+                if graphics_covered(e, unit, coverage):
+                    kept_count[t] += 1
+                    kept_geometry[t] += 1
+                continue
             s = signature(e, unit)
             if our_sigs[s] > 0:
                 our_sigs[s] -= 1
-                kept_geometry[e.dxftype()] += 1
-    counted = {k: n for k, n in kinds.items() if k not in BY_DESIGN}
+                kept_geometry[t] += 1
+            elif t == "INSERT" and e.dxf.name.startswith("*"):
+                # An anonymous block holds generated content (a dimension's or a proxy's drawing, an exploded
+                # entity), which a reader may also bring in as loose entities: the insert is kept when the converted
+                # space draws all of its content in place.
+                if coverage is None:
+                    coverage = Coverage(our_entities, unit)
+                if insert_covered(e, unit, coverage):
+                    drawn[t] += 1
+                    kept_geometry[t] += 1
+        for k, n in ref_kinds.items():
+            if BY_DESIGN.get(k, ("",))[0] not in ("insert", "graphics"):
+                kept_count[k] += min(n, our_kinds.get(k, 0) + drawn[k])
+    counted = {k: n - empty[k] for k, n in kinds.items() if BY_DESIGN.get(k, ("",))[0] != "dropped"}
     total = sum(counted.values())
     kept = sum(min(kept_count[k], kept_geometry[k]) for k in counted)
     ref_layers = {l.dxf.name.upper() for l in ref_doc.layers}
@@ -258,7 +486,7 @@ def compare(ref_doc, our_doc, ref_path, our_path):
         "kept": kept,
         "recall": (kept / total) if total else 1.0,
         "per_kind": {k: {"reference": kinds[k], "count_kept": kept_count[k], "geometry_kept": kept_geometry[k],
-                         "by_design": BY_DESIGN.get(k)} for k in sorted(kinds)},
+                         "empty_graphics": empty[k], "by_design": BY_DESIGN.get(k)} for k in sorted(kinds)},
         "layers_missing": sorted(ref_layers - our_layers),
         "blocks_missing": sorted(ref_blocks - our_blocks),
     }
@@ -441,6 +669,41 @@ def main(argv):
             except Exception as exc:  # a file ezdxf cannot read at all
                 row = f"{our_path}\terror\t{str(exc)}".replace("\n", " ")
             sys.stdout.buffer.write((row + "\n").encode("utf-8", "surrogateescape"))
+        return 0
+    if len(argv) == 2 and argv[0] == "recall":
+        with open(argv[1]) as f:
+            pairs = [line.rstrip("\n").split("\t") for line in f if line.strip()]
+        total = kept = 0
+        dropped = Counter()
+        empties = Counter()
+        for ref_path, our_path in pairs:
+            try:
+                ref, _ = load(ref_path)
+                ours, _ = load(our_path)
+                result = compare(ref, ours, ref_path, our_path)
+            except Exception as exc:  # a file ezdxf cannot read at all
+                row = f"pair\t{our_path}\terror\t{str(exc)}".replace("\n", " ")
+                sys.stdout.buffer.write((row + "\n").encode("utf-8", "surrogateescape"))
+                continue
+            misses = []
+            for k, v in result["per_kind"].items():
+                if BY_DESIGN.get(k, ("",))[0] == "dropped":
+                    dropped[k] += v["reference"]
+                    continue
+                lost = v["reference"] - v["empty_graphics"] - min(v["count_kept"], v["geometry_kept"])
+                if lost:
+                    misses.append(f"{k}:{lost}")
+                if v["empty_graphics"]:
+                    empties[k] += v["empty_graphics"]
+            total += result["entities"]
+            kept += result["kept"]
+            row = f"pair\t{our_path}\t{result['entities']}\t{result['kept']}\t{' '.join(misses)}"
+            sys.stdout.buffer.write((row + "\n").encode("utf-8", "surrogateescape"))
+        for k, n in sorted(dropped.items()):
+            print(f"dropped\t{k}\t{n}\t{BY_DESIGN[k][1]}")
+        for k, n in sorted(empties.items()):
+            print(f"empty\t{k}\t{n}\tits stored graphics are empty: it draws nothing")
+        print(f"total\t{total}\t{kept}")
         return 0
     if len(argv) == 2 and argv[0] == "summary":
         doc, _ = load(argv[1])
