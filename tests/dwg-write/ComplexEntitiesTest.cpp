@@ -1,0 +1,746 @@
+// The records of complex entities in whole R2000 files: INSERT scale flags and attributes with their SEQEND,
+// polylines with vertices, dimensions, hatches with both path kinds, images sharing one IMAGEDEF, OLE frames. The
+// files pass the container checker and are decoded with the DWG reader's bit stream; the entities go through a small
+// dispatch of the test's own that resolves codes as the writer's dispatch does.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <typeinfo>
+
+#include "DWGRecordView.h"
+#include "document/DXFConv.h"
+#include "document/DXFConvInserts.h"
+#include "document/DXFConvPolylines.h"
+#include "dwg-read/DWGBits.h"
+#include "entities/DXFConvBoundary.h"
+#include "entities/DXFConvDimensions.h"
+#include "entities/DXFConvHatch.h"
+#include "entities/DXFConvHatchPattern.h"
+#include "entities/DXFConvImages.h"
+#include "entities/DXFConvOle.h"
+#include "entities/DXFConvWipeout.h"
+#include "support/DWGWriterProbe.h"
+#include "support/ModelTestHelpers.h"
+#include "text/DXFConvAttribs.h"
+
+namespace dwgcomplex_test {
+
+// The real writer (tables, blocks, dictionaries as in any save) with the test clock; before its own objects it
+// writes Entities in model space through a dispatch that resolves codes as the writer's own does.
+class TComplexWriter : public TkvCADtoDWG {
+public:
+  explicit TComplexWriter(TkvCADImage* APicture) : TkvCADtoDWG(APicture) {}
+  std::vector<TkvDXFEntity*> Entities;
+  using TkvCADtoDWG::GetClassNumber;
+  using TkvCADtoDWG::GetDictionaryHandle;
+
+protected:
+  TkvDateTime CurrentDateTime() const override { return qtest::DWGTestTime(); }
+
+  void WriteDWGObjects() override
+  {
+    for (size_t i = 0; i < Entities.size(); ++i) {
+      const uint64_t prev = i > 0 ? Entities[i - 1]->GetHandle() : 0;
+      const uint64_t next = i + 1 < Entities.size() ? Entities[i + 1]->GetHandle() : 0;
+      WriteEntity(Entities[i], MakeDirectExportData(0, 2, prev, next, 0, nullptr, 0), false);
+    }
+    TkvCADtoDWG::WriteDWGObjects();
+  }
+
+  void WriteEntity(TkvDXFEntity* AEntity, const TkvDirectExportData& AData, bool ATemporary) override
+  {
+    if (EntityAs<TkvDXFBlock>(AEntity)) {
+      TkvCADtoDWG::WriteEntity(AEntity, AData, ATemporary);
+      return;
+    }
+    uint16_t code = 0;
+    uint64_t handle = AEntity->GetHandle();
+    TkvDXFEntity* common = AEntity;
+    // The first pass of a sequence owner pairs it with its SEQEND handle; the second is the SEQEND request.
+    auto sequence = [&](uint16_t AOwnCode) {
+      FCreatedSeqEnd.SetActivePairValue(apFirst);
+      const int index = FCreatedSeqEnd.IndexOf(handle);
+      if (index < 0) {
+        FCreatedSeqEnd.AddPair(handle, NextHandle());
+        code = AOwnCode;
+      } else {
+        code = 6;
+        handle = FCreatedSeqEnd.GetSecond(index);
+        common = AData.Owner;
+      }
+    };
+    if (auto* polyline = EntityAs<TkvDXFPolyline>(AEntity)) {
+      const int32_t f = polyline->GetFlags();
+      sequence((f & PolylineFlagMesh)       ? 30
+               : (f & PolylineFlagPolyface) ? 29
+               : (f & PolylineFlag3D)       ? 16
+                                            : 15);
+    } else if (auto* vertex = EntityAs<TkvDXFVertex>(AEntity)) {
+      switch (AData.OwnerDWGCode) {
+        case 15: code = 10; break;
+        case 16: code = 11; break;
+        case 30: code = 12; break;
+        default: code = vertex->GetFlags() == VertexFlagPolyfaceMesh ? 14 : 13; break;
+      }
+      common = AData.Owner;
+    } else if (EntityAs<TkvDXFDimension>(AEntity)) {
+      code = 21;
+    } else if (auto* insert = EntityAs<TkvDXFInsert>(AEntity)) {
+      const uint16_t own = typeid(*insert) == typeid(TkvCADMInsert) ? 8 : 7;
+      if (insert->HasAttribs())
+        sequence(own);
+      else
+        code = own;
+    } else if (EntityAs<TkvCADPolyPolygon>(AEntity)) {
+      code = (AEntity->GetEntType() & 0x7F) == ceMPolygon ? 3001 : 78;
+    } else if (EntityAs<TkvDXFImageEnt>(AEntity)) {
+      code = 3003;
+    } else if (EntityAs<TkvCADWipeout>(AEntity)) {
+      code = 3002;
+    } else if (EntityAs<TkvDXFOle2Frame>(AEntity)) {
+      code = 74;
+    } else {
+      code = 2;  // attributes: their records carry no data here
+    }
+    FWritingTemporary = ATemporary;
+    const uint16_t typeCode = MapTypeCode(code);
+    TkvDWGBits bits;
+    const uint8_t flags = WriteDWGObjectHeader(typeCode, bits, common, AData.EntMode, 0, handle);
+    TkvDWGHandleArray handles;
+    switch (code) {
+      case 7: case 8: WriteDWGInsert(AEntity, AData, code, bits, flags, handles); break;
+      case 10: case 11: case 12: case 13: case 14: WriteDWGVertex(AEntity, AData, code, bits, flags, handles); break;
+      case 15: case 16: case 29: case 30: WriteDWGPolyline(AEntity, AData, code, bits, flags, handles); break;
+      case 21: WriteDWGDimension(AEntity, AData, code, bits, flags, handles); break;
+      case 74: WriteDWGOle2Frame(AEntity, AData, code, bits, flags, handles); break;
+      case 78: case 3001: WriteDWGHatch(AEntity, AData, code, bits, flags, handles); break;
+      case 3002: case 3003: WriteDWGImage(AEntity, AData, code, bits, flags, handles); break;
+      default: WriteEntityHandles(common, AData, flags, handles); break;
+    }
+    FinishObjectRecord(bits, handles, typeCode, handle);
+  }
+};
+
+// A block of that name (no entities: the test's entities stand outside the document's lists).
+TkvDXFBlock* ComplexBlock(TkvCADImage& APicture, const UnicodeString& AName)
+{
+  TkvDXFConverter* document = APicture.GetConverter();
+  TObjectPtr<TkvDXFBlock> block(new TkvDXFBlock());
+  block->SetName(AName);
+  TkvDXFBlock* raw = block.get();
+  document->GetSection(csBlocks)->AddEntity(block.release());
+  document->Loads(raw);
+  return raw;
+}
+
+// An entity owned by the test, with a handle of the document.
+template <class T>
+T* ComplexOwned(TkvCADImage& APicture, std::vector<TObjectPtr<TkvDXFEntity>>& AOwned, T* AEntity)
+{
+  AEntity->AssignHandle(APicture.GetConverter());
+  AOwned.emplace_back(AEntity);
+  return AEntity;
+}
+
+struct TComplexFile {
+  std::vector<uint8_t> Bytes;
+  int Image = 0, ImageDef = 0, Wipeout = 0, MPolygon = 0;
+};
+
+TComplexFile ComplexSave(TkvCADImage& APicture, const std::vector<TkvDXFEntity*>& AEntities)
+{
+  TComplexWriter writer(&APicture);
+  writer.Entities = AEntities;
+  TComplexFile file;
+  file.Bytes = qtest::SaveDWG(writer);
+  file.Image = writer.GetClassNumber(u"IMAGE");
+  file.ImageDef = writer.GetClassNumber(u"IMAGEDEF");
+  file.Wipeout = writer.GetClassNumber(u"WIPEOUT");
+  file.MPolygon = writer.GetClassNumber(u"MPOLYGON");
+  return file;
+}
+
+// The records of a saved file, its entity classes framed as entities; the container check must pass.
+qtest::TDWGRecords ComplexRecords(const TComplexFile& AFile)
+{
+  qtest::TDWGRecords records(AFile.Bytes, {AFile.Image, AFile.Wipeout, AFile.MPolygon});
+  EXPECT_TRUE(records.Check.Ok()) << records.Check.Summary();
+  return records;
+}
+
+// A stream over an entity record's own data: after the common entity data (nolinks, colour, line-type scale, line
+// type, plot style, invisibility, line weight).
+TdwgBitStream ComplexEntityData(const qtest::TDWGRecords& ARecords, const qtest::TDWGRecordView& ARecord)
+{
+  TdwgBitStream bits = ARecords.Data(ARecord);
+  (void)bits.ReadBit();   // no links
+  (void)bits.ReadBS();    // colour
+  (void)bits.ReadBD();    // line-type scale
+  (void)bits.Read2Bits();  // line type
+  (void)bits.Read2Bits();  // plot style
+  (void)bits.ReadBS();    // invisibility
+  (void)bits.ReadRC();    // line weight
+  return bits;
+}
+
+// The record types in the order of the objects stream, of those listed.
+std::vector<int> ComplexStreamTypes(const qtest::TDWGRecords& ARecords, std::initializer_list<int> ATypes)
+{
+  std::vector<qtest::TDWG2000MapPair> pairs = ARecords.Check.Map;
+  std::sort(pairs.begin(), pairs.end(), [](const auto& A, const auto& B) { return A.Location < B.Location; });
+  std::vector<int> types;
+  for (const qtest::TDWG2000MapPair& pair : pairs) {
+    const int type = ARecords.Records.at(pair.Handle).Type;
+    if (std::find(ATypes.begin(), ATypes.end(), type) != ATypes.end()) types.push_back(type);
+  }
+  return types;
+}
+
+// The handles after the entity handles of a model-space entity (null extension dictionary, previous, next, layer).
+std::vector<TkvDWGHandle> ComplexOwnHandles(const qtest::TDWGRecordView& ARecord)
+{
+  if (ARecord.Handles.size() < 4) return {};
+  return {ARecord.Handles.begin() + 4, ARecord.Handles.end()};
+}
+
+constexpr double kComplexDegree = std::numbers::pi / 180;
+
+TEST(DWGComplexInsert, TheScaleFlagSaysWhichScaleValuesFollow)
+{
+  struct TCase {
+    TFPoint Scale;
+    int Flag;
+  };
+  const TCase cases[] = {{{1, 1, 1}, 3}, {{2, 2, 2}, 2}, {{1, 3, 3}, 1}, {{2, 3, 4}, 0}, {{1, 1, 1 + 1e-12}, 3}};
+  auto picture = qtest::NewDWGPicture();
+  TkvDXFBlock* door = ComplexBlock(*picture, u"DOOR");
+  std::vector<TObjectPtr<TkvDXFEntity>> owned;
+  std::vector<TkvDXFEntity*> entities;
+  for (const TCase& c : cases) {
+    auto* insert = ComplexOwned(*picture, owned, new TkvDXFInsert());
+    insert->SetBlock(door);
+    insert->SetPoint(TFPoint{1, 2, 3});
+    insert->SetScale(c.Scale);
+    insert->SetAngle(30);
+    entities.push_back(insert);
+  }
+  auto* array = ComplexOwned(*picture, owned, new TkvCADMInsert());
+  array->SetBlock(door);
+  array->SetNumCols(3);
+  array->SetNumRows(2);
+  array->SetColSpacing(12);
+  array->SetRowSpacing(5);
+  entities.push_back(array);
+
+  const TComplexFile file = ComplexSave(*picture, entities);
+  const qtest::TDWGRecords records = ComplexRecords(file);
+  const auto inserts = records.OfType(7);
+  ASSERT_EQ(inserts.size(), std::size(cases));
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const TCase& c = cases[i];
+    TdwgBitStream bits = ComplexEntityData(records, *inserts[i]);
+    qtest::ExpectNear(bits.Read3BD(), TFPoint{1, 2, 3});
+    const int flag = bits.Read2Bits();
+    EXPECT_EQ(flag, c.Flag) << i;
+    TFPoint scale{1, 1, 1};
+    switch (flag) {
+      case 0:
+        scale.X = bits.ReadRD();
+        scale.Y = bits.ReadDD(scale.X);
+        scale.Z = bits.ReadDD(scale.X);
+        break;
+      case 1:
+        scale.Y = bits.ReadDD(1);
+        scale.Z = bits.ReadDD(1);
+        break;
+      case 2: scale.X = scale.Y = scale.Z = bits.ReadRD(); break;
+      default: break;
+    }
+    qtest::ExpectNear(scale, c.Scale, 1e-9);
+    EXPECT_NEAR(bits.ReadBD(), 30 * kComplexDegree, 1e-15);
+    qtest::ExpectNear(bits.Read3BD(), TFPoint{0, 0, 1});
+    EXPECT_EQ(bits.ReadBit(), 0);  // no attributes
+    const auto own = ComplexOwnHandles(*inserts[i]);
+    ASSERT_EQ(own.size(), 1u);
+    EXPECT_EQ(own[0].Handle, door->GetHandle());
+  }
+  const auto arrays = records.OfType(8);
+  ASSERT_EQ(arrays.size(), 1u);
+  TdwgBitStream bits = ComplexEntityData(records, *arrays[0]);
+  (void)bits.Read3BD();
+  EXPECT_EQ(bits.Read2Bits(), 3);
+  (void)bits.ReadBD();
+  (void)bits.Read3BD();
+  (void)bits.ReadBit();
+  EXPECT_EQ(bits.ReadBS(), 3);
+  EXPECT_EQ(bits.ReadBS(), 2);
+  EXPECT_EQ(bits.ReadBD(), 12);
+  EXPECT_EQ(bits.ReadBD(), 5);
+}
+
+TEST(DWGComplexInsert, AnAttributedInsertWritesItsSeqEndThenItsAttributesThenItself)
+{
+  auto picture = qtest::NewDWGPicture();
+  TkvDXFBlock* door = ComplexBlock(*picture, u"DOOR");
+  std::vector<TObjectPtr<TkvDXFEntity>> owned;
+  auto* insert = ComplexOwned(*picture, owned, new TkvDXFInsert());
+  insert->SetBlock(door);
+  std::vector<TkvDXFAttrib*> attributes;
+  for (const char16_t* tag : {u"NUMBER", u"WIDTH"}) {
+    auto* attribute = new TkvDXFAttrib();
+    attribute->SetTag(tag);
+    attribute->SetValue(u"1");
+    insert->AddEntity(attribute);
+    attributes.push_back(attribute);
+  }
+  attributes[0]->AssignHandle(picture->GetConverter());  // the second has none: it gets one for the save
+
+  const TComplexFile file = ComplexSave(*picture, {insert});
+  const qtest::TDWGRecords records = ComplexRecords(file);
+  EXPECT_EQ(ComplexStreamTypes(records, {2, 6, 7}), (std::vector<int>{6, 2, 2, 7}));
+
+  const auto inserts = records.OfType(7);
+  ASSERT_EQ(inserts.size(), 1u);
+  TdwgBitStream bits = ComplexEntityData(records, *inserts[0]);
+  (void)bits.Read3BD();
+  EXPECT_EQ(bits.Read2Bits(), 3);
+  (void)bits.ReadBD();
+  (void)bits.Read3BD();
+  EXPECT_EQ(bits.ReadBit(), 1);  // has attributes
+
+  const auto seqEnds = records.OfType(6);
+  const auto attribs = records.OfType(2);
+  ASSERT_EQ(seqEnds.size(), 1u);
+  ASSERT_EQ(attribs.size(), 2u);
+  const auto own = ComplexOwnHandles(*inserts[0]);
+  ASSERT_EQ(own.size(), 4u);
+  EXPECT_EQ(own[0], (TkvDWGHandle{door->GetHandle(), 5}));
+  EXPECT_EQ(own[1], (TkvDWGHandle{attribs[0]->Handle, 4}));
+  EXPECT_EQ(own[2], (TkvDWGHandle{attribs[1]->Handle, 4}));
+  EXPECT_EQ(own[3], (TkvDWGHandle{seqEnds[0]->Handle, 3}));
+  EXPECT_EQ(attribs[0]->Handle, attributes[0]->GetHandle());
+  EXPECT_NE(attribs[1]->Handle, 0u);
+  // Each of them is owned by the INSERT; the attributes are chained to each other.
+  for (const qtest::TDWGRecordView* record : {seqEnds[0], attribs[0], attribs[1]}) {
+    ASSERT_GE(record->Handles.size(), 4u);
+    EXPECT_EQ(record->Handles[0], (TkvDWGHandle{inserts[0]->Handle, 4}));
+  }
+  EXPECT_EQ(attribs[0]->Handles[3].Handle, attribs[1]->Handle);  // next
+  EXPECT_EQ(attribs[1]->Handles[2].Handle, attribs[0]->Handle);  // previous
+  owned.clear();
+}
+
+TEST(DWGComplexPolyline, TwoDVerticesWidthsAndTheHandlesGivenForTheSave)
+{
+  auto picture = qtest::NewDWGPicture();
+  std::vector<TObjectPtr<TkvDXFEntity>> owned;
+  auto* polyline = ComplexOwned(*picture, owned, new TkvDXFPolyline());
+  struct TCase {
+    double Start, End;
+    std::vector<double> Widths;  // the BD values as written
+  };
+  const TCase cases[] = {{2, 2, {-2}}, {1, 2, {1, 2}}, {0, 0, {0, 0}}, {3, 3 * (1 + 1e-12), {-3}}};
+  std::vector<TkvDXFVertex*> vertices;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    auto* vertex = new TkvDXFVertex();
+    vertex->SetPoint(TFPoint{double(i), 2.0 * i, 7});
+    vertex->SetStartWidth(cases[i].Start);
+    vertex->SetEndWidth(cases[i].End);
+    vertex->SetBulge(i == 1 ? 0.5 : 0);
+    polyline->AddEntity(vertex);
+    vertices.push_back(vertex);
+  }
+  // A spline-fit polyline keeps its fit bit; the closed bit is the polyline's.
+  polyline->SetFlags(4);
+  polyline->SetClosed(true);
+
+  {
+    const TComplexFile file = ComplexSave(*picture, {polyline});
+    const qtest::TDWGRecords records = ComplexRecords(file);
+    EXPECT_EQ(ComplexStreamTypes(records, {6, 10, 15}), (std::vector<int>{6, 10, 10, 10, 10, 15}));
+    const auto polylines = records.OfType(15);
+    ASSERT_EQ(polylines.size(), 1u);
+    TdwgBitStream head = ComplexEntityData(records, *polylines[0]);
+    EXPECT_EQ(head.ReadBS(), 5);  // fit bit and closed bit
+
+    const auto records10 = records.OfType(10);
+    ASSERT_EQ(records10.size(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+      TdwgBitStream bits = ComplexEntityData(records, *records10[i]);
+      (void)bits.ReadRC();
+      qtest::ExpectNear(bits.Read3BD(), TFPoint{double(i), 2.0 * i, 0});
+      std::vector<double> widths{bits.ReadBD()};
+      if (widths[0] >= 0) widths.push_back(bits.ReadBD());
+      ASSERT_EQ(widths.size(), cases[i].Widths.size()) << i;
+      for (size_t k = 0; k < widths.size(); ++k) EXPECT_NEAR(widths[k], cases[i].Widths[k], 1e-9) << i;
+      EXPECT_EQ(bits.ReadBD(), i == 1 ? 0.5 : 0);
+      // The vertex handles in the file are those the document holds during the save.
+      EXPECT_NE(records10[i]->Handle, 0u);
+    }
+    const auto own = ComplexOwnHandles(*polylines[0]);
+    ASSERT_EQ(own.size(), 3u);
+    EXPECT_EQ(own[0], (TkvDWGHandle{records10.front()->Handle, 4}));
+    EXPECT_EQ(own[1], (TkvDWGHandle{records10.back()->Handle, 4}));
+    EXPECT_EQ(own[2], (TkvDWGHandle{records.OfType(6)[0]->Handle, 3}));
+  }
+  // The writer is gone: the handles it gave are taken back.
+  for (const TkvDXFVertex* vertex : vertices) EXPECT_EQ(vertex->GetHandle(), 0u);
+}
+
+TEST(DWGComplexPolyline, ThreeDPolylinesMeshesAndFaces)
+{
+  auto picture = qtest::NewDWGPicture();
+  std::vector<TObjectPtr<TkvDXFEntity>> owned;
+  auto* poly3d = ComplexOwned(*picture, owned, new TkvDXFPolyline());
+  poly3d->SetFlags(PolylineFlag3D);
+  for (int i = 0; i < 2; ++i) {
+    auto* vertex = new TkvDXFVertex();
+    vertex->SetFlags(VertexFlag3D);
+    vertex->SetPoint(TFPoint{1.0 + i, 2, 3});
+    poly3d->AddEntity(vertex);
+  }
+  auto* face = ComplexOwned(*picture, owned, new TkvDXFPolyline());
+  face->SetFlags(PolylineFlagPolyface);
+  face->SetMeshM(3);
+  face->SetMeshN(1);
+  for (int i = 0; i < 3; ++i) {
+    auto* vertex = new TkvDXFVertex();
+    vertex->SetFlags(64 | 128);
+    vertex->SetPoint(TFPoint{double(i), 1, 0});
+    face->AddEntity(vertex);
+  }
+  auto* record = new TkvDXFVertex();
+  record->SetFlags(VertexFlagPolyfaceMesh);
+  for (int k = 1; k <= 4; ++k) record->SetPolyFaceIndex(k, k < 4 ? k : 0);
+  face->AddEntity(record);
+
+  const TComplexFile file = ComplexSave(*picture, {poly3d, face});
+  const qtest::TDWGRecords records = ComplexRecords(file);
+  ASSERT_EQ(records.OfType(16).size(), 1u);
+  ASSERT_EQ(records.OfType(29).size(), 1u);
+  ASSERT_EQ(records.OfType(11).size(), 2u);
+  ASSERT_EQ(records.OfType(13).size(), 3u);
+  ASSERT_EQ(records.OfType(14).size(), 1u);
+  EXPECT_EQ(records.OfType(6).size(), 2u);
+  TdwgBitStream p3 = ComplexEntityData(records, *records.OfType(11)[1]);
+  EXPECT_EQ(p3.ReadRC(), VertexFlag3D);
+  qtest::ExpectNear(p3.Read3BD(), TFPoint{2, 2, 3});
+  TdwgBitStream pf = ComplexEntityData(records, *records.OfType(29)[0]);
+  EXPECT_EQ(pf.ReadBS(), 3);
+  EXPECT_EQ(pf.ReadBS(), 1);
+  TdwgBitStream fr = ComplexEntityData(records, *records.OfType(14)[0]);
+  EXPECT_EQ((std::vector<int>{fr.ReadBS(), fr.ReadBS(), fr.ReadBS(), fr.ReadBS()}), (std::vector<int>{1, 2, 3, 0}));
+}
+
+TEST(DWGComplexDimension, ALinearDimensionKeepsItsPointsAndItsRotationInRadians)
+{
+  auto picture = qtest::NewDWGPicture();
+  TkvDXFBlock* block = ComplexBlock(*picture, u"*D1");
+  std::vector<TObjectPtr<TkvDXFEntity>> owned;
+  auto* dimension = ComplexOwned(*picture, owned, new TkvDXFDimension());
+  dimension->SetBlock(block);
+  dimension->SetAngle(30);
+  dimension->SetFlags(0);
+  dimension->SetLinDefPoint1(TFPoint{1, 2, 0});
+  dimension->SetLinDefPoint2(TFPoint{5, 2, 0});
+  dimension->SetDefPoint(TFPoint{5, 4, 0});
+  dimension->SetMiddlePoint(TFPoint{3, 4.5, 0});
+  dimension->SetTextOverride(u"<> mm");
+
+  const TComplexFile file = ComplexSave(*picture, {dimension});
+  const qtest::TDWGRecords records = ComplexRecords(file);
+  const auto dims = records.OfType(21);
+  ASSERT_EQ(dims.size(), 1u);
+  TdwgBitStream bits = ComplexEntityData(records, *dims[0]);
+  qtest::ExpectNear(bits.Read3BD(), TFPoint{0, 0, 1});
+  const TF2DPoint middle = bits.Read2RD();
+  EXPECT_EQ(middle.X, 3);
+  EXPECT_EQ(middle.Y, 4.5);
+  EXPECT_EQ(bits.ReadBD(), 0);
+  EXPECT_EQ(bits.ReadRC(), 11);  // text at its default place
+  EXPECT_EQ(qtest::DWGViewText(bits), "<> mm");
+  (void)bits.ReadBD();
+  (void)bits.ReadBD();
+  qtest::ExpectNear(bits.Read3BD(), TFPoint{1, 1, 1});
+  EXPECT_EQ(bits.ReadBD(), 0.5235987755982988);
+  EXPECT_EQ(bits.ReadBS(), 5);
+  EXPECT_EQ(bits.ReadBS(), 1);
+  EXPECT_EQ(bits.ReadBD(), 1);
+  EXPECT_EQ(bits.ReadBD(), -1);
+  (void)bits.Read2RD();
+  qtest::ExpectNear(bits.Read3BD(), TFPoint{1, 2, 0});
+  qtest::ExpectNear(bits.Read3BD(), TFPoint{5, 2, 0});
+  qtest::ExpectNear(bits.Read3BD(), TFPoint{5, 4, 0});
+  EXPECT_EQ(bits.ReadBD(), 0);
+  EXPECT_EQ(bits.ReadBD(), 0.5235987755982988);
+  const auto own = ComplexOwnHandles(*dims[0]);
+  ASSERT_EQ(own.size(), 2u);
+  EXPECT_NE(own[0].Handle, 0u);  // the made-up STANDARD dimension style
+  EXPECT_EQ(own[1], (TkvDWGHandle{block->GetHandle(), 5}));
+  const qtest::TDWGRecordView* style = records.Find(own[0].Handle);
+  ASSERT_NE(style, nullptr);
+  EXPECT_EQ(style->Type, 69);
+}
+
+// A square path of line edges.
+void ComplexSquare(Tkv2DBoundaryList* APath, double ASide)
+{
+  const TF2DPoint corners[] = {{0, 0}, {ASide, 0}, {ASide, ASide}, {0, ASide}};
+  for (int i = 0; i < 4; ++i) {
+    auto* line = new Tkv2DLine();
+    line->SetStartPoint(corners[i]);
+    line->SetEndPoint(corners[(i + 1) % 4]);
+    APath->Add(line);
+  }
+}
+
+TEST(DWGComplexHatch, PolylineAndEdgePathsAndThePatternAreDecoded)
+{
+  auto picture = qtest::NewDWGPicture();
+  std::vector<TObjectPtr<TkvDXFEntity>> owned;
+  auto* hatch = ComplexOwned(*picture, owned, new TkvCADHatch());
+  hatch->SetHatchName(u"ANSI31");
+  hatch->SetSolidFill(false);
+  auto* polyline = new Tkv2DPolyline();
+  polyline->AddVertex({0, 0});
+  polyline->AddBulge(0);
+  polyline->AddVertex({10, 0});
+  polyline->AddBulge(1);
+  polyline->AddVertex({10, 10});
+  polyline->AddBulge(0);
+  polyline->SetClosed(true);
+  hatch->AddBoundaryList(2 | 1)->Add(polyline);
+  Tkv2DBoundaryList* edges = hatch->AddBoundaryList(4);
+  auto* line = new Tkv2DLine();
+  line->SetStartPoint({1, 1});
+  line->SetEndPoint({2, 1});
+  edges->Add(line);
+  auto* arc = new Tkv2DArc();
+  arc->SetCenterPoint({2, 2});
+  arc->SetRadius(1);
+  arc->SetStartParam(270);
+  arc->SetEndParam(90);
+  arc->SetCounterClockWise(true);
+  edges->Add(arc);
+  auto* ellipse = new Tkv2DEllipse();
+  ellipse->SetCenterPoint({5, 5});
+  ellipse->SetMajorPoint({2, 0});
+  ellipse->SetRadius(0.5);
+  ellipse->SetStartParam(0);
+  ellipse->SetEndParam(180);
+  edges->Add(ellipse);
+  auto* spline = new Tkv2DSpline();
+  spline->SetDegree(2);
+  for (double k : {0.0, 0.0, 0.0, 1.0, 1.0, 1.0}) spline->AddKnot(k);
+  for (TF2DPoint p : {TF2DPoint{0, 0}, TF2DPoint{1, 2}, TF2DPoint{2, 0}}) spline->AddControl(p);
+  edges->Add(spline);
+  PkvHatchPatternData family = hatch->AddPatternData(TFPoint{1, 2, 0}, 1, 45);
+  family->Offset = TFPoint{-0.5, 0.5, 0};
+  family->Lines = std::make_unique<TkvDoubleList>();
+  family->Lines->Add(0.5);
+  family->Lines->Add(-0.25);
+
+  const TComplexFile file = ComplexSave(*picture, {hatch});
+  const qtest::TDWGRecords records = ComplexRecords(file);
+  const auto hatches = records.OfType(78);
+  ASSERT_EQ(hatches.size(), 1u);
+  TdwgBitStream bits = ComplexEntityData(records, *hatches[0]);
+  EXPECT_EQ(bits.ReadBD(), 0);  // elevation
+  qtest::ExpectNear(bits.Read3BD(), TFPoint{0, 0, 1});
+  EXPECT_EQ(qtest::DWGViewText(bits), "ANSI31");
+  EXPECT_EQ(bits.ReadBit(), 0);  // not solid
+  EXPECT_EQ(bits.ReadBit(), 0);  // not associative
+  EXPECT_EQ(bits.ReadBL(), 2);
+  // The polyline path.
+  EXPECT_EQ(bits.ReadBL(), 3);
+  EXPECT_EQ(bits.ReadBit(), 1);  // bulges
+  EXPECT_EQ(bits.ReadBit(), 1);  // closed
+  ASSERT_EQ(bits.ReadBL(), 3);
+  const double bulges[] = {0, 1, 0};
+  const TF2DPoint points[] = {{0, 0}, {10, 0}, {10, 10}};
+  for (int i = 0; i < 3; ++i) {
+    const TF2DPoint p = bits.Read2RD();
+    EXPECT_EQ(p.X, points[i].X);
+    EXPECT_EQ(p.Y, points[i].Y);
+    EXPECT_EQ(bits.ReadBD(), bulges[i]);
+  }
+  EXPECT_EQ(bits.ReadBL(), 0);
+  // The edge path: line, arc, elliptic arc (major axis from the centre), spline.
+  EXPECT_EQ(bits.ReadBL(), 4);
+  ASSERT_EQ(bits.ReadBL(), 4);
+  EXPECT_EQ(bits.ReadRC(), 1);
+  EXPECT_EQ(bits.Read2RD().X, 1);
+  EXPECT_EQ(bits.Read2RD().X, 2);
+  EXPECT_EQ(bits.ReadRC(), 2);
+  EXPECT_EQ(bits.Read2RD().Y, 2);
+  EXPECT_EQ(bits.ReadBD(), 1);
+  EXPECT_NEAR(bits.ReadBD(), 270 * kComplexDegree, 1e-15);
+  EXPECT_NEAR(bits.ReadBD(), 90 * kComplexDegree, 1e-15);
+  EXPECT_EQ(bits.ReadBit(), 1);
+  EXPECT_EQ(bits.ReadRC(), 3);
+  EXPECT_EQ(bits.Read2RD().X, 5);
+  const TF2DPoint major = bits.Read2RD();
+  EXPECT_EQ(major.X, 2);
+  EXPECT_EQ(major.Y, 0);
+  EXPECT_EQ(bits.ReadBD(), 0.5);
+  EXPECT_EQ(bits.ReadBD(), 0);
+  EXPECT_NEAR(bits.ReadBD(), std::numbers::pi, 1e-15);
+  (void)bits.ReadBit();
+  EXPECT_EQ(bits.ReadRC(), 4);
+  EXPECT_EQ(bits.ReadBL(), 2);
+  EXPECT_EQ(bits.ReadBit(), 0);
+  EXPECT_EQ(bits.ReadBit(), 0);
+  ASSERT_EQ(bits.ReadBL(), 6);
+  ASSERT_EQ(bits.ReadBL(), 3);
+  for (double k : {0.0, 0.0, 0.0, 1.0, 1.0, 1.0}) EXPECT_EQ(bits.ReadBD(), k);
+  EXPECT_EQ(bits.Read2RD().Y, 0);
+  EXPECT_EQ(bits.Read2RD().Y, 2);
+  EXPECT_EQ(bits.Read2RD().X, 2);
+  EXPECT_EQ(bits.ReadBL(), 0);
+  // Style, pattern type, the pattern line, pixel size (a derived path), no seeds.
+  EXPECT_EQ(bits.ReadBS(), 0);
+  EXPECT_EQ(bits.ReadBS(), 1);
+  EXPECT_EQ(bits.ReadBD(), 0);  // pattern angle
+  (void)bits.ReadBD();          // scale
+  EXPECT_EQ(bits.ReadBit(), 0);
+  ASSERT_EQ(bits.ReadBS(), 1);
+  EXPECT_NEAR(bits.ReadBD(), 45 * kComplexDegree, 1e-15);
+  qtest::ExpectNear(bits.Read2BD(), TFPoint{1, 2, 0});
+  qtest::ExpectNear(bits.Read2BD(), TFPoint{-0.5, 0.5, 0});
+  ASSERT_EQ(bits.ReadBS(), 2);
+  EXPECT_EQ(bits.ReadBD(), 0.5);
+  EXPECT_EQ(bits.ReadBD(), -0.25);
+  EXPECT_EQ(bits.ReadBD(), 0.000001);
+  EXPECT_EQ(bits.ReadBL(), 0);
+  EXPECT_EQ(bits.Position(), hatches[0]->HandleStream);
+}
+
+TEST(DWGComplexImage, TwoImagesSharingADefinitionWriteOneImageDefListedInTheImageDictionary)
+{
+  auto picture = qtest::NewDWGPicture();
+  TkvDXFConverter* document = picture->GetConverter();
+  TObjectPtr<TkvDXFImageDef> owned(new TkvDXFImageDef());
+  owned->SetFileName(u"plan.png");
+  TkvDXFImageDef* definition = owned.get();
+  document->GetSection(csImageDefs)->AddEntity(owned.release());
+  document->Loads(definition);
+  std::vector<TObjectPtr<TkvDXFEntity>> entities;
+  std::vector<TkvDXFEntity*> images;
+  for (int i = 0; i < 2; ++i) {
+    auto* image = ComplexOwned(*picture, entities, new TkvDXFImageEnt());
+    image->SetPoint(TFPoint{10.0 * i, 0, 0});
+    image->SetUVector(TFPoint{0.1, 0, 0});
+    image->SetVVector(TFPoint{0, 0.1, 0});
+    image->SetSize(TFPoint{100, 50, 0});
+    image->SetImageDef(definition);
+    images.push_back(image);
+  }
+  // The first clipped by a polygon left open (closed by the writer), the second without a boundary (type 0).
+  auto* clipped = EntityAs<TkvDXFImageEnt>(images[0]);
+  clipped->SetClippingBoundaryType(2);
+  clipped->AddPoint(0, 0);
+  clipped->AddPoint(50, 0);
+  clipped->AddPoint(50, 25);
+  auto* wipeout = ComplexOwned(*picture, entities, new TkvCADWipeout());
+  wipeout->SetClippingBoundaryType(1);
+  wipeout->AddPoint(-1, -1);
+  wipeout->AddPoint(1, 1);
+  images.push_back(wipeout);
+
+  const TComplexFile file = ComplexSave(*picture, images);
+  const qtest::TDWGRecords records = ComplexRecords(file);
+  const auto definitions = records.OfType(file.ImageDef);
+  ASSERT_EQ(definitions.size(), 1u);
+  const auto imageRecords = records.OfType(file.Image);
+  ASSERT_EQ(imageRecords.size(), 2u);
+  for (const qtest::TDWGRecordView* image : imageRecords) {
+    const auto own = ComplexOwnHandles(*image);
+    ASSERT_EQ(own.size(), 2u);
+    EXPECT_EQ(own[0], (TkvDWGHandle{definitions[0]->Handle, 5}));
+  }
+  // The clip boundaries: a counted closed polygon, an empty count.
+  struct TClip {
+    int Type;
+    int Count;
+  };
+  const TClip clips[] = {{2, 4}, {0, 0}};
+  for (size_t i = 0; i < 2; ++i) {
+    TdwgBitStream bits = ComplexEntityData(records, *imageRecords[i]);
+    EXPECT_EQ(bits.ReadBL(), 0);
+    qtest::ExpectNear(bits.Read3BD(), TFPoint{10.0 * i, 0, 0});
+    qtest::ExpectNear(bits.Read3BD(), TFPoint{0.1, 0, 0});
+    qtest::ExpectNear(bits.Read3BD(), TFPoint{0, 0.1, 0});
+    EXPECT_EQ(bits.Read2RD().X, 100);
+    (void)bits.ReadBS();
+    (void)bits.ReadBit();
+    EXPECT_EQ(bits.ReadRC(), 50);
+    EXPECT_EQ(bits.ReadRC(), 50);
+    EXPECT_EQ(bits.ReadRC(), 0);
+    EXPECT_EQ(bits.ReadBS(), clips[i].Type);
+    ASSERT_EQ(bits.ReadBL(), clips[i].Count);
+    for (int k = 0; k < clips[i].Count; ++k) (void)bits.Read2RD();
+    EXPECT_EQ(bits.Position(), imageRecords[i]->HandleStream);
+  }
+  // The wipeout's rectangle: exactly two corners.
+  const auto wipeouts = records.OfType(file.Wipeout);
+  ASSERT_EQ(wipeouts.size(), 1u);
+  TdwgBitStream bits = ComplexEntityData(records, *wipeouts[0]);
+  EXPECT_EQ(bits.ReadBL(), 0);
+  for (int k = 0; k < 3; ++k) (void)bits.Read3BD();
+  (void)bits.Read2RD();
+  (void)bits.ReadBS();
+  (void)bits.ReadBit();
+  bits.ReadBits(24);
+  EXPECT_EQ(bits.ReadBS(), 1);
+  EXPECT_EQ(bits.Read2RD().X, -1);
+  EXPECT_EQ(bits.Read2RD().X, 1);
+  EXPECT_EQ(bits.Position(), wipeouts[0]->HandleStream);
+
+  // The definition: its file name and its owner, ACAD_IMAGE_DICT, which lists it.
+  TdwgBitStream def = records.Data(*definitions[0]);
+  EXPECT_EQ(def.ReadBL(), 0);
+  (void)def.Read2RD();
+  EXPECT_EQ(qtest::DWGViewText(def), "plan.png");
+  ASSERT_GE(definitions[0]->Handles.size(), 2u);
+  const uint64_t dictionary = definitions[0]->Handles[0].Handle;
+  EXPECT_EQ(definitions[0]->Handles[1], (TkvDWGHandle{dictionary, 4}));
+  const qtest::TDWGRecordView* dict = records.Find(dictionary);
+  ASSERT_NE(dict, nullptr);
+  EXPECT_EQ(dict->Type, 42);
+  std::vector<uint64_t> entries;
+  for (const TkvDWGHandle& h : dict->Handles)
+    if (h.Code == 2) entries.push_back(h.Handle);
+  EXPECT_EQ(entries, (std::vector<uint64_t>{definitions[0]->Handle}));
+}
+
+TEST(DWGComplexOle, AnOleFrameKeepsItsBytesBehindTheFrameHeader)
+{
+  auto picture = qtest::NewDWGPicture();
+  std::vector<TObjectPtr<TkvDXFEntity>> owned;
+  auto* frame = ComplexOwned(*picture, owned, new TkvDXFOle2Frame());
+  frame->SetPoint(TFPoint{0, 10, 0});
+  frame->SetPoint1(TFPoint{20, 0, 0});
+  frame->SetOLEObjectType(2);
+  frame->SetBinaryData(AnsiString(std::string("\x01\x02OLE\x00\xFF", 7)));
+
+  const TComplexFile file = ComplexSave(*picture, {frame});
+  const qtest::TDWGRecords records = ComplexRecords(file);
+  const auto frames = records.OfType(74);
+  ASSERT_EQ(frames.size(), 1u);
+  TdwgBitStream bits = ComplexEntityData(records, *frames[0]);
+  EXPECT_EQ(bits.ReadBS(), 2);
+  EXPECT_EQ(bits.ReadBS(), 0);
+  ASSERT_EQ(bits.ReadBL(), 128 + 7);
+  std::vector<uint8_t> header(128), data(7);
+  bits.ReadRawBytes(header.data(), header.size());
+  bits.ReadRawBytes(data.data(), data.size());
+  const std::array<uint8_t, 128> expected = TkvCADDirectExport::Ole2FrameHeader(
+      TFPoint{0, 10, 0}, TFPoint{20, 0, 0}, 1, frame->GetTileModeDescriptor(), frame->GetAspect(), 7);
+  EXPECT_TRUE(std::equal(header.begin(), header.end(), expected.begin()));
+  EXPECT_EQ(data, (std::vector<uint8_t>{1, 2, 'O', 'L', 'E', 0, 0xFF}));
+  EXPECT_EQ(bits.ReadRC(), 1);
+}
+
+}  // namespace dwgcomplex_test
