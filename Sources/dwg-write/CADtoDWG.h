@@ -440,8 +440,8 @@ protected:
   // Helpers of the complex writers.
   // The SEQEND handle paired with an entity's handle (FCreatedSeqEnd), a new pair when there is none yet.
   uint64_t SeqEndHandleOf(uint64_t AEntityHandle);
-  // The entity's handle; one given for this save when it has none (remembered for the reset step unless the entity
-  // is a member of a temporary group, FWritingTemporary).
+  // The entity's handle; one given for this save when it has none, remembered for the reset step (the temporary
+  // polylines of the group export come with handles of their own).
   uint64_t HandleForSave(TkvDXFEntity* AEntity);
   // The second pass of AOwner through the dispatch: its SEQEND record (mode 0, owned by AOwner).
   void WriteSeqEndOf(TkvDXFEntity* AOwner, const TkvDirectExportData& AData);
@@ -460,9 +460,6 @@ protected:
   // registered under its name on the first ask, so records written before the table refer to the entry it gets.
   uint64_t MadeUpEntryHandle(uint16_t ACode, const UnicodeString& AName);
 
-  // Set by the dispatch while it writes an entity of a temporary group (its ATemporary): handles given then are not
-  // remembered for the reset step, the entity being freed with its group.
-  bool FWritingTemporary = false;
   // The image definitions written in this save: the name ACAD_IMAGE_DICT lists each under, and its handle.
   std::vector<std::pair<UnicodeString, uint64_t>> FWrittenImageDefs;
 

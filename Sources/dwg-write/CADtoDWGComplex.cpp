@@ -103,8 +103,7 @@ uint64_t TkvCADtoDWG::HandleForSave(TkvDXFEntity* AEntity)
   if (!AEntity) return 0;
   if (AEntity->GetHandle() == 0) {
     AEntity->SetHandle(NextHandle());
-    // Entities written as members of a temporary group go with the group; only the document's keep a reference.
-    if (!FWritingTemporary) AddEntityWithAddedHandle(AEntity);
+    AddEntityWithAddedHandle(AEntity);
   }
   return AEntity->GetHandle();
 }
@@ -123,7 +122,7 @@ void TkvCADtoDWG::WriteOwnedChildren(TkvDXFEntity* AOwner, const TkvDirectExport
     data.UseEntCode = false;
     data.PrevEntHandle = i > 0 ? AChildren[i - 1]->GetHandle() : 0;
     data.NextEntHandle = i + 1 < AChildren.size() ? AChildren[i + 1]->GetHandle() : 0;
-    WriteEntity(AChildren[i], data, FWritingTemporary);
+    WriteEntity(AChildren[i], data, false);
   }
 }
 
@@ -138,7 +137,7 @@ void TkvCADtoDWG::WriteSeqEndOf(TkvDXFEntity* AOwner, const TkvDirectExportData&
   data.NextEntHandle = 0;
   data.EntDWGCode = 0;
   data.UseEntCode = false;
-  WriteEntity(AOwner, data, FWritingTemporary);
+  WriteEntity(AOwner, data, false);
 }
 
 // ---------------------------------------------------------------------------------------------------------------

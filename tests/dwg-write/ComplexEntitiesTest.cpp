@@ -27,103 +27,17 @@
 
 namespace dwgcomplex_test {
 
-// The real writer (tables, blocks, dictionaries as in any save) with the test clock; before its own objects it
-// writes Entities in model space through a dispatch that resolves codes as the writer's own does.
+// The real writer with the test clock.
 class TComplexWriter : public TkvCADtoDWG {
 public:
   explicit TComplexWriter(TkvCADImage* APicture) : TkvCADtoDWG(APicture) {}
-  std::vector<TkvDXFEntity*> Entities;
   using TkvCADtoDWG::GetClassNumber;
-  using TkvCADtoDWG::GetDictionaryHandle;
 
 protected:
   TkvDateTime CurrentDateTime() const override { return qtest::DWGTestTime(); }
-
-  void WriteDWGObjects() override
-  {
-    for (size_t i = 0; i < Entities.size(); ++i) {
-      const uint64_t prev = i > 0 ? Entities[i - 1]->GetHandle() : 0;
-      const uint64_t next = i + 1 < Entities.size() ? Entities[i + 1]->GetHandle() : 0;
-      WriteEntity(Entities[i], MakeDirectExportData(0, 2, prev, next, 0, nullptr, 0), false);
-    }
-    TkvCADtoDWG::WriteDWGObjects();
-  }
-
-  void WriteEntity(TkvDXFEntity* AEntity, const TkvDirectExportData& AData, bool ATemporary) override
-  {
-    if (EntityAs<TkvDXFBlock>(AEntity)) {
-      TkvCADtoDWG::WriteEntity(AEntity, AData, ATemporary);
-      return;
-    }
-    uint16_t code = 0;
-    uint64_t handle = AEntity->GetHandle();
-    TkvDXFEntity* common = AEntity;
-    // The first pass of a sequence owner pairs it with its SEQEND handle; the second is the SEQEND request.
-    auto sequence = [&](uint16_t AOwnCode) {
-      FCreatedSeqEnd.SetActivePairValue(apFirst);
-      const int index = FCreatedSeqEnd.IndexOf(handle);
-      if (index < 0) {
-        FCreatedSeqEnd.AddPair(handle, NextHandle());
-        code = AOwnCode;
-      } else {
-        code = 6;
-        handle = FCreatedSeqEnd.GetSecond(index);
-        common = AData.Owner;
-      }
-    };
-    if (auto* polyline = EntityAs<TkvDXFPolyline>(AEntity)) {
-      const int32_t f = polyline->GetFlags();
-      sequence((f & PolylineFlagMesh)       ? 30
-               : (f & PolylineFlagPolyface) ? 29
-               : (f & PolylineFlag3D)       ? 16
-                                            : 15);
-    } else if (auto* vertex = EntityAs<TkvDXFVertex>(AEntity)) {
-      switch (AData.OwnerDWGCode) {
-        case 15: code = 10; break;
-        case 16: code = 11; break;
-        case 30: code = 12; break;
-        default: code = vertex->GetFlags() == VertexFlagPolyfaceMesh ? 14 : 13; break;
-      }
-      common = AData.Owner;
-    } else if (EntityAs<TkvDXFDimension>(AEntity)) {
-      code = 21;
-    } else if (auto* insert = EntityAs<TkvDXFInsert>(AEntity)) {
-      const uint16_t own = typeid(*insert) == typeid(TkvCADMInsert) ? 8 : 7;
-      if (insert->HasAttribs())
-        sequence(own);
-      else
-        code = own;
-    } else if (EntityAs<TkvCADPolyPolygon>(AEntity)) {
-      code = (AEntity->GetEntType() & 0x7F) == ceMPolygon ? 3001 : 78;
-    } else if (EntityAs<TkvDXFImageEnt>(AEntity)) {
-      code = 3003;
-    } else if (EntityAs<TkvCADWipeout>(AEntity)) {
-      code = 3002;
-    } else if (EntityAs<TkvDXFOle2Frame>(AEntity)) {
-      code = 74;
-    } else {
-      code = 2;  // attributes: their records carry no data here
-    }
-    FWritingTemporary = ATemporary;
-    const uint16_t typeCode = MapTypeCode(code);
-    TkvDWGBits bits;
-    const uint8_t flags = WriteDWGObjectHeader(typeCode, bits, common, AData.EntMode, 0, handle);
-    TkvDWGHandleArray handles;
-    switch (code) {
-      case 7: case 8: WriteDWGInsert(AEntity, AData, code, bits, flags, handles); break;
-      case 10: case 11: case 12: case 13: case 14: WriteDWGVertex(AEntity, AData, code, bits, flags, handles); break;
-      case 15: case 16: case 29: case 30: WriteDWGPolyline(AEntity, AData, code, bits, flags, handles); break;
-      case 21: WriteDWGDimension(AEntity, AData, code, bits, flags, handles); break;
-      case 74: WriteDWGOle2Frame(AEntity, AData, code, bits, flags, handles); break;
-      case 78: case 3001: WriteDWGHatch(AEntity, AData, code, bits, flags, handles); break;
-      case 3002: case 3003: WriteDWGImage(AEntity, AData, code, bits, flags, handles); break;
-      default: WriteEntityHandles(common, AData, flags, handles); break;
-    }
-    FinishObjectRecord(bits, handles, typeCode, handle);
-  }
 };
 
-// A block of that name (no entities: the test's entities stand outside the document's lists).
+// An empty block of that name.
 TkvDXFBlock* ComplexBlock(TkvCADImage& APicture, const UnicodeString& AName)
 {
   TkvDXFConverter* document = APicture.GetConverter();
@@ -135,13 +49,16 @@ TkvDXFBlock* ComplexBlock(TkvCADImage& APicture, const UnicodeString& AName)
   return raw;
 }
 
-// An entity owned by the test, with a handle of the document.
+// An entity added to model space and loaded.
 template <class T>
-T* ComplexOwned(TkvCADImage& APicture, std::vector<TObjectPtr<TkvDXFEntity>>& AOwned, T* AEntity)
+T* ComplexAddToModel(TkvCADImage& APicture, T* AEntity)
 {
-  AEntity->AssignHandle(APicture.GetConverter());
-  AOwned.emplace_back(AEntity);
-  return AEntity;
+  TObjectPtr<T> owned(AEntity);
+  TkvDXFConverter* document = APicture.GetConverter();
+  if (document->GetSection(csEntities)->AddEntity(owned.get()) < 0) throw Exception(u"The test entity was refused");
+  T* result = owned.release();
+  document->Loads(result);
+  return result;
 }
 
 struct TComplexFile {
@@ -149,10 +66,10 @@ struct TComplexFile {
   int Image = 0, ImageDef = 0, Wipeout = 0, MPolygon = 0;
 };
 
-TComplexFile ComplexSave(TkvCADImage& APicture, const std::vector<TkvDXFEntity*>& AEntities)
+TComplexFile ComplexSave(TkvCADImage& APicture)
 {
+  APicture.GetExtents();
   TComplexWriter writer(&APicture);
-  writer.Entities = AEntities;
   TComplexFile file;
   file.Bytes = qtest::SaveDWG(writer);
   file.Image = writer.GetClassNumber(u"IMAGE");
@@ -216,25 +133,21 @@ TEST(DWGComplexInsert, TheScaleFlagSaysWhichScaleValuesFollow)
   const TCase cases[] = {{{1, 1, 1}, 3}, {{2, 2, 2}, 2}, {{1, 3, 3}, 1}, {{2, 3, 4}, 0}, {{1, 1, 1 + 1e-12}, 3}};
   auto picture = qtest::NewDWGPicture();
   TkvDXFBlock* door = ComplexBlock(*picture, u"DOOR");
-  std::vector<TObjectPtr<TkvDXFEntity>> owned;
-  std::vector<TkvDXFEntity*> entities;
   for (const TCase& c : cases) {
-    auto* insert = ComplexOwned(*picture, owned, new TkvDXFInsert());
+    auto* insert = ComplexAddToModel(*picture, new TkvDXFInsert());
     insert->SetBlock(door);
     insert->SetPoint(TFPoint{1, 2, 3});
     insert->SetScale(c.Scale);
     insert->SetAngle(30);
-    entities.push_back(insert);
   }
-  auto* array = ComplexOwned(*picture, owned, new TkvCADMInsert());
+  auto* array = ComplexAddToModel(*picture, new TkvCADMInsert());
   array->SetBlock(door);
   array->SetNumCols(3);
   array->SetNumRows(2);
   array->SetColSpacing(12);
   array->SetRowSpacing(5);
-  entities.push_back(array);
 
-  const TComplexFile file = ComplexSave(*picture, entities);
+  const TComplexFile file = ComplexSave(*picture);
   const qtest::TDWGRecords records = ComplexRecords(file);
   const auto inserts = records.OfType(7);
   ASSERT_EQ(inserts.size(), std::size(cases));
@@ -284,8 +197,7 @@ TEST(DWGComplexInsert, AnAttributedInsertWritesItsSeqEndThenItsAttributesThenIts
 {
   auto picture = qtest::NewDWGPicture();
   TkvDXFBlock* door = ComplexBlock(*picture, u"DOOR");
-  std::vector<TObjectPtr<TkvDXFEntity>> owned;
-  auto* insert = ComplexOwned(*picture, owned, new TkvDXFInsert());
+  auto* insert = ComplexAddToModel(*picture, new TkvDXFInsert());
   insert->SetBlock(door);
   std::vector<TkvDXFAttrib*> attributes;
   for (const char16_t* tag : {u"NUMBER", u"WIDTH"}) {
@@ -297,7 +209,7 @@ TEST(DWGComplexInsert, AnAttributedInsertWritesItsSeqEndThenItsAttributesThenIts
   }
   attributes[0]->AssignHandle(picture->GetConverter());  // the second has none: it gets one for the save
 
-  const TComplexFile file = ComplexSave(*picture, {insert});
+  const TComplexFile file = ComplexSave(*picture);
   const qtest::TDWGRecords records = ComplexRecords(file);
   EXPECT_EQ(ComplexStreamTypes(records, {2, 6, 7}), (std::vector<int>{6, 2, 2, 7}));
 
@@ -329,14 +241,12 @@ TEST(DWGComplexInsert, AnAttributedInsertWritesItsSeqEndThenItsAttributesThenIts
   }
   EXPECT_EQ(attribs[0]->Handles[3].Handle, attribs[1]->Handle);  // next
   EXPECT_EQ(attribs[1]->Handles[2].Handle, attribs[0]->Handle);  // previous
-  owned.clear();
 }
 
 TEST(DWGComplexPolyline, TwoDVerticesWidthsAndTheHandlesGivenForTheSave)
 {
   auto picture = qtest::NewDWGPicture();
-  std::vector<TObjectPtr<TkvDXFEntity>> owned;
-  auto* polyline = ComplexOwned(*picture, owned, new TkvDXFPolyline());
+  auto* polyline = ComplexAddToModel(*picture, new TkvDXFPolyline());
   struct TCase {
     double Start, End;
     std::vector<double> Widths;  // the BD values as written
@@ -357,7 +267,7 @@ TEST(DWGComplexPolyline, TwoDVerticesWidthsAndTheHandlesGivenForTheSave)
   polyline->SetClosed(true);
 
   {
-    const TComplexFile file = ComplexSave(*picture, {polyline});
+    const TComplexFile file = ComplexSave(*picture);
     const qtest::TDWGRecords records = ComplexRecords(file);
     EXPECT_EQ(ComplexStreamTypes(records, {6, 10, 15}), (std::vector<int>{6, 10, 10, 10, 10, 15}));
     const auto polylines = records.OfType(15);
@@ -392,8 +302,7 @@ TEST(DWGComplexPolyline, TwoDVerticesWidthsAndTheHandlesGivenForTheSave)
 TEST(DWGComplexPolyline, ThreeDPolylinesMeshesAndFaces)
 {
   auto picture = qtest::NewDWGPicture();
-  std::vector<TObjectPtr<TkvDXFEntity>> owned;
-  auto* poly3d = ComplexOwned(*picture, owned, new TkvDXFPolyline());
+  auto* poly3d = ComplexAddToModel(*picture, new TkvDXFPolyline());
   poly3d->SetFlags(PolylineFlag3D);
   for (int i = 0; i < 2; ++i) {
     auto* vertex = new TkvDXFVertex();
@@ -401,7 +310,7 @@ TEST(DWGComplexPolyline, ThreeDPolylinesMeshesAndFaces)
     vertex->SetPoint(TFPoint{1.0 + i, 2, 3});
     poly3d->AddEntity(vertex);
   }
-  auto* face = ComplexOwned(*picture, owned, new TkvDXFPolyline());
+  auto* face = ComplexAddToModel(*picture, new TkvDXFPolyline());
   face->SetFlags(PolylineFlagPolyface);
   face->SetMeshM(3);
   face->SetMeshN(1);
@@ -416,7 +325,7 @@ TEST(DWGComplexPolyline, ThreeDPolylinesMeshesAndFaces)
   for (int k = 1; k <= 4; ++k) record->SetPolyFaceIndex(k, k < 4 ? k : 0);
   face->AddEntity(record);
 
-  const TComplexFile file = ComplexSave(*picture, {poly3d, face});
+  const TComplexFile file = ComplexSave(*picture);
   const qtest::TDWGRecords records = ComplexRecords(file);
   ASSERT_EQ(records.OfType(16).size(), 1u);
   ASSERT_EQ(records.OfType(29).size(), 1u);
@@ -438,8 +347,7 @@ TEST(DWGComplexDimension, ALinearDimensionKeepsItsPointsAndItsRotationInRadians)
 {
   auto picture = qtest::NewDWGPicture();
   TkvDXFBlock* block = ComplexBlock(*picture, u"*D1");
-  std::vector<TObjectPtr<TkvDXFEntity>> owned;
-  auto* dimension = ComplexOwned(*picture, owned, new TkvDXFDimension());
+  auto* dimension = ComplexAddToModel(*picture, new TkvDXFDimension());
   dimension->SetBlock(block);
   dimension->SetAngle(30);
   dimension->SetFlags(0);
@@ -449,7 +357,7 @@ TEST(DWGComplexDimension, ALinearDimensionKeepsItsPointsAndItsRotationInRadians)
   dimension->SetMiddlePoint(TFPoint{3, 4.5, 0});
   dimension->SetTextOverride(u"<> mm");
 
-  const TComplexFile file = ComplexSave(*picture, {dimension});
+  const TComplexFile file = ComplexSave(*picture);
   const qtest::TDWGRecords records = ComplexRecords(file);
   const auto dims = records.OfType(21);
   ASSERT_EQ(dims.size(), 1u);
@@ -499,8 +407,7 @@ void ComplexSquare(Tkv2DBoundaryList* APath, double ASide)
 TEST(DWGComplexHatch, PolylineAndEdgePathsAndThePatternAreDecoded)
 {
   auto picture = qtest::NewDWGPicture();
-  std::vector<TObjectPtr<TkvDXFEntity>> owned;
-  auto* hatch = ComplexOwned(*picture, owned, new TkvCADHatch());
+  auto* hatch = ComplexAddToModel(*picture, new TkvCADHatch());
   hatch->SetHatchName(u"ANSI31");
   hatch->SetSolidFill(false);
   auto* polyline = new Tkv2DPolyline();
@@ -542,7 +449,7 @@ TEST(DWGComplexHatch, PolylineAndEdgePathsAndThePatternAreDecoded)
   family->Lines->Add(0.5);
   family->Lines->Add(-0.25);
 
-  const TComplexFile file = ComplexSave(*picture, {hatch});
+  const TComplexFile file = ComplexSave(*picture);
   const qtest::TDWGRecords records = ComplexRecords(file);
   const auto hatches = records.OfType(78);
   ASSERT_EQ(hatches.size(), 1u);
@@ -626,10 +533,9 @@ TEST(DWGComplexImage, TwoImagesSharingADefinitionWriteOneImageDefListedInTheImag
   TkvDXFImageDef* definition = owned.get();
   document->GetSection(csImageDefs)->AddEntity(owned.release());
   document->Loads(definition);
-  std::vector<TObjectPtr<TkvDXFEntity>> entities;
   std::vector<TkvDXFEntity*> images;
   for (int i = 0; i < 2; ++i) {
-    auto* image = ComplexOwned(*picture, entities, new TkvDXFImageEnt());
+    auto* image = ComplexAddToModel(*picture, new TkvDXFImageEnt());
     image->SetPoint(TFPoint{10.0 * i, 0, 0});
     image->SetUVector(TFPoint{0.1, 0, 0});
     image->SetVVector(TFPoint{0, 0.1, 0});
@@ -643,13 +549,13 @@ TEST(DWGComplexImage, TwoImagesSharingADefinitionWriteOneImageDefListedInTheImag
   clipped->AddPoint(0, 0);
   clipped->AddPoint(50, 0);
   clipped->AddPoint(50, 25);
-  auto* wipeout = ComplexOwned(*picture, entities, new TkvCADWipeout());
+  auto* wipeout = ComplexAddToModel(*picture, new TkvCADWipeout());
   wipeout->SetClippingBoundaryType(1);
   wipeout->AddPoint(-1, -1);
   wipeout->AddPoint(1, 1);
   images.push_back(wipeout);
 
-  const TComplexFile file = ComplexSave(*picture, images);
+  const TComplexFile file = ComplexSave(*picture);
   const qtest::TDWGRecords records = ComplexRecords(file);
   const auto definitions = records.OfType(file.ImageDef);
   ASSERT_EQ(definitions.size(), 1u);
@@ -718,14 +624,13 @@ TEST(DWGComplexImage, TwoImagesSharingADefinitionWriteOneImageDefListedInTheImag
 TEST(DWGComplexOle, AnOleFrameKeepsItsBytesBehindTheFrameHeader)
 {
   auto picture = qtest::NewDWGPicture();
-  std::vector<TObjectPtr<TkvDXFEntity>> owned;
-  auto* frame = ComplexOwned(*picture, owned, new TkvDXFOle2Frame());
+  auto* frame = ComplexAddToModel(*picture, new TkvDXFOle2Frame());
   frame->SetPoint(TFPoint{0, 10, 0});
   frame->SetPoint1(TFPoint{20, 0, 0});
   frame->SetOLEObjectType(2);
   frame->SetBinaryData(AnsiString(std::string("\x01\x02OLE\x00\xFF", 7)));
 
-  const TComplexFile file = ComplexSave(*picture, {frame});
+  const TComplexFile file = ComplexSave(*picture);
   const qtest::TDWGRecords records = ComplexRecords(file);
   const auto frames = records.OfType(74);
   ASSERT_EQ(frames.size(), 1u);
