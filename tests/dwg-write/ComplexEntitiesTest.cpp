@@ -6,10 +6,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <numbers>
 #include <typeinfo>
 
 #include "DWGRecordView.h"
+#include "dwg-read/DWGImage.h"
+#include "entities/DXFConvBoundaryData.h"
 #include "document/DXFConv.h"
 #include "document/DXFConvInserts.h"
 #include "document/DXFConvPolylines.h"
@@ -646,6 +649,132 @@ TEST(DWGComplexOle, AnOleFrameKeepsItsBytesBehindTheFrameHeader)
   EXPECT_TRUE(std::equal(header.begin(), header.end(), expected.begin()));
   EXPECT_EQ(data, (std::vector<uint8_t>{1, 2, 'O', 'L', 'E', 0, 0xFF}));
   EXPECT_EQ(bits.ReadRC(), 1);
+}
+
+}  // namespace dwgcomplex_test
+
+namespace dwgcomplex_test {
+
+// The entities of the model layout of a DWG file read back by our reader, by kind.
+std::map<int, std::vector<TkvDXFEntity*>> ComplexModelKinds(const TkvDWGImage& AImage)
+{
+  std::map<int, std::vector<TkvDXFEntity*>> kinds;
+  const TkvDXFBlock* model = AImage.GetLayout(0)->GetPaperSpaceBlockIfAny();
+  if (!model) return kinds;
+  for (int i = 0; i < model->GetCount(); ++i)
+    if (TkvDXFEntity* entity = model->GetEntity(i)) kinds[entity->GetEntType() & 0x7F].push_back(entity);
+  return kinds;
+}
+
+TEST(DWGComplexReadBack, OurReaderReadsTheComplexEntitiesBackWithTheirGeometry)
+{
+  auto picture = qtest::NewDWGPicture();
+  TkvDXFConverter* document = picture->GetConverter();
+  TkvDXFBlock* door = ComplexBlock(*picture, u"DOOR");
+  auto* insert = ComplexAddToModel(*picture, new TkvDXFInsert());
+  insert->SetBlock(door);
+  insert->SetPoint(TFPoint{5, 6, 0});
+  insert->SetScale(TFPoint{2, 3, 4});
+  insert->SetAngle(30);
+  for (const char16_t* tag : {u"NUMBER", u"WIDTH"}) {
+    auto* attribute = new TkvDXFAttrib();
+    attribute->SetTag(tag);
+    attribute->SetValue(u"12");
+    attribute->SetHeight(1);
+    attribute->SetPoint(TFPoint{5, 7, 0});
+    insert->AddEntity(attribute);
+  }
+  auto* polyline = ComplexAddToModel(*picture, new TkvDXFPolyline());
+  const TFPoint points[] = {{0, 0, 0}, {10, 0, 0}, {10, 5, 0}};
+  for (int i = 0; i < 3; ++i) {
+    auto* vertex = new TkvDXFVertex();
+    vertex->SetPoint(points[i]);
+    vertex->SetStartWidth(i == 1 ? 1 : 0.5);
+    vertex->SetEndWidth(i == 1 ? 2 : 0.5);
+    vertex->SetBulge(i == 2 ? 0.25 : 0);
+    polyline->AddEntity(vertex);
+  }
+  polyline->SetClosed(true);
+  auto* dimension = ComplexAddToModel(*picture, new TkvDXFDimension());
+  dimension->SetBlock(ComplexBlock(*picture, u"*D1"));
+  dimension->SetAngle(30);
+  dimension->SetLinDefPoint1(TFPoint{1, 2, 0});
+  dimension->SetLinDefPoint2(TFPoint{5, 2, 0});
+  dimension->SetDefPoint(TFPoint{5, 4, 0});
+  dimension->SetMiddlePoint(TFPoint{3, 4.5, 0});
+  auto* hatch = ComplexAddToModel(*picture, new TkvCADCurvePolygon());
+  ComplexSquare(hatch->AddBoundaryList(1), 4);
+  TObjectPtr<TkvDXFImageDef> ownedDefinition(new TkvDXFImageDef());
+  ownedDefinition->SetFileName(u"plan.png");
+  TkvDXFImageDef* definition = ownedDefinition.get();
+  document->GetSection(csImageDefs)->AddEntity(ownedDefinition.release());
+  document->Loads(definition);
+  auto* image = ComplexAddToModel(*picture, new TkvDXFImageEnt());
+  image->SetPoint(TFPoint{20, 0, 0});
+  image->SetUVector(TFPoint{0.1, 0, 0});
+  image->SetVVector(TFPoint{0, 0.1, 0});
+  image->SetSize(TFPoint{100, 50, 0});
+  image->SetImageDef(definition);
+
+  const TComplexFile file = ComplexSave(*picture);
+  (void)ComplexRecords(file);
+  TObjectPtr<TkvDWGImage> dwg(new TkvDWGImage());
+  plat::TMemoryStream stream(file.Bytes);
+  dwg->loadFromStream(stream);
+  auto kinds = ComplexModelKinds(*dwg);
+
+  ASSERT_EQ(kinds[ceInsert].size(), 1u);
+  auto* backInsert = EntityAs<TkvDXFInsert>(kinds[ceInsert][0]);
+  qtest::ExpectNear(backInsert->GetPoint(), TFPoint{5, 6, 0});
+  qtest::ExpectNear(backInsert->GetScale(), TFPoint{2, 3, 4});
+  EXPECT_NEAR(backInsert->GetAngle(), 30, 1e-9);
+  ASSERT_NE(backInsert->GetBlock(), nullptr);
+  EXPECT_EQ(backInsert->GetBlock()->GetName(), u"DOOR");
+  ASSERT_EQ(backInsert->GetCount(), 2);
+  EXPECT_EQ(EntityAs<TkvDXFAttrib>(backInsert->GetEntity(1))->GetTag(), u"WIDTH");
+
+  ASSERT_EQ(kinds[cePolyline].size(), 1u);
+  auto* backPolyline = EntityAs<TkvDXFPolyline>(kinds[cePolyline][0]);
+  EXPECT_TRUE(backPolyline->GetClosed());
+  ASSERT_EQ(backPolyline->VertexCount(), 3);
+  for (int i = 0; i < 3; ++i) {
+    const TkvDXFVertex* vertex = backPolyline->GetVertex(i);
+    qtest::ExpectNear(vertex->GetPoint(), points[i]);
+    EXPECT_EQ(vertex->GetStartWidth(), i == 1 ? 1 : 0.5);
+    EXPECT_EQ(vertex->GetEndWidth(), i == 1 ? 2 : 0.5);
+    EXPECT_EQ(vertex->GetBulge(), i == 2 ? 0.25 : 0);
+  }
+
+  ASSERT_EQ(kinds[ceDimension].size(), 1u);
+  auto* backDimension = EntityAs<TkvDXFDimension>(kinds[ceDimension][0]);
+  qtest::ExpectNear(backDimension->GetLinDefPoint1(), TFPoint{1, 2, 0});
+  qtest::ExpectNear(backDimension->GetLinDefPoint2(), TFPoint{5, 2, 0});
+  qtest::ExpectNear(backDimension->GetDefPoint(), TFPoint{5, 4, 0});
+  qtest::ExpectNear(backDimension->GetMiddlePoint(), TFPoint{3, 4.5, 0});
+  EXPECT_NEAR(backDimension->GetAngle(), 30, 1e-9);
+  EXPECT_EQ(backDimension->GetFlags() & 128, 0);  // the text at its default place
+
+  std::vector<TkvDXFEntity*> fills = kinds[ceCurvePolygon];
+  for (TkvDXFEntity* e : kinds[ceHatch]) fills.push_back(e);
+  ASSERT_EQ(fills.size(), 1u);
+  const auto* backHatch = EntityAs<TkvCADCurvePolygon>(fills[0]);
+  EXPECT_TRUE(backHatch->GetSolidFill());
+  ASSERT_NE(backHatch->BoundaryData(), nullptr);
+  const Tkv2DBoundaryList* path = backHatch->BoundaryData()->GetBoundary(0);
+  ASSERT_NE(path, nullptr);
+  ASSERT_EQ(path->Edges().size(), 4u);
+  const auto* edge = dynamic_cast<const Tkv2DLine*>(path->Edges()[1]);
+  ASSERT_NE(edge, nullptr);
+  EXPECT_EQ(edge->StartPoint().X, 4);
+  EXPECT_EQ(edge->EndPoint().Y, 4);
+
+  ASSERT_EQ(kinds[ceImageEnt].size(), 1u);
+  auto* backImage = EntityAs<TkvDXFImageEnt>(kinds[ceImageEnt][0]);
+  qtest::ExpectNear(backImage->GetPoint(), TFPoint{20, 0, 0});
+  qtest::ExpectNear(backImage->GetUVector(), TFPoint{0.1, 0, 0});
+  qtest::ExpectNear(backImage->GetSize(), TFPoint{100, 50, 0});
+  ASSERT_NE(backImage->ImageDef(), nullptr);
+  EXPECT_EQ(backImage->ImageDef()->GetFileName(), u"plan.png");
 }
 
 }  // namespace dwgcomplex_test
