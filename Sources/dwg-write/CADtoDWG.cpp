@@ -141,6 +141,7 @@ void TkvCADtoDWG::ResetExportData()
   FACADXDataAppID = FXDataAppID = 0;
   FCreatedEndBlk.Clear();
   FCreatedSeqEnd.Clear();
+  FWrittenImageDefs.clear();
   for (TkvDXFEntity* entity : FEntitiesWithAddedHandles) entity->SetHandle(0);
   FEntitiesWithAddedHandles.clear();
   if (FAddedViewPort) {

@@ -50,6 +50,8 @@ class TkvDXFViewport;
 class TkvDXFBlock;
 class TkvDXFLayout;
 class TkvCADExtendedData;
+class Tkv2DBoundaryList;
+class TkvDXFImageDef;
 
 KV_DECLARE_EXCEPTION(EDWGExportError, Exception);
 KV_DECLARE_EXCEPTION(EDWGUnsupportedExportVersion, EDWGExportError);
@@ -434,6 +436,32 @@ protected:
   // OLE2FRAME (74): the 128-byte frame header and the OLE data.
   void WriteDWGOle2Frame(TkvDXFEntity* AEntity, const TkvDirectExportData& AData, uint16_t ACode,
                          TkvDWGBits& ABits, uint8_t ALTypeFlags, TkvDWGHandleArray& AHandles);
+
+  // Helpers of the complex writers.
+  // The SEQEND handle paired with an entity's handle (FCreatedSeqEnd), a new pair when there is none yet.
+  uint64_t SeqEndHandleOf(uint64_t AEntityHandle);
+  // The entity's handle; one given for this save when it has none, remembered for the reset step (the temporary
+  // polylines of the group export come with handles of their own).
+  uint64_t HandleForSave(TkvDXFEntity* AEntity);
+  // The second pass of AOwner through the dispatch: its SEQEND record (mode 0, owned by AOwner).
+  void WriteSeqEndOf(TkvDXFEntity* AOwner, const TkvDirectExportData& AData);
+  // The children (attributes, vertices) through the dispatch: mode 0, AOwner as owner object and handle, AOwnerCode
+  // as owner code, their neighbours in the list as previous and next entity.
+  void WriteOwnedChildren(TkvDXFEntity* AOwner, const TkvDirectExportData& AData, uint16_t AOwnerCode,
+                          const std::vector<TkvDXFEntity*>& AChildren);
+  // One boundary path of a curve polygon's hatch; ADerived is set when the path is derived.
+  void WriteHatchEdgePath(TkvDWGBits& ABits, const Tkv2DBoundaryList& APath, bool& ADerived);
+  // An image's export definition, else its own; nil for a wipeout or an image without one.
+  static TkvDXFImageDef* ImageDefinitionOf(TkvDXFEntity* AEntity);
+  // The IMAGEDEF record of a definition, written the first time only (FWrittenImageDefs); its handle.
+  uint64_t WriteDWGImageDef(TkvDXFImageDef* ADefinition);
+
+  // The handle of a table entry the writer makes up for the file (the STANDARD text style 53 or dimension style 69):
+  // registered under its name on the first ask, so records written before the table refer to the entry it gets.
+  uint64_t MadeUpEntryHandle(uint16_t ACode, const UnicodeString& AName);
+
+  // The image definitions written in this save: the name ACAD_IMAGE_DICT lists each under, and its handle.
+  std::vector<std::pair<UnicodeString, uint64_t>> FWrittenImageDefs;
 
   // --- Tables and blocks (CADtoDWGTables.cpp) -----------------------------------------------------------------------
   void WriteDWGControlObject(uint16_t ATypeCode, const TkvDWGHandleArray& AEntries,
