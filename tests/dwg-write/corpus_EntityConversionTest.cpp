@@ -3,6 +3,7 @@
 // forms listed in one table, and the independent readers open every file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <map>
@@ -20,36 +21,87 @@
 #include "support/DrawingCompare.h"
 #include "support/DWGWriterProbe.h"
 #include "support/TestSupport.h"
+#include "document/DXFConvViewports.h"
 #include "text/DXFConvText.h"
 
 namespace entitycorpus {
 
 namespace fs = std::filesystem;
 
-// The differences allowed between the DXF drawing and our DWG of it read back: kinds the DWG file holds in another
-// form. A kind mapped to another is counted as that kind; a kind mapped to kNotCounted is written as the simple
-// entities of its group (which are then not counted either, in a layout that holds one) and its geometry is not
-// compared.
+// The differences allowed between the DXF drawing and our DWG of it read back: kinds and values the DWG file holds
+// in another form, each row a kind, the kind it is read back as and what differs. kNotCounted: the kind is written as
+// the simple entities of its group, which are then not counted in a layout that holds one.
 constexpr int kNotCounted = -1;
-const std::map<int, int> kWrittenAs = {
-    {ceHelix, ceSpline},          // a helix is its spline
-    {ceACADTable, ceInsert},      // a table is an INSERT of its block
-    {cePattern, cePoint},         // no R2000 record: an invisible POINT in its place
-    {ceXRef, cePoint},
-    {ceSurface, cePoint},
-    {ceSolidObject, cePoint},
-    {ceEntity, cePoint},
-    {ceRegion, kNotCounted},      // the simple entities of its group
-    {ceBody, kNotCounted},
-    {ce3DSolid, kNotCounted},
-    {ceIges, kNotCounted},
-    {ceStep, kNotCounted},
-    {ceBrep, kNotCounted},
-    {ceFlatPoly, kNotCounted},
-    {ceFlatPoly3D, kNotCounted},
-    {ceFlatHatch, kNotCounted},
-    {ceProxy, kNotCounted},
+enum TAllowed {
+  alKind,          // counted as the kind written, compared as that kind
+  alKindOnly,      // counted as the kind written, its geometry not compared
+  alAlignPoint,    // aligned, with a second alignment point: written at its computed start point (the alignment
+                   // point kept), compared by its alignment point
+  alFitWidth,      // fitted (horizontal alignment 5): its width factor is computed again from its alignment points
+                   // when read, so its box is not compared
+  alSingleAngles,  // angles go out in radians and come back through the reader's single-precision degrees (for an
+                   // INSERT, those of the texts of its block): the box within 1e-6 of its size
+  alEdgesDrawn,    // its boundary is drawn again from the edges read: the box within 1e-5 of its size
+  alNoBox,         // compared by its point: the reader draws it from its dimension style, which the file holds with
+                   // fixed minor values
+  alExtruded,      // with a normal other than (0, 0, 1): its x-axis direction goes out in world coordinates and our
+                   // reader keeps that as its direction point; compared by its insertion point
+  alAddedViewport  // the second layout whose first viewport is not viewport 1 gains its overall viewport
 };
+struct TAllowedDifference {
+  int Kind;
+  int ReadAs;
+  TAllowed What;
+};
+const TAllowedDifference kAllowedDifferences[] = {
+    {ceHelix, ceSpline, alKindOnly},     // a helix is the spline of its control points
+    {ceACADTable, ceInsert, alKind},     // a table is an INSERT of its block
+    {cePattern, cePoint, alKind},        // no R2000 record: an invisible POINT in its place
+    {ceXRef, cePoint, alKind},
+    {ceSurface, cePoint, alKind},
+    {ceSolidObject, cePoint, alKind},
+    {ceEntity, cePoint, alKind},
+    {ceRegion, kNotCounted, alKind},     // the simple entities of its group
+    {ceBody, kNotCounted, alKind},
+    {ce3DSolid, kNotCounted, alKind},
+    {ceIges, kNotCounted, alKind},
+    {ceStep, kNotCounted, alKind},
+    {ceBrep, kNotCounted, alKind},
+    {ceFlatPoly, kNotCounted, alKind},
+    {ceFlatPoly3D, kNotCounted, alKind},
+    {ceFlatHatch, kNotCounted, alKind},
+    {ceProxy, kNotCounted, alKind},
+    {ceText, ceText, alAlignPoint},
+    {ceAttdef, ceAttdef, alAlignPoint},
+    {ceAttrib, ceAttrib, alAlignPoint},
+    {ceText, ceText, alFitWidth},
+    {ceAttdef, ceAttdef, alFitWidth},
+    {ceAttrib, ceAttrib, alFitWidth},
+    {ceText, ceText, alSingleAngles},
+    {ceAttdef, ceAttdef, alSingleAngles},
+    {ceAttrib, ceAttrib, alSingleAngles},
+    {ceShape, ceShape, alSingleAngles},
+    {ceInsert, ceInsert, alSingleAngles},
+    {ceCurvePolygon, ceCurvePolygon, alEdgesDrawn},
+    {ceDimension, ceDimension, alNoBox},
+    {ceMText, ceMText, alExtruded},
+    {ceViewport, ceViewport, alAddedViewport},
+};
+
+bool IsAllowed(int AKind, TAllowed AWhat)
+{
+  for (const TAllowedDifference& row : kAllowedDifferences)
+    if (row.Kind == AKind && row.What == AWhat) return true;
+  return false;
+}
+
+int ReadBackKind(int AKind)
+{
+  for (const TAllowedDifference& row : kAllowedDifferences)
+    if (row.Kind == AKind) return row.ReadAs;
+  return AKind;
+}
+
 // The kinds a group is written as: not counted in a layout that holds a group.
 const std::set<int> kGroupMemberKinds = {cePoint,     ceLine,  ceSolid, ceTrace, ceCircle,   ceArc,
                                          ceEllipse,   cePolyline, ceLWPolyline, ceSpline, ce3dFace, ceText,
@@ -61,6 +113,8 @@ struct TEntityView {
   TFRect Box{};
   TFPoint Point{};
   bool HasPoint = false;
+  bool HasBox = true;
+  double BoxTolerance = 0;  // relative to the box's size; 0 for the general rule
 };
 
 // The entities of each layout (by upper-cased name), in order.
@@ -78,13 +132,30 @@ TLayoutViews ViewsOf(TkvCADImage& APicture, bool AWritten)
       TkvDXFEntity* entity = block->GetEntity(k);
       if (!entity) continue;
       TEntityView view;
-      view.Kind = entity->GetEntType() & 0x7F;
-      if (!AWritten)
-        if (const auto it = kWrittenAs.find(view.Kind); it != kWrittenAs.end()) view.Kind = it->second;
+      const int kind = entity->GetEntType() & 0x7F;
+      view.Kind = AWritten ? kind : ReadBackKind(kind);
       view.Box = entity->GetBox();
-      if (const auto* vertex = dynamic_cast<const TkvDXFCustomVertex*>(entity)) {
+      if (IsAllowed(kind, alSingleAngles)) view.BoxTolerance = 1e-6;
+      if (IsAllowed(kind, alEdgesDrawn)) view.BoxTolerance = 1e-5;
+      view.HasBox = !IsAllowed(kind, alKindOnly) && !IsAllowed(kind, alNoBox);
+      if (const auto* vertex = dynamic_cast<const TkvDXFCustomVertex*>(entity); vertex && !IsAllowed(kind, alKindOnly)) {
         view.Point = vertex->GetPoint();
         view.HasPoint = true;
+      }
+      if (const auto* text = dynamic_cast<const TkvDXFText*>(entity)) {
+        if (IsAllowed(kind, alAlignPoint) && text->HasPoint1() && (text->GetHAlign() != 0 || text->GetVAlign() != 0))
+          view.Point = text->GetPoint1();
+        if (IsAllowed(kind, alFitWidth) && text->GetHAlign() == 5) view.HasBox = false;
+      }
+      if (const auto* viewport = dynamic_cast<const TkvDXFViewport*>(entity)) {
+        // A viewport by its frame on the sheet (the reader leaves the box of a viewport to the drawing).
+        const TFPoint c = viewport->GetPSpaceCenter();
+        const double w = viewport->GetPSpaceWidth() / 2, h = viewport->GetPSpaceHeight() / 2;
+        view.Box = TFRect{c.X - w, c.Y + h, c.Z, c.X + w, c.Y - h, c.Z};
+      }
+      if (IsAllowed(kind, alExtruded)) {
+        const TFPoint normal = entity->GetExtrusion();
+        if (normal.X != 0 || normal.Y != 0 || normal.Z != 1) view.HasBox = false;
       }
       list.push_back(view);
     }
@@ -98,19 +169,43 @@ bool NearEnough(double A, double B)
   return std::fabs(A - B) <= 1e-9 * std::max(1.0, std::max(std::fabs(A), std::fabs(B)));
 }
 
-bool SamePoint(const TFPoint& A, const TFPoint& B) { return NearEnough(A.X, B.X) && NearEnough(A.Y, B.Y) && NearEnough(A.Z, B.Z); }
-
-bool SameBox(const TFRect& A, const TFRect& B)
+bool SamePoint(const TFPoint& A, const TFPoint& B)
 {
+  return NearEnough(A.X, B.X) && NearEnough(A.Y, B.Y) && NearEnough(A.Z, B.Z);
+}
+
+bool SameBox(const TFRect& A, const TFRect& B, double ATolerance)
+{
+  if (ATolerance > 0) {
+    const double size = std::max({1.0, std::fabs(A.Right - A.Left), std::fabs(A.Top - A.Bottom)});
+    const auto near = [&](double AA, double AB) { return std::fabs(AA - AB) <= ATolerance * size; };
+    return near(A.Left, B.Left) && near(A.Top, B.Top) && near(A.Right, B.Right) && near(A.Bottom, B.Bottom) &&
+           near(A.Z1, B.Z1) && near(A.Z2, B.Z2);
+  }
   return NearEnough(A.Left, B.Left) && NearEnough(A.Top, B.Top) && NearEnough(A.Right, B.Right) &&
          NearEnough(A.Bottom, B.Bottom) && NearEnough(A.Z1, B.Z1) && NearEnough(A.Z2, B.Z2);
 }
 
+std::string PointText(const TFPoint& APoint)
+{
+  char text[96];
+  std::snprintf(text, sizeof text, "(%.12g, %.12g, %.12g)", APoint.X, APoint.Y, APoint.Z);
+  return text;
+}
+
 // The differences of a layout, one line each.
-std::vector<std::string> CompareLayout(const std::vector<TEntityView>& AExpected, const std::vector<TEntityView>& AFound)
+std::vector<std::string> CompareLayout(const std::vector<TEntityView>& AExpected,
+                                       std::vector<TEntityView> AFound)
 {
   std::vector<std::string> differences;
-  const bool groups = std::any_of(AExpected.begin(), AExpected.end(), [](const TEntityView& v) { return v.Kind == kNotCounted; });
+  // The overall viewport the writer adds to the second layout: the last viewport of a layout that has one more.
+  const auto isViewport = [](const TEntityView& v) { return v.Kind == ceViewport; };
+  if (IsAllowed(ceViewport, alAddedViewport) &&
+      std::count_if(AFound.begin(), AFound.end(), isViewport) ==
+          std::count_if(AExpected.begin(), AExpected.end(), isViewport) + 1)
+    AFound.erase(std::find_if(AFound.rbegin(), AFound.rend(), isViewport).base() - 1);
+  const bool groups =
+      std::any_of(AExpected.begin(), AExpected.end(), [](const TEntityView& v) { return v.Kind == kNotCounted; });
   std::map<int, int> expected, found;
   for (const TEntityView& view : AExpected)
     if (view.Kind != kNotCounted && !(groups && kGroupMemberKinds.count(view.Kind))) ++expected[view.Kind];
@@ -138,8 +233,12 @@ std::vector<std::string> CompareLayout(const std::vector<TEntityView>& AExpected
     }
     if (a.HasPoint && b.HasPoint && !SamePoint(a.Point, b.Point))
       differences.push_back("point of entity " + std::to_string(i) + " kind " + std::to_string(a.Kind) + " " + std::to_string(a.Point.X) + "," + std::to_string(a.Point.Y) + "," + std::to_string(a.Point.Z) + " vs " + std::to_string(b.Point.X) + "," + std::to_string(b.Point.Y) + "," + std::to_string(b.Point.Z));
-    else if (!SameBox(a.Box, b.Box))
-      differences.push_back("box of entity " + std::to_string(i) + " kind " + std::to_string(a.Kind));
+    else if (a.HasBox && !SameBox(a.Box, b.Box, a.BoxTolerance))
+      differences.push_back("box of entity " + std::to_string(i) + " kind " + std::to_string(a.Kind) + ": " +
+                            PointText({a.Box.Left, a.Box.Top, a.Box.Z1}) + " " +
+                            PointText({a.Box.Right, a.Box.Bottom, a.Box.Z2}) + " read back as " +
+                            PointText({b.Box.Left, b.Box.Top, b.Box.Z1}) + " " +
+                            PointText({b.Box.Right, b.Box.Bottom, b.Box.Z2}));
   }
   return differences;
 }
