@@ -45,11 +45,13 @@ enum TAllowed {
   alSingleAngles,  // angles go out in radians and come back through the reader's single-precision degrees (for an
                    // INSERT, those of the texts of its block): the box within 1e-6 of its size
   alEdgesDrawn,    // its boundary is drawn again from the edges read: the box within 1e-5 of its size
-  alNoBox,         // compared by its point: the reader draws it from its dimension style, which the file holds with
-                   // fixed minor values
+  alNoBox,         // compared by its point: it is drawn from its dimension style, which the file holds with fixed
+                   // minor values
   alExtruded,      // with a normal other than (0, 0, 1): its x-axis direction goes out in world coordinates and our
                    // reader keeps that as its direction point; compared by its insertion point
-  alAddedViewport  // the second layout whose first viewport is not viewport 1 gains its overall viewport
+  alAddedViewport,  // the second layout whose first viewport is not viewport 1 gains its overall viewport
+  alSixDecimals     // (against the DWG of the format owner's program) the owner's DXF holds a viewport's frame to six
+                    // decimals: within 1e-6 of its size
 };
 struct TAllowedDifference {
   int Kind;
@@ -87,8 +89,10 @@ const TAllowedDifference kAllowedDifferences[] = {
     {ceInsert, ceInsert, alSingleAngles},
     {ceCurvePolygon, ceCurvePolygon, alEdgesDrawn},
     {ceDimension, ceDimension, alNoBox},
+    {ceTolerance, ceTolerance, alNoBox},
     {ceMText, ceMText, alExtruded},
     {ceViewport, ceViewport, alAddedViewport},
+    {ceViewport, ceViewport, alSixDecimals},
 };
 
 bool IsAllowed(int AKind, TAllowed AWhat)
@@ -225,11 +229,15 @@ std::vector<std::string> CompareLayout(const std::vector<TEntityView>& AExpected
     differences.push_back(text.str());
     return differences;
   }
-  if (groups) return differences;
-  // The same entities in the same order: their geometry.
-  for (size_t i = 0; i < AExpected.size() && i < AFound.size(); ++i) {
-    const TEntityView& a = AExpected[i];
-    const TEntityView& b = AFound[i];
+  // The same entities in the same order: their geometry (with groups, that of the kinds groups are not made of).
+  std::vector<TEntityView> expectedKept, foundKept;
+  for (const TEntityView& view : AExpected)
+    if (view.Kind != kNotCounted && !(groups && kGroupMemberKinds.count(view.Kind))) expectedKept.push_back(view);
+  for (const TEntityView& view : AFound)
+    if (!(groups && kGroupMemberKinds.count(view.Kind))) foundKept.push_back(view);
+  for (size_t i = 0; i < expectedKept.size() && i < foundKept.size(); ++i) {
+    const TEntityView& a = expectedKept[i];
+    const TEntityView& b = foundKept[i];
     if (a.Kind != b.Kind) {
       differences.push_back("order at " + std::to_string(i));
       break;
@@ -479,4 +487,80 @@ TEST(EntityCorpus, SampleDrawingsConvertToDWGAndReadBackWithTheirEntities)
     const std::map<std::string, long> theirs = JsonTypeCounts(line);
     EXPECT_EQ(CountsText(theirs), CountsText(ourTypes[file]));
   }
+}
+
+namespace entitycorpus {
+
+// The entities of each layout as a sorted list (the two writers order them differently): kind, point and box.
+std::map<std::u16string, std::vector<TEntityView>> SortedViews(TkvCADImage& APicture, bool AWritten)
+{
+  TLayoutViews views = ViewsOf(APicture, AWritten);
+  for (auto& [layout, list] : views)
+    std::stable_sort(list.begin(), list.end(), [](const TEntityView& A, const TEntityView& B) {
+      if (A.Kind != B.Kind) return A.Kind < B.Kind;
+      if (A.Point.X != B.Point.X) return A.Point.X < B.Point.X;
+      if (A.Point.Y != B.Point.Y) return A.Point.Y < B.Point.Y;
+      if (A.Box.Left != B.Box.Left) return A.Box.Left < B.Box.Left;
+      return A.Box.Top < B.Box.Top;
+    });
+  return views;
+}
+
+TObjectPtr<TkvDWGImage> ReadDWGBytes(const std::vector<uint8_t>& ABytes)
+{
+  TObjectPtr<TkvDWGImage> dwg(new TkvDWGImage());
+  plat::TMemoryStream stream(ABytes);
+  dwg->loadFromStream(stream);
+  dwg->GetExtents();
+  return dwg;
+}
+
+}  // namespace entitycorpus
+
+TEST(EntityCorpus, OurDWGOfASampleDXFAgreesWithTheDWGOfTheFormatOwnersProgram)
+{
+  using namespace entitycorpus;
+  QV_SAMPLES_DIR_OR_SKIP(samples);
+  RegisterComplexEntityClasses();
+  RegisterHatchClasses();
+  RegisterDXFReader();
+  std::vector<fs::path> pairs;
+  for (const fs::path& file : qtest::FilesWithExtension(samples / "dwg-dxf" / "2000", ".dxf")) pairs.push_back(file);
+  pairs.push_back(samples / "dwg-dxf" / "sample_2000.dxf");
+  pairs.push_back(samples / "dwg-dxf" / "example_2000.dxf");
+  int compared = 0;
+  for (const fs::path& dxfFile : pairs) {
+    fs::path owners = dxfFile;
+    owners.replace_extension(".dwg");
+    if (!fs::exists(owners)) continue;
+    SCOPED_TRACE(dxfFile.string());
+    TObjectPtr<TkvCADdxfImage> dxf(new TkvCADdxfImage());
+    dxf->LoadFromFile(Utf8ToUnicode(dxfFile.string()));
+    dxf->GetExtents();
+    std::vector<uint8_t> bytes;
+    {
+      TkvCADtoDWG writer(dxf.get());
+      bytes = qtest::SaveDWG(writer);
+    }
+    const TObjectPtr<TkvDWGImage> ours = ReadDWGBytes(bytes);
+    const std::string ownersText = qtest::ReadFileBytes(owners);
+    const TObjectPtr<TkvDWGImage> theirs = ReadDWGBytes(std::vector<uint8_t>(ownersText.begin(), ownersText.end()));
+    const auto ourViews = SortedViews(*ours, true);
+    // The owner's DWG holds the kinds our writer writes in another form as themselves.
+    auto theirViews = SortedViews(*theirs, false);
+    for (auto& [layout, list] : theirViews)
+      for (TEntityView& view : list)
+        if (view.Kind == ceViewport && IsAllowed(ceViewport, alSixDecimals)) view.BoxTolerance = 1e-6;
+    for (const auto& [layout, list] : theirViews) {
+      const auto it = ourViews.find(layout);
+      if (it == ourViews.end()) {
+        if (!list.empty()) ADD_FAILURE() << "layout " << UnicodeToUtf8(layout) << " missing";
+        continue;
+      }
+      for (const std::string& difference : CompareLayout(list, it->second))
+        ADD_FAILURE() << UnicodeToUtf8(layout) << ": " << difference;
+    }
+    ++compared;
+  }
+  EXPECT_EQ(compared, 9);
 }
