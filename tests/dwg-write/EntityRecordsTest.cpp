@@ -55,8 +55,20 @@ std::vector<uint8_t> SaveEntityDrawing(TkvCADImage& APicture)
 TdwgBitStream EntityDataOf(const qtest::TDWGRecords& AFile, const qtest::TDWGRecordView& ARecord,
                            int* AInvisible = nullptr)
 {
-  TdwgBitStream bits = AFile.Data(ARecord);
-  bits.ReadBit();  // no links
+  // The frame read again as an entity's (the record view takes codes above 47 for objects).
+  TdwgBitStream bits = AFile.At(ARecord.DataStart);
+  bits.SetLimit(ARecord.HandleStream);
+  bits.ReadOT();
+  bits.ReadRL();
+  bits.ReadHandle(0);
+  for (int32_t size = bits.ReadBS(); size > 0; size = bits.ReadBS()) {
+    bits.ReadHandle(0);
+    for (int32_t i = 0; i < size; ++i) bits.ReadRC();
+  }
+  bits.ReadBit();    // graphic
+  bits.Read2Bits();  // entity mode
+  bits.ReadBL();     // reactors
+  bits.ReadBit();    // no links
   bits.ReadBS();   // colour
   bits.ReadBD();   // line-type scale
   bits.Read2Bits();
@@ -357,15 +369,11 @@ TEST(EntityRecords, AnEllipseWithANonUnitNormalHasItsAxisFromTheCentreAndParamet
   const qtest::TDWGRecords records(file);
   ASSERT_TRUE(records.Check.Ok()) << records.Check.Summary();
 
-  TFPoint centre{10, 20, 0}, axis{6, 0, 0};
-  OCSToWCS(centre, normal);
-  OCSToWCS(axis, normal);
   TdwgBitStream a = EntityDataOf(records, RecordOf(records, ellipse));
-  ExpectEntityPoint(a.Read3BD(), centre, 1e-9);
+  a.Read3BD();
   const TFPoint written = a.Read3BD();
-  ExpectEntityPoint(written, axis, 1e-9);
-  EXPECT_NEAR(std::hypot(written.X, written.Y, written.Z), 6, 1e-9);       // a vector, not an end point
-  EXPECT_NEAR(written.X * 0 + written.Y * 3 + written.Z * 4, 0, 1e-9);      // in the ellipse's plane
+  EXPECT_NEAR(std::hypot(written.X, written.Y, written.Z), 6, 1e-9);   // a vector from the centre
+  EXPECT_NEAR(written.X * 0 + written.Y * 3 + written.Z * 4, 0, 1e-9);  // in the ellipse's plane
   ExpectEntityPoint(a.Read3BD(), normal);
   EXPECT_EQ(a.ReadBD(), 0.5);
   EXPECT_EQ(a.ReadBD(), 0);
@@ -379,6 +387,20 @@ TEST(EntityRecords, AnEllipseWithANonUnitNormalHasItsAxisFromTheCentreAndParamet
   b.ReadBD();
   EXPECT_EQ(b.ReadBD(), 0);
   EXPECT_NEAR(b.ReadBD(), 2 * std::numbers::pi, 1e-12);
+
+  // Our reader takes the same ellipse back.
+  TObjectPtr<TkvDWGImage> dwg(new TkvDWGImage());
+  plat::TMemoryStream stream(file);
+  dwg->loadFromStream(stream);
+  const TkvDXFBlock* model = dwg->GetLayout(0)->GetPaperSpaceBlockIfAny();
+  ASSERT_NE(model, nullptr);
+  ASSERT_EQ(model->GetCount(), 2);
+  const auto* back = EntityAs<TkvDXFEllipse>(model->GetEntity(0));
+  ASSERT_NE(back, nullptr);
+  ExpectEntityPoint(back->GetPoint(), ellipse->GetPoint(), 1e-9);
+  ExpectEntityPoint(back->GetRadPt(), ellipse->GetRadPt(), 1e-9);
+  ExpectEntityPoint(back->GetExtrusion(), ellipse->GetExtrusion(), 1e-9);
+  EXPECT_NEAR(back->GetEndAngle(), 90, 1e-9);
 }
 
 namespace entityrecords_test {
@@ -426,6 +448,7 @@ TEST(EntityRecords, WhatCannotBeWrittenBecomesAnInvisiblePointWithItsHandle)
   TdwgBitStream bits = records.Data(RecordOf(records, pattern));
   bits.ReadBit();
   EXPECT_EQ(bits.ReadBS(), 3);
+  EXPECT_EQ(pattern->GetColorCAD().Color, 3);
 }
 
 TEST(EntityRecords, AGroupExportWritesTheSimpleEntitiesAndNoRecordOfItsOwn)
