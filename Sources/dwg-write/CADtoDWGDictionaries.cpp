@@ -218,8 +218,10 @@ void TkvCADtoDWG::WriteDWGDictionaries()
             entries.emplace_back(style->GetName(), style->GetHandle());
           }
     } else if (name == u"ACAD_IMAGE_DICT") {
-      // The image definitions written with their images (each once).
+      // The image definitions written with their images (each once); every image is written by now, so the
+      // definitions this save made for saved image files are let go (their images forget them).
       entries = FWrittenImageDefs;
+      FreeImageDefs();
     } else if (name == u"ACAD_LAYOUT") {
       TkvDXFLayout* model = FCADImage ? FCADImage->GetLayout(0) : nullptr;
       if (model) {

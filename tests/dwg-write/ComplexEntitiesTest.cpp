@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <map>
 #include <numbers>
 #include <typeinfo>
@@ -24,8 +25,10 @@
 #include "entities/DXFConvImages.h"
 #include "entities/DXFConvOle.h"
 #include "entities/DXFConvWipeout.h"
+#include "platform/gfx/RasterGraphic.h"
 #include "support/DWGWriterProbe.h"
 #include "support/ModelTestHelpers.h"
+#include "support/TestSupport.h"
 #include "text/DXFConvAttribs.h"
 
 namespace dwgcomplex_test {
@@ -775,6 +778,71 @@ TEST(DWGComplexReadBack, OurReaderReadsTheComplexEntitiesBackWithTheirGeometry)
   qtest::ExpectNear(backImage->GetSize(), TFPoint{100, 50, 0});
   ASSERT_NE(backImage->ImageDef(), nullptr);
   EXPECT_EQ(backImage->ImageDef()->GetFileName(), u"plan.png");
+}
+
+}  // namespace dwgcomplex_test
+
+namespace dwgcomplex_test {
+
+TEST(DWGComplexImage, AnImageWithoutADefinitionIsSavedAsAFileWithADefinitionOfItsOwn)
+{
+  qtest::TempDir dir;
+  auto picture = qtest::NewDWGPicture();
+  gfx::Bitmap bitmap(8, 6);
+  bitmap.fill(0x00FF00);
+  auto* image = ComplexAddToModel(*picture, new TkvDXFImageEnt());
+  image->SetImage(&bitmap);
+  image->SetPoint(TFPoint{3, 4, 0});
+  image->SetUVector(TFPoint{1, 0, 0});
+  image->SetVVector(TFPoint{0, 1, 0});
+  image->SetSize(TFPoint{8, 6, 0});
+  image->SetColorCAD(TkvColorCAD{acIndexColor, 3, {}});
+
+  picture->GetExtents();
+  {
+    TComplexWriter writer(picture.get());
+    writer.SaveToFile(qtest::U(dir / "plan.dwg"));
+    EXPECT_TRUE(writer.ImageDefList().empty());
+  }
+  EXPECT_TRUE(std::filesystem::is_regular_file(dir / "plan" / "plan_2.BMP"));
+  EXPECT_EQ(image->GetImageDefExport(), nullptr);
+  EXPECT_EQ(image->GetColorCAD().Color, 3u);
+
+  const std::string text = qtest::ReadFileBytes(dir / "plan.dwg");
+  TComplexFile file;
+  file.Bytes.assign(text.begin(), text.end());
+  TComplexWriter numbers(picture.get());
+  file.Image = numbers.GetClassNumber(u"IMAGE");
+  file.ImageDef = numbers.GetClassNumber(u"IMAGEDEF");
+  file.Wipeout = numbers.GetClassNumber(u"WIPEOUT");
+  file.MPolygon = numbers.GetClassNumber(u"MPOLYGON");
+  const qtest::TDWGRecords records = ComplexRecords(file);
+  const auto images = records.OfType(file.Image);
+  const auto definitions = records.OfType(file.ImageDef);
+  ASSERT_EQ(images.size(), 1u);
+  ASSERT_EQ(definitions.size(), 1u);
+  // The image record: colour 7, its picture's size, the definition made for the saved file.
+  TdwgBitStream common = records.Data(*images[0]);
+  (void)common.ReadBit();
+  EXPECT_EQ(common.ReadBS(), 7);
+  EXPECT_EQ(ComplexOwnHandles(*images[0])[0], (TkvDWGHandle{definitions[0]->Handle, 5}));
+  TdwgBitStream def = records.Data(*definitions[0]);
+  EXPECT_EQ(def.ReadBL(), 0);
+  const TF2DPoint size = def.Read2RD();
+  EXPECT_EQ(size.X, 8);
+  EXPECT_EQ(size.Y, 6);
+  EXPECT_EQ(qtest::DWGViewText(def), ".\\plan\\plan_2.BMP");
+
+  // Our reader finds the image with its definition.
+  TObjectPtr<TkvDWGImage> dwg(new TkvDWGImage());
+  plat::TMemoryStream stream(file.Bytes);
+  dwg->loadFromStream(stream);
+  auto kinds = ComplexModelKinds(*dwg);
+  ASSERT_EQ(kinds[ceImageEnt].size(), 1u);
+  auto* back = EntityAs<TkvDXFImageEnt>(kinds[ceImageEnt][0]);
+  ASSERT_NE(back->ImageDef(), nullptr);
+  EXPECT_EQ(back->ImageDef()->GetFileName(), u".\\plan\\plan_2.BMP");
+  qtest::ExpectNear(back->GetPoint(), TFPoint{3, 4, 0});
 }
 
 }  // namespace dwgcomplex_test
