@@ -477,13 +477,39 @@ void TkvCADtoDWG::WriteDWGHatch(TkvDXFEntity* AEntity, const TkvDirectExportData
     return lists;
   };
   if (mpolygon) {
-    const std::vector<const TF2DPointList*> lists = pointPaths();
-    ABits.WriteBL(static_cast<int32_t>(lists.size()));
-    for (const TF2DPointList* points : lists) {
-      ABits.WriteBit(true);   // closed
-      ABits.WriteBit(false);  // no bulges
-      ABits.WriteBL(points->Count());
-      for (int i = 0; i < points->Count(); ++i) ABits.Write2RD(points->GetItem(i));
+    // Paths that are each one polyline keep their vertices and bulges; otherwise the computed boundaries.
+    std::vector<const Tkv2DPolyline*> polylines;
+    if (curve)
+      for (const Tkv2DBoundaryList* path : ComplexPathsOf(*curve)) {
+        const auto& edges = path->Edges();
+        const auto* polyline = edges.size() == 1 ? dynamic_cast<const Tkv2DPolyline*>(edges.front()) : nullptr;
+        if (!polyline) {
+          polylines.clear();
+          break;
+        }
+        polylines.push_back(polyline);
+      }
+    if (!polylines.empty()) {
+      ABits.WriteBL(static_cast<int32_t>(polylines.size()));
+      for (const Tkv2DPolyline* polyline : polylines) {
+        const bool bulges = polyline->HasBulge();
+        ABits.WriteBit(polyline->GetClosed());
+        ABits.WriteBit(bulges);
+        ABits.WriteBL(polyline->GetVertexesCount());
+        for (int i = 0; i < polyline->GetVertexesCount(); ++i) {
+          ABits.Write2RD(polyline->GetVertex(i));
+          if (bulges) ABits.WriteBD(polyline->GetBulge(i));
+        }
+      }
+    } else {
+      const std::vector<const TF2DPointList*> lists = pointPaths();
+      ABits.WriteBL(static_cast<int32_t>(lists.size()));
+      for (const TF2DPointList* points : lists) {
+        ABits.WriteBit(true);   // closed
+        ABits.WriteBit(false);  // no bulges
+        ABits.WriteBL(points->Count());
+        for (int i = 0; i < points->Count(); ++i) ABits.Write2RD(points->GetItem(i));
+      }
     }
   } else if (curve) {
     const std::vector<const Tkv2DBoundaryList*> paths = ComplexPathsOf(*curve);
