@@ -311,6 +311,7 @@ TEST(DWGComplexPolyline, ThreeDPolylinesMeshesAndFaces)
   auto picture = qtest::NewDWGPicture();
   auto* poly3d = ComplexAddToModel(*picture, new TkvDXFPolyline());
   poly3d->SetFlags(PolylineFlag3D);
+  poly3d->SetExtrusion(TFPoint{0, 0, -1});  // its vertices are world points all the same
   for (int i = 0; i < 2; ++i) {
     auto* vertex = new TkvDXFVertex();
     vertex->SetFlags(VertexFlag3D);
