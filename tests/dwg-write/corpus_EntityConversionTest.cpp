@@ -9,8 +9,11 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <typeinfo>
 
 #include "document/DXFConv.h"
+#include "document/DXFConvInserts.h"
+#include "document/DXFConvPolylines.h"
 #include "dwg-read/DWGImage.h"
 #include "dwg-write/CADtoDWG.h"
 #include "dxf/DXF.h"
@@ -42,11 +45,13 @@ enum TAllowed {
   alSingleAngles,  // angles go out in radians and come back through the reader's single-precision degrees (for an
                    // INSERT, those of the texts of its block): the box within 1e-6 of its size
   alEdgesDrawn,    // its boundary is drawn again from the edges read: the box within 1e-5 of its size
-  alNoBox,         // compared by its point: the reader draws it from its dimension style, which the file holds with
-                   // fixed minor values
+  alNoBox,         // compared by its point: it is drawn from its dimension style, which the file holds with fixed
+                   // minor values
   alExtruded,      // with a normal other than (0, 0, 1): its x-axis direction goes out in world coordinates and our
                    // reader keeps that as its direction point; compared by its insertion point
-  alAddedViewport  // the second layout whose first viewport is not viewport 1 gains its overall viewport
+  alAddedViewport,  // the second layout whose first viewport is not viewport 1 gains its overall viewport
+  alSixDecimals     // (against the DWG of the format owner's program) the owner's DXF holds a viewport's frame to six
+                    // decimals: within 1e-6 of its size
 };
 struct TAllowedDifference {
   int Kind;
@@ -84,8 +89,10 @@ const TAllowedDifference kAllowedDifferences[] = {
     {ceInsert, ceInsert, alSingleAngles},
     {ceCurvePolygon, ceCurvePolygon, alEdgesDrawn},
     {ceDimension, ceDimension, alNoBox},
+    {ceTolerance, ceTolerance, alNoBox},
     {ceMText, ceMText, alExtruded},
     {ceViewport, ceViewport, alAddedViewport},
+    {ceViewport, ceViewport, alSixDecimals},
 };
 
 bool IsAllowed(int AKind, TAllowed AWhat)
@@ -222,11 +229,15 @@ std::vector<std::string> CompareLayout(const std::vector<TEntityView>& AExpected
     differences.push_back(text.str());
     return differences;
   }
-  if (groups) return differences;
-  // The same entities in the same order: their geometry.
-  for (size_t i = 0; i < AExpected.size() && i < AFound.size(); ++i) {
-    const TEntityView& a = AExpected[i];
-    const TEntityView& b = AFound[i];
+  // The same entities in the same order: their geometry (with groups, that of the kinds groups are not made of).
+  std::vector<TEntityView> expectedKept, foundKept;
+  for (const TEntityView& view : AExpected)
+    if (view.Kind != kNotCounted && !(groups && kGroupMemberKinds.count(view.Kind))) expectedKept.push_back(view);
+  for (const TEntityView& view : AFound)
+    if (!(groups && kGroupMemberKinds.count(view.Kind))) foundKept.push_back(view);
+  for (size_t i = 0; i < expectedKept.size() && i < foundKept.size(); ++i) {
+    const TEntityView& a = expectedKept[i];
+    const TEntityView& b = foundKept[i];
     if (a.Kind != b.Kind) {
       differences.push_back("order at " + std::to_string(i));
       break;
@@ -241,6 +252,137 @@ std::vector<std::string> CompareLayout(const std::vector<TEntityView>& AExpected
                             PointText({b.Box.Right, b.Box.Bottom, b.Box.Z2}));
   }
   return differences;
+}
+
+// The record type name the independent readers give an entity of ours ("" for none).
+std::string DWGTypeName(const TkvDXFEntity* AEntity)
+{
+  switch (AEntity->GetEntType() & 0x7F) {
+    case cePoint: return "POINT";
+    case ceLine: return "LINE";
+    case ceSolid: return "SOLID";
+    case ceTrace: return "TRACE";
+    case ceCircle: return "CIRCLE";
+    case ceArc: return "ARC";
+    case ceEllipse: return "ELLIPSE";
+    case ceLWPolyline: return "LWPOLYLINE";
+    case ceSpline:
+    case ceHelix: return "SPLINE";
+    case ceLeader: return "LEADER";
+    case ceInsert:
+    case ceACADTable: return "INSERT";
+    case ceDimension: return "DIMENSION";
+    case ceTolerance: return "TOLERANCE";
+    case ceMText: return "MTEXT";
+    case ceShape: return "SHAPE";
+    case ceText: return "TEXT";
+    case ceAttdef: return "ATTDEF";
+    case ceAttrib: return "ATTRIB";
+    case ce3dFace: return "3DFACE";
+    case ceImageEnt: return "IMAGE";
+    case ceViewport: return "VIEWPORT";
+    case ceOle2Frame: return "OLE2FRAME";
+    case ceWipeOut: return "WIPEOUT";
+    case ceMLine: return "MLINE";
+    case ceGradient:
+    case cePolyPolygon:
+    case ceGradientPolygon:
+    case ceCurvePolygon:
+    case ceHatch: return "HATCH";
+    case ceMPolygon: return "MPOLYGON";
+    case cePolyline: {
+      const int32_t flags = AEntity->GetFlags();
+      if (flags & PolylineFlagMesh) return "POLYLINE_MESH";
+      if (flags & PolylineFlagPolyface) return "POLYLINE_PFACE";
+      return (flags & PolylineFlag3D) ? "POLYLINE3D" : "POLYLINE2D";
+    }
+    default: return "";
+  }
+}
+
+// The entities of our reading of a DWG file per type name as libredwg-web lists them: those of the model layout and
+// of the second layout with the attributes of their inserts, and the viewports of every layout. Left out are the
+// kinds it does not list on AutoCAD's own files either (TRACE, polyface and mesh polylines) and MINSERT, which it
+// does not list (nor its attributes) in the one sample that has one.
+std::map<std::string, long> NpmTypeCounts(TkvCADImage& APicture)
+{
+  std::map<std::string, long> counts;
+  for (int i = 0; i < APicture.LayoutsCount(); ++i) {
+    const TkvDXFLayout* layout = APicture.GetLayout(i);
+    const TkvDXFBlock* block = layout ? layout->GetPaperSpaceBlockIfAny() : nullptr;
+    for (int k = 0; block && k < block->GetCount(); ++k) {
+      const TkvDXFEntity* entity = block->GetEntity(k);
+      if (!entity) continue;
+      const std::string name = DWGTypeName(entity);
+      if ((i >= 2 && name != "VIEWPORT") || typeid(*entity) == typeid(TkvCADMInsert)) continue;
+      ++counts[name];
+      if ((entity->GetEntType() & 0x7F) == ceInsert)
+        if (const auto* insert = dynamic_cast<const TkvDXFInsert*>(entity); insert && insert->HasAttribs())
+          counts["ATTRIB"] += insert->GetCount();
+    }
+  }
+  for (const char* name : {"", "TRACE", "POLYLINE_MESH", "POLYLINE_PFACE"}) counts.erase(name);
+  return counts;
+}
+
+// The kinds GDAL's CAD driver reads one feature each from (it stops at the first entity of a kind it does not read,
+// and reads arcs, light polylines and splines only in part).
+const std::set<std::string> kGdalKinds = {"POINT", "LINE",   "CIRCLE", "SOLID",      "TEXT",      "ATTDEF",
+                                          "MTEXT", "3DFACE", "ELLIPSE", "POLYLINE2D", "POLYLINE3D"};
+
+// The model layout's entities per type name, when every one is of a kind GDAL reads; -1 otherwise.
+long GdalModelCount(TkvCADImage& APicture)
+{
+  const TkvDXFLayout* layout = APicture.GetLayout(0);
+  const TkvDXFBlock* block = layout ? layout->GetPaperSpaceBlockIfAny() : nullptr;
+  long count = 0;
+  for (int k = 0; block && k < block->GetCount(); ++k) {
+    const TkvDXFEntity* entity = block->GetEntity(k);
+    if (!entity || !kGdalKinds.count(DWGTypeName(entity))) return -1;
+    ++count;
+  }
+  return count;
+}
+
+// The per-type counts of a line of the libredwg-web check: "types":{"LINE":3,...}.
+std::map<std::string, long> JsonTypeCounts(const std::string& ALine)
+{
+  std::map<std::string, long> counts;
+  size_t at = ALine.find("\"types\":{");
+  if (at == std::string::npos) return counts;
+  at += 9;
+  const size_t end = ALine.find('}', at);
+  while (at < end) {
+    const size_t open = ALine.find('"', at);
+    if (open == std::string::npos || open >= end) break;
+    const size_t close = ALine.find('"', open + 1);
+    counts[ALine.substr(open + 1, close - open - 1)] = std::strtol(ALine.c_str() + close + 2, nullptr, 10);
+    at = ALine.find(',', close);
+    if (at == std::string::npos) break;
+  }
+  return counts;
+}
+
+// What GDAL's ogrinfo makes of a file: whether it opened it without an error, and the sum of its layers' feature
+// counts (-1 when it printed none).
+bool OgrFeatureCount(const fs::path& AFile, long& ACount, std::string& AOutput)
+{
+  int status = 0;
+  AOutput = qtest::RunProcess("ogrinfo -ro -al -so " + qtest::ShellQuote(AFile.string()), status);
+  ACount = -1;
+  std::istringstream lines(AOutput);
+  std::string line;
+  while (std::getline(lines, line))
+    if (const size_t at = line.find("Feature Count: "); at != std::string::npos)
+      ACount = (ACount < 0 ? 0 : ACount) + std::strtol(line.c_str() + at + 15, nullptr, 10);
+  return status == 0 && AOutput.find("ERROR") == std::string::npos;
+}
+
+std::string CountsText(const std::map<std::string, long>& ACounts)
+{
+  std::string text;
+  for (const auto& [name, count] : ACounts) text += (name.empty() ? "-" : name) + "=" + std::to_string(count) + " ";
+  return text;
 }
 
 }  // namespace entitycorpus
@@ -262,6 +404,8 @@ TEST(EntityCorpus, SampleDrawingsConvertToDWGAndReadBackWithTheirEntities)
   const fs::path out = qtest::ArtifactsDir() / "dwg-write";
   fs::create_directories(out);
   std::vector<fs::path> written;
+  std::map<std::string, std::map<std::string, long>> ourTypes;
+  std::map<std::string, long> ourGdalCounts;
   for (const fs::path& file : files) {
     SCOPED_TRACE(file.string());
     TObjectPtr<TkvCADdxfImage> dxf(new TkvCADdxfImage());
@@ -302,6 +446,8 @@ TEST(EntityCorpus, SampleDrawingsConvertToDWGAndReadBackWithTheirEntities)
       continue;
     }
     dwg->GetExtents();
+    ourTypes[written.back().string()] = NpmTypeCounts(*dwg);
+    ourGdalCounts[written.back().string()] = GdalModelCount(*dwg);
     const TLayoutViews found = ViewsOf(*dwg, true);
     for (const auto& [layout, entities] : expected) {
       const auto it = found.find(layout);
@@ -314,4 +460,107 @@ TEST(EntityCorpus, SampleDrawingsConvertToDWGAndReadBackWithTheirEntities)
     }
   }
   if (!only) EXPECT_GT(written.size(), 100u);
+
+  int gdalCompared = 0;
+  // The independent readers, each a separate process, on every file written: no error beyond their baseline on
+  // AutoCAD's own files, and the entities they read counted as ours.
+  for (const fs::path& file : written) {
+    SCOPED_TRACE(file.string());
+    long features = -1;
+    std::string output;
+    EXPECT_TRUE(OgrFeatureCount(file, features, output)) << output;
+    if (const long ours = ourGdalCounts[file.string()]; ours >= 0) {
+      EXPECT_EQ(features, ours == 0 ? -1 : ours);
+      ++gdalCompared;
+    }
+  }
+  if (!only) EXPECT_GT(gdalCompared, 20);
+  const std::vector<std::string> lines = qtest::LibreDwgWebCheck(written);
+  ASSERT_EQ(lines.size(), written.size());
+  for (const std::string& line : lines) {
+    SCOPED_TRACE(line.substr(0, 200));
+    const size_t at = line.find("\"file\":\"") + 8;
+    const std::string file = line.substr(at, line.find('"', at) - at);
+    // No critical error and no error bit beyond the one AutoCAD's own samples show (64).
+    const long code = std::strtol(line.c_str() + line.find("\"code\":") + 7, nullptr, 10);
+    EXPECT_TRUE(line.find("\"code\":") != std::string::npos && (code & ~64L) == 0);
+    const std::map<std::string, long> theirs = JsonTypeCounts(line);
+    EXPECT_EQ(CountsText(theirs), CountsText(ourTypes[file]));
+  }
+}
+
+namespace entitycorpus {
+
+// The entities of each layout as a sorted list (the two writers order them differently): kind, point and box.
+std::map<std::u16string, std::vector<TEntityView>> SortedViews(TkvCADImage& APicture, bool AWritten)
+{
+  TLayoutViews views = ViewsOf(APicture, AWritten);
+  for (auto& [layout, list] : views)
+    std::stable_sort(list.begin(), list.end(), [](const TEntityView& A, const TEntityView& B) {
+      if (A.Kind != B.Kind) return A.Kind < B.Kind;
+      if (A.Point.X != B.Point.X) return A.Point.X < B.Point.X;
+      if (A.Point.Y != B.Point.Y) return A.Point.Y < B.Point.Y;
+      if (A.Box.Left != B.Box.Left) return A.Box.Left < B.Box.Left;
+      return A.Box.Top < B.Box.Top;
+    });
+  return views;
+}
+
+TObjectPtr<TkvDWGImage> ReadDWGBytes(const std::vector<uint8_t>& ABytes)
+{
+  TObjectPtr<TkvDWGImage> dwg(new TkvDWGImage());
+  plat::TMemoryStream stream(ABytes);
+  dwg->loadFromStream(stream);
+  dwg->GetExtents();
+  return dwg;
+}
+
+}  // namespace entitycorpus
+
+TEST(EntityCorpus, OurDWGOfASampleDXFAgreesWithTheDWGOfTheFormatOwnersProgram)
+{
+  using namespace entitycorpus;
+  QV_SAMPLES_DIR_OR_SKIP(samples);
+  RegisterComplexEntityClasses();
+  RegisterHatchClasses();
+  RegisterDXFReader();
+  std::vector<fs::path> pairs;
+  for (const fs::path& file : qtest::FilesWithExtension(samples / "dwg-dxf" / "2000", ".dxf")) pairs.push_back(file);
+  pairs.push_back(samples / "dwg-dxf" / "sample_2000.dxf");
+  pairs.push_back(samples / "dwg-dxf" / "example_2000.dxf");
+  int compared = 0;
+  for (const fs::path& dxfFile : pairs) {
+    fs::path owners = dxfFile;
+    owners.replace_extension(".dwg");
+    if (!fs::exists(owners)) continue;
+    SCOPED_TRACE(dxfFile.string());
+    TObjectPtr<TkvCADdxfImage> dxf(new TkvCADdxfImage());
+    dxf->LoadFromFile(Utf8ToUnicode(dxfFile.string()));
+    dxf->GetExtents();
+    std::vector<uint8_t> bytes;
+    {
+      TkvCADtoDWG writer(dxf.get());
+      bytes = qtest::SaveDWG(writer);
+    }
+    const TObjectPtr<TkvDWGImage> ours = ReadDWGBytes(bytes);
+    const std::string ownersText = qtest::ReadFileBytes(owners);
+    const TObjectPtr<TkvDWGImage> theirs = ReadDWGBytes(std::vector<uint8_t>(ownersText.begin(), ownersText.end()));
+    const auto ourViews = SortedViews(*ours, true);
+    // The owner's DWG holds the kinds our writer writes in another form as themselves.
+    auto theirViews = SortedViews(*theirs, false);
+    for (auto& [layout, list] : theirViews)
+      for (TEntityView& view : list)
+        if (view.Kind == ceViewport && IsAllowed(ceViewport, alSixDecimals)) view.BoxTolerance = 1e-6;
+    for (const auto& [layout, list] : theirViews) {
+      const auto it = ourViews.find(layout);
+      if (it == ourViews.end()) {
+        if (!list.empty()) ADD_FAILURE() << "layout " << UnicodeToUtf8(layout) << " missing";
+        continue;
+      }
+      for (const std::string& difference : CompareLayout(list, it->second))
+        ADD_FAILURE() << UnicodeToUtf8(layout) << ": " << difference;
+    }
+    ++compared;
+  }
+  EXPECT_EQ(compared, 9);
 }
