@@ -351,6 +351,30 @@ TEST(DWGComplexPolyline, ThreeDPolylinesMeshesAndFaces)
   EXPECT_EQ((std::vector<int>{fr.ReadBS(), fr.ReadBS(), fr.ReadBS(), fr.ReadBS()}), (std::vector<int>{1, 2, 3, 0}));
 }
 
+TEST(DWGComplexDimension, TheFlagsByteCarriesWhetherTheTextStandsAtItsDefaultPlace)
+{
+  struct TCase {
+    int32_t Flags;
+    int Byte;
+  };
+  for (const TCase c : {TCase{0, 11}, TCase{128, 10}, TCase{1 | 32, 11}, TCase{128 | 32, 10}}) {
+    SCOPED_TRACE(c.Flags);
+    auto picture = qtest::NewDWGPicture();
+    auto* dimension = ComplexAddToModel(*picture, new TkvDXFDimension());
+    dimension->SetBlock(ComplexBlock(*picture, u"*D1"));
+    dimension->SetFlags(c.Flags);
+    const TComplexFile file = ComplexSave(*picture);
+    const qtest::TDWGRecords records = ComplexRecords(file);
+    const auto dims = records.OfType(21);
+    ASSERT_EQ(dims.size(), 1u);
+    TdwgBitStream bits = ComplexEntityData(records, *dims[0]);
+    (void)bits.Read3BD();
+    (void)bits.Read2RD();
+    (void)bits.ReadBD();
+    EXPECT_EQ(bits.ReadRC(), c.Byte);
+  }
+}
+
 TEST(DWGComplexDimension, ALinearDimensionKeepsItsPointsAndItsRotationInRadians)
 {
   auto picture = qtest::NewDWGPicture();
