@@ -6,6 +6,8 @@
 // the entity's record after the writer returns. Angles go out in radians.
 //
 // Choices where the format needs more than the plain layout:
+// - The vertices of 3D polylines and meshes are the world points the document holds, written as they are (no
+//   second conversion from the polyline's extrusion).
 // - A 2D POLYLINE carries its own polyline flags (closed bit computed), so spline- and curve-fit polylines keep the
 //   bits that tell readers their frame vertices are not geometry.
 // - A dimension record carries the text-position bit (bit 0 of its flags byte: text at its default place) and, for
@@ -223,7 +225,6 @@ void TkvCADtoDWG::WriteDWGVertex(TkvDXFEntity* AEntity, const TkvDirectExportDat
 {
   const auto* vertex = EntityAs<TkvDXFVertex>(AEntity);
   RaiseErrorIf(!vertex, u"A VERTEX record needs a vertex");
-  const auto* polyline = EntityAs<TkvDXFPolyline>(AData.Owner);
   if (ACode == 14) {
     for (int i = 1; i <= 4; ++i) ABits.WriteBS(vertex->GetPolyFaceIndex(i));
   } else {
@@ -243,9 +244,8 @@ void TkvCADtoDWG::WriteDWGVertex(TkvDXFEntity* AEntity, const TkvDirectExportDat
       ABits.WriteBD(vertex->GetBulge());
       ABits.WriteBD(0);  // tangent direction
     } else {
-      TFPoint p = vertex->GetPoint();
-      if (polyline) OCSToWCS(p, polyline->GetExtrusion());
-      ABits.Write3BD(p);
+      // 3D polylines and meshes hold world points (as the DXF writer writes them): written as they are.
+      ABits.Write3BD(vertex->GetPoint());
     }
   }
   WriteEntityHandles(AEntity, AData, ALTypeFlags, AHandles);
@@ -477,13 +477,39 @@ void TkvCADtoDWG::WriteDWGHatch(TkvDXFEntity* AEntity, const TkvDirectExportData
     return lists;
   };
   if (mpolygon) {
-    const std::vector<const TF2DPointList*> lists = pointPaths();
-    ABits.WriteBL(static_cast<int32_t>(lists.size()));
-    for (const TF2DPointList* points : lists) {
-      ABits.WriteBit(true);   // closed
-      ABits.WriteBit(false);  // no bulges
-      ABits.WriteBL(points->Count());
-      for (int i = 0; i < points->Count(); ++i) ABits.Write2RD(points->GetItem(i));
+    // Paths that are each one polyline keep their vertices and bulges; otherwise the computed boundaries.
+    std::vector<const Tkv2DPolyline*> polylines;
+    if (curve)
+      for (const Tkv2DBoundaryList* path : ComplexPathsOf(*curve)) {
+        const auto& edges = path->Edges();
+        const auto* polyline = edges.size() == 1 ? dynamic_cast<const Tkv2DPolyline*>(edges.front()) : nullptr;
+        if (!polyline) {
+          polylines.clear();
+          break;
+        }
+        polylines.push_back(polyline);
+      }
+    if (!polylines.empty()) {
+      ABits.WriteBL(static_cast<int32_t>(polylines.size()));
+      for (const Tkv2DPolyline* polyline : polylines) {
+        const bool bulges = polyline->HasBulge();
+        ABits.WriteBit(polyline->GetClosed());
+        ABits.WriteBit(bulges);
+        ABits.WriteBL(polyline->GetVertexesCount());
+        for (int i = 0; i < polyline->GetVertexesCount(); ++i) {
+          ABits.Write2RD(polyline->GetVertex(i));
+          if (bulges) ABits.WriteBD(polyline->GetBulge(i));
+        }
+      }
+    } else {
+      const std::vector<const TF2DPointList*> lists = pointPaths();
+      ABits.WriteBL(static_cast<int32_t>(lists.size()));
+      for (const TF2DPointList* points : lists) {
+        ABits.WriteBit(true);   // closed
+        ABits.WriteBit(false);  // no bulges
+        ABits.WriteBL(points->Count());
+        for (int i = 0; i < points->Count(); ++i) ABits.Write2RD(points->GetItem(i));
+      }
     }
   } else if (curve) {
     const std::vector<const Tkv2DBoundaryList*> paths = ComplexPathsOf(*curve);

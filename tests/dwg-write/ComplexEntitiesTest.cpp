@@ -23,6 +23,7 @@
 #include "entities/DXFConvHatch.h"
 #include "entities/DXFConvHatchPattern.h"
 #include "entities/DXFConvImages.h"
+#include "entities/DXFConvMPolygon.h"
 #include "entities/DXFConvOle.h"
 #include "entities/DXFConvWipeout.h"
 #include "platform/gfx/RasterGraphic.h"
@@ -310,6 +311,7 @@ TEST(DWGComplexPolyline, ThreeDPolylinesMeshesAndFaces)
   auto picture = qtest::NewDWGPicture();
   auto* poly3d = ComplexAddToModel(*picture, new TkvDXFPolyline());
   poly3d->SetFlags(PolylineFlag3D);
+  poly3d->SetExtrusion(TFPoint{0, 0, -1});  // its vertices are world points all the same
   for (int i = 0; i < 2; ++i) {
     auto* vertex = new TkvDXFVertex();
     vertex->SetFlags(VertexFlag3D);
@@ -347,6 +349,30 @@ TEST(DWGComplexPolyline, ThreeDPolylinesMeshesAndFaces)
   EXPECT_EQ(pf.ReadBS(), 1);
   TdwgBitStream fr = ComplexEntityData(records, *records.OfType(14)[0]);
   EXPECT_EQ((std::vector<int>{fr.ReadBS(), fr.ReadBS(), fr.ReadBS(), fr.ReadBS()}), (std::vector<int>{1, 2, 3, 0}));
+}
+
+TEST(DWGComplexDimension, TheFlagsByteCarriesWhetherTheTextStandsAtItsDefaultPlace)
+{
+  struct TCase {
+    int32_t Flags;
+    int Byte;
+  };
+  for (const TCase c : {TCase{0, 11}, TCase{128, 10}, TCase{1 | 32, 11}, TCase{128 | 32, 10}}) {
+    SCOPED_TRACE(c.Flags);
+    auto picture = qtest::NewDWGPicture();
+    auto* dimension = ComplexAddToModel(*picture, new TkvDXFDimension());
+    dimension->SetBlock(ComplexBlock(*picture, u"*D1"));
+    dimension->SetFlags(c.Flags);
+    const TComplexFile file = ComplexSave(*picture);
+    const qtest::TDWGRecords records = ComplexRecords(file);
+    const auto dims = records.OfType(21);
+    ASSERT_EQ(dims.size(), 1u);
+    TdwgBitStream bits = ComplexEntityData(records, *dims[0]);
+    (void)bits.Read3BD();
+    (void)bits.Read2RD();
+    (void)bits.ReadBD();
+    EXPECT_EQ(bits.ReadRC(), c.Byte);
+  }
 }
 
 TEST(DWGComplexDimension, ALinearDimensionKeepsItsPointsAndItsRotationInRadians)
@@ -843,6 +869,73 @@ TEST(DWGComplexImage, AnImageWithoutADefinitionIsSavedAsAFileWithADefinitionOfIt
   ASSERT_NE(back->ImageDef(), nullptr);
   EXPECT_EQ(back->ImageDef()->GetFileName(), u".\\plan\\plan_2.BMP");
   qtest::ExpectNear(back->GetPoint(), TFPoint{3, 4, 0});
+}
+
+}  // namespace dwgcomplex_test
+
+namespace dwgcomplex_test {
+
+TEST(DWGComplexHatch, AnMPolygonKeepsItsPolylinePathsFillColourAndOffset)
+{
+  auto picture = qtest::NewDWGPicture();
+  auto* mpolygon = new TkvCADMPolygon();
+  auto* path = new Tkv2DPolyline();
+  const std::pair<TF2DPoint, double> vertices[] = {{{0, 0}, 0.0}, {{6, 0}, 0.5}, {{6, 4}, 0.0}};
+  for (const auto& [point, bulge] : vertices) {
+    path->AddVertex(point);
+    path->AddBulge(bulge);
+  }
+  path->SetClosed(true);
+  mpolygon->AddBoundaryList(7)->Add(path);
+  mpolygon->SetFillColor(TkvColorCAD{acIndexColor, 5, {}});
+  mpolygon->SetOffset(TFPoint{1, 2, 0});
+  ComplexAddToModel(*picture, mpolygon);
+
+  const TComplexFile file = ComplexSave(*picture);
+  const qtest::TDWGRecords records = ComplexRecords(file);
+  ASSERT_EQ(records.OfType(file.MPolygon).size(), 1u);
+  TObjectPtr<TkvDWGImage> dwg(new TkvDWGImage());
+  plat::TMemoryStream stream(file.Bytes);
+  dwg->loadFromStream(stream);
+  auto kinds = ComplexModelKinds(*dwg);
+  ASSERT_EQ(kinds[ceMPolygon].size(), 1u);
+  const auto* back = EntityAs<TkvCADMPolygon>(kinds[ceMPolygon][0]);
+  EXPECT_TRUE(back->GetSolidFill());
+  EXPECT_EQ(back->GetFillColor().Color, 5u);
+  qtest::ExpectNear(back->GetOffset(), TFPoint{1, 2, 0});
+  ASSERT_NE(back->BoundaryData(), nullptr);
+  const Tkv2DBoundaryList* backPath = back->BoundaryData()->GetBoundary(0);
+  ASSERT_NE(backPath, nullptr);
+  ASSERT_EQ(backPath->Edges().size(), 1u);
+  const auto* polyline = dynamic_cast<const Tkv2DPolyline*>(backPath->Edges()[0]);
+  ASSERT_NE(polyline, nullptr);
+  EXPECT_TRUE(polyline->GetClosed());
+  ASSERT_EQ(polyline->GetVertexesCount(), 3);
+  EXPECT_EQ(polyline->GetVertex(2).Y, 4);
+  EXPECT_EQ(polyline->GetBulge(1), 0.5);
+}
+
+}  // namespace dwgcomplex_test
+
+namespace dwgcomplex_test {
+
+TEST(DWGComplexPolyline, PolylinesWithoutHandlesEachGetTheirOwnRecords)
+{
+  auto picture = qtest::NewDWGPicture();
+  std::vector<TkvDXFPolyline*> polylines;
+  for (int k = 0; k < 2; ++k) {
+    auto* polyline = ComplexAddToModel(*picture, new TkvDXFPolyline());
+    for (int i = 0; i < 2; ++i) {
+      auto* vertex = new TkvDXFVertex();
+      vertex->SetPoint(TFPoint{double(i), double(k), 0});
+      polyline->AddEntity(vertex);
+    }
+    polyline->SetHandle(0);
+    polylines.push_back(polyline);
+  }
+  const TComplexFile file = ComplexSave(*picture);
+  const qtest::TDWGRecords records = ComplexRecords(file);
+  EXPECT_EQ(ComplexStreamTypes(records, {6, 10, 15}), (std::vector<int>{6, 10, 10, 15, 6, 10, 10, 15}));
 }
 
 }  // namespace dwgcomplex_test
