@@ -5,6 +5,7 @@
 #include "document/DXFConv.h"
 #include "document/DXFConvModule.h"
 #include "dwg-read/DWGImage.h"
+#include "dwg-write/CADtoDWG.h"
 #include "dxf/DXF.h"
 #include "dxf/CADtoDXF.h"
 #include "entities/DXFConvComplexEntities.h"
@@ -49,11 +50,7 @@ void InitializeLibrary()
   });
 }
 
-std::string TLibraryJobFactory::MissingWriter(TJobDirection ADirection) const
-{
-  if (ADirection == jdDxfToDwg) return "DWG files cannot be written: this build has no DWG writer";
-  return {};
-}
+std::string TLibraryJobFactory::MissingWriter(TJobDirection) const { return {}; }
 
 std::unique_ptr<TJobDrawing> TLibraryJobFactory::Load(const std::filesystem::path& AFile, TJobDirection ADirection)
 {
@@ -73,6 +70,12 @@ void TLibraryJobFactory::Write(TJobDrawing& ADrawing, const std::filesystem::pat
   const std::string missing = MissingWriter(ADirection);
   if (!missing.empty()) throw Exception(missing);
   TkvCADImage* picture = static_cast<TPictureDrawing&>(ADrawing).Picture.get();
+  if (ADirection == jdDxfToDwg) {
+    // DWG targets are R2000 files whatever version the job names (the version chooses the DXF targets' format).
+    TkvCADtoDWG writer(picture);
+    writer.SaveToFile(ATarget);
+    return;
+  }
   TkvCADtoDXF writer(picture);
   writer.SetVersion(AVersion);
   writer.SaveToFile(ATarget);

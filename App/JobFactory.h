@@ -3,8 +3,7 @@
 // A row is loaded by the picture class that the document's extension registry gives for its extension (".dwg",
 // ".dxf"): a reader registers its class there in a start-up function of its own, which InitializeLibrary calls. A
 // row whose extension has no reader in this build fails with the reason. DXF targets are written by TkvCADtoDXF of
-// the chosen version; DWG targets need the DWG writer, which this build does not have yet: such rows fail before
-// their file is read, with the reason.
+// the chosen version, DWG targets by TkvCADtoDWG as R2000 files.
 #pragma once
 
 #include "ConvertJob.h"

@@ -43,7 +43,8 @@ void TdwgWipeOut::ReadEntityData(TdwgBitStream& ACursor)
       const TF2DPoint p = ACursor.Read2RD();
       wipeout.AddPoint(p.X, p.Y);
     }
-  } else if (boundary == 2) {
+  } else {
+    // Every type but the rectangle has a counted point list (empty for an unclipped image).
     const int32_t count = ACursor.ReadBL();
     ACursor.RequireCount(count, 128);
     for (int32_t i = 0; i < count; ++i) {

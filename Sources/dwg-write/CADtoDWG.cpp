@@ -141,6 +141,7 @@ void TkvCADtoDWG::ResetExportData()
   FACADXDataAppID = FXDataAppID = 0;
   FCreatedEndBlk.Clear();
   FCreatedSeqEnd.Clear();
+  FWrittenImageDefs.clear();
   for (TkvDXFEntity* entity : FEntitiesWithAddedHandles) entity->SetHandle(0);
   FEntitiesWithAddedHandles.clear();
   if (FAddedViewPort) {
@@ -358,8 +359,10 @@ uint64_t TkvCADtoDWG::GetDWGHandle(TkvDXFEntity* AEntity, bool AAssign, bool AFi
 {
   uint64_t handle = 0;
   if (AEntity) {
-    if (AEntity->HasSubEntityGroup() && PrepareEntityGroup(AEntity)) {
-      const TkvDXFGroup* group = AEntity->GetSubEntityGroup();
+    const TkvDXFGroup* group = AEntity->HasSubEntityGroup() && PrepareEntityGroup(AEntity)
+                                   ? AEntity->GetSubEntityGroup()
+                                   : nullptr;
+    if (group && group->GetCount() > 0) {
       const TkvDXFEntity* member = group->GetEntity(AFirst ? 0 : group->GetCount() - 1);
       handle = member ? member->GetHandle() : 0;
     } else {

@@ -16,13 +16,15 @@
 // | CADtoDWGPreview.cpp | the 180 x 85 preview |
 // | CADtoDWGElements.cpp | TkvDWGCreatedElements |
 // | CADtoDWGRecords.cpp | the record frame, extended data, APPID records, lookups, the objects stream's order |
+// | CADtoDWGEntities.cpp | the entity dispatch and the simple entities |
+// | CADtoDWGComplex.cpp | INSERT with attributes, vertices and polylines, dimensions, hatches, images, OLE frames |
 // | CADtoDWGTables.cpp | control objects, block headers with BLOCK and ENDBLK, the table entries |
 // | CADtoDWGDictionaries.cpp | the named-object dictionary, layouts and the other objects |
 // | CADtoDWGHeader.cpp | the header variables |
 //
 // The object records (step 7 of the body) and the header variables (step 12) are WriteDWGObjects and
-// WriteDWGHeaderVariables. Entity records are not written yet: a drawing that holds an entity is refused with
-// EkvNotYetBuilt and no file is left (SaveToFile writes through a temporary file).
+// WriteDWGHeaderVariables. The entity records are those of the dispatch (CADtoDWGEntities.cpp) and of the complex
+// kinds (CADtoDWGComplex.cpp).
 //
 // What a save leaves in the document: the handles given to polyline vertices (FEntitiesWithAddedHandles) and the
 // paper viewport added to the second layout (FAddedViewPort) stay until the reset step, which runs at the start of
@@ -48,6 +50,8 @@ class TkvDXFViewport;
 class TkvDXFBlock;
 class TkvDXFLayout;
 class TkvCADExtendedData;
+class Tkv2DBoundaryList;
+class TkvDXFImageDef;
 
 KV_DECLARE_EXCEPTION(EDWGExportError, Exception);
 KV_DECLARE_EXCEPTION(EDWGUnsupportedExportVersion, EDWGExportError);
@@ -347,10 +351,63 @@ protected:
   uint64_t GetTableItemHandle(TConvSection ASection, const UnicodeString& AName) const;
   // The handle of the block of a name among the document's blocks (0 when absent).
   uint64_t GetBlockHandleByName(const UnicodeString& AName) const;
-  // A drawing that holds any entity is refused (EkvNotYetBuilt): entity records are not written yet.
-  void CheckNoEntities() const;
-  // The ENDBLK request of a block; any other entity raises EkvNotYetBuilt.
+  // The entities of a layout's block (model space mode 2, the second layout's paper space mode 1), no owner.
+  void WriteDWGLayoutEntities(TkvDXFBlock* ABlock, uint8_t AMode);
+  // Every entity of the blocks and layouts that has no handle gets one for this save (set back by the reset step).
+  void GiveEntitiesHandles();
+
+  // --- The entity dispatch and the simple entities (CADtoDWGEntities.cpp) --------------------------------------------
+  // The record of an entity: its type code (ResolveEntityCode), then its route: the record's start
+  // (WriteDWGObjectHeader), the data of its kind with its handles, the record's end (FinishObjectRecord); or the
+  // simple entities of its group; or an invisible POINT in its place. A block is its ENDBLK request.
   void WriteEntity(TkvDXFEntity* AEntity, const TkvDirectExportData& AData, bool ATemporary) override;
+  // The type code of an entity: the kind's entry, the forced code of the export data, the rules by class (SEQEND
+  // pairs, vertex codes, MINSERT, 21 for dimensions, MPOLYGON or HATCH, the image export kind); 3010 (a placeholder
+  // point) when nothing fits. ACommon receives the entity whose common data the record carries (the polyline of a
+  // vertex or a SEQEND), AHandle the record's handle.
+  uint16_t ResolveEntityCode(TkvDXFEntity* AEntity, const TkvDirectExportData& AData, TkvDXFEntity*& ACommon,
+                             uint64_t& AHandle);
+  void WriteEndBlk(TkvDXFBlock* ABlock, const TkvDirectExportData& AData);
+  // The simple entities of the entity's group; a placeholder point when it makes none.
+  void WriteEntityGroupOrPlaceholder(TkvDXFEntity* AEntity, const TkvDirectExportData& AData);
+  // An invisible POINT with the entity's common properties and handle (a new one stored on the entity when it has
+  // none), at its first point, the vertex's point or the origin.
+  void WritePlaceholderPoint(TkvDXFEntity* AEntity, const TkvDirectExportData& AData);
+  // A text style's handle (by name when it has none); with AStandard the STANDARD style for none.
+  uint64_t TextStyleHandle(const TkvDXFEntity* AStyle, bool AStandard);
+  // The handle of an entity's dimension style by name; STANDARD when it has none.
+  uint64_t DimStyleHandle(const TkvDXFEntity* AEntity);
+  // The simple kinds, to the contract of the complex ones below.
+  void WriteDWGText(TkvDXFEntity* AEntity, const TkvDirectExportData& AData, uint16_t ACode, TkvDWGBits& ABits,
+                    uint8_t ALTypeFlags, TkvDWGHandleArray& AHandles);
+  void WriteDWGShape(TkvDXFEntity* AEntity, const TkvDirectExportData& AData, uint16_t ACode, TkvDWGBits& ABits,
+                     uint8_t ALTypeFlags, TkvDWGHandleArray& AHandles);
+  void WriteDWGMText(TkvDXFEntity* AEntity, const TkvDirectExportData& AData, uint16_t ACode, TkvDWGBits& ABits,
+                     uint8_t ALTypeFlags, TkvDWGHandleArray& AHandles);
+  void WriteDWGTolerance(TkvDXFEntity* AEntity, const TkvDirectExportData& AData, uint16_t ACode,
+                         TkvDWGBits& ABits, uint8_t ALTypeFlags, TkvDWGHandleArray& AHandles);
+  void WriteDWGCircle(TkvDXFEntity* AEntity, const TkvDirectExportData& AData, uint16_t ACode, TkvDWGBits& ABits,
+                      uint8_t ALTypeFlags, TkvDWGHandleArray& AHandles);
+  void WriteDWGLine(TkvDXFEntity* AEntity, const TkvDirectExportData& AData, uint16_t ACode, TkvDWGBits& ABits,
+                    uint8_t ALTypeFlags, TkvDWGHandleArray& AHandles);
+  void WriteDWGPoint(TkvDXFEntity* AEntity, const TkvDirectExportData& AData, uint16_t ACode, TkvDWGBits& ABits,
+                     uint8_t ALTypeFlags, TkvDWGHandleArray& AHandles);
+  void WriteDWG3DFace(TkvDXFEntity* AEntity, const TkvDirectExportData& AData, uint16_t ACode, TkvDWGBits& ABits,
+                      uint8_t ALTypeFlags, TkvDWGHandleArray& AHandles);
+  void WriteDWGSolid(TkvDXFEntity* AEntity, const TkvDirectExportData& AData, uint16_t ACode, TkvDWGBits& ABits,
+                     uint8_t ALTypeFlags, TkvDWGHandleArray& AHandles);
+  void WriteDWGViewport(TkvDXFEntity* AEntity, const TkvDirectExportData& AData, uint16_t ACode, TkvDWGBits& ABits,
+                        uint8_t ALTypeFlags, TkvDWGHandleArray& AHandles);
+  void WriteDWGEllipse(TkvDXFEntity* AEntity, const TkvDirectExportData& AData, uint16_t ACode, TkvDWGBits& ABits,
+                       uint8_t ALTypeFlags, TkvDWGHandleArray& AHandles);
+  void WriteDWGSpline(TkvDXFEntity* AEntity, const TkvDirectExportData& AData, uint16_t ACode, TkvDWGBits& ABits,
+                      uint8_t ALTypeFlags, TkvDWGHandleArray& AHandles);
+  void WriteDWGLeader(TkvDXFEntity* AEntity, const TkvDirectExportData& AData, uint16_t ACode, TkvDWGBits& ABits,
+                      uint8_t ALTypeFlags, TkvDWGHandleArray& AHandles);
+  void WriteDWGMLine(TkvDXFEntity* AEntity, const TkvDirectExportData& AData, uint16_t ACode, TkvDWGBits& ABits,
+                     uint8_t ALTypeFlags, TkvDWGHandleArray& AHandles);
+  void WriteDWGLWPolyline(TkvDXFEntity* AEntity, const TkvDirectExportData& AData, uint16_t ACode,
+                          TkvDWGBits& ABits, uint8_t ALTypeFlags, TkvDWGHandleArray& AHandles);
 
   // --- Complex entities (CADtoDWGComplex.cpp) ----------------------------------------------------------------------
   // Each writes the body of one record whose start the dispatch (WriteEntity) has put in ABits through
@@ -379,6 +436,32 @@ protected:
   // OLE2FRAME (74): the 128-byte frame header and the OLE data.
   void WriteDWGOle2Frame(TkvDXFEntity* AEntity, const TkvDirectExportData& AData, uint16_t ACode,
                          TkvDWGBits& ABits, uint8_t ALTypeFlags, TkvDWGHandleArray& AHandles);
+
+  // Helpers of the complex writers.
+  // The SEQEND handle paired with an entity's handle (FCreatedSeqEnd), a new pair when there is none yet.
+  uint64_t SeqEndHandleOf(uint64_t AEntityHandle);
+  // The entity's handle; one given for this save when it has none, remembered for the reset step (the temporary
+  // polylines of the group export come with handles of their own).
+  uint64_t HandleForSave(TkvDXFEntity* AEntity);
+  // The second pass of AOwner through the dispatch: its SEQEND record (mode 0, owned by AOwner).
+  void WriteSeqEndOf(TkvDXFEntity* AOwner, const TkvDirectExportData& AData);
+  // The children (attributes, vertices) through the dispatch: mode 0, AOwner as owner object and handle, AOwnerCode
+  // as owner code, their neighbours in the list as previous and next entity.
+  void WriteOwnedChildren(TkvDXFEntity* AOwner, const TkvDirectExportData& AData, uint16_t AOwnerCode,
+                          const std::vector<TkvDXFEntity*>& AChildren);
+  // One boundary path of a curve polygon's hatch; ADerived is set when the path is derived.
+  void WriteHatchEdgePath(TkvDWGBits& ABits, const Tkv2DBoundaryList& APath, bool& ADerived);
+  // An image's export definition, else its own; nil for a wipeout or an image without one.
+  static TkvDXFImageDef* ImageDefinitionOf(TkvDXFEntity* AEntity);
+  // The IMAGEDEF record of a definition, written the first time only (FWrittenImageDefs); its handle.
+  uint64_t WriteDWGImageDef(TkvDXFImageDef* ADefinition);
+
+  // The handle of a table entry the writer makes up for the file (the STANDARD text style 53 or dimension style 69):
+  // registered under its name on the first ask, so records written before the table refer to the entry it gets.
+  uint64_t MadeUpEntryHandle(uint16_t ACode, const UnicodeString& AName);
+
+  // The image definitions written in this save: the name ACAD_IMAGE_DICT lists each under, and its handle.
+  std::vector<std::pair<UnicodeString, uint64_t>> FWrittenImageDefs;
 
   // --- Tables and blocks (CADtoDWGTables.cpp) -----------------------------------------------------------------------
   void WriteDWGControlObject(uint16_t ATypeCode, const TkvDWGHandleArray& AEntries,

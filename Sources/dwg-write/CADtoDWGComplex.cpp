@@ -1,56 +1,652 @@
 // The complex entities of the R2000 writer: INSERT and MINSERT with their attributes, vertices and polylines with
 // their SEQEND, dimensions, hatches and MPOLYGON, images and wipeouts with their IMAGEDEF, OLE frames.
+//
+// The records an entity needs besides its own (its SEQEND, attributes, vertices, image definition) are written from
+// here, each finished on its own, so they precede the entity's record in the objects stream; the dispatch finishes
+// the entity's record after the writer returns. Angles go out in radians.
+//
+// Choices where the format needs more than the plain layout:
+// - The vertices of 3D polylines and meshes are the world points the document holds, written as they are (no
+//   second conversion from the polyline's extrusion).
+// - A 2D POLYLINE carries its own polyline flags (closed bit computed), so spline- and curve-fit polylines keep the
+//   bits that tell readers their frame vertices are not geometry.
+// - A dimension record carries the text-position bit (bit 0 of its flags byte: text at its default place) and, for
+//   ordinates, the X/Y bit; its style and block references are written for every dimension type.
+// - An elliptic hatch edge holds its major axis relative to the centre, as the document does; a spline edge keeps
+//   its rational and periodic flags and its weights.
+// - An image's clip boundary of any type but 1 is a BL count (0 without points) and the points; type 1 is exactly
+//   two corners.
+// - Every image definition is written once, however many images refer to it; ACAD_IMAGE_DICT lists those written.
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <typeinfo>
+
 #include "dwg-write/CADtoDWG.h"
+#include "document/DXFConv.h"
 #include "document/DXFConvDocument.h"
+#include "document/DXFConvInserts.h"
+#include "document/DXFConvPolylines.h"
+#include "entities/DXFConvBoundary.h"
+#include "entities/DXFConvBoundaryData.h"
+#include "entities/DXFConvDimensions.h"
+#include "entities/DXFConvHatch.h"
+#include "entities/DXFConvHatchPattern.h"
+#include "entities/DXFConvImages.h"
+#include "entities/DXFConvMPolygon.h"
+#include "entities/DXFConvOle.h"
+#include "entities/DXFConvWipeout.h"
+#include "foundation/kvFunctionDWG.h"
+#include "foundation/kvFunctionGeometry.h"
 #include "foundation/kvSysUtils.h"
 
 namespace {
 
-[[noreturn]] void ComplexNotYetBuilt(const char16_t* AKind)
+constexpr double kComplexRadPerDegree = std::numbers::pi / 180.0;
+constexpr double kComplexEps = 1e-9;
+
+double ComplexRad(double ADegrees) { return ADegrees * kComplexRadPerDegree; }
+
+bool ComplexNear(double A, double B) { return IsNearlyEqualRel(A, B, kComplexEps); }
+
+// The dimension's text stands where the user put it; an ordinate measures X.
+constexpr int32_t ComplexDimUserText = 128;
+constexpr int32_t ComplexDimOrdinateX = 64;
+// Boundary-path flags: the path is a polyline; the path was derived.
+constexpr int32_t ComplexPathPolyline = 0x02;
+constexpr int32_t ComplexPathDerived = 0x04;
+// Hatch edge types.
+constexpr uint8_t ComplexEdgeLine = 1;
+constexpr uint8_t ComplexEdgeArc = 2;
+constexpr uint8_t ComplexEdgeEllipse = 3;
+constexpr uint8_t ComplexEdgeSpline = 4;
+
+// The paths of a curve polygon in order, up to the first empty place.
+std::vector<const Tkv2DBoundaryList*> ComplexPathsOf(const TkvCADCurvePolygon& APolygon)
 {
-  throw EkvNotYetBuilt(UnicodeString(AKind) + u" records cannot be written to a DWG file yet");
+  std::vector<const Tkv2DBoundaryList*> paths;
+  const TkvCADBoundaryData* data = APolygon.BoundaryData();
+  if (!data) return paths;
+  for (int i = 0; i < data->BoundaryEntryCount(); ++i) {
+    if (!data->GetBoundaryEntry(i)) break;
+    if (const Tkv2DBoundaryList* path = data->GetBoundary(i)) paths.push_back(path);
+  }
+  return paths;
 }
 
 }  // namespace
 
-void TkvCADtoDWG::WriteDWGInsert(TkvDXFEntity*, const TkvDirectExportData&, uint16_t, TkvDWGBits&, uint8_t,
-                                 TkvDWGHandleArray&)
+// ---------------------------------------------------------------------------------------------------------------
+// Shared by the complex writers.
+
+uint64_t TkvCADtoDWG::SeqEndHandleOf(uint64_t AEntityHandle)
 {
-  ComplexNotYetBuilt(u"INSERT");
+  FCreatedSeqEnd.SetActivePairValue(apFirst);
+  const int index = FCreatedSeqEnd.IndexOf(AEntityHandle);
+  if (index >= 0) return FCreatedSeqEnd.GetSecond(index);
+  const uint64_t handle = NextHandle();
+  FCreatedSeqEnd.AddPair(AEntityHandle, handle);
+  return handle;
 }
 
-void TkvCADtoDWG::WriteDWGVertex(TkvDXFEntity*, const TkvDirectExportData&, uint16_t, TkvDWGBits&, uint8_t,
-                                 TkvDWGHandleArray&)
+uint64_t TkvCADtoDWG::MadeUpEntryHandle(uint16_t ACode, const UnicodeString& AName)
 {
-  ComplexNotYetBuilt(u"VERTEX");
+  int first = -1;
+  const int count = FCreatedElements.CountOfCode(ACode, &first);
+  for (int i = first; i >= 0 && i < first + count; ++i)
+    if (CompareText(FCreatedElements.ElementAt(i).Name, AName) == 0) return FCreatedElements.ElementAt(i).Handle;
+  const uint64_t handle = NextHandle();
+  FCreatedElements.AddElement(-1, ACode, 0, nullptr, 0, AName, handle);
+  return handle;
 }
 
-void TkvCADtoDWG::WriteDWGPolyline(TkvDXFEntity*, const TkvDirectExportData&, uint16_t, TkvDWGBits&, uint8_t,
-                                   TkvDWGHandleArray&)
+uint64_t TkvCADtoDWG::HandleForSave(TkvDXFEntity* AEntity)
 {
-  ComplexNotYetBuilt(u"POLYLINE");
+  if (!AEntity) return 0;
+  if (AEntity->GetHandle() == 0) {
+    AEntity->SetHandle(NextHandle());
+    AddEntityWithAddedHandle(AEntity);
+  }
+  return AEntity->GetHandle();
 }
 
-void TkvCADtoDWG::WriteDWGDimension(TkvDXFEntity*, const TkvDirectExportData&, uint16_t, TkvDWGBits&, uint8_t,
-                                    TkvDWGHandleArray&)
+void TkvCADtoDWG::WriteOwnedChildren(TkvDXFEntity* AOwner, const TkvDirectExportData& AData, uint16_t AOwnerCode,
+                                     const std::vector<TkvDXFEntity*>& AChildren)
 {
-  ComplexNotYetBuilt(u"DIMENSION");
+  const uint64_t owner = AOwner->GetHandle();
+  for (size_t i = 0; i < AChildren.size(); ++i) {
+    TkvDirectExportData data = AData;
+    data.OwnerHandle = owner;
+    data.EntMode = 0;
+    data.Owner = AOwner;
+    data.OwnerDWGCode = AOwnerCode;
+    data.EntDWGCode = 0;
+    data.UseEntCode = false;
+    data.PrevEntHandle = i > 0 ? AChildren[i - 1]->GetHandle() : 0;
+    data.NextEntHandle = i + 1 < AChildren.size() ? AChildren[i + 1]->GetHandle() : 0;
+    WriteEntity(AChildren[i], data, false);
+  }
 }
 
-void TkvCADtoDWG::WriteDWGHatch(TkvDXFEntity*, const TkvDirectExportData&, uint16_t, TkvDWGBits&, uint8_t,
-                                TkvDWGHandleArray&)
+void TkvCADtoDWG::WriteSeqEndOf(TkvDXFEntity* AOwner, const TkvDirectExportData& AData)
 {
-  ComplexNotYetBuilt(u"HATCH");
+  // The second pass of the owner through the dispatch is its SEQEND request.
+  TkvDirectExportData data = AData;
+  data.OwnerHandle = AOwner->GetHandle();
+  data.EntMode = 0;
+  data.Owner = AOwner;
+  data.PrevEntHandle = 0;
+  data.NextEntHandle = 0;
+  data.EntDWGCode = 0;
+  data.UseEntCode = false;
+  WriteEntity(AOwner, data, false);
 }
 
-void TkvCADtoDWG::WriteDWGImage(TkvDXFEntity*, const TkvDirectExportData&, uint16_t, TkvDWGBits&, uint8_t,
-                                TkvDWGHandleArray&)
+// ---------------------------------------------------------------------------------------------------------------
+// INSERT, MINSERT.
+
+void TkvCADtoDWG::WriteDWGInsert(TkvDXFEntity* AEntity, const TkvDirectExportData& AData, uint16_t ACode,
+                                 TkvDWGBits& ABits, uint8_t ALTypeFlags, TkvDWGHandleArray& AHandles)
 {
-  ComplexNotYetBuilt(u"IMAGE");
+  auto* insert = EntityAs<TkvDXFInsert>(AEntity);
+  RaiseErrorIf(!insert, u"An INSERT record needs a block reference");
+  TFPoint position = insert->GetPoint();
+  TFPoint scale = insert->GetScale();
+  double angle = insert->GetAngle();
+  if (insert->GetEntClass().EG == gtSVG) {
+    TFPoint p, s;
+    double a = 0;
+    if (insert->ExtractParamsFromMatrix2D(p, s, a)) {
+      position = p;
+      angle = a;
+      // A degenerate matrix keeps the stored scale.
+      if (std::fabs(s.X) > kComplexEps && std::fabs(s.Y) > kComplexEps && std::fabs(s.Z) > kComplexEps) scale = s;
+    }
+  }
+  ABits.Write3BD(position);
+  if (ComplexNear(scale.X, 1) && ComplexNear(scale.Y, 1) && ComplexNear(scale.Z, 1)) {
+    ABits.WriteBB(3);
+  } else if (ComplexNear(scale.Y, scale.X) && ComplexNear(scale.Z, scale.X)) {
+    ABits.WriteBB(2);
+    ABits.WriteRD(scale.X);
+  } else if (ComplexNear(scale.X, 1)) {
+    ABits.WriteBB(1);
+    ABits.WriteDD(scale.Y, 1.0);
+    ABits.WriteDD(scale.Z, 1.0);
+  } else {
+    ABits.WriteBB(0);
+    ABits.WriteRD(scale.X);
+    ABits.WriteDD(scale.Y, scale.X);
+    ABits.WriteDD(scale.Z, scale.X);
+  }
+  ABits.WriteBD(ComplexRad(angle));
+  ABits.Write3BD(insert->GetExtrusion());
+  // The attributes of a block reference; a dimension's or a table's children are not attributes.
+  const bool attributed = (insert->GetEntType() & 0x7F) == ceInsert && insert->HasAttribs();
+  ABits.WriteBit(attributed);
+  if (ACode == 8) {
+    const auto* array = typeid(*insert) == typeid(TkvCADMInsert) ? static_cast<const TkvCADMInsert*>(insert) : nullptr;
+    ABits.WriteBS(array ? array->GetNumCols() : 1);
+    ABits.WriteBS(array ? array->GetNumRows() : 1);
+    ABits.WriteBD(array ? array->GetColSpacing() : 0);
+    ABits.WriteBD(array ? array->GetRowSpacing() : 0);
+  }
+
+  uint64_t seqEnd = 0;
+  std::vector<TkvDXFEntity*> attributes;
+  if (attributed) {
+    const uint64_t own = insert->GetHandle();
+    RaiseErrorIf(own == 0, u"Handle is invalid");
+    seqEnd = SeqEndHandleOf(own);
+    for (int i = 0; i < insert->GetCount(); ++i)
+      if (TkvDXFEntity* attribute = insert->GetEntity(i)) {
+        HandleForSave(attribute);
+        attributes.push_back(attribute);
+      }
+    WriteSeqEndOf(insert, AData);
+    WriteOwnedChildren(insert, AData, ACode, attributes);
+  }
+
+  WriteEntityHandles(AEntity, AData, ALTypeFlags, AHandles);
+  const TkvDXFBlock* block = insert->GetBlock();
+  AHandles.push_back({block ? block->GetHandle() : 0, 5});
+  if (attributed) {
+    AHandles.push_back({attributes.empty() ? 0 : attributes.front()->GetHandle(), 4});
+    AHandles.push_back({attributes.empty() ? 0 : attributes.back()->GetHandle(), 4});
+    AHandles.push_back({seqEnd, 3});
+  }
 }
 
-void TkvCADtoDWG::WriteDWGOle2Frame(TkvDXFEntity*, const TkvDirectExportData&, uint16_t, TkvDWGBits&, uint8_t,
-                                    TkvDWGHandleArray&)
+// ---------------------------------------------------------------------------------------------------------------
+// Vertices and polylines.
+
+void TkvCADtoDWG::WriteDWGVertex(TkvDXFEntity* AEntity, const TkvDirectExportData& AData, uint16_t ACode,
+                                 TkvDWGBits& ABits, uint8_t ALTypeFlags, TkvDWGHandleArray& AHandles)
 {
-  ComplexNotYetBuilt(u"OLE2FRAME");
+  const auto* vertex = EntityAs<TkvDXFVertex>(AEntity);
+  RaiseErrorIf(!vertex, u"A VERTEX record needs a vertex");
+  if (ACode == 14) {
+    for (int i = 1; i <= 4; ++i) ABits.WriteBS(vertex->GetPolyFaceIndex(i));
+  } else {
+    ABits.WriteRC(static_cast<uint8_t>(vertex->GetFlags() & 0xFF));
+    if (ACode == 10) {
+      const TFPoint& p = vertex->GetPoint();
+      ABits.Write3BD(TFPoint{p.X, p.Y, 0});
+      const double start = vertex->GetStartWidth();
+      const double end = vertex->GetEndWidth();
+      if (start == 0 || !ComplexNear(start, end)) {
+        ABits.WriteBD(start);
+        ABits.WriteBD(end);
+      } else {
+        // Equal widths: one negative value stands for both.
+        ABits.WriteBD(-std::fabs(start));
+      }
+      ABits.WriteBD(vertex->GetBulge());
+      ABits.WriteBD(0);  // tangent direction
+    } else {
+      // 3D polylines and meshes hold world points (as the DXF writer writes them): written as they are.
+      ABits.Write3BD(vertex->GetPoint());
+    }
+  }
+  WriteEntityHandles(AEntity, AData, ALTypeFlags, AHandles);
+}
+
+void TkvCADtoDWG::WriteDWGPolyline(TkvDXFEntity* AEntity, const TkvDirectExportData& AData, uint16_t ACode,
+                                   TkvDWGBits& ABits, uint8_t ALTypeFlags, TkvDWGHandleArray& AHandles)
+{
+  auto* polyline = EntityAs<TkvDXFPolyline>(AEntity);
+  RaiseErrorIf(!polyline, u"A POLYLINE record needs a polyline");
+  const int32_t closed = polyline->GetClosed() ? 1 : 0;
+  switch (ACode) {
+    case 15: {
+      // The polyline's own flags (fit bits kept), its closed bit as the polyline says.
+      const int32_t flags = (polyline->GetFlags() & 0xFE) | closed;
+      ABits.WriteBS(flags);
+      ABits.WriteBS(0);  // curve type
+      if (polyline->GetGlobalWidth() != 0) {
+        ABits.WriteBD(polyline->GetGlobalWidth());
+        ABits.WriteBD(polyline->GetGlobalWidth());
+      } else {
+        ABits.WriteBD(polyline->GetStartWidth());
+        ABits.WriteBD(polyline->GetEndWidth());
+      }
+      ABits.WriteBT(polyline->GetZThick());
+      ABits.WriteBD(polyline->GetElevation());
+      ABits.WriteBE(polyline->GetExtrusion());
+      break;
+    }
+    case 16:
+      ABits.WriteRC(0);  // curve flags
+      ABits.WriteRC(static_cast<uint8_t>(closed));
+      break;
+    case 29:
+      ABits.WriteBS(polyline->GetMeshM());
+      ABits.WriteBS(polyline->GetMeshN());
+      break;
+    default:  // 30
+      ABits.WriteBS((polyline->GetFlags() & 0xFFFF) | closed);
+      ABits.WriteBS(0);  // curve type
+      ABits.WriteBS(polyline->GetMeshM());
+      ABits.WriteBS(polyline->GetMeshN());
+      ABits.WriteBS(0);  // M density
+      ABits.WriteBS(0);  // N density
+      break;
+  }
+
+  const uint64_t own = polyline->GetHandle();
+  RaiseErrorIf(own == 0, u"Handle is invalid");
+  const uint64_t seqEnd = SeqEndHandleOf(own);
+  WriteSeqEndOf(polyline, AData);
+  std::vector<TkvDXFEntity*> vertices;
+  for (int i = 0; i < polyline->VertexCount(); ++i)
+    if (TkvDXFVertex* vertex = polyline->GetVertex(i)) {
+      HandleForSave(vertex);
+      vertices.push_back(vertex);
+    }
+  WriteOwnedChildren(polyline, AData, ACode, vertices);
+
+  WriteEntityHandles(AEntity, AData, ALTypeFlags, AHandles);
+  AHandles.push_back({vertices.empty() ? 0 : vertices.front()->GetHandle(), 4});
+  AHandles.push_back({vertices.empty() ? 0 : vertices.back()->GetHandle(), 4});
+  AHandles.push_back({seqEnd, 3});
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// DIMENSION.
+
+void TkvCADtoDWG::WriteDWGDimension(TkvDXFEntity* AEntity, const TkvDirectExportData& AData, uint16_t ACode,
+                                    TkvDWGBits& ABits, uint8_t ALTypeFlags, TkvDWGHandleArray& AHandles)
+{
+  auto* dimension = EntityAs<TkvDXFDimension>(AEntity);
+  RaiseErrorIf(!dimension, u"A DIMENSION record needs a dimension");
+  const int32_t flags = dimension->GetFlags();
+  ABits.Write3BD(dimension->GetExtrusion());
+  ABits.Write2RD(dimension->GetMiddlePoint());
+  ABits.WriteBD(0);  // elevation
+  // Bit 0: the text stands at its default place.
+  ABits.WriteRC(static_cast<uint8_t>(10 | ((flags & ComplexDimUserText) ? 0 : 1)));
+  ABits.WriteTV(dimension->GetTextOverride(), FCodePage, false);
+  ABits.WriteBD(ComplexRad(dimension->GetTextRotation()));
+  ABits.WriteBD(0);  // horizontal direction
+  ABits.Write3BD(dimension->GetScale());
+  ABits.WriteBD(ComplexRad(dimension->GetAngle()));
+  ABits.WriteBS(5);  // attachment point
+  ABits.WriteBS(1);  // line-spacing style
+  ABits.WriteBD(1.0);
+  ABits.WriteBD(-1.0);  // actual measurement
+  ABits.Write2RD(dimension->GetPoint());
+  switch (ACode) {
+    case 20:
+      ABits.Write3BD(dimension->GetDefPoint());
+      ABits.Write3BD(dimension->GetLinDefPoint1());
+      ABits.Write3BD(dimension->GetLinDefPoint2());
+      ABits.WriteRC((flags & ComplexDimOrdinateX) ? 1 : 0);
+      break;
+    case 23:
+      ABits.Write3BD(dimension->GetDefPoint());
+      ABits.Write3BD(dimension->GetLinDefPoint1());
+      ABits.Write3BD(dimension->GetLinDefPoint2());
+      ABits.Write3BD(dimension->GetRadDefPoint());
+      break;
+    case 24:
+      ABits.Write2RD(dimension->GetArcDefPoint());
+      ABits.Write3BD(dimension->GetLinDefPoint1());
+      ABits.Write3BD(dimension->GetLinDefPoint2());
+      ABits.Write3BD(dimension->GetRadDefPoint());
+      ABits.Write3BD(dimension->GetDefPoint());
+      break;
+    case 25:
+    case 26:
+      ABits.Write3BD(dimension->GetDefPoint());
+      ABits.Write3BD(dimension->GetRadDefPoint());
+      ABits.WriteBD(0);  // leader length
+      break;
+    default:  // 21 linear, 22 aligned
+      ABits.Write3BD(dimension->GetLinDefPoint1());
+      ABits.Write3BD(dimension->GetLinDefPoint2());
+      ABits.Write3BD(dimension->GetDefPoint());
+      ABits.WriteBD(0);  // oblique angle of the extension lines
+      if (ACode != 22) ABits.WriteBD(ComplexRad(dimension->GetAngle()));
+      break;
+  }
+  WriteEntityHandles(AEntity, AData, ALTypeFlags, AHandles);
+  const TkvDXFEntity* style = dimension->GetStyle();
+  uint64_t styleHandle = style ? GetTableItemHandle(csDimStyles, style->GetName()) : 0;
+  if (styleHandle == 0) styleHandle = GetTableItemHandle(csDimStyles, u"STANDARD");
+  if (styleHandle == 0) styleHandle = MadeUpEntryHandle(69, u"STANDARD");
+  AHandles.push_back({styleHandle, 5});
+  const TkvDXFBlock* block = dimension->GetBlock();
+  AHandles.push_back({block ? block->GetHandle() : 0, 5});
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// HATCH, MPOLYGON.
+
+void TkvCADtoDWG::WriteHatchEdgePath(TkvDWGBits& ABits, const Tkv2DBoundaryList& APath, bool& ADerived)
+{
+  const std::vector<Tkv2DCurve*>& edges = APath.Edges();
+  const auto* polyline = !edges.empty() ? dynamic_cast<const Tkv2DPolyline*>(edges.front()) : nullptr;
+  int32_t flags = APath.GetBoundaryType();
+  // A path is written in the form its type names; a type naming a polyline without one is an edge path.
+  if (!polyline) flags &= ~ComplexPathPolyline;
+  if (flags & ComplexPathDerived) ADerived = true;
+  ABits.WriteBL(flags);
+  if (flags & ComplexPathPolyline) {
+    const bool bulges = polyline->HasBulge();
+    ABits.WriteBit(bulges);
+    ABits.WriteBit(polyline->GetClosed());
+    const int count = polyline->GetVertexesCount();
+    ABits.WriteBL(count);
+    for (int i = 0; i < count; ++i) {
+      ABits.Write2RD(polyline->GetVertex(i));
+      if (bulges) ABits.WriteBD(polyline->GetBulge(i));
+    }
+    ABits.WriteBL(0);  // no source boundary objects
+    return;
+  }
+  // An edge path; a polyline among other edges has no edge form: its points go out as line edges.
+  int count = 0;
+  for (const Tkv2DCurve* edge : edges)
+    if (edge) count += edge->EdgeType() == EdgeTypePolyline ? std::max(edge->Count() - 1, 0) : 1;
+  ABits.WriteBL(count);
+  auto lineEdge = [&ABits](const TF2DPoint& AStart, const TF2DPoint& AEnd) {
+    ABits.WriteRC(ComplexEdgeLine);
+    ABits.Write2RD(AStart);
+    ABits.Write2RD(AEnd);
+  };
+  for (const Tkv2DCurve* edge : edges) {
+    if (!edge) continue;
+    if (const auto* line = dynamic_cast<const Tkv2DLine*>(edge)) {
+      lineEdge(line->StartPoint(), line->EndPoint());
+    } else if (const auto* arc = dynamic_cast<const Tkv2DArc*>(edge)) {
+      const auto* ellipse = dynamic_cast<const Tkv2DEllipse*>(edge);
+      ABits.WriteRC(ellipse ? ComplexEdgeEllipse : ComplexEdgeArc);
+      ABits.Write2RD(arc->GetCenterPoint());
+      // The major axis relative to the centre; the radius field of an ellipse holds its axis ratio.
+      if (ellipse) ABits.Write2RD(ellipse->GetMajorPoint());
+      ABits.WriteBD(arc->GetRadius());
+      ABits.WriteBD(ComplexRad(arc->GetStartParam()));
+      ABits.WriteBD(ComplexRad(arc->GetEndParam()));
+      ABits.WriteBit(arc->GetCounterClockWise());
+    } else if (const auto* spline = dynamic_cast<const Tkv2DSpline*>(edge)) {
+      const int controls = spline->GetControlsCount();
+      const bool rational = spline->GetRational() && spline->GetWeightsCount() >= controls;
+      ABits.WriteRC(ComplexEdgeSpline);
+      ABits.WriteBL(spline->GetDegree());
+      ABits.WriteBit(rational);
+      ABits.WriteBit(spline->GetPeriodic());
+      ABits.WriteBL(spline->GetKnotsCount());
+      ABits.WriteBL(controls);
+      for (int i = 0; i < spline->GetKnotsCount(); ++i) ABits.WriteBD(spline->GetKnot(i));
+      for (int i = 0; i < controls; ++i) {
+        ABits.Write2RD(spline->GetControl(i));
+        if (rational) ABits.WriteBD((*spline->Weights())[i]);
+      }
+    } else if (edge->EdgeType() == EdgeTypePolyline) {
+      for (int i = 0; i + 1 < edge->Count(); ++i) lineEdge(edge->GetPoints(i), edge->GetPoints(i + 1));
+    } else {
+      // No edge form: a degenerate line keeps the count right.
+      const TF2DPoint p = edge->Count() > 0 ? edge->GetPoints(0) : TF2DPoint{};
+      lineEdge(p, p);
+    }
+  }
+  ABits.WriteBL(0);  // no source boundary objects
+}
+
+void TkvCADtoDWG::WriteDWGHatch(TkvDXFEntity* AEntity, const TkvDirectExportData& AData, uint16_t ACode,
+                                TkvDWGBits& ABits, uint8_t ALTypeFlags, TkvDWGHandleArray& AHandles)
+{
+  const auto* polygon = EntityAs<TkvCADPolyPolygon>(AEntity);
+  RaiseErrorIf(!polygon, u"A HATCH record needs a filled area");
+  const bool mpolygon = ACode == 3001;
+  const auto* curve = EntityAs<TkvCADCurvePolygon>(AEntity);
+  const auto* hatch = EntityAs<TkvCADHatch>(AEntity);
+  if (mpolygon) ABits.WriteBL(1);  // version
+  ABits.WriteBD(curve ? curve->GetElevation().Z : 0);
+  ABits.Write3BD(curve ? curve->GetExtrusion() : TFPoint{0, 0, 1});
+  ABits.WriteTV(polygon->GetHatchName(), FCodePage, false);
+  const bool solid = polygon->GetSolidFill();
+  ABits.WriteBit(solid);
+  if (!mpolygon) ABits.WriteBit(false);  // associative
+
+  bool derived = false;
+  auto pointPaths = [&]() {
+    std::vector<const TF2DPointList*> lists;
+    for (const auto& points : polygon->Boundaries())
+      if (points && points->Count() > 0) lists.push_back(points.get());
+    return lists;
+  };
+  if (mpolygon) {
+    // Paths that are each one polyline keep their vertices and bulges; otherwise the computed boundaries.
+    std::vector<const Tkv2DPolyline*> polylines;
+    if (curve)
+      for (const Tkv2DBoundaryList* path : ComplexPathsOf(*curve)) {
+        const auto& edges = path->Edges();
+        const auto* polyline = edges.size() == 1 ? dynamic_cast<const Tkv2DPolyline*>(edges.front()) : nullptr;
+        if (!polyline) {
+          polylines.clear();
+          break;
+        }
+        polylines.push_back(polyline);
+      }
+    if (!polylines.empty()) {
+      ABits.WriteBL(static_cast<int32_t>(polylines.size()));
+      for (const Tkv2DPolyline* polyline : polylines) {
+        const bool bulges = polyline->HasBulge();
+        ABits.WriteBit(polyline->GetClosed());
+        ABits.WriteBit(bulges);
+        ABits.WriteBL(polyline->GetVertexesCount());
+        for (int i = 0; i < polyline->GetVertexesCount(); ++i) {
+          ABits.Write2RD(polyline->GetVertex(i));
+          if (bulges) ABits.WriteBD(polyline->GetBulge(i));
+        }
+      }
+    } else {
+      const std::vector<const TF2DPointList*> lists = pointPaths();
+      ABits.WriteBL(static_cast<int32_t>(lists.size()));
+      for (const TF2DPointList* points : lists) {
+        ABits.WriteBit(true);   // closed
+        ABits.WriteBit(false);  // no bulges
+        ABits.WriteBL(points->Count());
+        for (int i = 0; i < points->Count(); ++i) ABits.Write2RD(points->GetItem(i));
+      }
+    }
+  } else if (curve) {
+    const std::vector<const Tkv2DBoundaryList*> paths = ComplexPathsOf(*curve);
+    ABits.WriteBL(static_cast<int32_t>(paths.size()));
+    for (const Tkv2DBoundaryList* path : paths) WriteHatchEdgePath(ABits, *path, derived);
+  } else {
+    const std::vector<const TF2DPointList*> lists = pointPaths();
+    ABits.WriteBL(static_cast<int32_t>(lists.size()));
+    for (const TF2DPointList* points : lists) {
+      ABits.WriteBL(ComplexPathPolyline);
+      ABits.WriteBit(false);  // no bulges
+      ABits.WriteBit(true);   // closed
+      ABits.WriteBL(points->Count());
+      for (int i = 0; i < points->Count(); ++i) ABits.Write2RD(points->GetItem(i));
+      ABits.WriteBL(0);
+    }
+  }
+  if (!mpolygon) ABits.WriteBS(0);  // hatch style
+  ABits.WriteBS(1);                 // pattern type
+  if (!solid) {
+    const TkvCADHatchPatternData* pattern = hatch ? hatch->HatchPatternData() : nullptr;
+    ABits.WriteBD(hatch ? ComplexRad(hatch->GetPatternAngle()) : 0);
+    ABits.WriteBD(hatch ? hatch->GetPatternScale() : 1.0);
+    ABits.WriteBit(false);  // double
+    const int lines = pattern ? static_cast<int>(pattern->Patterns().size()) : 0;
+    ABits.WriteBS(lines);
+    for (int i = 0; i < lines; ++i) {
+      const TkvHatchPatternData& line = *pattern->Patterns()[static_cast<size_t>(i)];
+      ABits.WriteBD(ComplexRad(line.LineAngle));
+      ABits.Write2BD(line.BaseP);
+      ABits.Write2BD(line.Offset);
+      const int dashes = line.Lines ? line.Lines->Count() : 0;
+      ABits.WriteBS(dashes);
+      for (int d = 0; d < dashes; ++d) ABits.WriteBD((*line.Lines)[d]);
+    }
+  }
+  if (derived) ABits.WriteBD(0.000001);  // pixel size
+  if (mpolygon) {
+    ABits.WriteCMC(curve ? curve->GetFillColor() : AEntity->GetColorCAD());
+    ABits.Write2RD(curve ? curve->GetOffset() : TFPoint{});
+  }
+  ABits.WriteBL(0);  // seed points
+  WriteEntityHandles(AEntity, AData, ALTypeFlags, AHandles);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// IMAGE, WIPEOUT and their definitions.
+
+TkvDXFImageDef* TkvCADtoDWG::ImageDefinitionOf(TkvDXFEntity* AEntity)
+{
+  const auto* image = EntityAs<TkvDXFImageEnt>(AEntity);
+  if (!image) return nullptr;
+  if (TkvDXFImageDef* exported = image->GetImageDefExport()) return exported;
+  return image->ImageDef();
+}
+
+uint64_t TkvCADtoDWG::WriteDWGImageDef(TkvDXFImageDef* ADefinition)
+{
+  if (!ADefinition) return 0;
+  const uint64_t handle = HandleForSave(ADefinition);
+  for (const auto& written : FWrittenImageDefs)
+    if (written.second == handle) return handle;
+  const uint64_t dictionary = GetDictionaryHandle(u"ACAD_IMAGE_DICT");
+  const uint16_t code = GetClassNumber(u"IMAGEDEF");
+  TkvDWGBits bits;
+  WriteDWGObjectHeader(code, bits, ADefinition, 3, 1, handle);
+  bits.WriteBL(0);  // class version
+  const auto* exported = dynamic_cast<const TkvDXFImageDefExport*>(ADefinition);
+  const TFPoint size = exported ? exported->GetImageSize() : ADefinition->GetSize();
+  bits.Write2RD(TFPoint{size.X, size.Y, 0});
+  bits.WriteTV(ADefinition->GetFileName(), FCodePage, false);
+  bits.WriteBit(true);  // loaded
+  bits.WriteRC(0);      // resolution units
+  bits.Write2RD(TFPoint{size.X > 0 ? 1 / size.X : 0, size.Y > 0 ? 1 / size.Y : 0, 0});
+  const TkvDWGHandleArray handles = {RelativeHandleRef(dictionary, handle), {dictionary, 4}, {0, 3}};
+  FinishObjectRecord(bits, handles, code, handle);
+  UnicodeString name = ADefinition->GetName();
+  // Entry names are unique in their dictionary.
+  const bool taken = std::any_of(FWrittenImageDefs.begin(), FWrittenImageDefs.end(),
+                                 [&name](const auto& AEntry) { return CompareText(AEntry.first, name) == 0; });
+  if (name.empty() || taken) name += (name.empty() ? u"IMAGE" : u"_") + IntToHex(handle, 1);
+  FWrittenImageDefs.emplace_back(name, handle);
+  return handle;
+}
+
+void TkvCADtoDWG::WriteDWGImage(TkvDXFEntity* AEntity, const TkvDirectExportData& AData, uint16_t ACode,
+                                TkvDWGBits& ABits, uint8_t ALTypeFlags, TkvDWGHandleArray& AHandles)
+{
+  auto* wipeout = EntityAs<TkvCADWipeout>(AEntity);
+  RaiseErrorIf(!wipeout, u"An IMAGE record needs an image or a wipeout");
+  ABits.WriteBL(0);  // class version
+  ABits.Write3BD(wipeout->GetPoint());
+  TFPoint u, size, v;
+  GetImageVectors(AEntity, u, size, v);
+  ABits.Write3BD(u);
+  ABits.Write3BD(v);
+  ABits.Write2RD(TFPoint{size.X, size.Y, 0});
+  ABits.WriteBS(wipeout->GetFlags() & 0xFFFF);
+  ABits.WriteBit(wipeout->GetUseClipping());
+  ABits.WriteRC(50);  // brightness
+  ABits.WriteRC(50);  // contrast
+  ABits.WriteRC(0);   // fade
+  const uint8_t type = wipeout->GetClippingBoundaryType();
+  ABits.WriteBS(type);
+  const int points = wipeout->ClipPointsCount();
+  if (type == 1) {
+    // A rectangle: exactly its two corners.
+    for (int i = 0; i < 2; ++i) ABits.Write2RD(i < points ? wipeout->GetClipPoint(i) : TF2DPoint{});
+  } else {
+    ABits.WriteBL(points > 0 ? GetWipeoutVertexCount(*wipeout) : 0);
+    for (int i = 0; i < points; ++i) ABits.Write2RD(wipeout->GetClipPoint(i));
+    if (points > 0 && WipeoutNeedsClosingPoint(*wipeout)) ABits.Write2RD(wipeout->GetClipPoint(0));
+  }
+
+  uint64_t definition = 0;
+  if (ACode != 3002 && HasImageDef(AEntity)) definition = WriteDWGImageDef(ImageDefinitionOf(AEntity));
+  WriteEntityHandles(AEntity, AData, ALTypeFlags, AHandles);
+  AHandles.push_back({definition, 5});
+  AHandles.push_back({0, 3});  // definition reactor
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// OLE2FRAME.
+
+void TkvCADtoDWG::WriteDWGOle2Frame(TkvDXFEntity* AEntity, const TkvDirectExportData& AData, uint16_t,
+                                    TkvDWGBits& ABits, uint8_t ALTypeFlags, TkvDWGHandleArray& AHandles)
+{
+  const auto* frame = EntityAs<TkvDXFOle2Frame>(AEntity);
+  RaiseErrorIf(!frame, u"An OLE2FRAME record needs an OLE frame");
+  const AnsiString& data = frame->GetBinaryData();
+  RaiseErrorIf(data.size() > 0x7FFFFF00u, u"The drawing is too large for a DWG file");
+  ABits.WriteBS(frame->GetOLEObjectType());
+  ABits.WriteBS(0);  // mode
+  ABits.WriteBL(static_cast<int32_t>(data.size() + 128));
+  const std::array<uint8_t, 128> header = FillOle2FrameData(*frame);
+  ABits.WriteBytes(header.data(), static_cast<int64_t>(header.size()));
+  if (!data.empty()) ABits.WriteBytes(data.data(), static_cast<int64_t>(data.size()));
+  ABits.WriteRC(1);
+  WriteEntityHandles(AEntity, AData, ALTypeFlags, AHandles);
 }

@@ -8,7 +8,7 @@
 // - An MLINESTYLE element's line-type index is the line type's place in the LTYPE control's list (BYLAYER and
 //   BYBLOCK are not in it), 32767 (by layer) when it is not there.
 // - A paper layout's insertion base is (0, 0, 0), as in R2000 files.
-// - ACAD_IMAGE_DICT is empty: image definitions are written with the image entities.
+// - ACAD_IMAGE_DICT lists the image definitions written with the image entities, each once.
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -217,6 +217,11 @@ void TkvCADtoDWG::WriteDWGDictionaries()
             WriteDWGMLineStyle(style, dictionary.Handle);
             entries.emplace_back(style->GetName(), style->GetHandle());
           }
+    } else if (name == u"ACAD_IMAGE_DICT") {
+      // The image definitions written with their images (each once); every image is written by now, so the
+      // definitions this save made for saved image files are let go (their images forget them).
+      entries = FWrittenImageDefs;
+      FreeImageDefs();
     } else if (name == u"ACAD_LAYOUT") {
       TkvDXFLayout* model = FCADImage ? FCADImage->GetLayout(0) : nullptr;
       if (model) {

@@ -459,38 +459,34 @@ uint64_t TkvCADtoDWG::GetBlockHandleByName(const UnicodeString& AName) const
 // ---------------------------------------------------------------------------------------------------------------
 // Entities.
 
-void TkvCADtoDWG::CheckNoEntities() const
+void TkvCADtoDWG::GiveEntitiesHandles()
 {
-  const TkvDXFConverter* document = GetConverter();
+  TkvDXFConverter* document = GetConverter();
   if (!document) return;
-  bool any = false;
-  if (const TkvDXFGroup* blocks = document->GetSection(csBlocks))
-    for (int i = 0; i < blocks->GetCount() && !any; ++i)
-      if (const TkvDXFEntity* block = blocks->GetEntity(i)) any = block->GetCount() > 0;
-  if (const TkvDXFGroup* entities = document->GetSection(csEntities)) any = any || entities->GetCount() > 0;
-  for (int i = 0; i < document->LayoutsCount() && !any; ++i)
-    if (const TkvDXFLayout* layout = document->GetLayout(i))
-      if (const TkvDXFBlock* block = layout->GetPaperSpaceBlockIfAny()) any = block->GetCount() > 0;
-  if (any) throw EkvNotYetBuilt(u"Entity records cannot be written to a DWG file yet");
+  const auto give = [this](TkvDXFEntity* AContainer) {
+    if (!AContainer) return;
+    for (int i = 0; i < AContainer->GetCount(); ++i)
+      if (TkvDXFEntity* entity = AContainer->GetEntity(i); entity && entity->GetHandle() == 0) {
+        entity->SetHandle(NextHandle());
+        AddEntityWithAddedHandle(entity);
+      }
+  };
+  if (TkvDXFGroup* blocks = document->GetSection(csBlocks))
+    for (int i = 0; i < blocks->GetCount(); ++i) give(blocks->GetEntity(i));
+  // The entities section is the model layout's block (asking for it makes the block of a new drawing).
+  give(document->GetSection(csEntities));
+  for (int i = 0; i < document->LayoutsCount(); ++i)
+    if (TkvDXFLayout* layout = document->GetLayout(i)) give(layout->GetPaperSpaceBlockIfAny());
 }
 
-void TkvCADtoDWG::WriteEntity(TkvDXFEntity* AEntity, const TkvDirectExportData& AData, bool)
+void TkvCADtoDWG::WriteDWGLayoutEntities(TkvDXFBlock* ABlock, uint8_t AMode)
 {
-  auto* block = EntityAs<TkvDXFBlock>(AEntity);
-  if (!block) throw EkvNotYetBuilt(u"Entity records cannot be written to a DWG file yet");
-  // The end of a block: an ENDBLK record without an entity of its own.
-  const uint64_t blockHandle = AData.OwnerHandle;
-  uint64_t handle = 0;
-  FCreatedEndBlk.SetActivePairValue(apFirst);
-  if (const int index = FCreatedEndBlk.IndexOf(blockHandle); index >= 0) handle = FCreatedEndBlk.GetSecond(index);
-  RaiseErrorIf(handle == 0, u"Cannot find block " + IntToHex(blockHandle, 1));
-  TkvDWGBits bits;
-  const uint8_t flags = WriteDWGObjectHeader(5, bits, nullptr, AData.EntMode, 0, handle);
-  TkvDWGHandleArray handles;
-  TkvDirectExportData data = AData;
-  data.Owner = block;
-  WriteEntityHandles(nullptr, data, flags, handles);
-  FinishObjectRecord(bits, handles, 5, handle);
+  if (!ABlock) return;
+  for (int i = 0; i < ABlock->GetCount(); ++i) {
+    const TkvDirectExportData data = MakeDirectExportData(0, AMode, GetPrevEntityHandle(ABlock, i),
+                                                          GetNextEntityHandle(ABlock, i), 0, nullptr, 0);
+    WriteEntity(ABlock->GetEntity(i), data, false);
+  }
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -498,7 +494,7 @@ void TkvCADtoDWG::WriteEntity(TkvDXFEntity* AEntity, const TkvDirectExportData& 
 
 void TkvCADtoDWG::WriteDWGObjects()
 {
-  CheckNoEntities();
+  GiveEntitiesHandles();
   GetAppIdHandle(u"ACAD");
   if (!FXDataAppName.empty()) GetAppIdHandle(FXDataAppName);
 
@@ -513,7 +509,11 @@ void TkvCADtoDWG::WriteDWGObjects()
   WriteDWGLayers();
   WriteDWGVPorts();
   WriteDWGDimStyles();
-  // The entities of model and paper space would follow here; a drawing with entities was refused before.
+  // The entities of the model layout, then those of the second layout's paper space.
+  TkvDXFLayout* model = FCADImage ? FCADImage->GetLayout(0) : nullptr;
+  WriteDWGLayoutEntities(model ? model->GetPaperSpaceBlockIfAny() : nullptr, 2);
+  TkvDXFLayout* second = GetSecondLayout();
+  WriteDWGLayoutEntities(second ? second->GetPaperSpaceBlockIfAny() : nullptr, 1);
 
   // The APPID records go after every record that may carry extended data, so that each application named there has
   // its record.

@@ -257,11 +257,7 @@ void TkvCADtoDWG::WriteDWGStyles()
     FinishObjectRecord(bits, EntryHandles(kvDWGCodeStyleControl, AStyle, true), kCodeStyle, AHandle);
     entries.push_back({AHandle, 2});
   };
-  if (!styles || !styles->FindEntByName(u"STANDARD")) {
-    const uint64_t handle = NextHandle();
-    FCreatedElements.AddElement(-1, kCodeStyle, 0, nullptr, 0, u"STANDARD", handle);
-    write(nullptr, handle);
-  }
+  if (!styles || !styles->FindEntByName(u"STANDARD")) write(nullptr, MadeUpEntryHandle(kCodeStyle, u"STANDARD"));
   if (styles)
     for (int i = 0; i < styles->GetCount(); ++i)
       if (auto* style = EntityAs<TkvDXFStyle>(styles->GetEntity(i))) {
@@ -515,8 +511,8 @@ void TkvCADtoDWG::WriteDWGDimStyles()
     entries.push_back({handle, 2});
   };
   if (!styles || !styles->FindEntByName(u"STANDARD")) {
-    const TObjectPtr<TkvDXFDimensionStyle> standard = CreateDefaultDimStyle(NextHandle());
-    FCreatedElements.AddElement(-1, kCodeDimStyle, 0, nullptr, 0, u"STANDARD", standard->GetHandle());
+    const TObjectPtr<TkvDXFDimensionStyle> standard =
+        CreateDefaultDimStyle(MadeUpEntryHandle(kCodeDimStyle, u"STANDARD"));
     write(standard.get());
   }
   if (styles)

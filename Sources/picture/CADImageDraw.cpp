@@ -2,6 +2,7 @@
 // draw matrix, prepares the canvas and the selection and snap matrices, walks the current layout with the per-entity
 // procedure (EntityProc, before an entity's children) and the finishing procedure (FinishEntity, after them), and
 // puts the canvas back as it found it.
+#include <limits>
 #include <cfloat>
 #include <cmath>
 
@@ -358,7 +359,9 @@ int TkvCADImage::EntityProc(TkvDXFEntity* AEntity)
   FReady = AEntity->GetBoxPoints(TFPointProc(&AddBoxPointOf, this), draw.Additional != 0);
   if (FReady && layerLines && !layerLines->IsSolid()) FReady = false;
 
-  const bool visible = IsPixelRectVisible(gfx::Rect{FIRect.left, FIRect.top, FIRect.right + 1, FIRect.bottom + 1});
+  // The box's far edge one pixel on, short of the integer range (an entity with non-finite points reaches it).
+  const auto past = [](int AValue) { return AValue < std::numeric_limits<int>::max() ? AValue + 1 : AValue; };
+  const bool visible = IsPixelRectVisible(gfx::Rect{FIRect.left, FIRect.top, past(FIRect.right), past(FIRect.bottom)});
   if (!visible && !FConverting) return 0;
   if (!IsEntityVisible(AEntity, draw.Insert, false)) return 0;
 

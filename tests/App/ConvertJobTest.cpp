@@ -9,8 +9,10 @@
 #include "AppTestSupport.h"
 #include "ConvertJob.h"
 #include "JobFactory.h"
+#include "document/DXFConv.h"
 #include "document/DXFConvModule.h"
 #include "support/CGMWriter.h"
+#include "picture/CADImage.h"
 #include "support/TestSupport.h"
 #include "document/DXFConvBlocks.h"
 #include "document/DXFConvInserts.h"
@@ -309,13 +311,12 @@ TEST(ConvertJob, LibraryFactoryRefusesWhatThisBuildCannotConvert)
   testing::internal::CaptureStderr();
   job.Execute();
   testing::internal::GetCapturedStderr();
-  EXPECT_EQ(sink.Statuses(2), (std::vector<std::string>{"", ""}));
+  EXPECT_EQ(sink.Statuses(2), (std::vector<std::string>{"", "completed"}));
   std::map<int, std::string> failed;
   for (const auto& e : sink.Events())
     if (e.Kind == "failed") failed[e.Row] = e.Reason;
   EXPECT_EQ(failed[0], "DWG files cannot be read: this build has no DWG reader");
-  EXPECT_EQ(failed[1], "DWG files cannot be written: this build has no DWG writer");
-  EXPECT_TRUE(std::filesystem::is_empty(tmp / "out" / kFolderName));
+  EXPECT_EQ(failed.count(1), 0u);
 }
 
 TEST(ConvertJob, LibraryFactoryReadsDwgRowsThroughTheDwgReader)
@@ -379,6 +380,31 @@ TEST(ConvertJob, LibraryStartUpReadsCgmFiles)
   ASSERT_NE(insert, nullptr);
   // The background solid and the rectangle.
   EXPECT_EQ(insert->GetBlock()->GetCount(), 2);
+TEST(ConvertJob, LibraryFactoryWritesDxfRowsAsR2000DwgFiles)
+  QV_SAMPLES_DIR_OR_SKIP(samples);
+  apptest::App();
+  if (!FindCADFileClass(u".dxf") || !FindCADFileClass(u".dwg")) GTEST_SKIP() << "the readers are not registered";
+  const auto first = CopySample(samples, "dwg-dxf/sample_2000.dxf", tmp / "in");
+  const auto second = CopySample(samples, "dwg-dxf/sample_r14.dxf", tmp / "in");
+  TLibraryJobFactory factory;
+  TRecordingSink sink;
+  TThreadTaf job(RowsOf({first, second}), {acR2010, false, MadeFolder(tmp / "out")}, factory, sink,
+                 apptest::FixedTime);
+  testing::internal::CaptureStderr();
+  job.Execute();
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(sink.Statuses(2), (std::vector<std::string>{"completed", "completed"}));
+  for (const char* name : {"sample_2000.dwg", "sample_r14.dwg"}) {
+    const auto target = tmp / "out" / kFolderName / name;
+    ASSERT_TRUE(std::filesystem::is_regular_file(target)) << name;
+    // An R2000 file whatever DXF version the job names, which the DWG reader takes back with its entities.
+    EXPECT_EQ(qtest::ReadFileBytes(target).substr(0, 6), "AC1015") << name;
+    TObjectPtr<TkvCADImage> back = CreateCADImage(FindCADFileClass(u".dwg"));
+    back->LoadFromFile(Utf8ToUnicode(target.string()));
+    const TkvDXFBlock* model = back->GetLayout(0)->GetPaperSpaceBlockIfAny();
+    ASSERT_NE(model, nullptr) << name;
+    EXPECT_GT(model->GetCount(), 0) << name;
+  }
 }
 
 }  // namespace jobtest

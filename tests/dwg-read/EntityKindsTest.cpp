@@ -249,9 +249,12 @@ std::vector<uint8_t> KindsImage(TkvDWGVersion V, int ABoundary, int32_t AVertexC
         if (V >= acR2010) d.B(false);
         d.BS(ABoundary);
         if (ABoundary == 1) d.Point2RD(0, 0), d.Point2RD(640, 480);
+        // Every type but the rectangle has a counted point list; an unclipped image's is empty.
         if (ABoundary == 2) {
           d.BL(AVertexCount);
           for (int i = 0; i < 5; ++i) d.Point2RD(i, i);
+        } else if (ABoundary != 1) {
+          d.BL(0);
         }
       },
       [](DWGRecordWriter& w) { w.H(5, 0x90); });

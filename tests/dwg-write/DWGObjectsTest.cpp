@@ -4,13 +4,18 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <functional>
+#include <map>
 #include <algorithm>
 #include <set>
+#include <sstream>
 
 #include "DWGRecordView.h"
 #include "document/DXFConvDictionaries.h"
+#include "document/DXFConvBasicEntities.h"
 #include "document/DXFConvLayers.h"
+#include "support/DrawingCompare.h"
 #include "entities/DXFConvMLines.h"
 #include "dwg-read/DWGBits.h"
 #include "foundation/ExtData.h"
@@ -801,4 +806,84 @@ TEST(DWGObjects, ALineTypeKeepsItsLongestTextInTheTextArea)
   EXPECT_EQ(area.substr(0, 255), std::string(255, 'L'));
   EXPECT_EQ(area[255], '\0');
   EXPECT_EQ(bits.Position(), record->HandleStream);
+}
+
+namespace dwgobjects_test {
+
+// A line on a layer of that name, added to a block (or model space) and loaded.
+TkvDXFLine* ObjectsLineIn(TkvCADImage& APicture, TkvDXFGroup* AOwner, const UnicodeString& ALayer, double AY)
+{
+  TkvDXFConverter* document = APicture.GetConverter();
+  TObjectPtr<TkvDXFLine> line(new TkvDXFLine());
+  line->SetPoint(TFPoint{0, AY, 0});
+  line->SetPoint1(TFPoint{10, AY, 0});
+  line->SetLayer(document->LayerByName(ALayer));
+  if (AOwner->AddEntity(line.get()) < 0) throw Exception(u"The test line was refused");
+  TkvDXFLine* raw = line.release();
+  document->Loads(raw);
+  return raw;
+}
+
+}  // namespace dwgobjects_test
+
+TEST(DWGObjects, BlockHeadersNameTheRecordsOfTheirFirstAndLastEntity)
+{
+  auto picture = qtest::NewDWGPicture();
+  TkvDXFConverter* document = picture->GetConverter();
+  TkvDXFGroup* model = document->GetSection(csEntities);
+  const TkvDXFLine* modelFirst = ObjectsLineIn(*picture, model, u"Walls", 0);
+  ObjectsLineIn(*picture, model, u"Doors", 1);
+  const TkvDXFLine* modelLast = ObjectsLineIn(*picture, model, u"Walls", 2);
+  // The paper layout written as *PAPER_SPACE: the drawing's first.
+  ASSERT_GE(picture->LayoutsCount(), 2);
+  const TkvDXFLine* paperOnly = ObjectsLineIn(*picture, picture->GetLayout(1)->GetPaperSpaceBlock(), u"0", 3);
+  TObjectPtr<TkvDXFBlock> owned(new TkvDXFBlock());
+  owned->SetName(u"DOOR");
+  TkvDXFBlock* door = owned.get();
+  document->GetSection(csBlocks)->AddEntity(owned.release());
+  const TkvDXFLine* blockFirst = ObjectsLineIn(*picture, door, u"0", 4);
+  const TkvDXFLine* blockLast = ObjectsLineIn(*picture, door, u"0", 5);
+  document->Loads(door);
+  picture->GetExtents();
+
+  const std::vector<uint8_t> file = SaveObjects(*picture);
+  const qtest::TDWGRecords records(file);
+  ASSERT_TRUE(records.Check.Ok()) << records.Check.Summary();
+  std::map<std::string, std::pair<uint64_t, uint64_t>> firstLast;
+  for (const qtest::TDWGRecordView* header : records.OfType(49))
+    if (header->Handles.size() >= 6)
+      firstLast[Name(records, *header)] = {header->Handles[4].Handle, header->Handles[5].Handle};
+  const std::map<std::string, std::pair<uint64_t, uint64_t>> expected = {
+      {"*MODEL_SPACE", {modelFirst->GetHandle(), modelLast->GetHandle()}},
+      {"*PAPER_SPACE", {paperOnly->GetHandle(), paperOnly->GetHandle()}},
+      {"DOOR", {blockFirst->GetHandle(), blockLast->GetHandle()}}};
+  EXPECT_EQ(firstLast, expected);
+  // Each names a LINE record of the file.
+  for (const auto& [name, handles] : firstLast)
+    for (uint64_t handle : {handles.first, handles.second}) {
+      const qtest::TDWGRecordView* record = records.Find(handle);
+      ASSERT_NE(record, nullptr) << name;
+      EXPECT_EQ(record->Type, 19) << name;
+    }
+
+  // GDAL's CAD driver walks model space from the header's first entity: it lists the layers that hold geometry
+  // there and counts the model-space features.
+  const std::filesystem::path target = qtest::ArtifactsDir() / "dwg_objects_layers_with_geometry.dwg";
+  {
+    plat::TFileStream stream(target, plat::fmCreate);
+    stream.WriteBuffer(file.data(), static_cast<int64_t>(file.size()));
+  }
+  std::string output;
+  ASSERT_TRUE(qtest::OgrInfoOpens(target, output)) << output;
+  int status = 0;
+  std::istringstream summary(qtest::RunProcess("ogrinfo -ro -al -so " + qtest::ShellQuote(target.string()), status));
+  ASSERT_EQ(status, 0);
+  std::map<std::string, int> features;
+  std::string line, layer;
+  while (std::getline(summary, line)) {
+    if (line.rfind("Layer name: ", 0) == 0) layer = line.substr(12);
+    if (line.rfind("Feature Count: ", 0) == 0) features[layer] = std::stoi(line.substr(15));
+  }
+  // Layer "0" holds only the paper-space line.
+  EXPECT_EQ(features, (std::map<std::string, int>{{"Walls", 2}, {"Doors", 1}}));
 }

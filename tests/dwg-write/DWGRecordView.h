@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -46,7 +47,9 @@ inline std::string DWGViewText(TdwgBitStream& ABits)
 // reactor count; for entities (BLOCK, ENDBLK and the fixed entity codes) the graphic flag and the mode come before it.
 class TDWGRecords {
 public:
-  explicit TDWGRecords(const std::vector<uint8_t>& AFile) : FFile(AFile)
+  // AEntityClasses: the class numbers whose records are entities (IMAGE, WIPEOUT, MPOLYGON), framed as entities.
+  explicit TDWGRecords(const std::vector<uint8_t>& AFile, std::vector<int> AEntityClasses = {})
+      : FEntityClasses(std::move(AEntityClasses)), FFile(AFile)
   {
     Check = CheckDWG2000File(FFile);
     for (const TDWG2000MapPair& pair : Check.Map) Read(pair.Handle, pair.Location);
@@ -82,7 +85,12 @@ public:
   }
 
 private:
-  static bool IsEntityType(int AType) { return AType == 4 || AType == 5 || (AType >= 1 && AType <= 47 && AType != 42); }
+  bool IsEntityType(int AType) const
+  {
+    if (std::find(FEntityClasses.begin(), FEntityClasses.end(), AType) != FEntityClasses.end()) return true;
+    return AType == 4 || AType == 5 || (AType >= 1 && AType <= 47 && AType != 42) || AType == 74 || AType == 77 ||
+           AType == 78;
+  }
 
   void Read(uint64_t AHandle, int64_t ALocation)
   {
@@ -130,6 +138,7 @@ private:
     Records[AHandle] = std::move(view);
   }
 
+  std::vector<int> FEntityClasses;
   const std::vector<uint8_t>& FFile;
 };
 

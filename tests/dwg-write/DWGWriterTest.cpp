@@ -443,18 +443,6 @@ TEST(DWGWriter, APaperLayoutWithViewportOneGetsItsHeaderWithoutAnAddedViewport)
   EXPECT_EQ(header.OwnerHandle, viewport->GetHandle());
 }
 
-TEST(DWGWriter, ADrawingWithEntitiesIsRefusedAndLeavesNoFile)
-{
-  // Entity records are not written yet: a drawing that holds any is refused, never written without them.
-  auto picture = qtest::NewDWGPicture();
-  qtest::AddDWGLine(*picture, {0, 0, 0}, {10, 5, 0});
-  qtest::TempDir dir;
-  const std::filesystem::path target = dir / "drawing.dwg";
-  TkvCADtoDWG writer(picture.get());
-  EXPECT_THROW(writer.SaveToFile(target), EkvNotYetBuilt);
-  EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
-}
-
 TEST(DWGWriter, TheResetStepFreesEachPlaceholderObjectOnce)
 {
   auto picture = qtest::NewDWGPicture();

@@ -2,10 +2,12 @@
 // DWG reader reads back the same layers, line types, text and dimension styles, block names and layouts.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <set>
 
+#include "DWGRecordView.h"
 #include "document/DXFConv.h"
 #include "document/DXFConvLayers.h"
 #include "dwg-read/DWGImage.h"
@@ -236,4 +238,41 @@ TEST(DWGObjectsCorpus, TheIndependentReadersOpenTheR2000Samples)
     withWarnings += code == 64;
   }
   EXPECT_EQ(withWarnings, 3);
+}
+
+TEST(DWGObjectsCorpus, TheDefaultScaleListIsTheOneAutoCADsR2000FilesHold)
+{
+  // Imperial drawings hold all 33 scales, metric ones the first 17 (the ratios); the writer's list is the 33 in
+  // their order with the same texts and numbers.
+  using namespace dwgobjects_corpus;
+  QV_SAMPLES_DIR_OR_SKIP(samples);
+  auto picture = qtest::NewDWGPicture();
+  TkvCADtoDWG writer(picture.get());
+  const std::vector<TkvDWGScale>& ours = writer.GetScalesDictionary();
+  ASSERT_EQ(ours.size(), 33u);
+  std::map<size_t, int> filesByCount;
+  for (const fs::path& path : R2000Samples(samples)) {
+    SCOPED_TRACE(path.filename().string());
+    const std::string text = qtest::ReadFileBytes(path);
+    const std::vector<uint8_t> bytes(text.begin(), text.end());
+    const qtest::TDWGRecords records(bytes);
+    int scaleClass = -1;
+    for (const qtest::TDWG2000Class& c : records.Check.Classes)
+      if (std::strcmp(c.DXFName.c_str(), "SCALE") == 0) scaleClass = c.Number;
+    const auto scales = records.OfType(scaleClass);
+    ++filesByCount[scales.size()];
+    ASSERT_LE(scales.size(), ours.size());
+    for (size_t i = 0; i < scales.size(); ++i) {
+      TdwgBitStream bits = records.Data(*scales[i]);
+      (void)bits.ReadBS();
+      EXPECT_EQ(qtest::DWGViewText(bits), UnicodeToUtf8(ours[i].ScaleText)) << i;
+      EXPECT_EQ(bits.ReadBD(), ours[i].PaperUnits) << i;
+      EXPECT_EQ(bits.ReadBD(), ours[i].DrawingUnits) << i;
+      EXPECT_EQ(bits.ReadBit() != 0, ours[i].UnitScale) << i;
+    }
+  }
+  // Files older than the scale list have none.
+  for (const auto& [count, files] : filesByCount) EXPECT_TRUE(count == 0 || count == 17 || count == 33) << count;
+  EXPECT_GT(filesByCount[33], 0);
+  EXPECT_GT(filesByCount[17], 0);
 }

@@ -1,5 +1,6 @@
 // qvconvert IN OUT [--version AC10xx ...]: a test tool (never installed). Loads any drawing whose extension the
-// picture registry knows and writes it as DXF of the version asked (AC1015 by default). With several --version
+// picture registry knows and writes it as DXF of the version asked (AC1015 by default); an OUT ending in ".dwg" is
+// written as an R2000 DWG file (the version options are then ignored). With several --version
 // options the drawing is loaded once and written once per version, to OUT with "_AC10xx" put before its extension;
 // a failed version is reported and the others are still written. The exit status is 0 only after every write was
 // complete; otherwise the reasons go to standard error and the status is 1 (2 for a wrong command line, 3 when the
@@ -13,6 +14,7 @@
 
 #include "document/DXFConv.h"
 #include "dwg-read/DWGImage.h"
+#include "dwg-write/CADtoDWG.h"
 #include "dxf/CADtoDXF.h"
 #include "dxf/DXF.h"
 #include "entities/DXFConvComplexEntities.h"
@@ -82,8 +84,14 @@ int main(int argc, char** argv)
       return 3;
     }
     if (out.extension() == ".dwg" || out.extension() == ".DWG") {
-      std::fprintf(stderr, "%s: DWG output is not available\n", out.c_str());
-      return 1;
+      try {
+        TkvCADtoDWG writer(picture.get());
+        writer.SaveToFile(out);
+      } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s: AC1015: %s\n", in.c_str(), e.what());
+        return 1;
+      }
+      return 0;
     }
     int status = 0;
     for (const auto& [version, name] : versions) {

@@ -1,6 +1,7 @@
 // Tests only: reads every DWG file named on the command line with libredwg-web (a WebAssembly build of an open DWG
 // library) in this one process and prints one JSON line per file: the decode error code (0 none; libredwg's bits,
-// 128 and above critical) and the number of entries of each table, of the entities and of the layouts.
+// 128 and above critical) and the number of entries of each table, of the entities (also per type) and of the
+// layouts.
 import { readFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -33,6 +34,10 @@ for (const file of process.argv.slice(2)) {
       line.tables = tables;
       line.layers = ((db.tables && db.tables.LAYER && db.tables.LAYER.entries) || []).map((l) => l.name);
       line.entities = count(db.entities);
+      // The entities per type.
+      const types = {};
+      for (const entity of db.entities || []) types[entity.type] = (types[entity.type] || 0) + 1;
+      line.types = types;
       line.layouts = count(db.objects && db.objects.LAYOUT);
       libredwg.dwg_free(dwg);
     }

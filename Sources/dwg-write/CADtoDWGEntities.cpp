@@ -1,0 +1,918 @@
+// The entity dispatch of the R2000 writer and the records of the simple entities.
+//
+// WriteEntity picks the type code of an entity (a table by kind, then rules by class: SEQEND pairs of polylines and
+// attributed inserts, vertex codes by their polyline, MINSERT, every dimension as 21, MPOLYGON or HATCH, how an image
+// goes out), then its route: a record of its own (the simple kinds here, the complex ones in CADtoDWGComplex.cpp),
+// the simple entities of its group (ExportEntityGroup), or an invisible POINT in its place for what R2000 cannot
+// hold (a pattern, an external reference record, a surface, an INSERT of REDLINE, a group that cannot be made).
+//
+// Choices where the format is stricter than a plain copy of the model:
+// - TEXT oblique angles are reduced by the shear's period of 180 degrees into (-90, 90): 100 goes out as -80, 200
+//   as 20.
+// - A SPLINE goes out by its control points when its knots number controls + degree + 1 (periodic is flag 2 of the
+//   spline); any other spline by its fit points, or by its computed points when it has none.
+// - An ELLIPSE's major axis is the vector from the centre, its start and end are parameters.
+// - A VIEWPORT's UCS origin is (0, 0, 0).
+// - The points of circles and arcs are written in the coordinates of their normal (the model keeps them in world
+//   coordinates once loaded).
+#include <cmath>
+
+#include "document/DXFConv.h"
+#include "document/DXFConvBasicEntities.h"
+#include "document/DXFConvCircles.h"
+#include "document/DXFConvInserts.h"
+#include "document/DXFConvPolylines.h"
+#include "document/DXFConvSplines.h"
+#include "document/DXFConvViewports.h"
+#include "dwg-write/CADtoDWG.h"
+#include "entities/DXFConvDimensions.h"
+#include "entities/DXFConvFills.h"
+#include "entities/DXFConvHatch.h"
+#include "entities/DXFConvLeaders.h"
+#include "entities/DXFConvMLines.h"
+#include "entities/DXFConvTolerances.h"
+#include "foundation/kvFunctionGeometry.h"
+#include "foundation/kvSysUtils.h"
+#include "picture/CADImage.h"
+#include "text/DXFConvAttribs.h"
+#include "text/DXFConvShape.h"
+#include "text/DXFConvText.h"
+#include "text/MText.h"
+
+namespace {
+
+// The type code of each entity kind; 0 is resolved by class or becomes a placeholder point.
+constexpr uint16_t kDWGEntityCodes[CADEntitiesCount] = {
+    0,     // ceEntity
+    27,    // cePoint
+    19,    // ceLine
+    31,    // ceSolid
+    32,    // ceTrace
+    18,    // ceCircle
+    17,    // ceArc
+    35,    // ceEllipse
+    0,     // cePolyline
+    77,    // ceLWPolyline
+    36,    // ceSpline
+    36,    // ceHelix
+    45,    // ceLeader
+    7,     // ceInsert
+    0,     // ceDimension
+    46,    // ceTolerance
+    44,    // ceMText
+    33,    // ceShape
+    1,     // ceText
+    3,     // ceAttdef
+    2,     // ceAttrib
+    28,    // ce3dFace
+    3003,  // ceImageEnt
+    34,    // ceViewport
+    37,    // ceRegion
+    39,    // ceBody
+    38,    // ce3DSolid
+    0,     // cePattern
+    78,    // ceGradient
+    74,    // ceOle2Frame
+    78,    // cePolyPolygon
+    78,    // ceGradientPolygon
+    78,    // ceCurvePolygon
+    78,    // ceHatch
+    7,     // ceACADTable
+    77,    // ceFlatPoly
+    3006,  // ceFlatHatch
+    0,     // ceXRef
+    3007,  // ceProxy
+    0,     // cePath
+    3002,  // ceWipeOut
+    47,    // ceMLine
+    0,     // ceMPolygon
+    0,     // ceSurface
+    0,     // ceSeqEnd
+    0,     // ceSolidObject
+    38,    // ceIges
+    38,    // ceStep
+    38,    // ceBrep
+    77,    // ceFlatPoly3D
+};
+static_assert(ceFlatPoly3D == CADEntitiesCount - 1);
+
+constexpr uint16_t kCodePlaceholder = 3010;
+constexpr uint16_t kCodeImageFile = 3004;
+
+// An angle of the model (degrees) as the file holds it.
+double DWGRadians(double ADegrees) { return DegreesToRadians(ADegrees); }
+
+// The defining point of a curve in the coordinates of its normal: the model brings it into world coordinates when
+// it loads.
+TFPoint DWGObjectPoint(const TkvDXFPenLine& AEntity)
+{
+  TFPoint point = AEntity.GetPoint();
+  if (AEntity.IsExtrusionApplied() && AEntity.HasExtrusion()) WCSToOCS(point, AEntity.GetExtrusion());
+  return point;
+}
+
+// An oblique angle reduced by its period of 180 degrees into (-90, 90) (the shear is the same).
+double DWGObliqueAngle(double ADegrees)
+{
+  if (!std::isfinite(ADegrees)) return 0;
+  double a = std::fmod(ADegrees, 180.0);
+  if (a >= 90.0) a -= 180.0;
+  if (a <= -90.0) a += 180.0;
+  return a;
+}
+
+// "^I" as a tab and "^J" as a line feed, in any letter case.
+UnicodeString DWGControlCharacters(const UnicodeString& AText)
+{
+  UnicodeString result;
+  result.reserve(AText.size());
+  for (size_t i = 0; i < AText.size(); ++i) {
+    if (AText[i] == u'^' && i + 1 < AText.size()) {
+      const char16_t next = AText[i + 1];
+      if (next == u'I' || next == u'i') {
+        result += u'\t';
+        ++i;
+        continue;
+      }
+      if (next == u'J' || next == u'j') {
+        result += u'\n';
+        ++i;
+        continue;
+      }
+    }
+    result += AText[i];
+  }
+  return result;
+}
+
+// The point a placeholder stands at: a line's or a polyline's first point, a vertex's point, else the origin.
+TFPoint PlaceholderPoint(TkvDXFEntity* AEntity)
+{
+  if (const auto* line = dynamic_cast<const TkvDXFLine*>(AEntity)) return line->GetPoint();
+  if (const auto* vertex = dynamic_cast<const TkvDXFVertex*>(AEntity)) return vertex->GetPoint();
+  if (const auto* polyline = dynamic_cast<const TkvDXFPolyline*>(AEntity))
+    if (polyline->VertexCount() > 0 && polyline->GetVertex(0)) return polyline->GetVertex(0)->GetPoint();
+  if (const auto* curve = dynamic_cast<const TkvCADBasePolyline*>(AEntity))
+    if (curve->PointCount() > 0) return curve->GetPolyPoint(0);
+  return TFPoint{};
+}
+
+// Whether a simple code's record can be written for this entity's class.
+bool HasClassOfCode(uint16_t ACode, const TkvDXFEntity* AEntity)
+{
+  switch (ACode) {
+    case 1: return dynamic_cast<const TkvDXFText*>(AEntity) != nullptr;
+    case 2:
+    case 3: return dynamic_cast<const TkvDXFAttdef*>(AEntity) != nullptr;
+    case 17: return dynamic_cast<const TkvDXFArc*>(AEntity) != nullptr;
+    case 18: return dynamic_cast<const TkvDXFCircle*>(AEntity) != nullptr;
+    case 19: return dynamic_cast<const TkvDXFLine*>(AEntity) != nullptr;
+    case 27: return dynamic_cast<const TkvDXFPoint*>(AEntity) != nullptr;
+    case 28: return dynamic_cast<const TkvDXF3dFace*>(AEntity) != nullptr;
+    case 31:
+    case 32: return dynamic_cast<const TkvDXFSolid*>(AEntity) != nullptr;
+    case 33: return dynamic_cast<const TkvDXFShape*>(AEntity) != nullptr;
+    case 34: return dynamic_cast<const TkvDXFViewport*>(AEntity) != nullptr;
+    case 35: return dynamic_cast<const TkvDXFEllipse*>(AEntity) != nullptr;
+    case 36: return dynamic_cast<const TkvDXFSpline*>(AEntity) != nullptr;
+    case 44: return dynamic_cast<const TkvDXFMText*>(AEntity) != nullptr;
+    case 45: return dynamic_cast<const TkvDXFLeader*>(AEntity) != nullptr;
+    case 46: return dynamic_cast<const TkvDXFTolerance*>(AEntity) != nullptr;
+    case 47: return dynamic_cast<const TkvCADMLine*>(AEntity) != nullptr;
+    case 77: return dynamic_cast<const TkvDXFPolyline*>(AEntity) != nullptr;
+    default: return true;
+  }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------------------------
+// The dispatch.
+
+uint16_t TkvCADtoDWG::ResolveEntityCode(TkvDXFEntity* AEntity, const TkvDirectExportData& AData,
+                                        TkvDXFEntity*& ACommon, uint64_t& AHandle)
+{
+  const int kind = AEntity->GetEntType() & 0x7F;
+  uint16_t code = kind < CADEntitiesCount ? kDWGEntityCodes[kind] : 0;
+  if ((code == 0 && AData.EntDWGCode != 0) || AData.UseEntCode) code = AData.EntDWGCode;
+  ACommon = AEntity;
+  AHandle = AEntity->GetHandle();
+
+  // The second call for a polyline or an attributed insert is its SEQEND record.
+  const auto seqEndPair = [&](uint16_t AEntityCode) -> uint16_t {
+    FCreatedSeqEnd.SetActivePairValue(apFirst);
+    const int index = FCreatedSeqEnd.IndexOf(AHandle);
+    if (index < 0) {
+      FCreatedSeqEnd.AddPair(AHandle, NextHandle());
+      return AEntityCode;
+    }
+    AHandle = FCreatedSeqEnd.GetSecond(index);
+    if (AData.Owner) ACommon = AData.Owner;
+    return 6;
+  };
+
+  if (auto* polyline = dynamic_cast<TkvDXFPolyline*>(AEntity)) {
+    const int32_t flags = polyline->GetFlags();
+    if (kind == ceLWPolyline)
+      code = 77;
+    else if (kind != cePolyline)
+      code = 16;
+    else if (flags & PolylineFlagMesh)
+      code = 30;
+    else if (flags & PolylineFlagPolyface)
+      code = 29;
+    else if (flags & PolylineFlag3D)
+      code = 16;
+    else
+      code = 15;
+    if (code != 77) code = seqEndPair(code);
+  } else if (auto* vertex = dynamic_cast<TkvDXFVertex*>(AEntity)) {
+    if (vertex->IsPolyfaceMeshVertex())
+      code = 14;
+    else if (AData.OwnerDWGCode == 15)
+      code = 10;
+    else if (AData.OwnerDWGCode == 16)
+      code = 11;
+    else if (AData.OwnerDWGCode == 30)
+      code = 12;
+    else
+      code = 13;
+    if (AData.Owner) ACommon = AData.Owner;
+  } else if (kind == ceInsert && dynamic_cast<TkvDXFInsert*>(AEntity) &&
+             static_cast<TkvDXFInsert*>(AEntity)->HasAttribs()) {
+    code = seqEndPair(typeid(*AEntity) == typeid(TkvCADMInsert) ? 8 : 7);
+  } else if (kind == ceInsert && typeid(*AEntity) == typeid(TkvCADMInsert)) {
+    code = 8;
+  } else if (dynamic_cast<TkvDXFDimension*>(AEntity)) {
+    code = 21;
+  } else if (dynamic_cast<TkvCADPolyPolygon*>(AEntity)) {
+    code = kind == ceMPolygon ? 3001 : 78;
+  } else if (kind == ceImageEnt) {
+    switch (GetImageExportKind(AEntity, FExportImageFileIndex)) {
+      case 0: code = 3003; break;
+      case 1: code = 74; break;
+      case 2: code = kCodeImageFile; break;
+      default: break;
+    }
+  }
+  if (AData.UseEntCode) code = AData.EntDWGCode;
+  if (code == 0) code = kCodePlaceholder;
+  return code;
+}
+
+void TkvCADtoDWG::WriteEntity(TkvDXFEntity* AEntity, const TkvDirectExportData& AData, bool ATemporary)
+{
+  if (!AEntity) return;
+  if (auto* block = EntityAs<TkvDXFBlock>(AEntity)) {
+    WriteEndBlk(block, AData);
+    return;
+  }
+
+  TkvDXFEntity* common = AEntity;
+  uint64_t handle = 0;
+  const uint16_t code = ResolveEntityCode(AEntity, AData, common, handle);
+  const int kind = AEntity->GetEntType() & 0x7F;
+
+  // Routes without a record of the entity's own.
+  switch (code) {
+    case 7:
+    case 8:
+      if (auto* insert = dynamic_cast<TkvDXFInsert*>(AEntity))
+        if (const TkvDXFBlock* block = insert->GetBlock(); block && IsRedlineName(block->GetName())) {
+          WritePlaceholderPoint(AEntity, AData);
+          return;
+        }
+      break;
+    case 37:
+    case 38:
+    case 39:
+    case 3006:
+    case 3007:
+      WriteEntityGroupOrPlaceholder(AEntity, AData);
+      return;
+    case 77:
+      if (kind == ceFlatPoly || kind == ceFlatPoly3D || !HasClassOfCode(code, AEntity)) {
+        WriteEntityGroupOrPlaceholder(AEntity, AData);
+        return;
+      }
+      break;
+    case 78:
+    case 3001:
+      if (dynamic_cast<TkvCADFill*>(AEntity) || !dynamic_cast<TkvCADPolyPolygon*>(AEntity)) {
+        WriteEntityGroupOrPlaceholder(AEntity, AData);
+        return;
+      }
+      break;
+    case kCodeImageFile: {
+      // The picture as a file of its own with a definition made for it, then the image again as an IMAGE.
+      const bool saved = SaveImageEntityFile(
+          AEntity, AData,
+          [this](TkvDXFEntity* AImage, const TkvDirectExportData& AImageData) {
+            TkvDirectExportData data = AImageData;
+            data.EntDWGCode = 3003;
+            data.UseEntCode = true;
+            WriteEntity(AImage, data, false);
+            return true;
+          },
+          NextHandle());
+      if (!saved) WritePlaceholderPoint(AEntity, AData);
+      return;
+    }
+    case kCodePlaceholder:
+      WritePlaceholderPoint(AEntity, AData);
+      return;
+    default:
+      if (!HasClassOfCode(code, AEntity)) {
+        WritePlaceholderPoint(AEntity, AData);
+        return;
+      }
+      break;
+  }
+
+  if (handle == 0) {
+    // An entity read without a handle gets one for this save.
+    handle = NextHandle();
+    AEntity->SetHandle(handle);
+    if (!ATemporary) AddEntityWithAddedHandle(AEntity);
+  }
+
+  // The record: its start, the type's data and handles, its end.
+  const uint16_t typeCode = MapTypeCode(code);
+  TkvDWGBits bits;
+  uint8_t ltypeFlags = 0;
+  auto* image = dynamic_cast<TkvDXFImageEnt*>(AEntity);
+  if (code >= 3002 && code <= kCodeImageFile && image && image->GetImageDefExport()) {
+    // An image saved for this export is written in colour 7; its own colour is put back at once.
+    const TkvColorCAD color = AEntity->GetColorCAD();
+    AEntity->SetColorCAD(TkvColorCAD{acIndexColor, 7, {}});
+    try {
+      ltypeFlags = WriteDWGObjectHeader(typeCode, bits, common, AData.EntMode, 0, handle);
+    } catch (...) {
+      AEntity->SetColorCAD(color);
+      throw;
+    }
+    AEntity->SetColorCAD(color);
+  } else {
+    ltypeFlags = WriteDWGObjectHeader(typeCode, bits, common, AData.EntMode, 0, handle);
+  }
+
+  TkvDWGHandleArray handles;
+  switch (code) {
+    case 1:
+    case 2:
+    case 3: WriteDWGText(AEntity, AData, code, bits, ltypeFlags, handles); break;
+    case 6: WriteEntityHandles(common, AData, ltypeFlags, handles); break;
+    case 7:
+    case 8: WriteDWGInsert(AEntity, AData, code, bits, ltypeFlags, handles); break;
+    case 10: case 11: case 12: case 13: case 14:
+      WriteDWGVertex(AEntity, AData, code, bits, ltypeFlags, handles);
+      break;
+    case 15: case 16: case 29: case 30:
+      WriteDWGPolyline(AEntity, AData, code, bits, ltypeFlags, handles);
+      break;
+    case 17:
+    case 18: WriteDWGCircle(AEntity, AData, code, bits, ltypeFlags, handles); break;
+    case 19: WriteDWGLine(AEntity, AData, code, bits, ltypeFlags, handles); break;
+    case 20: case 21: case 22: case 23: case 24: case 25: case 26:
+      WriteDWGDimension(AEntity, AData, code, bits, ltypeFlags, handles);
+      break;
+    case 27: WriteDWGPoint(AEntity, AData, code, bits, ltypeFlags, handles); break;
+    case 28: WriteDWG3DFace(AEntity, AData, code, bits, ltypeFlags, handles); break;
+    case 31:
+    case 32: WriteDWGSolid(AEntity, AData, code, bits, ltypeFlags, handles); break;
+    case 33: WriteDWGShape(AEntity, AData, code, bits, ltypeFlags, handles); break;
+    case 34: WriteDWGViewport(AEntity, AData, code, bits, ltypeFlags, handles); break;
+    case 35: WriteDWGEllipse(AEntity, AData, code, bits, ltypeFlags, handles); break;
+    case 36: WriteDWGSpline(AEntity, AData, code, bits, ltypeFlags, handles); break;
+    case 44: WriteDWGMText(AEntity, AData, code, bits, ltypeFlags, handles); break;
+    case 45: WriteDWGLeader(AEntity, AData, code, bits, ltypeFlags, handles); break;
+    case 46: WriteDWGTolerance(AEntity, AData, code, bits, ltypeFlags, handles); break;
+    case 47: WriteDWGMLine(AEntity, AData, code, bits, ltypeFlags, handles); break;
+    case 74: WriteDWGOle2Frame(AEntity, AData, code, bits, ltypeFlags, handles); break;
+    case 77: WriteDWGLWPolyline(AEntity, AData, code, bits, ltypeFlags, handles); break;
+    case 78:
+    case 3001: WriteDWGHatch(AEntity, AData, code, bits, ltypeFlags, handles); break;
+    case 3002:
+    case 3003: WriteDWGImage(AEntity, AData, code, bits, ltypeFlags, handles); break;
+    default:
+      // Codes without data of their own.
+      WriteEntityHandles(common, AData, ltypeFlags, handles);
+      break;
+  }
+  FinishObjectRecord(bits, handles, typeCode, handle);
+}
+
+void TkvCADtoDWG::WriteEndBlk(TkvDXFBlock* ABlock, const TkvDirectExportData& AData)
+{
+  // The end of a block: an ENDBLK record without an entity of its own.
+  const uint64_t blockHandle = AData.OwnerHandle;
+  uint64_t handle = 0;
+  FCreatedEndBlk.SetActivePairValue(apFirst);
+  if (const int index = FCreatedEndBlk.IndexOf(blockHandle); index >= 0) handle = FCreatedEndBlk.GetSecond(index);
+  RaiseErrorIf(handle == 0, u"Cannot find block " + IntToHex(blockHandle, 1));
+  TkvDWGBits bits;
+  const uint8_t flags = WriteDWGObjectHeader(5, bits, nullptr, AData.EntMode, 0, handle);
+  TkvDWGHandleArray handles;
+  TkvDirectExportData data = AData;
+  data.Owner = ABlock;
+  WriteEntityHandles(nullptr, data, flags, handles);
+  FinishObjectRecord(bits, handles, 5, handle);
+}
+
+void TkvCADtoDWG::WriteEntityGroupOrPlaceholder(TkvDXFEntity* AEntity, const TkvDirectExportData& AData)
+{
+  // The group's members (and their vertices) are freed with the group: handles given to them during the export are
+  // not taken back later. Curves of bodies go out as 3D polylines (16) of their points.
+  const size_t withAddedHandles = FEntitiesWithAddedHandles.size();
+  bool written = false;
+  try {
+    written = PrepareEntityGroup(AEntity) && ExportEntityGroup(AEntity, 16, AData);
+  } catch (...) {
+    FEntitiesWithAddedHandles.resize(withAddedHandles);
+    throw;
+  }
+  FEntitiesWithAddedHandles.resize(withAddedHandles);
+  if (!written) WritePlaceholderPoint(AEntity, AData);
+}
+
+void TkvCADtoDWG::WritePlaceholderPoint(TkvDXFEntity* AEntity, const TkvDirectExportData& AData)
+{
+  TObjectPtr<TkvDXFPoint> point(new TkvDXFPoint());
+  point->AssignEntity(AEntity);
+  point->SetVisible(false);
+  point->SetVisibility(false);
+  point->SetPoint(PlaceholderPoint(AEntity));
+  uint64_t handle = AEntity->GetHandle();
+  if (handle == 0) {
+    // The handle stays on the entity (the document keeps it).
+    handle = NextHandle();
+    AEntity->SetHandle(handle);
+  }
+  point->SetHandle(handle);
+  TkvDirectExportData data = AData;
+  data.EntDWGCode = 0;
+  data.UseEntCode = false;
+  WriteEntity(point.get(), data, true);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Handles of named objects.
+
+uint64_t TkvCADtoDWG::TextStyleHandle(const TkvDXFEntity* AStyle, bool AStandard)
+{
+  uint64_t handle = 0;
+  if (AStyle) {
+    handle = AStyle->GetHandle();
+    if (handle == 0) handle = GetTableItemHandle(csStyles, AStyle->GetName());
+  }
+  if (handle == 0 && AStandard) handle = GetTableItemHandle(csStyles, u"STANDARD");
+  return handle;
+}
+
+uint64_t TkvCADtoDWG::DimStyleHandle(const TkvDXFEntity* AEntity)
+{
+  const TkvDXFEntity* style = AEntity ? AEntity->GetEntityDimStyle() : nullptr;
+  uint64_t handle = style ? GetTableItemHandle(csDimStyles, style->GetName()) : 0;
+  if (handle == 0) handle = GetTableItemHandle(csDimStyles, u"STANDARD");
+  return handle;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// TEXT, ATTRIB, ATTDEF, SHAPE, MTEXT, TOLERANCE.
+
+void TkvCADtoDWG::WriteDWGText(TkvDXFEntity* AEntity, const TkvDirectExportData& AData, uint16_t ACode,
+                               TkvDWGBits& ABits, uint8_t ALTypeFlags, TkvDWGHandleArray& AHandles)
+{
+  auto* text = EntityAs<TkvDXFText>(AEntity);
+  // The data flags are a placeholder, filled at the end with the complement of the fields present.
+  const int64_t flagsAt = ABits.GetPosition();
+  ABits.WriteRC(0);
+  uint8_t present = 0;
+
+  const bool aligned = text->GetHAlign() != 0 || text->GetVAlign() != 0;
+  TFPoint point = text->GetPoint();
+  if (text->HasPoint1() && aligned && IsNearlyEqualRel(text->GetPoint1().X, point.X, 1e-9) &&
+      IsNearlyEqualRel(text->GetPoint1().Y, point.Y, 1e-9))
+    point = text->GetStartPoint();
+  if (point.Z != 0) {
+    present |= 0x01;
+    ABits.WriteRD(point.Z);
+  }
+  ABits.WriteRD(point.X);
+  ABits.WriteRD(point.Y);
+  if (text->HasPoint1()) {
+    present |= 0x02;
+    ABits.WriteDD(text->GetPoint1().X, point.X);
+    ABits.WriteDD(text->GetPoint1().Y, point.Y);
+  }
+  ABits.WriteBE(text->GetExtrusion());
+  ABits.WriteBT(0);
+  if (const double oblique = DWGObliqueAngle(text->GetObliqueAngle()); oblique != 0) {
+    present |= 0x04;
+    ABits.WriteRD(DWGRadians(oblique));
+  }
+  if (text->GetRotation() != 0) {
+    present |= 0x08;
+    ABits.WriteRD(DWGRadians(text->GetRotation()));
+  }
+  ABits.WriteRD(text->GetHeight());
+  if (text->GetScale() != 0) {
+    present |= 0x10;
+    ABits.WriteRD(text->GetScale());
+  }
+  ABits.WriteTV(GetEntityText(AEntity), FCodePage, false);
+  if (text->GetGeneration() != 0) {
+    present |= 0x20;
+    ABits.WriteBS(text->GetGeneration());
+  }
+  if (text->GetHAlign() != 0) {
+    present |= 0x40;
+    ABits.WriteBS(text->GetHAlign());
+  }
+  if (text->GetVAlign() != 0) {
+    present |= 0x80;
+    ABits.WriteBS(text->GetVAlign());
+  }
+  if (ACode != 1) {
+    const auto* attdef = EntityAs<TkvDXFAttdef>(AEntity);
+    ABits.WriteTV(attdef->GetTag(), FCodePage, false);
+    ABits.WriteBS(0);  // field length
+    ABits.WriteRC(static_cast<uint8_t>(attdef->GetFlags()));
+    if (ACode == 3) ABits.WriteTV(u"", FCodePage, false);  // prompt
+  }
+  ABits.UpdateRC(flagsAt, static_cast<uint8_t>(~present));
+
+  WriteEntityHandles(AEntity, AData, ALTypeFlags, AHandles);
+  AHandles.push_back({TextStyleHandle(text->GetStyle(), false), 5});
+}
+
+void TkvCADtoDWG::WriteDWGShape(TkvDXFEntity* AEntity, const TkvDirectExportData& AData, uint16_t,
+                                TkvDWGBits& ABits, uint8_t ALTypeFlags, TkvDWGHandleArray& AHandles)
+{
+  auto* shape = EntityAs<TkvDXFShape>(AEntity);
+  ABits.Write3BD(shape->GetPoint());
+  ABits.WriteBD(shape->GetHeight());
+  ABits.WriteBD(DWGRadians(shape->GetRotation()));
+  ABits.WriteBD(shape->GetScale());
+  ABits.WriteBD(DWGRadians(shape->GetObliqueAngle()));
+  ABits.WriteBD(0);  // thickness
+  ABits.WriteBS(shape->GetShapeNumber());
+  ABits.Write3BD(shape->GetExtrusion());
+  WriteEntityHandles(AEntity, AData, ALTypeFlags, AHandles);
+  AHandles.push_back({TextStyleHandle(shape->GetStyle(), true), 5});
+}
+
+void TkvCADtoDWG::WriteDWGMText(TkvDXFEntity* AEntity, const TkvDirectExportData& AData, uint16_t,
+                                TkvDWGBits& ABits, uint8_t ALTypeFlags, TkvDWGHandleArray& AHandles)
+{
+  auto* mtext = EntityAs<TkvDXFMText>(AEntity);
+  ABits.Write3BD(mtext->GetPoint());
+  ABits.Write3BD(mtext->GetExtrusion());
+  if (IsTextPointSet(mtext->GetPoint1()))
+    ABits.Write3BD(mtext->GetPoint1());
+  else
+    ABits.WriteXDirection(mtext->GetExtrusion(), mtext->GetAngle());
+  ABits.WriteBD(mtext->GetRectWidth());
+  ABits.WriteBD(mtext->GetHeight());
+  ABits.WriteBS(mtext->GetAlign());
+  ABits.WriteBS(1);  // drawing direction
+  ABits.WriteBD(0);  // extents height
+  ABits.WriteBD(0);  // extents width
+  ABits.WriteTV(DWGControlCharacters(GetEntityText(AEntity)), FCodePage, true);
+  ABits.WriteBS(mtext->GetLineSpacingStyle());
+  ABits.WriteBD(mtext->GetLineSpacingFactor());
+  ABits.WriteBit(false);
+  WriteEntityHandles(AEntity, AData, ALTypeFlags, AHandles);
+  AHandles.push_back({TextStyleHandle(mtext->GetStyle(), false), 5});
+}
+
+void TkvCADtoDWG::WriteDWGTolerance(TkvDXFEntity* AEntity, const TkvDirectExportData& AData, uint16_t,
+                                    TkvDWGBits& ABits, uint8_t ALTypeFlags, TkvDWGHandleArray& AHandles)
+{
+  auto* tolerance = EntityAs<TkvDXFTolerance>(AEntity);
+  ABits.Write3BD(tolerance->GetPoint());
+  ABits.WriteXDirection(IsTextPointSet(tolerance->GetPoint1()), tolerance->GetPoint1());
+  ABits.Write3BD(tolerance->GetExtrusion());
+  ABits.WriteTV(DWGControlCharacters(GetEntityText(AEntity)), FCodePage, true);
+  WriteEntityHandles(AEntity, AData, ALTypeFlags, AHandles);
+  AHandles.push_back({DimStyleHandle(AEntity), 5});
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// ARC, CIRCLE, LINE, POINT, 3DFACE, SOLID, TRACE.
+
+void TkvCADtoDWG::WriteDWGCircle(TkvDXFEntity* AEntity, const TkvDirectExportData& AData, uint16_t ACode,
+                                 TkvDWGBits& ABits, uint8_t ALTypeFlags, TkvDWGHandleArray& AHandles)
+{
+  auto* circle = EntityAs<TkvDXFCircle>(AEntity);
+  ABits.Write3BD(DWGObjectPoint(*circle));
+  ABits.WriteBD(circle->GetRadius());
+  ABits.WriteBT(circle->GetZThick());
+  ABits.WriteBE(circle->GetExtrusion());
+  if (ACode == 17) {
+    auto* arc = EntityAs<TkvDXFArc>(AEntity);
+    ABits.WriteBD(DWGRadians(arc->GetStartAngle()));
+    ABits.WriteBD(DWGRadians(arc->GetEndAngle()));
+  }
+  WriteEntityHandles(AEntity, AData, ALTypeFlags, AHandles);
+}
+
+void TkvCADtoDWG::WriteDWGLine(TkvDXFEntity* AEntity, const TkvDirectExportData& AData, uint16_t,
+                               TkvDWGBits& ABits, uint8_t ALTypeFlags, TkvDWGHandleArray& AHandles)
+{
+  auto* line = EntityAs<TkvDXFLine>(AEntity);
+  const TFPoint start = line->GetPoint();
+  const TFPoint end = line->GetPoint1();
+  const bool flat = start.Z == 0 && end.Z == 0;
+  ABits.WriteBit(flat);
+  ABits.WriteRD(start.X);
+  ABits.WriteDD(end.X, start.X);
+  ABits.WriteRD(start.Y);
+  ABits.WriteDD(end.Y, start.Y);
+  if (!flat) {
+    ABits.WriteRD(start.Z);
+    ABits.WriteDD(end.Z, start.Z);
+  }
+  ABits.WriteBT(line->GetZThick());
+  ABits.WriteBE(line->GetExtrusion());
+  WriteEntityHandles(AEntity, AData, ALTypeFlags, AHandles);
+}
+
+void TkvCADtoDWG::WriteDWGPoint(TkvDXFEntity* AEntity, const TkvDirectExportData& AData, uint16_t,
+                                TkvDWGBits& ABits, uint8_t ALTypeFlags, TkvDWGHandleArray& AHandles)
+{
+  auto* point = EntityAs<TkvDXFPoint>(AEntity);
+  ABits.Write3BD(point->GetPoint());
+  ABits.WriteBT(point->GetZThick());
+  ABits.WriteBE(point->GetExtrusion());
+  ABits.WriteBD(0);  // x-axis angle
+  WriteEntityHandles(AEntity, AData, ALTypeFlags, AHandles);
+}
+
+void TkvCADtoDWG::WriteDWG3DFace(TkvDXFEntity* AEntity, const TkvDirectExportData& AData, uint16_t,
+                                 TkvDWGBits& ABits, uint8_t ALTypeFlags, TkvDWGHandleArray& AHandles)
+{
+  auto* face = EntityAs<TkvDXF3dFace>(AEntity);
+  const int32_t flags = face->GetFlags();
+  const TFPoint corners[4] = {face->GetPoint(), face->GetPoint1(), face->GetPoint2(), face->GetPoint3()};
+  ABits.WriteBit(flags == 0);
+  ABits.WriteBit(corners[0].Z == 0);
+  ABits.WriteRD(corners[0].X);
+  ABits.WriteRD(corners[0].Y);
+  if (corners[0].Z != 0) ABits.WriteRD(corners[0].Z);
+  for (int i = 1; i < 4; ++i) ABits.Write3DD(corners[i], corners[i - 1]);
+  if (flags != 0) ABits.WriteBS(flags);
+  WriteEntityHandles(AEntity, AData, ALTypeFlags, AHandles);
+}
+
+void TkvCADtoDWG::WriteDWGSolid(TkvDXFEntity* AEntity, const TkvDirectExportData& AData, uint16_t,
+                                TkvDWGBits& ABits, uint8_t ALTypeFlags, TkvDWGHandleArray& AHandles)
+{
+  auto* solid = EntityAs<TkvDXFSolid>(AEntity);
+  ABits.WriteBT(solid->GetZThick());
+  ABits.WriteBD(solid->GetPoint().Z);
+  ABits.Write2RD(solid->GetPoint());
+  ABits.Write2RD(solid->GetPoint1());
+  ABits.Write2RD(solid->GetPoint2());
+  ABits.Write2RD(solid->GetPoint3());
+  ABits.WriteBE(solid->GetExtrusion());
+  WriteEntityHandles(AEntity, AData, ALTypeFlags, AHandles);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// VIEWPORT.
+
+void TkvCADtoDWG::WriteDWGViewport(TkvDXFEntity* AEntity, const TkvDirectExportData& AData, uint16_t,
+                                   TkvDWGBits& ABits, uint8_t ALTypeFlags, TkvDWGHandleArray& AHandles)
+{
+  auto* viewport = EntityAs<TkvDXFViewport>(AEntity);
+  ABits.Write3BD(viewport->GetPSpaceCenter());
+  ABits.WriteBD(viewport->GetPSpaceWidth());
+  ABits.WriteBD(viewport->GetPSpaceHeight());
+  ABits.Write3BD(viewport->GetViewTarget());
+  ABits.Write3BD(viewport->GetViewDirection());
+  ABits.WriteBD(viewport->GetViewTwistAngle());
+  ABits.WriteBD(viewport->GetMSpaceHeight());
+  ABits.WriteBD(50);  // lens length
+  ABits.WriteBD(viewport->GetFrontClipPlane());
+  ABits.WriteBD(viewport->GetBackClipPlane());
+  ABits.WriteBD(0);  // snap angle
+  ABits.Write2RD(viewport->GetMSpaceCenter());
+  ABits.Write2RD(TFPoint{0, 0, 0});      // snap base
+  ABits.Write2RD(TFPoint{0.5, 0.5, 0});  // snap spacing
+  ABits.Write2RD(TFPoint{0, 0, 0});      // grid spacing
+  ABits.WriteBS(100);                    // circle zoom
+  const TkvInt64List& frozen = viewport->FrozenLayers();
+  ABits.WriteBL(frozen.Count());
+  ABits.WriteBL(viewport->GetFlags());
+  ABits.WriteTV(u"", FCodePage, false);  // style sheet
+  ABits.WriteRC(0);                      // render mode
+  ABits.WriteBit(false);                 // UCS at origin
+  ABits.WriteBit(true);                  // UCS per viewport
+  ABits.Write3BD(TFPoint{0, 0, 0});
+  ABits.Write3BD(TFPoint{1, 0, 0});
+  ABits.Write3BD(TFPoint{0, 1, 0});
+  ABits.WriteBD(0);  // elevation
+  ABits.WriteBS(0);  // orthographic type
+  WriteEntityHandles(AEntity, AData, ALTypeFlags, AHandles);
+  for (int i = 0; i < frozen.Count(); ++i) AHandles.push_back({static_cast<uint64_t>(frozen[i]), 5});
+  const TkvDXFEntity* boundary = viewport->GetBoundary(GetConverter());
+  AHandles.push_back({boundary ? boundary->GetHandle() : 0, 5});
+  uint64_t header = 0;
+  if (const int index = FCreatedElements.IndexOfHandle(viewport->GetHandle(), true); index >= 0) {
+    const TkvDWGCreatedElement& element = FCreatedElements.ElementAt(index);
+    if (element.DWGObjCode == kvDWGCodeVPEntHdr) header = element.Handle;
+  }
+  AHandles.push_back({header, 5});
+  AHandles.push_back({0, 5});  // named UCS
+  AHandles.push_back({0, 5});  // base UCS
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// ELLIPSE, SPLINE.
+
+void TkvCADtoDWG::WriteDWGEllipse(TkvDXFEntity* AEntity, const TkvDirectExportData& AData, uint16_t,
+                                  TkvDWGBits& ABits, uint8_t ALTypeFlags, TkvDWGHandleArray& AHandles)
+{
+  auto* ellipse = EntityAs<TkvDXFEllipse>(AEntity);
+  const TFPoint normal = ellipse->GetExtrusion();
+  ABits.Write3BDPreExtruded(DWGObjectPoint(*ellipse), normal);
+  ABits.Write3BDPreExtruded(ellipse->GetRadPt(), normal);
+  ABits.Write3BD(normal);
+  ABits.WriteBD(ellipse->GetRatio());
+  double start = ellipse->GetStartAngle();
+  double end = ellipse->GetEndAngle();
+  if (end - start == 0) {
+    start = 0;
+    end = 360;
+  }
+  ABits.WriteBD(DWGRadians(start));
+  ABits.WriteBD(DWGRadians(end));
+  WriteEntityHandles(AEntity, AData, ALTypeFlags, AHandles);
+}
+
+void TkvCADtoDWG::WriteDWGSpline(TkvDXFEntity* AEntity, const TkvDirectExportData& AData, uint16_t,
+                                 TkvDWGBits& ABits, uint8_t ALTypeFlags, TkvDWGHandleArray& AHandles)
+{
+  auto* spline = EntityAs<TkvDXFSpline>(AEntity);
+  const int controls = spline->ControlCount();
+  const int knots = spline->KnotCount();
+  const int degree = spline->GetDegree();
+  const bool byControls = controls > 0 && knots == controls + degree + 1;
+  const int32_t flags = spline->GetFlags();
+  ABits.WriteBS(byControls ? 1 : 2);
+  ABits.WriteBS(degree);
+  if (byControls) {
+    const bool weighted = spline->WeightCount() > 0;
+    ABits.WriteBit((flags & 4) != 0);  // rational
+    ABits.WriteBit(spline->GetClosed());
+    ABits.WriteBit((flags & 2) != 0);  // periodic
+    ABits.WriteBD(1e-7);               // knot tolerance
+    ABits.WriteBD(1e-7);               // control tolerance
+    ABits.WriteBL(knots);
+    ABits.WriteBL(controls);
+    ABits.WriteBit(weighted);
+    for (int i = 0; i < knots; ++i) ABits.WriteBD(spline->GetKnot(i));
+    for (int i = 0; i < controls; ++i) {
+      ABits.Write3BD(spline->GetControlPoint(i));
+      if (weighted) ABits.WriteBD(i < spline->WeightCount() ? spline->GetWeight(i) : 0);
+    }
+  } else {
+    ABits.WriteBD(1e-10);  // fit tolerance
+    ABits.Write3BD(spline->GetBeginningTangent());
+    ABits.Write3BD(spline->GetEndingTangent());
+    if (spline->FitCount() > 0) {
+      ABits.WriteBL(spline->FitCount());
+      for (int i = 0; i < spline->FitCount(); ++i) ABits.Write3BD(spline->GetFitPoint(i));
+    } else {
+      // Neither a valid control frame nor fit points: the curve's computed points stand for it.
+      ABits.WriteBL(spline->PointCount());
+      for (int i = 0; i < spline->PointCount(); ++i) ABits.Write3BD(spline->GetPolyPoint(i));
+    }
+  }
+  WriteEntityHandles(AEntity, AData, ALTypeFlags, AHandles);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// LEADER, MLINE, LWPOLYLINE.
+
+void TkvCADtoDWG::WriteDWGLeader(TkvDXFEntity* AEntity, const TkvDirectExportData& AData, uint16_t,
+                                 TkvDWGBits& ABits, uint8_t ALTypeFlags, TkvDWGHandleArray& AHandles)
+{
+  auto* leader = EntityAs<TkvDXFLeader>(AEntity);
+  ABits.WriteBit(false);
+  ABits.WriteBS(3);  // annotation type: none
+  ABits.WriteBS(leader->GetIsSpline() ? 1 : 0);
+  const int count = leader->ControlCount();
+  ABits.WriteBL(count > 0 ? count : 1);
+  if (count > 0)
+    for (int i = 0; i < count; ++i) ABits.Write3BD(leader->GetControlPoint(i));
+  else
+    ABits.Write3BD(TFPoint{});
+  ABits.Write3BD(count > 0 ? leader->GetControlPoint(0) : TFPoint{});  // end-point projection
+  ABits.Write3BD(leader->GetExtrusion());
+  ABits.Write3BD(TFPoint{1, 0, 0});  // x direction
+  ABits.Write3BD(TFPoint{});         // offset to block insertion
+  ABits.Write3BD(TFPoint{});         // offset to annotation
+  ABits.WriteBD(0);                  // box height
+  ABits.WriteBD(0);                  // box width
+  ABits.WriteBit(false);             // hook line
+  ABits.WriteBit(leader->GetArrowhead());
+  ABits.WriteBS(8);
+  ABits.WriteBit(false);
+  ABits.WriteBit(false);
+  WriteEntityHandles(AEntity, AData, ALTypeFlags, AHandles);
+  AHandles.push_back({0, 5});  // annotation
+  AHandles.push_back({DimStyleHandle(AEntity), 5});
+}
+
+void TkvCADtoDWG::WriteDWGMLine(TkvDXFEntity* AEntity, const TkvDirectExportData& AData, uint16_t,
+                                TkvDWGBits& ABits, uint8_t ALTypeFlags, TkvDWGHandleArray& AHandles)
+{
+  auto* mline = EntityAs<TkvCADMLine>(AEntity);
+  const int vertices = mline->ItemsCount();
+  const TkvMVertex* first = vertices > 0 ? mline->GetItem(0) : nullptr;
+  const int lines = first ? std::min(first->ParamsCount(), 255) : 0;
+  ABits.WriteBD(mline->GetScaleFactor());
+  ABits.WriteRC(mline->GetJustify());
+  ABits.Write3BD(mline->GetStartPoint());
+  ABits.Write3BD(mline->GetExtrusion());
+  ABits.WriteBS(mline->GetFlags());
+  ABits.WriteRC(static_cast<uint8_t>(lines));
+  ABits.WriteBS(vertices);
+  for (int i = 0; i < vertices; ++i) {
+    const TkvMVertex* vertex = mline->GetItem(i);
+    ABits.Write3BD(vertex ? vertex->GetPoint() : TFPoint{});
+    ABits.Write3BD(vertex ? vertex->GetDirection() : TFPoint{});
+    ABits.Write3BD(vertex ? vertex->GetMiter() : TFPoint{});
+    for (int k = 0; k < lines; ++k) {
+      const int params = vertex ? vertex->GetPCount(k) : 0;
+      ABits.WriteBS(params);
+      for (int p = 0; p < params; ++p) ABits.WriteBD(vertex->GetParam(k, p));
+      ABits.WriteBS(0);  // no area-fill parameters
+    }
+  }
+  WriteEntityHandles(AEntity, AData, ALTypeFlags, AHandles);
+  const TkvDXFEntity* style = mline->GetStyle();
+  AHandles.push_back({style ? style->GetHandle() : 0, 5});
+}
+
+void TkvCADtoDWG::WriteDWGLWPolyline(TkvDXFEntity* AEntity, const TkvDirectExportData& AData, uint16_t,
+                                     TkvDWGBits& ABits, uint8_t ALTypeFlags, TkvDWGHandleArray& AHandles)
+{
+  auto* polyline = EntityAs<TkvDXFPolyline>(AEntity);
+  const int count = polyline->VertexCount();
+  bool bulges = false, widths = false;
+  for (int i = 0; i < count; ++i)
+    if (const TkvDXFVertex* vertex = polyline->GetVertex(i)) {
+      bulges = bulges || vertex->GetBulge() != 0;
+      widths = widths || vertex->GetStartWidth() != 0 || vertex->GetEndWidth() != 0;
+    }
+  const TFPoint normal = polyline->GetExtrusion();
+  const bool extruded = std::fabs(normal.X) > 1e-9 || std::fabs(normal.Y) > 1e-9 || std::fabs(normal.Z - 1) > 1e-9;
+  int32_t flags = 0;
+  if (polyline->GetGlobalWidth() != 0) flags |= 4;
+  if (polyline->GetElevation() != 0) flags |= 8;
+  if (polyline->GetZThick() != 0) flags |= 2;
+  if (polyline->GetClosed()) flags |= 0x200;
+  if (extruded) flags |= 1;
+  if (bulges) flags |= 0x10;
+  if (widths) flags |= 0x20;
+  ABits.WriteBS(flags);
+  if (flags & 4) ABits.WriteBD(polyline->GetGlobalWidth());
+  if (flags & 8) ABits.WriteBD(polyline->GetElevation());
+  if (flags & 2) ABits.WriteBD(polyline->GetZThick());
+  if (flags & 1) ABits.Write3BD(normal);
+  ABits.WriteBL(count > 0 ? count : 2);
+  if (bulges) ABits.WriteBL(count);
+  if (widths) ABits.WriteBL(count);
+  if (count == 0) {
+    ABits.Write2RD(TFPoint{});
+    ABits.WriteDD(0, 0);
+    ABits.WriteDD(0, 0);
+  }
+  TFPoint previous{};
+  for (int i = 0; i < count; ++i) {
+    const TkvDXFVertex* vertex = polyline->GetVertex(i);
+    const TFPoint p = vertex ? vertex->GetPoint() : previous;
+    if (i == 0) {
+      ABits.Write2RD(p);
+    } else {
+      ABits.WriteDD(p.X, previous.X);
+      ABits.WriteDD(p.Y, previous.Y);
+    }
+    previous = p;
+  }
+  if (bulges)
+    for (int i = 0; i < count; ++i) {
+      const TkvDXFVertex* vertex = polyline->GetVertex(i);
+      ABits.WriteBD(vertex ? vertex->GetBulge() : 0);
+    }
+  if (widths)
+    for (int i = 0; i < count; ++i) {
+      const TkvDXFVertex* vertex = polyline->GetVertex(i);
+      ABits.WriteBD(vertex ? vertex->GetStartWidth() : 0);
+      ABits.WriteBD(vertex ? vertex->GetEndWidth() : 0);
+    }
+  WriteEntityHandles(AEntity, AData, ALTypeFlags, AHandles);
+}

@@ -1,0 +1,494 @@
+// The entity records of the R2000 writer, decoded with the DWG reader's bit stream (which shares no code with the
+// writer) after the independent container check: one record per simple kind, the dispatch's routes (placeholder
+// points, group export) and what a save leaves in the document.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+#include "document/DXFConv.h"
+#include "document/DXFConvBasicEntities.h"
+#include "document/DXFConvCircles.h"
+#include "document/DXFConvInserts.h"
+#include "document/DXFConvPolylines.h"
+#include "document/DXFConvSplines.h"
+#include "dwg-read/DWGImage.h"
+#include "DWGRecordView.h"
+#include "entities/DXFConvFlat.h"
+#include "foundation/kvFunctionGeometry.h"
+#include "support/DWGWriterProbe.h"
+#include "support/TestSupport.h"
+#include "text/DXFConvText.h"
+
+namespace entityrecords_test {
+
+// The real writer with the test clock.
+class TEntityRecordsWriter : public TkvCADtoDWG {
+public:
+  explicit TEntityRecordsWriter(TkvCADImage* APicture) : TkvCADtoDWG(APicture) {}
+
+protected:
+  TkvDateTime CurrentDateTime() const override { return qtest::DWGTestTime(); }
+};
+
+// An entity added to model space and loaded.
+template <class T>
+T* AddEntityToModel(TkvCADImage& APicture, T* AEntity)
+{
+  TObjectPtr<T> owned(AEntity);
+  TkvDXFConverter* document = APicture.GetConverter();
+  if (document->GetSection(csEntities)->AddEntity(owned.get()) < 0) throw Exception(u"The test entity was refused");
+  T* result = owned.release();
+  document->Loads(result);
+  return result;
+}
+
+std::vector<uint8_t> SaveEntityDrawing(TkvCADImage& APicture)
+{
+  APicture.GetExtents();
+  TEntityRecordsWriter writer(&APicture);
+  return qtest::SaveDWG(writer);
+}
+
+// A record's data after the common entity data (colour, line-type scale, line-type and plot-style flags,
+// invisibility, line weight); AInvisible receives the invisibility.
+TdwgBitStream EntityDataOf(const qtest::TDWGRecords& AFile, const qtest::TDWGRecordView& ARecord,
+                           int* AInvisible = nullptr)
+{
+  // The frame read again as an entity's (the record view takes codes above 47 for objects).
+  TdwgBitStream bits = AFile.At(ARecord.DataStart);
+  bits.SetLimit(ARecord.HandleStream);
+  bits.ReadOT();
+  bits.ReadRL();
+  bits.ReadHandle(0);
+  for (int32_t size = bits.ReadBS(); size > 0; size = bits.ReadBS()) {
+    bits.ReadHandle(0);
+    for (int32_t i = 0; i < size; ++i) bits.ReadRC();
+  }
+  bits.ReadBit();    // graphic
+  bits.Read2Bits();  // entity mode
+  bits.ReadBL();     // reactors
+  bits.ReadBit();    // no links
+  bits.ReadBS();   // colour
+  bits.ReadBD();   // line-type scale
+  bits.Read2Bits();
+  bits.Read2Bits();
+  const int invisible = bits.ReadBS();
+  if (AInvisible) *AInvisible = invisible;
+  bits.ReadRC();  // line weight
+  return bits;
+}
+
+const qtest::TDWGRecordView& RecordOf(const qtest::TDWGRecords& AFile, const TkvDXFEntity* AEntity)
+{
+  const qtest::TDWGRecordView* record = AFile.Find(AEntity->GetHandle());
+  if (!record) throw Exception(u"No record of the entity");
+  return *record;
+}
+
+void ExpectEntityPoint(const TFPoint& AActual, const TFPoint& AExpected, double AEps = 1e-12)
+{
+  EXPECT_NEAR(AActual.X, AExpected.X, AEps);
+  EXPECT_NEAR(AActual.Y, AExpected.Y, AEps);
+  EXPECT_NEAR(AActual.Z, AExpected.Z, AEps);
+}
+
+constexpr double kEntityDeg = std::numbers::pi / 180.0;
+
+}  // namespace entityrecords_test
+
+TEST(EntityRecords, LinesWithAndWithoutZ)
+{
+  using namespace entityrecords_test;
+  auto picture = qtest::NewDWGPicture();
+  TkvDXFLine* flat = qtest::AddDWGLine(*picture, {1, 2, 0}, {1, 7, 0});
+  TkvDXFLine* raised = qtest::AddDWGLine(*picture, {1, 2, 3}, {4, 5, 3});
+  const std::vector<uint8_t> file = SaveEntityDrawing(*picture);
+  const qtest::TDWGRecords records(file);
+  ASSERT_TRUE(records.Check.Ok()) << records.Check.Summary();
+
+  const qtest::TDWGRecordView& first = RecordOf(records, flat);
+  EXPECT_EQ(first.Type, 19);
+  TdwgBitStream a = EntityDataOf(records, first);
+  EXPECT_EQ(a.ReadBit(), 1);  // both Z are 0
+  EXPECT_EQ(a.ReadRD(), 1);
+  EXPECT_EQ(a.ReadDD(1), 1);
+  EXPECT_EQ(a.ReadRD(), 2);
+  EXPECT_EQ(a.ReadDD(2), 7);
+  EXPECT_EQ(a.ReadBT(), 0);
+  ExpectEntityPoint(a.ReadBE(), {0, 0, 1});
+  EXPECT_EQ(a.BitsLeft(), 0u);
+
+  TdwgBitStream b = EntityDataOf(records, RecordOf(records, raised));
+  EXPECT_EQ(b.ReadBit(), 0);
+  EXPECT_EQ(b.ReadRD(), 1);
+  EXPECT_EQ(b.ReadDD(1), 4);
+  EXPECT_EQ(b.ReadRD(), 2);
+  EXPECT_EQ(b.ReadDD(2), 5);
+  EXPECT_EQ(b.ReadRD(), 3);
+  EXPECT_EQ(b.ReadDD(3), 3);
+  // The handles: a null extension dictionary, the neighbours (the other line, in the chain), the layer.
+  const qtest::TDWGRecordView& second = RecordOf(records, raised);
+  ASSERT_GE(second.Handles.size(), 4u);
+  EXPECT_EQ(second.Handles[1].Handle, flat->GetHandle());
+}
+
+TEST(EntityRecords, TextsWithTheirOptionalFieldsAbsentAndPresent)
+{
+  using namespace entityrecords_test;
+  auto picture = qtest::NewDWGPicture();
+  auto* plain = AddEntityToModel(*picture, new TkvDXFText());
+  plain->SetPoint({1, 2, 0});
+  plain->SetHeight(2.5);
+  plain->SetScale(0);
+  plain->SetText(u"plain");
+  auto* full = AddEntityToModel(*picture, new TkvDXFText());
+  full->SetPoint({1, 2, 3});
+  full->SetPoint1({5, 2, 3});
+  full->SetHeight(2.5);
+  full->SetScale(0.8);
+  full->SetRotation(30);
+  full->SetObliqueAngle(100);
+  full->SetGeneration(2);
+  full->SetHAlign(1);
+  full->SetVAlign(2);
+  full->SetText(u"full");
+  const std::vector<uint8_t> file = SaveEntityDrawing(*picture);
+  const qtest::TDWGRecords records(file);
+  ASSERT_TRUE(records.Check.Ok()) << records.Check.Summary();
+
+  const qtest::TDWGRecordView& plainRecord = RecordOf(records, plain);
+  EXPECT_EQ(plainRecord.Type, 1);
+  TdwgBitStream a = EntityDataOf(records, plainRecord);
+  EXPECT_EQ(a.ReadRC(), 0xFF);  // every optional field absent
+  EXPECT_EQ(a.ReadRD(), 1);
+  EXPECT_EQ(a.ReadRD(), 2);
+  ExpectEntityPoint(a.ReadBE(), {0, 0, 1});
+  EXPECT_EQ(a.ReadBT(), 0);
+  EXPECT_EQ(a.ReadRD(), 2.5);
+  EXPECT_EQ(qtest::DWGViewText(a), "plain");
+  EXPECT_EQ(a.BitsLeft(), 0u);
+
+  TdwgBitStream b = EntityDataOf(records, RecordOf(records, full));
+  EXPECT_EQ(b.ReadRC(), 0x00);  // every optional field present
+  EXPECT_EQ(b.ReadRD(), 3);
+  EXPECT_EQ(b.ReadRD(), 1);
+  EXPECT_EQ(b.ReadRD(), 2);
+  EXPECT_EQ(b.ReadDD(1), 5);
+  EXPECT_EQ(b.ReadDD(2), 2);
+  ExpectEntityPoint(b.ReadBE(), {0, 0, 1});
+  EXPECT_EQ(b.ReadBT(), 0);
+  EXPECT_NEAR(b.ReadRD(), -80 * kEntityDeg, 1e-6);
+  EXPECT_NEAR(b.ReadRD(), 30 * kEntityDeg, 1e-12);
+  EXPECT_EQ(b.ReadRD(), 2.5);
+  EXPECT_NEAR(b.ReadRD(), 0.8, 1e-6);
+  EXPECT_EQ(qtest::DWGViewText(b), "full");
+  EXPECT_EQ(b.ReadBS(), 2);
+  EXPECT_EQ(b.ReadBS(), 1);
+  EXPECT_EQ(b.ReadBS(), 2);
+  EXPECT_EQ(b.BitsLeft(), 0u);
+}
+
+TEST(EntityRecords, ObliqueAnglesAreReducedByTheirPeriodOf180Degrees)
+{
+  using namespace entityrecords_test;
+  const std::pair<double, double> cases[] = {{100, -80}, {200, 20}, {30, 30}, {-100, 80}, {-30, -30}, {275, -85}};
+  auto picture = qtest::NewDWGPicture();
+  std::vector<TkvDXFText*> texts;
+  for (const auto& [angle, written] : cases) {
+    auto* text = AddEntityToModel(*picture, new TkvDXFText());
+    text->SetHeight(1);
+    text->SetObliqueAngle(angle);
+    text->SetText(u"x");
+    texts.push_back(text);
+  }
+  const std::vector<uint8_t> file = SaveEntityDrawing(*picture);
+  const qtest::TDWGRecords records(file);
+  ASSERT_TRUE(records.Check.Ok()) << records.Check.Summary();
+  for (size_t i = 0; i < texts.size(); ++i) {
+    SCOPED_TRACE(cases[i].first);
+    TdwgBitStream bits = EntityDataOf(records, RecordOf(records, texts[i]));
+    const uint8_t flags = bits.ReadRC();
+    ASSERT_EQ(flags & 0x04, 0);  // the oblique angle is present
+    bits.ReadRD();
+    bits.ReadRD();
+    bits.ReadBE();
+    bits.ReadBT();
+    EXPECT_NEAR(bits.ReadRD(), cases[i].second * kEntityDeg, 1e-6);
+  }
+}
+
+TEST(EntityRecords, AnLWPolylineWithBulgesAndWidths)
+{
+  using namespace entityrecords_test;
+  auto picture = qtest::NewDWGPicture();
+  auto* polyline = new TkvDXFLWPolyline();
+  const TFPoint points[] = {{0, 0, 0}, {10, 0, 0}, {10, 5, 0}};
+  for (int i = 0; i < 3; ++i) {
+    TObjectPtr<TkvDXFVertex> vertex(new TkvDXFVertex());
+    vertex->SetPoint(points[i]);
+    if (i == 1) vertex->SetBulge(0.5);
+    if (i == 2) {
+      vertex->SetStartWidth(1);
+      vertex->SetEndWidth(2);
+    }
+    ASSERT_GE(polyline->AddEntity(vertex.get()), 0);
+    vertex.release();
+  }
+  polyline->SetClosed(true);
+  AddEntityToModel(*picture, polyline);
+  const std::vector<uint8_t> file = SaveEntityDrawing(*picture);
+  const qtest::TDWGRecords records(file);
+  ASSERT_TRUE(records.Check.Ok()) << records.Check.Summary();
+  const qtest::TDWGRecordView& record = RecordOf(records, polyline);
+  EXPECT_EQ(record.Type, 77);
+  TdwgBitStream bits = EntityDataOf(records, record);
+  EXPECT_EQ(bits.ReadBS(), 0x200 | 0x10 | 0x20);
+  EXPECT_EQ(bits.ReadBL(), 3);
+  EXPECT_EQ(bits.ReadBL(), 3);
+  EXPECT_EQ(bits.ReadBL(), 3);
+  EXPECT_EQ(bits.ReadRD(), 0);
+  EXPECT_EQ(bits.ReadRD(), 0);
+  EXPECT_EQ(bits.ReadDD(0), 10);
+  EXPECT_EQ(bits.ReadDD(0), 0);
+  EXPECT_EQ(bits.ReadDD(10), 10);
+  EXPECT_EQ(bits.ReadDD(0), 5);
+  for (double bulge : {0.0, 0.5, 0.0}) EXPECT_EQ(bits.ReadBD(), bulge);
+  for (double width : {0.0, 0.0, 0.0, 0.0, 1.0, 2.0}) EXPECT_EQ(bits.ReadBD(), width);
+  EXPECT_EQ(bits.BitsLeft(), 0u);
+}
+
+TEST(EntityRecords, FacesCarryTheirInvisibleEdgeFlags)
+{
+  using namespace entityrecords_test;
+  auto picture = qtest::NewDWGPicture();
+  std::vector<TkvDXF3dFace*> faces;
+  for (int flags : {0, 5}) {
+    auto* face = AddEntityToModel(*picture, new TkvDXF3dFace());
+    face->SetPoint({0, 0, flags == 0 ? 0.0 : 2.0});
+    face->SetPoint1({4, 0, 2});
+    face->SetPoint2({4, 4, 2});
+    face->SetPoint3({0, 4, 2});
+    face->SetFlags(flags);
+    faces.push_back(face);
+  }
+  const std::vector<uint8_t> file = SaveEntityDrawing(*picture);
+  const qtest::TDWGRecords records(file);
+  ASSERT_TRUE(records.Check.Ok()) << records.Check.Summary();
+  for (TkvDXF3dFace* face : faces) {
+    const bool edges = face->GetFlags() != 0;
+    SCOPED_TRACE(face->GetFlags());
+    const qtest::TDWGRecordView& record = RecordOf(records, face);
+    EXPECT_EQ(record.Type, 28);
+    TdwgBitStream bits = EntityDataOf(records, record);
+    EXPECT_EQ(bits.ReadBit(), edges ? 0 : 1);
+    EXPECT_EQ(bits.ReadBit(), edges ? 0 : 1);  // the first corner's Z is 0 only for the first face
+    TFPoint corner{bits.ReadRD(), bits.ReadRD(), edges ? bits.ReadRD() : 0.0};
+    ExpectEntityPoint(corner, face->GetPoint());
+    for (const TFPoint& expected : {face->GetPoint1(), face->GetPoint2(), face->GetPoint3()}) {
+      TFPoint next;
+      next.X = bits.ReadDD(corner.X);
+      next.Y = bits.ReadDD(corner.Y);
+      next.Z = bits.ReadDD(corner.Z);
+      ExpectEntityPoint(next, expected);
+      corner = next;
+    }
+    if (edges) EXPECT_EQ(bits.ReadBS(), 5);
+    EXPECT_EQ(bits.BitsLeft(), 0u);
+  }
+}
+
+TEST(EntityRecords, SplinesByControlPointsAndByFitPoints)
+{
+  using namespace entityrecords_test;
+  auto picture = qtest::NewDWGPicture();
+  // Degree 5, 6 controls and 12 knots: a valid control frame (more knots than controls + 4 all the same).
+  auto* byControls = new TkvDXFSpline();
+  byControls->SetDegree(5);
+  for (int i = 0; i < 6; ++i) byControls->Controls().Add(TFPoint{double(i), double(i % 2), 0});
+  for (double knot : {0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1}) byControls->AddKnot(knot);
+  byControls->SetFlags(2 | 8);
+  AddEntityToModel(*picture, byControls);
+  auto* byFit = new TkvDXFSpline();
+  byFit->SetDegree(3);
+  for (int i = 0; i < 4; ++i) byFit->Fit().Add(TFPoint{double(i), double(i * i), 0});
+  byFit->SetBeginningTangent({1, 0, 0});
+  byFit->SetEndingTangent({0, 1, 0});
+  AddEntityToModel(*picture, byFit);
+  const std::vector<uint8_t> file = SaveEntityDrawing(*picture);
+  const qtest::TDWGRecords records(file);
+  ASSERT_TRUE(records.Check.Ok()) << records.Check.Summary();
+
+  TdwgBitStream a = EntityDataOf(records, RecordOf(records, byControls));
+  EXPECT_EQ(a.ReadBS(), 1);
+  EXPECT_EQ(a.ReadBS(), 5);
+  EXPECT_EQ(a.ReadBit(), 0);  // rational
+  EXPECT_EQ(a.ReadBit(), 0);  // closed
+  EXPECT_EQ(a.ReadBit(), 1);  // periodic
+  a.ReadBD();
+  a.ReadBD();
+  EXPECT_EQ(a.ReadBL(), 12);
+  EXPECT_EQ(a.ReadBL(), 6);
+  EXPECT_EQ(a.ReadBit(), 0);
+  for (int i = 0; i < 12; ++i) EXPECT_EQ(a.ReadBD(), i < 6 ? 0 : 1);
+  for (int i = 0; i < 6; ++i) ExpectEntityPoint(a.Read3BD(), TFPoint{double(i), double(i % 2), 0});
+  EXPECT_EQ(a.BitsLeft(), 0u);
+
+  TdwgBitStream b = EntityDataOf(records, RecordOf(records, byFit));
+  EXPECT_EQ(b.ReadBS(), 2);
+  EXPECT_EQ(b.ReadBS(), 3);
+  b.ReadBD();
+  ExpectEntityPoint(b.Read3BD(), {1, 0, 0});
+  ExpectEntityPoint(b.Read3BD(), {0, 1, 0});
+  EXPECT_EQ(b.ReadBL(), 4);
+  for (int i = 0; i < 4; ++i) ExpectEntityPoint(b.Read3BD(), TFPoint{double(i), double(i * i), 0});
+  EXPECT_EQ(b.BitsLeft(), 0u);
+}
+
+TEST(EntityRecords, AnEllipseWithANonUnitNormalHasItsAxisFromTheCentreAndParameters)
+{
+  using namespace entityrecords_test;
+  auto picture = qtest::NewDWGPicture();
+  const TFPoint normal{0, 3, 4};  // length 5
+  auto* ellipse = new TkvDXFEllipse();
+  ellipse->SetExtrusion(normal);
+  ellipse->SetPoint({10, 20, 0});
+  ellipse->SetRadPt({6, 0, 0});
+  ellipse->SetRatio(0.5);
+  ellipse->SetStartAngle(0);
+  ellipse->SetEndAngle(90);
+  AddEntityToModel(*picture, ellipse);
+  auto* full = new TkvDXFEllipse();
+  full->SetPoint({0, 0, 0});
+  full->SetRadPt({2, 0, 0});
+  full->SetRatio(1);
+  full->SetStartAngle(45);
+  full->SetEndAngle(45);
+  AddEntityToModel(*picture, full);
+  const std::vector<uint8_t> file = SaveEntityDrawing(*picture);
+  const qtest::TDWGRecords records(file);
+  ASSERT_TRUE(records.Check.Ok()) << records.Check.Summary();
+
+  TdwgBitStream a = EntityDataOf(records, RecordOf(records, ellipse));
+  a.Read3BD();
+  const TFPoint written = a.Read3BD();
+  EXPECT_NEAR(std::hypot(written.X, written.Y, written.Z), 6, 1e-9);   // a vector from the centre
+  EXPECT_NEAR(written.X * 0 + written.Y * 3 + written.Z * 4, 0, 1e-9);  // in the ellipse's plane
+  ExpectEntityPoint(a.Read3BD(), normal);
+  EXPECT_EQ(a.ReadBD(), 0.5);
+  EXPECT_EQ(a.ReadBD(), 0);
+  EXPECT_NEAR(a.ReadBD(), std::numbers::pi / 2, 1e-12);
+  EXPECT_EQ(a.BitsLeft(), 0u);
+
+  TdwgBitStream b = EntityDataOf(records, RecordOf(records, full));
+  b.Read3BD();
+  b.Read3BD();
+  b.Read3BD();
+  b.ReadBD();
+  EXPECT_EQ(b.ReadBD(), 0);
+  EXPECT_NEAR(b.ReadBD(), 2 * std::numbers::pi, 1e-12);
+
+  // Our reader takes the same ellipse back.
+  TObjectPtr<TkvDWGImage> dwg(new TkvDWGImage());
+  plat::TMemoryStream stream(file);
+  dwg->loadFromStream(stream);
+  const TkvDXFBlock* model = dwg->GetLayout(0)->GetPaperSpaceBlockIfAny();
+  ASSERT_NE(model, nullptr);
+  ASSERT_EQ(model->GetCount(), 2);
+  const auto* back = EntityAs<TkvDXFEllipse>(model->GetEntity(0));
+  ASSERT_NE(back, nullptr);
+  ExpectEntityPoint(back->GetPoint(), ellipse->GetPoint(), 1e-9);
+  ExpectEntityPoint(back->GetRadPt(), ellipse->GetRadPt(), 1e-9);
+  ExpectEntityPoint(back->GetExtrusion(), ellipse->GetExtrusion(), 1e-9);
+  EXPECT_NEAR(back->GetEndAngle(), 90, 1e-9);
+}
+
+namespace entityrecords_test {
+
+// An entity of a kind R2000 cannot hold.
+class TEntityTestPattern : public TkvDXFLine {
+public:
+  TkvCADEntities GetEntType() const override { return cePattern; }
+};
+
+}  // namespace entityrecords_test
+
+TEST(EntityRecords, WhatCannotBeWrittenBecomesAnInvisiblePointWithItsHandle)
+{
+  using namespace entityrecords_test;
+  auto picture = qtest::NewDWGPicture();
+  TkvDXFConverter* document = picture->GetConverter();
+  // A REDLINE block (any letter case) and an insert of it; an entity of a kind without a record.
+  TObjectPtr<TkvDXFBlock> block(new TkvDXFBlock());
+  block->SetName(u"RedLine");
+  TkvDXFBlock* redline = block.get();
+  ASSERT_GE(document->GetSection(csBlocks)->AddEntity(block.release()), 0);
+  document->Loads(redline);
+  auto* insert = new TkvDXFInsert();
+  insert->SetBlock(redline);
+  insert->SetPoint({3, 4, 0});
+  AddEntityToModel(*picture, insert);
+  auto* pattern = new TEntityTestPattern();
+  pattern->SetPoint({7, 8, 0});
+  pattern->SetPoint1({9, 9, 0});
+  pattern->SetColorCAD(TkvColorCAD{acIndexColor, 3, {}});
+  AddEntityToModel(*picture, pattern);
+  const std::vector<uint8_t> file = SaveEntityDrawing(*picture);
+  const qtest::TDWGRecords records(file);
+  ASSERT_TRUE(records.Check.Ok()) << records.Check.Summary();
+  for (const auto& [entity, at] : {std::pair<TkvDXFEntity*, TFPoint>{insert, {0, 0, 0}}, {pattern, {7, 8, 0}}}) {
+    const qtest::TDWGRecordView& record = RecordOf(records, entity);
+    EXPECT_EQ(record.Type, 27);
+    int invisible = 0;
+    TdwgBitStream bits = EntityDataOf(records, record, &invisible);
+    EXPECT_EQ(invisible, 1);
+    ExpectEntityPoint(bits.Read3BD(), at);
+  }
+  // The placeholder keeps the colour of what it stands for.
+  TdwgBitStream bits = records.Data(RecordOf(records, pattern));
+  bits.ReadBit();
+  EXPECT_EQ(bits.ReadBS(), 3);
+  EXPECT_EQ(pattern->GetColorCAD().Color, 3);
+}
+
+TEST(EntityRecords, AGroupExportWritesTheSimpleEntitiesAndNoRecordOfItsOwn)
+{
+  using namespace entityrecords_test;
+  auto picture = qtest::NewDWGPicture();
+  auto* flat = new TkvFlatPoly();
+  flat->AddSegment({{0, 0, 0}, {5, 0, 0}}, false);
+  flat->AddSegment({{0, 1, 0}, {5, 1, 0}, {5, 6, 0}}, false);
+  AddEntityToModel(*picture, flat);
+  // A run with heights: a 3D polyline whose vertices live only as long as the group.
+  auto* flat3D = new TkvFlatPoly3D();
+  flat3D->AddSegment({{0, 0, 1}, {5, 0, 2}, {5, 6, 3}}, false);
+  AddEntityToModel(*picture, flat3D);
+  const uint64_t nextHandle = picture->GetConverter()->GetMaxHandle();
+  std::vector<uint8_t> file;
+  {
+    picture->GetExtents();
+    TEntityRecordsWriter writer(picture.get());
+    file = qtest::SaveDWG(writer);
+  }
+  const qtest::TDWGRecords records(file);
+  ASSERT_TRUE(records.Check.Ok()) << records.Check.Summary();
+  EXPECT_EQ(records.OfType(19).size(), 1u);
+  EXPECT_EQ(records.OfType(77).size(), 1u);
+  EXPECT_EQ(records.OfType(16).size(), 1u);
+  EXPECT_EQ(records.OfType(11).size(), 3u);
+  EXPECT_TRUE(records.OfType(27).empty());
+  // The flat entity took no handle, and the document's counter is what it was.
+  EXPECT_EQ(flat->GetHandle(), 0u);
+  EXPECT_EQ(picture->GetConverter()->GetMaxHandle(), nextHandle);
+
+  // Read back: one line and one light polyline in model space.
+  TObjectPtr<TkvDWGImage> dwg(new TkvDWGImage());
+  plat::TMemoryStream stream(file);
+  dwg->loadFromStream(stream);
+  const TkvDXFBlock* model = dwg->GetLayout(0)->GetPaperSpaceBlockIfAny();
+  ASSERT_NE(model, nullptr);
+  ASSERT_EQ(model->GetCount(), 3);
+  EXPECT_EQ(model->GetEntity(0)->GetEntType(), ceLine);
+  EXPECT_EQ(model->GetEntity(1)->GetEntType(), ceLWPolyline);
+  EXPECT_EQ(model->GetEntity(2)->GetEntType(), cePolyline);
+}

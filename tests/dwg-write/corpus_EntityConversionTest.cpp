@@ -1,0 +1,566 @@
+// Every sample DXF the DXF reader loads, converted to an R2000 DWG file with its entities: the container check
+// passes, our DWG reader reads back the same entities per layout (kinds, counts, geometry within 1e-9) but for the
+// forms listed in one table, and the independent readers open every file.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <sstream>
+#include <typeinfo>
+
+#include "document/DXFConv.h"
+#include "document/DXFConvInserts.h"
+#include "document/DXFConvPolylines.h"
+#include "dwg-read/DWGImage.h"
+#include "dwg-write/CADtoDWG.h"
+#include "dxf/DXF.h"
+#include "entities/DXFConvComplexEntities.h"
+#include "entities/DXFConvHatch.h"
+#include "picture/CADImage.h"
+#include "support/DWGR2000Checker.h"
+#include "support/DrawingCompare.h"
+#include "support/DWGWriterProbe.h"
+#include "support/TestSupport.h"
+#include "document/DXFConvViewports.h"
+#include "text/DXFConvText.h"
+
+namespace entitycorpus {
+
+namespace fs = std::filesystem;
+
+// The differences allowed between the DXF drawing and our DWG of it read back: kinds and values the DWG file holds
+// in another form, each row a kind, the kind it is read back as and what differs. kNotCounted: the kind is written as
+// the simple entities of its group, which are then not counted in a layout that holds one.
+constexpr int kNotCounted = -1;
+enum TAllowed {
+  alKind,          // counted as the kind written, compared as that kind
+  alKindOnly,      // counted as the kind written, its geometry not compared
+  alAlignPoint,    // aligned, with a second alignment point: written at its computed start point (the alignment
+                   // point kept), compared by its alignment point
+  alFitWidth,      // fitted (horizontal alignment 5): its width factor is computed again from its alignment points
+                   // when read, so its box is not compared
+  alSingleAngles,  // angles go out in radians and come back through the reader's single-precision degrees (for an
+                   // INSERT, those of the texts of its block): the box within 1e-6 of its size
+  alEdgesDrawn,    // its boundary is drawn again from the edges read: the box within 1e-5 of its size
+  alNoBox,         // compared by its point: it is drawn from its dimension style, which the file holds with fixed
+                   // minor values
+  alExtruded,      // with a normal other than (0, 0, 1): its x-axis direction goes out in world coordinates and our
+                   // reader keeps that as its direction point; compared by its insertion point
+  alAddedViewport,  // the second layout whose first viewport is not viewport 1 gains its overall viewport
+  alSixDecimals     // (against the DWG of the format owner's program) the owner's DXF holds a viewport's frame to six
+                    // decimals: within 1e-6 of its size
+};
+struct TAllowedDifference {
+  int Kind;
+  int ReadAs;
+  TAllowed What;
+};
+const TAllowedDifference kAllowedDifferences[] = {
+    {ceHelix, ceSpline, alKindOnly},     // a helix is the spline of its control points
+    {ceACADTable, ceInsert, alKind},     // a table is an INSERT of its block
+    {cePattern, cePoint, alKind},        // no R2000 record: an invisible POINT in its place
+    {ceXRef, cePoint, alKind},
+    {ceSurface, cePoint, alKind},
+    {ceSolidObject, cePoint, alKind},
+    {ceEntity, cePoint, alKind},
+    {ceRegion, kNotCounted, alKind},     // the simple entities of its group
+    {ceBody, kNotCounted, alKind},
+    {ce3DSolid, kNotCounted, alKind},
+    {ceIges, kNotCounted, alKind},
+    {ceStep, kNotCounted, alKind},
+    {ceBrep, kNotCounted, alKind},
+    {ceFlatPoly, kNotCounted, alKind},
+    {ceFlatPoly3D, kNotCounted, alKind},
+    {ceFlatHatch, kNotCounted, alKind},
+    {ceProxy, kNotCounted, alKind},
+    {ceText, ceText, alAlignPoint},
+    {ceAttdef, ceAttdef, alAlignPoint},
+    {ceAttrib, ceAttrib, alAlignPoint},
+    {ceText, ceText, alFitWidth},
+    {ceAttdef, ceAttdef, alFitWidth},
+    {ceAttrib, ceAttrib, alFitWidth},
+    {ceText, ceText, alSingleAngles},
+    {ceAttdef, ceAttdef, alSingleAngles},
+    {ceAttrib, ceAttrib, alSingleAngles},
+    {ceShape, ceShape, alSingleAngles},
+    {ceInsert, ceInsert, alSingleAngles},
+    {ceCurvePolygon, ceCurvePolygon, alEdgesDrawn},
+    {ceDimension, ceDimension, alNoBox},
+    {ceTolerance, ceTolerance, alNoBox},
+    {ceMText, ceMText, alExtruded},
+    {ceViewport, ceViewport, alAddedViewport},
+    {ceViewport, ceViewport, alSixDecimals},
+};
+
+bool IsAllowed(int AKind, TAllowed AWhat)
+{
+  for (const TAllowedDifference& row : kAllowedDifferences)
+    if (row.Kind == AKind && row.What == AWhat) return true;
+  return false;
+}
+
+int ReadBackKind(int AKind)
+{
+  for (const TAllowedDifference& row : kAllowedDifferences)
+    if (row.Kind == AKind) return row.ReadAs;
+  return AKind;
+}
+
+// The kinds a group is written as: not counted in a layout that holds a group.
+const std::set<int> kGroupMemberKinds = {cePoint,     ceLine,  ceSolid, ceTrace, ceCircle,   ceArc,
+                                         ceEllipse,   cePolyline, ceLWPolyline, ceSpline, ce3dFace, ceText,
+                                         ceMText,     ceInsert, cePolyPolygon, ceHatch, ceCurvePolygon};
+
+// One entity as the comparison sees it.
+struct TEntityView {
+  int Kind = 0;
+  TFRect Box{};
+  TFPoint Point{};
+  bool HasPoint = false;
+  bool HasBox = true;
+  double BoxTolerance = 0;  // relative to the box's size; 0 for the general rule
+};
+
+// The entities of each layout (by upper-cased name), in order.
+using TLayoutViews = std::map<std::u16string, std::vector<TEntityView>>;
+
+TLayoutViews ViewsOf(TkvCADImage& APicture, bool AWritten)
+{
+  TLayoutViews views;
+  for (int i = 0; i < APicture.LayoutsCount(); ++i) {
+    TkvDXFLayout* layout = APicture.GetLayout(i);
+    const TkvDXFBlock* block = layout ? layout->GetPaperSpaceBlockIfAny() : nullptr;
+    std::vector<TEntityView>& list = views[i == 0 ? u"MODEL" : UpperCase(layout->GetName())];
+    if (!block) continue;
+    for (int k = 0; k < block->GetCount(); ++k) {
+      TkvDXFEntity* entity = block->GetEntity(k);
+      if (!entity) continue;
+      TEntityView view;
+      const int kind = entity->GetEntType() & 0x7F;
+      view.Kind = AWritten ? kind : ReadBackKind(kind);
+      view.Box = entity->GetBox();
+      if (IsAllowed(kind, alSingleAngles)) view.BoxTolerance = 1e-6;
+      if (IsAllowed(kind, alEdgesDrawn)) view.BoxTolerance = 1e-5;
+      view.HasBox = !IsAllowed(kind, alKindOnly) && !IsAllowed(kind, alNoBox);
+      if (const auto* vertex = dynamic_cast<const TkvDXFCustomVertex*>(entity); vertex && !IsAllowed(kind, alKindOnly)) {
+        view.Point = vertex->GetPoint();
+        view.HasPoint = true;
+      }
+      if (const auto* text = dynamic_cast<const TkvDXFText*>(entity)) {
+        if (IsAllowed(kind, alAlignPoint) && text->HasPoint1() && (text->GetHAlign() != 0 || text->GetVAlign() != 0))
+          view.Point = text->GetPoint1();
+        if (IsAllowed(kind, alFitWidth) && text->GetHAlign() == 5) view.HasBox = false;
+      }
+      if (const auto* viewport = dynamic_cast<const TkvDXFViewport*>(entity)) {
+        // A viewport by its frame on the sheet (the reader leaves the box of a viewport to the drawing).
+        const TFPoint c = viewport->GetPSpaceCenter();
+        const double w = viewport->GetPSpaceWidth() / 2, h = viewport->GetPSpaceHeight() / 2;
+        view.Box = TFRect{c.X - w, c.Y + h, c.Z, c.X + w, c.Y - h, c.Z};
+      }
+      if (IsAllowed(kind, alExtruded)) {
+        const TFPoint normal = entity->GetExtrusion();
+        if (normal.X != 0 || normal.Y != 0 || normal.Z != 1) view.HasBox = false;
+      }
+      list.push_back(view);
+    }
+  }
+  return views;
+}
+
+bool NearEnough(double A, double B)
+{
+  if (!std::isfinite(A) || !std::isfinite(B)) return std::isnan(A) == std::isnan(B) && (std::isnan(A) || A == B);
+  return std::fabs(A - B) <= 1e-9 * std::max(1.0, std::max(std::fabs(A), std::fabs(B)));
+}
+
+bool SamePoint(const TFPoint& A, const TFPoint& B)
+{
+  return NearEnough(A.X, B.X) && NearEnough(A.Y, B.Y) && NearEnough(A.Z, B.Z);
+}
+
+bool SameBox(const TFRect& A, const TFRect& B, double ATolerance)
+{
+  if (ATolerance > 0) {
+    const double size = std::max({1.0, std::fabs(A.Right - A.Left), std::fabs(A.Top - A.Bottom)});
+    const auto near = [&](double AA, double AB) { return std::fabs(AA - AB) <= ATolerance * size; };
+    return near(A.Left, B.Left) && near(A.Top, B.Top) && near(A.Right, B.Right) && near(A.Bottom, B.Bottom) &&
+           near(A.Z1, B.Z1) && near(A.Z2, B.Z2);
+  }
+  return NearEnough(A.Left, B.Left) && NearEnough(A.Top, B.Top) && NearEnough(A.Right, B.Right) &&
+         NearEnough(A.Bottom, B.Bottom) && NearEnough(A.Z1, B.Z1) && NearEnough(A.Z2, B.Z2);
+}
+
+std::string PointText(const TFPoint& APoint)
+{
+  char text[96];
+  std::snprintf(text, sizeof text, "(%.12g, %.12g, %.12g)", APoint.X, APoint.Y, APoint.Z);
+  return text;
+}
+
+// The differences of a layout, one line each.
+std::vector<std::string> CompareLayout(const std::vector<TEntityView>& AExpected,
+                                       std::vector<TEntityView> AFound)
+{
+  std::vector<std::string> differences;
+  // The overall viewport the writer adds to the second layout: the last viewport of a layout that has one more.
+  const auto isViewport = [](const TEntityView& v) { return v.Kind == ceViewport; };
+  if (IsAllowed(ceViewport, alAddedViewport) &&
+      std::count_if(AFound.begin(), AFound.end(), isViewport) ==
+          std::count_if(AExpected.begin(), AExpected.end(), isViewport) + 1)
+    AFound.erase(std::find_if(AFound.rbegin(), AFound.rend(), isViewport).base() - 1);
+  const bool groups =
+      std::any_of(AExpected.begin(), AExpected.end(), [](const TEntityView& v) { return v.Kind == kNotCounted; });
+  std::map<int, int> expected, found;
+  for (const TEntityView& view : AExpected)
+    if (view.Kind != kNotCounted && !(groups && kGroupMemberKinds.count(view.Kind))) ++expected[view.Kind];
+  for (const TEntityView& view : AFound)
+    if (!(groups && kGroupMemberKinds.count(view.Kind))) ++found[view.Kind];
+  if (expected != found) {
+    std::ostringstream text;
+    text << "counts:";
+    std::set<int> kinds;
+    for (const auto& [kind, n] : expected) kinds.insert(kind);
+    for (const auto& [kind, n] : found) kinds.insert(kind);
+    for (int kind : kinds)
+      if (expected[kind] != found[kind]) text << " kind " << kind << " " << expected[kind] << " -> " << found[kind];
+    differences.push_back(text.str());
+    return differences;
+  }
+  // The same entities in the same order: their geometry (with groups, that of the kinds groups are not made of).
+  std::vector<TEntityView> expectedKept, foundKept;
+  for (const TEntityView& view : AExpected)
+    if (view.Kind != kNotCounted && !(groups && kGroupMemberKinds.count(view.Kind))) expectedKept.push_back(view);
+  for (const TEntityView& view : AFound)
+    if (!(groups && kGroupMemberKinds.count(view.Kind))) foundKept.push_back(view);
+  for (size_t i = 0; i < expectedKept.size() && i < foundKept.size(); ++i) {
+    const TEntityView& a = expectedKept[i];
+    const TEntityView& b = foundKept[i];
+    if (a.Kind != b.Kind) {
+      differences.push_back("order at " + std::to_string(i));
+      break;
+    }
+    if (a.HasPoint && b.HasPoint && !SamePoint(a.Point, b.Point))
+      differences.push_back("point of entity " + std::to_string(i) + " kind " + std::to_string(a.Kind) + " " + std::to_string(a.Point.X) + "," + std::to_string(a.Point.Y) + "," + std::to_string(a.Point.Z) + " vs " + std::to_string(b.Point.X) + "," + std::to_string(b.Point.Y) + "," + std::to_string(b.Point.Z));
+    else if (a.HasBox && !SameBox(a.Box, b.Box, a.BoxTolerance))
+      differences.push_back("box of entity " + std::to_string(i) + " kind " + std::to_string(a.Kind) + ": " +
+                            PointText({a.Box.Left, a.Box.Top, a.Box.Z1}) + " " +
+                            PointText({a.Box.Right, a.Box.Bottom, a.Box.Z2}) + " read back as " +
+                            PointText({b.Box.Left, b.Box.Top, b.Box.Z1}) + " " +
+                            PointText({b.Box.Right, b.Box.Bottom, b.Box.Z2}));
+  }
+  return differences;
+}
+
+// The record type name the independent readers give an entity of ours ("" for none).
+std::string DWGTypeName(const TkvDXFEntity* AEntity)
+{
+  switch (AEntity->GetEntType() & 0x7F) {
+    case cePoint: return "POINT";
+    case ceLine: return "LINE";
+    case ceSolid: return "SOLID";
+    case ceTrace: return "TRACE";
+    case ceCircle: return "CIRCLE";
+    case ceArc: return "ARC";
+    case ceEllipse: return "ELLIPSE";
+    case ceLWPolyline: return "LWPOLYLINE";
+    case ceSpline:
+    case ceHelix: return "SPLINE";
+    case ceLeader: return "LEADER";
+    case ceInsert:
+    case ceACADTable: return "INSERT";
+    case ceDimension: return "DIMENSION";
+    case ceTolerance: return "TOLERANCE";
+    case ceMText: return "MTEXT";
+    case ceShape: return "SHAPE";
+    case ceText: return "TEXT";
+    case ceAttdef: return "ATTDEF";
+    case ceAttrib: return "ATTRIB";
+    case ce3dFace: return "3DFACE";
+    case ceImageEnt: return "IMAGE";
+    case ceViewport: return "VIEWPORT";
+    case ceOle2Frame: return "OLE2FRAME";
+    case ceWipeOut: return "WIPEOUT";
+    case ceMLine: return "MLINE";
+    case ceGradient:
+    case cePolyPolygon:
+    case ceGradientPolygon:
+    case ceCurvePolygon:
+    case ceHatch: return "HATCH";
+    case ceMPolygon: return "MPOLYGON";
+    case cePolyline: {
+      const int32_t flags = AEntity->GetFlags();
+      if (flags & PolylineFlagMesh) return "POLYLINE_MESH";
+      if (flags & PolylineFlagPolyface) return "POLYLINE_PFACE";
+      return (flags & PolylineFlag3D) ? "POLYLINE3D" : "POLYLINE2D";
+    }
+    default: return "";
+  }
+}
+
+// The entities of our reading of a DWG file per type name as libredwg-web lists them: those of the model layout and
+// of the second layout with the attributes of their inserts, and the viewports of every layout. Left out are the
+// kinds it does not list on AutoCAD's own files either (TRACE, polyface and mesh polylines) and MINSERT, which it
+// does not list (nor its attributes) in the one sample that has one.
+std::map<std::string, long> NpmTypeCounts(TkvCADImage& APicture)
+{
+  std::map<std::string, long> counts;
+  for (int i = 0; i < APicture.LayoutsCount(); ++i) {
+    const TkvDXFLayout* layout = APicture.GetLayout(i);
+    const TkvDXFBlock* block = layout ? layout->GetPaperSpaceBlockIfAny() : nullptr;
+    for (int k = 0; block && k < block->GetCount(); ++k) {
+      const TkvDXFEntity* entity = block->GetEntity(k);
+      if (!entity) continue;
+      const std::string name = DWGTypeName(entity);
+      if ((i >= 2 && name != "VIEWPORT") || typeid(*entity) == typeid(TkvCADMInsert)) continue;
+      ++counts[name];
+      if ((entity->GetEntType() & 0x7F) == ceInsert)
+        if (const auto* insert = dynamic_cast<const TkvDXFInsert*>(entity); insert && insert->HasAttribs())
+          counts["ATTRIB"] += insert->GetCount();
+    }
+  }
+  for (const char* name : {"", "TRACE", "POLYLINE_MESH", "POLYLINE_PFACE"}) counts.erase(name);
+  return counts;
+}
+
+// The kinds GDAL's CAD driver reads one feature each from (it stops at the first entity of a kind it does not read,
+// and reads arcs, light polylines and splines only in part).
+const std::set<std::string> kGdalKinds = {"POINT", "LINE",   "CIRCLE", "SOLID",      "TEXT",      "ATTDEF",
+                                          "MTEXT", "3DFACE", "ELLIPSE", "POLYLINE2D", "POLYLINE3D"};
+
+// The model layout's entities per type name, when every one is of a kind GDAL reads; -1 otherwise.
+long GdalModelCount(TkvCADImage& APicture)
+{
+  const TkvDXFLayout* layout = APicture.GetLayout(0);
+  const TkvDXFBlock* block = layout ? layout->GetPaperSpaceBlockIfAny() : nullptr;
+  long count = 0;
+  for (int k = 0; block && k < block->GetCount(); ++k) {
+    const TkvDXFEntity* entity = block->GetEntity(k);
+    if (!entity || !kGdalKinds.count(DWGTypeName(entity))) return -1;
+    ++count;
+  }
+  return count;
+}
+
+// The per-type counts of a line of the libredwg-web check: "types":{"LINE":3,...}.
+std::map<std::string, long> JsonTypeCounts(const std::string& ALine)
+{
+  std::map<std::string, long> counts;
+  size_t at = ALine.find("\"types\":{");
+  if (at == std::string::npos) return counts;
+  at += 9;
+  const size_t end = ALine.find('}', at);
+  while (at < end) {
+    const size_t open = ALine.find('"', at);
+    if (open == std::string::npos || open >= end) break;
+    const size_t close = ALine.find('"', open + 1);
+    counts[ALine.substr(open + 1, close - open - 1)] = std::strtol(ALine.c_str() + close + 2, nullptr, 10);
+    at = ALine.find(',', close);
+    if (at == std::string::npos) break;
+  }
+  return counts;
+}
+
+// What GDAL's ogrinfo makes of a file: whether it opened it without an error, and the sum of its layers' feature
+// counts (-1 when it printed none).
+bool OgrFeatureCount(const fs::path& AFile, long& ACount, std::string& AOutput)
+{
+  int status = 0;
+  AOutput = qtest::RunProcess("ogrinfo -ro -al -so " + qtest::ShellQuote(AFile.string()), status);
+  ACount = -1;
+  std::istringstream lines(AOutput);
+  std::string line;
+  while (std::getline(lines, line))
+    if (const size_t at = line.find("Feature Count: "); at != std::string::npos)
+      ACount = (ACount < 0 ? 0 : ACount) + std::strtol(line.c_str() + at + 15, nullptr, 10);
+  return status == 0 && AOutput.find("ERROR") == std::string::npos;
+}
+
+std::string CountsText(const std::map<std::string, long>& ACounts)
+{
+  std::string text;
+  for (const auto& [name, count] : ACounts) text += (name.empty() ? "-" : name) + "=" + std::to_string(count) + " ";
+  return text;
+}
+
+}  // namespace entitycorpus
+
+TEST(EntityCorpus, SampleDrawingsConvertToDWGAndReadBackWithTheirEntities)
+{
+  using namespace entitycorpus;
+  QV_SAMPLES_DIR_OR_SKIP(samples);
+  RegisterComplexEntityClasses();
+  RegisterHatchClasses();
+  RegisterDXFReader();
+  std::vector<fs::path> files;
+  const char* only = std::getenv("QV_ONLY");
+  for (const char* folder : {"dwg-dxf", "ezdxf-examples"})
+    for (const char* extension : {".dxf", ".dxfb"})
+      for (const fs::path& file : qtest::FilesWithExtension(samples / folder, extension))
+        if (!only || file.string().find(only) != std::string::npos) files.push_back(file);
+  if (!only) ASSERT_GT(files.size(), 100u);
+  const fs::path out = qtest::ArtifactsDir() / "dwg-write";
+  fs::create_directories(out);
+  std::vector<fs::path> written;
+  std::map<std::string, std::map<std::string, long>> ourTypes;
+  std::map<std::string, long> ourGdalCounts;
+  for (const fs::path& file : files) {
+    SCOPED_TRACE(file.string());
+    TObjectPtr<TkvCADdxfImage> dxf(new TkvCADdxfImage());
+    try {
+      dxf->LoadFromFile(Utf8ToUnicode(file.string()));
+    } catch (const Exception&) {
+      continue;  // what the DXF reader refuses is its own corpus test's business
+    }
+    dxf->GetExtents();
+    std::vector<uint8_t> bytes;
+    {
+      TkvCADtoDWG writer(dxf.get());
+      try {
+        bytes = qtest::SaveDWG(writer);
+      } catch (const Exception& e) {
+        ADD_FAILURE() << "write: " << e.what();
+        continue;
+      }
+    }
+    const TLayoutViews expected = ViewsOf(*dxf, false);
+    std::string name = fs::relative(file, samples).string();
+    for (char& c : name)
+      if (c == '/') c = '_';
+    written.push_back(out / (name + ".dwg"));
+    {
+      plat::TFileStream target(written.back(), plat::fmCreate);
+      target.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+    }
+    const qtest::TDWG2000Check check = qtest::CheckDWG2000File(bytes);
+    EXPECT_TRUE(check.Ok()) << check.Summary();
+
+    TObjectPtr<TkvDWGImage> dwg(new TkvDWGImage());
+    try {
+      plat::TMemoryStream stream(bytes);
+      dwg->loadFromStream(stream);
+    } catch (const Exception& e) {
+      ADD_FAILURE() << "read back: " << e.what();
+      continue;
+    }
+    dwg->GetExtents();
+    ourTypes[written.back().string()] = NpmTypeCounts(*dwg);
+    ourGdalCounts[written.back().string()] = GdalModelCount(*dwg);
+    const TLayoutViews found = ViewsOf(*dwg, true);
+    for (const auto& [layout, entities] : expected) {
+      const auto it = found.find(layout);
+      if (it == found.end()) {
+        if (!entities.empty()) ADD_FAILURE() << "layout " << UnicodeToUtf8(layout) << " missing";
+        continue;
+      }
+      for (const std::string& difference : CompareLayout(entities, it->second))
+        ADD_FAILURE() << UnicodeToUtf8(layout) << ": " << difference;
+    }
+  }
+  if (!only) EXPECT_GT(written.size(), 100u);
+
+  int gdalCompared = 0;
+  // The independent readers, each a separate process, on every file written: no error beyond their baseline on
+  // AutoCAD's own files, and the entities they read counted as ours.
+  for (const fs::path& file : written) {
+    SCOPED_TRACE(file.string());
+    long features = -1;
+    std::string output;
+    EXPECT_TRUE(OgrFeatureCount(file, features, output)) << output;
+    if (const long ours = ourGdalCounts[file.string()]; ours >= 0) {
+      EXPECT_EQ(features, ours == 0 ? -1 : ours);
+      ++gdalCompared;
+    }
+  }
+  if (!only) EXPECT_GT(gdalCompared, 20);
+  const std::vector<std::string> lines = qtest::LibreDwgWebCheck(written);
+  ASSERT_EQ(lines.size(), written.size());
+  for (const std::string& line : lines) {
+    SCOPED_TRACE(line.substr(0, 200));
+    const size_t at = line.find("\"file\":\"") + 8;
+    const std::string file = line.substr(at, line.find('"', at) - at);
+    // No critical error and no error bit beyond the one AutoCAD's own samples show (64).
+    const long code = std::strtol(line.c_str() + line.find("\"code\":") + 7, nullptr, 10);
+    EXPECT_TRUE(line.find("\"code\":") != std::string::npos && (code & ~64L) == 0);
+    const std::map<std::string, long> theirs = JsonTypeCounts(line);
+    EXPECT_EQ(CountsText(theirs), CountsText(ourTypes[file]));
+  }
+}
+
+namespace entitycorpus {
+
+// The entities of each layout as a sorted list (the two writers order them differently): kind, point and box.
+std::map<std::u16string, std::vector<TEntityView>> SortedViews(TkvCADImage& APicture, bool AWritten)
+{
+  TLayoutViews views = ViewsOf(APicture, AWritten);
+  for (auto& [layout, list] : views)
+    std::stable_sort(list.begin(), list.end(), [](const TEntityView& A, const TEntityView& B) {
+      if (A.Kind != B.Kind) return A.Kind < B.Kind;
+      if (A.Point.X != B.Point.X) return A.Point.X < B.Point.X;
+      if (A.Point.Y != B.Point.Y) return A.Point.Y < B.Point.Y;
+      if (A.Box.Left != B.Box.Left) return A.Box.Left < B.Box.Left;
+      return A.Box.Top < B.Box.Top;
+    });
+  return views;
+}
+
+TObjectPtr<TkvDWGImage> ReadDWGBytes(const std::vector<uint8_t>& ABytes)
+{
+  TObjectPtr<TkvDWGImage> dwg(new TkvDWGImage());
+  plat::TMemoryStream stream(ABytes);
+  dwg->loadFromStream(stream);
+  dwg->GetExtents();
+  return dwg;
+}
+
+}  // namespace entitycorpus
+
+TEST(EntityCorpus, OurDWGOfASampleDXFAgreesWithTheDWGOfTheFormatOwnersProgram)
+{
+  using namespace entitycorpus;
+  QV_SAMPLES_DIR_OR_SKIP(samples);
+  RegisterComplexEntityClasses();
+  RegisterHatchClasses();
+  RegisterDXFReader();
+  std::vector<fs::path> pairs;
+  for (const fs::path& file : qtest::FilesWithExtension(samples / "dwg-dxf" / "2000", ".dxf")) pairs.push_back(file);
+  pairs.push_back(samples / "dwg-dxf" / "sample_2000.dxf");
+  pairs.push_back(samples / "dwg-dxf" / "example_2000.dxf");
+  int compared = 0;
+  for (const fs::path& dxfFile : pairs) {
+    fs::path owners = dxfFile;
+    owners.replace_extension(".dwg");
+    if (!fs::exists(owners)) continue;
+    SCOPED_TRACE(dxfFile.string());
+    TObjectPtr<TkvCADdxfImage> dxf(new TkvCADdxfImage());
+    dxf->LoadFromFile(Utf8ToUnicode(dxfFile.string()));
+    dxf->GetExtents();
+    std::vector<uint8_t> bytes;
+    {
+      TkvCADtoDWG writer(dxf.get());
+      bytes = qtest::SaveDWG(writer);
+    }
+    const TObjectPtr<TkvDWGImage> ours = ReadDWGBytes(bytes);
+    const std::string ownersText = qtest::ReadFileBytes(owners);
+    const TObjectPtr<TkvDWGImage> theirs = ReadDWGBytes(std::vector<uint8_t>(ownersText.begin(), ownersText.end()));
+    const auto ourViews = SortedViews(*ours, true);
+    // The owner's DWG holds the kinds our writer writes in another form as themselves.
+    auto theirViews = SortedViews(*theirs, false);
+    for (auto& [layout, list] : theirViews)
+      for (TEntityView& view : list)
+        if (view.Kind == ceViewport && IsAllowed(ceViewport, alSixDecimals)) view.BoxTolerance = 1e-6;
+    for (const auto& [layout, list] : theirViews) {
+      const auto it = ourViews.find(layout);
+      if (it == ourViews.end()) {
+        if (!list.empty()) ADD_FAILURE() << "layout " << UnicodeToUtf8(layout) << " missing";
+        continue;
+      }
+      for (const std::string& difference : CompareLayout(list, it->second))
+        ADD_FAILURE() << UnicodeToUtf8(layout) << ": " << difference;
+    }
+    ++compared;
+  }
+  EXPECT_EQ(compared, 9);
+}
