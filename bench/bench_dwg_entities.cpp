@@ -32,7 +32,7 @@ int64_t SaveToMemory(TkvCADImage& APicture)
   TkvCADtoDWG writer(&APicture);
   plat::TMemoryStream stream;
   writer.SaveToStream(stream);
-  return stream.GetSize();
+  return stream.Size();
 }
 
 template <class T>

@@ -421,9 +421,18 @@ void TkvCADtoDWG::WriteEndBlk(TkvDXFBlock* ABlock, const TkvDirectExportData& AD
 
 void TkvCADtoDWG::WriteEntityGroupOrPlaceholder(TkvDXFEntity* AEntity, const TkvDirectExportData& AData)
 {
-  // Curves of bodies go out as 3D polylines (16) of their points.
-  if (PrepareEntityGroup(AEntity) && ExportEntityGroup(AEntity, 16, AData)) return;
-  WritePlaceholderPoint(AEntity, AData);
+  // The group's members (and their vertices) are freed with the group: handles given to them during the export are
+  // not taken back later. Curves of bodies go out as 3D polylines (16) of their points.
+  const size_t withAddedHandles = FEntitiesWithAddedHandles.size();
+  bool written = false;
+  try {
+    written = PrepareEntityGroup(AEntity) && ExportEntityGroup(AEntity, 16, AData);
+  } catch (...) {
+    FEntitiesWithAddedHandles.resize(withAddedHandles);
+    throw;
+  }
+  FEntitiesWithAddedHandles.resize(withAddedHandles);
+  if (!written) WritePlaceholderPoint(AEntity, AData);
 }
 
 void TkvCADtoDWG::WritePlaceholderPoint(TkvDXFEntity* AEntity, const TkvDirectExportData& AData)

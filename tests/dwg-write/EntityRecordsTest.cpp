@@ -459,6 +459,10 @@ TEST(EntityRecords, AGroupExportWritesTheSimpleEntitiesAndNoRecordOfItsOwn)
   flat->AddSegment({{0, 0, 0}, {5, 0, 0}}, false);
   flat->AddSegment({{0, 1, 0}, {5, 1, 0}, {5, 6, 0}}, false);
   AddEntityToModel(*picture, flat);
+  // A run with heights: a 3D polyline whose vertices live only as long as the group.
+  auto* flat3D = new TkvFlatPoly3D();
+  flat3D->AddSegment({{0, 0, 1}, {5, 0, 2}, {5, 6, 3}}, false);
+  AddEntityToModel(*picture, flat3D);
   const uint64_t nextHandle = picture->GetConverter()->GetMaxHandle();
   std::vector<uint8_t> file;
   {
@@ -470,6 +474,8 @@ TEST(EntityRecords, AGroupExportWritesTheSimpleEntitiesAndNoRecordOfItsOwn)
   ASSERT_TRUE(records.Check.Ok()) << records.Check.Summary();
   EXPECT_EQ(records.OfType(19).size(), 1u);
   EXPECT_EQ(records.OfType(77).size(), 1u);
+  EXPECT_EQ(records.OfType(16).size(), 1u);
+  EXPECT_EQ(records.OfType(11).size(), 3u);
   EXPECT_TRUE(records.OfType(27).empty());
   // The flat entity took no handle, and the document's counter is what it was.
   EXPECT_EQ(flat->GetHandle(), 0u);
@@ -481,7 +487,8 @@ TEST(EntityRecords, AGroupExportWritesTheSimpleEntitiesAndNoRecordOfItsOwn)
   dwg->loadFromStream(stream);
   const TkvDXFBlock* model = dwg->GetLayout(0)->GetPaperSpaceBlockIfAny();
   ASSERT_NE(model, nullptr);
-  ASSERT_EQ(model->GetCount(), 2);
+  ASSERT_EQ(model->GetCount(), 3);
   EXPECT_EQ(model->GetEntity(0)->GetEntType(), ceLine);
   EXPECT_EQ(model->GetEntity(1)->GetEntType(), ceLWPolyline);
+  EXPECT_EQ(model->GetEntity(2)->GetEntType(), cePolyline);
 }
