@@ -37,7 +37,6 @@
 #include "entities/DXFConvOle.h"
 #include "entities/DXFConvWipeout.h"
 #include "foundation/kvFunctionDWG.h"
-#include "foundation/kvFunctionGeometry.h"
 #include "foundation/kvSysUtils.h"
 
 namespace {

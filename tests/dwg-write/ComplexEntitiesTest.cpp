@@ -9,12 +9,14 @@
 #include <filesystem>
 #include <map>
 #include <numbers>
+#include <sstream>
 #include <typeinfo>
 
 #include "DWGRecordView.h"
 #include "dwg-read/DWGImage.h"
 #include "entities/DXFConvBoundaryData.h"
 #include "document/DXFConv.h"
+#include "document/DXFConvBasicEntities.h"
 #include "document/DXFConvInserts.h"
 #include "document/DXFConvPolylines.h"
 #include "dwg-read/DWGBits.h"
@@ -28,6 +30,7 @@
 #include "entities/DXFConvWipeout.h"
 #include "platform/gfx/RasterGraphic.h"
 #include "support/DWGWriterProbe.h"
+#include "support/DrawingCompare.h"
 #include "support/ModelTestHelpers.h"
 #include "support/TestSupport.h"
 #include "text/DXFConvAttribs.h"
@@ -724,13 +727,6 @@ TEST(DWGComplexReadBack, OurReaderReadsTheComplexEntitiesBackWithTheirGeometry)
     polyline->AddEntity(vertex);
   }
   polyline->SetClosed(true);
-  auto* dimension = ComplexAddToModel(*picture, new TkvDXFDimension());
-  dimension->SetBlock(ComplexBlock(*picture, u"*D1"));
-  dimension->SetAngle(30);
-  dimension->SetLinDefPoint1(TFPoint{1, 2, 0});
-  dimension->SetLinDefPoint2(TFPoint{5, 2, 0});
-  dimension->SetDefPoint(TFPoint{5, 4, 0});
-  dimension->SetMiddlePoint(TFPoint{3, 4.5, 0});
   auto* hatch = ComplexAddToModel(*picture, new TkvCADCurvePolygon());
   ComplexSquare(hatch->AddBoundaryList(1), 4);
   TObjectPtr<TkvDXFImageDef> ownedDefinition(new TkvDXFImageDef());
@@ -745,8 +741,39 @@ TEST(DWGComplexReadBack, OurReaderReadsTheComplexEntitiesBackWithTheirGeometry)
   image->SetSize(TFPoint{100, 50, 0});
   image->SetImageDef(definition);
 
+  // A line after them on a layer of its own.
+  auto* tail = ComplexAddToModel(*picture, new TkvDXFLine());
+  tail->SetPoint1(TFPoint{1, 1, 0});
+  tail->SetLayer(document->LayerByName(u"Tail"));
+  // The dimension last: GDAL's driver stops its walk at a DIMENSION, in AutoCAD's own R2000 files too.
+  auto* dimension = ComplexAddToModel(*picture, new TkvDXFDimension());
+  dimension->SetBlock(ComplexBlock(*picture, u"*D1"));
+  dimension->SetAngle(30);
+  dimension->SetLinDefPoint1(TFPoint{1, 2, 0});
+  dimension->SetLinDefPoint2(TFPoint{5, 2, 0});
+  dimension->SetDefPoint(TFPoint{5, 4, 0});
+  dimension->SetMiddlePoint(TFPoint{3, 4.5, 0});
+
   const TComplexFile file = ComplexSave(*picture);
   (void)ComplexRecords(file);
+  // GDAL's CAD driver, an independent reader, walks model space from the first entity through every record's next
+  // entity to the line (it makes features of none of these complex kinds).
+  const std::filesystem::path target = qtest::ArtifactsDir() / "dwg_complex_entities.dwg";
+  {
+    plat::TFileStream out(target, plat::fmCreate);
+    out.WriteBuffer(file.Bytes.data(), static_cast<int64_t>(file.Bytes.size()));
+  }
+  std::string output;
+  EXPECT_TRUE(qtest::OgrInfoOpens(target, output)) << output;
+  int status = 0;
+  std::istringstream summary(qtest::RunProcess("ogrinfo -ro -al -so " + qtest::ShellQuote(target.string()), status));
+  std::map<std::string, int> features;
+  std::string line, layer;
+  while (std::getline(summary, line)) {
+    if (line.rfind("Layer name: ", 0) == 0) layer = line.substr(12);
+    if (line.rfind("Feature Count: ", 0) == 0) features[layer] = std::stoi(line.substr(15));
+  }
+  EXPECT_EQ(features, (std::map<std::string, int>{{"Tail", 1}}));
   TObjectPtr<TkvDWGImage> dwg(new TkvDWGImage());
   plat::TMemoryStream stream(file.Bytes);
   dwg->loadFromStream(stream);
