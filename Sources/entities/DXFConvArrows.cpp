@@ -94,7 +94,6 @@ std::span<const TArrowShape> ArrowShapes(int AKind)
   }
 }
 
-TFPoint XY(double X, double Y) { return {X, Y, 0}; }
 
 // A closed light-weight polyline through two vertices of the given bulge, with a global width.
 TObjectPtr<TkvDXFEntity> TwoPointRing(const TFPoint& P1, const TFPoint& P2, double ABulge, double AWidth)
@@ -117,34 +116,34 @@ TObjectPtr<TkvDXFEntity> MakeShape(const TArrowShape& S)
   switch (S.Kind) {
     case asLine: {
       TObjectPtr<TkvDXFLine> line(new TkvDXFLine());
-      line->SetPoint(XY(v[0], v[1]));
-      line->SetPoint1(XY(v[2], v[3]));
+      line->SetPoint(FPointXY(v[0], v[1]));
+      line->SetPoint1(FPointXY(v[2], v[3]));
       return TObjectPtr<TkvDXFEntity>(line.release());
     }
     case asSolid: {
       TObjectPtr<TkvDXFSolid> solid(new TkvDXFSolid());
-      solid->SetPoint(XY(v[0], v[1]));
-      solid->SetPoint1(XY(v[2], v[3]));
-      solid->SetPoint2(XY(v[4], v[5]));
-      solid->SetPoint3(XY(v[6], v[7]));
+      solid->SetPoint(FPointXY(v[0], v[1]));
+      solid->SetPoint1(FPointXY(v[2], v[3]));
+      solid->SetPoint2(FPointXY(v[4], v[5]));
+      solid->SetPoint3(FPointXY(v[6], v[7]));
       return TObjectPtr<TkvDXFEntity>(solid.release());
     }
     case asCircle: {
       TObjectPtr<TkvDXFCircle> circle(new TkvDXFCircle());
-      circle->SetPoint(XY(v[0], v[1]));
+      circle->SetPoint(FPointXY(v[0], v[1]));
       circle->SetRadius(v[2]);
       return TObjectPtr<TkvDXFEntity>(circle.release());
     }
     case asArc: {
       TObjectPtr<TkvDXFArc> arc(new TkvDXFArc());
-      arc->SetPoint(XY(v[0], v[1]));
+      arc->SetPoint(FPointXY(v[0], v[1]));
       arc->SetRadius(v[2]);
       arc->SetStartAngle(v[3]);
       arc->SetEndAngle(v[4]);
       return TObjectPtr<TkvDXFEntity>(arc.release());
     }
-    case asRing: return TwoPointRing(XY(v[0], 0), XY(v[1], 0), 1, v[2]);
-    case asPoly: return TwoPointRing(XY(v[0], v[1]), XY(v[2], v[3]), 0, v[4]);
+    case asRing: return TwoPointRing(FPointXY(v[0], 0), FPointXY(v[1], 0), 1, v[2]);
+    case asPoly: return TwoPointRing(FPointXY(v[0], v[1]), FPointXY(v[2], v[3]), 0, v[4]);
   }
   return {};
 }
@@ -188,8 +187,8 @@ TkvDXFBlock* ClosedFilledLineBlock(TkvDXFConverter* AConverter)
   TObjectPtr<TkvDXFBlock> block(new TkvDXFBlock());
   block->SetName(ClosedFilledLineBlockName);
   TObjectPtr<TkvDXFLine> line(new TkvDXFLine());
-  line->SetPoint(XY(0, -1.0 / 3));
-  line->SetPoint1(XY(0, -1));
+  line->SetPoint(FPointXY(0, -1.0 / 3));
+  line->SetPoint1(FPointXY(0, -1));
   line->SetColorCAD(TkvColorCAD{acIndexColor, 0, {}});
   AConverter->DoCreate(line.get());
   TkvDXFLine* stroke = line.get();

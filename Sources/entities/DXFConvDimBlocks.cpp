@@ -20,7 +20,6 @@ constexpr char16_t GeneratedNamePart[] = u"kvDim";
 
 bool IsGeneratedName(const UnicodeString& AName) { return AName.find(GeneratedNamePart) != UnicodeString::npos; }
 
-TFPoint XY(double X, double Y) { return {X, Y, 0}; }
 
 // The value's digits at 15 significant digits: Digits holds them (no leading zero unless the value is 0), and the
 // value is 0.Digits x 10^(Exponent + 1).
@@ -148,9 +147,9 @@ TFPoint FootOnLine(const TFPoint& P, const TFPoint& A, const TFPoint& B)
 {
   const double dx = B.X - A.X, dy = B.Y - A.Y;
   const double ll = dx * dx + dy * dy;
-  if (!(ll > 0)) return XY(A.X, A.Y);
+  if (!(ll > 0)) return FPointXY(A.X, A.Y);
   const double t = ((P.X - A.X) * dx + (P.Y - A.Y) * dy) / ll;
-  return XY(A.X + t * dx, A.Y + t * dy);
+  return FPointXY(A.X + t * dx, A.Y + t * dy);
 }
 
 double DirectionDegrees(const TFPoint& A, const TFPoint& B) { return RadiansToDegrees(DirectionAngle(SubtractPoint(B, A))); }
@@ -266,16 +265,16 @@ void TGenerator::PlaceText()
   if (IsInvalidBox(box)) box = {PT.X, PT.Y, 0, PT.X, PT.Y, 0};  // a text that cannot be measured: its point
   w = box.Right - box.Left;
   h = box.Top - box.Bottom;
-  A = XY(box.Left, box.Top);
-  C = XY(box.Right, box.Bottom);
+  A = FPointXY(box.Left, box.Top);
+  C = FPointXY(box.Right, box.Bottom);
   if (!T->GetWinFont()) {
     A.X -= g;
     A.Y += g;
     C.X += g;
     C.Y -= g;
   }
-  B = XY(C.X, A.Y);
-  Dq = XY(A.X, C.Y);
+  B = FPointXY(C.X, A.Y);
+  Dq = FPointXY(A.X, C.Y);
   const double stored = T->GetRotation();
   const auto sameAs = [stored](double AValue) { return std::fabs(stored - AValue) <= 1e-9 * std::fabs(AValue); };
   if ((Align == 1 || ownRotation) && !(stored == 0 || sameAs(360))) {
@@ -321,11 +320,11 @@ void TGenerator::RegularLines()
   // the axes stay exact.
   const TFPoint along = SubtractPoint(L[L0].End, L[L0].Start);
   const double d = VectorLength(along);
-  const TFPoint u = XY(along.X / d, along.Y / d);
+  const TFPoint u = FPointXY(along.X / d, along.Y / d);
   const TFPoint p1 = D->GetLinDefPoint1();
   const TFPoint far = SumFPoints(p1, ScalePoint(u, d));
   if (std::fabs(far.X - p1.X) <= 1e-6)
-    L[L1].End = XY(p1.X, defPoint.Y);
+    L[L1].End = FPointXY(p1.X, defPoint.Y);
   else
     L[L1].End = FootOnLine(defPoint, p1, far);
   L[L0].Start = SumFPoints(L[L0].Start, ScalePoint(u, o));
@@ -361,11 +360,11 @@ void TGenerator::Aligned129OnDefPoint()
     L[L0].End = FootOnLine(p2, middle, other);
     L[L1].End = FootOnLine(p1, middle, other);
   }
-  PT = SubtractPoint(middle, XY(w / 2, h / 2));
+  PT = SubtractPoint(middle, FPointXY(w / 2, h / 2));
   PlaceText();
   const TFRect box = T->GetBox();
-  I1 = XY(box.Left, box.Bottom);
-  I2 = XY(box.Right, box.Bottom);
+  I1 = FPointXY(box.Left, box.Bottom);
+  I2 = FPointXY(box.Right, box.Bottom);
   TFRect ends = BadRectSentinel;
   GrowBox(ends, L[L0].End);
   GrowBox(ends, L[L1].End);
@@ -390,7 +389,7 @@ void TGenerator::Rotated0OnDefPoint()
     PT = middle;
     T->SetText(MeasurementText(VectorLength(SubtractPoint(defPoint, p2))));
     PlaceText();
-    PT = SubtractPoint(PT, XY(w / 2, h / 2));
+    PT = SubtractPoint(PT, FPointXY(w / 2, h / 2));
     PlaceText();
     L[L0].End = L[L0].Start;
     L[L1] = {p1, p2};
@@ -436,7 +435,7 @@ void TGenerator::FindCrossings()
     const double t = CrossProductXY(r, d2) / cross;
     const double s = CrossProductXY(r, d1) / cross;
     if (t < -1e-6 || t > 1.000001 || s < -1e-6 || s > 1.000001) continue;
-    const TFPoint crossing = XY(p.X + t * d1.X, p.Y + t * d1.Y);
+    const TFPoint crossing = FPointXY(p.X + t * d1.X, p.Y + t * d1.Y);
     (n == 0 ? I1 : I2) = crossing;
     ++n;
     c += edge.Code;

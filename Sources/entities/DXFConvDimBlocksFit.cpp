@@ -19,7 +19,6 @@ namespace {
 constexpr double Pi = 3.14159265358979323846;
 constexpr double Deg15 = Pi / 12;
 
-TFPoint XY(double X, double Y) { return {X, Y, 0}; }
 
 double Distance(const TFPoint& P, const TFPoint& Q) { return VectorLength(SubtractPoint(P, Q)); }
 
@@ -28,7 +27,7 @@ bool IsDistinct(const TSegment& S) { return Distance(S.Start, S.End) > 1e-9; }
 TFPoint UnitDirection(const TSegment& S)
 {
   const double angle = DirectionAngle(SubtractPoint(S.End, S.Start));
-  return XY(std::cos(angle), std::sin(angle));
+  return FPointXY(std::cos(angle), std::sin(angle));
 }
 
 // The angle of a direction against the X axis, 0 .. pi/2, as the leader's rules measure it.
@@ -45,10 +44,10 @@ double SlopeAngle(const TFPoint& ADelta)
 bool IsOnOrAbove(const TSegment& S, const TFPoint& P)
 {
   const double dx = S.End.X - S.Start.X, dy = S.End.Y - S.Start.Y;
-  TFPoint normal = XY(-1, 0);
+  TFPoint normal = FPointXY(-1, 0);
   if (std::fabs(dx) > 1e-6) {
     const double length = std::hypot(dx, dy);
-    normal = XY(-dy / length, dx / length);
+    normal = FPointXY(-dy / length, dx / length);
     if (normal.Y < 0) normal = NegatePoint(normal);
   }
   return DotProduct(SubtractPoint(P, S.Start), normal) >= -1e-6;
@@ -143,7 +142,7 @@ void TGenerator::PlaceTextOutside(bool AShort)
     const double side = F.X <= middle.X ? -1 : 1;
     TObjectPtr<TkvDXFLine> landing(NewLeaderLine({F.X + (w / 2 + g) * side, F.Y, F.Z}));
     TFPoint landingStart = landing->GetPoint();
-    TFPoint landingEnd = XY(0, landingStart.Y);
+    TFPoint landingEnd = FPointXY(0, landingStart.Y);
     if (alpha >= Deg15) {
       // The landing line ends on the line E-F at its own height; the leader runs there.
       const double dy = E.Y - F.Y;
@@ -171,14 +170,14 @@ void TGenerator::PlaceTextOutside(bool AShort)
     AddLeaderLine(landing, visible);
   } else {
     const double q = AShort ? 1 : 2;
-    leaderEnd = XY(F.X + std::cos(alpha) * s * a * q, F.Y + (F.Y <= E.Y ? -1 : 1) * std::sin(alpha) * a * q);
+    leaderEnd = FPointXY(F.X + std::cos(alpha) * s * a * q, F.Y + (F.Y <= E.Y ? -1 : 1) * std::sin(alpha) * a * q);
     if (alpha <= Deg15) {
       PT = leaderEnd;
       PT.X = leaderEnd.X + s * g;
     } else {
       TObjectPtr<TkvDXFLine> landing(NewLeaderLine(leaderEnd));
-      landing->SetPoint1(XY(leaderEnd.X + s * a, leaderEnd.Y));
-      PT = XY(landing->GetPoint1().X + s * g, leaderEnd.Y);
+      landing->SetPoint1(FPointXY(leaderEnd.X + s * a, leaderEnd.Y));
+      PT = FPointXY(landing->GetPoint1().X + s * g, leaderEnd.Y);
       HasLanding = true;
       AddLeaderLine(landing, visible);
     }
@@ -212,7 +211,7 @@ void TGenerator::TextAboveOnLine(int AMode)
     beta = UnitDirection(L[L1]);
   } else {
     const TFPoint along = UnitDirection(L[L2]);
-    beta = XY(along.Y, -along.X);
+    beta = FPointXY(along.Y, -along.X);
   }
   const TSegment reference = IsDistinct(L[L2]) ? L[L2] : IsDistinct(L[L3]) ? L[L3] : TSegment{L[L0].End, L[L1].End};
   double side = 1;
@@ -326,7 +325,7 @@ void TGenerator::ShiftBesideText()
   const double dx = extension.End.X - extension.Start.X, dy = extension.End.Y - extension.Start.Y;
   if (length <= 1e-6 || std::fabs(dx) <= 0.2) return;
   const double slope = std::fabs(std::tan(SafeArcSin((extension.Start.Y - extension.End.Y) / length)));
-  const TFPoint shift = XY(dx > 0 ? w : -w, dy > 0 ? slope * w : dy < 0 ? -slope * w : 0);
+  const TFPoint shift = FPointXY(dx > 0 ? w : -w, dy > 0 ? slope * w : dy < 0 ? -slope * w : 0);
   L[L0].End = SumFPoints(L[L0].End, shift);
   L[L1].End = SumFPoints(L[L1].End, shift);
 }

@@ -36,7 +36,7 @@ void TkvCGMProcessor::DoElement(int AElement)
 {
   TkvCGMReader& reader = *FReader;
   TkvPrecisions& precision = reader.Precision();
-  TkvContext& context = reader.Context();
+  TkvCgmContext& context = reader.Context();
   switch (AElement) {
     case elmNoOp:
       reader.SeekUndefined();

@@ -293,7 +293,7 @@ void TkvCGMPictureBuilder::ApplyAttributes(TkvDXFEntity& AEntity)
   const TkvCgmGroupElements group = CgmGroupOfType(FTypeEntity);
   if (group == geNone) return;
   TkvCGMReader& reader = *Reader();
-  TkvContext& context = reader.Context();
+  TkvCgmContext& context = reader.Context();
   const TkvProperty* attribute = nullptr;
   const TkvLineProperty* pen = nullptr;
   bool visible = true, fillColour = false;
@@ -632,7 +632,7 @@ void TkvCGMPictureBuilder::DoArcCentre(bool AClose)
 void TkvCGMPictureBuilder::DoPictureElement(int AElement)
 {
   TkvCGMReader& reader = *Reader();
-  TkvContext& context = reader.Context();
+  TkvCgmContext& context = reader.Context();
   switch (AElement) {
     case elmBEGPIC:
       BeginPicture();

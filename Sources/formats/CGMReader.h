@@ -172,7 +172,7 @@ public:
   const TkvContainer& Container() const { return *FContainerCGMData; }
   TkvPrecisions& Precision() { return FContainerCGMData->Precision(); }
   const TkvPrecisions& Precision() const { return FContainerCGMData->Precision(); }
-  TkvContext& Context() { return FContainerCGMData->Context(); }
+  TkvCgmContext& Context() { return FContainerCGMData->Context(); }
   const TkvCGMParameters& Parameters() const { return *FParameters; }
   int CodePage() const { return FCodePage; }
   void SetOnReadError(TReadErrorEvent AEvent) { FOnReadError = std::move(AEvent); }

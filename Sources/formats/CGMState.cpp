@@ -204,7 +204,7 @@ void TkvHatchProperty::Reset()
 // ---------------------------------------------------------------------------------------------------------------
 // Context.
 
-TkvContext::TkvContext()
+TkvCgmContext::TkvCgmContext()
     : FEdge(std::make_unique<TkvEdgeProperty>()),
       FHatch(std::make_unique<TkvHatchProperty>()),
       FLine(std::make_unique<TkvLineProperty>()),
@@ -214,9 +214,9 @@ TkvContext::TkvContext()
   Reset(crtUnknown);
 }
 
-TkvContext::~TkvContext() = default;
+TkvCgmContext::~TkvCgmContext() = default;
 
-void TkvContext::Reset(TkvCGMReaderType)
+void TkvCgmContext::Reset(TkvCGMReaderType)
 {
   FMitreLimit = 32767;
   FClipIndicator = true;
@@ -235,7 +235,7 @@ void TkvContext::Reset(TkvCGMReaderType)
   FText->CharacterHeight = 32767.0 / 1000.0;
 }
 
-void TkvContext::Assign(const TkvContext& AOther)
+void TkvCgmContext::Assign(const TkvCgmContext& AOther)
 {
   if (&AOther == this) return;
   FLine->Assign(*AOther.FLine);
@@ -258,7 +258,7 @@ void TkvContext::Assign(const TkvContext& AOther)
 
 TkvPrecisions::TkvPrecisions(TkvContainer* AOwner) : FOwner(AOwner) {}
 
-TkvContext& TkvPrecisions::Context() const { return FOwner->Context(); }
+TkvCgmContext& TkvPrecisions::Context() const { return FOwner->Context(); }
 
 void TkvPrecisions::Reset(TkvCGMReaderType AReaderType)
 {
@@ -324,7 +324,7 @@ void TkvPrecisions::SetColourModel(TkvCgmColorModel AValue)
 void TkvPrecisions::SetColourSelectionMode(TkvCgmColorMode AValue)
 {
   FColourSelectionMode = AValue;
-  TkvContext& context = Context();
+  TkvCgmContext& context = Context();
   for (TkvProperty* attribute : std::initializer_list<TkvProperty*>{&context.Line(), &context.Edge(), &context.Marker(),
                                                                     &context.Hatch(), &context.Text()})
     if (!attribute->IsInitValue(pvColour)) attribute->SetColourSilent(TkvCgmColor::Indexed(1));
@@ -339,7 +339,7 @@ void TkvPrecisions::SetVDCType(TkvCgmVDCType AValue)
 void TkvPrecisions::SetVDCExtents(const TFRect& AValue)
 {
   FVDCExtents = AValue;
-  TkvContext& context = Context();
+  TkvCgmContext& context = Context();
   for (TkvMarkerPropery* attribute :
        std::initializer_list<TkvMarkerPropery*>{&context.Line(), &context.Marker(), &context.Edge()})
     if (attribute->SpecMode() == wsmAbsolute) attribute->Width = GetDefaultWidth(attribute);
@@ -396,7 +396,7 @@ void TkvPrecisions::SetInteriorStyleSpecMode(TkvCgmWidthSpecMode AValue) { Conte
 // Container.
 
 TkvContainer::TkvContainer()
-    : FContext(std::make_unique<TkvContext>()), FPrecision(std::make_unique<TkvPrecisions>(this))
+    : FContext(std::make_unique<TkvCgmContext>()), FPrecision(std::make_unique<TkvPrecisions>(this))
 {
   Reset(crtUnknown);
 }

@@ -1,6 +1,6 @@
 // The state a CGM metafile sets up as it is read: the precisions that decide how values are encoded, the VDC type
 // and extent, the colour model and colour table (TkvPrecisions, TkvContainer), and the current attributes of lines,
-// markers, edges, text and fill (TkvContext with the TkvProperty family). TcgmHatchStyle keeps a user-defined hatch
+// markers, edges, text and fill (TkvCgmContext with the TkvProperty family). TcgmHatchStyle keeps a user-defined hatch
 // style.
 //
 // A decoder owns one current container and, while a cell array or a tile is read, one saved copy; the context and
@@ -210,15 +210,16 @@ public:
 
 // --- Context, precisions, container -------------------------------------------------------------------------------
 
-class TkvContext {
+// The attribute context of a metafile (named apart from the mesh builder's face context, TkvContext).
+class TkvCgmContext {
 public:
-  TkvContext();
-  ~TkvContext();
-  TkvContext(const TkvContext&) = delete;
-  TkvContext& operator=(const TkvContext&) = delete;
+  TkvCgmContext();
+  ~TkvCgmContext();
+  TkvCgmContext(const TkvCgmContext&) = delete;
+  TkvCgmContext& operator=(const TkvCgmContext&) = delete;
 
   void Reset(TkvCGMReaderType AReaderType);
-  void Assign(const TkvContext& AOther);
+  void Assign(const TkvCgmContext& AOther);
 
   TkvLineProperty& Line() { return *FLine; }
   TkvEdgeProperty& Edge() { return *FEdge; }
@@ -331,7 +332,7 @@ public:
   double GetDefaultWidth(const TkvMarkerPropery* AProperty) const;
 
 private:
-  TkvContext& Context() const;
+  TkvCgmContext& Context() const;
 
   TkvCgmCharacterCodingAnnouncer FCharacterCodingAnnouncer = ccaBasic7;
   std::vector<std::pair<UnicodeString, int>> FCharacterSetList;
@@ -367,8 +368,8 @@ public:
   void Reset(TkvCGMReaderType AReaderType);
   void Assign(const TkvContainer& AOther);
 
-  TkvContext& Context() { return *FContext; }
-  const TkvContext& Context() const { return *FContext; }
+  TkvCgmContext& Context() { return *FContext; }
+  const TkvCgmContext& Context() const { return *FContext; }
   TkvPrecisions& Precision() { return *FPrecision; }
   const TkvPrecisions& Precision() const { return *FPrecision; }
   // Platform colours (0x00BBGGRR); entry 0 is the background.
@@ -386,7 +387,7 @@ public:
 
 private:
   std::vector<TColor> FTableColor;
-  std::unique_ptr<TkvContext> FContext;
+  std::unique_ptr<TkvCgmContext> FContext;
   std::unique_ptr<TkvPrecisions> FPrecision;
 };
 

@@ -668,6 +668,8 @@ extern const TF2DRect ZeroRect2D;
 // Record builders.
 
 inline TFPoint FPointOf(double X, double Y, double Z) { return {X, Y, Z}; }
+// A point of the XY plane.
+inline TFPoint FPointXY(double X, double Y) { return {X, Y, 0}; }
 inline TF2DPoint F2DPointOf(double X, double Y) { return {X, Y}; }
 inline TF2DPoint FPointTo2D(const TFPoint& P) { return {P.X, P.Y}; }
 inline TFPoint F2DPointTo3D(const TF2DPoint& P) { return {P.X, P.Y, 0}; }

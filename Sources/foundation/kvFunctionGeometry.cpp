@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr double kEps = 1e-9;
 constexpr long double kPiL = 3.141592653589793238462643383279502884L;
 
 // The sign of X: -1, 0 or 1 (exact).
@@ -22,9 +21,9 @@ double ExactSign(double X) { return X > 0 ? 1.0 : (X < 0 ? -1.0 : 0.0); }
 // ---------------------------------------------------------------------------------------------------------------
 // Tolerance tests.
 
-int SignEps(double X) { return X > kEps ? 1 : (X < -kEps ? -1 : 0); }
+int SignEps(double X) { return X > kvGeometryEps ? 1 : (X < -kvGeometryEps ? -1 : 0); }
 
-bool IsNearZero(double X) { return -kEps < X && X < kEps; }
+bool IsNearZero(double X) { return -kvGeometryEps < X && X < kvGeometryEps; }
 
 bool IsBelowTolerance(double X, double Tol) { return std::fabs(X) < Tol; }
 
@@ -98,7 +97,7 @@ double SquaredLength(const TFPoint& P) { return P.X * P.X + P.Y * P.Y + P.Z * P.
 double LengthAbove(double X, double Y, double Z)
 {
   const double s = X * X + Y * Y + Z * Z;
-  return s > kEps ? std::sqrt(s) : 0.0;
+  return s > kvGeometryEps ? std::sqrt(s) : 0.0;
 }
 
 double VectorLength(const TFPoint& P) { return LengthAbove(P.X, P.Y, P.Z); }
@@ -133,7 +132,7 @@ double PointDistanceXYSquared(const TFPoint& A, const TFPoint& B)
 double PointDistanceXY(const TFPoint& A, const TFPoint& B)
 {
   const double s = PointDistanceXYSquared(A, B);
-  return s > kEps ? std::sqrt(s) : 0.0;
+  return s > kvGeometryEps ? std::sqrt(s) : 0.0;
 }
 
 double IntPointDistance(const TPoint& A, const TPoint& B)
@@ -159,7 +158,7 @@ double UnscaleLength(double L, const TFMatrix& M)
 // ---------------------------------------------------------------------------------------------------------------
 // Scalar routines.
 
-double SafeSqrt(double X) { return X <= kEps ? 0.0 : std::sqrt(X); }
+double SafeSqrt(double X) { return X <= kvGeometryEps ? 0.0 : std::sqrt(X); }
 
 double SafeArcSin(double X)
 {
@@ -177,9 +176,9 @@ bool ReduceAngle(double& Angle, bool Radians)
   return true;
 }
 
-bool IsEqualAngle(double A, double B) { return FloatMod(std::fabs(B - A), 360.0) < kEps; }
+bool IsEqualAngle(double A, double B) { return FloatMod(std::fabs(B - A), 360.0) < kvGeometryEps; }
 
-bool IsMaxDoubleValue(double Value) { return IsNearlyEqualRel(Value, std::numeric_limits<double>::max(), kEps); }
+bool IsMaxDoubleValue(double Value) { return IsNearlyEqualRel(Value, std::numeric_limits<double>::max(), kvGeometryEps); }
 
 bool IsEven(int64_t Value) { return (Value & 1) == 0; }
 double MaxOfDoubles(double A, double B) { return A > B ? A : B; }
@@ -215,7 +214,7 @@ bool IsEqualPoints(const TFPoint& A, const TFPoint& B, double Eps) { return IsEq
 
 bool IsEqualPointsXY(const TFPoint& A, const TFPoint& B, double Eps)
 {
-  if (Eps == 0) Eps = kEps;
+  if (Eps == 0) Eps = kvGeometryEps;
   return std::fabs(A.X - B.X) < Eps && std::fabs(A.Y - B.Y) < Eps;
 }
 
@@ -394,7 +393,7 @@ TFMatrix ScaleOriginMatrix(const TFPoint& S, const TFPoint& P)
   return m;
 }
 
-TFMatrix RotationMatrixZ(double A) { return AxisRotationMatrix(axisZ, DegreesToRadians(A), kEps); }
+TFMatrix RotationMatrixZ(double A) { return AxisRotationMatrix(axisZ, DegreesToRadians(A), kvGeometryEps); }
 
 TFMatrix AxisRotationMatrix(TkvAxes Axis, double Angle, double Tol)
 {
@@ -537,9 +536,9 @@ TFPoint RotatePointXY(const TFPoint& P, double A)
 TFPoint RotatePointAround(const TFPoint& P, const TFPoint& C, bool Absolute, double Angle)
 {
   const double d2 = PointDistanceXYSquared(P, C);
-  if (d2 <= kEps) return P;
+  if (d2 <= kvGeometryEps) return P;
   const double r = std::sqrt(d2);
-  if (!Absolute) Angle += GetAngleOfVector(C, P, auRadians, kEps);
+  if (!Absolute) Angle += GetAngleOfVector(C, P, auRadians, kvGeometryEps);
   return {C.X + r * std::cos(Angle), C.Y + r * std::sin(Angle), P.Z};
 }
 
@@ -608,7 +607,7 @@ void DecomposeMatrix(const TFMatrix& M, TFPoint& Scale, double& Angle, TFPoint& 
   Origin = TransformVector(M.E0, q);
   u = MultiplyMatrix(u, q);
   double a = 0;
-  if (std::fabs(u.EX.X) <= 1 && 1 - std::fabs(u.EX.X) > kEps) {
+  if (std::fabs(u.EX.X) <= 1 && 1 - std::fabs(u.EX.X) > kvGeometryEps) {
     a = std::acos(u.EX.X);
     if (u.EX.Y < 0) a = std::numbers::pi - a;
   }
@@ -625,8 +624,8 @@ bool DecomposeMatrix2D(const TFMatrix& M, TFPoint& Translation, TFPoint& Scale, 
   const TFPoint o = TransformPoint(ZeroPoint, M);
   const TFPoint x = TransformPoint(AxisX, M);
   const TFPoint y = TransformPoint(AxisY, M);
-  Scale = {PointDistanceAbove(x, o, kEps), PointDistanceAbove(y, o, kEps), 1};
-  Angle = GetAngleOfVector(o, x, auDegrees, kEps);
+  Scale = {PointDistanceAbove(x, o, kvGeometryEps), PointDistanceAbove(y, o, kvGeometryEps), 1};
+  Angle = GetAngleOfVector(o, x, auDegrees, kvGeometryEps);
   const TFMatrix rebuilt =
       MultiplyMatrix(MultiplyMatrix(ScaleOriginMatrix(Scale, ZeroPoint), RotationMatrixZ(Angle)),
                      TranslationMatrix(Translation));
@@ -635,7 +634,7 @@ bool DecomposeMatrix2D(const TFMatrix& M, TFPoint& Translation, TFPoint& Scale, 
     Scale.X = -Scale.X;
   if (!IsSameDirectionXY(SubtractPoint(TransformPoint(AxisY, rebuilt), ro), SubtractPoint(y, o), ZeroPoint))
     Scale.Y = -Scale.Y;
-  return IsNearlyEqualRel(AngleBetweenVectors(SubtractPoint(x, o), SubtractPoint(y, o)), 90.0, kEps);
+  return IsNearlyEqualRel(AngleBetweenVectors(SubtractPoint(x, o), SubtractPoint(y, o)), 90.0, kvGeometryEps);
 }
 
 // ---------------------------------------------------------------------------------------------------------------

@@ -17,6 +17,9 @@
 // ---------------------------------------------------------------------------------------------------------------
 // Tolerance tests.
 
+// The tolerance of the geometry routines below (points, planes, sides).
+inline constexpr double kvGeometryEps = 1e-9;
+
 // 1 when X > 1e-9, -1 when X < -1e-9, else 0.
 int SignEps(double X);
 // -1e-9 < X < 1e-9 (strict).

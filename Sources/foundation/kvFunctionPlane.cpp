@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr double kEps = 1e-9;
 
 // A quarter, half and full turn in the unit.
 struct TTurns {
@@ -41,7 +40,7 @@ double GetAngleOfVector(const TFPoint& From, const TFPoint& To, TkvAngleUnit Uni
   if (dX >= 0 && dY >= 0) return a;
   if (dX >= 0 && dY < 0) {
     const double r = t.Full - a;
-    return IsNearlyEqualRel(r, t.Full, kEps) ? 0.0 : r;
+    return IsNearlyEqualRel(r, t.Full, kvGeometryEps) ? 0.0 : r;
   }
   if (dX < 0 && dY >= 0) return t.Half - a;
   return a + t.Half;
@@ -49,7 +48,7 @@ double GetAngleOfVector(const TFPoint& From, const TFPoint& To, TkvAngleUnit Uni
 
 double AngleOfXY(double X, double Y)
 {
-  if (std::fabs(X) < kEps) return Y >= 0 ? 90.0 : 270.0;
+  if (std::fabs(X) < kvGeometryEps) return Y >= 0 ? 90.0 : 270.0;
   const double a = FirstQuadrantDegrees(std::fabs(Y), std::fabs(X));
   if (X >= 0) return Y >= 0 ? a : 360 - a;
   return Y >= 0 ? 180 - a : 180 + a;
@@ -58,7 +57,7 @@ double AngleOfXY(double X, double Y)
 double CosAngleXY(const TFPoint& U, const TFPoint& V)
 {
   const double p = (U.X * U.X + U.Y * U.Y) * (V.X * V.X + V.Y * V.Y);
-  if (p <= kEps) return 1.0;
+  if (p <= kvGeometryEps) return 1.0;
   const double c = (U.X * V.X + U.Y * V.Y) / std::sqrt(p);
   return std::clamp(c, -1.0, 1.0);
 }
@@ -80,7 +79,7 @@ double AngleAtVertex(const TFPoint& A, const TFPoint& B, const TFPoint& C)
   const double ac = PointDistanceXYSquared(A, C);
   const double bc = PointDistanceXYSquared(B, C);
   const double den = 2 * SafeSqrt(ab * ac);
-  if (den <= kEps) return 90.0;
+  if (den <= kvGeometryEps) return 90.0;
   const double c = (ab + ac - bc) / den;
   if (c >= 1) return 0.0;
   if (c <= -1) return 180.0;
@@ -94,7 +93,7 @@ double AngleAtVertexMapped(const TFPoint& A, const TFPoint& B, const TFPoint& C,
 
 bool IsAngleOnArc(double Angle, double Start, double End)
 {
-  const auto eq = [](double a, double b) { return IsNearlyEqualRel(a, b, kEps); };
+  const auto eq = [](double a, double b) { return IsNearlyEqualRel(a, b, kvGeometryEps); };
   if (eq(Start, End)) return eq(Angle, Start);
   if (Start < End) return (Start <= Angle && Angle <= End) || eq(Angle, Start) || eq(Angle, End);
   return (Start <= Angle && Angle <= 360) || (0 <= Angle && Angle <= End) || eq(Angle, Start) || eq(Angle, End) ||
@@ -130,7 +129,7 @@ TkvArcR NormalizeArcR(const TkvArcR& Arc)
 double EllipseParamAngle(const TFPoint& Center, const TFPoint& Major, const TFPoint& P, bool Relative, double Ratio)
 {
   const double l2 = Major.X * Major.X + Major.Y * Major.Y;
-  if (l2 <= kEps || std::fabs(Ratio) <= kEps) return 90.0;
+  if (l2 <= kvGeometryEps || std::fabs(Ratio) <= kvGeometryEps) return 90.0;
   const double l = std::sqrt(l2);
   const double c = Major.X / l, s = Major.Y / l;
   const TFPoint q = Relative ? SubtractPoint(P, Center) : P;
@@ -169,7 +168,7 @@ TFPoint PointAtDistanceToward(const TFPoint& A, const TFPoint& B, double Thresho
 
 TPoint IntPointAtDistanceToward(const TPoint& A, const TPoint& B, double Dist)
 {
-  const TFPoint p = PointAtDistanceToward({double(A.X), double(A.Y), 0}, {double(B.X), double(B.Y), 0}, kEps, Dist);
+  const TFPoint p = PointAtDistanceToward({double(A.X), double(A.Y), 0}, {double(B.X), double(B.Y), 0}, kvGeometryEps, Dist);
   const auto up = [](double v) -> int32_t {
     const double c = std::ceil(v);
     if (!(c > -2147483648.0)) return c != c ? 0 : INT32_MIN;  // NaN gives 0
@@ -205,7 +204,7 @@ int ClassifyPointToSegment(const TFPoint& P, const TFPoint& A, const TFPoint& B,
   return 4;
 }
 
-double LengthTolerance(double L) { return std::max(kEps, L * kEps); }
+double LengthTolerance(double L) { return std::max(kvGeometryEps, L * kvGeometryEps); }
 
 bool IsPointOnSegmentLine(const TFPoint& P, const TFPoint& A, const TFPoint& B, double Tol)
 {
@@ -214,8 +213,8 @@ bool IsPointOnSegmentLine(const TFPoint& P, const TFPoint& A, const TFPoint& B, 
 
 bool IsPointInBoxXY(const TFRect& Box, const TFPoint& P)
 {
-  const double x1 = std::min(Box.Left, Box.Right) - kEps, x2 = std::max(Box.Left, Box.Right) + kEps;
-  const double y1 = std::min(Box.Top, Box.Bottom) - kEps, y2 = std::max(Box.Top, Box.Bottom) + kEps;
+  const double x1 = std::min(Box.Left, Box.Right) - kvGeometryEps, x2 = std::max(Box.Left, Box.Right) + kvGeometryEps;
+  const double y1 = std::min(Box.Top, Box.Bottom) - kvGeometryEps, y2 = std::max(Box.Top, Box.Bottom) + kvGeometryEps;
   return x1 <= P.X && P.X <= x2 && y1 <= P.Y && P.Y <= y2;
 }
 
@@ -259,9 +258,9 @@ bool IntersectLinesXY(const TFPoint& A, const TFPoint& B, const TFPoint& C, cons
 bool IntersectSegmentsXY(const TFPoint& A, const TFPoint& B, const TFPoint& C, const TFPoint& D, TFPoint* Point)
 {
   const TLineCrossing c = CrossLines(A, B, C, D);
-  if (!(std::fabs(c.Cross) >= kEps)) return false;
+  if (!(std::fabs(c.Cross) >= kvGeometryEps)) return false;
   if (Point) *Point = {A.X + c.T * (B.X - A.X), A.Y + c.T * (B.Y - A.Y), 0};
-  const auto inRange = [](double v) { return -kEps <= v && v <= 1 + kEps; };
+  const auto inRange = [](double v) { return -kvGeometryEps <= v && v <= 1 + kvGeometryEps; };
   return inRange(c.T) && inRange(c.U);
 }
 
@@ -347,8 +346,8 @@ double PolylineLength(const IkvArrayFPoint& Points, bool Closed, int N)
   const int count = Points.FPointCount();
   if (N < 0 || N > count) N = count;
   double len = 0;
-  for (int i = 0; i + 1 < N; ++i) len += PointDistanceAbove(Points.GetFPoint(i), Points.GetFPoint(i + 1), kEps);
-  if (Closed && N > 2) len += PointDistanceAbove(Points.GetFPoint(N - 1), Points.GetFPoint(0), kEps);
+  for (int i = 0; i + 1 < N; ++i) len += PointDistanceAbove(Points.GetFPoint(i), Points.GetFPoint(i + 1), kvGeometryEps);
+  if (Closed && N > 2) len += PointDistanceAbove(Points.GetFPoint(N - 1), Points.GetFPoint(0), kvGeometryEps);
   return len;
 }
 
@@ -368,7 +367,7 @@ bool CircleByThreePoints(const TFPoint& P1, const TFPoint& P2, const TFPoint& P3
   const double cx = (a * wy - b * uy) / d;
   const double cy = (ux * b - wx * a) / d;
   C = {P1.X + cx, P1.Y + cy, P1.Z};
-  R = PointDistanceAbove(P1, C, kEps);
+  R = PointDistanceAbove(P1, C, kvGeometryEps);
   return true;
 }
 
@@ -397,9 +396,9 @@ double ArcSegmentArea(const TkvArcR& Arc)
 
 bool EllipseAxesToMajorRatio(const TFPoint& C, const TFPoint& P1, const TFPoint& P2, TFPoint& Major, double& Ratio)
 {
-  const double a = PointDistanceAbove(P1, C, kEps);
-  const double b = PointDistanceAbove(P2, C, kEps);
-  if (a <= kEps || b <= kEps) return false;
+  const double a = PointDistanceAbove(P1, C, kvGeometryEps);
+  const double b = PointDistanceAbove(P2, C, kvGeometryEps);
+  if (a <= kvGeometryEps || b <= kvGeometryEps) return false;
   if (a > b) {
     Major = SubtractPoint(P1, C);
     Ratio = b / a;

@@ -90,7 +90,7 @@ TEST(CgmElements, DrawingElementsGoToThePictureAndStateElementsChangeTheState)
   const TFRect& extent = reader.Precision().VDCExtents();
   EXPECT_EQ(extent.Left, -100);
   EXPECT_EQ(extent.Bottom, -50);
-  const TkvContext& context = processor.Reader()->Context();
+  const TkvCgmContext& context = processor.Reader()->Context();
   EXPECT_EQ(context.Line().SpecMode(), wsmFractional);
   EXPECT_EQ(context.Line().Width, 0.5);
   EXPECT_EQ(context.Marker().EType, 130 & 127);

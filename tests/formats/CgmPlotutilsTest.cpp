@@ -87,7 +87,7 @@ private:
   {
     const TkvCGMReader& reader = *Reader();
     const TkvPrecisions& precision = reader.Precision();
-    const TkvContext& context = reader.Container().Context();
+    const TkvCgmContext& context = reader.Container().Context();
     const TkvTextProperty& text = context.Text();
     switch (AElement) {
       case elmBEGMF: FLine.Texts.push_back(FileName()); break;

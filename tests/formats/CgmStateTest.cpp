@@ -34,7 +34,7 @@ TEST(CgmState, DefaultWidthsFollowTheVdcTypeAndTheWidthMode)
 {
   TkvContainer container;
   TkvPrecisions& precision = container.Precision();
-  TkvContext& context = container.Context();
+  TkvCgmContext& context = container.Context();
   precision.SetLineWidthSpecMode(wsmAbsolute);
   precision.SetMarkerWidthSpecMode(wsmAbsolute);
   EXPECT_DOUBLE_EQ(context.Line().Width, 3.2767);
@@ -67,7 +67,7 @@ TEST(CgmState, DefaultWidthsFollowTheVdcTypeAndTheWidthMode)
 TEST(CgmState, SwitchingTheSelectionModeResetsColoursNotSetExplicitly)
 {
   TkvContainer container;
-  TkvContext& context = container.Context();
+  TkvCgmContext& context = container.Context();
   context.Line().SetColour(TkvCgmColor::Indexed(4));
   context.Edge().SetColourSilent(TkvCgmColor::Indexed(9));
   container.Precision().SetColourSelectionMode(cmDirect);
