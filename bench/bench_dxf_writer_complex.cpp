@@ -1,16 +1,16 @@
 // The DXF writer over the complex kinds: a generated drawing of 20,000 lightweight polylines of 20 vertices, 10,000
 // inserts with two attributes each (of 100 blocks), 2,000 patterned hatches and 2,000 rotated dimensions, written to
-// memory for R12 (polylines as POLYLINE/VERTEX/SEQEND, hatches as outlines) and for R2000; and the largest sample
-// drawings, loaded by the picture class of their extension and written for R2000 (skipped while no reader of their
-// format is registered).
+// memory for R12 (polylines as POLYLINE/VERTEX/SEQEND, hatches as outlines) and for R2000; and the three DWG sample
+// drawings with the most entities, loaded by our DWG reader and written for R12 and R2000.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 
 #include "document/DXFConv.h"
+#include "dwg-read/DWGImage.h"
 #include "dxf/CADtoDXF.h"
-#include "dxf/DXF.h"
 #include "entities/DXFConvComplexEntities.h"
 #include "entities/DXFConvDimensions.h"
 #include "entities/DXFConvHatch.h"
@@ -129,39 +129,62 @@ void BM_WriteComplexDXF(benchmark::State& state)
 }
 BENCHMARK(BM_WriteComplexDXF)->Arg(acR12)->Arg(acR2000)->Unit(benchmark::kMillisecond);
 
-// The three largest sample drawings of a format some registered picture class reads.
-std::vector<std::filesystem::path> LargestReadableSamples()
+// A DWG sample as our DWG reader loads it, with its entities counted in every block (the layouts' included).
+struct TLoadedDwgSample {
+  std::filesystem::path Path;
+  TObjectPtr<TkvCADImage> Picture;
+  int Entities = 0;
+};
+
+// The three DWG samples with the most entities, among those our reader loads, loaded once; a sample the reader
+// refuses (a release newer than any it reads) is left.
+const std::vector<TLoadedDwgSample>& MostEntityDwgSamples()
 {
-  std::vector<std::pair<uintmax_t, std::filesystem::path>> found;
-  std::error_code ec;
-  for (auto it = std::filesystem::recursive_directory_iterator(QUORVEX_SAMPLES_DIR, ec);
-       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
-    if (it->is_regular_file() && FindCADFileClass(Utf8ToUnicode(it->path().extension().string())))
-      found.emplace_back(it->file_size(), it->path());
-  std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-  std::vector<std::filesystem::path> out;
-  for (size_t i = 0; i < found.size() && i < 3; ++i) out.push_back(found[i].second);
-  return out;
+  static const std::vector<TLoadedDwgSample> chosen = [] {
+    RegisterDocumentClasses();
+    RegisterTextClasses();
+    RegisterComplexEntityClasses();
+    RegisterHatchClasses();
+    RegisterDWGReader();
+    std::vector<TLoadedDwgSample> loaded;
+    const char* env = std::getenv("QUORVEX_SAMPLES_DIR");
+    const std::filesystem::path root(env && *env ? env : QUORVEX_SAMPLES_DIR);
+    const TClass dwgClass = FindCADFileClass(u".dwg");
+    std::error_code ec;
+    for (auto it = std::filesystem::recursive_directory_iterator(root, ec);
+         dwgClass && !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+      if (!it->is_regular_file() || it->path().extension() != ".dwg") continue;
+      TLoadedDwgSample sample{it->path(), CreateCADImage(dwgClass), 0};
+      try {
+        sample.Picture->LoadFromFile(Utf8ToUnicode(it->path().string()));
+      } catch (const std::exception&) {
+        continue;
+      }
+      if (const TkvDXFGroup* blocks = sample.Picture->GetConverter()->GetSection(csBlocks))
+        for (int i = 0; i < blocks->GetCount(); ++i) sample.Entities += blocks->GetEntity(i)->GetCount();
+      loaded.push_back(std::move(sample));
+    }
+    std::sort(loaded.begin(), loaded.end(), [](const auto& a, const auto& b) { return a.Entities > b.Entities; });
+    if (loaded.size() > 3) loaded.resize(3);
+    return loaded;
+  }();
+  return chosen;
 }
 
+// Writing one of those samples as DXF of a version, to memory: MB/s of DXF written, the file's size and the number
+// of entities its document holds.
 void BM_WriteLargestSample(benchmark::State& state)
 {
-  RegisterDocumentClasses();
-  RegisterTextClasses();
-  RegisterComplexEntityClasses();
-  RegisterHatchClasses();
-  RegisterDXFReader();
-  const std::vector<std::filesystem::path> samples = LargestReadableSamples();
+  const std::vector<TLoadedDwgSample>& samples = MostEntityDwgSamples();
   const auto index = static_cast<size_t>(state.range(0));
   if (index >= samples.size()) {
-    state.SkipWithError("no reader is registered for the sample drawings");
+    state.SkipWithError("no DWG sample drawing our reader loads");
     return;
   }
-  TObjectPtr<TkvCADImage> picture =
-      CreateCADImage(FindCADFileClass(Utf8ToUnicode(samples[index].extension().string())));
-  picture->LoadFromFile(Utf8ToUnicode(samples[index].string()));
-  state.SetLabel(samples[index].filename().string());
-  TkvCADtoDXF writer(picture.get());
+  const TLoadedDwgSample& sample = samples[index];
+  state.SetLabel(sample.Path.filename().string());
+  TkvCADtoDXF writer(sample.Picture.get());
+  writer.SetVersion(static_cast<TkvDWGVersion>(state.range(1)));
   int64_t bytes = 0;
   for (auto _ : state) {
     plat::TMemoryStream stream;
@@ -170,7 +193,12 @@ void BM_WriteLargestSample(benchmark::State& state)
     benchmark::DoNotOptimize(bytes);
   }
   state.SetBytesProcessed(state.iterations() * bytes);
+  state.counters["file_MB"] = static_cast<double>(bytes) / 1048576.0;
+  state.counters["entities"] = sample.Entities;
 }
-BENCHMARK(BM_WriteLargestSample)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteLargestSample)
+    ->ArgsProduct({{0, 1, 2}, {acR12, acR2000}})
+    ->ArgNames({"sample", "version"})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "document/BufferedStream.h"
@@ -192,7 +193,19 @@ void TkvCADtoDXF::AppendEncoded(std::u16string_view AValue)
   } else if (FUtf8) {
     FLine += UnicodeToUtf8(AValue);
   } else {
-    FLine += EncodeUnicodeEscapes(AValue, FCodePage);
+    // A control character of the C1 range (U+0080 to U+009F) goes as an escape: code pages such as 1252 leave the
+    // bytes it would take undefined, and readers of those code pages refuse them.
+    size_t start = 0;
+    for (size_t i = 0; i <= AValue.size(); ++i) {
+      if (i < AValue.size() && (AValue[i] < 0x80 || AValue[i] > 0x9F)) continue;
+      FLine += EncodeUnicodeEscapes(AValue.substr(start, i - start), FCodePage);
+      if (i < AValue.size()) {
+        char escape[8];
+        std::snprintf(escape, sizeof(escape), "\\U+%04X", static_cast<unsigned>(AValue[i]));
+        FLine += escape;
+      }
+      start = i + 1;
+    }
   }
 }
 

@@ -243,6 +243,13 @@ void TkvCADtoDXF::WriteExtDataItems(const TkvCADExtendedData& data, int AFrom, i
   // the braces, ...).
   for (int i = AFrom; i < ATo; ++i) {
     const int code = data.GetDataCode(i);
+    // Before R14 records carry no handles, so a handle in an override list (a dimension variable's arrow block
+    // after the 1070 that names the variable) would name nothing: the pair goes.
+    if (FVersion < acR14 && code == 1070 && i + 1 < ATo &&
+        (data.GetDataType(i + 1) == edtObject || data.GetDataCode(i + 1) == 1005)) {
+      ++i;
+      continue;
+    }
     switch (data.GetDataType(i)) {
       case edtByte: AddInt(code, data.GetDataByte(i)); break;
       case edtInt16: AddInt(code, data.GetDataInt16(i)); break;

@@ -178,6 +178,9 @@ TEST(DXFEncoding, TheDrawingsCodePageBeforeR2007AndUTF8From)
       {u"\uC548", 949, acR2004, "\xBE\xC8", "ANSI_949"},
       // An emoji outside the code page: one escape per UTF-16 unit.
       {u"\U0001F600", 0, acR14, "\\U+D83D\\U+DE00", "ANSI_1252"},
+      // A control character of the C1 range: an escape, also where the code page would give it a byte.
+      {u"a\u0090b\u0081", 0, acR2000, "a\\U+0090b\\U+0081", "ANSI_1252"},
+      {u"\u0090\u0416", 1251, acR14, "\\U+0090\xC6", "ANSI_1251"},
   };
   for (const auto& c : cases) {
     auto picture = OneText(c.Text, c.CodePage);

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <numbers>
 #include <tuple>
 
@@ -20,6 +21,7 @@
 #include "entities/DXFConvProxy.h"
 #include "entities/DXFConvLeaders.h"
 #include "entities/DXFConvTolerances.h"
+#include "foundation/kvFunctionGeometry.h"
 #include "foundation/kvFunctionText.h"
 #include "support/TestSupport.h"
 #include "platform/gfx/RasterGraphic.h"
@@ -363,8 +365,7 @@ std::vector<std::string> ReadTableNames(TkvDXFConverter* ADoc, TConvSection ASec
 }
 
 // Our own reader takes the drawing of complex kinds back for every version without an error, and finds every record
-// of the tables the writer wrote. (The reader of entity records is not there yet: the per-kind counts of the entities
-// are checked by Debian's ezdxf through the manifests.)
+// of the tables the writer wrote.
 TEST(DXFWriterDrawing, OurReaderReadsEveryVersionBackWithItsTables)
 {
   TComplexDrawing d;
@@ -395,6 +396,319 @@ TEST(DXFWriterDrawing, OurReaderReadsEveryVersionBackWithItsTables)
       for (const std::string& name : written)
         EXPECT_TRUE(std::binary_search(got.begin(), got.end(), name)) << table << " " << name;
     }
+  }
+}
+
+}  // namespace dxfwriterdrawingtest
+
+namespace dxfwriterdrawingtest {
+
+using TWrittenKinds = std::map<std::string, int>;
+
+TWrittenKinds WrittenKindsOf(const TkvDXFEntity* AEntity, TkvDWGVersion AVersion);
+
+// The kind of an entity of the drawing in memory, as a reader names the record it is written as when the version
+// has one; the kinds the writer always draws otherwise get names of their own.
+std::string SourceKindOf(const TkvDXFEntity* AEntity)
+{
+  switch (AEntity->GetEntType()) {
+    case cePolyPolygon: return "HATCH";
+    case ceFlatHatch: return "flat hatch";
+    case ceACADTable:
+      if (!dynamic_cast<const TkvDXFAcadTable*>(AEntity)->GetStyle()) return "table without a style";
+      break;
+    default: break;
+  }
+  return dxfrtest::KindName(AEntity);
+}
+
+int BoundaryCountOf(const TkvDXFEntity* AEntity)
+{
+  if (const auto* curve = dynamic_cast<const TkvCADCurvePolygon*>(AEntity)) return curve->BoundaryDataCount();
+  if (const auto* polygon = dynamic_cast<const TkvCADPolyPolygon*>(AEntity))
+    return static_cast<int>(polygon->Boundaries().size());
+  return 0;
+}
+
+TWrittenKinds OnePolyline(const TkvDXFEntity*, TkvDWGVersion) { return {{"POLYLINE", 1}}; }
+TWrittenKinds OneInsert(const TkvDXFEntity*, TkvDWGVersion) { return {{"INSERT", 1}}; }
+TWrittenKinds Nothing(const TkvDXFEntity*, TkvDWGVersion) { return {}; }
+TWrittenKinds BoundariesAsPolylines(const TkvDXFEntity* AEntity, TkvDWGVersion)
+{
+  return {{"POLYLINE", BoundaryCountOf(AEntity)}};
+}
+// A unit cube of SAT data: each of its 6 faces has a loop of 4 coedges.
+TWrittenKinds WireframeOfTheCube(const TkvDXFEntity*, TkvDWGVersion) { return {{"LINE", 24}}; }
+TWrittenKinds TextPerLine(const TkvDXFEntity* AEntity, TkvDWGVersion)
+{
+  const UnicodeString text = dynamic_cast<const TkvDXFTolerance*>(AEntity)->GetText();
+  int lines = 1;
+  for (size_t at = text.find(u"\\P"); at != UnicodeString::npos; at = text.find(u"\\P", at + 2)) ++lines;
+  return {{"TEXT", lines}};
+}
+TWrittenKinds PolygonsAsHatches(const TkvDXFEntity* AEntity, TkvDWGVersion)
+{
+  int polygons = 0;
+  dynamic_cast<const TkvFlatHatch*>(AEntity)->ForEachPolygon([&](int, const std::vector<int>&) { ++polygons; });
+  return {{"HATCH", polygons}};
+}
+TWrittenKinds LoopsAsPolylines(const TkvDXFEntity* AEntity, TkvDWGVersion)
+{
+  int loops = 0;
+  dynamic_cast<const TkvFlatHatch*>(AEntity)->ForEachPolygon(
+      [&](int, const std::vector<int>& ASizes) { loops += static_cast<int>(ASizes.size()); });
+  return {{"POLYLINE", loops}};
+}
+// The entities an entity holds (a multiline's block, a proxy's children), each as the version writes it.
+TWrittenKinds MembersOf(const TkvDXFEntity* AEntity, TkvDWGVersion AVersion)
+{
+  const TkvDXFEntity* owner = AEntity;
+  if (const auto* mline = dynamic_cast<const TkvCADMLine*>(AEntity)) owner = mline->GetBlock();
+  TWrittenKinds out;
+  for (int i = 0; owner && i < owner->GetCount(); ++i)
+    for (const auto& [kind, n] : WrittenKindsOf(owner->GetEntity(i), AVersion)) out[kind] += n;
+  return out;
+}
+
+// What the writer makes of the kinds a version lacks (and of those no version gets as a record of their own): the
+// first row of the entity's kind whose version the target is below applies.
+constexpr int EveryVersion = acR2013 + 1;
+struct TWrittenAs {
+  const char* Kind;
+  int Below;
+  TWrittenKinds (*Becomes)(const TkvDXFEntity*, TkvDWGVersion);
+};
+const TWrittenAs WrittenAsTable[] = {
+    {"3DSOLID", EveryVersion, WireframeOfTheCube},
+    {"ACAD_PROXY_ENTITY", EveryVersion, MembersOf},
+    {"table without a style", EveryVersion, OneInsert},
+    {"LEADER", acR13, OnePolyline},
+    {"TOLERANCE", acR13, TextPerLine},
+    {"MLINE", acR13, MembersOf},
+    {"LWPOLYLINE", acR14, OnePolyline},
+    {"HATCH", acR14, BoundariesAsPolylines},
+    {"MPOLYGON", acR14, BoundariesAsPolylines},
+    {"flat hatch", acR14, LoopsAsPolylines},
+    {"flat hatch", EveryVersion, PolygonsAsHatches},
+    {"IMAGE", acR14, OnePolyline},
+    {"WIPEOUT", acR14, OnePolyline},
+    {"OLE2FRAME", acR14, Nothing},
+    {"ACAD_TABLE", acR2000, OneInsert},
+};
+
+TWrittenKinds WrittenKindsOf(const TkvDXFEntity* AEntity, TkvDWGVersion AVersion)
+{
+  const std::string kind = AEntity ? SourceKindOf(AEntity) : std::string();
+  if (kind.empty()) return {};
+  for (const TWrittenAs& row : WrittenAsTable)
+    if (kind == row.Kind && AVersion < row.Below) return row.Becomes(AEntity, AVersion);
+  return {{kind, 1}};
+}
+
+// The per-kind counts a reader should find in the drawing written for a version, named as dxfrtest::KindCounts
+// names them. (Before R2000 a file has one paper space, the second layout's; the writer gives each further layout a
+// block "*PAPER_SPACE<n>", which our reader takes for a layout again.)
+dxfrtest::TKindCounts ExpectedKindCounts(TkvCADImage& APicture, TkvDWGVersion AVersion)
+{
+  dxfrtest::TKindCounts counts;
+  const auto add = [&](const std::string& ASpace, const TkvDXFEntity* AContainer) {
+    for (int i = 0; AContainer && i < AContainer->GetCount(); ++i)
+      for (const auto& [kind, n] : WrittenKindsOf(AContainer->GetEntity(i), AVersion))
+        if (n > 0) counts[ASpace][kind] += n;
+  };
+  add("*MODEL_SPACE", APicture.GetLayout(0)->GetPaperSpaceBlockIfAny());
+  for (int i = 1; i < APicture.LayoutsCount(); ++i) add("*PAPER", APicture.GetLayout(i)->GetPaperSpaceBlockIfAny());
+  const TkvDXFGroup* blocks = APicture.GetConverter()->GetSection(csBlocks);
+  for (int i = 0; i < blocks->GetCount(); ++i) {
+    const TkvDXFEntity* block = blocks->GetEntity(i);
+    const std::string name = UnicodeToUtf8(UpperCase(block->GetName()));
+    if (!name.empty() && name[0] != '*' && name[0] != '_') add("BLOCK:" + name, block);
+  }
+  return counts;
+}
+
+std::string KindCountsText(const dxfrtest::TKindCounts& ACounts)
+{
+  std::string out;
+  for (const auto& [space, kinds] : ACounts) out += space + " " + ManifestJson(kinds) + "\n";
+  return out;
+}
+
+// Our reader finds in every version the drawing of complex kinds was written for the same entities per kind, in
+// each space and named block, as the drawing in memory, but for what the version cannot hold (the table above).
+TEST(DXFWriterDrawing, OurReaderFindsEveryKindBackInEveryVersion)
+{
+  TComplexDrawing d;
+  BuildComplexDrawing(d);
+  qtest::TempDir dir;
+  for (int v = acR09; v <= acR2013; ++v) {
+    const auto version = static_cast<TkvDWGVersion>(v);
+    SCOPED_TRACE(UnicodeToUtf8(DWGVersionString(version)));
+    TkvCADtoDXF writer(d.Picture.get());
+    writer.SetVersion(version);
+    const auto file = dir / "kinds.dxf";
+    ASSERT_NO_THROW(writer.SaveToFile(file));
+    TObjectPtr<TkvCADdxfImage> read;
+    ASSERT_NO_THROW(read = dxfrtest::LoadDXF(qtest::ReadFileBytes(file)));
+    const dxfrtest::TKindCounts expected = ExpectedKindCounts(*d.Picture, version);
+    const dxfrtest::TKindCounts got = dxfrtest::KindCounts(read->GetConverter());
+    EXPECT_EQ(KindCountsText(got), KindCountsText(expected));
+  }
+}
+
+}  // namespace dxfwriterdrawingtest
+
+namespace dxfwriterdrawingtest {
+
+struct TReadRecord {
+  std::string Kind;
+  TFRect Box;
+  bool Used = false;
+};
+
+bool BoxesNear(const TFRect& A, const TFRect& B, double ATolerance)
+{
+  for (int k = 0; k < 6; ++k)
+    if (std::fabs(A.V()[k] - B.V()[k]) > ATolerance) return false;
+  return true;
+}
+
+bool BoxInside(const TFRect& AInner, const TFRect& AOuter, double ATolerance)
+{
+  return AInner.Left >= AOuter.Left - ATolerance && AInner.Right <= AOuter.Right + ATolerance &&
+         AInner.Bottom >= AOuter.Bottom - ATolerance && AInner.Top <= AOuter.Top + ATolerance &&
+         AInner.Z1 >= AOuter.Z1 - ATolerance && AInner.Z2 <= AOuter.Z2 + ATolerance;
+}
+
+std::string BoxText(const TFRect& ABox)
+{
+  std::string out;
+  for (int k = 0; k < 6; ++k) out += (k ? " " : "") + std::to_string(ABox.V()[k]);
+  return out;
+}
+
+void GrowBoxByBox(TFRect& ABox, const TFRect& AOther)
+{
+  GrowBox(ABox, AOther.TopLeft());
+  GrowBox(ABox, TFPoint{AOther.Right, AOther.Bottom, AOther.Z2});
+}
+
+// The box the records an entity is written as span: a flat hatch's points, a proxy's children, before R13 a leader's
+// path without its arrow head; otherwise the entity's own box.
+TFRect WrittenSpan(const TkvDXFEntity* AEntity, TkvDWGVersion AVersion)
+{
+  TFRect box;
+  ResetToBadRect(box);
+  if (const auto* flat = dynamic_cast<const TkvFlatHatch*>(AEntity))
+    for (int i = 0; i < flat->PCount(); ++i) GrowBox(box, flat->GetXY(i));
+  else if (dynamic_cast<const TkvDXFProxy*>(AEntity))
+    for (int i = 0; i < AEntity->GetCount(); ++i) GrowBoxByBox(box, AEntity->GetEntity(i)->GetBox());
+  else if (const auto* leader = dynamic_cast<const TkvDXFLeader*>(AEntity); leader && AVersion < acR13)
+    for (int i = 0; i < leader->Controls().Count(); ++i) GrowBox(box, leader->Controls()[i]);
+  else
+    box = AEntity->GetBox();
+  return box;
+}
+
+// Takes the unused records a source entity was written as: one record of its box, or the records of the kinds it
+// became that lie in its box and together span it. Answers whether they were there.
+bool TakeWrittenRecords(const TWrittenKinds& AKinds, const TFRect& ABox, std::vector<TReadRecord>& ARead)
+{
+  constexpr double Tolerance = 1e-6;
+  int total = 0;
+  for (const auto& [kind, n] : AKinds) total += n;
+  if (total == 1) {
+    for (TReadRecord& record : ARead)
+      if (!record.Used && record.Kind == AKinds.begin()->first && BoxesNear(record.Box, ABox, Tolerance)) {
+        record.Used = true;
+        return true;
+      }
+    return false;
+  }
+  TFRect spanned;
+  ResetToBadRect(spanned);
+  for (const auto& [kind, n] : AKinds) {
+    int taken = 0;
+    for (TReadRecord& record : ARead)
+      if (taken < n && !record.Used && record.Kind == kind && BoxInside(record.Box, ABox, Tolerance)) {
+        record.Used = true;
+        ++taken;
+        GrowBoxByBox(spanned, record.Box);
+      }
+    if (taken < n) return false;
+  }
+  return BoxesNear(spanned, ABox, Tolerance);
+}
+
+// The model space of the drawing read back from each version holds every entity where the drawing in memory had it:
+// each entity's box equals, within a tolerance, the box of the record it was written as, or of the records it became
+// together (a boundary of a hatch as a polyline before R14, the lines of a solid). The records are matched by their
+// boxes, as the reader puts a model of entities at several depths in the order of their depth. Texts, tables and
+// tolerances are drawn by fonts, and the OLE frame has no geometry of its own: those are left to the counts. The insert
+// with attributes is checked by its point and its attributes.
+TEST(DXFWriterDrawing, OurReaderFindsTheGeometryOfTheKeyKindsBack)
+{
+  TComplexDrawing d;
+  BuildComplexDrawing(d);
+  qtest::TempDir dir;
+  const std::set<std::string> skipped = {"ACAD_TABLE", "table without a style", "TOLERANCE", "OLE2FRAME", "TEXT",
+                                         "MTEXT"};
+  const TkvDXFEntity* model = d.Picture->GetLayout(0)->GetPaperSpaceBlockIfAny();
+  // Boxes for the entities the drawing was given without loading them, a proxy's children included.
+  for (int i = 0; i < model->GetCount(); ++i) {
+    TkvDXFEntity* entity = model->GetEntity(i);
+    for (int k = 0; k < entity->GetCount() && dynamic_cast<TkvDXFProxy*>(entity); ++k)
+      d.Picture->GetConverter()->Loads(entity->GetEntity(k));
+    d.Picture->GetConverter()->Loads(entity);
+  }
+  for (int v = acR09; v <= acR2013; ++v) {
+    const auto version = static_cast<TkvDWGVersion>(v);
+    SCOPED_TRACE(UnicodeToUtf8(DWGVersionString(version)));
+    TkvCADtoDXF writer(d.Picture.get());
+    writer.SetVersion(version);
+    const auto file = dir / "geometry.dxf";
+    ASSERT_NO_THROW(writer.SaveToFile(file));
+    TObjectPtr<TkvCADdxfImage> read;
+    ASSERT_NO_THROW(read = dxfrtest::LoadDXF(qtest::ReadFileBytes(file)));
+    read->GetExtents();
+    std::vector<TReadRecord> records;
+    const TkvDXFEntity* readModel = read->GetLayout(0)->GetPaperSpaceBlockIfAny();
+    for (int i = 0; i < readModel->GetCount(); ++i)
+      if (const std::string kind = dxfrtest::KindName(readModel->GetEntity(i)); !kind.empty())
+        records.push_back({kind, readModel->GetEntity(i)->GetBox()});
+    // The insert with attributes, at its point, with its attributes' tags, values and points.
+    std::string attributes;
+    for (int i = 0; i < readModel->GetCount(); ++i)
+      if (const auto* insert = dynamic_cast<const TkvDXFInsert*>(readModel->GetEntity(i)); insert && insert->GetCount())
+        for (int k = 0; k < insert->GetCount(); ++k)
+          if (const auto* attrib = dynamic_cast<const TkvDXFAttrib*>(insert->GetEntity(k))) {
+            const TFPoint at = attrib->GetPoint();
+            attributes += UnicodeToUtf8(attrib->GetTag() + u"=" + attrib->GetValue()) + " at " +
+                          std::to_string(at.X) + "," + std::to_string(at.Y) + " of " +
+                          std::to_string(insert->GetPoint().Y) + "; ";
+          }
+    EXPECT_EQ(attributes,
+              "NUMBER=12 at 0.000000,42.000000 of 40.000000; WIDTH=90 at 0.000000,44.000000 of 40.000000; ");
+    // The entities written as one record first: a record taken for a group must not be one of them.
+    int compared = 0;
+    for (const bool single : {true, false})
+      for (int i = 0; i < model->GetCount(); ++i) {
+        const TkvDXFEntity* entity = model->GetEntity(i);
+        const TWrittenKinds kinds = WrittenKindsOf(entity, version);
+        const std::string kind = SourceKindOf(entity);
+        int total = 0;
+        for (const auto& [written, n] : kinds) total += n;
+        if (total == 0 || (total == 1) != single || skipped.contains(kind) || kinds.contains("TEXT")) continue;
+        if (kind == "INSERT" && entity->GetCount() > 0) continue;
+        const TFRect span = WrittenSpan(entity, version);
+        std::string unused;
+        for (const TReadRecord& r : records)
+          if (!r.Used && kinds.contains(r.Kind)) unused += "\n  " + BoxText(r.Box);
+        EXPECT_TRUE(TakeWrittenRecords(kinds, span, records))
+            << kind << " " << i << " of box " << BoxText(span) << ", unused records:" << unused;
+        ++compared;
+      }
+    EXPECT_GT(compared, 20);
   }
 }
 

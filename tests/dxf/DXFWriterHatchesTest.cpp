@@ -330,6 +330,23 @@ TEST(DXFWriterFlatHatch, EachGatheredPolygonIsOneSolidHatch)
   EXPECT_EQ(Records(r12, "POLYLINE").size(), 3u);
 }
 
+// A polygon of no loops ends the walk, although a polygon whose points are all there follows it.
+TEST(DXFWriterFlatHatch, APolygonOfNoLoopsEndsTheWalk)
+{
+  auto picture = NewWriterPicture();
+  auto* flat = new TWriterDamagedFlatHatch();
+  TObjectPtr<TkvCADPolyPolygon> first(FlatHatchPolygon({4, 3}));
+  TObjectPtr<TkvCADPolyPolygon> second(FlatHatchPolygon({5}));
+  ASSERT_TRUE(flat->Add(first.get()));
+  flat->AddCount(0);
+  ASSERT_TRUE(flat->Add(second.get()));
+  Add(*picture, flat);
+  const auto hatches = Records(EntitiesOf(*picture, acR2000), "HATCH");
+  ASSERT_EQ(hatches.size(), 1u);
+  EXPECT_EQ(ValuesOf(hatches[0], 93), (TNames{"4", "3"}));
+  EXPECT_EQ(Records(EntitiesOf(*picture, acR12), "POLYLINE").size(), 2u);
+}
+
 }  // namespace dxfwriterhatchtest
 
 namespace dxfwriterhatchtest {

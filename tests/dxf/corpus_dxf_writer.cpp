@@ -1,7 +1,8 @@
-// Every DXF drawing of the samples, loaded through the picture registry and written by the DXF writer for every
-// version (through the test tool qvconvert: one load, one save per version), then read back by Debian's
-// python3-ezdxf: recover and audit without error, and no layer of the drawing missing. Skipped while no reader of DXF
-// is registered; files the reader refuses (not DXF at all, such as the oldest interchange files) are listed and left.
+// Every DXF and every DWG drawing of the samples, loaded through the picture registry and written by the DXF writer for
+// every version (through the test tool qvconvert: one load, one save per version), then read back by Debian's
+// python3-ezdxf: recover and audit without error, and no layer of the drawing missing. Skipped while no reader of the
+// format is registered; files the reader refuses (not DXF at all, such as the oldest interchange files, or DWG of a
+// release it does not read) are listed and left.
 // The samples go through a few parallel workers, and each worker's files through one python process.
 #include <gtest/gtest.h>
 
@@ -12,7 +13,9 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 
@@ -64,24 +67,26 @@ struct DXFWriterCorpusSample {
   std::vector<std::filesystem::path> Written;
 };
 
-TEST(DXFWriterCorpus, EverySampleForEveryVersionReadsBackWithItsLayers)
+// Converts every file for every version, audits each written file with python3-ezdxf and compares the R2000 one with
+// the drawing AReferenceOf names (none: empty): no layer of it may be missing. Answers the files our reader refused,
+// each with its error; nothing, with ANoReader set, when no reader of the files' format is registered.
+std::vector<std::string> DXFWriterCorpusRun(
+    const std::vector<std::filesystem::path>& AFiles,
+    const std::function<std::filesystem::path(const std::filesystem::path&)>& AReferenceOf, bool& ANoReader)
 {
-  const std::filesystem::path samples = qtest::SamplesDir();
-  if (samples.empty()) {
-    if (qtest::SamplesRequired()) FAIL() << "the samples folder is missing";
-    GTEST_SKIP() << "no samples folder";
-  }
-  const auto files = qtest::FilesWithExtension(samples, ".dxf");
-  ASSERT_FALSE(files.empty());
+  const std::vector<std::filesystem::path>& files = AFiles;
+  ANoReader = false;
   const std::filesystem::path tool = std::filesystem::path(QUORVEX_SOURCE_DIR) / "tests/tools/drawing_compare.py";
   const std::string python = "/usr/bin/python3 " + DXFWriterCorpusQuote(tool);
   qtest::TempDir dir;
-  // Without a DXF reader the tool says so and writes nothing.
+  // Without a reader of the format the tool says so and writes nothing.
   if (DXFWriterCorpusExitCode(std::string(QUORVEX_QVCONVERT) + " " + DXFWriterCorpusQuote(files[0]) + " " +
                               DXFWriterCorpusQuote(dir / "probe.dxf") + " 2>" + DXFWriterCorpusQuote(dir / "probe.txt")) !=
           0 &&
-      qtest::ReadFileBytes(dir / "probe.txt").find("no reader") != std::string::npos)
-    GTEST_SKIP() << "no DXF reader is registered yet";
+      qtest::ReadFileBytes(dir / "probe.txt").find("no reader") != std::string::npos) {
+    ANoReader = true;
+    return {};
+  }
   const unsigned workers = DXFWriterCorpusWorkers();
 
   // Each sample is loaded once and written for every version; sample i's files are "<i>_<stem>_AC10xx.dxf".
@@ -118,7 +123,9 @@ TEST(DXFWriterCorpus, EverySampleForEveryVersionReadsBackWithItsLayers)
     for (const auto& out : r.Written) auditLists[chunk].push_back(out.string());
     const auto r2000 = std::find_if(r.Written.begin(), r.Written.end(),
                                     [](const auto& p) { return p.stem().string().ends_with("_AC1015"); });
-    if (r2000 != r.Written.end()) pairLists[chunk].push_back(files[i].string() + "\t" + r2000->string());
+    const std::filesystem::path reference = AReferenceOf(files[i]);
+    if (r2000 != r.Written.end() && !reference.empty())
+      pairLists[chunk].push_back(reference.string() + "\t" + r2000->string());
     chunk = (chunk + 1) % workers;
   }
 
@@ -158,15 +165,61 @@ TEST(DXFWriterCorpus, EverySampleForEveryVersionReadsBackWithItsLayers)
     for (std::string row; std::getline(rows, row); ++count) {
       const size_t tab1 = row.find('\t');
       const size_t tab2 = tab1 == std::string::npos ? tab1 : row.find('\t', tab1 + 1);
-      ASSERT_NE(tab2, std::string::npos) << row;
+      if (tab2 == std::string::npos) {
+        ADD_FAILURE() << "a row without its three columns: " << row;
+        continue;
+      }
       if (row.compare(tab1 + 1, tab2 - tab1 - 1, "error") == 0) continue;
       EXPECT_EQ(row.substr(tab2 + 1), "") << "layers missing in " << row.substr(0, tab1);
     }
     EXPECT_EQ(count, check.Pairs) << check.CompareText;
   }
+  return refused;
+}
+
+TEST(DXFWriterCorpus, EverySampleForEveryVersionReadsBackWithItsLayers)
+{
+  const std::filesystem::path samples = qtest::SamplesDir();
+  if (samples.empty()) {
+    if (qtest::SamplesRequired()) FAIL() << "the samples folder is missing";
+    GTEST_SKIP() << "no samples folder";
+  }
+  const auto files = qtest::FilesWithExtension(samples, ".dxf");
+  ASSERT_FALSE(files.empty());
+  bool noReader = false;
+  const std::vector<std::string> refused =
+      DXFWriterCorpusRun(files, [](const std::filesystem::path& AFile) { return AFile; }, noReader);
+  if (noReader) GTEST_SKIP() << "no DXF reader is registered yet";
   // The samples the reader refuses are listed with its reason; most samples are drawings it reads.
   for (const std::string& line : refused) std::printf("refused by the reader: %s", line.c_str());
   EXPECT_LT(refused.size() * 10, files.size());
+}
+
+// Every DWG drawing of the samples likewise, each compared with the DXF file the program that made it wrote beside it
+// (where there is one). Our DWG reader refuses only releases it does not read (the newest, AC1032, and the oldest),
+// with the error that says so.
+TEST(DXFWriterCorpus, EveryDWGSampleForEveryVersionReadsBackWithItsLayers)
+{
+  const std::filesystem::path samples = qtest::SamplesDir();
+  if (samples.empty()) {
+    if (qtest::SamplesRequired()) FAIL() << "the samples folder is missing";
+    GTEST_SKIP() << "no samples folder";
+  }
+  const auto files = qtest::FilesWithExtension(samples, ".dwg");
+  ASSERT_FALSE(files.empty());
+  bool noReader = false;
+  const std::vector<std::string> refused = DXFWriterCorpusRun(
+      files,
+      [](const std::filesystem::path& AFile) {
+        std::filesystem::path companion = AFile;
+        companion.replace_extension(".dxf");
+        return std::filesystem::exists(companion) ? companion : std::filesystem::path();
+      },
+      noReader);
+  if (noReader) GTEST_SKIP() << "no DWG reader is registered yet";
+  for (const std::string& line : refused)
+    EXPECT_NE(line.find("Unsupported"), std::string::npos) << "refused by the reader: " << line;
+  EXPECT_LT(refused.size() * 4, files.size());
 }
 
 }  // namespace
