@@ -380,10 +380,14 @@ TEST(ConvertJob, LibraryStartUpReadsCgmFiles)
   ASSERT_NE(insert, nullptr);
   // The background solid and the rectangle.
   EXPECT_EQ(insert->GetBlock()->GetCount(), 2);
+}
+
 TEST(ConvertJob, LibraryFactoryWritesDxfRowsAsR2000DwgFiles)
+{
   QV_SAMPLES_DIR_OR_SKIP(samples);
   apptest::App();
   if (!FindCADFileClass(u".dxf") || !FindCADFileClass(u".dwg")) GTEST_SKIP() << "the readers are not registered";
+  qtest::TempDir tmp;
   const auto first = CopySample(samples, "dwg-dxf/sample_2000.dxf", tmp / "in");
   const auto second = CopySample(samples, "dwg-dxf/sample_r14.dxf", tmp / "in");
   TLibraryJobFactory factory;
