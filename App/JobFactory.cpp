@@ -9,12 +9,7 @@
 #include "dxf/DXF.h"
 #include "dxf/CADtoDXF.h"
 #include "entities/DXFConvComplexEntities.h"
-#include "formats/DWFImage.h"
-#include "formats/STLImage.h"
-#include "formats/W2DImage.h"
-#include "formats/CGMImage.h"
-#include "formats/HPGLImage.h"
-#include "formats/SVGReader.h"
+#include "formats/FormatReaders.h"
 #include "foundation/kvSysUtils.h"
 #include "picture/CADImage.h"
 #include "picture/PictureModule.h"
@@ -41,12 +36,7 @@ void InitializeLibrary()
     RegisterDXFReader();
     RegisterDWGReader();
     // Pictures drawings may refer to as images or external references.
-    RegisterSTLReader();
-    RegisterW2DReader();
-    RegisterDWFReader();
-    RegisterHPGLReader();
-    RegisterCGMReader();
-    RegisterSVGReader();
+    RegisterFormatReaders();
   });
 }
 

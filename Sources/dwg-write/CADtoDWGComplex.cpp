@@ -60,19 +60,6 @@ constexpr uint8_t ComplexEdgeArc = 2;
 constexpr uint8_t ComplexEdgeEllipse = 3;
 constexpr uint8_t ComplexEdgeSpline = 4;
 
-// The paths of a curve polygon in order, up to the first empty place.
-std::vector<const Tkv2DBoundaryList*> ComplexPathsOf(const TkvCADCurvePolygon& APolygon)
-{
-  std::vector<const Tkv2DBoundaryList*> paths;
-  const TkvCADBoundaryData* data = APolygon.BoundaryData();
-  if (!data) return paths;
-  for (int i = 0; i < data->BoundaryEntryCount(); ++i) {
-    if (!data->GetBoundaryEntry(i)) break;
-    if (const Tkv2DBoundaryList* path = data->GetBoundary(i)) paths.push_back(path);
-  }
-  return paths;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -479,7 +466,7 @@ void TkvCADtoDWG::WriteDWGHatch(TkvDXFEntity* AEntity, const TkvDirectExportData
     // Paths that are each one polyline keep their vertices and bulges; otherwise the computed boundaries.
     std::vector<const Tkv2DPolyline*> polylines;
     if (curve)
-      for (const Tkv2DBoundaryList* path : ComplexPathsOf(*curve)) {
+      for (const Tkv2DBoundaryList* path : curve->WrittenPaths()) {
         const auto& edges = path->Edges();
         const auto* polyline = edges.size() == 1 ? dynamic_cast<const Tkv2DPolyline*>(edges.front()) : nullptr;
         if (!polyline) {
@@ -511,7 +498,7 @@ void TkvCADtoDWG::WriteDWGHatch(TkvDXFEntity* AEntity, const TkvDirectExportData
       }
     }
   } else if (curve) {
-    const std::vector<const Tkv2DBoundaryList*> paths = ComplexPathsOf(*curve);
+    const std::vector<const Tkv2DBoundaryList*> paths = curve->WrittenPaths();
     ABits.WriteBL(static_cast<int32_t>(paths.size()));
     for (const Tkv2DBoundaryList* path : paths) WriteHatchEdgePath(ABits, *path, derived);
   } else {

@@ -38,19 +38,6 @@ int64_t RGBValue(TColor AColor)
   return static_cast<int64_t>(((bgr & 0xFF) << 16) | (bgr & 0xFF00) | ((bgr >> 16) & 0xFF));
 }
 
-// The paths of a curve polygon, in order, up to the first empty place (where the model's own walk stops too).
-std::vector<const Tkv2DBoundaryList*> PathsOf(const TkvCADCurvePolygon& APolygon)
-{
-  std::vector<const Tkv2DBoundaryList*> paths;
-  const TkvCADBoundaryData* data = APolygon.BoundaryData();
-  if (!data) return paths;
-  for (int i = 0; i < data->BoundaryEntryCount(); ++i) {
-    if (!data->GetBoundaryEntry(i)) break;
-    if (const Tkv2DBoundaryList* path = data->GetBoundary(i)) paths.push_back(path);
-  }
-  return paths;
-}
-
 // A boundary type bit: the path is a polyline.
 constexpr uint8_t BoundaryTypePolyline = 0x02;
 // A boundary type bit: the path was derived.
@@ -107,7 +94,7 @@ void TkvCADtoDXF::WriteHatch(TkvDXFEntity* AEntity)
   }
   bool derived = false;
   if (curve) {
-    const std::vector<const Tkv2DBoundaryList*> paths = PathsOf(*curve);
+    const std::vector<const Tkv2DBoundaryList*> paths = curve->WrittenPaths();
     AddInt(91, static_cast<int64_t>(paths.size()));
     for (const Tkv2DBoundaryList* path : paths) {
       AddBoundaryPath(*path, mpolygon);

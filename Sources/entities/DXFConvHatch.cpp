@@ -190,6 +190,18 @@ bool IsGradientPolygon(const TkvDXFEntity* AEntity)
 // TkvCADCurvePolygon
 
 TkvCADCurvePolygon::TkvCADCurvePolygon() : FBoundaryData(new TkvCADBoundaryData()), FMatrix(IdentityMatrix) {}
+
+std::vector<const Tkv2DBoundaryList*> TkvCADCurvePolygon::WrittenPaths() const
+{
+  std::vector<const Tkv2DBoundaryList*> paths;
+  const TkvCADBoundaryData* data = BoundaryData();
+  if (!data) return paths;
+  for (int i = 0; i < data->BoundaryEntryCount(); ++i) {
+    if (!data->GetBoundaryEntry(i)) break;
+    if (const Tkv2DBoundaryList* path = data->GetBoundary(i)) paths.push_back(path);
+  }
+  return paths;
+}
 TkvCADCurvePolygon::~TkvCADCurvePolygon() = default;
 
 Tkv2DBoundaryList* TkvCADCurvePolygon::AddBoundaryList(uint8_t AFlags)

@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <vector>
 
 #include "document/DXFConvPenBases.h"
 #include "entities/DXFConvBoundaryData.h"
@@ -136,6 +137,8 @@ public:
   ~TkvCADCurvePolygon() override;
 
   TkvCADBoundaryData* BoundaryData() const { return FBoundaryData.get(); }
+  // The paths in order, up to the first empty place (where the boundary walk stops too): what a writer writes.
+  std::vector<const Tkv2DBoundaryList*> WrittenPaths() const;
   // Appends a new empty path of that boundary type; readers then add edges to it.
   Tkv2DBoundaryList* AddBoundaryList(uint8_t AFlags);
   // The path at AIndex (nil for a plain-list entry); EListError outside the path list.

@@ -552,6 +552,11 @@ void Tw2dParser::ReadLZBlock()
 void Tw2dParser::ReadZlibBlock()
 {
   FCnt += 7;
+  InflateAndParse(true);
+}
+
+void TwxdParser::InflateAndParse(bool AUseDictionary)
+{
   const int64_t start = std::min(FCnt, FDataLength);
   z_stream zs{};
   if (inflateInit(&zs) != Z_OK) return;
@@ -573,7 +578,7 @@ void Tw2dParser::ReadZlibBlock()
       zs.avail_out = 65536;
     }
     const int result = inflate(&zs, Z_SYNC_FLUSH);
-    if (result == Z_NEED_DICT) {
+    if (result == Z_NEED_DICT && AUseDictionary) {
       const size_t size = FDictionary.size() > W2DZlibDictionaryTail ? FDictionary.size() - W2DZlibDictionaryTail : 0;
       if (size == 0) Error(W2DNoDictionary);
       if (dictionaryGiven || inflateSetDictionary(&zs, FDictionary.data(), static_cast<uInt>(size)) != Z_OK) {

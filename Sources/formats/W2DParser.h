@@ -132,6 +132,10 @@ protected:
   // Parses other data (decompressed bytes) from APosition with the same state, then puts the current data back with
   // the position after the block. Blocks nest at most kvMaxBlockDepth deep (deeper ones raise ECmndError).
   void ParseData(const std::vector<uint8_t>& AData, int64_t APosition, int64_t AResumeAt);
+  // A zlib stream from the current position, inflated (at most kvMaxUnpackedSize bytes) and parsed through ParseData;
+  // the position resumes after the stream. With AUseDictionary a request for the preset dictionary gets the parser's
+  // dictionary (none: ECmndError naming it); without, such a request is damage. Damaged data parses nothing.
+  void InflateAndParse(bool AUseDictionary);
   void ReportProgress();
   // The document's text style of that name (made when missing), whose font becomes the name.
   void SetStyle(const UnicodeString& AFontName);

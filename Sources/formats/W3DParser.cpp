@@ -10,8 +10,6 @@
 #include <string>
 #include <utility>
 
-#include <zlib.h>
-
 #include "document/DXFConvBasicEntities.h"
 #include "document/DXFConvBlocks.h"
 #include "document/DXFConvDocument.h"
@@ -729,40 +727,7 @@ void Tw3dParser::ReadRenderingOptions()
   if ((E & 0x10000) && version >= 1515) ReadByte();
 }
 
-void Tw3dParser::ReadZlib()
-{
-  const int64_t start = std::min(FCnt, FDataLength);
-  z_stream zs{};
-  if (inflateInit(&zs) != Z_OK) return;
-  struct End {
-    z_stream& Z;
-    ~End() { inflateEnd(&Z); }
-  } end{zs};
-  const int64_t limit = kvMaxUnpackedSize();
-  zs.next_in = const_cast<Bytef*>(FPData + start);
-  zs.avail_in = static_cast<uInt>(std::min<int64_t>(FDataLength - start, std::numeric_limits<uInt>::max()));
-  std::vector<uint8_t> out;
-  bool good = true;
-  for (;;) {
-    const size_t used = out.size() - zs.avail_out;
-    if (zs.avail_out == 0) {
-      if (static_cast<int64_t>(out.size()) >= limit) Error("Corrupt File Error");
-      out.resize(out.size() + 65536);
-      zs.next_out = out.data() + used;
-      zs.avail_out = 65536;
-    }
-    const int result = inflate(&zs, Z_SYNC_FLUSH);
-    if (result != Z_OK && result != Z_STREAM_END && result != Z_BUF_ERROR) {
-      good = false;
-      break;
-    }
-    if (zs.avail_out != 0 || result == Z_STREAM_END || result == Z_BUF_ERROR) break;
-  }
-  out.erase(out.end() - static_cast<std::ptrdiff_t>(std::min<size_t>(zs.avail_out, out.size())), out.end());
-  const int64_t resume = FDataLength - static_cast<int64_t>(zs.avail_in);
-  if (!good) out.clear();
-  ParseData(out, 0, resume);
-}
+void Tw3dParser::ReadZlib() { InflateAndParse(false); }
 
 // --- The opcode loop -------------------------------------------------------------------------------------------------------------
 

@@ -59,18 +59,6 @@ TkvDXFBlock* ComplexBlock(TkvCADImage& APicture, const UnicodeString& AName)
   return raw;
 }
 
-// An entity added to model space and loaded.
-template <class T>
-T* ComplexAddToModel(TkvCADImage& APicture, T* AEntity)
-{
-  TObjectPtr<T> owned(AEntity);
-  TkvDXFConverter* document = APicture.GetConverter();
-  if (document->GetSection(csEntities)->AddEntity(owned.get()) < 0) throw Exception(u"The test entity was refused");
-  T* result = owned.release();
-  document->Loads(result);
-  return result;
-}
-
 struct TComplexFile {
   std::vector<uint8_t> Bytes;
   int Image = 0, ImageDef = 0, Wipeout = 0, MPolygon = 0;
@@ -144,13 +132,13 @@ TEST(DWGComplexInsert, TheScaleFlagSaysWhichScaleValuesFollow)
   auto picture = qtest::NewDWGPicture();
   TkvDXFBlock* door = ComplexBlock(*picture, u"DOOR");
   for (const TCase& c : cases) {
-    auto* insert = ComplexAddToModel(*picture, new TkvDXFInsert());
+    auto* insert = qtest::AddEntityToModel(*picture, new TkvDXFInsert());
     insert->SetBlock(door);
     insert->SetPoint(TFPoint{1, 2, 3});
     insert->SetScale(c.Scale);
     insert->SetAngle(30);
   }
-  auto* array = ComplexAddToModel(*picture, new TkvCADMInsert());
+  auto* array = qtest::AddEntityToModel(*picture, new TkvCADMInsert());
   array->SetBlock(door);
   array->SetNumCols(3);
   array->SetNumRows(2);
@@ -207,7 +195,7 @@ TEST(DWGComplexInsert, AnAttributedInsertWritesItsSeqEndThenItsAttributesThenIts
 {
   auto picture = qtest::NewDWGPicture();
   TkvDXFBlock* door = ComplexBlock(*picture, u"DOOR");
-  auto* insert = ComplexAddToModel(*picture, new TkvDXFInsert());
+  auto* insert = qtest::AddEntityToModel(*picture, new TkvDXFInsert());
   insert->SetBlock(door);
   std::vector<TkvDXFAttrib*> attributes;
   for (const char16_t* tag : {u"NUMBER", u"WIDTH"}) {
@@ -256,7 +244,7 @@ TEST(DWGComplexInsert, AnAttributedInsertWritesItsSeqEndThenItsAttributesThenIts
 TEST(DWGComplexPolyline, TwoDVerticesWidthsAndTheHandlesGivenForTheSave)
 {
   auto picture = qtest::NewDWGPicture();
-  auto* polyline = ComplexAddToModel(*picture, new TkvDXFPolyline());
+  auto* polyline = qtest::AddEntityToModel(*picture, new TkvDXFPolyline());
   struct TCase {
     double Start, End;
     std::vector<double> Widths;  // the BD values as written
@@ -312,7 +300,7 @@ TEST(DWGComplexPolyline, TwoDVerticesWidthsAndTheHandlesGivenForTheSave)
 TEST(DWGComplexPolyline, ThreeDPolylinesMeshesAndFaces)
 {
   auto picture = qtest::NewDWGPicture();
-  auto* poly3d = ComplexAddToModel(*picture, new TkvDXFPolyline());
+  auto* poly3d = qtest::AddEntityToModel(*picture, new TkvDXFPolyline());
   poly3d->SetFlags(PolylineFlag3D);
   poly3d->SetExtrusion(TFPoint{0, 0, -1});  // its vertices are world points all the same
   for (int i = 0; i < 2; ++i) {
@@ -321,7 +309,7 @@ TEST(DWGComplexPolyline, ThreeDPolylinesMeshesAndFaces)
     vertex->SetPoint(TFPoint{1.0 + i, 2, 3});
     poly3d->AddEntity(vertex);
   }
-  auto* face = ComplexAddToModel(*picture, new TkvDXFPolyline());
+  auto* face = qtest::AddEntityToModel(*picture, new TkvDXFPolyline());
   face->SetFlags(PolylineFlagPolyface);
   face->SetMeshM(3);
   face->SetMeshN(1);
@@ -363,7 +351,7 @@ TEST(DWGComplexDimension, TheFlagsByteCarriesWhetherTheTextStandsAtItsDefaultPla
   for (const TCase c : {TCase{0, 11}, TCase{128, 10}, TCase{1 | 32, 11}, TCase{128 | 32, 10}}) {
     SCOPED_TRACE(c.Flags);
     auto picture = qtest::NewDWGPicture();
-    auto* dimension = ComplexAddToModel(*picture, new TkvDXFDimension());
+    auto* dimension = qtest::AddEntityToModel(*picture, new TkvDXFDimension());
     dimension->SetBlock(ComplexBlock(*picture, u"*D1"));
     dimension->SetFlags(c.Flags);
     const TComplexFile file = ComplexSave(*picture);
@@ -382,7 +370,7 @@ TEST(DWGComplexDimension, ALinearDimensionKeepsItsPointsAndItsRotationInRadians)
 {
   auto picture = qtest::NewDWGPicture();
   TkvDXFBlock* block = ComplexBlock(*picture, u"*D1");
-  auto* dimension = ComplexAddToModel(*picture, new TkvDXFDimension());
+  auto* dimension = qtest::AddEntityToModel(*picture, new TkvDXFDimension());
   dimension->SetBlock(block);
   dimension->SetAngle(30);
   dimension->SetFlags(0);
@@ -442,7 +430,7 @@ void ComplexSquare(Tkv2DBoundaryList* APath, double ASide)
 TEST(DWGComplexHatch, PolylineAndEdgePathsAndThePatternAreDecoded)
 {
   auto picture = qtest::NewDWGPicture();
-  auto* hatch = ComplexAddToModel(*picture, new TkvCADHatch());
+  auto* hatch = qtest::AddEntityToModel(*picture, new TkvCADHatch());
   hatch->SetHatchName(u"ANSI31");
   hatch->SetSolidFill(false);
   auto* polyline = new Tkv2DPolyline();
@@ -570,7 +558,7 @@ TEST(DWGComplexImage, TwoImagesSharingADefinitionWriteOneImageDefListedInTheImag
   document->Loads(definition);
   std::vector<TkvDXFEntity*> images;
   for (int i = 0; i < 2; ++i) {
-    auto* image = ComplexAddToModel(*picture, new TkvDXFImageEnt());
+    auto* image = qtest::AddEntityToModel(*picture, new TkvDXFImageEnt());
     image->SetPoint(TFPoint{10.0 * i, 0, 0});
     image->SetUVector(TFPoint{0.1, 0, 0});
     image->SetVVector(TFPoint{0, 0.1, 0});
@@ -584,7 +572,7 @@ TEST(DWGComplexImage, TwoImagesSharingADefinitionWriteOneImageDefListedInTheImag
   clipped->AddPoint(0, 0);
   clipped->AddPoint(50, 0);
   clipped->AddPoint(50, 25);
-  auto* wipeout = ComplexAddToModel(*picture, new TkvCADWipeout());
+  auto* wipeout = qtest::AddEntityToModel(*picture, new TkvCADWipeout());
   wipeout->SetClippingBoundaryType(1);
   wipeout->AddPoint(-1, -1);
   wipeout->AddPoint(1, 1);
@@ -659,7 +647,7 @@ TEST(DWGComplexImage, TwoImagesSharingADefinitionWriteOneImageDefListedInTheImag
 TEST(DWGComplexOle, AnOleFrameKeepsItsBytesBehindTheFrameHeader)
 {
   auto picture = qtest::NewDWGPicture();
-  auto* frame = ComplexAddToModel(*picture, new TkvDXFOle2Frame());
+  auto* frame = qtest::AddEntityToModel(*picture, new TkvDXFOle2Frame());
   frame->SetPoint(TFPoint{0, 10, 0});
   frame->SetPoint1(TFPoint{20, 0, 0});
   frame->SetOLEObjectType(2);
@@ -703,7 +691,7 @@ TEST(DWGComplexReadBack, OurReaderReadsTheComplexEntitiesBackWithTheirGeometry)
   auto picture = qtest::NewDWGPicture();
   TkvDXFConverter* document = picture->GetConverter();
   TkvDXFBlock* door = ComplexBlock(*picture, u"DOOR");
-  auto* insert = ComplexAddToModel(*picture, new TkvDXFInsert());
+  auto* insert = qtest::AddEntityToModel(*picture, new TkvDXFInsert());
   insert->SetBlock(door);
   insert->SetPoint(TFPoint{5, 6, 0});
   insert->SetScale(TFPoint{2, 3, 4});
@@ -716,7 +704,7 @@ TEST(DWGComplexReadBack, OurReaderReadsTheComplexEntitiesBackWithTheirGeometry)
     attribute->SetPoint(TFPoint{5, 7, 0});
     insert->AddEntity(attribute);
   }
-  auto* polyline = ComplexAddToModel(*picture, new TkvDXFPolyline());
+  auto* polyline = qtest::AddEntityToModel(*picture, new TkvDXFPolyline());
   const TFPoint points[] = {{0, 0, 0}, {10, 0, 0}, {10, 5, 0}};
   for (int i = 0; i < 3; ++i) {
     auto* vertex = new TkvDXFVertex();
@@ -727,14 +715,14 @@ TEST(DWGComplexReadBack, OurReaderReadsTheComplexEntitiesBackWithTheirGeometry)
     polyline->AddEntity(vertex);
   }
   polyline->SetClosed(true);
-  auto* hatch = ComplexAddToModel(*picture, new TkvCADCurvePolygon());
+  auto* hatch = qtest::AddEntityToModel(*picture, new TkvCADCurvePolygon());
   ComplexSquare(hatch->AddBoundaryList(1), 4);
   TObjectPtr<TkvDXFImageDef> ownedDefinition(new TkvDXFImageDef());
   ownedDefinition->SetFileName(u"plan.png");
   TkvDXFImageDef* definition = ownedDefinition.get();
   document->GetSection(csImageDefs)->AddEntity(ownedDefinition.release());
   document->Loads(definition);
-  auto* image = ComplexAddToModel(*picture, new TkvDXFImageEnt());
+  auto* image = qtest::AddEntityToModel(*picture, new TkvDXFImageEnt());
   image->SetPoint(TFPoint{20, 0, 0});
   image->SetUVector(TFPoint{0.1, 0, 0});
   image->SetVVector(TFPoint{0, 0.1, 0});
@@ -742,11 +730,11 @@ TEST(DWGComplexReadBack, OurReaderReadsTheComplexEntitiesBackWithTheirGeometry)
   image->SetImageDef(definition);
 
   // A line after them on a layer of its own.
-  auto* tail = ComplexAddToModel(*picture, new TkvDXFLine());
+  auto* tail = qtest::AddEntityToModel(*picture, new TkvDXFLine());
   tail->SetPoint1(TFPoint{1, 1, 0});
   tail->SetLayer(document->LayerByName(u"Tail"));
   // The dimension last: GDAL's driver stops its walk at a DIMENSION, in AutoCAD's own R2000 files too.
-  auto* dimension = ComplexAddToModel(*picture, new TkvDXFDimension());
+  auto* dimension = qtest::AddEntityToModel(*picture, new TkvDXFDimension());
   dimension->SetBlock(ComplexBlock(*picture, u"*D1"));
   dimension->SetAngle(30);
   dimension->SetLinDefPoint1(TFPoint{1, 2, 0});
@@ -843,7 +831,7 @@ TEST(DWGComplexImage, AnImageWithoutADefinitionIsSavedAsAFileWithADefinitionOfIt
   auto picture = qtest::NewDWGPicture();
   gfx::Bitmap bitmap(8, 6);
   bitmap.fill(0x00FF00);
-  auto* image = ComplexAddToModel(*picture, new TkvDXFImageEnt());
+  auto* image = qtest::AddEntityToModel(*picture, new TkvDXFImageEnt());
   image->SetImage(&bitmap);
   image->SetPoint(TFPoint{3, 4, 0});
   image->SetUVector(TFPoint{1, 0, 0});
@@ -916,7 +904,7 @@ TEST(DWGComplexHatch, AnMPolygonKeepsItsPolylinePathsFillColourAndOffset)
   mpolygon->AddBoundaryList(7)->Add(path);
   mpolygon->SetFillColor(TkvColorCAD{acIndexColor, 5, {}});
   mpolygon->SetOffset(TFPoint{1, 2, 0});
-  ComplexAddToModel(*picture, mpolygon);
+  qtest::AddEntityToModel(*picture, mpolygon);
 
   const TComplexFile file = ComplexSave(*picture);
   const qtest::TDWGRecords records = ComplexRecords(file);
@@ -951,7 +939,7 @@ TEST(DWGComplexPolyline, PolylinesWithoutHandlesEachGetTheirOwnRecords)
   auto picture = qtest::NewDWGPicture();
   std::vector<TkvDXFPolyline*> polylines;
   for (int k = 0; k < 2; ++k) {
-    auto* polyline = ComplexAddToModel(*picture, new TkvDXFPolyline());
+    auto* polyline = qtest::AddEntityToModel(*picture, new TkvDXFPolyline());
     for (int i = 0; i < 2; ++i) {
       auto* vertex = new TkvDXFVertex();
       vertex->SetPoint(TFPoint{double(i), double(k), 0});

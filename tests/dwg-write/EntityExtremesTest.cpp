@@ -18,17 +18,6 @@
 
 namespace entityextremes_test {
 
-template <class T>
-T* AddExtremeEntity(TkvCADImage& APicture, T* AEntity)
-{
-  TObjectPtr<T> owned(AEntity);
-  TkvDXFConverter* document = APicture.GetConverter();
-  if (document->GetSection(csEntities)->AddEntity(owned.get()) < 0) throw Exception(u"The test entity was refused");
-  T* result = owned.release();
-  document->Loads(result);
-  return result;
-}
-
 std::vector<uint8_t> SaveExtremeDrawing(TkvCADImage& APicture)
 {
   APicture.GetExtents();
@@ -59,15 +48,15 @@ TEST(EntityExtremes, NonFiniteCoordinatesLongAndEmptyNamesAndTextsPassTheCheck)
 
   TkvDXFLine* line = qtest::AddDWGLine(*picture, {nan, 1, inf}, {-inf, 2, 0});
   line->SetLayer(longLayer);
-  auto* circle = AddExtremeEntity(*picture, new TkvDXFCircle());
+  auto* circle = qtest::AddEntityToModel(*picture, new TkvDXFCircle());
   circle->SetPoint({inf, nan, 0});
   circle->SetRadius(inf);
-  auto* longText = AddExtremeEntity(*picture, new TkvDXFText());
+  auto* longText = qtest::AddEntityToModel(*picture, new TkvDXFText());
   longText->SetText(UnicodeString(300, u'x'));
   longText->SetHeight(nan);
   longText->SetObliqueAngle(inf);
   longText->SetRotation(nan);
-  auto* emptyText = AddExtremeEntity(*picture, new TkvDXFText());
+  auto* emptyText = qtest::AddEntityToModel(*picture, new TkvDXFText());
   emptyText->SetText(u"");
   emptyText->SetHeight(1);
   const std::vector<uint8_t> file = SaveExtremeDrawing(*picture);
@@ -100,7 +89,7 @@ TEST(EntityExtremes, AHundredThousandVerticesPassTheCheck)
     ASSERT_GE(polyline->AddEntity(vertex.get()), 0);
     vertex.release();
   }
-  AddExtremeEntity(*picture, polyline);
+  qtest::AddEntityToModel(*picture, polyline);
   const std::vector<uint8_t> file = SaveExtremeDrawing(*picture);
   const qtest::TDWG2000Check check = qtest::CheckDWG2000File(file);
   ASSERT_TRUE(check.Ok()) << check.Summary();
@@ -130,7 +119,7 @@ TEST(EntityExtremes, VertexHandlesTheAddedViewportAndTheHandleCounterAreBackWhen
     ASSERT_GE(polyline->AddEntity(vertex.get()), 0);
     vertex.release();
   }
-  AddExtremeEntity(*picture, polyline);
+  qtest::AddEntityToModel(*picture, polyline);
   ASSERT_EQ(picture->LayoutsCount(), 2);
   TkvDXFBlock* paper = picture->GetLayout(1)->GetPaperSpaceBlock();
   TObjectPtr<TkvDXFViewport> own(new TkvDXFViewport());

@@ -31,18 +31,6 @@ protected:
   TkvDateTime CurrentDateTime() const override { return qtest::DWGTestTime(); }
 };
 
-// An entity added to model space and loaded.
-template <class T>
-T* AddEntityToModel(TkvCADImage& APicture, T* AEntity)
-{
-  TObjectPtr<T> owned(AEntity);
-  TkvDXFConverter* document = APicture.GetConverter();
-  if (document->GetSection(csEntities)->AddEntity(owned.get()) < 0) throw Exception(u"The test entity was refused");
-  T* result = owned.release();
-  document->Loads(result);
-  return result;
-}
-
 std::vector<uint8_t> SaveEntityDrawing(TkvCADImage& APicture)
 {
   APicture.GetExtents();
@@ -137,12 +125,12 @@ TEST(EntityRecords, TextsWithTheirOptionalFieldsAbsentAndPresent)
 {
   using namespace entityrecords_test;
   auto picture = qtest::NewDWGPicture();
-  auto* plain = AddEntityToModel(*picture, new TkvDXFText());
+  auto* plain = qtest::AddEntityToModel(*picture, new TkvDXFText());
   plain->SetPoint({1, 2, 0});
   plain->SetHeight(2.5);
   plain->SetScale(0);
   plain->SetText(u"plain");
-  auto* full = AddEntityToModel(*picture, new TkvDXFText());
+  auto* full = qtest::AddEntityToModel(*picture, new TkvDXFText());
   full->SetPoint({1, 2, 3});
   full->SetPoint1({5, 2, 3});
   full->SetHeight(2.5);
@@ -196,7 +184,7 @@ TEST(EntityRecords, ObliqueAnglesAreReducedByTheirPeriodOf180Degrees)
   auto picture = qtest::NewDWGPicture();
   std::vector<TkvDXFText*> texts;
   for (const auto& [angle, written] : cases) {
-    auto* text = AddEntityToModel(*picture, new TkvDXFText());
+    auto* text = qtest::AddEntityToModel(*picture, new TkvDXFText());
     text->SetHeight(1);
     text->SetObliqueAngle(angle);
     text->SetText(u"x");
@@ -236,7 +224,7 @@ TEST(EntityRecords, AnLWPolylineWithBulgesAndWidths)
     vertex.release();
   }
   polyline->SetClosed(true);
-  AddEntityToModel(*picture, polyline);
+  qtest::AddEntityToModel(*picture, polyline);
   const std::vector<uint8_t> file = SaveEntityDrawing(*picture);
   const qtest::TDWGRecords records(file);
   ASSERT_TRUE(records.Check.Ok()) << records.Check.Summary();
@@ -264,7 +252,7 @@ TEST(EntityRecords, FacesCarryTheirInvisibleEdgeFlags)
   auto picture = qtest::NewDWGPicture();
   std::vector<TkvDXF3dFace*> faces;
   for (int flags : {0, 5}) {
-    auto* face = AddEntityToModel(*picture, new TkvDXF3dFace());
+    auto* face = qtest::AddEntityToModel(*picture, new TkvDXF3dFace());
     face->SetPoint({0, 0, flags == 0 ? 0.0 : 2.0});
     face->SetPoint1({4, 0, 2});
     face->SetPoint2({4, 4, 2});
@@ -308,13 +296,13 @@ TEST(EntityRecords, SplinesByControlPointsAndByFitPoints)
   for (int i = 0; i < 6; ++i) byControls->Controls().Add(TFPoint{double(i), double(i % 2), 0});
   for (double knot : {0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1}) byControls->AddKnot(knot);
   byControls->SetFlags(2 | 8);
-  AddEntityToModel(*picture, byControls);
+  qtest::AddEntityToModel(*picture, byControls);
   auto* byFit = new TkvDXFSpline();
   byFit->SetDegree(3);
   for (int i = 0; i < 4; ++i) byFit->Fit().Add(TFPoint{double(i), double(i * i), 0});
   byFit->SetBeginningTangent({1, 0, 0});
   byFit->SetEndingTangent({0, 1, 0});
-  AddEntityToModel(*picture, byFit);
+  qtest::AddEntityToModel(*picture, byFit);
   const std::vector<uint8_t> file = SaveEntityDrawing(*picture);
   const qtest::TDWGRecords records(file);
   ASSERT_TRUE(records.Check.Ok()) << records.Check.Summary();
@@ -357,14 +345,14 @@ TEST(EntityRecords, AnEllipseWithANonUnitNormalHasItsAxisFromTheCentreAndParamet
   ellipse->SetRatio(0.5);
   ellipse->SetStartAngle(0);
   ellipse->SetEndAngle(90);
-  AddEntityToModel(*picture, ellipse);
+  qtest::AddEntityToModel(*picture, ellipse);
   auto* full = new TkvDXFEllipse();
   full->SetPoint({0, 0, 0});
   full->SetRadPt({2, 0, 0});
   full->SetRatio(1);
   full->SetStartAngle(45);
   full->SetEndAngle(45);
-  AddEntityToModel(*picture, full);
+  qtest::AddEntityToModel(*picture, full);
   const std::vector<uint8_t> file = SaveEntityDrawing(*picture);
   const qtest::TDWGRecords records(file);
   ASSERT_TRUE(records.Check.Ok()) << records.Check.Summary();
@@ -427,12 +415,12 @@ TEST(EntityRecords, WhatCannotBeWrittenBecomesAnInvisiblePointWithItsHandle)
   auto* insert = new TkvDXFInsert();
   insert->SetBlock(redline);
   insert->SetPoint({3, 4, 0});
-  AddEntityToModel(*picture, insert);
+  qtest::AddEntityToModel(*picture, insert);
   auto* pattern = new TEntityTestPattern();
   pattern->SetPoint({7, 8, 0});
   pattern->SetPoint1({9, 9, 0});
   pattern->SetColorCAD(TkvColorCAD{acIndexColor, 3, {}});
-  AddEntityToModel(*picture, pattern);
+  qtest::AddEntityToModel(*picture, pattern);
   const std::vector<uint8_t> file = SaveEntityDrawing(*picture);
   const qtest::TDWGRecords records(file);
   ASSERT_TRUE(records.Check.Ok()) << records.Check.Summary();
@@ -458,11 +446,11 @@ TEST(EntityRecords, AGroupExportWritesTheSimpleEntitiesAndNoRecordOfItsOwn)
   auto* flat = new TkvFlatPoly();
   flat->AddSegment({{0, 0, 0}, {5, 0, 0}}, false);
   flat->AddSegment({{0, 1, 0}, {5, 1, 0}, {5, 6, 0}}, false);
-  AddEntityToModel(*picture, flat);
+  qtest::AddEntityToModel(*picture, flat);
   // A run with heights: a 3D polyline whose vertices live only as long as the group.
   auto* flat3D = new TkvFlatPoly3D();
   flat3D->AddSegment({{0, 0, 1}, {5, 0, 2}, {5, 6, 3}}, false);
-  AddEntityToModel(*picture, flat3D);
+  qtest::AddEntityToModel(*picture, flat3D);
   const uint64_t nextHandle = picture->GetConverter()->GetMaxHandle();
   std::vector<uint8_t> file;
   {

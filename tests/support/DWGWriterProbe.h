@@ -24,6 +24,17 @@ public:
 TObjectPtr<TDWGTestPicture> NewDWGPicture();
 // A line in model space, loaded; the extents are computed again.
 TkvDXFLine* AddDWGLine(TkvCADImage& APicture, const TFPoint& AP1, const TFPoint& AP2);
+// AEntity added to model space (the document takes it) and loaded.
+template <class T>
+T* AddEntityToModel(TkvCADImage& APicture, T* AEntity)
+{
+  TObjectPtr<T> owned(AEntity);
+  TkvDXFConverter* document = APicture.GetConverter();
+  if (document->GetSection(csEntities)->AddEntity(owned.get()) < 0) throw Exception(u"The test entity was refused");
+  T* result = owned.release();
+  document->Loads(result);
+  return result;
+}
 // A paper layout of that name (its index).
 TkvDXFLayout* AddDWGLayout(TkvCADImage& APicture, const UnicodeString& AName);
 

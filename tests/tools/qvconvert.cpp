@@ -19,7 +19,7 @@
 #include "dxf/DXF.h"
 #include "entities/DXFConvComplexEntities.h"
 #include "entities/DXFConvHatch.h"
-#include "formats/CGMImage.h"
+#include "formats/FormatReaders.h"
 #include "foundation/kvFunctionText.h"
 #include "picture/CADImage.h"
 #include "picture/PictureModule.h"
@@ -65,7 +65,7 @@ int main(int argc, char** argv)
     RegisterHatchClasses();
     RegisterDXFReader();
     RegisterDWGReader();
-    RegisterCGMReader();
+    RegisterFormatReaders();
     InitializePictureModule();
     const TClass pictureClass = FindCADFileClass(Utf8ToUnicode(in.extension().string()));
     if (!pictureClass) {

@@ -17,13 +17,8 @@
 #include "dxf/DXF.h"
 #include "entities/DXFConvComplexEntities.h"
 #include "dwg-read/DWGImage.h"
-#include "formats/CGMImage.h"
-#include "formats/DWFImage.h"
-#include "formats/HPGLImage.h"
-#include "formats/STLImage.h"
-#include "formats/W2DImage.h"
 #include "foundation/kvFunctionText.h"
-#include "formats/SVGReader.h"
+#include "formats/FormatReaders.h"
 #include "picture/CADImage.h"
 #include "picture/PictureModule.h"
 #include "picture/PreviewBitmap.h"
@@ -86,12 +81,7 @@ int main(int argc, char** argv)
     InitializePictureModule();
     RegisterDXFReader();
     RegisterDWGReader();
-    RegisterSTLReader();
-    RegisterW2DReader();
-    RegisterDWFReader();
-    RegisterHPGLReader();
-    RegisterCGMReader();
-    RegisterSVGReader();
+    RegisterFormatReaders();
     const TClass pictureClass = FindCADFileClass(Utf8ToUnicode(in.extension().string()));
     if (!pictureClass) {
       std::fprintf(stderr, "%s: no reader for the extension \"%s\"\n", in.c_str(), in.extension().c_str());
