@@ -139,6 +139,8 @@ protected:
 
   bool FAdded = false;
   bool FComplex = false;
+  // The record met the ENDSEC of its section among its children (it was not closed): its owners end too.
+  bool FSectionEnded = false;
   TkvDXFEntity* FEnt = nullptr;
   bool FOwnsEnt = false;
   uint64_t FHandle = 0;
