@@ -357,6 +357,11 @@ public:
   void ReadGroup(TdxfReader& AReader) override;
   void Apply(TdxfReader& AReader) override;
 
+protected:
+  // A shape-file style (flag 1) has no name in the file: it becomes "SHAPE<n>", the first n no style of the table has
+  // (as DWG files name them).
+  void ApplyName(const UnicodeString& AName) override;
+
 private:
   UnicodeString FApplication;  // the application of the extended data being read (1001)
   UnicodeString FFontName;
