@@ -227,7 +227,7 @@ namespace {
 
 // A layout lists its block's entities as its own children: one held by a block (or by a record in it) would make the
 // block its own descendant. Layouts stand in OBJECTS only.
-bool IsOutOfPlaceLayout(const TkvDXFEntity* AEntity) { return EntityAs<TkvDXFLayout>(AEntity) != nullptr; }
+bool IsOutOfPlaceLayout(TkvDXFEntity* AEntity) { return EntityAs<TkvDXFLayout>(AEntity) != nullptr; }
 
 }  // namespace
 
