@@ -16,6 +16,7 @@
 #pragma once
 
 #include <span>
+#include <unordered_set>
 #include <vector>
 
 #include "document/DXFConvEntity.h"
@@ -79,7 +80,8 @@ void ClearHandlesTree(TkvDXFEntity* AObject);
 
 // Runs AStep on everything under AObject, children before their owner, AObject last; nil is skipped. The walk keeps
 // its own stack (nesting from a file cannot exhaust the call stack) and takes each child list as it is when the walk
-// reaches it (a step may add children).
+// reaches it (a step may add children). Each object is met once: an object listed twice, or one that is its own
+// descendant (a layout whose block holds the layout), is stepped once and the walk ends.
 template <class TStep>
 void ForEachPostOrder(TkvDXFEntity* AObject, TStep AStep)
 {
@@ -89,10 +91,12 @@ void ForEachPostOrder(TkvDXFEntity* AObject, TStep AStep)
     int Next;
   };
   std::vector<Frame> stack{{AObject, 0}};
+  std::unordered_set<const TkvDXFEntity*> met{AObject};
   while (!stack.empty()) {
     Frame& frame = stack.back();
     if (frame.Next < frame.Object->GetCount()) {
-      if (TkvDXFEntity* child = frame.Object->GetEntity(frame.Next++)) stack.push_back({child, 0});
+      if (TkvDXFEntity* child = frame.Object->GetEntity(frame.Next++); child && met.insert(child).second)
+        stack.push_back({child, 0});
       continue;
     }
     TkvDXFEntity* object = frame.Object;

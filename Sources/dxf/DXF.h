@@ -295,6 +295,9 @@ private:
   void ApplyCellFields();
   // The viewports get the handles of the frozen layers the read made.
   void ApplyPendingFrozenLayers();
+  // The paper layouts BuildLayouts made (for a paper block the file gives no LAYOUT) that stayed empty go; the
+  // file's own layouts stay, empty or not.
+  void DropMadeEmptyLayouts();
 
   std::unique_ptr<TdxfMain> FMain;
   std::vector<UnicodeString> FFileInfo;
@@ -302,6 +305,8 @@ private:
   THandleLinks FStyleHLinks, FBlockRecordHLinks, FMStyleHLinks, FTableStyleHLinks, FFieldsHLinks, FDictHLinks,
       FImageDefsHLinks;
   TdxfLayoutBlocks FPapers;
+  // The handles of the layouts BuildLayouts made.
+  std::vector<uint64_t> FMadeLayouts;
   std::unordered_map<UnicodeString, std::unique_ptr<TkvWeakTableItem>> FStylesByFont;
   std::unique_ptr<TkvWeakTableItem> FActiveVPort;
   // The top-level objects of the objects section by handle, and the entries of their dictionaries (dictionary

@@ -163,7 +163,9 @@ void TdxfReader::Read()
     throw;
   }
   if (!failed) {
-    doc->SetLoadingState(false, FLimit);
+    // The file's own paper layouts stay, empty or not; only those the read made and left empty go.
+    doc->SetLoadingState(false, FLimit, false);
+    DropMadeEmptyLayouts();
     ApplyPendingFrozenLayers();
     doc->SortEntities();
   }

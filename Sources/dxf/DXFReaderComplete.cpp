@@ -205,6 +205,7 @@ void TdxfReader::BuildLayouts()
     doc->DoCreate(layout.get());
     if (i > 0) layout->SetName(u"Layout" + IntToStr(i));
     doc->AssignEntityHandle(layout.get());
+    if (layout->GetHandle() != 0) FMadeLayouts.push_back(layout->GetHandle());
     auto* raw = static_cast<TkvDXFLayout*>(layout.get());
     if (!AddOrFree(objects, std::move(layout))) continue;
     raw->SetPaperSpaceBlock(block);
@@ -224,6 +225,18 @@ void TdxfReader::BuildLayouts()
 
   doc->SetDefaultLayoutIndex(-1);
   if (doc->HeadVarStruct().TileMode == 0) doc->SetDefaultLayoutIndex(FPapers.IndexOfKind(1));
+}
+
+void TdxfReader::DropMadeEmptyLayouts()
+{
+  TkvDXFGroup* layouts = FConverter->GetSection(csLayouts);
+  if (!layouts) return;
+  for (int i = layouts->GetCount() - 1; i >= 1; --i) {
+    const auto* layout = EntityAs<TkvDXFLayout>(layouts->GetEntity(i));
+    if (layout && layout->GetIsEmpty() && layout->GetHandle() != 0 &&
+        std::find(FMadeLayouts.begin(), FMadeLayouts.end(), layout->GetHandle()) != FMadeLayouts.end())
+      FreeObject(layouts->DeleteEntity(i));
+  }
 }
 
 void TdxfReader::SyncLayoutOrder(TkvDXFEntity* ALayoutDictionary)

@@ -223,11 +223,19 @@ void TdxfObject::SetLayerByName(TdxfReader& AReader, const UnicodeString& AName)
   if (FEnt) FEnt->SetLayer(AReader.GetLayers(AName));
 }
 
+namespace {
+
+// A layout lists its block's entities as its own children: one held by a block (or by a record in it) would make the
+// block its own descendant. Layouts stand in OBJECTS only.
+bool IsOutOfPlaceLayout(TkvDXFEntity* AEntity) { return EntityAs<TkvDXFLayout>(AEntity) != nullptr; }
+
+}  // namespace
+
 bool TdxfObject::AddChild(TdxfObject& AChild)
 {
   if (!FEnt) return false;
   if (AChild.FAdded) return true;
-  if (!AChild.FEnt || FEnt->AddEntity(AChild.FEnt) < 0) return false;
+  if (!AChild.FEnt || IsOutOfPlaceLayout(AChild.FEnt) || FEnt->AddEntity(AChild.FEnt) < 0) return false;
   AChild.DetachEnt();
   return true;
 }
@@ -305,7 +313,13 @@ bool TdxfObject::ReadChild(TdxfReader& AReader, const UnicodeString& AName)
   } scope{*this};
   FObj = CreateChild(AReader, AName);
   FObj->Read(AReader);
-  const bool terminator = IsTerminator(*FObj);
+  bool terminator = IsTerminator(*FObj);
+  // An ENDSEC ends every record still open in its section (a block without its ENDBLK ends there, rather than
+  // swallow the sections after it); the section itself ends at it as always.
+  if (!terminator && (dynamic_cast<const TdxfEndSeq*>(FObj.get()) || FObj->FSectionEnded)) {
+    terminator = true;
+    FSectionEnded = !dynamic_cast<const TdxfCustomSection*>(this);
+  }
   if (FObj->FEnt) AddChild(*FObj);
   return terminator;
 }
@@ -589,7 +603,8 @@ void TdxfTables::ReadChildren(TdxfReader& AReader)
     const std::string_view value = TrimBytes(AReader.Value());
     if (value == "TABLE") {
       AReader.Next();
-      if (AReader.Code() == 2 && !AReader.AtEnd()) ReadChild(AReader, u"TABLE");
+      // A table without its ENDTAB ended at the section's ENDSEC.
+      if (AReader.Code() == 2 && !AReader.AtEnd() && ReadChild(AReader, u"TABLE")) terminated = done = true;
     } else if (value == "ENDSEC") {
       terminated = ReadChild(AReader, u"ENDSEC");
       done = true;
@@ -605,7 +620,8 @@ bool TdxfEntities::AddChild(TdxfObject& AChild)
 {
   if (AChild.GetAdded()) return true;
   TkvDXFBlock* block = FPapers ? FPapers->Get(AChild.GetPaperSpace() != 0 ? 1 : 0) : nullptr;
-  if (!block || !AChild.GetEnt() || block->AddEntity(AChild.GetEnt()) < 0) return false;
+  if (!block || !AChild.GetEnt() || IsOutOfPlaceLayout(AChild.GetEnt()) || block->AddEntity(AChild.GetEnt()) < 0)
+    return false;
   AChild.DetachEnt();
   return true;
 }

@@ -192,6 +192,13 @@ void TdxfStyle::ReadGroup(TdxfReader& AReader)
 {
   TdxfPenTableItem::ReadGroup(AReader);
   switch (AReader.Code()) {
+    // Shape-file styles have no name: each is kept, and named when applied.
+    case 2:
+      if (TrimSpaces(FTexts[2 - 1]).empty()) {
+        FPenTableItemWithSameNameAlreadyExistsInOwnerTable = nullptr;
+        FAdded = false;
+      }
+      break;
     case 1001: FApplication = AReader.UValue(); break;
     // The TrueType face and its style, kept by the application "ACAD".
     case 1000:
@@ -208,6 +215,20 @@ void TdxfStyle::ReadGroup(TdxfReader& AReader)
       break;
     default: break;
   }
+}
+
+void TdxfStyle::ApplyName(const UnicodeString& AName)
+{
+  const TkvDXFEntity* table = FOwner ? FOwner->GetEnt() : nullptr;
+  if (!AName.empty() || (FInts[70 - 60] & 1) == 0 || !table) {
+    TdxfPenTableItem::ApplyName(AName);
+    return;
+  }
+  for (int n = 0;; ++n)
+    if (const UnicodeString name = u"SHAPE" + IntToStr(n); !table->FindEntByName(name)) {
+      FEnt->SetName(name);
+      return;
+    }
 }
 
 void TdxfStyle::Apply(TdxfReader& AReader)

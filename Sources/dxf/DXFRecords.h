@@ -139,6 +139,8 @@ protected:
 
   bool FAdded = false;
   bool FComplex = false;
+  // The record met the ENDSEC of its section among its children (it was not closed): its owners end too.
+  bool FSectionEnded = false;
   TkvDXFEntity* FEnt = nullptr;
   bool FOwnsEnt = false;
   uint64_t FHandle = 0;
@@ -354,6 +356,11 @@ public:
   TdxfStyle();
   void ReadGroup(TdxfReader& AReader) override;
   void Apply(TdxfReader& AReader) override;
+
+protected:
+  // A shape-file style (flag 1) has no name in the file: it becomes "SHAPE<n>", the first n no style of the table has
+  // (as DWG files name them).
+  void ApplyName(const UnicodeString& AName) override;
 
 private:
   UnicodeString FApplication;  // the application of the extended data being read (1001)

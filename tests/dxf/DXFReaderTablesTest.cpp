@@ -193,6 +193,22 @@ TEST(DXFReaderTables, TextStylesAndTheirFonts)
   EXPECT_EQ(reader.StyleByFont(u"none.shx"), nullptr);
 }
 
+TEST(DXFReaderTables, UnnamedShapeFileStylesAreNamedAsDWGNamesThem)
+{
+  // Two shape-file styles without a name (as DXF files hold them) and a text style already named "SHAPE0".
+  const TGroups styles = Table("STYLE", {{0, "STYLE"}, {2, "SHAPE0"}, {70, "0"}, {3, "romans.shx"},
+                                         {0, "STYLE"}, {2, ""}, {70, "1"}, {3, "ltypeshp.shx"},
+                                         {0, "STYLE"}, {2, ""}, {70, "1"}, {3, "gdt.shx"}});
+  TObjectPtr<TkvCADdxfImage> picture = LoadDXF(FileOf({Section("TABLES", styles)}));
+  const TkvDXFGroup* table = TablesDocOf(picture)->GetSection(csStyles);
+  const auto style = [&](const char16_t* AName) { return EntityAs<TkvDXFStyle>(table->FindEntByName(AName)); };
+  ASSERT_TRUE(style(u"SHAPE0") && style(u"SHAPE1") && style(u"SHAPE2"));
+  EXPECT_EQ(style(u"SHAPE0")->GetPrimaryFont(), u"romans.shx");
+  EXPECT_EQ(style(u"SHAPE1")->GetPrimaryFont(), u"ltypeshp.shx");
+  EXPECT_EQ(style(u"SHAPE2")->GetPrimaryFont(), u"gdt.shx");
+  EXPECT_EQ(style(u"SHAPE1")->GetFlags() & 1, 1);
+}
+
 TEST(DXFReaderTables, BlockRecordNames)
 {
   const TGroups records = Table("BLOCK_RECORD", {{0, "BLOCK_RECORD"}, {5, "1F"}, {2, ""},

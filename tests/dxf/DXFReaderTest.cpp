@@ -113,7 +113,7 @@ TEST(DXFReader, AFileWithoutObjectsGetsItsDictionariesAndOneLayoutPerLayoutBlock
   EXPECT_EQ(reader.DictionaryEntries, (std::vector<std::u16string>{u"Model", u"Layout1", u"Layout2"}));
 
   // After the load: the root dictionary with its entries first in OBJECTS, the adopted layout dictionary as LAYOUTS,
-  // the model layout on its block (the empty paper layouts are dropped by the document), the BLOCK_RECORD table a
+  // the model layout on its block (the empty paper layouts the read made are dropped), the BLOCK_RECORD table a
   // view of BLOCKS.
   const TkvDXFGroup* objects = doc->GetSection(csObjects);
   const TkvDXFEntity* root = objects->GetEntity(0);
@@ -127,6 +127,33 @@ TEST(DXFReader, AFileWithoutObjectsGetsItsDictionariesAndOneLayoutPerLayoutBlock
   EXPECT_EQ(doc->GetLayout(0)->GetPaperSpaceBlockIfAny(), doc->BlockByName(u"*Model_Space"));
   EXPECT_TRUE(doc->BlockByName(u"DOOR"));
   EXPECT_EQ(doc->GetSection(csBlockRecords)->GetCount(), doc->GetSection(csBlocks)->GetCount());
+}
+
+TEST(DXFReader, TheFilesOwnEmptyPaperLayoutsStay)
+{
+  const TGroups records = Section(
+      "TABLES", Table("BLOCK_RECORD", {{0, "BLOCK_RECORD"}, {5, "1F"}, {2, "*Model_Space"},
+                                       {0, "BLOCK_RECORD"}, {5, "1B"}, {2, "*Paper_Space"},
+                                       {0, "BLOCK_RECORD"}, {5, "23"}, {2, "*Paper_Space0"},
+                                       {0, "BLOCK_RECORD"}, {5, "25"}, {2, "*Paper_Space1"}}));
+  const auto layout = [](const std::string& AHandle, const std::string& AName, const std::string& AOrder,
+                         const std::string& ARecord) -> TGroups {
+    return {{0, "LAYOUT"}, {5, AHandle}, {330, "1A"}, {100, "AcDbPlotSettings"}, {1, ""}, {100, "AcDbLayout"},
+            {1, AName}, {70, "1"}, {71, AOrder}, {330, ARecord}};
+  };
+  // Three layouts of the file, all empty; the block *Paper_Space1 has none.
+  const TGroups objects = Section(
+      "OBJECTS", Concat({{{0, "DICTIONARY"}, {5, "C"}, {3, "ACAD_LAYOUT"}, {350, "1A"}, {0, "DICTIONARY"},
+                          {5, "1A"}, {330, "C"}, {3, "Model"}, {350, "40"}, {3, "Layout1"}, {350, "41"},
+                          {3, "Layout2"}, {350, "42"}},
+                         layout("40", "Model", "0", "1F"), layout("41", "Layout1", "1", "1B"),
+                         layout("42", "Layout2", "2", "23")}));
+  TObjectPtr<TkvCADdxfImage> picture = LoadDXF(FileOf({records, Section("ENTITIES", {}), objects}));
+  TkvDXFConverter* doc = DocOf(picture);
+  std::vector<std::u16string> names;
+  for (int i = 0; i < doc->LayoutsCount(); ++i) names.push_back(doc->GetLayout(i)->GetName());
+  EXPECT_EQ(names, (std::vector<std::u16string>{u"Model", u"Layout1", u"Layout2"}));
+  EXPECT_EQ(doc->GetLayout(2)->GetPaperSpaceBlockIfAny(), doc->BlockByName(u"*Paper_Space0"));
 }
 
 TEST(DXFReader, AnEntitiesSectionAloneGetsModelAndPaperSpace)

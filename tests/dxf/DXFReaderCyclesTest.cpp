@@ -1,0 +1,108 @@
+// Files whose records would make the model hold itself: a block left without its ENDBLK before the section ends (it
+// would take in the sections after it, its own layout among them), a layout inside the block it names, a block that
+// inserts itself. Each loads and its walks end.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "DXFReaderTestSupport.h"
+
+namespace {
+
+using dxfrtest::Concat;
+using dxfrtest::FileOf;
+using dxfrtest::Section;
+using dxfrtest::Table;
+using dxfrtest::TGroups;
+
+TGroups CycBlockRecords()
+{
+  return Section("TABLES", Table("BLOCK_RECORD", {{0, "BLOCK_RECORD"}, {5, "1F"}, {2, "*Model_Space"},
+                                                  {0, "BLOCK_RECORD"}, {5, "1B"}, {2, "*Paper_Space"},
+                                                  {0, "BLOCK_RECORD"}, {5, "23"}, {2, "*Paper_Space0"},
+                                                  {0, "BLOCK_RECORD"}, {5, "24"}, {2, "SELF"}}));
+}
+
+TGroups CycLine(const std::string& AHandle)
+{
+  return {{0, "LINE"}, {5, AHandle}, {8, "0"}, {10, "0"}, {20, "0"}, {11, "5"}, {21, "5"}};
+}
+
+// The layout "Layout2" of the block record 23 ("*Paper_Space0").
+TGroups CycLayout()
+{
+  return {{0, "LAYOUT"}, {5, "40"}, {330, "1A"}, {100, "AcDbPlotSettings"}, {1, ""}, {100, "AcDbLayout"},
+          {1, "Layout2"}, {70, "1"}, {71, "2"}, {330, "23"}};
+}
+
+TGroups CycObjects()
+{
+  return Section("OBJECTS", Concat({{{0, "DICTIONARY"}, {5, "C"}, {3, "ACAD_LAYOUT"}, {350, "1A"},
+                                     {0, "DICTIONARY"}, {5, "1A"}, {330, "C"}, {3, "Layout2"}, {350, "40"}},
+                                    CycLayout()}));
+}
+
+std::vector<std::string> CycKinds(const TkvDXFEntity* AContainer)
+{
+  std::vector<std::string> kinds;
+  for (int i = 0; AContainer && i < AContainer->GetCount(); ++i) kinds.push_back(dxfrtest::KindName(AContainer->GetEntity(i)));
+  return kinds;
+}
+
+TEST(DXFReaderCycles, ABlockWithoutEndblkOrHoldingItsLayoutLoads)
+{
+  const TGroups blockStart = {{0, "BLOCK"}, {5, "30"}, {330, "23"}, {8, "0"}, {2, "*Paper_Space0"}, {70, "0"},
+                              {10, "0"}, {20, "0"}, {3, "*Paper_Space0"}};
+  const TGroups endBlock = {{0, "ENDBLK"}, {5, "31"}, {330, "23"}, {8, "0"}};
+  struct TCase {
+    const char* Name;
+    TGroups Blocks;
+  };
+  const TCase cases[] = {
+      // The block ends at its section's end; ENTITIES and OBJECTS are read as sections again.
+      {"no ENDBLK before ENDSEC", Concat({blockStart, CycLine("32")})},
+      {"a layout inside its own block", Concat({blockStart, CycLine("32"), CycLayout(), endBlock})},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string file =
+        FileOf({CycBlockRecords(), Section("BLOCKS", c.Blocks), Section("ENTITIES", CycLine("50")), CycObjects()});
+    TObjectPtr<TkvCADdxfImage> picture = dxfrtest::LoadDXF(file);
+    TkvDXFConverter* doc = picture->GetConverter();
+    EXPECT_EQ(CycKinds(doc->BlockByName(u"*Paper_Space0")), std::vector<std::string>{"LINE"});
+    EXPECT_EQ(CycKinds(doc->BlockByName(u"*Model_Space")), std::vector<std::string>{"LINE"});
+    bool layoutOnItsBlock = false;
+    for (int i = 0; i < doc->LayoutsCount(); ++i)
+      if (doc->GetLayout(i)->GetName() == u"Layout2")
+        layoutOnItsBlock = doc->GetLayout(i)->GetPaperSpaceBlockIfAny() == doc->BlockByName(u"*Paper_Space0");
+    EXPECT_TRUE(layoutOnItsBlock);
+  }
+}
+
+TEST(DXFReaderCycles, ATableWithoutEndtabEndsAtItsSection)
+{
+  const TGroups tables = Section("TABLES", {{0, "TABLE"}, {2, "LAYER"}, {0, "LAYER"}, {2, "WALLS"}, {70, "0"}});
+  TObjectPtr<TkvCADdxfImage> picture = dxfrtest::LoadDXF(FileOf({tables, Section("ENTITIES", CycLine("50"))}));
+  TkvDXFConverter* doc = picture->GetConverter();
+  EXPECT_TRUE(doc->GetSection(csLayers)->FindEntByName(u"WALLS"));
+  EXPECT_EQ(CycKinds(doc->GetLayout(0)), std::vector<std::string>{"LINE"});
+}
+
+TEST(DXFReaderCycles, ABlockInsertingItselfLoadsAndGivesItsExtents)
+{
+  const TGroups insertSelf = {{0, "INSERT"}, {8, "0"}, {2, "SELF"}, {10, "1"}, {20, "1"}};
+  const TGroups blocks = Section("BLOCKS", Concat({{{0, "BLOCK"}, {8, "0"}, {2, "SELF"}, {70, "0"}, {10, "0"}, {20, "0"}},
+                                                   CycLine("60"), insertSelf, {{0, "ENDBLK"}, {8, "0"}}}));
+  TObjectPtr<TkvCADdxfImage> picture =
+      dxfrtest::LoadDXF(FileOf({CycBlockRecords(), blocks, Section("ENTITIES", insertSelf)}));
+  TkvDXFConverter* doc = picture->GetConverter();
+  EXPECT_EQ(CycKinds(doc->BlockByName(u"SELF")), (std::vector<std::string>{"LINE", "INSERT"}));
+  picture->GetExtents();
+  const TFRect box = picture->GetPureExtents();
+  // The line of the outer insert at least: from (1, 1) to (6, 6).
+  EXPECT_LE(box.Left, 1.0);
+  EXPECT_GE(box.Right, 6.0);
+}
+
+}  // namespace
