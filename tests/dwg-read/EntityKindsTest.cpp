@@ -13,6 +13,7 @@
 #include "entities/DXFConvImageVars.h"
 #include "entities/DXFConvImages.h"
 #include "entities/DXFConvOle.h"
+#include "foundation/kvFunctionGeometry.h"
 #include "text/DXFConvAttribs.h"
 #include "text/MText.h"
 
@@ -136,6 +137,46 @@ TEST(EntityTexts, MultiLineTextsOfEachRelease)
     EXPECT_EQ(m->GetText(), u"A^IB");
     EXPECT_EQ(m->GetAlign(), 5);
     EXPECT_DOUBLE_EQ(m->GetLineSpacingFactor(), version >= acR2000 ? 1.5 : m->GetLineSpacingFactor());
+  }
+}
+
+// An MTEXT's x-axis direction is stored in world coordinates: with a normal other than (0, 0, 1) it is kept as the
+// direction point, and the text turns by its angle about the normal in the normal's plane (as the same text read
+// from DXF code 11 does).
+TEST(EntityTexts, MultiLineTextDirectionIsInWorldCoordinates)
+{
+  struct Case {
+    TFPoint Normal, Direction;
+    double Angle;  // degrees about the normal
+  };
+  const Case cases[] = {
+      {{0, 0, -1}, {-1, 0, 0}, 0}, {{0, 0, -1}, {0, -1, 0}, -90}, {{1, 0, 0}, {0, 1, 0}, 0}, {{1, 0, 0}, {0, 0, 1}, 90},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Angle);
+    auto mtext = EntityRecord(
+        acR2000, 44, 0x40, {},
+        [&c](DWGRecordWriter& w) {
+          auto& d = w.D();
+          d.Point3BD({1, 2, 0}), d.Point3BD(c.Normal), d.Point3BD(c.Direction), d.BD(30);
+          d.BD(2.5), d.BS(1), d.BS(1), d.BD(0), d.BD(0);
+          w.TV(std::u16string(u"X") + u'\0');
+          d.BS(1), d.BD(1), d.B(false);
+        },
+        [](DWGRecordWriter& w) { w.H(5, 0x11); });
+    EntityRead read(acR2000, {{0x40, mtext}});
+    auto* m = read.LoadAs<TkvDXFMText>(0x40);
+    ASSERT_TRUE(m);
+    EXPECT_FALSE(read.Failed());
+    EXPECT_EQ(m->GetPoint1(), c.Direction);
+    TFPoint axis;
+    double angle = 0;
+    m->Orientation(axis, angle);
+    const TFPoint unit = NormalizeVector(axis);
+    EXPECT_NEAR(unit.X, c.Normal.X, 1e-12);
+    EXPECT_NEAR(unit.Y, c.Normal.Y, 1e-12);
+    EXPECT_NEAR(unit.Z, c.Normal.Z, 1e-12);
+    EXPECT_NEAR(angle, c.Angle, 1e-9);
   }
 }
 
