@@ -152,8 +152,9 @@ Tkv2DCurve* TdwgHatch::ReadArcEdge(TdwgBitStream& ACursor, bool AElliptic)
   arc->SetCenterPoint(ACursor.Read2RD());
   if (AElliptic) {
     auto* ellipse = static_cast<Tkv2DEllipse*>(arc.get());
+    // Start and end are angles from the major axis, as a DXF file holds them (in degrees): the edge keeps
+    // IsAngleInParam and turns them into its parameters when drawn.
     ellipse->SetMajorPoint(ACursor.Read2RD());
-    ellipse->SetIsAngleInParam(false);
   }
   arc->SetRadius(ACursor.ReadBD());  // the elliptic edge keeps its minor-to-major ratio here
   arc->SetStartParam(ACursor.ReadBD() * DwgRadToDegrees);

@@ -421,10 +421,14 @@ int TkvDWGBits::WriteXDirection(bool AGiven, const TFPoint& APoint)
 
 int TkvDWGBits::WriteXDirection(const TFPoint& ANormal, double AAngle)
 {
-  if (std::fabs(AAngle) <= 1e-12) return Write3BD(TFPoint{1, 0, 0});
-  const double radians = AAngle * std::numbers::pi / 180.0;
-  TFPoint p{std::cos(radians), std::sin(radians), 0};
-  OCSToWCS(p, ANormal);
+  // The object's x axis turned by the angle, in world coordinates: an angle of zero is the x axis of the normal's
+  // plane, which is (1, 0, 0) only for the normal (0, 0, 1).
+  TFPoint p{1, 0, 0};
+  if (std::fabs(AAngle) > 1e-12) {
+    const double radians = AAngle * std::numbers::pi / 180.0;
+    p = {std::cos(radians), std::sin(radians), 0};
+  }
+  if (ANormal.X != 0 || ANormal.Y != 0 || ANormal.Z != 1) OCSToWCS(p, ANormal);
   return Write3BD(p);
 }
 

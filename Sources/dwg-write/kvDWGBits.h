@@ -146,8 +146,8 @@ public:
   int Write3BDPreExtruded(const TFPoint& APoint, const TFPoint& ANormal);
   // The point, or (1, 0, 0) when not given, as 3BD.
   int WriteXDirection(bool AGiven, const TFPoint& APoint);
-  // (1, 0, 0) for an angle of zero within 1e-12; otherwise (cos, sin, 0) of the angle (degrees) taken from the
-  // object coordinates of ANormal to world coordinates, as 3BD.
+  // (cos, sin, 0) of the angle (degrees; (1, 0, 0) for zero within 1e-12) taken from the object coordinates of
+  // ANormal to world coordinates (unless the normal is exactly (0, 0, 1)), as 3BD.
   int WriteXDirection(const TFPoint& ANormal, double AAngle);
   // Signed: 7-bit groups, least significant first, bit 7 on every byte but the last, whose bit 6 is the sign. Zero
   // is the five bytes 80 80 80 80 00.

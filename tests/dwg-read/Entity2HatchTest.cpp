@@ -2,6 +2,7 @@
 // gradient block of R2004 on, the pixel size of paths flagged 4, a solid hatch handed over to a curve polygon, and
 // counts beyond the record.
 #include <cmath>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -38,6 +39,7 @@ struct Hatch2Fields {
   bool UnknownEdge = false;
   int32_t PathCount = -1;  // written in place of the real count when not -1
   int32_t SeedCount = 1;
+  std::function<void(DWGBitWriter&)> EdgePath;  // writes the one path in place of the usual edges when set
 };
 
 void WriteHatch2Gradient(DWGRecordWriter& w, const Hatch2Gradient& G)
@@ -68,6 +70,8 @@ void WriteHatch2(DWGRecordWriter& w, const Hatch2Fields& S)
     d.B(true), d.B(true);  // bulges, closed
     d.BL(3);
     d.Point2RD(0, 0), d.BD(0.5), d.Point2RD(10, 0), d.BD(0), d.Point2RD(10, 10), d.BD(0);
+  } else if (S.EdgePath) {
+    S.EdgePath(d);
   } else {
     d.BL(1);
     d.BL(S.UnknownEdge ? 5 : 4);
@@ -129,7 +133,7 @@ TEST(Entity2Hatch, EdgePathsAndPatternLinesOfEveryRelease)
     ASSERT_TRUE(ellipse);
     EXPECT_EQ(ellipse->GetMajorPoint().X, 4);
     EXPECT_EQ(ellipse->GetRadius(), 0.5);
-    EXPECT_FALSE(ellipse->GetIsAngleInParam());
+    EXPECT_TRUE(ellipse->GetIsAngleInParam());
     EXPECT_NEAR(ellipse->GetEndParam(), 180, 1e-9);
     EXPECT_FALSE(ellipse->GetCounterClockWise());
     const auto* spline = dynamic_cast<const Tkv2DSpline*>(path[3]);
@@ -156,6 +160,40 @@ TEST(Entity2Hatch, EdgePathsAndPatternLinesOfEveryRelease)
     EXPECT_EQ(plain.DashNum, 0);
     EXPECT_FALSE(plain.IsDash);
     EXPECT_FALSE(plain.Lines);
+  }
+}
+
+// The elliptic edge of a drawing (ratio 0.17, its start and end angles 348.7 and 472.9 degrees from the major axis)
+// between two line edges: drawn, it starts where the line before it ends and ends where the line after it starts,
+// as the same edge read from the drawing's DXF does. Read as parameters its ends would lie some 6 units away.
+TEST(Entity2Hatch, AnEllipticEdgeMeetsItsNeighbours)
+{
+  const TF2DPoint before{61.49705431814723, 38.81021154906707}, after{47.21845383585098, 38.81021154906707};
+  const double startAngle = 348.7055398636587, endAngle = 472.8737032507014;
+  Hatch2Fields fields;
+  fields.EdgePath = [&](DWGBitWriter& d) {
+    d.BL(1), d.BL(3);
+    d.RC(1), d.Point2RD(70.79594401862802, 38.81021154906707), d.Point2RD(before.X, before.Y);
+    d.RC(3), d.Point2RD(49.64089977339618, 36.43095770602131), d.Point2RD(16.69099826506408, 6.96203799241026);
+    d.BD(0.173450304570581), d.BD(startAngle * Hatch2Pi / 180), d.BD(endAngle * Hatch2Pi / 180), d.B(true);
+    d.RC(1), d.Point2RD(after.X, after.Y), d.Point2RD(32.00406637283394, 38.81021154906707);
+  };
+  for (const TkvDWGVersion version : {acR14, acR2000, acR2013}) {
+    SCOPED_TRACE(qtest::DWGVersionId(version));
+    EntityRead read(version, {{0x40, Hatch2Record(version, fields)}});
+    auto* hatch = read.LoadAs<TkvCADHatch>(0x40);
+    ASSERT_TRUE(hatch);
+    EXPECT_FALSE(read.Failed());
+    ASSERT_EQ(hatch->GetBoundaryData(0)->Count(), 3);
+    Tkv2DCurve* edge = (*hatch->GetBoundaryData(0))[1];
+    ASSERT_TRUE(dynamic_cast<Tkv2DEllipse*>(edge));
+    edge->CalcPoints();
+    ASSERT_GT(edge->Count(), 2);
+    const TF2DPoint first = edge->GetPoints(0), last = edge->GetPoints(edge->Count() - 1);
+    EXPECT_NEAR(first.X, before.X, 1e-9);
+    EXPECT_NEAR(first.Y, before.Y, 1e-9);
+    EXPECT_NEAR(last.X, after.X, 1e-9);
+    EXPECT_NEAR(last.Y, after.Y, 1e-9);
   }
 }
 

@@ -139,6 +139,39 @@ TEST(EntityTexts, MultiLineTextsOfEachRelease)
   }
 }
 
+// An MTEXT's x-axis direction is stored in world coordinates, as DXF code 11 holds it: with a normal other than
+// (0, 0, 1) it is kept unchanged as the direction point, as the DXF reader keeps code 11 (the model finds the angle
+// about the normal from it).
+TEST(EntityTexts, MultiLineTextDirectionIsInWorldCoordinates)
+{
+  struct Case {
+    TFPoint Normal, Direction;
+    double Angle;  // degrees about the normal (for the trace)
+  };
+  const Case cases[] = {
+      {{0, 0, -1}, {-1, 0, 0}, 0}, {{0, 0, -1}, {0, -1, 0}, -90}, {{1, 0, 0}, {0, 1, 0}, 0}, {{1, 0, 0}, {0, 0, 1}, 90},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Angle);
+    auto mtext = EntityRecord(
+        acR2000, 44, 0x40, {},
+        [&c](DWGRecordWriter& w) {
+          auto& d = w.D();
+          d.Point3BD({1, 2, 0}), d.Point3BD(c.Normal), d.Point3BD(c.Direction), d.BD(30);
+          d.BD(2.5), d.BS(1), d.BS(1), d.BD(0), d.BD(0);
+          w.TV(std::u16string(u"X") + u'\0');
+          d.BS(1), d.BD(1), d.B(false);
+        },
+        [](DWGRecordWriter& w) { w.H(5, 0x11); });
+    EntityRead read(acR2000, {{0x40, mtext}});
+    auto* m = read.LoadAs<TkvDXFMText>(0x40);
+    ASSERT_TRUE(m);
+    EXPECT_FALSE(read.Failed());
+    EXPECT_EQ(m->GetPoint1(), c.Direction);
+    EXPECT_EQ(m->GetExtrusion(), c.Normal);
+  }
+}
+
 // --- Inserts and dimensions ----------------------------------------------------------------------------------------
 
 void KindsInsertData(DWGRecordWriter& w, int AScaleFlags, const TFPoint& AScale)

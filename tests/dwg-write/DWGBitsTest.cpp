@@ -287,6 +287,32 @@ TEST(DWGBits, EveryCodeReadsBackAtEveryBitOffset)
   }
 }
 
+// The x-axis direction of an angle about a normal goes out in world coordinates: for a normal other than (0, 0, 1)
+// even the angle 0 is the x axis of the normal's plane, not the world's.
+TEST(DWGBits, XDirectionOfAnAngleIsInWorldCoordinates)
+{
+  struct TCase {
+    TFPoint Normal;
+    double Angle;
+    TFPoint Expected;
+  };
+  const TCase cases[] = {
+      {{0, 0, 1}, 0, {1, 0, 0}},   {{0, 0, 1}, 90, {0, 1, 0}},  {{0, 0, -1}, 0, {-1, 0, 0}},
+      {{0, 0, -1}, 90, {0, 1, 0}}, {{1, 0, 0}, 0, {0, 1, 0}},   {{1, 0, 0}, 90, {0, 0, 1}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.Normal.X) + "," + std::to_string(c.Normal.Y) + "," + std::to_string(c.Normal.Z) +
+                 " angle " + std::to_string(c.Angle));
+    TkvDWGBits bits;
+    bits.WriteXDirection(c.Normal, c.Angle);
+    bits.SetPosition(0);
+    const TFPoint p = bits.Read3BD();
+    EXPECT_NEAR(p.X, c.Expected.X, 1e-12);
+    EXPECT_NEAR(p.Y, c.Expected.Y, 1e-12);
+    EXPECT_NEAR(p.Z, c.Expected.Z, 1e-12);
+  }
+}
+
 TEST(DWGBits, UpdatesKeepPositionAndSize)
 {
   for (int64_t offset : {int64_t{0}, int64_t{5}, int64_t{13}}) {

@@ -44,11 +44,8 @@ enum TAllowed {
                    // when read, so its box is not compared
   alSingleAngles,  // angles go out in radians and come back through the reader's single-precision degrees (for an
                    // INSERT, those of the texts of its block): the box within 1e-6 of its size
-  alEdgesDrawn,    // its boundary is drawn again from the edges read: the box within 1e-5 of its size
   alNoBox,         // compared by its point: it is drawn from its dimension style, which the file holds with fixed
                    // minor values
-  alExtruded,      // with a normal other than (0, 0, 1): its x-axis direction goes out in world coordinates and our
-                   // reader keeps that as its direction point; compared by its insertion point
   alAddedViewport,  // the second layout whose first viewport is not viewport 1 gains its overall viewport
   alSixDecimals     // (against the DWG of the format owner's program) the owner's DXF holds a viewport's frame to six
                     // decimals: within 1e-6 of its size
@@ -87,10 +84,8 @@ const TAllowedDifference kAllowedDifferences[] = {
     {ceAttrib, ceAttrib, alSingleAngles},
     {ceShape, ceShape, alSingleAngles},
     {ceInsert, ceInsert, alSingleAngles},
-    {ceCurvePolygon, ceCurvePolygon, alEdgesDrawn},
     {ceDimension, ceDimension, alNoBox},
     {ceTolerance, ceTolerance, alNoBox},
-    {ceMText, ceMText, alExtruded},
     {ceViewport, ceViewport, alAddedViewport},
     {ceViewport, ceViewport, alSixDecimals},
 };
@@ -143,7 +138,6 @@ TLayoutViews ViewsOf(TkvCADImage& APicture, bool AWritten)
       view.Kind = AWritten ? kind : ReadBackKind(kind);
       view.Box = entity->GetBox();
       if (IsAllowed(kind, alSingleAngles)) view.BoxTolerance = 1e-6;
-      if (IsAllowed(kind, alEdgesDrawn)) view.BoxTolerance = 1e-5;
       view.HasBox = !IsAllowed(kind, alKindOnly) && !IsAllowed(kind, alNoBox);
       if (const auto* vertex = dynamic_cast<const TkvDXFCustomVertex*>(entity); vertex && !IsAllowed(kind, alKindOnly)) {
         view.Point = vertex->GetPoint();
@@ -159,10 +153,6 @@ TLayoutViews ViewsOf(TkvCADImage& APicture, bool AWritten)
         const TFPoint c = viewport->GetPSpaceCenter();
         const double w = viewport->GetPSpaceWidth() / 2, h = viewport->GetPSpaceHeight() / 2;
         view.Box = TFRect{c.X - w, c.Y + h, c.Z, c.X + w, c.Y - h, c.Z};
-      }
-      if (IsAllowed(kind, alExtruded)) {
-        const TFPoint normal = entity->GetExtrusion();
-        if (normal.X != 0 || normal.Y != 0 || normal.Z != 1) view.HasBox = false;
       }
       list.push_back(view);
     }
