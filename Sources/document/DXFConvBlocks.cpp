@@ -429,6 +429,8 @@ void TkvDXFBlock::LoadXref(TkvDXFConverter* AConverter)
   bool loaded = false;
   try {
     loaded = xref->Load(AConverter, FXrefPath);
+    // A drawing that loaded only in part is kept as far as it was read; the reference tells (LoadIncomplete).
+    if (!loaded && xref->LoadIncomplete()) loaded = true;
     if (loaded) xref->LoadedByConverter(AConverter);
   } catch (...) {
     loaded = false;

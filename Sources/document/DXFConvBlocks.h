@@ -156,7 +156,8 @@ public:
   // path, box and name.
   void LinkLoadedXref(TkvDXFEntity* AXref);
   // The block is emptied and a new external-reference child loads the block's file for AConverter (with its search
-  // folders); a reference that fails leaves the block empty.
+  // folders); a reference that fails leaves the block empty, except one whose drawing loaded only in part, which
+  // stays with what was read (TkvDXFXref::LoadIncomplete).
   void LoadXref(TkvDXFConverter* AConverter);
 
 private:

@@ -187,6 +187,8 @@ int TkvDXFXref::DoIterate(TkvDXFConverter* AConverter, TkvCADEntityProc AProc, T
   return result;
 }
 
+bool TkvDXFXref::LoadIncomplete() const { return FCADImage && FCADImage->loadIncomplete(); }
+
 bool TkvDXFXref::TryXrefFile(UnicodeString& APath, const std::filesystem::path& ABase)
 {
   if (!XrefFileExt(APath).empty()) return IsLocalExistingFile(APath, ABase);
@@ -261,7 +263,8 @@ bool TkvDXFXref::LoadFound(TkvDXFConverter* AConverter, const std::filesystem::p
     } leave{this};
     if (AConverter) AConverter->LinkXrefConverter(FCADImage->GetConverter(), this);
     FCADImage->LoadFromFile(PathText(file));
-    return true;
+    // A picture that stopped part-way keeps what it read, but the load did not succeed.
+    return !FCADImage->loadIncomplete();
   } catch (...) {
     ReleaseCADImage();
     return false;
@@ -297,5 +300,9 @@ void TkvDXFInsertXRef::Loaded(TkvDXFConverter* AConverter)
     const TXrefDepthGuard depth;
     picture->LoadFromFile(PathText(file));
   }
+  const bool incomplete = picture->loadIncomplete();
   FRealInsert = AConverter->AddXRef(std::move(picture), FNameFile, GetPoint(), GetScale(), GetAngle(), layout);
+  // What was read stays attached; the failure still reaches whoever loads the drawing.
+  if (incomplete)
+    throw plat::EFOpenError(u"The file \"" + FNameFile + u"\" loaded only in part: the drawing shows what was read");
 }

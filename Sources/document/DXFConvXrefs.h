@@ -15,7 +15,9 @@
 // this thread and restored afterwards, whatever happens. References nest at most MaxXrefNesting deep on a thread, and
 // a file that is the file of the referring document or of one of its owner documents is not loaded again: a drawing
 // that refers to itself, directly or through others, is loaded once. Any failure of the load leaves the reference
-// without a picture, and Load answers false.
+// without a picture, and Load answers false. A file whose picture loads only in part (the picture's loadIncomplete)
+// is a failure too, but the picture keeps what was read: Load answers false, the reference keeps the picture and
+// LoadIncomplete tells; the block keeps such a reference (TkvDXFBlock::LoadXref), so the partial drawing is shown.
 //
 // Ownership: the reference owns its picture, which holds one counted reference to the referenced document (blocks
 // that refer to one file share that document through copies of the picture). It is owned by its block; the root
@@ -68,7 +70,8 @@ public:
 
   // Finds and loads the file AName for AConverter (see the top of the file); ASearchPaths replaces the document's
   // search folders when given. Answers whether a file was found and loaded; a file found whose extension names no
-  // drawing picture answers true without a picture. The reference is named after the file in every case.
+  // drawing picture answers true without a picture. The reference is named after the file in every case. A file
+  // that loads only in part answers false and leaves its picture in place (LoadIncomplete).
   bool Load(TkvDXFConverter* AConverter, const UnicodeString& AName, const plat::TStringList* ASearchPaths = nullptr);
   // The owner when it is a block, else nil.
   TkvDXFBlock* GetOwnerBlock() const;
@@ -79,6 +82,8 @@ public:
   void SetBox(const TFRect& AValue) { FBox = AValue; }
   // The loaded picture; nil when none.
   TkvCADImage* GetCADImage() const { return FCADImage.get(); }
+  // The picture holds only part of its file (its loadIncomplete); false without a picture.
+  bool LoadIncomplete() const;
   // The reference takes the picture over (the old one is freed, see ReleaseCADImage).
   void SetCADImage(TObjectPtr<TkvCADImage> AValue);
   // The picture's document; nil without picture.
@@ -94,7 +99,8 @@ private:
   // TryXrefFile: whether APath (taken from ABase when relative) is a local file; a path without extension is
   // completed with ".dwg", then ".dxf", each only when registered, and APath takes the extension that was found.
   static bool TryXrefFile(UnicodeString& APath, const std::filesystem::path& ABase);
-  // Loads the file found at FPath into a picture (see the source); false on failure.
+  // Loads the file found at FPath into a picture (see the source); false on failure, also when the picture loaded
+  // only in part (which is kept).
   bool LoadFound(TkvDXFConverter* AConverter, const std::filesystem::path& ABase);
 
   std::vector<TkvDXFConverter*> FInvokeConverters;
@@ -107,7 +113,9 @@ private:
 // NameFile into a picture of the class the extension registry names for it and hands the picture to the document's
 // AddXRef with Owner as the layout and the insert's own angle, scale and point. The insert made there is RealInsert.
 // Only a local regular file is opened (a relative name is taken from the document's folder); a file that cannot be
-// read raises from the after-load step. A second after-load step attaches nothing more.
+// read raises from the after-load step. A file that loads only in part is attached as far as it was read, then the
+// after-load step raises EFOpenError: the partial drawing is complete in the document before anything unwinds, and a
+// second after-load step attaches nothing more.
 class TkvDXFInsertXRef : public TkvDXFInsert {
 public:
   KV_DECLARE_CLASS()

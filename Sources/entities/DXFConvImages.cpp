@@ -148,6 +148,12 @@ UnicodeString TkvDXFImageDef::EntName() const
   return last.empty() ? TkvDXFOwneredItem::EntName() : last;
 }
 
+bool TkvDXFImageDef::PictureIncomplete() const
+{
+  const gfx::Graphic* graphic = FPicture ? FPicture->GetGraphic() : nullptr;
+  return graphic && graphic->loadIncomplete();
+}
+
 void TkvDXFImageDef::AssignEntity(const TkvDXFEntity* ASource)
 {
   TkvDXFOwneredItem::AssignEntity(ASource);

@@ -133,6 +133,8 @@ public:
   TkvImageDefPicture* GetPicture() const { return FPicture.get(); }
   // The picture's width and height in pixels (Z 0); (0, 0, 0) without a graphic.
   TFPoint GetSize() const;
+  // The picture's file loaded only in part (its graphic's loadIncomplete): the picture shows what was read.
+  bool PictureIncomplete() const;
   // The images that show the definition, in address order.
   const std::vector<TkvDXFImageEnt*>& References() const { return FReferences; }
   // Adds an image once; removes it.
@@ -146,7 +148,8 @@ public:
   void AssignEntity(const TkvDXFEntity* ASource) override;
   // Loads the picture from the file name: a web address through LoadPictureFromURL, anything else through
   // LoadPictureFile against the document's folder; a platform bitmap becomes a TkvBitmap. A name and folder that
-  // were loaded (or tried) before are not loaded again. Never raises.
+  // were loaded (or tried) before are not loaded again. A file that loads only in part is kept as far as it was
+  // read, and PictureIncomplete tells. Never raises.
   void Loaded(TkvDXFConverter* AConverter) override;
   // Every image that shows the definition, the last first, lets it go; then the inherited step.
   void ReleaseReferences() override;

@@ -849,6 +849,15 @@ void TkvCGMImage::loadFromStream(plat::TStream& AStream)
   InitPlotSettings(false);
 }
 
+void TkvCGMImage::Assign(const TkvCADImage& ASource)
+{
+  TkvVectorImage::Assign(ASource);
+  if (const auto* source = dynamic_cast<const TkvCGMImage*>(&ASource); source && source != this) {
+    FError = source->FError;
+    FMetafileName = source->FMetafileName;
+  }
+}
+
 // --- Registration -----------------------------------------------------------------------------------------------------
 
 namespace {

@@ -28,6 +28,10 @@ public:
 
   // The last load stopped on an exception or a read error of the decoder (what was built stays).
   bool Error() const { return FError; }
+  // Error, for whoever holds the picture as a graphic or a drawing picture (image definitions, external references).
+  bool loadIncomplete() const override { return FError; }
+  // The drawing picture's Assign; a copy of a CGM picture shares its drawing and so its Error.
+  void Assign(const TkvCADImage& ASource) override;
   // The name BEGIN METAFILE gave.
   const UnicodeString& MetafileName() const { return FMetafileName; }
 

@@ -54,6 +54,25 @@ struct CgmPictureFile {
   }
 };
 
+// A metafile that fails half-way: a rectangle, then METAFILE DEFAULTS REPLACEMENT nested deeper than the decoder
+// allows (it raises inside the element loop), then a circle that is never reached.
+inline std::vector<uint8_t> CgmPictureFailingHalfWay()
+{
+  CgmPictureFile file;
+  file.W.Element(4, 11, CgmPicturePoints({0, 0, 10, 5}));
+  CgmWriter nested;
+  nested.Element(5, 6, CgmData().I16(2));
+  for (int depth = 0; depth < 8; ++depth) {
+    CgmWriter outer;
+    outer.Element(1, 12, CgmData().Raw(nested.Bytes));
+    nested = outer;
+  }
+  file.W.Bytes.insert(file.W.Bytes.end(), nested.Bytes.begin(), nested.Bytes.end());
+  file.W.Element(4, 12, CgmPicturePoints({30, 30, 5}));
+  file.End();
+  return file.W.Bytes;
+}
+
 inline std::unique_ptr<TkvCGMImage> CgmPictureLoad(const std::vector<uint8_t>& ABytes)
 {
   auto image = std::make_unique<TkvCGMImage>();

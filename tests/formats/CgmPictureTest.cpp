@@ -183,20 +183,7 @@ TEST(CgmPicture, TwoPicturesReuseTheFirstLayoutThenAddOneAndRenameOnAClash)
 
 TEST(CgmPicture, AFailureMidPictureKeepsWhatWasBuiltAndSetsError)
 {
-  // METAFILE DEFAULTS REPLACEMENT nested deeper than the decoder allows raises inside the element loop.
-  CgmPictureFile file;
-  file.W.Element(4, 11, CgmPicturePoints({0, 0, 10, 5}));
-  CgmWriter nested;
-  nested.Element(5, 6, CgmData().I16(2));
-  for (int depth = 0; depth < 8; ++depth) {
-    CgmWriter outer;
-    outer.Element(1, 12, CgmData().Raw(nested.Bytes));
-    nested = outer;
-  }
-  file.W.Bytes.insert(file.W.Bytes.end(), nested.Bytes.begin(), nested.Bytes.end());
-  file.W.Element(4, 12, CgmPicturePoints({30, 30, 5}));
-  file.End();
-  auto image = CgmPictureLoad(file.W.Bytes);
+  auto image = CgmPictureLoad(CgmPictureFailingHalfWay());
   EXPECT_TRUE(image->Error());
   const auto entities = CgmPictureEntities(*image);
   ASSERT_EQ(entities.size(), 1u);

@@ -52,6 +52,9 @@ public:
 
   // Reads the picture from the stream's position; the stream's own errors pass through.
   virtual void loadFromStream(plat::TStream& in) = 0;
+  // True when the last load stopped part-way through the file: what was read is kept, but the picture is not the
+  // whole file. Pictures that either load whole or raise answer false.
+  virtual bool loadIncomplete() const { return false; }
   // A write that fails raises plat::EWriteError.
   virtual void saveToStream(plat::TStream& out) const = 0;
   void loadFromFile(const std::filesystem::path& file);
