@@ -244,12 +244,110 @@ bool IsPassedOverType(int32_t AType)
 {
   switch (AType) {
     case 2: case 3: case 4: case 5: case 6: case 7: case 8: case 9: case 11: case 14: case 16: case 18: case 19:
-    case 20: case 22: case 23: case 24: case 26: case 29: case 31: case 32: case 36: case 38:
+    case 20: case 22: case 23: case 24: case 26: case 29: case 31: case 32: case 33: case 36: case 38:
       return false;
     default:
       return true;
   }
 }
+
+// The bits of a lightweight polyline record, the first bit of each byte read first; reading past the end raises
+// EkvProxyGraphicsError. Doubles that are not finite or lie beyond 1e101 read as 0, as in a DWG object.
+class TProxyBits {
+public:
+  explicit TProxyBits(std::span<const uint8_t> AData) : FData(AData) {}
+
+  uint64_t BitsLeft() const { return FData.size() * 8 - FPos; }
+
+  uint64_t Bits(unsigned ACount)
+  {
+    if (ACount > BitsLeft()) RaiseProxyEnd();
+    uint64_t value = 0;
+    for (unsigned i = 0; i < ACount; ++i, ++FPos)
+      value = (value << 1) | ((FData[FPos >> 3] >> (7 - (FPos & 7))) & 1u);
+    return value;
+  }
+  // ABytes bytes, the first least significant.
+  uint64_t RawLE(unsigned ABytes)
+  {
+    uint64_t value = 0;
+    for (unsigned i = 0; i < ABytes; ++i) value |= Bits(8) << (8 * i);
+    return value;
+  }
+  static double Sane(uint64_t AImage)
+  {
+    double value;
+    std::memcpy(&value, &AImage, sizeof value);
+    return !std::isfinite(value) || std::fabs(value) > 1e101 ? 0.0 : value;
+  }
+  double RD() { return Sane(RawLE(8)); }
+  // 00 a 16-bit value, 01 a byte, 10 gives 0, 11 gives 256.
+  int32_t BS()
+  {
+    switch (Bits(2)) {
+      case 0: return static_cast<int16_t>(RawLE(2));
+      case 1: return static_cast<int32_t>(RawLE(1));
+      case 2: return 0;
+      default: return 256;
+    }
+  }
+  // 00 a 32-bit value, 01 a byte, 10 and 11 give 0.
+  int32_t BL()
+  {
+    switch (Bits(2)) {
+      case 0: return static_cast<int32_t>(RawLE(4));
+      case 1: return static_cast<int32_t>(RawLE(1));
+      default: return 0;
+    }
+  }
+  // 00 a double, 01 gives 1, 10 and 11 give 0.
+  double BD()
+  {
+    switch (Bits(2)) {
+      case 0: return RD();
+      case 1: return 1.0;
+      default: return 0.0;
+    }
+  }
+  // A double stored against a default: 00 the default, 01 its low four bytes replaced, 10 bytes 4 and 5 then the
+  // low four replaced, 11 a whole double.
+  double DD(double ADefault)
+  {
+    uint64_t image;
+    std::memcpy(&image, &ADefault, sizeof image);
+    switch (Bits(2)) {
+      case 0: break;
+      case 1: image = (image & 0xFFFFFFFF00000000ull) | RawLE(4); break;
+      case 2: {
+        const uint64_t middle = RawLE(2);
+        image = (image & 0xFFFF000000000000ull) | (middle << 32) | RawLE(4);
+        break;
+      }
+      default: image = RawLE(8); break;
+    }
+    return Sane(image);
+  }
+  // Raises unless ACount items of at least ABitsEach bits fit in what is left.
+  void NeedCount(int64_t ACount, uint64_t ABitsEach) const
+  {
+    if (ACount < 0 || static_cast<uint64_t>(ACount) > BitsLeft() / ABitsEach) RaiseProxyEnd();
+  }
+
+private:
+  std::span<const uint8_t> FData;
+  uint64_t FPos = 0;
+};
+
+// The flags of a lightweight polyline record, as the DWG entity stores them.
+constexpr int32_t ProxyLwExtrusion = 0x1;
+constexpr int32_t ProxyLwThickness = 0x2;
+constexpr int32_t ProxyLwConstWidth = 0x4;
+constexpr int32_t ProxyLwElevation = 0x8;
+constexpr int32_t ProxyLwBulges = 0x10;
+constexpr int32_t ProxyLwWidths = 0x20;
+constexpr int32_t ProxyLwLinetypeGen = 0x100;
+constexpr int32_t ProxyLwClosed = 0x200;
+constexpr int32_t ProxyLwVertexIds = 0x400;
 
 class TProxyInterpreter {
 public:
@@ -571,6 +669,97 @@ private:
     SkipRest(ASize);
   }
 
+  // A lightweight polyline: a 32-bit byte count, then the polyline bit-coded as the DWG entity stores it from R2000
+  // on (flags; width, elevation, thickness and normal when flagged; the counts of points, bulges, vertex ids and
+  // widths; the first point as two doubles, the others against the one before; bulges, vertex ids, width pairs).
+  // Without a transform it becomes an LWPOLYLINE; under one its vertices, placed in the world and transformed, make a
+  // 3D polyline (straight segments: a bulge or width does not survive an arbitrary transform).
+  void ReadLwPolyline(int32_t ASize)
+  {
+    const int32_t length = FReader.ReadInteger();
+    CheckCount(length, 1);
+    std::vector<uint8_t> bytes(static_cast<size_t>(length));
+    FReader.ReadBuffer(bytes.data(), length);
+    TProxyBits bits(bytes);
+    const int32_t f = bits.BS();
+    const double constWidth = (f & ProxyLwConstWidth) ? bits.BD() : 0;
+    const double elevation = (f & ProxyLwElevation) ? bits.BD() : 0;
+    const double thickness = (f & ProxyLwThickness) ? bits.BD() : 0;
+    TFPoint normal{0, 0, 1};
+    if (f & ProxyLwExtrusion) {
+      normal.X = bits.BD();
+      normal.Y = bits.BD();
+      normal.Z = bits.BD();
+    }
+    const int32_t count = bits.BL();
+    const int32_t bulgeCount = (f & ProxyLwBulges) ? bits.BL() : 0;
+    const int32_t idCount = (f & ProxyLwVertexIds) ? bits.BL() : 0;
+    const int32_t widthCount = (f & ProxyLwWidths) ? bits.BL() : 0;
+    // A point takes at least 128 bits for the first, four for the others; a bulge or an id two, a width pair four.
+    bits.NeedCount(count, 4);
+    std::vector<TF2DPoint> points;
+    points.reserve(static_cast<size_t>(count));
+    for (int32_t i = 0; i < count; ++i) {
+      TF2DPoint p;
+      if (i == 0) {
+        p.X = bits.RD();
+        p.Y = bits.RD();
+      } else {
+        p.X = bits.DD(points.back().X);
+        p.Y = bits.DD(points.back().Y);
+      }
+      points.push_back(p);
+    }
+    bits.NeedCount(bulgeCount, 2);
+    std::vector<double> bulges;
+    bulges.reserve(static_cast<size_t>(bulgeCount));
+    for (int32_t i = 0; i < bulgeCount; ++i) bulges.push_back(bits.BD());
+    bits.NeedCount(idCount, 2);
+    for (int32_t i = 0; i < idCount; ++i) (void)bits.BL();
+    bits.NeedCount(widthCount, 4);
+    std::vector<std::pair<double, double>> widths;
+    widths.reserve(static_cast<size_t>(widthCount));
+    for (int32_t i = 0; i < widthCount; ++i) {
+      const double start = bits.BD();
+      widths.emplace_back(start, bits.BD());
+    }
+    SkipRest(ASize);
+
+    if (!FStack.empty()) {
+      std::vector<TFPoint> world;
+      world.reserve(points.size());
+      for (const TF2DPoint& p : points) {
+        TFPoint w{p.X, p.Y, elevation};
+        OCSToWCS(w, normal);
+        world.push_back(TransformPoint(w, FStack.back().Matrix));
+      }
+      if (f & ProxyLwClosed) {
+        TObjectPtr<TkvDXFPolyline> polyline = NewPolyline(PolylineFlag3D | PolylineFlagClosed);
+        for (const TFPoint& p : world) AddPolylineVertex(*polyline, p, 0);
+        Emit(std::move(polyline));
+      } else {
+        EmitPoints(world, false);
+      }
+      return;
+    }
+    TObjectPtr<TkvDXFLWPolyline> polyline(new TkvDXFLWPolyline());
+    if (f & ProxyLwClosed) polyline->SetClosed(true);
+    if (f & ProxyLwLinetypeGen) polyline->SetFlags(polyline->GetFlags() | PolylineFlagLinetypeGen);
+    if (f & ProxyLwConstWidth) polyline->SetGlobalWidth(constWidth);
+    if (f & ProxyLwElevation) polyline->SetElevation(elevation);
+    if (f & ProxyLwThickness) polyline->SetZThick(thickness);
+    if (f & ProxyLwExtrusion) polyline->SetExtrusion(normal);
+    for (size_t i = 0; i < points.size(); ++i) {
+      const double bulge = i < bulges.size() ? bulges[i] : 0;
+      TkvDXFVertex* vertex = AddPolylineVertex(*polyline, {points[i].X, points[i].Y, 0}, bulge);
+      if (vertex && i < widths.size()) {
+        vertex->SetStartWidth(widths[i].first);
+        vertex->SetEndWidth(widths[i].second);
+      }
+    }
+    Emit(std::move(polyline));
+  }
+
   void PushTransform()
   {
     double v[12];
@@ -632,6 +821,7 @@ private:
         EmitPoints(ReadPointList(), false);
         FReader.Skip(24);  // the normal
         break;
+      case 33: ReadLwPolyline(ASize); break;
       case 36: ReadWideTextRecord(ASize); break;
       case 38: ReadExtendedTextRecord(ASize); break;
       default: SkipRest(ASize); break;

@@ -339,3 +339,42 @@ TEST(DwgEntity2Corpus, DamagedRecordsOfTheseKindsEndInTheReadersException)
 }
 
 }  // namespace dwg_entity2_damage
+
+namespace dwg_entity2_corpus {
+
+// The proxy entities of gh109_1 draw door swings, wall ends and arrows as lightweight polylines in their graphics:
+// read from the DWG they become LWPOLYLINE sub-entities of their proxies, inside the drawing's extents.
+TEST(DwgEntity2Corpus, ProxyGraphicsKeepTheirLightweightPolylines)
+{
+  const fs::path samples = qtest::SamplesDir();
+  if (samples.empty()) {
+    if (qtest::SamplesRequired()) FAIL() << "sample drawings are required but missing";
+    GTEST_SKIP() << "sample drawings not found beside the project (../shared/samples)";
+  }
+  RegisterDocumentClasses();
+  RegisterTextClasses();
+  RegisterDWGReader();
+  TObjectPtr<TkvCADImage> picture = CreateCADImage(FindCADFileClass(u".dwg"));
+  picture->LoadFromFile(Utf8ToUnicode((samples / "dwg-dxf/2013/gh109_1.dwg").string()));
+  std::map<uint64_t, int> perProxy;
+  TkvDXFEntity* model = picture->GetConverter()->GetSection(csEntities);
+  ASSERT_NE(model, nullptr);
+  for (int i = 0; i < model->GetCount(); ++i) {
+    const TkvDXFEntity* proxy = model->GetEntity(i);
+    if (proxy->GetEntType() != ceProxy) continue;
+    for (int k = 0; k < proxy->GetCount(); ++k) {
+      const auto* lw = dynamic_cast<const TkvDXFLWPolyline*>(proxy->GetEntity(k));
+      if (!lw) continue;
+      ++perProxy[proxy->GetHandle()];
+      ASSERT_GE(lw->VertexCount(), 2);
+      for (int v = 0; v < lw->VertexCount(); ++v) {
+        const TFPoint p = lw->GetVertex(v)->GetPoint();
+        EXPECT_TRUE(p.X >= -1296.4 && p.X <= 25577.2 && p.Y >= -5800 && p.Y <= 13414.3) << p.X << "," << p.Y;
+      }
+    }
+  }
+  const std::map<uint64_t, int> expected = {{0x2FD, 1}, {0x2FE, 1}, {0x2FF, 1}, {0x36D, 2}, {0x36E, 2}, {0x4AA, 2}};
+  EXPECT_EQ(perProxy, expected);
+}
+
+}  // namespace dwg_entity2_corpus

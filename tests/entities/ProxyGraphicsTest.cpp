@@ -5,12 +5,14 @@
 #include <climits>
 #include <cmath>
 #include <numbers>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "EntitiesTestDocument.h"
 #include "entities/DXFConvHatch.h"
 #include "entities/DXFConvProxyGraphics.h"
+#include "support/DWGBitWriter.h"
 #include "support/ProxyGraphicsWriter.h"
 #include "text/DXFConvText.h"
 
@@ -355,6 +357,154 @@ TEST(ProxyGraphics, ArcsAndCircles)
   const std::vector<TFPoint> half = VerticesOf(r.Entities[3].get());
   EXPECT_TRUE(Near(half.back(), {-1, 0, 0}));
   EXPECT_EQ(KindOf(r.Entities[4].get()), "line");
+}
+
+// A lightweight polyline record's fields: a byte count, then the polyline bit-coded as the DWG entity stores it.
+struct TLwVertex {
+  double X, Y, Bulge, StartWidth, EndWidth;
+};
+
+ProxyFields LwPolylineFields(int32_t AFlags, const std::vector<TLwVertex>& AVertices,
+                             std::optional<int32_t> AStatedLength = std::nullopt)
+{
+  qtest::DWGBitWriter b;
+  b.BS(AFlags);
+  if (AFlags & 0x4) b.BD(0.5);              // constant width
+  if (AFlags & 0x8) b.BD(7);                // elevation
+  if (AFlags & 0x2) b.BD(3);                // thickness
+  if (AFlags & 0x1) {                       // normal
+    b.BD(0);
+    b.BD(0);
+    b.BD(-1);
+  }
+  const auto n = static_cast<int32_t>(AVertices.size());
+  b.BL(n);
+  if (AFlags & 0x10) b.BL(n);
+  if (AFlags & 0x400) b.BL(n);
+  if (AFlags & 0x20) b.BL(n);
+  for (int32_t i = 0; i < n; ++i) {
+    if (i == 0) {
+      b.RD(AVertices[i].X);
+      b.RD(AVertices[i].Y);
+    } else {
+      b.DD(AVertices[i].X, AVertices[i - 1].X);
+      b.DD(AVertices[i].Y, AVertices[i - 1].Y);
+    }
+  }
+  for (const TLwVertex& v : AVertices)
+    if (AFlags & 0x10) b.BD(v.Bulge);
+  for (int32_t i = 0; i < n; ++i)
+    if (AFlags & 0x400) b.BL(i + 1);
+  for (const TLwVertex& v : AVertices) {
+    if (!(AFlags & 0x20)) break;
+    b.BD(v.StartWidth);
+    b.BD(v.EndWidth);
+  }
+  const std::vector<uint8_t>& bytes = b.Bytes();
+  ProxyFields f;
+  f.Int(AStatedLength.value_or(static_cast<int32_t>(bytes.size())));
+  for (const uint8_t c : bytes) f.Byte(c);
+  return f.Zeros(3);  // records of real drawings end with a few bytes more
+}
+
+TEST(ProxyGraphics, LightweightPolylineRecords)
+{
+  const std::vector<TLwVertex> vertices = {
+      {17414.3115, 8904.6953, 0.40672, 0, 0}, {16559.3115, 8027.4838, -1, 0, 80}, {16559.3115, 9000.25, 0, 2, 2}};
+  struct TCase {
+    const char* Name;
+    int32_t Flags;
+    bool Closed;
+  };
+  const TCase cases[] = {
+      {"points only", 0, false},
+      {"bulges and widths", 0x10 | 0x20, false},
+      {"closed, with every optional value and vertex ids", 0x1 | 0x2 | 0x4 | 0x8 | 0x10 | 0x20 | 0x200 | 0x400, true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ProxyGraphicsWriter w;
+    w.Record(14, ProxyFields().Int(3));
+    w.Record(33, LwPolylineFields(c.Flags, vertices));
+    w.Record(6, ProxyFields().Points(Two));  // the next record is found after it
+    const TRead r = ReadStream(w.Bytes());
+    EXPECT_EQ(r.Left, 0);
+    ASSERT_EQ(r.Entities.size(), 2u);
+    EXPECT_EQ(KindOf(r.Entities[1].get()), "line");
+    EXPECT_EQ(r.Attributes[0].ColorIndex, 3);
+    const auto* lw = dynamic_cast<const TkvDXFLWPolyline*>(r.Entities[0].get());
+    ASSERT_NE(lw, nullptr);
+    ASSERT_EQ(lw->VertexCount(), 3);
+    EXPECT_EQ(lw->GetClosed(), c.Closed);
+    for (int i = 0; i < 3; ++i) {
+      const TkvDXFVertex* v = lw->GetVertex(i);
+      EXPECT_TRUE(Near(v->GetPoint(), {vertices[i].X, vertices[i].Y, 0}));
+      EXPECT_EQ(v->GetBulge(), (c.Flags & 0x10) ? vertices[i].Bulge : 0);
+      EXPECT_EQ(v->GetStartWidth(), (c.Flags & 0x20) ? vertices[i].StartWidth : 0);
+      EXPECT_EQ(v->GetEndWidth(), (c.Flags & 0x20) ? vertices[i].EndWidth : 0);
+    }
+    if (c.Flags & 0x1) {
+      EXPECT_EQ(lw->GetGlobalWidth(), 0.5);
+      EXPECT_EQ(lw->GetElevation(), 7);
+      EXPECT_EQ(lw->GetZThick(), 3);
+      EXPECT_TRUE(Near(lw->GetExtrusion(), {0, 0, -1}));
+    }
+  }
+}
+
+TEST(ProxyGraphics, LightweightPolylineUnderATransform)
+{
+  TFMatrix shift = IdentityMatrix;
+  shift.E0 = {10, 20, 0};
+  ProxyGraphicsWriter w;
+  w.Record(29, ProxyFields().Matrix(shift));
+  w.Record(33, LwPolylineFields(0x200, {{0, 0, 0, 0, 0}, {1, 0, 0, 0, 0}, {1, 1, 0, 0, 0}}));
+  const TRead r = ReadStream(w.Bytes());
+  ASSERT_EQ(r.Entities.size(), 1u);
+  // Its vertices in the world, moved: a closed 3D polyline.
+  EXPECT_EQ(KindOf(r.Entities[0].get()), "polyline/3/" + std::to_string(PolylineFlag3D | PolylineFlagClosed));
+  EXPECT_EQ(VerticesOf(r.Entities[0].get()), (std::vector<TFPoint>{{10, 20, 0}, {11, 20, 0}, {11, 21, 0}}));
+}
+
+TEST(ProxyGraphics, DamagedLightweightPolylinesEndTheStream)
+{
+  const std::vector<TLwVertex> three = {{0, 0, 0, 0, 0}, {1, 0, 0, 0, 0}, {1, 1, 0, 0, 0}};
+  ProxyFields hugeCount;
+  {
+    qtest::DWGBitWriter b;
+    b.BS(0);
+    b.BL(0x7FFFFFFF);  // points that the bytes cannot hold
+    b.RD(1);
+    hugeCount.Int(static_cast<int32_t>(b.Bytes().size()));
+    for (const uint8_t c : b.Bytes()) hugeCount.Byte(c);
+  }
+  ProxyFields cut;
+  {
+    const std::vector<uint8_t> whole = LwPolylineFields(0x10, three).Bytes();
+    // The byte count says 10: the bits stop in the middle of the first point.
+    cut.Int(10);
+    for (size_t i = 4; i < 14; ++i) cut.Byte(whole[i]);
+  }
+  struct TCase {
+    const char* Name;
+    ProxyFields Fields;
+  };
+  const TCase cases[] = {
+      {"a byte count beyond the record", LwPolylineFields(0, three, 4000)},
+      {"a negative byte count", LwPolylineFields(0, three, -5)},
+      {"a point count beyond the bytes", hugeCount},
+      {"bits cut in the first point", cut},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ProxyGraphicsWriter w;
+    w.Record(6, ProxyFields().Points(Two));
+    w.Record(33, c.Fields);
+    w.Record(6, ProxyFields().Points(Two));
+    const TRead r = ReadStream(w.Bytes());
+    // What came before stays; the damaged record gives nothing and ends the stream.
+    EXPECT_EQ(Kinds(r), std::vector<std::string>{"line"});
+  }
 }
 
 TEST(ProxyGraphics, DamagedStreamsEndWithWhatWasRead)

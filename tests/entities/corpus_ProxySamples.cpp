@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -77,7 +78,7 @@ bool RecordsCoverTheStream(const std::vector<uint8_t>& ABytes, int& ACount, int&
     const int32_t size = int32At(p);
     if (size < 8) return false;
     const int32_t type = int32At(p + 4);
-    if ((type >= 2 && type <= 9) || type == 11 || type == 32 || type == 36 || type == 38) ++ADrawing;
+    if ((type >= 2 && type <= 9) || type == 11 || type == 32 || type == 33 || type == 36 || type == 38) ++ADrawing;
     p += static_cast<size_t>(size);
   }
   return p == ABytes.size();
@@ -125,9 +126,12 @@ void DrawEntity(std::ostringstream& AOut, const TkvDXFEntity* AEntity, const TFR
   }
 }
 
-// AColorIndex, when not below -1, is the colour index every entity of the drawing's proxies carries.
+using TInspectProxy = std::function<void(const std::string& AHandle, const std::vector<TObjectPtr<TkvDXFEntity>>&)>;
+
+// AColorIndex, when not below -1, is the colour index every entity of the drawing's proxies carries. AInspect, when
+// given, sees the entities of each proxy as read.
 void CheckSample(const std::filesystem::path& AFile, TkvDWGVersion AVersion, const std::string& AArtifact,
-                 size_t ARecords, int32_t AColorIndex = -2)
+                 size_t ARecords, int32_t AColorIndex = -2, const TInspectProxy& AInspect = {})
 {
   const std::vector<TProxyRecord> records = ProxyRecords(qtest::ReadDXFGroupPairs(AFile));
   ASSERT_EQ(records.size(), ARecords);
@@ -151,6 +155,7 @@ void CheckSample(const std::filesystem::path& AFile, TkvDWGVersion AVersion, con
     if (AColorIndex >= -1)
       for (const TkvProxyAttributes& a : attributes) EXPECT_EQ(a.ColorIndex, AColorIndex);
     entityCount += entities.size();
+    if (AInspect) AInspect(record.Handle, entities);
     TObjectPtr<TkvDXFProxy> proxy(new TkvDXFProxy());
     for (auto& entity : entities) ASSERT_GE(proxy->AddEntity(entity.release()), 0);
     TkvDXFProxy* loaded = proxy.get();
@@ -180,7 +185,34 @@ TEST(ProxySamples, LeaderR14)
 TEST(ProxySamples, Gh109R2013)
 {
   QV_SAMPLES_DIR_OR_SKIP(samples);
-  CheckSample(samples / "dwg-dxf/2013/gh109_1.dxf", acR2013, "proxy_graphics_gh109_1.svg", 25);
+  // Nine of its records are lightweight polylines (door swings, wall ends, arrows): each becomes an LWPOLYLINE
+  // inside the drawing's extents.
+  std::vector<std::string> owners;
+  const TInspectProxy inspect = [&](const std::string& AHandle, const std::vector<TObjectPtr<TkvDXFEntity>>& AList) {
+    for (const auto& entity : AList) {
+      const auto* lw = dynamic_cast<const TkvDXFLWPolyline*>(entity.get());
+      if (!lw) continue;
+      owners.push_back(AHandle);
+      for (int i = 0; i < lw->VertexCount(); ++i) {
+        const TFPoint p = lw->GetVertex(i)->GetPoint();
+        EXPECT_TRUE(p.X >= -1296.4 && p.X <= 25577.2 && p.Y >= -5800 && p.Y <= 13414.3) << p.X << "," << p.Y;
+      }
+      if (AHandle == "2FD") {  // a door swing: an arc from the hinge side
+        ASSERT_EQ(lw->VertexCount(), 2);
+        EXPECT_NEAR(lw->GetVertex(0)->GetPoint().X, 17414.311535, 1e-6);
+        EXPECT_NEAR(lw->GetVertex(1)->GetPoint().Y, 8027.483808, 1e-6);
+        EXPECT_NEAR(lw->GetVertex(0)->GetBulge(), 0.406722, 1e-6);
+      }
+      if (AHandle == "36D") {
+        EXPECT_EQ(lw->GetGlobalWidth(), 40);
+      }
+      if (AHandle == "4AA" && lw->VertexCount() == 5) {
+        EXPECT_NEAR(lw->GetVertex(3)->GetEndWidth(), 80, 1e-9);
+      }
+    }
+  };
+  CheckSample(samples / "dwg-dxf/2013/gh109_1.dxf", acR2013, "proxy_graphics_gh109_1.svg", 25, -2, inspect);
+  EXPECT_EQ(owners, (std::vector<std::string>{"2FD", "2FE", "2FF", "36D", "36D", "36E", "36E", "4AA", "4AA"}));
 }
 
 }  // namespace proxy_samples_test
