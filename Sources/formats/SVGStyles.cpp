@@ -190,6 +190,8 @@ void TsvgElementReader::ReadPattern(TkvNodeSample* ANode)
       while (block->GetCount() > 0)
         if (TkvDXFEntity* entity = block->DeleteEntity(0)) style->AddEntity(TObjectPtr<TkvDXFEntity>(entity));
     group.reset();
+  } else if (!group->GetBlock() || group->GetBlock()->GetCount() == 0) {
+    group.reset();  // no content: no extent, nothing registered
   } else {
     // User space: the content is cut to the tile's rectangle.
     const double w = style->GetWidth(), h = style->GetHeight();
@@ -205,6 +207,6 @@ void TsvgElementReader::ReadPattern(TkvNodeSample* ANode)
   style->CheckParams();
   if (!href.empty())
     if (TkvCADStyleFill* target = FReader.FindFillStyle(href)) style->SetHRef(target);
-  if (name.empty() || IsInvalidBox(style->GetBox())) return;
+  if (name.empty() || style->Count() == 0 || IsInvalidBox(style->GetBox())) return;
   FReader.RegisterFillStyle(name, std::move(style));
 }

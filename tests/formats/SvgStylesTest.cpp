@@ -7,6 +7,8 @@
 
 #include "entities/DXFConvFills.h"
 #include "formats/SVGReader.h"
+#include "foundation/kvFunctionColors.h"
+#include "foundation/kvFunctionGeometry.h"
 #include "SvgTestSupport.h"
 
 namespace svg_styles_test {
@@ -47,18 +49,18 @@ TEST(SvgStyles, GradientGeometryUnitsAndDefaults)
   };
   const Case cases[] = {
       // Stops only: 0 to 100 per cent along X of the box.
-      {R"(<linearGradient id="g"><stop offset="0"/><stop offset="1" stop-color="red"/></linearGradient>)",
+      {R"svg(<linearGradient id="g"><stop offset="0"/><stop offset="1" stop-color="red"/></linearGradient>)svg",
        sfObjectBoundingBox, 0, 0, 100, 0, 0},
       // Fractions of the box are per cent; per cent stays per cent.
-      {R"(<linearGradient id="g" x1="0.5" y1="50%" x2="1"/>)", sfObjectBoundingBox, 50, 50, 100, 0, 0},
+      {R"svg(<linearGradient id="g" x1="0.5" y1="50%" x2="1"/>)svg", sfObjectBoundingBox, 50, 50, 100, 0, 0},
       // User space keeps the numbers; the units attribute counts wherever it stands.
-      {R"(<linearGradient id="g" x1="10" y1="5" x2="30" gradientUnits="userSpaceOnUse"/>)", sfUserSpaceOnUse, 10, 5,
+      {R"svg(<linearGradient id="g" x1="10" y1="5" x2="30" gradientUnits="userSpaceOnUse"/>)svg", sfUserSpaceOnUse, 10, 5,
        30, 0, 0},
       // Units alone give no geometry: the box units come back.
-      {R"(<linearGradient id="g" gradientUnits="userSpaceOnUse"/>)", sfObjectBoundingBox, 0, 0, 100, 0, 0},
+      {R"svg(<linearGradient id="g" gradientUnits="userSpaceOnUse"/>)svg", sfObjectBoundingBox, 0, 0, 100, 0, 0},
       // A radial gradient without a focus has it at its centre.
-      {R"(<radialGradient id="g" cx="0.25" cy="0.75" r="0.5"/>)", sfObjectBoundingBox, 25, 75, 25, 75, 50},
-      {R"(<radialGradient id="g" fx="0.1"/>)", sfObjectBoundingBox, 50, 50, 10, 50, 50},
+      {R"svg(<radialGradient id="g" cx="0.25" cy="0.75" r="0.5"/>)svg", sfObjectBoundingBox, 25, 75, 25, 75, 50},
+      {R"svg(<radialGradient id="g" fx="0.1"/>)svg", sfObjectBoundingBox, 50, 50, 10, 50, 50},
   };
   for (const Case& c : cases) {
     auto image = SvgStylesLoad(std::string("<defs>") + c.Element + "</defs>");
@@ -76,8 +78,8 @@ TEST(SvgStyles, GradientGeometryUnitsAndDefaults)
 
 TEST(SvgStyles, StopsTakeThePreviousOffsetAndCarryTheirOpacity)
 {
-  auto image = SvgStylesLoad(R"(<linearGradient id="g"><stop offset="0.25" stop-color="#0000ff"/>
-<stop style="stop-color:#00ff00; stop-opacity:0.5"/><stop stop-color="#ff0000"/></linearGradient>)");
+  auto image = SvgStylesLoad(R"svg(<linearGradient id="g"><stop offset="0.25" stop-color="#0000ff"/>
+<stop style="stop-color:#00ff00; stop-opacity:0.5"/><stop stop-color="#ff0000"/></linearGradient>)svg");
   TkvCADStyleGradient* g = SvgStylesGradient(*image, u"g");
   ASSERT_NE(g, nullptr);
   ASSERT_NE(g->Stops(), nullptr);
@@ -96,11 +98,11 @@ TEST(SvgStyles, StopsTakeThePreviousOffsetAndCarryTheirOpacity)
 TEST(SvgStyles, ReferencesBetweenGradientsEndAndStandInAnyOrder)
 {
   // b is used before it stands, refers to a with the stops; c and d refer to each other; e refers to nothing.
-  auto image = SvgStylesLoad(R"(<rect width="10" height="10" fill="url(#b)"/>
+  auto image = SvgStylesLoad(R"svg(<rect width="10" height="10" fill="url(#b)"/>
 <linearGradient id="a"><stop offset="0" stop-color="#000"/><stop offset="1" stop-color="#fff"/></linearGradient>
 <linearGradient id="b" xlink:href="#a" x2="0.5"/>
 <linearGradient id="c" href="#d" x1="1"/><linearGradient id="d" href="#c" x1="1"/>
-<linearGradient id="e" href="#missing" x1="1"/>)");
+<linearGradient id="e" href="#missing" x1="1"/>)svg");
   TkvCADStyleGradient *a = SvgStylesGradient(*image, u"a"), *b = SvgStylesGradient(*image, u"b");
   ASSERT_NE(a, nullptr);
   ASSERT_NE(b, nullptr);
@@ -129,11 +131,11 @@ TEST(SvgStyles, ElementsThatBuildNoStyle)
 {
   // Without an id, without attributes, a pattern without content or one that stands after the fill: a fill naming
   // them is black.
-  auto image = SvgStylesLoad(R"(<linearGradient><stop offset="0"/></linearGradient><radialGradient/>
+  auto image = SvgStylesLoad(R"svg(<linearGradient><stop offset="0"/></linearGradient><radialGradient/>
 <pattern id="p" width="10" height="10"/>
 <rect width="5" height="5" fill="url(#p)"/><rect width="5" height="5" fill="url(#late)"/>
 <rect width="5" height="5" fill="url(#nowhere)"/>
-<pattern id="late" width="4" height="4" patternUnits="userSpaceOnUse"><rect width="2" height="2"/></pattern>)");
+<pattern id="late" width="4" height="4" patternUnits="userSpaceOnUse"><rect width="2" height="2"/></pattern>)svg");
   auto* doc = dynamic_cast<TkvSVGConverter*>(image->GetConverter());
   ASSERT_NE(doc, nullptr);
   EXPECT_EQ(doc->FillStyle(u"p"), nullptr);
@@ -151,13 +153,13 @@ TEST(SvgStyles, ElementsThatBuildNoStyle)
 
 TEST(SvgStyles, PatternsClipUserSpaceContentAndTakeBoxContentAsItIs)
 {
-  auto image = SvgStylesLoad(R"(<defs>
+  auto image = SvgStylesLoad(R"svg(<defs>
 <pattern id="u" x="2" y="3" width="10" height="8" patternUnits="userSpaceOnUse" viewBox="0 0 20 16">
 <circle cx="10" cy="8" r="12" fill="#f00"/></pattern>
 <pattern id="b" width="0.25" height="0.5" patternContentUnits="objectBoundingBox">
 <rect width="0.2" height="0.2" fill="#00f"/><rect x="0.5" width="0.2" height="0.2"/></pattern>
 <pattern id="chain" href="#u" width="5" height="5"><rect width="1" height="1"/></pattern></defs>
-<rect width="40" height="40" fill="url(#u)"/>)");
+<rect width="40" height="40" fill="url(#u)"/>)svg");
   auto* u = dynamic_cast<TkvCADStylePattern*>(SvgStylesFind(*image, u"u"));
   ASSERT_NE(u, nullptr);
   EXPECT_EQ(u->GetUnits(), sfUserSpaceOnUse);
@@ -201,10 +203,10 @@ TEST(SvgStyles, PatternsClipUserSpaceContentAndTakeBoxContentAsItIs)
 
 TEST(SvgStyles, AReloadStartsWithFreshStyles)
 {
-  auto image = SvgStylesLoad(R"(<pattern id="p" width="4" height="4" patternUnits="userSpaceOnUse">
-<rect width="2" height="2"/></pattern><rect width="8" height="8" fill="url(#p)"/>)");
+  auto image = SvgStylesLoad(R"svg(<pattern id="p" width="4" height="4" patternUnits="userSpaceOnUse">
+<rect width="2" height="2"/></pattern><rect width="8" height="8" fill="url(#p)"/>)svg");
   ASSERT_NE(SvgStylesFind(*image, u"p"), nullptr);
-  const std::string second = R"(<svg xmlns="http://www.w3.org/2000/svg"><linearGradient id="q" x1="1"/></svg>)";
+  const std::string second = R"svg(<svg xmlns="http://www.w3.org/2000/svg"><linearGradient id="q" x1="1"/></svg>)svg";
   plat::TMemoryStream stream{std::vector<uint8_t>(second.begin(), second.end())};
   image->loadFromStream(stream);
   EXPECT_EQ(SvgStylesFind(*image, u"p"), nullptr);
