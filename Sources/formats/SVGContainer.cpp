@@ -13,6 +13,8 @@
 #include "document/DXFConvLayers.h"
 #include "text/DXFConvText.h"
 #include "document/DXFConvPolylines.h"
+#include "entities/DXFConvBoundary.h"
+#include "entities/DXFConvFills.h"
 #include "entities/DXFConvHatch.h"
 #include "formats/SVGValues.h"
 #include "foundation/ExtData.h"
@@ -217,6 +219,32 @@ bool SvgAddBoundary(TkvCADPolyPolygon& AFill, const TkvDXFEntity& AEntity)
   return true;
 }
 
+// The outline of a polyline-like entity as one closed path of line edges of a style fill.
+bool SvgAddStyleBoundary(TkvCADFill& AFill, const TkvDXFEntity& AEntity)
+{
+  const auto* poly = dynamic_cast<const TkvCADBasePolyline*>(&AEntity);
+  if (!poly || poly->PointCount() < 2) return false;
+  std::vector<TF2DPoint> points;
+  for (int i = 0; i < poly->PointCount(); ++i) {
+    const TFPoint p = poly->GetPolyPoint(i);
+    if (!points.empty() && std::fabs(points.back().X - p.X) < 1e-9 && std::fabs(points.back().Y - p.Y) < 1e-9)
+      continue;
+    points.push_back(TF2DPoint{p.X, p.Y});
+  }
+  if (points.size() < 2) return false;
+  points.push_back(points.front());
+  Tkv2DBoundaryList* path = AFill.AddBoundaryList(1);
+  if (!path) return false;
+  for (size_t i = 0; i + 1 < points.size(); ++i) {
+    if (std::fabs(points[i].X - points[i + 1].X) < 1e-9 && std::fabs(points[i].Y - points[i + 1].Y) < 1e-9) continue;
+    auto* edge = new Tkv2DLine();
+    edge->SetStartPoint(points[i]);
+    edge->SetEndPoint(points[i + 1]);
+    path->Add(edge);
+  }
+  return true;
+}
+
 bool SvgIsPointOrLine(const TkvDXFEntity& AEntity)
 {
   const TkvCADEntities kind = AEntity.GetEntType();
@@ -229,8 +257,16 @@ void TkvSVGContainer::MakeFill(TkvDXFEntity& AEntity)
 {
   if (!IsShown() || Opacity() == 0) return;
   const TkvFillColor fill = FillColor();
-  // Gradient and pattern fills are not read yet: a style fill draws nothing.
-  if (fill.IsStyle || !SvgIsPlainColor(fill.Color)) return;
+  if (fill.IsStyle) {
+    if (!fill.Style || SvgIsPointOrLine(AEntity)) return;
+    TObjectPtr<TkvCADFill> styled(new TkvCADFill());
+    if (!SvgAddStyleBoundary(*styled, AEntity)) return;
+    styled->SetStyleFill(fill.Style);
+    AddFillEntity(TObjectPtr<TkvDXFEntity>(styled.release()),
+                  SvgColorWithOpacity(0, static_cast<double>(Opacity()) * FillOpacity()), -1);
+    return;
+  }
+  if (!SvgIsPlainColor(fill.Color)) return;
   if (SvgIsPointOrLine(AEntity)) {
     if (StrokeColor() == kvSvgColorNotGiven) AEntity.SetColorCAD(SvgColorToColorCAD(fill.Color));
     return;
@@ -245,7 +281,19 @@ void TkvSVGContainer::MakeFillForList(const std::vector<TObjectPtr<TkvDXFEntity>
 {
   if (!IsShown() || Opacity() == 0) return;
   const TkvFillColor fill = FillColor();
-  if (fill.IsStyle || !SvgIsPlainColor(fill.Color)) return;
+  if (fill.IsStyle) {
+    if (!fill.Style) return;
+    TObjectPtr<TkvCADFill> styled(new TkvCADFill());
+    bool anyPath = false;
+    for (const auto& entity : AEntities)
+      if (entity && SvgAddStyleBoundary(*styled, *entity)) anyPath = true;
+    if (!anyPath) return;
+    styled->SetStyleFill(fill.Style);
+    AddFillEntity(TObjectPtr<TkvDXFEntity>(styled.release()),
+                  SvgColorWithOpacity(0, static_cast<double>(Opacity()) * FillOpacity()), 0);
+    return;
+  }
+  if (!SvgIsPlainColor(fill.Color)) return;
   TObjectPtr<TkvCADPolyPolygon> polygon(new TkvCADPolyPolygon());
   bool any = false;
   for (const auto& entity : AEntities)

@@ -27,8 +27,8 @@ struct TsvgElementName {
   int Kind;
 };
 
-// The elements read so far; text, gradients and patterns come later.
-constexpr std::array<TsvgElementName, 17> kSvgElements{{
+// The elements read so far; text comes later.
+constexpr std::array<TsvgElementName, 20> kSvgElements{{
     {u"a", svgNodeA},
     {u"svg", svgNodeSVG},
     {u"style", svgNodeStyle},
@@ -46,6 +46,9 @@ constexpr std::array<TsvgElementName, 17> kSvgElements{{
     {u"clippath", svgNodeClipPath},
     {u"image", svgNodeImage},
     {u"path", svgNodePath},
+    {u"lineargradient", svgNodeLGradient},
+    {u"radialgradient", svgNodeRGradient},
+    {u"pattern", svgNodePattern},
 }};
 
 // Style texts that name classes which name classes again stop at this depth.
@@ -143,10 +146,11 @@ bool TsvgElementReader::ReadPresentationAttribute(TkvSVGContainer& E, TkvTagID A
       E.SetVectorEffect(SvgKeywordIndex(AValue, {u"non-scaling-stroke"}) == 0 ? 1 : 0);
       return true;
     case idFill:
-      // Gradient and pattern fills are not read yet: a url() fill finds no style and fills black.
-      if (SvgUrlReference(AValue))
-        E.SetFillColor(TkvFillColor::OfColor(0));
-      else
+      // A url() fill that finds no style fills black.
+      if (const auto reference = SvgUrlReference(AValue)) {
+        TkvCADStyleFill* style = FReader.FindFillStyle(*reference);
+        E.SetFillColor(style ? TkvFillColor::OfStyle(style) : TkvFillColor::OfColor(0));
+      } else
         E.SetFillColor(TkvFillColor::OfColor(SvgColorOf(AValue)));
       return true;
     case idFillOpacity: E.SetFillOpacity(static_cast<float>(FloatOfXMLText(AValue))); return true;
@@ -253,6 +257,9 @@ TObjectPtr<TkvSVGContainer> TsvgElementReader::CreateEntity(TkvSVGContainer* APa
       if (ANode->ChildNodesCount() > 0) FReader.ReadNode(AParent, ANode->GetChildNode(0), FDepth + 1);
       return nullptr;
     case svgNodeClipPath: ReadClipPath(AParent, ANode); return nullptr;
+    case svgNodeLGradient:
+    case svgNodeRGradient: ReadGradient(ANode, kind == svgNodeLGradient); return nullptr;
+    case svgNodePattern: ReadPattern(ANode); return nullptr;
     case svgNodeCircle:
     case svgNodeEllipse:
     case svgNodeLine:

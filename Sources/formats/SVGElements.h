@@ -10,8 +10,9 @@
 #include "foundation/kvXMLParser.h"
 
 class TsvgReader;
+struct TsvgStopState;
 
-// Element numbers. Text, gradient and pattern elements are numbered but not read yet.
+// Element numbers. Text elements are numbered but not read yet.
 enum TsvgNodeKind : int {
   svgNodeNone = 0, svgNodeA = 2, svgNodeSVG, svgNodeStyle, svgNodeDefs, svgNodeG, svgNodeSymbol, svgNodeCircle,
   svgNodeEllipse, svgNodeLine, svgNodeRect, svgNodePolyline, svgNodePath, svgNodePolygon, svgNodeText, svgNodeTSpan,
@@ -47,7 +48,14 @@ public:
   void ApplyStyleText(TkvSVGContainer& AEntity, std::u16string_view AText, UnicodeString* AClipPath, int ADepth);
   void ApplyClassNames(TkvSVGContainer& AEntity, std::u16string_view AText, UnicodeString* AClipPath, int ADepth);
 
+  // A "lineargradient" or "radialgradient" element as a gradient style registered under its id (nothing without
+  // attributes; freed without an id).
+  void ReadGradient(TkvNodeSample* ANode, bool ALinear);
+  // A "pattern" element as a pattern style registered under its id when its content has an extent.
+  void ReadPattern(TkvNodeSample* ANode);
+
 private:
+  void ReadStopAttribute(TsvgStopState& AStop, TkvTagID ATag, std::u16string_view AValue, int ADepth);
   void Prepare(TkvSVGContainer& AEntity, TkvSVGContainer* AParent);
   void ReadChildren(TkvSVGContainer* AParent, const TkvNodeSample* ANode);
   double Length(const TkvSVGContainer& AEntity, std::u16string_view AValue, int AAxis) const;

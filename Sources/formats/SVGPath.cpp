@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <set>
 
 #include "document/DXFConvDocument.h"
@@ -227,6 +228,8 @@ bool TkvPathLoader::LoadEntities(TkvDXFConverter* AConverter, const TsvgPathData
   std::vector<TFPoint> emitted;
   generator.SetListAndProc(&emitted, &SvgPathAddPoint);
   std::vector<TFPoint> visited;
+  // The first point of the subpath being drawn: where the current point goes back to after Z.
+  std::optional<TFPoint> subpathStart;
   std::set<int> drawn;
   TObjectPtr<TkvDXFLWPolyline> polyline;
   auto vertex = [&](const TFPoint& P) { AddPolylineVertex(*polyline, TFPoint{P.X, P.Y, 0}, 0); };
@@ -276,6 +279,7 @@ bool TkvPathLoader::LoadEntities(TkvDXFConverter* AConverter, const TsvgPathData
       case 2:
         if (finish(false)) drawn.clear();
         visited.push_back(point(relative, v[0], v[1]));
+        subpathStart = visited.back();
         break;
       case 4: {
         const TFPoint p = point(relative, v[0], v[1]);
@@ -344,12 +348,18 @@ bool TkvPathLoader::LoadEntities(TkvDXFConverter* AConverter, const TsvgPathData
         const double rotation = v[1];
         const TFPoint start = current();
         const TFPoint end = point(relative, v[2], v[3]);
-        const double rx = v[4], ry = v[5];
+        double rx = v[4], ry = v[5];
         bool straight = !(rx > 1e-9) || !(ry > 1e-9);
         if (!straight) {
           const double phi = rotation * M_PI / 180;
           const double dx = (start.X - end.X) / 2, dy = (start.Y - end.Y) / 2;
           const double x1 = dx * std::cos(phi) + dy * std::sin(phi), y1 = -dx * std::sin(phi) + dy * std::cos(phi);
+          // Radii too small to reach the end point grow, keeping their ratio, until the arc just does: its centre
+          // is then the chord's midpoint.
+          if (const double lambda = x1 * x1 / (rx * rx) + y1 * y1 / (ry * ry); lambda > 1) {
+            rx *= std::sqrt(lambda);
+            ry *= std::sqrt(lambda);
+          }
           const double den = rx * rx * y1 * y1 + ry * ry * x1 * x1;
           if (std::fabs(den) <= 1e-9) {
             straight = true;
@@ -392,6 +402,8 @@ bool TkvPathLoader::LoadEntities(TkvDXFConverter* AConverter, const TsvgPathData
             visited.clear();
           }
         }
+        // The current point goes back to the subpath's start, where the next subpath also starts when no M follows.
+        if (subpathStart) visited.push_back(*subpathStart);
         break;
       default: break;
     }

@@ -17,6 +17,31 @@
 #include "text/DXFConvTextStyles.h"
 
 KV_IMPLEMENT_CLASS(TkvSVGImage, TkvVectorImage)
+KV_IMPLEMENT_CLASS(TkvSVGConverter, TkvDXFConverter)
+
+// --- The document -------------------------------------------------------------------------------------------------------
+
+TkvCADStyleFill* TkvSVGConverter::RegisterFillStyle(const UnicodeString& AName,
+                                                    std::unique_ptr<TkvCADStyleFill> AStyle)
+{
+  std::unique_ptr<TkvCADStyleFill>& slot = FFillStyles[AName];
+  if (!slot) slot = std::move(AStyle);
+  return slot.get();
+}
+
+TkvCADStyleFill* TkvSVGConverter::FillStyle(const UnicodeString& AName) const
+{
+  const auto it = FFillStyles.find(AName);
+  return it == FFillStyles.end() ? nullptr : it->second.get();
+}
+
+void TkvSVGConverter::ClearFillStyles() { FFillStyles.clear(); }
+
+void TkvSVGConverter::PrepareDestroy()
+{
+  FFillStyles.clear();
+  TkvDXFConverter::PrepareDestroy();
+}
 
 // --- The reader ---------------------------------------------------------------------------------------------------------
 
@@ -50,6 +75,34 @@ TsvgReader::TsvgReader(TkvDXFConverter& AConverter, plat::TStream& AStream) : FS
 }
 
 TsvgReader::~TsvgReader() = default;
+
+TkvCADStyleFill* TsvgReader::RegisterFillStyle(const UnicodeString& AName, std::unique_ptr<TkvCADStyleFill> AStyle)
+{
+  auto* doc = dynamic_cast<TkvSVGConverter*>(&FConv);
+  return doc ? doc->RegisterFillStyle(AName, std::move(AStyle)) : nullptr;
+}
+
+TkvCADStyleFill* TsvgReader::FindFillStyle(const UnicodeString& AName)
+{
+  auto* doc = dynamic_cast<TkvSVGConverter*>(&FConv);
+  if (!doc || AName.empty()) return nullptr;
+  if (doc->HasFillStyleName(AName)) return doc->FillStyle(AName);
+  // A gradient that stands later in the file is built now; anything else is remembered as not found. A pattern is
+  // found only once its element has been read.
+  TkvNodeSample* node = FParser ? TkvParser::FindNode(AName, &FParser->ROOT()) : nullptr;
+  const int kind = SvgElementKind(node);
+  if ((kind == svgNodeLGradient || kind == svgNodeRGradient) && FStyleDepth < MaxElementDepth) {
+    ++FStyleDepth;
+    struct TLeave {
+      int& Depth;
+      ~TLeave() { --Depth; }
+    } leave{FStyleDepth};
+    TsvgElementReader(*this, 0).ReadGradient(node, kind == svgNodeLGradient);
+    if (doc->HasFillStyleName(AName)) return doc->FillStyle(AName);
+  }
+  doc->RegisterFillStyle(AName, nullptr);
+  return nullptr;
+}
 
 double TsvgReader::LengthOf(std::u16string_view AText, int AAxis, double AFontSize) const
 {
@@ -169,6 +222,11 @@ void TsvgReader::ReadDocument(TkvParser& AParser)
 {
   FSVGSize.reset();
   FSVGReload = false;
+  FParser = &AParser;
+  struct TForget {
+    TkvParser*& Parser;
+    ~TForget() { Parser = nullptr; }
+  } forget{FParser};
   TkvNodeList& roots = AParser.ROOT();
   FCounting = true;
   for (int i = 0; i < roots.Count(); ++i) CountAndReadStyles(roots.GetNode(i), true, 0);
@@ -278,7 +336,7 @@ void TsvgReaderZip::ReadFile()
 
 // --- The picture -------------------------------------------------------------------------------------------------------
 
-TkvSVGImage::TkvSVGImage()
+TkvSVGImage::TkvSVGImage() : TkvVectorImage(TkvDXFConverter::CreateEx<TkvSVGConverter>())
 {
   CBFormat = 0;
   TkvDXFConverter* doc = GetConverter();
@@ -289,6 +347,13 @@ TkvSVGImage::TkvSVGImage()
     standard->SetFontName(u"Arial");
     standard->SetPrimaryFont(u"arial.ttf");
   }
+}
+
+TObjectPtr<TkvDXFConverter> TkvSVGImage::CreateConverter() const
+{
+  TkvConverterParams params;
+  GetConverterParams(params);
+  return TkvDXFConverter::CreateEx<TkvSVGConverter>(params);
 }
 
 void TkvSVGImage::SetEntityPenWidth(TkvDXFEntity* AEntity)
@@ -357,6 +422,8 @@ void TkvSVGImage::StopLoading()
 
 void TkvSVGImage::loadFromStream(plat::TStream& AStream)
 {
+  // The styles of an earlier load go while the document they were loaded in is still whole.
+  if (auto* svg = dynamic_cast<TkvSVGConverter*>(GetConverter())) svg->ClearFillStyles();
   TkvVectorImage::loadFromStream(AStream);
   FStopped = false;
   TkvDXFConverter* doc = GetConverter();

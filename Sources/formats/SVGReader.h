@@ -3,8 +3,9 @@
 // The reader parses the file with the library's XML parser, reads the style sheets first, then walks the element tree
 // and turns each element it knows into an SVG entity (SVGEntities.h) in the model layout: "svg" into a group fitted to
 // its size, "g", "a" and "symbol" into groups, the shapes, "use" into copies of other entities; "defs" go into the
-// definitions group, which is drawn only through uses. Other elements (title, desc, metadata, and for now path, text,
-// gradients, patterns and images) are skipped with everything inside them.
+// definitions group, which is drawn only through uses. Gradients and patterns become fill styles of the document
+// (`TkvSVGConverter`), registered under their ids. Other elements (title, desc, metadata, and for now text) are
+// skipped with everything inside them.
 #pragma once
 
 #include <atomic>
@@ -15,11 +16,41 @@
 #include <set>
 #include <vector>
 
+#include "entities/DXFConvFills.h"
 #include "formats/SVGEntities.h"
 #include "foundation/kvXMLParser.h"
 #include "picture/CADImage.h"
 
 KV_DECLARE_EXCEPTION(EsvgParsedError, Exception);
+
+// The document of an SVG picture: the standard document, and the gradient and pattern fill styles of the drawing by
+// id. The styles are shared by the fills that use them and live as long as the document.
+class TkvSVGConverter : public TkvDXFConverter {
+public:
+  KV_DECLARE_CLASS()
+
+  TkvSVGConverter() = default;
+  explicit TkvSVGConverter(const TkvConverterParams& AParams) : TkvDXFConverter(AParams) {}
+
+  // Stores AStyle under AName when the name is new or stands without a style; otherwise AStyle is freed and the
+  // present style answered. A nil AStyle marks the name as looked for and not found.
+  TkvCADStyleFill* RegisterFillStyle(const UnicodeString& AName, std::unique_ptr<TkvCADStyleFill> AStyle);
+  // Whether the name is registered (with or without a style), and its style (nil without one).
+  bool HasFillStyleName(const UnicodeString& AName) const { return FFillStyles.count(AName) > 0; }
+  TkvCADStyleFill* FillStyle(const UnicodeString& AName) const;
+  int FillStyleCount() const { return static_cast<int>(FFillStyles.size()); }
+  // Frees every style (a new load starts with none; run before the document is emptied).
+  void ClearFillStyles();
+
+protected:
+  // The styles go first, while the sections are whole: pattern content takes its blocks out of BLOCKS as it goes,
+  // and fills keep their styles as references only.
+  void PrepareDestroy() override;
+
+private:
+  std::map<UnicodeString, std::unique_ptr<TkvCADStyleFill>> FFillStyles;
+};
+
 KV_DECLARE_EXCEPTION(EsvgLoadError, Exception);
 
 class TsvgReader {
@@ -53,6 +84,12 @@ public:
   int ImagesKept() const { return FImagesKept; }
   static constexpr int MaxImages = 1024;
 
+  // The fill style registered under a name; a name not registered yet whose element is a gradient builds that
+  // gradient first. Nil when there is none (also for documents other than TkvSVGConverter).
+  TkvCADStyleFill* FindFillStyle(const UnicodeString& AName);
+  // Registers a style under its name (see TkvSVGConverter::RegisterFillStyle); nil without an SVG document.
+  TkvCADStyleFill* RegisterFillStyle(const UnicodeString& AName, std::unique_ptr<TkvCADStyleFill> AStyle);
+
   // Whether a reference was left unresolved by the building pass.
   bool PendingReferences() const { return FSVGReload; }
 
@@ -83,6 +120,10 @@ private:
   std::filesystem::path FBaseFolder;
   int FImagesKept = 0;
   bool FSVGReload = false;
+  // The parsed document while it is built (gradients named before they stand are looked up in it).
+  TkvParser* FParser = nullptr;
+  // Gradients being built through references, one inside the other.
+  int FStyleDepth = 0;
   bool FCounting = false;
   int FNodesCounter = 0, FNodesDone = 0, FNodesReported = 0, FNodesStep = 1;
   std::function<void(int, int)> FOnProgress;
@@ -102,6 +143,7 @@ public:
 
   // The standard tables, no SHX fonts, "STANDARD" on Arial.
   TkvSVGImage();
+  TObjectPtr<TkvDXFConverter> CreateConverter() const override;
 
   // Reads SVG, or SVGZ when the stream starts with the two gzip bytes. An empty stream gives an empty drawing.
   void loadFromStream(plat::TStream& AStream) override;

@@ -80,6 +80,8 @@ TEST(SvgPath, CurvesAndArcsPassThroughTheirEnds)
       {"M0 0 Q5 10 10 0", 10, 0, 5, 0.5},           // the quadratic's top, within the flattening tolerance
       {"M0 0 A5 5 0 0 1 10 0", 10, 0, 5, 0.05},     // a half circle (either side)
       {"M0 0 A0 5 0 0 1 10 0", 10, 0, 0, 1e-9},     // a zero radius: a straight segment
+      {"M0 0 A1 1 0 0 1 10 0", 10, 0, 5, 0.05},     // radii too small grow to a half circle through both ends
+      {"M0 0 A2 1 0 0 1 10 0", 10, 0, 2.5, 0.05},   // ... keeping their ratio (5 by 2.5)
   };
   for (const Case& c : cases) {
     std::unique_ptr<TkvSVGImage> image;
@@ -100,8 +102,10 @@ TEST(SvgPath, SubpathEdgeCases)
   };
   const Case cases[] = {
       {"M 10 10 20 20 30 30", {false}, 10},
-      // The second subpath starts at the last visited point plus (1, 1): (16, 11).
-      {"m 10 10 l 5 0 z m 1 1 l 5 0", {true, false}, 16},
+      // After z the current point is the subpath's start again: the second subpath starts at (11, 11).
+      {"m 10 10 l 5 0 z m 1 1 l 5 0", {true, false}, 11},
+      // Without an M after z the next subpath starts where the closed one did.
+      {"M 10 10 L 15 10 L 15 15 Z L 4 12", {true, false}, 4},
       {"M 0 0 Z", {}, 0},
       {"M0 0 A 0 5 0 0 1 10 10", {false}, 0},
   };

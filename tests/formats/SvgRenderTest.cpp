@@ -64,6 +64,11 @@ fill="#ff00ff"/>)svg"},
 </clipPath><g clip-path="url(#c)"><rect width="200" height="200" fill="#0000ff"/></g>)svg"},
     {"paths", R"svg(<path d="M20 100 A80 80 0 0 1 180 100 Z" fill="#ff0000"/>
 <path d="M20 190 C60 120 140 120 180 190 Z M90 170 h20 v15 h-20 z" fill="#0000ff" fill-rule="evenodd"/>)svg"},
+    {"gradients", R"svg(<defs><linearGradient id="lg"><stop offset="0" stop-color="#ff0000"/>
+<stop offset="1" stop-color="#0000ff"/></linearGradient>
+<radialGradient id="rg" cx="0.5" cy="0.5" r="0.5"><stop offset="0%" stop-color="#ffff00"/>
+<stop offset="100%" stop-color="#008000"/></radialGradient></defs>
+<rect x="10" y="10" width="180" height="80" fill="url(#lg)"/><circle cx="100" cy="145" r="50" fill="url(#rg)"/>)svg"},
     {"clip_moved", R"svg(<clipPath id="m"><rect width="60" height="40"/></clipPath>
 <g transform="translate(50,70)" clip-path="url(#m)"><circle cx="30" cy="20" r="45" fill="#ff0000"/></g>)svg"},
 };
