@@ -4,6 +4,7 @@
 // binary and the text form of one drawing give the same tables and entities.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -125,6 +126,13 @@ TEST(CorpusDXFReader, EverySampleLoadsWithTheNamesEzdxfFinds)
         const UnicodeString upper = UpperCase(Utf8ToUnicode(name));
         // A block record named "*" and one letter takes the number of blocks before it ("*U" becomes "*U12").
         if (kind == "blocks" && upper.size() == 2 && upper[0] == u'*') continue;
+        // A shape-file style without a name is named "SHAPE<n>" when read, as DWG files name it.
+        if (kind == "styles" && upper.empty()) {
+          EXPECT_TRUE(std::any_of(ours.begin(), ours.end(), [](const std::u16string& AName) {
+            return AName.starts_with(u"SHAPE");
+          })) << "the unnamed shape-file style missing";
+          continue;
+        }
         EXPECT_TRUE(ours.count(upper)) << kind << " \"" << name << "\" missing";
       }
     }
