@@ -2,6 +2,7 @@
 #include "document/DXFConv.h"
 #include "dwg-read/DWGEntityKinds.h"
 #include "foundation/kvFunctionColors.h"
+#include "foundation/kvFunctionTessellator.h"
 
 #include <cmath>
 #include <vector>
@@ -145,25 +146,6 @@ TFPoint SplAdd(const TFPoint& A, const TFPoint& B, double AScale) { return {A.X 
 
 double SplLength(const TFPoint& A) { return std::sqrt(A.X * A.X + A.Y * A.Y + A.Z * A.Z); }
 
-// The four cubic basis values at AU in the span that starts at knot ASpan.
-void SplBasis(const std::vector<double>& AKnots, int ASpan, double AU, double ABasis[4])
-{
-  double left[4], right[4];
-  ABasis[0] = 1;
-  for (int j = 1; j <= 3; ++j) {
-    left[j] = AU - AKnots[ASpan + 1 - j];
-    right[j] = AKnots[ASpan + j] - AU;
-    double saved = 0;
-    for (int r = 0; r < j; ++r) {
-      const double denominator = right[r + 1] + left[j - r];
-      const double temp = denominator != 0 ? ABasis[r] / denominator : 0;
-      ABasis[r] = saved + right[r + 1] * temp;
-      saved = left[j - r] * temp;
-    }
-    ABasis[j] = saved;
-  }
-}
-
 // A cubic spline stored by its fit points alone gets the knots and control points its curve has: the curve through
 // the fit points with chord-length knots; an end with a stored tangent takes it as its end derivative (a unit vector
 // per unit of chord length), an end without one (a zero vector) is a natural end, where the second derivative is
@@ -205,7 +187,7 @@ void SplineControlsFromFit(TkvDXFSpline& ASpline)
   }
   for (int k = 1; k < n; ++k) {
     double basis[4];
-    SplBasis(knots, k + 3, u[size_t(k)], basis);  // basis[0..2] belong to P(k) .. P(k+2)
+    BSplineBasis(knots.data(), k + 3, 3, u[size_t(k)], basis);  // basis[0..2] belong to P(k) .. P(k+2)
     sub[size_t(k)] = basis[0], diag[size_t(k)] = basis[1], super[size_t(k)] = basis[2];
     rhs[size_t(k)] = q[size_t(k)];
   }

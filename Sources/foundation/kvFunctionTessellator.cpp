@@ -96,20 +96,8 @@ public:
     if (!FValid) return false;
     const int j = std::max(FindSpan(T), FP);
     if (j >= FControlCount || j + FP > FK - 1) return false;
-    double n[kMaxBSplineDegree + 1], left[kMaxBSplineDegree + 1], right[kMaxBSplineDegree + 1];
-    n[0] = 1;
-    for (int d = 1; d <= FP; ++d) {
-      left[d] = T - FKnots[j + 1 - d];
-      right[d] = FKnots[j + d] - T;
-      double saved = 0;
-      for (int r = 0; r < d; ++r) {
-        const double den = right[r + 1] + left[d - r];
-        const double temp = den != 0 ? n[r] / den : 0.0;
-        n[r] = saved + right[r + 1] * temp;
-        saved = left[d - r] * temp;
-      }
-      n[d] = saved;
-    }
+    double n[kMaxBSplineDegree + 1];
+    BSplineBasis(FKnots, j, FP, T, n);
     TFPoint sum = ZeroPoint;
     double w = 0;
     const int weightCount = FWeights ? FWeights->Count() : 0;
@@ -408,6 +396,24 @@ void TkvGeneratorShapeEdge::CreateQuadraticSpline(const TFPoint& APoint1, const 
   std::lock_guard<std::recursive_mutex> guard(FLock);
   if (!HasOutput()) return;
   QuadraticPiece(APoint1, APoint2, APoint3, 0);
+}
+
+void BSplineBasis(const double* AKnots, int ASpan, int ADegree, double AU, double* ABasis)
+{
+  double left[kMaxBSplineDegree + 1], right[kMaxBSplineDegree + 1];
+  ABasis[0] = 1;
+  for (int d = 1; d <= ADegree; ++d) {
+    left[d] = AU - AKnots[ASpan + 1 - d];
+    right[d] = AKnots[ASpan + d] - AU;
+    double saved = 0;
+    for (int r = 0; r < d; ++r) {
+      const double den = right[r + 1] + left[d - r];
+      const double temp = den != 0 ? ABasis[r] / den : 0.0;
+      ABasis[r] = saved + right[r + 1] * temp;
+      saved = left[d - r] * temp;
+    }
+    ABasis[d] = saved;
+  }
 }
 
 void BulgeToArc(const TFPoint& P1, const TFPoint& P2, bool Normalize, TkvArcR& Arc, double Bulge)

@@ -126,5 +126,9 @@ private:
 // The arc of a bulge (centre, radius, angles), without points, as CreateBulgesArc computes it with the library's
 // circle part count; with Normalize the angles go through NormalizeArcAngles.
 void BulgeToArc(const TFPoint& P1, const TFPoint& P2, bool Normalize, TkvArcR& Arc, double Bulge);
+// The ADegree + 1 non-zero B-spline basis values at AU in the span that starts at AKnots[ASpan] (Cox-de Boor, a zero
+// denominator counting as 0) into ABasis; ADegree is at most 9, and AKnots must hold ASpan - ADegree + 1 up to
+// ASpan + ADegree.
+void BSplineBasis(const double* AKnots, int ASpan, int ADegree, double AU, double* ABasis);
 // The centre of the bulge arc (Z from P1).
 TFPoint BulgeArcCenter(const TFPoint& P1, const TFPoint& P2, double Bulge);
