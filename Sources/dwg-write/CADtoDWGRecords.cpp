@@ -421,7 +421,7 @@ uint64_t TkvCADtoDWG::GetPaperLayoutHandle()
   const int count = FCreatedElements.CountOfCode(code, &first);
   for (int i = first; i >= 0 && i < first + count; ++i)
     if (CompareText(FCreatedElements.ElementAt(i).Name, u"Layout1") == 0) return FCreatedElements.ElementAt(i).Handle;
-  RaiseError(u"*Paper_Space layout is nil");
+  TkvCADtoDWG::RaiseError(u"*Paper_Space layout is nil");
 }
 
 uint64_t TkvCADtoDWG::GetTableItemHandle(TConvSection ASection, const UnicodeString& AName) const

@@ -107,7 +107,7 @@ protected:
   void WriteEntity(TkvDXFEntity* AEntity, const TkvDirectExportData& AData, bool ATemporary) override;
   void WriteBody(plat::TStream& AStream) override;
   void NoteImagesAsOle(int ACount) override;
-  void RaiseError(const UnicodeString& AMessage) const override;
+  [[noreturn]] void RaiseError(const UnicodeString& AMessage) const override;
 
 public:
   // The sections and the entity writers write through the group writers above; they are called by WriteBody, which

@@ -287,7 +287,7 @@ void TkvCADtoDXF::WriteImageEnt(TkvDXFEntity* AEntity)
     case 1: {
       const TkvPicture* picture = image->GetPicture();
       if (!picture || !picture->HasGraphic()) return;
-      RaiseError(u"An image without a definition is written only beside a target file");
+      TkvCADtoDXF::RaiseError(u"An image without a definition is written only beside a target file");
     }
     default:
       SaveImageEntityFile(
