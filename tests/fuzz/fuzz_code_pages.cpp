@@ -73,7 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
   UnicodeString decoded;
   const bool supported = plat::MultiByteToWide(codePage, bytes, decoded);
   qfuzz::Check(supported == plat::IsCodePageSupported(codePage), "a code page is supported and is not");
-  qfuzz::Check(CountNul(decoded) <= zeroBytes, "decoding made up a NUL");
+  // UTF-7 spells any unit in its base64 runs, U+0000 too ("+AAA-"): there a NUL needs no zero byte.
+  qfuzz::Check(codePage == 65000 || CountNul(decoded) <= zeroBytes, "decoding made up a NUL");
   UnicodeString strict;
   if (plat::MultiByteToWideStrict(codePage, bytes, strict))
     qfuzz::Check(strict == decoded, "the strict reading differs from the plain one");

@@ -54,7 +54,7 @@ case $mode in
       exit 0
     fi
     # Given files, libFuzzer runs each once and stops at the first that fails.
-    "$binary" "${limits[@]}" "${replay_files[@]}"
+    "$binary" "${limits[@]}" -error_exitcode=1 -timeout_exitcode=1 "${replay_files[@]}"
     echo "fuzz_$name: ${#replay_files[@]} regressions replayed"
     ;;
   fuzz)
@@ -70,7 +70,8 @@ case $mode in
     mkdir -p corpus artifacts
     cp seeds/* corpus/
     if [ ${#replay_files[@]} -gt 0 ]; then cp "${replay_files[@]}" corpus/; fi
-    options=("${limits[@]}" -max_total_time="$seconds" -artifact_prefix="$work/artifacts/" -print_final_stats=1)
+    # libFuzzer ends a failing run with 77 by default, the code CTest takes for "skipped": failures end with 1.
+    options=("${limits[@]}" -error_exitcode=1 -timeout_exitcode=1 -max_total_time="$seconds" -artifact_prefix="$work/artifacts/" -print_final_stats=1)
     if [ -n "${QUORVEX_FUZZ_MAX_LEN:-}" ]; then options+=(-max_len="$QUORVEX_FUZZ_MAX_LEN"); fi
     status=0
     "$binary" "${options[@]}" corpus 2> >(tee fuzz.log >&2) || status=$?
