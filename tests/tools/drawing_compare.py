@@ -72,10 +72,10 @@ from ezdxf import recover
 # here, nowhere else. How:
 #   "dropped"   nothing of the kind reaches the converted drawing: reported, not counted;
 #   "graphics"  read as the entities of the graphics the file stores with it (its proxy graphics): counted, and kept
-#               when every point of the outlines of those graphics (as python3-ezdxf decodes them from the reference)
-#               lies within the rounding unit of an outline of the same space in the converted drawing; a reference
-#               whose graphics ezdxf cannot decode is not kept; one whose stored graphics are empty draws nothing
-#               anywhere and is not counted;
+#               when every point of the outlines of those graphics (as python3-ezdxf decodes them from the reference,
+#               or by decode_proxy_graphics below when they hold records ezdxf refuses or misplaces) lies within
+#               the rounding unit of an outline of the same space in the converted drawing (arcs and circles flattened
+#               within a quarter of the unit); a reference whose graphics cannot be decoded is not kept; one whose stored graphics are empty draws nothing anywhere and is not counted;
 #   "insert"    read as an insert of its anonymous block: counted, and kept as an INSERT of that block would be.
 BY_DESIGN = {
     "RAY": ("dropped", "no reader: the DWG reader drops rays"),
@@ -508,12 +508,12 @@ def _unit(v):
 
 def _arc_through(p1, p2, p3, full, unit):
     """The points of the circle (full) or arc from p1 through p2 to p3; three points on one line draw the straight
-    path through them (the arc of an infinite radius). Also returns the radius and sweep (None for a line)."""
+    path through them (the arc of an infinite radius)."""
     a, b = _sub(p2, p1), _sub(p3, p1)
     normal = _cross(a, b)
     n2 = _dot(normal, normal)
     if not n2 > 1e-30 * max(_dot(a, a), _dot(b, b), 1e-300) ** 2:
-        return [p1, p2, p3], None, None
+        return [p1, p2, p3]
     w = _sub(tuple(c * _dot(a, a) for c in b), tuple(c * _dot(b, b) for c in a))
     center = tuple(p1[i] + c / (2 * n2) for i, c in enumerate(_cross(w, normal)))
     radius = math.dist(center, p1)
@@ -525,12 +525,12 @@ def _arc_through(p1, p2, p3, full, unit):
         sweep = math.atan2(_dot(to3, second), _dot(to3, start))
         if sweep <= 0:
             sweep += 2 * math.pi
-    return _circle_points(center, radius, normal, start, sweep, unit), radius, sweep
+    return _circle_points(center, radius, normal, start, sweep, unit)
 
 
 def decode_proxy_graphics(data, unit):
-    """The point groups a proxy graphics stream draws, each (points, radius, sweep): radius and sweep are those of an
-    arc or circle the group traces, None for straight runs, texts (their insertion point) and faces."""
+    """The point runs a proxy graphics stream draws, one per record that draws (a text by its insertion point, a
+    shell or mesh by its vertices, arcs and circles flattened within a quarter of the unit)."""
     def need(pos, n):
         if pos + n > len(data):
             raise ProxyGraphicsError("record runs past the graphics")
@@ -539,7 +539,7 @@ def decode_proxy_graphics(data, unit):
     _, count = struct.unpack_from("<ii", data, 0)
     pos = 8
     stack = []  # transforms: (3 x 3 rows, origin), the product with those pushed before
-    groups = []
+    runs = []
 
     def place(p):
         if not stack:
@@ -583,31 +583,28 @@ def decode_proxy_graphics(data, unit):
                 use_x = normal[0] > 1.000001 or abs(abs(normal[1]) - 1) <= 1e-9
                 start = _unit(_cross(normal, (1.0, 0.0, 0.0) if use_x else (0.0, 1.0, 0.0)))
             local = _circle_points(center, radius, normal, start, sweep, unit / scale())
-            groups.append(([place(p) for p in local], radius * scale(), sweep))
+            runs.append([place(p) for p in local])
         elif kind in (3, 5):  # circle or arc through three points
-            local, radius, sweep = _arc_through(*[doubles(at + 24 * i, 3) for i in range(3)], kind == 3, unit / scale())
-            groups.append(([place(p) for p in local], radius * scale() if radius else None, sweep))
-        elif kind in (3, 5):  # circle or arc through three points
-            p1, p2, p3 = points(at, 3)
-            groups.append(_arc_through(p1, p2, p3, kind == 3, unit))
+            local = _arc_through(*[doubles(at + 24 * i, 3) for i in range(3)], kind == 3, unit / scale())
+            runs.append([place(p) for p in local])
         elif kind in (6, 7, 32):  # polyline, polygon, polyline with normal: count, points
             n = integer(at)
             if n < 0 or 24 * n > size - 12:
                 raise ProxyGraphicsError("point count beyond its record")
             run = points(at + 4, n)
-            groups.append((run + run[:1] if kind == 7 else run, None, None))
+            runs.append(run + run[:1] if kind == 7 else run)
         elif kind == 8:  # mesh: rows, columns, the points
             rows, columns = integer(at), integer(at + 4)
             if rows < 0 or columns < 0 or 24 * rows * columns > size - 16:
                 raise ProxyGraphicsError("mesh size beyond its record")
-            groups.append((points(at + 8, rows * columns), None, None))
+            runs.append(points(at + 8, rows * columns))
         elif kind == 9:  # shell: vertex count, the vertices (the face list draws between them)
             n = integer(at)
             if n < 0 or 24 * n > size - 12:
                 raise ProxyGraphicsError("vertex count beyond its record")
-            groups.append((points(at + 4, n), None, None))
+            runs.append(points(at + 4, n))
         elif kind in (11, 36, 38):  # texts: drawn at their position
-            groups.append((points(at, 1), None, None))
+            runs.append(points(at, 1))
         elif kind == 29:  # push a transform: rows of the X, Y, Z axis components and the origin
             v = doubles(at, 12)
             rows = [v[4 * i:4 * i + 3] for i in range(3)]
@@ -625,69 +622,42 @@ def decode_proxy_graphics(data, unit):
             if length < 0 or length > size - 12:
                 raise ProxyGraphicsError("polyline byte count beyond its record")
             run = _lw_polyline_run(data[at + 4:at + 4 + length], unit / scale())
-            groups.append(([place(p) for p in run], None, None))
+            runs.append([place(p) for p in run])
         pos += size
-    return groups
+    return runs
 
 
-# The DWG reader draws each arc and circle of proxy graphics as a polyline of this many equal parts (the library's
-# circle-parts setting), so a point of such an arc may lie up to the sagitta of one part, r (1 - cos(sweep / 2n)), from
-# the converted outline: that is added to the rounding unit for the points of arcs and circles of the graphics only.
-PROXY_ARC_PARTS = 48
-
-
-def arc_chord_allowance(radius, sweep):
-    return abs(radius) * (1 - math.cos(min(abs(sweep), 2 * math.pi) / (2 * PROXY_ARC_PARTS)))
-
-
-def graphics_groups(e, unit):
-    """The points an entity's stored proxy graphics draw, as groups (points, allowance beyond the unit): decoded by
-    python3-ezdxf, or by decode_proxy_graphics when ezdxf refuses them; None when there are no graphics or neither
-    can decode them."""
+def graphics_points(e, unit):
+    """The points an entity's stored proxy graphics draw (the outlines of their entities): decoded by python3-ezdxf,
+    or by decode_proxy_graphics when the graphics hold records ezdxf refuses or misplaces; None when there are no
+    graphics or they cannot be decoded."""
     from ezdxf.proxygraphic import ProxyGraphic
     data = getattr(e, "proxy_graphic", None)
     if not data:
         return None
-
-    def own():
+    if proxy_record_types(bytes(data)) & EZDXF_MISREAD_RECORDS:
         try:
-            return [(points, arc_chord_allowance(radius, sweep) if radius else 0.0)
-                    for points, radius, sweep in decode_proxy_graphics(bytes(data), unit)]
+            return [p for points in decode_proxy_graphics(bytes(data), unit) for p in points]
         except Exception:
             return None
-
-    if proxy_record_types(bytes(data)) & EZDXF_MISREAD_RECORDS:
-        return own()
     try:
         entities = list(ProxyGraphic(data, e.doc).virtual_entities())
     except Exception:
-        return own()
-    groups = []
-    for v in entities:
-        allowance = 0.0
-        if v.dxftype() == "CIRCLE":
-            allowance = arc_chord_allowance(v.dxf.radius, 2 * math.pi)
-        elif v.dxftype() == "ARC":
-            sweep = (v.dxf.end_angle - v.dxf.start_angle) % 360 or 360
-            allowance = arc_chord_allowance(v.dxf.radius, math.radians(sweep))
-        groups.append(([p for run in outline(v, unit) for p in run], allowance))
-    return groups
+        return None
+    return [p for v in entities for run in outline(v, unit) for p in run]
 
 
 def graphics_empty(e, unit):
-    """Whether an entity stores proxy graphics that hold no entity at all."""
-    return graphics_groups(e, unit) == []
+    """Whether an entity stores proxy graphics that draw nothing at all."""
+    return graphics_points(e, unit) == []
 
 
 def graphics_covered(e, unit, coverage):
     """Whether every entity of an entity's stored proxy graphics (decoded from the reference) is drawn by the converted
-    drawing: each point of its outline lies within the rounding unit (for arcs and circles, with the allowance of
-    PROXY_ARC_PARTS) of an outline there. False when it stores no graphics, or graphics that cannot be decoded or draw
-    nothing."""
-    groups = graphics_groups(e, unit)
-    if not groups or not any(points for points, _ in groups):
-        return False
-    return all(coverage.covers(p, unit + allowance) for points, allowance in groups for p in points)
+    drawing: each point of its outline lies within the rounding unit of an outline there. False when it stores no
+    graphics, or graphics that cannot be decoded or draw nothing."""
+    points = graphics_points(e, unit)
+    return bool(points) and all(coverage.covers(p) for p in points)
 
 
 def summary(doc):
