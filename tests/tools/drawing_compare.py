@@ -75,7 +75,8 @@ from ezdxf import recover
 #               when every point of the outlines of those graphics (as python3-ezdxf decodes them from the reference,
 #               or by decode_proxy_graphics below when they hold records ezdxf refuses or misplaces) lies within
 #               the rounding unit of an outline of the same space in the converted drawing (arcs and circles flattened
-#               within a quarter of the unit); a reference whose graphics cannot be decoded is not kept; one whose stored graphics are empty draws nothing anywhere and is not counted;
+#               within a quarter of the unit); a reference whose graphics cannot be decoded is not kept; one whose
+#               stored graphics are empty draws nothing anywhere and is not counted;
 #   "insert"    read as an insert of its anonymous block: counted, and kept as an INSERT of that block would be.
 BY_DESIGN = {
     "RAY": ("dropped", "no reader: the DWG reader drops rays"),
@@ -310,20 +311,10 @@ class Coverage:
         for cell in cells:
             self.cells.setdefault(cell, []).append(index)
 
-    def covers(self, p, within=None):
-        """Whether p lies within the unit (or the distance within, when larger) of an outline."""
+    def covers(self, p):
         if not all(math.isfinite(c) for c in p):
             return False
-        within = max(within or 0.0, self.unit)
-        # The nearest sample of a segment lies within (within + unit / 2) of p; its neighbour cells hold the segment.
-        reach = math.ceil((within + self.unit / 2) / self.size) - 1
-        if reach > 3:  # a wide allowance: every segment is a candidate
-            candidates = range(len(self.segments))
-        else:
-            x, y, z = self._cell(p)
-            span = range(-reach, reach + 1)
-            candidates = {i for a in span for b in span for c in span for i in self.cells.get((x + a, y + b, z + c), ())}
-        return any(distance_to_polyline(p, self.segments[i]) <= within for i in candidates)
+        return any(distance_to_polyline(p, self.segments[i]) <= self.unit for i in self.cells.get(self._cell(p), ()))
 
 
 def insert_covered(e, unit, coverage):
@@ -337,9 +328,8 @@ def insert_covered(e, unit, coverage):
 
 
 # --- Proxy graphics the comparison decodes itself ------------------------------------------------------------------
-# python3-ezdxf refuses some proxy graphics that a drawing program writes: it stops on a lightweight polyline record
-# (type 33) and on an arc through three points that lie on one line. For those the comparison reads the record stream
-# itself, from the format: a 32-bit total size and record count, then records of a 32-bit size (these 8 bytes
+# python3-ezdxf refuses or misplaces some records of the proxy graphics a drawing program writes (EZDXF_MISREAD_RECORDS
+# below). For graphics that hold them the comparison reads the record stream itself, from the format: a 32-bit total size and record count, then records of a 32-bit size (these 8 bytes
 # included) and a 32-bit type. It yields the points each record draws (what the outline of its entity would hold);
 # attribute records draw nothing, unknown types are passed over by their size.
 
