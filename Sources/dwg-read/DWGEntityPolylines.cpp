@@ -138,10 +138,11 @@ void TdwgLWPline::ReadEntityData(TdwgBitStream& ACursor)
   if (f & DwgLwThickness) polyline.SetZThick(ACursor.ReadBD());
   if (f & DwgLwExtrusion) polyline.SetExtrusion(ACursor.Read3BD());
   const int32_t count = ACursor.ReadBL();
+  // The counts come in the order of their lists: bulges, vertex ids (R2010 on), widths.
   const int32_t bulges = (f & DwgLwBulges) ? ACursor.ReadBL() : 0;
+  const int32_t ids = (f & DwgLwVertexIds) ? ACursor.ReadBL() : 0;
   const int32_t widths = (f & DwgLwWidths) ? ACursor.ReadBL() : 0;
-  if (f & DwgLwVertexIds) (void)ACursor.ReadBL();
-  // A point takes at least four bits (two DD), 128 as two RD; a bulge two, a width pair four.
+  // A point takes at least four bits (two DD), 128 as two RD; a bulge or an id two, a width pair four.
   ACursor.RequireCount(count, pointsAsRD ? 128 : 4);
   std::vector<TkvDXFVertex*> vertices;
   vertices.reserve(count > 0 ? static_cast<size_t>(count) : 0);
@@ -167,6 +168,9 @@ void TdwgLWPline::ReadEntityData(TdwgBitStream& ACursor)
     const double bulge = ACursor.ReadBD();
     if (static_cast<size_t>(i) < vertices.size()) vertices[i]->SetBulge(bulge);
   }
+  // The model keeps no vertex ids: they are read past, so that the widths after them are read right.
+  ACursor.RequireCount(ids, 2);
+  for (int32_t i = 0; i < ids; ++i) (void)ACursor.ReadBL();
   ACursor.RequireCount(widths, 4);
   for (int32_t i = 0; i < widths; ++i) {
     const double start = ACursor.ReadBD();

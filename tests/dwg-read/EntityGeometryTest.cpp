@@ -457,29 +457,51 @@ TEST(EntityPolylines, LightWeightPolylines)
   }
 }
 
-TEST(EntityPolylines, LightWeightPolylineVertexIdsAreSkipped)
+TEST(EntityPolylines, LightWeightPolylineVertexIdsAreReadPast)
 {
-  // R2010 flag 0x400: a count of vertex ids, whose ids follow the widths. The model keeps no vertex ids: the count is
-  // read past, the widths still belong to their vertices and the ids at the end are left unread.
-  auto record = EntityRecord(acR2010, 500, 0x40, {}, [](DWGRecordWriter& w) {
-    auto& d = w.D();
-    d.BS(0x10 | 0x20 | 0x400);
-    d.BL(2), d.BL(2), d.BL(2), d.BL(2);  // points, bulges, widths, vertex ids
-    d.Point2RD(1, 2);
-    d.DD(4, 1), d.DD(6, 2);
-    d.BD(0.5), d.BD(-0.25);
-    d.BD(1), d.BD(2), d.BD(3), d.BD(4);
-    d.BL(7), d.BL(8);
-  });
-  EntityRead read(acR2010, {{0x40, record}}, {77});
-  auto* p = read.LoadAs<TkvDXFLWPolyline>(0x40);
-  ASSERT_TRUE(p);
-  EXPECT_FALSE(read.Failed());
-  ASSERT_EQ(p->VertexCount(), 2);
-  EXPECT_EQ(p->GetVertex(1)->GetPoint(), (TFPoint{4, 6, 0}));
-  EXPECT_DOUBLE_EQ(p->GetVertex(1)->GetBulge(), -0.25);
-  EXPECT_DOUBLE_EQ(p->GetVertex(0)->GetStartWidth(), 1);
-  EXPECT_DOUBLE_EQ(p->GetVertex(1)->GetEndWidth(), 4);
+  // R2010 flag 0x400: the vertex-id count comes between the bulge count and the width count, and the ids between the
+  // bulges and the widths. The model keeps no ids, but the widths after them must still reach their vertices.
+  struct Case {
+    const char* Name;
+    int Flags;
+    int32_t Bulges, Ids, Widths;
+  };
+  const Case cases[] = {
+      {"bulges, ids and widths, each list its own length", 0x10 | 0x20 | 0x400, 3, 2, 1},
+      {"ids and widths", 0x20 | 0x400, 0, 3, 2},
+      {"ids only", 0x400, 0, 3, 0},
+      {"widths, no ids", 0x20, 0, 0, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    auto record = EntityRecord(acR2010, 500, 0x40, {}, [&](DWGRecordWriter& w) {
+      auto& d = w.D();
+      d.BS(c.Flags);
+      d.BL(3);
+      if (c.Flags & 0x10) d.BL(c.Bulges);
+      if (c.Flags & 0x400) d.BL(c.Ids);
+      if (c.Flags & 0x20) d.BL(c.Widths);
+      d.Point2RD(1, 2);
+      d.DD(4, 1), d.DD(6, 2);
+      d.DD(9, 4), d.DD(6, 6);
+      for (int32_t i = 0; i < c.Bulges; ++i) d.BD(0.5 - i);
+      for (int32_t i = 0; i < c.Ids; ++i) d.BL(70 + i);
+      for (int32_t i = 0; i < c.Widths; ++i) d.BD(1 + 2 * i), d.BD(2 + 2 * i);
+      d.BS(0x5A5);  // after the record's lists: must not be taken for a width
+    });
+    EntityRead read(acR2010, {{0x40, record}}, {77});
+    auto* p = read.LoadAs<TkvDXFLWPolyline>(0x40);
+    ASSERT_TRUE(p);
+    EXPECT_FALSE(read.Failed());
+    ASSERT_EQ(p->VertexCount(), 3);
+    EXPECT_EQ(p->GetVertex(2)->GetPoint(), (TFPoint{9, 6, 0}));
+    for (int i = 0; i < 3; ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_DOUBLE_EQ(p->GetVertex(i)->GetBulge(), i < c.Bulges ? 0.5 - i : 0);
+      EXPECT_DOUBLE_EQ(p->GetVertex(i)->GetStartWidth(), i < c.Widths ? 1 + 2 * i : 0);
+      EXPECT_DOUBLE_EQ(p->GetVertex(i)->GetEndWidth(), i < c.Widths ? 2 + 2 * i : 0);
+    }
+  }
 }
 
 }  // namespace entity_geometry_test

@@ -4,6 +4,7 @@
 // size). The kinds a conversion drops or reads as something else by design are the tool's one table (BY_DESIGN), each
 // with its reason: dropped kinds are reported and left out of the measure, changed kinds are counted by what they
 // become (entities read as their stored graphics whose graphics are empty draw nothing and are not counted). The figure, per file and overall, goes to build/test/artifacts/dwg_recall.txt.
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -26,11 +27,9 @@ namespace fs = std::filesystem;
 
 // The project's goal for the share of graphical entities a conversion keeps.
 constexpr double DwgRecallGoal = 0.995;
-// The share reached today (986 of 995). The goal is not reached: python3-ezdxf cannot decode the proxy graphics of 6
-// of the proxy entities of 2013/gh109_1 (so they cannot be shown kept), and a helix and two surfaces of the proxy
-// kinds are drawn a little off their stored graphics (Sources/dwg-read/README.md). This floor keeps the figure from
-// sliding.
-constexpr double DwgRecallReached = 0.99;
+// The share reached today: 994 of 995. The one miss is the HELIX of 2007/Helix, whose DWG stores graphics of other
+// points than its companion's (Sources/dwg-read/README.md). The goal is the floor that keeps the figure from sliding.
+constexpr double DwgRecallReached = DwgRecallGoal;
 
 struct DwgRecallFile {
   fs::path Path, Companion;
@@ -147,6 +146,72 @@ TEST(DwgRecallCorpus, ACompanionComparedWithItselfKeepsEverything)
     EXPECT_NE(fields[2], "0") << line;
   }
   EXPECT_EQ(compared, 5);
+}
+
+}  // namespace dwg_recall_corpus
+
+namespace dwg_recall_corpus {
+
+// Entities read as their proxy graphics are kept by geometry, not by count: a conversion whose proxies lose part of
+// what their graphics draw misses exactly those proxies (those of these cases hold graphics python3-ezdxf refuses or
+// misplaces, which the comparison decodes itself).
+TEST(DwgRecallCorpus, ProxiesThatLoseTheirGraphicsAreMissed)
+{
+  QV_SAMPLES_DIR_OR_SKIP(samples);
+  RegisterDocumentClasses();
+  RegisterTextClasses();
+  RegisterComplexEntityClasses();
+  RegisterHatchClasses();
+  RegisterDWGReader();
+  struct Case {
+    const char* File;
+    std::vector<uint64_t> Proxies;  // whose sub-entities the conversion loses
+    bool OnlyLightweightPolylines;  // only those sub-entities (else all of them)
+    const char* Misses;             // the misses the comparison must report
+  };
+  const Case cases[] = {
+      {"2013/gh109_1", {0x2FD, 0x2FE, 0x2FF, 0x36D, 0x36E, 0x4AA}, true, "ACAD_PROXY_ENTITY:6"},
+      {"2004/Surface", {0x366, 0x411}, false, "REVOLVEDSURFACE:1 SWEPTSURFACE:1"},
+  };
+  qtest::TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.File);
+    const fs::path source = samples / "dwg-dxf" / (std::string(c.File) + ".dwg");
+    const fs::path converted = dir / (fs::path(c.File).stem().string() + "_lost.dxf");
+    TObjectPtr<TkvCADImage> picture = CreateCADImage(FindCADFileClass(u".dwg"));
+    picture->LoadFromFile(Utf8ToUnicode(source.string()));
+    TkvDXFEntity* model = picture->GetConverter()->GetSection(csEntities);
+    ASSERT_NE(model, nullptr);
+    size_t touched = 0;
+    for (int i = 0; i < model->GetCount(); ++i) {
+      TkvDXFEntity* proxy = model->GetEntity(i);
+      if (std::find(c.Proxies.begin(), c.Proxies.end(), proxy->GetHandle()) == c.Proxies.end()) continue;
+      ++touched;
+      for (int k = proxy->GetCount() - 1; k >= 0; --k)
+        if (!c.OnlyLightweightPolylines || proxy->GetEntity(k)->GetEntType() == ceLWPolyline)
+          TObjectPtr<TkvDXFEntity>(proxy->DeleteEntity(k));
+    }
+    ASSERT_EQ(touched, c.Proxies.size());
+    TkvCADtoDXF writer(picture.get());
+    writer.SetVersion(acR2000);
+    writer.SaveToFile(converted);
+    std::ofstream(dir / "lost.tsv") << (fs::path(source).replace_extension(".dxf").string() + "\t" +
+                                        converted.string() + "\n");
+    std::string text;
+    ASSERT_NO_THROW(text = qtest::RunDrawingCompare({"recall", (dir / "lost.tsv").string()}));
+    std::istringstream lines(text);
+    bool found = false;
+    for (std::string line; std::getline(lines, line);) {
+      std::vector<std::string> fields;
+      std::istringstream row(line);
+      for (std::string field; std::getline(row, field, '\t');) fields.push_back(field);
+      if (fields.empty() || fields[0] != "pair") continue;
+      found = true;
+      ASSERT_EQ(fields.size(), 5u) << line;
+      EXPECT_EQ(fields[4], c.Misses) << line;
+    }
+    EXPECT_TRUE(found) << text;
+  }
 }
 
 }  // namespace dwg_recall_corpus

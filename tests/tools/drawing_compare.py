@@ -61,6 +61,7 @@ Run it with /usr/bin/python3 (the system python that has python3-ezdxf), never a
 import json
 import math
 import re
+import struct
 import sys
 from collections import Counter
 
@@ -71,10 +72,11 @@ from ezdxf import recover
 # here, nowhere else. How:
 #   "dropped"   nothing of the kind reaches the converted drawing: reported, not counted;
 #   "graphics"  read as the entities of the graphics the file stores with it (its proxy graphics): counted, and kept
-#               when every point of the outlines of those graphics (as python3-ezdxf decodes them from the reference)
-#               lies within the rounding unit of an outline of the same space in the converted drawing; a reference
-#               whose graphics ezdxf cannot decode is not kept; one whose stored graphics are empty draws nothing
-#               anywhere and is not counted;
+#               when every point of the outlines of those graphics (as python3-ezdxf decodes them from the reference,
+#               or by decode_proxy_graphics below when they hold records ezdxf refuses or misplaces) lies within
+#               the rounding unit of an outline of the same space in the converted drawing (arcs and circles flattened
+#               within a quarter of the unit); a reference whose graphics cannot be decoded is not kept; one whose
+#               stored graphics are empty draws nothing anywhere and is not counted;
 #   "insert"    read as an insert of its anonymous block: counted, and kept as an INSERT of that block would be.
 BY_DESIGN = {
     "RAY": ("dropped", "no reader: the DWG reader drops rays"),
@@ -262,6 +264,9 @@ def outline(e, unit):
         if t in ("CIRCLE", "ARC", "ELLIPSE", "SPLINE", "HELIX"):
             return [[tuple(v) for v in e.flattening(unit / 4)]]
         if t == "LWPOLYLINE":
+            if any(e.get_points("b")):  # its arcs, in the world
+                from ezdxf import path
+                return [[tuple(v) for v in path.make_path(e).flattening(unit / 4)]]
             pts = [(p[0], p[1], 0.0) for p in e.get_points("xy")]
             return [pts + pts[:1] if e.closed else pts]
         if t == "POLYLINE":
@@ -322,31 +327,326 @@ def insert_covered(e, unit, coverage):
     return bool(points) and all(coverage.covers(p) for p in points)
 
 
-def graphics_empty(e):
-    """Whether an entity stores proxy graphics that hold no entity at all (python3-ezdxf decodes none)."""
+# --- Proxy graphics the comparison decodes itself ------------------------------------------------------------------
+# python3-ezdxf refuses or misplaces some records of the proxy graphics a drawing program writes (EZDXF_MISREAD_RECORDS
+# below). For graphics that hold them the comparison reads the record stream itself, from the format: a 32-bit total size and record count, then records of a 32-bit size (these 8 bytes
+# included) and a 32-bit type. It yields the points each record draws (what the outline of its entity would hold);
+# attribute records draw nothing, unknown types are passed over by their size.
+
+class ProxyGraphicsError(Exception):
+    pass
+
+
+# Records python3-ezdxf refuses or misplaces: a lightweight polyline (33) stops its decoder; a circle or arc through
+# three points (3, 5) it draws in the XY plane at elevation 0 (the arcs of 2004/Surface's SWEPTSURFACE lie at Z 175,
+# those of its REVOLVEDSURFACE in vertical planes, where ezdxf stops). Graphics that hold any of them are decoded here.
+EZDXF_MISREAD_RECORDS = {3, 5, 33}
+
+
+def proxy_record_types(data):
+    """The record types of a proxy graphics stream (as far as its record sizes lead)."""
+    types = set()
+    if len(data) < 8:
+        return types
+    count = struct.unpack_from("<i", data, 4)[0]
+    pos = 8
+    for _ in range(max(0, count)):
+        if pos + 8 > len(data):
+            break
+        size, kind = struct.unpack_from("<ii", data, pos)
+        types.add(kind)
+        if size < 8:
+            break
+        pos += size
+    return types
+
+
+class _BitReader:
+    """The DWG bit codes a lightweight polyline record holds (bits most significant first, multi-byte values
+    little-endian)."""
+
+    def __init__(self, data):
+        self.data = data
+        self.bit = 0
+
+    def bits(self, n):
+        if self.bit + n > 8 * len(self.data):
+            raise ProxyGraphicsError("lightweight polyline runs past its byte count")
+        value = 0
+        for _ in range(n):
+            value = (value << 1) | ((self.data[self.bit >> 3] >> (7 - (self.bit & 7))) & 1)
+            self.bit += 1
+        return value
+
+    def raw(self, n):
+        return bytes(self.bits(8) for _ in range(n))
+
+    def BS(self):
+        code = self.bits(2)
+        if code == 0:
+            return int.from_bytes(self.raw(2), "little", signed=True)
+        return self.bits(8) if code == 1 else (0, 256)[code - 2]
+
+    def BL(self):
+        code = self.bits(2)
+        if code == 3:
+            raise ProxyGraphicsError("bit long with code 3")
+        return int.from_bytes(self.raw(4), "little", signed=True) if code == 0 else (self.bits(8) if code == 1 else 0)
+
+    def RD(self):
+        return struct.unpack("<d", self.raw(8))[0]
+
+    def BD(self):
+        code = self.bits(2)
+        if code == 3:
+            raise ProxyGraphicsError("bit double with code 3")
+        return self.RD() if code == 0 else (1.0, 0.0)[code - 1]
+
+    def DD(self, default):
+        code = self.bits(2)
+        if code == 0:
+            return default
+        if code == 3:
+            return self.RD()
+        image = bytearray(struct.pack("<d", default))
+        if code == 2:  # bytes 4 and 5 first, then bytes 0 to 3
+            image[4:6] = self.raw(2)
+        image[0:4] = self.raw(4)
+        return struct.unpack("<d", bytes(image))[0]
+
+
+def _lw_polyline_run(data, unit):
+    """The path a lightweight polyline record's bit-coded polyline draws, in world coordinates before the transform
+    (its plane from the elevation and normal; a segment with a bulge as its arc, flattened within a quarter of the
+    unit)."""
+    from ezdxf.math import OCS, bulge_to_arc
+    b = _BitReader(data)
+    flags = b.BS()
+    if flags & 4:
+        b.BD()  # constant width
+    elevation = b.BD() if flags & 8 else 0.0
+    if flags & 2:
+        b.BD()  # thickness
+    normal = (b.BD(), b.BD(), b.BD()) if flags & 1 else (0.0, 0.0, 1.0)
+    count = b.BL()
+    bulge_count = b.BL() if flags & 16 else 0
+    id_count = b.BL() if flags & 1024 else 0
+    width_count = b.BL() if flags & 32 else 0
+    left = 8 * len(data) - b.bit
+    if min(count, bulge_count, id_count, width_count) < 0 or count * 4 + bulge_count * 2 > left:
+        raise ProxyGraphicsError("lightweight polyline counts beyond its bytes")
+    points = []
+    for i in range(count):
+        if i == 0:
+            points.append((b.RD(), b.RD()))
+        else:
+            points.append((b.DD(points[-1][0]), b.DD(points[-1][1])))
+    bulges = [b.BD() for _ in range(bulge_count)]
+    for _ in range(id_count):
+        b.BL()
+    for _ in range(width_count):
+        b.BD(), b.BD()
+    bulges = (bulges + [0.0] * count)[:count]
+    closed = bool(flags & 512)
+    run = points[:1]
+    for i in range(count - 1 + (1 if closed and count > 1 else 0)):
+        a, z = points[i], points[(i + 1) % count]
+        if bulges[i] and a != z:
+            center, start, end, radius = bulge_to_arc(a, z, bulges[i])
+            sweep = (end - start) % (2 * math.pi)
+            arc = _circle_points((center.x, center.y, 0.0), radius, (0.0, 0.0, 1.0),
+                                 (math.cos(start), math.sin(start), 0.0), sweep, unit)
+            run += [p[:2] for p in (arc if bulges[i] > 0 else arc[::-1])[1:]]
+        else:
+            run.append(z)
+    ocs = OCS(normal)
+    return [tuple(ocs.to_wcs((x, y, elevation))) for x, y in run]
+
+
+def _circle_points(center, radius, normal, start, sweep, unit):
+    """Points along an arc (start: unit vector from the centre to its first point; sweep in radians, counter-clockwise
+    about the normal), no further apart than keeps the chord within a quarter of the unit of the curve."""
+    n = _unit(normal)
+    second = _unit(_cross(n, start))
+    step = 2 * math.acos(max(-1.0, min(1.0, 1 - unit / 4 / radius))) if radius > unit / 4 else math.pi
+    parts = max(1, min(100000, math.ceil(abs(sweep) / max(step, 1e-9))))
+    out = []
+    for i in range(parts + 1):
+        a = sweep * i / parts
+        out.append(tuple(center[k] + radius * (math.cos(a) * start[k] + math.sin(a) * second[k]) for k in range(3)))
+    return out
+
+
+def _cross(a, b):
+    return (a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0])
+
+
+def _sub(a, b):
+    return tuple(a[i] - b[i] for i in range(3))
+
+
+def _dot(a, b):
+    return sum(a[i] * b[i] for i in range(3))
+
+
+def _unit(v):
+    length = math.sqrt(_dot(v, v))
+    if not length > 0:
+        raise ProxyGraphicsError("zero vector")
+    return tuple(c / length for c in v)
+
+
+def _arc_through(p1, p2, p3, full, unit):
+    """The points of the circle (full) or arc from p1 through p2 to p3; three points on one line draw the straight
+    path through them (the arc of an infinite radius)."""
+    a, b = _sub(p2, p1), _sub(p3, p1)
+    normal = _cross(a, b)
+    n2 = _dot(normal, normal)
+    if not n2 > 1e-30 * max(_dot(a, a), _dot(b, b), 1e-300) ** 2:
+        return [p1, p2, p3]
+    w = _sub(tuple(c * _dot(a, a) for c in b), tuple(c * _dot(b, b) for c in a))
+    center = tuple(p1[i] + c / (2 * n2) for i, c in enumerate(_cross(w, normal)))
+    radius = math.dist(center, p1)
+    start = _unit(_sub(p1, center))
+    sweep = 2 * math.pi
+    if not full:
+        second = _cross(_unit(normal), start)
+        to3 = _sub(p3, center)
+        sweep = math.atan2(_dot(to3, second), _dot(to3, start))
+        if sweep <= 0:
+            sweep += 2 * math.pi
+    return _circle_points(center, radius, normal, start, sweep, unit)
+
+
+def decode_proxy_graphics(data, unit):
+    """The point runs a proxy graphics stream draws, one per record that draws (a text by its insertion point, a
+    shell or mesh by its vertices, arcs and circles flattened within a quarter of the unit)."""
+    def need(pos, n):
+        if pos + n > len(data):
+            raise ProxyGraphicsError("record runs past the graphics")
+
+    need(0, 8)
+    _, count = struct.unpack_from("<ii", data, 0)
+    pos = 8
+    stack = []  # transforms: (3 x 3 rows, origin), the product with those pushed before
+    runs = []
+
+    def place(p):
+        if not stack:
+            return tuple(p)
+        rows, origin = stack[-1]
+        return tuple(_dot(rows[i], p) + origin[i] for i in range(3))
+
+    def scale():  # the longest axis of the transform: how much it may stretch a length
+        if not stack:
+            return 1.0
+        rows = stack[-1][0]
+        return max(math.sqrt(sum(rows[i][j] ** 2 for i in range(3))) for j in range(3)) or 1.0
+
+    def doubles(at, n):
+        need(at, 8 * n)
+        return struct.unpack_from("<%dd" % n, data, at)
+
+    def points(at, n):
+        v = doubles(at, 3 * n)
+        return [place(tuple(v[3 * i:3 * i + 3])) for i in range(n)]
+
+    def integer(at):
+        need(at, 4)
+        return struct.unpack_from("<i", data, at)[0]
+
+    for _ in range(max(0, count)):
+        need(pos, 8)
+        size, kind = struct.unpack_from("<ii", data, pos)
+        if size < 8:
+            raise ProxyGraphicsError("record size below 8")
+        need(pos, size)
+        at = pos + 8
+        if kind in (2, 4):  # circle; arc: centre, radius, normal (arc: start direction, sweep)
+            center = doubles(at, 3)
+            radius, = doubles(at + 24, 1)
+            normal = doubles(at + 32, 3)
+            if kind == 4:
+                start, sweep = _unit(doubles(at + 56, 3)), doubles(at + 80, 1)[0]
+            else:
+                sweep = 2 * math.pi
+                use_x = normal[0] > 1.000001 or abs(abs(normal[1]) - 1) <= 1e-9
+                start = _unit(_cross(normal, (1.0, 0.0, 0.0) if use_x else (0.0, 1.0, 0.0)))
+            local = _circle_points(center, radius, normal, start, sweep, unit / scale())
+            runs.append([place(p) for p in local])
+        elif kind in (3, 5):  # circle or arc through three points
+            local = _arc_through(*[doubles(at + 24 * i, 3) for i in range(3)], kind == 3, unit / scale())
+            runs.append([place(p) for p in local])
+        elif kind in (6, 7, 32):  # polyline, polygon, polyline with normal: count, points
+            n = integer(at)
+            if n < 0 or 24 * n > size - 12:
+                raise ProxyGraphicsError("point count beyond its record")
+            run = points(at + 4, n)
+            runs.append(run + run[:1] if kind == 7 else run)
+        elif kind == 8:  # mesh: rows, columns, the points
+            rows, columns = integer(at), integer(at + 4)
+            if rows < 0 or columns < 0 or 24 * rows * columns > size - 16:
+                raise ProxyGraphicsError("mesh size beyond its record")
+            runs.append(points(at + 8, rows * columns))
+        elif kind == 9:  # shell: vertex count, the vertices (the face list draws between them)
+            n = integer(at)
+            if n < 0 or 24 * n > size - 12:
+                raise ProxyGraphicsError("vertex count beyond its record")
+            runs.append(points(at + 4, n))
+        elif kind in (11, 36, 38):  # texts: drawn at their position
+            runs.append(points(at, 1))
+        elif kind == 29:  # push a transform: rows of the X, Y, Z axis components and the origin
+            v = doubles(at, 12)
+            rows = [v[4 * i:4 * i + 3] for i in range(3)]
+            origin = (v[3], v[7], v[11])
+            if stack:  # the new transform applies first, then the one below it
+                top_rows, top_origin = stack[-1]
+                rows = [tuple(sum(top_rows[i][k] * rows[k][j] for k in range(3)) for j in range(3)) for i in range(3)]
+                origin = tuple(_dot(top_rows[i], origin) + top_origin[i] for i in range(3))
+            stack.append((rows, origin))
+        elif kind == 31:
+            if stack:
+                stack.pop()
+        elif kind == 33:  # lightweight polyline: byte count, then the polyline bit-coded as the DWG entity holds it
+            length = integer(at)
+            if length < 0 or length > size - 12:
+                raise ProxyGraphicsError("polyline byte count beyond its record")
+            run = _lw_polyline_run(data[at + 4:at + 4 + length], unit / scale())
+            runs.append([place(p) for p in run])
+        pos += size
+    return runs
+
+
+def graphics_points(e, unit):
+    """The points an entity's stored proxy graphics draw (the outlines of their entities): decoded by python3-ezdxf,
+    or by decode_proxy_graphics when the graphics hold records ezdxf refuses or misplaces; None when there are no
+    graphics or they cannot be decoded."""
     from ezdxf.proxygraphic import ProxyGraphic
     data = getattr(e, "proxy_graphic", None)
     if not data:
-        return False
-    try:
-        return not any(True for _ in ProxyGraphic(data, e.doc).virtual_entities())
-    except Exception:
-        return False
-
-
-def graphics_covered(e, unit, coverage):
-    """Whether every entity of an entity's stored proxy graphics (as python3-ezdxf decodes them from the reference)
-    is drawn by the converted drawing: each point of its outline lies within the rounding unit of an outline there.
-    False when it stores no graphics, or graphics that cannot be decoded or draw nothing."""
-    from ezdxf.proxygraphic import ProxyGraphic
-    data = getattr(e, "proxy_graphic", None)
-    if not data:
-        return False
+        return None
+    if proxy_record_types(bytes(data)) & EZDXF_MISREAD_RECORDS:
+        try:
+            return [p for points in decode_proxy_graphics(bytes(data), unit) for p in points]
+        except Exception:
+            return None
     try:
         entities = list(ProxyGraphic(data, e.doc).virtual_entities())
     except Exception:
-        return False
-    points = [p for v in entities for run in outline(v, unit) for p in run]
+        return None
+    return [p for v in entities for run in outline(v, unit) for p in run]
+
+
+def graphics_empty(e, unit):
+    """Whether an entity stores proxy graphics that draw nothing at all."""
+    return graphics_points(e, unit) == []
+
+
+def graphics_covered(e, unit, coverage):
+    """Whether every entity of an entity's stored proxy graphics (decoded from the reference) is drawn by the converted
+    drawing: each point of its outline lies within the rounding unit of an outline there. False when it stores no
+    graphics, or graphics that cannot be decoded or draw nothing."""
+    points = graphics_points(e, unit)
     return bool(points) and all(coverage.covers(p) for p in points)
 
 
@@ -449,7 +749,7 @@ def compare(ref_doc, our_doc, ref_path, our_path):
                     kept_geometry[t] += 1
                     continue
             if how == "graphics":
-                if graphics_empty(e):
+                if graphics_empty(e, unit):
                     empty[t] += 1
                     continue
                 if coverage is None:
