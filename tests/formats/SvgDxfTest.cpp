@@ -72,6 +72,8 @@ stroke="#000000"/>)svg"},
 stroke="#000000"/>)svg"},
     {"group", R"svg(<g transform="translate(20,150) rotate(15)" stroke="#000000"><rect width="30" height="10"
 fill="none"/><circle cx="50" r="5" fill="#00ffff"/></g>)svg"},
+    {"use", R"svg(<defs><rect id="t" width="10" height="5" fill="#ff0000"/></defs><use href="#t" x="30" y="40"/>
+<use href="#t" x="60" y="40" transform="scale(2)"/>)svg"},
 };
 
 TEST(SvgDxf, SvgEntitiesComeBackFromTheirExtendedData)
