@@ -11,6 +11,8 @@
 
 #include "dxf/CADtoDXF.h"
 #include "dxf/DXF.h"
+#include "platform/gfx/Bitmap.h"
+#include "platform/gfx/RasterCanvas.h"
 #include "support/DrawingCompare.h"
 #include "support/TestSupport.h"
 #include "SvgTestSupport.h"
@@ -111,6 +113,40 @@ TEST(SvgDxf, SvgEntitiesComeBackFromTheirExtendedData)
   std::vector<std::string> arguments{"audit"};
   arguments.insert(arguments.end(), written.begin(), written.end());
   EXPECT_NO_THROW(qtest::RunDrawingCompare(arguments));
+}
+
+// The groups of a DXF text, one per line pair.
+std::string SvgDxfGroups(std::initializer_list<std::pair<int, const char*>> AGroups)
+{
+  std::string text;
+  for (const auto& [code, value] : AGroups) text += std::to_string(code) + "\n" + value + "\n";
+  return text;
+}
+
+TEST(SvgDxf, CraftedSvgInsertsLoadCleanly)
+{
+  // A group inside the block it owns, a group-dim of that block in the model, and a rectangle whose block is the
+  // model's own: each comes back as an SVG entity; the file loads and draws without running away.
+  RegisterSVGEntityCreators();
+  auto svgInsert = [](const char* ABlock, const char* AKind) {
+    return SvgDxfGroups({{0, "INSERT"}, {8, "0"}, {2, ABlock}, {10, "0"}, {20, "0"}, {30, "0"}, {1001, "CORVANE"},
+                         {1000, "SVG"}, {1070, "70"}, {1070, AKind}, {1070, "62"}, {1070, "0"}, {1070, "441"},
+                         {1071, "255"}});
+  };
+  const std::string dxf = SvgDxfGroups({{0, "SECTION"}, {2, "BLOCKS"}, {0, "BLOCK"}, {8, "0"}, {2, "*IB-1"},
+                                        {70, "1"}, {10, "0"}, {20, "0"}, {30, "0"}, {3, "*IB-1"}}) +
+                          svgInsert("*IB-1", "2") +
+                          SvgDxfGroups({{0, "LINE"}, {8, "0"}, {10, "0"}, {20, "0"}, {30, "0"}, {11, "5"},
+                                        {21, "5"}, {31, "0"}, {0, "ENDBLK"}, {8, "0"}, {0, "ENDSEC"}, {0, "SECTION"},
+                                        {2, "ENTITIES"}}) +
+                          svgInsert("*IB-1", "3") + svgInsert("*MODEL_SPACE", "11") +
+                          SvgDxfGroups({{0, "ENDSEC"}, {0, "EOF"}});
+  auto back = SvgDxfRead(dxf);
+  const auto all = SvgDxfEntities(*back);
+  ASSERT_GE(all.size(), 2u);
+  EXPECT_NE(dynamic_cast<TkvSVGGroupDim*>(all[0]), nullptr);
+  gfx::Bitmap picture(64, 64, gfx::pf24bit);
+  back->Draw(picture.canvas(), {0, 0, 64, 64});
 }
 
 }  // namespace svg_dxf_test
