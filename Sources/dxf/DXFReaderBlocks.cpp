@@ -247,14 +247,12 @@ bool TdxfInsert::RecreateRegisteredEntity(TdxfReader& AReader)
   if (insert)
     if (TkvDXFBlock* generated = insert->GetBlock()) doc->DeleteBlock(generated, true);
   created->Clone(FEnt);
-  // A group (SVG kinds 2 and 3) keeps its members in its block: the block read from the file becomes its own (the
-  // one it made goes). Groups never clear their block, so taking it frees nothing, and a block that holds its own
-  // group is loaded and drawn once, as any block is. Other kinds build their geometry again into the block they
-  // made; the block read for them stays as it was (clearing it could free records still being read).
+  // The block read from the file becomes the entity's own (the one it made goes): a group finds its members there, a
+  // shape builds its geometry into it again (clearing only plain geometry; see TkvSVGEntity). A layout's block is
+  // never taken.
   auto* read = EntityAs<TkvDXFInsert>(FEnt);
   TkvDXFBlock* readBlock = read ? read->GetBlock() : nullptr;
-  if (insert && readBlock && (FEntTypeNum == 2 || FEntTypeNum == 3) && !readBlock->GetLayout() &&
-      AReader.Papers().IndexOf(readBlock) < 0)
+  if (insert && readBlock && !readBlock->GetLayout() && AReader.Papers().IndexOf(readBlock) < 0)
     insert->SetBlock(readBlock);
   SetEnt(created.release(), true);
   return true;

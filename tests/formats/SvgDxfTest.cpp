@@ -125,8 +125,9 @@ std::string SvgDxfGroups(std::initializer_list<std::pair<int, const char*>> AGro
 
 TEST(SvgDxf, CraftedSvgInsertsLoadCleanly)
 {
-  // A group inside the block it owns, a group-dim of that block in the model, and a rectangle whose block is the
-  // model's own: each comes back as an SVG entity; the file loads and draws without running away.
+  // A group inside the block it owns, a rectangle inside its own block (which it must not clear under itself), a
+  // group-dim of the first block in the model, and a rectangle whose block is the model's own: each comes back as an
+  // SVG entity; the file loads and draws without running away.
   RegisterSVGEntityCreators();
   auto svgInsert = [](const char* ABlock, const char* AKind) {
     return SvgDxfGroups({{0, "INSERT"}, {8, "0"}, {2, ABlock}, {10, "0"}, {20, "0"}, {30, "0"}, {1001, "CORVANE"},
@@ -137,14 +138,19 @@ TEST(SvgDxf, CraftedSvgInsertsLoadCleanly)
                                         {70, "1"}, {10, "0"}, {20, "0"}, {30, "0"}, {3, "*IB-1"}}) +
                           svgInsert("*IB-1", "2") +
                           SvgDxfGroups({{0, "LINE"}, {8, "0"}, {10, "0"}, {20, "0"}, {30, "0"}, {11, "5"},
-                                        {21, "5"}, {31, "0"}, {0, "ENDBLK"}, {8, "0"}, {0, "ENDSEC"}, {0, "SECTION"},
-                                        {2, "ENTITIES"}}) +
+                                        {21, "5"}, {31, "0"}, {0, "ENDBLK"}, {8, "0"}, {0, "BLOCK"}, {8, "0"},
+                                        {2, "*IB-2"}, {70, "1"}, {10, "0"}, {20, "0"}, {30, "0"}, {3, "*IB-2"}}) +
+                          svgInsert("*IB-2", "11") + svgInsert("*IB-1", "11") +
+                          SvgDxfGroups({{0, "ENDBLK"}, {8, "0"}, {0, "ENDSEC"}, {0, "SECTION"}, {2, "ENTITIES"}}) +
+                          svgInsert("*IB-2", "3") +
                           svgInsert("*IB-1", "3") + svgInsert("*MODEL_SPACE", "11") +
                           SvgDxfGroups({{0, "ENDSEC"}, {0, "EOF"}});
   auto back = SvgDxfRead(dxf);
   const auto all = SvgDxfEntities(*back);
   ASSERT_GE(all.size(), 2u);
   EXPECT_NE(dynamic_cast<TkvSVGGroupDim*>(all[0]), nullptr);
+  // Rebuilding every entity again clears only what each one built.
+  for (TkvSVGContainer* c : all) back->GetConverter()->Loads(c);
   gfx::Bitmap picture(64, 64, gfx::pf24bit);
   back->Draw(picture.canvas(), {0, 0, 64, 64});
 }
