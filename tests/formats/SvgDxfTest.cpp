@@ -56,26 +56,37 @@ std::vector<int> SvgDxfGeometryKinds(const TkvSVGContainer& AEntity)
   return kinds;
 }
 
+// The number of blocks whose names SVG entities give their own blocks ("*IB-n").
+int SvgDxfOwnBlocks(TkvCADImage& AImage)
+{
+  int count = 0;
+  const TkvDXFGroup* blocks = AImage.GetConverter()->GetSection(csBlocks);
+  for (int i = 0; blocks && i < blocks->GetCount(); ++i)
+    if (blocks->GetEntity(i)->GetName().starts_with(u"*IB-")) ++count;
+  return count;
+}
+
 struct SvgDxfCase {
   const char* Name;
   const char* Body;
+  bool BlocksKept;  // every block read is taken again; a use builds its copies into a new one
 };
 
 const SvgDxfCase kSvgDxfCases[] = {
     {"rect", R"svg(<rect id="r" x="10" y="20" width="30" height="40" rx="4" fill="#ff0000" stroke="#000000"
-stroke-width="2"/>)svg"},
-    {"circle", R"svg(<circle cx="50" cy="50" r="10" stroke="#0000ff" fill="none"/>)svg"},
-    {"ellipse", R"svg(<ellipse cx="100" cy="60" rx="20" ry="8" fill="#00ff00" fill-opacity="0.5"/>)svg"},
-    {"polyline", R"svg(<polyline points="10,100 30,120 50,100" stroke="#000000" fill="none"/>)svg"},
+stroke-width="2"/>)svg", true},
+    {"circle", R"svg(<circle cx="50" cy="50" r="10" stroke="#0000ff" fill="none"/>)svg", true},
+    {"ellipse", R"svg(<ellipse cx="100" cy="60" rx="20" ry="8" fill="#00ff00" fill-opacity="0.5"/>)svg", true},
+    {"polyline", R"svg(<polyline points="10,100 30,120 50,100" stroke="#000000" fill="none"/>)svg", true},
     {"polygon", R"svg(<polygon points="60,100 80,130 100,100" fill="#0000ff" stroke-dasharray="4 2"
-stroke="#000000"/>)svg"},
-    {"line", R"svg(<line x1="110" y1="100" x2="150" y2="140" stroke="#ff00ff" stroke-width="3"/>)svg"},
+stroke="#000000"/>)svg", true},
+    {"line", R"svg(<line x1="110" y1="100" x2="150" y2="140" stroke="#ff00ff" stroke-width="3"/>)svg", true},
     {"path", R"svg(<path d="M120 20 h40 v30 z M10 10 C20 0 40 0 50 10 A10 5 30 0 1 70 20" fill="#808080"
-stroke="#000000"/>)svg"},
+stroke="#000000"/>)svg", true},
     {"group", R"svg(<g transform="translate(20,150) rotate(15)" stroke="#000000"><rect width="30" height="10"
-fill="none"/><circle cx="50" r="5" fill="#00ffff"/></g>)svg"},
+fill="none"/><circle cx="50" r="5" fill="#00ffff"/></g>)svg", true},
     {"use", R"svg(<defs><rect id="t" width="10" height="5" fill="#ff0000"/></defs><use href="#t" x="30" y="40"/>
-<use href="#t" x="60" y="40" transform="scale(2)"/>)svg"},
+<use href="#t" x="60" y="40" transform="scale(2)"/>)svg", false},
 };
 
 TEST(SvgDxf, SvgEntitiesComeBackFromTheirExtendedData)
@@ -90,7 +101,12 @@ TEST(SvgDxf, SvgEntitiesComeBackFromTheirExtendedData)
     std::ofstream(file, std::ios::binary) << dxf;
     written.push_back(file.string());
     auto back = SvgDxfRead(dxf);
+    // Saved once more from the drawing read back: the same entities go out again.
+    const auto again = qtest::ArtifactsDir() / ("svg_dxf_" + std::string(c.Name) + "_again.dxf");
+    std::ofstream(again, std::ios::binary) << SvgDxfWrite(*back);
+    written.push_back(again.string());
     const auto before = SvgDxfEntities(*svg), after = SvgDxfEntities(*back);
+    if (c.BlocksKept) EXPECT_EQ(SvgDxfOwnBlocks(*back), SvgDxfOwnBlocks(*svg));
     ASSERT_EQ(after.size(), before.size());
     ASSERT_GT(before.size(), 1u);  // the outer svg and what it holds
     for (size_t i = 0; i < before.size(); ++i) {
