@@ -156,13 +156,17 @@ void TkvCADtoDXF::WriteInsert(TkvDXFEntity* AEntity)
   AddString(2, UpperCase(BlockWriteName(block)));
   TFPoint position, scale;
   double angle = 0;
-  // An SVG reference keeps its placement in its 2D matrix.
-  if (insert->GetEntClass().Id() == 2 && insert->ExtractParamsFromMatrix2D(position, scale, angle)) {
+  // SVG entities keep their placement in their 2D matrix (their insertion point and scale are not used), and their
+  // kind and properties in extended data of the library's own application, whatever the exporter's application:
+  // our reader builds them again from it, other readers see the insert of the geometry.
+  const bool svg = insert->GetEntClass().EG == gtSVG;
+  if (svg && insert->ExtractParamsFromMatrix2D(position, scale, angle)) {
     AddPoint(10, position);
     AddFloat(41, scale.X);
     AddFloat(42, scale.Y);
     AddFloat(43, scale.Z);
     if (angle != 0) AddFloat(50, angle);
+    WriteExtData(insert);
   } else {
     AddPoint(10, insert->GetPoint());
     AddFloat(41, insert->GetScale().X);
@@ -170,7 +174,7 @@ void TkvCADtoDXF::WriteInsert(TkvDXFEntity* AEntity)
     AddFloat(43, insert->GetScale().Z);
     if (insert->GetAngle() != 0) AddFloat(50, insert->GetAngle());
     AddExtrusion(insert->GetExtrusion());
-    if (!FXDataAppName.empty()) WriteExtData(insert);
+    if (svg || !FXDataAppName.empty()) WriteExtData(insert);
   }
   if (typeid(*insert) == typeid(TkvCADMInsert)) {
     const auto* array = static_cast<const TkvCADMInsert*>(insert);

@@ -83,6 +83,10 @@ void TkvCADtoDXF::WriteAppIdTable()
   AddTableRecordHeader(nullptr, "APPID", 0, 5, u"ACAD", "RegApp");
   if (FVersion < acR2007) AddTableRecordHeader(nullptr, "APPID", 0, 5, u"AcDbAttr", "RegApp");
   if (!FXDataAppName.empty()) AddTableRecordHeader(nullptr, "APPID", 0, 5, FXDataAppName, "RegApp");
+  // The library's own application: the extended data of SVG entities and of splines carry its name.
+  const UnicodeString own = OwnAppIDName();
+  if (!own.empty() && !SameText(own, FXDataAppName) && !SameText(own, u"ACAD"))
+    AddTableRecordHeader(nullptr, "APPID", 0, 5, own, "RegApp");
   AddTableEnd();
 }
 

@@ -235,16 +235,25 @@ void TdxfInsert::ApplyInsert(TdxfReader& AReader)
 
 bool TdxfInsert::RecreateRegisteredEntity(TdxfReader& AReader)
 {
-  // Entities of this library that were written as inserts carry their kind in extended data of an application the
-  // file's last comment names.
+  // Entities of this library that were written as inserts carry their kind in extended data of the library's own
+  // application, or of an application the file's last comment names.
   if (FXDataAppName.empty() || !FExtData || FExtData->DataCount() == 0 || FEntGroup != u"SVG") return false;
-  if (AReader.FileInfo().find(FXDataAppName) == UnicodeString::npos) return false;
+  if (FXDataAppName != UpperCase(OwnAppIDName()) && AReader.FileInfo().find(FXDataAppName) == UnicodeString::npos)
+    return false;
   TkvDXFConverter* doc = AReader.Conv();
   TObjectPtr<TkvDXFEntity> created = CreateEntityByRegistry(FEntGroup, FEntTypeNum, doc, FExtData.get());
   if (!created) return false;
-  if (auto* insert = EntityAs<TkvDXFInsert>(created.get()))
+  auto* insert = EntityAs<TkvDXFInsert>(created.get());
+  if (insert)
     if (TkvDXFBlock* generated = insert->GetBlock()) doc->DeleteBlock(generated, true);
   created->Clone(FEnt);
+  // The block read from the file becomes the entity's own (the one it made goes): a group finds its members there, a
+  // shape builds its geometry into it again (clearing only plain geometry; see TkvSVGEntity). A layout's block is
+  // never taken.
+  auto* read = EntityAs<TkvDXFInsert>(FEnt);
+  TkvDXFBlock* readBlock = read ? read->GetBlock() : nullptr;
+  if (insert && readBlock && !readBlock->GetLayout() && AReader.Papers().IndexOf(readBlock) < 0)
+    insert->SetBlock(readBlock);
   SetEnt(created.release(), true);
   return true;
 }

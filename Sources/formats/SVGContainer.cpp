@@ -23,6 +23,13 @@
 
 KV_IMPLEMENT_CLASS(TkvSVGContainer, TkvDXFInsert)
 
+namespace {
+
+// The stroke width of an entity without parent that gives none.
+constexpr double kSvgStrokeWidthNotGiven = -2.0;
+
+}  // namespace
+
 TkvColorCAD SvgColorToColorCAD(uint32_t AColor)
 {
   if (!SvgIsPlainColor(AColor)) return ColorCADByBlock;
@@ -44,7 +51,7 @@ void TkvSVGContainer::UseProperties(int AKind)
   FProperties.reset(SvgCreateProperties(AKind));
   // Seen only where no ancestor gives these: a container without parent.
   FProperties->SetStrokeColor(kvSvgColorNotGiven);
-  FProperties->SetStrokeWidth(-2.0);
+  FProperties->SetStrokeWidth(kSvgStrokeWidthNotGiven);
   FProperties->SetFillColor(TkvFillColor::OfColor(kvSvgColorNotGiven));
 }
 
@@ -599,12 +606,19 @@ void TkvSVGContainer::SetExtData(const TkvCADExtendedData& AData)
       case 120: SetFillOpacity(f32(i)); break;
       case 121: SetFontWeight(f32(i)); break;
       case 122: SetFontSize(f32(i)); break;
-      case 123: SetStrokeWidth(SvgExtFloat(data, i)); break;
+      // "Nothing given" (what an entity without parent answers) is left unset, so that the entity inherits again
+      // where it stands, as the copies of a use do through the use.
+      case 123:
+        if (SvgExtFloat(data, i) != kSvgStrokeWidthNotGiven) SetStrokeWidth(SvgExtFloat(data, i));
+        break;
       case 124: SetStrokeMiterlimit(f32(i)); break;
       case 125: SetStrokeOpacity(f32(i)); break;
       case 126: SetOpacity(f32(i)); break;
       case 127: SetStrokeDashOffset(f32(i)); break;
-      case 441: SetStrokeColor(static_cast<uint32_t>(SvgExtInt(data, i))); break;
+      case 441:
+        if (static_cast<uint32_t>(SvgExtInt(data, i)) != kvSvgColorNotGiven)
+          SetStrokeColor(static_cast<uint32_t>(SvgExtInt(data, i)));
+        break;
       case 442: SetFontStyles(TmvFontStyles::FromBits(static_cast<uint64_t>(SvgExtInt(data, i)) & 0x7F)); break;
       case 470: SetFontName(data.GetDataString(i)); break;
       case 471:
@@ -615,6 +629,6 @@ void TkvSVGContainer::SetExtData(const TkvCADExtendedData& AData)
     }
   });
   data.SetUseCode(useCode);
-  SetFillColor(fill);
+  if (fill.IsStyle || fill.Color != kvSvgColorNotGiven) SetFillColor(fill);
   SetTransformMatrix(useMatrix ? matrix : IdentityMatrix);
 }

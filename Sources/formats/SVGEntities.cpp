@@ -19,6 +19,25 @@
 #include "foundation/kvFunctionGeometry.h"
 
 KV_IMPLEMENT_CLASS(TkvSVGEntity, TkvSVGContainer)
+
+void TkvSVGEntity::ClearGeometry()
+{
+  const TkvDXFBlock* block = GetBlock();
+  for (int i = 0; block && i < block->GetCount(); ++i) {
+    const auto* insert = dynamic_cast<const TkvDXFInsert*>(block->GetEntity(i));
+    if (!insert) continue;
+    const auto* copy = dynamic_cast<const TkvSVGContainer*>(insert);
+    if (copy && copy != this && copy->Owner() == this) continue;
+    // Not ours: freeing it could pull an insert from under a walk that passes through this block.
+    auto* fresh = new TkvDXFBlock();
+    fresh->SetFlags(1);
+    SetBlock(fresh);
+    if (TkvDXFConverter* doc = GetConverter()) NameOwnBlock(*doc);
+    UnloadBlock();
+    return;
+  }
+  ClearOwnBlock();
+}
 KV_IMPLEMENT_CLASS(TkvSVGGroup, TkvSVGContainer)
 KV_IMPLEMENT_CLASS(TkvSVGGroupDim, TkvSVGGroup)
 KV_IMPLEMENT_CLASS(TkvSVGLink, TkvSVGEntity)

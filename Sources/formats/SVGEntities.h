@@ -10,12 +10,14 @@
 #include "formats/SVGContainer.h"
 #include "platform/gfx/Graphic.h"
 
-// A leaf element: it holds no SVG children and clears its block before each rebuild.
+// A leaf element: it holds no SVG children and clears its block before each rebuild. Only what it built is cleared
+// (plain geometry, a use's copies): a block that holds other inserts, or the entity itself (the block of an insert
+// read from a file may), is left as it is, and the entity builds into a new block of its own.
 class TkvSVGEntity : public TkvSVGContainer {
 public:
   KV_DECLARE_CLASS()
   int AddEntity(TkvDXFEntity*) override { return -1; }
-  void ClearGeometry() override { ClearOwnBlock(); }
+  void ClearGeometry() override;
   TsvgEntity GetSVGType() const override { return svgEntity; }
 };
 

@@ -414,6 +414,45 @@ int TkvSVGImage::FinishEntity(TkvDXFEntity* AEntity)
   return result;
 }
 
+namespace {
+
+bool SvgIsColorCode(TColor AColor)
+{
+  return AColor == clIndex7Code || AColor == clByLayerCode || AColor == clByBlockCode;
+}
+
+// The colour an entity gives itself: an RGB value as it is (its top byte may hold a transparency that makes it look
+// like one of the codes), else its colour unless that is one of the codes.
+bool SvgOwnColor(const TkvDXFEntity& AEntity, TColor& AColor)
+{
+  const TkvColorCAD own = AEntity.GetColorCAD();
+  const TColor color = own.Active == acRGBColor ? own.Color : AEntity.GetColor();
+  if (own.Active != acRGBColor && SvgIsColorCode(color)) return false;
+  AColor = color;
+  return true;
+}
+
+}  // namespace
+
+TColor TkvSVGImage::GetEntityColor(TkvDXFEntity* AEntity, TkvDXFInsert* AInsert) const
+{
+  TColor color = 0;
+  if (!AEntity || !SvgOwnColor(*AEntity, color)) {
+    int depth = 0;
+    for (const TkvDXFInsert* insert = AInsert; insert && depth < 4096; insert = insert->GetOwnerInsert(), ++depth)
+      if (SvgOwnColor(*insert, color)) break;
+  }
+  const TColor rgb = color & 0xFFFFFF, alpha = color & 0xFF000000u;
+  TColor result = color;
+  if (GetDrawMode() == dmBlack || rgb == 0)
+    result = (GetEffectiveDefaultColor() & 0xFFFFFF) | alpha;
+  else if (rgb == 0xFFFFFF)
+    result = (GetEffectiveBackgroundColor() & 0xFFFFFF) | alpha;
+  // Only a white at a transparency of 0x1F, 0x2F or 0x3F reads as a code: one step more opaque, it stays a colour.
+  if (SvgIsColorCode(result)) result -= 0x01000000u;
+  return result;
+}
+
 void TkvSVGImage::StopLoading()
 {
   TkvVectorImage::StopLoading();

@@ -157,6 +157,15 @@ protected:
   // even-odd rule, so that overlaps cancel out); the clip ends with the group.
   int DrawEntity(TkvDXFEntity* AEntity) override;
   int FinishEntity(TkvDXFEntity* AEntity) override;
+  // Polygons and fills take the non-zero winding rule, SVG's default.
+  int GetPolyFillMode() const override { return 2; }
+
+public:
+  // The entity's own colour; when it has none (no paint, nothing given, by layer: codes that the general routines
+  // would read as index 7, by layer and by block), the first colour of the inserts around it, outwards, or black.
+  // Black gives the default drawing colour, white the background colour, and in black drawing mode every colour the
+  // default one; the transparency in the top byte stays.
+  TColor GetEntityColor(TkvDXFEntity* AEntity, TkvDXFInsert* AInsert) const override;
 
 private:
   std::atomic<bool> FStopped{false};

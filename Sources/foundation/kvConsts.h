@@ -1043,7 +1043,8 @@ inline int ArrowTypeOfByte(uint8_t B) { return B; }
 int CheckedArrowType(int32_t N);
 // 0..3 give that rotation, anything else prNoRotation.
 TkvPlotRotation PlotRotationOf(int32_t N);
-// The library's own application name in extended data: empty.
+// The library's own application name in extended data ("CORVANE"): the DXF writer registers it in APPID, and the
+// DXF reader builds the library's own entities again from extended data of that application.
 UnicodeString OwnAppIDName();
 // S with "/" appended when S is not empty and does not end with "/". Paths found inside drawings go through the
 // platform's path resolver ("\" to "/") before they are joined.

@@ -57,7 +57,7 @@ TkvPlotRotation PlotRotationOf(int32_t N)
   return N >= 0 && N <= 3 ? static_cast<TkvPlotRotation>(N) : prNoRotation;
 }
 
-UnicodeString OwnAppIDName() { return {}; }
+UnicodeString OwnAppIDName() { return u"CORVANE"; }
 
 UnicodeString AddPathDelimiter(std::u16string_view S)
 {

@@ -403,14 +403,25 @@ void TkvCADImage::DrawHatchEntity(TkvDXFEntity* AEntity)
     SetColor(FColorBrush, ctBrushClear, false);
   });
   const gfx::FillMode mode = GetPolyFillMode() == 2 ? gfx::fmWinding : gfx::fmAlternate;
+  // By the alternate rule every boundary toggles what it covers. By the winding rule the boundaries wind together:
+  // a boundary inside another and running the same way round adds to it, one running the other way cuts a hole.
   int boundaries = 0;
+  std::vector<gfx::Point> windingPoints;
+  std::vector<int> windingCounts;
   for (const auto& boundary : polygon->Boundaries()) {
     if (!boundary || boundary->Count() == 0) continue;
     FPoly.clear();
     AddF2DPointsToPoly(*boundary);
-    region ^= gfx::Region::FromPolygon(FPoly, mode);
+    if (mode == gfx::fmWinding) {
+      windingPoints.insert(windingPoints.end(), FPoly.begin(), FPoly.end());
+      windingCounts.push_back(static_cast<int>(FPoly.size()));
+    } else {
+      region ^= gfx::Region::FromPolygon(FPoly, mode);
+    }
     ++boundaries;
   }
+  if (!windingCounts.empty()) region = gfx::Region::FromPolyPolygon(windingPoints, windingCounts, mode);
+  if (FCanvas) FCanvas->setPolyFillMode(mode);
   if (FCanvas && FCanvas->isRecording() && FCanvas->clip() && !FCanvas->clip()->isEmpty()) region &= *FCanvas->clip();
   TkvCADIterate& draw = CurDraw();
   const bool isFill = dynamic_cast<TkvCADFill*>(polygon) != nullptr;

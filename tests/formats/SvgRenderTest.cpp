@@ -1,6 +1,7 @@
 // SVG fixtures drawn by our renderer and by rsvg-convert (Debian librsvg2-bin), compared pixel by pixel; plotutils'
 // SVG output loaded. Both pictures of every fixture go to the artifacts for a person to look at.
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -118,6 +119,53 @@ TEST(SvgRender, OverlappingClipPolygonsCancelOut)
   EXPECT_EQ(ours.pixel(100, 100) & 0xFFFFFF, 0xFFFFFFu);  // inside both: cut out
   EXPECT_EQ(ours.pixel(150, 150) & 0xFFFFFF, 0xFF0000u);
   EXPECT_EQ(ours.pixel(10, 190) & 0xFFFFFF, 0xFFFFFFu);   // outside both
+}
+
+// Fills take the non-zero winding rule, whatever fill-rule says: the middle of a self-intersecting star and a hole
+// drawn the same way round as its outline are filled. With fill-rule nonzero rsvg agrees pixel for pixel (within
+// smoothing); with evenodd it leaves those places empty, which this picture does not.
+TEST(SvgRender, FillsTakeTheWindingRule)
+{
+  struct Case {
+    const char* Name;
+    const char* Shape;
+    int X, Y;  // a pixel the winding rule fills and the even-odd rule leaves empty
+  };
+  const Case shapes[] = {
+      {"star", R"(<polygon points="100,10 40,190 190,70 10,70 160,190" fill="#0000ff" fill-rule="%s"/>)", 100, 115},
+      {"hole", R"(<path d="M20 20 H180 V180 H20 Z M70 70 H130 V130 H70 Z" fill="#0000ff" fill-rule="%s"/>)", 100,
+       100},
+  };
+  const bool rsvg = SvgRenderHasTool("rsvg-convert");
+  qtest::TempDir folder;
+  for (const Case& c : shapes)
+    for (const char* rule : {"nonzero", "evenodd"}) {
+      const std::string name = std::string("winding_") + c.Name + "_" + rule;
+      char shape[256];
+      std::snprintf(shape, sizeof shape, c.Shape, rule);
+      const std::string text = std::string(R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="200" height="200">
+<rect width="200" height="200" fill="#ffffff"/>)svg") + shape + "</svg>";
+      auto image = SvgLoad(text);
+      gfx::Bitmap ours(200, 200, gfx::pf24bit);
+      image->SetStretch(false);
+      image->SetIsWithoutBorder(true);
+      image->Draw(ours.canvas(), {0, 0, 200, 200});
+      gfx::WritePng(ours, qtest::ArtifactsDir() / ("svg_render_" + name + "_ours.png"));
+      EXPECT_EQ(ours.pixel(c.X, c.Y) & 0xFFFFFF, 0xFF0000u) << name;  // filled blue
+      EXPECT_EQ(ours.pixel(5, 5) & 0xFFFFFF, 0xFFFFFFu) << name;      // outside: white
+      if (!rsvg || std::string(rule) != "nonzero") continue;
+      const auto svg = folder / (name + ".svg");
+      std::ofstream(svg) << text;
+      const auto theirs = qtest::ArtifactsDir() / ("svg_render_" + name + "_rsvg.png");
+      ASSERT_EQ(std::system(("rsvg-convert -b white -w 200 -h 200 -o '" + theirs.string() + "' '" + svg.string() +
+                             "'").c_str()),
+                0);
+      const std::string pngBytes = qtest::ReadFileBytes(theirs);
+      const gfx::Bitmap reference =
+          gfx::DecodePng(std::span(reinterpret_cast<const uint8_t*>(pngBytes.data()), pngBytes.size()));
+      EXPECT_EQ(reference.pixel(c.X, c.Y) & 0xFFFFFF, 0xFF0000u) << name;
+      EXPECT_LT(SvgRenderDifference(ours, reference), 0.03) << name;
+    }
 }
 
 TEST(SvgRender, PlotutilsOutputLoads)

@@ -67,7 +67,7 @@ TEST(ConstsHelpers, SmallValueChecks)
   EXPECT_EQ(AttributeModeOf(2), attEnable);
   EXPECT_EQ(AttributeModeOf(-7), attEnable);
 
-  EXPECT_TRUE(OwnAppIDName().empty());
+  EXPECT_EQ(OwnAppIDName(), u"CORVANE");
   EXPECT_EQ(AddPathDelimiter(u""), u"");
   EXPECT_EQ(AddPathDelimiter(u"/tmp/x"), u"/tmp/x/");
   EXPECT_EQ(AddPathDelimiter(u"/tmp/x/"), u"/tmp/x/");
