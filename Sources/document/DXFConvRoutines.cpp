@@ -56,13 +56,15 @@ int TransformedBoxRelation(const TFRect& ABox, const TFRect& ARect, const TFMatr
 
 double ArcSinSafe(double X) { return std::atan2(X, std::sqrt(std::fabs(1 - X * X))); }
 
-float DoubleToSingleClamped(double X)
+double ClampedToSingleRange(double X)
 {
   constexpr double largest = std::numeric_limits<float>::max();
-  if (X > largest) return std::numeric_limits<float>::max();
-  if (X < -largest) return -std::numeric_limits<float>::max();
-  return static_cast<float>(X);  // NaN stays NaN
+  if (X > largest) return largest;
+  if (X < -largest) return -largest;
+  return X;  // NaN stays NaN
 }
+
+float DoubleToSingleClamped(double X) { return static_cast<float>(ClampedToSingleRange(X)); }
 
 bool PointsDiffer(const TFPoint& A, const TFPoint& B) { return !IsEqualPoints(A, B, 1e-6); }
 

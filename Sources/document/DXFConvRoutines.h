@@ -37,6 +37,9 @@ double ArcCosSafe(double X);
 // Small geometric routines of the model.
 // The arcsine in radians as ArcTan2(X, sqrt(|1 - X*X|)): -pi/2 .. pi/2 for |X| <= 1, and a finite angle beyond.
 double ArcSinSafe(double X);
+// X clamped to the single range, its precision kept: a value beyond the largest single value becomes that value with
+// X's sign (NaN stays NaN).
+double ClampedToSingleRange(double X);
 // X as a single; a value beyond the single range becomes the largest single value with X's sign (NaN stays NaN).
 float DoubleToSingleClamped(double X);
 // False when the two points agree within 1e-6 in X, Y and Z; true otherwise.

@@ -607,11 +607,11 @@ void Tdwg12Layer::FinishRead(Tdwg11Reader&)
 void Tdwg12Style::ReadData(Tdwg11Reader& AReader)
 {
   auto* style = static_cast<TkvDXFStyle*>(FEntity);
-  style->SetFixedHeight(static_cast<float>(AReader.ReadRD()));
-  style->SetWidthFactor(static_cast<float>(AReader.ReadRD()));
-  style->SetObliqueAngle(static_cast<float>(AReader.ReadRD() * Dwg12RadToDeg));
+  style->SetFixedHeight(AReader.ReadRD());
+  style->SetWidthFactor(AReader.ReadRD());
+  style->SetObliqueAngle(AReader.ReadRD() * Dwg12RadToDeg);
   style->SetTextGenFlags(AReader.ReadRC());
-  style->SetLastHeightUsed(static_cast<float>(AReader.ReadRD()));
+  style->SetLastHeightUsed(AReader.ReadRD());
   style->SetPrimaryFont(AReader.ReadFixedText(128));
 }
 

@@ -44,7 +44,7 @@ void TdwgInsert::ReadEntityData(TdwgBitStream& ACursor)
     }
     insert.SetScale(scale);
   }
-  insert.SetAngle(static_cast<float>(ACursor.ReadBD() * DwgRadToDegrees));
+  insert.SetAngle(ACursor.ReadBD() * DwgRadToDegrees);
   insert.SetExtrusion(ACursor.Read3BD());
   FComplex = ACursor.ReadBit() != 0;
   if (FComplex && version >= acR2004) FSubEnts = ACursor.ReadBL();

@@ -149,10 +149,10 @@ public:
   uint8_t FGeneration = 0;
   uint8_t FHAlign = 0;
   double FHeight = 0;
-  float FObliqueAngle = 0;
+  double FObliqueAngle = 0;
   TFPoint FPoint{};
   TFPoint FPoint1{};
-  float FRotation = 0;
+  double FRotation = 0;
   double FScale = 1.0;
   uint64_t FStyle = 0;
   UnicodeString FText;

@@ -60,8 +60,8 @@ void TdwgText::ReadTextFields(TdwgBitStream& ACursor)
     FPoint1 = ACursor.Read2RDPoint(elevation);
     FExtrusion = ACursor.Read3BD();
     (void)ACursor.ReadBD();  // thickness
-    FObliqueAngle = static_cast<float>(ACursor.ReadBD() * DwgRadToDegrees);
-    FRotation = static_cast<float>(ACursor.ReadBD() * DwgRadToDegrees);
+    FObliqueAngle = ACursor.ReadBD() * DwgRadToDegrees;
+    FRotation = ACursor.ReadBD() * DwgRadToDegrees;
     FHeight = ACursor.ReadBD();
     FScale = ACursor.ReadBD();
     FText = FStringReader->ReadString();
@@ -80,8 +80,8 @@ void TdwgText::ReadTextFields(TdwgBitStream& ACursor)
   }
   FExtrusion = ACursor.ReadBE();
   (void)ACursor.ReadBT();  // thickness
-  if (FFlags & DwgTextOblique) FObliqueAngle = static_cast<float>(ACursor.ReadRD() * DwgRadToDegrees);
-  if (FFlags & DwgTextRotation) FRotation = static_cast<float>(ACursor.ReadRD() * DwgRadToDegrees);
+  if (FFlags & DwgTextOblique) FObliqueAngle = ACursor.ReadRD() * DwgRadToDegrees;
+  if (FFlags & DwgTextRotation) FRotation = ACursor.ReadRD() * DwgRadToDegrees;
   FHeight = ACursor.ReadRD();
   if (FFlags & DwgTextWidth) FScale = ACursor.ReadRD();
   FText = FStringReader->ReadString();
@@ -161,9 +161,9 @@ void TdwgShape::ReadEntityData(TdwgBitStream& ACursor)
 {
   FPoint = ACursor.Read3BD();
   FHeight = ACursor.ReadBD();
-  FRotation = static_cast<float>(ACursor.ReadBD() * DwgRadToDegrees);
+  FRotation = ACursor.ReadBD() * DwgRadToDegrees;
   FScale = ACursor.ReadBD();
-  FObliqueAngle = static_cast<float>(ACursor.ReadBD() * DwgRadToDegrees);
+  FObliqueAngle = ACursor.ReadBD() * DwgRadToDegrees;
   (void)ACursor.ReadBD();  // thickness
   FShapeNumber = ACursor.ReadBS();
   FExtrusion = ACursor.Read3BD();

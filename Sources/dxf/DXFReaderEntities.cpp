@@ -125,9 +125,9 @@ void TdxfPolyLine::Apply(TdxfReader& AReader)
 {
   TdxfBasePolyLine::Apply(AReader);
   if (auto* polyline = EntityAs<TkvDXFPolyline>(FEnt)) {
-    polyline->SetStartWidth(DoubleToSingleClamped(FFloats[40 - 40]));
-    polyline->SetEndWidth(DoubleToSingleClamped(FFloats[41 - 40]));
-    polyline->SetGlobalWidth(DoubleToSingleClamped(FFloats[43 - 40]));
+    polyline->SetStartWidth(ClampedToSingleRange(FFloats[40 - 40]));
+    polyline->SetEndWidth(ClampedToSingleRange(FFloats[41 - 40]));
+    polyline->SetGlobalWidth(ClampedToSingleRange(FFloats[43 - 40]));
     // The smoothed surface's density, when given, is the mesh.
     polyline->SetMeshM(FInts[73 - 60] != 0 ? FInts[73 - 60] : FInts[71 - 60]);
     polyline->SetMeshN(FInts[74 - 60] != 0 ? FInts[74 - 60] : FInts[72 - 60]);

@@ -2,11 +2,11 @@
 // BLOCK_RECORD and VPORT tables. Each entry's groups are listed in its ReadGroup and Apply in the order the format
 // stores them.
 #include <cmath>
-#include <limits>
 
 #include "document/DXFConvBlocks.h"
 #include "document/DXFConvDictionaries.h"
 #include "document/DXFConvLayers.h"
+#include "document/DXFConvRoutines.h"
 #include "document/DXFConvViewports.h"
 #include "document/kvLines.h"
 #include "dxf/DXF.h"
@@ -18,13 +18,9 @@
 
 namespace {
 
-// A double as a single: a value beyond the single range becomes the largest single with its sign.
-float ClampedSingle(double AValue)
-{
-  constexpr double largest = std::numeric_limits<float>::max();
-  if (!std::isfinite(AValue)) return 0;
-  return static_cast<float>(std::fmax(-largest, std::fmin(largest, AValue)));
-}
+// A style value in the single range, its precision kept: a value beyond the range becomes the largest single with its
+// sign; no number at all becomes 0.
+double StyleValueClamped(double AValue) { return std::isfinite(AValue) ? ClampedToSingleRange(AValue) : 0; }
 
 }  // namespace
 
@@ -236,10 +232,10 @@ void TdxfStyle::Apply(TdxfReader& AReader)
   TdxfPenTableItem::Apply(AReader);
   auto* style = EntityAs<TkvDXFStyle>(FEnt);
   if (!style) return;
-  style->SetFixedHeight(ClampedSingle(FFloats[40 - 40]));
-  style->SetWidthFactor(ClampedSingle(FFloats[41 - 40]));
-  style->SetLastHeightUsed(ClampedSingle(FFloats[42 - 40]));
-  style->SetObliqueAngle(ClampedSingle(FFloats[50 - 40]));
+  style->SetFixedHeight(StyleValueClamped(FFloats[40 - 40]));
+  style->SetWidthFactor(StyleValueClamped(FFloats[41 - 40]));
+  style->SetLastHeightUsed(StyleValueClamped(FFloats[42 - 40]));
+  style->SetObliqueAngle(StyleValueClamped(FFloats[50 - 40]));
   style->SetTextGenFlags(static_cast<uint8_t>(FInts[71 - 60]));
   UnicodeString font = TrimSpaces(FTexts[3 - 1]);
   // The default SHX font every new document takes.

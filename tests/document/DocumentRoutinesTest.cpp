@@ -284,6 +284,11 @@ TEST(DocumentRoutines, SmallGeometricRoutines)
                         {std::numeric_limits<double>::infinity(), largest}, {3.4028234e38, 3.4028234e38f}})
     EXPECT_EQ(DoubleToSingleClamped(c.In), c.Out) << c.In;
   EXPECT_TRUE(std::isnan(DoubleToSingleClamped(std::numeric_limits<double>::quiet_NaN())));
+  // The same range, the double's precision kept.
+  EXPECT_EQ(ClampedToSingleRange(0.1), 0.1);
+  EXPECT_EQ(ClampedToSingleRange(-1e39), -double(largest));
+  EXPECT_EQ(ClampedToSingleRange(1e300), double(largest));
+  EXPECT_TRUE(std::isnan(ClampedToSingleRange(std::numeric_limits<double>::quiet_NaN())));
 
   // Points differ beyond 1e-6 on any axis.
   EXPECT_FALSE(PointsDiffer({1, 2, 3}, {1 + 1e-7, 2 - 1e-7, 3}));

@@ -141,16 +141,17 @@ TEST(Dwg12Reader, StyleEntry)
   DWG12Writer w("AC1009");
   qtest::DWG12TableEntry style;
   style.Name = "NARROW";
-  style.Data.RD(2.5).RD(0.75).RD(0.5235987755982988).RC(4).RD(1.25).Fixed("romans.shx", 128);
+  style.Data.RD(2.3).RD(0.85).RD(0.5235987755982988).RC(4).RD(1.1).Fixed("romans.shx", 128);
   w.Styles.push_back(style);
   Dwg12Read r(w);
   auto* s = EntityAs<TkvDXFStyle>(r.Doc().GetSection(csStyles)->FindEntByName(u"NARROW"));
   ASSERT_NE(s, nullptr);
-  EXPECT_DOUBLE_EQ(s->GetFixedHeight(), 2.5);
-  EXPECT_DOUBLE_EQ(s->GetWidthFactor(), 0.75);
-  EXPECT_NEAR(s->GetObliqueAngle(), 30.0, 1e-5);
+  // The file's doubles kept as doubles (the angle in degrees).
+  EXPECT_DOUBLE_EQ(s->GetFixedHeight(), 2.3);
+  EXPECT_DOUBLE_EQ(s->GetWidthFactor(), 0.85);
+  EXPECT_DOUBLE_EQ(s->GetObliqueAngle(), 30.0);
   EXPECT_EQ(s->GetTextGenFlags(), 4);
-  EXPECT_DOUBLE_EQ(s->GetLastHeightUsed(), 1.25);
+  EXPECT_DOUBLE_EQ(s->GetLastHeightUsed(), 1.1);
   EXPECT_EQ(UnicodeToUtf8(s->GetPrimaryFont()), "romans.shx");
 }
 

@@ -38,7 +38,7 @@ void KindsTextData(DWGRecordWriter& w, uint8_t AStored, std::u16string_view ATex
   d.BE({0, 0, 1});
   d.BT(0);
   if (present & 4) d.RD(0.1);
-  if (present & 8) d.RD(M_PI / 2);
+  if (present & 8) d.RD(0.3);
   d.RD(2.5);
   if (present & 0x10) d.RD(0.8);
   w.TV(AText);
@@ -69,9 +69,11 @@ TEST(EntityTexts, DataFlagsOfTexts)
     EXPECT_EQ(none->GetText(), u"A");
     // 0xFD: the alignment point from two DD defaulting to the insertion point.
     EXPECT_EQ(aligned->GetPoint1(), (TFPoint{5, 2, 0}));
-    // Everything: elevation 9 as Z, rotation in degrees, the tab kept as it is (plain text reader).
+    // Everything: elevation 9 as Z, rotation and oblique angle in degrees to the file's double precision, the tab
+    // kept as it is (plain text reader).
     EXPECT_EQ(all->GetPoint(), (TFPoint{1, 2, 9}));
-    EXPECT_NEAR(all->GetRotation(), 90, 1e-4);
+    EXPECT_DOUBLE_EQ(all->GetRotation(), 0.3 * 180 / M_PI);
+    EXPECT_DOUBLE_EQ(all->GetObliqueAngle(), 0.1 * 180 / M_PI);
     EXPECT_DOUBLE_EQ(all->GetScale(), 0.8);
     EXPECT_EQ(all->GetHAlign(), 1);
     EXPECT_EQ(all->GetVAlign(), 3);
@@ -186,7 +188,7 @@ void KindsInsertData(DWGRecordWriter& w, int AScaleFlags, const TFPoint& AScale)
     if (AScaleFlags == 0 || AScaleFlags == 1) d.DD(AScale.Y, AScaleFlags == 0 ? AScale.X : 1.0),
                                               d.DD(AScale.Z, AScaleFlags == 0 ? AScale.X : 1.0);
   }
-  d.BD(M_PI);
+  d.BD(2.1);
   d.Point3BD({0, 0, 1});
   d.B(false);
 }
@@ -214,7 +216,7 @@ TEST(EntityInserts, ScaleFlags)
     EXPECT_FALSE(read.Failed());
     EXPECT_EQ(insert->GetScale(), c.Expected);
     EXPECT_EQ(insert->GetPoint(), (TFPoint{1, 2, 3}));
-    EXPECT_NEAR(insert->GetAngle(), 180, 1e-4);
+    EXPECT_DOUBLE_EQ(insert->GetAngle(), 2.1 * 180 / M_PI);  // degrees, to the file's double precision
   }
 }
 

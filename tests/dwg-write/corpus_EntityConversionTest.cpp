@@ -42,8 +42,6 @@ enum TAllowed {
                    // point kept), compared by its alignment point
   alFitWidth,      // fitted (horizontal alignment 5): its width factor is computed again from its alignment points
                    // when read, so its box is not compared
-  alSingleAngles,  // angles go out in radians and come back through the reader's single-precision degrees (for an
-                   // INSERT, those of the texts of its block): the box within 1e-6 of its size
   alNoBox,         // compared by its point: it is drawn from its dimension style, which the file holds with fixed
                    // minor values
   alAddedViewport,  // the second layout whose first viewport is not viewport 1 gains its overall viewport
@@ -79,11 +77,6 @@ const TAllowedDifference kAllowedDifferences[] = {
     {ceText, ceText, alFitWidth},
     {ceAttdef, ceAttdef, alFitWidth},
     {ceAttrib, ceAttrib, alFitWidth},
-    {ceText, ceText, alSingleAngles},
-    {ceAttdef, ceAttdef, alSingleAngles},
-    {ceAttrib, ceAttrib, alSingleAngles},
-    {ceShape, ceShape, alSingleAngles},
-    {ceInsert, ceInsert, alSingleAngles},
     {ceDimension, ceDimension, alNoBox},
     {ceTolerance, ceTolerance, alNoBox},
     {ceViewport, ceViewport, alAddedViewport},
@@ -137,7 +130,6 @@ TLayoutViews ViewsOf(TkvCADImage& APicture, bool AWritten)
       const int kind = entity->GetEntType() & 0x7F;
       view.Kind = AWritten ? kind : ReadBackKind(kind);
       view.Box = entity->GetBox();
-      if (IsAllowed(kind, alSingleAngles)) view.BoxTolerance = 1e-6;
       view.HasBox = !IsAllowed(kind, alKindOnly) && !IsAllowed(kind, alNoBox);
       if (const auto* vertex = dynamic_cast<const TkvDXFCustomVertex*>(entity); vertex && !IsAllowed(kind, alKindOnly)) {
         view.Point = vertex->GetPoint();

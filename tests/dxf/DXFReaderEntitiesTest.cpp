@@ -181,7 +181,7 @@ TEST(DXFReaderEntities, CirclesArcsAndEllipses)
 TEST(DXFReaderEntities, LightWeightPolylineVerticesAndPolylineMeshes)
 {
   TObjectPtr<TkvCADdxfImage> picture = LoadDXF(EntFileOf(
-      {{0, "LWPOLYLINE"}, {8, "0"}, {90, "3"}, {70, "1"}, {38, "2.5"}, {10, "0"}, {20, "0"}, {10, "1"}, {20, "0"},
+      {{0, "LWPOLYLINE"}, {8, "0"}, {90, "3"}, {70, "1"}, {38, "2.5"}, {43, "0.4"}, {10, "0"}, {20, "0"}, {10, "1"}, {20, "0"},
        {42, "0.5"}, {10, "1"}, {20, "1"},
        {0, "POLYLINE"}, {8, "0"}, {66, "1"}, {10, "0"}, {20, "0"}, {30, "0"}, {70, "16"}, {71, "3"}, {72, "4"},
        {73, "6"}, {0, "SEQEND"}, {8, "0"}}));
@@ -201,6 +201,7 @@ TEST(DXFReaderEntities, LightWeightPolylineVerticesAndPolylineMeshes)
   EXPECT_EQ(light->GetVertex(2)->GetPoint().Y, 1.0);
   EXPECT_TRUE(light->GetClosed());
   EXPECT_EQ(light->GetElevation(), 2.5);
+  EXPECT_EQ(light->GetGlobalWidth(), 0.4);  // the file's value, not its nearest single
   // The smoothed surface's density 73 wins over the vertex count 71; 72 stays without a 74.
   EXPECT_EQ(mesh->GetMeshM(), 6);
   EXPECT_EQ(mesh->GetMeshN(), 4);

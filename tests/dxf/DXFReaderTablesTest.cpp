@@ -182,7 +182,7 @@ TEST(DXFReaderTables, TextStylesAndTheirFonts)
   EXPECT_EQ(style(u"TT")->GetFontName(), u"Arial");
   EXPECT_TRUE(style(u"TT")->GetFontStyle().Contains(fmItalic));
   EXPECT_TRUE(style(u"TT")->GetFontStyle().Contains(fmBold));
-  EXPECT_FLOAT_EQ(style(u"TT")->GetWidthFactor(), 0.8f);
+  EXPECT_EQ(style(u"TT")->GetWidthFactor(), 0.8);  // the file's value, not its nearest single
   EXPECT_EQ(style(u"TT")->GetObliqueAngle(), 15.0f);
   // Extended data of another application does not name a face.
   EXPECT_EQ(style(u"ANNO")->GetFontName(), u"");

@@ -6,7 +6,7 @@
 // where the writer writes other kinds as them (proxies as their sub-entities, wipeouts as polylines). At another target
 // version (each sample gets the next of the writer's versions in turn) the file reads back with its layers, and from
 // R13 on with the plain entities. The ACIS entities, proxies, meshes and wipeouts are not compared: the writer writes
-// them in other forms.
+// them in other forms. The DWG samples, as our DWG reader loads them, go the same way.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,7 +19,9 @@
 
 #include "DXFReaderTestSupport.h"
 #include "support/TestSupport.h"
+#include "document/DXFConvBasicEntities.h"
 #include "document/DXFConvPenBases.h"
+#include "dwg-read/DWGImage.h"
 #include "dxf/CADtoDXF.h"
 #include "entities/DXFConvComplexEntities.h"
 #include "foundation/kvFunctionText.h"
@@ -116,6 +118,11 @@ std::vector<double> TripGeometry(const TkvDXFEntity* AEntity)
     const TFRect box = AEntity->GetBox();
     values.insert(values.end(), box.V(), box.V() + 6);
   }
+  // A line by its end point too (its box leaves its direction open), its thickness and its extrusion.
+  if (const auto* line = dynamic_cast<const TkvDXFLine*>(AEntity); line && TripWrittenKind(AEntity) == "LINE") {
+    const TFPoint end = line->GetPoint1(), extrusion = line->GetExtrusion();
+    values.insert(values.end(), {end.X, end.Y, end.Z, line->GetZThick(), extrusion.X, extrusion.Y, extrusion.Z});
+  }
   return values;
 }
 
@@ -141,7 +148,10 @@ bool TripSameGeometry(const std::vector<double>& A, const std::vector<double>& B
 
 // The first entity (with its space and kind) whose geometry the read-back lacks, or empty when every entity is found.
 // The read-back may hold more entities of these kinds: those the writer makes of kinds it writes as plain entities
-// (the sub-entities of proxies and meshes, for instance).
+// (the sub-entities of proxies and meshes, for instance). Each entity read back answers for one entity at most. The
+// match is searched among the entities read back whose first value is near (not by walking both sorted lists side
+// by side: values within the tolerance of each other may sort in either order, and a tie of first values written
+// to 15 digits reorders the entities by their next values).
 std::string TripGeometryDiff(const TTripEntities& AExpected, const TTripEntities& AActual)
 {
   for (const auto& [space, expected] : AExpected) {
@@ -151,13 +161,25 @@ std::string TripGeometryDiff(const TTripEntities& AExpected, const TTripEntities
     for (const auto& [kind, list] : ours) {
       const auto other = back.find(kind);
       if (other == back.end()) return space + " " + kind + ": none read back";
-      const std::vector<std::vector<double>>& found = other->second;
-      size_t j = 0;
+      const std::vector<std::vector<double>>& found = other->second;  // sorted: by first value first
+      std::vector<bool> used(found.size(), false);
       for (size_t i = 0; i < list.size(); ++i) {
-        while (j < found.size() && !TripSameGeometry(list[i], found[j]) && found[j] < list[i]) ++j;
-        if (j >= found.size() || !TripSameGeometry(list[i], found[j]))
-          return space + " " + kind + " " + std::to_string(i) + ": not read back";
-        ++j;
+        const std::vector<double>& wanted = list[i];
+        size_t j = 0;
+        if (!wanted.empty()) {
+          const double x = wanted[0], slack = 1e-9 * std::max(1.0, 2 * std::fabs(x));
+          j = std::lower_bound(found.begin(), found.end(), x - slack,
+                               [](const std::vector<double>& AValues, double AX) {
+                                 return !AValues.empty() && AValues[0] < AX;
+                               }) - found.begin();
+        }
+        bool matched = false;
+        for (; j < found.size() && !matched; ++j) {
+          if (!wanted.empty() && !found[j].empty() && found[j][0] > wanted[0] && !TripNear(found[j][0], wanted[0]))
+            break;
+          if (!used[j] && TripSameGeometry(wanted, found[j])) used[j] = matched = true;
+        }
+        if (!matched) return space + " " + kind + " " + std::to_string(i) + ": not read back";
       }
     }
   }
@@ -199,6 +221,63 @@ TObjectPtr<TkvCADdxfImage> TripLoad(const fs::path& AFile)
   return picture;
 }
 
+// One sample written at its own version and at ATarget, and read back (see the top of the file); counts the passes.
+void TripSample(TkvCADImage* ASource, TkvDWGVersion ATarget, const fs::path& AOut, int& ATripped, int& AOther)
+{
+  TkvDXFConverter* doc = ASource->GetConverter();
+  const TTripEntities expected = TripEntities(doc);
+  const auto own = static_cast<TkvDWGVersion>(std::min<int>(doc->HeadVarStruct().Version, acR2013));
+  for (int pass = 0; pass < 2; ++pass) {
+    const TkvDWGVersion version = pass == 0 ? own : ATarget;
+    if (pass == 1 && ATarget == own) continue;
+    const std::string versionName = UnicodeToUtf8(DWGVersionString(version));
+    SCOPED_TRACE(versionName);
+    const fs::path out = AOut.string() + "_" + versionName + ".dxf";
+    {
+      TkvCADtoDXF writer(ASource);
+      writer.SetVersion(version);
+      ASSERT_NO_THROW(writer.SaveToFile(out));
+    }
+    TObjectPtr<TkvCADdxfImage> back;
+    ASSERT_NO_THROW(back = TripLoad(out));
+    TkvDXFConverter* read = back->GetConverter();
+    const std::set<std::u16string> layers = TripNames(read, csLayers, version);
+    for (const std::u16string& layer : TripNames(doc, csLayers, version))
+      EXPECT_TRUE(layers.count(layer)) << "layer \"" << UnicodeToUtf8(layer) << "\" lost";
+    if (version < acR13) {
+      ++AOther;
+      continue;
+    }
+    const TTripEntities actual = TripEntities(read);
+    EXPECT_EQ(TripCountsDiff(expected, actual, pass == 0), "");
+    const std::set<std::u16string> blocks = TripNames(read, csBlocks, version, true);
+    for (const std::u16string& block : TripNames(doc, csBlocks, version, true))
+      EXPECT_TRUE(blocks.count(block)) << "block \"" << UnicodeToUtf8(block) << "\" lost";
+    const std::set<std::u16string> styles = TripNames(read, csStyles, version);
+    for (const std::u16string& style : TripNames(doc, csStyles, version, true))
+      EXPECT_TRUE(styles.count(style)) << "text style \"" << UnicodeToUtf8(style) << "\" lost";
+    if (pass == 0) {
+      EXPECT_EQ(TripGeometryDiff(expected, actual), "");
+      // The header values the writer carries and, from R2000 where layouts are objects of the file, the layouts.
+      const TkvHeadVarStruct& was = doc->HeadVarStruct();
+      const TkvHeadVarStruct& now = read->HeadVarStruct();
+      EXPECT_EQ(now.InsUnits, was.InsUnits);
+      EXPECT_EQ(now.Measurement, was.Measurement);
+      EXPECT_TRUE(TripNear(now.LTScale, was.LTScale)) << now.LTScale << " " << was.LTScale;
+      EXPECT_TRUE(TripNear(now.TextSize, was.TextSize)) << now.TextSize << " " << was.TextSize;
+      EXPECT_EQ(UpperCase(now.CLayer), UpperCase(was.CLayer));
+      if (version >= acR2000) {
+        const std::set<std::u16string> layouts = TripNames(read, csLayouts, version);
+        for (const std::u16string& layout : TripNames(doc, csLayouts, version))
+          EXPECT_TRUE(layouts.count(layout)) << "layout \"" << UnicodeToUtf8(layout) << "\" lost";
+      }
+      ++ATripped;
+    } else {
+      ++AOther;
+    }
+  }
+}
+
 TEST(CorpusDXFReaderRoundTrip, EverySampleKeepsWhatTheWriterWrites)
 {
   QV_SAMPLES_DIR_OR_SKIP(samples);
@@ -216,59 +295,34 @@ TEST(CorpusDXFReaderRoundTrip, EverySampleKeepsWhatTheWriterWrites)
     } catch (const Exception&) {
       continue;  // the one sample that is no DXF (the reader's corpus test checks that it is refused)
     }
-    TkvDXFConverter* doc = source->GetConverter();
-    const TTripEntities expected = TripEntities(doc);
-    const auto own = static_cast<TkvDWGVersion>(std::min<int>(doc->HeadVarStruct().Version, acR2013));
-    const auto target = static_cast<TkvDWGVersion>(n % (acR2013 + 1));
-    for (int pass = 0; pass < 2; ++pass) {
-      const TkvDWGVersion version = pass == 0 ? own : target;
-      if (pass == 1 && target == own) continue;
-      const std::string versionName = UnicodeToUtf8(DWGVersionString(version));
-      SCOPED_TRACE(versionName);
-      const fs::path out = dir / (file.stem().string() + "_" + versionName + ".dxf");
-      {
-        TkvCADtoDXF writer(source.get());
-        writer.SetVersion(version);
-        ASSERT_NO_THROW(writer.SaveToFile(out));
-      }
-      TObjectPtr<TkvCADdxfImage> back;
-      ASSERT_NO_THROW(back = TripLoad(out));
-      TkvDXFConverter* read = back->GetConverter();
-      const std::set<std::u16string> layers = TripNames(read, csLayers, version);
-      for (const std::u16string& layer : TripNames(doc, csLayers, version))
-        EXPECT_TRUE(layers.count(layer)) << "layer \"" << UnicodeToUtf8(layer) << "\" lost";
-      if (version < acR13) {
-        ++other;
-        continue;
-      }
-      const TTripEntities actual = TripEntities(read);
-      EXPECT_EQ(TripCountsDiff(expected, actual, pass == 0), "");
-      const std::set<std::u16string> blocks = TripNames(read, csBlocks, version, true);
-      for (const std::u16string& block : TripNames(doc, csBlocks, version, true))
-        EXPECT_TRUE(blocks.count(block)) << "block \"" << UnicodeToUtf8(block) << "\" lost";
-      const std::set<std::u16string> styles = TripNames(read, csStyles, version);
-      for (const std::u16string& style : TripNames(doc, csStyles, version, true))
-        EXPECT_TRUE(styles.count(style)) << "text style \"" << UnicodeToUtf8(style) << "\" lost";
-      if (pass == 0) {
-        EXPECT_EQ(TripGeometryDiff(expected, actual), "");
-        // The header values the writer carries and, from R2000 where layouts are objects of the file, the layouts.
-        const TkvHeadVarStruct& was = doc->HeadVarStruct();
-        const TkvHeadVarStruct& now = read->HeadVarStruct();
-        EXPECT_EQ(now.InsUnits, was.InsUnits);
-        EXPECT_EQ(now.Measurement, was.Measurement);
-        EXPECT_TRUE(TripNear(now.LTScale, was.LTScale)) << now.LTScale << " " << was.LTScale;
-        EXPECT_TRUE(TripNear(now.TextSize, was.TextSize)) << now.TextSize << " " << was.TextSize;
-        EXPECT_EQ(UpperCase(now.CLayer), UpperCase(was.CLayer));
-        if (version >= acR2000) {
-          const std::set<std::u16string> layouts = TripNames(read, csLayouts, version);
-          for (const std::u16string& layout : TripNames(doc, csLayouts, version))
-            EXPECT_TRUE(layouts.count(layout)) << "layout \"" << UnicodeToUtf8(layout) << "\" lost";
-        }
-        ++tripped;
-      } else {
-        ++other;
-      }
+    TripSample(source.get(), static_cast<TkvDWGVersion>(n % (acR2013 + 1)), dir / file.stem(), tripped, other);
+  }
+  EXPECT_GT(tripped, 50);
+  EXPECT_GT(other, 50);
+}
+
+// Every DWG sample our DWG reader loads likewise: what the writer writes of the drawing read from DWG, our DXF reader
+// reads back (at the drawing's own version; the files before R13 with their layers).
+TEST(CorpusDXFReaderRoundTrip, EveryDWGSampleKeepsWhatTheWriterWrites)
+{
+  QV_SAMPLES_DIR_OR_SKIP(samples);
+  RegisterDWGReader();
+  const TClass dwgClass = FindCADFileClass(u".dwg");
+  ASSERT_NE(dwgClass, nullptr);
+  const std::vector<fs::path> files = qtest::FilesWithExtension(samples, ".dwg");
+  ASSERT_GT(files.size(), 100u);
+  qtest::TempDir dir;
+  int tripped = 0, other = 0;
+  for (size_t n = 0; n < files.size(); ++n) {
+    const fs::path& file = files[n];
+    SCOPED_TRACE(file.string());
+    TObjectPtr<TkvCADImage> source = CreateCADImage(dwgClass);
+    try {
+      source->LoadFromFile(Utf8ToUnicode(file.string()));
+    } catch (const Exception&) {
+      continue;  // a release the reader does not read (its corpus tests check the refusal)
     }
+    TripSample(source.get(), static_cast<TkvDWGVersion>(n % (acR2013 + 1)), dir / file.stem(), tripped, other);
   }
   EXPECT_GT(tripped, 50);
   EXPECT_GT(other, 50);
