@@ -4,8 +4,8 @@
 // and turns each element it knows into an SVG entity (SVGEntities.h) in the model layout: "svg" into a group fitted to
 // its size, "g", "a" and "symbol" into groups, the shapes, "use" into copies of other entities; "defs" go into the
 // definitions group, which is drawn only through uses. Gradients and patterns become fill styles of the document
-// (`TkvSVGConverter`), registered under their ids. Other elements (title, desc, metadata, and for now text) are
-// skipped with everything inside them.
+// (`TkvSVGConverter`), registered under their ids. Text elements become runs of text (SVGText.h). Other elements (title,
+// desc, metadata) are skipped with everything inside them.
 #pragma once
 
 #include <atomic>
@@ -73,6 +73,8 @@ public:
   TkvSVGGroup* Defs() const { return FDefs; }
   // The user units of a length text on an axis (0 horizontal, 1 vertical, 2 neither) at a font size.
   double LengthOf(std::u16string_view AText, int AAxis, double AFontSize) const;
+  // What the number of a length text is multiplied by for the measure the text names.
+  double LengthFactor(std::u16string_view AText, int AAxis, double AFontSize) const;
   // The declarations of the style rule of that selector (the first in sorted order); nullptr when none.
   const UnicodeString* StyleRule(const UnicodeString& ASelector) const;
   // The first clip lists registered under that id; nullptr when none.
