@@ -545,6 +545,7 @@ void TkvSVGTextPath::BuildGeometry()
     if (!loader.LoadEntities(doc, path->Data(), polylines)) return;
     const TFMatrix transform = path->TransformMatrix();
     for (const auto& e : polylines) {
+      doc->Loads(e.get());
       const auto* poly = dynamic_cast<const TkvCADBasePolyline*>(e.get());
       for (int i = 0; poly && i < poly->PointCount(); ++i) {
         const TFPoint p = TransformPoint(poly->GetPolyPoint(i), transform);
