@@ -12,6 +12,7 @@
 #include "document/kvLines.h"
 #include "formats/SVGElements.h"
 #include "formats/SVGPath.h"
+#include "formats/SVGReader.h"
 #include "formats/SVGValues.h"
 #include "foundation/ExtData.h"
 #include "foundation/kvFunctionGeometry.h"
