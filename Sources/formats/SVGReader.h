@@ -126,6 +126,9 @@ private:
   TkvParser* FParser = nullptr;
   // Gradients being built through references, one inside the other.
   int FStyleDepth = 0;
+  // The groups of text elements being built, each with the point and offset of the text: where a span that
+  // follows no run starts.
+  std::map<const TkvSVGContainer*, std::pair<TF2DPoint, TF2DPoint>> FTextStarts;
   bool FCounting = false;
   int FNodesCounter = 0, FNodesDone = 0, FNodesReported = 0, FNodesStep = 1;
   std::function<void(int, int)> FOnProgress;

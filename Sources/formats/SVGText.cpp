@@ -197,7 +197,7 @@ std::vector<UnicodeString> SvgTextCharacters(std::u16string_view AText)
   std::vector<UnicodeString> chars;
   for (size_t i = 0; i < AText.size();) {
     size_t n = 1;
-    if (AText[i] == u'\\' && i + 6 < AText.size() + 0 && (AText[i + 1] == u'U' || AText[i + 1] == u'u') &&
+    if (AText[i] == u'\\' && i + 6 < AText.size() && (AText[i + 1] == u'U' || AText[i + 1] == u'u') &&
         AText[i + 2] == u'+' && SvgIsHexDigit(AText[i + 3]) && SvgIsHexDigit(AText[i + 4]) &&
         SvgIsHexDigit(AText[i + 5]) && SvgIsHexDigit(AText[i + 6]))
       n = 7;
@@ -666,7 +666,13 @@ void TsvgElementReader::PlaceTextRun(TkvSVGText& AText, TkvSVGContainer* ARunOwn
     AText.SetTextAnchor(0);
     const TkvDXFBlock* block = ARunOwner->GetBlock();
     const int count = block ? block->GetCount() : 0;
-    if (const auto* last = count > 0 ? dynamic_cast<const TkvSVGText*>(block->GetEntity(count - 1)) : nullptr) {
+    const auto* last = count > 0 ? dynamic_cast<const TkvSVGText*>(block->GetEntity(count - 1)) : nullptr;
+    if (const auto it = FReader.FTextStarts.find(ARunOwner); !last && it != FReader.FTextStarts.end()) {
+      // The first run of a text that begins with a span: where the text itself starts.
+      start = it->second.first;
+      offset = it->second.second;
+    }
+    if (last) {
       start = last->LastPosition();
       offset = last->LastOffset();
       const TFRect box = last->GetBox();
@@ -675,6 +681,9 @@ void TsvgElementReader::PlaceTextRun(TkvSVGText& AText, TkvSVGContainer* ARunOwn
         offset.X = 0;
       }
     }
+    // The shift the text has taken so far stays, and the run's own offsets add to it.
+    start = SvgAdd(start, offset);
+    offset = TF2DPoint{};
   }
   std::vector<TF2DPoint> positions = AState.Positions;
   // An axis the element does not give stays where the text goes on.
@@ -726,6 +735,14 @@ TObjectPtr<TkvSVGContainer> TsvgElementReader::CreateText(TkvSVGContainer* APare
       TObjectPtr<TkvSVGGroup> group(new TkvSVGGroup());
       Prepare(*group, AParent);
       for (const auto& [tag, value] : ApplyAttributes(*group, ANode)) ReadTextPosition(*group, tag, value, state);
+      // A span before any run starts where the text does.
+      FReader.FTextStarts[group.get()] = {state.Positions.empty() ? TF2DPoint{} : state.Positions.front(),
+                                          state.Offsets.empty() ? TF2DPoint{} : state.Offsets.front()};
+      struct TForgetStart {
+        std::map<const TkvSVGContainer*, std::pair<TF2DPoint, TF2DPoint>>& Starts;
+        const TkvSVGContainer* Group;
+        ~TForgetStart() { Starts.erase(Group); }
+      } forgetStart{FReader.FTextStarts, group.get()};
       for (size_t i = 0; i < pieces.size(); ++i) {
         if (SvgIsReferencePiece(pieces[i])) {
           if (FReader.FParser)

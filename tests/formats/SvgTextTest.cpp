@@ -94,9 +94,9 @@ TEST(SvgText, PositionListsPlaceCharactersOneByOne)
 TEST(SvgText, SpanGoesOnAfterThePreviousRun)
 {
   auto image = SvgTextLoad(R"(<text x="10" y="50" dy="4">Hello <tspan fill="red">World</tspan> again
-<tspan x="200">there</tspan></text>)");
+<tspan x="200">there</tspan><tspan dy="3">down</tspan></text>)");
   const auto runs = SvgTextRuns(*image);
-  ASSERT_EQ(runs.size(), 4u);
+  ASSERT_EQ(runs.size(), 5u);
   EXPECT_EQ(runs[0]->Text(), u"Hello");
   EXPECT_EQ(runs[1]->Text(), u"World");
   EXPECT_EQ(runs[2]->Text(), u"again");
@@ -114,8 +114,23 @@ TEST(SvgText, SpanGoesOnAfterThePreviousRun)
   // A span given only x keeps the line's y.
   EXPECT_NEAR(SvgTextPieces(*runs[3])[0].X, 200, 1e-9);
   EXPECT_NEAR(SvgTextPieces(*runs[3])[0].Y, 54, 1e-9);
+  // Offsets add up along the line.
+  EXPECT_NEAR(SvgTextPieces(*runs[4])[0].Y, 57, 1e-9);
   EXPECT_EQ(runs[1]->FillColor().Color, 0x0000FFu);
   EXPECT_EQ(runs[0]->FillColor().Color, 0u);
+}
+
+TEST(SvgText, SpanFirstStartsWhereTheTextDoes)
+{
+  auto image = SvgTextLoad(R"(<text x="30" y="60" dy="2">
+  <tspan>First</tspan><tspan>Second</tspan></text>)");
+  const auto runs = SvgTextRuns(*image);
+  ASSERT_EQ(runs.size(), 2u);
+  const auto first = SvgTextPieces(*runs[0]);
+  ASSERT_EQ(first.size(), 1u);
+  EXPECT_NEAR(first[0].X, 30, 1e-9);
+  EXPECT_NEAR(first[0].Y, 62, 1e-9);
+  EXPECT_NEAR(runs[1]->Point1().X, runs[0]->GetBox().Right, 1e-9);
 }
 
 TEST(SvgText, AnchorsCentreAndEndTheText)
