@@ -411,6 +411,11 @@ int TkvSVGImage::DrawEntity(TkvDXFEntity* AEntity)
   return result;
 }
 
+bool TkvSVGImage::TextAsOutline(const TkvDXFText& AText, const TkvCADIterate& AParams) const
+{
+  return AParams.Matrix.EX.X < 0 || AParams.Matrix.EY.Y > 0 || TkvVectorImage::TextAsOutline(AText, AParams);
+}
+
 int TkvSVGImage::FinishEntity(TkvDXFEntity* AEntity)
 {
   const int result = TkvVectorImage::FinishEntity(AEntity);

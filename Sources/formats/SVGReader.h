@@ -162,6 +162,9 @@ protected:
   // even-odd rule, so that overlaps cancel out); the clip ends with the group.
   int DrawEntity(TkvDXFEntity* AEntity) override;
   int FinishEntity(TkvDXFEntity* AEntity) override;
+  // A text under a matrix that turns X backwards or Y upwards is drawn as glyph outlines, as are those the base
+  // draws so.
+  bool TextAsOutline(const TkvDXFText& AText, const TkvCADIterate& AParams) const override;
 
 private:
   std::atomic<bool> FStopped{false};
