@@ -79,8 +79,10 @@ private:
   UnicodeString TextContent(const TkvNodeSample* ANode, int AKind);
   // x, y, dx and dy into the position and offset lists; false for other attributes.
   bool ReadTextPosition(TkvSVGContainer& AEntity, TkvTagID ATag, std::u16string_view AValue, TsvgTextState& AState);
-  // The run's point and offset (or lists) from the lists, going on after the run owner's last text when there is one.
-  void PlaceTextRun(TkvSVGText& AText, TkvSVGContainer* ARunOwner, const TsvgTextState& AState);
+  // The run's point and offset (or lists) from the lists, going on after the run owner's last text when there is one;
+  // ARaw, the run's text before trimming, tells whether a blank stands between it and the runs around it.
+  void PlaceTextRun(TkvSVGText& AText, TkvSVGContainer* ARunOwner, const TsvgTextState& AState,
+                    std::u16string_view ARaw = {});
 
   TsvgReader& FReader;
   int FDepth;

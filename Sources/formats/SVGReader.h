@@ -129,6 +129,8 @@ private:
   // The groups of text elements being built, each with the point and offset of the text: where a span that
   // follows no run starts.
   std::map<const TkvSVGContainer*, std::pair<TF2DPoint, TF2DPoint>> FTextStarts;
+  // The groups of text elements whose next run follows a blank: it begins with a space.
+  std::set<const TkvSVGContainer*> FTextSpaces;
   bool FCounting = false;
   int FNodesCounter = 0, FNodesDone = 0, FNodesReported = 0, FNodesStep = 1;
   std::function<void(int, int)> FOnProgress;

@@ -659,7 +659,8 @@ bool TsvgElementReader::ReadTextPosition(TkvSVGContainer& AEntity, TkvTagID ATag
   return true;
 }
 
-void TsvgElementReader::PlaceTextRun(TkvSVGText& AText, TkvSVGContainer* ARunOwner, const TsvgTextState& AState)
+void TsvgElementReader::PlaceTextRun(TkvSVGText& AText, TkvSVGContainer* ARunOwner, const TsvgTextState& AState,
+                                     std::u16string_view ARaw)
 {
   TF2DPoint start{}, offset{};
   if (ARunOwner) {
@@ -684,6 +685,14 @@ void TsvgElementReader::PlaceTextRun(TkvSVGText& AText, TkvSVGContainer* ARunOwn
     // The shift the text has taken so far stays, and the run's own offsets add to it.
     start = SvgAdd(start, offset);
     offset = TF2DPoint{};
+    // Words of a line that stand apart in the file stay apart: a blank between this run and the one before
+    // becomes a space (a no-break space, which trimming keeps) at the start of this run.
+    const bool blankBefore = (!ARaw.empty() && ARaw.front() <= u' ') || FReader.FTextSpaces.count(ARunOwner) > 0;
+    if (last && blankBefore && !AState.HasX) AText.SetText(u"\u00A0" + AText.Text());
+    if (!ARaw.empty() && ARaw.back() <= u' ')
+      FReader.FTextSpaces.insert(ARunOwner);
+    else
+      FReader.FTextSpaces.erase(ARunOwner);
   }
   std::vector<TF2DPoint> positions = AState.Positions;
   // An axis the element does not give stays where the text goes on.
@@ -739,10 +748,14 @@ TObjectPtr<TkvSVGContainer> TsvgElementReader::CreateText(TkvSVGContainer* APare
       FReader.FTextStarts[group.get()] = {state.Positions.empty() ? TF2DPoint{} : state.Positions.front(),
                                           state.Offsets.empty() ? TF2DPoint{} : state.Offsets.front()};
       struct TForgetStart {
-        std::map<const TkvSVGContainer*, std::pair<TF2DPoint, TF2DPoint>>& Starts;
+        TsvgReader& Reader;
         const TkvSVGContainer* Group;
-        ~TForgetStart() { Starts.erase(Group); }
-      } forgetStart{FReader.FTextStarts, group.get()};
+        ~TForgetStart()
+        {
+          Reader.FTextStarts.erase(Group);
+          Reader.FTextSpaces.erase(Group);
+        }
+      } forgetStart{FReader, group.get()};
       for (size_t i = 0; i < pieces.size(); ++i) {
         if (SvgIsReferencePiece(pieces[i])) {
           if (FReader.FParser)
@@ -751,11 +764,16 @@ TObjectPtr<TkvSVGContainer> TsvgElementReader::CreateText(TkvSVGContainer* APare
           continue;
         }
         const UnicodeString literal = SvgTrimmed(pieces[i]);
-        if (literal.empty()) continue;
+        if (literal.empty()) {
+          // Blanks alone between two spans part them.
+          if (!pieces[i].empty() && group->GetBlock() && group->GetBlock()->GetCount() > 0)
+            FReader.FTextSpaces.insert(group.get());
+          continue;
+        }
         TObjectPtr<TkvSVGText> text(new TkvSVGText());
         Prepare(*text, group.get());
         text->SetText(literal);
-        PlaceTextRun(*text, group.get(), state);
+        PlaceTextRun(*text, group.get(), state, pieces[i]);
         TkvSVGText* added = text.get();
         if (group->AddEntity(added) >= 0) text.release();
         doc.Loads(added);
@@ -788,7 +806,7 @@ TObjectPtr<TkvSVGContainer> TsvgElementReader::CreateText(TkvSVGContainer* APare
   Prepare(*text, AParent);
   text->SetText(SvgTrimmed(content));
   for (const auto& [tag, value] : ApplyAttributes(*text, ANode)) ReadTextPosition(*text, tag, value, state);
-  PlaceTextRun(*text, AKind == svgNodeText ? nullptr : AParent, state);
+  PlaceTextRun(*text, AKind == svgNodeText ? nullptr : AParent, state, content);
   doc.Loads(text.get());
   return TObjectPtr<TkvSVGContainer>(text.release());
 }

@@ -141,7 +141,7 @@ TEST(SvgRender, TextLooksAlikeInOurRendererAndInRsvg)
   // Filled text, outlined text centred on its x, a span going on after a run, and glyphs along a path.
   const double difference = SvgRenderCompare("text", R"svg(<g font-family="Arial"><text x="20" y="60" font-size="48" fill="#0000ff">Hello</text>
 <text x="100" y="120" font-size="40" text-anchor="middle" fill="none" stroke="#ff0000" stroke-width="2">SVG</text>
-<text x="20" y="180" font-size="30" fill="#008000">Ab<tspan fill="#000000">cd</tspan></text></g>)svg");
+<text x="20" y="180" font-size="30" fill="#008000">Ab <tspan fill="#000000">cd</tspan></text></g>)svg");
   RecordProperty("difference_text", std::to_string(difference));
   // Text heights follow the drawing's rule (half the pixel height of the font), a little below the font's own
   // cap height, and glyph edges are smoothed differently: up to 7 per cent of the pixels may differ (about 5 per

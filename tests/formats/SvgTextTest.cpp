@@ -97,10 +97,12 @@ TEST(SvgText, SpanGoesOnAfterThePreviousRun)
 <tspan x="200">there</tspan><tspan dy="3">down</tspan></text>)");
   const auto runs = SvgTextRuns(*image);
   ASSERT_EQ(runs.size(), 5u);
+  // Blanks between runs become one (no-break) space at the start of the next run; one with its own x needs none.
   EXPECT_EQ(runs[0]->Text(), u"Hello");
-  EXPECT_EQ(runs[1]->Text(), u"World");
-  EXPECT_EQ(runs[2]->Text(), u"again");
+  EXPECT_EQ(runs[1]->Text(), u"\u00A0World");
+  EXPECT_EQ(runs[2]->Text(), u"\u00A0again");
   EXPECT_EQ(runs[3]->Text(), u"there");
+  EXPECT_EQ(runs[4]->Text(), u"down");
   const TFRect first = runs[0]->GetBox(), second = runs[1]->GetBox(), third = runs[2]->GetBox();
   ASSERT_FALSE(IsInvalidBox(first));
   ASSERT_FALSE(IsInvalidBox(second));
