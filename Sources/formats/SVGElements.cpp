@@ -27,8 +27,7 @@ struct TsvgElementName {
   int Kind;
 };
 
-// The elements read so far; text comes later.
-constexpr std::array<TsvgElementName, 20> kSvgElements{{
+constexpr std::array<TsvgElementName, 24> kSvgElements{{
     {u"a", svgNodeA},
     {u"svg", svgNodeSVG},
     {u"style", svgNodeStyle},
@@ -49,6 +48,10 @@ constexpr std::array<TsvgElementName, 20> kSvgElements{{
     {u"lineargradient", svgNodeLGradient},
     {u"radialgradient", svgNodeRGradient},
     {u"pattern", svgNodePattern},
+    {u"text", svgNodeText},
+    {u"tspan", svgNodeTSpan},
+    {u"tref", svgNodeTRef},
+    {u"textpath", svgNodeTextPath},
 }};
 
 // Style texts that name classes which name classes again stop at this depth.
@@ -268,6 +271,10 @@ TObjectPtr<TkvSVGContainer> TsvgElementReader::CreateEntity(TkvSVGContainer* APa
     case svgNodePolygon: return CreateShape(AParent, ANode, kind);
     case svgNodeUse: return CreateUse(AParent, ANode);
     case svgNodeImage: return CreateImage(AParent, ANode);
+    case svgNodeText:
+    case svgNodeTSpan:
+    case svgNodeTRef: return CreateText(AParent, ANode, kind);
+    case svgNodeTextPath: return CreateTextPath(AParent, ANode);
     case svgNodePath: {
       TObjectPtr<TkvSVGPath> path(new TkvSVGPath());
       Prepare(*path, AParent);
@@ -530,6 +537,17 @@ TObjectPtr<TkvSVGContainer> TsvgElementReader::CreateShape(TkvSVGContainer* APar
   return entity;
 }
 
+TkvSVGContainer* TsvgElementReader::FindReferenced(TkvSVGContainer* AParent, const UnicodeString& AID)
+{
+  TkvSVGContainer* target = FReader.Defs() ? SvgFindEntity(FReader.Defs()->GetBlock(), AID) : nullptr;
+  int depth = 0;
+  for (TkvSVGContainer* c = AParent; !target && c && depth <= TsvgReader::MaxElementDepth; c = c->Owner(), ++depth)
+    target = SvgFindEntity(c->GetBlock(), AID);
+  if (!target)
+    if (TkvDXFLayout* model = FReader.Conv().GetModelLayout()) target = SvgFindEntity(model->GetPaperSpaceBlock(), AID);
+  return target;
+}
+
 TObjectPtr<TkvSVGContainer> TsvgElementReader::CreateUse(TkvSVGContainer* AParent, TkvNodeSample* ANode)
 {
   TObjectPtr<TkvSVGUse> use(new TkvSVGUse());
@@ -548,14 +566,8 @@ TObjectPtr<TkvSVGContainer> TsvgElementReader::CreateUse(TkvSVGContainer* AParen
   if (use->Href().empty()) return nullptr;
   use->SetPoint1(point);
   use->SetSize(size);
-  // The target: in the definitions, then in the blocks of the groups being built around the use, then in the model.
   TkvDXFConverter& doc = FReader.Conv();
-  TkvSVGContainer* target = FReader.Defs() ? SvgFindEntity(FReader.Defs()->GetBlock(), use->Href()) : nullptr;
-  int depth = 0;
-  for (TkvSVGContainer* c = AParent; !target && c && depth <= TsvgReader::MaxElementDepth; c = c->Owner(), ++depth)
-    target = SvgFindEntity(c->GetBlock(), use->Href());
-  if (!target)
-    if (TkvDXFLayout* model = doc.GetModelLayout()) target = SvgFindEntity(model->GetPaperSpaceBlock(), use->Href());
+  TkvSVGContainer* target = FindReferenced(AParent, use->Href());
   if (target && target->ClassType()->InheritsFrom(use->GetTargetClass()))
     use->SetEref(target);
   else

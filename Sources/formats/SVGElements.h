@@ -10,9 +10,11 @@
 #include "foundation/kvXMLParser.h"
 
 class TsvgReader;
+class TkvSVGText;
 struct TsvgStopState;
+struct TsvgTextState;
 
-// Element numbers. Text elements are numbered but not read yet.
+// Element numbers.
 enum TsvgNodeKind : int {
   svgNodeNone = 0, svgNodeA = 2, svgNodeSVG, svgNodeStyle, svgNodeDefs, svgNodeG, svgNodeSymbol, svgNodeCircle,
   svgNodeEllipse, svgNodeLine, svgNodeRect, svgNodePolyline, svgNodePath, svgNodePolygon, svgNodeText, svgNodeTSpan,
@@ -66,6 +68,21 @@ private:
   TObjectPtr<TkvSVGContainer> CreateImage(TkvSVGContainer* AParent, TkvNodeSample* ANode);
   void ReadClipPath(TkvSVGContainer* AParent, TkvNodeSample* ANode);
   TkvDXFLineType* DashLineType(std::u16string_view AValue);
+  // The entity a reference names: in the definitions, then in the blocks of the groups being built around
+  // AParent, then in the model; nil when none stands yet.
+  TkvSVGContainer* FindReferenced(TkvSVGContainer* AParent, const UnicodeString& AID);
+
+  // Text elements (SVGText.cpp): "text", "tspan" and "tref" as runs, or as a group of runs and spans; "textpath".
+  TObjectPtr<TkvSVGContainer> CreateText(TkvSVGContainer* AParent, TkvNodeSample* ANode, int AKind);
+  TObjectPtr<TkvSVGContainer> CreateTextPath(TkvSVGContainer* AParent, TkvNodeSample* ANode);
+  // The content of a text element: its text with span references; a "tref" the text it names.
+  UnicodeString TextContent(const TkvNodeSample* ANode, int AKind);
+  // x, y, dx and dy into the position and offset lists; false for other attributes.
+  bool ReadTextPosition(TkvSVGContainer& AEntity, TkvTagID ATag, std::u16string_view AValue, TsvgTextState& AState);
+  // The run's point and offset (or lists) from the lists, going on after the run owner's last text when there is one;
+  // ARaw, the run's text before trimming, tells whether a blank stands between it and the runs around it.
+  void PlaceTextRun(TkvSVGText& AText, TkvSVGContainer* ARunOwner, const TsvgTextState& AState,
+                    std::u16string_view ARaw = {});
 
   TsvgReader& FReader;
   int FDepth;

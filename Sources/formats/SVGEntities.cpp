@@ -14,6 +14,7 @@
 #include "document/DXFConvPolylines.h"
 #include "entities/DXFConvImages.h"
 #include "formats/SVGPath.h"
+#include "formats/SVGText.h"
 #include "foundation/ExtData.h"
 #include "platform/gfx/Bitmap.h"
 #include "foundation/kvFunctionGeometry.h"
@@ -800,5 +801,7 @@ void RegisterSVGEntityCreators()
       {svgRect, TkvSVGRect::StaticClass()},           {svgUse, TkvSVGUse::StaticClass()},
       {svgImage, TkvSVGImageEnt::StaticClass()}};
   RegisterEntityCreator(u"SVG", svgPath, TkvSVGPath::StaticClass());
+  RegisterEntityCreator(u"SVG", svgText, TkvSVGText::StaticClass());
+  RegisterEntityCreator(u"SVG", svgTextPath, TkvSVGTextPath::StaticClass());
   for (const auto& [kind, cls] : classes) RegisterEntityCreator(u"SVG", kind, cls);
 }

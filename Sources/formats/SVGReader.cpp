@@ -9,6 +9,7 @@
 #include "document/DXFConvLayouts.h"
 #include "document/DXFConvModule.h"
 #include "formats/SVGElements.h"
+#include "formats/SVGText.h"
 #include "formats/kvZip.h"
 #include "foundation/kvFunctionGeometry.h"
 #include "platform/gfx/GraphicRegistry.h"
@@ -108,6 +109,11 @@ double TsvgReader::LengthOf(std::u16string_view AText, int AAxis, double AFontSi
 {
   const double value = FloatOfXMLText(AText);
   if (value == 0) return 0;
+  return value * LengthFactor(AText, AAxis, AFontSize);
+}
+
+double TsvgReader::LengthFactor(std::u16string_view AText, int AAxis, double AFontSize) const
+{
   double factor = 1;
   switch (UnitsOfText(AText)) {
     case umPR: {
@@ -131,7 +137,7 @@ double TsvgReader::LengthOf(std::u16string_view AText, int AAxis, double AFontSi
     case umEM: factor = AFontSize; break;
     default: break;
   }
-  return value * factor;
+  return factor;
 }
 
 const UnicodeString* TsvgReader::StyleRule(const UnicodeString& ASelector) const
@@ -186,6 +192,7 @@ void TsvgReader::ProgressStep()
 void TsvgReader::ReadFile()
 {
   TkvParser parser;
+  SvgRegisterTextNodes(parser);
   parser.SetStopRead([this] { return Stopped(); });
   bool parsed = false;
   try {
@@ -402,6 +409,11 @@ int TkvSVGImage::DrawEntity(TkvDXFEntity* AEntity)
                                               : gfx::Region::FromPolyPolygon(points, counts, gfx::fmAlternate));
   FClips.emplace_back(AEntity, saved);
   return result;
+}
+
+bool TkvSVGImage::TextAsOutline(const TkvDXFText& AText, const TkvCADIterate& AParams) const
+{
+  return AParams.Matrix.EX.X < 0 || AParams.Matrix.EY.Y > 0 || TkvVectorImage::TextAsOutline(AText, AParams);
 }
 
 int TkvSVGImage::FinishEntity(TkvDXFEntity* AEntity)

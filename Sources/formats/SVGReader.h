@@ -4,8 +4,8 @@
 // and turns each element it knows into an SVG entity (SVGEntities.h) in the model layout: "svg" into a group fitted to
 // its size, "g", "a" and "symbol" into groups, the shapes, "use" into copies of other entities; "defs" go into the
 // definitions group, which is drawn only through uses. Gradients and patterns become fill styles of the document
-// (`TkvSVGConverter`), registered under their ids. Other elements (title, desc, metadata, and for now text) are
-// skipped with everything inside them.
+// (`TkvSVGConverter`), registered under their ids. Text elements become runs of text (SVGText.h). Other elements (title,
+// desc, metadata) are skipped with everything inside them.
 #pragma once
 
 #include <atomic>
@@ -73,6 +73,8 @@ public:
   TkvSVGGroup* Defs() const { return FDefs; }
   // The user units of a length text on an axis (0 horizontal, 1 vertical, 2 neither) at a font size.
   double LengthOf(std::u16string_view AText, int AAxis, double AFontSize) const;
+  // What the number of a length text is multiplied by for the measure the text names.
+  double LengthFactor(std::u16string_view AText, int AAxis, double AFontSize) const;
   // The declarations of the style rule of that selector (the first in sorted order); nullptr when none.
   const UnicodeString* StyleRule(const UnicodeString& ASelector) const;
   // The first clip lists registered under that id; nullptr when none.
@@ -124,6 +126,11 @@ private:
   TkvParser* FParser = nullptr;
   // Gradients being built through references, one inside the other.
   int FStyleDepth = 0;
+  // The groups of text elements being built, each with the point and offset of the text: where a span that
+  // follows no run starts.
+  std::map<const TkvSVGContainer*, std::pair<TF2DPoint, TF2DPoint>> FTextStarts;
+  // The groups of text elements whose next run follows a blank: it begins with a space.
+  std::set<const TkvSVGContainer*> FTextSpaces;
   bool FCounting = false;
   int FNodesCounter = 0, FNodesDone = 0, FNodesReported = 0, FNodesStep = 1;
   std::function<void(int, int)> FOnProgress;
@@ -159,6 +166,10 @@ protected:
   int FinishEntity(TkvDXFEntity* AEntity) override;
   // Polygons and fills take the non-zero winding rule, SVG's default.
   int GetPolyFillMode() const override { return 2; }
+
+  // A text under a matrix that turns X backwards or Y upwards is drawn as glyph outlines, as are those the base
+  // draws so.
+  bool TextAsOutline(const TkvDXFText& AText, const TkvCADIterate& AParams) const override;
 
 public:
   // The entity's own colour; when it has none (no paint, nothing given, by layer: codes that the general routines

@@ -183,12 +183,24 @@ void TsvgElementReader::ReadPattern(TkvNodeSample* ANode)
   }
   TObjectPtr<TkvSVGGroup> group(new TkvSVGGroup());
   Prepare(*group, nullptr);
+  // The content stands under no "svg" element: it paints as the outermost element does (a black fill, no
+  // stroke) where it gives nothing, never with "not given", which would draw black outlines.
+  group->SetFillColor(TkvFillColor::OfColor(0));
+  group->SetStrokeColor(kvSvgColorNone);
   ReadChildren(group.get(), ANode);
   if (style->GetContentUnits()) {
     // Fractions of the box: the content itself makes the tile.
     if (TkvDXFBlock* block = group->GetBlock())
       while (block->GetCount() > 0)
-        if (TkvDXFEntity* entity = block->DeleteEntity(0)) style->AddEntity(TObjectPtr<TkvDXFEntity>(entity));
+        if (TkvDXFEntity* entity = block->DeleteEntity(0)) {
+          // The group's paint stays with the shapes that leave it.
+          if (auto* c = dynamic_cast<TkvSVGContainer*>(entity)) {
+            const TkvPropertiesMasks given = c->Properties().Mask();
+            if (!given.Contains(pmStrokeColor)) c->SetStrokeColor(c->StrokeColor());
+            if (!given.Contains(pmFillColor)) c->SetFillColor(c->FillColor());
+          }
+          style->AddEntity(TObjectPtr<TkvDXFEntity>(entity));
+        }
     group.reset();
   } else if (!group->GetBlock() || group->GetBlock()->GetCount() == 0) {
     group.reset();  // no content: no extent, nothing registered

@@ -73,7 +73,7 @@ TEST(SvgReader, AnSvgInAnHtmlBodyLoadsAndUnknownElementsAreSkipped)
 {
   auto image = SvgLoad(R"(<html><head><title>t</title></head><body><p>text</p>
 <svg><title>x</title><desc><rect width="5" height="5"/></desc><metadata><circle r="3"/></metadata>
-<filter><circle r="2"/></filter><text>a</text><rect x="1" y="1" width="2" height="2" stroke="black"/></svg></body></html>)");
+<filter><circle r="2"/></filter><foreignObject>a</foreignObject><rect x="1" y="1" width="2" height="2" stroke="black"/></svg></body></html>)");
   const auto leaves = SvgLeaves(*image);
   ASSERT_EQ(leaves.size(), 1u);
   EXPECT_NE(dynamic_cast<TkvSVGRect*>(leaves[0]), nullptr);

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "formats/SVGText.h"
+#include "picture/PictureModule.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/RasterCanvas.h"
 #include "platform/gfx/RasterGraphic.h"
@@ -72,11 +74,16 @@ fill="#ff00ff"/>)svg"},
 <rect x="10" y="10" width="180" height="80" fill="url(#lg)"/><circle cx="100" cy="145" r="50" fill="url(#rg)"/>)svg"},
     {"clip_moved", R"svg(<clipPath id="m"><rect width="60" height="40"/></clipPath>
 <g transform="translate(50,70)" clip-path="url(#m)"><circle cx="30" cy="20" r="45" fill="#ff0000"/></g>)svg"},
+    {"pattern", R"svg(<defs><pattern id="pt" width="40" height="40" patternUnits="userSpaceOnUse">
+<rect width="20" height="20" fill="#ff0000"/><circle cx="30" cy="30" r="8" fill="#0000ff"/></pattern></defs>
+<rect x="20" y="20" width="160" height="160" fill="url(#pt)"/>)svg"},
 };
 
 TEST(SvgRender, ShapeFixturesLookAlikeInOurRendererAndInRsvg)
 {
   if (!SvgRenderHasTool("rsvg-convert")) GTEST_SKIP() << "rsvg-convert is not installed";
+  // Pattern tiles are drawn through the picture module's hooks, as in the application.
+  InitializePictureModule();
   qtest::TempDir folder;
   for (const SvgRenderFixture& f : kSvgRenderFixtures) {
     const std::string text = std::string(R"svg(<svg xmlns="http://www.w3.org/2000/svg"
@@ -102,6 +109,45 @@ xmlns:xlink="http://www.w3.org/1999/xlink" width="200" height="200"><rect width=
     RecordProperty(std::string("difference_") + f.Name, std::to_string(difference));
     EXPECT_LT(difference, 0.03) << f.Name;
   }
+}
+
+// Draws a fixture on a white 200 x 200 canvas with rsvg-convert and with our renderer (both saved to the
+// artifacts) and answers the share of differing pixels.
+double SvgRenderCompare(const char* AName, const std::string& AContent)
+{
+  qtest::TempDir folder;
+  const std::string text = std::string(R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="200" height="200">
+<rect width="200" height="200" fill="#ffffff"/>)svg") + AContent + "</svg>";
+  const auto svg = folder / (std::string(AName) + ".svg");
+  std::ofstream(svg) << text;
+  const auto theirs = qtest::ArtifactsDir() / ("svg_render_" + std::string(AName) + "_rsvg.png");
+  if (std::system(("rsvg-convert -b white -w 200 -h 200 -o '" + theirs.string() + "' '" + svg.string() + "'").c_str()) !=
+      0)
+    return 1;
+  const std::string pngBytes = qtest::ReadFileBytes(theirs);
+  const gfx::Bitmap reference =
+      gfx::DecodePng(std::span(reinterpret_cast<const uint8_t*>(pngBytes.data()), pngBytes.size()));
+  auto image = SvgLoad(text);
+  gfx::Bitmap ours(200, 200, gfx::pf24bit);
+  image->SetStretch(false);
+  image->SetIsWithoutBorder(true);
+  image->Draw(ours.canvas(), {0, 0, 200, 200});
+  gfx::WritePng(ours, qtest::ArtifactsDir() / ("svg_render_" + std::string(AName) + "_ours.png"));
+  return SvgRenderDifference(ours, reference);
+}
+
+TEST(SvgRender, TextLooksAlikeInOurRendererAndInRsvg)
+{
+  if (!SvgRenderHasTool("rsvg-convert")) GTEST_SKIP() << "rsvg-convert is not installed";
+  // Filled text, outlined text centred on its x, a span going on after a run, and glyphs along a path.
+  const double difference = SvgRenderCompare("text", R"svg(<g font-family="Arial"><text x="20" y="60" font-size="48" fill="#0000ff">Hello</text>
+<text x="100" y="120" font-size="40" text-anchor="middle" fill="none" stroke="#ff0000" stroke-width="2">SVG</text>
+<text x="20" y="180" font-size="30" fill="#008000">Ab <tspan fill="#000000">cd</tspan></text></g>)svg");
+  RecordProperty("difference_text", std::to_string(difference));
+  // Text heights follow the drawing's rule (half the pixel height of the font), a little below the font's own
+  // cap height, and glyph edges are smoothed differently: up to 7 per cent of the pixels may differ (about 5 per
+  // cent do with Liberation Sans standing in for Arial on both sides).
+  EXPECT_LT(difference, 0.07);
 }
 
 TEST(SvgRender, OverlappingClipPolygonsCancelOut)
@@ -185,11 +231,14 @@ TEST(SvgRender, PlotutilsOutputLoads)
   auto image = SvgLoad(bytes);
   std::vector<TkvSVGContainer*> all;
   SvgCollectAll(SvgModelBlock(*image), all);
-  // The frame, the ticks and the data come as lines, polylines and rectangles (the labels are text, read later).
-  size_t shapes = 0;
-  for (TkvSVGContainer* c : all)
+  // The frame, the ticks and the data come as lines, polylines and rectangles, the labels as texts.
+  size_t shapes = 0, texts = 0;
+  for (TkvSVGContainer* c : all) {
     if (dynamic_cast<TkvSVGLine*>(c) || dynamic_cast<TkvSVGPoly*>(c) || dynamic_cast<TkvSVGRect*>(c)) ++shapes;
+    if (auto* text = dynamic_cast<TkvSVGText*>(c); text && !SvgGeometry(*text).empty()) ++texts;
+  }
   EXPECT_GT(shapes, 10u);
+  EXPECT_GT(texts, 5u);
   gfx::Bitmap bitmap(800, 600, gfx::pf24bit);
   image->Draw(bitmap.canvas(), {0, 0, 800, 600});
   gfx::WritePng(bitmap, qtest::ArtifactsDir() / "svg_render_plotutils.png");

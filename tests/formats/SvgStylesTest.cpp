@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "document/DXFConvPolylines.h"
 #include "entities/DXFConvFills.h"
 #include "formats/SVGReader.h"
 #include "foundation/kvFunctionColors.h"
@@ -189,6 +190,12 @@ TEST(SvgStyles, PatternsClipUserSpaceContentAndTakeBoxContentAsItIs)
   EXPECT_DOUBLE_EQ(b->GetWidth(), 25);
   ASSERT_EQ(b->Count(), 2);
   EXPECT_NE(dynamic_cast<TkvSVGRect*>(b->GetEntity(0)), nullptr);
+  // Content paints as the outermost element does where it gives nothing: a black fill, no stroke (so no outline).
+  auto* plain = dynamic_cast<TkvSVGRect*>(b->GetEntity(1));
+  ASSERT_NE(plain, nullptr);
+  EXPECT_EQ(plain->StrokeColor(), kvSvgColorNone);
+  EXPECT_EQ(plain->FillColor().Color, 0u);
+  for (TkvDXFEntity* e : SvgGeometry(*plain)) EXPECT_EQ(dynamic_cast<TkvCADBasePolyline*>(e), nullptr);
 
   auto* chain = dynamic_cast<TkvCADStylePattern*>(SvgStylesFind(*image, u"chain"));
   ASSERT_NE(chain, nullptr);

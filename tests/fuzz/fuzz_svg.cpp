@@ -1,5 +1,6 @@
 // SVG and SVGZ files through the SVG picture: the parse, the style sheets, the building pass with groups, symbols,
-// uses (late, nested and cyclic), clip paths, shapes and path data, images, and the gzip container. A bad file ends with the reader's
+// uses (late, nested and cyclic), clip paths, shapes and path data, text with spans, references and text on paths,
+// images, and the gzip container. A bad file ends with the reader's
 // exception or an empty drawing; what loads keeps its promises (every SVG entity of the model has its own block).
 #include <string>
 
@@ -51,4 +52,10 @@ height="10"/></symbol><g id="g"><use href="#h"/></g></defs><use xlink:href="#s" 
 </clipPath><g clip-path="url(#c)" id="late"><use href="#g"/><a><circle r="2"/></a></g></svg></body></html>)svg"));
   ASeeds.Add("paths", std::string(R"svg(<svg><path d="M20 100 A80 80 0 0 1 180 100 Z m5,5 c1,2 3,4 5,6 s1,1 2,2
 q3,3 4,4 t5,5 h5 v-5 H0 V0 z"/><path d="M0 0 10 10 a5 3 30 1 1 10 0 A0 5 0 0 0 1 1"/></svg>)svg"));
+  ASeeds.Add("text", std::string(R"svg(<svg width="300" height="200"><defs><text id="t">Named &#x48;&#105;</text>
+<path id="p" d="M10 150 Q100 50 200 150"/></defs><text x="10 20 30" y="40" dx="1-2" dy="3" font-size="2em"
+text-anchor="middle" font-family="Courier" font-weight="bold" text-decoration="underline">Hello <tspan fill="red"
+dy="-5">World<tspan x="5">inner</tspan></tspan> tail<tref href="#t"/></text><text fill="none" stroke="blue"
+y="90" text-anchor="end" x="290">&#72;&amp;&#x1F600;</text><text><textPath href="#p" font-style="italic">Along the
+path that is shorter than this text</textPath></text><textPath href="#t">x</textPath></svg>)svg"));
 }
