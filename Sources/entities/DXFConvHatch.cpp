@@ -73,6 +73,7 @@ void TkvCADPolyPolygon::AssignEntity(const TkvDXFEntity* ASource)
   TkvDXFObjectEntityLineType::AssignEntity(ASource);
   const auto* source = dynamic_cast<const TkvCADPolyPolygon*>(ASource);
   if (!source || source == this) return;
+  FFillMode = source->FFillMode;
   FBoundaryPolylines.clear();
   for (const auto& polyline : source->FBoundaryPolylines)
     if (polyline && polyline->Count() > 0) FBoundaryPolylines.push_back(std::make_unique<TF2DPointList>(*polyline));

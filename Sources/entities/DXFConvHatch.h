@@ -66,12 +66,18 @@ public:
   virtual void SetHatchName(const UnicodeString& AValue);
   virtual void SetSolidFill(bool AValue);
 
+  // The rule by which the boundaries fill: 0 the picture's own (what every drawing's fill has), 1 even-odd, 2 non-zero
+  // winding; the values of the picture's polygon fill mode. Set where a fill must keep its own rule whatever picture
+  // draws it, as an SVG fill does. Any other value counts as 0.
+  uint8_t GetFillMode() const { return FFillMode; }
+  void SetFillMode(uint8_t AValue) { FFillMode = AValue <= 2 ? AValue : 0; }
+
   TkvCADEntities GetEntType() const override;
   bool IsDrawingEntity() const override { return true; }
   // CalcBox(document, the plane box).
   TFRect GetBox() const override;
-  // The line-type entity's copy; from another poly-polygon a copy of each of its boundary polylines that exists and
-  // is not empty.
+  // The line-type entity's copy; from another poly-polygon its fill mode and a copy of each of its boundary polylines
+  // that exists and is not empty.
   void AssignEntity(const TkvDXFEntity* ASource) override;
   // Also frees the boundary polylines.
   void ReleaseReferences() override;
@@ -82,6 +88,9 @@ public:
 protected:
   TFRect FBox;
   TkvBoundaryPolylines FBoundaryPolylines;
+
+private:
+  uint8_t FFillMode = 0;
 };
 
 class TkvCADGradientPolygon : public TkvCADPolyPolygon {

@@ -252,6 +252,9 @@ bool SvgAddStyleBoundary(TkvCADFill& AFill, const TkvDXFEntity& AEntity)
   return true;
 }
 
+// The fill entity keeps the element's fill rule (even-odd, or SVG's non-zero default) whatever picture draws it.
+void SvgKeepFillRule(TkvCADPolyPolygon& AFill, uint8_t AFillRule) { AFill.SetFillMode(AFillRule == 1 ? 1 : 2); }
+
 bool SvgIsPointOrLine(const TkvDXFEntity& AEntity)
 {
   const TkvCADEntities kind = AEntity.GetEntType();
@@ -269,6 +272,7 @@ void TkvSVGContainer::MakeFill(TkvDXFEntity& AEntity)
     TObjectPtr<TkvCADFill> styled(new TkvCADFill());
     if (!SvgAddStyleBoundary(*styled, AEntity)) return;
     styled->SetStyleFill(fill.Style);
+    SvgKeepFillRule(*styled, FillRule());
     AddFillEntity(TObjectPtr<TkvDXFEntity>(styled.release()),
                   SvgColorWithOpacity(0, static_cast<double>(Opacity()) * FillOpacity()), -1);
     return;
@@ -280,6 +284,7 @@ void TkvSVGContainer::MakeFill(TkvDXFEntity& AEntity)
   }
   TObjectPtr<TkvCADPolyPolygon> polygon(new TkvCADPolyPolygon());
   if (!SvgAddBoundary(*polygon, AEntity)) return;
+  SvgKeepFillRule(*polygon, FillRule());
   AddFillEntity(TObjectPtr<TkvDXFEntity>(polygon.release()),
                 SvgColorWithOpacity(fill.Color, static_cast<double>(Opacity()) * FillOpacity()), -1);
 }
@@ -296,6 +301,7 @@ void TkvSVGContainer::MakeFillForList(const std::vector<TObjectPtr<TkvDXFEntity>
       if (entity && SvgAddStyleBoundary(*styled, *entity)) anyPath = true;
     if (!anyPath) return;
     styled->SetStyleFill(fill.Style);
+    SvgKeepFillRule(*styled, FillRule());
     AddFillEntity(TObjectPtr<TkvDXFEntity>(styled.release()),
                   SvgColorWithOpacity(0, static_cast<double>(Opacity()) * FillOpacity()), 0);
     return;
@@ -306,6 +312,7 @@ void TkvSVGContainer::MakeFillForList(const std::vector<TObjectPtr<TkvDXFEntity>
   for (const auto& entity : AEntities)
     if (entity && SvgAddBoundary(*polygon, *entity)) any = true;
   if (!any) return;
+  SvgKeepFillRule(*polygon, FillRule());
   AddFillEntity(TObjectPtr<TkvDXFEntity>(polygon.release()),
                 SvgColorWithOpacity(fill.Color, static_cast<double>(Opacity()) * FillOpacity()), 0);
 }

@@ -29,7 +29,7 @@ void TsvgPropertiesBase::Assign(const TsvgPropertiesBase& ASource)
 
 TkvPropertiesMasks TsvgPropertiesPenBrush::Supported() const
 {
-  return TsvgPropertiesBase::Supported() + TkvPropertiesMasks{pmFillColor, pmFillOpacity, pmStrokeColor,
+  return TsvgPropertiesBase::Supported() + TkvPropertiesMasks{pmFillColor, pmFillOpacity, pmFillRule, pmStrokeColor,
                                                                pmStrokeWidth, pmStrokeLineCap, pmStrokeLineJoin,
                                                                pmStrokeDashArray, pmStrokeDashOffset};
 }
@@ -41,6 +41,7 @@ void TsvgPropertiesPenBrush::Assign(const TsvgPropertiesBase& ASource)
   if (!src) return;
   FFillColor = src->FFillColor;
   FFillOpacity = src->FFillOpacity;
+  FFillRule = src->FFillRule;
   FStrokeColor = src->FStrokeColor;
   FStrokeDashArray = src->FStrokeDashArray;
   FStrokeDashOffset = src->FStrokeDashOffset;

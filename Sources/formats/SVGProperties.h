@@ -101,8 +101,8 @@ inline constexpr uint8_t TextDecoration = 0;
 }  // namespace SvgDefaults
 
 // The properties every element can hold. Each descendant stores more; for a property a set does not store the getter
-// answers the default and the setter does nothing. Fill rule, miter limit and stroke opacity are stored by no set:
-// every element answers nonzero, 4 and 1 for them, whatever the file says.
+// answers the default and the setter does nothing. Miter limit and stroke opacity are stored by no set: every element
+// answers 4 and 1 for them, whatever the file says.
 class TsvgPropertiesBase : public TObject {
 public:
   TsvgPropertiesBase() = default;
@@ -133,7 +133,7 @@ public:
 
   virtual TkvFillColor FillColor() const { return TkvFillColor::OfColor(SvgDefaults::FillColor); }
   virtual float FillOpacity() const { return SvgDefaults::FillOpacity; }
-  uint8_t FillRule() const { return SvgDefaults::FillRule; }
+  virtual uint8_t FillRule() const { return SvgDefaults::FillRule; }
   virtual UnicodeString FontFamily() const { return SvgDefaults::FontFamily; }
   virtual uint8_t FontStretch() const { return SvgDefaults::FontStretch; }
   virtual TmvFontStyles FontStyles() const { return {}; }
@@ -152,7 +152,7 @@ public:
 
   virtual void SetFillColor(const TkvFillColor&) {}
   virtual void SetFillOpacity(float) {}
-  void SetFillRule(uint8_t) {}
+  virtual void SetFillRule(uint8_t) {}
   virtual void SetFontFamily(const UnicodeString&) {}
   virtual void SetFontStretch(uint8_t) {}
   virtual void SetFontStyles(TmvFontStyles) {}
@@ -178,7 +178,7 @@ private:
   uint8_t FVisibility = SvgDefaults::Visibility;
 };
 
-// Fill and stroke: the set of shapes.
+// Fill (colour, opacity and rule: 0 nonzero, 1 evenodd) and stroke: the set of shapes.
 class TsvgPropertiesPenBrush : public TsvgPropertiesBase {
 public:
   TkvPropertiesMasks Supported() const override;
@@ -187,6 +187,7 @@ public:
 
   TkvFillColor FillColor() const override { return FFillColor; }
   float FillOpacity() const override { return FFillOpacity; }
+  uint8_t FillRule() const override { return FFillRule; }
   uint32_t StrokeColor() const override { return FStrokeColor; }
   TkvDXFLineType* StrokeDashArray() const override { return FStrokeDashArray; }
   float StrokeDashOffset() const override { return FStrokeDashOffset; }
@@ -196,6 +197,7 @@ public:
 
   void SetFillColor(const TkvFillColor& AValue) override { FFillColor = AValue; }
   void SetFillOpacity(float AValue) override { FFillOpacity = AValue; }
+  void SetFillRule(uint8_t AValue) override { FFillRule = AValue == 1 ? 1 : 0; }
   void SetStrokeColor(uint32_t AValue) override { FStrokeColor = AValue; }
   void SetStrokeDashArray(TkvDXFLineType* AValue) override { FStrokeDashArray = AValue; }
   void SetStrokeDashOffset(float AValue) override { FStrokeDashOffset = AValue; }
@@ -206,6 +208,7 @@ public:
 private:
   TkvFillColor FFillColor = TkvFillColor::OfColor(SvgDefaults::FillColor);
   float FFillOpacity = SvgDefaults::FillOpacity;
+  uint8_t FFillRule = SvgDefaults::FillRule;
   uint32_t FStrokeColor = SvgDefaults::StrokeColor;
   TkvDXFLineType* FStrokeDashArray = nullptr;  // a line type of the document, not owned
   float FStrokeDashOffset = SvgDefaults::StrokeDashOffset;

@@ -402,7 +402,9 @@ void TkvCADImage::DrawHatchEntity(TkvDXFEntity* AEntity)
     RestoreEntityDC(AEntity, saved);
     SetColor(FColorBrush, ctBrushClear, false);
   });
-  const gfx::FillMode mode = GetPolyFillMode() == 2 ? gfx::fmWinding : gfx::fmAlternate;
+  // A fill that keeps a rule of its own takes it; every other fill the picture's.
+  const int rule = polygon->GetFillMode() != 0 ? polygon->GetFillMode() : GetPolyFillMode();
+  const gfx::FillMode mode = rule == 2 ? gfx::fmWinding : gfx::fmAlternate;
   // By the alternate rule every boundary toggles what it covers. By the winding rule the boundaries wind together:
   // a boundary inside another and running the same way round adds to it, one running the other way cuts a hole.
   int boundaries = 0;

@@ -56,6 +56,15 @@ std::vector<int> SvgDxfGeometryKinds(const TkvSVGContainer& AEntity)
   return kinds;
 }
 
+// The fill rules the filled areas an SVG entity built keep, in order.
+std::vector<int> SvgDxfFillModes(const TkvSVGContainer& AEntity)
+{
+  std::vector<int> modes;
+  for (const TkvDXFEntity* e : SvgGeometry(AEntity))
+    if (const auto* fill = dynamic_cast<const TkvCADPolyPolygon*>(e)) modes.push_back(fill->GetFillMode());
+  return modes;
+}
+
 // The number of blocks whose names SVG entities give their own blocks ("*IB-n").
 int SvgDxfOwnBlocks(TkvCADImage& AImage)
 {
@@ -82,7 +91,7 @@ stroke-width="2"/>)svg", true},
 stroke="#000000"/>)svg", true},
     {"line", R"svg(<line x1="110" y1="100" x2="150" y2="140" stroke="#ff00ff" stroke-width="3"/>)svg", true},
     {"path", R"svg(<path d="M120 20 h40 v30 z M10 10 C20 0 40 0 50 10 A10 5 30 0 1 70 20" fill="#808080"
-stroke="#000000"/>)svg", true},
+stroke="#000000" fill-rule="evenodd"/>)svg", true},
     {"group", R"svg(<g transform="translate(20,150) rotate(15)" stroke="#000000"><rect width="30" height="10"
 fill="none"/><circle cx="50" r="5" fill="#00ffff"/></g>)svg", true},
     {"use", R"svg(<defs><rect id="t" width="10" height="5" fill="#ff0000"/></defs><use href="#t" x="30" y="40"/>
@@ -117,7 +126,9 @@ TEST(SvgDxf, SvgEntitiesComeBackFromTheirExtendedData)
       EXPECT_EQ(b.FillColor().Color, a.FillColor().Color) << i;
       EXPECT_EQ(b.StrokeWidth(), a.StrokeWidth()) << i;
       EXPECT_EQ(b.FillOpacity(), a.FillOpacity()) << i;
+      EXPECT_EQ(b.FillRule(), a.FillRule()) << i;
       EXPECT_EQ(SvgDxfGeometryKinds(b), SvgDxfGeometryKinds(a)) << i;
+      EXPECT_EQ(SvgDxfFillModes(b), SvgDxfFillModes(a)) << i;
       const TFRect boxA = a.GetBox(), boxB = b.GetBox();
       EXPECT_NEAR(boxB.Left, boxA.Left, 1e-6) << i;
       EXPECT_NEAR(boxB.Top, boxA.Top, 1e-6) << i;

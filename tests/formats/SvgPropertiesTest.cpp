@@ -62,20 +62,37 @@ TEST(SvgProperties, EachKindHoldsItsOwnSet)
   EXPECT_EQ(base->Mask(), (TkvPropertiesMasks{pmDisplay, pmFontSize, pmVectorEffect, pmVisibility, pmOpacity}));
 }
 
-TEST(SvgProperties, FillRuleMiterLimitAndStrokeOpacityAreNeverKept)
+TEST(SvgProperties, MiterLimitAndStrokeOpacityAreNeverKept)
 {
   for (int kind : {0, 1, 2}) {
     std::unique_ptr<TsvgPropertiesBase> p(SvgCreateProperties(kind));
-    p->SetFillRule(1);
     p->SetStrokeMiterlimit(10);
     p->SetStrokeOpacity(0.5f);
-    p->Include(pmFillRule);
     p->Include(pmStrokeMiterlimit);
     p->Include(pmStrokeOpacity);
-    EXPECT_EQ(p->FillRule(), 0) << kind;
     EXPECT_FLOAT_EQ(p->StrokeMiterlimit(), 4.0f) << kind;
     EXPECT_FLOAT_EQ(p->StrokeOpacity(), 1.0f) << kind;
     EXPECT_TRUE(p->Mask().Empty()) << kind;
+  }
+}
+
+TEST(SvgProperties, TheFillRuleIsKeptByTheSetsThatFill)
+{
+  // Shapes and containers keep it (any stored value other than 1 reads as nonzero); the text set does not.
+  struct Case {
+    int Kind, Given, Expected;
+    bool Masked;
+  };
+  for (const Case& c : {Case{1, 1, 1, true}, Case{0, 1, 1, true}, Case{1, 7, 0, true}, Case{2, 1, 0, false}}) {
+    std::unique_ptr<TsvgPropertiesBase> p(SvgCreateProperties(c.Kind));
+    EXPECT_EQ(p->FillRule(), 0) << c.Kind;
+    p->SetFillRule(static_cast<uint8_t>(c.Given));
+    p->Include(pmFillRule);
+    EXPECT_EQ(p->FillRule(), c.Expected) << c.Kind << " " << c.Given;
+    EXPECT_EQ(p->Has(pmFillRule), c.Masked) << c.Kind;
+    std::unique_ptr<TsvgPropertiesBase> copy(p->Create());
+    copy->Assign(*p);
+    EXPECT_EQ(copy->FillRule(), c.Expected) << c.Kind;
   }
 }
 

@@ -215,8 +215,11 @@ stroke-opacity="0.2"><g><rect width="1" height="1" stroke="blue"/><circle r="1"/
   EXPECT_TRUE(leaves[0]->Properties().Has(pmStrokeColor));
   EXPECT_FALSE(leaves[1]->Properties().Has(pmStrokeColor));
   EXPECT_FALSE(leaves[1]->Properties().Has(pmStrokeWidth));
-  // Never kept: nonzero, 4 and 1 whatever the file says.
-  EXPECT_EQ(leaves[1]->FillRule(), 0);
+  // The fill rule is inherited like the fill; miter limit and stroke opacity are never kept: 4 and 1 whatever the file
+  // says.
+  EXPECT_EQ(leaves[0]->FillRule(), 1);
+  EXPECT_EQ(leaves[1]->FillRule(), 1);
+  EXPECT_FALSE(leaves[1]->Properties().Has(pmFillRule));
   EXPECT_EQ(leaves[1]->StrokeMiterlimit(), 4);
   EXPECT_EQ(leaves[1]->StrokeOpacity(), 1);
 }

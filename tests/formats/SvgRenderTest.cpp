@@ -167,27 +167,44 @@ TEST(SvgRender, OverlappingClipPolygonsCancelOut)
   EXPECT_EQ(ours.pixel(10, 190) & 0xFFFFFF, 0xFFFFFFu);   // outside both
 }
 
-// Fills take the non-zero winding rule, whatever fill-rule says: the middle of a self-intersecting star and a hole
-// drawn the same way round as its outline are filled. With fill-rule nonzero rsvg agrees pixel for pixel (within
-// smoothing); with evenodd it leaves those places empty, which this picture does not.
-TEST(SvgRender, FillsTakeTheWindingRule)
+// Every fill takes its own fill rule, nonzero (SVG's default) or evenodd, given on the shape or inherited from a
+// group, for plain and gradient fills alike: the middle of a self-intersecting star and a hole drawn the same way round
+// as its outline are filled by the nonzero rule and left empty by the evenodd rule; a hole drawn the other way round is
+// empty by both. rsvg draws each case alike (within smoothing).
+TEST(SvgRender, FillsTakeTheirOwnFillRule)
 {
   struct Case {
     const char* Name;
-    const char* Shape;
-    int X, Y;  // a pixel the winding rule fills and the even-odd rule leaves empty
+    const char* Shape;  // %s: the rule
+    int X, Y;           // the pixel looked at
+    bool FilledNonzero, FilledEvenodd;
   };
+  const char* gradient = R"(<defs><linearGradient id="g"><stop offset="0" stop-color="#0000ff"/>
+<stop offset="1" stop-color="#0000ff"/></linearGradient></defs>)";
+  const std::string gradientHole =
+      std::string(gradient) +
+      R"svg(<path d="M20 20 H180 V180 H20 Z M70 70 H130 V130 H70 Z" fill="url(#g)" fill-rule="%s"/>)svg";
   const Case shapes[] = {
-      {"star", R"(<polygon points="100,10 40,190 190,70 10,70 160,190" fill="#0000ff" fill-rule="%s"/>)", 100, 115},
-      {"hole", R"(<path d="M20 20 H180 V180 H20 Z M70 70 H130 V130 H70 Z" fill="#0000ff" fill-rule="%s"/>)", 100,
-       100},
+      {"star", R"(<polygon points="100,10 40,190 190,70 10,70 160,190" fill="#0000ff" fill-rule="%s"/>)", 100, 115,
+       true, false},
+      {"star_point", R"(<polygon points="100,10 40,190 190,70 10,70 160,190" fill="#0000ff" fill-rule="%s"/>)", 100,
+       40, true, true},
+      {"hole", R"(<path d="M20 20 H180 V180 H20 Z M70 70 H130 V130 H70 Z" fill="#0000ff" fill-rule="%s"/>)", 100, 100,
+       true, false},
+      {"hole_reversed", R"(<path d="M20 20 H180 V180 H20 Z M70 70 V130 H130 V70 Z" fill="#0000ff" fill-rule="%s"/>)",
+       100, 100, false, false},
+      {"hole_inherited", R"(<g fill-rule="%s"><path d="M20 20 H180 V180 H20 Z M70 70 H130 V130 H70 Z"
+fill="#0000ff"/></g>)", 100, 100, true, false},
+      {"hole_gradient", gradientHole.c_str(), 100, 100, true, false},
   };
   const bool rsvg = SvgRenderHasTool("rsvg-convert");
   qtest::TempDir folder;
   for (const Case& c : shapes)
     for (const char* rule : {"nonzero", "evenodd"}) {
-      const std::string name = std::string("winding_") + c.Name + "_" + rule;
-      char shape[256];
+      const std::string name = std::string("fill_rule_") + c.Name + "_" + rule;
+      const bool filled = std::string(rule) == "nonzero" ? c.FilledNonzero : c.FilledEvenodd;
+      const uint32_t expected = filled ? 0xFF0000u : 0xFFFFFFu;  // blue or white
+      char shape[512];
       std::snprintf(shape, sizeof shape, c.Shape, rule);
       const std::string text = std::string(R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="200" height="200">
 <rect width="200" height="200" fill="#ffffff"/>)svg") + shape + "</svg>";
@@ -197,9 +214,9 @@ TEST(SvgRender, FillsTakeTheWindingRule)
       image->SetIsWithoutBorder(true);
       image->Draw(ours.canvas(), {0, 0, 200, 200});
       gfx::WritePng(ours, qtest::ArtifactsDir() / ("svg_render_" + name + "_ours.png"));
-      EXPECT_EQ(ours.pixel(c.X, c.Y) & 0xFFFFFF, 0xFF0000u) << name;  // filled blue
-      EXPECT_EQ(ours.pixel(5, 5) & 0xFFFFFF, 0xFFFFFFu) << name;      // outside: white
-      if (!rsvg || std::string(rule) != "nonzero") continue;
+      EXPECT_EQ(ours.pixel(c.X, c.Y) & 0xFFFFFF, expected) << name;
+      EXPECT_EQ(ours.pixel(5, 5) & 0xFFFFFF, 0xFFFFFFu) << name;  // outside: white
+      if (!rsvg) continue;
       const auto svg = folder / (name + ".svg");
       std::ofstream(svg) << text;
       const auto theirs = qtest::ArtifactsDir() / ("svg_render_" + name + "_rsvg.png");
@@ -209,7 +226,7 @@ TEST(SvgRender, FillsTakeTheWindingRule)
       const std::string pngBytes = qtest::ReadFileBytes(theirs);
       const gfx::Bitmap reference =
           gfx::DecodePng(std::span(reinterpret_cast<const uint8_t*>(pngBytes.data()), pngBytes.size()));
-      EXPECT_EQ(reference.pixel(c.X, c.Y) & 0xFFFFFF, 0xFF0000u) << name;
+      EXPECT_EQ(reference.pixel(c.X, c.Y) & 0xFFFFFF, expected) << name;
       EXPECT_LT(SvgRenderDifference(ours, reference), 0.03) << name;
     }
 }
