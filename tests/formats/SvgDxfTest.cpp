@@ -11,6 +11,7 @@
 
 #include "dxf/CADtoDXF.h"
 #include "dxf/DXF.h"
+#include "formats/SVGText.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/RasterCanvas.h"
 #include "support/DrawingCompare.h"
@@ -96,6 +97,10 @@ stroke="#000000" fill-rule="evenodd"/>)svg", true},
 fill="none"/><circle cx="50" r="5" fill="#00ffff"/></g>)svg", true},
     {"use", R"svg(<defs><rect id="t" width="10" height="5" fill="#ff0000"/></defs><use href="#t" x="30" y="40"/>
 <use href="#t" x="60" y="40" transform="scale(2)"/>)svg", false},
+    {"text", R"svg(<text x="10 20 30" y="50" font-size="12" text-anchor="middle" fill="#0000ff">Hel&#x6C;o
+<tspan dy="5" fill="none" stroke="#ff0000">World</tspan></text>)svg", true},
+    {"textPath", R"svg(<defs><path id="p" d="M10 80 Q60 20 110 80"/></defs><text font-size="10"><textPath
+href="#p">Along the curve</textPath></text>)svg", true},
 };
 
 TEST(SvgDxf, SvgEntitiesComeBackFromTheirExtendedData)
@@ -129,6 +134,12 @@ TEST(SvgDxf, SvgEntitiesComeBackFromTheirExtendedData)
       EXPECT_EQ(b.FillRule(), a.FillRule()) << i;
       EXPECT_EQ(SvgDxfGeometryKinds(b), SvgDxfGeometryKinds(a)) << i;
       EXPECT_EQ(SvgDxfFillModes(b), SvgDxfFillModes(a)) << i;
+      if (const auto* text = dynamic_cast<const TkvSVGText*>(&a)) {
+        EXPECT_EQ(dynamic_cast<const TkvSVGText&>(b).Text(), text->Text()) << i;
+        EXPECT_EQ(dynamic_cast<const TkvSVGText&>(b).FontHeight(), text->FontHeight()) << i;
+      }
+      if (const auto* text = dynamic_cast<const TkvSVGTextPath*>(&a))
+        EXPECT_EQ(dynamic_cast<const TkvSVGTextPath&>(b).Text(), text->Text()) << i;
       const TFRect boxA = a.GetBox(), boxB = b.GetBox();
       EXPECT_NEAR(boxB.Left, boxA.Left, 1e-6) << i;
       EXPECT_NEAR(boxB.Top, boxA.Top, 1e-6) << i;
