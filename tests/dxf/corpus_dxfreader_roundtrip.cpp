@@ -2,11 +2,12 @@
 // version: the per-kind counts of the kinds the writer writes as themselves (plain entities, polylines, inserts,
 // dimensions, leaders, tolerances, hatches, tables, multilines, images, OLE frames, multi-polygons), the layer,
 // named-block and text-style names, and the geometry of the plain entities (defining points and the boxes of plain
-// curves, to 1e-9 relative to magnitudes above 1) survive; plain entities and polylines may be more in the read-back,
-// where the writer writes other kinds as them (proxies as their sub-entities, wipeouts as polylines). At another target
-// version (each sample gets the next of the writer's versions in turn) the file reads back with its layers, and from
-// R13 on with the plain entities. The ACIS entities, proxies, meshes and wipeouts are not compared: the writer writes
-// them in other forms. The DWG samples, as our DWG reader loads them, go the same way.
+// curves, to 1e-9 relative to magnitudes above 1) survive, in every space and block (anonymous and arrow blocks too);
+// plain entities and polylines may be more in the read-back, where the writer writes other kinds as them (proxies as
+// their sub-entities, wipeouts as polylines). At another target version (each sample gets the next of the writer's
+// versions in turn) the file reads back with its layers, and from R13 on with the plain entities. The ACIS entities,
+// proxies, meshes and wipeouts are not compared: the writer writes them in other forms. The DWG samples, as our DWG
+// reader loads them, go the same way.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -57,7 +58,9 @@ std::string TripWrittenKind(const TkvDXFEntity* AEntity)
   return TripGeometryKind(kind) || counted.count(kind) ? kind : std::string();
 }
 
-// The written kinds of every space ("*MODEL_SPACE", "*PAPER", "BLOCK:" and the name), in order.
+// The written kinds of every space ("*MODEL_SPACE", "*PAPER", "BLOCK:" and the name), in order. Every block of the
+// section counts, the anonymous ones (dimension and table blocks) and the arrow blocks too, except the layout blocks,
+// whose names the writer gives anew and whose entities are taken through their layouts.
 using TTripEntities = std::map<std::string, std::vector<const TkvDXFEntity*>>;
 
 TTripEntities TripEntities(TkvDXFConverter* ADoc)
@@ -76,7 +79,9 @@ TTripEntities TripEntities(TkvDXFConverter* ADoc)
     for (int i = 0; i < blocks->GetCount(); ++i)
       if (const TkvDXFEntity* block = blocks->GetEntity(i)) {
         const std::string name = UnicodeToUtf8(UpperCase(block->GetName()));
-        if (!name.empty() && name[0] != '*' && name[0] != '_' && name[0] != '$') add("BLOCK:" + name, block);
+        const bool layoutBlock = name.rfind("*MODEL_SPACE", 0) == 0 || name.rfind("*PAPER_SPACE", 0) == 0 ||
+                                 name.rfind("*[", 0) == 0;
+        if (!name.empty() && !layoutBlock && name[0] != '$') add("BLOCK:" + name, block);
       }
   return out;
 }
