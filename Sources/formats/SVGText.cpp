@@ -511,14 +511,8 @@ void TkvSVGTextPath::BuildGeometry()
     doc->Loads(t.get());
     const TmvExtFont& font = t->GetFont();
     TkvContainerOfTextGlyphs& container = ContainerOfTextGlyphs();
-    container.Lock();
-    struct TUnlock {
-      TkvContainerOfTextGlyphs& C;
-      ~TUnlock() { C.Unlock(); }
-    } unlock{container};
-    const int index = container.IndexOf(font.Name(), font.Style());
-    if (index < 0) return;
-    TkvTextGlyph* cache = container.GetTextGlyph(index);
+    const auto lock = container.ScopedLock();
+    TkvTextGlyph* cache = container.FindTextGlyph(font.Name(), font.Style());
     if (!cache) return;
     const TFMatrix matrix = t->GetMatrix();
     const TFPoint origin = TransformPoint(TFPoint{}, matrix);

@@ -226,9 +226,7 @@ void TkvCADImage::DrawTextEntity(TkvDXFEntity* AEntity)
   SetColor(FColorBrush, ctBrushClear, false);
   TkvTextGlyph* glyphs = nullptr;
   if (!FExportToDXFMode) {
-    TkvContainerOfTextGlyphs& container = ContainerOfTextGlyphs();
-    const int index = container.IndexOf(text->GetFont().Name(), text->GetFont().Style());
-    if (index >= 0) glyphs = container.GetTextGlyph(index);
+    glyphs = ContainerOfTextGlyphs().FindTextGlyph(text->GetFont().Name(), text->GetFont().Style());
   }
   const TmvFontStyles styles = text->GetFont().Style();
 

@@ -36,15 +36,10 @@ double DirectionDegrees(const TFPoint& A, const TFPoint& B)
 // The glyph cache of a face and style, made when missing.
 TkvTextGlyph* GlyphsOf(const UnicodeString& AFace, TmvFontStyles AStyles, uint8_t ACharSet)
 {
-  struct TLock {
-    TkvContainerOfTextGlyphs& C;
-    explicit TLock(TkvContainerOfTextGlyphs& A) : C(A) { C.Lock(); }
-    ~TLock() { C.Unlock(); }
-  };
   TkvContainerOfTextGlyphs& container = ContainerOfTextGlyphs();
-  TLock lock(container);
-  const int index = container.IndexOf(AFace, AStyles);
-  return index >= 0 ? container.GetTextGlyph(index) : container.AddTextGlyphsByFont(AFace, AStyles, ACharSet);
+  const auto lock = container.ScopedLock();
+  TkvTextGlyph* glyphs = container.FindTextGlyph(AFace, AStyles);
+  return glyphs ? glyphs : container.AddTextGlyphsByFont(AFace, AStyles, ACharSet);
 }
 
 }  // namespace
@@ -502,14 +497,9 @@ int GetTextPolylines(TkvDXFConverter* ADocument, const TkvDXFText* AText, TkvLin
   }
   const TmvExtFont& font = AText->GetFont();
   TkvContainerOfTextGlyphs& container = ContainerOfTextGlyphs();
-  container.Lock();
-  struct TUnlock {
-    TkvContainerOfTextGlyphs& C;
-    ~TUnlock() { C.Unlock(); }
-  } unlock{container};
-  const int index = container.IndexOf(font.Name(), font.Style());
-  if (index < 0) return 0;
-  TkvTextGlyph* glyphs = container.GetTextGlyph(index);
+  const auto lock = container.ScopedLock();
+  TkvTextGlyph* glyphs = container.FindTextGlyph(font.Name(), font.Style());
+  if (!glyphs) return 0;
   const UnicodeString& wide = AText->GetUnicodeText();
   const AnsiString bytes =
       wide.empty() ? AText->TextToCodePage(AText->GetText(), ADocument->GetCodePage()) : AnsiString();

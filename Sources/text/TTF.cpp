@@ -447,6 +447,13 @@ int TkvContainerOfTextGlyphs::IndexOf(const UnicodeString& AFontName, TmvFontSty
   return FContainer.IndexOf(KeyOf(AFontName, AStyles));
 }
 
+TkvTextGlyph* TkvContainerOfTextGlyphs::FindTextGlyph(const UnicodeString& AFontName, TmvFontStyles AStyles)
+{
+  std::lock_guard<std::recursive_mutex> guard(FLock);
+  const int index = IndexOf(AFontName, AStyles);
+  return index >= 0 ? GetTextGlyph(index) : nullptr;
+}
+
 TkvTextGlyph* TkvContainerOfTextGlyphs::GetTextGlyph(int Index)
 {
   std::lock_guard<std::recursive_mutex> guard(FLock);

@@ -238,6 +238,8 @@ public:
   int IndexOf(const UnicodeString& AFontName, TmvFontStyles AStyles);
   // The cache at Index; null at or past the end. A negative index raises EListError.
   TkvTextGlyph* GetTextGlyph(int Index);
+  // The cache of that face and style, null when none.
+  TkvTextGlyph* FindTextGlyph(const UnicodeString& AFontName, TmvFontStyles AStyles);
   // Creates a cache of the font's face name, style and character set, adds it under its key (a second cache of
   // one key may be added; IndexOf then finds one of them), creates its reference glyphs and answers it.
   TkvTextGlyph* AddTextGlyphsByFont(const TmvFont& AFont);
@@ -252,6 +254,8 @@ public:
 
   void Lock() { FLock.lock(); }
   void Unlock() { FLock.unlock(); }
+  // The lock held until the answer goes out of scope: a cache found meanwhile stays the container's.
+  [[nodiscard]] std::unique_lock<std::recursive_mutex> ScopedLock() { return std::unique_lock(FLock); }
 
 private:
   std::recursive_mutex FLock;

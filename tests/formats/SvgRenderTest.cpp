@@ -79,45 +79,13 @@ fill="#ff00ff"/>)svg"},
 <rect x="20" y="20" width="160" height="160" fill="url(#pt)"/>)svg"},
 };
 
-TEST(SvgRender, ShapeFixturesLookAlikeInOurRendererAndInRsvg)
-{
-  if (!SvgRenderHasTool("rsvg-convert")) GTEST_SKIP() << "rsvg-convert is not installed";
-  // Pattern tiles are drawn through the picture module's hooks, as in the application.
-  InitializePictureModule();
-  qtest::TempDir folder;
-  for (const SvgRenderFixture& f : kSvgRenderFixtures) {
-    const std::string text = std::string(R"svg(<svg xmlns="http://www.w3.org/2000/svg"
-xmlns:xlink="http://www.w3.org/1999/xlink" width="200" height="200"><rect width="200" height="200" fill="#ffffff"/>)svg") +
-                             f.Content + "</svg>";
-    const auto svg = folder / (std::string(f.Name) + ".svg");
-    std::ofstream(svg) << text;
-    const auto theirs = qtest::ArtifactsDir() / ("svg_render_" + std::string(f.Name) + "_rsvg.png");
-    ASSERT_EQ(std::system(("rsvg-convert -b white -w 200 -h 200 -o '" + theirs.string() + "' '" + svg.string() + "'")
-                              .c_str()),
-              0);
-    const std::string pngBytes = qtest::ReadFileBytes(theirs);
-    const gfx::Bitmap reference =
-        gfx::DecodePng(std::span(reinterpret_cast<const uint8_t*>(pngBytes.data()), pngBytes.size()));
-    auto image = SvgLoad(text);
-    gfx::Bitmap ours(200, 200, gfx::pf24bit);
-    image->SetStretch(false);
-    image->SetIsWithoutBorder(true);
-    image->Draw(ours.canvas(), {0, 0, 200, 200});
-    gfx::WritePng(ours, qtest::ArtifactsDir() / ("svg_render_" + std::string(f.Name) + "_ours.png"));
-    // Edges are smoothed differently: a few per cent of the pixels may differ.
-    const double difference = SvgRenderDifference(ours, reference);
-    RecordProperty(std::string("difference_") + f.Name, std::to_string(difference));
-    EXPECT_LT(difference, 0.03) << f.Name;
-  }
-}
-
 // Draws a fixture on a white 200 x 200 canvas with rsvg-convert and with our renderer (both saved to the
 // artifacts) and answers the share of differing pixels.
 double SvgRenderCompare(const char* AName, const std::string& AContent)
 {
   qtest::TempDir folder;
-  const std::string text = std::string(R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="200" height="200">
-<rect width="200" height="200" fill="#ffffff"/>)svg") + AContent + "</svg>";
+  const std::string text = std::string(R"svg(<svg xmlns="http://www.w3.org/2000/svg"
+xmlns:xlink="http://www.w3.org/1999/xlink" width="200" height="200"><rect width="200" height="200" fill="#ffffff"/>)svg") + AContent + "</svg>";
   const auto svg = folder / (std::string(AName) + ".svg");
   std::ofstream(svg) << text;
   const auto theirs = qtest::ArtifactsDir() / ("svg_render_" + std::string(AName) + "_rsvg.png");
@@ -134,6 +102,19 @@ double SvgRenderCompare(const char* AName, const std::string& AContent)
   image->Draw(ours.canvas(), {0, 0, 200, 200});
   gfx::WritePng(ours, qtest::ArtifactsDir() / ("svg_render_" + std::string(AName) + "_ours.png"));
   return SvgRenderDifference(ours, reference);
+}
+
+TEST(SvgRender, ShapeFixturesLookAlikeInOurRendererAndInRsvg)
+{
+  if (!SvgRenderHasTool("rsvg-convert")) GTEST_SKIP() << "rsvg-convert is not installed";
+  // Pattern tiles are drawn through the picture module's hooks, as in the application.
+  InitializePictureModule();
+  for (const SvgRenderFixture& f : kSvgRenderFixtures) {
+    const double difference = SvgRenderCompare(f.Name, f.Content);
+    RecordProperty(std::string("difference_") + f.Name, std::to_string(difference));
+    // Edges are smoothed differently: a few per cent of the pixels may differ.
+    EXPECT_LT(difference, 0.03) << f.Name;
+  }
 }
 
 TEST(SvgRender, TextLooksAlikeInOurRendererAndInRsvg)
