@@ -3,7 +3,8 @@
 // python3-ezdxf: recover and audit without error, and no layer of the drawing missing. Skipped while no reader of the
 // format is registered; files the reader refuses (not DXF at all, such as the oldest interchange files, or DWG of a
 // release it does not read) are listed and left.
-// The samples go through a few parallel workers, and each worker's files through one python process.
+// The samples go through a few parallel workers, a few files to each conversion process, and each worker's written
+// files through one python process.
 #include <gtest/gtest.h>
 
 #include <sched.h>
@@ -16,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <thread>
 
@@ -89,20 +91,54 @@ std::vector<std::string> DXFWriterCorpusRun(
   }
   const unsigned workers = DXFWriterCorpusWorkers();
 
-  // Each sample is loaded once and written for every version; sample i's files are "<i>_<stem>_AC10xx.dxf".
+  // Each sample is loaded once and written for every version; sample i's files are "<i>_<stem>_AC10xx.dxf". The
+  // samples go to the tool in lists of a few, each list converted by one process.
   std::vector<DXFWriterCorpusSample> results(files.size());
-  DXFWriterCorpusParallel(files.size(), workers, [&](size_t i) {
-    const std::string base = std::to_string(i) + "_" + files[i].stem().string();
-    const auto error = dir / (base + ".txt");
-    std::string command = std::string(QUORVEX_QVCONVERT) + " " + DXFWriterCorpusQuote(files[i]) + " " +
-                          DXFWriterCorpusQuote(dir / (base + ".dxf"));
-    for (const char* version : DXFWriterCorpusVersions) command += std::string(" --version ") + version;
-    DXFWriterCorpusSample& r = results[i];
-    r.Code = DXFWriterCorpusExitCode(command + " 2>" + DXFWriterCorpusQuote(error));
-    r.Error = qtest::ReadFileBytes(error);
-    for (const char* version : DXFWriterCorpusVersions) {
-      const auto out = dir / (base + "_" + version + ".dxf");
-      if (std::filesystem::exists(out)) r.Written.push_back(out);
+  std::string versionOptions;
+  for (const char* version : DXFWriterCorpusVersions) versionOptions += std::string(" --version ") + version;
+  const size_t perProcess = 8;
+  DXFWriterCorpusParallel((files.size() + perProcess - 1) / perProcess, workers, [&](size_t k) {
+    const size_t first = k * perProcess, last = std::min(files.size(), first + perProcess);
+    const auto name = [&](const char* what) { return dir / (std::string(what) + std::to_string(k) + ".txt"); };
+    {
+      std::ofstream list(name("convert_list"));
+      for (size_t i = first; i < last; ++i) {
+        const auto out = dir / (std::to_string(i) + "_" + files[i].stem().string() + ".dxf");
+        list << files[i].string() << "\t" << out.string() << "\n";
+      }
+    }
+    const int code = DXFWriterCorpusExitCode(std::string(QUORVEX_QVCONVERT) + " --list " +
+                                             DXFWriterCorpusQuote(name("convert_list")) + versionOptions + " >" +
+                                             DXFWriterCorpusQuote(name("convert_out")) + " 2>" +
+                                             DXFWriterCorpusQuote(name("convert_err")));
+    // "begin<tab>IN" before each file, "end<tab>STATUS<tab>IN<tab>REASONS" after it.
+    std::map<std::string, std::pair<int, std::string>> ended;
+    std::string started;
+    std::istringstream out(qtest::ReadFileBytes(name("convert_out")));
+    for (std::string line; std::getline(out, line);) {
+      if (line.starts_with("begin\t")) started = line.substr(6);
+      if (!line.starts_with("end\t")) continue;
+      const size_t tab1 = line.find('\t', 4), tab2 = tab1 == std::string::npos ? tab1 : line.find('\t', tab1 + 1);
+      if (tab2 == std::string::npos) continue;
+      ended[line.substr(tab1 + 1, tab2 - tab1 - 1)] = {std::atoi(line.c_str() + 4), line.substr(tab2 + 1)};
+    }
+    for (size_t i = first; i < last; ++i) {
+      DXFWriterCorpusSample& r = results[i];
+      const auto it = ended.find(files[i].string());
+      if (it != ended.end()) {
+        r.Code = it->second.first;
+        r.Error = it->second.second;
+      } else if (started == files[i].string()) {
+        r.Error = "the conversion process stopped on this file (exit status " + std::to_string(code) +
+                  "): " + qtest::ReadFileBytes(name("convert_err"));
+      } else {
+        r.Error = "not converted: the conversion process stopped before this file (at " + started + ")";
+      }
+      const std::string base = std::to_string(i) + "_" + files[i].stem().string();
+      for (const char* version : DXFWriterCorpusVersions) {
+        const auto written = dir / (base + "_" + version + ".dxf");
+        if (std::filesystem::exists(written)) r.Written.push_back(written);
+      }
     }
   });
 
@@ -191,7 +227,7 @@ TEST(DXFWriterCorpus, EverySampleForEveryVersionReadsBackWithItsLayers)
       DXFWriterCorpusRun(files, [](const std::filesystem::path& AFile) { return AFile; }, noReader);
   if (noReader) GTEST_SKIP() << "no DXF reader is registered yet";
   // The samples the reader refuses are listed with its reason; most samples are drawings it reads.
-  for (const std::string& line : refused) std::printf("refused by the reader: %s", line.c_str());
+  for (const std::string& line : refused) std::printf("refused by the reader: %s\n", line.c_str());
   EXPECT_LT(refused.size() * 10, files.size());
 }
 
