@@ -3,7 +3,8 @@
 // python3-ezdxf: recover and audit without error, and no layer of the drawing missing. Skipped while no reader of the
 // format is registered; files the reader refuses (not DXF at all, such as the oldest interchange files, or DWG of a
 // release it does not read) are listed and left.
-// The samples go through a few parallel workers, and each worker's files through one python process.
+// The samples go through a few parallel workers, a few files to each conversion process, and each worker's written
+// files through one python process.
 #include <gtest/gtest.h>
 
 #include <sched.h>
@@ -16,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <thread>
 
@@ -61,6 +63,25 @@ void DXFWriterCorpusParallel(size_t ACount, unsigned AWorkers, const TJob& AJob)
   for (auto& t : threads) t.join();
 }
 
+// Samples whose written files take python3-ezdxf most of the audit's time (each half a minute over the 11 versions)
+// and hold no kind that lighter samples do not write at every version: each is written at every version but
+// audited, beside its R2000 file, at every other version only, the two sharing the versions out so that each version
+// is audited on one large drawing.
+//   2013/gh44-error.dwg: 2 to 7 MB written of 547 polylines, 901 lines, 4 splines, one solid and one MTEXT (29, 117,
+//     13, 117 and 20 other samples write these kinds).
+//   2007/ATMOS-DC22S.dwg: 3 to 5 MB written of the common kinds (lines, arcs, splines, MTEXT, dimensions, hatches,
+//     images, leaders, attribute definitions ...), each written by at least 6 other samples.
+const char* const DXFWriterCorpusHeavySamples[] = {"dwg-dxf/2013/gh44-error.dwg", "dwg-dxf/2007/ATMOS-DC22S.dwg"};
+
+// The index of AFile among the heavy samples, or -1.
+int DXFWriterCorpusHeavy(const std::filesystem::path& AFile)
+{
+  const std::string name = AFile.generic_string();
+  for (size_t h = 0; h < std::size(DXFWriterCorpusHeavySamples); ++h)
+    if (name.ends_with(std::string("/") + DXFWriterCorpusHeavySamples[h])) return static_cast<int>(h);
+  return -1;
+}
+
 struct DXFWriterCorpusSample {
   int Code = -1;
   std::string Error;
@@ -89,20 +110,54 @@ std::vector<std::string> DXFWriterCorpusRun(
   }
   const unsigned workers = DXFWriterCorpusWorkers();
 
-  // Each sample is loaded once and written for every version; sample i's files are "<i>_<stem>_AC10xx.dxf".
+  // Each sample is loaded once and written for every version; sample i's files are "<i>_<stem>_AC10xx.dxf". The
+  // samples go to the tool in lists of a few, each list converted by one process.
   std::vector<DXFWriterCorpusSample> results(files.size());
-  DXFWriterCorpusParallel(files.size(), workers, [&](size_t i) {
-    const std::string base = std::to_string(i) + "_" + files[i].stem().string();
-    const auto error = dir / (base + ".txt");
-    std::string command = std::string(QUORVEX_QVCONVERT) + " " + DXFWriterCorpusQuote(files[i]) + " " +
-                          DXFWriterCorpusQuote(dir / (base + ".dxf"));
-    for (const char* version : DXFWriterCorpusVersions) command += std::string(" --version ") + version;
-    DXFWriterCorpusSample& r = results[i];
-    r.Code = DXFWriterCorpusExitCode(command + " 2>" + DXFWriterCorpusQuote(error));
-    r.Error = qtest::ReadFileBytes(error);
-    for (const char* version : DXFWriterCorpusVersions) {
-      const auto out = dir / (base + "_" + version + ".dxf");
-      if (std::filesystem::exists(out)) r.Written.push_back(out);
+  std::string versionOptions;
+  for (const char* version : DXFWriterCorpusVersions) versionOptions += std::string(" --version ") + version;
+  const size_t perProcess = 8;
+  DXFWriterCorpusParallel((files.size() + perProcess - 1) / perProcess, workers, [&](size_t k) {
+    const size_t first = k * perProcess, last = std::min(files.size(), first + perProcess);
+    const auto name = [&](const char* what) { return dir / (std::string(what) + std::to_string(k) + ".txt"); };
+    {
+      std::ofstream list(name("convert_list"));
+      for (size_t i = first; i < last; ++i) {
+        const auto out = dir / (std::to_string(i) + "_" + files[i].stem().string() + ".dxf");
+        list << files[i].string() << "\t" << out.string() << "\n";
+      }
+    }
+    const int code = DXFWriterCorpusExitCode(std::string(QUORVEX_QVCONVERT) + " --list " +
+                                             DXFWriterCorpusQuote(name("convert_list")) + versionOptions + " >" +
+                                             DXFWriterCorpusQuote(name("convert_out")) + " 2>" +
+                                             DXFWriterCorpusQuote(name("convert_err")));
+    // "begin<tab>IN" before each file, "end<tab>STATUS<tab>IN<tab>REASONS" after it.
+    std::map<std::string, std::pair<int, std::string>> ended;
+    std::string started;
+    std::istringstream out(qtest::ReadFileBytes(name("convert_out")));
+    for (std::string line; std::getline(out, line);) {
+      if (line.starts_with("begin\t")) started = line.substr(6);
+      if (!line.starts_with("end\t")) continue;
+      const size_t tab1 = line.find('\t', 4), tab2 = tab1 == std::string::npos ? tab1 : line.find('\t', tab1 + 1);
+      if (tab2 == std::string::npos) continue;
+      ended[line.substr(tab1 + 1, tab2 - tab1 - 1)] = {std::atoi(line.c_str() + 4), line.substr(tab2 + 1)};
+    }
+    for (size_t i = first; i < last; ++i) {
+      DXFWriterCorpusSample& r = results[i];
+      const auto it = ended.find(files[i].string());
+      if (it != ended.end()) {
+        r.Code = it->second.first;
+        r.Error = it->second.second;
+      } else if (started == files[i].string()) {
+        r.Error = "the conversion process stopped on this file (exit status " + std::to_string(code) +
+                  "): " + qtest::ReadFileBytes(name("convert_err"));
+      } else {
+        r.Error = "not converted: the conversion process stopped before this file (at " + started + ")";
+      }
+      const std::string base = std::to_string(i) + "_" + files[i].stem().string();
+      for (const char* version : DXFWriterCorpusVersions) {
+        const auto written = dir / (base + "_" + version + ".dxf");
+        if (std::filesystem::exists(written)) r.Written.push_back(written);
+      }
     }
   });
 
@@ -120,7 +175,11 @@ std::vector<std::string> DXFWriterCorpusRun(
     EXPECT_EQ(r.Code, 0) << files[i] << ": " << r.Error;
     EXPECT_EQ(r.Written.size(), std::size(DXFWriterCorpusVersions)) << files[i] << ": " << r.Error;
     if (r.Written.empty()) continue;
-    for (const auto& out : r.Written) auditLists[chunk].push_back(out.string());
+    const int heavy = DXFWriterCorpusHeavy(files[i]);
+    for (size_t v = 0; v < r.Written.size(); ++v)
+      if (heavy < 0 || v % std::size(DXFWriterCorpusHeavySamples) == static_cast<size_t>(heavy) ||
+          r.Written[v].stem().string().ends_with("_AC1015"))
+        auditLists[chunk].push_back(r.Written[v].string());
     const auto r2000 = std::find_if(r.Written.begin(), r.Written.end(),
                                     [](const auto& p) { return p.stem().string().ends_with("_AC1015"); });
     const std::filesystem::path reference = AReferenceOf(files[i]);
@@ -191,7 +250,7 @@ TEST(DXFWriterCorpus, EverySampleForEveryVersionReadsBackWithItsLayers)
       DXFWriterCorpusRun(files, [](const std::filesystem::path& AFile) { return AFile; }, noReader);
   if (noReader) GTEST_SKIP() << "no DXF reader is registered yet";
   // The samples the reader refuses are listed with its reason; most samples are drawings it reads.
-  for (const std::string& line : refused) std::printf("refused by the reader: %s", line.c_str());
+  for (const std::string& line : refused) std::printf("refused by the reader: %s\n", line.c_str());
   EXPECT_LT(refused.size() * 10, files.size());
 }
 

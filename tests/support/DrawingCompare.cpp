@@ -1,7 +1,12 @@
 #include "DrawingCompare.h"
 
+#include "TestSupport.h"
+
 #include <array>
 #include <cstdio>
+#include <map>
+#include <mutex>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <sys/wait.h>
@@ -58,11 +63,14 @@ std::vector<std::string> LibreDwgWebCheck(const std::vector<std::filesystem::pat
   return lines;
 }
 
-std::string RunDrawingCompare(const std::vector<std::string>& AArguments)
+namespace {
+
+// The output of drawing_compare.py run with ACommand's arguments (already quoted); throws when it fails.
+std::string DrawingCompareOutput(const std::string& AArguments)
 {
-  std::string command = "/usr/bin/python3 " + ShellQuote(std::string(QUORVEX_SOURCE_DIR) + "/tests/tools/drawing_compare.py");
-  for (const std::string& a : AArguments) command += " " + ShellQuote(a);
-  command += " 2>/dev/null";
+  const std::string command = "/usr/bin/python3 " +
+                              ShellQuote(std::string(QUORVEX_SOURCE_DIR) + "/tests/tools/drawing_compare.py") +
+                              AArguments + " 2>/dev/null";
   FILE* pipe = ::popen(command.c_str(), "r");
   if (!pipe) throw std::runtime_error("cannot run " + command);
   std::string output;
@@ -73,6 +81,91 @@ std::string RunDrawingCompare(const std::vector<std::string>& AArguments)
   if (status == -1 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
     throw std::runtime_error("drawing_compare.py failed: " + command);
   return output;
+}
+
+// The views of the sample drawings (read-only files) python3-ezdxf gave this process, by view and file: each file is
+// loaded once however many views and tests ask for it (an ezdxf load of a large sample takes seconds). A view that
+// failed is held as no value.
+struct DrawingViewCache {
+  std::mutex Lock;
+  std::map<std::pair<std::string, std::string>, std::optional<std::string>> Views;
+};
+
+DrawingViewCache& DrawingViews()
+{
+  static DrawingViewCache cache;
+  return cache;
+}
+
+bool IsDrawingView(const std::string& AName)
+{
+  return AName == "summary" || AName == "counts" || AName == "tables" || AName == "handles";
+}
+
+bool IsSampleFile(const std::string& AFile)
+{
+  const std::filesystem::path samples = SamplesDir();
+  if (samples.empty()) return false;
+  const std::string root = std::filesystem::weakly_canonical(samples).string() + "/";
+  return std::filesystem::weakly_canonical(AFile).string().starts_with(root);
+}
+
+// Runs the "views" subcommand over AFiles and keeps what it answers (the cache's lock held).
+void LoadDrawingViews(DrawingViewCache& ACache, const std::vector<std::string>& AFiles)
+{
+  std::string arguments = " views";
+  for (const std::string& file : AFiles) arguments += " " + ShellQuote(file);
+  const std::string output = DrawingCompareOutput(arguments);
+  // "view<tab>NAME<tab>FILE<tab>LENGTH<newline>" and LENGTH bytes (none for -1).
+  size_t at = 0;
+  while (at < output.size()) {
+    const size_t end = output.find('\n', at);
+    if (end == std::string::npos) throw std::runtime_error("drawing_compare.py views: a line without its end");
+    const std::string head = output.substr(at, end - at);
+    const size_t tab1 = head.find('\t'), tab2 = head.find('\t', tab1 + 1), tab3 = head.rfind('\t');
+    if (!head.starts_with("view\t") || tab2 == std::string::npos || tab3 <= tab2)
+      throw std::runtime_error("drawing_compare.py views: not a view: " + head);
+    const long length = std::stol(head.substr(tab3 + 1));
+    at = end + 1;
+    if (length > static_cast<long>(output.size() - at))
+      throw std::runtime_error("drawing_compare.py views: a view cut short: " + head);
+    auto& view = ACache.Views[{head.substr(tab1 + 1, tab2 - tab1 - 1), head.substr(tab2 + 1, tab3 - tab2 - 1)}];
+    if (length >= 0) {
+      view = output.substr(at, static_cast<size_t>(length));
+      at += static_cast<size_t>(length);
+    } else {
+      view.reset();
+    }
+  }
+}
+
+}  // namespace
+
+void PrefetchDrawingViews(const std::vector<std::filesystem::path>& AFiles)
+{
+  DrawingViewCache& cache = DrawingViews();
+  const std::lock_guard<std::mutex> lock(cache.Lock);
+  std::vector<std::string> missing;
+  for (const std::filesystem::path& file : AFiles)
+    if (IsSampleFile(file.string()) && !cache.Views.count({"summary", file.string()})) missing.push_back(file.string());
+  if (!missing.empty()) LoadDrawingViews(cache, missing);
+}
+
+std::string RunDrawingCompare(const std::vector<std::string>& AArguments)
+{
+  if (AArguments.size() == 2 && IsDrawingView(AArguments[0]) && IsSampleFile(AArguments[1])) {
+    DrawingViewCache& cache = DrawingViews();
+    const std::lock_guard<std::mutex> lock(cache.Lock);
+    const std::pair<std::string, std::string> key{AArguments[0], AArguments[1]};
+    if (!cache.Views.count(key)) LoadDrawingViews(cache, {AArguments[1]});
+    const auto it = cache.Views.find(key);
+    if (it == cache.Views.end() || !it->second)
+      throw std::runtime_error("drawing_compare.py failed: " + AArguments[0] + " " + AArguments[1]);
+    return *it->second;
+  }
+  std::string arguments;
+  for (const std::string& a : AArguments) arguments += " " + ShellQuote(a);
+  return DrawingCompareOutput(arguments);
 }
 
 std::vector<std::pair<uint64_t, std::string>> DXFEntityHandles(const std::filesystem::path& AFile)

@@ -23,8 +23,12 @@ bool OgrInfoOpens(const std::filesystem::path& AFile, std::string& AOutput);
 // std::runtime_error when Node or the package is missing.
 std::vector<std::string> LibreDwgWebCheck(const std::vector<std::filesystem::path>& AFiles);
 
-// The output of drawing_compare.py with the arguments; throws std::runtime_error when it cannot run or fails.
+// The output of drawing_compare.py with the arguments; throws std::runtime_error when it cannot run or fails. The
+// views of one sample drawing (summary, counts, tables, handles) come from one load of it per process.
 std::string RunDrawingCompare(const std::vector<std::string>& AArguments);
+
+// Loads the views of those of AFiles that are sample drawings in one python process ahead of their use.
+void PrefetchDrawingViews(const std::vector<std::filesystem::path>& AFiles);
 
 // Handle and kind of every entity of every block and layout of a DXF file (block begin and end, entities, polyline
 // vertices, attributes and their SEQEND), as python3-ezdxf reads them.

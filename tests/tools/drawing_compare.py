@@ -27,6 +27,10 @@
       value ($CLAYER, $LTSCALE, $TEXTSIZE, $INSUNITS, $MEASUREMENT, $EXTMIN, $EXTMAX; points as three numbers, numbers
       in repr form, a variable the file lacks is not listed). A name that appears nowhere in the file as a value of
       its own (ezdxf makes some on loading) gets a last field "added".
+  drawing_compare.py views FILE.dxf [FILE.dxf ...]
+      The four views above of each file from one load: for each file and view (summary, counts, tables, handles) a
+      line "view", the view, FILE, the length in bytes of what the subcommand prints (-1 when it fails; tabs
+      between), then those bytes.
   drawing_compare.py compare REFERENCE.dxf CONVERTED.dxf [--json OUT] [--min-recall 0.995]
       What CONVERTED keeps of REFERENCE's graphical entities: per-kind counts, layers, named blocks and geometry
       rounded to 1e-3 of the drawing's size (an insert of an anonymous block names the block by its content, as
@@ -948,6 +952,23 @@ def check_manifests(folder):
     return 1 if failed else 0
 
 
+def counts_lines(doc):
+    s = summary(doc)
+    lines = [f"layer\t{n}" for n in s["layers"]] + [f"block\t{n}" for n in s["blocks"]]
+    for space, kinds in s["counts"].items():
+        lines += [f"count\t{space}\t{k}\t{n}" for k, n in kinds.items()]
+    return lines
+
+
+# The views of one file the subcommands summary, counts, tables and handles print (without the last newline).
+VIEWS = {
+    "summary": lambda doc, path: json.dumps(summary(doc), indent=1),
+    "counts": lambda doc, path: "\n".join(counts_lines(doc)),
+    "tables": lambda doc, path: "\n".join(table_lines(doc, path)),
+    "handles": lambda doc, path: "\n".join(f"{h} {k}" for h, k in entity_handles(doc)),
+}
+
+
 def main(argv):
     if len(argv) == 2 and argv[0] == "manifest":
         return check_manifests(argv[1])
@@ -1005,25 +1026,23 @@ def main(argv):
             print(f"empty\t{k}\t{n}\tits stored graphics are empty: it draws nothing")
         print(f"total\t{total}\t{kept}")
         return 0
-    if len(argv) == 2 and argv[0] == "summary":
+    if len(argv) == 2 and argv[0] in VIEWS:
         doc, _ = load(argv[1])
-        print(json.dumps(summary(doc), indent=1))
+        print(VIEWS[argv[0]](doc, argv[1]))
         return 0
-    if len(argv) == 2 and argv[0] == "counts":
-        doc, _ = load(argv[1])
-        s = summary(doc)
-        lines = [f"layer\t{n}" for n in s["layers"]] + [f"block\t{n}" for n in s["blocks"]]
-        for space, kinds in s["counts"].items():
-            lines += [f"count\t{space}\t{k}\t{n}" for k, n in kinds.items()]
-        print("\n".join(lines))
-        return 0
-    if len(argv) == 2 and argv[0] == "tables":
-        doc, _ = load(argv[1])
-        print("\n".join(table_lines(doc, argv[1])))
-        return 0
-    if len(argv) == 2 and argv[0] == "handles":
-        doc, _ = load(argv[1])
-        print("\n".join(f"{h} {k}" for h, k in entity_handles(doc)))
+    if len(argv) >= 2 and argv[0] == "views":
+        for path in argv[1:]:
+            try:
+                doc, _ = load(path)
+            except Exception:  # a file ezdxf cannot read at all: no view of it
+                doc = None
+            for name, view in VIEWS.items():
+                try:
+                    data = (view(doc, path) + "\n").encode("utf-8", "surrogateescape") if doc else None
+                except Exception:
+                    data = None
+                head = f"view\t{name}\t{path}\t{-1 if data is None else len(data)}\n"
+                sys.stdout.buffer.write(head.encode("utf-8", "surrogateescape") + (data or b""))
         return 0
     if len(argv) >= 3 and argv[0] == "compare":
         min_recall = 0.995

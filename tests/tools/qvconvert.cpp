@@ -5,10 +5,16 @@
 // a failed version is reported and the others are still written. The exit status is 0 only after every write was
 // complete; otherwise the reasons go to standard error and the status is 1 (2 for a wrong command line, 3 when the
 // reader refused the input).
+//
+// qvconvert --list LIST [--version AC10xx ...] converts every pair "IN<tab>OUT" of the file LIST in one process (a
+// sanitized process costs more to start and end than most conversions take). Standard output gets "begin<tab>IN"
+// before each file and "end<tab>STATUS<tab>IN<tab>REASONS" after it, STATUS as above and REASONS on one line; a file
+// with a begin and no end stopped the process. The exit status is 0 once every file was tried.
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -29,7 +35,7 @@ namespace {
 
 int Usage()
 {
-  std::fprintf(stderr, "usage: qvconvert IN OUT [--version AC1004..AC1027 ...]\n");
+  std::fprintf(stderr, "usage: qvconvert IN OUT|--list LIST [--version AC1004..AC1027 ...]\n");
   return 2;
 }
 
@@ -43,44 +49,28 @@ bool VersionByName(const std::string& AName, TkvDWGVersion& AVersion)
   return false;
 }
 
-}  // namespace
+using TVersions = std::vector<std::pair<TkvDWGVersion, std::string>>;
 
-int main(int argc, char** argv)
+// Loads AIn and writes it to AOut (see above); answers the exit status, the reasons added to AReasons, one a line.
+int Convert(const std::filesystem::path& in, const std::filesystem::path& out, const TVersions& versions,
+            std::string& AReasons)
 {
-  if (argc < 3 || argc % 2 == 0) return Usage();
-  std::vector<std::pair<TkvDWGVersion, std::string>> versions;
-  for (int i = 3; i < argc; i += 2) {
-    TkvDWGVersion version = acR2000;
-    if (std::strcmp(argv[i], "--version") != 0 || !VersionByName(argv[i + 1], version)) return Usage();
-    versions.emplace_back(version, argv[i + 1]);
-  }
-  if (versions.empty()) versions.emplace_back(acR2000, "AC1015");
-  const std::filesystem::path in = argv[1];
-  const std::filesystem::path out = argv[2];
+  const auto reason = [&](const std::string& AText) { AReasons += in.string() + ": " + AText + "\n"; };
   try {
-    // The whole model, the DXF reader and the picture module.
-    RegisterDocumentClasses();
-    RegisterTextClasses();
-    RegisterComplexEntityClasses();
-    RegisterHatchClasses();
-    RegisterDXFReader();
-    RegisterDWGReader();
-    RegisterFormatReaders();
-    InitializePictureModule();
     const TClass pictureClass = FindCADFileClass(Utf8ToUnicode(in.extension().string()));
     if (!pictureClass) {
-      std::fprintf(stderr, "%s: no reader for the extension \"%s\"\n", in.c_str(), in.extension().c_str());
+      reason("no reader for the extension \"" + in.extension().string() + "\"");
       return 1;
     }
     TObjectPtr<TkvCADImage> picture = CreateCADImage(pictureClass);
     if (!picture) {
-      std::fprintf(stderr, "%s: the reader's picture could not be made\n", in.c_str());
+      reason("the reader's picture could not be made");
       return 1;
     }
     try {
       picture->LoadFromFile(Utf8ToUnicode(in.string()));
     } catch (const std::exception& e) {
-      std::fprintf(stderr, "%s: %s\n", in.c_str(), e.what());
+      reason(e.what());
       return 3;
     }
     if (out.extension() == ".dwg" || out.extension() == ".DWG") {
@@ -88,7 +78,7 @@ int main(int argc, char** argv)
         TkvCADtoDWG writer(picture.get());
         writer.SaveToFile(out);
       } catch (const std::exception& e) {
-        std::fprintf(stderr, "%s: AC1015: %s\n", in.c_str(), e.what());
+        reason(std::string("AC1015: ") + e.what());
         return 1;
       }
       return 0;
@@ -103,14 +93,61 @@ int main(int argc, char** argv)
         writer.SetVersion(version);
         writer.SaveToFile(target);
       } catch (const std::exception& e) {
-        std::fprintf(stderr, "%s: %s: %s\n", in.c_str(), name.c_str(), e.what());
+        reason(name + ": " + e.what());
         status = 1;
       }
     }
     return status;
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "%s: %s\n", in.c_str(), e.what());
+    reason(e.what());
     return 1;
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+  if (argc < 3 || argc % 2 == 0) return Usage();
+  TVersions versions;
+  for (int i = 3; i < argc; i += 2) {
+    TkvDWGVersion version = acR2000;
+    if (std::strcmp(argv[i], "--version") != 0 || !VersionByName(argv[i + 1], version)) return Usage();
+    versions.emplace_back(version, argv[i + 1]);
+  }
+  if (versions.empty()) versions.emplace_back(acR2000, "AC1015");
+  // The whole model, the DXF reader and the picture module.
+  RegisterDocumentClasses();
+  RegisterTextClasses();
+  RegisterComplexEntityClasses();
+  RegisterHatchClasses();
+  RegisterDXFReader();
+  RegisterDWGReader();
+  RegisterFormatReaders();
+  InitializePictureModule();
+  if (std::strcmp(argv[1], "--list") != 0) {
+    std::string reasons;
+    const int status = Convert(argv[1], argv[2], versions, reasons);
+    std::fputs(reasons.c_str(), stderr);
+    return status;
+  }
+  std::ifstream list(argv[2]);
+  if (!list) {
+    std::fprintf(stderr, "%s: cannot be read\n", argv[2]);
+    return 2;
+  }
+  for (std::string line; std::getline(list, line);) {
+    const size_t tab = line.find('\t');
+    if (tab == std::string::npos) continue;
+    const std::string in = line.substr(0, tab);
+    std::printf("begin\t%s\n", in.c_str());
+    std::fflush(stdout);
+    std::string reasons;
+    const int status = Convert(in, line.substr(tab + 1), versions, reasons);
+    for (char& c : reasons)
+      if (c == '\n' || c == '\t') c = ' ';
+    std::printf("end\t%d\t%s\t%s\n", status, in.c_str(), reasons.c_str());
+    std::fflush(stdout);
   }
   return 0;
 }
