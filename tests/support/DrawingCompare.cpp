@@ -141,16 +141,6 @@ void LoadDrawingViews(DrawingViewCache& ACache, const std::vector<std::string>& 
 
 }  // namespace
 
-void PrefetchDrawingViews(const std::vector<std::filesystem::path>& AFiles)
-{
-  DrawingViewCache& cache = DrawingViews();
-  const std::lock_guard<std::mutex> lock(cache.Lock);
-  std::vector<std::string> missing;
-  for (const std::filesystem::path& file : AFiles)
-    if (IsSampleFile(file.string()) && !cache.Views.count({"summary", file.string()})) missing.push_back(file.string());
-  if (!missing.empty()) LoadDrawingViews(cache, missing);
-}
-
 std::string RunDrawingCompare(const std::vector<std::string>& AArguments)
 {
   if (AArguments.size() == 2 && IsDrawingView(AArguments[0]) && IsSampleFile(AArguments[1])) {

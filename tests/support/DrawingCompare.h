@@ -27,9 +27,6 @@ std::vector<std::string> LibreDwgWebCheck(const std::vector<std::filesystem::pat
 // views of one sample drawing (summary, counts, tables, handles) come from one load of it per process.
 std::string RunDrawingCompare(const std::vector<std::string>& AArguments);
 
-// Loads the views of those of AFiles that are sample drawings in one python process ahead of their use.
-void PrefetchDrawingViews(const std::vector<std::filesystem::path>& AFiles);
-
 // Handle and kind of every entity of every block and layout of a DXF file (block begin and end, entities, polyline
 // vertices, attributes and their SEQEND), as python3-ezdxf reads them.
 std::vector<std::pair<uint64_t, std::string>> DXFEntityHandles(const std::filesystem::path& AFile);
