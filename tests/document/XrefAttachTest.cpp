@@ -17,7 +17,7 @@ using xtest::WriteDrawing;
 
 using qtest::U;
 
-namespace {
+namespace xref_attach_test {
 
 
 // What OnCreate announced, in order; raises at the call ThrowAt (counted from 1).
@@ -49,7 +49,6 @@ protected:
   }
 };
 
-}  // namespace
 
 TEST_F(XrefAttach, AddXRefMakesAReferenceBlockAndAnInsertInModelSpace)
 {
@@ -179,3 +178,5 @@ TEST_F(XrefAttach, AnInsertOfAFileAttachesItOnceWhenLoaded)
     EXPECT_EQ(other->GetRealInsert(), nullptr);
   }
 }
+
+}  // namespace xref_attach_test

@@ -17,7 +17,7 @@ using xtest::WriteDrawing;
 
 using qtest::U;
 
-namespace {
+namespace xrefs_test {
 
 
 class Xrefs : public ::testing::Test {
@@ -46,7 +46,6 @@ TkvDXFXref* XrefOf(TkvDXFConverter* ADocument, int N)
   return block ? EntityAs<TkvDXFXref>(block->GetXref()) : nullptr;
 }
 
-}  // namespace
 
 TEST_F(Xrefs, ABareNameIsCompletedWithARegisteredExtensionInTheDrawingsFolder)
 {
@@ -425,3 +424,5 @@ TEST_F(Xrefs, FreeingTheHostFreesEveryReferencedDrawing)
   EXPECT_EQ(host->GetConverter()->XRefs().size(), 1u);
   host.reset();
 }
+
+}  // namespace xrefs_test
