@@ -15,7 +15,7 @@
 namespace xml_round_trip_test {
 namespace {
 
-std::vector<uint8_t> Bytes(std::string_view s) { return {s.begin(), s.end()}; }
+using qtest::BytesOf;
 
 std::vector<uint8_t> Utf16LE(std::u16string_view s)
 {
@@ -106,9 +106,9 @@ struct Fixture {
 
 std::vector<Fixture> Fixtures()
 {
-  return {{"utf-16", Utf16LE(Utf16Document)},     {"windows-1251", Bytes(Cp1251Document)},
-          {"doctype", Bytes(DocTypeDocument)},      {"svg-shapes", Bytes(SvgShapes)},
-          {"svg-text", Bytes(SvgText)},             {"svg-doctype", Bytes(SvgDocType)}};
+  return {{"utf-16", Utf16LE(Utf16Document)},     {"windows-1251", BytesOf(Cp1251Document)},
+          {"doctype", BytesOf(DocTypeDocument)},      {"svg-shapes", BytesOf(SvgShapes)},
+          {"svg-text", BytesOf(SvgText)},             {"svg-doctype", BytesOf(SvgDocType)}};
 }
 
 std::vector<uint8_t> Save(const TkvParser& p)
@@ -168,26 +168,26 @@ TEST(XMLRoundTrip, FixturesReadAsIntended)
   EXPECT_EQ(catalogue->GetChildNode(1)->TextAsStr(), u"\U0001F600 smile");
   EXPECT_EQ(catalogue->GetChildNode(2)->Value(), u"\u03A9");
 
-  ASSERT_TRUE(Load(p, Bytes(Cp1251Document)));
+  ASSERT_TRUE(Load(p, BytesOf(Cp1251Document)));
   ASSERT_EQ(p.ROOT().Count(), 2);
   const TkvNodeSample* doc = p.ROOT().GetNode(1);
   EXPECT_EQ(doc->Name(), u"doc");
   EXPECT_EQ(doc->GetAttributeByName(u"title")->Value(), u"\u041F\u0440\u0438\u0432\u0435\u0442, \u043C\u0438\u0440");
   EXPECT_EQ(doc->GetChildNode(0)->TextAsStr(), u"\u0421\u0442\u0440\u043E\u043A\u0430 \u2116 1 \u2013 \u00AB\u043A\u0430\u0432\u044B\u0447\u043A\u0438\u00BB");
 
-  ASSERT_TRUE(Load(p, Bytes(DocTypeDocument)));
+  ASSERT_TRUE(Load(p, BytesOf(DocTypeDocument)));
   const TkvNodeSample* note = p.ROOT().GetNode(2);
   EXPECT_EQ(note->GetChildNode(1)->GetAttributeByName(u"a")->Value(), u"Writer: Donald Duck.");
   EXPECT_EQ(note->GetChildNode(2)->TextAsStr(), u"Writer: Donald Duck.&#160;Copyright: W3Schools.");
 
-  ASSERT_TRUE(Load(p, Bytes(SvgText)));
+  ASSERT_TRUE(Load(p, BytesOf(SvgText)));
   const TkvNodeSample* svg = p.ROOT().GetNode(1);
   const TkvNodeSample* style = svg->GetChildNode(0);
   ASSERT_EQ(style->ChildNodesCount(), 1);
   EXPECT_EQ(style->GetChildNode(0)->NodeType(), ntCData);
   EXPECT_EQ(svg->GetChildNode(1)->TextAsStr(), u"Hello  & <plain>");
 
-  ASSERT_TRUE(Load(p, Bytes(SvgDocType)));
+  ASSERT_TRUE(Load(p, BytesOf(SvgDocType)));
   const TkvNodeSample* svg2 = p.ROOT().GetNode(2);
   EXPECT_EQ(svg2->GetAttributeByName(u"xmlns")->Value(), u"http://www.w3.org/2000/svg");
   EXPECT_EQ(svg2->GetChildNode(0)->GetAttributeByTagID(idStyle)->Value(), u"stroke:#1a1a1a;stroke-width:2");

@@ -11,7 +11,7 @@
 
 namespace {
 
-std::vector<uint8_t> Bytes(std::string_view s) { return {s.begin(), s.end()}; }
+using qtest::BytesOf;
 
 std::vector<uint8_t> Utf16(std::u16string_view s, bool bigEndian)
 {
@@ -123,7 +123,7 @@ TEST(XMLParser, EncodingsAndByteOrderMarks)
 {
   TkvParser p;
   // The whole stream is read, wherever it stands.
-  plat::TMemoryStream s(Bytes("<a>1</a>"));
+  plat::TMemoryStream s(BytesOf("<a>1</a>"));
   s.SetPosition(4);
   ASSERT_TRUE(p.LoadFromStream(s));
   EXPECT_EQ(Root(p)->TextAsStr(), u"1");
@@ -138,15 +138,15 @@ TEST(XMLParser, EncodingsAndByteOrderMarks)
   }
 
   // Without a mark, a declared Windows code page decodes the text; the declaration is in ROOT once.
-  ASSERT_TRUE(Load(p, Bytes("<?xml version=\"1.0\" encoding=\"windows-1251\"?><a>\xCF\xF0\xE8\xE2\xE5\xF2</a>")));
+  ASSERT_TRUE(Load(p, BytesOf("<?xml version=\"1.0\" encoding=\"windows-1251\"?><a>\xCF\xF0\xE8\xE2\xE5\xF2</a>")));
   ASSERT_EQ(p.ROOT().Count(), 2);
   EXPECT_EQ(Root(p, 0)->Name(), u"xml");
   EXPECT_EQ(Root(p, 1)->TextAsStr(), u"\u041F\u0440\u0438\u0432\u0435\u0442");
 
   // UTF-8 with a mark, and an unknown encoding name: read as UTF-8; invalid bytes do not fail.
-  ASSERT_TRUE(Load(p, Bytes("\xEF\xBB\xBF<a>\xC3\xA9</a>")));
+  ASSERT_TRUE(Load(p, BytesOf("\xEF\xBB\xBF<a>\xC3\xA9</a>")));
   EXPECT_EQ(Root(p)->TextAsStr(), u"\u00E9");
-  ASSERT_TRUE(Load(p, Bytes("<?xml encoding=\"x-unknown\"?><a>\xC3\xA9\xFF</a>")));
+  ASSERT_TRUE(Load(p, BytesOf("<?xml encoding=\"x-unknown\"?><a>\xC3\xA9\xFF</a>")));
   EXPECT_EQ(Root(p, 1)->TextAsStr(), u"\u00E9\uFFFD");
 }
 

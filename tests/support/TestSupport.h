@@ -2,8 +2,11 @@
 // temporary folder that cleans up after itself.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -24,6 +27,9 @@ std::vector<std::filesystem::path> FilesWithExtension(const std::filesystem::pat
 
 // The whole file, or throws std::runtime_error.
 std::string ReadFileBytes(const std::filesystem::path& file);
+
+// The bytes of a text.
+inline std::vector<uint8_t> BytesOf(std::string_view text) { return {text.begin(), text.end()}; }
 
 // A fresh temporary folder, removed with everything in it when the object goes.
 class TempDir {

@@ -10,6 +10,7 @@
 
 #include "SHXTestFonts.h"
 #include "platform/CodePages.h"
+#include "support/ModelTestHelpers.h"
 #include "support/TestSupport.h"
 
 using namespace shxtest;
@@ -17,7 +18,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-UnicodeString U(const fs::path& p) { return Utf8ToUnicode(p.string()); }
+using qtest::U;
 
 // Extra glyphs of the text font: 'B' refers to itself, 'N' runs right to left, 'V' moves down in vertical text.
 std::vector<SHXShape> ExtraGlyphs()

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "SHXTestFonts.h"
+#include "support/ModelTestHelpers.h"
 #include "support/TestSupport.h"
 
 using namespace shxtest;
@@ -17,7 +18,7 @@ using qtest::SHXBytes;
 
 namespace {
 
-UnicodeString U(const std::filesystem::path& p) { return Utf8ToUnicode(p.string()); }
+using qtest::U;
 
 struct V {
   double X, Y, Bulge;
