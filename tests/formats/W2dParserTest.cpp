@@ -286,7 +286,7 @@ TEST(W2dParser, CompressedBlocksWithAndWithoutTheDictionary)
   for (int depth = 4; depth <= 10; ++depth) nested = W2DWriter("").ZlibBlock(nested + "   ").Raw("   ").Bytes;
   EXPECT_EQ(W2dMessageOf(W2DWriter().Raw(nested).Bytes), "Corrupt File Error");
   // Blocks cut short inside a token, a literal run or a reference end with what they produced.
-  for (const std::string& tail : {std::string("\x0F"), std::string("\x1F\x05ab"), std::string("\x13ab")}) {
+  for (const std::string& tail : {std::string("\x0F"), std::string("\x1F\x05" "ab"), std::string("\x13" "ab")}) {
     W2DWriter cut;
     cut.Line32(0, 0, 1, 1).Raw("{").Int32(20).Word(0x10).Raw(tail);
     EXPECT_EQ(W2dParse(cut.Bytes, dictionary).Entities().size(), 1u) << tail.size();
