@@ -60,7 +60,7 @@ TEST(Entity2TableStyle, CellStylesAndBordersBeforeR2010)
     for (const TkvAcadTableCellType type : {cttData, cttTitle, cttHeader}) {
       const TkvAcadTableCellStyle* cell = style->GetCellStyle(type);
       ASSERT_TRUE(cell);
-      EXPECT_EQ(cell->GetTextHeight(), 1.5 + type);
+      EXPECT_EQ(cell->GetTextHeight(), 1.5 + static_cast<int>(type));
       EXPECT_EQ(cell->GetTextColor().Color, static_cast<uint32_t>(type + 1));
       EXPECT_EQ(cell->GetFillColor().Color, 7u);
       EXPECT_EQ(cell->GetBkColorOn(), type == cttTitle);
