@@ -346,11 +346,7 @@ namespace dwg_entity2_corpus {
 // read from the DWG they become LWPOLYLINE sub-entities of their proxies, inside the drawing's extents.
 TEST(DwgEntity2Corpus, ProxyGraphicsKeepTheirLightweightPolylines)
 {
-  const fs::path samples = qtest::SamplesDir();
-  if (samples.empty()) {
-    if (qtest::SamplesRequired()) FAIL() << "sample drawings are required but missing";
-    GTEST_SKIP() << "sample drawings not found beside the project (../shared/samples)";
-  }
+  QV_SAMPLES_DIR_OR_SKIP(samples);
   RegisterDocumentClasses();
   RegisterTextClasses();
   RegisterDWGReader();
