@@ -92,22 +92,16 @@ TdxfReader::~TdxfReader()
   FActiveVPort.reset();
 }
 
-namespace {
-
-// The value text shown in a message: bounded, in the drawing's encoding as far as it is known.
-UnicodeString ShownValue(std::string_view ABytes, TkvDXFConverter* AConverter)
+UnicodeString TdxfReader::Shown() const
 {
   constexpr size_t MaxShown = 200;
-  const std::string_view bytes = ABytes.substr(0, MaxShown);
-  UnicodeString text = static_cast<TkvDWGVersion>(AConverter->HeadVarStruct().Version) >= acR2007
-                           ? Utf8ToUnicode(bytes)
-                           : CodePageToWideString(bytes, AConverter->GetCodePage());
+  const std::string_view bytes = FShown.substr(0, MaxShown);
+  UnicodeString text =
+      Version() >= acR2007 ? Utf8ToUnicode(bytes) : CodePageToWideString(bytes, FConverter->GetCodePage());
   if (text.empty()) text = CodePageToWideString(bytes, 0);
-  if (ABytes.size() > MaxShown) text += u"...";
+  if (FShown.size() > MaxShown) text += u"...";
   return text;
 }
-
-}  // namespace
 
 void TdxfReader::StartTokenizer()
 {
@@ -127,7 +121,7 @@ void TdxfReader::StartTokenizer()
     RaiseReadError(u"The file holds no DXF data");
   }
   // A byte-order mark in front of a text file.
-  if (!dynamic_cast<TdxfBinReader*>(this) && FLimit - FPos >= 3 && std::memcmp(FPos, "\xEF\xBB\xBF", 3) == 0)
+  if (!IsBinary() && FLimit - FPos >= 3 && std::memcmp(FPos, "\xEF\xBB\xBF", 3) == 0)
     FStart = FPos = FPrev = FPos + 3;
 }
 
@@ -146,8 +140,10 @@ void TdxfReader::Read()
       if (TNotifyEvent event = doc->GetBeforeRead()) event(doc);
       StartTokenizer();
       FMain->Read(*this);
+      // Bytes that only happen to parse: a binary file read with the wrong size of group codes gives no section.
+      if (IsBinary() && FMain->SectionsRead() == 0) RaiseReadError(u"The binary DXF file holds no section");
     } catch (Exception& e) {
-      e.SetMessage(u"DXF read error " + Where() + u": " + ShownValue(FShown, doc) + u"\r\n" + e.Message());
+      e.SetMessage(u"DXF read error " + Where() + u": " + Shown() + u"\r\n" + e.Message());
       throw;
     }
     CompleteDocument();

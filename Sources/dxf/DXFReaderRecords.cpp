@@ -558,6 +558,7 @@ void TdxfMain::ReadChildren(TdxfReader& AReader)
       if (AReader.AtDataEnd() && !AReader.Stopped())
         AReader.RaiseReadError(u"Unexpected end of the data: a section without its name");
       if (AReader.Code() == 2 && !AReader.AtEnd()) {
+        ++FSectionsRead;
         FReadingSection = true;
         struct TReset {
           bool& Flag;
@@ -567,6 +568,7 @@ void TdxfMain::ReadChildren(TdxfReader& AReader)
       }
     } else if (value == "TABLE") {
       // A table outside any section is read as a TABLES section of its own.
+      ++FSectionsRead;
       FReadingSection = true;
       std::unique_ptr<TdxfObject> tables = CreateChild(AReader, u"TABLES");
       FReadingSection = false;

@@ -216,9 +216,12 @@ public:
   void FreeChild() override;
   // Whether the file held an OBJECTS section.
   bool HasObjectsSection() const { return FSectionObjects != nullptr; }
+  // The SECTION records read (a TABLE outside any section counts as the TABLES section it is read as).
+  int SectionsRead() const { return FSectionsRead; }
 
 private:
   TkvDXFConverter* FConv;
+  int FSectionsRead = 0;
   std::unique_ptr<TdxfObject> FSectionObjects;
   // A SECTION record's name is being read: CreateChild makes a section reader wired to the document.
   bool FReadingSection = false;

@@ -196,12 +196,82 @@ TEST(DXFReader, AFailureNamesItsLineAndTheLastValue)
   // A code that is no number names the line it stands on.
   const std::string bad = LoadError("0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1015\nabc\nX\n");
   EXPECT_EQ(bad.rfind("DXF read error on line 9: AC1015\r\nInvalid group code \"abc\"", 0), 0u) << bad;
-  // Binary files name the byte offset of the group.
+  // Binary files name the byte offset and the code of the group, never bytes of the file.
   TBinaryDXF b;
-  b.Text(0, "SECTION").Text(2, "ENTITIES").Code(999).Text(1, "x");
+  b.Text(0, "SECTION").Text(2, "ENTITIES").Code(1100).Text(1, "x");
   const std::string binary = LoadError(b.Bytes());
-  EXPECT_EQ(binary.rfind("DXF read error at byte 43: ENTITIES\r\nIllegal group code 999 at 0000002b", 0), 0u)
-      << binary;
+  EXPECT_EQ(binary, "DXF read error at byte 43: group code 1100\r\nIllegal group code 1100 at 0000002b");
+}
+
+TEST(DXFReader, BinaryFilesReadWithTheCodeSizeTheirFirstRecordsParseWith)
+{
+  // One drawing in both binary forms, with comments in front of its first section or without: the size of the
+  // codes is the one with which the first records parse, whatever the bytes after the sentinel are.
+  const auto drawing = [](int ACodeSize, int AComments) {
+    TBinaryDXF b(ACodeSize);
+    for (int i = 0; i < AComments; ++i) b.Text(999, "Written by a program of ours");
+    b.Text(0, "SECTION").Text(2, "TABLES").Text(0, "TABLE").Text(2, "LAYER").Int16(70, 1);
+    b.Text(0, "LAYER").Text(2, "WALLS").Int16(70, 0).Int16(62, 3).Text(0, "ENDTAB").Text(0, "ENDSEC");
+    b.Text(0, "SECTION").Text(2, "ENTITIES").Text(0, "LINE").Text(8, "WALLS").Double(10, 1).Double(20, 2);
+    b.Double(11, 3).Double(21, 4).Text(0, "ENDSEC").Text(0, "EOF");
+    return b.Bytes();
+  };
+  struct TCase {
+    const char* Name;
+    int CodeSize;
+    int Comments;
+  };
+  const TCase cases[] = {{"2-byte codes", 2, 0},
+                         {"2-byte codes after a comment", 2, 1},
+                         {"2-byte codes after two comments", 2, 2},
+                         {"1-byte codes", 1, 0},
+                         {"1-byte codes after a comment", 1, 1}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TObjectPtr<TkvCADdxfImage> picture = LoadDXF(drawing(c.CodeSize, c.Comments));
+    const TkvDXFEntity* walls = DocOf(picture)->GetSection(csLayers)->FindEntByName(u"WALLS");
+    ASSERT_TRUE(walls);
+    EXPECT_EQ(walls->GetColorCAD().Color, 3u);
+    EXPECT_EQ(dxfrtest::KindCounts(DocOf(picture))["*MODEL_SPACE"]["LINE"], 1);
+    EXPECT_EQ(picture->FileInfo, c.Comments > 0 ? u"WRITTEN BY A PROGRAM OF OURS" : u"");
+  }
+
+  // A binary file that gives no section is no drawing, whatever its bytes parse as.
+  const std::string noSection[] = {
+      TBinaryDXF().Text(0, "EOF").Bytes(),
+      TBinaryDXF().Text(999, "only a comment").Bytes(),
+      TBinaryDXF().Text(999, "A").Text(2, "A").Bytes(),
+      TBinaryDXF(1).Text(0, "LINE").Text(8, "0").Double(10, 1).Text(0, "EOF").Bytes(),
+  };
+  for (const std::string& file : noSection) {
+    const std::string error = LoadError(file);
+    EXPECT_TRUE(Contains(error, "holds no section")) << error;
+  }
+}
+
+TEST(DXFReader, AnR12BinaryFileWithExtendedData)
+{
+  // R12 writes 1-byte codes; the codes from 255 on, extended data among them, are the byte 0xFF and 2 bytes.
+  TBinaryDXF b(1);
+  b.Text(0, "SECTION").Text(2, "HEADER").Text(9, "$ACADVER").Text(1, "AC1009").Text(0, "ENDSEC");
+  b.Text(0, "SECTION").Text(2, "ENTITIES");
+  for (const double x : {1.0, 5.0}) {
+    b.Text(0, "LINE").Text(8, "0").Double(10, x).Double(20, 2).Double(30, 0).Double(11, 3).Double(21, 4);
+    // Read without the escape, the bytes of the 1071 value stand where a group code 200 is looked for.
+    b.Double(31, 0).Text(1001, "ACAD").Text(1000, "DSTYLE").Text(1002, "{").Int16(1070, 40).Double(1040, 2.5);
+    b.Int32(1071, 51200).Double(1010, 1).Double(1020, 2).Double(1030, 3).Text(1002, "}");
+  }
+  b.Text(0, "ENDSEC").Text(0, "EOF");
+  TObjectPtr<TkvCADdxfImage> picture = LoadDXF(b.Bytes());
+  const TkvDXFEntity* model = DocOf(picture)->GetLayout(0)->GetPaperSpaceBlockIfAny();
+  ASSERT_TRUE(model);
+  ASSERT_EQ(model->GetCount(), 2);
+  for (int i = 0; i < 2; ++i) {
+    auto* line = EntityAs<TkvDXFLine>(model->GetEntity(i));
+    ASSERT_TRUE(line);
+    EXPECT_EQ(line->GetPoint().X, i == 0 ? 1.0 : 5.0);
+    EXPECT_EQ(line->GetPoint1().Y, 4.0);
+  }
 }
 
 TEST(DXFReader, AFailedLoadKeepsWhatWasReadAndItsHoldersLetGo)
