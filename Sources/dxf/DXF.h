@@ -23,8 +23,9 @@
 // of child records deeper than MaxRecordNesting levels, and (binary) an illegal group code raise plat::EReadError;
 // the driver puts where it happened in front of the message ("DXF read error on line %d: %s\r\n%s" with the last
 // value text; binary files "DXF read error at byte %d: group code %d\r\n%s", which quote no bytes of the file). A
-// binary file that gives no section raises too (bytes read with the wrong size of group codes may parse). Malformed
-// numbers in text DXF read as 0 and never raise.
+// binary file that gives no section raises too (bytes read with the wrong size of group codes may parse), and so does
+// a load that keeps none of the entities the file's ENTITIES and BLOCKS sections hold. Malformed numbers in text DXF
+// read as 0 and never raise.
 #pragma once
 
 #include <cstdint>
@@ -190,6 +191,9 @@ public:
   UnicodeString FileInfo() const;
   const std::vector<UnicodeString>& FileInfoLines() const { return FFileInfo; }
   void AddFileInfo(const UnicodeString& ALine) { FFileInfo.push_back(ALine); }
+  // An entity record of the ENTITIES section or of a block was read (with its model object).
+  void NoteEntityRead() { ++FEntitiesRead; }
+  int EntitiesRead() const { return FEntitiesRead; }
   TkvDXFConverter* Conv() const { return FConverter; }
   TdxfMain* Main() const { return FMain.get(); }
   TdxfLayoutBlocks& Papers() { return FPapers; }
@@ -292,6 +296,8 @@ private:
   bool AtLineEnd() const;
   // The post-read steps and the passes (Read, after the records).
   void CompleteDocument();
+  // Raises when the file's ENTITIES and BLOCKS sections held entities and the document keeps none of them.
+  void CheckEntitiesKept() const;
   // The layout blocks, sorted into the order of the layout dictionary.
   void SyncLayoutOrder(TkvDXFEntity* ALayoutDictionary);
   // The dimensions get the objects their DIMASSOC records name (a handle index of the blocks' children and the
@@ -307,6 +313,7 @@ private:
 
   std::unique_ptr<TdxfMain> FMain;
   std::vector<UnicodeString> FFileInfo;
+  int FEntitiesRead = 0;
   TNameLinks FLayerLinks, FLTypeLinks, FBlockLinks, FStyleLinks, FDimStyleLinks, FMStyleLinks;
   THandleLinks FStyleHLinks, FBlockRecordHLinks, FMStyleHLinks, FTableStyleHLinks, FFieldsHLinks, FDictHLinks,
       FImageDefsHLinks;

@@ -147,6 +147,7 @@ void TdxfReader::Read()
       throw;
     }
     CompleteDocument();
+    CheckEntitiesKept();
     failed = false;
   } catch (...) {
     // The loading state ends and the draw order is applied also after a failure; what these steps might raise then
@@ -165,6 +166,19 @@ void TdxfReader::Read()
     ApplyPendingFrozenLayers();
     doc->SortEntities();
   }
+}
+
+void TdxfReader::CheckEntitiesKept() const
+{
+  if (FEntitiesRead == 0) return;
+  // Every entity the document keeps stands in a block: the layout blocks and the blocks of the BLOCKS section.
+  if (const TkvDXFGroup* blocks = FConverter->GetSection(csBlocks))
+    for (const TkvDXFEntity* block : *blocks)
+      for (int i = 0; block && i < block->GetCount(); ++i)
+        if (const TkvDXFEntity* entity = block->GetEntity(i); entity && entity->GetEntType() != ceEntity) return;
+  // A drawing loaded empty from a file that holds entities is a failed load, not a converted drawing.
+  throw plat::EReadError(u"DXF read error: none of the " + IntToStr(FEntitiesRead) +
+                         u" entities of the file's ENTITIES and BLOCKS sections was kept");
 }
 
 UnicodeString TdxfReader::FileInfo() const { return FFileInfo.empty() ? UnicodeString() : FFileInfo.back(); }

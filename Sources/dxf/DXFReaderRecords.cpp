@@ -313,6 +313,7 @@ bool TdxfObject::ReadChild(TdxfReader& AReader, const UnicodeString& AName)
   } scope{*this};
   FObj = CreateChild(AReader, AName);
   FObj->Read(AReader);
+  if (HoldsEntities() && FObj->FEnt && FObj->FEnt->GetEntType() != ceEntity) AReader.NoteEntityRead();
   bool terminator = IsTerminator(*FObj);
   // An ENDSEC ends every record still open in its section (a block without its ENDBLK ends there, rather than
   // swallow the sections after it); the section itself ends at it as always.
@@ -619,12 +620,37 @@ void TdxfTables::ReadChildren(TdxfReader& AReader)
     } else if (value == "ENDSEC") {
       terminated = ReadChild(AReader, u"ENDSEC");
       done = true;
+    } else if (TkvDXFGroup* table = TableOfEntry(AReader, TrimSpaces(AReader.UValue()))) {
+      if (ReadEntryAfterItsTable(AReader, table)) terminated = done = true;
     } else {
       TdxfCustomSection::ReadChildren(AReader);
       return;
     }
   }
   if (!FStray) CheckClosed(AReader, terminated);
+}
+
+TkvDXFGroup* TdxfTables::TableOfEntry(TdxfReader& AReader, const UnicodeString& AName) const
+{
+  TConvSection section = csTables;
+  const TdxfRecordRow* row = FindRecordRow(AName);
+  if (!row || row->Place != dpTableEntry || !FindTableSection(AName, section)) return nullptr;
+  TkvDXFGroup* table = AReader.Conv()->GetSection(section);
+  // Only a table this section read: an entry never goes where the document keeps a table of its own making.
+  return table && FEnt && FEnt->IndexOfEntity(table) >= 0 ? table : nullptr;
+}
+
+bool TdxfTables::ReadEntryAfterItsTable(TdxfReader& AReader, TkvDXFGroup* ATable)
+{
+  // The table is opened again for the one record: the entry is read, checked against the table's names and added
+  // as inside it.
+  TdxfTable reopened;
+  reopened.SetOwner(this);
+  reopened.SetEnt(ATable, false);
+  reopened.MarkAdded();
+  const bool ended = reopened.ReadChild(AReader, AReader.UValue());
+  if (ATable == AReader.Conv()->GetSection(csStyles)) AReader.FillStylesByFont();
+  return ended;
 }
 
 bool TdxfEntities::AddChild(TdxfObject& AChild)
