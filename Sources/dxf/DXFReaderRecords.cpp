@@ -620,7 +620,7 @@ void TdxfTables::ReadChildren(TdxfReader& AReader)
     } else if (value == "ENDSEC") {
       terminated = ReadChild(AReader, u"ENDSEC");
       done = true;
-    } else if (TkvDXFGroup* table = TableOfEntry(AReader, TrimSpaces(AReader.UValue()))) {
+    } else if (TkvDXFGroup* table = TableOfEntry(AReader, AReader.UValue())) {
       if (ReadEntryAfterItsTable(AReader, table)) terminated = done = true;
     } else {
       TdxfCustomSection::ReadChildren(AReader);
