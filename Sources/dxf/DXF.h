@@ -31,6 +31,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -83,6 +84,9 @@ constexpr int BinaryDXFSentinelSize = 22;
 // after it are both zero, else 1. The stream is left right after the sentinel for a binary file and where it was for
 // any other.
 bool IsBinaryDXF(plat::TStream& AStream, int& AGroupCodeSize);
+
+// A value's bytes without the blanks and control characters around them (record and section names are compared so).
+std::string_view TrimBytes(std::string_view AText);
 
 // The deepest nesting of child records (a record with group 66 reads the records after it as its children).
 constexpr int MaxRecordNesting = 64;

@@ -468,13 +468,6 @@ void EnsureLayoutBlock(TkvDXFConverter* ADoc, TdxfLayoutBlocks& APapers, int32_t
       EntityAs<TkvDXFBlock>(ADoc->NewNamedEntity(ADoc->GetSection(csBlocks), TkvDXFBlock::StaticClass(), AName)));
 }
 
-std::string_view TrimBytes(std::string_view S)
-{
-  while (!S.empty() && static_cast<uint8_t>(S.front()) <= ' ') S.remove_prefix(1);
-  while (!S.empty() && static_cast<uint8_t>(S.back()) <= ' ') S.remove_suffix(1);
-  return S;
-}
-
 }  // namespace
 
 TdxfMain::TdxfMain(TkvDXFConverter* AConverter) : FConv(AConverter)

@@ -160,15 +160,20 @@ TBinProbe ProbeCodeSize(const uint8_t* AStart, const uint8_t* ALimit, int ACodeS
     TBinGroup group;
     if (ScanBinaryGroup(pos, ALimit, ACodeSize, group) != bsGroup) return bpFails;
     if (section) return group.Code == 2 && group.Kind == bkText ? bpOpensASection : bpParses;
-    std::string_view name(reinterpret_cast<const char*>(group.Value), group.Kind == bkText ? group.Size : 0);
-    while (!name.empty() && static_cast<uint8_t>(name.back()) <= ' ') name.remove_suffix(1);
-    while (!name.empty() && static_cast<uint8_t>(name.front()) <= ' ') name.remove_prefix(1);
-    section = group.Code == 0 && name == "SECTION";
+    const std::string_view name(reinterpret_cast<const char*>(group.Value), group.Kind == bkText ? group.Size : 0);
+    section = group.Code == 0 && TrimBytes(name) == "SECTION";
   }
   return bpParses;
 }
 
 }  // namespace
+
+std::string_view TrimBytes(std::string_view AText)
+{
+  while (!AText.empty() && static_cast<uint8_t>(AText.front()) <= ' ') AText.remove_prefix(1);
+  while (!AText.empty() && static_cast<uint8_t>(AText.back()) <= ' ') AText.remove_suffix(1);
+  return AText;
+}
 
 // ---------------------------------------------------------------------------------------------------------------
 // The binary sentinel.
