@@ -141,7 +141,8 @@ void TdxfReader::Read()
       StartTokenizer();
       FMain->Read(*this);
       // Bytes that only happen to parse: a binary file read with the wrong size of group codes gives no section.
-      if (IsBinary() && FMain->SectionsRead() == 0) RaiseReadError(u"The binary DXF file holds no section");
+      if (IsBinary() && FMain->SectionsRead() == 0 && !Stopped())
+        RaiseReadError(u"The binary DXF file holds no section");
     } catch (Exception& e) {
       e.SetMessage(u"DXF read error " + Where() + u": " + Shown() + u"\r\n" + e.Message());
       throw;
