@@ -439,6 +439,14 @@ TEST(DXFReader, AnEntryAfterItsTablesEndIsStillAnEntryOfThatTable)
   EXPECT_EQ(counts["*MODEL_SPACE"]["LINE"], 2);
   EXPECT_EQ(doc->GetLayout(1)->GetPaperSpaceBlockIfAny()->GetCount(), 1);
 
+  // Without the model space's block record anywhere, the layout "Model" still takes the model space's block.
+  TObjectPtr<TkvCADdxfImage> withoutRecord = LoadDXF(ReaderLayoutDrawing({}));
+  TkvDXFConverter* damaged = DocOf(withoutRecord);
+  ASSERT_EQ(damaged->LayoutsCount(), 2);
+  EXPECT_EQ(damaged->GetLayout(0)->GetName(), u"Model");
+  EXPECT_EQ(damaged->GetLayout(0)->GetPaperSpaceBlockIfAny(), damaged->BlockByName(u"*Model_Space"));
+  EXPECT_EQ(dxfrtest::KindCounts(damaged)["*MODEL_SPACE"]["LINE"], 2);
+
   // Entries of the layer table after its ENDTAB, between two tables: each joins the table; one of a name the table
   // holds is dropped as inside the table.
   const TGroups layers = Table("LAYER", {{0, "LAYER"}, {2, "WALLS"}, {62, "3"}});
