@@ -21,13 +21,17 @@
 // Bad input: every group is read through the tokenizer, which checks every length against the bytes left. A group
 // code that is no number, or one outside -5..1071, data that ends inside a group or inside an open section, nesting
 // of child records deeper than MaxRecordNesting levels, and (binary) an illegal group code raise plat::EReadError;
-// the driver puts where it happened in front of the message ("DXF read error on line %d: %s\r\n%s", binary files
-// "DXF read error at byte %d: %s\r\n%s"). Malformed numbers in text DXF read as 0 and never raise.
+// the driver puts where it happened in front of the message ("DXF read error on line %d: %s\r\n%s" with the last
+// value text; binary files "DXF read error at byte %d: group code %d\r\n%s", which quote no bytes of the file). A
+// binary file that gives no section raises too (bytes read with the wrong size of group codes may parse), and so does
+// a load that keeps none of the entities the file's ENTITIES and BLOCKS sections hold. Malformed numbers in text DXF
+// read as 0 and never raise.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -80,6 +84,9 @@ constexpr int BinaryDXFSentinelSize = 22;
 // after it are both zero, else 1. The stream is left right after the sentinel for a binary file and where it was for
 // any other.
 bool IsBinaryDXF(plat::TStream& AStream, int& AGroupCodeSize);
+
+// A value's bytes without the blanks and control characters around them (record and section names are compared so).
+std::string_view TrimBytes(std::string_view AText);
 
 // The deepest nesting of child records (a record with group 66 reads the records after it as its children).
 constexpr int MaxRecordNesting = 64;
@@ -136,7 +143,7 @@ public:
   // --- The tokenizer ------------------------------------------------------------------------------------------------
   // Points the tokenizer at the start of the document's source (Read does this first). Raises when the source is
   // missing or holds nothing.
-  void StartTokenizer();
+  virtual void StartTokenizer();
   int32_t Code() const { return FCode; }
   // The line counter of the text reader (a blank line after a value line is not counted); 0 for binary DXF.
   int32_t Line() const { return FLine; }
@@ -174,8 +181,12 @@ public:
   // Where the current group starts and where the scan is.
   TkvSourcePos PrevPos() const { return FPrev; }
   TkvSourcePos Pos() const { return FPos; }
-  // Where the current group is, for a message: "line 42" or "byte 1234".
+  // Where the current group is, for a message: "on line 42" or "at byte 1234".
   virtual UnicodeString Where() const;
+  // What a message shows of the current group: the text of the last value read that had one (bounded, in the
+  // drawing's encoding).
+  virtual UnicodeString Shown() const;
+  virtual bool IsBinary() const { return false; }
   // The message of a read error at the current group.
   [[noreturn]] void RaiseReadError(const UnicodeString& AMessage) const;
 
@@ -184,6 +195,9 @@ public:
   UnicodeString FileInfo() const;
   const std::vector<UnicodeString>& FileInfoLines() const { return FFileInfo; }
   void AddFileInfo(const UnicodeString& ALine) { FFileInfo.push_back(ALine); }
+  // An entity record of the ENTITIES section or of a block was read (with its model object).
+  void NoteEntityRead() { ++FEntitiesRead; }
+  int EntitiesRead() const { return FEntitiesRead; }
   TkvDXFConverter* Conv() const { return FConverter; }
   TdxfMain* Main() const { return FMain.get(); }
   TdxfLayoutBlocks& Papers() { return FPapers; }
@@ -286,6 +300,8 @@ private:
   bool AtLineEnd() const;
   // The post-read steps and the passes (Read, after the records).
   void CompleteDocument();
+  // Raises when the file's ENTITIES and BLOCKS sections held entities and the document keeps none of them.
+  void CheckEntitiesKept() const;
   // The layout blocks, sorted into the order of the layout dictionary.
   void SyncLayoutOrder(TkvDXFEntity* ALayoutDictionary);
   // The dimensions get the objects their DIMASSOC records name (a handle index of the blocks' children and the
@@ -301,6 +317,7 @@ private:
 
   std::unique_ptr<TdxfMain> FMain;
   std::vector<UnicodeString> FFileInfo;
+  int FEntitiesRead = 0;
   TNameLinks FLayerLinks, FLTypeLinks, FBlockLinks, FStyleLinks, FDimStyleLinks, FMStyleLinks;
   THandleLinks FStyleHLinks, FBlockRecordHLinks, FMStyleHLinks, FTableStyleHLinks, FFieldsHLinks, FDictHLinks,
       FImageDefsHLinks;
@@ -333,28 +350,31 @@ private:
   std::string FNumber;
 };
 
-// The reader of binary DXF: groups of a 1- or 2-byte code (little-endian) and a value whose encoding the code
-// decides; every value is checked against the bytes left.
+// The reader of binary DXF: groups of a 1- or 2-byte code (little-endian; with 1-byte codes the byte 0xFF is followed
+// by a code of 2 bytes) and a value whose encoding the code decides; every value is checked against the bytes left.
 class TdxfBinReader : public TdxfReader {
 public:
   // AGroupCodeSize: 1 or 2 (IsBinaryDXF); the source starts right after the sentinel.
   TdxfBinReader(TkvDXFConverter* AConv, int AGroupCodeSize);
 
+  // Then the size of the group codes: the one with which the first records parse up to the first section (a file
+  // may start with comments), else the size given.
+  void StartTokenizer() override;
   // The value as read, whatever the code: 0 for a code whose value is text.
   double FloatValue() override;
   // The trimmed text read as hexadecimal (0 when it is none).
   uint64_t HandleValue() override;
   int32_t IntValue() override;
   void Next() override;
-  // "byte " and the file offset of the current group.
+  // "at byte " and the file offset of the current group.
   UnicodeString Where() const override;
+  // "group code " and the code: never bytes of the file, which need not be text.
+  UnicodeString Shown() const override;
+  bool IsBinary() const override { return true; }
 
   int GroupCodeSize() const { return FGroupCodeSize; }
 
 private:
-  // The next ACount bytes, or a read error when fewer are left.
-  const uint8_t* Take(size_t ACount);
-
   int FGroupCodeSize;
 };
 

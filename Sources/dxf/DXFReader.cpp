@@ -92,22 +92,16 @@ TdxfReader::~TdxfReader()
   FActiveVPort.reset();
 }
 
-namespace {
-
-// The value text shown in a message: bounded, in the drawing's encoding as far as it is known.
-UnicodeString ShownValue(std::string_view ABytes, TkvDXFConverter* AConverter)
+UnicodeString TdxfReader::Shown() const
 {
   constexpr size_t MaxShown = 200;
-  const std::string_view bytes = ABytes.substr(0, MaxShown);
-  UnicodeString text = static_cast<TkvDWGVersion>(AConverter->HeadVarStruct().Version) >= acR2007
-                           ? Utf8ToUnicode(bytes)
-                           : CodePageToWideString(bytes, AConverter->GetCodePage());
+  const std::string_view bytes = FShown.substr(0, MaxShown);
+  UnicodeString text =
+      Version() >= acR2007 ? Utf8ToUnicode(bytes) : CodePageToWideString(bytes, FConverter->GetCodePage());
   if (text.empty()) text = CodePageToWideString(bytes, 0);
-  if (ABytes.size() > MaxShown) text += u"...";
+  if (FShown.size() > MaxShown) text += u"...";
   return text;
 }
-
-}  // namespace
 
 void TdxfReader::StartTokenizer()
 {
@@ -127,7 +121,7 @@ void TdxfReader::StartTokenizer()
     RaiseReadError(u"The file holds no DXF data");
   }
   // A byte-order mark in front of a text file.
-  if (!dynamic_cast<TdxfBinReader*>(this) && FLimit - FPos >= 3 && std::memcmp(FPos, "\xEF\xBB\xBF", 3) == 0)
+  if (!IsBinary() && FLimit - FPos >= 3 && std::memcmp(FPos, "\xEF\xBB\xBF", 3) == 0)
     FStart = FPos = FPrev = FPos + 3;
 }
 
@@ -146,11 +140,15 @@ void TdxfReader::Read()
       if (TNotifyEvent event = doc->GetBeforeRead()) event(doc);
       StartTokenizer();
       FMain->Read(*this);
+      // Bytes that only happen to parse: a binary file read with the wrong size of group codes gives no section.
+      if (IsBinary() && FMain->SectionsRead() == 0 && !Stopped())
+        RaiseReadError(u"The binary DXF file holds no section");
     } catch (Exception& e) {
-      e.SetMessage(u"DXF read error " + Where() + u": " + ShownValue(FShown, doc) + u"\r\n" + e.Message());
+      e.SetMessage(u"DXF read error " + Where() + u": " + Shown() + u"\r\n" + e.Message());
       throw;
     }
     CompleteDocument();
+    CheckEntitiesKept();
     failed = false;
   } catch (...) {
     // The loading state ends and the draw order is applied also after a failure; what these steps might raise then
@@ -169,6 +167,19 @@ void TdxfReader::Read()
     ApplyPendingFrozenLayers();
     doc->SortEntities();
   }
+}
+
+void TdxfReader::CheckEntitiesKept() const
+{
+  if (FEntitiesRead == 0) return;
+  // Every entity the document keeps stands in a block: the layout blocks and the blocks of the BLOCKS section.
+  if (const TkvDXFGroup* blocks = FConverter->GetSection(csBlocks))
+    for (const TkvDXFEntity* block : *blocks)
+      for (int i = 0; block && i < block->GetCount(); ++i)
+        if (const TkvDXFEntity* entity = block->GetEntity(i); entity && entity->GetEntType() != ceEntity) return;
+  // A drawing loaded empty from a file that holds entities is a failed load, not a converted drawing.
+  throw plat::EReadError(u"DXF read error: none of the " + IntToStr(FEntitiesRead) +
+                         u" entities of the file's ENTITIES and BLOCKS sections was kept");
 }
 
 UnicodeString TdxfReader::FileInfo() const { return FFileInfo.empty() ? UnicodeString() : FFileInfo.back(); }

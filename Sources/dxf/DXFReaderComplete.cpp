@@ -196,6 +196,17 @@ void TdxfReader::BuildLayouts()
   if (dictionary->GetCount() == 0 && FPapers.Count() == 0)
     FPapers.Enter(EntityAs<TkvDXFBlock>(
         doc->NewNamedEntity(doc->GetSection(csBlocks), TkvDXFBlock::StaticClass(), u"*MODEL_SPACE")));
+  // The file's model layout whose block record the read did not find (a damaged file) is the layout of the model
+  // space's block, rather than an empty layout beside a second "Model" made for that block.
+  if (TkvDXFBlock* model = FPapers.Get(0); model && !model->GetLayout() && LayoutBlockIndex(model->GetName()) == 0)
+    for (int i = 0; i < dictionary->GetCount(); ++i) {
+      const TkvDXFEntity* entry = dictionary->GetEntity(i);
+      auto* layout = entry ? EntityAs<TkvDXFLayout>(ChildByHandle(objects, entry->GetHandle())) : nullptr;
+      if (layout && !layout->GetPaperSpaceBlockIfAny() && SameText(layout->GetName(), u"Model")) {
+        layout->SetPaperSpaceBlock(model);
+        break;
+      }
+    }
 
   for (int i = 0; i < FPapers.Count(); ++i) {
     TkvDXFBlock* block = FPapers.Get(i);

@@ -313,6 +313,7 @@ bool TdxfObject::ReadChild(TdxfReader& AReader, const UnicodeString& AName)
   } scope{*this};
   FObj = CreateChild(AReader, AName);
   FObj->Read(AReader);
+  if (HoldsEntities() && FObj->FEnt && FObj->FEnt->GetEntType() != ceEntity) AReader.NoteEntityRead();
   bool terminator = IsTerminator(*FObj);
   // An ENDSEC ends every record still open in its section (a block without its ENDBLK ends there, rather than
   // swallow the sections after it); the section itself ends at it as always.
@@ -328,11 +329,20 @@ void TdxfObject::FreeChild() { FObj.reset(); }
 
 void TdxfObject::ReadGroups(TdxfReader& AReader)
 {
+  // Group 101 ("Embedded Object") opens a subsection of another object's data at the end of the record (from R2018:
+  // the columns of a multi-line text or of an attribute of several lines), whose codes mean other things than the
+  // record's own (10 its direction, 40 its width, 71 its column type ...). Its groups are passed over, up to the
+  // record's extended data (1001) or the next record; no field of the model holds what they describe.
+  bool embedded = false;
   do {
     AReader.Next();
-    switch (AReader.Code()) {
+    const int32_t code = AReader.Code();
+    if (embedded && code != 0 && code != 1001) continue;
+    embedded = false;
+    switch (code) {
       case 66: FComplex = AReader.IntValue() != 0; break;
       case 67: FPaperSpace = AReader.IntValue() != 0 ? 1 : 0; break;
+      case 101: embedded = true; break;
       default: ReadGroup(AReader); break;
     }
   } while (AReader.Code() != 0);
@@ -458,13 +468,6 @@ void EnsureLayoutBlock(TkvDXFConverter* ADoc, TdxfLayoutBlocks& APapers, int32_t
       EntityAs<TkvDXFBlock>(ADoc->NewNamedEntity(ADoc->GetSection(csBlocks), TkvDXFBlock::StaticClass(), AName)));
 }
 
-std::string_view TrimBytes(std::string_view S)
-{
-  while (!S.empty() && static_cast<uint8_t>(S.front()) <= ' ') S.remove_prefix(1);
-  while (!S.empty() && static_cast<uint8_t>(S.back()) <= ' ') S.remove_suffix(1);
-  return S;
-}
-
 }  // namespace
 
 TdxfMain::TdxfMain(TkvDXFConverter* AConverter) : FConv(AConverter)
@@ -549,6 +552,7 @@ void TdxfMain::ReadChildren(TdxfReader& AReader)
       if (AReader.AtDataEnd() && !AReader.Stopped())
         AReader.RaiseReadError(u"Unexpected end of the data: a section without its name");
       if (AReader.Code() == 2 && !AReader.AtEnd()) {
+        ++FSectionsRead;
         FReadingSection = true;
         struct TReset {
           bool& Flag;
@@ -558,6 +562,7 @@ void TdxfMain::ReadChildren(TdxfReader& AReader)
       }
     } else if (value == "TABLE") {
       // A table outside any section is read as a TABLES section of its own.
+      ++FSectionsRead;
       FReadingSection = true;
       std::unique_ptr<TdxfObject> tables = CreateChild(AReader, u"TABLES");
       FReadingSection = false;
@@ -608,12 +613,37 @@ void TdxfTables::ReadChildren(TdxfReader& AReader)
     } else if (value == "ENDSEC") {
       terminated = ReadChild(AReader, u"ENDSEC");
       done = true;
+    } else if (TkvDXFGroup* table = TableOfEntry(AReader, AReader.UValue())) {
+      if (ReadEntryAfterItsTable(AReader, table)) terminated = done = true;
     } else {
       TdxfCustomSection::ReadChildren(AReader);
       return;
     }
   }
   if (!FStray) CheckClosed(AReader, terminated);
+}
+
+TkvDXFGroup* TdxfTables::TableOfEntry(TdxfReader& AReader, const UnicodeString& AName) const
+{
+  TConvSection section = csTables;
+  const TdxfRecordRow* row = FindRecordRow(AName);
+  if (!row || row->Place != dpTableEntry || !FindTableSection(AName, section)) return nullptr;
+  TkvDXFGroup* table = AReader.Conv()->GetSection(section);
+  // Only a table this section read: an entry never goes where the document keeps a table of its own making.
+  return table && FEnt && FEnt->IndexOfEntity(table) >= 0 ? table : nullptr;
+}
+
+bool TdxfTables::ReadEntryAfterItsTable(TdxfReader& AReader, TkvDXFGroup* ATable)
+{
+  // The table is opened again for the one record: the entry is read, checked against the table's names and added
+  // as inside it.
+  TdxfTable reopened;
+  reopened.SetOwner(this);
+  reopened.SetEnt(ATable, false);
+  reopened.MarkAdded();
+  const bool ended = reopened.ReadChild(AReader, AReader.UValue());
+  if (ATable == AReader.Conv()->GetSection(csStyles)) AReader.FillStylesByFont();
+  return ended;
 }
 
 bool TdxfEntities::AddChild(TdxfObject& AChild)

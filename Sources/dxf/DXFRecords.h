@@ -126,6 +126,8 @@ public:
   const TkvInt64List& SoftOwnerIDs() const { return FSoftOwnerIDs; }
 
 protected:
+  // The children are drawing entities: the ENTITIES section and blocks (the reader counts those read).
+  virtual bool HoldsEntities() const { return false; }
   // The reader (and its model object) of a record of that name standing at APlace (a row of another place gives a
   // reader without model object).
   std::unique_ptr<TdxfObject> CreateRecordReader(TdxfReader& AReader, const UnicodeString& AName, TdxfPlace APlace);
@@ -216,9 +218,12 @@ public:
   void FreeChild() override;
   // Whether the file held an OBJECTS section.
   bool HasObjectsSection() const { return FSectionObjects != nullptr; }
+  // The SECTION records read (a TABLE outside any section counts as the TABLES section it is read as).
+  int SectionsRead() const { return FSectionsRead; }
 
 private:
   TkvDXFConverter* FConv;
+  int FSectionsRead = 0;
   std::unique_ptr<TdxfObject> FSectionObjects;
   // A SECTION record's name is being read: CreateChild makes a section reader wired to the document.
   bool FReadingSection = false;
@@ -234,7 +239,8 @@ public:
   bool IsTerminator(const TdxfObject& AChild) const override;
 };
 
-// "TABLES": TABLE records with the table name in their group-2 slot.
+// "TABLES": TABLE records with the table name in their group-2 slot. An entry that stands after the ENDTAB of its
+// table (damaged files hold them) is still an entry of that table, as a tolerant reader takes it.
 class TdxfTables : public TdxfCustomSection {
 public:
   TdxfPlace ChildPlace() const override { return dpTable; }
@@ -244,6 +250,12 @@ public:
   void SetStray(bool AValue) { FStray = AValue; }
 
 private:
+  // The document's table (of this TABLES section) that an entry of that record name belongs to; nil when the
+  // section holds no such table.
+  TkvDXFGroup* TableOfEntry(TdxfReader& AReader, const UnicodeString& AName) const;
+  // Reads the current record, an entry outside its table, into ATable; true when it met the section's end.
+  bool ReadEntryAfterItsTable(TdxfReader& AReader, TkvDXFGroup* ATable);
+
   bool FStray = false;
 };
 
@@ -255,6 +267,9 @@ class TdxfEntities : public TdxfCustomSection {
 public:
   bool AddChild(TdxfObject& AChild) override;
   void SetPapers(TdxfLayoutBlocks* APapers) { FPapers = APapers; }
+
+protected:
+  bool HoldsEntities() const override { return true; }
 
 private:
   TdxfLayoutBlocks* FPapers = nullptr;
@@ -436,6 +451,9 @@ public:
   void ReadGroup(TdxfReader& AReader) override;
   void Apply(TdxfReader& AReader) override;
   bool IsTerminator(const TdxfObject& AChild) const override;
+
+protected:
+  bool HoldsEntities() const override { return true; }
 
 private:
   // The model object becomes the block of ARecord (the reader's own block is freed); the record counts as added.

@@ -67,7 +67,7 @@ TBinKind BinaryKind(int32_t ACode)
 {
   const auto in = [ACode](int32_t A, int32_t B) { return ACode >= A && ACode <= B; };
   if (in(0, 9) || in(100, 109) || in(300, 309) || in(320, 369) || in(390, 399) || in(410, 419) || in(430, 439) ||
-      in(470, 481) || in(1000, 1003) || in(1005, 1009))
+      in(470, 481) || ACode == 999 || in(1000, 1003) || in(1005, 1009))
     return bkText;
   if (in(10, 59) || in(110, 149) || in(210, 249) || in(460, 469) || in(1010, 1059)) return bkDouble;
   if (in(60, 79) || in(170, 179) || in(270, 289) || in(370, 389) || in(400, 409) || in(1060, 1070)) return bkInt16;
@@ -87,7 +87,93 @@ T LittleEndian(const uint8_t* P)
   return static_cast<T>(value);
 }
 
+// One group of binary DXF as its bytes: the code, where the value starts and how many bytes it takes (a text's
+// without its NUL, a chunk's without its length byte).
+struct TBinGroup {
+  int32_t Code = 0;
+  TBinKind Kind = bkIllegal;
+  const uint8_t* Value = nullptr;
+  size_t Size = 0;
+};
+
+enum TBinScan : uint8_t { bsGroup, bsIllegal, bsCutGroup, bsCutText };
+
+// Scans the group at APos and moves APos past it. The code takes ACodeSize bytes (little-endian); with 1-byte codes
+// (R12 and older) the byte 0xFF is followed by the code in 2 bytes, which is how those files hold codes from 255 on
+// (comments and extended data). Nothing is read beyond ALimit: a group that does not fit is cut, and APos then
+// stays where it was. The code is known once its bytes were there, also for an illegal code.
+TBinScan ScanBinaryGroup(const uint8_t*& APos, const uint8_t* ALimit, int ACodeSize, TBinGroup& AGroup)
+{
+  const uint8_t* p = APos;
+  const auto fits = [&p, ALimit](size_t ACount) { return static_cast<size_t>(ALimit - p) >= ACount; };
+  AGroup = TBinGroup{};
+  if (!fits(static_cast<size_t>(ACodeSize))) return bsCutGroup;
+  if (ACodeSize == 2) {
+    AGroup.Code = LittleEndian<uint16_t>(p);
+    p += 2;
+  } else if (*p++ == 0xFF) {
+    if (!fits(2)) return bsCutGroup;
+    AGroup.Code = LittleEndian<uint16_t>(p);
+    p += 2;
+  } else {
+    AGroup.Code = p[-1];
+  }
+  AGroup.Kind = BinaryKind(AGroup.Code);
+  AGroup.Value = p;
+  size_t size = 0;
+  switch (AGroup.Kind) {
+    case bkIllegal: return bsIllegal;
+    case bkText: {
+      const auto* nul = static_cast<const uint8_t*>(std::memchr(p, 0, static_cast<size_t>(ALimit - p)));
+      if (!nul) return bsCutText;
+      AGroup.Size = static_cast<size_t>(nul - p);
+      APos = nul + 1;
+      return bsGroup;
+    }
+    case bkDouble: case bkInt64: size = 8; break;
+    case bkInt16: size = 2; break;
+    case bkInt32: size = 4; break;
+    case bkByte: size = 1; break;
+    case bkChunk:
+      if (!fits(1)) return bsCutGroup;
+      AGroup.Value = ++p;
+      size = p[-1];
+      break;
+  }
+  if (!fits(size)) return bsCutGroup;
+  AGroup.Size = size;
+  APos = p + size;
+  return bsGroup;
+}
+
+// How binary data reads with codes of a size: up to a SECTION record with its name, or without a fault over its
+// first groups (or all of them) but to no section, or not at all.
+enum TBinProbe : uint8_t { bpFails, bpParses, bpOpensASection };
+
+TBinProbe ProbeCodeSize(const uint8_t* AStart, const uint8_t* ALimit, int ACodeSize)
+{
+  // Comments and records in front of the first section: a file holds a few at most.
+  constexpr int MaxGroupsBeforeASection = 4096;
+  const uint8_t* pos = AStart;
+  bool section = false;
+  for (int i = 0; i < MaxGroupsBeforeASection && pos < ALimit; ++i) {
+    TBinGroup group;
+    if (ScanBinaryGroup(pos, ALimit, ACodeSize, group) != bsGroup) return bpFails;
+    if (section) return group.Code == 2 && group.Kind == bkText ? bpOpensASection : bpParses;
+    const std::string_view name(reinterpret_cast<const char*>(group.Value), group.Kind == bkText ? group.Size : 0);
+    section = group.Code == 0 && TrimBytes(name) == "SECTION";
+  }
+  return bpParses;
+}
+
 }  // namespace
+
+std::string_view TrimBytes(std::string_view AText)
+{
+  while (!AText.empty() && static_cast<uint8_t>(AText.front()) <= ' ') AText.remove_prefix(1);
+  while (!AText.empty() && static_cast<uint8_t>(AText.back()) <= ' ') AText.remove_suffix(1);
+  return AText;
+}
 
 // ---------------------------------------------------------------------------------------------------------------
 // The binary sentinel.
@@ -348,12 +434,20 @@ TdxfBinReader::TdxfBinReader(TkvDXFConverter* AConv, int AGroupCodeSize)
 {
 }
 
-const uint8_t* TdxfBinReader::Take(size_t ACount)
+void TdxfBinReader::StartTokenizer()
 {
-  if (static_cast<size_t>(FLimit - FPos) < ACount) RaiseReadError(u"Unexpected end of the data inside a group");
-  const uint8_t* p = FPos;
-  FPos += ACount;
-  return p;
+  TdxfReader::StartTokenizer();
+  // The bytes after the sentinel tell the size of the codes only when the file starts with its first section
+  // (comments may come first): the size taken is the one with which the first records parse up to a section, else
+  // the one with which they parse at all, 2-byte codes first (reading a file of 1-byte codes so fails at its first
+  // group), else the size the sentinel test gave.
+  const TBinProbe probes[2] = {ProbeCodeSize(FPos, FLimit, 2), ProbeCodeSize(FPos, FLimit, 1)};
+  for (const TBinProbe wanted : {bpOpensASection, bpParses})
+    for (int i = 0; i < 2; ++i)
+      if (probes[i] == wanted) {
+        FGroupCodeSize = 2 - i;
+        return;
+      }
 }
 
 void TdxfBinReader::Next()
@@ -368,50 +462,49 @@ void TdxfBinReader::Next()
     SetDataEnd();
     return;
   }
-  const uint8_t* code = Take(static_cast<size_t>(FGroupCodeSize));
-  FCode = FGroupCodeSize == 1 ? code[0] : LittleEndian<uint16_t>(code);
-  FValueStartPos = FPos;
-  switch (BinaryKind(FCode)) {
-    case bkText: {
-      const auto* nul = static_cast<const uint8_t*>(std::memchr(FPos, 0, static_cast<size_t>(FLimit - FPos)));
-      if (!nul) RaiseReadError(u"Unexpected end of the data inside a text");
-      FValueSize = nul - FPos;
-      FPos = nul + 1;
-      FShown = RawValue();
-      break;
-    }
-    case bkDouble: {
-      const double value = std::bit_cast<double>(LittleEndian<uint64_t>(Take(8)));
-      // No group holds a value that is not a finite number.
-      FDouble = std::isfinite(value) ? value : 0;
-      break;
-    }
-    case bkInt16: FInt = LittleEndian<int16_t>(Take(2)); break;
-    case bkInt32: FInt = LittleEndian<int32_t>(Take(4)); break;
-    case bkInt64:
-      FInt = static_cast<int32_t>(std::clamp<int64_t>(LittleEndian<int64_t>(Take(8)),
-                                                      std::numeric_limits<int32_t>::min(),
-                                                      std::numeric_limits<int32_t>::max()));
-      break;
-    case bkByte: FInt = *Take(1); break;
-    case bkChunk: {
-      const uint8_t count = *Take(1);
-      const uint8_t* bytes = Take(count);
-      static constexpr char hex[] = "0123456789ABCDEF";
-      FValue.resize(size_t{count} * 2);
-      for (size_t i = 0; i < count; ++i) {
-        FValue[2 * i] = hex[bytes[i] >> 4];
-        FValue[2 * i + 1] = hex[bytes[i] & 15];
-      }
-      FInt = count;
-      break;
-    }
-    case bkIllegal: {
+  TBinGroup group;
+  const TBinScan scan = ScanBinaryGroup(FPos, FLimit, FGroupCodeSize, group);
+  FCode = group.Code;
+  FValueStartPos = group.Value;
+  switch (scan) {
+    case bsGroup: break;
+    case bsCutGroup: RaiseReadError(u"Unexpected end of the data inside a group");
+    case bsCutText: RaiseReadError(u"Unexpected end of the data inside a text");
+    case bsIllegal: {
       char offset[16];
       std::snprintf(offset, sizeof offset, "%.8x",
                     static_cast<unsigned>(20 + static_cast<uint64_t>(FValueStartPos - FStart)));
       RaiseReadError(u"Illegal group code " + IntToStr(FCode) + u" at " + AsciiToUnicode(offset));
     }
+  }
+  const uint8_t* value = group.Value;
+  switch (group.Kind) {
+    case bkText: FValueSize = static_cast<int32_t>(group.Size); break;
+    case bkDouble: {
+      const double number = std::bit_cast<double>(LittleEndian<uint64_t>(value));
+      // No group holds a value that is not a finite number.
+      FDouble = std::isfinite(number) ? number : 0;
+      break;
+    }
+    case bkInt16: FInt = LittleEndian<int16_t>(value); break;
+    case bkInt32: FInt = LittleEndian<int32_t>(value); break;
+    case bkInt64:
+      FInt = static_cast<int32_t>(std::clamp<int64_t>(LittleEndian<int64_t>(value),
+                                                      std::numeric_limits<int32_t>::min(),
+                                                      std::numeric_limits<int32_t>::max()));
+      break;
+    case bkByte: FInt = *value; break;
+    case bkChunk: {
+      static constexpr char hex[] = "0123456789ABCDEF";
+      FValue.resize(group.Size * 2);
+      for (size_t i = 0; i < group.Size; ++i) {
+        FValue[2 * i] = hex[value[i] >> 4];
+        FValue[2 * i + 1] = hex[value[i] & 15];
+      }
+      FInt = static_cast<int32_t>(group.Size);
+      break;
+    }
+    case bkIllegal: break;
   }
   CheckStopRequest();
 }
@@ -425,3 +518,5 @@ UnicodeString TdxfBinReader::Where() const
 {
   return u"at byte " + IntToStr(BinaryDXFSentinelSize + (FPrev - FStart));
 }
+
+UnicodeString TdxfBinReader::Shown() const { return u"group code " + IntToStr(FCode); }

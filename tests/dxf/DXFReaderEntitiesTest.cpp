@@ -19,7 +19,9 @@
 #include "entities/DXFConvLeaders.h"
 #include "entities/DXFConvMPolygon.h"
 #include "entities/DXFConvProxy.h"
+#include "document/DXFConvLinks.h"
 #include "support/ProxyGraphicsWriter.h"
+#include "support/TestSupport.h"
 #include "text/DXFConvAttribs.h"
 #include "text/MText.h"
 
@@ -396,6 +398,84 @@ TEST(DXFReaderEntities, AttributeCaretsAndLocksByVersion)
     EXPECT_EQ(UnicodeToUtf8(attdef->GetValue()), "a^b") << "a caret written \"^ \" is the caret alone";
     EXPECT_EQ(UnicodeToUtf8(attdef->GetTag()), "TAG");
     EXPECT_EQ(attdef->GetLockPosition(), c.Locked);
+  }
+}
+
+TEST(DXFReaderEntities, EmbeddedObjectsLeaveTheGroupsOfTheirTextAlone)
+{
+  // From R2018 a multi-line text, and an attribute of several lines, ends in an "Embedded Object" subsection whose
+  // groups reuse the codes of the text's own (its columns: direction 10, insertion point 11, width 40, column type
+  // 71 ...). Extended data after it is the record's again.
+  const TGroups embedded{{101, "Embedded Object"}, {70, "1"}, {10, "1"}, {20, "0"}, {30, "0"}, {11, "0"},
+                         {21, "67"}, {31, "0"}, {40, "20"}, {41, "0"}, {46, "12"}, {71, "2"}, {72, "3"},
+                         {1, "other"}, {7, "OTHER"}, {73, "0"}, {44, "24.6"}, {45, "1.2"}, {74, "0"}};
+  const TGroups text{{8, "0"}, {10, "0"}, {20, "67"}, {30, "0"}, {40, "1"}, {1, "Column"}, {7, "NOTES"}};
+  const TGroups attribute{{100, "AcDbAttribute"}, {2, "TAG"}, {70, "0"}, {280, "0"}};
+  const TGroups lock{{1001, "AcDbAttr"}, {1070, "0"}, {1070, "1"}};
+  struct TCase {
+    const char* Name;
+    const char* Version;
+    TGroups Groups;
+    bool Locked;
+  };
+  const TCase cases[] = {
+      {"MTEXT", "AC1032",
+       Concat({{{0, "MTEXT"}}, text, {{41, "30"}, {71, "1"}, {72, "5"}, {73, "1"}, {44, "1"}}, embedded}), false},
+      {"ATTDEF", "AC1032", Concat({{{0, "ATTDEF"}}, text, attribute, embedded}), false},
+      {"ATTRIB of an insert", "AC1032",
+       Concat({{{0, "INSERT"}, {8, "0"}, {66, "1"}, {2, "B"}, {10, "0"}, {20, "0"}, {30, "0"}, {0, "ATTRIB"}}, text,
+               attribute, embedded, {{0, "SEQEND"}, {8, "0"}}}),
+       false},
+      {"extended data after the subsection", "AC1018", Concat({{{0, "ATTDEF"}}, text, attribute, embedded, lock}),
+       true},
+  };
+  const TGroups styles = Table("STYLE", {{0, "STYLE"}, {2, "NOTES"}, {3, "txt"}, {0, "STYLE"}, {2, "OTHER"}});
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TObjectPtr<TkvCADdxfImage> picture = LoadDXF(EntFileOf(c.Groups, c.Version, styles));
+    TkvDXFEntity* entity = EntModelEntity(picture);
+    if (auto* insert = EntityAs<TkvDXFInsert>(entity); insert && !EntityAs<TkvDXFMText>(insert))
+      entity = insert->GetCount() > 0 ? insert->GetEntity(0) : nullptr;
+    ASSERT_TRUE(entity);
+    if (auto* mtext = EntityAs<TkvDXFMText>(entity)) {
+      EXPECT_EQ(mtext->GetPoint().Y, 67.0);
+      EXPECT_EQ(mtext->GetPoint().X, 0.0);
+      EXPECT_EQ(mtext->GetHeight(), 1.0);
+      EXPECT_EQ(mtext->GetRectWidth(), 30.0);
+      EXPECT_EQ(mtext->GetAlign(), 1);
+      EXPECT_EQ(mtext->GetLineSpacingFactor(), 1.0);
+      EXPECT_EQ(mtext->GetLineSpacingStyle(), 1);
+      EXPECT_EQ(UnicodeToUtf8(mtext->GetText()), "Column");
+      EXPECT_EQ(GetLinkOrEntityName(mtext->GetStyle()), u"NOTES");
+      continue;
+    }
+    auto* attdef = EntityAs<TkvDXFAttdef>(entity);
+    ASSERT_TRUE(attdef);
+    EXPECT_EQ(attdef->GetPoint().Y, 67.0);
+    EXPECT_EQ(attdef->GetPoint().X, 0.0);
+    EXPECT_EQ(attdef->GetHeight(), 1.0);
+    EXPECT_EQ(UnicodeToUtf8(attdef->GetValue()), "Column");
+    EXPECT_EQ(UnicodeToUtf8(attdef->GetTag()), "TAG");
+    EXPECT_EQ(GetLinkOrEntityName(attdef->GetStyle()), u"NOTES");
+    EXPECT_EQ(attdef->GetLockPosition(), c.Locked);
+  }
+}
+
+TEST(DXFReaderEntities, TheColumnsOfAnR2018FileStandWhereTheirTextsSay)
+{
+  // tests/dxf/files: three multi-line texts of one column layout, each with its "Embedded Object" subsection.
+  TObjectPtr<TkvCADdxfImage> picture = LoadDXF(
+      qtest::ReadFileBytes(std::string(QUORVEX_SOURCE_DIR) + "/tests/dxf/files/mtext_columns_embedded_object.dxf"));
+  ASSERT_EQ(EntModelCount(picture), 3);
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    auto* mtext = EntityAs<TkvDXFMText>(EntModelEntity(picture, i));
+    ASSERT_TRUE(mtext);
+    EXPECT_EQ(mtext->GetPoint().X, 67.0 * i);
+    EXPECT_EQ(mtext->GetPoint().Y, 0.0);
+    EXPECT_EQ(mtext->GetHeight(), 1.0);
+    EXPECT_EQ(mtext->GetRectWidth(), 60.0);
+    EXPECT_EQ(mtext->GetAlign(), 1);
   }
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -196,12 +197,82 @@ TEST(DXFReader, AFailureNamesItsLineAndTheLastValue)
   // A code that is no number names the line it stands on.
   const std::string bad = LoadError("0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1015\nabc\nX\n");
   EXPECT_EQ(bad.rfind("DXF read error on line 9: AC1015\r\nInvalid group code \"abc\"", 0), 0u) << bad;
-  // Binary files name the byte offset of the group.
+  // Binary files name the byte offset and the code of the group, never bytes of the file.
   TBinaryDXF b;
-  b.Text(0, "SECTION").Text(2, "ENTITIES").Code(999).Text(1, "x");
+  b.Text(0, "SECTION").Text(2, "ENTITIES").Code(1100).Text(1, "x");
   const std::string binary = LoadError(b.Bytes());
-  EXPECT_EQ(binary.rfind("DXF read error at byte 43: ENTITIES\r\nIllegal group code 999 at 0000002b", 0), 0u)
-      << binary;
+  EXPECT_EQ(binary, "DXF read error at byte 43: group code 1100\r\nIllegal group code 1100 at 0000002b");
+}
+
+TEST(DXFReader, BinaryFilesReadWithTheCodeSizeTheirFirstRecordsParseWith)
+{
+  // One drawing in both binary forms, with comments in front of its first section or without: the size of the
+  // codes is the one with which the first records parse, whatever the bytes after the sentinel are.
+  const auto drawing = [](int ACodeSize, int AComments) {
+    TBinaryDXF b(ACodeSize);
+    for (int i = 0; i < AComments; ++i) b.Text(999, "Written by a program of ours");
+    b.Text(0, "SECTION").Text(2, "TABLES").Text(0, "TABLE").Text(2, "LAYER").Int16(70, 1);
+    b.Text(0, "LAYER").Text(2, "WALLS").Int16(70, 0).Int16(62, 3).Text(0, "ENDTAB").Text(0, "ENDSEC");
+    b.Text(0, "SECTION").Text(2, "ENTITIES").Text(0, "LINE").Text(8, "WALLS").Double(10, 1).Double(20, 2);
+    b.Double(11, 3).Double(21, 4).Text(0, "ENDSEC").Text(0, "EOF");
+    return b.Bytes();
+  };
+  struct TCase {
+    const char* Name;
+    int CodeSize;
+    int Comments;
+  };
+  const TCase cases[] = {{"2-byte codes", 2, 0},
+                         {"2-byte codes after a comment", 2, 1},
+                         {"2-byte codes after two comments", 2, 2},
+                         {"1-byte codes", 1, 0},
+                         {"1-byte codes after a comment", 1, 1}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TObjectPtr<TkvCADdxfImage> picture = LoadDXF(drawing(c.CodeSize, c.Comments));
+    const TkvDXFEntity* walls = DocOf(picture)->GetSection(csLayers)->FindEntByName(u"WALLS");
+    ASSERT_TRUE(walls);
+    EXPECT_EQ(walls->GetColorCAD().Color, 3u);
+    EXPECT_EQ(dxfrtest::KindCounts(DocOf(picture))["*MODEL_SPACE"]["LINE"], 1);
+    EXPECT_EQ(picture->FileInfo, c.Comments > 0 ? u"WRITTEN BY A PROGRAM OF OURS" : u"");
+  }
+
+  // A binary file that gives no section is no drawing, whatever its bytes parse as.
+  const std::string noSection[] = {
+      TBinaryDXF().Text(0, "EOF").Bytes(),
+      TBinaryDXF().Text(999, "only a comment").Bytes(),
+      TBinaryDXF().Text(999, "A").Text(2, "A").Bytes(),
+      TBinaryDXF(1).Text(0, "LINE").Text(8, "0").Double(10, 1).Text(0, "EOF").Bytes(),
+  };
+  for (const std::string& file : noSection) {
+    const std::string error = LoadError(file);
+    EXPECT_TRUE(Contains(error, "holds no section")) << error;
+  }
+}
+
+TEST(DXFReader, AnR12BinaryFileWithExtendedData)
+{
+  // R12 writes 1-byte codes; the codes from 255 on, extended data among them, are the byte 0xFF and 2 bytes.
+  TBinaryDXF b(1);
+  b.Text(0, "SECTION").Text(2, "HEADER").Text(9, "$ACADVER").Text(1, "AC1009").Text(0, "ENDSEC");
+  b.Text(0, "SECTION").Text(2, "ENTITIES");
+  for (const double x : {1.0, 5.0}) {
+    b.Text(0, "LINE").Text(8, "0").Double(10, x).Double(20, 2).Double(30, 0).Double(11, 3).Double(21, 4);
+    // Read without the escape, the bytes of the 1071 value stand where a group code 200 is looked for.
+    b.Double(31, 0).Text(1001, "ACAD").Text(1000, "DSTYLE").Text(1002, "{").Int16(1070, 40).Double(1040, 2.5);
+    b.Int32(1071, 51200).Double(1010, 1).Double(1020, 2).Double(1030, 3).Text(1002, "}");
+  }
+  b.Text(0, "ENDSEC").Text(0, "EOF");
+  TObjectPtr<TkvCADdxfImage> picture = LoadDXF(b.Bytes());
+  const TkvDXFEntity* model = DocOf(picture)->GetLayout(0)->GetPaperSpaceBlockIfAny();
+  ASSERT_TRUE(model);
+  ASSERT_EQ(model->GetCount(), 2);
+  for (int i = 0; i < 2; ++i) {
+    auto* line = EntityAs<TkvDXFLine>(model->GetEntity(i));
+    ASSERT_TRUE(line);
+    EXPECT_EQ(line->GetPoint().X, i == 0 ? 1.0 : 5.0);
+    EXPECT_EQ(line->GetPoint1().Y, 4.0);
+  }
 }
 
 TEST(DXFReader, AFailedLoadKeepsWhatWasReadAndItsHoldersLetGo)
@@ -321,6 +392,120 @@ TEST(DXFReader, RecordsOutOfTheirPlaceAreDropped)
   EXPECT_FALSE(doc->LTypeByName(u"T"));
   EXPECT_EQ(doc->HeadVarStruct().LTScale, 1.0);
   EXPECT_EQ(doc->GetLayout(0)->GetCount(), 0);
+}
+
+// A drawing of an R2000 file: the BLOCK_RECORD table (*Paper_Space in it, and AModelRecord after or before its
+// ENDTAB), the two layout blocks, lines in model space and a viewport in paper space, the two layouts.
+std::string ReaderLayoutDrawing(const TGroups& AModelRecordAfterEndTab)
+{
+  const TGroups records = Concat(
+      {Table("BLOCK_RECORD", {{0, "BLOCK_RECORD"}, {5, "1B"}, {330, "1"}, {2, "*Paper_Space"}, {340, "1E"}}),
+       AModelRecordAfterEndTab});
+  const TGroups blocks{{0, "BLOCK"},   {5, "20"},           {330, "1F"},  {8, "0"},           {2, "*Model_Space"},
+                       {70, "0"},      {10, "0"},           {20, "0"},    {30, "0"},          {0, "ENDBLK"},
+                       {5, "21"},      {330, "1F"},         {8, "0"},     {0, "BLOCK"},       {5, "1C"},
+                       {330, "1B"},    {67, "1"},           {8, "0"},     {2, "*Paper_Space"}, {70, "0"},
+                       {0, "ENDBLK"},  {5, "1D"},           {330, "1B"},  {67, "1"},          {8, "0"}};
+  const TGroups entities{{0, "LINE"},     {5, "30"}, {330, "1F"}, {8, "0"},  {10, "0"},  {20, "0"},  {11, "1"},
+                         {21, "1"},       {0, "LINE"}, {5, "31"}, {330, "1F"}, {8, "0"}, {10, "1"},  {20, "1"},
+                         {11, "2"},       {21, "2"},  {0, "VIEWPORT"}, {5, "40"}, {330, "1B"}, {67, "1"},
+                         {8, "0"},        {10, "5"},  {20, "5"},  {40, "10"}, {41, "10"}, {68, "1"}, {69, "1"}};
+  const auto layout = [](const std::string& AHandle, const std::string& AName, const std::string& ARecord) {
+    return TGroups{{0, "LAYOUT"}, {5, AHandle}, {330, "1A"}, {100, "AcDbPlotSettings"}, {1, ""},
+                   {100, "AcDbLayout"}, {1, AName}, {70, "1"}, {71, AName == "Model" ? "0" : "1"}, {330, ARecord}};
+  };
+  const TGroups objects = Concat(
+      {{{0, "DICTIONARY"}, {5, "C"}, {330, "0"}, {3, "ACAD_LAYOUT"}, {350, "1A"}, {0, "DICTIONARY"}, {5, "1A"},
+        {330, "C"}, {3, "Layout1"}, {350, "1E"}, {3, "Model"}, {350, "22"}},
+       layout("22", "Model", "1F"), layout("1E", "Layout1", "1B")});
+  return FileOf({Section("HEADER", {{9, "$ACADVER"}, {1, "AC1015"}}), Section("TABLES", records),
+                 Section("BLOCKS", blocks), Section("ENTITIES", entities), Section("OBJECTS", objects)});
+}
+
+TEST(DXFReader, AnEntryAfterItsTablesEndIsStillAnEntryOfThatTable)
+{
+  // The model space's block record after the ENDTAB of its table: the layout "Model" finds its block, which holds
+  // the lines; the paper layout keeps its viewport; no third layout is made.
+  const TGroups modelRecord{{0, "BLOCK_RECORD"}, {5, "1F"}, {330, "1"}, {2, "*Model_Space"}, {340, "22"}};
+  TObjectPtr<TkvCADdxfImage> picture = LoadDXF(ReaderLayoutDrawing(modelRecord));
+  TkvDXFConverter* doc = DocOf(picture);
+  const auto* record = EntityAs<TkvDXFBlockRecord>(doc->GetSection(csBlockRecords)->FindEntByName(u"*Model_Space"));
+  ASSERT_TRUE(record);
+  EXPECT_EQ(record->GetHandle(), 0x1Fu);
+  ASSERT_EQ(doc->LayoutsCount(), 2);
+  EXPECT_EQ(doc->GetLayout(0)->GetName(), u"Model");
+  EXPECT_EQ(doc->GetLayout(0)->GetPaperSpaceBlockIfAny(), record->GetBlock());
+  dxfrtest::TKindCounts counts = dxfrtest::KindCounts(doc);
+  EXPECT_EQ(counts["*MODEL_SPACE"]["LINE"], 2);
+  EXPECT_EQ(doc->GetLayout(1)->GetPaperSpaceBlockIfAny()->GetCount(), 1);
+
+  // Without the model space's block record anywhere, the layout "Model" still takes the model space's block.
+  TObjectPtr<TkvCADdxfImage> withoutRecord = LoadDXF(ReaderLayoutDrawing({}));
+  TkvDXFConverter* damaged = DocOf(withoutRecord);
+  ASSERT_EQ(damaged->LayoutsCount(), 2);
+  EXPECT_EQ(damaged->GetLayout(0)->GetName(), u"Model");
+  EXPECT_EQ(damaged->GetLayout(0)->GetPaperSpaceBlockIfAny(), damaged->BlockByName(u"*Model_Space"));
+  EXPECT_EQ(dxfrtest::KindCounts(damaged)["*MODEL_SPACE"]["LINE"], 2);
+
+  // Entries of the layer table after its ENDTAB, between two tables: each joins the table; one of a name the table
+  // holds is dropped as inside the table.
+  const TGroups layers = Table("LAYER", {{0, "LAYER"}, {2, "WALLS"}, {62, "3"}});
+  const TGroups tables = Section(
+      "TABLES", Concat({layers, {{0, "LAYER"}, {2, "DOORS"}, {62, "5"}, {0, "LAYER"}, {2, "WALLS"}, {62, "1"}},
+                        Table("LTYPE", {{0, "LTYPE"}, {2, "DASHED"}}), {{0, "LAYER"}, {2, "ROOF"}, {62, "2"}}}));
+  TObjectPtr<TkvCADdxfImage> strays = LoadDXF(FileOf({tables}));
+  const TkvDXFGroup* table = DocOf(strays)->GetSection(csLayers);
+  EXPECT_EQ(NamesOf(table), (std::vector<std::string>{"0", "WALLS", "DOORS", "ROOF"}));
+  EXPECT_EQ(table->FindEntByName(u"WALLS")->GetColorCAD().Color, 3u);
+  EXPECT_EQ(table->FindEntByName(u"DOORS")->GetColorCAD().Color, 5u);
+  EXPECT_TRUE(DocOf(strays)->LTypeByName(u"DASHED"));
+}
+
+TEST(DXFReader, TheModelSpaceRecordOfADamagedFileAfterItsTablesEnd)
+{
+  // tests/dxf/files: an R2000 drawing whose *Model_Space BLOCK_RECORD stands after the ENDTAB of its table.
+  TObjectPtr<TkvCADdxfImage> picture = LoadDXF(
+      qtest::ReadFileBytes(std::string(QUORVEX_SOURCE_DIR) + "/tests/dxf/files/model_space_record_after_endtab.dxf"));
+  TkvDXFConverter* doc = DocOf(picture);
+  ASSERT_EQ(doc->LayoutsCount(), 2);
+  dxfrtest::TKindCounts counts = dxfrtest::KindCounts(doc);
+  EXPECT_EQ(counts["*MODEL_SPACE"], (std::map<std::string, int>{{"CIRCLE", 1}, {"LINE", 3}}));
+  EXPECT_EQ(doc->GetLayout(0)->GetName(), u"Model");
+  EXPECT_EQ(doc->GetLayout(1)->GetName(), u"Layout1");
+  const TkvDXFEntity* paper = doc->GetLayout(1)->GetPaperSpaceBlockIfAny();
+  ASSERT_TRUE(paper);
+  EXPECT_EQ(paper->GetCount(), 2) << "the two viewports";
+}
+
+// A reader whose post-read steps lose every entity of the drawing.
+class TReaderLosingEntities : public TdxfReader {
+public:
+  using TdxfReader::TdxfReader;
+  void BuildImageDictionary() override
+  {
+    TdxfReader::BuildImageDictionary();
+    for (TkvDXFEntity* block : *Conv()->GetSection(csBlocks))
+      if (block) block->Clear(true);
+  }
+};
+
+TEST(DXFReader, ALoadThatKeepsNoneOfTheFilesEntitiesFails)
+{
+  const std::string file = ReaderLayoutDrawing({});
+  TObjectPtr<TkvDXFConverter> doc = TkvDXFConverter::CreateEx(TkvImageWithHandles::HandleCheckingParams());
+  RegisterDXFReader();
+  plat::TMemoryStream stream = dxfrtest::StreamOf(file);
+  doc->SetSourceStream(stream);
+  TReaderLosingEntities reader(doc.get());
+  try {
+    reader.Read();
+    ADD_FAILURE() << "no error";
+  } catch (const plat::EReadError& e) {
+    EXPECT_TRUE(Contains(e.what(), "none of the 3 entities")) << e.what();
+  }
+  EXPECT_EQ(doc->GetStatus(), stDefault);
+  // A file without entities loads as the empty drawing it is.
+  EXPECT_EQ(LoadError(FileOf({Section("ENTITIES", {})})), "");
 }
 
 TEST(DXFReader, ReferencesShareOnePlaceholderUntilResolved)

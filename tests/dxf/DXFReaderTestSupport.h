@@ -70,7 +70,8 @@ inline std::string FileOf(std::initializer_list<TGroups> ASections)
   return TextDXF(all);
 }
 
-// Binary DXF written group by group after the sentinel.
+// Binary DXF written group by group after the sentinel. With 1-byte codes a code of 255 and above is the byte 0xFF
+// and the code in 2 bytes.
 class TBinaryDXF {
 public:
   explicit TBinaryDXF(int ACodeSize = 2) : FCodeSize(ACodeSize)
@@ -79,8 +80,9 @@ public:
   }
   TBinaryDXF& Code(int ACode)
   {
+    if (FCodeSize == 1 && ACode >= 255) FBytes.push_back('\xFF');
     FBytes.push_back(static_cast<char>(ACode & 0xFF));
-    if (FCodeSize == 2) FBytes.push_back(static_cast<char>((ACode >> 8) & 0xFF));
+    if (FCodeSize == 2 || ACode >= 255) FBytes.push_back(static_cast<char>((ACode >> 8) & 0xFF));
     return *this;
   }
   TBinaryDXF& Text(int ACode, const std::string& AValue)

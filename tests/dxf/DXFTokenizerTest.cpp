@@ -1,6 +1,7 @@
 // The DXF tokenizers: line ends and the line counter, number forms, text and typed values, the end of the data,
 // malformed group codes, string decoding by version and code page; the binary sentinel, group codes of one and two
-// bytes, typed binary values, chunks, illegal codes and values cut by the end of the data.
+// bytes (codes from 255 on escaped in 1-byte files), typed binary values, chunks, comments and extended data, illegal
+// codes and values cut by the end of the data.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -223,14 +224,13 @@ TEST(DXFTokenizer, BinarySentinel)
 
 TEST(DXFTokenizer, BinaryValuesByCode)
 {
+  // Comments and extended data too: with 1-byte codes a code from 255 on is the byte 0xFF and the code in 2 bytes.
   for (const int codeSize : {1, 2}) {
     SCOPED_TRACE(codeSize);
     TBinaryDXF b(codeSize);
     b.Text(0, "SECTION").Double(10, 1.25).Int16(70, -2).Int32(90, -70000).Text(5, " 1f ");
-    if (codeSize == 2)
-      b.Chunk(310, std::string("\x0A\xFF", 2));
-    else
-      b.Code(255).Raw("\x00", 1);
+    b.Chunk(310, std::string("\x0A\xFF", 2)).Text(999, "note").Text(1001, "ACAD").Int16(1070, 7);
+    b.Double(1040, 2.5).Int32(1071, 70000).Text(8, "0");
     TTokenizerFixture f(b.Bytes(), codeSize);
     TdxfReader& r = f.R();
     r.Next();
@@ -245,14 +245,24 @@ TEST(DXFTokenizer, BinaryValuesByCode)
     r.Next();
     EXPECT_EQ(r.HandleValue(), 0x1Fu);
     r.Next();
-    if (codeSize == 2) {
-      EXPECT_EQ(r.Code(), 310);
-      EXPECT_EQ(r.Value(), "0AFF");
-      EXPECT_EQ(r.IntValue(), 2);
-    } else {
-      // With one-byte codes 255 carries one byte.
-      EXPECT_EQ(r.Code(), 255);
-      EXPECT_EQ(r.IntValue(), 0);
+    EXPECT_EQ(r.Code(), 310);
+    EXPECT_EQ(r.Value(), "0AFF");
+    EXPECT_EQ(r.IntValue(), 2);
+    struct TExpected {
+      int Code;
+      const char* Text;
+      double Number;
+    };
+    const TExpected rest[] = {{999, "note", 0}, {1001, "ACAD", 0}, {1070, "", 7}, {1040, "", 2.5},
+                              {1071, "", 70000}, {8, "0", 0}};
+    for (const TExpected& e : rest) {
+      r.Next();
+      ASSERT_EQ(r.Code(), e.Code);
+      if (*e.Text) {
+        EXPECT_EQ(r.Value(), e.Text);
+      } else {
+        EXPECT_EQ(e.Code == 1040 ? r.FloatValue() : r.IntValue(), e.Number);
+      }
     }
     r.Next();
     EXPECT_TRUE(r.AtDataEnd());
@@ -279,25 +289,32 @@ TEST(DXFTokenizer, BinaryIllegalCodesAndCutValuesRaise)
 {
   struct TCase {
     const char* Name;
+    int CodeSize;
     std::string Data;
     const char* Message;
   };
-  const auto with = [](const TBinaryDXF& AHead, const std::string& ATail) { return AHead.Bytes() + ATail; };
-  TBinaryDXF head;
-  head.Text(0, "SECTION");
+  const auto with = [](int ACodeSize, const std::string& ATail) {
+    TBinaryDXF head(ACodeSize);
+    head.Text(0, "SECTION");
+    return head.Bytes() + ATail;
+  };
   const TCase cases[] = {
       // 22 bytes of sentinel, 10 of the first group, then the code: at 20 + 12.
-      {"comment", with(head, std::string("\xE7\x03", 2) + "text" + std::string(1, '\0')),
-       "Illegal group code 999 at 00000020"},
-      {"a float cut at the end", with(head, std::string("\x0A\x00\x01\x02\x03", 5)), "Unexpected end of the data"},
-      {"a text without its end", with(head, std::string("\x01\x00", 2) + "abc"), "Unexpected end of the data"},
-      {"a chunk longer than the data", with(head, std::string("\x36\x01\xFF\x01\x02", 5)),
+      {"a code no group has", 2, with(2, std::string("\x4C\x04", 2) + "text" + std::string(1, '\0')),
+       "Illegal group code 1100 at 00000020"},
+      // 9 bytes of the first group, then the escape and its code: at 20 + 12.
+      {"an escaped code no group has", 1, with(1, std::string("\xFF\x4C\x04", 3) + "text" + std::string(1, '\0')),
+       "Illegal group code 1100 at 00000020"},
+      {"a float cut at the end", 2, with(2, std::string("\x0A\x00\x01\x02\x03", 5)), "Unexpected end of the data"},
+      {"a text without its end", 2, with(2, std::string("\x01\x00", 2) + "abc"), "Unexpected end of the data"},
+      {"a chunk longer than the data", 2, with(2, std::string("\x36\x01\xFF\x01\x02", 5)),
        "Unexpected end of the data"},
-      {"half a group code", with(head, std::string("\x0A", 1)), "Unexpected end of the data"},
+      {"half a group code", 2, with(2, std::string("\x0A", 1)), "Unexpected end of the data"},
+      {"an escape without its code", 1, with(1, std::string("\xFF\xE9", 2)), "Unexpected end of the data"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
-    TTokenizerFixture f(c.Data, 2);
+    TTokenizerFixture f(c.Data, c.CodeSize);
     f.R().Next();
     try {
       f.R().Next();

@@ -42,7 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
 
 void qfuzz::FuzzSeeds(qfuzz::Seeds& ASeeds)
 {
-  // A small drawing with a header, the tables and the sections the reader knows, as text and in both binary forms.
+  // A small drawing with a header, the tables (entries after an ENDTAB too) and the sections the reader knows, as
+  // text and in both binary forms.
   const std::vector<std::pair<int, std::string>> groups = {
       {999, "seed"},       {0, "SECTION"},    {2, "HEADER"},      {9, "$ACADVER"},  {1, "AC1015"},
       {9, "$HANDSEED"},    {5, "FF"},         {9, "$EXTMIN"},     {10, "1.5"},      {20, "-2e1"},
@@ -56,26 +57,27 @@ void qfuzz::FuzzSeeds(qfuzz::Seeds& ASeeds)
       {1071, "50331648"},  {0, "ENDTAB"},     {0, "TABLE"},       {2, "DIMSTYLE"},  {0, "DIMSTYLE"},
       {105, "30"},         {2, "ISO"},        {41, "2.5"},        {340, "11"},      {0, "ENDTAB"},
       {0, "TABLE"},        {2, "BLOCK_RECORD"}, {0, "BLOCK_RECORD"}, {5, "1F"},    {2, "*Model_Space"},
-      {0, "BLOCK_RECORD"}, {5, "1B"},         {2, ""},            {0, "ENDTAB"},    {0, "TABLE"},
+      {0, "BLOCK_RECORD"}, {5, "1B"},         {2, ""},            {0, "ENDTAB"},    {0, "BLOCK_RECORD"},
+      {5, "1C"},           {2, "*Paper_Space"}, {0, "LAYER"},     {2, "AFTER"},     {0, "TABLE"},
       {2, "VPORT"},        {0, "VPORT"},      {2, "*ACTIVE"},     {40, "100"},      {0, "ENDTAB"},
       {0, "ENDSEC"},       {0, "SECTION"},    {2, "ENTITIES"},    {0, "LAYER"},     {66, "1"},
       {67, "1"},           {0, "SEQEND"},     {0, "ENDSEC"},      {0, "SECTION"},   {2, "OBJECTS"},
       {0, "DICTIONARY"},   {0, "ENDSEC"},     {0, "EOF"}};
   ASeeds.Add("tables.dxf", FuzzDXFText(groups));
+  // Both binary forms start with the comment, so that the size of the codes is found behind it; with 1-byte codes
+  // the comment and the extended data are escaped (0xFF and the code in 2 bytes).
   for (const int codeSize : {2, 1}) {
     std::string binary(BinaryDXFSentinel, BinaryDXFSentinelSize);
     for (const auto& [code, value] : groups) {
-      if (code > 255 && codeSize == 1) continue;
+      if (codeSize == 1 && code >= 255) binary.push_back('\xFF');
       binary.push_back(static_cast<char>(code & 0xFF));
-      if (codeSize == 2) binary.push_back(static_cast<char>(code >> 8));
+      if (codeSize == 2 || code >= 255) binary.push_back(static_cast<char>(code >> 8));
       if (code >= 10 && code <= 59) {
         const double number = std::stod(value);
         binary.append(reinterpret_cast<const char*>(&number), 8);
       } else if ((code >= 60 && code <= 79) || code == 1071) {
         const int32_t number = std::stoi(value);
         binary.append(reinterpret_cast<const char*>(&number), code == 1071 ? 4 : 2);
-      } else if (code == 999) {
-        binary.resize(binary.size() - static_cast<size_t>(codeSize));  // comments have no binary form
       } else {
         binary += value;
         binary.push_back('\0');
@@ -84,13 +86,16 @@ void qfuzz::FuzzSeeds(qfuzz::Seeds& ASeeds)
     ASeeds.Add("tables-" + std::to_string(codeSize) + ".dxfb", binary);
   }
 
-  // Records of every kind whose reader counts or buffers what the file announces: a multiple insert, a dimension
+  // Records of every kind whose reader counts or buffers what the file announces (after a text with an embedded
+  // object): a multiple insert, a dimension
   // with overrides, a leader, a hatch with edge and polyline paths, dashes and a gradient, a table, an OLE frame with
   // a short header, a mesh, a proxy with a cut stream of proxy graphics, an extended record, a field with a binary
   // buffer.
   const std::vector<std::pair<int, std::string>> entities = {
       {0, "SECTION"},  {2, "HEADER"},     {9, "$ACADVER"},   {1, "AC1024"},    {0, "ENDSEC"},
-      {0, "SECTION"},  {2, "ENTITIES"},   {0, "INSERT"},     {8, "0"},         {2, "B"},
+      {0, "SECTION"},  {2, "ENTITIES"},   {0, "MTEXT"},      {8, "0"},         {10, "1"},
+      {40, "2"},       {1, "a"},          {101, "Embedded Object"}, {10, "1"}, {40, "20"},
+      {71, "2"},       {1001, "ACAD"},    {1070, "1"},       {0, "INSERT"},    {8, "0"},         {2, "B"},
       {70, "2"},       {71, "3"},         {44, "1"},         {45, "1"},        {0, "DIMENSION"},
       {8, "0"},        {70, "0"},         {1001, "ACAD"},    {1000, "DSTYLE"}, {1002, "{"},
       {1070, "40"},    {1040, "2.0"},     {1070, "341"},     {1005, "1F"},     {1002, "}"},
