@@ -131,6 +131,7 @@ protected:
 
 private:
   void BuildControls();
+  void FitCaptions();
   void DisableControls();
   void EnableControls();
   void StartSearch(const QString& AFolder);
