@@ -85,8 +85,8 @@ int CaptionNeeds(QAbstractButton* AButton)
   option.icon = AButton->icon();
   option.iconSize = AButton->iconSize();
   const bool check = qobject_cast<QCheckBox*>(AButton) != nullptr;
-  const QRect room =
-      AButton->style()->subElementRect(check ? QStyle::SE_CheckBoxContents : QStyle::SE_PushButtonContents, &option, AButton);
+  const QStyle::SubElement contents = check ? QStyle::SE_CheckBoxContents : QStyle::SE_PushButtonContents;
+  const QRect room = AButton->style()->subElementRect(contents, &option, AButton);
   int caption = AButton->fontMetrics().horizontalAdvance(option.text);
   if (!check && !option.icon.isNull()) caption += option.iconSize.width() + 4;
   return AButton->width() - room.width() + caption;

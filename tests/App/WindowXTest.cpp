@@ -193,10 +193,14 @@ TEST_F(WindowOnX, NoCaptionIsCutInAnyLanguage)
                                 w.Btn_ConvertList, w.Btn_OutPath})
       EXPECT_EQ(CaptionCut(button), 0) << button->text().toStdString();
     EXPECT_EQ(CaptionCut(w.Chk_SameSource), 0) << w.Chk_SameSource->text().toStdString();
-    for (QGroupBox* box : {w.RadioSelect, w.GroupBoxVersion}) EXPECT_EQ(CaptionCut(box), 0) << box->title().toStdString();
-    // Every control inside the window, 8 pixels of margin on the right; the list and the first row as placed.
+    for (QGroupBox* box : {w.RadioSelect, w.GroupBoxVersion}) {
+      EXPECT_EQ(CaptionCut(box), 0) << box->title().toStdString();
+    }
+    // Every control inside the window, 8 pixels of margin on the right; the list as placed.
     for (QWidget* control : w.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-      if (control->isVisible()) EXPECT_LE(control->geometry().right() + 1 + 8, w.width());
+      if (control->isVisible()) {
+        EXPECT_LE(control->geometry().right() + 1 + 8, w.width());
+      }
     }
     EXPECT_EQ(w.ListView1->geometry(), QRect(8, 80, 509, 246));
     EXPECT_EQ(w.height(), 438);

@@ -502,7 +502,8 @@ void DbExpectTurnedInside(const TkvDXFDimension* ADimension, double ARotation, d
   // Both ends on the dimension line, the break centred on the text's middle along it.
   const double length = std::hypot(s2.X - s3.X, s2.Y - s3.Y);
   const TFPoint u{(s2.X - s3.X) / length, (s2.Y - s3.Y) / length, 0};
-  for (const TFPoint& end : {e2, e3}) EXPECT_NEAR((end.X - s3.X) * u.Y - (end.Y - s3.Y) * u.X, 0, 1e-9) << "on the line";
+  for (const TFPoint& end : {e2, e3})
+    EXPECT_NEAR((end.X - s3.X) * u.Y - (end.Y - s3.Y) * u.X, 0, 1e-9) << "on the line";
   const double along2 = (e2.X - centre.X) * u.X + (e2.Y - centre.Y) * u.Y;
   const double along3 = (e3.X - centre.X) * u.X + (e3.Y - centre.Y) * u.Y;
   EXPECT_NEAR(along2, -along3, 1e-9) << "the break about the text";
@@ -592,7 +593,8 @@ TEST(DimBlock, TextOutsideStandsClearOfItsLeader)
       }
       unturned = DbTextMiddle(text);
       double hang = 1e300;  // the leftmost point of the leader (and landing) lines
-      for (size_t i = 0; i < c.LeaderLines; ++i) hang = std::min({hang, lines[i]->GetPoint().X, lines[i]->GetPoint1().X});
+      for (size_t i = 0; i < c.LeaderLines; ++i)
+        hang = std::min({hang, lines[i]->GetPoint().X, lines[i]->GetPoint1().X});
       EXPECT_NEAR(text->GetBox().Right, hang - kDbGap, 1e-9);
     }
   }
