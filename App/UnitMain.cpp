@@ -75,8 +75,8 @@ QPixmap EmptyListPicture()
   return picture;
 }
 
-// The width a push button or a check box needs to show its caption whole: the caption (with the icon and the gap
-// the style puts after it) in the room the style leaves inside the control's frame.
+}  // namespace
+
 int CaptionNeeds(QAbstractButton* AButton)
 {
   QStyleOptionButton option;
@@ -91,8 +91,6 @@ int CaptionNeeds(QAbstractButton* AButton)
   if (!check && !option.icon.isNull()) caption += option.iconSize.width() + 4;
   return AButton->width() - room.width() + caption;
 }
-
-}  // namespace
 
 // ---------------------------------------------------------------------------------------------------------------
 // The file list.

@@ -7,7 +7,6 @@
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QImage>
-#include <QStyleOptionButton>
 #include <QStyleOptionGroupBox>
 
 #include <gtest/gtest.h>
@@ -40,28 +39,8 @@ void SaveShot(QWidget& AWindow, const std::string& AName)
 
 // How many pixels of a control's caption the control cuts off (0 when it shows it whole), measured with the control's
 // font against the room its style gives the caption: a push button's contents beside its icon, a check box's text
-// beside its indicator, a group box's title inside its frame.
-int CaptionCut(QPushButton* AButton)
-{
-  QStyleOptionButton option;
-  option.initFrom(AButton);
-  option.text = AButton->text();
-  option.icon = AButton->icon();
-  option.iconSize = AButton->iconSize();
-  const QRect room = AButton->style()->subElementRect(QStyle::SE_PushButtonContents, &option, AButton);
-  int needed = AButton->fontMetrics().horizontalAdvance(option.text);
-  if (!option.icon.isNull()) needed += option.iconSize.width() + 4;  // the style's gap between icon and text
-  return std::max(0, needed - room.width());
-}
-
-int CaptionCut(QCheckBox* ABox)
-{
-  QStyleOptionButton option;
-  option.initFrom(ABox);
-  option.text = ABox->text();
-  const QRect room = ABox->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, ABox);
-  return std::max(0, ABox->fontMetrics().horizontalAdvance(option.text) - room.width());
-}
+// beside its indicator (the window's own measure), a group box's title inside its frame.
+int CaptionCut(QAbstractButton* AButton) { return std::max(0, CaptionNeeds(AButton) - AButton->width()); }
 
 int CaptionCut(QGroupBox* ABox)
 {

@@ -16,6 +16,7 @@
 #include "entities/DXFConvImages.h"
 #include "foundation/kvFunctionGeometry.h"
 #include "picture/kvIterator.h"
+#include "support/ModelTestHelpers.h"
 
 namespace {
 
@@ -186,6 +187,7 @@ TEST(DrawIterator, AnImageSeenThroughATurnedInsertComesUpright)
 {
   auto picture = dtest::NewDrawPicture();
   TkvDXFConverter* doc = picture->GetConverter();
+  // The image goes into the block before the block is loaded.
   TObjectPtr<TkvDXFBlock> block(new TkvDXFBlock());
   block->SetName(u"PLOT");
   TkvDXFBlock* raw = block.get();
@@ -220,12 +222,7 @@ TEST(DrawInserts, HiddenDimensionsDrawNoChildren)
     SCOPED_TRACE(visible);
     auto picture = dtest::NewDrawPicture();
     TkvDXFConverter* doc = picture->GetConverter();
-    TObjectPtr<TkvDXFBlock> block(new TkvDXFBlock());
-    block->SetName(u"*D1");
-    TkvDXFBlock* raw = block.get();
-    ASSERT_GE(doc->GetSection(csBlocks)->AddEntity(raw), 0);
-    block.release();
-    doc->Loads(raw);
+    TkvDXFBlock* raw = qtest::AddBlock(doc, u"*D1");
     TObjectPtr<TkvDXFDimension> made(new TkvDXFDimension());
     made->SetBlock(raw);
     TkvDXFDimension* dimension = dtest::DrawAdd(*picture, std::move(made));
