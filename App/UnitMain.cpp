@@ -17,6 +17,7 @@
 #include <QPainterPath>
 #include <QScreen>
 #include <QStyle>
+#include <QStyleOptionButton>
 #include <QUrl>
 
 #include "Locale.h"
@@ -75,6 +76,21 @@ QPixmap EmptyListPicture()
 }
 
 }  // namespace
+
+int CaptionNeeds(QAbstractButton* AButton)
+{
+  QStyleOptionButton option;
+  option.initFrom(AButton);
+  option.text = AButton->text();
+  option.icon = AButton->icon();
+  option.iconSize = AButton->iconSize();
+  const bool check = qobject_cast<QCheckBox*>(AButton) != nullptr;
+  const QStyle::SubElement contents = check ? QStyle::SE_CheckBoxContents : QStyle::SE_PushButtonContents;
+  const QRect room = AButton->style()->subElementRect(contents, &option, AButton);
+  int caption = AButton->fontMetrics().horizontalAdvance(option.text);
+  if (!check && !option.icon.isNull()) caption += option.iconSize.width() + 4;
+  return AButton->width() - room.width() + caption;
+}
 
 // ---------------------------------------------------------------------------------------------------------------
 // The file list.
@@ -247,7 +263,44 @@ void TFrmMain::DoLocalize()
   FConvert_Done_Open_Folder = LocText(s._Convert_Done_Open_Folder);
   FConvert_done = LocText(s._Convert_done);
   FAddFiles = LocText(s._AddFiles);
+  FitCaptions();
   TFormlocal::DoLocalize();
+}
+
+// The window's places are those of its first design, 649 x 438 with every right edge 8 pixels inside the window; but
+// its fixed widths were chosen for one font, and captions in other languages and fonts need more. A control whose
+// caption needs more room grows: the radio group to the right (the version group moving along), the column of list
+// buttons (all four one width), the check box and the two bottom buttons (to the left). The right edge is then the
+// largest any of them needs, every right-hand control reaches it, and the window is as wide as that edge and its
+// margin. Back in a language whose captions fit, the window has its first size again.
+void TFrmMain::FitCaptions()
+{
+  // A control whose caption fits keeps its width; one whose caption does not grows to its preferred width, which
+  // leaves the style's margins beside the caption.
+  const auto needs = [](int APlaced, QAbstractButton* AControl) {
+    const int caption = CaptionNeeds(AControl);
+    return caption <= APlaced ? APlaced : std::max(caption, AControl->sizeHint().width());
+  };
+  const int radio = std::max(217, RadioSelect->minimumSizeHint().width());
+  const int versionLeft = 8 + radio + 15;
+  int column = 0;
+  for (QPushButton* button : {btn_AddFiles, Btn_AddFolder, Btn_RemoveSelected, Btn_RemoveAll})
+    column = std::max(column, needs(118, button));
+  const int check = needs(112, Chk_SameSource);
+  const int stop = needs(125, BtnStop), convert = needs(145, Btn_ConvertList);
+  // The stop button keeps clear of the link label at the bottom left (16 + 123 and a margin).
+  const int right = std::max({641, versionLeft + 401, 523 + column, 529 + check, 147 + stop + 6 + convert});
+
+  RadioSelect->setGeometry(8, 8, radio, 66);
+  GroupBoxVersion->setGeometry(versionLeft, 8, right - versionLeft, 66);
+  btn_AddFiles->setGeometry(523, 80, right - 523, 33);
+  Btn_AddFolder->setGeometry(523, 119, right - 523, 33);
+  Btn_RemoveSelected->setGeometry(523, 252, right - 523, 34);
+  Btn_RemoveAll->setGeometry(523, 292, right - 523, 34);
+  Chk_SameSource->setGeometry(529, 351, right - 529, 17);
+  Btn_ConvertList->setGeometry(right - convert, 399, convert, 31);
+  BtnStop->setGeometry(right - convert - 6 - stop, 399, stop, 31);
+  setFixedSize(right + 8, 438);
 }
 
 void TFrmMain::showEvent(QShowEvent* AEvent)

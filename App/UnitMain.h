@@ -131,6 +131,7 @@ protected:
 
 private:
   void BuildControls();
+  void FitCaptions();
   void DisableControls();
   void EnableControls();
   void StartSearch(const QString& AFolder);
@@ -154,6 +155,10 @@ private:
   std::filesystem::path FLastOutputFolder;
   TFormLang* FLanguageWindow = nullptr;
 };
+
+// The width a push button or a check box needs to show its caption whole: the caption (with the icon and the gap
+// the style puts after it) in the room the style leaves inside the control's frame.
+int CaptionNeeds(QAbstractButton* AButton);
 
 // The version list: its eleven texts, and the version of each entry (acR2013 for entry 0 down to acR09).
 extern const char* const kVersionTexts[11];

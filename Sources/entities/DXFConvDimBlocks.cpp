@@ -277,9 +277,11 @@ void TGenerator::PlaceText()
   Dq = FPointXY(A.X, C.Y);
   const double stored = T->GetRotation();
   const auto sameAs = [stored](double AValue) { return std::fabs(stored - AValue) <= 1e-9 * std::fabs(AValue); };
-  if ((Align == 1 || ownRotation) && !(stored == 0 || sameAs(360))) {
-    // The text turns about the middle of its frame. The working point stays the unturned one, so that placing the
-    // text again (after a move, or a last time) never turns it twice.
+  if (!(stored == 0 || sameAs(360))) {
+    // The text turns about the middle of its frame, whatever turned it: its own rotation, or the alignment rule for
+    // text aligned with the line (DIMTIH off, with or without DIMTOH). Turned about its insertion point instead, it
+    // would leave the middle of the line and stand over the line's unbroken part. The working point stays the
+    // unturned one, so that placing the text again (after a move, or a last time) never turns it twice.
     const TFPoint centre = MidPoint(A, C);
     const double turn = DegreesToRadians(stored);
     for (TFPoint* p : {&A, &B, &C, &Dq}) *p = RotatePointAround(*p, centre, false, turn);

@@ -26,6 +26,15 @@
 //   LinDefPoint1 on the line from the definition point through the middle point (also when that line is vertical).
 //   This is a normalisation of a degenerate input: the changed point is what the writers then write.
 // - The measurement text is formatted without any locale: "," is the decimal separator of generated dimensions.
+// - A turned text (its own rotation, or the alignment rule when DIMTIH is off, with or without DIMTOH) turns about
+//   the middle of its frame, and the generator keeps its working point unturned, so that placing the text again
+//   never turns it twice: the text stays centred on the dimension line.
+// - Text placed by the user off the dimension line (flags 128 or 129, the middle point between the extension lines)
+//   keeps the arrows inside and the dimension line unbroken: without a crossing there is nothing to break it at, and
+//   halves shrunk to points (or the arrows outside) would leave the dimension without its line.
+// - Text outside to the left of its leader ends a gap before the leader's end, on a short leader as on a landing
+//   line, instead of starting there over its own leader and the dimension line. Text outside is horizontal unless
+//   the dimension has a rotation of its own.
 //
 // The header's point display mode is left as it is: the definition points are on "DEFPOINTS" before their
 // after-load step, and points on that layer build no display shape in any mode.

@@ -1,12 +1,13 @@
 // The window under a real X server (ctest runs this suite through xvfb-run; elsewhere it skips): a folder of sample
-// drawings holding bad files converted with the statuses filling in, a second run ended by Stop, and pictures of the
-// window in German and in Japanese for a person to look at.
+// drawings holding bad files converted with the statuses filling in, a second run ended by Stop, every caption of
+// every language whole on its control, and pictures of the window in German and in Japanese for a person to look at.
 #include <cstdlib>
 #include <fstream>
 
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QImage>
+#include <QStyleOptionGroupBox>
 
 #include <gtest/gtest.h>
 
@@ -34,6 +35,22 @@ void SaveShot(QWidget& AWindow, const std::string& AName)
   const QImage shot = AWindow.grab().toImage();
   EXPECT_EQ(shot.size(), AWindow.size() * AWindow.devicePixelRatio());
   EXPECT_TRUE(shot.save(QX(qtest::ArtifactsDir() / AName)));
+}
+
+// How many pixels of a control's caption the control cuts off (0 when it shows it whole), measured with the control's
+// font against the room its style gives the caption: a push button's contents beside its icon, a check box's text
+// beside its indicator (the window's own measure), a group box's title inside its frame.
+int CaptionCut(QAbstractButton* AButton) { return std::max(0, CaptionNeeds(AButton) - AButton->width()); }
+
+int CaptionCut(QGroupBox* ABox)
+{
+  QStyleOptionGroupBox option;
+  option.initFrom(ABox);
+  option.text = ABox->title();
+  option.subControls = QStyle::SC_GroupBoxLabel | QStyle::SC_GroupBoxFrame;
+  const QRect label = ABox->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, ABox);
+  const int needed = label.left() + ABox->fontMetrics().horizontalAdvance(option.text);
+  return std::max(0, needed - ABox->width());
 }
 
 class WindowOnX : public testing::Test {
@@ -133,6 +150,44 @@ TEST_F(WindowOnX, GermanWindowWithItsRows)
   QCoreApplication::processEvents();
   EXPECT_EQ(w.Btn_AddFolder->text(), QString::fromUtf8("Ordner hinzuf\xC3\xBCgen"));
   SaveShot(w, "app_window_de.png");
+  TFormlocal::SetMainForm(nullptr);
+}
+
+// In every language each caption shows whole: the buttons grow to their captions and the window with them; the
+// controls keep their places otherwise.
+TEST_F(WindowOnX, NoCaptionIsCutInAnyLanguage)
+{
+  QV_X_SERVER_OR_SKIP();
+  apptest::TTestFactory factory;
+  TTestMain w(factory);
+  TFormlocal::SetMainForm(&w);
+  w.show();
+  ASSERT_TRUE(apptest::WaitFor([&] { return w.isVisible(); }));
+  ASSERT_EQ(Languages().size(), 23u);
+  for (int i = 0; i < 23; ++i) {
+    SelectLanguage(i);
+    QCoreApplication::processEvents();
+    SCOPED_TRACE(Languages()[static_cast<size_t>(i)].Name);
+    for (QPushButton* button : {w.btn_AddFiles, w.Btn_AddFolder, w.Btn_RemoveSelected, w.Btn_RemoveAll, w.BtnStop,
+                                w.Btn_ConvertList, w.Btn_OutPath})
+      EXPECT_EQ(CaptionCut(button), 0) << button->text().toStdString();
+    EXPECT_EQ(CaptionCut(w.Chk_SameSource), 0) << w.Chk_SameSource->text().toStdString();
+    for (QGroupBox* box : {w.RadioSelect, w.GroupBoxVersion}) {
+      EXPECT_EQ(CaptionCut(box), 0) << box->title().toStdString();
+    }
+    // Every control inside the window, 8 pixels of margin on the right; the list as placed.
+    for (QWidget* control : w.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+      if (control->isVisible()) {
+        EXPECT_LE(control->geometry().right() + 1 + 8, w.width());
+      }
+    }
+    EXPECT_EQ(w.ListView1->geometry(), QRect(8, 80, 509, 246));
+    EXPECT_EQ(w.height(), 438);
+    EXPECT_GE(w.width(), 649);
+  }
+  // Back in English the window has the size it was made with.
+  SelectLanguage(0);
+  EXPECT_EQ(w.size(), QSize(649, 438));
   TFormlocal::SetMainForm(nullptr);
 }
 

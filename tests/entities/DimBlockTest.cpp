@@ -440,3 +440,162 @@ TEST(DimBlock, DamagedValuesStillLoad)
   EXPECT_EQ(DimMeasurementText(std::nan(""), 2), FloatToStrF(std::nan(""), ffFixed, 7, 2, u','));
   EXPECT_EQ(DimMeasurementText(1.5, 1000).size(), 20u);  // 18 decimals at most
 }
+
+// The alignment rule: no turn for alignment 0 or less; an angle in (90, 180) and one in [180, 270] turn half round, so
+// that the text reads from left to right; any other angle is the text's.
+TEST(DimBlock, AlignmentRuleOfTheTextRotation)
+{
+  const struct {
+    int Align;
+    double Angle, Rotation;
+  } cases[] = {{0, 45, 0},    {-1, 45, 0},    {1, 0, 0},     {1, 45, 45},     {1, 90, 90},    {1, 90.5, 270.5},
+               {1, 179, 359}, {1, 180, 0},    {1, 225, 45},  {1, 270, 90},    {1, 270.5, 270.5}, {1, 359, 359},
+               {2, 135, 315}, {2, 200, 20}};
+  for (const auto& c : cases)
+    EXPECT_EQ(DimTextAlignRotation(c.Align, c.Angle), c.Rotation) << c.Align << " at " << c.Angle;
+}
+
+namespace {
+
+// An aligned dimension along AFrom -> ATo (10 apart on a 3-4-5 slope), its dimension line 2 off the measured points.
+TObjectPtr<TkvDXFDimension> DbSloped(const TFPoint& AFrom, const TFPoint& ATo)
+{
+  const TFPoint along{(ATo.X - AFrom.X) / 10, (ATo.Y - AFrom.Y) / 10, 0};
+  const TFPoint across{-along.Y, along.X, 0};
+  const TFPoint defPoint{ATo.X + 2 * across.X, ATo.Y + 2 * across.Y, 0};
+  auto dimension = TDimDocument::Dimension(1, AFrom, ATo, defPoint, {-50, -50, 0});
+  dimension->SetTextHeight(kDbTextHeight);
+  dimension->SetPrecision(1);
+  return dimension;
+}
+
+// The middle of a text of the box font as drawn: from its point, the middle of its unturned box (n characters of
+// height H run from 0 to n * H along and from -H / 4 to H across) turned by its rotation. Its box must agree.
+TFPoint DbTextMiddle(const TkvDXFText* AText)
+{
+  const double height = AText->GetHeight();
+  const double along = AText->GetText().size() * height / 2, across = 0.375 * height;
+  const double turn = AText->GetRotation() * 3.14159265358979323846 / 180;
+  const TFPoint middle{AText->GetPoint().X + along * std::cos(turn) - across * std::sin(turn),
+                       AText->GetPoint().Y + along * std::sin(turn) + across * std::cos(turn), 0};
+  const TFRect box = AText->GetBox();
+  DbExpectPoint(middle, (box.Left + box.Right) / 2, (box.Top + box.Bottom) / 2, "the box's middle");
+  return middle;
+}
+
+// Checks a text turned with its dimension line at ARotation: the text's middle where it stands unturned (centred on
+// the line's middle, lowered by the font's descent as the horizontal case is), and the line broken where it leaves the
+// turned frame, which is the text's width and a gap either side long.
+void DbExpectTurnedInside(const TkvDXFDimension* ADimension, double ARotation, double ADescent, double AGap)
+{
+  const TkvDXFText* text = DbTextOf(ADimension);
+  ASSERT_NE(text, nullptr);
+  EXPECT_NEAR(text->GetRotation(), ARotation, 1e-9);
+  const auto lines = DbMainLines(ADimension);
+  const TFPoint s2 = lines[2]->GetPoint(), s3 = lines[3]->GetPoint();
+  const TFPoint middle{(s2.X + s3.X) / 2, (s2.Y + s3.Y) / 2, 0};
+  const TFPoint centre = DbTextMiddle(text);
+  DbExpectPoint(centre, middle.X, middle.Y - ADescent, "the text's middle");
+  const TFPoint e2 = lines[2]->GetPoint1(), e3 = lines[3]->GetPoint1();
+  const double width = text->GetText().size() * text->GetHeight();
+  EXPECT_NEAR(std::hypot(e2.X - e3.X, e2.Y - e3.Y), width + 2 * AGap, 1e-9) << "the break";
+  // Both ends on the dimension line, the break centred on the text's middle along it.
+  const double length = std::hypot(s2.X - s3.X, s2.Y - s3.Y);
+  const TFPoint u{(s2.X - s3.X) / length, (s2.Y - s3.Y) / length, 0};
+  for (const TFPoint& end : {e2, e3})
+    EXPECT_NEAR((end.X - s3.X) * u.Y - (end.Y - s3.Y) * u.X, 0, 1e-9) << "on the line";
+  const double along2 = (e2.X - centre.X) * u.X + (e2.Y - centre.Y) * u.Y;
+  const double along3 = (e3.X - centre.X) * u.X + (e3.Y - centre.Y) * u.Y;
+  EXPECT_NEAR(along2, -along3, 1e-9) << "the break about the text";
+}
+
+}  // namespace
+
+// Text inside along a sloped line (neither DIMTIH nor DIMTOH, and DIMTOH alone): turned by the alignment rule about the
+// middle of its frame, so that it stays centred on the dimension line however often it is placed, and the line breaks
+// around the turned frame. A line running to the upper left turns the text half round to read from left to right.
+TEST(DimBlock, AlignedTextInsideTurnsWithTheLine)
+{
+  TDimDocument doc;
+  const double slope = std::atan2(3.0, 4.0) * 180 / 3.14159265358979323846;
+  const struct {
+    const char* Name;
+    TFPoint From, To;
+    int Align;
+    double Rotation;
+  } cases[] = {{"up to the right", {0, 0, 0}, {8, 6, 0}, 1, slope},
+               {"down to the left", {8, 6, 0}, {0, 0, 0}, 1, slope},
+               {"up to the left", {8, 0, 0}, {0, 6, 0}, 1, 360 - slope},
+               {"DIMTOH alone", {0, 0, 0}, {8, 6, 0}, 2, slope}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    auto made = DbSloped(c.From, c.To);
+    made->SetTextAlign(c.Align);
+    TkvDXFDimension* dimension = doc.Add(std::move(made));
+    ASSERT_EQ(dimension->GetTextAlign(), c.Align);
+    DbExpectTurnedInside(dimension, c.Rotation, kDbDescent, kDbGap);
+  }
+  // DIMTIH: horizontal inside.
+  auto horizontal = DbSloped({0, 0, 0}, {8, 6, 0});
+  horizontal->SetTextAlign(0);
+  EXPECT_EQ(DbTextOf(doc.Add(std::move(horizontal)))->GetRotation(), 0);
+}
+
+// A style with the metric defaults (the header of a metric drawing: DIMTIH and DIMTOH off, text 2.5 high, gap 0.868)
+// aligns the text with the line.
+TEST(DimBlock, MetricDefaultsAlignTheText)
+{
+  TDimDocument doc;
+  TkvDXFDimensionStyle* standard = doc.Standard();
+  TkvDXFEntity* textStyle = standard->GetTextStyle();
+  standard->InitProps(&HeadVarsTemplate);
+  standard->SetTextStyle(textStyle);
+  auto made = TDimDocument::Dimension(1, {0, 0, 0}, {80, 60, 0}, {68, 76, 0}, {-50, -50, 0});
+  TkvDXFDimension* dimension = doc.Add(std::move(made));
+  EXPECT_EQ(dimension->GetTextAlign(), 1);
+  ASSERT_NE(DbTextOf(dimension), nullptr);
+  EXPECT_EQ(DbTextOf(dimension)->GetText(), u"100,00");
+  EXPECT_NEAR(DbTextOf(dimension)->GetHeight(), 2.5, 1e-12);
+  DbExpectTurnedInside(dimension, std::atan2(3.0, 4.0) * 180 / 3.14159265358979323846, 2.5 * 0.25, 0.868);
+}
+
+// Text outside on a leader stands horizontal (the alignment rule is not applied there) and clear of its leader: to the
+// left of the leader's end it ends a gap before it, on a short leader (up to 15 degrees) as on a landing line, so it
+// never covers its own leader or the dimension line. A rotation of the dimension's own turns it about its frame's
+// middle.
+TEST(DimBlock, TextOutsideStandsClearOfItsLeader)
+{
+  TDimDocument doc;
+  const struct {
+    const char* Name;
+    TFPoint From, To, DefPoint;
+    size_t LeaderLines;
+  } cases[] = {{"level, to the left", {0.7, 0, 0}, {0, 0, 0}, {0, 2, 0}, 1},
+               {"sloped, to the left", {0.56, 0.42, 0}, {0, 0, 0}, {-1.2, 1.6, 0}, 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TFPoint unturned{};
+    for (const double own : {0.0, 30.0}) {
+      auto made = TDimDocument::Dimension(1, c.From, c.To, c.DefPoint, {-50, -50, 0});
+      made->SetTextHeight(kDbTextHeight);
+      made->SetPrecision(1);
+      made->SetTextAlign(1);
+      made->SetTextRotation(own);
+      TkvDXFDimension* dimension = doc.Add(std::move(made));
+      const auto lines = EntitiesOf<TkvDXFLine>(dimension->GetBlock());
+      ASSERT_EQ(lines.size(), 4 + c.LeaderLines);
+      const TkvDXFText* text = DbTextOf(dimension);
+      EXPECT_NEAR(text->GetRotation(), own, 1e-9);
+      if (own != 0) {
+        // Turned about the middle of the frame it has unturned.
+        DbExpectPoint(DbTextMiddle(text), unturned.X, unturned.Y, "turned text's middle");
+        continue;
+      }
+      unturned = DbTextMiddle(text);
+      double hang = 1e300;  // the leftmost point of the leader (and landing) lines
+      for (size_t i = 0; i < c.LeaderLines; ++i)
+        hang = std::min({hang, lines[i]->GetPoint().X, lines[i]->GetPoint1().X});
+      EXPECT_NEAR(text->GetBox().Right, hang - kDbGap, 1e-9);
+    }
+  }
+}

@@ -14,6 +14,7 @@
 #include "entities/DXFConvDimStyles.h"
 #include "foundation/ExtData.h"
 #include "foundation/kvSysUtils.h"
+#include "support/ModelTestHelpers.h"
 
 namespace entitiestest {
 
@@ -60,17 +61,7 @@ inline UnicodeString DocumentXML(TkvDXFConverter* ADoc)
   return parser.SaveToString();
 }
 
-// An empty block named AName in BLOCKS, loaded.
-inline TkvDXFBlock* AddBlock(TkvDXFConverter* ADoc, const UnicodeString& AName)
-{
-  TObjectPtr<TkvDXFBlock> block(new TkvDXFBlock());
-  block->SetName(AName);
-  TkvDXFBlock* raw = block.get();
-  EXPECT_GE(ADoc->GetSection(csBlocks)->AddEntity(raw), 0);
-  block.release();
-  ADoc->Loads(raw);
-  return raw;
-}
+using qtest::AddBlock;
 
 // One item of extended data: its code, its DXF group code and its value as text ("s:" text, "i:" integer of any
 // width, "d:" real).

@@ -1,5 +1,5 @@
-// Small helpers that tests of several folders share: point lists and comparisons, a container's child names, and a
-// path as library text.
+// Small helpers that tests of several folders share: point lists and comparisons, a container's child names, a path
+// as library text, and an empty block made in a document.
 #pragma once
 
 #include <filesystem>
@@ -13,7 +13,13 @@
 #include "foundation/kvSysUtils.h"
 #include "document/DXFConvEntity.h"
 
+class TkvDXFBlock;
+class TkvDXFConverter;
+
 namespace qtest {
+
+// An empty block named AName in the document's BLOCKS, loaded.
+TkvDXFBlock* AddBlock(TkvDXFConverter* ADoc, const UnicodeString& AName);
 
 inline constexpr double kPi = 3.14159265358979323846;
 
