@@ -86,7 +86,6 @@ void TkvDWFImage::loadFromStream(plat::TStream& AStream)
     TkvDXFLayout* layout = GetLayout(0);
     layout->SetCADSpace(cs2D);
     Tw2dParser parser(state);
-    parser.SetDictionary(FDictionary);
     ParseSheet(parser, layout, data);
   }
   const auto& sections = package.EPlotSections();
@@ -126,7 +125,6 @@ void TkvDWFImage::loadFromStream(plat::TStream& AStream)
       parser = std::make_unique<Tw3dParser>(state);
     else
       parser = std::make_unique<Tw2dParser>(state);
-    parser->SetDictionary(FDictionary);
     ParseSheet(*parser, layout, data);
   }
   ApplyViewTwist(doc);

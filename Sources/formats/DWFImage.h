@@ -20,8 +20,6 @@ public:
   void loadFromStream(plat::TStream& AStream) override;
   // Line widths are a quarter of the stored value.
   void ScaleLineWidth(double& AWidth) const override { AWidth *= 0.25; }
-  // The compression dictionary of the W2D sheets of later loads (the built-in one unless set).
-  void SetDictionary(std::span<const uint8_t> AValue) { FDictionary = AValue; }
 
 private:
   void ParseSheet(TwxdParser& AParser, TkvDXFLayout* ALayout, plat::TStream& AData);
@@ -29,7 +27,6 @@ private:
   double FCoef = 1.0;
   int FPercent = 0;
   int64_t FSize = 0;
-  std::span<const uint8_t> FDictionary = W2DCompressionDictionary();
 };
 
 // A classic DWF: "(DWF V" and a version (five characters, read without regard to the locale) of at most 0.55. The

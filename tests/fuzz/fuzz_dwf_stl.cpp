@@ -1,5 +1,5 @@
 // The pictures of the DWF family and STL: STL files (binary and text), W2D streams (opcodes, LZ and zlib blocks
-// over a test dictionary), DWF files (classic streams and packages with W2D and W3D sheets), W3D streams (segments,
+// over the W2D dictionary), DWF files (classic streams and packages with W2D and W3D sheets), W3D streams (segments,
 // matrices, geometry, shells with the Edgebreaker decoder). A load either ends or
 // raises one of the library's exceptions.
 //
@@ -17,21 +17,6 @@
 #include "platform/Streams.h"
 #include "support/DWFFixtures.h"
 
-namespace {
-
-// A dictionary of the fuzzer's own, so that blocks that refer to one are read too.
-const std::vector<uint8_t>& FuzzDictionary()
-{
-  static const std::vector<uint8_t> dictionary = [] {
-    std::string text = "(Color 255,0,0,255) L 10,20 30,40 (LineWeight 2500) ";
-    while (text.size() < 3000) text += "0102030405060708091011121314151617181920 ";
-    return std::vector<uint8_t>(text.begin(), text.end());
-  }();
-  return dictionary;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
 {
   if (Size < 1) return 0;
@@ -46,13 +31,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
       }
       case 1: {
         TkvW2DImage image;
-        image.SetDictionary(FuzzDictionary());
         image.loadFromStream(stream);
         break;
       }
       case 2: {
         TkvDWFImage image;
-        image.SetDictionary(FuzzDictionary());
         image.loadFromStream(stream);
         break;
       }
