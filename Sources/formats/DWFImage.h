@@ -15,9 +15,13 @@ public:
   TkvDWFImage() = default;
 
   // Replaces the drawing by the DWF's sheets. A package without W2D or W3D sheets raises gfx::EInvalidGraphic "There
-  // are no W2D files in this DWF package", a sheet that cannot be unpacked "Invalid DWF data"; an archive that cannot
-  // be read EkvUnzipFile; a damaged sheet its parser's exception. The layouts read before a failure stay.
+  // are no W2D files in this DWF package"; an archive that cannot be read EkvUnzipFile. A sheet that cannot be
+  // unpacked ("Invalid DWF data") or that its parser finds damaged keeps its layout with what was read of it, becomes
+  // one of the LoadWarnings, and the other sheets load; when no sheet loads, the first sheet's error is raised. A
+  // damaged classic DWF raises its parser's exception.
   void loadFromStream(plat::TStream& AStream) override;
+  // A sheet of the last load was damaged (LoadWarnings says which).
+  bool loadIncomplete() const override { return !LoadWarnings().empty(); }
   // Line widths are a quarter of the stored value.
   void ScaleLineWidth(double& AWidth) const override { AWidth *= 0.25; }
 
