@@ -1,5 +1,6 @@
-// qvconvert IN OUT [--version AC10xx ...]: a test tool (never installed). Loads any drawing whose extension the
-// picture registry knows and writes it as DXF of the version asked (AC1015 by default); an OUT ending in ".dwg" is
+// qvconvert IN OUT [--version AC10xx ...]: a test tool (never installed). Loads a file of any format the library
+// reads (found through the picture registry by its extension: DWG, DXF, HP-GL/2 and PCL plot files, CGM, SVG and
+// SVGZ, DWF, W2D, STL) and writes the drawing as DXF of the version asked (AC1015 by default); an OUT ending in ".dwg" is
 // written as an R2000 DWG file (the version options are then ignored). With several --version
 // options the drawing is loaded once and written once per version, to OUT with "_AC10xx" put before its extension;
 // a failed version is reported and the others are still written. The exit status is 0 only after every write was
@@ -18,17 +19,12 @@
 #include <string>
 #include <vector>
 
+#include "ToolDrawing.h"
 #include "document/DXFConv.h"
-#include "dwg-read/DWGImage.h"
 #include "dwg-write/CADtoDWG.h"
 #include "dxf/CADtoDXF.h"
-#include "dxf/DXF.h"
-#include "entities/DXFConvComplexEntities.h"
-#include "entities/DXFConvHatch.h"
-#include "formats/FormatReaders.h"
 #include "foundation/kvFunctionText.h"
 #include "picture/CADImage.h"
-#include "picture/PictureModule.h"
 #include "text/DXFConvText.h"
 
 namespace {
@@ -57,14 +53,10 @@ int Convert(const std::filesystem::path& in, const std::filesystem::path& out, c
 {
   const auto reason = [&](const std::string& AText) { AReasons += in.string() + ": " + AText + "\n"; };
   try {
-    const TClass pictureClass = FindCADFileClass(Utf8ToUnicode(in.extension().string()));
-    if (!pictureClass) {
-      reason("no reader for the extension \"" + in.extension().string() + "\"");
-      return 1;
-    }
-    TObjectPtr<TkvCADImage> picture = CreateCADImage(pictureClass);
+    std::string missing;
+    TObjectPtr<TkvCADImage> picture = qvtool::DrawingPictureFor(in, missing);
     if (!picture) {
-      reason("the reader's picture could not be made");
+      reason(missing);
       return 1;
     }
     try {
@@ -116,15 +108,7 @@ int main(int argc, char** argv)
     versions.emplace_back(version, argv[i + 1]);
   }
   if (versions.empty()) versions.emplace_back(acR2000, "AC1015");
-  // The whole model, the DXF reader and the picture module.
-  RegisterDocumentClasses();
-  RegisterTextClasses();
-  RegisterComplexEntityClasses();
-  RegisterHatchClasses();
-  RegisterDXFReader();
-  RegisterDWGReader();
-  RegisterFormatReaders();
-  InitializePictureModule();
+  qvtool::StartLibrary();
   if (std::strcmp(argv[1], "--list") != 0) {
     std::string reasons;
     const int status = Convert(argv[1], argv[2], versions, reasons);

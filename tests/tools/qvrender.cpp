@@ -1,5 +1,6 @@
-// qvrender IN OUT.png [--size WxH] [--layout N|NAME]: a test tool (never installed). Loads any drawing whose extension
-// the picture registry knows and draws one layout (the current one by default) onto a white bitmap of the given size
+// qvrender IN OUT.png [--size WxH] [--layout N|NAME]: a test tool (never installed). Loads a file of any format the
+// library reads (found through the picture registry by its extension: DWG, DXF, HP-GL/2 and PCL plot files, CGM, SVG
+// and SVGZ, DWF, W2D, STL) and draws one layout (the current one by default) onto a white bitmap of the given size
 // (1024 x 768 by default), fitted with its proportions kept, written as a PNG.
 // qvrender IN OUTBASE --preview: the 180 x 85 preview a DWG file carries, written as OUTBASE.bmp (8 bits over the
 // fixed palette) and OUTBASE.png (the same pixels).
@@ -12,15 +13,11 @@
 #include <filesystem>
 #include <string>
 
+#include "ToolDrawing.h"
 #include "document/DXFConv.h"
 #include "document/DXFConvLayouts.h"
-#include "dxf/DXF.h"
-#include "entities/DXFConvComplexEntities.h"
-#include "dwg-read/DWGImage.h"
 #include "foundation/kvFunctionText.h"
-#include "formats/FormatReaders.h"
 #include "picture/CADImage.h"
-#include "picture/PictureModule.h"
 #include "picture/PreviewBitmap.h"
 #include "platform/Streams.h"
 #include "platform/gfx/Bitmap.h"
@@ -77,19 +74,11 @@ int main(int argc, char** argv)
       return Usage();
   }
   try {
-    RegisterComplexEntityClasses();
-    InitializePictureModule();
-    RegisterDXFReader();
-    RegisterDWGReader();
-    RegisterFormatReaders();
-    const TClass pictureClass = FindCADFileClass(Utf8ToUnicode(in.extension().string()));
-    if (!pictureClass) {
-      std::fprintf(stderr, "%s: no reader for the extension \"%s\"\n", in.c_str(), in.extension().c_str());
-      return 1;
-    }
-    TObjectPtr<TkvCADImage> picture = CreateCADImage(pictureClass);
+    qvtool::StartLibrary();
+    std::string missing;
+    TObjectPtr<TkvCADImage> picture = qvtool::DrawingPictureFor(in, missing);
     if (!picture) {
-      std::fprintf(stderr, "%s: the reader's picture could not be made\n", in.c_str());
+      std::fprintf(stderr, "%s: %s\n", in.c_str(), missing.c_str());
       return 1;
     }
     picture->LoadFromFile(Utf8ToUnicode(in.string()));
