@@ -1,6 +1,6 @@
 // The test tools open every format the library reads through the picture registry: a small file of each (HP-GL/2, a
-// PCL plot, CGM, SVG, SVGZ, a DWF package, W2D, STL) is written as DXF by qvconvert, all in one process, and drawn
-// by qvrender; the DXF holds drawing entities and the picture shows them.
+// PCL plot, CGM, SVG, SVGZ, a DWF package, W2D, STL) is written as DXF by qvconvert and drawn by qvrender, each tool
+// one process for all files; the DXF holds drawing entities and the picture shows them.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -82,29 +82,32 @@ TEST(TestTools, EveryFormatGoesThroughBothTools)
 {
   qtest::TempDir folder;
   const std::vector<ToolsFixture> fixtures = ToolsFixtures();
-  std::string list;
+  std::string toDxf, toPng;
+  const auto pngOf = [](const ToolsFixture& F) { return qtest::ArtifactsDir() / (std::string("tools_") + F.File + ".png"); };
   for (const ToolsFixture& f : fixtures) {
     ASSERT_FALSE(f.Bytes.empty()) << f.File;
     std::ofstream(folder / f.File, std::ios::binary) << f.Bytes;
-    list += (folder / f.File).string() + "\t" + (folder / (std::string(f.File) + ".dxf")).string() + "\n";
+    toDxf += (folder / f.File).string() + "\t" + (folder / (std::string(f.File) + ".dxf")).string() + "\n";
+    toPng += (folder / f.File).string() + "\t" + pngOf(f).string() + "\n";
   }
-  std::ofstream(folder / "list.txt") << list;
+  std::ofstream(folder / "dxf.txt") << toDxf;
+  std::ofstream(folder / "png.txt") << toPng;
+  // Each tool once, over every file.
   int status = -1;
-  const std::string output =
-      qtest::RunProcess(std::string(QUORVEX_QVCONVERT) + " --list " + qtest::ShellQuote((folder / "list.txt").string()),
-                        status);
-  ASSERT_EQ(status, 0) << output;
+  const std::string converted = qtest::RunProcess(
+      std::string(QUORVEX_QVCONVERT) + " --list " + qtest::ShellQuote((folder / "dxf.txt").string()), status);
+  ASSERT_EQ(status, 0) << converted;
+  const std::string drawn = qtest::RunProcess(std::string(QUORVEX_QVRENDER) + " --list " +
+                                                  qtest::ShellQuote((folder / "png.txt").string()) + " --size 200x150",
+                                              status);
+  ASSERT_EQ(status, 0) << drawn;
   for (const ToolsFixture& f : fixtures) {
     SCOPED_TRACE(f.File);
-    EXPECT_NE(output.find("end\t0\t" + (folder / f.File).string() + "\t"), std::string::npos) << output;
+    const std::string done = "end\t0\t" + (folder / f.File).string() + "\t";
+    EXPECT_NE(converted.find(done), std::string::npos) << converted;
     EXPECT_GT(ToolsDxfEntities(folder / (std::string(f.File) + ".dxf")), 0);
-    const fs::path png = qtest::ArtifactsDir() / (std::string("tools_") + f.File + ".png");
-    const std::string render = qtest::RunProcess(std::string(QUORVEX_QVRENDER) + " " +
-                                                     qtest::ShellQuote((folder / f.File).string()) + " " +
-                                                     qtest::ShellQuote(png.string()) + " --size 200x150",
-                                                 status);
-    ASSERT_EQ(status, 0) << render;
-    const std::string bytes = qtest::ReadFileBytes(png);
+    ASSERT_NE(drawn.find(done), std::string::npos) << drawn;
+    const std::string bytes = qtest::ReadFileBytes(pngOf(f));
     const gfx::Bitmap picture = gfx::DecodePng(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
     int ink = 0;
     for (int y = 0; y < picture.height(); ++y)

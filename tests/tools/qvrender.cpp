@@ -6,11 +6,16 @@
 // fixed palette) and OUTBASE.png (the same pixels).
 // The exit status is 0 only after a complete write; otherwise the reason goes to standard error and the status is 1
 // (2 for a wrong command line).
+//
+// qvrender --list LIST [options] draws every pair "IN<tab>OUT" of the file LIST in one process, each with the
+// options given. Standard output gets "begin<tab>IN" before each file and "end<tab>STATUS<tab>IN<tab>REASON" after
+// it, STATUS as above; the exit status is 0 once every file was tried.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "ToolDrawing.h"
@@ -30,7 +35,8 @@ namespace {
 int Usage()
 {
   std::fprintf(stderr, "usage: qvrender IN OUT.png [--size WxH] [--layout N|NAME]\n"
-                       "       qvrender IN OUTBASE --preview\n");
+                       "       qvrender IN OUTBASE --preview\n"
+                       "       qvrender --list LIST [--size WxH] [--layout N|NAME] [--preview]\n");
   return 2;
 }
 
@@ -53,44 +59,29 @@ TkvDXFLayout* FindLayout(TkvCADImage& APicture, const std::string& AKey)
   return nullptr;
 }
 
-}  // namespace
+struct TRenderOptions {
+  int Width = 1024, Height = 768;
+  bool Preview = false;
+  std::string LayoutKey;
+};
 
-int main(int argc, char** argv)
+// Draws AIn into AOut as the options say; answers the exit status, the reason (one line) in AReason.
+int Render(const std::filesystem::path& in, const std::filesystem::path& out, const TRenderOptions& AOptions,
+           std::string& AReason)
 {
-  if (argc < 3) return Usage();
-  const std::filesystem::path in = argv[1];
-  const std::filesystem::path out = argv[2];
-  int width = 1024, height = 768;
-  bool preview = false;
-  std::string layoutKey;
-  for (int i = 3; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--preview") == 0)
-      preview = true;
-    else if (std::strcmp(argv[i], "--size") == 0 && i + 1 < argc) {
-      if (!ParseSize(argv[++i], width, height)) return Usage();
-    } else if (std::strcmp(argv[i], "--layout") == 0 && i + 1 < argc)
-      layoutKey = argv[++i];
-    else
-      return Usage();
-  }
   try {
-    qvtool::StartLibrary();
-    std::string missing;
-    TObjectPtr<TkvCADImage> picture = qvtool::DrawingPictureFor(in, missing);
-    if (!picture) {
-      std::fprintf(stderr, "%s: %s\n", in.c_str(), missing.c_str());
-      return 1;
-    }
+    TObjectPtr<TkvCADImage> picture = qvtool::DrawingPictureFor(in, AReason);
+    if (!picture) return 1;
     picture->LoadFromFile(Utf8ToUnicode(in.string()));
-    if (!layoutKey.empty()) {
-      TkvDXFLayout* layout = FindLayout(*picture, layoutKey);
+    if (!AOptions.LayoutKey.empty()) {
+      TkvDXFLayout* layout = FindLayout(*picture, AOptions.LayoutKey);
       if (!layout) {
-        std::fprintf(stderr, "%s: no layout \"%s\"\n", in.c_str(), layoutKey.c_str());
+        AReason = "no layout \"" + AOptions.LayoutKey + "\"";
         return 1;
       }
       picture->SetCurrentLayout(layout);
     }
-    if (preview) {
+    if (AOptions.Preview) {
       picture->SetStretch(true);
       const gfx::Dib dib = DrawPreviewDib(*picture);
       std::filesystem::path bmp = out, png = out;
@@ -103,14 +94,63 @@ int main(int argc, char** argv)
       gfx::WritePng(gfx::DibToBitmap(dib), png);
       return 0;
     }
-    gfx::Bitmap bitmap(width, height, gfx::pf24bit);
+    gfx::Bitmap bitmap(AOptions.Width, AOptions.Height, gfx::pf24bit);
     // The drawing's proportions kept: the picture is fitted into the middle of the bitmap.
     picture->SetStretch(false);
-    picture->Draw(bitmap.canvas(), {0, 0, width, height});
+    picture->Draw(bitmap.canvas(), {0, 0, AOptions.Width, AOptions.Height});
     gfx::WritePng(bitmap, out);
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "%s: %s\n", in.c_str(), e.what());
+    AReason = e.what();
     return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+  if (argc < 3) return Usage();
+  TRenderOptions options;
+  for (int i = 3; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--preview") == 0)
+      options.Preview = true;
+    else if (std::strcmp(argv[i], "--size") == 0 && i + 1 < argc) {
+      if (!ParseSize(argv[++i], options.Width, options.Height)) return Usage();
+    } else if (std::strcmp(argv[i], "--layout") == 0 && i + 1 < argc)
+      options.LayoutKey = argv[++i];
+    else
+      return Usage();
+  }
+  try {
+    qvtool::StartLibrary();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "qvrender: %s\n", e.what());
+    return 1;
+  }
+  if (std::strcmp(argv[1], "--list") != 0) {
+    std::string reason;
+    const int status = Render(argv[1], argv[2], options, reason);
+    if (status != 0) std::fprintf(stderr, "%s: %s\n", argv[1], reason.c_str());
+    return status;
+  }
+  std::ifstream list(argv[2]);
+  if (!list) {
+    std::fprintf(stderr, "%s: cannot be read\n", argv[2]);
+    return 2;
+  }
+  for (std::string line; std::getline(list, line);) {
+    const size_t tab = line.find('\t');
+    if (tab == std::string::npos) continue;
+    const std::string in = line.substr(0, tab);
+    std::printf("begin\t%s\n", in.c_str());
+    std::fflush(stdout);
+    std::string reason;
+    const int status = Render(in, line.substr(tab + 1), options, reason);
+    for (char& c : reason)
+      if (c == '\n' || c == '\t') c = ' ';
+    std::printf("end\t%d\t%s\t%s\n", status, in.c_str(), reason.c_str());
+    std::fflush(stdout);
   }
   return 0;
 }
