@@ -3,7 +3,10 @@
 // CGM, SVG and SVGZ, DWF, W2D, STL) opens from the command line.
 #pragma once
 
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -44,6 +47,33 @@ inline TObjectPtr<TkvCADImage> DrawingPictureFor(const std::filesystem::path& AF
   }
   graphic.release();
   return TObjectPtr<TkvCADImage>(picture);
+}
+
+// The list mode of the tools: for every line "IN<tab>OUT" of the file AList, "begin<tab>IN" on standard output, then
+// AEach (which answers the file's exit status and its reasons), then "end<tab>STATUS<tab>IN<tab>REASONS" with the
+// reasons on one line. Answers 0 once every file was tried, 2 when the list cannot be read.
+inline int RunList(const char* AList,
+                   const std::function<int(const std::string& AIn, const std::string& AOut, std::string& AReasons)>& AEach)
+{
+  std::ifstream list(AList);
+  if (!list) {
+    std::fprintf(stderr, "%s: cannot be read\n", AList);
+    return 2;
+  }
+  for (std::string line; std::getline(list, line);) {
+    const size_t tab = line.find('\t');
+    if (tab == std::string::npos) continue;
+    const std::string in = line.substr(0, tab);
+    std::printf("begin\t%s\n", in.c_str());
+    std::fflush(stdout);
+    std::string reasons;
+    const int status = AEach(in, line.substr(tab + 1), reasons);
+    for (char& c : reasons)
+      if (c == '\n' || c == '\t') c = ' ';
+    std::printf("end\t%d\t%s\t%s\n", status, in.c_str(), reasons.c_str());
+    std::fflush(stdout);
+  }
+  return 0;
 }
 
 }  // namespace qvtool

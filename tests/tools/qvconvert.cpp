@@ -15,7 +15,6 @@
 #include <cstring>
 #include <exception>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -115,23 +114,7 @@ int main(int argc, char** argv)
     std::fputs(reasons.c_str(), stderr);
     return status;
   }
-  std::ifstream list(argv[2]);
-  if (!list) {
-    std::fprintf(stderr, "%s: cannot be read\n", argv[2]);
-    return 2;
-  }
-  for (std::string line; std::getline(list, line);) {
-    const size_t tab = line.find('\t');
-    if (tab == std::string::npos) continue;
-    const std::string in = line.substr(0, tab);
-    std::printf("begin\t%s\n", in.c_str());
-    std::fflush(stdout);
-    std::string reasons;
-    const int status = Convert(in, line.substr(tab + 1), versions, reasons);
-    for (char& c : reasons)
-      if (c == '\n' || c == '\t') c = ' ';
-    std::printf("end\t%d\t%s\t%s\n", status, in.c_str(), reasons.c_str());
-    std::fflush(stdout);
-  }
-  return 0;
+  return qvtool::RunList(argv[2], [&versions](const std::string& AIn, const std::string& AOut, std::string& AReasons) {
+    return Convert(AIn, AOut, versions, AReasons);
+  });
 }

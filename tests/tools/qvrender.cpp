@@ -15,7 +15,6 @@
 #include <cstring>
 #include <exception>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "ToolDrawing.h"
@@ -134,23 +133,7 @@ int main(int argc, char** argv)
     if (status != 0) std::fprintf(stderr, "%s: %s\n", argv[1], reason.c_str());
     return status;
   }
-  std::ifstream list(argv[2]);
-  if (!list) {
-    std::fprintf(stderr, "%s: cannot be read\n", argv[2]);
-    return 2;
-  }
-  for (std::string line; std::getline(list, line);) {
-    const size_t tab = line.find('\t');
-    if (tab == std::string::npos) continue;
-    const std::string in = line.substr(0, tab);
-    std::printf("begin\t%s\n", in.c_str());
-    std::fflush(stdout);
-    std::string reason;
-    const int status = Render(in, line.substr(tab + 1), options, reason);
-    for (char& c : reason)
-      if (c == '\n' || c == '\t') c = ' ';
-    std::printf("end\t%d\t%s\t%s\n", status, in.c_str(), reason.c_str());
-    std::fflush(stdout);
-  }
-  return 0;
+  return qvtool::RunList(argv[2], [&options](const std::string& AIn, const std::string& AOut, std::string& AReason) {
+    return Render(AIn, AOut, options, AReason);
+  });
 }
