@@ -166,6 +166,9 @@ public:
   // A picture of the same class sharing the document (Assign); raises gfx::EInvalidGraphicOperation for a class
   // that cannot be made from its record.
   std::unique_ptr<gfx::Graphic> clone() const override;
+  // Damage the last load tolerated (a container page or section, a sheet of a package left out): the drawing loaded,
+  // but not all of it. Each load starts with none (this class's loadFromStream, which every reader calls first).
+  const std::vector<UnicodeString>& LoadWarnings() const { return FLoadWarnings; }
 
   // --- Loading and saving -------------------------------------------------------------------------------------------
   // Loads a drawing file through loadFromStream. The file is opened first (a file that cannot be opened raises the
@@ -725,6 +728,9 @@ protected:
   void DoAfterRead(TObject* ASender);
   // Progress of the document's read position, only while OnProgress is assigned.
   void ReportReadProgress(gfx::ProgressStage AStage);
+
+  // What LoadWarnings answers: each reader adds the damage its load tolerated, one fixed English text per item.
+  std::vector<UnicodeString> FLoadWarnings;
 
 private:
   // The drawing routines' own helpers, one class per source (CADImageDraw*.cpp).

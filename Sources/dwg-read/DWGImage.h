@@ -75,12 +75,7 @@ public:
   // The document's preview; nil when there is none.
   TkvBitmap* Preview() const;
   TkvDWGConverter* DWGConverter() const;
-  // Damage the last load tolerated (a page or an optional section of a container left out): the drawing loaded, but
-  // not all of it. Empty after a whole load.
-  const std::vector<UnicodeString>& LoadWarnings() const { return FLoadWarnings; }
-
-private:
-  std::vector<UnicodeString> FLoadWarnings;
+  // LoadWarnings (the picture base's) holds the pages and optional sections of a container the load left out.
 };
 
 // The clipboard format "Corvane DWG Image" (registered on first use).

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <memory>
 
 #include "document/DXFConvDocument.h"
@@ -37,15 +38,24 @@ void TkvDWFImage::ParseSheet(TwxdParser& AParser, TkvDXFLayout* ALayout, plat::T
     DoProgress(gfx::psRunning, static_cast<int>(std::lround(FPercent + APercent * FCoef)), 100);
   });
   doc->Loads(ALayout);
-  AParser.LoadFromStream(doc, AData);
-  for (TObjectPtr<TkvDXFEntity>& entity : AParser.Entities()) {
-    if (ALayout->AddEntity(entity.get()) < 0) continue;
-    TkvDXFEntity* added = entity.release();
-    doc->DoCreate(added);
-    doc->Loads(added);
+  // What the parser made goes into the layout, also when the sheet turns out damaged part-way.
+  const auto handOver = [&] {
+    for (TObjectPtr<TkvDXFEntity>& entity : AParser.Entities()) {
+      if (ALayout->AddEntity(entity.get()) < 0) continue;
+      TkvDXFEntity* added = entity.release();
+      doc->DoCreate(added);
+      doc->Loads(added);
+    }
+    AParser.Entities().clear();
+    doc->Loads(ALayout);
+  };
+  try {
+    AParser.LoadFromStream(doc, AData);
+  } catch (const Exception&) {
+    handOver();
+    throw;
   }
-  AParser.Entities().clear();
-  doc->Loads(ALayout);
+  handOver();
 }
 
 void TkvDWFImage::loadFromStream(plat::TStream& AStream)
@@ -86,22 +96,16 @@ void TkvDWFImage::loadFromStream(plat::TStream& AStream)
     TkvDXFLayout* layout = GetLayout(0);
     layout->SetCADSpace(cs2D);
     Tw2dParser parser(state);
-    parser.SetDictionary(FDictionary);
     ParseSheet(parser, layout, data);
   }
   const auto& sections = package.EPlotSections();
   const int64_t total = package.TotalSize();
+  // A sheet that fails is a load warning and keeps what was read of it; the other sheets load. Only a package none
+  // of whose sheets loads fails, with its first sheet's error.
+  std::exception_ptr firstFailure;
+  bool anySheet = false;
   for (size_t i = 0; i < sections.size(); ++i) {
     const TkvEPlotSection& section = *sections[i];
-    data.Clear();
-    FSize += package.CurrentSize();
-    if (!package.ExtractFile(section.IndInZip, data))
-      throw gfx::EInvalidGraphic(std::string_view("Invalid DWF data"));
-    data.SetPosition(0);
-    if (total > 0) {
-      FPercent = static_cast<int>(std::lround(static_cast<double>(FSize) * 100.0 / static_cast<double>(total)));
-      FCoef = static_cast<double>(package.CurrentSize()) / static_cast<double>(total);
-    }
     UnicodeString name;
     if (section.LayoutIndex >= 0 && section.LayoutIndex < static_cast<int>(package.Layouts().size())) {
       name = package.Layouts()[static_cast<size_t>(section.LayoutIndex)];
@@ -121,14 +125,29 @@ void TkvDWFImage::loadFromStream(plat::TStream& AStream)
     }
     const bool threeD = section.FileExt == feW3D;
     layout->SetCADSpace(threeD ? cs3D : cs2D);
-    std::unique_ptr<TwxdParser> parser;
-    if (threeD)
-      parser = std::make_unique<Tw3dParser>(state);
-    else
-      parser = std::make_unique<Tw2dParser>(state);
-    parser->SetDictionary(FDictionary);
-    ParseSheet(*parser, layout, data);
+    try {
+      data.Clear();
+      FSize += package.CurrentSize();
+      if (!package.ExtractFile(section.IndInZip, data))
+        throw gfx::EInvalidGraphic(std::string_view("Invalid DWF data"));
+      data.SetPosition(0);
+      if (total > 0) {
+        FPercent = static_cast<int>(std::lround(static_cast<double>(FSize) * 100.0 / static_cast<double>(total)));
+        FCoef = static_cast<double>(package.CurrentSize()) / static_cast<double>(total);
+      }
+      std::unique_ptr<TwxdParser> parser;
+      if (threeD)
+        parser = std::make_unique<Tw3dParser>(state);
+      else
+        parser = std::make_unique<Tw2dParser>(state);
+      ParseSheet(*parser, layout, data);
+      anySheet = true;
+    } catch (const Exception& e) {
+      if (!firstFailure) firstFailure = std::current_exception();
+      FLoadWarnings.push_back(u"DWF sheet \"" + name + u"\" was read only in part: " + e.Message());
+    }
   }
+  if (!classic && !anySheet && firstFailure) std::rethrow_exception(firstFailure);
   ApplyViewTwist(doc);
   GetExtents();
   InitPlotSettings(false);

@@ -15,13 +15,15 @@ public:
   TkvDWFImage() = default;
 
   // Replaces the drawing by the DWF's sheets. A package without W2D or W3D sheets raises gfx::EInvalidGraphic "There
-  // are no W2D files in this DWF package", a sheet that cannot be unpacked "Invalid DWF data"; an archive that cannot
-  // be read EkvUnzipFile; a damaged sheet its parser's exception. The layouts read before a failure stay.
+  // are no W2D files in this DWF package"; an archive that cannot be read EkvUnzipFile. A sheet that cannot be
+  // unpacked ("Invalid DWF data") or that its parser finds damaged keeps its layout with what was read of it, becomes
+  // one of the LoadWarnings, and the other sheets load; when no sheet loads, the first sheet's error is raised. A
+  // damaged classic DWF raises its parser's exception.
   void loadFromStream(plat::TStream& AStream) override;
+  // A sheet of the last load was damaged (LoadWarnings says which).
+  bool loadIncomplete() const override { return !LoadWarnings().empty(); }
   // Line widths are a quarter of the stored value.
   void ScaleLineWidth(double& AWidth) const override { AWidth *= 0.25; }
-  // The compression dictionary of the W2D sheets of later loads (the built-in one unless set).
-  void SetDictionary(std::span<const uint8_t> AValue) { FDictionary = AValue; }
 
 private:
   void ParseSheet(TwxdParser& AParser, TkvDXFLayout* ALayout, plat::TStream& AData);
@@ -29,7 +31,6 @@ private:
   double FCoef = 1.0;
   int FPercent = 0;
   int64_t FSize = 0;
-  std::span<const uint8_t> FDictionary = W2DCompressionDictionary();
 };
 
 // A classic DWF: "(DWF V" and a version (five characters, read without regard to the locale) of at most 0.55. The

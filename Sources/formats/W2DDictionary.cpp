@@ -1,17 +1,20 @@
 // The W2D format's standard compression dictionary: LZ blocks start their history with all of it, zlib blocks take
 // all but its last 2,047 bytes as their preset dictionary.
 //
-// Its bytes are not part of this build, so the array is empty: a block that needs the dictionary (an LZ reference
-// into it, a zlib block asking for a preset dictionary) ends its load with ECmndError naming the missing dictionary.
-// The 13,523 bytes drop in here unchanged.
-#include <array>
+// Its 13,523 bytes are data/w2d/dictionary.bin (provenance in data/README.md), turned into the array's initialiser by
+// the build (W2DDictionaryBytes.inc, generated from the file).
+#include <cstdint>
 
 #include "formats/W2DParser.h"
 
 namespace {
 
-constexpr std::array<uint8_t, 0> kvW2DDictionary{};
+constexpr uint8_t kvW2DDictionary[] = {
+#include "formats/W2DDictionaryBytes.inc"
+};
+
+static_assert(sizeof kvW2DDictionary == kvW2DDictionarySize, "data/w2d/dictionary.bin is not the W2D dictionary");
 
 }  // namespace
 
-std::span<const uint8_t> W2DCompressionDictionary() { return {kvW2DDictionary.data(), kvW2DDictionary.size()}; }
+std::span<const uint8_t> W2DCompressionDictionary() { return {kvW2DDictionary, sizeof kvW2DDictionary}; }

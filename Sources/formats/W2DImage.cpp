@@ -16,7 +16,6 @@ void TkvW2DImage::loadFromStream(plat::TStream& AStream)
   TkvDXFConverter* doc = GetConverter();
   TkvW2DState state;
   Tw2dParser parser(state);
-  parser.SetDictionary(FDictionary);
   parser.SetOnProgress([this](TwxdParser&, double APercent) {
     DoProgress(gfx::psRunning, static_cast<int>(std::lround(APercent)), 100);
   });

@@ -19,12 +19,9 @@ public:
   void ScaleLineWidth(double& AWidth) const override { AWidth *= 0.25; }
 
   const UnicodeString& LayoutName() const { return FLayoutName; }
-  // The compression dictionary of later loads (the built-in one unless set; the bytes must outlive the loads).
-  void SetDictionary(std::span<const uint8_t> AValue) { FDictionary = AValue; }
 
 private:
   UnicodeString FLayoutName;
-  std::span<const uint8_t> FDictionary = W2DCompressionDictionary();
 };
 
 // Registers the picture with the picture registry ("w2d", "W2D image") and the clipboard ("Corvane W2D Image"); W2D

@@ -22,14 +22,12 @@ namespace {
 constexpr const char* W2DCorrupt = "Corrupt File Error";
 constexpr const char* W2DExtAscii = "ExtASCII error code";
 constexpr const char* W2DExtBinary = "ExtBinary comand format error";
-constexpr const char* W2DNoDictionary =
-    "Compressed W2D data needs the W2D compression dictionary, which this build does not have";
+constexpr const char* W2DLZBeforeHistory =
+    "Corrupt File Error: an LZ reference reaches before the start of the compression dictionary.";
 // Extended ASCII opcodes nest at most this deep.
 constexpr int W2DMaxAsciiDepth = 64;
 // Names of extended ASCII opcodes are kept up to this length.
 constexpr size_t W2DMaxNameLength = 4096;
-// Bytes of the dictionary that zlib blocks do not use as their preset dictionary.
-constexpr size_t W2DZlibDictionaryTail = 2047;
 
 bool W2DIsBlank(uint8_t B) { return B == ' ' || B == '\t' || B == '\n' || B == '\r'; }
 
@@ -114,7 +112,7 @@ void TkvW2DState::UpdateColor(bool AByIndex)
 
 // --- TwxdParser ---------------------------------------------------------------------------------------------------------
 
-TwxdParser::TwxdParser(TkvW2DState& AState) : FState(AState), FDictionary(W2DCompressionDictionary()) {}
+TwxdParser::TwxdParser(TkvW2DState& AState) : FState(AState) {}
 
 TwxdParser::~TwxdParser() = default;
 
@@ -520,9 +518,10 @@ void Tw2dParser::Parse()
 void Tw2dParser::ReadLZBlock()
 {
   FCnt += 7;
-  const size_t dictionary = FDictionary.size();
+  const std::span<const uint8_t> history = W2DCompressionDictionary();
+  const size_t dictionary = history.size();
   const auto limit = static_cast<size_t>(std::max<int64_t>(kvMaxUnpackedSize(), 0)) + dictionary;
-  std::vector<uint8_t> out(FDictionary.begin(), FDictionary.end());
+  std::vector<uint8_t> out(history.begin(), history.end());
   while (!AtEnd()) {
     const uint8_t token = ReadByte();
     if (token == 0) break;
@@ -539,9 +538,8 @@ void Tw2dParser::ReadLZBlock()
     if (match == 15) match += ReadByte();
     const size_t length = static_cast<size_t>(match) + 3;
     const size_t distance = static_cast<size_t>(ReadWord()) + 1;
-    if (distance > out.size() - dictionary && dictionary == 0) Error(W2DNoDictionary);
-    // A reference before the start of the history: the block is damaged, and ends here.
-    if (distance > out.size()) break;
+    // The history starts with the whole dictionary: a reference before it is damage.
+    if (distance > out.size()) Error(W2DLZBeforeHistory);
     if (out.size() + length > limit) Error(W2DCorrupt);
     const size_t from = out.size() - distance;
     for (size_t i = 0; i < length; ++i) out.push_back(out[from + i]);
@@ -579,9 +577,8 @@ void TwxdParser::InflateAndParse(bool AUseDictionary)
     }
     const int result = inflate(&zs, Z_SYNC_FLUSH);
     if (result == Z_NEED_DICT && AUseDictionary) {
-      const size_t size = FDictionary.size() > W2DZlibDictionaryTail ? FDictionary.size() - W2DZlibDictionaryTail : 0;
-      if (size == 0) Error(W2DNoDictionary);
-      if (dictionaryGiven || inflateSetDictionary(&zs, FDictionary.data(), static_cast<uInt>(size)) != Z_OK) {
+      if (dictionaryGiven || inflateSetDictionary(&zs, W2DCompressionDictionary().data(),
+                                                  static_cast<uInt>(kvW2DZlibDictionarySize)) != Z_OK) {
         good = false;
         break;
       }

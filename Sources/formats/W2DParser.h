@@ -45,7 +45,10 @@ public:
 // The most entities one W2D load keeps; the rest are dropped.
 inline constexpr size_t kvW2DMaxEntities = 500000;
 
-// The W2D format's standard compression dictionary (see W2DDictionary.cpp).
+// The W2D format's standard compression dictionary (see W2DDictionary.cpp): LZ blocks start their history with all of
+// it, zlib blocks take its first kvW2DZlibDictionarySize bytes as their preset dictionary.
+inline constexpr size_t kvW2DDictionarySize = 13523;
+inline constexpr size_t kvW2DZlibDictionarySize = kvW2DDictionarySize - 2047;
 std::span<const uint8_t> W2DCompressionDictionary();
 
 // A stack of 32-bit integers that doubles its capacity when full.
@@ -109,8 +112,6 @@ public:
   void SetOnProgress(TProgressEvent AEvent) { FOnProgress = std::move(AEvent); }
   // Entities beyond this many are not kept (kvW2DMaxEntities unless set).
   void SetMaxEntities(size_t AValue) { FMaxEntities = AValue; }
-  // The dictionary of compressed blocks (the built-in one unless set; the bytes must outlive the parser).
-  void SetDictionary(std::span<const uint8_t> AValue) { FDictionary = AValue; }
 
 protected:
   virtual void Parse() = 0;
@@ -133,8 +134,8 @@ protected:
   // the position after the block. Blocks nest at most kvMaxBlockDepth deep (deeper ones raise ECmndError).
   void ParseData(const std::vector<uint8_t>& AData, int64_t APosition, int64_t AResumeAt);
   // A zlib stream from the current position, inflated (at most kvMaxUnpackedSize bytes) and parsed through ParseData;
-  // the position resumes after the stream. With AUseDictionary a request for the preset dictionary gets the parser's
-  // dictionary (none: ECmndError naming it); without, such a request is damage. Damaged data parses nothing.
+  // the position resumes after the stream. With AUseDictionary a request for the preset dictionary gets the W2D
+  // dictionary's first kvW2DZlibDictionarySize bytes; without, such a request is damage. Damaged data parses nothing.
   void InflateAndParse(bool AUseDictionary);
   void ReportProgress();
   // The document's text style of that name (made when missing), whose font becomes the name.
@@ -157,7 +158,6 @@ protected:
   TProgressEvent FOnProgress;
   std::vector<TObjectPtr<TkvDXFEntity>> FEntities;
   size_t FMaxEntities = kvW2DMaxEntities;
-  std::span<const uint8_t> FDictionary;
   int FBlockDepth = 0;
 };
 

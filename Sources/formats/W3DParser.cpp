@@ -548,8 +548,9 @@ void Tw3dParser::ReadHeuristics()
 {
   uint32_t flags = ReadWord();
   if (flags & 0x8000) flags |= static_cast<uint32_t>(ReadWord()) << 16;
+  // The value takes a high word when the flags do (real streams extend a value whose own bit 15 is set no further).
   uint32_t value = ReadWord();
-  if (value & 0x8000) value |= static_cast<uint32_t>(ReadWord()) << 16;
+  if (flags & 0x8000) value |= static_cast<uint32_t>(ReadWord()) << 16;
   const uint32_t enabled = flags & value;
   if (enabled & 0x40) ReadInt32();
   if (enabled & 0x80) ReadInt32();

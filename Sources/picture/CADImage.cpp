@@ -175,7 +175,7 @@ TObjectPtr<TkvDXFConverter> TkvCADImage::CreateConverter() const
 // ---------------------------------------------------------------------------------------------------------------
 // The platform picture.
 
-void TkvCADImage::loadFromStream(plat::TStream&) {}
+void TkvCADImage::loadFromStream(plat::TStream&) { FLoadWarnings.clear(); }
 
 void TkvCADImage::saveToStream(plat::TStream& AStream) const
 {

@@ -285,7 +285,7 @@ TEST(ConvertJob, CommaDecimalLocaleChangesNoOutputByte)
   };
   const std::string plain = run("c");
   const std::string previous = std::setlocale(LC_ALL, nullptr);
-  if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) GTEST_SKIP() << "the locale de_DE.UTF-8 is not installed (locales-all)";
+  QV_SKIP_UNLESS(std::setlocale(LC_ALL, "de_DE.UTF-8"), "the locale de_DE.UTF-8 (locales-all)");
   const std::locale previousGlobal = std::locale::global(std::locale("de_DE.UTF-8"));
   char buffer[32];
   std::snprintf(buffer, sizeof buffer, "%.1f", 1.5);
@@ -323,7 +323,7 @@ TEST(ConvertJob, LibraryFactoryReadsDwgRowsThroughTheDwgReader)
 {
   QV_SAMPLES_DIR_OR_SKIP(samples);
   apptest::App();
-  if (!FindCADFileClass(u".dwg")) GTEST_SKIP() << "no DWG reader is registered in this build";
+  QV_SKIP_UNLESS(FindCADFileClass(u".dwg"), "a registered DWG reader");
   qtest::TempDir tmp;
   const auto r2000 = CopySample(samples, "dwg-dxf/example_2000.dwg", tmp / "in");
   const auto ac1032 = CopySample(samples, "dwg-dxf/sample_2018.dwg", tmp / "in");
@@ -386,7 +386,7 @@ TEST(ConvertJob, LibraryFactoryWritesDxfRowsAsR2000DwgFiles)
 {
   QV_SAMPLES_DIR_OR_SKIP(samples);
   apptest::App();
-  if (!FindCADFileClass(u".dxf") || !FindCADFileClass(u".dwg")) GTEST_SKIP() << "the readers are not registered";
+  QV_SKIP_UNLESS(FindCADFileClass(u".dxf") && FindCADFileClass(u".dwg"), "registered DXF and DWG readers");
   qtest::TempDir tmp;
   const auto first = CopySample(samples, "dwg-dxf/sample_2000.dxf", tmp / "in");
   const auto second = CopySample(samples, "dwg-dxf/sample_r14.dxf", tmp / "in");

@@ -76,11 +76,7 @@ class DwgLoadCorpus : public ::testing::Test {
 protected:
   void SetUp() override
   {
-    const fs::path samples = qtest::SamplesDir();
-    if (samples.empty()) {
-      if (qtest::SamplesRequired()) FAIL() << "sample drawings are required but missing";
-      GTEST_SKIP() << "sample drawings not found beside the project (../shared/samples)";
-    }
+    QV_SAMPLES_DIR_OR_SKIP(samples);
     RegisterDocumentClasses();
     RegisterTextClasses();
     RegisterDWGReader();
@@ -374,10 +370,11 @@ bool BmpPreviewSize(const std::string& ABytes, int& AWidth, int& AHeight)
 // one drawing hold the same thirteen entities and the R14 file's one named block.
 TEST_F(DwgLoadCorpus, RecallCountsOnlyWhatTheCompanionHolds)
 {
-  const fs::path root = qtest::SamplesDir() / "dwg-dxf";
+  QV_SAMPLES_DIR_OR_SKIP(samples);
+  const fs::path root = samples / "dwg-dxf";
   const std::string r14 = (root / "r14" / "Leader.dxf").string();
   const std::string r2000 = (root / "2000" / "Leader.dxf").string();
-  if (!fs::exists(r14) || !fs::exists(r2000)) GTEST_SKIP() << "the Leader companions are not among the samples";
+  QV_SKIP_UNLESS(fs::exists(r14) && fs::exists(r2000), "the Leader companions among the samples (r14, 2000)");
   const std::string line = qtest::RunDrawingCompare({"compare", r14, r2000, "--min-recall", "0"});
   EXPECT_NE(line.find(" of 13 entities"), std::string::npos) << line;
   EXPECT_NE(line.find("blocks missing 0"), std::string::npos) << line;

@@ -125,11 +125,7 @@ class DwgCorpus : public ::testing::Test {
 protected:
   void SetUp() override
   {
-    const fs::path samples = qtest::SamplesDir();
-    if (samples.empty()) {
-      if (qtest::SamplesRequired()) FAIL() << "sample drawings are required but missing";
-      GTEST_SKIP() << "sample drawings not found beside the project (../shared/samples)";
-    }
+    QV_SAMPLES_DIR_OR_SKIP(samples);
     RegisterDwgContainers();
     Files = DwgCorpusFiles(samples);
     ASSERT_FALSE(Files.empty());

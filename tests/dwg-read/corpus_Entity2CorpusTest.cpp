@@ -132,8 +132,7 @@ std::vector<Entity2File> Entity2Files(const fs::path& ASamples)
 // (94) and SURFACE (88) wait for the proxy-graphics reader, TABLESTYLE (90) and MATERIAL (96) for theirs.
 TEST(DwgEntity2Corpus, TypesWithoutAReader)
 {
-  const fs::path samples = qtest::SamplesDir();
-  if (samples.empty()) GTEST_SKIP() << "sample drawings not found beside the project (../shared/samples)";
+  QV_SAMPLES_DIR_OR_SKIP(samples);
   RegisterDocumentClasses();
   RegisterTextClasses();
   const std::set<int> documented = {-1, 4, 5, 6, 40, 41, 43, 60, 61, 62, 63, 70, 71, 72, 75, 76, 80, 81};
@@ -163,11 +162,7 @@ TEST(DwgEntity2Corpus, TypesWithoutAReader)
 
 TEST(DwgEntity2Corpus, KindCountsEqualTheCompanionDXF)
 {
-  const fs::path samples = qtest::SamplesDir();
-  if (samples.empty()) {
-    if (qtest::SamplesRequired()) FAIL() << "sample drawings are required but missing";
-    GTEST_SKIP() << "sample drawings not found beside the project (../shared/samples)";
-  }
+  QV_SAMPLES_DIR_OR_SKIP(samples);
   RegisterDocumentClasses();
   RegisterTextClasses();
   RegisterDWGReader();

@@ -188,11 +188,7 @@ class DwgEntityCorpus : public ::testing::Test {
 protected:
   void SetUp() override
   {
-    const fs::path samples = qtest::SamplesDir();
-    if (samples.empty()) {
-      if (qtest::SamplesRequired()) FAIL() << "sample drawings are required but missing";
-      GTEST_SKIP() << "sample drawings not found beside the project (../shared/samples)";
-    }
+    QV_SAMPLES_DIR_OR_SKIP(samples);
     RegisterDocumentClasses();
     RegisterTextClasses();
     RegisterDWGReader();

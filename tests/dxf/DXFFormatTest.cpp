@@ -210,7 +210,7 @@ TEST(DXFEncoding, ACommaDecimalLocaleChangesNoByte)
   circle->SetRadius(0.125);
   const std::string before = Write(*picture, acR2000);
   const std::string saved = std::setlocale(LC_ALL, nullptr);
-  if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) GTEST_SKIP() << "the de_DE.UTF-8 locale is not installed (locales-all)";
+  QV_SKIP_UNLESS(std::setlocale(LC_ALL, "de_DE.UTF-8"), "the locale de_DE.UTF-8 (locales-all)");
   const std::string during = Write(*picture, acR2000);
   std::setlocale(LC_ALL, saved.c_str());
   EXPECT_EQ(before, during);

@@ -238,17 +238,13 @@ std::vector<std::string> DXFWriterCorpusRun(
 
 TEST(DXFWriterCorpus, EverySampleForEveryVersionReadsBackWithItsLayers)
 {
-  const std::filesystem::path samples = qtest::SamplesDir();
-  if (samples.empty()) {
-    if (qtest::SamplesRequired()) FAIL() << "the samples folder is missing";
-    GTEST_SKIP() << "no samples folder";
-  }
+  QV_SAMPLES_DIR_OR_SKIP(samples);
   const auto files = qtest::FilesWithExtension(samples, ".dxf");
   ASSERT_FALSE(files.empty());
   bool noReader = false;
   const std::vector<std::string> refused =
       DXFWriterCorpusRun(files, [](const std::filesystem::path& AFile) { return AFile; }, noReader);
-  if (noReader) GTEST_SKIP() << "no DXF reader is registered yet";
+  QV_SKIP_UNLESS(!noReader, "a registered DXF reader");
   // The samples the reader refuses are listed with its reason; most samples are drawings it reads.
   for (const std::string& line : refused) std::printf("refused by the reader: %s\n", line.c_str());
   EXPECT_LT(refused.size() * 10, files.size());
@@ -259,11 +255,7 @@ TEST(DXFWriterCorpus, EverySampleForEveryVersionReadsBackWithItsLayers)
 // with the error that says so.
 TEST(DXFWriterCorpus, EveryDWGSampleForEveryVersionReadsBackWithItsLayers)
 {
-  const std::filesystem::path samples = qtest::SamplesDir();
-  if (samples.empty()) {
-    if (qtest::SamplesRequired()) FAIL() << "the samples folder is missing";
-    GTEST_SKIP() << "no samples folder";
-  }
+  QV_SAMPLES_DIR_OR_SKIP(samples);
   const auto files = qtest::FilesWithExtension(samples, ".dwg");
   ASSERT_FALSE(files.empty());
   bool noReader = false;
@@ -275,7 +267,7 @@ TEST(DXFWriterCorpus, EveryDWGSampleForEveryVersionReadsBackWithItsLayers)
         return std::filesystem::exists(companion) ? companion : std::filesystem::path();
       },
       noReader);
-  if (noReader) GTEST_SKIP() << "no DWG reader is registered yet";
+  QV_SKIP_UNLESS(!noReader, "a registered DWG reader");
   for (const std::string& line : refused)
     EXPECT_NE(line.find("Unsupported"), std::string::npos) << "refused by the reader: " << line;
   EXPECT_LT(refused.size() * 4, files.size());

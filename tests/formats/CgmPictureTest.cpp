@@ -352,8 +352,6 @@ TEST(CgmPicture, MutatedMetafilesLoadOrFailCleanly)
 
 // --- plotutils -----------------------------------------------------------------------------------------------------
 
-bool CgmPictureHasGraph() { return std::system("command -v graph > /dev/null 2>&1") == 0; }
-
 std::map<UnicodeString, int> CgmPictureKinds(TkvDXFEntity* ABlock, std::map<UnicodeString, int> ACounts = {})
 {
   for (int i = 0; ABlock && i < ABlock->GetCount(); ++i) {
@@ -366,7 +364,7 @@ std::map<UnicodeString, int> CgmPictureKinds(TkvDXFEntity* ABlock, std::map<Unic
 
 TEST(CgmPicture, PlotutilsBinaryAndClearTextGiveTheSameDrawing)
 {
-  if (!CgmPictureHasGraph()) GTEST_SKIP() << "graph (plotutils) is not installed";
+  QV_SKIP_UNLESS(qtest::HasCommand("graph"), "graph (plotutils)");
   qtest::TempDir folder;
   {
     std::ofstream data(folder / "data.txt");

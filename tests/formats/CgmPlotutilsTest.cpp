@@ -174,8 +174,6 @@ std::vector<TraceLine> Trace(std::unique_ptr<TkvCGMReader> AReader)
 // Equal within what the encodings hold: binary reals of 16.16 fixed point, single floats, clear-text decimals.
 bool SameValue(double A, double B) { return std::fabs(A - B) <= std::max(1.0 / 65536, 1e-6 * std::fabs(A)); }
 
-bool HasGraph() { return std::system("command -v graph > /dev/null 2>&1") == 0; }
-
 // One plot by graph, in the binary and in the clear-text encoding.
 std::pair<std::string, std::string> PlotFiles(const qtest::TempDir& AFolder)
 {
@@ -193,7 +191,7 @@ std::pair<std::string, std::string> PlotFiles(const qtest::TempDir& AFolder)
 
 TEST(CgmPlotutils, BinaryAndClearTextPlotsReadAsTheSameElements)
 {
-  if (!HasGraph()) GTEST_SKIP() << "graph (plotutils) is not installed";
+  QV_SKIP_UNLESS(qtest::HasCommand("graph"), "graph (plotutils)");
   qtest::TempDir folder;
   const auto [binary, text] = PlotFiles(folder);
   ASSERT_FALSE(binary.empty());
@@ -236,7 +234,7 @@ TEST(CgmPlotutils, BinaryAndClearTextPlotsReadAsTheSameElements)
 
 TEST(CgmPlotutils, MutatedPlotsEndNormallyOrInTheReadersException)
 {
-  if (!HasGraph()) GTEST_SKIP() << "graph (plotutils) is not installed";
+  QV_SKIP_UNLESS(qtest::HasCommand("graph"), "graph (plotutils)");
   qtest::TempDir folder;
   const auto [binary, text] = PlotFiles(folder);
   ASSERT_FALSE(binary.empty());

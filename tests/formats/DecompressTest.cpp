@@ -251,7 +251,7 @@ TEST(DecompressT6, HostileCodesStayInsideTheRowAndEndWithTheData)
 
 TEST(DecompressT6, GroupFourStripsOfLibtiffDecodePixelForPixel)
 {
-  if (!g4test::HasTiffcp()) GTEST_SKIP() << "tiffcp (libtiff-tools) is not installed";
+  QV_SKIP_UNLESS(g4test::HasTiffcp(), "tiffcp (libtiff-tools)");
   qtest::TempDir folder;
   struct Case {
     int Width, Height;
@@ -281,7 +281,7 @@ TEST(DecompressT6, GroupFourStripsOfLibtiffDecodePixelForPixel)
 
 TEST(DecompressT6, MutatedStripsEndWithTheirData)
 {
-  if (!g4test::HasTiffcp()) GTEST_SKIP() << "tiffcp (libtiff-tools) is not installed";
+  QV_SKIP_UNLESS(g4test::HasTiffcp(), "tiffcp (libtiff-tools)");
   qtest::TempDir folder;
   const g4test::Bilevel picture = g4test::TestPicture(300, 40, 7);
   const std::vector<uint8_t> strip = g4test::G4StripOf(picture, folder.Path());

@@ -62,7 +62,7 @@ std::unique_ptr<TkvDWFImage> DwfLoad(const std::vector<uint8_t>& ABytes)
 int DwfLayoutEntities(TkvDXFLayout* ALayout)
 {
   TkvDXFBlock* block = ALayout ? ALayout->GetPaperSpaceBlockIfAny() : nullptr;
-  return block ? block->GetCount() : -1;
+  return block ? block->GetCount() : 0;
 }
 
 TEST(DwfPicture, ClassicVersionsAgainstPackages)
@@ -132,7 +132,7 @@ TEST(DwfPicture, PackageErrors)
   // Raster resources only.
   EXPECT_EQ(messageOf(DwfPackage({{"Pic", "sheets/a.png", "image/png", "png data"}})),
             "There are no W2D files in this DWF package");
-  // A sheet whose entry does not unpack (its CRC is damaged).
+  // The one sheet of a package does not unpack (its CRC is damaged): nothing loads, the sheet's error is raised.
   ziptest::ZipBuilder zip;
   zip.Add("sheets/a.w2d", DwfLines(2), 8);
   zip.Entries[0].Crc ^= 1;
@@ -144,6 +144,41 @@ TEST(DwfPicture, PackageErrors)
   // A sheet that is no W2D stream: the parser's error.
   EXPECT_EQ(messageOf(DwfPackage({{"Plan", "sheets/a.w2d", "application/x-w2d", "not a stream"}})),
             "File Format Error");
+}
+
+TEST(DwfPicture, ADamagedSheetIsAWarningAndTheOtherSheetsLoad)
+{
+  // A sheet cut by a malformed construct keeps what was read before it.
+  W2DWriter cut;
+  cut.Line32(0, 0, 5, 5).Line32(0, 0, 6, 6).Raw("x").Point32(1, 1).Raw("{").Int32(1).Word(0x41).Raw("ab");
+  ziptest::ZipBuilder zip;
+  zip.Add("sheets/a.w2d", DwfLines(2), 8);
+  zip.Add("sheets/b.w2d", "not a stream", 8);
+  zip.Add("sheets/c.w2d", DwfLines(3), 8);
+  zip.Entries.back().Crc ^= 1;
+  zip.Add("sheets/d.w2d", cut.Bytes, 8);
+  zip.Add("sheets/e.w3d", hsftest::HSFWriter().Line(0, 0, 0, 1, 1, 1).Bytes, 8);
+  std::string manifest = "<?xml version=\"1.0\"?><dwf:Manifest xmlns:dwf=\"x\"><dwf:Sections>";
+  for (const char* sheet : {"a.w2d", "b.w2d", "c.w2d", "d.w2d", "e.w3d"})
+    manifest += std::string("<dwf:Section title=\"") + sheet + "\"><dwf:Toc><dwf:Resource href=\"sheets/" + sheet +
+                "\"/></dwf:Toc></dwf:Section>";
+  zip.Add("manifest.xml", manifest + "</dwf:Sections></dwf:Manifest>", 8);
+  auto image = DwfLoad(zip.Build());
+  ASSERT_EQ(image->LayoutsCount(), 5);
+  const int counts[] = {2, 0, 0, 2, 1};
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(DwfLayoutEntities(image->GetLayout(i)), counts[i]) << i;
+  EXPECT_EQ(image->GetLayout(4)->GetCADSpace(), cs3D);
+  ASSERT_EQ(image->LoadWarnings().size(), 3u);
+  EXPECT_EQ(UnicodeToUtf8(image->LoadWarnings()[0]), "DWF sheet \"b.w2d\" was read only in part: File Format Error");
+  EXPECT_EQ(UnicodeToUtf8(image->LoadWarnings()[1]), "DWF sheet \"c.w2d\" was read only in part: Invalid DWF data");
+  EXPECT_EQ(UnicodeToUtf8(image->LoadWarnings()[2]),
+            "DWF sheet \"d.w2d\" was read only in part: Corrupt File Error: no final } for text.");
+  EXPECT_TRUE(image->loadIncomplete());
+  // A whole package leaves no warning behind from the load before.
+  plat::TMemoryStream whole{DwfPackage({{"Plan", "sheets/a.w2d", "application/x-w2d", DwfLines(2)}})};
+  image->loadFromStream(whole);
+  EXPECT_TRUE(image->LoadWarnings().empty());
+  EXPECT_FALSE(image->loadIncomplete());
 }
 
 TEST(DwfPicture, RegistrationAndAPictureOfASheet)

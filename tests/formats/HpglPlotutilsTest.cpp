@@ -19,8 +19,6 @@
 
 namespace hpgl_plotutils_test {
 
-bool HpglPlotutilsInstalled() { return std::system("graph --version > /dev/null 2>&1") == 0; }
-
 struct HpglPlotutilsFixture {
   std::string Name;
   std::string Bytes;
@@ -57,7 +55,7 @@ std::vector<HpglPlotutilsFixture> HpglPlotutilsFixtures(const qtest::TempDir& AF
 
 TEST(HpglPlotutils, PlotsLoadWithPagesPenLayersAndExtents)
 {
-  if (!HpglPlotutilsInstalled()) GTEST_SKIP() << "graph (plotutils) is not installed";
+  QV_SKIP_UNLESS(qtest::HasCommand("graph"), "graph (plotutils)");
   qtest::TempDir folder;
   const auto fixtures = HpglPlotutilsFixtures(folder);
   TFRect firstExtents{};
@@ -94,7 +92,7 @@ TEST(HpglPlotutils, PlotsLoadWithPagesPenLayersAndExtents)
 
 TEST(HpglPlotutils, CutAndFlippedCopiesLoadWithoutHarm)
 {
-  if (!HpglPlotutilsInstalled()) GTEST_SKIP() << "graph (plotutils) is not installed";
+  QV_SKIP_UNLESS(qtest::HasCommand("graph"), "graph (plotutils)");
   qtest::TempDir folder;
   const auto fixtures = HpglPlotutilsFixtures(folder);
   std::mt19937 random(47);

@@ -20,11 +20,6 @@ namespace svg_render_test {
 
 using namespace svgtest;
 
-bool SvgRenderHasTool(const char* ATool)
-{
-  return std::system((std::string("command -v ") + ATool + " > /dev/null 2>&1").c_str()) == 0;
-}
-
 // The share of pixels whose channels differ by more than 64 in any of red, green and blue.
 double SvgRenderDifference(const gfx::Bitmap& A, const gfx::Bitmap& B)
 {
@@ -106,7 +101,7 @@ xmlns:xlink="http://www.w3.org/1999/xlink" width="200" height="200"><rect width=
 
 TEST(SvgRender, ShapeFixturesLookAlikeInOurRendererAndInRsvg)
 {
-  if (!SvgRenderHasTool("rsvg-convert")) GTEST_SKIP() << "rsvg-convert is not installed";
+  QV_SKIP_UNLESS(qtest::HasCommand("rsvg-convert"), "rsvg-convert (librsvg2-bin)");
   // Pattern tiles are drawn through the picture module's hooks, as in the application.
   InitializePictureModule();
   for (const SvgRenderFixture& f : kSvgRenderFixtures) {
@@ -119,7 +114,7 @@ TEST(SvgRender, ShapeFixturesLookAlikeInOurRendererAndInRsvg)
 
 TEST(SvgRender, TextLooksAlikeInOurRendererAndInRsvg)
 {
-  if (!SvgRenderHasTool("rsvg-convert")) GTEST_SKIP() << "rsvg-convert is not installed";
+  QV_SKIP_UNLESS(qtest::HasCommand("rsvg-convert"), "rsvg-convert (librsvg2-bin)");
   // Filled text, outlined text centred on its x, a span going on after a run, and glyphs along a path.
   const double difference = SvgRenderCompare("text", R"svg(<g font-family="Arial"><text x="20" y="60" font-size="48" fill="#0000ff">Hello</text>
 <text x="100" y="120" font-size="40" text-anchor="middle" fill="none" stroke="#ff0000" stroke-width="2">SVG</text>
@@ -178,7 +173,8 @@ TEST(SvgRender, FillsTakeTheirOwnFillRule)
 fill="#0000ff"/></g>)", 100, 100, true, false},
       {"hole_gradient", gradientHole.c_str(), 100, 100, true, false},
   };
-  const bool rsvg = SvgRenderHasTool("rsvg-convert");
+  // Our renderer is checked without rsvg-convert too; its reference pictures need it.
+  const bool rsvg = qtest::PrerequisiteOrNote(qtest::HasCommand("rsvg-convert"), "rsvg-convert (librsvg2-bin)");
   qtest::TempDir folder;
   for (const Case& c : shapes)
     for (const char* rule : {"nonzero", "evenodd"}) {
@@ -214,7 +210,7 @@ fill="#0000ff"/></g>)", 100, 100, true, false},
 
 TEST(SvgRender, PlotutilsOutputLoads)
 {
-  if (!SvgRenderHasTool("graph")) GTEST_SKIP() << "plotutils' graph is not installed";
+  QV_SKIP_UNLESS(qtest::HasCommand("graph"), "graph (plotutils)");
   qtest::TempDir folder;
   {
     std::ofstream data(folder / "data.txt");

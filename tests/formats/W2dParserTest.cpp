@@ -17,6 +17,7 @@
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/RasterCanvas.h"
 #include "platform/gfx/RasterGraphic.h"
+#include "support/Sha256.h"
 #include "support/TestSupport.h"
 #include "support/W2DWriter.h"
 #include "text/DXFConvText.h"
@@ -30,9 +31,8 @@ struct W2dParse {
   TkvW2DImage Image;
   TkvW2DState State;
   Tw2dParser Parser{State};
-  explicit W2dParse(const std::string& ABytes, std::span<const uint8_t> ADictionary = W2DCompressionDictionary())
+  explicit W2dParse(const std::string& ABytes)
   {
-    Parser.SetDictionary(ADictionary);
     plat::TMemoryStream stream{std::vector<uint8_t>(ABytes.begin(), ABytes.end())};
     Parser.LoadFromStream(Image.GetConverter(), stream);
   }
@@ -44,10 +44,10 @@ struct W2dParse {
   }
 };
 
-std::string W2dMessageOf(const std::string& ABytes, std::span<const uint8_t> ADictionary = {})
+std::string W2dMessageOf(const std::string& ABytes)
 {
   try {
-    W2dParse parse(ABytes, ADictionary);
+    W2dParse parse(ABytes);
   } catch (const Exception& e) {
     return e.what();
   }
@@ -61,14 +61,6 @@ void W2dExpectLine(TkvDXFLine* ALine, double AX1, double AY1, double AX2, double
   EXPECT_EQ(ALine->GetPoint().Y, AY1);
   EXPECT_EQ(ALine->GetPoint1().X, AX2);
   EXPECT_EQ(ALine->GetPoint1().Y, AY2);
-}
-
-// A test dictionary longer than the 2,047 bytes zlib blocks leave out, with opcode text near its start.
-std::vector<uint8_t> W2dTestDictionary()
-{
-  std::string text = "(Color 255,0,0,255) L 10,20 30,40 (LineWeight 2500) ";
-  while (text.size() < 3000) text += "0102030405060708091011121314151617181920 ";
-  return {text.begin(), text.end()};
 }
 
 TEST(W2dParser, HeaderAcceptance)
@@ -249,36 +241,59 @@ TEST(W2dParser, ExtendedOpcodesAreSkippedWholeOrRaise)
   for (const auto& e : errors) EXPECT_EQ(W2dMessageOf(e.Bytes), e.Error) << e.Bytes;
 }
 
-TEST(W2dParser, CompressedBlocksWithAndWithoutTheDictionary)
+TEST(W2dDictionary, IsTheFormatsStandardDictionary)
 {
-  const std::vector<uint8_t> dictionary = W2dTestDictionary();
-  // "(Color 255,0,0,255) L 10,20 30,40 " is taken from the dictionary by the encoders.
-  const std::string inner = "(Color 255,0,0,255) L 10,20 30,40 L 10,20 30,40   ";
+  // The hash routine itself, on the test vector of its standard.
+  ASSERT_EQ(qtest::Sha256Hex(qtest::BytesOf("abc")),
+            "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+  const std::span<const uint8_t> dictionary = W2DCompressionDictionary();
+  EXPECT_EQ(dictionary.size(), 13523u);
+  EXPECT_EQ(qtest::Sha256Hex(dictionary), "01092764c772a535f92a9f6e8a094e397802b431893ce2588d18d9d0de67e805");
+  const std::string_view opening = "(DashPattern (LineStyle (Copyright (Keywords (Viewport (CodePage ";
+  EXPECT_EQ(std::string_view(reinterpret_cast<const char*>(dictionary.data()), opening.size()), opening);
+}
+
+TEST(W2dParser, CompressedBlocksOverTheDictionary)
+{
+  const std::span<const uint8_t> dictionary = W2DCompressionDictionary();
+  // Opcode text the dictionary holds ("(LineWeight ", "(Color ") reached through it, and repeats within the block.
+  const std::string inner = "(Color 255,0,0,255) L 10,20 30,40 (LineWeight 250000) L 10,20 30,40 (Circle 5,5 7)   ";
+  const std::string plain = W2DWriter().Raw(inner).Line32(0, 0, 1, 1).Bytes;
+  W2dParse expected(plain);
+  ASSERT_EQ(expected.Entities().size(), 4u);
   for (bool zlib : {false, true}) {
     SCOPED_TRACE(zlib ? "zlib" : "LZ");
     W2DWriter w;
     if (zlib)
-      w.ZlibBlock(inner, std::span(dictionary).first(dictionary.size() - 2047));
+      w.ZlibBlock(inner, dictionary.first(11476));
     else
       w.LZBlock(inner, dictionary);
     w.Line32(0, 0, 1, 1);
-    W2dParse parse(w.Bytes, dictionary);
-    ASSERT_EQ(parse.Entities().size(), 3u);
+    W2dParse parse(w.Bytes);
+    ASSERT_EQ(parse.Entities().size(), 4u);
     W2dExpectLine(parse.At<TkvDXFLine>(1), 10, 20, 30, 40);
+    ASSERT_NE(parse.At<TkvDXFCircle>(2), nullptr);
+    EXPECT_EQ(parse.At<TkvDXFCircle>(2)->GetRadius(), 7);
     EXPECT_EQ(ColorCADToColor(parse.Entities()[0]->GetColorCAD()), 0x0000FFu);
+    EXPECT_NEAR(parse.Entities()[1]->GetLineWeight(), 1.0, 1e-9);
     // The state carries out of the block.
-    EXPECT_EQ(ColorCADToColor(parse.Entities()[2]->GetColorCAD()), 0x0000FFu);
-    const std::string message = W2dMessageOf(w.Bytes);
-    EXPECT_NE(message.find("dictionary"), std::string::npos) << message;
-    // Without the dictionary, blocks that do not need it read.
-    W2DWriter plain;
-    if (zlib)
-      plain.ZlibBlock(inner);
-    else
-      plain.LZBlock(inner);
-    W2dParse own(plain.Bytes);
-    EXPECT_EQ(own.Entities().size(), 2u);
+    EXPECT_EQ(ColorCADToColor(parse.Entities()[3]->GetColorCAD()), 0x0000FFu);
+    W2dExpectLine(parse.At<TkvDXFLine>(3), 0, 0, 1, 1);
   }
+  // The blocks did use the dictionary: the LZ block's first token copies the opening text from it (no literal), the
+  // zlib block asks for its preset dictionary (FDICT).
+  EXPECT_EQ(W2DWriter::LZ(inner, dictionary)[0] & 0x0F, 0);
+  EXPECT_NE(W2DWriter::Deflate(inner, dictionary.first(11476))[1] & 0x20, 0);
+  // A reference before the dictionary's first byte is damage, and says so.
+  W2DWriter before;
+  before.Line32(0, 0, 1, 1).Raw("{").Int32(20).Word(0x10).Byte(0x12).Raw("ab").Word(60000).Byte(0).Raw("}");
+  EXPECT_EQ(W2dMessageOf(before.Bytes),
+            "Corrupt File Error: an LZ reference reaches before the start of the compression dictionary.");
+  // A zlib block made over another preset dictionary does not inflate: it yields no opcodes, the stream goes on.
+  const std::vector<uint8_t> other(11476, 'x');
+  W2DWriter foreign;
+  foreign.ZlibBlock(inner, other).Line32(0, 0, 1, 1);
+  EXPECT_EQ(W2dParse(foreign.Bytes).Entities().size(), 1u);
   // Blocks inside blocks read, up to a bound.
   std::string nested = W2DWriter("").Line32(0, 0, 1, 1).Raw("   ").Bytes;
   for (int depth = 1; depth <= 3; ++depth) nested = W2DWriter("").ZlibBlock(nested + "   ").Raw("   ").Bytes;
@@ -289,7 +304,7 @@ TEST(W2dParser, CompressedBlocksWithAndWithoutTheDictionary)
   for (const std::string& tail : {std::string("\x0F"), std::string("\x1F\x05" "ab"), std::string("\x13" "ab")}) {
     W2DWriter cut;
     cut.Line32(0, 0, 1, 1).Raw("{").Int32(20).Word(0x10).Raw(tail);
-    EXPECT_EQ(W2dParse(cut.Bytes, dictionary).Entities().size(), 1u) << tail.size();
+    EXPECT_EQ(W2dParse(cut.Bytes).Entities().size(), 1u) << tail.size();
   }
   // A damaged zlib block yields no opcodes and the stream goes on after it.
   W2DWriter damaged;

@@ -245,6 +245,9 @@ TEST(W3dParser, OptionOpcodesAreReadOverWhole)
                  .Raw("tt").Bytes},
       {"F", HSFWriter(nullptr).Byte(0x13).Byte(0x13).Raw(nameOf("Arial")).Float(2).Byte(0).Float(30).Bytes},
       {"H", HSFWriter(nullptr).Word(0xC0).Word(0xC0).Int32(1).Int32(2).Bytes},
+      // The value takes a high word when the flags do, whatever its own bit 15 (as real streams write it).
+      {"H", HSFWriter(nullptr).Word(0x0002).Word(0xFFFD).Bytes},
+      {"H", HSFWriter(nullptr).Word(0x8040).Word(0).Word(0x0040).Word(0).Int32(1).Bytes},
       {"R", HSFWriter(nullptr).Int32(0x00600000).Int32(0x00600000).Int32(7).Float(1).Float(2).Bytes},
       {"R", HSFWriter(nullptr).Int32(0x00100000).Int32(0x00100000).Int32(0x08000004).Int32(0x08000004).Int32(0).Int32(0x3)
                 .Word(0).Word(0).Word(0).Word(0).Int32(0).Int32(0).Bytes},

@@ -89,6 +89,8 @@ struct ZipBuilder {
   };
   std::vector<Entry> Entries;
   std::string Comment;
+  // Bytes before the first entry, counted in the offsets (a DWF package's "(DWF V06.00)").
+  std::string Prefix;
 
   void Add(const std::string& AName, const std::string& AData, uint16_t AMethod, uint32_t AAttr = 0,
            uint16_t AFlags = 0)
@@ -110,7 +112,7 @@ struct ZipBuilder {
 
   std::vector<uint8_t> Build() const
   {
-    std::vector<uint8_t> out;
+    std::vector<uint8_t> out(Prefix.begin(), Prefix.end());
     std::vector<uint32_t> offsets;
     for (const Entry& e : Entries) {
       offsets.push_back(static_cast<uint32_t>(out.size()));

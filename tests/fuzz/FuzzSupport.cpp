@@ -89,6 +89,14 @@ std::string ReadFile(const fs::path& AFile)
   return ss.str();
 }
 
+fs::path SamplesDir()
+{
+  const char* env = std::getenv("QUORVEX_SAMPLES_DIR");
+  const fs::path dir = env && *env ? fs::path(env) : fs::path(QUORVEX_SAMPLES_DIR);
+  std::error_code error;
+  return fs::is_directory(dir, error) ? dir : fs::path();
+}
+
 UnicodeString WideOfBytes(std::string_view ABytes)
 {
   UnicodeString text;

@@ -63,6 +63,10 @@ private:
 // The bytes of a file (empty when it cannot be read).
 std::string ReadFile(const std::filesystem::path& AFile);
 
+// The folder of sample drawings (QUORVEX_SAMPLES_DIR in the environment, else the one beside the project), or an
+// empty path when it is not there: seeds from real files are added when it is.
+std::filesystem::path SamplesDir();
+
 // Library text from arbitrary bytes: pairs of bytes as UTF-16 units (any unit, lone surrogates included).
 UnicodeString WideOfBytes(std::string_view ABytes);
 

@@ -60,11 +60,9 @@ TEST(DrawPreview, LineLiesWhereTheStretchedFitPutsIt)
   RegisterComplexEntityClasses();
   InitializePictureModule();
   RegisterDXFReader();
-  const std::filesystem::path file = qtest::SamplesDir() / "dwg-dxf/2007/Line.dxf";
-  if (qtest::SamplesDir().empty() || !std::filesystem::exists(file)) {
-    if (qtest::SamplesRequired()) FAIL() << "no sample " << file;
-    GTEST_SKIP() << "no sample " << file;
-  }
+  QV_SAMPLES_DIR_OR_SKIP(samples);
+  const std::filesystem::path file = samples / "dwg-dxf/2007/Line.dxf";
+  QV_SKIP_UNLESS(std::filesystem::exists(file), "the sample " + file.string());
   TObjectPtr<TkvCADImage> picture = CreateCADImage(FindCADFileClass(u".dxf"));
   ASSERT_TRUE(picture);
   picture->LoadFromFile(Utf8ToUnicode(file.string()));

@@ -21,13 +21,6 @@
 
 namespace {
 
-std::filesystem::path DrawCorpusSamples()
-{
-  const std::filesystem::path samples = qtest::SamplesDir();
-  if (samples.empty() && qtest::SamplesRequired()) ADD_FAILURE() << "the samples folder is missing";
-  return samples;
-}
-
 std::string DrawCorpusQuote(const std::filesystem::path& APath)
 {
   std::string out = "'";
@@ -39,8 +32,7 @@ std::string DrawCorpusQuote(const std::filesystem::path& APath)
 
 TEST(DrawCorpus, EverySampleDrawsAtTwoSizes)
 {
-  const std::filesystem::path samples = DrawCorpusSamples();
-  if (samples.empty()) GTEST_SKIP() << "no samples folder";
+  QV_SAMPLES_DIR_OR_SKIP(samples);
   RegisterComplexEntityClasses();
   InitializePictureModule();
   RegisterDXFReader();
@@ -91,8 +83,7 @@ TEST(DrawCorpus, EverySampleDrawsAtTwoSizes)
 #ifdef QUORVEX_QVRENDER
 TEST(DrawCorpus, RenderToolOverTheShownDrawings)
 {
-  const std::filesystem::path samples = DrawCorpusSamples();
-  if (samples.empty()) GTEST_SKIP() << "no samples folder";
+  QV_SAMPLES_DIR_OR_SKIP(samples);
   const std::filesystem::path out = qtest::ArtifactsDir() / "render";
   std::filesystem::create_directories(out);
   std::vector<std::filesystem::path> files;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/W2DParser.h"
 #include "formats/ZipTestSupport.h"
 #include "support/HSFWriter.h"
 #include "support/W2DWriter.h"
@@ -45,9 +46,12 @@ inline std::string DwfFixtureW2d()
   w.Raw("\x06").Word(0x00E1).Raw("'Arial'").Int32(100).Word(16384).Word(512);
   w.Raw("\x18").Point32(10, 10).Raw("'opt'").Byte(1).Byte(1).Point32(0, 0).Point32(-5, 0).Point32(0, 0).Point32(0, 0);
   w.Raw("(Unknown a (Nested (Deeper x) y) b)").ExtBinary(0x0002, std::string(20, '\0'));
+  // Blocks over the W2D dictionary: opcode text taken from it.
+  const std::span<const uint8_t> dictionary = W2DCompressionDictionary();
   w.ZlibBlock(w2dtest::W2DWriter("").Line32(0, 0, 1, 1).Raw("k").Count(1).Count(3).Point32(0, 0).Point32(1, 0).Bytes +
-              "   ");
-  w.LZBlock(w2dtest::W2DWriter("").Line32(5, 5, 1, 1).Line32(5, 5, 1, 1).Raw("   ").Bytes);
+                  "(LineWeight 100) (Color 1,2,3,255)   ",
+              dictionary.first(kvW2DZlibDictionarySize));
+  w.LZBlock(w2dtest::W2DWriter("").Line32(5, 5, 1, 1).Line32(5, 5, 1, 1).Raw("(LineWeight 200)   ").Bytes, dictionary);
   return w.Bytes;
 }
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -25,6 +27,24 @@ bool SamplesRequired()
 {
   const char* v = std::getenv("QUORVEX_REQUIRE_SAMPLES");
   return v && std::string(v) == "1";
+}
+
+bool HasCommand(const std::string& AName)
+{
+  // Only names of tools: no characters the shell would read.
+  for (const char c : AName)
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_' && c != '.') return false;
+  return std::system(("command -v " + AName + " > /dev/null 2>&1").c_str()) == 0;
+}
+
+bool PrerequisiteOrNote(bool AReady, const std::string& AWhat)
+{
+  if (AReady) return true;
+  if (SamplesRequired())
+    ADD_FAILURE() << "required but missing: " << AWhat;
+  else
+    std::printf("  left out, missing: %s\n", AWhat.c_str());
+  return false;
 }
 
 fs::path ArtifactsDir()

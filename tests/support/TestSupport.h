@@ -16,8 +16,16 @@ namespace qtest {
 // an empty path when it is not there.
 std::filesystem::path SamplesDir();
 
-// True when QUORVEX_REQUIRE_SAMPLES=1: a missing samples folder is then a failure, not a skip.
+// True when QUORVEX_REQUIRE_SAMPLES=1 (CI sets it): a missing samples folder, sample file or tool is then a failure,
+// not a skip (QV_SKIP_UNLESS).
 bool SamplesRequired();
+
+// Whether a command is found on the PATH.
+bool HasCommand(const std::string& AName);
+
+// For a test that goes on without a tool and checks less: true when AReady; otherwise false after a failure when
+// samples and tools are required, else after a note on standard output of what was left out.
+bool PrerequisiteOrNote(bool AReady, const std::string& AWhat);
 
 // build/test/artifacts (created on first use): PNG, SVG and converted files for a person to look at.
 std::filesystem::path ArtifactsDir();
@@ -47,10 +55,16 @@ private:
 
 }  // namespace qtest
 
+// Skips the test when `ready` is false, saying what is missing (`what`: a tool and its package, a sample file); fails
+// it instead when samples and tools are required (QUORVEX_REQUIRE_SAMPLES=1), so that a clean machine without the
+// prerequisite cannot pass by skipping. Every test that needs a tool, a sample or a locale starts with it.
+#define QV_SKIP_UNLESS(ready, what)                                                              \
+  if (!(ready)) {                                                                                \
+    if (::qtest::SamplesRequired()) FAIL() << "required but missing: " << (what);                \
+    GTEST_SKIP() << "missing: " << (what);                                                       \
+  }
+
 // Binds `var` to the samples folder, or skips the test (fails it when samples are required).
 #define QV_SAMPLES_DIR_OR_SKIP(var)                                                              \
   const std::filesystem::path var = ::qtest::SamplesDir();                                       \
-  if (var.empty()) {                                                                             \
-    if (::qtest::SamplesRequired()) FAIL() << "sample drawings are required but missing";        \
-    GTEST_SKIP() << "sample drawings not found beside the project (../shared/samples)";          \
-  }
+  QV_SKIP_UNLESS(!var.empty(), "the sample drawings beside the project (../shared/samples)")

@@ -3,10 +3,13 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include <zlib.h>
 
@@ -63,7 +66,8 @@ public:
     Raw("{").Int32(static_cast<int32_t>(packed.size() + 3)).Word(0x11).Raw(packed);
     return Raw("}");
   }
-  // An LZ block of AInner whose references may reach into ADictionary (greedy; a match code of n copies n + 3 bytes, so matches are 4 bytes or more).
+  // An LZ block of AInner whose references may reach into ADictionary (a match code of n copies n + 3 bytes; this
+  // encoder makes matches of 4 bytes or more).
   W2DWriter& LZBlock(std::string_view AInner, std::span<const uint8_t> ADictionary = {})
   {
     const std::string packed = LZ(AInner, ADictionary);
@@ -89,6 +93,8 @@ public:
     return out;
   }
 
+  // Greedy LZ over the history (the dictionary, then the data): the longest match of 4 to 273 bytes within 65,536
+  // bytes back and no longer than its distance, found along hash chains of 4-byte prefixes, else a literal.
   static std::string LZ(std::string_view AData, std::span<const uint8_t> ADictionary)
   {
     std::string history(ADictionary.begin(), ADictionary.end());
@@ -108,23 +114,46 @@ public:
       out += static_cast<char>((ADistance - 1) & 0xFF);
       out += static_cast<char>((ADistance - 1) >> 8 & 0xFF);
     };
+    std::unordered_map<uint32_t, size_t> head;
+    std::vector<size_t> previous(history.size(), SIZE_MAX);
+    const auto key = [&history](size_t APos) {
+      uint32_t k;
+      std::memcpy(&k, history.data() + APos, 4);
+      return k;
+    };
+    const auto insert = [&](size_t APos) {
+      if (APos + 4 > history.size()) return;
+      const auto [it, fresh] = head.try_emplace(key(APos), APos);
+      if (!fresh) {
+        previous[APos] = it->second;
+        it->second = APos;
+      }
+    };
+    for (size_t pos = 0; pos < base; ++pos) insert(pos);
     size_t pos = base;
     while (pos < history.size()) {
       size_t bestLength = 0, bestDistance = 0;
-      const size_t from = pos > 65536 ? pos - 65536 : 0;
-      for (size_t start = from; start < pos; ++start) {
-        size_t length = 0;
-        while (length < 273 && pos + length < history.size() && history[start + length] == history[pos + length])
-          ++length;
-        if (length > bestLength) {
-          bestLength = length;
-          bestDistance = pos - start;
+      if (pos + 4 <= history.size()) {
+        const auto it = head.find(key(pos));
+        size_t start = it == head.end() ? SIZE_MAX : it->second;
+        for (int steps = 0; start != SIZE_MAX && pos - start <= 65536 && steps < 256; ++steps) {
+          size_t length = 0;
+          // No match overlaps its own end (how such a copy reads is not settled).
+          while (length < 273 && length < pos - start && pos + length < history.size() &&
+                 history[start + length] == history[pos + length])
+            ++length;
+          if (length > bestLength) {
+            bestLength = length;
+            bestDistance = pos - start;
+          }
+          start = previous[start];
         }
       }
       if (bestLength >= 4) {
         emit(bestLength, bestDistance);
-        pos += bestLength;
+        for (size_t end = pos + bestLength; pos < end; ++pos) insert(pos);
       } else {
+        insert(pos);
         literal += history[pos++];
         if (literal.size() == 270) emit(0, 0);
       }

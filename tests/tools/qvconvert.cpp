@@ -1,5 +1,6 @@
-// qvconvert IN OUT [--version AC10xx ...]: a test tool (never installed). Loads any drawing whose extension the
-// picture registry knows and writes it as DXF of the version asked (AC1015 by default); an OUT ending in ".dwg" is
+// qvconvert IN OUT [--version AC10xx ...]: a test tool (never installed). Loads a file of any format the library
+// reads (found through the picture registry by its extension: DWG, DXF, HP-GL/2 and PCL plot files, CGM, SVG and
+// SVGZ, DWF, W2D, STL) and writes the drawing as DXF of the version asked (AC1015 by default); an OUT ending in ".dwg" is
 // written as an R2000 DWG file (the version options are then ignored). With several --version
 // options the drawing is loaded once and written once per version, to OUT with "_AC10xx" put before its extension;
 // a failed version is reported and the others are still written. The exit status is 0 only after every write was
@@ -14,21 +15,15 @@
 #include <cstring>
 #include <exception>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "ToolDrawing.h"
 #include "document/DXFConv.h"
-#include "dwg-read/DWGImage.h"
 #include "dwg-write/CADtoDWG.h"
 #include "dxf/CADtoDXF.h"
-#include "dxf/DXF.h"
-#include "entities/DXFConvComplexEntities.h"
-#include "entities/DXFConvHatch.h"
-#include "formats/FormatReaders.h"
 #include "foundation/kvFunctionText.h"
 #include "picture/CADImage.h"
-#include "picture/PictureModule.h"
 #include "text/DXFConvText.h"
 
 namespace {
@@ -57,14 +52,10 @@ int Convert(const std::filesystem::path& in, const std::filesystem::path& out, c
 {
   const auto reason = [&](const std::string& AText) { AReasons += in.string() + ": " + AText + "\n"; };
   try {
-    const TClass pictureClass = FindCADFileClass(Utf8ToUnicode(in.extension().string()));
-    if (!pictureClass) {
-      reason("no reader for the extension \"" + in.extension().string() + "\"");
-      return 1;
-    }
-    TObjectPtr<TkvCADImage> picture = CreateCADImage(pictureClass);
+    std::string missing;
+    TObjectPtr<TkvCADImage> picture = qvtool::DrawingPictureFor(in, missing);
     if (!picture) {
-      reason("the reader's picture could not be made");
+      reason(missing);
       return 1;
     }
     try {
@@ -116,38 +107,14 @@ int main(int argc, char** argv)
     versions.emplace_back(version, argv[i + 1]);
   }
   if (versions.empty()) versions.emplace_back(acR2000, "AC1015");
-  // The whole model, the DXF reader and the picture module.
-  RegisterDocumentClasses();
-  RegisterTextClasses();
-  RegisterComplexEntityClasses();
-  RegisterHatchClasses();
-  RegisterDXFReader();
-  RegisterDWGReader();
-  RegisterFormatReaders();
-  InitializePictureModule();
+  qvtool::StartLibrary();
   if (std::strcmp(argv[1], "--list") != 0) {
     std::string reasons;
     const int status = Convert(argv[1], argv[2], versions, reasons);
     std::fputs(reasons.c_str(), stderr);
     return status;
   }
-  std::ifstream list(argv[2]);
-  if (!list) {
-    std::fprintf(stderr, "%s: cannot be read\n", argv[2]);
-    return 2;
-  }
-  for (std::string line; std::getline(list, line);) {
-    const size_t tab = line.find('\t');
-    if (tab == std::string::npos) continue;
-    const std::string in = line.substr(0, tab);
-    std::printf("begin\t%s\n", in.c_str());
-    std::fflush(stdout);
-    std::string reasons;
-    const int status = Convert(in, line.substr(tab + 1), versions, reasons);
-    for (char& c : reasons)
-      if (c == '\n' || c == '\t') c = ' ';
-    std::printf("end\t%d\t%s\t%s\n", status, in.c_str(), reasons.c_str());
-    std::fflush(stdout);
-  }
-  return 0;
+  return qvtool::RunList(argv[2], [&versions](const std::string& AIn, const std::string& AOut, std::string& AReasons) {
+    return Convert(AIn, AOut, versions, AReasons);
+  });
 }

@@ -1,0 +1,119 @@
+// The test tools open every format the library reads through the picture registry: a small file of each (HP-GL/2, a
+// PCL plot, CGM, SVG, SVGZ, a DWF package, W2D, STL) is written as DXF by qvconvert and drawn by qvrender, each tool
+// one process for all files; the DXF holds drawing entities and the picture shows them.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <span>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "ZipTestSupport.h"
+#include "platform/gfx/Bitmap.h"
+#include "platform/gfx/RasterGraphic.h"
+#include "support/CGMPictureFixtures.h"
+#include "support/DWFFixtures.h"
+#include "support/DrawingCompare.h"
+#include "support/TestSupport.h"
+
+#if defined(QUORVEX_QVCONVERT) && defined(QUORVEX_QVRENDER)
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ToolsFixture {
+  const char* File;
+  std::string Bytes;
+};
+
+std::vector<ToolsFixture> ToolsFixtures()
+{
+  const std::string svg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="200" height="100">
+<rect x="10" y="10" width="120" height="60" fill="#ff0000" stroke="#000000"/><circle cx="160" cy="50" r="30"/></svg>)";
+  const std::vector<uint8_t> cgm = cgmtest::PictureFixtures()[0].second;
+  const std::vector<uint8_t> svgz = ziptest::MakeGzip(svg);
+  const std::vector<dwftest::DwfFixture> dwf = dwftest::DwfFixtures();
+  const auto fixture = [&dwf](const char* AName) {
+    for (const dwftest::DwfFixture& f : dwf)
+      if (f.Name == AName) return f.Bytes;
+    return std::string();
+  };
+  return {
+      {"plot.plt", "IN;SP1;PU0,0;PD4000,0,4000,3000,0,3000,0,0;PU;SP2;CI1000;"},
+      // A raster row block of PCL, then HP-GL/2 entered by its escape.
+      {"plot.pcl", "\x1B" "E\x1B*r1A\x1B*b2W\xFF\xF0\x1B*b2W\x0F\xFF\x1B*rB\x1B%0BIN;SP1;PU0,0;PD2000,2000;\x1B%0A"},
+      {"picture.cgm", std::string(cgm.begin(), cgm.end())},
+      {"drawing.svg", svg},
+      {"drawing.svgz", std::string(svgz.begin(), svgz.end())},
+      {"package.dwf", fixture("dwf_package")},
+      {"stream.w2d", fixture("w2d_stream")},
+      {"solid.stl", fixture("stl_binary")},
+  };
+}
+
+// The "0" groups of a DXF file that are drawing entities.
+int ToolsDxfEntities(const fs::path& AFile)
+{
+  static const std::set<std::string> kinds = {"LINE",   "POLYLINE", "LWPOLYLINE", "CIRCLE", "ARC",    "ELLIPSE",
+                                              "TEXT",   "MTEXT",    "3DFACE",     "SOLID",  "HATCH",  "IMAGE",
+                                              "SPLINE", "POINT",    "INSERT",     "REGION", "3DSOLID"};
+  std::ifstream in(AFile, std::ios::binary);
+  int count = 0;
+  const auto trim = [](std::string& AText) {
+    while (!AText.empty() && (AText.back() == '\r' || AText.back() == ' ')) AText.pop_back();
+    AText.erase(0, AText.find_first_not_of(' '));
+  };
+  std::string code, value;
+  while (std::getline(in, code) && std::getline(in, value)) {
+    trim(code);
+    trim(value);
+    if (code == "0" && kinds.count(value)) ++count;
+  }
+  return count;
+}
+
+}  // namespace
+
+TEST(TestTools, EveryFormatGoesThroughBothTools)
+{
+  qtest::TempDir folder;
+  const std::vector<ToolsFixture> fixtures = ToolsFixtures();
+  std::string toDxf, toPng;
+  const auto pngOf = [](const ToolsFixture& F) { return qtest::ArtifactsDir() / (std::string("tools_") + F.File + ".png"); };
+  for (const ToolsFixture& f : fixtures) {
+    ASSERT_FALSE(f.Bytes.empty()) << f.File;
+    std::ofstream(folder / f.File, std::ios::binary) << f.Bytes;
+    toDxf += (folder / f.File).string() + "\t" + (folder / (std::string(f.File) + ".dxf")).string() + "\n";
+    toPng += (folder / f.File).string() + "\t" + pngOf(f).string() + "\n";
+  }
+  std::ofstream(folder / "dxf.txt") << toDxf;
+  std::ofstream(folder / "png.txt") << toPng;
+  // Each tool once, over every file.
+  int status = -1;
+  const std::string converted = qtest::RunProcess(
+      std::string(QUORVEX_QVCONVERT) + " --list " + qtest::ShellQuote((folder / "dxf.txt").string()), status);
+  ASSERT_EQ(status, 0) << converted;
+  const std::string drawn = qtest::RunProcess(std::string(QUORVEX_QVRENDER) + " --list " +
+                                                  qtest::ShellQuote((folder / "png.txt").string()) + " --size 200x150",
+                                              status);
+  ASSERT_EQ(status, 0) << drawn;
+  for (const ToolsFixture& f : fixtures) {
+    SCOPED_TRACE(f.File);
+    const std::string done = "end\t0\t" + (folder / f.File).string() + "\t";
+    EXPECT_NE(converted.find(done), std::string::npos) << converted;
+    EXPECT_GT(ToolsDxfEntities(folder / (std::string(f.File) + ".dxf")), 0);
+    ASSERT_NE(drawn.find(done), std::string::npos) << drawn;
+    const std::string bytes = qtest::ReadFileBytes(pngOf(f));
+    const gfx::Bitmap picture = gfx::DecodePng(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+    int ink = 0;
+    for (int y = 0; y < picture.height(); ++y)
+      for (int x = 0; x < picture.width(); ++x) ink += (picture.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF;
+    EXPECT_GT(ink, 0);
+  }
+}
+
+#endif
