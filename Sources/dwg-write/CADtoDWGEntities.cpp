@@ -1,8 +1,8 @@
 // The entity dispatch of the R2000 writer and the records of the simple entities.
 //
 // WriteEntity picks the type code of an entity (a table by kind, then rules by class: SEQEND pairs of polylines and
-// attributed inserts, vertex codes by their polyline, MINSERT, every dimension as 21, MPOLYGON or HATCH, how an image
-// goes out), then its route: a record of its own (the simple kinds here, the complex ones in CADtoDWGComplex.cpp),
+// attributed inserts, vertex codes by their polyline, MINSERT, a dimension's record by its kind, MPOLYGON or HATCH,
+// how an image goes out), then its route: a record of its own (the simple kinds here, the complex ones in CADtoDWGComplex.cpp),
 // the simple entities of its group (ExportEntityGroup), or an invisible POINT in its place for what R2000 cannot
 // hold (a pattern, an external reference record, a surface, an INSERT of REDLINE, a group that cannot be made).
 //
@@ -157,6 +157,20 @@ TFPoint PlaceholderPoint(TkvDXFEntity* AEntity)
   return TFPoint{};
 }
 
+// The record of a dimension's kind; a kind the model leaves undefined goes out as a rotated one.
+uint16_t DWGDimensionCode(TkvDimensionType AKind)
+{
+  switch (AKind) {
+    case dmtOrdinate: return 20;
+    case dmtAligned: return 22;
+    case dmtAngular3Point: return 23;
+    case dmtAngular: return 24;
+    case dmtRadius: return 25;
+    case dmtDiameter: return 26;
+    default: return 21;
+  }
+}
+
 // Whether a simple code's record can be written for this entity's class.
 bool HasClassOfCode(uint16_t ACode, const TkvDXFEntity* AEntity)
 {
@@ -243,8 +257,8 @@ uint16_t TkvCADtoDWG::ResolveEntityCode(TkvDXFEntity* AEntity, const TkvDirectEx
     code = seqEndPair(typeid(*AEntity) == typeid(TkvCADMInsert) ? 8 : 7);
   } else if (kind == ceInsert && typeid(*AEntity) == typeid(TkvCADMInsert)) {
     code = 8;
-  } else if (dynamic_cast<TkvDXFDimension*>(AEntity)) {
-    code = 21;
+  } else if (auto* dimension = dynamic_cast<TkvDXFDimension*>(AEntity)) {
+    code = DWGDimensionCode(dimension->GetDimType());
   } else if (dynamic_cast<TkvCADPolyPolygon*>(AEntity)) {
     code = kind == ceMPolygon ? 3001 : 78;
   } else if (kind == ceImageEnt) {

@@ -25,6 +25,8 @@
 #include "support/DWGWriterProbe.h"
 #include "support/TestSupport.h"
 #include "document/DXFConvViewports.h"
+#include "entities/DXFConvDimensions.h"
+#include "DWGDimensionPoints.h"
 #include "text/DXFConvText.h"
 
 namespace entitycorpus {
@@ -42,8 +44,8 @@ enum TAllowed {
                    // point kept), compared by its alignment point
   alFitWidth,      // fitted (horizontal alignment 5): its width factor is computed again from its alignment points
                    // when read, so its box is not compared
-  alNoBox,         // compared by its point: it is drawn from its dimension style, which the file holds with fixed
-                   // minor values
+  alNoBox,         // compared by its points (a dimension by its kind and the points its record holds): it is drawn
+                   // from its dimension style, which the file holds with fixed minor values
   alAddedViewport,  // the second layout whose first viewport is not viewport 1 gains its overall viewport
   alSixDecimals     // (against the DWG of the format owner's program) the owner's DXF holds a viewport's frame to six
                     // decimals: within 1e-6 of its size
@@ -105,11 +107,13 @@ const std::set<int> kGroupMemberKinds = {cePoint,     ceLine,  ceSolid, ceTrace,
 // One entity as the comparison sees it.
 struct TEntityView {
   int Kind = 0;
+  int Sub = 0;  // a dimension's kind
   TFRect Box{};
   TFPoint Point{};
   bool HasPoint = false;
   bool HasBox = true;
   double BoxTolerance = 0;  // relative to the box's size; 0 for the general rule
+  std::vector<TFPoint> Points;  // a dimension's defining points
 };
 
 // The entities of each layout (by upper-cased name), in order.
@@ -139,6 +143,10 @@ TLayoutViews ViewsOf(TkvCADImage& APicture, bool AWritten)
         if (IsAllowed(kind, alAlignPoint) && text->HasPoint1() && (text->GetHAlign() != 0 || text->GetVAlign() != 0))
           view.Point = text->GetPoint1();
         if (IsAllowed(kind, alFitWidth) && text->GetHAlign() == 5) view.HasBox = false;
+      }
+      if (const auto* dimension = dynamic_cast<const TkvDXFDimension*>(entity)) {
+        view.Sub = dimension->GetDimType();
+        for (const auto& [group, point] : qtest::DWGDimensionPoints(*dimension)) view.Points.push_back(point);
       }
       if (const auto* viewport = dynamic_cast<const TkvDXFViewport*>(entity)) {
         // A viewport by its frame on the sheet (the reader leaves the box of a viewport to the drawing).
@@ -195,19 +203,20 @@ std::vector<std::string> CompareLayout(const std::vector<TEntityView>& AExpected
     AFound.erase(std::find_if(AFound.rbegin(), AFound.rend(), isViewport).base() - 1);
   const bool groups =
       std::any_of(AExpected.begin(), AExpected.end(), [](const TEntityView& v) { return v.Kind == kNotCounted; });
-  std::map<int, int> expected, found;
+  std::map<std::pair<int, int>, int> expected, found;
   for (const TEntityView& view : AExpected)
-    if (view.Kind != kNotCounted && !(groups && kGroupMemberKinds.count(view.Kind))) ++expected[view.Kind];
+    if (view.Kind != kNotCounted && !(groups && kGroupMemberKinds.count(view.Kind))) ++expected[{view.Kind, view.Sub}];
   for (const TEntityView& view : AFound)
-    if (!(groups && kGroupMemberKinds.count(view.Kind))) ++found[view.Kind];
+    if (!(groups && kGroupMemberKinds.count(view.Kind))) ++found[{view.Kind, view.Sub}];
   if (expected != found) {
     std::ostringstream text;
     text << "counts:";
-    std::set<int> kinds;
+    std::set<std::pair<int, int>> kinds;
     for (const auto& [kind, n] : expected) kinds.insert(kind);
     for (const auto& [kind, n] : found) kinds.insert(kind);
-    for (int kind : kinds)
-      if (expected[kind] != found[kind]) text << " kind " << kind << " " << expected[kind] << " -> " << found[kind];
+    for (const auto& kind : kinds)
+      if (expected[kind] != found[kind])
+        text << " kind " << kind.first << "/" << kind.second << " " << expected[kind] << " -> " << found[kind];
     differences.push_back(text.str());
     return differences;
   }
@@ -220,10 +229,15 @@ std::vector<std::string> CompareLayout(const std::vector<TEntityView>& AExpected
   for (size_t i = 0; i < expectedKept.size() && i < foundKept.size(); ++i) {
     const TEntityView& a = expectedKept[i];
     const TEntityView& b = foundKept[i];
-    if (a.Kind != b.Kind) {
+    if (a.Kind != b.Kind || a.Sub != b.Sub) {
       differences.push_back("order at " + std::to_string(i));
       break;
     }
+    for (size_t k = 0; k < a.Points.size() && k < b.Points.size(); ++k)
+      if (!SamePoint(a.Points[k], b.Points[k]))
+        differences.push_back("defining point " + std::to_string(k) + " of entity " + std::to_string(i) + " kind " +
+                              std::to_string(a.Kind) + "/" + std::to_string(a.Sub) + ": " + PointText(a.Points[k]) +
+                              " read back as " + PointText(b.Points[k]));
     if (a.HasPoint && b.HasPoint && !SamePoint(a.Point, b.Point))
       differences.push_back("point of entity " + std::to_string(i) + " kind " + std::to_string(a.Kind) + " " + std::to_string(a.Point.X) + "," + std::to_string(a.Point.Y) + "," + std::to_string(a.Point.Z) + " vs " + std::to_string(b.Point.X) + "," + std::to_string(b.Point.Y) + "," + std::to_string(b.Point.Z));
     else if (a.HasBox && !SameBox(a.Box, b.Box, a.BoxTolerance))
@@ -480,6 +494,7 @@ std::map<std::u16string, std::vector<TEntityView>> SortedViews(TkvCADImage& APic
   for (auto& [layout, list] : views)
     std::stable_sort(list.begin(), list.end(), [](const TEntityView& A, const TEntityView& B) {
       if (A.Kind != B.Kind) return A.Kind < B.Kind;
+      if (A.Sub != B.Sub) return A.Sub < B.Sub;
       if (A.Point.X != B.Point.X) return A.Point.X < B.Point.X;
       if (A.Point.Y != B.Point.Y) return A.Point.Y < B.Point.Y;
       if (A.Box.Left != B.Box.Left) return A.Box.Left < B.Box.Left;
