@@ -435,17 +435,23 @@ void TkvCADtoDWG::WriteEndBlk(TkvDXFBlock* ABlock, const TkvDirectExportData& AD
 
 void TkvCADtoDWG::WriteEntityGroupOrPlaceholder(TkvDXFEntity* AEntity, const TkvDirectExportData& AData)
 {
-  // The group's members (and their vertices) are freed with the group: handles given to them during the export are
-  // not taken back later. Curves of bodies go out as 3D polylines (16) of their points.
+  // The members of a group made for the save (and their vertices) are freed with the group: handles given to them
+  // during the export are not taken back later. A proxy's own children stay in the document, so theirs are. Curves
+  // of bodies go out as 3D polylines (16) of their points.
+  TkvDXFEntity* members = ExportMembersOf(AEntity);
+  const bool madeGroup = members && members != AEntity;
+  // Every member has its handle before the first is written, so that each record names its neighbours.
+  for (int i = 0; members && i < members->GetCount(); ++i)
+    if (TkvDXFEntity* member = members->GetEntity(i)) GiveSaveHandle(member, !madeGroup);
   const size_t withAddedHandles = FEntitiesWithAddedHandles.size();
   bool written = false;
   try {
-    written = PrepareEntityGroup(AEntity) && ExportEntityGroup(AEntity, 16, AData);
+    written = members && members->GetCount() > 0 && ExportEntityGroup(AEntity, 16, AData);
   } catch (...) {
-    FEntitiesWithAddedHandles.resize(withAddedHandles);
+    if (madeGroup) FEntitiesWithAddedHandles.resize(withAddedHandles);
     throw;
   }
-  FEntitiesWithAddedHandles.resize(withAddedHandles);
+  if (madeGroup) FEntitiesWithAddedHandles.resize(withAddedHandles);
   if (!written) WritePlaceholderPoint(AEntity, AData);
 }
 
