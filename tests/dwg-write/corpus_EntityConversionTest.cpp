@@ -1,6 +1,8 @@
 // Every sample DXF the DXF reader loads, converted to an R2000 DWG file with its entities: the container check
-// passes, our DWG reader reads back the same entities per layout (kinds, counts, geometry within 1e-9) but for the
-// forms listed in one table, and the independent readers open every file.
+// passes, our DWG reader reads back the same entities per layout (kinds, counts, geometry within 1e-9, a dimension's
+// kind and points) but for the forms listed in one table, the DXF writer writes the same records per layout from the
+// drawing and from our DWG file of it but for what R2000 holds in another form (a second table), and the independent
+// readers open every file.
 #include <gtest/gtest.h>
 
 #include <algorithm>
