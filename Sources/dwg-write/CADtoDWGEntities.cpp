@@ -2,9 +2,10 @@
 //
 // WriteEntity picks the type code of an entity (a table by kind, then rules by class: SEQEND pairs of polylines and
 // attributed inserts, vertex codes by their polyline, MINSERT, a dimension's record by its kind, MPOLYGON or HATCH,
-// how an image goes out), then its route: a record of its own (the simple kinds here, the complex ones in CADtoDWGComplex.cpp),
-// the simple entities of its group (ExportEntityGroup), or an invisible POINT in its place for what R2000 cannot
-// hold (a pattern, an external reference record, a surface, an INSERT of REDLINE, a group that cannot be made).
+// how an image goes out), then its route: a record of its own (the simple kinds here, the complex ones in
+// CADtoDWGComplex.cpp), the simple entities the DXF writer writes for it too (ExportEntityGroup: a group, a proxy's
+// drawing), or an invisible POINT in its place for what neither can express (a pattern, an external reference
+// record, a surface, an INSERT of REDLINE, a solid without wireframe, a proxy without graphics).
 //
 // Choices where the format is stricter than a plain copy of the model:
 // - TEXT oblique angles are reduced by the shear's period of 180 degrees into (-90, 90): 100 goes out as -80, 200
