@@ -193,4 +193,14 @@ void TdwgDimRadius::ReadDimensionData(TdwgBitStream& ACursor)
 
 void TdwgDimRadius::SetDimensionKind() { AddFlags(4); }
 
+void TdwgDimDiameter::ReadDimensionData(TdwgBitStream& ACursor)
+{
+  // The far end of the chord (15) comes first, unlike a radius's points (AutoCAD's files and their DXF companions).
+  auto& dimension = DwgModelAs<TkvDXFDimension>(FEntity);
+  dimension.SetRadDefPoint(ACursor.Read3BD());
+  dimension.SetDefPoint(ACursor.Read3BD());
+  (void)ACursor.ReadBD();  // leader length
+  SetDimensionKind();
+}
+
 void TdwgDimDiameter::SetDimensionKind() { AddFlags(3); }

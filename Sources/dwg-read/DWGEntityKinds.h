@@ -268,6 +268,8 @@ public:
 
 class TdwgDimDiameter : public TdwgDimRadius {
 public:
+  // Points 15 and 10, the leader length.
+  void ReadDimensionData(TdwgBitStream& ACursor) override;
   // Diameter: 3.
   void SetDimensionKind() override;
 };

@@ -164,6 +164,13 @@ void TkvCADtoDWG::AddEntityWithAddedHandle(TkvDXFEntity* AEntity)
   if (AEntity) FEntitiesWithAddedHandles.push_back(AEntity);
 }
 
+void TkvCADtoDWG::GiveSaveHandle(TkvDXFEntity* AEntity, bool ATakeBack)
+{
+  if (AEntity->GetHandle() != 0) return;
+  AEntity->SetHandle(NextHandle());
+  if (ATakeBack) AddEntityWithAddedHandle(AEntity);
+}
+
 // ---------------------------------------------------------------------------------------------------------------
 // Sections.
 
@@ -359,12 +366,16 @@ uint64_t TkvCADtoDWG::GetDWGHandle(TkvDXFEntity* AEntity, bool AAssign, bool AFi
 {
   uint64_t handle = 0;
   if (AEntity) {
-    const TkvDXFGroup* group = AEntity->HasSubEntityGroup() && PrepareEntityGroup(AEntity)
-                                   ? AEntity->GetSubEntityGroup()
-                                   : nullptr;
-    if (group && group->GetCount() > 0) {
-      const TkvDXFEntity* member = group->GetEntity(AFirst ? 0 : group->GetCount() - 1);
-      handle = member ? member->GetHandle() : 0;
+    // An entity written as its members: the first or last record they are written as. A member without a handle
+    // gets its handle for the save here, when its neighbours ask for it, so that the chain of the layout holds it;
+    // a proxy's children stay in the document and give theirs back at the reset.
+    TkvDXFEntity* members = AEntity->HasSubEntityGroup() || (AEntity->GetEntType() & 0x7F) == ceProxy
+                                ? ExportMembersOf(AEntity)
+                                : nullptr;
+    if (members && members->GetCount() > 0) {
+      TkvDXFEntity* member = members->GetEntity(AFirst ? 0 : members->GetCount() - 1);
+      if (member) GiveSaveHandle(member, members == AEntity);
+      handle = member ? GetDWGHandle(member, false, AFirst, false, {}, 0) : 0;
     } else {
       handle = AEntity->GetHandle();
     }
@@ -391,14 +402,14 @@ uint64_t TkvCADtoDWG::GetDWGHandle(TkvDXFEntity* AEntity, bool AAssign, bool AFi
   return handle;
 }
 
-uint64_t TkvCADtoDWG::GetNextEntityHandle(TkvDXFGroup* AList, int AIndex) const
+uint64_t TkvCADtoDWG::GetNextEntityHandle(TkvDXFEntity* AList, int AIndex) const
 {
   if (!AList || AIndex < -1 || AIndex + 1 >= AList->GetCount()) return 0;
   // The lookup may make a complex entity's group of simple entities (listed to be freed with the save's groups).
   return const_cast<TkvCADtoDWG*>(this)->GetDWGHandle(AList->GetEntity(AIndex + 1), false, true, false, {}, 0);
 }
 
-uint64_t TkvCADtoDWG::GetPrevEntityHandle(TkvDXFGroup* AList, int AIndex) const
+uint64_t TkvCADtoDWG::GetPrevEntityHandle(TkvDXFEntity* AList, int AIndex) const
 {
   if (!AList || AIndex < 1 || AIndex - 1 >= AList->GetCount()) return 0;
   return const_cast<TkvCADtoDWG*>(this)->GetDWGHandle(AList->GetEntity(AIndex - 1), false, false, false, {}, 0);

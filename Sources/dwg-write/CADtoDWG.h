@@ -251,8 +251,8 @@ protected:
   void InitDefaults() override;
   // The handle of the entity at AIndex + 1 (its first simple entity when complex) or AIndex - 1 (its last simple
   // entity) of AList; 0 outside the list.
-  uint64_t GetNextEntityHandle(TkvDXFGroup* AList, int AIndex) const override;
-  uint64_t GetPrevEntityHandle(TkvDXFGroup* AList, int AIndex) const override;
+  uint64_t GetNextEntityHandle(TkvDXFEntity* AList, int AIndex) const override;
+  uint64_t GetPrevEntityHandle(TkvDXFEntity* AList, int AIndex) const override;
   // The whole file, in the order described at the top of CADtoDWG.cpp.
   void WriteBody(plat::TStream& AStream) override;
 
@@ -299,7 +299,8 @@ protected:
   // objects stream. Handle 0 raises "Handle is invalid".
   void FinishObjectRecord(TkvDWGBits& ABits, const TkvDWGHandleArray& AHandles, uint16_t ATypeCode,
                           uint64_t AHandle);
-  // The handle lookup: an entity's own handle (a complex entity's first or last simple entity), or the one created
+  // The handle lookup: an entity's own handle (for an entity written as its members, that of the first or last
+  // record they are written as), or the one created
   // object of a type code (by name among several); with AAssign a new handle is given when none is found; with
   // AMustExist none found raises "Handle is invalid".
   uint64_t GetDWGHandle(TkvDXFEntity* AEntity, bool AAssign, bool AFirst, bool AMustExist,
@@ -318,6 +319,9 @@ protected:
   uint16_t MapTypeCode(uint16_t ACode) const;
   // Remembers an entity that got a handle only for this save (its handle is set back to 0 by the reset step).
   void AddEntityWithAddedHandle(TkvDXFEntity* AEntity);
+  // A handle for the save to an entity that has none; with ATakeBack the reset step takes it back (an entity that
+  // stays in the document), otherwise it goes with its entity (a member of a group made for the save).
+  void GiveSaveHandle(TkvDXFEntity* AEntity, bool ATakeBack);
 
   // --- Object records (CADtoDWGRecords.cpp) -------------------------------------------------------------------------
   // The record's start: OT, the RL placeholder of the handle-stream position, H own handle, the extended data of
@@ -362,13 +366,14 @@ protected:
   // simple entities of its group; or an invisible POINT in its place. A block is its ENDBLK request.
   void WriteEntity(TkvDXFEntity* AEntity, const TkvDirectExportData& AData, bool ATemporary) override;
   // The type code of an entity: the kind's entry, the forced code of the export data, the rules by class (SEQEND
-  // pairs, vertex codes, MINSERT, 21 for dimensions, MPOLYGON or HATCH, the image export kind); 3010 (a placeholder
+  // pairs, vertex codes, MINSERT, a dimension's kind, MPOLYGON or HATCH, the image export kind); 3010 (a placeholder
   // point) when nothing fits. ACommon receives the entity whose common data the record carries (the polyline of a
   // vertex or a SEQEND), AHandle the record's handle.
   uint16_t ResolveEntityCode(TkvDXFEntity* AEntity, const TkvDirectExportData& AData, TkvDXFEntity*& ACommon,
                              uint64_t& AHandle);
   void WriteEndBlk(TkvDXFBlock* ABlock, const TkvDirectExportData& AData);
-  // The simple entities of the entity's group; a placeholder point when it makes none.
+  // The simple entities the entity is written as (ExportMembersOf: its group, a proxy's own drawing); a placeholder
+  // point when it has none.
   void WriteEntityGroupOrPlaceholder(TkvDXFEntity* AEntity, const TkvDirectExportData& AData);
   // An invisible POINT with the entity's common properties and handle (a new one stored on the entity when it has
   // none), at its first point, the vertex's point or the origin.

@@ -10,8 +10,11 @@
 //   second conversion from the polyline's extrusion).
 // - A 2D POLYLINE carries its own polyline flags (closed bit computed), so spline- and curve-fit polylines keep the
 //   bits that tell readers their frame vertices are not geometry.
-// - A dimension record carries the text-position bit (bit 0 of its flags byte: text at its default place) and, for
-//   ordinates, the X/Y bit; its style and block references are written for every dimension type.
+// - A dimension goes out as the record of its kind (ordinate, rotated, aligned, angular by three points or two
+//   lines, radius, diameter), so that every kind keeps its own points; a diameter's record holds point 15 before
+//   point 10 (as AutoCAD's files and their DXF companions show), a radius's 10 before 15. The record carries the
+//   text-position bit (bit 0 of its flags byte: text at its default place) and, for ordinates, the X/Y bit; its
+//   style and block references are written for every dimension type.
 // - An elliptic hatch edge holds its major axis relative to the centre, as the document does; a spline edge keeps
 //   its rational and periodic flags and its weights.
 // - An image's clip boundary of any type but 1 is a BL count (0 without points) and the points; type 1 is exactly
@@ -342,9 +345,14 @@ void TkvCADtoDWG::WriteDWGDimension(TkvDXFEntity* AEntity, const TkvDirectExport
       ABits.Write3BD(dimension->GetDefPoint());
       break;
     case 25:
-    case 26:
       ABits.Write3BD(dimension->GetDefPoint());
       ABits.Write3BD(dimension->GetRadDefPoint());
+      ABits.WriteBD(0);  // leader length
+      break;
+    case 26:
+      // A diameter holds the far end of its chord (15) first.
+      ABits.Write3BD(dimension->GetRadDefPoint());
+      ABits.Write3BD(dimension->GetDefPoint());
       ABits.WriteBD(0);  // leader length
       break;
     default:  // 21 linear, 22 aligned

@@ -1,10 +1,11 @@
 // The entity dispatch of the R2000 writer and the records of the simple entities.
 //
 // WriteEntity picks the type code of an entity (a table by kind, then rules by class: SEQEND pairs of polylines and
-// attributed inserts, vertex codes by their polyline, MINSERT, every dimension as 21, MPOLYGON or HATCH, how an image
-// goes out), then its route: a record of its own (the simple kinds here, the complex ones in CADtoDWGComplex.cpp),
-// the simple entities of its group (ExportEntityGroup), or an invisible POINT in its place for what R2000 cannot
-// hold (a pattern, an external reference record, a surface, an INSERT of REDLINE, a group that cannot be made).
+// attributed inserts, vertex codes by their polyline, MINSERT, a dimension's record by its kind, MPOLYGON or HATCH,
+// how an image goes out), then its route: a record of its own (the simple kinds here, the complex ones in
+// CADtoDWGComplex.cpp), the simple entities the DXF writer writes for it too (ExportEntityGroup: a group, a proxy's
+// drawing), or an invisible POINT in its place for what neither can express (a pattern, an external reference
+// record, a surface, an INSERT of REDLINE, a solid without wireframe, a proxy without graphics).
 //
 // Choices where the format is stricter than a plain copy of the model:
 // - TEXT oblique angles are reduced by the shear's period of 180 degrees into (-90, 90): 100 goes out as -80, 200
@@ -157,6 +158,20 @@ TFPoint PlaceholderPoint(TkvDXFEntity* AEntity)
   return TFPoint{};
 }
 
+// The record of a dimension's kind; a kind the model leaves undefined goes out as a rotated one.
+uint16_t DWGDimensionCode(TkvDimensionType AKind)
+{
+  switch (AKind) {
+    case dmtOrdinate: return 20;
+    case dmtAligned: return 22;
+    case dmtAngular3Point: return 23;
+    case dmtAngular: return 24;
+    case dmtRadius: return 25;
+    case dmtDiameter: return 26;
+    default: return 21;
+  }
+}
+
 // Whether a simple code's record can be written for this entity's class.
 bool HasClassOfCode(uint16_t ACode, const TkvDXFEntity* AEntity)
 {
@@ -243,8 +258,8 @@ uint16_t TkvCADtoDWG::ResolveEntityCode(TkvDXFEntity* AEntity, const TkvDirectEx
     code = seqEndPair(typeid(*AEntity) == typeid(TkvCADMInsert) ? 8 : 7);
   } else if (kind == ceInsert && typeid(*AEntity) == typeid(TkvCADMInsert)) {
     code = 8;
-  } else if (dynamic_cast<TkvDXFDimension*>(AEntity)) {
-    code = 21;
+  } else if (auto* dimension = dynamic_cast<TkvDXFDimension*>(AEntity)) {
+    code = DWGDimensionCode(dimension->GetDimType());
   } else if (dynamic_cast<TkvCADPolyPolygon*>(AEntity)) {
     code = kind == ceMPolygon ? 3001 : 78;
   } else if (kind == ceImageEnt) {
@@ -421,17 +436,23 @@ void TkvCADtoDWG::WriteEndBlk(TkvDXFBlock* ABlock, const TkvDirectExportData& AD
 
 void TkvCADtoDWG::WriteEntityGroupOrPlaceholder(TkvDXFEntity* AEntity, const TkvDirectExportData& AData)
 {
-  // The group's members (and their vertices) are freed with the group: handles given to them during the export are
-  // not taken back later. Curves of bodies go out as 3D polylines (16) of their points.
+  // The members of a group made for the save (and their vertices) are freed with the group: handles given to them
+  // during the export are not taken back later. A proxy's own children stay in the document, so theirs are. Curves
+  // of bodies go out as 3D polylines (16) of their points.
+  TkvDXFEntity* members = ExportMembersOf(AEntity);
+  const bool madeGroup = members && members != AEntity;
+  // Every member has its handle before the first is written, so that each record names its neighbours.
+  for (int i = 0; members && i < members->GetCount(); ++i)
+    if (TkvDXFEntity* member = members->GetEntity(i)) GiveSaveHandle(member, !madeGroup);
   const size_t withAddedHandles = FEntitiesWithAddedHandles.size();
   bool written = false;
   try {
-    written = PrepareEntityGroup(AEntity) && ExportEntityGroup(AEntity, 16, AData);
+    written = members && members->GetCount() > 0 && ExportEntityGroup(AEntity, 16, AData);
   } catch (...) {
-    FEntitiesWithAddedHandles.resize(withAddedHandles);
+    if (madeGroup) FEntitiesWithAddedHandles.resize(withAddedHandles);
     throw;
   }
-  FEntitiesWithAddedHandles.resize(withAddedHandles);
+  if (madeGroup) FEntitiesWithAddedHandles.resize(withAddedHandles);
   if (!written) WritePlaceholderPoint(AEntity, AData);
 }
 

@@ -308,13 +308,20 @@ bool TkvCADDirectExport::PrepareEntityGroup(TkvDXFEntity* AEntity)
   return made;
 }
 
+TkvDXFEntity* TkvCADDirectExport::ExportMembersOf(TkvDXFEntity* AEntity)
+{
+  if (!AEntity) return nullptr;
+  if ((AEntity->GetEntType() & 0x7F) == ceProxy && !AEntity->HasSubEntityGroup()) return AEntity;
+  PrepareEntityGroup(AEntity);
+  return AEntity->GetSubEntityGroup();
+}
+
 bool TkvCADDirectExport::ExportEntityGroup(TkvDXFEntity* AEntity, uint16_t ADWGCode,
                                            const TkvDirectExportData& AData)
 {
   if (!AEntity) return false;
-  PrepareEntityGroup(AEntity);
-  TkvDXFGroup* group = AEntity->GetSubEntityGroup();
-  RaiseErrorIf(group == nullptr, u"Group is not supported");
+  TkvDXFEntity* members = ExportMembersOf(AEntity);
+  RaiseErrorIf(members == nullptr, u"Group is not supported");
   struct TFreeGroup {
     TkvCADDirectExport& Self;
     TkvDXFEntity* Entity;
@@ -325,13 +332,13 @@ bool TkvCADDirectExport::ExportEntityGroup(TkvDXFEntity* AEntity, uint16_t ADWGC
     }
   } freeGroup{*this, AEntity};
   const bool brep = dynamic_cast<const TkvBrepEntity*>(AEntity) != nullptr;
-  const int n = group->GetCount();
+  const int n = members->GetCount();
   for (int i = 0; i < n; ++i) {
-    const uint64_t prev = i == 0 ? AData.PrevEntHandle : GetPrevEntityHandle(group, i);
-    const uint64_t next = i < n - 1 ? GetNextEntityHandle(group, i) : AData.NextEntHandle;
+    const uint64_t prev = i == 0 ? AData.PrevEntHandle : GetPrevEntityHandle(members, i);
+    const uint64_t next = i < n - 1 ? GetNextEntityHandle(members, i) : AData.NextEntHandle;
     TkvDirectExportData data = MakeDirectExportData(AData.OwnerHandle, AData.EntMode, prev, next, AData.OwnerDWGCode,
                                                     AData.Owner, AData.EntDWGCode);
-    TkvDXFEntity* member = group->GetEntity(i);
+    TkvDXFEntity* member = members->GetEntity(i);
     const int kind = member ? member->GetEntType() & 0x7F : -1;
     if (brep && (kind == ceCircle || kind == ceArc || kind == ceEllipse)) {
       // The curves of a body go out as 3D polylines of their points (freed after the write, also when it raises).
@@ -439,9 +446,9 @@ void TkvCADDirectExport::InitDrawingProperties()
 
 void TkvCADDirectExport::WriteEntity(TkvDXFEntity*, const TkvDirectExportData&, bool) {}
 
-uint64_t TkvCADDirectExport::GetNextEntityHandle(TkvDXFGroup*, int) const { return 0; }
+uint64_t TkvCADDirectExport::GetNextEntityHandle(TkvDXFEntity*, int) const { return 0; }
 
-uint64_t TkvCADDirectExport::GetPrevEntityHandle(TkvDXFGroup*, int) const { return 0; }
+uint64_t TkvCADDirectExport::GetPrevEntityHandle(TkvDXFEntity*, int) const { return 0; }
 
 void TkvCADDirectExport::InitDefaults() { InitDrawingProperties(); }
 

@@ -186,8 +186,14 @@ public:
   // Makes sure the entity has its group of simple entities (made for the document and listed to be freed when
   // made here); answers whether the group has members.
   bool PrepareEntityGroup(TkvDXFEntity* AEntity);
-  // Writes a complex entity as the members of its group (WriteEntity for each, with previous and next handles);
-  // raises "Group is not supported" when the entity makes no group. The group is freed afterwards, also on failure.
+  // What a complex entity is written as, the same for every writer: the container whose children stand for it. Its
+  // group of simple entities (PrepareEntityGroup: REGION, 3DSOLID, BODY, flat entities, fills), or for a proxy the
+  // proxy itself, whose children are the drawing it carries (its stored graphics, a mesh's faces and edges); nil for
+  // an entity with neither.
+  TkvDXFEntity* ExportMembersOf(TkvDXFEntity* AEntity);
+  // Writes a complex entity as its members (ExportMembersOf; WriteEntity for each, with previous and next handles);
+  // raises "Group is not supported" when the entity has none. A group made for the save is freed afterwards, also
+  // on failure. Answers whether there was a member to write.
   bool ExportEntityGroup(TkvDXFEntity* AEntity, uint16_t ADWGCode, const TkvDirectExportData& AData);
   // A temporary 3D polyline of a curve's computed points, for the circles, arcs and ellipses of a B-rep body: the
   // curve's common properties and handle, its thickness, no normal, one 3D vertex per point (each with a handle of
@@ -260,8 +266,9 @@ protected:
   virtual int LineWeightToCode(bool AFlag, double AWeight) const;
   virtual void InitDrawingProperties();
   virtual void WriteEntity(TkvDXFEntity* AEntity, const TkvDirectExportData& AData, bool ATemporary);
-  virtual uint64_t GetNextEntityHandle(TkvDXFGroup* AList, int AIndex) const;
-  virtual uint64_t GetPrevEntityHandle(TkvDXFGroup* AList, int AIndex) const;
+  // The neighbours of child AIndex of a container (a block, a group, a proxy).
+  virtual uint64_t GetNextEntityHandle(TkvDXFEntity* AList, int AIndex) const;
+  virtual uint64_t GetPrevEntityHandle(TkvDXFEntity* AList, int AIndex) const;
   virtual void InitDefaults();
   virtual void WriteBody(plat::TStream& AStream);
   virtual void NoteImagesAsOle(int ACount);

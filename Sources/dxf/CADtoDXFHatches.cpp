@@ -444,5 +444,6 @@ void TkvCADtoDXF::WriteEntityGroup(TkvDXFEntity* AEntity)
 
 void TkvCADtoDXF::WriteProxy(TkvDXFEntity* AEntity)
 {
-  for (int i = 0; i < AEntity->GetCount(); ++i) WriteDXFEntity(AEntity->GetEntity(i));
+  // The drawing it carries, as the DWG writer writes it.
+  ExportEntityGroup(AEntity, 0, MakeDirectExportData(0, 2, 0, 0, 0, nullptr, 0));
 }

@@ -12,6 +12,7 @@
 #include <sstream>
 #include <typeinfo>
 
+#include "DWGDimensionPoints.h"
 #include "DWGRecordView.h"
 #include "dwg-read/DWGImage.h"
 #include "entities/DXFConvBoundaryData.h"
@@ -21,6 +22,7 @@
 #include "document/DXFConvPolylines.h"
 #include "dwg-read/DWGBits.h"
 #include "entities/DXFConvBoundary.h"
+#include "entities/DXFConvDimStyles.h"
 #include "entities/DXFConvDimensions.h"
 #include "entities/DXFConvHatch.h"
 #include "entities/DXFConvHatchPattern.h"
@@ -346,9 +348,10 @@ TEST(DWGComplexDimension, TheFlagsByteCarriesWhetherTheTextStandsAtItsDefaultPla
 {
   struct TCase {
     int32_t Flags;
+    int Code;  // the record of the dimension's kind
     int Byte;
   };
-  for (const TCase c : {TCase{0, 11}, TCase{128, 10}, TCase{1 | 32, 11}, TCase{128 | 32, 10}}) {
+  for (const TCase c : {TCase{0, 21, 11}, TCase{128, 21, 10}, TCase{1 | 32, 22, 11}, TCase{128 | 32, 21, 10}}) {
     SCOPED_TRACE(c.Flags);
     auto picture = qtest::NewDWGPicture();
     auto* dimension = qtest::AddEntityToModel(*picture, new TkvDXFDimension());
@@ -356,7 +359,7 @@ TEST(DWGComplexDimension, TheFlagsByteCarriesWhetherTheTextStandsAtItsDefaultPla
     dimension->SetFlags(c.Flags);
     const TComplexFile file = ComplexSave(*picture);
     const qtest::TDWGRecords records = ComplexRecords(file);
-    const auto dims = records.OfType(21);
+    const auto dims = records.OfType(c.Code);
     ASSERT_EQ(dims.size(), 1u);
     TdwgBitStream bits = ComplexEntityData(records, *dims[0]);
     (void)bits.Read3BD();
@@ -819,6 +822,123 @@ TEST(DWGComplexReadBack, OurReaderReadsTheComplexEntitiesBackWithTheirGeometry)
   qtest::ExpectNear(backImage->GetSize(), TFPoint{100, 50, 0});
   ASSERT_NE(backImage->ImageDef(), nullptr);
   EXPECT_EQ(backImage->ImageDef()->GetFileName(), u"plan.png");
+}
+
+TEST(DWGComplexDimension, EveryKindGoesOutAsItsOwnRecordAndComesBackWithItsPoints)
+{
+  // Each kind with the record it is written as and the points of that record after the data all kinds share (which
+  // holds 11 and 12), by their DXF groups in the record's order; 16 is a 2RD, the others 3BD. The model has no
+  // arc-length dimension.
+  struct TCase {
+    const char* Name;
+    int32_t Flags;
+    int Code;
+    std::vector<int> Record;
+  };
+  const TCase cases[] = {
+      {"rotated", dmtRotHorVert, 21, {13, 14, 10}},
+      {"aligned", dmtAligned, 22, {13, 14, 10}},
+      {"angular two lines", dmtAngular, 24, {16, 13, 14, 15, 10}},
+      {"angular three points", dmtAngular3Point, 23, {10, 13, 14, 15}},
+      {"ordinate of Y", dmtOrdinate, 20, {10, 13, 14}},
+      {"ordinate of X", dmtOrdinate | 64, 20, {10, 13, 14}},
+      {"radius", dmtRadius, 25, {10, 15}},
+      {"diameter", dmtDiameter, 26, {15, 10}},
+  };
+  // Distinct values per dimension and per point, none of them on a whole number; 11, 12 and 16 lie in the plane.
+  const auto pointOf = [](int ACase, int AGroup) {
+    const bool flat = AGroup == 11 || AGroup == 12 || AGroup == 16;
+    return TFPoint{ACase * 100 + AGroup + 0.125, ACase * 10 - AGroup - 0.375, flat ? 0 : AGroup * 0.5 + 0.0625};
+  };
+  auto picture = qtest::NewDWGPicture();
+  TkvDXFConverter* document = picture->GetConverter();
+  TkvDXFDimensionStyle* style = document->DimensionStyleByName(u"ARCH");
+  std::vector<TkvDXFBlock*> blocks;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const int n = static_cast<int>(i) + 1;
+    auto* dimension = new TkvDXFDimension();
+    dimension->SetFlags(cases[i].Flags);
+    dimension->SetDefPoint(pointOf(n, 10));
+    dimension->SetMiddlePoint(pointOf(n, 11));
+    dimension->SetPoint(pointOf(n, 12));
+    dimension->SetLinDefPoint1(pointOf(n, 13));
+    dimension->SetLinDefPoint2(pointOf(n, 14));
+    dimension->SetRadDefPoint(pointOf(n, 15));
+    dimension->SetArcDefPoint(pointOf(n, 16));
+    if (cases[i].Flags == dmtRotHorVert) dimension->SetAngle(30);
+    dimension->SetStyle(style);
+    blocks.push_back(ComplexBlock(*picture, u"*D" + IntToStr(n)));
+    dimension->SetBlock(blocks.back());
+    qtest::AddEntityToModel(*picture, dimension);
+  }
+
+  const TComplexFile file = ComplexSave(*picture);
+  const qtest::TDWGRecords records = ComplexRecords(file);
+  TObjectPtr<TkvDWGImage> dwg(new TkvDWGImage());
+  plat::TMemoryStream stream(file.Bytes);
+  dwg->loadFromStream(stream);
+  const std::vector<TkvDXFEntity*> back = ComplexModelKinds(*dwg)[ceDimension];
+  ASSERT_EQ(back.size(), std::size(cases));
+  std::map<int, size_t> ofCode;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const TCase& c = cases[i];
+    SCOPED_TRACE(c.Name);
+    const int n = static_cast<int>(i) + 1;
+    // The record of its kind: its points in their places, the dimension's style and block.
+    const auto ofType = records.OfType(c.Code);
+    ASSERT_GT(ofType.size(), ofCode[c.Code]);
+    const qtest::TDWGRecordView& record = *ofType[ofCode[c.Code]++];
+    TdwgBitStream bits = ComplexEntityData(records, record);
+    (void)bits.Read3BD();  // extrusion
+    const TF2DPoint middle = bits.Read2RD();
+    EXPECT_EQ((TFPoint{middle.X, middle.Y, 0}), pointOf(n, 11));
+    (void)bits.ReadBD();  // elevation
+    EXPECT_EQ(bits.ReadRC(), 11);
+    (void)qtest::DWGViewText(bits);
+    (void)bits.ReadBD();   // text rotation
+    (void)bits.ReadBD();   // horizontal direction
+    (void)bits.Read3BD();  // insertion scale
+    (void)bits.ReadBD();   // insertion rotation
+    (void)bits.ReadBS();   // attachment
+    (void)bits.ReadBS();   // line-spacing style
+    (void)bits.ReadBD();   // line-spacing factor
+    (void)bits.ReadBD();   // actual measurement
+    const TF2DPoint clone = bits.Read2RD();
+    EXPECT_EQ((TFPoint{clone.X, clone.Y, 0}), pointOf(n, 12));
+    for (int group : c.Record) {
+      SCOPED_TRACE(group);
+      if (group == 16) {
+        const TF2DPoint arc = bits.Read2RD();
+        EXPECT_EQ((TFPoint{arc.X, arc.Y, 0}), pointOf(n, 16));
+      } else {
+        EXPECT_EQ(bits.Read3BD(), pointOf(n, group));
+      }
+    }
+    EXPECT_EQ(ComplexOwnHandles(record),
+              (std::vector<TkvDWGHandle>{{style->GetHandle(), 5}, {blocks[i]->GetHandle(), 5}}));
+
+    // Our reader: the kind, the same points, style and block.
+    const auto* dimension = EntityAs<TkvDXFDimension>(back[i]);
+    ASSERT_NE(dimension, nullptr);
+    EXPECT_EQ(dimension->GetDimType(), c.Flags & 7);
+    EXPECT_EQ(dimension->GetFlags() & 64, c.Flags & 64);
+    ASSERT_NE(dimension->GetStyle(), nullptr);
+    EXPECT_EQ(dimension->GetStyle()->GetName(), u"ARCH");
+    ASSERT_NE(dimension->GetBlock(), nullptr);
+    EXPECT_EQ(dimension->GetBlock()->GetName(), blocks[i]->GetName());
+    std::vector<int> groups = c.Record;
+    groups.insert(groups.end(), {11, 12});
+    std::sort(groups.begin(), groups.end());
+    for (int group : groups) {
+      SCOPED_TRACE(group);
+      qtest::ExpectNear(qtest::DimensionPointOfGroup(*dimension, group), pointOf(n, group), 1e-9);
+    }
+    // The corpus comparison takes the same points.
+    EXPECT_EQ(qtest::DWGDimensionGroups(dimension->GetDimType()), groups);
+    if (c.Flags == dmtRotHorVert) {
+      EXPECT_NEAR(dimension->GetAngle(), 30, 1e-9);
+    }
+  }
 }
 
 }  // namespace dwgcomplex_test

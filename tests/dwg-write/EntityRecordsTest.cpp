@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 #include <numbers>
 
 #include "document/DXFConv.h"
@@ -13,10 +14,13 @@
 #include "document/DXFConvPolylines.h"
 #include "document/DXFConvSplines.h"
 #include "dwg-read/DWGImage.h"
+#include "dxf/CADtoDXF.h"
+#include "entities/DXFConvProxy.h"
 #include "DWGRecordView.h"
 #include "entities/DXFConvFlat.h"
 #include "foundation/kvFunctionGeometry.h"
 #include "support/DWGWriterProbe.h"
+#include "support/DXFGroupPairReader.h"
 #include "support/TestSupport.h"
 #include "text/DXFConvText.h"
 
@@ -479,4 +483,78 @@ TEST(EntityRecords, AGroupExportWritesTheSimpleEntitiesAndNoRecordOfItsOwn)
   EXPECT_EQ(model->GetEntity(0)->GetEntType(), ceLine);
   EXPECT_EQ(model->GetEntity(1)->GetEntType(), ceLWPolyline);
   EXPECT_EQ(model->GetEntity(2)->GetEntType(), cePolyline);
+}
+
+TEST(EntityRecords, AProxyGoesOutAsTheDrawingItCarriesInTheChainOfItsLayout)
+{
+  using namespace entityrecords_test;
+  auto picture = qtest::NewDWGPicture();
+  TkvDXFLine* before = qtest::AddDWGLine(*picture, {0, 0, 0}, {1, 0, 0});
+  // A proxy carrying a face and a line (a mesh's faces and edges come in as such), and one carrying nothing.
+  auto* proxy = new TkvDXFProxy();
+  auto* face = new TkvDXF3dFace();
+  face->SetPoint({0, 0, 1});
+  face->SetPoint1({2, 0, 1});
+  face->SetPoint2({2, 2, 1});
+  face->SetPoint3({0, 2, 1});
+  ASSERT_GE(proxy->AddEntity(face), 0);
+  auto* edge = new TkvDXFLine();
+  edge->SetPoint({0, 0, 1});
+  edge->SetPoint1({2, 2, 1});
+  ASSERT_GE(proxy->AddEntity(edge), 0);
+  qtest::AddEntityToModel(*picture, proxy);
+  auto* empty = qtest::AddEntityToModel(*picture, new TkvDXFProxy());
+  TkvDXFLine* after = qtest::AddDWGLine(*picture, {5, 5, 0}, {6, 5, 0});
+  const std::vector<uint8_t> file = SaveEntityDrawing(*picture);
+  const qtest::TDWGRecords records(file);
+  ASSERT_TRUE(records.Check.Ok()) << records.Check.Summary();
+
+  // The proxy's drawing as its records, in the chain of the layout (previous and next entity are the references 1
+  // and 2 of a model-space entity). Nothing stands for the empty proxy but an invisible point with its handle.
+  EXPECT_EQ(records.Find(proxy->GetHandle()), nullptr);
+  std::vector<int> types;
+  uint64_t previous = 0;
+  for (const qtest::TDWGRecordView* record = &RecordOf(records, before); record;) {
+    types.push_back(record->Type);
+    ASSERT_GE(record->Handles.size(), 3u);
+    EXPECT_EQ(record->Handles[1].Handle, previous);
+    previous = record->Handle;
+    record = record->Handles[2].Handle != 0 ? records.Find(record->Handles[2].Handle) : nullptr;
+    if (types.size() > 5) break;
+  }
+  EXPECT_EQ(types, (std::vector<int>{19, 28, 19, 27, 19}));
+  EXPECT_EQ(previous, after->GetHandle());
+  // The handles the proxy's children took for the save are taken back; the placeholder's stays on its entity.
+  EXPECT_EQ(face->GetHandle(), 0u);
+  EXPECT_EQ(edge->GetHandle(), 0u);
+  ASSERT_NE(empty->GetHandle(), 0u);
+  int invisible = 0;
+  (void)EntityDataOf(records, RecordOf(records, empty), &invisible);
+  EXPECT_EQ(invisible, 1);
+
+  // Our reader reads them all (in the order of their handles); the DXF writer writes the same drawing for the proxy
+  // (and nothing for the empty one).
+  TObjectPtr<TkvDWGImage> dwg(new TkvDWGImage());
+  plat::TMemoryStream stream(file);
+  dwg->loadFromStream(stream);
+  const TkvDXFBlock* model = dwg->GetLayout(0)->GetPaperSpaceBlockIfAny();
+  ASSERT_NE(model, nullptr);
+  std::multiset<int> kinds;
+  for (int i = 0; i < model->GetCount(); ++i) kinds.insert(model->GetEntity(i)->GetEntType());
+  EXPECT_EQ(kinds, (std::multiset<int>{ceLine, ce3dFace, ceLine, cePoint, ceLine}));
+  const std::filesystem::path target = qtest::ArtifactsDir() / "dwg_write_proxy.dxf";
+  {
+    TkvCADtoDXF writer(picture.get());
+    writer.SaveToFile(target);
+  }
+  // The records of the ENTITIES section, but for those of paper space (67).
+  std::vector<std::string> entities;
+  bool inEntities = false;
+  for (const qtest::TDXFGroupPair& pair : qtest::ReadDXFGroupPairs(target)) {
+    if (pair.Code == 2 && pair.Value == "ENTITIES") inEntities = true;
+    if (pair.Code == 0 && pair.Value == "ENDSEC") inEntities = false;
+    if (inEntities && pair.Code == 0) entities.push_back(pair.Value);
+    if (inEntities && pair.Code == 67 && pair.Value == "1") entities.pop_back();
+  }
+  EXPECT_EQ(entities, (std::vector<std::string>{"LINE", "3DFACE", "LINE", "LINE"}));
 }

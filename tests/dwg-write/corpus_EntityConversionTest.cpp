@@ -1,6 +1,8 @@
 // Every sample DXF the DXF reader loads, converted to an R2000 DWG file with its entities: the container check
-// passes, our DWG reader reads back the same entities per layout (kinds, counts, geometry within 1e-9) but for the
-// forms listed in one table, and the independent readers open every file.
+// passes, our DWG reader reads back the same entities per layout (kinds, counts, geometry within 1e-9, a dimension's
+// kind and points) but for the forms listed in one table, the DXF writer writes the same records per layout from the
+// drawing and from our DWG file of it but for what R2000 holds in another form (a second table), and the independent
+// readers open every file.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +11,7 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <stdexcept>
 #include <typeinfo>
 
 #include "document/DXFConv.h"
@@ -16,15 +19,19 @@
 #include "document/DXFConvPolylines.h"
 #include "dwg-read/DWGImage.h"
 #include "dwg-write/CADtoDWG.h"
+#include "dxf/CADtoDXF.h"
 #include "dxf/DXF.h"
 #include "entities/DXFConvComplexEntities.h"
 #include "entities/DXFConvHatch.h"
 #include "picture/CADImage.h"
 #include "support/DWGR2000Checker.h"
+#include "support/DXFGroupPairReader.h"
 #include "support/DrawingCompare.h"
 #include "support/DWGWriterProbe.h"
 #include "support/TestSupport.h"
 #include "document/DXFConvViewports.h"
+#include "entities/DXFConvDimensions.h"
+#include "DWGDimensionPoints.h"
 #include "text/DXFConvText.h"
 
 namespace entitycorpus {
@@ -42,8 +49,8 @@ enum TAllowed {
                    // point kept), compared by its alignment point
   alFitWidth,      // fitted (horizontal alignment 5): its width factor is computed again from its alignment points
                    // when read, so its box is not compared
-  alNoBox,         // compared by its point: it is drawn from its dimension style, which the file holds with fixed
-                   // minor values
+  alNoBox,         // compared by its points (a dimension by its kind and the points its record holds): it is drawn
+                   // from its dimension style, which the file holds with fixed minor values
   alAddedViewport,  // the second layout whose first viewport is not viewport 1 gains its overall viewport
   alSixDecimals     // (against the DWG of the format owner's program) the owner's DXF holds a viewport's frame to six
                     // decimals: within 1e-6 of its size
@@ -105,11 +112,13 @@ const std::set<int> kGroupMemberKinds = {cePoint,     ceLine,  ceSolid, ceTrace,
 // One entity as the comparison sees it.
 struct TEntityView {
   int Kind = 0;
+  int Sub = 0;  // a dimension's kind
   TFRect Box{};
   TFPoint Point{};
   bool HasPoint = false;
   bool HasBox = true;
   double BoxTolerance = 0;  // relative to the box's size; 0 for the general rule
+  std::vector<TFPoint> Points;  // a dimension's defining points
 };
 
 // The entities of each layout (by upper-cased name), in order.
@@ -139,6 +148,10 @@ TLayoutViews ViewsOf(TkvCADImage& APicture, bool AWritten)
         if (IsAllowed(kind, alAlignPoint) && text->HasPoint1() && (text->GetHAlign() != 0 || text->GetVAlign() != 0))
           view.Point = text->GetPoint1();
         if (IsAllowed(kind, alFitWidth) && text->GetHAlign() == 5) view.HasBox = false;
+      }
+      if (const auto* dimension = dynamic_cast<const TkvDXFDimension*>(entity)) {
+        view.Sub = dimension->GetDimType();
+        for (const auto& [group, point] : qtest::DWGDimensionPoints(*dimension)) view.Points.push_back(point);
       }
       if (const auto* viewport = dynamic_cast<const TkvDXFViewport*>(entity)) {
         // A viewport by its frame on the sheet (the reader leaves the box of a viewport to the drawing).
@@ -195,19 +208,20 @@ std::vector<std::string> CompareLayout(const std::vector<TEntityView>& AExpected
     AFound.erase(std::find_if(AFound.rbegin(), AFound.rend(), isViewport).base() - 1);
   const bool groups =
       std::any_of(AExpected.begin(), AExpected.end(), [](const TEntityView& v) { return v.Kind == kNotCounted; });
-  std::map<int, int> expected, found;
+  std::map<std::pair<int, int>, int> expected, found;
   for (const TEntityView& view : AExpected)
-    if (view.Kind != kNotCounted && !(groups && kGroupMemberKinds.count(view.Kind))) ++expected[view.Kind];
+    if (view.Kind != kNotCounted && !(groups && kGroupMemberKinds.count(view.Kind))) ++expected[{view.Kind, view.Sub}];
   for (const TEntityView& view : AFound)
-    if (!(groups && kGroupMemberKinds.count(view.Kind))) ++found[view.Kind];
+    if (!(groups && kGroupMemberKinds.count(view.Kind))) ++found[{view.Kind, view.Sub}];
   if (expected != found) {
     std::ostringstream text;
     text << "counts:";
-    std::set<int> kinds;
+    std::set<std::pair<int, int>> kinds;
     for (const auto& [kind, n] : expected) kinds.insert(kind);
     for (const auto& [kind, n] : found) kinds.insert(kind);
-    for (int kind : kinds)
-      if (expected[kind] != found[kind]) text << " kind " << kind << " " << expected[kind] << " -> " << found[kind];
+    for (const auto& kind : kinds)
+      if (expected[kind] != found[kind])
+        text << " kind " << kind.first << "/" << kind.second << " " << expected[kind] << " -> " << found[kind];
     differences.push_back(text.str());
     return differences;
   }
@@ -220,10 +234,15 @@ std::vector<std::string> CompareLayout(const std::vector<TEntityView>& AExpected
   for (size_t i = 0; i < expectedKept.size() && i < foundKept.size(); ++i) {
     const TEntityView& a = expectedKept[i];
     const TEntityView& b = foundKept[i];
-    if (a.Kind != b.Kind) {
+    if (a.Kind != b.Kind || a.Sub != b.Sub) {
       differences.push_back("order at " + std::to_string(i));
       break;
     }
+    for (size_t k = 0; k < a.Points.size() && k < b.Points.size(); ++k)
+      if (!SamePoint(a.Points[k], b.Points[k]))
+        differences.push_back("defining point " + std::to_string(k) + " of entity " + std::to_string(i) + " kind " +
+                              std::to_string(a.Kind) + "/" + std::to_string(a.Sub) + ": " + PointText(a.Points[k]) +
+                              " read back as " + PointText(b.Points[k]));
     if (a.HasPoint && b.HasPoint && !SamePoint(a.Point, b.Point))
       differences.push_back("point of entity " + std::to_string(i) + " kind " + std::to_string(a.Kind) + " " + std::to_string(a.Point.X) + "," + std::to_string(a.Point.Y) + "," + std::to_string(a.Point.Z) + " vs " + std::to_string(b.Point.X) + "," + std::to_string(b.Point.Y) + "," + std::to_string(b.Point.Z));
     else if (a.HasBox && !SameBox(a.Box, b.Box, a.BoxTolerance))
@@ -367,6 +386,172 @@ std::string CountsText(const std::map<std::string, long>& ACounts)
   return text;
 }
 
+// --- The DXF writer's files of one drawing, written directly and through our DWG file ---------------------------
+
+// What an AC1015 DXF file written from our R2000 DWG file of a drawing holds in another form than one written from
+// the drawing itself, per layout: the kinds R2000 cannot hold. Every other record is the same in number.
+enum TR2000Form {
+  rfAsRecord,        // written as another record
+  rfPlaceholder,     // an invisible POINT for an entity neither writer can express (an ACIS solid or region without
+                     // wireframe, a proxy without graphics, a kind without a record): the DWG writer keeps its
+                     // handle, layer and colour so, the DXF writer leaves it out
+  rfLayoutViewport,  // a drawing without a paper layout: an R2000 file always holds one ("Layout1"), to which the DXF
+                     // writer gives its overall viewport
+};
+struct TR2000FormRow {
+  const char* Record;       // as the direct DXF file holds it (nullptr: nothing)
+  const char* RouteRecord;  // as the DXF file written from the DWG file holds it
+  TR2000Form What;
+};
+const TR2000FormRow kR2000Forms[] = {
+    {"ACAD_TABLE", "INSERT", rfAsRecord},  // R2000 has no table entity: the INSERT of its block
+    {nullptr, "POINT (placeholder)", rfPlaceholder},
+    {nullptr, "VIEWPORT", rfLayoutViewport},
+};
+
+const TR2000FormRow& R2000Form(TR2000Form AWhat)
+{
+  for (const TR2000FormRow& row : kR2000Forms)
+    if (row.What == AWhat) return row;
+  throw std::logic_error("no such row");
+}
+
+// Whether neither writer can express the entity: a kind without a record in either format, or one written as its
+// simple entities that has none.
+bool NeitherWriterExpresses(const TkvDXFEntity& AEntity)
+{
+  switch (AEntity.GetEntType() & 0x7F) {
+    case cePattern:
+    case ceXRef:
+    case ceSurface:
+    case ceSolidObject:
+    case ceEntity: return true;
+    case ceRegion:
+    case ceBody:
+    case ce3DSolid:
+    case ceIges:
+    case ceStep:
+    case ceBrep:
+    case ceProxy: return AEntity.GetCount() == 0;
+    default: return false;
+  }
+}
+
+using TLayoutRecords = std::map<std::string, std::map<std::string, int>>;
+
+// The records of each layout of a DXF file we wrote, by name, read with the light group reader: "MODEL" and "PAPER"
+// for the ENTITIES section (67 for paper space), the block name for the other paper-space blocks. VERTEX and SEQEND
+// are not counted; a DIMENSION counts with its kind ("DIMENSION 3"). An invisible POINT whose handle (group 5) one
+// of APlaceholders has counts as the placeholder of that entity.
+TLayoutRecords DXFRecordsPerLayout(const fs::path& AFile,
+                                   const std::map<std::string, const TkvDXFEntity*>& APlaceholders,
+                                   std::vector<const TkvDXFEntity*>& AStandsFor)
+{
+  TLayoutRecords records;
+  std::string section, block, record, handle;
+  bool paper = false, invisible = false;
+  int dimension = -1;
+  const auto count = [&]() {
+    if (record.empty() || record == "VERTEX" || record == "SEQEND" || record == "BLOCK" || record == "ENDBLK") return;
+    std::string layout;
+    if (section == "ENTITIES")
+      layout = paper ? "PAPER" : "MODEL";
+    else if (section == "BLOCKS" && UnicodeToUtf8(UpperCase(Utf8ToUnicode(block))).rfind("*PAPER_SPACE", 0) == 0)
+      layout = block;
+    if (layout.empty()) return;
+    std::string name = record;
+    if (record == "DIMENSION") name += " " + std::to_string(dimension & 7);
+    if (record == "POINT" && invisible)
+      if (const auto it = APlaceholders.find(handle); it != APlaceholders.end()) {
+        name = R2000Form(rfPlaceholder).RouteRecord;
+        AStandsFor.push_back(it->second);
+      }
+    ++records[layout][name];
+  };
+  bool sectionName = false;
+  for (const qtest::TDXFGroupPair& pair : qtest::ReadDXFGroupPairs(AFile)) {
+    if (pair.Code == 0) {
+      count();
+      record.clear();
+      handle.clear();
+      paper = invisible = false;
+      dimension = -1;
+      sectionName = pair.Value == "SECTION";
+      if (pair.Value == "ENDSEC") section.clear();
+      if (section == "ENTITIES" || section == "BLOCKS") record = pair.Value;
+      continue;
+    }
+    if (sectionName && pair.Code == 2) {
+      section = pair.Value;
+      sectionName = false;
+    } else if (record == "BLOCK" && pair.Code == 2) {
+      block = pair.Value;
+    } else if (pair.Code == 5) {
+      handle = pair.Value;
+    } else if (pair.Code == 67) {
+      paper = pair.Value == "1";
+    } else if (pair.Code == 60) {
+      invisible = pair.Value == "1";
+    } else if (pair.Code == 70 && record == "DIMENSION") {
+      dimension = std::atoi(pair.Value.c_str());
+    }
+  }
+  count();
+  return records;
+}
+
+// The differences of the DXF file written through our DWG file (ARoute) from the one written directly (ADirect), per
+// layout, after the forms of kR2000Forms; ANoPaperLayout: the drawing has no paper layout.
+std::vector<std::string> CompareDXFRoutes(TLayoutRecords ADirect, TLayoutRecords ARoute, bool ANoPaperLayout)
+{
+  for (auto& [layout, names] : ADirect) {
+    const TR2000FormRow& table = R2000Form(rfAsRecord);
+    if (const auto it = names.find(table.Record); it != names.end()) {
+      names[table.RouteRecord] += it->second;
+      names.erase(table.Record);
+    }
+  }
+  for (auto& [layout, names] : ARoute) {
+    names.erase(R2000Form(rfPlaceholder).RouteRecord);
+    if (ANoPaperLayout && layout == "PAPER" && names[R2000Form(rfLayoutViewport).RouteRecord]-- == 0)
+      names[R2000Form(rfLayoutViewport).RouteRecord] = -1;  // shows as a difference: the viewport is missing
+  }
+  std::vector<std::string> differences;
+  std::set<std::string> layouts;
+  for (const auto& [layout, names] : ADirect) layouts.insert(layout);
+  for (const auto& [layout, names] : ARoute) layouts.insert(layout);
+  for (const std::string& layout : layouts) {
+    std::map<std::string, int>& direct = ADirect[layout];
+    std::map<std::string, int>& route = ARoute[layout];
+    std::set<std::string> names;
+    for (const auto& [name, n] : direct) names.insert(name);
+    for (const auto& [name, n] : route) names.insert(name);
+    for (const std::string& name : names)
+      if (direct[name] != route[name])
+        differences.push_back(layout + " " + name + ": " + std::to_string(direct[name]) + " direct, " +
+                              std::to_string(route[name]) + " through DWG");
+  }
+  return differences;
+}
+
+// The entities of every layout of a drawing that an invisible POINT of a DXF file may stand for, by handle as DXF
+// writes it.
+std::map<std::string, const TkvDXFEntity*> PlaceholderCandidates(TkvCADImage& APicture)
+{
+  std::map<std::string, const TkvDXFEntity*> candidates;
+  for (int i = 0; i < APicture.LayoutsCount(); ++i) {
+    const TkvDXFLayout* layout = APicture.GetLayout(i);
+    const TkvDXFBlock* block = layout ? layout->GetPaperSpaceBlockIfAny() : nullptr;
+    for (int k = 0; block && k < block->GetCount(); ++k)
+      if (const TkvDXFEntity* entity = block->GetEntity(k); entity && (entity->GetEntType() & 0x7F) != cePoint) {
+        char text[24];
+        std::snprintf(text, sizeof text, "%llX", static_cast<unsigned long long>(entity->GetHandle()));
+        candidates[text] = entity;
+      }
+  }
+  return candidates;
+}
+
 }  // namespace entitycorpus
 
 TEST(EntityCorpus, SampleDrawingsConvertToDWGAndReadBackWithTheirEntities)
@@ -428,6 +613,28 @@ TEST(EntityCorpus, SampleDrawingsConvertToDWGAndReadBackWithTheirEntities)
       continue;
     }
     dwg->GetExtents();
+    // The DXF writer's AC1015 files of the drawing and of our DWG file of it: the same records per layout but for
+    // what R2000 holds in another form.
+    {
+      fs::path direct = written.back(), route = written.back();
+      direct.replace_extension(".direct.dxf");
+      route.replace_extension(".route.dxf");
+      try {
+        TkvCADtoDXF(dxf.get()).SaveToFile(direct);
+        TkvCADtoDXF(dwg.get()).SaveToFile(route);
+      } catch (const Exception& e) {
+        ADD_FAILURE() << "DXF write: " << e.what();
+      }
+      std::vector<const TkvDXFEntity*> standsFor;
+      const TLayoutRecords directRecords = DXFRecordsPerLayout(direct, {}, standsFor);
+      const TLayoutRecords routeRecords = DXFRecordsPerLayout(route, PlaceholderCandidates(*dxf), standsFor);
+      for (const TkvDXFEntity* entity : standsFor)
+        EXPECT_TRUE(NeitherWriterExpresses(*entity)) << "a placeholder for entity " << entity->GetHandle()
+                                                     << " of kind " << (entity->GetEntType() & 0x7F);
+      for (const std::string& difference :
+           CompareDXFRoutes(directRecords, routeRecords, dxf->LayoutsCount() < 2))
+        ADD_FAILURE() << "DXF through DWG: " << difference;
+    }
     ourTypes[written.back().string()] = NpmTypeCounts(*dwg);
     ourGdalCounts[written.back().string()] = GdalModelCount(*dwg);
     const TLayoutViews found = ViewsOf(*dwg, true);
@@ -480,6 +687,7 @@ std::map<std::u16string, std::vector<TEntityView>> SortedViews(TkvCADImage& APic
   for (auto& [layout, list] : views)
     std::stable_sort(list.begin(), list.end(), [](const TEntityView& A, const TEntityView& B) {
       if (A.Kind != B.Kind) return A.Kind < B.Kind;
+      if (A.Sub != B.Sub) return A.Sub < B.Sub;
       if (A.Point.X != B.Point.X) return A.Point.X < B.Point.X;
       if (A.Point.Y != B.Point.Y) return A.Point.Y < B.Point.Y;
       if (A.Box.Left != B.Box.Left) return A.Box.Left < B.Box.Left;
