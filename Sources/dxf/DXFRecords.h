@@ -867,8 +867,6 @@ private:
   int32_t FRows = 0;
   int32_t FCols = 0;
   bool FGridMade = false;
-  // The cell cursor left the grid (a 171 beyond the last cell): cell groups do nothing until the record ends.
-  bool FPastEnd = false;
 };
 
 // "TABLESTYLE": the data, title and header cell styles, each started by a group 7.

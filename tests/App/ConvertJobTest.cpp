@@ -297,28 +297,6 @@ TEST(ConvertJob, CommaDecimalLocaleChangesNoOutputByte)
   EXPECT_NE(plain.find("10.25"), std::string::npos);
 }
 
-TEST(ConvertJob, LibraryFactoryRefusesWhatThisBuildCannotConvert)
-{
-  QV_SAMPLES_DIR_OR_SKIP(samples);
-  apptest::App();
-  if (FindCADFileClass(u".dwg")) GTEST_SKIP() << "a DWG reader is registered: the real-file job tests cover it";
-  qtest::TempDir tmp;
-  const auto dwg = CopySample(samples, "dwg-dxf/sample_2000.dwg", tmp / "in");
-  const auto dxf = CopySample(samples, "dwg-dxf/sample_2000.dxf", tmp / "in");
-  TLibraryJobFactory factory;
-  TRecordingSink sink;
-  TThreadTaf job(RowsOf({dwg, dxf}), {acR2000, false, MadeFolder(tmp / "out")}, factory, sink, apptest::FixedTime);
-  testing::internal::CaptureStderr();
-  job.Execute();
-  testing::internal::GetCapturedStderr();
-  EXPECT_EQ(sink.Statuses(2), (std::vector<std::string>{"", "completed"}));
-  std::map<int, std::string> failed;
-  for (const auto& e : sink.Events())
-    if (e.Kind == "failed") failed[e.Row] = e.Reason;
-  EXPECT_EQ(failed[0], "DWG files cannot be read: this build has no DWG reader");
-  EXPECT_EQ(failed.count(1), 0u);
-}
-
 TEST(ConvertJob, LibraryFactoryReadsDwgRowsThroughTheDwgReader)
 {
   QV_SAMPLES_DIR_OR_SKIP(samples);

@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "document/DXFConv.h"
@@ -17,18 +19,8 @@
 #include "picture/PreviewBitmap.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/RasterCanvas.h"
+#include "support/DrawingCompare.h"
 #include "support/TestSupport.h"
-
-namespace {
-
-std::string DrawCorpusQuote(const std::filesystem::path& APath)
-{
-  std::string out = "'";
-  for (const char c : APath.string()) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
-
-}  // namespace
 
 TEST(DrawCorpus, EverySampleDrawsAtTwoSizes)
 {
@@ -92,25 +84,50 @@ TEST(DrawCorpus, RenderToolOverTheShownDrawings)
                            "wipeout_door.dxf", "xclip.dxf", "valid_lineweights.dxf"})
     files.push_back(samples / "ezdxf-examples" / name);
   for (const auto& file : qtest::FilesWithExtension(samples / "dwg-dxf/2007", ".dxf")) files.push_back(file);
+  // Two runs of the tool over lists of "IN<tab>OUT" (the pictures, then the previews), each one process.
+  std::ofstream pictures(out / "pictures.list"), previews(out / "previews.list");
   for (const std::filesystem::path& file : files) {
-    SCOPED_TRACE(file.string());
     if (!std::filesystem::exists(file)) {
-      ADD_FAILURE() << "missing sample";
+      ADD_FAILURE() << "missing sample " << file;
       continue;
     }
     const std::string stem = file.parent_path().filename().string() + "_" + file.stem().string();
-    const std::filesystem::path png = out / (stem + ".png");
-    const std::string tool = std::string(QUORVEX_QVRENDER) + " " + DrawCorpusQuote(file) + " ";
-    EXPECT_EQ(std::system((tool + DrawCorpusQuote(png) + " --size 800x600").c_str()), 0);
-    EXPECT_TRUE(std::filesystem::exists(png));
-    EXPECT_EQ(std::system((tool + DrawCorpusQuote(out / (stem + "_preview")) + " --preview").c_str()), 0);
-    EXPECT_EQ(std::filesystem::file_size(out / (stem + "_preview.bmp")), 14u + 16364u);
+    pictures << file.string() << '\t' << (out / (stem + ".png")).string() << '\n';
+    previews << file.string() << '\t' << (out / (stem + "_preview")).string() << '\n';
     // The sample's own picture beside ours.
     std::filesystem::path jpg = file;
     jpg.replace_extension(".jpg");
     if (std::filesystem::exists(jpg))
       std::filesystem::copy_file(jpg, out / (stem + "_reference.jpg"),
                                  std::filesystem::copy_options::overwrite_existing);
+  }
+  pictures.close();
+  previews.close();
+  for (const char* options : {" --size 800x600", " --preview"}) {
+    const bool preview = std::string(options) == " --preview";
+    int status = -1;
+    const std::string output = qtest::RunProcess(std::string(QUORVEX_QVRENDER) + " --list " +
+                                                     qtest::ShellQuote((out / (preview ? "previews.list"
+                                                                                       : "pictures.list")).string()) +
+                                                     options,
+                                                 status);
+    ASSERT_EQ(status, 0) << output;
+    // Every file ends with status 0: "end<tab>STATUS<tab>IN<tab>REASON".
+    std::istringstream lines(output);
+    int ended = 0;
+    for (std::string line; std::getline(lines, line);) {
+      if (line.rfind("end\t", 0) != 0) continue;
+      ++ended;
+      EXPECT_EQ(line.substr(4, 2), "0\t") << line;
+    }
+    EXPECT_EQ(ended, int(files.size())) << output;
+  }
+  for (const std::filesystem::path& file : files) {
+    SCOPED_TRACE(file.string());
+    const std::string stem = file.parent_path().filename().string() + "_" + file.stem().string();
+    EXPECT_TRUE(std::filesystem::exists(out / (stem + ".png")));
+    ASSERT_TRUE(std::filesystem::exists(out / (stem + "_preview.bmp")));
+    EXPECT_EQ(std::filesystem::file_size(out / (stem + "_preview.bmp")), 14u + 16364u);
   }
 }
 #endif
