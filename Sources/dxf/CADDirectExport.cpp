@@ -158,13 +158,13 @@ void TkvCADDirectExport::EnumExportBlocks(const TkvExportBlockProc& AProc)
   TkvDXFConverter* document = GetConverter();
   if (!document) return;
   if (TkvDXFGroup* blocks = document->GetSection(csBlocks)) {
-    const UnicodeString modelName = GetModelSpaceName();
-    const UnicodeString paperName = GetPaperSpaceName();
     for (int i = 0; i < blocks->GetCount(); ++i) {
       auto* block = EntityAs<TkvDXFBlock>(blocks->GetEntity(i));
       if (!block || block->GetLayout()) continue;
+      // A space block without its layout (a reader makes an empty "*PAPER_SPACE" for an R12 file) is written once,
+      // under the target's space name, whichever form of the name it has.
       const UnicodeString upper = UpperCase(MakeDimBlockName(block->GetName()));
-      if (upper == modelName || upper == paperName || upper == u"REDLINE") continue;
+      if (IsSpaceBlockName(upper) || upper == u"REDLINE") continue;
       AProc(block, BlockWriteName(block), -1);
     }
   }
@@ -181,8 +181,30 @@ UnicodeString TkvCADDirectExport::BlockWriteName(const TkvDXFEntity* ABlock)
   if (!ABlock) return {};
   const UnicodeString name = MakeDimBlockName(ABlock->GetName());
   if (!name.empty()) return name;
-  auto [it, added] = FUnnamedBlocks.try_emplace(ABlock, static_cast<int>(FUnnamedBlocks.size()) + 1);
-  return IntToStr(it->second);
+  if (const auto it = FUnnamedBlocks.find(ABlock); it != FUnnamedBlocks.end()) return it->second;
+  // The first unnamed block of the save: the names the document's blocks are written under are taken (block names
+  // are compared without case), so that no number names a block the drawing holds.
+  if (FUnnamedBlocks.empty()) {
+    FTakenBlockNames.clear();
+    if (const TkvDXFConverter* document = GetConverter())
+      if (const TkvDXFGroup* blocks = document->GetSection(csBlocks))
+        for (int i = 0; i < blocks->GetCount(); ++i)
+          if (const TkvDXFEntity* block = blocks->GetEntity(i))
+            FTakenBlockNames.insert(UpperCase(MakeDimBlockName(block->GetName())));
+    FLastUnnamedBlock = 0;
+  }
+  UnicodeString number;
+  do
+    number = IntToStr(++FLastUnnamedBlock);
+  while (FTakenBlockNames.contains(number));
+  FUnnamedBlocks.emplace(ABlock, number);
+  return number;
+}
+
+bool TkvCADDirectExport::IsSpaceBlockName(const UnicodeString& AUpperName)
+{
+  return AUpperName == u"*MODEL_SPACE" || AUpperName == u"$MODEL_SPACE" || AUpperName == u"*PAPER_SPACE" ||
+         AUpperName == u"$PAPER_SPACE";
 }
 
 TObjectPtr<TkvDXFDimensionStyle> TkvCADDirectExport::CreateDefaultDimStyle(uint64_t AHandle) const

@@ -19,6 +19,7 @@
 #include <memory>
 #include <map>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -161,8 +162,12 @@ public:
   // block of every paper layout after the first other than GetSecondLayout, as "*PAPER_SPACE" and the layout index.
   void EnumExportBlocks(const TkvExportBlockProc& AProc);
   // The name a block is written under, wherever it is written or referred to: MakeDimBlockName of its name, or for
-  // a block without a name the number that names it for the whole save.
+  // a block without a name the number that names it for the whole save (1, 2, ... skipping every name a block of
+  // the document is written under).
   UnicodeString BlockWriteName(const TkvDXFEntity* ABlock);
+  // The model or paper space name of any version ("*MODEL_SPACE", "$MODEL_SPACE", "*PAPER_SPACE", "$PAPER_SPACE"),
+  // upper-cased.
+  static bool IsSpaceBlockName(const UnicodeString& AUpperName);
 
   // --- Objects made for a writer -----------------------------------------------------------------------------------
   TObjectPtr<TkvDXFDimensionStyle> CreateDefaultDimStyle(uint64_t AHandle) const;
@@ -288,6 +293,8 @@ private:
   void FreeGroups();
   std::vector<std::unique_ptr<TPendingImageFile>> FPendingImageFiles;
   std::filesystem::path FCreatedImageFolder;
-  // The number that names an unnamed block during this save.
-  std::unordered_map<const TkvDXFEntity*, int> FUnnamedBlocks;
+  // The name given to an unnamed block during this save, the last number given and the names that are taken.
+  std::unordered_map<const TkvDXFEntity*, UnicodeString> FUnnamedBlocks;
+  int FLastUnnamedBlock = 0;
+  std::unordered_set<UnicodeString> FTakenBlockNames;
 };

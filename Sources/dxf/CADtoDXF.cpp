@@ -451,7 +451,12 @@ void TkvCADtoDXF::WriteBody(plat::TStream& AStream)
   Progress(gfx::psRunning, 34);
   WriteDXFEntities();
   Progress(gfx::psRunning, 99);
-  WriteDXFObjects();
+  // R12 and older have no OBJECTS section: a reader of those versions takes the records there for entities without
+  // their subclass markers and refuses the file.
+  if (FVersion >= acR13)
+    WriteDXFObjects();
+  else
+    FreeImageDefs();
   WriteEOF(handSeedPos);
   stream.Close();
   Progress(gfx::psEnding, 100);

@@ -220,8 +220,9 @@ public:
   void WriteLayout(TkvDXFLayout* ALayout, int ALayoutIndex, int ATabOrder, uint64_t AHandle, uint64_t AOwner);
   // IMAGEDEF of a definition (the document's, or one the save made) under its dictionary.
   void WriteImageDef(const TkvDXFImageDef& ADefinition, uint64_t AOwner);
-  // 0:record name, 5:handle (every version), the subclass marker.
-  void AddObjectStart(std::string_view ARecord, std::string_view ASubclass, uint64_t AHandle);
+  // 0:record name, 5:handle, 330:owner (both for every version; the root dictionary's owner is 0), the subclass
+  // marker.
+  void AddObjectStart(std::string_view ARecord, std::string_view ASubclass, uint64_t AHandle, uint64_t AOwner);
   // 3:name, 350:handle.
   void AddDictionaryEntry(const UnicodeString& AName, uint64_t AHandle);
   // The child of the document's OBJECTS section of that name; nil when none.

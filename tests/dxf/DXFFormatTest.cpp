@@ -9,6 +9,7 @@
 #include "document/DXFConvBasicEntities.h"
 #include "text/DXFConvText.h"
 #include "text/MText.h"
+#include "foundation/kvFunctionText.h"
 
 namespace {
 
@@ -100,6 +101,80 @@ TEST(DXFVersionGates, R12HasNoHandlesSubclassesOwnersWeightsClassesOrHandseed)
   EXPECT_FALSE(HeaderVar(groups, "$CELWEIGHT").empty());
   EXPECT_TRUE(Records(Section(groups, "TABLES"), "BLOCK_RECORD").empty());
   EXPECT_TRUE(Records(Section(groups, "TABLES"), "DIMSTYLE").empty());
+}
+
+// The sections of each version: R12 and older have no CLASSES and no OBJECTS section (a reader of R12 takes the
+// records there for entities without their subclass markers and refuses the file). A space block without its layout
+// ("*PAPER_SPACE" as a reader makes it for an R12 file, "$MODEL_SPACE") is written once, under the version's name.
+TEST(DXFVersionGates, SectionsAndSpaceBlocksByVersion)
+{
+  auto picture = OneLine();
+  TkvDXFConverter* document = picture->GetConverter();
+  for (const char16_t* name : {u"*Paper_Space", u"$MODEL_SPACE"}) {
+    TObjectPtr<TkvDXFBlock> block(new TkvDXFBlock());
+    block->SetName(name);
+    document->GetSection(csBlocks)->AddEntity(block.get());
+    document->Loads(block.release());
+  }
+  using TNames = std::vector<std::string>;
+  const TNames old{"HEADER", "TABLES", "BLOCKS", "ENTITIES"};
+  const TNames full{"HEADER", "CLASSES", "TABLES", "BLOCKS", "ENTITIES", "OBJECTS"};
+  const struct {
+    TkvDWGVersion Version;
+    TNames Sections, Blocks;
+  } cases[] = {
+      {acR09, old, {"$MODEL_SPACE", "$PAPER_SPACE"}},
+      {acR10, old, {"$MODEL_SPACE", "$PAPER_SPACE"}},
+      {acR11, old, {"$MODEL_SPACE", "$PAPER_SPACE"}},
+      {acR12, old, {"$MODEL_SPACE", "$PAPER_SPACE"}},
+      {acR13, full, {"$MODEL_SPACE", "$PAPER_SPACE"}},
+      {acR14, full, {"*MODEL_SPACE", "*PAPER_SPACE"}},
+      {acR2000, full, {"*MODEL_SPACE", "*PAPER_SPACE"}},
+      {acR2013, full, {"*MODEL_SPACE", "*PAPER_SPACE"}},
+  };
+  for (const auto& c : cases) {
+    const auto groups = Groups(Write(*picture, c.Version));
+    TNames sections, blocks;
+    for (size_t i = 0; i + 1 < groups.size(); ++i)
+      if (groups[i] == TGroup{0, "SECTION"}) sections.push_back(groups[i + 1].Value);
+    for (const auto& record : Records(Section(groups, "BLOCKS"), "BLOCK")) blocks.push_back(ValueOf(record, 2));
+    const std::string version = UnicodeToUtf8(DWGVersionString(c.Version));
+    EXPECT_EQ(sections, c.Sections) << version;
+    EXPECT_EQ(blocks, c.Blocks) << version;
+  }
+}
+
+// Subclass markers from R13 on (R13 brought them: a reader of an R13 file refuses a SPLINE or MLINE without them),
+// none before.
+TEST(DXFVersionGates, SubclassMarkersFromR13)
+{
+  auto picture = OneLine();
+  using TNames = std::vector<std::string>;
+  const struct {
+    TkvDWGVersion Version;
+    TNames Line, Layer;
+  } cases[] = {
+      {acR12, {}, {}},
+      {acR13, {"AcDbEntity", "AcDbLine"}, {"AcDbSymbolTableRecord", "AcDbLayerTableRecord"}},
+      {acR14, {"AcDbEntity", "AcDbLine"}, {"AcDbSymbolTableRecord", "AcDbLayerTableRecord"}},
+  };
+  for (const auto& c : cases) {
+    const auto groups = Groups(Write(*picture, c.Version));
+    const std::string version = UnicodeToUtf8(DWGVersionString(c.Version));
+    const auto lines = Records(Section(groups, "ENTITIES"), "LINE");
+    const auto layers = Records(Section(groups, "TABLES"), "LAYER");
+    ASSERT_EQ(lines.size(), 1u) << version;
+    ASSERT_FALSE(layers.empty()) << version;
+    TNames line, layer;
+    for (const TGroup& g : lines[0])
+      if (g.Code == 100) line.push_back(g.Value);
+    for (const TGroup& g : layers[0])
+      if (g.Code == 100) layer.push_back(g.Value);
+    EXPECT_EQ(line, c.Line) << version;
+    EXPECT_EQ(layer, c.Layer) << version;
+    // From R13 the tables start with their marker too.
+    EXPECT_EQ(HasCode(Section(groups, "TABLES"), 100), c.Version >= acR13) << version;
+  }
 }
 
 TEST(DXFVersionGates, R13WritesHandseedButNoRecordHandles)
