@@ -324,13 +324,14 @@ void TkvCADtoDXF::AddSubclass(std::string_view AName)
   EndValue();
 }
 
-void TkvCADtoDXF::AddHandle(const TkvDXFEntity* AObject, int ACode, uint64_t AOwner)
+uint64_t TkvCADtoDXF::AddHandle(const TkvDXFEntity* AObject, int ACode, uint64_t AOwner)
 {
-  if (FVersion < acR14) return;
+  if (FVersion < acR14) return 0;
   uint64_t handle = AObject ? AObject->GetHandle() : 0;
   if (handle == 0) handle = NextHandle();
   AddHandleValue(ACode, handle);
   if (FVersion >= acR2000 && AOwner != 0) AddHandleValue(330, AOwner);
+  return handle;
 }
 
 void TkvCADtoDXF::AddHandleValue(int ACode, uint64_t AHandle)
@@ -433,6 +434,7 @@ void TkvCADtoDXF::WriteBody(plat::TStream& AStream)
     {
       Self.FStream = nullptr;
       Self.FPaperMode = false;
+      Self.FEntityOwner = 0;
     }
   } scope{*this};
   FStream = &stream;

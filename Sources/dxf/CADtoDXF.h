@@ -78,7 +78,8 @@ public:
   void AddLineTypeName(const TkvDXFEntity* ALineType);
   void AddColor(const TkvColorCAD& AColor, bool AVisible);
   void AddSubclass(std::string_view AName);
-  void AddHandle(const TkvDXFEntity* AObject, int ACode, uint64_t AOwner);
+  // Answers the handle written (0 below R14).
+  uint64_t AddHandle(const TkvDXFEntity* AObject, int ACode, uint64_t AOwner);
   void AddHandleValue(int ACode, uint64_t AHandle);
   void AddSectionStart(std::string_view AName);
   void AddSectionEnd();
@@ -134,16 +135,32 @@ public:
   void WriteDimStyleTable();
   void WriteDimStyle(TkvDXFEntity* AStyle);
   void WriteDXFBlocks();
-  void WriteBlock(TkvDXFEntity* ABlock, const UnicodeString& AName);
+  // ASpaceBlock: for a space written empty (ABlock nil), the layout's block whose record the table wrote for it.
+  void WriteBlock(TkvDXFEntity* ABlock, const UnicodeString& AName, TkvDXFBlock* ASpaceBlock = nullptr);
   void WriteDXFEntities();
   void WriteLayoutEntities(TkvDXFLayout* ALayout);
   void WriteEOF(int64_t AHandSeedPos);
 
   // --- Entities ---------------------------------------------------------------------------------------------------
   void WriteDXFEntity(TkvDXFEntity* AEntity);
-  void AddEntityHeader(TkvDXFEntity* AEntity);
-  void AddEntityCommon(TkvDXFEntity* AEntity, std::string_view ARecord, std::string_view ASubclass);
-  void AddEntityStart(const TkvDXFEntity* AEntity, std::string_view ARecord, const UnicodeString* ALayerName);
+  // The common group of an entity record; each answers the handle written (0 below R14). From R2000 a record
+  // names its owner (330): FEntityOwner, the block record of the block or space being written, or the entity that
+  // holds the record (a polyline its vertices, an insert its attributes, both their SEQEND).
+  uint64_t AddEntityHeader(TkvDXFEntity* AEntity);
+  uint64_t AddEntityCommon(TkvDXFEntity* AEntity, std::string_view ARecord, std::string_view ASubclass);
+  uint64_t AddEntityStart(const TkvDXFEntity* AEntity, std::string_view ARecord, const UnicodeString* ALayerName);
+  // Sets FEntityOwner for the records written while it lives, and sets the previous owner back afterwards.
+  struct TOwnerScope {
+    TOwnerScope(TkvCADtoDXF& AWriter, uint64_t AOwner) : Writer(AWriter), Previous(AWriter.FEntityOwner)
+    {
+      Writer.FEntityOwner = AOwner;
+    }
+    ~TOwnerScope() { Writer.FEntityOwner = Previous; }
+    TOwnerScope(const TOwnerScope&) = delete;
+    TOwnerScope& operator=(const TOwnerScope&) = delete;
+    TkvCADtoDXF& Writer;
+    uint64_t Previous;
+  };
   bool WriteExtData(const TkvDXFEntity* AObject);
   // Items AFrom to ATo - 1 of extended data.
   void WriteExtDataItems(const TkvCADExtendedData& AData, int AFrom, int ATo);
@@ -246,6 +263,7 @@ protected:
   bool FContentOleByImage = false;
   bool FHasViewPortWindow = false;
   bool FPaperMode = false;
+  uint64_t FEntityOwner = 0;
   TBufferedStream* FStream = nullptr;
 
 private:

@@ -229,8 +229,11 @@ TEST(DXFEntities, CommonGroupOrderForAHiddenRGBEntityAndForR12)
   line->SetLayer(picture->GetConverter()->LayerByName(u"Walls"));
   const double dash[] = {1, -1};
   SetLType(line, picture->GetConverter()->AddLineType(u"Dashed", false, dash));
-  const auto r2000 = Records(Section(Groups(Write(*picture, acR2000)), "ENTITIES"), "LINE").at(0);
-  EXPECT_EQ(Codes(r2000), (std::vector<int>{0, 5, 100, 8, 100, 60, 370, 62, 420, 6, 10, 20, 30, 11, 21, 31}));
+  const auto groups = Groups(Write(*picture, acR2000));
+  const auto r2000 = Records(Section(groups, "ENTITIES"), "LINE").at(0);
+  EXPECT_EQ(Codes(r2000), (std::vector<int>{0, 5, 330, 100, 8, 100, 60, 370, 62, 420, 6, 10, 20, 30, 11, 21, 31}));
+  // Its owner is the model space's record.
+  EXPECT_EQ(ValueOf(r2000, 330), ValueOf(Records(Section(groups, "TABLES"), "BLOCK_RECORD").at(0), 5));
   EXPECT_EQ(ValueOf(r2000, 370), "35");
   EXPECT_EQ(ValueOf(r2000, 62), "3");
   EXPECT_EQ(ValueOf(r2000, 420), std::to_string(0x00FF00));
