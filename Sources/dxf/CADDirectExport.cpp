@@ -168,11 +168,15 @@ void TkvCADDirectExport::EnumExportBlocks(const TkvExportBlockProc& AProc)
       AProc(block, BlockWriteName(block), -1);
     }
   }
+  // Before R2000 a file has one paper space and no layout objects: a reader drops a "*PAPER_SPACE2" record as a
+  // layout's without its layout, with its entities. The further layouts' blocks then go out as ordinary blocks,
+  // "$PAPER_SPACE" and the index (our reader takes them for layouts again).
   const TkvDXFLayout* second = GetSecondLayout();
+  const UnicodeString prefix = FVersion >= acR2000 ? u"*PAPER_SPACE" : u"$PAPER_SPACE";
   for (int i = 1; i < FCADImage->LayoutsCount(); ++i) {
     TkvDXFLayout* layout = FCADImage->GetLayout(i);
     if (!layout || layout == second) continue;
-    AProc(layout->GetPaperSpaceBlockIfAny(), u"*PAPER_SPACE" + IntToStr(i), i);
+    AProc(layout->GetPaperSpaceBlockIfAny(), prefix + IntToStr(i), i);
   }
 }
 

@@ -159,7 +159,8 @@ public:
   TkvDXFLayout* GetSecondLayout() const;
   // Every block of BLOCKS that belongs to no layout and is not model space, paper space or "REDLINE", under its
   // write name (MakeDimBlockName; an unnamed block gets a number that stays the same for the whole save); then the
-  // block of every paper layout after the first other than GetSecondLayout, as "*PAPER_SPACE" and the layout index.
+  // block of every paper layout after the first other than GetSecondLayout, as "*PAPER_SPACE" and the layout index
+  // ("$PAPER_SPACE" before R2000, which has no layouts beyond the one paper space).
   void EnumExportBlocks(const TkvExportBlockProc& AProc);
   // The name a block is written under, wherever it is written or referred to: MakeDimBlockName of its name, or for
   // a block without a name the number that names it for the whole save (1, 2, ... skipping every name a block of

@@ -143,7 +143,7 @@ public:
 
   // --- Entities ---------------------------------------------------------------------------------------------------
   void WriteDXFEntity(TkvDXFEntity* AEntity);
-  // The common group of an entity record; each answers the handle written (0 below R14). From R2000 a record
+  // The common group of an entity record; each answers the handle written (0 below R14). From R14 a record
   // names its owner (330): FEntityOwner, the block record of the block or space being written, or the entity that
   // holds the record (a polyline its vertices, an insert its attributes, both their SEQEND).
   uint64_t AddEntityHeader(TkvDXFEntity* AEntity);

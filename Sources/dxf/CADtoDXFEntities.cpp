@@ -142,7 +142,7 @@ void TkvCADtoDXF::WriteBlock(TkvDXFEntity* ABlock, const UnicodeString& AName, T
 {
   auto* block = EntityAs<TkvDXFBlock>(ABlock);
   // The block's records, BLOCK and ENDBLK included, belong to the BLOCK_RECORD the table wrote for it.
-  const TkvDXFBlockRecord* record = FVersion >= acR2000 ? FindBlockRecord(block ? block : ASpaceBlock, AName) : nullptr;
+  const TkvDXFBlockRecord* record = FVersion >= acR14 ? FindBlockRecord(block ? block : ASpaceBlock, AName) : nullptr;
   const TOwnerScope owner(*this, record ? record->GetHandle() : 0);
   AddEntityStart(block, "BLOCK", nullptr);
   AddSubclass("BlockBegin");
@@ -178,7 +178,7 @@ void TkvCADtoDXF::WriteLayoutEntities(TkvDXFLayout* ALayout)
   FHasViewPortWindow = false;
   if (!ALayout) return;
   FPaperMode = ALayout != FCADImage->GetLayout(0);
-  const TOwnerScope owner(*this, FVersion >= acR2000 ? LayoutBlockRecordHandle(ALayout, -1) : 0);
+  const TOwnerScope owner(*this, FVersion >= acR14 ? LayoutBlockRecordHandle(ALayout, -1) : 0);
   // The layout's block is read as it is: asking the layout for it would make one, or mark it for a rebuild.
   if (const TkvDXFBlock* block = ALayout->GetPaperSpaceBlockIfAny())
     for (int i = 0; i < block->GetCount(); ++i) WriteDXFEntity(block->GetEntity(i));
@@ -210,7 +210,9 @@ uint64_t TkvCADtoDXF::AddEntityStart(const TkvDXFEntity* AEntity, std::string_vi
                                      const UnicodeString* ALayerName)
 {
   AddAscii(0, ARecord);
-  const uint64_t handle = AddHandle(AEntity, 5, FEntityOwner);
+  const uint64_t handle = AddHandle(AEntity, 5, 0);
+  // From R14, where records have handles (the release's own R13 and R14 files name the owner too).
+  if (handle != 0 && FEntityOwner != 0) AddHandleValue(330, FEntityOwner);
   AddSubclass("Entity");
   if (FPaperMode) AddInt(67, 1);
   AddString(8, ALayerName ? *ALayerName : GetLayerName(AEntity));
@@ -219,8 +221,8 @@ uint64_t TkvCADtoDXF::AddEntityStart(const TkvDXFEntity* AEntity, std::string_vi
 
 uint64_t TkvCADtoDXF::AddEntityCommon(TkvDXFEntity* AEntity, std::string_view ARecord, std::string_view ASubclass)
 {
-  // From R2000 the record names its owner: a reader that links a polyline's or an insert's SEQEND through its
-  // owner finds none otherwise in a block, and drops it.
+  // From R14 the record names its owner: a reader that links a polyline's or an insert's SEQEND through its owner
+  // finds none otherwise in a block, and drops it.
   const uint64_t handle = AddEntityStart(AEntity, ARecord, nullptr);
   AddSubclass(ASubclass);
   const int kind = AEntity->GetEntType() & 0x7F;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "DXFTestSupport.h"
+#include "foundation/kvFunctionText.h"
 #include "document/DXFConvBasicEntities.h"
 #include "text/DXFConvTableStyles.h"
 
@@ -217,6 +218,31 @@ TEST(DXFEntities, APaperLayoutWithoutItsWindowGetsOneAndAThirdLayoutGoesToItsBlo
   EXPECT_TRUE(found);
   EXPECT_TRUE(Records(entities, "CIRCLE").empty());
   for (const auto& c : Records(blocks, "CIRCLE")) EXPECT_FALSE(HasCode(c, 67));
+}
+
+// Before R2000 a file has one paper space: the block of a further layout is an ordinary block, "$PAPER_SPACE" and its
+// index, for a reader drops a "*PAPER_SPACE2" record without its layout object, and the layout's entities with it.
+TEST(DXFEntities, AFurtherLayoutsBlockByVersion)
+{
+  auto picture = NewPicture();
+  Add(*picture, new TkvDXFCircle(), AddLayout(*picture, u"Third"));
+  const struct {
+    TkvDWGVersion Version;
+    const char* Name;
+  } cases[] = {{acR12, "$PAPER_SPACE2"}, {acR13, "$PAPER_SPACE2"}, {acR14, "$PAPER_SPACE2"},
+               {acR2000, "*PAPER_SPACE2"}, {acR2013, "*PAPER_SPACE2"}};
+  for (const auto& c : cases) {
+    const std::string version = UnicodeToUtf8(DWGVersionString(c.Version));
+    const auto groups = Groups(Write(*picture, c.Version));
+    std::vector<std::string> blocks, records;
+    for (const auto& block : Records(Section(groups, "BLOCKS"), "BLOCK"))
+      if (HasCode(block, 10) && ValueOf(block, 2).find("PAPER_SPACE2") != std::string::npos)
+        blocks.push_back(ValueOf(block, 2));
+    for (const auto& record : Records(Section(groups, "TABLES"), "BLOCK_RECORD"))
+      if (ValueOf(record, 2).find("PAPER_SPACE2") != std::string::npos) records.push_back(ValueOf(record, 2));
+    EXPECT_EQ(blocks, std::vector<std::string>{c.Name}) << version;
+    EXPECT_EQ(records, c.Version >= acR14 ? std::vector<std::string>{c.Name} : std::vector<std::string>{}) << version;
+  }
 }
 
 TEST(DXFEntities, CommonGroupOrderForAHiddenRGBEntityAndForR12)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <map>
 
 #include "DXFWriterTestSupport.h"
@@ -19,10 +20,10 @@ using namespace dxfwritertest;
 
 using TNames = std::vector<std::string>;
 
-// From R2000 every record of the BLOCKS and ENTITIES sections names its owner (330): the BLOCK_RECORD of its block or
-// space, and for the vertices, attributes and SEQEND records the polyline or insert that holds them. A reader links a
-// SEQEND in a block through it. Before R2000 no record carries 330.
-TEST(DXFWriterPolyline, EveryRecordNamesItsOwnerFromR2000)
+// From R14 (where records have handles) every record of the BLOCKS and ENTITIES sections names its owner (330): the
+// BLOCK_RECORD of its block or space, and for the vertices, attributes and SEQEND records the polyline or insert that
+// holds them. A reader links a SEQEND in a block through it. Before R14 no record carries 330.
+TEST(DXFWriterPolyline, EveryRecordNamesItsOwnerFromR14)
 {
   auto picture = NewWriterPicture();
   TObjectPtr<TkvDXFBlock> owned(new TkvDXFBlock());
@@ -38,12 +39,16 @@ TEST(DXFWriterPolyline, EveryRecordNamesItsOwnerFromR2000)
   Add(*picture, insert);
   Add(*picture, new TkvDXFLine(), picture->GetLayout(1));
 
-  for (const TkvDWGVersion version : {acR12, acR14, acR2000, acR2013}) {
+  for (const TkvDWGVersion version : {acR12, acR13, acR14, acR2000, acR2013}) {
     const std::string name = UnicodeToUtf8(DWGVersionString(version));
     const auto groups = Groups(Write(*picture, version));
-    std::map<std::string, std::string> records;  // block record name -> handle
+    std::map<std::string, std::string> records;  // block record name, upper-cased as R14 writes BLOCK names -> handle
+    const auto upper = [](std::string AName) {
+      for (char& c : AName) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      return AName;
+    };
     for (const auto& record : Records(Section(groups, "TABLES"), "BLOCK_RECORD"))
-      records[ValueOf(record, 2)] = ValueOf(record, 5);
+      records[upper(ValueOf(record, 2))] = ValueOf(record, 5);
     std::vector<std::string> wrong;
     size_t checked = 0;
     for (const char* section : {"BLOCKS", "ENTITIES"}) {
@@ -54,11 +59,11 @@ TEST(DXFWriterPolyline, EveryRecordNamesItsOwnerFromR2000)
         std::vector<TGroup> record{groupsOf[i]};
         for (size_t j = i + 1; j < groupsOf.size() && groupsOf[j].Code != 0; ++j) record.push_back(groupsOf[j]);
         const std::string kind = ValueOf(record, 0), owner = ValueOf(record, 330);
-        if (version < acR2000) {
+        if (version < acR14) {
           if (HasCode(record, 330)) wrong.push_back(kind + " has 330");
           continue;
         }
-        if (kind == "BLOCK") space = records[ValueOf(record, 2)];
+        if (kind == "BLOCK") space = records[upper(ValueOf(record, 2))];
         if (std::string(section) == "ENTITIES")
           space = ValueOf(record, 67) == "1" ? records["*PAPER_SPACE"] : records["*MODEL_SPACE"];
         const bool held = kind == "VERTEX" || kind == "ATTRIB" || kind == "SEQEND";
@@ -71,7 +76,7 @@ TEST(DXFWriterPolyline, EveryRecordNamesItsOwnerFromR2000)
     EXPECT_EQ(wrong, std::vector<std::string>{}) << name;
     // Both spaces' BLOCK and ENDBLK, the block's 6 records, the polyline's 4, the insert's 3, the paper line and the
     // overall viewport.
-    if (version >= acR2000) {
+    if (version >= acR14) {
       EXPECT_EQ(checked, 19u) << name;
     }
   }
