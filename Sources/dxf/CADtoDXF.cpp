@@ -1,5 +1,6 @@
 #include "dxf/CADtoDXF.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -123,8 +124,30 @@ int TkvCADtoDXF::LineWeightToCode(bool, double AWeight) const { return LineWeigh
 
 UnicodeString TkvCADtoDXF::MakeDimBlockName(const UnicodeString& AName) const
 {
-  if (AName.find(u"kvDim") != UnicodeString::npos && !AName.starts_with(u'*')) return u"*" + AName;
-  return AName;
+  if (AName.find(u"kvDim") != UnicodeString::npos && !AName.starts_with(u'*')) return NameWithoutEscapes(u"*" + AName);
+  return NameWithoutEscapes(AName);
+}
+
+UnicodeString TkvCADtoDXF::MakeValidName(const UnicodeString& AName) const
+{
+  return NameWithoutEscapes(MakeValidName(AName, FVersion));
+}
+
+UnicodeString TkvCADtoDXF::NameWithoutEscapes(const UnicodeString& AName) const
+{
+  if (FVersion >= acR14 || std::all_of(AName.begin(), AName.end(), [](char16_t c) { return c < 0x80; })) return AName;
+  const int codePage = GetTargetCodePage();
+  UnicodeString out;
+  for (const char16_t c : AName) {
+    if (c >= 0x80 && (c <= 0x9F || EncodeUnicodeEscapes(std::u16string_view(&c, 1), codePage).starts_with("\\U+"))) {
+      char escape[8];
+      std::snprintf(escape, sizeof(escape), "_U+%04X", static_cast<unsigned>(c));
+      for (const char* p = escape; *p; ++p) out += static_cast<char16_t>(*p);
+    } else {
+      out += c;
+    }
+  }
+  return out;
 }
 
 void TkvCADtoDXF::NoteImagesAsOle(int ACount)

@@ -99,6 +99,14 @@ public:
   int GetTargetCodePage() const;
 
   UnicodeString MakeDimBlockName(const UnicodeString& AName) const override;
+  // A table entry's name as this writer writes it: the base's valid name, then, before R14, every character the
+  // target's code page cannot hold (and every control character U+0080 to U+009F) as "_U+" and its four
+  // hexadecimal digits. The escape "\U+" that text takes stands in no name of such a file: a reader of a file whose
+  // records have no handles builds the block records and SEQEND records itself and refuses a name with a backslash.
+  UnicodeString MakeValidName(const UnicodeString& AName) const;
+  using TkvCADDirectExport::MakeValidName;
+  // The same for a block name (its MakeDimBlockName form comes first).
+  UnicodeString NameWithoutEscapes(const UnicodeString& AName) const;
 
 protected:
   int LineWeightToCode(bool AFlag, double AWeight) const override;

@@ -2,6 +2,7 @@
 // leave out.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cstring>
 
@@ -262,6 +263,44 @@ TEST(DXFEncoding, TheDrawingsCodePageBeforeR2007AndUTF8From)
     const std::string file = Write(*picture, c.Version);
     EXPECT_EQ(TextValue(file), c.Bytes) << c.Bytes;
     EXPECT_EQ(HeaderVar(Groups(file), "$DWGCODEPAGE")[0].Value, c.CodePageName);
+  }
+}
+
+// A name holds no "\\U+" escape before R14: a character the code page cannot hold is "_U+" and its digits there, in the
+// table entry, the entities' references and the block's name alike (a reader of a file without handles builds block
+// records and SEQEND records itself and refuses a backslash in their names). Text keeps the escape.
+TEST(DXFEncoding, NamesBeforeR14HoldNoEscape)
+{
+  auto picture = OneText(u"\u6D01", 1252);
+  TkvDXFConverter* document = picture->GetConverter();
+  TkvDXFEntity* text = document->GetSection(csEntities)->GetEntity(0);
+  text->SetLayer(document->LayerByName(u"\u6D01\u5177 \u00C4"));
+  TObjectPtr<TkvDXFBlock> block(new TkvDXFBlock());
+  block->SetName(u"$LINEPAT$\u4FDD");
+  document->GetSection(csBlocks)->AddEntity(block.get());
+  document->Loads(block.release());
+  const struct {
+    TkvDWGVersion Version;
+    std::string Layer, Block, Text;
+  } cases[] = {
+      {acR12, "_U+6D01_U+5177_\xC4", "$LINEPAT$_U+4FDD", "\\U+6D01"},
+      {acR13, "_U+6D01_U+5177_\xC4", "$LINEPAT$_U+4FDD", "\\U+6D01"},
+      {acR14, "\\U+6D01\\U+5177_\xC4", "$LINEPAT$\\U+4FDD", "\\U+6D01"},
+      {acR2000, "\\U+6D01\\U+5177 \xC4", "$LINEPAT$\\U+4FDD", "\\U+6D01"},
+  };
+  for (const auto& c : cases) {
+    const std::string version = UnicodeToUtf8(DWGVersionString(c.Version));
+    const auto groups = Groups(Write(*picture, c.Version));
+    std::vector<std::string> layers;
+    for (const auto& layer : Records(Section(groups, "TABLES"), "LAYER")) layers.push_back(ValueOf(layer, 2));
+    EXPECT_NE(std::find(layers.begin(), layers.end(), c.Layer), layers.end()) << version;
+    const auto texts = Records(Section(groups, "ENTITIES"), "TEXT");
+    ASSERT_EQ(texts.size(), 1u) << version;
+    EXPECT_EQ(ValueOf(texts[0], 8), c.Layer) << version;
+    EXPECT_EQ(ValueOf(texts[0], 1), c.Text) << version;
+    const auto blocks = Records(Section(groups, "BLOCKS"), "BLOCK");
+    ASSERT_EQ(blocks.size(), 3u) << version;
+    EXPECT_EQ(ValueOf(blocks[2], 2), c.Block) << version;
   }
 }
 
