@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <vector>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -133,13 +134,45 @@ UnicodeString TkvCADtoDXF::MakeValidName(const UnicodeString& AName) const
   return NameWithoutEscapes(MakeValidName(AName, FVersion));
 }
 
+namespace {
+
+// Whether a code page holds every character of a text exactly (C1 control characters never count as held).
+bool CodePageHolds(int ACodePage, std::u16string_view AText)
+{
+  for (const char16_t c : AText)
+    if (c >= 0x80 && c <= 0x9F) return false;
+  return EncodeUnicodeEscapes(AText, ACodePage).find("\\U+") == std::string::npos;
+}
+
+// The ANSI code pages a drawing's names may need, the double-byte ones first.
+constexpr int NameCodePages[] = {936, 950, 932, 949, 1250, 1251, 1252, 1253, 1254, 1255, 1256, 1257, 1258, 874};
+
+}  // namespace
+
+int TkvCADtoDXF::CodePageForNames(int ACodePage) const
+{
+  std::vector<UnicodeString> names;
+  if (const TkvDXFConverter* document = GetConverter())
+    for (const TConvSection section : {csLayers, csBlocks, csStyles, csLTypes, csDimStyles})
+      if (const TkvDXFGroup* group = document->GetSection(section))
+        for (int i = 0; i < group->GetCount(); ++i)
+          if (const TkvDXFEntity* item = group->GetEntity(i))
+            if (UnicodeString name = item->GetName(); !CodePageHolds(ACodePage, name)) names.push_back(std::move(name));
+  if (names.empty()) return ACodePage;
+  for (const int codePage : NameCodePages)
+    if (plat::IsCodePageSupported(codePage) &&
+        std::all_of(names.begin(), names.end(), [&](const UnicodeString& AName) { return CodePageHolds(codePage, AName); }))
+      return codePage;
+  return ACodePage;
+}
+
 UnicodeString TkvCADtoDXF::NameWithoutEscapes(const UnicodeString& AName) const
 {
-  if (FVersion >= acR14 || std::all_of(AName.begin(), AName.end(), [](char16_t c) { return c < 0x80; })) return AName;
-  const int codePage = GetTargetCodePage();
+  if (FVersion >= acR2007 || std::all_of(AName.begin(), AName.end(), [](char16_t c) { return c < 0x80; })) return AName;
+  const int codePage = FStream ? FCodePage : CodePageForNames(GetTargetCodePage());
   UnicodeString out;
   for (const char16_t c : AName) {
-    if (c >= 0x80 && (c <= 0x9F || EncodeUnicodeEscapes(std::u16string_view(&c, 1), codePage).starts_with("\\U+"))) {
+    if (c >= 0x80 && !CodePageHolds(codePage, std::u16string_view(&c, 1))) {
       char escape[8];
       std::snprintf(escape, sizeof(escape), "_U+%04X", static_cast<unsigned>(c));
       for (const char* p = escape; *p; ++p) out += static_cast<char16_t>(*p);
@@ -463,8 +496,8 @@ void TkvCADtoDXF::WriteBody(plat::TStream& AStream)
   FStream = &stream;
   FStartPos = AStream.Position();
   FWritten = 0;
-  FCodePage = GetTargetCodePage();
   FUtf8 = FVersion >= acR2007;
+  FCodePage = FUtf8 ? GetTargetCodePage() : CodePageForNames(GetTargetCodePage());
   FBlockRecordsListExported.clear();
   Progress(gfx::psStarting, 0);
   const int64_t handSeedPos = WriteDXFHeader();

@@ -97,12 +97,15 @@ public:
   UnicodeString GetVersionString() const;
   // The code page text is written in before R2007 (see the top of the file).
   int GetTargetCodePage() const;
+  // The code page of a file before R2007: ACodePage when it holds every name of the drawing's tables and blocks,
+  // else the first ANSI code page that holds them all (a Chinese drawing that says 1252), else ACodePage.
+  int CodePageForNames(int ACodePage) const;
 
   UnicodeString MakeDimBlockName(const UnicodeString& AName) const override;
-  // A table entry's name as this writer writes it: the base's valid name, then, before R14, every character the
-  // target's code page cannot hold (and every control character U+0080 to U+009F) as "_U+" and its four
-  // hexadecimal digits. The escape "\U+" that text takes stands in no name of such a file: a reader of a file whose
-  // records have no handles builds the block records and SEQEND records itself and refuses a name with a backslash.
+  // A table entry's name as this writer writes it: the base's valid name, then, before R2007, every character the
+  // file's code page cannot hold (and every control character U+0080 to U+009F) as "_U+" and its four
+  // hexadecimal digits. The escape "\U+" that text takes stands in no name: a strict reader takes a name as it
+  // stands and refuses one with a backslash (a layer, a block record it builds for a file without them).
   UnicodeString MakeValidName(const UnicodeString& AName) const;
   using TkvCADDirectExport::MakeValidName;
   // The same for a block name (its MakeDimBlockName form comes first).

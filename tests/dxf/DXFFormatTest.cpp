@@ -266,37 +266,42 @@ TEST(DXFEncoding, TheDrawingsCodePageBeforeR2007AndUTF8From)
   }
 }
 
-// A name holds no "\\U+" escape before R14: a character the code page cannot hold is "_U+" and its digits there, in the
-// table entry, the entities' references and the block's name alike (a reader of a file without handles builds block
-// records and SEQEND records itself and refuses a backslash in their names). Text keeps the escape.
-TEST(DXFEncoding, NamesBeforeR14HoldNoEscape)
+// Names before R2007: a drawing whose names its code page cannot hold (a Chinese drawing that says 1252) is written in
+// the ANSI code page that holds them all, named by $DWGCODEPAGE; where none holds them all, a character the code
+// page cannot hold is "_U+" and its digits in a name (the table entry, the entities' references and the block's name
+// alike: a strict reader refuses a backslash in a name), while text keeps the escape "\\U+".
+TEST(DXFEncoding, NamesInACodePageThatHoldsThemOrWithoutEscapes)
 {
-  auto picture = OneText(u"\u6D01", 1252);
-  TkvDXFConverter* document = picture->GetConverter();
-  TkvDXFEntity* text = document->GetSection(csEntities)->GetEntity(0);
-  text->SetLayer(document->LayerByName(u"\u6D01\u5177 \u00C4"));
-  TObjectPtr<TkvDXFBlock> block(new TkvDXFBlock());
-  block->SetName(u"$LINEPAT$\u4FDD");
-  document->GetSection(csBlocks)->AddEntity(block.get());
-  document->Loads(block.release());
   const struct {
+    UnicodeString Layer;
     TkvDWGVersion Version;
-    std::string Layer, Block, Text;
+    std::string CodePage, Layer8, Block, Text;
   } cases[] = {
-      {acR12, "_U+6D01_U+5177_\xC4", "$LINEPAT$_U+4FDD", "\\U+6D01"},
-      {acR13, "_U+6D01_U+5177_\xC4", "$LINEPAT$_U+4FDD", "\\U+6D01"},
-      {acR14, "\\U+6D01\\U+5177_\xC4", "$LINEPAT$\\U+4FDD", "\\U+6D01"},
-      {acR2000, "\\U+6D01\\U+5177 \xC4", "$LINEPAT$\\U+4FDD", "\\U+6D01"},
+      {u"\u6D01\u5177", acR12, "ANSI_936", "\xBD\xE0\xBE\xDF", "$LINEPAT$\xB1\xA3", "\xBD\xE0"},
+      {u"\u6D01\u5177", acR14, "ANSI_936", "\xBD\xE0\xBE\xDF", "$LINEPAT$\xB1\xA3", "\xBD\xE0"},
+      {u"\u6D01\u5177", acR2004, "ANSI_936", "\xBD\xE0\xBE\xDF", "$LINEPAT$\xB1\xA3", "\xBD\xE0"},
+      {u"\u6D01\u5177", acR2007, "ANSI_1252", "\xE6\xB4\x81\xE5\x85\xB7", "$LINEPAT$\xE4\xBF\x9D", "\xE6\xB4\x81"},
+      // No code page holds a Chinese and a German character together.
+      {u"\u6D01\u00C4", acR12, "ANSI_1252", "_U+6D01\xC4", "$LINEPAT$_U+4FDD", "\\U+6D01"},
+      {u"\u6D01\u00C4", acR2000, "ANSI_1252", "_U+6D01\xC4", "$LINEPAT$_U+4FDD", "\\U+6D01"},
   };
   for (const auto& c : cases) {
+    auto picture = OneText(u"\u6D01", 1252);
+    TkvDXFConverter* document = picture->GetConverter();
+    document->GetSection(csEntities)->GetEntity(0)->SetLayer(document->LayerByName(c.Layer));
+    TObjectPtr<TkvDXFBlock> block(new TkvDXFBlock());
+    block->SetName(u"$LINEPAT$\u4FDD");
+    document->GetSection(csBlocks)->AddEntity(block.get());
+    document->Loads(block.release());
     const std::string version = UnicodeToUtf8(DWGVersionString(c.Version));
     const auto groups = Groups(Write(*picture, c.Version));
+    EXPECT_EQ(HeaderVar(groups, "$DWGCODEPAGE")[0].Value, c.CodePage) << version;
     std::vector<std::string> layers;
     for (const auto& layer : Records(Section(groups, "TABLES"), "LAYER")) layers.push_back(ValueOf(layer, 2));
-    EXPECT_NE(std::find(layers.begin(), layers.end(), c.Layer), layers.end()) << version;
+    EXPECT_NE(std::find(layers.begin(), layers.end(), c.Layer8), layers.end()) << version;
     const auto texts = Records(Section(groups, "ENTITIES"), "TEXT");
     ASSERT_EQ(texts.size(), 1u) << version;
-    EXPECT_EQ(ValueOf(texts[0], 8), c.Layer) << version;
+    EXPECT_EQ(ValueOf(texts[0], 8), c.Layer8) << version;
     EXPECT_EQ(ValueOf(texts[0], 1), c.Text) << version;
     const auto blocks = Records(Section(groups, "BLOCKS"), "BLOCK");
     ASSERT_EQ(blocks.size(), 3u) << version;
