@@ -1,6 +1,7 @@
 // Every DXF and every DWG drawing of the samples, loaded through the picture registry and written by the DXF writer for
 // every version (through the test tool qvconvert: one load, one save per version), then read back by Debian's
-// python3-ezdxf: recover and audit without error, and no layer of the drawing missing. Skipped while no reader of the
+// python3-ezdxf: its strict reader (ezdxf.readfile, which repairs nothing) and its audit without error or owner
+// repair, and no layer or named block of the drawing missing. Skipped while no reader of the
 // format is registered; files the reader refuses (not DXF at all, such as the oldest interchange files, or DWG of a
 // release it does not read) are listed and left.
 // The samples go through a few parallel workers, a few files to each conversion process, and each worker's written
@@ -218,18 +219,21 @@ std::vector<std::string> DXFWriterCorpusRun(
   for (const TCheck& check : checks) {
     EXPECT_EQ(check.AuditCode, 0) << check.AuditText;
     // One row per pair: the converted file, the recall (or "error" when ezdxf cannot read the sample), the layers
-    // missing; no layer of a sample ezdxf reads may be missing.
+    // missing, the named blocks missing; no layer and no block of a sample ezdxf reads may be missing (a block that
+    // nothing inserts included).
     std::istringstream rows(check.CompareText);
     size_t count = 0;
     for (std::string row; std::getline(rows, row); ++count) {
       const size_t tab1 = row.find('\t');
       const size_t tab2 = tab1 == std::string::npos ? tab1 : row.find('\t', tab1 + 1);
-      if (tab2 == std::string::npos) {
-        ADD_FAILURE() << "a row without its three columns: " << row;
+      if (tab2 != std::string::npos && row.compare(tab1 + 1, tab2 - tab1 - 1, "error") == 0) continue;
+      const size_t tab3 = tab2 == std::string::npos ? tab2 : row.find('\t', tab2 + 1);
+      if (tab3 == std::string::npos) {
+        ADD_FAILURE() << "a row without its four columns: " << row;
         continue;
       }
-      if (row.compare(tab1 + 1, tab2 - tab1 - 1, "error") == 0) continue;
-      EXPECT_EQ(row.substr(tab2 + 1), "") << "layers missing in " << row.substr(0, tab1);
+      EXPECT_EQ(row.substr(tab2 + 1, tab3 - tab2 - 1), "") << "layers missing in " << row.substr(0, tab1);
+      EXPECT_EQ(row.substr(tab3 + 1), "") << "blocks missing in " << row.substr(0, tab1);
     }
     EXPECT_EQ(count, check.Pairs) << check.CompareText;
   }

@@ -8,8 +8,9 @@
       file, kind (layers, linetypes, styles, blocks, has_block_records, error), name, separated by tabs.
   drawing_compare.py audit FILE.dxf [FILE.dxf ...]
   drawing_compare.py audit --list LIST.txt
-      recover.readfile and audit of every file (those named one per line in LIST.txt); exit 1 when either reports an
-      error for any of them.
+      Every file (those named one per line in LIST.txt) as a strict reader takes it: ezdxf.readfile, then audit; exit 1
+      when the strict read fails (recover then says why), the audit reports an error or repairs an owner reference
+      (see owner_fixes) for any of them.
   drawing_compare.py summary FILE.dxf
       JSON: version, layers, named blocks, per-kind counts per space and per named block.
   drawing_compare.py counts FILE.dxf
@@ -42,8 +43,9 @@
       Exit 1 when the recall of the counted kinds is below --min-recall.
   drawing_compare.py compare-pairs PAIRS.tsv
       The comparison above for many files in one run: each line of PAIRS.tsv is REFERENCE.dxf, a tab, CONVERTED.dxf.
-      One line per pair on standard output: CONVERTED, the recall, and the layers missing separated by "|" (tabs
-      between); or CONVERTED, "error" and the reason when ezdxf could not read either file. Exit 0.
+      One line per pair on standard output: CONVERTED, the recall, the layers missing and the named blocks missing,
+      each list separated by "|" (tabs between); or CONVERTED, "error" and the reason when ezdxf could not read either
+      file. Exit 0.
   drawing_compare.py recall PAIRS.tsv
       The comparison above over many files, summed: for each pair a line "pair", CONVERTED, entities counted, kept,
       and the misses as KIND:N separated by spaces (or "error" and the reason when ezdxf could not read either
@@ -57,7 +59,7 @@
       separated by tabs; a file ezdxf cannot read gives one line: file, "error", the reason.
   drawing_compare.py manifest DIR
       For every FILE.dxf in DIR with a FILE.dxf.manifest.json beside it (written by the test that wrote the file):
-      audit as above, then the layer names and the per-kind counts of model space, of all paper layouts together
+      audit as above (strict), then the layer names and the per-kind counts of model space, of all paper layouts together
       and of each named block must equal the manifest's. Exit 1 on any difference, or when DIR holds no such pair.
 
 Run it with /usr/bin/python3 (the system python that has python3-ezdxf), never a python found first on PATH.
@@ -71,6 +73,7 @@ from collections import Counter
 
 import ezdxf
 from ezdxf import recover
+from ezdxf.audit import AuditError
 
 # Kinds that a conversion drops or changes by design: kind -> (how, reason). Readers and writers add their rows
 # here, nowhere else. How:
@@ -876,18 +879,42 @@ def table_lines(doc, path):
     return out
 
 
+# The audit fixes that repair an owner reference: a file we write needs none of them.
+OWNER_FIXES = {getattr(AuditError, name) for name in ("INVALID_OWNER_HANDLE", "ORPHANED_LAYOUT_ENTITY",
+                                                     "ORPHANED_PAPER_SPACE_BLOCK_RECORD_ENTITY")
+               if hasattr(AuditError, name)}
+
+
+def owner_fixes(path, auditor):
+    """The owner repairs of an audit that count against a file. One is python3-ezdxf's own: in a file without a
+    BLOCK_RECORD table (R12 and older, R13 written without handles) it builds the block records and the SEQEND records
+    of the polylines in blocks itself, and its audit then deletes those SEQENDs as ownerless (it does so on the
+    authoring program's own R12 files too); that one is not counted."""
+    with open(path, "rb") as f:
+        has_block_records = b"BLOCK_RECORD" in f.read()
+    return [fix for fix in auditor.fixes if fix.code in OWNER_FIXES and
+            (has_block_records or not fix.message.startswith("Deleted SEQEND("))]
+
+
 def audit(path):
+    """A file we wrote, as a strict reader takes it: ezdxf.readfile (no repair) must read it, and its audit must
+    report no error and repair no owner reference. Recover only explains a file the strict reader refuses."""
     try:
-        doc, auditor = load(path)
-    except Exception as exc:  # recover raises on files it cannot structure at all
-        print(f"{path}: recover failed: {exc}")
+        doc = ezdxf.readfile(path)
+    except Exception as exc:
+        print(f"{path}: ezdxf.readfile refused it: {exc}")
+        try:
+            _, auditor = recover.readfile(path)
+            for fix in auditor.fixes[:20]:
+                print(f"{path}: recover: {fix.message}")
+        except Exception as exc2:  # recover raises on files it cannot structure at all
+            print(f"{path}: recover failed too: {exc2}")
         return 1
-    auditor = doc.audit() if not auditor.has_errors else auditor
-    if auditor.has_errors:
-        for err in auditor.errors[:20]:
-            print(f"{path}: {err.message}")
-        return 1
-    return 0
+    auditor = doc.audit()
+    bad = auditor.errors + owner_fixes(path, auditor)
+    for err in bad[:20]:
+        print(f"{path}: audit: {err.message}")
+    return 1 if bad else 0
 
 
 def linked_columns(e):
@@ -936,7 +963,7 @@ def check_manifests(folder):
             continue
         with open(manifest_path) as f:
             expected = json.load(f)
-        doc, _ = load(path)
+        doc = ezdxf.readfile(path)
         layers = sorted(n for n in (l.dxf.name.upper() for l in doc.layers)
                         if n not in READER_ADDED_LAYERS or n in expected["layers"])
         counts = manifest_counts(doc)
@@ -986,7 +1013,8 @@ def main(argv):
                 ref, _ = load(ref_path)
                 ours, _ = load(our_path)
                 result = compare(ref, ours, ref_path, our_path)
-                row = f"{our_path}\t{result['recall']:.6f}\t{'|'.join(result['layers_missing'])}"
+                row = (f"{our_path}\t{result['recall']:.6f}\t{'|'.join(result['layers_missing'])}\t"
+                       f"{'|'.join(result['blocks_missing'])}")
             except Exception as exc:  # a file ezdxf cannot read at all
                 row = f"{our_path}\terror\t{str(exc)}".replace("\n", " ")
             sys.stdout.buffer.write((row + "\n").encode("utf-8", "surrogateescape"))
