@@ -104,9 +104,10 @@ TEST(DXFVersionGates, R12HasNoHandlesSubclassesOwnersWeightsClassesOrHandseed)
   EXPECT_TRUE(Records(Section(groups, "TABLES"), "DIMSTYLE").empty());
 }
 
-// The sections of each version: R12 and older have no CLASSES and no OBJECTS section (a reader of R12 takes the
-// records there for entities without their subclass markers and refuses the file). A space block without its layout
-// ("*PAPER_SPACE" as a reader makes it for an R12 file, "$MODEL_SPACE") is written once, under the version's name.
+// The sections and $ACADVER of each version: R12 and older have no CLASSES and no OBJECTS section (a reader of R12
+// takes the records there for entities without their subclass markers and refuses the file). A space block without
+// its layout ("*PAPER_SPACE" as a reader makes it for an R12 file, "$MODEL_SPACE") is written once, under the
+// version's name.
 TEST(DXFVersionGates, SectionsAndSpaceBlocksByVersion)
 {
   auto picture = OneLine();
@@ -120,18 +121,21 @@ TEST(DXFVersionGates, SectionsAndSpaceBlocksByVersion)
   using TNames = std::vector<std::string>;
   const TNames old{"HEADER", "TABLES", "BLOCKS", "ENTITIES"};
   const TNames full{"HEADER", "CLASSES", "TABLES", "BLOCKS", "ENTITIES", "OBJECTS"};
+  // $ACADVER as the version table has it: python3-ezdxf's strict reader and GDAL's ogrinfo read the R11 (AC1007) and
+  // R13 (AC1013) files as they read the same files marked AC1009 and AC1012.
   const struct {
     TkvDWGVersion Version;
+    const char* AcadVer;
     TNames Sections, Blocks;
   } cases[] = {
-      {acR09, old, {"$MODEL_SPACE", "$PAPER_SPACE"}},
-      {acR10, old, {"$MODEL_SPACE", "$PAPER_SPACE"}},
-      {acR11, old, {"$MODEL_SPACE", "$PAPER_SPACE"}},
-      {acR12, old, {"$MODEL_SPACE", "$PAPER_SPACE"}},
-      {acR13, full, {"$MODEL_SPACE", "$PAPER_SPACE"}},
-      {acR14, full, {"*MODEL_SPACE", "*PAPER_SPACE"}},
-      {acR2000, full, {"*MODEL_SPACE", "*PAPER_SPACE"}},
-      {acR2013, full, {"*MODEL_SPACE", "*PAPER_SPACE"}},
+      {acR09, "AC1004", old, {"$MODEL_SPACE", "$PAPER_SPACE"}},
+      {acR10, "AC1006", old, {"$MODEL_SPACE", "$PAPER_SPACE"}},
+      {acR11, "AC1007", old, {"$MODEL_SPACE", "$PAPER_SPACE"}},
+      {acR12, "AC1009", old, {"$MODEL_SPACE", "$PAPER_SPACE"}},
+      {acR13, "AC1013", full, {"$MODEL_SPACE", "$PAPER_SPACE"}},
+      {acR14, "AC1014", full, {"*MODEL_SPACE", "*PAPER_SPACE"}},
+      {acR2000, "AC1015", full, {"*MODEL_SPACE", "*PAPER_SPACE"}},
+      {acR2013, "AC1027", full, {"*MODEL_SPACE", "*PAPER_SPACE"}},
   };
   for (const auto& c : cases) {
     const auto groups = Groups(Write(*picture, c.Version));
@@ -141,6 +145,7 @@ TEST(DXFVersionGates, SectionsAndSpaceBlocksByVersion)
     for (const auto& record : Records(Section(groups, "BLOCKS"), "BLOCK")) blocks.push_back(ValueOf(record, 2));
     const std::string version = UnicodeToUtf8(DWGVersionString(c.Version));
     EXPECT_EQ(sections, c.Sections) << version;
+    EXPECT_EQ(ValueOf(HeaderVar(groups, "$ACADVER"), 1), c.AcadVer);
     EXPECT_EQ(blocks, c.Blocks) << version;
   }
 }

@@ -10,7 +10,11 @@
   drawing_compare.py audit --list LIST.txt
       Every file (those named one per line in LIST.txt) as a strict reader takes it: ezdxf.readfile, then audit; exit 1
       when the strict read fails (recover then says why), the audit reports an error or repairs an owner reference
-      (see owner_fixes) for any of them.
+      (see owner_fixes) for any of them. A line of LIST.txt may add, after tabs, the file's reference and the version
+      it was written for: from the same read, the per-kind counts per space (as the manifest check takes them) are
+      then compared with the reference's (kind_differences: a kind the conversion drops or changes by design,
+      BY_DESIGN for the version, is not compared). One line "differs", FILE, SPACE, KIND, the reference's count,
+      ours, per difference, and a last line "kinds total", the (space, kind) cells compared and the differences.
   drawing_compare.py summary FILE.dxf
       JSON: version, layers, named blocks, per-kind counts per space and per named block.
   drawing_compare.py counts FILE.dxf
@@ -108,6 +112,20 @@ BY_DESIGN = {
     "NURBSURFACE": ("graphics", "no model class: read as a proxy entity, as its graphics"),
     "MESH": ("graphics", "read as the faces of the mesh"),
     "ACAD_TABLE": ("insert", "read as an insert of its block"),
+    # The DXF writer's version gates: a version that lacks a record writes what stands for it ("before AC10xx": the
+    # first version that has the record; the kind is not compared in older files, and the kinds it becomes may grow).
+    "LWPOLYLINE": ("before AC1014", "a POLYLINE before R14"),
+    "HATCH": ("before AC1014", "each boundary a closed 3D POLYLINE before R14 (the fill is not kept)"),
+    "MPOLYGON": ("before AC1014", "each boundary a closed 3D POLYLINE before R14"),
+    "IMAGE": ("before AC1014", "its frame a closed 3D POLYLINE before R14 (the picture is not kept)"),
+    "WIPEOUT": ("before AC1014", "its frame a closed 3D POLYLINE before R14"),
+    "OLE2FRAME": ("before AC1014", "left out before R14"),
+    "MTEXT": ("before AC1013", "TEXT records before R13"),
+    "TOLERANCE": ("before AC1013", "texts before R13"),
+    "LEADER": ("before AC1013", "its path a 3D POLYLINE before R13"),
+    "MLINE": ("before AC1013", "the POLYLINEs of its elements before R13"),
+    "SPLINE": ("before AC1013", "a 3D POLYLINE of its points before R13"),
+    "ELLIPSE": ("before AC1013", "a 3D POLYLINE of its points before R13"),
 }
 
 # What python3-ezdxf adds to a drawing by itself when it reads and audits one (never in a manifest): the layer
@@ -899,6 +917,11 @@ def owner_fixes(path, auditor):
 def audit(path):
     """A file we wrote, as a strict reader takes it: ezdxf.readfile (no repair) must read it, and its audit must
     report no error and repair no owner reference. Recover only explains a file the strict reader refuses."""
+    return strict_audit(path)[0]
+
+
+def strict_audit(path):
+    """audit's answer (0 or 1) and the drawing the strict reader read (None when it refused the file)."""
     try:
         doc = ezdxf.readfile(path)
     except Exception as exc:
@@ -909,12 +932,12 @@ def audit(path):
                 print(f"{path}: recover: {fix.message}")
         except Exception as exc2:  # recover raises on files it cannot structure at all
             print(f"{path}: recover failed too: {exc2}")
-        return 1
+        return 1, None
     auditor = doc.audit()
     bad = auditor.errors + owner_fixes(path, auditor)
     for err in bad[:20]:
         print(f"{path}: audit: {err.message}")
-    return 1 if bad else 0
+    return (1 if bad else 0), doc
 
 
 def linked_columns(e):
@@ -979,6 +1002,33 @@ def check_manifests(folder):
     return 1 if failed else 0
 
 
+def kind_differences(ref_counts, our_counts, version):
+    """The per-kind count differences of a converted file written for VERSION against its reference, per space
+    (manifest_counts): a kind the conversion drops or changes by design (BY_DESIGN, for this version) is not compared;
+    in a space whose reference holds such a kind the other kinds may grow (what it became), and must otherwise be
+    equal. Answers (compared cells, [(space, kind, reference count, our count)])."""
+    def changed(kind):
+        how = BY_DESIGN.get(kind, ("",))[0]
+        if how in ("dropped", "graphics", "insert"):
+            return True
+        return how.startswith("before ") and version < how[len("before "):]
+
+    compared = 0
+    out = []
+    for space in sorted(set(ref_counts) | set(our_counts)):
+        ref = ref_counts.get(space, {})
+        ours = our_counts.get(space, {})
+        grows = any(changed(k) for k in ref)
+        for kind in sorted(set(ref) | set(ours)):
+            if changed(kind):
+                continue
+            r, o = ref.get(kind, 0), ours.get(kind, 0)
+            compared += 1
+            if o < r or (o > r and not grows):
+                out.append((space, kind, r, o))
+    return compared, out
+
+
 def counts_lines(doc):
     s = summary(doc)
     lines = [f"layer\t{n}" for n in s["layers"]] + [f"block\t{n}" for n in s["blocks"]]
@@ -1000,9 +1050,36 @@ def main(argv):
     if len(argv) == 2 and argv[0] == "manifest":
         return check_manifests(argv[1])
     if len(argv) == 3 and argv[0] == "audit" and argv[1] == "--list":
+        # A line is a file, or a file, its reference and the version it was written for (tabs between): the file's
+        # per-kind counts are then compared with the reference's from the same read.
         with open(argv[2]) as f:
-            paths = [line.rstrip("\n") for line in f if line.strip()]
-        return max((audit(p) for p in paths), default=0)
+            lines = [line.rstrip("\n").split("\t") for line in f if line.strip()]
+        code = 0
+        references = {}
+        compared_total = differences = 0
+        for fields in lines:
+            result, doc = strict_audit(fields[0])
+            code = max(code, result)
+            if doc is None or len(fields) < 3:
+                continue
+            ref_path, version = fields[1], fields[2]
+            try:
+                if ref_path not in references:
+                    ref_doc, _ = load(ref_path)
+                    references[ref_path] = manifest_counts(ref_doc, count_linked_columns=True)
+            except Exception:  # a reference ezdxf cannot read: nothing to compare with
+                references[ref_path] = None
+            if references[ref_path] is None:
+                continue
+            compared, diffs = kind_differences(references[ref_path],
+                                               manifest_counts(doc, count_linked_columns=True), version)
+            compared_total += compared
+            differences += len(diffs)
+            for space, kind, r, o in diffs:
+                row = f"differs\t{fields[0]}\t{space}\t{kind}\t{r}\t{o}"
+                sys.stdout.buffer.write((row + "\n").encode("utf-8", "surrogateescape"))
+        print(f"kinds total\t{compared_total}\t{differences}")
+        return code
     if len(argv) >= 2 and argv[0] == "audit":
         return max(audit(p) for p in argv[1:])
     if len(argv) == 2 and argv[0] == "compare-pairs":
