@@ -301,8 +301,10 @@ TEST(DXFWriterDrawing, ComplexKindsForEveryVersionWithTheirManifest)
       model.erase("MLINE");
     }
     std::ofstream manifest(folder / (name + ".manifest.json"), std::ios::binary);
-    // From R2000 a reader finds the third layout through the OBJECTS section, with its line.
-    const std::string paper = version >= acR2000 ? ", \"*PAPER\": {\"LINE\": 1}" : "";
+    // From R2000 a reader finds the third layout through the OBJECTS section, with its line; before, the third
+    // layout's block is the ordinary block "$PAPER_SPACE2" with the line.
+    const std::string paper =
+        version >= acR2000 ? ", \"*PAPER\": {\"LINE\": 1}" : ", \"BLOCK:$PAPER_SPACE2\": {\"LINE\": 1}";
     manifest << "{\"layers\": [\"0\"], \"counts\": {\"*MODEL_SPACE\": " << ManifestJson(model) << paper
              << BlockCounts(d) << "}}\n";
     ASSERT_TRUE(manifest.good());
