@@ -100,12 +100,12 @@ void TkvCADDirectExport::DeleteCustomSummaryInfo(const UnicodeString& AName)
 
 UnicodeString TkvCADDirectExport::GetModelSpaceName() const
 {
-  return FVersion <= acR13 ? u"$MODEL_SPACE" : u"*MODEL_SPACE";
+  return FVersion <= acR12 ? u"$MODEL_SPACE" : u"*MODEL_SPACE";
 }
 
 UnicodeString TkvCADDirectExport::GetPaperSpaceName() const
 {
-  return FVersion <= acR13 ? u"$PAPER_SPACE" : u"*PAPER_SPACE";
+  return FVersion <= acR12 ? u"$PAPER_SPACE" : u"*PAPER_SPACE";
 }
 
 UnicodeString TkvCADDirectExport::MakeDimBlockName(const UnicodeString& AName) const

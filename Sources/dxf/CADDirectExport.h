@@ -140,7 +140,8 @@ public:
   const UnicodeString& GetFileName() const { return FFileName; }
 
   // --- Names -------------------------------------------------------------------------------------------------------
-  // "$MODEL_SPACE"/"$PAPER_SPACE" up to acR13, "*MODEL_SPACE"/"*PAPER_SPACE" from acR14.
+  // "$MODEL_SPACE"/"$PAPER_SPACE" up to acR12, "*MODEL_SPACE"/"*PAPER_SPACE" from acR13 (whose files have block
+  // records, and name their spaces so).
   UnicodeString GetModelSpaceName() const;
   UnicodeString GetPaperSpaceName() const;
   // A name containing "kvDim" becomes "kvDim0" followed by the text after the first "kvDim".

@@ -7,7 +7,8 @@
 // OBJECTS section (CADtoDXFObjects.cpp), then EOF. The HEADER keeps a
 // 23-byte place for $HANDSEED that is filled, after EOF, with the next free handle as 16 hexadecimal digits.
 //
-// Subclass markers are written from R13 (the records R13 brought are read by them); handles from R14.
+// Subclass markers, handles, owners and the BLOCK_RECORD and DIMSTYLE tables are written from R13, as the release's
+// own R13 files have them (a reader refuses the records R13 brought without their markers).
 //
 // Every group is two lines ended by CR LF: the code right-aligned in three characters, then the value. Numbers never
 // depend on the user's locale: doubles go through DXFFormatDouble (15 significant digits, "." always). Text is
@@ -78,7 +79,7 @@ public:
   void AddLineTypeName(const TkvDXFEntity* ALineType);
   void AddColor(const TkvColorCAD& AColor, bool AVisible);
   void AddSubclass(std::string_view AName);
-  // Answers the handle written (0 below R14).
+  // Answers the handle written (0 below R13).
   uint64_t AddHandle(const TkvDXFEntity* AObject, int ACode, uint64_t AOwner);
   void AddHandleValue(int ACode, uint64_t AHandle);
   void AddSectionStart(std::string_view AName);
@@ -154,7 +155,7 @@ public:
 
   // --- Entities ---------------------------------------------------------------------------------------------------
   void WriteDXFEntity(TkvDXFEntity* AEntity);
-  // The common group of an entity record; each answers the handle written (0 below R14). From R14 a record
+  // The common group of an entity record; each answers the handle written (0 below R13). From R13 a record
   // names its owner (330): FEntityOwner, the block record of the block or space being written, or the entity that
   // holds the record (a polyline its vertices, an insert its attributes, both their SEQEND).
   uint64_t AddEntityHeader(TkvDXFEntity* AEntity);

@@ -142,7 +142,7 @@ void TkvCADtoDXF::WriteBlock(TkvDXFEntity* ABlock, const UnicodeString& AName, T
 {
   auto* block = EntityAs<TkvDXFBlock>(ABlock);
   // The block's records, BLOCK and ENDBLK included, belong to the BLOCK_RECORD the table wrote for it.
-  const TkvDXFBlockRecord* record = FVersion >= acR14 ? FindBlockRecord(block ? block : ASpaceBlock, AName) : nullptr;
+  const TkvDXFBlockRecord* record = FVersion >= acR13 ? FindBlockRecord(block ? block : ASpaceBlock, AName) : nullptr;
   const TOwnerScope owner(*this, record ? record->GetHandle() : 0);
   AddEntityStart(block, "BLOCK", nullptr);
   AddSubclass("BlockBegin");
@@ -178,7 +178,7 @@ void TkvCADtoDXF::WriteLayoutEntities(TkvDXFLayout* ALayout)
   FHasViewPortWindow = false;
   if (!ALayout) return;
   FPaperMode = ALayout != FCADImage->GetLayout(0);
-  const TOwnerScope owner(*this, FVersion >= acR14 ? LayoutBlockRecordHandle(ALayout, -1) : 0);
+  const TOwnerScope owner(*this, FVersion >= acR13 ? LayoutBlockRecordHandle(ALayout, -1) : 0);
   // The layout's block is read as it is: asking the layout for it would make one, or mark it for a rebuild.
   if (const TkvDXFBlock* block = ALayout->GetPaperSpaceBlockIfAny())
     for (int i = 0; i < block->GetCount(); ++i) WriteDXFEntity(block->GetEntity(i));
@@ -211,7 +211,7 @@ uint64_t TkvCADtoDXF::AddEntityStart(const TkvDXFEntity* AEntity, std::string_vi
 {
   AddAscii(0, ARecord);
   const uint64_t handle = AddHandle(AEntity, 5, 0);
-  // From R14, where records have handles (the release's own R13 and R14 files name the owner too).
+  // From R13, where records have handles (as the release's own R13 and R14 files do).
   if (handle != 0 && FEntityOwner != 0) AddHandleValue(330, FEntityOwner);
   AddSubclass("Entity");
   if (FPaperMode) AddInt(67, 1);
@@ -221,7 +221,7 @@ uint64_t TkvCADtoDXF::AddEntityStart(const TkvDXFEntity* AEntity, std::string_vi
 
 uint64_t TkvCADtoDXF::AddEntityCommon(TkvDXFEntity* AEntity, std::string_view ARecord, std::string_view ASubclass)
 {
-  // From R14 the record names its owner: a reader that links a polyline's or an insert's SEQEND through its owner
+  // From R13 the record names its owner: a reader that links a polyline's or an insert's SEQEND through its owner
   // finds none otherwise in a block, and drops it.
   const uint64_t handle = AddEntityStart(AEntity, ARecord, nullptr);
   AddSubclass(ASubclass);
@@ -254,9 +254,9 @@ void TkvCADtoDXF::WriteExtDataItems(const TkvCADExtendedData& data, int AFrom, i
   // the braces, ...).
   for (int i = AFrom; i < ATo; ++i) {
     const int code = data.GetDataCode(i);
-    // Before R14 records carry no handles, so a handle in an override list (a dimension variable's arrow block
+    // Before R13 records carry no handles, so a handle in an override list (a dimension variable's arrow block
     // after the 1070 that names the variable) would name nothing: the pair goes.
-    if (FVersion < acR14 && code == 1070 && i + 1 < ATo &&
+    if (FVersion < acR13 && code == 1070 && i + 1 < ATo &&
         (data.GetDataType(i + 1) == edtObject || data.GetDataCode(i + 1) == 1005)) {
       ++i;
       continue;

@@ -185,10 +185,11 @@ TEST(DXFDirectExport, SpaceNamesAndDimensionBlockNames)
 {
   auto picture = NewPicture();
   TkvCADtoDXF writer(picture.get());
-  writer.SetVersion(acR13);
+  // R12 and older have "$" spaces; R13, whose records have handles and block records, the "*" ones.
+  writer.SetVersion(acR12);
   EXPECT_EQ(writer.GetModelSpaceName(), u"$MODEL_SPACE");
   EXPECT_EQ(writer.GetPaperSpaceName(), u"$PAPER_SPACE");
-  writer.SetVersion(acR14);
+  writer.SetVersion(acR13);
   EXPECT_EQ(writer.GetModelSpaceName(), u"*MODEL_SPACE");
   EXPECT_EQ(writer.GetPaperSpaceName(), u"*PAPER_SPACE");
   EXPECT_EQ(writer.MakeDimBlockName(u"kvDim12"), u"*kvDim12");

@@ -132,7 +132,7 @@ TEST(DXFVersionGates, SectionsAndSpaceBlocksByVersion)
       {acR10, "AC1006", old, {"$MODEL_SPACE", "$PAPER_SPACE"}},
       {acR11, "AC1007", old, {"$MODEL_SPACE", "$PAPER_SPACE"}},
       {acR12, "AC1009", old, {"$MODEL_SPACE", "$PAPER_SPACE"}},
-      {acR13, "AC1013", full, {"$MODEL_SPACE", "$PAPER_SPACE"}},
+      {acR13, "AC1013", full, {"*MODEL_SPACE", "*PAPER_SPACE"}},
       {acR14, "AC1014", full, {"*MODEL_SPACE", "*PAPER_SPACE"}},
       {acR2000, "AC1015", full, {"*MODEL_SPACE", "*PAPER_SPACE"}},
       {acR2013, "AC1027", full, {"*MODEL_SPACE", "*PAPER_SPACE"}},
@@ -183,14 +183,24 @@ TEST(DXFVersionGates, SubclassMarkersFromR13)
   }
 }
 
-TEST(DXFVersionGates, R13WritesHandseedButNoRecordHandles)
+// R13 files have handles, owners, the BLOCK_RECORD and DIMSTYLE tables and the "*" spaces, as the release's own R13
+// files have: without them a reader builds the block records and SEQEND records itself, repairs every table head
+// and drops the SEQEND records of polylines in blocks.
+TEST(DXFVersionGates, R13WritesHandlesOwnersAndBlockRecords)
 {
   auto picture = OneLine();
   const auto groups = Groups(Write(*picture, acR13));
   EXPECT_FALSE(HeaderVar(groups, "$HANDSEED").empty());
   EXPECT_FALSE(Section(groups, "CLASSES").empty());
-  EXPECT_FALSE(HasCode(Section(groups, "ENTITIES"), 5));
-  EXPECT_EQ(ValueOf(Records(Section(groups, "BLOCKS"), "BLOCK")[0], 2), "$MODEL_SPACE");
+  const auto line = Records(Section(groups, "ENTITIES"), "LINE").at(0);
+  const auto records = Records(Section(groups, "TABLES"), "BLOCK_RECORD");
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(ValueOf(records[0], 2), "*MODEL_SPACE");
+  EXPECT_EQ(ValueOf(line, 330), ValueOf(records[0], 5));
+  EXPECT_NE(ValueOf(line, 5), "<none>");
+  EXPECT_EQ(Records(Section(groups, "TABLES"), "DIMSTYLE").size(), 1u);
+  for (const auto& table : Records(Section(groups, "TABLES"), "TABLE")) EXPECT_TRUE(HasCode(table, 5));
+  EXPECT_EQ(ValueOf(Records(Section(groups, "BLOCKS"), "BLOCK")[0], 2), "*MODEL_SPACE");
 }
 
 TEST(DXFHandseed, SixteenHexDigitsAboveEveryHandleAndTheDocumentCounterUnchanged)

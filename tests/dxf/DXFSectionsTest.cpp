@@ -241,7 +241,7 @@ TEST(DXFEntities, AFurtherLayoutsBlockByVersion)
     for (const auto& record : Records(Section(groups, "TABLES"), "BLOCK_RECORD"))
       if (ValueOf(record, 2).find("PAPER_SPACE2") != std::string::npos) records.push_back(ValueOf(record, 2));
     EXPECT_EQ(blocks, std::vector<std::string>{c.Name}) << version;
-    EXPECT_EQ(records, c.Version >= acR14 ? std::vector<std::string>{c.Name} : std::vector<std::string>{}) << version;
+    EXPECT_EQ(records, c.Version >= acR13 ? std::vector<std::string>{c.Name} : std::vector<std::string>{}) << version;
   }
 }
 

@@ -20,10 +20,10 @@ using namespace dxfwritertest;
 
 using TNames = std::vector<std::string>;
 
-// From R14 (where records have handles) every record of the BLOCKS and ENTITIES sections names its owner (330): the
+// From R13 (where records have handles) every record of the BLOCKS and ENTITIES sections names its owner (330): the
 // BLOCK_RECORD of its block or space, and for the vertices, attributes and SEQEND records the polyline or insert that
-// holds them. A reader links a SEQEND in a block through it. Before R14 no record carries 330.
-TEST(DXFWriterPolyline, EveryRecordNamesItsOwnerFromR14)
+// holds them. A reader links a SEQEND in a block through it. Before R13 no record carries 330.
+TEST(DXFWriterPolyline, EveryRecordNamesItsOwnerFromR13)
 {
   auto picture = NewWriterPicture();
   TObjectPtr<TkvDXFBlock> owned(new TkvDXFBlock());
@@ -59,7 +59,7 @@ TEST(DXFWriterPolyline, EveryRecordNamesItsOwnerFromR14)
         std::vector<TGroup> record{groupsOf[i]};
         for (size_t j = i + 1; j < groupsOf.size() && groupsOf[j].Code != 0; ++j) record.push_back(groupsOf[j]);
         const std::string kind = ValueOf(record, 0), owner = ValueOf(record, 330);
-        if (version < acR14) {
+        if (version < acR13) {
           if (HasCode(record, 330)) wrong.push_back(kind + " has 330");
           continue;
         }
@@ -76,7 +76,7 @@ TEST(DXFWriterPolyline, EveryRecordNamesItsOwnerFromR14)
     EXPECT_EQ(wrong, std::vector<std::string>{}) << name;
     // Both spaces' BLOCK and ENDBLK, the block's 6 records, the polyline's 4, the insert's 3, the paper line and the
     // overall viewport.
-    if (version >= acR14) {
+    if (version >= acR13) {
       EXPECT_EQ(checked, 19u) << name;
     }
   }

@@ -905,9 +905,9 @@ OWNER_FIXES = {getattr(AuditError, name) for name in ("INVALID_OWNER_HANDLE", "O
 
 def owner_fixes(path, auditor):
     """The owner repairs of an audit that count against a file. One is python3-ezdxf's own: in a file without a
-    BLOCK_RECORD table (R12 and older, R13 written without handles) it builds the block records and the SEQEND records
-    of the polylines in blocks itself, and its audit then deletes those SEQENDs as ownerless (it does so on the
-    authoring program's own R12 files too); that one is not counted."""
+    BLOCK_RECORD table (R12 and older) it builds the block records and the SEQEND records of the polylines in blocks
+    itself, and its audit then deletes those SEQENDs as ownerless (it does so on the authoring program's own R12
+    files too); that one is not counted."""
     with open(path, "rb") as f:
         has_block_records = b"BLOCK_RECORD" in f.read()
     return [fix for fix in auditor.fixes if fix.code in OWNER_FIXES and
