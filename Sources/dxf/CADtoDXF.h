@@ -28,6 +28,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 
 #include "foundation/kvLists.h"
 
@@ -276,6 +277,8 @@ protected:
   bool FHasViewPortWindow = false;
   bool FPaperMode = false;
   uint64_t FEntityOwner = 0;
+  // The entities whose handle a record of this save took.
+  std::unordered_set<const TkvDXFEntity*> FHandledEntities;
   TBufferedStream* FStream = nullptr;
 
 private:

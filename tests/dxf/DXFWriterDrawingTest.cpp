@@ -322,7 +322,8 @@ TEST(DXFWriterDrawing, HandlesAreUniqueAndBelowTheSeed)
   BuildComplexDrawing(d);
   const uint64_t before = d.Picture->GetConverter()->GetMaxHandle();
   qtest::TempDir dir;
-  for (const TkvDWGVersion version : {acR14, acR2000, acR2013}) {
+  // R13 writes each boundary of a filled area as a polyline of its own.
+  for (const TkvDWGVersion version : {acR13, acR14, acR2000, acR2013}) {
     // To a file: the images without a definition go out as image files.
     TkvCADtoDXF writer(d.Picture.get());
     writer.SetVersion(version);
