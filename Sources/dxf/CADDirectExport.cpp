@@ -100,12 +100,12 @@ void TkvCADDirectExport::DeleteCustomSummaryInfo(const UnicodeString& AName)
 
 UnicodeString TkvCADDirectExport::GetModelSpaceName() const
 {
-  return FVersion <= acR13 ? u"$MODEL_SPACE" : u"*MODEL_SPACE";
+  return FVersion <= acR12 ? u"$MODEL_SPACE" : u"*MODEL_SPACE";
 }
 
 UnicodeString TkvCADDirectExport::GetPaperSpaceName() const
 {
-  return FVersion <= acR13 ? u"$PAPER_SPACE" : u"*PAPER_SPACE";
+  return FVersion <= acR12 ? u"$PAPER_SPACE" : u"*PAPER_SPACE";
 }
 
 UnicodeString TkvCADDirectExport::MakeDimBlockName(const UnicodeString& AName) const
@@ -158,21 +158,25 @@ void TkvCADDirectExport::EnumExportBlocks(const TkvExportBlockProc& AProc)
   TkvDXFConverter* document = GetConverter();
   if (!document) return;
   if (TkvDXFGroup* blocks = document->GetSection(csBlocks)) {
-    const UnicodeString modelName = GetModelSpaceName();
-    const UnicodeString paperName = GetPaperSpaceName();
     for (int i = 0; i < blocks->GetCount(); ++i) {
       auto* block = EntityAs<TkvDXFBlock>(blocks->GetEntity(i));
       if (!block || block->GetLayout()) continue;
+      // A space block without its layout (a reader makes an empty "*PAPER_SPACE" for an R12 file) is written once,
+      // under the target's space name, whichever form of the name it has.
       const UnicodeString upper = UpperCase(MakeDimBlockName(block->GetName()));
-      if (upper == modelName || upper == paperName || upper == u"REDLINE") continue;
+      if (IsSpaceBlockName(upper) || upper == u"REDLINE") continue;
       AProc(block, BlockWriteName(block), -1);
     }
   }
+  // Before R2000 a file has one paper space and no layout objects: a reader drops a "*PAPER_SPACE2" record as a
+  // layout's without its layout, with its entities. The further layouts' blocks then go out as ordinary blocks,
+  // "$PAPER_SPACE" and the index (our reader takes them for layouts again).
   const TkvDXFLayout* second = GetSecondLayout();
+  const UnicodeString prefix = FVersion >= acR2000 ? u"*PAPER_SPACE" : u"$PAPER_SPACE";
   for (int i = 1; i < FCADImage->LayoutsCount(); ++i) {
     TkvDXFLayout* layout = FCADImage->GetLayout(i);
     if (!layout || layout == second) continue;
-    AProc(layout->GetPaperSpaceBlockIfAny(), u"*PAPER_SPACE" + IntToStr(i), i);
+    AProc(layout->GetPaperSpaceBlockIfAny(), prefix + IntToStr(i), i);
   }
 }
 
@@ -181,8 +185,30 @@ UnicodeString TkvCADDirectExport::BlockWriteName(const TkvDXFEntity* ABlock)
   if (!ABlock) return {};
   const UnicodeString name = MakeDimBlockName(ABlock->GetName());
   if (!name.empty()) return name;
-  auto [it, added] = FUnnamedBlocks.try_emplace(ABlock, static_cast<int>(FUnnamedBlocks.size()) + 1);
-  return IntToStr(it->second);
+  if (const auto it = FUnnamedBlocks.find(ABlock); it != FUnnamedBlocks.end()) return it->second;
+  // The first unnamed block of the save: the names the document's blocks are written under are taken (block names
+  // are compared without case), so that no number names a block the drawing holds.
+  if (FUnnamedBlocks.empty()) {
+    FTakenBlockNames.clear();
+    if (const TkvDXFConverter* document = GetConverter())
+      if (const TkvDXFGroup* blocks = document->GetSection(csBlocks))
+        for (int i = 0; i < blocks->GetCount(); ++i)
+          if (const TkvDXFEntity* block = blocks->GetEntity(i))
+            FTakenBlockNames.insert(UpperCase(MakeDimBlockName(block->GetName())));
+    FLastUnnamedBlock = 0;
+  }
+  UnicodeString number;
+  do
+    number = IntToStr(++FLastUnnamedBlock);
+  while (FTakenBlockNames.contains(number));
+  FUnnamedBlocks.emplace(ABlock, number);
+  return number;
+}
+
+bool TkvCADDirectExport::IsSpaceBlockName(const UnicodeString& AUpperName)
+{
+  return AUpperName == u"*MODEL_SPACE" || AUpperName == u"$MODEL_SPACE" || AUpperName == u"*PAPER_SPACE" ||
+         AUpperName == u"$PAPER_SPACE";
 }
 
 TObjectPtr<TkvDXFDimensionStyle> TkvCADDirectExport::CreateDefaultDimStyle(uint64_t AHandle) const

@@ -19,6 +19,7 @@
 #include <memory>
 #include <map>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -139,7 +140,8 @@ public:
   const UnicodeString& GetFileName() const { return FFileName; }
 
   // --- Names -------------------------------------------------------------------------------------------------------
-  // "$MODEL_SPACE"/"$PAPER_SPACE" up to acR13, "*MODEL_SPACE"/"*PAPER_SPACE" from acR14.
+  // "$MODEL_SPACE"/"$PAPER_SPACE" up to acR12, "*MODEL_SPACE"/"*PAPER_SPACE" from acR13 (whose files have block
+  // records, and name their spaces so).
   UnicodeString GetModelSpaceName() const;
   UnicodeString GetPaperSpaceName() const;
   // A name containing "kvDim" becomes "kvDim0" followed by the text after the first "kvDim".
@@ -158,11 +160,16 @@ public:
   TkvDXFLayout* GetSecondLayout() const;
   // Every block of BLOCKS that belongs to no layout and is not model space, paper space or "REDLINE", under its
   // write name (MakeDimBlockName; an unnamed block gets a number that stays the same for the whole save); then the
-  // block of every paper layout after the first other than GetSecondLayout, as "*PAPER_SPACE" and the layout index.
+  // block of every paper layout after the first other than GetSecondLayout, as "*PAPER_SPACE" and the layout index
+  // ("$PAPER_SPACE" before R2000, which has no layouts beyond the one paper space).
   void EnumExportBlocks(const TkvExportBlockProc& AProc);
   // The name a block is written under, wherever it is written or referred to: MakeDimBlockName of its name, or for
-  // a block without a name the number that names it for the whole save.
+  // a block without a name the number that names it for the whole save (1, 2, ... skipping every name a block of
+  // the document is written under).
   UnicodeString BlockWriteName(const TkvDXFEntity* ABlock);
+  // The model or paper space name of any version ("*MODEL_SPACE", "$MODEL_SPACE", "*PAPER_SPACE", "$PAPER_SPACE"),
+  // upper-cased.
+  static bool IsSpaceBlockName(const UnicodeString& AUpperName);
 
   // --- Objects made for a writer -----------------------------------------------------------------------------------
   TObjectPtr<TkvDXFDimensionStyle> CreateDefaultDimStyle(uint64_t AHandle) const;
@@ -295,6 +302,8 @@ private:
   void FreeGroups();
   std::vector<std::unique_ptr<TPendingImageFile>> FPendingImageFiles;
   std::filesystem::path FCreatedImageFolder;
-  // The number that names an unnamed block during this save.
-  std::unordered_map<const TkvDXFEntity*, int> FUnnamedBlocks;
+  // The name given to an unnamed block during this save, the last number given and the names that are taken.
+  std::unordered_map<const TkvDXFEntity*, UnicodeString> FUnnamedBlocks;
+  int FLastUnnamedBlock = 0;
+  std::unordered_set<UnicodeString> FTakenBlockNames;
 };

@@ -1,6 +1,8 @@
 #include "dxf/CADtoDXF.h"
 
+#include <algorithm>
 #include <charconv>
+#include <vector>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -123,8 +125,62 @@ int TkvCADtoDXF::LineWeightToCode(bool, double AWeight) const { return LineWeigh
 
 UnicodeString TkvCADtoDXF::MakeDimBlockName(const UnicodeString& AName) const
 {
-  if (AName.find(u"kvDim") != UnicodeString::npos && !AName.starts_with(u'*')) return u"*" + AName;
-  return AName;
+  if (AName.find(u"kvDim") != UnicodeString::npos && !AName.starts_with(u'*')) return NameWithoutEscapes(u"*" + AName);
+  return NameWithoutEscapes(AName);
+}
+
+UnicodeString TkvCADtoDXF::MakeValidName(const UnicodeString& AName) const
+{
+  return NameWithoutEscapes(MakeValidName(AName, FVersion));
+}
+
+namespace {
+
+// Whether a code page holds every character of a text exactly (C1 control characters never count as held).
+bool CodePageHolds(int ACodePage, std::u16string_view AText)
+{
+  for (const char16_t c : AText)
+    if (c >= 0x80 && c <= 0x9F) return false;
+  return EncodeUnicodeEscapes(AText, ACodePage).find("\\U+") == std::string::npos;
+}
+
+// The ANSI code pages a drawing's names may need, the double-byte ones first.
+constexpr int NameCodePages[] = {936, 950, 932, 949, 1250, 1251, 1252, 1253, 1254, 1255, 1256, 1257, 1258, 874};
+
+}  // namespace
+
+int TkvCADtoDXF::CodePageForNames(int ACodePage) const
+{
+  std::vector<UnicodeString> names;
+  if (const TkvDXFConverter* document = GetConverter())
+    for (const TConvSection section : {csLayers, csBlocks, csStyles, csLTypes, csDimStyles})
+      if (const TkvDXFGroup* group = document->GetSection(section))
+        for (int i = 0; i < group->GetCount(); ++i)
+          if (const TkvDXFEntity* item = group->GetEntity(i))
+            if (UnicodeString name = item->GetName(); !CodePageHolds(ACodePage, name)) names.push_back(std::move(name));
+  if (names.empty()) return ACodePage;
+  for (const int codePage : NameCodePages)
+    if (plat::IsCodePageSupported(codePage) &&
+        std::all_of(names.begin(), names.end(), [&](const UnicodeString& AName) { return CodePageHolds(codePage, AName); }))
+      return codePage;
+  return ACodePage;
+}
+
+UnicodeString TkvCADtoDXF::NameWithoutEscapes(const UnicodeString& AName) const
+{
+  if (FVersion >= acR2007 || std::all_of(AName.begin(), AName.end(), [](char16_t c) { return c < 0x80; })) return AName;
+  const int codePage = FStream ? FCodePage : CodePageForNames(GetTargetCodePage());
+  UnicodeString out;
+  for (const char16_t c : AName) {
+    if (c >= 0x80 && !CodePageHolds(codePage, std::u16string_view(&c, 1))) {
+      char escape[8];
+      std::snprintf(escape, sizeof(escape), "_U+%04X", static_cast<unsigned>(c));
+      for (const char* p = escape; *p; ++p) out += static_cast<char16_t>(*p);
+    } else {
+      out += c;
+    }
+  }
+  return out;
 }
 
 void TkvCADtoDXF::NoteImagesAsOle(int ACount)
@@ -324,13 +380,14 @@ void TkvCADtoDXF::AddSubclass(std::string_view AName)
   EndValue();
 }
 
-void TkvCADtoDXF::AddHandle(const TkvDXFEntity* AObject, int ACode, uint64_t AOwner)
+uint64_t TkvCADtoDXF::AddHandle(const TkvDXFEntity* AObject, int ACode, uint64_t AOwner)
 {
-  if (FVersion < acR14) return;
+  if (FVersion < acR13) return 0;
   uint64_t handle = AObject ? AObject->GetHandle() : 0;
   if (handle == 0) handle = NextHandle();
   AddHandleValue(ACode, handle);
   if (FVersion >= acR2000 && AOwner != 0) AddHandleValue(330, AOwner);
+  return handle;
 }
 
 void TkvCADtoDXF::AddHandleValue(int ACode, uint64_t AHandle)
@@ -433,14 +490,16 @@ void TkvCADtoDXF::WriteBody(plat::TStream& AStream)
     {
       Self.FStream = nullptr;
       Self.FPaperMode = false;
+      Self.FEntityOwner = 0;
     }
   } scope{*this};
   FStream = &stream;
   FStartPos = AStream.Position();
   FWritten = 0;
-  FCodePage = GetTargetCodePage();
   FUtf8 = FVersion >= acR2007;
+  FCodePage = FUtf8 ? GetTargetCodePage() : CodePageForNames(GetTargetCodePage());
   FBlockRecordsListExported.clear();
+  FHandledEntities.clear();
   Progress(gfx::psStarting, 0);
   const int64_t handSeedPos = WriteDXFHeader();
   Progress(gfx::psRunning, 1);
@@ -451,7 +510,12 @@ void TkvCADtoDXF::WriteBody(plat::TStream& AStream)
   Progress(gfx::psRunning, 34);
   WriteDXFEntities();
   Progress(gfx::psRunning, 99);
-  WriteDXFObjects();
+  // R12 and older have no OBJECTS section: a reader of those versions takes the records there for entities without
+  // their subclass markers and refuses the file.
+  if (FVersion >= acR13)
+    WriteDXFObjects();
+  else
+    FreeImageDefs();
   WriteEOF(handSeedPos);
   stream.Close();
   Progress(gfx::psEnding, 100);

@@ -7,7 +7,8 @@
 // OBJECTS section (CADtoDXFObjects.cpp), then EOF. The HEADER keeps a
 // 23-byte place for $HANDSEED that is filled, after EOF, with the next free handle as 16 hexadecimal digits.
 //
-// Subclass markers are written from R13 (the records R13 brought are read by them); handles from R14.
+// Subclass markers, handles, owners and the BLOCK_RECORD and DIMSTYLE tables are written from R13, as the release's
+// own R13 files have them (a reader refuses the records R13 brought without their markers).
 //
 // Every group is two lines ended by CR LF: the code right-aligned in three characters, then the value. Numbers never
 // depend on the user's locale: doubles go through DXFFormatDouble (15 significant digits, "." always). Text is
@@ -27,6 +28,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 
 #include "foundation/kvLists.h"
 
@@ -78,7 +80,8 @@ public:
   void AddLineTypeName(const TkvDXFEntity* ALineType);
   void AddColor(const TkvColorCAD& AColor, bool AVisible);
   void AddSubclass(std::string_view AName);
-  void AddHandle(const TkvDXFEntity* AObject, int ACode, uint64_t AOwner);
+  // Answers the handle written (0 below R13).
+  uint64_t AddHandle(const TkvDXFEntity* AObject, int ACode, uint64_t AOwner);
   void AddHandleValue(int ACode, uint64_t AHandle);
   void AddSectionStart(std::string_view AName);
   void AddSectionEnd();
@@ -96,8 +99,19 @@ public:
   UnicodeString GetVersionString() const;
   // The code page text is written in before R2007 (see the top of the file).
   int GetTargetCodePage() const;
+  // The code page of a file before R2007: ACodePage when it holds every name of the drawing's tables and blocks,
+  // else the first ANSI code page that holds them all (a Chinese drawing that says 1252), else ACodePage.
+  int CodePageForNames(int ACodePage) const;
 
   UnicodeString MakeDimBlockName(const UnicodeString& AName) const override;
+  // A table entry's name as this writer writes it: the base's valid name, then, before R2007, every character the
+  // file's code page cannot hold (and every control character U+0080 to U+009F) as "_U+" and its four
+  // hexadecimal digits. The escape "\U+" that text takes stands in no name: a strict reader takes a name as it
+  // stands and refuses one with a backslash (a layer, a block record it builds for a file without them).
+  UnicodeString MakeValidName(const UnicodeString& AName) const;
+  using TkvCADDirectExport::MakeValidName;
+  // The same for a block name (its MakeDimBlockName form comes first).
+  UnicodeString NameWithoutEscapes(const UnicodeString& AName) const;
 
 protected:
   int LineWeightToCode(bool AFlag, double AWeight) const override;
@@ -134,16 +148,32 @@ public:
   void WriteDimStyleTable();
   void WriteDimStyle(TkvDXFEntity* AStyle);
   void WriteDXFBlocks();
-  void WriteBlock(TkvDXFEntity* ABlock, const UnicodeString& AName);
+  // ASpaceBlock: for a space written empty (ABlock nil), the layout's block whose record the table wrote for it.
+  void WriteBlock(TkvDXFEntity* ABlock, const UnicodeString& AName, TkvDXFBlock* ASpaceBlock = nullptr);
   void WriteDXFEntities();
   void WriteLayoutEntities(TkvDXFLayout* ALayout);
   void WriteEOF(int64_t AHandSeedPos);
 
   // --- Entities ---------------------------------------------------------------------------------------------------
   void WriteDXFEntity(TkvDXFEntity* AEntity);
-  void AddEntityHeader(TkvDXFEntity* AEntity);
-  void AddEntityCommon(TkvDXFEntity* AEntity, std::string_view ARecord, std::string_view ASubclass);
-  void AddEntityStart(const TkvDXFEntity* AEntity, std::string_view ARecord, const UnicodeString* ALayerName);
+  // The common group of an entity record; each answers the handle written (0 below R13). From R13 a record
+  // names its owner (330): FEntityOwner, the block record of the block or space being written, or the entity that
+  // holds the record (a polyline its vertices, an insert its attributes, both their SEQEND).
+  uint64_t AddEntityHeader(TkvDXFEntity* AEntity);
+  uint64_t AddEntityCommon(TkvDXFEntity* AEntity, std::string_view ARecord, std::string_view ASubclass);
+  uint64_t AddEntityStart(const TkvDXFEntity* AEntity, std::string_view ARecord, const UnicodeString* ALayerName);
+  // Sets FEntityOwner for the records written while it lives, and sets the previous owner back afterwards.
+  struct TOwnerScope {
+    TOwnerScope(TkvCADtoDXF& AWriter, uint64_t AOwner) : Writer(AWriter), Previous(AWriter.FEntityOwner)
+    {
+      Writer.FEntityOwner = AOwner;
+    }
+    ~TOwnerScope() { Writer.FEntityOwner = Previous; }
+    TOwnerScope(const TOwnerScope&) = delete;
+    TOwnerScope& operator=(const TOwnerScope&) = delete;
+    TkvCADtoDXF& Writer;
+    uint64_t Previous;
+  };
   bool WriteExtData(const TkvDXFEntity* AObject);
   // Items AFrom to ATo - 1 of extended data.
   void WriteExtDataItems(const TkvCADExtendedData& AData, int AFrom, int ATo);
@@ -220,8 +250,9 @@ public:
   void WriteLayout(TkvDXFLayout* ALayout, int ALayoutIndex, int ATabOrder, uint64_t AHandle, uint64_t AOwner);
   // IMAGEDEF of a definition (the document's, or one the save made) under its dictionary.
   void WriteImageDef(const TkvDXFImageDef& ADefinition, uint64_t AOwner);
-  // 0:record name, 5:handle (every version), the subclass marker.
-  void AddObjectStart(std::string_view ARecord, std::string_view ASubclass, uint64_t AHandle);
+  // 0:record name, 5:handle, 330:owner (both for every version; the root dictionary's owner is 0), the subclass
+  // marker.
+  void AddObjectStart(std::string_view ARecord, std::string_view ASubclass, uint64_t AHandle, uint64_t AOwner);
   // 3:name, 350:handle.
   void AddDictionaryEntry(const UnicodeString& AName, uint64_t AHandle);
   // The child of the document's OBJECTS section of that name; nil when none.
@@ -245,6 +276,9 @@ protected:
   bool FContentOleByImage = false;
   bool FHasViewPortWindow = false;
   bool FPaperMode = false;
+  uint64_t FEntityOwner = 0;
+  // The entities whose handle a record of this save took.
+  std::unordered_set<const TkvDXFEntity*> FHandledEntities;
   TBufferedStream* FStream = nullptr;
 
 private:

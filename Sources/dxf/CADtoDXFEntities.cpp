@@ -130,15 +130,20 @@ TWriter WriterOf(int AKind)
 void TkvCADtoDXF::WriteDXFBlocks()
 {
   AddSectionStart("BLOCKS");
-  WriteBlock(nullptr, GetModelSpaceName());
-  WriteBlock(nullptr, GetPaperSpaceName());
+  TkvDXFLayout* model = FCADImage->GetLayout(0);
+  TkvDXFLayout* second = GetSecondLayout();
+  WriteBlock(nullptr, GetModelSpaceName(), model ? model->GetPaperSpaceBlockIfAny() : nullptr);
+  WriteBlock(nullptr, GetPaperSpaceName(), second ? second->GetPaperSpaceBlockIfAny() : nullptr);
   EnumExportBlocks([this](TkvDXFEntity* ABlock, const UnicodeString& AName, int) { WriteBlock(ABlock, AName); });
   AddSectionEnd();
 }
 
-void TkvCADtoDXF::WriteBlock(TkvDXFEntity* ABlock, const UnicodeString& AName)
+void TkvCADtoDXF::WriteBlock(TkvDXFEntity* ABlock, const UnicodeString& AName, TkvDXFBlock* ASpaceBlock)
 {
   auto* block = EntityAs<TkvDXFBlock>(ABlock);
+  // The block's records, BLOCK and ENDBLK included, belong to the BLOCK_RECORD the table wrote for it.
+  const TkvDXFBlockRecord* record = FVersion >= acR13 ? FindBlockRecord(block ? block : ASpaceBlock, AName) : nullptr;
+  const TOwnerScope owner(*this, record ? record->GetHandle() : 0);
   AddEntityStart(block, "BLOCK", nullptr);
   AddSubclass("BlockBegin");
   AddString(2, FVersion <= acR14 ? UpperCase(AName) : AName);
@@ -173,6 +178,7 @@ void TkvCADtoDXF::WriteLayoutEntities(TkvDXFLayout* ALayout)
   FHasViewPortWindow = false;
   if (!ALayout) return;
   FPaperMode = ALayout != FCADImage->GetLayout(0);
+  const TOwnerScope owner(*this, FVersion >= acR13 ? LayoutBlockRecordHandle(ALayout, -1) : 0);
   // The layout's block is read as it is: asking the layout for it would make one, or mark it for a rebuild.
   if (const TkvDXFBlock* block = ALayout->GetPaperSpaceBlockIfAny())
     for (int i = 0; i < block->GetCount(); ++i) WriteDXFEntity(block->GetEntity(i));
@@ -194,26 +200,33 @@ void TkvCADtoDXF::WriteDXFEntity(TkvDXFEntity* AEntity)
 
 // --- The common entity group ----------------------------------------------------------------------------------------
 
-void TkvCADtoDXF::AddEntityHeader(TkvDXFEntity* AEntity)
+uint64_t TkvCADtoDXF::AddEntityHeader(TkvDXFEntity* AEntity)
 {
   const TEntityKind& kind = EntityKinds[AEntity->GetEntType() & 0x7F];
-  AddEntityCommon(AEntity, kind.Record, kind.Subclass);
+  return AddEntityCommon(AEntity, kind.Record, kind.Subclass);
 }
 
-void TkvCADtoDXF::AddEntityStart(const TkvDXFEntity* AEntity, std::string_view ARecord,
-                                 const UnicodeString* ALayerName)
+uint64_t TkvCADtoDXF::AddEntityStart(const TkvDXFEntity* AEntity, std::string_view ARecord,
+                                     const UnicodeString* ALayerName)
 {
   AddAscii(0, ARecord);
-  AddHandle(AEntity, 5, 0);
+  // An entity written as several records (the boundaries of a filled area before R14) gives its handle to the
+  // first; the others take fresh ones.
+  const bool again = AEntity && !FHandledEntities.insert(AEntity).second;
+  const uint64_t handle = AddHandle(again ? nullptr : AEntity, 5, 0);
+  // From R13, where records have handles (as the release's own R13 and R14 files do).
+  if (handle != 0 && FEntityOwner != 0) AddHandleValue(330, FEntityOwner);
   AddSubclass("Entity");
   if (FPaperMode) AddInt(67, 1);
   AddString(8, ALayerName ? *ALayerName : GetLayerName(AEntity));
+  return handle;
 }
 
-void TkvCADtoDXF::AddEntityCommon(TkvDXFEntity* AEntity, std::string_view ARecord, std::string_view ASubclass)
+uint64_t TkvCADtoDXF::AddEntityCommon(TkvDXFEntity* AEntity, std::string_view ARecord, std::string_view ASubclass)
 {
-  // Entities never carry an owner (330): a reader takes the owner from where the record stands.
-  AddEntityStart(AEntity, ARecord, nullptr);
+  // From R13 the record names its owner: a reader that links a polyline's or an insert's SEQEND through its owner
+  // finds none otherwise in a block, and drops it.
+  const uint64_t handle = AddEntityStart(AEntity, ARecord, nullptr);
   AddSubclass(ASubclass);
   const int kind = AEntity->GetEntType() & 0x7F;
   if (kind == ceMPolygon) AddInt(70, 1);
@@ -225,6 +238,7 @@ void TkvCADtoDXF::AddEntityCommon(TkvDXFEntity* AEntity, std::string_view ARecor
     if (const TkvDXFEntity* lineType = AEntity->GetLineType(); lineType && !IsLinkObject(lineType))
       AddLineTypeName(lineType);
   if (kind == ceCircle || kind == ceArc || kind == ceEllipse || kind == ceSolid) AddExtrusion(AEntity->GetExtrusion());
+  return handle;
 }
 
 // --- Extended data --------------------------------------------------------------------------------------------------
@@ -243,9 +257,9 @@ void TkvCADtoDXF::WriteExtDataItems(const TkvCADExtendedData& data, int AFrom, i
   // the braces, ...).
   for (int i = AFrom; i < ATo; ++i) {
     const int code = data.GetDataCode(i);
-    // Before R14 records carry no handles, so a handle in an override list (a dimension variable's arrow block
+    // Before R13 records carry no handles, so a handle in an override list (a dimension variable's arrow block
     // after the 1070 that names the variable) would name nothing: the pair goes.
-    if (FVersion < acR14 && code == 1070 && i + 1 < ATo &&
+    if (FVersion < acR13 && code == 1070 && i + 1 < ATo &&
         (data.GetDataType(i + 1) == edtObject || data.GetDataCode(i + 1) == 1005)) {
       ++i;
       continue;

@@ -20,10 +20,12 @@ TkvDXFEntity* TkvCADtoDXF::FindObjectsEntry(const UnicodeString& AName) const
   return objects ? objects->FindEntByName(AName) : nullptr;
 }
 
-void TkvCADtoDXF::AddObjectStart(std::string_view ARecord, std::string_view ASubclass, uint64_t AHandle)
+void TkvCADtoDXF::AddObjectStart(std::string_view ARecord, std::string_view ASubclass, uint64_t AHandle,
+                                 uint64_t AOwner)
 {
   AddAscii(0, ARecord);
   AddHandleValue(5, AHandle);
+  AddHandleValue(330, AOwner);
   AddSubclass(ASubclass);
 }
 
@@ -56,7 +58,7 @@ void TkvCADtoDXF::WriteDXFObjects()
   TkvDXFConverter* document = GetConverter();
   AddSectionStart("OBJECTS");
   const uint64_t root = NextHandle();
-  AddObjectStart("DICTIONARY", "Dictionary", root);
+  AddObjectStart("DICTIONARY", "Dictionary", root, 0);
 
   // What the document holds.
   TkvDXFGroup* tableStyles = document->GetSection(csTableStyles);
@@ -95,14 +97,14 @@ void TkvCADtoDXF::WriteDXFObjects()
   if (hasTableStyles) entry(u"ACAD_TABLESTYLE", tableStyleDict);
   if (!layouts.empty()) entry(u"ACAD_LAYOUT", layoutDict);
 
-  AddObjectStart("DICTIONARY", "Dictionary", groups);
-  AddObjectStart("DICTIONARY", "Dictionary", materials);
+  AddObjectStart("DICTIONARY", "Dictionary", groups, root);
+  AddObjectStart("DICTIONARY", "Dictionary", materials, root);
 
-  AddObjectStart("WIPEOUTVARIABLES", "WipeoutVariables", wipeout);
+  AddObjectStart("WIPEOUTVARIABLES", "WipeoutVariables", wipeout, root);
   AddInt(70, !wipeoutVars || wipeoutVars->GetDisplayFrame() ? 1 : 0);
 
   // Multiline styles: the document's, or a default "STANDARD" one.
-  AddObjectStart("DICTIONARY", "Dictionary", mlineStyles);
+  AddObjectStart("DICTIONARY", "Dictionary", mlineStyles, root);
   std::vector<std::pair<const TkvMLineStyle*, uint64_t>> mlines;
   if (TkvDXFGroup* styles = document->GetSection(csMLineStyles))
     for (int i = 0; i < styles->GetCount(); ++i)
@@ -132,7 +134,7 @@ void TkvCADtoDXF::WriteDXFObjects()
   if (mlines.empty()) {
     const uint64_t standard = NextHandle();
     AddDictionaryEntry(u"STANDARD", standard);
-    AddObjectStart("MLINESTYLE", "MlineStyle", standard);
+    AddObjectStart("MLINESTYLE", "MlineStyle", standard, mlineStyles);
     AddAscii(2, "STANDARD");
     AddInt(70, 0);
     AddAscii(3, "");
@@ -148,7 +150,7 @@ void TkvCADtoDXF::WriteDXFObjects()
   }
 
   if (hasTableStyles) {
-    AddObjectStart("DICTIONARY", "Dictionary", tableStyleDict);
+    AddObjectStart("DICTIONARY", "Dictionary", tableStyleDict, root);
     AddInt(281, 1);
     std::vector<std::pair<const TkvDXFAcadTableStyle*, uint64_t>> styles;
     for (int i = 0; i < tableStyles->GetCount(); ++i)
@@ -187,7 +189,7 @@ void TkvCADtoDXF::WriteDXFObjects()
   }
 
   if (!layouts.empty()) {
-    AddObjectStart("DICTIONARY", "Dictionary", layoutDict);
+    AddObjectStart("DICTIONARY", "Dictionary", layoutDict, root);
     std::vector<uint64_t> handles;
     for (const auto& [layout, index] : layouts) {
       handles.push_back(ObjectHandle(layout));
@@ -209,7 +211,7 @@ void TkvCADtoDXF::WriteDXFObjects()
   }
 
   if (varDict != 0) {
-    AddObjectStart("DICTIONARY", "Dictionary", varDict);
+    AddObjectStart("DICTIONARY", "Dictionary", varDict, root);
     AddInt(281, 1);
     auto variable = [&](const UnicodeString& AName, uint64_t AHandle, const UnicodeString& AValue) {
       AddDictionaryEntry(AName, AHandle);
@@ -230,7 +232,7 @@ void TkvCADtoDXF::WriteDXFObjects()
   }
 
   if (hasPageSetups) {
-    AddObjectStart("DICTIONARY", "Dictionary", plotSettings);
+    AddObjectStart("DICTIONARY", "Dictionary", plotSettings, root);
     AddInt(281, 1);
     std::vector<std::pair<const TkvDXFPlotSettings*, uint64_t>> setups;
     for (int i = 0; i < pageSetups->GetCount(); ++i)
@@ -243,7 +245,7 @@ void TkvCADtoDXF::WriteDXFObjects()
 
   // The image definitions: the document's, then those this save made, which are freed with the section.
   if (!imageDefs.empty()) {
-    AddObjectStart("DICTIONARY", "Dictionary", imageDict);
+    AddObjectStart("DICTIONARY", "Dictionary", imageDict, root);
     AddInt(281, 1);
     for (const TkvDXFImageDef* definition : imageDefs)
       AddDictionaryEntry(definition->EntName(), ObjectHandle(definition));
@@ -259,7 +261,7 @@ void TkvCADtoDXF::WriteImageDef(const TkvDXFImageDef& ADefinition, uint64_t AOwn
   // A definition without a picture is written too: its entry and the images that refer to it need the record.
   AddAscii(0, "IMAGEDEF");
   AddHandleValue(5, ObjectHandle(&ADefinition));
-  if (FVersion >= acR2000) AddHandleValue(330, AOwner);
+  AddHandleValue(330, AOwner);
   AddSubclass("RasterImageDef");
   AddInt(90, 0);
   AddString(1, ADefinition.GetFileName());

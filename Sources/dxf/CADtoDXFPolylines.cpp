@@ -44,7 +44,8 @@ void TkvCADtoDXF::WritePolyline(TkvDXFEntity* AEntity)
     // A 2D polyline keeps its vertices in the coordinates of its normal, which it carries; 3D polylines and
     // meshes hold world points.
     const bool planar = !polyface && !mesh && (flags & PolylineFlag3D) == 0;
-    AddEntityCommon(AEntity, "POLYLINE", polyface ? "PolyFaceMesh" : mesh ? "PolygonMesh" : "3dPolyline");
+    const uint64_t handle =
+        AddEntityCommon(AEntity, "POLYLINE", polyface ? "PolyFaceMesh" : mesh ? "PolygonMesh" : "3dPolyline");
     AddInt(66, 1);
     AddPoint(10, TFPoint{0, 0, polyline->GetElevation()});
     AddThickness(polyline->GetZThick());
@@ -60,6 +61,7 @@ void TkvCADtoDXF::WritePolyline(TkvDXFEntity* AEntity)
     if (polyline->GetMeshN() > 0) AddInt(72, polyline->GetMeshN());
     if (planar) AddExtrusion(polyline->GetExtrusion());
     const UnicodeString layer = GetLayerName(AEntity);
+    const TOwnerScope owner(*this, handle);
     for (int i = 0; i < vertices; ++i)
       if (const TkvDXFVertex* vertex = polyline->GetVertex(i)) WriteVertex(*polyline, *vertex, layer);
     WriteSeqEnd();
@@ -98,12 +100,13 @@ void TkvCADtoDXF::WritePointsPolyline(TkvDXFEntity* AEntity, int ACount, const s
                                       bool AClosed, double AThickness)
 {
   if (ACount <= 0) return;
-  AddEntityCommon(AEntity, "POLYLINE", "3dPolyline");
+  const uint64_t handle = AddEntityCommon(AEntity, "POLYLINE", "3dPolyline");
   AddInt(66, 1);
   AddPoint(10, TFPoint{});
   AddThickness(AThickness);
   AddInt(70, (AClosed ? PolylineFlagClosed : 0) | PolylineFlag3D);
   const UnicodeString layer0 = u"0";
+  const TOwnerScope owner(*this, handle);
   for (int i = 0; i < ACount; ++i) {
     AddEntityStart(nullptr, "VERTEX", &layer0);
     AddSubclass("Vertex");
@@ -149,7 +152,7 @@ void TkvCADtoDXF::WriteInsert(TkvDXFEntity* AEntity)
   if (!insert) return;
   TkvDXFBlock* block = insert->GetBlock();
   if (!block || IsRedlineName(block->GetName())) return;
-  AddEntityCommon(AEntity, "INSERT", "BlockReference");
+  const uint64_t handle = AddEntityCommon(AEntity, "INSERT", "BlockReference");
   if (const TkvDXFEntity* lineType = insert->GetLineType(); lineType && !IsLinkObject(lineType))
     AddLineTypeName(lineType);
   if (insert->HasAttribs()) AddInt(66, 1);
@@ -184,6 +187,7 @@ void TkvCADtoDXF::WriteInsert(TkvDXFEntity* AEntity)
     AddFloat(45, array->GetRowSpacing());
   }
   if (!insert->HasAttribs()) return;
+  const TOwnerScope owner(*this, handle);
   for (int i = 0; i < insert->GetCount(); ++i) WriteText(insert->GetEntity(i));
   WriteSeqEnd();
 }

@@ -66,14 +66,14 @@ void TkvCADtoDXF::WriteDXFTables()
 {
   AddSectionStart("TABLES");
   WriteAppIdTable();
-  if (FVersion >= acR14) WriteBlockRecordTable();
+  if (FVersion >= acR13) WriteBlockRecordTable();
   WriteStyleTable();
   WriteLineTypeTable();
   WriteLayerTable();
   WriteVPortTable();
   WriteViewTable();
   WriteUCSTable();
-  if (FVersion >= acR14) WriteDimStyleTable();
+  if (FVersion >= acR13) WriteDimStyleTable();
   AddSectionEnd();
 }
 

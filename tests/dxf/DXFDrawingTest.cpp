@@ -199,16 +199,18 @@ TEST(DXFDrawing, EveryVersionIsWrittenWithItsManifest)
       model["TEXT"] += 2;
       model.erase("MTEXT");
     }
-    // From R2000 the OBJECTS section holds the layouts, so a reader finds the third layout and its line too.
+    // From R2000 the OBJECTS section holds the layouts, so a reader finds the third layout and its line too; before,
+    // the third layout's block is the ordinary block "$PAPER_SPACE2" with the line.
     std::map<std::string, int> paper = d.Paper;
     if (version >= acR2000) paper["LINE"] += 1;
+    const std::string third = version >= acR2000 ? "" : ", \"BLOCK:$PAPER_SPACE2\": {\"LINE\": 1}";
     std::string layers;
     for (const std::string& l : d.Layers)
       layers += (layers.empty() ? "\"" : ", \"") +
                 UnicodeToUtf8(TkvCADDirectExport::MakeValidName(Utf8ToUnicode(l), version)) + "\"";
     std::ofstream manifest(folder / (name + ".manifest.json"), std::ios::binary);
     manifest << "{\"layers\": [" << layers << "], \"counts\": {\"*MODEL_SPACE\": " << Json(model)
-             << ", \"*PAPER\": " << Json(paper) << ", \"BLOCK:TAGGED\": " << Json(d.Block) << "}}\n";
+             << ", \"*PAPER\": " << Json(paper) << ", \"BLOCK:TAGGED\": " << Json(d.Block) << third << "}}\n";
     ASSERT_TRUE(manifest.good());
   }
 }

@@ -8,6 +8,8 @@
 
 #include "DXFTestSupport.h"
 #include "document/DXFConvBasicEntities.h"
+#include "document/DXFConvInserts.h"
+#include "foundation/kvFunctionText.h"
 #include "support/ModelTestHelpers.h"
 
 namespace {
@@ -183,10 +185,11 @@ TEST(DXFDirectExport, SpaceNamesAndDimensionBlockNames)
 {
   auto picture = NewPicture();
   TkvCADtoDXF writer(picture.get());
-  writer.SetVersion(acR13);
+  // R12 and older have "$" spaces; R13, whose records have handles and block records, the "*" ones.
+  writer.SetVersion(acR12);
   EXPECT_EQ(writer.GetModelSpaceName(), u"$MODEL_SPACE");
   EXPECT_EQ(writer.GetPaperSpaceName(), u"$PAPER_SPACE");
-  writer.SetVersion(acR14);
+  writer.SetVersion(acR13);
   EXPECT_EQ(writer.GetModelSpaceName(), u"*MODEL_SPACE");
   EXPECT_EQ(writer.GetPaperSpaceName(), u"*PAPER_SPACE");
   EXPECT_EQ(writer.MakeDimBlockName(u"kvDim12"), u"*kvDim12");
@@ -230,6 +233,44 @@ TEST(DXFDirectExport, BlocksToWriteWithThreeLayoutsAndTheModelCurrent)
   std::vector<std::pair<UnicodeString, int>> again;
   writer.EnumExportBlocks([&](TkvDXFEntity*, const UnicodeString& AName, int AIndex) { again.emplace_back(AName, AIndex); });
   EXPECT_EQ(again, expected);
+}
+
+// An unnamed block takes a number that no block of the drawing is written under (block names are compared without
+// case): with blocks named "1", "3" and "kvDim2" (written "*kvDim2") beside them, two unnamed blocks are "2" and "4";
+// their BLOCK records and the inserts of them agree, in R2000 and in R12 files alike.
+TEST(DXFDirectExport, UnnamedBlocksTakeNoNameOfTheDrawing)
+{
+  auto picture = NewPicture();
+  TkvDXFConverter* document = picture->GetConverter();
+  std::vector<TkvDXFBlock*> blocks;
+  for (const char16_t* name : {u"1", u"", u"3", u"", u"kvDim2"}) {
+    TObjectPtr<TkvDXFBlock> block(new TkvDXFBlock());
+    block->SetName(name);
+    blocks.push_back(block.get());
+    document->GetSection(csBlocks)->AddEntity(block.get());
+    document->Loads(block.release());
+  }
+  for (TkvDXFBlock* block : {blocks[1], blocks[3]}) {
+    auto* insert = new TkvDXFInsert();
+    insert->SetBlock(block);
+    Add(*picture, insert);
+  }
+  const struct {
+    TkvDWGVersion Version;
+    std::vector<std::string> Blocks;
+  } cases[] = {
+      {acR2000, {"*MODEL_SPACE", "*PAPER_SPACE", "1", "2", "3", "4", "*kvDim2"}},
+      {acR12, {"$MODEL_SPACE", "$PAPER_SPACE", "1", "2", "3", "4", "*KVDIM2"}},
+  };
+  for (const auto& c : cases) {
+    const auto groups = Groups(Write(*picture, c.Version));
+    std::vector<std::string> names;
+    for (const auto& record : Records(Section(groups, "BLOCKS"), "BLOCK")) names.push_back(ValueOf(record, 2));
+    EXPECT_EQ(names, c.Blocks) << UnicodeToUtf8(DWGVersionString(c.Version));
+    std::vector<std::string> inserted;
+    for (const auto& record : Records(Section(groups, "ENTITIES"), "INSERT")) inserted.push_back(ValueOf(record, 2));
+    EXPECT_EQ(inserted, (std::vector<std::string>{"2", "4"})) << UnicodeToUtf8(DWGVersionString(c.Version));
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // leave out.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cstring>
 
@@ -9,6 +10,7 @@
 #include "document/DXFConvBasicEntities.h"
 #include "text/DXFConvText.h"
 #include "text/MText.h"
+#include "foundation/kvFunctionText.h"
 
 namespace {
 
@@ -102,14 +104,103 @@ TEST(DXFVersionGates, R12HasNoHandlesSubclassesOwnersWeightsClassesOrHandseed)
   EXPECT_TRUE(Records(Section(groups, "TABLES"), "DIMSTYLE").empty());
 }
 
-TEST(DXFVersionGates, R13WritesHandseedButNoRecordHandles)
+// The sections and $ACADVER of each version: R12 and older have no CLASSES and no OBJECTS section (a reader of R12
+// takes the records there for entities without their subclass markers and refuses the file). A space block without
+// its layout ("*PAPER_SPACE" as a reader makes it for an R12 file, "$MODEL_SPACE") is written once, under the
+// version's name.
+TEST(DXFVersionGates, SectionsAndSpaceBlocksByVersion)
+{
+  auto picture = OneLine();
+  TkvDXFConverter* document = picture->GetConverter();
+  for (const char16_t* name : {u"*Paper_Space", u"$MODEL_SPACE"}) {
+    TObjectPtr<TkvDXFBlock> block(new TkvDXFBlock());
+    block->SetName(name);
+    document->GetSection(csBlocks)->AddEntity(block.get());
+    document->Loads(block.release());
+  }
+  using TNames = std::vector<std::string>;
+  const TNames old{"HEADER", "TABLES", "BLOCKS", "ENTITIES"};
+  const TNames full{"HEADER", "CLASSES", "TABLES", "BLOCKS", "ENTITIES", "OBJECTS"};
+  // $ACADVER as the version table has it: python3-ezdxf's strict reader and GDAL's ogrinfo read the R11 (AC1007) and
+  // R13 (AC1013) files as they read the same files marked AC1009 and AC1012.
+  const struct {
+    TkvDWGVersion Version;
+    const char* AcadVer;
+    TNames Sections, Blocks;
+  } cases[] = {
+      {acR09, "AC1004", old, {"$MODEL_SPACE", "$PAPER_SPACE"}},
+      {acR10, "AC1006", old, {"$MODEL_SPACE", "$PAPER_SPACE"}},
+      {acR11, "AC1007", old, {"$MODEL_SPACE", "$PAPER_SPACE"}},
+      {acR12, "AC1009", old, {"$MODEL_SPACE", "$PAPER_SPACE"}},
+      {acR13, "AC1013", full, {"*MODEL_SPACE", "*PAPER_SPACE"}},
+      {acR14, "AC1014", full, {"*MODEL_SPACE", "*PAPER_SPACE"}},
+      {acR2000, "AC1015", full, {"*MODEL_SPACE", "*PAPER_SPACE"}},
+      {acR2013, "AC1027", full, {"*MODEL_SPACE", "*PAPER_SPACE"}},
+  };
+  for (const auto& c : cases) {
+    const auto groups = Groups(Write(*picture, c.Version));
+    TNames sections, blocks;
+    for (size_t i = 0; i + 1 < groups.size(); ++i)
+      if (groups[i] == TGroup{0, "SECTION"}) sections.push_back(groups[i + 1].Value);
+    for (const auto& record : Records(Section(groups, "BLOCKS"), "BLOCK")) blocks.push_back(ValueOf(record, 2));
+    const std::string version = UnicodeToUtf8(DWGVersionString(c.Version));
+    EXPECT_EQ(sections, c.Sections) << version;
+    EXPECT_EQ(ValueOf(HeaderVar(groups, "$ACADVER"), 1), c.AcadVer);
+    EXPECT_EQ(blocks, c.Blocks) << version;
+  }
+}
+
+// Subclass markers from R13 on (R13 brought them: a reader of an R13 file refuses a SPLINE or MLINE without them),
+// none before.
+TEST(DXFVersionGates, SubclassMarkersFromR13)
+{
+  auto picture = OneLine();
+  using TNames = std::vector<std::string>;
+  const struct {
+    TkvDWGVersion Version;
+    TNames Line, Layer;
+  } cases[] = {
+      {acR12, {}, {}},
+      {acR13, {"AcDbEntity", "AcDbLine"}, {"AcDbSymbolTableRecord", "AcDbLayerTableRecord"}},
+      {acR14, {"AcDbEntity", "AcDbLine"}, {"AcDbSymbolTableRecord", "AcDbLayerTableRecord"}},
+  };
+  for (const auto& c : cases) {
+    const auto groups = Groups(Write(*picture, c.Version));
+    const std::string version = UnicodeToUtf8(DWGVersionString(c.Version));
+    const auto lines = Records(Section(groups, "ENTITIES"), "LINE");
+    const auto layers = Records(Section(groups, "TABLES"), "LAYER");
+    ASSERT_EQ(lines.size(), 1u) << version;
+    ASSERT_FALSE(layers.empty()) << version;
+    TNames line, layer;
+    for (const TGroup& g : lines[0])
+      if (g.Code == 100) line.push_back(g.Value);
+    for (const TGroup& g : layers[0])
+      if (g.Code == 100) layer.push_back(g.Value);
+    EXPECT_EQ(line, c.Line) << version;
+    EXPECT_EQ(layer, c.Layer) << version;
+    // From R13 the tables start with their marker too.
+    EXPECT_EQ(HasCode(Section(groups, "TABLES"), 100), c.Version >= acR13) << version;
+  }
+}
+
+// R13 files have handles, owners, the BLOCK_RECORD and DIMSTYLE tables and the "*" spaces, as the release's own R13
+// files have: without them a reader builds the block records and SEQEND records itself, repairs every table head
+// and drops the SEQEND records of polylines in blocks.
+TEST(DXFVersionGates, R13WritesHandlesOwnersAndBlockRecords)
 {
   auto picture = OneLine();
   const auto groups = Groups(Write(*picture, acR13));
   EXPECT_FALSE(HeaderVar(groups, "$HANDSEED").empty());
   EXPECT_FALSE(Section(groups, "CLASSES").empty());
-  EXPECT_FALSE(HasCode(Section(groups, "ENTITIES"), 5));
-  EXPECT_EQ(ValueOf(Records(Section(groups, "BLOCKS"), "BLOCK")[0], 2), "$MODEL_SPACE");
+  const auto line = Records(Section(groups, "ENTITIES"), "LINE").at(0);
+  const auto records = Records(Section(groups, "TABLES"), "BLOCK_RECORD");
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(ValueOf(records[0], 2), "*MODEL_SPACE");
+  EXPECT_EQ(ValueOf(line, 330), ValueOf(records[0], 5));
+  EXPECT_NE(ValueOf(line, 5), "<none>");
+  EXPECT_EQ(Records(Section(groups, "TABLES"), "DIMSTYLE").size(), 1u);
+  for (const auto& table : Records(Section(groups, "TABLES"), "TABLE")) EXPECT_TRUE(HasCode(table, 5));
+  EXPECT_EQ(ValueOf(Records(Section(groups, "BLOCKS"), "BLOCK")[0], 2), "*MODEL_SPACE");
 }
 
 TEST(DXFHandseed, SixteenHexDigitsAboveEveryHandleAndTheDocumentCounterUnchanged)
@@ -187,6 +278,49 @@ TEST(DXFEncoding, TheDrawingsCodePageBeforeR2007AndUTF8From)
     const std::string file = Write(*picture, c.Version);
     EXPECT_EQ(TextValue(file), c.Bytes) << c.Bytes;
     EXPECT_EQ(HeaderVar(Groups(file), "$DWGCODEPAGE")[0].Value, c.CodePageName);
+  }
+}
+
+// Names before R2007: a drawing whose names its code page cannot hold (a Chinese drawing that says 1252) is written in
+// the ANSI code page that holds them all, named by $DWGCODEPAGE; where none holds them all, a character the code
+// page cannot hold is "_U+" and its digits in a name (the table entry, the entities' references and the block's name
+// alike: a strict reader refuses a backslash in a name), while text keeps the escape "\\U+".
+TEST(DXFEncoding, NamesInACodePageThatHoldsThemOrWithoutEscapes)
+{
+  const struct {
+    UnicodeString Layer;
+    TkvDWGVersion Version;
+    std::string CodePage, Layer8, Block, Text;
+  } cases[] = {
+      {u"\u6D01\u5177", acR12, "ANSI_936", "\xBD\xE0\xBE\xDF", "$LINEPAT$\xB1\xA3", "\xBD\xE0"},
+      {u"\u6D01\u5177", acR14, "ANSI_936", "\xBD\xE0\xBE\xDF", "$LINEPAT$\xB1\xA3", "\xBD\xE0"},
+      {u"\u6D01\u5177", acR2004, "ANSI_936", "\xBD\xE0\xBE\xDF", "$LINEPAT$\xB1\xA3", "\xBD\xE0"},
+      {u"\u6D01\u5177", acR2007, "ANSI_1252", "\xE6\xB4\x81\xE5\x85\xB7", "$LINEPAT$\xE4\xBF\x9D", "\xE6\xB4\x81"},
+      // No code page holds a Chinese and a German character together.
+      {u"\u6D01\u00C4", acR12, "ANSI_1252", "_U+6D01\xC4", "$LINEPAT$_U+4FDD", "\\U+6D01"},
+      {u"\u6D01\u00C4", acR2000, "ANSI_1252", "_U+6D01\xC4", "$LINEPAT$_U+4FDD", "\\U+6D01"},
+  };
+  for (const auto& c : cases) {
+    auto picture = OneText(u"\u6D01", 1252);
+    TkvDXFConverter* document = picture->GetConverter();
+    document->GetSection(csEntities)->GetEntity(0)->SetLayer(document->LayerByName(c.Layer));
+    TObjectPtr<TkvDXFBlock> block(new TkvDXFBlock());
+    block->SetName(u"$LINEPAT$\u4FDD");
+    document->GetSection(csBlocks)->AddEntity(block.get());
+    document->Loads(block.release());
+    const std::string version = UnicodeToUtf8(DWGVersionString(c.Version));
+    const auto groups = Groups(Write(*picture, c.Version));
+    EXPECT_EQ(HeaderVar(groups, "$DWGCODEPAGE")[0].Value, c.CodePage) << version;
+    std::vector<std::string> layers;
+    for (const auto& layer : Records(Section(groups, "TABLES"), "LAYER")) layers.push_back(ValueOf(layer, 2));
+    EXPECT_NE(std::find(layers.begin(), layers.end(), c.Layer8), layers.end()) << version;
+    const auto texts = Records(Section(groups, "ENTITIES"), "TEXT");
+    ASSERT_EQ(texts.size(), 1u) << version;
+    EXPECT_EQ(ValueOf(texts[0], 8), c.Layer8) << version;
+    EXPECT_EQ(ValueOf(texts[0], 1), c.Text) << version;
+    const auto blocks = Records(Section(groups, "BLOCKS"), "BLOCK");
+    ASSERT_EQ(blocks.size(), 3u) << version;
+    EXPECT_EQ(ValueOf(blocks[2], 2), c.Block) << version;
   }
 }
 

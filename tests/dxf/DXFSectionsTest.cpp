@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "DXFTestSupport.h"
+#include "foundation/kvFunctionText.h"
 #include "document/DXFConvBasicEntities.h"
 #include "text/DXFConvTableStyles.h"
 
@@ -219,6 +220,31 @@ TEST(DXFEntities, APaperLayoutWithoutItsWindowGetsOneAndAThirdLayoutGoesToItsBlo
   for (const auto& c : Records(blocks, "CIRCLE")) EXPECT_FALSE(HasCode(c, 67));
 }
 
+// Before R2000 a file has one paper space: the block of a further layout is an ordinary block, "$PAPER_SPACE" and its
+// index, for a reader drops a "*PAPER_SPACE2" record without its layout object, and the layout's entities with it.
+TEST(DXFEntities, AFurtherLayoutsBlockByVersion)
+{
+  auto picture = NewPicture();
+  Add(*picture, new TkvDXFCircle(), AddLayout(*picture, u"Third"));
+  const struct {
+    TkvDWGVersion Version;
+    const char* Name;
+  } cases[] = {{acR12, "$PAPER_SPACE2"}, {acR13, "$PAPER_SPACE2"}, {acR14, "$PAPER_SPACE2"},
+               {acR2000, "*PAPER_SPACE2"}, {acR2013, "*PAPER_SPACE2"}};
+  for (const auto& c : cases) {
+    const std::string version = UnicodeToUtf8(DWGVersionString(c.Version));
+    const auto groups = Groups(Write(*picture, c.Version));
+    std::vector<std::string> blocks, records;
+    for (const auto& block : Records(Section(groups, "BLOCKS"), "BLOCK"))
+      if (HasCode(block, 10) && ValueOf(block, 2).find("PAPER_SPACE2") != std::string::npos)
+        blocks.push_back(ValueOf(block, 2));
+    for (const auto& record : Records(Section(groups, "TABLES"), "BLOCK_RECORD"))
+      if (ValueOf(record, 2).find("PAPER_SPACE2") != std::string::npos) records.push_back(ValueOf(record, 2));
+    EXPECT_EQ(blocks, std::vector<std::string>{c.Name}) << version;
+    EXPECT_EQ(records, c.Version >= acR13 ? std::vector<std::string>{c.Name} : std::vector<std::string>{}) << version;
+  }
+}
+
 TEST(DXFEntities, CommonGroupOrderForAHiddenRGBEntityAndForR12)
 {
   auto picture = NewPicture();
@@ -229,8 +255,11 @@ TEST(DXFEntities, CommonGroupOrderForAHiddenRGBEntityAndForR12)
   line->SetLayer(picture->GetConverter()->LayerByName(u"Walls"));
   const double dash[] = {1, -1};
   SetLType(line, picture->GetConverter()->AddLineType(u"Dashed", false, dash));
-  const auto r2000 = Records(Section(Groups(Write(*picture, acR2000)), "ENTITIES"), "LINE").at(0);
-  EXPECT_EQ(Codes(r2000), (std::vector<int>{0, 5, 100, 8, 100, 60, 370, 62, 420, 6, 10, 20, 30, 11, 21, 31}));
+  const auto groups = Groups(Write(*picture, acR2000));
+  const auto r2000 = Records(Section(groups, "ENTITIES"), "LINE").at(0);
+  EXPECT_EQ(Codes(r2000), (std::vector<int>{0, 5, 330, 100, 8, 100, 60, 370, 62, 420, 6, 10, 20, 30, 11, 21, 31}));
+  // Its owner is the model space's record.
+  EXPECT_EQ(ValueOf(r2000, 330), ValueOf(Records(Section(groups, "TABLES"), "BLOCK_RECORD").at(0), 5));
   EXPECT_EQ(ValueOf(r2000, 370), "35");
   EXPECT_EQ(ValueOf(r2000, 62), "3");
   EXPECT_EQ(ValueOf(r2000, 420), std::to_string(0x00FF00));

@@ -4,6 +4,8 @@
 // manifest the ctest test dxf_ezdxf_check reads it back against with Debian's python3-ezdxf.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -299,8 +301,10 @@ TEST(DXFWriterDrawing, ComplexKindsForEveryVersionWithTheirManifest)
       model.erase("MLINE");
     }
     std::ofstream manifest(folder / (name + ".manifest.json"), std::ios::binary);
-    // From R2000 a reader finds the third layout through the OBJECTS section, with its line.
-    const std::string paper = version >= acR2000 ? ", \"*PAPER\": {\"LINE\": 1}" : "";
+    // From R2000 a reader finds the third layout through the OBJECTS section, with its line; before, the third
+    // layout's block is the ordinary block "$PAPER_SPACE2" with the line.
+    const std::string paper =
+        version >= acR2000 ? ", \"*PAPER\": {\"LINE\": 1}" : ", \"BLOCK:$PAPER_SPACE2\": {\"LINE\": 1}";
     manifest << "{\"layers\": [\"0\"], \"counts\": {\"*MODEL_SPACE\": " << ManifestJson(model) << paper
              << BlockCounts(d) << "}}\n";
     ASSERT_TRUE(manifest.good());
@@ -318,7 +322,8 @@ TEST(DXFWriterDrawing, HandlesAreUniqueAndBelowTheSeed)
   BuildComplexDrawing(d);
   const uint64_t before = d.Picture->GetConverter()->GetMaxHandle();
   qtest::TempDir dir;
-  for (const TkvDWGVersion version : {acR14, acR2000, acR2013}) {
+  // R13 writes each boundary of a filled area as a polyline of its own.
+  for (const TkvDWGVersion version : {acR13, acR14, acR2000, acR2013}) {
     // To a file: the images without a definition go out as image files.
     TkvCADtoDXF writer(d.Picture.get());
     writer.SetVersion(version);
@@ -709,6 +714,50 @@ TEST(DXFWriterDrawing, OurReaderFindsTheGeometryOfTheKeyKindsBack)
         ++compared;
       }
     EXPECT_GT(compared, 20);
+  }
+}
+
+}  // namespace dxfwriterdrawingtest
+
+namespace dxfwriterdrawingtest {
+
+// A drawing used as a block library holds only blocks that nothing inserts, arrow blocks among them: each is written,
+// with its content, for every version.
+TEST(DXFWriterDrawing, ABlockLibraryKeepsEveryUnusedBlock)
+{
+  using dxfrtest::TGroups;
+  TGroups blocks;
+  const std::vector<std::string> names{"_ARCHTICK", "_DOT", "_OPEN30", "LIB1", "Lib2"};
+  for (const std::string& name : names) {
+    const TGroups block{{0, "BLOCK"}, {8, "0"}, {2, name}, {70, "0"}, {10, "0"}, {20, "0"}, {30, "0"}, {3, name},
+                        {0, "LINE"}, {8, "0"}, {10, "0"}, {20, "0"}, {30, "0"}, {11, "1"}, {21, "1"}, {31, "0"},
+                        {0, "ENDBLK"}, {8, "0"}};
+    blocks.insert(blocks.end(), block.begin(), block.end());
+  }
+  const std::string file = dxfrtest::FileOf({dxfrtest::Section("HEADER", {{9, "$ACADVER"}, {1, "AC1009"}}),
+                                             dxfrtest::Section("BLOCKS", blocks), dxfrtest::Section("ENTITIES", {})});
+  TObjectPtr<TkvCADdxfImage> read;
+  ASSERT_NO_THROW(read = dxfrtest::LoadDXF(file));
+  for (const TkvDWGVersion version : {acR12, acR13, acR14, acR2000, acR2013}) {
+    const auto groups = Groups(Write(*read, version));
+    std::map<std::string, size_t> written;  // block name, upper-cased -> the records it holds
+    for (const auto& record : Records(Section(groups, "BLOCKS"), "BLOCK")) written[ValueOf(record, 2)] = 0;
+    std::string current;
+    for (const TGroup& g : Section(groups, "BLOCKS")) {
+      if (g.Code == 0) current = g.Value == "BLOCK" ? "" : current;
+      if (g.Code == 2 && current.empty()) current = g.Value;
+      if (g == TGroup{0, "LINE"}) ++written[current];
+    }
+    for (std::string name : names) {
+      for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      const auto it = std::find_if(written.begin(), written.end(), [&](const auto& AEntry) {
+        std::string upper = AEntry.first;
+        for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        return upper == name;
+      });
+      ASSERT_NE(it, written.end()) << name << " " << UnicodeToUtf8(DWGVersionString(version));
+      EXPECT_EQ(it->second, 1u) << name << " " << UnicodeToUtf8(DWGVersionString(version));
+    }
   }
 }
 

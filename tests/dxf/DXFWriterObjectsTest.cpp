@@ -4,6 +4,13 @@
 
 #include "DXFWriterTestSupport.h"
 #include "text/DXFConvTableStyles.h"
+#include "entities/DXFConvImages.h"
+#include "entities/DXFConvImageVars.h"
+#include "foundation/kvFunctionText.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
 
 namespace dxfwriterobjectstest {
 
@@ -73,15 +80,68 @@ TEST(DXFWriterObjects, AMinimalDocumentByVersion)
     EXPECT_EQ(ValuesOf(layouts[i], 100), (TNames{"AcDbPlotSettings", "AcDbLayout"}));
   }
 
-  // R14 has no layouts; R12 still has the tree, with handles and without subclass markers.
+  // R14 has no layouts; R13 has the tree too; R12 has no OBJECTS section.
   const auto r14 = ObjectsOf(*picture, acR14);
   EXPECT_EQ(RootEntries(r14), (TNames{"ACAD_GROUP", "ACAD_MATERIAL", "ACAD_WIPEOUT_VARS", "ACAD_MLINESTYLE"}));
   EXPECT_TRUE(Records(r14, "LAYOUT").empty());
-  const auto r12 = ObjectsOf(*picture, acR12);
-  EXPECT_EQ(RootEntries(r12), RootEntries(r14));
-  EXPECT_TRUE(HasCode(r12, 5));
-  EXPECT_TRUE(HasCode(r12, 350));
-  EXPECT_FALSE(HasCode(r12, 100));
+  EXPECT_EQ(RootEntries(ObjectsOf(*picture, acR13)), RootEntries(r14));
+  EXPECT_TRUE(ObjectsOf(*picture, acR12).empty());
+}
+
+// Every object names its owner (330, first after the handle): the root dictionary 0, every other record the
+// dictionary that lists it, in every version that has the section; a LAYOUT then names its block record.
+TEST(DXFWriterObjects, EveryObjectNamesTheDictionaryThatOwnsIt)
+{
+  auto picture = NewWriterPicture();
+  TkvDXFConverter* doc = picture->GetConverter();
+  auto* definition = EntityAs<TkvDXFImageDef>(
+      doc->NewNamedEntity(doc->GetSection(csImageDefs), TkvDXFImageDef::StaticClass(), u"SITE"));
+  definition->SetFileName(u"site.png");
+  auto* image = new TkvDXFImageEnt();
+  image->SetImageDef(definition);
+  Add(*picture, image);
+  doc->Loads(doc->TableStyleByName(u"Grid"));
+  TkvDXFEntity* objectsSection = doc->GetSection(csObjects);
+  TkvDXFEntity* setups = doc->NewNamedEntity(objectsSection, TkvDXFDictionary::StaticClass(), u"PLOTSETTINGS");
+  doc->NewNamedEntity(setups, TkvDXFPlotSettings::StaticClass(), u"A3");
+  TkvDXFEntity* variables =
+      doc->NewNamedEntity(objectsSection, TkvDXFDictionary::StaticClass(), u"AcDbVariableDictionary");
+  doc->NewNamedEntity(variables, TkvDXFDictionaryVar::StaticClass(), u"OLEFRAME");
+  doc->SetDisplayImageFrame(false);
+
+  for (const TkvDWGVersion version : {acR13, acR14, acR2000, acR2013}) {
+    const std::string name = UnicodeToUtf8(DWGVersionString(version));
+    const auto objects = ObjectsOf(*picture, version);
+    std::map<std::string, std::set<std::string>> listed;  // dictionary handle -> the handles of its entries
+    std::vector<std::vector<TGroup>> records;
+    for (size_t i = 0; i < objects.size(); ++i) {
+      if (objects[i].Code != 0) continue;
+      std::vector<TGroup> record{objects[i]};
+      for (size_t j = i + 1; j < objects.size() && objects[j].Code != 0; ++j) record.push_back(objects[j]);
+      if (ValueOf(record, 0) == "DICTIONARY")
+        for (const std::string& entry : ValuesOf(record, 350)) listed[ValueOf(record, 5)].insert(entry);
+      records.push_back(record);
+    }
+    TNames kinds;
+    for (size_t r = 0; r < records.size(); ++r) {
+      const auto& record = records[r];
+      kinds.push_back(ValueOf(record, 0));
+      ASSERT_GE(record.size(), 3u) << name;
+      ASSERT_EQ(record[1].Code, 5) << name << " " << ValueOf(record, 0);
+      ASSERT_EQ(record[2].Code, 330) << name << " " << ValueOf(record, 0) << " without its owner";
+      const std::string owner = record[2].Value;
+      if (r == 0) {
+        EXPECT_EQ(owner, "0") << name << ": the root dictionary";
+        continue;
+      }
+      EXPECT_TRUE(listed[owner].contains(record[1].Value))
+          << name << ": " << ValueOf(record, 0) << " " << record[1].Value << " names " << owner;
+    }
+    for (const char* kind : {"WIPEOUTVARIABLES", "MLINESTYLE", "TABLESTYLE", "PLOTSETTINGS", "RASTERVARIABLES",
+                             "DICTIONARYVAR", "IMAGEDEF"})
+      EXPECT_NE(std::find(kinds.begin(), kinds.end(), kind), kinds.end()) << name << " " << kind;
+    EXPECT_EQ(std::count(kinds.begin(), kinds.end(), "LAYOUT"), version >= acR2000 ? 2 : 0) << name;
+  }
 }
 
 TEST(DXFWriterObjects, TableStylesWithTheirCellStyles)
@@ -92,7 +152,7 @@ TEST(DXFWriterObjects, TableStylesWithTheirCellStyles)
   style->SetDescription(u"A grid");
   style->GetCellStyle(cttTitle)->SetTextHeight(5);
   doc->Loads(style);
-  for (const TkvDWGVersion version : {acR12, acR2000}) {
+  for (const TkvDWGVersion version : {acR13, acR2000}) {
     const auto objects = ObjectsOf(*picture, version);
     EXPECT_EQ(RootEntries(objects).back(), version >= acR2000 ? "ACAD_LAYOUT" : "ACAD_TABLESTYLE");
     const auto records = Records(objects, "TABLESTYLE");

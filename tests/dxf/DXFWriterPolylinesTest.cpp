@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <map>
 
 #include "DXFWriterTestSupport.h"
@@ -10,6 +11,7 @@
 #include "entities/DXFConvLeaders.h"
 #include "entities/DXFConvTolerances.h"
 #include "text/DXFConvTable.h"
+#include "foundation/kvFunctionText.h"
 
 namespace dxfwriterpolytest {
 
@@ -17,6 +19,68 @@ using namespace dxftest;
 using namespace dxfwritertest;
 
 using TNames = std::vector<std::string>;
+
+// From R13 (where records have handles) every record of the BLOCKS and ENTITIES sections names its owner (330): the
+// BLOCK_RECORD of its block or space, and for the vertices, attributes and SEQEND records the polyline or insert that
+// holds them. A reader links a SEQEND in a block through it. Before R13 no record carries 330.
+TEST(DXFWriterPolyline, EveryRecordNamesItsOwnerFromR13)
+{
+  auto picture = NewWriterPicture();
+  TObjectPtr<TkvDXFBlock> owned(new TkvDXFBlock());
+  owned->SetName(u"Door");
+  TkvDXFBlock* door = owned.get();
+  picture->GetConverter()->GetSection(csBlocks)->AddEntity(owned.release());
+  door->AddEntity(PolylineOf({{{0, 0, 0}}, {{1, 0, 0}}}).release());
+  picture->GetConverter()->Loads(door);
+  Add(*picture, PolylineOf({{{0, 0, 0}}, {{5, 5, 0}}}).release());
+  auto* insert = new TkvDXFInsert();
+  insert->SetBlock(door);
+  insert->AddEntity(NewAttrib(u"TAG", u"1", {0, 0, 0}));
+  Add(*picture, insert);
+  Add(*picture, new TkvDXFLine(), picture->GetLayout(1));
+
+  for (const TkvDWGVersion version : {acR12, acR13, acR14, acR2000, acR2013}) {
+    const std::string name = UnicodeToUtf8(DWGVersionString(version));
+    const auto groups = Groups(Write(*picture, version));
+    std::map<std::string, std::string> records;  // block record name, upper-cased as R14 writes BLOCK names -> handle
+    const auto upper = [](std::string AName) {
+      for (char& c : AName) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      return AName;
+    };
+    for (const auto& record : Records(Section(groups, "TABLES"), "BLOCK_RECORD"))
+      records[upper(ValueOf(record, 2))] = ValueOf(record, 5);
+    std::vector<std::string> wrong;
+    size_t checked = 0;
+    for (const char* section : {"BLOCKS", "ENTITIES"}) {
+      std::string space, holder;
+      const auto groupsOf = Section(groups, section);
+      for (size_t i = 0; i < groupsOf.size(); ++i) {
+        if (groupsOf[i].Code != 0) continue;
+        std::vector<TGroup> record{groupsOf[i]};
+        for (size_t j = i + 1; j < groupsOf.size() && groupsOf[j].Code != 0; ++j) record.push_back(groupsOf[j]);
+        const std::string kind = ValueOf(record, 0), owner = ValueOf(record, 330);
+        if (version < acR13) {
+          if (HasCode(record, 330)) wrong.push_back(kind + " has 330");
+          continue;
+        }
+        if (kind == "BLOCK") space = records[upper(ValueOf(record, 2))];
+        if (std::string(section) == "ENTITIES")
+          space = ValueOf(record, 67) == "1" ? records["*PAPER_SPACE"] : records["*MODEL_SPACE"];
+        const bool held = kind == "VERTEX" || kind == "ATTRIB" || kind == "SEQEND";
+        const std::string expected = held ? holder : space;
+        if (owner != expected || expected.empty()) wrong.push_back(kind + " " + ValueOf(record, 5) + " owner " + owner);
+        if (kind == "POLYLINE" || kind == "INSERT") holder = ValueOf(record, 5);
+        ++checked;
+      }
+    }
+    EXPECT_EQ(wrong, std::vector<std::string>{}) << name;
+    // Both spaces' BLOCK and ENDBLK, the block's 6 records, the polyline's 4, the insert's 3, the paper line and the
+    // overall viewport.
+    if (version >= acR13) {
+      EXPECT_EQ(checked, 19u) << name;
+    }
+  }
+}
 
 // The polyline's records with the record that follows each (POLYLINE, VERTEX ..., SEQEND).
 TEST(DXFWriterPolyline, R12VerticesTakeTheLayerAndColourOfThePolylineAndSeqEndIsOnLayer0)

@@ -1,6 +1,7 @@
 // Every DXF and every DWG drawing of the samples, loaded through the picture registry and written by the DXF writer for
 // every version (through the test tool qvconvert: one load, one save per version), then read back by Debian's
-// python3-ezdxf: recover and audit without error, and no layer of the drawing missing. Skipped while no reader of the
+// python3-ezdxf: its strict reader (ezdxf.readfile, which repairs nothing) and its audit without error or owner
+// repair, and no layer or named block of the drawing missing. Skipped while no reader of the
 // format is registered; files the reader refuses (not DXF at all, such as the oldest interchange files, or DWG of a
 // release it does not read) are listed and left.
 // The samples go through a few parallel workers, a few files to each conversion process, and each worker's written
@@ -18,6 +19,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -176,13 +178,18 @@ std::vector<std::string> DXFWriterCorpusRun(
     EXPECT_EQ(r.Written.size(), std::size(DXFWriterCorpusVersions)) << files[i] << ": " << r.Error;
     if (r.Written.empty()) continue;
     const int heavy = DXFWriterCorpusHeavy(files[i]);
+    const std::filesystem::path reference = AReferenceOf(files[i]);
+    // Each written file with its reference and version: the audit's read also compares the per-kind counts.
     for (size_t v = 0; v < r.Written.size(); ++v)
       if (heavy < 0 || v % std::size(DXFWriterCorpusHeavySamples) == static_cast<size_t>(heavy) ||
-          r.Written[v].stem().string().ends_with("_AC1015"))
-        auditLists[chunk].push_back(r.Written[v].string());
+          r.Written[v].stem().string().ends_with("_AC1015")) {
+        const std::string stem = r.Written[v].stem().string();
+        auditLists[chunk].push_back(r.Written[v].string() +
+                                    (reference.empty() ? "" : "\t" + reference.string() + "\t" +
+                                                                  stem.substr(stem.size() - 6)));
+      }
     const auto r2000 = std::find_if(r.Written.begin(), r.Written.end(),
                                     [](const auto& p) { return p.stem().string().ends_with("_AC1015"); });
-    const std::filesystem::path reference = AReferenceOf(files[i]);
     if (r2000 != r.Written.end() && !reference.empty())
       pairLists[chunk].push_back(reference.string() + "\t" + r2000->string());
     chunk = (chunk + 1) % workers;
@@ -215,21 +222,75 @@ std::vector<std::string> DXFWriterCorpusRun(
                             DXFWriterCorpusQuote(name("compare_out")));
     checks[w].CompareText = qtest::ReadFileBytes(name("compare_out"));
   });
+  // The per-kind counts per space of each written file against its reference's (the kinds a version writes as others,
+  // and those the conversion drops, are the comparison's table): a difference is the reading's when the file shows it
+  // at every version written, and the writer's when it comes and goes with the version. None may be the writer's.
+  // "differs<tab>FILE<tab>SPACE<tab>KIND<tab>REFERENCE<tab>OURS", one a line; "kinds total<tab>CELLS<tab>DIFFERENCES".
+  std::map<std::string, std::map<std::string, std::set<std::string>>> differences;  // sample -> version -> cells
+  std::map<std::string, std::set<std::string>> versionsAudited;                       // sample -> versions
+  size_t cellsCompared = 0, cellsDiffering = 0;
+  for (size_t w = 0; w < workers; ++w) {
+    for (const std::string& line : auditLists[w]) {
+      const std::filesystem::path file = line.substr(0, line.find('\t'));
+      if (line.find('\t') == std::string::npos) continue;
+      const std::string stem = file.stem().string();
+      versionsAudited[stem.substr(0, stem.size() - 7)].insert(stem.substr(stem.size() - 6));
+    }
+    std::istringstream rows(checks[w].AuditText);
+    for (std::string row; std::getline(rows, row);) {
+      std::vector<std::string> fields;
+      for (size_t start = 0;;) {
+        const size_t tab = row.find('\t', start);
+        fields.push_back(row.substr(start, tab - start));
+        if (tab == std::string::npos) break;
+        start = tab + 1;
+      }
+      if (fields.size() == 3 && fields[0] == "kinds total") {
+        cellsCompared += std::stoul(fields[1]);
+        cellsDiffering += std::stoul(fields[2]);
+      } else if (fields.size() == 6 && fields[0] == "differs") {
+        const std::string stem = std::filesystem::path(fields[1]).stem().string();
+        differences[stem.substr(0, stem.size() - 7)][stem.substr(stem.size() - 6)].insert(
+            fields[2] + " " + fields[3] + " " + fields[4] + "->" + fields[5]);
+      }
+    }
+  }
+  std::set<std::string> readingDifferences;
+  for (const auto& [sample, byVersion] : differences) {
+    std::set<std::string> all;
+    for (const auto& [version, cells] : byVersion) all.insert(cells.begin(), cells.end());
+    for (const std::string& cell : all) {
+      std::string missingAt;
+      for (const std::string& version : versionsAudited[sample])
+        if (!byVersion.contains(version) || !byVersion.at(version).contains(cell)) missingAt += " " + version;
+      EXPECT_EQ(missingAt, "") << sample << ": " << cell << " differs from the reference at some versions only (not"
+                               << missingAt << "): a version of the writer loses or adds entities";
+      readingDifferences.insert(sample + ": " + cell);
+    }
+  }
+  std::printf("per-kind counts: %zu (space, kind) cells compared, %zu differ; the reading's, at every version:\n",
+              cellsCompared, cellsDiffering);
+  for (const std::string& line : readingDifferences) std::printf("  %s\n", line.c_str());
+  EXPECT_GT(cellsCompared, 0u);
+
   for (const TCheck& check : checks) {
     EXPECT_EQ(check.AuditCode, 0) << check.AuditText;
     // One row per pair: the converted file, the recall (or "error" when ezdxf cannot read the sample), the layers
-    // missing; no layer of a sample ezdxf reads may be missing.
+    // missing, the named blocks missing; no layer and no block of a sample ezdxf reads may be missing (a block that
+    // nothing inserts included).
     std::istringstream rows(check.CompareText);
     size_t count = 0;
     for (std::string row; std::getline(rows, row); ++count) {
       const size_t tab1 = row.find('\t');
       const size_t tab2 = tab1 == std::string::npos ? tab1 : row.find('\t', tab1 + 1);
-      if (tab2 == std::string::npos) {
-        ADD_FAILURE() << "a row without its three columns: " << row;
+      if (tab2 != std::string::npos && row.compare(tab1 + 1, tab2 - tab1 - 1, "error") == 0) continue;
+      const size_t tab3 = tab2 == std::string::npos ? tab2 : row.find('\t', tab2 + 1);
+      if (tab3 == std::string::npos) {
+        ADD_FAILURE() << "a row without its four columns: " << row;
         continue;
       }
-      if (row.compare(tab1 + 1, tab2 - tab1 - 1, "error") == 0) continue;
-      EXPECT_EQ(row.substr(tab2 + 1), "") << "layers missing in " << row.substr(0, tab1);
+      EXPECT_EQ(row.substr(tab2 + 1, tab3 - tab2 - 1), "") << "layers missing in " << row.substr(0, tab1);
+      EXPECT_EQ(row.substr(tab3 + 1), "") << "blocks missing in " << row.substr(0, tab1);
     }
     EXPECT_EQ(count, check.Pairs) << check.CompareText;
   }

@@ -8,8 +8,13 @@
       file, kind (layers, linetypes, styles, blocks, has_block_records, error), name, separated by tabs.
   drawing_compare.py audit FILE.dxf [FILE.dxf ...]
   drawing_compare.py audit --list LIST.txt
-      recover.readfile and audit of every file (those named one per line in LIST.txt); exit 1 when either reports an
-      error for any of them.
+      Every file (those named one per line in LIST.txt) as a strict reader takes it: ezdxf.readfile, then audit; exit 1
+      when the strict read fails (recover then says why), the audit reports an error or repairs an owner reference
+      (see owner_fixes) for any of them. A line of LIST.txt may add, after tabs, the file's reference and the version
+      it was written for: from the same read, the per-kind counts per space (as the manifest check takes them) are
+      then compared with the reference's (kind_differences: a kind the conversion drops or changes by design,
+      BY_DESIGN for the version, is not compared). One line "differs", FILE, SPACE, KIND, the reference's count,
+      ours, per difference, and a last line "kinds total", the (space, kind) cells compared and the differences.
   drawing_compare.py summary FILE.dxf
       JSON: version, layers, named blocks, per-kind counts per space and per named block.
   drawing_compare.py counts FILE.dxf
@@ -42,8 +47,9 @@
       Exit 1 when the recall of the counted kinds is below --min-recall.
   drawing_compare.py compare-pairs PAIRS.tsv
       The comparison above for many files in one run: each line of PAIRS.tsv is REFERENCE.dxf, a tab, CONVERTED.dxf.
-      One line per pair on standard output: CONVERTED, the recall, and the layers missing separated by "|" (tabs
-      between); or CONVERTED, "error" and the reason when ezdxf could not read either file. Exit 0.
+      One line per pair on standard output: CONVERTED, the recall, the layers missing and the named blocks missing,
+      each list separated by "|" (tabs between); or CONVERTED, "error" and the reason when ezdxf could not read either
+      file. Exit 0.
   drawing_compare.py recall PAIRS.tsv
       The comparison above over many files, summed: for each pair a line "pair", CONVERTED, entities counted, kept,
       and the misses as KIND:N separated by spaces (or "error" and the reason when ezdxf could not read either
@@ -57,7 +63,7 @@
       separated by tabs; a file ezdxf cannot read gives one line: file, "error", the reason.
   drawing_compare.py manifest DIR
       For every FILE.dxf in DIR with a FILE.dxf.manifest.json beside it (written by the test that wrote the file):
-      audit as above, then the layer names and the per-kind counts of model space, of all paper layouts together
+      audit as above (strict), then the layer names and the per-kind counts of model space, of all paper layouts together
       and of each named block must equal the manifest's. Exit 1 on any difference, or when DIR holds no such pair.
 
 Run it with /usr/bin/python3 (the system python that has python3-ezdxf), never a python found first on PATH.
@@ -71,6 +77,7 @@ from collections import Counter
 
 import ezdxf
 from ezdxf import recover
+from ezdxf.audit import AuditError
 
 # Kinds that a conversion drops or changes by design: kind -> (how, reason). Readers and writers add their rows
 # here, nowhere else. How:
@@ -105,6 +112,20 @@ BY_DESIGN = {
     "NURBSURFACE": ("graphics", "no model class: read as a proxy entity, as its graphics"),
     "MESH": ("graphics", "read as the faces of the mesh"),
     "ACAD_TABLE": ("insert", "read as an insert of its block"),
+    # The DXF writer's version gates: a version that lacks a record writes what stands for it ("before AC10xx": the
+    # first version that has the record; the kind is not compared in older files, and the kinds it becomes may grow).
+    "LWPOLYLINE": ("before AC1014", "a POLYLINE before R14"),
+    "HATCH": ("before AC1014", "each boundary a closed 3D POLYLINE before R14 (the fill is not kept)"),
+    "MPOLYGON": ("before AC1014", "each boundary a closed 3D POLYLINE before R14"),
+    "IMAGE": ("before AC1014", "its frame a closed 3D POLYLINE before R14 (the picture is not kept)"),
+    "WIPEOUT": ("before AC1014", "its frame a closed 3D POLYLINE before R14"),
+    "OLE2FRAME": ("before AC1014", "left out before R14"),
+    "MTEXT": ("before AC1013", "TEXT records before R13"),
+    "TOLERANCE": ("before AC1013", "texts before R13"),
+    "LEADER": ("before AC1013", "its path a 3D POLYLINE before R13"),
+    "MLINE": ("before AC1013", "the POLYLINEs of its elements before R13"),
+    "SPLINE": ("before AC1013", "a 3D POLYLINE of its points before R13"),
+    "ELLIPSE": ("before AC1013", "a 3D POLYLINE of its points before R13"),
 }
 
 # What python3-ezdxf adds to a drawing by itself when it reads and audits one (never in a manifest): the layer
@@ -876,18 +897,47 @@ def table_lines(doc, path):
     return out
 
 
+# The audit fixes that repair an owner reference: a file we write needs none of them.
+OWNER_FIXES = {getattr(AuditError, name) for name in ("INVALID_OWNER_HANDLE", "ORPHANED_LAYOUT_ENTITY",
+                                                     "ORPHANED_PAPER_SPACE_BLOCK_RECORD_ENTITY")
+               if hasattr(AuditError, name)}
+
+
+def owner_fixes(path, auditor):
+    """The owner repairs of an audit that count against a file. One is python3-ezdxf's own: in a file without a
+    BLOCK_RECORD table (R12 and older) it builds the block records and the SEQEND records of the polylines in blocks
+    itself, and its audit then deletes those SEQENDs as ownerless (it does so on the authoring program's own R12
+    files too); that one is not counted."""
+    with open(path, "rb") as f:
+        has_block_records = b"BLOCK_RECORD" in f.read()
+    return [fix for fix in auditor.fixes if fix.code in OWNER_FIXES and
+            (has_block_records or not fix.message.startswith("Deleted SEQEND("))]
+
+
 def audit(path):
+    """A file we wrote, as a strict reader takes it: ezdxf.readfile (no repair) must read it, and its audit must
+    report no error and repair no owner reference. Recover only explains a file the strict reader refuses."""
+    return strict_audit(path)[0]
+
+
+def strict_audit(path):
+    """audit's answer (0 or 1) and the drawing the strict reader read (None when it refused the file)."""
     try:
-        doc, auditor = load(path)
-    except Exception as exc:  # recover raises on files it cannot structure at all
-        print(f"{path}: recover failed: {exc}")
-        return 1
-    auditor = doc.audit() if not auditor.has_errors else auditor
-    if auditor.has_errors:
-        for err in auditor.errors[:20]:
-            print(f"{path}: {err.message}")
-        return 1
-    return 0
+        doc = ezdxf.readfile(path)
+    except Exception as exc:
+        print(f"{path}: ezdxf.readfile refused it: {exc}")
+        try:
+            _, auditor = recover.readfile(path)
+            for fix in auditor.fixes[:20]:
+                print(f"{path}: recover: {fix.message}")
+        except Exception as exc2:  # recover raises on files it cannot structure at all
+            print(f"{path}: recover failed too: {exc2}")
+        return 1, None
+    auditor = doc.audit()
+    bad = auditor.errors + owner_fixes(path, auditor)
+    for err in bad[:20]:
+        print(f"{path}: audit: {err.message}")
+    return (1 if bad else 0), doc
 
 
 def linked_columns(e):
@@ -936,7 +986,7 @@ def check_manifests(folder):
             continue
         with open(manifest_path) as f:
             expected = json.load(f)
-        doc, _ = load(path)
+        doc = ezdxf.readfile(path)
         layers = sorted(n for n in (l.dxf.name.upper() for l in doc.layers)
                         if n not in READER_ADDED_LAYERS or n in expected["layers"])
         counts = manifest_counts(doc)
@@ -950,6 +1000,33 @@ def check_manifests(folder):
         failed += 1 if problems else 0
     print(f"{len(pairs) - failed} passed, {failed} failed")
     return 1 if failed else 0
+
+
+def kind_differences(ref_counts, our_counts, version):
+    """The per-kind count differences of a converted file written for VERSION against its reference, per space
+    (manifest_counts): a kind the conversion drops or changes by design (BY_DESIGN, for this version) is not compared;
+    in a space whose reference holds such a kind the other kinds may grow (what it became), and must otherwise be
+    equal. Answers (compared cells, [(space, kind, reference count, our count)])."""
+    def changed(kind):
+        how = BY_DESIGN.get(kind, ("",))[0]
+        if how in ("dropped", "graphics", "insert"):
+            return True
+        return how.startswith("before ") and version < how[len("before "):]
+
+    compared = 0
+    out = []
+    for space in sorted(set(ref_counts) | set(our_counts)):
+        ref = ref_counts.get(space, {})
+        ours = our_counts.get(space, {})
+        grows = any(changed(k) for k in ref)
+        for kind in sorted(set(ref) | set(ours)):
+            if changed(kind):
+                continue
+            r, o = ref.get(kind, 0), ours.get(kind, 0)
+            compared += 1
+            if o < r or (o > r and not grows):
+                out.append((space, kind, r, o))
+    return compared, out
 
 
 def counts_lines(doc):
@@ -973,9 +1050,36 @@ def main(argv):
     if len(argv) == 2 and argv[0] == "manifest":
         return check_manifests(argv[1])
     if len(argv) == 3 and argv[0] == "audit" and argv[1] == "--list":
+        # A line is a file, or a file, its reference and the version it was written for (tabs between): the file's
+        # per-kind counts are then compared with the reference's from the same read.
         with open(argv[2]) as f:
-            paths = [line.rstrip("\n") for line in f if line.strip()]
-        return max((audit(p) for p in paths), default=0)
+            lines = [line.rstrip("\n").split("\t") for line in f if line.strip()]
+        code = 0
+        references = {}
+        compared_total = differences = 0
+        for fields in lines:
+            result, doc = strict_audit(fields[0])
+            code = max(code, result)
+            if doc is None or len(fields) < 3:
+                continue
+            ref_path, version = fields[1], fields[2]
+            try:
+                if ref_path not in references:
+                    ref_doc, _ = load(ref_path)
+                    references[ref_path] = manifest_counts(ref_doc, count_linked_columns=True)
+            except Exception:  # a reference ezdxf cannot read: nothing to compare with
+                references[ref_path] = None
+            if references[ref_path] is None:
+                continue
+            compared, diffs = kind_differences(references[ref_path],
+                                               manifest_counts(doc, count_linked_columns=True), version)
+            compared_total += compared
+            differences += len(diffs)
+            for space, kind, r, o in diffs:
+                row = f"differs\t{fields[0]}\t{space}\t{kind}\t{r}\t{o}"
+                sys.stdout.buffer.write((row + "\n").encode("utf-8", "surrogateescape"))
+        print(f"kinds total\t{compared_total}\t{differences}")
+        return code
     if len(argv) >= 2 and argv[0] == "audit":
         return max(audit(p) for p in argv[1:])
     if len(argv) == 2 and argv[0] == "compare-pairs":
@@ -986,7 +1090,8 @@ def main(argv):
                 ref, _ = load(ref_path)
                 ours, _ = load(our_path)
                 result = compare(ref, ours, ref_path, our_path)
-                row = f"{our_path}\t{result['recall']:.6f}\t{'|'.join(result['layers_missing'])}"
+                row = (f"{our_path}\t{result['recall']:.6f}\t{'|'.join(result['layers_missing'])}\t"
+                       f"{'|'.join(result['blocks_missing'])}")
             except Exception as exc:  # a file ezdxf cannot read at all
                 row = f"{our_path}\terror\t{str(exc)}".replace("\n", " ")
             sys.stdout.buffer.write((row + "\n").encode("utf-8", "surrogateescape"))
