@@ -198,7 +198,10 @@ public:
 // Vertex flag bits (DXF group 70).
 constexpr int32_t VertexFlagSplineFrameControl = 0x10;
 constexpr int32_t VertexFlag3D = 0x20;
+constexpr int32_t VertexFlag3DMesh = 0x40;
 constexpr int32_t VertexFlagPolyfaceMesh = 128;  // the whole value
+// A position vertex of a polyface mesh: the 3D mesh vertex bit with the polyface bit.
+constexpr int32_t VertexFlagPolyfacePoint = VertexFlag3DMesh | VertexFlagPolyfaceMesh;
 
 class TkvDXFVertex : public TkvDXFEntity {
 public:

@@ -333,6 +333,7 @@ TObjectPtr<TkvDXFPolyline> Tw3dParser::ReadMesh(int64_t APointCount)
   for (int64_t i = 0; i < count; ++i) {
     TObjectPtr<TkvDXFVertex> vertex(new TkvDXFVertex());
     vertex->SetPoint(ReadPoint3());
+    vertex->SetFlags(VertexFlagPolyfacePoint);
     if (mesh->AddEntity(vertex.get()) >= 0) vertex.release();
   }
   return mesh;

@@ -274,6 +274,7 @@ TEST(ProxyGraphics, ShellFacesAndMeshes)
   EXPECT_EQ(mesh->GetMeshM(), 4);
   EXPECT_EQ(mesh->GetMeshN(), 1);
   ASSERT_EQ(mesh->VertexCount(), 6);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(mesh->GetVertex(i)->GetFlags(), VertexFlagPolyfacePoint);
   std::vector<std::vector<int32_t>> faces;
   for (int i = 4; i < 6; ++i) {
     const TkvDXFVertex* v = mesh->GetVertex(i);

@@ -164,6 +164,8 @@ TEST(W3dParser, ShellsAsPolyfaceMeshes)
     ASSERT_NE(mesh, nullptr);
     EXPECT_EQ(mesh->GetFlags() & PolylineFlagPolyface, PolylineFlagPolyface);
     EXPECT_EQ(mesh->GetCount() - static_cast<int>(W3dFaces(mesh).size()), c.Points);
+    for (int i = 0; i < c.Points; ++i)
+      EXPECT_EQ(EntityAs<TkvDXFVertex>(mesh->GetEntity(i))->GetFlags(), VertexFlagPolyfacePoint);
     EXPECT_EQ(W3dFaces(mesh), c.Faces);
     EXPECT_NE(parse.At<TkvDXFLine>(1), nullptr);
   }
