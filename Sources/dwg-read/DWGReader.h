@@ -238,8 +238,10 @@ public:
   bool IsACADAppID(uint64_t AHandle) const { return AHandle != 0 && AHandle == FACADAppID; }
   // The entry AEntryName of the named objects dictionary (any case) taken out of it, or a new empty dictionary,
   // named ANewName and added to OBJECTS; nothing when AGroup is given (the document has that section already), nor
-  // when the named objects dictionary is missing from a non-empty OBJECTS.
-  void TakeNamedDictionary(const UnicodeString& AEntryName, TkvDXFGroup* AGroup, const UnicodeString& ANewName);
+  // when the named objects dictionary is missing from a non-empty OBJECTS. With AObjectClass the entry names one
+  // object of that class (or a descendant): only such an object is taken, and nothing is made without one.
+  void TakeNamedDictionary(const UnicodeString& AEntryName, TkvDXFGroup* AGroup, const UnicodeString& ANewName,
+                           TClass AObjectClass = nullptr);
   // Layouts for the model and paper blocks that have none, the model layout first and the others by handle, empty
   // paper layouts dropped, the default layout.
   void BuildLayouts();

@@ -5,6 +5,7 @@
 #include "dwg-read/DWGObject.h"
 #include "dwg-read/DWGReader.h"
 #include "entities/DXFConvDimStyles.h"
+#include "entities/DXFConvImageVars.h"
 #include "foundation/kvBitmap.h"
 #include "foundation/kvFunctionText.h"
 #include "text/DXFConvTextStyles.h"
@@ -106,8 +107,9 @@ void TdwgReader::BuildDrawing()
   TakeNamedDictionary(u"ACAD_MLINESTYLE", document.GetSection(csMLineStyles), u"MLINESTYLES");
   TakeNamedDictionary(u"ACAD_TABLESTYLE", document.GetSection(csTableStyles), u"TABLESTYLES");
   TakeNamedDictionary(u"ACAD_PLOTSETTINGS", nullptr, u"PLOTSETTINGS");
-  TakeNamedDictionary(u"ACAD_IMAGE_VARS", nullptr, u"RASTERVARIABLES");
-  TakeNamedDictionary(u"ACAD_WIPEOUT_VARS", nullptr, u"WIPEOUTVARIABLES");
+  // The two variables entries name one object each, not a dictionary: a drawing without one gets none.
+  TakeNamedDictionary(u"ACAD_IMAGE_VARS", nullptr, u"RASTERVARIABLES", TkvCADRasterVariables::StaticClass());
+  TakeNamedDictionary(u"ACAD_WIPEOUT_VARS", nullptr, u"WIPEOUTVARIABLES", TkvCADWipeoutVariables::StaticClass());
   TakeNamedDictionary(u"AcDbVariableDictionary", nullptr, u"AcDbVariableDictionary");
   TakeNamedDictionary(u"ACAD_COLOR", nullptr, u"COLORS");
   TakeNamedDictionary(u"ACAD_SCALELIST", nullptr, u"SCALELIST");
@@ -137,21 +139,26 @@ void TdwgReader::BuildDrawing()
   ReportDWGReadProgress(2);
 }
 
-void TdwgReader::TakeNamedDictionary(const UnicodeString& AEntryName, TkvDXFGroup* AGroup, const UnicodeString& ANewName)
+void TdwgReader::TakeNamedDictionary(const UnicodeString& AEntryName, TkvDXFGroup* AGroup, const UnicodeString& ANewName,
+                                     TClass AObjectClass)
 {
   if (AGroup) return;
   TkvDXFEntity* objects = FConverter->GetSection(csObjects);
   if (!objects) return;
   TObjectPtr<TkvDXFEntity> taken;
   if (objects->GetCount() == 0) {
+    if (AObjectClass) return;
     taken.reset(new TkvDXFDictionary());
   } else {
     TkvDXFEntity* named = FNamedObjects != 0 ? objects->FindEntByHandle(FNamedObjects) : nullptr;
     if (!named) return;
     if (TkvDXFEntity* entry = named->FindEntByName(AEntryName)) {
+      // An entry of another class than the one the name stands for stays where it is, under its entry name.
+      if (AObjectClass && !entry->ClassType()->InheritsFrom(AObjectClass)) return;
       named->RemoveEntity(entry);
       taken.reset(entry);
     } else {
+      if (AObjectClass) return;
       taken.reset(new TkvDXFDictionary());
     }
   }

@@ -5,6 +5,7 @@
 
 #include "DWGReadTestSupport.h"
 #include "document/DXFConv.h"
+#include "entities/DXFConvImageVars.h"
 #include "foundation/kvFunctionText.h"
 
 namespace dwg_build_test {
@@ -176,6 +177,45 @@ TEST(DwgBuild, DictionaryVariablesAndExtensionDictionaries)
   ASSERT_TRUE(extension);
   EXPECT_EQ(extension->GetName(), u"DICTIONARY");
   EXPECT_EQ(read.Document->GetSection(csLayers)->FindEntByName(u"0")->GetDictionary(), extension);
+}
+
+// The entries ACAD_IMAGE_VARS and ACAD_WIPEOUT_VARS name one variables object each, not a dictionary: a drawing
+// without them gets no object of those names (the display switches answer their defaults), one with them keeps the
+// objects under the section names, and an entry of another class stays in the named objects dictionary.
+TEST(DwgBuild, DisplayVariablesAreTakenOnlyAsThemselves)
+{
+  struct Case {
+    const char* Name;
+    int WipeoutFrame;  // -1: no WIPEOUTVARIABLES object; -2: the entry names a dictionary
+    bool HideWipeouts;
+  };
+  const Case cases[] = {{"none", -1, false}, {"frame shown", 1, false}, {"frame hidden", 0, true},
+                        {"a dictionary in its place", -2, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    DWGDrawingBuilder drawing(acR2000);
+    drawing.Classes.push_back({500, u"ObjectDBX Classes", u"AcDbWipeoutVariables", u"WIPEOUTVARIABLES", 499});
+    if (c.WipeoutFrame != -1) drawing.NamedEntries.push_back({u"ACAD_WIPEOUT_VARS", 0x90});
+    if (c.WipeoutFrame >= 0) {
+      qtest::DWGRecordWriter w(acR2000, 500, 0x90);
+      w.ObjectCommon();
+      w.D().BL(c.WipeoutFrame);
+      w.BeginHandles();
+      w.OwnerHandles(DWGDrawingBuilder::NamedObjects);
+      drawing.Replace(0x90, w.Record());
+    } else if (c.WipeoutFrame == -2) {
+      drawing.Replace(0x90, qtest::DictionaryRecord(acR2000, 0x90, DWGDrawingBuilder::NamedObjects, {}));
+    }
+    dwgtest::DrawingRead read(drawing.Build());
+    read.Run();
+    const TkvDXFGroup* objects = read.Document->GetSection(csObjects);
+    EXPECT_FALSE(objects->FindEntByName(u"RASTERVARIABLES"));
+    const TkvDXFEntity* wipeouts = objects->FindEntByName(u"WIPEOUTVARIABLES");
+    EXPECT_EQ(wipeouts != nullptr, c.WipeoutFrame >= 0);
+    EXPECT_EQ(dynamic_cast<const TkvCADWipeoutVariables*>(wipeouts), wipeouts);
+    EXPECT_EQ(read.Document->GetHideWipeouts(), c.HideWipeouts);
+    EXPECT_TRUE(read.Document->GetDisplayImageFrame());
+  }
 }
 
 TEST(DwgBuild, ArrowKindsOfBlockHandles)
