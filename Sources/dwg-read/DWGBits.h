@@ -133,7 +133,7 @@ public:
   // significant first. The value is resolved against AOwn (the handle of the object being read): code 6 gives
   // AOwn + 1, 8 AOwn - 1, 10 AOwn + value, 12 AOwn - value, every other code the value itself.
   TkvDWGHandle ReadHandle(uint64_t AOwn);
-  // A BS character count, then that many UTF-16 units, low byte first.
+  // A BS character count (unsigned, up to 65,535), then that many UTF-16 units, low byte first.
   UnicodeString ReadTU();
   // ACount bytes (each an RC).
   void ReadRawBytes(void* ADest, uint64_t ACount);
