@@ -329,3 +329,47 @@ void TdwgReader::EnterLoad()
   if (FLoadDepth >= DwgMaxLoadDepth) throw EdwgError(SdwgNestingTooDeep);
   ++FLoadDepth;
 }
+
+namespace {
+
+// Loads the children of a deferred owner as the owner's reader object would: the owner is found again by each
+// child's own owner handle.
+class TdwgDeferredChildLoader : public TdwgObject {
+public:
+  void ReadData(TdwgBitStream&) override {}
+};
+
+}  // namespace
+
+void TdwgReader::DeferChildren(const TdwgObject& AOwner)
+{
+  TdwgDeferredChildren job;
+  job.Owner = AOwner.FHandle;
+  job.FirstChild = AOwner.FFirstChildHandle;
+  if (AOwner.FChildren)
+    for (int i = 0; i < AOwner.FChildren->Count(); ++i) job.Children.push_back(AOwner.FChildren->GetItem(i));
+  FDeferred.push_back(std::move(job));
+}
+
+void TdwgReader::RunDeferredLoads()
+{
+  if (FRunningDeferred || FLoadDepth != 0) return;
+  FRunningDeferred = true;
+  struct TReset {
+    bool& Flag;
+    ~TReset() { Flag = false; }
+  } reset{FRunningDeferred};
+  while (!FDeferred.empty() && !IsStopped()) {
+    TdwgDeferredChildren job = std::move(FDeferred.front());
+    FDeferred.pop_front();
+    TdwgDeferredChildLoader loader;
+    loader.FReader = this;
+    loader.FHandle = job.Owner;
+    loader.FFirstChildHandle = job.FirstChild;
+    if (!job.Children.empty()) {
+      loader.FChildren = std::make_unique<TkvInt64List>();
+      for (const int64_t handle : job.Children) loader.FChildren->Add(handle);
+    }
+    loader.LoadChildren(*this);
+  }
+}

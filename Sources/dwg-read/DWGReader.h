@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -78,6 +79,18 @@ constexpr int DwgFileHeaderSize = 25;
 constexpr uint32_t DwgMaxLocators = 16;
 // The deepest nesting of objects loaded on demand (an owner's owner's ...).
 constexpr int DwgMaxLoadDepth = 256;
+// A block record met deeper than this many load levels leaves its entities to RunDeferredLoads, which loads them
+// from the top level: blocks inserted inside one another, as deep as a drawing nests them, never deepen the
+// recursion beyond this, and the load depth above counts only the other kinds of nesting.
+constexpr int DwgDeferChildrenDepth = 32;
+
+// The children a block record left to be loaded later: its handle and its child handles (the first of the sibling
+// chain before R2004, the list from R2004).
+struct TdwgDeferredChildren {
+  uint64_t Owner = 0;
+  uint64_t FirstChild = 0;
+  std::vector<int64_t> Children;
+};
 
 // The step that rebuilds the sections of a paged or R2007 file into one stream laid out like an R2000 file, with
 // locator records of its own at offset 25. It reads the reader's in-memory data (Data, DataSize) and metadata, and
@@ -220,6 +233,13 @@ public:
   // Counts one more level of loading on demand; raises EdwgError beyond DwgMaxLoadDepth.
   void EnterLoad();
   void LeaveLoad() { --FLoadDepth; }
+  int LoadDepth() const { return FLoadDepth; }
+  // Keeps the children of AOwner (a block record) to be loaded by RunDeferredLoads.
+  void DeferChildren(const TdwgObject& AOwner);
+  // Loads the children kept by DeferChildren, in the order they were kept, also those kept meanwhile, until none is
+  // left or the read stops. Runs only at the top level (no load in progress); the steps of BuildDrawing and every
+  // lookup made from the top level (ObjectOfClass) run it.
+  void RunDeferredLoads();
 
   // --- Building the model (DWGReaderBuild.cpp) ------------------------------------------------------------------
   // The model object of a handle (loaded on demand through the map walk); nil when there is none or it is not of
@@ -308,6 +328,8 @@ private:
   bool FStopRequested = false;
   std::atomic<bool>* FStopFlag = nullptr;  // the stop flag of a DWG document
   int FLoadDepth = 0;
+  std::deque<TdwgDeferredChildren> FDeferred;  // children of block records still to be loaded
+  bool FRunningDeferred = false;
   std::unique_ptr<TdwgObject> FBlockRecords;  // a TdwgBlockControl, its model object the BLOCK_RECORD table
   std::unique_ptr<TdwgObject> FTables;        // a TdwgTables, its model object the document's TABLES section
   std::unique_ptr<TdwgObject> FDataBase;      // a TdwgDataBase: the whole map as its children

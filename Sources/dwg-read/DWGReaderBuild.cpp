@@ -23,6 +23,8 @@ TkvDXFEntity* TdwgReader::ObjectOfClass(TClass AClass, uint64_t AHandle)
 {
   if (AHandle == 0) return nullptr;
   TkvDXFEntity* object = FDataBase->ObjectByHandle(AHandle);
+  // A lookup from the top level completes what it loaded (a loaded object stays where it is meanwhile).
+  RunDeferredLoads();
   if (!object || !AClass) return object;
   return object->ClassType()->InheritsFrom(AClass) ? object : nullptr;
 }
@@ -96,11 +98,13 @@ void TdwgReader::BuildDrawing()
         if (group->IndexOfEntity(FBlockRecords->FEntity) < 0) FBlockRecords->AddToOwner(group);
       FBlockRecords->ApplyToModel(*this);
     }
+    RunDeferredLoads();
   }
 
   if (!IsStopped()) ObjectOfClass(nullptr, FDimStyleControl);
   if (!IsStopped()) ObjectOfClass(nullptr, FNamedObjects);
   FDataBase->LoadChildren(*this);
+  RunDeferredLoads();
 
   TakeNamedDictionary(u"ACAD_LAYOUT", document.GetSection(csLayouts), u"LAYOUTS");
   TakeNamedDictionary(u"ACAD_IMAGE_DICT", document.GetSection(csImageDefs), u"IMAGEDEFS");

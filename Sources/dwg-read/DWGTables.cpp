@@ -350,6 +350,14 @@ void TdwgBlockRecord::ReadData(TdwgBitStream& ACursor)
   if (block) block->SetFlags(FFlags);
 }
 
+void TdwgBlockRecord::LoadChildren(TdwgReader& AReader)
+{
+  if (AReader.LoadDepth() > DwgDeferChildrenDepth)
+    AReader.DeferChildren(*this);
+  else
+    TdwgTableItem::LoadChildren(AReader);
+}
+
 void TdwgBlockRecord::ApplyToModel(TdwgReader& AReader)
 {
   TdwgTableItem::ApplyToModel(AReader);
