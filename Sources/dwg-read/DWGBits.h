@@ -33,6 +33,9 @@ inline constexpr const char* SdwgUnexpectedEnd = "Unexpected end of DWG data";
 inline constexpr const char* SdwgNoModelObject = "DWG object has no model object of its kind";
 // Objects refer to one another (owners, children) more deeply than the reader follows.
 inline constexpr const char* SdwgNestingTooDeep = "DWG objects are nested too deeply";
+// The frame of one object's record does not fit where the object map puts it.
+inline constexpr const char* SdwgRecordOutside = "the object map places its record outside the objects section";
+inline constexpr const char* SdwgRecordStreams = "its handle or text part lies outside its record";
 
 [[noreturn]] void RaiseDwgUnexpectedEnd();
 

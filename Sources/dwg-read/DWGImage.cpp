@@ -195,6 +195,12 @@ void TkvDWGImage::loadFromStream(plat::TStream& AStream)
   if (!reader->Preview()) GetExtents();
 }
 
+std::vector<UnicodeString> LoadWarningsOf(const TkvCADImage& APicture)
+{
+  const auto* dwg = dynamic_cast<const TkvDWGImage*>(&APicture);
+  return dwg ? dwg->LoadWarnings() : std::vector<UnicodeString>();
+}
+
 void TkvDWGImage::LoadPreviewFromFile(const UnicodeString& AFileName)
 {
   struct TPreviewOnly {

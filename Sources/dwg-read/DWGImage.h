@@ -75,13 +75,18 @@ public:
   // The document's preview; nil when there is none.
   TkvBitmap* Preview() const;
   TkvDWGConverter* DWGConverter() const;
-  // Damage the last load tolerated (a page or an optional section of a container left out): the drawing loaded, but
-  // not all of it. Empty after a whole load.
+  // Damage the last load tolerated (a page or an optional section of a container left out, a section that could not
+  // be read whole with the objects that depend on it, a file shorter than its header states): the drawing loaded,
+  // but not all of it. Empty after a whole load.
   const std::vector<UnicodeString>& LoadWarnings() const { return FLoadWarnings; }
 
 private:
   std::vector<UnicodeString> FLoadWarnings;
 };
+
+// The load warnings of a picture: those of a DWG picture's last load (LoadWarnings), none for other pictures. A
+// conversion whose load has warnings is reported as converted with warnings.
+std::vector<UnicodeString> LoadWarningsOf(const TkvCADImage& APicture);
 
 // The clipboard format "Corvane DWG Image" (registered on first use).
 unsigned DWGClipboardFormat();

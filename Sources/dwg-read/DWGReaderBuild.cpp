@@ -12,9 +12,28 @@
 
 void TdwgReader::ReadFile()
 {
-  ReadFileSections();
-  if (!Preview()) BuildDrawing();
+  try {
+    ReadFileSections();
+    if (!Preview()) BuildDrawing();
+  } catch (Exception& error) {
+    // Whatever a file shorter than its header states fails with, it says so.
+    const UnicodeString reason = CutShortReason();
+    if (!reason.empty()) error.SetMessage(error.Message() + u": " + reason);
+    throw;
+  }
+  // A read that tolerated the missing end (a damaged page left out) says what it lost.
+  const UnicodeString reason = CutShortReason();
+  if (!reason.empty()) FLoadWarnings.push_back(reason + u": what lay beyond was not loaded");
 }
+
+UnicodeString TdwgReader::CutShortReason() const
+{
+  const int64_t size = FStream ? FStream->Size() - FStart : 0;
+  if (FStatedEnd <= size) return {};
+  return u"the file ends after " + IntToStr(size) + u" bytes, but its header places data up to byte " +
+         IntToStr(FStatedEnd) + u"; the file is probably cut short";
+}
+
 
 // ---------------------------------------------------------------------------------------------------------------
 // Lookups.
@@ -136,6 +155,11 @@ void TdwgReader::BuildDrawing()
   document.SetActiveVPort(active);
 
   ApplyHeaderHandles();
+
+  if (!IsStopped()) {
+    WarnOfUnlistedClasses();
+    WarnOfMissingChildren();
+  }
 
   ResolveConverterLinks(&document);
   document.ApplyLayerTrueColors();

@@ -369,7 +369,7 @@ void TdwgBlockRecord::ApplyToModel(TdwgReader& AReader)
   const TdwgMapElementList element = AReader.FObjMap.GetMapElement(index);
   // Only a BLOCK entity is read into the block.
   TdwgObjectFrame frame;
-  AReader.ReadObjectFrame(element.Location, frame);
+  if (!AReader.ReadObjectFrameOf(element.Location, blockReader.FHandle, frame)) return;
   if (ResolveObjectType(frame.Type) != DwgBlockType) return;
   const TdwgLoadDepthGuard depth(AReader);
   // The block belongs to its record: whatever the BLOCK entity's read gives, the block is not freed here (the
