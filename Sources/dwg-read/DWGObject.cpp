@@ -102,7 +102,8 @@ std::unique_ptr<TdwgObject> TdwgObject::CreateAndReadObject(int64_t ALocation, i
 bool TdwgObject::ReadObjectAt(int64_t ALocation, TdwgObject& AObject, int AIndex)
 {
   TdwgObjectFrame frame;
-  const uint64_t handle = AIndex >= 0 && AIndex <= FReader->FObjMap.Count() ? FReader->FObjMap.GetMapElement(AIndex).Handle : 0;
+  const TkvObjectsMap& map = FReader->FObjMap;
+  const uint64_t handle = AIndex >= 0 && AIndex <= map.Count() ? map.GetMapElement(AIndex).Handle : 0;
   if (!FReader->ReadObjectFrameOf(ALocation, handle, frame)) return false;
   if (!AObject.FReader) AObject.FReader = FReader;
   return AObject.ReadRecord(frame, AIndex);

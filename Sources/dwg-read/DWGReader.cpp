@@ -261,10 +261,10 @@ void TdwgReader::RaiseDeferredObjectError()
   const UnicodeString place = FVersion >= acR2004 ? IntToStr(FExceptionLocation - FObjectsStart) +
                                                         u" of DWG section \"AcDb:AcDbObjects\""
                                                   : IntToStr(FExceptionLocation) + u" of the file";
-  message += (FExceptionEntityHandle != 0 ? u" The " + FExceptionObject + u" with that handle" : u" A " + FExceptionObject) +
+  message += u" The " + FExceptionObject + (FExceptionEntityHandle != 0 ? u" with that handle" : u"") +
              u" could not be read (its record begins at byte " + place + u")";
   if (!FExceptionReason.empty()) message += u": " + FExceptionReason;
-  message += u".";
+  if (message.back() != u'.' && message.back() != u'!') message += u".";
   kind.Raise(message);
 }
 

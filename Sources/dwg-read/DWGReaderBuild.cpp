@@ -167,8 +167,8 @@ void TdwgReader::BuildDrawing()
   ReportDWGReadProgress(2);
 }
 
-void TdwgReader::TakeNamedDictionary(const UnicodeString& AEntryName, TkvDXFGroup* AGroup, const UnicodeString& ANewName,
-                                     TClass AObjectClass)
+void TdwgReader::TakeNamedDictionary(const UnicodeString& AEntryName, TkvDXFGroup* AGroup,
+                                     const UnicodeString& ANewName, TClass AObjectClass)
 {
   if (AGroup) return;
   TkvDXFEntity* objects = FConverter->GetSection(csObjects);

@@ -286,16 +286,15 @@ void TdwgReader::WarnOfUnlistedClasses()
     if (frame.Type >= 500 && !ClassListed(frame.Type)) ++lost;
   }
   const UnicodeString objects = lost == 1 ? u"1 object" : IntToStr(lost) + u" objects";
+  const UnicodeString notLoaded = lost == 1 ? u" was not loaded" : u" were not loaded";
   const UnicodeString section = u"DWG section \"AcDb:Classes\"";
   if (!FClassesRead && lost > 0)
-    FLoadWarnings.push_back(section + u" is missing: " + objects + u" of its classes " + (lost == 1 ? u"was" : u"were") +
-                            u" not loaded");
+    FLoadWarnings.push_back(section + u" is missing: " + objects + u" of its classes" + notLoaded);
   else if (!FClassesDamage.empty())
     FLoadWarnings.push_back(section + u" could not be read whole (" + FClassesDamage + u"): " + objects +
-                            u" of its classes " + (lost == 1 ? u"was" : u"were") + u" not loaded");
+                            u" of its classes" + notLoaded);
   else if (lost > 0)
-    FLoadWarnings.push_back(objects + u" of classes the " + section + u" does not list " + (lost == 1 ? u"was" : u"were") +
-                            u" not loaded");
+    FLoadWarnings.push_back(objects + u" of classes the " + section + u" does not list" + notLoaded);
 }
 
 void TdwgReader::ReadObjectMap(int64_t ASeeker, int64_t ASize)

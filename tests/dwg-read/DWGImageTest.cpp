@@ -197,7 +197,8 @@ TEST(DwgPicture, AFileCutShortSaysSo)
     for (const size_t cut : {c.Header + 1, (c.Header + c.File.size()) / 2}) {
       SCOPED_TRACE(cut);
       const std::vector<uint8_t> bytes(c.File.begin(), c.File.begin() + static_cast<ptrdiff_t>(cut));
-      const std::string reason = "the file ends after " + std::to_string(cut) + " bytes, but its header places data up to byte ";
+      const std::string reason =
+          "the file ends after " + std::to_string(cut) + " bytes, but its header places data up to byte ";
       try {
         TObjectPtr<TkvDWGImage> picture = dwgtest::LoadDwgPicture(bytes);
         ASSERT_FALSE(picture->LoadWarnings().empty());

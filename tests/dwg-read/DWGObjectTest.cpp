@@ -550,8 +550,8 @@ TEST(DwgLoading, AFailingObjectLeavesNothingAndOnlyTheFirstErrorIsKept)
   EXPECT_EQ(objects.Reader.ExceptionEntityHandle(), 0x1F4u);
   // The message names the object, where its record lies and the first failure's own message.
   EXPECT_EQ(dwgtest::MessageOf<EdwgError>([&] { objects.Reader.RaiseDeferredObjectError(); }),
-            "EdwgError: Entity handle = $1F4. The LINE with that handle could not be read (its record begins at byte 16 "
-            "of the file): the test object fails.");
+            "EdwgError: Entity handle = $1F4. The LINE with that handle could not be read (its record begins at "
+            "byte 16 of the file): the test object fails.");
   // A failed element is not read again.
   const int reads = DwgTestObject::Reads;
   EXPECT_EQ(objects.Load(0x1F4), nullptr);
