@@ -20,6 +20,15 @@ void LogRowFailure(const std::filesystem::path& AFile, const std::string& AReaso
   std::fflush(stderr);
 }
 
+// A row converted from a drawing that loaded with warnings: "quorvex: <file>: converted with warnings: <warning>",
+// one line per warning.
+void LogRowWarnings(const std::filesystem::path& AFile, const std::vector<std::string>& AWarnings)
+{
+  for (const std::string& warning : AWarnings)
+    std::fprintf(stderr, "quorvex: %s: converted with warnings: %s\n", AFile.string().c_str(), warning.c_str());
+  std::fflush(stderr);
+}
+
 }  // namespace
 
 TJobTime LocalJobTime()
@@ -157,6 +166,7 @@ void TThreadTaf::ConvertRow(int AIndex, std::set<std::filesystem::path>& ATaken)
       // DWG targets are always R2000, whatever DXF version the window shows.
       FFactory.Write(*drawing, target, direction, direction == jdDwgToDxf ? FSettings.Version : acR2000);
       ATaken.insert(NormalJobPath(target));
+      LogRowWarnings(row.Path, drawing->Warnings());
       FSink.UpdateStatus(AIndex, jsCompleted);
       return;
     }

@@ -53,10 +53,13 @@ struct TJobSettings {
   std::filesystem::path OutPath;    // the output folder chosen in the window
 };
 
-// A drawing the factory loaded; the job only hands it back to the factory's writer and frees it.
+// A drawing the factory loaded; the job hands it back to the factory's writer and frees it.
 class TJobDrawing {
 public:
   virtual ~TJobDrawing() = default;
+  // What its load tolerated and left out (one text each, UTF-8); empty after a whole load. The job reports a row
+  // whose drawing has warnings as converted with warnings.
+  virtual std::vector<std::string> Warnings() const { return {}; }
 };
 
 // Loads and writes drawings for the job; the job calls it on its worker thread only.

@@ -20,6 +20,12 @@ namespace {
 class TPictureDrawing : public TJobDrawing {
 public:
   explicit TPictureDrawing(TObjectPtr<TkvCADImage> APicture) : Picture(std::move(APicture)) {}
+  std::vector<std::string> Warnings() const override
+  {
+    std::vector<std::string> out;
+    for (const UnicodeString& warning : Picture->LoadWarnings()) out.push_back(UnicodeToUtf8(warning));
+    return out;
+  }
   TObjectPtr<TkvCADImage> Picture;
 };
 

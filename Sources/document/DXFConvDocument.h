@@ -548,13 +548,17 @@ public:
   double GetMeshQuality() const { return FMeshQuality; }
   void SetMeshQuality(double AValue) { FMeshQuality = AValue; }
   int32_t GetNumberOfPartsInCircle() const { return FNumberOfPartsInCircle; }
+  // The display-frame flag of the OBJECTS child "RASTERVARIABLES"; true when there is none (a child of that name of
+  // another class counts as none).
   bool GetDisplayImageFrame() const;
   // Finds the OBJECTS child "RASTERVARIABLES" or makes one (Loads, added to OBJECTS), then stores the flag; a child
   // of that name of another class raises EInvalidCast.
   void SetDisplayImageFrame(bool AValue);
-  // The negated display-frame flag of the OBJECTS child "WIPEOUTVARIABLES"; false when there is none.
+  // The negated display-frame flag of the OBJECTS child "WIPEOUTVARIABLES"; false when there is none (a child of that
+  // name of another class counts as none).
   bool GetHideWipeouts() const;
-  // Finds or makes "WIPEOUTVARIABLES" and stores the negated value as its display-frame flag.
+  // Finds or makes "WIPEOUTVARIABLES" and stores the negated value as its display-frame flag; a child of that name
+  // of another class raises EInvalidCast.
   void SetHideWipeouts(bool AValue);
   int32_t GetNumberOfPartsInSpline() const { return FNumberOfPartsInSpline; }
   const TFMatrix& GetTransform3D() const { return FTransform3D; }

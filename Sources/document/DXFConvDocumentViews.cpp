@@ -457,13 +457,24 @@ bool TkvDXFConverter::SortEntitiesInZDepth()
 
 namespace {
 
-// The OBJECTS child of that name as display variables; nil when there is none; EInvalidCast for another class.
+// The OBJECTS child of that name as display variables; nil when there is none or it is of another class (a
+// dictionary of that name is no display variables object: the switches then answer as without one).
 TkvCADWipeoutVariables* FindDisplayVariables(const TkvDXFGroup* AObjects, const char16_t* AName)
 {
   TkvDXFEntity* child = AObjects ? AObjects->FindEntByName(AName) : nullptr;
-  if (!child) return nullptr;
-  auto* variables = dynamic_cast<TkvCADWipeoutVariables*>(child);
-  if (!variables) throw EInvalidCast("Invalid class typecast");
+  return dynamic_cast<TkvCADWipeoutVariables*>(child);
+}
+
+// The display variables a setter stores into: the child found, or a new one of AClass made, loaded and added; a
+// child of that name of another class takes the name, and the setter raises EInvalidCast.
+TkvCADWipeoutVariables* DisplayVariablesToSet(TkvDXFConverter& ADocument, const char16_t* AName, TClass AClass)
+{
+  TkvDXFGroup* objects = ADocument.GetSection(csObjects);
+  if (TkvCADWipeoutVariables* variables = FindDisplayVariables(objects, AName)) return variables;
+  if (!objects) return nullptr;
+  if (objects->FindEntByName(AName)) throw EInvalidCast("Invalid class typecast");
+  auto* variables = static_cast<TkvCADWipeoutVariables*>(ADocument.NewNamedEntity(objects, AClass, AName));
+  if (variables) ADocument.Loads(variables);
   return variables;
 }
 
@@ -477,16 +488,9 @@ bool TkvDXFConverter::GetDisplayImageFrame() const
 
 void TkvDXFConverter::SetDisplayImageFrame(bool AValue)
 {
-  TkvDXFGroup* objects = FSections[csObjects];
-  TkvCADWipeoutVariables* variables = FindDisplayVariables(objects, u"RASTERVARIABLES");
-  if (!variables) {
-    if (!objects) return;
-    variables = static_cast<TkvCADWipeoutVariables*>(
-        NewNamedEntity(objects, TkvCADRasterVariables::StaticClass(), u"RASTERVARIABLES"));
-    if (!variables) return;
-    Loads(variables);
-  }
-  variables->SetDisplayFrame(AValue);
+  if (TkvCADWipeoutVariables* variables =
+          DisplayVariablesToSet(*this, u"RASTERVARIABLES", TkvCADRasterVariables::StaticClass()))
+    variables->SetDisplayFrame(AValue);
 }
 
 bool TkvDXFConverter::GetHideWipeouts() const
@@ -497,14 +501,7 @@ bool TkvDXFConverter::GetHideWipeouts() const
 
 void TkvDXFConverter::SetHideWipeouts(bool AValue)
 {
-  TkvDXFGroup* objects = FSections[csObjects];
-  TkvCADWipeoutVariables* variables = FindDisplayVariables(objects, u"WIPEOUTVARIABLES");
-  if (!variables) {
-    if (!objects) return;
-    variables = static_cast<TkvCADWipeoutVariables*>(
-        NewNamedEntity(objects, TkvCADWipeoutVariables::StaticClass(), u"WIPEOUTVARIABLES"));
-    if (!variables) return;
-    Loads(variables);
-  }
-  variables->SetDisplayFrame(!AValue);
+  if (TkvCADWipeoutVariables* variables =
+          DisplayVariablesToSet(*this, u"WIPEOUTVARIABLES", TkvCADWipeoutVariables::StaticClass()))
+    variables->SetDisplayFrame(!AValue);
 }

@@ -329,10 +329,22 @@ void Tdwg11Reader::ReadFileSections()
   vars.ExtMax = FHeader.TableHeader.ExtMax;
   vars.InsBase = FHeader.TableHeader.InBase;
 
+  // Where the header places the sections, the tables and (after R9) the view port table's record: a shorter file
+  // was cut short.
   FVPortTableRecord = {};
+  const Tdwg12Header& h = FHeader;
+  auto stateEnds = [&] {
+    FStatedEnd = std::max<int64_t>({FStatedEnd, h.EntEnd, h.BlockEnd});
+    for (const Tdwg12TableRecord* r : {&h.BlockRecords, &h.Layers, &h.Styles, &h.LTypes,
+                                       static_cast<const Tdwg12TableRecord*>(&FVPortTableRecord)})
+      if (r->Count > 0 && r->Start >= 0) FStatedEnd = std::max<int64_t>(FStatedEnd, r->Start + TableBytes(*r));
+  };
+  if (FVersion > acR09) FStatedEnd = Dwg12VPortRecordOffset + Dwg12TableRecordSize;
+  stateEnds();
   if (FVersion > acR09) {
     Seek(Dwg12VPortRecordOffset);
     FVPortTableRecord = ReadTableRecord();
+    stateEnds();
   }
   if (FHeader.BlockEnd == 0) FHeader.BlockEnd = static_cast<int32_t>(std::min<int64_t>(StreamSize(), INT32_MAX));
   CheckHeader();

@@ -283,8 +283,8 @@ TkvDWGHandle TdwgBitStream::ReadHandle(uint64_t AOwn)
 
 UnicodeString TdwgBitStream::ReadTU()
 {
-  const int32_t count = ReadBS();
-  if (count <= 0) return {};
+  const int32_t count = static_cast<uint16_t>(ReadBS());  // an unsigned count, up to 65,535 units
+  if (count == 0) return {};
   RequireCount(count, 16);
   UnicodeString text(static_cast<size_t>(count), u'\0');
   for (int32_t i = 0; i < count; ++i) text[i] = static_cast<char16_t>(ReadRawLE(2));

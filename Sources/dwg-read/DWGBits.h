@@ -33,6 +33,9 @@ inline constexpr const char* SdwgUnexpectedEnd = "Unexpected end of DWG data";
 inline constexpr const char* SdwgNoModelObject = "DWG object has no model object of its kind";
 // Objects refer to one another (owners, children) more deeply than the reader follows.
 inline constexpr const char* SdwgNestingTooDeep = "DWG objects are nested too deeply";
+// The frame of one object's record does not fit where the object map puts it.
+inline constexpr const char* SdwgRecordOutside = "the object map places its record outside the objects section";
+inline constexpr const char* SdwgRecordStreams = "its handle or text part lies outside its record";
 
 [[noreturn]] void RaiseDwgUnexpectedEnd();
 
@@ -133,7 +136,7 @@ public:
   // significant first. The value is resolved against AOwn (the handle of the object being read): code 6 gives
   // AOwn + 1, 8 AOwn - 1, 10 AOwn + value, 12 AOwn - value, every other code the value itself.
   TkvDWGHandle ReadHandle(uint64_t AOwn);
-  // A BS character count, then that many UTF-16 units, low byte first.
+  // A BS character count (unsigned, up to 65,535), then that many UTF-16 units, low byte first.
   UnicodeString ReadTU();
   // ACount bytes (each an RC).
   void ReadRawBytes(void* ADest, uint64_t ACount);

@@ -10,12 +10,12 @@ namespace {
 // The containers read the reader's in-memory copy of the file, from the first byte of the DWG data.
 TdwgFlatSections DwgPagedContainerStep(TdwgReader& AReader)
 {
-  return ReadR2004Container(AReader.FVersion, AReader.Data(), AReader.DataSize());
+  return ReadR2004Container(AReader.FVersion, AReader.Data(), AReader.DataSize(), &AReader.FStatedEnd);
 }
 
 TdwgFlatSections DwgR2007ContainerStep(TdwgReader& AReader)
 {
-  return ReadR2007Container(AReader.Data(), AReader.DataSize());
+  return ReadR2007Container(AReader.Data(), AReader.DataSize(), nullptr, &AReader.FStatedEnd);
 }
 
 }  // namespace

@@ -47,6 +47,14 @@ bool IsDwgStandardSectionName(std::u16string_view AName);
 std::unique_ptr<plat::TMemoryStream> CreateFlatSectionStream(std::string_view AMagic,
                                                              const std::vector<std::vector<uint8_t>>& ASlots);
 
+// ABase + ASize as a file offset (int64_t), or the largest one where the sum would not fit: where a header says
+// its pages end.
+inline int64_t DwgSaturatedEnd(uint64_t ABase, uint64_t ASize)
+{
+  constexpr uint64_t limit = static_cast<uint64_t>(INT64_MAX);
+  return static_cast<int64_t>(ABase > limit || ASize > limit - ABase ? limit : ABase + ASize);
+}
+
 // Raises EdwgError "DWG file header is corrupted" unless the header, the handles (object map) and the objects
 // sections are there and not empty: a drawing without them would load as an empty drawing.
 void CheckRequiredDwgSections(const std::vector<std::vector<uint8_t>>& ASlots);

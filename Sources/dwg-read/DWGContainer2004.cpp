@@ -136,9 +136,16 @@ public:
   {
   }
 
-  TdwgFlatSections Read()
+  TdwgFlatSections Read(int64_t* AStatedEnd)
   {
     ReadHeader();
+    // The page map comes last in the file: the file reaches at least to the end of its content.
+    if (AStatedEnd) {
+      const int64_t address = DwgSaturatedEnd(PagedPagesBase, FPageMapAddress);
+      const uint64_t compressed =
+          InFile(static_cast<uint64_t>(address), SystemPageHeaderSize) ? DwgLE32(FData + address + 8) : 0;
+      *AStatedEnd = DwgSaturatedEnd(static_cast<uint64_t>(address), SystemPageHeaderSize + compressed);
+    }
     ReadPageMap();
     ReadSectionMap();
     CheckRequiredDwgSections(FSlots);
@@ -319,8 +326,8 @@ private:
 
 }  // namespace
 
-TdwgFlatSections ReadR2004Container(TkvDWGVersion AVersion, const uint8_t* AData, int64_t ASize)
+TdwgFlatSections ReadR2004Container(TkvDWGVersion AVersion, const uint8_t* AData, int64_t ASize, int64_t* AStatedEnd)
 {
   if (!AData || ASize <= 0) RaiseDwgHeaderCorrupted();
-  return TdwgPagedContainerReader(AVersion, AData, ASize).Read();
+  return TdwgPagedContainerReader(AVersion, AData, ASize).Read(AStatedEnd);
 }

@@ -46,5 +46,7 @@ private:
 std::array<uint8_t, 256> DwgHeaderScrambleSequence();
 
 // Reads the paged container of an R2004, R2010 or R2013 file held in memory (AData, ASize from the first byte of the
-// DWG data). The data storage "AcDb:AcDsPrototype_1b" is kept for R2013 only.
-TdwgFlatSections ReadR2004Container(TkvDWGVersion AVersion, const uint8_t* AData, int64_t ASize);
+// DWG data). The data storage "AcDb:AcDsPrototype_1b" is kept for R2013 only. AStatedEnd, when given, gets the end of
+// the pages as the file's header states it once the header is read (also when the read fails later).
+TdwgFlatSections ReadR2004Container(TkvDWGVersion AVersion, const uint8_t* AData, int64_t ASize,
+                                    int64_t* AStatedEnd = nullptr);

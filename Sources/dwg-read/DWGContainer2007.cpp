@@ -217,9 +217,14 @@ public:
     FDataCoder.Init(RSDataPagePoly, 2, 8);
   }
 
-  TdwgFlatSections Read()
+  TdwgFlatSections Read(int64_t* AStatedEnd)
   {
+    FStatedEnd = AStatedEnd;
     ReadHeader();
+    // The page map comes last: its coded blocks end where the pages end, as far as the header tells.
+    const uint64_t payload = SaturatedProduct((HeaderValue(0x50) + 7) & ~uint64_t(7), HeaderValue(0x18));
+    const uint64_t blocks = payload / R2007SystemBlockBytes + (payload % R2007SystemBlockBytes != 0 ? 1 : 0);
+    StateEnd(HeaderValue(0x38), SaturatedProduct(blocks, TkvRSCoder::BlockSize));
     ReadPageMap();
     ReadSectionMap();
     CheckRequiredDwgSections(FSlots);
@@ -243,8 +248,18 @@ private:
   uint64_t FLargestId = 0;
   std::vector<std::vector<uint8_t>> FSlots = std::vector<std::vector<uint8_t>>(dssStandardCount);
   std::vector<UnicodeString> FWarnings;
+  int64_t* FStatedEnd = nullptr;
 
   uint64_t HeaderValue(int AOffset) const { return DwgLE64(FHeader + AOffset); }
+
+  static uint64_t SaturatedProduct(uint64_t A, uint64_t B) { return A != 0 && B > UINT64_MAX / A ? UINT64_MAX : A * B; }
+
+  // The file must reach ASize bytes past AOffset from the pages' base: the stated end grows to that.
+  void StateEnd(uint64_t AOffset, uint64_t ASize)
+  {
+    if (FStatedEnd)
+      *FStatedEnd = std::max(*FStatedEnd, DwgSaturatedEnd(R2007PagesBase, DwgSaturatedEnd(AOffset, ASize)));
+  }
 
   void AddRange(int64_t AOffset, int64_t ASize, int64_t AFactor, int AErrors, bool ASystem)
   {
@@ -300,6 +315,7 @@ private:
       const uint64_t id = AbsoluteId(r.I64());
       if (id > FLargestId) continue;
       FPages[id] = {size, offset};
+      StateEnd(offset, size);
       offset += size;
     }
   }
@@ -394,8 +410,9 @@ private:
 
 }  // namespace
 
-TdwgFlatSections ReadR2007Container(const uint8_t* AData, int64_t ASize, std::vector<TkvDWG2007CodedRange>* ARanges)
+TdwgFlatSections ReadR2007Container(const uint8_t* AData, int64_t ASize, std::vector<TkvDWG2007CodedRange>* ARanges,
+                                    int64_t* AStatedEnd)
 {
   if (!AData || ASize <= 0) RaiseDwgHeaderCorrupted();
-  return TdwgR2007ContainerReader(AData, ASize, ARanges).Read();
+  return TdwgR2007ContainerReader(AData, ASize, ARanges).Read(AStatedEnd);
 }

@@ -59,6 +59,8 @@ struct TkvDWG2007CodedRange {
 };
 
 // Reads the container of an R2007 file held in memory (AData, ASize from the first byte of the DWG data). The
-// coded ranges it decoded are appended to ARanges when given.
+// coded ranges it decoded are appended to ARanges when given. AStatedEnd, when given, gets where the file's pages end
+// as its header and page map state them, as far as they were read (also when the read fails later).
 TdwgFlatSections ReadR2007Container(const uint8_t* AData, int64_t ASize,
-                                    std::vector<TkvDWG2007CodedRange>* ARanges = nullptr);
+                                    std::vector<TkvDWG2007CodedRange>* ARanges = nullptr,
+                                    int64_t* AStatedEnd = nullptr);

@@ -260,8 +260,11 @@ void TdwgDataBase::LoadChildren(TdwgReader& AReader)
   const bool early = AReader.FVersion <= acR14;
   for (int index = AReader.NextUnloadedIndex(-1); index >= 0 && !AReader.IsStopped();
        index = AReader.NextUnloadedIndex(index)) {
+    // Children the last object left for later are loaded first (they may include this element).
+    AReader.RunDeferredLoads();
+    if (AReader.IsStopped()) break;
     const TdwgMapElementList element = map.GetMapElement(index);
-    if (element.Obj) continue;
+    if (element.Obj || map.GetObjectLoaded(index)) continue;
     const TdwgLoadDepthGuard depth(AReader);
     std::unique_ptr<TdwgObject> object = CreateAndReadObject(element.Location, index, element.Handle);
     if (!object) {

@@ -75,7 +75,9 @@ public:
   // The document's preview; nil when there is none.
   TkvBitmap* Preview() const;
   TkvDWGConverter* DWGConverter() const;
-  // LoadWarnings (the picture base's) holds the pages and optional sections of a container the load left out.
+  // LoadWarnings (the picture base's) holds what the last load tolerated: a page or an optional section of a
+  // container left out, a section that could not be read whole with the objects that depend on it, a file shorter
+  // than its header states. The drawing loaded, but not all of it; empty after a whole load.
 };
 
 // The clipboard format "Corvane DWG Image" (registered on first use).

@@ -45,6 +45,8 @@ bool TdwgObject::ReadRecord(const TdwgObjectFrame& AFrame, int AIndex)
   TdwgReader& reader = *FReader;
   const TkvDWGVersion version = reader.FVersion;
   reader.ReportDWGReadProgress(1);
+  FStoredType = AFrame.Type;
+  FLocation = AFrame.Location;
   FCursor = TdwgBitStream(reader.Data(), AFrame.End, AFrame.Cursor, version);
   if (version >= acR2007) {
     FHndsStart = AFrame.HndsStart;
@@ -61,17 +63,23 @@ bool TdwgObject::ReadRecord(const TdwgObjectFrame& AFrame, int AIndex)
   // Registered before its data is read, so that references to the object made meanwhile find it.
   if (FEntity) reader.FObjMap.SetObject(AIndex, FEntity);
   SetObjectBeginning(AFrame.Start);
-  if (version == acR2000 || version == acR2004) SetBitSize(FCursor.ReadRL());
-  (void)FCursor.ReadHandle(FHandle);  // the object's own handle; the map's is kept
-  if (FEntity) FEntity->SetHandle(FHandle);
-  ReadEEDs(FCursor);
+  // The head of the record (bit size, handle, extended data) fails its object like the type's data does.
+  try {
+    if (version == acR2000 || version == acR2004) SetBitSize(FCursor.ReadRL());
+    (void)FCursor.ReadHandle(FHandle);  // the object's own handle; the map's is kept
+    if (FEntity) FEntity->SetHandle(FHandle);
+    ReadEEDs(FCursor);
+  } catch (const Exception& error) {
+    reader.RememberObjectFailure(error, FHandle, FStoredType, FLocation);
+    return false;
+  }
   return reader.ReadObjectTypeData(*this, FCursor);
 }
 
 std::unique_ptr<TdwgObject> TdwgObject::CreateAndReadObject(int64_t ALocation, int AIndex, uint64_t AHandle)
 {
   TdwgObjectFrame frame;
-  FReader->ReadObjectFrame(ALocation, frame);
+  if (!FReader->ReadObjectFrameOf(ALocation, AHandle, frame)) return nullptr;
   std::unique_ptr<TdwgObject> object;
   CreateObjectReader(frame.Type, object, AHandle);
   if (!object) return nullptr;
@@ -94,7 +102,9 @@ std::unique_ptr<TdwgObject> TdwgObject::CreateAndReadObject(int64_t ALocation, i
 bool TdwgObject::ReadObjectAt(int64_t ALocation, TdwgObject& AObject, int AIndex)
 {
   TdwgObjectFrame frame;
-  FReader->ReadObjectFrame(ALocation, frame);
+  const TkvObjectsMap& map = FReader->FObjMap;
+  const uint64_t handle = AIndex >= 0 && AIndex <= map.Count() ? map.GetMapElement(AIndex).Handle : 0;
+  if (!FReader->ReadObjectFrameOf(ALocation, handle, frame)) return false;
   if (!AObject.FReader) AObject.FReader = FReader;
   return AObject.ReadRecord(frame, AIndex);
 }
@@ -198,6 +208,7 @@ void TdwgObject::LoadChildChain(TdwgReader& AReader)
   // element not loaded yet (a damaged map may hold one handle twice, so the index is never found again through a
   // handle there). Each step reads an element or moves past one, so the walk ends.
   int index = FFirstChildHandle != 0 ? map.IndexOfHandle(FFirstChildHandle) : -1;
+  if (index < 0) AReader.NoteMissingChild(FHandle, FStoredType, FFirstChildHandle);
   while (index >= 0 && !AReader.IsStopped()) {
     if (map.GetObjectLoaded(index)) {
       index = AReader.NextUnloadedIndex(index);
@@ -214,13 +225,19 @@ void TdwgObject::LoadChildChain(TdwgReader& AReader)
     const uint64_t sibling = object->FSibling;
     FileObject(*object, index);
     index = sibling != 0 ? map.IndexOfHandle(sibling) : -1;
+    if (index < 0) AReader.NoteMissingChild(FHandle, FStoredType, sibling);
   }
 }
 
 void TdwgObject::LoadChildList(TdwgReader& AReader)
 {
-  for (FChildIndex = 0; FChildIndex < GetChildCount() && !AReader.IsStopped(); ++FChildIndex)
-    ObjectByHandle(GetChildHandle(FChildIndex));
+  for (FChildIndex = 0; FChildIndex < GetChildCount() && !AReader.IsStopped(); ++FChildIndex) {
+    const uint64_t handle = GetChildHandle(FChildIndex);
+    if (AReader.FObjMap.IndexOfHandle(handle) < 0)
+      AReader.NoteMissingChild(FHandle, FStoredType, handle);
+    else
+      ObjectByHandle(handle);
+  }
 }
 
 void TdwgObject::LoadChildren(TdwgReader& AReader)

@@ -150,6 +150,8 @@ public:
   uint64_t FSibling = 0;
   uint64_t FFirstChildHandle = 0;
   uint64_t FLastChildHandle = 0;
+  int32_t FStoredType = 0;  // the type the record stores (R2007: a class resolved by its name)
+  int64_t FLocation = 0;    // the record's byte offset in the data
   bool FCorrectData = true;
   int FAnnotativeFlags = 0;
   std::unique_ptr<TdwgStringReader> FStringReader;

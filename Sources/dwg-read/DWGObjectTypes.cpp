@@ -189,3 +189,28 @@ int ClassTypeOfName(std::u16string_view AName)
     if (c.Name == upper) return c.Type;
   return 0;
 }
+
+std::u16string_view DwgFixedTypeName(int AType)
+{
+  // The file's fixed types by number; the controls and the entity kinds of several forms named as DXF names them.
+  static constexpr std::u16string_view names[] = {
+      u"",                 u"TEXT",          u"ATTRIB",         u"ATTDEF",          u"BLOCK",
+      u"ENDBLK",           u"SEQEND",        u"INSERT",         u"MINSERT",         u"",
+      u"VERTEX",           u"VERTEX",        u"VERTEX",         u"VERTEX",          u"VERTEX",
+      u"POLYLINE",         u"POLYLINE",      u"ARC",            u"CIRCLE",          u"LINE",
+      u"DIMENSION",        u"DIMENSION",     u"DIMENSION",      u"DIMENSION",       u"DIMENSION",
+      u"DIMENSION",        u"DIMENSION",     u"POINT",          u"3DFACE",          u"POLYLINE",
+      u"POLYLINE",         u"SOLID",         u"TRACE",          u"SHAPE",           u"VIEWPORT",
+      u"ELLIPSE",          u"SPLINE",        u"REGION",         u"3DSOLID",         u"BODY",
+      u"RAY",              u"XLINE",         u"DICTIONARY",     u"OLEFRAME",        u"MTEXT",
+      u"LEADER",           u"TOLERANCE",     u"MLINE",          u"BLOCK_CONTROL",   u"BLOCK_RECORD",
+      u"LAYER_CONTROL",    u"LAYER",         u"STYLE_CONTROL",  u"STYLE",           u"",
+      u"",                 u"LTYPE_CONTROL", u"LTYPE",          u"",                u"",
+      u"VIEW_CONTROL",     u"VIEW",          u"UCS_CONTROL",    u"UCS",             u"VPORT_CONTROL",
+      u"VPORT",            u"APPID_CONTROL", u"APPID",          u"DIMSTYLE_CONTROL", u"DIMSTYLE",
+      u"VX_CONTROL",       u"VX_TABLE_RECORD", u"GROUP",        u"MLINESTYLE",      u"OLE2FRAME",
+      u"",                 u"LONG_TRANSACTION", u"LWPOLYLINE",  u"HATCH",           u"XRECORD",
+      u"ACDBPLACEHOLDER",  u"VBA_PROJECT",   u"LAYOUT",
+  };
+  return AType >= 0 && AType < static_cast<int>(std::size(names)) ? names[AType] : std::u16string_view();
+}

@@ -42,3 +42,7 @@ const TdwgObjectTypeRow& DwgObjectTypeRow(int AType);
 
 // The type of a DXF class name (any case) in the class-name table; 0 when absent.
 int ClassTypeOfName(std::u16string_view AName);
+
+// The DXF name of a fixed object type of the file (0 to 82: "LINE", "BLOCK_RECORD", "LAYER_CONTROL" ...), for
+// messages; empty for other numbers.
+std::u16string_view DwgFixedTypeName(int AType);

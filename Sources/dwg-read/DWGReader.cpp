@@ -199,18 +199,53 @@ bool TdwgReader::ReadObjectTypeData(TdwgObject& AObject, TdwgBitStream& ACursor)
   try {
     AObject.ReadData(ACursor);
   } catch (const Exception& error) {
-    if (FExceptionKind < 0) {
-      for (int i = 0; i < static_cast<int>(std::size(ExceptionKinds)); ++i) {
-        if (ExceptionKinds[i].Matches(error)) {
-          FExceptionKind = i;
-          break;
-        }
-      }
-      FExceptionEntityHandle = AObject.FHandle;
-    }
+    RememberObjectFailure(error, AObject.FHandle, AObject.FStoredType, AObject.FLocation);
     return false;
   }
   return AObject.FCorrectData;
+}
+
+void TdwgReader::RememberObjectFailure(const Exception& AError, uint64_t AHandle, int AStoredType, int64_t ALocation)
+{
+  if (FExceptionKind >= 0) return;
+  for (int i = 0; i < static_cast<int>(std::size(ExceptionKinds)); ++i) {
+    if (ExceptionKinds[i].Matches(AError)) {
+      FExceptionKind = i;
+      break;
+    }
+  }
+  FExceptionEntityHandle = AHandle;
+  FExceptionObject = AStoredType >= 0 ? ObjectKindName(AStoredType) : UnicodeString(u"object");
+  FExceptionLocation = ALocation;
+  FExceptionReason = AError.Message();
+}
+
+bool TdwgReader::ReadObjectFrameOf(int64_t ALocation, uint64_t AHandle, TdwgObjectFrame& AFrame)
+{
+  try {
+    ReadObjectFrame(ALocation, AFrame);
+  } catch (const Exception& error) {
+    RememberObjectFailure(error, AHandle, -1, ALocation);
+    return false;
+  }
+  return true;
+}
+
+void TdwgReader::NoteMissingChild(uint64_t AOwner, int AOwnerType, uint64_t AChild)
+{
+  if (AChild == 0) return;
+  ++FMissingChildren;
+  if (FMissingChildren > DwgMissingChildrenNamed) return;
+  FLoadWarnings.push_back(u"the " + ObjectKindName(AOwnerType) + u" with handle " + IntToHex(AOwner, 1) +
+                          u" lists an object with handle " + IntToHex(AChild, 1) +
+                          u", which the file's object map does not hold");
+}
+
+void TdwgReader::WarnOfMissingChildren()
+{
+  if (FMissingChildren > DwgMissingChildrenNamed)
+    FLoadWarnings.push_back(IntToStr(FMissingChildren - DwgMissingChildrenNamed) +
+                            u" more listed objects are missing from the file's object map");
 }
 
 void TdwgReader::RaiseDeferredObjectError()
@@ -221,6 +256,15 @@ void TdwgReader::RaiseDeferredObjectError()
   UnicodeString message = AsciiToUnicode(kind.Name);
   if (FExceptionEntityHandle != 0) message += u": Entity handle = $" + IntToHex(FExceptionEntityHandle, 1);
   message += u".";
+  // Which object could not be read, where its record lies and why.
+  // Up to R2000 records lie in the file itself; from R2004 in the section the container rebuilt.
+  const UnicodeString place = FVersion >= acR2004 ? IntToStr(FExceptionLocation - FObjectsStart) +
+                                                        u" of DWG section \"AcDb:AcDbObjects\""
+                                                  : IntToStr(FExceptionLocation) + u" of the file";
+  message += u" The " + FExceptionObject + (FExceptionEntityHandle != 0 ? u" with that handle" : u"") +
+             u" could not be read (its record begins at byte " + place + u")";
+  if (!FExceptionReason.empty()) message += u": " + FExceptionReason;
+  if (message.back() != u'.' && message.back() != u'!') message += u".";
   kind.Raise(message);
 }
 
@@ -328,4 +372,50 @@ void TdwgReader::EnterLoad()
 {
   if (FLoadDepth >= DwgMaxLoadDepth) throw EdwgError(SdwgNestingTooDeep);
   ++FLoadDepth;
+}
+
+namespace {
+
+// Loads the children of a deferred owner as the owner's reader object would: the owner is found again by each
+// child's own owner handle.
+class TdwgDeferredChildLoader : public TdwgObject {
+public:
+  void ReadData(TdwgBitStream&) override {}
+};
+
+}  // namespace
+
+void TdwgReader::DeferChildren(const TdwgObject& AOwner)
+{
+  TdwgDeferredChildren job;
+  job.Owner = AOwner.FHandle;
+  job.OwnerType = AOwner.FStoredType;
+  job.FirstChild = AOwner.FFirstChildHandle;
+  if (AOwner.FChildren)
+    for (int i = 0; i < AOwner.FChildren->Count(); ++i) job.Children.push_back(AOwner.FChildren->GetItem(i));
+  FDeferred.push_back(std::move(job));
+}
+
+void TdwgReader::RunDeferredLoads()
+{
+  if (FRunningDeferred || FLoadDepth != 0) return;
+  FRunningDeferred = true;
+  struct TReset {
+    bool& Flag;
+    ~TReset() { Flag = false; }
+  } reset{FRunningDeferred};
+  while (!FDeferred.empty() && !IsStopped()) {
+    TdwgDeferredChildren job = std::move(FDeferred.front());
+    FDeferred.pop_front();
+    TdwgDeferredChildLoader loader;
+    loader.FReader = this;
+    loader.FHandle = job.Owner;
+    loader.FStoredType = job.OwnerType;
+    loader.FFirstChildHandle = job.FirstChild;
+    if (!job.Children.empty()) {
+      loader.FChildren = std::make_unique<TkvInt64List>();
+      for (const int64_t handle : job.Children) loader.FChildren->Add(handle);
+    }
+    loader.LoadChildren(*this);
+  }
 }

@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -78,6 +79,22 @@ constexpr int DwgFileHeaderSize = 25;
 constexpr uint32_t DwgMaxLocators = 16;
 // The deepest nesting of objects loaded on demand (an owner's owner's ...).
 constexpr int DwgMaxLoadDepth = 256;
+// A block record met deeper than this many load levels leaves its entities to RunDeferredLoads, which loads them
+// from the top level: blocks inserted inside one another, as deep as a drawing nests them, never deepen the
+// recursion beyond this, and the load depth above counts only the other kinds of nesting.
+constexpr int DwgDeferChildrenDepth = 32;
+
+// The listed objects missing from the object map that the load warnings name one by one.
+constexpr int DwgMissingChildrenNamed = 10;
+
+// The children a block record left to be loaded later: its handle and its child handles (the first of the sibling
+// chain before R2004, the list from R2004).
+struct TdwgDeferredChildren {
+  uint64_t Owner = 0;
+  int32_t OwnerType = 0;  // the owner's stored type
+  uint64_t FirstChild = 0;
+  std::vector<int64_t> Children;
+};
 
 // The step that rebuilds the sections of a paged or R2007 file into one stream laid out like an R2000 file, with
 // locator records of its own at offset 25. It reads the reader's in-memory data (Data, DataSize) and metadata, and
@@ -131,7 +148,9 @@ public:
   TdwgReader(const TdwgReader&) = delete;
   TdwgReader& operator=(const TdwgReader&) = delete;
 
-  // ReadFileSections, then BuildDrawing unless the document now holds a preview bitmap.
+  // ReadFileSections, then BuildDrawing unless the document now holds a preview bitmap. A file shorter than its
+  // header states (FStatedEnd) fails with its reader's exception, CutShortReason after the message; when the read
+  // tolerated it, the reason is a load warning.
   void ReadFile();
   // The file header, the container step and the dispatch of the located sections (records 0 header variables,
   // 1 classes, 2 object map, 4 measurement (R13 to R2000), 5 template (R2007 on), 6 data storage). In preview-only
@@ -152,8 +171,18 @@ public:
   void ReadBlock(int64_t ASeeker, int64_t ASize);
   // R2004 on: the header fields of the input stream (TkvDWGMeatadata); the stream's position is kept.
   void ReadFileMetadata();
-  // The classes section: FClasses (class number - 500 to type) and FAcDbClasses (AcDb class name to number).
+  // The classes section: FClasses (class number - 500 to type) and FAcDbClasses (AcDb class name to number). A
+  // section without its start marker or with a size field beyond the section is not read (FClassesDamage says why).
   void ReadClassesSection(int64_t ASeeker, int64_t ASize);
+  // Whether the classes section lists the class number.
+  bool ClassListed(int ANumber) const;
+  // The kind of an object of a stored type in words: the DXF name of its class or of its fixed type ("LINE",
+  // "LWPOLYLINE"), or "object of class 512" / "object of type 81" when there is none.
+  UnicodeString ObjectKindName(int AStoredType) const;
+  // The load warning of a classes section that could not be read whole, or of objects whose classes it does not
+  // list, with the number of objects left out for that (the map's objects without a reader whose stored type is an
+  // unlisted class number).
+  void WarnOfUnlistedClasses();
   // The object map into FObjMap, sorted by handle.
   void ReadObjectMap(int64_t ASeeker, int64_t ASize);
   // The header variables (DWGHeaderVariables.cpp): the document's header record, the handles the model is built
@@ -196,8 +225,18 @@ public:
   // Runs the object's ReadData; an exception of the library's family is remembered (the first one, with the
   // object's handle) and answers False; otherwise the object's FCorrectData. Other exceptions pass.
   bool ReadObjectTypeData(TdwgObject& AObject, TdwgBitStream& ACursor);
+  // Remembers the failure of one object when it is the first: the exception's class and message, the object's
+  // handle, its stored type (-1: not known) and its record's location.
+  void RememberObjectFailure(const Exception& AError, uint64_t AHandle, int AStoredType, int64_t ALocation);
+  // ReadObjectFrame; a frame that does not fit is that object's failure (remembered): False.
+  bool ReadObjectFrameOf(int64_t ALocation, uint64_t AHandle, TdwgObjectFrame& AFrame);
+  // An object of stored type AOwnerType lists a child handle the object map does not hold: a load warning (the
+  // first DwgMissingChildrenNamed by name, the others counted by WarnOfMissingChildren at the end of the read).
+  void NoteMissingChild(uint64_t AOwner, int AOwnerType, uint64_t AChild);
+  void WarnOfMissingChildren();
   // When an object failed: the blocks are cleared (layout spaces kept) and an exception of the remembered class is
-  // raised, its message the class name, ": Entity handle = $" and the handle in hexadecimal (when not 0), and ".".
+  // raised, its message the class name, ": Entity handle = $" and the handle in hexadecimal (when not 0), and ".",
+  // then in words which object could not be read, where its record lies and the first exception's message.
   void RaiseDeferredObjectError();
   bool HasObjectError() const { return FExceptionKind >= 0; }
   uint64_t ExceptionEntityHandle() const { return FExceptionEntityHandle; }
@@ -220,6 +259,13 @@ public:
   // Counts one more level of loading on demand; raises EdwgError beyond DwgMaxLoadDepth.
   void EnterLoad();
   void LeaveLoad() { --FLoadDepth; }
+  int LoadDepth() const { return FLoadDepth; }
+  // Keeps the children of AOwner (a block record) to be loaded by RunDeferredLoads.
+  void DeferChildren(const TdwgObject& AOwner);
+  // Loads the children kept by DeferChildren, in the order they were kept, also those kept meanwhile, until none is
+  // left or the read stops. Runs only at the top level (no load in progress); the steps of BuildDrawing and every
+  // lookup made from the top level (ObjectOfClass) run it.
+  void RunDeferredLoads();
 
   // --- Building the model (DWGReaderBuild.cpp) ------------------------------------------------------------------
   // The model object of a handle (loaded on demand through the map walk); nil when there is none or it is not of
@@ -238,8 +284,10 @@ public:
   bool IsACADAppID(uint64_t AHandle) const { return AHandle != 0 && AHandle == FACADAppID; }
   // The entry AEntryName of the named objects dictionary (any case) taken out of it, or a new empty dictionary,
   // named ANewName and added to OBJECTS; nothing when AGroup is given (the document has that section already), nor
-  // when the named objects dictionary is missing from a non-empty OBJECTS.
-  void TakeNamedDictionary(const UnicodeString& AEntryName, TkvDXFGroup* AGroup, const UnicodeString& ANewName);
+  // when the named objects dictionary is missing from a non-empty OBJECTS. With AObjectClass the entry names one
+  // object of that class (or a descendant): only such an object is taken, and nothing is made without one.
+  void TakeNamedDictionary(const UnicodeString& AEntryName, TkvDXFGroup* AGroup, const UnicodeString& ANewName,
+                           TClass AObjectClass = nullptr);
   // Layouts for the model and paper blocks that have none, the model layout first and the others by handle, empty
   // paper layouts dropped, the default layout.
   void BuildLayouts();
@@ -274,6 +322,9 @@ public:
   plat::TMemoryStream* FSource = nullptr;  // the in-memory data: the document's source
   plat::TStream* FStream;                  // the stream being loaded
   int64_t FStart = 0;                      // the stream position of the first byte of the DWG data
+  // Where the file's data ends as its header (R13 to R2000: the locators; R2004 on: the container's header and page
+  // map; R12 and older: the section offsets) states it; a file shorter than that was cut short.
+  int64_t FStatedEnd = 0;
   int32_t FUnits = 0;
   TkvDWGVersion FVersion = acR2000;
   TkvDWGMeatadata FMetadata;
@@ -287,6 +338,11 @@ public:
   std::unique_ptr<TdwgStringReader> FStringReader;  // the reader-wide string reader
   std::unique_ptr<TkvSegmentedFile> FSegmentedFile;  // the data storage of R2013 files (ACIS data); nil when none
   std::vector<UnicodeString> FLoadWarnings;           // damage the read tolerated: it loaded, but not all of it
+  // The classes section: whether one was read, why it could not be read whole (empty when it was), and the class
+  // numbers its records list with their DXF class names.
+  bool FClassesRead = false;
+  UnicodeString FClassesDamage;
+  std::map<int, UnicodeString> FListedClasses;
   std::vector<TdwgLocator> FLocators;               // the locator records, in stored order
   // Text styles by font file name (sorted, any case, duplicates ignored), filled by the style control; the objects
   // are the styles of the document's STYLE table.
@@ -303,9 +359,15 @@ private:
   std::vector<uint8_t> FBuffer;  // a section read from the stream before the data is in memory
   int FExceptionKind = -1;       // the remembered exception class, -1 while none
   uint64_t FExceptionEntityHandle = 0;
+  UnicodeString FExceptionObject;  // the kind of the object that failed (ObjectKindName)
+  int64_t FExceptionLocation = 0;  // its record's byte offset
+  UnicodeString FExceptionReason;  // the message of the first exception
+  int FMissingChildren = 0;        // listed children the object map does not hold
   bool FStopRequested = false;
   std::atomic<bool>* FStopFlag = nullptr;  // the stop flag of a DWG document
   int FLoadDepth = 0;
+  std::deque<TdwgDeferredChildren> FDeferred;  // children of block records still to be loaded
+  bool FRunningDeferred = false;
   std::unique_ptr<TdwgObject> FBlockRecords;  // a TdwgBlockControl, its model object the BLOCK_RECORD table
   std::unique_ptr<TdwgObject> FTables;        // a TdwgTables, its model object the document's TABLES section
   std::unique_ptr<TdwgObject> FDataBase;      // a TdwgDataBase: the whole map as its children
@@ -318,6 +380,8 @@ private:
   std::vector<int32_t> FNextSkip;       // per map index: where the search for unloaded elements goes on
   // The size of the data the header and locators are checked against.
   int64_t CheckedDataSize() const;
+  // When the file is shorter than FStatedEnd: the sizes and that the file is probably cut short; else empty.
+  UnicodeString CutShortReason() const;
   void DispatchSection(const TdwgLocator& ALocator);
   // Finds the string stream of an R2007-and-later record whose handle stream (or end) starts at AEnd; AFloor is the
   // first bit it may use.

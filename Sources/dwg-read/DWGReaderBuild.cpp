@@ -5,15 +5,35 @@
 #include "dwg-read/DWGObject.h"
 #include "dwg-read/DWGReader.h"
 #include "entities/DXFConvDimStyles.h"
+#include "entities/DXFConvImageVars.h"
 #include "foundation/kvBitmap.h"
 #include "foundation/kvFunctionText.h"
 #include "text/DXFConvTextStyles.h"
 
 void TdwgReader::ReadFile()
 {
-  ReadFileSections();
-  if (!Preview()) BuildDrawing();
+  try {
+    ReadFileSections();
+    if (!Preview()) BuildDrawing();
+  } catch (Exception& error) {
+    // Whatever a file shorter than its header states fails with, it says so.
+    const UnicodeString reason = CutShortReason();
+    if (!reason.empty()) error.SetMessage(error.Message() + u": " + reason);
+    throw;
+  }
+  // A read that tolerated the missing end (a damaged page left out) says what it lost.
+  const UnicodeString reason = CutShortReason();
+  if (!reason.empty()) FLoadWarnings.push_back(reason + u": what lay beyond was not loaded");
 }
+
+UnicodeString TdwgReader::CutShortReason() const
+{
+  const int64_t size = FStream ? FStream->Size() - FStart : 0;
+  if (FStatedEnd <= size) return {};
+  return u"the file ends after " + IntToStr(size) + u" bytes, but its header places data up to byte " +
+         IntToStr(FStatedEnd) + u"; the file is probably cut short";
+}
+
 
 // ---------------------------------------------------------------------------------------------------------------
 // Lookups.
@@ -22,6 +42,8 @@ TkvDXFEntity* TdwgReader::ObjectOfClass(TClass AClass, uint64_t AHandle)
 {
   if (AHandle == 0) return nullptr;
   TkvDXFEntity* object = FDataBase->ObjectByHandle(AHandle);
+  // A lookup from the top level completes what it loaded (a loaded object stays where it is meanwhile).
+  RunDeferredLoads();
   if (!object || !AClass) return object;
   return object->ClassType()->InheritsFrom(AClass) ? object : nullptr;
 }
@@ -95,19 +117,22 @@ void TdwgReader::BuildDrawing()
         if (group->IndexOfEntity(FBlockRecords->FEntity) < 0) FBlockRecords->AddToOwner(group);
       FBlockRecords->ApplyToModel(*this);
     }
+    RunDeferredLoads();
   }
 
   if (!IsStopped()) ObjectOfClass(nullptr, FDimStyleControl);
   if (!IsStopped()) ObjectOfClass(nullptr, FNamedObjects);
   FDataBase->LoadChildren(*this);
+  RunDeferredLoads();
 
   TakeNamedDictionary(u"ACAD_LAYOUT", document.GetSection(csLayouts), u"LAYOUTS");
   TakeNamedDictionary(u"ACAD_IMAGE_DICT", document.GetSection(csImageDefs), u"IMAGEDEFS");
   TakeNamedDictionary(u"ACAD_MLINESTYLE", document.GetSection(csMLineStyles), u"MLINESTYLES");
   TakeNamedDictionary(u"ACAD_TABLESTYLE", document.GetSection(csTableStyles), u"TABLESTYLES");
   TakeNamedDictionary(u"ACAD_PLOTSETTINGS", nullptr, u"PLOTSETTINGS");
-  TakeNamedDictionary(u"ACAD_IMAGE_VARS", nullptr, u"RASTERVARIABLES");
-  TakeNamedDictionary(u"ACAD_WIPEOUT_VARS", nullptr, u"WIPEOUTVARIABLES");
+  // The two variables entries name one object each, not a dictionary: a drawing without one gets none.
+  TakeNamedDictionary(u"ACAD_IMAGE_VARS", nullptr, u"RASTERVARIABLES", TkvCADRasterVariables::StaticClass());
+  TakeNamedDictionary(u"ACAD_WIPEOUT_VARS", nullptr, u"WIPEOUTVARIABLES", TkvCADWipeoutVariables::StaticClass());
   TakeNamedDictionary(u"AcDbVariableDictionary", nullptr, u"AcDbVariableDictionary");
   TakeNamedDictionary(u"ACAD_COLOR", nullptr, u"COLORS");
   TakeNamedDictionary(u"ACAD_SCALELIST", nullptr, u"SCALELIST");
@@ -131,27 +156,37 @@ void TdwgReader::BuildDrawing()
 
   ApplyHeaderHandles();
 
+  if (!IsStopped()) {
+    WarnOfUnlistedClasses();
+    WarnOfMissingChildren();
+  }
+
   ResolveConverterLinks(&document);
   document.ApplyLayerTrueColors();
   LoadConverterEntities(&document);
   ReportDWGReadProgress(2);
 }
 
-void TdwgReader::TakeNamedDictionary(const UnicodeString& AEntryName, TkvDXFGroup* AGroup, const UnicodeString& ANewName)
+void TdwgReader::TakeNamedDictionary(const UnicodeString& AEntryName, TkvDXFGroup* AGroup,
+                                     const UnicodeString& ANewName, TClass AObjectClass)
 {
   if (AGroup) return;
   TkvDXFEntity* objects = FConverter->GetSection(csObjects);
   if (!objects) return;
   TObjectPtr<TkvDXFEntity> taken;
   if (objects->GetCount() == 0) {
+    if (AObjectClass) return;
     taken.reset(new TkvDXFDictionary());
   } else {
     TkvDXFEntity* named = FNamedObjects != 0 ? objects->FindEntByHandle(FNamedObjects) : nullptr;
     if (!named) return;
     if (TkvDXFEntity* entry = named->FindEntByName(AEntryName)) {
+      // An entry of another class than the one the name stands for stays where it is, under its entry name.
+      if (AObjectClass && !entry->ClassType()->InheritsFrom(AObjectClass)) return;
       named->RemoveEntity(entry);
       taken.reset(entry);
     } else {
+      if (AObjectClass) return;
       taken.reset(new TkvDXFDictionary());
     }
   }

@@ -43,11 +43,15 @@ void TdwgReader::ReadFileSections()
   }
   // The locator records follow the fixed header; their count must be plausible and they must lie in the file.
   if (count > DwgMaxLocators) throw plat::EReadError(SdwgHeaderCorrupted);
+  FStatedEnd = DwgFileHeaderSize + int64_t(count) * DwgLocatorSize;
   ReadChecked(DwgFileHeaderSize, int64_t(count) * DwgLocatorSize);
   FLocators.clear();
   for (uint32_t i = 0; i < count; ++i) {
     const uint8_t* r = FMem + i * DwgLocatorSize;
     FLocators.push_back({r[0], static_cast<int32_t>(LE32(r + 1)), static_cast<int32_t>(LE32(r + 5))});
+    // The sections the locators place (a negative seeker or size is damage, not a place in the file).
+    const TdwgLocator& l = FLocators.back();
+    if (l.Seeker >= 0 && l.Size >= 0) FStatedEnd = std::max(FStatedEnd, int64_t(l.Seeker) + l.Size);
   }
 
   FStream->SetPosition(FStart);
@@ -175,11 +179,20 @@ void TdwgReader::LocateStringStream(const uint8_t* AData, uint64_t AFloor, uint6
 void TdwgReader::ReadClassesSection(int64_t ASeeker, int64_t ASize)
 {
   ReadChecked(ASeeker, ASize);
-  if (ASize < 16 || std::memcmp(FMem, ClassesSentinel, 16) != 0) return;
+  FClassesRead = true;
+  if (ASize < 16 || std::memcmp(FMem, ClassesSentinel, 16) != 0) {
+    FClassesDamage = u"its start marker is missing";
+    return;
+  }
   const uint64_t sectionBits = uint64_t(ASize) * 8;
   TdwgBitStream bits(FMem, sectionBits, 16 * 8, FVersion);
   const int64_t size = static_cast<uint32_t>(bits.ReadRL());
-  if (size < 20 || size > ASize - 20) return;
+  // A size below 20 holds no class record (a drawing without classes); one beyond the section is damage.
+  if (size < 20) return;
+  if (size > ASize - 20) {
+    FClassesDamage = u"its size field says " + IntToStr(size) + u" bytes, the section holds " + IntToStr(ASize);
+    return;
+  }
   if (FVersion >= acR2010 && FMetadata.ReleaseVersion > 3) {
     if (bits.ReadRL() != 0) throw EdwgError(SdwgDecompressError);
   }
@@ -232,6 +245,7 @@ void TdwgReader::ReadClassesSection(int64_t ASeeker, int64_t ASize)
       bits.SkipFields(skip);
     }
     if (number < 500) continue;
+    FListedClasses[number] = dxfName;
     int type = ClassTypeOfName(dxfName);
     if (type == 0) {
       if (itemClass != DwgEntityClassId) continue;
@@ -243,6 +257,44 @@ void TdwgReader::ReadClassesSection(int64_t ASeeker, int64_t ASize)
       FAcDbClasses.AddObject(acdbName, reinterpret_cast<void*>(static_cast<intptr_t>(number)));
     FClasses.SetItem(index, type);
   }
+}
+
+bool TdwgReader::ClassListed(int ANumber) const { return FListedClasses.count(ANumber) != 0; }
+
+UnicodeString TdwgReader::ObjectKindName(int AStoredType) const
+{
+  if (AStoredType >= 500) {
+    const auto found = FListedClasses.find(AStoredType);
+    if (found != FListedClasses.end() && !found->second.empty()) return UpperCase(found->second);
+    return u"object of class " + IntToStr(AStoredType);
+  }
+  const std::u16string_view name = DwgFixedTypeName(AStoredType);
+  return name.empty() ? u"object of type " + IntToStr(AStoredType) : UnicodeString(name);
+}
+
+void TdwgReader::WarnOfUnlistedClasses()
+{
+  int lost = 0;
+  for (int i = 0; i <= FObjMap.Count(); ++i) {
+    if (size_t(i) >= FWithoutReader.size() || !FWithoutReader[size_t(i)]) continue;
+    TdwgObjectFrame frame;
+    try {
+      ReadObjectFrame(FObjMap.GetMapElement(i).Location, frame);
+    } catch (const Exception&) {
+      continue;
+    }
+    if (frame.Type >= 500 && !ClassListed(frame.Type)) ++lost;
+  }
+  const UnicodeString objects = lost == 1 ? u"1 object" : IntToStr(lost) + u" objects";
+  const UnicodeString notLoaded = lost == 1 ? u" was not loaded" : u" were not loaded";
+  const UnicodeString section = u"DWG section \"AcDb:Classes\"";
+  if (!FClassesRead && lost > 0)
+    FLoadWarnings.push_back(section + u" is missing: " + objects + u" of its classes" + notLoaded);
+  else if (!FClassesDamage.empty())
+    FLoadWarnings.push_back(section + u" could not be read whole (" + FClassesDamage + u"): " + objects +
+                            u" of its classes" + notLoaded);
+  else if (lost > 0)
+    FLoadWarnings.push_back(objects + u" of classes the " + section + u" does not list" + notLoaded);
 }
 
 void TdwgReader::ReadObjectMap(int64_t ASeeker, int64_t ASize)
@@ -275,7 +327,7 @@ void TdwgReader::ReadObjectMap(int64_t ASeeker, int64_t ASize)
 
 void TdwgReader::ReadObjectFrame(int64_t ALocation, TdwgObjectFrame& AFrame) const
 {
-  if (ALocation < FObjectsStart || ALocation >= FObjectsEnd) RaiseCorrupted();
+  if (ALocation < FObjectsStart || ALocation >= FObjectsEnd) throw EdwgError(SdwgRecordOutside);
   const uint64_t sectionEnd = uint64_t(FObjectsEnd) * 8;
   TdwgBitStream bits(FData, sectionEnd, uint64_t(ALocation) * 8, FVersion);
   AFrame = TdwgObjectFrame{};
@@ -296,13 +348,17 @@ void TdwgReader::ReadObjectFrame(int64_t ALocation, TdwgObjectFrame& AFrame) con
     const uint64_t dataBits = static_cast<uint32_t>(bits.ReadRL());
     AFrame.HndsStart = AFrame.Start + dataBits;
   } else if (FVersion >= acR2010) {
-    if (handleBits > AFrame.End - dataStart) RaiseCorrupted();
+    if (handleBits > AFrame.End - dataStart) throw EdwgError(SdwgRecordStreams);
     AFrame.HndsStart = AFrame.End - handleBits;
   }
   AFrame.Cursor = bits.Position();
   if (FVersion >= acR2007) {
-    if (AFrame.HndsStart < AFrame.Cursor || AFrame.HndsStart > AFrame.End) RaiseCorrupted();
-    LocateStringStream(FData, AFrame.Cursor, AFrame.HndsStart, AFrame.StrsStart, AFrame.StrsEnd);
+    if (AFrame.HndsStart < AFrame.Cursor || AFrame.HndsStart > AFrame.End) throw EdwgError(SdwgRecordStreams);
+    try {
+      LocateStringStream(FData, AFrame.Cursor, AFrame.HndsStart, AFrame.StrsStart, AFrame.StrsEnd);
+    } catch (const EdwgError&) {
+      throw EdwgError(SdwgRecordStreams);
+    }
     if (FVersion == acR2007 && (AFrame.Type == DwgEntityClassId || AFrame.Type == DwgObjectClassId))
       AFrame.Type = ResolveStoredClass(AFrame, AFrame.Type);
   }

@@ -25,9 +25,10 @@ TdwgBitStream& TdwgStringReader::Bits() const
 
 int TdwgStringReader::GetCodePage() { return FCodePage; }
 
-int TdwgStringReader::ReadShortLength() { return Bits().ReadRS(); }
+// Text lengths are unsigned 16-bit counts: a text of 32,768 units or more has the sign bit of its RS set.
+int TdwgStringReader::ReadShortLength() { return static_cast<uint16_t>(Bits().ReadRS()); }
 
-int TdwgStringReader::ReadBitShortLength() { return Bits().ReadBS(); }
+int TdwgStringReader::ReadBitShortLength() { return static_cast<uint16_t>(Bits().ReadBS()); }
 
 UnicodeString TdwgStringReader::ReadAnsi(int ALength, int ACodePage)
 {

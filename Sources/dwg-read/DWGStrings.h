@@ -18,9 +18,9 @@ public:
 
   // The code page of the next extended-data string: the reader's own, or (ANSI text) the one the data names.
   virtual int GetCodePage();
-  // An RS length.
+  // An RS length, unsigned (0 to 65,535).
   virtual int ReadShortLength();
-  // A BS length.
+  // A BS length, unsigned (0 to 65,535).
   virtual int ReadBitShortLength();
   // A TV: the text of an object field.
   virtual UnicodeString ReadString() = 0;

@@ -350,6 +350,14 @@ void TdwgBlockRecord::ReadData(TdwgBitStream& ACursor)
   if (block) block->SetFlags(FFlags);
 }
 
+void TdwgBlockRecord::LoadChildren(TdwgReader& AReader)
+{
+  if (AReader.LoadDepth() > DwgDeferChildrenDepth)
+    AReader.DeferChildren(*this);
+  else
+    TdwgTableItem::LoadChildren(AReader);
+}
+
 void TdwgBlockRecord::ApplyToModel(TdwgReader& AReader)
 {
   TdwgTableItem::ApplyToModel(AReader);
@@ -361,7 +369,7 @@ void TdwgBlockRecord::ApplyToModel(TdwgReader& AReader)
   const TdwgMapElementList element = AReader.FObjMap.GetMapElement(index);
   // Only a BLOCK entity is read into the block.
   TdwgObjectFrame frame;
-  AReader.ReadObjectFrame(element.Location, frame);
+  if (!AReader.ReadObjectFrameOf(element.Location, blockReader.FHandle, frame)) return;
   if (ResolveObjectType(frame.Type) != DwgBlockType) return;
   const TdwgLoadDepthGuard depth(AReader);
   // The block belongs to its record: whatever the BLOCK entity's read gives, the block is not freed here (the

@@ -164,6 +164,9 @@ public:
   void ReadData(TdwgBitStream& ACursor) override;
   // The base step (the block's entities), then the BLOCK entity read into FBlock and applied.
   void ApplyToModel(TdwgReader& AReader) override;
+  // The block's entities now, or, deeper than DwgDeferChildrenDepth load levels, kept for the reader to load from
+  // the top level (TdwgReader::DeferChildren).
+  void LoadChildren(TdwgReader& AReader) override;
   // Only when the group does not hold the record yet.
   int AddToOwner(TkvDXFEntity* AGroup) override;
 

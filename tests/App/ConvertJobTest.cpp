@@ -1,6 +1,7 @@
 // The conversion job on copies of sample drawings in a temporary folder, with a fixed clock, a recording sink and
 // the test factory (its reader is a stand-in; DXF targets come from the library's DXF writer).
 #include <clocale>
+#include <cstring>
 #include <fstream>
 #include <locale>
 
@@ -324,6 +325,40 @@ TEST(ConvertJob, LibraryFactoryReadsDwgRowsThroughTheDwgReader)
     ASSERT_TRUE(std::filesystem::is_regular_file(target)) << name;
     EXPECT_EQ(AcadVer(target), "AC1015") << name;
   }
+}
+
+// A DWG file whose classes section cannot be read whole loads without the objects of its classes: the row is
+// converted, and the job says on standard error that it was converted with warnings, and what was left out.
+TEST(ConvertJob, LibraryFactoryReportsARowConvertedWithWarnings)
+{
+  QV_SAMPLES_DIR_OR_SKIP(samples);
+  apptest::App();
+  if (!FindCADFileClass(u".dwg")) GTEST_SKIP() << "no DWG reader is registered in this build";
+  qtest::TempDir tmp;
+  const auto damaged = CopySample(samples, "dwg-dxf/example_2000.dwg", tmp / "in");
+  // The size field after the classes section's start marker (locator record 1) set to 2^31.
+  std::string bytes = qtest::ReadFileBytes(damaged);
+  uint32_t count = 0, seeker = 0;
+  std::memcpy(&count, &bytes[21], 4);
+  for (uint32_t i = 0; i < count; ++i)
+    if (bytes[25 + 9 * i] == 1) std::memcpy(&seeker, &bytes[25 + 9 * i + 1], 4);
+  ASSERT_GT(seeker, 0u);
+  const uint32_t huge = 0x80000000u;
+  std::memcpy(&bytes[seeker + 16], &huge, 4);
+  std::ofstream(damaged, std::ios::binary | std::ios::trunc) << bytes;
+  TLibraryJobFactory factory;
+  TRecordingSink sink;
+  TThreadTaf job(RowsOf({damaged}), {acR2000, false, MadeFolder(tmp / "out")}, factory, sink, apptest::FixedTime);
+  testing::internal::CaptureStderr();
+  job.Execute();
+  const std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(sink.Statuses(1), (std::vector<std::string>{"completed"}));
+  EXPECT_NE(log.find("quorvex: " + damaged.string() +
+                     ": converted with warnings: DWG section \"AcDb:Classes\" could not be read whole (its size field "
+                     "says 2147483648 bytes, the section holds "),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("objects of its classes were not loaded\n"), std::string::npos) << log;
 }
 
 TEST(ConvertJob, LibraryStartUpReadsCgmFiles)

@@ -179,9 +179,14 @@ TEST(DisplaySwitches, RasterFrameAndWipeoutsAreKeptInObjectsMadeOnDemand)
   EXPECT_TRUE(raster->GetDisplayFrame());
 }
 
-TEST(DisplaySwitches, AnObjectOfThatNameOfAnotherClassRaises)
+TEST(DisplaySwitches, AnObjectOfThatNameOfAnotherClassIsNone)
 {
+  // The switches read it as no variables object (a drawing and a writer that ask them go on); setting one raises.
   auto doc = TkvDXFConverter::CreateEx();
   doc->NewNamedEntity(doc->GetSection(csObjects), TkvDXFDictionary::StaticClass(), u"RASTERVARIABLES");
+  doc->NewNamedEntity(doc->GetSection(csObjects), TkvDXFDictionary::StaticClass(), u"WIPEOUTVARIABLES");
+  EXPECT_TRUE(doc->GetDisplayImageFrame());
+  EXPECT_FALSE(doc->GetHideWipeouts());
   EXPECT_THROW(doc->SetDisplayImageFrame(false), EInvalidCast);
+  EXPECT_THROW(doc->SetHideWipeouts(true), EInvalidCast);
 }

@@ -1,10 +1,14 @@
 // Building the model: layouts, the named dictionaries moved into OBJECTS under their section names, dictionary and
 // object names, xrecords, dictionary variables, extension dictionaries, viewport numbering, arrow kinds of block
 // handles and the empty object map.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "DWGReadTestSupport.h"
 #include "document/DXFConv.h"
+#include "entities/DXFConvImageVars.h"
+#include "support/DWGContainerWriter.h"
+#include "support/DWGEntityRecord.h"
 #include "foundation/kvFunctionText.h"
 
 namespace dwg_build_test {
@@ -178,6 +182,45 @@ TEST(DwgBuild, DictionaryVariablesAndExtensionDictionaries)
   EXPECT_EQ(read.Document->GetSection(csLayers)->FindEntByName(u"0")->GetDictionary(), extension);
 }
 
+// The entries ACAD_IMAGE_VARS and ACAD_WIPEOUT_VARS name one variables object each, not a dictionary: a drawing
+// without them gets no object of those names (the display switches answer their defaults), one with them keeps the
+// objects under the section names, and an entry of another class stays in the named objects dictionary.
+TEST(DwgBuild, DisplayVariablesAreTakenOnlyAsThemselves)
+{
+  struct Case {
+    const char* Name;
+    int WipeoutFrame;  // -1: no WIPEOUTVARIABLES object; -2: the entry names a dictionary
+    bool HideWipeouts;
+  };
+  const Case cases[] = {{"none", -1, false}, {"frame shown", 1, false}, {"frame hidden", 0, true},
+                        {"a dictionary in its place", -2, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    DWGDrawingBuilder drawing(acR2000);
+    drawing.Classes.push_back({500, u"ObjectDBX Classes", u"AcDbWipeoutVariables", u"WIPEOUTVARIABLES", 499});
+    if (c.WipeoutFrame != -1) drawing.NamedEntries.push_back({u"ACAD_WIPEOUT_VARS", 0x90});
+    if (c.WipeoutFrame >= 0) {
+      qtest::DWGRecordWriter w(acR2000, 500, 0x90);
+      w.ObjectCommon();
+      w.D().BL(c.WipeoutFrame);
+      w.BeginHandles();
+      w.OwnerHandles(DWGDrawingBuilder::NamedObjects);
+      drawing.Replace(0x90, w.Record());
+    } else if (c.WipeoutFrame == -2) {
+      drawing.Replace(0x90, qtest::DictionaryRecord(acR2000, 0x90, DWGDrawingBuilder::NamedObjects, {}));
+    }
+    dwgtest::DrawingRead read(drawing.Build());
+    read.Run();
+    const TkvDXFGroup* objects = read.Document->GetSection(csObjects);
+    EXPECT_FALSE(objects->FindEntByName(u"RASTERVARIABLES"));
+    const TkvDXFEntity* wipeouts = objects->FindEntByName(u"WIPEOUTVARIABLES");
+    EXPECT_EQ(wipeouts != nullptr, c.WipeoutFrame >= 0);
+    EXPECT_EQ(dynamic_cast<const TkvCADWipeoutVariables*>(wipeouts), wipeouts);
+    EXPECT_EQ(read.Document->GetHideWipeouts(), c.HideWipeouts);
+    EXPECT_TRUE(read.Document->GetDisplayImageFrame());
+  }
+}
+
 TEST(DwgBuild, ArrowKindsOfBlockHandles)
 {
   DWGDrawingBuilder drawing(acR2000);
@@ -245,6 +288,55 @@ TEST(DwgBuild, AChainOverAHandleTheMapHoldsTwiceEnds)
     dwgtest::DrawingRead read(drawing.Build());
     ASSERT_NO_THROW(read.Run());
     EXPECT_TRUE(read.Document->BlockByName(u"B"));
+  }
+}
+
+// An entity list that names an object the file does not hold loads what there is, with a load warning naming both;
+// one whose object is broken (its record ends before its fields) fails the read with a message that says which object
+// could not be read, where its record lies and why.
+TEST(DwgBuild, AnEntityListNamingAMissingOrBrokenObject)
+{
+  for (const TkvDWGVersion version : {acR2000, acR2004}) {
+    SCOPED_TRACE(qtest::DWGVersionId(version));
+    auto line = [version](uint64_t AHandle, bool AWhole) {
+      std::vector<uint8_t> record = qtest::EntityRecord(version, 19, AHandle, {}, [](qtest::DWGRecordWriter& w) {
+        w.D().B(true), w.D().RD(0), w.D().DD(1, 0), w.D().RD(0), w.D().DD(0, 0), w.D().BT(0), w.D().BE({0, 0, 1});
+      });
+      // Cut short: the record's size (a one-byte MS) says 8 bytes, which end inside the common entity data.
+      EXPECT_LT(record[0], 0x80);
+      if (!AWhole) record[0] = 8;
+      return record;
+    };
+    auto build = [&](bool ABroken) {
+      DWGDrawingBuilder drawing(version);
+      // The model space lists 0x2E5 (missing from the map, or a LINE cut short) and the LINE 0x40.
+      drawing.Blocks[0].second.Entities = {0x2E5, 0x40};
+      drawing.Replace(0x40, line(0x40, true));
+      if (ABroken) drawing.Replace(0x2E5, line(0x2E5, false));
+      const qtest::DWGDrawingSections s = drawing.BuildSections(6);
+      if (version == acR2000) return drawing.Build();
+      return qtest::WriteDWGPagedContainer({qtest::DWGVersionId(version),
+                                            {{"AcDb:Header", s.Header},
+                                             {"AcDb:Classes", s.Classes},
+                                             {"AcDb:Handles", s.Handles},
+                                             {"AcDb:AcDbObjects", s.Objects}}});
+    };
+    TObjectPtr<TkvDWGImage> picture;
+    ASSERT_NO_THROW(picture = dwgtest::LoadDwgPicture(build(false)));
+    const TkvDXFBlock* model = picture->GetConverter()->GetLayout(0)->GetPaperSpaceBlockIfAny();
+    ASSERT_EQ(model->GetCount(), 1);
+    EXPECT_EQ(model->GetEntity(0)->GetHandle(), 0x40u);
+    ASSERT_EQ(picture->LoadWarnings().size(), 1u);
+    EXPECT_EQ(UnicodeToUtf8(picture->LoadWarnings()[0]),
+              "the BLOCK_RECORD with handle 1F lists an object with handle 2E5, which the file's object map does not "
+              "hold");
+
+    const std::string message = dwgtest::MessageOf<EdwgError>([&] { dwgtest::LoadDwgPicture(build(true)); });
+    EXPECT_THAT(message, testing::StartsWith("EdwgError: Entity handle = $2E5. The LINE with that handle could not be "
+                                             "read (its record begins at byte "));
+    EXPECT_THAT(message, testing::EndsWith(std::string(version >= acR2004 ? " of DWG section \"AcDb:AcDbObjects\""
+                                                                          : " of the file") +
+                                           "): Unexpected end of DWG data."));
   }
 }
 

@@ -3,9 +3,11 @@
 #include <cstring>
 #include <fstream>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "DWGReadTestSupport.h"
+#include "Dwg12TestSupport.h"
 #include "document/DXFConvModule.h"
 #include "dwg-read/DWGContainer.h"
 #include "platform/gfx/BmpIO.h"
@@ -131,8 +133,10 @@ TEST(DwgPicture, AnObjectFailureIsRaisedWhenTheReadIsOver)
     const std::vector<uint8_t> bytes = DrawingWithFailingLayer(version);
     TObjectPtr<TkvDWGImage> picture(new TkvDWGImage());
     plat::TMemoryStream stream(bytes);
-    EXPECT_EQ(dwgtest::MessageOf<EdwgError>([&] { picture->loadFromStream(stream); }),
-              "EdwgError: Entity handle = $1F4.");
+    const std::string message = dwgtest::MessageOf<EdwgError>([&] { picture->loadFromStream(stream); });
+    EXPECT_THAT(message, testing::StartsWith("EdwgError: Entity handle = $1F4. The LAYER with that handle could not "
+                                             "be read (its record begins at byte "));
+    EXPECT_THAT(message, testing::EndsWith(" of the file): Unexpected end of DWG data."));
     // The steps after the read did not run: the picture has no extents.
     EXPECT_EQ(picture->GetExtentsRect().Left, BadRectSentinel.Left);
     EXPECT_NE(picture->GetConverter()->GetStatus(), stLoading);
@@ -145,6 +149,67 @@ TEST(DwgPicture, AnObjectFailureIsRaisedWhenTheReadIsOver)
     ASSERT_TRUE(layers);
     EXPECT_FALSE(layers->FindEntByName(u"AFTER"));
     EXPECT_TRUE(layers->FindEntByName(u"0"));
+  }
+}
+
+// A file cut short after its whole header says so: where the file ends and how far its header places data, after
+// the header's message when the read fails, as a load warning when it could leave the missing end out. A whole file
+// of each release loads without a warning.
+TEST(DwgPicture, AFileCutShortSaysSo)
+{
+  RegisterDWGReader();
+  auto sectionsFile = [](TkvDWGVersion AVersion) {
+    const qtest::DWGDrawingSections s = DWGDrawingBuilder(AVersion).BuildSections(6);
+    if (AVersion == acR2007)
+      return qtest::WriteDWGR2007Container({{{"AcDb:Header", s.Header},
+                                             {"AcDb:Classes", s.Classes},
+                                             {"AcDb:Handles", s.Handles},
+                                             {"AcDb:AcDbObjects", s.Objects}}});
+    return qtest::WriteDWGPagedContainer({qtest::DWGVersionId(AVersion),
+                                          {{"AcDb:Header", s.Header},
+                                           {"AcDb:Classes", s.Classes},
+                                           {"AcDb:Handles", s.Handles},
+                                           {"AcDb:AcDbObjects", s.Objects}}});
+  };
+  auto r12File = [] {
+    qtest::DWG12Writer w = dwg12test::Dwg12Basic();
+    w.Entities.push_back(qtest::DWG12Line(1, 2, 3, 4));
+    const std::string bytes = w.Build();
+    return std::vector<uint8_t>(bytes.begin(), bytes.end());
+  };
+  struct Case {
+    const char* Name;
+    std::vector<uint8_t> File;
+    size_t Header;  // the bytes of the header that stays whole
+  };
+  const Case cases[] = {
+      {"R12", r12File(), 0x180},
+      {"R14", DWGDrawingBuilder(acR14).Build(), 25 + 9 * 5},
+      {"R2000", DWGDrawingBuilder(acR2000).Build(), 25 + 9 * 6},
+      {"R2004", sectionsFile(acR2004), 0x100},
+      {"R2007", sectionsFile(acR2007), 0x480},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TObjectPtr<TkvDWGImage> whole;
+    ASSERT_NO_THROW(whole = dwgtest::LoadDwgPicture(c.File));
+    EXPECT_TRUE(whole->LoadWarnings().empty());
+    for (const size_t cut : {c.Header + 1, (c.Header + c.File.size()) / 2}) {
+      SCOPED_TRACE(cut);
+      const std::vector<uint8_t> bytes(c.File.begin(), c.File.begin() + static_cast<ptrdiff_t>(cut));
+      const std::string reason =
+          "the file ends after " + std::to_string(cut) + " bytes, but its header places data up to byte ";
+      try {
+        TObjectPtr<TkvDWGImage> picture = dwgtest::LoadDwgPicture(bytes);
+        ASSERT_FALSE(picture->LoadWarnings().empty());
+        EXPECT_THAT(UnicodeToUtf8(picture->LoadWarnings().back()), testing::StartsWith(reason));
+      } catch (const Exception& e) {
+        // The reader's own message ("DWG file header is corrupted", the stream's "Stream read error" of R12), then
+        // the reason.
+        EXPECT_THAT(e.what(), testing::HasSubstr(": " + reason));
+        EXPECT_THAT(e.what(), testing::EndsWith("; the file is probably cut short"));
+      }
+    }
   }
 }
 

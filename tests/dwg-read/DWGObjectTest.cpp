@@ -1,6 +1,9 @@
 // The object base: record frames of each version, extended data, reactors and the X-dictionary, loading on demand
 // through the map, filing model objects with their owners, and what a failing or hostile object leaves behind.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include "DWGReadTestSupport.h"
 #include "document/DXFConvBasicEntities.h"
@@ -241,11 +244,10 @@ TEST(DwgObjectFrames, ClassTypesAndTheR2010ObjectType)
   EXPECT_EQ(o->Value, 5);
 }
 
-TEST(DwgObjectFrames, FramesOutsideTheObjectsRaise)
+TEST(DwgObjectFrames, FramesThatDoNotFitFailTheirObject)
 {
   DwgTestRecord r;
   r.Handle = 0x60;
-  const std::vector<uint8_t> good = DwgTestRecordBytes(acR2000, r);
   {
     DwgObjects objects(acR2000, {r});
     TdwgObjectFrame frame;
@@ -254,32 +256,37 @@ TEST(DwgObjectFrames, FramesOutsideTheObjectsRaise)
     objects.Reader.SetObjectsSection(0, 10);
     EXPECT_THROW(objects.Reader.ReadObjectFrame(16, frame), EdwgError);
   }
-  {
-    // An MS size beyond the data.
-    DwgObjects objects(acR2000, {r}, [&](const DwgTestRecord&) {
-      std::vector<uint8_t> bytes = good;
-      bytes[0] = 0xFF, bytes[1] = 0x7F;
+  // A frame that does not fit is that object's failure: the object is not loaded, and the read fails when it ends
+  // with a message that names the object and says what is wrong with its record.
+  struct Case {
+    const char* Name;
+    TkvDWGVersion Version;
+    std::function<void(std::vector<uint8_t>&)> Damage;
+    const char* Reason;
+  };
+  const Case cases[] = {
+      {"an MS size beyond the data", acR2000, [](std::vector<uint8_t>& b) { b[0] = 0xFF, b[1] = 0x7F; },
+       "Unexpected end of DWG data"},
+      // The UMC after the one-word MS: more bits than the object has.
+      {"R2010: a handle stream larger than the object", acR2010, [](std::vector<uint8_t>& b) { b[2] = 0x7F; },
+       SdwgRecordStreams},
+      // Bits of the RL after the 10-bit BS type: a size far past the object.
+      {"R2007: a data size that puts the handle stream past the object", acR2007,
+       [](std::vector<uint8_t>& b) { b[2 + 2] |= 0x70; }, SdwgRecordStreams},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    DwgObjects objects(c.Version, {r}, [&](const DwgTestRecord& R) {
+      std::vector<uint8_t> bytes = DwgTestRecordBytes(c.Version, R);
+      c.Damage(bytes);
       return bytes;
     });
-    EXPECT_THROW(objects.Load(0x60), EdwgError);
-  }
-  {
-    // R2010: a handle stream larger than the object.
-    DwgObjects objects(acR2010, {r}, [&](const DwgTestRecord& R) {
-      std::vector<uint8_t> bytes = DwgTestRecordBytes(acR2010, R);
-      bytes[2] = 0x7F;  // the UMC after the one-word MS: more bits than the object has
-      return bytes;
-    });
-    EXPECT_THROW(objects.Load(0x60), EdwgError);
-  }
-  {
-    // R2007: a data size that puts the handle stream past the object.
-    DwgObjects objects(acR2007, {r}, [&](const DwgTestRecord& R) {
-      std::vector<uint8_t> bytes = DwgTestRecordBytes(acR2007, R);
-      bytes[2 + 2] |= 0x70;  // bits of the RL after the 10-bit BS type: a size far past the object
-      return bytes;
-    });
-    EXPECT_THROW(objects.Load(0x60), EdwgError);
+    EXPECT_EQ(objects.Load(0x60), nullptr);
+    EXPECT_TRUE(objects.Reader.HasObjectError());
+    const std::string message = dwgtest::MessageOf<EdwgError>([&] { objects.Reader.RaiseDeferredObjectError(); });
+    EXPECT_THAT(message, testing::StartsWith("EdwgError: Entity handle = $60. The object with that handle could not "
+                                             "be read (its record begins at byte 16 of "));
+    EXPECT_THAT(message, testing::EndsWith(std::string("): ") + c.Reason + "."));
   }
 }
 
@@ -541,8 +548,10 @@ TEST(DwgLoading, AFailingObjectLeavesNothingAndOnlyTheFirstErrorIsKept)
   EXPECT_EQ(objects.InMap(0x1F6), nullptr);
   EXPECT_EQ(objects.RootGroup->GetCount(), 0);
   EXPECT_EQ(objects.Reader.ExceptionEntityHandle(), 0x1F4u);
+  // The message names the object, where its record lies and the first failure's own message.
   EXPECT_EQ(dwgtest::MessageOf<EdwgError>([&] { objects.Reader.RaiseDeferredObjectError(); }),
-            "EdwgError: Entity handle = $1F4.");
+            "EdwgError: Entity handle = $1F4. The LINE with that handle could not be read (its record begins at "
+            "byte 16 of the file): the test object fails.");
   // A failed element is not read again.
   const int reads = DwgTestObject::Reads;
   EXPECT_EQ(objects.Load(0x1F4), nullptr);

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "DWGReadTestSupport.h"
+#include "document/DXFConvPolylines.h"
+#include "support/DWGEntityRecord.h"
 #include "dwg-read/DWGObject.h"
 #include "dwg-read/DWGObjectTypes.h"
 
@@ -261,6 +263,72 @@ TEST(DwgClasses, DamagedSectionsAreSkippedOrRefused)
     m.Reader.FMetadata.ReleaseVersion = 4;
     EXPECT_EQ(dwgtest::MessageOf<EdwgError>([&] { m.Reader.ReadClassesSection(0, m.Reader.DataSize()); }),
               "Unexpected error has occurred while DWG file decompressing");
+  }
+}
+
+// A classes section that cannot be read whole (its size field beyond the section, its start marker damaged) is a
+// load warning naming it and counting the objects of its classes that were left out; so is an object whose class
+// a whole section does not list. The drawing holds two LWPOLYLINEs of class 500 and a LINE.
+TEST(DwgClasses, WhatCannotBeReadIsALoadWarningThatCountsTheObjectsLeftOut)
+{
+  struct Case {
+    const char* Name;
+    int Damage;  // 0 none, 1 the size field 2^31, 2 the start marker, 3 the second polyline of an unlisted class
+    size_t Polylines;
+    const char* Warning;  // before the section's size ("%" stands for it)
+  };
+  const Case cases[] = {
+      {"whole", 0, 2, ""},
+      {"size field 2^31", 1, 0,
+       "DWG section \"AcDb:Classes\" could not be read whole (its size field says 2147483648 bytes, the section holds "
+       "%): 2 objects of its classes were not loaded"},
+      {"start marker", 2, 0,
+       "DWG section \"AcDb:Classes\" could not be read whole (its start marker is missing): 2 objects of its classes "
+       "were not loaded"},
+      {"unlisted class", 3, 1, "1 object of classes the DWG section \"AcDb:Classes\" does not list was not loaded"},
+  };
+  for (const TkvDWGVersion version : {acR14, acR2000}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(qtest::DWGVersionId(version)) + " " + c.Name);
+      qtest::DWGDrawingBuilder drawing(version);
+      drawing.Classes.push_back({500, u"ObjectDBX Classes", u"AcDbPolyline", u"LWPOLYLINE", 498});
+      auto polyline = [&](uint64_t AHandle, int32_t AType) {
+        return qtest::EntityRecord(version, AType, AHandle, {}, [](qtest::DWGRecordWriter& w) {
+          w.D().BS(0), w.D().BL(2), w.D().Point2RD(0, 0), w.D().Point2RD(1, 1);
+        });
+      };
+      drawing.Replace(0x40, polyline(0x40, 500));
+      drawing.Replace(0x41, polyline(0x41, c.Damage == 3 ? 501 : 500));
+      drawing.Replace(0x42, qtest::EntityRecord(version, 19, 0x42, {}, [version](qtest::DWGRecordWriter& w) {
+        if (version <= acR14) w.D().Point3BD({0, 0, 0}), w.D().Point3BD({1, 0, 0});
+        else w.D().B(true), w.D().RD(0), w.D().DD(1, 0), w.D().RD(0), w.D().DD(0, 0);
+        w.D().BT(0), w.D().BE({0, 0, 1});
+      }));
+      std::vector<uint8_t> file = drawing.Build();
+      // The classes section is the one of locator record 1.
+      uint32_t seeker = 0, size = 0;
+      for (size_t at = 25; at + 9 <= 25 + 9 * size_t(file[21]); at += 9)
+        if (file[at] == 1) std::memcpy(&seeker, &file[at + 1], 4), std::memcpy(&size, &file[at + 5], 4);
+      ASSERT_GT(size, 20u);
+      if (c.Damage == 1) DwgPut32(file, seeker + 16, 0x80000000u);
+      if (c.Damage == 2) file[seeker + 3] ^= 0xFF;
+
+      TObjectPtr<TkvDWGImage> picture;
+      ASSERT_NO_THROW(picture = dwgtest::LoadDwgPicture(file));
+      const TkvDXFBlock* model = picture->GetConverter()->GetLayout(0)->GetPaperSpaceBlockIfAny();
+      size_t polylines = 0, lines = 0;
+      for (const TkvDXFEntity* e : *model) {
+        polylines += dynamic_cast<const TkvDXFLWPolyline*>(e) != nullptr;
+        lines += dynamic_cast<const TkvDXFLine*>(e) != nullptr;
+      }
+      EXPECT_EQ(polylines, c.Polylines);
+      EXPECT_EQ(lines, 1u);
+      std::string expected = c.Warning;
+      if (const size_t at = expected.find('%'); at != std::string::npos) expected.replace(at, 1, std::to_string(size));
+      std::vector<std::string> warnings;
+      for (const UnicodeString& w : picture->LoadWarnings()) warnings.push_back(UnicodeToUtf8(w));
+      EXPECT_EQ(warnings, expected.empty() ? std::vector<std::string>{} : std::vector<std::string>{expected});
+    }
   }
 }
 

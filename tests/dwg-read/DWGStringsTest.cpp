@@ -17,17 +17,49 @@ TEST(DwgStrings, CodePageText)
   w.TVAnsi(std::string("ab\0", 3));
   w.TVAnsi(std::string("ab\0\0", 4));
   w.BS(0);
-  w.BS(-4);
   w.RC(0x77);
   TdwgBitStream bits = dwgtest::BitsOf(w);
   TdwgAnsiStringReader reader(&bits, 1251);
   EXPECT_EQ(reader.ReadString(), u"\u0410\u0411\u0432");
   EXPECT_EQ(reader.ReadString(), u"ab");  // one trailing #0 removed
   EXPECT_EQ(reader.ReadString(), std::u16string(u"ab\0", 3));
-  // A length of zero or less is empty and reads nothing more.
-  EXPECT_EQ(reader.ReadString(), u"");
+  // A length of zero is empty and reads nothing more.
   EXPECT_EQ(reader.ReadString(), u"");
   EXPECT_EQ(bits.ReadRC(), 0x77);
+}
+
+// Lengths are unsigned 16-bit counts: from 32,768 on the stored RS has its sign bit set, and the text is still read
+// whole, in every string form.
+TEST(DwgStrings, LongTextsAreReadWhole)
+{
+  for (const int length : {32000, 32767, 32768, 40000, 65535}) {
+    SCOPED_TRACE(length);
+    std::string bytes(static_cast<size_t>(length), 'a');
+    bytes.back() = 'z';
+    const std::u16string wide(bytes.begin(), bytes.end());
+    DWGBitWriter a;
+    a.TVAnsi(bytes);
+    a.RS(static_cast<int16_t>(length));  // an extended-data string
+    a.RC(0);
+    a.Raw(bytes);
+    TdwgBitStream ansiBits = dwgtest::BitsOf(a);
+    TdwgAnsiStringReader ansi(&ansiBits, 1252);
+    EXPECT_EQ(ansi.ReadString(), wide);
+    EXPECT_EQ(ansi.ReadExtDataString(), wide);
+    EXPECT_EQ(ansiBits.Position(), a.BitPos());
+
+    DWGBitWriter w(acR2007);
+    w.TVWide(wide);
+    w.RS(static_cast<int16_t>(length));
+    for (const char16_t c : wide) w.RawLE(c, 2);
+    w.TU(wide);
+    TdwgBitStream wideBits = dwgtest::BitsOf(w);
+    TdwgWideStringReader reader(&wideBits, 1252);
+    EXPECT_EQ(reader.ReadString(), wide);
+    EXPECT_EQ(reader.ReadExtDataString(), wide);
+    EXPECT_EQ(wideBits.ReadTU(), wide);
+    EXPECT_EQ(wideBits.Position(), w.BitPos());
+  }
 }
 
 TEST(DwgStrings, ExtendedDataStringsNameTheirCodePage)
@@ -94,12 +126,14 @@ TEST(DwgStrings, ObjectTextMarksTabsAndLineFeeds)
 
 TEST(DwgStrings, LengthsBeyondTheDataRaise)
 {
-  DWGBitWriter w;
-  w.BS(20000);
-  w.Raw("abc");
-  TdwgBitStream bits = dwgtest::BitsOf(w);
-  TdwgAnsiStringReader ansi(&bits, 1252);
-  EXPECT_THROW(ansi.ReadString(), EdwgError);
+  for (const int length : {20000, 40000}) {
+    DWGBitWriter w;
+    w.BS(length);
+    w.Raw("abc");
+    TdwgBitStream bits = dwgtest::BitsOf(w);
+    TdwgAnsiStringReader ansi(&bits, 1252);
+    EXPECT_THROW(ansi.ReadString(), EdwgError);
+  }
 
   DWGBitWriter x(acR2007);
   x.RS(0x7FFF);

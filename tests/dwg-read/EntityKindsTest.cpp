@@ -141,6 +141,33 @@ TEST(EntityTexts, MultiLineTextsOfEachRelease)
   }
 }
 
+// A text of 40,000 characters (its stored length has the sign bit of a 16-bit number set) comes back whole.
+TEST(EntityTexts, MultiLineTextOf40000Characters)
+{
+  std::u16string text(40000, u'x');
+  text.back() = u'y';
+  for (const TkvDWGVersion version : {acR2000, acR2007}) {
+    SCOPED_TRACE(qtest::DWGVersionId(version));
+    auto mtext = EntityRecord(
+        version, 44, 0x40, {},
+        [&](DWGRecordWriter& w) {
+          auto& d = w.D();
+          d.Point3BD({0, 0, 0}), d.Point3BD({0, 0, 1}), d.Point3BD({1, 0, 0}), d.BD(30);
+          if (version >= acR2007) d.BD(10);
+          d.BD(2.5), d.BS(1), d.BS(1), d.BD(0), d.BD(0);
+          w.TV(text + u'\0');
+          d.BS(1), d.BD(1), d.B(false);
+          if (version >= acR2004) d.BL(0);
+        },
+        [](DWGRecordWriter& w) { w.H(5, 0x11); });
+    EntityRead read(version, {{0x40, mtext}});
+    auto* m = read.LoadAs<TkvDXFMText>(0x40);
+    ASSERT_TRUE(m);
+    EXPECT_FALSE(read.Failed());
+    EXPECT_EQ(m->GetText(), text);
+  }
+}
+
 // An MTEXT's x-axis direction is stored in world coordinates, as DXF code 11 holds it: with a normal other than
 // (0, 0, 1) it is kept unchanged as the direction point, as the DXF reader keeps code 11 (the model finds the angle
 // about the normal from it).

@@ -1,8 +1,8 @@
 // The sample drawings loaded the way the converter loads them, through the picture registry and
 // TkvCADImage::LoadFromFile: every R13-to-R2013 file loads (the DWG reader's start-up registers the containers of
-// R2004 and later); the tables and header values equal those of the companion DXF as python3-ezdxf reads it;
-// a batch over every sample goes on past the releases that are refused, with their messages; preview-only loads
-// report the thumbnail's size; damaged copies end in the reader's exception.
+// R2004 and later) and is written again as DWG; the tables and header values equal those of the companion DXF as
+// python3-ezdxf reads it; a batch over every sample goes on past the releases that are refused, with their messages;
+// preview-only loads report the thumbnail's size; damaged copies end in the reader's exception.
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -21,6 +21,7 @@
 #include "dwg-read/DWGReader.h"
 #include "dwg-read/kvDataSegFile.h"
 #include "dwg-read/kvRSCoder.h"
+#include "dwg-write/CADtoDWG.h"
 #include "entities/DXFConvDimStyles.h"
 #include "foundation/kvFunctionText.h"
 #include "platform/gfx/RasterCanvas.h"
@@ -169,6 +170,15 @@ TEST_F(DwgLoadCorpus, EveryReadableFileLoadsThroughThePicture)
     EXPECT_GT(document.GetCount(csLTypes), 2);
     ASSERT_TRUE(document.GetLayout(0));
     EXPECT_TRUE(document.GetLayout(0)->GetPaperSpaceBlockIfAny());
+    // The same load written as DWG, as a DWG -> DWG conversion writes it (with the preview drawn by the renderer).
+    plat::TMemoryStream written;
+    try {
+      TkvCADtoDWG writer(picture.get());
+      writer.SaveToStream(written);
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << "DWG write: " << e.what();
+    }
+    EXPECT_GT(written.Size(), 1000);
     ++loaded;
   }
   EXPECT_EQ(loaded, static_cast<int>(files.size()));

@@ -5,7 +5,8 @@
 // options the drawing is loaded once and written once per version, to OUT with "_AC10xx" put before its extension;
 // a failed version is reported and the others are still written. The exit status is 0 only after every write was
 // complete; otherwise the reasons go to standard error and the status is 1 (2 for a wrong command line, 3 when the
-// reader refused the input).
+// reader refused the input). A file that loaded with warnings (the reader left out what it could not read) and was
+// written whole has the status 4, its warnings ("warning: ...") as its reasons.
 //
 // qvconvert --list LIST [--version AC10xx ...] converts every pair "IN<tab>OUT" of the file LIST in one process (a
 // sanitized process costs more to start and end than most conversions take). Standard output gets "begin<tab>IN"
@@ -64,6 +65,9 @@ int Convert(const std::filesystem::path& in, const std::filesystem::path& out, c
       reason(e.what());
       return 3;
     }
+    const std::vector<UnicodeString> warnings = picture->LoadWarnings();
+    for (const UnicodeString& warning : warnings) reason("warning: " + UnicodeToUtf8(warning));
+    const int whole = warnings.empty() ? 0 : 4;
     if (out.extension() == ".dwg" || out.extension() == ".DWG") {
       try {
         TkvCADtoDWG writer(picture.get());
@@ -72,9 +76,9 @@ int Convert(const std::filesystem::path& in, const std::filesystem::path& out, c
         reason(std::string("AC1015: ") + e.what());
         return 1;
       }
-      return 0;
+      return whole;
     }
-    int status = 0;
+    int status = whole;
     for (const auto& [version, name] : versions) {
       std::filesystem::path target = out;
       if (versions.size() > 1)
