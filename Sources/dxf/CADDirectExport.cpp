@@ -408,7 +408,7 @@ void TkvCADDirectExport::DoExport(plat::TStream& AStream)
     if (commitHere) DiscardFiles();
     throw;
   }
-  if (commitHere) CommitFiles();
+  if (commitHere) CommitFiles(nullptr);
 }
 
 void TkvCADDirectExport::ResetExportData()
