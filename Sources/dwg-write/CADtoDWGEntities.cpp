@@ -244,7 +244,10 @@ uint16_t TkvCADtoDWG::ResolveEntityCode(TkvDXFEntity* AEntity, const TkvDirectEx
   } else if (kind == ceInsert && typeid(*AEntity) == typeid(TkvCADMInsert)) {
     code = 8;
   } else if (dynamic_cast<TkvDXFDimension*>(AEntity)) {
-    code = 21;
+    // The record type of the dimension's kind (flags and 7): rotated 21, aligned 22, angular 24, diameter 26,
+    // radius 25, three-point angular 23, ordinate 20 (and the undefined kind 7 as rotated).
+    static constexpr uint16_t DimensionCodes[8] = {21, 22, 24, 26, 25, 23, 20, 21};
+    code = DimensionCodes[AEntity->GetFlags() & 7];
   } else if (dynamic_cast<TkvCADPolyPolygon*>(AEntity)) {
     code = kind == ceMPolygon ? 3001 : 78;
   } else if (kind == ceImageEnt) {

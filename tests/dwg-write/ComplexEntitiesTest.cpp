@@ -356,7 +356,7 @@ TEST(DWGComplexDimension, TheFlagsByteCarriesWhetherTheTextStandsAtItsDefaultPla
     dimension->SetFlags(c.Flags);
     const TComplexFile file = ComplexSave(*picture);
     const qtest::TDWGRecords records = ComplexRecords(file);
-    const auto dims = records.OfType(21);
+    const auto dims = records.OfType((c.Flags & 7) == 1 ? 22 : 21);
     ASSERT_EQ(dims.size(), 1u);
     TdwgBitStream bits = ComplexEntityData(records, *dims[0]);
     (void)bits.Read3BD();
@@ -951,6 +951,53 @@ TEST(DWGComplexPolyline, PolylinesWithoutHandlesEachGetTheirOwnRecords)
   const TComplexFile file = ComplexSave(*picture);
   const qtest::TDWGRecords records = ComplexRecords(file);
   EXPECT_EQ(ComplexStreamTypes(records, {6, 10, 15}), (std::vector<int>{6, 10, 10, 15, 6, 10, 10, 15}));
+}
+
+}  // namespace dwgcomplex_test
+
+namespace dwgcomplex_test {
+
+// Each kind of dimension is written as the record of its kind, and read back with its kind and its points.
+TEST(DWGComplexDimension, EveryKindIsWrittenAsItsOwnRecord)
+{
+  const struct {
+    const char* Name;
+    int32_t Flags;
+    int Type;
+  } cases[] = {{"rotated", 0, 21},  {"aligned", 1, 22}, {"angular", 2, 24},  {"diameter", 3, 26},
+               {"radius", 4, 25},   {"three-point angular", 5, 23},        {"ordinate", 6, 20}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    auto picture = qtest::NewDWGPicture();
+    auto* dimension = qtest::AddEntityToModel(*picture, new TkvDXFDimension());
+    dimension->SetBlock(ComplexBlock(*picture, u"*D1"));
+    dimension->SetFlags(c.Flags);
+    dimension->SetDefPoint(TFPoint{1, 2, 0});
+    dimension->SetLinDefPoint1(TFPoint{3, 4, 0});
+    dimension->SetLinDefPoint2(TFPoint{5, 6, 0});
+    dimension->SetRadDefPoint(TFPoint{7, 8, 0});
+    dimension->SetArcDefPoint(TFPoint{9, 10, 0});
+    dimension->SetMiddlePoint(TFPoint{11, 12, 0});
+    const TComplexFile file = ComplexSave(*picture);
+    EXPECT_EQ(ComplexRecords(file).OfType(c.Type).size(), 1u);
+
+    TObjectPtr<TkvDWGImage> dwg(new TkvDWGImage());
+    plat::TMemoryStream stream(file.Bytes);
+    dwg->loadFromStream(stream);
+    const auto kinds = ComplexModelKinds(*dwg);
+    ASSERT_EQ(kinds.count(ceDimension), 1u);
+    ASSERT_EQ(kinds.at(ceDimension).size(), 1u);
+    const auto* back = EntityAs<TkvDXFDimension>(kinds.at(ceDimension)[0]);
+    EXPECT_EQ(back->GetFlags() & 7, c.Flags);
+    qtest::ExpectNear(back->GetDefPoint(), TFPoint{1, 2, 0});
+    // The points each kind stores.
+    if (c.Flags != 3 && c.Flags != 4) {
+      qtest::ExpectNear(back->GetLinDefPoint1(), TFPoint{3, 4, 0});
+      qtest::ExpectNear(back->GetLinDefPoint2(), TFPoint{5, 6, 0});
+    }
+    if (c.Flags >= 2 && c.Flags <= 5) qtest::ExpectNear(back->GetRadDefPoint(), TFPoint{7, 8, 0});
+    if (c.Flags == 2) qtest::ExpectNear(back->GetArcDefPoint(), TFPoint{9, 10, 0});
+  }
 }
 
 }  // namespace dwgcomplex_test
