@@ -124,23 +124,12 @@ TEST(DXFWriterImageFiles, AFailedSaveLeavesNoNewOrChangedImageFile)
   EXPECT_THROW(writer.SaveToFile(dir / "plan.dxf"), plat::EWriteError);
   EXPECT_EQ(FolderNames(dir / "plan"), (std::vector<std::string>{"plan_2.BMP"}));
   EXPECT_EQ(qtest::ReadFileBytes(dir.Path() / "plan" / "plan_2.BMP"), before);
-}
 
-// The image files take their names before the target does: when one cannot (a folder took its name meanwhile), the
-// save fails, the earlier target and its image files stay as they were, and the new files go.
-TEST(DXFWriterImageFiles, AnImageFileThatCannotTakeItsNameLeavesTheEarlierSaveWhole)
-{
-  qtest::TempDir dir;
-  auto picture = NewPicture();
-  TImagePictures pictures;
-  TImageSavingWriter writer(picture.get());
-  writer.Pictures = {&pictures.Bitmap};
-  writer.SaveToFile(dir / "plan.dxf");
+  // The image files take their names before the target does: when one cannot (a folder took its name meanwhile),
+  // the save fails, the earlier target and its image file stay as they were, and the new files go.
   const std::string target = qtest::ReadFileBytes(dir / "plan.dxf");
-  const std::string image = qtest::ReadFileBytes(dir.Path() / "plan" / "plan_2.BMP");
-
+  writer.Fail = false;
   writer.SetVersion(acR14);  // a target of other bytes
-  writer.Pictures = {&pictures.Png, &pictures.Png};
   writer.AfterImages = [&] { std::filesystem::create_directories(dir.Path() / "plan" / "plan_3.PNG" / "x"); };
   try {
     writer.SaveToFile(dir / "plan.dxf");
@@ -150,7 +139,7 @@ TEST(DXFWriterImageFiles, AnImageFileThatCannotTakeItsNameLeavesTheEarlierSaveWh
                                          "\". A folder of that name is in the way");
   }
   EXPECT_TRUE(qtest::ReadFileBytes(dir / "plan.dxf") == target) << "the target changed";
-  EXPECT_TRUE(qtest::ReadFileBytes(dir.Path() / "plan" / "plan_2.BMP") == image) << "the image file changed";
+  EXPECT_EQ(qtest::ReadFileBytes(dir.Path() / "plan" / "plan_2.BMP"), before);
   EXPECT_EQ(FolderNames(dir / "plan"), (std::vector<std::string>{"plan_2.BMP", "plan_3.PNG"}));
   EXPECT_EQ(FolderNames(dir.Path()), (std::vector<std::string>{"plan", "plan.dxf"}));
 }
