@@ -3,6 +3,7 @@
 #include "document/DXFConvInserts.h"
 
 #include <algorithm>
+#include <limits>
 #include <vector>
 
 #include "document/DXFConvDocument.h"
@@ -45,10 +46,21 @@ thread_local int64_t WalkVisitsLeft = 0;
 
 TkvInsertWalkScope::TkvInsertWalkScope(int64_t ABudget)
 {
-  if (WalkScopeDepth++ == 0) WalkVisitsLeft = ABudget;
+  if (WalkScopeDepth++ == 0) {
+    WalkVisitsLeft = ABudget;
+  } else if (ABudget < WalkVisitsLeft) {
+    FNarrowed = true;
+    FBudget = ABudget;
+    FOuterLeft = WalkVisitsLeft;
+    WalkVisitsLeft = ABudget;
+  }
 }
 
-TkvInsertWalkScope::~TkvInsertWalkScope() { --WalkScopeDepth; }
+TkvInsertWalkScope::~TkvInsertWalkScope()
+{
+  if (FNarrowed) WalkVisitsLeft = FOuterLeft - (FBudget - WalkVisitsLeft);
+  --WalkScopeDepth;
+}
 
 bool TkvInsertWalkScope::Spend(int64_t AVisits)
 {
@@ -60,7 +72,11 @@ bool TkvInsertWalkScope::Spend(int64_t AVisits)
   return true;
 }
 
+bool TkvInsertWalkScope::Holds(int64_t AVisits) { return AVisits <= WalkVisitsLeft; }
+
 bool TkvInsertWalkScope::Exhausted() { return WalkVisitsLeft <= 0; }
+
+int64_t InsertWalkVisits(const TkvDXFBlock* ABlock) { return ABlock ? int64_t(ABlock->GetCount()) + 1 : 1; }
 
 TkvIterationRestore::TkvIterationRestore(TkvDXFConverter* AConverter)
     : FConverter(AConverter), FParams(AConverter ? AConverter->GetParams() : nullptr)
@@ -598,7 +614,7 @@ int TkvDXFInsert::IterateInsert(TkvDXFConverter* AConverter, TkvCADEntityProc AP
       SetIterateInsert(inner);
       if (AConverter) AConverter->SetParams(&inner);
       const TInsertNestingGuard nesting;
-      if (block && nesting.Entered() && TkvInsertWalkScope::Spend(int64_t(block->GetCount()) + 1))
+      if (block && nesting.Entered() && TkvInsertWalkScope::Spend(InsertWalkVisits(block)))
         attdefs = block->IterateExceptAttdefs(AConverter, AProc, AFinishProc);
     }
 
@@ -728,6 +744,12 @@ int TkvCADMInsert::DoIterate(TkvDXFConverter* AConverter, TkvCADEntityProc AProc
   } restore{this, GetPoint()};
   const TkvInsertWalkScope walk;
   const TFPoint origin = restore.Point;
+  // An array whose cells together do not fit what the walk has left is met once, at its first cell, with the budget
+  // spent: a drawing then shows it whole as its box, never a part of its cells.
+  if (!TkvInsertWalkScope::Holds(int64_t(FNumRows) * FNumCols * InsertWalkVisits(GetBlock()))) {
+    TkvInsertWalkScope::Spend(std::numeric_limits<int64_t>::max());
+    return IterateInsert(AConverter, AProc, AFinishProc);
+  }
   int result = 0;
   for (int row = 0; row < FNumRows && !TkvInsertWalkScope::Exhausted(); ++row)
     for (int col = 0; col < FNumCols && !TkvInsertWalkScope::Exhausted(); ++col) {

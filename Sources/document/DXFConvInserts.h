@@ -84,17 +84,30 @@ constexpr int MaxInsertNesting = 256;
 constexpr int64_t MaxInsertWalkVisits = int64_t(1) << 26;
 
 // One drawing walk: a layout's walk opens one for the whole walk; an insert drawn outside any walk opens its own.
-// Scopes nest on a thread; the outermost one sets the budget (MaxInsertWalkVisits unless it is given another).
+// Scopes nest on a thread; the outermost one sets the budget (MaxInsertWalkVisits unless it is given another), and a
+// scope inside it may only narrow what is left (a smaller budget holds until the scope ends, and what was spent in it
+// is spent for the walk around it too).
 class TkvInsertWalkScope {
 public:
   explicit TkvInsertWalkScope(int64_t ABudget = MaxInsertWalkVisits);
   ~TkvInsertWalkScope();
   TkvInsertWalkScope(const TkvInsertWalkScope&) = delete;
   TkvInsertWalkScope& operator=(const TkvInsertWalkScope&) = delete;
-  // Takes AVisits from the running walk's budget; false (and nothing taken) when it does not hold them.
+  // Takes AVisits from the running walk's budget; false when it does not hold them: nothing is taken, and the budget
+  // counts as spent (the walk draws no further block).
   static bool Spend(int64_t AVisits);
+  // Whether the running walk's budget holds AVisits (nothing is taken).
+  static bool Holds(int64_t AVisits);
   static bool Exhausted();
+
+private:
+  bool FNarrowed = false;
+  int64_t FBudget = 0;
+  int64_t FOuterLeft = 0;
 };
+
+// What drawing an insert's block once costs the walk: the block's children and one visit for the block.
+int64_t InsertWalkVisits(const TkvDXFBlock* ABlock);
 
 // Internal flag of an insert: its attributes are still to be loaded (set by copying attributes, cleared by Loaded).
 constexpr uint8_t InternalFlagAttribsToLoad = 0x01;

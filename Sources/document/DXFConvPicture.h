@@ -386,6 +386,10 @@ public:
   const TkvLogPalette<216>& GetPalette() const;
 
   // --- Drawing a layout (CADImageDraw.cpp) --------------------------------------------------------------------------
+  // The work one walk of a drawing may spend on the blocks of inserts, in entity visits (TkvInsertWalkScope): far
+  // above what real drawings need, far below what nested inserts can stand for (9 levels of 10 inserts: 10^9). Once
+  // an insert's block does not fit what is left, that insert and every insert met after it are drawn as their boxes.
+  static constexpr int64_t DrawInsertVisits = int64_t(1) << 18;
   // Draws the current layout into ARect of ACanvas (nothing without a current layout) and puts the canvas's brush,
   // font, pen and clip back afterwards, also when drawing raises. The platform's draw (draw) comes here.
   void Draw(gfx::Canvas& ACanvas, const gfx::Rect& ARect);
@@ -755,7 +759,8 @@ private:
   static int FinishEntityOf(void* ASelf, TkvDXFEntity* AEntity);
   static void AddBoxPointOf(void* ASelf, const TFPoint& APoint);
   void AddBoxPoint(const TFPoint& APoint);
-  // Iterates the current layout with the picture's two procedures (the document's record is the picture's).
+  // Iterates the current layout with the picture's two procedures (the document's record is the picture's), within
+  // a walk of DrawInsertVisits.
   void IterateLayout();
   void ClearMatricesForDraw();
   // Canvas drawing is on: a canvas, and the selection mode is not "matrix only".

@@ -441,7 +441,7 @@ void TkvCADDirectExport::DoExport(plat::TStream& AStream)
     if (commitHere) DiscardFiles();
     throw;
   }
-  if (commitHere) CommitFiles();
+  if (commitHere) CommitFiles(nullptr);
 }
 
 void TkvCADDirectExport::ResetExportData()

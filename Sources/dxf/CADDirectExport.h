@@ -25,7 +25,7 @@
 
 #include "dxf/CADExport.h"
 #include "entities/DXFConvImages.h"
-#include "platform/TempFile.h"
+#include "platform/FileReplace.h"
 
 class TkvDXFEntity;
 class TkvDXFGroup;
@@ -259,8 +259,9 @@ public:
   size_t PendingImageFiles() const { return FPendingImageFiles.size(); }
 
 protected:
-  // The image files of the save take their names; a file whose name cannot be taken raises plat::EFCreateError.
-  void CommitFiles() override;
+  // The image files of the save take their names, then the target (when given), as one: a file whose name cannot
+  // be taken raises plat::EFCreateError, and the files committed before it are put back as they were.
+  void CommitFiles(plat::TFileReplacement* ATarget) override;
   // The temporary image files are removed, and the image folder when this save made it and it is empty.
   void DiscardFiles() override;
 
@@ -294,13 +295,9 @@ protected:
   std::vector<TkvDXFEntity*> FGroupsToFree;
 
 private:
-  // An image file written under a temporary name, and the name it takes when the save has succeeded.
-  struct TPendingImageFile {
-    plat::UniqueTempFile Temp;
-    std::filesystem::path Final;
-  };
   void FreeGroups();
-  std::vector<std::unique_ptr<TPendingImageFile>> FPendingImageFiles;
+  // The image files written under temporary names, each to take its name when the save has succeeded.
+  std::vector<std::unique_ptr<plat::TFileReplacement>> FPendingImageFiles;
   std::filesystem::path FCreatedImageFolder;
   // The name given to an unnamed block during this save, the last number given and the names that are taken.
   std::unordered_map<const TkvDXFEntity*, UnicodeString> FUnnamedBlocks;

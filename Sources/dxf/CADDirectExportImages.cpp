@@ -195,27 +195,26 @@ bool TkvCADDirectExport::SaveImageGraphic(const gfx::Graphic& AGraphic, UnicodeS
     return false;
   }
   const std::string fileName = UnicodeToUtf8(baseName) + extension;
-  auto pending = std::make_unique<TPendingImageFile>();
-  if (!pending->Temp.Create(folder, "." + fileName + ".", ".tmp") || !pending->Temp.SetPlainCreateMode() ||
-      !pending->Temp.WriteAll(bytes.data(), bytes.size()) || !pending->Temp.Close())
+  std::unique_ptr<plat::TFileReplacement> pending;
+  try {
+    pending = std::make_unique<plat::TFileReplacement>(folder / fileName);
+    pending->Stream().WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+  } catch (const plat::EStreamError&) {
     return false;
-  pending->Final = folder / fileName;
+  }
   FPendingImageFiles.push_back(std::move(pending));
   AFileRef = u".\\" + FFileName + u"\\" + baseName + Utf8ToUnicode(extension);
   return true;
 }
 
-void TkvCADDirectExport::CommitFiles()
+void TkvCADDirectExport::CommitFiles(plat::TFileReplacement* ATarget)
 {
-  std::vector<std::unique_ptr<TPendingImageFile>> files;
-  files.swap(FPendingImageFiles);
+  std::vector<plat::TFileReplacement*> files;
+  for (const auto& file : FPendingImageFiles) files.push_back(file.get());
+  files.push_back(ATarget);
+  plat::CommitReplacements(files);
+  FPendingImageFiles.clear();
   FCreatedImageFolder.clear();
-  for (const auto& file : files) {
-    std::error_code ec;
-    std::filesystem::rename(file->Temp.Path(), file->Final, ec);
-    if (ec) throw plat::EFCreateError(u"Cannot create file \"" + Utf8ToUnicode(file->Final.string()) + u"\"");
-    file->Temp.Release();
-  }
 }
 
 void TkvCADDirectExport::DiscardFiles()

@@ -1,10 +1,7 @@
 #include "dxf/CADExport.h"
 
-#include <system_error>
-
 #include "document/DXFConv.h"
 #include "picture/CADImage.h"
-#include "platform/TempFile.h"
 
 TkvCADExport::TkvCADExport(TkvCADImage* APicture) : FCADImage(APicture) {}
 
@@ -24,37 +21,24 @@ void TkvCADExport::SaveToStream(plat::TStream& AStream)
 
 void TkvCADExport::SaveToFile(const std::filesystem::path& AFileName)
 {
-  const std::filesystem::path target = AFileName;
-  std::filesystem::path folder = target.parent_path();
-  if (folder.empty()) folder = ".";
-  const auto cannotCreate = [&target]() {
-    return plat::EFCreateError(u"Cannot create file \"" + Utf8ToUnicode(target.string()) + u"\"");
-  };
-  if (target.filename().empty()) throw cannotCreate();
-  plat::UniqueTempFile temp;
-  if (!temp.Create(folder, "." + target.filename().string() + ".", ".tmp") || !temp.SetPlainCreateMode() ||
-      !temp.Close())
-    throw cannotCreate();
+  plat::TFileReplacement file(AFileName);
   struct TTargetScope {
     std::filesystem::path& Field;
     ~TTargetScope() { Field.clear(); }
   } scope{FTargetFileName};
-  FTargetFileName = target;
+  FTargetFileName = AFileName;
   try {
-    {
-      plat::TFileStream stream(temp.Path(), plat::fmOpenReadWrite);
-      SaveToStream(stream);
-      stream.Close();
-    }
-    std::error_code ec;
-    std::filesystem::rename(temp.Path(), target, ec);
-    if (ec) throw cannotCreate();
+    SaveToStream(file.Stream());
+    CommitFiles(&file);
   } catch (...) {
     DiscardFiles();
     throw;
   }
-  temp.Release();
-  CommitFiles();
+}
+
+void TkvCADExport::CommitFiles(plat::TFileReplacement* ATarget)
+{
+  if (ATarget) ATarget->Commit();
 }
 
 void TkvCADExport::ApplyParams(const TkvExportParams&) {}

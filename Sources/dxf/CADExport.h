@@ -7,9 +7,10 @@
 // afresh) and frees it. The writer never owns the picture or its document.
 //
 // SaveToFile never leaves a partly written file under the target name and never destroys an earlier good target:
-// the drawing is written to a new temporary file in the target's folder, which replaces the target (by rename) only
-// after every byte was written and the file closed cleanly; on any failure the temporary file is removed and the
-// target stays as it was.
+// the drawing is written through a plat::TFileReplacement (platform/FileReplace.h), a new temporary file beside the
+// file the target names, which takes its place only after every byte was written and the file closed cleanly; on any
+// failure the temporary file is removed and the target stays as it was. A replaced target keeps its permissions, a
+// symbolic link is written through, and every failure says why: `Cannot create file "TARGET". REASON`.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +20,7 @@
 
 #include "foundation/kvConsts.h"
 #include "foundation/kvXMLParser.h"
+#include "platform/FileReplace.h"
 #include "platform/Streams.h"
 #include "platform/gfx/Graphic.h"
 
@@ -57,8 +59,8 @@ public:
   // The template: BeginExport (an exception here ends the save at once), DoExport, then EndExport exactly once,
   // also when DoExport raised; that exception then goes on to the caller.
   virtual void SaveToStream(plat::TStream& AStream);
-  // Writes the drawing to AFileName through a temporary file in the same folder (see the top of the file). A folder
-  // that does not exist or cannot be written raises plat::EFCreateError and leaves no file.
+  // Writes the drawing to AFileName through a temporary file (see the top of the file). A target that cannot be
+  // written raises plat::EFCreateError with the reason and leaves no file.
   virtual void SaveToFile(const std::filesystem::path& AFileName);
   // The load half of the stream-persistence pair: nothing.
   virtual void LoadFromStream(plat::TStream&) {}
@@ -88,9 +90,11 @@ protected:
   virtual void PrepareExtraBlock();
   // Raises the writer's error class with AMessage (the base raises the library's Exception).
   [[noreturn]] virtual void RaiseError(const UnicodeString& AMessage) const;
-  // SaveToFile calls CommitFiles once the target has taken its name, and DiscardFiles when the save failed: the
-  // files a writer makes beside the target (images) are kept or dropped with it. Nothing here.
-  virtual void CommitFiles() {}
+  // SaveToFile calls CommitFiles with the written target once the write step has succeeded, and DiscardFiles when
+  // the save failed: the files a writer makes beside the target (images) are kept or dropped with it. Here the
+  // target alone takes its place (nil: nothing); a writer with files of its own commits them first, with the target
+  // last, as one (plat::CommitReplacements), so that a failed save leaves the old target and its files as they were.
+  virtual void CommitFiles(plat::TFileReplacement* ATarget);
   virtual void DiscardFiles() {}
 
   // The target file while SaveToFile runs (the final name, never the temporary one); empty otherwise.

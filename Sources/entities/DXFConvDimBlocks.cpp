@@ -134,6 +134,23 @@ int DimFitMode(double ALength, double AArrow, double AGap, double AWidth, double
   return shortMode;
 }
 
+TkvDXFBlock* AddDimensionBlock(TkvDXFDimension* ADimension, TkvDXFConverter* AConverter, UnicodeString AName)
+{
+  if (!ADimension || !AConverter) return nullptr;
+  TkvDXFGroup* blocks = AConverter->GetSection(csBlocks);
+  if (!blocks) return nullptr;
+  if (AName.empty() || AConverter->BlockByName(AName)) AName = NewGeneratedDimBlockName(AConverter);
+  if (AName.empty()) return nullptr;
+  TObjectPtr<TkvDXFBlock> block(new TkvDXFBlock());
+  block->SetName(AName);
+  block->SetFlags(BlockFlagAnonymous);
+  TkvDXFBlock* raw = block.get();
+  if (blocks->AddEntity(raw) < 0) return nullptr;  // refused: freed here
+  block.release();
+  ADimension->SetBlock(raw);
+  return ADimension->GetBlock() == raw ? raw : nullptr;
+}
+
 void GenerateDimensionBlock(TkvDXFDimension* ADimension, TkvDXFConverter* AConverter)
 {
   if (!ADimension || !AConverter) return;
@@ -197,21 +214,9 @@ bool TGenerator::PrepareBlock()
     Block = own;
     return true;
   }
-  TkvDXFGroup* blocks = Doc->GetSection(csBlocks);
-  if (!blocks) return false;
   // A name held by a placeholder that found no block is taken again, unless another block has it meanwhile.
-  UnicodeString name = GetLinkOrEntityName(D->GetBlockRecord());
-  if (name.empty() || Doc->BlockByName(name)) name = NewGeneratedDimBlockName(Doc);
-  if (name.empty()) return false;
-  TObjectPtr<TkvDXFBlock> block(new TkvDXFBlock());
-  block->SetName(name);
-  block->SetFlags(BlockFlagAnonymous);
-  TkvDXFBlock* raw = block.get();
-  if (blocks->AddEntity(raw) < 0) return false;  // refused: freed here
-  block.release();
-  D->SetBlock(raw);
-  Block = raw;
-  return D->GetBlock() == raw;
+  Block = AddDimensionBlock(D, Doc, GetLinkOrEntityName(D->GetBlockRecord()));
+  return Block != nullptr;
 }
 
 void TGenerator::AddDefinitionPoints()

@@ -42,6 +42,7 @@
 
 #include "foundation/kvConsts.h"
 
+class TkvDXFBlock;
 class TkvDXFConverter;
 class TkvDXFDimension;
 
@@ -73,3 +74,7 @@ int DimFitMode(double ALength, double AArrow, double AGap, double AWidth, double
 // Fills the dimension's generated block (see the top of the file); nothing for a dimension that keeps its block, or
 // whose middle point equals its definition point. Called from the dimension's after-load step.
 void GenerateDimensionBlock(TkvDXFDimension* ADimension, TkvDXFConverter* AConverter);
+
+// A new empty anonymous block added to BLOCKS and made the dimension's block: named AName when that is not empty and
+// no block has it, else a new generated name. Nil when none can be made.
+TkvDXFBlock* AddDimensionBlock(TkvDXFDimension* ADimension, TkvDXFConverter* AConverter, UnicodeString AName);

@@ -65,6 +65,11 @@ void TkvDXFDimension::Loaded(TkvDXFConverter* AConverter)
 {
   if (!GetStyle() && AConverter) TakeDefaultStyle(AConverter->DimensionStyleByName(u"STANDARD"));
   if (NeedsGeneratedBlock(AConverter)) BuildDimensionBlock(AConverter);
+  // A dimension still without a block (a kind the generator does not draw, or a block its file lost) gets an empty
+  // block of its own: it stays in the drawing with its points and text, and every writer writes it whole (a DIMENSION
+  // record names its block).
+  if (!GetBlock() && AConverter && AConverter->GetStatus() != stLoading)
+    if (TkvDXFBlock* block = AddDimensionBlock(this, AConverter, {})) AConverter->Loads(block);
   TkvDXFInsert::Loaded(AConverter);
 }
 

@@ -281,6 +281,7 @@ void TkvCADImage::IterateLayout()
   const TScopeExit restore([this, iterating]() noexcept { FIterating = iterating; });
   FConverter->SetParams(&FDraw);
   FIterating = true;
+  const TkvInsertWalkScope walk(DrawInsertVisits);
   layout->Iterate(FConverter, TkvCADEntityProc(&EntityProcOf, this), TkvCADEntityProc(&FinishEntityOf, this));
 }
 

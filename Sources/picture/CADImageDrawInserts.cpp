@@ -5,6 +5,7 @@
 // routine, and a state whose end never ran (a draw that raised) is released when the draw ends. A clip insert puts
 // back the clips it found, so that it ends inside an enclosing viewport or clip insert with that one's clip.
 #include <algorithm>
+#include <limits>
 
 #include "document/DXFConvBasicEntities.h"
 #include "document/DXFConvInserts.h"
@@ -81,6 +82,26 @@ public:
     closeLoop();
     return region;
   }
+
+  // Whether the running walk can still draw the insert's block; when it cannot, the insert is drawn as its box (its
+  // pixel box from the per-entity procedure, one pixel when that is all it covers) in its colour, and the walk's
+  // budget counts as spent, so that every insert after it is drawn so too.
+  static bool WithinBudget(TkvCADImage& APicture, TkvDXFEntity* AInsert, const TkvDXFBlock* ABlock)
+  {
+    if (TkvInsertWalkScope::Holds(InsertWalkVisits(ABlock))) return true;
+    TkvInsertWalkScope::Spend(std::numeric_limits<int64_t>::max());
+    const gfx::Rect& r = APicture.FIRect;
+    if (APicture.FIndex > 0 && r.left <= r.right && r.top <= r.bottom) {
+      if (r.left == r.right && r.top == r.bottom) {
+        APicture.OutPixel(AInsert, {r.left, r.top}, APicture.CurDraw().Color);
+      } else {
+        const gfx::Point box[] = {{r.left, r.top}, {r.right, r.top}, {r.right, r.bottom}, {r.left, r.bottom},
+                                  {r.left, r.top}};
+        APicture.OutPolyline(AInsert, box);
+      }
+    }
+    return false;
+  }
 };
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -90,6 +111,7 @@ bool TkvCADImage::BeginInsert(TkvDXFEntity* AInsert)
 {
   auto* insert = dynamic_cast<TkvDXFInsert*>(AInsert);
   if (!insert || !insert->GetBlock()) return false;
+  if (!TkvDrawInserts::WithinBudget(*this, AInsert, insert->GetBlock())) return false;
   if (insert == OnInsert) OnInsertMode = true;
   if (FSelectionMatrix && !IsIterator && !FSnapOnlyIterate) {
     SetSelectionElement(AInsert);
@@ -129,7 +151,8 @@ void TkvCADImage::EndInsert(TkvDXFEntity* AInsert)
 bool TkvCADImage::BeginDimension(TkvDXFEntity* ADimension)
 {
   const auto* dimension = dynamic_cast<TkvDXFInsert*>(ADimension);
-  const bool result = FDimensionsVisible && dimension && dimension->GetBlock();
+  const bool result = FDimensionsVisible && dimension && dimension->GetBlock() &&
+                      TkvDrawInserts::WithinBudget(*this, ADimension, dimension->GetBlock());
   if (result && FSelectionMatrix && !FSnapOnlyIterate) {
     SetSelectionElement(ADimension);
     FSelectionMatrix->Changed();

@@ -186,6 +186,13 @@ TFileStream::TFileStream(const std::filesystem::path& file, TFileMode mode) : FF
   }
 }
 
+TFileStream::TFileStream(int AHandle, std::filesystem::path AFile) : FFileName(std::move(AFile)), FHandle(AHandle) {}
+
+void TFileStream::RaiseWriteError(int AErrno) const
+{
+  throw EWriteError("Stream write error: " + FFileName.string() + ": " + std::strerror(AErrno));
+}
+
 TFileStream::~TFileStream()
 {
   if (FHandle >= 0) ::close(FHandle);
@@ -196,7 +203,7 @@ void TFileStream::Close()
   if (FHandle < 0) return;
   const int h = FHandle;
   FHandle = -1;
-  if (::close(h) != 0) throw EWriteError("Stream write error: " + FFileName.string() + ": " + SystemErrorText());
+  if (::close(h) != 0) RaiseWriteError(errno);
 }
 
 int64_t TFileStream::Read(void* buffer, int64_t count)
@@ -215,7 +222,7 @@ int64_t TFileStream::Write(const void* buffer, int64_t count)
   for (;;) {
     const ssize_t n = ::write(FHandle, buffer, static_cast<size_t>(std::max<int64_t>(0, count)));
     if (n >= 0) return n;
-    if (errno != EINTR) throw EWriteError("Stream write error: " + FFileName.string() + ": " + SystemErrorText());
+    if (errno != EINTR) RaiseWriteError(errno);
   }
 }
 
@@ -237,8 +244,8 @@ int64_t TFileStream::Size()
 
 void TFileStream::SetSize(int64_t size)
 {
-  if (FHandle < 0 || size < 0 || ::ftruncate(FHandle, size) != 0)
-    throw EWriteError("Stream write error: " + FFileName.string() + ": " + SystemErrorText());
+  if (FHandle < 0 || size < 0) throw EWriteError("Stream write error: " + FFileName.string());
+  if (::ftruncate(FHandle, size) != 0) RaiseWriteError(errno);
 }
 
 }  // namespace plat

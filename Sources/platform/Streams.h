@@ -123,6 +123,13 @@ public:
   void Close();
   const std::filesystem::path& FileName() const { return FFileName; }
 
+protected:
+  // Takes over an open handle (closed with the stream); AFile names it in messages.
+  TFileStream(int AHandle, std::filesystem::path AFile);
+  // Raises the EWriteError of a write, resize or close that failed with the system's error AErrno:
+  // "Stream write error: NAME: reason" here.
+  [[noreturn]] virtual void RaiseWriteError(int AErrno) const;
+
 private:
   std::filesystem::path FFileName;
   int FHandle = -1;

@@ -361,3 +361,22 @@ TEST(InsertIterate, InsertsThatMultiplyStopAtTheBudgetOfTheWalk)
   }
   EXPECT_EQ(again.Calls.size(), recorder.Calls.size());
 }
+
+// A drawing that opens its own smaller walk inside another keeps to the smaller budget, and what it spent is spent
+// for the walk around it; a scope inside a walk never widens it.
+TEST(InsertIterate, AScopeInsideAWalkOnlyNarrowsIt)
+{
+  const TkvInsertWalkScope outer(1000);
+  {
+    const TkvInsertWalkScope inner(100);
+    EXPECT_TRUE(TkvInsertWalkScope::Holds(100));
+    EXPECT_FALSE(TkvInsertWalkScope::Holds(101));
+    EXPECT_TRUE(TkvInsertWalkScope::Spend(60));
+  }
+  EXPECT_TRUE(TkvInsertWalkScope::Holds(940));
+  EXPECT_FALSE(TkvInsertWalkScope::Holds(941));
+  {
+    const TkvInsertWalkScope wider(5000);
+    EXPECT_FALSE(TkvInsertWalkScope::Holds(941));
+  }
+}

@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include "DXFTestSupport.h"
@@ -11,6 +13,7 @@
 #include "document/DXFConvInserts.h"
 #include "foundation/kvFunctionText.h"
 #include "support/ModelTestHelpers.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -126,6 +129,65 @@ TEST_F(DXFExportFiles, ASuccessfulSaveReplacesTheTargetWithThePlainCreateMode)
   const mode_t mask = ::umask(022);
   ::umask(mask);
   EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
+}
+
+// What a user reads when the target cannot be written: the target's name and the reason, also when the disk fills
+// up under the temporary file (here the file-size limit of the process). Tried by a process that is not root.
+TEST_F(DXFExportFiles, AFailedSaveNamesTheTargetAndTheReason)
+{
+  std::filesystem::permissions(Dir, std::filesystem::perms(0777));
+  { std::ofstream(Dir / "readonly.dxf") << "earlier"; }
+  std::filesystem::permissions(Dir / "readonly.dxf", std::filesystem::perms(0444));
+  std::filesystem::create_directory(Dir / "folder.dxf");
+  const struct {
+    const char* Name;
+    std::filesystem::path Target;
+    std::string Reason;
+  } cases[] = {
+      {"missing folder", Dir / "missing" / "a.dxf",
+       "The folder \"" + (Dir / "missing").string() + "\" does not exist"},
+      {"a folder in the way", Dir / "folder.dxf", "A folder of that name is in the way"},
+      {"read-only target", Dir / "readonly.dxf", "The file is read-only"},
+      {"full disk", Dir / "big.dxf", "The file is larger than the system allows"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string message = qtest::RunInChild(
+        [&] {
+          const rlimit limit{4096, 4096};
+          std::signal(SIGXFSZ, SIG_IGN);
+          if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return std::string("no limit");
+          TStepWriter writer;
+          writer.Bytes = std::string(10000, 'x');
+          try {
+            writer.SaveToFile(c.Target);
+          } catch (const plat::EStreamError& e) {
+            return std::string(e.what());
+          }
+          return std::string("written");
+        },
+        true);
+    EXPECT_EQ(message, "Cannot create file \"" + c.Target.string() + "\". " + c.Reason);
+  }
+  EXPECT_EQ(FileBytes(Dir / "readonly.dxf"), "earlier");
+  EXPECT_EQ(Names(), (std::vector<std::string>{"folder.dxf", "readonly.dxf"}));
+}
+
+// A target replaced keeps its mode; a target that is a symbolic link stays one, and the file it names is written.
+TEST_F(DXFExportFiles, AReplacedTargetKeepsItsModeAndALinkIsWrittenThrough)
+{
+  std::filesystem::create_directory(Dir / "real");
+  { std::ofstream(Dir / "real" / "plan.dxf") << "old"; }
+  ASSERT_EQ(::chmod((Dir / "real" / "plan.dxf").c_str(), 0600), 0);
+  std::filesystem::create_symlink("real/plan.dxf", Dir / "plan.dxf");
+  TStepWriter writer;
+  writer.SaveToFile(Dir / "plan.dxf");
+  EXPECT_TRUE(std::filesystem::is_symlink(Dir / "plan.dxf"));
+  EXPECT_EQ(FileBytes(Dir / "real" / "plan.dxf"), "drawing");
+  struct stat st {};
+  ASSERT_EQ(::stat((Dir / "real" / "plan.dxf").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"plan.dxf", "real"}));
 }
 
 TEST_F(DXFExportFiles, TheTargetsFolderAndStemComeFromTheTargetPath)

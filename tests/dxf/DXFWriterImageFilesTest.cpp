@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 #include "DXFTestSupport.h"
@@ -24,6 +25,7 @@ public:
   std::vector<UnicodeString> Refs;
   std::vector<bool> Saved;
   bool Fail = false;
+  std::function<void()> AfterImages;  // runs once the pictures were saved
 
 protected:
   void WriteBody(plat::TStream& AStream) override
@@ -35,6 +37,7 @@ protected:
       Saved.push_back(SaveImageGraphic(*picture, ref));
       Refs.push_back(ref);
     }
+    if (AfterImages) AfterImages();
     if (Fail) throw plat::EWriteError(u"the disk is full");
     TkvCADtoDXF::WriteBody(AStream);
   }
@@ -121,6 +124,24 @@ TEST(DXFWriterImageFiles, AFailedSaveLeavesNoNewOrChangedImageFile)
   EXPECT_THROW(writer.SaveToFile(dir / "plan.dxf"), plat::EWriteError);
   EXPECT_EQ(FolderNames(dir / "plan"), (std::vector<std::string>{"plan_2.BMP"}));
   EXPECT_EQ(qtest::ReadFileBytes(dir.Path() / "plan" / "plan_2.BMP"), before);
+
+  // The image files take their names before the target does: when one cannot (a folder took its name meanwhile),
+  // the save fails, the earlier target and its image file stay as they were, and the new files go.
+  const std::string target = qtest::ReadFileBytes(dir / "plan.dxf");
+  writer.Fail = false;
+  writer.SetVersion(acR14);  // a target of other bytes
+  writer.AfterImages = [&] { std::filesystem::create_directories(dir.Path() / "plan" / "plan_3.PNG" / "x"); };
+  try {
+    writer.SaveToFile(dir / "plan.dxf");
+    ADD_FAILURE() << "the save went through";
+  } catch (const plat::EFCreateError& e) {
+    EXPECT_EQ(std::string(e.what()), "Cannot create file \"" + (dir.Path() / "plan" / "plan_3.PNG").string() +
+                                         "\". A folder of that name is in the way");
+  }
+  EXPECT_TRUE(qtest::ReadFileBytes(dir / "plan.dxf") == target) << "the target changed";
+  EXPECT_EQ(qtest::ReadFileBytes(dir.Path() / "plan" / "plan_2.BMP"), before);
+  EXPECT_EQ(FolderNames(dir / "plan"), (std::vector<std::string>{"plan_2.BMP", "plan_3.PNG"}));
+  EXPECT_EQ(FolderNames(dir.Path()), (std::vector<std::string>{"plan", "plan.dxf"}));
 }
 
 TEST(DXFWriterImageFiles, NoFileForAStreamAndFilesForAFileStreamGivenDirectly)

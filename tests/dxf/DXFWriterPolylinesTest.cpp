@@ -325,8 +325,9 @@ TEST(DXFWriterDimension, SubclassMarkersAndPointsByKind)
     dimension->SetFlags(c.Kind);
     dimension->SetTextOverride(u"<> mm");
     Add(*picture, dimension);
-    // A dimension without a block writes nothing.
+    // A dimension without a block writes nothing (after loading every dimension has one: this one lost it since).
     auto* blockless = Add(*picture, new TkvDXFDimension());
+    blockless->SetBlockRecord(nullptr);
     ASSERT_EQ(blockless->GetBlock(), nullptr);
     const auto groups = EntitiesOf(*picture, acR2000);
     ASSERT_EQ(RecordNames(groups), (TNames{"DIMENSION"})) << c.Kind;

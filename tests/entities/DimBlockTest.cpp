@@ -79,25 +79,13 @@ TkvDXFText* DbTextOf(const TkvDXFDimension* ADimension)
 }  // namespace
 
 // A block is generated only for flags 0, 1, 128 and 129 without a block or with a generated one, and not when the
-// middle point is the definition point; new names skip the names in use; a second load refills the same block.
+// middle point is the definition point; new names skip the names in use; a second load refills the same block. A
+// dimension that keeps no block of its own gets an empty generated one; one read with a block keeps it as it is.
 TEST(DimBlock, WhenAndUnderWhichNameABlockIsBuilt)
 {
   TDimDocument doc;
   entitiestest::AddBlock(doc.Doc.get(), u"*kvDim0");
   const TFPoint p1{0, 0, 0}, p2{10, 0, 0}, defPoint{10, 2, 0}, middle{5, 2, 0};
-
-  TkvDXFDimension* onDefPoint = doc.Add(TDimDocument::Dimension(1, p1, p2, defPoint, defPoint));
-  EXPECT_EQ(onDefPoint->GetBlock(), nullptr);
-
-  for (const int32_t flags : {2, 3, 4, 5, 6, 32, 33, 160}) {
-    TkvDXFBlock* read = entitiestest::AddBlock(doc.Doc.get(), u"READ" + IntToStr(flags));
-    auto dimension = TDimDocument::Dimension(flags, p1, p2, defPoint, middle);
-    dimension->SetBlock(read);
-    TkvDXFDimension* added = doc.Add(std::move(dimension));
-    EXPECT_EQ(added->GetBlock(), read) << flags;
-    EXPECT_EQ(read->GetCount(), 0) << flags;
-    EXPECT_EQ(doc.Add(TDimDocument::Dimension(flags, p1, p2, defPoint, middle))->GetBlock(), nullptr) << flags;
-  }
 
   TkvDXFDimension* plain = doc.Add(TDimDocument::Dimension(0, p1, p2, defPoint, middle));
   TkvDXFBlock* block = plain->GetBlock();
@@ -107,6 +95,25 @@ TEST(DimBlock, WhenAndUnderWhichNameABlockIsBuilt)
   EXPECT_EQ(doc.Doc->BlockByName(u"*kvDim1"), block);
   EXPECT_EQ(doc.Doc->AddedDimensionsCount(), 2);
   EXPECT_EQ(plain->GetPoint().X, 0);
+
+  const auto expectEmptyOwnBlock = [&doc](const TkvDXFDimension* ADimension) {
+    const TkvDXFBlock* own = ADimension->GetBlock();
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(own->GetCount(), 0);
+    EXPECT_NE(own->GetName().find(u"*kvDim"), UnicodeString::npos);
+    EXPECT_EQ(doc.Doc->BlockByName(own->GetName()), own);
+  };
+  expectEmptyOwnBlock(doc.Add(TDimDocument::Dimension(1, p1, p2, defPoint, defPoint)));
+  for (const int32_t flags : {2, 3, 4, 5, 6, 32, 33, 160}) {
+    SCOPED_TRACE(flags);
+    TkvDXFBlock* read = entitiestest::AddBlock(doc.Doc.get(), u"READ" + IntToStr(flags));
+    auto dimension = TDimDocument::Dimension(flags, p1, p2, defPoint, middle);
+    dimension->SetBlock(read);
+    TkvDXFDimension* added = doc.Add(std::move(dimension));
+    EXPECT_EQ(added->GetBlock(), read);
+    EXPECT_EQ(read->GetCount(), 0);
+    expectEmptyOwnBlock(doc.Add(TDimDocument::Dimension(flags, p1, p2, defPoint, middle)));
+  }
 
   const int blocks = doc.Doc->GetSection(csBlocks)->GetCount();
   const std::vector<std::string> kinds = KindsOf(block);

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,6 +39,12 @@ std::string ReadFileBytes(const std::filesystem::path& file);
 
 // The bytes of a text.
 inline std::vector<uint8_t> BytesOf(std::string_view text) { return {text.begin(), text.end()}; }
+
+// Runs AWork in a child process and answers the text it answered ("exception: WHAT" when it raised). With
+// AAsNobody and this process root, the child first becomes the user and group 65534, so that file permissions bind
+// it as they bind any user. The child ends without running exit handlers. What the child changes of its process
+// (limits, signals, user) stays with it.
+std::string RunInChild(const std::function<std::string()>& AWork, bool AAsNobody = false);
 
 // A fresh temporary folder, removed with everything in it when the object goes.
 class TempDir {
