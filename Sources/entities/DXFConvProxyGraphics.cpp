@@ -510,7 +510,8 @@ private:
     TObjectPtr<TkvDXFPolyline> polyline = NewPolyline(PolylineFlagMesh);
     polyline->SetMeshM(rows);
     polyline->SetMeshN(columns);
-    for (int64_t i = 0; i < int64_t(rows) * columns; ++i) AddPolylineVertex(*polyline, ReadPoint(), VertexFlag3DMesh);
+    for (int64_t i = 0; i < int64_t(rows) * columns; ++i)
+      AddPolylineVertex(*polyline, ReadPoint(), 0)->SetFlags(VertexFlag3DMesh);
     Emit(std::move(polyline));
     SkipRest(ASize);
   }
@@ -522,7 +523,7 @@ private:
     TObjectPtr<TkvDXFPolyline> polyline = NewPolyline(PolylineFlagPolyface);
     polyline->SetMeshM(n);
     polyline->SetMeshN(1);
-    for (int32_t i = 0; i < n; ++i) AddPolylineVertex(*polyline, ReadPoint(), VertexFlagPolyfacePoint);
+    for (int32_t i = 0; i < n; ++i) AddPolylineVertex(*polyline, ReadPoint(), 0)->SetFlags(VertexFlagPolyfacePoint);
     const int32_t m = FReader.ReadInteger();
     CheckCount(m, 4);
     std::vector<int32_t> list(static_cast<size_t>(m));

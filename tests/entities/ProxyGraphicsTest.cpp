@@ -274,7 +274,10 @@ TEST(ProxyGraphics, ShellFacesAndMeshes)
   EXPECT_EQ(mesh->GetMeshM(), 4);
   EXPECT_EQ(mesh->GetMeshN(), 1);
   ASSERT_EQ(mesh->VertexCount(), 6);
-  for (int i = 0; i < 4; ++i) EXPECT_EQ(mesh->GetVertex(i)->GetFlags(), VertexFlagPolyfacePoint);
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(mesh->GetVertex(i)->GetFlags(), VertexFlagPolyfacePoint);
+    EXPECT_EQ(mesh->GetVertex(i)->GetBulge(), 0);
+  }
   std::vector<std::vector<int32_t>> faces;
   for (int i = 4; i < 6; ++i) {
     const TkvDXFVertex* v = mesh->GetVertex(i);
@@ -287,6 +290,10 @@ TEST(ProxyGraphics, ShellFacesAndMeshes)
   EXPECT_EQ(grid->GetMeshM(), 2);
   EXPECT_EQ(grid->GetMeshN(), 2);
   EXPECT_EQ(grid->VertexCount(), 4);
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(grid->GetVertex(i)->GetFlags(), VertexFlag3DMesh);
+    EXPECT_EQ(grid->GetVertex(i)->GetBulge(), 0);
+  }
   EXPECT_EQ(KindOf(r.Entities[2].get()), "line");  // the records after a shell and a mesh are read in place
 
   // The same kind of list through MeshFacesToEntities: 3D faces, the third corner repeated.
