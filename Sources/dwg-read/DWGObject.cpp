@@ -3,12 +3,12 @@
 // children) are in DWGObjectData.cpp.
 #include "dwg-read/DWGObject.h"
 
-#include <unordered_set>
 #include <vector>
 
 #include "document/DXFConvDocument.h"
 #include "document/DXFConvEntity.h"
 #include "dwg-read/DWGObjectTypes.h"
+#include "foundation/kvPointerSet.h"
 
 TdwgObject::TdwgObject() = default;
 
@@ -60,6 +60,7 @@ bool TdwgObject::ReadRecord(const TdwgObjectFrame& AFrame, int AIndex)
   FStringReader = CreateStringReader(FCursor, version);
   // Registered before its data is read, so that references to the object made meanwhile find it.
   if (FEntity) reader.FObjMap.SetObject(AIndex, FEntity);
+  FFiledAtOpen = reader.FFiledObjects;
   SetObjectBeginning(AFrame.Start);
   if (version == acR2000 || version == acR2004) SetBitSize(FCursor.ReadRL());
   (void)FCursor.ReadHandle(FHandle);  // the object's own handle; the map's is kept
@@ -101,21 +102,22 @@ bool TdwgObject::ReadObjectAt(int64_t ALocation, TdwgObject& AObject, int AIndex
 
 namespace {
 
-// Whether ATarget is ARoot or lies inside it (a group filed into its own child would make the model a cycle).
+// Whether ATarget is ARoot or lies inside it (a group filed into its own child would make the model a cycle). Only
+// containers are visited (and remembered, so that a shared or looping child list ends the walk); leaves are compared.
 bool ContainsEntity(const TkvDXFEntity* ARoot, const TkvDXFEntity* ATarget)
 {
   if (ARoot == ATarget) return true;
   if (ARoot->GetCount() == 0) return false;
-  std::unordered_set<const TkvDXFEntity*> seen;
+  TkvPointerSet seen;
   std::vector<const TkvDXFEntity*> stack{ARoot};
   while (!stack.empty()) {
     const TkvDXFEntity* e = stack.back();
     stack.pop_back();
-    if (!seen.insert(e).second) continue;
+    if (!seen.Insert(e)) continue;
     for (int i = 0; i < e->GetCount(); ++i) {
       const TkvDXFEntity* child = e->GetEntity(i);
       if (child == ATarget) return true;
-      if (child) stack.push_back(child);
+      if (child && child->GetCount() > 0) stack.push_back(child);
     }
   }
   return false;
@@ -154,7 +156,11 @@ TkvDXFEntity* TdwgObject::FileInGroup(TdwgObject& AObject, int AIndex, TkvDXFEnt
   TkvDXFEntity* model = AObject.FEntity;
   bool filed = false;
   try {
-    filed = AGroup && model && !ContainsEntity(model, AGroup) && AObject.AddToOwner(AGroup) >= 0;
+    // What lies inside the model object was filed while it was read and applied; when nothing was filed meanwhile,
+    // only the object itself can be the group (the walk over its children is needed only then).
+    const bool mayHoldGroup = reader.FFiledObjects != AObject.FFiledAtOpen;
+    filed = AGroup && model && AGroup != model && !(mayHoldGroup && ContainsEntity(model, AGroup)) &&
+            AObject.AddToOwner(AGroup) >= 0;
   } catch (...) {
     reader.DropModelObject(AIndex, model);
     AObject.FEntity = nullptr;
@@ -166,6 +172,7 @@ TkvDXFEntity* TdwgObject::FileInGroup(TdwgObject& AObject, int AIndex, TkvDXFEnt
     return nullptr;
   }
   reader.FObjMap.SetObject(AIndex, model);
+  ++reader.FFiledObjects;
   return model;
 }
 
