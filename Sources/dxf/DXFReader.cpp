@@ -127,7 +127,7 @@ void TdxfReader::StartTokenizer()
     RaiseReadError(u"The file holds no DXF data");
   }
   // A byte-order mark in front of a text file.
-  if (!dynamic_cast<TdxfBinReader*>(this) && FLimit - FPos >= 3 && std::memcmp(FPos, "\xEF\xBB\xBF", 3) == 0)
+  if (!CachedCast<TdxfBinReader>(this) && FLimit - FPos >= 3 && std::memcmp(FPos, "\xEF\xBB\xBF", 3) == 0)
     FStart = FPos = FPrev = FPos + 3;
 }
 

@@ -177,9 +177,9 @@ void TkvGeneratorShapeEdge::SetBaseList(TkvBaseList* AList)
 {
   FList = AList;
   FAddPoint = nullptr;
-  FFPointList = dynamic_cast<TFPointList*>(AList);
-  FF2DPointList = dynamic_cast<TF2DPointList*>(AList);
-  FDoubleList = dynamic_cast<TkvDoubleList*>(AList);
+  FFPointList = CachedCast<TFPointList>(AList);
+  FF2DPointList = CachedCast<TF2DPointList>(AList);
+  FDoubleList = CachedCast<TkvDoubleList>(AList);
   FListType = AList ? AList->ListType() : ltNil;
 }
 
