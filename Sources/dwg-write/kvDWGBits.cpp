@@ -181,7 +181,8 @@ void TkvDWGBits::PutBits(uint64_t AValue, int ACount)
 {
   // The byte after the last one touched always exists, and so do the eight bytes from the first one touched: up to
   // 32 bits at a time go in through one big-endian word.
-  EnsureBytes((FPos + ACount) / 8 + 9);
+  const int64_t need = (FPos + ACount) / 8 + 9;
+  if (static_cast<uint64_t>(need) > FData.size()) EnsureBytes(need);
   uint8_t* data = FData.data();
   while (ACount > 0) {
     const int take = ACount > 32 ? 32 : ACount;

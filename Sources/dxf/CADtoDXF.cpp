@@ -1,5 +1,6 @@
 #include "dxf/CADtoDXF.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -78,11 +79,28 @@ int DXFFormatDouble(double AValue, char* ABuffer)
   int exponent = 0;
   uint64_t rounded = 0;
   if (RoundToFifteenDigits(std::fabs(AValue), rounded, exponent)) {
-    for (int i = 14; i >= 0; --i) {
-      digits[i] = static_cast<char>('0' + rounded % 10);
-      rounded /= 10;
-    }
+    // The digits that are not trailing zeros, two at a time.
     n = 15;
+    while (rounded % 100 == 0) {
+      rounded /= 100;
+      n -= 2;
+    }
+    if (rounded % 10 == 0) {
+      rounded /= 10;
+      --n;
+    }
+    static constexpr char kPairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
+    int i = n;
+    while (i >= 2) {
+      const unsigned pair = static_cast<unsigned>(rounded % 100) * 2;
+      rounded /= 100;
+      digits[--i] = kPairs[pair + 1];
+      digits[--i] = kPairs[pair];
+    }
+    if (i == 1) digits[0] = static_cast<char>('0' + rounded);
   } else {
     char sci[40];
     const auto res = std::to_chars(sci, sci + sizeof sci, std::fabs(AValue), std::chars_format::scientific, 14);
@@ -212,7 +230,32 @@ constexpr size_t kLinesPiece = 16384;
 
 void TkvCADtoDXF::BeginGroup(int ACode)
 {
-  // The code right-aligned in three columns.
+  // The code right-aligned in three columns; the codes of the format (below 1100) from a table made once.
+  struct TCodeLine {
+    char Text[8];
+    uint8_t Size;
+  };
+  static const std::array<TCodeLine, 1100> kCodeLines = [] {
+    std::array<TCodeLine, 1100> lines{};
+    for (int code = 0; code < 1100; ++code) {
+      char* out = lines[static_cast<size_t>(code)].Text;
+      const auto res = std::to_chars(out + 3, out + 7, code);
+      char* start = out + 3;
+      for (auto len = res.ptr - (out + 3); len < 3; ++len) *--start = ' ';
+      // Shift to the front: at most four digits, so the line fits eight characters.
+      const auto size = static_cast<size_t>(res.ptr - start);
+      std::memmove(out, start, size);
+      out[size] = '\r';
+      out[size + 1] = '\n';
+      lines[static_cast<size_t>(code)].Size = static_cast<uint8_t>(size + 2);
+    }
+    return lines;
+  }();
+  if (ACode >= 0 && ACode < 1100) {
+    const TCodeLine& line = kCodeLines[static_cast<size_t>(ACode)];
+    FLine.append(line.Text, line.Size);
+    return;
+  }
   char buf[24];
   char* const digits = buf + 3;
   const auto res = std::to_chars(digits, buf + sizeof buf - 2, ACode);
