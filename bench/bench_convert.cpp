@@ -8,9 +8,11 @@
 //
 // --after defaults to the qvconvert of this build tree; --before names a second converter (a build of an earlier
 // commit), measured in the same run: the runs of the two alternate, so that a change of the machine's load falls on
-// both. Each figure is the median of N runs (5 by default; 3 for the 1e6 cases); the table gives the ratio after /
-// before. The generated drawings are written once (the DWG by the "after" converter) into a temporary folder, removed
-// at the end unless --keep names a folder to use. QUORVEX_SAMPLES_DIR in the environment names another samples folder.
+// both. Each figure is the median of runs: 4N for the empty drawing and the samples (their tenths of a second are at
+// the mercy of the machine's load), N for the generated drawings (N = 5 by default; at most 3 for the 1e6 cases); the
+// table gives the ratio after / before. The generated drawings are written once (the DWG by the "after" converter)
+// into a temporary folder, removed at the end unless --keep names a folder to use. QUORVEX_SAMPLES_DIR in the
+// environment names another samples folder.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -267,7 +269,7 @@ int main(int argc, char** argv)
   const fs::path samples = fs::path(env && *env ? env : QUORVEX_SAMPLES_DIR);
   for (const fs::path& in : SampleInputs(samples)) {
     const bool dwg = in.extension() == ".dwg" || in.extension() == ".DWG";
-    cases.push_back({in.filename().string() + (dwg ? " -> DXF" : " -> DWG"), in, dwg ? ".dxf" : ".dwg", 0, reps});
+    cases.push_back({in.filename().string() + (dwg ? " -> DXF" : " -> DWG"), in, dwg ? ".dxf" : ".dwg", 0, reps * 4});
   }
   std::vector<long> counts{100000};
   if (large) counts.push_back(1000000);
