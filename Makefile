@@ -29,8 +29,13 @@ build-bench: deps
 	@cmake -S . -B build/bench $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DQUORVEX_BENCH=ON >/dev/null
 	@cmake --build build/bench
 
+# bench_convert times whole converter processes: `make bench BEFORE=other/qvconvert` measures a second converter (a
+# build of an earlier commit) in the same run, LARGE=1 adds the drawings of 1e6 entities (several minutes).
+CONVERT_ARGS := $(if $(BEFORE),--before $(BEFORE)) $(if $(LARGE),--large)
+
 bench: build-bench
-	@set -e; for b in build/bench/bench/bench_*; do [ -x "$$b" ] && echo "== $$(basename $$b)" && "$$b"; done; true
+	@set -e; for b in build/bench/bench/bench_*; do [ -x "$$b" ] || continue; echo "== $$(basename $$b)"; \
+	  if [ "$$(basename $$b)" = bench_convert ]; then "$$b" $(CONVERT_ARGS); else "$$b"; fi; done; true
 
 clean:
 	rm -rf build

@@ -372,7 +372,7 @@ UnicodeString EntNameOfClassName(std::string_view AClassName);
 template <class T>
 T* EntityAs(TkvDXFEntity* AObject)
 {
-  return dynamic_cast<T*>(AObject);
+  return CachedCast<T>(AObject);
 }
 
 // What the entity root needs of an insert (the model's block reference): its block. The insert class implements it;

@@ -2,7 +2,7 @@
 #include "document/DXFConvGroups.h"
 
 #include <algorithm>
-#include <unordered_map>
+#include <vector>
 
 #include "document/DXFConvBlocks.h"
 #include "document/DXFConvDocument.h"
@@ -23,10 +23,20 @@ public:
   TListNotifyClearWrapper(TListNotify& AList, bool ARefCounted)
       : FList(AList), FSaved(AList.OnNotify()), FRefCounted(ARefCounted)
   {
-    for (int i = 0; i < AList.Count(); ++i) {
-      void* item = AList.List()[i];
-      if (item && ++FLeft[item] == 1) Pin(item, true);
+    // The held objects with the number of their occurrences, sorted by address: one block for the whole list.
+    FLeft.reserve(static_cast<size_t>(AList.Count()));
+    for (int i = 0; i < AList.Count(); ++i)
+      if (void* item = AList.List()[i]) FLeft.push_back({item, 1});
+    std::sort(FLeft.begin(), FLeft.end());
+    size_t kept = 0;
+    for (size_t i = 0; i < FLeft.size(); ++i) {
+      if (kept > 0 && FLeft[kept - 1].first == FLeft[i].first)
+        ++FLeft[kept - 1].second;
+      else
+        FLeft[kept++] = FLeft[i];
     }
+    FLeft.resize(kept);
+    for (const auto& left : FLeft) Pin(left.first, true);
     FList.SetOnNotify({&Notify, this});
   }
   TListNotifyClearWrapper(const TListNotifyClearWrapper&) = delete;
@@ -34,7 +44,8 @@ public:
   ~TListNotifyClearWrapper()
   {
     FList.SetOnNotify(FSaved);
-    for (const auto& left : FLeft) Pin(left.first, false);  // a clear that stopped part way
+    for (const auto& left : FLeft)
+      if (left.second > 0) Pin(left.first, false);  // a clear that stopped part way
   }
 
 private:
@@ -49,9 +60,10 @@ private:
     auto* wrapper = static_cast<TListNotifyClearWrapper*>(Self);
     if (wrapper->FSaved) wrapper->FSaved(Ptr, Action);
     if (Action == lnAdded) return;
-    const auto it = wrapper->FLeft.find(Ptr);
-    if (it == wrapper->FLeft.end() || --it->second > 0) return;
-    wrapper->FLeft.erase(it);
+    std::vector<std::pair<void*, int>>& left = wrapper->FLeft;
+    const auto it = std::lower_bound(left.begin(), left.end(), std::pair<void*, int>{Ptr, 0},
+                                     [](const auto& A, const auto& B) { return A.first < B.first; });
+    if (it == left.end() || it->first != Ptr || it->second <= 0 || --it->second > 0) return;
     Pin(Ptr, false);
     auto* object = static_cast<TkvDXFEntity*>(Ptr);
     // An object that some holder still references keeps living, unlinked and ownerless; one without an owner
@@ -63,7 +75,7 @@ private:
   TListNotify& FList;
   TkvObjProcListNotify FSaved;
   bool FRefCounted;
-  std::unordered_map<void*, int> FLeft;
+  std::vector<std::pair<void*, int>> FLeft;  // held object, occurrences not yet notified; sorted by address
 };
 
 void ClearWithWrapper(TListNotify& AList, bool AFree, bool ARefCounted)

@@ -273,9 +273,9 @@ void TkvDXFInsert::MoveAttribs(const TFPoint& ADelta)
 {
   for (int i = 0; i < GetCount(); ++i) {
     TkvDXFEntity* attribute = GetEntity(i);
-    if (auto* vertex = dynamic_cast<TkvDXFCustomVertex*>(attribute))
+    if (auto* vertex = CachedCast<TkvDXFCustomVertex>(attribute))
       vertex->SetPoint(SumFPoints(vertex->GetPoint(), ADelta));
-    if (auto* text = dynamic_cast<IkvInsertAttribute*>(attribute); text && text->HasPoint1())
+    if (auto* text = CachedCast<IkvInsertAttribute>(attribute); text && text->HasPoint1())
       text->SetPoint1(SumFPoints(text->GetPoint1(), ADelta));
   }
 }
@@ -422,7 +422,7 @@ void TkvDXFInsert::AssignEntity(const TkvDXFEntity* ASource)
 {
   if (ASource == this) return;
   TkvDXFCustomVertex::AssignEntity(ASource);
-  const auto* source = dynamic_cast<const TkvDXFInsert*>(ASource);
+  const auto* source = CachedCast<const TkvDXFInsert>(ASource);
   if (!source) return;
   FSceneElement = source->FSceneElement;
   if (FAttribs) ClearListNotify(*FAttribs, true);
@@ -455,7 +455,7 @@ void TkvDXFInsert::GetBlockOffset(TFPoint& AOffset) const
   const TkvDXFBlock* block = GetBlock();
   AOffset = block ? block->GetOffset() : TFPoint{};
   if (!block) return;
-  const auto* xref = dynamic_cast<const IkvXrefDocument*>(block->GetXref());
+  const auto* xref = CachedCast<const IkvXrefDocument>(block->GetXref());
   if (const TkvDXFConverter* drawing = xref ? xref->GetXrefConverter() : nullptr)
     AOffset = SumFPoints(AOffset, drawing->HeadVarStruct().InsBase);
 }
@@ -479,9 +479,9 @@ void TkvDXFInsert::SetAngle(double AValue)
   const TFPoint center = GetPoint();
   for (int i = 0; i < GetCount(); ++i) {
     TkvDXFEntity* attribute = GetEntity(i);
-    if (auto* vertex = dynamic_cast<TkvDXFCustomVertex*>(attribute))
+    if (auto* vertex = CachedCast<TkvDXFCustomVertex>(attribute))
       vertex->SetPoint(RotateAbout(vertex->GetPoint(), center, delta));
-    if (auto* text = dynamic_cast<IkvInsertAttribute*>(attribute)) {
+    if (auto* text = CachedCast<IkvInsertAttribute>(attribute)) {
       if (text->HasPoint1()) text->SetPoint1(RotateAbout(text->GetPoint1(), center, delta));
       text->SetRotation(text->GetRotation() + delta);
     }
@@ -497,7 +497,7 @@ void TkvDXFInsert::SetScale(const TFPoint& AValue)
     const TFPoint center = GetPoint();
     for (int i = GetCount() - 1; i >= 0; --i) {
       TkvDXFEntity* attribute = GetEntity(i);
-      if (auto* text = dynamic_cast<IkvInsertAttribute*>(attribute)) {
+      if (auto* text = CachedCast<IkvInsertAttribute>(attribute)) {
         const double height = text->GetHeight();
         const double newHeight = height * r.Y;
         text->SetHeight(newHeight);
@@ -505,7 +505,7 @@ void TkvDXFInsert::SetScale(const TFPoint& AValue)
         text->SetScale(a * text->GetScale() * r.X);
         if (text->HasPoint1()) text->SetPoint1(ScaleAbout(text->GetPoint1(), center, r));
       }
-      if (auto* vertex = dynamic_cast<TkvDXFCustomVertex*>(attribute))
+      if (auto* vertex = CachedCast<TkvDXFCustomVertex>(attribute))
         vertex->SetPoint(ScaleAbout(vertex->GetPoint(), center, r));
     }
   }
@@ -516,7 +516,7 @@ TkvDXFEntity* TkvDXFInsert::Attrib(const UnicodeString& ATag, TFPoint& APoint) c
 {
   for (int i = 0; i < GetCount(); ++i) {
     TkvDXFEntity* attribute = GetEntity(i);
-    const auto* text = dynamic_cast<const IkvInsertAttribute*>(attribute);
+    const auto* text = CachedCast<const IkvInsertAttribute>(attribute);
     if (text && text->GetTag() == ATag) {
       APoint = text->GetStartPoint();
       return attribute;
@@ -624,12 +624,12 @@ int TkvDXFInsert::IterateInsert(TkvDXFConverter* AConverter, TkvCADEntityProc AP
       if (AConverter) AConverter->SetParams(&outer);
       for (int i = 0; i < GetCount(); ++i) {
         TkvDXFEntity* attribute = GetEntity(i);
-        const auto* text = dynamic_cast<const IkvInsertAttribute*>(attribute);
+        const auto* text = CachedCast<const IkvInsertAttribute>(attribute);
         TkvDXFEntity* definition = nullptr;
         if (text) {
           const UnicodeString tag = text->GetTag();
           for (TkvDXFEntity* attdef : attdefs) {
-            const auto* defText = dynamic_cast<const IkvInsertAttribute*>(attdef);
+            const auto* defText = CachedCast<const IkvInsertAttribute>(attdef);
             if (defText && defText->GetTag() == tag) {
               definition = attdef;
               break;
@@ -638,7 +638,7 @@ int TkvDXFInsert::IterateInsert(TkvDXFConverter* AConverter, TkvCADEntityProc AP
         }
         if (definition) {
           if (!IsConstant(definition))
-            if (auto* defText = dynamic_cast<IkvInsertAttribute*>(definition)) defText->SetHasChanging(true);
+            if (auto* defText = CachedCast<IkvInsertAttribute>(definition)) defText->SetHasChanging(true);
           attribute->DoIterate(AConverter, AProc, AFinishProc);
         } else if (!IsNotAppearing(attribute)) {
           attribute->DoIterate(AConverter, AProc, AFinishProc);
@@ -665,7 +665,7 @@ TkvCADClipInsert::TkvCADClipInsert() : FClipBox(BadRectSentinel) {}
 void TkvCADClipInsert::AssignEntity(const TkvDXFEntity* ASource)
 {
   TkvDXFInsert::AssignEntity(ASource);
-  if (const auto* source = dynamic_cast<const TkvCADClipInsert*>(ASource)) FClipBox = source->FClipBox;
+  if (const auto* source = CachedCast<const TkvCADClipInsert>(ASource)) FClipBox = source->FClipBox;
 }
 
 TFRect TkvCADClipInsert::GetBox() const
@@ -711,7 +711,7 @@ void TkvCADMInsert::SetNumRows(int AValue)
 void TkvCADMInsert::AssignEntity(const TkvDXFEntity* ASource)
 {
   TkvDXFInsert::AssignEntity(ASource);
-  const auto* source = dynamic_cast<const TkvCADMInsert*>(ASource);
+  const auto* source = CachedCast<const TkvCADMInsert>(ASource);
   if (!source) return;
   FNumCols = source->FNumCols;
   FNumRows = source->FNumRows;

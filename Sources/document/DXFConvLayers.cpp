@@ -83,7 +83,7 @@ void TkvDXFLineType::SetLineTypeScale(double AValue)
 void TkvDXFLineType::AssignEntity(const TkvDXFEntity* ASource)
 {
   TkvDXFPenTableItem::AssignEntity(ASource);
-  const auto* source = dynamic_cast<const TkvDXFLineType*>(ASource);
+  const auto* source = CachedCast<const TkvDXFLineType>(ASource);
   if (source && source != this && FLines && source->FLines) FLines->Assign(*source->FLines);
 }
 
@@ -218,7 +218,7 @@ void TkvDXFLayer::AssignEntity(const TkvDXFEntity* ASource)
     throw;
   }
   FIsCheckName = check;
-  const auto* source = dynamic_cast<const TkvDXFLayer*>(ASource);
+  const auto* source = CachedCast<const TkvDXFLayer>(ASource);
   if (!source || source == this) return;
   SetLineType(source->GetLineType());
   FVisible = source->FVisible;

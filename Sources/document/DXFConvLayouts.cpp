@@ -87,7 +87,7 @@ void TkvDXFLayout::Clear(bool AFree)
 void TkvDXFLayout::AssignEntity(const TkvDXFEntity* ASource)
 {
   TkvDXFOwneredItem::AssignEntity(ASource);
-  const auto* source = dynamic_cast<const TkvDXFLayout*>(ASource);
+  const auto* source = CachedCast<const TkvDXFLayout>(ASource);
   if (!source || source == this) return;
   FView.reset();
   if (source->FView) {
@@ -244,7 +244,7 @@ bool BlockHasVisibleEntity(const TkvDXFEntity* ABlock)
     const TkvDXFEntity* entity = ABlock->GetEntity(i);
     const TkvDXFEntity* layer = entity ? entity->GetLayer() : nullptr;
     if (!layer || !layer->GetVisible() || (layer->GetFlags() & LayerFlagFrozen) != 0) continue;
-    const auto* dxfLayer = dynamic_cast<const TkvDXFLayer*>(layer);
+    const auto* dxfLayer = CachedCast<const TkvDXFLayer>(layer);
     if (dxfLayer && dxfLayer->GetIsFrozenByViewPort()) continue;
     return true;
   }
@@ -265,7 +265,7 @@ bool IsHiddenForLayoutBox(const TkvDXFEntity* AEntity, const TkvDXFConverter* AC
   if (layer->GetVisible()) return false;
   // An insert on a hidden layer still shows what its block holds on shown layers.
   if (AEntity->IsInsert()) {
-    const auto* insert = dynamic_cast<const IkvInsertBlock*>(AEntity);
+    const auto* insert = CachedCast<const IkvInsertBlock>(AEntity);
     const TkvDXFEntity* block = insert ? insert->GetBlock() : nullptr;
     if (block && BlockHasVisibleEntity(block)) return false;
   }

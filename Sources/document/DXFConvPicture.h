@@ -423,8 +423,8 @@ public:
   std::optional<gfx::Region> CreatePlotClipRegion();
   // The pixel box of a drawing box's eight corners (Right and Bottom the largest pixel).
   void BoxToPixelRect(const TFRect& ABox, gfx::Rect& R) const;
-  // Empties the working lists; ALarge reserves room for 100000, otherwise capacity above 1000000 is given back.
-  void ResetWorkLists(bool ALarge);
+  // Empties the working lists and gives back capacity above 1000000 (they start empty and grow as a draw fills them).
+  void ResetWorkLists();
   // Polyline ends are lengthened by one pixel (AddOnePixel, a pen of at most 1, canvas path).
   bool IsOneMorePixel() const;
   // A text drawn as glyph outlines: upside down, backward, or TextNeedsOutline.

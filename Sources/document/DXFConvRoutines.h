@@ -22,6 +22,7 @@
 #include "document/DXFConvEntity.h"
 #include "document/DXFConvTypes.h"
 #include "foundation/kvConsts.h"
+#include "foundation/kvPointerSet.h"
 
 // Adds the two corners of AOther to ABox, unless AOther is invalid (a NaN coordinate or an inverted box).
 void UnionBox(TFRect& ABox, const TFRect& AOther);
@@ -94,11 +95,12 @@ void ForEachPostOrder(TkvDXFEntity* AObject, TStep AStep)
     int Next;
   };
   std::vector<Frame> stack{{AObject, 0}};
-  std::unordered_set<const TkvDXFEntity*> met{AObject};
+  TkvPointerSet met;
+  met.Insert(AObject);
   while (!stack.empty()) {
     Frame& frame = stack.back();
     if (frame.Next < frame.Object->GetCount()) {
-      if (TkvDXFEntity* child = frame.Object->GetEntity(frame.Next++); child && met.insert(child).second)
+      if (TkvDXFEntity* child = frame.Object->GetEntity(frame.Next++); child && met.Insert(child))
         stack.push_back({child, 0});
       continue;
     }

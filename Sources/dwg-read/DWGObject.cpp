@@ -3,12 +3,12 @@
 // children) are in DWGObjectData.cpp.
 #include "dwg-read/DWGObject.h"
 
-#include <unordered_set>
 #include <vector>
 
 #include "document/DXFConvDocument.h"
 #include "document/DXFConvEntity.h"
 #include "dwg-read/DWGObjectTypes.h"
+#include "foundation/kvPointerSet.h"
 
 TdwgObject::TdwgObject() = default;
 
@@ -62,6 +62,7 @@ bool TdwgObject::ReadRecord(const TdwgObjectFrame& AFrame, int AIndex)
   FStringReader = CreateStringReader(FCursor, version);
   // Registered before its data is read, so that references to the object made meanwhile find it.
   if (FEntity) reader.FObjMap.SetObject(AIndex, FEntity);
+  FFiledAtOpen = reader.FFiledObjects;
   SetObjectBeginning(AFrame.Start);
   // The head of the record (bit size, handle, extended data) fails its object like the type's data does.
   try {
@@ -111,21 +112,22 @@ bool TdwgObject::ReadObjectAt(int64_t ALocation, TdwgObject& AObject, int AIndex
 
 namespace {
 
-// Whether ATarget is ARoot or lies inside it (a group filed into its own child would make the model a cycle).
+// Whether ATarget is ARoot or lies inside it (a group filed into its own child would make the model a cycle). Only
+// containers are visited (and remembered, so that a shared or looping child list ends the walk); leaves are compared.
 bool ContainsEntity(const TkvDXFEntity* ARoot, const TkvDXFEntity* ATarget)
 {
   if (ARoot == ATarget) return true;
   if (ARoot->GetCount() == 0) return false;
-  std::unordered_set<const TkvDXFEntity*> seen;
+  TkvPointerSet seen;
   std::vector<const TkvDXFEntity*> stack{ARoot};
   while (!stack.empty()) {
     const TkvDXFEntity* e = stack.back();
     stack.pop_back();
-    if (!seen.insert(e).second) continue;
+    if (!seen.Insert(e)) continue;
     for (int i = 0; i < e->GetCount(); ++i) {
       const TkvDXFEntity* child = e->GetEntity(i);
       if (child == ATarget) return true;
-      if (child) stack.push_back(child);
+      if (child && child->GetCount() > 0) stack.push_back(child);
     }
   }
   return false;
@@ -164,7 +166,11 @@ TkvDXFEntity* TdwgObject::FileInGroup(TdwgObject& AObject, int AIndex, TkvDXFEnt
   TkvDXFEntity* model = AObject.FEntity;
   bool filed = false;
   try {
-    filed = AGroup && model && !ContainsEntity(model, AGroup) && AObject.AddToOwner(AGroup) >= 0;
+    // What lies inside the model object was filed while it was read and applied; when nothing was filed meanwhile,
+    // only the object itself can be the group (the walk over its children is needed only then).
+    const bool mayHoldGroup = reader.FFiledObjects != AObject.FFiledAtOpen;
+    filed = AGroup && model && AGroup != model && !(mayHoldGroup && ContainsEntity(model, AGroup)) &&
+            AObject.AddToOwner(AGroup) >= 0;
   } catch (...) {
     reader.DropModelObject(AIndex, model);
     AObject.FEntity = nullptr;
@@ -176,6 +182,7 @@ TkvDXFEntity* TdwgObject::FileInGroup(TdwgObject& AObject, int AIndex, TkvDXFEnt
     return nullptr;
   }
   reader.FObjMap.SetObject(AIndex, model);
+  ++reader.FFiledObjects;
   return model;
 }
 

@@ -154,6 +154,9 @@ public:
   int64_t FLocation = 0;    // the record's byte offset in the data
   bool FCorrectData = true;
   int FAnnotativeFlags = 0;
+  // The reader's count of filed objects when the model object went into the map (ReadRecord): objects filed inside
+  // the model object are filed after that, while it is read and applied.
+  uint64_t FFiledAtOpen = 0;
   std::unique_ptr<TdwgStringReader> FStringReader;
 
   // The cursors of the record being read: the main data, the handle stream (R2007 on), the string stream (R2007 on).

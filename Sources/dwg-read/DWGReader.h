@@ -318,6 +318,9 @@ public:
   uint64_t FMaxHandle = 0;
   const uint8_t* FMem = nullptr;  // the section being read
   TkvObjectsMap FObjMap;
+  // Model objects filed into their groups so far (TdwgObject::FileInGroup): an object whose read saw no filing
+  // holds no object of the map.
+  uint64_t FFiledObjects = 0;
   TdwgProgressEvent FOnProgress;
   plat::TMemoryStream* FSource = nullptr;  // the in-memory data: the document's source
   plat::TStream* FStream;                  // the stream being loaded

@@ -44,8 +44,29 @@ std::vector<int32_t>& TkvDWGCreatedElements::Order(TkvSortElemBy AKey) const
   std::vector<int32_t>& order = FOrders[AKey];
   if (!FOrderBuilt[AKey]) {
     order.resize(FItems.size());
-    for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int32_t>(i);
-    std::sort(order.begin(), order.end(), [&](int32_t a, int32_t b) { return Less(AKey, a, b); });
+    if (AKey == seName) {
+      for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int32_t>(i);
+      std::sort(order.begin(), order.end(), [&](int32_t a, int32_t b) { return Less(AKey, a, b); });
+    } else {
+      // The numeric keys as unsigned numbers in their order, each with its element's index: sorting the pairs gives
+      // the order Less gives, without a comparison through the key switch at every step.
+      std::vector<std::pair<uint64_t, int32_t>> keyed(FItems.size());
+      for (size_t i = 0; i < keyed.size(); ++i) {
+        const TkvDWGCreatedElement& e = FItems[i];
+        uint64_t key = 0;
+        switch (AKey) {
+          case seHandle: key = e.Handle; break;
+          case seOwnerHandle: key = e.OwnerHandle; break;
+          case seLocation: key = static_cast<uint64_t>(static_cast<uint32_t>(e.Location) ^ 0x80000000u); break;
+          case seDWGObjCode: key = e.DWGObjCode; break;
+          case seObject: key = reinterpret_cast<uintptr_t>(e.Obj); break;
+          case seName: break;
+        }
+        keyed[i] = {key, static_cast<int32_t>(i)};
+      }
+      std::sort(keyed.begin(), keyed.end());
+      for (size_t i = 0; i < keyed.size(); ++i) order[i] = keyed[i].second;
+    }
     FOrderBuilt[AKey] = true;
   }
   return order;

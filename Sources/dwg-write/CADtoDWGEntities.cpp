@@ -149,11 +149,11 @@ UnicodeString DWGControlCharacters(const UnicodeString& AText)
 // The point a placeholder stands at: a line's or a polyline's first point, a vertex's point, else the origin.
 TFPoint PlaceholderPoint(TkvDXFEntity* AEntity)
 {
-  if (const auto* line = dynamic_cast<const TkvDXFLine*>(AEntity)) return line->GetPoint();
-  if (const auto* vertex = dynamic_cast<const TkvDXFVertex*>(AEntity)) return vertex->GetPoint();
-  if (const auto* polyline = dynamic_cast<const TkvDXFPolyline*>(AEntity))
+  if (const auto* line = CachedCast<const TkvDXFLine>(AEntity)) return line->GetPoint();
+  if (const auto* vertex = CachedCast<const TkvDXFVertex>(AEntity)) return vertex->GetPoint();
+  if (const auto* polyline = CachedCast<const TkvDXFPolyline>(AEntity))
     if (polyline->VertexCount() > 0 && polyline->GetVertex(0)) return polyline->GetVertex(0)->GetPoint();
-  if (const auto* curve = dynamic_cast<const TkvCADBasePolyline*>(AEntity))
+  if (const auto* curve = CachedCast<const TkvCADBasePolyline>(AEntity))
     if (curve->PointCount() > 0) return curve->GetPolyPoint(0);
   return TFPoint{};
 }
@@ -176,25 +176,25 @@ uint16_t DWGDimensionCode(TkvDimensionType AKind)
 bool HasClassOfCode(uint16_t ACode, const TkvDXFEntity* AEntity)
 {
   switch (ACode) {
-    case 1: return dynamic_cast<const TkvDXFText*>(AEntity) != nullptr;
+    case 1: return CachedCast<const TkvDXFText>(AEntity) != nullptr;
     case 2:
-    case 3: return dynamic_cast<const TkvDXFAttdef*>(AEntity) != nullptr;
-    case 17: return dynamic_cast<const TkvDXFArc*>(AEntity) != nullptr;
-    case 18: return dynamic_cast<const TkvDXFCircle*>(AEntity) != nullptr;
-    case 19: return dynamic_cast<const TkvDXFLine*>(AEntity) != nullptr;
-    case 27: return dynamic_cast<const TkvDXFPoint*>(AEntity) != nullptr;
-    case 28: return dynamic_cast<const TkvDXF3dFace*>(AEntity) != nullptr;
+    case 3: return CachedCast<const TkvDXFAttdef>(AEntity) != nullptr;
+    case 17: return CachedCast<const TkvDXFArc>(AEntity) != nullptr;
+    case 18: return CachedCast<const TkvDXFCircle>(AEntity) != nullptr;
+    case 19: return CachedCast<const TkvDXFLine>(AEntity) != nullptr;
+    case 27: return CachedCast<const TkvDXFPoint>(AEntity) != nullptr;
+    case 28: return CachedCast<const TkvDXF3dFace>(AEntity) != nullptr;
     case 31:
-    case 32: return dynamic_cast<const TkvDXFSolid*>(AEntity) != nullptr;
-    case 33: return dynamic_cast<const TkvDXFShape*>(AEntity) != nullptr;
-    case 34: return dynamic_cast<const TkvDXFViewport*>(AEntity) != nullptr;
-    case 35: return dynamic_cast<const TkvDXFEllipse*>(AEntity) != nullptr;
-    case 36: return dynamic_cast<const TkvDXFSpline*>(AEntity) != nullptr;
-    case 44: return dynamic_cast<const TkvDXFMText*>(AEntity) != nullptr;
-    case 45: return dynamic_cast<const TkvDXFLeader*>(AEntity) != nullptr;
-    case 46: return dynamic_cast<const TkvDXFTolerance*>(AEntity) != nullptr;
-    case 47: return dynamic_cast<const TkvCADMLine*>(AEntity) != nullptr;
-    case 77: return dynamic_cast<const TkvDXFPolyline*>(AEntity) != nullptr;
+    case 32: return CachedCast<const TkvDXFSolid>(AEntity) != nullptr;
+    case 33: return CachedCast<const TkvDXFShape>(AEntity) != nullptr;
+    case 34: return CachedCast<const TkvDXFViewport>(AEntity) != nullptr;
+    case 35: return CachedCast<const TkvDXFEllipse>(AEntity) != nullptr;
+    case 36: return CachedCast<const TkvDXFSpline>(AEntity) != nullptr;
+    case 44: return CachedCast<const TkvDXFMText>(AEntity) != nullptr;
+    case 45: return CachedCast<const TkvDXFLeader>(AEntity) != nullptr;
+    case 46: return CachedCast<const TkvDXFTolerance>(AEntity) != nullptr;
+    case 47: return CachedCast<const TkvCADMLine>(AEntity) != nullptr;
+    case 77: return CachedCast<const TkvDXFPolyline>(AEntity) != nullptr;
     default: return true;
   }
 }
@@ -226,7 +226,7 @@ uint16_t TkvCADtoDWG::ResolveEntityCode(TkvDXFEntity* AEntity, const TkvDirectEx
     return 6;
   };
 
-  if (auto* polyline = dynamic_cast<TkvDXFPolyline*>(AEntity)) {
+  if (auto* polyline = CachedCast<TkvDXFPolyline>(AEntity)) {
     const int32_t flags = polyline->GetFlags();
     if (kind == ceLWPolyline)
       code = 77;
@@ -241,7 +241,7 @@ uint16_t TkvCADtoDWG::ResolveEntityCode(TkvDXFEntity* AEntity, const TkvDirectEx
     else
       code = 15;
     if (code != 77) code = seqEndPair(code);
-  } else if (auto* vertex = dynamic_cast<TkvDXFVertex*>(AEntity)) {
+  } else if (auto* vertex = CachedCast<TkvDXFVertex>(AEntity)) {
     if (vertex->IsPolyfaceMeshVertex())
       code = 14;
     else if (AData.OwnerDWGCode == 15)
@@ -253,14 +253,14 @@ uint16_t TkvCADtoDWG::ResolveEntityCode(TkvDXFEntity* AEntity, const TkvDirectEx
     else
       code = 13;
     if (AData.Owner) ACommon = AData.Owner;
-  } else if (kind == ceInsert && dynamic_cast<TkvDXFInsert*>(AEntity) &&
+  } else if (kind == ceInsert && CachedCast<TkvDXFInsert>(AEntity) &&
              static_cast<TkvDXFInsert*>(AEntity)->HasAttribs()) {
     code = seqEndPair(typeid(*AEntity) == typeid(TkvCADMInsert) ? 8 : 7);
   } else if (kind == ceInsert && typeid(*AEntity) == typeid(TkvCADMInsert)) {
     code = 8;
-  } else if (auto* dimension = dynamic_cast<TkvDXFDimension*>(AEntity)) {
+  } else if (auto* dimension = CachedCast<TkvDXFDimension>(AEntity)) {
     code = DWGDimensionCode(dimension->GetDimType());
-  } else if (dynamic_cast<TkvCADPolyPolygon*>(AEntity)) {
+  } else if (CachedCast<TkvCADPolyPolygon>(AEntity)) {
     code = kind == ceMPolygon ? 3001 : 78;
   } else if (kind == ceImageEnt) {
     switch (GetImageExportKind(AEntity, FExportImageFileIndex)) {
@@ -292,7 +292,7 @@ void TkvCADtoDWG::WriteEntity(TkvDXFEntity* AEntity, const TkvDirectExportData& 
   switch (code) {
     case 7:
     case 8:
-      if (auto* insert = dynamic_cast<TkvDXFInsert*>(AEntity))
+      if (auto* insert = CachedCast<TkvDXFInsert>(AEntity))
         if (const TkvDXFBlock* block = insert->GetBlock(); block && IsRedlineName(block->GetName())) {
           WritePlaceholderPoint(AEntity, AData);
           return;
@@ -313,7 +313,7 @@ void TkvCADtoDWG::WriteEntity(TkvDXFEntity* AEntity, const TkvDirectExportData& 
       break;
     case 78:
     case 3001:
-      if (dynamic_cast<TkvCADFill*>(AEntity) || !dynamic_cast<TkvCADPolyPolygon*>(AEntity)) {
+      if (CachedCast<TkvCADFill>(AEntity) || !CachedCast<TkvCADPolyPolygon>(AEntity)) {
         WriteEntityGroupOrPlaceholder(AEntity, AData);
         return;
       }
@@ -355,7 +355,7 @@ void TkvCADtoDWG::WriteEntity(TkvDXFEntity* AEntity, const TkvDirectExportData& 
   const uint16_t typeCode = MapTypeCode(code);
   TkvDWGBits bits;
   uint8_t ltypeFlags = 0;
-  auto* image = dynamic_cast<TkvDXFImageEnt*>(AEntity);
+  auto* image = CachedCast<TkvDXFImageEnt>(AEntity);
   if (code >= 3002 && code <= kCodeImageFile && image && image->GetImageDefExport()) {
     // An image saved for this export is written in colour 7; its own colour is put back at once.
     const TkvColorCAD color = AEntity->GetColorCAD();

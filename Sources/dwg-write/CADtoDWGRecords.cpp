@@ -159,7 +159,7 @@ uint8_t TkvCADtoDWG::WriteDWGObjectHeader(uint16_t ATypeCode, TkvDWGBits& ABits,
   if (!isEntity) return 0;
 
   uint8_t ltypeFlags = 0;
-  if (AEntity && (dynamic_cast<TkvDXFPenLine*>(AEntity) || dynamic_cast<TkvDXFInsert*>(AEntity))) {
+  if (AEntity && (CachedCast<TkvDXFPenLine>(AEntity) || CachedCast<TkvDXFInsert>(AEntity))) {
     if (const TkvDXFEntity* ltype = AEntity->GetLineType()) {
       const UnicodeString name = UpperCase(ltype->GetName());
       if (name == u"BYBLOCK")

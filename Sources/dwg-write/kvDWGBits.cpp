@@ -179,17 +179,23 @@ void TkvDWGBits::EnsureBytes(int64_t ABytes)
 
 void TkvDWGBits::PutBits(uint64_t AValue, int ACount)
 {
-  // The byte after the last one touched always exists.
-  EnsureBytes((FPos + ACount) / 8 + 2);
+  // The byte after the last one touched always exists, and so do the eight bytes from the first one touched: up to
+  // 32 bits at a time go in through one big-endian word.
+  const int64_t need = (FPos + ACount) / 8 + 9;
+  if (static_cast<uint64_t>(need) > FData.size()) EnsureBytes(need);
   uint8_t* data = FData.data();
   while (ACount > 0) {
+    const int take = ACount > 32 ? 32 : ACount;
+    const uint64_t ones = (uint64_t(1) << take) - 1;
+    const uint64_t chunk = (AValue >> (ACount - take)) & ones;
     const int64_t index = FPos >> 3;
-    const int offset = static_cast<int>(FPos & 7);
-    const int take = std::min(8 - offset, ACount);
-    const unsigned chunk = static_cast<unsigned>((AValue >> (ACount - take)) & ((1u << take) - 1));
-    const int shift = 8 - offset - take;
-    const auto mask = static_cast<uint8_t>(((1u << take) - 1) << shift);
-    data[index] = static_cast<uint8_t>((data[index] & ~mask) | (chunk << shift));
+    const int low = 64 - static_cast<int>(FPos & 7) - take;
+    uint64_t word;
+    std::memcpy(&word, data + index, sizeof word);
+    if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
+    word = (word & ~(ones << low)) | (chunk << low);
+    if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
+    std::memcpy(data + index, &word, sizeof word);
     FPos += take;
     ACount -= take;
   }

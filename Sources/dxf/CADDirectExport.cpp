@@ -127,9 +127,9 @@ bool TkvCADDirectExport::IsRedlineName(const UnicodeString& AName) { return Uppe
 
 UnicodeString TkvCADDirectExport::GetEntityText(const TkvDXFEntity* AEntity)
 {
-  if (const auto* attdef = dynamic_cast<const TkvDXFAttdef*>(AEntity)) return attdef->GetValue();
-  if (const auto* text = dynamic_cast<const TkvDXFText*>(AEntity)) return text->GetText();
-  if (const auto* mtext = dynamic_cast<const TkvDXFMText*>(AEntity)) return mtext->GetText();
+  if (const auto* attdef = CachedCast<const TkvDXFAttdef>(AEntity)) return attdef->GetValue();
+  if (const auto* text = CachedCast<const TkvDXFText>(AEntity)) return text->GetText();
+  if (const auto* mtext = CachedCast<const TkvDXFMText>(AEntity)) return mtext->GetText();
   return {};
 }
 
@@ -357,7 +357,7 @@ bool TkvCADDirectExport::ExportEntityGroup(TkvDXFEntity* AEntity, uint16_t ADWGC
       Entity->FreeSubEntityGroup();
     }
   } freeGroup{*this, AEntity};
-  const bool brep = dynamic_cast<const TkvBrepEntity*>(AEntity) != nullptr;
+  const bool brep = CachedCast<const TkvBrepEntity>(AEntity) != nullptr;
   const int n = members->GetCount();
   for (int i = 0; i < n; ++i) {
     const uint64_t prev = i == 0 ? AData.PrevEntHandle : GetPrevEntityHandle(members, i);
@@ -420,7 +420,7 @@ void TkvCADDirectExport::DoExport(plat::TStream& AStream)
   ResetExportData();
   std::filesystem::path target = TargetFileName();
   if (target.empty())
-    if (const auto* file = dynamic_cast<const plat::TFileStream*>(&AStream)) target = file->FileName();
+    if (const auto* file = CachedCast<const plat::TFileStream>(&AStream)) target = file->FileName();
   if (!target.empty()) {
     FPathDir = Utf8ToUnicode(target.parent_path().string());
     // The stem cuts the extension from the file name alone: a dot in a folder name cuts nothing.

@@ -1,11 +1,12 @@
 #include "dxf/CADtoDXF.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
-#include <vector>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "document/BufferedStream.h"
 #include "document/DXFConv.h"
@@ -18,6 +19,56 @@
 // ---------------------------------------------------------------------------------------------------------------
 // Numbers.
 
+namespace {
+
+// Powers of ten that fit 64 bits exactly (up to 10^19).
+constexpr uint64_t kPow10[] = {1ull, 10ull, 100ull, 1000ull, 10000ull, 100000ull, 1000000ull, 10000000ull,
+                               100000000ull, 1000000000ull, 10000000000ull, 100000000000ull, 1000000000000ull,
+                               10000000000000ull, 100000000000000ull, 1000000000000000ull, 10000000000000000ull,
+                               100000000000000000ull, 1000000000000000000ull, 10000000000000000000ull};
+
+// A positive value from 1e-8 up to 1e15 rounded to 15 significant digits (halves to even), exactly: ADigits gets the
+// 15-digit integer and AExponent the power of ten of its first digit. False outside that range, where the general
+// conversion serves.
+bool RoundToFifteenDigits(double AValue, uint64_t& ADigits, int& AExponent)
+{
+  if (!(AValue >= 1e-8 && AValue < 1e15)) return false;
+  uint64_t bits;
+  std::memcpy(&bits, &AValue, sizeof bits);
+  const int biased = static_cast<int>((bits >> 52) & 0x7FF);
+  const uint64_t mantissa = (bits & ((uint64_t(1) << 52) - 1)) | (uint64_t(1) << 52);
+  const int shift = 1075 - biased;  // AValue = mantissa / 2^shift; 1 <= shift <= 80 in this range
+  // The decimal exponent from the binary one (log10(2) ~ 0.30103); one correction step at most.
+  int exponent = ((biased - 1023) * 78913) >> 18;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    const int power = 14 - exponent;
+    if (power < 0 || power > 19) return false;
+    const unsigned __int128 scaled = static_cast<unsigned __int128>(mantissa) * kPow10[power];
+    uint64_t whole = static_cast<uint64_t>(scaled >> shift);
+    if (whole < kPow10[14]) {
+      --exponent;
+      continue;
+    }
+    if (whole >= kPow10[15]) {
+      ++exponent;
+      continue;
+    }
+    const unsigned __int128 rest = scaled & ((static_cast<unsigned __int128>(1) << shift) - 1);
+    const unsigned __int128 half = static_cast<unsigned __int128>(1) << (shift - 1);
+    if (rest > half || (rest == half && (whole & 1))) ++whole;
+    if (whole == kPow10[15]) {
+      whole = kPow10[14];
+      ++exponent;
+    }
+    ADigits = whole;
+    AExponent = exponent;
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 int DXFFormatDouble(double AValue, char* ABuffer)
 {
   // A value that is no number would make the file unreadable: it is written as 0.
@@ -25,15 +76,41 @@ int DXFFormatDouble(double AValue, char* ABuffer)
     ABuffer[0] = '0';
     return 1;
   }
-  char sci[40];
-  const auto res = std::to_chars(sci, sci + sizeof sci, std::fabs(AValue), std::chars_format::scientific, 14);
   char digits[20];
   int n = 0;
-  const char* p = sci;
-  for (; p < res.ptr && *p != 'e'; ++p)
-    if (*p != '.') digits[n++] = *p;
   int exponent = 0;
-  if (p < res.ptr) std::from_chars(p + (p[1] == '+' ? 2 : 1), res.ptr, exponent);
+  uint64_t rounded = 0;
+  if (RoundToFifteenDigits(std::fabs(AValue), rounded, exponent)) {
+    // The digits that are not trailing zeros, two at a time.
+    n = 15;
+    while (rounded % 100 == 0) {
+      rounded /= 100;
+      n -= 2;
+    }
+    if (rounded % 10 == 0) {
+      rounded /= 10;
+      --n;
+    }
+    static constexpr char kPairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
+    int i = n;
+    while (i >= 2) {
+      const unsigned pair = static_cast<unsigned>(rounded % 100) * 2;
+      rounded /= 100;
+      digits[--i] = kPairs[pair + 1];
+      digits[--i] = kPairs[pair];
+    }
+    if (i == 1) digits[0] = static_cast<char>('0' + rounded);
+  } else {
+    char sci[40];
+    const auto res = std::to_chars(sci, sci + sizeof sci, std::fabs(AValue), std::chars_format::scientific, 14);
+    const char* p = sci;
+    for (; p < res.ptr && *p != 'e'; ++p)
+      if (*p != '.') digits[n++] = *p;
+    if (p < res.ptr) std::from_chars(p + (p[1] == '+' ? 2 : 1), res.ptr, exponent);
+  }
   while (n > 1 && digits[n - 1] == '0') --n;
   char* out = ABuffer;
   if (AValue < 0) *out++ = '-';
@@ -200,26 +277,64 @@ int TkvCADtoDXF::GetTargetCodePage() const
 
 // --- Lines ----------------------------------------------------------------------------------------------------------
 
+namespace {
+
+// The composed lines go to the stream once they fill this much.
+constexpr size_t kLinesPiece = 16384;
+
+}  // namespace
+
 void TkvCADtoDXF::BeginGroup(int ACode)
 {
-  FLine.clear();
-  char buf[16];
-  const auto res = std::to_chars(buf, buf + sizeof buf, ACode);
-  for (auto len = res.ptr - buf; len < 3; ++len) FLine += ' ';
-  FLine.append(buf, res.ptr);
-  FLine += "\r\n";
+  // The code right-aligned in three columns; the codes of the format (below 1100) from a table made once.
+  struct TCodeLine {
+    char Text[8];
+    uint8_t Size;
+  };
+  static const std::array<TCodeLine, 1100> kCodeLines = [] {
+    std::array<TCodeLine, 1100> lines{};
+    for (int code = 0; code < 1100; ++code) {
+      char* out = lines[static_cast<size_t>(code)].Text;
+      const auto res = std::to_chars(out + 3, out + 7, code);
+      char* start = out + 3;
+      for (auto len = res.ptr - (out + 3); len < 3; ++len) *--start = ' ';
+      // Shift to the front: at most four digits, so the line fits eight characters.
+      const auto size = static_cast<size_t>(res.ptr - start);
+      std::memmove(out, start, size);
+      out[size] = '\r';
+      out[size + 1] = '\n';
+      lines[static_cast<size_t>(code)].Size = static_cast<uint8_t>(size + 2);
+    }
+    return lines;
+  }();
+  if (ACode >= 0 && ACode < 1100) {
+    const TCodeLine& line = kCodeLines[static_cast<size_t>(ACode)];
+    FLine.append(line.Text, line.Size);
+    return;
+  }
+  char buf[24];
+  char* const digits = buf + 3;
+  const auto res = std::to_chars(digits, buf + sizeof buf - 2, ACode);
+  char* start = digits;
+  for (auto len = res.ptr - digits; len < 3; ++len) *--start = ' ';
+  char* end = res.ptr;
+  *end++ = '\r';
+  *end++ = '\n';
+  FLine.append(start, end);
 }
 
 void TkvCADtoDXF::EndValue()
 {
   FLine += "\r\n";
-  Flush();
+  if (FLine.size() >= kLinesPiece) Flush();
 }
 
 void TkvCADtoDXF::Flush()
 {
+  if (FLine.empty()) return;
   FStream->WriteBuffer(FLine.data(), static_cast<int64_t>(FLine.size()));
   FWritten += static_cast<int64_t>(FLine.size());
+  FLine.clear();
 }
 
 void TkvCADtoDXF::AppendEncoded(std::u16string_view AValue)
@@ -308,7 +423,7 @@ void TkvCADtoDXF::AddRawString(int ACode, std::string_view ABytes)
 {
   BeginGroup(ACode);
   FLine += ABytes;
-  Flush();
+  if (FLine.size() >= kLinesPiece) Flush();
 }
 
 void TkvCADtoDXF::AddPoint2D(int ACode, const TFPoint& APoint)
@@ -496,6 +611,7 @@ void TkvCADtoDXF::WriteBody(plat::TStream& AStream)
   FStream = &stream;
   FStartPos = AStream.Position();
   FWritten = 0;
+  FLine.clear();
   FUtf8 = FVersion >= acR2007;
   FCodePage = FUtf8 ? GetTargetCodePage() : CodePageForNames(GetTargetCodePage());
   FBlockRecordsListExported.clear();
@@ -517,6 +633,7 @@ void TkvCADtoDXF::WriteBody(plat::TStream& AStream)
   else
     FreeImageDefs();
   WriteEOF(handSeedPos);
+  Flush();
   stream.Close();
   Progress(gfx::psEnding, 100);
 }
@@ -525,6 +642,7 @@ void TkvCADtoDXF::WriteEOF(int64_t AHandSeedPos)
 {
   AddAscii(0, "EOF");
   if (AHandSeedPos <= 0) return;
+  Flush();
   FStream->Seek(AHandSeedPos, plat::soBeginning);
   const uint64_t seed = NextHandle();
   BeginGroup(5);

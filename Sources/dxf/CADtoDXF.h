@@ -282,15 +282,16 @@ protected:
   TBufferedStream* FStream = nullptr;
 
 private:
-  // The two lines of a group are composed here and written in one piece.
+  // The lines of the groups are composed here and written to FStream in pieces of some kilobytes.
   void BeginGroup(int ACode);
   void EndValue();
   void AppendEncoded(std::u16string_view AValue);
+  // Passes the composed lines on to FStream.
   void Flush();
 
   std::string FLine;
   int64_t FStartPos = 0;  // the target's position when the body began
-  int64_t FWritten = 0;   // bytes written through FStream since then
+  int64_t FWritten = 0;   // bytes written through FStream since then (FLine holds the bytes composed after them)
   int FCodePage = 0;
   bool FUtf8 = false;
 };

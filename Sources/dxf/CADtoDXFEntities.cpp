@@ -234,7 +234,7 @@ uint64_t TkvCADtoDXF::AddEntityCommon(TkvDXFEntity* AEntity, std::string_view AR
   AddLineWeight(AEntity->GetLineWeight());
   AddColor(AEntity->GetColorCAD(), true);
   if (AEntity->GetLineTypeScale() != 1.0) AddFloat(48, AEntity->GetLineTypeScale());
-  if (dynamic_cast<const TkvDXFPenLine*>(AEntity))
+  if (CachedCast<const TkvDXFPenLine>(AEntity))
     if (const TkvDXFEntity* lineType = AEntity->GetLineType(); lineType && !IsLinkObject(lineType))
       AddLineTypeName(lineType);
   if (kind == ceCircle || kind == ceArc || kind == ceEllipse || kind == ceSolid) AddExtrusion(AEntity->GetExtrusion());
@@ -279,7 +279,7 @@ void TkvCADtoDXF::WriteExtDataItems(const TkvCADExtendedData& data, int AFrom, i
       }
       case edtF3DPoint: AddPoint(code, data.GetDataPoint(i)); break;
       case edtObject:
-        AddHandleValue(code, GetBlockHandle(dynamic_cast<const TkvDXFEntity*>(data.GetDataObject(i))));
+        AddHandleValue(code, GetBlockHandle(CachedCast<const TkvDXFEntity>(data.GetDataObject(i))));
         break;
       case edtBinary: {
         // Binary data as hexadecimal groups (1004) of at most 127 bytes each.

@@ -148,7 +148,7 @@ int64_t TkvCADtoDXF::WriteDXFHeader()
   int64_t handSeedPos = 0;
   if (FVersion >= acR13) {
     var("$HANDSEED");
-    handSeedPos = FStartPos + FWritten;
+    handSeedPos = FStartPos + FWritten + static_cast<int64_t>(FLine.size());
     // Sixteen characters, filled with the next free handle once the file is complete.
     AddAscii(5, "               0");
   }

@@ -184,7 +184,7 @@ void TkvCADtoDXF::WriteText(TkvDXFEntity* AEntity)
   AddInt(72, text->GetHAlign());
   if (text->HasPoint1()) AddPoint(11, text->GetPoint1());
   AddExtrusion(text->GetExtrusion());
-  const auto* attdef = dynamic_cast<const TkvDXFAttdef*>(text);
+  const auto* attdef = CachedCast<const TkvDXFAttdef>(text);
   if (kind == ceText || !attdef) {
     AddSubclass("Text");
     AddInt(73, text->GetVAlign());

@@ -415,7 +415,7 @@ void TdxfMText::Apply(TdxfReader& AReader)
   mtext->SetLineSpacingFactor(FFloats[44 - 40]);
   mtext->SetLineSpacingStyle(static_cast<uint8_t>(FInts[73 - 60]));
   // The texts of a table's block wrap at hyphens.
-  if (const auto* owner = dynamic_cast<const TdxfBlock*>(FOwner))
+  if (const auto* owner = CachedCast<const TdxfBlock>(FOwner))
     if (const auto* block = EntityAs<TkvDXFBlock>(owner->GetEnt())) mtext->SetHyphenation(block->IsAcadTableBlock());
 }
 

@@ -277,7 +277,7 @@ std::unique_ptr<TdxfObject> TdxfObject::CreateRecordReader(TdxfReader& AReader, 
   return child;
 }
 
-bool TdxfObject::IsTerminator(const TdxfObject& AChild) const { return dynamic_cast<const TdxfSeqend*>(&AChild); }
+bool TdxfObject::IsTerminator(const TdxfObject& AChild) const { return CachedCast<const TdxfSeqend>(&AChild); }
 
 bool TdxfObject::AddToOwner()
 {
@@ -317,9 +317,9 @@ bool TdxfObject::ReadChild(TdxfReader& AReader, const UnicodeString& AName)
   bool terminator = IsTerminator(*FObj);
   // An ENDSEC ends every record still open in its section (a block without its ENDBLK ends there, rather than
   // swallow the sections after it); the section itself ends at it as always.
-  if (!terminator && (dynamic_cast<const TdxfEndSeq*>(FObj.get()) || FObj->FSectionEnded)) {
+  if (!terminator && (CachedCast<const TdxfEndSeq>(FObj.get()) || FObj->FSectionEnded)) {
     terminator = true;
-    FSectionEnded = !dynamic_cast<const TdxfCustomSection*>(this);
+    FSectionEnded = !CachedCast<const TdxfCustomSection>(this);
   }
   if (FObj->FEnt) AddChild(*FObj);
   return terminator;
@@ -486,7 +486,7 @@ void TdxfMain::Apply(TdxfReader& AReader)
 
 void TdxfMain::FreeChild()
 {
-  if (dynamic_cast<TdxfObjects*>(FObj.get()))
+  if (CachedCast<TdxfObjects>(FObj.get()))
     FSectionObjects = std::move(FObj);
   else
     FObj.reset();
@@ -511,23 +511,23 @@ std::unique_ptr<TdxfObject> TdxfMain::CreateChild(TdxfReader& AReader, const Uni
     if (AContainer && main->IndexOfEntity(AContainer) < 0) main->AddEntity(AContainer);
     child->MarkAdded();
   };
-  if (auto* entities = dynamic_cast<TdxfEntities*>(child.get())) {
+  if (auto* entities = CachedCast<TdxfEntities>(child.get())) {
     child->SetEnt(nullptr, false);
     entities->SetPapers(&AReader.Papers());
     EnsureBlockRecords(doc);
     AReader.Papers().Purge();
     EnsureLayoutBlock(doc, AReader.Papers(), 0, u"*MODEL_SPACE");
     EnsureLayoutBlock(doc, AReader.Papers(), 1, u"*PAPER_SPACE");
-  } else if (dynamic_cast<TdxfBlocks*>(child.get())) {
+  } else if (CachedCast<TdxfBlocks>(child.get())) {
     useContainer(doc->GetSection(csBlocks));
     EnsureBlockRecords(doc);
-  } else if (dynamic_cast<TdxfTables*>(child.get())) {
+  } else if (CachedCast<TdxfTables>(child.get())) {
     useContainer(doc->GetSection(csTables));
-  } else if (auto* objects = dynamic_cast<TdxfObjects*>(child.get())) {
+  } else if (auto* objects = CachedCast<TdxfObjects>(child.get())) {
     useContainer(doc->GetSection(csObjects));
     objects->SetReader(&AReader);
   } else {
-    if (auto* header = dynamic_cast<TdxfHeader*>(child.get())) header->SetHeadVars(doc->HeadVarStruct());
+    if (auto* header = CachedCast<TdxfHeader>(child.get())) header->SetHeadVars(doc->HeadVarStruct());
     // HEADER, CLASSES, THUMBNAILIMAGE: the new section joins the root container now.
     if (child->GetEnt() && main->AddEntity(child->GetEnt()) >= 0) {
       child->SetEnt(child->GetEnt(), false);
@@ -566,7 +566,7 @@ void TdxfMain::ReadChildren(TdxfReader& AReader)
       FReadingSection = true;
       std::unique_ptr<TdxfObject> tables = CreateChild(AReader, u"TABLES");
       FReadingSection = false;
-      if (auto* stray = dynamic_cast<TdxfTables*>(tables.get())) stray->SetStray(true);
+      if (auto* stray = CachedCast<TdxfTables>(tables.get())) stray->SetStray(true);
       tables->ReadChildren(AReader);
       if (tables->GetEnt()) AddChild(*tables);
     } else {
@@ -590,7 +590,7 @@ void TdxfCustomSection::Apply(TdxfReader& AReader)
 
 bool TdxfCustomSection::IsTerminator(const TdxfObject& AChild) const
 {
-  return dynamic_cast<const TdxfEndSeq*>(&AChild);
+  return CachedCast<const TdxfEndSeq>(&AChild);
 }
 
 std::unique_ptr<TdxfObject> TdxfTables::CreateChild(TdxfReader& AReader, const UnicodeString& AName)

@@ -15,6 +15,7 @@
 #include <numbers>
 #include <string_view>
 #include <type_traits>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -35,6 +36,31 @@ public:
 inline void FreeObject(TObject* obj)
 {
   if (obj) obj->Free();
+}
+
+// dynamic_cast<T*>(AObject), with the answer for the object's dynamic class remembered per thread. A failed
+// dynamic_cast walks the whole class chain of the object comparing type names, and the readers and writers ask the
+// same few classes of every object of a drawing. Where T is not reached from U by a static_cast (a cross cast, a
+// virtual base) it is a plain dynamic_cast.
+template <class T, class U>
+T* CachedCast(U* AObject)
+{
+  if constexpr (!std::is_base_of_v<std::remove_cv_t<U>, std::remove_cv_t<T>> ||
+                !requires(U* p) { static_cast<T*>(p); }) {
+    return dynamic_cast<T*>(AObject);
+  } else {
+    if (!AObject) return nullptr;
+    struct TEntry {
+      const std::type_info* Type;
+      bool Is;
+    };
+    // A small table by the address of the class's type record: one entry for each class a drawing mixes.
+    thread_local TEntry cache[16] = {};
+    const std::type_info* type = &typeid(*AObject);
+    TEntry& entry = cache[(reinterpret_cast<uintptr_t>(type) >> 4) & 15];
+    if (entry.Type != type) entry = {type, dynamic_cast<T*>(AObject) != nullptr};
+    return entry.Is ? static_cast<T*>(AObject) : nullptr;
+  }
 }
 
 // A set over an unscoped enumeration whose ordinals are below 64: bit n stands for the value of ordinal n.

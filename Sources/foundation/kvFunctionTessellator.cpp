@@ -62,15 +62,29 @@ TBulgeArc ComputeBulgeArc(const TFPoint& P1, const TFPoint& P2, double B)
 
 // The Cox-de Boor basis N(J, P, T) on the knots K (N(J, 0, T) = 1 on [K[J], K[J+1]); a term whose knot difference
 // is 0 counts as 0). The caller keeps J + P + 1 within the knots.
-double CoxDeBoor(const double* K, int J, int P, double T)
+// The Cox-de Boor recursion for the basis functions of degree P:
+//   N(J, 0) = 1 when K[J] <= T < K[J + 1], else 0;
+//   N(J, P) = (T - K[J]) / (K[J + P] - K[J]) * N(J, P - 1) + (K[J + P + 1] - T) / (K[J + P + 1] - K[J + 1]) * N(J + 1, P - 1),
+// a term whose divisor is 0 left out. CubicBasis gives the four cubic functions of the span S (J = S - 3 .. S), each
+// value of the triangle below them computed once, by exactly these operations.
+void CubicBasis(const double* K, int S, double T, double (&N)[4])
 {
-  if (P == 0) return (K[J] <= T && T < K[J + 1]) ? 1.0 : 0.0;
-  double v = 0;
-  const double d1 = K[J + P] - K[J];
-  if (d1 != 0) v += (T - K[J]) / d1 * CoxDeBoor(K, J, P - 1, T);
-  const double d2 = K[J + P + 1] - K[J + 1];
-  if (d2 != 0) v += (K[J + P + 1] - T) / d2 * CoxDeBoor(K, J + 1, P - 1, T);
-  return v;
+  double level[7];
+  for (int j = 0; j < 7; ++j) {
+    const int J = S - 3 + j;
+    level[j] = (K[J] <= T && T < K[J + 1]) ? 1.0 : 0.0;
+  }
+  for (int P = 1; P <= 3; ++P)
+    for (int j = 0; j + P < 7; ++j) {
+      const int J = S - 3 + j;
+      double v = 0;
+      const double d1 = K[J + P] - K[J];
+      if (d1 != 0) v += (T - K[J]) / d1 * level[j];
+      const double d2 = K[J + P + 1] - K[J + 1];
+      if (d2 != 0) v += (K[J + P + 1] - T) / d2 * level[j + 1];
+      level[j] = v;
+    }
+  for (int i = 0; i < 4; ++i) N[i] = level[i];
 }
 
 // Evaluates a B-spline of degree P at parameters on a non-decreasing knot vector.
@@ -177,9 +191,9 @@ void TkvGeneratorShapeEdge::SetBaseList(TkvBaseList* AList)
 {
   FList = AList;
   FAddPoint = nullptr;
-  FFPointList = dynamic_cast<TFPointList*>(AList);
-  FF2DPointList = dynamic_cast<TF2DPointList*>(AList);
-  FDoubleList = dynamic_cast<TkvDoubleList*>(AList);
+  FFPointList = CachedCast<TFPointList>(AList);
+  FF2DPointList = CachedCast<TF2DPointList>(AList);
+  FDoubleList = CachedCast<TkvDoubleList>(AList);
   FListType = AList ? AList->ListType() : ltNil;
 }
 
@@ -317,9 +331,10 @@ void TkvGeneratorShapeEdge::CreateSplineByKnots(const IkvArrayFPoint& AControls,
     double t = k[s];
     const double step = std::fabs(k[s + 1] - k[s]) * AIncT;
     for (double steps = 0; k[s + 1] > t && steps < maxSteps && budget > 0; steps += 1, --budget) {
+      double basis[4];
+      CubicBasis(k, s, t, basis);
       TFPoint p = ZeroPoint;
-      for (int i = 0; i <= 3; ++i)
-        p = SumFPoints(p, ScalePoint(AControls.GetFPoint(s - 3 + i), CoxDeBoor(k, s - 3 + i, 3, t)));
+      for (int i = 0; i <= 3; ++i) p = SumFPoints(p, ScalePoint(AControls.GetFPoint(s - 3 + i), basis[i]));
       Emit(p);
       t += step;
     }

@@ -40,7 +40,7 @@ public:
   void* Get() { return FHeap.empty() ? static_cast<void*>(FLocal.data()) : FHeap.data(); }
 
 private:
-  alignas(std::max_align_t) std::array<std::byte, 64> FLocal{};
+  alignas(std::max_align_t) std::array<std::byte, 64> FLocal;
   std::vector<std::byte> FHeap;
 };
 
@@ -333,6 +333,13 @@ void TkvBaseList::OpenSlot(int Index)
 
 int TkvBaseList::AddItem(const void* Item)
 {
+  // The common case, an unsorted list that accepts the item and has room: the item goes straight to its slot (the
+  // block does not move, and the slot is outside the items in use, so Item cannot overlap it).
+  if (!FSorted && FDuplicates != dupIgnore && FCount < FCapacity) {
+    const int index = FCount++;
+    std::memcpy(RawItem(index), Item, static_cast<size_t>(FItemSize));
+    return index;
+  }
   // Item may lie in this list's block, which growing can move: work on a copy.
   ItemBuffer copy(FItemSize);
   std::memcpy(copy.Get(), Item, static_cast<size_t>(FItemSize));

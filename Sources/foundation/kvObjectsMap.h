@@ -3,9 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "foundation/kvConsts.h"
-#include "foundation/kvLists.h"
+#include "foundation/kvLists.h"  // EListError
 
 struct TdwgMapElementList {
   uint64_t Handle = 0;
@@ -21,7 +22,7 @@ public:
   ~TkvObjectsMap() override;
 
   // The highest index: the number of entries minus one (-1 when empty).
-  int Count() const { return FMap.Count() - 1; }
+  int Count() const { return static_cast<int>(FMap.size()) - 1; }
   // The number of entries whose object was stored at least once.
   int ObjectsLoaded() const { return FObjectsLoaded; }
 
@@ -46,8 +47,9 @@ public:
   int GetObjectLoadedCount(int Index) const;
 
 private:
-  static int CompareHandles(void* Self, const void* A, const void* B);
-  TkvList FMap;
-  TkvIntegerList FObjectLoadedIndexes;
+  // The entries by value, one block for the whole map (a file holds one entry per object); the counters beside.
+  std::vector<TdwgMapElementList> FMap;
+  std::vector<int32_t> FObjectLoadedIndexes;
+  bool FSorted = false;
   int FObjectsLoaded = 0;
 };

@@ -125,8 +125,7 @@ TkvCADImage::TkvCADImage(TObjectPtr<TkvDXFConverter> ADocument)
   FConverter = ADocument.release();
   BindConverterEvents();
   FChangeBackgroundColor = ColorToGray(FBackgroundColor);
-  FCounts.reserve(100);
-  ResetWorkLists(true);
+  // The working lists start empty and grow as a draw fills them: a conversion that never draws reserves nothing.
   ContainerOfTextGlyphs().Reference();
 }
 

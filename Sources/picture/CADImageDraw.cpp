@@ -175,7 +175,7 @@ void TkvCADImage::Draw(gfx::Canvas& ACanvas, const gfx::Rect& ARect)
     ACanvas.setPen(FCanvasParams.Pen);
     FXrefStack.clear();
     if (OnAfterDraw) OnAfterDraw(this);
-    ResetWorkLists(false);
+    ResetWorkLists();
   };
   try {
     if (FUsePlotSetting)
@@ -492,23 +492,18 @@ void TkvCADImage::BoxToPixelRect(const TFRect& ABox, gfx::Rect& R) const
       }
 }
 
-void TkvCADImage::ResetWorkLists(bool ALarge)
+void TkvCADImage::ResetWorkLists()
 {
-  constexpr std::size_t large = 100000, cut = 1000000;
+  constexpr std::size_t cut = 1000000;
   for (std::vector<gfx::Point>* list : {&FPoly, &FIntPoints}) {
     list->clear();
-    if (ALarge) {
-      list->reserve(large);
-    } else if (list->capacity() > cut) {
+    if (list->capacity() > cut) {
       std::vector<gfx::Point>().swap(*list);
       list->reserve(cut);
     }
   }
   FDottedSingPts->Clear(false);
-  if (ALarge)
-    FDottedSingPts->SetCapacity(static_cast<int>(large));
-  else if (FDottedSingPts->Capacity() > static_cast<int>(cut))
-    FDottedSingPts->SetCapacity(static_cast<int>(cut));
+  if (FDottedSingPts->Capacity() > static_cast<int>(cut)) FDottedSingPts->SetCapacity(static_cast<int>(cut));
 }
 
 bool TkvCADImage::IsOneMorePixel() const { return AddOnePixel && FPenWidth <= 1 && !IsIterator; }

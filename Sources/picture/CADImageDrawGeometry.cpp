@@ -203,7 +203,7 @@ public:
     try {
       pixels.reserve(n);
     } catch (const std::bad_alloc&) {
-      APicture.ResetWorkLists(false);
+      APicture.ResetWorkLists();
       pixels.reserve(n);
     }
     for (std::size_t i = 0; i < n; ++i) pixels.push_back(Pixel(APicture, arrows->GetItem(static_cast<int>(i))));

@@ -1,4 +1,6 @@
-// The download of a resource that a drawing names by a web address, over libcurl. A drawing is outside input, so
+// The download of a resource that a drawing names by a web address, over libcurl, which is loaded by name
+// ("libcurl.so.4") on the first download, never at start: a missing runtime fails that download with the reason
+// (DownloadError::Unavailable), and a process that fetches nothing never maps libcurl. A drawing is outside input, so
 // the download is bounded: only http and https (redirects too), a time limit for the whole transfer, a cap on the
 // bytes kept, no proxy (nothing in the environment changes where a request goes), a failed HTTP status or a body cut
 // short is a failure, and the bytes go to a new temporary file that nobody can guess (see UniqueTempFile).
@@ -31,6 +33,10 @@ struct DownloadResult {
 
 // The scheme of an address ("http" in "HTTP://x"), lower-cased; empty when the text has no "scheme://" start.
 std::string UrlScheme(std::string_view url);
+
+// The name the libcurl runtime is loaded by on the next download that needs it; "libcurl.so.4" unless changed (tests
+// name a missing library to see the failure).
+void SetCurlLibraryName(const std::string& AName);
 
 // Downloads an http:// or https:// address (UTF-8). Fails, leaving no file, on any other scheme, on a time-out, on a
 // resource above MaxBytes, on an HTTP status of 400 or more, on a transfer cut short, and when nothing arrived.

@@ -110,7 +110,7 @@ void TkvDXFText::SetColorCAD(const TkvColorCAD& AValue)
 void TkvDXFText::AssignEntity(const TkvDXFEntity* ASource)
 {
   TkvDXFCustomVertex::AssignEntity(ASource);
-  const auto* source = dynamic_cast<const TkvDXFText*>(ASource);
+  const auto* source = CachedCast<const TkvDXFText>(ASource);
   if (!source || source == this) return;
   SetStyleSilent(source->GetStyle());
   FExtrusion = source->FExtrusion;

@@ -123,15 +123,15 @@ void SortIndexList(std::vector<int>& Items, const plat::TStringList& Lines)
   plat::HoareSortRange(ops, 0, int(Items.size()) - 1, 0);
 }
 
-// The entry of a name: a binary search over the sorted indexes, else the first equal line.
+// The entry of a name: a binary search over the sorted indexes. They are sorted by CompareText, which is 0 exactly
+// for the lines SameText matches, so a name the search misses is in no line (a scan of the lines, the texts of a
+// whole drawing asking for a face that is not installed, would find nothing either).
 int FindIndex(const std::vector<int>& Sorted, const plat::TStringList& Lines, const UnicodeString& S)
 {
   int at = 0;
   if (plat::FindSorted(int(Sorted.size()), true,
                        [&](int I) { return CompareText(Lines.Get(Sorted[size_t(I)]), S); }, at))
     return Sorted[size_t(at)];
-  for (int i = 0; i < Lines.Count(); ++i)
-    if (SameText(Lines.Get(i), S)) return i;
   return -1;
 }
 
@@ -206,6 +206,7 @@ void TkvTableFonts::AddInstalledFaces(const std::vector<gfx::InstalledFace>& AFa
 
 void TkvTableFonts::SortIndexes()
 {
+  FHasLastType = false;
   SortIndexList(FSortNames, FFontNames);
   SortIndexList(FSortFiles, FFontFiles);
 }
@@ -250,9 +251,15 @@ TkvFontType TkvTableFonts::GetFontType(const UnicodeString& AFontName)
 {
   EnsureLoaded();
   std::lock_guard<std::mutex> guard(FLock);
+  if (FHasLastType && FLastTypeName == AFontName) return FLastType;
   const int i = IndexOfName(AFontName);
-  if (i < 0 || i >= FFontFiles.Count()) return ftUndefined;
-  return static_cast<TkvFontType>(reinterpret_cast<uintptr_t>(FFontFiles.GetObject(i)));
+  const TkvFontType type = i < 0 || i >= FFontFiles.Count()
+                               ? ftUndefined
+                               : static_cast<TkvFontType>(reinterpret_cast<uintptr_t>(FFontFiles.GetObject(i)));
+  FLastTypeName = AFontName;
+  FLastType = type;
+  FHasLastType = true;
+  return type;
 }
 
 int TkvTableFonts::Count()

@@ -82,6 +82,10 @@ private:
   plat::TStringList FFontFiles;  // each with its TkvFontType as the object value
   std::vector<int> FSortNames;
   std::vector<int> FSortFiles;
+  // The last face GetFontType was asked for and its answer: every text of a style asks for the same face.
+  UnicodeString FLastTypeName;
+  TkvFontType FLastType = ftUndefined;
+  bool FHasLastType = false;
 };
 
 // The one table of the process.

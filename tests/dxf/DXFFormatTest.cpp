@@ -40,6 +40,14 @@ TEST(DXFFormatDouble, GeneralFormWithFifteenDigitsAndAPoint)
       {-0.0, "0"},
       {1.5707963267948966, "1.5707963267949"},
       {0.000099999999999999999, "0.0001"},
+      // Halves of the last digit go to the even neighbour; a carry that makes the value 10^15 changes the form.
+      {123456789012344.5, "123456789012344"},
+      {123456789012345.5, "123456789012346"},
+      {999999999999999.5, "1E15"},
+      {99999999999999.95, "100000000000000"},
+      {0.30000000000000004, "0.3"},
+      {1e-8, "1E-8"},
+      {9.999999999999999e-9, "1E-8"},
   };
   for (const auto& c : cases) EXPECT_EQ(DXFFormatDouble(c.Value), c.Text) << c.Text;
 }

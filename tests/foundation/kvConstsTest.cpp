@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace {
 struct Rgb {
   unsigned r, g, b;
@@ -100,4 +102,38 @@ TEST(Consts, SettingsFallBackBelowFiveParts)
   LibrarySettings() = saved;
   EXPECT_EQ(LibrarySettings().DefaultSHXFont, u"simplex.shx");
   EXPECT_EQ(LibrarySettings().MaxPatternRepeats, 8000);
+}
+
+namespace {
+struct CastRoot : TObject {};
+struct CastMiddle : CastRoot {};
+struct CastLeaf : CastMiddle {};
+struct CastOther : CastRoot {};
+struct CastFace {
+  virtual ~CastFace() = default;
+};
+struct CastWithFace : CastMiddle, CastFace {};
+}  // namespace
+
+TEST(Consts, CachedCastAnswersAsDynamicCastForEveryClassMix)
+{
+  CastRoot root;
+  CastMiddle middle;
+  CastLeaf leaf;
+  CastOther other;
+  CastWithFace withFace;
+  CastRoot* objects[] = {&leaf, &other, &root, &middle, &withFace, nullptr};
+  // Each class several times and in turns, so that remembered answers are asked again.
+  for (int round = 0; round < 3; ++round)
+    for (CastRoot* o : objects) {
+      EXPECT_EQ(CachedCast<CastMiddle>(o), dynamic_cast<CastMiddle*>(o));
+      EXPECT_EQ(CachedCast<CastLeaf>(o), dynamic_cast<CastLeaf*>(o));
+      EXPECT_EQ(CachedCast<const CastOther>(static_cast<const CastRoot*>(o)), dynamic_cast<const CastOther*>(o));
+      EXPECT_EQ(CachedCast<CastFace>(o), dynamic_cast<CastFace*>(o));  // a cross cast
+    }
+  // A second thread keeps answers of its own.
+  std::thread([&] {
+    EXPECT_EQ(CachedCast<CastMiddle>(objects[1]), nullptr);
+    EXPECT_EQ(CachedCast<CastMiddle>(objects[4]), static_cast<CastMiddle*>(&withFace));
+  }).join();
 }

@@ -1,5 +1,8 @@
 #include "platform/Download.h"
 
+#include <fstream>
+#include <string>
+
 #include "support/LoopbackHttpServer.h"
 #include "support/TestSupport.h"
 
@@ -19,7 +22,44 @@ DownloadOptions In(const qtest::TempDir& dir)
 
 bool FolderIsEmpty(const qtest::TempDir& dir) { return fs::is_empty(dir.Path()); }
 
+// Whether a libcurl library is mapped into this process.
+bool LibcurlMapped()
+{
+  std::ifstream maps("/proc/self/maps");
+  for (std::string line; std::getline(maps, line);)
+    if (line.find("/libcurl") != std::string::npos) return true;
+  return false;
+}
+
+// Taken before main: what the process loaded at start, before any test could download anything.
+const bool kLibcurlMappedAtStart = LibcurlMapped();
+
 }  // namespace
+
+TEST(Download, LibcurlIsLoadedByTheFirstDownloadNotAtStart)
+{
+  EXPECT_FALSE(kLibcurlMappedAtStart);
+  LoopbackHttpServer server;
+  server.On("/p", LoopbackHttpServer::Ok("abc"));
+  qtest::TempDir dir;
+  EXPECT_TRUE(DownloadToTempFile(server.Url("/p"), In(dir)).Ok());
+  EXPECT_TRUE(LibcurlMapped());
+}
+
+TEST(Download, AMissingLibcurlRuntimeFailsWithTheReason)
+{
+  LoopbackHttpServer server;
+  server.On("/p", LoopbackHttpServer::Ok("abc"));
+  qtest::TempDir dir;
+  SetCurlLibraryName("libcurl-quorvex-absent.so.4");
+  const DownloadResult missing = DownloadToTempFile(server.Url("/p"), In(dir));
+  SetCurlLibraryName("libcurl.so.4");
+  EXPECT_EQ(missing.Error, DownloadError::Unavailable);
+  EXPECT_NE(missing.Message.find("libcurl-quorvex-absent.so.4"), std::string::npos) << missing.Message;
+  EXPECT_EQ(server.Requests(), 0);
+  EXPECT_TRUE(FolderIsEmpty(dir));
+  EXPECT_TRUE(DownloadToTempFile(server.Url("/p"), In(dir)).Ok());
+}
 
 TEST(Download, FetchesAnHttpResourceIntoANewTemporaryFile)
 {
