@@ -10,7 +10,7 @@
   drawing_compare.py audit --list LIST.txt
       Every file (those named one per line in LIST.txt) as a strict reader takes it: ezdxf.readfile, then audit; exit 1
       when the strict read fails (recover then says why), the audit reports an error or repairs an owner reference
-      (see owner_fixes) for any of them. A line of LIST.txt may add, after tabs, the file's reference and the version
+      or a name the file uses without defining it (see counted_fixes) for any of them. A line of LIST.txt may add, after tabs, the file's reference and the version
       it was written for: from the same read, the per-kind counts per space (as the manifest check takes them) are
       then compared with the reference's (kind_differences: a kind the conversion drops or changes by design,
       BY_DESIGN for the version, is not compared). One line "differs", FILE, SPACE, KIND, the reference's count,
@@ -897,26 +897,28 @@ def table_lines(doc, path):
     return out
 
 
-# The audit fixes that repair an owner reference: a file we write needs none of them.
-OWNER_FIXES = {getattr(AuditError, name) for name in ("INVALID_OWNER_HANDLE", "ORPHANED_LAYOUT_ENTITY",
-                                                     "ORPHANED_PAPER_SPACE_BLOCK_RECORD_ENTITY")
-               if hasattr(AuditError, name)}
+# The audit fixes that repair an owner reference, or a reference by name to a table entry the file does not define
+# (a text style an MTEXT names, a dimension style a DIMENSION names): a file we write needs none of them.
+COUNTED_FIXES = {getattr(AuditError, name) for name in ("INVALID_OWNER_HANDLE", "ORPHANED_LAYOUT_ENTITY",
+                                                       "ORPHANED_PAPER_SPACE_BLOCK_RECORD_ENTITY",
+                                                       "UNDEFINED_TEXT_STYLE", "INVALID_DIMSTYLE")
+                 if hasattr(AuditError, name)}
 
 
-def owner_fixes(path, auditor):
-    """The owner repairs of an audit that count against a file. One is python3-ezdxf's own: in a file without a
+def counted_fixes(path, auditor):
+    """The repairs of an audit that count against a file. One is python3-ezdxf's own: in a file without a
     BLOCK_RECORD table (R12 and older) it builds the block records and the SEQEND records of the polylines in blocks
     itself, and its audit then deletes those SEQENDs as ownerless (it does so on the authoring program's own R12
     files too); that one is not counted."""
     with open(path, "rb") as f:
         has_block_records = b"BLOCK_RECORD" in f.read()
-    return [fix for fix in auditor.fixes if fix.code in OWNER_FIXES and
+    return [fix for fix in auditor.fixes if fix.code in COUNTED_FIXES and
             (has_block_records or not fix.message.startswith("Deleted SEQEND("))]
 
 
 def audit(path):
     """A file we wrote, as a strict reader takes it: ezdxf.readfile (no repair) must read it, and its audit must
-    report no error and repair no owner reference. Recover only explains a file the strict reader refuses."""
+    report no error and make none of the counted repairs. Recover only explains a file the strict reader refuses."""
     return strict_audit(path)[0]
 
 
@@ -934,7 +936,7 @@ def strict_audit(path):
             print(f"{path}: recover failed too: {exc2}")
         return 1, None
     auditor = doc.audit()
-    bad = auditor.errors + owner_fixes(path, auditor)
+    bad = auditor.errors + counted_fixes(path, auditor)
     for err in bad[:20]:
         print(f"{path}: audit: {err.message}")
     return (1 if bad else 0), doc
