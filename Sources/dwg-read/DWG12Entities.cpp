@@ -18,6 +18,7 @@
 #include "foundation/ExtData.h"
 #include "foundation/kvFunctionText.h"
 #include "text/DXFConvAttribs.h"
+#include "text/DXFConvShape.h"
 #include "text/DXFConvText.h"
 
 namespace {
@@ -92,21 +93,39 @@ void Tdwg12Solid::ReadData(Tdwg11Reader& AReader)
   if (FOptions & 0x01) ReadDwg12Extrusion(AReader, FEntity);
 }
 
+namespace {
+
+// Corner AIndex of a 3DFACE or 3DLINE: RD X, RD Y and a Z that R10 and later files store unless flag 0x04 is set,
+// and R2.x and R9 files only when the corner's option bit (1, 2, 4, 8) is set; otherwise Z 0. A face or a line of
+// corners never uses the current elevation.
+TFPoint ReadDwg12Corner(Tdwg11Reader& AReader, int AFlags, int AOptions, int AIndex)
+{
+  TFPoint corner;
+  corner.X = AReader.ReadRD();
+  corner.Y = AReader.ReadRD();
+  const bool stored = AReader.FVersion == acR09 ? (AOptions & (1 << AIndex)) != 0 : (AFlags & 0x04) == 0;
+  corner.Z = stored ? AReader.ReadRD() : 0.0;
+  return corner;
+}
+
+}  // namespace
+
 void Tdwg12Face::ReadData(Tdwg11Reader& AReader)
 {
   Tdwg12Entity::ReadData(AReader);
-  TFPoint corners[4];
-  for (int i = 0; i < 4; ++i) {
-    corners[i].X = AReader.ReadRD();
-    corners[i].Y = AReader.ReadRD();
-    const bool stored = AReader.FVersion == acR09 ? (FOptions & (1 << i)) != 0 : (FFlags & 0x04) == 0;
-    corners[i].Z = stored ? AReader.ReadRD() : 0.0;
-  }
   auto* face = static_cast<TkvDXF3dFace*>(FEntity);
-  face->SetPoint(corners[0]);
-  face->SetPoint1(corners[1]);
-  face->SetPoint2(corners[2]);
-  face->SetPoint3(corners[3]);
+  face->SetPoint(ReadDwg12Corner(AReader, FFlags, FOptions, 0));
+  face->SetPoint1(ReadDwg12Corner(AReader, FFlags, FOptions, 1));
+  face->SetPoint2(ReadDwg12Corner(AReader, FFlags, FOptions, 2));
+  face->SetPoint3(ReadDwg12Corner(AReader, FFlags, FOptions, 3));
+}
+
+void Tdwg12Line3D::ReadData(Tdwg11Reader& AReader)
+{
+  Tdwg12Entity::ReadData(AReader);
+  auto* line = static_cast<TkvDXFLine*>(FEntity);
+  line->SetPoint(ReadDwg12Corner(AReader, FFlags, FOptions, 0));
+  line->SetPoint1(ReadDwg12Corner(AReader, FFlags, FOptions, 1));
 }
 
 // --- Texts and attributes -----------------------------------------------------------------------------------------
@@ -129,6 +148,18 @@ void Tdwg12Text::ReadData(Tdwg11Reader& AReader)
   if ((FOptions & 0x80) && AReader.FVersion >= acR10) ReadDwg12Extrusion(AReader, FEntity);
   if (FOptions & 0x100) text->SetVAlign(AReader.ReadRC());
   AddReference(AReader, Dwg12RefStyle, style);
+}
+
+void Tdwg12Shape::ReadData(Tdwg11Reader& AReader)
+{
+  Tdwg12Entity::ReadData(AReader);
+  auto* shape = static_cast<TkvDXFShape*>(FEntity);
+  shape->SetPoint(AReader.Read2DPoint());
+  shape->SetHeight(AReader.ReadRD());
+  shape->SetShapeNumber(AReader.ReadRC());
+  if (FOptions & 0x01) shape->SetRotation(AReader.ReadRD() * Dwg12EntRadToDeg);
+  // A shape without a stored style takes none (the shape file is the style's).
+  if (FOptions & 0x02) AddReference(AReader, Dwg12RefStyle, AReader.ReadRC());
 }
 
 void Tdwg12Attdef::ReadTexts(Tdwg11Reader& AReader)
@@ -244,6 +275,14 @@ void Tdwg12PLine::ReadData(Tdwg11Reader& AReader)
     polyline->SetMeshM(AReader.ReadRS());
     polyline->SetMeshN(AReader.ReadRS());
   }
+}
+
+void Tdwg12ClosedPLine::ReadData(Tdwg11Reader& AReader)
+{
+  Tdwg12PLine::ReadData(AReader);
+  auto* polyline = static_cast<TkvDXFPolyline*>(FEntity);
+  polyline->SetFlags(polyline->GetFlags() | 0x01);
+  polyline->SetClosed(true);
 }
 
 bool Tdwg12PLine::IsChildrenEnd(Tdwg11Reader& AReader)

@@ -52,7 +52,22 @@ public:
   void ReadElevation(Tdwg11Reader&) override {}
 };
 
+// A 3DLINE: its two corners as a 3DFACE stores its four; read as a line.
+class Tdwg12Line3D : public Tdwg12Entity {
+public:
+  using Tdwg12Entity::Tdwg12Entity;
+  void ReadData(Tdwg11Reader& AReader) override;
+  void ReadElevation(Tdwg11Reader&) override {}
+};
+
 class Tdwg12Text : public Tdwg12Entity {
+public:
+  using Tdwg12Entity::Tdwg12Entity;
+  void ReadData(Tdwg11Reader& AReader) override;
+};
+
+// A SHAPE: insertion point, size and shape number, then by option bits 1 and 2 the rotation and the style index.
+class Tdwg12Shape : public Tdwg12Entity {
 public:
   using Tdwg12Entity::Tdwg12Entity;
   void ReadData(Tdwg11Reader& AReader) override;
@@ -91,6 +106,13 @@ public:
   void ReadData(Tdwg11Reader& AReader) override;
   // The vertices end at the end-of-sequence record.
   bool IsChildrenEnd(Tdwg11Reader& AReader) override;
+};
+
+// The head of a closed polyline (type 18): a polyline that is closed, its vertices following as a POLYLINE's do.
+class Tdwg12ClosedPLine : public Tdwg12PLine {
+public:
+  using Tdwg12PLine::Tdwg12PLine;
+  void ReadData(Tdwg11Reader& AReader) override;
 };
 
 class Tdwg12Vertex : public Tdwg12Entity {

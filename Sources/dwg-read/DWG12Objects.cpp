@@ -22,6 +22,7 @@
 #include "entities/DXFConvDimensions.h"
 #include "foundation/kvFunctionColors.h"
 #include "text/DXFConvAttribs.h"
+#include "text/DXFConvShape.h"
 #include "text/DXFConvText.h"
 #include "text/DXFConvTextStyles.h"
 
@@ -687,6 +688,7 @@ const std::array<Tdwg12Class, Dwg12ClassCount>& Dwg12ClassTable()
     t[1] = Dwg12Row<Tdwg12Line, TkvDXFLine>();
     t[2] = Dwg12Row<Tdwg12Point, TkvDXFPoint>();
     t[3] = Dwg12Row<Tdwg12Circle, TkvDXFCircle>();
+    t[4] = Dwg12Row<Tdwg12Shape, TkvDXFShape>();
     t[7] = Dwg12Row<Tdwg12Text, TkvDXFText>();
     t[8] = Dwg12Row<Tdwg12Arc, TkvDXFArc>();
     t[9] = Dwg12Row<Tdwg12Trace, TkvDXFTrace>();
@@ -695,8 +697,10 @@ const std::array<Tdwg12Class, Dwg12ClassCount>& Dwg12ClassTable()
     t[14] = Dwg12Row<Tdwg12Insert, TkvDXFInsert>();
     t[15] = Dwg12Row<Tdwg12Attdef, TkvDXFAttdef>();
     t[16] = Dwg12Row<Tdwg12Attrib, TkvDXFAttrib>();
+    t[18] = Dwg12Row<Tdwg12ClosedPLine, TkvDXFPolyline>();
     t[19] = Dwg12Row<Tdwg12PLine, TkvDXFPolyline>();
     t[20] = Dwg12Row<Tdwg12Vertex, TkvDXFVertex>();
+    t[21] = Dwg12Row<Tdwg12Line3D, TkvDXFLine>();
     t[22] = Dwg12Row<Tdwg12Face, TkvDXF3dFace>();
     t[23] = Dwg12Row<Tdwg12Dim, TkvDXFDimension>();
     t[24] = Dwg12Row<Tdwg12Viewport, TkvDXFViewport>();

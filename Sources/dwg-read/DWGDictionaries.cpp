@@ -140,6 +140,22 @@ int TdwgDictionary::AddToOwner(TkvDXFEntity* AGroup)
 }
 
 // ---------------------------------------------------------------------------------------------------------------
+// Objects kept in OBJECTS when their owner cannot hold them.
+
+TkvDXFEntity* TdwgLooseObject::GetOwnerGroup(TdwgReader& AReader)
+{
+  return FOwnerObject ? FOwnerObject : AReader.FConverter->GetSection(csObjects);
+}
+
+int TdwgLooseObject::AddToOwner(TkvDXFEntity* AGroup)
+{
+  const int index = TdwgObject::AddToOwner(AGroup);
+  TkvDXFEntity* objects = FReader->FConverter->GetSection(csObjects);
+  if (index >= 0 || !objects || AGroup == objects) return index;
+  return TdwgObject::AddToOwner(objects);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
 // Xrecords.
 
 namespace {
@@ -221,11 +237,6 @@ void TdwgXRecord::ReadData(TdwgBitStream& ACursor)
 
 // ---------------------------------------------------------------------------------------------------------------
 // Colour-book colours and dictionary variables.
-
-TkvDXFEntity* TdwgDbColor::GetOwnerGroup(TdwgReader& AReader)
-{
-  return FOwnerObject ? FOwnerObject : AReader.FConverter->GetSection(csObjects);
-}
 
 void TdwgDbColor::ReadData(TdwgBitStream& ACursor)
 {

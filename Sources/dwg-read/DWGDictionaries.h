@@ -37,19 +37,29 @@ private:
   void NameDictionary();
 };
 
-class TdwgXRecord : public TdwgObject {
-public:
-  void ReadData(TdwgBitStream& ACursor) override;
-};
-
-class TdwgDbColor : public TdwgObject {
+// An object of plain data (a record, a variable, a colour, a scale's context data) that stays with the drawing when its
+// owner is not one the model can hold it in: an owner the file does not hold, one of a class the reader does not read
+// (the 180 cell records of a table's data table), or one that takes no children. It is then kept in OBJECTS, as the
+// DXF reader keeps every object of that section.
+class TdwgLooseObject : public TdwgObject {
 public:
   // The resolved owner, else OBJECTS.
   TkvDXFEntity* GetOwnerGroup(TdwgReader& AReader) override;
+  // The owner, else (it refuses the object) OBJECTS.
+  int AddToOwner(TkvDXFEntity* AGroup) override;
+};
+
+class TdwgXRecord : public TdwgLooseObject {
+public:
   void ReadData(TdwgBitStream& ACursor) override;
 };
 
-class TdwgDictionaryVar : public TdwgObject {
+class TdwgDbColor : public TdwgLooseObject {
+public:
+  void ReadData(TdwgBitStream& ACursor) override;
+};
+
+class TdwgDictionaryVar : public TdwgLooseObject {
 public:
   void ReadData(TdwgBitStream& ACursor) override;
 };

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "dwg-read/DWGDictionaries.h"
 #include "dwg-read/DWGEntity.h"
 #include "entities/DXFConvProxyGraphics.h"
 #include "foundation/kvLists.h"
@@ -225,7 +226,7 @@ class TdwgBody : public TdwgACISEntity {};
 
 // Object context data (the five ACDB_...OBJECTCONTEXTDATA_CLASS objects): the data is passed over by the object's
 // data size (R2000, R2004; from R2007 handles have their own stream), then the owner handles and the scale.
-class TdwgObjectContextData : public TdwgObject {
+class TdwgObjectContextData : public TdwgLooseObject {
 public:
   int GetBitSize() override { return FBitSize; }
   void SetBitSize(int ABits) override { FBitSize = ABits; }

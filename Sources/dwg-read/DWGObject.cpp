@@ -177,6 +177,7 @@ TkvDXFEntity* TdwgObject::FileInGroup(TdwgObject& AObject, int AIndex, TkvDXFEnt
     throw;
   }
   if (!filed) {
+    reader.NoteUnplacedObject(AObject.FStoredType);
     reader.DropModelObject(AIndex, model);
     AObject.FEntity = nullptr;
     return nullptr;

@@ -234,6 +234,10 @@ public:
   // first DwgMissingChildrenNamed by name, the others counted by WarnOfMissingChildren at the end of the read).
   void NoteMissingChild(uint64_t AOwner, int AOwnerType, uint64_t AChild);
   void WarnOfMissingChildren();
+  // An object of stored type AStoredType was read but no owner took it (its model object was dropped): counted by
+  // kind in one load warning at the end of the read (WarnOfUnplacedObjects).
+  void NoteUnplacedObject(int AStoredType) { ++FUnplacedObjects[AStoredType]; }
+  void WarnOfUnplacedObjects();
   // When an object failed: the blocks are cleared (layout spaces kept) and an exception of the remembered class is
   // raised, its message the class name, ": Entity handle = $" and the handle in hexadecimal (when not 0), and ".",
   // then in words which object could not be read, where its record lies and the first exception's message.
@@ -366,6 +370,7 @@ private:
   int64_t FExceptionLocation = 0;  // its record's byte offset
   UnicodeString FExceptionReason;  // the message of the first exception
   int FMissingChildren = 0;        // listed children the object map does not hold
+  std::map<int, int> FUnplacedObjects;  // stored type -> objects read that no owner took
   bool FStopRequested = false;
   std::atomic<bool>* FStopFlag = nullptr;  // the stop flag of a DWG document
   int FLoadDepth = 0;

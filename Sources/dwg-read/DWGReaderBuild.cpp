@@ -159,12 +159,27 @@ void TdwgReader::BuildDrawing()
   if (!IsStopped()) {
     WarnOfUnlistedClasses();
     WarnOfMissingChildren();
+    WarnOfUnplacedObjects();
   }
 
   ResolveConverterLinks(&document);
   document.ApplyLayerTrueColors();
   LoadConverterEntities(&document);
   ReportDWGReadProgress(2);
+}
+
+void TdwgReader::WarnOfUnplacedObjects()
+{
+  int total = 0;
+  UnicodeString kinds;
+  for (const auto& [type, count] : FUnplacedObjects) {
+    total += count;
+    kinds += (kinds.empty() ? u"" : u", ") + IntToStr(count) + u" " + ObjectKindName(type);
+  }
+  if (total == 0) return;
+  FLoadWarnings.push_back((total == 1 ? UnicodeString(u"1 object") : IntToStr(total) + u" objects") +
+                          u" of the file's object map could not be placed under an owner and " +
+                          (total == 1 ? u"was" : u"were") + u" left out (" + kinds + u")");
 }
 
 void TdwgReader::TakeNamedDictionary(const UnicodeString& AEntryName, TkvDXFGroup* AGroup,

@@ -272,7 +272,8 @@ void TkvCADtoDXF::WriteDimension(TkvDXFEntity* AEntity)
   const TFPoint normal = dimension->GetExtrusion();
   AddEntityHeader(AEntity);
   if (!dimension->GetTextOverride().empty()) AddString(1, dimension->GetTextOverride());
-  if (const TkvDXFEntity* style = dimension->GetStyle(); style && !IsLinkObject(style))
+  // Before R11 there are no dimension styles to name.
+  if (const TkvDXFEntity* style = dimension->GetStyle(); style && !IsLinkObject(style) && FVersion >= acR11)
     AddString(3, style->GetName());
   AddString(2, BlockWriteName(block));
   AddPoint(10, dimension->GetDefPoint());

@@ -261,7 +261,8 @@ void TkvCADtoDXF::WriteMText(TkvDXFEntity* AEntity)
   AddString(1, rest.substr(pos));
   AddFloat(50, mtext->GetAngle());
   AddFloat(41, mtext->GetRectWidth());
-  if (const TkvDXFEntity* style = mtext->GetStyle(); style && !IsLinkObject(style)) AddString(7, style->GetName());
+  if (const TkvDXFEntity* style = mtext->GetStyle(); style && !IsLinkObject(style))
+    AddString(7, MakeValidName(style->GetName()));
   AddInt(71, mtext->GetAlign());
   if (IsTextPointSet(mtext->GetPoint1())) AddPoint(11, mtext->GetPoint1());
   AddExtrusion(mtext->GetExtrusion());

@@ -73,7 +73,8 @@ void TkvCADtoDXF::WriteDXFTables()
   WriteVPortTable();
   WriteViewTable();
   WriteUCSTable();
-  if (FVersion >= acR13) WriteDimStyleTable();
+  // Dimension styles came with R11; its DXF has the table without handles and subclass markers.
+  if (FVersion >= acR11) WriteDimStyleTable();
   AddSectionEnd();
 }
 
@@ -302,7 +303,7 @@ void TkvCADtoDXF::WriteDimStyleTable()
   }
   if (!ChildByName(styles, u"STANDARD")) {
     AddTableRecordHeader(nullptr, "DIMSTYLE", 0, 105, u"STANDARD", "DimStyle");
-    AddHandleValue(340, 0);
+    if (FVersion >= acR13) AddHandleValue(340, 0);
   }
   if (styles)
     for (int i = 0; i < styles->GetCount(); ++i) WriteDimStyle(styles->GetEntity(i));
@@ -333,6 +334,15 @@ void TkvCADtoDXF::WriteDimStyle(TkvDXFEntity* AStyle)
   AddInt(176, ColorCADToACI(d.ClrD));
   AddInt(177, ColorCADToACI(d.ClrE));
   AddInt(178, ColorCADToACI(d.ClrT));
+  if (FVersion < acR13) {
+    // Before R13 the arrows go by block name: 5 the arrow, 6 and 7 the first and second (DIMBLK, DIMBLK1, DIMBLK2),
+    // as the blocks section names them. What R13 added (dimension-line suppression, decimal places, the text style,
+    // the weights) is not written.
+    for (const auto& [code, slot] : {std::pair{5, 1}, std::pair{6, 2}, std::pair{7, 3}})
+      if (const auto* block = EntityAs<TkvDXFBlock>(style->GetArrowBlock(slot)))
+        AddString(code, UpperCase(BlockWriteName(block)));
+    return;
+  }
   AddInt(281, d.SD1 ? 1 : 0);
   AddInt(282, d.SD2 ? 1 : 0);
   AddInt(271, d.Dec);

@@ -156,6 +156,40 @@ TEST(DwgBuild, XRecordValuesByTheirGroupCodes)
   EXPECT_EQ(data.GetDataInt64(7), 0x2A5);
 }
 
+// Objects of plain data whose owner the model cannot hold them in (an owner the map does not hold, or one of a class
+// the reader does not read, as the cell records of a table's data table) stay in OBJECTS with their data; an object
+// that no owner takes is left out with a load warning that counts it by kind.
+TEST(DwgBuild, ObjectsWithoutAnOwnerTheModelHolds)
+{
+  DWGDrawingBuilder drawing(acR2000);
+  drawing.Classes.push_back({500, u"ObjectDBX Classes", u"AcDbDictionaryVar", u"DICTIONARYVAR", 499});
+  drawing.Classes.push_back({501, u"ObjectDBX Classes", u"AcDbDataTable", u"ACDBDATATABLE", 499});
+  const uint64_t gone = 0x4444;
+  auto oneText = [](DWGBitWriter& W) { W.RS(1), W.RS(3), W.RC(30), W.Raw("abc"); };
+  drawing.Replace(0x90, qtest::XRecordRecord(acR2000, 0x90, gone, oneText));
+  drawing.Replace(0x91, qtest::XRecordRecord(acR2000, 0x91, 0x92, oneText));
+  qtest::DWGRecordWriter table(acR2000, 501, 0x92);
+  table.ObjectCommon();
+  table.BeginHandles();
+  table.OwnerHandles(DWGDrawingBuilder::NamedObjects);
+  drawing.Replace(0x92, table.Record());
+  drawing.Replace(0x93, qtest::DictionaryVarRecord(acR2000, 0x93, gone, 0, u"1"));
+  drawing.Replace(0x95, qtest::AppIDRecord(acR2000, 0x95, gone, u"ORPHAN"));
+  TObjectPtr<TkvDWGImage> picture;
+  ASSERT_NO_THROW(picture = dwgtest::LoadDwgPicture(drawing.Build()));
+  const TkvDXFGroup* objects = picture->GetConverter()->GetSection(csObjects);
+  for (const uint64_t handle : {0x90, 0x91}) {
+    const auto* record = dynamic_cast<const TkvDXFXRecord*>(objects->FindEntByHandle(handle));
+    ASSERT_TRUE(record) << std::hex << handle;
+    ASSERT_EQ(record->GetData().DataCount(), 1);
+    EXPECT_EQ(record->GetData().GetDataString(0), u"abc");
+  }
+  EXPECT_TRUE(dynamic_cast<const TkvDXFDictionaryVar*>(objects->FindEntByHandle(0x93)));
+  EXPECT_THAT(picture->LoadWarnings(),
+              testing::ElementsAre(u"1 object of the file's object map could not be placed under an owner and was left "
+                                   u"out (1 APPID)"));
+}
+
 TEST(DwgBuild, DictionaryVariablesAndExtensionDictionaries)
 {
   DWGDrawingBuilder drawing(acR2000);

@@ -11,6 +11,7 @@
 #include "entities/DXFConvDimensions.h"
 #include "platform/CodePages.h"
 #include "text/DXFConvAttribs.h"
+#include "text/DXFConvShape.h"
 #include "text/DXFConvText.h"
 
 namespace dwg12test {
@@ -458,6 +459,65 @@ TEST(Dwg12Entities, PolylineWithFaceVertices)
   EXPECT_EQ(v2->GetPolyFaceIndex(3), -3);
   EXPECT_EQ(v2->GetPolyFaceIndex(4), 4);
   EXPECT_NE(Dwg12ModelEntity<TkvDXFLine>(r, 1), nullptr);
+}
+
+// Three kinds the files of R2.x to R12 hold as the samples of those releases show them, each beside the DXF file the
+// same program wrote: a SHAPE (type 4: insertion point, size, shape number; rotation and style by option bits 1 and 2),
+// a 3DLINE (type 21: two corners stored as a 3DFACE stores them) read as a line, and a closed polyline (type 18: a
+// polyline head whose vertices follow up to the end of its sequence).
+TEST(Dwg12Entities, ShapesThreeDimensionalLinesAndClosedPolylines)
+{
+  for (const char* version : {"AC1004", "AC1006", "AC1009"}) {
+    SCOPED_TRACE(version);
+    const bool r9 = std::string(version) == "AC1004";
+    DWG12Entity shape;
+    shape.Type = 4;
+    shape.Options = 0x01 | 0x02;
+    shape.Data.Point2(6, 6).RD(1.5).RC(131).RD(M_PI / 6).RC(1);
+    DWG12Entity line3d;
+    line3d.Type = 21;
+    if (r9) {
+      // R9 stores a corner's Z when its option bit is set: here the second's only.
+      line3d.Options = 0x02;
+      line3d.Data.Point2(5, 9).Point3(6, 10, 1);
+    } else {
+      line3d.Data.Point3(5, 9, 0).Point3(6, 10, 1);
+    }
+    DWG12Entity closed;
+    closed.Type = 18;
+    closed.Options = 0x8000;
+    auto vertex = [](double AX, double AY) {
+      DWG12Entity v;
+      v.Type = 20;
+      v.Data.Point2(AX, AY);
+      return v;
+    };
+    closed.Children = {vertex(5.5, 7.5), vertex(6.5, 8.5), vertex(7.5, 7.5), qtest::DWG12EndSequence()};
+    DWG12Writer w = Dwg12EntityDrawing(version, {shape, line3d, closed, qtest::DWG12Line(1, 1, 2, 2, r9)});
+    w.AddStyle("", "es");
+    w.Styles.back().Flags = 0x01;  // a shape file
+    Dwg12Read r(w);
+    ASSERT_EQ(r.Model().GetCount(), 4);
+    auto* s = Dwg12ModelEntity<TkvDXFShape>(r, 0);
+    ASSERT_NE(s, nullptr);
+    EXPECT_TRUE(Dwg12SamePoint(s->GetPoint(), {6, 6, 0}));
+    EXPECT_EQ(s->GetHeight(), 1.5);
+    EXPECT_EQ(s->GetShapeNumber(), 131);
+    EXPECT_NEAR(s->GetRotation(), 30, 1e-9);
+    ASSERT_NE(s->GetStyle(), nullptr);
+    EXPECT_EQ(s->GetStyle(), r.Doc().GetSection(csStyles)->GetEntity(1));
+    auto* l = Dwg12ModelEntity<TkvDXFLine>(r, 1);
+    ASSERT_NE(l, nullptr);
+    EXPECT_TRUE(Dwg12SamePoint(l->GetPoint(), {5, 9, 0}));
+    EXPECT_TRUE(Dwg12SamePoint(l->GetPoint1(), {6, 10, 1}));
+    auto* p = Dwg12ModelEntity<TkvDXFPolyline>(r, 2);
+    ASSERT_NE(p, nullptr);
+    EXPECT_TRUE(p->GetClosed());
+    EXPECT_EQ(p->GetFlags() & 1, 1);
+    ASSERT_EQ(p->GetCount(), 3);
+    EXPECT_TRUE(Dwg12SamePoint(EntityAs<TkvDXFVertex>(p->GetEntity(2))->GetPoint(), {7.5, 7.5, 0}));
+    EXPECT_NE(Dwg12ModelEntity<TkvDXFLine>(r, 3), nullptr);
+  }
 }
 
 // The MVIEW extended data of a view port: 16-bit items (code 70), then doubles (40), points (10), a frozen layer

@@ -182,22 +182,22 @@ TEST(Dwg12Reader, ActiveViewPortOfR10AndNoViewPortsOfR9)
 
 TEST(Dwg12Reader, BlocksSectionToTheEndOfTheFileAndSkippedRecords)
 {
-  // BlockEnd 0 reads the blocks section to the end of the file; records without a reader (4, 21) are skipped by
+  // BlockEnd 0 reads the blocks section to the end of the file; records without a reader (5, 10) are skipped by
   // their length, in the blocks and in the entities section.
   DWG12Writer w = Dwg12Basic("AC1004");
   w.BlockEndZero = true;
   DWG12Block block;
   block.Name = "B";
-  DWG12Entity shape;
-  shape.Type = 4;
-  shape.Data.Zeros(30);
-  DWG12Entity line3d;
-  line3d.Type = 21;
-  line3d.Data.Point3(1, 2, 3).Point3(4, 5, 6);
-  block.Entities = {shape, qtest::DWG12Line(0, 0, 1, 1, true), line3d};
+  DWG12Entity repeat;
+  repeat.Type = 5;
+  repeat.Data.Zeros(30);
+  DWG12Entity load;
+  load.Type = 10;
+  load.Data.Point3(1, 2, 3).Point3(4, 5, 6);
+  block.Entities = {repeat, qtest::DWG12Line(0, 0, 1, 1, true), load};
   w.Blocks.push_back(block);
   w.AddBlockRecord("B");
-  w.Entities = {line3d, qtest::DWG12Line(2, 2, 3, 3, true), shape};
+  w.Entities = {load, qtest::DWG12Line(2, 2, 3, 3, true), repeat};
   Dwg12Read r(w);
   TkvDXFBlock* b = r.Doc().BlockByName(u"B");
   ASSERT_NE(b, nullptr);

@@ -83,24 +83,23 @@ Dwg12KindCounts Dwg12Totals(const std::map<std::string, Dwg12KindCounts>& ACount
   return totals;
 }
 
-// The records of the entities and blocks sections that the reader skips by design, by the DXF kind the companion
-// shows them as: SHAPE (type 4) and 3DLINE (type 21, a 3D POLYLINE in DXF). Walked by the records' lengths.
-Dwg12KindCounts Dwg12SkippedByDesign(const std::string& ABytes)
+// The 3DLINE records (type 21) of the entities and blocks sections, walked by the records' lengths: the reader reads
+// each as a LINE, while python3-ezdxf drops them from the companion DXF (it does not read the record).
+int Dwg12ThreeDimensionalLines(const std::string& ABytes)
 {
   auto rl = [&ABytes](size_t AAt) {
     uint32_t v = 0;
     for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<uint8_t>(ABytes[AAt + i]);
     return static_cast<int64_t>(v);
   };
-  Dwg12KindCounts out;
+  int out = 0;
   const int64_t size = static_cast<int64_t>(ABytes.size());
   const int64_t blockEnd = rl(36) != 0 ? rl(36) : size;
   for (const auto& [start, end] : {std::pair{rl(20), rl(24)}, std::pair{rl(28), blockEnd - 32}}) {
     for (int64_t p = start; p + 4 <= std::min(end, size);) {
       const int type = static_cast<uint8_t>(ABytes[p]);
       const int length = static_cast<uint8_t>(ABytes[p + 2]) | static_cast<uint8_t>(ABytes[p + 3]) << 8;
-      if (type == 4) ++out["SHAPE"];
-      if (type == 21) ++out["POLYLINE"];
+      if (type == 21) ++out;
       p += length != 0 ? length : 8;
     }
   }
@@ -153,10 +152,10 @@ TEST(Dwg12Corpus, EveryFileLoadsAndAgreesWithItsCompanion)
     EXPECT_TRUE(picture->LoadWarnings().empty());
     EXPECT_EQ(picture->GetConverter()->GetStatus(), stDefault);
     const dwg12test::Dwg12Summary ours = dwg12test::Dwg12SummaryOf(*picture->GetConverter());
-    const Dwg12KindCounts skipped = Dwg12SkippedByDesign(qtest::ReadFileBytes(file.Path));
+    const int lines3d = Dwg12ThreeDimensionalLines(qtest::ReadFileBytes(file.Path));
     report << "== " << file.Name << " (" << UnicodeToUtf8(DWGVersionString(file.Version)) << ")\n"
            << Dwg12CountsText(ours.Counts);
-    for (const auto& [kind, n] : skipped) report << "skipped by design: " << kind << " " << n << "\n";
+    if (lines3d > 0) report << "3DLINE records read as lines: " << lines3d << "\n";
 
     // The conversion.
     std::string name = file.Name;
@@ -169,19 +168,13 @@ TEST(Dwg12Corpus, EveryFileLoadsAndAgreesWithItsCompanion)
     fs::path dxf = file.Path;
     dxf.replace_extension(".dxf");
     if (!fs::exists(dxf)) continue;  // r11/ACEB10 has no companion
-    // Every kind per space as the companion has it; the records skipped by design are all that is missing.
+    // Every kind per space as the companion has it; the lines of the 3DLINE records are all that it lacks.
     const dwg12test::Dwg12Summary reference = Dwg12ReferenceSummary(dxf);
-    EXPECT_EQ(Dwg12CountsText(ours.Counts, skipped), Dwg12CountsText(reference.Counts, skipped));
-    // A skipped record is missing from the drawing, unless the program that wrote the companion left it out too
-    // (R2.6 writes no 3D line to DXF).
+    const Dwg12KindCounts lineKind = {{"LINE", 0}};
+    EXPECT_EQ(Dwg12CountsText(ours.Counts, lineKind), Dwg12CountsText(reference.Counts, lineKind));
     const Dwg12KindCounts ourTotals = Dwg12Totals(ours.Counts), referenceTotals = Dwg12Totals(reference.Counts);
-    Dwg12KindCounts byDesign;
-    for (const auto& [kind, n] : skipped) {
-      const int theirs = referenceTotals.count(kind) ? referenceTotals.at(kind) : 0;
-      const int mine = ourTotals.count(kind) ? ourTotals.at(kind) : 0;
-      EXPECT_TRUE(mine <= theirs && theirs <= mine + n) << kind << ": " << mine << " read, " << theirs << " in the DXF";
-      byDesign[kind] = theirs - mine;
-    }
+    EXPECT_EQ((ourTotals.count("LINE") ? ourTotals.at("LINE") : 0),
+              (referenceTotals.count("LINE") ? referenceTotals.at("LINE") : 0) + lines3d);
     EXPECT_EQ(ours.Blocks, reference.Blocks);
     for (const std::string& layer : reference.Layers) {
       if (layer == "DEFPOINTS") continue;
@@ -201,7 +194,7 @@ TEST(Dwg12Corpus, EveryFileLoadsAndAgreesWithItsCompanion)
     for (const auto& [kind, counts] : Dwg12PerKind(qtest::ReadFileBytes(json))) {
       if (pending.count(kind)) continue;
       r.first += counts.second;
-      r.second += counts.first - (byDesign.count(kind) ? byDesign.at(kind) : 0);
+      r.second += counts.first;
     }
   }
   report << "not written by the DXF writer yet (left out of the recall):";

@@ -118,6 +118,10 @@ TDrawing BuildDrawing()
   mtext->SetRectWidth(80);
   mtext->SetPoint(TFPoint{0, 110, 0});
   mtext->SetLayer(cyrillic);
+  // A style name with a blank, which the versions before R2000 write as "_".
+  TkvDXFStyle* spaced = doc->StyleByName(u"Mtext Style");
+  spaced->SetPrimaryFont(u"simplex.shx");
+  mtext->SetStyle(spaced);
   d.Model = {{"LINE", 2}, {"POINT", 1}, {"CIRCLE", 1}, {"ARC", 1}, {"ELLIPSE", 1}, {"SPLINE", 1},
              {"SOLID", 1}, {"3DFACE", 1}, {"TEXT", 2}, {"MTEXT", 1}};
 

@@ -1,11 +1,14 @@
 // The writers of the simple entities and extended data.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "DXFTestSupport.h"
 #include "document/DXFConvBasicEntities.h"
 #include "foundation/ExtData.h"
 #include "text/DXFConvAttribs.h"
 #include "text/DXFConvText.h"
+#include "text/DXFConvTextStyles.h"
 #include "text/MText.h"
 
 namespace {
@@ -136,6 +139,36 @@ TEST(DXFMText, PiecesOf250UnitsNeverSplittingASurrogatePair)
   const auto record = OnlyRecord(*picture, acR2013, "MTEXT");
   EXPECT_EQ(ValueOf(record, 3), std::string(249, 'x'));
   EXPECT_EQ(ValueOf(record, 1), "\xF0\x9F\x98\x80yz");
+}
+
+TEST(DXFText, EveryTextNamesItsStyleAsTheStyleTableDoes)
+{
+  // Before R2000 a table name loses its blanks to "_": each text record names its style by the name the STYLE table
+  // holds (a reader drops a style name the table lacks).
+  auto picture = NewPicture();
+  TkvDXFStyle* style = picture->GetConverter()->StyleByName(u"Calibri 2mm");
+  ASSERT_NE(style, nullptr);
+  auto* text = Add(*picture, new TkvDXFText());
+  text->SetText(u"t");
+  text->SetStyle(style);
+  auto* mtext = Add(*picture, new TkvDXFMText());
+  mtext->SetText(u"m");
+  mtext->SetStyle(style);
+  for (const TkvDWGVersion version : {acR12, acR13, acR14, acR2000}) {
+    SCOPED_TRACE(UnicodeToUtf8(DWGVersionString(version)));
+    const auto groups = Groups(Write(*picture, version));
+    std::vector<std::string> table;
+    for (const auto& record : Records(Section(groups, "TABLES"), "STYLE")) table.push_back(ValueOf(record, 2));
+    const auto entities = Section(groups, "ENTITIES");
+    size_t texts = 0;
+    for (const char* kind : {"TEXT", "MTEXT"})
+      for (const auto& record : Records(entities, kind)) {
+        ++texts;
+        EXPECT_NE(std::find(table.begin(), table.end(), ValueOf(record, 7)), table.end()) << kind << " names "
+                                                                                            << ValueOf(record, 7);
+      }
+    EXPECT_GE(texts, 2u);
+  }
 }
 
 TEST(DXFViewport, R14StopsAfterTheIdAndFrozenLayersByVersion)

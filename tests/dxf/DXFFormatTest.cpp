@@ -8,6 +8,9 @@
 
 #include "DXFTestSupport.h"
 #include "document/DXFConvBasicEntities.h"
+#include "document/DXFConvBlocks.h"
+#include "entities/DXFConvDimStyles.h"
+#include "entities/DXFConvDimensions.h"
 #include "text/DXFConvText.h"
 #include "text/MText.h"
 #include "foundation/kvFunctionText.h"
@@ -106,10 +109,56 @@ TEST(DXFVersionGates, R12HasNoHandlesSubclassesOwnersWeightsClassesOrHandseed)
   EXPECT_TRUE(Section(groups, "CLASSES").empty());
   EXPECT_TRUE(HeaderVar(groups, "$HANDSEED").empty());
   EXPECT_EQ(HeaderVar(groups, "$ACADVER")[0].Value, "AC1009");
-  // R12 still has $CELWEIGHT and the tables, but no BLOCK_RECORD and no DIMSTYLE.
+  // R12 still has $CELWEIGHT and the tables, but no BLOCK_RECORD.
   EXPECT_FALSE(HeaderVar(groups, "$CELWEIGHT").empty());
   EXPECT_TRUE(Records(Section(groups, "TABLES"), "BLOCK_RECORD").empty());
-  EXPECT_TRUE(Records(Section(groups, "TABLES"), "DIMSTYLE").empty());
+}
+
+// Dimension styles came with R11: from R11 the DIMSTYLE table holds the styles the dimensions name (before R13
+// without handles, subclass markers and what R13 added, the arrows by name); before R11 a dimension names no style.
+TEST(DXFVersionGates, DimensionStylesFromR11)
+{
+  auto picture = NewPicture();
+  TkvDXFConverter* document = picture->GetConverter();
+  TkvDXFDimensionStyle* style = document->DimensionStyleByName(u"ISO-25");
+  ASSERT_NE(style, nullptr);
+  style->DimPropsRef().Asz = 2.5;
+  style->DimPropsRef().Txt = 3.5;
+  TObjectPtr<TkvDXFBlock> block(new TkvDXFBlock());
+  block->SetName(u"*D1");
+  TkvDXFBlock* dimensionBlock = block.get();
+  document->GetSection(csBlocks)->AddEntity(block.release());
+  document->Loads(dimensionBlock);
+  TObjectPtr<TkvDXFBlock> arrow(new TkvDXFBlock());
+  arrow->SetName(u"Tick");
+  style->SetDIMBLK(arrow.get());
+  document->GetSection(csBlocks)->AddEntity(arrow.get());
+  document->Loads(arrow.release());
+  auto* dimension = new TkvDXFDimension();
+  dimension->SetBlock(dimensionBlock);
+  dimension->SetStyle(style);
+  Add(*picture, dimension);
+  const struct {
+    TkvDWGVersion Version;
+    bool Table, Handles;
+  } cases[] = {{acR09, false, false}, {acR10, false, false}, {acR11, true, false}, {acR12, true, false},
+               {acR13, true, true}, {acR2000, true, true}};
+  for (const auto& c : cases) {
+    const std::string version = UnicodeToUtf8(DWGVersionString(c.Version));
+    const auto groups = Groups(Write(*picture, c.Version));
+    const auto entries = Records(Section(groups, "TABLES"), "DIMSTYLE");
+    const auto it = std::find_if(entries.begin(), entries.end(), [](const auto& r) { return ValueOf(r, 2) == "ISO-25"; });
+    const auto written = Records(Section(groups, "ENTITIES"), "DIMENSION");
+    ASSERT_EQ(written.size(), 1u) << version;
+    EXPECT_EQ(ValueOf(written[0], 3), c.Table ? "ISO-25" : "<none>") << version;
+    ASSERT_EQ(it != entries.end(), c.Table) << version;
+    if (!c.Table) continue;
+    EXPECT_EQ(ValueOf(*it, 41), "2.5") << version;
+    EXPECT_EQ(ValueOf(*it, 140), "3.5") << version;
+    for (int code : {105, 100, 271, 342, 371}) EXPECT_EQ(HasCode(*it, code), c.Handles) << version << " " << code;
+    // Before R13 the arrow by the name of its block.
+    EXPECT_EQ(ValueOf(*it, 5), c.Handles ? "<none>" : "TICK") << version;
+  }
 }
 
 // The sections and $ACADVER of each version: R12 and older have no CLASSES and no OBJECTS section (a reader of R12

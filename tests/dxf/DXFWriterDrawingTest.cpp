@@ -15,6 +15,7 @@
 
 #include "DXFWriterTestSupport.h"
 #include "entities/AcisTestSupport.h"
+#include "entities/DXFConvDimStyles.h"
 #include "entities/DXFConvDimensions.h"
 #include "entities/DXFConvFlat.h"
 #include "entities/DXFConvImages.h"
@@ -111,10 +112,12 @@ void BuildComplexDrawing(TComplexDrawing& d)
     Add(p, table);
   }
 
-  // Dimensions: rotated, aligned, radial, each with a block of its own.
+  // Dimensions: rotated, aligned, radial, each with a block of its own, of a named style.
   const int kinds[] = {dmtRotHorVert, dmtAligned, dmtRadius};
+  TkvDXFDimensionStyle* dimensionStyle = doc->DimensionStyleByName(u"ISO-25");
   for (int i = 0; i < 3; ++i) {
     auto* dimension = new TkvDXFDimension();
+    dimension->SetStyle(dimensionStyle);
     dimension->SetBlock(AddLineBlock(p, u"*D" + IntToStr(i + 1)));
     dimension->SetFlags(kinds[i] | 32);
     dimension->SetDefPoint(TFPoint{10.0 * i, 60, 0});

@@ -10,11 +10,13 @@
   drawing_compare.py audit --list LIST.txt
       Every file (those named one per line in LIST.txt) as a strict reader takes it: ezdxf.readfile, then audit; exit 1
       when the strict read fails (recover then says why), the audit reports an error or repairs an owner reference
-      (see owner_fixes) for any of them. A line of LIST.txt may add, after tabs, the file's reference and the version
+      or a name the file uses without defining it (see counted_fixes) for any of them. A line of LIST.txt may add, after tabs, the file's reference and the version
       it was written for: from the same read, the per-kind counts per space (as the manifest check takes them) are
       then compared with the reference's (kind_differences: a kind the conversion drops or changes by design,
-      BY_DESIGN for the version, is not compared). One line "differs", FILE, SPACE, KIND, the reference's count,
-      ours, per difference, and a last line "kinds total", the (space, kind) cells compared and the differences.
+      BY_DESIGN for the version, is not compared; a kind read as another is counted as that one; an insert of an
+      anonymous block the converted space draws in place is kept). One line "differs", FILE, SPACE, KIND, the
+      reference's count, ours, per difference, and a last line "kinds total", the (space, kind) cells compared and
+      the differences.
   drawing_compare.py summary FILE.dxf
       JSON: version, layers, named blocks, per-kind counts per space and per named block.
   drawing_compare.py counts FILE.dxf
@@ -88,7 +90,11 @@ from ezdxf.audit import AuditError
 #               the rounding unit of an outline of the same space in the converted drawing (arcs and circles flattened
 #               within a quarter of the unit); a reference whose graphics cannot be decoded is not kept; one whose
 #               stored graphics are empty draws nothing anywhere and is not counted;
-#   "insert"    read as an insert of its anonymous block: counted, and kept as an INSERT of that block would be.
+#   "insert"    read as an insert of its anonymous block: counted, and kept as an INSERT of that block would be;
+#   "in place"  (INSERT) an insert of an anonymous block, whose content is generated (a dimension's or a proxy's
+#               drawing, an exploded entity), is also kept when the converted space draws all of that content in place;
+#   "as LINE"   read as a LINE: the per-kind counts take the reference's records of the kind as lines (python3-ezdxf
+#               removes them on reading, so they are counted from its repairs, reference_counts).
 BY_DESIGN = {
     "RAY": ("dropped", "no reader: the DWG reader drops rays"),
     "XLINE": ("dropped", "no reader: the DWG reader drops construction lines"),
@@ -112,6 +118,10 @@ BY_DESIGN = {
     "NURBSURFACE": ("graphics", "no model class: read as a proxy entity, as its graphics"),
     "MESH": ("graphics", "read as the faces of the mesh"),
     "ACAD_TABLE": ("insert", "read as an insert of its block"),
+    "INSERT": ("in place", "an R13 or R14 DXF holds an entity that version has no record for as an insert of the "
+                           "anonymous block of its drawing, where the DWG holds the entity itself (the ARC_DIMENSION "
+                           "of dwg-dxf/example_r13 and example_r14, read as its graphics)"),
+    "3DLINE": ("as LINE", "the DWG reader of R12 and older files reads a 3DLINE as a LINE of its two corners"),
     # The DXF writer's version gates: a version that lacks a record writes what stands for it ("before AC10xx": the
     # first version that has the record; the kind is not compared in older files, and the kinds it becomes may grow).
     "LWPOLYLINE": ("before AC1014", "a POLYLINE before R14"),
@@ -787,7 +797,7 @@ def compare(ref_doc, our_doc, ref_path, our_path):
             if our_sigs[s] > 0:
                 our_sigs[s] -= 1
                 kept_geometry[t] += 1
-            elif t == "INSERT" and e.dxf.name.startswith("*"):
+            elif how == "in place" and e.dxf.name.startswith("*"):
                 # An anonymous block holds generated content (a dimension's or a proxy's drawing, an exploded
                 # entity), which a reader may also bring in as loose entities: the insert is kept when the converted
                 # space draws all of its content in place.
@@ -897,26 +907,28 @@ def table_lines(doc, path):
     return out
 
 
-# The audit fixes that repair an owner reference: a file we write needs none of them.
-OWNER_FIXES = {getattr(AuditError, name) for name in ("INVALID_OWNER_HANDLE", "ORPHANED_LAYOUT_ENTITY",
-                                                     "ORPHANED_PAPER_SPACE_BLOCK_RECORD_ENTITY")
-               if hasattr(AuditError, name)}
+# The audit fixes that repair an owner reference, or a reference by name to a table entry the file does not define
+# (a text style an MTEXT names, a dimension style a DIMENSION names): a file we write needs none of them.
+COUNTED_FIXES = {getattr(AuditError, name) for name in ("INVALID_OWNER_HANDLE", "ORPHANED_LAYOUT_ENTITY",
+                                                       "ORPHANED_PAPER_SPACE_BLOCK_RECORD_ENTITY",
+                                                       "UNDEFINED_TEXT_STYLE", "INVALID_DIMSTYLE")
+                 if hasattr(AuditError, name)}
 
 
-def owner_fixes(path, auditor):
-    """The owner repairs of an audit that count against a file. One is python3-ezdxf's own: in a file without a
+def counted_fixes(path, auditor):
+    """The repairs of an audit that count against a file. One is python3-ezdxf's own: in a file without a
     BLOCK_RECORD table (R12 and older) it builds the block records and the SEQEND records of the polylines in blocks
     itself, and its audit then deletes those SEQENDs as ownerless (it does so on the authoring program's own R12
     files too); that one is not counted."""
     with open(path, "rb") as f:
         has_block_records = b"BLOCK_RECORD" in f.read()
-    return [fix for fix in auditor.fixes if fix.code in OWNER_FIXES and
+    return [fix for fix in auditor.fixes if fix.code in COUNTED_FIXES and
             (has_block_records or not fix.message.startswith("Deleted SEQEND("))]
 
 
 def audit(path):
     """A file we wrote, as a strict reader takes it: ezdxf.readfile (no repair) must read it, and its audit must
-    report no error and repair no owner reference. Recover only explains a file the strict reader refuses."""
+    report no error and make none of the counted repairs. Recover only explains a file the strict reader refuses."""
     return strict_audit(path)[0]
 
 
@@ -934,7 +946,7 @@ def strict_audit(path):
             print(f"{path}: recover failed too: {exc2}")
         return 1, None
     auditor = doc.audit()
-    bad = auditor.errors + owner_fixes(path, auditor)
+    bad = auditor.errors + counted_fixes(path, auditor)
     for err in bad[:20]:
         print(f"{path}: audit: {err.message}")
     return (1 if bad else 0), doc
@@ -1002,11 +1014,13 @@ def check_manifests(folder):
     return 1 if failed else 0
 
 
-def kind_differences(ref_counts, our_counts, version):
+def kind_differences(ref_counts, our_counts, version, drawn_in_place=None):
     """The per-kind count differences of a converted file written for VERSION against its reference, per space
     (manifest_counts): a kind the conversion drops or changes by design (BY_DESIGN, for this version) is not compared;
     in a space whose reference holds such a kind the other kinds may grow (what it became), and must otherwise be
-    equal. Answers (compared cells, [(space, kind, reference count, our count)])."""
+    equal. A kind read "as" another counts as that one. Of a kind kept "in place" fewer may be kept by as many as
+    drawn_in_place(space, kind) answers (the references of the kind the converted space draws in place).
+    Answers (compared cells, [(space, kind, reference count, our count)])."""
     def changed(kind):
         how = BY_DESIGN.get(kind, ("",))[0]
         if how in ("dropped", "graphics", "insert"):
@@ -1016,7 +1030,12 @@ def kind_differences(ref_counts, our_counts, version):
     compared = 0
     out = []
     for space in sorted(set(ref_counts) | set(our_counts)):
-        ref = ref_counts.get(space, {})
+        ref = Counter(ref_counts.get(space, {}))
+        for kind, n in list(ref.items()):
+            how = BY_DESIGN.get(kind, ("",))[0]
+            if how.startswith("as "):
+                ref[how[len("as "):]] += n
+                del ref[kind]
         ours = our_counts.get(space, {})
         grows = any(changed(k) for k in ref)
         for kind in sorted(set(ref) | set(ours)):
@@ -1024,9 +1043,109 @@ def kind_differences(ref_counts, our_counts, version):
                 continue
             r, o = ref.get(kind, 0), ours.get(kind, 0)
             compared += 1
+            if o < r and drawn_in_place and BY_DESIGN.get(kind, ("",))[0] == "in place":
+                o = min(r, o + drawn_in_place(space, kind))
             if o < r or (o > r and not grows):
-                out.append((space, kind, r, o))
+                out.append((space, kind, r, ours.get(kind, 0)))
     return compared, out
+
+
+# python3-ezdxf's repair of a record it does not read (a 3DLINE of an R12 file): "... 3DLINE(#23) from BLOCK 'NAME'.".
+REMOVED_RECORD = re.compile(r"Removed invalid DXF entity (\w+)\(#\w*\) from BLOCK '(.*)'\.$")
+
+
+def reference_counts(doc, auditor):
+    """A reference's per-kind counts (manifest_counts, the linked MTEXT columns counted) with the records of a kind
+    read "as" another (BY_DESIGN) that python3-ezdxf removed on reading counted where they stood."""
+    counts = manifest_counts(doc, count_linked_columns=True)
+    for fix in auditor.fixes:
+        match = REMOVED_RECORD.match(fix.message)
+        if not match or not BY_DESIGN.get(match.group(1), ("",))[0].startswith("as "):
+            continue
+        block = match.group(2).upper()
+        if block == "*MODEL_SPACE":
+            space = "*MODEL_SPACE"
+        elif block.startswith("*PAPER_SPACE"):
+            space = "*PAPER"
+        elif block.startswith("*"):
+            continue  # an anonymous block's content is not counted
+        else:
+            space = "BLOCK:" + block
+        kinds = counts.setdefault(space, {})
+        kinds[match.group(1)] = kinds.get(match.group(1), 0) + 1
+    return counts
+
+
+def manifest_space(doc, space):
+    """The containers of a space of manifest_counts: model space, the paper layouts together ("*PAPER"), a block."""
+    out = []
+    for name, container in spaces(doc):
+        if name == space or (space == "*PAPER" and name.startswith("LAYOUT:")):
+            out.append(container)
+    return out
+
+
+def rough_box(e):
+    """A box (low, high corners) that holds what an entity draws, cheaply: a polyline's by its vertices, grown by what
+    its arcs can reach (an arc of bulge b over a chord c stays within max(|b|, 1) * c of it); others by ezdxf's fast
+    box. None when there is nothing to bound."""
+    from ezdxf import bbox
+    t = e.dxftype()
+    try:
+        if t in ("LWPOLYLINE", "POLYLINE"):
+            if t == "LWPOLYLINE":
+                ocs = e.ocs()
+                pts = [(tuple(ocs.to_wcs((x, y, e.dxf.elevation))), b) for x, y, b in e.get_points("xyb")]
+            else:
+                pts = [(tuple(v.dxf.location), v.dxf.get("bulge", 0.0)) for v in e.vertices]
+                if e.get_mode() == "AcDb2dPolyline":
+                    ocs = e.ocs()
+                    pts = [(tuple(ocs.to_wcs(p)), b) for p, b in pts]
+            if not pts:
+                return None
+            grow = 0.0
+            for (a, b), (c, _) in zip(pts, pts[1:] + pts[:1]):
+                if b:
+                    grow = max(grow, max(abs(b), 1.0) * math.dist(a, c))
+            return (tuple(min(p[i] for p, _ in pts) - grow for i in range(3)),
+                    tuple(max(p[i] for p, _ in pts) + grow for i in range(3)))
+        box = bbox.extents([e], fast=True)
+        return (tuple(box.extmin), tuple(box.extmax)) if box.has_data else None
+    except Exception:
+        return None
+
+
+def drawn_in_place_counter(ref_doc, our_doc):
+    """drawn_in_place of kind_differences for a reference and a converted drawing: the anonymous-block inserts of a
+    space of the reference that the same space of the converted drawing draws in place (compare's rule, over the
+    entities of the converted space whose box meets the insert's)."""
+    unit = extent_scale(ref_doc) * 1e-3
+
+    def count(space, kind):
+        ours = []
+        for c in manifest_space(our_doc, space):
+            for e in c:
+                box = rough_box(e) if e.dxftype() not in NOT_GRAPHICAL else None
+                if box:
+                    ours.append((e, box))
+        kept = 0
+        for c in manifest_space(ref_doc, space):
+            for e in c:
+                if e.dxftype() != kind or not e.dxf.name.startswith("*"):
+                    continue
+                try:
+                    boxes = [b for b in map(rough_box, e.virtual_entities()) if b]
+                except Exception:
+                    continue
+                if not boxes:
+                    continue
+                lo = [min(b[0][i] for b in boxes) - unit for i in range(3)]
+                hi = [max(b[1][i] for b in boxes) + unit for i in range(3)]
+                near = [o for o, b in ours if all(b[0][i] <= hi[i] and b[1][i] >= lo[i] for i in range(3))]
+                kept += insert_covered(e, unit, Coverage(near, unit))
+        return kept
+
+    return count
 
 
 def counts_lines(doc):
@@ -1055,7 +1174,8 @@ def main(argv):
         with open(argv[2]) as f:
             lines = [line.rstrip("\n").split("\t") for line in f if line.strip()]
         code = 0
-        references = {}
+        references = {}  # reference -> its counts; the last reference's drawing is kept too, for drawn_in_place
+        last_reference = (None, None)
         compared_total = differences = 0
         for fields in lines:
             result, doc = strict_audit(fields[0])
@@ -1065,14 +1185,23 @@ def main(argv):
             ref_path, version = fields[1], fields[2]
             try:
                 if ref_path not in references:
-                    ref_doc, _ = load(ref_path)
-                    references[ref_path] = manifest_counts(ref_doc, count_linked_columns=True)
+                    ref_doc, auditor = load(ref_path)
+                    references[ref_path] = reference_counts(ref_doc, auditor)
+                    last_reference = (ref_path, ref_doc)
             except Exception:  # a reference ezdxf cannot read: nothing to compare with
                 references[ref_path] = None
             if references[ref_path] is None:
                 continue
+
+            def drawn_in_place(space, kind):
+                nonlocal last_reference
+                if last_reference[0] != ref_path:
+                    last_reference = (ref_path, load(ref_path)[0])
+                return drawn_in_place_counter(last_reference[1], doc)(space, kind)
+
             compared, diffs = kind_differences(references[ref_path],
-                                               manifest_counts(doc, count_linked_columns=True), version)
+                                               manifest_counts(doc, count_linked_columns=True), version,
+                                               drawn_in_place)
             compared_total += compared
             differences += len(diffs)
             for space, kind, r, o in diffs:
