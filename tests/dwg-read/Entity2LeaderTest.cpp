@@ -53,7 +53,9 @@ TEST(Entity2Leader, FieldsAndTheHookLine)
       ASSERT_EQ(leader->Controls().Count(), 2);
       EXPECT_EQ(leader->Controls()[1], (TFPoint{10, 5, 0}));
       // R13 and R14 take the arrow size from their DIMASZ field.
-      if (version <= acR14) EXPECT_EQ(leader->GetArrowSize(), 0.75);
+      if (version <= acR14) {
+        EXPECT_EQ(leader->GetArrowSize(), 0.75);
+      }
     }
   }
 }
@@ -154,7 +156,9 @@ TEST(Entity2Tolerance, FieldsAndTheDStylePairs)
     EXPECT_FALSE(read.Failed());
     EXPECT_EQ(tolerance->GetPoint(), (TFPoint{1, 2, 0}));
     EXPECT_EQ(tolerance->GetText(), u"{\\Fgdt;j}%%v0.1^I");  // no escapes decoded; the tab as "^I"
-    if (version <= acR14) EXPECT_EQ(tolerance->GetHeight(), 0.25);
+    if (version <= acR14) {
+      EXPECT_EQ(tolerance->GetHeight(), 0.25);
+    }
   }
   // 176 = 1: red dimension lines; 40 the scale, 140 the height, 147 the gap; the walk ends at the closing brace.
   EntityRead read(acR14, {{0x40, Tolerance2Record(acR14)}});

@@ -74,11 +74,14 @@ TEST(Entity2Proxy, GraphicsBecomeSubEntitiesWithTheirAttributes)
       // Layer 99 lies beyond the table: the proxy's layer; layer 0 is the table's first.
       EXPECT_EQ(proxy->GetEntity(1)->GetLayer(), proxy->GetLayer());
       const TkvDXFGroup* layers = doc->GetSection(csLayers);
-      if (layers && layers->GetCount() > 0) EXPECT_EQ(proxy->GetEntity(2)->GetLayer(), layers->GetEntity(0));
+      if (layers && layers->GetCount() > 0) {
+        EXPECT_EQ(proxy->GetEntity(2)->GetLayer(), layers->GetEntity(0));
+      }
       // Line type 0 is table position 2 modulo the count.
       const TkvDXFGroup* lineTypes = doc->GetSection(csLTypes);
-      if (lineTypes && lineTypes->GetCount() > 0)
+      if (lineTypes && lineTypes->GetCount() > 0) {
         EXPECT_EQ(proxy->GetEntity(2)->GetLineType(), lineTypes->GetEntity(2 % lineTypes->GetCount()));
+      }
     }
   }
 }

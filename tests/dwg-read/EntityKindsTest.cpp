@@ -292,7 +292,9 @@ TEST(EntityInserts, DimensionKinds)
       EXPECT_EQ(dimension->GetFlags(), c.Expected);
       EXPECT_EQ(dimension->GetMiddlePoint(), (TFPoint{5, 6, 0}));
       EXPECT_EQ(dimension->GetTextOverride(), u"<>");
-      if (c.Type == 21) EXPECT_EQ(dimension->GetDefPoint(), (TFPoint{3, 0, 0}));
+      if (c.Type == 21) {
+        EXPECT_EQ(dimension->GetDefPoint(), (TFPoint{3, 0, 0}));
+      }
     }
   }
 }
