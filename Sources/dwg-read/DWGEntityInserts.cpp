@@ -102,8 +102,10 @@ void TdwgDimension::ReadEntityData(TdwgBitStream& ACursor)
   if (!FStringReader) RaiseDwgUnexpectedEnd();
   if (version >= acR2010) (void)ACursor.ReadRC();  // class version
   dimension.SetExtrusion(ACursor.Read3BD());
-  dimension.SetMiddlePoint(Read2RDFlat(ACursor));
-  (void)ACursor.ReadBD();  // elevation
+  // The text middle point lies at the dimension's elevation (the Z of its points in the plane: 11 and 16).
+  const TFPoint middle = Read2RDFlat(ACursor);
+  FElevation = ACursor.ReadBD();
+  dimension.SetMiddlePoint(TFPoint{middle.X, middle.Y, FElevation});
   const uint8_t flags = ACursor.ReadRC();
   if (!(flags & 1)) dimension.SetFlags(DwgDimUserText);
   if (flags & 2) dimension.SetFlags(dimension.GetFlags() | DwgDimFlag32);
@@ -174,7 +176,7 @@ void TdwgDimAngular3P::ReadDimensionData(TdwgBitStream& ACursor)
 void TdwgDimAngular2L::ReadDimensionData(TdwgBitStream& ACursor)
 {
   auto& dimension = DwgModelAs<TkvDXFDimension>(FEntity);
-  dimension.SetArcDefPoint(Read2RDFlat(ACursor));
+  dimension.SetArcDefPoint(ACursor.Read2RDPoint(FElevation));
   dimension.SetLinDefPoint1(ACursor.Read3BD());
   dimension.SetLinDefPoint2(ACursor.Read3BD());
   dimension.SetRadDefPoint(ACursor.Read3BD());

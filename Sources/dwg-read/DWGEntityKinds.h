@@ -232,6 +232,8 @@ public:
 
 protected:
   void AddFlags(int32_t AValue);
+
+  double FElevation = 0;  // the Z of the points the record stores in the plane (11, 16)
 };
 
 class TdwgDimOrdinate : public TdwgDimension {

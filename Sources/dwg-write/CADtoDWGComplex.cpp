@@ -311,7 +311,7 @@ void TkvCADtoDWG::WriteDWGDimension(TkvDXFEntity* AEntity, const TkvDirectExport
   const int32_t flags = dimension->GetFlags();
   ABits.Write3BD(dimension->GetExtrusion());
   ABits.Write2RD(dimension->GetMiddlePoint());
-  ABits.WriteBD(0);  // elevation
+  ABits.WriteBD(dimension->GetMiddlePoint().Z);  // elevation: the Z of 11 and 16
   // Bit 0: the text stands at its default place.
   ABits.WriteRC(static_cast<uint8_t>(10 | ((flags & ComplexDimUserText) ? 0 : 1)));
   ABits.WriteTV(dimension->GetTextOverride(), FCodePage, false);

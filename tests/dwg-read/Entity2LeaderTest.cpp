@@ -128,9 +128,13 @@ TEST(Entity2Leader, DStyleOverrides)
       ASSERT_EQ(leader->Controls().Count(), 3);
       EXPECT_EQ(leader->Controls()[2], (TFPoint{4, 5, 0}));
     }
-    if (c.WantScale > 0) EXPECT_EQ(leader->GetArrowScale(), c.WantScale);
+    if (c.WantScale > 0) {
+      EXPECT_EQ(leader->GetArrowScale(), c.WantScale);
+    }
     else EXPECT_NE(leader->GetArrowScale(), 0.0);
-    if (hasDot) EXPECT_EQ(leader->GetDIMLDRBLK(), document.BlockByName(u"_DOT"));
+    if (hasDot) {
+      EXPECT_EQ(leader->GetDIMLDRBLK(), document.BlockByName(u"_DOT"));
+    }
     else EXPECT_TRUE(read.Read.Reader.FArrows.count(u"_DOT"));
   }
 }

@@ -845,10 +845,11 @@ TEST(DWGComplexDimension, EveryKindGoesOutAsItsOwnRecordAndComesBackWithItsPoint
       {"radius", dmtRadius, 25, {10, 15}},
       {"diameter", dmtDiameter, 26, {15, 10}},
   };
-  // Distinct values per dimension and per point, none of them on a whole number; 11, 12 and 16 lie in the plane.
+  // Distinct values per dimension and per point, none of them on a whole number; 12 lies in the plane, 11 and 16 at
+  // the dimension's elevation (the record stores it once).
   const auto pointOf = [](int ACase, int AGroup) {
-    const bool flat = AGroup == 11 || AGroup == 12 || AGroup == 16;
-    return TFPoint{ACase * 100 + AGroup + 0.125, ACase * 10 - AGroup - 0.375, flat ? 0 : AGroup * 0.5 + 0.0625};
+    const double z = AGroup == 12 ? 0 : (AGroup == 11 || AGroup == 16) ? ACase * 0.25 + 0.5 : AGroup * 0.5 + 0.0625;
+    return TFPoint{ACase * 100 + AGroup + 0.125, ACase * 10 - AGroup - 0.375, z};
   };
   auto picture = qtest::NewDWGPicture();
   TkvDXFConverter* document = picture->GetConverter();
@@ -891,8 +892,8 @@ TEST(DWGComplexDimension, EveryKindGoesOutAsItsOwnRecordAndComesBackWithItsPoint
     TdwgBitStream bits = ComplexEntityData(records, record);
     (void)bits.Read3BD();  // extrusion
     const TF2DPoint middle = bits.Read2RD();
-    EXPECT_EQ((TFPoint{middle.X, middle.Y, 0}), pointOf(n, 11));
-    (void)bits.ReadBD();  // elevation
+    const double elevation = bits.ReadBD();
+    EXPECT_EQ((TFPoint{middle.X, middle.Y, elevation}), pointOf(n, 11));
     EXPECT_EQ(bits.ReadRC(), 11);
     (void)qtest::DWGViewText(bits);
     (void)bits.ReadBD();   // text rotation
@@ -909,7 +910,7 @@ TEST(DWGComplexDimension, EveryKindGoesOutAsItsOwnRecordAndComesBackWithItsPoint
       SCOPED_TRACE(group);
       if (group == 16) {
         const TF2DPoint arc = bits.Read2RD();
-        EXPECT_EQ((TFPoint{arc.X, arc.Y, 0}), pointOf(n, 16));
+        EXPECT_EQ((TFPoint{arc.X, arc.Y, elevation}), pointOf(n, 16));
       } else {
         EXPECT_EQ(bits.Read3BD(), pointOf(n, group));
       }

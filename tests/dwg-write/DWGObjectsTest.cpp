@@ -492,7 +492,9 @@ TEST(DWGObjects, TheHeaderVariablesOfAnEmptyDrawingFollowTheR2000Table)
   bits.SetLimit(bits.Position() + uint64_t(size) * 8);
   for (size_t i = 0; i < items.size(); ++i) {
     const std::string value = ReadHeaderItem(bits, items[i].Code);
-    if (items[i].Expected != "?") EXPECT_EQ(value, items[i].Expected) << "item " << i + 1 << " " << items[i].Name;
+    if (items[i].Expected != "?") {
+      EXPECT_EQ(value, items[i].Expected) << "item " << i + 1 << " " << items[i].Name;
+    }
   }
   // Exactly these items: only the padding to the byte boundary is left.
   EXPECT_LT(bits.BitsLeft(), 8u);
@@ -551,8 +553,12 @@ TEST(DWGObjects, TablesAndBlocksFollowTheNameAndOrderRules)
     bits.ReadBit();
     const int32_t flags = bits.ReadBS();
     const int32_t color = bits.ReadBS();
-    if (name == "Defpoints") EXPECT_EQ(flags & 0x10, 0);
-    if (name == "WALLS") EXPECT_EQ(flags & 0x12, 0x10);
+    if (name == "Defpoints") {
+      EXPECT_EQ(flags & 0x10, 0);
+    }
+    if (name == "WALLS") {
+      EXPECT_EQ(flags & 0x12, 0x10);
+    }
     if (name == "OFF") {
       EXPECT_EQ(flags & 0x02, 0x02);
       EXPECT_EQ(color, 3);
@@ -633,7 +639,9 @@ TEST(DWGObjects, TheDrawingPropertiesRecordHoldsTenCustomItemsAtMost)
     EXPECT_EQ(items[8], (std::pair<int, std::string>{300, "K0=V0"}));
     const int kept = std::min(custom, 10);
     EXPECT_EQ(items[8 + kept - 1].second, "K" + std::to_string(kept - 1) + "=V" + std::to_string(kept - 1));
-    if (kept < 10) EXPECT_EQ(items[8 + kept].second, "=");
+    if (kept < 10) {
+      EXPECT_EQ(items[8 + kept].second, "=");
+    }
     EXPECT_EQ(items[22], (std::pair<int, std::string>{90, std::to_string(kept)}));
   }
 }
@@ -799,7 +807,9 @@ TEST(DWGObjects, ALineTypeKeepsItsLongestTextInTheTextArea)
     bits.ReadBD();
     bits.ReadBD();
     const int flags = bits.ReadBS();
-    if (flags & 2) EXPECT_EQ(shape, 0);  // every text at the area's start
+    if (flags & 2) {
+      EXPECT_EQ(shape, 0);  // every text at the area's start
+    }
   }
   std::string area(256, '\0');
   bits.ReadRawBytes(area.data(), area.size());

@@ -285,7 +285,9 @@ TEST(EntityRecords, FacesCarryTheirInvisibleEdgeFlags)
       ExpectEntityPoint(next, expected);
       corner = next;
     }
-    if (edges) EXPECT_EQ(bits.ReadBS(), 5);
+    if (edges) {
+      EXPECT_EQ(bits.ReadBS(), 5);
+    }
     EXPECT_EQ(bits.BitsLeft(), 0u);
   }
 }

@@ -101,7 +101,9 @@ TEST(DWGObjectsCorpus, SampleDrawingsWithoutEntitiesAreWrittenAndReadBackWithThe
       for (const fs::path& file : qtest::FilesWithExtension(samples / folder, extension))
         if (!std::getenv("QV_ONLY") || file.string().find(std::getenv("QV_ONLY")) != std::string::npos)
           files.push_back(file);
-  if (!std::getenv("QV_ONLY")) ASSERT_GT(files.size(), 100u);
+  if (!std::getenv("QV_ONLY")) {
+    ASSERT_GT(files.size(), 100u);
+  }
   int written = 0;
   std::vector<fs::path> writtenFiles;
   std::map<std::string, long> writtenLayers;
@@ -179,7 +181,9 @@ TEST(DWGObjectsCorpus, SampleDrawingsWithoutEntitiesAreWrittenAndReadBackWithThe
       std::set<std::u16string> expected = Names(Entries(document, section));
       const std::set<std::u16string> found = Names(Entries(back, section));
       for (const std::u16string& name : expected)
-        if (!name.empty()) EXPECT_TRUE(found.count(name)) << "table " << int(section) << " entry " << U8(name);
+        if (!name.empty()) {
+          EXPECT_TRUE(found.count(name)) << "table " << int(section) << " entry " << U8(name);
+        }
     }
     // Named blocks (anonymous ones are renamed by every reader; the space blocks of R12 files, "$MODEL_SPACE" and
     // "$PAPER_SPACE", are written under the R2000 names of the space blocks).
@@ -193,9 +197,13 @@ TEST(DWGObjectsCorpus, SampleDrawingsWithoutEntitiesAreWrittenAndReadBackWithThe
     for (int i = 0; i < document.LayoutsCount(); ++i) layouts.insert(UpperCase(document.GetLayout(i)->GetName()));
     for (int i = 0; i < back.LayoutsCount(); ++i) backLayouts.insert(UpperCase(back.GetLayout(i)->GetName()));
     for (const std::u16string& name : layouts)
-      if (name != u"MODEL") EXPECT_TRUE(backLayouts.count(name)) << "layout " << U8(name);
+      if (name != u"MODEL") {
+        EXPECT_TRUE(backLayouts.count(name)) << "layout " << U8(name);
+      }
   }
-  if (!std::getenv("QV_ONLY")) EXPECT_GT(written, 100);
+  if (!std::getenv("QV_ONLY")) {
+    EXPECT_GT(written, 100);
+  }
 
   // The independent readers, each a separate process, on every file written.
   for (const fs::path& file : writtenFiles) {
@@ -211,7 +219,9 @@ TEST(DWGObjectsCorpus, SampleDrawingsWithoutEntitiesAreWrittenAndReadBackWithThe
     EXPECT_TRUE(code >= 0 && (code & ~64L) == 0);
     const size_t at = line.find("\"file\":\"") + 8;
     const std::string file = line.substr(at, line.find('"', at) - at);
-    if (writtenLayers.count(file)) EXPECT_EQ(JsonArrayCount(line, "layers"), writtenLayers[file]);
+    if (writtenLayers.count(file)) {
+      EXPECT_EQ(JsonArrayCount(line, "layers"), writtenLayers[file]);
+    }
   }
 }
 

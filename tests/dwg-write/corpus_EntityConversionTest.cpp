@@ -567,7 +567,9 @@ TEST(EntityCorpus, SampleDrawingsConvertToDWGAndReadBackWithTheirEntities)
     for (const char* extension : {".dxf", ".dxfb"})
       for (const fs::path& file : qtest::FilesWithExtension(samples / folder, extension))
         if (!only || file.string().find(only) != std::string::npos) files.push_back(file);
-  if (!only) ASSERT_GT(files.size(), 100u);
+  if (!only) {
+    ASSERT_GT(files.size(), 100u);
+  }
   const fs::path out = qtest::ArtifactsDir() / "dwg-write";
   fs::create_directories(out);
   std::vector<fs::path> written;
@@ -648,7 +650,9 @@ TEST(EntityCorpus, SampleDrawingsConvertToDWGAndReadBackWithTheirEntities)
         ADD_FAILURE() << UnicodeToUtf8(layout) << ": " << difference;
     }
   }
-  if (!only) EXPECT_GT(written.size(), 100u);
+  if (!only) {
+    EXPECT_GT(written.size(), 100u);
+  }
 
   int gdalCompared = 0;
   // The independent readers, each a separate process, on every file written: no error beyond their baseline on
@@ -663,7 +667,9 @@ TEST(EntityCorpus, SampleDrawingsConvertToDWGAndReadBackWithTheirEntities)
       ++gdalCompared;
     }
   }
-  if (!only) EXPECT_GT(gdalCompared, 20);
+  if (!only) {
+    EXPECT_GT(gdalCompared, 20);
+  }
   const std::vector<std::string> lines = qtest::LibreDwgWebCheck(written);
   ASSERT_EQ(lines.size(), written.size());
   for (const std::string& line : lines) {

@@ -120,7 +120,9 @@ TEST(SvgDxf, SvgEntitiesComeBackFromTheirExtendedData)
     std::ofstream(again, std::ios::binary) << SvgDxfWrite(*back);
     written.push_back(again.string());
     const auto before = SvgDxfEntities(*svg), after = SvgDxfEntities(*back);
-    if (c.BlocksKept) EXPECT_EQ(SvgDxfOwnBlocks(*back), SvgDxfOwnBlocks(*svg));
+    if (c.BlocksKept) {
+      EXPECT_EQ(SvgDxfOwnBlocks(*back), SvgDxfOwnBlocks(*svg));
+    }
     ASSERT_EQ(after.size(), before.size());
     ASSERT_GT(before.size(), 1u);  // the outer svg and what it holds
     for (size_t i = 0; i < before.size(); ++i) {
@@ -138,8 +140,9 @@ TEST(SvgDxf, SvgEntitiesComeBackFromTheirExtendedData)
         EXPECT_EQ(dynamic_cast<const TkvSVGText&>(b).Text(), text->Text()) << i;
         EXPECT_EQ(dynamic_cast<const TkvSVGText&>(b).FontHeight(), text->FontHeight()) << i;
       }
-      if (const auto* text = dynamic_cast<const TkvSVGTextPath*>(&a))
+      if (const auto* text = dynamic_cast<const TkvSVGTextPath*>(&a)) {
         EXPECT_EQ(dynamic_cast<const TkvSVGTextPath&>(b).Text(), text->Text()) << i;
+      }
       const TFRect boxA = a.GetBox(), boxB = b.GetBox();
       EXPECT_NEAR(boxB.Left, boxA.Left, 1e-6) << i;
       EXPECT_NEAR(boxB.Top, boxA.Top, 1e-6) << i;

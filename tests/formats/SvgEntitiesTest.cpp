@@ -97,7 +97,9 @@ TEST(SvgEntities, StrokeAndFillCombinations)
     EXPECT_EQ(fill, c.Fill) << c.Paint;
     EXPECT_EQ(outline, c.Outline) << c.Paint;
     // The fill lies beneath the outline.
-    if (c.Fill && c.Outline) EXPECT_NE(dynamic_cast<TkvCADPolyPolygon*>(parts[0]), nullptr);
+    if (c.Fill && c.Outline) {
+      EXPECT_NE(dynamic_cast<TkvCADPolyPolygon*>(parts[0]), nullptr);
+    }
   }
 }
 

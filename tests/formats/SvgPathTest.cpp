@@ -114,7 +114,9 @@ TEST(SvgPath, SubpathEdgeCases)
     const auto polys = SvgPathPolylines(image, c.D);
     ASSERT_EQ(polys.size(), c.Closed.size()) << c.D;
     for (size_t i = 0; i < polys.size(); ++i) EXPECT_EQ(polys[i]->GetClosed(), c.Closed[i]) << c.D;
-    if (!polys.empty()) EXPECT_NEAR(polys.back()->GetBox().Left, c.LastLeft, 1e-9) << c.D;
+    if (!polys.empty()) {
+      EXPECT_NEAR(polys.back()->GetBox().Left, c.LastLeft, 1e-9) << c.D;
+    }
   }
 }
 

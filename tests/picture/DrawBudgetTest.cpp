@@ -115,7 +115,9 @@ TEST(DrawBudget, InsertsPastTheBudgetAreDrawnAsTheirBoxes)
       }
       ++boxes;
       // The drawing fills the 200 x 200 pixels.
-      if (c.WholeBox) EXPECT_GT(std::min(op.Points[2].x - op.Points[0].x, op.Points[2].y - op.Points[0].y), 150);
+      if (c.WholeBox) {
+        EXPECT_GT(std::min(op.Points[2].x - op.Points[0].x, op.Points[2].y - op.Points[0].y), 150);
+      }
     }
     if (c.Lines >= 0) {
       EXPECT_EQ(lines, c.Lines);

@@ -58,7 +58,9 @@ TEST(DrawFills, BrushHatchStylesInsideTheBoundaryOnly)
       EXPECT_LT(inside, 57 * 57);
     for (int y = 20; y <= 80; ++y)
       for (int x = 20; x <= 80; ++x)
-        if (bitmap.pixel(x, y) != 0xFFFFFF) ASSERT_EQ(bitmap.pixel(x, y), 0x0000FFu) << x << ", " << y;
+        if (bitmap.pixel(x, y) != 0xFFFFFF) {
+          ASSERT_EQ(bitmap.pixel(x, y), 0x0000FFu) << x << ", " << y;
+        }
   }
 }
 

@@ -96,7 +96,9 @@ TEST(DrawFlat, DrawnPointsAreSnapEnds)
   const TSnapData* kept = picture->GetSnapData({px(11.2, 10).x, px(11.2, 10).y});
   ASSERT_NE(kept, nullptr);
   EXPECT_NEAR(kept->CADPoint.X, 11.2, 1e-5);
-  if (const TSnapData* data = picture->GetSnapData({px(10.5, 10).x, px(10.5, 10).y})) EXPECT_NE(data->CADPoint.X, 10.5);
+  if (const TSnapData* data = picture->GetSnapData({px(10.5, 10).x, px(10.5, 10).y})) {
+    EXPECT_NE(data->CADPoint.X, 10.5);
+  }
   for (const gfx::Point p : {px(30, 30), px(30.5, 30), px(60, 30)}) {
     const TSnapData* data = picture->GetSnapData({p.x, p.y});
     ASSERT_NE(data, nullptr) << p.x << ", " << p.y;
