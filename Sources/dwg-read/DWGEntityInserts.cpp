@@ -110,7 +110,7 @@ void TdwgDimension::ReadEntityData(TdwgBitStream& ACursor)
   if (!(flags & 1)) dimension.SetFlags(DwgDimUserText);
   if (flags & 2) dimension.SetFlags(dimension.GetFlags() | DwgDimFlag32);
   dimension.SetTextOverride(FStringReader->ReadString());
-  (void)ACursor.ReadBD();  // text rotation
+  dimension.SetTextRotation(ACursor.ReadBD() * DwgRadToDegrees);
   (void)ACursor.ReadBD();  // horizontal direction
   dimension.SetScale(ACursor.Read3BD());
   dimension.SetAngle(ACursor.ReadBD() * DwgRadToDegrees);

@@ -867,6 +867,7 @@ TEST(DWGComplexDimension, EveryKindGoesOutAsItsOwnRecordAndComesBackWithItsPoint
     dimension->SetRadDefPoint(pointOf(n, 15));
     dimension->SetArcDefPoint(pointOf(n, 16));
     if (cases[i].Flags == dmtRotHorVert) dimension->SetAngle(30);
+    dimension->SetTextRotation(n * 5 + 0.5);
     dimension->SetStyle(style);
     blocks.push_back(ComplexBlock(*picture, u"*D" + IntToStr(n)));
     dimension->SetBlock(blocks.back());
@@ -939,6 +940,7 @@ TEST(DWGComplexDimension, EveryKindGoesOutAsItsOwnRecordAndComesBackWithItsPoint
     if (c.Flags == dmtRotHorVert) {
       EXPECT_NEAR(dimension->GetAngle(), 30, 1e-9);
     }
+    EXPECT_NEAR(dimension->GetTextRotation(), n * 5 + 0.5, 1e-9);
   }
 }
 
