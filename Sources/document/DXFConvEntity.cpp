@@ -143,44 +143,52 @@ thread_local std::vector<TkvDXFEntity*>* tlFreedMeanwhile = nullptr;
 // completely, in the order they were let go, before the next phase of the object whose phase let them go.
 void RunFreePhases(TkvDXFEntity* AObject)
 {
+  // What the phases let go is kept in one list for the whole walk: the objects let go by the last phase of a frame
+  // lie in pending[Begin, End), above those of the frames under it (a frame runs a phase only when it is on top),
+  // so that freeing a drawing makes no allocation per object.
   struct TFrame {
     TkvDXFEntity* Object;
     int Phase;
-    std::vector<TkvDXFEntity*> Freed;  // let go by the last phase
-    size_t Next;
+    size_t Begin;  // where the objects its last phase let go start in pending
+    size_t End;
+    size_t Next;  // the next of them to free
   };
   struct TRestore {
     std::vector<TkvDXFEntity*>* Saved = tlFreedMeanwhile;
     ~TRestore() { tlFreedMeanwhile = Saved; }
   } restore;
+  std::vector<TkvDXFEntity*> pending;
   std::vector<TFrame> stack;
-  stack.push_back({AObject, 0, {}, 0});
+  stack.push_back({AObject, 0, 0, 0, 0});
   while (!stack.empty()) {
     const size_t top = stack.size() - 1;
-    if (stack[top].Next < stack[top].Freed.size()) {
-      TkvDXFEntity* freed = stack[top].Freed[stack[top].Next++];
-      stack.push_back({freed, 0, {}, 0});
+    if (stack[top].Next < stack[top].End) {
+      TkvDXFEntity* freed = pending[stack[top].Next++];
+      stack.push_back({freed, 0, pending.size(), pending.size(), pending.size()});
       continue;
     }
     TFrame& frame = stack[top];
-    frame.Freed.clear();
-    frame.Next = 0;
+    // Everything the last phase let go is freed: its place (and whatever lies above it) is free again.
+    pending.resize(frame.Begin);
     TkvDXFEntity* object = frame.Object;
-    tlFreedMeanwhile = &frame.Freed;
+    tlFreedMeanwhile = &pending;
     switch (frame.Phase++) {
       case 0: object->Clear(true); break;
       case 1: object->ReleaseReferences(); break;
       case 2: object->FreeOwnedParts(); break;
       default: {
         // The destructors may still let objects go: they are freed after the object, in its place on the stack.
-        std::vector<TkvDXFEntity*> freed;
-        tlFreedMeanwhile = &freed;
+        const size_t begin = frame.Begin;
         delete object;
         stack.pop_back();
-        for (auto it = freed.rbegin(); it != freed.rend(); ++it) stack.push_back({*it, 0, {}, 0});
-        break;
+        for (size_t i = pending.size(); i > begin; --i)
+          stack.push_back({pending[i - 1], 0, pending.size(), pending.size(), pending.size()});
+        tlFreedMeanwhile = nullptr;
+        continue;
       }
     }
+    frame.End = pending.size();
+    frame.Next = frame.Begin;
     tlFreedMeanwhile = nullptr;
   }
 }
@@ -559,7 +567,7 @@ void TkvDXFObjectEntity::TGroupFree::operator()(TkvDXFGroup* AGroup) const
   FreeObject(AGroup);
 }
 
-TkvDXFObjectEntity::TkvDXFObjectEntity() : FLayerItem(new TkvTableItem()) {}
+TkvDXFObjectEntity::TkvDXFObjectEntity() { FLayerItem.emplace(); }
 
 TkvDXFObjectEntity::~TkvDXFObjectEntity() = default;
 

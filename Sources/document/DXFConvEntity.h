@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "document/DXFConvTypes.h"
@@ -464,7 +465,7 @@ public:
   KV_DECLARE_XML_PROPERTIES()
 
   // The layer holder.
-  TkvTableItem* LayerItem() const { return FLayerItem.get(); }
+  TkvTableItem* LayerItem() const { return FLayerItem ? const_cast<TkvTableItem*>(&*FLayerItem) : nullptr; }
 
 protected:
   TkvDXFConverter* FConverter = nullptr;
@@ -479,7 +480,8 @@ private:
     void operator()(TkvDXFGroup* AGroup) const;
   };
   std::unique_ptr<TkvDXFGroup, TGroupFree> FGroup;
-  TObjectPtr<TkvTableItem> FLayerItem;
+  // Kept inside the object (one allocation less for each of a drawing's entities); gone after FreeOwnedParts.
+  std::optional<TkvTableItem> FLayerItem;
   std::unique_ptr<TkvHolderLinks> FHolderLinks;  // the holders of an object without owner record
 };
 

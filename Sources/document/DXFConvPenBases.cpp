@@ -29,7 +29,7 @@ bool TkvDXFPenEntity::IsOnePixelOptimisationValid() const
 
 KV_IMPLEMENT_CLASS(TkvDXFObjectEntityLineType, TkvDXFPenEntity)
 
-TkvDXFObjectEntityLineType::TkvDXFObjectEntityLineType() : FLineTypeItem(new TkvTableItem()) {}
+TkvDXFObjectEntityLineType::TkvDXFObjectEntityLineType() { FLineTypeItem.emplace(); }
 
 TkvDXFObjectEntityLineType::~TkvDXFObjectEntityLineType() = default;
 

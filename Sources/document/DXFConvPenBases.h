@@ -19,6 +19,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include "document/DXFConvEntity.h"
 
@@ -66,10 +67,10 @@ public:
   void FreeOwnedParts() override;
 
   // The line-type holder.
-  TkvTableItem* LineTypeItem() const { return FLineTypeItem.get(); }
+  TkvTableItem* LineTypeItem() const { return FLineTypeItem ? const_cast<TkvTableItem*>(&*FLineTypeItem) : nullptr; }
 
 private:
-  TObjectPtr<TkvTableItem> FLineTypeItem;
+  std::optional<TkvTableItem> FLineTypeItem;  // inside the object; gone after FreeOwnedParts
 };
 
 // One defining point: the insertion point, centre, first point or location, as each entity uses it.

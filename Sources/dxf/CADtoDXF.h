@@ -28,9 +28,9 @@
 #include <set>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 
 #include "foundation/kvLists.h"
+#include "foundation/kvPointerSet.h"
 
 #include "dxf/CADDirectExport.h"
 
@@ -278,7 +278,7 @@ protected:
   bool FPaperMode = false;
   uint64_t FEntityOwner = 0;
   // The entities whose handle a record of this save took.
-  std::unordered_set<const TkvDXFEntity*> FHandledEntities;
+  TkvPointerSet FHandledEntities;
   TBufferedStream* FStream = nullptr;
 
 private:

@@ -212,7 +212,7 @@ uint64_t TkvCADtoDXF::AddEntityStart(const TkvDXFEntity* AEntity, std::string_vi
   AddAscii(0, ARecord);
   // An entity written as several records (the boundaries of a filled area before R14) gives its handle to the
   // first; the others take fresh ones.
-  const bool again = AEntity && !FHandledEntities.insert(AEntity).second;
+  const bool again = AEntity && !FHandledEntities.Insert(AEntity);
   const uint64_t handle = AddHandle(again ? nullptr : AEntity, 5, 0);
   // From R13, where records have handles (as the release's own R13 and R14 files do).
   if (handle != 0 && FEntityOwner != 0) AddHandleValue(330, FEntityOwner);

@@ -42,6 +42,14 @@ public:
 
   size_t Size() const { return FCount + (FHasNull ? 1 : 0); }
 
+  // Empty again, the table given back.
+  void Clear()
+  {
+    std::vector<const void*>().swap(FSlots);
+    FCount = 0;
+    FHasNull = false;
+  }
+
 private:
   static size_t Hash(const void* AItem)
   {

@@ -58,8 +58,10 @@ void RegisterTextClasses()
 bool IsTextPointSet(const TFPoint& P) { return P.X != TextPointUnset && P.Y != TextPointUnset; }
 
 TkvDXFText::TkvDXFText()
-    : FFont(std::make_unique<TmvExtFont>()), FTextStyleItem(new TkvStyleItem()), FPropertiesItem(new TkvTableItem())
+    : FFont(std::make_unique<TmvExtFont>())
 {
+  FTextStyleItem.emplace();
+  FPropertiesItem.emplace();
   TObjectPtr<TkvDXFStyle> props(new TkvDXFStyle());
   props->SetFontName(u"Arial");
   FPropertiesItem->SetItem(props.release());  // the holder's reference keeps it; its release frees it

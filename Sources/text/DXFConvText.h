@@ -24,6 +24,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -294,12 +295,12 @@ protected:
   UnicodeString FSHXText;
   TFMatrix FMatrix = IdentityMatrix;
   UnicodeString FSHXUnicodeText;
-  TObjectPtr<TkvStyleItem> FTextStyleItem;
+  std::optional<TkvStyleItem> FTextStyleItem;  // the holders inside the object; gone after FreeOwnedParts
   UnicodeString FText;
   double FLineWeight = -1;
   UnicodeString FUnicodeText;
   uint8_t FVAlign = 0;
-  TObjectPtr<TkvTableItem> FPropertiesItem;
+  std::optional<TkvTableItem> FPropertiesItem;
 
 private:
   static void StyleChanged(void* Self, TObject* Sender);
