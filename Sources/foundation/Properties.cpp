@@ -190,10 +190,11 @@ TClass TkvGlobalkvTypes::GetClassByName(std::u16string_view AName) const
 
 TClass TkvGlobalkvTypes::GetClassByClassName(std::string_view AClassName) const
 {
+  // Class names are unique to their classes, so the order of the registrations answers as the sorted table would,
+  // without the name tables being made.
   std::lock_guard<std::mutex> guard(FLock);
-  Index();
-  for (const auto& entry : FClasses)
-    if (AClassName == entry.second->Name) return entry.second;
+  for (const TClass added : FAdded)
+    if (AClassName == added->Name) return added;
   return nullptr;
 }
 
