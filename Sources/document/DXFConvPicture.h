@@ -393,6 +393,10 @@ public:
   // Draws the current layout into ARect of ACanvas (nothing without a current layout) and puts the canvas's brush,
   // font, pen and clip back afterwards, also when drawing raises. The platform's draw (draw) comes here.
   void Draw(gfx::Canvas& ACanvas, const gfx::Rect& ARect);
+  // True when Draw would leave a canvas one colour, AColor: no current layout (the canvas stays as it is, AColor
+  // white as a new bitmap is), or an empty one with nothing else drawn over the background (no plot sheet, plot clip,
+  // axes or after-draw handler). A blank picture is then made without drawing.
+  bool DrawsBlank(TColor& AColor) const;
   // The target rectangle that makes the clipping box fill ARect (ARect itself without a clipping box).
   gfx::Rect FitRect(const gfx::Rect& ARect) const;
   // The draw matrix that fits the drawing into a pixel rectangle (stretched, or centred keeping the aspect).

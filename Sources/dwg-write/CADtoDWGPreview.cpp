@@ -7,14 +7,10 @@
 #include "document/DXFConv.h"
 #include "picture/CADImage.h"
 #include "picture/PreviewBitmap.h"
-#include "picture/kvPalette8.h"
 #include "platform/gfx/BmpIO.h"
-#include "platform/gfx/RasterCanvas.h"
 
 namespace {
 
-constexpr int kPreviewWidth = 180;
-constexpr int kPreviewHeight = 85;
 constexpr uint32_t kHeaderDataSize = 80;
 constexpr size_t kBmpFileHeaderSize = 14;
 
@@ -23,8 +19,7 @@ constexpr size_t kBmpFileHeaderSize = 14;
 void TkvCADtoDWG::WriteDWGPreview(uint32_t AFileOffset)
 {
   plat::TMemoryStream saved;
-  gfx::WriteBmp(FCADImage ? DrawPreviewDib(*FCADImage) : BitmapToPalette8(gfx::Bitmap(kPreviewWidth, kPreviewHeight)),
-                saved);
+  gfx::WriteBmp(FCADImage ? DrawPreviewDib(*FCADImage) : BlankPreviewDib(0xFFFFFF), saved);
   const std::vector<uint8_t>& bmp = saved.Bytes();
   const auto bitmapSize = static_cast<uint32_t>(bmp.size() - kBmpFileHeaderSize);
 

@@ -152,14 +152,28 @@ void TkvGlobalkvTypes::AddClass(TClass AClass)
 {
   if (!AClass || !AClass->InheritsFrom(TkvObject::StaticClass())) return;
   std::lock_guard<std::mutex> guard(FLock);
-  FXMLNames.emplace(UpperCase(TkvObject::GetXMLName(AClass)), AClass);
-  FClasses.emplace_back(LowerCase(TkvObject::GetPropertyName(AClass)), AClass);
+  FAdded.push_back(AClass);
+}
+
+void TkvGlobalkvTypes::Index() const
+{
+  while (FIndexed < FAdded.size() || FSorted < FSorts.size()) {
+    if (FSorted < FSorts.size() && FSorts[FSorted] <= FIndexed) {
+      std::stable_sort(FClasses.begin(), FClasses.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+      ++FSorted;
+      continue;
+    }
+    const TClass added = FAdded[FIndexed++];
+    FXMLNames.emplace(UpperCase(TkvObject::GetXMLName(added)), added);
+    FClasses.emplace_back(LowerCase(TkvObject::GetPropertyName(added)), added);
+  }
 }
 
 TClass TkvGlobalkvTypes::GetClass(std::u16string_view S) const
 {
   const UnicodeString name = LowerCase(S);
   std::lock_guard<std::mutex> guard(FLock);
+  Index();
   for (const auto& [key, cls] : FClasses)
     if (key == name) return cls;
   return nullptr;
@@ -169,28 +183,31 @@ TClass TkvGlobalkvTypes::GetClassByName(std::u16string_view AName) const
 {
   const UnicodeString name = UpperCase(AName);
   std::lock_guard<std::mutex> guard(FLock);
+  Index();
   const auto it = FXMLNames.find(name);
   return it != FXMLNames.end() ? it->second : nullptr;
 }
 
 TClass TkvGlobalkvTypes::GetClassByClassName(std::string_view AClassName) const
 {
+  // Class names are unique to their classes, so the order of the registrations answers as the sorted table would,
+  // without the name tables being made.
   std::lock_guard<std::mutex> guard(FLock);
-  for (const auto& entry : FClasses)
-    if (AClassName == entry.second->Name) return entry.second;
+  for (const TClass added : FAdded)
+    if (AClassName == added->Name) return added;
   return nullptr;
 }
 
 void TkvGlobalkvTypes::Sort()
 {
   std::lock_guard<std::mutex> guard(FLock);
-  std::stable_sort(FClasses.begin(), FClasses.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  FSorts.push_back(FAdded.size());
 }
 
 int TkvGlobalkvTypes::Count() const
 {
   std::lock_guard<std::mutex> guard(FLock);
-  return static_cast<int>(FClasses.size());
+  return static_cast<int>(FAdded.size());
 }
 
 void TkvGlobalkvObjectsInfo::AddInfo(TClass AClass, TkvObjectPropertyEnum AType)

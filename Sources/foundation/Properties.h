@@ -153,9 +153,18 @@ public:
   int Count() const;
 
 private:
+  // The name tables are made on the first look-up, not at start, where every subsystem registers its classes: a
+  // process that never looks a class up by name never builds them. FAdded and FSorts record the registrations and
+  // orderings in the order they came; Index() replays what the tables do not hold yet.
+  void Index() const;
+
   mutable std::mutex FLock;
-  std::vector<std::pair<UnicodeString, TClass>> FClasses;
-  std::map<UnicodeString, TClass> FXMLNames;  // upper-cased XML name -> class
+  std::vector<TClass> FAdded;                                    // every class registered, in order
+  std::vector<size_t> FSorts;                                    // per Sort: how many classes had been registered
+  mutable size_t FIndexed = 0;                                   // FAdded entries the tables hold
+  mutable size_t FSorted = 0;                                    // FSorts entries applied
+  mutable std::vector<std::pair<UnicodeString, TClass>> FClasses;  // lower-cased property name -> class
+  mutable std::map<UnicodeString, TClass> FXMLNames;               // upper-cased XML name -> class
 };
 
 // Kinds of objects by class (exact class).

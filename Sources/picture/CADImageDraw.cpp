@@ -248,6 +248,19 @@ void TkvCADImage::Draw(gfx::Canvas& ACanvas, const gfx::Rect& ARect)
   finish();
 }
 
+bool TkvCADImage::DrawsBlank(TColor& AColor) const
+{
+  AColor = 0xFFFFFF;
+  const TkvDXFLayout* layout = GetCurrentLayout();
+  if (!layout) return true;
+  if (!layout->GetIsEmpty() || FUsePlotSetting || (FShowPlotSetting && !IsIterator) || IsDraw3DAxes || OnAfterDraw)
+    return false;
+  // As Draw fills the background.
+  if (!transparent() && FIsShowBackground && GetSelectionMode() != smMatrixOnly)
+    AColor = IsCurLayoutShowPlot() ? 0xC0C0C0 : FBackgroundColor;
+  return true;
+}
+
 void TkvCADImage::ClearMatricesForDraw()
 {
   const TPoint area = FVisibleArea;

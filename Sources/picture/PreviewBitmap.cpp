@@ -23,5 +23,14 @@ gfx::Bitmap DrawPreviewBitmap(TkvCADImage& APicture)
 
 gfx::Dib DrawPreviewDib(TkvCADImage& APicture)
 {
+  // A picture that draws one colour (an empty drawing) is made without a canvas: a conversion of it never loads the
+  // drawing libraries.
+  TColor blank;
+  if (APicture.DrawsBlank(blank)) return BlankPreviewDib(blank);
   return BitmapToPalette8(DrawPreviewBitmap(APicture));
+}
+
+gfx::Dib BlankPreviewDib(TColor AColor)
+{
+  return gfx::UniformDib(PreviewBitmapWidth, PreviewBitmapHeight, AColor, Palette8Colors());
 }

@@ -16,3 +16,6 @@ gfx::Bitmap DrawPreviewBitmap(TkvCADImage& APicture);
 
 // DrawPreviewBitmap reduced to 8 bits (BitmapToPalette8): the bitmap a DWG preview holds.
 gfx::Dib DrawPreviewDib(TkvCADImage& APicture);
+
+// The preview of one colour, as DrawPreviewDib gives it for a picture drawing nothing but that colour.
+gfx::Dib BlankPreviewDib(TColor AColor);

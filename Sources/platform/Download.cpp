@@ -1,10 +1,10 @@
 #include "platform/Download.h"
 
 #include <curl/curl.h>
-#include <dlfcn.h>
 #include <mutex>
 #include <optional>
 
+#include "platform/RuntimeLibrary.h"
 #include "platform/ShellFolders.h"
 
 namespace plat {
@@ -38,13 +38,12 @@ size_t WriteBody(char* data, size_t size, size_t count, void* user)
 // The entry points of the libcurl runtime the download calls. libcurl and the fifty libraries it brings (TLS,
 // Kerberos, LDAP, SSH, HTTP/2, IDN) are loaded when a drawing first names an image by a web address, never at start:
 // a conversion that fetches nothing does not pay for mapping and relocating them.
+#define QV_CURL_ENTRIES(X)                                                                                    \
+  X(curl_, global_init) X(curl_, easy_init) X(curl_, easy_setopt) X(curl_, easy_perform) X(curl_, easy_cleanup) \
+  X(curl_, easy_strerror)
+
 struct TCurl {
-  decltype(&curl_global_init) GlobalInit = nullptr;
-  decltype(&curl_easy_init) EasyInit = nullptr;
-  decltype(&curl_easy_setopt) EasySetopt = nullptr;
-  decltype(&curl_easy_perform) EasyPerform = nullptr;
-  decltype(&curl_easy_cleanup) EasyCleanup = nullptr;
-  decltype(&curl_easy_strerror) EasyStrerror = nullptr;
+  QV_CURL_ENTRIES(QV_RUNTIME_ENTRY)
 };
 
 struct TCurlLoader {
@@ -60,14 +59,6 @@ TCurlLoader& CurlLoader()
   return loader;
 }
 
-template <typename F>
-bool Bind(void* ALibrary, const char* ASymbol, F& AEntry, std::string& AError)
-{
-  AEntry = reinterpret_cast<F>(dlsym(ALibrary, ASymbol));
-  if (!AEntry) AError = std::string("libcurl has no entry point ") + ASymbol;
-  return AEntry != nullptr;
-}
-
 // The runtime under the name asked for, loaded and started once (the library stays loaded for the process); nullopt
 // with the reason in AError when it is missing, lacks an entry point or does not start.
 std::optional<TCurl> LoadCurl(std::string& AError)
@@ -75,25 +66,20 @@ std::optional<TCurl> LoadCurl(std::string& AError)
   TCurlLoader& loader = CurlLoader();
   const std::lock_guard<std::mutex> lock(loader.Lock);
   if (!loader.LoadedName.empty() && loader.LoadedName == loader.Name) return loader.Api;
-  void* library = dlopen(loader.Name.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!library) {
-    const char* why = dlerror();
-    AError = "the libcurl runtime (" + loader.Name + ") could not be loaded" + (why ? std::string(": ") + why : "");
-    return std::nullopt;
-  }
   TCurl api;
-  if (!Bind(library, "curl_global_init", api.GlobalInit, AError) ||
-      !Bind(library, "curl_easy_init", api.EasyInit, AError) ||
-      !Bind(library, "curl_easy_setopt", api.EasySetopt, AError) ||
-      !Bind(library, "curl_easy_perform", api.EasyPerform, AError) ||
-      !Bind(library, "curl_easy_cleanup", api.EasyCleanup, AError) ||
-      !Bind(library, "curl_easy_strerror", api.EasyStrerror, AError)) {
-    dlclose(library);
+  try {
+    api = LoadRuntimeApi<TCurl>(loader.Name, "libcurl",
+                                [](void* ALibrary, const std::string& ADescription, TCurl& AApi, std::string& AError) {
+                                  bool ok = true;
+                                  QV_CURL_ENTRIES(QV_RUNTIME_BIND)
+                                  return ok;
+                                });
+  } catch (const ERuntimeLibrary& e) {
+    AError = e.what();
     return std::nullopt;
   }
-  if (api.GlobalInit(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
+  if (api.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
     AError = "libcurl could not start";
-    dlclose(library);
     return std::nullopt;
   }
   loader.Api = api;
@@ -149,36 +135,36 @@ DownloadResult DownloadToTempFile(const std::string& url, const DownloadOptions&
   if (!result.File.Create(folder, options.Prefix))
     return Fail(std::move(result), DownloadError::LocalFile, "no temporary file could be made");
 
-  CURL* curl = api.EasyInit();
+  CURL* curl = api.easy_init();
   if (!curl) return Fail(std::move(result), DownloadError::Unavailable, "libcurl could not start");
   Sink sink{&result.File, options.MaxBytes};
   char errorText[CURL_ERROR_SIZE] = {};
   const long timeoutMs = options.TimeoutMs > 0 ? static_cast<long>(options.TimeoutMs) : 120000L;
-  api.EasySetopt(curl, CURLOPT_URL, url.c_str());
+  api.easy_setopt(curl, CURLOPT_URL, url.c_str());
   // A runtime older than the scheme lists (libcurl 7.85) could not keep a redirect from going elsewhere.
-  if (api.EasySetopt(curl, CURLOPT_PROTOCOLS_STR, "http,https") != CURLE_OK ||
-      api.EasySetopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https") != CURLE_OK) {
-    api.EasyCleanup(curl);
+  if (api.easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https") != CURLE_OK ||
+      api.easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https") != CURLE_OK) {
+    api.easy_cleanup(curl);
     return Fail(std::move(result), DownloadError::Unavailable,
                 "the libcurl runtime cannot limit the schemes (7.85 or later is needed)");
   }
-  api.EasySetopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-  api.EasySetopt(curl, CURLOPT_MAXREDIRS, 5L);
-  api.EasySetopt(curl, CURLOPT_PROXY, "");  // no proxy, whatever the environment says
-  api.EasySetopt(curl, CURLOPT_NOSIGNAL, 1L);
-  api.EasySetopt(curl, CURLOPT_TIMEOUT_MS, timeoutMs);
-  api.EasySetopt(curl, CURLOPT_CONNECTTIMEOUT_MS, timeoutMs);
-  api.EasySetopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options.MaxBytes));
-  api.EasySetopt(curl, CURLOPT_FAILONERROR, 1L);
-  api.EasySetopt(curl, CURLOPT_ACCEPT_ENCODING, "");  // decoded bytes count against the cap
-  api.EasySetopt(curl, CURLOPT_USERAGENT, "Quorvex");
-  api.EasySetopt(curl, CURLOPT_WRITEFUNCTION, &WriteBody);
-  api.EasySetopt(curl, CURLOPT_WRITEDATA, &sink);
-  api.EasySetopt(curl, CURLOPT_ERRORBUFFER, errorText);
-  const CURLcode code = api.EasyPerform(curl);
-  api.EasyCleanup(curl);
+  api.easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+  api.easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
+  api.easy_setopt(curl, CURLOPT_PROXY, "");  // no proxy, whatever the environment says
+  api.easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  api.easy_setopt(curl, CURLOPT_TIMEOUT_MS, timeoutMs);
+  api.easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, timeoutMs);
+  api.easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options.MaxBytes));
+  api.easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
+  api.easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");  // decoded bytes count against the cap
+  api.easy_setopt(curl, CURLOPT_USERAGENT, "Quorvex");
+  api.easy_setopt(curl, CURLOPT_WRITEFUNCTION, &WriteBody);
+  api.easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
+  api.easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
+  const CURLcode code = api.easy_perform(curl);
+  api.easy_cleanup(curl);
 
-  std::string message = errorText[0] ? std::string(errorText) : std::string(api.EasyStrerror(code));
+  std::string message = errorText[0] ? std::string(errorText) : std::string(api.easy_strerror(code));
   if (sink.TooLarge || code == CURLE_FILESIZE_EXCEEDED)
     return Fail(std::move(result), DownloadError::TooLarge, "the resource is larger than allowed");
   if (sink.WriteFailed) return Fail(std::move(result), DownloadError::LocalFile, "the temporary file could not be written");

@@ -1,10 +1,11 @@
 #include "platform/ShellFolders.h"
 
 #include <cstdlib>
-#include <fontconfig/fontconfig.h>
 #include <fstream>
 #include <string>
 #include <system_error>
+
+#include "platform/FontRuntime.h"
 
 namespace plat {
 
@@ -21,15 +22,15 @@ bool IsFolder(const fs::path& p)
 std::vector<fs::path> ReadFontFolders()
 {
   std::vector<fs::path> result;
-  FcConfig* config = FcConfigGetCurrent();  // loads the configuration and the font set on first use
+  FcConfig* config = plat::Fontconfig().ConfigGetCurrent();  // loads the configuration and the font set on first use
   if (!config) return result;
-  FcStrList* list = FcConfigGetFontDirs(config);
+  FcStrList* list = plat::Fontconfig().ConfigGetFontDirs(config);
   if (!list) return result;
-  while (FcChar8* dir = FcStrListNext(list)) {
+  while (FcChar8* dir = plat::Fontconfig().StrListNext(list)) {
     fs::path p(reinterpret_cast<const char*>(dir));
     if (IsFolder(p)) result.push_back(p);
   }
-  FcStrListDone(list);
+  plat::Fontconfig().StrListDone(list);
   return result;
 }
 

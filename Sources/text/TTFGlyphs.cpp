@@ -6,6 +6,7 @@
 #include FT_BBOX_H
 #include FT_TRUETYPE_TABLES_H
 
+#include "platform/FontRuntime.h"
 #include "text/MVFont.h"
 
 namespace {
@@ -102,9 +103,9 @@ double LinearAdvance(FT_Face Face) { return double(Face->glyph->linearHoriAdvanc
 // Loads the outline of a glyph index in font units; false when FreeType cannot or the glyph is no outline.
 bool LoadOutline(FT_Face Face, FT_UInt Index, int EmboldenUnits)
 {
-  if (FT_Load_Glyph(Face, Index, OutlineLoadFlags) != 0) return false;
+  if (plat::FreeType().Load_Glyph(Face, Index, OutlineLoadFlags) != 0) return false;
   if (Face->glyph->format != FT_GLYPH_FORMAT_OUTLINE) return false;
-  if (EmboldenUnits > 0) FT_Outline_Embolden(&Face->glyph->outline, EmboldenUnits);
+  if (EmboldenUnits > 0) plat::FreeType().Outline_Embolden(&Face->glyph->outline, EmboldenUnits);
   return true;
 }
 
@@ -117,7 +118,7 @@ bool OutlineToContours(const FT_Outline& AOutline, double AScaleX, double AScale
   std::vector<TkvTTFContour> contours;
   TDecompose d{AScaleX, AScaleY, &ATessellator, &contours, {}, {}, 0, {}};
   ATessellator.Lock();
-  const FT_Error error = FT_Outline_Decompose(const_cast<FT_Outline*>(&AOutline), &funcs, &d);
+  const FT_Error error = plat::FreeType().Outline_Decompose(const_cast<FT_Outline*>(&AOutline), &funcs, &d);
   ATessellator.Unlock();
   if (error != 0) return false;
   d.Close();
@@ -160,7 +161,7 @@ std::unique_ptr<TkvTTFFace> TkvGlyphBuilder::FaceOf(std::shared_ptr<const gfx::F
     return result;
   }
   if (result->Face->syntheticBold()) result->EmboldenUnits = std::max(1, face->units_per_EM / 24);
-  auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+  auto* os2 = static_cast<TT_OS2*>(plat::FreeType().Get_Sfnt_Table(face, FT_SFNT_OS2));
   if (os2 && os2->version != 0xFFFF) {
     result->TypoAscender = os2->sTypoAscender;
     result->TypoDescender = os2->sTypoDescender;
@@ -180,14 +181,14 @@ std::unique_ptr<TkvGlyph> TkvGlyphBuilder::Build(const TkvTTFFace& AFace, char16
   gfx::FontResolver::FreeTypeLock lock(gfx::FontResolver::Instance());
   FT_Face face = lock.face(AFace.Face->path(), AFace.Face->index());
   if (!face) return glyph;
-  FT_UInt index = FT_Get_Char_Index(face, ACode);
-  if (index == 0) index = FT_Get_Char_Index(face, u'?');  // 0 again: the .notdef glyph
-  if (FT_Load_Glyph(face, index, OutlineLoadFlags) != 0) return glyph;
+  FT_UInt index = plat::FreeType().Get_Char_Index(face, ACode);
+  if (index == 0) index = plat::FreeType().Get_Char_Index(face, u'?');  // 0 again: the .notdef glyph
+  if (plat::FreeType().Load_Glyph(face, index, OutlineLoadFlags) != 0) return glyph;
   // The rounded design advance; an emboldened glyph is wider by the emboldening.
   const double advance = (LinearAdvance(face) + AFace.EmboldenUnits) * AFace.ScaleX;
   glyph->FBox.Right = float(Round(advance));
   if (face->glyph->format != FT_GLYPH_FORMAT_OUTLINE) return glyph;
-  if (AFace.EmboldenUnits > 0) FT_Outline_Embolden(&face->glyph->outline, AFace.EmboldenUnits);
+  if (AFace.EmboldenUnits > 0) plat::FreeType().Outline_Embolden(&face->glyph->outline, AFace.EmboldenUnits);
   if (!OutlineToContours(face->glyph->outline, AFace.ScaleX, AFace.ScaleY, ATessellator, glyph->FPolyPolyline))
     return glyph;
   bool any = false;
@@ -219,9 +220,9 @@ double TkvGlyphBuilder::BlackBoxHeight(const TkvTTFFace& AFace, char16_t ACode)
   gfx::FontResolver::FreeTypeLock lock(gfx::FontResolver::Instance());
   FT_Face face = lock.face(AFace.Face->path(), AFace.Face->index());
   if (!face) return 0;
-  const FT_UInt index = FT_Get_Char_Index(face, ACode);
+  const FT_UInt index = plat::FreeType().Get_Char_Index(face, ACode);
   if (index == 0 || !LoadOutline(face, index, AFace.EmboldenUnits)) return 0;
   FT_BBox box;
-  if (face->glyph->outline.n_points == 0 || FT_Outline_Get_BBox(&face->glyph->outline, &box) != 0) return 0;
+  if (face->glyph->outline.n_points == 0 || plat::FreeType().Outline_Get_BBox(&face->glyph->outline, &box) != 0) return 0;
   return double(box.yMax - box.yMin) * AFace.ScaleY;
 }

@@ -8,6 +8,7 @@
 #include FT_FREETYPE_H
 
 #include "foundation/kvFunctionText.h"
+#include "platform/FontRuntime.h"
 #include "platform/ListAlgorithms.h"
 #include "platform/ShellFolders.h"
 #include "platform/Streams.h"
@@ -402,7 +403,7 @@ bool FontHasGlyph(TmvFont& AFont, uint32_t ACode)
   if (!face) return false;
   gfx::FontResolver::FreeTypeLock lock(gfx::FontResolver::Instance());
   FT_Face ft = lock.face(face->path(), face->index());
-  return ft && FT_Get_Char_Index(ft, ACode) != 0;
+  return ft && plat::FreeType().Get_Char_Index(ft, ACode) != 0;
 }
 
 UnicodeString RemoveStyleFromFaceName(const UnicodeString& AName)

@@ -116,4 +116,35 @@ TEST(TestTools, EveryFormatGoesThroughBothTools)
   }
 }
 
+// The libraries loaded by a run of the command (the dynamic loader's own account, LD_DEBUG=files), with its status.
+std::string ToolsLoadedLibraries(const std::string& ACommand, int& AStatus)
+{
+  return qtest::RunProcess("LD_DEBUG=files " + ACommand + " 2>&1 | grep -o 'file=[^ ]*'", AStatus);
+}
+
+// An empty drawing converts to DWG (its preview blank) and to DXF without mapping the drawing, font or image
+// libraries; drawing it as a PNG loads them.
+TEST(TestTools, AnEmptyDrawingConvertsWithoutTheDrawingLibraries)
+{
+  qtest::TempDir folder;
+  std::ofstream(folder / "empty.dxf", std::ios::binary)
+      << "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1015\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n0\nENDSEC\n0\nEOF\n";
+  const std::string in = qtest::ShellQuote((folder / "empty.dxf").string());
+  const char* const libraries[] = {"libcairo", "libpixman", "libfreetype", "libfontconfig", "libpng", "libjpeg"};
+  for (const char* out : {"out.dwg", "out.dxf"}) {
+    SCOPED_TRACE(out);
+    int status = -1;
+    const std::string loaded = ToolsLoadedLibraries(
+        std::string(QUORVEX_QVCONVERT) + " " + in + " " + qtest::ShellQuote((folder / out).string()), status);
+    EXPECT_TRUE(fs::exists(folder / out));
+    ASSERT_NE(loaded.find("file=libstdc++"), std::string::npos) << loaded;  // the account is there
+    for (const char* library : libraries) EXPECT_EQ(loaded.find(library), std::string::npos) << library;
+  }
+  int status = -1;
+  const std::string drawn = ToolsLoadedLibraries(
+      std::string(QUORVEX_QVRENDER) + " " + in + " " + qtest::ShellQuote((folder / "out.png").string()), status);
+  EXPECT_NE(drawn.find("file=libcairo.so"), std::string::npos) << drawn;
+  EXPECT_NE(drawn.find("file=libpng16.so"), std::string::npos) << drawn;
+}
+
 #endif

@@ -174,6 +174,26 @@ TEST(Properties, ClassesAreCreatedByTheirXMLNames)
   EXPECT_EQ(CreateInstance<TkvDXFArc>(TkvDXFLine::StaticClass()), nullptr);  // a line is not an arc
 }
 
+// The name tables are made on the first look-up: classes registered and ordered after one are found as well.
+TEST(Properties, ClassesRegisteredAfterALookUpAreFound)
+{
+  TkvGlobalkvTypes types;
+  types.AddClass(TkvDXFLine::StaticClass());
+  types.Sort();
+  EXPECT_EQ(types.GetClassByName(u"cstLine"), TkvDXFLine::StaticClass());
+  EXPECT_EQ(types.GetClass(u"arc"), nullptr);
+  types.AddClass(TkvDXFArc::StaticClass());
+  types.AddClass(TkvDWGConverter::StaticClass());
+  types.Sort();
+  types.AddClass(TkvDXFConverter::StaticClass());
+  EXPECT_EQ(types.Count(), 4);
+  EXPECT_EQ(types.GetClass(u"ARC"), TkvDXFArc::StaticClass());
+  EXPECT_EQ(types.GetClassByClassName("TkvDXFArc"), TkvDXFArc::StaticClass());
+  EXPECT_EQ(types.GetClass(u"converter"), TkvDWGConverter::StaticClass());  // the first registered of a name
+  EXPECT_EQ(types.GetClassByClassName("TkvDXFConverter"), TkvDXFConverter::StaticClass());
+  EXPECT_EQ(types.GetClass(u"line"), TkvDXFLine::StaticClass());
+}
+
 TEST(Properties, XMLNameIndexAndTable)
 {
   EXPECT_EQ(XMLNameIndex(u""), 0);

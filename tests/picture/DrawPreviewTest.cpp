@@ -11,6 +11,7 @@
 #include "entities/DXFConvBoundary.h"
 #include "entities/DXFConvHatch.h"
 #include "picture/PreviewBitmap.h"
+#include "picture/kvPalette8.h"
 #include "platform/Streams.h"
 #include "platform/gfx/BmpIO.h"
 #include "platform/gfx/RasterGraphic.h"
@@ -51,6 +52,53 @@ TEST(DrawPreview, EmptyDrawingIsAllWhite)
   ASSERT_EQ(bitmap.width(), 180);
   ASSERT_EQ(bitmap.height(), 85);
   EXPECT_TRUE(DrawPvAllWhite(bitmap, 0, 0, 179, 84));
+}
+
+// A picture that draws one colour gets its preview without drawing: the same bytes as the drawn one, for the
+// background it fills, a background left out, a transparent picture, and the grey of a layout shown as a plot.
+TEST(DrawPreview, BlankPreviewIsTheDrawnOne)
+{
+  struct Case {
+    const char* Name;
+    TColor Background;
+    bool ShowBackground;
+    bool Transparent;
+  };
+  const Case cases[] = {{"default", 0xFFFFFF, true, false},
+                        {"dark background", 0x000000, true, false},
+                        {"coloured background", 0x3366CC, true, false},
+                        {"background not shown", 0x3366CC, false, false},
+                        {"transparent", 0x3366CC, true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    auto picture = DrawPvPicture();
+    picture->GetExtents();
+    picture->SetBackgroundColor(c.Background);
+    picture->SetIsShowBackground(c.ShowBackground);
+    picture->setTransparent(c.Transparent);
+    TColor blank = 0;
+    ASSERT_TRUE(picture->DrawsBlank(blank));
+    plat::TMemoryStream drawn, made;
+    gfx::WriteBmp(BitmapToPalette8(DrawPreviewBitmap(*picture)), drawn);
+    gfx::WriteBmp(DrawPreviewDib(*picture), made);
+    EXPECT_EQ(made.Bytes(), drawn.Bytes());
+  }
+}
+
+TEST(DrawPreview, APictureWithEntitiesOrAPlotSheetIsDrawn)
+{
+  TColor blank = 0;
+  auto sheet = DrawPvPicture();
+  sheet->GetExtents();
+  sheet->SetShowPlotSetting(true);
+  EXPECT_FALSE(sheet->DrawsBlank(blank));
+  auto line = DrawPvPicture();
+  TObjectPtr<TkvDXFLine> made(new TkvDXFLine());
+  made->SetPoint({0, 0, 0});
+  made->SetPoint1({10, 5, 0});
+  dtest::DrawAdd(*line, std::move(made));
+  line->GetExtents();
+  EXPECT_FALSE(line->DrawsBlank(blank));
 }
 
 // Line.dxf holds one line from (21.61, 2.81) to (11.03, 16.64): stretched into the middle 144 x 68 pixels, it runs

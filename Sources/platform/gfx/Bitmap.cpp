@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/gfx/BmpIO.h"
+#include "platform/gfx/CairoRuntime.h"
 #include "platform/gfx/RasterCanvas.h"
 
 namespace gfx {
@@ -68,7 +69,7 @@ Bitmap::Bitmap(Bitmap&& o) noexcept
 Bitmap& Bitmap::operator=(Bitmap&& o) noexcept {
   if (this == &o) return *this;
   Graphic::operator=(o);
-  if (FSurface) cairo_surface_destroy(FSurface);
+  if (FSurface) Cairo().surface_destroy(FSurface);
   FWidth = o.FWidth;
   FHeight = o.FHeight;
   FFormat = o.FFormat;
@@ -85,29 +86,29 @@ Bitmap& Bitmap::operator=(Bitmap&& o) noexcept {
 
 Bitmap::~Bitmap() {
   FCanvas.reset();
-  if (FSurface) cairo_surface_destroy(FSurface);
+  if (FSurface) Cairo().surface_destroy(FSurface);
 }
 
 void Bitmap::reset(int w, int h) {
   CheckBitmapSize(w, h);
   cairo_surface_t* s = nullptr;
   if (w > 0 && h > 0) {
-    s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
-    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
-      cairo_surface_destroy(s);
+    s = Cairo().image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    if (Cairo().surface_status(s) != CAIRO_STATUS_SUCCESS) {
+      Cairo().surface_destroy(s);
       throw EInvalidGraphic("Out of memory for a bitmap");
     }
-    auto* data = cairo_image_surface_get_data(s);
-    int stride = cairo_image_surface_get_stride(s);
+    auto* data = Cairo().image_surface_get_data(s);
+    int stride = Cairo().image_surface_get_stride(s);
     for (int y = 0; y < h; ++y) {
       auto* row = reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
       std::fill(row, row + w, 0xFFFFFFFFu);
     }
-    cairo_surface_mark_dirty(s);
+    Cairo().surface_mark_dirty(s);
   } else {
     w = h = 0;
   }
-  if (FSurface) cairo_surface_destroy(FSurface);
+  if (FSurface) Cairo().surface_destroy(FSurface);
   FSurface = s;
   FWidth = w;
   FHeight = h;
@@ -138,15 +139,15 @@ void Bitmap::setPalette(std::vector<TColor> colors) {
 
 std::uint32_t* Bitmap::scanLine(int y) {
   if (!FSurface || y < 0 || y >= FHeight) return nullptr;
-  cairo_surface_flush(FSurface);
-  return reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(FSurface) +
-                                          static_cast<std::ptrdiff_t>(y) * cairo_image_surface_get_stride(FSurface));
+  Cairo().surface_flush(FSurface);
+  return reinterpret_cast<std::uint32_t*>(Cairo().image_surface_get_data(FSurface) +
+                                          static_cast<std::ptrdiff_t>(y) * Cairo().image_surface_get_stride(FSurface));
 }
 
 const std::uint32_t* Bitmap::scanLine(int y) const { return const_cast<Bitmap*>(this)->scanLine(y); }
 
 void Bitmap::markDirty() {
-  if (FSurface) cairo_surface_mark_dirty(FSurface);
+  if (FSurface) Cairo().surface_mark_dirty(FSurface);
 }
 
 std::uint32_t Bitmap::pixelARGB(int x, int y) const {

@@ -313,6 +313,21 @@ Bitmap DibToBitmap(const DibView& d, const Rect& src, int w, int h) {
   return bmp;
 }
 
+Dib UniformDib(int w, int h, TColor color, const std::vector<TColor>& palette) {
+  Dib d;
+  d.width = w;
+  d.height = h;
+  d.bitCount = 8;
+  if (w <= 0 || h <= 0) return d;
+  d.colors = palette;
+  if (d.colors.size() > 256) d.colors.resize(256);
+  const std::size_t rowSize = d.rowSize();
+  d.rows.assign(rowSize * static_cast<std::size_t>(h), 0);
+  const auto idx = static_cast<std::uint8_t>(PaletteMapper(d.colors).index(color));
+  for (int y = 0; y < h; ++y) std::fill_n(d.rows.data() + static_cast<std::size_t>(y) * rowSize, w, idx);
+  return d;
+}
+
 Dib BitmapToDib(const Bitmap& bmp) {
   Dib d;
   d.width = bmp.width();

@@ -77,5 +77,8 @@ Bitmap DibToBitmap(const DibView& dib, const Rect& src, int w, int h);
 // and 40 greys) with each pixel taking the nearest entry. 15 bits is 5-5-5, 16 bits 5-6-5 (BI_BITFIELDS); device
 // and custom formats are written as 24 bits; 32 bits keeps the alpha in the fourth byte.
 Dib BitmapToDib(const Bitmap& bitmap);
+// A w x h 8-bit bitmap over the palette, every pixel its entry nearest to AColor: BitmapToDib of a bitmap of that
+// colour and palette, made without one.
+Dib UniformDib(int w, int h, TColor color, const std::vector<TColor>& palette);
 
 }  // namespace gfx

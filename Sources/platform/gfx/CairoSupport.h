@@ -4,10 +4,9 @@
 #include <algorithm>
 #include <cstddef>
 
-#include <cairo.h>
-
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/Brush.h"
+#include "platform/gfx/CairoRuntime.h"
 #include "platform/gfx/GpTypes.h"
 
 namespace gfx::detail {
@@ -15,8 +14,8 @@ namespace gfx::detail {
 // cairo_save ... cairo_restore for a scope.
 class CairoSave {
 public:
-  explicit CairoSave(cairo_t* cr) : FCr(cr) { cairo_save(cr); }
-  ~CairoSave() { cairo_restore(FCr); }
+  explicit CairoSave(cairo_t* cr) : FCr(cr) { Cairo().save(cr); }
+  ~CairoSave() { Cairo().restore(FCr); }
   CairoSave(const CairoSave&) = delete;
   CairoSave& operator=(const CairoSave&) = delete;
 
@@ -29,7 +28,7 @@ struct PatternRef {
   cairo_pattern_t* p;
   explicit PatternRef(cairo_pattern_t* q) : p(q) {}
   ~PatternRef() {
-    if (p) cairo_pattern_destroy(p);
+    if (p) Cairo().pattern_destroy(p);
   }
   PatternRef(const PatternRef&) = delete;
   PatternRef& operator=(const PatternRef&) = delete;
@@ -39,7 +38,7 @@ struct SurfaceRef {
   cairo_surface_t* s;
   explicit SurfaceRef(cairo_surface_t* q) : s(q) {}
   ~SurfaceRef() {
-    if (s) cairo_surface_destroy(s);
+    if (s) Cairo().surface_destroy(s);
   }
   SurfaceRef(const SurfaceRef&) = delete;
   SurfaceRef& operator=(const SurfaceRef&) = delete;
@@ -60,7 +59,7 @@ void AddPolyPath(cairo_t* cr, const Point* p, std::size_t n, double offset, bool
 void AddPolyPath(cairo_t* cr, const PointF* p, std::size_t n, bool close, bool forFill);
 
 inline void SetSourceColor(cairo_t* cr, TColor c) {
-  cairo_set_source_rgb(cr, GetRValue(c) / 255.0, GetGValue(c) / 255.0, GetBValue(c) / 255.0);
+  Cairo().set_source_rgb(cr, GetRValue(c) / 255.0, GetGValue(c) / 255.0, GetBValue(c) / 255.0);
 }
 
 // A pattern painting the brush (solid, hatch or bitmap) aligned to the device origin.

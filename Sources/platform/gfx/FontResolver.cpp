@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <limits>
 
-#include <cairo-ft.h>
-#include <fontconfig/fontconfig.h>
-#include FT_TRUETYPE_TABLES_H
+#include "platform/FontRuntime.h"
+#include "platform/gfx/CairoRuntime.h"
 
 namespace gfx {
 
@@ -14,14 +13,14 @@ namespace {
 struct FcPatternRef {
   FcPattern* p;
   ~FcPatternRef() {
-    if (p) FcPatternDestroy(p);
+    if (p) plat::Fontconfig().PatternDestroy(p);
   }
 };
 
 FontMetrics ReadMetrics(FT_Face face) {
   FontMetrics m;
   m.unitsPerEm = face->units_per_EM > 0 ? face->units_per_EM : 2048;
-  auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+  auto* os2 = static_cast<TT_OS2*>(plat::FreeType().Get_Sfnt_Table(face, FT_SFNT_OS2));
   if (os2 && os2->version != 0xFFFF && (os2->usWinAscent + os2->usWinDescent) > 0) {
     m.winAscent = os2->usWinAscent;
     m.winDescent = os2->usWinDescent;
@@ -57,7 +56,9 @@ FontFace::FontFace(std::string path, int index, UnicodeString family, bool synth
       FMetrics(metrics),
       FCairoFace(cairoFace) {}
 
-FontFace::~FontFace() { cairo_font_face_destroy(FCairoFace); }
+FontFace::~FontFace() {
+  if (FCairoFace) Cairo().font_face_destroy(FCairoFace);
+}
 
 FontResolver& FontResolver::Instance() {
   static FontResolver instance;
@@ -69,13 +70,13 @@ FontResolver::FontResolver() = default;
 FontResolver::~FontResolver() {
   FCache.clear();
   for (auto& entry : FFaces)
-    if (entry.second) FT_Done_Face(entry.second);
+    if (entry.second) plat::FreeType().Done_Face(entry.second);
   FFaces.clear();
-  if (FLibrary) FT_Done_FreeType(FLibrary);
+  if (FLibrary) plat::FreeType().Done_FreeType(FLibrary);
 }
 
 FT_Library FontResolver::libraryLocked() {
-  if (!FLibrary && FT_Init_FreeType(&FLibrary) != 0) FLibrary = nullptr;
+  if (!FLibrary && plat::FreeType().Init_FreeType(&FLibrary) != 0) FLibrary = nullptr;
   return FLibrary;
 }
 
@@ -87,10 +88,10 @@ FT_Face FontResolver::FreeTypeLock::face(const std::string& path, int index) {
   auto it = FResolver.FFaces.find(key);
   if (it != FResolver.FFaces.end()) return it->second;
   FT_Face face = nullptr;
-  if (!FLibrary || FT_New_Face(FLibrary, path.c_str(), index, &face) != 0) {
+  if (!FLibrary || plat::FreeType().New_Face(FLibrary, path.c_str(), index, &face) != 0) {
     face = nullptr;
   } else if (!FT_IS_SCALABLE(face)) {
-    FT_Done_Face(face);
+    plat::FreeType().Done_Face(face);
     face = nullptr;
   }
   FResolver.FFaces.emplace(key, face);
@@ -101,22 +102,22 @@ void FontResolver::FreeTypeLock::close(const std::string& path) {
   auto& faces = FResolver.FFaces;
   for (auto it = faces.lower_bound(std::make_pair(path, std::numeric_limits<int>::min()));
        it != faces.end() && it->first.first == path;) {
-    if (it->second) FT_Done_Face(it->second);
+    if (it->second) plat::FreeType().Done_Face(it->second);
     it = faces.erase(it);
   }
 }
 
 std::vector<InstalledFace> FontResolver::installedFaces() {
   std::vector<InstalledFace> result;
-  FcPatternRef pattern{FcPatternCreate()};
-  FcObjectSet* objects = FcObjectSetBuild(FC_FILE, FC_INDEX, FC_FULLNAME, FC_FULLNAMELANG, FC_FAMILY, FC_STYLE,
+  FcPatternRef pattern{plat::Fontconfig().PatternCreate()};
+  FcObjectSet* objects = plat::Fontconfig().ObjectSetBuild(FC_FILE, FC_INDEX, FC_FULLNAME, FC_FULLNAMELANG, FC_FAMILY, FC_STYLE,
                                           FC_WEIGHT, FC_SLANT, FC_FONTFORMAT, FC_SCALABLE, nullptr);
-  FcFontSet* set = pattern.p && objects ? FcFontList(nullptr, pattern.p, objects) : nullptr;
-  if (objects) FcObjectSetDestroy(objects);
+  FcFontSet* set = pattern.p && objects ? plat::Fontconfig().FontList(nullptr, pattern.p, objects) : nullptr;
+  if (objects) plat::Fontconfig().ObjectSetDestroy(objects);
   if (!set) return result;
   auto text = [](FcPattern* p, const char* object, int n) -> const char* {
     FcChar8* s = nullptr;
-    return FcPatternGetString(p, object, n, &s) == FcResultMatch && s ? reinterpret_cast<const char*>(s) : nullptr;
+    return plat::Fontconfig().PatternGetString(p, object, n, &s) == FcResultMatch && s ? reinterpret_cast<const char*>(s) : nullptr;
   };
   for (int i = 0; i < set->nfont; ++i) {
     FcPattern* p = set->fonts[i];
@@ -124,7 +125,7 @@ std::vector<InstalledFace> FontResolver::installedFaces() {
     if (!file) continue;
     InstalledFace f;
     f.file = file;
-    FcPatternGetInteger(p, FC_INDEX, 0, &f.index);
+    plat::Fontconfig().PatternGetInteger(p, FC_INDEX, 0, &f.index);
     // The English full name when fontconfig has one in several languages.
     int full = 0;
     for (int n = 0; const char* lang = text(p, FC_FULLNAMELANG, n); ++n)
@@ -136,18 +137,18 @@ std::vector<InstalledFace> FontResolver::installedFaces() {
     for (int n = 0; const char* s = text(p, FC_FAMILY, n); ++n) f.families.push_back(Utf8ToUnicode(s));
     if (const char* s = text(p, FC_STYLE, 0)) f.style = Utf8ToUnicode(s);
     double weight = FC_WEIGHT_REGULAR;
-    if (FcPatternGetDouble(p, FC_WEIGHT, 0, &weight) == FcResultMatch)
-      f.weight = static_cast<int>(FcWeightToOpenTypeDouble(weight) + 0.5);
+    if (plat::Fontconfig().PatternGetDouble(p, FC_WEIGHT, 0, &weight) == FcResultMatch)
+      f.weight = static_cast<int>(plat::Fontconfig().WeightToOpenTypeDouble(weight) + 0.5);
     int slant = FC_SLANT_ROMAN;
-    FcPatternGetInteger(p, FC_SLANT, 0, &slant);
+    plat::Fontconfig().PatternGetInteger(p, FC_SLANT, 0, &slant);
     f.italic = slant != FC_SLANT_ROMAN;
     if (const char* s = text(p, FC_FONTFORMAT, 0)) f.format = s;
     FcBool scalable = FcFalse;
-    FcPatternGetBool(p, FC_SCALABLE, 0, &scalable);
+    plat::Fontconfig().PatternGetBool(p, FC_SCALABLE, 0, &scalable);
     f.scalable = scalable == FcTrue;
     result.push_back(std::move(f));
   }
-  FcFontSetDestroy(set);
+  plat::Fontconfig().FontSetDestroy(set);
   std::sort(result.begin(), result.end(), [](const InstalledFace& a, const InstalledFace& b) {
     return a.file != b.file ? a.file < b.file : a.index < b.index;
   });
@@ -167,25 +168,25 @@ std::shared_ptr<const FontFace> FontResolver::resolve(const UnicodeString& face,
 }
 
 std::shared_ptr<const FontFace> FontResolver::resolveLocked(const std::string& name, bool bold, bool italic) {
-  FcPatternRef pattern{FcPatternCreate()};
+  FcPatternRef pattern{plat::Fontconfig().PatternCreate()};
   if (!pattern.p) return nullptr;
-  if (!name.empty()) FcPatternAddString(pattern.p, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
-  FcPatternAddInteger(pattern.p, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-  FcPatternAddInteger(pattern.p, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-  FcPatternAddBool(pattern.p, FC_SCALABLE, FcTrue);
-  if (!FcConfigSubstitute(nullptr, pattern.p, FcMatchPattern)) return nullptr;
-  FcDefaultSubstitute(pattern.p);
+  if (!name.empty()) plat::Fontconfig().PatternAddString(pattern.p, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
+  plat::Fontconfig().PatternAddInteger(pattern.p, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+  plat::Fontconfig().PatternAddInteger(pattern.p, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+  plat::Fontconfig().PatternAddBool(pattern.p, FC_SCALABLE, FcTrue);
+  if (!plat::Fontconfig().ConfigSubstitute(nullptr, pattern.p, FcMatchPattern)) return nullptr;
+  plat::Fontconfig().DefaultSubstitute(pattern.p);
   FcResult res = FcResultNoMatch;
-  FcPatternRef match{FcFontMatch(nullptr, pattern.p, &res)};
+  FcPatternRef match{plat::Fontconfig().FontMatch(nullptr, pattern.p, &res)};
   if (!match.p) return nullptr;
   FcChar8* file = nullptr;
-  if (FcPatternGetString(match.p, FC_FILE, 0, &file) != FcResultMatch || !file) return nullptr;
+  if (plat::Fontconfig().PatternGetString(match.p, FC_FILE, 0, &file) != FcResultMatch || !file) return nullptr;
   int index = 0;
-  FcPatternGetInteger(match.p, FC_INDEX, 0, &index);
+  plat::Fontconfig().PatternGetInteger(match.p, FC_INDEX, 0, &index);
   int weight = FC_WEIGHT_REGULAR;
-  FcPatternGetInteger(match.p, FC_WEIGHT, 0, &weight);
+  plat::Fontconfig().PatternGetInteger(match.p, FC_WEIGHT, 0, &weight);
   FcChar8* family = nullptr;
-  FcPatternGetString(match.p, FC_FAMILY, 0, &family);
+  plat::Fontconfig().PatternGetString(match.p, FC_FAMILY, 0, &family);
   return openFileLocked(reinterpret_cast<const char*>(file), index,
                         family ? reinterpret_cast<const char*>(family) : "", bold && weight < FC_WEIGHT_DEMIBOLD);
 }
@@ -200,22 +201,22 @@ std::shared_ptr<const FontFace> FontResolver::openFileLocked(const std::string& 
   FT_Library lib = libraryLocked();
   if (!lib) return nullptr;
   FT_Face ftFace = nullptr;
-  if (FT_New_Face(lib, path.c_str(), index, &ftFace) != 0 || !FT_IS_SCALABLE(ftFace)) {
-    if (ftFace) FT_Done_Face(ftFace);
+  if (plat::FreeType().New_Face(lib, path.c_str(), index, &ftFace) != 0 || !FT_IS_SCALABLE(ftFace)) {
+    if (ftFace) plat::FreeType().Done_Face(ftFace);
     return nullptr;
   }
   const FontMetrics metrics = ReadMetrics(ftFace);
   const std::string familyName = family ? family : ftFace->family_name ? ftFace->family_name : "";
-  FT_Done_Face(ftFace);
+  plat::FreeType().Done_Face(ftFace);
 
-  FcPatternRef cairoPattern{FcPatternCreate()};
+  FcPatternRef cairoPattern{plat::Fontconfig().PatternCreate()};
   if (!cairoPattern.p) return nullptr;
-  FcPatternAddString(cairoPattern.p, FC_FILE, reinterpret_cast<const FcChar8*>(path.c_str()));
-  FcPatternAddInteger(cairoPattern.p, FC_INDEX, index);
-  if (syntheticBold) FcPatternAddBool(cairoPattern.p, FC_EMBOLDEN, FcTrue);
-  cairo_font_face_t* cf = cairo_ft_font_face_create_for_pattern(cairoPattern.p);
-  if (!cf || cairo_font_face_status(cf) != CAIRO_STATUS_SUCCESS) {
-    if (cf) cairo_font_face_destroy(cf);
+  plat::Fontconfig().PatternAddString(cairoPattern.p, FC_FILE, reinterpret_cast<const FcChar8*>(path.c_str()));
+  plat::Fontconfig().PatternAddInteger(cairoPattern.p, FC_INDEX, index);
+  if (syntheticBold) plat::Fontconfig().PatternAddBool(cairoPattern.p, FC_EMBOLDEN, FcTrue);
+  cairo_font_face_t* cf = Cairo().ft_font_face_create_for_pattern(cairoPattern.p);
+  if (!cf || Cairo().font_face_status(cf) != CAIRO_STATUS_SUCCESS) {
+    if (cf) Cairo().font_face_destroy(cf);
     return nullptr;
   }
   return std::make_shared<FontFace>(path, index, Utf8ToUnicode(familyName), syntheticBold, metrics, cf);

@@ -20,44 +20,44 @@ namespace detail {
 cairo_pattern_t* CreateBrushPattern(const BrushDesc& brush) {
   if (brush.bitmap && !brush.bitmap->empty()) {
     cairo_surface_t* view = CreateOpaqueView(*brush.bitmap);
-    cairo_pattern_t* p = cairo_pattern_create_for_surface(view);
-    cairo_surface_destroy(view);
-    cairo_pattern_set_extend(p, CAIRO_EXTEND_REPEAT);
-    cairo_pattern_set_filter(p, CAIRO_FILTER_NEAREST);
+    cairo_pattern_t* p = Cairo().pattern_create_for_surface(view);
+    Cairo().surface_destroy(view);
+    Cairo().pattern_set_extend(p, CAIRO_EXTEND_REPEAT);
+    Cairo().pattern_set_filter(p, CAIRO_FILTER_NEAREST);
     return p;
   }
   if (brush.style == bsSolid || brush.style == bsClear)
-    return cairo_pattern_create_rgb(GetRValue(brush.color) / 255.0, GetGValue(brush.color) / 255.0,
+    return Cairo().pattern_create_rgb(GetRValue(brush.color) / 255.0, GetGValue(brush.color) / 255.0,
                                     GetBValue(brush.color) / 255.0);
-  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 8, 8);
-  unsigned char* data = cairo_image_surface_get_data(s);
-  int stride = cairo_image_surface_get_stride(s);
+  cairo_surface_t* s = Cairo().image_surface_create(CAIRO_FORMAT_ARGB32, 8, 8);
+  unsigned char* data = Cairo().image_surface_get_data(s);
+  int stride = Cairo().image_surface_get_stride(s);
   std::uint32_t on = 0xFF000000u | ColorToPixel(brush.color);
   for (int y = 0; y < 8; ++y) {
     auto* row = reinterpret_cast<std::uint32_t*>(data + y * stride);
     std::uint8_t bits = HatchRow(brush.style, y);
     for (int x = 0; x < 8; ++x) row[x] = (bits & (0x80 >> x)) ? on : 0;
   }
-  cairo_surface_mark_dirty(s);
-  cairo_pattern_t* p = cairo_pattern_create_for_surface(s);
-  cairo_surface_destroy(s);
-  cairo_pattern_set_extend(p, CAIRO_EXTEND_REPEAT);
-  cairo_pattern_set_filter(p, CAIRO_FILTER_NEAREST);
+  Cairo().surface_mark_dirty(s);
+  cairo_pattern_t* p = Cairo().pattern_create_for_surface(s);
+  Cairo().surface_destroy(s);
+  Cairo().pattern_set_extend(p, CAIRO_EXTEND_REPEAT);
+  Cairo().pattern_set_filter(p, CAIRO_FILTER_NEAREST);
   return p;
 }
 
 cairo_surface_t* CreateOpaqueView(const Bitmap& bitmap) {
   cairo_surface_t* s = bitmap.surface();
-  cairo_surface_flush(s);
-  return cairo_image_surface_create_for_data(cairo_image_surface_get_data(s), CAIRO_FORMAT_RGB24, bitmap.width(),
-                                             bitmap.height(), cairo_image_surface_get_stride(s));
+  Cairo().surface_flush(s);
+  return Cairo().image_surface_create_for_data(Cairo().image_surface_get_data(s), CAIRO_FORMAT_RGB24, bitmap.width(),
+                                             bitmap.height(), Cairo().image_surface_get_stride(s));
 }
 
 void AddRectPath(cairo_t* cr, const Rect& r, double inset) {
   double l = std::max<double>(r.left, -kCairoWindow), t = std::max<double>(r.top, -kCairoWindow);
   double rr = std::min<double>(r.right, kCairoWindow), b = std::min<double>(r.bottom, kCairoWindow);
   if (rr <= l || b <= t) return;
-  cairo_rectangle(cr, l + inset, t + inset, rr - l - 2 * inset, b - t - 2 * inset);
+  Cairo().rectangle(cr, l + inset, t + inset, rr - l - 2 * inset, b - t - 2 * inset);
 }
 
 namespace {
@@ -132,17 +132,17 @@ void AddPolyPath(cairo_t* cr, const PointF* p, std::size_t n, bool close, bool f
   bool inside = true;
   for (std::size_t i = 0; i < n && inside; ++i) inside = Inside(p[i].x, p[i].y);
   if (inside) {
-    cairo_move_to(cr, p[0].x, p[0].y);
-    for (std::size_t i = 1; i < n; ++i) cairo_line_to(cr, p[i].x, p[i].y);
-    if (close) cairo_close_path(cr);
+    Cairo().move_to(cr, p[0].x, p[0].y);
+    for (std::size_t i = 1; i < n; ++i) Cairo().line_to(cr, p[i].x, p[i].y);
+    if (close) Cairo().close_path(cr);
     return;
   }
   if (forFill) {
     std::vector<PointF> clipped = ClipPolygon(std::vector<PointF>(p, p + n));
     if (clipped.size() < 3) return;
-    cairo_move_to(cr, clipped[0].x, clipped[0].y);
-    for (std::size_t i = 1; i < clipped.size(); ++i) cairo_line_to(cr, clipped[i].x, clipped[i].y);
-    cairo_close_path(cr);
+    Cairo().move_to(cr, clipped[0].x, clipped[0].y);
+    for (std::size_t i = 1; i < clipped.size(); ++i) Cairo().line_to(cr, clipped[i].x, clipped[i].y);
+    Cairo().close_path(cr);
     return;
   }
   // Segment by segment; where one goes on from where the last one stopped, the line goes on (and joins).
@@ -154,8 +154,8 @@ void AddPolyPath(cairo_t* cr, const PointF* p, std::size_t n, bool close, bool f
       last.reset();
       continue;
     }
-    if (last != a) cairo_move_to(cr, a.x, a.y);
-    cairo_line_to(cr, b.x, b.y);
+    if (last != a) Cairo().move_to(cr, a.x, a.y);
+    Cairo().line_to(cr, b.x, b.y);
     last = b;
   }
 }
@@ -173,12 +173,12 @@ void AddPolyPath(cairo_t* cr, const Point* p, std::size_t n, double offset, bool
 class RasterCanvas::PixelWriter {
 public:
   explicit PixelWriter(RasterCanvas& c) : FCanvas(c) {
-    cairo_surface_flush(c.FSurface);
-    FData = cairo_image_surface_get_data(c.FSurface);
-    FStride = cairo_image_surface_get_stride(c.FSurface);
+    Cairo().surface_flush(c.FSurface);
+    FData = Cairo().image_surface_get_data(c.FSurface);
+    FStride = Cairo().image_surface_get_stride(c.FSurface);
     FClip = c.state().clip ? &*c.state().clip : nullptr;
   }
-  ~PixelWriter() { cairo_surface_mark_dirty(FCanvas.FSurface); }
+  ~PixelWriter() { Cairo().surface_mark_dirty(FCanvas.FSurface); }
   bool visible(int x, int y) const {
     return x >= 0 && y >= 0 && x < FCanvas.FWidth && y < FCanvas.FHeight && (!FClip || FClip->contains(x, y));
   }
@@ -205,73 +205,73 @@ private:
 
 RasterCanvas::RasterCanvas(int w, int h) {
   CheckBitmapSize(w, h);
-  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(w, 1), std::max(h, 1));
-  if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
-    cairo_surface_destroy(s);
+  cairo_surface_t* s = Cairo().image_surface_create(CAIRO_FORMAT_ARGB32, std::max(w, 1), std::max(h, 1));
+  if (Cairo().surface_status(s) != CAIRO_STATUS_SUCCESS) {
+    Cairo().surface_destroy(s);
     throw EInvalidGraphic("Out of memory for a canvas");
   }
   rebind(s);
-  cairo_surface_destroy(s);
+  Cairo().surface_destroy(s);
   cairo_t* cr = FCr;
-  cairo_save(cr);
-  cairo_set_source_rgb(cr, 1, 1, 1);
-  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-  cairo_paint(cr);
-  cairo_restore(cr);
+  Cairo().save(cr);
+  Cairo().set_source_rgb(cr, 1, 1, 1);
+  Cairo().set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  Cairo().paint(cr);
+  Cairo().restore(cr);
 }
 
 RasterCanvas::RasterCanvas(cairo_surface_t* surface) { rebind(surface); }
 
 RasterCanvas::~RasterCanvas() {
-  if (FCr) cairo_destroy(FCr);
-  if (FSurface) cairo_surface_destroy(FSurface);
+  if (FCr) Cairo().destroy(FCr);
+  if (FSurface) Cairo().surface_destroy(FSurface);
 }
 
 void RasterCanvas::rebind(cairo_surface_t* surface) {
-  if (FCr) cairo_destroy(FCr);
-  if (FSurface) cairo_surface_destroy(FSurface);
+  if (FCr) Cairo().destroy(FCr);
+  if (FSurface) Cairo().surface_destroy(FSurface);
   FCr = nullptr;
   FSurface = nullptr;
   FWidth = FHeight = 0;
-  if (!surface || cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_IMAGE) {
+  if (!surface || Cairo().surface_get_type(surface) != CAIRO_SURFACE_TYPE_IMAGE) {
     // An empty bitmap: a 1 x 1 surface that nothing is shown from.
-    FSurface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+    FSurface = Cairo().image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
   } else {
-    FSurface = cairo_surface_reference(surface);
-    FWidth = cairo_image_surface_get_width(surface);
-    FHeight = cairo_image_surface_get_height(surface);
+    FSurface = Cairo().surface_reference(surface);
+    FWidth = Cairo().image_surface_get_width(surface);
+    FHeight = Cairo().image_surface_get_height(surface);
   }
-  FCr = cairo_create(FSurface);
+  FCr = Cairo().create(FSurface);
   FAppliedClip = 0;
 }
 
 TColor RasterCanvas::pixel(int x, int y) const {
   if (x < 0 || y < 0 || x >= FWidth || y >= FHeight) return clBlack;
-  cairo_surface_flush(FSurface);
-  auto* row = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(FSurface) +
-                                                     static_cast<std::ptrdiff_t>(y) * cairo_image_surface_get_stride(FSurface));
+  Cairo().surface_flush(FSurface);
+  auto* row = reinterpret_cast<const std::uint32_t*>(Cairo().image_surface_get_data(FSurface) +
+                                                     static_cast<std::ptrdiff_t>(y) * Cairo().image_surface_get_stride(FSurface));
   return PixelToColor(row[x]);
 }
 
 void RasterCanvas::begin() {
   if (FAppliedClip != clipGeneration()) {
-    cairo_reset_clip(FCr);
+    Cairo().reset_clip(FCr);
     if (const auto& clip = state().clip) {
-      cairo_new_path(FCr);
+      Cairo().new_path(FCr);
       for (const Rect& r : clip->rects()) detail::AddRectPath(FCr, r);
-      if (clip->isEmpty()) cairo_rectangle(FCr, 0, 0, 0, 0);
-      cairo_clip(FCr);
+      if (clip->isEmpty()) Cairo().rectangle(FCr, 0, 0, 0, 0);
+      Cairo().clip(FCr);
     }
     FAppliedClip = clipGeneration();
   }
-  cairo_new_path(FCr);
-  cairo_set_antialias(FCr, state().antialias ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
-  cairo_set_operator(FCr, CAIRO_OPERATOR_OVER);
+  Cairo().new_path(FCr);
+  Cairo().set_antialias(FCr, state().antialias ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
+  Cairo().set_operator(FCr, CAIRO_OPERATOR_OVER);
 }
 
 void RasterCanvas::setSourceBrush(const BrushDesc& b) {
   PatternRef p(detail::CreateBrushPattern(b));
-  cairo_set_source(FCr, p.p);
+  Cairo().set_source(FCr, p.p);
 }
 
 void RasterCanvas::setSourceColor(TColor c) { detail::SetSourceColor(FCr, c); }
@@ -284,28 +284,28 @@ bool RasterCanvas::thinPen() const {
 void RasterCanvas::strokeCurrentPath() {
   const PenDesc& p = state().pen;
   double w = std::max(1, p.width);
-  cairo_set_line_width(FCr, w);
+  Cairo().set_line_width(FCr, w);
   if (p.geometric) {
-    cairo_set_line_cap(FCr, p.cap == pcSquare ? CAIRO_LINE_CAP_SQUARE
+    Cairo().set_line_cap(FCr, p.cap == pcSquare ? CAIRO_LINE_CAP_SQUARE
                             : p.cap == pcFlat ? CAIRO_LINE_CAP_BUTT
                                               : CAIRO_LINE_CAP_ROUND);
-    cairo_set_line_join(FCr, p.join == pjBevel ? CAIRO_LINE_JOIN_BEVEL
+    Cairo().set_line_join(FCr, p.join == pjBevel ? CAIRO_LINE_JOIN_BEVEL
                              : p.join == pjMiter ? CAIRO_LINE_JOIN_MITER
                                                  : CAIRO_LINE_JOIN_ROUND);
-    cairo_set_miter_limit(FCr, p.miterLimit);
+    Cairo().set_miter_limit(FCr, p.miterLimit);
     double dash[2] = {3 * w, w};
     if (p.style == psDot) dash[0] = w;
-    cairo_set_dash(FCr, dash, p.style == psDash || p.style == psDot ? 2 : 0, 0);
+    Cairo().set_dash(FCr, dash, p.style == psDash || p.style == psDot ? 2 : 0, 0);
   } else {
     bool thinAntialiased = p.width <= 1;
-    cairo_set_line_cap(FCr, thinAntialiased ? CAIRO_LINE_CAP_BUTT : CAIRO_LINE_CAP_ROUND);
-    cairo_set_line_join(FCr, CAIRO_LINE_JOIN_ROUND);
+    Cairo().set_line_cap(FCr, thinAntialiased ? CAIRO_LINE_CAP_BUTT : CAIRO_LINE_CAP_ROUND);
+    Cairo().set_line_join(FCr, CAIRO_LINE_JOIN_ROUND);
     double dash[2] = {18, 6};
     if (p.style == psDot) dash[0] = dash[1] = 3;
-    cairo_set_dash(FCr, dash, thinAntialiased && (p.style == psDash || p.style == psDot) ? 2 : 0, 0);
+    Cairo().set_dash(FCr, dash, thinAntialiased && (p.style == psDash || p.style == psDot) ? 2 : 0, 0);
   }
   setSourceColor(p.color);
-  cairo_stroke(FCr);
+  Cairo().stroke(FCr);
 }
 
 // Width-1 lines, stepped pixel by pixel: along the major axis one pixel per step, the minor coordinate rounded;
@@ -367,7 +367,7 @@ void RasterCanvas::outlineParts(std::span<const Point> points, std::span<const i
       thinPolyline(p, static_cast<std::size_t>(c), closed);
       continue;
     }
-    cairo_new_path(FCr);
+    Cairo().new_path(FCr);
     detail::AddPolyPath(FCr, p, static_cast<std::size_t>(c), 0.5, closed, false);
     strokeCurrentPath();
   }
@@ -381,15 +381,15 @@ void RasterCanvas::doPolyPolyline(std::span<const Point> points, std::span<const
 void RasterCanvas::doPolyPolygon(std::span<const Point> points, std::span<const int> counts) {
   begin();
   if (!state().brush.isClear()) {
-    cairo_new_path(FCr);
+    Cairo().new_path(FCr);
     std::size_t at = 0;
     for (int c : counts) {
       if (c >= 3) detail::AddPolyPath(FCr, points.data() + at, static_cast<std::size_t>(c), 0, true, true);
       at += static_cast<std::size_t>(c);
     }
-    cairo_set_fill_rule(FCr, state().fillMode == fmWinding ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
+    Cairo().set_fill_rule(FCr, state().fillMode == fmWinding ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
     setSourceBrush(state().brush);
-    cairo_fill(FCr);
+    Cairo().fill(FCr);
   }
   if (state().pen.style != psClear) outlineParts(points, counts, true);
 }
@@ -400,7 +400,7 @@ void RasterCanvas::doStrokePath(const std::vector<PathFigure>& figures) {
     for (const PathFigure& f : figures) thinPolyline(f.points.data(), f.points.size(), f.closed);
     return;
   }
-  cairo_new_path(FCr);
+  Cairo().new_path(FCr);
   for (const PathFigure& f : figures) detail::AddPolyPath(FCr, f.points.data(), f.points.size(), 0.5, f.closed, false);
   strokeCurrentPath();
 }
@@ -473,14 +473,14 @@ void RasterCanvas::ellipsePath(double cx, double cy, double rx, double ry, doubl
   const double reach = std::max(std::abs(rx), std::abs(ry)) + margin;
   if (std::abs(cx) + reach <= detail::kCairoWindow && std::abs(cy) + reach <= detail::kCairoWindow) {
     CairoSave keep(FCr);
-    cairo_translate(FCr, cx, cy);
-    cairo_scale(FCr, rx, ry);
-    cairo_new_sub_path(FCr);
+    Cairo().translate(FCr, cx, cy);
+    Cairo().scale(FCr, rx, ry);
+    Cairo().new_sub_path(FCr);
     if (t1 < t0)
-      cairo_arc_negative(FCr, 0, 0, 1, t0, t1);
+      Cairo().arc_negative(FCr, 0, 0, 1, t0, t1);
     else
-      cairo_arc(FCr, 0, 0, 1, t0, t1);
-    if (whole) cairo_close_path(FCr);
+      Cairo().arc(FCr, 0, 0, 1, t0, t1);
+    if (whole) Cairo().close_path(FCr);
     return;
   }
   const ViewBox view{-margin, -margin, FWidth + margin, FHeight + margin};
@@ -496,15 +496,15 @@ void RasterCanvas::doEllipse(const Rect& box) {
   begin();
   const BoxShape e(box);
   if (!state().brush.isClear()) {
-    cairo_new_path(FCr);
+    Cairo().new_path(FCr);
     ellipsePath(e.cx, e.cy, e.hw, e.hh, 0, 2 * M_PI, true, true, 1);
-    cairo_set_fill_rule(FCr, CAIRO_FILL_RULE_WINDING);
+    Cairo().set_fill_rule(FCr, CAIRO_FILL_RULE_WINDING);
     setSourceBrush(state().brush);
-    cairo_fill(FCr);
+    Cairo().fill(FCr);
   }
   if (state().pen.style == psClear) return;
   double rx = e.hw - 0.5, ry = e.hh - 0.5;
-  cairo_new_path(FCr);
+  Cairo().new_path(FCr);
   if (rx <= 0 || ry <= 0) {  // one pixel wide or high: a line
     PointF line[2] = {{box.left + 0.5, box.top + 0.5}, {box.right - 0.5, box.bottom - 0.5}};
     detail::AddPolyPath(FCr, line, 2, false, false);
@@ -524,7 +524,7 @@ void RasterCanvas::doArc(const Rect& box, Point start, Point end) {
   double a1 = std::atan2((start.y - e.cy) / ry, (start.x - e.cx) / rx);
   double a2 = std::atan2((end.y - e.cy) / ry, (end.x - e.cx) / rx);
   if (a2 >= a1) a2 -= 2 * M_PI;
-  cairo_new_path(FCr);
+  Cairo().new_path(FCr);
   ellipsePath(e.cx, e.cy, rx, ry, a1, a2, false, false, std::max(1, state().pen.width) + 1);
   strokeCurrentPath();
 }
@@ -532,10 +532,10 @@ void RasterCanvas::doArc(const Rect& box, Point start, Point end) {
 void RasterCanvas::doRectangle(const Rect& box) {
   begin();
   if (!state().brush.isClear()) {
-    cairo_new_path(FCr);
+    Cairo().new_path(FCr);
     detail::AddRectPath(FCr, box);
     setSourceBrush(state().brush);
-    cairo_fill(FCr);
+    Cairo().fill(FCr);
   }
   if (state().pen.style == psClear) return;
   if (thinPen()) {
@@ -545,17 +545,17 @@ void RasterCanvas::doRectangle(const Rect& box) {
     if (box.width() == 1 && box.height() == 1) PixelWriter(*this).plot(box.left, box.top, 0xFF000000u | ColorToPixel(state().pen.color));
     return;
   }
-  cairo_new_path(FCr);
+  Cairo().new_path(FCr);
   detail::AddRectPath(FCr, box, 0.5);
   strokeCurrentPath();
 }
 
 void RasterCanvas::doFillRect(const Rect& r) {
   begin();
-  cairo_new_path(FCr);
+  Cairo().new_path(FCr);
   detail::AddRectPath(FCr, r);
   setSourceBrush(state().brush);
-  cairo_fill(FCr);
+  Cairo().fill(FCr);
 }
 
 void RasterCanvas::doSetPixel(int x, int y, TColor c) {
@@ -579,11 +579,11 @@ void RasterCanvas::doDrawBitmap(const Rect& dst, const Bitmap& bitmap, const Rec
   cairo_surface_t* source = nullptr;
   if (transparent || bitmap.surface() == FSurface) {
     Bitmap copy(bitmap);
-    source = cairo_image_surface_create(transparent ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24, bitmap.width(),
+    source = Cairo().image_surface_create(transparent ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24, bitmap.width(),
                                         bitmap.height());
-    cairo_surface_flush(source);
-    unsigned char* data = cairo_image_surface_get_data(source);
-    int stride = cairo_image_surface_get_stride(source);
+    Cairo().surface_flush(source);
+    unsigned char* data = Cairo().image_surface_get_data(source);
+    int stride = Cairo().image_surface_get_stride(source);
     std::uint32_t key = transparent ? ColorToPixel(*transparent) : 0xFFFFFFFFu;
     for (int y = 0; y < bitmap.height(); ++y) {
       auto* out = reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
@@ -593,43 +593,43 @@ void RasterCanvas::doDrawBitmap(const Rect& dst, const Bitmap& bitmap, const Rec
         out[x] = rgb == key ? 0 : 0xFF000000u | rgb;
       }
     }
-    cairo_surface_mark_dirty(source);
+    Cairo().surface_mark_dirty(source);
   } else {
     source = detail::CreateOpaqueView(bitmap);
   }
   SurfaceRef keep(source);
-  PatternRef pattern(cairo_pattern_create_for_surface(source));
+  PatternRef pattern(Cairo().pattern_create_for_surface(source));
   double sx = static_cast<double>(src.width()) / dst.width(), sy = static_cast<double>(src.height()) / dst.height();
   cairo_matrix_t m;
-  cairo_matrix_init(&m, sx, 0, 0, sy, src.left - dst.left * sx, src.top - dst.top * sy);
-  cairo_pattern_set_matrix(pattern.p, &m);
-  cairo_pattern_set_extend(pattern.p, CAIRO_EXTEND_PAD);
-  cairo_pattern_set_filter(pattern.p, state().stretchMode == sbmHalftone ? CAIRO_FILTER_GOOD : CAIRO_FILTER_NEAREST);
+  Cairo().matrix_init(&m, sx, 0, 0, sy, src.left - dst.left * sx, src.top - dst.top * sy);
+  Cairo().pattern_set_matrix(pattern.p, &m);
+  Cairo().pattern_set_extend(pattern.p, CAIRO_EXTEND_PAD);
+  Cairo().pattern_set_filter(pattern.p, state().stretchMode == sbmHalftone ? CAIRO_FILTER_GOOD : CAIRO_FILTER_NEAREST);
 
   if (rop == SRCCOPY || transparent) {
-    cairo_new_path(FCr);
+    Cairo().new_path(FCr);
     detail::AddRectPath(FCr, dst);
-    cairo_set_source(FCr, pattern.p);
-    cairo_fill(FCr);
+    Cairo().set_source(FCr, pattern.p);
+    Cairo().fill(FCr);
     return;
   }
   // Any other raster operation: the stretched source into a scratch surface, then combined pixel by pixel with
   // the destination, the pattern being the black brush (only the operation's low four bits matter).
   Rect area = dst.intersected({0, 0, FWidth, FHeight});
   if (area.isEmpty()) return;
-  SurfaceRef scratch(cairo_image_surface_create(CAIRO_FORMAT_RGB24, area.width(), area.height()));
-  if (cairo_surface_status(scratch.s) != CAIRO_STATUS_SUCCESS) return;
+  SurfaceRef scratch(Cairo().image_surface_create(CAIRO_FORMAT_RGB24, area.width(), area.height()));
+  if (Cairo().surface_status(scratch.s) != CAIRO_STATUS_SUCCESS) return;
   {
-    cairo_t* cr = cairo_create(scratch.s);
-    cairo_translate(cr, -area.left, -area.top);
-    cairo_set_source(cr, pattern.p);
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_paint(cr);
-    cairo_destroy(cr);
+    cairo_t* cr = Cairo().create(scratch.s);
+    Cairo().translate(cr, -area.left, -area.top);
+    Cairo().set_source(cr, pattern.p);
+    Cairo().set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    Cairo().paint(cr);
+    Cairo().destroy(cr);
   }
-  cairo_surface_flush(scratch.s);
-  const unsigned char* sdata = cairo_image_surface_get_data(scratch.s);
-  int sstride = cairo_image_surface_get_stride(scratch.s);
+  Cairo().surface_flush(scratch.s);
+  const unsigned char* sdata = Cairo().image_surface_get_data(scratch.s);
+  int sstride = Cairo().image_surface_get_stride(scratch.s);
   unsigned code = (rop >> 16) & 0x0F;
   auto bit = [code](unsigned i) { return (code >> i) & 1 ? 0xFFFFFFFFu : 0u; };
   std::uint32_t b0 = bit(0), b1 = bit(1), b2 = bit(2), b3 = bit(3);
@@ -647,22 +647,22 @@ void RasterCanvas::doDrawBitmap(const Rect& dst, const Bitmap& bitmap, const Rec
 
 void RasterCanvas::doGradientFillRectV(const Rect& r, TColor top, TColor bottom) {
   begin();
-  PatternRef p(cairo_pattern_create_linear(0, r.top, 0, r.bottom));
-  cairo_pattern_add_color_stop_rgb(p.p, 0, GetRValue(top) / 255.0, GetGValue(top) / 255.0, GetBValue(top) / 255.0);
-  cairo_pattern_add_color_stop_rgb(p.p, 1, GetRValue(bottom) / 255.0, GetGValue(bottom) / 255.0,
+  PatternRef p(Cairo().pattern_create_linear(0, r.top, 0, r.bottom));
+  Cairo().pattern_add_color_stop_rgb(p.p, 0, GetRValue(top) / 255.0, GetGValue(top) / 255.0, GetBValue(top) / 255.0);
+  Cairo().pattern_add_color_stop_rgb(p.p, 1, GetRValue(bottom) / 255.0, GetGValue(bottom) / 255.0,
                                    GetBValue(bottom) / 255.0);
-  cairo_new_path(FCr);
+  Cairo().new_path(FCr);
   detail::AddRectPath(FCr, r);
-  cairo_set_source(FCr, p.p);
-  cairo_fill(FCr);
+  Cairo().set_source(FCr, p.p);
+  Cairo().fill(FCr);
 }
 
 void RasterCanvas::doFillRegion(const Region& region, const BrushDesc& brush) {
   begin();
-  cairo_new_path(FCr);
+  Cairo().new_path(FCr);
   for (const Rect& r : region.rects()) detail::AddRectPath(FCr, r);
   setSourceBrush(brush);
-  cairo_fill(FCr);
+  Cairo().fill(FCr);
 }
 
 }  // namespace gfx

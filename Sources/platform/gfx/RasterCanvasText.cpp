@@ -21,15 +21,15 @@ void RasterCanvas::doTextOut(int x, int y, unsigned options, const Rect* rect, s
   begin();
   CairoSave keep(FCr);
   if ((options & ETO_CLIPPED) && rect) {
-    cairo_new_path(FCr);
+    Cairo().new_path(FCr);
     detail::AddRectPath(FCr, *rect);
-    cairo_clip(FCr);
+    Cairo().clip(FCr);
   }
   if ((options & ETO_OPAQUE) && rect && !rect->isEmpty()) {
-    cairo_new_path(FCr);
+    Cairo().new_path(FCr);
     detail::AddRectPath(FCr, *rect);
     setSourceColor(state().brush.color);
-    cairo_fill(FCr);
+    Cairo().fill(FCr);
   }
   if (text.empty()) return;
   const FontDesc& font = state().font;
@@ -53,31 +53,31 @@ void RasterCanvas::doTextOut(int x, int y, unsigned options, const Rect* rect, s
   double sx = 1.0;
   if (font.width > 0 && m.avgCharWidth > 0) sx = font.width / (m.avgCharWidth * unit);
 
-  cairo_translate(FCr, Cx(x), Cx(y));
-  if (font.escapement != 0) cairo_rotate(FCr, -font.escapement / 10.0 * M_PI / 180.0);
-  cairo_set_font_face(FCr, face->cairoFace());
+  Cairo().translate(FCr, Cx(x), Cx(y));
+  if (font.escapement != 0) Cairo().rotate(FCr, -font.escapement / 10.0 * M_PI / 180.0);
+  Cairo().set_font_face(FCr, face->cairoFace());
   double k = std::max(1.0, std::max(em, em * sx) / kMaxGlyphPixels);
   cairo_matrix_t fm;
-  cairo_matrix_init_scale(&fm, std::max(em * sx / k, 1.0 / 16), std::max(em / k, 1.0 / 16));
-  cairo_set_font_matrix(FCr, &fm);
-  cairo_font_options_t* fo = cairo_font_options_create();
-  cairo_font_options_set_antialias(fo, state().antialias ? CAIRO_ANTIALIAS_GRAY : CAIRO_ANTIALIAS_NONE);
-  cairo_font_options_set_hint_metrics(fo, CAIRO_HINT_METRICS_ON);
-  cairo_set_font_options(FCr, fo);
-  cairo_font_options_destroy(fo);
+  Cairo().matrix_init_scale(&fm, std::max(em * sx / k, 1.0 / 16), std::max(em / k, 1.0 / 16));
+  Cairo().set_font_matrix(FCr, &fm);
+  cairo_font_options_t* fo = Cairo().font_options_create();
+  Cairo().font_options_set_antialias(fo, state().antialias ? CAIRO_ANTIALIAS_GRAY : CAIRO_ANTIALIAS_NONE);
+  Cairo().font_options_set_hint_metrics(fo, CAIRO_HINT_METRICS_ON);
+  Cairo().set_font_options(FCr, fo);
+  Cairo().font_options_destroy(fo);
 
   // One glyph per code point, each at its advance or at the caller's.
   std::string utf8 = UnicodeToUtf8(text);
   cairo_glyph_t* glyphs = nullptr;
   int count = 0;
-  cairo_scaled_font_t* sf = cairo_get_scaled_font(FCr);
-  if (cairo_scaled_font_status(sf) != CAIRO_STATUS_SUCCESS) return;
-  if (cairo_scaled_font_text_to_glyphs(sf, 0, 0, utf8.data(), static_cast<int>(utf8.size()), &glyphs, &count,
+  cairo_scaled_font_t* sf = Cairo().get_scaled_font(FCr);
+  if (Cairo().scaled_font_status(sf) != CAIRO_STATUS_SUCCESS) return;
+  if (Cairo().scaled_font_text_to_glyphs(sf, 0, 0, utf8.data(), static_cast<int>(utf8.size()), &glyphs, &count,
                                        nullptr, nullptr, nullptr) != CAIRO_STATUS_SUCCESS) {
     return;
   }
   std::vector<cairo_glyph_t> run(glyphs, glyphs + count);
-  cairo_glyph_free(glyphs);
+  Cairo().glyph_free(glyphs);
   double advance;
   if (!dx.empty()) {
     double pos = 0;
@@ -93,7 +93,7 @@ void RasterCanvas::doTextOut(int x, int y, unsigned options, const Rect* rect, s
     advance = pos;
   } else {
     cairo_text_extents_t ext;
-    cairo_scaled_font_glyph_extents(sf, run.data(), count, &ext);
+    Cairo().scaled_font_glyph_extents(sf, run.data(), count, &ext);
     advance = ext.x_advance * k;
     for (cairo_glyph_t& g : run) g.x *= k;
   }
@@ -107,10 +107,10 @@ void RasterCanvas::doTextOut(int x, int y, unsigned options, const Rect* rect, s
   else oy = ascent;
 
   if (state().brush.style == bsSolid && !state().brush.bitmap && !(options & ETO_OPAQUE)) {
-    cairo_new_path(FCr);
-    cairo_rectangle(FCr, ox, oy - ascent, advance, cell);
+    Cairo().new_path(FCr);
+    Cairo().rectangle(FCr, ox, oy - ascent, advance, cell);
     setSourceColor(state().brush.color);
-    cairo_fill(FCr);
+    Cairo().fill(FCr);
   }
   for (cairo_glyph_t& g : run) {
     g.x += ox;
@@ -118,32 +118,32 @@ void RasterCanvas::doTextOut(int x, int y, unsigned options, const Rect* rect, s
   }
   setSourceColor(font.color);
   if (k == 1) {
-    cairo_show_glyphs(FCr, run.data(), count);
+    Cairo().show_glyphs(FCr, run.data(), count);
   } else {
     // The outlines at the reduced size, scaled up about the text origin.
     for (cairo_glyph_t& g : run) g.x /= k, g.y /= k;
-    cairo_new_path(FCr);
-    cairo_glyph_path(FCr, run.data(), count);
-    cairo_path_t* path = cairo_copy_path(FCr);
+    Cairo().new_path(FCr);
+    Cairo().glyph_path(FCr, run.data(), count);
+    cairo_path_t* path = Cairo().copy_path(FCr);
     if (path->status == CAIRO_STATUS_SUCCESS) {
       for (int i = 0; i < path->num_data; i += path->data[i].header.length)
         for (int j = 1; j < path->data[i].header.length; ++j) {
           path->data[i + j].point.x *= k;
           path->data[i + j].point.y *= k;
         }
-      cairo_new_path(FCr);
-      cairo_append_path(FCr, path);
-      cairo_set_fill_rule(FCr, CAIRO_FILL_RULE_WINDING);
-      cairo_fill(FCr);
+      Cairo().new_path(FCr);
+      Cairo().append_path(FCr, path);
+      Cairo().set_fill_rule(FCr, CAIRO_FILL_RULE_WINDING);
+      Cairo().fill(FCr);
     }
-    cairo_path_destroy(path);
+    Cairo().path_destroy(path);
   }
   auto line = [&](double above, double thickness) {
     double t = std::max(1.0, std::round(thickness * unit));
     double top = std::round(oy - above * unit);
-    cairo_new_path(FCr);
-    cairo_rectangle(FCr, ox, top, advance, t);
-    cairo_fill(FCr);
+    Cairo().new_path(FCr);
+    Cairo().rectangle(FCr, ox, top, advance, t);
+    Cairo().fill(FCr);
   };
   if (font.underline) line(m.underlinePosition, m.underlineThickness);
   if (font.strikeOut) line(m.strikeoutPosition, m.strikeoutSize);

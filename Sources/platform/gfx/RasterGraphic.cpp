@@ -7,7 +7,9 @@
 #include <jpeglib.h>
 #include <png.h>
 
+#include "platform/RuntimeLibrary.h"
 #include "platform/gfx/BmpIO.h"
+#include "platform/gfx/CairoRuntime.h"
 #include "platform/gfx/Graphics.h"
 #include "platform/gfx/RasterCanvas.h"
 
@@ -21,15 +23,45 @@ std::span<const std::uint8_t> AsBytes(const std::string& s) {
   return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
 }
 
+// libpng and libjpeg, loaded on the first image read or written (see platform/RuntimeLibrary.h).
+#define QV_PNG_ENTRIES(X) \
+  X(png_, image_begin_read_from_memory) X(png_, image_finish_read) X(png_, image_free) X(png_, image_write_to_memory)
+#define QV_JPEG_ENTRIES(X)                                                                                    \
+  X(jpeg_, CreateDecompress) X(jpeg_, destroy_decompress) X(jpeg_, finish_decompress) X(jpeg_, mem_src)        \
+  X(jpeg_, read_header) X(jpeg_, read_scanlines) X(jpeg_, start_decompress) X(jpeg_, std_error)
+
+struct TPngApi {
+  QV_PNG_ENTRIES(QV_RUNTIME_ENTRY)
+};
+
+struct TJpegApi {
+  QV_JPEG_ENTRIES(QV_RUNTIME_ENTRY)
+};
+
+const TPngApi& Png()
+{
+  static const TPngApi api =
+      plat::LoadRuntimeApi<TPngApi>("libpng16.so.16", "libpng", QV_RUNTIME_BINDER(TPngApi, QV_PNG_ENTRIES));
+  return api;
+}
+
+const TJpegApi& Jpeg()
+{
+  static const TJpegApi api =
+      plat::LoadRuntimeApi<TJpegApi>("libjpeg.so.62", "libjpeg", QV_RUNTIME_BINDER(TJpegApi, QV_JPEG_ENTRIES));
+  return api;
+}
+
 // --- PNG through libpng's simplified interface, which keeps its error jumps inside the library.
 
 struct PngImage {
+  const TPngApi& Api;  // loaded first: an image whose library is missing is never made
   png_image image;
-  PngImage() {
+  PngImage() : Api(Png()) {
     std::memset(&image, 0, sizeof image);
     image.version = PNG_IMAGE_VERSION;
   }
-  ~PngImage() { png_image_free(&image); }
+  ~PngImage() { Api.image_free(&image); }
 };
 
 // --- JPEG: the error manager jumps back into the small functions below, whose frames hold nothing with a
@@ -62,14 +94,14 @@ void JpegProgress(j_common_ptr c) {
 
 bool JpegCreate(jpeg_decompress_struct* ci, JpegError* err) {
   if (setjmp(err->jump)) return false;
-  jpeg_create_decompress(ci);
+  Jpeg().CreateDecompress(ci, JPEG_LIB_VERSION, sizeof(jpeg_decompress_struct));
   return true;
 }
 
 bool JpegReadHeader(jpeg_decompress_struct* ci, JpegError* err, const unsigned char* data, unsigned long size) {
   if (setjmp(err->jump)) return false;
-  jpeg_mem_src(ci, data, size);
-  jpeg_read_header(ci, TRUE);
+  Jpeg().mem_src(ci, data, size);
+  Jpeg().read_header(ci, TRUE);
   return true;
 }
 
@@ -77,7 +109,7 @@ bool JpegStart(jpeg_decompress_struct* ci, JpegError* err) {
   if (setjmp(err->jump)) return false;
   bool cmyk = ci->jpeg_color_space == JCS_CMYK || ci->jpeg_color_space == JCS_YCCK;
   ci->out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
-  jpeg_start_decompress(ci);
+  Jpeg().start_decompress(ci);
   return true;
 }
 
@@ -88,7 +120,7 @@ bool JpegReadRows(jpeg_decompress_struct* ci, JpegError* err, unsigned char* row
   while (ci->output_scanline < ci->output_height) {
     JSAMPROW row = rowBuffer;
     unsigned y = ci->output_scanline;
-    if (jpeg_read_scanlines(ci, &row, 1) != 1) break;
+    if (Jpeg().read_scanlines(ci, &row, 1) != 1) break;
     auto* out = reinterpret_cast<std::uint32_t*>(pixels + static_cast<std::ptrdiff_t>(y) * stride);
     for (unsigned x = 0; x < ci->output_width; ++x) {
       const unsigned char* p = rowBuffer + static_cast<std::size_t>(x) * ci->output_components;
@@ -103,7 +135,7 @@ bool JpegReadRows(jpeg_decompress_struct* ci, JpegError* err, unsigned char* row
       out[x] = 0xFF000000u | (r << 16) | (g << 8) | b;
     }
   }
-  jpeg_finish_decompress(ci);
+  Jpeg().finish_decompress(ci);
   return true;
 }
 
@@ -126,10 +158,10 @@ std::vector<std::uint8_t> EncodePngPixels(const unsigned char* data, int stride,
   img.image.height = static_cast<png_uint_32>(h);
   img.image.format = PNG_FORMAT_BGRA;  // 0xAARRGGBB in little-endian memory
   png_alloc_size_t size = 0;
-  if (!png_image_write_to_memory(&img.image, nullptr, &size, 0, rows.data(), 0, nullptr))
+  if (!img.Api.image_write_to_memory(&img.image, nullptr, &size, 0, rows.data(), 0, nullptr))
     throw plat::EWriteError(std::string("PNG write error: ") + img.image.message);
   std::vector<std::uint8_t> out(size);
-  if (!png_image_write_to_memory(&img.image, out.data(), &size, 0, rows.data(), 0, nullptr))
+  if (!img.Api.image_write_to_memory(&img.image, out.data(), &size, 0, rows.data(), 0, nullptr))
     throw plat::EWriteError(std::string("PNG write error: ") + img.image.message);
   out.resize(size);
   return out;
@@ -145,13 +177,13 @@ void WriteFile(const std::vector<std::uint8_t>& bytes, const std::filesystem::pa
 
 Bitmap DecodePng(std::span<const std::uint8_t> data) {
   PngImage img;
-  if (!png_image_begin_read_from_memory(&img.image, data.data(), data.size()))
+  if (!img.Api.image_begin_read_from_memory(&img.image, data.data(), data.size()))
     throw EInvalidGraphic(std::string("PNG image is not valid: ") + img.image.message);
   CheckBitmapSize(img.image.width, img.image.height);
   img.image.format = PNG_FORMAT_BGRA;
   Bitmap bmp(static_cast<int>(img.image.width), static_cast<int>(img.image.height), pf32bit);
   std::vector<std::uint32_t> pixels(static_cast<std::size_t>(img.image.width) * img.image.height);
-  if (!png_image_finish_read(&img.image, nullptr, pixels.data(), 0, nullptr))
+  if (!img.Api.image_finish_read(&img.image, nullptr, pixels.data(), 0, nullptr))
     throw EInvalidGraphic(std::string("PNG image is not valid: ") + img.image.message);
   for (int y = 0; y < bmp.height(); ++y)
     for (int x = 0; x < bmp.width(); ++x)
@@ -163,14 +195,14 @@ Bitmap DecodeJpeg(std::span<const std::uint8_t> data) {
   jpeg_decompress_struct ci;
   JpegError err;
   std::memset(&ci, 0, sizeof ci);
-  ci.err = jpeg_std_error(&err.pub);
+  ci.err = Jpeg().std_error(&err.pub);
   err.pub.error_exit = JpegErrorExit;
   err.pub.output_message = JpegOutputMessage;
   err.message[0] = 0;
   if (!JpegCreate(&ci, &err)) throw EInvalidGraphic(std::string("JPEG error: ") + err.message);
   struct Destroy {
     jpeg_decompress_struct* c;
-    ~Destroy() { jpeg_destroy_decompress(c); }
+    ~Destroy() { Jpeg().destroy_decompress(c); }
   } guard{&ci};
   jpeg_progress_mgr progress{};
   progress.progress_monitor = JpegProgress;
@@ -184,9 +216,9 @@ Bitmap DecodeJpeg(std::span<const std::uint8_t> data) {
   CheckBitmapSize(w, h);
   Bitmap bmp(w, h, pf24bit);
   std::vector<unsigned char> row(static_cast<std::size_t>(w) * static_cast<std::size_t>(ci.output_components));
-  cairo_surface_flush(bmp.surface());
-  if (!JpegReadRows(&ci, &err, row.data(), cairo_image_surface_get_data(bmp.surface()),
-                    cairo_image_surface_get_stride(bmp.surface())))
+  Cairo().surface_flush(bmp.surface());
+  if (!JpegReadRows(&ci, &err, row.data(), Cairo().image_surface_get_data(bmp.surface()),
+                    Cairo().image_surface_get_stride(bmp.surface())))
     throw EInvalidGraphic(std::string("JPEG error: ") + err.message);
   bmp.markDirty();
   return bmp;
@@ -202,8 +234,8 @@ Bitmap DecodeImage(std::span<const std::uint8_t> data) {
 
 std::vector<std::uint8_t> EncodePng(const Bitmap& bitmap) {
   if (bitmap.empty()) throw EInvalidGraphicOperation("Cannot write an empty picture");
-  cairo_surface_flush(bitmap.surface());
-  return EncodePngPixels(cairo_image_surface_get_data(bitmap.surface()), cairo_image_surface_get_stride(bitmap.surface()),
+  Cairo().surface_flush(bitmap.surface());
+  return EncodePngPixels(Cairo().image_surface_get_data(bitmap.surface()), Cairo().image_surface_get_stride(bitmap.surface()),
                          bitmap.width(), bitmap.height());
 }
 
@@ -211,21 +243,21 @@ void WritePng(const Bitmap& bitmap, const std::filesystem::path& file) { WriteFi
 
 void WritePng(const RasterCanvas& canvas, const std::filesystem::path& file) {
   cairo_surface_t* s = canvas.surface();
-  cairo_surface_flush(s);
-  bool opaque = cairo_image_surface_get_format(s) == CAIRO_FORMAT_RGB24;
+  Cairo().surface_flush(s);
+  bool opaque = Cairo().image_surface_get_format(s) == CAIRO_FORMAT_RGB24;
   std::vector<std::uint8_t> bytes;
   if (opaque) {
     Bitmap copy(canvas.width(), canvas.height());
     for (int y = 0; y < canvas.height(); ++y) {
-      auto* in = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(s) +
-                                                        static_cast<std::ptrdiff_t>(y) * cairo_image_surface_get_stride(s));
+      auto* in = reinterpret_cast<const std::uint32_t*>(Cairo().image_surface_get_data(s) +
+                                                        static_cast<std::ptrdiff_t>(y) * Cairo().image_surface_get_stride(s));
       std::uint32_t* out = copy.scanLine(y);
       for (int x = 0; x < canvas.width(); ++x) out[x] = 0xFF000000u | in[x];
     }
     copy.markDirty();
     bytes = EncodePng(copy);
   } else {
-    bytes = EncodePngPixels(cairo_image_surface_get_data(s), cairo_image_surface_get_stride(s), canvas.width(),
+    bytes = EncodePngPixels(Cairo().image_surface_get_data(s), Cairo().image_surface_get_stride(s), canvas.width(),
                             canvas.height());
   }
   WriteFile(bytes, file);

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <new>
 
+#include "platform/gfx/CairoRuntime.h"
+
 namespace gfx {
 
 namespace {
@@ -71,25 +73,25 @@ void LookAtColumn(Edge& e, int y) {
 
 }  // namespace
 
-Region::Region() { pixman_region32_init(&FRegion); }
+Region::Region() { Pixman().region32_init(&FRegion); }
 
 Region::Region(const Rect& r) {
   if (r.isEmpty())
-    pixman_region32_init(&FRegion);
+    Pixman().region32_init(&FRegion);
   else
-    pixman_region32_init_rect(&FRegion, r.left, r.top, static_cast<unsigned>(r.width()),
+    Pixman().region32_init_rect(&FRegion, r.left, r.top, static_cast<unsigned>(r.width()),
                               static_cast<unsigned>(r.height()));
 }
 
 Region::Region(const Region& o) {
-  pixman_region32_init(&FRegion);
-  CheckOk(pixman_region32_copy(&FRegion, const_cast<pixman_region32_t*>(&o.FRegion)));
+  Pixman().region32_init(&FRegion);
+  CheckOk(Pixman().region32_copy(&FRegion, const_cast<pixman_region32_t*>(&o.FRegion)));
 }
 
 Region::Region(Region&& o) noexcept : Region() { std::swap(FRegion, o.FRegion); }
 
 Region& Region::operator=(const Region& o) {
-  if (this != &o) CheckOk(pixman_region32_copy(&FRegion, const_cast<pixman_region32_t*>(&o.FRegion)));
+  if (this != &o) CheckOk(Pixman().region32_copy(&FRegion, const_cast<pixman_region32_t*>(&o.FRegion)));
   return *this;
 }
 
@@ -98,7 +100,7 @@ Region& Region::operator=(Region&& o) noexcept {
   return *this;
 }
 
-Region::~Region() { pixman_region32_fini(&FRegion); }
+Region::~Region() { Pixman().region32_fini(&FRegion); }
 
 Region Region::FromRects(std::span<const Rect> rects) {
   std::vector<pixman_box32_t> boxes;
@@ -107,9 +109,9 @@ Region Region::FromRects(std::span<const Rect> rects) {
     if (!r.isEmpty()) boxes.push_back({r.left, r.top, r.right, r.bottom});
   Region result;
   if (!boxes.empty()) {
-    pixman_region32_fini(&result.FRegion);
-    if (!pixman_region32_init_rects(&result.FRegion, boxes.data(), static_cast<int>(boxes.size()))) {
-      pixman_region32_init(&result.FRegion);
+    Pixman().region32_fini(&result.FRegion);
+    if (!Pixman().region32_init_rects(&result.FRegion, boxes.data(), static_cast<int>(boxes.size()))) {
+      Pixman().region32_init(&result.FRegion);
       throw std::bad_alloc();
     }
   }
@@ -223,17 +225,17 @@ Region Region::FromPolyPolygon(std::span<const Point> points, std::span<const in
   return FromRects(rects);
 }
 
-bool Region::isEmpty() const { return !pixman_region32_not_empty(const_cast<pixman_region32_t*>(&FRegion)); }
+bool Region::isEmpty() const { return !Pixman().region32_not_empty(const_cast<pixman_region32_t*>(&FRegion)); }
 
 Rect Region::box() const {
   if (isEmpty()) return {};
-  const pixman_box32_t* b = pixman_region32_extents(const_cast<pixman_region32_t*>(&FRegion));
+  const pixman_box32_t* b = Pixman().region32_extents(const_cast<pixman_region32_t*>(&FRegion));
   return {b->x1, b->y1, b->x2, b->y2};
 }
 
 std::vector<Rect> Region::rects() const {
   int n = 0;
-  const pixman_box32_t* b = pixman_region32_rectangles(const_cast<pixman_region32_t*>(&FRegion), &n);
+  const pixman_box32_t* b = Pixman().region32_rectangles(const_cast<pixman_region32_t*>(&FRegion), &n);
   std::vector<Rect> out;
   out.reserve(static_cast<std::size_t>(n));
   for (int i = 0; i < n; ++i) out.push_back({b[i].x1, b[i].y1, b[i].x2, b[i].y2});
@@ -241,23 +243,23 @@ std::vector<Rect> Region::rects() const {
 }
 
 bool Region::contains(int x, int y) const {
-  return pixman_region32_contains_point(const_cast<pixman_region32_t*>(&FRegion), x, y, nullptr);
+  return Pixman().region32_contains_point(const_cast<pixman_region32_t*>(&FRegion), x, y, nullptr);
 }
 
-void Region::offset(int dx, int dy) { pixman_region32_translate(&FRegion, dx, dy); }
+void Region::offset(int dx, int dy) { Pixman().region32_translate(&FRegion, dx, dy); }
 
 Region& Region::operator&=(const Region& o) {
-  CheckOk(pixman_region32_intersect(&FRegion, &FRegion, const_cast<pixman_region32_t*>(&o.FRegion)));
+  CheckOk(Pixman().region32_intersect(&FRegion, &FRegion, const_cast<pixman_region32_t*>(&o.FRegion)));
   return *this;
 }
 
 Region& Region::operator|=(const Region& o) {
-  CheckOk(pixman_region32_union(&FRegion, &FRegion, const_cast<pixman_region32_t*>(&o.FRegion)));
+  CheckOk(Pixman().region32_union(&FRegion, &FRegion, const_cast<pixman_region32_t*>(&o.FRegion)));
   return *this;
 }
 
 Region& Region::operator-=(const Region& o) {
-  CheckOk(pixman_region32_subtract(&FRegion, &FRegion, const_cast<pixman_region32_t*>(&o.FRegion)));
+  CheckOk(Pixman().region32_subtract(&FRegion, &FRegion, const_cast<pixman_region32_t*>(&o.FRegion)));
   return *this;
 }
 
@@ -270,7 +272,7 @@ Region& Region::operator^=(const Region& o) {
 bool operator==(const Region& a, const Region& b) {
   // An empty result of an operation keeps a corner of the old extents: empty regions are equal whatever it is.
   if (a.isEmpty() || b.isEmpty()) return a.isEmpty() && b.isEmpty();
-  return pixman_region32_equal(const_cast<pixman_region32_t*>(&a.FRegion), const_cast<pixman_region32_t*>(&b.FRegion));
+  return Pixman().region32_equal(const_cast<pixman_region32_t*>(&a.FRegion), const_cast<pixman_region32_t*>(&b.FRegion));
 }
 
 }  // namespace gfx

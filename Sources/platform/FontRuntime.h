@@ -1,0 +1,52 @@
+// The FreeType and fontconfig runtimes the font layer reads and finds fonts with, loaded when a font is first needed
+// (see platform/RuntimeLibrary.h): plat::FreeType().Load_Glyph(...) calls FT_Load_Glyph, plat::Fontconfig().
+// PatternCreate() calls FcPatternCreate. A missing library raises plat::ERuntimeLibrary.
+#pragma once
+
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_BBOX_H
+#include FT_FREETYPE_H
+#include FT_OUTLINE_H
+#include FT_TRUETYPE_TABLES_H
+
+#include "platform/RuntimeLibrary.h"
+
+#define QV_FREETYPE_ENTRIES(X) \
+  X(FT_, Done_Face) X(FT_, Done_FreeType) X(FT_, Get_Char_Index) X(FT_, Get_Sfnt_Table) X(FT_, Init_FreeType) \
+  X(FT_, Load_Glyph) X(FT_, New_Face) X(FT_, Outline_Decompose) X(FT_, Outline_Embolden) \
+  X(FT_, Outline_Get_BBox)
+
+#define QV_FONTCONFIG_ENTRIES(X) \
+  X(Fc, ConfigGetCurrent) X(Fc, ConfigGetFontDirs) X(Fc, ConfigSubstitute) X(Fc, DefaultSubstitute) \
+  X(Fc, FontList) X(Fc, FontMatch) X(Fc, FontSetDestroy) X(Fc, ObjectSetBuild) X(Fc, ObjectSetDestroy) \
+  X(Fc, PatternAddBool) X(Fc, PatternAddInteger) X(Fc, PatternAddString) X(Fc, PatternCreate) \
+  X(Fc, PatternDestroy) X(Fc, PatternGetBool) X(Fc, PatternGetDouble) X(Fc, PatternGetInteger) \
+  X(Fc, PatternGetString) X(Fc, StrListDone) X(Fc, StrListNext) X(Fc, WeightToOpenTypeDouble)
+
+namespace plat {
+
+struct TFreeTypeApi {
+  QV_FREETYPE_ENTRIES(QV_RUNTIME_ENTRY)
+};
+
+struct TFontconfigApi {
+  QV_FONTCONFIG_ENTRIES(QV_RUNTIME_ENTRY)
+};
+
+const TFreeTypeApi& LoadFreeType();
+const TFontconfigApi& LoadFontconfig();
+
+inline const TFreeTypeApi& FreeType()
+{
+  static const TFreeTypeApi& api = LoadFreeType();
+  return api;
+}
+
+inline const TFontconfigApi& Fontconfig()
+{
+  static const TFontconfigApi& api = LoadFontconfig();
+  return api;
+}
+
+}  // namespace plat
