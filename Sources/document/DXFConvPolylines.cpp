@@ -2,6 +2,7 @@
 #include "document/DXFConvPolylines.h"
 
 #include <algorithm>
+#include <limits>
 #include <vector>
 
 #include "document/DXFConvBasicEntities.h"
@@ -475,6 +476,11 @@ void TkvDXFPolyline::BuildPolyPoints()
   tessellator.SetNumberCirclePart(static_cast<uint32_t>(parts));
   TFPointList arc;
   tessellator.SetBaseList(&arc);
+  // Room for every point at once: one for a vertex, a whole arc for a vertex with a bulge.
+  int64_t room = FPolyPoints->Count();
+  for (int i = 0; i < count; ++i) room += GetVertex(i)->GetBulge() != 0 ? int64_t(parts) + 1 : 1;
+  if (room > FPolyPoints->Capacity() && room <= std::numeric_limits<int32_t>::max())
+    FPolyPoints->SetCapacity(static_cast<int>(room));
 
   for (int i = 0; i < count; ++i) {
     const TkvDXFVertex* vertex = GetVertex(i);

@@ -295,14 +295,25 @@ private:
     const uint32_t maxPageSize = DwgLE32(ADescription + 12);
     const bool compressed = DwgLE32(ADescription + 20) == 2;
     if (maxPageSize == 0 || maxPageSize > DwgMaxPageSize) RaiseDwgHeaderCorrupted();
+    // The section takes the maximum page size for each page it finds: the block is reserved once, not grown (and
+    // copied) page by page.
+    auto pageOf = [this, AEntries](uint32_t I) -> const TdwgPagedPage* {
+      const int32_t number = static_cast<int32_t>(DwgLE32(AEntries + I * SectionPageEntrySize));
+      if (number < 0) return nullptr;
+      const auto found = FPages.find(number);
+      if (found == FPages.end() || found->second.Size == 0 || found->second.Address == 0) return nullptr;
+      return &found->second;
+    };
+    size_t pages = 0;
+    for (uint32_t i = 0; i < APageCount; ++i)
+      if (pageOf(i)) ++pages;
     std::vector<uint8_t> section;
+    section.reserve(pages * maxPageSize);
     size_t written = 0;
     for (uint32_t i = 0; i < APageCount; ++i) {
-      const int32_t number = static_cast<int32_t>(DwgLE32(AEntries + i * SectionPageEntrySize));
-      if (number < 0) continue;
-      const auto found = FPages.find(number);
-      if (found == FPages.end() || found->second.Size == 0 || found->second.Address == 0) continue;
-      const uint64_t address = found->second.Address;
+      const TdwgPagedPage* page = pageOf(i);
+      if (!page) continue;
+      const uint64_t address = page->Address;
       if (!InFile(address, DataPageHeaderSize)) RaiseDwgHeaderCorrupted();
       const uint32_t mask = DataPageMask ^ static_cast<uint32_t>(address);
       const uint8_t* h = FData + address;

@@ -106,25 +106,34 @@ void TkvBaseList::SetCapacity(int N)
   if (N == FCapacity) return;
   if (N == 0) {
     FRawData.reset();
-    FCapacity = FCount = 0;
+    FCapacity = FCount = FZeroFrom = 0;
     return;
   }
-  const size_t itemSize = static_cast<size_t>(FItemSize);
-  const size_t oldBytes = static_cast<size_t>(FCapacity) * itemSize;
-  const size_t newBytes = static_cast<size_t>(N) * itemSize;
+  const size_t newBytes = static_cast<size_t>(N) * static_cast<size_t>(FItemSize);
   void* p = std::realloc(FRawData.get(), newBytes);
   if (!p) throw std::bad_alloc();  // the former block stays
   (void)FRawData.release();
   FRawData.reset(static_cast<std::byte*>(p));
-  if (newBytes > oldBytes) std::memset(static_cast<std::byte*>(p) + oldBytes, 0, newBytes - oldBytes);
+  // Storage added here is cleared only when it comes into use (ZeroUpTo): a list filled item by item never writes
+  // its block twice, and the spare room at its end is never touched.
   FCapacity = N;
   if (FCount > N) FCount = N;
+  if (FZeroFrom > N) FZeroFrom = N;
+}
+
+void TkvBaseList::ZeroUpTo(int N)
+{
+  if (N <= FZeroFrom) return;
+  std::memset(FRawData.get() + static_cast<size_t>(FZeroFrom) * static_cast<size_t>(FItemSize), 0,
+              static_cast<size_t>(N - FZeroFrom) * static_cast<size_t>(FItemSize));
+  FZeroFrom = N;
 }
 
 void TkvBaseList::SetCount(int N)
 {
   if (N < 0) throw EListError("List count out of bounds (" + std::to_string(N) + ")");
   if (N > FCount && N > FCapacity) SetCapacity(GrownCapacity(N));
+  ZeroUpTo(N);
   FCount = N;
 }
 
@@ -338,6 +347,7 @@ int TkvBaseList::AddItem(const void* Item)
   if (!FSorted && FDuplicates != dupIgnore && FCount < FCapacity) {
     const int index = FCount++;
     std::memcpy(RawItem(index), Item, static_cast<size_t>(FItemSize));
+    if (FCount > FZeroFrom) FZeroFrom = FCount;
     return index;
   }
   // Item may lie in this list's block, which growing can move: work on a copy.

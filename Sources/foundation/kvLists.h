@@ -272,6 +272,8 @@ private:
     void operator()(std::byte* p) const { std::free(p); }
   };
 
+  // Clears the storage of the items from FZeroFrom up to N (N <= capacity) unless it was in use already.
+  void ZeroUpTo(int N);
   UnicodeString ItemToStr(int Index) const;
   void ItemFromStr(int Index, std::u16string_view Text);
 
@@ -281,6 +283,9 @@ private:
   int FCount = 0;
   int FCapacity = 0;
   int FItemSize;
+  // Storage from this item on has not been in use since the block grew: it reads as zero bytes when it comes into
+  // use (SetCount clears it then), so growing the block writes nothing. Items below it hold what was last written.
+  int FZeroFrom = 0;
   std::unique_ptr<std::byte, FreeDeleter> FRawData;
 };
 

@@ -1,8 +1,11 @@
 #include "text/kvShellAPI.h"
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <unistd.h>
+#include <vector>
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -21,13 +24,38 @@ namespace {
 // ---------------------------------------------------------------------------------------------------------------
 // The "name" table.
 
-// Reads Count bytes at Offset; false when they do not all lie inside the stream.
-bool ReadAt(plat::TStream& S, int64_t Size, int64_t Offset, void* Buffer, int64_t Count)
-{
-  if (Offset < 0 || Count < 0 || Offset > Size || Count > Size - Offset) return false;
-  S.SetPosition(Offset);
-  return S.Read(Buffer, Count) == Count;
-}
+// The bytes of a font file by offset. A font's tables are read in small pieces spread over the file (the offset
+// table, its table records, the naming header, the name records, one string); every piece is served from one block
+// read at a time (the offset table with its records, the naming header with its records, the string), instead of
+// a seek and a read per piece.
+class TFontBytes {
+public:
+  explicit TFontBytes(plat::TStream& AStream) : FStream(AStream), FSize(AStream.Size()) {}
+
+  // Copies Count bytes at Offset; false when they do not all lie inside the stream or a read falls short.
+  bool ReadAt(int64_t Offset, void* Buffer, int64_t Count)
+  {
+    if (Offset < 0 || Count < 0 || Offset > FSize || Count > FSize - Offset) return false;
+    if (Offset < FBlockStart || Offset + Count > FBlockStart + int64_t(FBlock.size())) {
+      const int64_t n = std::min(std::max(Count, BlockSize), FSize - Offset);
+      FBlock.resize(size_t(n));
+      FBlockStart = Offset;
+      FStream.SetPosition(Offset);
+      const int64_t got = std::max<int64_t>(FStream.Read(FBlock.data(), n), 0);
+      FBlock.resize(size_t(got));
+      if (got < Count) return false;
+    }
+    if (Count > 0) std::memcpy(Buffer, FBlock.data() + (Offset - FBlockStart), size_t(Count));
+    return true;
+  }
+
+private:
+  static constexpr int64_t BlockSize = 1024;
+  plat::TStream& FStream;
+  const int64_t FSize;
+  int64_t FBlockStart = 0;
+  std::vector<uint8_t> FBlock;
+};
 
 uint16_t Word(const uint8_t* P) { return static_cast<uint16_t>((P[0] << 8) | P[1]); }
 uint32_t DWord(const uint8_t* P) { return (uint32_t(P[0]) << 24) | (uint32_t(P[1]) << 16) | (uint32_t(P[2]) << 8) | P[3]; }
@@ -35,14 +63,14 @@ uint32_t DWord(const uint8_t* P) { return (uint32_t(P[0]) << 24) | (uint32_t(P[1
 constexpr uint16_t FullNameID = 4;
 constexpr uint16_t LanguageUSEnglish = 1033;
 
-UnicodeString ReadFullName(plat::TStream& S)
+UnicodeString ReadFullName(plat::TStream& AStream)
 {
-  const int64_t size = S.Size();
+  TFontBytes S(AStream);
   uint8_t head[12];
-  if (!ReadAt(S, size, 0, head, 12) || Word(head) != 1 || Word(head + 2) != 0) return {};
+  if (!S.ReadAt(0, head, 12) || Word(head) != 1 || Word(head + 2) != 0) return {};
   const int numTables = Word(head + 4);
   std::vector<uint8_t> dir(size_t(numTables) * 16);
-  if (!ReadAt(S, size, 12, dir.data(), int64_t(dir.size()))) return {};
+  if (!S.ReadAt(12, dir.data(), int64_t(dir.size()))) return {};
   int64_t tableOffset = -1;
   for (int i = 0; i < numTables; ++i) {
     const uint8_t* rec = dir.data() + size_t(i) * 16;
@@ -53,11 +81,11 @@ UnicodeString ReadFullName(plat::TStream& S)
   }
   if (tableOffset < 0) return {};
   uint8_t naming[6];
-  if (!ReadAt(S, size, tableOffset, naming, 6) || Word(naming) != 0) return {};
+  if (!S.ReadAt(tableOffset, naming, 6) || Word(naming) != 0) return {};
   const int count = Word(naming + 2);
   const int64_t storage = tableOffset + Word(naming + 4);
   std::vector<uint8_t> records(size_t(count) * 12);
-  if (!ReadAt(S, size, tableOffset + 6, records.data(), int64_t(records.size()))) return {};
+  if (!S.ReadAt(tableOffset + 6, records.data(), int64_t(records.size()))) return {};
 
   const uint8_t* best = nullptr;
   for (int i = 0; i < count; ++i) {
@@ -74,7 +102,7 @@ UnicodeString ReadFullName(plat::TStream& S)
   if (!best) return {};
   const uint16_t platform = Word(best), encoding = Word(best + 2), length = Word(best + 8);
   std::vector<uint8_t> text(length);
-  if (!ReadAt(S, size, storage + Word(best + 10), text.data(), length)) return {};
+  if (!S.ReadAt(storage + Word(best + 10), text.data(), length)) return {};
   UnicodeString result;
   if ((platform == 0 || platform == 3) && (encoding == 0 || encoding == 1)) {
     for (size_t i = 0; i + 1 < text.size(); i += 2) result += static_cast<char16_t>(Word(text.data() + i));
@@ -86,6 +114,14 @@ UnicodeString ReadFullName(plat::TStream& S)
 
 // ---------------------------------------------------------------------------------------------------------------
 // Table entries.
+
+// The installed faces, enumerated once for the process: the font table and the font-families document both start
+// from them (fonts installed later are seen by neither).
+const std::vector<gfx::InstalledFace>& InstalledFaces()
+{
+  static const std::vector<gfx::InstalledFace> faces = gfx::FontResolver::Instance().installedFaces();
+  return faces;
+}
 
 UnicodeString FaceNameOf(const gfx::InstalledFace& F, const UnicodeString& AFileName)
 {
@@ -185,7 +221,7 @@ void TkvTableFonts::LoadFonts()
     if (FAddedFonts) return;
     FAddedFonts = true;
   }
-  AddInstalledFaces(gfx::FontResolver::Instance().installedFaces());
+  AddInstalledFaces(InstalledFaces());
 }
 
 void TkvTableFonts::AddInstalledFaces(const std::vector<gfx::InstalledFace>& AFaces)
@@ -354,8 +390,7 @@ TObjectPtr<TkvNode> BuildFontFamiliesDocument(const std::vector<gfx::InstalledFa
 
 const TkvNode& FontFamiliesDocument()
 {
-  static const TObjectPtr<TkvNode> document =
-      BuildFontFamiliesDocument(gfx::FontResolver::Instance().installedFaces());
+  static const TObjectPtr<TkvNode> document = BuildFontFamiliesDocument(InstalledFaces());
   return *document;
 }
 

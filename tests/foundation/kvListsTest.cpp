@@ -81,6 +81,36 @@ TEST(kvLists, GrowthFollowsTheCapacityRule)
   EXPECT_EQ(l.Capacity(), 0);
 }
 
+// Items coming into use read zero where the block grew and former values where it was in use before, however the
+// items were written (Add into spare room, SetCount, Append) and after the block shrank and grew again.
+TEST(kvLists, ItemsComingIntoUseAreZeroOrTheirFormerValues)
+{
+  TkvDoubleList l;
+  for (int i = 0; i < 100; ++i) l.Add(i + 1.0);
+  const int capacity = l.Capacity();
+  ASSERT_GT(capacity, 100);
+  l.Clear(false);
+  l.SetCount(capacity);
+  for (int i = 0; i < 100; ++i) ASSERT_EQ(l[i], i + 1.0) << i;
+  for (int i = 100; i < capacity; ++i) ASSERT_EQ(l[i], 0.0) << i;
+
+  for (int i = 0; i < capacity; ++i) l.SetItem(i, -1.0);
+  l.SetCapacity(3);
+  l.SetCapacity(capacity);
+  l.SetCount(capacity);
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(l[i], -1.0) << i;
+  for (int i = 3; i < capacity; ++i) ASSERT_EQ(l[i], 0.0) << i;
+
+  TkvDoubleList m;
+  const double values[] = {5, 6, 7};
+  m.AppendArray(values, 3);
+  m.Add(8.0);
+  m.SetCount(1);
+  m.SetCount(m.Capacity());
+  EXPECT_EQ(m[3], 8.0);
+  for (int i = 4; i < m.Count(); ++i) ASSERT_EQ(m[i], 0.0) << i;
+}
+
 TEST(kvLists, Int64ListHonoursCountAndCapacityZeroFilled)
 {
   TkvInt64List l(5, 10);

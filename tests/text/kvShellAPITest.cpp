@@ -56,10 +56,11 @@ struct FontLayout {
 };
 
 // Strings are stored in record order, so the last record's string ends the file.
-FontLayout MakeFont(const std::vector<NameRec>& recs, const char* tag = "name", uint32_t version = 0x00010000)
+FontLayout MakeFont(const std::vector<NameRec>& recs, const char* tag = "name", uint32_t version = 0x00010000,
+                    size_t gap = 0)
 {
   FontLayout f;
-  const size_t numTables = 2, dir = 12, nameAt = dir + 16 * numTables;
+  const size_t numTables = 2, dir = 12, nameAt = dir + 16 * numTables + gap;
   const size_t stringsAt = 6 + 12 * recs.size();
   size_t total = nameAt + stringsAt;
   for (const NameRec& r : recs) total += r.Bytes.size();
@@ -165,6 +166,22 @@ TEST(ReadTrueTypeFullName, AnyShortfallGivesAnEmptyName)
     else
       Put16(bad, d.At, d.Value);
     EXPECT_EQ(FullNameOf(bad), u"") << d.What;
+  }
+}
+
+// Font files are read in blocks: tables and strings far apart (a name table well past the table records, a full
+// name behind a long licence text) and a full name crossing a block's end are read all the same.
+TEST(ReadTrueTypeFullName, ReadsTablesFarApartInTheFile)
+{
+  const NameRec english{3, 1, 1033, 4, Utf16BE(u"English Name")};
+  for (const size_t licence : {size_t(100), size_t(16000), size_t(16370), size_t(40000)}) {
+    const NameRec text{3, 1, 1033, 13, std::string(licence, 'x')};
+    for (const size_t gap : {size_t(0), size_t(20000)}) {
+      const FontLayout f = MakeFont({text, english}, "name", 0x00010000, gap);
+      EXPECT_EQ(FullNameOf(f.Bytes), u"English Name") << "licence " << licence << ", gap " << gap;
+      std::vector<uint8_t> cut(f.Bytes.begin(), f.Bytes.end() - 1);
+      EXPECT_EQ(FullNameOf(cut), u"") << "licence " << licence << ", gap " << gap;
+    }
   }
 }
 
