@@ -152,8 +152,9 @@ void CheckSample(const std::filesystem::path& AFile, TkvDWGVersion AVersion, con
     EXPECT_EQ(reader.BytesLeft(), 0);
     // Each record that draws gives an entity (no arc of these streams runs through collinear points).
     EXPECT_EQ(static_cast<int>(entities.size()), drawing);
-    if (AColorIndex >= -1)
+    if (AColorIndex >= -1) {
       for (const TkvProxyAttributes& a : attributes) EXPECT_EQ(a.ColorIndex, AColorIndex);
+    }
     entityCount += entities.size();
     if (AInspect) AInspect(record.Handle, entities);
     TObjectPtr<TkvDXFProxy> proxy(new TkvDXFProxy());
