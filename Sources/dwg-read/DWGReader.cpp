@@ -3,6 +3,7 @@
 #include "dwg-read/DWGReader.h"
 
 #include <algorithm>
+#include <type_traits>
 #include <typeinfo>
 #include <unordered_set>
 
@@ -30,7 +31,10 @@ struct TdwgExceptionKind {
 template <class E>
 bool MatchesKind(const Exception& AError)
 {
-  return dynamic_cast<const E*>(&AError) != nullptr;
+  if constexpr (std::is_same_v<E, Exception>)
+    return true;  // every exception is one
+  else
+    return dynamic_cast<const E*>(&AError) != nullptr;
 }
 
 template <class E>
