@@ -68,12 +68,7 @@ std::optional<TCurl> LoadCurl(std::string& AError)
   if (!loader.LoadedName.empty() && loader.LoadedName == loader.Name) return loader.Api;
   TCurl api;
   try {
-    api = LoadRuntimeApi<TCurl>(loader.Name, "libcurl",
-                                [](void* ALibrary, const std::string& ADescription, TCurl& AApi, std::string& AError) {
-                                  bool ok = true;
-                                  QV_CURL_ENTRIES(QV_RUNTIME_BIND)
-                                  return ok;
-                                });
+    api = LoadRuntimeApi<TCurl>(loader.Name, "libcurl", QV_RUNTIME_BINDER(TCurl, QV_CURL_ENTRIES));
   } catch (const ERuntimeLibrary& e) {
     AError = e.what();
     return std::nullopt;

@@ -26,27 +26,7 @@
 
 namespace plat {
 
-struct TFreeTypeApi {
-  QV_FREETYPE_ENTRIES(QV_RUNTIME_ENTRY)
-};
-
-struct TFontconfigApi {
-  QV_FONTCONFIG_ENTRIES(QV_RUNTIME_ENTRY)
-};
-
-const TFreeTypeApi& LoadFreeType();
-const TFontconfigApi& LoadFontconfig();
-
-inline const TFreeTypeApi& FreeType()
-{
-  static const TFreeTypeApi& api = LoadFreeType();
-  return api;
-}
-
-inline const TFontconfigApi& Fontconfig()
-{
-  static const TFontconfigApi& api = LoadFontconfig();
-  return api;
-}
+QV_RUNTIME_TABLE(TFreeTypeApi, QV_FREETYPE_ENTRIES, FreeType)
+QV_RUNTIME_TABLE(TFontconfigApi, QV_FONTCONFIG_ENTRIES, Fontconfig)
 
 }  // namespace plat

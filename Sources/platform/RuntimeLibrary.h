@@ -5,10 +5,11 @@
 // (decltype), so the compiler checks every call as it would a linked one; the table is filled on first use and kept
 // for the process.
 //
-// A table is declared from a list of entry points, X(prefix, name) each:
+// A table is declared from a list of entry points, X(prefix, name) each, with its accessor:
 //   #define QV_CAIRO_ENTRIES(X) X(cairo_, create) X(cairo_, destroy)
-//   struct TCairoApi { QV_CAIRO_ENTRIES(QV_RUNTIME_ENTRY) };
-// and filled by LoadRuntimeApi with a binder that runs QV_RUNTIME_BIND over the same list.
+//   QV_RUNTIME_TABLE(TCairoApi, QV_CAIRO_ENTRIES, Cairo)                                 (a header)
+//   QV_RUNTIME_LOADER(TCairoApi, QV_CAIRO_ENTRIES, Cairo, "libcairo.so.2", "Cairo")      (one source file)
+// and the first call of Cairo() fills it by LoadRuntimeApi with a binder that runs QV_RUNTIME_BIND over the same list.
 #pragma once
 
 #include <stdexcept>
@@ -74,4 +75,19 @@ TApi LoadRuntimeApi(const std::string& AName, const std::string& ADescription, T
     bool ok = true;                                                                                         \
     ENTRIES(QV_RUNTIME_BIND)                                                                                \
     return ok;                                                                                              \
+  }
+// A table TApi of the entry points ENTRIES and the declaration of its accessor, which QV_RUNTIME_LOADER defines in
+// one source file.
+#define QV_RUNTIME_TABLE(TApi, ENTRIES, Accessor) \
+  struct TApi {                                    \
+    ENTRIES(QV_RUNTIME_ENTRY)                      \
+  };                                               \
+  const TApi& Accessor();
+// The accessor of a table: the library AName loaded on the first call (ADescription names it in errors), its table
+// kept for the process.
+#define QV_RUNTIME_LOADER(TApi, ENTRIES, Accessor, AName, ADescription)                                              \
+  const TApi& Accessor()                                                                                            \
+  {                                                                                                                 \
+    static const TApi api = ::plat::LoadRuntimeApi<TApi>(AName, ADescription, QV_RUNTIME_BINDER(TApi, ENTRIES));    \
+    return api;                                                                                                     \
   }

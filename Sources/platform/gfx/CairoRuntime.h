@@ -41,27 +41,7 @@
 
 namespace gfx {
 
-struct TCairoApi {
-  QV_CAIRO_ENTRIES(QV_RUNTIME_ENTRY)
-};
-
-struct TPixmanApi {
-  QV_PIXMAN_ENTRIES(QV_RUNTIME_ENTRY)
-};
-
-const TCairoApi& LoadCairo();
-const TPixmanApi& LoadPixman();
-
-inline const TCairoApi& Cairo()
-{
-  static const TCairoApi& api = LoadCairo();
-  return api;
-}
-
-inline const TPixmanApi& Pixman()
-{
-  static const TPixmanApi& api = LoadPixman();
-  return api;
-}
+QV_RUNTIME_TABLE(TCairoApi, QV_CAIRO_ENTRIES, Cairo)
+QV_RUNTIME_TABLE(TPixmanApi, QV_PIXMAN_ENTRIES, Pixman)
 
 }  // namespace gfx

@@ -30,27 +30,10 @@ std::span<const std::uint8_t> AsBytes(const std::string& s) {
   X(jpeg_, CreateDecompress) X(jpeg_, destroy_decompress) X(jpeg_, finish_decompress) X(jpeg_, mem_src)        \
   X(jpeg_, read_header) X(jpeg_, read_scanlines) X(jpeg_, start_decompress) X(jpeg_, std_error)
 
-struct TPngApi {
-  QV_PNG_ENTRIES(QV_RUNTIME_ENTRY)
-};
-
-struct TJpegApi {
-  QV_JPEG_ENTRIES(QV_RUNTIME_ENTRY)
-};
-
-const TPngApi& Png()
-{
-  static const TPngApi api =
-      plat::LoadRuntimeApi<TPngApi>("libpng16.so.16", "libpng", QV_RUNTIME_BINDER(TPngApi, QV_PNG_ENTRIES));
-  return api;
-}
-
-const TJpegApi& Jpeg()
-{
-  static const TJpegApi api =
-      plat::LoadRuntimeApi<TJpegApi>("libjpeg.so.62", "libjpeg", QV_RUNTIME_BINDER(TJpegApi, QV_JPEG_ENTRIES));
-  return api;
-}
+QV_RUNTIME_TABLE(TPngApi, QV_PNG_ENTRIES, Png)
+QV_RUNTIME_TABLE(TJpegApi, QV_JPEG_ENTRIES, Jpeg)
+QV_RUNTIME_LOADER(TPngApi, QV_PNG_ENTRIES, Png, "libpng16.so.16", "libpng")
+QV_RUNTIME_LOADER(TJpegApi, QV_JPEG_ENTRIES, Jpeg, "libjpeg.so.62", "libjpeg")
 
 // --- PNG through libpng's simplified interface, which keeps its error jumps inside the library.
 
