@@ -34,7 +34,6 @@ UnicodeString TdwgReader::CutShortReason() const
          IntToStr(FStatedEnd) + u"; the file is probably cut short";
 }
 
-
 // ---------------------------------------------------------------------------------------------------------------
 // Lookups.
 
