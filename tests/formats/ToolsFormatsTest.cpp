@@ -123,7 +123,7 @@ std::string ToolsLoadedLibraries(const std::string& ACommand, int& AStatus)
 }
 
 // An empty drawing converts to DWG (its preview blank) and to DXF without mapping the drawing, font or image
-// libraries; drawing it as a PNG loads them.
+// libraries, a text in a TrueType font without mapping Cairo; drawing the empty one as a PNG loads them.
 TEST(TestTools, AnEmptyDrawingConvertsWithoutTheDrawingLibraries)
 {
   qtest::TempDir folder;
@@ -139,6 +139,22 @@ TEST(TestTools, AnEmptyDrawingConvertsWithoutTheDrawingLibraries)
     EXPECT_TRUE(fs::exists(folder / out));
     ASSERT_NE(loaded.find("file=libstdc++"), std::string::npos) << loaded;  // the account is there
     for (const char* library : libraries) EXPECT_EQ(loaded.find(library), std::string::npos) << library;
+  }
+  // A text in a TrueType style needs the font's outlines (fontconfig and FreeType), not Cairo's face of it.
+  std::ofstream(folder / "text.dxf", std::ios::binary)
+      << "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1015\n0\nENDSEC\n0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nSTYLE\n"
+         "70\n1\n0\nSTYLE\n2\nTT\n70\n0\n40\n0\n41\n1\n50\n0\n71\n0\n42\n1\n3\narial.ttf\n4\n\n0\nENDTAB\n0\n"
+         "ENDSEC\n0\nSECTION\n2\nENTITIES\n0\nTEXT\n8\n0\n10\n0\n20\n0\n30\n0\n40\n2\n1\nHello\n7\nTT\n0\nENDSEC\n0\n"
+         "EOF\n";
+  {
+    int status = -1;
+    const std::string loaded = ToolsLoadedLibraries(std::string(QUORVEX_QVCONVERT) + " " +
+                                                        qtest::ShellQuote((folder / "text.dxf").string()) + " " +
+                                                        qtest::ShellQuote((folder / "text_out.dxf").string()),
+                                                    status);
+    EXPECT_TRUE(fs::exists(folder / "text_out.dxf"));
+    EXPECT_NE(loaded.find("file=libfontconfig"), std::string::npos) << loaded;
+    for (const char* library : {"libcairo", "libpixman"}) EXPECT_EQ(loaded.find(library), std::string::npos) << library;
   }
   int status = -1;
   const std::string drawn = ToolsLoadedLibraries(

@@ -47,14 +47,25 @@ FontMetrics ReadMetrics(FT_Face face) {
 
 }  // namespace
 
-FontFace::FontFace(std::string path, int index, UnicodeString family, bool syntheticBold, const FontMetrics& metrics,
-                   cairo_font_face_t* cairoFace)
-    : FPath(std::move(path)),
-      FIndex(index),
-      FFamily(std::move(family)),
-      FSyntheticBold(syntheticBold),
-      FMetrics(metrics),
-      FCairoFace(cairoFace) {}
+FontFace::FontFace(std::string path, int index, UnicodeString family, bool syntheticBold, const FontMetrics& metrics)
+    : FPath(std::move(path)), FIndex(index), FFamily(std::move(family)), FSyntheticBold(syntheticBold), FMetrics(metrics) {}
+
+cairo_font_face_t* FontFace::cairoFace() const {
+  std::call_once(FCairoOnce, [this] {
+    FcPatternRef pattern{plat::Fontconfig().PatternCreate()};
+    if (!pattern.p) return;
+    plat::Fontconfig().PatternAddString(pattern.p, FC_FILE, reinterpret_cast<const FcChar8*>(FPath.c_str()));
+    plat::Fontconfig().PatternAddInteger(pattern.p, FC_INDEX, FIndex);
+    if (FSyntheticBold) plat::Fontconfig().PatternAddBool(pattern.p, FC_EMBOLDEN, FcTrue);
+    cairo_font_face_t* face = Cairo().ft_font_face_create_for_pattern(pattern.p);
+    if (face && Cairo().font_face_status(face) != CAIRO_STATUS_SUCCESS) {
+      Cairo().font_face_destroy(face);
+      face = nullptr;
+    }
+    FCairoFace = face;
+  });
+  return FCairoFace;
+}
 
 FontFace::~FontFace() {
   if (FCairoFace) Cairo().font_face_destroy(FCairoFace);
@@ -208,18 +219,7 @@ std::shared_ptr<const FontFace> FontResolver::openFileLocked(const std::string& 
   const FontMetrics metrics = ReadMetrics(ftFace);
   const std::string familyName = family ? family : ftFace->family_name ? ftFace->family_name : "";
   plat::FreeType().Done_Face(ftFace);
-
-  FcPatternRef cairoPattern{plat::Fontconfig().PatternCreate()};
-  if (!cairoPattern.p) return nullptr;
-  plat::Fontconfig().PatternAddString(cairoPattern.p, FC_FILE, reinterpret_cast<const FcChar8*>(path.c_str()));
-  plat::Fontconfig().PatternAddInteger(cairoPattern.p, FC_INDEX, index);
-  if (syntheticBold) plat::Fontconfig().PatternAddBool(cairoPattern.p, FC_EMBOLDEN, FcTrue);
-  cairo_font_face_t* cf = Cairo().ft_font_face_create_for_pattern(cairoPattern.p);
-  if (!cf || Cairo().font_face_status(cf) != CAIRO_STATUS_SUCCESS) {
-    if (cf) Cairo().font_face_destroy(cf);
-    return nullptr;
-  }
-  return std::make_shared<FontFace>(path, index, Utf8ToUnicode(familyName), syntheticBold, metrics, cf);
+  return std::make_shared<FontFace>(path, index, Utf8ToUnicode(familyName), syntheticBold, metrics);
 }
 
 }  // namespace gfx

@@ -32,11 +32,11 @@ struct FontMetrics {
   int cellHeight() const { return winAscent + winDescent; }
 };
 
-// A resolved face: the font file and index fontconfig chose, its metrics and a Cairo face. Immutable once made.
+// A resolved face: the font file and index fontconfig chose, its metrics and, made on the first call of cairoFace(),
+// a Cairo face (a conversion that only reads outlines never loads Cairo). Immutable once made but for that face.
 class FontFace {
 public:
-  FontFace(std::string path, int index, UnicodeString family, bool syntheticBold, const FontMetrics& metrics,
-           cairo_font_face_t* cairoFace);
+  FontFace(std::string path, int index, UnicodeString family, bool syntheticBold, const FontMetrics& metrics);
   ~FontFace();
   FontFace(const FontFace&) = delete;
   FontFace& operator=(const FontFace&) = delete;
@@ -46,7 +46,8 @@ public:
   const UnicodeString& family() const { return FFamily; }
   bool syntheticBold() const { return FSyntheticBold; }
   const FontMetrics& metrics() const { return FMetrics; }
-  cairo_font_face_t* cairoFace() const { return FCairoFace; }
+  // The Cairo face of the file, made once (thread-safe); null when Cairo cannot make one.
+  cairo_font_face_t* cairoFace() const;
 
 private:
   std::string FPath;
@@ -54,7 +55,8 @@ private:
   UnicodeString FFamily;
   bool FSyntheticBold;
   FontMetrics FMetrics;
-  cairo_font_face_t* FCairoFace;  // one reference held
+  mutable std::once_flag FCairoOnce;
+  mutable cairo_font_face_t* FCairoFace = nullptr;  // one reference held
 };
 
 // One face of an installed font file, as fontconfig lists it.
@@ -112,7 +114,7 @@ private:
   ~FontResolver();
   FT_Library libraryLocked();
   std::shared_ptr<const FontFace> resolveLocked(const std::string& face, bool bold, bool italic);
-  // The face of a file with its metrics and Cairo face; the family read from the file when `family` is null.
+  // The face of a file with its metrics; the family read from the file when `family` is null.
   std::shared_ptr<const FontFace> openFileLocked(const std::string& path, int index, const char* family,
                                                  bool syntheticBold);
 

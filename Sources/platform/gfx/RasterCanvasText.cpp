@@ -34,7 +34,7 @@ void RasterCanvas::doTextOut(int x, int y, unsigned options, const Rect* rect, s
   if (text.empty()) return;
   const FontDesc& font = state().font;
   auto face = FontResolver::Instance().resolve(font.face, font.bold, font.italic);
-  if (!face) return;
+  if (!face || !face->cairoFace()) return;
   const FontMetrics& m = face->metrics();
 
   // Sizes: the em from the cell height (positive) or the em height (negative); the ascent and descent in pixels.
