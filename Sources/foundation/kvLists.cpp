@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/ListAlgorithms.h"
+#include "platform/Memory.h"
 
 TkvInterfacedObject::~TkvInterfacedObject() = default;
 
@@ -116,6 +117,7 @@ void TkvBaseList::SetCapacity(int N)
   FRawData.reset(static_cast<std::byte*>(p));
   // Storage added here is cleared only when it comes into use (ZeroUpTo): a list filled item by item never writes
   // its block twice, and the spare room at its end is never touched.
+  plat::AdviseLargeBlock(p, newBytes);
   FCapacity = N;
   if (FCount > N) FCount = N;
   if (FZeroFrom > N) FZeroFrom = N;

@@ -5,6 +5,10 @@
 #include "support/CountedObject.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <string>
 #include <cstdlib>
 #include <limits>
 #include <random>
@@ -109,6 +113,35 @@ TEST(kvLists, ItemsComingIntoUseAreZeroOrTheirFormerValues)
   m.SetCount(m.Capacity());
   EXPECT_EQ(m[3], 8.0);
   for (int i = 4; i < m.Count(); ++i) ASSERT_EQ(m[i], 0.0) << i;
+}
+
+// The kernel's flags of the mapping that holds AAddress, as /proc/self/smaps lists them ("rd wr mr ... hg").
+std::string MappingFlagsOf(const void* AAddress)
+{
+  std::ifstream smaps("/proc/self/smaps");
+  const auto address = reinterpret_cast<uintptr_t>(AAddress);
+  bool inside = false;
+  for (std::string line; std::getline(smaps, line);) {
+    uintptr_t from = 0, to = 0;
+    if (std::sscanf(line.c_str(), "%lx-%lx ", &from, &to) == 2)  // a mapping's first line; its fields follow
+      inside = from <= address && address < to;
+    else if (inside && line.rfind("VmFlags:", 0) == 0)
+      return line;
+  }
+  return {};
+}
+
+// A block of several megabytes asks for huge pages (a few faults for millions of points), a small one does not; the
+// items stay where they were.
+TEST(kvLists, LargeBlocksAskForHugePages)
+{
+  if (!std::ifstream("/sys/kernel/mm/transparent_hugepage/enabled")) GTEST_SKIP() << "the kernel has no huge pages";
+  TFPointList points;
+  for (int i = 0; i < 1000; ++i) points.Add(TFPoint{double(i), 0, 0});
+  EXPECT_EQ(MappingFlagsOf(points.List()).find(" hg"), std::string::npos);
+  points.SetCapacity(400000);  // 9.6 MB
+  EXPECT_NE(MappingFlagsOf(points.List() + 200000).find(" hg"), std::string::npos) << MappingFlagsOf(points.List());
+  for (int i = 0; i < 1000; ++i) ASSERT_EQ(points[i].X, double(i)) << i;
 }
 
 TEST(kvLists, Int64ListHonoursCountAndCapacityZeroFilled)
