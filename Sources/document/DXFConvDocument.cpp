@@ -23,6 +23,7 @@
 #include "text/DXFConvTableStyles.h"
 #include "text/DXFConvTextStyles.h"
 #include "text/SHX.h"
+#include "platform/Memory.h"
 
 KV_IMPLEMENT_CLASS_EX(TkvDXFConverter, TkvListObject::StaticClass(), u"Converter")
 
@@ -857,6 +858,7 @@ void TkvDXFConverter::SetSourceStream(plat::TStream& AStream)
   const int64_t size = std::max<int64_t>(AStream.Size() - start, 0);
   auto source = std::make_unique<plat::TMemoryStream>();
   source->Bytes().reserve(static_cast<size_t>(size) + 4);
+  plat::AdviseLargeBlock(source->Bytes().data(), source->Bytes().capacity());
   source->SetSize(size);
   if (size > 0) AStream.ReadBuffer(source->Memory(), size);
   // The sentinel the text readers stop at: CR LF NUL just behind the data.

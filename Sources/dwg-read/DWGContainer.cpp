@@ -1,4 +1,5 @@
 #include "dwg-read/DWGContainer.h"
+#include "platform/Memory.h"
 
 #include <cstring>
 
@@ -52,6 +53,7 @@ std::unique_ptr<plat::TMemoryStream> CreateFlatSectionStream(std::string_view AM
 
   std::vector<uint8_t> bytes(DwgFlatDataStart, 0);
   bytes.reserve(total);
+  plat::AdviseLargeBlock(bytes.data(), total);
   std::memcpy(bytes.data(), AMagic.data(), std::min<size_t>(AMagic.size(), 6));
   for (size_t slot = 0; slot < ASlots.size(); ++slot) {
     const auto& data = ASlots[slot];

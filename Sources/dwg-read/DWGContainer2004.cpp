@@ -1,4 +1,5 @@
 #include "dwg-read/DWGContainer2004.h"
+#include "platform/Memory.h"
 
 #include <cstring>
 #include <unordered_map>
@@ -309,6 +310,7 @@ private:
       if (pageOf(i)) ++pages;
     std::vector<uint8_t> section;
     section.reserve(pages * maxPageSize);
+    plat::AdviseLargeBlock(section.data(), section.capacity());
     size_t written = 0;
     for (uint32_t i = 0; i < APageCount; ++i) {
       const TdwgPagedPage* page = pageOf(i);
