@@ -13,7 +13,7 @@ KV_IMPLEMENT_CLASS(TkvDXFShape, TkvDXFText)
 
 TkvDXFShape::TkvDXFShape()
 {
-  Props()->SetFontName(UnicodeString());
+  Props().FontName.clear();
   SetWinFont(false);
 }
 
@@ -64,7 +64,7 @@ void TkvDXFShape::Loaded(TkvDXFConverter* AConverter)
   const UnicodeString ext = UpperCase(ExtractExtensionPart(u"\\/:", path));
   if (ext.empty() || ext == u".SHX") {
     SetWinFont(false);
-    Props()->SetFontName(path.substr(0, path.size() - ext.size()));
+    Props().FontName = path.substr(0, path.size() - ext.size());
   }
   if (FShapeNumber != 0) FText = UnicodeString(1, static_cast<char16_t>(FShapeNumber));
   FSHXText = FText;

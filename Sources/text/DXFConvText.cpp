@@ -57,21 +57,98 @@ void RegisterTextClasses()
 
 bool IsTextPointSet(const TFPoint& P) { return P.X != TextPointUnset && P.Y != TextPointUnset; }
 
-TkvDXFText::TkvDXFText()
-    : FFont(std::make_unique<TmvExtFont>())
+TkvDXFText::TkvDXFText() : FFontColor(GetColor()), FFontCharset(DEFAULT_CHARSET)
 {
   FTextStyleItem.emplace();
-  FPropertiesItem.emplace();
-  TObjectPtr<TkvDXFStyle> props(new TkvDXFStyle());
-  props->SetFontName(u"Arial");
-  FPropertiesItem->SetItem(props.release());  // the holder's reference keeps it; its release frees it
-  FFont->SetName(u"Arial");
-  FFont->SetColor(GetColor());
   FTextStyleItem->SetOnChange(TNotifyEvent(&TkvDXFText::StyleChanged, this));
   FTextFlags.Include(itfWinFont);
 }
 
-TkvDXFText::~TkvDXFText() = default;
+TkvDXFText::~TkvDXFText() { FreeFont(); }
+
+void TkvDXFText::FreeFont() { delete FFont.exchange(nullptr, std::memory_order_acq_rel); }
+
+namespace {
+
+// Guards the making of a text's font object: two threads drawing one text make one font.
+std::mutex& FontMakingLock()
+{
+  static std::mutex lock;
+  return lock;
+}
+
+}  // namespace
+
+TmvExtFont& TkvDXFText::GetFont() const
+{
+  if (TmvExtFont* font = FFont.load(std::memory_order_acquire)) return *font;
+  std::lock_guard<std::mutex> guard(FontMakingLock());
+  if (TmvExtFont* font = FFont.load(std::memory_order_acquire)) return *font;
+  auto font = std::make_unique<TmvExtFont>();
+  font->SetName(FFontFace);
+  font->SetStyle(FFontStyles);
+  font->SetCharset(FFontCharset);
+  font->SetColor(FFontColor);
+  FFont.store(font.get(), std::memory_order_release);
+  return *font.release();
+}
+
+const UnicodeString& TkvDXFText::FontFace() const
+{
+  const TmvExtFont* font = FFont.load(std::memory_order_acquire);
+  return font ? font->Name() : FFontFace;
+}
+
+TmvFontStyles TkvDXFText::FontStyles() const
+{
+  const TmvExtFont* font = FFont.load(std::memory_order_acquire);
+  return font ? font->Style() : FFontStyles;
+}
+
+uint8_t TkvDXFText::FontCharset() const
+{
+  const TmvExtFont* font = FFont.load(std::memory_order_acquire);
+  return font ? font->Charset() : FFontCharset;
+}
+
+void TkvDXFText::SetFontFace(const UnicodeString& AFace)
+{
+  if (TmvExtFont* font = FFont.load(std::memory_order_acquire))
+    font->SetName(AFace);
+  else if (!AFace.empty())
+    FFontFace = TmvExtFont::StoredName(AFace);
+}
+
+void TkvDXFText::SetFontStyles(TmvFontStyles AValue)
+{
+  if (TmvExtFont* font = FFont.load(std::memory_order_acquire))
+    font->SetStyle(AValue);
+  else
+    FFontStyles = TmvFont::ResolvedStyle(FFontStyles, AValue);
+}
+
+void TkvDXFText::SetFontCharset(uint8_t AValue)
+{
+  if (TmvExtFont* font = FFont.load(std::memory_order_acquire))
+    font->SetCharset(AValue);
+  else
+    FFontCharset = AValue;
+}
+
+void TkvDXFText::AssignFont(const TkvDXFText& ASource)
+{
+  if (&ASource == this) return;
+  // A font object may hold more than the text's own fields (a height, a pitch, the extended values): a copy from or
+  // onto one is made between font objects.
+  if (ASource.FFont.load(std::memory_order_acquire) || FFont.load(std::memory_order_acquire)) {
+    GetFont().Assign(ASource.GetFont());
+    return;
+  }
+  FFontFace = ASource.FFontFace;
+  FFontStyles = ASource.FFontStyles;
+  FFontCharset = ASource.FFontCharset;
+  FFontColor = ASource.FFontColor;
+}
 
 TkvCADEntities TkvDXFText::GetEntType() const { return ceText; }
 
@@ -82,17 +159,15 @@ void TkvDXFText::ReleaseReferences()
     FTextStyleItem->SetOnChange({});
     FTextStyleItem->SetItem(nullptr);
   }
-  if (FPropertiesItem) FPropertiesItem->SetItem(nullptr);
 }
 
 void TkvDXFText::FreeOwnedParts()
 {
   TkvDXFCustomVertex::FreeOwnedParts();
-  FFont.reset();
+  FreeFont();
   FMText.reset();
   FTextParse.reset();
   FTextStyleItem.reset();
-  FPropertiesItem.reset();
 }
 
 void TkvDXFText::ResolveLinks(TkvDXFConverter* AConverter)
@@ -106,7 +181,10 @@ void TkvDXFText::ResolveLinks(TkvDXFConverter* AConverter)
 void TkvDXFText::SetColorCAD(const TkvColorCAD& AValue)
 {
   TkvDXFCustomVertex::SetColorCAD(AValue);
-  if (FFont) FFont->SetColor(ColorCADToColor(AValue));
+  if (TmvExtFont* font = FFont.load(std::memory_order_acquire))
+    font->SetColor(ColorCADToColor(AValue));
+  else
+    FFontColor = ColorCADToColor(AValue);
 }
 
 void TkvDXFText::AssignEntity(const TkvDXFEntity* ASource)
@@ -116,9 +194,9 @@ void TkvDXFText::AssignEntity(const TkvDXFEntity* ASource)
   if (!source || source == this) return;
   SetStyleSilent(source->GetStyle());
   FExtrusion = source->FExtrusion;
-  FFont->Assign(*source->FFont);
+  AssignFont(*source);
   FHAlign = source->FHAlign;
-  Props()->AssignEntity(source->Props());
+  FProps = source->FProps;
   FTextFlags = source->FTextFlags;
   FMatrix = source->FMatrix;
   FPoint1 = source->FPoint1;
@@ -168,8 +246,6 @@ bool TkvDXFText::GetIsEmpty() const { return TrimSpaces(FText).empty() && TrimSp
 
 // --- Properties ----------------------------------------------------------------------------------------------------
 
-TkvDXFStyle* TkvDXFText::Props() const { return static_cast<TkvDXFStyle*>(FPropertiesItem->GetItem()); }
-
 TkvDXFStyle* TkvDXFText::RealStyle() const { return EntityAs<TkvDXFStyle>(GetStyle()); }
 
 void TkvDXFText::SetText(const UnicodeString& AValue)
@@ -186,28 +262,35 @@ void TkvDXFText::DoNewText(const UnicodeString& ANewText)
   LoadedByConverter(converter);
 }
 
-double TkvDXFText::GetHeight() const { return Props()->GetFixedHeight(); }
-void TkvDXFText::SetHeight(double AValue) { Props()->SetFixedHeight(AValue); }
-double TkvDXFText::GetScale() const { return Props()->GetWidthFactor(); }
-void TkvDXFText::SetScale(double AValue) { Props()->SetWidthFactor(AValue); }
-double TkvDXFText::GetObliqueAngle() const { return Props()->GetObliqueAngle(); }
+double TkvDXFText::GetHeight() const { return FProps.Height; }
+void TkvDXFText::SetHeight(double AValue) { FProps.Height = AValue; }
+double TkvDXFText::GetScale() const { return FProps.WidthFactor; }
+void TkvDXFText::SetScale(double AValue) { FProps.WidthFactor = AValue; }
+double TkvDXFText::GetObliqueAngle() const { return FProps.ObliqueAngle; }
 
-void TkvDXFText::SetObliqueAngle(double AValue) { Props()->SetObliqueAngle(NormalizeObliqueAngle(AValue)); }
+void TkvDXFText::SetObliqueAngle(double AValue) { FProps.ObliqueAngle = NormalizeObliqueAngle(AValue); }
 
-bool TkvDXFText::GetBackward() const { return Props()->GetBackward(); }
-void TkvDXFText::SetBackward(bool AValue) { Props()->SetBackward(AValue); }
+bool TkvDXFText::GetBackward() const { return (FProps.GenFlags & 0x2) != 0; }
+
+void TkvDXFText::SetBackward(bool AValue)
+{
+  FProps.GenFlags = static_cast<uint8_t>(AValue ? FProps.GenFlags | 0x2 : FProps.GenFlags & ~0x2);
+}
 
 bool TkvDXFText::GetUpsideDown() const
 {
   const TkvDXFStyle* style = RealStyle();
-  return Props()->GetUpsideDown() || (style && style->GetUpsideDown());
+  return (FProps.GenFlags & 0x4) != 0 || (style && style->GetUpsideDown());
 }
 
-void TkvDXFText::SetUpsideDown(bool AValue) { Props()->SetUpsideDown(AValue); }
+void TkvDXFText::SetUpsideDown(bool AValue)
+{
+  FProps.GenFlags = static_cast<uint8_t>(AValue ? FProps.GenFlags | 0x4 : FProps.GenFlags & ~0x4);
+}
 
 int TkvDXFText::GetGeneration() const { return (GetBackward() ? 2 : 0) + (GetUpsideDown() ? 4 : 0); }
 
-void TkvDXFText::SetGeneration(int AValue) { Props()->SetTextGenFlags(static_cast<uint8_t>(AValue)); }
+void TkvDXFText::SetGeneration(int AValue) { FProps.GenFlags = static_cast<uint8_t>(AValue); }
 
 void TkvDXFText::SetWinFont(bool AValue)
 {
@@ -225,12 +308,12 @@ void TkvDXFText::SetInsideMText(bool AValue)
     FTextFlags.Exclude(itfInsideMText);
 }
 
-UnicodeString TkvDXFText::GetOwnFontName() const { return Props()->GetFontName(); }
+UnicodeString TkvDXFText::GetOwnFontName() const { return FProps.FontName; }
 
 UnicodeString TkvDXFText::GetFontName() const
 {
   const TkvDXFStyle* style = RealStyle();
-  if (!style || GetInsideMText()) return FFont->Name();
+  if (!style || GetInsideMText()) return FontFace();
   return style->GetPrimaryFontName();
 }
 
@@ -243,8 +326,8 @@ void TkvDXFText::SetFontName(const UnicodeString& AValue)
   FTextFlags.Include(itfSetFontName);
   auto setFace = [this](const UnicodeString& AFace, bool AWinFont) {
     SetWinFont(AWinFont);
-    Props()->SetFontName(AFace);
-    FFont->SetName(AFace);
+    FProps.FontName = AFace;
+    SetFontFace(AFace);
   };
   switch (FontTypeOfFile(AValue)) {
     case ftTTF:
@@ -307,7 +390,6 @@ void TkvDXFText::SetStyleAndFont(TkvDXFEntity* AValue)
 {
   SetStyle(AValue);
   const TkvDXFStyle* style = RealStyle();
-  TkvDXFStyle* props = Props();
   UnicodeString name = style ? style->GetFontName() : UnicodeString();
   TmvFontStyles fontStyle;
   if (!name.empty()) {
@@ -326,10 +408,10 @@ void TkvDXFText::SetStyleAndFont(TkvDXFEntity* AValue)
       if (type == ftUndefined || type == ftSHX) name = WithoutExtension(name);
     }
   }
-  props->SetFontStyle(fontStyle);
-  FFont->SetStyle(fontStyle);
-  FFont->SetName(name);
-  props->SetFontName(style && !style->GetBigFont().empty() ? UnicodeString() : name);
+  FProps.FontStyle = fontStyle;
+  SetFontStyles(fontStyle);
+  SetFontFace(name);
+  FProps.FontName = style && !style->GetBigFont().empty() ? UnicodeString() : name;
   if (style && GetInsideMText()) {
     if (GetObliqueAngle() == 0) SetObliqueAngle(style->GetObliqueAngle());
     if (GetScale() == 1) SetScale(style->GetWidthFactor());

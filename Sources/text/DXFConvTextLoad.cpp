@@ -246,7 +246,7 @@ void TkvDXFText::GetSHXLines(const UnicodeString& AStr, const UnicodeString& AWS
   const AnsiString bytes = AStr.empty() ? AnsiString() : TextToCodePage(AStr, ACodePage);
   const TkvDXFStyle* style = RealStyle();
   const UnicodeString own = GetSHXFont();
-  const TmvFontStyles fontStyles = FFont ? FFont->Style() : TmvFontStyles();
+  const TmvFontStyles fontStyles = FontStyles();
   if (own.empty() && style && style->GetSHXStyle()) {
     ASHXFontsList->GetTextPolylinesByStyle(style->GetSHXStyle(), bytes, AWStr, fontStyles, AList, ACodePage,
                                            AFontParams);
@@ -293,7 +293,7 @@ void TkvDXFText::MeasureRun(TkvSHXFontList* AList, int ACodePage)
   const AnsiString bytes = FSHXText.empty() ? AnsiString() : TextToCodePage(FSHXText, ACodePage);
   const TkvDXFStyle* style = RealStyle();
   const UnicodeString own = GetSHXFont();
-  const TmvFontStyles fontStyles = FFont->Style();
+  const TmvFontStyles fontStyles = FontStyles();
   if (own.empty() && style && style->GetSHXStyle()) {
     AList->MeasureTextByStyle(style->GetSHXStyle(), bytes, FSHXUnicodeText, fontStyles, ACodePage, measured);
   } else if (!own.empty()) {
@@ -334,7 +334,7 @@ bool TkvDXFText::SHXGeometry(TkvDXFConverter* AConverter)
     unicodeFont = list->IsUnicodeFont(nullptr, own.empty() ? style->GetPrimaryFont() : own);
   FSHXText = FText;
   if (unicodeFont || !style->GetBigFont().empty()) {
-    FSHXUnicodeText = FUnicodeText == u"\uFFFD" && SameText(FFont->Name(), u"Symbol") ? u"\u2205" : FUnicodeText;
+    FSHXUnicodeText = FUnicodeText == u"\uFFFD" && SameText(FontFace(), u"Symbol") ? u"\u2205" : FUnicodeText;
     FSHXText.clear();
   } else if (!FUnicodeText.empty()) {
     FSHXText = FUnicodeText;
@@ -368,16 +368,16 @@ UnicodeString TkvDXFText::ResolveFace()
 {
   const TkvDXFStyle* style = RealStyle();
   const bool run = GetInsideMText();
-  UnicodeString name = FFont->Name();
+  UnicodeString name = FontFace();
   if (!run && style && !style->GetFontName().empty()) return name;
-  name = run ? FFont->Name() : (style ? style->GetPrimaryFont() : UnicodeString());
+  name = run ? FontFace() : (style ? style->GetPrimaryFont() : UnicodeString());
   const TkvFontType type = FontTypeOfFile(name);
   switch (type) {
     case ftTTF:
     case ftTTC: {
       UnicodeString face = GetFontNameOfFile(ExtractAfterLastDelimiter(kvPathDelimiters, name));
       if (face.empty() && style) face = style->GetFontName();
-      FFont->SetStyle(FontStyleFlagsFromName(face));
+      SetFontStyles(FontStyleFlagsFromName(face));
       name = !run && style && !style->GetFontName().empty() ? style->GetFontName() : RemoveStyleFromFaceName(face);
       break;
     }
@@ -412,8 +412,8 @@ void TkvDXFText::TrueTypeGeometry(TkvDXFConverter* AConverter)
     face = substitute;
   }
   if (face.empty()) return;
-  FFont->SetName(face);
-  const TmvFontStyles fontStyles = FFont->Style();
+  SetFontFace(face);
+  const TmvFontStyles fontStyles = FontStyles();
   // A diameter sign the face cannot draw becomes the O with stroke.
   if (FUnicodeText.find(u'\u2205') != UnicodeString::npos) {
     TmvFont probe;
@@ -427,9 +427,9 @@ void TkvDXFText::TrueTypeGeometry(TkvDXFConverter* AConverter)
   ReplaceAllText(FUnicodeText, u"^ ", u"^");
   const int codePage = AConverter ? AConverter->GetCodePage() : 0;
   const AnsiString bytes = FUnicodeText.empty() ? TextToCodePage(FText, codePage) : AnsiString();
-  TkvTextGlyph* glyphs = GlyphsOf(face, fontStyles, FFont->Charset());
+  TkvTextGlyph* glyphs = GlyphsOf(face, fontStyles, FontCharset());
   if (!glyphs) return;
-  glyphs->LoadedW(bytes, FUnicodeText, FFont->Charset(), fontStyles, face);
+  glyphs->LoadedW(bytes, FUnicodeText, FontCharset(), fontStyles, face);
   const double height = GetHeight();
   const double k = height * glyphs->HKoef() / GlyphCellHeight;
   if (!IsFiniteValue(k)) return;

@@ -520,8 +520,8 @@ void TkvMTextParser::LayoutLines()
             const TkvDXFText* den = RunAt(k + 1);
             h = run->GetBox().Top - den->GetBox().Bottom + BoxHeight(den) + fp.Below;
             if (record.TextPos == csFraction) {
-              TmvFontStyles styles = run->GetFont().Style();
-              run->GetFont().SetStyle(styles.Include(fmUnderline));
+              TmvFontStyles styles = run->FontStyles();
+              run->SetFontStyles(styles.Include(fmUnderline));
             }
           } else {
             h = 2 * BoxHeight(run) + fp.Below;
