@@ -2,6 +2,7 @@
 // geometry are in DXFConvTextLoad.cpp.
 #include "text/DXFConvText.h"
 
+#include <bit>
 #include <cmath>
 #include <mutex>
 
@@ -31,6 +32,12 @@ UnicodeString WithoutExtension(const UnicodeString& AName)
   const UnicodeString ext = ExtractExtensionPart(kvPathDelimiters, AName);
   return AName.substr(0, AName.size() - ext.size());
 }
+
+constexpr TFPoint DefaultTextExtrusion{0, 0, 1};
+
+// The same bits: a -0 or a NaN is kept as it was set.
+bool SameBits(double A, double B) { return std::bit_cast<uint64_t>(A) == std::bit_cast<uint64_t>(B); }
+bool SameBits(const TFPoint& A, const TFPoint& B) { return SameBits(A.X, B.X) && SameBits(A.Y, B.Y) && SameBits(A.Z, B.Z); }
 
 }  // namespace
 
@@ -86,7 +93,7 @@ TmvExtFont& TkvDXFText::GetFont() const
   if (TmvExtFont* font = FFont.load(std::memory_order_acquire)) return *font;
   auto font = std::make_unique<TmvExtFont>();
   font->SetName(FFontFace);
-  font->SetStyle(FFontStyles);
+  font->SetStyle(TmvFontStyles::FromBits(FFontStyleBits));
   font->SetCharset(FFontCharset);
   font->SetColor(FFontColor);
   FFont.store(font.get(), std::memory_order_release);
@@ -102,7 +109,7 @@ const UnicodeString& TkvDXFText::FontFace() const
 TmvFontStyles TkvDXFText::FontStyles() const
 {
   const TmvExtFont* font = FFont.load(std::memory_order_acquire);
-  return font ? font->Style() : FFontStyles;
+  return font ? font->Style() : TmvFontStyles::FromBits(FFontStyleBits);
 }
 
 uint8_t TkvDXFText::FontCharset() const
@@ -124,7 +131,7 @@ void TkvDXFText::SetFontStyles(TmvFontStyles AValue)
   if (TmvExtFont* font = FFont.load(std::memory_order_acquire))
     font->SetStyle(AValue);
   else
-    FFontStyles = TmvFont::ResolvedStyle(FFontStyles, AValue);
+    FFontStyleBits = static_cast<uint8_t>(TmvFont::ResolvedStyle(FontStyles(), AValue).Bits());
 }
 
 void TkvDXFText::SetFontCharset(uint8_t AValue)
@@ -145,7 +152,7 @@ void TkvDXFText::AssignFont(const TkvDXFText& ASource)
     return;
   }
   FFontFace = ASource.FFontFace;
-  FFontStyles = ASource.FFontStyles;
+  FFontStyleBits = ASource.FFontStyleBits;
   FFontCharset = ASource.FFontCharset;
   FFontColor = ASource.FFontColor;
 }
@@ -193,10 +200,14 @@ void TkvDXFText::AssignEntity(const TkvDXFEntity* ASource)
   const auto* source = CachedCast<const TkvDXFText>(ASource);
   if (!source || source == this) return;
   SetStyleSilent(source->GetStyle());
-  FExtrusion = source->FExtrusion;
+  SetExtrusion(source->Extrusion());
   AssignFont(*source);
   FHAlign = source->FHAlign;
-  FProps = source->FProps;
+  FHeight = source->FHeight;
+  SetScale(source->GetScale());
+  SetObliqueAngle(source->GetObliqueAngle());
+  FGenFlags = source->FGenFlags;
+  FOwnFontName = source->FOwnFontName;
   FTextFlags = source->FTextFlags;
   FMatrix = source->FMatrix;
   FPoint1 = source->FPoint1;
@@ -205,7 +216,7 @@ void TkvDXFText::AssignEntity(const TkvDXFEntity* ASource)
   FLineWeight = source->FLineWeight;
   FVAlign = source->FVAlign;
   FSHXText.clear();
-  FSHXUnicodeText.clear();
+  SetSHXUnicodeText(UnicodeString());
   FUnicodeText.clear();
   FMText.reset();
 }
@@ -262,35 +273,68 @@ void TkvDXFText::DoNewText(const UnicodeString& ANewText)
   LoadedByConverter(converter);
 }
 
-double TkvDXFText::GetHeight() const { return FProps.Height; }
-void TkvDXFText::SetHeight(double AValue) { FProps.Height = AValue; }
-double TkvDXFText::GetScale() const { return FProps.WidthFactor; }
-void TkvDXFText::SetScale(double AValue) { FProps.WidthFactor = AValue; }
-double TkvDXFText::GetObliqueAngle() const { return FProps.ObliqueAngle; }
+TkvDXFText::TRarePart& TkvDXFText::Rare()
+{
+  if (!FRare) FRare = std::make_unique<TRarePart>();
+  return *FRare;
+}
 
-void TkvDXFText::SetObliqueAngle(double AValue) { FProps.ObliqueAngle = NormalizeObliqueAngle(AValue); }
+const TFPoint& TkvDXFText::Extrusion() const { return FRare ? FRare->Extrusion : DefaultTextExtrusion; }
 
-bool TkvDXFText::GetBackward() const { return (FProps.GenFlags & 0x2) != 0; }
+void TkvDXFText::SetExtrusion(const TFPoint& AValue)
+{
+  if (FRare || !SameBits(AValue, DefaultTextExtrusion)) Rare().Extrusion = AValue;
+}
+
+const UnicodeString& TkvDXFText::GetSHXUnicodeText() const
+{
+  static const UnicodeString none;
+  return FRare ? FRare->SHXUnicodeText : none;
+}
+
+void TkvDXFText::SetSHXUnicodeText(const UnicodeString& AValue)
+{
+  if (FRare || !AValue.empty()) Rare().SHXUnicodeText = AValue;
+}
+
+double TkvDXFText::GetHeight() const { return FHeight; }
+void TkvDXFText::SetHeight(double AValue) { FHeight = AValue; }
+double TkvDXFText::GetScale() const { return FRare ? FRare->WidthFactor : 1; }
+
+void TkvDXFText::SetScale(double AValue)
+{
+  if (FRare || !SameBits(AValue, 1)) Rare().WidthFactor = AValue;
+}
+
+double TkvDXFText::GetObliqueAngle() const { return FRare ? FRare->ObliqueAngle : 0; }
+
+void TkvDXFText::SetObliqueAngle(double AValue)
+{
+  AValue = NormalizeObliqueAngle(AValue);
+  if (FRare || !SameBits(AValue, 0)) Rare().ObliqueAngle = AValue;
+}
+
+bool TkvDXFText::GetBackward() const { return (FGenFlags & 0x2) != 0; }
 
 void TkvDXFText::SetBackward(bool AValue)
 {
-  FProps.GenFlags = static_cast<uint8_t>(AValue ? FProps.GenFlags | 0x2 : FProps.GenFlags & ~0x2);
+  FGenFlags = static_cast<uint8_t>(AValue ? FGenFlags | 0x2 : FGenFlags & ~0x2);
 }
 
 bool TkvDXFText::GetUpsideDown() const
 {
   const TkvDXFStyle* style = RealStyle();
-  return (FProps.GenFlags & 0x4) != 0 || (style && style->GetUpsideDown());
+  return (FGenFlags & 0x4) != 0 || (style && style->GetUpsideDown());
 }
 
 void TkvDXFText::SetUpsideDown(bool AValue)
 {
-  FProps.GenFlags = static_cast<uint8_t>(AValue ? FProps.GenFlags | 0x4 : FProps.GenFlags & ~0x4);
+  FGenFlags = static_cast<uint8_t>(AValue ? FGenFlags | 0x4 : FGenFlags & ~0x4);
 }
 
 int TkvDXFText::GetGeneration() const { return (GetBackward() ? 2 : 0) + (GetUpsideDown() ? 4 : 0); }
 
-void TkvDXFText::SetGeneration(int AValue) { FProps.GenFlags = static_cast<uint8_t>(AValue); }
+void TkvDXFText::SetGeneration(int AValue) { FGenFlags = static_cast<uint8_t>(AValue); }
 
 void TkvDXFText::SetWinFont(bool AValue)
 {
@@ -308,7 +352,7 @@ void TkvDXFText::SetInsideMText(bool AValue)
     FTextFlags.Exclude(itfInsideMText);
 }
 
-UnicodeString TkvDXFText::GetOwnFontName() const { return FProps.FontName; }
+UnicodeString TkvDXFText::GetOwnFontName() const { return FOwnFontName; }
 
 UnicodeString TkvDXFText::GetFontName() const
 {
@@ -326,7 +370,7 @@ void TkvDXFText::SetFontName(const UnicodeString& AValue)
   FTextFlags.Include(itfSetFontName);
   auto setFace = [this](const UnicodeString& AFace, bool AWinFont) {
     SetWinFont(AWinFont);
-    FProps.FontName = AFace;
+    FOwnFontName = AFace;
     SetFontFace(AFace);
   };
   switch (FontTypeOfFile(AValue)) {
@@ -408,10 +452,9 @@ void TkvDXFText::SetStyleAndFont(TkvDXFEntity* AValue)
       if (type == ftUndefined || type == ftSHX) name = WithoutExtension(name);
     }
   }
-  FProps.FontStyle = fontStyle;
   SetFontStyles(fontStyle);
   SetFontFace(name);
-  FProps.FontName = style && !style->GetBigFont().empty() ? UnicodeString() : name;
+  FOwnFontName = style && !style->GetBigFont().empty() ? UnicodeString() : name;
   if (style && GetInsideMText()) {
     if (GetObliqueAngle() == 0) SetObliqueAngle(style->GetObliqueAngle());
     if (GetScale() == 1) SetScale(style->GetWidthFactor());

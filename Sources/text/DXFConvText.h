@@ -7,8 +7,9 @@
 // placement matrix from glyph space into the drawing, a box and the start point of the baseline, through the
 // document's SHX font list or through the process's TrueType glyph cache.
 //
-// Own properties. Height, width factor, oblique angle, own font name, font style and the backward and upside-down
-// flags are held by value in the text (double values, as drawings store them). The text style is held through a
+// Own properties. Height, width factor, oblique angle, own font name and the backward and upside-down flags are held
+// by value in the text (double values, as drawings store them). What few texts set (an extrusion other than +Z, a width factor other than 1, an oblique angle, a wide SHX text) lives in a part the text makes when
+// one of them first gets another value than its default: a text that has none of them costs nothing for them. The text style is held through a
 // TkvStyleItem whose change re-applies the style: oblique angle and width factor from the style, and (outside
 // multi-line text) a fixed height of the style.
 //
@@ -146,8 +147,8 @@ public:
   // --- Entity interface -------------------------------------------------------------------------------------------
   TFRect GetBox() const override { return FBox; }
   TkvCADEntities GetEntType() const override;
-  TFPoint GetExtrusion() const override { return FExtrusion; }
-  void SetExtrusion(const TFPoint& AValue) override { FExtrusion = AValue; }
+  TFPoint GetExtrusion() const override { return Extrusion(); }
+  void SetExtrusion(const TFPoint& AValue) override;
   TkvDXFEntity* GetEntityTextStyle() const override { return GetStyle(); }
   double GetLineWeight() const override { return FLineWeight; }
   void SetLineWeight(double AValue) override { FLineWeight = AValue; }
@@ -209,7 +210,7 @@ public:
   void SetUnicodeText(const UnicodeString& AValue) { FUnicodeText = AValue; }
   bool GetIsUnicodeText() const { return !FUnicodeText.empty(); }
   const UnicodeString& GetSHXText() const { return FSHXText; }
-  const UnicodeString& GetSHXUnicodeText() const { return FSHXUnicodeText; }
+  const UnicodeString& GetSHXUnicodeText() const;
   bool GetIsSHXFont() const { return !GetWinFont(); }
 
   double GetHeight() const;
@@ -283,17 +284,6 @@ protected:
   // The multi-line text parser sets the format of its runs (font, own properties) and moves them.
   friend class TkvMTextParser;
 
-  // The own properties of the text.
-  struct TOwnProps {
-    double Height = 0;
-    double WidthFactor = 1;
-    double ObliqueAngle = 0;
-    UnicodeString FontName = u"Arial";  // the face or the SHX font name without extension
-    TmvFontStyles FontStyle;
-    uint8_t GenFlags = 0;  // 2 backward, 4 upside down
-  };
-  TOwnProps& Props() { return FProps; }
-  const TOwnProps& Props() const { return FProps; }
   // The style as a real style; nil for none or a placeholder.
   TkvDXFStyle* RealStyle() const;
   // A box or matrix with a value that is not a finite number becomes the empty box and the identity.
@@ -310,18 +300,24 @@ protected:
   // The font of ASource copied as the font object's Assign copies it.
   void AssignFont(const TkvDXFText& ASource);
 
+  // The extrusion (a plain read, for the text's own steps).
+  const TFPoint& Extrusion() const;
+  // The own font name (the face or the SHX font name without extension).
+  UnicodeString& OwnFontName() { return FOwnFontName; }
+  const UnicodeString& OwnFontName() const { return FOwnFontName; }
+  void SetSHXUnicodeText(const UnicodeString& AValue);
+
   TFRect FBox = BadRectSentinel;
   TFPoint FPoint1 = UnsetTextPoint;
   double FRotation = 0;
-  TFPoint FExtrusion{0, 0, 1};
   TFPoint FStartPoint{};
   TFMatrix FMatrix = IdentityMatrix;
   double FLineWeight = -1;
-  TOwnProps FProps;
+  double FHeight = 0;
+  UnicodeString FOwnFontName = u"Arial";
   UnicodeString FText;
   UnicodeString FUnicodeText;
   UnicodeString FSHXText;
-  UnicodeString FSHXUnicodeText;
   std::optional<TkvStyleItem> FTextStyleItem;  // the holder inside the object; gone after FreeOwnedParts
   TObjectPtr<TkvDXFMText> FMText;
   std::unique_ptr<TkvTextParse> FTextParse;
@@ -351,14 +347,25 @@ private:
   void FinishMatrix(double ARotation, bool AMirrorX, bool AMirrorY);
   void FreeFont();
 
+  // What few texts set; see the head of this file.
+  struct TRarePart {
+    TFPoint Extrusion{0, 0, 1};
+    double WidthFactor = 1;
+    double ObliqueAngle = 0;
+    UnicodeString SHXUnicodeText;
+  };
+  TRarePart& Rare();
+
+  std::unique_ptr<TRarePart> FRare;
   // The font while no font object was made.
   UnicodeString FFontFace = u"Arial";
-  TmvFontStyles FFontStyles;
+  mutable std::atomic<TmvExtFont*> FFont{nullptr};  // made by GetFont; owned
   gfx::TColor FFontColor = 0;
+  uint8_t FFontStyleBits = 0;  // TmvFontStyles
   uint8_t FFontCharset;
   uint8_t FHAlign = 0;
   uint8_t FVAlign = 0;
-  mutable std::atomic<TmvExtFont*> FFont{nullptr};  // made by GetFont; owned
+  uint8_t FGenFlags = 0;  // 2 backward, 4 upside down
 };
 
 // The text of an entity when it is a TkvDXFText, else nil.

@@ -252,10 +252,9 @@ void TkvMTextParser::CopyRunFormat(const TkvDXFText* AFrom, TkvDXFText* ATo) con
   ATo->SetHeight(AFrom->GetHeight());
   ATo->SetVAlign(AFrom->GetVAlign());
   ATo->SetHAlign(AFrom->GetHAlign());
-  ATo->Props().FontStyle = AFrom->Props().FontStyle;
   ATo->SetColorCAD(AFrom->GetColorCAD());
   ATo->AssignFont(*AFrom);
-  ATo->Props().FontName = AFrom->Props().FontName;
+  ATo->OwnFontName() = AFrom->OwnFontName();
   ATo->FText = AFrom->FText;
   ATo->FUnicodeText = AFrom->FUnicodeText;
   ATo->FTextFlags = AFrom->FTextFlags;
@@ -294,13 +293,12 @@ bool TkvMTextParser::ApplyLevelFormat(TkvDXFText* ARun)
   ARun->SetObliqueAngle(from->GetObliqueAngle());
   ARun->SetColorCAD(from->GetColorCAD());
   ARun->SetFontFace(from->FontFace());
-  ARun->Props().FontName = from->Props().FontName;
+  ARun->OwnFontName() = from->OwnFontName();
   if (from->FTextFlags.Contains(itfUseDefaultFont))
     ARun->FTextFlags.Include(itfUseDefaultFont);
   else
     ARun->FTextFlags.Exclude(itfUseDefaultFont);
   ARun->SetFontStyles(from->FontStyles());
-  ARun->Props().FontStyle = from->FontStyles();
   return true;
 }
 
@@ -463,7 +461,7 @@ void TkvMTextParser::DispatchCode(TkvDXFText* ARun, bool& AEndRun, bool& AExecut
       if (const TkvDXFText* from = FLevels.empty() ? nullptr : RunAt(FLevels.back())) {
         ARun->SetHeight(from->GetHeight());
         ARun->SetFontFace(from->FontFace());
-        ARun->Props().FontName = from->Props().FontName;
+        ARun->OwnFontName() = from->OwnFontName();
         TFPoint p = ARun->GetPoint1();
         p.X = from->GetPoint1().X;
         p.Y -= ARun->GetHeight();
@@ -528,7 +526,7 @@ void TkvMTextParser::DispatchCode(TkvDXFText* ARun, bool& AEndRun, bool& AExecut
       }
       ARun->SetWinFont(!shx);
       ARun->SetFontFace(face);
-      ARun->Props().FontName = face;
+      ARun->OwnFontName() = face;
       SetFontStyleFlag(ARun, fmBold, false);
       SetFontStyleFlag(ARun, fmItalic, false);
       break;
