@@ -13,7 +13,7 @@ KV_IMPLEMENT_CLASS(TkvDXFShape, TkvDXFText)
 
 TkvDXFShape::TkvDXFShape()
 {
-  Props()->SetFontName(UnicodeString());
+  OwnFontName().clear();
   SetWinFont(false);
 }
 
@@ -48,7 +48,7 @@ void TkvDXFShape::Loaded(TkvDXFConverter* AConverter)
   TkvDXFCustomVertex::Loaded(AConverter);
   FBox = BadRectSentinel;
   FStartPoint = FPoint;
-  if (IsExtrusionNotDefault(FExtrusion)) OCSToWCS(FStartPoint, FExtrusion);
+  if (IsExtrusionNotDefault(Extrusion())) OCSToWCS(FStartPoint, Extrusion());
   FMatrix = IdentityMatrix;
   const double oblique = GetObliqueAngle();
   if (oblique != 0) {
@@ -64,7 +64,7 @@ void TkvDXFShape::Loaded(TkvDXFConverter* AConverter)
   const UnicodeString ext = UpperCase(ExtractExtensionPart(u"\\/:", path));
   if (ext.empty() || ext == u".SHX") {
     SetWinFont(false);
-    Props()->SetFontName(path.substr(0, path.size() - ext.size()));
+    OwnFontName() = path.substr(0, path.size() - ext.size());
   }
   if (FShapeNumber != 0) FText = UnicodeString(1, static_cast<char16_t>(FShapeNumber));
   FSHXText = FText;
@@ -86,7 +86,7 @@ void TkvDXFShape::Loaded(TkvDXFConverter* AConverter)
   FBox = {unit * metrics.Left, unit * metrics.Top, 0, unit * metrics.Right, unit * metrics.Bottom, 0};
   const double scaleY = byAscent ? 1 : height;
   FMatrix = MultiplyMatrix(FMatrix, ScaleMatrix(scaleY * GetScale(), scaleY, 1));
-  FMatrix = MultiplyMatrix(FMatrix, ExtrusionRotationMatrix(FExtrusion, GetRotation()));
+  FMatrix = MultiplyMatrix(FMatrix, ExtrusionRotationMatrix(Extrusion(), GetRotation()));
   FMatrix = MultiplyMatrix(FMatrix, ScaleOriginMatrix({1, 1, 1}, FStartPoint));
   TransformBox(FBox, FMatrix);
   DropUnmeasurable();

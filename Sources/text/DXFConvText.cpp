@@ -2,6 +2,7 @@
 // geometry are in DXFConvTextLoad.cpp.
 #include "text/DXFConvText.h"
 
+#include <bit>
 #include <cmath>
 #include <mutex>
 
@@ -32,6 +33,12 @@ UnicodeString WithoutExtension(const UnicodeString& AName)
   return AName.substr(0, AName.size() - ext.size());
 }
 
+constexpr TFPoint DefaultTextExtrusion{0, 0, 1};
+
+// The same bits: a -0 or a NaN is kept as it was set.
+bool SameBits(double A, double B) { return std::bit_cast<uint64_t>(A) == std::bit_cast<uint64_t>(B); }
+bool SameBits(const TFPoint& A, const TFPoint& B) { return SameBits(A.X, B.X) && SameBits(A.Y, B.Y) && SameBits(A.Z, B.Z); }
+
 }  // namespace
 
 std::span<const TClass> TextModelClasses()
@@ -57,21 +64,98 @@ void RegisterTextClasses()
 
 bool IsTextPointSet(const TFPoint& P) { return P.X != TextPointUnset && P.Y != TextPointUnset; }
 
-TkvDXFText::TkvDXFText()
-    : FFont(std::make_unique<TmvExtFont>())
+TkvDXFText::TkvDXFText() : FFontColor(GetColor()), FFontCharset(DEFAULT_CHARSET)
 {
   FTextStyleItem.emplace();
-  FPropertiesItem.emplace();
-  TObjectPtr<TkvDXFStyle> props(new TkvDXFStyle());
-  props->SetFontName(u"Arial");
-  FPropertiesItem->SetItem(props.release());  // the holder's reference keeps it; its release frees it
-  FFont->SetName(u"Arial");
-  FFont->SetColor(GetColor());
   FTextStyleItem->SetOnChange(TNotifyEvent(&TkvDXFText::StyleChanged, this));
   FTextFlags.Include(itfWinFont);
 }
 
-TkvDXFText::~TkvDXFText() = default;
+TkvDXFText::~TkvDXFText() { FreeFont(); }
+
+void TkvDXFText::FreeFont() { delete FFont.exchange(nullptr, std::memory_order_acq_rel); }
+
+namespace {
+
+// Guards the making of a text's font object: two threads drawing one text make one font.
+std::mutex& FontMakingLock()
+{
+  static std::mutex lock;
+  return lock;
+}
+
+}  // namespace
+
+TmvExtFont& TkvDXFText::GetFont() const
+{
+  if (TmvExtFont* font = FFont.load(std::memory_order_acquire)) return *font;
+  std::lock_guard<std::mutex> guard(FontMakingLock());
+  if (TmvExtFont* font = FFont.load(std::memory_order_acquire)) return *font;
+  auto font = std::make_unique<TmvExtFont>();
+  font->SetName(FFontFace);
+  font->SetStyle(TmvFontStyles::FromBits(FFontStyleBits));
+  font->SetCharset(FFontCharset);
+  font->SetColor(FFontColor);
+  FFont.store(font.get(), std::memory_order_release);
+  return *font.release();
+}
+
+const UnicodeString& TkvDXFText::FontFace() const
+{
+  const TmvExtFont* font = FFont.load(std::memory_order_acquire);
+  return font ? font->Name() : FFontFace;
+}
+
+TmvFontStyles TkvDXFText::FontStyles() const
+{
+  const TmvExtFont* font = FFont.load(std::memory_order_acquire);
+  return font ? font->Style() : TmvFontStyles::FromBits(FFontStyleBits);
+}
+
+uint8_t TkvDXFText::FontCharset() const
+{
+  const TmvExtFont* font = FFont.load(std::memory_order_acquire);
+  return font ? font->Charset() : FFontCharset;
+}
+
+void TkvDXFText::SetFontFace(const UnicodeString& AFace)
+{
+  if (TmvExtFont* font = FFont.load(std::memory_order_acquire))
+    font->SetName(AFace);
+  else if (!AFace.empty())
+    FFontFace = TmvExtFont::StoredName(AFace);
+}
+
+void TkvDXFText::SetFontStyles(TmvFontStyles AValue)
+{
+  if (TmvExtFont* font = FFont.load(std::memory_order_acquire))
+    font->SetStyle(AValue);
+  else
+    FFontStyleBits = static_cast<uint8_t>(TmvFont::ResolvedStyle(FontStyles(), AValue).Bits());
+}
+
+void TkvDXFText::SetFontCharset(uint8_t AValue)
+{
+  if (TmvExtFont* font = FFont.load(std::memory_order_acquire))
+    font->SetCharset(AValue);
+  else
+    FFontCharset = AValue;
+}
+
+void TkvDXFText::AssignFont(const TkvDXFText& ASource)
+{
+  if (&ASource == this) return;
+  // A font object may hold more than the text's own fields (a height, a pitch, the extended values): a copy from or
+  // onto one is made between font objects.
+  if (ASource.FFont.load(std::memory_order_acquire) || FFont.load(std::memory_order_acquire)) {
+    GetFont().Assign(ASource.GetFont());
+    return;
+  }
+  FFontFace = ASource.FFontFace;
+  FFontStyleBits = ASource.FFontStyleBits;
+  FFontCharset = ASource.FFontCharset;
+  FFontColor = ASource.FFontColor;
+}
 
 TkvCADEntities TkvDXFText::GetEntType() const { return ceText; }
 
@@ -82,17 +166,15 @@ void TkvDXFText::ReleaseReferences()
     FTextStyleItem->SetOnChange({});
     FTextStyleItem->SetItem(nullptr);
   }
-  if (FPropertiesItem) FPropertiesItem->SetItem(nullptr);
 }
 
 void TkvDXFText::FreeOwnedParts()
 {
   TkvDXFCustomVertex::FreeOwnedParts();
-  FFont.reset();
+  FreeFont();
   FMText.reset();
   FTextParse.reset();
   FTextStyleItem.reset();
-  FPropertiesItem.reset();
 }
 
 void TkvDXFText::ResolveLinks(TkvDXFConverter* AConverter)
@@ -106,7 +188,10 @@ void TkvDXFText::ResolveLinks(TkvDXFConverter* AConverter)
 void TkvDXFText::SetColorCAD(const TkvColorCAD& AValue)
 {
   TkvDXFCustomVertex::SetColorCAD(AValue);
-  if (FFont) FFont->SetColor(ColorCADToColor(AValue));
+  if (TmvExtFont* font = FFont.load(std::memory_order_acquire))
+    font->SetColor(ColorCADToColor(AValue));
+  else
+    FFontColor = ColorCADToColor(AValue);
 }
 
 void TkvDXFText::AssignEntity(const TkvDXFEntity* ASource)
@@ -115,10 +200,14 @@ void TkvDXFText::AssignEntity(const TkvDXFEntity* ASource)
   const auto* source = CachedCast<const TkvDXFText>(ASource);
   if (!source || source == this) return;
   SetStyleSilent(source->GetStyle());
-  FExtrusion = source->FExtrusion;
-  FFont->Assign(*source->FFont);
+  SetExtrusion(source->Extrusion());
+  AssignFont(*source);
   FHAlign = source->FHAlign;
-  Props()->AssignEntity(source->Props());
+  FHeight = source->FHeight;
+  SetScale(source->GetScale());
+  SetObliqueAngle(source->GetObliqueAngle());
+  FGenFlags = source->FGenFlags;
+  FOwnFontName = source->FOwnFontName;
   FTextFlags = source->FTextFlags;
   FMatrix = source->FMatrix;
   FPoint1 = source->FPoint1;
@@ -127,7 +216,7 @@ void TkvDXFText::AssignEntity(const TkvDXFEntity* ASource)
   FLineWeight = source->FLineWeight;
   FVAlign = source->FVAlign;
   FSHXText.clear();
-  FSHXUnicodeText.clear();
+  SetSHXUnicodeText(UnicodeString());
   FUnicodeText.clear();
   FMText.reset();
 }
@@ -168,8 +257,6 @@ bool TkvDXFText::GetIsEmpty() const { return TrimSpaces(FText).empty() && TrimSp
 
 // --- Properties ----------------------------------------------------------------------------------------------------
 
-TkvDXFStyle* TkvDXFText::Props() const { return static_cast<TkvDXFStyle*>(FPropertiesItem->GetItem()); }
-
 TkvDXFStyle* TkvDXFText::RealStyle() const { return EntityAs<TkvDXFStyle>(GetStyle()); }
 
 void TkvDXFText::SetText(const UnicodeString& AValue)
@@ -186,28 +273,68 @@ void TkvDXFText::DoNewText(const UnicodeString& ANewText)
   LoadedByConverter(converter);
 }
 
-double TkvDXFText::GetHeight() const { return Props()->GetFixedHeight(); }
-void TkvDXFText::SetHeight(double AValue) { Props()->SetFixedHeight(AValue); }
-double TkvDXFText::GetScale() const { return Props()->GetWidthFactor(); }
-void TkvDXFText::SetScale(double AValue) { Props()->SetWidthFactor(AValue); }
-double TkvDXFText::GetObliqueAngle() const { return Props()->GetObliqueAngle(); }
+TkvDXFText::TRarePart& TkvDXFText::Rare()
+{
+  if (!FRare) FRare = std::make_unique<TRarePart>();
+  return *FRare;
+}
 
-void TkvDXFText::SetObliqueAngle(double AValue) { Props()->SetObliqueAngle(NormalizeObliqueAngle(AValue)); }
+const TFPoint& TkvDXFText::Extrusion() const { return FRare ? FRare->Extrusion : DefaultTextExtrusion; }
 
-bool TkvDXFText::GetBackward() const { return Props()->GetBackward(); }
-void TkvDXFText::SetBackward(bool AValue) { Props()->SetBackward(AValue); }
+void TkvDXFText::SetExtrusion(const TFPoint& AValue)
+{
+  if (FRare || !SameBits(AValue, DefaultTextExtrusion)) Rare().Extrusion = AValue;
+}
+
+const UnicodeString& TkvDXFText::GetSHXUnicodeText() const
+{
+  static const UnicodeString none;
+  return FRare ? FRare->SHXUnicodeText : none;
+}
+
+void TkvDXFText::SetSHXUnicodeText(const UnicodeString& AValue)
+{
+  if (FRare || !AValue.empty()) Rare().SHXUnicodeText = AValue;
+}
+
+double TkvDXFText::GetHeight() const { return FHeight; }
+void TkvDXFText::SetHeight(double AValue) { FHeight = AValue; }
+double TkvDXFText::GetScale() const { return FRare ? FRare->WidthFactor : 1; }
+
+void TkvDXFText::SetScale(double AValue)
+{
+  if (FRare || !SameBits(AValue, 1)) Rare().WidthFactor = AValue;
+}
+
+double TkvDXFText::GetObliqueAngle() const { return FRare ? FRare->ObliqueAngle : 0; }
+
+void TkvDXFText::SetObliqueAngle(double AValue)
+{
+  AValue = NormalizeObliqueAngle(AValue);
+  if (FRare || !SameBits(AValue, 0)) Rare().ObliqueAngle = AValue;
+}
+
+bool TkvDXFText::GetBackward() const { return (FGenFlags & 0x2) != 0; }
+
+void TkvDXFText::SetBackward(bool AValue)
+{
+  FGenFlags = static_cast<uint8_t>(AValue ? FGenFlags | 0x2 : FGenFlags & ~0x2);
+}
 
 bool TkvDXFText::GetUpsideDown() const
 {
   const TkvDXFStyle* style = RealStyle();
-  return Props()->GetUpsideDown() || (style && style->GetUpsideDown());
+  return (FGenFlags & 0x4) != 0 || (style && style->GetUpsideDown());
 }
 
-void TkvDXFText::SetUpsideDown(bool AValue) { Props()->SetUpsideDown(AValue); }
+void TkvDXFText::SetUpsideDown(bool AValue)
+{
+  FGenFlags = static_cast<uint8_t>(AValue ? FGenFlags | 0x4 : FGenFlags & ~0x4);
+}
 
 int TkvDXFText::GetGeneration() const { return (GetBackward() ? 2 : 0) + (GetUpsideDown() ? 4 : 0); }
 
-void TkvDXFText::SetGeneration(int AValue) { Props()->SetTextGenFlags(static_cast<uint8_t>(AValue)); }
+void TkvDXFText::SetGeneration(int AValue) { FGenFlags = static_cast<uint8_t>(AValue); }
 
 void TkvDXFText::SetWinFont(bool AValue)
 {
@@ -225,12 +352,12 @@ void TkvDXFText::SetInsideMText(bool AValue)
     FTextFlags.Exclude(itfInsideMText);
 }
 
-UnicodeString TkvDXFText::GetOwnFontName() const { return Props()->GetFontName(); }
+UnicodeString TkvDXFText::GetOwnFontName() const { return FOwnFontName; }
 
 UnicodeString TkvDXFText::GetFontName() const
 {
   const TkvDXFStyle* style = RealStyle();
-  if (!style || GetInsideMText()) return FFont->Name();
+  if (!style || GetInsideMText()) return FontFace();
   return style->GetPrimaryFontName();
 }
 
@@ -243,8 +370,8 @@ void TkvDXFText::SetFontName(const UnicodeString& AValue)
   FTextFlags.Include(itfSetFontName);
   auto setFace = [this](const UnicodeString& AFace, bool AWinFont) {
     SetWinFont(AWinFont);
-    Props()->SetFontName(AFace);
-    FFont->SetName(AFace);
+    FOwnFontName = AFace;
+    SetFontFace(AFace);
   };
   switch (FontTypeOfFile(AValue)) {
     case ftTTF:
@@ -307,7 +434,6 @@ void TkvDXFText::SetStyleAndFont(TkvDXFEntity* AValue)
 {
   SetStyle(AValue);
   const TkvDXFStyle* style = RealStyle();
-  TkvDXFStyle* props = Props();
   UnicodeString name = style ? style->GetFontName() : UnicodeString();
   TmvFontStyles fontStyle;
   if (!name.empty()) {
@@ -326,10 +452,9 @@ void TkvDXFText::SetStyleAndFont(TkvDXFEntity* AValue)
       if (type == ftUndefined || type == ftSHX) name = WithoutExtension(name);
     }
   }
-  props->SetFontStyle(fontStyle);
-  FFont->SetStyle(fontStyle);
-  FFont->SetName(name);
-  props->SetFontName(style && !style->GetBigFont().empty() ? UnicodeString() : name);
+  SetFontStyles(fontStyle);
+  SetFontFace(name);
+  FOwnFontName = style && !style->GetBigFont().empty() ? UnicodeString() : name;
   if (style && GetInsideMText()) {
     if (GetObliqueAngle() == 0) SetObliqueAngle(style->GetObliqueAngle());
     if (GetScale() == 1) SetScale(style->GetWidthFactor());

@@ -7,9 +7,15 @@
 // placement matrix from glyph space into the drawing, a box and the start point of the baseline, through the
 // document's SHX font list or through the process's TrueType glyph cache.
 //
-// Own properties. Height, width factor, oblique angle, own font name and the backward and upside-down flags live in a
-// private TkvDXFStyle that the text creates and holds (double values, as drawings store them). The text style is held through a TkvStyleItem whose change re-applies the style: oblique
-// angle and width factor from the style, and (outside multi-line text) a fixed height of the style.
+// Own properties. Height, width factor, oblique angle, own font name and the backward and upside-down flags are held
+// by value in the text (double values, as drawings store them). What few texts set (an extrusion other than +Z, a width factor other than 1, an oblique angle, a wide SHX text) lives in a part the text makes when
+// one of them first gets another value than its default: a text that has none of them costs nothing for them. The text style is held through a
+// TkvStyleItem whose change re-applies the style: oblique angle and width factor from the style, and (outside
+// multi-line text) a fixed height of the style.
+//
+// Font. The face, style, character set and colour of the text's font are held in the text; the font object
+// (GetFont, for drawing and for the multi-line layout) is made from them when first asked for and from then on holds
+// them. A text that is only read, measured and written makes none.
 //
 // Numbers. Every division by a width factor, a height or a font measure is guarded, and a result that is not finite
 // is not used: a text that cannot be measured keeps the empty box, a shear that cannot be had is left out, and no NaN
@@ -22,6 +28,7 @@
 // data (the height and width factor of aligned and fit texts, their rotation) comes out the same on every run.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -31,6 +38,7 @@
 #include "document/DXFConvPenBases.h"
 #include "document/kvLines.h"
 #include "foundation/kvLists.h"
+#include "platform/gfx/Types.h"
 #include "text/MVFontStyles.h"
 #include "text/SHX.h"
 
@@ -139,8 +147,8 @@ public:
   // --- Entity interface -------------------------------------------------------------------------------------------
   TFRect GetBox() const override { return FBox; }
   TkvCADEntities GetEntType() const override;
-  TFPoint GetExtrusion() const override { return FExtrusion; }
-  void SetExtrusion(const TFPoint& AValue) override { FExtrusion = AValue; }
+  TFPoint GetExtrusion() const override { return Extrusion(); }
+  void SetExtrusion(const TFPoint& AValue) override;
   TkvDXFEntity* GetEntityTextStyle() const override { return GetStyle(); }
   double GetLineWeight() const override { return FLineWeight; }
   void SetLineWeight(double AValue) override { FLineWeight = AValue; }
@@ -202,7 +210,7 @@ public:
   void SetUnicodeText(const UnicodeString& AValue) { FUnicodeText = AValue; }
   bool GetIsUnicodeText() const { return !FUnicodeText.empty(); }
   const UnicodeString& GetSHXText() const { return FSHXText; }
-  const UnicodeString& GetSHXUnicodeText() const { return FSHXUnicodeText; }
+  const UnicodeString& GetSHXUnicodeText() const;
   bool GetIsSHXFont() const { return !GetWinFont(); }
 
   double GetHeight() const;
@@ -236,7 +244,8 @@ public:
   const TFPoint& GetStartPoint() const { return FStartPoint; }
   const TFMatrix& GetMatrix() const { return FMatrix; }
   const TFMatrix& SHXMatrix() const { return FMatrix; }
-  TmvExtFont& GetFont() const { return *FFont; }
+  // The font object: made from the text's face, style, character set and colour when first asked for.
+  TmvExtFont& GetFont() const;
   // The internal multi-line text that draws underline and overline codes; nil when the text draws itself.
   TkvDXFMText* GetMText() const { return FMText.get(); }
 
@@ -275,32 +284,44 @@ protected:
   // The multi-line text parser sets the format of its runs (font, own properties) and moves them.
   friend class TkvMTextParser;
 
-  // The private style of the own properties.
-  TkvDXFStyle* Props() const;
   // The style as a real style; nil for none or a placeholder.
   TkvDXFStyle* RealStyle() const;
   // A box or matrix with a value that is not a finite number becomes the empty box and the identity.
   void DropUnmeasurable();
 
+  // The font's face, style and character set: the font object's once it is made, else the text's own.
+  const UnicodeString& FontFace() const;
+  TmvFontStyles FontStyles() const;
+  uint8_t FontCharset() const;
+  // As the font object's setters do (an empty face is ignored; upward and downward exclude each other).
+  void SetFontFace(const UnicodeString& AFace);
+  void SetFontStyles(TmvFontStyles AValue);
+  void SetFontCharset(uint8_t AValue);
+  // The font of ASource copied as the font object's Assign copies it.
+  void AssignFont(const TkvDXFText& ASource);
+
+  // The extrusion (a plain read, for the text's own steps).
+  const TFPoint& Extrusion() const;
+  // The own font name (the face or the SHX font name without extension).
+  UnicodeString& OwnFontName() { return FOwnFontName; }
+  const UnicodeString& OwnFontName() const { return FOwnFontName; }
+  void SetSHXUnicodeText(const UnicodeString& AValue);
+
   TFRect FBox = BadRectSentinel;
-  std::unique_ptr<TmvExtFont> FFont;
-  uint8_t FHAlign = 0;
-  TkvInternalTextFlags FTextFlags;
-  TObjectPtr<TkvDXFMText> FMText;
-  std::unique_ptr<TkvTextParse> FTextParse;
   TFPoint FPoint1 = UnsetTextPoint;
   double FRotation = 0;
-  TFPoint FExtrusion{0, 0, 1};
   TFPoint FStartPoint{};
-  UnicodeString FSHXText;
   TFMatrix FMatrix = IdentityMatrix;
-  UnicodeString FSHXUnicodeText;
-  std::optional<TkvStyleItem> FTextStyleItem;  // the holders inside the object; gone after FreeOwnedParts
-  UnicodeString FText;
   double FLineWeight = -1;
+  double FHeight = 0;
+  UnicodeString FOwnFontName = u"Arial";
+  UnicodeString FText;
   UnicodeString FUnicodeText;
-  uint8_t FVAlign = 0;
-  std::optional<TkvTableItem> FPropertiesItem;
+  UnicodeString FSHXText;
+  std::optional<TkvStyleItem> FTextStyleItem;  // the holder inside the object; gone after FreeOwnedParts
+  TObjectPtr<TkvDXFMText> FMText;
+  std::unique_ptr<TkvTextParse> FTextParse;
+  TkvInternalTextFlags FTextFlags;
 
 private:
   static void StyleChanged(void* Self, TObject* Sender);
@@ -324,6 +345,27 @@ private:
   UnicodeString ResolveFace();
   void MeasureRun(TkvSHXFontList* AList, int ACodePage);
   void FinishMatrix(double ARotation, bool AMirrorX, bool AMirrorY);
+  void FreeFont();
+
+  // What few texts set; see the head of this file.
+  struct TRarePart {
+    TFPoint Extrusion{0, 0, 1};
+    double WidthFactor = 1;
+    double ObliqueAngle = 0;
+    UnicodeString SHXUnicodeText;
+  };
+  TRarePart& Rare();
+
+  std::unique_ptr<TRarePart> FRare;
+  // The font while no font object was made.
+  UnicodeString FFontFace = u"Arial";
+  mutable std::atomic<TmvExtFont*> FFont{nullptr};  // made by GetFont; owned
+  gfx::TColor FFontColor = 0;
+  uint8_t FFontStyleBits = 0;  // TmvFontStyles
+  uint8_t FFontCharset;
+  uint8_t FHAlign = 0;
+  uint8_t FVAlign = 0;
+  uint8_t FGenFlags = 0;  // 2 backward, 4 upside down
 };
 
 // The text of an entity when it is a TkvDXFText, else nil.

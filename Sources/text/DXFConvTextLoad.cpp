@@ -92,9 +92,9 @@ void TkvDXFText::MultiLinePath(TkvDXFConverter* AConverter)
   const TkvDXFStyle* style = RealStyle();
   if (style && GetScale() != style->GetWidthFactor()) mtext->SetScale({GetScale(), 1, 1});
   TFPoint point = FPoint;
-  if (IsExtrusionNotDefault(FExtrusion)) OCSToWCS(point, FExtrusion);
+  if (IsExtrusionNotDefault(Extrusion())) OCSToWCS(point, Extrusion());
   mtext->SetPoint(point);
-  mtext->SetExtrusion(FExtrusion);
+  mtext->SetExtrusion(Extrusion());
   mtext->SetAngle(rotation);
   mtext->SetColorCAD(GetColorCAD());
   mtext->SetHeight(GetHeight());
@@ -224,7 +224,7 @@ bool TkvDXFText::ComputeStartPoint(double AHeightForMiddle, double ASignedHeight
   if (FHAlign == 4) offset.Y = -AHeightForMiddle / 2;
   const TFPoint turned = RotatePointXY(offset, ARotation);
   FStartPoint = {base.X + turned.X, base.Y + turned.Y, base.Z + turned.Z};
-  if (IsExtrusionNotDefault(FExtrusion)) OCSToWCS(FStartPoint, FExtrusion);
+  if (IsExtrusionNotDefault(Extrusion())) OCSToWCS(FStartPoint, Extrusion());
   return widthFactorChanged;
 }
 
@@ -232,7 +232,7 @@ void TkvDXFText::FinishMatrix(double ARotation, bool AMirrorX, bool AMirrorY)
 {
   // Mirrored in the text's own plane, then turned and carried through the extrusion, then placed at the start.
   FMatrix = MultiplyMatrix(FMatrix, ScaleMatrix(AMirrorX ? -1 : 1, AMirrorY ? -1 : 1, 1));
-  FMatrix = MultiplyMatrix(FMatrix, ExtrusionRotationMatrix(FExtrusion, ARotation));
+  FMatrix = MultiplyMatrix(FMatrix, ExtrusionRotationMatrix(Extrusion(), ARotation));
   FMatrix = MultiplyMatrix(FMatrix, TranslationMatrix(FStartPoint));
 }
 
@@ -246,7 +246,7 @@ void TkvDXFText::GetSHXLines(const UnicodeString& AStr, const UnicodeString& AWS
   const AnsiString bytes = AStr.empty() ? AnsiString() : TextToCodePage(AStr, ACodePage);
   const TkvDXFStyle* style = RealStyle();
   const UnicodeString own = GetSHXFont();
-  const TmvFontStyles fontStyles = FFont ? FFont->Style() : TmvFontStyles();
+  const TmvFontStyles fontStyles = FontStyles();
   if (own.empty() && style && style->GetSHXStyle()) {
     ASHXFontsList->GetTextPolylinesByStyle(style->GetSHXStyle(), bytes, AWStr, fontStyles, AList, ACodePage,
                                            AFontParams);
@@ -265,7 +265,7 @@ bool TkvDXFText::GetSHXLinesEx(TkvSHXFontList* ASHXFontsList, TkvLinesOutline* A
 {
   TkvSHXVertexList vertices;
   TkvFontParams params;
-  GetSHXLines(FSHXText, FSHXUnicodeText, params, vertices, ASHXFontsList, ACodePage);
+  GetSHXLines(FSHXText, GetSHXUnicodeText(), params, vertices, ASHXFontsList, ACodePage);
   if (vertices.empty()) return false;
   double scale = params.Above != 0 ? GetHeight() / params.Above : 1;
   if (!IsFiniteValue(scale)) return false;
@@ -293,14 +293,14 @@ void TkvDXFText::MeasureRun(TkvSHXFontList* AList, int ACodePage)
   const AnsiString bytes = FSHXText.empty() ? AnsiString() : TextToCodePage(FSHXText, ACodePage);
   const TkvDXFStyle* style = RealStyle();
   const UnicodeString own = GetSHXFont();
-  const TmvFontStyles fontStyles = FFont->Style();
+  const TmvFontStyles fontStyles = FontStyles();
   if (own.empty() && style && style->GetSHXStyle()) {
-    AList->MeasureTextByStyle(style->GetSHXStyle(), bytes, FSHXUnicodeText, fontStyles, ACodePage, measured);
+    AList->MeasureTextByStyle(style->GetSHXStyle(), bytes, GetSHXUnicodeText(), fontStyles, ACodePage, measured);
   } else if (!own.empty()) {
     const bool vertical = style && (style->GetFlags() & StyleFlagVertical) != 0;
-    AList->MeasureTextByFontName(own, bytes, FSHXUnicodeText, fontStyles, vertical, ACodePage, measured);
+    AList->MeasureTextByFontName(own, bytes, GetSHXUnicodeText(), fontStyles, vertical, ACodePage, measured);
   } else if (style) {
-    AList->MeasureTextByStyleName(style->GetName(), bytes, FSHXUnicodeText, fontStyles, ACodePage, measured);
+    AList->MeasureTextByStyleName(style->GetName(), bytes, GetSHXUnicodeText(), fontStyles, ACodePage, measured);
   }
   if (measured.Above == 0) measured.Above = 1e-6;
   const double height = GetHeight();
@@ -334,15 +334,15 @@ bool TkvDXFText::SHXGeometry(TkvDXFConverter* AConverter)
     unicodeFont = list->IsUnicodeFont(nullptr, own.empty() ? style->GetPrimaryFont() : own);
   FSHXText = FText;
   if (unicodeFont || !style->GetBigFont().empty()) {
-    FSHXUnicodeText = FUnicodeText == u"\uFFFD" && SameText(FFont->Name(), u"Symbol") ? u"\u2205" : FUnicodeText;
+    SetSHXUnicodeText(FUnicodeText == u"\uFFFD" && SameText(FontFace(), u"Symbol") ? u"\u2205" : FUnicodeText);
     FSHXText.clear();
   } else if (!FUnicodeText.empty()) {
     FSHXText = FUnicodeText;
-    FSHXUnicodeText.clear();
+    SetSHXUnicodeText(UnicodeString());
   }
   TkvSHXVertexList vertices;
   TkvFontParams params;
-  GetSHXLines(FSHXText, FSHXUnicodeText, params, vertices, list, codePage);
+  GetSHXLines(FSHXText, GetSHXUnicodeText(), params, vertices, list, codePage);
   if (vertices.empty() || params.Above == 0 || !IsFiniteValue(params.Above)) return false;
   if (FTextParse) MeasureRun(list, codePage);
   const double height = GetHeight();
@@ -368,16 +368,16 @@ UnicodeString TkvDXFText::ResolveFace()
 {
   const TkvDXFStyle* style = RealStyle();
   const bool run = GetInsideMText();
-  UnicodeString name = FFont->Name();
+  UnicodeString name = FontFace();
   if (!run && style && !style->GetFontName().empty()) return name;
-  name = run ? FFont->Name() : (style ? style->GetPrimaryFont() : UnicodeString());
+  name = run ? FontFace() : (style ? style->GetPrimaryFont() : UnicodeString());
   const TkvFontType type = FontTypeOfFile(name);
   switch (type) {
     case ftTTF:
     case ftTTC: {
       UnicodeString face = GetFontNameOfFile(ExtractAfterLastDelimiter(kvPathDelimiters, name));
       if (face.empty() && style) face = style->GetFontName();
-      FFont->SetStyle(FontStyleFlagsFromName(face));
+      SetFontStyles(FontStyleFlagsFromName(face));
       name = !run && style && !style->GetFontName().empty() ? style->GetFontName() : RemoveStyleFromFaceName(face);
       break;
     }
@@ -412,8 +412,8 @@ void TkvDXFText::TrueTypeGeometry(TkvDXFConverter* AConverter)
     face = substitute;
   }
   if (face.empty()) return;
-  FFont->SetName(face);
-  const TmvFontStyles fontStyles = FFont->Style();
+  SetFontFace(face);
+  const TmvFontStyles fontStyles = FontStyles();
   // A diameter sign the face cannot draw becomes the O with stroke.
   if (FUnicodeText.find(u'\u2205') != UnicodeString::npos) {
     TmvFont probe;
@@ -427,9 +427,9 @@ void TkvDXFText::TrueTypeGeometry(TkvDXFConverter* AConverter)
   ReplaceAllText(FUnicodeText, u"^ ", u"^");
   const int codePage = AConverter ? AConverter->GetCodePage() : 0;
   const AnsiString bytes = FUnicodeText.empty() ? TextToCodePage(FText, codePage) : AnsiString();
-  TkvTextGlyph* glyphs = GlyphsOf(face, fontStyles, FFont->Charset());
+  TkvTextGlyph* glyphs = GlyphsOf(face, fontStyles, FontCharset());
   if (!glyphs) return;
-  glyphs->LoadedW(bytes, FUnicodeText, FFont->Charset(), fontStyles, face);
+  glyphs->LoadedW(bytes, FUnicodeText, FontCharset(), fontStyles, face);
   const double height = GetHeight();
   const double k = height * glyphs->HKoef() / GlyphCellHeight;
   if (!IsFiniteValue(k)) return;

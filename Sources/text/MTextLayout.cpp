@@ -152,7 +152,7 @@ void TkvMTextParser::ShiftRun(TkvDXFText* ARun, double DX, double DY)
   if (DX == 0 && DY == 0) return;
   const TFPoint d{DX, DY, 0};
   ARun->FPoint = SumFPoints(ARun->FPoint, d);
-  if (ARun->HasPoint1()) ARun->FPoint1 = SumFPoints(ARun->FPoint1, d);
+  if (ARun->HasPoint1()) ARun->SetPoint1(SumFPoints(ARun->GetPoint1(), d));
   ARun->FStartPoint = SumFPoints(ARun->FStartPoint, d);
   if (!IsInvalidBox(ARun->FBox)) OffsetBox(ARun->FBox, d);
   ARun->FMatrix.E0 = SumFPoints(ARun->FMatrix.E0, d);
@@ -163,7 +163,7 @@ void TkvMTextParser::PlaceRun(TkvDXFText* ARun, double X, double Y)
   const TFPoint p1 = ARun->GetPoint1();
   ShiftRun(ARun, X - p1.X, Y - p1.Y);
   ARun->FPoint = {};
-  ARun->FPoint1 = {X, Y, 0};
+  ARun->SetPoint1({X, Y, 0});
 }
 
 void TkvMTextParser::StartLine(TkvDXFText* ARun) const
@@ -520,8 +520,8 @@ void TkvMTextParser::LayoutLines()
             const TkvDXFText* den = RunAt(k + 1);
             h = run->GetBox().Top - den->GetBox().Bottom + BoxHeight(den) + fp.Below;
             if (record.TextPos == csFraction) {
-              TmvFontStyles styles = run->GetFont().Style();
-              run->GetFont().SetStyle(styles.Include(fmUnderline));
+              TmvFontStyles styles = run->FontStyles();
+              run->SetFontStyles(styles.Include(fmUnderline));
             }
           } else {
             h = 2 * BoxHeight(run) + fp.Below;

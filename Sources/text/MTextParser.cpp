@@ -51,16 +51,6 @@ bool StartsWithNoCase(const UnicodeString& S, size_t APos, std::u16string_view A
   return true;
 }
 
-void SetFontStyleFlag(TkvDXFText* ARun, TmvFontStyle AFlag, bool AOn)
-{
-  TmvFontStyles styles = ARun->GetFont().Style();
-  if (AOn)
-    styles.Include(AFlag);
-  else
-    styles.Exclude(AFlag);
-  ARun->GetFont().SetStyle(styles);
-}
-
 }  // namespace
 
 int WideCharPos(std::u16string_view S, char16_t C)
@@ -168,7 +158,7 @@ bool TkvMTextParser::Parse(TkvDXFMText* ASource, TkvDXFEntity* ADest)
     const size_t before = FIndex;
     TObjectPtr<TkvDXFText> owned = ReadRun();
     TkvDXFText* run = owned.get();
-    if (!run->GetWinFont() && run->GetFont().Style().Contains(fmItalic)) run->SetObliqueAngle(ItalicObliqueAngle);
+    if (!run->GetWinFont() && run->FontStyles().Contains(fmItalic)) run->SetObliqueAngle(ItalicObliqueAngle);
     ApplyParagraphBreaks(run);
     TkvTextParse& record = *run->GetTextParse();
     FTextParse = record;
@@ -262,10 +252,9 @@ void TkvMTextParser::CopyRunFormat(const TkvDXFText* AFrom, TkvDXFText* ATo) con
   ATo->SetHeight(AFrom->GetHeight());
   ATo->SetVAlign(AFrom->GetVAlign());
   ATo->SetHAlign(AFrom->GetHAlign());
-  ATo->Props()->SetFontStyle(AFrom->Props()->GetFontStyle());
   ATo->SetColorCAD(AFrom->GetColorCAD());
-  ATo->FFont->Assign(*AFrom->FFont);
-  ATo->Props()->SetFontName(AFrom->Props()->GetFontName());
+  ATo->AssignFont(*AFrom);
+  ATo->OwnFontName() = AFrom->OwnFontName();
   ATo->FText = AFrom->FText;
   ATo->FUnicodeText = AFrom->FUnicodeText;
   ATo->FTextFlags = AFrom->FTextFlags;
@@ -276,8 +265,18 @@ void TkvMTextParser::CopyRunFormat(const TkvDXFText* AFrom, TkvDXFText* ATo) con
   record->ParagraphParams.IsFirstLine = false;
   ATo->SetTextParse(std::move(record));
   ATo->SetLineWeight(AFrom->GetLineWeight());
-  ATo->SetObliqueAngle(!ATo->GetWinFont() && ATo->GetFont().Style().Contains(fmItalic) ? ItalicObliqueAngle
+  ATo->SetObliqueAngle(!ATo->GetWinFont() && ATo->FontStyles().Contains(fmItalic) ? ItalicObliqueAngle
                                                                                           : AFrom->GetObliqueAngle());
+}
+
+void TkvMTextParser::SetFontStyleFlag(TkvDXFText* ARun, TmvFontStyle AFlag, bool AOn)
+{
+  TmvFontStyles styles = ARun->FontStyles();
+  if (AOn)
+    styles.Include(AFlag);
+  else
+    styles.Exclude(AFlag);
+  ARun->SetFontStyles(styles);
 }
 
 bool TkvMTextParser::ApplyLevelFormat(TkvDXFText* ARun)
@@ -293,14 +292,13 @@ bool TkvMTextParser::ApplyLevelFormat(TkvDXFText* ARun)
   ARun->SetHAlign(from->GetHAlign());
   ARun->SetObliqueAngle(from->GetObliqueAngle());
   ARun->SetColorCAD(from->GetColorCAD());
-  ARun->FFont->SetName(from->FFont->Name());
-  ARun->Props()->SetFontName(from->Props()->GetFontName());
+  ARun->SetFontFace(from->FontFace());
+  ARun->OwnFontName() = from->OwnFontName();
   if (from->FTextFlags.Contains(itfUseDefaultFont))
     ARun->FTextFlags.Include(itfUseDefaultFont);
   else
     ARun->FTextFlags.Exclude(itfUseDefaultFont);
-  ARun->FFont->SetStyle(from->FFont->Style());
-  ARun->Props()->SetFontStyle(from->FFont->Style());
+  ARun->SetFontStyles(from->FontStyles());
   return true;
 }
 
@@ -462,8 +460,8 @@ void TkvMTextParser::DispatchCode(TkvDXFText* ARun, bool& AEndRun, bool& AExecut
       ++FIndex;
       if (const TkvDXFText* from = FLevels.empty() ? nullptr : RunAt(FLevels.back())) {
         ARun->SetHeight(from->GetHeight());
-        ARun->FFont->SetName(from->FFont->Name());
-        ARun->Props()->SetFontName(from->Props()->GetFontName());
+        ARun->SetFontFace(from->FontFace());
+        ARun->OwnFontName() = from->OwnFontName();
         TFPoint p = ARun->GetPoint1();
         p.X = from->GetPoint1().X;
         p.Y -= ARun->GetHeight();
@@ -495,7 +493,7 @@ void TkvMTextParser::DispatchCode(TkvDXFText* ARun, bool& AEndRun, bool& AExecut
       const UnicodeString number = readUpTo(u";|");
       if (FIndex < FLength && FString[FIndex] == u';') ++FIndex;
       if (bar) {
-        ARun->FFont->SetCharset(static_cast<uint8_t>(StrToIntDef(number, 1)));
+        ARun->SetFontCharset(static_cast<uint8_t>(StrToIntDef(number, 1)));
       } else {
         const int value = StrToIntDef(number, 0);
         ARun->SetColorCAD(ColorCADOf(code == u'C' ? acIndexColor : acRGBColor, static_cast<uint32_t>(value)));
@@ -527,8 +525,8 @@ void TkvMTextParser::DispatchCode(TkvDXFText* ARun, bool& AEndRun, bool& AExecut
         shx = true;
       }
       ARun->SetWinFont(!shx);
-      ARun->FFont->SetName(face);
-      ARun->Props()->SetFontName(face);
+      ARun->SetFontFace(face);
+      ARun->OwnFontName() = face;
       SetFontStyleFlag(ARun, fmBold, false);
       SetFontStyleFlag(ARun, fmItalic, false);
       break;

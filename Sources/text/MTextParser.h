@@ -97,6 +97,8 @@ private:
   std::vector<std::pair<int, int>> LaidOutLines() const;
   // The text and the wide text of a run (a run draws its wide text).
   static void SetRunText(TkvDXFText* ARun, const UnicodeString& AText);
+  // A flag of the run's font style set or cleared.
+  static void SetFontStyleFlag(TkvDXFText* ARun, TmvFontStyle AFlag, bool AOn);
   // Moves a run's point, second point, start point, box and matrix by (DX, DY).
   static void ShiftRun(TkvDXFText* ARun, double DX, double DY);
   // Puts a run's second point at (X, Y) and its point at the origin, moving its geometry along.

@@ -88,13 +88,19 @@ void TmvFont::SetColor(gfx::TColor Value)
   if (FOnChange) FOnChange(*this);
 }
 
+TmvFontStyles TmvFont::ResolvedStyle(TmvFontStyles ACurrent, TmvFontStyles AValue)
+{
+  if (AValue.Contains(fmUpward) && AValue.Contains(fmDownward)) {
+    if (ACurrent.Contains(fmUpward)) AValue.Exclude(fmUpward);
+    if (ACurrent.Contains(fmDownward)) AValue.Exclude(fmDownward);
+    if (AValue.Contains(fmUpward) && AValue.Contains(fmDownward)) AValue.Exclude(fmUpward).Exclude(fmDownward);
+  }
+  return AValue;
+}
+
 void TmvFont::SetStyle(TmvFontStyles Value)
 {
-  if (Value.Contains(fmUpward) && Value.Contains(fmDownward)) {
-    if (FStyle.Contains(fmUpward)) Value.Exclude(fmUpward);
-    if (FStyle.Contains(fmDownward)) Value.Exclude(fmDownward);
-    if (Value.Contains(fmUpward) && Value.Contains(fmDownward)) Value.Exclude(fmUpward).Exclude(fmDownward);
-  }
+  Value = ResolvedStyle(FStyle, Value);
   if (Value == FStyle) return;
   FStyle = Value;
   Changed();
@@ -195,12 +201,18 @@ void TmvExtFont::Assign(const TmvFont& Source)
   TmvFont::Assign(Source);
 }
 
-void TmvExtFont::SetName(const UnicodeString& Value)
+UnicodeString TmvExtFont::StoredName(const UnicodeString& Value)
 {
-  if (Value.empty()) return;
   // The stored name ends at its first NUL, as a padded name would read back.
   UnicodeString name = Value.substr(0, 115);
   name.resize(std::min(name.size(), name.find(u'\0')));
+  return name;
+}
+
+void TmvExtFont::SetName(const UnicodeString& Value)
+{
+  if (Value.empty()) return;
+  const UnicodeString name = StoredName(Value);
   if (name == Name() && FWidth == 0 && FWeight == 0 && FEscapement == 0 && FOrientation == 0) return;
   FWidth = FWeight = 0;
   FEscapement = FOrientation = 0;

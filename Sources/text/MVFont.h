@@ -92,6 +92,8 @@ public:
   // added one wins), and when neither was set before both are dropped. A style equal to the current one changes
   // nothing.
   void SetStyle(TmvFontStyles Value);
+  // The style SetStyle stores when asked for AValue while the style is ACurrent.
+  static TmvFontStyles ResolvedStyle(TmvFontStyles ACurrent, TmvFontStyles AValue);
 
   // Told after every change of a property.
   using TChangeEvent = std::function<void(TmvFont& Sender)>;
@@ -139,6 +141,8 @@ public:
   // An empty name is ignored. Otherwise the name, cut to 115 characters and at its first NUL, is stored and
   // Width, Weight, Escapement and Orientation go back to 0.
   void SetName(const UnicodeString& Value) override;
+  // The name SetName stores for a name that is not empty.
+  static UnicodeString StoredName(const UnicodeString& Value);
 
   uint16_t Width() const { return FWidth; }
   void SetWidth(uint16_t Value);
