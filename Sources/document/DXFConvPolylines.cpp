@@ -218,14 +218,50 @@ TkvDXFPolyline::TkvDXFPolyline()
 TkvDXFPolyline::~TkvDXFPolyline()
 {
   DetachList(FEntities);
-  DetachList(FPolyLineEntities);
+  if (FExtras) DetachList(FExtras->PolyLineEntities);
+}
+
+TkvDXFPolyline::TExtras& TkvDXFPolyline::Extras()
+{
+  if (!FExtras) FExtras = std::make_unique<TExtras>();
+  return *FExtras;
+}
+
+void TkvDXFPolyline::SetMeshM(int32_t AValue)
+{
+  if (AValue != 0 || FExtras) Extras().MeshM = AValue;
+}
+
+void TkvDXFPolyline::SetMeshN(int32_t AValue)
+{
+  if (AValue != 0 || FExtras) Extras().MeshN = AValue;
+}
+
+void TkvDXFPolyline::SetStartWidth(double AValue)
+{
+  if (DiffersFromPlusZero(AValue) || FExtras) Extras().StartW = AValue;
+}
+
+void TkvDXFPolyline::SetEndWidth(double AValue)
+{
+  if (DiffersFromPlusZero(AValue) || FExtras) Extras().EndW = AValue;
+}
+
+void TkvDXFPolyline::SetArrowsLines(TkvLines* AValue)
+{
+  if (AValue || FExtras) Extras().ArrowsLines = AValue;
+}
+
+void TkvDXFPolyline::FreeArrows()
+{
+  if (FExtras) FExtras->Arrows.reset();
 }
 
 const TListNotify* TkvDXFPolyline::CurrentList() const
 {
   const TkvDXFConverter* converter = GetConverter();
   if (!converter || converter->GetAllArcsAsCurves()) return FEntities.get();
-  return FPolyLineEntities.get();
+  return PolyLineEntities();
 }
 
 int TkvDXFPolyline::GetCount() const
@@ -297,17 +333,17 @@ void TkvDXFPolyline::AssignEntity(const TkvDXFEntity* ASource)
   TkvCADBasePolyline::AssignEntity(ASource);
   const auto* source = dynamic_cast<const TkvDXFPolyline*>(ASource);
   if (!source || source == this) return;
-  FArrows.reset();
+  FreeArrows();
   ClearListNotify(*FEntities, true);
   for (int i = 0; i < source->VertexCount(); ++i) {
     TObjectPtr<TkvDXFVertex> vertex(new TkvDXFVertex());
     vertex->AssignEntity(source->GetVertex(i));
     FEntities->Add(vertex.release());
   }
-  FMeshM = source->FMeshM;
-  FMeshN = source->FMeshN;
-  FStartW = source->FStartW;
-  FEndW = source->FEndW;
+  SetMeshM(source->GetMeshM());
+  SetMeshN(source->GetMeshN());
+  SetStartWidth(source->GetStartWidth());
+  SetEndWidth(source->GetEndWidth());
   FGlobalW = source->FGlobalW;
 }
 
@@ -316,8 +352,10 @@ void TkvDXFPolyline::ReleaseReferences()
   // The generated entities go first, while the document still hears of them leaving.
   FreeGeneratedEntities();
   TkvCADBasePolyline::ReleaseReferences();
-  if (FArrows) FArrows->Clear();
-  FPolyFaceVertexIndexes.reset();
+  if (FExtras) {
+    if (FExtras->Arrows) FExtras->Arrows->Clear();
+    FExtras->PolyFaceVertexIndexes.reset();
+  }
   if (FPointsCounts) FPointsCounts->Clear();
 }
 
@@ -326,45 +364,51 @@ void TkvDXFPolyline::FreeOwnedParts()
   TkvCADBasePolyline::FreeOwnedParts();
   DetachList(FEntities);
   FEntities.reset();
-  DetachList(FPolyLineEntities);
-  FPolyLineEntities.reset();
-  FArrows.reset();
-  FPolyFaceVertexIndexes.reset();
+  if (FExtras) {
+    DetachList(FExtras->PolyLineEntities);
+    FExtras->PolyLineEntities.reset();
+    FExtras->Arrows.reset();
+    FExtras->PolyFaceVertexIndexes.reset();
+  }
   FPointsCounts.reset();
 }
 
 void TkvDXFPolyline::AddElevationAndThickness()
 {
   TkvCADBasePolyline::AddElevationAndThickness();
-  if (FArrows && (FZThick != 0 || GetElevation() != 0) && !GetIsPolygonMesh()) ApplyElevationAndExtrusion(*FArrows);
+  TFPointList* arrows = Arrows();
+  if (arrows && (FZThick != 0 || GetElevation() != 0) && !GetIsPolygonMesh()) ApplyElevationAndExtrusion(*arrows);
 }
 
 bool TkvDXFPolyline::GetIsPolygonMesh() const
 {
-  return FMeshM > 1 && FMeshN > 1 && int64_t(FMeshM) * FMeshN == PointCount();
+  const int32_t m = GetMeshM();
+  const int32_t n = GetMeshN();
+  return m > 1 && n > 1 && int64_t(m) * n == PointCount();
 }
 
 void TkvDXFPolyline::UpdateBox()
 {
   TkvCADBasePolyline::UpdateBox();
-  if (!FArrows) return;
-  for (int i = 0; i < FArrows->Count(); ++i) GrowBox(FBox, FArrows->List()[i]);
+  const TFPointList* arrows = Arrows();
+  if (!arrows) return;
+  for (int i = 0; i < arrows->Count(); ++i) GrowBox(FBox, arrows->List()[i]);
 }
 
 void TkvDXFPolyline::CalcPolyPoints()
 {
   FPolyPoints->Clear();
-  FPolyFaceVertexIndexes.reset();
+  if (FExtras) FExtras->PolyFaceVertexIndexes.reset();
   FreeGeneratedEntities();
   if (VertexCount() == 0) {
     // Nothing is left of an earlier computation either.
     FPointsCounts->Clear();
-    FArrows.reset();
+    FreeArrows();
     return;
   }
   BuildPolyPoints();
   DashThickPolyPoints(FPointsCounts.get());
-  FArrows.reset();
+  FreeArrows();
   CreateWidthSegments();
 }
 
@@ -382,7 +426,7 @@ double TkvDXFPolyline::GetLength() const
 
 bool TkvDXFPolyline::HasWidth(bool AFull) const
 {
-  if (FGlobalW != 0 || FStartW != 0 || FEndW != 0) return true;
+  if (FGlobalW != 0 || GetStartWidth() != 0 || GetEndWidth() != 0) return true;
   if (!AFull) return false;
   for (int i = 0; i < VertexCount(); ++i) {
     const TkvDXFVertex* vertex = GetVertex(i);
@@ -394,15 +438,17 @@ bool TkvDXFPolyline::HasWidth(bool AFull) const
 void TkvDXFPolyline::Iterate(TkvDXFConverter* AConverter, TkvCADEntityProc AProc, TkvCADEntityProc AFinishProc)
 {
   TkvDXFConverter* converter = AConverter ? AConverter : GetConverter();
-  if (!converter || converter->GetAllArcsAsCurves() || !FPolyLineEntities) return;
-  for (int i = 0; i < FPolyLineEntities->Count(); ++i)
-    static_cast<TkvDXFEntity*>(FPolyLineEntities->Get(i))->DoIterate(converter, AProc, AFinishProc);
+  const TListNotify* entities = PolyLineEntities();
+  if (!converter || converter->GetAllArcsAsCurves() || !entities) return;
+  for (int i = 0; i < entities->Count(); ++i)
+    static_cast<TkvDXFEntity*>(entities->Get(i))->DoIterate(converter, AProc, AFinishProc);
 }
 
 bool TkvDXFPolyline::IsPolyFaceMesh() const
 {
-  if (!FPolyFaceVertexIndexes || FFlags != PolylineFlagPolyface) return false;
-  return (FMeshM > 1 && FMeshN > 0) || FPolyFaceVertexIndexes->Count() > 1;
+  const TkvIntegerList* indexes = PolyFaceVertexIndexes();
+  if (!indexes || FFlags != PolylineFlagPolyface) return false;
+  return (GetMeshM() > 1 && GetMeshN() > 0) || indexes->Count() > 1;
 }
 
 TkvDXFVertex* TkvDXFPolyline::GetVertex(int AIndex) const
@@ -412,8 +458,9 @@ TkvDXFVertex* TkvDXFPolyline::GetVertex(int AIndex) const
 
 TFPointList& TkvDXFPolyline::CreateArrows()
 {
-  if (!FArrows) FArrows = std::make_unique<TFPointList>();
-  return *FArrows;
+  std::unique_ptr<TFPointList>& arrows = Extras().Arrows;
+  if (!arrows) arrows = std::make_unique<TFPointList>();
+  return *arrows;
 }
 
 TFPoint TkvDXFPolyline::AdjustVertexPoint(const TFPoint& APoint, bool AExtruded, const TFPoint& AExtrusion) const
@@ -433,10 +480,12 @@ TFPoint TkvDXFPolyline::AdjustVertexPoint(const TFPoint& APoint, bool AExtruded,
 
 void TkvDXFPolyline::BuildPolyPoints()
 {
-  FPointsCounts->Clear();
   const bool extruded = HasExtrusion();
   const TFPoint extrusion = GetExtrusion();
   const int count = VertexCount();
+  // One count per vertex: the list is made that size at once.
+  FPointsCounts->Clear();
+  FPointsCounts->SetCapacity(count);
 
   // A frame control point counts -1 and a polyface vertex its four indexes; both add no point.
   auto addSpecial = [this](const TkvDXFVertex* AVertex) {
@@ -445,11 +494,12 @@ void TkvDXFPolyline::BuildPolyPoints()
       return true;
     }
     if (AVertex->IsPolyfaceMeshVertex()) {
-      if (!FPolyFaceVertexIndexes) FPolyFaceVertexIndexes = std::make_unique<TkvIntegerList>();
-      FPolyFaceVertexIndexes->Add(AVertex->GetPolyFaceVertexIndex1());
-      FPolyFaceVertexIndexes->Add(AVertex->GetPolyFaceVertexIndex2());
-      FPolyFaceVertexIndexes->Add(AVertex->GetPolyFaceVertexIndex3());
-      FPolyFaceVertexIndexes->Add(AVertex->GetPolyFaceVertexIndex4());
+      std::unique_ptr<TkvIntegerList>& indexes = Extras().PolyFaceVertexIndexes;
+      if (!indexes) indexes = std::make_unique<TkvIntegerList>();
+      indexes->Add(AVertex->GetPolyFaceVertexIndex1());
+      indexes->Add(AVertex->GetPolyFaceVertexIndex2());
+      indexes->Add(AVertex->GetPolyFaceVertexIndex3());
+      indexes->Add(AVertex->GetPolyFaceVertexIndex4());
       FPointsCounts->Add(PieceCountFace);
       return true;
     }
@@ -460,7 +510,7 @@ void TkvDXFPolyline::BuildPolyPoints()
     FPointsCounts->Add(PieceCountPoint);
   };
 
-  if (int64_t(FMeshM) * FMeshN == count) {
+  if (int64_t(GetMeshM()) * GetMeshN() == count) {
     for (int i = 0; i < count; ++i) {
       const TkvDXFVertex* vertex = GetVertex(i);
       if (!addSpecial(vertex)) addPoint(vertex->GetPoint());
@@ -522,16 +572,17 @@ void TkvDXFPolyline::CreateWidthSegments()
 
 void TkvDXFPolyline::FreeGeneratedEntities()
 {
-  if (!FPolyLineEntities) return;
-  ClearListNotify(*FPolyLineEntities, true);
-  DetachList(FPolyLineEntities);
-  FPolyLineEntities.reset();
+  if (!FExtras || !FExtras->PolyLineEntities) return;
+  ClearListNotify(*FExtras->PolyLineEntities, true);
+  DetachList(FExtras->PolyLineEntities);
+  FExtras->PolyLineEntities.reset();
 }
 
 void TkvDXFPolyline::AddGeneratedEntity(TkvDXFEntity* AEntity)
 {
-  if (!FPolyLineEntities) FPolyLineEntities = std::make_unique<TListNotify>(ChildNotifyProc());
-  FPolyLineEntities->Add(AEntity);
+  std::unique_ptr<TListNotify>& entities = Extras().PolyLineEntities;
+  if (!entities) entities = std::make_unique<TListNotify>(ChildNotifyProc());
+  entities->Add(AEntity);
 }
 
 void TkvDXFPolyline::AddGeneratedLine(const TFPoint& AP, const TFPoint& AQ)
