@@ -83,15 +83,15 @@ int CurvePartsOf(const TkvDXFConverter* AConverter, bool ASpline)
 
 KV_IMPLEMENT_CLASS(TkvCADBasePolyline, TkvDXFPenLine)
 
-TkvCADBasePolyline::TkvCADBasePolyline() : FPolyPoints(std::make_unique<TFPointList>()), FBox(BadRectSentinel) {}
+TkvCADBasePolyline::TkvCADBasePolyline() : FBox(BadRectSentinel) {}
 
 TkvCADBasePolyline::~TkvCADBasePolyline() = default;
 
 bool TkvCADBasePolyline::GetBoxPoints(TFPointProc AProc, bool AAll) const
 {
   if (!AProc) return false;
-  if (AAll && FPolyPoints && FBox.Right >= FBox.Left && FPolyPoints->Count() < 9) {
-    for (int i = 0; i < FPolyPoints->Count(); ++i) AProc(FPolyPoints->List()[i]);
+  if (AAll && FBox.Right >= FBox.Left && FPolyPoints.Count() < 9) {
+    for (int i = 0; i < FPolyPoints.Count(); ++i) AProc(FPolyPoints.List()[i]);
     return true;
   }
   TkvDXFPenLine::GetBoxPoints(AProc, AAll);
@@ -122,18 +122,18 @@ void TkvCADBasePolyline::Loaded(TkvDXFConverter* AConverter)
 void TkvCADBasePolyline::ReleaseReferences()
 {
   TkvDXFPenLine::ReleaseReferences();
-  if (FPolyPoints) FPolyPoints->Clear();
+  FPolyPoints.Clear();
 }
 
 void TkvCADBasePolyline::FreeOwnedParts()
 {
   TkvDXFPenLine::FreeOwnedParts();
-  FPolyPoints.reset();
+  FPolyPoints.Clear();
 }
 
 void TkvCADBasePolyline::AddElevationAndThickness()
 {
-  if ((FZThick != 0 || GetElevation() != 0) && !GetIsPolygonMesh()) ApplyElevationAndExtrusion(*FPolyPoints);
+  if ((FZThick != 0 || GetElevation() != 0) && !GetIsPolygonMesh()) ApplyElevationAndExtrusion(FPolyPoints);
 }
 
 bool TkvCADBasePolyline::GetClosed() const { return (FFlags & PolylineFlagClosed) != 0; }
@@ -153,11 +153,11 @@ void TkvCADBasePolyline::SetIsPLinegen(bool AValue)
 void TkvCADBasePolyline::UpdateBox()
 {
   FBox = BadRectSentinel;
-  const TFPoint* points = FPolyPoints->List();
-  for (int i = 0; i < FPolyPoints->Count(); ++i) GrowBox(FBox, points[i]);
+  const TFPoint* points = FPolyPoints.List();
+  for (int i = 0; i < FPolyPoints.Count(); ++i) GrowBox(FBox, points[i]);
 }
 
-void TkvCADBasePolyline::CalcPolyPoints() { FPolyPoints->Clear(); }
+void TkvCADBasePolyline::CalcPolyPoints() { FPolyPoints.Clear(); }
 double TkvCADBasePolyline::GetArea() const { return 0; }
 double TkvCADBasePolyline::GetLength() const { return 0; }
 bool TkvCADBasePolyline::HasWidth(bool) const { return false; }
@@ -188,8 +188,8 @@ void TkvCADBasePolyline::PointsToWCS()
 {
   if (!FExtrusion) return;
   const TFPoint normal = *FExtrusion;
-  TFPoint* points = FPolyPoints->List();
-  for (int i = 0; i < FPolyPoints->Count(); ++i) OCSToWCS(points[i], normal);
+  TFPoint* points = FPolyPoints.List();
+  for (int i = 0; i < FPolyPoints.Count(); ++i) OCSToWCS(points[i], normal);
 }
 
 void TkvCADBasePolyline::DashThickPolyPoints(const TkvIntegerList* ACounts)
@@ -198,10 +198,11 @@ void TkvCADBasePolyline::DashThickPolyPoints(const TkvIntegerList* ACounts)
   const TkvLines* lines = GetLines();
   if (!lines || lines->IsSolid()) return;
   const bool closed = (FFlags & (PolylineFlagClosed | PolylineFlagMeshClosedN)) != 0;
-  auto pieces = std::make_unique<TFPointList>();
+  TFPointList pieces;
   // The library's cap stays as it is for everyone else; this run passes its own.
-  lines->Vertexes(*FPolyPoints, ACounts, closed, pieces.get(), LibrarySettings().MaxPatternRepeats / 8);
-  FPolyPoints = std::move(pieces);
+  lines->Vertexes(FPolyPoints, ACounts, closed, &pieces, LibrarySettings().MaxPatternRepeats / 8);
+  FPolyPoints.Clear();
+  FPolyPoints.Assign(&pieces);
   FFlags |= PolylineFlagDashPieces;
 }
 
@@ -211,7 +212,7 @@ void TkvCADBasePolyline::DashThickPolyPoints(const TkvIntegerList* ACounts)
 KV_IMPLEMENT_CLASS(TkvDXFPolyline, TkvCADBasePolyline)
 
 TkvDXFPolyline::TkvDXFPolyline()
-    : FEntities(std::make_unique<TListNotify>(ChildNotifyProc())), FPointsCounts(std::make_unique<TkvIntegerList>())
+    : FEntities(std::make_unique<TListNotify>(ChildNotifyProc()))
 {
 }
 
@@ -255,6 +256,12 @@ void TkvDXFPolyline::SetArrowsLines(TkvLines* AValue)
 void TkvDXFPolyline::FreeArrows()
 {
   if (FExtras) FExtras->Arrows.reset();
+}
+
+void TkvDXFPolyline::SetPointsCounts(std::unique_ptr<TkvIntegerList> AValue)
+{
+  FPointsCounts.Clear();
+  if (AValue) FPointsCounts.Assign(AValue.get());
 }
 
 const TListNotify* TkvDXFPolyline::CurrentList() const
@@ -356,7 +363,7 @@ void TkvDXFPolyline::ReleaseReferences()
     if (FExtras->Arrows) FExtras->Arrows->Clear();
     FExtras->PolyFaceVertexIndexes.reset();
   }
-  if (FPointsCounts) FPointsCounts->Clear();
+  FPointsCounts.Clear();
 }
 
 void TkvDXFPolyline::FreeOwnedParts()
@@ -370,7 +377,7 @@ void TkvDXFPolyline::FreeOwnedParts()
     FExtras->Arrows.reset();
     FExtras->PolyFaceVertexIndexes.reset();
   }
-  FPointsCounts.reset();
+  FPointsCounts.Clear();
 }
 
 void TkvDXFPolyline::AddElevationAndThickness()
@@ -397,17 +404,17 @@ void TkvDXFPolyline::UpdateBox()
 
 void TkvDXFPolyline::CalcPolyPoints()
 {
-  FPolyPoints->Clear();
+  FPolyPoints.Clear();
   if (FExtras) FExtras->PolyFaceVertexIndexes.reset();
   FreeGeneratedEntities();
   if (VertexCount() == 0) {
     // Nothing is left of an earlier computation either.
-    FPointsCounts->Clear();
+    FPointsCounts.Clear();
     FreeArrows();
     return;
   }
   BuildPolyPoints();
-  DashThickPolyPoints(FPointsCounts.get());
+  DashThickPolyPoints(&FPointsCounts);
   FreeArrows();
   CreateWidthSegments();
 }
@@ -415,13 +422,13 @@ void TkvDXFPolyline::CalcPolyPoints()
 double TkvDXFPolyline::GetArea() const
 {
   const int count = FZThick != 0 ? PointCount() / 2 : PointCount();
-  return PolygonArea(*FPolyPoints, count - 1);
+  return PolygonArea(FPolyPoints, count - 1);
 }
 
 double TkvDXFPolyline::GetLength() const
 {
   const int count = FZThick != 0 ? PointCount() / 2 : PointCount();
-  return PolylineLength(*FPolyPoints, (FFlags & PolylineFlagClosed) != 0, count);
+  return PolylineLength(FPolyPoints, (FFlags & PolylineFlagClosed) != 0, count);
 }
 
 bool TkvDXFPolyline::HasWidth(bool AFull) const
@@ -484,13 +491,13 @@ void TkvDXFPolyline::BuildPolyPoints()
   const TFPoint extrusion = GetExtrusion();
   const int count = VertexCount();
   // One count per vertex: the list is made that size at once.
-  FPointsCounts->Clear();
-  FPointsCounts->SetCapacity(count);
+  FPointsCounts.Clear();
+  FPointsCounts.SetCapacity(count);
 
   // A frame control point counts -1 and a polyface vertex its four indexes; both add no point.
   auto addSpecial = [this](const TkvDXFVertex* AVertex) {
     if (AVertex->IsSplineFrameControlPoint()) {
-      FPointsCounts->Add(PieceCountFrameControl);
+      FPointsCounts.Add(PieceCountFrameControl);
       return true;
     }
     if (AVertex->IsPolyfaceMeshVertex()) {
@@ -500,14 +507,14 @@ void TkvDXFPolyline::BuildPolyPoints()
       indexes->Add(AVertex->GetPolyFaceVertexIndex2());
       indexes->Add(AVertex->GetPolyFaceVertexIndex3());
       indexes->Add(AVertex->GetPolyFaceVertexIndex4());
-      FPointsCounts->Add(PieceCountFace);
+      FPointsCounts.Add(PieceCountFace);
       return true;
     }
     return false;
   };
   auto addPoint = [this](const TFPoint& APoint) {
-    FPolyPoints->Add(APoint);
-    FPointsCounts->Add(PieceCountPoint);
+    FPolyPoints.Add(APoint);
+    FPointsCounts.Add(PieceCountPoint);
   };
 
   if (int64_t(GetMeshM()) * GetMeshN() == count) {
@@ -527,10 +534,10 @@ void TkvDXFPolyline::BuildPolyPoints()
   TFPointList arc;
   tessellator.SetBaseList(&arc);
   // Room for every point at once: one for a vertex, a whole arc for a vertex with a bulge.
-  int64_t room = FPolyPoints->Count();
+  int64_t room = FPolyPoints.Count();
   for (int i = 0; i < count; ++i) room += GetVertex(i)->GetBulge() != 0 ? int64_t(parts) + 1 : 1;
-  if (room > FPolyPoints->Capacity() && room <= std::numeric_limits<int32_t>::max())
-    FPolyPoints->SetCapacity(static_cast<int>(room));
+  if (room > FPolyPoints.Capacity() && room <= std::numeric_limits<int32_t>::max())
+    FPolyPoints.SetCapacity(static_cast<int>(room));
 
   for (int i = 0; i < count; ++i) {
     const TkvDXFVertex* vertex = GetVertex(i);
@@ -553,8 +560,8 @@ void TkvDXFPolyline::BuildPolyPoints()
     if (bulge != 0) {
       arc.Clear(false);
       const TkvArcR arcR = tessellator.CreateBulgesArc(p, q, bulge);
-      for (int k = 0; k < arc.Count(); ++k) FPolyPoints->Add(AdjustVertexPoint(arc.List()[k], extruded, extrusion));
-      FPointsCounts->Add(arc.Count());
+      for (int k = 0; k < arc.Count(); ++k) FPolyPoints.Add(AdjustVertexPoint(arc.List()[k], extruded, extrusion));
+      FPointsCounts.Add(arc.Count());
       if (importing) AddGeneratedArc(arcR);
     } else {
       if (importing) AddGeneratedLine(p, q);

@@ -101,9 +101,9 @@ public:
   virtual bool HasWidth(bool AFull) const;
 
   // --- The computed points -----------------------------------------------------------------------------------------
-  TFPointList& PolyPoints() const { return *FPolyPoints; }
-  int PointCount() const { return FPolyPoints->Count(); }
-  TFPoint GetPolyPoint(int AIndex) const { return FPolyPoints->GetItem(AIndex); }
+  TFPointList& PolyPoints() const { return FPolyPoints; }
+  int PointCount() const { return FPolyPoints.Count(); }
+  TFPoint GetPolyPoint(int AIndex) const { return FPolyPoints.GetItem(AIndex); }
 
   bool GetIsPLinegen() const { return (FFlags & PolylineFlagLinetypeGen) != 0; }
   // The entity has a Z thickness.
@@ -127,7 +127,8 @@ public:
 protected:
   // The flags first: they fill the room the pen line leaves at its end.
   int32_t FFlags = 0;
-  std::unique_ptr<TFPointList> FPolyPoints;
+  // Inside the object: every member of the family has one.
+  mutable TFPointList FPolyPoints;
   TFRect FBox;
 };
 
@@ -222,9 +223,9 @@ public:
 
   // The piece counts of the computed points: 1 a point, n the n points of a bulge arc, 4 a polyface face (its
   // indexes), -1 a spline frame control point.
-  TkvIntegerList* PointsCounts() const { return FPointsCounts.get(); }
-  // Takes AValue in place of the current list.
-  void SetPointsCounts(std::unique_ptr<TkvIntegerList> AValue) { FPointsCounts = std::move(AValue); }
+  TkvIntegerList* PointsCounts() const { return &FPointsCounts; }
+  // Takes the counts of AValue in place of the current ones (none for nil).
+  void SetPointsCounts(std::unique_ptr<TkvIntegerList> AValue);
   // The polyface face indexes, four per face; nil until built.
   TkvIntegerList* PolyFaceVertexIndexes() const { return FExtras ? FExtras->PolyFaceVertexIndexes.get() : nullptr; }
   // The outline points of the wide segments; nil when none.
@@ -272,7 +273,7 @@ private:
   TExtras& Extras();
 
   std::unique_ptr<TListNotify> FEntities;
-  std::unique_ptr<TkvIntegerList> FPointsCounts;
+  mutable TkvIntegerList FPointsCounts;
   std::unique_ptr<TExtras> FExtras;
   double FGlobalW = 0;
 };
