@@ -383,6 +383,12 @@ TkvDXFVertex::TkvDXFVertex() = default;
 
 TkvDXFVertex::~TkvDXFVertex() = default;
 
+TkvDXFVertex::TExtras& TkvDXFVertex::Extras()
+{
+  if (!FExtras) FExtras = std::make_unique<TExtras>();
+  return *FExtras;
+}
+
 TFRect TkvDXFVertex::GetBox() const { return FRectOfPoints(FPoint, FPoint); }
 
 void TkvDXFVertex::AssignEntity(const TkvDXFEntity* ASource)
@@ -391,44 +397,43 @@ void TkvDXFVertex::AssignEntity(const TkvDXFEntity* ASource)
   const auto* source = dynamic_cast<const TkvDXFVertex*>(ASource);
   if (!source || source == this) return;
   FPoint = source->FPoint;
-  if (source->FPolyFaceIndexes)
-    FPolyFaceIndexes = std::make_unique<std::array<int32_t, 4>>(*source->FPolyFaceIndexes);
-  else
-    FPolyFaceIndexes.reset();
-  FBulge = source->FBulge;
-  FEndWidth = source->FEndWidth;
   FFlags = source->FFlags;
-  FStartWidth = source->FStartWidth;
+  if (source->FExtras)
+    Extras() = *source->FExtras;
+  else
+    FExtras.reset();
 }
 
 void TkvDXFVertex::FreeOwnedParts()
 {
   TkvDXFEntity::FreeOwnedParts();
-  FPolyFaceIndexes.reset();
+  if (FExtras) FExtras->PolyFaceIndexes.reset();
 }
 
 void TkvDXFVertex::SetBulge(double AValue)
 {
-  if (!GetIs3DVertex()) FBulge = AValue;
+  if (!GetIs3DVertex() && (DiffersFromPlusZero(AValue) || FExtras)) Extras().Bulge = AValue;
 }
 
 void TkvDXFVertex::SetStartWidth(double AValue)
 {
-  if (!GetIs3DVertex()) FStartWidth = AValue;
+  if (!GetIs3DVertex() && (DiffersFromPlusZero(AValue) || FExtras)) Extras().StartWidth = AValue;
 }
 
 void TkvDXFVertex::SetEndWidth(double AValue)
 {
-  if (!GetIs3DVertex()) FEndWidth = AValue;
+  if (!GetIs3DVertex() && (DiffersFromPlusZero(AValue) || FExtras)) Extras().EndWidth = AValue;
 }
 
 void TkvDXFVertex::SetIs3DVertex(bool AValue)
 {
   if (AValue) {
     FFlags |= VertexFlag3D;
-    FBulge = 0;
-    FStartWidth = 0;
-    FEndWidth = 0;
+    if (FExtras) {
+      FExtras->Bulge = 0;
+      FExtras->StartWidth = 0;
+      FExtras->EndWidth = 0;
+    }
   } else {
     FFlags &= ~VertexFlag3D;
   }
@@ -436,13 +441,14 @@ void TkvDXFVertex::SetIs3DVertex(bool AValue)
 
 int32_t TkvDXFVertex::GetPolyFaceIndex(int AIndex) const
 {
-  if (!FPolyFaceIndexes || AIndex < 1 || AIndex > 4) return -1;
-  return (*FPolyFaceIndexes)[AIndex - 1];
+  if (!HasPolyFaceIndexes() || AIndex < 1 || AIndex > 4) return -1;
+  return (*FExtras->PolyFaceIndexes)[AIndex - 1];
 }
 
 void TkvDXFVertex::SetPolyFaceIndex(int AIndex, int32_t AValue)
 {
   if (AIndex < 1 || AIndex > 4) return;
-  if (!FPolyFaceIndexes) FPolyFaceIndexes = std::make_unique<std::array<int32_t, 4>>();
-  (*FPolyFaceIndexes)[AIndex - 1] = AValue;
+  TExtras& extras = Extras();
+  if (!extras.PolyFaceIndexes) extras.PolyFaceIndexes.emplace();
+  (*extras.PolyFaceIndexes)[AIndex - 1] = AValue;
 }

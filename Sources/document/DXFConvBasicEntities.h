@@ -16,6 +16,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "document/DXFConvPenBases.h"
@@ -227,9 +228,9 @@ public:
 
   const TFPoint& GetPoint() const { return FPoint; }
   void SetPoint(const TFPoint& AValue) { FPoint = AValue; }
-  double GetBulge() const { return FBulge; }
-  double GetStartWidth() const { return FStartWidth; }
-  double GetEndWidth() const { return FEndWidth; }
+  double GetBulge() const { return FExtras ? FExtras->Bulge : 0; }
+  double GetStartWidth() const { return FExtras ? FExtras->StartWidth : 0; }
+  double GetEndWidth() const { return FExtras ? FExtras->EndWidth : 0; }
   // Ignored for a 3D vertex.
   void SetBulge(double AValue);
   void SetStartWidth(double AValue);
@@ -237,7 +238,7 @@ public:
   // Flag 0x20. Setting it also zeroes bulge and widths; clearing it only clears the bit.
   bool GetIs3DVertex() const { return (FFlags & VertexFlag3D) != 0; }
   void SetIs3DVertex(bool AValue);
-  bool HasBulge() const { return FBulge != 0; }
+  bool HasBulge() const { return GetBulge() != 0; }
   // The flags are exactly 128.
   bool IsPolyfaceMeshVertex() const { return FFlags == VertexFlagPolyfaceMesh; }
   bool IsSplineFrameControlPoint() const { return (FFlags & VertexFlagSplineFrameControl) != 0; }
@@ -254,16 +255,22 @@ public:
   void SetPolyFaceVertexIndex2(int32_t AValue) { SetPolyFaceIndex(2, AValue); }
   void SetPolyFaceVertexIndex3(int32_t AValue) { SetPolyFaceIndex(3, AValue); }
   void SetPolyFaceVertexIndex4(int32_t AValue) { SetPolyFaceIndex(4, AValue); }
-  bool HasPolyFaceIndexes() const { return FPolyFaceIndexes != nullptr; }
+  bool HasPolyFaceIndexes() const { return FExtras && FExtras->PolyFaceIndexes; }
 
 private:
-  int32_t IndexOrZero(int AIndex) const { return FPolyFaceIndexes ? (*FPolyFaceIndexes)[AIndex - 1] : 0; }
+  // What most vertices leave unset (a polyline has many vertices, most of them straight, without widths and without
+  // face indexes): made by the first value other than the default.
+  struct TExtras {
+    double Bulge = 0;
+    double StartWidth = 0;
+    double EndWidth = 0;
+    std::optional<std::array<int32_t, 4>> PolyFaceIndexes;
+  };
+  TExtras& Extras();
+  int32_t IndexOrZero(int AIndex) const { return HasPolyFaceIndexes() ? (*FExtras->PolyFaceIndexes)[AIndex - 1] : 0; }
 
   int32_t FFlags = 0;
   uint64_t FHandle = 0;
   TFPoint FPoint{};
-  double FBulge = 0;
-  double FStartWidth = 0;
-  double FEndWidth = 0;
-  std::unique_ptr<std::array<int32_t, 4>> FPolyFaceIndexes;
+  std::unique_ptr<TExtras> FExtras;
 };

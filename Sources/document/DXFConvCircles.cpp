@@ -24,7 +24,7 @@ double TkvDXFCircle::GetLength() const { return 2 * std::numbers::pi * FRadius; 
 
 void TkvDXFCircle::Loaded(TkvDXFConverter* AConverter)
 {
-  FPolyPoints->Clear();
+  FPolyPoints.Clear();
   FFlags |= PolylineFlagLinetypeGen;
   const TkvCurveParams params = GetCurveParams();
   const double start = DegreesToRadians(params.StartAngle);
@@ -32,12 +32,12 @@ void TkvDXFCircle::Loaded(TkvDXFConverter* AConverter)
   const int parts = CurvePartsOf(AConverter, false);
   const double step = (end - start) / parts;
   const TFPoint center = FPoint;
-  FPolyPoints->SetCapacity(parts + 1);
+  FPolyPoints.SetCapacity(parts + 1);
   for (int i = 0; i <= parts; ++i) {
     const double t = start + i * step;
     const double x = params.RadiusX * std::cos(t);
     const double y = params.RadiusY * std::sin(t);
-    FPolyPoints->Add({center.X + x * params.CosRotation - y * params.SinRotation,
+    FPolyPoints.Add({center.X + x * params.CosRotation - y * params.SinRotation,
                       center.Y + x * params.SinRotation + y * params.CosRotation, center.Z});
   }
   TkvCADBasePolyline::Loaded(AConverter);

@@ -18,10 +18,15 @@
 // counted through the holder (DXFConvEntity.h), released in ReleaseReferences and freed with FreeOwnedParts.
 #pragma once
 
+#include <cmath>
 #include <memory>
 #include <optional>
 
 #include "document/DXFConvEntity.h"
+
+// A value a part made on first use must keep: anything but +0 (so -0 and NaN too). The part itself answers +0 while
+// it does not exist.
+inline bool DiffersFromPlusZero(double AValue) { return AValue != 0 || std::signbit(AValue); }
 
 // The line-type scale. The scale is never negative: the setter stores the absolute value.
 class TkvDXFPenEntity : public TkvDXFObjectEntityColor {

@@ -83,15 +83,15 @@ int CurvePartsOf(const TkvDXFConverter* AConverter, bool ASpline)
 
 KV_IMPLEMENT_CLASS(TkvCADBasePolyline, TkvDXFPenLine)
 
-TkvCADBasePolyline::TkvCADBasePolyline() : FPolyPoints(std::make_unique<TFPointList>()), FBox(BadRectSentinel) {}
+TkvCADBasePolyline::TkvCADBasePolyline() : FBox(BadRectSentinel) {}
 
 TkvCADBasePolyline::~TkvCADBasePolyline() = default;
 
 bool TkvCADBasePolyline::GetBoxPoints(TFPointProc AProc, bool AAll) const
 {
   if (!AProc) return false;
-  if (AAll && FPolyPoints && FBox.Right >= FBox.Left && FPolyPoints->Count() < 9) {
-    for (int i = 0; i < FPolyPoints->Count(); ++i) AProc(FPolyPoints->List()[i]);
+  if (AAll && FBox.Right >= FBox.Left && FPolyPoints.Count() < 9) {
+    for (int i = 0; i < FPolyPoints.Count(); ++i) AProc(FPolyPoints.List()[i]);
     return true;
   }
   TkvDXFPenLine::GetBoxPoints(AProc, AAll);
@@ -122,18 +122,18 @@ void TkvCADBasePolyline::Loaded(TkvDXFConverter* AConverter)
 void TkvCADBasePolyline::ReleaseReferences()
 {
   TkvDXFPenLine::ReleaseReferences();
-  if (FPolyPoints) FPolyPoints->Clear();
+  FPolyPoints.Clear();
 }
 
 void TkvCADBasePolyline::FreeOwnedParts()
 {
   TkvDXFPenLine::FreeOwnedParts();
-  FPolyPoints.reset();
+  FPolyPoints.Clear();
 }
 
 void TkvCADBasePolyline::AddElevationAndThickness()
 {
-  if ((FZThick != 0 || GetElevation() != 0) && !GetIsPolygonMesh()) ApplyElevationAndExtrusion(*FPolyPoints);
+  if ((FZThick != 0 || GetElevation() != 0) && !GetIsPolygonMesh()) ApplyElevationAndExtrusion(FPolyPoints);
 }
 
 bool TkvCADBasePolyline::GetClosed() const { return (FFlags & PolylineFlagClosed) != 0; }
@@ -153,11 +153,11 @@ void TkvCADBasePolyline::SetIsPLinegen(bool AValue)
 void TkvCADBasePolyline::UpdateBox()
 {
   FBox = BadRectSentinel;
-  const TFPoint* points = FPolyPoints->List();
-  for (int i = 0; i < FPolyPoints->Count(); ++i) GrowBox(FBox, points[i]);
+  const TFPoint* points = FPolyPoints.List();
+  for (int i = 0; i < FPolyPoints.Count(); ++i) GrowBox(FBox, points[i]);
 }
 
-void TkvCADBasePolyline::CalcPolyPoints() { FPolyPoints->Clear(); }
+void TkvCADBasePolyline::CalcPolyPoints() { FPolyPoints.Clear(); }
 double TkvCADBasePolyline::GetArea() const { return 0; }
 double TkvCADBasePolyline::GetLength() const { return 0; }
 bool TkvCADBasePolyline::HasWidth(bool) const { return false; }
@@ -188,8 +188,8 @@ void TkvCADBasePolyline::PointsToWCS()
 {
   if (!FExtrusion) return;
   const TFPoint normal = *FExtrusion;
-  TFPoint* points = FPolyPoints->List();
-  for (int i = 0; i < FPolyPoints->Count(); ++i) OCSToWCS(points[i], normal);
+  TFPoint* points = FPolyPoints.List();
+  for (int i = 0; i < FPolyPoints.Count(); ++i) OCSToWCS(points[i], normal);
 }
 
 void TkvCADBasePolyline::DashThickPolyPoints(const TkvIntegerList* ACounts)
@@ -198,10 +198,11 @@ void TkvCADBasePolyline::DashThickPolyPoints(const TkvIntegerList* ACounts)
   const TkvLines* lines = GetLines();
   if (!lines || lines->IsSolid()) return;
   const bool closed = (FFlags & (PolylineFlagClosed | PolylineFlagMeshClosedN)) != 0;
-  auto pieces = std::make_unique<TFPointList>();
+  TFPointList pieces;
   // The library's cap stays as it is for everyone else; this run passes its own.
-  lines->Vertexes(*FPolyPoints, ACounts, closed, pieces.get(), LibrarySettings().MaxPatternRepeats / 8);
-  FPolyPoints = std::move(pieces);
+  lines->Vertexes(FPolyPoints, ACounts, closed, &pieces, LibrarySettings().MaxPatternRepeats / 8);
+  FPolyPoints.Clear();
+  FPolyPoints.Assign(&pieces);
   FFlags |= PolylineFlagDashPieces;
 }
 
@@ -211,21 +212,63 @@ void TkvCADBasePolyline::DashThickPolyPoints(const TkvIntegerList* ACounts)
 KV_IMPLEMENT_CLASS(TkvDXFPolyline, TkvCADBasePolyline)
 
 TkvDXFPolyline::TkvDXFPolyline()
-    : FEntities(std::make_unique<TListNotify>(ChildNotifyProc())), FPointsCounts(std::make_unique<TkvIntegerList>())
+    : FEntities(std::make_unique<TListNotify>(ChildNotifyProc()))
 {
 }
 
 TkvDXFPolyline::~TkvDXFPolyline()
 {
   DetachList(FEntities);
-  DetachList(FPolyLineEntities);
+  if (FExtras) DetachList(FExtras->PolyLineEntities);
+}
+
+TkvDXFPolyline::TExtras& TkvDXFPolyline::Extras()
+{
+  if (!FExtras) FExtras = std::make_unique<TExtras>();
+  return *FExtras;
+}
+
+void TkvDXFPolyline::SetMeshM(int32_t AValue)
+{
+  if (AValue != 0 || FExtras) Extras().MeshM = AValue;
+}
+
+void TkvDXFPolyline::SetMeshN(int32_t AValue)
+{
+  if (AValue != 0 || FExtras) Extras().MeshN = AValue;
+}
+
+void TkvDXFPolyline::SetStartWidth(double AValue)
+{
+  if (DiffersFromPlusZero(AValue) || FExtras) Extras().StartW = AValue;
+}
+
+void TkvDXFPolyline::SetEndWidth(double AValue)
+{
+  if (DiffersFromPlusZero(AValue) || FExtras) Extras().EndW = AValue;
+}
+
+void TkvDXFPolyline::SetArrowsLines(TkvLines* AValue)
+{
+  if (AValue || FExtras) Extras().ArrowsLines = AValue;
+}
+
+void TkvDXFPolyline::FreeArrows()
+{
+  if (FExtras) FExtras->Arrows.reset();
+}
+
+void TkvDXFPolyline::SetPointsCounts(std::unique_ptr<TkvIntegerList> AValue)
+{
+  FPointsCounts.Clear();
+  if (AValue) FPointsCounts.Assign(AValue.get());
 }
 
 const TListNotify* TkvDXFPolyline::CurrentList() const
 {
   const TkvDXFConverter* converter = GetConverter();
   if (!converter || converter->GetAllArcsAsCurves()) return FEntities.get();
-  return FPolyLineEntities.get();
+  return PolyLineEntities();
 }
 
 int TkvDXFPolyline::GetCount() const
@@ -297,17 +340,17 @@ void TkvDXFPolyline::AssignEntity(const TkvDXFEntity* ASource)
   TkvCADBasePolyline::AssignEntity(ASource);
   const auto* source = dynamic_cast<const TkvDXFPolyline*>(ASource);
   if (!source || source == this) return;
-  FArrows.reset();
+  FreeArrows();
   ClearListNotify(*FEntities, true);
   for (int i = 0; i < source->VertexCount(); ++i) {
     TObjectPtr<TkvDXFVertex> vertex(new TkvDXFVertex());
     vertex->AssignEntity(source->GetVertex(i));
     FEntities->Add(vertex.release());
   }
-  FMeshM = source->FMeshM;
-  FMeshN = source->FMeshN;
-  FStartW = source->FStartW;
-  FEndW = source->FEndW;
+  SetMeshM(source->GetMeshM());
+  SetMeshN(source->GetMeshN());
+  SetStartWidth(source->GetStartWidth());
+  SetEndWidth(source->GetEndWidth());
   FGlobalW = source->FGlobalW;
 }
 
@@ -316,9 +359,11 @@ void TkvDXFPolyline::ReleaseReferences()
   // The generated entities go first, while the document still hears of them leaving.
   FreeGeneratedEntities();
   TkvCADBasePolyline::ReleaseReferences();
-  if (FArrows) FArrows->Clear();
-  FPolyFaceVertexIndexes.reset();
-  if (FPointsCounts) FPointsCounts->Clear();
+  if (FExtras) {
+    if (FExtras->Arrows) FExtras->Arrows->Clear();
+    FExtras->PolyFaceVertexIndexes.reset();
+  }
+  FPointsCounts.Clear();
 }
 
 void TkvDXFPolyline::FreeOwnedParts()
@@ -326,63 +371,69 @@ void TkvDXFPolyline::FreeOwnedParts()
   TkvCADBasePolyline::FreeOwnedParts();
   DetachList(FEntities);
   FEntities.reset();
-  DetachList(FPolyLineEntities);
-  FPolyLineEntities.reset();
-  FArrows.reset();
-  FPolyFaceVertexIndexes.reset();
-  FPointsCounts.reset();
+  if (FExtras) {
+    DetachList(FExtras->PolyLineEntities);
+    FExtras->PolyLineEntities.reset();
+    FExtras->Arrows.reset();
+    FExtras->PolyFaceVertexIndexes.reset();
+  }
+  FPointsCounts.Clear();
 }
 
 void TkvDXFPolyline::AddElevationAndThickness()
 {
   TkvCADBasePolyline::AddElevationAndThickness();
-  if (FArrows && (FZThick != 0 || GetElevation() != 0) && !GetIsPolygonMesh()) ApplyElevationAndExtrusion(*FArrows);
+  TFPointList* arrows = Arrows();
+  if (arrows && (FZThick != 0 || GetElevation() != 0) && !GetIsPolygonMesh()) ApplyElevationAndExtrusion(*arrows);
 }
 
 bool TkvDXFPolyline::GetIsPolygonMesh() const
 {
-  return FMeshM > 1 && FMeshN > 1 && int64_t(FMeshM) * FMeshN == PointCount();
+  const int32_t m = GetMeshM();
+  const int32_t n = GetMeshN();
+  return m > 1 && n > 1 && int64_t(m) * n == PointCount();
 }
 
 void TkvDXFPolyline::UpdateBox()
 {
   TkvCADBasePolyline::UpdateBox();
-  if (!FArrows) return;
-  for (int i = 0; i < FArrows->Count(); ++i) GrowBox(FBox, FArrows->List()[i]);
+  const TFPointList* arrows = Arrows();
+  if (!arrows) return;
+  for (int i = 0; i < arrows->Count(); ++i) GrowBox(FBox, arrows->List()[i]);
 }
 
 void TkvDXFPolyline::CalcPolyPoints()
 {
-  FPolyPoints->Clear();
-  FPolyFaceVertexIndexes.reset();
+  FPolyPoints.Clear();
+  if (FExtras) FExtras->PolyFaceVertexIndexes.reset();
   FreeGeneratedEntities();
   if (VertexCount() == 0) {
     // Nothing is left of an earlier computation either.
-    FPointsCounts->Clear();
-    FArrows.reset();
+    FPointsCounts.Clear();
+    FreeArrows();
     return;
   }
   BuildPolyPoints();
-  DashThickPolyPoints(FPointsCounts.get());
-  FArrows.reset();
+  DashThickPolyPoints(&FPointsCounts);
+  FreeArrows();
   CreateWidthSegments();
 }
 
 double TkvDXFPolyline::GetArea() const
 {
   const int count = FZThick != 0 ? PointCount() / 2 : PointCount();
-  return PolygonArea(*FPolyPoints, count - 1);
+  return PolygonArea(FPolyPoints, count - 1);
 }
 
 double TkvDXFPolyline::GetLength() const
 {
   const int count = FZThick != 0 ? PointCount() / 2 : PointCount();
-  return PolylineLength(*FPolyPoints, (FFlags & PolylineFlagClosed) != 0, count);
+  return PolylineLength(FPolyPoints, (FFlags & PolylineFlagClosed) != 0, count);
 }
 
 bool TkvDXFPolyline::HasWidth(bool AFull) const
 {
-  if (FGlobalW != 0 || FStartW != 0 || FEndW != 0) return true;
+  if (FGlobalW != 0 || GetStartWidth() != 0 || GetEndWidth() != 0) return true;
   if (!AFull) return false;
   for (int i = 0; i < VertexCount(); ++i) {
     const TkvDXFVertex* vertex = GetVertex(i);
@@ -394,15 +445,17 @@ bool TkvDXFPolyline::HasWidth(bool AFull) const
 void TkvDXFPolyline::Iterate(TkvDXFConverter* AConverter, TkvCADEntityProc AProc, TkvCADEntityProc AFinishProc)
 {
   TkvDXFConverter* converter = AConverter ? AConverter : GetConverter();
-  if (!converter || converter->GetAllArcsAsCurves() || !FPolyLineEntities) return;
-  for (int i = 0; i < FPolyLineEntities->Count(); ++i)
-    static_cast<TkvDXFEntity*>(FPolyLineEntities->Get(i))->DoIterate(converter, AProc, AFinishProc);
+  const TListNotify* entities = PolyLineEntities();
+  if (!converter || converter->GetAllArcsAsCurves() || !entities) return;
+  for (int i = 0; i < entities->Count(); ++i)
+    static_cast<TkvDXFEntity*>(entities->Get(i))->DoIterate(converter, AProc, AFinishProc);
 }
 
 bool TkvDXFPolyline::IsPolyFaceMesh() const
 {
-  if (!FPolyFaceVertexIndexes || FFlags != PolylineFlagPolyface) return false;
-  return (FMeshM > 1 && FMeshN > 0) || FPolyFaceVertexIndexes->Count() > 1;
+  const TkvIntegerList* indexes = PolyFaceVertexIndexes();
+  if (!indexes || FFlags != PolylineFlagPolyface) return false;
+  return (GetMeshM() > 1 && GetMeshN() > 0) || indexes->Count() > 1;
 }
 
 TkvDXFVertex* TkvDXFPolyline::GetVertex(int AIndex) const
@@ -412,8 +465,9 @@ TkvDXFVertex* TkvDXFPolyline::GetVertex(int AIndex) const
 
 TFPointList& TkvDXFPolyline::CreateArrows()
 {
-  if (!FArrows) FArrows = std::make_unique<TFPointList>();
-  return *FArrows;
+  std::unique_ptr<TFPointList>& arrows = Extras().Arrows;
+  if (!arrows) arrows = std::make_unique<TFPointList>();
+  return *arrows;
 }
 
 TFPoint TkvDXFPolyline::AdjustVertexPoint(const TFPoint& APoint, bool AExtruded, const TFPoint& AExtrusion) const
@@ -433,34 +487,37 @@ TFPoint TkvDXFPolyline::AdjustVertexPoint(const TFPoint& APoint, bool AExtruded,
 
 void TkvDXFPolyline::BuildPolyPoints()
 {
-  FPointsCounts->Clear();
   const bool extruded = HasExtrusion();
   const TFPoint extrusion = GetExtrusion();
   const int count = VertexCount();
+  // One count per vertex: the list is made that size at once.
+  FPointsCounts.Clear();
+  FPointsCounts.SetCapacity(count);
 
   // A frame control point counts -1 and a polyface vertex its four indexes; both add no point.
   auto addSpecial = [this](const TkvDXFVertex* AVertex) {
     if (AVertex->IsSplineFrameControlPoint()) {
-      FPointsCounts->Add(PieceCountFrameControl);
+      FPointsCounts.Add(PieceCountFrameControl);
       return true;
     }
     if (AVertex->IsPolyfaceMeshVertex()) {
-      if (!FPolyFaceVertexIndexes) FPolyFaceVertexIndexes = std::make_unique<TkvIntegerList>();
-      FPolyFaceVertexIndexes->Add(AVertex->GetPolyFaceVertexIndex1());
-      FPolyFaceVertexIndexes->Add(AVertex->GetPolyFaceVertexIndex2());
-      FPolyFaceVertexIndexes->Add(AVertex->GetPolyFaceVertexIndex3());
-      FPolyFaceVertexIndexes->Add(AVertex->GetPolyFaceVertexIndex4());
-      FPointsCounts->Add(PieceCountFace);
+      std::unique_ptr<TkvIntegerList>& indexes = Extras().PolyFaceVertexIndexes;
+      if (!indexes) indexes = std::make_unique<TkvIntegerList>();
+      indexes->Add(AVertex->GetPolyFaceVertexIndex1());
+      indexes->Add(AVertex->GetPolyFaceVertexIndex2());
+      indexes->Add(AVertex->GetPolyFaceVertexIndex3());
+      indexes->Add(AVertex->GetPolyFaceVertexIndex4());
+      FPointsCounts.Add(PieceCountFace);
       return true;
     }
     return false;
   };
   auto addPoint = [this](const TFPoint& APoint) {
-    FPolyPoints->Add(APoint);
-    FPointsCounts->Add(PieceCountPoint);
+    FPolyPoints.Add(APoint);
+    FPointsCounts.Add(PieceCountPoint);
   };
 
-  if (int64_t(FMeshM) * FMeshN == count) {
+  if (int64_t(GetMeshM()) * GetMeshN() == count) {
     for (int i = 0; i < count; ++i) {
       const TkvDXFVertex* vertex = GetVertex(i);
       if (!addSpecial(vertex)) addPoint(vertex->GetPoint());
@@ -477,10 +534,10 @@ void TkvDXFPolyline::BuildPolyPoints()
   TFPointList arc;
   tessellator.SetBaseList(&arc);
   // Room for every point at once: one for a vertex, a whole arc for a vertex with a bulge.
-  int64_t room = FPolyPoints->Count();
+  int64_t room = FPolyPoints.Count();
   for (int i = 0; i < count; ++i) room += GetVertex(i)->GetBulge() != 0 ? int64_t(parts) + 1 : 1;
-  if (room > FPolyPoints->Capacity() && room <= std::numeric_limits<int32_t>::max())
-    FPolyPoints->SetCapacity(static_cast<int>(room));
+  if (room > FPolyPoints.Capacity() && room <= std::numeric_limits<int32_t>::max())
+    FPolyPoints.SetCapacity(static_cast<int>(room));
 
   for (int i = 0; i < count; ++i) {
     const TkvDXFVertex* vertex = GetVertex(i);
@@ -503,8 +560,8 @@ void TkvDXFPolyline::BuildPolyPoints()
     if (bulge != 0) {
       arc.Clear(false);
       const TkvArcR arcR = tessellator.CreateBulgesArc(p, q, bulge);
-      for (int k = 0; k < arc.Count(); ++k) FPolyPoints->Add(AdjustVertexPoint(arc.List()[k], extruded, extrusion));
-      FPointsCounts->Add(arc.Count());
+      for (int k = 0; k < arc.Count(); ++k) FPolyPoints.Add(AdjustVertexPoint(arc.List()[k], extruded, extrusion));
+      FPointsCounts.Add(arc.Count());
       if (importing) AddGeneratedArc(arcR);
     } else {
       if (importing) AddGeneratedLine(p, q);
@@ -522,16 +579,17 @@ void TkvDXFPolyline::CreateWidthSegments()
 
 void TkvDXFPolyline::FreeGeneratedEntities()
 {
-  if (!FPolyLineEntities) return;
-  ClearListNotify(*FPolyLineEntities, true);
-  DetachList(FPolyLineEntities);
-  FPolyLineEntities.reset();
+  if (!FExtras || !FExtras->PolyLineEntities) return;
+  ClearListNotify(*FExtras->PolyLineEntities, true);
+  DetachList(FExtras->PolyLineEntities);
+  FExtras->PolyLineEntities.reset();
 }
 
 void TkvDXFPolyline::AddGeneratedEntity(TkvDXFEntity* AEntity)
 {
-  if (!FPolyLineEntities) FPolyLineEntities = std::make_unique<TListNotify>(ChildNotifyProc());
-  FPolyLineEntities->Add(AEntity);
+  std::unique_ptr<TListNotify>& entities = Extras().PolyLineEntities;
+  if (!entities) entities = std::make_unique<TListNotify>(ChildNotifyProc());
+  entities->Add(AEntity);
 }
 
 void TkvDXFPolyline::AddGeneratedLine(const TFPoint& AP, const TFPoint& AQ)

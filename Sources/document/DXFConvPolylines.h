@@ -101,9 +101,9 @@ public:
   virtual bool HasWidth(bool AFull) const;
 
   // --- The computed points -----------------------------------------------------------------------------------------
-  TFPointList& PolyPoints() const { return *FPolyPoints; }
-  int PointCount() const { return FPolyPoints->Count(); }
-  TFPoint GetPolyPoint(int AIndex) const { return FPolyPoints->GetItem(AIndex); }
+  TFPointList& PolyPoints() const { return FPolyPoints; }
+  int PointCount() const { return FPolyPoints.Count(); }
+  TFPoint GetPolyPoint(int AIndex) const { return FPolyPoints.GetItem(AIndex); }
 
   bool GetIsPLinegen() const { return (FFlags & PolylineFlagLinetypeGen) != 0; }
   // The entity has a Z thickness.
@@ -125,8 +125,10 @@ public:
   void DashThickPolyPoints(const TkvIntegerList* ACounts);
 
 protected:
-  std::unique_ptr<TFPointList> FPolyPoints;
+  // The flags first: they fill the room the pen line leaves at its end.
   int32_t FFlags = 0;
+  // Inside the object: every member of the family has one.
+  mutable TFPointList FPolyPoints;
   TFRect FBox;
 };
 
@@ -208,35 +210,35 @@ public:
   // The vertex list itself, for the routines that append vertices (AddPolylineVertex).
   TListNotify& Vertexes() const { return *FEntities; }
 
-  int32_t GetMeshM() const { return FMeshM; }
-  void SetMeshM(int32_t AValue) { FMeshM = AValue; }
-  int32_t GetMeshN() const { return FMeshN; }
-  void SetMeshN(int32_t AValue) { FMeshN = AValue; }
-  double GetStartWidth() const { return FStartW; }
-  void SetStartWidth(double AValue) { FStartW = AValue; }
-  double GetEndWidth() const { return FEndW; }
-  void SetEndWidth(double AValue) { FEndW = AValue; }
+  int32_t GetMeshM() const { return FExtras ? FExtras->MeshM : 0; }
+  void SetMeshM(int32_t AValue);
+  int32_t GetMeshN() const { return FExtras ? FExtras->MeshN : 0; }
+  void SetMeshN(int32_t AValue);
+  double GetStartWidth() const { return FExtras ? FExtras->StartW : 0; }
+  void SetStartWidth(double AValue);
+  double GetEndWidth() const { return FExtras ? FExtras->EndW : 0; }
+  void SetEndWidth(double AValue);
   double GetGlobalWidth() const { return FGlobalW; }
   void SetGlobalWidth(double AValue) { FGlobalW = AValue; }
 
   // The piece counts of the computed points: 1 a point, n the n points of a bulge arc, 4 a polyface face (its
   // indexes), -1 a spline frame control point.
-  TkvIntegerList* PointsCounts() const { return FPointsCounts.get(); }
-  // Takes AValue in place of the current list.
-  void SetPointsCounts(std::unique_ptr<TkvIntegerList> AValue) { FPointsCounts = std::move(AValue); }
+  TkvIntegerList* PointsCounts() const { return &FPointsCounts; }
+  // Takes the counts of AValue in place of the current ones (none for nil).
+  void SetPointsCounts(std::unique_ptr<TkvIntegerList> AValue);
   // The polyface face indexes, four per face; nil until built.
-  TkvIntegerList* PolyFaceVertexIndexes() const { return FPolyFaceVertexIndexes.get(); }
+  TkvIntegerList* PolyFaceVertexIndexes() const { return FExtras ? FExtras->PolyFaceVertexIndexes.get() : nullptr; }
   // The outline points of the wide segments; nil when none.
-  TFPointList* Arrows() const { return FArrows.get(); }
+  TFPointList* Arrows() const { return FExtras ? FExtras->Arrows.get() : nullptr; }
   // Created when missing (for the outline builder).
   TFPointList& CreateArrows();
   // The outline is dropped (an outline builder that failed).
-  void FreeArrows() { FArrows.reset(); }
+  void FreeArrows();
   // The pattern the outline builder used (not owned).
-  TkvLines* ArrowsLines() const { return FArrowsLines; }
-  void SetArrowsLines(TkvLines* AValue) { FArrowsLines = AValue; }
+  TkvLines* ArrowsLines() const { return FExtras ? FExtras->ArrowsLines : nullptr; }
+  void SetArrowsLines(TkvLines* AValue);
   // The LINE and ARC entities generated in import mode; nil when none.
-  TListNotify* PolyLineEntities() const { return FPolyLineEntities.get(); }
+  TListNotify* PolyLineEntities() const { return FExtras ? FExtras->PolyLineEntities.get() : nullptr; }
 
 protected:
   // The points, piece counts and face indexes from the vertices (see the source).
@@ -256,16 +258,23 @@ private:
   void AddGeneratedLine(const TFPoint& AP, const TFPoint& AQ);
   void AddGeneratedArc(const TkvArcR& AArc);
 
+  // What most polylines leave unset (meshes, default widths, the outline of wide segments, face indexes, the
+  // entities of import mode): made by the first value other than the default.
+  struct TExtras {
+    std::unique_ptr<TListNotify> PolyLineEntities;
+    std::unique_ptr<TFPointList> Arrows;
+    TkvLines* ArrowsLines = nullptr;
+    std::unique_ptr<TkvIntegerList> PolyFaceVertexIndexes;
+    int32_t MeshM = 0;
+    int32_t MeshN = 0;
+    double StartW = 0;
+    double EndW = 0;
+  };
+  TExtras& Extras();
+
   std::unique_ptr<TListNotify> FEntities;
-  std::unique_ptr<TListNotify> FPolyLineEntities;
-  std::unique_ptr<TFPointList> FArrows;
-  TkvLines* FArrowsLines = nullptr;
-  std::unique_ptr<TkvIntegerList> FPolyFaceVertexIndexes;
-  std::unique_ptr<TkvIntegerList> FPointsCounts;
-  int32_t FMeshM = 0;
-  int32_t FMeshN = 0;
-  double FStartW = 0;
-  double FEndW = 0;
+  mutable TkvIntegerList FPointsCounts;
+  std::unique_ptr<TExtras> FExtras;
   double FGlobalW = 0;
 };
 

@@ -54,13 +54,13 @@ TkvDXFSpline::~TkvDXFSpline() = default;
 
 void TkvDXFSpline::Loaded(TkvDXFConverter* AConverter)
 {
-  FPolyPoints->Clear();
+  FPolyPoints.Clear();
   SetExtrusion({0, 0, 1});
   FLen = 0;
   if (GetIsFitPolyline()) {
     for (int i = 0; i < FFit->Count(); ++i) {
       const TFPoint point = FFit->List()[i];
-      if (FPolyPoints->Count() == 0 || !IsEqualPoints(point, FPolyPoints->Last())) FPolyPoints->Add(point);
+      if (FPolyPoints.Count() == 0 || !IsEqualPoints(point, FPolyPoints.Last())) FPolyPoints.Add(point);
     }
   } else if (GetIsByAngles()) {
     InterpolateFitPoints(std::max(2, CurvePartsOf(AConverter, true)));
@@ -72,13 +72,13 @@ void TkvDXFSpline::Loaded(TkvDXFConverter* AConverter)
 
 void TkvDXFSpline::CalcPolyPoints()
 {
-  if (!GetIsByAngles() || FPolyPoints->Count() != 0) return;
+  if (!GetIsByAngles() || FPolyPoints.Count() != 0) return;
   std::vector<TFPoint> points;
   double length;
   DistinctFitPoints(*FFit, points, length);
   for (TFPoint point : points) {
     point.Z = 0;
-    FPolyPoints->Add(point);
+    FPolyPoints.Add(point);
   }
   PointsToWCS();
 }
@@ -183,7 +183,7 @@ void TkvDXFSpline::InterpolateFitPoints(int ASteps)
   std::vector<TFPoint> p;
   DistinctFitPoints(*FFit, p, FLen);
   const int n = static_cast<int>(p.size());
-  FPolyPoints->Clear();
+  FPolyPoints.Clear();
   if (n < 2) return;
 
   // The whole curve stays within the tessellator's budget of one spline.
@@ -236,8 +236,8 @@ void TkvDXFSpline::InterpolateFitPoints(int ASteps)
   for (int i = n - 2; i >= 0; --i) m[i] = SumFPoints(ScalePoint(m[i + 1], a[i + 1]), b[i + 1]);
 
   // One Hermite span per pair of points, steps points each.
-  FPolyPoints->SetCount(static_cast<int>(spans * steps));
-  TFPoint* out = FPolyPoints->List();
+  FPolyPoints.SetCount(static_cast<int>(spans * steps));
+  TFPoint* out = FPolyPoints.List();
   for (int j = 0; j < spans; ++j) {
     for (int k = 0; k < steps; ++k) {
       const double u = chord[j] / FLen * k / steps / h[j];
@@ -249,20 +249,20 @@ void TkvDXFSpline::InterpolateFitPoints(int ASteps)
       out[static_cast<size_t>(j) * steps + k] = point;
     }
   }
-  FPolyPoints->SetLast(p[n - 1]);
+  FPolyPoints.SetLast(p[n - 1]);
 }
 
 void TkvDXFSpline::TessellateControlPoints(int ASteps)
 {
-  FPolyPoints->Clear();
+  FPolyPoints.Clear();
   if (KnotCount() == 0) {
-    FPolyPoints->AppendArray(static_cast<const IkvArrayFPoint&>(*FControls));
+    FPolyPoints.AppendArray(static_cast<const IkvArrayFPoint&>(*FControls));
     PointsToWCS();
     return;
   }
   TkvGeneratorShapeEdge tessellator;
   tessellator.SetNumberSplinePart(static_cast<uint32_t>(std::max(ASteps, 1)));
-  tessellator.SetBaseList(FPolyPoints.get());
+  tessellator.SetBaseList(&FPolyPoints);
   if (TkvGeneratorShapeEdge::IsBSpline(FDegree)) {
     const TkvDoubleList* weights = (FFlags & SplineFlagRational) != 0 ? FWeights.get() : nullptr;
     tessellator.CreateBSpline(*FControls, *FKnots, weights, FDegree);

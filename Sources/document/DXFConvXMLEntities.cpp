@@ -273,10 +273,10 @@ int TkvDXFVertex::WriteXMLProperties(TkvNode* ANode, TkvXMLModes AMode)
   if (ANode) ANode->RemoveAttributeByName(u"LineWeight", true);
   const bool defaults = XMLWritesDefaults(AMode);
   XMLWritePoint(ANode, u"Point", FPoint, AMode);
-  if (defaults || FBulge != 0) XMLWriteDouble(ANode, u"Bulge", FBulge, AMode);
-  if (defaults || FStartWidth != 0 || FEndWidth != 0) {
-    XMLWriteDouble(ANode, u"StartWidth", FStartWidth, AMode);
-    XMLWriteDouble(ANode, u"EndWidth", FEndWidth, AMode);
+  if (defaults || GetBulge() != 0) XMLWriteDouble(ANode, u"Bulge", GetBulge(), AMode);
+  if (defaults || GetStartWidth() != 0 || GetEndWidth() != 0) {
+    XMLWriteDouble(ANode, u"StartWidth", GetStartWidth(), AMode);
+    XMLWriteDouble(ANode, u"EndWidth", GetEndWidth(), AMode);
   }
   return 0;
 }

@@ -146,6 +146,8 @@ void TdwgLWPline::ReadEntityData(TdwgBitStream& ACursor)
   ACursor.RequireCount(count, pointsAsRD ? 128 : 4);
   std::vector<TkvDXFVertex*> vertices;
   vertices.reserve(count > 0 ? static_cast<size_t>(count) : 0);
+  // The vertex list is made its final size at once (the count is bounded by the bits left, checked above).
+  if (count > 0) polyline.Vertexes().SetCapacity(polyline.VertexCount() + count);
   TF2DPoint previous{};
   for (int32_t i = 0; i < count; ++i) {
     TF2DPoint p;

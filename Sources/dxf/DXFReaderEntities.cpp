@@ -2,6 +2,7 @@
 // ELLIPSE, POLYLINE with its VERTEX records, LWPOLYLINE, SPLINE, HELIX, TEXT, ATTDEF and ATTRIB, MTEXT and SHAPE.
 // Most collect their groups in the generic slots (DXFRecords.h) and transfer them in Apply after the common entity
 // steps; the vertex lists of polylines and splines are built as their groups come.
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -159,14 +160,26 @@ void TdxfLWPline::CompleteVertex()
 
 void TdxfLWPline::ReadGroup(TdxfReader& AReader)
 {
-  if (AReader.Code() == 10) CompleteVertex();
+  const int32_t code = AReader.Code();
+  if (code == 10) CompleteVertex();
+  // The vertex count makes the vertex list its size at once; a count the file does not keep costs at most a bounded
+  // room, given back when the record ends.
+  if (code == 90) {
+    auto* polyline = EntityAs<TkvDXFPolyline>(FEnt);
+    const int32_t count = AReader.IntValue();
+    if (polyline && count > 0)
+      polyline->Vertexes().SetCapacity(polyline->VertexCount() + std::min(count, MaxReservedVertices));
+  }
   TdxfEntity::ReadGroup(AReader);
-  if (AReader.Code() == 10) FNewVertex = true;
+  if (code == 10) FNewVertex = true;
 }
 
 void TdxfLWPline::Apply(TdxfReader& AReader)
 {
   CompleteVertex();
+  if (auto* polyline = EntityAs<TkvDXFPolyline>(FEnt))
+    if (polyline->Vertexes().Capacity() > polyline->VertexCount())
+      polyline->Vertexes().SetCapacity(polyline->VertexCount());
   TdxfPolyLine::Apply(AReader);
   FComplex = false;
 }

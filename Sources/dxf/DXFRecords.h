@@ -576,6 +576,9 @@ public:
   void FinishRecord(TdxfReader& AReader) override;
 
 private:
+  // The most vertices a count read from the file reserves room for.
+  static constexpr int32_t MaxReservedVertices = 4096;
+
   void CompleteVertex();
   bool FNewVertex = false;
 };

@@ -66,15 +66,15 @@ TFPoint TkvCADWipeout::PixelToDrawing(const TF2DPoint& APixel) const
 
 void TkvCADWipeout::CalcPolyPoints()
 {
-  FPolyPoints->Clear();
+  FPolyPoints.Clear();
   if (FClippingBoundaryType != ClippingBoundaryRectangular) {
-    for (const TF2DPoint& p : FClipPoints) FPolyPoints->Add(PixelToDrawing(p));
+    for (const TF2DPoint& p : FClipPoints) FPolyPoints.Add(PixelToDrawing(p));
     return;
   }
   if (FClipPoints.size() < 2) return;
   const TF2DPoint a = FClipPoints[0], b = FClipPoints[1];
   for (const TF2DPoint& corner : {a, TF2DPoint{b.X, a.Y}, b, TF2DPoint{a.X, b.Y}})
-    FPolyPoints->Add(PixelToDrawing(corner));
+    FPolyPoints.Add(PixelToDrawing(corner));
 }
 
 void TkvCADWipeout::AssignEntity(const TkvDXFEntity* ASource)

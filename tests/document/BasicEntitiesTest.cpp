@@ -479,3 +479,52 @@ TEST(Vertex, FlagsWidthsAndPolyfaceIndexes)
   EXPECT_EQ(copy->GetStartWidth(), 1.5);
   EXPECT_EQ(copy->GetEndWidth(), 2.5);
 }
+
+// Bulge, widths and face indexes are kept apart and made by the first value other than +0: a vertex that never had
+// one, or one copied from such a vertex, answers zeros; values go back to zero; -0 is kept as given; the handle and
+// the flags stay with the vertex whatever the other values do.
+TEST(Vertex, RarelySetValuesAppearWhenSetAndGoWithCopies)
+{
+  auto full = Make<TkvDXFVertex>();
+  full->SetHandle(0x1234);
+  full->SetFlags(128);
+  full->SetBulge(0.5);
+  full->SetStartWidth(1);
+  full->SetEndWidth(2);
+  full->SetPolyFaceVertexIndex1(4);
+  auto bare = Make<TkvDXFVertex>();
+  bare->SetPoint({7, 8, 9});
+  bare->SetBulge(0);
+  bare->SetStartWidth(0);
+  EXPECT_EQ(bare->GetBulge(), 0);
+  EXPECT_EQ(bare->GetEndWidth(), 0);
+  EXPECT_FALSE(bare->HasPolyFaceIndexes());
+
+  // A copy of a bare vertex drops everything its target had; the target keeps its own handle.
+  full->AssignEntity(bare.get());
+  EXPECT_EQ(full->GetPoint(), (TFPoint{7, 8, 9}));
+  EXPECT_EQ(full->GetBulge(), 0);
+  EXPECT_EQ(full->GetStartWidth(), 0);
+  EXPECT_EQ(full->GetEndWidth(), 0);
+  EXPECT_FALSE(full->HasPolyFaceIndexes());
+  EXPECT_EQ(full->GetFlags(), 0);
+  EXPECT_EQ(full->GetHandle(), 0x1234u);
+
+  // -0 is a value of its own (a writer prints it as read).
+  bare->SetBulge(-0.0);
+  EXPECT_TRUE(std::signbit(bare->GetBulge()));
+  bare->SetEndWidth(3);
+  bare->SetBulge(0);
+  EXPECT_FALSE(std::signbit(bare->GetBulge()));
+  EXPECT_EQ(bare->GetEndWidth(), 3);
+  // A copy of a vertex with values is independent of it.
+  auto copy = Make<TkvDXFVertex>();
+  copy->AssignEntity(bare.get());
+  bare->SetEndWidth(5);
+  EXPECT_EQ(copy->GetEndWidth(), 3);
+  // Freeing the owned parts takes the face indexes and leaves the widths.
+  copy->SetPolyFaceVertexIndex2(6);
+  copy->FreeOwnedParts();
+  EXPECT_FALSE(copy->HasPolyFaceIndexes());
+  EXPECT_EQ(copy->GetEndWidth(), 3);
+}

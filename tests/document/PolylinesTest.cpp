@@ -418,6 +418,55 @@ TEST(Polyline, GeneratedEntitiesScaleTheSharedPatternOnceOnly)
   EXPECT_EQ(f.Dashed->GetLines()->GetScale(), 1);
 }
 
+// Mesh counts, default widths, the outline's pattern and the generated parts are kept apart and made by the first
+// value other than +0: a copy of a polyline without them gives its target zeros again, and the computed points and
+// counts live with every polyline, also one whose owned parts were freed.
+TEST(Polyline, RarelySetFieldsAppearWhenSetAndGoWithCopies)
+{
+  auto plain = Make<TkvDXFLWPolyline>();
+  plain->SetMeshM(0);
+  plain->SetStartWidth(0);
+  plain->SetArrowsLines(nullptr);
+  EXPECT_EQ(plain->GetMeshM(), 0);
+  EXPECT_EQ(plain->GetEndWidth(), 0);
+  EXPECT_EQ(plain->Arrows(), nullptr);
+  EXPECT_EQ(plain->PolyFaceVertexIndexes(), nullptr);
+  EXPECT_EQ(plain->PolyLineEntities(), nullptr);
+  ASSERT_NE(plain->PointsCounts(), nullptr);
+
+  auto full = Make<TkvDXFPolyline>();
+  full->SetMeshM(3);
+  full->SetMeshN(4);
+  full->SetStartWidth(0.5);
+  full->SetEndWidth(-0.0);
+  EXPECT_TRUE(std::signbit(full->GetEndWidth()));
+  EXPECT_TRUE(full->HasWidth(false));
+  full->CreateArrows().Add({1, 2, 3});
+  ASSERT_NE(full->Arrows(), nullptr);
+  full->FreeArrows();
+  EXPECT_EQ(full->Arrows(), nullptr);
+  EXPECT_EQ(full->GetMeshN(), 4);
+
+  full->AssignEntity(plain.get());
+  EXPECT_EQ(full->GetMeshM(), 0);
+  EXPECT_EQ(full->GetMeshN(), 0);
+  EXPECT_EQ(full->GetStartWidth(), 0);
+  EXPECT_FALSE(std::signbit(full->GetEndWidth()));
+  EXPECT_FALSE(full->HasWidth(false));
+
+  plain->SetPointsCounts(nullptr);
+  ASSERT_NE(plain->PointsCounts(), nullptr);
+  EXPECT_EQ(plain->PointsCounts()->Count(), 0);
+  auto counts = std::make_unique<TkvIntegerList>();
+  counts->Add(1);
+  counts->Add(4);
+  plain->SetPointsCounts(std::move(counts));
+  EXPECT_EQ(Counts(*plain), (std::vector<int32_t>{1, 4}));
+  plain->FreeOwnedParts();
+  EXPECT_EQ(plain->PointCount(), 0);
+  EXPECT_EQ(plain->PointsCounts()->Count(), 0);
+}
+
 TEST(Polyline, ACopyHasVerticesOfItsOwn)
 {
   TCurveDocument f;

@@ -209,6 +209,24 @@ TEST(DXFReaderEntities, LightWeightPolylineVerticesAndPolylineMeshes)
   EXPECT_EQ(mesh->GetMeshN(), 4);
 }
 
+TEST(DXFReaderEntities, TheVertexCountOfALightWeightPolylineReservesBoundedRoom)
+{
+  // The count claims two thousand million vertices and the record holds two: the read takes no more than a bounded
+  // room for them, and the list ends the size of what was read. A true count makes the list that size at once.
+  TObjectPtr<TkvCADdxfImage> picture = LoadDXF(EntFileOf(
+      {{0, "LWPOLYLINE"}, {8, "0"}, {90, "2000000000"}, {10, "0"}, {20, "0"}, {10, "1"}, {20, "0"},
+       {0, "LWPOLYLINE"}, {8, "0"}, {90, "3"}, {10, "0"}, {20, "0"}, {10, "1"}, {20, "0"}, {10, "1"}, {20, "1"}}));
+  ASSERT_EQ(EntModelCount(picture), 2);
+  const auto* claimed = EntityAs<TkvDXFLWPolyline>(EntModelEntity(picture, 0));
+  const auto* exact = EntityAs<TkvDXFLWPolyline>(EntModelEntity(picture, 1));
+  ASSERT_TRUE(claimed && exact);
+  EXPECT_EQ(claimed->VertexCount(), 2);
+  EXPECT_EQ(claimed->Vertexes().Capacity(), 2);
+  EXPECT_EQ(claimed->GetVertex(1)->GetPoint().X, 1.0);
+  EXPECT_EQ(exact->VertexCount(), 3);
+  EXPECT_EQ(exact->Vertexes().Capacity(), 3);
+}
+
 // A HATCH record of the version given: the common groups, then the paths and the pattern given.
 std::string EntHatchFile(const TGroups& APaths, const std::string& AVersion = "AC1015", const char* ASolid = "0")
 {
