@@ -210,10 +210,14 @@ uint64_t TkvCADtoDXF::AddEntityStart(const TkvDXFEntity* AEntity, std::string_vi
                                      const UnicodeString* ALayerName)
 {
   AddAscii(0, ARecord);
-  // An entity written as several records (the boundaries of a filled area before R14) gives its handle to the
-  // first; the others take fresh ones.
-  const bool again = AEntity && !FHandledEntities.Insert(AEntity);
-  const uint64_t handle = AddHandle(again ? nullptr : AEntity, 5, 0);
+  // A handle goes to one record. An entity keeps its own unless a record of this save was written under it already:
+  // an entity written as several records (the boundaries of a filled area before R14) gives it to the first, and of
+  // two entities that share one (a damaged drawing) the first written keeps it; the others take fresh ones. The
+  // temporary polylines a body's curves go out as carry their curve's handle and keep it.
+  const uint64_t own = AEntity ? AEntity->GetHandle() : 0;
+  const bool taken = own != 0 && FWrittenEntityHandles.count(own) != 0;
+  const uint64_t handle = AddHandle(taken ? nullptr : AEntity, 5, 0);
+  if (handle != 0) FWrittenEntityHandles.insert(handle);
   // From R13, where records have handles (as the release's own R13 and R14 files do).
   if (handle != 0 && FEntityOwner != 0) AddHandleValue(330, FEntityOwner);
   AddSubclass("Entity");

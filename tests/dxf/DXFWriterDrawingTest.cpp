@@ -346,6 +346,72 @@ TEST(DXFWriterDrawing, HandlesAreUniqueAndBelowTheSeed)
   }
 }
 
+// Of two entities that share a handle (as a damaged drawing may have them) the first written keeps it and the second
+// takes a fresh one; an entity alone with its handle keeps it.
+TEST(DXFWriterDrawing, ASharedEntityHandleGoesToTheFirstRecordWrittenOnly)
+{
+  auto picture = NewWriterPicture();
+  auto* first = Add(*picture, new TkvDXFLine());
+  auto* second = Add(*picture, new TkvDXFLine());
+  auto* alone = Add(*picture, new TkvDXFCircle());
+  second->SetHandle(first->GetHandle());
+  for (const TkvDWGVersion version : {acR13, acR2000, acR2013}) {
+    const auto groups = EntitiesOf(*picture, version);
+    const auto lines = Records(groups, "LINE");
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(ValueOf(lines[0], 5), DXFHandleText(first->GetHandle()));
+    EXPECT_NE(ValueOf(lines[1], 5), ValueOf(lines[0], 5));
+    EXPECT_EQ(ValueOf(Records(groups, "CIRCLE")[0], 5), DXFHandleText(alone->GetHandle()));
+  }
+  EXPECT_EQ(second->GetHandle(), first->GetHandle());  // the fresh handle is the record's, not stored
+}
+
+namespace {
+
+// A body drawn by the curves it holds (no ACIS data to parse).
+class TCurvesBody : public TkvBrepGroup {
+public:
+  TkvCADEntities GetEntType() const override { return ce3DSolid; }
+};
+
+}  // namespace
+
+// The curves of a body go out as 3D polylines made for the write and freed after it; each keeps the handle of its
+// curve, also where a polyline takes the memory of the one freed before it, and its vertices take fresh handles.
+TEST(DXFWriterDrawing, TheCurvesOfABodyKeepTheirHandlesAsPolylines)
+{
+  auto picture = NewWriterPicture();
+  TObjectPtr<TCurvesBody> body(new TCurvesBody());
+  std::vector<TkvDXFCircle*> circles;
+  for (int i = 1; i <= 12; ++i) {
+    auto* circle = new TkvDXFCircle();
+    circle->SetPoint(TFPoint{10.0 * i, 0, 0});
+    circle->SetRadius(i);
+    if (body->AddEntity(circle) >= 0) circles.push_back(circle);
+  }
+  Add(*picture, body.release());
+  // Handles of their own, as a body's curves read from a file have them, and their points.
+  for (TkvDXFCircle* circle : circles) {
+    uint64_t handle = 0;
+    picture->GetConverter()->EnsureHandle(handle);
+    circle->SetHandle(handle);
+    picture->GetConverter()->Loads(circle);
+  }
+  for (const TkvDWGVersion version : {acR14, acR2000, acR2013}) {
+    const auto groups = EntitiesOf(*picture, version);
+    const auto polylines = Records(groups, "POLYLINE");
+    ASSERT_EQ(polylines.size(), circles.size());
+    std::set<std::string> handles;
+    for (size_t i = 0; i < circles.size(); ++i) {
+      EXPECT_EQ(ValueOf(polylines[i], 5), DXFHandleText(circles[i]->GetHandle())) << i;
+      handles.insert(ValueOf(polylines[i], 5));
+    }
+    const auto vertices = Records(groups, "VERTEX");
+    ASSERT_GT(vertices.size(), circles.size());
+    for (const auto& vertex : vertices) EXPECT_TRUE(handles.insert(ValueOf(vertex, 5)).second);
+  }
+}
+
 }  // namespace dxfwriterdrawingtest
 
 #include "DXFReaderTestSupport.h"
