@@ -377,7 +377,8 @@ public:
 }  // namespace
 
 // The curves of a body go out as 3D polylines made for the write and freed after it; each keeps the handle of its
-// curve, also where a polyline takes the memory of the one freed before it, and its vertices take fresh handles.
+// curve, also where a polyline takes the memory of one freed before it (with twelve curves the system allocator
+// hands some out again; the sanitizer's never does), and its vertices take fresh handles.
 TEST(DXFWriterDrawing, TheCurvesOfABodyKeepTheirHandlesAsPolylines)
 {
   auto picture = NewWriterPicture();
