@@ -615,7 +615,7 @@ void TkvCADtoDXF::WriteBody(plat::TStream& AStream)
   FUtf8 = FVersion >= acR2007;
   FCodePage = FUtf8 ? GetTargetCodePage() : CodePageForNames(GetTargetCodePage());
   FBlockRecordsListExported.clear();
-  FWrittenEntityHandles.clear();
+  FWrittenEntityHandles.Clear();
   Progress(gfx::psStarting, 0);
   const int64_t handSeedPos = WriteDXFHeader();
   Progress(gfx::psRunning, 1);

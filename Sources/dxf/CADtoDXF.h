@@ -28,9 +28,9 @@
 #include <set>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 
 #include "foundation/kvLists.h"
+#include "foundation/kvPointerSet.h"
 
 #include "dxf/CADDirectExport.h"
 
@@ -279,7 +279,7 @@ protected:
   uint64_t FEntityOwner = 0;
   // The handles the entity records of this save were written under (kept by value: a temporary entity freed
   // during the save leaves its address to the next one, so no decision may go by addresses).
-  std::unordered_set<uint64_t> FWrittenEntityHandles;
+  TkvHandleSet FWrittenEntityHandles;
   TBufferedStream* FStream = nullptr;
 
 private:

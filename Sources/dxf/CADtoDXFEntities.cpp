@@ -215,9 +215,9 @@ uint64_t TkvCADtoDXF::AddEntityStart(const TkvDXFEntity* AEntity, std::string_vi
   // two entities that share one (a damaged drawing) the first written keeps it; the others take fresh ones. The
   // temporary polylines a body's curves go out as carry their curve's handle and keep it.
   const uint64_t own = AEntity ? AEntity->GetHandle() : 0;
-  const bool taken = own != 0 && FWrittenEntityHandles.count(own) != 0;
+  const bool taken = own != 0 && FWrittenEntityHandles.Contains(own);
   const uint64_t handle = AddHandle(taken ? nullptr : AEntity, 5, 0);
-  if (handle != 0) FWrittenEntityHandles.insert(handle);
+  if (handle != 0) FWrittenEntityHandles.Insert(handle);
   // From R13, where records have handles (as the release's own R13 and R14 files do).
   if (handle != 0 && FEntityOwner != 0) AddHandleValue(330, FEntityOwner);
   AddSubclass("Entity");
