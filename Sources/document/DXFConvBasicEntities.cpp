@@ -412,17 +412,17 @@ void TkvDXFVertex::FreeOwnedParts()
 
 void TkvDXFVertex::SetBulge(double AValue)
 {
-  if (!GetIs3DVertex() && (DiffersFromPlusZero(AValue) || FExtras)) Extras().Bulge = AValue;
+  if (!GetIs3DVertex() && (DiffersFromDefault(AValue, 0) || FExtras)) Extras().Bulge = AValue;
 }
 
 void TkvDXFVertex::SetStartWidth(double AValue)
 {
-  if (!GetIs3DVertex() && (DiffersFromPlusZero(AValue) || FExtras)) Extras().StartWidth = AValue;
+  if (!GetIs3DVertex() && (DiffersFromDefault(AValue, 0) || FExtras)) Extras().StartWidth = AValue;
 }
 
 void TkvDXFVertex::SetEndWidth(double AValue)
 {
-  if (!GetIs3DVertex() && (DiffersFromPlusZero(AValue) || FExtras)) Extras().EndWidth = AValue;
+  if (!GetIs3DVertex() && (DiffersFromDefault(AValue, 0) || FExtras)) Extras().EndWidth = AValue;
 }
 
 void TkvDXFVertex::SetIs3DVertex(bool AValue)

@@ -18,15 +18,24 @@
 // counted through the holder (DXFConvEntity.h), released in ReleaseReferences and freed with FreeOwnedParts.
 #pragma once
 
-#include <cmath>
+#include <bit>
+#include <cstdint>
 #include <memory>
 #include <optional>
 
 #include "document/DXFConvEntity.h"
 
-// A value a part made on first use must keep: anything but +0 (so -0 and NaN too). The part itself answers +0 while
-// it does not exist.
-inline bool DiffersFromPlusZero(double AValue) { return AValue != 0 || std::signbit(AValue); }
+// A value a part made on first use must keep: any other bits than the default the part answers while it does not
+// exist (so a -0 or a NaN is kept as it was set).
+inline bool DiffersFromDefault(double AValue, double ADefault)
+{
+  return std::bit_cast<uint64_t>(AValue) != std::bit_cast<uint64_t>(ADefault);
+}
+inline bool DiffersFromDefault(const TFPoint& AValue, const TFPoint& ADefault)
+{
+  return DiffersFromDefault(AValue.X, ADefault.X) || DiffersFromDefault(AValue.Y, ADefault.Y) ||
+         DiffersFromDefault(AValue.Z, ADefault.Z);
+}
 
 // The line-type scale. The scale is never negative: the setter stores the absolute value.
 class TkvDXFPenEntity : public TkvDXFObjectEntityColor {

@@ -201,8 +201,7 @@ void TkvCADBasePolyline::DashThickPolyPoints(const TkvIntegerList* ACounts)
   TFPointList pieces;
   // The library's cap stays as it is for everyone else; this run passes its own.
   lines->Vertexes(FPolyPoints, ACounts, closed, &pieces, LibrarySettings().MaxPatternRepeats / 8);
-  FPolyPoints.Clear();
-  FPolyPoints.Assign(&pieces);
+  FPolyPoints.ExchangeStorage(pieces);
   FFlags |= PolylineFlagDashPieces;
 }
 
@@ -240,12 +239,12 @@ void TkvDXFPolyline::SetMeshN(int32_t AValue)
 
 void TkvDXFPolyline::SetStartWidth(double AValue)
 {
-  if (DiffersFromPlusZero(AValue) || FExtras) Extras().StartW = AValue;
+  if (DiffersFromDefault(AValue, 0) || FExtras) Extras().StartW = AValue;
 }
 
 void TkvDXFPolyline::SetEndWidth(double AValue)
 {
-  if (DiffersFromPlusZero(AValue) || FExtras) Extras().EndW = AValue;
+  if (DiffersFromDefault(AValue, 0) || FExtras) Extras().EndW = AValue;
 }
 
 void TkvDXFPolyline::SetArrowsLines(TkvLines* AValue)
@@ -261,7 +260,7 @@ void TkvDXFPolyline::FreeArrows()
 void TkvDXFPolyline::SetPointsCounts(std::unique_ptr<TkvIntegerList> AValue)
 {
   FPointsCounts.Clear();
-  if (AValue) FPointsCounts.Assign(AValue.get());
+  if (AValue) FPointsCounts.ExchangeStorage(*AValue);
 }
 
 const TListNotify* TkvDXFPolyline::CurrentList() const

@@ -2,7 +2,6 @@
 // (model objects or shared placeholders) and the lists the read collects. The post-read steps are in
 // DXFReaderComplete.cpp.
 #include <algorithm>
-#include <array>
 #include <cstring>
 
 #include "document/DXFConvBlocks.h"
@@ -335,21 +334,13 @@ void TdxfReader::CheckCount(int64_t ACount, uint32_t AMinBytes)
 
 void TdxfReader::AppendHexBytes(AnsiString& AOut)
 {
-  // The value of each byte as a hexadecimal digit, -1 for any other byte.
-  static constexpr std::array<int8_t, 256> digits = [] {
-    std::array<int8_t, 256> t{};
-    for (int c = 0; c < 256; ++c) t[size_t(c)] = -1;
-    for (int c = 0; c < 10; ++c) t[size_t('0' + c)] = int8_t(c);
-    for (int c = 0; c < 6; ++c) t[size_t('A' + c)] = t[size_t('a' + c)] = int8_t(10 + c);
-    return t;
-  }();
   const std::string_view text = Value();
   const size_t start = AOut.size();
   AOut.resize(start + text.size() / 2);
   char* out = AOut.data() + start;
   for (size_t i = 0; i + 1 < text.size(); i += 2) {
-    const int high = digits[static_cast<uint8_t>(text[i])];
-    const int low = digits[static_cast<uint8_t>(text[i + 1])];
+    const int high = HexDigitValue(static_cast<uint8_t>(text[i]));
+    const int low = HexDigitValue(static_cast<uint8_t>(text[i + 1]));
     if (high < 0 || low < 0) break;
     *out++ = static_cast<char>(high * 16 + low);
   }

@@ -245,6 +245,15 @@ void TkvBaseList::Assign(const TkvBaseList* Source)
   FDuplicates = Source->FDuplicates;
 }
 
+void TkvBaseList::ExchangeStorage(TkvBaseList& Other)
+{
+  if (&Other == this || Other.FListType != FListType || Other.FItemSize != FItemSize) return;
+  std::swap(FRawData, Other.FRawData);
+  std::swap(FCount, Other.FCount);
+  std::swap(FCapacity, Other.FCapacity);
+  std::swap(FZeroFrom, Other.FZeroFrom);
+}
+
 void TkvBaseList::Clear(bool ClearCapacity)
 {
   FCount = 0;

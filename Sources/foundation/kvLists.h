@@ -216,6 +216,9 @@ public:
 
   // Only from a list of the same type: count, items, Sorted and Duplicates (not the comparison).
   virtual void Assign(const TkvBaseList* Source);
+  // Only with a list of the same type: the two lists exchange their items and blocks, nothing is copied (Sorted,
+  // Duplicates and the comparison stay with each list).
+  void ExchangeStorage(TkvBaseList& Other);
   // Count 0; with ClearCapacity the block is released too.
   virtual void Clear(bool ClearCapacity = true);
   // Exchange items with a platform pointer list; only lists of pointers do (others answer False). cmCopy replaces

@@ -94,14 +94,6 @@ UnicodeString LowerCase(std::u16string_view s)
   return r;
 }
 
-int HexDigitValue(char16_t c)
-{
-  if (c >= u'0' && c <= u'9') return c - u'0';
-  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
-  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
-  return -1;
-}
-
 int CompareText(std::u16string_view a, std::u16string_view b)
 {
   const size_t n = a.size() < b.size() ? a.size() : b.size();

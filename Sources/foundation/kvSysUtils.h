@@ -27,8 +27,14 @@ UnicodeString AsciiToUnicode(std::string_view s);
 // the library goes through these.
 char16_t UpperCaseChar(char16_t c);
 // The value of a hexadecimal digit ('0'..'9', 'A'..'F', 'a'..'f'); -1 for any other character. The one hexadecimal
-// digit rule of the library.
-int HexDigitValue(char16_t c);
+// digit rule of the library (inline: the readers decode long runs of digits with it).
+inline int HexDigitValue(char16_t c)
+{
+  if (c >= u'0' && c <= u'9') return c - u'0';
+  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
+  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
+  return -1;
+}
 char16_t LowerCaseChar(char16_t c);
 UnicodeString UpperCase(std::u16string_view s);
 UnicodeString LowerCase(std::u16string_view s);

@@ -2,7 +2,6 @@
 // geometry are in DXFConvTextLoad.cpp.
 #include "text/DXFConvText.h"
 
-#include <bit>
 #include <cmath>
 #include <mutex>
 
@@ -34,10 +33,6 @@ UnicodeString WithoutExtension(const UnicodeString& AName)
 }
 
 constexpr TFPoint DefaultTextExtrusion{0, 0, 1};
-
-// The same bits: a -0 or a NaN is kept as it was set.
-bool SameBits(double A, double B) { return std::bit_cast<uint64_t>(A) == std::bit_cast<uint64_t>(B); }
-bool SameBits(const TFPoint& A, const TFPoint& B) { return SameBits(A.X, B.X) && SameBits(A.Y, B.Y) && SameBits(A.Z, B.Z); }
 
 }  // namespace
 
@@ -283,7 +278,7 @@ const TFPoint& TkvDXFText::Extrusion() const { return FRare ? FRare->Extrusion :
 
 void TkvDXFText::SetExtrusion(const TFPoint& AValue)
 {
-  if (FRare || !SameBits(AValue, DefaultTextExtrusion)) Rare().Extrusion = AValue;
+  if (FRare || DiffersFromDefault(AValue, DefaultTextExtrusion)) Rare().Extrusion = AValue;
 }
 
 const UnicodeString& TkvDXFText::GetSHXUnicodeText() const
@@ -303,7 +298,7 @@ double TkvDXFText::GetScale() const { return FRare ? FRare->WidthFactor : 1; }
 
 void TkvDXFText::SetScale(double AValue)
 {
-  if (FRare || !SameBits(AValue, 1)) Rare().WidthFactor = AValue;
+  if (FRare || DiffersFromDefault(AValue, 1)) Rare().WidthFactor = AValue;
 }
 
 double TkvDXFText::GetObliqueAngle() const { return FRare ? FRare->ObliqueAngle : 0; }
@@ -311,7 +306,7 @@ double TkvDXFText::GetObliqueAngle() const { return FRare ? FRare->ObliqueAngle 
 void TkvDXFText::SetObliqueAngle(double AValue)
 {
   AValue = NormalizeObliqueAngle(AValue);
-  if (FRare || !SameBits(AValue, 0)) Rare().ObliqueAngle = AValue;
+  if (FRare || DiffersFromDefault(AValue, 0)) Rare().ObliqueAngle = AValue;
 }
 
 bool TkvDXFText::GetBackward() const { return (FGenFlags & 0x2) != 0; }

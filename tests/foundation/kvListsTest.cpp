@@ -115,6 +115,31 @@ TEST(kvLists, ItemsComingIntoUseAreZeroOrTheirFormerValues)
   for (int i = 4; i < m.Count(); ++i) ASSERT_EQ(m[i], 0.0) << i;
 }
 
+// Two lists of one type exchange their items and blocks; the spare room each takes along still reads zero when it
+// comes into use; a list of another type is left alone.
+TEST(kvLists, ExchangeStorageSwapsItemsAndBlocks)
+{
+  TkvDoubleList a, b;
+  for (int i = 0; i < 100; ++i) a.Add(i + 1.0);
+  b.Add(-1.0);
+  const double* block = a.List();
+  a.ExchangeStorage(b);
+  ASSERT_EQ(a.Count(), 1);
+  EXPECT_EQ(a[0], -1.0);
+  ASSERT_EQ(b.Count(), 100);
+  EXPECT_EQ(b.List(), block);
+  EXPECT_EQ(b[99], 100.0);
+  b.SetCount(b.Capacity());
+  for (int i = 100; i < b.Count(); ++i) ASSERT_EQ(b[i], 0.0) << i;
+
+  TkvIntegerList other;
+  other.Add(7);
+  a.ExchangeStorage(other);
+  EXPECT_EQ(a.Count(), 1);
+  EXPECT_EQ(a[0], -1.0);
+  EXPECT_EQ(other[0], 7);
+}
+
 // The kernel's flags of the mapping that holds AAddress, as /proc/self/smaps lists them ("rd wr mr ... hg").
 std::string MappingFlagsOf(const void* AAddress)
 {
