@@ -4,6 +4,8 @@
 #include <exception>
 #include <system_error>
 
+#include "platform/Memory.h"
+
 namespace {
 
 std::string LowerAscii(std::string AText)
@@ -133,6 +135,8 @@ void TThreadTaf::Execute()
     }
     ConvertRow(i, taken);
   }
+  // The drawings of the job are freed: their memory goes back to the system.
+  plat::ReleaseFreeHeap();
   if (!stopped && !FRows.empty())
     FSink.ShowFinished(FSettings.SameAsSource ? jcDone : jcOpenFolder, FOutputFolder);
   FEnded.store(true);

@@ -7,9 +7,11 @@
 #include "Locale.h"
 #include "UnitLSelect.h"
 #include "UnitMain.h"
+#include "platform/Memory.h"
 
 int main(int argc, char** argv)
 {
+  plat::ServeHeapFromHugePages();
   QApplication app(argc, argv);
   // Right-to-left languages keep the window's left-to-right layout.
   QApplication::setLayoutDirection(Qt::LeftToRight);

@@ -13,4 +13,15 @@ constexpr size_t LargeBlockBytes = size_t(4) << 20;
 // The contents and the address stay as they are; where the kernel offers no huge pages nothing changes.
 void AdviseLargeBlock(void* ABlock, size_t ABytes);
 
+// Serves the C library's heap from huge pages: the heap is given room to grow in one step (a quarter of the machine's
+// memory, at most 1 GB, reserved and not touched) and is advised for huge pages over its whole huge pages, so a
+// drawing's hundreds of thousands of small objects cost a page fault every 2 MB in place of every 4 KB.
+// Every thread allocates from this one heap. Called at the start of a program, and again by ReleaseFreeHeap. Answers
+// whether the heap is served so: false where the C library's allocator is not the one in use (the sanitizers bring
+// their own) or the room cannot be reserved, and nothing changes then.
+bool ServeHeapFromHugePages();
+
+// Gives the heap's free memory back to the system (after a job of a long-lived program) and serves the heap again.
+void ReleaseFreeHeap();
+
 }  // namespace plat

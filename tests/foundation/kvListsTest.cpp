@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/CountedObject.h"
+#include "support/Mappings.h"
 
 #include <cmath>
 #include <cstdint>
@@ -140,32 +141,16 @@ TEST(kvLists, ExchangeStorageSwapsItemsAndBlocks)
   EXPECT_EQ(other[0], 7);
 }
 
-// The kernel's flags of the mapping that holds AAddress, as /proc/self/smaps lists them ("rd wr mr ... hg").
-std::string MappingFlagsOf(const void* AAddress)
-{
-  std::ifstream smaps("/proc/self/smaps");
-  const auto address = reinterpret_cast<uintptr_t>(AAddress);
-  bool inside = false;
-  for (std::string line; std::getline(smaps, line);) {
-    uintptr_t from = 0, to = 0;
-    if (std::sscanf(line.c_str(), "%lx-%lx ", &from, &to) == 2)  // a mapping's first line; its fields follow
-      inside = from <= address && address < to;
-    else if (inside && line.rfind("VmFlags:", 0) == 0)
-      return line;
-  }
-  return {};
-}
-
 // A block of several megabytes asks for huge pages (a few faults for millions of points), a small one does not; the
 // items stay where they were.
 TEST(kvLists, LargeBlocksAskForHugePages)
 {
-  if (!std::ifstream("/sys/kernel/mm/transparent_hugepage/enabled")) GTEST_SKIP() << "the kernel has no huge pages";
+  if (!qtest::KernelHasHugePages()) GTEST_SKIP() << "the kernel has no huge pages";
   TFPointList points;
   for (int i = 0; i < 1000; ++i) points.Add(TFPoint{double(i), 0, 0});
-  EXPECT_EQ(MappingFlagsOf(points.List()).find(" hg"), std::string::npos);
+  EXPECT_EQ(qtest::MappingFlagsOf(points.List()).find(" hg"), std::string::npos);
   points.SetCapacity(400000);  // 9.6 MB
-  EXPECT_NE(MappingFlagsOf(points.List() + 200000).find(" hg"), std::string::npos) << MappingFlagsOf(points.List());
+  EXPECT_NE(qtest::MappingFlagsOf(points.List() + 200000).find(" hg"), std::string::npos) << qtest::MappingFlagsOf(points.List());
   for (int i = 0; i < 1000; ++i) ASSERT_EQ(points[i].X, double(i)) << i;
 }
 

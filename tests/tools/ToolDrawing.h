@@ -16,6 +16,7 @@
 #include "entities/DXFConvComplexEntities.h"
 #include "formats/FormatReaders.h"
 #include "picture/PictureModule.h"
+#include "platform/Memory.h"
 #include "platform/gfx/GraphicRegistry.h"
 
 namespace qvtool {
@@ -23,6 +24,7 @@ namespace qvtool {
 // The model's classes, the picture module and every reader.
 inline void StartLibrary()
 {
+  plat::ServeHeapFromHugePages();
   RegisterComplexEntityClasses();
   InitializePictureModule();
   RegisterDXFReader();
