@@ -1,9 +1,18 @@
 #include "text/kvShellAPI.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <exception>
+#include <functional>
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -30,9 +39,11 @@ namespace {
 // a seek and a read per piece.
 class TFontBytes {
 public:
-  explicit TFontBytes(plat::TStream& AStream) : FStream(AStream), FSize(AStream.Size()) {}
+  // AReadAt(Offset, Buffer, Count) reads up to Count bytes at Offset and answers how many it read.
+  using TReadAt = std::function<int64_t(int64_t, void*, int64_t)>;
+  TFontBytes(int64_t ASize, TReadAt AReadAt) : FReadAt(std::move(AReadAt)), FSize(ASize) {}
 
-  // Copies Count bytes at Offset; false when they do not all lie inside the stream or a read falls short.
+  // Copies Count bytes at Offset; false when they do not all lie inside the file or a read falls short.
   bool ReadAt(int64_t Offset, void* Buffer, int64_t Count)
   {
     if (Offset < 0 || Count < 0 || Offset > FSize || Count > FSize - Offset) return false;
@@ -40,8 +51,7 @@ public:
       const int64_t n = std::min(std::max(Count, BlockSize), FSize - Offset);
       FBlock.resize(size_t(n));
       FBlockStart = Offset;
-      FStream.SetPosition(Offset);
-      const int64_t got = std::max<int64_t>(FStream.Read(FBlock.data(), n), 0);
+      const int64_t got = std::max<int64_t>(FReadAt(Offset, FBlock.data(), n), 0);
       FBlock.resize(size_t(got));
       if (got < Count) return false;
     }
@@ -51,7 +61,7 @@ public:
 
 private:
   static constexpr int64_t BlockSize = 1024;
-  plat::TStream& FStream;
+  const TReadAt FReadAt;
   const int64_t FSize;
   int64_t FBlockStart = 0;
   std::vector<uint8_t> FBlock;
@@ -63,9 +73,8 @@ uint32_t DWord(const uint8_t* P) { return (uint32_t(P[0]) << 24) | (uint32_t(P[1
 constexpr uint16_t FullNameID = 4;
 constexpr uint16_t LanguageUSEnglish = 1033;
 
-UnicodeString ReadFullName(plat::TStream& AStream)
+UnicodeString ReadFullName(TFontBytes& S)
 {
-  TFontBytes S(AStream);
   uint8_t head[12];
   if (!S.ReadAt(0, head, 12) || Word(head) != 1 || Word(head + 2) != 0) return {};
   const int numTables = Word(head + 4);
@@ -192,7 +201,11 @@ TkvFontType FontTypeOfFile(const UnicodeString& AFileName)
 UnicodeString ReadTrueTypeFullName(plat::TStream& AStream)
 {
   try {
-    return ReadFullName(AStream);
+    TFontBytes bytes(AStream.Size(), [&AStream](int64_t AOffset, void* ABuffer, int64_t ACount) {
+      AStream.SetPosition(AOffset);
+      return AStream.Read(ABuffer, ACount);
+    });
+    return ReadFullName(bytes);
   } catch (const Exception&) {
     return {};
   }
@@ -200,12 +213,27 @@ UnicodeString ReadTrueTypeFullName(plat::TStream& AStream)
 
 UnicodeString ReadTrueTypeFullName(const UnicodeString& AFileName)
 {
-  try {
-    plat::TFileStream s(fs::path(UnicodeToUtf8(AFileName)), plat::fmOpenRead);
-    return ReadFullName(s);
-  } catch (const Exception&) {
-    return {};
+  // Read by offset from a plain descriptor: the font table reads the names of every installed font, and a stream's
+  // seeks and size queries were most of the system calls.
+  const int fd = ::open(UnicodeToUtf8(AFileName).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return {};
+  struct stat st {};
+  UnicodeString name;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    TFontBytes bytes(st.st_size, [fd](int64_t AOffset, void* ABuffer, int64_t ACount) {
+      int64_t got = 0;
+      while (got < ACount) {
+        const ssize_t n = ::pread(fd, static_cast<char*>(ABuffer) + got, size_t(ACount - got), off_t(AOffset + got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += n;
+      }
+      return got;
+    });
+    name = ReadFullName(bytes);
   }
+  ::close(fd);
+  return name;
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -226,15 +254,37 @@ void TkvTableFonts::LoadFonts()
 
 void TkvTableFonts::AddInstalledFaces(const std::vector<gfx::InstalledFace>& AFaces)
 {
-  // The names are read outside the lock: reading font files takes time.
-  std::vector<std::pair<UnicodeString, UnicodeString>> entries;
-  for (const gfx::InstalledFace& f : AFaces) {
-    const UnicodeString file = Utf8ToUnicode(fs::path(f.file).filename().string());
-    UnicodeString face = FaceNameOf(f, file);
-    if (!file.empty() && !face.empty()) entries.emplace_back(std::move(face), file);
+  // The names are read outside the lock, and by several threads: every installed TrueType file is opened for its
+  // full name, a few hundred files on a usual system, which took most of a small drawing's conversion in one thread.
+  std::vector<std::pair<UnicodeString, UnicodeString>> entries(AFaces.size());
+  std::atomic<size_t> next{0};
+  std::exception_ptr failure;
+  std::mutex failureLock;
+  const auto readNames = [&] {
+    try {
+      for (size_t i; (i = next.fetch_add(1)) < AFaces.size();) {
+        UnicodeString file = Utf8ToUnicode(fs::path(AFaces[i].file).filename().string());
+        entries[i] = {FaceNameOf(AFaces[i], file), std::move(file)};
+      }
+    } catch (...) {
+      const std::lock_guard<std::mutex> lock(failureLock);
+      if (!failure) failure = std::current_exception();
+      next = AFaces.size();
+    }
+  };
+  std::vector<std::thread> helpers;
+  const size_t wanted = std::min<size_t>({std::thread::hardware_concurrency(), 8, AFaces.size() / 16 + 1});
+  try {
+    while (helpers.size() + 1 < wanted) helpers.emplace_back(readNames);
+  } catch (const std::system_error&) {
+    // No more threads: the ones running and this one read the rest.
   }
+  readNames();
+  for (std::thread& helper : helpers) helper.join();
+  if (failure) std::rethrow_exception(failure);
   std::lock_guard<std::mutex> guard(FLock);
   for (const auto& [face, file] : entries) {
+    if (file.empty() || face.empty()) continue;
     FFontNames.Add(face);
     FFontFiles.AddObject(file, reinterpret_cast<void*>(static_cast<uintptr_t>(FontTypeOfFile(file))));
   }

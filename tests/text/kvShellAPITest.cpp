@@ -255,6 +255,28 @@ TEST(FontTable, BuildsEntriesFromTheFacesAFontListGives)
   EXPECT_TRUE(collection == u"Coll One" || collection == u"Coll Bold Italic" || collection == u"Coll Three");
 }
 
+// A system's few hundred faces are read by several threads: every entry keeps its face's place and name.
+TEST(FontTable, ManyFacesKeepTheirOrder)
+{
+  std::vector<gfx::InstalledFace> faces(300);
+  for (size_t i = 0; i < faces.size(); ++i) {
+    if (i % 3 == 0) {
+      faces[i].file = ttftest::FontFile(i % 2 ? "DejaVuSans-Bold.ttf" : "LiberationSans-Regular.ttf");
+    } else {
+      faces[i].file = "/fonts/Set" + std::to_string(i) + ".ttc";
+      faces[i].fullName = u"Face " + Utf8ToUnicode(std::to_string(i));
+    }
+  }
+  TkvTableFonts table;
+  table.AddInstalledFaces(faces);
+  ASSERT_EQ(table.Count(), int(faces.size()));
+  for (int i = 0; i < table.Count(); ++i) {
+    const UnicodeString expected = i % 3 ? u"Face " + Utf8ToUnicode(std::to_string(i))
+                                         : UnicodeString(i % 2 ? u"DejaVu Sans Bold" : u"Liberation Sans");
+    ASSERT_EQ(table.FontNameAt(i), expected) << i;
+  }
+}
+
 TEST(FontTable, FileKindsAndStyleWordsOfFaceNames)
 {
   const std::pair<UnicodeString, TkvFontType> kinds[] = {
