@@ -13,6 +13,7 @@
 #include "foundation/kvSysUtils.h"
 #include "picture/CADImage.h"
 #include "picture/PictureModule.h"
+#include "platform/Memory.h"
 
 namespace {
 
@@ -56,6 +57,7 @@ std::unique_ptr<TJobDrawing> TLibraryJobFactory::Load(const std::filesystem::pat
                     FormatName(ADirection) + " reader");
   TObjectPtr<TkvCADImage> picture = CreateCADImage(pictureClass);
   if (!picture) throw Exception(std::string("the ") + FormatName(ADirection) + " reader's picture could not be made");
+  plat::ServeHeapForInput(AFile);
   picture->LoadFromFile(Utf8ToUnicode(AFile.string()));
   return std::make_unique<TPictureDrawing>(std::move(picture));
 }

@@ -11,7 +11,7 @@
 
 int main(int argc, char** argv)
 {
-  plat::ServeHeapFromHugePages();
+  plat::UseOneHeap();  // the jobs' threads allocate from the heap that large drawings get on huge pages
   QApplication app(argc, argv);
   // Right-to-left languages keep the window's left-to-right layout.
   QApplication::setLayoutDirection(Qt::LeftToRight);

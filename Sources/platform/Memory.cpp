@@ -5,11 +5,11 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <mutex>
+#include <system_error>
 
 namespace plat {
 
@@ -46,12 +46,14 @@ void AdviseLargeBlock(void* ABlock, size_t ABytes)
   AdviseHuge(start, start + ABytes);
 }
 
+// mallopt answers 1 only where the C library's allocator serves malloc.
+bool UseOneHeap() { return mallopt(M_ARENA_MAX, 1) == 1; }
+
 bool ServeHeapFromHugePages()
 {
   const std::lock_guard<std::mutex> lock(HeapLock);
   const size_t room = HeapRoom();
-  // mallopt answers 1 only where the C library's allocator serves malloc.
-  if (room < 2 * LargeBlockBytes || mallopt(M_ARENA_MAX, 1) != 1) return false;
+  if (room < 2 * LargeBlockBytes || !UseOneHeap()) return false;
   // Once the room is used up, blocks of LargeBlockBytes or more get mappings of their own (lists advise theirs).
   mallopt(M_MMAP_THRESHOLD, int(LargeBlockBytes));
   // The free room at the top is given back only beyond twice the room: trimming it would drop the advice.
@@ -59,33 +61,45 @@ bool ServeHeapFromHugePages()
   const uintptr_t end = reinterpret_cast<uintptr_t>(sbrk(0));
   if (HeapStart == 0) HeapStart = end - mallinfo2().arena;
   uintptr_t grown = end;
-  if (mallinfo2().keepcost < room / 2) {
-    // The heap grows by the request and the pad in one step. Free blocks are taken before the heap grows, so blocks
-    // a little larger than the top's free room are asked for until it grows (a few at most), then all are freed.
+  const struct mallinfo2 heap = mallinfo2();
+  if (heap.keepcost < room / 2) {
+    // One block larger than all the heap's free memory makes it grow, by the block and the room in one step; it is
+    // freed at once. It may not get a mapping of its own, so such blocks stay in the heap meanwhile (up to the C
+    // library's limit, 32 MB: more free memory than that and the heap is left as it is).
+    constexpr size_t largestInHeap = size_t(32) << 20;
+    const size_t request = heap.fordblks + 4096;
+    if (request > largestInHeap - 4096) return false;
+    mallopt(M_MMAP_THRESHOLD, int(largestInHeap));
     mallopt(M_TOP_PAD, int(room));
-    std::array<void*, 64> blocks{};
-    size_t taken = 0;
-    while (grown == end && taken < blocks.size()) {
-      void* block = std::malloc(std::min(mallinfo2().keepcost + 4096, LargeBlockBytes - 4096));
-      if (!block) break;
-      asm volatile("" : : "r"(block) : "memory");  // the block is wanted for its effect on the heap
-      blocks[taken++] = block;
-      grown = reinterpret_cast<uintptr_t>(sbrk(0));
-      // The heap could not grow in place and the C library mapped the room elsewhere: no more attempts.
-      if (grown == end && reinterpret_cast<uintptr_t>(block) >= end) break;
-    }
+    void* block = std::malloc(request);
+    asm volatile("" : : "r"(block) : "memory");  // the block is wanted for its effect on the heap
+    grown = reinterpret_cast<uintptr_t>(sbrk(0));
     mallopt(M_TOP_PAD, 128 * 1024);
-    for (size_t i = 0; i < taken; ++i) std::free(blocks[i]);
-    if (grown == end) return false;
+    mallopt(M_MMAP_THRESHOLD, int(LargeBlockBytes));
+    std::free(block);
+    if (grown == end) return false;  // the heap could not grow in place
   }
+  // Advised before anything more is written there: a page once touched keeps its 2 MB range on small pages.
   AdviseHuge(HeapStart, grown);
+  // The first time, a block is kept from the top of the memory in use to the next huge page's start, never touched:
+  // the heap's next blocks then begin a huge page, in place of filling the rest of a 2 MB range whose first pages
+  // are in use already and so stays on small pages (up to 512 page faults more).
+  static void* filler = nullptr;
+  if (!filler) {
+    const uintptr_t topStart = grown - mallinfo2().keepcost;
+    const uintptr_t gap = AlignUp(topStart, HugePage) - topStart;
+    if (gap > 64) filler = std::malloc(gap - sizeof(size_t));
+  }
   return true;
 }
 
-void ReleaseFreeHeap()
+void ServeHeapForInput(const std::filesystem::path& AFile)
 {
-  malloc_trim(0);
-  ServeHeapFromHugePages();
+  std::error_code ec;
+  const uintmax_t size = std::filesystem::file_size(AFile, ec);
+  if (!ec && size >= HugeHeapInputBytes) ServeHeapFromHugePages();
 }
+
+void ReleaseFreeHeap() { malloc_trim(0); }
 
 }  // namespace plat

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <filesystem>
 
 namespace plat {
 
@@ -13,15 +15,26 @@ constexpr size_t LargeBlockBytes = size_t(4) << 20;
 // The contents and the address stay as they are; where the kernel offers no huge pages nothing changes.
 void AdviseLargeBlock(void* ABlock, size_t ABytes);
 
+// Every thread allocates from the C library's main heap (the one ServeHeapFromHugePages serves), none from arenas of
+// its own. Called at the start of a program that converts on other threads than its first. False where the C
+// library's allocator is not the one in use (the sanitizers bring their own).
+bool UseOneHeap();
+
 // Serves the C library's heap from huge pages: the heap is given room to grow in one step (a quarter of the machine's
 // memory, at most 1 GB, reserved and not touched) and is advised for huge pages over its whole huge pages, so a
-// drawing's hundreds of thousands of small objects cost a page fault every 2 MB in place of every 4 KB.
-// Every thread allocates from this one heap. Called at the start of a program, and again by ReleaseFreeHeap. Answers
-// whether the heap is served so: false where the C library's allocator is not the one in use (the sanitizers bring
-// their own) or the room cannot be reserved, and nothing changes then.
+// drawing's hundreds of thousands of small objects cost a page fault every 2 MB in place of every 4 KB. The first time,
+// the heap's next blocks are made to begin a huge page. Answers whether the heap is served so: false where the C
+// library's allocator is not the one in use or the room cannot be reserved, and nothing changes then.
 bool ServeHeapFromHugePages();
 
-// Gives the heap's free memory back to the system (after a job of a long-lived program) and serves the heap again.
+// Input files from this size on are drawings worth a heap on huge pages: a smaller one is converted in a few
+// megabytes, which huge pages would only round up.
+constexpr uintmax_t HugeHeapInputBytes = uintmax_t(256) << 10;
+
+// Before a drawing is loaded from AFile: serves the heap from huge pages when the file has HugeHeapInputBytes or more.
+void ServeHeapForInput(const std::filesystem::path& AFile);
+
+// Gives the heap's free memory back to the system (after a job of a long-lived program).
 void ReleaseFreeHeap();
 
 }  // namespace plat

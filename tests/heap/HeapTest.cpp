@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <thread>
@@ -39,12 +40,23 @@ size_t ResidentBytes()
 
 }  // namespace
 
-// Blocks allocated after the heap is served lie on memory advised for huge pages, those of another thread as well.
-// The heap's free memory goes back to the system after a job, and the heap is served again.
-TEST(Heap, IsServedFromHugePages)
+// A small input leaves the heap as it is; before a large one the heap is served: the next block taken from its top
+// begins a huge page, and blocks allocated then lie on memory advised for huge pages, those of another thread as
+// well. The heap's free memory goes back to the system after a job, and the heap is served again.
+TEST(Heap, IsServedFromHugePagesForLargeInput)
 {
-  ASSERT_TRUE(plat::ServeHeapFromHugePages()) << "the C library's allocator serves this executable";
+  const std::filesystem::path input = std::filesystem::temp_directory_path() / ("qv-heap-" + std::to_string(getpid()));
+  std::ofstream(input) << "0\nSECTION\n";
+  const uintptr_t end = reinterpret_cast<uintptr_t>(sbrk(0));
+  plat::ServeHeapForInput(input);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(sbrk(0)), end) << "a small input";
+  std::filesystem::resize_file(input, plat::HugeHeapInputBytes);
+  plat::ServeHeapForInput(input);
+  std::filesystem::remove(input);
+  ASSERT_GT(reinterpret_cast<uintptr_t>(sbrk(0)), end + (size_t(64) << 20)) << "the heap has its room";
   if (!qtest::KernelHasHugePages()) GTEST_SKIP() << "the kernel has no huge pages";
+  const TBlock top = Allocate(size_t(256) << 10);
+  EXPECT_LT(reinterpret_cast<uintptr_t>(top.get()) % (uintptr_t(2) << 20), 64u) << top.get();
 
   for (const char* round : {"served at the start", "served again after the memory went back"}) {
     SCOPED_TRACE(round);
@@ -60,5 +72,6 @@ TEST(Heap, IsServedFromHugePages)
     blocks.clear();
     plat::ReleaseFreeHeap();
     EXPECT_LT(ResidentBytes() + (size_t(16) << 20), resident) << "the freed blocks' memory went back";
+    ASSERT_TRUE(plat::ServeHeapFromHugePages());
   }
 }

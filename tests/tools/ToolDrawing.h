@@ -24,7 +24,6 @@ namespace qvtool {
 // The model's classes, the picture module and every reader.
 inline void StartLibrary()
 {
-  plat::ServeHeapFromHugePages();
   RegisterComplexEntityClasses();
   InitializePictureModule();
   RegisterDXFReader();
@@ -32,8 +31,9 @@ inline void StartLibrary()
   RegisterFormatReaders();
 }
 
-// A new picture of the drawing reader registered for the file's extension; null with the reason when there is none
-// (an unknown extension, or a raster format, whose pictures are no drawings).
+// A new picture of the drawing reader registered for the file's extension, to load AFile with (the heap is served
+// from huge pages for a large one); null with the reason when there is none (an unknown extension, or a raster
+// format, whose pictures are no drawings).
 inline TObjectPtr<TkvCADImage> DrawingPictureFor(const std::filesystem::path& AFile, std::string& AReason)
 {
   const std::string extension = AFile.extension().string();
@@ -48,6 +48,7 @@ inline TObjectPtr<TkvCADImage> DrawingPictureFor(const std::filesystem::path& AF
     return nullptr;
   }
   graphic.release();
+  plat::ServeHeapForInput(AFile);
   return TObjectPtr<TkvCADImage>(picture);
 }
 
