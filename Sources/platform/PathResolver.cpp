@@ -1,6 +1,10 @@
 #include "platform/PathResolver.h"
 
+#include <dirent.h>
+
+#include <algorithm>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -40,17 +44,41 @@ bool SplitWindowsPath(std::u16string_view text, bool& absolute, std::vector<Unic
   return true;
 }
 
+bool IsAscii(std::string_view text)
+{
+  for (const char c : text)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
+
+char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
+
 // The entry of `folder` whose name is `name`, exactly or else without regard to case; empty when none.
 fs::path FindEntry(const fs::path& folder, const UnicodeString& name)
 {
   std::error_code ec;
-  const fs::path exact = folder / UnicodeToUtf8(name);
+  const std::string wanted = UnicodeToUtf8(name);
+  const fs::path exact = folder / wanted;
   if (fs::exists(fs::symlink_status(exact, ec))) return exact;
+  // Folders of drawings hold thousands of files: an ASCII name is compared with ASCII entries as bytes (upper-casing
+  // maps ASCII letters only onto ASCII letters); any other pair goes through the library's rule on UTF-16.
+  const bool asciiName = IsAscii(wanted);
+  const auto matches = [&](std::string_view entry) {
+    if (asciiName && IsAscii(entry))
+      return entry.size() == wanted.size() &&
+             std::equal(entry.begin(), entry.end(), wanted.begin(),
+                        [](char a, char b) { return AsciiUpper(a) == AsciiUpper(b); });
+    return SameText(Utf8ToUnicode(entry), name);
+  };
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return {};
   std::string best;
-  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string entry = it->path().filename().native();
-    if (SameText(Utf8ToUnicode(entry), name) && (best.empty() || entry < best)) best = entry;
+  while (const dirent* e = ::readdir(dir)) {
+    const std::string_view entry = e->d_name;
+    if (entry == "." || entry == "..") continue;
+    if (matches(entry) && (best.empty() || entry < best)) best = entry;
   }
+  ::closedir(dir);
   return best.empty() ? fs::path() : folder / best;
 }
 

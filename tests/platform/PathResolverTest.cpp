@@ -54,6 +54,13 @@ TEST(PathResolver, NamesAreFoundWithoutRegardToCaseWithinTheirFolder)
   const std::u16string abs = u"C:" + Utf8ToUnicode((base / "xrefs/WALL.dwg").string());
   EXPECT_EQ(ResolveWindowsPath(abs, "/nowhere"), base / "XRefs/Wall.DWG");
 
+  // Names beyond ASCII follow the library's upper-casing both ways: an accented name, and an ASCII name that a
+  // long s ("\u017F", upper-cased "S") in a file's name matches.
+  Touch(dir / "Drawings/Fonts/\u00e4rger.shx");
+  Touch(dir / "Drawings/Fonts/\u017fimplex.shx");
+  EXPECT_EQ(ResolveWindowsPath(u"fonts\\\u00c4RGER.SHX", base), base / "Fonts/\u00e4rger.shx");
+  EXPECT_EQ(ResolveWindowsPath(u"FONTS\\SIMPLEX.SHX", base), base / "Fonts/\u017fimplex.shx");
+
   EXPECT_EQ(ResolveWindowsPath(u"xrefs\\missing.dwg", base), fs::path());
   EXPECT_EQ(ResolveWindowsPath(u"xrefs\\wall.dwg\\inner", base), fs::path());  // a file is no folder
   EXPECT_EQ(ResolveWindowsPath(u"xrefs\\wall.dwg"), fs::path());  // no base: relative paths stay unresolved
