@@ -224,12 +224,56 @@ struct TRect {
 
 enum TkvActiveColor : uint8_t { acIndexColor, acRGBColor };
 
+// A colour-book name ("BOOK$COLOUR"). Every entity has a colour and few colours come from a book, so the name
+// takes one pointer until a non-empty one is set (a string of its own would cost 32 bytes in every entity). Reads as
+// a string; copies copy the name.
+class TkvAlbumString {
+public:
+  TkvAlbumString() = default;
+  TkvAlbumString(std::u16string_view AText) { Assign(AText); }
+  TkvAlbumString(const UnicodeString& AText) { Assign(AText); }
+  TkvAlbumString(const char16_t* AText) { Assign(AText); }
+  TkvAlbumString(const TkvAlbumString& AOther) { Assign(AOther.Text()); }
+  TkvAlbumString(TkvAlbumString&&) noexcept = default;
+  TkvAlbumString& operator=(const TkvAlbumString& AOther)
+  {
+    if (this != &AOther) Assign(AOther.Text());
+    return *this;
+  }
+  TkvAlbumString& operator=(TkvAlbumString&&) noexcept = default;
+
+  const UnicodeString& Text() const { return FText ? *FText : NoText(); }
+  operator const UnicodeString&() const { return Text(); }
+  bool empty() const { return !FText; }
+
+  friend bool operator==(const TkvAlbumString& A, const TkvAlbumString& B) { return A.Text() == B.Text(); }
+  friend bool operator==(const TkvAlbumString& A, std::u16string_view B) { return A.Text() == B; }
+  friend bool operator==(const TkvAlbumString& A, const UnicodeString& B) { return A.Text() == B; }
+  friend bool operator==(const TkvAlbumString& A, const char16_t* B) { return A.Text() == B; }
+
+private:
+  static const UnicodeString& NoText()
+  {
+    static const UnicodeString none;
+    return none;
+  }
+  void Assign(std::u16string_view AText)
+  {
+    if (AText.empty())
+      FText.reset();
+    else
+      FText = std::make_unique<UnicodeString>(AText);
+  }
+
+  std::unique_ptr<UnicodeString> FText;
+};
+
 // A colour: with acIndexColor, Color is a DXF colour number (0 by block, 1..255 the standard palette, 256 by layer);
 // with acRGBColor, Color is 0x00BBGGRR. AlbumString (the colour-book name) takes no part in comparisons.
 struct TkvColorCAD {
   TkvActiveColor Active = acIndexColor;
   uint32_t Color = 0;
-  UnicodeString AlbumString;
+  TkvAlbumString AlbumString;
 };
 
 // Platform colour values (0x00BBGGRR) and the special codes carried in them.

@@ -39,6 +39,12 @@ uintptr_t HeapStart = 0;  // where the heap began, once it is known
 
 }  // namespace
 
+extern "C" char end;  // the linker's end of the program's data: the heap lies above it
+
+namespace {
+
+}  // namespace
+
 void AdviseLargeBlock(void* ABlock, size_t ABytes)
 {
   if (!ABlock || ABytes < LargeBlockBytes) return;
@@ -58,9 +64,10 @@ bool ServeHeapFromHugePages()
   mallopt(M_MMAP_THRESHOLD, int(LargeBlockBytes));
   // The free room at the top is given back only beyond twice the room: trimming it would drop the advice.
   mallopt(M_TRIM_THRESHOLD, int(std::min<size_t>(2 * room, INT_MAX)));
-  const uintptr_t end = reinterpret_cast<uintptr_t>(sbrk(0));
-  if (HeapStart == 0) HeapStart = end - mallinfo2().arena;
-  uintptr_t grown = end;
+  const uintptr_t top = reinterpret_cast<uintptr_t>(sbrk(0));
+  // The heap's size as the C library counts it (with one arena, the main heap's alone), never below the program.
+  if (HeapStart == 0) HeapStart = std::max(top - mallinfo2().arena, reinterpret_cast<uintptr_t>(&end));
+  uintptr_t grown = top;
   const struct mallinfo2 heap = mallinfo2();
   if (heap.keepcost < room / 2) {
     // One block larger than all the heap's free memory makes it grow, by the block and the room in one step; it is
@@ -77,7 +84,7 @@ bool ServeHeapFromHugePages()
     mallopt(M_TOP_PAD, 128 * 1024);
     mallopt(M_MMAP_THRESHOLD, int(LargeBlockBytes));
     std::free(block);
-    if (grown == end) return false;  // the heap could not grow in place
+    if (grown == top) return false;  // the heap could not grow in place
   }
   // Advised before anything more is written there: a page once touched keeps its 2 MB range on small pages.
   AdviseHuge(HeapStart, grown);

@@ -6,10 +6,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <exception>
-#include <functional>
 #include <cstring>
+#include <exception>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <system_error>
 #include <thread>
@@ -215,7 +215,14 @@ UnicodeString ReadTrueTypeFullName(const UnicodeString& AFileName)
 {
   // Read by offset from a plain descriptor: the font table reads the names of every installed font, and a stream's
   // seeks and size queries were most of the system calls.
-  const int fd = ::open(UnicodeToUtf8(AFileName).c_str(), O_RDONLY | O_CLOEXEC);
+  struct TDescriptor {
+    const int Fd;
+    ~TDescriptor()
+    {
+      if (Fd >= 0) ::close(Fd);
+    }
+  } file{::open(UnicodeToUtf8(AFileName).c_str(), O_RDONLY | O_CLOEXEC)};
+  const int fd = file.Fd;
   if (fd < 0) return {};
   struct stat st {};
   UnicodeString name;
@@ -232,7 +239,6 @@ UnicodeString ReadTrueTypeFullName(const UnicodeString& AFileName)
     });
     name = ReadFullName(bytes);
   }
-  ::close(fd);
   return name;
 }
 

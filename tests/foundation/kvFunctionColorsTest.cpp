@@ -78,6 +78,27 @@ TEST(FunctionColors, ColourValueToColorCAD)
   ExpectColor(ColorToColorCAD(clByBlockCode), acIndexColor, 0);
 }
 
+// A colour's book name goes with copies and moves, each copy its own; an empty name is no name.
+TEST(FunctionColors, AlbumNamesGoWithCopies)
+{
+  TkvColorCAD a = ColorCADOf(acRGBColor, Red);
+  EXPECT_TRUE(a.AlbumString.empty());
+  EXPECT_EQ(a.AlbumString, u"");
+  a.AlbumString = u"RAL CLASSIC$RAL 3020";
+  TkvColorCAD copy = a;
+  copy.AlbumString = u"OTHER$RED";
+  EXPECT_EQ(a.AlbumString, u"RAL CLASSIC$RAL 3020");
+  copy = a;
+  EXPECT_EQ(copy.AlbumString, a.AlbumString);
+  const TkvColorCAD moved = std::move(copy);
+  EXPECT_EQ(moved.AlbumString, u"RAL CLASSIC$RAL 3020");
+  UnicodeString text = u"name: ";
+  text += moved.AlbumString;
+  EXPECT_EQ(text, u"name: RAL CLASSIC$RAL 3020");
+  a.AlbumString = UnicodeString();
+  EXPECT_TRUE(a.AlbumString.empty());
+}
+
 TEST(FunctionColors, ComparingColours)
 {
   TkvColorCAD a = ColorCADOf(acIndexColor, 1);
