@@ -836,6 +836,43 @@ TkvDXFLine* ObjectsLineIn(TkvCADImage& APicture, TkvDXFGroup* AOwner, const Unic
 
 }  // namespace dwgobjects_test
 
+// A block header lists the inserts of its block in handle order, whatever order the block keeps its references in
+// (by address): a drawing gives the same file wherever its objects lie in memory.
+TEST(DWGObjects, BlockHeadersListTheirInsertsInHandleOrder)
+{
+  auto picture = qtest::NewDWGPicture();
+  TkvDXFConverter* document = picture->GetConverter();
+  TObjectPtr<TkvDXFBlock> owned(new TkvDXFBlock());
+  owned->SetName(u"DOOR");
+  TkvDXFBlock* door = owned.get();
+  document->GetSection(csBlocks)->AddEntity(owned.release());
+  ObjectsLineIn(*picture, door, u"0", 0);
+  document->Loads(door);
+  std::vector<TkvDXFInsert*> inserts;
+  for (int i = 0; i < 4; ++i) {
+    auto* insert = qtest::AddEntityToModel(*picture, new TkvDXFInsert());
+    insert->SetBlock(door);
+    inserts.push_back(insert);
+  }
+  // The handles run against the order of the addresses.
+  std::sort(inserts.begin(), inserts.end(), std::greater<>());
+  std::vector<uint64_t> expected;
+  for (size_t i = 0; i < inserts.size(); ++i) {
+    inserts[i]->SetHandle(0x1000 + i);
+    expected.push_back(0x1000 + i);
+  }
+
+  const std::vector<uint8_t> file = SaveObjects(*picture);
+  const qtest::TDWGRecords records(file);
+  ASSERT_TRUE(records.Check.Ok()) << records.Check.Summary();
+  std::vector<uint64_t> listed;
+  for (const qtest::TDWGRecordView* header : records.OfType(49))
+    if (Name(records, *header) == "DOOR")
+      // Control, extension dictionary, the null, the BLOCK record, first and last entity, ENDBLK; the layout last.
+      for (size_t i = 7; i + 1 < header->Handles.size(); ++i) listed.push_back(header->Handles[i].Handle);
+  EXPECT_EQ(listed, expected);
+}
+
 TEST(DWGObjects, BlockHeadersNameTheRecordsOfTheirFirstAndLastEntity)
 {
   auto picture = qtest::NewDWGPicture();
