@@ -834,6 +834,16 @@ TkvDXFLine* ObjectsLineIn(TkvCADImage& APicture, TkvDXFGroup* AOwner, const Unic
   return raw;
 }
 
+// A block of that name in the drawing's blocks, not loaded yet (its lines come first).
+TkvDXFBlock* ObjectsBlock(TkvCADImage& APicture, const UnicodeString& AName)
+{
+  TObjectPtr<TkvDXFBlock> owned(new TkvDXFBlock());
+  owned->SetName(AName);
+  TkvDXFBlock* block = owned.get();
+  APicture.GetConverter()->GetSection(csBlocks)->AddEntity(owned.release());
+  return block;
+}
+
 }  // namespace dwgobjects_test
 
 // A block header lists the inserts of its block in handle order, whatever order the block keeps its references in
@@ -841,13 +851,9 @@ TkvDXFLine* ObjectsLineIn(TkvCADImage& APicture, TkvDXFGroup* AOwner, const Unic
 TEST(DWGObjects, BlockHeadersListTheirInsertsInHandleOrder)
 {
   auto picture = qtest::NewDWGPicture();
-  TkvDXFConverter* document = picture->GetConverter();
-  TObjectPtr<TkvDXFBlock> owned(new TkvDXFBlock());
-  owned->SetName(u"DOOR");
-  TkvDXFBlock* door = owned.get();
-  document->GetSection(csBlocks)->AddEntity(owned.release());
+  TkvDXFBlock* door = ObjectsBlock(*picture, u"DOOR");
   ObjectsLineIn(*picture, door, u"0", 0);
-  document->Loads(door);
+  picture->GetConverter()->Loads(door);
   std::vector<TkvDXFInsert*> inserts;
   for (int i = 0; i < 4; ++i) {
     auto* insert = qtest::AddEntityToModel(*picture, new TkvDXFInsert());
@@ -884,10 +890,7 @@ TEST(DWGObjects, BlockHeadersNameTheRecordsOfTheirFirstAndLastEntity)
   // The paper layout written as *PAPER_SPACE: the drawing's first.
   ASSERT_GE(picture->LayoutsCount(), 2);
   const TkvDXFLine* paperOnly = ObjectsLineIn(*picture, picture->GetLayout(1)->GetPaperSpaceBlock(), u"0", 3);
-  TObjectPtr<TkvDXFBlock> owned(new TkvDXFBlock());
-  owned->SetName(u"DOOR");
-  TkvDXFBlock* door = owned.get();
-  document->GetSection(csBlocks)->AddEntity(owned.release());
+  TkvDXFBlock* door = ObjectsBlock(*picture, u"DOOR");
   const TkvDXFLine* blockFirst = ObjectsLineIn(*picture, door, u"0", 4);
   const TkvDXFLine* blockLast = ObjectsLineIn(*picture, door, u"0", 5);
   document->Loads(door);
