@@ -18,6 +18,7 @@
 // 13. progress 95 %; the sections copied in the order 6, 5, 7, 0, 1, 8, 2, 3, 9, 4; progress 100 %.
 #include "dwg-write/CADtoDWG.h"
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <unordered_set>
@@ -134,7 +135,7 @@ void TkvCADtoDWG::FreePlaceholders()
 void TkvCADtoDWG::ResetExportData()
 {
   TkvCADDirectExport::ResetExportData();
-  for (std::vector<uint8_t>& section : FSections) std::vector<uint8_t>().swap(section);
+  for (TkvDWGSectionBytes& section : FSections) section.clear();
   FClasses.Clear();
   FreePlaceholders();
   FModelSpaceHandle = FPaperSpaceHandle = 0;
@@ -174,22 +175,61 @@ void TkvCADtoDWG::GiveSaveHandle(TkvDXFEntity* AEntity, bool ATakeBack)
 // ---------------------------------------------------------------------------------------------------------------
 // Sections.
 
-const std::vector<uint8_t>& TkvCADtoDWG::GetSectionData(int AIndex) const
+void TkvDWGSectionBytes::clear()
+{
+  FBlocks.clear();
+  FSize = 0;
+}
+
+void TkvDWGSectionBytes::append(std::span<const uint8_t> ABytes)
+{
+  // Blocks as large as the section so far, from 4 KB to 1 MB: a small section takes little, a large one few blocks.
+  constexpr size_t kSmallest = size_t{4} << 10, kLargest = size_t{1} << 20;
+  while (!ABytes.empty()) {
+    if (FBlocks.empty() || FBlocks.back().size() == FBlocks.back().capacity()) {
+      FBlocks.emplace_back();
+      FBlocks.back().reserve(std::clamp(FSize, kSmallest, kLargest));
+    }
+    std::vector<uint8_t>& block = FBlocks.back();
+    const size_t n = std::min(ABytes.size(), block.capacity() - block.size());
+    block.insert(block.end(), ABytes.begin(), ABytes.begin() + static_cast<std::ptrdiff_t>(n));
+    ABytes = ABytes.subspan(n);
+    FSize += n;
+  }
+}
+
+void TkvDWGSectionBytes::AppendZeros(size_t ACount)
+{
+  static constexpr uint8_t kZeros[256] = {};
+  for (size_t n; ACount > 0; ACount -= n) {
+    n = std::min(ACount, sizeof kZeros);
+    append({kZeros, n});
+  }
+}
+
+std::vector<uint8_t> TkvDWGSectionBytes::Contiguous() const
+{
+  std::vector<uint8_t> bytes;
+  bytes.reserve(FSize);
+  ForEachBlock([&bytes](const uint8_t* AData, size_t ASize) { bytes.insert(bytes.end(), AData, AData + ASize); });
+  return bytes;
+}
+
+std::vector<uint8_t> TkvCADtoDWG::GetSectionData(int AIndex) const
 {
   RaiseErrorIf(AIndex < 0 || AIndex > 9, u"The section number is invalid");
-  return FSections[static_cast<size_t>(AIndex)];
+  return FSections[static_cast<size_t>(AIndex)].Contiguous();
 }
 
 void TkvCADtoDWG::WriteDWGSection(int AIndex, const TkvDWGBits& ABits, bool AClear,
                                   std::span<const uint8_t> AEndSentinel, std::span<const uint8_t> ABeginSentinel)
 {
   RaiseErrorIf(AIndex < 0 || AIndex > 9, u"The section number is invalid");
-  std::vector<uint8_t>& section = FSections[static_cast<size_t>(AIndex)];
+  TkvDWGSectionBytes& section = FSections[static_cast<size_t>(AIndex)];
   if (AClear) section.clear();
-  section.insert(section.end(), ABeginSentinel.begin(), ABeginSentinel.end());
-  const std::span<const uint8_t> bytes = ABits.Bytes();
-  section.insert(section.end(), bytes.begin(), bytes.end());
-  section.insert(section.end(), AEndSentinel.begin(), AEndSentinel.end());
+  section.append(ABeginSentinel);
+  section.append(ABits.Bytes());
+  section.append(AEndSentinel);
 }
 
 void TkvCADtoDWG::CloseSizedSection(TkvDWGBits& ABits)
@@ -281,8 +321,9 @@ void TkvCADtoDWG::WriteBody(plat::TStream& AStream)
 
   Progress(gfx::psRunning, 95);
   for (int index : kFileOrder) {
-    const std::vector<uint8_t>& section = FSections[static_cast<size_t>(index)];
-    if (!section.empty()) AStream.WriteBuffer(section.data(), static_cast<int64_t>(section.size()));
+    FSections[static_cast<size_t>(index)].ForEachBlock([&AStream](const uint8_t* AData, size_t ASize) {
+      AStream.WriteBuffer(AData, static_cast<int64_t>(ASize));
+    });
   }
   Progress(gfx::psEnding, 100);
 }
@@ -457,7 +498,7 @@ void TkvCADtoDWG::FinishObjectRecord(TkvDWGBits& ABits, const TkvDWGHandleArray&
   const auto size = static_cast<uint32_t>(ABits.GetSize());
   ABits.InsertMS(0, size);
   ABits.WriteCRC8(0xC0C1);
-  const std::vector<uint8_t>& objects = FSections[dsObjects];
+  const TkvDWGSectionBytes& objects = FSections[dsObjects];
   RaiseErrorIf(objects.size() > 0x7FFFFFFFu, u"The drawing is too large for a DWG file");
   FObjectsMap.AddElement(static_cast<int32_t>(objects.size()), ATypeCode, static_cast<int32_t>(ABits.GetSize()),
                          nullptr, 0, {}, AHandle);

@@ -57,6 +57,33 @@ KV_DECLARE_EXCEPTION(EDWGExportError, Exception);
 KV_DECLARE_EXCEPTION(EDWGUnsupportedExportVersion, EDWGExportError);
 
 // ---------------------------------------------------------------------------------------------------------------
+// The bytes of one section of the file, kept in blocks that never move once filled: the objects section grows to the
+// size of the drawing, and a contiguous buffer would hold its old and its new storage at once each time it grew (up to
+// two and a half times the section at the last doubling, besides the slack it keeps afterwards).
+class TkvDWGSectionBytes {
+public:
+  size_t size() const { return FSize; }
+  bool empty() const { return FSize == 0; }
+  void clear();
+  void append(std::span<const uint8_t> ABytes);
+  // Grows the section by ACount zero bytes.
+  void AppendZeros(size_t ACount);
+  // The bytes in one piece.
+  std::vector<uint8_t> Contiguous() const;
+  // Calls AWrite(data, size) for each block in order.
+  template <class TWrite>
+  void ForEachBlock(TWrite AWrite) const
+  {
+    for (const std::vector<uint8_t>& block : FBlocks)
+      if (!block.empty()) AWrite(block.data(), block.size());
+  }
+
+private:
+  std::vector<std::vector<uint8_t>> FBlocks;
+  size_t FSize = 0;
+};
+
+// ---------------------------------------------------------------------------------------------------------------
 // The registry of created objects.
 
 struct TkvDWGCreatedElement {
@@ -228,8 +255,8 @@ public:
   int GetSectionCount() const { return GetFileHeaderSection() + 4; }
   // The bits the OT code of a type code takes.
   static int GetTypeCodeBitSize(uint16_t ATypeCode);
-  // The bytes of a section stream (index 0 .. 9, as TkvDWGSectionIndex).
-  const std::vector<uint8_t>& GetSectionData(int AIndex) const;
+  // A copy of the bytes of a section stream (index 0 .. 9, as TkvDWGSectionIndex).
+  std::vector<uint8_t> GetSectionData(int AIndex) const;
 
   const std::vector<TkvDWGScale>& GetScalesDictionary() const { return FScalesDictionary; }
   const std::vector<std::pair<UnicodeString, UnicodeString>>& GetVariableDictionary() const
@@ -494,7 +521,7 @@ protected:
   void WriteDWGMLineStyle(TkvDXFEntity* AStyle, uint64_t AOwner);
 
   // --- Data --------------------------------------------------------------------------------------------------------
-  std::array<std::vector<uint8_t>, 10> FSections;
+  std::array<TkvDWGSectionBytes, 10> FSections;
   uint8_t FMaintenanceVersion = 6;
   plat::TStringList FClasses;
   TkvDWGCreatedElements FObjectsMap;

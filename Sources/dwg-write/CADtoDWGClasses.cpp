@@ -97,7 +97,7 @@ void TkvCADtoDWG::WriteDWGClasses(int AZeroBytes)
   }
   CloseSizedSection(bits);
   WriteDWGSection(dsClasses, bits, true, kvDWGClassesEndSentinel, kvDWGClassesBeginSentinel);
-  if (AZeroBytes > 0) FSections[dsClasses].resize(FSections[dsClasses].size() + static_cast<size_t>(AZeroBytes), 0);
+  if (AZeroBytes > 0) FSections[dsClasses].AppendZeros(static_cast<size_t>(AZeroBytes));
 
   // The objects that hang on class numbers: a SCALE per entry of the scale list, a DICTIONARYVAR per variable.
   const uint64_t scaleList = GetDictionaryHandle(u"ACAD_SCALELIST");

@@ -39,7 +39,7 @@ int MCSize(int64_t AValue)
 
 void TkvCADtoDWG::WriteDWGObjectMap(int64_t AObjectsOffset)
 {
-  std::vector<uint8_t>& section = FSections[dsObjectMap];
+  TkvDWGSectionBytes& section = FSections[dsObjectMap];
   section.clear();
   FObjectsMap.SetSortBy(seHandle);
   FObjectsMap.Sort();
@@ -60,8 +60,7 @@ void TkvCADtoDWG::WriteDWGObjectMap(int64_t AObjectsOffset)
     const uint16_t crc = CRC16Update(chunk.Data(), 0xC0C1, size);
     chunk.WriteRC(static_cast<uint8_t>(crc >> 8));
     chunk.WriteRC(static_cast<uint8_t>(crc));
-    const std::span<const uint8_t> bytes = chunk.Bytes();
-    section.insert(section.end(), bytes.begin(), bytes.end());
+    section.append(chunk.Bytes());
   };
 
   start();

@@ -41,10 +41,6 @@ uintptr_t HeapStart = 0;  // where the heap began, once it is known
 
 extern "C" char end;  // the linker's end of the program's data: the heap lies above it
 
-namespace {
-
-}  // namespace
-
 void AdviseLargeBlock(void* ABlock, size_t ABytes)
 {
   if (!ABlock || ABytes < LargeBlockBytes) return;

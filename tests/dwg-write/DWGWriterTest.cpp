@@ -187,6 +187,38 @@ TEST(DWGWriter, ABigObjectMapSpansChunksAndStaysWithinTheirLimit)
   EXPECT_EQ(check.MapChunkSizes.back(), 2);
 }
 
+// A section grows in blocks: pieces that straddle block ends, a run of zeros and a section past the largest block size
+// read back as the bytes appended, in order, whole and block by block.
+TEST(DWGWriter, SectionBytesKeepTheirOrderAcrossBlocks)
+{
+  TkvDWGSectionBytes section;
+  std::vector<uint8_t> expected;
+  uint32_t seed = 7;
+  for (size_t piece = 1; expected.size() < (size_t{5} << 19); piece = piece * 3 % 9973 + 1) {
+    std::vector<uint8_t> bytes(piece);
+    for (uint8_t& b : bytes) b = static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 24);
+    section.append(bytes);
+    expected.insert(expected.end(), bytes.begin(), bytes.end());
+    if (expected.size() % 7 == 0) {
+      section.AppendZeros(piece);
+      expected.insert(expected.end(), piece, 0);
+    }
+  }
+  EXPECT_EQ(section.size(), expected.size());
+  EXPECT_EQ(section.Contiguous(), expected);
+  std::vector<uint8_t> joined;
+  size_t blocks = 0;
+  section.ForEachBlock([&](const uint8_t* AData, size_t ASize) {
+    joined.insert(joined.end(), AData, AData + ASize);
+    ++blocks;
+  });
+  EXPECT_EQ(joined, expected);
+  EXPECT_GT(blocks, 3u);
+  section.clear();
+  EXPECT_TRUE(section.empty());
+  EXPECT_TRUE(section.Contiguous().empty());
+}
+
 TEST(DWGWriter, GoldenBytesOfTheThreeHeaders)
 {
   using namespace std::chrono;

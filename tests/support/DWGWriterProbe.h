@@ -67,7 +67,11 @@ public:
     FHandSeed = AHandSeed;
   }
   // Section AIndex replaced by ASize zero bytes (to give the sections in front of another their sizes).
-  void SetSectionSize(int AIndex, size_t ASize) { FSections[static_cast<size_t>(AIndex)].assign(ASize, 0); }
+  void SetSectionSize(int AIndex, size_t ASize)
+  {
+    FSections[static_cast<size_t>(AIndex)].clear();
+    FSections[static_cast<size_t>(AIndex)].AppendZeros(ASize);
+  }
 
   using TkvCADtoDWG::FillLocators;
   using TkvCADtoDWG::FinishObjectRecord;
