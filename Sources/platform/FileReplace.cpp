@@ -157,7 +157,7 @@ void TFileReplacement::Finish()
   if (FStream) FStream->Close();
 }
 
-void TFileReplacement::Place(bool& AReplaced)
+void TFileReplacement::Place(bool& AReplaced, bool AKeepReplaced)
 {
   AReplaced = true;
   if (FCopyInto) {
@@ -194,7 +194,7 @@ void TFileReplacement::Place(bool& AReplaced)
   }
   struct stat st {};
   AReplaced = ::lstat(FFinal.c_str(), &st) == 0;
-  if (AReplaced) {
+  if (AReplaced && AKeepReplaced) {
     // A second name for the file being replaced, so that an undone commit can bring it back (none where the file
     // system has no hard links: the commit then cannot be undone for this file).
     UniqueTempFile backup;
@@ -246,7 +246,8 @@ void CommitReplacements(std::span<TFileReplacement* const> AFiles)
   try {
     for (; placed < files.size(); ++placed) {
       bool r = false;
-      files[placed]->Place(r);
+      // Only a file placed before another can have to be undone: the last one keeps no second name of its old file.
+      files[placed]->Place(r, placed + 1 < files.size());
       replaced[placed] = r;
     }
   } catch (...) {

@@ -57,7 +57,8 @@ private:
 
   [[noreturn]] void Fail(int AErrno, const std::filesystem::path& AFolder = {}) const;
   void Finish();                 // closes the stream (raises for lost data)
-  void Place(bool& AReplaced);   // renames (or copies) the bytes into place
+  // Renames (or copies) the bytes into place; AKeepReplaced keeps a second name of a replaced file for Undo.
+  void Place(bool& AReplaced, bool AKeepReplaced);
   void Undo(bool AReplaced);     // puts back what Place replaced
   void DropBackup();
 

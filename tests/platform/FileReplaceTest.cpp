@@ -183,4 +183,17 @@ TEST(FileReplace, AGroupCommitThatFailsPutsBackWhatItReplaced)
   for (const char* name : {"img_2.png", "img_3.png", "img_4.png", "plan.dxf"})
     EXPECT_EQ(qtest::ReadFileBytes(d / name), "new") << name;
   EXPECT_EQ(Names(d), (std::vector<std::string>{"img_2.png", "img_3.png", "img_4.png", "plan.dxf"}));
+
+  // The last file keeps no second name of what it replaces: when it is the one that fails, the files before it
+  // still come back.
+  {
+    TFileReplacement first(d / "img_2.png"), last(d / "plan.dxf");
+    for (TFileReplacement* file : {&first, &last}) file->Stream().WriteBuffer("newer", 5);
+    fs::remove(d / "plan.dxf");
+    fs::create_directories(d / "plan.dxf" / "x");
+    TFileReplacement* pair[] = {&first, &last};
+    EXPECT_THROW(CommitReplacements(pair), EFCreateError);
+  }
+  EXPECT_EQ(qtest::ReadFileBytes(d / "img_2.png"), "new");
+  EXPECT_EQ(Names(d), (std::vector<std::string>{"img_2.png", "img_3.png", "img_4.png", "plan.dxf"}));
 }
