@@ -29,6 +29,9 @@ struct ExistenceCaches {
   std::mutex Lock;
   std::map<UnicodeString, bool, TextLess> Files;
   std::map<UnicodeString, bool, TextLess> Folders;
+  // The local folders found for the folder parts of font paths (only those found): the fonts of a search path share
+  // a few folders, and finding one without regard to case lists every folder above it.
+  std::map<UnicodeString, fs::path, TextLess> LocalFolders;
 };
 
 ExistenceCaches& Caches()
@@ -175,7 +178,27 @@ bool Fits(size_t Size, size_t N, size_t Max) { return Size <= Max && N <= Max - 
 // ---------------------------------------------------------------------------------------------------------------
 // Existence caches and paths.
 
-fs::path SHXLocalPath(const UnicodeString& APath) { return plat::ResolveWindowsPath(APath); }
+fs::path SHXLocalPath(const UnicodeString& APath)
+{
+  const size_t slash = APath.find_last_of(u"\\/");
+  if (slash == UnicodeString::npos || slash + 1 == APath.size()) return plat::ResolveWindowsPath(APath);
+  // The folder part keeps its last separator ("C:\" names the root).
+  const UnicodeString folderPart = APath.substr(0, slash + 1);
+  ExistenceCaches& c = Caches();
+  fs::path folder;
+  {
+    std::lock_guard<std::mutex> guard(c.Lock);
+    if (auto it = c.LocalFolders.find(folderPart); it != c.LocalFolders.end()) folder = it->second;
+  }
+  if (folder.empty()) {
+    folder = plat::ResolveWindowsPath(folderPart);
+    std::error_code ec;
+    if (folder.empty() || !fs::is_directory(folder, ec)) return {};
+    std::lock_guard<std::mutex> guard(c.Lock);
+    c.LocalFolders.emplace(folderPart, folder);
+  }
+  return plat::ResolveWindowsPath(std::u16string_view(APath).substr(slash + 1), folder);
+}
 
 bool SHXFileExists(const UnicodeString& APath) { return CachedExists(Caches().Files, APath, PathKind::File); }
 

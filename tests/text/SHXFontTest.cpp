@@ -182,6 +182,27 @@ TEST(SHXFont, MissingFileIsRememberedAsMissing)
   EXPECT_TRUE(SHXFolderExists(U(maker.Dir().Path())));
 }
 
+// Font paths are upper-cased: each is found in its folder without regard to case, the folder once for all its fonts.
+TEST(SHXFont, LocalPathsOfUpperCasedFontPaths)
+{
+  FontMaker maker;
+  const auto folder = maker.Dir() / "Fonts";
+  std::filesystem::create_directory(folder);
+  WriteFont(folder / "Simplex.shx", TextFont());
+  WriteFont(folder / "txt.SHX", TextFont());
+  const UnicodeString upperFolder = UpperCase(U(folder));
+  EXPECT_EQ(SHXLocalPath(upperFolder + u"/SIMPLEX.SHX"), folder / "Simplex.shx");
+  EXPECT_EQ(SHXLocalPath(upperFolder + u"\\TXT.SHX"), folder / "txt.SHX");
+  EXPECT_EQ(SHXLocalPath(upperFolder + u"/NONE.SHX"), std::filesystem::path());
+  EXPECT_EQ(SHXLocalPath(upperFolder + u"2/TXT.SHX"), std::filesystem::path());
+  // The folder is listed once: a font put there later is still found.
+  WriteFont(folder / "Late.shx", TextFont());
+  EXPECT_EQ(SHXLocalPath(upperFolder + u"/LATE.SHX"), folder / "Late.shx");
+  EXPECT_EQ(SHXLocalPath(upperFolder + u"/../FONTS/TXT.SHX"), folder / "txt.SHX");
+  EXPECT_TRUE(SHXFileExists(upperFolder + u"/simplex.shx"));
+  EXPECT_TRUE(SHXFolderExists(upperFolder + u"\\"));
+}
+
 TEST(SHXFont, SetSHXFileExistsOverwritesOnlyCachedPaths)
 {
   FontMaker maker;
