@@ -467,6 +467,29 @@ TkvFaceKinds::TkvFaceKinds(const TkvNode& ADocument)
   }
 }
 
+TkvFaceKinds::TkvFaceKinds(const std::vector<gfx::InstalledFace>& AFaces)
+{
+  // The document lists the full names in the order they first come, each with the families of its faces (the first
+  // entry of a family, compared with case, wins there): a family answers as under the earliest full name that has it.
+  std::map<UnicodeString, int> fullNames;  // compared case-sensitively, as the document's
+  std::unordered_map<UnicodeString, int> order;
+  for (const gfx::InstalledFace& f : AFaces) {
+    if (f.fullName.empty()) continue;
+    for (const UnicodeString& family : f.families) {
+      if (family.empty()) continue;
+      const int full = fullNames.try_emplace(f.fullName, int(fullNames.size())).first->second;
+      const int t = EnumFontType(f);
+      const int kind = (t & TrueTypeFontType) ? 1 : t == 0 ? -1 : 0;
+      const UnicodeString key = UpperCase(family);
+      const auto [it, added] = order.try_emplace(key, full);
+      if (added || full < it->second) {
+        it->second = full;
+        FKinds[key] = kind;
+      }
+    }
+  }
+}
+
 int TkvFaceKinds::Kind(const UnicodeString& AFaceName) const
 {
   const auto it = FKinds.find(UpperCase(AFaceName));
@@ -480,7 +503,7 @@ int GetFaceTrueTypeKind(const TkvNode& ADocument, const UnicodeString& AFaceName
 
 int GetFaceTrueTypeKind(const UnicodeString& AFaceName)
 {
-  static const TkvFaceKinds kinds(FontFamiliesDocument());
+  static const TkvFaceKinds kinds(InstalledFaces());
   return kinds.Kind(AFaceName);
 }
 

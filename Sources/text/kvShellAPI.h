@@ -118,6 +118,8 @@ int GetFaceTrueTypeKind(const TkvNode& ADocument, const UnicodeString& AFaceName
 class TkvFaceKinds {
 public:
   explicit TkvFaceKinds(const TkvNode& ADocument);
+  // The answers the families document of these faces gives, without building the document.
+  explicit TkvFaceKinds(const std::vector<gfx::InstalledFace>& AFaces);
   int Kind(const UnicodeString& AFaceName) const;
 
 private:

@@ -356,6 +356,39 @@ TEST(FontFamilies, TellTrueTypeFacesByEnumeration)
   }
 }
 
+// The kinds read straight from a face list answer as those read from the document built of it: a family answers as
+// under the full name that came first, and within one full name as its first entry (compared with case).
+TEST(FontFamilies, KindsFromTheFacesAnswerAsTheDocument)
+{
+  const auto face = [](const char16_t* AFull, std::vector<UnicodeString> AFamilies, const char* AFormat, bool AScalable) {
+    gfx::InstalledFace f;
+    f.fullName = AFull;
+    f.families = std::move(AFamilies);
+    f.format = AFormat;
+    f.scalable = AScalable;
+    return f;
+  };
+  const std::vector<gfx::InstalledFace> faces = {
+      face(u"Early", {u"Plain"}, "PCF", false),
+      face(u"Late", {u"Shared", u"Case"}, "TrueType", true),
+      face(u"Early", {u"Shared"}, "Type 1", true),     // under the earlier full name: wins over "Late"
+      face(u"Late", {u"CASE"}, "PCF", false),            // same full name, other case: the first entry wins
+      face(u"", {u"Nameless"}, "TrueType", true),        // no full name: in no entry
+      face(u"Other", {u"", u"Plain"}, "TrueType", true)};  // a later full name: "Early" keeps "Plain"
+  TObjectPtr<TkvNode> document = BuildFontFamiliesDocument(faces);
+  const TkvFaceKinds fromDocument(*document), fromFaces(faces);
+  for (const char16_t* name : {u"Plain", u"Shared", u"shared", u"Case", u"case", u"Nameless", u"Early", u""})
+    EXPECT_EQ(fromFaces.Kind(name), fromDocument.Kind(name)) << UnicodeToUtf8(name);
+  EXPECT_EQ(fromFaces.Kind(u"Shared"), -1);
+  EXPECT_EQ(fromFaces.Kind(u"Case"), 1);
+  // The same on this system's faces, for every family they name.
+  const std::vector<gfx::InstalledFace> installed = gfx::FontResolver::Instance().installedFaces();
+  const TkvFaceKinds systemDocument(*BuildFontFamiliesDocument(installed)), systemFaces(installed);
+  for (const gfx::InstalledFace& f : installed)
+    for (const UnicodeString& family : f.families)
+      EXPECT_EQ(systemFaces.Kind(family), systemDocument.Kind(family)) << UnicodeToUtf8(family);
+}
+
 TEST(FontHasGlyph, AsksTheFaceTheFontResolvesTo)
 {
   TmvFont font;
