@@ -147,16 +147,18 @@ void AddPolyPath(cairo_t* cr, const PointF* p, std::size_t n, bool close, bool f
   }
   // Segment by segment; where one goes on from where the last one stopped, the line goes on (and joins).
   std::size_t segments = close ? n : n - 1;
-  std::optional<PointF> last;
+  PointF last{};
+  bool goesOn = false;  // the path ends at `last`
   for (std::size_t i = 0; i < segments; ++i) {
     PointF a = p[i], b = p[(i + 1) % n];
     if (!ClipSegment(a, b)) {
-      last.reset();
+      goesOn = false;
       continue;
     }
-    if (last != a) Cairo().move_to(cr, a.x, a.y);
+    if (!goesOn || !(last == a)) Cairo().move_to(cr, a.x, a.y);
     Cairo().line_to(cr, b.x, b.y);
     last = b;
+    goesOn = true;
   }
 }
 
