@@ -61,10 +61,10 @@ bool ServeHeapFromHugePages()
   // The free room at the top is given back only beyond twice the room: trimming it would drop the advice.
   mallopt(M_TRIM_THRESHOLD, int(std::min<size_t>(2 * room, INT_MAX)));
   const uintptr_t top = reinterpret_cast<uintptr_t>(sbrk(0));
-  // The heap's size as the C library counts it (with one arena, the main heap's alone), never below the program.
-  if (HeapStart == 0) HeapStart = std::max(top - mallinfo2().arena, reinterpret_cast<uintptr_t>(&end));
-  uintptr_t grown = top;
   const struct mallinfo2 heap = mallinfo2();
+  // The heap's size as the C library counts it (with one arena, the main heap's alone), never below the program.
+  if (HeapStart == 0) HeapStart = std::max(top - heap.arena, reinterpret_cast<uintptr_t>(&end));
+  uintptr_t grown = top;
   if (heap.keepcost < room / 2) {
     // One block larger than all the heap's free memory makes it grow, by the block and the room in one step; it is
     // freed at once. It may not get a mapping of its own, so such blocks stay in the heap meanwhile (up to the C

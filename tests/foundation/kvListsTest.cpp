@@ -150,7 +150,8 @@ TEST(kvLists, LargeBlocksAskForHugePages)
   for (int i = 0; i < 1000; ++i) points.Add(TFPoint{double(i), 0, 0});
   EXPECT_EQ(qtest::MappingFlagsOf(points.List()).find(" hg"), std::string::npos);
   points.SetCapacity(400000);  // 9.6 MB
-  EXPECT_NE(qtest::MappingFlagsOf(points.List() + 200000).find(" hg"), std::string::npos) << qtest::MappingFlagsOf(points.List());
+  EXPECT_NE(qtest::MappingFlagsOf(points.List() + 200000).find(" hg"), std::string::npos)
+      << qtest::MappingFlagsOf(points.List());
   for (int i = 0; i < 1000; ++i) ASSERT_EQ(points[i].X, double(i)) << i;
 }
 

@@ -360,7 +360,8 @@ TEST(FontFamilies, TellTrueTypeFacesByEnumeration)
 // under the full name that came first, and within one full name as its first entry (compared with case).
 TEST(FontFamilies, KindsFromTheFacesAnswerAsTheDocument)
 {
-  const auto face = [](const char16_t* AFull, std::vector<UnicodeString> AFamilies, const char* AFormat, bool AScalable) {
+  const auto face = [](const char16_t* AFull, std::vector<UnicodeString> AFamilies, const char* AFormat,
+                       bool AScalable) {
     gfx::InstalledFace f;
     f.fullName = AFull;
     f.families = std::move(AFamilies);
