@@ -12,6 +12,12 @@
 #include "formats/CGMImageBuilder.h"
 #include "foundation/kvFunctionGeometry.h"
 
+namespace {
+
+constexpr int MaxNegativeAreaRepeats = 8;
+
+}  // namespace
+
 TkvSism::TkvSism(TkvCGMPictureBuilder& ABuilder) : FBuilder(ABuilder), FActiveSection(ABuilder.CurrentBlock()) {}
 
 void TkvSism::Clear()
@@ -50,8 +56,11 @@ void TkvSism::ReadTrace(TkvCGMReader& AReader)
   FSampleD.clear();
   FCoind.clear();
   const bool colours = FSampleType == 4 || FSampleType == 5;
-  // The count is the set-up's; the samples are no more than the element holds.
-  for (int32_t j = 0; j < FNumberOfSamples && !AReader.IsTagEOF(); ++j) {
+  // The count is the set-up's; the samples are no more than the element holds. A sample type this reader does not
+  // know takes no bytes, so nothing would bound its count (the file's integer, up to 2^31 samples): such a trace
+  // holds no samples.
+  const int32_t count = FSampleType >= 0 && FSampleType <= 5 ? FNumberOfSamples : 0;
+  for (int32_t j = 0; j < count && !AReader.IsTagEOF(); ++j) {
     double sample = 0;
     switch (FSampleType) {
       case 0: sample = static_cast<int16_t>(AReader.ReadByteCount(2)); break;
@@ -83,8 +92,13 @@ void TkvSism::ReadTrace(TkvCGMReader& AReader)
   int mode = FTraceDisplayMode;
   const auto fill = [&] { VariableArea(FPositiveClippingLimit * scale, std::max(FNegativeClippingLimit, 0.0) * scale,
                                        false, false); };
-  for (; mode >= 64; mode -= 64)
-    VariableArea(FNegativeClippingLimit * scale, std::min(FPositiveClippingLimit, 0.0) * scale, true, true);
+  // Bit 64 once per whole multiple of 64, at most MaxNegativeAreaRepeats times: the mode is the file's integer, and
+  // a count of millions repeats the same fill over every sample (a hang on a hostile file, nothing more drawn).
+  if (mode >= 64) {
+    for (int i = std::min(mode / 64, MaxNegativeAreaRepeats); i > 0; --i)
+      VariableArea(FNegativeClippingLimit * scale, std::min(FPositiveClippingLimit, 0.0) * scale, true, true);
+    mode %= 64;
+  }
   if (mode & 32)
     VariableArea(FPositiveClippingLimit * scale, std::max(FNegativeClippingLimit, 0.0) * scale, false, true);
   if (mode & 16) ColourBars();

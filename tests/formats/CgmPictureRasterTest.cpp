@@ -147,8 +147,9 @@ TEST(CgmPictureRaster, AOneTileArrayDecodesItsBitonalTileWithoutRowPadding)
 // --- Seismic traces ---------------------------------------------------------------------------------------------------
 
 // A trace set-up: start (0, 0), base direction (0, -1) with scale 10 (samples 10 apart downwards), amplitude
-// direction (AAmp, 0), trace direction (1, 0) with step 100; clipping limits +-20, display mode AMode, sample type 0.
-CgmData CgmSismSetup(int AAmp, int AMode, int ASamples)
+// direction (AAmp, 0), trace direction (1, 0) with step 100; clipping limits +-20, display mode AMode, sample type
+// AType.
+CgmData CgmSismSetup(int AAmp, int AMode, int ASamples, int AType = 0)
 {
   return CgmData()
       .I16(-4)
@@ -161,7 +162,7 @@ CgmData CgmSismSetup(int AAmp, int AMode, int ASamples)
       .Fixed32(20)   // positive clipping limit
       .Fixed32(-20)  // negative clipping limit
       .I16(AMode)
-      .I16(0)
+      .I16(AType)
       .I16(ASamples)
       .Fixed32(0)
       .Fixed32(0)
@@ -224,6 +225,32 @@ TEST(CgmPictureRaster, SeismicDisplayModesDrawFillsBeforeTheWiggle)
     if (c.Wiggle) expected.push_back('w');
     EXPECT_EQ(kinds, expected) << c.Mode;
   }
+}
+
+// Bit 64 draws the negative area once per whole multiple of 64 in the mode, at most eight times: a mode read as a
+// large integer would repeat the same fill millions of times.
+TEST(CgmPictureRaster, SeismicRepeatsAndSampleCountsAreBounded)
+{
+  for (const auto& [mode, hatches] : {std::pair{64, 1u}, {64 * 3 + 1, 3u}, {32767, 8u}}) {
+    CgmPictureFile file(0, "pic", {-100, -100, 300, 100});
+    file.W.Element(4, 10, CgmSismSetup(10, mode, 2));
+    file.W.Element(4, 10, CgmSismTrace({0, -16384}));
+    file.End();
+    auto image = CgmPictureLoad(file.W.Bytes);
+    EXPECT_FALSE(image->Error());
+    size_t count = 0;
+    for (TkvDXFEntity* entity : CgmPictureEntities(*image))
+      if (EntityAs<TkvFlatHatch>(entity)) ++count;
+    EXPECT_EQ(count, hatches) << mode;
+  }
+  // A sample type the reader does not know takes no bytes: its trace holds no samples, whatever count the set-up gives.
+  CgmPictureFile file(0, "pic", {-100, -100, 300, 100});
+  file.W.Element(4, 10, CgmSismSetup(10, 64 + 7, 32767, 9));
+  file.W.Element(4, 10, CgmSismTrace({0, -16384}));
+  file.End();
+  auto image = CgmPictureLoad(file.W.Bytes);
+  EXPECT_FALSE(image->Error());
+  EXPECT_TRUE(CgmPictureEntities(*image).empty());
 }
 
 TEST(CgmPictureRaster, SeismicSetUpInAClipReferenceAndAZeroAmplitudeDirection)
