@@ -183,6 +183,7 @@ void TkvDWGImage::loadFromStream(plat::TStream& AStream)
       DoProgress(ProgressStageOf(AStage), ALoaded, ATotal);
     };
     reader->ReadFile();
+    reader->ReleaseSourceData();
     FLoadWarnings = reader->FLoadWarnings;
     // The picture's units follow the drawing's MEASUREMENT (the header's ISOLINES is a contour count).
     SetMillimetres(document->HeadVarStruct().Measurement);

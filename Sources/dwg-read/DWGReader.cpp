@@ -158,6 +158,18 @@ void TdwgReader::UseSourceData()
   FObjectsEnd = FDataSize;
 }
 
+void TdwgReader::ReleaseSourceData()
+{
+  if (FSourceReleased || LibrarySettings().KeepSourceCopy) return;
+  FConverter->SetSource(nullptr);
+  FSource = nullptr;
+  FData = nullptr;
+  FDataSize = 0;
+  FMem = nullptr;
+  FObjectsStart = FObjectsEnd = 0;
+  FSourceReleased = true;
+}
+
 void TdwgReader::SetObjectsSection(int64_t AStart, int64_t AEnd)
 {
   FObjectsStart = std::clamp<int64_t>(AStart, 0, FDataSize);
@@ -180,6 +192,8 @@ void TdwgReader::ReadChecked(int64_t ASeeker, int64_t ASize)
 
 void TdwgReader::ReadBlock(int64_t ASeeker, int64_t ASize)
 {
+  // The stream holds the file, not the flattened sections of a newer one: nothing is read once the data is gone.
+  if (FSourceReleased) throw EdwgError(u"The drawing's data was let go before a read of byte " + IntToStr(ASeeker));
   if (FData) {
     FMem = FData + ASeeker;
     return;

@@ -198,6 +198,11 @@ public:
 
   // Takes the document's source as the in-memory data (the objects section is all of it until a locator names one).
   void UseSourceData();
+  // Every object is read: the document lets its source go unless pictures keep a copy of theirs
+  // (LibrarySettings().KeepSourceCopy). The drawing's bytes (the file, or the flattened sections of an R2004 and
+  // later file) are the largest single block of a large read, and the after-load passes that follow need them no
+  // more. A read asked for afterwards fails instead of reading the stream.
+  void ReleaseSourceData();
   const uint8_t* Data() const { return FData; }
   int64_t DataSize() const { return FDataSize; }
   // The byte range objects may lie in.
@@ -362,6 +367,7 @@ public:
 private:
   const uint8_t* FData = nullptr;
   int64_t FDataSize = 0;
+  bool FSourceReleased = false;
   int64_t FObjectsStart = 0, FObjectsEnd = 0;
   std::vector<uint8_t> FBuffer;  // a section read from the stream before the data is in memory
   int FExceptionKind = -1;       // the remembered exception class, -1 while none

@@ -161,6 +161,7 @@ void TdwgReader::BuildDrawing()
     WarnOfUnplacedObjects();
   }
 
+  ReleaseSourceData();
   ResolveConverterLinks(&document);
   document.ApplyLayerTrueColors();
   LoadConverterEntities(&document);

@@ -152,42 +152,52 @@ TEST(DwgPicture, AnObjectFailureIsRaisedWhenTheReadIsOver)
   }
 }
 
+namespace {
+
+// A drawing of the sections the builder makes, in the paged (R2004) or the R2007 container.
+std::vector<uint8_t> SectionsFile(TkvDWGVersion AVersion)
+{
+  const qtest::DWGDrawingSections s = DWGDrawingBuilder(AVersion).BuildSections(6);
+  if (AVersion == acR2007)
+    return qtest::WriteDWGR2007Container({{{"AcDb:Header", s.Header},
+                                           {"AcDb:Classes", s.Classes},
+                                           {"AcDb:Handles", s.Handles},
+                                           {"AcDb:AcDbObjects", s.Objects}}});
+  return qtest::WriteDWGPagedContainer({qtest::DWGVersionId(AVersion),
+                                        {{"AcDb:Header", s.Header},
+                                         {"AcDb:Classes", s.Classes},
+                                         {"AcDb:Handles", s.Handles},
+                                         {"AcDb:AcDbObjects", s.Objects}}});
+}
+
+// An R12 drawing with one line.
+std::vector<uint8_t> R12File()
+{
+  qtest::DWG12Writer w = dwg12test::Dwg12Basic();
+  w.Entities.push_back(qtest::DWG12Line(1, 2, 3, 4));
+  const std::string bytes = w.Build();
+  return std::vector<uint8_t>(bytes.begin(), bytes.end());
+}
+
+}  // namespace
+
 // A file cut short after its whole header says so: where the file ends and how far its header places data, after
 // the header's message when the read fails, as a load warning when it could leave the missing end out. A whole file
 // of each release loads without a warning.
 TEST(DwgPicture, AFileCutShortSaysSo)
 {
   RegisterDWGReader();
-  auto sectionsFile = [](TkvDWGVersion AVersion) {
-    const qtest::DWGDrawingSections s = DWGDrawingBuilder(AVersion).BuildSections(6);
-    if (AVersion == acR2007)
-      return qtest::WriteDWGR2007Container({{{"AcDb:Header", s.Header},
-                                             {"AcDb:Classes", s.Classes},
-                                             {"AcDb:Handles", s.Handles},
-                                             {"AcDb:AcDbObjects", s.Objects}}});
-    return qtest::WriteDWGPagedContainer({qtest::DWGVersionId(AVersion),
-                                          {{"AcDb:Header", s.Header},
-                                           {"AcDb:Classes", s.Classes},
-                                           {"AcDb:Handles", s.Handles},
-                                           {"AcDb:AcDbObjects", s.Objects}}});
-  };
-  auto r12File = [] {
-    qtest::DWG12Writer w = dwg12test::Dwg12Basic();
-    w.Entities.push_back(qtest::DWG12Line(1, 2, 3, 4));
-    const std::string bytes = w.Build();
-    return std::vector<uint8_t>(bytes.begin(), bytes.end());
-  };
   struct Case {
     const char* Name;
     std::vector<uint8_t> File;
     size_t Header;  // the bytes of the header that stays whole
   };
   const Case cases[] = {
-      {"R12", r12File(), 0x180},
+      {"R12", R12File(), 0x180},
       {"R14", DWGDrawingBuilder(acR14).Build(), 25 + 9 * 5},
       {"R2000", DWGDrawingBuilder(acR2000).Build(), 25 + 9 * 6},
-      {"R2004", sectionsFile(acR2004), 0x100},
-      {"R2007", sectionsFile(acR2007), 0x480},
+      {"R2004", SectionsFile(acR2004), 0x100},
+      {"R2007", SectionsFile(acR2007), 0x480},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -210,6 +220,52 @@ TEST(DwgPicture, AFileCutShortSaysSo)
         EXPECT_THAT(e.what(), testing::EndsWith("; the file is probably cut short"));
       }
     }
+  }
+}
+
+// The drawing's bytes are let go once every object is read, unless pictures keep a copy of their source: the picture
+// then saves nothing. With the copy kept it saves what it read (the file, or the flattened sections of a paged one).
+// The drawing is the same either way.
+TEST(DwgPicture, TheSourceIsKeptOnlyWhenPicturesKeepACopy)
+{
+  RegisterDWGReader();
+  struct Case {
+    const char* Name;
+    std::vector<uint8_t> File;
+    bool SavesTheFile;
+  };
+  const Case cases[] = {
+      {"R12", R12File(), true},
+      {"R2000", DWGDrawingBuilder(acR2000).Build(), true},
+      {"R2004", SectionsFile(acR2004), false},
+      {"R2007", SectionsFile(acR2007), false},
+  };
+  const bool keep = LibrarySettings().KeepSourceCopy;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    int entities[2] = {-1, -1};  // layers x 1000 + model entities
+    for (const bool keepCopy : {false, true}) {
+      LibrarySettings().KeepSourceCopy = keepCopy;
+      TObjectPtr<TkvDWGImage> picture;
+      ASSERT_NO_THROW(picture = dwgtest::LoadDwgPicture(c.File));
+      LibrarySettings().KeepSourceCopy = keep;
+      EXPECT_EQ(picture->GetConverter()->GetSource() != nullptr, keepCopy);
+      plat::TMemoryStream saved;
+      picture->saveToStream(saved);
+      if (!keepCopy)
+        EXPECT_EQ(saved.Size(), 0);
+      else if (c.SavesTheFile)
+        EXPECT_EQ(std::vector<uint8_t>(saved.Memory(), saved.Memory() + saved.Size()), c.File);
+      else
+        EXPECT_GT(saved.Size(), 0);
+      // What the drawing holds: its layers and the model's entities.
+      const TkvDXFConverter* document = picture->GetConverter();
+      const TkvDXFGroup* layers = document->GetSection(csLayers);
+      const TkvDXFGroup* model = document->GetLayout(0) ? document->GetLayout(0)->GetPaperSpaceBlockIfAny() : nullptr;
+      entities[keepCopy] = (layers ? layers->GetCount() : 0) * 1000 + (model ? model->GetCount() : 0);
+    }
+    EXPECT_EQ(entities[0], entities[1]);
+    EXPECT_GT(entities[0], 0);
   }
 }
 
