@@ -5,7 +5,8 @@
 //
 // A load, in order (TkvCADdxfImage::loadFromStream and TdxfReader::Read): the document is emptied and kept in its
 // loading state; the rest of the stream is copied into the document's source (followed by CR, LF, NUL); the root
-// record reader reads the whole file, each record by the record reader its name selects; the document is completed
+// record reader reads the whole file, each record by the record reader its name selects; the source is let go unless
+// pictures keep a copy of theirs (LibrarySettings().KeepSourceCopy); the document is completed
 // (root dictionary, standard tables, layouts, the image dictionary, the named-object dictionaries adopted as the
 // document's containers); the link-resolution pass and the load pass run; the loading state ends.
 //

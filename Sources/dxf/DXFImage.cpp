@@ -38,7 +38,6 @@ void TkvCADdxfImage::loadFromStream(plat::TStream& AStream)
     SetMsg(u"Loading file...");
     doc->SetSourceStream(AStream);
     reader->Read();
-    if (!LibrarySettings().KeepSourceCopy) doc->SetSource(nullptr);
     ApplyViewTwist(doc);
     GetExtents();
   } catch (...) {

@@ -147,6 +147,9 @@ void TdxfReader::Read()
       e.SetMessage(u"DXF read error " + Where() + u": " + Shown() + u"\r\n" + e.Message());
       throw;
     }
+    // The file's text is read: completing the document and the after-load passes work on the model alone. Unless
+    // pictures keep a copy of their source, it goes now, before those passes add what they build.
+    if (!LibrarySettings().KeepSourceCopy) doc->SetSource(nullptr);
     CompleteDocument();
     CheckEntitiesKept();
     failed = false;

@@ -97,6 +97,36 @@ void ReadWithSnapshot(TkvDXFConverter* ADoc, TLayoutSnapshotReader& AReader, con
   AReader.Read();
 }
 
+// The file's text goes as soon as the records are read, before the document is completed and the after-load passes
+// run (the document's after-read event sees no source), unless pictures keep a copy of their source: the picture
+// then saves the file it read, and otherwise nothing.
+TEST(DXFReader, TheSourceGoesOnceReadUnlessPicturesKeepACopy)
+{
+  const std::string file = FileOf({ReaderWallsTables()});
+  const bool keep = LibrarySettings().KeepSourceCopy;
+  for (const bool keepCopy : {false, true}) {
+    SCOPED_TRACE(keepCopy);
+    RegisterDXFReader();
+    TObjectPtr<TkvCADdxfImage> picture(new TkvCADdxfImage());
+    int sourceAfterRead = -1;
+    DocOf(picture)->SetAfterRead(TNotifyEvent(
+        [](void* ASelf, TObject* ASender) {
+          *static_cast<int*>(ASelf) = static_cast<TkvDXFConverter*>(ASender)->GetSource() != nullptr;
+        },
+        &sourceAfterRead));
+    plat::TMemoryStream stream = dxfrtest::StreamOf(file);
+    LibrarySettings().KeepSourceCopy = keepCopy;
+    EXPECT_NO_THROW(picture->loadFromStream(stream));
+    LibrarySettings().KeepSourceCopy = keep;
+    EXPECT_EQ(sourceAfterRead, keepCopy ? 1 : 0);
+    EXPECT_TRUE(DocOf(picture)->GetSection(csLayers)->FindEntByName(u"WALLS"));
+    plat::TMemoryStream saved;
+    picture->saveToStream(saved);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(saved.Memory()), size_t(saved.Size())),
+              keepCopy ? file : std::string());
+  }
+}
+
 TEST(DXFReader, AFileWithoutObjectsGetsItsDictionariesAndOneLayoutPerLayoutBlock)
 {
   const TGroups records = Section(
