@@ -189,7 +189,11 @@ void TkvMapEntities::GiveHandle(TkvDXFEntity* AEntity, uint64_t AHandle)
 
 void TkvMapEntities::HandleAssigned(TkvDXFEntity* AEntity)
 {
-  if (!FBuilt || !AEntity) return;
+  if (!AEntity) return;
+  // A dropped object that has lost its handle again waits for one anew.
+  if (FGenerated && FGenerated->Pruned && AEntity->GetHandle() == 0 && AEntity->IsHandleRequired())
+    AddEntityToGeneratedList(AEntity);
+  if (!FBuilt) return;
   const auto it = FNodes.find(AEntity);
   if (it == FNodes.end()) return;  // not reached (yet): a later walk takes the handle as it is then
   const uint64_t key = AEntity->GetHandle();
@@ -229,9 +233,27 @@ void TkvMapEntities::CreateGeneratedList()
 
 void TkvMapEntities::AddEntityToGeneratedList(TkvDXFEntity* AEntity)
 {
-  if (!FGenerated || !AEntity) return;
-  if (!FGenerated->Index.emplace(AEntity, FGenerated->Queue.size()).second) return;
+  if (!FGenerated || !AEntity || FGenerated->Index.contains(AEntity)) return;
+  constexpr size_t pruneFrom = 1024;
+  if (FGenerated->Queue.size() == FGenerated->Queue.capacity() && FGenerated->Queue.size() >= pruneFrom)
+    PruneGeneratedList();
+  FGenerated->Index.emplace(AEntity, FGenerated->Queue.size());
   FGenerated->Queue.push_back(AEntity);
+}
+
+void TkvMapEntities::PruneGeneratedList()
+{
+  std::vector<TkvDXFEntity*> kept;
+  for (TkvDXFEntity* entity : FGenerated->Queue)
+    if (entity && entity->GetHandle() == 0) kept.push_back(entity);
+  // Room for as many again, as a growing list would have; the index is made anew at its new size.
+  kept.reserve(std::max<size_t>(2 * kept.size(), 1024));
+  std::unordered_map<TkvDXFEntity*, size_t> index;
+  index.reserve(kept.size());
+  for (size_t i = 0; i < kept.size(); ++i) index.emplace(kept[i], i);
+  FGenerated->Queue = std::move(kept);
+  FGenerated->Index = std::move(index);
+  FGenerated->Pruned = true;
 }
 
 void TkvMapEntities::AddEntitiesToGeneratedList(TkvDXFEntity* AContainer)

@@ -61,7 +61,9 @@ public:
   // Creates the queue unless it exists.
   void CreateGeneratedList();
   bool HasGeneratedList() const { return FGenerated != nullptr; }
-  // Appends an object to the queue (once); nothing without a queue.
+  // Appends an object to the queue (once); nothing without a queue. A queue that would grow first drops the objects
+  // that have a handle by now (a reader queues every object it makes, before it reads the object's handle): they
+  // would receive none. Once some were dropped, an object whose handle becomes 0 again is queued again, at the end.
   void AddEntityToGeneratedList(TkvDXFEntity* AEntity);
   // Attaches every child of AContainer whose class needs a handle to the document and queues it.
   void AddEntitiesToGeneratedList(TkvDXFEntity* AContainer);
@@ -84,6 +86,8 @@ private:
   TkvDXFEntity* OwnedRecordOf(TkvDXFEntity* AObject) const;
   void ProcessPending();
   void Rebuild();
+  // Drops the gaps and the objects with a handle from the queue, keeping the order of the rest.
+  void PruneGeneratedList();
 
   TkvDXFConverter* FConverter;
   bool FBuilt = false;
@@ -110,6 +114,7 @@ private:
   struct TGenerated {
     std::vector<TkvDXFEntity*> Queue;
     std::unordered_map<TkvDXFEntity*, size_t> Index;
+    bool Pruned = false;  // objects with a handle were dropped
   };
   std::unique_ptr<TGenerated> FGenerated;
 };

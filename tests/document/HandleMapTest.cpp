@@ -247,3 +247,30 @@ TEST(HandleMap, GeneratedHandlesInQueueOrderAboveTheCounter)
   EXPECT_EQ(d->GetHandle(), 0x42u);
   EXPECT_EQ(e->GetHandle(), 0x100000000u);
 }
+
+// A reader queues every object it makes and reads most handles right after: the queue drops those when it would grow,
+// so it holds about what still waits, not every object of the file. The rest keep their order; an object that loses
+// its handle again is queued anew, at the end.
+TEST(HandleMap, AGrowingQueueDropsTheObjectsThatHaveAHandle)
+{
+  auto doc = Make<TkvDXFConverter>(TkvConverterParams{true, {}});
+  TkvMapEntities* map = doc->MapEntities();
+  const int own = map->GeneratedCount();
+  std::vector<TObjectPtr<TTestEntity>> objects;
+  for (int i = 0; i < 3000; ++i) {
+    objects.push_back(Make<TTestEntity>());
+    objects.back()->SetConverter(doc.get());  // queued: it has no handle yet
+    if (i % 7 != 0) objects.back()->SetHandle(0x100000 + i);
+  }
+  const int waiting = (3000 + 6) / 7;
+  EXPECT_LT(map->GeneratedCount(), own + 1024);
+  EXPECT_GE(map->GeneratedCount(), own + waiting);
+  objects[1]->SetHandle(0);  // dropped at the first growth, waiting again
+  doc->SetMaxHandle(0x1000);
+  map->ApplyAndFreeGeneratedList();
+  uint64_t next = 0x1001 + static_cast<uint64_t>(own);
+  for (int i = 0; i < 3000; i += 7) EXPECT_EQ(objects[size_t(i)]->GetHandle(), next++) << i;
+  EXPECT_EQ(objects[1]->GetHandle(), next);
+  EXPECT_EQ(objects[2]->GetHandle(), 0x100002u);
+  for (TObjectPtr<TTestEntity>& object : objects) object->SetConverter(nullptr);
+}
