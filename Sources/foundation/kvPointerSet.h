@@ -1,6 +1,6 @@
 // Sets of pointers or of handle values in one open-addressed table: the walks over a whole drawing remember every
 // object they met, the writers every handle they wrote, and a node-based set spent an allocation and some forty bytes
-// on each.
+// on each. Handles, numbered from 1 up with few gaps in most drawings, are mostly kept as bits.
 #pragma once
 
 #include <cstddef>
@@ -46,6 +46,15 @@ public:
 
   size_t Size() const { return FCount + (FHasZero ? 1 : 0); }
 
+  // Calls AStep with every member.
+  template <class TStep>
+  void ForEach(TStep AStep) const
+  {
+    if (FHasZero) AStep(TKey{});
+    for (const TKey item : FSlots)
+      if (item != TKey{}) AStep(item);
+  }
+
   // Empty again, the table given back.
   void Clear()
   {
@@ -86,5 +95,64 @@ private:
 };
 
 using TkvPointerSet = TkvOpenSet<const void*>;
-// Handles written or met, by value.
-using TkvHandleSet = TkvOpenSet<uint64_t>;
+
+// Handles written or met, by value. The handles below a bound that grows with the count (64 bits a member, and 64K
+// bits from the start) are bits of one array, a million handles of a drawing in 128 KB where a table spends 16 MB;
+// those above it, which a damaged file may give in any number, go to an open table. Growing the bits moves the
+// table's members they now cover into them.
+class TkvHandleSet {
+public:
+  bool Insert(uint64_t AHandle)
+  {
+    if (AHandle >= DenseBits() && AHandle < DenseBound()) GrowDense(AHandle);
+    if (AHandle < DenseBits()) {
+      uint64_t& word = FBits[AHandle >> 6];
+      const uint64_t bit = uint64_t(1) << (AHandle & 63);
+      if (word & bit) return false;
+      word |= bit;
+    } else if (!FSparse.Insert(AHandle)) {
+      return false;
+    }
+    ++FCount;
+    return true;
+  }
+
+  bool Contains(uint64_t AHandle) const
+  {
+    if (AHandle < DenseBits()) return (FBits[AHandle >> 6] >> (AHandle & 63)) & 1;
+    return FSparse.Contains(AHandle);
+  }
+
+  size_t Size() const { return FCount; }
+
+  void Clear()
+  {
+    std::vector<uint64_t>().swap(FBits);
+    FSparse.Clear();
+    FCount = 0;
+  }
+
+private:
+  uint64_t DenseBits() const { return uint64_t(FBits.size()) * 64; }
+  uint64_t DenseBound() const { return (uint64_t(1) << 16) + 64 * uint64_t(FCount); }
+
+  void GrowDense(uint64_t AHandle)
+  {
+    size_t words = FBits.empty() ? 1024 : FBits.size() * 2;
+    while (uint64_t(words) * 64 <= AHandle) words *= 2;
+    FBits.resize(words, 0);
+    if (FSparse.Size() == 0) return;
+    TkvOpenSet<uint64_t> rest;
+    FSparse.ForEach([&](uint64_t AMember) {
+      if (AMember < DenseBits())
+        FBits[AMember >> 6] |= uint64_t(1) << (AMember & 63);
+      else
+        rest.Insert(AMember);
+    });
+    FSparse = std::move(rest);
+  }
+
+  std::vector<uint64_t> FBits;
+  TkvOpenSet<uint64_t> FSparse;
+  size_t FCount = 0;
+};

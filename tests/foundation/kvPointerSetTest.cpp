@@ -9,10 +9,10 @@
 namespace {
 
 // Each item added several times; the set answers as a node set does through every growth.
-template <class TKey>
+template <class TKey, class TSet = TkvOpenSet<TKey>>
 void ExpectLikeANodeSet(const std::vector<TKey>& AItems)
 {
-  TkvOpenSet<TKey> set;
+  TSet set;
   std::set<TKey> reference;
   for (int round = 0; round < 3; ++round)
     for (const TKey item : AItems) {
@@ -44,4 +44,36 @@ TEST(kvPointerSet, AnswersAsANodeSetThroughGrowth)
   for (int i = 0; i < 500; ++i) handles.push_back(random());
   handles.push_back(0);
   ExpectLikeANodeSet(handles);
+}
+
+// Handle sets keep the low handles as bits and the rest in a table: the same answers whichever side a handle is on,
+// also when the bits grow over handles the table took first.
+TEST(kvPointerSet, HandleSetsAnswerAsANodeSet)
+{
+  std::mt19937_64 random(11);
+  struct Case {
+    const char* Name;
+    std::vector<uint64_t> Handles;
+  };
+  std::vector<Case> cases(4);
+  cases[0].Name = "a drawing's run from 1";
+  for (uint64_t h = 1; h < 200000; ++h) cases[0].Handles.push_back(h);
+  cases[1].Name = "scattered over 64 bits, and 0";
+  for (int i = 0; i < 2000; ++i) cases[1].Handles.push_back(random());
+  cases[1].Handles.push_back(0);
+  cases[2].Name = "high handles first, then a run that makes the bits grow over them";
+  for (uint64_t h = 70000; h < 400000; h += 1000) cases[2].Handles.push_back(h);
+  for (uint64_t h = 1; h < 10000; ++h) cases[2].Handles.push_back(h);
+  cases[3].Name = "random below a million";
+  for (int i = 0; i < 30000; ++i) cases[3].Handles.push_back(random() % 1000000);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ExpectLikeANodeSet<uint64_t, TkvHandleSet>(c.Handles);
+  }
+  TkvHandleSet set;
+  for (uint64_t h = 1; h <= 1000; ++h) set.Insert(h * 3);
+  EXPECT_TRUE(set.Contains(300) && !set.Contains(301) && !set.Contains(uint64_t(-1)));
+  set.Clear();
+  EXPECT_EQ(set.Size(), 0u);
+  EXPECT_FALSE(set.Contains(300));
 }
