@@ -1,7 +1,9 @@
 // The DWG writer's container: bit-stream writes of mixed codes at unaligned positions, the registration of a million
-// object records and the object map written from them, and registry lookups that alternate between two keys; and a
-// whole save of a drawing of 10,000 layers and 10,000 (empty) blocks.
+// object records (with the heap the registry holds per record) and the object map written from them, and registry
+// lookups that alternate between two keys; and a whole save of a drawing of 10,000 layers and 10,000 (empty) blocks.
 #include <benchmark/benchmark.h>
+
+#include <malloc.h>
 
 #include <memory>
 
@@ -72,17 +74,28 @@ void FillObjectsMap(TkvDWGCreatedElements& AMap, int ACount)
   }
 }
 
-// Registering the records as they are written.
+// The heap in use: blocks in the heap and blocks mapped on their own.
+double HeapInUse()
+{
+  const struct mallinfo2 heap = mallinfo2();
+  return static_cast<double>(heap.uordblks) + static_cast<double>(heap.hblkhd);
+}
+
+// Registering the records as they are written; heap_bytes_per_element is the heap the filled registry holds.
 void BM_DWGObjectsMapRegistration(benchmark::State& state)
 {
   const int count = static_cast<int>(state.range(0));
+  double heldBytes = 0;
   for (auto _ : state) {
+    const double before = HeapInUse();
     TkvDWGCreatedElements map;
     map.SetFindBeforeAdd(false);
     FillObjectsMap(map, count);
+    heldBytes = HeapInUse() - before;
     benchmark::DoNotOptimize(map.Count());
   }
   state.SetItemsProcessed(state.iterations() * count);
+  state.counters["heap_bytes_per_element"] = heldBytes / count;
 }
 BENCHMARK(BM_DWGObjectsMapRegistration)->Arg(1000000)->Unit(benchmark::kMillisecond);
 

@@ -107,12 +107,17 @@ enum TkvSortElemBy { seHandle, seLocation, seDWGObjCode, seObject, seOwnerHandle
 //
 // Each key's order is kept once it is built and updated as elements are added, so lookups that alternate keys cost
 // a binary search each rather than a sort.
+//
+// The objects registry holds one element per record written, a million for a large drawing, and almost none of them
+// has an owner, a placeholder object, a name or a handle list: those are kept apart, for the elements that have
+// them, and an element takes 24 bytes. The elements are kept in blocks that never move, so the registry never holds
+// its old and its new storage at once as it grows.
 class TkvDWGCreatedElements : public TObject {
 public:
   TkvDWGCreatedElements();
   ~TkvDWGCreatedElements() override;
 
-  int Count() const { return static_cast<int>(FItems.size()); }
+  int Count() const { return FCount; }
   bool GetFindBeforeAdd() const { return FFindBeforeAdd; }
   void SetFindBeforeAdd(bool AValue) { FFindBeforeAdd = AValue; }
   TkvSortElemBy GetSortBy() const { return FSortBy; }
@@ -143,27 +148,79 @@ public:
 
   // A copy of element AIndex in the current order (EListError outside 0 .. Count - 1).
   TkvDWGCreatedElement GetElement(int AIndex) const;
-  // The same element in place, to read; valid until the registry changes.
-  const TkvDWGCreatedElement& ElementAt(int AIndex) const;
+  // The same: the parts of an element are not kept together, so there is no element in place to answer.
+  TkvDWGCreatedElement ElementAt(int AIndex) const { return GetElement(AIndex); }
+  // Parts of element AIndex, read in place (EListError outside 0 .. Count - 1).
+  uint64_t HandleAt(int AIndex) const { return Item(StorageIndex(AIndex)).Handle; }
+  int32_t LocationAt(int AIndex) const { return Item(StorageIndex(AIndex)).Location; }
   // In place: the location mark and the prepared handle list of element AIndex.
   void SetLocation(int AIndex, int32_t ALocation);
   void SetHandles(int AIndex, const TkvDWGHandleArray& AHandles);
-  // Empties the registry, which is unsorted again; placeholder objects are not freed here.
+  // Empties the registry and frees its storage; it is unsorted again. Placeholder objects are not freed here.
   void Clear();
   // Makes the registry sorted by the current key.
   void Sort();
 
 private:
-  int StorageIndex(int AIndex) const;
-  // The order of a key, built when missing.
-  std::vector<int32_t>& Order(TkvSortElemBy AKey) const;
-  bool Less(TkvSortElemBy AKey, int32_t A, int32_t B) const;
-  int KeyCompare(TkvSortElemBy AKey, const TkvDWGCreatedElement& A, const TkvDWGCreatedElement& B) const;
-  // The first index (in AKey's order) of an element equal to AProbe by AKey; -1 when none.
-  int Find(TkvSortElemBy AKey, const TkvDWGCreatedElement& AProbe, TkvDWGCreatedElement* AElement);
-  int Count(TkvSortElemBy AKey, const TkvDWGCreatedElement& AProbe, int* AIndex);
+  // An element as kept: the keys every element has, and where its rare parts are.
+  struct TItem {
+    uint64_t Handle = 0;
+    int32_t Location = -1;
+    int32_t Size = 0;
+    uint16_t DWGObjCode = 0;
+    uint32_t Rare = 0;  // 1 + the index of its rare parts in FRare; 0 for none
+  };
+  static_assert(sizeof(TItem) == 24);
+  // The rare parts: an element without them has owner 0, no object, no name and no handle list.
+  struct TRare {
+    uint64_t OwnerHandle = 0;
+    TObject* Obj = nullptr;
+    UnicodeString Name;
+    TkvDWGHandleArray Handles;
+  };
+  // What a lookup looks for: a number in the order of a numeric key (NumericKey), or a name.
+  struct TProbe {
+    uint64_t Number = 0;
+    const UnicodeString* Name = nullptr;
+  };
+  static constexpr int kBlockShift = 12;  // 4,096 elements, 96 KB, a block
+  static constexpr int32_t kBlockMask = (int32_t{1} << kBlockShift) - 1;
 
-  std::vector<TkvDWGCreatedElement> FItems;  // in the order added
+  TItem& Item(int32_t AStored) { return FBlocks[static_cast<size_t>(AStored >> kBlockShift)][AStored & kBlockMask]; }
+  const TItem& Item(int32_t AStored) const
+  {
+    return FBlocks[static_cast<size_t>(AStored >> kBlockShift)][AStored & kBlockMask];
+  }
+  const TRare* RareOf(const TItem& AItem) const { return AItem.Rare ? &FRare[AItem.Rare - 1] : nullptr; }
+  TRare& MakeRare(TItem& AItem);
+  // The value of a numeric key as an unsigned number in the key's order.
+  uint64_t NumericKey(TkvSortElemBy AKey, const TItem& AItem) const;
+  const UnicodeString& NameOf(const TItem& AItem) const;
+  // Where element AIndex of the current order is stored.
+  int32_t StorageIndex(int AIndex) const
+  {
+    if (AIndex < 0 || AIndex >= FCount) plat::ListIndexError(AIndex);
+    return FSorted ? Order(FSortBy)[static_cast<size_t>(AIndex)] : AIndex;
+  }
+  // The order of a key, built when missing.
+  std::vector<int32_t>& Order(TkvSortElemBy AKey) const { return FOrderBuilt[AKey] ? FOrders[AKey] : BuildOrder(AKey); }
+  std::vector<int32_t>& BuildOrder(TkvSortElemBy AKey) const;
+  bool Less(TkvSortElemBy AKey, int32_t A, int32_t B) const;
+  // The stored element AStored against the probe by AKey: negative, 0 or positive.
+  int Compare(TkvSortElemBy AKey, int32_t AStored, const TProbe& AProbe) const;
+  // A copy of the stored element AStored.
+  TkvDWGCreatedElement Copy(int32_t AStored) const;
+  // Both AddElement forms; AHandles may be null (no handle list).
+  int Add(int32_t ALocation, uint16_t ADWGObjCode, int32_t ASize, TObject* AObj, uint64_t AOwnerHandle,
+          const UnicodeString& AName, const TkvDWGHandleArray* AHandles, uint64_t AHandle);
+  // The first index (in AKey's order) of an element equal to AProbe by AKey; -1 when none.
+  int Find(TkvSortElemBy AKey, const TProbe& AProbe, TkvDWGCreatedElement* AElement);
+  int Count(TkvSortElemBy AKey, const TProbe& AProbe, int* AIndex);
+
+  // The elements in the order added, in blocks of 1 << kBlockShift (the first grows to that size as it fills).
+  std::vector<std::vector<TItem>> FBlocks;
+  int32_t FCount = 0;
+  std::vector<TRare> FRare;
   mutable std::array<std::vector<int32_t>, 6> FOrders;
   mutable std::array<bool, 6> FOrderBuilt{};
   bool FFindBeforeAdd = true;

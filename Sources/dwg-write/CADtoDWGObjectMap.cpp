@@ -65,17 +65,16 @@ void TkvCADtoDWG::WriteDWGObjectMap(int64_t AObjectsOffset)
 
   start();
   for (int i = 0; i < FObjectsMap.Count(); ++i) {
-    const TkvDWGCreatedElement& element = FObjectsMap.ElementAt(i);
-    const int64_t location = element.Location + AObjectsOffset;
+    const uint64_t handle = FObjectsMap.HandleAt(i);
+    const int64_t location = FObjectsMap.LocationAt(i) + AObjectsOffset;
     RaiseErrorIf(location < 0 || location > 0x7FFFFFFF, u"The drawing is too large for a DWG file");
-    if (chunk.GetSize() + MCHandleSize(element.Handle - previousHandle) + MCSize(location - previousLocation) >
-        kChunkLimit) {
+    if (chunk.GetSize() + MCHandleSize(handle - previousHandle) + MCSize(location - previousLocation) > kChunkLimit) {
       close();
       start();
     }
-    chunk.WriteMCHandle(element.Handle - previousHandle);
+    chunk.WriteMCHandle(handle - previousHandle);
     chunk.WriteMC(static_cast<int32_t>(location - previousLocation));
-    previousHandle = element.Handle;
+    previousHandle = handle;
     previousLocation = location;
   }
   // The last chunk, unless it is still empty (the map then holds no objects), and the closing empty chunk.

@@ -357,7 +357,7 @@ uint64_t TkvCADtoDWG::GetAppIdHandle(const UnicodeString& AName)
   int first = -1;
   const int count = FCreatedElements.CountOfCode(kvDWGCodeAppId, &first);
   for (int i = first; i >= 0 && i < first + count; ++i) {
-    const TkvDWGCreatedElement& element = FCreatedElements.ElementAt(i);
+    const TkvDWGCreatedElement element = FCreatedElements.ElementAt(i);
     if (CompareText(element.Name, AName) == 0) return element.Handle;
   }
   const uint64_t handle = NextHandle();

@@ -2,6 +2,9 @@
 // first of a run, names without letter case, and answers that stay right while lookups alternate keys.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "dwg-write/CADtoDWG.h"
 
 TEST(DWGCreatedElements, FindBeforeAddKeepsOneElementPerHandle)
@@ -129,4 +132,87 @@ TEST(DWGCreatedElements, AlternatingLookupsWithAdditionsBetweenAnswerTheFirstAdd
       ASSERT_EQ(registry.GetElement(byName).Handle, firstName);
     }
   }
+}
+
+TEST(DWGCreatedElements, ALargeRegistryAnswersEveryElementInTheOrderOfItsKey)
+{
+  // An objects registry of several thousand elements, as a save registers them: runs of handles in order (the
+  // entities of a layout, the objects made up for the file) one after the other, some handles out of every run and
+  // some twice; a few elements, in every part of the registry, with an owner, an object, a name or a handle list.
+  struct TAdded {
+    uint64_t Handle;
+    int32_t Location;
+    uint16_t Code;
+    UnicodeString Name;
+    uint64_t Owner;
+  };
+  std::vector<TAdded> added;  // in the order added: the oracle
+  TObject marked;
+  TkvDWGCreatedElements registry;
+  registry.SetFindBeforeAdd(false);
+  const auto add = [&](uint64_t AHandle, const UnicodeString& AName = {}, uint64_t AOwner = 0) {
+    const TAdded a{AHandle, static_cast<int32_t>(added.size()) * 3, static_cast<uint16_t>(added.size() % 7 + 40),
+                   AName, AOwner};
+    added.push_back(a);
+    registry.AddElement(a.Location, a.Code, 5, AName == u"MARKED" ? &marked : nullptr, AOwner, AName, AHandle);
+  };
+  for (int i = 0; i < 3000; ++i) add(0x1000 + static_cast<uint64_t>(i));
+  for (int i = 0; i < 37; ++i) add(0x90000 + static_cast<uint64_t>(i), u"MADE" + IntToStr(i), 0x90000);
+  for (int i = 0; i < 5001; ++i) add(0x800 + 2 * static_cast<uint64_t>(i), i % 1000 == 999 ? u"Named" : u"");
+  uint32_t random = 12345;
+  for (int i = 0; i < 999; ++i) {
+    random = random * 1103515245u + 12345u;
+    add(random % 0x20000, i == 500 ? u"MARKED" : u"");
+  }
+  for (int i = 0; i < 2000; ++i) add(0x1000 + static_cast<uint64_t>(i) * 5);
+  ASSERT_EQ(registry.Count(), static_cast<int>(added.size()));
+
+  // Unsorted, the elements stand in the order added.
+  for (int i : {0, 4095, 4096, 8191, 8192, registry.Count() - 1}) {
+    EXPECT_EQ(registry.GetElement(i).Handle, added[static_cast<size_t>(i)].Handle);
+    EXPECT_EQ(registry.GetElement(i).Location, added[static_cast<size_t>(i)].Location);
+  }
+
+  std::vector<size_t> byHandle(added.size());
+  for (size_t i = 0; i < byHandle.size(); ++i) byHandle[i] = i;
+  std::stable_sort(byHandle.begin(), byHandle.end(),
+                   [&](size_t a, size_t b) { return added[a].Handle < added[b].Handle; });
+  registry.SetSortBy(seHandle);
+  registry.Sort();
+  for (int i = 0; i < registry.Count(); ++i) {
+    const TAdded& expected = added[byHandle[static_cast<size_t>(i)]];
+    const TkvDWGCreatedElement element = registry.GetElement(i);
+    ASSERT_EQ(element.Handle, expected.Handle) << i;
+    ASSERT_EQ(element.Location, expected.Location) << i;
+    ASSERT_EQ(element.DWGObjCode, expected.Code) << i;
+    ASSERT_EQ(element.Size, 5) << i;
+    ASSERT_EQ(element.Name, expected.Name) << i;
+    ASSERT_EQ(element.OwnerHandle, expected.Owner) << i;
+    ASSERT_EQ(registry.HandleAt(i), expected.Handle) << i;
+    ASSERT_EQ(registry.LocationAt(i), expected.Location) << i;
+  }
+
+  // Every key reaches the elements of the later blocks.
+  int first = -1;
+  EXPECT_EQ(registry.CountOfName(u"named", &first), 5);
+  EXPECT_EQ(registry.GetElement(first).Location, added[3037 + 999].Location);
+  TkvDWGCreatedElement found;
+  ASSERT_GE(registry.IndexOfObject(&marked, &found), 0);
+  EXPECT_EQ(found.Location, added[3037 + 5001 + 500].Location);
+  EXPECT_EQ(registry.CountOfOwnerHandle(0x90000), 37);
+  EXPECT_EQ(registry.CountOfCode(40), static_cast<int>((added.size() + 6) / 7));
+  const int last = registry.IndexOfLocation(added.back().Location, &found);
+  ASSERT_GE(last, 0);
+  EXPECT_EQ(found.Handle, added.back().Handle);
+
+  // A handle list given to an element that had no rare part is its own.
+  registry.SetHandles(last, {{7, 4}});
+  EXPECT_EQ(registry.GetElement(last).Handles, (TkvDWGHandleArray{{7, 4}}));
+  EXPECT_EQ(registry.GetElement(last).Name, u"");
+  EXPECT_TRUE(registry.GetElement(last - 1).Handles.empty());
+
+  registry.Clear();
+  EXPECT_EQ(registry.Count(), 0);
+  registry.AddElement(1, 42, 0, nullptr, 0, u"AGAIN", 0x10);
+  EXPECT_EQ(registry.GetElement(registry.IndexOfName(u"again")).Handle, 0x10u);
 }
