@@ -95,7 +95,7 @@ void ForEachPostOrder(TkvDXFEntity* AObject, TStep AStep)
     int Next;
   };
   std::vector<Frame> stack{{AObject, 0}};
-  TkvPointerSet met;
+  TkvObjectSet<TkvDXFEntity> met;
   met.Insert(AObject);
   while (!stack.empty()) {
     Frame& frame = stack.back();
