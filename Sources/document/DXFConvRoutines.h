@@ -22,7 +22,7 @@
 #include "document/DXFConvEntity.h"
 #include "document/DXFConvTypes.h"
 #include "foundation/kvConsts.h"
-#include "foundation/kvPointerSet.h"
+#include "foundation/kvObjectSet.h"
 
 // Adds the two corners of AOther to ABox, unless AOther is invalid (a NaN coordinate or an inverted box).
 void UnionBox(TFRect& ABox, const TFRect& AOther);
