@@ -67,7 +67,7 @@ TkvTableItem::~TkvTableItem()
 
 void TkvTableItem::SetItem(TkvDXFEntity* AValue)
 {
-  if (AValue == FItem) return;
+  if (AValue == FItem || IsClosed()) return;
   TkvDXFEntity* old = FItem;
   TkvOwneredItem* oldCounted = FCounted;
   Unlink();
@@ -84,6 +84,12 @@ void TkvTableItem::SetItem(TkvDXFEntity* AValue)
 }
 
 bool TkvTableItem::IsLink() const { return IsLinkObject(FItem); }
+
+void TkvTableItem::Close()
+{
+  SetItem(nullptr);
+  FNext = this;
+}
 
 TkvOwneredItem* TkvTableItem::GetObjItem(TkvDXFEntity* AObject) const
 {
@@ -121,7 +127,7 @@ void TkvTableItem::Unlink()
 
 void TkvStyleItem::SetItem(TkvDXFEntity* AValue)
 {
-  if (AValue == GetItem()) return;
+  if (AValue == GetItem() || IsClosed()) return;
   TkvTableItem::SetItem(AValue);
   if (FOnChange) FOnChange(this);
 }
@@ -567,7 +573,7 @@ void TkvDXFObjectEntity::TGroupFree::operator()(TkvDXFGroup* AGroup) const
   FreeObject(AGroup);
 }
 
-TkvDXFObjectEntity::TkvDXFObjectEntity() { FLayerItem.emplace(); }
+TkvDXFObjectEntity::TkvDXFObjectEntity() = default;
 
 TkvDXFObjectEntity::~TkvDXFObjectEntity() = default;
 
@@ -585,12 +591,9 @@ TkvDXFConverter* TkvDXFObjectEntity::GetConverter() const
   return FConverter ? FConverter : TkvDXFEntity::GetConverter();
 }
 
-TkvDXFEntity* TkvDXFObjectEntity::GetLayer() const { return FLayerItem ? FLayerItem->GetItem() : nullptr; }
+TkvDXFEntity* TkvDXFObjectEntity::GetLayer() const { return FLayerItem.GetItem(); }
 
-void TkvDXFObjectEntity::SetLayer(TkvDXFEntity* AValue)
-{
-  if (FLayerItem) FLayerItem->SetItem(AValue);
-}
+void TkvDXFObjectEntity::SetLayer(TkvDXFEntity* AValue) { FLayerItem.SetItem(AValue); }
 
 bool TkvDXFObjectEntity::GetVisibility() const { return (FFlag & 0x80) == 0; }
 
@@ -644,8 +647,8 @@ void TkvDXFObjectEntity::ResolveLinks(TkvDXFConverter* AConverter)
 {
   TkvDXFEntity::ResolveLinks(AConverter);
   SetConverter(AConverter);
-  if (!AConverter || !FLayerItem || !FLayerItem->IsLink()) return;
-  auto* link = static_cast<TkvLinkObject*>(FLayerItem->GetItem());
+  if (!AConverter || !FLayerItem.IsLink()) return;
+  auto* link = static_cast<TkvLinkObject*>(FLayerItem.GetItem());
   TkvDXFGroup* layers = AConverter->GetSection(csLayers);
   TkvDXFEntity* layer = link->GetObject(layers);
   if (!layer) {
@@ -662,13 +665,13 @@ void TkvDXFObjectEntity::Loaded(TkvDXFConverter* AConverter) { TkvDXFEntity::Loa
 void TkvDXFObjectEntity::ReleaseReferences()
 {
   TkvDXFEntity::ReleaseReferences();
-  if (FLayerItem) FLayerItem->SetItem(nullptr);
+  FLayerItem.SetItem(nullptr);
 }
 
 void TkvDXFObjectEntity::FreeOwnedParts()
 {
   TkvDXFEntity::FreeOwnedParts();
-  FLayerItem.reset();
+  FLayerItem.Close();
   FHolderLinks.reset();
 }
 

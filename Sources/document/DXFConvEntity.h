@@ -109,11 +109,16 @@ public:
   ~TkvTableItem() override;
 
   TkvDXFEntity* GetItem() const { return FItem; }
-  // Nothing when AValue is the current object. Otherwise the new object gains a reference, then the old one loses
-  // its reference and is freed when that was its last and no container owns it.
+  // Nothing when AValue is the current object or the holder is closed. Otherwise the new object gains a reference,
+  // then the old one loses its reference and is freed when that was its last and no container owns it.
   virtual void SetItem(TkvDXFEntity* AValue);
   // The holder holds a placeholder.
   bool IsLink() const;
+  // SetItem(nil), and the holder is closed: it holds nil from then on and takes nothing more. A holder kept inside
+  // its object is closed where a separate one would be freed (the object's FreeOwnedParts).
+  void Close();
+  // A closed holder is linked to itself, which no holder on a list ever is: it needs no flag of its own.
+  bool IsClosed() const { return FNext == this; }
 
 protected:
   // The counting record of an object: nil for nil and for a placeholder, otherwise its GetNamedItem.
@@ -465,7 +470,8 @@ public:
   KV_DECLARE_XML_PROPERTIES()
 
   // The layer holder.
-  TkvTableItem* LayerItem() const { return FLayerItem ? const_cast<TkvTableItem*>(&*FLayerItem) : nullptr; }
+  // The layer holder; nil after FreeOwnedParts.
+  TkvTableItem* LayerItem() const { return FLayerItem.IsClosed() ? nullptr : const_cast<TkvTableItem*>(&FLayerItem); }
 
 protected:
   TkvDXFConverter* FConverter = nullptr;
@@ -480,8 +486,8 @@ private:
     void operator()(TkvDXFGroup* AGroup) const;
   };
   std::unique_ptr<TkvDXFGroup, TGroupFree> FGroup;
-  // Kept inside the object (one allocation less for each of a drawing's entities); gone after FreeOwnedParts.
-  std::optional<TkvTableItem> FLayerItem;
+  // Kept inside the object (one allocation less for each of a drawing's entities); closed by FreeOwnedParts.
+  TkvTableItem FLayerItem;
   std::unique_ptr<TkvHolderLinks> FHolderLinks;  // the holders of an object without owner record
 };
 

@@ -29,19 +29,13 @@ bool TkvDXFPenEntity::IsOnePixelOptimisationValid() const
 
 KV_IMPLEMENT_CLASS(TkvDXFObjectEntityLineType, TkvDXFPenEntity)
 
-TkvDXFObjectEntityLineType::TkvDXFObjectEntityLineType() { FLineTypeItem.emplace(); }
+TkvDXFObjectEntityLineType::TkvDXFObjectEntityLineType() = default;
 
 TkvDXFObjectEntityLineType::~TkvDXFObjectEntityLineType() = default;
 
-TkvDXFEntity* TkvDXFObjectEntityLineType::GetLineType() const
-{
-  return FLineTypeItem ? FLineTypeItem->GetItem() : nullptr;
-}
+TkvDXFEntity* TkvDXFObjectEntityLineType::GetLineType() const { return FLineTypeItem.GetItem(); }
 
-void TkvDXFObjectEntityLineType::SetLineType(TkvDXFEntity* AValue)
-{
-  if (FLineTypeItem) FLineTypeItem->SetItem(AValue);
-}
+void TkvDXFObjectEntityLineType::SetLineType(TkvDXFEntity* AValue) { FLineTypeItem.SetItem(AValue); }
 
 TkvLines* TkvDXFObjectEntityLineType::GetLines() const
 {
@@ -61,8 +55,8 @@ void TkvDXFObjectEntityLineType::AssignEntity(const TkvDXFEntity* ASource)
 void TkvDXFObjectEntityLineType::ResolveLinks(TkvDXFConverter* AConverter)
 {
   TkvDXFPenEntity::ResolveLinks(AConverter);
-  if (!AConverter || !FLineTypeItem || !FLineTypeItem->IsLink()) return;
-  auto* link = static_cast<TkvLinkObject*>(FLineTypeItem->GetItem());
+  if (!AConverter || !FLineTypeItem.IsLink()) return;
+  auto* link = static_cast<TkvLinkObject*>(FLineTypeItem.GetItem());
   SetLineType(link->GetObject(AConverter->GetSection(csLTypes)));
 }
 
@@ -75,7 +69,7 @@ void TkvDXFObjectEntityLineType::Loaded(TkvDXFConverter* AConverter)
 void TkvDXFObjectEntityLineType::FreeOwnedParts()
 {
   TkvDXFPenEntity::FreeOwnedParts();
-  FLineTypeItem.reset();
+  FLineTypeItem.Close();
 }
 
 // ---------------------------------------------------------------------------------------------------------------

@@ -81,10 +81,14 @@ public:
   void FreeOwnedParts() override;
 
   // The line-type holder.
-  TkvTableItem* LineTypeItem() const { return FLineTypeItem ? const_cast<TkvTableItem*>(&*FLineTypeItem) : nullptr; }
+  // The line-type holder; nil after FreeOwnedParts.
+  TkvTableItem* LineTypeItem() const
+  {
+    return FLineTypeItem.IsClosed() ? nullptr : const_cast<TkvTableItem*>(&FLineTypeItem);
+  }
 
 private:
-  std::optional<TkvTableItem> FLineTypeItem;  // inside the object; gone after FreeOwnedParts
+  TkvTableItem FLineTypeItem;  // inside the object; closed by FreeOwnedParts
 };
 
 // One defining point: the insertion point, centre, first point or location, as each entity uses it.

@@ -257,10 +257,36 @@ void TkvDXFPolyline::FreeArrows()
   if (FExtras) FExtras->Arrows.reset();
 }
 
+TkvIntegerList* TkvDXFPolyline::PointsCounts() const
+{
+  if (!FPointsCounts) {
+    auto counts = std::make_unique<TkvIntegerList>();
+    counts->SetCapacity(FPointPieces);
+    for (int32_t i = 0; i < FPointPieces; ++i) counts->Add(PieceCountPoint);
+    FPointsCounts = std::move(counts);
+    FPointPieces = 0;
+  }
+  return FPointsCounts.get();
+}
+
 void TkvDXFPolyline::SetPointsCounts(std::unique_ptr<TkvIntegerList> AValue)
 {
-  FPointsCounts.Clear();
-  if (AValue) FPointsCounts.ExchangeStorage(*AValue);
+  ClearPointsCounts();
+  if (AValue) PointsCounts()->ExchangeStorage(*AValue);
+}
+
+void TkvDXFPolyline::ClearPointsCounts()
+{
+  if (FPointsCounts) FPointsCounts->Clear();
+  FPointPieces = 0;
+}
+
+void TkvDXFPolyline::AddPointsCount(int32_t AValue)
+{
+  if (!FPointsCounts && AValue == PieceCountPoint)
+    ++FPointPieces;
+  else
+    PointsCounts()->Add(AValue);
 }
 
 const TListNotify* TkvDXFPolyline::CurrentList() const
@@ -362,7 +388,7 @@ void TkvDXFPolyline::ReleaseReferences()
     if (FExtras->Arrows) FExtras->Arrows->Clear();
     FExtras->PolyFaceVertexIndexes.reset();
   }
-  FPointsCounts.Clear();
+  ClearPointsCounts();
 }
 
 void TkvDXFPolyline::FreeOwnedParts()
@@ -376,7 +402,7 @@ void TkvDXFPolyline::FreeOwnedParts()
     FExtras->Arrows.reset();
     FExtras->PolyFaceVertexIndexes.reset();
   }
-  FPointsCounts.Clear();
+  ClearPointsCounts();
 }
 
 void TkvDXFPolyline::AddElevationAndThickness()
@@ -408,12 +434,13 @@ void TkvDXFPolyline::CalcPolyPoints()
   FreeGeneratedEntities();
   if (VertexCount() == 0) {
     // Nothing is left of an earlier computation either.
-    FPointsCounts.Clear();
+    ClearPointsCounts();
     FreeArrows();
     return;
   }
   BuildPolyPoints();
-  DashThickPolyPoints(&FPointsCounts);
+  // Only a thick polyline lays its dash pieces by the counts.
+  if (GetIsPolyZThickness()) DashThickPolyPoints(PointsCounts());
   FreeArrows();
   CreateWidthSegments();
 }
@@ -489,14 +516,14 @@ void TkvDXFPolyline::BuildPolyPoints()
   const bool extruded = HasExtrusion();
   const TFPoint extrusion = GetExtrusion();
   const int count = VertexCount();
-  // One count per vertex: the list is made that size at once.
-  FPointsCounts.Clear();
-  FPointsCounts.SetCapacity(count);
+  // One count per vertex: a list that exists is made that size at once.
+  ClearPointsCounts();
+  if (FPointsCounts) FPointsCounts->SetCapacity(count);
 
   // A frame control point counts -1 and a polyface vertex its four indexes; both add no point.
   auto addSpecial = [this](const TkvDXFVertex* AVertex) {
     if (AVertex->IsSplineFrameControlPoint()) {
-      FPointsCounts.Add(PieceCountFrameControl);
+      AddPointsCount(PieceCountFrameControl);
       return true;
     }
     if (AVertex->IsPolyfaceMeshVertex()) {
@@ -506,14 +533,14 @@ void TkvDXFPolyline::BuildPolyPoints()
       indexes->Add(AVertex->GetPolyFaceVertexIndex2());
       indexes->Add(AVertex->GetPolyFaceVertexIndex3());
       indexes->Add(AVertex->GetPolyFaceVertexIndex4());
-      FPointsCounts.Add(PieceCountFace);
+      AddPointsCount(PieceCountFace);
       return true;
     }
     return false;
   };
   auto addPoint = [this](const TFPoint& APoint) {
     FPolyPoints.Add(APoint);
-    FPointsCounts.Add(PieceCountPoint);
+    AddPointsCount(PieceCountPoint);
   };
 
   if (int64_t(GetMeshM()) * GetMeshN() == count) {
@@ -560,7 +587,7 @@ void TkvDXFPolyline::BuildPolyPoints()
       arc.Clear(false);
       const TkvArcR arcR = tessellator.CreateBulgesArc(p, q, bulge);
       for (int k = 0; k < arc.Count(); ++k) FPolyPoints.Add(AdjustVertexPoint(arc.List()[k], extruded, extrusion));
-      FPointsCounts.Add(arc.Count());
+      AddPointsCount(arc.Count());
       if (importing) AddGeneratedArc(arcR);
     } else {
       if (importing) AddGeneratedLine(p, q);

@@ -222,8 +222,9 @@ public:
   void SetGlobalWidth(double AValue) { FGlobalW = AValue; }
 
   // The piece counts of the computed points: 1 a point, n the n points of a bulge arc, 4 a polyface face (its
-  // indexes), -1 a spline frame control point.
-  TkvIntegerList* PointsCounts() const { return &FPointsCounts; }
+  // indexes), -1 a spline frame control point. The list is made on the first call and stays the same object from
+  // then on, for the polyline's life.
+  TkvIntegerList* PointsCounts() const;
   // Takes the counts of AValue in place of the current ones (none for nil).
   void SetPointsCounts(std::unique_ptr<TkvIntegerList> AValue);
   // The polyface face indexes, four per face; nil until built.
@@ -257,6 +258,10 @@ private:
   void AddGeneratedEntity(TkvDXFEntity* AEntity);
   void AddGeneratedLine(const TFPoint& AP, const TFPoint& AQ);
   void AddGeneratedArc(const TkvArcR& AArc);
+  // The piece counts emptied (the list object, when there is one, is kept).
+  void ClearPointsCounts();
+  // Appends one piece count.
+  void AddPointsCount(int32_t AValue);
 
   // What most polylines leave unset (meshes, default widths, the outline of wide segments, face indexes, the
   // entities of import mode): made by the first value other than the default.
@@ -273,9 +278,13 @@ private:
   TExtras& Extras();
 
   std::unique_ptr<TListNotify> FEntities;
-  mutable TkvIntegerList FPointsCounts;
+  // The piece counts. Nearly every polyline has one point per vertex and nothing else, and nothing reads its counts
+  // during a conversion: while no list exists, the counts are FPointPieces times PieceCountPoint, and the list is
+  // made when another count comes or a reader asks for it.
+  mutable std::unique_ptr<TkvIntegerList> FPointsCounts;
   std::unique_ptr<TExtras> FExtras;
   double FGlobalW = 0;
+  mutable int32_t FPointPieces = 0;
 };
 
 // LWPOLYLINE: the polyline under another kind.

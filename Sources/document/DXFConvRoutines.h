@@ -22,7 +22,7 @@
 #include "document/DXFConvEntity.h"
 #include "document/DXFConvTypes.h"
 #include "foundation/kvConsts.h"
-#include "foundation/kvPointerSet.h"
+#include "foundation/kvObjectSet.h"
 
 // Adds the two corners of AOther to ABox, unless AOther is invalid (a NaN coordinate or an inverted box).
 void UnionBox(TFRect& ABox, const TFRect& AOther);
@@ -95,7 +95,7 @@ void ForEachPostOrder(TkvDXFEntity* AObject, TStep AStep)
     int Next;
   };
   std::vector<Frame> stack{{AObject, 0}};
-  TkvPointerSet met;
+  TkvObjectSet<TkvDXFEntity> met;
   met.Insert(AObject);
   while (!stack.empty()) {
     Frame& frame = stack.back();

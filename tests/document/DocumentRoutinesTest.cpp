@@ -7,12 +7,16 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
+#include <set>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "ItemTestClasses.h"
 #include "document/DXFConvBasicEntities.h"
 #include "document/DXFConvInserts.h"
+#include "document/DXFConvRoutines.h"
 #include "document/kvLines.h"
 #include "foundation/kvFunctionColors.h"
 
@@ -30,8 +34,93 @@ std::vector<double> Dashes(const TkvDXFLineType* ALineType)
   return dashes;
 }
 
+// A node of a walked graph: lists its children without owning them (any node, nil, itself, an ancestor, twice).
+class TWalkNode : public TkvDXFEntity {
+public:
+  std::vector<TkvDXFEntity*> Children;
+  int GetCount() const override { return static_cast<int>(Children.size()); }
+  TkvDXFEntity* GetEntity(int AIndex) const override { return Children[static_cast<size_t>(AIndex)]; }
+};
+
+// The walk's contract kept by a node set: what ForEachPostOrder must answer.
+template <class TStep>
+void ReferencePostOrder(TkvDXFEntity* AObject, TStep AStep)
+{
+  std::set<TkvDXFEntity*> met{AObject};
+  std::vector<std::pair<TkvDXFEntity*, int>> stack{{AObject, 0}};
+  while (!stack.empty()) {
+    auto& [object, next] = stack.back();
+    if (next < object->GetCount()) {
+      TkvDXFEntity* child = object->GetEntity(next++);
+      if (child && met.insert(child).second) stack.push_back({child, 0});
+      continue;
+    }
+    TkvDXFEntity* done = object;
+    stack.pop_back();
+    AStep(done);
+  }
+}
+
+// Nodes side by side (thousands of them in one range of the walk's set) and a few apart, children drawn at random:
+// cycles, duplicates within a list and across lists, nil. Every seventh step gives a random node one more child.
+struct TWalkGraph {
+  std::vector<TWalkNode> Nodes;
+  std::vector<std::unique_ptr<TWalkNode>> Apart;
+  std::vector<TWalkNode*> All;
+  std::unordered_map<const TkvDXFEntity*, size_t> Index;
+  std::mt19937 Random;
+
+  explicit TWalkGraph(unsigned ASeed) : Nodes(6000), Random(ASeed)
+  {
+    for (TWalkNode& node : Nodes) All.push_back(&node);
+    for (int i = 0; i < 40; ++i) All.push_back(Apart.emplace_back(std::make_unique<TWalkNode>()).get());
+    for (size_t i = 0; i < All.size(); ++i) Index[All[i]] = i;
+    for (TWalkNode* node : All) {
+      const unsigned fanOut = Random() % 8 == 0 ? Random() % 40 : Random() % 3;
+      for (unsigned i = 0; i < fanOut; ++i) node->Children.push_back(Random() % 50 == 0 ? nullptr : Pick());
+    }
+  }
+  TWalkNode* Pick() { return All[Random() % All.size()]; }
+  std::vector<TkvDXFEntity*> Walk(bool AReference)
+  {
+    std::vector<TkvDXFEntity*> stepped;
+    auto step = [this, &stepped](TkvDXFEntity* AEntity) {
+      stepped.push_back(AEntity);
+      if (stepped.size() % 7 == 0) Pick()->Children.push_back(Pick());
+    };
+    if (AReference)
+      ReferencePostOrder(All[0], step);
+    else
+      ForEachPostOrder(All[0], step);
+    return stepped;
+  }
+};
 
 }  // namespace
+
+TEST(DocumentRoutines, ThePostOrderWalkStepsEachObjectOnce)
+{
+  // root: a, a, b, nil, root; b: a, b, c.
+  TWalkNode root, a, b, c;
+  root.Children = {&a, &a, &b, nullptr, &root};
+  b.Children = {&a, &b, &c};
+  std::vector<TkvDXFEntity*> stepped;
+  ForEachPostOrder(&root, [&stepped](TkvDXFEntity* AEntity) { stepped.push_back(AEntity); });
+  EXPECT_EQ(stepped, (std::vector<TkvDXFEntity*>{&a, &c, &b, &root}));
+  ForEachPostOrder(nullptr, [](TkvDXFEntity*) { ADD_FAILURE(); });
+
+  // Graphs of thousands of nodes whose steps add children: the same steps in the same order as a node set gives.
+  for (unsigned seed : {1u, 2u}) {
+    TWalkGraph expected(seed), actual(seed);
+    const std::vector<TkvDXFEntity*> reference = expected.Walk(true);
+    const std::vector<TkvDXFEntity*> walked = actual.Walk(false);
+    ASSERT_EQ(walked.size(), reference.size()) << seed;
+    EXPECT_GT(walked.size(), 3000u) << seed;
+    // The same node of each graph: by its place among the graph's nodes.
+    for (size_t i = 0; i < walked.size(); ++i)
+      ASSERT_EQ(actual.Index.at(walked[i]), expected.Index.at(reference[i])) << seed << " " << i;
+  }
+}
 
 TEST(DocumentRoutines, AddLineTypeMakesOnceAndLoads)
 {

@@ -90,6 +90,44 @@ TEST(Polyline, AClosedPolylineWithoutBulgesKeepsItsVertices)
   EXPECT_EQ(reported.size(), 2u);
 }
 
+// The counts a reader holds stay the polyline's counts: every later computation, from plain points to arcs and
+// back, and the setter update the same list.
+TEST(Polyline, TheCountsListAReaderHoldsFollowsEveryComputation)
+{
+  TCurveDocument f;
+  auto poly = Make<TkvDXFPolyline>();
+  for (const TFPoint& p : {TFPoint{0, 0, 0}, TFPoint{1, 0, 0}, TFPoint{2, 0, 0}}) AddVertex(*poly, p);
+  f.Doc->Loads(poly.get());
+  const TkvIntegerList* held = poly->PointsCounts();
+  EXPECT_EQ(Counts(*poly), (std::vector<int32_t>{1, 1, 1}));
+
+  poly->GetVertex(1)->SetBulge(1);
+  f.Doc->Loads(poly.get());
+  EXPECT_EQ(poly->PointsCounts(), held);
+  EXPECT_EQ(Counts(*poly), (std::vector<int32_t>{1, 49, 1}));
+  poly->GetVertex(1)->SetBulge(0);
+  f.Doc->Loads(poly.get());
+  EXPECT_EQ(poly->PointsCounts(), held);
+  EXPECT_EQ(Counts(*poly), (std::vector<int32_t>{1, 1, 1}));
+
+  auto counts = std::make_unique<TkvIntegerList>();
+  counts->Add(4);
+  poly->SetPointsCounts(std::move(counts));
+  EXPECT_EQ(poly->PointsCounts(), held);
+  EXPECT_EQ(Counts(*poly), (std::vector<int32_t>{4}));
+  poly->Clear(true);
+  f.Doc->Loads(poly.get());
+  EXPECT_EQ(held->Count(), 0);
+
+  // Read for the first time after several computations: the last one's counts.
+  auto late = Make<TkvDXFPolyline>();
+  AddVertex(*late, {0, 0, 0});
+  AddVertex(*late, {2, 0, 0});
+  f.Doc->Loads(late.get());
+  f.Doc->Loads(late.get());
+  EXPECT_EQ(Counts(*late), (std::vector<int32_t>{1, 1}));
+}
+
 TEST(Polyline, ABulgeArcTakesThePartsPerCircleWhateverItsSweep)
 {
   struct Case {

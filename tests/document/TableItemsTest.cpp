@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "DocumentTestClasses.h"
+#include "document/DXFConvBasicEntities.h"
 
 using namespace dtest;
 
@@ -95,6 +96,59 @@ TEST(TableItem, StyleHolderTellsOfEveryChange)
   EXPECT_EQ(changes, 2);
   holder.SetItem(nullptr);
   EXPECT_EQ(changes, 3);
+}
+
+// A holder kept inside its object is closed where a separate one is freed: it lets go of its item as freeing would,
+// and takes nothing more.
+TEST(TableItem, AClosedHolderHoldsNilForGood)
+{
+  auto table = Make<TkvDXFTable>();
+  TTestItem* owned = NewItem(u"A");
+  table->AddEntity(owned);
+  bool looseFreed = false;
+  TTestItem* loose = NewItem(u"B", &looseFreed);
+
+  TkvTableItem holder;
+  holder.SetItem(owned);
+  EXPECT_FALSE(holder.IsClosed());
+  holder.Close();
+  EXPECT_TRUE(holder.IsClosed());
+  EXPECT_EQ(holder.GetItem(), nullptr);
+  EXPECT_EQ(owned->GetNamedItem()->RefCount(), 1);
+  EXPECT_EQ(owned->GetNamedItem()->Holders().Count(), 0);
+  holder.SetItem(loose);
+  EXPECT_EQ(holder.GetItem(), nullptr);
+  EXPECT_EQ(loose->GetNamedItem()->RefCount(), 0);
+  FreeObject(loose);
+  EXPECT_TRUE(looseFreed);
+
+  // The last holder of an item no table owns frees it on closing; a closed style holder tells of nothing more.
+  int changes = 0;
+  TkvStyleItem style;
+  style.SetOnChange({[](void* Self, TObject*) { ++*static_cast<int*>(Self); }, &changes});
+  looseFreed = false;
+  style.SetItem(NewItem(u"C", &looseFreed));
+  style.Close();
+  EXPECT_TRUE(looseFreed);
+  EXPECT_EQ(changes, 2);
+  style.SetItem(owned);
+  EXPECT_EQ(changes, 2);
+  EXPECT_EQ(style.GetItem(), nullptr);
+
+  // The layer and line-type holders of an entity after FreeOwnedParts: gone, and the item released once.
+  auto line = Make<TkvDXFLine>();
+  line->SetLayer(owned);
+  line->SetLineType(owned);
+  EXPECT_EQ(owned->GetNamedItem()->RefCount(), 3);
+  line->FreeOwnedParts();
+  EXPECT_EQ(line->LayerItem(), nullptr);
+  EXPECT_EQ(line->LineTypeItem(), nullptr);
+  EXPECT_EQ(owned->GetNamedItem()->RefCount(), 1);
+  line->SetLayer(owned);
+  line->SetLineType(owned);
+  EXPECT_EQ(line->GetLayer(), nullptr);
+  EXPECT_EQ(line->GetLineType(), nullptr);
+  EXPECT_EQ(owned->GetNamedItem()->RefCount(), 1);
 }
 
 TEST(TableItem, OwnedItemsCarryNameFlagsAndColour)
