@@ -9,11 +9,13 @@
 #include <unordered_map>
 #include <vector>
 
+#include "foundation/kvPointerSet.h"
+
 // A set of pointers to objects of class T that takes a few bytes a member where the members lie close together in
 // memory, as the objects of one drawing do (a walk over a drawing of a million entities met 2.7 million objects:
 // 32 MB in a TkvPointerSet, under 10 MB here). The address bits T's alignment keeps zero are dropped; the rest is a
-// range number and a 16-bit offset in the range. A range keeps the offsets of its members in an open-addressed table
-// of its own, and once it has more members than MaxTableMembers a bitmap of all 65,536 offsets in its place (8 KB,
+// range number and a 16-bit offset in the range. A range keeps the offsets of its members in an open table
+// (TkvOpenSet), and once it has more members than MaxTableMembers a bitmap of all 65,536 offsets in its place (8 KB,
 // no more than the largest table). The first SmallCount members stay inside the set, so that the many small walks
 // allocate nothing. Nil is a member like any other.
 template <class T>
@@ -67,83 +69,29 @@ private:
     return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(AObject)) >> AlignBits;
   }
 
-  // The members in one range of 65,536 offsets.
+  // The members in one range of 65,536 offsets: an open table of offsets, then the bitmap.
   class TRange {
   public:
     bool Insert(uint16_t AOffset)
     {
-      if (!FBits.empty()) {
-        uint64_t& word = FBits[AOffset >> 6];
-        const uint64_t bit = uint64_t(1) << (AOffset & 63);
-        if (word & bit) return false;
-        word |= bit;
-        return true;
+      if (!FBits.empty()) return BitmapAdd(FBits, AOffset);
+      if (FTable.Size() >= MaxTableMembers && !FTable.Contains(AOffset)) {
+        FBits.assign(65536 / 64, 0);
+        FTable.ForEach([&](uint16_t AMember) { BitmapAdd(FBits, AMember); });
+        FTable.Clear();
+        return BitmapAdd(FBits, AOffset);
       }
-      if (AOffset == 0) {
-        const bool added = !FHasZero;
-        FHasZero = true;
-        return added;
-      }
-      if (Contains(AOffset)) return false;
-      if ((FCount + 1) * 4 > FSlots.size() * 3) {
-        if (FCount + 1 > MaxTableMembers) {
-          ToBitmap();
-          return Insert(AOffset);
-        }
-        Grow();
-      }
-      Place(AOffset);
-      ++FCount;
-      return true;
+      return FTable.Insert(AOffset);
     }
 
     bool Contains(uint16_t AOffset) const
     {
-      if (!FBits.empty()) return (FBits[AOffset >> 6] >> (AOffset & 63)) & 1;
-      if (AOffset == 0) return FHasZero;
-      if (FSlots.empty()) return false;
-      const size_t mask = FSlots.size() - 1;
-      for (size_t i = Hash(AOffset); FSlots[i] != 0; i = (i + 1) & mask)
-        if (FSlots[i] == AOffset) return true;
-      return false;
+      return FBits.empty() ? FTable.Contains(AOffset) : BitmapHas(FBits, AOffset);
     }
 
   private:
-    // Offsets of neighbouring objects differ by the same steps: the multiplication spreads them over the table.
-    size_t Hash(uint16_t AOffset) const
-    {
-      return static_cast<size_t>((uint32_t(AOffset) * 0x9E3779B1u) >> (32 - std::countr_zero(FSlots.size())));
-    }
-
-    void Place(uint16_t AOffset)
-    {
-      const size_t mask = FSlots.size() - 1;
-      size_t i = Hash(AOffset);
-      while (FSlots[i] != 0) i = (i + 1) & mask;
-      FSlots[i] = AOffset;
-    }
-
-    void Grow()
-    {
-      std::vector<uint16_t> old(FSlots.size() < 16 ? 16 : FSlots.size() * 2, uint16_t(0));
-      old.swap(FSlots);
-      for (const uint16_t offset : old)
-        if (offset != 0) Place(offset);
-    }
-
-    void ToBitmap()
-    {
-      FBits.assign(65536 / 64, 0);
-      for (const uint16_t offset : FSlots)
-        if (offset != 0) FBits[offset >> 6] |= uint64_t(1) << (offset & 63);
-      if (FHasZero) FBits[0] |= 1;
-      std::vector<uint16_t>().swap(FSlots);
-    }
-
-    std::vector<uint16_t> FSlots;  // a power of two long, empty slots zero; at most three quarters full
-    std::vector<uint64_t> FBits;   // the bitmap, once there are too many members for the table
-    uint32_t FCount = 0;           // the non-zero offsets in FSlots
-    bool FHasZero = false;
+    TkvOpenSet<uint16_t> FTable;
+    std::vector<uint64_t> FBits;  // the bitmap, once there are too many members for the table
   };
 
   TRange& RangeOf(uint64_t ANumber)

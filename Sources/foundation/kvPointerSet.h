@@ -96,6 +96,22 @@ private:
 
 using TkvPointerSet = TkvOpenSet<const void*>;
 
+// Bit AIndex of a bitmap kept in 64-bit words (AIndex within it): whether it is set; setting it answers whether it
+// was clear.
+inline bool BitmapHas(const std::vector<uint64_t>& ABits, uint64_t AIndex)
+{
+  return (ABits[AIndex >> 6] >> (AIndex & 63)) & 1;
+}
+
+inline bool BitmapAdd(std::vector<uint64_t>& ABits, uint64_t AIndex)
+{
+  uint64_t& word = ABits[AIndex >> 6];
+  const uint64_t bit = uint64_t(1) << (AIndex & 63);
+  if (word & bit) return false;
+  word |= bit;
+  return true;
+}
+
 // Handles written or met, by value. The handles below a bound that grows with the count (64 bits a member, and 64K
 // bits from the start) are bits of one array, a million handles of a drawing in 128 KB where a table spends 16 MB;
 // those above it, which a damaged file may give in any number, go to an open table. Growing the bits moves the
@@ -106,10 +122,7 @@ public:
   {
     if (AHandle >= DenseBits() && AHandle < DenseBound()) GrowDense(AHandle);
     if (AHandle < DenseBits()) {
-      uint64_t& word = FBits[AHandle >> 6];
-      const uint64_t bit = uint64_t(1) << (AHandle & 63);
-      if (word & bit) return false;
-      word |= bit;
+      if (!BitmapAdd(FBits, AHandle)) return false;
     } else if (!FSparse.Insert(AHandle)) {
       return false;
     }
@@ -119,7 +132,7 @@ public:
 
   bool Contains(uint64_t AHandle) const
   {
-    if (AHandle < DenseBits()) return (FBits[AHandle >> 6] >> (AHandle & 63)) & 1;
+    if (AHandle < DenseBits()) return BitmapHas(FBits, AHandle);
     return FSparse.Contains(AHandle);
   }
 
@@ -145,7 +158,7 @@ private:
     TkvOpenSet<uint64_t> rest;
     FSparse.ForEach([&](uint64_t AMember) {
       if (AMember < DenseBits())
-        FBits[AMember >> 6] |= uint64_t(1) << (AMember & 63);
+        BitmapAdd(FBits, AMember);
       else
         rest.Insert(AMember);
     });
