@@ -28,6 +28,7 @@
 #include "foundation/kvFunctionText.h"
 #include "picture/CADImage.h"
 #include "platform/CodePages.h"
+#include "platform/ShellFolders.h"
 
 const std::array<const char16_t*, 12> kvDWGDictionaryNames = {
     u"DICTIONARY (NAMED OBJECTS)", u"ACAD_GROUP",        u"ACAD_MATERIAL",     u"ACAD_MLINESTYLE",
@@ -51,6 +52,7 @@ TkvCADtoDWG::TkvCADtoDWG(TkvCADImage* APicture) : TkvCADDirectExport(APicture)
   FClasses.SetDuplicates(plat::dupError);
   FObjectsMap.SetFindBeforeAdd(false);
   FCreatedElements.SetFindBeforeAdd(true);
+  SetSpillObjectsBeyond(DWGSpillObjectsBytes);
   // The base constructor ran the base's defaults only; the scale list and the variables are this writer's.
   InitDefaults();
   ComputeCodePages();
@@ -175,10 +177,16 @@ void TkvCADtoDWG::GiveSaveHandle(TkvDXFEntity* AEntity, bool ATakeBack)
 // ---------------------------------------------------------------------------------------------------------------
 // Sections.
 
+TkvDWGSectionBytes::TkvDWGSectionBytes() = default;
+TkvDWGSectionBytes::~TkvDWGSectionBytes() = default;
+
 void TkvDWGSectionBytes::clear()
 {
   FBlocks.clear();
   FSize = 0;
+  FSpill.reset();
+  FSpilled = 0;
+  FSpillFailed = false;
 }
 
 void TkvDWGSectionBytes::append(std::span<const uint8_t> ABytes)
@@ -187,6 +195,7 @@ void TkvDWGSectionBytes::append(std::span<const uint8_t> ABytes)
   constexpr size_t kSmallest = size_t{4} << 10, kLargest = size_t{1} << 20;
   while (!ABytes.empty()) {
     if (FBlocks.empty() || FBlocks.back().size() == FBlocks.back().capacity()) {
+      if (FSpillBeyond > 0 && FSize >= FSpillBeyond && !FSpillFailed) SpillFilledBlocks();
       FBlocks.emplace_back();
       FBlocks.back().reserve(std::clamp(FSize, kSmallest, kLargest));
     }
@@ -195,6 +204,42 @@ void TkvDWGSectionBytes::append(std::span<const uint8_t> ABytes)
     block.insert(block.end(), ABytes.begin(), ABytes.begin() + static_cast<std::ptrdiff_t>(n));
     ABytes = ABytes.subspan(n);
     FSize += n;
+  }
+}
+
+void TkvDWGSectionBytes::SpillFilledBlocks()
+{
+  if (!FSpill) {
+    auto file = std::make_unique<plat::AnonymousTempFile>();
+    if (!file->Open(plat::TempFolder())) {
+      FSpillFailed = true;
+      return;
+    }
+    FSpill = std::move(file);
+  }
+  // Every block is filled when a new one is due. A block the file does not take whole stays in memory, and with it
+  // the blocks after it: the file holds a leading part of the section only.
+  size_t written = 0;
+  for (const std::vector<uint8_t>& block : FBlocks) {
+    if (!FSpill->WriteAt(static_cast<int64_t>(FSpilled), block.data(), block.size())) {
+      FSpillFailed = true;
+      break;
+    }
+    FSpilled += block.size();
+    ++written;
+  }
+  FBlocks.erase(FBlocks.begin(), FBlocks.begin() + static_cast<std::ptrdiff_t>(written));
+}
+
+void TkvDWGSectionBytes::ForEachSpilledPiece(const std::function<void(const uint8_t*, size_t)>& AWrite) const
+{
+  std::vector<uint8_t> piece(std::min(FSpilled, size_t{1} << 20));
+  for (size_t at = 0; at < FSpilled;) {
+    const size_t n = std::min(piece.size(), FSpilled - at);
+    if (!FSpill || !FSpill->ReadAt(static_cast<int64_t>(at), piece.data(), n))
+      throw EDWGExportError(u"A section of the DWG file could not be read back from its temporary file");
+    AWrite(piece.data(), n);
+    at += n;
   }
 }
 

@@ -36,6 +36,7 @@
 #include <array>
 #include <map>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <vector>
@@ -45,6 +46,7 @@
 #include "dxf/CADDirectExport.h"
 #include "foundation/kvLists.h"
 #include "platform/StringList.h"
+#include "platform/TempFile.h"
 
 class TkvDXFViewport;
 class TkvDXFBlock;
@@ -57,30 +59,58 @@ KV_DECLARE_EXCEPTION(EDWGExportError, Exception);
 KV_DECLARE_EXCEPTION(EDWGUnsupportedExportVersion, EDWGExportError);
 
 // ---------------------------------------------------------------------------------------------------------------
+// The size from which the objects section goes to a temporary file while the drawing is written: drawings of some
+// 50,000 entities on; smaller ones are written from memory alone.
+constexpr size_t DWGSpillObjectsBytes = size_t{4} << 20;
+
 // The bytes of one section of the file, kept in blocks that never move once filled: the objects section grows to the
 // size of the drawing, and a contiguous buffer would hold its old and its new storage at once each time it grew (up to
 // two and a half times the section at the last doubling, besides the slack it keeps afterwards).
+//
+// A section may set its filled blocks aside in an unnamed temporary file once it passes a size (SpillBeyond): the
+// objects section of a drawing of a million entities is some 80 MB, which otherwise stays in memory beside the whole
+// drawing until the file is written. Where no temporary file can be made or written, the blocks stay in memory.
 class TkvDWGSectionBytes {
 public:
+  TkvDWGSectionBytes();
+  ~TkvDWGSectionBytes();
+  TkvDWGSectionBytes(const TkvDWGSectionBytes&) = delete;
+  TkvDWGSectionBytes& operator=(const TkvDWGSectionBytes&) = delete;
+
   size_t size() const { return FSize; }
   bool empty() const { return FSize == 0; }
+  // Empties the section (the temporary file goes too); the spill size stays.
   void clear();
   void append(std::span<const uint8_t> ABytes);
   // Grows the section by ACount zero bytes.
   void AppendZeros(size_t ACount);
   // The bytes in one piece.
   std::vector<uint8_t> Contiguous() const;
-  // Calls AWrite(data, size) for each block in order.
+  // Calls AWrite(data, size) for each block in order: first the bytes set aside, read back in pieces of a block.
+  // EDWGExportError when they cannot be read back.
   template <class TWrite>
   void ForEachBlock(TWrite AWrite) const
   {
+    if (FSpilled > 0) ForEachSpilledPiece([&AWrite](const uint8_t* AData, size_t ASize) { AWrite(AData, ASize); });
     for (const std::vector<uint8_t>& block : FBlocks)
       if (!block.empty()) AWrite(block.data(), block.size());
   }
 
+  // From a section of ABytes on, filled blocks go to the temporary file (0, the default: the section stays in memory).
+  void SpillBeyond(size_t ABytes) { FSpillBeyond = ABytes; }
+  // The bytes of the section in the temporary file.
+  size_t SpilledBytes() const { return FSpilled; }
+
 private:
+  void SpillFilledBlocks();
+  void ForEachSpilledPiece(const std::function<void(const uint8_t*, size_t)>& AWrite) const;
+
   std::vector<std::vector<uint8_t>> FBlocks;
   size_t FSize = 0;
+  size_t FSpillBeyond = 0;
+  size_t FSpilled = 0;       // the first FSpilled bytes of the section are in FSpill
+  bool FSpillFailed = false;  // a file could not be made or written: the rest stays in memory
+  std::unique_ptr<plat::AnonymousTempFile> FSpill;
 };
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -314,6 +344,9 @@ public:
   static int GetTypeCodeBitSize(uint16_t ATypeCode);
   // A copy of the bytes of a section stream (index 0 .. 9, as TkvDWGSectionIndex).
   std::vector<uint8_t> GetSectionData(int AIndex) const;
+  // The objects section sets its bytes aside in a temporary file from this size on (DWGSpillObjectsBytes by default;
+  // 0 keeps it in memory).
+  void SetSpillObjectsBeyond(size_t ABytes) { FSections[dsObjects].SpillBeyond(ABytes); }
 
   const std::vector<TkvDWGScale>& GetScalesDictionary() const { return FScalesDictionary; }
   const std::vector<std::pair<UnicodeString, UnicodeString>>& GetVariableDictionary() const

@@ -1,6 +1,7 @@
 #include "platform/TempFile.h"
 
 #include <cerrno>
+#include <fcntl.h>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -105,6 +106,61 @@ std::filesystem::path UniqueTempFile::Release()
 {
   Close();
   return std::exchange(FPath, {});
+}
+
+bool AnonymousTempFile::Open(const std::filesystem::path& folder)
+{
+  Close();
+  if (folder.empty() || folder.native().find('\0') != std::string::npos) return false;
+  FHandle = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (FHandle >= 0) return true;
+  // A file system without unnamed files: a file nobody can guess, removed while this handle keeps it.
+  UniqueTempFile named;
+  if (!named.Create(folder, ".quorvex-")) return false;
+  const int fd = ::dup(named.Handle());
+  if (fd < 0) return false;
+  (void)::fcntl(fd, F_SETFD, FD_CLOEXEC);
+  if (!named.Remove()) {
+    ::close(fd);
+    return false;
+  }
+  FHandle = fd;
+  return true;
+}
+
+bool AnonymousTempFile::WriteAt(int64_t AOffset, const void* AData, size_t ASize)
+{
+  if (FHandle < 0 || AOffset < 0) return false;
+  const char* p = static_cast<const char*>(AData);
+  while (ASize > 0) {
+    const ssize_t n = ::pwrite(FHandle, p, ASize, static_cast<off_t>(AOffset));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    p += n;
+    AOffset += n;
+    ASize -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+bool AnonymousTempFile::ReadAt(int64_t AOffset, void* AData, size_t ASize) const
+{
+  if (FHandle < 0 || AOffset < 0) return false;
+  char* p = static_cast<char*>(AData);
+  while (ASize > 0) {
+    const ssize_t n = ::pread(FHandle, p, ASize, static_cast<off_t>(AOffset));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    p += n;
+    AOffset += n;
+    ASize -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+void AnonymousTempFile::Close()
+{
+  if (FHandle >= 0) ::close(std::exchange(FHandle, -1));
 }
 
 }  // namespace plat

@@ -2,6 +2,8 @@
 // and removed when the object goes unless it is released.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <string_view>
 
@@ -40,6 +42,29 @@ public:
 
 private:
   std::filesystem::path FPath;
+  int FHandle = -1;
+};
+
+// A temporary file without a name, for bytes a program sets aside while it works: made with O_TMPFILE (or, where the
+// file system has no unnamed files, as a UniqueTempFile removed at once), mode 0600. Nobody else can open it, and it
+// is gone when it is closed, also when the process dies.
+class AnonymousTempFile {
+public:
+  AnonymousTempFile() = default;
+  ~AnonymousTempFile() { Close(); }
+  AnonymousTempFile(const AnonymousTempFile&) = delete;
+  AnonymousTempFile& operator=(const AnonymousTempFile&) = delete;
+
+  // Makes the file in `folder`; false when the folder does not exist or cannot be written.
+  bool Open(const std::filesystem::path& folder);
+  bool IsOpen() const { return FHandle >= 0; }
+  // Writes every byte at AOffset; false when the system takes fewer (a full disk).
+  bool WriteAt(int64_t AOffset, const void* AData, size_t ASize);
+  // Reads ASize bytes at AOffset; false when fewer come.
+  bool ReadAt(int64_t AOffset, void* AData, size_t ASize) const;
+  void Close();
+
+private:
   int FHandle = -1;
 };
 

@@ -3,7 +3,9 @@
 // write its object records.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstring>
+#include <sys/resource.h>
 #include <filesystem>
 
 #include "support/CountedObject.h"
@@ -188,35 +190,87 @@ TEST(DWGWriter, ABigObjectMapSpansChunksAndStaysWithinTheirLimit)
 }
 
 // A section grows in blocks: pieces that straddle block ends, a run of zeros and a section past the largest block size
-// read back as the bytes appended, in order, whole and block by block.
+// read back as the bytes appended, in order, whole and block by block; so do they when the filled blocks go to a
+// temporary file from a size on, and when the file stops taking them (as on a full disk: the rest stays in memory).
 TEST(DWGWriter, SectionBytesKeepTheirOrderAcrossBlocks)
 {
-  TkvDWGSectionBytes section;
-  std::vector<uint8_t> expected;
-  uint32_t seed = 7;
-  for (size_t piece = 1; expected.size() < (size_t{5} << 19); piece = piece * 3 % 9973 + 1) {
-    std::vector<uint8_t> bytes(piece);
-    for (uint8_t& b : bytes) b = static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 24);
-    section.append(bytes);
-    expected.insert(expected.end(), bytes.begin(), bytes.end());
-    if (expected.size() % 7 == 0) {
-      section.AppendZeros(piece);
-      expected.insert(expected.end(), piece, 0);
+  struct TCase {
+    const char* Name;
+    size_t SpillBeyond;
+    rlim_t FileLimit;  // 0: none
+  };
+  const TCase cases[] = {{"in memory", 0, 0},
+                         {"set aside from 100 KB", 100 << 10, 0},
+                         {"set aside from the first byte", 1, 0},
+                         {"a file that takes 300 KB only", 1, 300 << 10}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    void (*savedSignal)(int) = SIG_DFL;
+    if (c.FileLimit) {
+      savedSignal = std::signal(SIGXFSZ, SIG_IGN);
+      const rlimit limited{c.FileLimit, saved.rlim_max};
+      setrlimit(RLIMIT_FSIZE, &limited);
     }
+    TkvDWGSectionBytes section;
+    section.SpillBeyond(c.SpillBeyond);
+    std::vector<uint8_t> expected;
+    uint32_t seed = 7;
+    for (size_t piece = 1; expected.size() < (size_t{5} << 19); piece = piece * 3 % 9973 + 1) {
+      std::vector<uint8_t> bytes(piece);
+      for (uint8_t& b : bytes) b = static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 24);
+      section.append(bytes);
+      expected.insert(expected.end(), bytes.begin(), bytes.end());
+      if (expected.size() % 7 == 0) {
+        section.AppendZeros(piece);
+        expected.insert(expected.end(), piece, 0);
+      }
+    }
+    if (c.FileLimit) {
+      setrlimit(RLIMIT_FSIZE, &saved);
+      std::signal(SIGXFSZ, savedSignal);
+    }
+    EXPECT_EQ(section.SpilledBytes() > 0, c.SpillBeyond > 0);
+    if (c.FileLimit) {
+      EXPECT_LE(section.SpilledBytes(), c.FileLimit);
+    }
+    EXPECT_LT(section.SpilledBytes(), expected.size());
+    EXPECT_EQ(section.size(), expected.size());
+    EXPECT_EQ(section.Contiguous(), expected);
+    std::vector<uint8_t> joined;
+    size_t blocks = 0;
+    section.ForEachBlock([&](const uint8_t* AData, size_t ASize) {
+      joined.insert(joined.end(), AData, AData + ASize);
+      ++blocks;
+    });
+    EXPECT_EQ(joined, expected);
+    EXPECT_GT(blocks, c.SpillBeyond > 0 && !c.FileLimit ? 1u : 3u);
+    section.clear();
+    EXPECT_TRUE(section.empty());
+    EXPECT_EQ(section.SpilledBytes(), 0u);
+    EXPECT_TRUE(section.Contiguous().empty());
+    // The section is used again after clear, setting its bytes aside as before.
+    section.append(expected);
+    EXPECT_EQ(section.Contiguous(), expected);
   }
-  EXPECT_EQ(section.size(), expected.size());
-  EXPECT_EQ(section.Contiguous(), expected);
-  std::vector<uint8_t> joined;
-  size_t blocks = 0;
-  section.ForEachBlock([&](const uint8_t* AData, size_t ASize) {
-    joined.insert(joined.end(), AData, AData + ASize);
-    ++blocks;
-  });
-  EXPECT_EQ(joined, expected);
-  EXPECT_GT(blocks, 3u);
-  section.clear();
-  EXPECT_TRUE(section.empty());
-  EXPECT_TRUE(section.Contiguous().empty());
+}
+
+// The objects section set aside in a temporary file from its first byte gives the same file as one kept in memory.
+TEST(DWGWriter, AFileWithItsObjectsSetAsideIsTheSameFile)
+{
+  auto picture = qtest::NewDWGPicture();
+  for (int i = 0; i < 200; ++i) qtest::AddDWGLine(*picture, {double(i), 0, 0}, {double(i), 5, 0});
+  std::vector<uint8_t> files[2];
+  for (int spill = 0; spill < 2; ++spill) {
+    qtest::TDWGTestWriter writer(picture.get());
+    writer.ExtraRecords = 1500;
+    writer.SetSpillObjectsBeyond(spill ? 1 : 0);
+    files[spill] = qtest::SaveDWG(writer);
+    EXPECT_EQ(writer.SpilledObjectBytes() > 0, spill == 1);
+  }
+  ASSERT_TRUE(qtest::CheckDWG2000File(files[0]).Ok());
+  EXPECT_EQ(files[1], files[0]);
 }
 
 TEST(DWGWriter, GoldenBytesOfTheThreeHeaders)

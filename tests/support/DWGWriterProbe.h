@@ -60,6 +60,8 @@ public:
   plat::TStringList& Classes() { return FClasses; }
   std::array<TkvDWGLocator, 6>& Locators() { return FLocators; }
   std::array<uint64_t, 14>& HeaderHandles() { return FHeaderHandles; }
+  // The bytes of the objects section the last save set aside in a temporary file.
+  size_t SpilledObjectBytes() const { return FSections[dsObjects].SpilledBytes(); }
   void SetStamps(TkvDateTime ACreation, TkvDateTime AUpdate, uint64_t AHandSeed)
   {
     FCreationTime = ACreation;
