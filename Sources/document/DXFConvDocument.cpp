@@ -830,6 +830,8 @@ void TkvDXFConverter::SetLoadingState(bool ABegin, TkvSourcePos APosition, bool 
 
 void TkvDXFConverter::FreeSource()
 {
+  FSourceIsCopy = false;
+  FSourceDiscarded = nullptr;
   FOwnedSource.reset();
   FSource = nullptr;
   FLimit = nullptr;
@@ -870,6 +872,22 @@ void TkvDXFConverter::SetSourceStream(plat::TStream& AStream)
   FOwnedSource = std::move(source);
   FSource = FOwnedSource.get();
   FLimit = FSource->Memory() + size;
+  FSourceIsCopy = true;
+  FSourceDiscarded = FSource->Memory();
+  FSourceGivenBack = 0;
+}
+
+void TkvDXFConverter::DiscardSourceBefore(TkvSourcePos APosition)
+{
+  if (!FSourceIsCopy || !FSource || LibrarySettings().KeepSourceCopy) return;
+  // Within the data, and never the sentinel behind it.
+  const TkvSourcePos end = std::clamp<TkvSourcePos>(APosition, FSource->Memory(), FLimit);
+  if (end <= FSourceDiscarded) return;
+  // Whole huge pages only: the huge page that end lies in goes with a later call.
+  const size_t given = plat::DiscardWholeHugePages(FSourceDiscarded, end);
+  if (given == 0) return;
+  FSourceGivenBack += given;
+  FSourceDiscarded = end - reinterpret_cast<uintptr_t>(end) % plat::HugePageBytes;
 }
 
 int64_t TkvDXFConverter::GetPos() const

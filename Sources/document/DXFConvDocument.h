@@ -395,6 +395,13 @@ public:
   // Copies AStream from its position to its end into a source the document owns; the bytes 0D 0A 00 follow the data
   // as a sentinel for the text readers, and the limit is the end of the data.
   void SetSourceStream(plat::TStream& AStream);
+  // For a reader that never goes back in the source: the document's own copy of a file (SetSourceStream) gives the
+  // memory of its whole huge pages before APosition back to the system, which then read as zeros. Nothing when the
+  // source is not such a copy or pictures keep a copy of their source (LibrarySettings().KeepSourceCopy).
+  void DiscardSourceBefore(TkvSourcePos APosition);
+  // The bytes of the last copy made by SetSourceStream whose memory DiscardSourceBefore gave back (also once the
+  // source is gone).
+  size_t SourceBytesGivenBack() const { return FSourceGivenBack; }
   // The end of the source data; nil without a source.
   TkvSourcePos GetLimit() const { return FLimit; }
   // The read position.
@@ -611,6 +618,9 @@ private:
   plat::TMemoryStream* FSource = nullptr;
   std::unique_ptr<plat::TMemoryStream> FOwnedSource;
   bool FOwnSource = false;
+  bool FSourceIsCopy = false;               // FOwnedSource was made by SetSourceStream
+  TkvSourcePos FSourceDiscarded = nullptr;  // the bytes of that copy before it are given back
+  size_t FSourceGivenBack = 0;
   TConvStatus FStatus = stDefault;
   TFMatrix FTransform3D = IdentityMatrix;
   TFRect FViewPortRect = BadRectSentinel;

@@ -288,6 +288,11 @@ protected:
   bool FStopped = false;
   // The text of the last group read that had one (a message shows it).
   std::string_view FShown;
+  // Where the read stood when the source's memory behind it was last given back (DiscardBehind).
+  TkvSourcePos FDiscardMark = nullptr;
+  // The reader never goes back in the source: every few megabytes read, the document gives back the memory of the
+  // bytes well behind the read position (TkvDXFConverter::DiscardSourceBefore).
+  void DiscardBehind();
 
   TkvDXFConverter* FConverter;
 

@@ -108,7 +108,7 @@ void TdxfReader::StartTokenizer()
   plat::TMemoryStream* source = FConverter->GetSource();
   const TkvSourcePos start = source ? source->Memory() : nullptr;
   const TkvSourcePos limit = FConverter->GetLimit();
-  FStart = FPos = FPrev = start;
+  FStart = FPos = FPrev = FDiscardMark = start;
   FLimit = limit;
   FLine = 0;
   FDataEnd = FStopped = false;
@@ -122,7 +122,7 @@ void TdxfReader::StartTokenizer()
   }
   // A byte-order mark in front of a text file.
   if (!IsBinary() && FLimit - FPos >= 3 && std::memcmp(FPos, "\xEF\xBB\xBF", 3) == 0)
-    FStart = FPos = FPrev = FPos + 3;
+    FStart = FPos = FPrev = FDiscardMark = FPos + 3;
 }
 
 void TdxfReader::Read()
@@ -131,7 +131,7 @@ void TdxfReader::Read()
   doc->Clear();
   plat::TMemoryStream* source = doc->GetSource();
   doc->SetLoadingState(true, source ? source->Memory() : nullptr);
-  FStart = FPos = FPrev = FLimit = doc->GetLimit();
+  FStart = FPos = FPrev = FLimit = FDiscardMark = doc->GetLimit();
   doc->SetHeadEnd(doc->GetLimit());
 
   bool failed = true;

@@ -309,8 +309,19 @@ void TdxfReader::CheckStopRequest()
   }
 }
 
+void TdxfReader::DiscardBehind()
+{
+  // Every 8 MB read, what lies more than 4 MB behind goes: values are copied out of the source as they are read, so
+  // nothing there is looked at again (a drawing of a million entities is 130 MB of text).
+  constexpr ptrdiff_t Step = ptrdiff_t{8} << 20, Behind = ptrdiff_t{4} << 20;
+  if (!FPos || !FDiscardMark || FPos - FDiscardMark < Step) return;
+  FDiscardMark = FPos;
+  FConverter->DiscardSourceBefore(FPos - Behind);
+}
+
 void TdxfReader::Next()
 {
+  DiscardBehind();
   FPrev = FPos;
   FValueSize = -1;
   FInt = 0;
@@ -452,6 +463,7 @@ void TdxfBinReader::StartTokenizer()
 
 void TdxfBinReader::Next()
 {
+  DiscardBehind();
   FPrev = FPos;
   FCode = 0;
   FInt = 0;

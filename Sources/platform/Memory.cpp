@@ -15,7 +15,7 @@ namespace plat {
 
 namespace {
 
-constexpr uintptr_t HugePage = uintptr_t(2) << 20;
+constexpr uintptr_t HugePage = HugePageBytes;
 
 uintptr_t AlignUp(uintptr_t AValue, uintptr_t AStep) { return (AValue + AStep - 1) & ~(AStep - 1); }
 
@@ -46,6 +46,14 @@ void AdviseLargeBlock(void* ABlock, size_t ABytes)
   if (!ABlock || ABytes < LargeBlockBytes) return;
   const uintptr_t start = reinterpret_cast<uintptr_t>(ABlock);
   AdviseHuge(start, start + ABytes);
+}
+
+size_t DiscardWholeHugePages(const void* AFirst, const void* ALast)
+{
+  const uintptr_t first = AlignUp(reinterpret_cast<uintptr_t>(AFirst), HugePage);
+  const uintptr_t last = reinterpret_cast<uintptr_t>(ALast) & ~(HugePage - 1);
+  if (last <= first || madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED) != 0) return 0;
+  return last - first;
 }
 
 // mallopt answers 1 only where the C library's allocator serves malloc.

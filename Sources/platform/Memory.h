@@ -15,6 +15,15 @@ constexpr size_t LargeBlockBytes = size_t(4) << 20;
 // The contents and the address stay as they are; where the kernel offers no huge pages nothing changes.
 void AdviseLargeBlock(void* ABlock, size_t ABytes);
 
+// The size of a huge page.
+constexpr size_t HugePageBytes = size_t(2) << 20;
+
+// Gives the memory of the whole huge pages inside [AFirst, ALast) back to the system; what lies there reads as zeros
+// afterwards. For the front of a large block that a program is done with while the rest is still in use (the block
+// stays allocated and is freed as usual). Answers the bytes given back, which end where the last huge page before
+// ALast begins.
+size_t DiscardWholeHugePages(const void* AFirst, const void* ALast);
+
 // Every thread allocates from the C library's main heap (the one ServeHeapFromHugePages serves), none from arenas of
 // its own. Called at the start of a program that converts on other threads than its first. False where the C
 // library's allocator is not the one in use (the sanitizers bring their own).

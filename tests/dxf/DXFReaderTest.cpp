@@ -11,7 +11,9 @@
 #include "DXFReaderTestSupport.h"
 #include "platform/gfx/GraphicRegistry.h"
 #include "support/TestSupport.h"
+#include "document/DXFConvBasicEntities.h"
 #include "document/DXFConvLinks.h"
+#include "document/DXFConvPolylines.h"
 #include "dxf/DXFRecords.h"
 
 namespace {
@@ -124,6 +126,50 @@ TEST(DXFReader, TheSourceGoesOnceReadUnlessPicturesKeepACopy)
     picture->saveToStream(saved);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(saved.Memory()), size_t(saved.Size())),
               keepCopy ? file : std::string());
+  }
+}
+
+// The reader never goes back in the file: while it reads, the memory of the bytes well behind it goes (whole huge
+// pages, every few megabytes), unless pictures keep a copy of their source. A text file and a binary one of some
+// 11 MB, one polyline of 500,000 vertices between two lines, read the same either way.
+TEST(DXFReader, TheBytesBehindTheReadGoWhileItReads)
+{
+  constexpr int count = 500000;
+  const auto x = [](int i) { return i + 0.5; };
+  const auto y = [](int i) { return (i % 977) + 0.25; };
+  std::string text = "0\nSECTION\n2\nENTITIES\n0\nLINE\n8\n0\n10\n1\n20\n2\n11\n3\n21\n4\n";
+  text += "0\nLWPOLYLINE\n8\n0\n90\n" + std::to_string(count) + "\n";
+  for (int i = 0; i < count; ++i) text += "10\n" + std::to_string(x(i)) + "\n20\n" + std::to_string(y(i)) + "\n";
+  text += "0\nLINE\n8\n0\n10\n5\n20\n6\n11\n7\n21\n8\n0\nENDSEC\n0\nEOF\n";
+  TBinaryDXF binary(2);
+  binary.Text(0, "SECTION").Text(2, "ENTITIES").Text(0, "LWPOLYLINE").Text(8, "0").Int32(90, count);
+  for (int i = 0; i < count; ++i) binary.Double(10, x(i)).Double(20, y(i));
+  binary.Text(0, "LINE").Text(8, "0").Double(10, 5).Double(20, 6).Double(11, 7).Double(21, 8);
+  binary.Text(0, "ENDSEC").Text(0, "EOF");
+
+  const bool keep = LibrarySettings().KeepSourceCopy;
+  for (const std::string& file : {text, binary.Bytes()}) {
+    for (const bool keepCopy : {false, true}) {
+      SCOPED_TRACE(std::string(file == text ? "text" : "binary") + (keepCopy ? ", copy kept" : ""));
+      LibrarySettings().KeepSourceCopy = keepCopy;
+      TObjectPtr<TkvCADdxfImage> picture = LoadDXF(file);
+      LibrarySettings().KeepSourceCopy = keep;
+      EXPECT_EQ(DocOf(picture)->SourceBytesGivenBack() > 0, !keepCopy);
+      const TkvDXFGroup* model = DocOf(picture)->GetSection(csEntities);
+      ASSERT_EQ(model->GetCount(), file == text ? 3 : 2);
+      const auto* polyline = EntityAs<TkvDXFLWPolyline>(model->GetEntity(file == text ? 1 : 0));
+      ASSERT_TRUE(polyline);
+      ASSERT_EQ(polyline->VertexCount(), count);
+      for (const int i : {0, 1, count / 2, count - 2, count - 1}) {
+        const TFPoint p = EntityAs<TkvDXFVertex>(polyline->GetEntity(i))->GetPoint();
+        EXPECT_EQ(p.X, x(i)) << i;
+        EXPECT_EQ(p.Y, y(i)) << i;
+      }
+      const auto* last = EntityAs<TkvDXFLine>(model->GetEntity(model->GetCount() - 1));
+      ASSERT_TRUE(last);
+      EXPECT_EQ(last->GetPoint().X, 5);
+      EXPECT_EQ(last->GetPoint1().Y, 8);
+    }
   }
 }
 
