@@ -128,34 +128,35 @@ bool AnonymousTempFile::Open(const std::filesystem::path& folder)
   return true;
 }
 
-bool AnonymousTempFile::WriteAt(int64_t AOffset, const void* AData, size_t ASize)
+namespace {
+
+// Moves every one of ASize bytes at AOffset through AStep (pread or pwrite), again after an interruption; false when
+// the system moves fewer.
+template <class TByte, class TStep>
+bool TransferAt(int AHandle, int64_t AOffset, TByte* AData, size_t ASize, TStep AStep)
 {
-  if (FHandle < 0 || AOffset < 0) return false;
-  const char* p = static_cast<const char*>(AData);
+  if (AHandle < 0 || AOffset < 0) return false;
   while (ASize > 0) {
-    const ssize_t n = ::pwrite(FHandle, p, ASize, static_cast<off_t>(AOffset));
+    const ssize_t n = AStep(AHandle, AData, ASize, static_cast<off_t>(AOffset));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
-    p += n;
+    AData += n;
     AOffset += n;
     ASize -= static_cast<size_t>(n);
   }
   return true;
 }
 
+}  // namespace
+
+bool AnonymousTempFile::WriteAt(int64_t AOffset, const void* AData, size_t ASize)
+{
+  return TransferAt(FHandle, AOffset, static_cast<const char*>(AData), ASize, ::pwrite);
+}
+
 bool AnonymousTempFile::ReadAt(int64_t AOffset, void* AData, size_t ASize) const
 {
-  if (FHandle < 0 || AOffset < 0) return false;
-  char* p = static_cast<char*>(AData);
-  while (ASize > 0) {
-    const ssize_t n = ::pread(FHandle, p, ASize, static_cast<off_t>(AOffset));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    p += n;
-    AOffset += n;
-    ASize -= static_cast<size_t>(n);
-  }
-  return true;
+  return TransferAt(FHandle, AOffset, static_cast<char*>(AData), ASize, ::pread);
 }
 
 void AnonymousTempFile::Close()

@@ -39,3 +39,27 @@ TEST(TempFile, NewPrivateFileWithAnUnguessableNameRemovedAtTheEnd)
   const fs::path kept = c.Release();
   EXPECT_TRUE(fs::exists(kept));
 }
+
+// An unnamed file: nothing appears in its folder, bytes come back from where they were written (a later write may
+// lie beyond the end), a read past the end fails, and a missing folder makes none.
+TEST(TempFile, AnUnnamedFileLeavesNoNameAndReadsBackWhatWasWritten)
+{
+  qtest::TempDir dir;
+  AnonymousTempFile file;
+  EXPECT_FALSE(file.Open(dir / "missing"));
+  EXPECT_FALSE(file.IsOpen());
+  ASSERT_TRUE(file.Open(dir.Path()));
+  EXPECT_TRUE(fs::is_empty(dir.Path()));
+  EXPECT_TRUE(file.WriteAt(0, "abcdef", 6));
+  EXPECT_TRUE(file.WriteAt(10000, "xyz", 3));
+  char bytes[6] = {};
+  ASSERT_TRUE(file.ReadAt(2, bytes, 4));
+  EXPECT_EQ(std::string(bytes, 4), "cdef");
+  ASSERT_TRUE(file.ReadAt(10001, bytes, 2));
+  EXPECT_EQ(std::string(bytes, 2), "yz");
+  EXPECT_FALSE(file.ReadAt(10001, bytes, 3));
+  EXPECT_FALSE(file.WriteAt(-1, "a", 1));
+  file.Close();
+  EXPECT_FALSE(file.ReadAt(0, bytes, 1));
+  EXPECT_TRUE(fs::is_empty(dir.Path()));
+}
