@@ -61,8 +61,7 @@ bool IsTextPointSet(const TFPoint& P) { return P.X != TextPointUnset && P.Y != T
 
 TkvDXFText::TkvDXFText() : FFontColor(GetColor()), FFontCharset(DEFAULT_CHARSET)
 {
-  FTextStyleItem.emplace();
-  FTextStyleItem->SetOnChange(TNotifyEvent(&TkvDXFText::StyleChanged, this));
+  FTextStyleItem.SetOnChange(TNotifyEvent(&TkvDXFText::StyleChanged, this));
   FTextFlags.Include(itfWinFont);
 }
 
@@ -157,26 +156,26 @@ TkvCADEntities TkvDXFText::GetEntType() const { return ceText; }
 void TkvDXFText::ReleaseReferences()
 {
   TkvDXFCustomVertex::ReleaseReferences();
-  if (FTextStyleItem) {
-    FTextStyleItem->SetOnChange({});
-    FTextStyleItem->SetItem(nullptr);
-  }
+  FTextStyleItem.SetOnChange({});
+  FTextStyleItem.SetItem(nullptr);
 }
 
 void TkvDXFText::FreeOwnedParts()
 {
   TkvDXFCustomVertex::FreeOwnedParts();
   FreeFont();
-  FMText.reset();
+  if (FRare) FRare->MText.reset();
   FTextParse.reset();
-  FTextStyleItem.reset();
+  // No step of a text being freed: the holder is let go silently.
+  FTextStyleItem.SetOnChange({});
+  FTextStyleItem.Close();
 }
 
 void TkvDXFText::ResolveLinks(TkvDXFConverter* AConverter)
 {
   TkvDXFCustomVertex::ResolveLinks(AConverter);
-  if (!AConverter || !FTextStyleItem || !FTextStyleItem->IsLink()) return;
-  auto* link = static_cast<TkvLinkObject*>(FTextStyleItem->GetItem());
+  if (!AConverter || !FTextStyleItem.IsLink()) return;
+  auto* link = static_cast<TkvLinkObject*>(FTextStyleItem.GetItem());
   SetStyleSilent(link->GetObject(AConverter->GetSection(csStyles)));
 }
 
@@ -213,14 +212,15 @@ void TkvDXFText::AssignEntity(const TkvDXFEntity* ASource)
   FSHXText.clear();
   SetSHXUnicodeText(UnicodeString());
   FUnicodeText.clear();
-  FMText.reset();
+  if (FRare) FRare->MText.reset();
 }
 
 int TkvDXFText::DoIterate(TkvDXFConverter* AConverter, TkvCADEntityProc AProc, TkvCADEntityProc AFinishProc)
 {
-  if (!FMText) return TkvDXFCustomVertex::DoIterate(AConverter, AProc, AFinishProc);
+  TkvDXFMText* mtext = GetMText();
+  if (!mtext) return TkvDXFCustomVertex::DoIterate(AConverter, AProc, AFinishProc);
   if (!IsVisibleInViewPort(AConverter)) return 0;
-  return FMText->DoIterate(AConverter, AProc, AFinishProc);
+  return mtext->DoIterate(AConverter, AProc, AFinishProc);
 }
 
 UnicodeString TkvDXFText::EntName() const { return TkvDXFCustomVertex::EntName() + u" " + FText; }
@@ -390,20 +390,19 @@ void TkvDXFText::SetFontName(const UnicodeString& AValue)
 
 // --- Style ---------------------------------------------------------------------------------------------------------
 
-TkvDXFEntity* TkvDXFText::GetStyle() const { return FTextStyleItem ? FTextStyleItem->GetItem() : nullptr; }
+TkvDXFEntity* TkvDXFText::GetStyle() const { return FTextStyleItem.GetItem(); }
 
 void TkvDXFText::SetStyle(TkvDXFEntity* AValue)
 {
-  if (FTextStyleItem) FTextStyleItem->SetItem(AValue);
+  FTextStyleItem.SetItem(AValue);
 }
 
 void TkvDXFText::SetStyleSilent(TkvDXFEntity* AValue)
 {
-  if (!FTextStyleItem) return;
-  const TNotifyEvent saved = FTextStyleItem->OnChange();
-  FTextStyleItem->SetOnChange({});
-  FTextStyleItem->SetItem(AValue);
-  FTextStyleItem->SetOnChange(saved);
+  const TNotifyEvent saved = FTextStyleItem.OnChange();
+  FTextStyleItem.SetOnChange({});
+  FTextStyleItem.SetItem(AValue);
+  FTextStyleItem.SetOnChange(saved);
 }
 
 void TkvDXFText::ApplyStyle(TkvDXFEntity* AValue)

@@ -8,9 +8,11 @@
 // document's SHX font list or through the process's TrueType glyph cache.
 //
 // Own properties. Height, width factor, oblique angle, own font name and the backward and upside-down flags are held
-// by value in the text (double values, as drawings store them). What few texts set (an extrusion other than +Z, a width factor other than 1, an oblique angle, a wide SHX text) lives in a part the text makes when
-// one of them first gets another value than its default: a text that has none of them costs nothing for them. The text style is held through a
-// TkvStyleItem whose change re-applies the style: oblique angle and width factor from the style, and (outside
+// by value in the text (double values, as drawings store them). What few texts set (an extrusion other than +Z, a
+// width factor other than 1, an oblique angle, a wide SHX text, the multi-line text that draws underline and overline
+// codes) lives in a part the text makes when one of them first gets another value than its default: a text that has
+// none of them costs nothing for them. The text style is held through a TkvStyleItem inside the text, closed when the
+// text is freed, whose change re-applies the style: oblique angle and width factor from the style, and (outside
 // multi-line text) a fixed height of the style.
 //
 // Font. The face, style, character set and colour of the text's font are held in the text; the font object
@@ -31,7 +33,6 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <span>
 #include <vector>
 
@@ -247,7 +248,7 @@ public:
   // The font object: made from the text's face, style, character set and colour when first asked for.
   TmvExtFont& GetFont() const;
   // The internal multi-line text that draws underline and overline codes; nil when the text draws itself.
-  TkvDXFMText* GetMText() const { return FMText.get(); }
+  TkvDXFMText* GetMText() const { return FRare ? FRare->MText.get() : nullptr; }
 
   TkvInternalTextFlags GetTextFlags() const { return FTextFlags; }
   void SetTextFlags(TkvInternalTextFlags AValue) { FTextFlags = AValue; }
@@ -318,8 +319,7 @@ protected:
   UnicodeString FText;
   UnicodeString FUnicodeText;
   UnicodeString FSHXText;
-  std::optional<TkvStyleItem> FTextStyleItem;  // the holder inside the object; gone after FreeOwnedParts
-  TObjectPtr<TkvDXFMText> FMText;
+  TkvStyleItem FTextStyleItem;  // the holder inside the object; closed by FreeOwnedParts
   std::unique_ptr<TkvTextParse> FTextParse;
   TkvInternalTextFlags FTextFlags;
 
@@ -353,6 +353,7 @@ private:
     double WidthFactor = 1;
     double ObliqueAngle = 0;
     UnicodeString SHXUnicodeText;
+    TObjectPtr<TkvDXFMText> MText;  // the internal multi-line text of a text with underline or overline codes
   };
   TRarePart& Rare();
 

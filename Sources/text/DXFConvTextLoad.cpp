@@ -50,7 +50,7 @@ TkvTextGlyph* GlyphsOf(const UnicodeString& AFace, TmvFontStyles AStyles, uint8_
 void TkvDXFText::Loaded(TkvDXFConverter* AConverter)
 {
   TkvDXFCustomVertex::Loaded(AConverter);
-  FMText.reset();
+  if (FRare) FRare->MText.reset();
   // A run of non-breaking spaces is measured as dots.
   if (FTextParse && FTextParse->TwiddleCount > 0) {
     FText.assign(FTextParse->TwiddleCount, u'.');
@@ -108,7 +108,7 @@ void TkvDXFText::MultiLinePath(TkvDXFConverter* AConverter)
   mtext->SetText(text);
   mtext->Loaded(AConverter);
   FBox = mtext->GetBox();
-  FMText = std::move(mtext);
+  Rare().MText = std::move(mtext);
   DropUnmeasurable();
 }
 
