@@ -17,6 +17,7 @@
 #include "document/DXFConvPlotSettings.h"
 #include "foundation/kvFunctionColors.h"
 #include "foundation/kvFunctionGeometry.h"
+#include "platform/Memory.h"
 #include "platform/StringList.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/Metafile.h"
@@ -279,6 +280,7 @@ void TkvCADImage::LoadFromFile(const UnicodeString& AFileName)
     if (TkvSHXFontList* fonts = FConverter->SHXFonts())
       fonts->SearchPath().Insert(0, SHXSearchFolder(full.parent_path()));
     loadFromStream(stream);
+    plat::ReleaseSpareHeap();
   } catch (...) {
     FConverter->SetOwnSource(false);
     throw;

@@ -113,4 +113,11 @@ void ServeHeapForInput(const std::filesystem::path& AFile)
 
 void ReleaseFreeHeap() { malloc_trim(0); }
 
+void ReleaseSpareHeap()
+{
+  // keepcost is the free room at the top, which is untouched memory (the heap's reserved room) or given back anyway.
+  const struct mallinfo2 heap = mallinfo2();
+  if (heap.fordblks >= heap.keepcost + SpareHeapBytes) malloc_trim(0);
+}
+
 }  // namespace plat

@@ -46,4 +46,12 @@ void ServeHeapForInput(const std::filesystem::path& AFile);
 // Gives the heap's free memory back to the system (after a job of a long-lived program).
 void ReleaseFreeHeap();
 
+// The free memory of the heap between blocks in use from which ReleaseSpareHeap gives it back.
+constexpr size_t SpareHeapBytes = size_t(16) << 20;
+
+// After a step that freed much of what it made (a reader's file and its tables once a drawing is loaded): gives the
+// free memory between the heap's blocks back to the system when it comes to SpareHeapBytes or more. The next
+// allocations reuse the same addresses, so memory the step freed is held again only as it is used.
+void ReleaseSpareHeap();
+
 }  // namespace plat

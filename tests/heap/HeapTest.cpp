@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -74,4 +75,28 @@ TEST(Heap, IsServedFromHugePagesForLargeInput)
     EXPECT_LT(ResidentBytes() + (size_t(16) << 20), resident) << "the freed blocks' memory went back";
     ASSERT_TRUE(plat::ServeHeapFromHugePages());
   }
+}
+
+// Memory freed between blocks in use goes back to the system when there is much of it (40 MB here); the block in use
+// above it keeps its bytes, and the freed addresses serve the next allocations.
+TEST(Heap, SpareMemoryBetweenBlocksGoesBack)
+{
+  constexpr size_t blockBytes = size_t(64) << 10, freed = size_t(40) << 20;
+  std::vector<TBlock> blocks;
+  for (size_t i = 0; i < freed / blockBytes; ++i) {
+    blocks.push_back(Allocate(blockBytes));
+    std::memset(blocks.back().get(), 7, blockBytes);
+  }
+  const TBlock above = Allocate(blockBytes);
+  std::memset(above.get(), 9, blockBytes);
+  ASSERT_TRUE(InHeap(blocks.front()) && InHeap(above));
+  blocks.clear();
+  const size_t resident = ResidentBytes();
+  plat::ReleaseSpareHeap();
+  EXPECT_LT(ResidentBytes() + freed - (size_t(4) << 20), resident);
+  EXPECT_EQ(above.get()[0], 9);
+  EXPECT_EQ(above.get()[blockBytes - 1], 9);
+  const TBlock again = Allocate(size_t(1) << 20);
+  std::memset(again.get(), 5, size_t(1) << 20);
+  EXPECT_TRUE(InHeap(again));
 }
