@@ -211,7 +211,7 @@ void TkvDWGSectionBytes::SpillFilledBlocks()
 {
   if (!FSpill) {
     auto file = std::make_unique<plat::AnonymousTempFile>();
-    if (!file->Open(plat::TempFolder())) {
+    if (!file->Open(plat::LargeTempFolder())) {
       FSpillFailed = true;
       return;
     }

@@ -67,9 +67,10 @@ constexpr size_t DWGSpillObjectsBytes = size_t{4} << 20;
 // size of the drawing, and a contiguous buffer would hold its old and its new storage at once each time it grew (up to
 // two and a half times the section at the last doubling, besides the slack it keeps afterwards).
 //
-// A section may set its filled blocks aside in an unnamed temporary file once it passes a size (SpillBeyond): the
-// objects section of a drawing of a million entities is some 80 MB, which otherwise stays in memory beside the whole
-// drawing until the file is written. Where no temporary file can be made or written, the blocks stay in memory.
+// A section may set its filled blocks aside in an unnamed temporary file once it passes a size (SpillBeyond), in the
+// folder for large temporary files (plat::LargeTempFolder, on disk where /tmp is memory): the objects section of a
+// drawing of a million entities is some 80 MB, which otherwise stays in memory beside the whole drawing until the file
+// is written. Where no temporary file can be made or written, the blocks stay in memory.
 class TkvDWGSectionBytes {
 public:
   TkvDWGSectionBytes();

@@ -105,4 +105,12 @@ fs::path TempFolder()
   return p;
 }
 
+fs::path LargeTempFolder()
+{
+  const char* variable = std::getenv("TMPDIR");
+  if (variable && *variable && IsFolder(variable)) return variable;
+  if (IsFolder("/var/tmp")) return "/var/tmp";
+  return TempFolder();
+}
+
 }  // namespace plat

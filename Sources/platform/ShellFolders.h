@@ -29,4 +29,8 @@ std::filesystem::path XdgBaseFolder(const char* variable, const char* homeFallba
 // fails.
 std::filesystem::path TempFolder();
 
+// The folder for large temporary files that stand in for memory: TMPDIR when it names a folder, else /var/tmp when it
+// is a folder (it lies on disk where /tmp is often memory itself), else TempFolder.
+std::filesystem::path LargeTempFolder();
+
 }  // namespace plat

@@ -65,3 +65,22 @@ TEST(ShellFolders, TempFolderFollowsTmpdir)
   }
   EXPECT_TRUE(fs::is_directory(TempFolder()));
 }
+
+// Large temporary files go to TMPDIR when it names a folder, else to /var/tmp (on disk where /tmp may be memory).
+TEST(ShellFolders, LargeTempFolderIsTmpdirElseVarTmp)
+{
+  qtest::TempDir dir;
+  const fs::path otherwise = fs::is_directory("/var/tmp") ? fs::path("/var/tmp") : TempFolder();
+  {
+    ScopedEnv t("TMPDIR", dir.Path().string());
+    EXPECT_EQ(LargeTempFolder(), dir.Path());
+  }
+  {
+    ScopedEnv t("TMPDIR", (dir / "missing").string());
+    EXPECT_EQ(LargeTempFolder(), otherwise);
+  }
+  {
+    ScopedEnv t("TMPDIR", "");
+    EXPECT_EQ(LargeTempFolder(), otherwise);
+  }
+}
