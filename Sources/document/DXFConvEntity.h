@@ -469,7 +469,6 @@ public:
   // The root's attributes, then "Layer" (id 4 read through the document's LayerFromXMLValue).
   KV_DECLARE_XML_PROPERTIES()
 
-  // The layer holder.
   // The layer holder; nil after FreeOwnedParts.
   TkvTableItem* LayerItem() const { return FLayerItem.IsClosed() ? nullptr : const_cast<TkvTableItem*>(&FLayerItem); }
 

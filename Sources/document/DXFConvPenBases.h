@@ -80,7 +80,6 @@ public:
   void Loaded(TkvDXFConverter* AConverter) override;
   void FreeOwnedParts() override;
 
-  // The line-type holder.
   // The line-type holder; nil after FreeOwnedParts.
   TkvTableItem* LineTypeItem() const
   {

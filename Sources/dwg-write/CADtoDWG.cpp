@@ -128,7 +128,7 @@ void TkvCADtoDWG::FreePlaceholders()
   std::unordered_set<TObject*> placeholders;
   for (TkvDWGCreatedElements* registry : {&FObjectsMap, &FCreatedElements}) {
     for (int i = 0; i < registry->Count(); ++i)
-      if (TObject* obj = registry->ElementAt(i).Obj) placeholders.insert(obj);
+      if (TObject* obj = registry->GetElement(i).Obj) placeholders.insert(obj);
     registry->Clear();
   }
   for (TObject* obj : placeholders) obj->Free();

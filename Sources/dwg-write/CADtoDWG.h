@@ -177,10 +177,12 @@ public:
   int CountOfName(const UnicodeString& AName, int* AIndex = nullptr);
   int CountOfObject(const TObject* AObj, int* AIndex = nullptr);
 
-  // A copy of element AIndex in the current order (EListError outside 0 .. Count - 1).
+  // A copy of element AIndex in the current order (EListError outside 0 .. Count - 1): the parts of an element are
+  // not kept together, so there is no element in place to answer.
   TkvDWGCreatedElement GetElement(int AIndex) const;
-  // The same: the parts of an element are not kept together, so there is no element in place to answer.
-  TkvDWGCreatedElement ElementAt(int AIndex) const { return GetElement(AIndex); }
+  // The handle of the first element of code ADWGObjCode named AName (letter case ignored); 0 when none. The registry
+  // is then in the order of the codes.
+  uint64_t HandleOfCodeAndName(uint16_t ADWGObjCode, const UnicodeString& AName);
   // Parts of element AIndex, read in place (EListError outside 0 .. Count - 1).
   uint64_t HandleAt(int AIndex) const { return Item(StorageIndex(AIndex)).Handle; }
   int32_t LocationAt(int AIndex) const { return Item(StorageIndex(AIndex)).Location; }
@@ -226,6 +228,8 @@ private:
   TRare& MakeRare(TItem& AItem);
   // The value of a numeric key as an unsigned number in the key's order.
   uint64_t NumericKey(TkvSortElemBy AKey, const TItem& AItem) const;
+  // A location (signed) as such a number.
+  static uint64_t LocationKey(int32_t ALocation) { return static_cast<uint32_t>(ALocation) ^ 0x80000000u; }
   const UnicodeString& NameOf(const TItem& AItem) const;
   // Where element AIndex of the current order is stored.
   int32_t StorageIndex(int AIndex) const

@@ -80,10 +80,7 @@ uint64_t TkvCADtoDWG::SeqEndHandleOf(uint64_t AEntityHandle)
 
 uint64_t TkvCADtoDWG::MadeUpEntryHandle(uint16_t ACode, const UnicodeString& AName)
 {
-  int first = -1;
-  const int count = FCreatedElements.CountOfCode(ACode, &first);
-  for (int i = first; i >= 0 && i < first + count; ++i)
-    if (CompareText(FCreatedElements.ElementAt(i).Name, AName) == 0) return FCreatedElements.ElementAt(i).Handle;
+  if (const uint64_t handle = FCreatedElements.HandleOfCodeAndName(ACode, AName)) return handle;
   const uint64_t handle = NextHandle();
   FCreatedElements.AddElement(-1, ACode, 0, nullptr, 0, AName, handle);
   return handle;

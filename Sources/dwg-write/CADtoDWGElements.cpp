@@ -28,7 +28,7 @@ uint64_t TkvDWGCreatedElements::NumericKey(TkvSortElemBy AKey, const TItem& AIte
 {
   switch (AKey) {
     case seHandle: return AItem.Handle;
-    case seLocation: return static_cast<uint32_t>(AItem.Location) ^ 0x80000000u;
+    case seLocation: return LocationKey(AItem.Location);
     case seDWGObjCode: return AItem.DWGObjCode;
     case seObject: {
       const TRare* rare = RareOf(AItem);
@@ -251,7 +251,7 @@ int TkvDWGCreatedElements::IndexOfName(const UnicodeString& AName, TkvDWGCreated
 
 int TkvDWGCreatedElements::IndexOfLocation(int32_t ALocation, TkvDWGCreatedElement* AElement)
 {
-  return Find(seLocation, TProbe{static_cast<uint32_t>(ALocation) ^ 0x80000000u, nullptr}, AElement);
+  return Find(seLocation, TProbe{LocationKey(ALocation), nullptr}, AElement);
 }
 
 int TkvDWGCreatedElements::IndexOfHandle(uint64_t AHandle, bool AOwner, TkvDWGCreatedElement* AElement)
@@ -271,7 +271,7 @@ int TkvDWGCreatedElements::IndexOfCode(uint16_t ADWGObjCode, TkvDWGCreatedElemen
 
 int TkvDWGCreatedElements::CountOfLocation(int32_t ALocation, int* AIndex)
 {
-  return Count(seLocation, TProbe{static_cast<uint32_t>(ALocation) ^ 0x80000000u, nullptr}, AIndex);
+  return Count(seLocation, TProbe{LocationKey(ALocation), nullptr}, AIndex);
 }
 
 int TkvDWGCreatedElements::CountOfOwnerHandle(uint64_t AHandle, int* AIndex)
@@ -295,6 +295,17 @@ int TkvDWGCreatedElements::CountOfObject(const TObject* AObj, int* AIndex)
 }
 
 TkvDWGCreatedElement TkvDWGCreatedElements::GetElement(int AIndex) const { return Copy(StorageIndex(AIndex)); }
+
+uint64_t TkvDWGCreatedElements::HandleOfCodeAndName(uint16_t ADWGObjCode, const UnicodeString& AName)
+{
+  int first = -1;
+  const int count = CountOfCode(ADWGObjCode, &first);
+  for (int i = first; i >= 0 && i < first + count; ++i) {
+    const TItem& item = Item(StorageIndex(i));
+    if (CompareText(NameOf(item), AName) == 0) return item.Handle;
+  }
+  return 0;
+}
 
 void TkvDWGCreatedElements::SetLocation(int AIndex, int32_t ALocation)
 {

@@ -741,7 +741,7 @@ void TkvCADtoDWG::WriteDWGViewport(TkvDXFEntity* AEntity, const TkvDirectExportD
   AHandles.push_back({boundary ? boundary->GetHandle() : 0, 5});
   uint64_t header = 0;
   if (const int index = FCreatedElements.IndexOfHandle(viewport->GetHandle(), true); index >= 0) {
-    const TkvDWGCreatedElement element = FCreatedElements.ElementAt(index);
+    const TkvDWGCreatedElement element = FCreatedElements.GetElement(index);
     if (element.DWGObjCode == kvDWGCodeVPEntHdr) header = element.Handle;
   }
   AHandles.push_back({header, 5});

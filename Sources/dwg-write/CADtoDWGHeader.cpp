@@ -36,11 +36,12 @@ void TkvCADtoDWG::WriteDWGHeaderVariables()
     for (int i = 0; i < paper->GetCount() && viewport == 0; ++i)
       if (TkvDXFEntity* entity = EntityAs<TkvDXFViewport>(paper->GetEntity(i))) viewport = entity->GetHandle();
     if (viewport != 0) {
-      TkvDWGCreatedElement element;
       int first = -1;
       const int count = FCreatedElements.CountOfCode(kvDWGCodeVPEntHdr, &first);
-      for (int i = first; i >= 0 && i < first + count && currentVPHeader == 0; ++i)
-        if (FCreatedElements.ElementAt(i).OwnerHandle == viewport) currentVPHeader = FCreatedElements.ElementAt(i).Handle;
+      for (int i = first; i >= 0 && i < first + count && currentVPHeader == 0; ++i) {
+        const TkvDWGCreatedElement element = FCreatedElements.GetElement(i);
+        if (element.OwnerHandle == viewport) currentVPHeader = element.Handle;
+      }
     }
   }
   b.WriteHandle(5, currentVPHeader);

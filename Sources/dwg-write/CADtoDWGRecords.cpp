@@ -354,12 +354,7 @@ void TkvCADtoDWG::WriteDWGExtendedData(TkvDWGBits& ABits, TkvDXFEntity* AEntity)
 
 uint64_t TkvCADtoDWG::GetAppIdHandle(const UnicodeString& AName)
 {
-  int first = -1;
-  const int count = FCreatedElements.CountOfCode(kvDWGCodeAppId, &first);
-  for (int i = first; i >= 0 && i < first + count; ++i) {
-    const TkvDWGCreatedElement element = FCreatedElements.ElementAt(i);
-    if (CompareText(element.Name, AName) == 0) return element.Handle;
-  }
+  if (const uint64_t handle = FCreatedElements.HandleOfCodeAndName(kvDWGCodeAppId, AName)) return handle;
   const uint64_t handle = NextHandle();
   FCreatedElements.AddElement(-1, kvDWGCodeAppId, 0, nullptr, GetControlObjectHandle(kvDWGCodeAppIdControl), AName,
                               handle);
@@ -416,11 +411,8 @@ uint64_t TkvCADtoDWG::GetPaperSpaceHandle()
 uint64_t TkvCADtoDWG::GetPaperLayoutHandle()
 {
   if (TkvDXFLayout* second = GetSecondLayout()) return GetDWGHandle(second, true, true, true, {}, 0);
-  const uint16_t code = GetClassNumber(u"LAYOUT");
-  int first = -1;
-  const int count = FCreatedElements.CountOfCode(code, &first);
-  for (int i = first; i >= 0 && i < first + count; ++i)
-    if (CompareText(FCreatedElements.ElementAt(i).Name, u"Layout1") == 0) return FCreatedElements.ElementAt(i).Handle;
+  if (const uint64_t handle = FCreatedElements.HandleOfCodeAndName(GetClassNumber(u"LAYOUT"), u"Layout1"))
+    return handle;
   TkvCADtoDWG::RaiseError(u"*Paper_Space layout is nil");
 }
 
@@ -439,13 +431,7 @@ uint64_t TkvCADtoDWG::GetTableItemHandle(TConvSection ASection, const UnicodeStr
     case csDimStyles: code = 69; break;
     default: return 0;
   }
-  auto* self = const_cast<TkvCADtoDWG*>(this);
-  int first = -1;
-  const int count = self->FCreatedElements.CountOfCode(code, &first);
-  for (int i = first; i >= 0 && i < first + count; ++i)
-    if (CompareText(self->FCreatedElements.ElementAt(i).Name, AName) == 0)
-      return self->FCreatedElements.ElementAt(i).Handle;
-  return 0;
+  return const_cast<TkvCADtoDWG*>(this)->FCreatedElements.HandleOfCodeAndName(code, AName);
 }
 
 uint64_t TkvCADtoDWG::GetBlockHandleByName(const UnicodeString& AName) const
