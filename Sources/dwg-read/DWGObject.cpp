@@ -12,7 +12,13 @@
 
 TdwgObject::TdwgObject() = default;
 
-TdwgObject::~TdwgObject() = default;
+TdwgObject::~TdwgObject() { Unpin(); }
+
+void TdwgObject::Unpin()
+{
+  if (FReader && FPinnedTo > FPinnedFrom) FReader->UnpinRecord(FPinnedFrom, FPinnedTo);
+  FPinnedFrom = FPinnedTo = 0;
+}
 
 int TdwgObject::ResolveObjectType(int AType) const
 {
@@ -47,6 +53,13 @@ bool TdwgObject::ReadRecord(const TdwgObjectFrame& AFrame, int AIndex)
   reader.ReportDWGReadProgress(1);
   FStoredType = AFrame.Type;
   FLocation = AFrame.Location;
+  Unpin();
+  const int64_t recordEnd = static_cast<int64_t>((AFrame.End + 7) / 8);
+  if (reader.PinRecord(AFrame.Location, recordEnd)) {
+    FPinnedFrom = AFrame.Location;
+    FPinnedTo = recordEnd;
+    reader.RecordRead(FPinnedFrom, FPinnedTo - FPinnedFrom);
+  }
   FCursor = TdwgBitStream(reader.Data(), AFrame.End, AFrame.Cursor, version);
   if (version >= acR2007) {
     FHndsStart = AFrame.HndsStart;

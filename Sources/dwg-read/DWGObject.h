@@ -168,4 +168,9 @@ protected:
   // Steps of a record after its frame: cursors, string reader, map registration, bit size, handle, extended data,
   // the type's data under protection. False when the data failed.
   bool ReadRecord(const TdwgObjectFrame& AFrame, int AIndex);
+
+private:
+  // The record's bytes the cursors read, pinned in the reader while this object lives (or reads another record).
+  int64_t FPinnedFrom = 0, FPinnedTo = 0;
+  void Unpin();
 };

@@ -3,6 +3,8 @@
 #include "dwg-read/DWGReader.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <type_traits>
 #include <typeinfo>
 #include <unordered_set>
@@ -158,9 +160,126 @@ void TdwgReader::UseSourceData()
   FObjectsEnd = FDataSize;
 }
 
+namespace {
+
+// A hash of a page's bytes, four words at a time (APageBytes is a multiple of 32).
+uint64_t PageHash(const uint8_t* AData, size_t ABytes)
+{
+  uint64_t lanes[4] = {0x9E3779B97F4A7C15u, 0xC2B2AE3D27D4EB4Fu, 0x165667B19E3779F9u, 0x27D4EB2F165667C5u};
+  for (size_t i = 0; i + 32 <= ABytes; i += 32) {
+    for (int k = 0; k < 4; ++k) {
+      uint64_t word;
+      std::memcpy(&word, AData + i + 8 * k, 8);
+      lanes[k] = std::rotl(lanes[k] ^ word, 31) * 0x9E3779B97F4A7C15u;
+    }
+  }
+  return lanes[0] ^ std::rotl(lanes[1], 16) ^ std::rotl(lanes[2], 32) ^ std::rotl(lanes[3], 48);
+}
+
+}  // namespace
+
+void TdwgReader::StartGivingBack()
+{
+  FPages.clear();
+  FRecordBytes = 0;
+  const size_t page = FGiveBack.PageBytes;
+  if (FVersion < acR13 || FVersion > acR2000 || !FSource || !FStream || !FData || FSourceReleased ||
+      LibrarySettings().KeepSourceCopy || FDataSize < FGiveBack.From || page < 4096 || (page & (page - 1)) != 0)
+    return;
+  const uintptr_t data = reinterpret_cast<uintptr_t>(FData);
+  FPagesStart = static_cast<int64_t>(((data + page - 1) & ~uintptr_t(page - 1)) - data);
+  if (FPagesStart >= FDataSize) return;
+  FPages.resize(static_cast<size_t>((FDataSize - FPagesStart) / static_cast<int64_t>(page)));
+}
+
+void TdwgReader::PagesOf(int64_t AFrom, int64_t ATo, int64_t& AFirst, int64_t& ALast) const
+{
+  const int64_t page = static_cast<int64_t>(FGiveBack.PageBytes);
+  AFirst = (std::max(AFrom, FPagesStart) - FPagesStart) / page;
+  ALast = ATo <= FPagesStart ? -1 : std::min<int64_t>((ATo - 1 - FPagesStart) / page, int64_t(FPages.size()) - 1);
+}
+
+bool TdwgReader::PinRecord(int64_t AFrom, int64_t ATo)
+{
+  if (FPages.empty()) return false;
+  EnsureResident(AFrom, ATo);
+  int64_t first, last;
+  PagesOf(AFrom, ATo, first, last);
+  for (int64_t i = first; i <= last; ++i) ++FPages[size_t(i)].Pins;
+  return true;
+}
+
+void TdwgReader::UnpinRecord(int64_t AFrom, int64_t ATo)
+{
+  if (FPages.empty()) return;
+  int64_t first, last;
+  PagesOf(AFrom, ATo, first, last);
+  for (int64_t i = first; i <= last; ++i)
+    if (FPages[size_t(i)].Pins > 0) --FPages[size_t(i)].Pins;
+}
+
+void TdwgReader::RecordRead(int64_t ALocation, int64_t ABytes)
+{
+  if (FPages.empty()) return;
+  FRecordBytes += ABytes;
+  if (FRecordBytes < FGiveBack.Every) return;
+  FRecordBytes = 0;
+  const int64_t page = static_cast<int64_t>(FGiveBack.PageBytes);
+  // The pages wholly before the boundary.
+  const int64_t boundary = ALocation - FGiveBack.Behind;
+  if (boundary <= FPagesStart) return;
+  const int64_t count = std::min<int64_t>((boundary - FPagesStart) / page, int64_t(FPages.size()));
+  for (int64_t i = 0; i < count; ++i) {
+    TGivenPage& state = FPages[size_t(i)];
+    if (state.Gone || state.Pins > 0) continue;
+    const uint8_t* bytes = FData + FPagesStart + i * page;
+    const uint64_t hash = PageHash(bytes, size_t(page));
+    if (plat::DiscardWholePages(bytes, bytes + page, size_t(page)) != size_t(page)) continue;
+    state.Hash = hash;
+    state.Gone = true;
+    FBytesGivenBack += page;
+  }
+}
+
+void TdwgReader::EnsureResident(int64_t AFrom, int64_t ATo) const
+{
+  if (FPages.empty()) return;
+  int64_t first, last;
+  PagesOf(AFrom, ATo, first, last);
+  const int64_t page = static_cast<int64_t>(FGiveBack.PageBytes);
+  for (int64_t i = first; i <= last; ++i) {
+    TGivenPage& state = FPages[size_t(i)];
+    if (!state.Gone) continue;
+    const int64_t offset = FPagesStart + i * page;
+    // The data is the document's copy of the stream, owned by the reader's document: it is written back in place.
+    uint8_t* bytes = FSource->Memory() + offset;
+    bool same = false;
+    try {
+      const int64_t saved = FStream->Position();
+      FStream->SetPosition(FStart + offset);
+      FStream->ReadBuffer(bytes, page);
+      FStream->SetPosition(saved);
+      same = PageHash(bytes, size_t(page)) == state.Hash;
+    } catch (const Exception& error) {
+      throw EdwgError(u"The drawing's file could not be read again at byte " + IntToStr(offset) + u": " +
+                      error.Message());
+    }
+    if (!same)
+      throw EdwgError(u"The drawing's file changed while it was read (bytes " + IntToStr(offset) + u" to " +
+                      IntToStr(offset + page) + u")");
+    state.Gone = false;
+    FBytesReadAgain += page;
+  }
+}
+
 void TdwgReader::ReleaseSourceData()
 {
   if (FSourceReleased || LibrarySettings().KeepSourceCopy) return;
+  FPages.clear();
+  ResolveLayoutViewports();
+  FObjMap.Clear();
+  std::vector<uint8_t>().swap(FWithoutReader);
+  std::vector<int32_t>().swap(FNextSkip);
   FConverter->SetSource(nullptr);
   FSource = nullptr;
   FData = nullptr;
@@ -195,6 +314,7 @@ void TdwgReader::ReadBlock(int64_t ASeeker, int64_t ASize)
   // The stream holds the file, not the flattened sections of a newer one: nothing is read once the data is gone.
   if (FSourceReleased) throw EdwgError(u"The drawing's data was let go before a read of byte " + IntToStr(ASeeker));
   if (FData) {
+    EnsureResident(ASeeker, ASeeker + ASize);
     FMem = FData + ASeeker;
     return;
   }

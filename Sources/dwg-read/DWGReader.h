@@ -28,15 +28,18 @@
 #include "foundation/kvFunctionLists.h"
 #include "foundation/kvObjectsMap.h"
 #include "foundation/kvXMLParser.h"
+#include "platform/Memory.h"
 #include "platform/Streams.h"
 
 class TkvBitmap;
 class TkvDXFBlock;
+class TkvDXFBlockRecord;
 class TkvDXFConverter;
 class TkvDXFDictionary;
 class TkvDXFEntity;
 class TkvDXFGroup;
 class TkvDXFGroupName;
+class TkvDXFViewport;
 class TkvTableItem;
 class TdwgObject;
 class TdwgReader;
@@ -125,6 +128,19 @@ TdwgOldReaderFactory DwgOldReaderFactory(TdwgReaderKind AKind);
 // The bytes of the preview area the reader looks at.
 constexpr int DwgPreviewAreaSize = 2325;
 
+// Giving an R13 to R2000 file's bytes back while its objects are read. The data of these files is the file's own
+// bytes (a newer file's is its sections rebuilt, which stay), and a large file's bytes would sit beside the whole
+// model at the end of the read. Objects are read mostly in file order: every Every bytes of records read, the pages
+// lying wholly more than Behind bytes before the record being read, and under no reader object still alive, are
+// given back. A page needed again is read again from the stream, and must hash as it did when it went: a file
+// changed meanwhile fails the read instead of mixing two files.
+struct TdwgGiveBack {
+  int64_t From = int64_t{16} << 20;  // files of at least this size
+  int64_t Every = int64_t{8} << 20;
+  int64_t Behind = int64_t{4} << 20;
+  size_t PageBytes = plat::HugePageBytes;  // the unit given back: a power of two, at least the system's page
+};
+
 // The record frame of one object as found at its map location. Positions are bit offsets from the start of the data.
 struct TdwgObjectFrame {
   int64_t Location = 0;  // byte offset of the MS size
@@ -201,10 +217,25 @@ public:
   // Every object is read: the document lets its source go unless pictures keep a copy of theirs
   // (LibrarySettings().KeepSourceCopy). The drawing's bytes (the file, or the flattened sections of an R2004 and
   // later file) are the largest single block of a large read, and the after-load passes that follow need them no
-  // more. A read asked for afterwards fails instead of reading the stream.
+  // more. A read asked for afterwards fails instead of reading the stream. Since nothing can be loaded any more,
+  // the object map goes too (one entry per object), once the layouts' viewports are looked up in it.
   void ReleaseSourceData();
   const uint8_t* Data() const { return FData; }
   int64_t DataSize() const { return FDataSize; }
+  // The settings of giving the data back while objects are read (TdwgGiveBack's defaults until set; set before
+  // ReadFile), and what was given back and read again so far.
+  void SetGiveBack(const TdwgGiveBack& AValue) { FGiveBack = AValue; }
+  int64_t BytesGivenBack() const { return FBytesGivenBack; }
+  int64_t BytesReadAgain() const { return FBytesReadAgain; }
+  // A reader object's record [AFrom, ATo) (byte offsets): its pages are read again when gone, and stay while it is
+  // pinned. Answers whether it was pinned (only while pages may go); every pin is undone once by UnpinRecord.
+  bool PinRecord(int64_t AFrom, int64_t ATo);
+  void UnpinRecord(int64_t AFrom, int64_t ATo);
+  // Counts ABytes of a record read at ALocation; every TdwgGiveBack::Every bytes the pages behind it go.
+  void RecordRead(int64_t ALocation, int64_t ABytes);
+  // The pages of [AFrom, ATo) that went are read again from the stream (EdwgError when the file changed meanwhile
+  // or can no longer be read).
+  void EnsureResident(int64_t AFrom, int64_t ATo) const;
   // The byte range objects may lie in.
   int64_t ObjectsStart() const { return FObjectsStart; }
   int64_t ObjectsEnd() const { return FObjectsEnd; }
@@ -303,8 +334,10 @@ public:
   // The header's current layer, line type, text and dimension style names and arrow kinds from the handles read;
   // the standard arrow blocks of R13 and R14 arrow names no block of the drawing bears.
   void ApplyHeaderHandles();
-  // The viewports of each paper block numbered in the order of their layout's list (FViewports).
+  // The viewports of each paper block numbered in the order of their layout's list (FViewports, looked up in the
+  // map by ResolveLayoutViewports when the map is still there).
   void NumberLayoutViewports();
+  void ResolveLayoutViewports();
   // The document's preview (nil when it has none or keeps none).
   TkvBitmap* Preview() const;
   void SetPreview(std::unique_ptr<TkvBitmap> ABitmap);
@@ -361,12 +394,30 @@ public:
   TkvStringList FStylesByFont;
   // Paper-space block record handle -> the handles of its layout's viewports (filled by the layout reader).
   std::map<uint64_t, std::vector<uint64_t>> FViewports;
+  // The same as objects, in that order: a block record and its viewports (nil where the map held none).
+  std::vector<std::pair<TkvDXFBlockRecord*, std::vector<TkvDXFViewport*>>> FLayoutViewports;
   // Arrow block names (upper case) that dimension styles of R13 and R14 name but that no block bears.
   std::set<UnicodeString> FArrows;
 
 private:
   const uint8_t* FData = nullptr;
   int64_t FDataSize = 0;
+  // Giving the data back (declared before the reader objects the reader owns, so that it outlives their pins).
+  struct TGivenPage {
+    uint32_t Pins = 0;
+    bool Gone = false;
+    uint64_t Hash = 0;  // of the bytes it held when it went
+  };
+  TdwgGiveBack FGiveBack;
+  mutable std::vector<TGivenPage> FPages;  // per whole page of the data from FPagesStart; empty: nothing goes
+  int64_t FPagesStart = 0;
+  int64_t FRecordBytes = 0;  // record bytes read since the last round
+  int64_t FBytesGivenBack = 0;
+  mutable int64_t FBytesReadAgain = 0;
+  // From the start of the model's read: the pages of a large R13 to R2000 file may go.
+  void StartGivingBack();
+  // The pages overlapping [AFrom, ATo), as indexes into FPages (first > last when none).
+  void PagesOf(int64_t AFrom, int64_t ATo, int64_t& AFirst, int64_t& ALast) const;
   bool FSourceReleased = false;
   int64_t FObjectsStart = 0, FObjectsEnd = 0;
   std::vector<uint8_t> FBuffer;  // a section read from the stream before the data is in memory

@@ -95,6 +95,7 @@ void TdwgReader::BuildDrawing()
   }
   ReportDWGReadProgress(0);
   TkvDXFConverter& document = *FConverter;
+  StartGivingBack();
 
   document.Clear();
   if (TkvDXFGroup* layouts = document.GetSection(csLayouts)) {
@@ -301,20 +302,31 @@ void TdwgReader::ApplyHeaderHandles()
   FreeObject(style);
 }
 
-void TdwgReader::NumberLayoutViewports()
+void TdwgReader::ResolveLayoutViewports()
 {
+  FLayoutViewports.clear();
   for (const auto& [recordHandle, viewports] : FViewports) {
     const int recordIndex = FObjMap.IndexOfHandle(recordHandle);
     if (recordIndex < 0) continue;
-    auto* record = dynamic_cast<TkvDXFBlockRecord*>(FObjMap.GetMapElement(recordIndex).Obj);
+    std::vector<TkvDXFViewport*> objects;
+    for (const uint64_t handle : viewports) {
+      const int index = FObjMap.IndexOfHandle(handle);
+      if (index >= 0) objects.push_back(dynamic_cast<TkvDXFViewport*>(FObjMap.GetMapElement(index).Obj));
+    }
+    FLayoutViewports.emplace_back(dynamic_cast<TkvDXFBlockRecord*>(FObjMap.GetMapElement(recordIndex).Obj),
+                                  std::move(objects));
+  }
+}
+
+void TdwgReader::NumberLayoutViewports()
+{
+  if (FObjMap.Count() >= 0) ResolveLayoutViewports();
+  for (const auto& [record, viewports] : FLayoutViewports) {
     TkvDXFBlock* block = record ? record->GetBlock() : nullptr;
     if (!block) continue;
     int32_t order = -1;
     TkvDXFEntity* first = nullptr;
-    for (const uint64_t handle : viewports) {
-      const int index = FObjMap.IndexOfHandle(handle);
-      if (index < 0) continue;
-      auto* viewport = dynamic_cast<TkvDXFViewport*>(FObjMap.GetMapElement(index).Obj);
+    for (TkvDXFViewport* viewport : viewports) {
       if (!viewport) continue;
       ++order;
       viewport->SetOrdIndex(order);

@@ -329,6 +329,8 @@ void TdwgReader::ReadObjectFrame(int64_t ALocation, TdwgObjectFrame& AFrame) con
 {
   if (ALocation < FObjectsStart || ALocation >= FObjectsEnd) throw EdwgError(SdwgRecordOutside);
   const uint64_t sectionEnd = uint64_t(FObjectsEnd) * 8;
+  // The MS size takes a few bytes; the rest of the record is known once it is read.
+  EnsureResident(ALocation, std::min<int64_t>(ALocation + 16, FObjectsEnd));
   TdwgBitStream bits(FData, sectionEnd, uint64_t(ALocation) * 8, FVersion);
   AFrame = TdwgObjectFrame{};
   AFrame.Location = ALocation;
@@ -342,6 +344,7 @@ void TdwgReader::ReadObjectFrame(int64_t ALocation, TdwgObjectFrame& AFrame) con
   }
   AFrame.End = dataStart + uint64_t(AFrame.Size) * 8;
   if (AFrame.End > sectionEnd) RaiseDwgUnexpectedEnd();
+  EnsureResident(ALocation, static_cast<int64_t>((AFrame.End + 7) / 8));
   bits.SetLimit(AFrame.End);
   AFrame.Type = FVersion >= acR2010 ? bits.ReadOT() : bits.ReadBS();
   if (FVersion == acR2007) {

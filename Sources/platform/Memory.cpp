@@ -48,13 +48,15 @@ void AdviseLargeBlock(void* ABlock, size_t ABytes)
   AdviseHuge(start, start + ABytes);
 }
 
-size_t DiscardWholeHugePages(const void* AFirst, const void* ALast)
+size_t DiscardWholePages(const void* AFirst, const void* ALast, size_t APageBytes)
 {
-  const uintptr_t first = AlignUp(reinterpret_cast<uintptr_t>(AFirst), HugePage);
-  const uintptr_t last = reinterpret_cast<uintptr_t>(ALast) & ~(HugePage - 1);
+  const uintptr_t first = AlignUp(reinterpret_cast<uintptr_t>(AFirst), APageBytes);
+  const uintptr_t last = reinterpret_cast<uintptr_t>(ALast) & ~(APageBytes - 1);
   if (last <= first || madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED) != 0) return 0;
   return last - first;
 }
+
+size_t DiscardWholeHugePages(const void* AFirst, const void* ALast) { return DiscardWholePages(AFirst, ALast, HugePage); }
 
 // mallopt answers 1 only where the C library's allocator serves malloc.
 bool UseOneHeap() { return mallopt(M_ARENA_MAX, 1) == 1; }

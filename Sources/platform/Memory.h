@@ -23,6 +23,8 @@ constexpr size_t HugePageBytes = size_t(2) << 20;
 // stays allocated and is freed as usual). Answers the bytes given back, which end where the last huge page before
 // ALast begins.
 size_t DiscardWholeHugePages(const void* AFirst, const void* ALast);
+// The same for the whole pages of APageBytes (a power of two, at least the system's page) inside [AFirst, ALast).
+size_t DiscardWholePages(const void* AFirst, const void* ALast, size_t APageBytes);
 
 // Every thread allocates from the C library's main heap (the one ServeHeapFromHugePages serves), none from arenas of
 // its own. Called at the start of a program that converts on other threads than its first. False where the C

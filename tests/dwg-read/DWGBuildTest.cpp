@@ -263,6 +263,7 @@ TEST(DwgBuild, ArrowKindsOfBlockHandles)
   dot.Block = 0x180;
   drawing.Blocks.insert(drawing.Blocks.begin(), {0x80, dot});
   dwgtest::DrawingRead read(drawing.Build());
+  read.KeepSource = true;  // the lookups below go through the map
   read.Run();
   EXPECT_EQ(read.Reader.ArrowKindOfBlockHandle(0), 0);
   EXPECT_EQ(read.Reader.ArrowKindOfBlockHandle(0x80), ArrowKindByName(u"_DOT", 0));
@@ -278,6 +279,7 @@ TEST(DwgBuild, ViewportsAreNumberedInTheirLayoutsOrder)
   for (const uint64_t handle : {uint64_t(0x300), uint64_t(0x301), uint64_t(0x302)})
     drawing.Replace(handle, qtest::AppIDRecord(acR2000, handle, 0, u"V"));
   dwgtest::DrawingRead read(drawing.Build());
+  read.KeepSource = true;
   read.Run();
   TdwgReader& reader = read.Reader;
   TkvDXFBlock* paper = reader.PaperBlock();
@@ -293,6 +295,9 @@ TEST(DwgBuild, ViewportsAreNumberedInTheirLayoutsOrder)
   }
   // Listed out of handle order; 0x302 is not loaded, 0x555 is not in the map.
   reader.FViewports[DWGDrawingBuilder::PaperRecord] = {0x301, 0x302, 0x555, 0x300};
+  // The source goes as it does at the end of a read: the viewports are numbered as the map held them.
+  reader.ReleaseSourceData();
+  EXPECT_EQ(reader.FObjMap.Count(), -1);
   reader.NumberLayoutViewports();
   EXPECT_EQ(viewports[1]->GetOrdIndex(), 0);
   EXPECT_EQ(viewports[1]->GetThisID(), 1);
@@ -417,6 +422,7 @@ TEST(DwgBuild, PaperRecordListedTwiceLeavesNoFreedObjectInTheMap)
                    qtest::BlockRecordRecord(version, DWGDrawingBuilder::PaperRecord, DWGDrawingBuilder::BlockControl,
                                             paper));
     dwgtest::DrawingRead read(drawing.Build());
+    read.KeepSource = true;  // the map is looked at below
     ASSERT_NO_THROW(read.Run());
     ASSERT_TRUE(read.Reader.PaperBlock());
     const TkvDXFEntity* own = read.Reader.PaperBlock()->GetBlockRecord();

@@ -2,6 +2,7 @@
 // memory and read back through the DWG picture, as a DXF -> DWG conversion followed by a DWG -> DXF one does it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "DWGReadTestSupport.h"
@@ -28,20 +29,19 @@ private:
   std::string FText;
 };
 
-// The DXF picture of the text, written as DWG and loaded again through the DWG picture.
-TObjectPtr<TkvDWGImage> ThroughDwg(const std::string& ADxf)
+// The DXF picture of the text written as DWG R2000.
+std::vector<uint8_t> DwgBytesOf(const std::string& ADxf)
 {
   RegisterDXFReader();
   TObjectPtr<TkvCADdxfImage> dxf(new TkvCADdxfImage());
   plat::TMemoryStream source(std::vector<uint8_t>(ADxf.begin(), ADxf.end()));
   dxf->loadFromStream(source);
-  std::vector<uint8_t> bytes;
-  {
-    TkvCADtoDWG writer(dxf.get());
-    bytes = qtest::SaveDWG(writer);
-  }
-  return dwgtest::LoadDwgPicture(bytes);
+  TkvCADtoDWG writer(dxf.get());
+  return qtest::SaveDWG(writer);
 }
+
+// The DXF picture of the text, written as DWG and loaded again through the DWG picture.
+TObjectPtr<TkvDWGImage> ThroughDwg(const std::string& ADxf) { return dwgtest::LoadDwgPicture(DwgBytesOf(ADxf)); }
 
 // A drawing whose model space inserts block B0, B0 inserting B1 and so on down to B(ADepth - 1), which holds a line.
 std::string NestedBlocks(int ADepth)
@@ -108,6 +108,120 @@ TEST(DwgReadBack, MultiLineTextOf40000Characters)
   const auto* mtext = dynamic_cast<const TkvDXFMText*>(model->GetEntity(0));
   ASSERT_TRUE(mtext);
   EXPECT_EQ(mtext->GetText(), Utf8ToUnicode(text));
+}
+
+// A model space of ACount lines, texts and lightweight polylines, no two alike.
+std::string ManyEntities(int ACount)
+{
+  DxfText d;
+  d.G(0, "SECTION").G(2, "ENTITIES");
+  for (int i = 0; i < ACount; ++i) {
+    const std::string x = std::to_string(i), y = std::to_string(i % 97);
+    if (i % 3 == 0) {
+      d.G(0, "LINE").G(8, "0").G(10, x).G(20, y).G(30, "0").G(11, x + ".5").G(21, "-" + y).G(31, "0");
+    } else if (i % 3 == 1) {
+      d.G(0, "TEXT").G(8, "0").G(10, x).G(20, y).G(30, "0").G(40, "2.5").G(1, "text " + x);
+    } else {
+      d.G(0, "LWPOLYLINE").G(8, "0").G(90, "3").G(70, "0");
+      for (int k = 0; k < 3; ++k) d.G(10, x + "." + std::to_string(k)).G(20, std::to_string(k * i));
+    }
+  }
+  d.G(0, "ENDSEC").G(0, "EOF");
+  return d.Text();
+}
+
+// What a read kept of each model space entity: kind, handle, box, and the text or the vertices.
+std::string ModelFingerprint(const TkvDXFConverter& ADocument)
+{
+  const TkvDXFGroup* model = ADocument.GetLayout(0)->GetPaperSpaceBlockIfAny();
+  if (!model) return "no model space";
+  std::string out;
+  for (int i = 0; i < model->GetCount(); ++i) {
+    const TkvDXFEntity* e = model->GetEntity(i);
+    const TFRect box = e->GetBox();
+    out += UnicodeToUtf8(e->ClassName()) + " " + std::to_string(e->GetHandle()) + " " + std::to_string(box.Left) +
+           " " + std::to_string(box.Top) + " " + std::to_string(box.Right) + " " + std::to_string(box.Bottom);
+    if (const auto* text = dynamic_cast<const TkvDXFText*>(e)) out += " " + UnicodeToUtf8(text->GetText());
+    if (const auto* polyline = dynamic_cast<const TkvDXFLWPolyline*>(e))
+      for (int k = 0; k < polyline->GetCount(); ++k)
+        out += " " + std::to_string(polyline->GetVertex(k)->GetPoint().X) + "," +
+               std::to_string(polyline->GetVertex(k)->GetPoint().Y);
+    out += "\n";
+  }
+  return out;
+}
+
+// A file that another program changes, or cuts short, once it was read whole.
+class ChangingStream : public plat::TMemoryStream {
+public:
+  enum TChange { Changed, CutShort };
+  ChangingStream(std::vector<uint8_t> ABytes, TChange AChange) : TMemoryStream(std::move(ABytes)), FChange(AChange) {}
+  int64_t Read(void* ABuffer, int64_t ACount) override
+  {
+    const int64_t whole = Size();
+    if (FReadWhole && FChange == CutShort) return 0;
+    const int64_t read = TMemoryStream::Read(ABuffer, ACount);
+    if (FReadWhole)
+      for (int64_t i = 0; i < read; ++i) static_cast<uint8_t*>(ABuffer)[i] ^= 0x5A;
+    if (ACount >= whole) FReadWhole = true;
+    return read;
+  }
+
+private:
+  TChange FChange;
+  bool FReadWhole = false;
+};
+
+// The bytes of an R2000 file go back while its objects are read, page by page behind the record being read, and a
+// page needed again is read again from the stream: the model is the one read with the whole file in memory. A file
+// that changed, or was cut short, in the meantime fails the read instead of mixing two files.
+TEST(DwgReadBack, TheFileGoesWhileItsObjectsAreReadAndComesBackWhenNeededAgain)
+{
+  const std::vector<uint8_t> bytes = DwgBytesOf(ManyEntities(3000));
+  ASSERT_GT(bytes.size(), 100000u);
+  // Nothing goes below its size; every record a round, the pages right behind it, of the system's size.
+  const TdwgGiveBack never{int64_t(bytes.size()) + 1};
+  const TdwgGiveBack always{0, 1, 0, 4096};
+
+  dwgtest::DrawingRead whole(bytes);
+  whole.Reader.SetGiveBack(never);
+  ASSERT_NO_THROW(whole.Run());
+  EXPECT_EQ(whole.Reader.BytesGivenBack(), 0);
+  const std::string expected = ModelFingerprint(*whole.Document);
+  ASSERT_EQ(std::count(expected.begin(), expected.end(), '\n'), 3000);
+
+  dwgtest::DrawingRead given(bytes);
+  given.Reader.SetGiveBack(always);
+  ASSERT_NO_THROW(given.Run());
+  EXPECT_GT(given.Reader.BytesGivenBack(), int64_t(bytes.size()) / 2);
+  EXPECT_GT(given.Reader.BytesReadAgain(), 0);
+  EXPECT_EQ(ModelFingerprint(*given.Document), expected);
+  EXPECT_EQ(given.Reader.FLoadWarnings, whole.Reader.FLoadWarnings);
+  // Nothing is loaded once the source is gone, and the object map went with it.
+  EXPECT_EQ(given.Reader.FObjMap.Count(), -1);
+
+  const struct {
+    ChangingStream::TChange Change;
+    const char* Message;
+  } cases[] = {{ChangingStream::Changed, "changed while it was read"},
+               {ChangingStream::CutShort, "could not be read again"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Message);
+    TObjectPtr<TkvDWGConverter> document = TkvDXFConverter::CreateEx<TkvDWGConverter>();
+    ChangingStream stream(bytes, c.Change);
+    TdwgReader reader(document.get(), &stream);
+    reader.FVersion = acR2000;
+    reader.SetGiveBack(always);
+    try {
+      document->SetLoadingState(true);
+      reader.ReadFile();
+      document->SetLoadingState(false);
+      reader.RaiseDeferredObjectError();
+      ADD_FAILURE() << "the read passed";
+    } catch (const EdwgError& error) {
+      EXPECT_NE(UnicodeToUtf8(error.Message()).find(c.Message), std::string::npos) << UnicodeToUtf8(error.Message());
+    }
+  }
 }
 
 }  // namespace dwg_read_back_test

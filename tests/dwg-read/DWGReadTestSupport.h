@@ -58,14 +58,24 @@ struct DrawingRead {
     DWGVersionFromMagic(std::string_view(reinterpret_cast<const char*>(Stream.Memory()), 6), version);
     Reader.FVersion = version;
   }
-  // The read as the picture runs it.
+  // The read as the picture runs it. The object map goes with the document's source at the end of the read; a test
+  // that looks at the map afterwards keeps the source (KeepSource).
   void Run()
   {
+    const bool keep = LibrarySettings().KeepSourceCopy;
+    LibrarySettings().KeepSourceCopy = keep || KeepSource;
     Document->SetLoadingState(true);
-    Reader.ReadFile();
+    try {
+      Reader.ReadFile();
+    } catch (...) {
+      LibrarySettings().KeepSourceCopy = keep;
+      throw;
+    }
+    LibrarySettings().KeepSourceCopy = keep;
     Document->SetLoadingState(false);
     Reader.RaiseDeferredObjectError();
   }
+  bool KeepSource = false;
   TObjectPtr<TkvDWGConverter> Document;
   plat::TMemoryStream Stream;
   TdwgReader Reader;
