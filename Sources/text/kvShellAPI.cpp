@@ -250,12 +250,9 @@ TkvTableFonts::~TkvTableFonts() = default;
 
 void TkvTableFonts::LoadFonts()
 {
-  {
-    std::lock_guard<std::mutex> guard(FLock);
-    if (FAddedFonts) return;
-    FAddedFonts = true;
-  }
-  AddInstalledFaces(InstalledFaces());
+  // A caller that comes while another one reads waits for the whole table: conversions on other threads must not
+  // search it half filled. A read that failed is tried again by the next caller.
+  std::call_once(FLoaded, [this] { AddInstalledFaces(InstalledFaces()); });
 }
 
 void TkvTableFonts::AddInstalledFaces(const std::vector<gfx::InstalledFace>& AFaces)

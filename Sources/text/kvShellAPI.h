@@ -62,7 +62,8 @@ public:
   UnicodeString FontNameAt(int Index);
   UnicodeString FileNameAt(int Index);
 
-  // Reads the installed faces from fontconfig; only the first call reads, later calls do nothing.
+  // Reads the installed faces from fontconfig; only the first call reads, calls meanwhile wait for it, later calls do
+  // nothing.
   void LoadFonts();
   // Adds faces as a font list gives them and sorts the indexes again. Per face: the file name without folder with
   // its kind; the face name from the file's name table for a ".ttf" file, else the full name, else the first family
@@ -77,7 +78,7 @@ private:
   int IndexOfFile(const UnicodeString& AFileName) const;
 
   std::mutex FLock;
-  bool FAddedFonts = false;
+  std::once_flag FLoaded;
   plat::TStringList FFontNames;
   plat::TStringList FFontFiles;  // each with its TkvFontType as the object value
   std::vector<int> FSortNames;

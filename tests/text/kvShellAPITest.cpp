@@ -1,8 +1,10 @@
 #include "text/kvShellAPI.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -275,6 +277,25 @@ TEST(FontTable, ManyFacesKeepTheirOrder)
                                          : UnicodeString(i % 2 ? u"DejaVu Sans Bold" : u"Liberation Sans");
     ASSERT_EQ(table.FontNameAt(i), expected) << i;
   }
+}
+
+// Conversions on several threads ask a new table at once: every one of them waits for the whole table rather than
+// search one still being filled.
+TEST(FontTable, ThreadsAskingWhileItIsReadGetTheWholeTable)
+{
+  TkvTableFonts table;
+  std::atomic<int> ready{0};
+  std::vector<int> counts(4, -1);
+  std::vector<std::thread> threads;
+  for (size_t i = 0; i < counts.size(); ++i)
+    threads.emplace_back([&, i] {
+      ++ready;
+      while (ready < int(counts.size())) std::this_thread::yield();
+      counts[i] = table.Count();
+    });
+  for (std::thread& thread : threads) thread.join();
+  ASSERT_GT(counts[0], 0) << "no installed face";
+  for (const int count : counts) EXPECT_EQ(count, counts[0]);
 }
 
 TEST(FontTable, FileKindsAndStyleWordsOfFaceNames)
