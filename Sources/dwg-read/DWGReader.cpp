@@ -241,6 +241,18 @@ void TdwgReader::RecordRead(int64_t ALocation, int64_t ABytes)
   }
 }
 
+void TdwgReader::CloseControl(const TdwgObject* AControl)
+{
+  const auto it = std::find(FOpenControls.begin(), FOpenControls.end(), AControl);
+  if (it != FOpenControls.end()) FOpenControls.erase(it);
+}
+
+bool TdwgReader::IsTableOfOpenControl(const TkvDXFEntity* ATable) const
+{
+  return std::any_of(FOpenControls.begin(), FOpenControls.end(),
+                     [ATable](const TdwgObject* AControl) { return AControl->FEntity == ATable; });
+}
+
 void TdwgReader::EnsureResident(int64_t AFrom, int64_t ATo) const
 {
   if (FPages.empty()) return;

@@ -231,6 +231,11 @@ public:
   // pinned. Answers whether it was pinned (only while pages may go); every pin is undone once by UnpinRecord.
   bool PinRecord(int64_t AFrom, int64_t ATo);
   void UnpinRecord(int64_t AFrom, int64_t ATo);
+  // The table controls being read, from their table's installation until they go: a table one of them holds is not
+  // replaced by another control's.
+  void OpenControl(const TdwgObject* AControl) { FOpenControls.push_back(AControl); }
+  void CloseControl(const TdwgObject* AControl);
+  bool IsTableOfOpenControl(const TkvDXFEntity* ATable) const;
   // Counts ABytes of a record read at ALocation; every TdwgGiveBack::Every bytes the pages behind it go.
   void RecordRead(int64_t ALocation, int64_t ABytes);
   // The pages of [AFrom, ATo) that went are read again from the stream (EdwgError when the file changed meanwhile
@@ -402,12 +407,14 @@ public:
 private:
   const uint8_t* FData = nullptr;
   int64_t FDataSize = 0;
-  // Giving the data back (declared before the reader objects the reader owns, so that it outlives their pins).
+  // The controls being read and giving the data back (declared before the reader objects the reader owns, so that
+  // they outlive them).
   struct TGivenPage {
     uint32_t Pins = 0;
     bool Gone = false;
     uint64_t Hash = 0;  // of the bytes it held when it went
   };
+  std::vector<const TdwgObject*> FOpenControls;
   TdwgGiveBack FGiveBack;
   mutable std::vector<TGivenPage> FPages;  // per whole page of the data from FPagesStart; empty: nothing goes
   int64_t FPagesStart = 0;

@@ -20,16 +20,32 @@ TkvDXFEntity* TdwgCustomControl::GetOwnerGroup(TdwgReader& AReader) { return ARe
 
 void TdwgCustomControl::ResolveOwner(TdwgReader& AReader) { FOwnerObject = AReader.FConverter->GetSection(csTables); }
 
-void TdwgCustomControl::InstallTable(int ASection, const UnicodeString& AName)
+TdwgCustomControl::~TdwgCustomControl()
+{
+  if (FOpen && FReader) FReader->CloseControl(this);
+}
+
+bool TdwgCustomControl::InstallTable(int ASection, const UnicodeString& AName)
 {
   TkvDXFConverter* document = FReader->FConverter;
+  if (!FOpen) {
+    FReader->OpenControl(this);
+    FOpen = true;
+  }
   TkvDXFEntity* table = FEntity;
-  if (!table) return;
+  if (!table) return true;
+  const bool documentSection = ASection >= 0 && ASection < ConvSectionCount;
+  const auto section = static_cast<TConvSection>(documentSection ? ASection : 0);
+  TkvDXFGroup* old = documentSection ? document->GetSection(section) : nullptr;
+  if (old && old != table && FReader->IsTableOfOpenControl(old)) {
+    FReader->FLoadWarnings.push_back(u"the " + FReader->ObjectKindName(FStoredType) + u" with handle " +
+                                     IntToHex(FHandle, 1) + u" is a second control of the " + AName +
+                                     u" table, met while the first one was read: it was left out");
+    return false;
+  }
   table->SetName(AName);
   table->SetConverter(document);
-  if (ASection < 0 || ASection >= ConvSectionCount) return;
-  const auto section = static_cast<TConvSection>(ASection);
-  TkvDXFGroup* old = document->GetSection(section);
+  if (!documentSection) return true;
   if (old && old != table) {
     // The table may be another control's that the map holds: its elements are cleared as it goes.
     if (TkvDXFEntity* owner = old->GetOwner()) owner->RemoveEntity(old);
@@ -37,6 +53,7 @@ void TdwgCustomControl::InstallTable(int ASection, const UnicodeString& AName)
     FReader->DropModelObject(-1, old);
   }
   if (auto* group = dynamic_cast<TkvDXFGroup*>(table)) document->SetSection(section, group);
+  return true;
 }
 
 void TdwgCustomControl::AddChild(uint64_t AHandle)
@@ -69,7 +86,10 @@ void TdwgCustomControl::ReadControl(TdwgBitStream& ACursor)
 
 void TdwgCustomControl::ReadData(TdwgBitStream& ACursor)
 {
-  InstallTable(TableSection(), TableName());
+  if (!InstallTable(TableSection(), TableName())) {
+    ClearCorrectData();
+    return;
+  }
   ReadControl(ACursor);
   ReadControlHandles(ACursor);
 }
@@ -194,7 +214,10 @@ void TdwgDimStyleControl::ReadData(TdwgBitStream& ACursor)
     TdwgCustomControl::ReadData(ACursor);
     return;
   }
-  InstallTable(TableSection(), TableName());
+  if (!InstallTable(TableSection(), TableName())) {
+    ClearCorrectData();
+    return;
+  }
   ReadObjectCommon(ACursor);
   int left = ACursor.ReadBL();
   FSubEnts = left;

@@ -25,9 +25,11 @@ class TkvLinkObject;
 // are the entry handles of reference code 2, always loaded from that list.
 class TdwgCustomControl : public TdwgObject {
 public:
+  ~TdwgCustomControl() override;
   // The document's TABLES section.
   TkvDXFEntity* GetOwnerGroup(TdwgReader& AReader) override;
-  // InstallTable, the control's common layout (ReadControl), then ReadControlHandles.
+  // InstallTable, the control's common layout (ReadControl), then ReadControlHandles. A control whose table cannot
+  // be installed is not read (its data counts as damaged).
   void ReadData(TdwgBitStream& ACursor) override;
   // The owner is the TABLES section; the owner handle is not followed.
   void ResolveOwner(TdwgReader& AReader) override;
@@ -42,12 +44,17 @@ protected:
   // The handles that follow the entries; nothing here.
   virtual void ReadControlHandles(TdwgBitStream& ACursor) { (void)ACursor; }
   // Names the model table, attaches it to the document and, for a section of the document, puts it in place of the
-  // document's table of that kind (which leaves TABLES and is freed).
-  void InstallTable(int ASection, const UnicodeString& AName);
+  // document's table of that kind (which leaves TABLES and is freed). A damaged file may hold a second control of a
+  // table whose first control is still being read (its entries load their owner): the first one's table stays, and
+  // the answer is False. The control counts as being read from here until it goes.
+  bool InstallTable(int ASection, const UnicodeString& AName);
   // Common object data, BL entry count, owner handles, entry handles.
   void ReadControl(TdwgBitStream& ACursor);
   // Appends a handle to the child list when it is not 0 and not in it yet.
   void AddChild(uint64_t AHandle);
+
+private:
+  bool FOpen = false;  // listed among the reader's controls being read
 };
 
 class TdwgBlockControl : public TdwgCustomControl {

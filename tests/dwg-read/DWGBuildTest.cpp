@@ -391,8 +391,9 @@ TEST(DwgBuild, AnEmptyObjectMapIsADamagedFile)
 }
 
 // A damaged file whose VPORT control lists a second VPORT control as an entry: the second, loaded while the first is
-// applied, installs its table in place of the first's, which goes. The first control then has nothing left to file.
-TEST(DwgBuild, AControlWhoseTableAnotherControlReplacedIsNotFiled)
+// applied, would free the table the first one files its entries into. It is left out as damaged, and the first
+// control's table stays the document's.
+TEST(DwgBuild, ASecondControlLoadedWhileTheFirstIsReadIsLeftOut)
 {
   for (const TkvDWGVersion version : {acR14, acR2000}) {
     SCOPED_TRACE(qtest::DWGVersionId(version));
@@ -403,6 +404,12 @@ TEST(DwgBuild, AControlWhoseTableAnotherControlReplacedIsNotFiled)
     ASSERT_NO_THROW(picture = dwgtest::LoadDwgPicture(drawing.Build()));
     const TkvDXFGroup* vports = picture->GetConverter()->GetSection(csVPorts);
     ASSERT_TRUE(vports);
+    EXPECT_EQ(vports->GetName(), u"VPORT");
+    for (int i = 0; i < vports->GetCount(); ++i) EXPECT_EQ(vports->GetEntity(i)->ClassName(), u"TkvDXFVport") << i;
+    const std::vector<UnicodeString> warnings = picture->LoadWarnings();
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0], u"the VPORT_CONTROL with handle 50 is a second control of the VPORT table, met while the "
+                           u"first one was read: it was left out");
     EXPECT_GT(picture->GetConverter()->GetCount(csLayers), 0);
   }
 }
