@@ -1,7 +1,8 @@
 // DWG files of R13 and later: the file layout as the reader reads it (file header, locator records, the containers of
 // R2004 and later, classes, object map, and the frame, handle and extended data of every object), then the whole load
 // through the DWG picture (header variables, tables, dictionaries, the model building and the document's after-load
-// passes). A damaged file may only end in the reader's exceptions.
+// passes), an R13 to R2000 file also with its bytes given back while its objects are read. A damaged file may only
+// end in the reader's exceptions.
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
@@ -18,7 +19,23 @@
 #include "support/DWGEntityRecord.h"
 #include "support/DWGProbe.h"
 #include "text/DXFConvText.h"
-#include "text/DXFConvText.h"
+
+namespace {
+
+// Runs the step; what it may raise is the reader's exceptions only.
+template <typename TStep>
+void ReaderStep(TStep AStep)
+{
+  try {
+    AStep();
+  } catch (const EdwgError&) {
+  } catch (const plat::EReadError&) {
+  } catch (const EkvRSCoderError&) {
+  } catch (const TkvDataSegFileError&) {
+  }
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
 {
@@ -33,24 +50,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
   if (!qtest::DWGVersionOfBytes(bytes, version) || version < acR13) return 0;
   {
     qtest::DWGReadSession session(bytes, version);
-    try {
+    ReaderStep([&] {
       session.Reader.ReadFileSections();
       (void)qtest::WalkDWGObjects(session.Reader);
-    } catch (const EdwgError&) {
-    } catch (const plat::EReadError&) {
-    } catch (const EkvRSCoderError&) {
-    } catch (const TkvDataSegFileError&) {
-    }
+    });
+  }
+  // R13 to R2000: the whole read once more with the file's bytes given back behind every record and read again
+  // where needed, page by page.
+  if (version <= acR2000) {
+    qtest::DWGReadSession session(bytes, version);
+    session.Reader.SetGiveBack({0, 1, 0, 4096});
+    session.Document->SetLoadingState(true);
+    ReaderStep([&] {
+      session.Reader.ReadFile();
+      session.Reader.RaiseDeferredObjectError();
+    });
   }
   TObjectPtr<TkvDWGImage> picture(new TkvDWGImage());
   plat::TMemoryStream stream(std::move(bytes));
-  try {
-    picture->loadFromStream(stream);
-  } catch (const EdwgError&) {
-  } catch (const plat::EReadError&) {
-  } catch (const EkvRSCoderError&) {
-  } catch (const TkvDataSegFileError&) {
-  }
+  ReaderStep([&] { picture->loadFromStream(stream); });
   return 0;
 }
 
