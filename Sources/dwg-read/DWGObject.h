@@ -113,8 +113,8 @@ public:
   // lies inside it) or is dropped.
   TkvDXFEntity* FileInGroup(TdwgObject& AObject, int AIndex, TkvDXFEntity* AGroup);
   // Whether the map element AIndex still holds AObject's model object. While an object is applied, other objects load
-  // on demand; one of them (a second control of the same table in a damaged file) may free the model, and the map
-  // element is cleared then. When it is gone, AObject lets go of it (its FEntity becomes nil) and false is answered.
+  // on demand, and in a damaged file one of them may drop the model (the map element is cleared then). When it is
+  // gone, AObject lets go of it (its FEntity becomes nil) and false is answered.
   bool KeepsModel(TdwgObject& AObject, int AIndex);
   // A handle reference of the handle stream, resolved against FHandle; with its reference code.
   uint64_t ReadHandle();
