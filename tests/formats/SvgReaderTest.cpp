@@ -472,7 +472,8 @@ TEST(SvgReader, ImagesFromDataUrisAndFiles)
   }
   std::ofstream(folder / "pictures.svg") << "<svg><image width=\"10\" height=\"20\" href=\"" << png
                                         << "\"/><image width=\"10\" height=\"20\" href=\"pixel.png\"/>"
-                                        << "<image width=\"10\" height=\"20\" href=\"data:image/../../x;base64,"
+                                        << "<image width=\"10\" height=\"20\" href=\"data:image/../../"
+                                        << "quorvex-svg-escape;base64,"
                                         << kSvgReaderPixelPng << "\"/>"
                                         << "<image width=\"10\" height=\"20\" href=\"http://example.com/a.png\"/>"
                                         << "<image width=\"10\" height=\"20\" href=\"/dev/zero\"/></svg>";
@@ -491,9 +492,9 @@ TEST(SvgReader, ImagesFromDataUrisAndFiles)
     // With a picture an image entity, without one the rectangle.
     EXPECT_EQ(dynamic_cast<TkvDXFImageEnt*>(parts.back()) != nullptr, expected[i]) << i;
   }
-  // A data URI of any format name writes no file, here or elsewhere.
+  // A data URI of any format name writes no file, here or elsewhere (a name no other program leaves beside the folder).
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), before);
-  EXPECT_FALSE(std::filesystem::exists(folder.Path().parent_path() / "x"));
+  EXPECT_FALSE(std::filesystem::exists(folder.Path().parent_path() / "quorvex-svg-escape"));
 }
 
 TEST(SvgReader, ImagesBecomeBitmapsFromTheThousandTwentyFourth)
