@@ -267,17 +267,30 @@ void TkvDXFConverter::NotifyChildListChange(TkvDXFEntity* AChild, TListNotificat
 {
   if (!AChild) return;
   if (FMapEntities) FMapEntities->ChildListChanged(AContainer, AChild, AAction);
-  if (AAction == lnAdded || !FEntityDictionary) return;
   // The entry is dropped in this document by the child's handle: by the time a named container reports the
   // removal, the child has already left its owner and no longer knows the document.
-  const uint64_t handle = AChild->GetHandle();
-  if (handle == 0) return;
-  const int i = FEntityDictionary->IndexOf(handle);
-  if (i < 0) return;
-  auto* item = static_cast<TkvDictionaryItem*>(FEntityDictionary->GetItem(i).Data);
-  if (item->GetEntity() != AChild) return;
-  FEntityDictionary->Delete(i);
-  FreeObject(item);
+  if (AAction != lnAdded) DropEntityDictionaryEntry(AChild);
+}
+
+void TkvDXFConverter::DropEntityDictionaryEntry(const TkvDXFEntity* AEntity, bool AAnyHandle)
+{
+  if (!AEntity || !FEntityDictionary) return;
+  const auto drop = [this](int AIndex) {
+    auto* item = static_cast<TkvDictionaryItem*>(FEntityDictionary->GetItem(AIndex).Data);
+    FEntityDictionary->Delete(AIndex);
+    FreeObject(item);
+  };
+  const auto holds = [this, AEntity](int AIndex) {
+    return static_cast<TkvDictionaryItem*>(FEntityDictionary->GetItem(AIndex).Data)->GetEntity() == AEntity;
+  };
+  if (AAnyHandle) {
+    for (int i = FEntityDictionary->Count() - 1; i >= 0; --i)
+      if (holds(i)) drop(i);
+    return;
+  }
+  const uint64_t handle = AEntity->GetHandle();
+  const int i = handle != 0 ? FEntityDictionary->IndexOf(handle) : -1;
+  if (i >= 0 && holds(i)) drop(i);
 }
 
 // ---------------------------------------------------------------------------------------------------------------

@@ -107,6 +107,11 @@ void TdxfLayer::ReadGroup(TdxfReader& AReader)
   }
 }
 
+TdxfLayer::~TdxfLayer()
+{
+  if (FDictionaryDocument && FEnt && OwnsEnt()) FDictionaryDocument->DropEntityDictionaryEntry(FEnt, true);
+}
+
 void TdxfLayer::ApplyName(const UnicodeString& AName)
 {
   TkvDXFConverter::SetLayerNameChecked(EntityAs<TkvDXFLayer>(FEnt), AName);
@@ -130,6 +135,8 @@ void TdxfLayer::Apply(TdxfReader& AReader)
     dictionary->SetHandle(handle);
     // The layer's entry in the document's dictionary of extension dictionaries holds it from here on.
     layer->SetDictionary(dictionary.get());
+    // The entry names the layer whether it took the dictionary or not: it goes when the layer goes unfiled.
+    FDictionaryDocument = doc;
     if (layer->GetDictionary() == dictionary.get()) dictionary.release();
   }
 }

@@ -345,6 +345,8 @@ protected:
 class TdxfLayer : public TdxfPenTableItem {
 public:
   TdxfLayer();
+  // A layer that goes unfiled with this reader loses the extension dictionary entry Apply made for it first.
+  ~TdxfLayer() override;
   void ReadGroup(TdxfReader& AReader) override;
   void Apply(TdxfReader& AReader) override;
 
@@ -354,6 +356,7 @@ protected:
 private:
   bool FPlotRead = false;
   bool FPlot = true;
+  TkvDXFConverter* FDictionaryDocument = nullptr;  // the document whose dictionary holds the layer's entry
 };
 
 class TdxfLType : public TdxfPenTableItem {
