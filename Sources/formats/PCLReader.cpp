@@ -318,7 +318,7 @@ void TpclReader::ConfigureImageData(const std::vector<uint8_t>& AData)
   uint8_t bytes[18] = {};
   const size_t n = std::min<size_t>(AData.size(), 18);
   TkvPCLBitmap& b = FPCLBitmap;
-  std::memcpy(bytes, AData.data(), n);
+  if (n > 0) std::memcpy(bytes, AData.data(), n);
   const auto word = [&](size_t AAt, uint16_t AOld) {
     return AAt + 1 < n ? static_cast<uint16_t>(bytes[AAt] << 8 | bytes[AAt + 1]) : AOld;
   };
