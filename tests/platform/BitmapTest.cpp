@@ -148,6 +148,40 @@ TEST(Bitmap, EightBitsKeepThePaletteOrQuantise) {
     }
 }
 
+// Whole rows read as pixel() and pixelARGB() read each pixel; an 8-bit file of runs of colours that come back keeps
+// every pixel's colour.
+TEST(Bitmap, RowsReadAsTheirPixels) {
+  Bitmap bmp(5, 2);
+  const std::uint32_t argb[] = {0xFF102030u, 0x80FF0000u, 0x00000000u, 0x4000FF80u, 0xFFFFFFFFu};
+  for (int x = 0; x < 5; ++x) {
+    bmp.setPixelARGB(x, 0, argb[x]);
+    bmp.setPixel(x, 1, RGB(x * 50, 7, 9));
+  }
+  std::vector<TColor> colors(5);
+  std::vector<std::uint32_t> values(5);
+  for (int y = 0; y < 2; ++y) {
+    bmp.rowPixels(y, colors.data());
+    bmp.rowPixelsARGB(y, values.data());
+    for (int x = 0; x < 5; ++x) {
+      EXPECT_EQ(colors[x], bmp.pixel(x, y)) << x << "," << y;
+      EXPECT_EQ(values[x], bmp.pixelARGB(x, y)) << x << "," << y;
+    }
+  }
+
+  Bitmap runs(7, 2, pf8bit);
+  const TColor a = RGB(10, 20, 30), b = RGB(200, 100, 0), c = RGB(0, 0, 255);
+  const TColor row0[] = {a, a, b, a, b, b, c}, row1[] = {c, c, a, a, b, c, a};
+  for (int x = 0; x < 7; ++x) {
+    runs.setPixel(x, 0, row0[x]);
+    runs.setPixel(x, 1, row1[x]);
+  }
+  Bitmap back = DibToBitmap(BitmapToDib(runs));
+  for (int x = 0; x < 7; ++x) {
+    EXPECT_EQ(back.pixel(x, 0), row0[x]) << x;
+    EXPECT_EQ(back.pixel(x, 1), row1[x]) << x;
+  }
+}
+
 TEST(Bitmap, TopDownAndCoreHeaderFilesRead) {
   BmpFixture f;
   f.width = 1;

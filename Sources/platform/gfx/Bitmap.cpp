@@ -166,6 +166,18 @@ TColor Bitmap::pixel(int x, int y) const {
   return PixelToColor(scanLine(y)[x]);
 }
 
+void Bitmap::rowPixels(int y, TColor* out) const {
+  const std::uint32_t* line = scanLine(y);
+  if (!line) return;
+  for (int x = 0; x < FWidth; ++x) out[x] = PixelToColor(line[x]);
+}
+
+void Bitmap::rowPixelsARGB(int y, std::uint32_t* out) const {
+  const std::uint32_t* line = scanLine(y);
+  if (!line) return;
+  for (int x = 0; x < FWidth; ++x) out[x] = Unpremultiply(line[x]);
+}
+
 void Bitmap::setPixel(int x, int y, TColor c) { setPixelARGB(x, y, 0xFF000000u | ColorToPixel(c)); }
 
 void Bitmap::fill(TColor c) {

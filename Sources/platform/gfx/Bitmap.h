@@ -51,6 +51,10 @@ public:
   TColor pixel(int x, int y) const;  // black outside the bitmap
   void setPixel(int x, int y, TColor c);
   std::uint32_t pixelARGB(int x, int y) const;  // not premultiplied
+  // Row y as pixel() and pixelARGB() give it, one value a column (width() of them), reading the surface once: a
+  // whole image read pixel by pixel would flush it once a pixel. Nothing outside the bitmap.
+  void rowPixels(int y, TColor* out) const;
+  void rowPixelsARGB(int y, std::uint32_t* out) const;
   void setPixelARGB(int x, int y, std::uint32_t argb);
   void fill(TColor c);
 

@@ -71,6 +71,16 @@ class PaletteMapper {
 public:
   explicit PaletteMapper(const std::vector<TColor>& pal) : FPal(pal) {}
   int index(TColor c) {
+    // Images run in spans of one colour: the last answer is kept beside the cache.
+    if (FHasLast && c == FLast) return FLastIndex;
+    FHasLast = true;
+    FLast = c;
+    FLastIndex = lookUp(c);
+    return FLastIndex;
+  }
+
+private:
+  int lookUp(TColor c) {
     auto it = FCache.find(c);
     if (it != FCache.end()) return it->second;
     int best = 0;
@@ -90,9 +100,11 @@ public:
     return best;
   }
 
-private:
   const std::vector<TColor>& FPal;
   std::unordered_map<TColor, int> FCache;
+  bool FHasLast = false;
+  TColor FLast = 0;
+  int FLastIndex = 0;
 };
 
 }  // namespace
@@ -354,26 +366,37 @@ Dib BitmapToDib(const Bitmap& bmp) {
     if (d.colors.size() > maxColors) d.colors.resize(maxColors);
     if (d.colors.empty()) {
       std::unordered_map<TColor, int> seen;
-      for (int y = 0; y < d.height && seen.size() <= maxColors; ++y)
+      std::vector<TColor> line(static_cast<std::size_t>(d.width));
+      for (int y = 0; y < d.height && seen.size() <= maxColors; ++y) {
+        bmp.rowPixels(y, line.data());
         for (int x = 0; x < d.width && seen.size() <= maxColors; ++x) {
-          TColor c = bmp.pixel(x, y);
-          if (seen.emplace(c, 0).second) d.colors.push_back(c);
+          TColor c = line[static_cast<std::size_t>(x)];
+          // try_emplace makes no node for a colour seen already.
+          if ((x == 0 || c != line[static_cast<std::size_t>(x) - 1]) && seen.try_emplace(c, 0).second)
+            d.colors.push_back(c);
         }
+      }
       if (d.colors.size() > maxColors) d.colors = StandardPalette(d.bitCount);
     }
   }
   PaletteMapper mapper(d.colors);
+  // One row of the bitmap at a time: colours for a palette, unpremultiplied ARGB otherwise.
+  std::vector<std::uint32_t> line(static_cast<std::size_t>(d.width));
   for (int y = 0; y < d.height; ++y) {
     std::uint8_t* row = d.rows.data() + static_cast<std::size_t>(d.height - 1 - y) * rowSize;
+    if (d.bitCount <= 8)
+      bmp.rowPixels(y, line.data());
+    else
+      bmp.rowPixelsARGB(y, line.data());
     for (int x = 0; x < d.width; ++x) {
       if (d.bitCount <= 8) {
-        auto idx = static_cast<unsigned>(mapper.index(bmp.pixel(x, y)));
+        auto idx = static_cast<unsigned>(mapper.index(line[static_cast<std::size_t>(x)]));
         if (d.bitCount == 8) row[x] = static_cast<std::uint8_t>(idx);
         else if (d.bitCount == 4) row[x / 2] |= static_cast<std::uint8_t>(idx << (x % 2 ? 0 : 4));
         else row[x / 8] |= static_cast<std::uint8_t>(idx << (7 - x % 8));
         continue;
       }
-      std::uint32_t argb = bmp.pixelARGB(x, y);
+      std::uint32_t argb = line[static_cast<std::size_t>(x)];
       unsigned r = (argb >> 16) & 0xFF, g = (argb >> 8) & 0xFF, b = argb & 0xFF;
       if (d.bitCount == 24) {
         row[x * 3] = static_cast<std::uint8_t>(b);
