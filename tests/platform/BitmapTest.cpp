@@ -148,8 +148,8 @@ TEST(Bitmap, EightBitsKeepThePaletteOrQuantise) {
     }
 }
 
-// Whole rows read as pixel() and pixelARGB() read each pixel; an 8-bit file of runs of colours that come back keeps
-// every pixel's colour.
+// Whole rows read as pixel() and pixelARGB() read each pixel, and are set as setPixelARGB() sets them; an 8-bit file
+// of runs of colours that come back keeps every pixel's colour.
 TEST(Bitmap, RowsReadAsTheirPixels) {
   Bitmap bmp(5, 2);
   const std::uint32_t argb[] = {0xFF102030u, 0x80FF0000u, 0x00000000u, 0x4000FF80u, 0xFFFFFFFFu};
@@ -157,8 +157,11 @@ TEST(Bitmap, RowsReadAsTheirPixels) {
     bmp.setPixelARGB(x, 0, argb[x]);
     bmp.setPixel(x, 1, RGB(x * 50, 7, 9));
   }
+  Bitmap byRows(5, 1);
+  byRows.setRowPixelsARGB(0, argb);
   std::vector<TColor> colors(5);
   std::vector<std::uint32_t> values(5);
+  for (int x = 0; x < 5; ++x) EXPECT_EQ(byRows.pixelARGB(x, 0), bmp.pixelARGB(x, 0)) << x;
   for (int y = 0; y < 2; ++y) {
     bmp.rowPixels(y, colors.data());
     bmp.rowPixelsARGB(y, values.data());

@@ -178,6 +178,13 @@ void Bitmap::rowPixelsARGB(int y, std::uint32_t* out) const {
   for (int x = 0; x < FWidth; ++x) out[x] = Unpremultiply(line[x]);
 }
 
+void Bitmap::setRowPixelsARGB(int y, const std::uint32_t* argb) {
+  std::uint32_t* line = scanLine(y);
+  if (!line) return;
+  for (int x = 0; x < FWidth; ++x) line[x] = Premultiply(argb[x]);
+  markDirty();
+}
+
 void Bitmap::setPixel(int x, int y, TColor c) { setPixelARGB(x, y, 0xFF000000u | ColorToPixel(c)); }
 
 void Bitmap::fill(TColor c) {

@@ -55,6 +55,8 @@ public:
   // whole image read pixel by pixel would flush it once a pixel. Nothing outside the bitmap.
   void rowPixels(int y, TColor* out) const;
   void rowPixelsARGB(int y, std::uint32_t* out) const;
+  // Row y set as setPixelARGB() sets each pixel, from width() values.
+  void setRowPixelsARGB(int y, const std::uint32_t* argb);
   void setPixelARGB(int x, int y, std::uint32_t argb);
   void fill(TColor c);
 

@@ -1,5 +1,6 @@
 // The GDI+ subset on the raster canvas: gradient patterns, filled paths, lines and images on parallelograms.
 #include <cmath>
+#include <vector>
 
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/CairoSupport.h"
@@ -131,10 +132,12 @@ void RasterCanvas::doGpDrawImage(const Bitmap& bitmap, const GpRectF& src, const
       }
       return true;
     };
+    std::vector<std::uint32_t> argb(key ? static_cast<std::size_t>(bitmap.width()) : 0);
     for (int y = 0; y < bitmap.height(); ++y) {
       auto* out = reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
       const std::uint32_t* in = bitmap.scanLine(y);
-      for (int x = 0; x < bitmap.width(); ++x) out[x] = key && inKey(bitmap.pixelARGB(x, y)) ? 0 : in[x];
+      if (key) bitmap.rowPixelsARGB(y, argb.data());
+      for (int x = 0; x < bitmap.width(); ++x) out[x] = key && inKey(argb[static_cast<std::size_t>(x)]) ? 0 : in[x];
     }
     Cairo().surface_mark_dirty(source.s);
   } else {

@@ -168,9 +168,7 @@ Bitmap DecodePng(std::span<const std::uint8_t> data) {
   std::vector<std::uint32_t> pixels(static_cast<std::size_t>(img.image.width) * img.image.height);
   if (!img.Api.image_finish_read(&img.image, nullptr, pixels.data(), 0, nullptr))
     throw EInvalidGraphic(std::string("PNG image is not valid: ") + img.image.message);
-  for (int y = 0; y < bmp.height(); ++y)
-    for (int x = 0; x < bmp.width(); ++x)
-      bmp.setPixelARGB(x, y, pixels[static_cast<std::size_t>(y) * bmp.width() + x]);
+  for (int y = 0; y < bmp.height(); ++y) bmp.setRowPixelsARGB(y, pixels.data() + static_cast<std::size_t>(y) * bmp.width());
   return bmp;
 }
 
