@@ -215,7 +215,10 @@ TkvColorCAD TextToColorCAD(std::u16string_view Text)
   if (StrToInt(parts[0]) >= 1) {
     ColorCADOf(result, acRGBColor, TextToColorValue(parts[1], u'#'));
   } else {
-    ColorCADOf(result, acIndexColor, static_cast<uint32_t>(StrToIntDef(parts[1], 256)));
+    // The index is written unsigned ("-1" reads as 4294967295 and is written so): both forms read.
+    const int64_t index = StrToInt64Def(parts[1], 256);
+    const bool fits = index >= std::numeric_limits<int32_t>::min() && index <= std::numeric_limits<uint32_t>::max();
+    ColorCADOf(result, acIndexColor, fits ? static_cast<uint32_t>(index) : 256u);
   }
   if (parts.size() > 2) result.AlbumString = UnicodeString(parts[2]);
   return result;

@@ -174,6 +174,9 @@ TEST(FunctionColors, TextForms)
       {u"0;x", acIndexColor, 256, u""},
       {u"0;", acIndexColor, 256, u""},
       {u"-1;3", acIndexColor, 3, u""},
+      {u"0;-1", acIndexColor, 0xFFFFFFFF, u""},
+      {u"0;4294967295", acIndexColor, 0xFFFFFFFF, u""},
+      {u"0;4294967296", acIndexColor, 256, u""},
       {u"1", acIndexColor, 256, u""},
       {u"", acIndexColor, 256, u""},
   };
@@ -188,7 +191,7 @@ TEST(FunctionColors, TextForms)
   }
 
   for (const TkvColorCAD& c : {ColorCADOf(acRGBColor, 0x00123456), ColorCADOf(acRGBColor, 0), ColorCADOf(acIndexColor, 0),
-                               ColorCADOf(acIndexColor, 255)}) {
+                               ColorCADOf(acIndexColor, 255), ColorCADOf(acIndexColor, 0xFFFFFFFF)}) {
     const TkvColorCAD back = TextToColorCAD(ColorCADToText(c));
     EXPECT_TRUE(IsSameColorCAD(back, c)) << UnicodeToUtf8(ColorCADToText(c));
   }
