@@ -471,9 +471,8 @@ public:
   // AChild was added to or left AContainer: the handle map follows, and a child that left loses its extension
   // dictionary entry.
   void NotifyChildListChange(TkvDXFEntity* AChild, TListNotification AAction, const TkvDXFEntity* AContainer = nullptr);
-  // Drops the extension dictionary entry of AEntity's handle when it is AEntity's. With AAnyHandle every entry is
-  // looked at (an entity that goes unfiled, whose handle may have changed since its entry was made).
-  void DropEntityDictionaryEntry(const TkvDXFEntity* AEntity, bool AAnyHandle = false);
+  // Drops the extension dictionary entry at AHandle when it is AEntity's.
+  void DropEntityDictionaryEntry(const TkvDXFEntity* AEntity, uint64_t AHandle);
 
   // --- Extension dictionaries -------------------------------------------------------------------------------------
   // Object handle -> TkvDictionaryItem, sorted, duplicates ignored. The document frees the items.

@@ -269,28 +269,18 @@ void TkvDXFConverter::NotifyChildListChange(TkvDXFEntity* AChild, TListNotificat
   if (FMapEntities) FMapEntities->ChildListChanged(AContainer, AChild, AAction);
   // The entry is dropped in this document by the child's handle: by the time a named container reports the
   // removal, the child has already left its owner and no longer knows the document.
-  if (AAction != lnAdded) DropEntityDictionaryEntry(AChild);
+  if (AAction != lnAdded) DropEntityDictionaryEntry(AChild, AChild->GetHandle());
 }
 
-void TkvDXFConverter::DropEntityDictionaryEntry(const TkvDXFEntity* AEntity, bool AAnyHandle)
+void TkvDXFConverter::DropEntityDictionaryEntry(const TkvDXFEntity* AEntity, uint64_t AHandle)
 {
-  if (!AEntity || !FEntityDictionary) return;
-  const auto drop = [this](int AIndex) {
-    auto* item = static_cast<TkvDictionaryItem*>(FEntityDictionary->GetItem(AIndex).Data);
-    FEntityDictionary->Delete(AIndex);
-    FreeObject(item);
-  };
-  const auto holds = [this, AEntity](int AIndex) {
-    return static_cast<TkvDictionaryItem*>(FEntityDictionary->GetItem(AIndex).Data)->GetEntity() == AEntity;
-  };
-  if (AAnyHandle) {
-    for (int i = FEntityDictionary->Count() - 1; i >= 0; --i)
-      if (holds(i)) drop(i);
-    return;
-  }
-  const uint64_t handle = AEntity->GetHandle();
-  const int i = handle != 0 ? FEntityDictionary->IndexOf(handle) : -1;
-  if (i >= 0 && holds(i)) drop(i);
+  if (!AEntity || !FEntityDictionary || AHandle == 0) return;
+  const int i = FEntityDictionary->IndexOf(AHandle);
+  if (i < 0) return;
+  auto* item = static_cast<TkvDictionaryItem*>(FEntityDictionary->GetItem(i).Data);
+  if (item->GetEntity() != AEntity) return;
+  FEntityDictionary->Delete(i);
+  FreeObject(item);
 }
 
 // ---------------------------------------------------------------------------------------------------------------

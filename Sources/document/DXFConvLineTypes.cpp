@@ -55,15 +55,16 @@ private:
   bool FOld;
 };
 
-// The colour a layer's round-trip record gives it: the items are read in order, a text of group code 102 naming
-// the value that follows.
+// The colour a layer's round-trip record gives it: the items are read in order, a text of code 102 naming the value
+// that follows. The codes are the record's own DXF group codes (an item's group code is its extended-data code: 1000
+// for every text, 1071 for every 32-bit integer).
 void ApplyRoundTripColors(TkvDXFLayer* ALayer, TkvCADExtendedData& AData)
 {
   const TUseCodeScope byPosition(AData, false);
   UnicodeString name;
   for (int i = 0; i < AData.DataCount(); ++i) {
     const TkvExtDataType type = AData.GetDataType(i);
-    const int code = AData.GetGroupCode(i);
+    const int code = AData.GetDataCode(i);
     if (type == edtString && code == 102) {
       name = AData.GetDataString(i);
     } else if (type == edtInt && code == 90 && name == u"COLORTRUE") {

@@ -109,7 +109,10 @@ void TdxfLayer::ReadGroup(TdxfReader& AReader)
 
 TdxfLayer::~TdxfLayer()
 {
-  if (FDictionaryDocument && FEnt && OwnsEnt()) FDictionaryDocument->DropEntityDictionaryEntry(FEnt, true);
+  if (!FDictionaryDocument || !FEnt || !OwnsEnt()) return;
+  // The entry was made at the handle the layer had then; its handle may have changed since.
+  FDictionaryDocument->DropEntityDictionaryEntry(FEnt, FDictionaryHandle);
+  if (FEnt->GetHandle() != FDictionaryHandle) FDictionaryDocument->DropEntityDictionaryEntry(FEnt, FEnt->GetHandle());
 }
 
 void TdxfLayer::ApplyName(const UnicodeString& AName)
@@ -137,7 +140,12 @@ void TdxfLayer::Apply(TdxfReader& AReader)
     layer->SetDictionary(dictionary.get());
     // The entry names the layer whether it took the dictionary or not: it goes when the layer goes unfiled.
     FDictionaryDocument = doc;
-    if (layer->GetDictionary() == dictionary.get()) dictionary.release();
+    FDictionaryHandle = layer->GetHandle();
+    // The layer is not in the document yet, so its entry is looked at in the document's dictionary itself.
+    const TkvCollection* entries = doc->GetEntityDictionary();
+    const int i = entries ? entries->IndexOf(FDictionaryHandle) : -1;
+    if (i >= 0 && static_cast<TkvDictionaryItem*>(entries->GetItem(i).Data)->GetItem() == dictionary.get())
+      dictionary.release();
   }
 }
 

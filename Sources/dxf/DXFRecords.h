@@ -357,6 +357,7 @@ private:
   bool FPlotRead = false;
   bool FPlot = true;
   TkvDXFConverter* FDictionaryDocument = nullptr;  // the document whose dictionary holds the layer's entry
+  uint64_t FDictionaryHandle = 0;                  // the layer's handle when the entry was made
 };
 
 class TdxfLType : public TdxfPenTableItem {

@@ -223,20 +223,20 @@ TEST(DocumentRoutines, LayerTrueColorsFromTheRoundTripRecords)
   doc->Loads(line.get());
 
   trueColor->SetDictionary(dictionaryOf([](TkvCADExtendedData& D) {
-    D.AddString(1, u"COLORTRUE", 102);
-    D.AddInt(2, 0x00FF0000, 90);
+    D.AddString(102, u"COLORTRUE", 1000);
+    D.AddInt(90, 0x00FF0000, 1071);
   }));
   gone1->SetDictionary(missing());
   gone2->SetDictionary(missing());
   aci->SetDictionary(dictionaryOf([](TkvCADExtendedData& D) {
-    D.AddString(1, u"COLORACI", 102);
-    D.AddInt16(2, 0x0103, 70);
-    D.AddInt(3, 0x123456, 90);  // no name before it any more: ignored
+    D.AddString(102, u"COLORACI", 1000);
+    D.AddInt16(70, 0x0103, 1070);
+    D.AddInt(90, 0x123456, 1071);  // no name before it any more: ignored
   }));
   unnamed->SetDictionary(dictionaryOf([](TkvCADExtendedData& D) {
-    D.AddInt(1, 0x123456, 90);  // no name
-    D.AddString(2, u"COLORTRUE", 102);
-    D.AddInt16(3, 5, 70);  // the wrong kind for the name
+    D.AddInt(90, 0x123456, 1071);  // no name
+    D.AddString(102, u"COLORTRUE", 1000);
+    D.AddInt16(70, 5, 1070);  // the wrong kind for the name
   }));
   line->SetDictionary(missing());  // not a layer: left alone
   TkvCollection* entries = doc->GetEntityDictionary();

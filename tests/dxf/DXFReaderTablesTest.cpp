@@ -146,6 +146,31 @@ TEST(DXFReaderTables, LayerEntries)
   EXPECT_TRUE(a->GetIsPlotting());
 }
 
+// A layer's extension dictionary is the OBJECTS dictionary of its handle: its round-trip record gives the layer's
+// true colour; the dictionary itself is not kept. A layer that is not filed (a duplicate name, or a LAYER among the
+// entities) takes the entry its extension dictionary made in the document with it, before the colours are applied.
+TEST(DXFReaderTables, LayerExtensionDictionaries)
+{
+  const auto layer = [](const std::string& AHandle, const std::string& AName, const std::string& ADictionary) {
+    return TGroups{{0, "LAYER"}, {5, AHandle}, {102, "{ACAD_XDICTIONARY"}, {360, ADictionary}, {102, "}"},
+                   {2, AName}, {62, "1"}};
+  };
+  const TGroups layers = Table("LAYER", Concat({layer("10", "A", "20"), layer("11", "a", "21")}));
+  const TGroups objects = {{0, "DICTIONARY"}, {5, "20"}, {330, "10"}, {100, "AcDbDictionary"},
+                           {3, "ACAD_XREC_ROUNDTRIP"}, {360, "30"},
+                           {0, "XRECORD"}, {5, "30"}, {330, "20"}, {100, "AcDbXrecord"},
+                           {102, "COLORTRUE"}, {90, "1193046"}};  // 0x123456
+  TObjectPtr<TkvCADdxfImage> picture = LoadDXF(FileOf(
+      {Section("TABLES", layers), Section("ENTITIES", layer("12", "B", "22")), Section("OBJECTS", objects)}));
+  TkvDXFConverter* doc = TablesDocOf(picture);
+  EXPECT_EQ(doc->GetEntityDictionary()->Count(), 0);
+  auto* a = EntityAs<TkvDXFLayer>(doc->GetSection(csLayers)->FindEntByName(u"A"));
+  ASSERT_TRUE(a);
+  EXPECT_FALSE(a->GetDictionary());
+  EXPECT_EQ(a->GetColorCAD().Active, acRGBColor);
+  EXPECT_EQ(a->GetColorCAD().Color, 0x563412u);
+}
+
 TEST(DXFReaderTables, LineTypeElements)
 {
   const TGroups ltypes = Table("LTYPE", {{0, "LTYPE"}, {2, "DASHDOT"}, {3, "_ . _"}, {72, "65"}, {73, "2"},
