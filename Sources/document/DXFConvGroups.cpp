@@ -309,17 +309,19 @@ void TkvDXFGroupName::DoListNotify(TkvDXFEntity* AChild, TListNotification AActi
 
 KV_IMPLEMENT_CLASS(TkvDXFTable, TkvDXFGroupName)
 
-TkvDXFTable::TkvDXFTable() : FSortEntList(new TkvStringList())
+bool TkvDXFTable::TNameLess::operator()(const UnicodeString& A, const UnicodeString& B) const
 {
-  FSortEntList->SetCaseSensitive(false);
-  FSortEntList->SetDuplicates(dupAccept);
-  FSortEntList->SetSorted(true);
+  return CompareText(A, B) < 0;
 }
+
+TkvDXFTable::TkvDXFTable() : FSortEntList(std::make_unique<TNameIndex>()) {}
 
 int TkvDXFTable::AddToNameIndex(TkvDXFEntity* AEntity)
 {
   if (!FSortEntList || !AEntity) return -1;
-  return FSortEntList->AddObject(AEntity->GetName(), AEntity);
+  // A multimap adds behind the lines of an equal name: the last of them is the one found.
+  FSortEntList->emplace(AEntity->GetName(), AEntity);
+  return 0;
 }
 
 int TkvDXFTable::RemoveFromNameIndex(TkvDXFEntity* AEntity)
@@ -327,25 +329,25 @@ int TkvDXFTable::RemoveFromNameIndex(TkvDXFEntity* AEntity)
   if (!FSortEntList || !AEntity) return -1;
   // The child's line lies among the lines of its current name; a line under another name is found by the walk
   // over all lines.
-  const UnicodeString name = AEntity->GetName();
-  int i;
-  if (FSortEntList->Find(name, i)) {
-    for (; i < FSortEntList->Count() && FSortEntList->CompareStrings(FSortEntList->Get(i), name) == 0; ++i)
-      if (FSortEntList->GetObject(i) == AEntity) {
-        FSortEntList->Delete(i);
-        return i;
+  const auto drop = [this, AEntity](TNameIndex::iterator AFrom, TNameIndex::iterator ATo) {
+    for (auto it = AFrom; it != ATo; ++it)
+      if (it->second == AEntity) {
+        FSortEntList->erase(it);
+        return true;
       }
-  }
-  i = FSortEntList->IndexOfObject(AEntity);
-  if (i >= 0) FSortEntList->Delete(i);
-  return i;
+    return false;
+  };
+  const auto [from, to] = FSortEntList->equal_range(AEntity->GetName());
+  return drop(from, to) || drop(FSortEntList->begin(), FSortEntList->end()) ? 0 : -1;
 }
 
 TkvDXFEntity* TkvDXFTable::FindEntByName(const UnicodeString& AName) const
 {
   if (!FSortEntList) return nullptr;
-  const int i = FSortEntList->IndexOf(AName);
-  return i >= 0 ? static_cast<TkvDXFEntity*>(FSortEntList->GetObject(i)) : nullptr;
+  const auto after = FSortEntList->upper_bound(AName);
+  if (after == FSortEntList->begin()) return nullptr;
+  const auto last = std::prev(after);
+  return CompareText(last->first, AName) == 0 ? last->second : nullptr;
 }
 
 bool TkvDXFTable::GetComplex() const { return true; }
@@ -353,7 +355,7 @@ bool TkvDXFTable::GetComplex() const { return true; }
 void TkvDXFTable::ReleaseReferences()
 {
   TkvDXFGroupName::ReleaseReferences();
-  if (FSortEntList) FSortEntList->Clear();
+  if (FSortEntList) FSortEntList->clear();
 }
 
 void TkvDXFTable::FreeOwnedParts()
@@ -365,8 +367,8 @@ void TkvDXFTable::FreeOwnedParts()
 void TkvDXFTable::ResolveLinks(TkvDXFConverter* AConverter)
 {
   TkvDXFGroupName::ResolveLinks(AConverter);
-  if (!FSortEntList || FSortEntList->Count() == GetCount()) return;
-  FSortEntList->Clear();
+  if (!FSortEntList || FSortEntList->size() == static_cast<size_t>(GetCount())) return;
+  FSortEntList->clear();
   for (TkvDXFEntity* child : *this) AddToNameIndex(child);
 }
 
@@ -384,7 +386,7 @@ void TkvDXFTable::ChildListNotify(TkvDXFEntity* AChild, TListNotification AActio
 
 void TkvDXFTable::Clear(bool AFree)
 {
-  if (FSortEntList) FSortEntList->Clear();
+  if (FSortEntList) FSortEntList->clear();
   TkvDXFGroupName::Clear(AFree);
 }
 
@@ -396,7 +398,7 @@ bool TkvDXFTable::MayHold(const TkvDXFEntity* AChild) const
          !dynamic_cast<const TkvDXFBlock*>(AChild);
 }
 
-int TkvDXFTable::NameIndexCount() const { return FSortEntList ? FSortEntList->Count() : 0; }
+int TkvDXFTable::NameIndexCount() const { return FSortEntList ? static_cast<int>(FSortEntList->size()) : 0; }
 
 // ---------------------------------------------------------------------------------------------------------------
 // TkvDXFSection.

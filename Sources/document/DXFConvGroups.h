@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <memory>
 
 #include "document/DXFConvEntity.h"
@@ -183,9 +184,9 @@ public:
 
   TkvDXFTable();
 
-  // Indexes the child under its GetName; answers the position.
+  // Indexes the child under its GetName; answers 0 (-1 when there is no index).
   int AddToNameIndex(TkvDXFEntity* AEntity) override;
-  // Drops the child's line; answers its position, -1 when the index did not hold it.
+  // Drops the child's line; answers 0, -1 when the index did not hold it.
   int RemoveFromNameIndex(TkvDXFEntity* AEntity) override;
   // The child indexed under that name (letter case ignored), the one indexed last among equal names; nil when none.
   TkvDXFEntity* FindEntByName(const UnicodeString& AName) const override;
@@ -208,7 +209,13 @@ public:
   int NameIndexCount() const;
 
 private:
-  TObjectPtr<TkvStringList> FSortEntList;
+  struct TNameLess {
+    bool operator()(const UnicodeString& A, const UnicodeString& B) const;
+  };
+  // Names in CompareText order (letter case ignored), equal names in the order they were indexed: adding, finding
+  // and dropping a name take logarithmic time, where a sorted list moved half its lines on every addition.
+  using TNameIndex = std::multimap<UnicodeString, TkvDXFEntity*, TNameLess>;
+  std::unique_ptr<TNameIndex> FSortEntList;
 };
 
 // The base of the section containers (HEADER, TABLES, BLOCKS, OBJECTS...). Sections get no handle.

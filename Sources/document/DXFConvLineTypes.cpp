@@ -108,15 +108,11 @@ void ApplyLayerTrueColors(TkvDXFConverter* AConverter)
   TkvCollection* entries = AConverter->GetEntityDictionary();
   if (!entries) return;
   TkvDXFGroup* objects = AConverter->GetSection(csObjects);
-  // An entry that is deleted is replaced by the next one at the same position.
-  int i = 0;
-  while (i < entries->Count()) {
+  const auto layerOf = [](const TkvDictionaryItem* AEntry) { return EntityAs<TkvDXFLayer>(AEntry->GetEntity()); };
+  for (int i = 0; i < entries->Count(); ++i) {
     auto* entry = static_cast<TkvDictionaryItem*>(entries->GetItem(i).Data);
-    auto* layer = EntityAs<TkvDXFLayer>(entry->GetEntity());
-    if (!layer) {
-      ++i;
-      continue;
-    }
+    TkvDXFLayer* layer = layerOf(entry);
+    if (!layer) continue;
     // The entry holds what the reader found for the extension dictionary (a placeholder by handle, as a rule); the
     // dictionary itself is the OBJECTS child of that handle.
     TkvDXFEntity* dictionary = nullptr;
@@ -127,13 +123,20 @@ void ApplyLayerTrueColors(TkvDXFConverter* AConverter)
         dictionary = objects->FindEntByHandle(held->GetHandle());
     }
     entry->SetItem(dictionary);
-    if (!dictionary) {
-      entries->Delete(i);
-      FreeObject(entry);
-      continue;
-    }
+    if (!dictionary) continue;
     if (auto* record = EntityAs<TkvDXFXRecord>(dictionary->FindEntByName(u"ACAD_XREC_ROUNDTRIP")))
       ApplyRoundTripColors(layer, record->GetData());
-    ++i;
   }
+  // A layer entry whose dictionary is missing goes; the others keep their order. One pass: deleting them one by
+  // one moved the rest of the list each time.
+  TkvHashItem* list = entries->List();
+  int kept = 0;
+  for (int i = 0; i < entries->Count(); ++i) {
+    auto* entry = static_cast<TkvDictionaryItem*>(list[i].Data);
+    if (layerOf(entry) && !entry->GetItem())
+      FreeObject(entry);
+    else
+      list[kept++] = list[i];
+  }
+  entries->SetCount(kept);
 }
