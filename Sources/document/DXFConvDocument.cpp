@@ -243,9 +243,14 @@ void TkvDXFConverter::Load() {}
 void TkvDXFConverter::ClearEntityDictionary()
 {
   if (!FEntityDictionary) return;
-  for (int i = FEntityDictionary->Count() - 1; i >= 0; --i)
-    FreeObject(static_cast<TkvDictionaryItem*>(FEntityDictionary->GetItem(i).Data));
+  // The items leave the dictionary before they are freed: freeing one can free the extension dictionary it held,
+  // and that object's own release looks the dictionary up again.
+  std::vector<TkvDictionaryItem*> items;
+  items.reserve(static_cast<size_t>(FEntityDictionary->Count()));
+  for (int i = 0; i < FEntityDictionary->Count(); ++i)
+    items.push_back(static_cast<TkvDictionaryItem*>(FEntityDictionary->GetItem(i).Data));
   FEntityDictionary->Clear();
+  for (auto item = items.rbegin(); item != items.rend(); ++item) FreeObject(*item);
 }
 
 void TkvDXFConverter::Clear()
@@ -451,11 +456,18 @@ void TkvDXFConverter::DispatchObjectsNotify(void* Self, void* Ptr, TListNotifica
     if (document->FSections[section] == child) document->SetSection(section, nullptr);
     return;
   }
-  // Any other dictionary: layers that had it as their extension dictionary lose it.
+  // Any other dictionary: layers that had it as their extension dictionary lose it. The layers are found among the
+  // dictionary's holders: looking at every layer for every dictionary removed took minutes once a drawing had tens
+  // of thousands of layers with extension dictionaries.
   if (!dynamic_cast<TkvDXFDictionary*>(child) || document->FEntityDictionary->Count() == 0) return;
-  if (TkvDXFGroup* layers = document->FSections[csLayers])
-    for (TkvDXFEntity* layer : *layers)
-      if (layer->GetDictionary() == child) layer->SetDictionary(nullptr);
+  TkvDXFGroup* layers = document->FSections[csLayers];
+  TkvNamedItem* record = child->GetNamedItem();
+  if (!layers || !record) return;
+  for (TkvTableItem* holder : record->Holders().List()) {
+    auto* entry = dynamic_cast<TkvDictionaryItem*>(holder);
+    TkvDXFEntity* layer = entry ? entry->GetEntity() : nullptr;
+    if (layer && layer->GetOwner() == layers && layer->GetDictionary() == child) layer->SetDictionary(nullptr);
+  }
 }
 
 void TkvDXFConverter::DispatchLayoutsNotify(void* Self, void* Ptr, TListNotification Action)

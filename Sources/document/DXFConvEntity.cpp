@@ -38,6 +38,13 @@ int TkvHolderLinks::Count() const
   return n;
 }
 
+std::vector<TkvTableItem*> TkvHolderLinks::List() const
+{
+  std::vector<TkvTableItem*> holders;
+  for (TkvTableItem* h = FFirst; h; h = h->FNext) holders.push_back(h);
+  return holders;
+}
+
 TkvOwneredItem::~TkvOwneredItem() = default;
 
 void TkvOwneredItem::SetOwner(TkvDXFEntity* AOwner)
@@ -351,11 +358,15 @@ void TkvDXFEntity::SetDictionary(TkvDXFEntity* AValue)
   const int i = dictionary->IndexOf(handle);
   if (i >= 0) {
     auto* item = static_cast<TkvDictionaryItem*>(dictionary->GetItem(i).Data);
-    item->SetItem(AValue);
     if (!AValue) {
+      // Only the entity's own entry goes (an object of a damaged file can share another's handle). It leaves the
+      // dictionary before its item lets go of the extension dictionary, whose release may look the dictionary up.
+      if (item->GetEntity() != this) return;
       dictionary->Delete(i);
       FreeObject(item);
+      return;
     }
+    item->SetItem(AValue);
   } else if (AValue) {
     TObjectPtr<TkvDictionaryItem> item(new TkvDictionaryItem(this));
     dictionary->Add(item.get(), handle);

@@ -21,6 +21,7 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "document/DXFConvTypes.h"
 #include "document/DXFConvXMLValues.h"
@@ -42,6 +43,8 @@ public:
 
   bool Empty() const { return FFirst == nullptr; }
   int Count() const;
+  // The holders on the list, first to last (a copy: the list may change while they are looked at).
+  std::vector<TkvTableItem*> List() const;
 
 private:
   friend class TkvTableItem;

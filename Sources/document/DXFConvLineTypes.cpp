@@ -1,6 +1,7 @@
 // Line types made from dash patterns (AddLineType, the standard patterns a reader can ask for) and the true colours
 // of layers that files keep in the layers' extension dictionaries.
 #include <span>
+#include <unordered_map>
 
 #include "document/DXFConvDictionaries.h"
 #include "document/DXFConvDocument.h"
@@ -109,6 +110,16 @@ void ApplyLayerTrueColors(TkvDXFConverter* AConverter)
   if (!entries) return;
   TkvDXFGroup* objects = AConverter->GetSection(csObjects);
   const auto layerOf = [](const TkvDictionaryItem* AEntry) { return EntityAs<TkvDXFLayer>(AEntry->GetEntity()); };
+  // The children of OBJECTS by handle, the last of equal handles (as IndexOfHandle finds it), made at the first
+  // layer entry: a search of the section per layer took minutes with tens of thousands of layers.
+  std::unordered_map<uint64_t, TkvDXFEntity*> byHandle;
+  const auto objectOf = [&](uint64_t AHandle) -> TkvDXFEntity* {
+    if (byHandle.empty())
+      for (TkvDXFEntity* child : *objects)
+        if (child) byHandle[child->GetHandle()] = child;
+    const auto found = byHandle.find(AHandle);
+    return found != byHandle.end() ? found->second : nullptr;
+  };
   for (int i = 0; i < entries->Count(); ++i) {
     auto* entry = static_cast<TkvDictionaryItem*>(entries->GetItem(i).Data);
     TkvDXFLayer* layer = layerOf(entry);
@@ -117,10 +128,13 @@ void ApplyLayerTrueColors(TkvDXFConverter* AConverter)
     // dictionary itself is the OBJECTS child of that handle.
     TkvDXFEntity* dictionary = nullptr;
     if (TkvDXFEntity* held = entry->GetItem(); held && objects) {
-      if (IsLinkObject(held))
-        dictionary = static_cast<TkvLinkObject*>(held)->GetObject(objects);
+      auto* link = IsLinkObject(held) ? static_cast<TkvLinkObject*>(held) : nullptr;
+      if (link && link->GetLinkType() == lodtHandle && !link->GetResolved())
+        dictionary = objectOf(link->GetData().Handle());
+      else if (link)
+        dictionary = link->GetObject(objects);
       else if (held->GetHandle() != 0)
-        dictionary = objects->FindEntByHandle(held->GetHandle());
+        dictionary = objectOf(held->GetHandle());
     }
     entry->SetItem(dictionary);
     if (!dictionary) continue;

@@ -149,13 +149,15 @@ TEST(DXFReaderTables, LayerEntries)
 // A layer's extension dictionary is the OBJECTS dictionary of its handle: its round-trip record gives the layer's
 // true colour; the dictionary itself is not kept. A layer that is not filed (a duplicate name, or a LAYER among the
 // entities) takes the entry its extension dictionary made in the document with it, before the colours are applied.
+// A damaged file's layer whose dictionary has another layer's handle leaves that layer's entry alone.
 TEST(DXFReaderTables, LayerExtensionDictionaries)
 {
   const auto layer = [](const std::string& AHandle, const std::string& AName, const std::string& ADictionary) {
     return TGroups{{0, "LAYER"}, {5, AHandle}, {102, "{ACAD_XDICTIONARY"}, {360, ADictionary}, {102, "}"},
                    {2, AName}, {62, "1"}};
   };
-  const TGroups layers = Table("LAYER", Concat({layer("10", "A", "20"), layer("11", "a", "21")}));
+  const TGroups layers =
+      Table("LAYER", Concat({layer("10", "A", "20"), layer("11", "a", "21"), layer("40", "C", "10")}));
   const TGroups objects = {{0, "DICTIONARY"}, {5, "20"}, {330, "10"}, {100, "AcDbDictionary"},
                            {3, "ACAD_XREC_ROUNDTRIP"}, {360, "30"},
                            {0, "XRECORD"}, {5, "30"}, {330, "20"}, {100, "AcDbXrecord"},
@@ -169,6 +171,8 @@ TEST(DXFReaderTables, LayerExtensionDictionaries)
   EXPECT_FALSE(a->GetDictionary());
   EXPECT_EQ(a->GetColorCAD().Active, acRGBColor);
   EXPECT_EQ(a->GetColorCAD().Color, 0x563412u);
+  // A read that fails after the tables frees every entry once, the placeholders with them.
+  EXPECT_NE(dxfrtest::LoadError(dxfrtest::TextDXF(Section("TABLES", layers)) + "EXTENTS,1\r\n"), "");
 }
 
 TEST(DXFReaderTables, LineTypeElements)
