@@ -102,9 +102,8 @@ struct TkvDXFConverter::TKept {
 TkvDXFConverter::TkvDXFConverter() : TkvDXFConverter(TkvConverterParams{}) {}
 
 TkvDXFConverter::TkvDXFConverter(const TkvConverterParams& AParams)
-    : FMapEntities(new TkvMapEntities(this)), FEntityDictionary(new TkvCollection()), FKept(new TKept())
+    : FMapEntities(new TkvMapEntities(this)), FEntityDictionary(new TkvEntityDictionary()), FKept(new TKept())
 {
-  FEntityDictionary->SetDuplicates(dupIgnore);
   FConvExtended = std::make_unique<TkvConverterExtented>(this);
   FFileName = AParams.FileName;
   if (AParams.CheckHandles) CreateGeneratedHandles();
@@ -245,12 +244,9 @@ void TkvDXFConverter::ClearEntityDictionary()
   if (!FEntityDictionary) return;
   // The items leave the dictionary before they are freed: freeing one can free the extension dictionary it held,
   // and that object's own release looks the dictionary up again.
-  std::vector<TkvDictionaryItem*> items;
-  items.reserve(static_cast<size_t>(FEntityDictionary->Count()));
-  for (int i = 0; i < FEntityDictionary->Count(); ++i)
-    items.push_back(static_cast<TkvDictionaryItem*>(FEntityDictionary->GetItem(i).Data));
-  FEntityDictionary->Clear();
-  for (auto item = items.rbegin(); item != items.rend(); ++item) FreeObject(*item);
+  const auto items = FEntityDictionary->Items();
+  *FEntityDictionary = TkvEntityDictionary();
+  for (auto item = items.rbegin(); item != items.rend(); ++item) FreeObject(item->second);
 }
 
 void TkvDXFConverter::Clear()

@@ -28,6 +28,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <span>
 #include <vector>
@@ -96,6 +97,29 @@ struct TkvConverterParams {
 // The SHX search path of a new document: every profile folder followed by ";", then the extra path; every ";;"
 // reduced to ";", a leading ";" removed, and one ";" at the end.
 UnicodeString BuildSHXSearchPath(const std::vector<UnicodeString>& AProfileFolders, const UnicodeString& AExtra);
+
+// The document's entity dictionary: the handle of each object with an extension dictionary to the item that holds
+// it, in handle order, one item a handle. A balanced tree: a file's objects come in any handle order, and a sorted
+// list moved its entries on every addition before the last one. The document frees the items.
+class TkvEntityDictionary {
+public:
+  int Count() const { return static_cast<int>(FItems.size()); }
+  // The item under AHandle; nil when none.
+  TkvDictionaryItem* Find(uint64_t AHandle) const
+  {
+    const auto found = FItems.find(AHandle);
+    return found != FItems.end() ? found->second : nullptr;
+  }
+  // AItem under AHandle when the handle has none yet; answers whether it was entered.
+  bool Add(uint64_t AHandle, TkvDictionaryItem* AItem) { return FItems.emplace(AHandle, AItem).second; }
+  // The item under AHandle leaves the dictionary (not freed).
+  void Remove(uint64_t AHandle) { FItems.erase(AHandle); }
+  // The handles and items, in handle order (a copy: freeing an item can change the dictionary).
+  std::vector<std::pair<uint64_t, TkvDictionaryItem*>> Items() const { return {FItems.begin(), FItems.end()}; }
+
+private:
+  std::map<uint64_t, TkvDictionaryItem*> FItems;
+};
 
 class TkvDXFConverter : public TkvListObject {
 public:
@@ -475,8 +499,8 @@ public:
   void DropEntityDictionaryEntry(const TkvDXFEntity* AEntity, uint64_t AHandle);
 
   // --- Extension dictionaries -------------------------------------------------------------------------------------
-  // Object handle -> TkvDictionaryItem, sorted, duplicates ignored. The document frees the items.
-  TkvCollection* GetEntityDictionary() const { return FEntityDictionary.get(); }
+  // Object handle -> TkvDictionaryItem, in handle order. The document frees the items.
+  TkvEntityDictionary* GetEntityDictionary() const { return FEntityDictionary.get(); }
 
   // --- Documents of external references ---------------------------------------------------------------------------
   // The document that holds this one as an external reference, and the external-reference object that holds it.
@@ -643,7 +667,7 @@ private:
   TkvSHXFontList* FBorrowedSHXFonts = nullptr;
   // Freed last (declared first): what the model below still calls into while it is freed.
   std::unique_ptr<TkvMapEntities> FMapEntities;
-  std::unique_ptr<TkvCollection> FEntityDictionary;
+  std::unique_ptr<TkvEntityDictionary> FEntityDictionary;
   std::unique_ptr<TkvSHXFontList> FSHXFonts;
   // The document's own counted holds on TABLES, OBJECTS, BLOCKS and LAYOUTS.
   std::unique_ptr<TKept> FKept;

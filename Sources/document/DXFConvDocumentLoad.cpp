@@ -275,11 +275,9 @@ void TkvDXFConverter::NotifyChildListChange(TkvDXFEntity* AChild, TListNotificat
 void TkvDXFConverter::DropEntityDictionaryEntry(const TkvDXFEntity* AEntity, uint64_t AHandle)
 {
   if (!AEntity || !FEntityDictionary || AHandle == 0) return;
-  const int i = FEntityDictionary->IndexOf(AHandle);
-  if (i < 0) return;
-  auto* item = static_cast<TkvDictionaryItem*>(FEntityDictionary->GetItem(i).Data);
-  if (item->GetEntity() != AEntity) return;
-  FEntityDictionary->Delete(i);
+  TkvDictionaryItem* item = FEntityDictionary->Find(AHandle);
+  if (!item || item->GetEntity() != AEntity) return;
+  FEntityDictionary->Remove(AHandle);
   FreeObject(item);
 }
 

@@ -258,11 +258,9 @@ TkvDXFEntity* TkvDXFEntity::GetDictionary() const
   if (handle == 0) return nullptr;
   TkvDXFConverter* converter = GetConverter();
   if (!converter) return nullptr;
-  TkvCollection* dictionary = converter->GetEntityDictionary();
-  if (!dictionary) return nullptr;
-  const int i = dictionary->IndexOf(handle);
-  if (i < 0) return nullptr;
-  return static_cast<TkvDictionaryItem*>(dictionary->GetItem(i).Data)->GetItem();
+  TkvEntityDictionary* dictionary = converter->GetEntityDictionary();
+  TkvDictionaryItem* item = dictionary ? dictionary->Find(handle) : nullptr;
+  return item ? item->GetItem() : nullptr;
 }
 
 TkvDXFEntity* TkvDXFEntity::GetEntityDimStyle() const { return nullptr; }
@@ -353,23 +351,21 @@ void TkvDXFEntity::SetDictionary(TkvDXFEntity* AValue)
   TkvDXFConverter* converter = GetConverter();
   if (!converter && AValue) converter = AValue->GetConverter();
   if (!converter) return;
-  TkvCollection* dictionary = converter->GetEntityDictionary();
+  TkvEntityDictionary* dictionary = converter->GetEntityDictionary();
   if (!dictionary) return;
-  const int i = dictionary->IndexOf(handle);
-  if (i >= 0) {
-    auto* item = static_cast<TkvDictionaryItem*>(dictionary->GetItem(i).Data);
+  if (TkvDictionaryItem* item = dictionary->Find(handle)) {
     if (!AValue) {
       // Only the entity's own entry goes (an object of a damaged file can share another's handle). It leaves the
       // dictionary before its item lets go of the extension dictionary, whose release may look the dictionary up.
       if (item->GetEntity() != this) return;
-      dictionary->Delete(i);
+      dictionary->Remove(handle);
       FreeObject(item);
       return;
     }
     item->SetItem(AValue);
   } else if (AValue) {
     TObjectPtr<TkvDictionaryItem> item(new TkvDictionaryItem(this));
-    dictionary->Add(item.get(), handle);
+    dictionary->Add(handle, item.get());
     item.release()->SetItem(AValue);
   }
 }

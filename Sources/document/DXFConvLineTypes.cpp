@@ -106,10 +106,9 @@ void AddStandardLineTypes(TkvDXFConverter* AConverter, const UnicodeString& APre
 void ApplyLayerTrueColors(TkvDXFConverter* AConverter)
 {
   if (!AConverter) return;
-  TkvCollection* entries = AConverter->GetEntityDictionary();
+  TkvEntityDictionary* entries = AConverter->GetEntityDictionary();
   if (!entries) return;
   TkvDXFGroup* objects = AConverter->GetSection(csObjects);
-  const auto layerOf = [](const TkvDictionaryItem* AEntry) { return EntityAs<TkvDXFLayer>(AEntry->GetEntity()); };
   // The children of OBJECTS by handle, the last of equal handles (as IndexOfHandle finds it), made at the first
   // layer entry: a search of the section per layer took minutes with tens of thousands of layers.
   std::unordered_map<uint64_t, TkvDXFEntity*> byHandle;
@@ -120,9 +119,10 @@ void ApplyLayerTrueColors(TkvDXFConverter* AConverter)
     const auto found = byHandle.find(AHandle);
     return found != byHandle.end() ? found->second : nullptr;
   };
-  for (int i = 0; i < entries->Count(); ++i) {
-    auto* entry = static_cast<TkvDictionaryItem*>(entries->GetItem(i).Data);
-    TkvDXFLayer* layer = layerOf(entry);
+  for (const auto& [handle, entry] : entries->Items()) {
+    // An entry that left while an earlier one let go of its placeholder is not looked at.
+    if (entries->Find(handle) != entry) continue;
+    auto* layer = EntityAs<TkvDXFLayer>(entry->GetEntity());
     if (!layer) continue;
     // The entry holds what the reader found for the extension dictionary (a placeholder by handle, as a rule); the
     // dictionary itself is the OBJECTS child of that handle.
@@ -136,21 +136,13 @@ void ApplyLayerTrueColors(TkvDXFConverter* AConverter)
       else if (held->GetHandle() != 0)
         dictionary = objectOf(held->GetHandle());
     }
+    if (!dictionary) {
+      entries->Remove(handle);
+      FreeObject(entry);
+      continue;
+    }
     entry->SetItem(dictionary);
-    if (!dictionary) continue;
     if (auto* record = EntityAs<TkvDXFXRecord>(dictionary->FindEntByName(u"ACAD_XREC_ROUNDTRIP")))
       ApplyRoundTripColors(layer, record->GetData());
   }
-  // A layer entry whose dictionary is missing goes; the others keep their order. One pass: deleting them one by
-  // one moved the rest of the list each time.
-  TkvHashItem* list = entries->List();
-  int kept = 0;
-  for (int i = 0; i < entries->Count(); ++i) {
-    auto* entry = static_cast<TkvDictionaryItem*>(list[i].Data);
-    if (layerOf(entry) && !entry->GetItem())
-      FreeObject(entry);
-    else
-      list[kept++] = list[i];
-  }
-  entries->SetCount(kept);
 }

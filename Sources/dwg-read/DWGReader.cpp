@@ -490,16 +490,9 @@ void TdwgReader::DropModelObject(int AIndex, TkvDXFEntity* AModel)
       FConverter->SetSection(static_cast<TConvSection>(s), nullptr);
   // An entity whose extension dictionary was read is entered in the document's entity dictionary by its handle:
   // the entry must not outlive it.
-  if (TkvCollection* entries = FConverter->GetEntityDictionary()) {
-    for (const TObject* object : freed) {
-      const auto* e = static_cast<const TkvDXFEntity*>(object);
-      const int i = e->GetHandle() != 0 ? entries->IndexOf(e->GetHandle()) : -1;
-      if (i < 0) continue;
-      auto* item = static_cast<TkvDictionaryItem*>(entries->GetItem(i).Data);
-      if (item->GetEntity() != e) continue;
-      entries->Delete(i);
-      FreeObject(item);
-    }
+  for (const TObject* object : freed) {
+    const auto* e = static_cast<const TkvDXFEntity*>(object);
+    FConverter->DropEntityDictionaryEntry(e, e->GetHandle());
   }
   if (freed.size() > 1 || AIndex < 0) {
     for (int i = 0; i <= FObjMap.Count(); ++i) {

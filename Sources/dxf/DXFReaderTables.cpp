@@ -142,10 +142,8 @@ void TdxfLayer::Apply(TdxfReader& AReader)
     FDictionaryDocument = doc;
     FDictionaryHandle = layer->GetHandle();
     // The layer is not in the document yet, so its entry is looked at in the document's dictionary itself.
-    const TkvCollection* entries = doc->GetEntityDictionary();
-    const int i = entries ? entries->IndexOf(FDictionaryHandle) : -1;
-    if (i >= 0 && static_cast<TkvDictionaryItem*>(entries->GetItem(i).Data)->GetItem() == dictionary.get())
-      dictionary.release();
+    const TkvDictionaryItem* entry = doc->GetEntityDictionary()->Find(FDictionaryHandle);
+    if (entry && entry->GetItem() == dictionary.get()) dictionary.release();
   }
 }
 

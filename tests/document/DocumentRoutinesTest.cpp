@@ -239,7 +239,7 @@ TEST(DocumentRoutines, LayerTrueColorsFromTheRoundTripRecords)
     D.AddInt16(70, 5, 1070);  // the wrong kind for the name
   }));
   line->SetDictionary(missing());  // not a layer: left alone
-  TkvCollection* entries = doc->GetEntityDictionary();
+  TkvEntityDictionary* entries = doc->GetEntityDictionary();
   ASSERT_EQ(entries->Count(), 6);
 
   doc->ApplyLayerTrueColors();
