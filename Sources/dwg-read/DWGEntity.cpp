@@ -113,8 +113,9 @@ TkvDXFEntity* TdwgBlock::GetOwnerGroup(TdwgReader& AReader) { return AReader.FCo
 int TdwgBlock::AddToOwner(TkvDXFEntity* AGroup)
 {
   if (!FOwnerObject || !FEntity || !AGroup) return -1;
-  const int index = AGroup->IndexOfEntity(FEntity);
-  if (index >= 0) return index;
+  // A block the group owns is in it; one it does not own is found by its name (a block of the same name stands for
+  // it), without a search of the whole group for every block.
+  if (FEntity->GetOwner() == AGroup) return AGroup->IndexOfEntity(FEntity);
   if (TkvDXFEntity* same = AGroup->FindEntByName(FEntity->GetName())) return AGroup->IndexOfEntity(same);
   return AGroup->AddEntity(FEntity);
 }

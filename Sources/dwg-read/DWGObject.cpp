@@ -289,9 +289,31 @@ std::unique_ptr<TdwgStringReader> TdwgObject::CreateStringReader(TdwgBitStream& 
   return std::make_unique<TdwgAnsiStringReaderParse>(&ACursor, codePage);
 }
 
+int TdwgObject::ChildPosition(uint64_t AHandle)
+{
+  if (!FChildren) return -1;
+  // The list is only appended to (NewChildren replaces it); one that was cut is indexed again.
+  if (FChildPositionsIndexed > FChildren->Count()) {
+    FChildPositions.clear();
+    FChildPositionsIndexed = 0;
+  }
+  for (; FChildPositionsIndexed < FChildren->Count(); ++FChildPositionsIndexed)
+    FChildPositions.try_emplace(FChildren->GetItem(FChildPositionsIndexed), FChildPositionsIndexed);
+  const auto found = FChildPositions.find(static_cast<int64_t>(AHandle));
+  return found != FChildPositions.end() ? found->second : -1;
+}
+
+TkvInt64List& TdwgObject::NewChildren()
+{
+  FChildren = std::make_unique<TkvInt64List>();
+  FChildPositions.clear();
+  FChildPositionsIndexed = 0;
+  return *FChildren;
+}
+
 bool TdwgObject::IndexOfChild(int& AIndex, uint64_t AHandle)
 {
-  AIndex = FChildren ? FChildren->IndexOf(static_cast<int64_t>(AHandle)) : -1;
+  AIndex = ChildPosition(AHandle);
   return AIndex >= 0;
 }
 

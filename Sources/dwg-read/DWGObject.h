@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "dwg-read/DWGBits.h"
@@ -129,6 +130,12 @@ public:
 
   // --- State ----------------------------------------------------------------------------------------------------
   std::unique_ptr<TkvInt64List> FChildren;  // child handles (R2004 on)
+  // The position of AHandle among the child handles, the first of equal ones; -1 when absent. Answered from an
+  // index of the handles that follows the list as it grows: a search of the list per child took seconds with tens
+  // of thousands of blocks.
+  int ChildPosition(uint64_t AHandle);
+  // A new, empty list of child handles in FChildren (the index of the old one goes with it).
+  TkvInt64List& NewChildren();
   int FChildIndex = 0;
   TkvExtendedDataList FEEDataList;
   uint64_t FDataEnd = 0;  // R2007 on: the end of the object
@@ -138,6 +145,8 @@ public:
   TdwgBitStream* FPHnds = nullptr;     // the cursor handles are read from
   uint64_t FIdsStrart = 0;             // R2010 on: the handle stream as well
   uint64_t FOwner = 0;
+  std::unordered_map<int64_t, int> FChildPositions;  // of ChildPosition: handle -> first position
+  int FChildPositionsIndexed = 0;                    // the positions of FChildren indexed so far
   TkvDXFEntity* FOwnerObject = nullptr;
   TkvInt64List FReactors;
   int FReactorsCount = 0;

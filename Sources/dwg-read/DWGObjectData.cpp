@@ -155,7 +155,7 @@ void TdwgObject::ReadChildHandles(TdwgBitStream&, int AFlags)
     if (FSubEnts <= 0) return;
     if (!FPHnds) RaiseDwgUnexpectedEnd();
     FPHnds->RequireCount(FSubEnts, 8);
-    FChildren = std::make_unique<TkvInt64List>();
+    NewChildren();
     FChildren->SetCapacity(FSubEnts);
     for (int i = 0; i < FSubEnts; ++i) FChildren->Add(static_cast<int64_t>(ReadHandle()));
     FFirstChildHandle = static_cast<uint64_t>(FChildren->GetItem(0));

@@ -556,7 +556,7 @@ void TdwgReader::RunDeferredLoads()
     loader.FStoredType = job.OwnerType;
     loader.FFirstChildHandle = job.FirstChild;
     if (!job.Children.empty()) {
-      loader.FChildren = std::make_unique<TkvInt64List>();
+      loader.NewChildren();
       for (const int64_t handle : job.Children) loader.FChildren->Add(handle);
     }
     loader.LoadChildren(*this);

@@ -59,8 +59,8 @@ bool TdwgCustomControl::InstallTable(int ASection, const UnicodeString& AName)
 void TdwgCustomControl::AddChild(uint64_t AHandle)
 {
   if (AHandle == 0) return;
-  if (!FChildren) FChildren = std::make_unique<TkvInt64List>();
-  if (FChildren->IndexOf(static_cast<int64_t>(AHandle)) < 0) FChildren->Add(static_cast<int64_t>(AHandle));
+  if (!FChildren) NewChildren();
+  if (ChildPosition(AHandle) < 0) FChildren->Add(static_cast<int64_t>(AHandle));
 }
 
 void TdwgCustomControl::ReadChildHandles(TdwgBitStream&, int)
@@ -68,7 +68,7 @@ void TdwgCustomControl::ReadChildHandles(TdwgBitStream&, int)
   if (FSubEnts <= 0) return;
   if (!FPHnds) RaiseDwgUnexpectedEnd();
   FPHnds->RequireCount(FSubEnts, 8);
-  if (!FChildren) FChildren = std::make_unique<TkvInt64List>();
+  if (!FChildren) NewChildren();
   FChildren->SetCapacity(FSubEnts);
   for (int i = 0; i < FSubEnts; ++i) {
     const TkvDWGHandle h = ReadHandleWithCode();

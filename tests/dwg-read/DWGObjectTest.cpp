@@ -723,3 +723,27 @@ TEST(DwgObjectHandles, TableEntriesReadTheirNameAndFlags)
 }
 
 }  // namespace
+
+// A child handle is found at its first position while the list grows, is cut or is replaced.
+TEST(DwgObjectHandles, ChildPositionsFollowTheList)
+{
+  DwgTableEntryObject o;
+  EXPECT_EQ(o.ChildPosition(0x30), -1);  // no list
+  TkvInt64List& list = o.NewChildren();
+  for (const int64_t handle : {0x30, 0x10, 0x30, 0x20}) list.Add(handle);
+  EXPECT_EQ(o.ChildPosition(0x30), 0);
+  EXPECT_EQ(o.ChildPosition(0x20), 3);
+  EXPECT_EQ(o.ChildPosition(0x40), -1);
+  list.Add(0x40);
+  EXPECT_EQ(o.ChildPosition(0x40), 4);
+  list.Delete(0);
+  list.Delete(0);
+  EXPECT_EQ(o.ChildPosition(0x30), 0);
+  EXPECT_EQ(o.ChildPosition(0x10), -1);
+  o.NewChildren().Add(0x20);
+  EXPECT_EQ(o.ChildPosition(0x20), 0);
+  EXPECT_EQ(o.ChildPosition(0x30), -1);
+  int position = -1;
+  EXPECT_FALSE(o.IndexOfChild(position, 0x30));
+  EXPECT_EQ(position, -1);
+}
