@@ -320,32 +320,33 @@ int TkvDXFTable::AddToNameIndex(TkvDXFEntity* AEntity)
 {
   if (!FSortEntList || !AEntity) return -1;
   // A multimap adds behind the lines of an equal name: the last of them is the one found.
-  FSortEntList->emplace(AEntity->GetName(), AEntity);
+  FSortEntList->Lines.emplace(AEntity, FSortEntList->Names.emplace(AEntity->GetName(), AEntity));
   return 0;
 }
 
 int TkvDXFTable::RemoveFromNameIndex(TkvDXFEntity* AEntity)
 {
   if (!FSortEntList || !AEntity) return -1;
-  // The child's line lies among the lines of its current name; a line under another name is found by the walk
-  // over all lines.
-  const auto drop = [this, AEntity](TNameIndex::iterator AFrom, TNameIndex::iterator ATo) {
-    for (auto it = AFrom; it != ATo; ++it)
-      if (it->second == AEntity) {
-        FSortEntList->erase(it);
-        return true;
-      }
-    return false;
-  };
-  const auto [from, to] = FSortEntList->equal_range(AEntity->GetName());
-  return drop(from, to) || drop(FSortEntList->begin(), FSortEntList->end()) ? 0 : -1;
+  // The child's line under its current name goes, else (a child renamed behind the index's back) any of its lines.
+  auto [from, to] = FSortEntList->Lines.equal_range(AEntity);
+  if (from == to) return -1;
+  const UnicodeString name = AEntity->GetName();
+  auto line = from;
+  for (auto it = from; it != to; ++it)
+    if (CompareText(it->second->first, name) == 0) {
+      line = it;
+      break;
+    }
+  FSortEntList->Names.erase(line->second);
+  FSortEntList->Lines.erase(line);
+  return 0;
 }
 
 TkvDXFEntity* TkvDXFTable::FindEntByName(const UnicodeString& AName) const
 {
   if (!FSortEntList) return nullptr;
-  const auto after = FSortEntList->upper_bound(AName);
-  if (after == FSortEntList->begin()) return nullptr;
+  const auto after = FSortEntList->Names.upper_bound(AName);
+  if (after == FSortEntList->Names.begin()) return nullptr;
   const auto last = std::prev(after);
   return CompareText(last->first, AName) == 0 ? last->second : nullptr;
 }
@@ -355,7 +356,7 @@ bool TkvDXFTable::GetComplex() const { return true; }
 void TkvDXFTable::ReleaseReferences()
 {
   TkvDXFGroupName::ReleaseReferences();
-  if (FSortEntList) FSortEntList->clear();
+  if (FSortEntList) FSortEntList->Clear();
 }
 
 void TkvDXFTable::FreeOwnedParts()
@@ -367,8 +368,8 @@ void TkvDXFTable::FreeOwnedParts()
 void TkvDXFTable::ResolveLinks(TkvDXFConverter* AConverter)
 {
   TkvDXFGroupName::ResolveLinks(AConverter);
-  if (!FSortEntList || FSortEntList->size() == static_cast<size_t>(GetCount())) return;
-  FSortEntList->clear();
+  if (!FSortEntList || FSortEntList->Names.size() == static_cast<size_t>(GetCount())) return;
+  FSortEntList->Clear();
   for (TkvDXFEntity* child : *this) AddToNameIndex(child);
 }
 
@@ -386,7 +387,7 @@ void TkvDXFTable::ChildListNotify(TkvDXFEntity* AChild, TListNotification AActio
 
 void TkvDXFTable::Clear(bool AFree)
 {
-  if (FSortEntList) FSortEntList->clear();
+  if (FSortEntList) FSortEntList->Clear();
   TkvDXFGroupName::Clear(AFree);
 }
 
@@ -398,7 +399,7 @@ bool TkvDXFTable::MayHold(const TkvDXFEntity* AChild) const
          !dynamic_cast<const TkvDXFBlock*>(AChild);
 }
 
-int TkvDXFTable::NameIndexCount() const { return FSortEntList ? static_cast<int>(FSortEntList->size()) : 0; }
+int TkvDXFTable::NameIndexCount() const { return FSortEntList ? static_cast<int>(FSortEntList->Names.size()) : 0; }
 
 // ---------------------------------------------------------------------------------------------------------------
 // TkvDXFSection.

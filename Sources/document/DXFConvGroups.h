@@ -15,6 +15,7 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <unordered_map>
 
 #include "document/DXFConvEntity.h"
 #include "foundation/kvFunctionLists.h"
@@ -212,9 +213,19 @@ private:
   struct TNameLess {
     bool operator()(const UnicodeString& A, const UnicodeString& B) const;
   };
-  // Names in CompareText order (letter case ignored), equal names in the order they were indexed: adding, finding
-  // and dropping a name take logarithmic time, where a sorted list moved half its lines on every addition.
-  using TNameIndex = std::multimap<UnicodeString, TkvDXFEntity*, TNameLess>;
+  // Names in CompareText order (letter case ignored), equal names in the order they were indexed, and each child's
+  // lines: adding, finding and dropping a line take logarithmic time, where a sorted list moved half its lines on
+  // every addition and a drop walked every line of an equal name.
+  struct TNameIndex {
+    using TNames = std::multimap<UnicodeString, TkvDXFEntity*, TNameLess>;
+    TNames Names;
+    std::unordered_multimap<const TkvDXFEntity*, TNames::iterator> Lines;
+    void Clear()
+    {
+      Names.clear();
+      Lines.clear();
+    }
+  };
   std::unique_ptr<TNameIndex> FSortEntList;
 };
 

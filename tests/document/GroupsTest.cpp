@@ -130,6 +130,16 @@ TEST(Table, EqualNamesFindTheOneIndexedLastAndRenamingReindexes)
   EXPECT_EQ(table->NameIndexCount(), 2);
   EXPECT_EQ(table->FindEntByName(u"Roof"), nullptr);
   EXPECT_TRUE(table->GetComplex());
+
+  // Among equal names a removed child takes only its own line, wherever it stands.
+  TTestItem* third = NewItem(u"walls");
+  table->AddEntity(third);
+  TObjectPtr<TkvDXFEntity> middle(table->DeleteEntity(table->IndexOfEntity(second)));
+  EXPECT_EQ(table->FindEntByName(u"WALLS"), third);
+  TObjectPtr<TkvDXFEntity> last(table->DeleteEntity(table->IndexOfEntity(third)));
+  EXPECT_EQ(table->FindEntByName(u"WALLS"), nullptr);
+  EXPECT_EQ(table->FindEntByName(u"doors"), first);
+  EXPECT_EQ(table->NameIndexCount(), 1);
 }
 
 TEST(Table, ResolveLinksRebuildsTheIndexInChildOrder)
