@@ -277,6 +277,8 @@ void TkvDXFConverter::DropEntityDictionaryEntry(const TkvDXFEntity* AEntity, uin
   if (!AEntity || !FEntityDictionary || AHandle == 0) return;
   TkvDictionaryItem* item = FEntityDictionary->Find(AHandle);
   if (!item || item->GetEntity() != AEntity) return;
+  // The entry leaves the dictionary before its item lets go of the extension dictionary, whose release may look
+  // the dictionary up.
   FEntityDictionary->Remove(AHandle);
   FreeObject(item);
 }

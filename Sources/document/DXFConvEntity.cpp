@@ -351,23 +351,20 @@ void TkvDXFEntity::SetDictionary(TkvDXFEntity* AValue)
   TkvDXFConverter* converter = GetConverter();
   if (!converter && AValue) converter = AValue->GetConverter();
   if (!converter) return;
+  if (!AValue) {
+    // Only the entity's own entry goes: an object of a damaged file can share another's handle.
+    converter->DropEntityDictionaryEntry(this, handle);
+    return;
+  }
   TkvEntityDictionary* dictionary = converter->GetEntityDictionary();
   if (!dictionary) return;
-  if (TkvDictionaryItem* item = dictionary->Find(handle)) {
-    if (!AValue) {
-      // Only the entity's own entry goes (an object of a damaged file can share another's handle). It leaves the
-      // dictionary before its item lets go of the extension dictionary, whose release may look the dictionary up.
-      if (item->GetEntity() != this) return;
-      dictionary->Remove(handle);
-      FreeObject(item);
-      return;
-    }
-    item->SetItem(AValue);
-  } else if (AValue) {
-    TObjectPtr<TkvDictionaryItem> item(new TkvDictionaryItem(this));
-    dictionary->Add(handle, item.get());
-    item.release()->SetItem(AValue);
+  if (TkvDictionaryItem* entry = dictionary->Find(handle)) {
+    entry->SetItem(AValue);
+    return;
   }
+  TObjectPtr<TkvDictionaryItem> item(new TkvDictionaryItem(this));
+  dictionary->Add(handle, item.get());
+  item.release()->SetItem(AValue);
 }
 
 void TkvDXFEntity::SetExtrusion(const TFPoint&) {}

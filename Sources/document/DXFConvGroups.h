@@ -18,7 +18,6 @@
 #include <unordered_map>
 
 #include "document/DXFConvEntity.h"
-#include "foundation/kvFunctionLists.h"
 #include "foundation/kvLists.h"
 
 // What a container needs of a viewport to number the viewports it receives: the viewport's order index. The
