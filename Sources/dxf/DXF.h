@@ -129,6 +129,24 @@ private:
 
 // The reader of text DXF and the driver of a load. Text DXF is a group-code line and a value line per group; lines
 // end in CR LF, LF or CR.
+// The positions of a container's children by handle, for lookups that would otherwise search every child each time
+// (a file's blocks each name their record, its images their definitions: searches growing with the square of the
+// count). Kept as the container grows at its end; the last child of a handle wins, as IndexOfHandle answers. A hit
+// is checked against the container as it is: a position that no longer holds a child of its handle (the list changed
+// elsewhere than at its end) has the index built again. A miss is answered from the index: a child that took its
+// handle after it was indexed is not found.
+class TdxfHandleIndex {
+public:
+  TkvDXFEntity* Find(const TkvDXFEntity* AContainer, uint64_t AHandle);
+
+private:
+  void Reset(const TkvDXFEntity* AContainer);
+
+  const TkvDXFEntity* FContainer = nullptr;
+  int FIndexed = 0;  // the children indexed, from the first
+  std::unordered_map<uint64_t, int> FPositions;
+};
+
 class TdxfReader {
 public:
   // A reader filling AConv (not owned), with its root record reader.
@@ -226,6 +244,8 @@ public:
   TkvDXFEntity* GetHImageDefs(uint64_t AHandle);
   TkvDXFEntity* GetHDictionary(uint64_t AHandle);
   TkvDXFEntity* GetHFields(uint64_t AHandle);
+  // The block record of that handle (nil when none): the last of the handle, as a search of the table would find.
+  TkvDXFEntity* BlockRecordByHandle(uint64_t AHandle);
   // The names (upper-cased) of the placeholders the dimension-style lookups made.
   std::vector<UnicodeString> DimStyleLinkNames() const;
 
@@ -270,6 +290,8 @@ protected:
   TkvDXFEntity* NameLookup(TConvSection ASection, bool AOnlyWithEntries, const UnicodeString& AName,
                            TNameLinks& ALinks);
   TkvDXFEntity* HandleLookup(TkvDXFEntity* AContainer, uint64_t AHandle, THandleLinks& ALinks);
+  // The last child of AContainer with that handle, through the container's index (ChildByHandle); nil when none.
+  TkvDXFEntity* IndexedChild(const TkvDXFEntity* AContainer, uint64_t AHandle);
 
   // Tokenizer state.
   int32_t FCode = 0;
@@ -331,6 +353,8 @@ private:
   // The handles of the layouts BuildLayouts made.
   std::vector<uint64_t> FMadeLayouts;
   std::unordered_map<UnicodeString, std::unique_ptr<TkvWeakTableItem>> FStylesByFont;
+  // The handle indexes of the containers the references are looked up in (IndexedChild).
+  std::unordered_map<const TkvDXFEntity*, TdxfHandleIndex> FHandleIndexes;
   std::unique_ptr<TkvWeakTableItem> FActiveVPort;
   // The top-level objects of the objects section by handle, and the entries of their dictionaries (dictionary
   // handle, entry handle) with their index; only while the records are read (nothing of the section is freed then).

@@ -234,11 +234,44 @@ TkvDXFEntity* TdxfReader::NameLookup(TConvSection ASection, bool AOnlyWithEntrie
   return link.get();
 }
 
+void TdxfHandleIndex::Reset(const TkvDXFEntity* AContainer)
+{
+  FContainer = AContainer;
+  FIndexed = 0;
+  FPositions.clear();
+}
+
+TkvDXFEntity* TdxfHandleIndex::Find(const TkvDXFEntity* AContainer, uint64_t AHandle)
+{
+  if (!AContainer || AHandle == 0) return nullptr;
+  for (int pass = 0; pass < 2; ++pass) {
+    const int count = AContainer->GetCount();
+    if (AContainer != FContainer || count < FIndexed) Reset(AContainer);
+    for (; FIndexed < count; ++FIndexed)
+      if (const TkvDXFEntity* child = AContainer->GetEntity(FIndexed); child && child->GetHandle() != 0)
+        FPositions[child->GetHandle()] = FIndexed;
+    const auto it = FPositions.find(AHandle);
+    if (it == FPositions.end()) return nullptr;
+    if (TkvDXFEntity* child = AContainer->GetEntity(it->second); child && child->GetHandle() == AHandle) return child;
+    Reset(AContainer);
+  }
+  return nullptr;
+}
+
+TkvDXFEntity* TdxfReader::IndexedChild(const TkvDXFEntity* AContainer, uint64_t AHandle)
+{
+  return AContainer ? FHandleIndexes[AContainer].Find(AContainer, AHandle) : nullptr;
+}
+
+TkvDXFEntity* TdxfReader::BlockRecordByHandle(uint64_t AHandle)
+{
+  return IndexedChild(FConverter->GetSection(csBlockRecords), AHandle);
+}
+
 TkvDXFEntity* TdxfReader::HandleLookup(TkvDXFEntity* AContainer, uint64_t AHandle, THandleLinks& ALinks)
 {
   if (AHandle == 0) return nullptr;
-  if (AContainer && AContainer->GetCount() > 0)
-    if (TkvDXFEntity* found = AContainer->FindEntByHandle(AHandle)) return found;
+  if (TkvDXFEntity* found = IndexedChild(AContainer, AHandle)) return found;
   TObjectPtr<TkvLinkObject>& link = ALinks[AHandle];
   if (!link) link.reset(new TkvLinkObject(lodtHandle, AHandle));
   return link.get();

@@ -105,7 +105,7 @@ void TdxfBlock::ReadGroup(TdxfReader& AReader)
     case 330:
       if (!FReactorsRead && FSoftOwnerIDs.Count() > 0)
         if (const auto owner = static_cast<uint64_t>(FSoftOwnerIDs.Last()); owner != 0)
-          TakeRecordBlock(records->FindEntByHandle(owner));
+          TakeRecordBlock(AReader.BlockRecordByHandle(owner));
       break;
     default: break;
   }

@@ -392,6 +392,43 @@ TEST(DXFReaderEntities, BlocksWithAndWithoutTheirRecords)
   }
 }
 
+TEST(DXFReaderEntities, BlocksFindTheirRecordsByOwnerHandle)
+{
+  // Records 61 and 62 share a handle (a damaged file): the last of them is the owner, as a search from the end
+  // finds it. A BLOCK read after a block was added at the end of the section still finds its record, and one whose
+  // owner is no record falls back on its name.
+  const TGroups records = Table(
+      "BLOCK_RECORD", {{0, "BLOCK_RECORD"}, {5, "60"}, {2, "*Model_Space"}, {0, "BLOCK_RECORD"}, {5, "61"},
+                       {2, "FIRST"}, {0, "BLOCK_RECORD"}, {5, "61"}, {2, "SECOND"}, {0, "BLOCK_RECORD"}, {5, "63"},
+                       {2, "THIRD"}});
+  const auto block = [](const std::string& AOwner, const std::string& AName, const std::string& AX) {
+    return TGroups{{0, "BLOCK"}, {5, "7" + AX}, {330, AOwner}, {8, "0"}, {2, AName}, {70, "0"}, {10, "0"},
+                   {20, "0"}, {30, "0"}, {0, "LINE"}, {8, "0"}, {10, AX}, {20, "0"}, {11, "1"}, {21, "1"},
+                   {0, "ENDBLK"}, {8, "0"}};
+  };
+  const TGroups blocks = Concat({block("61", "SECOND", "1"), block("99", "EXTRA", "2"), block("63", "THIRD", "3"),
+                                 block("98", "FIRST", "4")});
+  TObjectPtr<TkvCADdxfImage> picture =
+      LoadDXF(FileOf({Section("HEADER", {{9, "$ACADVER"}, {1, "AC1015"}}), Section("TABLES", records),
+                      Section("BLOCKS", blocks)}));
+  TkvDXFConverter* doc = picture->GetConverter();
+  const auto lineX = [doc](const char16_t* AName) {
+    TkvDXFBlock* found = doc->BlockByName(AName);
+    auto* line = found && found->GetCount() == 1 ? EntityAs<TkvDXFLine>(found->GetEntity(0)) : nullptr;
+    return line ? line->GetPoint().X : -1.0;
+  };
+  EXPECT_EQ(lineX(u"SECOND"), 1.0);
+  EXPECT_EQ(lineX(u"EXTRA"), 2.0);
+  EXPECT_EQ(lineX(u"THIRD"), 3.0);
+  EXPECT_EQ(lineX(u"FIRST"), 4.0);
+  std::vector<UnicodeString> names;
+  for (TkvDXFEntity* child : *doc->GetSection(csBlocks))
+    if (child) names.push_back(UpperCase(child->GetName()));
+  // No block more than the records' and EXTRA's (and the arrow block the document adds).
+  EXPECT_EQ(names, (std::vector<UnicodeString>{u"*MODEL_SPACE", u"FIRST", u"SECOND", u"THIRD", u"EXTRA",
+                                               u"_CLOSEDFILLED"}));
+}
+
 TEST(DXFReaderEntities, AttributeCaretsAndLocksByVersion)
 {
   struct TCase {
