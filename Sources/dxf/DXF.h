@@ -109,6 +109,8 @@ public:
   TkvDXFBlock* Get(int AIndex) const;
   // The position of the block, -1 when absent.
   int IndexOf(const TkvDXFBlock* ABlock) const;
+  // Whether the block is listed: IndexOf(ABlock) >= 0 without walking the list.
+  bool Contains(const TkvDXFBlock* ABlock) const;
   // The position of the first block whose name classifies as AKind (LayoutBlockIndex), -1 when none.
   int IndexOfKind(int32_t AKind) const;
   // By the block's name: "*MODEL_SPACE" inserted at 0, "*PAPER_SPACE" at 1 (appended when the list is empty),
@@ -122,6 +124,9 @@ public:
 
 private:
   std::vector<std::unique_ptr<TkvWeakTableItem>> FItems;
+  // The holder of each block inserted (the last one of a block inserted twice). A holder whose block was freed holds
+  // nil, so a new block at the freed one's address is not taken for it.
+  std::unordered_map<const TkvDXFBlock*, const TkvWeakTableItem*> FHolders;
 };
 
 // ---------------------------------------------------------------------------------------------------------------

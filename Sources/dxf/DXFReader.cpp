@@ -34,6 +34,13 @@ int TdxfLayoutBlocks::IndexOf(const TkvDXFBlock* ABlock) const
   return -1;
 }
 
+bool TdxfLayoutBlocks::Contains(const TkvDXFBlock* ABlock) const
+{
+  if (!ABlock) return false;
+  const auto it = FHolders.find(ABlock);
+  return it != FHolders.end() && EntityAs<TkvDXFBlock>(it->second->GetItem()) == ABlock;
+}
+
 int TdxfLayoutBlocks::IndexOfKind(int32_t AKind) const
 {
   for (int i = 0; i < Count(); ++i)
@@ -45,13 +52,15 @@ void TdxfLayoutBlocks::Insert(int AIndex, TkvDXFBlock* ABlock)
 {
   auto item = std::make_unique<TkvWeakTableItem>();
   item->SetItem(ABlock);
+  TkvWeakTableItem* holder = item.get();
   AIndex = std::clamp(AIndex, 0, Count());
   FItems.insert(FItems.begin() + AIndex, std::move(item));
+  if (ABlock) FHolders[ABlock] = holder;
 }
 
 void TdxfLayoutBlocks::Enter(TkvDXFBlock* ABlock)
 {
-  if (!ABlock || IndexOf(ABlock) >= 0) return;
+  if (!ABlock || Contains(ABlock)) return;
   const int32_t kind = LayoutBlockIndex(ABlock->GetName());
   if (kind == 0)
     Insert(0, ABlock);
@@ -69,10 +78,16 @@ void TdxfLayoutBlocks::Exchange(int AIndex1, int AIndex2)
 
 void TdxfLayoutBlocks::Purge()
 {
+  // The holders' lines first, while the holders are still there.
+  std::erase_if(FHolders, [](const auto& AHolder) { return !AHolder.second->GetItem(); });
   std::erase_if(FItems, [](const std::unique_ptr<TkvWeakTableItem>& AItem) { return !AItem->GetItem(); });
 }
 
-void TdxfLayoutBlocks::Clear() { FItems.clear(); }
+void TdxfLayoutBlocks::Clear()
+{
+  FHolders.clear();
+  FItems.clear();
+}
 
 // ---------------------------------------------------------------------------------------------------------------
 // The reader.

@@ -252,7 +252,7 @@ bool TdxfInsert::RecreateRegisteredEntity(TdxfReader& AReader)
   // never taken.
   auto* read = EntityAs<TkvDXFInsert>(FEnt);
   TkvDXFBlock* readBlock = read ? read->GetBlock() : nullptr;
-  if (insert && readBlock && !readBlock->GetLayout() && AReader.Papers().IndexOf(readBlock) < 0)
+  if (insert && readBlock && !readBlock->GetLayout() && !AReader.Papers().Contains(readBlock))
     insert->SetBlock(readBlock);
   SetEnt(created.release(), true);
   return true;

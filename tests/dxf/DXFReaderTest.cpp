@@ -683,6 +683,36 @@ TEST(DXFReader, EntitiesGoToTheLayoutBlockOfTheirSpace)
   }
 }
 
+// A block is listed once; a freed block leaves an empty entry (until the purge), and a new block is listed even
+// where it takes the freed one's memory.
+TEST(DXFReader, TheLayoutBlocksListABlockOnceAndForgetAFreedOne)
+{
+  TObjectPtr<TkvDXFConverter> doc = TkvDXFConverter::CreateEx();
+  TdxfReader reader(doc.get());
+  TkvDXFGroup* blocks = doc->GetSection(csBlocks);
+  const auto block = [&](const char16_t* AName) {
+    return EntityAs<TkvDXFBlock>(doc->NewNamedEntity(blocks, TkvDXFBlock::StaticClass(), AName));
+  };
+  TdxfLayoutBlocks& papers = reader.Papers();
+  TkvDXFBlock* paper = block(u"*Paper_Space0");
+  TkvDXFBlock* model = block(u"*Model_Space");
+  for (TkvDXFBlock* entered : {paper, model, paper}) papers.Enter(entered);
+  ASSERT_EQ(papers.Count(), 2);
+  EXPECT_EQ(papers.Get(0), model);
+  EXPECT_TRUE(papers.Contains(paper));
+  doc->DeleteBlock(paper, true);
+  EXPECT_EQ(papers.Get(1), nullptr);
+  TkvDXFBlock* again = block(u"*Paper_Space0");
+  EXPECT_FALSE(papers.Contains(again));
+  papers.Enter(again);
+  ASSERT_EQ(papers.Count(), 3);
+  EXPECT_EQ(papers.Get(2), again);
+  papers.Purge();
+  ASSERT_EQ(papers.Count(), 2);
+  EXPECT_EQ(papers.Get(1), again);
+  EXPECT_TRUE(papers.Contains(again));
+}
+
 TEST(DXFReader, TheRecordNameRegistry)
 {
   EXPECT_TRUE(FindRecordRow(u"layer"));
