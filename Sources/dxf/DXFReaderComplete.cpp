@@ -2,6 +2,10 @@
 // dictionary, the named-object dictionaries adopted as the document's containers; then the document's link
 // resolution and load passes.
 #include <algorithm>
+#include <map>
+#include <set>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "document/DXFConvBlocks.h"
@@ -56,6 +60,11 @@ TkvDXFEntity* ChildByHandle(const TkvDXFEntity* AContainer, uint64_t AHandle)
 {
   return AHandle != 0 && AContainer ? AContainer->FindEntByHandle(AHandle) : nullptr;
 }
+
+// Names as CompareText orders them: two are equivalent exactly when SameText holds.
+struct TTextLess {
+  bool operator()(const UnicodeString& A, const UnicodeString& B) const { return CompareText(A, B) < 0; }
+};
 
 // A new model object of class T named AName, attached to the document; owned by the caller.
 template <class T>
@@ -242,29 +251,60 @@ void TdxfReader::DropMadeEmptyLayouts()
 {
   TkvDXFGroup* layouts = FConverter->GetSection(csLayouts);
   if (!layouts) return;
+  const std::unordered_set<uint64_t> made(FMadeLayouts.begin(), FMadeLayouts.end());
   for (int i = layouts->GetCount() - 1; i >= 1; --i) {
     const auto* layout = EntityAs<TkvDXFLayout>(layouts->GetEntity(i));
-    if (layout && layout->GetIsEmpty() && layout->GetHandle() != 0 &&
-        std::find(FMadeLayouts.begin(), FMadeLayouts.end(), layout->GetHandle()) != FMadeLayouts.end())
+    if (layout && layout->GetIsEmpty() && layout->GetHandle() != 0 && made.count(layout->GetHandle()) != 0)
       FreeObject(layouts->DeleteEntity(i));
   }
 }
 
 void TdxfReader::SyncLayoutOrder(TkvDXFEntity* ALayoutDictionary)
 {
-  const auto layoutOf = [this](int AIndex) -> const TkvDXFLayout* {
-    const TkvDXFBlock* block = FPapers.Get(AIndex);
-    return block ? block->GetLayout() : nullptr;
+  // Entry i takes the block at the last position whose layout has the entry's handle, else the entry's name (letter
+  // case ignored). The positions of each handle and name are kept in sets that follow the exchanges.
+  using TPositions = std::set<int>;
+  std::unordered_map<uint64_t, TPositions> byHandle;
+  std::map<UnicodeString, TPositions, TTextLess> byName;
+  struct TKeys {
+    TPositions* Handle = nullptr;
+    TPositions* Name = nullptr;
+  };
+  // The sets of the layout at each position; none for a block without a layout.
+  std::vector<TKeys> keys(static_cast<size_t>(FPapers.Count()));
+  for (int k = 0; k < FPapers.Count(); ++k) {
+    const TkvDXFBlock* block = FPapers.Get(k);
+    const TkvDXFLayout* layout = block ? block->GetLayout() : nullptr;
+    if (!layout) continue;
+    TKeys& at = keys[static_cast<size_t>(k)];
+    at.Handle = &byHandle[layout->GetHandle()];
+    at.Name = &byName[layout->GetName()];
+    at.Handle->insert(k);
+    at.Name->insert(k);
+  }
+  const auto last = [](const auto& AIndex, const auto& AKey) {
+    const auto it = AIndex.find(AKey);
+    return it == AIndex.end() || it->second.empty() ? -1 : *it->second.rbegin();
   };
   for (int i = 0; i < ALayoutDictionary->GetCount(); ++i) {
     const TkvDXFEntity* entry = ALayoutDictionary->GetEntity(i);
     if (!entry) continue;
-    int j = -1;
-    for (int k = FPapers.Count() - 1; k >= 0 && j < 0; --k)
-      if (const TkvDXFLayout* layout = layoutOf(k); layout && layout->GetHandle() == entry->GetHandle()) j = k;
-    for (int k = FPapers.Count() - 1; k >= 0 && j < 0; --k)
-      if (const TkvDXFLayout* layout = layoutOf(k); layout && SameText(layout->GetName(), entry->GetName())) j = k;
-    if (j >= 0 && std::max(i, j) < FPapers.Count()) FPapers.Exchange(i, j);
+    int j = last(byHandle, entry->GetHandle());
+    if (j < 0) j = last(byName, entry->GetName());
+    if (j < 0 || i == j || std::max(i, j) >= FPapers.Count()) continue;
+    // Both positions leave their sets before either is entered again: the two layouts may share a set.
+    TKeys& first = keys[static_cast<size_t>(i)];
+    TKeys& second = keys[static_cast<size_t>(j)];
+    for (TPositions* set : {first.Handle, first.Name})
+      if (set) set->erase(i);
+    for (TPositions* set : {second.Handle, second.Name})
+      if (set) set->erase(j);
+    for (TPositions* set : {first.Handle, first.Name})
+      if (set) set->insert(j);
+    for (TPositions* set : {second.Handle, second.Name})
+      if (set) set->insert(i);
+    std::swap(first, second);
+    FPapers.Exchange(i, j);
   }
 }
 

@@ -233,6 +233,53 @@ TEST(DXFReader, TheFilesOwnEmptyPaperLayoutsStay)
   EXPECT_EQ(doc->GetLayout(2)->GetPaperSpaceBlockIfAny(), doc->BlockByName(u"*Paper_Space0"));
 }
 
+// The layout blocks follow the layout dictionary (sorted by handle): entry i takes the block at the last position
+// whose layout has the entry's handle, else its name in any letter case, by an exchange that later entries see.
+// After the load each entry holds the last layout object with its handle; the entries that name none go.
+TEST(DXFReader, TheLayoutBlocksFollowTheDictionaryThroughRepeatedHandlesAndNames)
+{
+  const TGroups records = Section(
+      "TABLES", Table("BLOCK_RECORD", {{0, "BLOCK_RECORD"}, {5, "1F"}, {2, "*Model_Space"},
+                                       {0, "BLOCK_RECORD"}, {5, "1B"}, {2, "*Paper_Space"},
+                                       {0, "BLOCK_RECORD"}, {5, "23"}, {2, "*Paper_Space0"},
+                                       {0, "BLOCK_RECORD"}, {5, "24"}, {2, "*Paper_Space1"},
+                                       {0, "BLOCK_RECORD"}, {5, "25"}, {2, "*Paper_Space2"},
+                                       {0, "BLOCK_RECORD"}, {5, "26"}, {2, "*Paper_Space3"}}));
+  const auto layout = [](const std::string& AHandle, const std::string& AName, const std::string& ARecord) -> TGroups {
+    return {{0, "LAYOUT"}, {5, AHandle}, {330, "1A"}, {100, "AcDbPlotSettings"}, {1, ""}, {100, "AcDbLayout"},
+            {1, AName},    {70, "1"},    {71, "0"},   {330, ARecord}};
+  };
+  // *Paper_Space0 and *Paper_Space1 have layouts of one handle, *Paper_Space0 and *Paper_Space2 layouts of one name.
+  // In handle order the entries are Model, Layout1, sheet (50: the later block of that handle, *Paper_Space1, comes
+  // forward), Last (*Paper_Space3 comes forward; *Paper_Space0 goes behind), x (none), Sheet (by name: the last of
+  // the two blocks is now *Paper_Space0, already there) and Other (past the blocks).
+  const TGroups objects = Section(
+      "OBJECTS",
+      Concat({{{0, "DICTIONARY"}, {5, "C"}, {3, "ACAD_LAYOUT"}, {350, "1A"}, {0, "DICTIONARY"}, {5, "1A"}, {330, "C"},
+               {3, "Other"}, {350, "70"}, {3, "Sheet"}, {350, "61"}, {3, "x"}, {350, "60"}, {3, "Last"}, {350, "53"},
+               {3, "sheet"}, {350, "50"}, {3, "Layout1"}, {350, "41"}, {3, "Model"}, {350, "40"}},
+              layout("40", "Model", "1F"), layout("41", "Layout1", "1B"), layout("50", "Sheet", "23"),
+              layout("50", "Other", "24"), layout("52", "SHEET", "25"), layout("53", "Last", "26")}));
+  TObjectPtr<TkvDXFConverter> doc = TkvDXFConverter::CreateEx(TkvImageWithHandles::HandleCheckingParams());
+  TLayoutSnapshotReader reader(doc.get());
+  ReadWithSnapshot(doc.get(), reader, FileOf({records, Section("ENTITIES", {}), objects}));
+  const std::vector<std::pair<std::u16string, std::u16string>> expected = {
+      {u"Model", u"*Model_Space"},  {u"Layout1", u"*Paper_Space"}, {u"Other", u"*Paper_Space1"},
+      {u"Last", u"*Paper_Space3"},  {u"SHEET", u"*Paper_Space2"},  {u"Sheet", u"*Paper_Space0"}};
+  EXPECT_EQ(reader.Layouts, expected);
+
+  // Entry 50 holds the later layout of that handle, renamed; the layout of *Paper_Space0 goes.
+  std::vector<std::pair<std::u16string, std::u16string>> layouts;
+  for (int i = 0; i < doc->LayoutsCount(); ++i) {
+    const TkvDXFBlock* block = doc->GetLayout(i)->GetPaperSpaceBlockIfAny();
+    layouts.emplace_back(doc->GetLayout(i)->GetName(), block ? block->GetName() : u"");
+  }
+  EXPECT_EQ(layouts, (std::vector<std::pair<std::u16string, std::u16string>>{{u"Model", u"*Model_Space"},
+                                                                             {u"Layout1", u"*Paper_Space"},
+                                                                             {u"sheet", u"*Paper_Space1"},
+                                                                             {u"Last", u"*Paper_Space3"}}));
+}
+
 TEST(DXFReader, AnEntitiesSectionAloneGetsModelAndPaperSpace)
 {
   TObjectPtr<TkvDXFConverter> doc = TkvDXFConverter::CreateEx(TkvImageWithHandles::HandleCheckingParams());
