@@ -451,6 +451,19 @@ void StableSortGroupEntities(TkvDXFGroup* AGroup, const TkvEntityLess& ALess)
   });
 }
 
+TkvDXFEntity* VacateGroupEntity(TkvDXFGroup* AGroup, int AIndex)
+{
+  if (!AGroup || !AGroup->FEntities) return nullptr;
+  auto* child = static_cast<TkvDXFEntity*>(AGroup->FEntities->Get(AIndex));
+  AGroup->FEntities->Put(AIndex, nullptr);
+  return child;
+}
+
+void PackGroupEntities(TkvDXFGroup* AGroup)
+{
+  if (AGroup && AGroup->FEntities) AGroup->FEntities->Pack();
+}
+
 void SetGroupListNotify(TkvDXFGroupName* AGroup, TkvObjProcListNotify AHandler)
 {
   if (AGroup) AGroup->SetOnListNotify(AHandler);

@@ -136,6 +136,8 @@ protected:
 private:
   friend void SortGroupEntitiesByHandle(TkvDXFGroup* AGroup);
   friend void StableSortGroupEntities(TkvDXFGroup* AGroup, const TkvEntityLess& ALess);
+  friend TkvDXFEntity* VacateGroupEntity(TkvDXFGroup* AGroup, int AIndex);
+  friend void PackGroupEntities(TkvDXFGroup* AGroup);
   std::unique_ptr<TListNotify> FEntities;
 };
 
@@ -253,6 +255,13 @@ bool IsDrawingEntityKind(const TkvDXFEntity* AObject);
 void SortGroupEntitiesByHandle(TkvDXFGroup* AGroup);
 // Orders the children by ALess; children that compare equal keep their order. Nothing is reported to the group.
 void StableSortGroupEntities(TkvDXFGroup* AGroup, const TkvEntityLess& ALess);
+// Takes child AIndex out of the group as DeleteEntity does (the group is told the same), but leaves its place empty
+// (nil): the children behind it keep their positions until PackGroupEntities closes the gaps. Many children leave
+// a long list this way in one pass where deleting each would move the list behind it every time. Answers the child;
+// nil for an empty place. Until the pack the group is only to be changed by appending, and read by position.
+TkvDXFEntity* VacateGroupEntity(TkvDXFGroup* AGroup, int AIndex);
+// Closes the gaps VacateGroupEntity left, the children keeping their order; nothing is reported.
+void PackGroupEntities(TkvDXFGroup* AGroup);
 // Assigns the list notification of a named container (a nil handler unassigns it).
 void SetGroupListNotify(TkvDXFGroupName* AGroup, TkvObjProcListNotify AHandler);
 // Searches the children of AContainer from the last down for one whose EntName equals AName (letter case ignored

@@ -61,6 +61,61 @@ TkvDXFEntity* ChildByHandle(const TkvDXFEntity* AContainer, uint64_t AHandle)
   return AHandle != 0 && AContainer ? AContainer->FindEntByHandle(AHandle) : nullptr;
 }
 
+// The children of a group by handle, for many lookups: Last answers what ChildByHandle does (the last child with
+// the handle), in constant time. Children may leave through Vacate, which leaves their places empty (see
+// VacateGroupEntity; Pack closes the gaps and ends the index), and be appended through Add.
+class TChildHandles {
+public:
+  explicit TChildHandles(TkvDXFGroup* AGroup) : FGroup(AGroup)
+  {
+    for (int i = 0; i < AGroup->GetCount(); ++i) Note(i);
+  }
+
+  TkvDXFEntity* Last(uint64_t AHandle)
+  {
+    if (AHandle == 0) return nullptr;
+    const auto it = FByHandle.find(AHandle);
+    if (it == FByHandle.end()) return nullptr;
+    // Places are never filled again once vacated: the emptied ones on top are dropped for good.
+    std::vector<int>& places = it->second;
+    while (!places.empty() && !FGroup->GetEntity(places.back())) places.pop_back();
+    return places.empty() ? nullptr : FGroup->GetEntity(places.back());
+  }
+
+  // Every place of the child emptied, the last first (the order in which RemoveEntity deletes them).
+  void Vacate(TkvDXFEntity* AChild)
+  {
+    const auto it = FPlaces.find(AChild);
+    if (it == FPlaces.end()) return;
+    const std::vector<int> places = std::move(it->second);
+    FPlaces.erase(it);
+    for (auto place = places.rbegin(); place != places.rend(); ++place)
+      if (FGroup->GetEntity(*place) == AChild) VacateGroupEntity(FGroup, *place);
+  }
+
+  // AddEntity, the child indexed.
+  void Add(TkvDXFEntity* AChild)
+  {
+    if (const int index = FGroup->AddEntity(AChild); index >= 0) Note(index);
+  }
+
+  void Pack() { PackGroupEntities(FGroup); }
+
+private:
+  void Note(int AIndex)
+  {
+    TkvDXFEntity* child = FGroup->GetEntity(AIndex);
+    if (!child) return;
+    FPlaces[child].push_back(AIndex);
+    if (child->GetHandle() != 0) FByHandle[child->GetHandle()].push_back(AIndex);
+  }
+
+  TkvDXFGroup* FGroup;
+  // The places of each handle and of each child, in rising order.
+  std::unordered_map<uint64_t, std::vector<int>> FByHandle;
+  std::unordered_map<const TkvDXFEntity*, std::vector<int>> FPlaces;
+};
+
 // Names as CompareText orders them: two are equivalent exactly when SameText holds.
 struct TTextLess {
   bool operator()(const UnicodeString& A, const UnicodeString& B) const { return CompareText(A, B) < 0; }
@@ -207,15 +262,17 @@ void TdxfReader::BuildLayouts()
         doc->NewNamedEntity(doc->GetSection(csBlocks), TkvDXFBlock::StaticClass(), u"*MODEL_SPACE")));
   // The file's model layout whose block record the read did not find (a damaged file) is the layout of the model
   // space's block, rather than an empty layout beside a second "Model" made for that block.
-  if (TkvDXFBlock* model = FPapers.Get(0); model && !model->GetLayout() && LayoutBlockIndex(model->GetName()) == 0)
+  if (TkvDXFBlock* model = FPapers.Get(0); model && !model->GetLayout() && LayoutBlockIndex(model->GetName()) == 0) {
+    TChildHandles byHandle(objects);
     for (int i = 0; i < dictionary->GetCount(); ++i) {
       const TkvDXFEntity* entry = dictionary->GetEntity(i);
-      auto* layout = entry ? EntityAs<TkvDXFLayout>(ChildByHandle(objects, entry->GetHandle())) : nullptr;
+      auto* layout = entry ? EntityAs<TkvDXFLayout>(byHandle.Last(entry->GetHandle())) : nullptr;
       if (layout && !layout->GetPaperSpaceBlockIfAny() && SameText(layout->GetName(), u"Model")) {
         layout->SetPaperSpaceBlock(model);
         break;
       }
     }
+  }
 
   for (int i = 0; i < FPapers.Count(); ++i) {
     TkvDXFBlock* block = FPapers.Get(i);
@@ -425,9 +482,10 @@ private:
   // Each entry of the root dictionary names the object of the objects section that has its handle.
   void NameEntries()
   {
+    TChildHandles byHandle(FObjects);
     for (int i = 0; i < FRoot->GetCount(); ++i) {
       const TkvDXFEntity* entry = FRoot->GetEntity(i);
-      TkvDXFEntity* object = entry ? ChildByHandle(FObjects, entry->GetHandle()) : nullptr;
+      TkvDXFEntity* object = entry ? byHandle.Last(entry->GetHandle()) : nullptr;
       if (object && object != FRoot && object != entry) object->SetName(entry->GetName());
     }
   }
@@ -445,26 +503,35 @@ private:
         FConverter->SetSection(AAdoption.Section, nullptr);
         FreeObject(current);
       }
-    // Each placeholder entry is replaced, in place, by the object it names.
-    for (int i = 0; i < dictionary->GetCount();) {
-      TkvDXFEntity* placeholder = dictionary->GetEntity(i);
-      if (!IsExactClass(placeholder, TkvDXFOwneredItem::StaticClass())) {
-        ++i;
-        continue;
-      }
-      TkvDXFEntity* object = ChildByHandle(FObjects, placeholder->GetHandle());
-      if (object && object != dictionary && !IsKept(object)) {
-        object->SetName(placeholder->GetName());
-        FObjects->RemoveEntity(object);
-        dictionary->SetEntity(i, object);
-        if (dictionary->GetEntity(i) == object) {
-          FreeObject(placeholder);
-          ++i;
-          continue;
+    // Each placeholder entry is replaced, in place, by the object it names. The objects adopted leave the objects
+    // section, and the placeholders that name none the dictionary, through empty places closed once at the end.
+    {
+      TChildHandles objects(FObjects);
+      struct TPack {
+        TChildHandles& Objects;
+        TkvDXFGroup* Dictionary;
+        ~TPack()
+        {
+          Objects.Pack();
+          PackGroupEntities(Dictionary);
         }
-        FObjects->AddEntity(object);  // refused: back where it was
+      } pack{objects, dictionary};
+      for (int i = 0; i < dictionary->GetCount(); ++i) {
+        TkvDXFEntity* placeholder = dictionary->GetEntity(i);
+        if (!IsExactClass(placeholder, TkvDXFOwneredItem::StaticClass())) continue;
+        TkvDXFEntity* object = objects.Last(placeholder->GetHandle());
+        if (object && object != dictionary && !IsKept(object)) {
+          object->SetName(placeholder->GetName());
+          objects.Vacate(object);
+          dictionary->SetEntity(i, object);
+          if (dictionary->GetEntity(i) == object) {
+            FreeObject(placeholder);
+            continue;
+          }
+          objects.Add(object);  // refused: back into the section, at its end
+        }
+        FreeObject(VacateGroupEntity(dictionary, i));
       }
-      FreeObject(dictionary->DeleteEntity(i));
     }
     if (FObjects->IndexOfEntity(dictionary) < 0) FObjects->AddEntity(dictionary);
     dictionary->SetName(AAdoption.NewName);
@@ -482,15 +549,22 @@ private:
     return AddOrFree(FObjects, std::move(dictionary)) ? raw : nullptr;
   }
 
-  // The objects of the objects section that AWanted accepts move into ATarget, in their order.
+  // The objects of the objects section that AWanted accepts move into ATarget, in their order. They leave through
+  // empty places, closed once when all have left.
   template <class F>
   void Collect(TkvDXFEntity* ATarget, F AWanted)
   {
     if (!ATarget) return;
     std::vector<TkvDXFEntity*> found;
-    for (int i = FObjects->GetCount() - 1; i >= 0; --i) {
-      TkvDXFEntity* object = FObjects->GetEntity(i);
-      if (object != ATarget && !IsKept(object) && AWanted(object)) found.push_back(FObjects->DeleteEntity(i));
+    {
+      struct TPack {
+        TkvDXFGroup* Objects;
+        ~TPack() { PackGroupEntities(Objects); }
+      } pack{FObjects};
+      for (int i = FObjects->GetCount() - 1; i >= 0; --i) {
+        TkvDXFEntity* object = FObjects->GetEntity(i);
+        if (object != ATarget && !IsKept(object) && AWanted(object)) found.push_back(VacateGroupEntity(FObjects, i));
+      }
     }
     for (auto it = found.rbegin(); it != found.rend(); ++it)
       if (ATarget->AddEntity(*it) < 0) FreeObject(*it);

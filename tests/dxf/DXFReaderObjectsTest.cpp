@@ -287,4 +287,37 @@ TEST(DXFReaderObjects, ImageDefinitionsJoinTheImageDictionary)
   EXPECT_EQ(UnicodeToUtf8(found->GetFileName()), "missing_picture.png");
 }
 
+// The entries of an adopted dictionary take the last object of the objects section with their handle, each object
+// once: a handle named twice takes the last object, then the one before it; a handle that names no object loses its
+// entry.
+TEST(DXFReaderObjects, AdoptedEntriesTakeTheLastObjectWithTheirHandle)
+{
+  // A style of the handle and with that many elements.
+  const auto style = [](const std::string& AHandle, int AElements) {
+    TGroups groups = {{0, "MLINESTYLE"}, {5, AHandle},  {330, "17"}, {100, "AcDbMlineStyle"}, {2, "S" + AHandle},
+                      {70, "0"},         {3, ""},       {62, "256"}, {51, "90"},  {52, "90"},
+                      {71, std::to_string(AElements)}};
+    for (int i = 0; i < AElements; ++i)
+      groups.insert(groups.end(), {{49, std::to_string(i)}, {62, "256"}, {6, "BYLAYER"}});
+    return groups;
+  };
+  const TGroups objects = Section(
+      "OBJECTS", dxfrtest::Concat({{{0, "DICTIONARY"}, {5, "C"}, {330, "0"}, {100, "AcDbDictionary"},
+                                    {3, "ACAD_MLINESTYLE"}, {350, "17"}, {0, "DICTIONARY"}, {5, "17"}, {330, "C"},
+                                    {100, "AcDbDictionary"}, {3, "A"}, {350, "30"}, {3, "B"}, {350, "31"},
+                                    {3, "GONE"}, {350, "32"}, {3, "B2"}, {350, "31"}, {3, "B3"}, {350, "31"},
+                                    {3, "D"}, {350, "33"}},
+                                   style("30", 1), style("31", 1), style("33", 4), style("31", 2)}));
+  TObjectPtr<TkvCADdxfImage> picture =
+      LoadDXF(dxfrtest::FileOf({Section("HEADER", {{9, "$ACADVER"}, {1, "AC1015"}}), objects}));
+  const TkvDXFGroup* styles = picture->GetConverter()->GetSection(csMLineStyles);
+  ASSERT_TRUE(styles);
+  EXPECT_EQ(dxfrtest::NamesOf(styles), (std::vector<std::string>{"A", "B", "B2", "D"}));
+  std::vector<std::pair<uint64_t, int>> adopted;  // handle, elements
+  for (TkvDXFEntity* child : *styles)
+    if (const auto* mlstyle = EntityAs<TkvMLineStyle>(child))
+      adopted.emplace_back(mlstyle->GetHandle(), mlstyle->GetCount());
+  EXPECT_EQ(adopted, (std::vector<std::pair<uint64_t, int>>{{0x30, 1}, {0x31, 2}, {0x31, 1}, {0x33, 4}}));
+}
+
 }  // namespace
