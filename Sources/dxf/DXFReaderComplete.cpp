@@ -63,17 +63,16 @@ TkvDXFEntity* ChildByHandle(const TkvDXFEntity* AContainer, uint64_t AHandle)
 
 // The children of a group by handle, for many lookups: Last answers what ChildByHandle does (the last child with
 // the handle), in constant time. Children may leave through Vacate, which leaves their places empty (see
-// VacateGroupEntity; Pack closes the gaps and ends the index), and be appended through Add.
+// VacateGroupEntity; Pack closes the gaps and ends the index), and be appended through Add. The index is made at
+// the first lookup: a step that looks nothing up costs nothing.
 class TChildHandles {
 public:
-  explicit TChildHandles(TkvDXFGroup* AGroup) : FGroup(AGroup)
-  {
-    for (int i = 0; i < AGroup->GetCount(); ++i) Note(i);
-  }
+  explicit TChildHandles(TkvDXFGroup* AGroup) : FGroup(AGroup) {}
 
   TkvDXFEntity* Last(uint64_t AHandle)
   {
     if (AHandle == 0) return nullptr;
+    Build();
     const auto it = FByHandle.find(AHandle);
     if (it == FByHandle.end()) return nullptr;
     // Places are never filled again once vacated: the emptied ones on top are dropped for good.
@@ -85,6 +84,7 @@ public:
   // Every place of the child emptied, the last first (the order in which RemoveEntity deletes them).
   void Vacate(TkvDXFEntity* AChild)
   {
+    Build();
     const auto it = FPlaces.find(AChild);
     if (it == FPlaces.end()) return;
     const std::vector<int> places = std::move(it->second);
@@ -96,12 +96,19 @@ public:
   // AddEntity, the child indexed.
   void Add(TkvDXFEntity* AChild)
   {
-    if (const int index = FGroup->AddEntity(AChild); index >= 0) Note(index);
+    if (const int index = FGroup->AddEntity(AChild); index >= 0 && FBuilt) Note(index);
   }
 
   void Pack() { PackGroupEntities(FGroup); }
 
 private:
+  void Build()
+  {
+    if (FBuilt) return;
+    FBuilt = true;
+    for (int i = 0; i < FGroup->GetCount(); ++i) Note(i);
+  }
+
   void Note(int AIndex)
   {
     TkvDXFEntity* child = FGroup->GetEntity(AIndex);
@@ -111,6 +118,7 @@ private:
   }
 
   TkvDXFGroup* FGroup;
+  bool FBuilt = false;
   // The places of each handle and of each child, in rising order.
   std::unordered_map<uint64_t, std::vector<int>> FByHandle;
   std::unordered_map<const TkvDXFEntity*, std::vector<int>> FPlaces;

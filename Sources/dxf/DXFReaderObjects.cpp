@@ -138,7 +138,7 @@ void TdxfLayout::Apply(TdxfReader& AReader)
   if (!layout) return;
   TkvDXFConverter* doc = AReader.Conv();
   if (FSoftOwnerIDs.Count() == 0) return;
-  auto* record = EntityAs<TkvDXFBlockRecord>(doc->BlockRecordByHandle(static_cast<uint64_t>(FSoftOwnerIDs.Last())));
+  auto* record = EntityAs<TkvDXFBlockRecord>(AReader.BlockRecordByHandle(static_cast<uint64_t>(FSoftOwnerIDs.Last())));
   if (!record) return;
   layout->SetPaperSpaceBlock(record);
   // The model layout names the view record that was active last.

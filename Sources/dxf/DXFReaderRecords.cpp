@@ -661,6 +661,9 @@ bool TdxfObjects::AddChild(TdxfObject& AChild)
   if (AChild.GetAdded()) return true;
   if (!AChild.AddToOwner()) return false;
   TkvDXFEntity* object = AChild.DetachEnt();
-  if (FReader && FEnt && FEnt->IndexOfEntity(object) >= 0) FReader->NoteObject(object);
+  // Adding appends: an object the section took is its last child. One that its owner put elsewhere (an extended
+  // record into its dictionary) is not looked for through the whole section.
+  const int count = FEnt ? FEnt->GetCount() : 0;
+  if (FReader && count > 0 && FEnt->GetEntity(count - 1) == object) FReader->NoteObject(object);
   return true;
 }
