@@ -132,14 +132,12 @@ private:
 // ---------------------------------------------------------------------------------------------------------------
 // The reader.
 
-// The reader of text DXF and the driver of a load. Text DXF is a group-code line and a value line per group; lines
-// end in CR LF, LF or CR.
 // The positions of a container's children by handle, for lookups that would otherwise search every child each time
-// (a file's blocks each name their record, its images their definitions: searches growing with the square of the
-// count). Kept as the container grows at its end; the last child of a handle wins, as IndexOfHandle answers. A hit
-// is checked against the container as it is: a position that no longer holds a child of its handle (the list changed
-// elsewhere than at its end) has the index built again. A miss is answered from the index: a child that took its
-// handle after it was indexed is not found.
+// (each BLOCK and LAYOUT of a file names its block record: searches growing with the square of the count). Kept as
+// the container grows at its end; the last child of a handle wins, as IndexOfHandle answers. A hit is checked
+// against the container as it is: a position that no longer holds a child of its handle (the list changed elsewhere
+// than at its end) has the index built again. A miss is answered from the index: a child that took its handle after
+// it was indexed is not found.
 class TdxfHandleIndex {
 public:
   TkvDXFEntity* Find(const TkvDXFEntity* AContainer, uint64_t AHandle);
@@ -152,6 +150,8 @@ private:
   std::unordered_map<uint64_t, int> FPositions;
 };
 
+// The reader of text DXF and the driver of a load. Text DXF is a group-code line and a value line per group; lines
+// end in CR LF, LF or CR.
 class TdxfReader {
 public:
   // A reader filling AConv (not owned), with its root record reader.
