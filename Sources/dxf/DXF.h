@@ -107,9 +107,7 @@ public:
   int Count() const { return static_cast<int>(FItems.size()); }
   // Nil outside 0 .. Count - 1, and for a block that was freed.
   TkvDXFBlock* Get(int AIndex) const;
-  // The position of the block, -1 when absent.
-  int IndexOf(const TkvDXFBlock* ABlock) const;
-  // Whether the block is listed: IndexOf(ABlock) >= 0 without walking the list.
+  // Whether the block is listed, without walking the list.
   bool Contains(const TkvDXFBlock* ABlock) const;
   // The position of the first block whose name classifies as AKind (LayoutBlockIndex), -1 when none.
   int IndexOfKind(int32_t AKind) const;

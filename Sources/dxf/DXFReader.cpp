@@ -26,14 +26,6 @@ TkvDXFBlock* TdxfLayoutBlocks::Get(int AIndex) const
   return EntityAs<TkvDXFBlock>(FItems[static_cast<size_t>(AIndex)]->GetItem());
 }
 
-int TdxfLayoutBlocks::IndexOf(const TkvDXFBlock* ABlock) const
-{
-  if (!ABlock) return -1;
-  for (int i = 0; i < Count(); ++i)
-    if (Get(i) == ABlock) return i;
-  return -1;
-}
-
 bool TdxfLayoutBlocks::Contains(const TkvDXFBlock* ABlock) const
 {
   if (!ABlock) return false;
