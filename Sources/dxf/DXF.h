@@ -134,8 +134,9 @@ private:
 // (each BLOCK and LAYOUT of a file names its block record: searches growing with the square of the count). Kept as
 // the container grows at its end; the last child of a handle wins, as IndexOfHandle answers. A hit is checked
 // against the container as it is: a position that no longer holds a child of its handle (the list changed elsewhere
-// than at its end) has the index built again. A miss is answered from the index: a child that took its handle after
-// it was indexed is not found.
+// than at its end) has the index built again, and so has a list whose last indexed place holds another child (one
+// that lost children and grew again). A miss is answered from the index: a child that took its handle after it was
+// indexed is not found.
 class TdxfHandleIndex {
 public:
   TkvDXFEntity* Find(const TkvDXFEntity* AContainer, uint64_t AHandle);
@@ -144,7 +145,8 @@ private:
   void Reset(const TkvDXFEntity* AContainer);
 
   const TkvDXFEntity* FContainer = nullptr;
-  int FIndexed = 0;  // the children indexed, from the first
+  int FIndexed = 0;                            // the children indexed, from the first
+  const TkvDXFEntity* FLastIndexed = nullptr;  // the child at FIndexed - 1 when it was indexed
   std::unordered_map<uint64_t, int> FPositions;
 };
 

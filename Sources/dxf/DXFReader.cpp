@@ -245,6 +245,7 @@ void TdxfHandleIndex::Reset(const TkvDXFEntity* AContainer)
 {
   FContainer = AContainer;
   FIndexed = 0;
+  FLastIndexed = nullptr;
   FPositions.clear();
 }
 
@@ -253,10 +254,14 @@ TkvDXFEntity* TdxfHandleIndex::Find(const TkvDXFEntity* AContainer, uint64_t AHa
   if (!AContainer || AHandle == 0) return nullptr;
   for (int pass = 0; pass < 2; ++pass) {
     const int count = AContainer->GetCount();
-    if (AContainer != FContainer || count < FIndexed) Reset(AContainer);
-    for (; FIndexed < count; ++FIndexed)
-      if (const TkvDXFEntity* child = AContainer->GetEntity(FIndexed); child && child->GetHandle() != 0)
-        FPositions[child->GetHandle()] = FIndexed;
+    if (AContainer != FContainer || count < FIndexed ||
+        (FIndexed > 0 && AContainer->GetEntity(FIndexed - 1) != FLastIndexed))
+      Reset(AContainer);
+    for (; FIndexed < count; ++FIndexed) {
+      const TkvDXFEntity* child = AContainer->GetEntity(FIndexed);
+      FLastIndexed = child;
+      if (child && child->GetHandle() != 0) FPositions[child->GetHandle()] = FIndexed;
+    }
     const auto it = FPositions.find(AHandle);
     if (it == FPositions.end()) return nullptr;
     if (TkvDXFEntity* child = AContainer->GetEntity(it->second); child && child->GetHandle() == AHandle) return child;

@@ -760,6 +760,34 @@ TEST(DXFReader, TheLayoutBlocksListABlockOnceAndForgetAFreedOne)
   EXPECT_TRUE(papers.Contains(again));
 }
 
+TEST(DXFReader, TheHandleIndexFollowsASectionThatLostAChildAndGrewAgain)
+{
+  // The index is made at the first lookup. A record then leaves from the middle and another is appended: the list
+  // has its old length again, and the new record stands at a place the index had already passed.
+  TObjectPtr<TkvDXFConverter> doc = TkvDXFConverter::CreateEx();
+  TdxfReader reader(doc.get());
+  const auto record = [&](const char16_t* AName, uint64_t AHandle) {
+    TkvDXFEntity* made = doc->GetOrCreateNamedItem(AName, csBlockRecords);
+    made->SetHandle(AHandle);
+    return made;
+  };
+  TkvDXFEntity* first = record(u"FIRST", 0xA1);
+  TkvDXFEntity* second = record(u"SECOND", 0xA2);
+  TkvDXFEntity* third = record(u"THIRD", 0xA3);
+  TkvDXFGroup* records = doc->GetSection(csBlockRecords);
+  ASSERT_EQ(records->GetCount(), 3);
+  EXPECT_EQ(reader.BlockRecordByHandle(0xA2), second);
+  EXPECT_EQ(reader.BlockRecordByHandle(0xB1), nullptr);
+  const int at = records->IndexOfEntity(second);
+  ASSERT_GE(at, 0);
+  FreeObject(records->DeleteEntity(at));
+  TkvDXFEntity* fourth = record(u"FOURTH", 0xB1);
+  EXPECT_EQ(reader.BlockRecordByHandle(0xB1), fourth);
+  EXPECT_EQ(reader.BlockRecordByHandle(0xA2), nullptr);
+  EXPECT_EQ(reader.BlockRecordByHandle(0xA1), first);
+  EXPECT_EQ(reader.BlockRecordByHandle(0xA3), third);
+}
+
 TEST(DXFReader, TheRecordNameRegistry)
 {
   EXPECT_TRUE(FindRecordRow(u"layer"));
