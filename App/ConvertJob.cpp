@@ -22,7 +22,7 @@ void LogRowFailure(const std::filesystem::path& AFile, const std::string& AReaso
   std::fflush(stderr);
 }
 
-// A row converted from a drawing that loaded with warnings: "quorvex: <file>: converted with warnings: <warning>",
+// A row converted from a drawing that loaded with warnings, or whose target could not hold all of it: "quorvex: <file>: converted with warnings: <warning>",
 // one line per warning.
 void LogRowWarnings(const std::filesystem::path& AFile, const std::vector<std::string>& AWarnings)
 {
@@ -168,9 +168,12 @@ void TThreadTaf::ConvertRow(int AIndex, std::set<std::filesystem::path>& ATaken)
       const std::filesystem::path target = TargetOf(row, direction, ATaken);
       FSink.UpdateStatus(AIndex, jsConverting);
       // DWG targets are always R2000, whatever DXF version the window shows.
-      FFactory.Write(*drawing, target, direction, direction == jdDwgToDxf ? FSettings.Version : acR2000);
+      std::vector<std::string> warnings = drawing->Warnings();
+      const std::vector<std::string> written =
+          FFactory.Write(*drawing, target, direction, direction == jdDwgToDxf ? FSettings.Version : acR2000);
+      warnings.insert(warnings.end(), written.begin(), written.end());
       ATaken.insert(NormalJobPath(target));
-      LogRowWarnings(row.Path, drawing->Warnings());
+      LogRowWarnings(row.Path, warnings);
       FSink.UpdateStatus(AIndex, jsCompleted);
       return;
     }

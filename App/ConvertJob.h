@@ -71,9 +71,9 @@ public:
   // The drawing of the file; raises (any std::exception) when it cannot be loaded.
   virtual std::unique_ptr<TJobDrawing> Load(const std::filesystem::path& AFile, TJobDirection ADirection) = 0;
   // Writes the drawing under ATarget (a DXF file of AVersion, or a DWG file of AVersion, which the job gives as
-  // acR2000); raises when the write fails, and
-  // leaves no partly written file under ATarget.
-  virtual void Write(TJobDrawing& ADrawing, const std::filesystem::path& ATarget, TJobDirection ADirection,
+  // acR2000); raises when the write fails, and leaves no partly written file under ATarget. Answers what the target
+  // could not hold (one text each, UTF-8): the row is then converted with warnings.
+  virtual std::vector<std::string> Write(TJobDrawing& ADrawing, const std::filesystem::path& ATarget, TJobDirection ADirection,
                      TkvDWGVersion AVersion) = 0;
 };
 

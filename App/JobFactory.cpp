@@ -17,16 +17,19 @@
 
 namespace {
 
+std::vector<std::string> Utf8Warnings(const std::vector<UnicodeString>& AWarnings)
+{
+  std::vector<std::string> out;
+  out.reserve(AWarnings.size());
+  for (const UnicodeString& warning : AWarnings) out.push_back(UnicodeToUtf8(warning));
+  return out;
+}
+
 // A loaded picture; freed (with its document) on the worker thread that loaded it.
 class TPictureDrawing : public TJobDrawing {
 public:
   explicit TPictureDrawing(TObjectPtr<TkvCADImage> APicture) : Picture(std::move(APicture)) {}
-  std::vector<std::string> Warnings() const override
-  {
-    std::vector<std::string> out;
-    for (const UnicodeString& warning : Picture->LoadWarnings()) out.push_back(UnicodeToUtf8(warning));
-    return out;
-  }
+  std::vector<std::string> Warnings() const override { return Utf8Warnings(Picture->LoadWarnings()); }
   TObjectPtr<TkvCADImage> Picture;
 };
 
@@ -62,8 +65,8 @@ std::unique_ptr<TJobDrawing> TLibraryJobFactory::Load(const std::filesystem::pat
   return std::make_unique<TPictureDrawing>(std::move(picture));
 }
 
-void TLibraryJobFactory::Write(TJobDrawing& ADrawing, const std::filesystem::path& ATarget, TJobDirection ADirection,
-                               TkvDWGVersion AVersion)
+std::vector<std::string> TLibraryJobFactory::Write(TJobDrawing& ADrawing, const std::filesystem::path& ATarget,
+                                                   TJobDirection ADirection, TkvDWGVersion AVersion)
 {
   const std::string missing = MissingWriter(ADirection);
   if (!missing.empty()) throw Exception(missing);
@@ -72,9 +75,10 @@ void TLibraryJobFactory::Write(TJobDrawing& ADrawing, const std::filesystem::pat
     // DWG targets are R2000 files whatever version the job names (the version chooses the DXF targets' format).
     TkvCADtoDWG writer(picture);
     writer.SaveToFile(ATarget);
-    return;
+    return Utf8Warnings(writer.Warnings());
   }
   TkvCADtoDXF writer(picture);
   writer.SetVersion(AVersion);
   writer.SaveToFile(ATarget);
+  return Utf8Warnings(writer.Warnings());
 }

@@ -16,6 +16,6 @@ class TLibraryJobFactory : public TJobFactory {
 public:
   std::string MissingWriter(TJobDirection ADirection) const override;
   std::unique_ptr<TJobDrawing> Load(const std::filesystem::path& AFile, TJobDirection ADirection) override;
-  void Write(TJobDrawing& ADrawing, const std::filesystem::path& ATarget, TJobDirection ADirection,
+  std::vector<std::string> Write(TJobDrawing& ADrawing, const std::filesystem::path& ATarget, TJobDirection ADirection,
              TkvDWGVersion AVersion) override;
 };

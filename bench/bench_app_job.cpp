@@ -75,12 +75,13 @@ public:
     drawing->Picture->GetExtents();
     return drawing;
   }
-  void Write(TJobDrawing& ADrawing, const std::filesystem::path& ATarget, TJobDirection,
-             TkvDWGVersion AVersion) override
+  std::vector<std::string> Write(TJobDrawing& ADrawing, const std::filesystem::path& ATarget, TJobDirection,
+                                 TkvDWGVersion AVersion) override
   {
     TkvCADtoDXF writer(static_cast<TBenchDrawing&>(ADrawing).Picture.get());
     writer.SetVersion(AVersion);
     writer.SaveToFile(ATarget);
+    return {};
   }
 };
 

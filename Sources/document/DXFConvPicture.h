@@ -169,6 +169,9 @@ public:
   // Damage the last load tolerated (a container page or section, a sheet of a package left out): the drawing loaded,
   // but not all of it. Each load starts with none (this class's loadFromStream, which every reader calls first).
   const std::vector<UnicodeString>& LoadWarnings() const { return FLoadWarnings; }
+  // Adds one warning of the load in progress (or of the last one), one fixed English text naming the kind and count
+  // or the handle of what was left out.
+  void AddLoadWarning(const UnicodeString& AWarning) { FLoadWarnings.push_back(AWarning); }
 
   // --- Loading and saving -------------------------------------------------------------------------------------------
   // Loads a drawing file through loadFromStream. The file is opened first (a file that cannot be opened raises the

@@ -1,5 +1,7 @@
 #include "dxf/CADExport.h"
 
+#include <algorithm>
+
 #include "document/DXFConv.h"
 #include "picture/CADImage.h"
 
@@ -9,6 +11,7 @@ TkvCADExport::~TkvCADExport() = default;
 
 void TkvCADExport::SaveToStream(plat::TStream& AStream)
 {
+  FWarnings.clear();
   BeginExport(AStream);
   try {
     DoExport(AStream);
@@ -42,6 +45,11 @@ void TkvCADExport::CommitFiles(plat::TFileReplacement* ATarget)
 }
 
 void TkvCADExport::ApplyParams(const TkvExportParams&) {}
+
+void TkvCADExport::AddWarning(const UnicodeString& AWarning)
+{
+  if (std::find(FWarnings.begin(), FWarnings.end(), AWarning) == FWarnings.end()) FWarnings.push_back(AWarning);
+}
 
 void TkvCADExport::Progress(gfx::ProgressStage AStage, uint8_t APercent)
 {

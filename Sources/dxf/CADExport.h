@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "foundation/kvConsts.h"
 #include "foundation/kvXMLParser.h"
@@ -71,6 +72,13 @@ public:
 
   // Calls OnProgress when it is assigned; nothing otherwise.
   void Progress(gfx::ProgressStage AStage, uint8_t APercent);
+
+  // What the last save could not hold in the target (a value too long for the format, a record left out), one fixed
+  // English text each, naming the entity by kind and handle or the count by kind. A save begins with none. A save
+  // with warnings still wrote the file: the caller reports it as converted with warnings.
+  const std::vector<UnicodeString>& Warnings() const { return FWarnings; }
+  // Adds one warning to the save's list; the same text twice is kept once.
+  void AddWarning(const UnicodeString& AWarning);
   TkvExportProgressEvent OnProgress;
 
   // Raise an exception of the writer's error class (ErrorFactory) when ACondition holds.
@@ -105,4 +113,5 @@ protected:
 
 private:
   std::filesystem::path FTargetFileName;
+  std::vector<UnicodeString> FWarnings;
 };

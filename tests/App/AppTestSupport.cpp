@@ -113,8 +113,8 @@ std::unique_ptr<TJobDrawing> TTestFactory::Load(const std::filesystem::path& AFi
   return drawing;
 }
 
-void TTestFactory::Write(TJobDrawing& ADrawing, const std::filesystem::path& ATarget, TJobDirection ADirection,
-                         TkvDWGVersion AVersion)
+std::vector<std::string> TTestFactory::Write(TJobDrawing& ADrawing, const std::filesystem::path& ATarget,
+                                             TJobDirection ADirection, TkvDWGVersion AVersion)
 {
   auto& drawing = static_cast<TTestDrawing&>(ADrawing);
   {
@@ -125,12 +125,13 @@ void TTestFactory::Write(TJobDrawing& ADrawing, const std::filesystem::path& ATa
     TkvCADtoDXF writer(drawing.Picture.get());
     writer.SetVersion(AVersion);
     writer.SaveToFile(ATarget);
-    return;
+    return {};
   }
   if (!MissingDwgWriter.empty()) throw std::runtime_error(MissingDwgWriter);
   std::ofstream out(ATarget, std::ios::binary | std::ios::trunc);
   out << "DWG " << int(AVersion) << " of " << drawing.Source.filename().string() << "\n";
   if (!out.flush()) throw std::runtime_error("the test DWG target cannot be written");
+  return {};
 }
 
 void TRecordingSink::Add(TSinkEvent AEvent)

@@ -40,7 +40,7 @@ class TTestFactory : public TJobFactory {
 public:
   std::string MissingWriter(TJobDirection ADirection) const override;
   std::unique_ptr<TJobDrawing> Load(const std::filesystem::path& AFile, TJobDirection ADirection) override;
-  void Write(TJobDrawing& ADrawing, const std::filesystem::path& ATarget, TJobDirection ADirection,
+  std::vector<std::string> Write(TJobDrawing& ADrawing, const std::filesystem::path& ATarget, TJobDirection ADirection,
              TkvDWGVersion AVersion) override;
 
   std::set<std::string> Damaged;             // file names whose load fails as a damaged file's would

@@ -6,12 +6,14 @@
 // a failed version is reported and the others are still written. The exit status is 0 only after every write was
 // complete; otherwise the reasons go to standard error and the status is 1 (2 for a wrong command line, 3 when the
 // reader refused the input). A file that loaded with warnings (the reader left out what it could not read) and was
-// written whole has the status 4, its warnings ("warning: ...") as its reasons.
+// written whole, or whose target could not hold all of it (the writer says what it left out), has the status 4, its
+// warnings ("warning: ...", a writer's with the version first) as its reasons.
 //
 // qvconvert --list LIST [--version AC10xx ...] converts every pair "IN<tab>OUT" of the file LIST in one process (a
 // sanitized process costs more to start and end than most conversions take). Standard output gets "begin<tab>IN"
 // before each file and "end<tab>STATUS<tab>IN<tab>REASONS" after it, STATUS as above and REASONS on one line; a file
 // with a begin and no end stopped the process. The exit status is 0 once every file was tried.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -65,18 +67,20 @@ int Convert(const std::filesystem::path& in, const std::filesystem::path& out, c
       reason(e.what());
       return 3;
     }
-    const std::vector<UnicodeString> warnings = picture->LoadWarnings();
-    for (const UnicodeString& warning : warnings) reason("warning: " + UnicodeToUtf8(warning));
-    const int whole = warnings.empty() ? 0 : 4;
+    const auto warn = [&](const std::vector<UnicodeString>& AWarnings, const std::string& APrefix) {
+      for (const UnicodeString& warning : AWarnings) reason("warning: " + APrefix + UnicodeToUtf8(warning));
+      return AWarnings.empty() ? 0 : 4;
+    };
+    const int whole = warn(picture->LoadWarnings(), "");
     if (out.extension() == ".dwg" || out.extension() == ".DWG") {
       try {
         TkvCADtoDWG writer(picture.get());
         writer.SaveToFile(out);
+        return std::max(whole, warn(writer.Warnings(), "AC1015: "));
       } catch (const std::exception& e) {
         reason(std::string("AC1015: ") + e.what());
         return 1;
       }
-      return whole;
     }
     int status = whole;
     for (const auto& [version, name] : versions) {
@@ -87,6 +91,7 @@ int Convert(const std::filesystem::path& in, const std::filesystem::path& out, c
         TkvCADtoDXF writer(picture.get());
         writer.SetVersion(version);
         writer.SaveToFile(target);
+        if (status != 1) status = std::max(status, warn(writer.Warnings(), name + ": "));
       } catch (const std::exception& e) {
         reason(name + ": " + e.what());
         status = 1;
