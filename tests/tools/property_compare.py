@@ -5,10 +5,13 @@
       One drawing: the totals and the differences (below) of the pair.
   property_compare.py pairs PAIRS.tsv [--accept TABLE.tsv] [--all]
       Many drawings in one run: each line of PAIRS.tsv is ROUTE, a tab, REFERENCE.dxf, a tab, CONVERTED.dxf.
+  property_compare.py selftest
+      Two small drawings made with ezdxf, one changed in known ways: the comparison must find exactly those changes.
 
 What is compared:
   - every entity of every block and layout (model and paper space included) and their sub-entities (polyline
-    vertices, attributes), matched by handle (in a file of R12 or older without handles, by its place in its block):
+    vertices, attributes), matched by handle (where either file is one of R12 or older without handles, by its place
+    in its block):
     its kind, every DXF attribute ezdxf parses (numbers to 1e-6, relative above 1; points per coordinate; angles in
     degrees modulo 360; a handle by what it names: a table entry or block record by its kind and name, anything else
     by its handle), the data ezdxf keeps outside its attributes (polyline points, spline points, knots and weights,
@@ -19,8 +22,8 @@ What is compared:
   - block definitions (kind BLOCK) by name (an anonymous block by its block record's handle): the BLOCK entity's and
     the block record's attributes;
   - table entries (LAYER, LTYPE with its pattern, STYLE, DIMSTYLE, UCS, VIEW, VPORT, APPID) by upper-cased name;
-  - header variables (kind HEADER, the variable as attribute), those of both files; one the converted file lacks is
-    "(missing)";
+  - header variables (kind HEADER, the variable as attribute), those of either file (one a file lacks is absent:
+    None);
   - the objects of the named-object dictionary tree and of every extension dictionary, by dictionary path and name:
     their kind, and an XRECORD's values (kind XRECORD, attribute "values").
 A value present in one file and absent in the other is compared with the attribute's DXF default where ezdxf has one.
@@ -82,25 +85,52 @@ class Drawing:
         self.version = self.doc.dxfversion
         self.db = self.doc.entitydb
         # A file of R12 or older written without handles: ezdxf numbered its entities itself.
-        self.by_place = self.version <= "AC1009" and not self.doc.header.get("$HANDLING", 1)
-        self.items = {}
-        self.entities()
-        self.tables()
-        self.header()
-        self.objects()
+        self.has_handles = self.version > "AC1009" or bool(self.doc.header.get("$HANDLING", 1))
+        self.built = {}
+
+    def keyed(self, by_place):
+        """The items, the entities keyed by handle or (by_place) by their place in their block."""
+        if by_place not in self.built:
+            self.by_place = by_place
+            self.items = {}
+            self.paths = {}
+            self.path_names(self.doc.rootdict, "")
+            self.entities()
+            self.tables()
+            self.header()
+            self.objects()
+            self.built[by_place] = self.items
+        return self.built[by_place]
+
+    def path_names(self, dictionary, path):
+        """Each object of the named-object dictionary tree by handle -> its dictionary path."""
+        if dictionary.dxf.handle in self.paths:
+            return
+        self.paths[dictionary.dxf.handle] = path or "/"
+        for name, target in dictionary.items():
+            target = self.db.get(target) if isinstance(target, str) else target
+            if target is None:
+                continue
+            if target.dxftype() == "DICTIONARY":
+                self.path_names(target, path + "/" + name)
+            elif target.dxf.handle not in self.paths:
+                self.paths[target.dxf.handle] = path + "/" + name
 
     # -- values ------------------------------------------------------------------------------------------------------
     def named(self, handle):
-        """What a handle names: a table entry or block record by kind and name, anything else by its handle."""
+        """What a handle names: a table entry or block record by kind and name, an object of the named-object
+        dictionary tree by kind and path, anything else by its handle."""
         if handle in (None, "", "0"):
             return "0"
         target = self.db.get(handle)
         if target is None:
             return "(dangling)"
         kind = target.dxftype()
-        if kind in ("LAYER", "LTYPE", "STYLE", "DIMSTYLE", "UCS", "VIEW", "VPORT", "APPID", "BLOCK_RECORD") or \
-                kind == "LAYOUT":
+        if kind in ("LAYER", "LTYPE", "STYLE", "DIMSTYLE", "UCS", "VIEW", "VPORT", "APPID", "BLOCK_RECORD", "LAYOUT",
+                    "TABLE"):
             return kind + ":" + target.dxf.get("name", "")
+        if handle in self.paths:
+            return kind + ":" + self.paths[handle]
         return handle.upper()
 
     def attributes(self, e):
@@ -173,9 +203,26 @@ class Drawing:
         self.items[("ENTITY", key)] = (e.dxftype(), self.entity_values(e), e)
         self.extension_objects(e, key)
 
-    def entities(self):
+    def block_keys(self):
+        """Each block by name -> its key: the upper-cased name; an anonymous block's record handle, or (by place) its
+        kind letter and its place among the anonymous blocks of that letter ("*D#2")."""
+        keys = {}
+        seen = defaultdict(int)
         for block in self.doc.blocks:
-            layout_key = block.name.upper() if not is_anonymous(block.name) else block.block_record_handle
+            name = block.name
+            if not is_anonymous(name):
+                keys[name] = name.upper()
+            elif self.by_place:
+                keys[name] = f"{name[:2].upper()}#{seen[name[:2].upper()]}"
+                seen[name[:2].upper()] += 1
+            else:
+                keys[name] = block.block_record_handle
+        return keys
+
+    def entities(self):
+        keys = self.block_keys()
+        for block in self.doc.blocks:
+            layout_key = keys[block.name]
             for i, e in enumerate(block):
                 key = f"{layout_key}#{i}" if self.by_place else e.dxf.get("handle", f"{layout_key}#{i}").upper()
                 self.add_entity(e, key)
@@ -187,15 +234,16 @@ class Drawing:
 
     # -- blocks, tables, header --------------------------------------------------------------------------------------
     def tables(self):
+        keys = self.block_keys()
         for block in self.doc.blocks:
             name = block.name
-            key = block.block_record_handle if is_anonymous(name) else name.upper()
+            key = keys[name]
             if name.upper().startswith("*PAPER_SPACE") and name.upper() != "*PAPER_SPACE":
                 key = "*PAPER_SPACE:" + self.named(block.block_record.dxf.get("layout", "0"))
             values = {"block:" + k: v for k, v in self.attributes(block.block).items()}
             values.update({"record:" + k: v for k, v in self.attributes(block.block_record).items()})
             self.xdata(block.block_record, values)
-            self.items[("BLOCK", key)] = ("BLOCK", values, None)
+            self.items[("BLOCK", key)] = ("BLOCK", values, {"block:": block.block, "record:": block.block_record})
             self.extension_objects(block.block_record, "BLOCK:" + str(key))
         for table in (self.doc.layers, self.doc.linetypes, self.doc.styles, self.doc.dimstyles, self.doc.ucs,
                       self.doc.views, self.doc.viewports, self.doc.appids):
@@ -402,6 +450,10 @@ def condition_holds(c, a, b, ref_version, our_version):
 
 
 def default_of(kind_entity, name):
+    """The DXF default of an attribute of the entity (of a dictionary prefix -> entity, by the name's prefix)."""
+    if isinstance(kind_entity, dict):
+        prefix = name[:name.find(":") + 1]
+        kind_entity, name = kind_entity.get(prefix), name[len(prefix):]
     if kind_entity is None:
         return None
     attr = kind_entity.DXFATTRIBS.get(name) if hasattr(kind_entity, "DXFATTRIBS") else None
@@ -409,7 +461,9 @@ def default_of(kind_entity, name):
 
 
 def compare_drawings(route, ref, ours, totals):
-    """Adds the differences of one pair to totals."""
+    """Adds the differences of one pair to totals. Entities are matched by handle unless either file has none."""
+    by_place = not (ref.has_handles and ours.has_handles)
+    ref_items, our_items = ref.keyed(by_place), ours.keyed(by_place)
     versions = (ref.version, ours.version)
     where_file = os.path.basename(ours.path)
 
@@ -417,10 +471,10 @@ def compare_drawings(route, ref, ours, totals):
         totals.add(route, kind, attribute, a, b, f"{where_file} {where}", versions)
 
     compared = 0
-    for key in sorted(set(ref.items) | set(ours.items), key=str):
+    for key in sorted(set(ref_items) | set(our_items), key=str):
         section, name = key
         where = name if name else section
-        mine, theirs = ref.items.get(key), ours.items.get(key)
+        mine, theirs = ref_items.get(key), our_items.get(key)
         if mine is None:
             diff(theirs[0], "(added)", None, theirs[0], where)
             compared += 1
@@ -493,6 +547,47 @@ def report(totals, show_all):
             write("\t".join(["unused"] + row[:5]))
 
 
+def selftest():
+    """The comparison of a drawing with a copy changed in known ways finds those changes and no others."""
+    import tempfile
+    import ezdxf
+    with tempfile.TemporaryDirectory() as folder:
+        doc = ezdxf.new("R2013")
+        doc.appids.add("MYAPP")
+        doc.layers.add("Walls")
+        msp = doc.modelspace()
+        line = msp.add_line((0, 0), (1, 1), dxfattribs={"color": 1, "layer": "Walls"})
+        line.set_xdata("MYAPP", [(1000, "tag"), (1040, 2.5)])
+        text = msp.add_text("gone")
+        polyline = msp.add_lwpolyline([(0, 0), (10, 0), (10, 10)])
+        record = doc.rootdict.add_new_dict("MYDICT").add_xrecord("REC")
+        record.reset([(1, "value"), (40, 1.0)])
+        reference = os.path.join(folder, "reference.dxf")
+        doc.saveas(reference)
+        line.dxf.color = 2  # a value
+        text.destroy()  # an entity
+        polyline.set_points([(0, 0), (10, 1e-9), (10, 10.001)])  # a point within 1e-6, a point off
+        line.set_xdata("MYAPP", [(1000, "tag"), (1040, 3.5)])  # extended data
+        record.reset([(1, "value"), (40, 2.0)])  # an XRECORD
+        doc.layers.get("Walls").dxf.name = "WALLS"  # name case, accepted below
+        line.dxf.layer = "WALLS"
+        converted = os.path.join(folder, "converted.dxf")
+        doc.saveas(converted)
+        table = [["by design", "*", "LAYER", "name", "case", "name case"],
+                 ["by design", "*", "LINE", "layer", "case", "name case"],
+                 ["by design", "*", "HEADER", "$*", "any", "ezdxf writes the header anew"],
+                 ["by design", "*", "CIRCLE", "*", "any", "takes nothing"]]
+        totals = Totals(table)
+        compare_drawings("test", Drawing(reference), Drawing(converted), totals)
+        found = {(k, a): v[0] for (_, lst, k, a), v in totals.rows.items() if lst == "other"}
+        expected = {("LINE", "color"): 1, ("TEXT", "(missing)"): 1, ("LWPOLYLINE", "points"): 1,
+                    ("LINE", "xdata:MYAPP"): 1, ("XRECORD", "values"): 1}
+        accepted = {(k, a) for (_, lst, k, a) in totals.rows if lst == "by design"}
+        ok = found == expected and {("LAYER", "name"), ("LINE", "layer")} <= accepted and totals.used == {0, 1, 2}
+        print("selftest", "passed" if ok else "failed", found, sorted(accepted), sorted(totals.used))
+        return 0 if ok else 1
+
+
 def main(argv):
     args = list(argv)
     options = {}
@@ -506,6 +601,8 @@ def main(argv):
             del args[i:i + 2]
     show_all = "--all" in args
     args = [a for a in args if a != "--all"]
+    if args == ["selftest"]:
+        return selftest()
     if len(args) == 3 and args[0] == "compare":
         pairs = [(options.get("--route", "compare"), args[1], args[2])]
     elif len(args) == 2 and args[0] == "pairs":
