@@ -9,9 +9,10 @@
       Two small drawings made with ezdxf, one changed in known ways: the comparison must find exactly those changes.
 
 What is compared:
-  - every entity of every block and layout (model and paper space included) and their sub-entities (polyline
-    vertices, attributes), matched by handle (where either file is one of R12 or older without handles, by its place
-    in its block):
+  - every entity of every block and layout (model and paper space included), matched by handle (where either file is
+    one of R12 or older without handles, by its kind and place among the entities of that kind in its block; one the
+    reference gives no handle, which its reader numbered from $HANDSEED on, by its place among those), and
+    their sub-entities (polyline vertices, attributes) by their entity and place, their handle as an attribute:
     its kind, every DXF attribute ezdxf parses (numbers to 1e-6, relative above 1; points per coordinate; angles in
     degrees modulo 360; a handle by what it names: a table entry or block record by its kind and name, anything else
     by its handle), the data ezdxf keeps outside its attributes (polyline points, spline points, knots and weights,
@@ -24,20 +25,26 @@ What is compared:
   - table entries (LAYER, LTYPE with its pattern, STYLE, DIMSTYLE, UCS, VIEW, VPORT, APPID) by upper-cased name;
   - header variables (kind HEADER, the variable as attribute), those of either file (one a file lacks is absent:
     None);
-  - the objects of the named-object dictionary tree and of every extension dictionary, by dictionary path and name:
+  - the objects of the named-object dictionary tree and of every extension dictionary, by dictionary path and name
+    (upper-cased, as the program that reads them matches them):
     their kind, and an XRECORD's values (kind XRECORD, attribute "values").
 A value present in one file and absent in the other is compared with the attribute's DXF default where ezdxf has one.
 
 The accepted differences (TABLE.tsv, one row a line, tabs between): LIST, ROUTE, KIND, ATTRIBUTE, WHEN, REASON.
 LIST names the list the row belongs to (for example "by design", "pending: ..."); ROUTE, KIND and ATTRIBUTE are
-shell patterns (fnmatch, case-sensitive); WHEN is "any" or conditions separated by commas, all of which must hold:
+shell patterns (fnmatch, case-sensitive); WHEN is "any" or conditions separated by ";", all of which must hold:
   absent        the converted file does not hold the value
+  new           the reference does not hold the value (the converted file adds it)
   case          the values are equal but for upper and lower case
   anonymous     both values name anonymous blocks ("*U12", "BLOCK_RECORD:*D3"), numbered by each writer anew
   below:AC10xx  the converted file's version is older than AC10xx
   from:AC10xx   the reference's version is AC10xx or newer
   ours:VALUE    the converted file holds VALUE (as printed)
   ref:VALUE     the reference holds VALUE (as printed)
+  file:PATTERN  the reference's file name (without its folder) matches PATTERN
+  like:PATTERN  both values, as printed and upper-cased, match PATTERN
+  key:PATTERN   the entity's handle (or the key it is matched by: a name, a dictionary path, "BLOCK#KIND#N(numbered)" for
+                one the reference gives no handle) matches PATTERN
 The first row that matches a difference takes it.
 
 Output, tabs between the fields:
@@ -88,10 +95,20 @@ class Drawing:
         self.has_handles = self.version > "AC1009" or bool(self.doc.header.get("$HANDLING", 1))
         self.built = {}
 
-    def keyed(self, by_place):
-        """The items, the entities keyed by handle or (by_place) by their place in their block."""
-        if by_place not in self.built:
+    def seed(self):
+        """The first handle the file leaves free ($HANDSEED), as a number (None when it names none)."""
+        try:
+            return int(str(self.doc.header.get("$HANDSEED", "")), 16) or None
+        except ValueError:
+            return None
+
+    def keyed(self, by_place, seed=None):
+        """The items, the entities keyed by handle or (by_place) by their place in their block. An entity whose
+        handle is seed or above was numbered by its reader (the reference file gave it none) and is keyed by its
+        place among such entities."""
+        if (by_place, seed) not in self.built:
             self.by_place = by_place
+            self.new_from = seed
             self.items = {}
             self.paths = {}
             self.path_names(self.doc.rootdict, "")
@@ -99,8 +116,8 @@ class Drawing:
             self.tables()
             self.header()
             self.objects()
-            self.built[by_place] = self.items
-        return self.built[by_place]
+            self.built[(by_place, seed)] = self.items
+        return self.built[(by_place, seed)]
 
     def path_names(self, dictionary, path):
         """Each object of the named-object dictionary tree by handle -> its dictionary path."""
@@ -177,7 +194,7 @@ class Drawing:
         for name, target in dictionary.items():
             if isinstance(target, str):
                 target = self.db.get(target)
-            key = path + "/" + name
+            key = path + "/" + name.upper()
             if target is None:
                 self.items[("OBJECT", key)] = ("(dangling)", {}, None)
                 continue
@@ -220,17 +237,28 @@ class Drawing:
         return keys
 
     def entities(self):
+        """Entities by handle (by place: by kind and place among the entities of that kind in their block); their
+        vertices and attributes by their entity's key and their place in it, their own handle compared as an
+        attribute."""
         keys = self.block_keys()
         for block in self.doc.blocks:
             layout_key = keys[block.name]
-            for i, e in enumerate(block):
-                key = f"{layout_key}#{i}" if self.by_place else e.dxf.get("handle", f"{layout_key}#{i}").upper()
+            places = defaultdict(int)
+            for e in block:
+                kind = e.dxftype()
+                handle = e.dxf.get("handle", "").upper()
+                numbered = self.new_from is not None and int(handle or "0", 16) >= self.new_from
+                if self.by_place or numbered:
+                    key = f"{layout_key}#{kind}#{places[kind, numbered]}" + ("(numbered)" if numbered else "")
+                    places[kind, numbered] += 1
+                else:
+                    key = handle
                 self.add_entity(e, key)
-                subs = list(e.vertices) if e.dxftype() == "POLYLINE" else \
-                    list(e.attribs) if e.dxftype() == "INSERT" else []
+                subs = list(e.vertices) if kind == "POLYLINE" else list(e.attribs) if kind == "INSERT" else []
                 for k, sub in enumerate(subs):
-                    sub_key = f"{key}/{k}" if self.by_place else sub.dxf.get("handle", f"{key}/{k}").upper()
-                    self.add_entity(sub, sub_key)
+                    self.add_entity(sub, f"{key}/{k}")
+                    if not self.by_place:
+                        self.items[("ENTITY", f"{key}/{k}")][1]["handle"] = sub.dxf.get("handle", "").upper()
 
     # -- blocks, tables, header --------------------------------------------------------------------------------------
     def tables(self):
@@ -409,31 +437,33 @@ class Totals:
         self.rows = {}  # (route, list, kind, attribute) -> [count, example]
         self.used = set()
 
-    def classify(self, route, kind, attribute, a, b, ref_version, our_version):
+    def classify(self, route, kind, attribute, a, b, key, ref_version, our_version, ref_file):
         for i, row in enumerate(self.table):
             lst, r, k, at, when = row[:5]
             if not (fnmatch.fnmatchcase(route, r) and fnmatch.fnmatchcase(kind, k) and
                     fnmatch.fnmatchcase(attribute, at)):
                 continue
-            if all(condition_holds(c, a, b, ref_version, our_version) for c in when.split(",")):
+            if all(condition_holds(c, a, b, ref_version, our_version, ref_file, key) for c in when.split(";")):
                 self.used.add(i)
                 return lst
         return "other"
 
-    def add(self, route, kind, attribute, a, b, where, versions):
-        lst = self.classify(route, kind, attribute, a, b, *versions)
+    def add(self, route, kind, attribute, a, b, key, where, versions):
+        lst = self.classify(route, kind, attribute, a, b, key, *versions)
         row = self.rows.setdefault((route, lst, kind, attribute), [0, None])
         row[0] += 1
         if row[1] is None:
             row[1] = (where, text(a), text(b))
 
 
-def condition_holds(c, a, b, ref_version, our_version):
+def condition_holds(c, a, b, ref_version, our_version, ref_file, key):
     c = c.strip()
     if c == "any":
         return True
     if c == "absent":
         return b is None
+    if c == "new":
+        return a is None
     if c == "case":
         return isinstance(a, str) and isinstance(b, str) and a.upper() == b.upper()
     if c == "anonymous":
@@ -446,6 +476,12 @@ def condition_holds(c, a, b, ref_version, our_version):
         return b is not None and text(b) == c[5:]
     if c.startswith("ref:"):
         return a is not None and text(a) == c[4:]
+    if c.startswith("like:"):
+        return all(v is not None and fnmatch.fnmatchcase(text(v).upper(), c[5:]) for v in (a, b))
+    if c.startswith("key:"):
+        return fnmatch.fnmatchcase(key, c[4:])
+    if c.startswith("file:"):
+        return fnmatch.fnmatchcase(ref_file, c[5:])
     raise ValueError("unknown condition " + c)
 
 
@@ -463,12 +499,13 @@ def default_of(kind_entity, name):
 def compare_drawings(route, ref, ours, totals):
     """Adds the differences of one pair to totals. Entities are matched by handle unless either file has none."""
     by_place = not (ref.has_handles and ours.has_handles)
-    ref_items, our_items = ref.keyed(by_place), ours.keyed(by_place)
-    versions = (ref.version, ours.version)
+    seed = None if by_place else ref.seed()
+    ref_items, our_items = ref.keyed(by_place, seed), ours.keyed(by_place, seed)
+    versions = (ref.version, ours.version, os.path.basename(ref.path))
     where_file = os.path.basename(ours.path)
 
     def diff(kind, attribute, a, b, where):
-        totals.add(route, kind, attribute, a, b, f"{where_file} {where}", versions)
+        totals.add(route, kind, attribute, a, b, where, f"{where_file} {where}", versions)
 
     compared = 0
     for key in sorted(set(ref_items) | set(our_items), key=str):
