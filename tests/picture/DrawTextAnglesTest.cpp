@@ -306,8 +306,8 @@ TEST(DrawTextAngles, ObliqueWidthAndMirrorsDrawTheOutlinesShapeInEveryMode)
 }
 
 // The five angles through each kind of font, drawn for a person to look at: a row per font (SHX strokes, the
-// default style's substitute face, DejaVu Sans), 0, 30, 90, 180 and 270 degrees from left to right, each text from
-// a small circle at its insertion point.
+// default style's substitute face, DejaVu Sans), "HELLO TEXT" at 0, 30, 90, 180 and 270 degrees from left to right,
+// each from a small circle at its insertion point.
 TEST(DrawTextAngles, FiveAnglesPicture)
 {
   RegisterTextClasses();
@@ -323,9 +323,8 @@ TEST(DrawTextAngles, FiveAnglesPicture)
   }
   for (size_t row = 0; row < styles.size(); ++row)
     for (size_t i = 0; i < std::size(Angles); ++i) {
-      const TFPoint at{70.0 * i, -80.0 * row, 0};
+      const TFPoint at{130.0 * i, -230.0 * row, 0};
       TObjectPtr<TkvDXFText> text = TAngleDrawing::NewText<TkvDXFText>(Angles[i]);
-      text->SetText(u"HELLO " + Utf8ToUnicode(std::to_string(int(Angles[i]))));
       text->SetPoint(at);
       text->SetStyle(styles[row]);
       dtest::DrawAdd(*d.Picture, std::move(text));
@@ -334,8 +333,8 @@ TEST(DrawTextAngles, FiveAnglesPicture)
       mark->SetRadius(1);
       dtest::DrawAdd(*d.Picture, std::move(mark));
     }
-  dtest::DrawShow(*d.Picture, -60, 60, 340, -220);
-  const gfx::Bitmap bitmap = dtest::DrawPixels(*d.Picture, 800, 560);
+  dtest::DrawShow(*d.Picture, -120, 110, 640, -570);
+  const gfx::Bitmap bitmap = dtest::DrawPixels(*d.Picture, 760, 680);
   gfx::WritePng(bitmap, qtest::ArtifactsDir() / "text_angles.png");
-  EXPECT_GT(dtest::DrawInkIn(bitmap, 0, 0, 799, 559), 500);
+  EXPECT_GT(dtest::DrawInkIn(bitmap, 0, 0, 759, 679), 500);
 }
