@@ -239,7 +239,9 @@ TEST(FileReplace, TargetNamesUpToTheSystemsLimitAreReplaced)
       EXPECT_NO_THROW(CommitReplacements(files));
     }
     EXPECT_EQ(qtest::ReadFileBytes(target), "third");
-    EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{c.File, "plan.dxf"}));
+    std::vector<std::string> names{c.File, "plan.dxf"};
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(Names(dir.Path()), names);
     fs::remove(target);
   }
 }
