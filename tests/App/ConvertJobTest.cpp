@@ -434,7 +434,7 @@ TEST(ConvertJob, LibraryFactoryReadsDwgRowsThroughTheDwgReader)
   testing::internal::CaptureStderr();
   job.Execute();
   testing::internal::GetCapturedStderr();
-  EXPECT_EQ(sink.Statuses(3), (std::vector<std::string>{"completed", "", "completed"}));
+  EXPECT_EQ(sink.Statuses(3), (std::vector<std::string>{"completed", "failed", "completed"}));
   std::map<int, std::string> failed;
   for (const auto& e : sink.Events())
     if (e.Kind == "failed") failed[e.Row] = e.Reason;
