@@ -95,7 +95,6 @@ std::string FileErrorReason(int AErrno, const std::filesystem::path& AFolder)
     case ENAMETOOLONG: return "The name is too long";
     case ELOOP: return "Too many levels of symbolic links";
     case EIO: return "An input/output error of the device";
-    case ENXIO: return "No program reads from it";
     case EPIPE: return "The program reading from it stopped";
     default: return std::strerror(AErrno);
   }
@@ -160,7 +159,7 @@ TFileReplacement::TFileReplacement(const std::filesystem::path& ATarget) : FTarg
   }
 
   if (FCopyInto) {
-    OpenCopyTarget();
+    OpenCopyTarget(S_ISFIFO(st.st_mode));
     return;
   }
 
@@ -190,22 +189,31 @@ TFileReplacement::TFileReplacement(const std::filesystem::path& ATarget) : FTarg
   FTemp.Close();
 }
 
-void TFileReplacement::OpenCopyTarget()
+void TFileReplacement::OpenCopyTarget(bool AFifo)
 {
   // A device or a FIFO is opened now, without waiting: a FIFO that no program reads fails at once (in place of
   // blocking the save until one comes), before any work is done for it.
-  FCopyTarget = ::open(FFinal.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
-  if (FCopyTarget < 0) Fail(errno);
-  const int flags = ::fcntl(FCopyTarget, F_GETFL);
-  if (flags < 0 || ::fcntl(FCopyTarget, F_SETFL, flags & ~O_NONBLOCK) != 0) Fail(errno);
+  const int target = ::open(FFinal.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+  if (target < 0) {
+    if (AFifo && errno == ENXIO) throw EFCreateError(CannotCreateFileText(FTarget, "No program reads from it"));
+    Fail(errno);
+  }
+  // The handle is closed on every failure below (the destructor does not run for a constructor that raised).
+  const auto failClosing = [&](int AErrno, const std::filesystem::path& AFolder = {}) {
+    ::close(target);
+    Fail(AErrno, AFolder);
+  };
+  const int flags = ::fcntl(target, F_GETFL);
+  if (flags < 0 || ::fcntl(target, F_SETFL, flags & ~O_NONBLOCK) != 0) failClosing(errno);
   // The bytes wait in a file of the temporary folder that has no name, so that nothing stays behind when the
   // process ends before the commit, however it ends.
   AnonymousTempFile temp;
   errno = 0;
-  if (!temp.Open(TempFolder())) Fail(errno ? errno : EIO, TempFolder());
+  if (!temp.Open(TempFolder())) failClosing(errno ? errno : EIO, TempFolder());
   const int handle = ::fcntl(temp.Handle(), F_DUPFD_CLOEXEC, 0);
-  if (handle < 0) Fail(errno);
+  if (handle < 0) failClosing(errno);
   FStream = std::make_unique<TStreamImpl>(handle, FTarget, FTarget);
+  FCopyTarget = target;
 }
 
 TFileReplacement::~TFileReplacement()

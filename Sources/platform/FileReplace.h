@@ -64,7 +64,7 @@ private:
   // Renames (or copies) the bytes into place; AKeepReplaced keeps a second name of a replaced file for Undo.
   void Place(bool& AReplaced, bool AKeepReplaced);
   void Undo(bool AReplaced);     // puts back what Place replaced
-  void OpenCopyTarget();         // a target that is no regular file, and the stream of its bytes
+  void OpenCopyTarget(bool AFifo);  // a target that is no regular file, and the stream of its bytes
   void DropBackup();
 
   std::filesystem::path FTarget;
