@@ -20,7 +20,13 @@ int TkvDWGConverter::CheckVersion(const AnsiString& AId, TkvDWGVersion& AVersion
   const char* text = status == dwgVersionNew ? SdwgUnsupportedNew : SdwgUnsupportedOld;
   // The identifier as single-byte text, as many of its first six characters as there are.
   const AnsiString id = AId.substr(0, 6);
-  throw EdwgError(AsciiToUnicode(text) + u" \"" + CodePageToWideString(id, 1252) + u"\"");
+  UnicodeString message = AsciiToUnicode(text) + u" \"" + CodePageToWideString(id, 1252) + u"\"";
+  // AC1032 and the numbers after it are the releases from R2018 on, which write their files in a form this reader
+  // does not know; the same drawing saved by its program in an older form reads.
+  if (status == dwgVersionNew && id.size() == 6 && id.compare(0, 4, "AC10") == 0 && id[4] >= '0' && id[4] <= '9' &&
+      id[5] >= '0' && id[5] <= '9' && (id[4] - '0') * 10 + (id[5] - '0') >= 32)
+    message += AsciiToUnicode(SdwgLaterRelease);
+  throw EdwgError(message);
 }
 
 void TkvDWGConverter::AfterCreate()

@@ -320,6 +320,14 @@ TkvDateTime TkvCADtoDWG::CurrentDateTime() const
          std::chrono::seconds{local.tm_sec} + milliseconds{ms < 0 ? ms + 1000 : ms};
 }
 
+bool TkvCADtoDWG::HeaderVarsCrcIsZero() const
+{
+  // The CRC's two bytes stand before the end sentinel.
+  const std::vector<uint8_t> bytes = FSections[dsHeaderVars].Contiguous();
+  const size_t tail = kvDWGHeaderVarsEndSentinel.size() + 2;
+  return bytes.size() >= tail && bytes[bytes.size() - tail] == 0 && bytes[bytes.size() - tail + 1] == 0;
+}
+
 void TkvCADtoDWG::WriteBody(plat::TStream& AStream)
 {
   Progress(gfx::psStarting, 0);
@@ -353,6 +361,15 @@ void TkvCADtoDWG::WriteBody(plat::TStream& AStream)
   WriteDWGAuxHeader();
   WriteDWGPreview(SectionOffset(dsPreview));
   WriteDWGHeaderVariables();
+  // Readers that take a header-variables CRC of 0 for a missing one (GDAL's) refuse such a file. The section holds the
+  // save's time stamps, so a save whose CRC comes out 0 is stamped a millisecond later (the auxiliary header, of a
+  // fixed size, with it).
+  for (int tries = 0; tries < 1000 && HeaderVarsCrcIsZero(); ++tries) {
+    FCreationTime += std::chrono::milliseconds{1};
+    FUpdateTime += std::chrono::milliseconds{1};
+    WriteDWGAuxHeader();
+    WriteDWGHeaderVariables();
+  }
   const uint32_t objectsOffset = SectionOffset(dsObjects);
   WriteDWGObjectMap(objectsOffset);
   WriteDWGSection3(objectsOffset);

@@ -389,6 +389,8 @@ protected:
   virtual void WriteDWGObjects();
   // Section stream 0 (header variables) with its sentinels, size and CRC.
   virtual void WriteDWGHeaderVariables();
+  // True when the CRC of the header variables written last is 0.
+  bool HeaderVarsCrcIsZero() const;
   // The classes section (section stream 1) followed by AZeroBytes zero bytes; registers the SCALE and DICTIONARYVAR
   // objects.
   void WriteDWGClasses(int AZeroBytes);

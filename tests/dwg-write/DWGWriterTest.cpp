@@ -3,6 +3,9 @@
 // write its object records.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <bit>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <sys/resource.h>
@@ -567,4 +570,66 @@ TEST(DWGWriter, SectionIndexesAndRecordHandlesAreChecked)
     EXPECT_EQ(e.Message(), u"Handle is invalid");
   }
   EXPECT_EQ(writer.ObjectsMap().Count(), 0);
+}
+
+namespace {
+
+struct TSavedHeader {
+  std::vector<uint8_t> File;
+  uint16_t Crc = 0;  // the CRC of the header variables
+};
+
+TSavedHeader SaveAt(TkvCADImage& APicture, TkvDateTime ATime)
+{
+  qtest::TDWGClockedWriter writer(&APicture, ATime);
+  TSavedHeader saved{qtest::SaveDWG(writer)};
+  const qtest::TDWG2000Check check = qtest::CheckDWG2000File(saved.File);
+  // The CRC's two bytes (low byte first) stand before the section's end sentinel of 16 bytes.
+  const size_t at = check.Locators[0].Address + check.Locators[0].Size - 18;
+  if (at + 2 <= saved.File.size()) saved.Crc = static_cast<uint16_t>(saved.File[at] | saved.File[at + 1] << 8);
+  return saved;
+}
+
+}  // namespace
+
+// A header-variables CRC of 0 makes some readers (GDAL's) refuse the file; since the section holds the save time, 1
+// save in 65,536 would meet one. The CRC is linear in the section's bits, so the time of a save whose CRC would be 0
+// is found from 21 saves: times whose milliseconds of the day differ in one bit each (no carries: bits 2 to 21 of
+// 2^22 + 2, the creation 2 ms before). Moving both stamps flips an even number of bits, and the CRC's polynomial
+// has the factor x + 1, so such moves reach half of the CRC values only: the drawing's extents are varied until 0 is
+// among them. That save is stamped a millisecond later.
+TEST(DWGWriter, AHeaderWhoseCrcWouldBeZeroIsStampedAMillisecondLater)
+{
+  using namespace std::chrono;
+  const TkvDateTime base = TkvDateTime{local_days{year{2024} / March / 1}.time_since_epoch()} + milliseconds{(1 << 22) + 2};
+  const auto at = [&](uint32_t AStep) { return base + milliseconds{int64_t{4} * AStep}; };
+  constexpr int kBits = 20;
+  TObjectPtr<qtest::TDWGTestPicture> picture;
+  uint32_t zero = 0;
+  bool found = false;
+  for (int variant = 0; variant < 16 && !found; ++variant) {
+    picture = qtest::NewDWGPicture();
+    qtest::AddDWGLine(*picture, {0, 0, 0}, {10, 5.0 + variant, 0});
+    const uint16_t crc0 = SaveAt(*picture, at(0)).Crc;
+    std::array<uint16_t, kBits> change{};
+    for (int j = 0; j < kBits; ++j) change[j] = static_cast<uint16_t>(SaveAt(*picture, at(1u << j)).Crc ^ crc0);
+    // The step whose CRC is 0, walked in Gray code order.
+    uint32_t step = 0;
+    uint16_t crc = crc0;
+    for (uint32_t i = 1; crc != 0 && i < (1u << kBits); ++i) {
+      const int bit = std::countr_zero(i);
+      step ^= 1u << bit;
+      crc ^= change[bit];
+    }
+    found = crc == 0 && crc0 != 0;
+    zero = step;
+  }
+  ASSERT_TRUE(found) << "no drawing and save time in the range give a CRC of 0";
+
+  const TSavedHeader saved = SaveAt(*picture, at(zero));
+  EXPECT_NE(saved.Crc, 0);
+  const qtest::TDWG2000Check check = qtest::CheckDWG2000File(saved.File);
+  EXPECT_TRUE(check.Ok()) << check.Summary();
+  // The same file as a save a millisecond later.
+  EXPECT_EQ(saved.File, SaveAt(*picture, at(zero) + milliseconds{1}).File);
 }

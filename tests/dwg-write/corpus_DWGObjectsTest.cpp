@@ -122,7 +122,7 @@ TEST(DWGObjectsCorpus, SampleDrawingsWithoutEntitiesAreWrittenAndReadBackWithThe
     dxf->GetExtents();
     std::vector<uint8_t> bytes;
     {
-      TkvCADtoDWG writer(dxf.get());
+      qtest::TDWGClockedWriter writer(dxf.get());  // the same file on every run
       try {
         bytes = qtest::SaveDWG(writer);
       } catch (const Exception& e) {

@@ -586,7 +586,7 @@ TEST(EntityCorpus, SampleDrawingsConvertToDWGAndReadBackWithTheirEntities)
     dxf->GetExtents();
     std::vector<uint8_t> bytes;
     {
-      TkvCADtoDWG writer(dxf.get());
+      qtest::TDWGClockedWriter writer(dxf.get());  // the same file on every run
       try {
         bytes = qtest::SaveDWG(writer);
       } catch (const Exception& e) {
@@ -735,7 +735,7 @@ TEST(EntityCorpus, OurDWGOfASampleDXFAgreesWithTheDWGOfTheFormatOwnersProgram)
     dxf->GetExtents();
     std::vector<uint8_t> bytes;
     {
-      TkvCADtoDWG writer(dxf.get());
+      qtest::TDWGClockedWriter writer(dxf.get());  // the same file on every run
       bytes = qtest::SaveDWG(writer);
     }
     const TObjectPtr<TkvDWGImage> ours = ReadDWGBytes(bytes);
