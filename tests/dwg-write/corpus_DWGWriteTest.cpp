@@ -1,9 +1,16 @@
 // The container checker on every AC1015 sample, an object cut from a sample taken by the bit stream and refused with
-// one byte changed, and the object map of a sample decoded and written again.
+// one byte changed, the object map of a sample decoded and written again, and every DWG sample our reader loads
+// written as DWG with references to the objects it holds only.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
+#include "DWGRecordView.h"
+#include "document/DXFConv.h"
+#include "dwg-read/DWGImage.h"
+#include "dwg-write/CADtoDWG.h"
+#include "entities/DXFConvComplexEntities.h"
+#include "entities/DXFConvHatch.h"
 #include "support/DWGR2000Checker.h"
 #include "support/DWGWriterProbe.h"
 #include "support/TestSupport.h"
@@ -91,5 +98,48 @@ TEST(DWGWriteCorpus, TheObjectMapOfASampleIsWrittenAgainWithTheSamePairs)
     std::stable_sort(expected.begin(), expected.end(), [](const auto& a, const auto& b) { return a.Handle < b.Handle; });
     EXPECT_EQ(again.Map, expected);
     for (uint16_t size : again.MapChunkSizes) EXPECT_LE(size, 2032);
+  }
+}
+
+TEST(DWGWriteCorpus, EveryDWGSampleWrittenAsDWGRefersOnlyToObjectsItHolds)
+{
+  // Every DWG sample our reader loads, ACIS solids, proxies and R2013 files among them, written as R2000: every
+  // handle reference of every record names a record of the object map or is 0. (The DXF samples written as DWG are
+  // checked so by the entity corpus test.)
+  QV_SAMPLES_DIR_OR_SKIP(samples);
+  RegisterDocumentClasses();
+  RegisterTextClasses();
+  RegisterComplexEntityClasses();
+  RegisterHatchClasses();
+  RegisterDWGReader();
+  const char* only = std::getenv("QV_ONLY");
+  int written = 0;
+  for (const std::filesystem::path& path : qtest::FilesWithExtension(samples / "dwg-dxf", ".dwg")) {
+    if (only && path.string().find(only) == std::string::npos) continue;
+    SCOPED_TRACE(path.string());
+    TObjectPtr<TkvDWGImage> dwg(new TkvDWGImage());
+    try {
+      dwg->LoadFromFile(Utf8ToUnicode(path.string()));
+    } catch (const Exception&) {
+      continue;  // what the DWG reader refuses is its own corpus test's business
+    }
+    dwg->GetExtents();
+    std::vector<uint8_t> bytes;
+    {
+      TkvCADtoDWG writer(dwg.get());
+      try {
+        bytes = qtest::SaveDWG(writer);
+      } catch (const Exception& e) {
+        ADD_FAILURE() << "write: " << e.what();
+        continue;
+      }
+    }
+    ++written;
+    const qtest::TDWGRecords records(bytes);
+    EXPECT_TRUE(records.Check.Ok()) << records.Check.Summary();
+    EXPECT_EQ(qtest::ReferencesToMissingObjects(records), std::vector<std::string>{});
+  }
+  if (!only) {
+    EXPECT_GT(written, 100);
   }
 }
