@@ -130,6 +130,7 @@ void TkvCADtoDXF::WriteSpline(TkvDXFEntity* AEntity)
     AddInt(73, spline->ControlCount());
     if (byFit) {
       AddInt(74, spline->FitCount());
+      if (spline->GetFitTolerance() > 0) AddFloat(44, spline->GetFitTolerance());
       AddPoint(12, spline->GetBeginningTangent());
       AddPoint(13, spline->GetEndingTangent());
     }

@@ -265,6 +265,7 @@ void TdxfSpline::Apply(TdxfReader& AReader)
   if (auto* spline = EntityAs<TkvDXFSpline>(FEnt)) {
     spline->SetBeginningTangent(FPoints[2]);
     spline->SetEndingTangent(FPoints[3]);
+    spline->SetFitTolerance(FFloats[44 - 40]);
     if (FFlagsExtentedRead) spline->SetFlagsExtented(FFlagsExtented);
   }
   FinishRecord(AReader);

@@ -11,6 +11,7 @@
 #include <sys/resource.h>
 #include <filesystem>
 
+#include "DWGRecordView.h"
 #include "support/CountedObject.h"
 #include "support/DWGBitWriter.h"
 #include "support/DWGR2000Checker.h"
@@ -240,6 +241,15 @@ TEST(DWGWriter, SectionBytesKeepTheirOrderAcrossBlocks)
     }
     EXPECT_LT(section.SpilledBytes(), expected.size());
     EXPECT_EQ(section.size(), expected.size());
+    // Bytes written over: at the start, across the end of the bytes set aside, across blocks, at the end.
+    const size_t spilled = section.SpilledBytes();
+    for (const auto& [at, count] : {std::pair<size_t, size_t>{0, 3}, {spilled > 3 ? spilled - 3 : 5, 7},
+                                    {expected.size() / 3, 70000}, {expected.size() - 5, 5}}) {
+      const std::vector<uint8_t> bytes(count, static_cast<uint8_t>(at));
+      section.Overwrite(at, bytes);
+      std::copy(bytes.begin(), bytes.end(), expected.begin() + static_cast<std::ptrdiff_t>(at));
+    }
+    EXPECT_THROW(section.Overwrite(expected.size() - 2, std::vector<uint8_t>(3)), EDWGExportError);
     EXPECT_EQ(section.Contiguous(), expected);
     std::vector<uint8_t> joined;
     size_t blocks = 0;
@@ -274,6 +284,77 @@ TEST(DWGWriter, AFileWithItsObjectsSetAsideIsTheSameFile)
   }
   ASSERT_TRUE(qtest::CheckDWG2000File(files[0]).Ok());
   EXPECT_EQ(files[1], files[0]);
+}
+
+// A test writer that adds two records after its own: the first refers to records written before and after it and to
+// objects the save does not write, each by an absolute and by a relative reference; the second is the one written
+// after it.
+class TReferencingWriter : public qtest::TDWGTestWriter {
+public:
+  using qtest::TDWGTestWriter::TDWGTestWriter;
+  uint64_t Own = 0, Before = 0, After = 0;
+  TkvDWGHandleArray References;
+
+protected:
+  void WriteDWGObjects() override
+  {
+    qtest::TDWGTestWriter::WriteDWGObjects();
+    Before = GetControlObjectHandle(kvDWGCodeLayerControl);
+    // Two handles no record takes, then the two records.
+    NextHandle();
+    NextHandle();
+    Own = NextHandle();
+    After = NextHandle();
+    References = {{Before, 4},
+                  {0x7777, 5},
+                  RelativeHandleRef(Before, Own),
+                  RelativeHandleRef(Own + 0x300, Own),
+                  {After, 4},
+                  RelativeHandleRef(After, Own),
+                  RelativeHandleRef(Own - 1, Own),
+                  RelativeHandleRef(Own - 2, Own),
+                  {0, 3}};
+    for (const auto& [handle, references] :
+         {std::pair{Own, References}, std::pair{After, TkvDWGHandleArray{{Own, 4}}}}) {
+      TkvDWGBits bits;
+      bits.WriteOT(kvDWGCodeAppId);
+      bits.WriteRL(0);
+      bits.WriteHandle(0, handle);
+      bits.WriteBS(0);
+      bits.WriteBL(0);
+      bits.WriteTV(u"REFERENCES", GetCodePage(), false);
+      FinishObjectRecord(bits, references, kvDWGCodeAppId, handle);
+    }
+  }
+};
+
+TEST(DWGWriter, AReferenceToAnObjectTheFileDoesNotHoldIsWrittenNull)
+{
+  // Every handle reference names a record of the file or is 0: one to an object the save does not write becomes a
+  // null reference of the same length (a relative one an absolute null), the record's CRC made again; references to
+  // records written before and after it stay. The same with the objects section set aside from its first byte.
+  for (size_t spill : {size_t{0}, size_t{1}}) {
+    SCOPED_TRACE(spill);
+    auto picture = qtest::NewDWGPicture();
+    TReferencingWriter writer(picture.get());
+    writer.SetSpillObjectsBeyond(spill);
+    const std::vector<uint8_t> file = qtest::SaveDWG(writer);
+    const qtest::TDWGRecords records(file);
+    ASSERT_TRUE(records.Check.Ok()) << records.Check.Summary();
+    const qtest::TDWGRecordView* record = records.Find(writer.Own);
+    ASSERT_TRUE(record);
+    // Codes 12, 10, 6, 8 and 12 for the relative references.
+    const std::vector<TkvDWGHandle> expected = {{writer.Before, 4}, {0, 5}, {writer.Before, 12},
+                                                {0, 4},             {writer.After, 4}, {writer.After, 6},
+                                                {0, 4},             {0, 4},            {0, 3}};
+    EXPECT_EQ(record->Handles, expected);
+    // The record kept its length: the handle stream ends where it ended.
+    TkvDWGBits references;
+    for (const TkvDWGHandle& h : writer.References) references.WriteHandle(h.Code, h.Handle);
+    EXPECT_EQ(record->DataStart + record->Size * 8 - record->HandleStream,
+              static_cast<uint64_t>(references.GetSize() * 8));
+    EXPECT_EQ(qtest::ReferencesToMissingObjects(records), std::vector<std::string>{});
+  }
 }
 
 TEST(DWGWriter, GoldenBytesOfTheThreeHeaders)

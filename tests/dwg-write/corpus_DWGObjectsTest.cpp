@@ -141,6 +141,7 @@ TEST(DWGObjectsCorpus, SampleDrawingsWithoutEntitiesAreWrittenAndReadBackWithThe
     }
     const qtest::TDWG2000Check check = qtest::CheckDWG2000File(bytes);
     EXPECT_TRUE(check.Ok()) << check.Summary();
+    EXPECT_EQ(qtest::ReferencesToMissingObjects(qtest::TDWGRecords(bytes)), std::vector<std::string>{});
 
     TObjectPtr<TkvDWGImage> dwg(new TkvDWGImage());
     try {
