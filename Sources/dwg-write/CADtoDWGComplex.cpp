@@ -316,10 +316,10 @@ void TkvCADtoDWG::WriteDWGDimension(TkvDXFEntity* AEntity, const TkvDirectExport
   ABits.WriteBD(0);  // horizontal direction
   ABits.Write3BD(dimension->GetScale());
   ABits.WriteBD(ComplexRad(dimension->GetAngle()));
-  ABits.WriteBS(5);  // attachment point
+  ABits.WriteBS(dimension->GetAttachmentPoint());
   ABits.WriteBS(1);  // line-spacing style
   ABits.WriteBD(1.0);
-  ABits.WriteBD(-1.0);  // actual measurement
+  ABits.WriteBD(dimension->GetActualMeasurement());  // -1 when no file recorded one
   ABits.Write2RD(dimension->GetPoint());
   switch (ACode) {
     case 20:
@@ -356,8 +356,8 @@ void TkvCADtoDWG::WriteDWGDimension(TkvDXFEntity* AEntity, const TkvDirectExport
       ABits.Write3BD(dimension->GetLinDefPoint1());
       ABits.Write3BD(dimension->GetLinDefPoint2());
       ABits.Write3BD(dimension->GetDefPoint());
-      ABits.WriteBD(0);  // oblique angle of the extension lines
-      if (ACode != 22) ABits.WriteBD(ComplexRad(dimension->GetAngle()));
+      ABits.WriteBD(ComplexRad(dimension->GetObliqueAngle()));
+      if (ACode != 22) ABits.WriteBD(ComplexRad(dimension->GetDimRotation()));
       break;
   }
   WriteEntityHandles(AEntity, AData, ALTypeFlags, AHandles);

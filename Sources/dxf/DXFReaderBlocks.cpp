@@ -320,9 +320,18 @@ void TdxfDimension::ReadGroup(TdxfReader& AReader)
   TdxfInsert::ReadGroup(AReader);
 }
 
+TdxfDimension::TdxfDimension()
+{
+  // Not given: the text's attachment point middle centre, no recorded measurement.
+  FInts[71 - 60] = 5;
+  FFloats[42 - 40] = -1;
+}
+
 void TdxfDimension::Apply(TdxfReader& AReader)
 {
-  // The block of a dimension stands in world coordinates: the insert's rotation is group 54 (none).
+  // The block of a dimension stands in world coordinates: the insert's rotation is group 54 (none). Group 50 is the
+  // direction a rotated dimension measures along, kept apart.
+  const double rotation = FFloats[50 - 40];
   FFloats[50 - 40] = FFloats[54 - 40];
   ApplyInsert(AReader);
   auto* dim = EntityAs<TkvDXFDimension>(FEnt);
@@ -341,6 +350,10 @@ void TdxfDimension::Apply(TdxfReader& AReader)
   dim->SetFlags(FInts[70 - 60]);
   dim->SetTextOverride(FTexts[1 - 1]);
   dim->SetTextRotation(FFloats[53 - 40]);
+  dim->SetDimRotation(rotation);
+  dim->SetObliqueAngle(FFloats[52 - 40]);
+  dim->SetAttachmentPoint(FInts[71 - 60]);
+  dim->SetActualMeasurement(FFloats[42 - 40]);
   // The overrides go into the dimension's own set after its style: what the file does not override reads through
   // the style.
   if (FExtHandled)

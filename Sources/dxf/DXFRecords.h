@@ -497,6 +497,7 @@ private:
 // "DIMENSION": an insert with its definition points, style and the dimension-style overrides of its "ACAD" data.
 class TdxfDimension : public TdxfInsert {
 public:
+  TdxfDimension();
   void ReadGroup(TdxfReader& AReader) override;
   void Apply(TdxfReader& AReader) override;
 
