@@ -170,7 +170,7 @@ void Tdwg12Attdef::ReadTexts(Tdwg11Reader& AReader)
   const UnicodeString value = AReader.ReadCountedText();
   attdef->SetText(value);
   attdef->SetValue(value);
-  AReader.ReadCountedText();  // the prompt
+  attdef->SetPrompt(AReader.ReadCountedText());
   attdef->SetTag(AReader.ReadCountedText());
 }
 

@@ -559,7 +559,7 @@ void TkvCADtoDWG::WriteDWGText(TkvDXFEntity* AEntity, const TkvDirectExportData&
     ABits.WriteTV(attdef->GetTag(), FCodePage, false);
     ABits.WriteBS(0);  // field length
     ABits.WriteRC(static_cast<uint8_t>(attdef->GetFlags()));
-    if (ACode == 3) ABits.WriteTV(u"", FCodePage, false);  // prompt
+    if (ACode == 3) ABits.WriteTV(attdef->GetPrompt(), FCodePage, false);
   }
   ABits.UpdateRC(flagsAt, static_cast<uint8_t>(~present));
 

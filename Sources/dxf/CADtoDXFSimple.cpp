@@ -193,7 +193,7 @@ void TkvCADtoDXF::WriteText(TkvDXFEntity* AEntity)
       AddSubclass("Attribute");
     } else {
       AddSubclass("AttributeDefinition");
-      AddString(3, attdef->GetTag());
+      AddString(3, attdef->GetPrompt());
     }
     AddString(2, attdef->GetTag());
     AddInt(70, attdef->GetFlags());

@@ -312,6 +312,7 @@ TEST(Dwg12Entities, AttributeDefinitionsAndAttributes)
   ASSERT_NE(d, nullptr);
   EXPECT_EQ(UnicodeToUtf8(d->GetTag()), "TAG1");
   EXPECT_EQ(UnicodeToUtf8(d->GetValue()), "DEFAULT");
+  EXPECT_EQ(UnicodeToUtf8(d->GetPrompt()), "Prompt?");
   EXPECT_EQ(d->GetFlags(), 8);
   EXPECT_NEAR(d->GetRotation(), 180, 1e-9);
   EXPECT_NEAR(d->GetScale(), 0.9, 1e-9);
