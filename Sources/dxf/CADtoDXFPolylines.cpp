@@ -153,8 +153,6 @@ void TkvCADtoDXF::WriteInsert(TkvDXFEntity* AEntity)
   TkvDXFBlock* block = insert->GetBlock();
   if (!block || IsRedlineName(block->GetName())) return;
   const uint64_t handle = AddEntityCommon(AEntity, "INSERT", "BlockReference");
-  if (const TkvDXFEntity* lineType = insert->GetLineType(); lineType && !IsLinkObject(lineType))
-    AddLineTypeName(lineType);
   if (insert->HasAttribs()) AddInt(66, 1);
   AddString(2, UpperCase(BlockWriteName(block)));
   TFPoint position, scale;
@@ -207,8 +205,6 @@ void TkvCADtoDXF::WriteAcadTable(TkvDXFEntity* AEntity)
   }
   if (!block || IsRedlineName(block->GetName())) return;
   AddEntityCommon(AEntity, "ACAD_TABLE", "BlockReference");
-  if (const TkvDXFEntity* lineType = table->GetLineType(); lineType && !IsLinkObject(lineType))
-    AddLineTypeName(lineType);
   if (table->HasAttribs()) AddInt(66, 1);
   AddString(2, UpperCase(BlockWriteName(block)));
   AddPoint(10, table->GetPoint());
