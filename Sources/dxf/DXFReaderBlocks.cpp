@@ -394,10 +394,12 @@ void TdxfLeader::ReadGroup(TdxfReader& AReader)
     case 40:
       TdxfEntity::ReadGroup(AReader);
       FTextAnnotationHeight = FFloats[40 - 40];
+      FTextAnnotationHeightRead = true;
       return;
     case 41:
       TdxfEntity::ReadGroup(AReader);
       FTextAnnotationWidth = FFloats[41 - 40];
+      FTextAnnotationWidthRead = true;
       return;
     case 73: FAnnotationType = AReader.IntValue(); break;
     case 74: FHooklineDirectional = AReader.IntValue(); break;
@@ -422,6 +424,10 @@ void TdxfLeader::Apply(TdxfReader& AReader)
   auto* leader = EntityAs<TkvDXFLeader>(FEnt);
   if (!leader) return;
   leader->SetIsSpline(FInts[72 - 60] == 1);
+  leader->SetAnnotationType(FAnnotationType);
+  leader->SetAnnotationHandle(FHRefAsAnnotation);
+  if (FTextAnnotationHeightRead) leader->SetTextAnnotationHeight(FTextAnnotationHeight);
+  if (FTextAnnotationWidthRead) leader->SetTextAnnotationWidth(FTextAnnotationWidth);
   leader->SetDimStyle(AReader.GetDimStyles(TrimSpaces(FTexts[3 - 1])));
   if (FBlockRefHandle == 0)
     leader->SetDIMLDRBLK(AReader.GetBlockRecords(u"_CLOSEDFILLED"));

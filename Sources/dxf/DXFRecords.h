@@ -633,6 +633,8 @@ private:
   int32_t FLeaderCode = 0;
   double FTextAnnotationHeight = 0;
   double FTextAnnotationWidth = 0;
+  bool FTextAnnotationHeightRead = false;
+  bool FTextAnnotationWidthRead = false;
   int32_t FHookline = 1;
   int32_t FHooklineDirectional = 1;
   TFPoint FHooklineVector{1, 0, 0};
