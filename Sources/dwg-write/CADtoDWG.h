@@ -587,8 +587,10 @@ protected:
   // as owner code, their neighbours in the list as previous and next entity.
   void WriteOwnedChildren(TkvDXFEntity* AOwner, const TkvDirectExportData& AData, uint16_t AOwnerCode,
                           const std::vector<TkvDXFEntity*>& AChildren);
-  // One boundary path of a curve polygon's hatch; ADerived is set when the path is derived.
-  void WriteHatchEdgePath(TkvDWGBits& ABits, const Tkv2DBoundaryList& APath, bool& ADerived);
+  // One boundary path of a curve polygon's hatch; ADerived is set when the path is derived. With ASources the path
+  // counts the objects it was made from, whose handles are appended to ASources (the hatch's handle list).
+  void WriteHatchEdgePath(TkvDWGBits& ABits, const Tkv2DBoundaryList& APath, bool& ADerived,
+                          std::vector<uint64_t>* ASources);
   // An image's export definition, else its own; nil for a wipeout or an image without one.
   static TkvDXFImageDef* ImageDefinitionOf(TkvDXFEntity* AEntity);
   // The IMAGEDEF record of a definition, written the first time only (FWrittenImageDefs); its handle.

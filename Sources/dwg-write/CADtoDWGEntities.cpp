@@ -563,7 +563,7 @@ void TkvCADtoDWG::WriteDWGText(TkvDXFEntity* AEntity, const TkvDirectExportData&
     ABits.WriteTV(attdef->GetTag(), FCodePage, false);
     ABits.WriteBS(0);  // field length
     ABits.WriteRC(static_cast<uint8_t>(attdef->GetFlags()));
-    if (ACode == 3) ABits.WriteTV(u"", FCodePage, false);  // prompt
+    if (ACode == 3) ABits.WriteTV(attdef->GetPrompt(), FCodePage, false);
   }
   ABits.UpdateRC(flagsAt, static_cast<uint8_t>(~present));
 
@@ -862,29 +862,30 @@ void TkvCADtoDWG::WriteDWGLeader(TkvDXFEntity* AEntity, const TkvDirectExportDat
                                  TkvDWGBits& ABits, uint8_t ALTypeFlags, TkvDWGHandleArray& AHandles)
 {
   auto* leader = EntityAs<TkvDXFLeader>(AEntity);
+  // The annotation is named only when the file holds it; a leader without one has none (3).
+  const uint64_t annotation = LeaderAnnotationHandle(*leader);
   ABits.WriteBit(false);
-  ABits.WriteBS(3);  // annotation type: none
+  ABits.WriteBS(annotation != 0 ? leader->GetAnnotationType() : 3);
   ABits.WriteBS(leader->GetIsSpline() ? 1 : 0);
-  const int count = leader->ControlCount();
-  ABits.WriteBL(count > 0 ? count : 1);
-  if (count > 0)
-    for (int i = 0; i < count; ++i) ABits.Write3BD(leader->GetControlPoint(i));
-  else
-    ABits.Write3BD(TFPoint{});
-  ABits.Write3BD(count > 0 ? leader->GetControlPoint(0) : TFPoint{});  // end-point projection
+  // The vertices as the file gave them: a reader adds the hook towards the annotation again.
+  const std::vector<TFPoint> vertices = leader->FileControlPoints();
+  ABits.WriteBL(vertices.empty() ? 1 : static_cast<int32_t>(vertices.size()));
+  for (const TFPoint& vertex : vertices) ABits.Write3BD(vertex);
+  if (vertices.empty()) ABits.Write3BD(TFPoint{});
+  ABits.Write3BD(vertices.empty() ? TFPoint{} : vertices.front());  // end-point projection
   ABits.Write3BD(leader->GetExtrusion());
   ABits.Write3BD(TFPoint{1, 0, 0});  // x direction
   ABits.Write3BD(TFPoint{});         // offset to block insertion
   ABits.Write3BD(TFPoint{});         // offset to annotation
-  ABits.WriteBD(0);                  // box height
-  ABits.WriteBD(0);                  // box width
+  ABits.WriteBD(leader->GetTextAnnotationHeight());
+  ABits.WriteBD(leader->GetTextAnnotationWidth());
   ABits.WriteBit(false);             // hook line
   ABits.WriteBit(leader->GetArrowhead());
   ABits.WriteBS(8);
   ABits.WriteBit(false);
   ABits.WriteBit(false);
   WriteEntityHandles(AEntity, AData, ALTypeFlags, AHandles);
-  AHandles.push_back({0, 5});  // annotation
+  AHandles.push_back({annotation, 5});
   AHandles.push_back({DimStyleHandle(AEntity), 5});
 }
 

@@ -381,7 +381,7 @@ void TkvCADtoDWG::WriteDWGLayers()
       flags |= (LineWeightToCode(true, ALayer->GetLineWeight()) & 0x1F) << 5;
       color = ALayer->GetColorCAD();
     } else {
-      flags |= (LineWeightToCode(true, 0) & 0x1F) << 5;
+      flags |= (LineWeightToCode(true, LineWeightByLayer) & 0x1F) << 5;
     }
     bits.WriteBS(flags);
     bits.WriteCMC(color);

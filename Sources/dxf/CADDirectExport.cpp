@@ -5,7 +5,10 @@
 
 #include "document/DXFConv.h"
 #include "entities/DXFConvACIS.h"
+#include "entities/DXFConvBoundary.h"
 #include "entities/DXFConvDimStyles.h"
+#include "entities/DXFConvHatch.h"
+#include "entities/DXFConvLeaders.h"
 #include "foundation/kvFunctionGeometry.h"
 #include "picture/CADImage.h"
 #include "text/DXFConvAttribs.h"
@@ -322,6 +325,48 @@ uint64_t TkvCADDirectExport::NextHandle()
   uint64_t handle = 0;
   GetConverter()->EnsureHandle(handle);
   return handle;
+}
+
+uint64_t TkvCADDirectExport::WrittenEntityHandle(uint64_t AHandle, std::initializer_list<TkvCADEntities> AKinds) const
+{
+  TkvDXFConverter* document = GetConverter();
+  const TkvDXFEntity* entity = AHandle != 0 && document ? document->FindObjByHandle(AHandle) : nullptr;
+  if (!entity) return 0;
+  const int kind = entity->GetEntType() & 0x7F;
+  if (std::none_of(AKinds.begin(), AKinds.end(), [kind](TkvCADEntities AKind) { return AKind == kind; })) return 0;
+  // An insert without a block, or of the REDLINE block, is not written as one.
+  if (kind == ceInsert) {
+    const auto* insert = CachedCast<const TkvDXFInsert>(entity);
+    const TkvDXFBlock* block = insert ? insert->GetBlock() : nullptr;
+    if (!block || IsRedlineName(block->GetName())) return 0;
+  }
+  return AHandle;
+}
+
+uint64_t TkvCADDirectExport::LeaderAnnotationHandle(const TkvDXFLeader& ALeader) const
+{
+  return WrittenEntityHandle(ALeader.GetAnnotationHandle(), {ceMText, ceTolerance, ceInsert});
+}
+
+bool TkvCADDirectExport::WritesAssociativeHatch(const TkvCADCurvePolygon* APolygon) const
+{
+  if (!APolygon || !APolygon->GetAssociative()) return false;
+  bool any = false;
+  for (const Tkv2DBoundaryList* path : APolygon->WrittenPaths())
+    for (const uint64_t handle : path->SourceHandles()) {
+      if (WrittenEntityHandle(handle, {ceLine, ceArc, ceCircle, ceEllipse, ceSpline, ceLWPolyline, cePolyline,
+                                       ceText, ceMText}) == 0)
+        return false;
+      any = true;
+    }
+  return any;
+}
+
+int32_t TkvCADDirectExport::HatchPatternType(const TkvCADPolyPolygon& APolygon)
+{
+  if (const auto* curve = dynamic_cast<const TkvCADCurvePolygon*>(&APolygon); curve && curve->GetPatternType() >= 0)
+    return curve->GetPatternType();
+  return UpperCase(APolygon.GetHatchName()) == u"USER" ? 0 : 1;
 }
 
 bool TkvCADDirectExport::PrepareEntityGroup(TkvDXFEntity* AEntity)

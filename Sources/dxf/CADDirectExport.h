@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <map>
 #include <unordered_map>
@@ -36,6 +37,9 @@ class TkvDXFLayout;
 class TkvDXFViewport;
 class TkvDXFVport;
 class TkvDXFDimensionStyle;
+class TkvDXFLeader;
+class TkvCADCurvePolygon;
+class TkvCADPolyPolygon;
 class TkvLines;
 
 // An image definition a save makes for an image written as a file of its own: it names that file (relative to the
@@ -188,6 +192,18 @@ public:
   // --- Handles -----------------------------------------------------------------------------------------------------
   // The document's largest handle plus one, which becomes the document's largest handle (until the save ends).
   uint64_t NextHandle();
+  // AHandle when the drawing holds an entity of one of the kinds AKinds under it, which every writer writes as a
+  // record of its own under that handle; else 0. What a reference from one entity to another (a leader's annotation,
+  // the boundary objects of an associative hatch) may name: a handle in a file names an object of that file.
+  uint64_t WrittenEntityHandle(uint64_t AHandle, std::initializer_list<TkvCADEntities> AKinds) const;
+  // The handle of a leader's annotation (a multi-line text, a tolerance or a block reference) when it is written;
+  // else 0, and the leader goes out without annotation (kind 3).
+  uint64_t LeaderAnnotationHandle(const TkvDXFLeader& ALeader) const;
+  // A hatch goes out associative when it is one and every boundary object its paths name is written (curves, and the
+  // texts a hatch leaves islands around), at least one: else it goes out as a plain hatch naming none.
+  bool WritesAssociativeHatch(const TkvCADCurvePolygon* APolygon) const;
+  // The pattern type to write: the one a file gave, else 0 for a pattern named "USER" and 1 (predefined) otherwise.
+  static int32_t HatchPatternType(const TkvCADPolyPolygon& APolygon);
 
   // --- Entity groups -----------------------------------------------------------------------------------------------
   // Makes sure the entity has its group of simple entities (made for the document and listed to be freed when

@@ -465,7 +465,8 @@ void TkvCADtoDXF::AddThickness(double AValue)
 
 void TkvCADtoDXF::AddLineWeight(double AWeight)
 {
-  if (AWeight != 0 && FVersion >= acR2000) AddInt(370, LineWeightToCode(false, AWeight));
+  // Every weight, 0 (0.00 mm, a weight of its own) included.
+  if (FVersion >= acR2000) AddInt(370, LineWeightToCode(false, AWeight));
 }
 
 void TkvCADtoDXF::AddLineTypeName(const TkvDXFEntity* ALineType)

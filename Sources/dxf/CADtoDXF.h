@@ -222,7 +222,8 @@ public:
   void WriteFlatHatch(TkvDXFEntity* AEntity);
   // Before R14, which has no HATCH: each boundary of the area as a closed 3D POLYLINE in world coordinates.
   void WriteFilledAreaOutline(TkvDXFEntity* AEntity);
-  void AddBoundaryPath(const Tkv2DBoundaryList& APath, bool AMPolygon);
+  // One path; ASources: with the handles of the objects it was made from (an associative hatch).
+  void AddBoundaryPath(const Tkv2DBoundaryList& APath, bool AMPolygon, bool ASources);
   void AddPolygonBoundary(const TF2DPointList& APoints);
   void AddHatchPattern(const TkvDXFEntity* AHatch);
   // IMAGE by its export kind: with its definition; as an image file of its own with a definition made for it; an

@@ -238,9 +238,9 @@ uint64_t TkvCADtoDXF::AddEntityCommon(TkvDXFEntity* AEntity, std::string_view AR
   AddLineWeight(AEntity->GetLineWeight());
   AddColor(AEntity->GetColorCAD(), true);
   if (AEntity->GetLineTypeScale() != 1.0) AddFloat(48, AEntity->GetLineTypeScale());
-  if (CachedCast<const TkvDXFPenLine>(AEntity))
-    if (const TkvDXFEntity* lineType = AEntity->GetLineType(); lineType && !IsLinkObject(lineType))
-      AddLineTypeName(lineType);
+  // Every entity's own line type (BYLAYER, BYBLOCK or a named one), whatever its kind.
+  if (const TkvDXFEntity* lineType = AEntity->GetLineType(); lineType && !IsLinkObject(lineType))
+    AddLineTypeName(lineType);
   if (kind == ceCircle || kind == ceArc || kind == ceEllipse || kind == ceSolid) AddExtrusion(AEntity->GetExtrusion());
   return handle;
 }

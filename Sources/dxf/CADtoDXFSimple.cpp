@@ -194,7 +194,7 @@ void TkvCADtoDXF::WriteText(TkvDXFEntity* AEntity)
       AddSubclass("Attribute");
     } else {
       AddSubclass("AttributeDefinition");
-      AddString(3, attdef->GetTag());
+      AddString(3, attdef->GetPrompt());
     }
     AddString(2, attdef->GetTag());
     AddInt(70, attdef->GetFlags());
@@ -313,18 +313,26 @@ void TkvCADtoDXF::WriteLeader(TkvDXFEntity* AEntity)
   AddString(3, DimStyleNameOf(leader));
   AddInt(71, leader->GetArrowhead() ? 1 : 0);
   AddInt(72, leader->GetIsSpline() ? 1 : 0);
-  AddInt(73, 3);
+  // The annotation is named only when the file holds it; a leader without one has none (3).
+  const uint64_t annotation = LeaderAnnotationHandle(*leader);
+  const int32_t annotationType = annotation != 0 ? leader->GetAnnotationType() : 3;
+  AddInt(73, annotationType);
   AddInt(74, 0);
-  AddFloat(40, 1.0);
-  AddFloat(41, 1.0);
-  if (leader->ControlCount() > 0) {
-    AddInt(76, leader->ControlCount());
-    for (int i = 0; i < leader->ControlCount(); ++i) AddPoint(10, leader->GetControlPoint(i));
+  // The text annotation's size, for a leader with an annotation (as the release's own files do).
+  if (annotationType != 3) {
+    AddFloat(40, leader->GetTextAnnotationHeight());
+    AddFloat(41, leader->GetTextAnnotationWidth());
+  }
+  // The vertices as the file gave them: a reader adds the hook towards the annotation again.
+  const std::vector<TFPoint> vertices = leader->FileControlPoints();
+  if (!vertices.empty()) {
+    AddInt(76, static_cast<int64_t>(vertices.size()));
+    for (const TFPoint& vertex : vertices) AddPoint(10, vertex);
   } else {
     AddInt(76, 1);
     AddPoint(10, TFPoint{});
   }
-  AddHandleValue(340, 0);
+  AddHandleValue(340, annotation);
   WriteExtData(leader);
 }
 

@@ -380,6 +380,7 @@ void TdxfAttdef::Apply(TdxfReader& AReader)
   if (auto* attdef = EntityAs<TkvDXFAttdef>(FEnt)) {
     attdef->SetValue(FTexts[1 - 1]);
     attdef->SetTag(TrimSpaces(FTexts[2 - 1]));
+    attdef->SetPrompt(FTexts[3 - 1]);
     attdef->SetFlags(FInts[70 - 60]);
     if (FLock280Read) attdef->SetLockPosition(FLock280);
   }

@@ -497,6 +497,7 @@ private:
 // "DIMENSION": an insert with its definition points, style and the dimension-style overrides of its "ACAD" data.
 class TdxfDimension : public TdxfInsert {
 public:
+  TdxfDimension();
   void ReadGroup(TdxfReader& AReader) override;
   void Apply(TdxfReader& AReader) override;
 
@@ -632,6 +633,8 @@ private:
   int32_t FLeaderCode = 0;
   double FTextAnnotationHeight = 0;
   double FTextAnnotationWidth = 0;
+  bool FTextAnnotationHeightRead = false;
+  bool FTextAnnotationWidthRead = false;
   int32_t FHookline = 1;
   int32_t FHooklineDirectional = 1;
   TFPoint FHooklineVector{1, 0, 0};
