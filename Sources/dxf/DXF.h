@@ -280,6 +280,10 @@ public:
   // A layer the read made (still without a handle) frozen in a viewport: entry AIndex of the viewport's frozen-layer
   // list gets the layer's handle once the document has given it one.
   void AddPendingFrozenLayer(TkvDXFEntity* AViewport, int AIndex, TkvDXFEntity* ALayer);
+  // A record has given its object AObject its handle. The first object given a handle holds it; an object given the
+  // handle another holds already (a damaged file) has handle 0 for the rest of the read, so that every reference by
+  // handle finds the first holder, and a fresh handle when the records are read (GiveDuplicatesHandles).
+  void ClaimHandle(TkvDXFEntity* AObject);
 
 protected:
   // The link tables: upper-cased name (or handle) to placeholder, owned.
@@ -333,6 +337,9 @@ private:
   bool AtLineEnd() const;
   // The post-read steps and the passes (Read, after the records).
   void CompleteDocument();
+  // Each object that gave up a handle another holds gets the document's next handle, in the order of the records;
+  // one whose first holder left the document (a record read and dropped) takes the handle back instead.
+  void GiveDuplicatesHandles();
   // Raises when the file's ENTITIES and BLOCKS sections held entities and the document keeps none of them.
   void CheckEntitiesKept() const;
   // The layout blocks, sorted into the order of the layout dictionary.
@@ -370,6 +377,9 @@ private:
   };
   std::unordered_map<uint64_t, std::unordered_map<uint64_t, TEntryRef>> FDictionaryEntries;
   std::vector<std::pair<uint64_t, uint64_t>> FDimAssocs;
+  // ClaimHandle: the holder of each handle given by a record, and the objects that gave theirs up, with it.
+  std::unordered_map<uint64_t, const TkvDXFEntity*> FHandleHolders;
+  std::vector<std::pair<TkvDXFEntity*, uint64_t>> FHandleDuplicates;
   struct TCellField {
     std::unique_ptr<TkvWeakTableItem> Table;
     int Col, Row;

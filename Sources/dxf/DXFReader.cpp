@@ -6,6 +6,7 @@
 
 #include "document/DXFConvBlocks.h"
 #include "document/DXFConvDictionaries.h"
+#include "document/DXFConvHandleMap.h"
 #include "document/DXFConvLinks.h"
 #include "document/DXFConvViewports.h"
 #include "dxf/DXF.h"
@@ -448,6 +449,52 @@ void TdxfReader::AddPendingFrozenLayer(TkvDXFEntity* AViewport, int AIndex, TkvD
   pending.Viewport->SetItem(AViewport);
   pending.Layer->SetItem(ALayer);
   FFrozenLayers.push_back(std::move(pending));
+}
+
+void TdxfReader::ClaimHandle(TkvDXFEntity* AObject)
+{
+  const uint64_t handle = AObject ? AObject->GetHandle() : 0;
+  if (handle == 0) return;
+  const auto [it, first] = FHandleHolders.emplace(handle, AObject);
+  if (first || it->second == AObject) return;
+  AObject->SetHandle(0);
+  FHandleDuplicates.emplace_back(AObject, handle);
+}
+
+void TdxfReader::GiveDuplicatesHandles()
+{
+  if (FHandleDuplicates.empty()) {
+    FHandleHolders.clear();
+    return;
+  }
+  // Which objects are still in the document is asked before any handle changes (the pointers of objects freed
+  // since are only compared, never followed).
+  TkvMapEntities* map = FConverter->MapEntities();
+  std::vector<std::pair<bool, bool>> alive;  // the duplicate, its first holder
+  alive.reserve(FHandleDuplicates.size());
+  for (const auto& [object, handle] : FHandleDuplicates) {
+    const TkvDXFEntity* holder = FHandleHolders[handle];
+    alive.emplace_back(map->Reaches(object), holder && map->Reaches(holder) && holder->GetHandle() == handle);
+  }
+  for (size_t i = 0; i < FHandleDuplicates.size(); ++i) {
+    const auto& [object, handle] = FHandleDuplicates[i];
+    if (!alive[i].first || object->GetHandle() != 0) continue;
+    const TkvDXFEntity*& holder = FHandleHolders[handle];
+    if (alive[i].second && holder != object) {
+      // Given at once (not queued with the objects the read made): in the order of the records.
+      uint64_t fresh = 0;
+      FConverter->EnsureHandle(fresh);
+      map->GiveHandle(object, fresh);
+    } else {
+      object->SetHandle(handle);
+      holder = object;
+      // A later duplicate of the same handle now finds this object holding it.
+      for (size_t j = i + 1; j < FHandleDuplicates.size(); ++j)
+        if (FHandleDuplicates[j].second == handle) alive[j].second = true;
+    }
+  }
+  FHandleHolders.clear();
+  FHandleDuplicates.clear();
 }
 
 void TdxfReader::ApplyPendingFrozenLayers()
