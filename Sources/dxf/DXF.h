@@ -281,8 +281,8 @@ public:
   // list gets the layer's handle once the document has given it one.
   void AddPendingFrozenLayer(TkvDXFEntity* AViewport, int AIndex, TkvDXFEntity* ALayer);
   // A record has given its object AObject its handle. The first object given a handle holds it; an object given the
-  // handle another holds already (a damaged file) has handle 0 for the rest of the read, so that every reference by
-  // handle finds the first holder, and a fresh handle when the records are read (GiveDuplicatesHandles).
+  // handle another holds already (a damaged file) gets a fresh one once the document is complete
+  // (GiveDuplicatesHandles).
   void ClaimHandle(TkvDXFEntity* AObject);
 
 protected:
@@ -337,8 +337,10 @@ private:
   bool AtLineEnd() const;
   // The post-read steps and the passes (Read, after the records).
   void CompleteDocument();
-  // Each object that gave up a handle another holds gets the document's next handle, in the order of the records;
-  // one whose first holder left the document (a record read and dropped) takes the handle back instead.
+  // Each object that was given a handle another holds gets the document's next handle, in the order of the records
+  // (one whose first holder left the document, a record read and dropped, keeps it). The references of the model
+  // are to objects, so each goes on naming the object it found when the file was read (a lookup by handle during the
+  // read finds the last holder of a handle, as a search from the end does), now under its own handle.
   void GiveDuplicatesHandles();
   // Raises when the file's ENTITIES and BLOCKS sections held entities and the document keeps none of them.
   void CheckEntitiesKept() const;

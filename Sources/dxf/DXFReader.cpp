@@ -176,6 +176,7 @@ void TdxfReader::Read()
     doc->SetLoadingState(false, FLimit, false);
     DropMadeEmptyLayouts();
     ApplyPendingFrozenLayers();
+    GiveDuplicatesHandles();
     doc->SortEntities();
   }
 }
@@ -456,9 +457,7 @@ void TdxfReader::ClaimHandle(TkvDXFEntity* AObject)
   const uint64_t handle = AObject ? AObject->GetHandle() : 0;
   if (handle == 0) return;
   const auto [it, first] = FHandleHolders.emplace(handle, AObject);
-  if (first || it->second == AObject) return;
-  AObject->SetHandle(0);
-  FHandleDuplicates.emplace_back(AObject, handle);
+  if (!first && it->second != AObject) FHandleDuplicates.emplace_back(AObject, handle);
 }
 
 void TdxfReader::GiveDuplicatesHandles()
@@ -478,17 +477,15 @@ void TdxfReader::GiveDuplicatesHandles()
   }
   for (size_t i = 0; i < FHandleDuplicates.size(); ++i) {
     const auto& [object, handle] = FHandleDuplicates[i];
-    if (!alive[i].first || object->GetHandle() != 0) continue;
+    if (!alive[i].first || object->GetHandle() != handle) continue;
     const TkvDXFEntity*& holder = FHandleHolders[handle];
     if (alive[i].second && holder != object) {
-      // Given at once (not queued with the objects the read made): in the order of the records.
       uint64_t fresh = 0;
       FConverter->EnsureHandle(fresh);
       map->GiveHandle(object, fresh);
     } else {
-      object->SetHandle(handle);
+      // The first holder left the document: this one holds the handle now, for the duplicates after it.
       holder = object;
-      // A later duplicate of the same handle now finds this object holding it.
       for (size_t j = i + 1; j < FHandleDuplicates.size(); ++j)
         if (FHandleDuplicates[j].second == handle) alive[j].second = true;
     }

@@ -173,7 +173,6 @@ TkvDXFEntity* EntryDictionary(TkvDXFConverter* AConverter, TkvDXFGroup* AObjects
 void TdxfReader::CompleteDocument()
 {
   TkvDXFConverter* doc = FConverter;
-  GiveDuplicatesHandles();
   TkvDXFGroup* objects = doc->GetSection(csObjects);
   if (!FMain->HasObjectsSection() && objects) {
     TObjectPtr<TkvDXFEntity> root = NewObject<TkvDXFDictionary>(doc, u"DICTIONARY");

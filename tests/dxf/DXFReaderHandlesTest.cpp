@@ -1,5 +1,5 @@
-// A damaged file that gives one handle to several records: the first record keeps it (references by handle find
-// that record's object), every later one gets a handle of its own above the file's, and no two objects of the
+// A damaged file that gives one handle to several records: the first record's object keeps it, every later one gets
+// a handle of its own above the file's, references go on naming the object they found, and no two objects of the
 // document share a handle.
 #include <gtest/gtest.h>
 
@@ -69,16 +69,16 @@ TEST(DXFReaderHandles, EveryDuplicateGetsAFreshHandleAndTheFirstHolderKeepsIt)
   TObjectPtr<TkvCADdxfImage> picture = dxfrtest::LoadDXF(DuplicateHandlesFile());
   TkvDXFConverter* doc = picture->GetConverter();
 
-  // The first holders keep their handles, and references by handle find them.
+  // The first holders keep their handles.
   EXPECT_EQ(doc->GetSection(csLTypes)->GetHandle(), 0x5u);
   EXPECT_EQ(doc->GetSection(csStyles)->GetHandle(), 0x3u);
   EXPECT_EQ(doc->GetSection(csLayers)->FindEntByName(u"0")->GetHandle(), 0x10u);
-  TkvDXFEntity* styleA = doc->GetSection(csStyles)->FindEntByName(u"A");
-  ASSERT_NE(styleA, nullptr);
-  EXPECT_EQ(styleA->GetHandle(), 0x20u);
+  EXPECT_EQ(doc->GetSection(csStyles)->FindEntByName(u"A")->GetHandle(), 0x20u);
+  // The dimension style's reference by handle named the last style of that handle, as a lookup from the end finds
+  // it: it names that style still, under its new handle.
   const auto* dimStyle = EntityAs<TkvDXFDimensionStyle>(doc->GetSection(csDimStyles)->FindEntByName(u"DS"));
   ASSERT_NE(dimStyle, nullptr);
-  EXPECT_EQ(dimStyle->GetTextStyle(), styleA);
+  EXPECT_EQ(dimStyle->GetTextStyle(), doc->GetSection(csStyles)->FindEntByName(u"B"));
 
   // The later holders: handles of their own above the file's largest, in the order of the records.
   const std::vector<const TkvDXFEntity*> later = {
