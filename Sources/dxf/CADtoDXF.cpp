@@ -405,15 +405,46 @@ void TkvCADtoDXF::AddInt(int ACode, int64_t AValue)
   EndValue();
 }
 
+size_t TkvCADtoDXF::EncodedSize(std::u16string_view AValue)
+{
+  const size_t start = FLine.size();
+  AppendEncoded(AValue);
+  const size_t size = FLine.size() - start;
+  FLine.resize(start);
+  return size;
+}
+
 void TkvCADtoDXF::AddString(int ACode, std::u16string_view AValue)
 {
   BeginGroup(ACode);
+  const size_t start = FLine.size();
   AppendEncoded(AValue);
+  if (FLine.size() - start > MaxValueBytes()) {
+    FLine.resize(start);
+    const size_t units = FittingPrefixLength(AValue, MaxValueBytes(),
+                                             [this](std::u16string_view APrefix) { return EncodedSize(APrefix); });
+    AppendEncoded(AValue.substr(0, units));
+    WarnTextCut(RecordLabel());
+  }
   EndValue();
+}
+
+UnicodeString TkvCADtoDXF::RecordLabel() const
+{
+  if (FRecordObject) return WarningLabel(FRecordObject);
+  UnicodeString label = AsciiToUnicode(FRecordName);
+  if (FRecordHandle != 0) label += u" " + IntToHex(FRecordHandle, 1);
+  return label;
 }
 
 void TkvCADtoDXF::AddAscii(int ACode, std::string_view AValue)
 {
+  if (ACode == 0) {
+    // A record starts: the warnings of its values name it.
+    FRecordName = AValue;
+    FRecordObject = nullptr;
+    FRecordHandle = 0;
+  }
   BeginGroup(ACode);
   FLine += AValue;
   EndValue();
@@ -497,6 +528,7 @@ void TkvCADtoDXF::AddSubclass(std::string_view AName)
 
 uint64_t TkvCADtoDXF::AddHandle(const TkvDXFEntity* AObject, int ACode, uint64_t AOwner)
 {
+  if (ACode == 5 || ACode == 105) FRecordObject = AObject;
   if (FVersion < acR13) return 0;
   uint64_t handle = AObject ? AObject->GetHandle() : 0;
   if (handle == 0) handle = NextHandle();
@@ -507,6 +539,7 @@ uint64_t TkvCADtoDXF::AddHandle(const TkvDXFEntity* AObject, int ACode, uint64_t
 
 void TkvCADtoDXF::AddHandleValue(int ACode, uint64_t AHandle)
 {
+  if ((ACode == 5 || ACode == 105) && FRecordHandle == 0) FRecordHandle = AHandle;
   BeginGroup(ACode);
   AppendHex(FLine, AHandle);
   EndValue();

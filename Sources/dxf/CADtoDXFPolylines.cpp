@@ -151,7 +151,7 @@ void TkvCADtoDXF::WriteInsert(TkvDXFEntity* AEntity)
   auto* insert = EntityAs<TkvDXFInsert>(AEntity);
   if (!insert) return;
   TkvDXFBlock* block = insert->GetBlock();
-  if (!block || IsRedlineName(block->GetName())) return;
+  if (!block || IsRedlineName(block->GetName()) || LeaveOutBlockCycle(AEntity)) return;
   const uint64_t handle = AddEntityCommon(AEntity, "INSERT", "BlockReference");
   if (const TkvDXFEntity* lineType = insert->GetLineType(); lineType && !IsLinkObject(lineType))
     AddLineTypeName(lineType);
@@ -205,7 +205,7 @@ void TkvCADtoDXF::WriteAcadTable(TkvDXFEntity* AEntity)
     WriteInsert(AEntity);
     return;
   }
-  if (!block || IsRedlineName(block->GetName())) return;
+  if (!block || IsRedlineName(block->GetName()) || LeaveOutBlockCycle(AEntity)) return;
   AddEntityCommon(AEntity, "ACAD_TABLE", "BlockReference");
   if (const TkvDXFEntity* lineType = table->GetLineType(); lineType && !IsLinkObject(lineType))
     AddLineTypeName(lineType);

@@ -18,8 +18,6 @@ namespace {
 
 constexpr size_t MTextChunk = 250;
 
-bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-
 }  // namespace
 
 void TkvCADtoDXF::WritePoint(TkvDXFEntity* AEntity)
@@ -100,13 +98,14 @@ void TkvCADtoDXF::WriteEllipse(TkvDXFEntity* AEntity)
     return;
   }
   const TFPoint normal = ellipse->GetExtrusion();
+  const TkvEllipseAxes axes = EllipseAxesForExport(*ellipse);
   AddEntityHeader(AEntity);
   AddPointToWCS(10, ellipse->GetPoint(), normal);
-  AddPointToWCS(11, ellipse->GetRadPt(), normal);
-  AddFloat(40, ellipse->GetRatio());
-  if (std::fabs(ellipse->GetEndAngle() - ellipse->GetStartAngle()) <= 1e-6) return;
-  AddFloat(41, DegreesToRadians(ellipse->GetStartAngle()));
-  AddFloat(42, DegreesToRadians(ellipse->GetEndAngle()));
+  AddPointToWCS(11, axes.RadPt, normal);
+  AddFloat(40, axes.Ratio);
+  if (std::fabs(axes.EndAngle - axes.StartAngle) <= 1e-6) return;
+  AddFloat(41, DegreesToRadians(axes.StartAngle));
+  AddFloat(42, DegreesToRadians(axes.EndAngle));
 }
 
 void TkvCADtoDXF::WriteSpline(TkvDXFEntity* AEntity)
@@ -249,16 +248,16 @@ void TkvCADtoDXF::WriteMText(TkvDXFEntity* AEntity)
   AddPoint(10, mtext->GetPoint());
   AddFloat(40, mtext->GetHeight());
   const UnicodeString value = GetEntityText(AEntity);
-  const std::u16string_view rest(value);
-  size_t pos = 0;
-  // Pieces of 250 units; a piece never ends between the two halves of a surrogate pair.
-  while (rest.size() - pos >= MTextChunk) {
-    size_t len = MTextChunk;
-    if (IsHighSurrogate(rest[pos + len - 1]) && pos + len < rest.size()) --len;
-    AddString(3, rest.substr(pos, len));
-    pos += len;
+  std::u16string_view rest(value);
+  // Pieces of at most 250 bytes as the value lines hold them (in the target's encoding, escapes included), ending
+  // at a character boundary; the last piece, shorter than 250 bytes, goes to group 1.
+  const auto size = [this](std::u16string_view APiece) { return EncodedSize(APiece); };
+  while (size(rest.substr(0, MTextChunk)) >= MTextChunk) {
+    const size_t len = std::max<size_t>(1, FittingPrefixLength(rest.substr(0, MTextChunk), MTextChunk, size));
+    AddString(3, rest.substr(0, len));
+    rest.remove_prefix(len);
   }
-  AddString(1, rest.substr(pos));
+  AddString(1, rest);
   AddFloat(50, mtext->GetAngle());
   AddFloat(41, mtext->GetRectWidth());
   if (const TkvDXFEntity* style = mtext->GetStyle(); style && !IsLinkObject(style))
