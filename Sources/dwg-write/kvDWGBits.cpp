@@ -39,7 +39,8 @@ AnsiString EncodeLimited(std::u16string_view AText, int ACodePage, size_t AMaxBy
   AnsiString bytes = EncodeUnicodeEscapes(AText, ACodePage);
   ACut = bytes.size() > AMaxBytes;
   if (!ACut) return bytes;
-  const size_t units = FittingPrefixLength(AText, AMaxBytes, [ACodePage](std::u16string_view APrefix) {
+  // Every unit takes a byte at least: the prefix that fits is no longer than AMaxBytes units.
+  const size_t units = FittingPrefixLength(AText.substr(0, AMaxBytes), AMaxBytes, [ACodePage](std::u16string_view APrefix) {
     return EncodeUnicodeEscapes(APrefix, ACodePage).size();
   });
   return EncodeUnicodeEscapes(AText.substr(0, units), ACodePage);

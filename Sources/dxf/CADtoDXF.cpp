@@ -421,7 +421,8 @@ void TkvCADtoDXF::AddString(int ACode, std::u16string_view AValue)
   AppendEncoded(AValue);
   if (FLine.size() - start > MaxValueBytes()) {
     FLine.resize(start);
-    const size_t units = FittingPrefixLength(AValue, MaxValueBytes(),
+    // Every unit takes a byte at least: the prefix that fits is no longer than MaxValueBytes units.
+    const size_t units = FittingPrefixLength(AValue.substr(0, MaxValueBytes()), MaxValueBytes(),
                                              [this](std::u16string_view APrefix) { return EncodedSize(APrefix); });
     AppendEncoded(AValue.substr(0, units));
     WarnTextCut(RecordLabel());
@@ -549,6 +550,8 @@ void TkvCADtoDXF::AddSectionStart(std::string_view AName)
 {
   AddAscii(0, "SECTION");
   AddAscii(2, AName);
+  // The values written before the section's first record (the header variables) are named by the section.
+  FRecordName = AName;
 }
 
 void TkvCADtoDXF::AddSectionEnd() { AddAscii(0, "ENDSEC"); }
@@ -649,6 +652,9 @@ void TkvCADtoDXF::WriteBody(plat::TStream& AStream)
   FCodePage = FUtf8 ? GetTargetCodePage() : CodePageForNames(GetTargetCodePage());
   FBlockRecordsListExported.clear();
   FWrittenEntityHandles.Clear();
+  FRecordName = "HEADER";
+  FRecordObject = nullptr;
+  FRecordHandle = 0;
   Progress(gfx::psStarting, 0);
   const int64_t handSeedPos = WriteDXFHeader();
   Progress(gfx::psRunning, 1);

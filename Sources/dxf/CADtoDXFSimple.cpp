@@ -1,6 +1,7 @@
 // The writers of the simple entities: POINT, LINE, SOLID and TRACE, 3DFACE, CIRCLE, ARC, ELLIPSE, SPLINE, SHAPE,
 // TEXT, ATTDEF and ATTRIB, MTEXT, TOLERANCE, LEADER and VIEWPORT. Each begins with the common entity group
 // (AddEntityHeader).
+#include <algorithm>
 #include <cmath>
 
 #include "document/DXFConv.h"
@@ -217,20 +218,35 @@ void TkvCADtoDXF::WriteMTextAsTexts(TkvDXFEntity* AEntity)
   const double step = height * 5.0 / 3.0 * mtext->GetLineSpacingFactor();
   const TFPoint down{std::sin(DegreesToRadians(angle)), -std::cos(DegreesToRadians(angle)), 0};
   const TkvDXFEntity* style = mtext->GetStyle();
-  size_t start = 0;
-  for (int line = 0; start <= value.size(); ++line) {
-    size_t end = value.find(u"\\P", start);
-    if (end == UnicodeString::npos) end = value.size();
+  int line = 0;
+  const auto addLine = [&](std::u16string_view AText) {
     // The first baseline lies one text height below the top of the text.
-    const double offset = height + line * step;
+    const double offset = height + line++ * step;
     const TFPoint base = mtext->GetPoint();
     AddEntityCommon(AEntity, "TEXT", "Text");
     AddPoint(10, TFPoint{base.X + down.X * offset, base.Y + down.Y * offset, base.Z});
     AddFloat(40, height);
-    AddString(1, std::u16string_view(value).substr(start, end - start));
+    AddString(1, AText);
     AddFloat(50, angle);
     if (style && !IsLinkObject(style)) AddString(7, MakeValidName(style->GetName()));
     AddExtrusion(mtext->GetExtrusion());
+  };
+  const auto size = [this](std::u16string_view APiece) { return EncodedSize(APiece); };
+  for (size_t start = 0; start <= value.size();) {
+    size_t end = value.find(u"\\P", start);
+    if (end == UnicodeString::npos) end = value.size();
+    // A paragraph longer than a value line holds goes on as the next lines, broken after a blank where it has one:
+    // nothing of the text is lost.
+    std::u16string_view paragraph = std::u16string_view(value).substr(start, end - start);
+    // Every unit takes a byte at least: a prefix that fits has at most MaxValueBytes units.
+    while (paragraph.size() > MaxValueBytes() || size(paragraph) > MaxValueBytes()) {
+      size_t fit = std::max<size_t>(1, FittingPrefixLength(paragraph.substr(0, MaxValueBytes()), MaxValueBytes(), size));
+      if (const size_t blank = paragraph.substr(0, fit).find_last_of(u' '); blank != std::u16string_view::npos && blank > 0)
+        fit = blank + 1;
+      addLine(paragraph.substr(0, fit));
+      paragraph.remove_prefix(fit);
+    }
+    addLine(paragraph);
     if (end >= value.size()) break;
     start = end + 2;
   }

@@ -337,6 +337,8 @@ private:
   bool AtLineEnd() const;
   // The post-read steps and the passes (Read, after the records).
   void CompleteDocument();
+  // The slot of the first holder of a handle (nil when none has it yet).
+  const TkvDXFEntity*& HandleHolder(uint64_t AHandle);
   // Each object that was given a handle another holds gets the document's next handle, in the order of the records
   // (one whose first holder left the document, a record read and dropped, keeps it). The references of the model
   // are to objects, so each goes on naming the object it found when the file was read (a lookup by handle during the
@@ -379,8 +381,11 @@ private:
   };
   std::unordered_map<uint64_t, std::unordered_map<uint64_t, TEntryRef>> FDictionaryEntries;
   std::vector<std::pair<uint64_t, uint64_t>> FDimAssocs;
-  // ClaimHandle: the holder of each handle given by a record, and the objects that gave theirs up, with it.
-  std::unordered_map<uint64_t, const TkvDXFEntity*> FHandleHolders;
+  // ClaimHandle: the first holder of each handle a record gave (HandleHolder), and the later holders with the
+  // handle, in the order of the records.
+  std::vector<const TkvDXFEntity*> FDenseHolders;
+  std::unordered_map<uint64_t, const TkvDXFEntity*> FSparseHolders;
+  size_t FHandleClaims = 0;
   std::vector<std::pair<TkvDXFEntity*, uint64_t>> FHandleDuplicates;
   struct TCellField {
     std::unique_ptr<TkvWeakTableItem> Table;

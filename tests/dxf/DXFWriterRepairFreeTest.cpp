@@ -358,6 +358,49 @@ TEST(DXFWriterRepairFree, ValuesLongerThanTheVersionHoldsAreCutWithAWarning)
   }
 }
 
+TEST(DXFWriterRepairFree, ACutValueOfATableOrTheHeaderNamesIt)
+{
+  auto picture = dxftest::NewPicture();
+  TkvDXFConverter* document = picture->GetConverter();
+  TkvDXFEntity* layer = document->LayerByName(UnicodeString(300, u'L'));
+  document->HeadVarStructRef().DimProps.Post = UnicodeString(300, u'p');
+  qtest::TempDir dir;
+  const TRepairFreeWrite w = RepairFreeWrite(*picture, acR14, dir / "names.dxf");
+  EXPECT_EQ(w.Warnings, (std::vector<std::string>{
+                            "HEADER: a text longer than the target holds was cut to fit",
+                            "LAYER " + UnicodeToUtf8(IntToHex(layer->GetHandle(), 1)) +
+                                ": a text longer than the target holds was cut to fit"}));
+  EXPECT_EQ(ValueOf(HeaderVar(Groups(w.Bytes), "$DIMPOST"), 1), std::string(255, 'p'));
+}
+
+TEST(DXFWriterRepairFree, BeforeR13ALongParagraphGoesOnAsFurtherLines)
+{
+  // A paragraph of 600 characters (words of 9 letters and a blank) and a short one: the long one becomes three TEXT
+  // lines of at most 255 bytes, each broken after a blank, one line further down each; nothing is cut.
+  UnicodeString words;
+  while (words.size() < 600) words += u"abcdefghi ";
+  auto picture = dxftest::NewPicture();
+  auto* mtext = dxftest::Add(*picture, new TkvDXFMText());
+  mtext->SetText(words + u"\\Pend");
+  mtext->SetHeight(3);
+  mtext->SetPoint({0, 100, 0});
+  qtest::TempDir dir;
+  const TRepairFreeWrite w = RepairFreeWrite(*picture, acR12, dir / "mtext.dxf");
+  EXPECT_TRUE(w.Warnings.empty());
+  const auto texts = Records(dxftest::Section(Groups(w.Bytes), "ENTITIES"), "TEXT");
+  ASSERT_EQ(texts.size(), 4u);
+  std::string joined;
+  for (size_t i = 0; i < 3; ++i) {
+    const std::string value = ValueOf(texts[i], 1);
+    EXPECT_LE(value.size(), 255u);
+    EXPECT_EQ(value.back(), ' ');
+    joined += value;
+  }
+  EXPECT_EQ(joined, UnicodeToUtf8(words));
+  EXPECT_EQ(ValueOf(texts[3], 1), "end");
+  for (size_t i = 1; i < 4; ++i) EXPECT_LT(RepairFreeNumber(texts[i], 20), RepairFreeNumber(texts[i - 1], 20));
+}
+
 TEST(DXFWriterRepairFree, MTextPiecesAreAtMost250BytesAsWritten)
 {
   // 300 characters the code page lacks, 7 bytes each before R2007 and 3 from it: the pieces (group 3, then 1) are
