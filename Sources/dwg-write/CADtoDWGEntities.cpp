@@ -33,6 +33,7 @@
 #include "entities/DXFConvMLines.h"
 #include "entities/DXFConvTolerances.h"
 #include "foundation/kvFunctionGeometry.h"
+#include "foundation/kvFunctionText.h"
 #include "foundation/kvSysUtils.h"
 #include "picture/CADImage.h"
 #include "text/DXFConvAttribs.h"

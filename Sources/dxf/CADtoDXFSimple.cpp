@@ -8,6 +8,7 @@
 #include "foundation/ExtData.h"
 #include "dxf/CADtoDXF.h"
 #include "foundation/kvFunctionGeometry.h"
+#include "foundation/kvFunctionText.h"
 #include "text/DXFConvAttribs.h"
 #include "text/DXFConvShape.h"
 #include "text/DXFConvText.h"

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -203,7 +204,7 @@ TEST(DWGWriterLimits, AnEllipseWhoseRatioIsAboveOneHasItsAxesExchanged)
   EXPECT_NEAR(back->GetRatio(), 1 / 1.986, 1e-12);
   // The same points: each axis' end where the other was, the parameters a quarter turn less.
   const auto point = [](const TFPoint& AMajor, double ARatio, double ADegrees) {
-    const double t = ADegrees * M_PI / 180;
+    const double t = ADegrees * std::numbers::pi / 180;
     return TFPoint{AMajor.X * std::cos(t) - AMajor.Y * ARatio * std::sin(t),
                    AMajor.Y * std::cos(t) + AMajor.X * ARatio * std::sin(t), 0};
   };

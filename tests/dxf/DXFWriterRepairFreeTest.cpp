@@ -16,6 +16,7 @@
 #include "DXFTestSupport.h"
 #include "DXFWriterTestSupport.h"
 #include "dxf/CADtoDXF.h"
+#include "foundation/kvFunctionText.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/RasterCanvas.h"
 #include "support/DrawingCompare.h"
@@ -47,6 +48,18 @@ TRepairFreeWrite RepairFreeWrite(TkvCADImage& APicture, TkvDWGVersion AVersion, 
   TRepairFreeWrite written{qtest::ReadFileBytes(AFile), {}};
   for (const UnicodeString& warning : writer.Warnings()) written.Warnings.push_back(UnicodeToUtf8(warning));
   return written;
+}
+
+// The records named ARecord of the ENTITIES section the picture is written with for AVersion, and the warnings.
+struct TRepairFreeRecords {
+  std::vector<TGroups> Records;
+  std::vector<std::string> Warnings;
+};
+TRepairFreeRecords RepairFreeEntityRecords(TkvCADImage& APicture, TkvDWGVersion AVersion, const char* ARecord)
+{
+  qtest::TempDir dir;
+  const TRepairFreeWrite w = RepairFreeWrite(APicture, AVersion, dir / "entities.dxf");
+  return {Records(dxftest::Section(Groups(w.Bytes), "ENTITIES"), ARecord), w.Warnings};
 }
 
 // The groups of the BLOCK ... ENDBLK of the block written under AName (upper-cased before R2000); empty when none.
@@ -344,9 +357,8 @@ TEST(DXFWriterRepairFree, ValuesLongerThanTheVersionHoldsAreCutWithAWarning)
     auto* text = dxftest::Add(*picture, new TkvDXFText());
     text->SetText(c.Text);
     text->SetHandle(0x2A);
-    qtest::TempDir dir;
-    const TRepairFreeWrite w = RepairFreeWrite(*picture, c.Version, dir / "text.dxf");
-    const auto texts = Records(dxftest::Section(Groups(w.Bytes), "ENTITIES"), "TEXT");
+    const TRepairFreeRecords w = RepairFreeEntityRecords(*picture, c.Version, "TEXT");
+    const auto& texts = w.Records;
     ASSERT_EQ(texts.size(), 1u);
     const std::string value = ValueOf(texts[0], 1);
     EXPECT_EQ(value.size(), c.Kept);
@@ -384,10 +396,9 @@ TEST(DXFWriterRepairFree, BeforeR13ALongParagraphGoesOnAsFurtherLines)
   mtext->SetText(words + u"\\Pend");
   mtext->SetHeight(3);
   mtext->SetPoint({0, 100, 0});
-  qtest::TempDir dir;
-  const TRepairFreeWrite w = RepairFreeWrite(*picture, acR12, dir / "mtext.dxf");
+  const TRepairFreeRecords w = RepairFreeEntityRecords(*picture, acR12, "TEXT");
   EXPECT_TRUE(w.Warnings.empty());
-  const auto texts = Records(dxftest::Section(Groups(w.Bytes), "ENTITIES"), "TEXT");
+  const auto& texts = w.Records;
   ASSERT_EQ(texts.size(), 4u);
   std::string joined;
   for (size_t i = 0; i < 3; ++i) {
@@ -411,10 +422,9 @@ TEST(DXFWriterRepairFree, MTextPiecesAreAtMost250BytesAsWritten)
   mtext->SetText(text);
   for (const TkvDWGVersion version : {acR2000, acR2013}) {
     SCOPED_TRACE(UnicodeToUtf8(DWGVersionString(version)));
-    qtest::TempDir dir;
-    const TRepairFreeWrite w = RepairFreeWrite(*picture, version, dir / "mtext.dxf");
+    const TRepairFreeRecords w = RepairFreeEntityRecords(*picture, version, "MTEXT");
     EXPECT_TRUE(w.Warnings.empty());
-    const auto records = Records(dxftest::Section(Groups(w.Bytes), "ENTITIES"), "MTEXT");
+    const auto& records = w.Records;
     ASSERT_EQ(records.size(), 1u);
     std::string joined;
     for (const TGroup& g : records[0])
