@@ -27,9 +27,11 @@ size_t MTextTokenEnd(std::u16string_view AText, size_t APos)
   if (c == u'\\' && next != 0) {
     if ((next == u'U' || next == u'u') && APos + 2 < n && AText[APos + 2] == u'+') return std::min(n, APos + 7);
     if ((next == u'M' || next == u'm') && APos + 2 < n && AText[APos + 2] == u'+') return std::min(n, APos + 8);
-    // The codes that carry a value up to a semicolon; without one the code is its two characters.
+    // The codes that carry a value up to a semicolon; without one near (a value is a font name and its options at
+    // most) the code is its two characters.
     if (std::u16string_view(u"AaCcFfHhQqTtWwpS").find(next) != std::u16string_view::npos) {
-      const size_t end = AText.find(u';', APos + 2);
+      constexpr size_t MaxValue = 256;
+      const size_t end = AText.substr(0, std::min(n, APos + 2 + MaxValue)).find(u';', APos + 2);
       if (end != std::u16string_view::npos) return end + 1;
     }
     return APos + 2;

@@ -458,6 +458,8 @@ TEST(DXFWriterRepairFree, ACutMTextKeepsWholeCodesAndClosesItsGroups)
       {u"a%%dbc", 3, u"a"},
       {u"a\u4E2Db", 8, u"a\u4E2D"},                 // 1 + 7 bytes in code page 1252
       {u"a\\\\{b", 3, u"a\\\\"},
+      // A backslash and a letter of a code without its semicolon near: the two characters alone.
+      {u"\\Tab" + UnicodeString(300, u'c') + u";", 4, u"\\Tab"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(UnicodeToUtf8(c.Text) + " within " + std::to_string(c.Max));
