@@ -368,6 +368,10 @@ void TdxfObject::Read(TdxfReader& AReader)
 {
   ReadGroups(AReader);
   Apply(AReader);
+  // The object's handle is noted, a second holder of it to get a fresh one once the file is read. A record that
+  // counts as added while its reader still owns the object (a table entry whose name the table has) leaves no object
+  // behind.
+  if (FEnt && FHandle != 0 && FEnt->GetHandle() == FHandle && !(FAdded && FOwnsEnt)) AReader.ClaimHandle(FEnt);
   TkvDXFConverter* doc = Converter(AReader);
   doc->SetLoadingState(true, AReader.Pos());
   if (TNotifyEvent event = doc->GetOnRead()) event(doc);
