@@ -149,7 +149,6 @@ void TkvDWGImage::loadFromStream(plat::TStream& AStream)
 {
   TkvImageWithHandles::loadFromStream(AStream);
   const TkvLoadingImageGuard guard(*this);
-  FLoadWarnings.clear();
   TkvDXFConverter* document = GetConverter();
   // A stop asked of an earlier read does not stop this one.
   if (TkvDWGConverter* dwg = DWGConverter()) dwg->StopFlag().store(false, std::memory_order_relaxed);
@@ -184,11 +183,12 @@ void TkvDWGImage::loadFromStream(plat::TStream& AStream)
     };
     reader->ReadFile();
     reader->ReleaseSourceData();
-    FLoadWarnings = reader->FLoadWarnings;
     // The picture's units follow the drawing's MEASUREMENT (the header's ISOLINES is a contour count).
     SetMillimetres(document->HeadVarStruct().Measurement);
     loading.End(kind != drkR13);
   }
+  // The reader's own list joins what the load reported meanwhile (the external references it loaded).
+  for (const UnicodeString& warning : reader->FLoadWarnings) AddLoadWarning(warning);
   reader->RaiseDeferredObjectError();
   document->SortEntities();
   reader->NumberLayoutViewports();
