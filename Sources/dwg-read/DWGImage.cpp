@@ -187,7 +187,9 @@ void TkvDWGImage::loadFromStream(plat::TStream& AStream)
     SetMillimetres(document->HeadVarStruct().Measurement);
     loading.End(kind != drkR13);
   }
-  // The reader's own list joins what the load reported meanwhile (the external references it loaded).
+  // The reader's own list joins what the load reported meanwhile (the external references it loaded), with what the
+  // read left out by design, which shows once the after-load passes made what the entities draw.
+  if (!reader->HasObjectError()) reader->WarnOfLeftOutKinds();
   for (const UnicodeString& warning : reader->FLoadWarnings) AddLoadWarning(warning);
   reader->RaiseDeferredObjectError();
   document->SortEntities();

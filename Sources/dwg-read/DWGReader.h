@@ -25,6 +25,7 @@
 
 #include "dwg-read/DWGBits.h"
 #include "dwg-read/DWGStrings.h"
+#include "entities/DXFConvLeftOut.h"
 #include "foundation/kvFunctionLists.h"
 #include "foundation/kvObjectsMap.h"
 #include "foundation/kvXMLParser.h"
@@ -199,6 +200,9 @@ public:
   // list, with the number of objects left out for that (the map's objects without a reader whose stored type is an
   // unlisted class number).
   void WarnOfUnlistedClasses();
+  // Calls AVisit with the map index and the record frame of each object of the map that was not loaded because its
+  // kind has no reader (one whose frame does not fit is passed over).
+  void VisitObjectsWithoutReader(const std::function<void(int, const TdwgObjectFrame&)>& AVisit);
   // The object map into FObjMap, sorted by handle.
   void ReadObjectMap(int64_t ASeeker, int64_t ASize);
   // The header variables (DWGHeaderVariables.cpp): the document's header record, the handles the model is built
@@ -279,6 +283,13 @@ public:
   // kind in one load warning at the end of the read (WarnOfUnplacedObjects).
   void NoteUnplacedObject(int AStoredType) { ++FUnplacedObjects[AStoredType]; }
   void WarnOfUnplacedObjects();
+  // The objects of the map that were not loaded because their kind has no reader (RAY, XLINE, GROUP, objects of
+  // classes the reader does not know) are counted by kind in FLeftOut; those of classes the classes section does not
+  // list are WarnOfUnlistedClasses' to report.
+  void NoteKindsWithoutReader();
+  // Once the document's after-load passes ran: the entities kept only as placeholders that draw nothing are counted
+  // too, and each kind counted becomes a load warning.
+  void WarnOfLeftOutKinds();
   // When an object failed: the blocks are cleared (layout spaces kept) and an exception of the remembered class is
   // raised, its message the class name, ": Entity handle = $" and the handle in hexadecimal (when not 0), and ".",
   // then in words which object could not be read, where its record lies and the first exception's message.
@@ -388,6 +399,7 @@ public:
   std::unique_ptr<TdwgStringReader> FStringReader;  // the reader-wide string reader
   std::unique_ptr<TkvSegmentedFile> FSegmentedFile;  // the data storage of R2013 files (ACIS data); nil when none
   std::vector<UnicodeString> FLoadWarnings;           // damage the read tolerated: it loaded, but not all of it
+  TkvLeftOutKinds FLeftOut;  // what the read leaves out by design, by kind (WarnOfLeftOutKinds)
   // The classes section: whether one was read, why it could not be read whole (empty when it was), and the class
   // numbers its records list with their DXF class names.
   bool FClassesRead = false;

@@ -268,13 +268,15 @@ UnicodeString TdwgReader::ObjectKindName(int AStoredType) const
     if (found != FListedClasses.end() && !found->second.empty()) return UpperCase(found->second);
     return u"object of class " + IntToStr(AStoredType);
   }
+  // The generic types of objects and entities of classes stored as proxies.
+  if (AStoredType == DwgEntityClassId) return u"ACAD_PROXY_ENTITY";
+  if (AStoredType == DwgObjectClassId) return u"ACAD_PROXY_OBJECT";
   const std::u16string_view name = DwgFixedTypeName(AStoredType);
   return name.empty() ? u"object of type " + IntToStr(AStoredType) : UnicodeString(name);
 }
 
-void TdwgReader::WarnOfUnlistedClasses()
+void TdwgReader::VisitObjectsWithoutReader(const std::function<void(int, const TdwgObjectFrame&)>& AVisit)
 {
-  int lost = 0;
   for (int i = 0; i <= FObjMap.Count(); ++i) {
     if (size_t(i) >= FWithoutReader.size() || !FWithoutReader[size_t(i)]) continue;
     TdwgObjectFrame frame;
@@ -283,8 +285,16 @@ void TdwgReader::WarnOfUnlistedClasses()
     } catch (const Exception&) {
       continue;
     }
-    if (frame.Type >= 500 && !ClassListed(frame.Type)) ++lost;
+    AVisit(i, frame);
   }
+}
+
+void TdwgReader::WarnOfUnlistedClasses()
+{
+  int lost = 0;
+  VisitObjectsWithoutReader([&](int, const TdwgObjectFrame& AFrame) {
+    if (AFrame.Type >= 500 && !ClassListed(AFrame.Type)) ++lost;
+  });
   const UnicodeString objects = lost == 1 ? u"1 object" : IntToStr(lost) + u" objects";
   const UnicodeString notLoaded = lost == 1 ? u" was not loaded" : u" were not loaded";
   const UnicodeString section = u"DWG section \"AcDb:Classes\"";

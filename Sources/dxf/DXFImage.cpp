@@ -38,6 +38,9 @@ void TkvCADdxfImage::loadFromStream(plat::TStream& AStream)
     SetMsg(u"Loading file...");
     doc->SetSourceStream(AStream);
     reader->Read();
+    // What the read left out by design, once the after-load passes made what the entities draw.
+    reader->LeftOut().NotePlaceholders(*doc);
+    for (const UnicodeString& warning : reader->LeftOut().Warnings()) AddLoadWarning(warning);
     ApplyViewTwist(doc);
     GetExtents();
   } catch (...) {
