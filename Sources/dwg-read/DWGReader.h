@@ -90,6 +90,8 @@ constexpr int DwgDeferChildrenDepth = 32;
 
 // The listed objects missing from the object map that the load warnings name one by one.
 constexpr int DwgMissingChildrenNamed = 10;
+// The objects whose CRC fails that the load warnings name one by one.
+constexpr int DwgCRCFailuresNamed = 10;
 
 // The children a block record left to be loaded later: its handle and its child handles (the first of the sibling
 // chain before R2004, the list from R2004).
@@ -258,6 +260,18 @@ public:
   int ResolveStoredClass(const TdwgObjectFrame& AFrame, int AType) const;
   // The record frame of the object at ALocation (checked against the objects section; raises EdwgError).
   void ReadObjectFrame(int64_t ALocation, TdwgObjectFrame& AFrame) const;
+  // The CRC that follows an object's record (seed 0xC0C1, over its MS size and its data, least significant byte
+  // first) against the record. An object whose CRC differs (or lies outside the objects section) is a load warning
+  // naming its handle and kind (the first DwgCRCFailuresNamed of them; the others are counted by WarnOfCRCFailures),
+  // once however often it is read; it is read as stored all the same.
+  void CheckObjectCRC(const TdwgObjectFrame& AFrame, uint64_t AHandle);
+  void WarnOfCRCFailures();
+  // Whether the CRC (seed 0xC0C1) after ALength bytes of the section in FMem from AFrom matches them: two bytes,
+  // the least significant first (ABigEndian: the most significant first); one that lies beyond ASectionSize does not.
+  bool SectionCRCMatches(int64_t AFrom, int64_t ALength, int64_t ASectionSize, bool ABigEndian = false) const;
+  // A sized section in FMem (its start sentinel, its size fields, ADataSize bytes of data, the CRC over the size
+  // fields and the data): a load warning naming ASection when the CRC does not match.
+  void WarnOfSectionCRC(const UnicodeString& ASection, int64_t ADataSize, int64_t ASectionSize);
 
   // --- Reading objects ------------------------------------------------------------------------------------------
   // The document's stop request (StopLoading of a DWG document, from any thread), the reader's own, or a remembered
@@ -285,7 +299,7 @@ public:
   void WarnOfUnplacedObjects();
   // The objects of the map that were not loaded because their kind has no reader (RAY, XLINE, GROUP, objects of
   // classes the reader does not know) are counted by kind in FLeftOut; those of classes the classes section does not
-  // list are WarnOfUnlistedClasses' to report.
+  // list are WarnOfUnlistedClasses' to report. Their CRCs are checked here (CheckObjectCRC), as they are never read.
   void NoteKindsWithoutReader();
   // Once the document's after-load passes ran: the entities kept only as placeholders that draw nothing are counted
   // too, and each kind counted becomes a load warning.
@@ -446,6 +460,7 @@ private:
   int64_t FExceptionLocation = 0;  // its record's byte offset
   UnicodeString FExceptionReason;  // the message of the first exception
   int FMissingChildren = 0;        // listed children the object map does not hold
+  std::set<uint64_t> FCRCFailures;  // the handles of the objects whose CRC failed
   std::map<int, int> FUnplacedObjects;  // stored type -> objects read that no owner took
   bool FStopRequested = false;
   std::atomic<bool>* FStopFlag = nullptr;  // the stop flag of a DWG document

@@ -162,6 +162,7 @@ void TdwgReader::BuildDrawing()
     WarnOfMissingChildren();
     WarnOfUnplacedObjects();
     NoteKindsWithoutReader();
+    WarnOfCRCFailures();
   }
 
   ReleaseSourceData();
@@ -187,7 +188,9 @@ void TdwgReader::WarnOfUnplacedObjects()
 
 void TdwgReader::NoteKindsWithoutReader()
 {
-  VisitObjectsWithoutReader([this](int, const TdwgObjectFrame& AFrame) {
+  VisitObjectsWithoutReader([this](int AIndex, const TdwgObjectFrame& AFrame) {
+    // Never read, its record is checked all the same: a damaged file says so whatever it damaged.
+    CheckObjectCRC(AFrame, FObjMap.GetMapElement(AIndex).Handle);
     // Classes the classes section does not list are reported by WarnOfUnlistedClasses; a kind with a reader was
     // left out for its own data (a control the read refused says so itself).
     const int type = AFrame.Type;
