@@ -2,6 +2,7 @@
 #include "dwg-read/DWGImage.h"
 
 #include "document/DXFConvModule.h"
+#include "document/DXFConvPolylines.h"
 #include "dwg-read/DWG12.h"
 #include "dwg-read/DWGContainer.h"
 #include "dwg-read/DWGReader.h"
@@ -191,6 +192,9 @@ void TkvDWGImage::loadFromStream(plat::TStream& AStream)
   // read left out by design, which shows once the after-load passes made what the entities draw.
   if (!reader->HasObjectError()) reader->WarnOfLeftOutKinds();
   for (const UnicodeString& warning : reader->FLoadWarnings) AddLoadWarning(warning);
+  // The meshes whose counts the file gave impossible.
+  if (!reader->HasObjectError())
+    for (const UnicodeString& warning : RepairMeshCounts(*document)) AddLoadWarning(warning);
   reader->RaiseDeferredObjectError();
   document->SortEntities();
   reader->NumberLayoutViewports();

@@ -1,10 +1,11 @@
-// What a DXF load leaves out says so: records of kinds the model does not hold, counted by kind among the entities,
-// the objects and the table entries (kinds the model does without are not counted), and entities kept only as
-// placeholders that draw nothing.
+// What a DXF load leaves out or repairs says so: records of kinds the model does not hold, counted by kind among the
+// entities, the objects and the table entries (kinds the model does without are not counted), entities kept only as
+// placeholders that draw nothing, and meshes whose counts the file gives impossible.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "DXFReaderTestSupport.h"
+#include "document/DXFConvPolylines.h"
 
 namespace dxf_left_out_test {
 
@@ -83,6 +84,67 @@ TEST(DxfLeftOut, ADrawingOfOnlyKindsTheModelDoesNotHoldLoadsEmptyWithWarnings)
               testing::ElementsAre("5 RAY entities were not converted: the drawing model holds no rays",
                                    "3 XLINE entities were not converted: the drawing model holds no construction "
                                    "lines"));
+}
+
+// Meshes whose counts do not fit their vertices. A table of the cases a file may hold: each kept as consistent as its
+// vertices allow, with a warning by handle.
+TEST(DxfLeftOut, MeshesWithImpossibleCountsAreRepaired)
+{
+  struct Case {
+    const char* Name;
+    int Flags, M, N;
+    std::vector<int> Vertices;  // vertex flags in order; 128: a face, whose indexes come from Faces
+    std::vector<std::vector<int>> Faces;
+    // What the polyline is afterwards.
+    int AfterFlags, AfterM, AfterN, AfterVertices;
+    std::string Warning;
+  };
+  const std::vector<int> four = {64, 64, 64, 64};
+  const Case cases[] = {
+      {"whole mesh", 16, 2, 2, four, {}, 16, 2, 2, 4, ""},
+      {"impossible mesh", 16, 32767, 32767, four, {}, 8, 0, 0, 4,
+       "is a polygon mesh of 32767 x 32767 vertices, but holds 4: it was kept as the 3D polyline through them that it "
+       "was drawn as"},
+      {"rows miscounted", 16, 3, 2, {64, 64, 64, 64, 64, 64, 64, 64}, {}, 16, 4, 2, 8,
+       "is a polygon mesh of 3 x 2 vertices, but holds 8: its counts were made 4 x 2"},
+      {"whole polyface", 64, 3, 1, {192, 192, 192, 128}, {{1, 2, 3, 0}}, 64, 3, 1, 4, ""},
+      {"face naming a missing vertex", 64, 3, 2, {192, 192, 192, 128, 128}, {{1, -2, 3, 0}, {1, 2, 9, 0}}, 64, 3, 1, 4,
+       "is a polyface mesh of 3 vertices and 2 faces: 1 face that names vertices it does not have was left out"},
+      {"polyface counts", 64, 30, 7, {192, 192, 192, 128}, {{1, 2, 3, 0}}, 64, 3, 1, 4,
+       "is a polyface mesh of 30 vertices and 7 faces, but holds 3 vertices and 1 face: its counts were made those it "
+       "holds"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TGroups polyline = {{0, "POLYLINE"}, {5, "2A"}, {8, "0"}, {66, "1"}, {70, std::to_string(c.Flags)},
+                        {71, std::to_string(c.M)}, {72, std::to_string(c.N)}};
+    size_t face = 0;
+    for (size_t i = 0; i < c.Vertices.size(); ++i) {
+      const int flags = c.Vertices[i];
+      TGroups vertex = {{0, "VERTEX"}, {8, "0"}, {10, std::to_string(i)}, {20, std::to_string(i % 3)}, {30, "0"},
+                        {70, std::to_string(flags)}};
+      if (flags == 128)
+        for (int k = 0; k < 4; ++k) vertex.push_back({71 + k, std::to_string(c.Faces[face][size_t(k)])});
+      face += flags == 128;
+      polyline = dxfrtest::Concat({polyline, vertex});
+    }
+    polyline.push_back({0, "SEQEND"});
+    TObjectPtr<TkvCADdxfImage> picture;
+    ASSERT_NO_THROW(picture = LoadDXF(FileOf({Section("ENTITIES", polyline)})));
+    std::vector<std::string> expected;
+    if (!c.Warning.empty()) expected.push_back("the POLYLINE with handle 2A " + c.Warning);
+    EXPECT_EQ(WarningsOf(*picture), expected);
+    const TkvDXFBlock* model = picture->GetConverter()->GetLayout(0)->GetPaperSpaceBlockIfAny();
+    ASSERT_EQ(model->GetCount(), 1);
+    const auto* p = EntityAs<TkvDXFPolyline>(model->GetEntity(0));
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->GetFlags() & (8 | 16 | 64), c.AfterFlags);
+    EXPECT_EQ(p->GetMeshM(), c.AfterM);
+    EXPECT_EQ(p->GetMeshN(), c.AfterN);
+    EXPECT_EQ(p->VertexCount(), c.AfterVertices);
+    // What the writers take is consistent now: a mesh's computed points are its M x N vertices.
+    EXPECT_EQ(p->GetIsPolygonMesh(), c.AfterFlags == 16);
+  }
 }
 
 }  // namespace dxf_left_out_test
