@@ -37,6 +37,7 @@
 #include <vector>
 
 #include "document/DXFConvDocument.h"
+#include "entities/DXFConvLeftOut.h"
 #include "picture/CADImage.h"
 #include "platform/Streams.h"
 
@@ -222,6 +223,14 @@ public:
   // An entity record of the ENTITIES section or of a block was read (with its model object).
   void NoteEntityRead() { ++FEntitiesRead; }
   int EntitiesRead() const { return FEntitiesRead; }
+  // What the read leaves out by design, by kind: records of kinds without a reader among the entities, the objects
+  // and the table entries, and the kinds of proxies and ACIS entities (which may end up drawing nothing). The
+  // picture turns it into load warnings once the document is complete.
+  TkvLeftOutKinds& LeftOut() { return FLeftOut; }
+  // The DXF names of the CLASSES section's records in order: class number 500 is the first. The name of a number the
+  // section did not list is ADefault.
+  void AddClassName(const UnicodeString& AName) { FClassNames.push_back(AName); }
+  UnicodeString ClassName(int32_t ANumber, const UnicodeString& ADefault) const;
   TkvDXFConverter* Conv() const { return FConverter; }
   TdxfMain* Main() const { return FMain.get(); }
   TdxfLayoutBlocks& Papers() { return FPapers; }
@@ -362,6 +371,8 @@ private:
   std::unique_ptr<TdxfMain> FMain;
   std::vector<UnicodeString> FFileInfo;
   int FEntitiesRead = 0;
+  TkvLeftOutKinds FLeftOut;
+  std::vector<UnicodeString> FClassNames;
   TNameLinks FLayerLinks, FLTypeLinks, FBlockLinks, FStyleLinks, FDimStyleLinks, FMStyleLinks;
   THandleLinks FStyleHLinks, FBlockRecordHLinks, FMStyleHLinks, FTableStyleHLinks, FFieldsHLinks, FDictHLinks,
       FImageDefsHLinks;

@@ -194,6 +194,13 @@ void TdxfReader::CheckEntitiesKept() const
                          u" entities of the file's ENTITIES and BLOCKS sections was kept");
 }
 
+UnicodeString TdxfReader::ClassName(int32_t ANumber, const UnicodeString& ADefault) const
+{
+  if (ANumber < 500 || size_t(ANumber - 500) >= FClassNames.size() || FClassNames[size_t(ANumber - 500)].empty())
+    return ADefault;
+  return FClassNames[size_t(ANumber - 500)];
+}
+
 UnicodeString TdxfReader::FileInfo() const { return FFileInfo.empty() ? UnicodeString() : FFileInfo.back(); }
 
 TkvDXFVport* TdxfReader::GetActiveVPort() const
