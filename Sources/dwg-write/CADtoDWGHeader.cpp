@@ -157,7 +157,7 @@ void TkvCADtoDWG::WriteDWGHeaderVariables()
   b.WriteBit(d.Alt);
   b.WriteBS(3);
   b.WriteBit(true);
-  b.WriteBit(false);
+  b.WriteBit(d.Sah);
   b.WriteBit(d.Tix != 0);
   b.WriteBit(false);
   b.WriteCMC(d.ClrD);

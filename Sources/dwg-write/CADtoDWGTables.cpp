@@ -8,8 +8,7 @@
 // - A STYLE record's vertical bit is the document's vertical flag (4).
 // - An LTYPE record has one 256-byte text area: it holds the longest text of the pattern, and every text element
 //   points at offset 0. A line type with several different texts keeps only that one.
-// - DIMSTYLE records carry the style's own main values; the others (DIMALTF 24.4, DIMTDEC 4, DIMDSEP 46, DIMZIN 0,
-//   ...) are fixed.
+// - DIMSTYLE records carry the values the style holds; the others (DIMTDEC 4, DIMDSEP 46, DIMZIN 0, ...) are fixed.
 #include <algorithm>
 #include <cmath>
 
@@ -477,19 +476,19 @@ void TkvCADtoDWG::WriteDWGDimStyles()
     TkvDWGBits bits;
     WriteDWGObjectHeader(kCodeDimStyle, bits, nullptr, 3, 0, handle);
     WriteEntryStart(bits, name, true, HasBarSeparator(name));
-    bits.WriteTV(u"", FCodePage, false);
-    bits.WriteTV(u"", FCodePage, false);
+    bits.WriteTV(d.Post, FCodePage, false);
+    bits.WriteTV(d.APost, FCodePage, false);
     for (double v : {d.Scale, d.Asz, d.Exo, 0.38, d.Exe, 0.0, 0.0, 0.0, 0.0}) bits.WriteBD(v);
     for (bool b : {false, false, d.Tih, d.Toh, d.SE1, d.SE2}) bits.WriteBit(b);
     bits.WriteBS(d.Tad);
     bits.WriteBS(0);
     bits.WriteBS(0);
-    for (double v : {d.Txt == 0 ? 2.5 : d.Txt, d.Cen, 0.0, 24.4, d.LFac == 0 ? 1.0 : d.LFac, 0.0, 1.0, d.Gap, 0.0})
+    for (double v : {d.Txt == 0 ? 2.5 : d.Txt, d.Cen, 0.0, d.AltF, d.LFac == 0 ? 1.0 : d.LFac, 0.0, 1.0, d.Gap, 0.0})
       bits.WriteBD(v);
-    bits.WriteBit(false);
+    bits.WriteBit(d.Alt);
     bits.WriteBS(2);
     bits.WriteBit(false);
-    bits.WriteBit(false);
+    bits.WriteBit(d.Sah);
     bits.WriteBit(d.Tix != 0);
     bits.WriteBit(false);
     bits.WriteCMC(d.ClrD);
@@ -507,8 +506,11 @@ void TkvCADtoDWG::WriteDWGDimStyles()
     TkvDWGHandleArray handles = EntryHandles(kvDWGCodeDimStyleControl, AStyle, true);
     const TkvDXFEntity* textStyle = AStyle->GetTextStyle();
     handles.push_back({textStyle ? GetTableItemHandle(csStyles, textStyle->GetName()) : 0, 5});
-    for (uint8_t kind : {d.Arrows.LrBlk(), d.Arrows.Blk(), d.Arrows.Blk1(), d.Arrows.Blk2()})
-      handles.push_back({kind != 0 ? GetBlockHandleByName(ArrowBlockName(kind)) : 0, 5});
+    // The arrow blocks the slots hold (a user's block as well as a standard one); none for the default arrow.
+    for (const int slot : {4, 1, 2, 3}) {
+      const auto* block = d.Arrows.Blks[slot - 1] != 0 ? EntityAs<TkvDXFBlock>(AStyle->GetArrowBlock(slot)) : nullptr;
+      handles.push_back({block ? GetBlockHandleByName(block->GetName()) : 0, 5});
+    }
     FinishObjectRecord(bits, handles, kCodeDimStyle, handle);
     entries.push_back({handle, 2});
   };

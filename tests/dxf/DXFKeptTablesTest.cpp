@@ -1,0 +1,129 @@
+// What the tables, the header and the block definitions of a drawing keep on every route: a small drawing as DXF
+// text is read, then written as DXF and read again, and written as DWG and read again; each route must give the
+// model the values the file gave.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "DXFReaderTestSupport.h"
+#include "DXFTestSupport.h"
+#include "dwg-read/DWGImage.h"
+#include "dwg-write/CADtoDWG.h"
+
+namespace kept_tables {
+
+using dxfrtest::Concat;
+using dxfrtest::FileOf;
+using dxfrtest::Section;
+using dxfrtest::Table;
+using dxfrtest::TGroups;
+
+TObjectPtr<TkvCADImage> ThroughDXF(TkvCADImage& APicture, TkvDWGVersion AVersion)
+{
+  return TObjectPtr<TkvCADImage>(dxfrtest::LoadDXF(dxftest::Write(APicture, AVersion)).release());
+}
+
+TObjectPtr<TkvCADImage> ThroughDWG(TkvCADImage& APicture)
+{
+  TkvCADtoDWG writer(&APicture);
+  plat::TMemoryStream written;
+  writer.SaveToStream(written);
+  TObjectPtr<TkvDWGImage> dwg(new TkvDWGImage());
+  plat::TMemoryStream stream(written.Bytes());
+  dwg->loadFromStream(stream);
+  return TObjectPtr<TkvCADImage>(dwg.release());
+}
+
+// A case: a drawing, and what every route must give its model.
+struct TKeptCase {
+  const char* Name;
+  std::string Dxf;
+  std::function<void(TkvCADImage&)> Check;
+};
+
+// Reads the case's drawing and checks it as read, written as R2000 and R2013 DXF and read, and written as DWG and
+// read.
+void CheckEveryRoute(const TKeptCase& ACase)
+{
+  SCOPED_TRACE(ACase.Name);
+  TObjectPtr<TkvCADImage> read(dxfrtest::LoadDXF(ACase.Dxf).release());
+  {
+    SCOPED_TRACE("DXF read");
+    ACase.Check(*read);
+  }
+  for (const TkvDWGVersion version : {acR2000, acR2013}) {
+    SCOPED_TRACE(version == acR2000 ? "written as R2000 DXF and read" : "written as R2013 DXF and read");
+    ACase.Check(*ThroughDXF(*read, version));
+  }
+  {
+    SCOPED_TRACE("written as DWG and read");
+    ACase.Check(*ThroughDWG(*read));
+  }
+}
+
+TkvDXFDimensionStyle* DimStyleOf(TkvCADImage& APicture, const UnicodeString& AName)
+{
+  return EntityAs<TkvDXFDimensionStyle>(APicture.GetConverter()->GetSection(csDimStyles)->FindEntByName(AName));
+}
+
+// An R2000 drawing: its header variables, the BLOCK_RECORD and DIMSTYLE entries and the BLOCKS given.
+std::string R2000Drawing(const TGroups& AHeader, const TGroups& ARecords, const TGroups& ADimStyles,
+                         const TGroups& ABlocks)
+{
+  return FileOf({Section("HEADER", Concat({{{9, "$ACADVER"}, {1, "AC1015"}, {9, "$HANDSEED"}, {5, "FFF"}}, AHeader})),
+                 Section("TABLES", Concat({Table("BLOCK_RECORD", ARecords), Table("DIMSTYLE", ADimStyles)})),
+                 Section("BLOCKS", ABlocks)});
+}
+
+// A block ARROW (record handle A0) holding a solid: a user's arrow block.
+const TGroups ArrowRecord = {{0, "BLOCK_RECORD"}, {5, "A0"}, {100, "AcDbSymbolTableRecord"},
+                             {100, "AcDbBlockTableRecord"}, {2, "ARROW"}};
+const TGroups ArrowBlock = {{0, "BLOCK"}, {5, "A1"}, {330, "A0"}, {8, "0"}, {2, "ARROW"}, {70, "0"}, {10, "0"},
+                            {20, "0"}, {30, "0"}, {3, "ARROW"}, {0, "SOLID"}, {5, "A2"}, {330, "A0"}, {8, "0"},
+                            {10, "0"}, {20, "0"}, {11, "-1"}, {21, "0.2"}, {12, "-1"}, {22, "-0.2"}, {13, "-1"},
+                            {23, "-0.2"}, {0, "ENDBLK"}, {5, "A3"}, {330, "A0"}, {8, "0"}};
+
+TEST(DXFKeptTables, DimensionStyleValues)
+{
+  // A style other than the header's: the texts around the measurement, alternate units and their factor, separate
+  // arrows, and a user's block as its first arrow.
+  const TGroups mine = {{0, "DIMSTYLE"}, {105, "50"}, {100, "AcDbSymbolTableRecord"},
+                        {100, "AcDbDimStyleTableRecord"}, {2, "MINE"}, {70, "0"}, {3, "<> mm"}, {4, "[] in"},
+                        {41, "3.5"}, {143, "0.03937"}, {170, "1"}, {173, "1"}, {343, "A0"}};
+  const TKeptCase cases[] = {
+      {"a dimension style", R2000Drawing({}, ArrowRecord, mine, ArrowBlock),
+       [](TkvCADImage& APicture) {
+         const TkvDXFDimensionStyle* style = DimStyleOf(APicture, u"MINE");
+         ASSERT_TRUE(style);
+         const TkvDimStyle& d = style->GetDimProps();
+         EXPECT_EQ(d.Post, u"<> mm");
+         EXPECT_EQ(d.APost, u"[] in");
+         EXPECT_DOUBLE_EQ(d.AltF, 0.03937);
+         EXPECT_TRUE(d.Alt);
+         EXPECT_TRUE(d.Sah);
+         EXPECT_DOUBLE_EQ(d.Asz, 3.5);
+         const auto* arrow = EntityAs<TkvDXFBlock>(style->GetArrowBlock(2));
+         ASSERT_TRUE(arrow);
+         EXPECT_EQ(arrow->GetName(), u"ARROW");
+       }},
+      {"the header's dimension variables",
+       R2000Drawing({{9, "$DIMCEN"}, {40, "2.5"}, {9, "$DIMSAH"}, {70, "1"}, {9, "$DIMALTF"}, {40, "0.5"},
+                     {9, "$DIMPOST"}, {1, "<>m"}},
+                    {}, {}, {}),
+       [](TkvCADImage& APicture) {
+         const TkvDimStyle& d = APicture.GetConverter()->HeadVarStruct().DimProps;
+         EXPECT_EQ(d.Cen, 2.5);
+         EXPECT_TRUE(d.Sah);
+         EXPECT_EQ(d.AltF, 0.5);
+         EXPECT_EQ(d.Post, u"<>m");
+       }},
+      {"metric", R2000Drawing({{9, "$MEASUREMENT"}, {70, "1"}}, {}, {}, {}),
+       [](TkvCADImage& APicture) { EXPECT_TRUE(APicture.GetConverter()->HeadVarStruct().Measurement); }},
+      {"imperial", R2000Drawing({{9, "$MEASUREMENT"}, {70, "0"}}, {}, {}, {}),
+       [](TkvCADImage& APicture) { EXPECT_FALSE(APicture.GetConverter()->HeadVarStruct().Measurement); }},
+  };
+  for (const TKeptCase& c : cases) CheckEveryRoute(c);
+}
+
+}  // namespace kept_tables
