@@ -100,13 +100,14 @@ void TkvCADtoDWG::WriteDWGBlock(TkvDXFBlock* ABlock, const UnicodeString& AName,
   const bool isModel = ABlock == FModelBlock;
   const bool isPaper = ABlock == FPaperBlock;
   const bool isSpace = isModel || isPaper;
-  TkvDXFBlockRecord* record = ABlock->GetBlockRecord();
-  if (record->GetHandle() == 0) {
-    // A block read without a record handle (older files) gets one for the save.
-    record->SetHandle(NextHandle());
-    AddEntityWithAddedHandle(record);
+  // The block header carries AHandle (its record's handle, GetModelSpaceHandle, GetPaperSpaceHandle), the BLOCK
+  // record the block's own handle.
+  if (ABlock->GetHandle() == 0 || ABlock->GetHandle() == AHandle) {
+    // A block read without a handle of its own (older files) gets one for the save.
+    ABlock->SetHandle(NextHandle());
+    AddEntityWithAddedHandle(ABlock);
   }
-  const uint64_t recordHandle = record->GetHandle();
+  const uint64_t blockHandle = ABlock->GetHandle();
   const uint64_t endHandle = NextHandle();
   FCreatedEndBlk.AddPair(AHandle, endHandle);
   const int32_t flags = isSpace ? 0 : ABlock->GetFlags();
@@ -148,7 +149,7 @@ void TkvCADtoDWG::WriteDWGBlock(TkvDXFBlock* ABlock, const UnicodeString& AName,
   bits.WriteTV(u"", FCodePage, false);
   bits.WriteBL(0);
 
-  TkvDWGHandleArray handles{{GetControlObjectHandle(kvDWGCodeBlockControl), 4}, {0, 3}, {0, 5}, {recordHandle, 3}};
+  TkvDWGHandleArray handles{{GetControlObjectHandle(kvDWGCodeBlockControl), 4}, {0, 3}, {0, 5}, {blockHandle, 3}};
   if ((flags & 4) == 0) {
     handles.push_back({firstEntity, 4});
     handles.push_back({lastEntity, 4});
@@ -170,12 +171,12 @@ void TkvCADtoDWG::WriteDWGBlock(TkvDXFBlock* ABlock, const UnicodeString& AName,
   // The BLOCK record, the block's own entities, the ENDBLK record.
   const uint8_t mode = isModel ? 2 : (isPaper ? 1 : 0);
   TkvDWGBits blockBits;
-  const uint8_t ltypeFlags = WriteDWGObjectHeader(kCodeBlock, blockBits, ABlock, mode, 0, recordHandle);
+  const uint8_t ltypeFlags = WriteDWGObjectHeader(kCodeBlock, blockBits, ABlock, mode, 0, blockHandle);
   blockBits.WriteTV(isModel ? UnicodeString(u"*MODEL_SPACE") : AName, FCodePage, false);
   TkvDirectExportData data = MakeDirectExportData(AHandle, mode, 0, 0, kCodeBlockHeader, nullptr, 0);
   TkvDWGHandleArray blockHandles;
   WriteEntityHandles(ABlock, data, ltypeFlags, blockHandles);
-  FinishObjectRecord(blockBits, blockHandles, kCodeBlock, recordHandle);
+  FinishObjectRecord(blockBits, blockHandles, kCodeBlock, blockHandle);
   if (mode == 0)
     for (int i = 0; i < count; ++i) {
       TkvDirectExportData entityData = MakeDirectExportData(AHandle, 0, GetPrevEntityHandle(children, i),
@@ -198,6 +199,7 @@ void TkvCADtoDWG::WriteDWGBlocks()
     FTempPaperBlock.reset(new TkvDXFBlock());
     FTempPaperBlock->SetName(u"*PAPER_SPACE");
     FTempPaperBlock->GetBlockRecord()->SetHandle(NextHandle());
+    FTempPaperBlock->SetHandle(NextHandle());
     FPaperBlock = FTempPaperBlock.get();
   }
 
@@ -217,12 +219,13 @@ void TkvCADtoDWG::WriteDWGBlocks()
       block->SetHandle(NextHandle());
     }
     if (!block) RaiseError(u"Block is nil");
-    if (block->GetHandle() == 0) {
-      block->SetHandle(NextHandle());
-      AddEntityWithAddedHandle(block);
+    TkvDXFBlockRecord* record = block->GetBlockRecord();
+    if (record->GetHandle() == 0) {
+      record->SetHandle(NextHandle());
+      AddEntityWithAddedHandle(record);
     }
-    if (ALayoutIndex > 0) FLayoutBlockHandles[ALayoutIndex] = block->GetHandle();
-    WriteDWGBlock(block, AName, ALayoutIndex, block->GetHandle(), entries);
+    if (ALayoutIndex > 0) FLayoutBlockHandles[ALayoutIndex] = record->GetHandle();
+    WriteDWGBlock(block, AName, ALayoutIndex, record->GetHandle(), entries);
   });
   WriteDWGControlObject(kvDWGCodeBlockControl, entries,
                         {{GetModelSpaceHandle(), 3}, {GetPaperSpaceHandle(), 3}});

@@ -3,8 +3,11 @@
 // model the values the file gave.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <functional>
+#include <map>
 #include <string>
+#include <tuple>
 
 #include "DXFReaderTestSupport.h"
 #include "DXFTestSupport.h"
@@ -124,6 +127,56 @@ TEST(DXFKeptTables, DimensionStyleValues)
        [](TkvCADImage& APicture) { EXPECT_FALSE(APicture.GetConverter()->HeadVarStruct().Measurement); }},
   };
   for (const TKeptCase& c : cases) CheckEveryRoute(c);
+}
+
+TEST(DXFKeptTables, BlockRecordsAndBlocksKeepTheirHandles)
+{
+  // An anonymous block and a named one: the BLOCK_RECORD's handle stays the record's and the BLOCK's the block's
+  // (anonymous blocks are told apart by their record's handle alone).
+  TGroups records, blocks, entities;
+  for (const auto& [name, record, block] : {std::tuple{"*U5", "B0", "B1"}, std::tuple{"DOOR", "C0", "C1"}}) {
+    const TGroups r = {{0, "BLOCK_RECORD"}, {5, record}, {100, "AcDbSymbolTableRecord"},
+                       {100, "AcDbBlockTableRecord"}, {2, name}};
+    const TGroups b = {{0, "BLOCK"}, {5, block}, {330, record}, {8, "0"}, {2, name},
+                       {70, name[0] == '*' ? "1" : "0"}, {10, "0"}, {20, "0"}, {30, "0"}, {3, name},
+                       {0, "LINE"}, {8, "0"}, {330, record}, {10, "0"}, {20, "0"}, {30, "0"}, {11, "1"}, {21, "0"},
+                       {31, "0"}, {0, "ENDBLK"}, {8, "0"}, {330, record}};
+    const TGroups e = {{0, "INSERT"}, {8, "0"}, {2, name}, {10, "0"}, {20, "0"}, {30, "0"}};
+    records.insert(records.end(), r.begin(), r.end());
+    blocks.insert(blocks.end(), b.begin(), b.end());
+    entities.insert(entities.end(), e.begin(), e.end());
+  }
+  std::string dxf = R2000Drawing({}, records, {}, blocks);
+  dxf.insert(dxf.rfind("  0\r\nEOF"), dxfrtest::TextDXF(Section("ENTITIES", entities)));
+  CheckEveryRoute({"blocks", dxf, [](TkvCADImage& APicture) {
+                     std::map<uint64_t, uint64_t> recordToBlock;
+                     const TkvDXFGroup* all = APicture.GetConverter()->GetSection(csBlocks);
+                     for (int i = 0; i < all->GetCount(); ++i)
+                       if (auto* block = EntityAs<TkvDXFBlock>(all->GetEntity(i)))
+                         recordToBlock[block->GetBlockRecord()->GetHandle()] = block->GetHandle();
+                     EXPECT_EQ(recordToBlock[0xB0], 0xB1u);
+                     EXPECT_EQ(recordToBlock[0xC0], 0xC1u);
+                   }});
+}
+
+TEST(DXFKeptTables, ThePaperSpaceBlockIsInPaperSpace)
+{
+  TObjectPtr<TkvCADdxfImage> picture = dxfrtest::LoadDXF(R2000Drawing({}, {}, {}, {}));
+  for (const TkvDWGVersion version : {acR12, acR2000}) {
+    const auto blocks = dxftest::Section(dxftest::Groups(dxftest::Write(*picture, version)), "BLOCKS");
+    const auto begins = dxftest::Records(blocks, "BLOCK");
+    const auto ends = dxftest::Records(blocks, "ENDBLK");
+    ASSERT_GE(begins.size(), 2u);
+    ASSERT_GE(ends.size(), 2u);
+    // Model space first, then paper space: only the paper space's records carry 67.
+    std::string name = dxftest::ValueOf(begins[1], 2);
+    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    EXPECT_EQ(name.substr(1), "PAPER_SPACE") << name;  // "$PAPER_SPACE" before R13
+    EXPECT_EQ(dxftest::ValueOf(begins[1], 67), "1");
+    EXPECT_EQ(dxftest::ValueOf(ends[1], 67), "1");
+    EXPECT_FALSE(dxftest::HasCode(begins[0], 67));
+    EXPECT_FALSE(dxftest::HasCode(ends[0], 67));
+  }
 }
 
 }  // namespace kept_tables
