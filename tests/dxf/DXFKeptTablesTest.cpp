@@ -159,6 +159,62 @@ TEST(DXFKeptTables, BlockRecordsAndBlocksKeepTheirHandles)
                    }});
 }
 
+// A drawing whose model layout and two paper layouts have blocks of their own: Layout1 (tab 1) the block
+// *Paper_Space0, Layout2 (tab 2) the block *Paper_Space, which makes it the active paper layout; each paper layout
+// holds a line.
+std::string TwoPaperLayouts(const char* ATileMode)
+{
+  struct TLayout {
+    const char *Name, *Record, *Block, *Handle, *Tab;
+  };
+  const TLayout layouts[] = {{"Model", "1F", "*Model_Space", "22", "0"},
+                             {"Layout1", "58", "*Paper_Space0", "59", "1"},
+                             {"Layout2", "5D", "*Paper_Space", "5E", "2"}};
+  TGroups records, blocks, dictionary = {{0, "DICTIONARY"}, {5, "D"}, {330, "C"}, {100, "AcDbDictionary"}};
+  TGroups objects = {{0, "DICTIONARY"}, {5, "C"}, {330, "0"}, {100, "AcDbDictionary"}, {3, "ACAD_LAYOUT"},
+                     {350, "D"}};
+  for (const TLayout& l : layouts) {
+    const TGroups r = {{0, "BLOCK_RECORD"}, {5, l.Record}, {100, "AcDbSymbolTableRecord"},
+                       {100, "AcDbBlockTableRecord"}, {2, l.Block}, {340, l.Handle}};
+    TGroups b = {{0, "BLOCK"}, {330, l.Record}, {8, "0"}, {2, l.Block}, {70, "0"}, {10, "0"}, {20, "0"},
+                 {30, "0"}, {3, l.Block}};
+    if (l.Tab[0] != '0')
+      b.insert(b.end(), {{0, "LINE"}, {330, l.Record}, {67, "1"}, {8, "0"}, {10, "0"}, {20, "0"}, {30, "0"},
+                         {11, l.Tab}, {21, "1"}, {31, "0"}});
+    b.insert(b.end(), {{0, "ENDBLK"}, {330, l.Record}, {8, "0"}});
+    records.insert(records.end(), r.begin(), r.end());
+    blocks.insert(blocks.end(), b.begin(), b.end());
+    dictionary.insert(dictionary.end(), {{3, l.Name}, {350, l.Handle}});
+  }
+  objects.insert(objects.end(), dictionary.begin(), dictionary.end());
+  for (const TLayout& l : layouts)
+    objects.insert(objects.end(), {{0, "LAYOUT"}, {5, l.Handle}, {330, "D"}, {100, "AcDbPlotSettings"},
+                                   {100, "AcDbLayout"}, {1, l.Name}, {70, "1"}, {71, l.Tab}, {330, l.Record}});
+  std::string dxf = R2000Drawing({{9, "$TILEMODE"}, {70, ATileMode}}, records, {}, blocks);
+  dxf.insert(dxf.rfind("  0\r\nEOF"), dxfrtest::TextDXF(Section("OBJECTS", objects)));
+  return dxf;
+}
+
+TEST(DXFKeptTables, TheActivePaperLayoutAndWhetherItIsCurrent)
+{
+  // The layout with the drawing's paper-space block stays the active paper layout, and the header says whether
+  // paper space is current.
+  for (const char* tileMode : {"0", "1"}) {
+    CheckEveryRoute({tileMode, TwoPaperLayouts(tileMode), [tileMode](TkvCADImage& APicture) {
+                       const TkvDXFConverter* document = APicture.GetConverter();
+                       EXPECT_EQ(document->HeadVarStruct().TileMode, tileMode[0] - '0');
+                       ASSERT_EQ(APicture.LayoutsCount(), 3);
+                       for (int i = 1; i < 3; ++i) {
+                         const TkvDXFLayout* layout = APicture.GetLayout(i);
+                         const TkvDXFBlock* block = layout->GetPaperSpaceBlockIfAny();
+                         ASSERT_TRUE(block);
+                         EXPECT_EQ(SameText(block->GetName(), u"*PAPER_SPACE"), layout->GetName() == u"Layout2")
+                             << i << ": " << UnicodeToUtf8(layout->GetName()) << " " << UnicodeToUtf8(block->GetName());
+                       }
+                     }});
+  }
+}
+
 TEST(DXFKeptTables, ThePaperSpaceBlockIsInPaperSpace)
 {
   TObjectPtr<TkvCADdxfImage> picture = dxfrtest::LoadDXF(R2000Drawing({}, {}, {}, {}));
