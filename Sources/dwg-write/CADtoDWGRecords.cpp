@@ -199,7 +199,7 @@ void TkvCADtoDWG::WriteEntityHandles(TkvDXFEntity* AEntity, const TkvDirectExpor
   const TkvDXFEntity* layerEntity = AEntity ? AEntity->GetLayer() : nullptr;
   if (!layerEntity && AData.Owner) layerEntity = AData.Owner->GetLayer();
   if (layerEntity) layer = layerEntity->GetHandle();
-  if (layer == 0 && GetConverter()) layer = GetTableItemHandle(csLayers, GetConverter()->HeadVarStruct().CLayer);
+  // An entity on no layer is on layer "0", as the DXF writer writes it (not on the current layer).
   if (layer == 0) layer = GetTableItemHandle(csLayers, u"0");
   AHandles.push_back({layer, 5});
 

@@ -129,6 +129,27 @@ TEST(DXFKeptTables, DimensionStyleValues)
   for (const TKeptCase& c : cases) CheckEveryRoute(c);
 }
 
+TEST(DXFKeptTables, EntitiesOnNoLayerAreOnLayerZero)
+{
+  // The arrow block the dimension style needs is made on load, its entities on no layer; the current layer is
+  // another.
+  const std::string dxf = FileOf(
+      {Section("HEADER", {{9, "$ACADVER"}, {1, "AC1015"}, {9, "$CLAYER"}, {8, "WALLS"}}),
+       Section("TABLES", Concat({Table("LAYER", {{0, "LAYER"}, {5, "30"}, {2, "0"}, {70, "0"}, {62, "7"},
+                                                 {0, "LAYER"}, {5, "31"}, {2, "WALLS"}, {70, "0"}, {62, "1"}}),
+                                 Table("DIMSTYLE", {{0, "DIMSTYLE"}, {105, "40"}, {2, "STANDARD"}, {70, "0"}})}))});
+  CheckEveryRoute({"arrow block", dxf, [](TkvCADImage& APicture) {
+                     const TkvDXFBlock* arrow = APicture.GetConverter()->BlockByName(u"_CLOSEDFILLED");
+                     ASSERT_TRUE(arrow);
+                     ASSERT_GT(arrow->GetCount(), 0);
+                     for (const TkvDXFEntity* entity : {static_cast<const TkvDXFEntity*>(arrow),
+                                                                 static_cast<const TkvDXFEntity*>(arrow->GetEntity(0))}) {
+                       const TkvDXFEntity* layer = entity->GetLayer();
+                       EXPECT_TRUE(!layer || layer->GetName() == u"0") << UnicodeToUtf8(layer->GetName());
+                     }
+                   }});
+}
+
 TEST(DXFKeptTables, BlockRecordsAndBlocksKeepTheirHandles)
 {
   // An anonymous block and a named one: the BLOCK_RECORD's handle stays the record's and the BLOCK's the block's
@@ -215,23 +236,35 @@ TEST(DXFKeptTables, TheActivePaperLayoutAndWhetherItIsCurrent)
   }
 }
 
-TEST(DXFKeptTables, ThePaperSpaceBlockIsInPaperSpace)
+TEST(DXFKeptTables, LayoutBlocksAreInTheirSpaceWithTheirAttributeFlag)
 {
-  TObjectPtr<TkvCADdxfImage> picture = dxfrtest::LoadDXF(R2000Drawing({}, {}, {}, {}));
+  // Model space holds an attribute definition (flag 2 of its block); two paper layouts.
+  std::string dxf = TwoPaperLayouts("1");
+  const TGroups attdef = {{0, "ATTDEF"}, {8, "0"}, {10, "0"}, {20, "0"}, {30, "0"}, {40, "1"}, {1, "x"},
+                          {100, "AcDbAttributeDefinition"}, {3, "Tag?"}, {2, "TAG"}, {70, "0"}};
+  dxf.insert(dxf.find("  0\r\nSECTION\r\n  2\r\nOBJECTS"), dxfrtest::TextDXF(Section("ENTITIES", attdef)));
+  TObjectPtr<TkvCADdxfImage> picture = dxfrtest::LoadDXF(dxf);
   for (const TkvDWGVersion version : {acR12, acR2000}) {
+    SCOPED_TRACE(version == acR12 ? "R12" : "R2000");
     const auto blocks = dxftest::Section(dxftest::Groups(dxftest::Write(*picture, version)), "BLOCKS");
     const auto begins = dxftest::Records(blocks, "BLOCK");
     const auto ends = dxftest::Records(blocks, "ENDBLK");
-    ASSERT_GE(begins.size(), 2u);
-    ASSERT_GE(ends.size(), 2u);
-    // Model space first, then paper space: only the paper space's records carry 67.
-    std::string name = dxftest::ValueOf(begins[1], 2);
-    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    EXPECT_EQ(name.substr(1), "PAPER_SPACE") << name;  // "$PAPER_SPACE" before R13
-    EXPECT_EQ(dxftest::ValueOf(begins[1], 67), "1");
-    EXPECT_EQ(dxftest::ValueOf(ends[1], 67), "1");
-    EXPECT_FALSE(dxftest::HasCode(begins[0], 67));
-    EXPECT_FALSE(dxftest::HasCode(ends[0], 67));
+    ASSERT_EQ(begins.size(), ends.size());
+    int papers = 0;
+    for (size_t i = 0; i < begins.size(); ++i) {
+      std::string name = dxftest::ValueOf(begins[i], 2);
+      for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      SCOPED_TRACE(name);
+      // "$PAPER_SPACE" before R13.
+      const bool paper = name.substr(1).starts_with("PAPER_SPACE");
+      papers += paper ? 1 : 0;
+      EXPECT_EQ(dxftest::ValueOf(begins[i], 67), paper ? "1" : "<none>");
+      EXPECT_EQ(dxftest::ValueOf(ends[i], 67), paper ? "1" : "<none>");
+      if (name.substr(1) == "MODEL_SPACE") {
+        EXPECT_EQ(dxftest::ValueOf(begins[i], 70), "2");
+      }
+    }
+    EXPECT_EQ(papers, 2);
   }
 }
 
