@@ -110,8 +110,7 @@ void TkvCADtoDWG::WriteDWGBlock(TkvDXFBlock* ABlock, const UnicodeString& AName,
   const uint64_t blockHandle = ABlock->GetHandle();
   const uint64_t endHandle = NextHandle();
   FCreatedEndBlk.AddPair(AHandle, endHandle);
-  // Model and paper space keep only their attribute-definition flag.
-  const int32_t flags = isSpace ? ABlock->GetFlags() & BlockFlagHasAttributes : ABlock->GetFlags();
+  const int32_t flags = isSpace ? 0 : ABlock->GetFlags();
 
   // The entities the header names: every one of a block; the first and the last of model and paper space.
   TkvDXFGroup* children = ABlock;

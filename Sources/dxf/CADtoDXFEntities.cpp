@@ -144,16 +144,14 @@ void TkvCADtoDXF::WriteBlock(TkvDXFEntity* ABlock, const UnicodeString& AName, T
   // The block's records, BLOCK and ENDBLK included, belong to the BLOCK_RECORD the table wrote for it.
   const TkvDXFBlockRecord* record = FVersion >= acR13 ? FindBlockRecord(block ? block : ASpaceBlock, AName) : nullptr;
   const TOwnerScope owner(*this, record ? record->GetHandle() : 0);
-  // The BLOCK and ENDBLK records of the paper layouts' blocks are in paper space (67), as their entities are.
-  const TkvDXFLayout* layout = block ? block->GetLayout() : nullptr;
-  const bool paperSpace = block ? layout && !layout->GetIsModel() : AName == GetPaperSpaceName();
+  // The paper space's BLOCK and ENDBLK records are in paper space (67), as the records of its entities are.
+  const bool paperSpace = !block && AName == GetPaperSpaceName();
   FPaperMode = paperSpace;
   AddEntityStart(block, "BLOCK", nullptr);
   FPaperMode = false;
   AddSubclass("BlockBegin");
   AddString(2, FVersion <= acR14 ? UpperCase(AName) : AName);
-  // Model and paper space keep only their attribute-definition flag.
-  AddInt(70, block ? block->GetFlags() : ASpaceBlock ? ASpaceBlock->GetFlags() & BlockFlagHasAttributes : 0);
+  AddInt(70, block ? block->GetFlags() : 0);
   if (block) {
     AddPoint(10, block->GetOffset());
     AddString(3, AName);

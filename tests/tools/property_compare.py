@@ -37,6 +37,7 @@ conditions separated by ";", all of which must hold:
   absent        the converted file does not hold the value
   new           the reference does not hold the value (the converted file adds it)
   unset         the reference file gives no value: what it is compared as is ezdxf's default of the attribute
+  bits:MASK     both values are whole numbers that differ only in bits of MASK
   case          the values are equal but for upper and lower case
   anonymous     both values name anonymous blocks ("*U12", "BLOCK_RECORD:*D3"), numbered by each writer anew
   below:AC10xx  the converted file's version is older than AC10xx
@@ -468,6 +469,9 @@ def condition_holds(c, a, b, ref_version, our_version, ref_file, key, unset=Fals
         return a is None
     if c == "unset":
         return unset
+    if c.startswith("bits:"):
+        return (isinstance(a, int) and isinstance(b, int) and not isinstance(a, bool) and not isinstance(b, bool)
+                and (a ^ b) & ~int(c[5:]) == 0)
     if c == "case":
         return isinstance(a, str) and isinstance(b, str) and a.upper() == b.upper()
     if c == "anonymous":
@@ -610,6 +614,7 @@ def selftest():
         line.dxf.thickness = 2.0  # a value the reference does not hold, accepted below
         text.destroy()  # an entity
         polyline.set_points([(0, 0), (10, 1e-9), (10, 10.001)])  # a point within 1e-6, a point off
+        polyline.closed = True  # flag 1, accepted below
         line.set_xdata("MYAPP", [(1000, "tag"), (1040, 3.5)])  # extended data
         record.reset([(1, "value"), (40, 2.0)])  # an XRECORD
         doc.layers.get("Walls").dxf.name = "WALLS"  # name case, accepted below
@@ -621,15 +626,18 @@ def selftest():
                  ["by design", "*", "HEADER", "$*", "any", "ezdxf writes the header anew"],
                  ["by design", "*", "CIRCLE", "*", "any", "takes nothing"],
                  ["by design", "*", "LINE", "lineweight|thickness", "unset", "the reference gives none"],
-                 ["by design", "*", "LINE", "color", "unset", "takes nothing: the reference gives the colour"]]
+                 ["by design", "*", "LINE", "color", "unset", "takes nothing: the reference gives the colour"],
+                 ["by design", "*", "LINE", "color", "bits:1", "takes nothing: 1 and 2 differ in bit 2"],
+                 ["by design", "*", "LWPOLYLINE", "flags", "bits:1", "the closed flag"]]
         totals = Totals(table)
         compare_drawings("test", Drawing(reference), Drawing(converted), totals)
         found = {(k, a): v[0] for (_, lst, k, a), v in totals.rows.items() if lst == "other"}
         expected = {("LINE", "color"): 1, ("TEXT", "(missing)"): 1, ("LWPOLYLINE", "points"): 1,
                     ("LINE", "xdata:MYAPP"): 1, ("XRECORD", "values"): 1}
         accepted = {(k, a) for (_, lst, k, a) in totals.rows if lst == "by design"}
-        ok = (found == expected and {("LAYER", "name"), ("LINE", "layer"), ("LINE", "thickness")} <= accepted and
-              totals.used == {0, 1, 2, 4})
+        ok = (found == expected and
+              {("LAYER", "name"), ("LINE", "layer"), ("LINE", "thickness"), ("LWPOLYLINE", "flags")} <= accepted and
+              totals.used == {0, 1, 2, 4, 7})
         print("selftest", "passed" if ok else "failed", found, sorted(accepted), sorted(totals.used))
         return 0 if ok else 1
 
