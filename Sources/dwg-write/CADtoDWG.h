@@ -54,6 +54,7 @@ class TkvDXFLayout;
 class TkvCADExtendedData;
 class Tkv2DBoundaryList;
 class TkvDXFImageDef;
+class TkvDXFAcadTableStyle;
 
 KV_DECLARE_EXCEPTION(EDWGExportError, Exception);
 KV_DECLARE_EXCEPTION(EDWGUnsupportedExportVersion, EDWGExportError);
@@ -617,6 +618,9 @@ protected:
                       uint64_t AOwner, bool AModel, bool AMadeUp);
   void WriteDWGDrawingProperties(uint64_t AHandle, uint64_t AOwner);
   void WriteDWGMLineStyle(TkvDXFEntity* AStyle, uint64_t AOwner);
+  // A TABLESTYLE record (class "TABLESTYLE", non-entity, the dictionary as owner and reactor): its settings, its
+  // three cell styles (data, title, header) with their borders, then the cells' text styles.
+  void WriteDWGTableStyle(const TkvDXFAcadTableStyle& AStyle, uint64_t AHandle, uint64_t AOwner);
 
   // --- Data --------------------------------------------------------------------------------------------------------
   std::array<TkvDWGSectionBytes, 10> FSections;

@@ -13,6 +13,7 @@
 #include "DXFTestSupport.h"
 #include "dwg-read/DWGImage.h"
 #include "dwg-write/CADtoDWG.h"
+#include "text/DXFConvTableStyles.h"
 
 namespace kept_tables {
 
@@ -127,6 +128,52 @@ TEST(DXFKeptTables, DimensionStyleValues)
        [](TkvCADImage& APicture) { EXPECT_FALSE(APicture.GetConverter()->HeadVarStruct().Measurement); }},
   };
   for (const TKeptCase& c : cases) CheckEveryRoute(c);
+}
+
+TEST(DXFKeptTables, TableStyles)
+{
+  TGroups style = {{0, "TABLESTYLE"}, {5, "F"}, {330, "E"}, {100, "AcDbTableStyle"}, {3, "parts list"}, {70, "1"},
+                   {71, "0"}, {40, "0.25"}, {41, "0.125"}, {280, "1"}, {281, "0"}};
+  for (const char* text : {"1", "2", "3"})
+    style.insert(style.end(), {{7, "NOTES"}, {140, text}, {170, "5"}, {62, text}, {63, "0"}, {283, "1"}, {274, "25"},
+                               {284, "1"}, {64, "5"}, {275, "-2"}, {285, "0"}, {65, "0"}});
+  TGroups objects = {{0, "DICTIONARY"}, {5, "C"}, {330, "0"}, {100, "AcDbDictionary"}, {3, "ACAD_TABLESTYLE"},
+                     {350, "E"}, {0, "DICTIONARY"}, {5, "E"}, {330, "C"}, {100, "AcDbDictionary"}, {3, "PARTS"},
+                     {350, "F"}};
+  objects.insert(objects.end(), style.begin(), style.end());
+  const std::string dxf = FileOf({Section("HEADER", {{9, "$ACADVER"}, {1, "AC1015"}}),
+                                  Section("TABLES", Table("STYLE", {{0, "STYLE"}, {5, "40"}, {2, "NOTES"}, {70, "0"},
+                                                                    {3, "romans.shx"}})),
+                                  Section("OBJECTS", objects)});
+  CheckEveryRoute({"table style", dxf, [](TkvCADImage& APicture) {
+                     const TkvDXFGroup* styles = APicture.GetConverter()->GetSection(csTableStyles);
+                     ASSERT_TRUE(styles);
+                     const auto* parts = EntityAs<TkvDXFAcadTableStyle>(styles->FindEntByName(u"PARTS"));
+                     ASSERT_TRUE(parts);
+                     EXPECT_EQ(parts->GetDescription(), u"parts list");
+                     EXPECT_EQ(parts->GetFlowDirection(), 1);
+                     EXPECT_EQ(parts->GetHorzCellMargin(), 0.25);
+                     EXPECT_EQ(parts->GetVertCellMargin(), 0.125);
+                     EXPECT_TRUE(parts->GetTitleSuppressed());
+                     EXPECT_FALSE(parts->GetHeaderSuppressed());
+                     for (const TkvAcadTableCellType type : {cttData, cttTitle, cttHeader}) {
+                       const TkvAcadTableCellStyle* cells = parts->GetCellStyle(type);
+                       ASSERT_TRUE(cells);
+                       const auto n = static_cast<uint32_t>(type) + 1;
+                       EXPECT_EQ(cells->GetTextHeight(), n);
+                       EXPECT_EQ(cells->GetCellAlignment(), 5);
+                       EXPECT_EQ(cells->GetTextColor().Color, n);
+                       EXPECT_EQ(cells->GetFillColor().Color, 0u);  // by block
+                       EXPECT_TRUE(cells->GetBkColorOn());
+                       EXPECT_DOUBLE_EQ(cells->GetBorderLineWeight(0), 0.25);
+                       EXPECT_TRUE(cells->GetBorderVisible(0));
+                       EXPECT_EQ(cells->GetBorderColor(0).Color, 5u);
+                       EXPECT_EQ(cells->GetBorderLineWeight(1), LineWeightByBlock);
+                       EXPECT_FALSE(cells->GetBorderVisible(1));
+                       ASSERT_TRUE(cells->GetTextStyle());
+                       EXPECT_EQ(cells->GetTextStyle()->GetName(), u"NOTES");
+                     }
+                   }});
 }
 
 TEST(DXFKeptTables, EntitiesOnNoLayerAreOnLayerZero)
