@@ -117,6 +117,8 @@ public:
   // Group n of 1..9 (group 5 is the handle: its text stays empty).
   const UnicodeString& Text(int AGroup) const { return FTexts[AGroup - 1]; }
   void SetText(int AGroup, const UnicodeString& AValue) { FTexts[AGroup - 1] = AValue; }
+  // The record's name (its group 0), as CreateRecordReader made its reader.
+  const UnicodeString& RecordName() const { return FRecordName; }
 
   const TkvInt64List& HardOwnerIDs() const { return FHardOwnerIDs; }
   const TkvInt64List& LinkSoftIDs() const { return FLinkSoftIDs; }
@@ -133,6 +135,12 @@ protected:
   std::unique_ptr<TdxfObject> CreateRecordReader(TdxfReader& AReader, const UnicodeString& AName, TdxfPlace APlace);
   // The place of this record's children.
   virtual TdxfPlace ChildPlace() const { return dpAny; }
+  // Where a child of this record stands, for the count of records left out there ("in the OBJECTS section", "in a
+  // POLYLINE").
+  UnicodeString ChildrenWhere() const;
+  // A child whose model object this record did not take (it was freed with the child's reader) is counted in the
+  // reader's LeftOut: one that stood where it does not belong, or a table entry whose name the table holds already.
+  void NoteChildNotKept(TdxfReader& AReader, const TdxfObject& AChild) const;
   // Raises a read error when the children of this record ended because the data ended (not at their terminator,
   // not at "EOF", not by a stop request).
   virtual void CheckClosed(TdxfReader& AReader, bool ATerminated) const;
@@ -150,6 +158,7 @@ protected:
   int32_t FPaperSpace = 0;
   bool FReactorsRead = false;
   UnicodeString FTexts[9];
+  UnicodeString FRecordName;
   TdxfObject* FOwner = nullptr;
   std::unique_ptr<TdxfObject> FObj;
   int FDepth = 0;

@@ -90,8 +90,26 @@ constexpr TLeftOutReason Reasons[] = {
     {u"ACAD_PROXY_OBJECT", u"the drawing model holds no objects of other applications"},
 };
 
-UnicodeString ReasonOf(const UnicodeString& AKind, TkvLeftOutPlace APlace, int AHow, bool AOne)
+// The reason of a kind the Reasons table names; empty for the others.
+std::u16string_view ListedReason(const UnicodeString& AKind)
 {
+  for (const TLeftOutReason& r : Reasons)
+    if (r.Kind == AKind) return r.Reason;
+  return {};
+}
+
+UnicodeString ReasonOf(const UnicodeString& AKind, TkvLeftOutPlace APlace, int AHow, const UnicodeString& AWhere,
+                       bool AOne)
+{
+  if (AHow == lwMisplaced)
+    return AOne ? u"it stood " + AWhere + u", where it does not belong"
+                : u"they stood " + AWhere + u", where they do not belong";
+  if (AHow == lwUnlistedBlock)
+    return AOne ? u"it stood in a block that no entry of the block table names"
+                : u"they stood in blocks that no entry of the block table names";
+  if (AHow == lwDuplicateName)
+    return AOne ? u"its table holds an entry of its name already"
+                : u"their table holds entries of their names already";
   if (AHow == 1)
     return AOne ? u"the file stores no graphics for it, so it was kept as a placeholder that draws nothing"
                 : u"the file stores no graphics for them, so they were kept as placeholders that draw nothing";
@@ -100,8 +118,7 @@ UnicodeString ReasonOf(const UnicodeString& AKind, TkvLeftOutPlace APlace, int A
                   u"nothing"
                 : u"their ACIS data give no wireframe the model can draw, so they were kept as placeholders that draw "
                   u"nothing";
-  for (const TLeftOutReason& r : Reasons)
-    if (r.Kind == AKind) return UnicodeString(r.Reason);
+  if (const std::u16string_view reason = ListedReason(AKind); !reason.empty()) return UnicodeString(reason);
   return APlace == lpEntity ? u"the drawing model holds no entities of this kind"
                             : APlace == lpObject ? u"the drawing model holds no objects of this kind"
                                                  : u"the drawing model holds no table entries of this kind";
@@ -144,7 +161,14 @@ bool LeftOutKindNeeded(std::u16string_view AKind)
 
 void TkvLeftOutKinds::Note(std::u16string_view AKind, TkvLeftOutPlace APlace)
 {
-  if (LeftOutKindNeeded(AKind)) ++FCounts[TKey{UpperCase(AKind), APlace, 0}];
+  if (LeftOutKindNeeded(AKind)) ++FCounts[TKey{UpperCase(AKind), APlace, 0, {}}];
+}
+
+void TkvLeftOutKinds::NoteDropped(std::u16string_view AKind, TkvLeftOutPlace APlace, TkvLeftOutWhy AWhy,
+                                  std::u16string_view AWhere)
+{
+  if (LeftOutKindNeeded(AKind))
+    ++FCounts[TKey{UpperCase(AKind), APlace, AWhy, AWhy == lwMisplaced ? UnicodeString(AWhere) : UnicodeString()}];
 }
 
 void TkvLeftOutKinds::NameModel(const TkvDXFEntity* AModel, std::u16string_view AKind)
@@ -162,7 +186,7 @@ void TkvLeftOutKinds::NotePlaceholders(const TkvDXFConverter& ADocument)
       const bool acis = dynamic_cast<const TkvDXFACISEntity*>(entity) != nullptr;
       if (!entity || (!acis && !dynamic_cast<const TkvDXFProxy*>(entity)) || HasDrawingChild(entity)) continue;
       const auto named = FModelKinds.find(entity);
-      ++FCounts[TKey{named != FModelKinds.end() ? named->second : KindOfClass(entity), lpEntity, acis ? 2 : 1}];
+      ++FCounts[TKey{named != FModelKinds.end() ? named->second : KindOfClass(entity), lpEntity, acis ? 2 : 1, {}}];
     }
   }
 }
@@ -171,13 +195,13 @@ std::vector<UnicodeString> TkvLeftOutKinds::Warnings() const
 {
   std::vector<UnicodeString> warnings;
   for (const auto& [key, count] : FCounts) {
-    const auto& [kind, place, how] = key;
+    const auto& [kind, place, how, where] = key;
     const bool one = count == 1;
     const UnicodeString what = place == lpEntity ? (one ? u" entity" : u" entities")
                                : place == lpObject ? (one ? u" object" : u" objects")
                                                    : (one ? u" table entry" : u" table entries");
     warnings.push_back(IntToStr(count) + u" " + kind + what + (one ? u" was" : u" were") + u" not converted: " +
-                       ReasonOf(kind, place, how, one));
+                       ReasonOf(kind, place, how, where, one));
   }
   return warnings;
 }

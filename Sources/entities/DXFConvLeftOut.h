@@ -24,6 +24,12 @@ class TkvDXFEntity;
 // Where a record that was not kept stood: among the drawing's entities, among the objects, or in a table.
 enum TkvLeftOutPlace : uint8_t { lpEntity, lpObject, lpTableEntry };
 
+// Why a record of a kind the model holds was not kept: it stood where records of its kind do not belong (an entity
+// in the OBJECTS section, an object among the entities, a table entry outside its table, an entity that the record
+// holding it cannot hold), in a block that no entry of the block table names (R12 and older), or its table holds an
+// entry of its name already.
+enum TkvLeftOutWhy : uint8_t { lwMisplaced = 3, lwUnlistedBlock, lwDuplicateName };
+
 // Whether leaving out a record of AKind (its DXF name, any case) loses anything of the drawing: false for the kinds
 // the model deliberately does without (see the source for each kind and why).
 bool LeftOutKindNeeded(std::u16string_view AKind);
@@ -33,6 +39,10 @@ public:
   // One more record of AKind (its DXF name) that the read did not keep, standing at APlace. A kind LeftOutKindNeeded
   // refuses is not counted.
   void Note(std::u16string_view AKind, TkvLeftOutPlace APlace);
+  // One more record of AKind, a kind the model holds, that the read did not keep for AWhy; for lwMisplaced AWhere
+  // says where it stood ("in the OBJECTS section", "in a POLYLINE"). A kind LeftOutKindNeeded refuses is not counted.
+  void NoteDropped(std::u16string_view AKind, TkvLeftOutPlace APlace, TkvLeftOutWhy AWhy,
+                   std::u16string_view AWhere = {});
   // The kind AModel was read from (a proxy or an ACIS entity, whose model class does not tell), for
   // NotePlaceholders. Only compared by address: the model object may go before the count.
   void NameModel(const TkvDXFEntity* AModel, std::u16string_view AKind);
@@ -45,9 +55,9 @@ public:
   std::vector<UnicodeString> Warnings() const;
 
 private:
-  // Kind (upper case), place, and how it was left out (0 not read, 1 a proxy without graphics, 2 ACIS data without a
-  // wireframe).
-  using TKey = std::tuple<UnicodeString, TkvLeftOutPlace, int>;
+  // Kind (upper case), place, how it was left out (0 not read, 1 a proxy without graphics, 2 ACIS data without a
+  // wireframe, or a TkvLeftOutWhy), and where it stood (lwMisplaced).
+  using TKey = std::tuple<UnicodeString, TkvLeftOutPlace, int, UnicodeString>;
   std::map<TKey, int64_t> FCounts;
   std::unordered_map<const TkvDXFEntity*, UnicodeString> FModelKinds;
 };

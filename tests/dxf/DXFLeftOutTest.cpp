@@ -72,6 +72,38 @@ TEST(DxfLeftOut, KindsTheModelDoesNotHoldAreCountedByKind)
   EXPECT_FALSE(picture->loadIncomplete());
 }
 
+// Records of kinds the model holds that stand where they do not belong (an entity among the objects, an object and a
+// table entry among the entities, an entity among a polyline's vertices), and a table entry whose name its table
+// holds already: each is counted by kind with where it stood; what is in place loads.
+TEST(DxfLeftOut, RecordsWhereTheyDoNotBelongAreCounted)
+{
+  const TGroups layer = {{0, "LAYER"}, {2, "A"}, {70, "0"}, {62, "1"}, {6, "CONTINUOUS"}};
+  const TGroups vertex = {{0, "VERTEX"}, {8, "0"}, {10, "1"}, {20, "1"}, {30, "0"}};
+  const std::string file = FileOf({
+      Section("TABLES", Table("LAYER", dxfrtest::Concat({layer, layer}))),
+      Section("ENTITIES", dxfrtest::Concat({Line("LINE", 0),
+                                            {{0, "POLYLINE"}, {8, "0"}, {66, "1"}, {70, "0"}},
+                                            vertex, Line("LINE", 1), vertex, {{0, "SEQEND"}},
+                                            layer,
+                                            {{0, "LAYOUT"}, {5, "B0"}, {1, "Stray"}}})),
+      Section("OBJECTS", dxfrtest::Concat({{{0, "DICTIONARY"}, {5, "C"}}, Line("LINE", 2)})),
+  });
+  TObjectPtr<TkvCADdxfImage> picture;
+  ASSERT_NO_THROW(picture = LoadDXF(file));
+  EXPECT_THAT(WarningsOf(*picture),
+              testing::ElementsAre(
+                  "1 LAYER table entry was not converted: it stood in the ENTITIES section, where it does not belong",
+                  "1 LAYER table entry was not converted: its table holds an entry of its name already",
+                  "1 LAYOUT object was not converted: it stood in the ENTITIES section, where it does not belong",
+                  "1 LINE entity was not converted: it stood in a POLYLINE, where it does not belong",
+                  "1 LINE entity was not converted: it stood in the OBJECTS section, where it does not belong"));
+  const TkvDXFBlock* model = picture->GetConverter()->GetLayout(0)->GetPaperSpaceBlockIfAny();
+  ASSERT_EQ(model->GetCount(), 2);
+  const auto* polyline = EntityAs<TkvDXFPolyline>(model->GetEntity(1));
+  ASSERT_NE(polyline, nullptr);
+  EXPECT_EQ(polyline->VertexCount(), 2);
+}
+
 // A drawing of nothing but rays and construction lines loads as the empty drawing it is for the model, and says so.
 TEST(DxfLeftOut, ADrawingOfOnlyKindsTheModelDoesNotHoldLoadsEmptyWithWarnings)
 {
