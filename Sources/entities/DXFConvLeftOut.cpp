@@ -193,8 +193,20 @@ void TkvLeftOutKinds::NotePlaceholders(const TkvDXFConverter& ADocument)
 
 std::vector<UnicodeString> TkvLeftOutKinds::Warnings() const
 {
+  // The objects of kinds the model knows nothing of: several kinds of them (a drawing of an architecture or civil
+  // application holds dozens) share one text.
+  const auto foreign = [](const TKey& AKey) {
+    const auto& [kind, place, how, where] = AKey;
+    return place == lpObject && how == 0 && (ListedReason(kind).empty() || kind == u"ACAD_PROXY_OBJECT");
+  };
+  std::vector<std::pair<UnicodeString, int64_t>> foreignKinds;
+  for (const auto& [key, count] : FCounts)
+    if (foreign(key)) foreignKinds.emplace_back(std::get<0>(key), count);
+  const bool grouped = foreignKinds.size() > 1;
   std::vector<UnicodeString> warnings;
+  if (grouped) warnings.push_back(ForeignObjectsWarning(std::move(foreignKinds)));
   for (const auto& [key, count] : FCounts) {
+    if (grouped && foreign(key)) continue;
     const auto& [kind, place, how, where] = key;
     const bool one = count == 1;
     const UnicodeString what = place == lpEntity ? (one ? u" entity" : u" entities")
@@ -204,4 +216,28 @@ std::vector<UnicodeString> TkvLeftOutKinds::Warnings() const
                        ReasonOf(kind, place, how, where, one));
   }
   return warnings;
+}
+
+UnicodeString TkvLeftOutKinds::ForeignObjectsWarning(std::vector<std::pair<UnicodeString, int64_t>> AKinds)
+{
+  // The most frequent kinds first; the list stops after ForeignKindsNamed kinds, with what it left out counted.
+  std::stable_sort(AKinds.begin(), AKinds.end(), [](const auto& A, const auto& B) { return A.second > B.second; });
+  int64_t total = 0;
+  for (const auto& kind : AKinds) total += kind.second;
+  UnicodeString list;
+  int64_t rest = 0;
+  for (size_t i = 0; i < AKinds.size(); ++i) {
+    if (i >= ForeignKindsNamed) {
+      rest += AKinds[i].second;
+      continue;
+    }
+    list += (i == 0 ? u"" : u", ") + IntToStr(AKinds[i].second) + u" " + AKinds[i].first;
+  }
+  if (rest > 0) {
+    const size_t more = AKinds.size() - ForeignKindsNamed;
+    list += u", and " + IntToStr(int64_t(more)) + (more == 1 ? u" more kind of " : u" more kinds of ") +
+            IntToStr(rest) + (rest == 1 ? u" object" : u" objects");
+  }
+  return IntToStr(total) + u" objects of kinds the drawing model does not hold were not converted (" + list +
+         u"): most such kinds are the objects of other applications";
 }

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <tuple>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "foundation/kvSysUtils.h"
@@ -51,10 +52,16 @@ public:
   // class). Run once the document's after-load passes made what entities draw.
   void NotePlaceholders(const TkvDXFConverter& ADocument);
   // One text per kind counted, in the order of the kind names ("3 RAY entities were not converted: the drawing model
-  // holds no rays").
+  // holds no rays"). The objects of kinds the model knows nothing of (in practice those of other applications) share
+  // one text when there are several kinds of them, which names each kind with its count.
   std::vector<UnicodeString> Warnings() const;
 
+  // The kinds the text of the objects of kinds the model knows nothing of names; the others are counted.
+  static constexpr size_t ForeignKindsNamed = 40;
+
 private:
+  // That text, of each such kind with its count.
+  static UnicodeString ForeignObjectsWarning(std::vector<std::pair<UnicodeString, int64_t>> AKinds);
   // Kind (upper case), place, how it was left out (0 not read, 1 a proxy without graphics, 2 ACIS data without a
   // wireframe, or a TkvLeftOutWhy), and where it stood (lwMisplaced).
   using TKey = std::tuple<UnicodeString, TkvLeftOutPlace, int, UnicodeString>;

@@ -1,6 +1,8 @@
 // What a DXF load leaves out or repairs says so: records of kinds the model does not hold, counted by kind among the
 // entities, the objects and the table entries (kinds the model does without are not counted), entities kept only as
 // placeholders that draw nothing, and meshes whose counts the file gives impossible.
+#include <cstdio>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -102,6 +104,47 @@ TEST(DxfLeftOut, RecordsWhereTheyDoNotBelongAreCounted)
   const auto* polyline = EntityAs<TkvDXFPolyline>(model->GetEntity(1));
   ASSERT_NE(polyline, nullptr);
   EXPECT_EQ(polyline->VertexCount(), 2);
+}
+
+// Objects of several kinds the model knows nothing of (those of other applications) share one warning that names
+// each kind with its count, the most frequent first; kinds the model does without stay uncounted.
+TEST(DxfLeftOut, ObjectsOfOtherApplicationsShareOneWarning)
+{
+  TGroups objects = {{0, "DICTIONARY"}, {5, "C"}};
+  int handle = 0x100;
+  const auto add = [&](const std::string& AKind, int ACount) {
+    for (int i = 0; i < ACount; ++i) {
+      char text[16];
+      std::snprintf(text, sizeof text, "%X", handle++);
+      objects = dxfrtest::Concat({objects, {{0, AKind}, {5, text}}});
+    }
+  };
+  add("AEC_WALL_STYLE", 3);
+  add("TCH_THING", 5);
+  add("AEC_DISP_PROPS", 3);
+  add("VISUALSTYLE", 2);
+  add("GROUP", 1);
+  TObjectPtr<TkvCADdxfImage> picture;
+  ASSERT_NO_THROW(picture = LoadDXF(FileOf({Section("OBJECTS", objects)})));
+  EXPECT_THAT(WarningsOf(*picture),
+              testing::ElementsAre("11 objects of kinds the drawing model does not hold were not converted (5 "
+                                   "TCH_THING, 3 AEC_DISP_PROPS, 3 AEC_WALL_STYLE): most such kinds are the objects of "
+                                   "other applications",
+                                   "1 GROUP object was not converted: the drawing model holds no groups"));
+
+  // Beyond the 40 kinds the text names (the most frequent first, then by name), the others are counted with their
+  // objects.
+  objects = {{0, "DICTIONARY"}, {5, "C"}};
+  std::string expected = "44 objects of kinds the drawing model does not hold were not converted (3 APP_K41";
+  for (int k = 0; k < 42; ++k) {
+    char kind[16];
+    std::snprintf(kind, sizeof kind, "APP_K%02d", k);
+    add(kind, k == 41 ? 3 : 1);
+    if (k < 39) expected += std::string(", 1 ") + kind;
+  }
+  expected += ", and 2 more kinds of 2 objects): most such kinds are the objects of other applications";
+  ASSERT_NO_THROW(picture = LoadDXF(FileOf({Section("OBJECTS", objects)})));
+  EXPECT_THAT(WarningsOf(*picture), testing::ElementsAre(expected));
 }
 
 // A drawing of nothing but rays and construction lines loads as the empty drawing it is for the model, and says so.
