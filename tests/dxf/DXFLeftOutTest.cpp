@@ -182,6 +182,11 @@ TEST(DxfLeftOut, MeshesWithImpossibleCountsAreRepaired)
        "was drawn as"},
       {"rows miscounted", 16, 3, 2, {64, 64, 64, 64, 64, 64, 64, 64}, {}, 16, 4, 2, 8,
        "is a polygon mesh of 3 x 2 vertices, but holds 8: its counts were made 4 x 2"},
+      {"counts left out", 16, 0, 0, four, {}, 8, 0, 0, 4,
+       "is a polygon mesh of 0 x 0 vertices, but holds 4: it was kept as the 3D polyline through them that it was "
+       "drawn as"},
+      {"mesh without vertices", 16, 3, 4, {}, {}, 8, 0, 0, 0,
+       "is a polygon mesh of 3 x 4 vertices, but holds none: it was kept as an empty 3D polyline"},
       {"whole polyface", 64, 3, 1, {192, 192, 192, 128}, {{1, 2, 3, 0}}, 64, 3, 1, 4, ""},
       {"face naming a missing vertex", 64, 3, 2, {192, 192, 192, 128, 128}, {{1, -2, 3, 0}, {1, 2, 9, 0}}, 64, 3, 1, 4,
        "is a polyface mesh of 3 vertices and 2 faces: 1 face that names vertices it does not have was left out"},
