@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "document/DXFConvDocument.h"
+#include "dwg-read/DWGContainer.h"
 #include "dwg-read/DWGObjectTypes.h"
 #include "dwg-read/DWGReader.h"
 #include "dwg-read/kvDataSegFile.h"
@@ -185,6 +186,19 @@ void TdwgReader::ReadDataStorage(int64_t ASeeker, int64_t ASize)
   ReadChecked(ASeeker, ASize);
   FSegmentedFile = TkvSegmentedFile::CreateFromMemory(FConverter, ASize, FMem);
   FSegmentedFile->ReadFile();
+  // Each segment header ends in 8 alignment bytes of 0x55: a segment whose header fails that check is not read, and
+  // the ACIS data it held are missing from their solids.
+  const UnicodeString section = u"DWG section \"" + UnicodeString(DwgDataStorageName) + u"\": ";
+  if (FSegmentedFile->SegmentIndexDamaged())
+    FLoadWarnings.push_back(section + u"its segment index fails its header check: it is damaged, and no solid data "
+                                      u"were read from the section");
+  if (const int damaged = FSegmentedFile->DamagedSegmentCount(); damaged > 0)
+    FLoadWarnings.push_back(section + IntToStr(damaged) + u" of its " +
+                            IntToStr(FSegmentedFile->ListedSegmentCount()) + u" segments " +
+                            (damaged == 1
+                                 ? u"fails its header check: it is damaged, and the solid data it holds were not read"
+                                 : u"fail their header check: they are damaged, and the solid data they hold were not "
+                                   u"read"));
 }
 
 void TdwgReader::LocateStringStream(const uint8_t* AData, uint64_t AFloor, uint64_t AEnd, uint64_t& AStrsStart,
