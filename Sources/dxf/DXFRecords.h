@@ -117,8 +117,6 @@ public:
   // Group n of 1..9 (group 5 is the handle: its text stays empty).
   const UnicodeString& Text(int AGroup) const { return FTexts[AGroup - 1]; }
   void SetText(int AGroup, const UnicodeString& AValue) { FTexts[AGroup - 1] = AValue; }
-  // The record's name (its group 0), as CreateRecordReader made its reader.
-  const UnicodeString& RecordName() const { return FRecordName; }
 
   const TkvInt64List& HardOwnerIDs() const { return FHardOwnerIDs; }
   const TkvInt64List& LinkSoftIDs() const { return FLinkSoftIDs; }
