@@ -24,7 +24,7 @@
 #include "text/DXFConvText.h"
 #include "text/MText.h"
 
-namespace dxf_repair_free_test {
+namespace dxf_repair_free {
 
 using dxfrtest::FileOf;
 using dxftest::Groups;
@@ -467,4 +467,4 @@ TEST(DXFWriterRepairFree, ACutMTextKeepsWholeCodesAndClosesItsGroups)
   }
 }
 
-}  // namespace dxf_repair_free_test
+}  // namespace dxf_repair_free
