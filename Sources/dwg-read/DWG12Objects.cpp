@@ -760,9 +760,7 @@ void Dwg12NoteRefused(Tdwg11Reader& AReader, const Tdwg12Object& AChild, const T
   const TkvDXFEntity* child = AChild.GetEntity();
   const TkvDXFEntity* parent = AParent.GetEntity();
   if (!child || !parent) return;
-  const UnicodeString kind = EntNameOfClassName(child->ClassType()->Name);
-  const UnicodeString holder = EntNameOfClassName(parent->ClassType()->Name);
-  const bool vowel = !holder.empty() && UnicodeString(u"AEIOU").find(holder[0]) != UnicodeString::npos;
-  AReader.FLeftOut.NoteDropped(kind, child->GetEntType() != ceEntity ? lpEntity : lpTableEntry, lwMisplaced,
-                               (vowel ? u"in an " : u"in a ") + holder);
+  AReader.FLeftOut.NoteDropped(EntNameOfClassName(child->ClassType()->Name),
+                               child->GetEntType() != ceEntity ? lpEntity : lpTableEntry, lwMisplaced,
+                               LeftOutInRecord(EntNameOfClassName(parent->ClassType()->Name)));
 }

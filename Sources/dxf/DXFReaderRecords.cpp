@@ -297,9 +297,7 @@ UnicodeString TdxfObject::ChildrenWhere() const
   if (CachedCast<const TdxfCustomSection>(this)) return u"in the " + UpperCase(FRecordName) + u" section";
   if (CachedCast<const TdxfTable>(this)) return u"in the " + UpperCase(TrimSpaces(FTexts[2 - 1])) + u" table";
   if (CachedCast<const TdxfBlock>(this)) return u"in a block";
-  const UnicodeString name = UpperCase(FRecordName);
-  const bool vowel = !name.empty() && UnicodeString(u"AEIOU").find(name[0]) != UnicodeString::npos;
-  return (vowel ? u"in an " : u"in a ") + name;
+  return LeftOutInRecord(FRecordName);
 }
 
 void TdxfObject::NoteChildNotKept(TdxfReader& AReader, const TdxfObject& AChild) const

@@ -159,6 +159,13 @@ bool LeftOutKindNeeded(std::u16string_view AKind)
   return true;
 }
 
+UnicodeString LeftOutInRecord(std::u16string_view AKind)
+{
+  const UnicodeString kind = UpperCase(AKind);
+  const bool vowel = !kind.empty() && UnicodeString(u"AEIOU").find(kind[0]) != UnicodeString::npos;
+  return (vowel ? u"in an " : u"in a ") + kind;
+}
+
 void TkvLeftOutKinds::Note(std::u16string_view AKind, TkvLeftOutPlace APlace)
 {
   if (LeftOutKindNeeded(AKind)) ++FCounts[TKey{UpperCase(AKind), APlace, 0, {}}];

@@ -35,6 +35,9 @@ enum TkvLeftOutWhy : uint8_t { lwMisplaced = 3, lwUnlistedBlock, lwDuplicateName
 // the model deliberately does without (see the source for each kind and why).
 bool LeftOutKindNeeded(std::u16string_view AKind);
 
+// Where a record left out inside a record of AKind stood, for NoteDropped ("in a POLYLINE", "in an INSERT").
+UnicodeString LeftOutInRecord(std::u16string_view AKind);
+
 class TkvLeftOutKinds {
 public:
   // One more record of AKind (its DXF name) that the read did not keep, standing at APlace. A kind LeftOutKindNeeded
