@@ -9,7 +9,9 @@
 // limit to the section or the object they read; counts taken from the data are checked against the bits left
 // (RequireCount) before anything is reserved for them.
 //
-// No DWG CRC is computed or compared on the reading side.
+// The CRCs that guard object records and the header, classes and handles sections are checked by the reader
+// (DWGReaderSections.cpp, with the CRC routine the writer uses): one that fails is a load warning, and what it guards
+// is read as stored all the same.
 #pragma once
 
 #include <cstdint>

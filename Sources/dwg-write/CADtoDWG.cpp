@@ -579,6 +579,12 @@ void TkvCADtoDWG::FinishObjectRecord(TkvDWGBits& ABits, const TkvDWGHandleArray&
                                      uint64_t AHandle)
 {
   RaiseErrorIf(AHandle == 0, u"Handle is invalid");
+  if (ABits.TextsCut() > 0) {
+    // The record's object, found by its handle only now that it is needed, names it in the warning.
+    TkvDXFConverter* document = GetConverter();
+    const TkvDXFEntity* object = document ? document->FindObjByHandle(AHandle) : nullptr;
+    WarnTextCut(object ? WarningLabel(object) : u"object " + IntToHex(AHandle, 1));
+  }
   ABits.GotoLastBit();
   const int64_t handleStream = ABits.GetPosition();
   for (const TkvDWGHandle& h : AHandles) ABits.WriteHandle(h.Code, h.Handle);

@@ -37,6 +37,7 @@
 #include "entities/DXFConvMLines.h"
 #include "entities/DXFConvTolerances.h"
 #include "foundation/kvFunctionGeometry.h"
+#include "foundation/kvFunctionText.h"
 #include "foundation/kvSysUtils.h"
 #include "picture/CADImage.h"
 #include "text/DXFConvAttribs.h"
@@ -301,6 +302,12 @@ void TkvCADtoDWG::WriteEntity(TkvDXFEntity* AEntity, const TkvDirectExportData& 
           WritePlaceholderPoint(AEntity, AData);
           return;
         }
+      // An insert that closes a cycle of blocks is left out; the invisible point in its place keeps the chain of the
+      // block's entities as it is.
+      if (LeaveOutBlockCycle(AEntity)) {
+        WritePlaceholderPoint(AEntity, AData);
+        return;
+      }
       break;
     case 37:
     case 38:
@@ -603,7 +610,14 @@ void TkvCADtoDWG::WriteDWGMText(TkvDXFEntity* AEntity, const TkvDirectExportData
   ABits.WriteBS(1);  // drawing direction
   ABits.WriteBD(0);  // extents height
   ABits.WriteBD(0);  // extents width
-  ABits.WriteTV(DWGControlCharacters(GetEntityText(AEntity)), FCodePage, true);
+  // A text longer than the record holds keeps whole formatting codes and closes the groups it leaves open.
+  const UnicodeString text = DWGControlCharacters(GetEntityText(AEntity));
+  const UnicodeString kept =
+      MTextPrefixWithin(text, TkvDWGBits::MaxTextBytes(true), [this](std::u16string_view APiece) {
+        return EncodeUnicodeEscapes(APiece, FCodePage).size();
+      });
+  if (kept.size() != text.size()) WarnTextCut(WarningLabel(AEntity));
+  ABits.WriteTV(kept, FCodePage, true);
   ABits.WriteBS(mtext->GetLineSpacingStyle());
   ABits.WriteBD(mtext->GetLineSpacingFactor());
   ABits.WriteBit(false);
@@ -761,12 +775,13 @@ void TkvCADtoDWG::WriteDWGEllipse(TkvDXFEntity* AEntity, const TkvDirectExportDa
 {
   auto* ellipse = EntityAs<TkvDXFEllipse>(AEntity);
   const TFPoint normal = ellipse->GetExtrusion();
+  const TkvEllipseAxes axes = EllipseAxesForExport(*ellipse);
   ABits.Write3BDPreExtruded(DWGObjectPoint(*ellipse), normal);
-  ABits.Write3BDPreExtruded(ellipse->GetRadPt(), normal);
+  ABits.Write3BDPreExtruded(axes.RadPt, normal);
   ABits.Write3BD(normal);
-  ABits.WriteBD(ellipse->GetRatio());
-  double start = ellipse->GetStartAngle();
-  double end = ellipse->GetEndAngle();
+  ABits.WriteBD(axes.Ratio);
+  double start = axes.StartAngle;
+  double end = axes.EndAngle;
   if (end - start == 0) {
     start = 0;
     end = 360;

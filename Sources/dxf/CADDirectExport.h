@@ -32,6 +32,7 @@ class TkvDXFEntity;
 class TkvDXFGroup;
 class TkvDXFOle2Frame;
 class TkvDXFPolyline;
+class TkvDXFEllipse;
 class TkvCADBasePolyline;
 class TkvDXFLayout;
 class TkvDXFViewport;
@@ -169,11 +170,39 @@ public:
   void EnumExportBlocks(const TkvExportBlockProc& AProc);
   // The name a block is written under, wherever it is written or referred to: MakeDimBlockName of its name, or for
   // a block without a name the number that names it for the whole save (1, 2, ... skipping every name a block of
-  // the document is written under).
+  // the document is written under). A block named as a layout's space that belongs to no layout ("*Paper_Space0"
+  // of a drawing whose layouts use other blocks) is an ordinary block under its name without the "*" ("_2" and so
+  // on added when a block has that name): readers take a "*Paper_Space..." block for a layout's and drop it with its
+  // entities when no layout names it.
   UnicodeString BlockWriteName(const TkvDXFEntity* ABlock);
   // The model or paper space name of any version ("*MODEL_SPACE", "$MODEL_SPACE", "*PAPER_SPACE", "$PAPER_SPACE"),
   // upper-cased.
   static bool IsSpaceBlockName(const UnicodeString& AUpperName);
+
+  // --- What a target must not be given ------------------------------------------------------------------------------
+  // Whether an insert (INSERT, MINSERT or table) closes a cycle of blocks that insert one another, so that a reader
+  // would have to break the cycle: the blocks are walked depth first from the layouts' blocks, then from the blocks
+  // of BLOCKS in order, and an insert of a block that the walk is inside of closes a cycle (a block inserting itself,
+  // the second of two blocks inserting each other). Found once per save.
+  bool ClosesBlockCycle(const TkvDXFEntity* AInsert);
+  // ClosesBlockCycle; when it does, the warning that the insert was left out. The writers then write no INSERT.
+  bool LeaveOutBlockCycle(const TkvDXFEntity* AInsert);
+  // An ellipse as the formats hold it, the major axis the longer one (ratio at most 1): one whose ratio is above 1
+  // has its axes exchanged, the other axis (the major one turned a quarter turn about the normal and scaled by the
+  // ratio) becoming the major axis, the inverse ratio and both parameters a quarter turn less (in [0, 360)), so that
+  // the same points are drawn. The major axis in object coordinates, the parameters in degrees, as the model has them.
+  struct TkvEllipseAxes {
+    TFPoint RadPt;
+    double Ratio;
+    double StartAngle;
+    double EndAngle;
+  };
+  static TkvEllipseAxes EllipseAxesForExport(const TkvDXFEllipse& AEllipse);
+  // An object as a writer's warning names it: its kind as the model names it (EntNameOfClassName) and its handle in
+  // hexadecimal; the kind alone for an object without a handle.
+  static UnicodeString WarningLabel(const TkvDXFEntity* AObject);
+  // The warning that a text of the object named by ALabel was longer than the target holds and was cut to fit.
+  void WarnTextCut(const UnicodeString& ALabel);
 
   // --- Objects made for a writer -----------------------------------------------------------------------------------
   TObjectPtr<TkvDXFDimensionStyle> CreateDefaultDimStyle(uint64_t AHandle) const;
@@ -315,8 +344,12 @@ private:
   // The image files written under temporary names, each to take its name when the save has succeeded.
   std::vector<std::unique_ptr<plat::TFileReplacement>> FPendingImageFiles;
   std::filesystem::path FCreatedImageFolder;
-  // The name given to an unnamed block during this save, the last number given and the names that are taken.
+  // The name given to an unnamed or renamed block during this save, the last number given and the names that are
+  // taken.
   std::unordered_map<const TkvDXFEntity*, UnicodeString> FUnnamedBlocks;
   int FLastUnnamedBlock = 0;
   std::unordered_set<UnicodeString> FTakenBlockNames;
+  // The inserts that close a cycle of blocks, once found in this save.
+  bool FBlockCyclesFound = false;
+  std::unordered_set<const TkvDXFEntity*> FCycleInserts;
 };

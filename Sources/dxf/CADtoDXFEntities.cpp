@@ -217,6 +217,7 @@ uint64_t TkvCADtoDXF::AddEntityStart(const TkvDXFEntity* AEntity, std::string_vi
   const uint64_t own = AEntity ? AEntity->GetHandle() : 0;
   const bool taken = own != 0 && FWrittenEntityHandles.Contains(own);
   const uint64_t handle = AddHandle(taken ? nullptr : AEntity, 5, 0);
+  FRecordObject = AEntity;
   if (handle != 0) FWrittenEntityHandles.Insert(handle);
   // From R13, where records have handles (as the release's own R13 and R14 files do).
   if (handle != 0 && FEntityOwner != 0) AddHandleValue(330, FEntityOwner);

@@ -151,7 +151,7 @@ void TkvCADtoDXF::WriteInsert(TkvDXFEntity* AEntity)
   auto* insert = EntityAs<TkvDXFInsert>(AEntity);
   if (!insert) return;
   TkvDXFBlock* block = insert->GetBlock();
-  if (!block || IsRedlineName(block->GetName())) return;
+  if (!block || IsRedlineName(block->GetName()) || LeaveOutBlockCycle(AEntity)) return;
   const uint64_t handle = AddEntityCommon(AEntity, "INSERT", "BlockReference");
   if (insert->HasAttribs()) AddInt(66, 1);
   AddString(2, UpperCase(BlockWriteName(block)));
@@ -203,7 +203,7 @@ void TkvCADtoDXF::WriteAcadTable(TkvDXFEntity* AEntity)
     WriteInsert(AEntity);
     return;
   }
-  if (!block || IsRedlineName(block->GetName())) return;
+  if (!block || IsRedlineName(block->GetName()) || LeaveOutBlockCycle(AEntity)) return;
   AddEntityCommon(AEntity, "ACAD_TABLE", "BlockReference");
   if (table->HasAttribs()) AddInt(66, 1);
   AddString(2, UpperCase(BlockWriteName(block)));

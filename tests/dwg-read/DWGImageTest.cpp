@@ -158,17 +158,7 @@ namespace {
 // A drawing of the sections the builder makes, in the paged (R2004) or the R2007 container.
 std::vector<uint8_t> SectionsFile(TkvDWGVersion AVersion)
 {
-  const qtest::DWGDrawingSections s = DWGDrawingBuilder(AVersion).BuildSections(6);
-  if (AVersion == acR2007)
-    return qtest::WriteDWGR2007Container({{{"AcDb:Header", s.Header},
-                                           {"AcDb:Classes", s.Classes},
-                                           {"AcDb:Handles", s.Handles},
-                                           {"AcDb:AcDbObjects", s.Objects}}});
-  return qtest::WriteDWGPagedContainer({qtest::DWGVersionId(AVersion),
-                                        {{"AcDb:Header", s.Header},
-                                         {"AcDb:Classes", s.Classes},
-                                         {"AcDb:Handles", s.Handles},
-                                         {"AcDb:AcDbObjects", s.Objects}}});
+  return dwgtest::ContainerFileOf(AVersion, DWGDrawingBuilder(AVersion).BuildSections(6));
 }
 
 // An R12 drawing with one line.
