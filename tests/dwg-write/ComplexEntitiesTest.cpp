@@ -344,14 +344,14 @@ TEST(DWGComplexPolyline, ThreeDPolylinesMeshesAndFaces)
   EXPECT_EQ((std::vector<int>{fr.ReadBS(), fr.ReadBS(), fr.ReadBS(), fr.ReadBS()}), (std::vector<int>{1, 2, 3, 0}));
 }
 
-TEST(DWGComplexDimension, TheFlagsByteCarriesWhetherTheTextStandsAtItsDefaultPlace)
+TEST(DWGComplexDimension, TheFlagsByteCarriesWhetherTheTextStandsAtItsDefaultPlaceAndTheBlockIsItsOwn)
 {
   struct TCase {
     int32_t Flags;
     int Code;  // the record of the dimension's kind
     int Byte;
   };
-  for (const TCase c : {TCase{0, 21, 11}, TCase{128, 21, 10}, TCase{1 | 32, 22, 11}, TCase{128 | 32, 21, 10}}) {
+  for (const TCase c : {TCase{0, 21, 9}, TCase{128, 21, 8}, TCase{1 | 32, 22, 11}, TCase{128 | 32, 21, 10}}) {
     SCOPED_TRACE(c.Flags);
     auto picture = qtest::NewDWGPicture();
     auto* dimension = qtest::AddEntityToModel(*picture, new TkvDXFDimension());
