@@ -241,7 +241,13 @@ void Tdwg12Entity::ReadData(Tdwg11Reader& AReader)
   const uint8_t extra = (FFlags & 0x40) ? AReader.ReadRC() : 0;
   if (extra & 0x02) ReadExtendedData(AReader);
   if (FFlags & 0x01) FEntity->SetColorCAD(ColorCADOf(acIndexColor, AReader.ReadRC()));
-  if (FFlags & 0x02) AddReference(AReader, Dwg12RefLType, AReader.ReadLTypeIndex());
+  if (FFlags & 0x02) {
+    // The index below that of BYLAYER (32767; 255 in the one-byte form) names no entry: it is BYBLOCK, which the
+    // entities of dimension and arrow blocks take.
+    const int ltype = AReader.ReadLTypeIndex();
+    if (!AddReference(AReader, Dwg12RefLType, ltype) && (ltype == 32766 || ltype == 254))
+      SetLType(FEntity, AReader.FConverter->GetOrCreateNamedItem(u"BYBLOCK", csLTypes));
+  }
   if (FFlags & 0x04) ReadElevation(AReader);
   if (FFlags & 0x08) {
     if (auto* pen = EntityAs<TkvDXFPenLine>(FEntity))

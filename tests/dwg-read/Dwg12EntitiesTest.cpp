@@ -2,6 +2,7 @@
 // handle, paper space) and the fields of each type, over files the byte-record writer builds.
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include "Dwg12TestSupport.h"
 #include "document/DXFConv.h"
 #include "entities/DXFConvDimensions.h"
+#include "foundation/kvSysUtils.h"
 #include "platform/CodePages.h"
 #include "text/DXFConvAttribs.h"
 #include "text/DXFConvShape.h"
@@ -91,6 +93,23 @@ TEST(Dwg12Entities, IndexesOutsideTheTablesSetNothing)
   ASSERT_NE(l, nullptr);
   EXPECT_NE(Dwg12Name(l->GetLayer()), "WALLS");
   EXPECT_NE(Dwg12Name(l->GetLineType()), "DASHED");
+}
+
+TEST(Dwg12Entities, TheIndexBelowByLayerIsByBlock)
+{
+  // The entities of dimension and arrow blocks take the block's line type: 32766 in R12, 254 in the one-byte form.
+  for (const auto& [version, index] : {std::pair{"AC1006", 254}, std::pair{"AC1009", 32766}}) {
+    SCOPED_TRACE(version);
+    DWG12Entity line = qtest::DWG12Line(1, 1, 2, 2);
+    line.Flags = 0x02;
+    line.LType = static_cast<uint16_t>(index);
+    Dwg12Read r(Dwg12EntityDrawing(version, {line}));
+    auto* l = Dwg12ModelEntity<TkvDXFLine>(r);
+    ASSERT_NE(l, nullptr);
+    const TkvDXFEntity* ltype = l->GetLineType();
+    ASSERT_NE(ltype, nullptr);
+    EXPECT_TRUE(SameText(ltype->GetName(), u"BYBLOCK")) << Dwg12Name(ltype);
+  }
 }
 
 TEST(Dwg12Entities, LinesAndPointsInTwoAndThreeDimensions)
