@@ -24,7 +24,7 @@
 #include "text/DXFConvText.h"
 #include "text/MText.h"
 
-namespace {
+namespace dxf_repair_free {
 
 using dxfrtest::FileOf;
 using dxftest::Groups;
@@ -467,4 +467,4 @@ TEST(DXFWriterRepairFree, ACutMTextKeepsWholeCodesAndClosesItsGroups)
   }
 }
 
-}  // namespace
+}  // namespace dxf_repair_free
