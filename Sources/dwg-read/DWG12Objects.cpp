@@ -242,10 +242,10 @@ void Tdwg12Entity::ReadData(Tdwg11Reader& AReader)
   if (extra & 0x02) ReadExtendedData(AReader);
   if (FFlags & 0x01) FEntity->SetColorCAD(ColorCADOf(acIndexColor, AReader.ReadRC()));
   if (FFlags & 0x02) {
-    // The index below that of BYLAYER (32767; 255 in the one-byte form) names no entry: it is BYBLOCK, which the
-    // entities of dimension and arrow blocks take.
+    // R11 and R12 give BYBLOCK, which the entities of dimension and arrow blocks take, as the index 32766 below that
+    // of BYLAYER (32767): it names no entry.
     const int ltype = AReader.ReadLTypeIndex();
-    if (!AddReference(AReader, Dwg12RefLType, ltype) && (ltype == 32766 || ltype == 254))
+    if (!AddReference(AReader, Dwg12RefLType, ltype) && ltype == 32766)
       SetLType(FEntity, AReader.FConverter->GetOrCreateNamedItem(u"BYBLOCK", csLTypes));
   }
   if (FFlags & 0x04) ReadElevation(AReader);

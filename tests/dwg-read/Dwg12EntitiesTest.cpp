@@ -2,7 +2,6 @@
 // handle, paper space) and the fields of each type, over files the byte-record writer builds.
 #include <cmath>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -97,19 +96,16 @@ TEST(Dwg12Entities, IndexesOutsideTheTablesSetNothing)
 
 TEST(Dwg12Entities, TheIndexBelowByLayerIsByBlock)
 {
-  // The entities of dimension and arrow blocks take the block's line type: 32766 in R12, 254 in the one-byte form.
-  for (const auto& [version, index] : {std::pair{"AC1006", 254}, std::pair{"AC1009", 32766}}) {
-    SCOPED_TRACE(version);
-    DWG12Entity line = qtest::DWG12Line(1, 1, 2, 2);
-    line.Flags = 0x02;
-    line.LType = static_cast<uint16_t>(index);
-    Dwg12Read r(Dwg12EntityDrawing(version, {line}));
-    auto* l = Dwg12ModelEntity<TkvDXFLine>(r);
-    ASSERT_NE(l, nullptr);
-    const TkvDXFEntity* ltype = l->GetLineType();
-    ASSERT_NE(ltype, nullptr);
-    EXPECT_TRUE(SameText(ltype->GetName(), u"BYBLOCK")) << Dwg12Name(ltype);
-  }
+  // The entities of dimension and arrow blocks take the block's line type.
+  DWG12Entity line = qtest::DWG12Line(1, 1, 2, 2);
+  line.Flags = 0x02;
+  line.LType = 32766;
+  Dwg12Read r(Dwg12EntityDrawing("AC1009", {line}));
+  auto* l = Dwg12ModelEntity<TkvDXFLine>(r);
+  ASSERT_NE(l, nullptr);
+  const TkvDXFEntity* ltype = l->GetLineType();
+  ASSERT_NE(ltype, nullptr);
+  EXPECT_TRUE(SameText(ltype->GetName(), u"BYBLOCK")) << Dwg12Name(ltype);
 }
 
 TEST(Dwg12Entities, LinesAndPointsInTwoAndThreeDimensions)

@@ -199,7 +199,6 @@ const std::vector<TAcceptedDifference> kOpen = {
     {"*", "IMAGE", "*", "any", "open (item 7): image brightness, contrast, fade, display flags and clip mode; definition name case"},
     {"*", "IMAGEDEF", "*", "any", "open (item 7): image definitions keyed by their name's case"},
     {"*", "LEADER", "*", "any", "open (item 7): the hook of R2010 and later leaders, whose DWG holds no annotation width"},
-    {"*", "DIMENSION", "*", "any", "open (item 7): old dimensions' points and kinds"},
     {"*", "GROUP", "*", "any", "open (item 7): groups are not written"},
     {"*", "SPATIAL_FILTER", "*", "any", "open (item 7): block clipping (xclip) is not written"},
     {"*", "TABLESTYLE", "*", "any", "open (item 7): the table style dictionary through DWG"},
