@@ -185,9 +185,9 @@ const std::vector<TAcceptedDifference> kByDesign = {
     {"*", "DIMENSION", "leader_length", "absent", "the model holds no leader length of radial and diameter dimensions (40)"},
 };
 
-// PENDING: losses that other work in progress fixes (dimensions, attribute prompts, hatches, leaders, line types and
-// weights: ent; splines through DWG: dwg; extended data, APPIDs and XRECORDs: xdata); each row names it. Empty this
-// list as the fixes land: a row that takes no difference any more is reported as unused.
+// PENDING: losses that other work in progress fixes (line types and weights: ent; splines through DWG: dwg; extended
+// data, APPIDs and XRECORDs: xdata); each row names it. Empty this list as the fixes land: a row that takes no
+// difference any more is reported as unused.
 const std::vector<TAcceptedDifference> kPending = {
     {"*", "*", "linetype", "any", "open: fixed by ent (explicit line types on TEXT, MTEXT, DIMENSION)"},
     {"*", "*", "lineweight", "any", "open: fixed by ent (line weight 0.00 mm)"},
