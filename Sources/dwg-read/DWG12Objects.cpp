@@ -245,7 +245,13 @@ void Tdwg12Entity::ReadData(Tdwg11Reader& AReader)
   const uint8_t extra = (FFlags & 0x40) ? AReader.ReadRC() : 0;
   if (extra & 0x02) ReadExtendedData(AReader);
   if (FFlags & 0x01) FEntity->SetColorCAD(ColorCADOf(acIndexColor, AReader.ReadRC()));
-  if (FFlags & 0x02) AddReference(AReader, Dwg12RefLType, AReader.ReadLTypeIndex());
+  if (FFlags & 0x02) {
+    // R11 and R12 give BYBLOCK, which the entities of dimension and arrow blocks take, as the index 32766 below that
+    // of BYLAYER (32767): it names no entry.
+    const int ltype = AReader.ReadLTypeIndex();
+    if (!AddReference(AReader, Dwg12RefLType, ltype) && ltype == 32766)
+      SetLType(FEntity, AReader.FConverter->GetOrCreateNamedItem(u"BYBLOCK", csLTypes));
+  }
   if (FFlags & 0x04) ReadElevation(AReader);
   if (FFlags & 0x08) {
     if (auto* pen = EntityAs<TkvDXFPenLine>(FEntity))
