@@ -498,6 +498,11 @@ void TkvCADtoDXF::AddSubclass(std::string_view AName)
 uint64_t TkvCADtoDXF::AddHandle(const TkvDXFEntity* AObject, int ACode, uint64_t AOwner)
 {
   if (FVersion < acR13) return 0;
+  return AddOwnHandle(AObject, ACode, AOwner);
+}
+
+uint64_t TkvCADtoDXF::AddOwnHandle(const TkvDXFEntity* AObject, int ACode, uint64_t AOwner)
+{
   uint64_t handle = AObject ? AObject->GetHandle() : 0;
   if (handle == 0) handle = NextHandle();
   AddHandleValue(ACode, handle);

@@ -82,6 +82,8 @@ public:
   void AddSubclass(std::string_view AName);
   // Answers the handle written (0 below R13).
   uint64_t AddHandle(const TkvDXFEntity* AObject, int ACode, uint64_t AOwner);
+  // The same for every version: the object's handle (a fresh one without), and from R2000 its owner.
+  uint64_t AddOwnHandle(const TkvDXFEntity* AObject, int ACode, uint64_t AOwner);
   void AddHandleValue(int ACode, uint64_t AHandle);
   void AddSectionStart(std::string_view AName);
   void AddSectionEnd();
