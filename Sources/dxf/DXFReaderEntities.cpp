@@ -87,7 +87,12 @@ void TdxfBasePolyLine::Apply(TdxfReader& AReader)
   curve->SetClosed((FInts[70 - 60] & 1) != 0);
 }
 
-TdxfCircle::TdxfCircle() { FFloats[51 - 40] = 360; }
+// A circle without group 40 has radius 1 (the format's default); one the file gives is kept as given, 0 included.
+TdxfCircle::TdxfCircle()
+{
+  FFloats[40 - 40] = 1;
+  FFloats[51 - 40] = 360;
+}
 
 void TdxfCircle::Apply(TdxfReader& AReader)
 {
@@ -95,8 +100,7 @@ void TdxfCircle::Apply(TdxfReader& AReader)
   auto* circle = EntityAs<TkvDXFCircle>(FEnt);
   if (!circle) return;
   circle->SetPoint(FPoints[0]);
-  const double radius = FFloats[40 - 40];
-  circle->SetRadius(radius > 1e-9 ? radius : 1.0);
+  circle->SetRadius(FFloats[40 - 40]);
 }
 
 void TdxfArc::Apply(TdxfReader& AReader)
