@@ -4,6 +4,7 @@
 // steps; the vertex lists of polylines and splines are built as their groups come.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 #include "document/DXFConvBasicEntities.h"
@@ -202,6 +203,13 @@ void TdxfVertex::ReadGroup(TdxfReader& AReader)
     if (auto* vertex = EntityAs<TkvDXFVertex>(FEnt)) vertex->SetPolyFaceIndex(code - 70, FInts[code - 60]);
 }
 
+// The widths start unset: a vertex without 40 or 41 has its polyline's default width.
+TdxfVertex::TdxfVertex()
+{
+  FFloats[40 - 40] = std::numeric_limits<double>::quiet_NaN();
+  FFloats[41 - 40] = std::numeric_limits<double>::quiet_NaN();
+}
+
 void TdxfVertex::Apply(TdxfReader& AReader)
 {
   TdxfEntity::Apply(AReader);
@@ -210,8 +218,10 @@ void TdxfVertex::Apply(TdxfReader& AReader)
   if (!vertex) return;
   vertex->SetFlags(FInts[70 - 60]);
   vertex->SetPoint(FPoints[0]);
-  vertex->SetStartWidth(FFloats[40 - 40]);
-  vertex->SetEndWidth(FFloats[41 - 40]);
+  const auto* polyline = GetOwner() ? EntityAs<TkvDXFPolyline>(GetOwner()->GetEnt()) : nullptr;
+  const double start = FFloats[40 - 40], end = FFloats[41 - 40];
+  vertex->SetStartWidth(!std::isnan(start) ? start : polyline ? polyline->GetStartWidth() : 0);
+  vertex->SetEndWidth(!std::isnan(end) ? end : polyline ? polyline->GetEndWidth() : 0);
   vertex->SetBulge(FFloats[42 - 40]);
 }
 

@@ -1,0 +1,50 @@
+// What a DXF file read and written again keeps of its entities: polyline vertices with their handles and the widths
+// they give (or take from their polyline).
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "DXFReaderTestSupport.h"
+#include "DXFTestSupport.h"
+
+namespace dxfkepttest {
+
+using dxfrtest::TGroups;
+
+std::string KeptFileOf(const TGroups& AEntities)
+{
+  return dxfrtest::FileOf({dxfrtest::Section("HEADER", {{9, "$ACADVER"}, {1, "AC1015"}}),
+                           dxfrtest::Section("ENTITIES", AEntities)});
+}
+
+std::vector<dxftest::TGroup> KeptEntities(const std::string& AFile)
+{
+  auto picture = dxfrtest::LoadDXF(AFile);
+  return dxftest::Section(dxftest::Groups(dxftest::Write(*picture, acR2000)), "ENTITIES");
+}
+
+// A polyline of default widths 0.5 and 0.25: a vertex that gives no width takes those, one that gives 0 keeps 0;
+// every vertex keeps its handle.
+TEST(DXFKeptProperties, VerticesKeepTheirHandlesAndTheWidthsTheyGive)
+{
+  const auto groups = KeptEntities(KeptFileOf({
+      {0, "POLYLINE"}, {5, "A0"}, {8, "0"}, {66, "1"}, {10, "0"}, {20, "0"}, {30, "0"}, {70, "0"}, {40, "0.5"},
+      {41, "0.25"},
+      {0, "VERTEX"}, {5, "A1"}, {8, "0"}, {10, "0"}, {20, "0"}, {30, "0"},
+      {0, "VERTEX"}, {5, "A2"}, {8, "0"}, {10, "5"}, {20, "0"}, {30, "0"}, {40, "0"}, {41, "0"},
+      {0, "VERTEX"}, {5, "A3"}, {8, "0"}, {10, "5"}, {20, "5"}, {30, "0"}, {40, "2"},
+      {0, "SEQEND"}, {5, "A4"}, {8, "0"}}));
+  const auto vertices = dxftest::Records(groups, "VERTEX");
+  ASSERT_EQ(vertices.size(), 3u);
+  EXPECT_EQ(dxftest::ValueOf(vertices[0], 5), "A1");
+  EXPECT_EQ(dxftest::ValueOf(vertices[1], 5), "A2");
+  EXPECT_EQ(dxftest::ValueOf(vertices[2], 5), "A3");
+  EXPECT_FALSE(dxftest::HasCode(vertices[0], 40)) << "the polyline's default width";
+  EXPECT_FALSE(dxftest::HasCode(vertices[0], 41));
+  EXPECT_EQ(std::stod(dxftest::ValueOf(vertices[1], 40)), 0.0);
+  EXPECT_EQ(std::stod(dxftest::ValueOf(vertices[1], 41)), 0.0);
+  EXPECT_EQ(std::stod(dxftest::ValueOf(vertices[2], 40)), 2.0);
+  EXPECT_FALSE(dxftest::HasCode(vertices[2], 41));
+}
+
+}  // namespace dxfkepttest
