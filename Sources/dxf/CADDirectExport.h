@@ -175,6 +175,9 @@ public:
   TObjectPtr<TkvDXFDimensionStyle> CreateDefaultDimStyle(uint64_t AHandle) const;
   // An overall paper-space viewport of the layout's box (status 1, id 1, flags 0x8020).
   static TObjectPtr<TkvDXFViewport> CreateLayoutViewport(const TkvDXFLayout* ALayout, uint64_t AHandle);
+  // An oblique angle as files hold it: reduced by its period of 180 degrees into (-90, 90) (the shear is the same;
+  // the model keeps it in [0, 180), so -15 is 165 there and -15 again here). 0 for a value that is no number.
+  static double FileObliqueAngle(double ADegrees);
   TObjectPtr<TkvDXFViewport> CreateModelViewport(uint64_t AHandle) const;
   TObjectPtr<TkvDXFVport> CreateActiveVPort(uint64_t AHandle) const;
   // The corners of a layout: the model's from the picture's extents through the current layout's rotation, a paper

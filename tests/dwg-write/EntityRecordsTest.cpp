@@ -181,6 +181,40 @@ TEST(EntityRecords, TextsWithTheirOptionalFieldsAbsentAndPresent)
   EXPECT_EQ(b.BitsLeft(), 0u);
 }
 
+// A text fitted between two points is drawn with a width factor and the direction of its points; the record holds the
+// width factor and rotation it was given, and its insertion point as given.
+TEST(EntityRecords, AFitTextKeepsTheWidthFactorAndRotationItWasGiven)
+{
+  using namespace entityrecords_test;
+  auto picture = qtest::NewDWGPicture();
+  auto* fit = qtest::AddEntityToModel(*picture, new TkvDXFText());
+  fit->SetPoint({1, 2, 0});
+  fit->SetPoint1({41, 2, 0});
+  fit->SetHeight(2);
+  fit->SetScale(0.5);
+  fit->SetRotation(20);
+  fit->SetHAlign(5);
+  fit->SetText(u"fit");
+  picture->GetConverter()->Loads(fit);
+  const std::vector<uint8_t> file = SaveEntityDrawing(*picture);
+  ASSERT_NE(fit->GetScale(), 0.5) << "the alignment draws the text with a width factor of its own";
+  ASSERT_EQ(fit->GetRotation(), 0);
+  const qtest::TDWGRecords records(file);
+  ASSERT_TRUE(records.Check.Ok()) << records.Check.Summary();
+  TdwgBitStream bits = EntityDataOf(records, RecordOf(records, fit));
+  EXPECT_EQ(bits.ReadRC(), static_cast<uint8_t>(~(0x02 | 0x08 | 0x10 | 0x40)));
+  EXPECT_EQ(bits.ReadRD(), 1);
+  EXPECT_EQ(bits.ReadRD(), 2);
+  EXPECT_EQ(bits.ReadDD(1), 41);
+  EXPECT_EQ(bits.ReadDD(2), 2);
+  ExpectEntityPoint(bits.ReadBE(), {0, 0, 1});
+  EXPECT_EQ(bits.ReadBT(), 0);
+  EXPECT_NEAR(bits.ReadRD(), 20 * kEntityDeg, 1e-12);
+  EXPECT_EQ(bits.ReadRD(), 2);
+  EXPECT_EQ(bits.ReadRD(), 0.5);
+  EXPECT_EQ(qtest::DWGViewText(bits), "fit");
+}
+
 TEST(EntityRecords, ObliqueAnglesAreReducedByTheirPeriodOf180Degrees)
 {
   using namespace entityrecords_test;

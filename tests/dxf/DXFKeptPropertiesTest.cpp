@@ -1,5 +1,6 @@
 // What a DXF file read and written again keeps of its entities: polyline vertices with their handles and the widths
-// they give (or take from their polyline).
+// they give (or take from their polyline), and texts aligned or fitted between two points with the height, width
+// factor and rotation they were given.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -45,6 +46,27 @@ TEST(DXFKeptProperties, VerticesKeepTheirHandlesAndTheWidthsTheyGive)
   EXPECT_EQ(std::stod(dxftest::ValueOf(vertices[1], 41)), 0.0);
   EXPECT_EQ(std::stod(dxftest::ValueOf(vertices[2], 40)), 2.0);
   EXPECT_FALSE(dxftest::HasCode(vertices[2], 41));
+}
+
+// The alignment draws an aligned text with a height and a fit text with a width factor of their own measure between
+// their two points; the file holds the ones the text was given, and so does the file written.
+TEST(DXFKeptProperties, AlignedAndFitTextsKeepTheHeightWidthAndRotationTheyWereGiven)
+{
+  const auto groups = KeptEntities(KeptFileOf({
+      {0, "TEXT"}, {5, "B1"}, {8, "0"}, {10, "0"}, {20, "0"}, {30, "0"}, {40, "2"}, {1, "ALIGNED"}, {50, "10"},
+      {41, "0.8"}, {72, "3"}, {11, "60"}, {21, "0"}, {31, "0"},
+      {0, "TEXT"}, {5, "B2"}, {8, "0"}, {10, "0"}, {20, "9"}, {30, "0"}, {40, "2.5"}, {1, "FIT"}, {50, "20"},
+      {41, "1"}, {72, "5"}, {11, "30"}, {21, "9"}, {31, "0"}}));
+  const auto texts = dxftest::Records(groups, "TEXT");
+  ASSERT_EQ(texts.size(), 2u);
+  const struct {
+    double Height, Width, Rotation;
+  } given[] = {{2, 0.8, 10}, {2.5, 1, 20}};
+  for (size_t i = 0; i < texts.size(); ++i) {
+    EXPECT_NEAR(std::stod(dxftest::ValueOf(texts[i], 40)), given[i].Height, 1e-9) << i;
+    EXPECT_NEAR(std::stod(dxftest::ValueOf(texts[i], 41)), given[i].Width, 1e-9) << i;
+    EXPECT_NEAR(std::stod(dxftest::ValueOf(texts[i], 50)), given[i].Rotation, 1e-9) << i;
+  }
 }
 
 }  // namespace dxfkepttest
