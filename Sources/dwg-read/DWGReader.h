@@ -382,6 +382,9 @@ public:
   uint64_t FLayoutsDict = 0, FImageDefDict = 0, FMLStylesDict = 0, FVariableDict = 0, FMaterialDict = 0;
   uint64_t FLTByLayer = 0, FLTByBlock = 0, FLTContinious = 0;
   uint64_t FNamedObjects = 0;
+  // The name of every dictionary entry read so far, by the entry's handle: an object loaded on demand before its
+  // dictionary files it (an image definition its image asks for) takes its entry's name from here.
+  std::map<uint64_t, UnicodeString> FEntryNames;
   uint64_t FACADAppID = 0, FAnnotativeAppID = 0, FAppID = 0;
   uint64_t FColors = 0;
   uint64_t FActiveViewport = 0;

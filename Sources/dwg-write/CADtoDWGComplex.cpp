@@ -580,7 +580,7 @@ uint64_t TkvCADtoDWG::WriteDWGImageDef(TkvDXFImageDef* ADefinition)
   bits.Write2RD(TFPoint{size.X > 0 ? 1 / size.X : 0, size.Y > 0 ? 1 / size.Y : 0, 0});
   const TkvDWGHandleArray handles = {RelativeHandleRef(dictionary, handle), {dictionary, 4}, {0, 3}};
   FinishObjectRecord(bits, handles, code, handle);
-  UnicodeString name = ADefinition->GetName();
+  UnicodeString name = ImageDefEntryName(*ADefinition);
   // Entry names are unique in their dictionary.
   const bool taken = std::any_of(FWrittenImageDefs.begin(), FWrittenImageDefs.end(),
                                  [&name](const auto& AEntry) { return CompareText(AEntry.first, name) == 0; });

@@ -229,6 +229,9 @@ public:
   static bool HasImageDef(const TkvDXFEntity* AEntity);
   // The handle of the entity's export definition, else of its definition; 0 without either.
   static uint64_t GetImageDefHandle(const TkvDXFEntity* AEntity);
+  // The name a definition's entry in the image dictionary goes under: the name it was read under (an R14 file names
+  // them "YOUR_NAME"), else its file's name without folder and extension (EntName).
+  static UnicodeString ImageDefEntryName(const TkvDXFImageDef& ADefinition);
   // The U vector, the size in pixels and the V vector to write: for an image with an export definition the size of
   // the saved picture and U and V rescaled to it (so the image keeps its extent), otherwise the entity's own.
   static void GetImageVectors(const TkvDXFEntity* AEntity, TFPoint& AUVector, TFPoint& ASize, TFPoint& AVVector);

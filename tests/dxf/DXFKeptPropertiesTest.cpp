@@ -1,8 +1,9 @@
 // What a DXF file read and written again keeps of its entities: polyline vertices with their handles and the widths
 // they give (or take from their polyline), and texts aligned or fitted between two points with the height, width
-// factor and rotation they were given.
+// factor and rotation they were given, and image definitions under the name of their dictionary entry.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "DXFReaderTestSupport.h"
@@ -67,6 +68,29 @@ TEST(DXFKeptProperties, AlignedAndFitTextsKeepTheHeightWidthAndRotationTheyWereG
     EXPECT_NEAR(std::stod(dxftest::ValueOf(texts[i], 41)), given[i].Width, 1e-9) << i;
     EXPECT_NEAR(std::stod(dxftest::ValueOf(texts[i], 50)), given[i].Rotation, 1e-9) << i;
   }
+}
+
+// An image definition goes under the name its image dictionary gave it, not its file's name.
+TEST(DXFKeptProperties, AnImageDefinitionKeepsItsEntryName)
+{
+  const TGroups image = {{0, "IMAGE"}, {5, "30"}, {8, "0"}, {100, "AcDbEntity"}, {100, "AcDbRasterImage"},
+                         {10, "0"}, {20, "0"}, {30, "0"}, {11, "1"}, {21, "0"}, {31, "0"}, {12, "0"}, {22, "1"},
+                         {32, "0"}, {13, "640"}, {23, "480"}, {340, "21"}, {70, "1"}};
+  const TGroups objects = {
+      {0, "DICTIONARY"}, {5, "C"}, {330, "0"}, {100, "AcDbDictionary"}, {3, "ACAD_IMAGE_DICT"}, {350, "20"},
+      {0, "DICTIONARY"}, {5, "20"}, {330, "C"}, {100, "AcDbDictionary"}, {3, "Site Photo"}, {350, "21"},
+      {0, "IMAGEDEF"}, {5, "21"}, {330, "20"}, {100, "AcDbRasterImageDef"}, {90, "0"}, {1, "missing_picture.png"},
+      {10, "640"}, {20, "480"}, {11, "1"}, {21, "1"}, {280, "1"}, {281, "0"}};
+  auto picture = dxfrtest::LoadDXF(dxfrtest::FileOf({dxfrtest::Section("HEADER", {{9, "$ACADVER"}, {1, "AC1015"}}),
+                                                     dxfrtest::Section("ENTITIES", image),
+                                                     dxfrtest::Section("OBJECTS", objects)}));
+  const auto written = dxftest::Section(dxftest::Groups(dxftest::Write(*picture, acR2000)), "OBJECTS");
+  std::vector<std::string> entries;
+  for (const auto& dictionary : dxftest::Records(written, "DICTIONARY"))
+    for (const auto& group : dictionary)
+      if (group.Code == 3) entries.push_back(group.Value);
+  EXPECT_NE(std::find(entries.begin(), entries.end(), "Site Photo"), entries.end());
+  EXPECT_EQ(std::find(entries.begin(), entries.end(), "missing_picture"), entries.end());
 }
 
 }  // namespace dxfkepttest
