@@ -182,7 +182,7 @@ uint8_t TkvCADtoDWG::WriteDWGObjectHeader(uint16_t ATypeCode, TkvDWGBits& ABits,
   }
   ABits.WriteBB(ltypeFlags);
   ABits.WriteBB(0);  // plot style by layer
-  ABits.WriteBS(AEntity && !AEntity->GetVisible() ? 1 : 0);
+  ABits.WriteBS(AEntity && !AEntity->GetVisibility() ? 1 : 0);
   ABits.WriteRC(static_cast<uint8_t>(AEntity ? LineWeightToCode(true, AEntity->GetLineWeight()) : 29));
   return ltypeFlags;
 }
@@ -199,7 +199,8 @@ void TkvCADtoDWG::WriteEntityHandles(TkvDXFEntity* AEntity, const TkvDirectExpor
   const TkvDXFEntity* layerEntity = AEntity ? AEntity->GetLayer() : nullptr;
   if (!layerEntity && AData.Owner) layerEntity = AData.Owner->GetLayer();
   if (layerEntity) layer = layerEntity->GetHandle();
-  if (layer == 0 && GetConverter()) layer = GetTableItemHandle(csLayers, GetConverter()->HeadVarStruct().CLayer);
+  // An entity without a layer is on layer "0", as the DXF writer writes it (an arrow block's entities made for the
+  // save have none): the current layer would take a block's entities off the layer they inherit through.
   if (layer == 0) layer = GetTableItemHandle(csLayers, u"0");
   AHandles.push_back({layer, 5});
 

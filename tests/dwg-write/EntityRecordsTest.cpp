@@ -215,6 +215,41 @@ TEST(EntityRecords, AFitTextKeepsTheWidthFactorAndRotationItWasGiven)
   EXPECT_EQ(qtest::DWGViewText(bits), "fit");
 }
 
+// The invisibility and layer written are the entity's own: a layer turned off hides its entities without making them
+// invisible, and an entity without a layer (an arrow block's, made for the save) is on layer "0", never the current
+// layer.
+TEST(EntityRecords, InvisibilityAndLayerAreTheEntitysOwn)
+{
+  using namespace entityrecords_test;
+  auto picture = qtest::NewDWGPicture();
+  TkvDXFEntity* off = picture->GetConverter()->LayerByName(u"Off");
+  off->SetVisible(false);
+  TkvDXFLine* onOff = qtest::AddDWGLine(*picture, {0, 0, 0}, {1, 0, 0});
+  onOff->SetLayer(off);
+  TkvDXFLine* hidden = qtest::AddDWGLine(*picture, {0, 1, 0}, {1, 1, 0});
+  hidden->SetVisibility(false);
+  TkvDXFLine* unlayered = qtest::AddDWGLine(*picture, {0, 2, 0}, {1, 2, 0});
+  unlayered->SetLayer(nullptr);
+  picture->GetConverter()->HeadVarStructRef().CLayer = u"Off";
+  const std::vector<uint8_t> file = SaveEntityDrawing(*picture);
+  const qtest::TDWGRecords records(file);
+  ASSERT_TRUE(records.Check.Ok()) << records.Check.Summary();
+  int invisible = -1;
+  (void)EntityDataOf(records, RecordOf(records, onOff), &invisible);
+  EXPECT_EQ(invisible, 0);
+  (void)EntityDataOf(records, RecordOf(records, hidden), &invisible);
+  EXPECT_EQ(invisible, 1);
+
+  TObjectPtr<TkvDWGImage> dwg(new TkvDWGImage());
+  plat::TMemoryStream stream(file);
+  dwg->loadFromStream(stream);
+  const TkvDXFBlock* model = dwg->GetLayout(0)->GetPaperSpaceBlockIfAny();
+  ASSERT_TRUE(model && model->GetCount() == 3);
+  const TkvDXFEntity* layer = model->GetEntity(2)->GetLayer();
+  ASSERT_NE(layer, nullptr);
+  EXPECT_EQ(UnicodeToUtf8(layer->GetName()), "0");
+}
+
 TEST(EntityRecords, ObliqueAnglesAreReducedByTheirPeriodOf180Degrees)
 {
   using namespace entityrecords_test;
