@@ -340,7 +340,8 @@ public:
   // the standard arrow blocks of R13 and R14 arrow names no block of the drawing bears.
   void ApplyHeaderHandles();
   // The viewports of each paper block numbered in the order of their layout's list (FViewports, looked up in the
-  // map by ResolveLayoutViewports when the map is still there).
+  // map by ResolveLayoutViewports when the map is still there); a layout without a list (before R2004) in the order
+  // of its block.
   void NumberLayoutViewports();
   void ResolveLayoutViewports();
   // The document's preview (nil when it has none or keeps none).
