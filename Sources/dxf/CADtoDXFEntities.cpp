@@ -220,6 +220,7 @@ uint64_t TkvCADtoDXF::AddEntityStart(const TkvDXFEntity* AEntity, std::string_vi
   // of table entries): a reader matches them, extended data names them.
   const bool handles = FVersion >= acR13 || (FVersion == acR12 && ARecord != "BLOCK");
   const uint64_t handle = handles ? AddOwnHandle(taken ? nullptr : AEntity, 5, 0) : 0;
+  FRecordObject = AEntity;
   if (handle != 0) FWrittenEntityHandles.Insert(handle);
   // From R13, where records have handles (as the release's own R13 and R14 files do).
   if (handle != 0 && FEntityOwner != 0 && FVersion >= acR13) AddHandleValue(330, FEntityOwner);
@@ -241,9 +242,9 @@ uint64_t TkvCADtoDXF::AddEntityCommon(TkvDXFEntity* AEntity, std::string_view AR
   AddLineWeight(AEntity->GetLineWeight());
   AddColor(AEntity->GetColorCAD(), true);
   if (AEntity->GetLineTypeScale() != 1.0) AddFloat(48, AEntity->GetLineTypeScale());
-  if (CachedCast<const TkvDXFPenLine>(AEntity))
-    if (const TkvDXFEntity* lineType = AEntity->GetLineType(); lineType && !IsLinkObject(lineType))
-      AddLineTypeName(lineType);
+  // Every entity's own line type (BYLAYER, BYBLOCK or a named one), whatever its kind.
+  if (const TkvDXFEntity* lineType = AEntity->GetLineType(); lineType && !IsLinkObject(lineType))
+    AddLineTypeName(lineType);
   if (kind == ceCircle || kind == ceArc || kind == ceEllipse || kind == ceSolid) AddExtrusion(AEntity->GetExtrusion());
   return handle;
 }

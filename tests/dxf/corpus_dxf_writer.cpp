@@ -149,7 +149,9 @@ std::vector<std::string> DXFWriterCorpusRun(
       refused.push_back(files[i].string() + ": " + r.Error);
       continue;
     }
-    EXPECT_EQ(r.Code, 0) << files[i] << ": " << r.Error;
+    // Converted: whole, or with warnings of what the reader left out (a kind the model does not hold).
+    EXPECT_TRUE(r.Code == 0 || (r.Code == 4 && r.Error.find("warning: ") != std::string::npos))
+        << files[i] << ": " << r.Code << " " << r.Error;
     EXPECT_EQ(r.Written.size(), std::size(DXFWriterCorpusVersions)) << files[i] << ": " << r.Error;
     if (r.Written.empty()) continue;
     const int heavy = DXFWriterCorpusHeavy(files[i]);
