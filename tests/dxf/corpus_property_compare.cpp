@@ -180,15 +180,7 @@ const std::vector<TAcceptedDifference> kByDesign = {
 // weights: ent; splines through DWG: dwg; extended data, APPIDs and XRECORDs: xdata); each row names it. Empty this
 // list as the fixes land: a row that takes no difference any more is reported as unused.
 const std::vector<TAcceptedDifference> kPending = {
-    {"*", "DIMENSION", "angle", "any", "open: fixed by ent (the dimension's rotation, 50)"},
-    {"*", "DIMENSION", "oblique_angle", "any", "open: fixed by ent (oblique angle, 52)"},
-    {"*", "DIMENSION", "attachment_point", "any", "open: fixed by ent (text attachment, 71)"},
-    {"*", "DIMENSION", "actual_measurement", "any", "open: fixed by ent (measurement, 42)"},
-    {"*", "ATTDEF", "prompt", "any", "open: fixed by ent (attribute definition prompts)"},
-    {"*", "HATCH", "hatch_style", "any", "open: fixed by ent (hatch style)"},
-    {"*", "HATCH", "pattern_type", "any", "open: fixed by ent (hatch pattern type)"},
     {"*", "HATCH", "associative", "any", "open: fixed by ent (hatch associativity)"},
-    {"*", "LEADER", "annotation_*", "any", "open: fixed by ent (leader annotation)"},
     {"*", "LEADER", "text_height", "any", "open: fixed by ent (leader annotation)"},
     {"*", "LEADER", "text_width", "any", "open: fixed by ent (leader annotation)"},
     {"*", "*", "linetype", "any", "open: fixed by ent (explicit line types on TEXT, MTEXT, DIMENSION)"},
@@ -216,7 +208,6 @@ const std::vector<TAcceptedDifference> kOpen = {
     {"*", "IMAGE", "*", "any", "open (item 7): image brightness, contrast, fade, display flags and clip mode; definition name case"},
     {"*", "LEADER", "*", "any", "open (item 7): leader hook line direction, block colour, annotation offset"},
     {"*", "DIMENSION", "*", "any", "open (item 7): dimension type flags, leader length; old dimensions' points"},
-    {"*", "SPLINE", "fit_tolerance", "any", "open (item 7): spline fit tolerance"},
     {"*", "SHAPE", "*", "any", "open (item 7): shape names through DWG"},
     {"*", "ACAD_PROXY_OBJECT", "*", "any", "open (item 7): proxy objects"},
     {"*", "WIPEOUT", "*", "any", "open (item 7): wipeouts"},
