@@ -61,6 +61,8 @@ void TdwgDictionary::ReadChildHandles(TdwgBitStream&, int)
     FFirstChildHandle = static_cast<uint64_t>(FChildren->GetItem(0));
   }
   TdwgReader& reader = *FReader;
+  for (size_t i = 0; FChildren && i < FNames.size() && i < static_cast<size_t>(FChildren->Count()); ++i)
+    reader.FEntryNames.try_emplace(static_cast<uint64_t>(FChildren->GetItem(static_cast<int>(i))), FNames[i]);
   if (FHandle != 0 && FHandle == reader.FNamedObjects && FChildren) {
     for (const TdwgStandardDictionary& d : StandardDictionaries) {
       if (reader.*d.Field != 0) continue;

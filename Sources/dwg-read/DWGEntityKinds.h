@@ -330,6 +330,8 @@ public:
 class TdwgImageDef : public TdwgObject {
 public:
   void ReadData(TdwgBitStream& ACursor) override;
+  // The owner's step, then the name of the definition's dictionary entry (its file's name without one).
+  void ApplyToModel(TdwgReader& AReader) override;
   // The owner; without one the document's image definitions table.
   TkvDXFEntity* GetOwnerGroup(TdwgReader& AReader) override;
 };

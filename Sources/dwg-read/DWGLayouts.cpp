@@ -165,7 +165,19 @@ void TdwgImageDef::ReadData(TdwgBitStream& ACursor)
     (void)ACursor.Read2RD();  // pixel size
   }
   ReadOwnerHandles(ACursor);
-  if (definition.GetName().empty()) definition.SetName(definition.EntName());
+}
+
+void TdwgImageDef::ApplyToModel(TdwgReader& AReader)
+{
+  // The owner dictionary is read by now (resolving the owner reads it): the definition takes its entry's name, also
+  // when its image asked for it first; one no dictionary names is named after its file.
+  TdwgObject::ApplyToModel(AReader);
+  if (!FEntity) return;
+  TkvDXFEntity& definition = *FEntity;
+  if (const auto entry = AReader.FEntryNames.find(FHandle); entry != AReader.FEntryNames.end())
+    definition.SetName(entry->second);
+  else if (definition.GetName().empty())
+    definition.SetName(DwgModelAs<TkvDXFImageDef>(FEntity).EntName());
 }
 
 TkvDXFEntity* TdwgImageDef::GetOwnerGroup(TdwgReader& AReader)

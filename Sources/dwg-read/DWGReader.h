@@ -365,7 +365,8 @@ public:
   // the standard arrow blocks of R13 and R14 arrow names no block of the drawing bears.
   void ApplyHeaderHandles();
   // The viewports of each paper block numbered in the order of their layout's list (FViewports, looked up in the
-  // map by ResolveLayoutViewports when the map is still there).
+  // map by ResolveLayoutViewports when the map is still there); a layout without a list (before R2004) in the order
+  // of its block.
   void NumberLayoutViewports();
   void ResolveLayoutViewports();
   // The document's preview (nil when it has none or keeps none).
@@ -407,6 +408,9 @@ public:
   uint64_t FLayoutsDict = 0, FImageDefDict = 0, FMLStylesDict = 0, FVariableDict = 0, FMaterialDict = 0;
   uint64_t FLTByLayer = 0, FLTByBlock = 0, FLTContinious = 0;
   uint64_t FNamedObjects = 0;
+  // The name of every dictionary entry read so far, by the entry's handle: an object loaded on demand before its
+  // dictionary files it (an image definition its image asks for) takes its entry's name from here.
+  std::map<uint64_t, UnicodeString> FEntryNames;
   uint64_t FACADAppID = 0, FAnnotativeAppID = 0, FAppID = 0;
   uint64_t FColors = 0;
   uint64_t FActiveViewport = 0;

@@ -346,18 +346,35 @@ void TdwgReader::ResolveLayoutViewports()
 void TdwgReader::NumberLayoutViewports()
 {
   if (FObjMap.Count() >= 0) ResolveLayoutViewports();
-  for (const auto& [record, viewports] : FLayoutViewports) {
-    TkvDXFBlock* block = record ? record->GetBlock() : nullptr;
-    if (!block) continue;
+  const auto number = [](TkvDXFBlock& ABlock, const std::vector<TkvDXFViewport*>& AViewports) {
     int32_t order = -1;
     TkvDXFEntity* first = nullptr;
-    for (TkvDXFViewport* viewport : viewports) {
+    for (TkvDXFViewport* viewport : AViewports) {
       if (!viewport) continue;
       ++order;
       viewport->SetOrdIndex(order);
       viewport->SetThisID(order + 1);
       if (!first) first = viewport;
     }
-    block->SetViewPortOrder(order, first);
+    ABlock.SetViewPortOrder(order, first);
+  };
+  std::set<const TkvDXFBlock*> numbered;
+  for (const auto& [record, viewports] : FLayoutViewports) {
+    TkvDXFBlock* block = record ? record->GetBlock() : nullptr;
+    if (!block) continue;
+    number(*block, viewports);
+    numbered.insert(block);
+  }
+  // A layout without a list of its viewports (files before R2004 keep none): its viewports in the order its block
+  // holds them, the first (its overall viewport) 1.
+  TkvDXFConverter* document = FConverter;
+  for (int i = 1; document && i < document->LayoutsCount(); ++i) {
+    TkvDXFLayout* layout = document->GetLayout(i);
+    TkvDXFBlock* block = layout ? layout->GetPaperSpaceBlockIfAny() : nullptr;
+    if (!block || numbered.contains(block)) continue;
+    std::vector<TkvDXFViewport*> viewports;
+    for (int k = 0; k < block->GetCount(); ++k)
+      if (auto* viewport = EntityAs<TkvDXFViewport>(block->GetEntity(k))) viewports.push_back(viewport);
+    if (!viewports.empty()) number(*block, viewports);
   }
 }

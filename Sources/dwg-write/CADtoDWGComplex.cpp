@@ -216,10 +216,13 @@ void TkvCADtoDWG::WriteDWGVertex(TkvDXFEntity* AEntity, const TkvDirectExportDat
   } else {
     ABits.WriteRC(static_cast<uint8_t>(vertex->GetFlags() & 0xFF));
     if (ACode == 10) {
-      const TFPoint& p = vertex->GetPoint();
-      ABits.Write3BD(TFPoint{p.X, p.Y, 0});
-      const double start = vertex->GetStartWidth();
-      const double end = vertex->GetEndWidth();
+      // The point as the vertex holds it: a file that gives its 2D vertices the polyline's elevation as Z keeps it.
+      ABits.Write3BD(vertex->GetPoint());
+      // A polyline of one width for every segment (its global width) gives each vertex that width.
+      const auto* polyline = EntityAs<TkvDXFPolyline>(AData.Owner);
+      const double global = polyline ? polyline->GetGlobalWidth() : 0;
+      const double start = global != 0 ? global : vertex->GetStartWidth();
+      const double end = global != 0 ? global : vertex->GetEndWidth();
       if (start == 0 || !ComplexNear(start, end)) {
         ABits.WriteBD(start);
         ABits.WriteBD(end);
@@ -590,7 +593,7 @@ uint64_t TkvCADtoDWG::WriteDWGImageDef(TkvDXFImageDef* ADefinition)
   bits.Write2RD(TFPoint{size.X > 0 ? 1 / size.X : 0, size.Y > 0 ? 1 / size.Y : 0, 0});
   const TkvDWGHandleArray handles = {RelativeHandleRef(dictionary, handle), {dictionary, 4}, {0, 3}};
   FinishObjectRecord(bits, handles, code, handle);
-  UnicodeString name = ADefinition->GetName();
+  UnicodeString name = ImageDefEntryName(*ADefinition);
   // Entry names are unique in their dictionary.
   const bool taken = std::any_of(FWrittenImageDefs.begin(), FWrittenImageDefs.end(),
                                  [&name](const auto& AEntry) { return CompareText(AEntry.first, name) == 0; });

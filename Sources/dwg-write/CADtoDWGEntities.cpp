@@ -117,17 +117,8 @@ TFPoint DWGObjectPoint(const TkvDXFPenLine& AEntity)
   return point;
 }
 
-// An oblique angle reduced by its period of 180 degrees into (-90, 90) (the shear is the same).
-double DWGObliqueAngle(double ADegrees)
-{
-  if (!std::isfinite(ADegrees)) return 0;
-  double a = std::fmod(ADegrees, 180.0);
-  if (a >= 90.0) a -= 180.0;
-  if (a <= -90.0) a += 180.0;
-  return a;
-}
-
-// "^I" as a tab and "^J" as a line feed, in any letter case.
+// "^I" as a tab and "^J" as a line feed. Only the upper-case letters are the caret codes of those characters: a text
+// that holds "^i" holds those two characters, and keeps them.
 UnicodeString DWGControlCharacters(const UnicodeString& AText)
 {
   UnicodeString result;
@@ -135,12 +126,12 @@ UnicodeString DWGControlCharacters(const UnicodeString& AText)
   for (size_t i = 0; i < AText.size(); ++i) {
     if (AText[i] == u'^' && i + 1 < AText.size()) {
       const char16_t next = AText[i + 1];
-      if (next == u'I' || next == u'i') {
+      if (next == u'I') {
         result += u'\t';
         ++i;
         continue;
       }
-      if (next == u'J' || next == u'j') {
+      if (next == u'J') {
         result += u'\n';
         ++i;
         continue;
@@ -521,11 +512,8 @@ void TkvCADtoDWG::WriteDWGText(TkvDXFEntity* AEntity, const TkvDirectExportData&
   ABits.WriteRC(0);
   uint8_t present = 0;
 
-  const bool aligned = text->GetHAlign() != 0 || text->GetVAlign() != 0;
-  TFPoint point = text->GetPoint();
-  if (text->HasPoint1() && aligned && IsNearlyEqualRel(text->GetPoint1().X, point.X, 1e-9) &&
-      IsNearlyEqualRel(text->GetPoint1().Y, point.Y, 1e-9))
-    point = text->GetStartPoint();
+  // The insertion point as the text holds it (the one a file gave; never a start point of this system's fonts).
+  const TFPoint point = text->GetPoint();
   if (point.Z != 0) {
     present |= 0x01;
     ABits.WriteRD(point.Z);
@@ -539,18 +527,19 @@ void TkvCADtoDWG::WriteDWGText(TkvDXFEntity* AEntity, const TkvDirectExportData&
   }
   ABits.WriteBE(text->GetExtrusion());
   ABits.WriteBT(0);
-  if (const double oblique = DWGObliqueAngle(text->GetObliqueAngle()); oblique != 0) {
+  if (const double oblique = FileObliqueAngle(text->GetObliqueAngle()); oblique != 0) {
     present |= 0x04;
     ABits.WriteRD(DWGRadians(oblique));
   }
-  if (text->GetRotation() != 0) {
+  // The rotation, height and width factor the text was given (an aligned or fit text is drawn with its own).
+  if (text->GetGivenRotation() != 0) {
     present |= 0x08;
-    ABits.WriteRD(DWGRadians(text->GetRotation()));
+    ABits.WriteRD(DWGRadians(text->GetGivenRotation()));
   }
-  ABits.WriteRD(text->GetHeight());
-  if (text->GetScale() != 0) {
+  ABits.WriteRD(text->GetGivenHeight());
+  if (text->GetGivenScale() != 0) {
     present |= 0x10;
-    ABits.WriteRD(text->GetScale());
+    ABits.WriteRD(text->GetGivenScale());
   }
   ABits.WriteTV(GetEntityText(AEntity), FCodePage, false);
   if (text->GetGeneration() != 0) {
@@ -586,7 +575,7 @@ void TkvCADtoDWG::WriteDWGShape(TkvDXFEntity* AEntity, const TkvDirectExportData
   ABits.WriteBD(shape->GetHeight());
   ABits.WriteBD(DWGRadians(shape->GetRotation()));
   ABits.WriteBD(shape->GetScale());
-  ABits.WriteBD(DWGRadians(shape->GetObliqueAngle()));
+  ABits.WriteBD(DWGRadians(FileObliqueAngle(shape->GetObliqueAngle())));
   ABits.WriteBD(0);  // thickness
   ABits.WriteBS(shape->GetShapeNumber());
   ABits.Write3BD(shape->GetExtrusion());

@@ -179,7 +179,7 @@ uint8_t TkvCADtoDWG::WriteDWGObjectHeader(uint16_t ATypeCode, TkvDWGBits& ABits,
   }
   ABits.WriteBB(ltypeFlags);
   ABits.WriteBB(0);  // plot style by layer
-  ABits.WriteBS(AEntity && !AEntity->GetVisible() ? 1 : 0);
+  ABits.WriteBS(AEntity && !AEntity->GetVisibility() ? 1 : 0);
   ABits.WriteRC(static_cast<uint8_t>(AEntity ? LineWeightToCode(true, AEntity->GetLineWeight()) : 29));
   return ltypeFlags;
 }

@@ -364,6 +364,15 @@ TObjectPtr<TkvDXFDimensionStyle> TkvCADDirectExport::CreateDefaultDimStyle(uint6
   return style;
 }
 
+double TkvCADDirectExport::FileObliqueAngle(double ADegrees)
+{
+  if (!std::isfinite(ADegrees)) return 0;
+  double a = std::fmod(ADegrees, 180.0);
+  if (a >= 90.0) a -= 180.0;
+  if (a <= -90.0) a += 180.0;
+  return a;
+}
+
 TObjectPtr<TkvDXFViewport> TkvCADDirectExport::CreateLayoutViewport(const TkvDXFLayout* ALayout, uint64_t AHandle)
 {
   TObjectPtr<TkvDXFViewport> viewport(new TkvDXFViewport());

@@ -212,6 +212,9 @@ public:
   TObjectPtr<TkvDXFDimensionStyle> CreateDefaultDimStyle(uint64_t AHandle) const;
   // An overall paper-space viewport of the layout's box (status 1, id 1, flags 0x8020).
   static TObjectPtr<TkvDXFViewport> CreateLayoutViewport(const TkvDXFLayout* ALayout, uint64_t AHandle);
+  // An oblique angle as files hold it: reduced by its period of 180 degrees into (-90, 90) (the shear is the same;
+  // the model keeps it in [0, 180), so -15 is 165 there and -15 again here). 0 for a value that is no number.
+  static double FileObliqueAngle(double ADegrees);
   TObjectPtr<TkvDXFViewport> CreateModelViewport(uint64_t AHandle) const;
   TObjectPtr<TkvDXFVport> CreateActiveVPort(uint64_t AHandle) const;
   // The corners of a layout: the model's from the picture's extents through the current layout's rotation, a paper
@@ -275,6 +278,9 @@ public:
   static bool HasImageDef(const TkvDXFEntity* AEntity);
   // The handle of the entity's export definition, else of its definition; 0 without either.
   static uint64_t GetImageDefHandle(const TkvDXFEntity* AEntity);
+  // The name a definition's entry in the image dictionary goes under: the name it was read under (an R14 file names
+  // them "YOUR_NAME"), else its file's name without folder and extension (EntName).
+  static UnicodeString ImageDefEntryName(const TkvDXFImageDef& ADefinition);
   // The U vector, the size in pixels and the V vector to write: for an image with an export definition the size of
   // the saved picture and U and V rescaled to it (so the image keeps its extent), otherwise the entity's own.
   static void GetImageVectors(const TkvDXFEntity* AEntity, TFPoint& AUVector, TFPoint& ASize, TFPoint& AVVector);

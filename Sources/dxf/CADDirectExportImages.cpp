@@ -96,6 +96,11 @@ uint64_t TkvCADDirectExport::GetImageDefHandle(const TkvDXFEntity* AEntity)
   return image->ImageDef() ? image->ImageDef()->GetHandle() : 0;
 }
 
+UnicodeString TkvCADDirectExport::ImageDefEntryName(const TkvDXFImageDef& ADefinition)
+{
+  return ADefinition.GetName().empty() ? ADefinition.EntName() : ADefinition.GetName();
+}
+
 void TkvCADDirectExport::GetImageVectors(const TkvDXFEntity* AEntity, TFPoint& AUVector, TFPoint& ASize,
                                          TFPoint& AVVector)
 {

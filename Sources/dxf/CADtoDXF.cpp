@@ -532,6 +532,11 @@ uint64_t TkvCADtoDXF::AddHandle(const TkvDXFEntity* AObject, int ACode, uint64_t
 {
   if (ACode == 5 || ACode == 105) FRecordObject = AObject;
   if (FVersion < acR13) return 0;
+  return AddOwnHandle(AObject, ACode, AOwner);
+}
+
+uint64_t TkvCADtoDXF::AddOwnHandle(const TkvDXFEntity* AObject, int ACode, uint64_t AOwner)
+{
   uint64_t handle = AObject ? AObject->GetHandle() : 0;
   if (handle == 0) handle = NextHandle();
   AddHandleValue(ACode, handle);

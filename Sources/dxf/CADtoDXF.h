@@ -88,6 +88,8 @@ public:
   void AddSubclass(std::string_view AName);
   // Answers the handle written (0 below R13).
   uint64_t AddHandle(const TkvDXFEntity* AObject, int ACode, uint64_t AOwner);
+  // The same for every version: the object's handle (a fresh one without), and from R2000 its owner.
+  uint64_t AddOwnHandle(const TkvDXFEntity* AObject, int ACode, uint64_t AOwner);
   void AddHandleValue(int ACode, uint64_t AHandle);
   void AddSectionStart(std::string_view AName);
   void AddSectionEnd();
@@ -209,7 +211,10 @@ public:
   // A 3D POLYLINE of ACount points (APoint gives each) with the common group of AEntity, vertices on layer "0".
   void WritePointsPolyline(TkvDXFEntity* AEntity, int ACount, const std::function<TFPoint(int)>& APoint, bool AClosed,
                            double AThickness);
-  void WriteVertex(const TkvDXFPolyline& APolyline, const TkvDXFVertex& AVertex, const UnicodeString& ALayerName);
+  // AGlobalWidth: the polyline has one width for every segment (no vertex widths are written); else AStartWidth and
+  // AEndWidth are its default widths, which a vertex width is written against.
+  void WriteVertex(const TkvDXFPolyline& APolyline, const TkvDXFVertex& AVertex, const UnicodeString& ALayerName,
+                   bool AGlobalWidth, double AStartWidth, double AEndWidth);
   // 0:"SEQEND" on layer "0".
   void WriteSeqEnd();
   // INSERT (and MINSERT) with its attributes; nothing without a block or for a "REDLINE" block.

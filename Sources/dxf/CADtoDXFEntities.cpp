@@ -222,11 +222,14 @@ uint64_t TkvCADtoDXF::AddEntityStart(const TkvDXFEntity* AEntity, std::string_vi
   // temporary polylines a body's curves go out as carry their curve's handle and keep it.
   const uint64_t own = AEntity ? AEntity->GetHandle() : 0;
   const bool taken = own != 0 && FWrittenEntityHandles.Contains(own);
-  const uint64_t handle = AddHandle(taken ? nullptr : AEntity, 5, 0);
+  // R12 files carry the handles of their entities ($HANDLING 1), as the release's own do (not of a BLOCK record, nor
+  // of table entries): a reader matches them, extended data names them.
+  const bool handles = FVersion >= acR13 || (FVersion == acR12 && ARecord != "BLOCK");
+  const uint64_t handle = handles ? AddOwnHandle(taken ? nullptr : AEntity, 5, 0) : 0;
   FRecordObject = AEntity;
   if (handle != 0) FWrittenEntityHandles.Insert(handle);
   // From R13, where records have handles (as the release's own R13 and R14 files do).
-  if (handle != 0 && FEntityOwner != 0) AddHandleValue(330, FEntityOwner);
+  if (handle != 0 && FEntityOwner != 0 && FVersion >= acR13) AddHandleValue(330, FEntityOwner);
   AddSubclass("Entity");
   if (FPaperMode) AddInt(67, 1);
   AddString(8, ALayerName ? *ALayerName : GetLayerName(AEntity));

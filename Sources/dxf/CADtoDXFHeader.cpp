@@ -148,7 +148,12 @@ int64_t TkvCADtoDXF::WriteDXFHeader()
   var("$TEXTSTYLE");
   AddString(7, MakeValidName(h.TextStyle));
   int64_t handSeedPos = 0;
-  if (FVersion >= acR13) {
+  // R12 entities carry handles (CADtoDXFEntities.cpp): handling is on, and the seed follows them.
+  if (FVersion == acR12) {
+    var("$HANDLING");
+    AddInt(70, 1);
+  }
+  if (FVersion >= acR12) {
     var("$HANDSEED");
     handSeedPos = FStartPos + FWritten + static_cast<int64_t>(FLine.size());
     // Sixteen characters, filled with the next free handle once the file is complete.

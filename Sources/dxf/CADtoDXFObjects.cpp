@@ -248,7 +248,7 @@ void TkvCADtoDXF::WriteDXFObjects()
     AddObjectStart("DICTIONARY", "Dictionary", imageDict, root);
     AddInt(281, 1);
     for (const TkvDXFImageDef* definition : imageDefs)
-      AddDictionaryEntry(definition->EntName(), ObjectHandle(definition));
+      AddDictionaryEntry(ImageDefEntryName(*definition), ObjectHandle(definition));
     for (const TkvDXFImageDef* definition : imageDefs) WriteImageDef(*definition, imageDict);
     FreeImageDefs();
   }

@@ -50,20 +50,19 @@ void TkvCADtoDXF::WritePolyline(TkvDXFEntity* AEntity)
     AddPoint(10, TFPoint{0, 0, polyline->GetElevation()});
     AddThickness(polyline->GetZThick());
     AddInt(70, flags);
-    if (polyline->GetGlobalWidth() != 0) {
-      AddFloat(40, polyline->GetGlobalWidth());
-      AddFloat(41, polyline->GetGlobalWidth());
-    } else {
-      AddFloat(40, polyline->GetStartWidth());
-      AddFloat(41, polyline->GetEndWidth());
-    }
+    const bool global = polyline->GetGlobalWidth() != 0;
+    const double startWidth = global ? polyline->GetGlobalWidth() : polyline->GetStartWidth();
+    const double endWidth = global ? polyline->GetGlobalWidth() : polyline->GetEndWidth();
+    AddFloat(40, startWidth);
+    AddFloat(41, endWidth);
     if (polyline->GetMeshM() > 0) AddInt(71, polyline->GetMeshM());
     if (polyline->GetMeshN() > 0) AddInt(72, polyline->GetMeshN());
     if (planar) AddExtrusion(polyline->GetExtrusion());
     const UnicodeString layer = GetLayerName(AEntity);
     const TOwnerScope owner(*this, handle);
     for (int i = 0; i < vertices; ++i)
-      if (const TkvDXFVertex* vertex = polyline->GetVertex(i)) WriteVertex(*polyline, *vertex, layer);
+      if (const TkvDXFVertex* vertex = polyline->GetVertex(i))
+        WriteVertex(*polyline, *vertex, layer, global, startWidth, endWidth);
     WriteSeqEnd();
     return;
   }
@@ -118,11 +117,13 @@ void TkvCADtoDXF::WritePointsPolyline(TkvDXFEntity* AEntity, int ACount, const s
 }
 
 void TkvCADtoDXF::WriteVertex(const TkvDXFPolyline& APolyline, const TkvDXFVertex& AVertex,
-                              const UnicodeString& ALayerName)
+                              const UnicodeString& ALayerName, bool AGlobalWidth, double AStartWidth,
+                              double AEndWidth)
 {
   const int32_t polylineFlags = APolyline.GetFlags();
   const int32_t flags = AVertex.GetFlags();
-  AddEntityStart(nullptr, "VERTEX", &ALayerName);
+  // The vertex keeps its handle, as every record does.
+  AddEntityStart(&AVertex, "VERTEX", &ALayerName);
   if ((polylineFlags & PolylineFlagPolyface) != 0 && flags == VertexFlagPolyfaceMesh) {
     AddSubclass("FaceRecord");
   } else {
@@ -139,8 +140,10 @@ void TkvCADtoDXF::WriteVertex(const TkvDXFPolyline& APolyline, const TkvDXFVerte
   if (const TkvDXFEntity* lineType = APolyline.GetLineType(); lineType && !IsLinkObject(lineType))
     AddLineTypeName(lineType);
   AddPoint(10, AVertex.GetPoint());
-  if (AVertex.GetStartWidth() != 0) AddFloat(40, AVertex.GetStartWidth());
-  if (AVertex.GetEndWidth() != 0) AddFloat(41, AVertex.GetEndWidth());
+  // A width the vertex does not give is its polyline's default (40 and 41 of the POLYLINE): a width is written where
+  // it differs from that, 0 included. A polyline of one width for every segment (its global width) gives none.
+  if (!AGlobalWidth && AVertex.GetStartWidth() != AStartWidth) AddFloat(40, AVertex.GetStartWidth());
+  if (!AGlobalWidth && AVertex.GetEndWidth() != AEndWidth) AddFloat(41, AVertex.GetEndWidth());
   if (AVertex.GetBulge() != 0) AddFloat(42, AVertex.GetBulge());
   AddInt(70, flags);
   if (AVertex.HasPolyFaceIndexes())

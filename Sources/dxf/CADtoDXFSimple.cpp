@@ -154,7 +154,7 @@ void TkvCADtoDXF::WriteShape(TkvDXFEntity* AEntity)
   AddString(2, shape->GetShapeName());
   AddFloat(50, shape->GetRotation());
   AddFloat(41, shape->GetScale());
-  AddFloat(51, shape->GetObliqueAngle());
+  AddFloat(51, FileObliqueAngle(shape->GetObliqueAngle()));
 }
 
 void TkvCADtoDXF::WriteText(TkvDXFEntity* AEntity)
@@ -164,7 +164,8 @@ void TkvCADtoDXF::WriteText(TkvDXFEntity* AEntity)
   const int kind = AEntity->GetEntType() & 0x7F;
   AddEntityHeader(AEntity);
   AddPoint(10, text->GetPoint());
-  AddFloat(40, text->GetHeight());
+  // The height, width factor and rotation the text was given (an aligned or fit text is drawn with its own).
+  AddFloat(40, text->GetGivenHeight());
   UnicodeString value = GetEntityText(AEntity);
   if (kind == ceText) {
     // A caret starts a control character in a DXF text: a caret of the text itself is followed by a blank.
@@ -177,9 +178,9 @@ void TkvCADtoDXF::WriteText(TkvDXFEntity* AEntity)
     value.swap(escaped);
   }
   AddString(1, value);
-  AddFloat(50, text->GetRotation());
-  AddFloat(41, text->GetScale());
-  AddFloat(51, text->GetObliqueAngle());
+  AddFloat(50, text->GetGivenRotation());
+  AddFloat(41, text->GetGivenScale());
+  AddFloat(51, FileObliqueAngle(text->GetObliqueAngle()));
   if (const TkvDXFEntity* style = text->GetStyle(); style && !IsLinkObject(style))
     AddString(7, MakeValidName(style->GetName()));
   AddInt(71, text->GetGeneration());

@@ -4,6 +4,7 @@
 // steps; the vertex lists of polylines and splines are built as their groups come.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 #include "document/DXFConvBasicEntities.h"
@@ -87,7 +88,12 @@ void TdxfBasePolyLine::Apply(TdxfReader& AReader)
   curve->SetClosed((FInts[70 - 60] & 1) != 0);
 }
 
-TdxfCircle::TdxfCircle() { FFloats[51 - 40] = 360; }
+// A circle without group 40 has radius 1 (the format's default); one the file gives is kept as given, 0 included.
+TdxfCircle::TdxfCircle()
+{
+  FFloats[40 - 40] = 1;
+  FFloats[51 - 40] = 360;
+}
 
 void TdxfCircle::Apply(TdxfReader& AReader)
 {
@@ -95,8 +101,7 @@ void TdxfCircle::Apply(TdxfReader& AReader)
   auto* circle = EntityAs<TkvDXFCircle>(FEnt);
   if (!circle) return;
   circle->SetPoint(FPoints[0]);
-  const double radius = FFloats[40 - 40];
-  circle->SetRadius(radius > 1e-9 ? radius : 1.0);
+  circle->SetRadius(FFloats[40 - 40]);
 }
 
 void TdxfArc::Apply(TdxfReader& AReader)
@@ -198,6 +203,13 @@ void TdxfVertex::ReadGroup(TdxfReader& AReader)
     if (auto* vertex = EntityAs<TkvDXFVertex>(FEnt)) vertex->SetPolyFaceIndex(code - 70, FInts[code - 60]);
 }
 
+// The widths start unset: a vertex without 40 or 41 has its polyline's default width.
+TdxfVertex::TdxfVertex()
+{
+  FFloats[40 - 40] = std::numeric_limits<double>::quiet_NaN();
+  FFloats[41 - 40] = std::numeric_limits<double>::quiet_NaN();
+}
+
 void TdxfVertex::Apply(TdxfReader& AReader)
 {
   TdxfEntity::Apply(AReader);
@@ -206,8 +218,10 @@ void TdxfVertex::Apply(TdxfReader& AReader)
   if (!vertex) return;
   vertex->SetFlags(FInts[70 - 60]);
   vertex->SetPoint(FPoints[0]);
-  vertex->SetStartWidth(FFloats[40 - 40]);
-  vertex->SetEndWidth(FFloats[41 - 40]);
+  const auto* polyline = GetOwner() ? EntityAs<TkvDXFPolyline>(GetOwner()->GetEnt()) : nullptr;
+  const double start = FFloats[40 - 40], end = FFloats[41 - 40];
+  vertex->SetStartWidth(!std::isnan(start) ? start : polyline ? polyline->GetStartWidth() : 0);
+  vertex->SetEndWidth(!std::isnan(end) ? end : polyline ? polyline->GetEndWidth() : 0);
   vertex->SetBulge(FFloats[42 - 40]);
 }
 

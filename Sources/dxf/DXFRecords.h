@@ -613,6 +613,7 @@ private:
 
 class TdxfVertex : public TdxfEntity {
 public:
+  TdxfVertex();
   void ReadGroup(TdxfReader& AReader) override;
   void Apply(TdxfReader& AReader) override;
 };

@@ -390,10 +390,15 @@ void TkvDXFImageEnt::Loaded(TkvDXFConverter* AConverter)
   if (!GetImageDef() && FImageDefHandle != 0)
     if (TkvDXFImageDef* definition = FindImageDef(AConverter ? AConverter : GetConverter(), FImageDefHandle))
       AttachStoredImageDef(definition);
+  // The definition's picture, loaded by now: the display flags stay the image's own (a file that shows an opaque
+  // picture transparent keeps saying so), the transparent colour follows the picture.
   if (!FPicture)
     if (TkvDXFImageDef* definition = ImageDef(); definition && definition->GetPicture() &&
-                                                 definition->GetPicture()->HasGraphic())
+                                                 definition->GetPicture()->HasGraphic()) {
+      const bool transparency = GetTransparency();
       SetImageDef(definition);
+      SetTransparency(transparency);
+    }
   if (FPicture && FPicture->GetGraphic()) FPicture->GetGraphic()->setTransparent(GetTransparency());
   TkvCADWipeout::Loaded(AConverter);
 }

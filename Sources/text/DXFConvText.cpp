@@ -213,6 +213,15 @@ void TkvDXFText::AssignEntity(const TkvDXFEntity* ASource)
   SetSHXUnicodeText(UnicodeString());
   FUnicodeText.clear();
   if (FRare) FRare->MText.reset();
+  if (source->FRare && source->FRare->Fitted) {
+    TRarePart& rare = Rare();
+    rare.Fitted = true;
+    rare.GivenHeight = source->FRare->GivenHeight;
+    rare.GivenWidthFactor = source->FRare->GivenWidthFactor;
+    rare.GivenRotation = source->FRare->GivenRotation;
+  } else if (FRare) {
+    FRare->Fitted = false;
+  }
 }
 
 int TkvDXFText::DoIterate(TkvDXFConverter* AConverter, TkvCADEntityProc AProc, TkvCADEntityProc AFinishProc)
@@ -293,12 +302,39 @@ void TkvDXFText::SetSHXUnicodeText(const UnicodeString& AValue)
 }
 
 double TkvDXFText::GetHeight() const { return FHeight; }
-void TkvDXFText::SetHeight(double AValue) { FHeight = AValue; }
+
+void TkvDXFText::SetHeight(double AValue)
+{
+  FHeight = AValue;
+  if (FRare && FRare->Fitted) FRare->GivenHeight = AValue;
+}
+
 double TkvDXFText::GetScale() const { return FRare ? FRare->WidthFactor : 1; }
 
 void TkvDXFText::SetScale(double AValue)
 {
   if (FRare || DiffersFromDefault(AValue, 1)) Rare().WidthFactor = AValue;
+  if (FRare && FRare->Fitted) FRare->GivenWidthFactor = AValue;
+}
+
+void TkvDXFText::SetRotation(double AValue)
+{
+  FRotation = AValue;
+  if (FRare && FRare->Fitted) FRare->GivenRotation = AValue;
+}
+
+double TkvDXFText::GetGivenHeight() const { return FRare && FRare->Fitted ? FRare->GivenHeight : FHeight; }
+double TkvDXFText::GetGivenScale() const { return FRare && FRare->Fitted ? FRare->GivenWidthFactor : GetScale(); }
+double TkvDXFText::GetGivenRotation() const { return FRare && FRare->Fitted ? FRare->GivenRotation : FRotation; }
+
+void TkvDXFText::KeepGivenValues()
+{
+  TRarePart& rare = Rare();
+  if (rare.Fitted) return;
+  rare.GivenHeight = FHeight;
+  rare.GivenWidthFactor = rare.WidthFactor;
+  rare.GivenRotation = FRotation;
+  rare.Fitted = true;
 }
 
 double TkvDXFText::GetObliqueAngle() const { return FRare ? FRare->ObliqueAngle : 0; }

@@ -27,7 +27,8 @@
 // multi-line text entity that the text owns: its box is the text's box, and the text draws itself through it.
 //
 // Loaded may run more than once on one object and rebuilds its derived data each time: what it changes of the stored
-// data (the height and width factor of aligned and fit texts, their rotation) comes out the same on every run.
+// data (the height and width factor of aligned and fit texts, their rotation) comes out the same on every run. The
+// values such a text was given (read from its file or set) stay beside them: the writers write those (GetGiven...).
 #pragma once
 
 #include <atomic>
@@ -225,7 +226,12 @@ public:
   // Stores NormalizeObliqueAngle(AValue).
   void SetObliqueAngle(double AValue);
   double GetRotation() const { return FRotation; }
-  void SetRotation(double AValue) { FRotation = AValue; }
+  void SetRotation(double AValue);
+  // The height, width factor and rotation the text was given: those above, unless its alignment (aligned or fit
+  // between two points) draws it with others of its own measure.
+  double GetGivenHeight() const;
+  double GetGivenScale() const;
+  double GetGivenRotation() const;
   // The own flag.
   bool GetBackward() const;
   void SetBackward(bool AValue);
@@ -354,8 +360,16 @@ private:
     double ObliqueAngle = 0;
     UnicodeString SHXUnicodeText;
     TObjectPtr<TkvDXFMText> MText;  // the internal multi-line text of a text with underline or overline codes
+    // An aligned or fit text drawn with a height, width factor or rotation of its own measure (Fitted): the ones it
+    // was given.
+    bool Fitted = false;
+    double GivenHeight = 0;
+    double GivenWidthFactor = 1;
+    double GivenRotation = 0;
   };
   TRarePart& Rare();
+  // Before the alignment first changes height, width factor or rotation: the given ones are kept.
+  void KeepGivenValues();
 
   std::unique_ptr<TRarePart> FRare;
   // The font while no font object was made.

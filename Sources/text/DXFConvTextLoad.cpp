@@ -188,17 +188,18 @@ bool TkvDXFText::ComputeStartPoint(double AHeightForMiddle, double ASignedHeight
   TFPoint offset{GetScale() * j.OffsetX, 0, 0};
   if (const double k = j.K; k > 0) {
     base = FPoint;
+    KeepGivenValues();
     if (FHAlign == 3) {
-      SetHeight(GetHeight() * k);
+      FHeight *= k;
     } else {
-      SetScale(k);
+      Rare().WidthFactor = k;
       widthFactorChanged = true;
     }
     if (FVAlign == 0) {
       FRotation = DirectionDegrees(FPoint, FPoint1);
       ARotation = FRotation;
       if (FHAlign == 3 && GetScale() != 1) {
-        SetScale(1);
+        Rare().WidthFactor = 1;
         widthFactorChanged = true;
       }
     }
@@ -457,11 +458,12 @@ void TkvDXFText::GetBase(TFPoint& ABase, TFPoint& AStart, double& AHeight, doubl
   if (j.Stretched) {
     ABase = FPoint;
     if (const double k = j.K; k > 0) {
+      KeepGivenValues();
       if (FHAlign == 3) {
-        SetHeight(GetHeight() * k);
+        FHeight *= k;
         AHeight *= k;
       }
-      SetScale(GetScale() * k);
+      Rare().WidthFactor = GetScale() * k;
       if (FHAlign == 5 && FVAlign == 0) FRotation = DirectionDegrees(FPoint, FPoint1);
     }
   }

@@ -280,7 +280,8 @@ TEST(DWGComplexPolyline, TwoDVerticesWidthsAndTheHandlesGivenForTheSave)
     for (size_t i = 0; i < std::size(cases); ++i) {
       TdwgBitStream bits = ComplexEntityData(records, *records10[i]);
       (void)bits.ReadRC();
-      qtest::ExpectNear(bits.Read3BD(), TFPoint{double(i), 2.0 * i, 0});
+      // The point as the vertex holds it, its Z included.
+      qtest::ExpectNear(bits.Read3BD(), TFPoint{double(i), 2.0 * i, 7});
       std::vector<double> widths{bits.ReadBD()};
       if (widths[0] >= 0) widths.push_back(bits.ReadBD());
       ASSERT_EQ(widths.size(), cases[i].Widths.size()) << i;

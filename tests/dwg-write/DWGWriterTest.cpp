@@ -12,6 +12,7 @@
 #include <filesystem>
 
 #include "DWGRecordView.h"
+#include "dwg-read/DWGImage.h"
 #include "support/CountedObject.h"
 #include "support/DWGBitWriter.h"
 #include "support/DWGR2000Checker.h"
@@ -612,6 +613,38 @@ TEST(DWGWriter, APaperLayoutWithViewportOneGetsItsHeaderWithoutAnAddedViewport)
   ASSERT_EQ(writer.Created().CountOfCode(kvDWGCodeVPEntHdr), 1);
   writer.Created().IndexOfCode(kvDWGCodeVPEntHdr, &header);
   EXPECT_EQ(header.OwnerHandle, viewport->GetHandle());
+}
+
+// An R2000 layout keeps no list of its viewports: our reader numbers a layout's viewports in the order its block holds
+// them, its overall viewport 1.
+TEST(DWGWriter, ViewportsOfAnR2000LayoutAreNumberedInTheOrderOfTheirBlockWhenReadBack)
+{
+  auto picture = qtest::NewDWGPicture();
+  TkvDXFLayout* sheet = qtest::AddDWGLayout(*picture, u"Sheet");
+  TkvDXFBlock* paper = sheet->GetPaperSpaceBlock();
+  for (int id : {1, 2, 3}) {
+    TObjectPtr<TkvDXFViewport> own(new TkvDXFViewport());
+    own->SetThisID(id);
+    own->SetPSpaceCenter({10.0 * id, 10, 0});
+    ASSERT_GE(paper->AddEntity(own.get()), 0);
+    picture->GetConverter()->Loads(own.release());
+  }
+  picture->GetExtents();
+  TkvCADtoDWG writer(picture.get());
+  const std::vector<uint8_t> file = qtest::SaveDWG(writer);
+
+  TObjectPtr<TkvDWGImage> dwg(new TkvDWGImage());
+  plat::TMemoryStream stream(file);
+  dwg->loadFromStream(stream);
+  const TkvDXFBlock* back = nullptr;
+  for (int i = 1; i < dwg->LayoutsCount(); ++i)
+    if (UnicodeToUtf8(dwg->GetLayout(i)->GetName()) == "Sheet") back = dwg->GetLayout(i)->GetPaperSpaceBlockIfAny();
+  ASSERT_NE(back, nullptr);
+  std::vector<std::pair<int, double>> viewports;  // id, centre X
+  for (int i = 0; i < back->GetCount(); ++i)
+    if (const auto* viewport = EntityAs<TkvDXFViewport>(back->GetEntity(i)))
+      viewports.emplace_back(viewport->GetThisID(), viewport->GetPSpaceCenter().X);
+  EXPECT_EQ(viewports, (std::vector<std::pair<int, double>>{{1, 10}, {2, 20}, {3, 30}}));
 }
 
 TEST(DWGWriter, TheResetStepFreesEachPlaceholderObjectOnce)

@@ -181,6 +181,75 @@ TEST(EntityRecords, TextsWithTheirOptionalFieldsAbsentAndPresent)
   EXPECT_EQ(b.BitsLeft(), 0u);
 }
 
+// A text fitted between two points is drawn with a width factor and the direction of its points; the record holds the
+// width factor and rotation it was given, and its insertion point as given.
+TEST(EntityRecords, AFitTextKeepsTheWidthFactorAndRotationItWasGiven)
+{
+  using namespace entityrecords_test;
+  auto picture = qtest::NewDWGPicture();
+  auto* fit = qtest::AddEntityToModel(*picture, new TkvDXFText());
+  fit->SetPoint({1, 2, 0});
+  fit->SetPoint1({41, 2, 0});
+  fit->SetHeight(2);
+  fit->SetScale(0.5);
+  fit->SetRotation(20);
+  fit->SetHAlign(5);
+  fit->SetText(u"fit");
+  picture->GetConverter()->Loads(fit);
+  const std::vector<uint8_t> file = SaveEntityDrawing(*picture);
+  ASSERT_NE(fit->GetScale(), 0.5) << "the alignment draws the text with a width factor of its own";
+  ASSERT_EQ(fit->GetRotation(), 0);
+  const qtest::TDWGRecords records(file);
+  ASSERT_TRUE(records.Check.Ok()) << records.Check.Summary();
+  TdwgBitStream bits = EntityDataOf(records, RecordOf(records, fit));
+  EXPECT_EQ(bits.ReadRC(), static_cast<uint8_t>(~(0x02 | 0x08 | 0x10 | 0x40)));
+  EXPECT_EQ(bits.ReadRD(), 1);
+  EXPECT_EQ(bits.ReadRD(), 2);
+  EXPECT_EQ(bits.ReadDD(1), 41);
+  EXPECT_EQ(bits.ReadDD(2), 2);
+  ExpectEntityPoint(bits.ReadBE(), {0, 0, 1});
+  EXPECT_EQ(bits.ReadBT(), 0);
+  EXPECT_NEAR(bits.ReadRD(), 20 * kEntityDeg, 1e-12);
+  EXPECT_EQ(bits.ReadRD(), 2);
+  EXPECT_EQ(bits.ReadRD(), 0.5);
+  EXPECT_EQ(qtest::DWGViewText(bits), "fit");
+}
+
+// The invisibility and layer written are the entity's own: a layer turned off hides its entities without making them
+// invisible, and an entity without a layer (an arrow block's, made for the save) is on layer "0", never the current
+// layer.
+TEST(EntityRecords, InvisibilityAndLayerAreTheEntitysOwn)
+{
+  using namespace entityrecords_test;
+  auto picture = qtest::NewDWGPicture();
+  TkvDXFEntity* off = picture->GetConverter()->LayerByName(u"Off");
+  off->SetVisible(false);
+  TkvDXFLine* onOff = qtest::AddDWGLine(*picture, {0, 0, 0}, {1, 0, 0});
+  onOff->SetLayer(off);
+  TkvDXFLine* hidden = qtest::AddDWGLine(*picture, {0, 1, 0}, {1, 1, 0});
+  hidden->SetVisibility(false);
+  TkvDXFLine* unlayered = qtest::AddDWGLine(*picture, {0, 2, 0}, {1, 2, 0});
+  unlayered->SetLayer(nullptr);
+  picture->GetConverter()->HeadVarStructRef().CLayer = u"Off";
+  const std::vector<uint8_t> file = SaveEntityDrawing(*picture);
+  const qtest::TDWGRecords records(file);
+  ASSERT_TRUE(records.Check.Ok()) << records.Check.Summary();
+  int invisible = -1;
+  (void)EntityDataOf(records, RecordOf(records, onOff), &invisible);
+  EXPECT_EQ(invisible, 0);
+  (void)EntityDataOf(records, RecordOf(records, hidden), &invisible);
+  EXPECT_EQ(invisible, 1);
+
+  TObjectPtr<TkvDWGImage> dwg(new TkvDWGImage());
+  plat::TMemoryStream stream(file);
+  dwg->loadFromStream(stream);
+  const TkvDXFBlock* model = dwg->GetLayout(0)->GetPaperSpaceBlockIfAny();
+  ASSERT_TRUE(model && model->GetCount() == 3);
+  const TkvDXFEntity* layer = model->GetEntity(2)->GetLayer();
+  ASSERT_NE(layer, nullptr);
+  EXPECT_EQ(UnicodeToUtf8(layer->GetName()), "0");
+}
+
 TEST(EntityRecords, ObliqueAnglesAreReducedByTheirPeriodOf180Degrees)
 {
   using namespace entityrecords_test;

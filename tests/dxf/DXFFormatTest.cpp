@@ -99,15 +99,24 @@ TEST(DXFLineFormat, FourDigitCodesTakeFourCharacters)
   EXPECT_NE(out.find("1001\r\nAcDbAttr\r\n1070\r\n0\r\n"), std::string::npos);
 }
 
-TEST(DXFVersionGates, R12HasNoHandlesSubclassesOwnersWeightsClassesOrHandseed)
+// R12 records of entities carry handles, as the release's own files with handling on do: $HANDLING 1 and $HANDSEED
+// in the header, group 5 on the entities and on ENDBLK, none on BLOCK records and table entries.
+TEST(DXFVersionGates, R12HasEntityHandlesButNoSubclassesOwnersWeightsOrClasses)
 {
   auto picture = OneLine(u"Walls");
   picture->GetConverter()->LayerByName(u"Walls")->SetLineWeight(0.5);
   const auto groups = Groups(Write(*picture, acR12));
   for (const char* section : {"TABLES", "BLOCKS", "ENTITIES"})
-    for (int code : {5, 100, 105, 330, 370}) EXPECT_FALSE(HasCode(Section(groups, section), code)) << code;
+    for (int code : {100, 105, 330, 370}) EXPECT_FALSE(HasCode(Section(groups, section), code)) << code;
+  EXPECT_FALSE(HasCode(Section(groups, "TABLES"), 5));
+  for (const auto& block : Records(Section(groups, "BLOCKS"), "BLOCK")) EXPECT_FALSE(HasCode(block, 5));
+  const auto line = Records(Section(groups, "ENTITIES"), "LINE").at(0);
+  ASSERT_TRUE(HasCode(line, 5));
   EXPECT_TRUE(Section(groups, "CLASSES").empty());
-  EXPECT_TRUE(HeaderVar(groups, "$HANDSEED").empty());
+  ASSERT_FALSE(HeaderVar(groups, "$HANDLING").empty());
+  EXPECT_EQ(HeaderVar(groups, "$HANDLING")[0].Value, "1");
+  ASSERT_FALSE(HeaderVar(groups, "$HANDSEED").empty());
+  EXPECT_GT(std::stoull(HeaderVar(groups, "$HANDSEED")[0].Value, nullptr, 16), std::stoull(ValueOf(line, 5), nullptr, 16));
   EXPECT_EQ(HeaderVar(groups, "$ACADVER")[0].Value, "AC1009");
   // R12 still has $CELWEIGHT and the tables, but no BLOCK_RECORD.
   EXPECT_FALSE(HeaderVar(groups, "$CELWEIGHT").empty());

@@ -164,14 +164,17 @@ TEST(DXFReaderEntities, CirclesArcsAndEllipses)
 {
   TObjectPtr<TkvCADdxfImage> picture = LoadDXF(EntFileOf(
       {{0, "CIRCLE"}, {8, "0"}, {10, "1"}, {20, "2"}, {30, "0"}, {40, "0"},
+       {0, "CIRCLE"}, {8, "0"}, {10, "1"}, {20, "2"}, {30, "0"},
        {0, "ARC"}, {8, "0"}, {10, "0"}, {20, "0"}, {30, "0"}, {40, "3"}, {50, "30"},
        {0, "ELLIPSE"}, {8, "0"}, {10, "0"}, {20, "0"}, {30, "0"}, {11, "4"}, {21, "0"}, {31, "0"}, {40, "0.5"},
        {41, "0"}, {42, "3.141592653589793"}}));
   auto* circle = EntityAs<TkvDXFCircle>(EntModelEntity(picture, 0));
-  auto* arc = EntityAs<TkvDXFArc>(EntModelEntity(picture, 1));
-  auto* ellipse = EntityAs<TkvDXFEllipse>(EntModelEntity(picture, 2));
-  ASSERT_TRUE(circle && arc && ellipse);
-  EXPECT_EQ(circle->GetRadius(), 1.0) << "a radius of 0 becomes 1";
+  auto* unsized = EntityAs<TkvDXFCircle>(EntModelEntity(picture, 1));
+  auto* arc = EntityAs<TkvDXFArc>(EntModelEntity(picture, 2));
+  auto* ellipse = EntityAs<TkvDXFEllipse>(EntModelEntity(picture, 3));
+  ASSERT_TRUE(circle && unsized && arc && ellipse);
+  EXPECT_EQ(circle->GetRadius(), 0.0) << "a radius of 0 stays 0";
+  EXPECT_EQ(unsized->GetRadius(), 1.0) << "a circle without 40 has the format's default radius 1";
   EXPECT_EQ(arc->GetStartAngle(), 30.0);
   EXPECT_EQ(arc->GetEndAngle(), 360.0) << "an arc without 51 ends at 360";
   EXPECT_NEAR(ellipse->GetStartAngle(), 0.0, 1e-12);

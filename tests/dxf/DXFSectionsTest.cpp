@@ -265,7 +265,7 @@ TEST(DXFEntities, CommonGroupOrderForAHiddenRGBEntityAndForR12)
   EXPECT_EQ(ValueOf(r2000, 420), std::to_string(0x00FF00));
   EXPECT_EQ(ValueOf(r2000, 6), "Dashed");
   const auto r12 = Records(Section(Groups(Write(*picture, acR12)), "ENTITIES"), "LINE").at(0);
-  EXPECT_EQ(Codes(r12), (std::vector<int>{0, 8, 60, 62, 420, 6, 10, 20, 30, 11, 21, 31}));
+  EXPECT_EQ(Codes(r12), (std::vector<int>{0, 5, 8, 60, 62, 420, 6, 10, 20, 30, 11, 21, 31}));
 }
 
 }  // namespace

@@ -99,14 +99,16 @@ TEST(DXFWriterPolyline, R12VerticesTakeTheLayerColourAndLineTypeOfThePolylineAnd
   const auto polyline = Records(groups, "POLYLINE")[0];
   EXPECT_EQ(ValueOf(polyline, 66), "1");
   EXPECT_EQ(ValueOf(polyline, 70), "1");
-  EXPECT_FALSE(HasCode(polyline, 5));
+  // R12 records carry their handles ($HANDLING 1), but no subclass markers and no owners.
+  EXPECT_TRUE(HasCode(polyline, 5));
   EXPECT_FALSE(HasCode(polyline, 100));
   const auto vertices = Records(groups, "VERTEX");
   for (const auto& vertex : vertices) {
     EXPECT_EQ(ValueOf(vertex, 8), "Walls");
     EXPECT_EQ(ValueOf(vertex, 62), "3");
     EXPECT_EQ(ValueOf(vertex, 6), "BYBLOCK");
-    EXPECT_FALSE(HasCode(vertex, 5));
+    EXPECT_TRUE(HasCode(vertex, 5));
+    EXPECT_FALSE(HasCode(vertex, 330));
   }
   EXPECT_EQ(ValueOf(vertices[0], 42), "0.5");
   EXPECT_FALSE(HasCode(vertices[0], 40));

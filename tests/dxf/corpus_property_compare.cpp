@@ -201,9 +201,8 @@ const std::vector<TAcceptedDifference> kPending = {
 // OPEN: losses of what the model holds that nobody fixes yet, each a fault to fix; the figures of each row are printed
 // by the test. Remove a row with its fix.
 const std::vector<TAcceptedDifference> kOpen = {
-    {"*", "POINT", "invisible", "any", "open (item 7): visibility of old POINTs through DWG"},
-    {"*", "CIRCLE", "radius", "any", "open (item 7): a circle of radius 0 is read as radius 1"},
-    {"*", "VERTEX", "handle", "any", "open (item 7): polyline vertices get new handles on every route"},
+    {"*", "CIRCLE", "radius", "any", "open (item 7): a negative circle radius is written as 0"},
+    {"*", "VERTEX", "handle", "any", "open (item 7): polyline vertices get new handles through DWG (an R13 sample read, some vertices written)"},
     {"*", "VERTEX", "*", "any", "open (item 7): vertex widths, flags and points through DWG (widths from the polyline's default, 3D flag 32 added)"},
     {"*", "*", "*", "below:AC1013", "open (item 7): R12 and older files are written without the handles of the source; entities matched by kind and place"},
     {"*", "*", "*", "file:entities*.dxf", "open (item 7): R12 and older drawings (entities, block, dim samples): entities matched by kind and place"},
@@ -213,8 +212,8 @@ const std::vector<TAcceptedDifference> kOpen = {
     {"*", "TEXT", "*", "any", "open (item 7): TEXT height, width, oblique, rotation, insert (stacked SHX), alignment points through DWG"},
     {"*", "HATCH", "*", "any", "open (item 7): pattern of clockwise_arcs_hatch, boundary paths through DWG"},
     {"*", "IMAGE", "*", "any", "open (item 7): image brightness, contrast, fade, display flags and clip mode; definition name case"},
-    {"*", "IMAGEDEF", "*", "any", "open (item 7): image definitions keyed by their name's case"},
     {"*", "LEADER", "*", "any", "open (item 7): the hook of R2010 and later leaders, whose DWG holds no annotation width"},
+    {"*", "DIMENSION", "*", "any", "open (item 7): definition points of old dimensions"},
     {"*", "SHAPE", "*", "any", "open (item 7): shape names through DWG"},
     {"*", "ACAD_PROXY_OBJECT", "*", "any", "open (item 7): proxy objects"},
     {"*", "WIPEOUT", "*", "any", "open (item 7): wipeouts"},

@@ -94,8 +94,9 @@ class Drawing:
         self.doc, _ = load(path)
         self.version = self.doc.dxfversion
         self.db = self.doc.entitydb
-        # A file of R12 or older written without handles: ezdxf numbered its entities itself.
-        self.has_handles = self.version > "AC1009" or bool(self.doc.header.get("$HANDLING", 1))
+        # A file of R12 or older written without handles (handling off, or no $HANDLING at all: files older than R10
+        # have no handles): ezdxf numbered its entities itself.
+        self.has_handles = self.version > "AC1009" or bool(self.doc.header.get("$HANDLING", 0))
         self.built = {}
 
     def seed(self):
@@ -112,6 +113,7 @@ class Drawing:
         if (by_place, seed) not in self.built:
             self.by_place = by_place
             self.new_from = seed
+            self.entity_keys = {}
             self.items = {}
             self.paths = {}
             self.path_names(self.doc.rootdict, "")
@@ -142,6 +144,9 @@ class Drawing:
         dictionary tree by kind and path, anything else by its handle."""
         if handle in (None, "", "0"):
             return "0"
+        if self.by_place and handle.upper() in self.entity_keys:
+            # Handles ezdxf gave the entities of a file without handles name nothing: the entity's key stands.
+            return "ENTITY:" + self.entity_keys[handle.upper()]
         target = self.db.get(handle)
         if target is None:
             return "(dangling)"
@@ -224,15 +229,16 @@ class Drawing:
         self.extension_objects(e, key)
 
     def block_keys(self):
-        """Each block by name -> its key: the upper-cased name; an anonymous block's record handle, or (by place) its
-        kind letter and its place among the anonymous blocks of that letter ("*D#2")."""
+        """Each block by name -> its key: the upper-cased name; an anonymous block's record handle, or (by place, and
+        in a file of R12 or older, which has no block records: ezdxf makes them) its kind letter and its place among
+        the anonymous blocks of that letter ("*D#2")."""
         keys = {}
         seen = defaultdict(int)
         for block in self.doc.blocks:
             name = block.name
             if not is_anonymous(name):
                 keys[name] = name.upper()
-            elif self.by_place:
+            elif self.by_place or self.version <= "AC1009":
                 keys[name] = f"{name[:2].upper()}#{seen[name[:2].upper()]}"
                 seen[name[:2].upper()] += 1
             else:
@@ -256,6 +262,7 @@ class Drawing:
                     places[kind, numbered] += 1
                 else:
                     key = handle
+                self.entity_keys[handle] = key
                 self.add_entity(e, key)
                 subs = list(e.vertices) if kind == "POLYLINE" else list(e.attribs) if kind == "INSERT" else []
                 for k, sub in enumerate(subs):

@@ -1,0 +1,96 @@
+// What a DXF file read and written again keeps of its entities: polyline vertices with their handles and the widths
+// they give (or take from their polyline), and texts aligned or fitted between two points with the height, width
+// factor and rotation they were given, and image definitions under the name of their dictionary entry.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "DXFReaderTestSupport.h"
+#include "DXFTestSupport.h"
+
+namespace dxfkeptentitydata {
+
+using dxfrtest::TGroups;
+
+std::string KeptFileOf(const TGroups& AEntities)
+{
+  return dxfrtest::FileOf({dxfrtest::Section("HEADER", {{9, "$ACADVER"}, {1, "AC1015"}}),
+                           dxfrtest::Section("ENTITIES", AEntities)});
+}
+
+std::vector<dxftest::TGroup> KeptEntities(const std::string& AFile)
+{
+  auto picture = dxfrtest::LoadDXF(AFile);
+  return dxftest::Section(dxftest::Groups(dxftest::Write(*picture, acR2000)), "ENTITIES");
+}
+
+// A polyline of default widths 0.5 and 0.25: a vertex that gives no width takes those, one that gives 0 keeps 0;
+// every vertex keeps its handle.
+TEST(DXFKeptEntityData, VerticesKeepTheirHandlesAndTheWidthsTheyGive)
+{
+  const auto groups = KeptEntities(KeptFileOf({
+      {0, "POLYLINE"}, {5, "A0"}, {8, "0"}, {66, "1"}, {10, "0"}, {20, "0"}, {30, "0"}, {70, "0"}, {40, "0.5"},
+      {41, "0.25"},
+      {0, "VERTEX"}, {5, "A1"}, {8, "0"}, {10, "0"}, {20, "0"}, {30, "0"},
+      {0, "VERTEX"}, {5, "A2"}, {8, "0"}, {10, "5"}, {20, "0"}, {30, "0"}, {40, "0"}, {41, "0"},
+      {0, "VERTEX"}, {5, "A3"}, {8, "0"}, {10, "5"}, {20, "5"}, {30, "0"}, {40, "2"},
+      {0, "SEQEND"}, {5, "A4"}, {8, "0"}}));
+  const auto vertices = dxftest::Records(groups, "VERTEX");
+  ASSERT_EQ(vertices.size(), 3u);
+  EXPECT_EQ(dxftest::ValueOf(vertices[0], 5), "A1");
+  EXPECT_EQ(dxftest::ValueOf(vertices[1], 5), "A2");
+  EXPECT_EQ(dxftest::ValueOf(vertices[2], 5), "A3");
+  EXPECT_FALSE(dxftest::HasCode(vertices[0], 40)) << "the polyline's default width";
+  EXPECT_FALSE(dxftest::HasCode(vertices[0], 41));
+  EXPECT_EQ(std::stod(dxftest::ValueOf(vertices[1], 40)), 0.0);
+  EXPECT_EQ(std::stod(dxftest::ValueOf(vertices[1], 41)), 0.0);
+  EXPECT_EQ(std::stod(dxftest::ValueOf(vertices[2], 40)), 2.0);
+  EXPECT_FALSE(dxftest::HasCode(vertices[2], 41));
+}
+
+// The alignment draws an aligned text with a height and a fit text with a width factor of their own measure between
+// their two points; the file holds the ones the text was given, and so does the file written.
+TEST(DXFKeptEntityData, AlignedAndFitTextsKeepTheHeightWidthAndRotationTheyWereGiven)
+{
+  const auto groups = KeptEntities(KeptFileOf({
+      {0, "TEXT"}, {5, "B1"}, {8, "0"}, {10, "0"}, {20, "0"}, {30, "0"}, {40, "2"}, {1, "ALIGNED"}, {50, "10"},
+      {41, "0.8"}, {72, "3"}, {11, "60"}, {21, "0"}, {31, "0"},
+      {0, "TEXT"}, {5, "B2"}, {8, "0"}, {10, "0"}, {20, "9"}, {30, "0"}, {40, "2.5"}, {1, "FIT"}, {50, "20"},
+      {41, "1"}, {72, "5"}, {11, "30"}, {21, "9"}, {31, "0"}}));
+  const auto texts = dxftest::Records(groups, "TEXT");
+  ASSERT_EQ(texts.size(), 2u);
+  const struct {
+    double Height, Width, Rotation;
+  } given[] = {{2, 0.8, 10}, {2.5, 1, 20}};
+  for (size_t i = 0; i < texts.size(); ++i) {
+    EXPECT_NEAR(std::stod(dxftest::ValueOf(texts[i], 40)), given[i].Height, 1e-9) << i;
+    EXPECT_NEAR(std::stod(dxftest::ValueOf(texts[i], 41)), given[i].Width, 1e-9) << i;
+    EXPECT_NEAR(std::stod(dxftest::ValueOf(texts[i], 50)), given[i].Rotation, 1e-9) << i;
+  }
+}
+
+// An image definition goes under the name its image dictionary gave it, not its file's name.
+TEST(DXFKeptEntityData, AnImageDefinitionKeepsItsEntryName)
+{
+  const TGroups image = {{0, "IMAGE"}, {5, "30"}, {8, "0"}, {100, "AcDbEntity"}, {100, "AcDbRasterImage"},
+                         {10, "0"}, {20, "0"}, {30, "0"}, {11, "1"}, {21, "0"}, {31, "0"}, {12, "0"}, {22, "1"},
+                         {32, "0"}, {13, "640"}, {23, "480"}, {340, "21"}, {70, "1"}};
+  const TGroups objects = {
+      {0, "DICTIONARY"}, {5, "C"}, {330, "0"}, {100, "AcDbDictionary"}, {3, "ACAD_IMAGE_DICT"}, {350, "20"},
+      {0, "DICTIONARY"}, {5, "20"}, {330, "C"}, {100, "AcDbDictionary"}, {3, "Site Photo"}, {350, "21"},
+      {0, "IMAGEDEF"}, {5, "21"}, {330, "20"}, {100, "AcDbRasterImageDef"}, {90, "0"}, {1, "missing_picture.png"},
+      {10, "640"}, {20, "480"}, {11, "1"}, {21, "1"}, {280, "1"}, {281, "0"}};
+  auto picture = dxfrtest::LoadDXF(dxfrtest::FileOf({dxfrtest::Section("HEADER", {{9, "$ACADVER"}, {1, "AC1015"}}),
+                                                     dxfrtest::Section("ENTITIES", image),
+                                                     dxfrtest::Section("OBJECTS", objects)}));
+  const auto written = dxftest::Section(dxftest::Groups(dxftest::Write(*picture, acR2000)), "OBJECTS");
+  std::vector<std::string> entries;
+  for (const auto& dictionary : dxftest::Records(written, "DICTIONARY"))
+    for (const auto& group : dictionary)
+      if (group.Code == 3) entries.push_back(group.Value);
+  EXPECT_NE(std::find(entries.begin(), entries.end(), "Site Photo"), entries.end());
+  EXPECT_EQ(std::find(entries.begin(), entries.end(), "missing_picture"), entries.end());
+}
+
+}  // namespace dxfkeptentitydata
