@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "document/DXFConvDocument.h"
+#include "document/DXFConvLayers.h"
 #include "dwg-read/DWGObject.h"
 
 bool TdwgObject::NeedsExtendedData(uint64_t AAppHandle)
@@ -38,9 +39,9 @@ TkvExtendedDataList& TdwgObject::ReadEEDs(TdwgBitStream& ACursor)
     const uint64_t app = ACursor.ReadHandle(FHandle).Handle;
     ACursor.Require(uint64_t(size) * 8);
     const uint64_t end = ACursor.Position() + uint64_t(size) * 8;
-    if (NeedsExtendedData(app)) {
-      if (TkvCADExtendedData* data = ReadExtendedData(ACursor, end, app)) ApplyExtendedData(data, app);
-    }
+    // Every application's block is kept for the model object (TakeExtendedData); the kind reads those it stands for.
+    TkvCADExtendedData* data = ReadExtendedData(ACursor, end, app);
+    if (data && NeedsExtendedData(app)) ApplyExtendedData(data, app);
     ACursor.SetPosition(end);
   }
   return FEEDataList;
@@ -97,6 +98,35 @@ TkvCADExtendedData* TdwgObject::ReadExtendedData(TdwgBitStream& ACursor, uint64_
   }
   strings.SetCursor(nullptr);
   return keep();
+}
+
+void TdwgObject::TakeExtendedData()
+{
+  if (!FEntity || FEEDataList.empty() || FEntity->GetXData()) return;
+  TObjectPtr<TkvCADExtendedData> xdata(new TkvCADExtendedData());
+  for (const auto& block : FEEDataList) {
+    if (!block || block->DataCount() == 0) continue;
+    const UnicodeString name = FReader->AppIdName(*this, static_cast<uint64_t>(block->GetDataInt64(0)));
+    if (name.empty()) {
+      FReader->NoteXDataWithoutApplication();
+      continue;
+    }
+    xdata->AddString(1001, name, 1001);
+    for (int i = 1; i < block->DataCount(); ++i) {
+      switch (block->GetDataCode(i)) {
+        case 1002: xdata->AddString(1002, block->GetDataByte(i) == 0 ? u"{" : u"}", 1002); break;
+        case 1003: {
+          // A layer by its handle here, by its name in the model (and in DXF).
+          const auto handle = static_cast<uint64_t>(block->GetDataInt64(i));
+          const auto* layer = EntityAs<TkvDXFLayer>(ObjectByHandle(handle));
+          xdata->AddString(1003, layer ? layer->GetName() : IntToHex(handle, 1), 1003);
+          break;
+        }
+        default: xdata->AppendItems(*block, i, i + 1); break;
+      }
+    }
+  }
+  FEntity->SetXData(std::move(xdata));
 }
 
 void TdwgObject::ReadObjectCommon(TdwgBitStream& ACursor)
