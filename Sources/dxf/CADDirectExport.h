@@ -27,6 +27,7 @@
 #include "entities/DXFConvImages.h"
 #include "platform/FileReplace.h"
 
+class TkvCADExtendedData;
 class TkvDXFEntity;
 class TkvDXFGroup;
 class TkvDXFOle2Frame;
@@ -184,6 +185,27 @@ public:
   // The limits corners of a layout; the origin without a layout.
   TFPoint GetLayoutLimMin(const TkvDXFLayout* ALayout) const;
   TFPoint GetLayoutLimMax(const TkvDXFLayout* ALayout) const;
+
+  // --- Data of other applications (CADDirectExportXData.cpp) -------------------------------------------------------
+  // The extended data of the record of AObject: what the object was read with (GetXData) and, with AClassData, what
+  // its class stands for (GetExtData), each application once: the class's block of an application takes the place
+  // of the block read, and a class block of an application not read comes first. Applications named in ASkip (the
+  // record wrote them already) are left out, and so is a block that would take the object beyond the 16383 bytes of
+  // extended data an object holds (a writer warning names the object and the application). Answers whether AData
+  // holds anything.
+  bool CollectExtData(const TkvDXFEntity* AObject, bool AClassData, const std::vector<UnicodeString>& ASkip,
+                      TkvCADExtendedData& AData);
+  // The applications that the extended data read with the document's objects names, each once, in the order met.
+  std::vector<UnicodeString> XDataApplications() const;
+  // The drawing's "*ACTIVE" view record, which the writers' own active record stands for; nil when it has none.
+  const TkvDXFEntity* ActiveVPortRecord() const;
+  // How a warning names an object: its kind and its handle ("LINE 2F").
+  static UnicodeString ObjectTitle(const TkvDXFEntity* AObject);
+  // The extension dictionary of AObject when it is an XRECORD tree (IsXRecordTree): what the writers write of the
+  // objects' extension dictionaries; nil otherwise.
+  static TkvDXFEntity* XDictionaryToWrite(const TkvDXFEntity* AObject);
+  // The entries of the document's named-object dictionary (the first object of OBJECTS) that are XRECORD trees.
+  std::vector<TkvDXFEntity*> NamedObjectXRecordEntries() const;
 
   // --- Handles -----------------------------------------------------------------------------------------------------
   // The document's largest handle plus one, which becomes the document's largest handle (until the save ends).

@@ -286,6 +286,11 @@ constexpr size_t kLinesPiece = 16384;
 
 void TkvCADtoDXF::BeginGroup(int ACode)
 {
+  // A group 0 ends the record before it: what it owes of its extended data goes first.
+  if (ACode == 0) {
+    if (FXDataRecord) CloseRecordExtData();
+    FXDataWritten.clear();
+  }
   // The code right-aligned in three columns; the codes of the format (below 1100) from a table made once.
   struct TCodeLine {
     char Text[8];
@@ -407,6 +412,7 @@ void TkvCADtoDXF::AddInt(int ACode, int64_t AValue)
 
 void TkvCADtoDXF::AddString(int ACode, std::u16string_view AValue)
 {
+  if (ACode == 1001) FXDataWritten.emplace_back(AValue);
   BeginGroup(ACode);
   AppendEncoded(AValue);
   EndValue();
@@ -414,6 +420,7 @@ void TkvCADtoDXF::AddString(int ACode, std::u16string_view AValue)
 
 void TkvCADtoDXF::AddAscii(int ACode, std::string_view AValue)
 {
+  if (ACode == 1001) FXDataWritten.emplace_back(AValue.begin(), AValue.end());
   BeginGroup(ACode);
   FLine += AValue;
   EndValue();
@@ -497,10 +504,12 @@ void TkvCADtoDXF::AddSubclass(std::string_view AName)
 
 uint64_t TkvCADtoDXF::AddHandle(const TkvDXFEntity* AObject, int ACode, uint64_t AOwner)
 {
+  OpenRecordExtData(AObject);
   if (FVersion < acR13) return 0;
   uint64_t handle = AObject ? AObject->GetHandle() : 0;
   if (handle == 0) handle = NextHandle();
   AddHandleValue(ACode, handle);
+  AddXDictionary(AObject, handle);
   if (FVersion >= acR2000 && AOwner != 0) AddHandleValue(330, AOwner);
   return handle;
 }
@@ -604,6 +613,8 @@ void TkvCADtoDXF::WriteBody(plat::TStream& AStream)
     ~TBodyScope()
     {
       Self.FStream = nullptr;
+      Self.FXDataRecord = nullptr;
+      Self.FXDictionaries.clear();
       Self.FPaperMode = false;
       Self.FEntityOwner = 0;
     }
@@ -616,6 +627,9 @@ void TkvCADtoDXF::WriteBody(plat::TStream& AStream)
   FCodePage = FUtf8 ? GetTargetCodePage() : CodePageForNames(GetTargetCodePage());
   FBlockRecordsListExported.clear();
   FWrittenEntityHandles.Clear();
+  FXDataRecord = nullptr;
+  FXDataWritten.clear();
+  FXDictionaries.clear();
   Progress(gfx::psStarting, 0);
   const int64_t handSeedPos = WriteDXFHeader();
   Progress(gfx::psRunning, 1);

@@ -2,6 +2,7 @@
 // with fresh handles, filled with what the document and the export hold: multiline styles (or a default one), table
 // styles, layouts with their plot settings, raster and wipeout variables, the OLEFRAME variable, page setups and
 // image definitions.
+#include <algorithm>
 #include <vector>
 
 #include "document/DXFConv.h"
@@ -96,6 +97,20 @@ void TkvCADtoDXF::WriteDXFObjects()
   if (variables || FContentOleByImage) entry(u"AcDbVariableDictionary", varDict);
   if (hasTableStyles) entry(u"ACAD_TABLESTYLE", tableStyleDict);
   if (!layouts.empty()) entry(u"ACAD_LAYOUT", layoutDict);
+  // The document's own entries of XRECORDs, under their names and handles; a name this tree has already stays the
+  // tree's.
+  std::vector<TkvDXFEntity*> userEntries;
+  for (TkvDXFEntity* user : NamedObjectXRecordEntries()) {
+    static const char16_t* const written[] = {u"ACAD_IMAGE_DICT", u"ACAD_GROUP", u"ACAD_MATERIAL",
+                                              u"ACAD_WIPEOUT_VARS", u"ACAD_MLINESTYLE", u"ACAD_PLOTSETTINGS",
+                                              u"ACAD_IMAGE_VARS", u"AcDbVariableDictionary", u"ACAD_TABLESTYLE",
+                                              u"ACAD_LAYOUT"};
+    if (std::any_of(std::begin(written), std::end(written),
+                    [&](const char16_t* AName) { return SameText(AName, user->GetName()); }))
+      continue;
+    userEntries.push_back(user);
+    AddDictionaryEntry(user->GetName(), ObjectHandle(user));
+  }
 
   AddObjectStart("DICTIONARY", "Dictionary", groups, root);
   AddObjectStart("DICTIONARY", "Dictionary", materials, root);
@@ -113,7 +128,7 @@ void TkvCADtoDXF::WriteDXFObjects()
   for (const auto& [style, handle] : mlines) AddDictionaryEntry(style->GetName(), handle);
   for (const auto& [style, handle] : mlines) {
     AddAscii(0, "MLINESTYLE");
-    AddHandleValue(5, handle);
+    AddObjectHandle(style, handle);
     AddHandleValue(330, mlineStyles);
     AddSubclass("MlineStyle");
     AddString(2, style->GetName());
@@ -160,7 +175,7 @@ void TkvCADtoDXF::WriteDXFObjects()
       }
     for (const auto& [style, handle] : styles) {
       AddAscii(0, "TABLESTYLE");
-      AddHandleValue(5, handle);
+      AddObjectHandle(style, handle);
       AddHandleValue(330, tableStyleDict);
       AddSubclass("TableStyle");
       AddString(3, style->GetDescription());
@@ -253,6 +268,7 @@ void TkvCADtoDXF::WriteDXFObjects()
     FreeImageDefs();
   }
 
+  WriteXRecordObjects(userEntries, root);
   AddSectionEnd();
 }
 
@@ -260,7 +276,7 @@ void TkvCADtoDXF::WriteImageDef(const TkvDXFImageDef& ADefinition, uint64_t AOwn
 {
   // A definition without a picture is written too: its entry and the images that refer to it need the record.
   AddAscii(0, "IMAGEDEF");
-  AddHandleValue(5, ObjectHandle(&ADefinition));
+  AddObjectHandle(&ADefinition, ObjectHandle(&ADefinition));
   AddHandleValue(330, AOwner);
   AddSubclass("RasterImageDef");
   AddInt(90, 0);
@@ -278,7 +294,7 @@ void TkvCADtoDXF::WritePlotSettings(const TkvDXFPlotSettings* ASettings, bool AM
 {
   if (AFullRecord) {
     AddAscii(0, "PLOTSETTINGS");
-    AddHandleValue(5, AHandle);
+    AddObjectHandle(ASettings, AHandle);
     if (AOwner != 0) AddHandleValue(330, AOwner);
   }
   static const TkvDXFPlotSettings defaults;
@@ -319,7 +335,7 @@ void TkvCADtoDXF::WriteLayout(TkvDXFLayout* ALayout, int ALayoutIndex, int ATabO
                               uint64_t AOwner)
 {
   AddAscii(0, "LAYOUT");
-  AddHandleValue(5, AHandle);
+  AddObjectHandle(ALayout, AHandle);
   if (AOwner != 0) AddHandleValue(330, AOwner);
   WritePlotSettings(ALayout->GetPlotSettings(), ALayout->GetIsModel(), 0, 0, false);
   AddSubclass("Layout");

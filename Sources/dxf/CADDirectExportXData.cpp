@@ -1,0 +1,160 @@
+// What both writers share of the data of other applications: the extended data of a record (what the object's class
+// writes and what the object was read with, each application once, within the size an object holds), the names of
+// the applications the drawing's extended data uses, and the dictionaries of XRECORDs the document holds (the user's
+// entries of the named-object dictionary and the objects' extension dictionaries).
+#include <algorithm>
+#include <unordered_set>
+
+#include "document/DXFConv.h"
+#include "document/DXFConvDictionaries.h"
+#include "dxf/CADDirectExport.h"
+#include "foundation/kvFunctionText.h"
+
+namespace {
+
+// The bytes an item takes in an object's extended data, as R2000 files store it: the code byte, then the value (a
+// text with its length and code page, a handle or a point by its size, the application's handle for its name).
+size_t XDataItemSize(const TkvCADExtendedData& AData, int AIndex)
+{
+  switch (AData.GetDataCode(AIndex)) {
+    case 1001: return 2;
+    case 1000:
+    case 1003: return 4 + AData.GetDataString(AIndex).size();
+    case 1002: return 2;
+    case 1004: {
+      const uint8_t* block = AData.GetDataBinary(AIndex);
+      return 2 + (block ? block[0] : 0);
+    }
+    case 1005: return 9;
+    case 1010: case 1011: case 1012: case 1013: return 25;
+    case 1040: case 1041: case 1042: return 9;
+    case 1070: return 3;
+    case 1071: return 5;
+    default: return 1;
+  }
+}
+
+struct TXDataBlock {
+  const TkvCADExtendedData* Data;
+  int From, To;
+  UnicodeString Name;
+};
+
+std::vector<TXDataBlock> XDataBlocks(const TkvCADExtendedData& AData)
+{
+  std::vector<TXDataBlock> blocks;
+  for (int i = 0; i < AData.DataCount();) {
+    const int end = AData.XDataBlockEnd(i);
+    blocks.push_back({&AData, i, end, AData.XDataBlockName(i)});
+    i = end;
+  }
+  return blocks;
+}
+
+bool NameIn(const std::vector<UnicodeString>& ANames, const UnicodeString& AName)
+{
+  return std::any_of(ANames.begin(), ANames.end(), [&](const UnicodeString& A) { return SameText(A, AName); });
+}
+
+}  // namespace
+
+const TkvDXFEntity* TkvCADDirectExport::ActiveVPortRecord() const
+{
+  const TkvDXFConverter* document = GetConverter();
+  const TkvDXFGroup* vports = document ? document->GetSection(csVPorts) : nullptr;
+  return vports ? vports->FindEntByName(u"*ACTIVE") : nullptr;
+}
+
+UnicodeString TkvCADDirectExport::ObjectTitle(const TkvDXFEntity* AObject)
+{
+  if (!AObject) return {};
+  UnicodeString title = EntNameOfClassName(AObject->ClassType()->Name);
+  if (AObject->GetHandle() != 0) title += u" " + IntToHex(AObject->GetHandle(), 1);
+  return title;
+}
+
+bool TkvCADDirectExport::CollectExtData(const TkvDXFEntity* AObject, bool AClassData,
+                                        const std::vector<UnicodeString>& ASkip, TkvCADExtendedData& AData)
+{
+  AData.Clear();
+  if (!AObject) return false;
+  TkvCADExtendedData own;
+  if (AClassData) AObject->GetExtData(own);
+  const TkvCADExtendedData* read = AObject->GetXData();
+  if (own.DataCount() == 0 && !read) return false;
+  const std::vector<TXDataBlock> ownBlocks = XDataBlocks(own);
+  const std::vector<TXDataBlock> readBlocks = read ? XDataBlocks(*read) : std::vector<TXDataBlock>();
+  // The class's blocks of applications the object was not read with come first; one of an application it was read
+  // with takes the place of the read block.
+  std::vector<const TXDataBlock*> order;
+  std::vector<UnicodeString> readNames;
+  for (const TXDataBlock& block : readBlocks) readNames.push_back(block.Name);
+  for (const TXDataBlock& block : ownBlocks)
+    if (!NameIn(readNames, block.Name)) order.push_back(&block);
+  std::vector<UnicodeString> placed;
+  for (const TXDataBlock& block : readBlocks) {
+    if (NameIn(placed, block.Name)) continue;
+    const auto own = std::find_if(ownBlocks.begin(), ownBlocks.end(),
+                                  [&](const TXDataBlock& A) { return SameText(A.Name, block.Name); });
+    if (own != ownBlocks.end()) {
+      order.push_back(&*own);
+      placed.push_back(block.Name);
+    } else {
+      order.push_back(&block);
+    }
+  }
+  // An object holds at most 16383 bytes of extended data: a block that does not fit is left out whole.
+  constexpr size_t Limit = 16383;
+  size_t size = 0;
+  for (const TXDataBlock* block : order) {
+    if (NameIn(ASkip, block->Name)) continue;
+    size_t blockSize = 4;
+    for (int i = block->From; i < block->To; ++i) blockSize += XDataItemSize(*block->Data, i);
+    if (size + blockSize > Limit) {
+      AddWarning(ObjectTitle(AObject) + u": the extended data of application " + block->Name +
+                 u" was left out: an object holds at most 16383 bytes of extended data");
+      continue;
+    }
+    size += blockSize;
+    AData.AppendItems(*block->Data, block->From, block->To);
+  }
+  return AData.DataCount() > 0;
+}
+
+std::vector<UnicodeString> TkvCADDirectExport::XDataApplications() const
+{
+  std::vector<UnicodeString> names;
+  const TkvDXFConverter* document = GetConverter();
+  if (!document || !document->GetMain()) return names;
+  std::unordered_set<const TkvDXFEntity*> seen;
+  std::vector<const TkvDXFEntity*> stack{document->GetMain()};
+  while (!stack.empty()) {
+    const TkvDXFEntity* object = stack.back();
+    stack.pop_back();
+    if (!object || !seen.insert(object).second) continue;
+    if (const TkvCADExtendedData* data = object->GetXData())
+      for (int i = 0; i < data->DataCount(); i = data->XDataBlockEnd(i)) {
+        const UnicodeString name = TrimSpaces(data->XDataBlockName(i));
+        if (!name.empty() && !NameIn(names, name)) names.push_back(name);
+      }
+    for (int i = object->GetCount() - 1; i >= 0; --i) stack.push_back(object->GetEntity(i));
+  }
+  return names;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Dictionaries of XRECORDs.
+
+TkvDXFEntity* TkvCADDirectExport::XDictionaryToWrite(const TkvDXFEntity* AObject)
+{
+  TkvDXFEntity* dictionary = AObject ? AObject->GetDictionary() : nullptr;
+  return dictionary && !IsLinkObject(dictionary) && IsXRecordTree(dictionary) ? dictionary : nullptr;
+}
+
+std::vector<TkvDXFEntity*> TkvCADDirectExport::NamedObjectXRecordEntries() const
+{
+  const TkvDXFConverter* document = GetConverter();
+  const TkvDXFGroup* objects = document ? document->GetSection(csObjects) : nullptr;
+  const TkvDXFEntity* root = objects && objects->GetCount() > 0 ? objects->GetEntity(0) : nullptr;
+  return IsPlainDictionary(root) ? XRecordTreeEntries(root) : std::vector<TkvDXFEntity*>();
+}
