@@ -33,14 +33,15 @@ constexpr uint16_t kCodeXRecord = 79;
 }  // namespace
 
 void TkvCADtoDWG::WriteDWGDictionary(uint64_t AHandle, uint64_t AOwner,
-                                     const std::vector<std::pair<UnicodeString, uint64_t>>& AEntries)
+                                     const std::vector<std::pair<UnicodeString, uint64_t>>& AEntries,
+                                     const TkvDXFEntity* AObject)
 {
   TkvDWGBits bits;
-  WriteDWGObjectHeader(kvDWGCodeDictionary, bits, nullptr, 3, 0, AHandle);
+  WriteDWGObjectHeader(kvDWGCodeDictionary, bits, nullptr, 3, 0, AHandle, AObject);
   bits.WriteBL(static_cast<int32_t>(AEntries.size()));
   bits.WriteBS(1);
   bits.WriteRC(0);
-  TkvDWGHandleArray handles{{AOwner, 4}, {0, 3}};
+  TkvDWGHandleArray handles{{AOwner, 4}, {XDictionaryReference(AObject, AHandle), 3}};
   for (const auto& [name, handle] : AEntries) {
     bits.WriteTV(name == u" " ? UnicodeString() : name, FCodePage, false);
     handles.push_back({handle, 2});
@@ -61,7 +62,7 @@ void TkvCADtoDWG::WriteDWGLayout(TkvDXFLayout* ALayout, const UnicodeString& ANa
   const TkvDXFLayout* cornerLayout = AMadeUp ? nullptr : ALayout;
 
   TkvDWGBits bits;
-  WriteDWGObjectHeader(GetClassNumber(u"LAYOUT"), bits, nullptr, 3, 1, AHandle);
+  WriteDWGObjectHeader(GetClassNumber(u"LAYOUT"), bits, nullptr, 3, 1, AHandle, ALayout);
   bits.WriteTV(u"", FCodePage, false);
   bits.WriteTV(p.PrintOrConfigName, FCodePage, false);
   const int standardScale = p.PlotLayoutFlags.Contains(plfUseStandardScale) ? 0x10 : 0;
@@ -115,7 +116,9 @@ void TkvCADtoDWG::WriteDWGLayout(TkvDXFLayout* ALayout, const UnicodeString& ANa
       for (int i = 0; i < block->GetCount() && viewport == 0; ++i)
         if (TkvDXFEntity* entity = EntityAs<TkvDXFViewport>(block->GetEntity(i))) viewport = entity->GetHandle();
   if (record == 0) throw Exception(u"Handle is invalid");
-  FinishObjectRecord(bits, {{AOwner, 4}, {AOwner, 4}, {0, 3}, {record, 4}, {viewport, 4}, {0, 5}, {0, 5}},
+  FinishObjectRecord(bits,
+                     {{AOwner, 4}, {AOwner, 4}, {XDictionaryReference(ALayout, AHandle), 3}, {record, 4},
+                      {viewport, 4}, {0, 5}, {0, 5}},
                      GetClassNumber(u"LAYOUT"), AHandle);
 }
 
@@ -166,7 +169,7 @@ void TkvCADtoDWG::WriteDWGMLineStyle(TkvDXFEntity* AStyle, uint64_t AOwner)
     if (dxfFlags & b) flags |= a;
   }
   TkvDWGBits bits;
-  WriteDWGObjectHeader(kCodeMLineStyle, bits, nullptr, 3, 0, style->GetHandle());
+  WriteDWGObjectHeader(kCodeMLineStyle, bits, nullptr, 3, 0, style->GetHandle(), style);
   bits.WriteTV(style->GetName(), FCodePage, false);
   bits.WriteTV(u"", FCodePage, false);
   bits.WriteBS(flags);
@@ -186,7 +189,8 @@ void TkvCADtoDWG::WriteDWGMLineStyle(TkvDXFEntity* AStyle, uint64_t AOwner)
     }
     bits.WriteBS(index);
   }
-  FinishObjectRecord(bits, {{AOwner, 4}, {0, 3}}, kCodeMLineStyle, style->GetHandle());
+  FinishObjectRecord(bits, {{AOwner, 4}, {XDictionaryReference(style, style->GetHandle()), 3}}, kCodeMLineStyle,
+                     style->GetHandle());
 }
 
 void TkvCADtoDWG::WriteDWGDictionaries()
@@ -203,6 +207,8 @@ void TkvCADtoDWG::WriteDWGDictionaries()
   if (TkvDXFEntity* objects = document ? document->GetSection(csObjects) : nullptr)
     rasterVariables = EntityAs<TkvCADRasterVariables>(objects->FindEntByName(u"RASTERVARIABLES"));
 
+  // The drawing's own entries of XRECORDs, under their names and handles, after the writer's.
+  const std::vector<TkvDXFEntity*> userEntries = NamedObjectEntriesToWrite();
   for (const TkvDWGCreatedElement& dictionary : dictionaries) {
     const UnicodeString& name = dictionary.Name;
     std::vector<std::pair<UnicodeString, uint64_t>> entries;
@@ -210,6 +216,7 @@ void TkvCADtoDWG::WriteDWGDictionaries()
       for (const TkvDWGCreatedElement& other : dictionaries)
         if (other.Handle != namedObjects && (other.Name != u"ACAD_IMAGE_VARS" || rasterVariables))
           entries.emplace_back(other.Name, other.Handle);
+      for (const TkvDXFEntity* user : userEntries) entries.emplace_back(user->GetName(), user->GetHandle());
     } else if (name == u"ACAD_MLINESTYLE") {
       if (TkvDXFGroup* styles = document ? document->GetSection(csMLineStyles) : nullptr)
         for (int i = 0; i < styles->GetCount(); ++i)
@@ -278,7 +285,11 @@ void TkvCADtoDWG::WriteDWGDictionaries()
       FinishObjectRecord(bits, {{dictionary.OwnerHandle, 4}, {0, 3}}, code, dictionary.Handle);
       continue;
     } else if (name == u"DWGPROPS") {
-      WriteDWGDrawingProperties(dictionary.Handle, dictionary.OwnerHandle);
+      // The drawing's own properties record, when it has one, in place of the one the writer makes.
+      if (const TkvDXFXRecord* own = DrawingPropertiesRecord())
+        WriteDWGXRecord(*own, dictionary.Handle, dictionary.OwnerHandle);
+      else
+        WriteDWGDrawingProperties(dictionary.Handle, dictionary.OwnerHandle);
       continue;
     } else if (name == u"ACAD_IMAGE_VARS") {
       if (rasterVariables) {
@@ -295,4 +306,5 @@ void TkvCADtoDWG::WriteDWGDictionaries()
     }
     WriteDWGDictionary(dictionary.Handle, dictionary.Handle == namedObjects ? 0 : dictionary.OwnerHandle, entries);
   }
+  WriteDWGXRecordObjects(userEntries, namedObjects);
 }

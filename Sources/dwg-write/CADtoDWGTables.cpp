@@ -83,7 +83,8 @@ void TkvCADtoDWG::WriteEntryStart(TkvDWGBits& ABits, const UnicodeString& AName,
 
 TkvDWGHandleArray TkvCADtoDWG::EntryHandles(uint16_t AControlCode, const TkvDXFEntity* AItem, bool AXrefRecord)
 {
-  TkvDWGHandleArray handles{{GetControlObjectHandle(AControlCode), 4}, {0, 3}};
+  TkvDWGHandleArray handles{{GetControlObjectHandle(AControlCode), 4},
+                            {XDictionaryReference(AItem, AItem ? AItem->GetHandle() : 0), 3}};
   if (AXrefRecord) {
     const TkvDXFEntity* record = AItem ? GetXrefBlockRecordOfItem(AItem, GetConverter()) : nullptr;
     handles.push_back({record ? record->GetHandle() : 0, 5});
@@ -131,7 +132,7 @@ void TkvCADtoDWG::WriteDWGBlock(TkvDXFBlock* ABlock, const UnicodeString& AName,
   }
 
   TkvDWGBits bits;
-  WriteDWGObjectHeader(kCodeBlockHeader, bits, isSpace ? nullptr : ABlock, 3, 0, AHandle);
+  WriteDWGObjectHeader(kCodeBlockHeader, bits, nullptr, 3, 0, AHandle, record);
   const UnicodeString name = isModel ? UnicodeString(u"*MODEL_SPACE") : BlockHeaderName(AName, flags);
   bits.WriteTV(name, FCodePage, false);
   bits.WriteBit(isSpace || (flags & 64) != 0);
@@ -149,7 +150,8 @@ void TkvCADtoDWG::WriteDWGBlock(TkvDXFBlock* ABlock, const UnicodeString& AName,
   bits.WriteTV(u"", FCodePage, false);
   bits.WriteBL(0);
 
-  TkvDWGHandleArray handles{{GetControlObjectHandle(kvDWGCodeBlockControl), 4}, {0, 3}, {0, 5}, {recordHandle, 3}};
+  TkvDWGHandleArray handles{{GetControlObjectHandle(kvDWGCodeBlockControl), 4},
+                            {XDictionaryReference(record, AHandle), 3}, {0, 5}, {recordHandle, 3}};
   if ((flags & 4) == 0) {
     handles.push_back({firstEntity, 4});
     handles.push_back({lastEntity, 4});
@@ -422,7 +424,8 @@ void TkvCADtoDWG::WriteDWGVPorts()
   const TObjectPtr<TkvDXFVport> vport = CreateActiveVPort(handle);
   const TObjectPtr<TkvDXFViewport> view = CreateModelViewport(NextHandle());
   TkvDWGBits bits;
-  WriteDWGObjectHeader(kCodeVPort, bits, nullptr, 3, 0, handle);
+  // The record stands for the drawing's active view record: its extended data goes with it.
+  WriteDWGObjectHeader(kCodeVPort, bits, nullptr, 3, 0, handle, ActiveVPortRecord());
   WriteEntryStart(bits, vport ? vport->GetName() : UnicodeString(u"*ACTIVE"), false, false);
   bits.WriteBD(view->GetPSpaceHeight());
   bits.WriteBD(view->GetPSpaceWidth());
@@ -475,7 +478,7 @@ void TkvCADtoDWG::WriteDWGDimStyles()
     const TkvDimStyle& d = AStyle->GetDimProps();
     const UnicodeString name = AStyle->GetName();
     TkvDWGBits bits;
-    WriteDWGObjectHeader(kCodeDimStyle, bits, nullptr, 3, 0, handle);
+    WriteDWGObjectHeader(kCodeDimStyle, bits, nullptr, 3, 0, handle, AStyle);
     WriteEntryStart(bits, name, true, HasBarSeparator(name));
     bits.WriteTV(u"", FCodePage, false);
     bits.WriteTV(u"", FCodePage, false);
