@@ -5,6 +5,7 @@
 #include "document/DXFConvDocument.h"
 #include "document/DXFConvLayers.h"
 #include "dwg-read/DWGObject.h"
+#include "foundation/kvFunctionText.h"
 
 bool TdwgObject::NeedsExtendedData(uint64_t AAppHandle)
 {
@@ -69,7 +70,10 @@ TkvCADExtendedData* TdwgObject::ReadExtendedData(TdwgBitStream& ACursor, uint64_
     while (ACursor.IsBefore(AEnd)) {
       const uint8_t code = ACursor.ReadRC();
       if (code == 0) {
-        data->AddString(1000, strings.ReadExtDataString(), 1000);
+        // Before R2007 a character the code page lacks is written as "\U+" and its four hexadecimal digits.
+        const UnicodeString text = strings.ReadExtDataString();
+        data->AddString(1000, FReader->FVersion < acR2007 ? DecodeUnicodeEscapes(text, kvDecodeU | kvDecodeM) : text,
+                        1000);
       } else if (code == 2) {
         data->AddByte(1002, ACursor.ReadRC(), 1070);
       } else if (code == 3) {

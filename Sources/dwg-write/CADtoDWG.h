@@ -20,6 +20,7 @@
 // | CADtoDWGComplex.cpp | INSERT with attributes, vertices and polylines, dimensions, hatches, images, OLE frames |
 // | CADtoDWGTables.cpp | control objects, block headers with BLOCK and ENDBLK, the table entries |
 // | CADtoDWGDictionaries.cpp | the named-object dictionary, layouts and the other objects |
+// | CADtoDWGXData.cpp | extended data block by block, extension dictionaries, the drawing's dictionaries and XRECORDs |
 // | CADtoDWGHeader.cpp | the header variables |
 //
 // The object records (step 7 of the body) and the header variables (step 12) are WriteDWGObjects and
@@ -432,6 +433,9 @@ protected:
   // document's table container, which keeps it; VIEW 60, UCS 62, APPID 66 and VIEWPORT ENTITY HEADER 70 from the
   // registry).
   uint64_t GetControlObjectHandle(uint16_t ATypeCode);
+  // Whether the control object of that type code stands for a table container of the document; AContainer gets it
+  // (nil when the document has none).
+  bool ControlObjectContainer(uint16_t ATypeCode, TkvDXFEntity*& AContainer) const;
   // The handle of a registered dictionary by name; 0 when none.
   uint64_t GetDictionaryHandle(const UnicodeString& AName);
   // Whether the document's table styles hold an entry (the four table classes are then declared).
@@ -468,9 +472,10 @@ protected:
   // The handle of AObject's extension dictionary when it holds XRECORDs (0 otherwise); the dictionary is written
   // with the dictionaries (WriteDWGXRecordObjects), the record written under ARecordHandle as its owner.
   uint64_t XDictionaryReference(const TkvDXFEntity* AObject, uint64_t ARecordHandle);
-  // The entries of XRECORDs of the document's named-object dictionary the writer writes: all but those whose name
-  // the writer gives a record of its own (each has a handle for the save).
-  std::vector<TkvDXFEntity*> NamedObjectEntriesToWrite();
+  // The entries of XRECORDs of the document's named-object dictionary the writer writes, with their names: all but
+  // those whose name the writer gives a record of its own, and the standard dictionaries with XRECORDs the writer
+  // does not write itself (each has a handle for the save).
+  std::vector<std::pair<UnicodeString, TkvDXFEntity*>> NamedObjectEntriesToWrite();
   // The drawing's own properties record ("DWGPROPS" of its named-object dictionary); nil when it has none.
   const TkvDXFXRecord* DrawingPropertiesRecord() const;
   // One XRECORD value (the table at the top of CADtoDWGXData.cpp); false, nothing written, when its item has no
@@ -480,7 +485,8 @@ protected:
   // A dictionary of XRECORD trees or an XRECORD, with what it holds, under AOwner.
   void WriteDWGXRecordTree(const TkvDXFEntity* AObject, uint64_t AOwner);
   // AEntries under the named-object dictionary, then the extension dictionaries of the records written, each once.
-  void WriteDWGXRecordObjects(const std::vector<TkvDXFEntity*>& AEntries, uint64_t ANamedObjects);
+  void WriteDWGXRecordObjects(const std::vector<std::pair<UnicodeString, TkvDXFEntity*>>& AEntries,
+                              uint64_t ANamedObjects);
   // One item of extended data by its group code (1000 .. 1071), converted from the type the item is held in; false
   // (nothing written) when the code is not one extended data holds or the value cannot be converted. With
   // ARecordForm the code is an RS (the drawing-properties record) and texts take the record form.

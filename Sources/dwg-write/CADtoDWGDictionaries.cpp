@@ -208,7 +208,7 @@ void TkvCADtoDWG::WriteDWGDictionaries()
     rasterVariables = EntityAs<TkvCADRasterVariables>(objects->FindEntByName(u"RASTERVARIABLES"));
 
   // The drawing's own entries of XRECORDs, under their names and handles, after the writer's.
-  const std::vector<TkvDXFEntity*> userEntries = NamedObjectEntriesToWrite();
+  const std::vector<std::pair<UnicodeString, TkvDXFEntity*>> userEntries = NamedObjectEntriesToWrite();
   for (const TkvDWGCreatedElement& dictionary : dictionaries) {
     const UnicodeString& name = dictionary.Name;
     std::vector<std::pair<UnicodeString, uint64_t>> entries;
@@ -216,7 +216,7 @@ void TkvCADtoDWG::WriteDWGDictionaries()
       for (const TkvDWGCreatedElement& other : dictionaries)
         if (other.Handle != namedObjects && (other.Name != u"ACAD_IMAGE_VARS" || rasterVariables))
           entries.emplace_back(other.Name, other.Handle);
-      for (const TkvDXFEntity* user : userEntries) entries.emplace_back(user->GetName(), user->GetHandle());
+      for (const auto& [userName, user] : userEntries) entries.emplace_back(userName, user->GetHandle());
     } else if (name == u"ACAD_MLINESTYLE") {
       if (TkvDXFGroup* styles = document ? document->GetSection(csMLineStyles) : nullptr)
         for (int i = 0; i < styles->GetCount(); ++i)
@@ -280,7 +280,7 @@ void TkvCADtoDWG::WriteDWGDictionaries()
     } else if (name == u"ACAD_WIPEOUT_VARS") {
       TkvDWGBits bits;
       const uint16_t code = GetClassNumber(u"WIPEOUTVARIABLES");
-      WriteDWGObjectHeader(code, bits, nullptr, 3, 0, dictionary.Handle);
+      WriteDWGObjectHeader(code, bits, nullptr, 3, 0, dictionary.Handle, StandardEntryOf(name));
       bits.WriteBS(document && document->GetHideWipeouts() ? 0 : 1);
       FinishObjectRecord(bits, {{dictionary.OwnerHandle, 4}, {0, 3}}, code, dictionary.Handle);
       continue;
@@ -295,7 +295,7 @@ void TkvCADtoDWG::WriteDWGDictionaries()
       if (rasterVariables) {
         TkvDWGBits bits;
         const uint16_t code = GetClassNumber(u"RASTERVARIABLES");
-        WriteDWGObjectHeader(code, bits, nullptr, 3, 0, dictionary.Handle);
+        WriteDWGObjectHeader(code, bits, nullptr, 3, 0, dictionary.Handle, rasterVariables);
         bits.WriteBL(0);
         bits.WriteBS(rasterVariables->GetDisplayFrame() ? 1 : 0);
         bits.WriteBS(rasterVariables->GetImageDisplayQuality() ? 1 : 0);
@@ -304,7 +304,16 @@ void TkvCADtoDWG::WriteDWGDictionaries()
       }
       continue;
     }
-    WriteDWGDictionary(dictionary.Handle, dictionary.Handle == namedObjects ? 0 : dictionary.OwnerHandle, entries);
+    // Each dictionary stands for the drawing's of its name: its extended data goes with it, and so do the XRECORDs
+    // the drawing keeps in it.
+    if (dictionary.Handle != namedObjects)
+      for (TkvDXFEntity* entry : StandardXRecordEntries(name)) {
+        if (entry->GetHandle() == 0) GiveSaveHandle(entry, true);
+        entries.emplace_back(entry->GetName(), entry->GetHandle());
+        FXDictionaries.emplace_back(entry, dictionary.Handle);
+      }
+    WriteDWGDictionary(dictionary.Handle, dictionary.Handle == namedObjects ? 0 : dictionary.OwnerHandle, entries,
+                       dictionary.Handle == namedObjects ? NamedObjectDictionary() : StandardEntryOf(name));
   }
   WriteDWGXRecordObjects(userEntries, namedObjects);
 }

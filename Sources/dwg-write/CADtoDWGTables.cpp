@@ -63,11 +63,15 @@ void TkvCADtoDWG::WriteDWGControlObject(uint16_t ATypeCode, const TkvDWGHandleAr
 {
   const uint64_t handle = GetControlObjectHandle(ATypeCode);
   RaiseErrorIf(handle == 0, u"Table (" + IntToStr(ATypeCode) + u") cannot be found");
+  // The document's table container the control object stands for, whose extended data and extension dictionary go
+  // with it.
+  TkvDXFEntity* container = nullptr;
+  ControlObjectContainer(ATypeCode, container);
   TkvDWGBits bits;
-  WriteDWGObjectHeader(ATypeCode, bits, nullptr, 3, 0, handle);
+  WriteDWGObjectHeader(ATypeCode, bits, nullptr, 3, 0, handle, container);
   bits.WriteBL(static_cast<int32_t>(AEntries.size()));
   if (ATypeCode == kvDWGCodeDimStyleControl) bits.WriteRC(0);
-  TkvDWGHandleArray handles{{0, 4}, {0, 3}};
+  TkvDWGHandleArray handles{{0, 4}, {XDictionaryReference(container, handle), 3}};
   handles.insert(handles.end(), AEntries.begin(), AEntries.end());
   handles.insert(handles.end(), AExtra.begin(), AExtra.end());
   FinishObjectRecord(bits, handles, ATypeCode, handle);

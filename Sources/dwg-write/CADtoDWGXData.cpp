@@ -18,6 +18,7 @@
 // | 310-319, 1004 | RC length, the bytes (at most 255) |
 // | other text codes | RS length, RC code page, the bytes |
 // | handle codes | eight bytes, least significant first |
+#include <algorithm>
 #include <unordered_set>
 
 #include "document/DXFConv.h"
@@ -50,12 +51,10 @@ void TkvCADtoDWG::WriteDWGExtendedData(TkvDWGBits& ABits, TkvDXFEntity* AEntity,
     data.AddInt16(1070, 0, 1070);
     data.AddInt16(1070, 1, 1070);
   }
-  // A viewport's own data (the MVIEW list of R12 files) has no place in an R2000 viewport.
+  // A viewport's own data (the MVIEW list of older files) has no place in an R2000 viewport.
   const bool viewport = EntityAs<TkvDXFViewport>(AEntity) != nullptr;
   TkvCADExtendedData collected;
-  if (object && CollectExtData(object, AEntity && !viewport, viewport ? std::vector<UnicodeString>{u"ACAD"}
-                                                                       : std::vector<UnicodeString>{u"AcDbAttr"},
-                               collected))
+  if (object && CollectExtData(object, AEntity && !viewport, {u"AcDbAttr"}, collected))
     data.AppendItems(collected, 0, collected.DataCount());
   for (int i = 0; i < data.DataCount();) {
     // One application block: its 1001 item, then the items up to the next 1001.
@@ -101,15 +100,25 @@ uint64_t TkvCADtoDWG::XDictionaryReference(const TkvDXFEntity* AObject, uint64_t
   return dictionary->GetHandle();
 }
 
-std::vector<TkvDXFEntity*> TkvCADtoDWG::NamedObjectEntriesToWrite()
+std::vector<std::pair<UnicodeString, TkvDXFEntity*>> TkvCADtoDWG::NamedObjectEntriesToWrite()
 {
-  std::vector<TkvDXFEntity*> entries;
+  std::vector<std::pair<UnicodeString, TkvDXFEntity*>> entries;
   for (TkvDXFEntity* entry : NamedObjectXRecordEntries()) {
-    // A name the writer gives a record of its own stays the writer's.
+    // A name the writer gives a record of its own stays the writer's (that record lists the entry's XRECORDs).
     if (FCreatedElements.HandleOfCodeAndName(kvDWGCodeDictionary, entry->GetName()) != 0) continue;
-    if (entry->GetHandle() == 0) GiveSaveHandle(entry, true);
-    entries.push_back(entry);
+    entries.emplace_back(entry->GetName(), entry);
   }
+  // The standard dictionaries a read adopted as the document's own, which this writer does not write, with the
+  // XRECORDs the drawing keeps in them.
+  for (const char16_t* name : {u"ACAD_TABLESTYLE", u"ACAD_PLOTSETTINGS"}) {
+    const std::vector<const TkvDXFEntity*> standard = StandardEntriesOf(name);
+    const bool listed = std::any_of(entries.begin(), entries.end(),
+                                    [&](const auto& AEntry) { return SameText(AEntry.first, name); });
+    if (!listed && !standard.empty() && !XRecordTreeEntries(standard.front()).empty())
+      entries.emplace_back(name, const_cast<TkvDXFEntity*>(standard.front()));
+  }
+  for (auto& [name, entry] : entries)
+    if (entry->GetHandle() == 0) GiveSaveHandle(entry, true);
   return entries;
 }
 
@@ -132,6 +141,7 @@ bool TkvCADtoDWG::WriteXRecordItem(TkvDWGBits& ABits, const TkvCADExtendedData& 
       case edtInt16: AValue = AData.GetDataInt16(AIndex); return true;
       case edtInt: AValue = AData.GetDataInt(AIndex); return true;
       case edtInt64: AValue = AData.GetDataInt64(AIndex); return true;
+      case edtString: return TryStrToInt64(AData.GetDataString(AIndex), AValue);
       default: return false;
     }
   };
@@ -225,9 +235,10 @@ void TkvCADtoDWG::WriteDWGXRecordTree(const TkvDXFEntity* AObject, uint64_t AOwn
   }
 }
 
-void TkvCADtoDWG::WriteDWGXRecordObjects(const std::vector<TkvDXFEntity*>& AEntries, uint64_t ANamedObjects)
+void TkvCADtoDWG::WriteDWGXRecordObjects(const std::vector<std::pair<UnicodeString, TkvDXFEntity*>>& AEntries,
+                                         uint64_t ANamedObjects)
 {
-  for (const TkvDXFEntity* entry : AEntries) WriteDWGXRecordTree(entry, ANamedObjects);
+  for (const auto& [name, entry] : AEntries) WriteDWGXRecordTree(entry, ANamedObjects);
   // A record written here may name an extension dictionary of its own: the list grows while it is written.
   std::unordered_set<const TkvDXFEntity*> written;
   for (size_t i = 0; i < FXDictionaries.size(); ++i) {

@@ -204,7 +204,18 @@ public:
   // The extension dictionary of AObject when it is an XRECORD tree (IsXRecordTree): what the writers write of the
   // objects' extension dictionaries; nil otherwise.
   static TkvDXFEntity* XDictionaryToWrite(const TkvDXFEntity* AObject);
-  // The entries of the document's named-object dictionary (the first object of OBJECTS) that are XRECORD trees.
+  // The document's named-object dictionary: the first object of OBJECTS; nil when that is no dictionary.
+  TkvDXFEntity* NamedObjectDictionary() const;
+  // The document's objects that a standard entry of the named-object dictionary the writers make themselves stands
+  // for: the document's container of that section or the object a read adopted for it, and the entry of that name in
+  // the named-object dictionary (a read may leave one there), each when there is one.
+  std::vector<const TkvDXFEntity*> StandardEntriesOf(const UnicodeString& AName) const;
+  // The one of them whose extended data goes with the writer's record: the first with extended data, else the first;
+  // nil when there is none.
+  const TkvDXFEntity* StandardEntryOf(const UnicodeString& AName) const;
+  // The XRECORD trees they hold, each once: the writer's record lists them too.
+  std::vector<TkvDXFEntity*> StandardXRecordEntries(const UnicodeString& AName) const;
+  // The entries of the document's named-object dictionary that are XRECORD trees.
   std::vector<TkvDXFEntity*> NamedObjectXRecordEntries() const;
 
   // --- Handles -----------------------------------------------------------------------------------------------------

@@ -151,10 +151,67 @@ TkvDXFEntity* TkvCADDirectExport::XDictionaryToWrite(const TkvDXFEntity* AObject
   return dictionary && !IsLinkObject(dictionary) && IsXRecordTree(dictionary) ? dictionary : nullptr;
 }
 
-std::vector<TkvDXFEntity*> TkvCADDirectExport::NamedObjectXRecordEntries() const
+TkvDXFEntity* TkvCADDirectExport::NamedObjectDictionary() const
 {
   const TkvDXFConverter* document = GetConverter();
   const TkvDXFGroup* objects = document ? document->GetSection(csObjects) : nullptr;
-  const TkvDXFEntity* root = objects && objects->GetCount() > 0 ? objects->GetEntity(0) : nullptr;
-  return IsPlainDictionary(root) ? XRecordTreeEntries(root) : std::vector<TkvDXFEntity*>();
+  TkvDXFEntity* root = objects && objects->GetCount() > 0 ? objects->GetEntity(0) : nullptr;
+  return IsPlainDictionary(root) ? root : nullptr;
+}
+
+std::vector<const TkvDXFEntity*> TkvCADDirectExport::StandardEntriesOf(const UnicodeString& AName) const
+{
+  struct TStandard {
+    const char16_t* Name;
+    bool HasSection;
+    TConvSection Section;
+    const char16_t* Adopted;  // the name the readers give it in OBJECTS
+  };
+  static const TStandard standards[] = {
+      {u"ACAD_LAYOUT", true, csLayouts, nullptr},          {u"ACAD_MLINESTYLE", true, csMLineStyles, nullptr},
+      {u"ACAD_TABLESTYLE", true, csTableStyles, nullptr},  {u"ACAD_IMAGE_DICT", true, csImageDefs, nullptr},
+      {u"ACAD_PLOTSETTINGS", false, csObjects, u"PLOTSETTINGS"},
+      {u"AcDbVariableDictionary", false, csObjects, u"AcDbVariableDictionary"},
+      {u"ACAD_MATERIAL", false, csObjects, u"MATERIALS"}, {u"ACAD_SCALELIST", false, csObjects, u"SCALELIST"},
+      {u"ACAD_WIPEOUT_VARS", false, csObjects, u"WIPEOUTVARIABLES"},
+      {u"ACAD_IMAGE_VARS", false, csObjects, u"RASTERVARIABLES"},
+  };
+  std::vector<const TkvDXFEntity*> entries;
+  const TkvDXFConverter* document = GetConverter();
+  if (!document) return entries;
+  for (const TStandard& standard : standards) {
+    if (!SameText(standard.Name, AName)) continue;
+    const TkvDXFGroup* objects = document->GetSection(csObjects);
+    const TkvDXFEntity* own = standard.HasSection ? document->GetSection(standard.Section)
+                              : objects           ? objects->FindEntByName(standard.Adopted)
+                                                  : nullptr;
+    if (own) entries.push_back(own);
+  }
+  const TkvDXFEntity* root = NamedObjectDictionary();
+  if (const TkvDXFEntity* entry = root ? root->FindEntByName(AName) : nullptr;
+      entry && std::find(entries.begin(), entries.end(), entry) == entries.end())
+    entries.push_back(entry);
+  return entries;
+}
+
+const TkvDXFEntity* TkvCADDirectExport::StandardEntryOf(const UnicodeString& AName) const
+{
+  const std::vector<const TkvDXFEntity*> entries = StandardEntriesOf(AName);
+  for (const TkvDXFEntity* entry : entries)
+    if (entry->GetXData()) return entry;
+  return entries.empty() ? nullptr : entries.front();
+}
+
+std::vector<TkvDXFEntity*> TkvCADDirectExport::StandardXRecordEntries(const UnicodeString& AName) const
+{
+  std::vector<TkvDXFEntity*> trees;
+  for (const TkvDXFEntity* entry : StandardEntriesOf(AName))
+    for (TkvDXFEntity* tree : XRecordTreeEntries(entry))
+      if (std::find(trees.begin(), trees.end(), tree) == trees.end()) trees.push_back(tree);
+  return trees;
+}
+
+std::vector<TkvDXFEntity*> TkvCADDirectExport::NamedObjectXRecordEntries() const
+{
+  return XRecordTreeEntries(NamedObjectDictionary());
 }

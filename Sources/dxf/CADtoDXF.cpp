@@ -286,8 +286,9 @@ constexpr size_t kLinesPiece = 16384;
 
 void TkvCADtoDXF::BeginGroup(int ACode)
 {
-  // A group 0 ends the record before it: what it owes of its extended data goes first.
+  // A group 0 ends the record before it: what it owes of its entries and extended data goes first.
   if (ACode == 0) {
+    if (!FRecordEntries.empty()) CloseRecordEntries();
     if (FXDataRecord) CloseRecordExtData();
     FXDataWritten.clear();
   }
@@ -630,6 +631,7 @@ void TkvCADtoDXF::WriteBody(plat::TStream& AStream)
   FXDataRecord = nullptr;
   FXDataWritten.clear();
   FXDictionaries.clear();
+  FRecordEntries.clear();
   Progress(gfx::psStarting, 0);
   const int64_t handSeedPos = WriteDXFHeader();
   Progress(gfx::psRunning, 1);

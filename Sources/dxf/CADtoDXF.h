@@ -194,7 +194,8 @@ public:
   // 360:the dictionary's handle, 102:"}"; the dictionary is written in OBJECTS with the object as its owner.
   void AddXDictionary(const TkvDXFEntity* AObject, uint64_t AHandle);
   // The document's dictionaries of XRECORDs in OBJECTS: AEntries (entries of the named-object dictionary, owner
-  // ARoot), then the extension dictionaries of the records written, each once.
+  // ARoot), then the extension dictionaries of the records written and the trees the standard dictionaries listed,
+  // each once.
   void WriteXRecordObjects(const std::vector<TkvDXFEntity*>& AEntries, uint64_t ARoot);
   // A DICTIONARY of XRECORD trees or an XRECORD, with what it holds, under AOwner.
   void WriteXRecordTree(const TkvDXFEntity* AObject, uint64_t AOwner);
@@ -272,10 +273,14 @@ public:
   // IMAGEDEF of a definition (the document's, or one the save made) under its dictionary.
   void WriteImageDef(const TkvDXFImageDef& ADefinition, uint64_t AOwner);
   // 0:record name, 5:handle, 330:owner (both for every version; the root dictionary's owner is 0), the subclass
-  // marker.
-  void AddObjectStart(std::string_view ARecord, std::string_view ASubclass, uint64_t AHandle, uint64_t AOwner);
+  // marker. The record ends with the extended data of AObject, the document's object it stands for (when given).
+  void AddObjectStart(std::string_view ARecord, std::string_view ASubclass, uint64_t AHandle, uint64_t AOwner,
+                      const TkvDXFEntity* AObject = nullptr);
   // 3:name, 350:handle.
   void AddDictionaryEntry(const UnicodeString& AName, uint64_t AHandle);
+  // The start of a standard dictionary the writer makes (AName: its name in the named-object dictionary), which stands
+  // for the drawing's (StandardEntriesOf): their extended data and XRECORDs go with it.
+  void AddStandardDictionaryStart(uint64_t AHandle, uint64_t AOwner, const UnicodeString& AName);
   // The child of the document's OBJECTS section of that name; nil when none.
   TkvDXFEntity* FindObjectsEntry(const UnicodeString& AName) const;
   // The handle of the BLOCK_RECORD record written for the layout at that index; raises "No handle: %s" when none.
@@ -313,6 +318,9 @@ private:
 
   // Writes what the open record owes of its extended data (the next group 0 is about to begin).
   void CloseRecordExtData();
+  // The entries of XRECORD trees the open dictionary lists after its own (AddObjectStart), their records to be
+  // written in OBJECTS.
+  void CloseRecordEntries();
   // Text item AIndex of AOwner's extended data as it can be written: at most 255 bytes in the file's encoding,
   // cut at a character (a writer warning says so).
   UnicodeString XDataText(const TkvCADExtendedData& AData, int AIndex, const TkvDXFEntity* AOwner);
@@ -321,7 +329,11 @@ private:
   // The record whose extended data is still to be written, and the applications that record has written so far.
   const TkvDXFEntity* FXDataRecord = nullptr;
   std::vector<UnicodeString> FXDataWritten;
-  // The extension dictionaries met while writing records, each with the handle its owner was written under.
+  // The entries of XRECORD trees still to be listed by the open dictionary, and its handle.
+  std::vector<TkvDXFEntity*> FRecordEntries;
+  uint64_t FRecordEntriesOwner = 0;
+  // What WriteXRecordObjects writes at the end of OBJECTS, each with the handle of its owner as written: the extension
+  // dictionaries of the records written, and the XRECORD trees the standard dictionaries list.
   std::vector<std::pair<const TkvDXFEntity*, uint64_t>> FXDictionaries;
   int64_t FStartPos = 0;  // the target's position when the body began
   int64_t FWritten = 0;   // bytes written through FStream since then (FLine holds the bytes composed after them)

@@ -29,6 +29,16 @@ void TkvCADtoDXF::CloseRecordExtData()
     WriteExtDataItems(data, 0, data.DataCount(), object);
 }
 
+void TkvCADtoDXF::CloseRecordEntries()
+{
+  const std::vector<TkvDXFEntity*> entries = std::move(FRecordEntries);
+  FRecordEntries.clear();
+  for (const TkvDXFEntity* entry : entries) {
+    AddDictionaryEntry(entry->GetName(), ObjectHandle(entry));
+    FXDictionaries.emplace_back(entry, FRecordEntriesOwner);
+  }
+}
+
 UnicodeString TkvCADtoDXF::XDataText(const TkvCADExtendedData& AData, int AIndex, const TkvDXFEntity* AOwner)
 {
   constexpr size_t Limit = 255;

@@ -495,9 +495,17 @@ private:
   {
     TChildHandles byHandle(FObjects);
     for (int i = 0; i < FRoot->GetCount(); ++i) {
-      const TkvDXFEntity* entry = FRoot->GetEntity(i);
+      TkvDXFEntity* entry = FRoot->GetEntity(i);
       TkvDXFEntity* object = entry ? byHandle.Last(entry->GetHandle()) : nullptr;
-      if (object && object != FRoot && object != entry) object->SetName(entry->GetName());
+      if (!object || object == FRoot || object == entry) continue;
+      object->SetName(entry->GetName());
+      // The entry keeps the extended data of the object it names: the writers write the standard dictionaries
+      // themselves, with the data of the entry of their name.
+      if (const TkvCADExtendedData* data = object->GetXData(); data && !entry->GetXData()) {
+        TObjectPtr<TkvCADExtendedData> copy(new TkvCADExtendedData());
+        copy->AssignData(data);
+        entry->SetXData(std::move(copy));
+      }
     }
   }
 

@@ -194,19 +194,22 @@ void TdxfPlotSettings::ReadGroup(TdxfReader& AReader)
 
 void TdxfXRecord::ReadGroups(TdxfReader& AReader)
 {
+  // The cloning flag (280) may stand right after the marker.
+  bool afterMarker = false;
   do {
     AReader.Next();
-    if (AReader.Code() == 0) break;
-    if (FStartData) {
-      ReadData(AReader);
-      continue;
-    }
-    ReadGroup(AReader);
-    if (AReader.Code() == 100 && IsMarker(AReader, u"AcDbXrecord")) {
-      FStartData = true;
-      // The cloning flag stands first.
-      AReader.Next();
-      if (AReader.Code() != 0 && AReader.Code() != 280) ReadData(AReader);
+    const int32_t code = AReader.Code();
+    if (code == 0) break;
+    const bool first = afterMarker;
+    afterMarker = false;
+    if (FXData || code == 1001) {
+      // The data ends at the record's extended data (1001 and what follows it).
+      ReadXDataGroup(AReader);
+    } else if (FStartData) {
+      if (!first || code != 280) ReadData(AReader);
+    } else {
+      ReadGroup(AReader);
+      if (code == 100 && IsMarker(AReader, u"AcDbXrecord")) FStartData = afterMarker = true;
     }
   } while (AReader.Code() != 0);
 }
@@ -223,6 +226,11 @@ void TdxfXRecord::ReadData(TdxfReader& AReader)
     AnsiString bytes;
     AReader.AppendHexBytes(bytes);
     data.AddBinaryBytes(item, bytes, 1004);
+    return;
+  }
+  // The flags 290 to 299 are integers, which the kind table leaves without a kind.
+  if (in(290, 299)) {
+    data.AddByte(item, static_cast<uint8_t>(AReader.IntValue()), 1070);
     return;
   }
   switch (GroupCodeKinds[code]) {

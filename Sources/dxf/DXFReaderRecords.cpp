@@ -381,12 +381,18 @@ void TdxfObject::ReadXDataGroup(TdxfReader& AReader)
   TkvCADExtendedData& data = *FXData;
   const auto item = static_cast<int16_t>(code);
   if (code >= 1010 && code <= 1033) {
-    // A point: 1010 .. 1013 its X, then 1020 .. 1023 its Y and 1030 .. 1033 its Z.
+    // A point: 1010 .. 1013 its X, then 1020 .. 1023 its Y and 1030 .. 1033 its Z. A Y or Z that does not follow
+    // its X (or its Y) belongs to no point, and is passed over.
     const int axis = (code - 1000) / 10 - 1;
     const auto xCode = static_cast<int16_t>(code - 10 * axis);
-    if (xCode <= 1013) data.AddPointAxis(xCode, axis, AReader.FloatValue(), xCode, false);
+    const int last = data.DataCount() - 1;
+    if (xCode > 1013 || (axis > 0 && (FXDataAxis < 0 || FXDataAxis >= axis || data.GetDataCode(last) != xCode)))
+      return;
+    data.AddPointAxis(xCode, axis, AReader.FloatValue(), xCode, false);
+    FXDataAxis = axis;
     return;
   }
+  FXDataAxis = -1;
   switch (code) {
     case 1000: case 1001: case 1002: case 1003: data.AddString(item, AReader.UValue(), code); break;
     case 1004: {

@@ -159,6 +159,7 @@ protected:
   UnicodeString FTexts[9];
   // The record's extended data, which the model object takes once the record is applied (Read).
   TObjectPtr<TkvCADExtendedData> FXData;
+  int FXDataAxis = -1;  // the coordinate of the last point item read last (0 X, 1 Y, 2 Z); -1 after any other item
   TkvDXFConverter* FDictionaryDocument = nullptr;  // the document whose dictionary holds the model object's entry
   uint64_t FDictionaryHandle = 0;                  // the model object's handle when the entry was made
   TdxfObject* FOwner = nullptr;

@@ -511,12 +511,15 @@ UnicodeString TkvCADExtendedData::XDataBlockName(int AStart) const
   return item && item->ECode == 1001 && item->EType == edtString ? ReadString(item->EData) : UnicodeString();
 }
 
-bool TkvCADExtendedData::DeleteXDataApplication(std::u16string_view AName)
+bool TkvCADExtendedData::DeleteXDataApplication(std::u16string_view AName, std::u16string_view AFirstText)
 {
   bool found = false;
   for (int i = 0; i < DataCount();) {
     const int end = XDataBlockEnd(i);
-    if (ItemAt(i)->ECode == 1001 && SameText(XDataBlockName(i), AName)) {
+    const TkvExtData* first = i + 1 < end ? ItemAt(i + 1) : nullptr;
+    const bool text = AFirstText.empty() ||
+                      (first && first->EType == edtString && SameText(ReadString(first->EData), AFirstText));
+    if (ItemAt(i)->ECode == 1001 && SameText(XDataBlockName(i), AName) && text) {
       for (int k = end - 1; k >= i; --k) {
         TkvExtData* item = ItemAt(k);
         FData->Delete(k);

@@ -137,8 +137,9 @@ public:
   int XDataBlockEnd(int AStart) const;
   // The name of the application block that starts at AStart (empty when no 1001 item stands there).
   UnicodeString XDataBlockName(int AStart) const;
-  // Removes every block of the application AName (letter case ignored); answers whether one was there.
-  bool DeleteXDataApplication(std::u16string_view AName);
+  // Removes every block of the application AName (letter case ignored) — with AFirstText, only those whose first item
+  // is that text; answers whether one was there.
+  bool DeleteXDataApplication(std::u16string_view AName, std::u16string_view AFirstText = {});
   // Appends a copy of the items AFrom to ATo - 1 of ASource.
   void AppendItems(const TkvCADExtendedData& ASource, int AFrom, int ATo);
 
