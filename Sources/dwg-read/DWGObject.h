@@ -70,6 +70,7 @@ public:
   // answered), else freed (nil).
   virtual TkvCADExtendedData* ReadExtendedData(TdwgBitStream& ACursor, uint64_t AEnd, uint64_t AAppHandle);
   // Every extended-data block, each kept (ReadExtendedData); the kind applies those of the applications it asks for.
+  // A block of another application that does not read is left out (counted for a load warning), not the record.
   virtual TkvExtendedDataList& ReadEEDs(TdwgBitStream& ACursor);
   // The model object takes the extended data read (its first step of ApplyToModel), in the model's form: each block
   // under the name of its application (a block whose application names no APPID record is left out and counted),

@@ -40,9 +40,19 @@ TkvExtendedDataList& TdwgObject::ReadEEDs(TdwgBitStream& ACursor)
     const uint64_t app = ACursor.ReadHandle(FHandle).Handle;
     ACursor.Require(uint64_t(size) * 8);
     const uint64_t end = ACursor.Position() + uint64_t(size) * 8;
-    // Every application's block is kept for the model object (TakeExtendedData); the kind reads those it stands for.
-    TkvCADExtendedData* data = ReadExtendedData(ACursor, end, app);
-    if (data && NeedsExtendedData(app)) ApplyExtendedData(data, app);
+    if (NeedsExtendedData(app)) {
+      if (TkvCADExtendedData* data = ReadExtendedData(ACursor, end, app)) ApplyExtendedData(data, app);
+    } else {
+      // The block of any other application is kept for the model object (TakeExtendedData); one that does not read
+      // is left out and counted, and the record goes on.
+      const size_t kept = FEEDataList.size();
+      try {
+        ReadExtendedData(ACursor, end, app);
+      } catch (const Exception&) {
+        FEEDataList.resize(kept);
+        FReader->NoteXDataDamaged();
+      }
+    }
     ACursor.SetPosition(end);
   }
   return FEEDataList;

@@ -197,6 +197,9 @@ void TdwgReader::WarnOfUnplacedObjects()
   if (FXDataWithoutApplication > 0)
     FLoadWarnings.push_back(IntToStr(FXDataWithoutApplication) + u" blocks of extended data named no APPID record" +
                             u" and were left out");
+  if (FXDataDamaged > 0)
+    FLoadWarnings.push_back(IntToStr(FXDataDamaged) +
+                            u" blocks of extended data could not be read and were left out");
   if (total == 0) return;
   FLoadWarnings.push_back((total == 1 ? UnicodeString(u"1 object") : IntToStr(total) + u" objects") +
                           u" of the file's object map could not be placed under an owner and " +

@@ -142,7 +142,7 @@ void TkvCADtoDWG::ResetExportData()
   FreePlaceholders();
   FModelSpaceHandle = FPaperSpaceHandle = 0;
   FACADXDataAppID = FXDataAppID = 0;
-  FXDictionaries.clear();
+  FXRecordTrees.clear();
   FCreatedEndBlk.Clear();
   FCreatedSeqEnd.Clear();
   FWrittenImageDefs.clear();

@@ -482,9 +482,8 @@ protected:
   // such form.
   bool WriteXRecordItem(TkvDWGBits& ABits, const TkvCADExtendedData& AData, int AIndex);
   void WriteDWGXRecord(const TkvDXFXRecord& ARecord, uint64_t AHandle, uint64_t AOwner);
-  // A dictionary of XRECORD trees or an XRECORD, with what it holds, under AOwner.
-  void WriteDWGXRecordTree(const TkvDXFEntity* AObject, uint64_t AOwner);
-  // AEntries under the named-object dictionary, then the extension dictionaries of the records written, each once.
+  // AEntries under the named-object dictionary, then the extension dictionaries of the records written and the trees
+  // the standard dictionaries list (FXRecordTrees), each once: DICTIONARY and XRECORD records.
   void WriteDWGXRecordObjects(const std::vector<std::pair<UnicodeString, TkvDXFEntity*>>& AEntries,
                               uint64_t ANamedObjects);
   // One item of extended data by its group code (1000 .. 1071), converted from the type the item is held in; false
@@ -663,8 +662,6 @@ protected:
   std::vector<TkvDXFEntity*> FEntitiesWithAddedHandles;
   uint64_t FACADXDataAppID = 0;
   uint64_t FXDataAppID = 0;
-  // The extension dictionaries named by the records written, each with its owner's handle (XDictionaryReference).
-  std::vector<std::pair<TkvDXFEntity*, uint64_t>> FXDictionaries;
   TkvDXFViewport* FAddedViewPort = nullptr;
   TkvDXFEntity* FAddedViewPortBlock = nullptr;
 

@@ -310,7 +310,7 @@ void TkvCADtoDWG::WriteDWGDictionaries()
       for (TkvDXFEntity* entry : StandardXRecordEntries(name)) {
         if (entry->GetHandle() == 0) GiveSaveHandle(entry, true);
         entries.emplace_back(entry->GetName(), entry->GetHandle());
-        FXDictionaries.emplace_back(entry, dictionary.Handle);
+        FXRecordTrees.emplace_back(entry, dictionary.Handle);
       }
     WriteDWGDictionary(dictionary.Handle, dictionary.Handle == namedObjects ? 0 : dictionary.OwnerHandle, entries,
                        dictionary.Handle == namedObjects ? NamedObjectDictionary() : StandardEntryOf(name));

@@ -19,7 +19,6 @@
 // | other text codes | RS length, RC code page, the bytes |
 // | handle codes | eight bytes, least significant first |
 #include <algorithm>
-#include <unordered_set>
 
 #include "document/DXFConv.h"
 #include "document/DXFConvDictionaries.h"
@@ -96,7 +95,7 @@ uint64_t TkvCADtoDWG::XDictionaryReference(const TkvDXFEntity* AObject, uint64_t
   TkvDXFEntity* dictionary = ARecordHandle != 0 ? XDictionaryToWrite(AObject) : nullptr;
   if (!dictionary) return 0;
   if (dictionary->GetHandle() == 0) GiveSaveHandle(dictionary, true);
-  FXDictionaries.emplace_back(dictionary, ARecordHandle);
+  FXRecordTrees.emplace_back(dictionary, ARecordHandle);
   return dictionary->GetHandle();
 }
 
@@ -211,39 +210,22 @@ void TkvCADtoDWG::WriteDWGXRecord(const TkvDXFXRecord& ARecord, uint64_t AHandle
   FinishObjectRecord(bits, {{AOwner, 4}, {XDictionaryReference(&ARecord, AHandle), 3}}, kXRecordTypeCode, AHandle);
 }
 
-void TkvCADtoDWG::WriteDWGXRecordTree(const TkvDXFEntity* AObject, uint64_t AOwner)
-{
-  // Dictionaries are nested as deep as the drawing has them: the records are written from a list of their own.
-  std::vector<std::pair<const TkvDXFEntity*, uint64_t>> pending{{AObject, AOwner}};
-  std::unordered_set<const TkvDXFEntity*> seen;
-  while (!pending.empty()) {
-    const auto [object, owner] = pending.back();
-    pending.pop_back();
-    if (!object || object->GetHandle() == 0 || !seen.insert(object).second) continue;
-    if (const auto* record = CachedCast<const TkvDXFXRecord>(object)) {
-      WriteDWGXRecord(*record, record->GetHandle(), owner);
-      continue;
-    }
-    std::vector<std::pair<UnicodeString, uint64_t>> entries;
-    for (TkvDXFEntity* entry : XRecordTreeEntries(object)) {
-      if (entry->GetHandle() == 0) GiveSaveHandle(entry, true);
-      entries.emplace_back(entry->GetName(), entry->GetHandle());
-    }
-    WriteDWGDictionary(object->GetHandle(), owner, entries, object);
-    const std::vector<TkvDXFEntity*> children = XRecordTreeEntries(object);
-    for (auto it = children.rbegin(); it != children.rend(); ++it) pending.emplace_back(*it, object->GetHandle());
-  }
-}
-
 void TkvCADtoDWG::WriteDWGXRecordObjects(const std::vector<std::pair<UnicodeString, TkvDXFEntity*>>& AEntries,
                                          uint64_t ANamedObjects)
 {
-  for (const auto& [name, entry] : AEntries) WriteDWGXRecordTree(entry, ANamedObjects);
-  // A record written here may name an extension dictionary of its own: the list grows while it is written.
-  std::unordered_set<const TkvDXFEntity*> written;
-  for (size_t i = 0; i < FXDictionaries.size(); ++i) {
-    const auto [dictionary, owner] = FXDictionaries[i];
-    if (written.insert(dictionary).second) WriteDWGXRecordTree(dictionary, owner);
-  }
-  FXDictionaries.clear();
+  for (const auto& [name, entry] : AEntries) FXRecordTrees.emplace_back(entry, ANamedObjects);
+  WriteXRecordTrees([this](const TkvDXFEntity* AObject, uint64_t AOwner) -> uint64_t {
+    if (AObject->GetHandle() == 0) return 0;
+    if (const auto* record = CachedCast<const TkvDXFXRecord>(AObject)) {
+      WriteDWGXRecord(*record, record->GetHandle(), AOwner);
+      return record->GetHandle();
+    }
+    std::vector<std::pair<UnicodeString, uint64_t>> entries;
+    for (TkvDXFEntity* entry : XRecordTreeEntries(AObject)) {
+      if (entry->GetHandle() == 0) GiveSaveHandle(entry, true);
+      entries.emplace_back(entry->GetName(), entry->GetHandle());
+    }
+    WriteDWGDictionary(AObject->GetHandle(), AOwner, entries, AObject);
+    return AObject->GetHandle();
+  });
 }

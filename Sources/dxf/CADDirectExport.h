@@ -201,8 +201,8 @@ public:
   const TkvDXFEntity* ActiveVPortRecord() const;
   // How a warning names an object: its kind and its handle ("LINE 2F").
   static UnicodeString ObjectTitle(const TkvDXFEntity* AObject);
-  // The extension dictionary of AObject when it is an XRECORD tree (IsXRecordTree): what the writers write of the
-  // objects' extension dictionaries; nil otherwise.
+  // The extension dictionary of AObject when it is an XRECORD tree (IsXRecordTree), and not an entry of AObject when
+  // that is a dictionary: what the writers write of the objects' extension dictionaries; nil otherwise.
   static TkvDXFEntity* XDictionaryToWrite(const TkvDXFEntity* AObject);
   // The document's named-object dictionary: the first object of OBJECTS; nil when that is no dictionary.
   TkvDXFEntity* NamedObjectDictionary() const;
@@ -215,6 +215,10 @@ public:
   const TkvDXFEntity* StandardEntryOf(const UnicodeString& AName) const;
   // The XRECORD trees they hold, each once: the writer's record lists them too.
   std::vector<TkvDXFEntity*> StandardXRecordEntries(const UnicodeString& AName) const;
+  // Writes each XRECORD tree of FXRecordTrees (those added meanwhile too), each once: its records, a dictionary
+  // before what it holds, through AWrite, which writes one record (an XRECORD, or a dictionary with its entries)
+  // under the owner given and answers the handle it was written under (0: nothing under it is written).
+  void WriteXRecordTrees(const std::function<uint64_t(const TkvDXFEntity* AObject, uint64_t AOwner)>& AWrite);
   // The entries of the document's named-object dictionary that are XRECORD trees.
   std::vector<TkvDXFEntity*> NamedObjectXRecordEntries() const;
 
@@ -326,6 +330,10 @@ protected:
   uint32_t FOleFrameCount = 0;
   bool FOutFileInfo = true;
   std::vector<TkvDXFEntity*> FGroupsToFree;
+  // The XRECORD trees a save writes after its own objects, each with the handle of its owner as written: the
+  // named-object dictionary's entries, the extension dictionaries of the records written, and the trees the
+  // standard dictionaries list (WriteXRecordTrees).
+  std::vector<std::pair<const TkvDXFEntity*, uint64_t>> FXRecordTrees;
 
 private:
   void FreeGroups();

@@ -148,7 +148,11 @@ std::vector<UnicodeString> TkvCADDirectExport::XDataApplications() const
 TkvDXFEntity* TkvCADDirectExport::XDictionaryToWrite(const TkvDXFEntity* AObject)
 {
   TkvDXFEntity* dictionary = AObject ? AObject->GetDictionary() : nullptr;
-  return dictionary && !IsLinkObject(dictionary) && IsXRecordTree(dictionary) ? dictionary : nullptr;
+  // A dictionary that a dictionary holds as an entry (a DWG read records a nested dictionary so too) is written as
+  // that entry.
+  if (!dictionary || IsLinkObject(dictionary)) return nullptr;
+  if (IsPlainDictionary(AObject) && AObject->IndexOfEntity(dictionary) >= 0) return nullptr;
+  return IsXRecordTree(dictionary) ? dictionary : nullptr;
 }
 
 TkvDXFEntity* TkvCADDirectExport::NamedObjectDictionary() const
@@ -209,6 +213,27 @@ std::vector<TkvDXFEntity*> TkvCADDirectExport::StandardXRecordEntries(const Unic
     for (TkvDXFEntity* tree : XRecordTreeEntries(entry))
       if (std::find(trees.begin(), trees.end(), tree) == trees.end()) trees.push_back(tree);
   return trees;
+}
+
+void TkvCADDirectExport::WriteXRecordTrees(
+    const std::function<uint64_t(const TkvDXFEntity* AObject, uint64_t AOwner)>& AWrite)
+{
+  // Dictionaries are nested as deep as the drawing has them: the records are written from a list of their own. A
+  // record written may name an extension dictionary of its own: the list of trees grows while they are written.
+  std::unordered_set<const TkvDXFEntity*> written;
+  for (size_t i = 0; i < FXRecordTrees.size(); ++i) {
+    std::vector<std::pair<const TkvDXFEntity*, uint64_t>> pending{FXRecordTrees[i]};
+    while (!pending.empty()) {
+      const auto [object, owner] = pending.back();
+      pending.pop_back();
+      if (!object || !written.insert(object).second) continue;
+      const uint64_t handle = AWrite(object, owner);
+      if (handle == 0) continue;
+      const std::vector<TkvDXFEntity*> entries = XRecordTreeEntries(object);
+      for (auto it = entries.rbegin(); it != entries.rend(); ++it) pending.emplace_back(*it, handle);
+    }
+  }
+  FXRecordTrees.clear();
 }
 
 std::vector<TkvDXFEntity*> TkvCADDirectExport::NamedObjectXRecordEntries() const

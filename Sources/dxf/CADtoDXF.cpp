@@ -615,7 +615,7 @@ void TkvCADtoDXF::WriteBody(plat::TStream& AStream)
     {
       Self.FStream = nullptr;
       Self.FXDataRecord = nullptr;
-      Self.FXDictionaries.clear();
+      Self.FXRecordTrees.clear();
       Self.FPaperMode = false;
       Self.FEntityOwner = 0;
     }
@@ -630,7 +630,7 @@ void TkvCADtoDXF::WriteBody(plat::TStream& AStream)
   FWrittenEntityHandles.Clear();
   FXDataRecord = nullptr;
   FXDataWritten.clear();
-  FXDictionaries.clear();
+  FXRecordTrees.clear();
   FRecordEntries.clear();
   Progress(gfx::psStarting, 0);
   const int64_t handSeedPos = WriteDXFHeader();

@@ -194,11 +194,9 @@ public:
   // 360:the dictionary's handle, 102:"}"; the dictionary is written in OBJECTS with the object as its owner.
   void AddXDictionary(const TkvDXFEntity* AObject, uint64_t AHandle);
   // The document's dictionaries of XRECORDs in OBJECTS: AEntries (entries of the named-object dictionary, owner
-  // ARoot), then the extension dictionaries of the records written and the trees the standard dictionaries listed,
-  // each once.
+  // ARoot), then the extension dictionaries of the records written and the trees the standard dictionaries listed
+  // (FXRecordTrees), each once: DICTIONARY and XRECORD records.
   void WriteXRecordObjects(const std::vector<TkvDXFEntity*>& AEntries, uint64_t ARoot);
-  // A DICTIONARY of XRECORD trees or an XRECORD, with what it holds, under AOwner.
-  void WriteXRecordTree(const TkvDXFEntity* AObject, uint64_t AOwner);
 
   void WritePoint(TkvDXFEntity* AEntity);
   void WriteLine(TkvDXFEntity* AEntity);
@@ -332,9 +330,6 @@ private:
   // The entries of XRECORD trees still to be listed by the open dictionary, and its handle.
   std::vector<TkvDXFEntity*> FRecordEntries;
   uint64_t FRecordEntriesOwner = 0;
-  // What WriteXRecordObjects writes at the end of OBJECTS, each with the handle of its owner as written: the extension
-  // dictionaries of the records written, and the XRECORD trees the standard dictionaries list.
-  std::vector<std::pair<const TkvDXFEntity*, uint64_t>> FXDictionaries;
   int64_t FStartPos = 0;  // the target's position when the body began
   int64_t FWritten = 0;   // bytes written through FStream since then (FLine holds the bytes composed after them)
   int FCodePage = 0;

@@ -6,7 +6,6 @@
 // writes the class's own data (dimension overrides, the library's own data) calls WriteExtData itself, which writes
 // the data read with the object as well. The dictionaries of XRECORDs keep their handles and the records' names; an
 // extension dictionary names the record that holds it as its owner, which names it in return.
-#include <unordered_set>
 
 #include "document/DXFConv.h"
 #include "document/DXFConvDictionaries.h"
@@ -35,7 +34,7 @@ void TkvCADtoDXF::CloseRecordEntries()
   FRecordEntries.clear();
   for (const TkvDXFEntity* entry : entries) {
     AddDictionaryEntry(entry->GetName(), ObjectHandle(entry));
-    FXDictionaries.emplace_back(entry, FRecordEntriesOwner);
+    FXRecordTrees.emplace_back(entry, FRecordEntriesOwner);
   }
 }
 
@@ -79,47 +78,28 @@ void TkvCADtoDXF::AddXDictionary(const TkvDXFEntity* AObject, uint64_t AHandle)
   AddAscii(102, "{ACAD_XDICTIONARY");
   AddHandleValue(360, ObjectHandle(dictionary));
   AddAscii(102, "}");
-  FXDictionaries.emplace_back(dictionary, AHandle);
+  FXRecordTrees.emplace_back(dictionary, AHandle);
 }
 
 void TkvCADtoDXF::WriteXRecordObjects(const std::vector<TkvDXFEntity*>& AEntries, uint64_t ARoot)
 {
-  for (const TkvDXFEntity* entry : AEntries) WriteXRecordTree(entry, ARoot);
-  // A record written here may name an extension dictionary of its own: the list grows while it is written.
-  std::unordered_set<const TkvDXFEntity*> written;
-  for (size_t i = 0; i < FXDictionaries.size(); ++i) {
-    const auto [dictionary, owner] = FXDictionaries[i];
-    if (written.insert(dictionary).second) WriteXRecordTree(dictionary, owner);
-  }
-  FXDictionaries.clear();
-}
-
-void TkvCADtoDXF::WriteXRecordTree(const TkvDXFEntity* AObject, uint64_t AOwner)
-{
-  // Dictionaries are nested as deep as the file had them: the records are written from a list of their own.
-  std::vector<std::pair<const TkvDXFEntity*, uint64_t>> pending{{AObject, AOwner}};
-  std::unordered_set<const TkvDXFEntity*> seen;
-  while (!pending.empty()) {
-    const auto [object, owner] = pending.back();
-    pending.pop_back();
-    if (!object || !seen.insert(object).second) continue;
-    const uint64_t handle = ObjectHandle(object);
-    if (const auto* record = CachedCast<const TkvDXFXRecord>(object)) {
-      AddAscii(0, "XRECORD");
-      AddObjectHandle(object, handle);
-      AddHandleValue(330, owner);
+  for (const TkvDXFEntity* entry : AEntries) FXRecordTrees.emplace_back(entry, ARoot);
+  WriteXRecordTrees([this](const TkvDXFEntity* AObject, uint64_t AOwner) {
+    const uint64_t handle = ObjectHandle(AObject);
+    const auto* record = CachedCast<const TkvDXFXRecord>(AObject);
+    AddAscii(0, record ? "XRECORD" : "DICTIONARY");
+    AddObjectHandle(AObject, handle);
+    AddHandleValue(330, AOwner);
+    if (record) {
       AddSubclass("Xrecord");
       AddInt(280, 1);
       const TkvCADExtendedData& data = record->GetData();
       WriteExtDataItems(data, 0, data.DataCount());
-      continue;
+    } else {
+      AddSubclass("Dictionary");
+      for (const TkvDXFEntity* entry : XRecordTreeEntries(AObject))
+        AddDictionaryEntry(entry->GetName(), ObjectHandle(entry));
     }
-    AddAscii(0, "DICTIONARY");
-    AddObjectHandle(object, handle);
-    AddHandleValue(330, owner);
-    AddSubclass("Dictionary");
-    const std::vector<TkvDXFEntity*> entries = XRecordTreeEntries(object);
-    for (const TkvDXFEntity* entry : entries) AddDictionaryEntry(entry->GetName(), ObjectHandle(entry));
-    for (auto it = entries.rbegin(); it != entries.rend(); ++it) pending.emplace_back(*it, handle);
-  }
+    return handle;
+  });
 }

@@ -180,8 +180,9 @@ void ExpectAppDataKept(const std::string& ADXF)
   }
   // The layer keeps its data; the APPID table names every application.
   for (const auto& layer : dxftest::Records(dxftest::Section(groups, "TABLES"), "LAYER")) {
-    if (dxftest::ValueOf(layer, 2) == "XLAYER")
+    if (dxftest::ValueOf(layer, 2) == "XLAYER") {
       EXPECT_EQ(XDataOf(layer), Expected({{1001, "APP_LAYER"}, {1000, "layer data"}, {1070, "3"}}));
+    }
   }
   std::vector<std::string> apps;
   for (const auto& app : dxftest::Records(dxftest::Section(groups, "TABLES"), "APPID"))

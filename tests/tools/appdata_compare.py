@@ -22,7 +22,8 @@ of the file.
       a line "differs", FILE, what; then "routes", the first route, its blocks and XRECORDs. What the reference holds
       on objects the routes from it keep (ROOT included) is kept, value by value: one line "lost", FILE, what, per
       block or XRECORD missing or different, and a last line "kept", the reference, the blocks and XRECORDs compared.
-      Exit 1 when any line "differs" or "lost" was written.
+      A record written under the handle of another is a line "differs" too. Exit 1 when any line "differs" or "lost"
+      was written.
   appdata_compare.py routes --list LIST.tsv
       The same for each line of LIST.tsv (the same arguments, tab-separated), in one run.
 
@@ -54,6 +55,21 @@ def formed_by_writers(owner, app, values):
     if app.upper() != "ACAD":
         return False
     return owner.startswith("STYLE:") or (len(values) > 1 and values[1] == (1000, "DSTYLE"))
+
+
+def duplicate_handles(path):
+    """The handles two records of the file are written under (a strict reader keeps one of them and drops the
+    other's data)."""
+    with open(path, "rb") as f:
+        lines = f.read().split(b"\n")
+    seen, duplicates = set(), []
+    for i in range(0, len(lines) - 3, 2):
+        if lines[i].strip() == b"0" and lines[i + 2].strip() in (b"5", b"105"):
+            handle = lines[i + 3].strip().upper()
+            if handle in seen:
+                duplicates.append(handle.decode("ascii", "replace"))
+            seen.add(handle)
+    return duplicates
 
 
 def file_handle_seed(path):
@@ -247,6 +263,9 @@ def routes(reference, dwg_routes, dxf_routes):
         data = {f: Drawing(f).collect() for f in files}
     except Exception as error:  # a file ezdxf cannot read is a difference of its own
         return ["differs\t%s\tunreadable: %s" % (reference, error)]
+    for f in files:
+        for handle in duplicate_handles(f):
+            lines.append("differs\t%s\ttwo records under handle %s" % (f, handle))
     # The routes from one file hold the same data, value by value.
     for group in (dwg_routes, dxf_routes):
         for other in group[1:]:
