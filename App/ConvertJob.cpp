@@ -1,9 +1,11 @@
 #include "ConvertJob.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <exception>
 #include <system_error>
 
+#include "platform/FileReplace.h"
 #include "platform/Memory.h"
 
 namespace {
@@ -107,24 +109,44 @@ void TThreadTaf::Join()
   if (FThread.joinable() && FThread.get_id() != std::this_thread::get_id()) FThread.join();
 }
 
+std::string TThreadTaf::MakeOutputFolder(bool& AMade)
+{
+  // The chosen folder made absolute now (nothing later may change what a relative name means), with a new folder
+  // named after the start time; a chosen folder that does not exist is made with it.
+  std::error_code ec;
+  std::filesystem::path base = FSettings.OutPath.empty() ? std::filesystem::current_path(ec)
+                                                          : std::filesystem::absolute(FSettings.OutPath, ec);
+  if (ec) base = FSettings.OutPath;
+  FOutputFolder = (base / MakeOutputFolderName(FClock ? FClock() : LocalJobTime())).lexically_normal();
+  AMade = std::filesystem::create_directories(FOutputFolder, ec);
+  if (ec) return plat::FileErrorReason(ec.value());
+  if (!std::filesystem::is_directory(FOutputFolder, ec)) return plat::FileErrorReason(ENOTDIR);
+  return {};
+}
+
 void TThreadTaf::Execute()
 {
-  // The output folder: the chosen folder made absolute now (nothing later may change what a relative name means),
-  // with a new folder named after the start time, created one level deep. A folder that cannot be made is not an
-  // error of its own: each write into it then fails and says why.
+  TJobSummary summary;
+  summary.Rows = static_cast<int>(FRows.size());
+  bool madeFolder = false;
   if (!FSettings.SameAsSource) {
-    std::error_code ec;
-    std::filesystem::path base = FSettings.OutPath.empty() ? std::filesystem::current_path(ec)
-                                                            : std::filesystem::absolute(FSettings.OutPath, ec);
-    if (ec) base = FSettings.OutPath;
-    FOutputFolder = (base / MakeOutputFolderName(FClock ? FClock() : LocalJobTime())).lexically_normal();
-    std::filesystem::create_directory(FOutputFolder, ec);
-    if (ec)
-      std::fprintf(stderr, "quorvex: the output folder %s could not be created: %s\n", FOutputFolder.string().c_str(),
-                   ec.message().c_str());
+    summary.Reason = MakeOutputFolder(madeFolder);
+    summary.Folder = FOutputFolder;
+    if (!summary.Reason.empty()) {
+      // Every write would fail: the job does not start, and says why.
+      std::fprintf(stderr, "quorvex: the output folder %s cannot be created: %s\n", FOutputFolder.string().c_str(),
+                   summary.Reason.c_str());
+      std::fflush(stderr);
+      summary.Closing = jcRefused;
+      FSink.ShowFinished(summary);
+      FEnded.store(true);
+      FSink.JobEnded();
+      return;
+    }
   }
 
   bool stopped = false;
+  int written = 0;
   // The names no target may take: every source of the job, then each target once written.
   std::set<std::filesystem::path> taken;
   for (const TJobRow& row : FRows) taken.insert(NormalJobPath(row.Path));
@@ -133,12 +155,27 @@ void TThreadTaf::Execute()
       stopped = true;
       break;
     }
-    ConvertRow(i, taken);
+    switch (ConvertRow(i, taken)) {
+      case rrWritten: ++written; break;
+      case rrWarned:
+        ++written;
+        ++summary.Warned;
+        break;
+      case rrFailed: ++summary.Failed; break;
+      case rrSkipped: break;
+    }
   }
   // The drawings of the job are freed: their memory goes back to the system.
   plat::ReleaseFreeHeap();
-  if (!stopped && !FRows.empty())
-    FSink.ShowFinished(FSettings.SameAsSource ? jcDone : jcOpenFolder, FOutputFolder);
+  // A folder of the job's own that received nothing does not stay behind.
+  if (madeFolder && written == 0) {
+    std::error_code ec;
+    std::filesystem::remove(FOutputFolder, ec);
+  }
+  if (!stopped && !FRows.empty()) {
+    summary.Closing = !FSettings.SameAsSource && written > 0 ? jcOpenFolder : jcDone;
+    FSink.ShowFinished(summary);
+  }
   FEnded.store(true);
   FSink.JobEnded();
 }
@@ -154,11 +191,11 @@ std::filesystem::path TThreadTaf::TargetOf(const TJobRow& ARow, TJobDirection AD
   return DistinctTarget(target, ATaken);
 }
 
-void TThreadTaf::ConvertRow(int AIndex, std::set<std::filesystem::path>& ATaken)
+TThreadTaf::TRowResult TThreadTaf::ConvertRow(int AIndex, std::set<std::filesystem::path>& ATaken)
 {
   const TJobRow& row = FRows[static_cast<size_t>(AIndex)];
   TJobDirection direction;
-  if (!JobDirectionOf(row.Path, direction)) return;  // neither DWG nor DXF: skipped, the status stays empty
+  if (!JobDirectionOf(row.Path, direction)) return rrSkipped;  // neither DWG nor DXF: the status stays empty
 
   std::string reason;
   try {
@@ -173,9 +210,13 @@ void TThreadTaf::ConvertRow(int AIndex, std::set<std::filesystem::path>& ATaken)
           FFactory.Write(*drawing, target, direction, direction == jdDwgToDxf ? FSettings.Version : acR2000);
       warnings.insert(warnings.end(), written.begin(), written.end());
       ATaken.insert(NormalJobPath(target));
+      if (warnings.empty()) {
+        FSink.UpdateStatus(AIndex, jsCompleted);
+        return rrWritten;
+      }
       LogRowWarnings(row.Path, warnings);
-      FSink.UpdateStatus(AIndex, jsCompleted);
-      return;
+      FSink.RowWarned(AIndex, warnings);
+      return rrWarned;
     }
   } catch (const std::exception& e) {
     reason = e.what();
@@ -185,4 +226,5 @@ void TThreadTaf::ConvertRow(int AIndex, std::set<std::filesystem::path>& ATaken)
   }
   LogRowFailure(row.Path, reason);
   FSink.RowFailed(AIndex, reason);
+  return rrFailed;
 }

@@ -26,9 +26,20 @@ enum TJobDirection { jdDwgToDxf, jdDxfToDwg };
 // What a row shows after its load (converting) and after its write (completed).
 enum TJobRowStatus { jsConverting, jsCompleted };
 
-// How a job that was not stopped ends: an OK message (results beside their sources) or the question whether to
-// open the new output folder.
-enum TJobClosing { jcDone, jcOpenFolder };
+// How a job that was not stopped ends: an OK message (results beside their sources, or nothing written into the
+// output folder), the question whether to open the output folder (something was written there), or the reason the
+// job did not start (its output folder could not be made; no row was tried).
+enum TJobClosing { jcDone, jcOpenFolder, jcRefused };
+
+// What the closing message tells.
+struct TJobSummary {
+  TJobClosing Closing = jcDone;
+  std::filesystem::path Folder;  // the output folder (empty beside the sources)
+  int Rows = 0;                  // the rows of the job
+  int Failed = 0;                // rows that failed
+  int Warned = 0;                // rows converted with warnings
+  std::string Reason;            // jcRefused: why the output folder could not be made
+};
 
 // The local time a job starts at.
 struct TJobTime {
@@ -83,11 +94,15 @@ public:
   virtual ~TJobSink() = default;
   // Row ARow shows the status; blocks until the window shows it.
   virtual void UpdateStatus(int ARow, TJobRowStatus AStatus) = 0;
-  // Row ARow failed for AReason (the status it shows stays as it was); blocks until the window shows it.
+  // Row ARow was written, but not all its drawing held is in the target: it shows that it was completed with
+  // warnings, and AWarnings (one text each, UTF-8). Blocks until the window shows it.
+  virtual void RowWarned(int ARow, const std::vector<std::string>& AWarnings) = 0;
+  // Row ARow failed for AReason: its status becomes the failure, whatever it showed before. Blocks until the window
+  // shows it.
   virtual void RowFailed(int ARow, const std::string& AReason) = 0;
-  // The closing message of a job that ran to its end; AFolder is the output folder (empty beside the sources).
-  // Blocks until the user answered.
-  virtual void ShowFinished(TJobClosing AClosing, const std::filesystem::path& AFolder) = 0;
+  // The closing message of a job that ran to its end, or of one refused at its start. Blocks until the user
+  // answered.
+  virtual void ShowFinished(const TJobSummary& ASummary) = 0;
   // The worker's last call; it touches nothing of the job afterwards. Must not block on the window.
   virtual void JobEnded() = 0;
 };
@@ -113,14 +128,19 @@ public:
   bool Ended() const { return FEnded.load(); }
 
   // The run: output folder, each row in turn, the closing message unless stopped, JobEnded. Start runs it on the
-  // worker thread; tests may call it on their own.
+  // worker thread; tests may call it on their own. An output folder that cannot be made (with the chosen folder
+  // when that does not exist) refuses the job: no row is tried, and the closing message says why.
   void Execute();
 
   // The job's output folder (absolute; empty beside the sources). Set when Execute begins.
   const std::filesystem::path& OutputFolder() const { return FOutputFolder; }
 
 private:
-  void ConvertRow(int AIndex, std::set<std::filesystem::path>& ATaken);
+  // What became of a row.
+  enum TRowResult { rrSkipped, rrWritten, rrWarned, rrFailed };
+  TRowResult ConvertRow(int AIndex, std::set<std::filesystem::path>& ATaken);
+  // Makes the output folder (AMade: it was not there before); the reason when it cannot be made.
+  std::string MakeOutputFolder(bool& AMade);
   std::filesystem::path TargetOf(const TJobRow& ARow, TJobDirection ADirection,
                                  const std::set<std::filesystem::path>& ATaken) const;
 

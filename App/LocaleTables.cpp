@@ -1,7 +1,8 @@
 // The texts of the converter's windows in 23 languages, and their registration. The texts are kept as they were
 // written for each language, blanks and all (several end in a blank or put one before a colon); a language sets
 // every field, and every language's title is "Quorvex". UTF-8 data, one row per language in registration order, the
-// texts in the order of the record's fields.
+// texts in the order of the record's fields. The last five texts of each row, the job's report of failures and
+// warnings, came later than the others and were written for this program in each language.
 #include <array>
 #include <utility>
 
@@ -13,7 +14,7 @@ struct TLanguageTable {
   const char* Name;
   int32_t LangID;
   uint8_t Charset;
-  std::array<const char*, 20> Texts;  // _Lv_File ... _BtnStop, in the record's order
+  std::array<const char*, 25> Texts;  // _Lv_File ... _Output_folder_failed, in the record's order
 };
 
 const TLanguageTable kLanguageTables[] = {
@@ -38,7 +39,12 @@ const TLanguageTable kLanguageTables[] = {
       "Convert done. Do you want open the folder ?",
       "Convert done.",
       "Please add files to the conversion list",
-      "Cancel"}},
+      "Cancel",
+      "failed: %1",
+      "completed with warnings",
+      "Conversion finished. %1 of %2 files failed.",
+      "Conversion finished. %1 of %2 files failed. Do you want to open the folder?",
+      "The output folder cannot be created:"}},
     // 1
     {"日本語 (Japanese)", 17, 128,
      {"ファイル",
@@ -60,7 +66,12 @@ const TLanguageTable kLanguageTables[] = {
       "変換済み。フォルダを開きますか？",
       "変換済み。",
       "変換リストにファイルを追加してください",
-      "キャンセル"}},
+      "キャンセル",
+      "失敗: %1",
+      "完了（警告あり）",
+      "変換が終了しました。%2 個のファイルのうち %1 個が失敗しました。",
+      "変換が終了しました。%2 個のファイルのうち %1 個が失敗しました。フォルダを開きますか？",
+      "出力フォルダを作成できません:"}},
     // 2
     {"Deutsch", 7, 1,
      {"Datei",
@@ -82,7 +93,12 @@ const TLanguageTable kLanguageTables[] = {
       "Konvertiert fertig. Möchten Sie den Ordner öffnen?",
       "Konvertiert fertig.",
       "Bitte fügen Sie der Konvertierungsliste Dateien hinzu",
-      "Stornieren"}},
+      "Stornieren",
+      "fehlgeschlagen: %1",
+      "mit Warnungen abgeschlossen",
+      "Konvertierung beendet. Fehlgeschlagen: %1 von %2 Dateien.",
+      "Konvertierung beendet. Fehlgeschlagen: %1 von %2 Dateien. Möchten Sie den Ordner öffnen?",
+      "Der Ausgabeordner kann nicht angelegt werden:"}},
     // 3
     {"简体中文 (Simplified Chinese)", 4, 134,
      {"文件",
@@ -104,7 +120,12 @@ const TLanguageTable kLanguageTables[] = {
       "轉換完成。你想打開文件夾嗎？",
       "轉換完成。",
       "請將文件添加到轉換列表中",
-      "取消"}},
+      "取消",
+      "失败：%1",
+      "已完成（有警告）",
+      "转换结束。%2 个文件中有 %1 个失败。",
+      "转换结束。%2 个文件中有 %1 个失败。是否打开文件夹？",
+      "无法创建输出文件夹："}},
     // 4
     {"Italiano (Italian)", 16, 0,
      {"File",
@@ -126,7 +147,12 @@ const TLanguageTable kLanguageTables[] = {
       "Converti fatto. Vuoi aprire la cartella?",
       "Converti fatto.",
       "Si prega di aggiungere file alla lista di conversione",
-      "Annulla"}},
+      "Annulla",
+      "non riuscito: %1",
+      "completato con avvisi",
+      "Conversione terminata. Non riusciti: %1 file su %2.",
+      "Conversione terminata. Non riusciti: %1 file su %2. Vuoi aprire la cartella?",
+      "Impossibile creare la cartella di destinazione:"}},
     // 5
     {"Español (Espanol)", 10, 1,
      {"Archivo",
@@ -148,7 +174,12 @@ const TLanguageTable kLanguageTables[] = {
       "Convertir hecho. ¿Quieres abrir la carpeta?",
       "Convertir hecho.",
       "Por favor agregue archivos a la lista de conversión",
-      "Cancelar"}},
+      "Cancelar",
+      "error: %1",
+      "terminado con advertencias",
+      "Conversión terminada. Archivos con error: %1 de %2.",
+      "Conversión terminada. Archivos con error: %1 de %2. ¿Quieres abrir la carpeta?",
+      "No se puede crear la carpeta de salida:"}},
     // 6
     {"Belarusian", 35, 204,
      {"Файл",
@@ -170,7 +201,12 @@ const TLanguageTable kLanguageTables[] = {
       "Пераўтварэнне зроблена. Вы хочаце, каб адкрыць тэчку?",
       "Пераўтварэнне зроблена.",
       "Калі ласка, дадайце файлы ў спіс пераўтварэнні",
-      "адмяніць"}},
+      "адмяніць",
+      "памылка: %1",
+      "завершана з папярэджаннямі",
+      "Пераўтварэнне скончана. Не ўдалося пераўтварыць файлаў: %1 з %2.",
+      "Пераўтварэнне скончана. Не ўдалося пераўтварыць файлаў: %1 з %2. Вы хочаце адкрыць тэчку?",
+      "Не ўдаецца стварыць тэчку для вынікаў:"}},
     // 7
     {"Български (Bulgarian)", 2, 204,
      {"досие",
@@ -192,7 +228,12 @@ const TLanguageTable kLanguageTables[] = {
       "Конвертиране направено. Искате ли да отворите папката?",
       "Конвертиране направено.",
       "Моля, добавете файлове към списъка с реализации",
-      "Отказ"}},
+      "Отказ",
+      "грешка: %1",
+      "завършен с предупреждения",
+      "Конвертирането приключи. Неуспешни файлове: %1 от %2.",
+      "Конвертирането приключи. Неуспешни файлове: %1 от %2. Искате ли да отворите папката?",
+      "Изходната папка не може да бъде създадена:"}},
     // 8
     {"GREEK", 8, 161,
      {"Αρχείο",
@@ -214,7 +255,12 @@ const TLanguageTable kLanguageTables[] = {
       "Η μετατροπή έγινε. Θέλετε να ανοίξετε το φάκελο;",
       "Η μετατροπή έγινε.",
       "Προσθέστε αρχεία στη λίστα μετατροπών",
-      "Ματαίωση"}},
+      "Ματαίωση",
+      "απέτυχε: %1",
+      "ολοκληρώθηκε με προειδοποιήσεις",
+      "Η μετατροπή τελείωσε. Αρχεία που απέτυχαν: %1 από %2.",
+      "Η μετατροπή τελείωσε. Αρχεία που απέτυχαν: %1 από %2. Θέλετε να ανοίξετε το φάκελο;",
+      "Δεν είναι δυνατή η δημιουργία του φακέλου εξόδου:"}},
     // 9
     {"VIETNAMESE", 42, 163,
      {"Tập tin",
@@ -236,7 +282,12 @@ const TLanguageTable kLanguageTables[] = {
       "Chuyển đổi xong. Bạn có muốn mở thư mục?",
       "Chuyển đổi xong.",
       "Vui lòng thêm tệp vào danh sách chuyển đổi",
-      "Hủy bỏ"}},
+      "Hủy bỏ",
+      "thất bại: %1",
+      "hoàn thành có cảnh báo",
+      "Chuyển đổi xong. %1 trên %2 tệp bị lỗi.",
+      "Chuyển đổi xong. %1 trên %2 tệp bị lỗi. Bạn có muốn mở thư mục không?",
+      "Không thể tạo thư mục đầu ra:"}},
     // 10
     {"TURKISH", 31, 162,
      {"Dosya",
@@ -258,7 +309,12 @@ const TLanguageTable kLanguageTables[] = {
       "Dönüştürme yapıldı. Klasörü açmak ister misin?",
       "Dönüştürme yapıldı.",
       "Lütfen dönüşüm listesine dosya ekleyin",
-      "İptal etmek"}},
+      "İptal etmek",
+      "başarısız: %1",
+      "uyarılarla tamamlandı",
+      "Dönüştürme bitti. %2 dosyadan %1 tanesi başarısız oldu.",
+      "Dönüştürme bitti. %2 dosyadan %1 tanesi başarısız oldu. Klasörü açmak ister misiniz?",
+      "Çıktı klasörü oluşturulamıyor:"}},
     // 11
     {"HEBREW", 13, 177,
      {"קובץ",
@@ -280,7 +336,12 @@ const TLanguageTable kLanguageTables[] = {
       "המר לעשות. האם ברצונך לפתוח את התיקיה?",
       "המר לעשות.",
       "הוסף קבצים לרשימת ההמרות",
-      "בטל"}},
+      "בטל",
+      "נכשל: %1",
+      "הושלם עם אזהרות",
+      "ההמרה הסתיימה. %1 מתוך %2 קבצים נכשלו.",
+      "ההמרה הסתיימה. %1 מתוך %2 קבצים נכשלו. האם ברצונך לפתוח את התיקיה?",
+      "לא ניתן ליצור את תיקיית הפלט:"}},
     // 12
     {"Arabic", 1, 178,
      {"ملف",
@@ -302,7 +363,12 @@ const TLanguageTable kLanguageTables[] = {
       "تحويل القيام به. هل تريد فتح المجلد؟",
       "تحويل القيام به.",
       "يرجى إضافة الملفات إلى قائمة التحويل",
-      "إلغاء"}},
+      "إلغاء",
+      "فشل: %1",
+      "اكتمل مع تحذيرات",
+      "انتهى التحويل. الملفات التي فشلت: %1 من %2.",
+      "انتهى التحويل. الملفات التي فشلت: %1 من %2. هل تريد فتح المجلد؟",
+      "لا يمكن إنشاء مجلد الإخراج:"}},
     // 13
     {"Русский (Russian)", 25, 204,
      {"файл",
@@ -324,7 +390,12 @@ const TLanguageTable kLanguageTables[] = {
       "Преобразование сделано. Вы хотите открыть папку?",
       "Преобразование сделано.",
       "Пожалуйста, добавьте файлы в список конверсии",
-      "отменить"}},
+      "отменить",
+      "ошибка: %1",
+      "завершено с предупреждениями",
+      "Преобразование завершено. Не удалось преобразовать файлов: %1 из %2.",
+      "Преобразование завершено. Не удалось преобразовать файлов: %1 из %2. Вы хотите открыть папку?",
+      "Не удаётся создать папку для результатов:"}},
     // 14
     {"CZ-Cesky", 5, 238,
      {"Soubor",
@@ -346,7 +417,12 @@ const TLanguageTable kLanguageTables[] = {
       "Konvertování hotovo. Chcete otevřít složku?",
       "Konvertování hotovo.",
       "Přidejte soubory do seznamu konverzí",
-      "zrušení"}},
+      "zrušení",
+      "selhalo: %1",
+      "dokončeno s varováními",
+      "Konvertování skončilo. Neúspěšné soubory: %1 z %2.",
+      "Konvertování skončilo. Neúspěšné soubory: %1 z %2. Chcete otevřít složku?",
+      "Výstupní složku nelze vytvořit:"}},
     // 15
     {"Nederlands (Dutch)", 19, 0,
      {"het dossier",
@@ -368,7 +444,12 @@ const TLanguageTable kLanguageTables[] = {
       "Converteer gedaan. Wilt u de map openen?",
       "Converteer gedaan.",
       "Voeg bestanden toe aan de conversielijst",
-      "annuleren"}},
+      "annuleren",
+      "mislukt: %1",
+      "voltooid met waarschuwingen",
+      "Conversie voltooid. Mislukt: %1 van %2 bestanden.",
+      "Conversie voltooid. Mislukt: %1 van %2 bestanden. Wilt u de map openen?",
+      "De uitvoermap kan niet worden aangemaakt:"}},
     // 16
     {"Dansk", 6, 0,
      {"Fil",
@@ -390,7 +471,12 @@ const TLanguageTable kLanguageTables[] = {
       "Konverter lavet. Vil du åbne mappen?",
       "Konverter lavet.",
       "Tilføj venligst filer til konverteringslisten",
-      "Afbestille"}},
+      "Afbestille",
+      "mislykkedes: %1",
+      "afsluttet med advarsler",
+      "Konvertering afsluttet. Mislykkedes: %1 af %2 filer.",
+      "Konvertering afsluttet. Mislykkedes: %1 af %2 filer. Vil du åbne mappen?",
+      "Outputmappen kan ikke oprettes:"}},
     // 17
     {"Magyar (Hungarian)", 14, 238,
      {"fájl",
@@ -412,7 +498,12 @@ const TLanguageTable kLanguageTables[] = {
       "Konvertálás kész. Megnyitja a mappát?",
       "Konvertálás kész.",
       "Kérjük, adjon hozzá fájlokat a konverziós listához",
-      "Megszünteti"}},
+      "Megszünteti",
+      "sikertelen: %1",
+      "figyelmeztetésekkel befejezve",
+      "A konvertálás befejeződött. Sikertelen: %2 fájlból %1.",
+      "A konvertálás befejeződött. Sikertelen: %2 fájlból %1. Megnyitja a mappát?",
+      "A kimeneti mappa nem hozható létre:"}},
     // 18
     {"Română (Romania)", 24, 238,
      {"Fişier",
@@ -434,7 +525,12 @@ const TLanguageTable kLanguageTables[] = {
       "Conversia făcută. Doriți să deschideți dosarul?",
       "Conversia făcută.",
       "Adăugați fișiere în lista de conversii",
-      "Anulare"}},
+      "Anulare",
+      "eșuat: %1",
+      "terminat cu avertismente",
+      "Conversia s-a încheiat. Fișiere eșuate: %1 din %2.",
+      "Conversia s-a încheiat. Fișiere eșuate: %1 din %2. Doriți să deschideți dosarul?",
+      "Dosarul de ieșire nu poate fi creat:"}},
     // 19
     {"Українська (Ukrainian)", 34, 204,
      {"Файл",
@@ -456,7 +552,12 @@ const TLanguageTable kLanguageTables[] = {
       "Конвертувати зроблено. Ви хочете відкрити папку?",
       "Конвертувати зроблено.",
       "Додайте файли до списку переходів",
-      "Скасувати"}},
+      "Скасувати",
+      "помилка: %1",
+      "завершено з попередженнями",
+      "Перетворення завершено. Не вдалося перетворити файлів: %1 з %2.",
+      "Перетворення завершено. Не вдалося перетворити файлів: %1 з %2. Ви хочете відкрити папку?",
+      "Не вдається створити папку для результатів:"}},
     // 20
     {"Português (Portuguese)", 22, 1,
      {"Arquivo",
@@ -478,7 +579,12 @@ const TLanguageTable kLanguageTables[] = {
       "Converter feito. Você quer abrir a pasta?",
       "Converter feito.",
       "Please add files to the conversion list",
-      "Cancelar"}},
+      "Cancelar",
+      "falhou: %1",
+      "concluído com avisos",
+      "Conversão concluída. Arquivos com falha: %1 de %2.",
+      "Conversão concluída. Arquivos com falha: %1 de %2. Você quer abrir a pasta?",
+      "Não é possível criar a pasta de saída:"}},
     // 21
     {"Français", 12, 1,
      {"Fichier",
@@ -500,7 +606,12 @@ const TLanguageTable kLanguageTables[] = {
       "Terminé, Voulez-vous ouvrir le dossier ? ",
       "Terminé. ",
       "Veuillez d'abord ajouter des fichiers à la liste ",
-      "Arrêter"}},
+      "Arrêter",
+      "échec : %1",
+      "terminé avec des avertissements",
+      "Conversion terminée. Fichiers en échec : %1 sur %2.",
+      "Conversion terminée. Fichiers en échec : %1 sur %2. Voulez-vous ouvrir le dossier ?",
+      "Impossible de créer le dossier de sortie :"}},
     // 22
     {"Polski (Polish)", 21, 238,
      {"File",
@@ -522,14 +633,19 @@ const TLanguageTable kLanguageTables[] = {
       "Convert done. Do you want open the folder ?",
       "Convert done.",
       "Please add files to the conversion list",
-      "Cancel"}},
+      "Cancel",
+      "błąd: %1",
+      "ukończono z ostrzeżeniami",
+      "Konwersja zakończona. Nieudane pliki: %1 z %2.",
+      "Konwersja zakończona. Nieudane pliki: %1 z %2. Czy chcesz otworzyć folder?",
+      "Nie można utworzyć folderu wyjściowego:"}},
 };
 
 // The routine of language N: fills every field of the record from its row.
 template <size_t N>
 void SetLanguageTexts()
 {
-  const std::array<const char*, 20>& t = kLanguageTables[N].Texts;
+  const std::array<const char*, 25>& t = kLanguageTables[N].Texts;
   Tlocalestrings& s = LocaleStrings();
   s._Lv_File = t[0];
   s._Lv_Status = t[1];
@@ -551,6 +667,11 @@ void SetLanguageTexts()
   s._Convert_done = t[17];
   s._AddFiles = t[18];
   s._BtnStop = t[19];
+  s._failed = t[20];
+  s._completed_warnings = t[21];
+  s._Convert_done_failed = t[22];
+  s._Convert_done_failed_Open_Folder = t[23];
+  s._Output_folder_failed = t[24];
   s.Title = "Quorvex";
   s.AutoLocale = "(Auto-sélection)";
 }

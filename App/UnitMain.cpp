@@ -263,6 +263,11 @@ void TFrmMain::DoLocalize()
   FConvert_Done_Open_Folder = LocText(s._Convert_Done_Open_Folder);
   FConvert_done = LocText(s._Convert_done);
   FAddFiles = LocText(s._AddFiles);
+  FFailed = LocText(s._failed);
+  FCompletedWarnings = LocText(s._completed_warnings);
+  FConvert_done_failed = LocText(s._Convert_done_failed);
+  FConvert_done_failed_Open_Folder = LocText(s._Convert_done_failed_Open_Folder);
+  FOutput_folder_failed = LocText(s._Output_folder_failed);
   FitCaptions();
   TFormlocal::DoLocalize();
 }
@@ -501,36 +506,67 @@ void TFrmMain::DoJob()
 
 // --- The job's reports -------------------------------------------------------------------------------------------
 
+void TFrmMain::ShowRowStatus(int ARow, const QString& AText, const QIcon& AMark, const QString& ATip)
+{
+  QTreeWidgetItem* item = ListView1->topLevelItem(ARow);
+  if (!item) return;
+  item->setText(1, AText);
+  item->setIcon(1, AMark);
+  for (int c = 0; c < 3; ++c) item->setToolTip(c, ATip);
+}
+
 void TFrmMain::UpdateStatus(int ARow, TJobRowStatus AStatus)
 {
   FJobGate->Call([this, ARow, AStatus] {
-    if (QTreeWidgetItem* item = ListView1->topLevelItem(ARow))
-      item->setText(1, AStatus == jsConverting ? FConverting : FCompleted);
+    ShowRowStatus(ARow, AStatus == jsConverting ? FConverting : FCompleted, QIcon(), QString());
+  });
+}
+
+void TFrmMain::RowWarned(int ARow, const std::vector<std::string>& AWarnings)
+{
+  // The tooltip lists the first warnings; all of them went to standard error.
+  constexpr size_t kShown = 20;
+  QStringList lines;
+  for (size_t i = 0; i < AWarnings.size() && i < kShown; ++i) lines << QString::fromStdString(AWarnings[i]);
+  if (AWarnings.size() > kShown) lines << QStringLiteral("\u2026 (+%1)").arg(AWarnings.size() - kShown);
+  FJobGate->Call([this, ARow, tip = lines.join(QLatin1Char('\n'))] {
+    ShowRowStatus(ARow, FCompletedWarnings, style()->standardIcon(QStyle::SP_MessageBoxWarning), tip);
   });
 }
 
 void TFrmMain::RowFailed(int ARow, const std::string& AReason)
 {
   FJobGate->Call([this, ARow, reason = QString::fromStdString(AReason)] {
-    QTreeWidgetItem* item = ListView1->topLevelItem(ARow);
-    if (!item) return;
-    item->setIcon(1, style()->standardIcon(QStyle::SP_MessageBoxCritical));
-    for (int c = 0; c < 3; ++c) item->setToolTip(c, reason);
+    ShowRowStatus(ARow, QString(FFailed).replace(QLatin1String("%1"), reason),
+                  style()->standardIcon(QStyle::SP_MessageBoxCritical), reason);
   });
 }
 
-void TFrmMain::ShowFinished(TJobClosing AClosing, const std::filesystem::path& AFolder)
+void TFrmMain::ShowFinished(const TJobSummary& ASummary)
 {
-  FJobGate->Call([this, AClosing, AFolder] {
+  FJobGate->Call([this, ASummary] {
     const Tlocalestrings& s = LocaleStrings();
-    if (AClosing == jcDone) {
-      ShowMessageWithCaptions(FConvert_done, mtInformation, QMessageBox::Ok, LocText(s.Title), -1, {}, this);
+    if (ASummary.Closing == jcRefused) {
+      const QString text = FOutput_folder_failed + QLatin1Char('\n') + QString::fromStdString(ASummary.Folder.string()) +
+                           QLatin1Char('\n') + QString::fromStdString(ASummary.Reason);
+      ShowMessageWithCaptions(text, mtError, QMessageBox::Ok, LocText(s.Title), -1, {}, this);
       return;
     }
-    const int answer = ShowMessageWithCaptions(FConvert_Done_Open_Folder, mtConfirmation,
+    const QString failed = QString::number(ASummary.Failed), rows = QString::number(ASummary.Rows);
+    if (ASummary.Closing == jcDone) {
+      if (ASummary.Failed == 0)
+        ShowMessageWithCaptions(FConvert_done, mtInformation, QMessageBox::Ok, LocText(s.Title), -1, {}, this);
+      else
+        ShowMessageWithCaptions(QString(FConvert_done_failed).arg(failed, rows), mtWarning, QMessageBox::Ok,
+                                LocText(s.Title), -1, {}, this);
+      return;
+    }
+    const QString question = ASummary.Failed == 0 ? FConvert_Done_Open_Folder
+                                                  : QString(FConvert_done_failed_Open_Folder).arg(failed, rows);
+    const int answer = ShowMessageWithCaptions(question, ASummary.Failed == 0 ? mtConfirmation : mtWarning,
                                                QMessageBox::Yes | QMessageBox::No, QString(), 1,
                                                {LocText(s._Yes), LocText(s._No)}, this);
-    if (answer == QMessageBox::Yes) OpenFolder(AFolder);
+    if (answer == QMessageBox::Yes) OpenFolder(ASummary.Folder);
   });
 }
 

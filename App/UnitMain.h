@@ -111,8 +111,9 @@ public:
 
   // --- The job's reports (worker thread) -----------------------------------------------------------------------
   void UpdateStatus(int ARow, TJobRowStatus AStatus) override;
+  void RowWarned(int ARow, const std::vector<std::string>& AWarnings) override;
   void RowFailed(int ARow, const std::string& AReason) override;
-  void ShowFinished(TJobClosing AClosing, const std::filesystem::path& AFolder) override;
+  void ShowFinished(const TJobSummary& ASummary) override;
   void JobEnded() override;
 
 protected:
@@ -137,6 +138,8 @@ private:
   void StartSearch(const QString& AFolder);
   void SearchEnded();
   void FinishJob();
+  // Row ARow's status text, its mark and its tooltip.
+  void ShowRowStatus(int ARow, const QString& AText, const QIcon& AMark, const QString& ATip);
   void ClearStatuses();
   void AbortSearch();
 
@@ -145,8 +148,9 @@ private:
   bool FirstShow = true;
   bool searching = false;
   bool FLanguageWindowOpened = false;
-  // The window's copies of six texts of the current language.
+  // The window's copies of the texts of the current language that the job's reports and the dialogs show.
   QString FSelect_a_directory, FConverting, FCompleted, FConvert_Done_Open_Folder, FConvert_done, FAddFiles;
+  QString FFailed, FCompletedWarnings, FConvert_done_failed, FConvert_done_failed_Open_Folder, FOutput_folder_failed;
 
   TFolderSearch FSearch;
   std::shared_ptr<TCallGate> FSearchGate;

@@ -56,6 +56,15 @@ void TkvMapEntities::ActivateRegister()
     ProcessPending();
 }
 
+bool TkvMapEntities::Reaches(const TkvDXFEntity* AObject)
+{
+  if (!IsExact())
+    Rebuild();
+  else
+    ProcessPending();
+  return AObject && FNodes.count(AObject) != 0;
+}
+
 void TkvMapEntities::UnActivateRegister()
 {
   FBuilt = false;

@@ -50,6 +50,9 @@ public:
   void HandleAssigned(TkvDXFEntity* AEntity);
   // The document gives AEntity the handle AHandle and re-keys it.
   void GiveHandle(TkvDXFEntity* AEntity, uint64_t AHandle);
+  // Whether the object is reachable from the sections now (the register brought up to date first, built again when
+  // it is not exact); the pointer is only compared, so it may name an object freed since.
+  bool Reaches(const TkvDXFEntity* AObject);
   // The number of registered handles (for tests and measurements).
   int RegisteredCount() const { return static_cast<int>(FIndex.size()); }
   // Something the register could not follow changed: the next miss walks the model again.

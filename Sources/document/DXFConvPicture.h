@@ -166,12 +166,23 @@ public:
   // A picture of the same class sharing the document (Assign); raises gfx::EInvalidGraphicOperation for a class
   // that cannot be made from its record.
   std::unique_ptr<gfx::Graphic> clone() const override;
-  // Damage the last load tolerated (a container page or section, a sheet of a package left out): the drawing loaded,
-  // but not all of it. Each load starts with none (this class's loadFromStream, which every reader calls first).
+  // What the last load left out (a damaged container page or section, a sheet of a package, a kind the model does
+  // not hold, an object whose check value fails, what an external reference of the drawing left out): the drawing
+  // loaded, but not all of it. Each load starts with none (this class's loadFromStream, which every reader calls
+  // first); a copy (Assign) takes the source's with its drawing.
   const std::vector<UnicodeString>& LoadWarnings() const { return FLoadWarnings; }
   // Adds one warning of the load in progress (or of the last one), one fixed English text naming the kind and count
-  // or the handle of what was left out.
-  void AddLoadWarning(const UnicodeString& AWarning) { FLoadWarnings.push_back(AWarning); }
+  // or the handle of what was left out. The one way in: readers collect nothing beside it that stands for it, and a
+  // text already there is kept once.
+  void AddLoadWarning(const UnicodeString& AWarning);
+  // The last load left something out: derived from LoadWarnings, so every reader answers alike.
+  bool loadIncomplete() const final { return !FLoadWarnings.empty(); }
+  // What an item of a drawing loaded on this thread left out (the drawing of an external reference, the picture of an
+  // image definition): when APicture loaded only in part and a picture is loading ADocument on this thread, that
+  // picture takes each of APicture's warnings after AItem and ": " (a picture without warnings of its own, one line
+  // that it was read only in part). Nothing otherwise: whoever loads an item outside a load asks it directly.
+  static void ReportItemLoadWarnings(const TkvDXFConverter* ADocument, const UnicodeString& AItem,
+                                     const gfx::Graphic& APicture);
 
   // --- Loading and saving -------------------------------------------------------------------------------------------
   // Loads a drawing file through loadFromStream. The file is opened first (a file that cannot be opened raises the
@@ -740,10 +751,9 @@ protected:
   // Progress of the document's read position, only while OnProgress is assigned.
   void ReportReadProgress(gfx::ProgressStage AStage);
 
-  // What LoadWarnings answers: each reader adds the damage its load tolerated, one fixed English text per item.
-  std::vector<UnicodeString> FLoadWarnings;
-
 private:
+  // What LoadWarnings answers; written only through AddLoadWarning, emptied by loadFromStream, copied by Assign.
+  std::vector<UnicodeString> FLoadWarnings;
   // The drawing routines' own helpers, one class per source (CADImageDraw*.cpp).
   friend class TkvDrawGeometry;
   friend class TkvDrawText;

@@ -484,6 +484,92 @@ bool TkvDXFPolyline::IsPolyFaceMesh() const
   return (GetMeshM() > 1 && GetMeshN() > 0) || indexes->Count() > 1;
 }
 
+UnicodeString TkvDXFPolyline::RepairMeshCounts()
+{
+  const bool polyface = (FFlags & PolylineFlagPolyface) != 0;
+  if (GetEntType() != cePolyline || (!polyface && (FFlags & PolylineFlagMesh) == 0)) return {};
+  const int32_t m = GetMeshM(), n = GetMeshN();
+  int32_t points = 0;
+  for (int i = 0; i < VertexCount(); ++i) {
+    const TkvDXFVertex* vertex = GetVertex(i);
+    if (!vertex->IsPolyfaceMeshVertex() && !vertex->IsSplineFrameControlPoint()) ++points;
+  }
+  if (polyface) {
+    // A face names its vertices from 1 (negative: the edge after it is hidden); the first must name one, the others
+    // may be 0 (a triangle).
+    const auto names = [points](int32_t AIndex) { return AIndex >= -points && AIndex <= points; };
+    int32_t faces = 0, dropped = 0;
+    for (int i = VertexCount() - 1; i >= 0; --i) {
+      TkvDXFVertex* vertex = GetVertex(i);
+      if (!vertex->IsPolyfaceMeshVertex()) continue;
+      const int32_t first = vertex->GetPolyFaceVertexIndex1();
+      if (first != 0 && names(first) && names(vertex->GetPolyFaceVertexIndex2()) &&
+          names(vertex->GetPolyFaceVertexIndex3()) && names(vertex->GetPolyFaceVertexIndex4())) {
+        ++faces;
+        continue;
+      }
+      FreeObject(DeleteEntity(i));
+      ++dropped;
+    }
+    const auto ofVertices = [](int32_t ACount) { return IntToStr(ACount) + (ACount == 1 ? u" vertex" : u" vertices"); };
+    const auto ofFaces = [](int32_t ACount) { return IntToStr(ACount) + (ACount == 1 ? u" face" : u" faces"); };
+    UnicodeString what = u"is a polyface mesh of " + ofVertices(m) + u" and " + ofFaces(n);
+    const bool counts = (m != 0 || n != 0) && (m != points || n != faces + dropped);
+    if (counts)
+      what += u", but holds " + ofVertices(points) + u" and " + ofFaces(faces + dropped) +
+              u": its counts were made those it holds";
+    if (dropped > 0)
+      what += (counts ? u"; " : u": ") + IntToStr(dropped) +
+              (dropped == 1 ? u" face that names" : u" faces that name") + u" vertices it does not have " +
+              (dropped == 1 ? u"was" : u"were") + u" left out";
+    if (!counts && dropped == 0) what.clear();
+    SetMeshM(points);
+    SetMeshN(faces);
+    return what;
+  }
+  // A mesh without vertices has nothing to hold counts against (its counts are what the file stated).
+  if (points == 0 || (m >= 1 && n >= 1 && int64_t(m) * n == points)) return {};
+  const UnicodeString stated = u"is a polygon mesh of " + IntToStr(m) + u" x " + IntToStr(n) +
+                               u" vertices, but holds " + IntToStr(points) + u": ";
+  // The vertices run row by row, N to a row: a count that divides them is kept and the other made to fit.
+  if (n >= 1 && points >= n && points % n == 0) {
+    SetMeshM(points / n);
+  } else if (m >= 1 && points >= m && points % m == 0) {
+    SetMeshN(points / m);
+  } else {
+    FFlags = (FFlags & ~(PolylineFlagMesh | PolylineFlagMeshClosedN)) | PolylineFlag3D;
+    SetMeshM(0);
+    SetMeshN(0);
+    for (int i = 0; i < VertexCount(); ++i)
+      if (TkvDXFVertex* vertex = GetVertex(i); !vertex->IsSplineFrameControlPoint()) vertex->SetFlags(VertexFlag3D);
+    return stated + u"it was kept as the 3D polyline through them that it was drawn as";
+  }
+  return stated + u"its counts were made " + IntToStr(GetMeshM()) + u" x " + IntToStr(GetMeshN());
+}
+
+std::vector<UnicodeString> RepairMeshCounts(TkvDXFConverter& ADocument)
+{
+  std::vector<UnicodeString> warnings;
+  int repaired = 0;
+  const TkvDXFGroup* blocks = ADocument.GetSection(csBlocks);
+  for (int b = 0; blocks && b < blocks->GetCount(); ++b) {
+    const TkvDXFEntity* block = blocks->GetEntity(b);
+    for (int i = 0; block && i < block->GetCount(); ++i) {
+      auto* polyline = EntityAs<TkvDXFPolyline>(block->GetEntity(i));
+      if (!polyline) continue;
+      const UnicodeString what = polyline->RepairMeshCounts();
+      if (what.empty()) continue;
+      polyline->Loaded(&ADocument);
+      if (++repaired <= MeshRepairsNamed)
+        warnings.push_back(u"the POLYLINE with handle " + IntToHex(polyline->GetHandle(), 1) + u" " + what);
+    }
+  }
+  if (repaired > MeshRepairsNamed)
+    warnings.push_back(IntToStr(repaired - MeshRepairsNamed) + u" more polyline meshes had impossible counts and were "
+                                                               u"repaired the same way");
+  return warnings;
+}
+
 TkvDXFVertex* TkvDXFPolyline::GetVertex(int AIndex) const
 {
   return static_cast<TkvDXFVertex*>(FEntities->Get(AIndex));

@@ -27,6 +27,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "document/DXFConvPenBases.h"
 #include "foundation/kvLists.h"
@@ -202,6 +203,14 @@ public:
   bool IsMeshNClosed() const { return (FFlags & PolylineFlagMeshClosedN) != 0; }
   // Face indexes exist, the flags are exactly 0x40, and MeshM > 1 with MeshN > 0 or more than one face index.
   bool IsPolyFaceMesh() const;
+  // The counts of a mesh checked against its vertices, for a file that states impossible ones. A polygon mesh whose
+  // M x N is not the number of its vertices (frame control points aside) gets the M (or else the N) that holds them
+  // with the other count kept, and without one it becomes the 3D polyline through them that it was drawn as. A
+  // polyface mesh loses the faces that name a vertex it does not have (unlinked and freed) and gets the counts of
+  // the vertices and faces it holds. Answers what was changed in words ("is a polygon mesh of ..."), empty when
+  // nothing was; stated counts of 0 (left out by the file) are taken from the vertices without a word, and a mesh
+  // without vertices keeps its counts.
+  UnicodeString RepairMeshCounts();
 
   // The vertices.
   int VertexCount() const { return FEntities ? FEntities->Count() : 0; }
@@ -286,6 +295,12 @@ private:
   double FGlobalW = 0;
   mutable int32_t FPointPieces = 0;
 };
+
+// The load warnings of the meshes a load left with impossible counts: RepairMeshCounts of each polyline of
+// ADocument's blocks, a repaired one loaded again, one warning per mesh repaired by handle (the first
+// MeshRepairsNamed; the others counted in one more). Run once the load is complete.
+constexpr int MeshRepairsNamed = 10;
+std::vector<UnicodeString> RepairMeshCounts(TkvDXFConverter& ADocument);
 
 // LWPOLYLINE: the polyline under another kind.
 class TkvDXFLWPolyline : public TkvDXFPolyline {

@@ -111,6 +111,7 @@ void TkvDXFSpline::AssignEntity(const TkvDXFEntity* ASource)
   if (!source || source == this) return;
   FFlagsExtented = source->FFlagsExtented;
   FDegree = source->FDegree;
+  FFitTolerance = source->FFitTolerance;
   FBeginningTangent = source->FBeginningTangent;
   FEndingTangent = source->FEndingTangent;
   FControls->Assign(source->FControls.get());
@@ -250,6 +251,84 @@ void TkvDXFSpline::InterpolateFitPoints(int ASteps)
     }
   }
   FPolyPoints.SetLast(p[n - 1]);
+}
+
+bool TkvDXFSpline::CubicThroughFitPoints(int AParameterization, std::vector<double>& AKnots,
+                                         std::vector<TFPoint>& AControls) const
+{
+  const int n = FitCount() - 1;
+  if (FDegree != 3 || n < 1 || AParameterization == skpCustom) return false;
+  std::vector<TFPoint> q(static_cast<size_t>(n + 1));
+  for (int i = 0; i <= n; ++i) q[size_t(i)] = FFit->List()[i];
+  // The knot of each fit point; chord is the fit points' chord length.
+  std::vector<double> u(static_cast<size_t>(n + 1), 0.0);
+  double chord = 0;
+  for (int i = 1; i <= n; ++i) {
+    const double span = std::sqrt(PointDistanceSquared(q[size_t(i)], q[size_t(i - 1)]));
+    if (!(span > 0) || !std::isfinite(span)) return false;
+    chord += span;
+    const double step =
+        AParameterization == skpSqrtChord ? std::sqrt(span) : (AParameterization == skpUniform ? 1 : span);
+    u[size_t(i)] = u[size_t(i - 1)] + step;
+  }
+  const double total = u[size_t(n)];
+  std::vector<double> knots(4, 0.0);
+  for (int i = 1; i < n; ++i) knots.push_back(u[size_t(i)]);
+  for (int i = 0; i < 4; ++i) knots.push_back(total);
+  // An end tangent as the end derivative: its direction, the fit points' chord length per knot range.
+  const auto derivative = [chord, total](const TFPoint& ATangent, TFPoint& ADerivative) {
+    const double length = std::sqrt(PointDistanceSquared(ATangent, {0, 0, 0}));
+    if (!(length > 0) || !std::isfinite(length)) return false;
+    ADerivative = ScalePoint(ATangent, chord / total / length);
+    return true;
+  };
+  // The unknowns are P(1) .. P(n+1) (P(0) and P(n+2) are the end fit points); every row names at most three
+  // neighbours: sub * P(r) + diag * P(r+1) + super * P(r+2) = rhs for row r = 0 .. n, a tridiagonal system.
+  const size_t rows = static_cast<size_t>(n + 1);
+  std::vector<double> sub(rows, 0.0), diag(rows, 0.0), super(rows, 0.0);
+  std::vector<TFPoint> rhs(rows);
+  const double first = knots[4], second = knots[5];  // u(1) and u(2) (u(1) again when n = 1)
+  const double last = total - knots[size_t(n + 2)], lastTwo = total - knots[size_t(n + 1)];
+  TFPoint tangent;
+  if (derivative(FBeginningTangent, tangent)) {
+    diag[0] = 1, rhs[0] = SumFPoints(q[0], ScalePoint(tangent, first / 3));
+  } else {  // (P2 - P1) / u(2) = (P1 - P0) / u(1)
+    diag[0] = 1 / first + 1 / second, super[0] = -1 / second, rhs[0] = ScalePoint(q[0], 1 / first);
+  }
+  for (int k = 1; k < n; ++k) {
+    double basis[4];
+    BSplineBasis(knots.data(), k + 3, 3, u[size_t(k)], basis);  // basis[0..2] belong to P(k) .. P(k+2)
+    sub[size_t(k)] = basis[0], diag[size_t(k)] = basis[1], super[size_t(k)] = basis[2];
+    rhs[size_t(k)] = q[size_t(k)];
+  }
+  if (derivative(FEndingTangent, tangent)) {
+    sub[size_t(n)] = 0, diag[size_t(n)] = 1;
+    rhs[size_t(n)] = SubtractPoint(q[size_t(n)], ScalePoint(tangent, last / 3));
+  } else {  // mirror of the start
+    sub[size_t(n)] = -1 / lastTwo, diag[size_t(n)] = 1 / last + 1 / lastTwo;
+    rhs[size_t(n)] = ScalePoint(q[size_t(n)], 1 / last);
+  }
+  // Forward elimination and back substitution.
+  for (size_t r = 1; r < rows; ++r) {
+    if (!(std::fabs(diag[r - 1]) > 1e-12)) return false;
+    const double factor = sub[r] / diag[r - 1];
+    diag[r] -= factor * super[r - 1];
+    rhs[r] = SubtractPoint(rhs[r], ScalePoint(rhs[r - 1], factor));
+  }
+  if (!(std::fabs(diag[rows - 1]) > 1e-12)) return false;
+  std::vector<TFPoint> p(static_cast<size_t>(n + 3));
+  p[0] = q[0];
+  p[size_t(n + 2)] = q[size_t(n)];
+  for (size_t r = rows; r-- > 0;) {
+    TFPoint value = rhs[r];
+    if (r + 1 < rows) value = SubtractPoint(value, ScalePoint(p[r + 2], super[r]));
+    p[r + 1] = ScalePoint(value, 1 / diag[r]);
+  }
+  for (const TFPoint& point : p)
+    if (!std::isfinite(point.X) || !std::isfinite(point.Y) || !std::isfinite(point.Z)) return false;
+  AKnots = std::move(knots);
+  AControls = std::move(p);
+  return true;
 }
 
 void TkvDXFSpline::TessellateControlPoints(int ASteps)

@@ -16,14 +16,24 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "document/DXFConvPolylines.h"
 
 class TkvCADExtendedData;
 
-// Spline flag bits (DXF group 70); the others stay as read.
+// Spline flag bits (DXF group 70); the others stay as read. Planar and linear describe the geometry; from R2013 on
+// a spline made from fit points also carries "defined by fit points" and, with chord-length knots, "chord knots".
 constexpr int32_t SplineFlagClosed = 0x1;
+constexpr int32_t SplineFlagPeriodic = 0x2;
 constexpr int32_t SplineFlagRational = 0x4;
+constexpr int32_t SplineFlagPlanar = 0x8;
+constexpr int32_t SplineFlagLinear = 0x10;
+constexpr int32_t SplineFlagByFitPoints = 0x20;
+constexpr int32_t SplineFlagChordKnots = 0x400;
+// How the knots of a spline made from fit points follow the fit points (R2013 files store it; older ones know only
+// chord lengths); custom: the spline is defined by its control points.
+enum TkvSplineKnotParameterization { skpChord = 0, skpSqrtChord = 1, skpUniform = 2, skpCustom = 15 };
 // Extended flag bit: the fit points joined by straight segments are the curve.
 constexpr int32_t SplineExtFlagFitPolyline = 0x1;
 
@@ -50,7 +60,8 @@ public:
   // With extended flags: the block holding 1070 70 and 1071 the flags; answers whether AData then holds any item.
   // Without: false, nothing added.
   bool GetExtData(TkvCADExtendedData& AData) const override;
-  // The family copy; from another spline also the extended flags, degree, tangents and copies of the four lists.
+  // The family copy; from another spline also the extended flags, degree, tangents, fit tolerance and copies of the
+  // four lists.
   void AssignEntity(const TkvDXFEntity* ASource) override;
   // The inherited step, then the four lists are emptied.
   void ReleaseReferences() override;
@@ -95,8 +106,19 @@ public:
   void SetEndingTangent(const TFPoint& AValue) { FEndingTangent = AValue; }
   int32_t GetFlagsExtented() const { return FFlagsExtented; }
   void SetFlagsExtented(int32_t AValue) { FFlagsExtented = AValue; }
+  // How closely the curve follows the fit points (DXF group 44); 0 when not given (it then passes through them).
+  double GetFitTolerance() const { return FFitTolerance; }
+  void SetFitTolerance(double AValue) { FFitTolerance = AValue; }
   // Property Length: the chord length of the distinct fit points, set by the interpolation (0 otherwise).
   double Length() const { return FLen; }
+
+  // The knots and control points of the cubic through the fit points, the knots spaced by AParameterization (chord
+  // lengths, their square roots, or 1 a span). An end with a tangent takes it as its end derivative: the unit
+  // tangent times the fit points' chord length over the knot range (per unit of chord length with chord knots); an
+  // end without one (a zero vector) is a natural end, where the second derivative is zero. False, nothing set, for
+  // another degree than 3, fewer than two fit points, fit points that are not distinct, or the custom kind.
+  bool CubicThroughFitPoints(int AParameterization, std::vector<double>& AKnots,
+                             std::vector<TFPoint>& AControls) const;
 
   // The fit-point interpolation with ASteps points a span (see the top of the file).
   void InterpolateFitPoints(int ASteps);
@@ -111,6 +133,7 @@ private:
   std::unique_ptr<TkvDoubleList> FKnots;
   std::unique_ptr<TkvDoubleList> FWeights;
   double FLen = 0;
+  double FFitTolerance = 0;
   int32_t FFlagsExtented = 0;
   uint8_t FDegree = 3;
 };

@@ -13,6 +13,12 @@
 
 namespace {
 
+// How a load warning names an external reference: its name and its file's name.
+UnicodeString XrefItemName(const UnicodeString& AName, std::u16string_view APath)
+{
+  return u"external reference \"" + AName + u"\" (" + XrefFileName(APath) + u")";
+}
+
 // The depth of external-reference loads running inside one another on this thread.
 thread_local int tXrefLoadDepth = 0;
 
@@ -234,6 +240,12 @@ bool TkvDXFXref::Load(TkvDXFConverter* AConverter, const UnicodeString& AName, c
   }
   if (found) found = LoadFound(AConverter, base);
   SetName(XrefFileBaseName(FPath));
+  // What the referenced drawing left out is the drawing's loss too: the drawing loading it reports it, by name.
+  if (LoadIncomplete()) {
+    const TkvDXFBlock* block = GetOwnerBlock();
+    const UnicodeString name = block && !block->GetName().empty() ? block->GetName() : GetName();
+    TkvCADImage::ReportItemLoadWarnings(AConverter, XrefItemName(name, FPath), *FCADImage);
+  }
   return found;
 }
 
@@ -301,6 +313,8 @@ void TkvDXFInsertXRef::Loaded(TkvDXFConverter* AConverter)
     picture->LoadFromFile(PathText(file));
   }
   const bool incomplete = picture->loadIncomplete();
+  if (incomplete)
+    TkvCADImage::ReportItemLoadWarnings(AConverter, XrefItemName(XrefFileBaseName(FNameFile), FNameFile), *picture);
   FRealInsert = AConverter->AddXRef(std::move(picture), FNameFile, GetPoint(), GetScale(), GetAngle(), layout);
   // What was read stays attached; the failure still reaches whoever loads the drawing.
   if (incomplete)

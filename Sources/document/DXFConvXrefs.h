@@ -18,6 +18,8 @@
 // without a picture, and Load answers false. A file whose picture loads only in part (the picture's loadIncomplete)
 // is a failure too, but the picture keeps what was read: Load answers false, the reference keeps the picture and
 // LoadIncomplete tells; the block keeps such a reference (TkvDXFBlock::LoadXref), so the partial drawing is shown.
+// Its load warnings become the referring drawing's, each after the reference's name and file name, when that drawing
+// is loading on this thread (TkvCADImage::ReportItemLoadWarnings): a drawing that holds a damaged reference says so.
 //
 // Ownership: the reference owns its picture, which holds one counted reference to the referenced document (blocks
 // that refer to one file share that document through copies of the picture). It is owned by its block; the root

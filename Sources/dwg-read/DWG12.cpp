@@ -130,7 +130,9 @@ UnicodeString Tdwg11Reader::ReadFixedText(int ACount)
   const size_t length = std::find(chars, chars + kept, '\0') - chars;
   // A longer text: the rest is passed over, so the next field is read where it starts.
   if (ACount > kept) Skip(ACount - kept);
-  return CodePageToWideString(std::string_view(chars, length), FConverter->GetCodePage());
+  UnicodeString text = CodePageToWideString(std::string_view(chars, length), FConverter->GetCodePage());
+  if (text.find(u'\\') == UnicodeString::npos) return text;
+  return DecodeUnicodeEscapes(text, kvDecodeU | kvDecodeM);
 }
 
 UnicodeString Tdwg11Reader::ReadCountedText()

@@ -94,7 +94,8 @@ public:
 
   // --- Texts ---------------------------------------------------------------------------------------------------
   // ACount bytes (a text above 256 bytes keeps its first 256 and the read goes on after its end), up to the first
-  // zero byte, in the drawing's code page (the library's ANSI code page when the drawing names none).
+  // zero byte, in the drawing's code page (the library's ANSI code page when the drawing names none), its "\U+" and
+  // "\M+" escapes decoded (the characters the code page lacks, as later releases save them for R12).
   UnicodeString ReadFixedText(int ACount);
   // RS length, then that many bytes (ReadFixedText); 0: the empty text.
   UnicodeString ReadCountedText();

@@ -170,7 +170,7 @@ void Tdwg12Attdef::ReadTexts(Tdwg11Reader& AReader)
   const UnicodeString value = AReader.ReadCountedText();
   attdef->SetText(value);
   attdef->SetValue(value);
-  AReader.ReadCountedText();  // the prompt
+  attdef->SetPrompt(AReader.ReadCountedText());
   attdef->SetTag(AReader.ReadCountedText());
 }
 
@@ -238,20 +238,29 @@ void Tdwg12Dim::ReadData(Tdwg11Reader& AReader)
 {
   Tdwg12CustomInsert::ReadData(AReader);
   auto* dimension = static_cast<TkvDXFDimension*>(FEntity);
-  // The definition point (3D) and the text point (2D); R2.x and R9 files store both, and the optional points, in 2D.
+  // The fields stand in the order of their DXF groups: the definition point (10, 3D) and the text point (11, 2D);
+  // the clone insertion point (12), the flags (70), the text (1); the points 13 to 16; the reals 40 (leader length),
+  // 50 (the rotated dimension's direction), 51 (horizontal direction), 52 (oblique angle), 53 (text rotation). R2.x
+  // and R9 files store the points in 2D.
   const bool flat = AReader.FVersion == acR09;
-  const int pointSize = flat ? 16 : 24;
-  AReader.Skip(pointSize + 16);
+  const auto point = [&AReader, flat] { return flat ? AReader.Read2DPoint() : AReader.Read3DPoint(); };
+  const auto degrees = [&AReader] { return AReader.ReadRD() * Dwg12EntRadToDeg; };
+  dimension->SetDefPoint(point());
+  dimension->SetMiddlePoint(AReader.Read2DPoint());
   if (FOptions & 0x01) dimension->SetPoint(AReader.Read2DPoint());
-  if (AReader.FVersion < acR12) FOptions &= ~0x01;
-  if ((FOptions & 0x03) == 0x02) dimension->SetFlags(AReader.ReadRC());
-  if (FOptions & 0x04) AReader.ReadCountedText();
-  int skipped = 0;
-  for (const uint16_t bit : {0x08, 0x10, 0x20, 0x40})
-    if (FOptions & bit) skipped += pointSize;
-  for (const uint16_t bit : {0x80, 0x100, 0x200, 0x400, 0x800, 0x2000})
-    if (FOptions & bit) skipped += 8;
-  AReader.Skip(skipped);
+  // The flags byte stands whenever its bit is set, with the clone point or without (R12 samples hold both).
+  if (FOptions & 0x02) dimension->SetFlags(AReader.ReadRC());
+  if (FOptions & 0x04) dimension->SetTextOverride(AReader.ReadCountedText());
+  if (FOptions & 0x08) dimension->SetLinDefPoint1(point());
+  if (FOptions & 0x10) dimension->SetLinDefPoint2(point());
+  if (FOptions & 0x20) dimension->SetRadDefPoint(point());
+  if (FOptions & 0x40) dimension->SetArcDefPoint(point());
+  if (FOptions & 0x80) AReader.Skip(8);  // leader length
+  if (FOptions & 0x100) dimension->SetDimRotation(degrees());
+  if (FOptions & 0x200) AReader.Skip(8);  // horizontal direction
+  if (FOptions & 0x400) dimension->SetObliqueAngle(degrees());
+  if (FOptions & 0x800) dimension->SetTextRotation(degrees());
+  if (FOptions & 0x2000) AReader.Skip(8);
   if (FOptions & 0x4000) ReadDwg12Extrusion(AReader, FEntity);
 }
 

@@ -722,4 +722,23 @@ const Tdwg12Class& Dwg12ClassOf(int AIndex)
   return table[AIndex >= 0 && AIndex < Dwg12ClassCount ? AIndex : 0];
 }
 
-Tdwg12ObjectPtr Dwg12CreateObject(int AIndex, int ALength) { return Dwg12ClassOf(AIndex).Create(ALength); }
+Tdwg12ObjectPtr Dwg12CreateObject(int AIndex, int ALength)
+{
+  Tdwg12ObjectPtr object = Dwg12ClassOf(AIndex).Create(ALength);
+  // A type code with its high bit set is an erased entity, which the drawing no longer holds.
+  if (auto* dummy = dynamic_cast<Tdwg12Dummy*>(object.get()); dummy && AIndex > 0 && AIndex < 128)
+    dummy->FTypeCode = AIndex;
+  return object;
+}
+
+void Tdwg12Dummy::FinishRead(Tdwg11Reader& AReader)
+{
+  if (FTypeCode < 0) return;
+  // The kinds of the type codes these files use that have no reader; the others by their number.
+  UnicodeString kind = u"TYPE " + IntToStr(FTypeCode);
+  if (FTypeCode == 5) kind = u"REPEAT";
+  else if (FTypeCode == 6) kind = u"ENDREP";
+  else if (FTypeCode == Dwg12TypeEndBlock) kind = u"ENDBLK";
+  else if (FTypeCode == Dwg12TypeEndSequence) kind = u"SEQEND";
+  AReader.FLeftOut.Note(kind, lpEntity);
+}

@@ -155,12 +155,16 @@ protected:
   bool FReferencing = false;
 };
 
-// A record without a reader class: read by its length and dropped.
+// A record without a reader class: read by its length and dropped. An entity record of a kind the model holds
+// nothing of (the R2 REPEAT) is counted by kind in the reader's FLeftOut as it finishes; block, sequence and repeat
+// ends are structure.
 class Tdwg12Dummy : public Tdwg12Object {
 public:
-  void FinishRead(Tdwg11Reader&) override {}
+  void FinishRead(Tdwg11Reader& AReader) override;
   void AttachToModel(Tdwg11Reader&, Tdwg12Object*) override {}
   void LoadToModel(Tdwg11Reader&, Tdwg12Object*) override {}
+
+  int FTypeCode = -1;  // the entity type code it was made for (Dwg12CreateObject); -1 for none
 };
 
 // A reader object with a model object: owned until it is attached.

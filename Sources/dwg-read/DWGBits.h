@@ -9,7 +9,9 @@
 // limit to the section or the object they read; counts taken from the data are checked against the bits left
 // (RequireCount) before anything is reserved for them.
 //
-// No DWG CRC is computed or compared on the reading side.
+// The CRCs that guard object records and the header, classes and handles sections are checked by the reader
+// (DWGReaderSections.cpp, with the CRC routine the writer uses): one that fails is a load warning, and what it guards
+// is read as stored all the same.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +29,8 @@ inline constexpr const char* SdwgEncrypted = "Encrypted by password";
 inline constexpr const char* SdwgDecompressError = "Unexpected error has occurred while DWG file decompressing";
 inline constexpr const char* SdwgUnsupportedNew = "Unsupported new DWG version ID:";
 inline constexpr const char* SdwgUnsupportedOld = "Unsupported old DWG version ID:";
+// Follows the refusal of an identifier from AC1032 on.
+inline constexpr const char* SdwgLaterRelease = " (an R2018 or later file; save it as R2013 or older)";
 // A value, a count or a frame of the data reaches past the end of its section or object.
 inline constexpr const char* SdwgUnexpectedEnd = "Unexpected end of DWG data";
 // An object reader was given no model object of its kind.

@@ -1,6 +1,9 @@
 #include "dwg-read/DWGContainer2004.h"
 #include "platform/Memory.h"
 
+#include <zlib.h>
+
+#include <algorithm>
 #include <cstring>
 #include <unordered_map>
 
@@ -130,6 +133,25 @@ struct TdwgPagedPage {
   uint64_t Address = 0;  // file offset
 };
 
+// The checksum of the pages: two sums modulo 65521 (the running sum of the bytes and the sum of those sums), each
+// started from its half of ASeed and reduced after every 0x15B0 bytes; the second sum in the high half.
+uint32_t PageChecksum(uint32_t ASeed, const uint8_t* AData, size_t ASize)
+{
+  uint32_t sum1 = ASeed & 0xFFFF, sum2 = ASeed >> 16;
+  while (ASize > 0) {
+    const size_t chunk = std::min<size_t>(ASize, 0x15B0);
+    for (size_t i = 0; i < chunk; ++i) {
+      sum1 += AData[i];
+      sum2 += sum1;
+    }
+    sum1 %= 0xFFF1;
+    sum2 %= 0xFFF1;
+    AData += chunk;
+    ASize -= chunk;
+  }
+  return (sum2 << 16) | (sum1 & 0xFFFF);
+}
+
 class TdwgPagedContainerReader {
 public:
   TdwgPagedContainerReader(TkvDWGVersion AVersion, const uint8_t* AData, int64_t ASize)
@@ -181,7 +203,11 @@ private:
     uint8_t h[PagedHeaderSize];
     const auto sequence = DwgHeaderScrambleSequence();
     for (int i = 0; i < PagedHeaderSize; ++i) h[i] = FData[PagedHeaderOffset + i] ^ sequence[i];
-    std::memset(h + 0x68, 0, 4);  // the CRC is not verified
+    // The CRC-32 of the header with its own field zeroed: the header is read as stored all the same.
+    const uint32_t crc = DwgLE32(h + 0x68);
+    std::memset(h + 0x68, 0, 4);
+    if (crc32(0, h, PagedHeaderSize) != crc)
+      FWarnings.push_back(u"the DWG file header fails its CRC check: it is damaged, and it was read as stored");
     if (std::memcmp(h, "AcFssFcAJMB", 11) != 0 || DwgLE32(h + 0x0C) != 0 || DwgLE32(h + 0x10) != 0x6C ||
         DwgLE32(h + 0x14) != 0x04 || DwgLE32(h + 0x44) != 0x20 || DwgLE32(h + 0x48) != 0x80 ||
         DwgLE32(h + 0x4C) != 0x40)
@@ -205,6 +231,15 @@ private:
     if (compressed > AAvailable - SystemPageHeaderSize || !InFile(AAddress + SystemPageHeaderSize, compressed) ||
         decompressed > FSize + 0x10000)
       RaiseDwgHeaderCorrupted();
+    // The checksum of the header (its own field zeroed) and the compressed content.
+    uint8_t head[SystemPageHeaderSize];
+    std::memcpy(head, h, SystemPageHeaderSize - 4);
+    std::memset(head + SystemPageHeaderSize - 4, 0, 4);
+    const uint32_t sum =
+        PageChecksum(PageChecksum(0, head, SystemPageHeaderSize), h + SystemPageHeaderSize, compressed);
+    if (sum != DwgLE32(h + 16))
+      FWarnings.push_back(UnicodeString(AKind == PageMapKind ? u"the page map" : u"the section map") +
+                          u" of the DWG file fails its checksum: it is damaged, and it was read as stored");
     std::vector<uint8_t> content(decompressed);
     FDecompressor.Decompress(h + SystemPageHeaderSize, compressed, decompressed, content.data());
     return content;
@@ -281,17 +316,25 @@ private:
     const uint64_t bound = uint64_t(APageCount) * std::min(maxPageSize, DwgMaxPageSize);
     if (bound > FBudget - FUsed) RaiseDwgHeaderCorrupted();
     FUsed += bound;
+    int pages = 0, failed = 0;
     try {
-      FSlots[slot] = AssembleSection(ADescription, AEntries, APageCount);
+      FSlots[slot] = AssembleSection(ADescription, AEntries, APageCount, pages, failed);
     } catch (const Exception&) {
       FSlots[slot].clear();
       FWarnings.push_back(u"DWG section \"" + AName + u"\" is damaged and was left out");
+      return;
     }
+    if (failed > 0)
+      FWarnings.push_back(u"DWG section \"" + AName + u"\": " + IntToStr(failed) + u" of its " + IntToStr(pages) +
+                          (failed == 1 ? u" pages fails its checksum: it is damaged, and was read as stored"
+                                       : u" pages fail their checksum: they are damaged, and were read as stored"));
   }
 
   // The pages of a section, each in a slot of the maximum page size (compressed pages), or one after the other
-  // from offset 0 (stored pages).
-  std::vector<uint8_t> AssembleSection(const uint8_t* ADescription, const uint8_t* AEntries, uint32_t APageCount)
+  // from offset 0 (stored pages). APages counts the pages read, AFailed those whose checksums (of the data as
+  // stored, and of the header with the data's checksum as seed) do not match.
+  std::vector<uint8_t> AssembleSection(const uint8_t* ADescription, const uint8_t* AEntries, uint32_t APageCount,
+                                       int& APages, int& AFailed)
   {
     const uint32_t maxPageSize = DwgLE32(ADescription + 12);
     const bool compressed = DwgLE32(ADescription + 20) == 2;
@@ -323,6 +366,16 @@ private:
       const uint32_t dataSize = DwgLE32(h + 8) ^ mask;
       if (!InFile(address + DataPageHeaderSize, dataSize)) RaiseDwgHeaderCorrupted();
       const uint8_t* data = h + DataPageHeaderSize;
+      uint8_t head[DataPageHeaderSize];
+      for (int k = 0; k < DataPageHeaderSize; k += 4) {
+        const uint32_t word = k == 24 ? 0 : DwgLE32(h + k) ^ mask;
+        for (int b = 0; b < 4; ++b) head[k + b] = static_cast<uint8_t>(word >> (8 * b));
+      }
+      const uint32_t dataSum = PageChecksum(0, data, dataSize);
+      ++APages;
+      if (dataSum != (DwgLE32(h + 28) ^ mask) ||
+          PageChecksum(dataSum, head, DataPageHeaderSize) != (DwgLE32(h + 24) ^ mask))
+        ++AFailed;
       const size_t start = section.size();
       section.resize(start + maxPageSize);
       if (compressed) {

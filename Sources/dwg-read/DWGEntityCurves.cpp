@@ -2,7 +2,7 @@
 #include "document/DXFConv.h"
 #include "dwg-read/DWGEntityKinds.h"
 #include "foundation/kvFunctionColors.h"
-#include "foundation/kvFunctionTessellator.h"
+#include "foundation/kvFunctionGeometry.h"
 
 #include <cmath>
 #include <vector>
@@ -137,86 +137,44 @@ void Tdwg3DFace::ReadEntityData(TdwgBitStream& ACursor)
 
 namespace {
 
-constexpr int32_t DwgSplinePeriodic = 1;
-constexpr int32_t DwgSplineRational = 4;
-// The knot parameterisation of a spline whose fit data carry no control block.
-constexpr int32_t DwgKnotsCustom = 15;
-
-TFPoint SplAdd(const TFPoint& A, const TFPoint& B, double AScale) { return {A.X + B.X * AScale, A.Y + B.Y * AScale, A.Z + B.Z * AScale}; }
-
-double SplLength(const TFPoint& A) { return std::sqrt(A.X * A.X + A.Y * A.Y + A.Z * A.Z); }
-
-// A cubic spline stored by its fit points alone gets the knots and control points its curve has: the curve through
-// the fit points with chord-length knots; an end with a stored tangent takes it as its end derivative (a unit vector
-// per unit of chord length), an end without one (a zero vector) is a natural end, where the second derivative is
-// zero. Nothing is set when the fit points are not distinct.
-void SplineControlsFromFit(TkvDXFSpline& ASpline)
+// The planar and linear flags of a spline, which DWG files do not store: its defining points (the control points,
+// else the fit points) lie on one line (linear, also planar) or in one plane, within 1e-9 of their extent.
+int32_t SplineShapeFlags(const TFPointList& APoints)
 {
-  const int n = ASpline.FitCount() - 1;
-  if (ASpline.GetDegree() != 3 || n < 1 || ASpline.ControlCount() != 0 || ASpline.KnotCount() != 0) return;
-  std::vector<TFPoint> q(static_cast<size_t>(n + 1));
-  for (int i = 0; i <= n; ++i) q[size_t(i)] = ASpline.GetFitPoint(i);
-  std::vector<double> u(static_cast<size_t>(n + 1), 0.0);
-  for (int i = 1; i <= n; ++i) {
-    const double chord = SplLength(SplAdd(q[size_t(i)], q[size_t(i - 1)], -1));
-    if (!(chord > 0) || !std::isfinite(chord)) return;
-    u[size_t(i)] = u[size_t(i - 1)] + chord;
-  }
-  const double total = u[size_t(n)];
-  std::vector<double> knots(4, 0.0);
-  for (int i = 1; i < n; ++i) knots.push_back(u[size_t(i)]);
-  for (int i = 0; i < 4; ++i) knots.push_back(total);
-  auto unit = [](const TFPoint& ATangent, TFPoint& AUnit) {
-    const double length = SplLength(ATangent);
-    if (!(length > 0) || !std::isfinite(length)) return false;
-    AUnit = SplAdd({0, 0, 0}, ATangent, 1 / length);
-    return true;
+  const int count = APoints.Count();
+  if (count == 0) return 0;
+  const TFPoint* points = APoints.List();
+  const TFPoint origin = points[0];
+  TFPoint far = origin;
+  double farthest = 0;
+  for (int i = 1; i < count; ++i)
+    if (const double distance = PointDistanceSquared(points[i], origin); distance > farthest) {
+      farthest = distance;
+      far = points[i];
+    }
+  const double tolerance = 1e-9 * std::sqrt(farthest);
+  if (!(farthest > 0) || !std::isfinite(farthest)) return SplineFlagPlanar | SplineFlagLinear;
+  const TFPoint axis = ScalePoint(SubtractPoint(far, origin), 1 / std::sqrt(farthest));
+  const auto cross = [](const TFPoint& A, const TFPoint& B) {
+    return TFPoint{A.Y * B.Z - A.Z * B.Y, A.Z * B.X - A.X * B.Z, A.X * B.Y - A.Y * B.X};
   };
-  // The unknowns are P(1) .. P(n+1) (P(0) and P(n+2) are the end fit points); every row names at most three
-  // neighbours: sub * P(r) + diag * P(r+1) + super * P(r+2) = rhs for row r = 0 .. n, a tridiagonal system.
-  const size_t rows = static_cast<size_t>(n + 1);
-  std::vector<double> sub(rows, 0.0), diag(rows, 0.0), super(rows, 0.0);
-  std::vector<TFPoint> rhs(rows);
-  const double first = knots[4], second = knots[5];  // u(1) and u(2) (u(1) again when n = 1)
-  const double last = total - knots[size_t(n + 2)], lastTwo = total - knots[size_t(n + 1)];
-  TFPoint tangent;
-  if (unit(ASpline.GetBeginningTangent(), tangent)) {
-    diag[0] = 1, rhs[0] = SplAdd(q[0], tangent, first / 3);
-  } else {  // (P2 - P1) / u(2) = (P1 - P0) / u(1)
-    diag[0] = 1 / first + 1 / second, super[0] = -1 / second, rhs[0] = SplAdd({0, 0, 0}, q[0], 1 / first);
+  // The point farthest from the line through the first point along the axis spans the plane with it.
+  TFPoint normal{};
+  double normalLength = 0;
+  for (int i = 1; i < count; ++i) {
+    const TFPoint n = cross(axis, SubtractPoint(points[i], origin));
+    if (const double length = std::sqrt(PointDistanceSquared(n, {0, 0, 0})); length > normalLength) {
+      normalLength = length;
+      normal = n;
+    }
   }
-  for (int k = 1; k < n; ++k) {
-    double basis[4];
-    BSplineBasis(knots.data(), k + 3, 3, u[size_t(k)], basis);  // basis[0..2] belong to P(k) .. P(k+2)
-    sub[size_t(k)] = basis[0], diag[size_t(k)] = basis[1], super[size_t(k)] = basis[2];
-    rhs[size_t(k)] = q[size_t(k)];
+  if (normalLength <= tolerance) return SplineFlagPlanar | SplineFlagLinear;
+  normal = ScalePoint(normal, 1 / normalLength);
+  for (int i = 1; i < count; ++i) {
+    const TFPoint d = SubtractPoint(points[i], origin);
+    if (std::fabs(normal.X * d.X + normal.Y * d.Y + normal.Z * d.Z) > tolerance) return 0;
   }
-  if (unit(ASpline.GetEndingTangent(), tangent)) {
-    sub[size_t(n)] = 0, diag[size_t(n)] = 1, rhs[size_t(n)] = SplAdd(q[size_t(n)], tangent, -last / 3);
-  } else {  // mirror of the start
-    sub[size_t(n)] = -1 / lastTwo, diag[size_t(n)] = 1 / last + 1 / lastTwo;
-    rhs[size_t(n)] = SplAdd({0, 0, 0}, q[size_t(n)], 1 / last);
-  }
-  // Forward elimination and back substitution.
-  for (size_t r = 1; r < rows; ++r) {
-    if (!(std::fabs(diag[r - 1]) > 1e-12)) return;
-    const double factor = sub[r] / diag[r - 1];
-    diag[r] -= factor * super[r - 1];
-    rhs[r] = SplAdd(rhs[r], rhs[r - 1], -factor);
-  }
-  if (!(std::fabs(diag[rows - 1]) > 1e-12)) return;
-  std::vector<TFPoint> p(static_cast<size_t>(n + 3));
-  p[0] = q[0];
-  p[size_t(n + 2)] = q[size_t(n)];
-  for (size_t r = rows; r-- > 0;) {
-    TFPoint value = rhs[r];
-    if (r + 1 < rows) value = SplAdd(value, p[r + 2], -super[r]);
-    p[r + 1] = SplAdd({0, 0, 0}, value, 1 / diag[r]);
-  }
-  for (const TFPoint& point : p)
-    if (!std::isfinite(point.X) || !std::isfinite(point.Y) || !std::isfinite(point.Z)) return;
-  for (double knot : knots) ASpline.AddKnot(knot);
-  for (const TFPoint& point : p) ASpline.Controls().Add(point);
+  return SplineFlagPlanar;
 }
 
 }  // namespace
@@ -225,26 +183,29 @@ void TdwgSpline::ReadEntityData(TdwgBitStream& ACursor)
 {
   auto& spline = DwgModelAs<TkvDXFSpline>(FEntity);
   int32_t scenario = ACursor.ReadBS();
+  // R2013 files store splines as scenario 1 with their knot parameterisation: custom for a spline defined by its
+  // control points; the knot spacing of one made from fit points, whose record then holds the fit data alone (its
+  // spline flags have bit 1). Files before R2013 store fit data as scenario 2, always with chord-length knots.
+  int32_t parameterization = skpChord;
   if (FReader->FVersion >= acR2013) {
     (void)ACursor.ReadBL();  // spline flags
-    if (ACursor.ReadBL() != DwgKnotsCustom) ++scenario;
+    parameterization = ACursor.ReadBL();
+    if (parameterization != skpCustom) ++scenario;
   }
   spline.SetDegree(static_cast<uint8_t>(ACursor.ReadBS()));
   int32_t fitCount = 0, knotCount = 0, controlCount = 0;
+  int32_t flags = 0;
   bool weighted = false;
   if (scenario & 2) {
-    (void)ACursor.ReadBD();  // fit tolerance
+    spline.SetFitTolerance(ACursor.ReadBD());
     spline.SetBeginningTangent(ACursor.Read3BD());
     spline.SetEndingTangent(ACursor.Read3BD());
     fitCount = ACursor.ReadBL();
   }
   if (scenario & 1) {
-    int32_t flags = spline.GetFlags();
-    if (ACursor.ReadBit()) flags |= DwgSplineRational;
-    const bool closed = ACursor.ReadBit() != 0;
-    if (ACursor.ReadBit()) flags |= DwgSplinePeriodic;
-    spline.SetFlags(flags);
-    if (closed) spline.SetClosed(true);
+    if (ACursor.ReadBit()) flags |= SplineFlagRational;
+    if (ACursor.ReadBit()) flags |= SplineFlagClosed;
+    if (ACursor.ReadBit()) flags |= SplineFlagPeriodic;
     (void)ACursor.ReadBD();  // knot tolerance
     (void)ACursor.ReadBD();  // control tolerance
     knotCount = ACursor.ReadBL();
@@ -262,6 +223,17 @@ void TdwgSpline::ReadEntityData(TdwgBitStream& ACursor)
     if (weighted) spline.AddWeight(ACursor.ReadBD());
   }
   for (int32_t i = 0; i < fitCount; ++i) spline.Fit().Add(ACursor.Read3BD());
-  // Splines made from fit points store no control block; their curve is computed as the fit points define it.
-  SplineControlsFromFit(spline);
+  if (fitCount > 0) {
+    flags |= SplineFlagByFitPoints;
+    if (parameterization == skpChord) flags |= SplineFlagChordKnots;
+  }
+  // Splines made from fit points store no control block: their curve is computed as the fit points and their knot
+  // spacing define it.
+  std::vector<double> knots;
+  std::vector<TFPoint> controls;
+  if (controlCount == 0 && knotCount == 0 && spline.CubicThroughFitPoints(parameterization, knots, controls)) {
+    for (double knot : knots) spline.AddKnot(knot);
+    for (const TFPoint& point : controls) spline.Controls().Add(point);
+  }
+  spline.SetFlags(flags | SplineShapeFlags(spline.ControlCount() > 0 ? spline.Controls() : spline.Fit()));
 }

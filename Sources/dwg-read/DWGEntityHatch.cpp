@@ -21,6 +21,31 @@ constexpr uint64_t DwgHatchColorBits = 4;          // BD and CMC
 
 // --- HATCH -------------------------------------------------------------------------------------------------------
 
+void TdwgHatch::ReadData(TdwgBitStream& ACursor)
+{
+  TdwgEntity::ReadData(ACursor);
+  if (!FCorrectData) return;
+  auto* polygon = EntityAs<TkvCADCurvePolygon>(FEntity);
+  if (!polygon) return;
+  // Each handle takes a byte at least; a list the handle stream cannot hold leaves the hatch without it (and no
+  // longer associative) rather than losing the hatch.
+  for (size_t p = 0; p < FSourceCounts.size(); ++p) {
+    const int32_t count = FSourceCounts[p];
+    if (count <= 0) continue;
+    if (!FPHnds || static_cast<uint64_t>(count) > FPHnds->BitsLeft() / 8) {
+      polygon->SetAssociative(false);
+      return;
+    }
+    Tkv2DBoundaryList* path = static_cast<int>(p) < polygon->BoundaryDataCount()
+                                  ? polygon->GetBoundaryData(static_cast<int>(p))
+                                  : nullptr;
+    for (int32_t i = 0; i < count; ++i) {
+      const uint64_t handle = ReadHandle();
+      if (path) path->AddSourceHandle(handle);
+    }
+  }
+}
+
 void TdwgHatch::ReadEntityData(TdwgBitStream& ACursor)
 {
   const TkvDWGVersion version = FReader->FVersion;
@@ -73,7 +98,7 @@ void TdwgHatch::ReplaceModelObject(TObjectPtr<TkvDXFEntity> ANew)
 
 void TdwgHatch::ReadAssociativity(TdwgBitStream& ACursor)
 {
-  (void)ACursor.ReadBit();
+  DwgModelAs<TkvCADCurvePolygon>(FEntity).SetAssociative(ACursor.ReadBit() != 0);
 }
 
 void TdwgHatch::ReadFillExtras(TdwgBitStream& ACursor)
@@ -83,8 +108,9 @@ void TdwgHatch::ReadFillExtras(TdwgBitStream& ACursor)
 
 void TdwgHatch::ReadStyleAndPatternType(TdwgBitStream& ACursor)
 {
-  (void)ACursor.ReadBS();  // hatch style
-  (void)ACursor.ReadBS();  // pattern type
+  auto& polygon = DwgModelAs<TkvCADCurvePolygon>(FEntity);
+  polygon.SetIslandStyle(ACursor.ReadBS());
+  polygon.SetPatternType(ACursor.ReadBS());
 }
 
 void TdwgHatch::ReadGradient(TdwgBitStream& ACursor)
@@ -133,7 +159,7 @@ bool TdwgHatch::ReadBoundaryPaths(TdwgBitStream& ACursor)
         }
       }
     }
-    (void)ACursor.ReadBL();  // source boundary objects; their handles are not read
+    FSourceCounts.push_back(ACursor.ReadBL());  // source boundary objects, whose handles ReadData reads
   }
   return pixelSize;
 }
@@ -277,5 +303,5 @@ void TdwgMPolygon::ReadFillExtras(TdwgBitStream& ACursor)
 
 void TdwgMPolygon::ReadStyleAndPatternType(TdwgBitStream& ACursor)
 {
-  (void)ACursor.ReadBS();
+  DwgModelAs<TkvCADCurvePolygon>(FEntity).SetPatternType(ACursor.ReadBS());
 }

@@ -115,10 +115,10 @@ void TdwgDimension::ReadEntityData(TdwgBitStream& ACursor)
   dimension.SetScale(ACursor.Read3BD());
   dimension.SetAngle(ACursor.ReadBD() * DwgRadToDegrees);
   if (version >= acR2000) {
-    (void)ACursor.ReadBS();  // attachment
+    dimension.SetAttachmentPoint(ACursor.ReadBS());
     (void)ACursor.ReadBS();  // line-spacing style
     (void)ACursor.ReadBD();  // line-spacing factor
-    (void)ACursor.ReadBD();  // actual measurement
+    dimension.SetActualMeasurement(ACursor.ReadBD());
   }
   if (version >= acR2007) ACursor.Skip(3);  // three flags (the second and third flip the arrows)
   dimension.SetPoint(Read2RDFlat(ACursor));
@@ -148,8 +148,8 @@ void TdwgDimLinear::ReadDimensionData(TdwgBitStream& ACursor)
   dimension.SetLinDefPoint1(ACursor.Read3BD());
   dimension.SetLinDefPoint2(ACursor.Read3BD());
   dimension.SetDefPoint(ACursor.Read3BD());
-  (void)ACursor.ReadBD();  // extension-line rotation
-  (void)ACursor.ReadBD();  // dimension rotation
+  dimension.SetObliqueAngle(ACursor.ReadBD() * DwgRadToDegrees);  // the extension lines' rotation
+  dimension.SetDimRotation(ACursor.ReadBD() * DwgRadToDegrees);
   AddFlags(0);
 }
 
@@ -159,7 +159,7 @@ void TdwgDimAligned::ReadDimensionData(TdwgBitStream& ACursor)
   dimension.SetLinDefPoint1(ACursor.Read3BD());
   dimension.SetLinDefPoint2(ACursor.Read3BD());
   dimension.SetDefPoint(ACursor.Read3BD());
-  (void)ACursor.ReadBD();  // extension-line rotation
+  dimension.SetObliqueAngle(ACursor.ReadBD() * DwgRadToDegrees);  // the extension lines' rotation
   AddFlags(1);
 }
 

@@ -168,11 +168,12 @@ public:
   void ApplyToModel(TdwgReader& AReader) override;
   // Tag, then value.
   void ApplyText() override;
-  // ATTDEF: from R2010 an RC and the prompt, both passed over.
+  // ATTDEF: from R2010 an RC (passed over), then the prompt.
   virtual void ReadPrompt(TdwgBitStream& ACursor);
 
   bool FLockPosition = false;
   UnicodeString FTag;
+  UnicodeString FPrompt;
 };
 
 class TdwgAttrib : public TdwgAttdef {

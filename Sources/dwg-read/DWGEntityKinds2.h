@@ -28,6 +28,8 @@ class Tkv2DCurve;
 
 class TdwgHatch : public TdwgEntity {
 public:
+  // The entity's data and handles, then the handles of the objects each path was made from.
+  void ReadData(TdwgBitStream& ACursor) override;
   void ReadEntityData(TdwgBitStream& ACursor) override;
 
 protected:
@@ -52,6 +54,9 @@ protected:
   static void AddBoundaryCurve(Tkv2DBoundaryList& AList, Tkv2DCurve* AEdge);
   // The model object becomes ANew: it takes the old one's place in the object map, and the old one is freed.
   void ReplaceModelObject(TObjectPtr<TkvDXFEntity> ANew);
+
+  // The number of source objects of each path read, in path order.
+  std::vector<int32_t> FSourceCounts;
 };
 
 class TdwgMPolygon : public TdwgHatch {

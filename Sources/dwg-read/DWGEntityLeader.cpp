@@ -106,6 +106,7 @@ void TdwgLeader::ReadEntityData(TdwgBitStream& ACursor)
   const TkvDWGVersion version = FReader->FVersion;
   (void)ACursor.ReadBit();
   FAnnotationType = ACursor.ReadBS();
+  leader.SetAnnotationType(FAnnotationType);
   leader.SetIsSpline(ACursor.ReadBS() == 1);
   const int32_t count = ACursor.ReadBL();
   ACursor.RequireCount(count, DwgLeader3BDBits);
@@ -117,8 +118,9 @@ void TdwgLeader::ReadEntityData(TdwgBitStream& ACursor)
   if (version >= acR14) (void)ACursor.Read3BD();  // end-point projection
   if (version <= acR14) FGAP = ACursor.ReadBD();
   if (version < acR2010) {
-    (void)ACursor.ReadBD();  // box height
+    leader.SetTextAnnotationHeight(ACursor.ReadBD());
     FTextAnnotationWidth = ACursor.ReadBD();
+    leader.SetTextAnnotationWidth(FTextAnnotationWidth);
   }
   FHooklineDirectional = ACursor.ReadBit();
   leader.SetArrowhead(ACursor.ReadBit() != 0);
@@ -136,7 +138,7 @@ void TdwgLeader::ReadData(TdwgBitStream& ACursor)
 {
   TdwgEntity::ReadData(ACursor);
   if (!FCorrectData) return;
-  (void)ReadHandle();  // associated annotation
+  DwgModelAs<TkvDXFLeader>(FEntity).SetAnnotationHandle(ReadHandle());
   FDimStyle = ReadHandle();
 }
 

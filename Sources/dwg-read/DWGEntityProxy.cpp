@@ -60,6 +60,8 @@ void TdwgProxy::ApplyToModel(TdwgReader& AReader)
   TdwgEntity::ApplyToModel(AReader);
   auto* proxy = dynamic_cast<TkvDXFProxy*>(FEntity);
   if (!proxy) return;
+  // A proxy whose file stores no graphics draws nothing: counted by its class's name once the read ends.
+  AReader.FLeftOut.NameModel(proxy, AReader.ObjectKindName(FStoredType));
   TkvDXFConverter* doc = AReader.FConverter;
   const TkvDXFGroup* lineTypes = doc->GetSection(csLTypes);
   const int lineTypeCount = lineTypes ? lineTypes->GetCount() : 0;

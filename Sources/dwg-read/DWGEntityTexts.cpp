@@ -134,7 +134,7 @@ void TdwgAttdef::ReadPrompt(TdwgBitStream& ACursor)
   // The prompt is stored in every release (before R2007 the handles follow it in the same stream), from R2010
   // after a version byte.
   if (FReader->FVersion >= acR2010) (void)ACursor.ReadRC();
-  (void)FStringReader->ReadString();
+  FPrompt = FStringReader->ReadString();
 }
 
 void TdwgAttdef::ApplyText()
@@ -142,6 +142,7 @@ void TdwgAttdef::ApplyText()
   if (auto* attdef = EntityAs<TkvDXFAttdef>(FEntity)) {
     attdef->SetTag(FTag);
     attdef->SetValue(FText);
+    attdef->SetPrompt(FPrompt);
   }
 }
 

@@ -35,8 +35,9 @@ void TdwgReader::ReadHeaderVariables(int64_t ASeeker, int64_t ASize)
   const bool r13r14 = v <= acR14, r2000 = v >= acR2000, r2004 = v >= acR2004, r2007 = v >= acR2007;
   const uint64_t sectionBits = uint64_t(ASize) * 8;
   TdwgBitStream bits(FMem, sectionBits, 16 * 8, v);
-  (void)bits.ReadRL();  // the data size
+  const int64_t dataSize = static_cast<uint32_t>(bits.ReadRL());
   if (v >= acR2010 && FMetadata.ReleaseVersion > 3) (void)bits.ReadRL();
+  WarnOfSectionCRC(u"AcDb:Header", dataSize, ASize);
 
   TdwgBitStream handleStream, stringStream;
   TdwgBitStream* handles = &bits;

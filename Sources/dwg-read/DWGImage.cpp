@@ -2,6 +2,7 @@
 #include "dwg-read/DWGImage.h"
 
 #include "document/DXFConvModule.h"
+#include "document/DXFConvPolylines.h"
 #include "dwg-read/DWG12.h"
 #include "dwg-read/DWGContainer.h"
 #include "dwg-read/DWGReader.h"
@@ -20,7 +21,13 @@ int TkvDWGConverter::CheckVersion(const AnsiString& AId, TkvDWGVersion& AVersion
   const char* text = status == dwgVersionNew ? SdwgUnsupportedNew : SdwgUnsupportedOld;
   // The identifier as single-byte text, as many of its first six characters as there are.
   const AnsiString id = AId.substr(0, 6);
-  throw EdwgError(AsciiToUnicode(text) + u" \"" + CodePageToWideString(id, 1252) + u"\"");
+  UnicodeString message = AsciiToUnicode(text) + u" \"" + CodePageToWideString(id, 1252) + u"\"";
+  // AC1032 and the numbers after it are the releases from R2018 on, which write their files in a form this reader
+  // does not know; the same drawing saved by its program in an older form reads.
+  if (status == dwgVersionNew && id.size() == 6 && id.compare(0, 4, "AC10") == 0 && id[4] >= '0' && id[4] <= '9' &&
+      id[5] >= '0' && id[5] <= '9' && (id[4] - '0') * 10 + (id[5] - '0') >= 32)
+    message += AsciiToUnicode(SdwgLaterRelease);
+  throw EdwgError(message);
 }
 
 void TkvDWGConverter::AfterCreate()
@@ -149,7 +156,6 @@ void TkvDWGImage::loadFromStream(plat::TStream& AStream)
 {
   TkvImageWithHandles::loadFromStream(AStream);
   const TkvLoadingImageGuard guard(*this);
-  FLoadWarnings.clear();
   TkvDXFConverter* document = GetConverter();
   // A stop asked of an earlier read does not stop this one.
   if (TkvDWGConverter* dwg = DWGConverter()) dwg->StopFlag().store(false, std::memory_order_relaxed);
@@ -184,11 +190,17 @@ void TkvDWGImage::loadFromStream(plat::TStream& AStream)
     };
     reader->ReadFile();
     reader->ReleaseSourceData();
-    FLoadWarnings = reader->FLoadWarnings;
     // The picture's units follow the drawing's MEASUREMENT (the header's ISOLINES is a contour count).
     SetMillimetres(document->HeadVarStruct().Measurement);
     loading.End(kind != drkR13);
   }
+  // The reader's own list joins what the load reported meanwhile (the external references it loaded), with what the
+  // read left out by design, which shows once the after-load passes made what the entities draw.
+  if (!reader->HasObjectError()) reader->WarnOfLeftOutKinds();
+  for (const UnicodeString& warning : reader->FLoadWarnings) AddLoadWarning(warning);
+  // The meshes whose counts the file gave impossible.
+  if (!reader->HasObjectError())
+    for (const UnicodeString& warning : RepairMeshCounts(*document)) AddLoadWarning(warning);
   reader->RaiseDeferredObjectError();
   document->SortEntities();
   reader->NumberLayoutViewports();

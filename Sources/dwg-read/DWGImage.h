@@ -28,7 +28,8 @@ public:
   explicit TkvDWGConverter(const TkvConverterParams& AParams) : TkvDXFConverter(AParams) {}
 
   // The identifier's version; an unsupported identifier raises EdwgError: "Unsupported old DWG version ID:" or
-  // "Unsupported new DWG version ID:", a blank and the six characters in double quotes.
+  // "Unsupported new DWG version ID:", a blank and the six characters in double quotes; from AC1032 on (R2018 and
+  // later) the release and the remedy follow.
   int CheckVersion(const AnsiString& AId, TkvDWGVersion& AVersion) override;
   // The inherited step, then the standard sections (InitializeSectionsBegin).
   void AfterCreate() override;

@@ -60,6 +60,7 @@ bool TdwgObject::ReadRecord(const TdwgObjectFrame& AFrame, int AIndex)
     FPinnedTo = recordEnd;
     reader.RecordRead(FPinnedFrom, FPinnedTo - FPinnedFrom);
   }
+  reader.CheckObjectCRC(AFrame, FHandle);
   FCursor = TdwgBitStream(reader.Data(), AFrame.End, AFrame.Cursor, version);
   if (version >= acR2007) {
     FHndsStart = AFrame.HndsStart;

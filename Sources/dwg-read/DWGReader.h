@@ -25,6 +25,7 @@
 
 #include "dwg-read/DWGBits.h"
 #include "dwg-read/DWGStrings.h"
+#include "entities/DXFConvLeftOut.h"
 #include "foundation/kvFunctionLists.h"
 #include "foundation/kvObjectsMap.h"
 #include "foundation/kvXMLParser.h"
@@ -89,6 +90,8 @@ constexpr int DwgDeferChildrenDepth = 32;
 
 // The listed objects missing from the object map that the load warnings name one by one.
 constexpr int DwgMissingChildrenNamed = 10;
+// The objects whose CRC fails that the load warnings name one by one.
+constexpr int DwgCRCFailuresNamed = 10;
 
 // The children a block record left to be loaded later: its handle and its child handles (the first of the sibling
 // chain before R2004, the list from R2004).
@@ -199,6 +202,9 @@ public:
   // list, with the number of objects left out for that (the map's objects without a reader whose stored type is an
   // unlisted class number).
   void WarnOfUnlistedClasses();
+  // Calls AVisit with the map index and the record frame of each object of the map that was not loaded because its
+  // kind has no reader (one whose frame does not fit is passed over).
+  void VisitObjectsWithoutReader(const std::function<void(int, const TdwgObjectFrame&)>& AVisit);
   // The object map into FObjMap, sorted by handle.
   void ReadObjectMap(int64_t ASeeker, int64_t ASize);
   // The header variables (DWGHeaderVariables.cpp): the document's header record, the handles the model is built
@@ -254,6 +260,18 @@ public:
   int ResolveStoredClass(const TdwgObjectFrame& AFrame, int AType) const;
   // The record frame of the object at ALocation (checked against the objects section; raises EdwgError).
   void ReadObjectFrame(int64_t ALocation, TdwgObjectFrame& AFrame) const;
+  // The CRC that follows an object's record (seed 0xC0C1, over its MS size and its data, least significant byte
+  // first) against the record. An object whose CRC differs (or lies outside the objects section) is a load warning
+  // naming its handle and kind (the first DwgCRCFailuresNamed of them; the others are counted by WarnOfCRCFailures),
+  // once however often it is read; it is read as stored all the same.
+  void CheckObjectCRC(const TdwgObjectFrame& AFrame, uint64_t AHandle);
+  void WarnOfCRCFailures();
+  // Whether the CRC (seed 0xC0C1) after ALength bytes of the section in FMem from AFrom matches them: two bytes,
+  // the least significant first (ABigEndian: the most significant first); one that lies beyond ASectionSize does not.
+  bool SectionCRCMatches(int64_t AFrom, int64_t ALength, int64_t ASectionSize, bool ABigEndian = false) const;
+  // A sized section in FMem (its start sentinel, its size fields, ADataSize bytes of data, the CRC over the size
+  // fields and the data): a load warning naming ASection when the CRC does not match.
+  void WarnOfSectionCRC(const UnicodeString& ASection, int64_t ADataSize, int64_t ASectionSize);
 
   // --- Reading objects ------------------------------------------------------------------------------------------
   // The document's stop request (StopLoading of a DWG document, from any thread), the reader's own, or a remembered
@@ -279,6 +297,13 @@ public:
   // kind in one load warning at the end of the read (WarnOfUnplacedObjects).
   void NoteUnplacedObject(int AStoredType) { ++FUnplacedObjects[AStoredType]; }
   void WarnOfUnplacedObjects();
+  // The objects of the map that were not loaded because their kind has no reader (RAY, XLINE, GROUP, objects of
+  // classes the reader does not know) are counted by kind in FLeftOut; those of classes the classes section does not
+  // list are WarnOfUnlistedClasses' to report. Their CRCs are checked here (CheckObjectCRC), as they are never read.
+  void NoteKindsWithoutReader();
+  // Once the document's after-load passes ran: the entities kept only as placeholders that draw nothing are counted
+  // too, and each kind counted becomes a load warning.
+  void WarnOfLeftOutKinds();
   // When an object failed: the blocks are cleared (layout spaces kept) and an exception of the remembered class is
   // raised, its message the class name, ": Entity handle = $" and the handle in hexadecimal (when not 0), and ".",
   // then in words which object could not be read, where its record lies and the first exception's message.
@@ -400,6 +425,7 @@ public:
   std::map<uint64_t, UnicodeString> FAppIdNames;      // the names of the APPID records looked up so far
   int FXDataWithoutApplication = 0;                   // blocks of extended data left out (NoteXDataWithoutApplication)
   int FXDataDamaged = 0;                              // and those that could not be read (NoteXDataDamaged)
+  TkvLeftOutKinds FLeftOut;  // what the read leaves out by design, by kind (WarnOfLeftOutKinds)
   // The classes section: whether one was read, why it could not be read whole (empty when it was), and the class
   // numbers its records list with their DXF class names.
   bool FClassesRead = false;
@@ -446,6 +472,7 @@ private:
   int64_t FExceptionLocation = 0;  // its record's byte offset
   UnicodeString FExceptionReason;  // the message of the first exception
   int FMissingChildren = 0;        // listed children the object map does not hold
+  std::set<uint64_t> FCRCFailures;  // the handles of the objects whose CRC failed
   std::map<int, int> FUnplacedObjects;  // stored type -> objects read that no owner took
   bool FStopRequested = false;
   std::atomic<bool>* FStopFlag = nullptr;  // the stop flag of a DWG document

@@ -3,6 +3,7 @@
 
 #include "document/DXFConv.h"
 #include "dwg-read/DWGObject.h"
+#include "dwg-read/DWGObjectTypes.h"
 #include "dwg-read/DWGReader.h"
 #include "entities/DXFConvDimStyles.h"
 #include "entities/DXFConvImageVars.h"
@@ -165,6 +166,8 @@ void TdwgReader::BuildDrawing()
     WarnOfUnlistedClasses();
     WarnOfMissingChildren();
     WarnOfUnplacedObjects();
+    NoteKindsWithoutReader();
+    WarnOfCRCFailures();
   }
 
   ReleaseSourceData();
@@ -204,6 +207,28 @@ void TdwgReader::WarnOfUnplacedObjects()
   FLoadWarnings.push_back((total == 1 ? UnicodeString(u"1 object") : IntToStr(total) + u" objects") +
                           u" of the file's object map could not be placed under an owner and " +
                           (total == 1 ? u"was" : u"were") + u" left out (" + kinds + u")");
+}
+
+void TdwgReader::NoteKindsWithoutReader()
+{
+  VisitObjectsWithoutReader([this](int AIndex, const TdwgObjectFrame& AFrame) {
+    // Never read, its record is checked all the same: a damaged file says so whatever it damaged.
+    CheckObjectCRC(AFrame, FObjMap.GetMapElement(AIndex).Handle);
+    // Classes the classes section does not list are reported by WarnOfUnlistedClasses; a kind with a reader was
+    // left out for its own data (a control the read refused says so itself).
+    const int type = AFrame.Type;
+    if ((type >= 500 && !ClassListed(type)) || DwgObjectTypeRow(FDataBase->ResolveObjectType(type)).Reader) return;
+    const TkvLeftOutPlace place = type == 40 || type == 41 || type == 43 ? lpEntity
+                                  : type == 61 || type == 63           ? lpTableEntry
+                                                                       : lpObject;
+    FLeftOut.Note(ObjectKindName(type), place);
+  });
+}
+
+void TdwgReader::WarnOfLeftOutKinds()
+{
+  FLeftOut.NotePlaceholders(*FConverter);
+  for (const UnicodeString& warning : FLeftOut.Warnings()) FLoadWarnings.push_back(warning);
 }
 
 void TdwgReader::TakeNamedDictionary(const UnicodeString& AEntryName, TkvDXFGroup* AGroup,

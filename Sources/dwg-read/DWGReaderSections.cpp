@@ -8,6 +8,7 @@
 #include "dwg-read/DWGObjectTypes.h"
 #include "dwg-read/DWGReader.h"
 #include "dwg-read/kvDataSegFile.h"
+#include "foundation/kvFunctionDWG.h"
 #include "foundation/kvFunctionText.h"
 
 namespace {
@@ -52,6 +53,16 @@ void TdwgReader::ReadFileSections()
     // The sections the locators place (a negative seeker or size is damage, not a place in the file).
     const TdwgLocator& l = FLocators.back();
     if (l.Seeker >= 0 && l.Size >= 0) FStatedEnd = std::max(FStatedEnd, int64_t(l.Seeker) + l.Size);
+  }
+  // The header's CRC follows the locators: the CRC (seed 0) of the bytes before it, combined by exclusive or with the
+  // constant of the locator count (3 to 6; other counts have none to check against).
+  const int64_t locatorsEnd = DwgFileHeaderSize + int64_t(count) * DwgLocatorSize;
+  if (count >= 3 && count <= 6 && CheckedDataSize() >= locatorsEnd + 2) {
+    ReadChecked(0, locatorsEnd + 2);
+    const uint16_t crc = CRC16Update(FMem, 0, size_t(locatorsEnd)) ^ DWGHeaderCRCXor[count - 3];
+    if (crc != LE16(FMem + locatorsEnd))
+      FLoadWarnings.push_back(u"the DWG file header fails its CRC check: it is damaged, and its section locators were "
+                              u"read as stored");
   }
 
   FStream->SetPosition(FStart);
@@ -187,12 +198,14 @@ void TdwgReader::ReadClassesSection(int64_t ASeeker, int64_t ASize)
   const uint64_t sectionBits = uint64_t(ASize) * 8;
   TdwgBitStream bits(FMem, sectionBits, 16 * 8, FVersion);
   const int64_t size = static_cast<uint32_t>(bits.ReadRL());
-  // A size below 20 holds no class record (a drawing without classes); one beyond the section is damage.
-  if (size < 20) return;
+  // A size beyond the section is damage; within it the CRC over the size fields and the data follows.
   if (size > ASize - 20) {
     FClassesDamage = u"its size field says " + IntToStr(size) + u" bytes, the section holds " + IntToStr(ASize);
     return;
   }
+  WarnOfSectionCRC(u"AcDb:Classes", size, ASize);
+  // A size below 20 holds no class record (a drawing without classes).
+  if (size < 20) return;
   if (FVersion >= acR2010 && FMetadata.ReleaseVersion > 3) {
     if (bits.ReadRL() != 0) throw EdwgError(SdwgDecompressError);
   }
@@ -268,13 +281,15 @@ UnicodeString TdwgReader::ObjectKindName(int AStoredType) const
     if (found != FListedClasses.end() && !found->second.empty()) return UpperCase(found->second);
     return u"object of class " + IntToStr(AStoredType);
   }
+  // The generic types of objects and entities of classes stored as proxies.
+  if (AStoredType == DwgEntityClassId) return u"ACAD_PROXY_ENTITY";
+  if (AStoredType == DwgObjectClassId) return u"ACAD_PROXY_OBJECT";
   const std::u16string_view name = DwgFixedTypeName(AStoredType);
   return name.empty() ? u"object of type " + IntToStr(AStoredType) : UnicodeString(name);
 }
 
-void TdwgReader::WarnOfUnlistedClasses()
+void TdwgReader::VisitObjectsWithoutReader(const std::function<void(int, const TdwgObjectFrame&)>& AVisit)
 {
-  int lost = 0;
   for (int i = 0; i <= FObjMap.Count(); ++i) {
     if (size_t(i) >= FWithoutReader.size() || !FWithoutReader[size_t(i)]) continue;
     TdwgObjectFrame frame;
@@ -283,8 +298,16 @@ void TdwgReader::WarnOfUnlistedClasses()
     } catch (const Exception&) {
       continue;
     }
-    if (frame.Type >= 500 && !ClassListed(frame.Type)) ++lost;
+    AVisit(i, frame);
   }
+}
+
+void TdwgReader::WarnOfUnlistedClasses()
+{
+  int lost = 0;
+  VisitObjectsWithoutReader([&](int, const TdwgObjectFrame& AFrame) {
+    if (AFrame.Type >= 500 && !ClassListed(AFrame.Type)) ++lost;
+  });
   const UnicodeString objects = lost == 1 ? u"1 object" : IntToStr(lost) + u" objects";
   const UnicodeString notLoaded = lost == 1 ? u" was not loaded" : u" were not loaded";
   const UnicodeString section = u"DWG section \"AcDb:Classes\"";
@@ -303,6 +326,7 @@ void TdwgReader::ReadObjectMap(int64_t ASeeker, int64_t ASize)
   const uint64_t sectionBits = uint64_t(ASize) * 8;
   const int64_t base = FVersion >= acR2004 ? ASeeker + ASize : 0;
   TdwgBitStream bits(FMem, sectionBits, 0, FVersion);
+  int chunks = 0, failed = 0;
   while (bits.BitsLeft() >= 16) {
     const uint64_t sectionStart = bits.Position();
     const uint8_t hi = bits.ReadRC();
@@ -319,10 +343,16 @@ void TdwgReader::ReadObjectMap(int64_t ASeeker, int64_t ASize)
       location += pairs.ReadMC();
       FObjMap.AddDwgElement(handle, location, nullptr);
     }
-    // The section's CRC follows; it is not checked.
+    // The chunk's CRC follows, most significant byte first, over the chunk from its size.
+    ++chunks;
+    if (!SectionCRCMatches(int64_t(sectionStart / 8), int64_t(sectionSize), ASize, true)) ++failed;
     bits.SetPosition(std::min(sectionEnd + 16, sectionBits));
   }
   FObjMap.Sort();
+  if (failed > 0)
+    FLoadWarnings.push_back(u"DWG section \"AcDb:Handles\": " + IntToStr(failed) + u" of its " + IntToStr(chunks) +
+                            (failed == 1 ? u" chunks fails its CRC check: it is damaged, and was read as stored"
+                                         : u" chunks fail their CRC check: they are damaged, and were read as stored"));
 }
 
 void TdwgReader::ReadObjectFrame(int64_t ALocation, TdwgObjectFrame& AFrame) const
@@ -365,6 +395,43 @@ void TdwgReader::ReadObjectFrame(int64_t ALocation, TdwgObjectFrame& AFrame) con
     if (FVersion == acR2007 && (AFrame.Type == DwgEntityClassId || AFrame.Type == DwgObjectClassId))
       AFrame.Type = ResolveStoredClass(AFrame, AFrame.Type);
   }
+}
+
+void TdwgReader::WarnOfSectionCRC(const UnicodeString& ASection, int64_t ADataSize, int64_t ASectionSize)
+{
+  // From R2010 (after maintenance release 3) the size has a high part of its own; the CRC covers both.
+  const int64_t sizeFields = FVersion >= acR2010 && FMetadata.ReleaseVersion > 3 ? 8 : 4;
+  if (!SectionCRCMatches(16, sizeFields + ADataSize, ASectionSize))
+    FLoadWarnings.push_back(u"DWG section \"" + ASection +
+                            u"\" fails its CRC check: it is damaged, and it was read as stored");
+}
+
+bool TdwgReader::SectionCRCMatches(int64_t AFrom, int64_t ALength, int64_t ASectionSize, bool ABigEndian) const
+{
+  if (AFrom < 0 || ALength < 0 || AFrom + ALength + 2 > ASectionSize) return false;
+  const uint8_t* crc = FMem + AFrom + ALength;
+  const uint16_t stored = ABigEndian ? uint16_t((crc[0] << 8) | crc[1]) : LE16(crc);
+  return CRC16Update(FMem + AFrom, 0xC0C1, size_t(ALength)) == stored;
+}
+
+void TdwgReader::CheckObjectCRC(const TdwgObjectFrame& AFrame, uint64_t AHandle)
+{
+  const int64_t end = static_cast<int64_t>(AFrame.End / 8);
+  bool matches = end + 2 <= FObjectsEnd;
+  if (matches) {
+    EnsureResident(AFrame.Location, end + 2);
+    matches = CRC16Update(FData + AFrame.Location, 0xC0C1, size_t(end - AFrame.Location)) == LE16(FData + end);
+  }
+  if (matches || !FCRCFailures.insert(AHandle).second || FCRCFailures.size() > size_t(DwgCRCFailuresNamed)) return;
+  FLoadWarnings.push_back(u"the " + ObjectKindName(AFrame.Type) + u" with handle " + IntToHex(AHandle, 1) +
+                          u" fails its CRC check: its record is damaged, and it was read as stored");
+}
+
+void TdwgReader::WarnOfCRCFailures()
+{
+  if (FCRCFailures.size() > size_t(DwgCRCFailuresNamed))
+    FLoadWarnings.push_back(IntToStr(int64_t(FCRCFailures.size()) - DwgCRCFailuresNamed) +
+                            u" more objects fail their CRC check: their records are damaged, and were read as stored");
 }
 
 int TdwgReader::ResolveStoredClass(const TdwgObjectFrame& AFrame, int AType) const

@@ -25,6 +25,7 @@
 
 #include "document/DXFConv.h"
 #include "foundation/kvFunctionColors.h"
+#include "foundation/kvFunctionDWG.h"
 #include "foundation/kvFunctionText.h"
 #include "picture/CADImage.h"
 #include "platform/CodePages.h"
@@ -244,6 +245,30 @@ void TkvDWGSectionBytes::ForEachSpilledPiece(const std::function<void(const uint
   }
 }
 
+void TkvDWGSectionBytes::Overwrite(size_t AOffset, std::span<const uint8_t> ABytes)
+{
+  if (AOffset > FSize || ABytes.size() > FSize - AOffset)
+    throw EDWGExportError(u"A section of the DWG file was overrun");
+  if (AOffset < FSpilled) {
+    const size_t n = std::min(ABytes.size(), FSpilled - AOffset);
+    if (!FSpill || !FSpill->WriteAt(static_cast<int64_t>(AOffset), ABytes.data(), n))
+      throw EDWGExportError(u"A section of the DWG file could not be written to its temporary file");
+    ABytes = ABytes.subspan(n);
+    AOffset += n;
+  }
+  size_t start = FSpilled;
+  for (std::vector<uint8_t>& block : FBlocks) {
+    if (ABytes.empty()) break;
+    if (AOffset < start + block.size()) {
+      const size_t at = AOffset - start, n = std::min(ABytes.size(), block.size() - at);
+      std::copy_n(ABytes.begin(), n, block.begin() + static_cast<std::ptrdiff_t>(at));
+      ABytes = ABytes.subspan(n);
+      AOffset += n;
+    }
+    start += block.size();
+  }
+}
+
 void TkvDWGSectionBytes::AppendZeros(size_t ACount)
 {
   static constexpr uint8_t kZeros[256] = {};
@@ -321,6 +346,14 @@ TkvDateTime TkvCADtoDWG::CurrentDateTime() const
          std::chrono::seconds{local.tm_sec} + milliseconds{ms < 0 ? ms + 1000 : ms};
 }
 
+bool TkvCADtoDWG::HeaderVarsCrcIsZero() const
+{
+  // The CRC's two bytes stand before the end sentinel.
+  const std::vector<uint8_t> bytes = FSections[dsHeaderVars].Contiguous();
+  const size_t tail = kvDWGHeaderVarsEndSentinel.size() + 2;
+  return bytes.size() >= tail && bytes[bytes.size() - tail] == 0 && bytes[bytes.size() - tail + 1] == 0;
+}
+
 void TkvCADtoDWG::WriteBody(plat::TStream& AStream)
 {
   Progress(gfx::psStarting, 0);
@@ -340,6 +373,7 @@ void TkvCADtoDWG::WriteBody(plat::TStream& AStream)
   WriteDWGClasses(512);
   Progress(gfx::psRunning, 10);
   WriteDWGObjects();
+  NullReferencesToUnwrittenObjects();
   CollectHeaderHandles();
   FHandSeed = NextHandle();
   FHeaderHandles[0] = FHandSeed;
@@ -354,6 +388,15 @@ void TkvCADtoDWG::WriteBody(plat::TStream& AStream)
   WriteDWGAuxHeader();
   WriteDWGPreview(SectionOffset(dsPreview));
   WriteDWGHeaderVariables();
+  // Readers that take a header-variables CRC of 0 for a missing one (GDAL's) refuse such a file. The section holds the
+  // save's time stamps, so a save whose CRC comes out 0 is stamped a millisecond later (the auxiliary header, of a
+  // fixed size, with it).
+  for (int tries = 0; tries < 1000 && HeaderVarsCrcIsZero(); ++tries) {
+    FCreationTime += std::chrono::milliseconds{1};
+    FUpdateTime += std::chrono::milliseconds{1};
+    WriteDWGAuxHeader();
+    WriteDWGHeaderVariables();
+  }
   const uint32_t objectsOffset = SectionOffset(dsObjects);
   WriteDWGObjectMap(objectsOffset);
   WriteDWGSection3(objectsOffset);
@@ -545,6 +588,12 @@ void TkvCADtoDWG::FinishObjectRecord(TkvDWGBits& ABits, const TkvDWGHandleArray&
                                      uint64_t AHandle)
 {
   RaiseErrorIf(AHandle == 0, u"Handle is invalid");
+  if (ABits.TextsCut() > 0) {
+    // The record's object, found by its handle only now that it is needed, names it in the warning.
+    TkvDXFConverter* document = GetConverter();
+    const TkvDXFEntity* object = document ? document->FindObjByHandle(AHandle) : nullptr;
+    WarnTextCut(object ? WarningLabel(object) : u"object " + IntToHex(AHandle, 1));
+  }
   ABits.GotoLastBit();
   const int64_t handleStream = ABits.GetPosition();
   for (const TkvDWGHandle& h : AHandles) ABits.WriteHandle(h.Code, h.Handle);
@@ -557,4 +606,72 @@ void TkvCADtoDWG::FinishObjectRecord(TkvDWGBits& ABits, const TkvDWGHandleArray&
   FObjectsMap.AddElement(static_cast<int32_t>(objects.size()), ATypeCode, static_cast<int32_t>(ABits.GetSize()),
                          nullptr, 0, {}, AHandle);
   WriteDWGSection(dsObjects, ABits, false);
+}
+
+namespace {
+
+// The handle references of the record at byte ARecord of ABits (its MS size to its CRC) that name none of AWritten
+// (sorted) become null references of the same length; answers whether any did, the record's CRC then made again.
+bool NullMissingReferences(TkvDWGBits& ABits, int64_t ARecord, const std::vector<uint64_t>& AWritten)
+{
+  ABits.SetPosition(ARecord * 8);
+  const uint32_t size = ABits.ReadMS();
+  const int64_t dataStart = ABits.GetPosition();
+  const int64_t dataEnd = dataStart + int64_t{size} * 8;
+  ABits.ReadOT();
+  const int64_t handleStream = dataStart + ABits.ReadRL();
+  uint8_t code = 0;
+  const uint64_t own = ABits.ReadHandle(code, 0);
+  // The references run from the handle stream position to the end of the data, less fewer than 8 bits of padding.
+  bool nulled = false;
+  ABits.SetPosition(handleStream);
+  while (dataEnd - ABits.GetPosition() >= 8) {
+    const int64_t at = ABits.GetPosition();
+    const uint8_t count = ABits.ReadRC() & 0x0F;
+    ABits.SetPosition(at);
+    const uint64_t target = ABits.ReadHandle(code, own);
+    if (target == 0 || std::binary_search(AWritten.begin(), AWritten.end(), target)) continue;
+    // Codes 6 to 12 count from the record's own handle; the null reference is an absolute one.
+    ABits.UpdateRC(at, static_cast<uint8_t>((code >= 6 ? 4 : code) << 4 | count));
+    for (int i = 1; i <= count; ++i) ABits.UpdateRC(at + 8 * i, 0);
+    nulled = true;
+  }
+  if (nulled)
+    ABits.UpdateRS(dataEnd, CRC16Update(ABits.Data() + ARecord, 0xC0C1, static_cast<size_t>(dataEnd / 8 - ARecord)));
+  return nulled;
+}
+
+}  // namespace
+
+void TkvCADtoDWG::NullReferencesToUnwrittenObjects()
+{
+  // The records are in the objects stream one after the other, in the order of their registry elements (the registry
+  // is sorted only when the object map is written).
+  const int count = FObjectsMap.Count();
+  std::vector<uint64_t> written(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) written[static_cast<size_t>(i)] = FObjectsMap.HandleAt(i);
+  std::sort(written.begin(), written.end());
+  TkvDWGSectionBytes& objects = FSections[dsObjects];
+  std::vector<std::pair<size_t, std::vector<uint8_t>>> changed;
+  std::vector<uint8_t> pending;  // the bytes from pendingStart on that do not yet hold a whole record
+  size_t pendingStart = 0;
+  int next = 0;
+  objects.ForEachBlock([&](const uint8_t* AData, size_t ASize) {
+    pending.insert(pending.end(), AData, AData + ASize);
+    const auto bits = TkvDWGBits::CreateFromMemory(pending.data(), static_cast<int64_t>(pending.size()));
+    size_t used = 0;
+    for (; next < count; ++next) {
+      const auto location = static_cast<size_t>(FObjectsMap.LocationAt(next));
+      const auto size = static_cast<size_t>(FObjectsMap.SizeAt(next));
+      if (location < pendingStart || location + size > pendingStart + pending.size()) break;
+      const size_t at = location - pendingStart;
+      if (NullMissingReferences(*bits, static_cast<int64_t>(at), written))
+        changed.emplace_back(location, std::vector<uint8_t>(bits->Data() + at, bits->Data() + at + size));
+      used = at + size;
+    }
+    pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(used));
+    pendingStart += used;
+  });
+  RaiseErrorIf(next != count, u"The objects section does not hold its records");
+  for (const auto& [location, bytes] : changed) objects.Overwrite(location, bytes);
 }

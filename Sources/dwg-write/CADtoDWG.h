@@ -99,6 +99,10 @@ public:
       if (!block.empty()) AWrite(block.data(), block.size());
   }
 
+  // Writes ABytes over the section's bytes from AOffset (within the section; bytes set aside included).
+  // EDWGExportError when the bytes set aside cannot be written.
+  void Overwrite(size_t AOffset, std::span<const uint8_t> ABytes);
+
   // From a section of ABytes on, filled blocks go to the temporary file (0, the default: the section stays in memory).
   void SpillBeyond(size_t ABytes) { FSpillBeyond = ABytes; }
   // The bytes of the section in the temporary file.
@@ -188,6 +192,7 @@ public:
   // Parts of element AIndex, read in place (EListError outside 0 .. Count - 1).
   uint64_t HandleAt(int AIndex) const { return Item(StorageIndex(AIndex)).Handle; }
   int32_t LocationAt(int AIndex) const { return Item(StorageIndex(AIndex)).Location; }
+  int32_t SizeAt(int AIndex) const { return Item(StorageIndex(AIndex)).Size; }
   // In place: the location mark and the prepared handle list of element AIndex.
   void SetLocation(int AIndex, int32_t ALocation);
   void SetHandles(int AIndex, const TkvDWGHandleArray& AHandles);
@@ -391,6 +396,8 @@ protected:
   virtual void WriteDWGObjects();
   // Section stream 0 (header variables) with its sentinels, size and CRC.
   virtual void WriteDWGHeaderVariables();
+  // True when the CRC of the header variables written last is 0.
+  bool HeaderVarsCrcIsZero() const;
   // The classes section (section stream 1) followed by AZeroBytes zero bytes; registers the SCALE and DICTIONARYVAR
   // objects.
   void WriteDWGClasses(int AZeroBytes);
@@ -423,6 +430,10 @@ protected:
   // objects stream. Handle 0 raises "Handle is invalid".
   void FinishObjectRecord(TkvDWGBits& ABits, const TkvDWGHandleArray& AHandles, uint16_t ATypeCode,
                           uint64_t AHandle);
+  // After the last record: every handle reference of every record that names no record of the file becomes a null
+  // reference of the same length (code 4 for a reference relative to its record, value bytes zero), and the record's
+  // CRC is made again; a file refers only to what it holds.
+  void NullReferencesToUnwrittenObjects();
   // The handle lookup: an entity's own handle (for an entity written as its members, that of the first or last
   // record they are written as), or the one created
   // object of a type code (by name among several); with AAssign a new handle is given when none is found; with
@@ -604,8 +615,10 @@ protected:
   // as owner code, their neighbours in the list as previous and next entity.
   void WriteOwnedChildren(TkvDXFEntity* AOwner, const TkvDirectExportData& AData, uint16_t AOwnerCode,
                           const std::vector<TkvDXFEntity*>& AChildren);
-  // One boundary path of a curve polygon's hatch; ADerived is set when the path is derived.
-  void WriteHatchEdgePath(TkvDWGBits& ABits, const Tkv2DBoundaryList& APath, bool& ADerived);
+  // One boundary path of a curve polygon's hatch; ADerived is set when the path is derived. With ASources the path
+  // counts the objects it was made from, whose handles are appended to ASources (the hatch's handle list).
+  void WriteHatchEdgePath(TkvDWGBits& ABits, const Tkv2DBoundaryList& APath, bool& ADerived,
+                          std::vector<uint64_t>* ASources);
   // An image's export definition, else its own; nil for a wipeout or an image without one.
   static TkvDXFImageDef* ImageDefinitionOf(TkvDXFEntity* AEntity);
   // The IMAGEDEF record of a definition, written the first time only (FWrittenImageDefs); its handle.

@@ -316,10 +316,10 @@ void TkvCADtoDWG::WriteDWGDimension(TkvDXFEntity* AEntity, const TkvDirectExport
   ABits.WriteBD(0);  // horizontal direction
   ABits.Write3BD(dimension->GetScale());
   ABits.WriteBD(ComplexRad(dimension->GetAngle()));
-  ABits.WriteBS(5);  // attachment point
+  ABits.WriteBS(dimension->GetAttachmentPoint());
   ABits.WriteBS(1);  // line-spacing style
   ABits.WriteBD(1.0);
-  ABits.WriteBD(-1.0);  // actual measurement
+  ABits.WriteBD(dimension->GetActualMeasurement());  // -1 when no file recorded one
   ABits.Write2RD(dimension->GetPoint());
   switch (ACode) {
     case 20:
@@ -356,8 +356,8 @@ void TkvCADtoDWG::WriteDWGDimension(TkvDXFEntity* AEntity, const TkvDirectExport
       ABits.Write3BD(dimension->GetLinDefPoint1());
       ABits.Write3BD(dimension->GetLinDefPoint2());
       ABits.Write3BD(dimension->GetDefPoint());
-      ABits.WriteBD(0);  // oblique angle of the extension lines
-      if (ACode != 22) ABits.WriteBD(ComplexRad(dimension->GetAngle()));
+      ABits.WriteBD(ComplexRad(dimension->GetObliqueAngle()));
+      if (ACode != 22) ABits.WriteBD(ComplexRad(dimension->GetDimRotation()));
       break;
   }
   WriteEntityHandles(AEntity, AData, ALTypeFlags, AHandles);
@@ -373,8 +373,16 @@ void TkvCADtoDWG::WriteDWGDimension(TkvDXFEntity* AEntity, const TkvDirectExport
 // ---------------------------------------------------------------------------------------------------------------
 // HATCH, MPOLYGON.
 
-void TkvCADtoDWG::WriteHatchEdgePath(TkvDWGBits& ABits, const Tkv2DBoundaryList& APath, bool& ADerived)
+void TkvCADtoDWG::WriteHatchEdgePath(TkvDWGBits& ABits, const Tkv2DBoundaryList& APath, bool& ADerived,
+                                     std::vector<uint64_t>* ASources)
 {
+  // The end of a path: the count of the objects it was made from (their handles follow the entity's), when the hatch
+  // follows them.
+  const auto writeSources = [&] {
+    const std::vector<uint64_t>& handles = APath.SourceHandles();
+    ABits.WriteBL(ASources ? static_cast<int32_t>(handles.size()) : 0);
+    if (ASources) ASources->insert(ASources->end(), handles.begin(), handles.end());
+  };
   const std::vector<Tkv2DCurve*>& edges = APath.Edges();
   const auto* polyline = !edges.empty() ? dynamic_cast<const Tkv2DPolyline*>(edges.front()) : nullptr;
   int32_t flags = APath.GetBoundaryType();
@@ -392,7 +400,7 @@ void TkvCADtoDWG::WriteHatchEdgePath(TkvDWGBits& ABits, const Tkv2DBoundaryList&
       ABits.Write2RD(polyline->GetVertex(i));
       if (bulges) ABits.WriteBD(polyline->GetBulge(i));
     }
-    ABits.WriteBL(0);  // no source boundary objects
+    writeSources();
     return;
   }
   // An edge path; a polyline among other edges has no edge form: its points go out as line edges.
@@ -441,7 +449,7 @@ void TkvCADtoDWG::WriteHatchEdgePath(TkvDWGBits& ABits, const Tkv2DBoundaryList&
       lineEdge(p, p);
     }
   }
-  ABits.WriteBL(0);  // no source boundary objects
+  writeSources();
 }
 
 void TkvCADtoDWG::WriteDWGHatch(TkvDXFEntity* AEntity, const TkvDirectExportData& AData, uint16_t ACode,
@@ -458,7 +466,10 @@ void TkvCADtoDWG::WriteDWGHatch(TkvDXFEntity* AEntity, const TkvDirectExportData
   ABits.WriteTV(polygon->GetHatchName(), FCodePage, false);
   const bool solid = polygon->GetSolidFill();
   ABits.WriteBit(solid);
-  if (!mpolygon) ABits.WriteBit(false);  // associative
+  // Associative only where the objects it follows are in the file too.
+  const bool associative = !mpolygon && WritesAssociativeHatch(curve);
+  std::vector<uint64_t> sources;
+  if (!mpolygon) ABits.WriteBit(associative);
 
   bool derived = false;
   auto pointPaths = [&]() {
@@ -505,7 +516,8 @@ void TkvCADtoDWG::WriteDWGHatch(TkvDXFEntity* AEntity, const TkvDirectExportData
   } else if (curve) {
     const std::vector<const Tkv2DBoundaryList*> paths = curve->WrittenPaths();
     ABits.WriteBL(static_cast<int32_t>(paths.size()));
-    for (const Tkv2DBoundaryList* path : paths) WriteHatchEdgePath(ABits, *path, derived);
+    for (const Tkv2DBoundaryList* path : paths)
+      WriteHatchEdgePath(ABits, *path, derived, associative ? &sources : nullptr);
   } else {
     const std::vector<const TF2DPointList*> lists = pointPaths();
     ABits.WriteBL(static_cast<int32_t>(lists.size()));
@@ -518,8 +530,8 @@ void TkvCADtoDWG::WriteDWGHatch(TkvDXFEntity* AEntity, const TkvDirectExportData
       ABits.WriteBL(0);
     }
   }
-  if (!mpolygon) ABits.WriteBS(0);  // hatch style
-  ABits.WriteBS(1);                 // pattern type
+  if (!mpolygon) ABits.WriteBS(curve ? curve->GetIslandStyle() : 0);
+  ABits.WriteBS(HatchPatternType(*polygon));
   if (!solid) {
     const TkvCADHatchPatternData* pattern = hatch ? hatch->HatchPatternData() : nullptr;
     ABits.WriteBD(hatch ? ComplexRad(hatch->GetPatternAngle()) : 0);
@@ -544,6 +556,7 @@ void TkvCADtoDWG::WriteDWGHatch(TkvDXFEntity* AEntity, const TkvDirectExportData
   }
   ABits.WriteBL(0);  // seed points
   WriteEntityHandles(AEntity, AData, ALTypeFlags, AHandles);
+  for (const uint64_t handle : sources) AHandles.push_back({handle, 4});
 }
 
 // ---------------------------------------------------------------------------------------------------------------

@@ -10,13 +10,17 @@
 // Choices where the format is stricter than a plain copy of the model:
 // - TEXT oblique angles are reduced by the shear's period of 180 degrees into (-90, 90): 100 goes out as -80, 200
 //   as 20.
-// - A SPLINE goes out by its control points when its knots number controls + degree + 1 (periodic is flag 2 of the
-//   spline); any other spline by its fit points, or by its computed points when it has none.
+// - A SPLINE goes out by its fit points when they define its curve as R2000 readers build it (chord-length knots: its
+//   flags say so, or its control points are the ones the fit points give) or when its knots do not number
+//   controls + degree + 1; otherwise by its control points (periodic is flag 2 of the spline), and fit points it had
+//   are reported left out. A spline with neither goes out by its computed points.
 // - An ELLIPSE's major axis is the vector from the centre, its start and end are parameters.
 // - A VIEWPORT's UCS origin is (0, 0, 0).
 // - The points of circles and arcs are written in the coordinates of their normal (the model keeps them in world
 //   coordinates once loaded).
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "document/DXFConv.h"
 #include "document/DXFConvBasicEntities.h"
@@ -33,6 +37,7 @@
 #include "entities/DXFConvMLines.h"
 #include "entities/DXFConvTolerances.h"
 #include "foundation/kvFunctionGeometry.h"
+#include "foundation/kvFunctionText.h"
 #include "foundation/kvSysUtils.h"
 #include "picture/CADImage.h"
 #include "text/DXFConvAttribs.h"
@@ -297,6 +302,12 @@ void TkvCADtoDWG::WriteEntity(TkvDXFEntity* AEntity, const TkvDirectExportData& 
           WritePlaceholderPoint(AEntity, AData);
           return;
         }
+      // An insert that closes a cycle of blocks is left out; the invisible point in its place keeps the chain of the
+      // block's entities as it is.
+      if (LeaveOutBlockCycle(AEntity)) {
+        WritePlaceholderPoint(AEntity, AData);
+        return;
+      }
       break;
     case 37:
     case 38:
@@ -559,7 +570,7 @@ void TkvCADtoDWG::WriteDWGText(TkvDXFEntity* AEntity, const TkvDirectExportData&
     ABits.WriteTV(attdef->GetTag(), FCodePage, false);
     ABits.WriteBS(0);  // field length
     ABits.WriteRC(static_cast<uint8_t>(attdef->GetFlags()));
-    if (ACode == 3) ABits.WriteTV(u"", FCodePage, false);  // prompt
+    if (ACode == 3) ABits.WriteTV(attdef->GetPrompt(), FCodePage, false);
   }
   ABits.UpdateRC(flagsAt, static_cast<uint8_t>(~present));
 
@@ -599,7 +610,14 @@ void TkvCADtoDWG::WriteDWGMText(TkvDXFEntity* AEntity, const TkvDirectExportData
   ABits.WriteBS(1);  // drawing direction
   ABits.WriteBD(0);  // extents height
   ABits.WriteBD(0);  // extents width
-  ABits.WriteTV(DWGControlCharacters(GetEntityText(AEntity)), FCodePage, true);
+  // A text longer than the record holds keeps whole formatting codes and closes the groups it leaves open.
+  const UnicodeString text = DWGControlCharacters(GetEntityText(AEntity));
+  const UnicodeString kept =
+      MTextPrefixWithin(text, TkvDWGBits::MaxTextBytes(true), [this](std::u16string_view APiece) {
+        return EncodeUnicodeEscapes(APiece, FCodePage).size();
+      });
+  if (kept.size() != text.size()) WarnTextCut(WarningLabel(AEntity));
+  ABits.WriteTV(kept, FCodePage, true);
   ABits.WriteBS(mtext->GetLineSpacingStyle());
   ABits.WriteBD(mtext->GetLineSpacingFactor());
   ABits.WriteBit(false);
@@ -757,12 +775,13 @@ void TkvCADtoDWG::WriteDWGEllipse(TkvDXFEntity* AEntity, const TkvDirectExportDa
 {
   auto* ellipse = EntityAs<TkvDXFEllipse>(AEntity);
   const TFPoint normal = ellipse->GetExtrusion();
+  const TkvEllipseAxes axes = EllipseAxesForExport(*ellipse);
   ABits.Write3BDPreExtruded(DWGObjectPoint(*ellipse), normal);
-  ABits.Write3BDPreExtruded(ellipse->GetRadPt(), normal);
+  ABits.Write3BDPreExtruded(axes.RadPt, normal);
   ABits.Write3BD(normal);
-  ABits.WriteBD(ellipse->GetRatio());
-  double start = ellipse->GetStartAngle();
-  double end = ellipse->GetEndAngle();
+  ABits.WriteBD(axes.Ratio);
+  double start = axes.StartAngle;
+  double end = axes.EndAngle;
   if (end - start == 0) {
     start = 0;
     end = 360;
@@ -772,6 +791,33 @@ void TkvCADtoDWG::WriteDWGEllipse(TkvDXFEntity* AEntity, const TkvDirectExportDa
   WriteEntityHandles(AEntity, AData, ALTypeFlags, AHandles);
 }
 
+namespace {
+
+// Whether the control points and knots of a spline are those its fit points give with chord-length knots (the knots
+// up to their scale), within 1e-8 of the control points' size.
+bool ControlsComeFromFitPoints(const TkvDXFSpline& ASpline)
+{
+  std::vector<double> knots;
+  std::vector<TFPoint> controls;
+  if (!ASpline.CubicThroughFitPoints(skpChord, knots, controls)) return false;
+  if (static_cast<int>(controls.size()) != ASpline.ControlCount() ||
+      static_cast<int>(knots.size()) != ASpline.KnotCount())
+    return false;
+  double size = 1;
+  for (const TFPoint& p : controls) size = std::max({size, std::fabs(p.X), std::fabs(p.Y), std::fabs(p.Z)});
+  for (size_t i = 0; i < controls.size(); ++i)
+    if (std::sqrt(PointDistanceSquared(controls[i], ASpline.GetControlPoint(static_cast<int>(i)))) > 1e-8 * size)
+      return false;
+  const double first = ASpline.GetKnot(0), range = ASpline.GetKnot(ASpline.KnotCount() - 1) - first;
+  if (!(range > 0)) return false;
+  for (size_t i = 0; i < knots.size(); ++i)
+    if (std::fabs(knots[i] / knots.back() - (ASpline.GetKnot(static_cast<int>(i)) - first) / range) > 1e-8)
+      return false;
+  return true;
+}
+
+}  // namespace
+
 void TkvCADtoDWG::WriteDWGSpline(TkvDXFEntity* AEntity, const TkvDirectExportData& AData, uint16_t,
                                  TkvDWGBits& ABits, uint8_t ALTypeFlags, TkvDWGHandleArray& AHandles)
 {
@@ -779,17 +825,27 @@ void TkvCADtoDWG::WriteDWGSpline(TkvDXFEntity* AEntity, const TkvDirectExportDat
   const int controls = spline->ControlCount();
   const int knots = spline->KnotCount();
   const int degree = spline->GetDegree();
-  const bool byControls = controls > 0 && knots == controls + degree + 1;
   const int32_t flags = spline->GetFlags();
+  const bool validFrame = controls > 0 && knots == controls + degree + 1;
+  // An R2000 record holds the fit data or the control frame. Readers build the curve of fit data with chord-length
+  // knots: a spline goes out by its fit points when that is its curve (flags that say it was made from fit points
+  // with chord knots, or control points that are the ones its fit points give) or when it has no valid frame.
+  const bool chordFit = (flags & (SplineFlagByFitPoints | SplineFlagChordKnots)) ==
+                        (SplineFlagByFitPoints | SplineFlagChordKnots);
+  const bool byFit = spline->FitCount() > 1 && (!validFrame || chordFit || ControlsComeFromFitPoints(*spline));
+  const bool byControls = validFrame && !byFit;
+  if (byControls && spline->FitCount() > 0)
+    AddWarning(u"SPLINE " + IntToHex(AEntity->GetHandle(), 1) +
+               u" was written by its control points without its fit points: an R2000 spline holds one or the other");
   ABits.WriteBS(byControls ? 1 : 2);
   ABits.WriteBS(degree);
   if (byControls) {
     const bool weighted = spline->WeightCount() > 0;
-    ABits.WriteBit((flags & 4) != 0);  // rational
+    ABits.WriteBit((flags & SplineFlagRational) != 0);
     ABits.WriteBit(spline->GetClosed());
-    ABits.WriteBit((flags & 2) != 0);  // periodic
-    ABits.WriteBD(1e-7);               // knot tolerance
-    ABits.WriteBD(1e-7);               // control tolerance
+    ABits.WriteBit((flags & SplineFlagPeriodic) != 0);
+    ABits.WriteBD(1e-7);  // knot tolerance
+    ABits.WriteBD(1e-7);  // control tolerance
     ABits.WriteBL(knots);
     ABits.WriteBL(controls);
     ABits.WriteBit(weighted);
@@ -799,7 +855,7 @@ void TkvCADtoDWG::WriteDWGSpline(TkvDXFEntity* AEntity, const TkvDirectExportDat
       if (weighted) ABits.WriteBD(i < spline->WeightCount() ? spline->GetWeight(i) : 0);
     }
   } else {
-    ABits.WriteBD(1e-10);  // fit tolerance
+    ABits.WriteBD(spline->GetFitTolerance() > 0 ? spline->GetFitTolerance() : 1e-10);
     ABits.Write3BD(spline->GetBeginningTangent());
     ABits.Write3BD(spline->GetEndingTangent());
     if (spline->FitCount() > 0) {
@@ -821,29 +877,30 @@ void TkvCADtoDWG::WriteDWGLeader(TkvDXFEntity* AEntity, const TkvDirectExportDat
                                  TkvDWGBits& ABits, uint8_t ALTypeFlags, TkvDWGHandleArray& AHandles)
 {
   auto* leader = EntityAs<TkvDXFLeader>(AEntity);
+  // The annotation is named only when the file holds it; a leader without one has none (3).
+  const uint64_t annotation = LeaderAnnotationHandle(*leader);
   ABits.WriteBit(false);
-  ABits.WriteBS(3);  // annotation type: none
+  ABits.WriteBS(annotation != 0 ? leader->GetAnnotationType() : 3);
   ABits.WriteBS(leader->GetIsSpline() ? 1 : 0);
-  const int count = leader->ControlCount();
-  ABits.WriteBL(count > 0 ? count : 1);
-  if (count > 0)
-    for (int i = 0; i < count; ++i) ABits.Write3BD(leader->GetControlPoint(i));
-  else
-    ABits.Write3BD(TFPoint{});
-  ABits.Write3BD(count > 0 ? leader->GetControlPoint(0) : TFPoint{});  // end-point projection
+  // The vertices as the file gave them: a reader adds the hook towards the annotation again.
+  const std::vector<TFPoint> vertices = leader->FileControlPoints();
+  ABits.WriteBL(vertices.empty() ? 1 : static_cast<int32_t>(vertices.size()));
+  for (const TFPoint& vertex : vertices) ABits.Write3BD(vertex);
+  if (vertices.empty()) ABits.Write3BD(TFPoint{});
+  ABits.Write3BD(vertices.empty() ? TFPoint{} : vertices.front());  // end-point projection
   ABits.Write3BD(leader->GetExtrusion());
   ABits.Write3BD(TFPoint{1, 0, 0});  // x direction
   ABits.Write3BD(TFPoint{});         // offset to block insertion
   ABits.Write3BD(TFPoint{});         // offset to annotation
-  ABits.WriteBD(0);                  // box height
-  ABits.WriteBD(0);                  // box width
+  ABits.WriteBD(leader->GetTextAnnotationHeight());
+  ABits.WriteBD(leader->GetTextAnnotationWidth());
   ABits.WriteBit(false);             // hook line
   ABits.WriteBit(leader->GetArrowhead());
   ABits.WriteBS(8);
   ABits.WriteBit(false);
   ABits.WriteBit(false);
   WriteEntityHandles(AEntity, AData, ALTypeFlags, AHandles);
-  AHandles.push_back({0, 5});  // annotation
+  AHandles.push_back({annotation, 5});
   AHandles.push_back({DimStyleHandle(AEntity), 5});
 }
 

@@ -203,6 +203,7 @@ void TkvCADtoDWG::WriteDWGHeaderVariables()
   b.WriteHandle(5, GetTableItemHandle(csLTypes, u"BYBLOCK"));
   b.WriteHandle(5, GetTableItemHandle(csLTypes, u"CONTINUOUS"));
   for (int i = 0; i < 4; ++i) b.WriteBS(-1);
+  if (b.TextsCut() > 0) WarnTextCut(u"HEADER");
 
   CloseSizedSection(b);
   WriteDWGSection(dsHeaderVars, b, true, kvDWGHeaderVarsEndSentinel, kvDWGHeaderVarsBeginSentinel);

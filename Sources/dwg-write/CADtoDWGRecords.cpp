@@ -158,19 +158,16 @@ uint8_t TkvCADtoDWG::WriteDWGObjectHeader(uint16_t ATypeCode, TkvDWGBits& ABits,
   ABits.WriteBL(AReactors);
   if (!isEntity) return 0;
 
+  // Every entity's own line type, whatever its kind; a named one by its table entry's handle.
   uint8_t ltypeFlags = 0;
-  if (AEntity && (CachedCast<TkvDXFPenLine>(AEntity) || CachedCast<TkvDXFInsert>(AEntity))) {
-    if (const TkvDXFEntity* ltype = AEntity->GetLineType()) {
-      const UnicodeString name = UpperCase(ltype->GetName());
-      if (name == u"BYBLOCK")
-        ltypeFlags = 1;
-      else if (name == u"CONTINUOUS")
-        ltypeFlags = 2;
-      else if (name == u"BYLAYER")
-        ltypeFlags = 0;
-      else
-        ltypeFlags = 3;
-    }
+  if (const TkvDXFEntity* ltype = AEntity ? AEntity->GetLineType() : nullptr; ltype && !IsLinkObject(ltype)) {
+    const UnicodeString name = UpperCase(ltype->GetName());
+    if (name == u"BYBLOCK")
+      ltypeFlags = 1;
+    else if (name == u"CONTINUOUS")
+      ltypeFlags = 2;
+    else if (name != u"BYLAYER" && ltype->GetHandle() != 0)
+      ltypeFlags = 3;
   }
   ABits.WriteBit(false);  // previous and next entity handles follow
   if (AEntity) {
@@ -206,7 +203,8 @@ void TkvCADtoDWG::WriteEntityHandles(TkvDXFEntity* AEntity, const TkvDirectExpor
   AHandles.push_back({layer, 5});
 
   if (ALTypeFlags == 3) {
-    const TkvDXFEntity* source = AData.Owner ? AData.Owner : AEntity;
+    // The entity whose common data the record carries: a vertex carries its polyline's.
+    const TkvDXFEntity* source = AData.Owner && CachedCast<TkvDXFVertex>(AEntity) ? AData.Owner : AEntity;
     if (!source) RaiseError(u"LType is nil");
     const TkvDXFEntity* ltype = source->GetLineType();
     const uint64_t handle = ltype ? ltype->GetHandle() : 0;

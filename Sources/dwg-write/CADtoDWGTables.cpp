@@ -129,7 +129,8 @@ void TkvCADtoDWG::WriteDWGBlock(TkvDXFBlock* ABlock, const UnicodeString& AName,
   if (ABlock->HasReferences()) {
     TkvList* references = ABlock->GetReferences();
     for (int i = 0; i < references->Count(); ++i)
-      if (auto* insert = static_cast<TkvDXFEntity*>(references->GetItem(i)); insert && insert->GetHandle() != 0)
+      if (auto* insert = static_cast<TkvDXFEntity*>(references->GetItem(i));
+          insert && insert->GetHandle() != 0 && !ClosesBlockCycle(insert))
         inserts.push_back(insert->GetHandle());
     // In handle order: the block keeps its references by address, and no file may depend on where objects lie.
     std::sort(inserts.begin(), inserts.end());
@@ -387,7 +388,7 @@ void TkvCADtoDWG::WriteDWGLayers()
       flags |= (LineWeightToCode(true, ALayer->GetLineWeight()) & 0x1F) << 5;
       color = ALayer->GetColorCAD();
     } else {
-      flags |= (LineWeightToCode(true, 0) & 0x1F) << 5;
+      flags |= (LineWeightToCode(true, LineWeightByLayer) & 0x1F) << 5;
     }
     bits.WriteBS(flags);
     bits.WriteCMC(color);

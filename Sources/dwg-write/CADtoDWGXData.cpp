@@ -64,10 +64,10 @@ void TkvCADtoDWG::WriteDWGExtendedData(TkvDWGBits& ABits, TkvDXFEntity* AEntity,
       for (int k = i + 1; k < end; ++k) {
         if (data.GetDataCode(k) == 1000 && data.GetDataType(k) == edtString &&
             EncodeUnicodeEscapes(data.GetDataString(k), FCodePage).size() > 255)
-          AddWarning(ObjectTitle(object) + u": a text of the extended data of application " + app +
+          AddWarning(WarningLabel(object) + u": a text of the extended data of application " + app +
                      u" was cut to 255 bytes, the most a DWG file holds");
         if (!WriteExtDataItem(block, data, k, data.GetDataCode(k), false))
-          AddWarning(ObjectTitle(object) + u": an item of the extended data of application " + app + u" (code " +
+          AddWarning(WarningLabel(object) + u": an item of the extended data of application " + app + u" (code " +
                      IntToStr(data.GetDataCode(k)) + u") was left out: it has no form in a DWG file");
       }
     i = end;
@@ -200,7 +200,7 @@ void TkvCADtoDWG::WriteDWGXRecord(const TkvDXFXRecord& ARecord, uint64_t AHandle
   const TkvCADExtendedData& items = ARecord.GetData();
   for (int i = 0; i < items.DataCount(); ++i)
     if (!WriteXRecordItem(data, items, i))
-      AddWarning(ObjectTitle(&ARecord) + u": a value of the XRECORD (code " + IntToStr(items.GetDataCode(i)) +
+      AddWarning(WarningLabel(&ARecord) + u": a value of the XRECORD (code " + IntToStr(items.GetDataCode(i)) +
                  u") was left out: it has no form in a DWG file");
   TkvDWGBits bits;
   WriteDWGObjectHeader(kXRecordTypeCode, bits, nullptr, 3, 0, AHandle, &ARecord);

@@ -31,24 +31,19 @@ int HandleByteCount(uint64_t AHandle)
   return n;
 }
 
-// The bytes of the text in the code page, cut at a character boundary to at most AMaxBytes. Each character encodes
-// on its own (EncodeUnicodeEscapes), so the bytes of a prefix of the text are a prefix of the text's bytes: the
-// longest prefix that fits is found by halving.
-AnsiString EncodeLimited(std::u16string_view AText, int ACodePage, size_t AMaxBytes)
+// The bytes of the text in the code page, cut at a character boundary to at most AMaxBytes (ACut tells whether it
+// was cut). Each character encodes on its own (EncodeUnicodeEscapes), so the bytes of a prefix of the text are a
+// prefix of the text's bytes.
+AnsiString EncodeLimited(std::u16string_view AText, int ACodePage, size_t AMaxBytes, bool& ACut)
 {
   AnsiString bytes = EncodeUnicodeEscapes(AText, ACodePage);
-  if (bytes.size() <= AMaxBytes) return bytes;
-  size_t lo = 0, hi = AText.size();  // a prefix of lo units fits, one of hi units does not
-  while (hi - lo > 1) {
-    const size_t mid = lo + (hi - lo) / 2;
-    if (EncodeUnicodeEscapes(AText.substr(0, mid), ACodePage).size() <= AMaxBytes)
-      lo = mid;
-    else
-      hi = mid;
-  }
-  // A surrogate pair stays whole.
-  if (lo > 0 && AText[lo - 1] >= 0xD800 && AText[lo - 1] <= 0xDBFF) --lo;
-  return EncodeUnicodeEscapes(AText.substr(0, lo), ACodePage);
+  ACut = bytes.size() > AMaxBytes;
+  if (!ACut) return bytes;
+  // Every unit takes a byte at least: the prefix that fits is no longer than AMaxBytes units.
+  const size_t units = FittingPrefixLength(AText.substr(0, AMaxBytes), AMaxBytes, [ACodePage](std::u16string_view APrefix) {
+    return EncodeUnicodeEscapes(APrefix, ACodePage).size();
+  });
+  return EncodeUnicodeEscapes(AText.substr(0, units), ACodePage);
 }
 
 }  // namespace
@@ -514,7 +509,9 @@ int TkvDWGBits::WriteTextBytes(const AnsiString& ABytes, bool ANullTerminator)
 int TkvDWGBits::WriteT(std::u16string_view AText, int ACodePage, bool ANullTerminator)
 {
   if (AText.empty()) return WriteBS(0);
-  const AnsiString bytes = EncodeLimited(AText, ACodePage, ANullTerminator ? 0xFFFE : 0xFFFF);
+  bool cut = false;
+  const AnsiString bytes = EncodeLimited(AText, ACodePage, MaxTextBytes(ANullTerminator), cut);
+  if (cut) ++FTextsCut;
   const auto length = static_cast<int32_t>(bytes.size() + (ANullTerminator ? 1 : 0));
   return WriteBS(length) + WriteTextBytes(bytes, ANullTerminator);
 }
@@ -523,11 +520,15 @@ int TkvDWGBits::WriteXRecordText(std::u16string_view AText, int ACodePage, bool 
 {
   const auto number = static_cast<uint16_t>(CodePageToDWGCodePage(ACodePage, true));
   if (AExtendedData) {
-    const AnsiString bytes = EncodeLimited(AText, ACodePage, 255);
+    bool cut = false;
+    const AnsiString bytes = EncodeLimited(AText, ACodePage, 255, cut);
+    if (cut) ++FTextsCut;
     return WriteRC(static_cast<uint8_t>(bytes.size())) + WriteRS(number) + WriteTextBytes(bytes, false);
   }
   const bool terminator = ANullTerminator && !AText.empty();
-  const AnsiString bytes = EncodeLimited(AText, ACodePage, terminator ? 0xFFFE : 0xFFFF);
+  bool cut = false;
+  const AnsiString bytes = EncodeLimited(AText, ACodePage, MaxTextBytes(terminator), cut);
+  if (cut) ++FTextsCut;
   const auto length = static_cast<uint16_t>(bytes.size() + (terminator ? 1 : 0));
   return WriteRS(length) + WriteRC(static_cast<uint8_t>(number)) + WriteTextBytes(bytes, terminator);
 }

@@ -169,7 +169,8 @@ public:
 
   // --- Texts -------------------------------------------------------------------------------------------------------
   // BS length in bytes (plus 1 for the terminator when asked and the text is not empty), the bytes, then a 0 byte
-  // when asked; an empty text is BS 0 alone. A text longer than a BS holds is cut at a character boundary.
+  // when asked; an empty text is BS 0 alone. A text longer than a BS holds (MaxTextBytes) is cut at a character
+  // boundary, and counted in TextsCut.
   int WriteT(std::u16string_view AText, int ACodePage, bool ANullTerminator);
   int WriteTV(std::u16string_view AText, int ACodePage, bool ANullTerminator)
   {
@@ -179,6 +180,11 @@ public:
   // The extended-data form (AExtendedData): RC length, RS drawing code-page number, the bytes, no terminator; the
   // text is cut at a character boundary to at most 255 bytes.
   int WriteXRecordText(std::u16string_view AText, int ACodePage, bool ANullTerminator, bool AExtendedData = false);
+
+  // The most bytes a text of the 16-bit length takes: 65,535, one less for the terminator.
+  static constexpr size_t MaxTextBytes(bool ANullTerminator) { return ANullTerminator ? 0xFFFE : 0xFFFF; }
+  // The number of texts this stream had to cut to fit their length field (WriteT, WriteXRecordText).
+  int TextsCut() const { return FTextsCut; }
 
   // --- Check values and markers ------------------------------------------------------------------------------------
   // Pads with zero bits to the next byte boundary, then the CRC-16 of every byte from the start with the seed, as
@@ -247,4 +253,5 @@ private:
   std::vector<uint8_t> FBeginSentinel;
   std::vector<uint8_t> FEndSentinel;
   TkvDWGVersion FVersion = acR2000;
+  int FTextsCut = 0;
 };

@@ -5,7 +5,10 @@
 
 #include "document/DXFConv.h"
 #include "entities/DXFConvACIS.h"
+#include "entities/DXFConvBoundary.h"
 #include "entities/DXFConvDimStyles.h"
+#include "entities/DXFConvHatch.h"
+#include "entities/DXFConvLeaders.h"
 #include "foundation/kvFunctionGeometry.h"
 #include "picture/CADImage.h"
 #include "text/DXFConvAttribs.h"
@@ -184,31 +187,149 @@ UnicodeString TkvCADDirectExport::BlockWriteName(const TkvDXFEntity* ABlock)
 {
   if (!ABlock) return {};
   const UnicodeString name = MakeDimBlockName(ABlock->GetName());
-  if (!name.empty()) return name;
+  // A block named as a layout's space ("*Paper_Space0") that belongs to no layout: a reader takes it for a layout's
+  // block and drops it as the block of no layout, with its entities. It goes out as an ordinary block.
+  const auto* block = CachedCast<const TkvDXFBlock>(ABlock);
+  const UnicodeString upper = UpperCase(name);
+  const bool spaceWithoutLayout = block && !block->GetLayout() && !IsSpaceBlockName(upper) &&
+                                  (upper.starts_with(u"*PAPER_SPACE") || upper.starts_with(u"*MODEL_SPACE"));
+  if (!name.empty() && !spaceWithoutLayout) return name;
   if (const auto it = FUnnamedBlocks.find(ABlock); it != FUnnamedBlocks.end()) return it->second;
-  // The first unnamed block of the save: the names the document's blocks are written under are taken (block names
-  // are compared without case), so that no number names a block the drawing holds.
+  // The first block of the save named here: the names the document's blocks are written under are taken (block
+  // names are compared without case), so that no name given here names a block the drawing holds.
   if (FUnnamedBlocks.empty()) {
     FTakenBlockNames.clear();
     if (const TkvDXFConverter* document = GetConverter())
       if (const TkvDXFGroup* blocks = document->GetSection(csBlocks))
         for (int i = 0; i < blocks->GetCount(); ++i)
-          if (const TkvDXFEntity* block = blocks->GetEntity(i))
-            FTakenBlockNames.insert(UpperCase(MakeDimBlockName(block->GetName())));
+          if (const TkvDXFEntity* other = blocks->GetEntity(i))
+            FTakenBlockNames.insert(UpperCase(MakeDimBlockName(other->GetName())));
     FLastUnnamedBlock = 0;
   }
-  UnicodeString number;
-  do
-    number = IntToStr(++FLastUnnamedBlock);
-  while (FTakenBlockNames.contains(number));
-  FUnnamedBlocks.emplace(ABlock, number);
-  return number;
+  UnicodeString given;
+  if (spaceWithoutLayout) {
+    // The name without its "*" ("Paper_Space0"), with "_2", "_3" ... when a block has that one.
+    const UnicodeString base = name.substr(1);
+    given = base;
+    for (int n = 2; FTakenBlockNames.contains(UpperCase(given)); ++n) given = base + u"_" + IntToStr(n);
+  } else {
+    do
+      given = IntToStr(++FLastUnnamedBlock);
+    while (FTakenBlockNames.contains(given));
+  }
+  FTakenBlockNames.insert(UpperCase(given));
+  FUnnamedBlocks.emplace(ABlock, given);
+  return given;
 }
 
 bool TkvCADDirectExport::IsSpaceBlockName(const UnicodeString& AUpperName)
 {
   return AUpperName == u"*MODEL_SPACE" || AUpperName == u"$MODEL_SPACE" || AUpperName == u"*PAPER_SPACE" ||
          AUpperName == u"$PAPER_SPACE";
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// What a target must not be given.
+
+namespace {
+
+// The block an INSERT, MINSERT or table inserts; nil for any other entity.
+const TkvDXFEntity* InsertedBlock(const TkvDXFEntity* AEntity)
+{
+  if (!AEntity || IsLinkObject(AEntity)) return nullptr;
+  const int kind = AEntity->GetEntType() & 0x7F;
+  if (kind != ceInsert && kind != ceACADTable) return nullptr;
+  const auto* insert = CachedCast<const TkvDXFInsert>(AEntity);
+  const TkvDXFEntity* block = insert ? insert->GetBlock() : nullptr;
+  return block && !IsLinkObject(block) ? block : nullptr;
+}
+
+}  // namespace
+
+bool TkvCADDirectExport::ClosesBlockCycle(const TkvDXFEntity* AInsert)
+{
+  if (!FBlockCyclesFound) {
+    FBlockCyclesFound = true;
+    FCycleInserts.clear();
+    // Depth first with a stack of its own: a chain of blocks as deep as a file makes it costs no call depth. A block
+    // on the stack is being walked; one that left it is done.
+    enum TState { stNew, stOnStack, stDone };
+    std::unordered_map<const TkvDXFEntity*, TState> states;
+    struct TFrame {
+      const TkvDXFEntity* Block;
+      int Next;
+    };
+    std::vector<TFrame> stack;
+    const auto walk = [&](const TkvDXFEntity* ARoot) {
+      if (!ARoot || states[ARoot] != stNew) return;
+      states[ARoot] = stOnStack;
+      stack.push_back({ARoot, 0});
+      while (!stack.empty()) {
+        TFrame& top = stack.back();
+        if (top.Next >= top.Block->GetCount()) {
+          states[top.Block] = stDone;
+          stack.pop_back();
+          continue;
+        }
+        const TkvDXFEntity* child = top.Block->GetEntity(top.Next++);
+        const TkvDXFEntity* block = InsertedBlock(child);
+        if (!block) continue;
+        TState& state = states[block];
+        if (state == stOnStack) {
+          FCycleInserts.insert(child);
+        } else if (state == stNew) {
+          state = stOnStack;
+          stack.push_back({block, 0});
+        }
+      }
+    };
+    if (FCADImage)
+      for (int i = 0; i < FCADImage->LayoutsCount(); ++i)
+        if (const TkvDXFLayout* layout = FCADImage->GetLayout(i)) walk(layout->GetPaperSpaceBlockIfAny());
+    if (const TkvDXFConverter* document = GetConverter())
+      if (const TkvDXFGroup* blocks = document->GetSection(csBlocks))
+        for (int i = 0; i < blocks->GetCount(); ++i) walk(blocks->GetEntity(i));
+  }
+  return AInsert && FCycleInserts.contains(AInsert);
+}
+
+bool TkvCADDirectExport::LeaveOutBlockCycle(const TkvDXFEntity* AInsert)
+{
+  if (!ClosesBlockCycle(AInsert)) return false;
+  const TkvDXFEntity* block = InsertedBlock(AInsert);
+  AddWarning(WarningLabel(AInsert) + u" of the block \"" + (block ? block->GetName() : UnicodeString()) +
+             u"\" was left out: it closes a cycle of blocks that insert one another");
+  return true;
+}
+
+TkvCADDirectExport::TkvEllipseAxes TkvCADDirectExport::EllipseAxesForExport(const TkvDXFEllipse& AEllipse)
+{
+  TkvEllipseAxes axes{AEllipse.GetRadPt(), AEllipse.GetRatio(), AEllipse.GetStartAngle(), AEllipse.GetEndAngle()};
+  if (!(axes.Ratio > 1) || !std::isfinite(axes.Ratio)) return axes;
+  // The minor axis is the normal (0, 0, 1 in object coordinates) crossed with the major axis, times the ratio.
+  const TFPoint major = axes.RadPt;
+  axes.RadPt = TFPoint{-major.Y * axes.Ratio, major.X * axes.Ratio, 0};
+  axes.Ratio = 1 / axes.Ratio;
+  // A point at parameter t of the old axes lies at t - 90 degrees on the new ones.
+  const auto turned = [](double AAngle) {
+    const double angle = std::fmod(AAngle - 90, 360);
+    return angle < 0 ? angle + 360 : angle;
+  };
+  axes.StartAngle = turned(axes.StartAngle);
+  axes.EndAngle = turned(axes.EndAngle);
+  return axes;
+}
+
+UnicodeString TkvCADDirectExport::WarningLabel(const TkvDXFEntity* AObject)
+{
+  if (!AObject) return u"object";
+  const UnicodeString kind = EntNameOfClassName(AObject->ClassType()->Name);
+  return AObject->GetHandle() != 0 ? kind + u" " + IntToHex(AObject->GetHandle(), 1) : kind;
+}
+
+void TkvCADDirectExport::WarnTextCut(const UnicodeString& ALabel)
+{
+  AddWarning(ALabel + u": a text longer than the target holds was cut to fit");
 }
 
 TObjectPtr<TkvDXFDimensionStyle> TkvCADDirectExport::CreateDefaultDimStyle(uint64_t AHandle) const
@@ -322,6 +443,48 @@ uint64_t TkvCADDirectExport::NextHandle()
   uint64_t handle = 0;
   GetConverter()->EnsureHandle(handle);
   return handle;
+}
+
+uint64_t TkvCADDirectExport::WrittenEntityHandle(uint64_t AHandle, std::initializer_list<TkvCADEntities> AKinds) const
+{
+  TkvDXFConverter* document = GetConverter();
+  const TkvDXFEntity* entity = AHandle != 0 && document ? document->FindObjByHandle(AHandle) : nullptr;
+  if (!entity) return 0;
+  const int kind = entity->GetEntType() & 0x7F;
+  if (std::none_of(AKinds.begin(), AKinds.end(), [kind](TkvCADEntities AKind) { return AKind == kind; })) return 0;
+  // An insert without a block, or of the REDLINE block, is not written as one.
+  if (kind == ceInsert) {
+    const auto* insert = CachedCast<const TkvDXFInsert>(entity);
+    const TkvDXFBlock* block = insert ? insert->GetBlock() : nullptr;
+    if (!block || IsRedlineName(block->GetName())) return 0;
+  }
+  return AHandle;
+}
+
+uint64_t TkvCADDirectExport::LeaderAnnotationHandle(const TkvDXFLeader& ALeader) const
+{
+  return WrittenEntityHandle(ALeader.GetAnnotationHandle(), {ceMText, ceTolerance, ceInsert});
+}
+
+bool TkvCADDirectExport::WritesAssociativeHatch(const TkvCADCurvePolygon* APolygon) const
+{
+  if (!APolygon || !APolygon->GetAssociative()) return false;
+  bool any = false;
+  for (const Tkv2DBoundaryList* path : APolygon->WrittenPaths())
+    for (const uint64_t handle : path->SourceHandles()) {
+      if (WrittenEntityHandle(handle, {ceLine, ceArc, ceCircle, ceEllipse, ceSpline, ceLWPolyline, cePolyline,
+                                       ceText, ceMText}) == 0)
+        return false;
+      any = true;
+    }
+  return any;
+}
+
+int32_t TkvCADDirectExport::HatchPatternType(const TkvCADPolyPolygon& APolygon)
+{
+  if (const auto* curve = dynamic_cast<const TkvCADCurvePolygon*>(&APolygon); curve && curve->GetPatternType() >= 0)
+    return curve->GetPatternType();
+  return UpperCase(APolygon.GetHatchName()) == u"USER" ? 0 : 1;
 }
 
 bool TkvCADDirectExport::PrepareEntityGroup(TkvDXFEntity* AEntity)
@@ -452,6 +615,8 @@ void TkvCADDirectExport::ResetExportData()
   FExportImageFileIndex = 1;
   FreeGroups();
   FUnnamedBlocks.clear();
+  FBlockCyclesFound = false;
+  FCycleInserts.clear();
 }
 
 void TkvCADDirectExport::FreeGroups()

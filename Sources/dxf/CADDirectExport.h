@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <map>
 #include <unordered_map>
@@ -32,11 +33,15 @@ class TkvDXFEntity;
 class TkvDXFGroup;
 class TkvDXFOle2Frame;
 class TkvDXFPolyline;
+class TkvDXFEllipse;
 class TkvCADBasePolyline;
 class TkvDXFLayout;
 class TkvDXFViewport;
 class TkvDXFVport;
 class TkvDXFDimensionStyle;
+class TkvDXFLeader;
+class TkvCADCurvePolygon;
+class TkvCADPolyPolygon;
 class TkvLines;
 
 // An image definition a save makes for an image written as a file of its own: it names that file (relative to the
@@ -166,11 +171,39 @@ public:
   void EnumExportBlocks(const TkvExportBlockProc& AProc);
   // The name a block is written under, wherever it is written or referred to: MakeDimBlockName of its name, or for
   // a block without a name the number that names it for the whole save (1, 2, ... skipping every name a block of
-  // the document is written under).
+  // the document is written under). A block named as a layout's space that belongs to no layout ("*Paper_Space0"
+  // of a drawing whose layouts use other blocks) is an ordinary block under its name without the "*" ("_2" and so
+  // on added when a block has that name): readers take a "*Paper_Space..." block for a layout's and drop it with its
+  // entities when no layout names it.
   UnicodeString BlockWriteName(const TkvDXFEntity* ABlock);
   // The model or paper space name of any version ("*MODEL_SPACE", "$MODEL_SPACE", "*PAPER_SPACE", "$PAPER_SPACE"),
   // upper-cased.
   static bool IsSpaceBlockName(const UnicodeString& AUpperName);
+
+  // --- What a target must not be given ------------------------------------------------------------------------------
+  // Whether an insert (INSERT, MINSERT or table) closes a cycle of blocks that insert one another, so that a reader
+  // would have to break the cycle: the blocks are walked depth first from the layouts' blocks, then from the blocks
+  // of BLOCKS in order, and an insert of a block that the walk is inside of closes a cycle (a block inserting itself,
+  // the second of two blocks inserting each other). Found once per save.
+  bool ClosesBlockCycle(const TkvDXFEntity* AInsert);
+  // ClosesBlockCycle; when it does, the warning that the insert was left out. The writers then write no INSERT.
+  bool LeaveOutBlockCycle(const TkvDXFEntity* AInsert);
+  // An ellipse as the formats hold it, the major axis the longer one (ratio at most 1): one whose ratio is above 1
+  // has its axes exchanged, the other axis (the major one turned a quarter turn about the normal and scaled by the
+  // ratio) becoming the major axis, the inverse ratio and both parameters a quarter turn less (in [0, 360)), so that
+  // the same points are drawn. The major axis in object coordinates, the parameters in degrees, as the model has them.
+  struct TkvEllipseAxes {
+    TFPoint RadPt;
+    double Ratio;
+    double StartAngle;
+    double EndAngle;
+  };
+  static TkvEllipseAxes EllipseAxesForExport(const TkvDXFEllipse& AEllipse);
+  // An object as a writer's warning names it: its kind as the model names it (EntNameOfClassName) and its handle in
+  // hexadecimal; the kind alone for an object without a handle.
+  static UnicodeString WarningLabel(const TkvDXFEntity* AObject);
+  // The warning that a text of the object named by ALabel was longer than the target holds and was cut to fit.
+  void WarnTextCut(const UnicodeString& ALabel);
 
   // --- Objects made for a writer -----------------------------------------------------------------------------------
   TObjectPtr<TkvDXFDimensionStyle> CreateDefaultDimStyle(uint64_t AHandle) const;
@@ -199,8 +232,6 @@ public:
   std::vector<UnicodeString> XDataApplications() const;
   // The drawing's "*ACTIVE" view record, which the writers' own active record stands for; nil when it has none.
   const TkvDXFEntity* ActiveVPortRecord() const;
-  // How a warning names an object: its kind and its handle ("LINE 2F").
-  static UnicodeString ObjectTitle(const TkvDXFEntity* AObject);
   // The extension dictionary of AObject when it is an XRECORD tree (IsXRecordTree), and not an entry of AObject when
   // that is a dictionary: what the writers write of the objects' extension dictionaries; nil otherwise.
   static TkvDXFEntity* XDictionaryToWrite(const TkvDXFEntity* AObject);
@@ -225,6 +256,18 @@ public:
   // --- Handles -----------------------------------------------------------------------------------------------------
   // The document's largest handle plus one, which becomes the document's largest handle (until the save ends).
   uint64_t NextHandle();
+  // AHandle when the drawing holds an entity of one of the kinds AKinds under it, which every writer writes as a
+  // record of its own under that handle; else 0. What a reference from one entity to another (a leader's annotation,
+  // the boundary objects of an associative hatch) may name: a handle in a file names an object of that file.
+  uint64_t WrittenEntityHandle(uint64_t AHandle, std::initializer_list<TkvCADEntities> AKinds) const;
+  // The handle of a leader's annotation (a multi-line text, a tolerance or a block reference) when it is written;
+  // else 0, and the leader goes out without annotation (kind 3).
+  uint64_t LeaderAnnotationHandle(const TkvDXFLeader& ALeader) const;
+  // A hatch goes out associative when it is one and every boundary object its paths name is written (curves, and the
+  // texts a hatch leaves islands around), at least one: else it goes out as a plain hatch naming none.
+  bool WritesAssociativeHatch(const TkvCADCurvePolygon* APolygon) const;
+  // The pattern type to write: the one a file gave, else 0 for a pattern named "USER" and 1 (predefined) otherwise.
+  static int32_t HatchPatternType(const TkvCADPolyPolygon& APolygon);
 
   // --- Entity groups -----------------------------------------------------------------------------------------------
   // Makes sure the entity has its group of simple entities (made for the document and listed to be freed when
@@ -340,8 +383,12 @@ private:
   // The image files written under temporary names, each to take its name when the save has succeeded.
   std::vector<std::unique_ptr<plat::TFileReplacement>> FPendingImageFiles;
   std::filesystem::path FCreatedImageFolder;
-  // The name given to an unnamed block during this save, the last number given and the names that are taken.
+  // The name given to an unnamed or renamed block during this save, the last number given and the names that are
+  // taken.
   std::unordered_map<const TkvDXFEntity*, UnicodeString> FUnnamedBlocks;
   int FLastUnnamedBlock = 0;
   std::unordered_set<UnicodeString> FTakenBlockNames;
+  // The inserts that close a cycle of blocks, once found in this save.
+  bool FBlockCyclesFound = false;
+  std::unordered_set<const TkvDXFEntity*> FCycleInserts;
 };

@@ -65,14 +65,6 @@ const TkvDXFEntity* TkvCADDirectExport::ActiveVPortRecord() const
   return vports ? vports->FindEntByName(u"*ACTIVE") : nullptr;
 }
 
-UnicodeString TkvCADDirectExport::ObjectTitle(const TkvDXFEntity* AObject)
-{
-  if (!AObject) return {};
-  UnicodeString title = EntNameOfClassName(AObject->ClassType()->Name);
-  if (AObject->GetHandle() != 0) title += u" " + IntToHex(AObject->GetHandle(), 1);
-  return title;
-}
-
 bool TkvCADDirectExport::CollectExtData(const TkvDXFEntity* AObject, bool AClassData,
                                         const std::vector<UnicodeString>& ASkip, TkvCADExtendedData& AData)
 {
@@ -111,7 +103,7 @@ bool TkvCADDirectExport::CollectExtData(const TkvDXFEntity* AObject, bool AClass
     size_t blockSize = 4;
     for (int i = block->From; i < block->To; ++i) blockSize += XDataItemSize(*block->Data, i);
     if (size + blockSize > Limit) {
-      AddWarning(ObjectTitle(AObject) + u": the extended data of application " + block->Name +
+      AddWarning(WarningLabel(AObject) + u": the extended data of application " + block->Name +
                  u" was left out: an object holds at most 16383 bytes of extended data");
       continue;
     }

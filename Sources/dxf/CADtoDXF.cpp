@@ -411,17 +411,49 @@ void TkvCADtoDXF::AddInt(int ACode, int64_t AValue)
   EndValue();
 }
 
+size_t TkvCADtoDXF::EncodedSize(std::u16string_view AValue)
+{
+  const size_t start = FLine.size();
+  AppendEncoded(AValue);
+  const size_t size = FLine.size() - start;
+  FLine.resize(start);
+  return size;
+}
+
 void TkvCADtoDXF::AddString(int ACode, std::u16string_view AValue)
 {
   if (ACode == 1001) FXDataWritten.emplace_back(AValue);
   BeginGroup(ACode);
+  const size_t start = FLine.size();
   AppendEncoded(AValue);
+  if (FLine.size() - start > MaxValueBytes()) {
+    FLine.resize(start);
+    // Every unit takes a byte at least: the prefix that fits is no longer than MaxValueBytes units.
+    const size_t units = FittingPrefixLength(AValue.substr(0, MaxValueBytes()), MaxValueBytes(),
+                                             [this](std::u16string_view APrefix) { return EncodedSize(APrefix); });
+    AppendEncoded(AValue.substr(0, units));
+    WarnTextCut(RecordLabel());
+  }
   EndValue();
+}
+
+UnicodeString TkvCADtoDXF::RecordLabel() const
+{
+  if (FRecordObject) return WarningLabel(FRecordObject);
+  UnicodeString label = AsciiToUnicode(FRecordName);
+  if (FRecordHandle != 0) label += u" " + IntToHex(FRecordHandle, 1);
+  return label;
 }
 
 void TkvCADtoDXF::AddAscii(int ACode, std::string_view AValue)
 {
   if (ACode == 1001) FXDataWritten.emplace_back(AValue.begin(), AValue.end());
+  if (ACode == 0) {
+    // A record starts: the warnings of its values name it.
+    FRecordName = AValue;
+    FRecordObject = nullptr;
+    FRecordHandle = 0;
+  }
   BeginGroup(ACode);
   FLine += AValue;
   EndValue();
@@ -473,7 +505,8 @@ void TkvCADtoDXF::AddThickness(double AValue)
 
 void TkvCADtoDXF::AddLineWeight(double AWeight)
 {
-  if (AWeight != 0 && FVersion >= acR2000) AddInt(370, LineWeightToCode(false, AWeight));
+  // Every weight, 0 (0.00 mm, a weight of its own) included.
+  if (FVersion >= acR2000) AddInt(370, LineWeightToCode(false, AWeight));
 }
 
 void TkvCADtoDXF::AddLineTypeName(const TkvDXFEntity* ALineType)
@@ -506,6 +539,7 @@ void TkvCADtoDXF::AddSubclass(std::string_view AName)
 uint64_t TkvCADtoDXF::AddHandle(const TkvDXFEntity* AObject, int ACode, uint64_t AOwner)
 {
   OpenRecordExtData(AObject);
+  if (ACode == 5 || ACode == 105) FRecordObject = AObject;
   if (FVersion < acR13) return 0;
   uint64_t handle = AObject ? AObject->GetHandle() : 0;
   if (handle == 0) handle = NextHandle();
@@ -517,6 +551,7 @@ uint64_t TkvCADtoDXF::AddHandle(const TkvDXFEntity* AObject, int ACode, uint64_t
 
 void TkvCADtoDXF::AddHandleValue(int ACode, uint64_t AHandle)
 {
+  if ((ACode == 5 || ACode == 105) && FRecordHandle == 0) FRecordHandle = AHandle;
   BeginGroup(ACode);
   AppendHex(FLine, AHandle);
   EndValue();
@@ -526,6 +561,8 @@ void TkvCADtoDXF::AddSectionStart(std::string_view AName)
 {
   AddAscii(0, "SECTION");
   AddAscii(2, AName);
+  // The values written before the section's first record (the header variables) are named by the section.
+  FRecordName = AName;
 }
 
 void TkvCADtoDXF::AddSectionEnd() { AddAscii(0, "ENDSEC"); }
@@ -632,6 +669,9 @@ void TkvCADtoDXF::WriteBody(plat::TStream& AStream)
   FXDataWritten.clear();
   FXRecordTrees.clear();
   FRecordEntries.clear();
+  FRecordName = "HEADER";
+  FRecordObject = nullptr;
+  FRecordHandle = 0;
   Progress(gfx::psStarting, 0);
   const int64_t handSeedPos = WriteDXFHeader();
   Progress(gfx::psRunning, 1);

@@ -66,7 +66,13 @@ public:
   void AddCode(int ACode);
   void AddFloat(int ACode, double AValue);
   void AddInt(int ACode, int64_t AValue);
+  // A value longer than the version holds (MaxValueBytes) is cut at a character boundary, with a warning that names
+  // the record being written.
   void AddString(int ACode, std::u16string_view AValue);
+  // The most bytes a value line holds: 255 before R2000, 2049 from R2000 (the names of R2000 are longer).
+  size_t MaxValueBytes() const { return FVersion >= acR2000 ? 2049 : 255; }
+  // The bytes a text takes as a value of this save (after the caret forms of line breaks, in its encoding).
+  size_t EncodedSize(std::u16string_view AValue);
   // A value known to be plain ASCII without line breaks (names of this writer).
   void AddAscii(int ACode, std::string_view AValue);
   // The code line, then the bytes unchanged (no line end added).
@@ -242,7 +248,8 @@ public:
   void WriteFlatHatch(TkvDXFEntity* AEntity);
   // Before R14, which has no HATCH: each boundary of the area as a closed 3D POLYLINE in world coordinates.
   void WriteFilledAreaOutline(TkvDXFEntity* AEntity);
-  void AddBoundaryPath(const Tkv2DBoundaryList& APath, bool AMPolygon);
+  // One path; ASources: with the handles of the objects it was made from (an associative hatch).
+  void AddBoundaryPath(const Tkv2DBoundaryList& APath, bool AMPolygon, bool ASources);
   void AddPolygonBoundary(const TF2DPointList& APoints);
   void AddHatchPattern(const TkvDXFEntity* AHatch);
   // IMAGE by its export kind: with its definition; as an image file of its own with a definition made for it; an
@@ -313,6 +320,8 @@ private:
   void AppendEncoded(std::u16string_view AValue);
   // Passes the composed lines on to FStream.
   void Flush();
+  // The record being written, for the warnings: its name (group 0), its object and its handle when known.
+  UnicodeString RecordLabel() const;
 
   // Writes what the open record owes of its extended data (the next group 0 is about to begin).
   void CloseRecordExtData();
@@ -334,4 +343,7 @@ private:
   int64_t FWritten = 0;   // bytes written through FStream since then (FLine holds the bytes composed after them)
   int FCodePage = 0;
   bool FUtf8 = false;
+  std::string FRecordName;
+  const TkvDXFEntity* FRecordObject = nullptr;
+  uint64_t FRecordHandle = 0;
 };

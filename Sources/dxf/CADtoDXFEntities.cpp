@@ -217,6 +217,7 @@ uint64_t TkvCADtoDXF::AddEntityStart(const TkvDXFEntity* AEntity, std::string_vi
   const uint64_t own = AEntity ? AEntity->GetHandle() : 0;
   const bool taken = own != 0 && FWrittenEntityHandles.Contains(own);
   const uint64_t handle = AddHandle(taken ? nullptr : AEntity, 5, 0);
+  FRecordObject = AEntity;
   if (handle != 0) FWrittenEntityHandles.Insert(handle);
   // From R13, where records have handles (as the release's own R13 and R14 files do).
   if (handle != 0 && FEntityOwner != 0) AddHandleValue(330, FEntityOwner);
@@ -238,9 +239,9 @@ uint64_t TkvCADtoDXF::AddEntityCommon(TkvDXFEntity* AEntity, std::string_view AR
   AddLineWeight(AEntity->GetLineWeight());
   AddColor(AEntity->GetColorCAD(), true);
   if (AEntity->GetLineTypeScale() != 1.0) AddFloat(48, AEntity->GetLineTypeScale());
-  if (CachedCast<const TkvDXFPenLine>(AEntity))
-    if (const TkvDXFEntity* lineType = AEntity->GetLineType(); lineType && !IsLinkObject(lineType))
-      AddLineTypeName(lineType);
+  // Every entity's own line type (BYLAYER, BYBLOCK or a named one), whatever its kind.
+  if (const TkvDXFEntity* lineType = AEntity->GetLineType(); lineType && !IsLinkObject(lineType))
+    AddLineTypeName(lineType);
   if (kind == ceCircle || kind == ceArc || kind == ceEllipse || kind == ceSolid) AddExtrusion(AEntity->GetExtrusion());
   return handle;
 }

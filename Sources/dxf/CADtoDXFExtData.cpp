@@ -42,25 +42,15 @@ UnicodeString TkvCADtoDXF::XDataText(const TkvCADExtendedData& AData, int AIndex
 {
   constexpr size_t Limit = 255;
   const UnicodeString text = AData.GetDataString(AIndex);
-  const auto encodedSize = [this](std::u16string_view AText) {
-    return FUtf8 ? UnicodeToUtf8(AText).size() : EncodeUnicodeEscapes(AText, FCodePage).size();
-  };
+  const auto encodedSize = [this](std::u16string_view AText) { return EncodedSize(AText); };
   if (text.size() * 4 <= Limit || encodedSize(text) <= Limit) return text;
   // The longest head that fits, cut between characters.
-  size_t low = 0, high = text.size();
-  while (low < high) {
-    const size_t middle = (low + high + 1) / 2;
-    if (encodedSize(std::u16string_view(text).substr(0, middle)) <= Limit)
-      low = middle;
-    else
-      high = middle - 1;
-  }
-  if (low > 0 && low < text.size() && text[low] >= 0xDC00 && text[low] <= 0xDFFF) --low;
+  const size_t length = FittingPrefixLength(std::u16string_view(text).substr(0, Limit), Limit, encodedSize);
   UnicodeString application;
   for (int i = AIndex; i >= 0 && application.empty(); --i) application = AData.XDataBlockName(i);
-  AddWarning(ObjectTitle(AOwner) + u": a text of the extended data of application " + application +
+  AddWarning(WarningLabel(AOwner) + u": a text of the extended data of application " + application +
              u" was cut to 255 bytes, the most a DXF file holds");
-  return text.substr(0, low);
+  return text.substr(0, length);
 }
 
 void TkvCADtoDXF::AddObjectHandle(const TkvDXFEntity* AObject, uint64_t AHandle)

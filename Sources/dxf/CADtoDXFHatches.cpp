@@ -86,24 +86,26 @@ void TkvCADtoDXF::WriteHatch(TkvDXFEntity* AEntity)
   }
   AddString(2, polygon->GetHatchName());
   const bool solid = polygon->GetSolidFill();
+  // Associative only where the objects it follows are in the file too.
+  const bool associative = !mpolygon && WritesAssociativeHatch(curve);
   if (mpolygon) {
     AddInt(71, solid ? 1 : 0);
   } else {
     AddInt(70, solid ? 1 : 0);
-    AddInt(71, 0);
+    AddInt(71, associative ? 1 : 0);
   }
   bool derived = false;
   if (curve) {
     const std::vector<const Tkv2DBoundaryList*> paths = curve->WrittenPaths();
     AddInt(91, static_cast<int64_t>(paths.size()));
     for (const Tkv2DBoundaryList* path : paths) {
-      AddBoundaryPath(*path, mpolygon);
+      AddBoundaryPath(*path, mpolygon, associative);
       derived = derived || (path->GetBoundaryType() & BoundaryTypeDerived) != 0;
     }
-    if (!mpolygon) AddInt(75, 0);
+    if (!mpolygon) AddInt(75, curve->GetIslandStyle());
     const TkvCADHatchPatternData* pattern = hatch ? hatch->HatchPatternData() : nullptr;
     if (solid || !pattern || pattern->PatternCount() == 0)
-      AddInt(76, 1);
+      AddInt(76, HatchPatternType(*polygon));
     else
       AddHatchPattern(hatch);
   } else {
@@ -159,8 +161,15 @@ void TkvCADtoDXF::WriteFilledAreaOutline(TkvDXFEntity* AEntity)
   }
 }
 
-void TkvCADtoDXF::AddBoundaryPath(const Tkv2DBoundaryList& APath, bool AMPolygon)
+void TkvCADtoDXF::AddBoundaryPath(const Tkv2DBoundaryList& APath, bool AMPolygon, bool ASources)
 {
+  // The end of a hatch's path: the objects it was made from, when the hatch follows them.
+  const auto addSources = [&] {
+    const std::vector<uint64_t> none;
+    const std::vector<uint64_t>& handles = ASources ? APath.SourceHandles() : none;
+    AddInt(97, static_cast<int64_t>(handles.size()));
+    for (const uint64_t handle : handles) AddHandleValue(330, handle);
+  };
   const std::vector<Tkv2DCurve*>& edges = APath.Edges();
   const auto* polyline = !edges.empty() ? dynamic_cast<const Tkv2DPolyline*>(edges.front()) : nullptr;
   uint8_t type = APath.GetBoundaryType();
@@ -182,7 +191,7 @@ void TkvCADtoDXF::AddBoundaryPath(const Tkv2DBoundaryList& APath, bool AMPolygon
       AddPoint2D(10, TFPoint{v.X, v.Y, 0});
       if (bulges) AddFloat(42, polyline->GetBulge(i));
     }
-    if (!AMPolygon) AddInt(97, 0);
+    if (!AMPolygon) addSources();
     return;
   }
   // An edge path. A polyline among other edges has no edge form: its points go out as line edges.
@@ -232,7 +241,7 @@ void TkvCADtoDXF::AddBoundaryPath(const Tkv2DBoundaryList& APath, bool AMPolygon
       for (int i = 0; i + 1 < edge->Count(); ++i) lineEdge(edge->GetPoints(i), edge->GetPoints(i + 1));
     }
   }
-  AddInt(97, 0);
+  addSources();
 }
 
 void TkvCADtoDXF::AddPolygonBoundary(const TF2DPointList& APoints)
@@ -255,7 +264,7 @@ void TkvCADtoDXF::AddHatchPattern(const TkvDXFEntity* AHatch)
   const auto* hatch = dynamic_cast<const TkvCADHatch*>(AHatch);
   const TkvCADHatchPatternData* pattern = hatch ? hatch->HatchPatternData() : nullptr;
   if (!pattern) return;
-  AddInt(76, UpperCase(hatch->GetHatchName()) == u"USER" ? 0 : 1);
+  AddInt(76, HatchPatternType(*hatch));
   AddFloat(52, hatch->GetPatternAngle());
   AddFloat(41, hatch->GetPatternScale());
   AddInt(77, 0);

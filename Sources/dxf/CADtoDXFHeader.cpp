@@ -65,10 +65,12 @@ int64_t TkvCADtoDXF::WriteDXFHeader()
     var("$CECOLOR");
     AddInt(62, h.CEColor.Color);
   }
+  // The variables that name a table entry name it as its table record does (MakeValidName, the names as the TABLES
+  // writer gives them), so that they follow every name the writer changes.
   var("$CLAYER");
-  AddString(8, h.CLayer);
+  AddString(8, MakeValidName(h.CLayer));
   var("$CELTYPE");
-  AddString(6, h.CELType);
+  AddString(6, MakeValidName(h.CELType));
   var("$CELTSCALE");
   AddFloat(40, h.CELTScale);
   var("$CELWEIGHT");

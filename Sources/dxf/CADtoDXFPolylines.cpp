@@ -151,10 +151,8 @@ void TkvCADtoDXF::WriteInsert(TkvDXFEntity* AEntity)
   auto* insert = EntityAs<TkvDXFInsert>(AEntity);
   if (!insert) return;
   TkvDXFBlock* block = insert->GetBlock();
-  if (!block || IsRedlineName(block->GetName())) return;
+  if (!block || IsRedlineName(block->GetName()) || LeaveOutBlockCycle(AEntity)) return;
   const uint64_t handle = AddEntityCommon(AEntity, "INSERT", "BlockReference");
-  if (const TkvDXFEntity* lineType = insert->GetLineType(); lineType && !IsLinkObject(lineType))
-    AddLineTypeName(lineType);
   if (insert->HasAttribs()) AddInt(66, 1);
   AddString(2, UpperCase(BlockWriteName(block)));
   TFPoint position, scale;
@@ -205,10 +203,8 @@ void TkvCADtoDXF::WriteAcadTable(TkvDXFEntity* AEntity)
     WriteInsert(AEntity);
     return;
   }
-  if (!block || IsRedlineName(block->GetName())) return;
+  if (!block || IsRedlineName(block->GetName()) || LeaveOutBlockCycle(AEntity)) return;
   AddEntityCommon(AEntity, "ACAD_TABLE", "BlockReference");
-  if (const TkvDXFEntity* lineType = table->GetLineType(); lineType && !IsLinkObject(lineType))
-    AddLineTypeName(lineType);
   if (table->HasAttribs()) AddInt(66, 1);
   AddString(2, UpperCase(BlockWriteName(block)));
   AddPoint(10, table->GetPoint());
@@ -280,7 +276,14 @@ void TkvCADtoDXF::WriteDimension(TkvDXFEntity* AEntity)
   AddPoint(11, dimension->GetMiddlePoint());
   AddExtrusion(normal);
   AddInt(70, dimension->GetFlags());
+  // The text's attachment and the recorded measurement came with R2000.
+  if (FVersion >= acR2000) {
+    AddInt(71, dimension->GetAttachmentPoint());
+    if (dimension->HasActualMeasurement()) AddFloat(42, dimension->GetActualMeasurement());
+  }
   if (dimension->GetTextRotation() != 0) AddFloat(53, dimension->GetTextRotation());
+  // The insert's own angle (the record's insertion rotation), which the reader takes from 54.
+  if (dimension->GetAngle() != 0) AddFloat(54, dimension->GetAngle());
   switch (dimension->GetFlags() & 7) {
     case dmtAngular:
       AddSubclass("2LineAngularDimension");
@@ -310,7 +313,9 @@ void TkvCADtoDXF::WriteDimension(TkvDXFEntity* AEntity)
       AddSubclass("AlignedDimension");
       AddPoint(13, dimension->GetLinDefPoint1());
       AddPoint(14, dimension->GetLinDefPoint2());
-      if (dimension->GetAngle() != 0) AddFloat(50, dimension->GetAngle());
+      // The measured direction and the extension lines' slant.
+      if (dimension->GetDimRotation() != 0) AddFloat(50, dimension->GetDimRotation());
+      if (dimension->GetObliqueAngle() != 0) AddFloat(52, dimension->GetObliqueAngle());
       if ((dimension->GetFlags() & 7) == dmtRotHorVert) AddSubclass("RotatedDimension");
       break;
   }

@@ -1,12 +1,14 @@
 // The writers of the simple entities: POINT, LINE, SOLID and TRACE, 3DFACE, CIRCLE, ARC, ELLIPSE, SPLINE, SHAPE,
 // TEXT, ATTDEF and ATTRIB, MTEXT, TOLERANCE, LEADER and VIEWPORT. Each begins with the common entity group
 // (AddEntityHeader).
+#include <algorithm>
 #include <cmath>
 
 #include "document/DXFConv.h"
 #include "foundation/ExtData.h"
 #include "dxf/CADtoDXF.h"
 #include "foundation/kvFunctionGeometry.h"
+#include "foundation/kvFunctionText.h"
 #include "text/DXFConvAttribs.h"
 #include "text/DXFConvShape.h"
 #include "text/DXFConvText.h"
@@ -17,8 +19,6 @@
 namespace {
 
 constexpr size_t MTextChunk = 250;
-
-bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 
 }  // namespace
 
@@ -100,13 +100,14 @@ void TkvCADtoDXF::WriteEllipse(TkvDXFEntity* AEntity)
     return;
   }
   const TFPoint normal = ellipse->GetExtrusion();
+  const TkvEllipseAxes axes = EllipseAxesForExport(*ellipse);
   AddEntityHeader(AEntity);
   AddPointToWCS(10, ellipse->GetPoint(), normal);
-  AddPointToWCS(11, ellipse->GetRadPt(), normal);
-  AddFloat(40, ellipse->GetRatio());
-  if (std::fabs(ellipse->GetEndAngle() - ellipse->GetStartAngle()) <= 1e-6) return;
-  AddFloat(41, DegreesToRadians(ellipse->GetStartAngle()));
-  AddFloat(42, DegreesToRadians(ellipse->GetEndAngle()));
+  AddPointToWCS(11, axes.RadPt, normal);
+  AddFloat(40, axes.Ratio);
+  if (std::fabs(axes.EndAngle - axes.StartAngle) <= 1e-6) return;
+  AddFloat(41, DegreesToRadians(axes.StartAngle));
+  AddFloat(42, DegreesToRadians(axes.EndAngle));
 }
 
 void TkvCADtoDXF::WriteSpline(TkvDXFEntity* AEntity)
@@ -130,6 +131,7 @@ void TkvCADtoDXF::WriteSpline(TkvDXFEntity* AEntity)
     AddInt(73, spline->ControlCount());
     if (byFit) {
       AddInt(74, spline->FitCount());
+      if (spline->GetFitTolerance() > 0) AddFloat(44, spline->GetFitTolerance());
       AddPoint(12, spline->GetBeginningTangent());
       AddPoint(13, spline->GetEndingTangent());
     }
@@ -193,7 +195,7 @@ void TkvCADtoDXF::WriteText(TkvDXFEntity* AEntity)
       AddSubclass("Attribute");
     } else {
       AddSubclass("AttributeDefinition");
-      AddString(3, attdef->GetTag());
+      AddString(3, attdef->GetPrompt());
     }
     AddString(2, attdef->GetTag());
     AddInt(70, attdef->GetFlags());
@@ -218,20 +220,35 @@ void TkvCADtoDXF::WriteMTextAsTexts(TkvDXFEntity* AEntity)
   const double step = height * 5.0 / 3.0 * mtext->GetLineSpacingFactor();
   const TFPoint down{std::sin(DegreesToRadians(angle)), -std::cos(DegreesToRadians(angle)), 0};
   const TkvDXFEntity* style = mtext->GetStyle();
-  size_t start = 0;
-  for (int line = 0; start <= value.size(); ++line) {
-    size_t end = value.find(u"\\P", start);
-    if (end == UnicodeString::npos) end = value.size();
+  int line = 0;
+  const auto addLine = [&](std::u16string_view AText) {
     // The first baseline lies one text height below the top of the text.
-    const double offset = height + line * step;
+    const double offset = height + line++ * step;
     const TFPoint base = mtext->GetPoint();
     AddEntityCommon(AEntity, "TEXT", "Text");
     AddPoint(10, TFPoint{base.X + down.X * offset, base.Y + down.Y * offset, base.Z});
     AddFloat(40, height);
-    AddString(1, std::u16string_view(value).substr(start, end - start));
+    AddString(1, AText);
     AddFloat(50, angle);
     if (style && !IsLinkObject(style)) AddString(7, MakeValidName(style->GetName()));
     AddExtrusion(mtext->GetExtrusion());
+  };
+  const auto size = [this](std::u16string_view APiece) { return EncodedSize(APiece); };
+  for (size_t start = 0; start <= value.size();) {
+    size_t end = value.find(u"\\P", start);
+    if (end == UnicodeString::npos) end = value.size();
+    // A paragraph longer than a value line holds goes on as the next lines, broken after a blank where it has one:
+    // nothing of the text is lost.
+    std::u16string_view paragraph = std::u16string_view(value).substr(start, end - start);
+    // Every unit takes a byte at least: a prefix that fits has at most MaxValueBytes units.
+    while (paragraph.size() > MaxValueBytes() || size(paragraph) > MaxValueBytes()) {
+      size_t fit = std::max<size_t>(1, FittingPrefixLength(paragraph.substr(0, MaxValueBytes()), MaxValueBytes(), size));
+      if (const size_t blank = paragraph.substr(0, fit).find_last_of(u' '); blank != std::u16string_view::npos && blank > 0)
+        fit = blank + 1;
+      addLine(paragraph.substr(0, fit));
+      paragraph.remove_prefix(fit);
+    }
+    addLine(paragraph);
     if (end >= value.size()) break;
     start = end + 2;
   }
@@ -249,16 +266,16 @@ void TkvCADtoDXF::WriteMText(TkvDXFEntity* AEntity)
   AddPoint(10, mtext->GetPoint());
   AddFloat(40, mtext->GetHeight());
   const UnicodeString value = GetEntityText(AEntity);
-  const std::u16string_view rest(value);
-  size_t pos = 0;
-  // Pieces of 250 units; a piece never ends between the two halves of a surrogate pair.
-  while (rest.size() - pos >= MTextChunk) {
-    size_t len = MTextChunk;
-    if (IsHighSurrogate(rest[pos + len - 1]) && pos + len < rest.size()) --len;
-    AddString(3, rest.substr(pos, len));
-    pos += len;
+  std::u16string_view rest(value);
+  // Pieces of at most 250 bytes as the value lines hold them (in the target's encoding, escapes included), ending
+  // at a character boundary; the last piece, shorter than 250 bytes, goes to group 1.
+  const auto size = [this](std::u16string_view APiece) { return EncodedSize(APiece); };
+  while (size(rest.substr(0, MTextChunk)) >= MTextChunk) {
+    const size_t len = std::max<size_t>(1, FittingPrefixLength(rest.substr(0, MTextChunk), MTextChunk, size));
+    AddString(3, rest.substr(0, len));
+    rest.remove_prefix(len);
   }
-  AddString(1, rest.substr(pos));
+  AddString(1, rest);
   AddFloat(50, mtext->GetAngle());
   AddFloat(41, mtext->GetRectWidth());
   if (const TkvDXFEntity* style = mtext->GetStyle(); style && !IsLinkObject(style))
@@ -312,18 +329,26 @@ void TkvCADtoDXF::WriteLeader(TkvDXFEntity* AEntity)
   AddString(3, DimStyleNameOf(leader));
   AddInt(71, leader->GetArrowhead() ? 1 : 0);
   AddInt(72, leader->GetIsSpline() ? 1 : 0);
-  AddInt(73, 3);
+  // The annotation is named only when the file holds it; a leader without one has none (3).
+  const uint64_t annotation = LeaderAnnotationHandle(*leader);
+  const int32_t annotationType = annotation != 0 ? leader->GetAnnotationType() : 3;
+  AddInt(73, annotationType);
   AddInt(74, 0);
-  AddFloat(40, 1.0);
-  AddFloat(41, 1.0);
-  if (leader->ControlCount() > 0) {
-    AddInt(76, leader->ControlCount());
-    for (int i = 0; i < leader->ControlCount(); ++i) AddPoint(10, leader->GetControlPoint(i));
+  // The text annotation's size, for a leader with an annotation (as the release's own files do).
+  if (annotationType != 3) {
+    AddFloat(40, leader->GetTextAnnotationHeight());
+    AddFloat(41, leader->GetTextAnnotationWidth());
+  }
+  // The vertices as the file gave them: a reader adds the hook towards the annotation again.
+  const std::vector<TFPoint> vertices = leader->FileControlPoints();
+  if (!vertices.empty()) {
+    AddInt(76, static_cast<int64_t>(vertices.size()));
+    for (const TFPoint& vertex : vertices) AddPoint(10, vertex);
   } else {
     AddInt(76, 1);
     AddPoint(10, TFPoint{});
   }
-  AddHandleValue(340, 0);
+  AddHandleValue(340, annotation);
   WriteExtData(leader);
 }
 

@@ -37,6 +37,7 @@
 #include <vector>
 
 #include "document/DXFConvDocument.h"
+#include "entities/DXFConvLeftOut.h"
 #include "picture/CADImage.h"
 #include "platform/Streams.h"
 
@@ -222,6 +223,14 @@ public:
   // An entity record of the ENTITIES section or of a block was read (with its model object).
   void NoteEntityRead() { ++FEntitiesRead; }
   int EntitiesRead() const { return FEntitiesRead; }
+  // What the read leaves out by design, by kind: records of kinds without a reader among the entities, the objects
+  // and the table entries, and the kinds of proxies and ACIS entities (which may end up drawing nothing). The
+  // picture turns it into load warnings once the document is complete.
+  TkvLeftOutKinds& LeftOut() { return FLeftOut; }
+  // The DXF names of the CLASSES section's records in order: class number 500 is the first. The name of a number the
+  // section did not list is ADefault.
+  void AddClassName(const UnicodeString& AName) { FClassNames.push_back(AName); }
+  UnicodeString ClassName(int32_t ANumber, const UnicodeString& ADefault) const;
   TkvDXFConverter* Conv() const { return FConverter; }
   TdxfMain* Main() const { return FMain.get(); }
   TdxfLayoutBlocks& Papers() { return FPapers; }
@@ -280,6 +289,10 @@ public:
   // A layer the read made (still without a handle) frozen in a viewport: entry AIndex of the viewport's frozen-layer
   // list gets the layer's handle once the document has given it one.
   void AddPendingFrozenLayer(TkvDXFEntity* AViewport, int AIndex, TkvDXFEntity* ALayer);
+  // A record has given its object AObject its handle. The first object given a handle holds it; an object given the
+  // handle another holds already (a damaged file) gets a fresh one once the document is complete
+  // (GiveDuplicatesHandles).
+  void ClaimHandle(TkvDXFEntity* AObject);
 
 protected:
   // The link tables: upper-cased name (or handle) to placeholder, owned.
@@ -333,6 +346,13 @@ private:
   bool AtLineEnd() const;
   // The post-read steps and the passes (Read, after the records).
   void CompleteDocument();
+  // The slot of the first holder of a handle (nil when none has it yet).
+  const TkvDXFEntity*& HandleHolder(uint64_t AHandle);
+  // Each object that was given a handle another holds gets the document's next handle, in the order of the records
+  // (one whose first holder left the document, a record read and dropped, keeps it). The references of the model
+  // are to objects, so each goes on naming the object it found when the file was read (a lookup by handle during the
+  // read finds the last holder of a handle, as a search from the end does), now under its own handle.
+  void GiveDuplicatesHandles();
   // Raises when the file's ENTITIES and BLOCKS sections held entities and the document keeps none of them.
   void CheckEntitiesKept() const;
   // The layout blocks, sorted into the order of the layout dictionary.
@@ -351,6 +371,8 @@ private:
   std::unique_ptr<TdxfMain> FMain;
   std::vector<UnicodeString> FFileInfo;
   int FEntitiesRead = 0;
+  TkvLeftOutKinds FLeftOut;
+  std::vector<UnicodeString> FClassNames;
   TNameLinks FLayerLinks, FLTypeLinks, FBlockLinks, FStyleLinks, FDimStyleLinks, FMStyleLinks;
   THandleLinks FStyleHLinks, FBlockRecordHLinks, FMStyleHLinks, FTableStyleHLinks, FFieldsHLinks, FDictHLinks,
       FImageDefsHLinks;
@@ -370,6 +392,12 @@ private:
   };
   std::unordered_map<uint64_t, std::unordered_map<uint64_t, TEntryRef>> FDictionaryEntries;
   std::vector<std::pair<uint64_t, uint64_t>> FDimAssocs;
+  // ClaimHandle: the first holder of each handle a record gave (HandleHolder), and the later holders with the
+  // handle, in the order of the records.
+  std::vector<const TkvDXFEntity*> FDenseHolders;
+  std::unordered_map<uint64_t, const TkvDXFEntity*> FSparseHolders;
+  size_t FHandleClaims = 0;
+  std::vector<std::pair<TkvDXFEntity*, uint64_t>> FHandleDuplicates;
   struct TCellField {
     std::unique_ptr<TkvWeakTableItem> Table;
     int Col, Row;

@@ -2,6 +2,7 @@
 #include <memory>
 #include <mutex>
 
+#include "document/DXFConvPolylines.h"
 #include "dxf/DXF.h"
 #include "entities/DXFConvComplexEntities.h"
 #include "platform/gfx/GraphicRegistry.h"
@@ -38,6 +39,11 @@ void TkvCADdxfImage::loadFromStream(plat::TStream& AStream)
     SetMsg(u"Loading file...");
     doc->SetSourceStream(AStream);
     reader->Read();
+    // What the read left out by design, once the after-load passes made what the entities draw, and the meshes
+    // whose counts the file gave impossible.
+    reader->LeftOut().NotePlaceholders(*doc);
+    for (const UnicodeString& warning : reader->LeftOut().Warnings()) AddLoadWarning(warning);
+    for (const UnicodeString& warning : RepairMeshCounts(*doc)) AddLoadWarning(warning);
     ApplyViewTwist(doc);
     GetExtents();
   } catch (...) {

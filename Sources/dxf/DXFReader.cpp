@@ -6,6 +6,7 @@
 
 #include "document/DXFConvBlocks.h"
 #include "document/DXFConvDictionaries.h"
+#include "document/DXFConvHandleMap.h"
 #include "document/DXFConvLinks.h"
 #include "document/DXFConvViewports.h"
 #include "dxf/DXF.h"
@@ -175,6 +176,7 @@ void TdxfReader::Read()
     doc->SetLoadingState(false, FLimit, false);
     DropMadeEmptyLayouts();
     ApplyPendingFrozenLayers();
+    GiveDuplicatesHandles();
     doc->SortEntities();
   }
 }
@@ -190,6 +192,13 @@ void TdxfReader::CheckEntitiesKept() const
   // A drawing loaded empty from a file that holds entities is a failed load, not a converted drawing.
   throw plat::EReadError(u"DXF read error: none of the " + IntToStr(FEntitiesRead) +
                          u" entities of the file's ENTITIES and BLOCKS sections was kept");
+}
+
+UnicodeString TdxfReader::ClassName(int32_t ANumber, const UnicodeString& ADefault) const
+{
+  if (ANumber < 500 || size_t(ANumber - 500) >= FClassNames.size() || FClassNames[size_t(ANumber - 500)].empty())
+    return ADefault;
+  return FClassNames[size_t(ANumber - 500)];
 }
 
 UnicodeString TdxfReader::FileInfo() const { return FFileInfo.empty() ? UnicodeString() : FFileInfo.back(); }
@@ -448,6 +457,71 @@ void TdxfReader::AddPendingFrozenLayer(TkvDXFEntity* AViewport, int AIndex, TkvD
   pending.Viewport->SetItem(AViewport);
   pending.Layer->SetItem(ALayer);
   FFrozenLayers.push_back(std::move(pending));
+}
+
+const TkvDXFEntity*& TdxfReader::HandleHolder(uint64_t AHandle)
+{
+  // Handles are dense in most files: those below a bound that grows with the claims go to a table indexed by handle,
+  // the others (and any that went there first) to a map.
+  if (!FSparseHolders.empty())
+    if (const auto it = FSparseHolders.find(AHandle); it != FSparseHolders.end()) return it->second;
+  if (AHandle < FDenseHolders.size()) return FDenseHolders[AHandle];
+  const uint64_t bound = 4 * static_cast<uint64_t>(FHandleClaims) + 65536;
+  if (AHandle < bound) {
+    FDenseHolders.resize(std::min<uint64_t>(bound, std::max<uint64_t>(AHandle + 1, 2 * FDenseHolders.size())), nullptr);
+    return FDenseHolders[AHandle];
+  }
+  return FSparseHolders[AHandle];
+}
+
+void TdxfReader::ClaimHandle(TkvDXFEntity* AObject)
+{
+  const uint64_t handle = AObject ? AObject->GetHandle() : 0;
+  if (handle == 0) return;
+  ++FHandleClaims;
+  const TkvDXFEntity*& holder = HandleHolder(handle);
+  if (!holder)
+    holder = AObject;
+  else if (holder != AObject)
+    FHandleDuplicates.emplace_back(AObject, handle);
+}
+
+void TdxfReader::GiveDuplicatesHandles()
+{
+  if (!FHandleDuplicates.empty()) {
+    // Which objects are still in the document is asked before any handle changes (the pointers of objects freed
+    // since are only compared, never followed).
+    TkvMapEntities* map = FConverter->MapEntities();
+    std::vector<bool> alive;
+    alive.reserve(FHandleDuplicates.size());
+    std::unordered_map<uint64_t, bool> holderAlive;
+    for (const auto& [object, handle] : FHandleDuplicates) {
+      alive.push_back(map->Reaches(object));
+      if (!holderAlive.contains(handle)) {
+        const TkvDXFEntity* holder = HandleHolder(handle);
+        holderAlive[handle] = map->Reaches(holder) && holder->GetHandle() == handle;
+      }
+    }
+    for (size_t i = 0; i < FHandleDuplicates.size(); ++i) {
+      const auto& [object, handle] = FHandleDuplicates[i];
+      if (!alive[i] || object->GetHandle() != handle) continue;
+      const TkvDXFEntity*& holder = HandleHolder(handle);
+      bool& held = holderAlive[handle];
+      if (held && holder != object) {
+        uint64_t fresh = 0;
+        FConverter->EnsureHandle(fresh);
+        map->GiveHandle(object, fresh);
+      } else {
+        // The first holder left the document: this one holds the handle now, for the duplicates after it.
+        holder = object;
+        held = true;
+      }
+    }
+  }
+  std::vector<const TkvDXFEntity*>().swap(FDenseHolders);
+  FSparseHolders.clear();
+  FHandleDuplicates.clear();
+  FHandleClaims = 0;
 }
 
 void TdxfReader::ApplyPendingFrozenLayers()

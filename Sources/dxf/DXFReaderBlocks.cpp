@@ -322,9 +322,18 @@ void TdxfDimension::ReadGroup(TdxfReader& AReader)
   TdxfInsert::ReadGroup(AReader);
 }
 
+TdxfDimension::TdxfDimension()
+{
+  // Not given: the text's attachment point middle centre, no recorded measurement.
+  FInts[71 - 60] = 5;
+  FFloats[42 - 40] = -1;
+}
+
 void TdxfDimension::Apply(TdxfReader& AReader)
 {
-  // The block of a dimension stands in world coordinates: the insert's rotation is group 54 (none).
+  // The block of a dimension stands in world coordinates: the insert's rotation is group 54 (none). Group 50 is the
+  // direction a rotated dimension measures along, kept apart.
+  const double rotation = FFloats[50 - 40];
   FFloats[50 - 40] = FFloats[54 - 40];
   ApplyInsert(AReader);
   auto* dim = EntityAs<TkvDXFDimension>(FEnt);
@@ -343,6 +352,10 @@ void TdxfDimension::Apply(TdxfReader& AReader)
   dim->SetFlags(FInts[70 - 60]);
   dim->SetTextOverride(FTexts[1 - 1]);
   dim->SetTextRotation(FFloats[53 - 40]);
+  dim->SetDimRotation(rotation);
+  dim->SetObliqueAngle(FFloats[52 - 40]);
+  dim->SetAttachmentPoint(FInts[71 - 60]);
+  dim->SetActualMeasurement(FFloats[42 - 40]);
   // The overrides go into the dimension's own set after its style: what the file does not override reads through
   // the style.
   if (FExtHandled)
@@ -383,10 +396,12 @@ void TdxfLeader::ReadGroup(TdxfReader& AReader)
     case 40:
       TdxfEntity::ReadGroup(AReader);
       FTextAnnotationHeight = FFloats[40 - 40];
+      FTextAnnotationHeightRead = true;
       return;
     case 41:
       TdxfEntity::ReadGroup(AReader);
       FTextAnnotationWidth = FFloats[41 - 40];
+      FTextAnnotationWidthRead = true;
       return;
     case 73: FAnnotationType = AReader.IntValue(); break;
     case 74: FHooklineDirectional = AReader.IntValue(); break;
@@ -411,6 +426,10 @@ void TdxfLeader::Apply(TdxfReader& AReader)
   auto* leader = EntityAs<TkvDXFLeader>(FEnt);
   if (!leader) return;
   leader->SetIsSpline(FInts[72 - 60] == 1);
+  leader->SetAnnotationType(FAnnotationType);
+  leader->SetAnnotationHandle(FHRefAsAnnotation);
+  if (FTextAnnotationHeightRead) leader->SetTextAnnotationHeight(FTextAnnotationHeight);
+  if (FTextAnnotationWidthRead) leader->SetTextAnnotationWidth(FTextAnnotationWidth);
   leader->SetDimStyle(AReader.GetDimStyles(TrimSpaces(FTexts[3 - 1])));
   if (FBlockRefHandle == 0)
     leader->SetDIMLDRBLK(AReader.GetBlockRecords(u"_CLOSEDFILLED"));

@@ -265,6 +265,7 @@ void TdxfSpline::Apply(TdxfReader& AReader)
   if (auto* spline = EntityAs<TkvDXFSpline>(FEnt)) {
     spline->SetBeginningTangent(FPoints[2]);
     spline->SetEndingTangent(FPoints[3]);
+    spline->SetFitTolerance(FFloats[44 - 40]);
     if (FFlagsExtentedRead) spline->SetFlagsExtented(FFlagsExtented);
   }
   FinishRecord(AReader);
@@ -379,6 +380,7 @@ void TdxfAttdef::Apply(TdxfReader& AReader)
   if (auto* attdef = EntityAs<TkvDXFAttdef>(FEnt)) {
     attdef->SetValue(FTexts[1 - 1]);
     attdef->SetTag(TrimSpaces(FTexts[2 - 1]));
+    attdef->SetPrompt(FTexts[3 - 1]);
     attdef->SetFlags(FInts[70 - 60]);
     if (FLock280Read) attdef->SetLockPosition(FLock280);
   }

@@ -20,7 +20,11 @@ constexpr uint32_t HatchDashGroupBytes = 4;
 
 }  // namespace
 
-TdxfHatch::TdxfHatch() = default;
+TdxfHatch::TdxfHatch()
+{
+  // No pattern type given: the writers derive one.
+  FInts[76 - 60] = -1;
+}
 
 bool TdxfHatch::IsMPolygon() const { return EntityAs<TkvCADMPolygon>(FEnt) != nullptr; }
 
@@ -251,6 +255,11 @@ void TdxfHatch::ReadGroup(TdxfReader& AReader)
       else
         FCurType = nullptr;
       break;
+    // The handles of the objects a path was made from follow its 97.
+    case 330:
+      if (!FBoundNumRead || mpolygon) break;
+      if (Tkv2DBoundaryList* path = polygon->BoundaryDataLast()) path->AddSourceHandle(AReader.HandleValue());
+      break;
     case 450: FIsSolid = AReader.IntValue() == 0; break;
     case 460:
       if (auto* gradient = EntityAs<TkvCADGradientPolygon>(FEnt))
@@ -277,10 +286,13 @@ void TdxfHatch::Apply(TdxfReader& AReader)
   polygon->SetExtrusion(FExtrusion);
   polygon->SetOffset(FPoints[1]);
   polygon->SetHatchName(FTexts[2 - 1]);
+  polygon->SetIslandStyle(FInts[75 - 60]);
+  polygon->SetPatternType(FInts[76 - 60]);
   if (auto* mpolygon = EntityAs<TkvCADMPolygon>(FEnt)) {
     mpolygon->SetSolidFill((FInts[71 - 60] & 1) != 0);
     return;
   }
+  polygon->SetAssociative(FInts[71 - 60] != 0);
   // A solid fill is a curve polygon with the same paths and gradient.
   if ((FInts[70 - 60] & 1) != 0) {
     TkvDXFConverter* doc = AReader.Conv();

@@ -51,6 +51,7 @@ void TdxfProxy::ReadGroup(TdxfReader& AReader)
     AReader.AppendHexBytes(FData);
     return;
   }
+  if (AReader.Code() == 91) FClassNumber = AReader.IntValue();
   TdxfEntity::ReadGroup(AReader);
 }
 
@@ -59,6 +60,9 @@ void TdxfProxy::Apply(TdxfReader& AReader)
   TdxfEntity::Apply(AReader);
   FComplex = false;
   auto* proxy = EntityAs<TkvDXFProxy>(FEnt);
+  // Without graphics it draws nothing: counted by the name of its class once the read ends.
+  if (proxy && FClassNumber >= 500)
+    AReader.LeftOut().NameModel(proxy, AReader.ClassName(FClassNumber, u"ACAD_PROXY_ENTITY"));
   if (!proxy || FData.empty()) return;
   TkvDXFConverter* doc = AReader.Conv();
   // The layers and line types the stream names by index are those of the standard tables.
@@ -122,6 +126,10 @@ void TdxfMesh::ReadGroup(TdxfReader& AReader)
     case 94:
       AReader.CheckCount(AReader.IntValue(), MeshIndexBytes);
       FMode = mEdges;
+      return;
+    case 91:
+      // The subdivision level: no class number.
+      TdxfEntity::ReadGroup(AReader);
       return;
     case 90:
       // Entries of the face list up to its size; edge entries and entries beyond the size are dropped.

@@ -265,7 +265,14 @@ std::unique_ptr<TdxfObject> TdxfObject::CreateRecordReader(TdxfReader& AReader, 
   const TdxfRecordRow* row = FindRecordRow(AName);
   if (row && row->Place != dpAny && row->Place != APlace) row = nullptr;
   if (!row) {
-    child = std::make_unique<TdxfEntity>();
+    // A kind without a reader among the drawing's entities, objects or table entries is left out: counted by kind.
+    int place = -1;
+    if (!FindRecordRow(AName)) {
+      if (HoldsEntities()) place = lpEntity;
+      else if (CachedCast<const TdxfObjects>(this)) place = lpObject;
+      else if (CachedCast<const TdxfTable>(this)) place = lpTableEntry;
+    }
+    child = std::make_unique<TdxfLeftOutRecord>(AName, place);
   } else {
     child = row->Reader();
     if (const TClass modelClass = row->ModelClass()) {
@@ -274,6 +281,9 @@ std::unique_ptr<TdxfObject> TdxfObject::CreateRecordReader(TdxfReader& AReader, 
       if (model) {
         doc->DoCreate(model.get());
         model->SetConverter(doc);
+        // A proxy or an ACIS entity may end up drawing nothing: its kind is kept for the count of such placeholders.
+        if (CachedCast<TkvDXFACISEntity>(model.get()) || CachedCast<TkvDXFProxy>(model.get()))
+          AReader.LeftOut().NameModel(model.get(), AName);
         child->SetEnt(model.release(), true);
       }
     }
@@ -434,6 +444,10 @@ void TdxfObject::Read(TdxfReader& AReader)
   Apply(AReader);
   if (FXData && FEnt) FEnt->SetXData(std::move(FXData));
   ApplyXDictionary(AReader);
+  // The object's handle is noted, a second holder of it to get a fresh one once the file is read. A record that
+  // counts as added while its reader still owns the object (a table entry whose name the table has) leaves no object
+  // behind.
+  if (FEnt && FHandle != 0 && FEnt->GetHandle() == FHandle && !(FAdded && FOwnsEnt)) AReader.ClaimHandle(FEnt);
   TkvDXFConverter* doc = Converter(AReader);
   doc->SetLoadingState(true, AReader.Pos());
   if (TNotifyEvent event = doc->GetOnRead()) event(doc);
@@ -508,6 +522,24 @@ void TdxfEntity::Apply(TdxfReader& AReader)
     FEnt->SetColorCAD(ColorCADOf(acIndexColor, static_cast<uint32_t>(FInts[62 - 60])));
   FComplex = FComplex || FEnt->GetComplex();
   FEnt->SetLineWeight(FLineWeight <= 0 ? FLineWeight : FLineWeight * 0.01);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// TdxfLeftOutRecord
+
+void TdxfLeftOutRecord::ReadGroup(TdxfReader& AReader)
+{
+  if (AReader.Code() == 91) FClassNumber = AReader.IntValue();
+  TdxfEntity::ReadGroup(AReader);
+}
+
+void TdxfLeftOutRecord::Apply(TdxfReader& AReader)
+{
+  TdxfEntity::Apply(AReader);
+  if (CachedCast<const TdxfClasses>(GetOwner()) && SameText(FName, u"CLASS")) AReader.AddClassName(Text(1));
+  if (FPlace < 0) return;
+  const bool proxy = SameText(FName, u"ACAD_PROXY_OBJECT");
+  AReader.LeftOut().Note(proxy ? AReader.ClassName(FClassNumber, FName) : FName, static_cast<TkvLeftOutPlace>(FPlace));
 }
 
 // ---------------------------------------------------------------------------------------------------------------

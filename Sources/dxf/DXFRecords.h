@@ -198,6 +198,22 @@ protected:
   TFPoint FPoints[10] = {};
 };
 
+// A record of a kind without a reader: read and dropped. Standing among the drawing's entities, the objects or the
+// entries of a table (APlace), it is counted by kind in the reader's LeftOut as it is applied; an ACAD_PROXY_OBJECT by
+// the name of its class (group 91, the class numbers of the CLASSES section from 500). A CLASS record of the CLASSES
+// section gives that list its next name (group 1).
+class TdxfLeftOutRecord : public TdxfEntity {
+public:
+  TdxfLeftOutRecord(const UnicodeString& AName, int APlace) : FName(AName), FPlace(APlace) {}
+  void ReadGroup(TdxfReader& AReader) override;
+  void Apply(TdxfReader& AReader) override;
+
+private:
+  UnicodeString FName;
+  int FPlace;  // a TkvLeftOutPlace, or -1 where nothing is counted
+  int32_t FClassNumber = 0;
+};
+
 // ---------------------------------------------------------------------------------------------------------------
 // Terminators: records that end the children of their parent.
 
@@ -505,6 +521,7 @@ private:
 // "DIMENSION": an insert with its definition points, style and the dimension-style overrides of its "ACAD" data.
 class TdxfDimension : public TdxfInsert {
 public:
+  TdxfDimension();
   void ReadGroup(TdxfReader& AReader) override;
   void Apply(TdxfReader& AReader) override;
 
@@ -640,6 +657,8 @@ private:
   int32_t FLeaderCode = 0;
   double FTextAnnotationHeight = 0;
   double FTextAnnotationWidth = 0;
+  bool FTextAnnotationHeightRead = false;
+  bool FTextAnnotationWidthRead = false;
   int32_t FHookline = 1;
   int32_t FHooklineDirectional = 1;
   TFPoint FHooklineVector{1, 0, 0};
@@ -793,6 +812,7 @@ private:
 // Proxies and meshes (DXFReaderProxy.cpp).
 
 // "ACAD_PROXY_ENTITY": the bytes of its binary chunks are its proxy graphics, whose entities become its sub-entities.
+// Its class (group 91) names it for the count of placeholders that draw nothing.
 class TdxfProxy : public TdxfEntity {
 public:
   void ReadGroup(TdxfReader& AReader) override;
@@ -800,6 +820,7 @@ public:
 
 protected:
   AnsiString FData;
+  int32_t FClassNumber = 0;
 };
 
 // "MESH": a proxy whose vertices (92, then 10/20/30) and face list (93, then 90) become 3D faces; its edges (94, then

@@ -468,9 +468,11 @@ void Tkv2DBoundaryList::CopyFrom(const Tkv2DBoundaryList& AList, int AIndex, int
 void Tkv2DBoundaryList::AssignBoundary(const TObject* AObject)
 {
   Clear();
+  FSourceHandles.clear();
   std::vector<Tkv2DCurve*> source;
   if (const auto* path = dynamic_cast<const Tkv2DBoundaryList*>(AObject)) {
     FBoundaryType = path->FBoundaryType;
+    FSourceHandles = path->FSourceHandles;
     source = path->FObjects;
   } else if (PlainEdgeList(AObject, source)) {
     FBoundaryType = 0;

@@ -345,9 +345,9 @@ public:
   // This path's list becomes exactly the ACount edges of AList from AIndex on (shared, not copied: the caller then
   // shortens AList). The range is cut to what AList holds.
   void CopyFrom(const Tkv2DBoundaryList& AList, int AIndex, int ACount);
-  // Frees its own edges; from another path it takes the boundary type, from a plain list of edges (a TkvList or a
-  // platform pointer list holding Tkv2DCurve pointers) the type 0, from anything else it stays empty; then a copy
-  // of each source edge, in order (nil edges are skipped).
+  // Frees its own edges; from another path it takes the boundary type and the source handles, from a plain list of
+  // edges (a TkvList or a platform pointer list holding Tkv2DCurve pointers) the type 0, from anything else it stays
+  // empty; then a copy of each source edge, in order (nil edges are skipped).
   void AssignBoundary(const TObject* AObject);
   // Equal types and the same edges in any order (each edge matches a distinct edge of the other by IsEdgeEqual).
   bool IsBoundaryEqual(const Tkv2DBoundaryList* AList) const;
@@ -355,9 +355,15 @@ public:
   // The edges (places may be nil).
   const std::vector<Tkv2DCurve*>& Edges() const { return FObjects; }
 
+  // The handles of the drawing's objects this path was made from (an associative hatch follows them), as the file
+  // gave them; a writer writes only those that name an object of its file.
+  const std::vector<uint64_t>& SourceHandles() const { return FSourceHandles; }
+  void AddSourceHandle(uint64_t AHandle) { FSourceHandles.push_back(AHandle); }
+
 private:
   uint8_t FBoundaryType = 1;
   std::vector<Tkv2DCurve*> FObjects;
+  std::vector<uint64_t> FSourceHandles;
 };
 
 // The edges of a plain list entry (TkvList or platform pointer list holding Tkv2DCurve pointers); false when

@@ -246,9 +246,8 @@ void TGenerator::CreateText()
   ThetaD = 0;
   T.reset(new TkvDXFText());
   Doc->DoCreate(T.get());
-  const TFPoint span = SubtractPoint(D->GetLinDefPoint1(), D->GetLinDefPoint2());
-  const double squared = SquaredLength(span);
-  T->SetText(MeasurementText(squared > 1e-9 ? std::sqrt(squared) : 0));
+  // A rotated dimension measures along its rotation (a vertical one the height between its origins).
+  T->SetText(MeasurementText(D->LinearMeasurement()));
   T->SetColorCAD(D->GetDIMCLRT());
   double height = 0;
   D->GetActualTextHeight(height);

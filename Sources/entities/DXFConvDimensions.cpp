@@ -1,10 +1,13 @@
 // The dimension entity.
 #include "entities/DXFConvDimensions.h"
 
+#include <cmath>
+
 #include "document/DXFConvBlocks.h"
 #include "document/DXFConvDocument.h"
 #include "document/DXFConvLinks.h"
 #include "entities/DXFConvDimBlocks.h"
+#include "foundation/kvFunctionGeometry.h"
 #include "foundation/kvFunctionText.h"
 
 namespace {
@@ -50,7 +53,22 @@ void TkvDXFDimension::AssignEntity(const TkvDXFEntity* ASource)
   FRadDefPoint = source->FRadDefPoint;
   FTextOverride = source->FTextOverride;
   FTextRotation = source->FTextRotation;
+  FDimRotation = source->FDimRotation;
+  FObliqueAngle = source->FObliqueAngle;
+  FAttachmentPoint = source->FAttachmentPoint;
+  FActualMeasurement = source->FActualMeasurement;
   FRefs.CopyProperties(source->FRefs, FConverter);
+}
+
+double TkvDXFDimension::LinearMeasurement() const
+{
+  const TFPoint span = SubtractPoint(FLinDefPoint1, FLinDefPoint2);
+  if (GetDimType() == dmtRotHorVert) {
+    const double angle = DegreesToRadians(FDimRotation);
+    return std::fabs(span.X * std::cos(angle) + span.Y * std::sin(angle));
+  }
+  const double squared = SquaredLength(span);
+  return squared > 1e-9 ? std::sqrt(squared) : 0;
 }
 
 bool TkvDXFDimension::NeedsGeneratedBlock(const TkvDXFConverter* AConverter) const

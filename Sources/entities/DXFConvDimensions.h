@@ -44,7 +44,8 @@ public:
   // The insert's assignment, only for a block whose name does not contain "kvDim"; nil leaves the block as it is.
   void AssignBlockRecord(TkvDXFEntity* ARecord) override;
   // The insert's copy; from another dimension also the associated entity, the points, the style (through
-  // SetStyle), the flags, the text override and rotation, and a copy of its override set (or none).
+  // SetStyle), the flags, the text override and rotation, the dimension's rotation, oblique angle, attachment point
+  // and recorded measurement, and a copy of its override set (or none).
   void AssignEntity(const TkvDXFEntity* ASource) override;
   // 1. no style: the document's "STANDARD" (TakeDefaultStyle); 2. BuildDimensionBlock when NeedsGeneratedBlock; 3. the insert's step.
   void Loaded(TkvDXFConverter* AConverter) override;
@@ -95,6 +96,24 @@ public:
   // Degrees; 0: by the alignment rules.
   double GetTextRotation() const { return FTextRotation; }
   void SetTextRotation(double AValue) { FTextRotation = AValue; }
+  // Degrees: the direction a rotated linear dimension measures along (DXF 50; 90 for a vertical one). Apart from the
+  // insert's angle (GetAngle), which turns the block and is the record's insertion rotation (DXF 54).
+  double GetDimRotation() const { return FDimRotation; }
+  void SetDimRotation(double AValue) { FDimRotation = AValue; }
+  // Degrees: the angle of the extension lines of a linear or aligned dimension against the measured direction's
+  // normal (DXF 52); 0 for straight ones.
+  double GetObliqueAngle() const { return FObliqueAngle; }
+  void SetObliqueAngle(double AValue) { FObliqueAngle = AValue; }
+  // The text's attachment point (DXF 71), 1 top left to 9 bottom right; 5 (middle centre) unless a file says.
+  int32_t GetAttachmentPoint() const { return FAttachmentPoint; }
+  void SetAttachmentPoint(int32_t AValue) { FAttachmentPoint = AValue; }
+  // The measurement the file recorded (DXF 42; radians for angular kinds); -1 when no file gave one.
+  double GetActualMeasurement() const { return FActualMeasurement; }
+  void SetActualMeasurement(double AValue) { FActualMeasurement = AValue; }
+  bool HasActualMeasurement() const { return FActualMeasurement >= 0; }
+  // The distance a linear or aligned dimension measures between its extension-line origins: along its rotation for
+  // a rotated dimension, straight for the other kinds.
+  double LinearMeasurement() const;
 
   // --- Style and override set ------------------------------------------------------------------------------------
   // A TkvDXFDimensionStyle, or a placeholder until links are resolved.
@@ -196,5 +215,9 @@ private:
   TFPoint FRadDefPoint{};
   UnicodeString FTextOverride;
   double FTextRotation = 0;
+  double FDimRotation = 0;
+  double FObliqueAngle = 0;
+  int32_t FAttachmentPoint = 5;
+  double FActualMeasurement = -1;
   TkvDimStyleRefs FRefs;
 };

@@ -335,6 +335,9 @@ void TkvCADCurvePolygon::AssignEntity(const TkvDXFEntity* ASource)
   FElevation = source->FElevation;
   FExtrusion = source->FExtrusion;
   FMatrix = source->FMatrix;
+  FIslandStyle = source->FIslandStyle;
+  FPatternType = source->FPatternType;
+  FAssociative = source->FAssociative;
 }
 
 void TkvCADCurvePolygon::ReleaseReferences()

@@ -172,6 +172,17 @@ public:
   // The extrusion differs from (0, 0, 1) or the elevation from 0 (exact comparisons).
   virtual bool HasOwnMatrix() const;
 
+  // What the files record of the hatching, kept for the writers (drawing does not use them): the island style
+  // (DXF 75: 0 normal, 1 outermost, 2 ignore), the pattern type (DXF 76: 0 user-defined, 1 predefined, 2 custom;
+  // -1 when no file gave one, and a writer derives it) and whether the hatch follows its boundary objects (DXF 71;
+  // the paths list those objects' handles, Tkv2DBoundaryList::SourceHandles).
+  int32_t GetIslandStyle() const { return FIslandStyle; }
+  void SetIslandStyle(int32_t AValue) { FIslandStyle = AValue; }
+  int32_t GetPatternType() const { return FPatternType; }
+  void SetPatternType(int32_t AValue) { FPatternType = AValue; }
+  bool GetAssociative() const { return FAssociative; }
+  void SetAssociative(bool AValue) { FAssociative = AValue; }
+
   // The plane-to-world matrix: the translation by the elevation, then the extrusion's matrix; else the identity.
   void UpdateMatrix() override;
   // Frees every path.
@@ -195,8 +206,8 @@ public:
   // An added TkvCADBoundaryData is adopted (see InsertEntity).
   void ChildListNotify(TkvDXFEntity* AChild, TListNotification AAction) override;
   TkvCADEntities GetEntType() const override;
-  // The gradient polygon's copy; from another curve polygon also a copy of its paths, the elevation, the extrusion
-  // and the matrix.
+  // The gradient polygon's copy; from another curve polygon also a copy of its paths, the elevation, the extrusion,
+  // the matrix, the island style, the pattern type and the associativity.
   void AssignEntity(const TkvDXFEntity* ASource) override;
   // Also clears the paths.
   void ReleaseReferences() override;
@@ -210,6 +221,9 @@ protected:
   TFPoint FElevation{};
   TFPoint FExtrusion{0, 0, 1};
   TFMatrix FMatrix;
+  int32_t FIslandStyle = 0;
+  int32_t FPatternType = -1;
+  bool FAssociative = false;
 };
 
 class TkvCADHatch : public TkvCADCurvePolygon {

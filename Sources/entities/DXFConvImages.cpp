@@ -11,6 +11,7 @@
 #include "document/DXFConvGroups.h"
 #include "document/DXFConvLinks.h"
 #include "document/DXFConvModule.h"
+#include "document/DXFConvPicture.h"
 #include "foundation/kvFunctionColors.h"
 #include "foundation/kvFunctionFiles.h"
 #include "foundation/kvFunctionGeometry.h"
@@ -182,6 +183,11 @@ void TkvDXFImageDef::Loaded(TkvDXFConverter* AConverter)
       copy->assign(*bitmap);
       FPicture->SetGraphic(std::move(copy));
     }
+    // A picture read only in part is the drawing's loss too: the drawing loading it says so, by name.
+    if (const gfx::Graphic* graphic = FPicture->GetGraphic(); graphic && graphic->loadIncomplete())
+      TkvCADImage::ReportItemLoadWarnings(AConverter ? AConverter : GetConverter(),
+                                          u"image definition \"" + EntName() + u"\" (" + XrefFileName(FFileName) + u")",
+                                          *graphic);
   } catch (...) {
     // A picture that does not load leaves the definition empty; the drawing loads on.
   }

@@ -149,7 +149,8 @@ public:
   // Loads the picture from the file name: a web address through LoadPictureFromURL, anything else through
   // LoadPictureFile against the document's folder; a platform bitmap becomes a TkvBitmap. A name and folder that
   // were loaded (or tried) before are not loaded again. A file that loads only in part is kept as far as it was
-  // read, and PictureIncomplete tells. Never raises.
+  // read, PictureIncomplete tells, and the drawing loading AConverter on this thread reports what it left out
+  // (TkvCADImage::ReportItemLoadWarnings). Never raises.
   void Loaded(TkvDXFConverter* AConverter) override;
   // Every image that shows the definition, the last first, lets it go; then the inherited step.
   void ReleaseReferences() override;

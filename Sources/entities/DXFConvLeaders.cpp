@@ -173,6 +173,12 @@ void TkvDXFLeader::AssignEntity(const TkvDXFEntity* ASource)
   FArrowhead = source->FArrowhead;
   SetDimStyle(source->GetDimStyle());
   FIsSpline = source->FIsSpline;
+  FAnnotationType = source->FAnnotationType;
+  FAnnotationHandle = source->FAnnotationHandle;
+  FTextAnnotationHeight = source->FTextAnnotationHeight;
+  FTextAnnotationWidth = source->FTextAnnotationWidth;
+  FHooklessControls = source->FHooklessControls;
+  FHasHook = source->FHasHook;
   FRefs.CopyProperties(source->FRefs, FConverter);
 }
 
@@ -210,6 +216,14 @@ void TkvDXFLeader::SetDIMLDRBLK(TkvDXFEntity* AValue)
   if (FInsert) FInsert->SetBlock(nullptr);
 }
 
+std::vector<TFPoint> TkvDXFLeader::FileControlPoints() const
+{
+  if (FHasHook) return FHooklessControls;
+  std::vector<TFPoint> points(static_cast<size_t>(ControlCount()));
+  for (int i = 0; i < ControlCount(); ++i) points[static_cast<size_t>(i)] = GetControlPoint(i);
+  return points;
+}
+
 void TkvDXFLeader::AddHookLine(bool AFlag, int AHookDir, double AWidth, double AGap, int AAnnotation,
                                const TFPoint& ADirection)
 {
@@ -217,6 +231,11 @@ void TkvDXFLeader::AddHookLine(bool AFlag, int AHookDir, double AWidth, double A
   // A leader read without control points (DWG files allow it) has nothing to hook.
   if (points.Count() == 0) return;
   if (AFlag && AAnnotation < 1) return;
+  if (!FHasHook) {
+    FHooklessControls.assign(points.Count(), TFPoint{});
+    for (int i = 0; i < points.Count(); ++i) FHooklessControls[static_cast<size_t>(i)] = points[i];
+    FHasHook = true;
+  }
   const TkvDXFDimensionStyle* style = FRefs.Style();
   double size = GetArrowSize();
   if (size == 0 && style) size = style->GetArrowSize();

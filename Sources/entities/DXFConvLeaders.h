@@ -13,6 +13,8 @@
 // held through counting holders (TkvDimStyleRefs). The XML form is in DXFConvDimensionsXML.cpp.
 #pragma once
 
+#include <vector>
+
 #include "document/DXFConvInserts.h"
 #include "document/DXFConvSplines.h"
 #include "entities/DXFConvDimStyles.h"
@@ -48,8 +50,9 @@ public:
   void SetVisibility(bool AValue) override;
   // The spline's step, then the arrow insert's and the override set's.
   void SetConverter(TkvDXFConverter* AConverter) override;
-  // The spline's copy; from another leader: the arrow insert loses its block, the arrowhead flag, the style and the
-  // path kind are copied, and a copy of its override set is made (or the own one dropped).
+  // The spline's copy; from another leader: the arrow insert loses its block, the arrowhead flag, the style, the
+  // path kind and the annotation (kind, handle, height, width) are copied, and a copy of its override set is made
+  // (or the own one dropped).
   void AssignEntity(const TkvDXFEntity* ASource) override;
   // The spline's step, the arrow insert's, then the override set and the style are let go.
   void ReleaseReferences() override;
@@ -58,12 +61,27 @@ public:
   // Adjusts the last control points for the hook towards the annotation (see the source). Nothing for a leader
   // without control points.
   void AddHookLine(bool AFlag, int AHookDir, double AWidth, double AGap, int AAnnotation, const TFPoint& ADirection);
+  // The control points as the file gave them, before AddHookLine moved the last ones towards the annotation: what the
+  // writers write (with the annotation kind), so that a reader of their file adds the hook once, as it did here.
+  std::vector<TFPoint> FileControlPoints() const;
 
   TkvDXFInsert* GetInsert() const { return FInsert.get(); }
   bool GetArrowhead() const { return FArrowhead; }
   void SetArrowhead(bool AValue) { FArrowhead = AValue; }
   bool GetIsSpline() const { return FIsSpline; }
   void SetIsSpline(bool AValue) { FIsSpline = AValue; }
+
+  // The annotation the leader points at, as the files record it: its kind (DXF 73: 0 multi-line text, 1 tolerance,
+  // 2 block reference, 3 none), the handle of the annotation entity (DXF 340; 0 for none; a writer writes it only
+  // when it names an entity of its file), and the text annotation's height and width (DXF 40, 41).
+  int32_t GetAnnotationType() const { return FAnnotationType; }
+  void SetAnnotationType(int32_t AValue) { FAnnotationType = AValue; }
+  uint64_t GetAnnotationHandle() const { return FAnnotationHandle; }
+  void SetAnnotationHandle(uint64_t AValue) { FAnnotationHandle = AValue; }
+  double GetTextAnnotationHeight() const { return FTextAnnotationHeight; }
+  void SetTextAnnotationHeight(double AValue) { FTextAnnotationHeight = AValue; }
+  double GetTextAnnotationWidth() const { return FTextAnnotationWidth; }
+  void SetTextAnnotationWidth(double AValue) { FTextAnnotationWidth = AValue; }
   // Taken from the first and the last control point by the after-load step.
   const TFPoint& GetArrowPoint() const { return FArrowPoint; }
   const TFPoint& GetTextPoint() const { return FTextPoint; }
@@ -113,5 +131,12 @@ private:
   TObjectPtr<TkvDXFInsert> FInsert;
   bool FIsSpline = false;
   TFPoint FTextPoint{};
+  int32_t FAnnotationType = 3;
+  uint64_t FAnnotationHandle = 0;
+  double FTextAnnotationHeight = 1;
+  double FTextAnnotationWidth = 1;
+  // The control points before the first hook AddHookLine added; HasHook: it added one.
+  std::vector<TFPoint> FHooklessControls;
+  bool FHasHook = false;
   TkvDimStyleRefs FRefs;
 };

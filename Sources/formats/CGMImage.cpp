@@ -821,25 +821,33 @@ void TkvCGMImage::loadFromStream(plat::TStream& AStream)
   const int64_t size = reader ? reader->Size() : 0;
   DoProgress(gfx::psStarting, 1, static_cast<int>(size));
   if (reader) {
-    TkvCGMPictureBuilder builder(*this, size);
-    reader->SetOnReadError([this, &builder](TkvCGMReader&) {
+    // What was built stays; the failure shows in Error and in the load warnings.
+    const auto fail = [this](const UnicodeString& AReason) {
       FError = true;
+      AddLoadWarning(u"the metafile was read only in part (" + AReason + u"): what followed was not loaded");
+    };
+    const auto reason = [](const std::exception& AError) {
+      const auto* own = dynamic_cast<const Exception*>(&AError);
+      return own ? own->Message() : Utf8ToUnicode(AError.what());
+    };
+    TkvCGMPictureBuilder builder(*this, size);
+    reader->SetOnReadError([&fail, &builder](TkvCGMReader&) {
+      fail(u"a read error in its data");
       builder.StopLoading();
     });
     builder.SetReader(std::move(reader));
     FBuilder = &builder;
     try {
       builder.ProcessElements();
-    } catch (const std::exception&) {
-      // What was built stays; the failure shows in Error.
-      FError = true;
+    } catch (const std::exception& e) {
+      fail(reason(e));
     }
     FBuilder = nullptr;
     FMetafileName = builder.FileName();
     try {
       builder.FinishLoad();
-    } catch (const std::exception&) {
-      FError = true;
+    } catch (const std::exception& e) {
+      fail(reason(e));
     }
   }
   DoProgress(gfx::psEnding, static_cast<int>(size), static_cast<int>(size));

@@ -21,15 +21,14 @@ public:
   ~TkvCGMImage() override;
 
   // Reads the metafile: binary when the first element other than no-ops is BEGIN METAFILE, clear text otherwise. A
-  // failure inside the metafile keeps what was built, does not raise and sets Error.
+  // failure inside the metafile keeps what was built, does not raise, sets Error and adds a load warning (so the
+  // picture's loadIncomplete tells whoever holds it: image definitions, external references).
   void loadFromStream(plat::TStream& AStream) override;
   // Ends the element loop of a running load before its next element.
   void StopLoading() override;
 
   // The last load stopped on an exception or a read error of the decoder (what was built stays).
   bool Error() const { return FError; }
-  // Error, for whoever holds the picture as a graphic or a drawing picture (image definitions, external references).
-  bool loadIncomplete() const override { return FError; }
   // The drawing picture's Assign; a copy of a CGM picture shares its drawing and so its Error.
   void Assign(const TkvCADImage& ASource) override;
   // The name BEGIN METAFILE gave.

@@ -144,7 +144,7 @@ void TkvDWFImage::loadFromStream(plat::TStream& AStream)
       anySheet = true;
     } catch (const Exception& e) {
       if (!firstFailure) firstFailure = std::current_exception();
-      FLoadWarnings.push_back(u"DWF sheet \"" + name + u"\" was read only in part: " + e.Message());
+      AddLoadWarning(u"DWF sheet \"" + name + u"\" was read only in part: " + e.Message());
     }
   }
   if (!classic && !anySheet && firstFailure) std::rethrow_exception(firstFailure);

@@ -20,8 +20,6 @@ public:
   // one of the LoadWarnings, and the other sheets load; when no sheet loads, the first sheet's error is raised. A
   // damaged classic DWF raises its parser's exception.
   void loadFromStream(plat::TStream& AStream) override;
-  // A sheet of the last load was damaged (LoadWarnings says which).
-  bool loadIncomplete() const override { return !LoadWarnings().empty(); }
   // Line widths are a quarter of the stored value.
   void ScaleLineWidth(double& AWidth) const override { AWidth *= 0.25; }
 

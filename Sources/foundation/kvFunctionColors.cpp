@@ -263,11 +263,12 @@ int32_t LineWeightMMToCode(double MM)
 int32_t LineWeightMMToIndex(double MM)
 {
   if (std::isnan(MM)) return 31;
-  if (MM <= 0) {
+  if (MM == 0) return 0;  // a weight of its own, 0.00 mm
+  if (MM < 0) {
     switch (Round(MM)) {
       case -2: return 30;
       case -3: return 31;
-      default: return 29;  // 0, -1 (by layer) and anything unknown
+      default: return 29;  // -1 (by layer) and anything unknown
     }
   }
   const int32_t code = LineWeightMMToCode(MM);

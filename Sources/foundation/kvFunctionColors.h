@@ -103,6 +103,6 @@ bool LineWeightCodeToMM(int32_t Code, double& MM);
 // Round(MM * 100), at most 211. NaN gives the default, -3.
 int32_t LineWeightMMToCode(double MM);
 
-// The position (0..23) in LineWeightCodes of LineWeightMMToCode(MM) for a positive weight; for 0 and below 29 (0, by
-// layer and anything unknown), 30 (by block) or 31 (default), by abs(Round(MM)). NaN gives 31.
+// The position (0..23) in LineWeightCodes of LineWeightMMToCode(MM) for a weight of 0 (0.00 mm, position 0) or
+// more; below 0 29 (by layer and anything unknown), 30 (by block) or 31 (default), by abs(Round(MM)). NaN gives 31.
 int32_t LineWeightMMToIndex(double MM);

@@ -209,6 +209,24 @@ AnsiString EncodeUnicodeEscapes(std::u16string_view WideText, int CodePage)
   return out;
 }
 
+size_t FittingPrefixLength(std::u16string_view Text, size_t MaxSize,
+                           const std::function<size_t(std::u16string_view)>& Size)
+{
+  size_t lo = 0, hi = Text.size();  // a prefix of lo units fits, one of hi units does not
+  if (Size(Text) <= MaxSize)
+    lo = hi;
+  while (hi - lo > 1) {
+    const size_t mid = lo + (hi - lo) / 2;
+    if (Size(Text.substr(0, mid)) <= MaxSize)
+      lo = mid;
+    else
+      hi = mid;
+  }
+  // A surrogate pair stays whole.
+  if (lo > 0 && Text[lo - 1] >= 0xD800 && Text[lo - 1] <= 0xDBFF) --lo;
+  return lo;
+}
+
 int BigFontKindCodePage(int Kind)
 {
   switch (Kind) {

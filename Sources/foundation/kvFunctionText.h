@@ -10,6 +10,7 @@
 #include <array>
 #include <climits>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -35,6 +36,13 @@ UnicodeString DecodeUnicodeEscapes(std::u16string_view Text, int Flags);
 // (0: the system ANSI code page) when it converts exactly (it reads back as itself, no best-fit mapping); else
 // "\U+" and its four upper-case hexadecimal digits. A character outside the basic plane gives two escapes.
 AnsiString EncodeUnicodeEscapes(std::u16string_view WideText, int CodePage);
+
+// The number of UTF-16 units of the longest prefix of Text whose size by Size is at most MaxSize, a surrogate pair
+// never cut apart (the prefix never ends in the first half of a pair, also when Text, a piece of a longer text,
+// does). Size gives the bytes a piece of text takes in a file; it must grow with the prefix (each character
+// measured on its own, as the encodings of drawing files do), and is asked O(log n) times about prefixes.
+size_t FittingPrefixLength(std::u16string_view Text, size_t MaxSize,
+                           const std::function<size_t(std::u16string_view)>& Size);
 
 // The code page of a big-font kind of the "\M+" escape: 1 932, 2 950, 3 949, 5 936, any other the system ANSI code
 // page.

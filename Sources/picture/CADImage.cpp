@@ -177,6 +177,25 @@ TObjectPtr<TkvDXFConverter> TkvCADImage::CreateConverter() const
 
 void TkvCADImage::loadFromStream(plat::TStream&) { FLoadWarnings.clear(); }
 
+void TkvCADImage::AddLoadWarning(const UnicodeString& AWarning)
+{
+  if (std::find(FLoadWarnings.begin(), FLoadWarnings.end(), AWarning) == FLoadWarnings.end())
+    FLoadWarnings.push_back(AWarning);
+}
+
+void TkvCADImage::ReportItemLoadWarnings(const TkvDXFConverter* ADocument, const UnicodeString& AItem,
+                                         const gfx::Graphic& APicture)
+{
+  TkvCADImage* host = tCurrentLoadingImage;
+  if (!host || !ADocument || host->FConverter != ADocument || &APicture == host || !APicture.loadIncomplete()) return;
+  const auto* drawing = dynamic_cast<const TkvCADImage*>(&APicture);
+  if (!drawing) {
+    host->AddLoadWarning(AItem + u": its file was read only in part");
+    return;
+  }
+  for (const UnicodeString& warning : drawing->FLoadWarnings) host->AddLoadWarning(AItem + u": " + warning);
+}
+
 void TkvCADImage::saveToStream(plat::TStream& AStream) const
 {
   plat::TMemoryStream* source = FConverter->GetSource();
@@ -253,6 +272,7 @@ void TkvCADImage::Assign(const TkvCADImage& ASource)
   BorderType = ASource.BorderType;
   SetIsWithoutBorder(ASource.FIsWithoutBorder);
   FileInfo = ASource.FileInfo;
+  FLoadWarnings = ASource.FLoadWarnings;
   CalcZoom();
   changed();
 }

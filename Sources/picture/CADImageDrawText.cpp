@@ -2,9 +2,17 @@
 // with the platform's text output and per-character advances, or as glyph outlines of the process's glyph cache;
 // a text whose font comes out one pixel high or less is drawn as its box.
 //
+// Every way draws the same shape: the one the text's matrix times the draw matrix gives its glyphs. The platform's
+// text output takes that shape from the font (gfx::FontDesc): the escapement is the turn of the baseline on the
+// screen (the text's rotation, the view's and the inserts' turns), the width how much wider than high the glyphs
+// are against the face's own proportions (the width factor), the oblique angle their lean along the baseline, and
+// a mirrored font flips them about it (a text upside down, or backward: the same flip with the baseline turned by
+// 180 degrees). So a text is turned, stretched, leaned and mirrored in every TTF mode, on the canvas and on the
+// selection matrix alike, with or without a glyph set; the tiny text's box follows the same turn.
+//
 // The text's own font object is never changed: the font the text is drawn with is a copy (gfx::FontDesc) with the
-// height, width and escapement the drawing asks for. The glyph cache is shared by every thread: whether its glyphs
-// are filled or outlined is passed with each call, never switched on the cache.
+// height, width and shape the drawing asks for. The glyph cache is shared by every thread: whether its glyphs are
+// filled or outlined is passed with each call, never switched on the cache.
 #include <algorithm>
 #include <cmath>
 
@@ -13,6 +21,7 @@
 #include "picture/CADImage.h"
 #include "picture/CADImageRender.h"
 #include "picture/kvSelection.h"
+#include "platform/gfx/FontResolver.h"
 #include "text/DXFConvShape.h"
 #include "text/DXFConvText.h"
 #include "text/MVFont.h"
@@ -26,8 +35,6 @@ namespace {
 
 constexpr double TextFontHeightFactor = 1.6;
 constexpr double TextFontWidthFactor = 0.64;
-// Text starting with a character at or above this one is laid out by the face's own metrics again.
-constexpr char16_t FarEastFirstChar = 0x5000;
 constexpr double AdvanceCarry = 0.99;
 
 int AbsRound(double AValue) { return std::abs(RoundInt(AValue)); }
@@ -37,6 +44,45 @@ int NormalEscapement(int AValue)
 {
   const int e = AValue % 3600;
   return e < 0 ? e + 3600 : e;
+}
+
+// The shape a linear map from text units to pixels gives the glyphs on the screen (pixels grow downwards).
+struct TTextShape {
+  bool Valid = false;
+  double Angle = 0;       // the baseline's turn, degrees counter-clockwise as seen
+  double Oblique = 0;     // the glyphs' lean along the baseline, degrees, forward positive
+  bool Mirrored = false;  // glyphs flipped about the baseline
+  double Along = 0;       // pixels per text unit along the baseline
+  double Across = 0;      // pixels per text unit across it
+};
+
+TTextShape ShapeOf(const TFMatrix& AMatrix)
+{
+  TTextShape shape;
+  const double ax = AMatrix.EX.X, ay = AMatrix.EX.Y, bx = AMatrix.EY.X, by = AMatrix.EY.Y;
+  const double along = std::hypot(ax, ay);
+  if (!(along > 1e-12) || !std::isfinite(along)) return shape;
+  // The unit baseline and the unit "up" across it (on the screen, up is -Y).
+  const double ux = ax / along, uy = ay / along;
+  const double upX = uy, upY = -ux;
+  const double across = bx * upX + by * upY, lean = bx * ux + by * uy;
+  if (!(std::fabs(across) > 1e-12) || !std::isfinite(across) || !std::isfinite(lean)) return shape;
+  shape.Valid = true;
+  shape.Angle = RadiansToDegrees(std::atan2(-ay, ax));
+  shape.Mirrored = across < 0;
+  shape.Oblique = RadiansToDegrees(std::atan(lean / std::fabs(across)));
+  shape.Along = along;
+  shape.Across = std::fabs(across);
+  return shape;
+}
+
+// The font takes the turn, lean and flip of a shape (its height and width are set by the caller).
+void ApplyShape(gfx::FontDesc& AFont, const TTextShape& AShape)
+{
+  AFont.escapement = NormalEscapement(RoundInt(AShape.Angle * 10));
+  const int oblique = RoundInt(AShape.Oblique * 10);
+  AFont.oblique = std::abs(oblique) < 900 ? oblique : 0;
+  AFont.mirrored = AShape.Mirrored;
 }
 
 }  // namespace
@@ -56,6 +102,23 @@ public:
     const gfx::Point a = Pixel(APicture, {ABox.Left, ABox.Top, ABox.Z1});
     const gfx::Point b = Pixel(APicture, {ABox.Right, ABox.Bottom, ABox.Z1});
     return {std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+  }
+
+  // The glyph set of the text's face: the one its load made or, when the caches were emptied since (the last picture
+  // went while the document stayed), a new one wherever the system has a face for the name. None only without a
+  // face at all: then the text goes out as platform text.
+  static TkvTextGlyph* GlyphSet(const TkvDXFText& AText, const AnsiString& AAnsi, const UnicodeString& AWide)
+  {
+    const TmvExtFont& font = AText.GetFont();
+    TkvContainerOfTextGlyphs& container = ContainerOfTextGlyphs();
+    if (TkvTextGlyph* found = container.FindTextGlyph(font.Name(), font.Style())) return found;
+    if (font.Name().empty()) return nullptr;
+    const TmvFontStyles styles = font.Style();
+    if (!gfx::FontResolver::Instance().resolve(font.Name(), styles.Contains(fmBold), styles.Contains(fmItalic)))
+      return nullptr;
+    TkvTextGlyph* made = container.FindOrAddTextGlyph(font.Name(), styles, font.Charset());
+    made->LoadedW(AAnsi, AWide, font.Charset(), styles, font.Name());
+    return made;
   }
 
   // The strokes of an SHX text; false when the fonts give none.
@@ -85,7 +148,8 @@ public:
     return true;
   }
 
-  // A text too small to read: its box (a line along its escapement when the font has one).
+  // A text too small to read: its box, or a line along its baseline when the font turns it. The box of a text
+  // one pixel high is about its baseline: the line runs the box's diagonal length in the baseline's direction.
   static void TinyBox(TkvCADImage& APicture, const TkvDXFText& AText, const gfx::FontDesc& AFont, const TFPoint& AOrigin,
                       bool ASelection, bool ACanvas)
   {
@@ -96,9 +160,9 @@ public:
     const gfx::Point anchor{RoundInt(AOrigin.X), RoundInt(AOrigin.Y)};
     const auto drawOn = [&](gfx::Canvas& ACanvas) {
       if (AFont.escapement != 0) {
-        const double e = AFont.escapement / 10.0 * kvDegToRad;
+        const double e = AFont.escapement / 10.0 * kvDegToRad, length = std::hypot(w, h);
         ACanvas.moveTo(anchor.x, anchor.y);
-        ACanvas.lineTo(RoundInt(anchor.x + std::cos(e) * w), RoundInt(anchor.y - std::sin(e) * h));
+        ACanvas.lineTo(RoundInt(anchor.x + std::cos(e) * length), RoundInt(anchor.y - std::sin(e) * length));
       } else {
         ACanvas.rectangle({anchor.x, anchor.y, anchor.x + w, anchor.y + h});
       }
@@ -107,19 +171,33 @@ public:
     if (ACanvas && APicture.CanvasDrawing()) drawOn(*APicture.FCanvas);
   }
 
+  // The font of a text drawn with a glyph set: the cell height the glyphs have on the screen (the reference
+  // character's height times HKoef), no width of its own unless the glyphs are wider or narrower than high against
+  // the face's proportions (a width factor, a stretched view): then the width that the face the canvas draws with
+  // has at that ratio.
+  static void GlyphFont(gfx::FontDesc& AFont, TkvTextGlyph& AGlyph, const TkvDXFText& AText, const TTextShape& AShape,
+                        const TkvCADIterate& ADraw)
+  {
+    AFont.height = AbsRound(AText.GetHeight() * AGlyph.HKoef() * ADraw.YScale);
+    if (AFont.height == 0) AFont.height = 1;
+    AFont.width = 0;
+    const double ratio = AShape.Along / AShape.Across;
+    if (std::fabs(ratio - 1) > 1e-3 && std::isfinite(ratio)) {
+      const auto face = gfx::FontResolver::Instance().resolve(AFont.face, AFont.bold, AFont.italic);
+      if (face && face->metrics().cellHeight() > 0 && face->metrics().avgCharWidth > 0) {
+        const gfx::FontMetrics& metrics = face->metrics();
+        const double width = ratio * metrics.avgCharWidth * AFont.height / metrics.cellHeight();
+        AFont.width = width < 1e6 ? std::max(1, RoundInt(width)) : 0;
+      }
+    }
+  }
+
   // Per-character text: the platform's text output with the advances of the glyph cache.
-  static void PerCharacter(TkvCADImage& APicture, TkvDXFText& AText, TkvTextGlyph& AGlyph, gfx::FontDesc& AFont,
-                           const TFMatrix& AMatrix, const UnicodeString& AWide, const AnsiString& AAnsi,
-                           const TFPoint& AOrigin)
+  static void PerCharacter(TkvCADImage& APicture, TkvDXFText& AText, TkvTextGlyph& AGlyph, const TFMatrix& AMatrix,
+                           const UnicodeString& AWide, const AnsiString& AAnsi, const TFPoint& AOrigin)
   {
     const TkvCADIterate& draw = APicture.CurDraw();
     const gfx::Rect r = BoxPixels(APicture, AText.GetBox());
-    if (!AWide.empty() && AWide[0] >= FarEastFirstChar) {
-      CalcArcAxesParams(APicture.CurDraw());
-      AFont.height = AbsRound(AText.GetHeight() * AGlyph.HKoef() * draw.YScale);
-      if (AFont.height == 0) AFont.height = 1;
-      APicture.SetFont(AFont);
-    }
     APicture.SetColor(draw.Color, ctFont, false);
     const std::vector<int> advances = TkvCADImage::TextAdvances(AGlyph, AWide, AAnsi, AMatrix);
     const int x = RoundInt(AOrigin.X), y = RoundInt(AOrigin.Y);
@@ -203,17 +281,25 @@ void TkvCADImage::DrawTextEntity(TkvDXFEntity* AEntity)
   CalcArcAxesParams(draw);
   if (draw.XScale == 0) return;
 
-  // The font the text is drawn with: a copy of the text's own.
+  // The shape on the screen: of the text's matrix (its glyphs' placement) through the draw matrix. A text that was
+  // never measured (no face and no strokes) has no matrix: it turns by its rotation and the view's turn.
+  const TFMatrix m = MultiplyMatrix(text->GetMatrix(), draw.Matrix);
+  TTextShape shape = IsInvalidBox(text->GetBox()) ? TTextShape() : ShapeOf(m);
+  if (!shape.Valid) {
+    shape.Angle = text->GetRotation() - draw.Angle;
+    shape.Oblique = text->GetObliqueAngle();
+    shape.Along = std::fabs(text->GetScale());
+    shape.Across = 1;
+  }
+
+  // The font the text is drawn with: a copy of the text's own, in the text's shape.
   gfx::FontDesc font = text->GetFont().Handle();
   if (canvasPath) font.pixelsPerInch = FCanvas->font().pixelsPerInch;
   const double height = std::fabs(text->GetHeight());
   font.height = AbsRound(height * TextFontHeightFactor * draw.YScale);
-  font.width = AbsRound(height * TextFontWidthFactor * text->GetScale() * draw.YScale);
+  font.width = AbsRound(height * TextFontWidthFactor * (shape.Along / shape.Across) * draw.YScale);
   if (font.height == 0) font.height = 1;
-  if (TTFMode == ttfGDI) {
-    const double rotation = AEntity->GetEntType() == ceAttdef ? text->GetRotation() : text->GetRotation() - draw.Angle;
-    font.escapement = NormalEscapement(RoundInt(rotation * 10));
-  }
+  ApplyShape(font, shape);
   font.color = FColorFont;
   SetFont(font);
   ApplyDrawModeColors();
@@ -224,10 +310,7 @@ void TkvCADImage::DrawTextEntity(TkvDXFEntity* AEntity)
   const UnicodeString& wide = text->GetUnicodeText();
   const AnsiString ansi = wide.empty() ? text->TextToCodePage(text->GetText(), FConverter->GetCodePage()) : AnsiString();
   SetColor(FColorBrush, ctBrushClear, false);
-  TkvTextGlyph* glyphs = nullptr;
-  if (!FExportToDXFMode) {
-    glyphs = ContainerOfTextGlyphs().FindTextGlyph(text->GetFont().Name(), text->GetFont().Style());
-  }
+  TkvTextGlyph* glyphs = FExportToDXFMode ? nullptr : TkvDrawText::GlyphSet(*text, ansi, wide);
   const TmvFontStyles styles = text->GetFont().Style();
 
   if (!glyphs) {
@@ -251,7 +334,6 @@ void TkvCADImage::DrawTextEntity(TkvDXFEntity* AEntity)
     return;
   }
 
-  const TFMatrix m = MultiplyMatrix(text->GetMatrix(), draw.Matrix);
   if (canvasPath && font.height < 2) {
     const TFRect box = text->GetBox();
     if (IsInvalidBox(box)) return;
@@ -269,9 +351,7 @@ void TkvCADImage::DrawTextEntity(TkvDXFEntity* AEntity)
     return;
   }
 
-  font.height = AbsRound(text->GetHeight() * glyphs->HKoef() * draw.YScale);
-  if (font.height == 0) font.height = 1;
-  font.width = 0;
+  TkvDrawText::GlyphFont(font, *glyphs, *text, shape, draw);
   SetFont(font);
   ApplyDrawModeColors();
   SetColor(draw.Color, ctFont, false);
@@ -286,14 +366,14 @@ void TkvCADImage::DrawTextEntity(TkvDXFEntity* AEntity)
   }
   if (!CanvasDrawing() && !IsIterator) return;
   switch (TTFMode) {
-    case ttfGDI: TkvDrawText::PerCharacter(*this, *text, *glyphs, font, m, wide, ansi, origin); break;
+    case ttfGDI: TkvDrawText::PerCharacter(*this, *text, *glyphs, m, wide, ansi, origin); break;
     case ttfPolyPolyline: OutGlyphText(styles, *glyphs, m, wide, ansi, false); break;
     case ttfPolyPolygon: OutGlyphText(styles, *glyphs, m, wide, ansi, glyphs->FillText()); break;
     case ttfAuto:
       if (TextAsOutline(*text, draw))
         OutGlyphText(styles, *glyphs, m, wide, ansi, glyphs->FillText());
       else
-        TkvDrawText::PerCharacter(*this, *text, *glyphs, font, m, wide, ansi, origin);
+        TkvDrawText::PerCharacter(*this, *text, *glyphs, m, wide, ansi, origin);
       break;
   }
   if (canvasPath) FColorBrush = FCanvas->brush().color;

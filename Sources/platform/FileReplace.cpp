@@ -1,7 +1,10 @@
 #include "platform/FileReplace.h"
 
 #include <cerrno>
+#include <climits>
+#include <csignal>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,6 +27,54 @@ std::filesystem::path FolderOf(const std::filesystem::path& AFile)
 
 std::string Quoted(const std::filesystem::path& APath) { return "\"" + APath.string() + "\""; }
 
+// The start of a name beside AName in AFolder, "." + AName + ".", to which six random characters and ASuffix are
+// added. A name near the folder's limit of a name's length is cut (at the start of a character) so that the whole
+// name stays within that limit: a target whose own name is legal never fails for its temporary file's name.
+std::string SideNamePrefix(const std::filesystem::path& AFolder, const std::string& AName, size_t ASuffix)
+{
+  long limit = ::pathconf(AFolder.c_str(), _PC_NAME_MAX);
+  if (limit <= 0) limit = NAME_MAX;
+  const size_t added = 2 + 6 + ASuffix;  // the two dots, the random characters, the suffix
+  std::string name = AName;
+  if (name.size() + added > static_cast<size_t>(limit)) {
+    size_t keep = static_cast<size_t>(limit) > added ? static_cast<size_t>(limit) - added : 0;
+    while (keep > 0 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) --keep;
+    name.resize(keep);
+  }
+  return "." + name + ".";
+}
+
+// Writes every byte to AHandle; the system's error, or 0. A reader that went away gives EPIPE, never a signal that
+// ends the process: SIGPIPE is held back for this thread while it writes, and one it raised is taken back.
+int WriteAllTo(int AHandle, const char* AData, size_t ASize)
+{
+  sigset_t pipe, old;
+  sigemptyset(&pipe);
+  sigaddset(&pipe, SIGPIPE);
+  sigset_t pending;
+  sigemptyset(&pending);
+  ::sigpending(&pending);
+  const bool alreadyPending = sigismember(&pending, SIGPIPE) == 1;
+  ::pthread_sigmask(SIG_BLOCK, &pipe, &old);
+  int error = 0;
+  for (size_t done = 0; done < ASize;) {
+    const ssize_t w = ::write(AHandle, AData + done, ASize - done);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) {
+      error = w < 0 ? errno : EIO;
+      break;
+    }
+    done += static_cast<size_t>(w);
+  }
+  if (error == EPIPE && !alreadyPending) {
+    const timespec none{0, 0};
+    while (::sigtimedwait(&pipe, nullptr, &none) < 0 && errno == EINTR) {
+    }
+  }
+  ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  return error;
+}
+
 }  // namespace
 
 std::string FileErrorReason(int AErrno, const std::filesystem::path& AFolder)
@@ -44,6 +95,7 @@ std::string FileErrorReason(int AErrno, const std::filesystem::path& AFolder)
     case ENAMETOOLONG: return "The name is too long";
     case ELOOP: return "Too many levels of symbolic links";
     case EIO: return "An input/output error of the device";
+    case EPIPE: return "The program reading from it stopped";
     default: return std::strerror(AErrno);
   }
 }
@@ -106,9 +158,14 @@ TFileReplacement::TFileReplacement(const std::filesystem::path& ATarget) : FTarg
     FCopyInto = !S_ISREG(st.st_mode);
   }
 
-  const std::filesystem::path folder = FCopyInto ? TempFolder() : FolderOf(file);
+  if (FCopyInto) {
+    OpenCopyTarget(S_ISFIFO(st.st_mode));
+    return;
+  }
+
+  const std::filesystem::path folder = FolderOf(file);
   errno = 0;
-  if (!FTemp.Create(folder, "." + file.filename().string() + ".", ".tmp")) {
+  if (!FTemp.Create(folder, SideNamePrefix(folder, file.filename().string(), 4), ".tmp")) {
     const int error = errno ? errno : EIO;
     std::error_code ec;
     // A folder that is there and still answers "no such file" (/proc) takes no new files.
@@ -116,14 +173,14 @@ TFileReplacement::TFileReplacement(const std::filesystem::path& ATarget) : FTarg
       throw EFCreateError(CannotCreateFileText(FTarget, "The folder " + Quoted(folder) + " takes no new files"));
     Fail(error, folder);
   }
-  if (exists && !FCopyInto) {
+  if (exists) {
     // The replaced file's owner, group and permissions (the owner first: changing it clears set-id bits).
     if (st.st_uid != ::geteuid() || st.st_gid != ::getegid())
       if (::fchown(FTemp.Handle(), st.st_uid, st.st_gid) != 0) {
         // Only a privileged process may give a file away: the new file stays the process's own.
       }
     if (::fchmod(FTemp.Handle(), st.st_mode & 07777) != 0) Fail(errno);
-  } else if (!FCopyInto && !FTemp.SetPlainCreateMode()) {
+  } else if (!FTemp.SetPlainCreateMode()) {
     Fail(errno);
   }
   const int handle = ::fcntl(FTemp.Handle(), F_DUPFD_CLOEXEC, 0);
@@ -132,9 +189,37 @@ TFileReplacement::TFileReplacement(const std::filesystem::path& ATarget) : FTarg
   FTemp.Close();
 }
 
+void TFileReplacement::OpenCopyTarget(bool AFifo)
+{
+  // A device or a FIFO is opened now, without waiting: a FIFO that no program reads fails at once (in place of
+  // blocking the save until one comes), before any work is done for it.
+  const int target = ::open(FFinal.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+  if (target < 0) {
+    if (AFifo && errno == ENXIO) throw EFCreateError(CannotCreateFileText(FTarget, "No program reads from it"));
+    Fail(errno);
+  }
+  // The handle is closed on every failure below (the destructor does not run for a constructor that raised).
+  const auto failClosing = [&](int AErrno, const std::filesystem::path& AFolder = {}) {
+    ::close(target);
+    Fail(AErrno, AFolder);
+  };
+  const int flags = ::fcntl(target, F_GETFL);
+  if (flags < 0 || ::fcntl(target, F_SETFL, flags & ~O_NONBLOCK) != 0) failClosing(errno);
+  // The bytes wait in a file of the temporary folder that has no name, so that nothing stays behind when the
+  // process ends before the commit, however it ends.
+  AnonymousTempFile temp;
+  errno = 0;
+  if (!temp.Open(TempFolder())) failClosing(errno ? errno : EIO, TempFolder());
+  const int handle = ::fcntl(temp.Handle(), F_DUPFD_CLOEXEC, 0);
+  if (handle < 0) failClosing(errno);
+  FStream = std::make_unique<TStreamImpl>(handle, FTarget, FTarget);
+  FCopyTarget = target;
+}
+
 TFileReplacement::~TFileReplacement()
 {
   FStream.reset();
+  if (FCopyTarget >= 0) ::close(FCopyTarget);
   DropBackup();
   // An uncommitted temporary file goes with FTemp.
 }
@@ -154,7 +239,8 @@ void TFileReplacement::Fail(int AErrno, const std::filesystem::path& AFolder) co
 
 void TFileReplacement::Finish()
 {
-  if (FStream) FStream->Close();
+  // The bytes for a device or a FIFO are still to be read back from their stream.
+  if (FStream && !FCopyInto) FStream->Close();
 }
 
 void TFileReplacement::Place(bool& AReplaced, bool AKeepReplaced)
@@ -162,33 +248,17 @@ void TFileReplacement::Place(bool& AReplaced, bool AKeepReplaced)
   AReplaced = true;
   if (FCopyInto) {
     // A device or a FIFO takes the bytes as they are written; what it took cannot be taken back.
-    const int from = ::open(FTemp.Path().c_str(), O_RDONLY | O_CLOEXEC);
-    if (from < 0) Fail(errno);
-    const int to = ::open(FFinal.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-    if (to < 0) {
-      const int error = errno;
-      ::close(from);
-      Fail(error);
-    }
-    int error = 0;
     std::vector<char> buffer(1 << 16);
+    FStream->Seek(0, soBeginning);
+    int error = 0;
     for (;;) {
-      const ssize_t n = ::read(from, buffer.data(), buffer.size());
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        if (n < 0) error = errno;
-        break;
-      }
-      for (ssize_t done = 0; done < n && error == 0;) {
-        const ssize_t w = ::write(to, buffer.data() + done, static_cast<size_t>(n - done));
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) error = w < 0 ? errno : EIO;
-        else done += w;
-      }
+      const int64_t n = FStream->Read(buffer.data(), static_cast<int64_t>(buffer.size()));
+      if (n <= 0) break;
+      error = WriteAllTo(FCopyTarget, buffer.data(), static_cast<size_t>(n));
       if (error != 0) break;
     }
-    ::close(from);
-    if (::close(to) != 0 && error == 0) error = errno;
+    if (::close(FCopyTarget) != 0 && error == 0) error = errno;
+    FCopyTarget = -1;
     if (error != 0) Fail(error);
     return;
   }
@@ -198,7 +268,8 @@ void TFileReplacement::Place(bool& AReplaced, bool AKeepReplaced)
     // A second name for the file being replaced, so that an undone commit can bring it back (none where the file
     // system has no hard links: the commit then cannot be undone for this file).
     UniqueTempFile backup;
-    if (backup.Create(FolderOf(FFinal), "." + FFinal.filename().string() + ".", ".bak")) {
+    const std::filesystem::path folder = FolderOf(FFinal);
+    if (backup.Create(folder, SideNamePrefix(folder, FFinal.filename().string(), 4), ".bak")) {
       const std::filesystem::path name = backup.Release();
       ::unlink(name.c_str());
       if (::link(FFinal.c_str(), name.c_str()) == 0) FBackup = name;
@@ -255,11 +326,8 @@ void CommitReplacements(std::span<TFileReplacement* const> AFiles)
     throw;
   }
   for (TFileReplacement* file : files) {
-    // The temporary file now is the target, or (copied into a device) no longer needed.
-    if (file->FCopyInto)
-      file->FTemp.Remove();
-    else
-      file->FTemp.Release();
+    // The temporary file now is the target (one for a device has no name and goes with its stream).
+    if (!file->FCopyInto) file->FTemp.Release();
     file->DropBackup();
     file->FCommitted = true;
   }

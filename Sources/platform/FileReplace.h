@@ -7,9 +7,13 @@
 // - A regular file that is replaced keeps its permissions (and its owner and group, where the process may set them);
 //   a new file gets the mode a plain create gives it. A file the process may not write is refused, as opening it for
 //   writing would be.
-// - The temporary file stands beside the file it replaces, so that a rename puts it in place at once. A target that
-//   is no regular file (a device, a FIFO) cannot be renamed over: its bytes wait in a temporary file of the temporary
-//   folder and are copied into it at Commit.
+// - The temporary file stands beside the file it replaces, so that a rename puts it in place at once. Its name is the
+//   target's with a dot before it and a dot, six random characters and ".tmp" after it, the target's part cut where
+//   the whole would pass the folder's limit of a name's length.
+// - A target that is no regular file (a device, a FIFO) cannot be renamed over: it is opened for writing at once
+//   without waiting (a FIFO that no program reads is refused, "No program reads from it"), its bytes wait in a
+//   temporary file without a name (nothing is left behind when the process is killed) and are copied into it at
+//   Commit. A reader that goes away meanwhile fails the commit (never the process).
 // - Every failure raises EFCreateError (EWriteError for a write of the stream) with the text
 //   `Cannot create file "TARGET". REASON`, naming the target as it was given, never the temporary file, with the
 //   system's reason in plain words (FileErrorReason).
@@ -60,11 +64,13 @@ private:
   // Renames (or copies) the bytes into place; AKeepReplaced keeps a second name of a replaced file for Undo.
   void Place(bool& AReplaced, bool AKeepReplaced);
   void Undo(bool AReplaced);     // puts back what Place replaced
+  void OpenCopyTarget(bool AFifo);  // a target that is no regular file, and the stream of its bytes
   void DropBackup();
 
   std::filesystem::path FTarget;
   std::filesystem::path FFinal;
   bool FCopyInto = false;  // a target that is no regular file
+  int FCopyTarget = -1;    // its handle, open for writing
   UniqueTempFile FTemp;
   std::unique_ptr<TStreamImpl> FStream;
   std::filesystem::path FBackup;  // a second name of the replaced file while a commit may still be undone

@@ -58,6 +58,8 @@ public:
   // Makes the file in `folder`; false when the folder does not exist or cannot be written.
   bool Open(const std::filesystem::path& folder);
   bool IsOpen() const { return FHandle >= 0; }
+  // The open file (-1 before Open); it stays this object's.
+  int Handle() const { return FHandle; }
   // Writes every byte at AOffset; false when the system takes fewer (a full disk).
   bool WriteAt(int64_t AOffset, const void* AData, size_t ASize);
   // Reads ASize bytes at AOffset; false when fewer come.

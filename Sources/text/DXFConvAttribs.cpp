@@ -62,6 +62,7 @@ void TkvDXFAttdef::AssignEntity(const TkvDXFEntity* ASource)
   FHasChanging = false;
   SetTag(source->GetTag());
   SetValue(source->FValue);
+  FPrompt = source->FPrompt;
   FLockPosition = source->FLockPosition;
 }
 

@@ -61,8 +61,8 @@ public:
   // The storing step (the owner's document), and the tag record's owner.
   void AssignOwner(TkvDXFEntity* AOwner) override;
   // The text copy; from a definition or an attribute: flags, the changing mark cleared, tag and value through this
-  // object's own SetTag and SetValue (an attribute made from a definition shows the definition's value), and the
-  // lock-position flag.
+  // object's own SetTag and SetValue (an attribute made from a definition shows the definition's value), the prompt
+  // and the lock-position flag.
   void AssignEntity(const TkvDXFEntity* ASource) override;
   // The text's name with the tag and " = " after the first blank ("ATTDEF TAG = text").
   UnicodeString EntName() const override;
@@ -72,6 +72,9 @@ public:
   // A definition's value is its default value.
   virtual void SetValue(const UnicodeString& AValue);
   const UnicodeString& GetValue() const { return FValue; }
+  // The text a program asks the user with when a block reference gets this attribute (DXF 3); may be empty.
+  const UnicodeString& GetPrompt() const { return FPrompt; }
+  void SetPrompt(const UnicodeString& AValue) { FPrompt = AValue; }
 
   bool GetConstant() const { return (FAttribFlags & AttribFlagConstant) != 0; }
   void SetConstant(bool AValue);
@@ -86,6 +89,7 @@ protected:
   TObjectPtr<TkvNamedItem> FTagItem;
   bool FHasChanging = false;
   UnicodeString FValue;
+  UnicodeString FPrompt;
   int32_t FAttribFlags = 0;
   bool FLockPosition = false;
 };

@@ -36,10 +36,7 @@ double DirectionDegrees(const TFPoint& A, const TFPoint& B)
 // The glyph cache of a face and style, made when missing.
 TkvTextGlyph* GlyphsOf(const UnicodeString& AFace, TmvFontStyles AStyles, uint8_t ACharSet)
 {
-  TkvContainerOfTextGlyphs& container = ContainerOfTextGlyphs();
-  const auto lock = container.ScopedLock();
-  TkvTextGlyph* glyphs = container.FindTextGlyph(AFace, AStyles);
-  return glyphs ? glyphs : container.AddTextGlyphsByFont(AFace, AStyles, ACharSet);
+  return ContainerOfTextGlyphs().FindOrAddTextGlyph(AFace, AStyles, ACharSet);
 }
 
 }  // namespace

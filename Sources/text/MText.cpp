@@ -1,6 +1,7 @@
 // The multi-line text entity: its block of runs, placement and box.
 #include "text/MText.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "document/DXFConvBlocks.h"
@@ -12,6 +13,66 @@
 #include "text/DXFConvTextStyles.h"
 
 KV_IMPLEMENT_CLASS(TkvDXFMText, TkvDXFInsert)
+
+namespace {
+
+// The end of the token of a formatted text that starts at APos: a code with its value up to its ";", a code of one
+// letter, a "\U+" or "\M+" escape, "%%" and its character or three digits, "^" and its character, a surrogate
+// pair, or one character (a brace included).
+size_t MTextTokenEnd(std::u16string_view AText, size_t APos)
+{
+  const size_t n = AText.size();
+  const char16_t c = AText[APos];
+  const char16_t next = APos + 1 < n ? AText[APos + 1] : 0;
+  if (c == u'\\' && next != 0) {
+    if ((next == u'U' || next == u'u') && APos + 2 < n && AText[APos + 2] == u'+') return std::min(n, APos + 7);
+    if ((next == u'M' || next == u'm') && APos + 2 < n && AText[APos + 2] == u'+') return std::min(n, APos + 8);
+    // The codes that carry a value up to a semicolon; without one near (a value is a font name and its options at
+    // most) the code is its two characters.
+    if (std::u16string_view(u"AaCcFfHhQqTtWwpS").find(next) != std::u16string_view::npos) {
+      constexpr size_t MaxValue = 256;
+      const size_t end = AText.substr(0, std::min(n, APos + 2 + MaxValue)).find(u';', APos + 2);
+      if (end != std::u16string_view::npos) return end + 1;
+    }
+    return APos + 2;
+  }
+  if (c == u'%' && next == u'%' && APos + 2 < n) {
+    const auto digit = [&](size_t i) { return i < n && AText[i] >= u'0' && AText[i] <= u'9'; };
+    return digit(APos + 2) && digit(APos + 3) && digit(APos + 4) ? APos + 5 : APos + 3;
+  }
+  if (c == u'^' && next != 0) return APos + 2;
+  if (c >= 0xD800 && c <= 0xDBFF && next >= 0xDC00 && next <= 0xDFFF) return APos + 2;
+  return APos + 1;
+}
+
+}  // namespace
+
+UnicodeString MTextPrefixWithin(std::u16string_view AText, size_t AMaxSize,
+                                const std::function<size_t(std::u16string_view)>& ASize)
+{
+  const auto sizeOf = [&](std::u16string_view APiece) {
+    for (const char16_t c : APiece)
+      if (c >= 0x80) return ASize(APiece);
+    return APiece.size();
+  };
+  if (sizeOf(AText) <= AMaxSize) return UnicodeString(AText);
+  // The walk ends once the prefix alone is too large; the last place where the prefix and the braces that close its
+  // open groups fit is kept.
+  size_t size = 0, depth = 0, kept = 0, keptDepth = 0;
+  for (size_t pos = 0; pos < AText.size();) {
+    const size_t end = MTextTokenEnd(AText, pos);
+    size += sizeOf(AText.substr(pos, end - pos));
+    if (size > AMaxSize) break;
+    if (AText[pos] == u'{') ++depth;
+    if (AText[pos] == u'}' && depth > 0) --depth;
+    pos = end;
+    if (size + depth <= AMaxSize) {
+      kept = pos;
+      keptDepth = depth;
+    }
+  }
+  return UnicodeString(AText.substr(0, kept)) + UnicodeString(keptDepth, u'}');
+}
 
 TkvDXFMText::TkvDXFMText() : FTextStyleItem(new TkvTableItem()) { NewOwnBlock(); }
 

@@ -18,9 +18,20 @@
 
 #include <cmath>
 #include <cstdint>
+#include <functional>
+#include <string_view>
 
 #include "document/DXFConvInserts.h"
 #include "text/MTextParser.h"
+
+// The formatted text of an MTEXT cut to fit a target that holds at most AMaxSize by ASize (the bytes a piece of the
+// text takes there): the longest prefix that ends between whole codes and characters (a code such as "\H2.5x;",
+// "\fArial|b0;", "\P" or "\U+4E2D", "%%d", "^J", a brace, a surrogate pair), followed by one "}" for each group
+// still open at that place, so that the text kept is formatted as it was and every group is closed. The text as it
+// is when it fits. Characters below 128 take one byte in every encoding of a drawing; ASize is asked only about the
+// pieces that hold others.
+UnicodeString MTextPrefixWithin(std::u16string_view AText, size_t AMaxSize,
+                                const std::function<size_t(std::u16string_view)>& ASize);
 
 class TkvDXFMText : public TkvDXFInsert {
 public:

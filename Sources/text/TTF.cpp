@@ -461,6 +461,14 @@ TkvTextGlyph* TkvContainerOfTextGlyphs::GetTextGlyph(int Index)
   return static_cast<TkvTextGlyph*>(FContainer.GetObject(Index));  // checked: a negative index raises
 }
 
+TkvTextGlyph* TkvContainerOfTextGlyphs::FindOrAddTextGlyph(const UnicodeString& AFontName, TmvFontStyles AStyles,
+                                                            uint8_t ACharSet)
+{
+  std::lock_guard<std::recursive_mutex> guard(FLock);
+  TkvTextGlyph* glyphs = FindTextGlyph(AFontName, AStyles);
+  return glyphs ? glyphs : AddTextGlyphsByFont(AFontName, AStyles, ACharSet);
+}
+
 TkvTextGlyph* TkvContainerOfTextGlyphs::AddTextGlyphsByFont(const TmvFont& AFont)
 {
   const UnicodeString& name = AFont.Name();

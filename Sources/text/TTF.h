@@ -240,6 +240,8 @@ public:
   TkvTextGlyph* GetTextGlyph(int Index);
   // The cache of that face and style, null when none.
   TkvTextGlyph* FindTextGlyph(const UnicodeString& AFontName, TmvFontStyles AStyles);
+  // The cache of that face and style, made (as AddTextGlyphsByFont does) when there is none.
+  TkvTextGlyph* FindOrAddTextGlyph(const UnicodeString& AFontName, TmvFontStyles AStyles, uint8_t ACharSet);
   // Creates a cache of the font's face name, style and character set, adds it under its key (a second cache of
   // one key may be added; IndexOf then finds one of them), creates its reference glyphs and answers it.
   TkvTextGlyph* AddTextGlyphsByFont(const TmvFont& AFont);

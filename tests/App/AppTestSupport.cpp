@@ -27,9 +27,18 @@ KV_IMPLEMENT_CLASS(TAppTestPicture, TkvVectorImage)
 
 class TTestDrawing : public TJobDrawing {
 public:
+  std::vector<std::string> Warnings() const override { return LoadWarnings; }
   TObjectPtr<TAppTestPicture> Picture;
   std::filesystem::path Source;
+  std::vector<std::string> LoadWarnings;
 };
+
+std::vector<std::string> WarningsOf(const std::map<std::string, std::vector<std::string>>& AWarnings,
+                                    const std::filesystem::path& AFile)
+{
+  const auto it = AWarnings.find(AFile.filename().string());
+  return it == AWarnings.end() ? std::vector<std::string>{} : it->second;
+}
 
 std::string FileHead(const std::filesystem::path& AFile, size_t ACount)
 {
@@ -99,6 +108,7 @@ std::unique_ptr<TJobDrawing> TTestFactory::Load(const std::filesystem::path& AFi
   }
   auto drawing = std::make_unique<TTestDrawing>();
   drawing->Source = AFile;
+  drawing->LoadWarnings = WarningsOf(LoadWarnings, AFile);
   drawing->Picture.reset(new TAppTestPicture());
   TkvDXFConverter* document = drawing->Picture->GetConverter();
   const int lines = TestDrawingLines(AFile);
@@ -125,13 +135,13 @@ std::vector<std::string> TTestFactory::Write(TJobDrawing& ADrawing, const std::f
     TkvCADtoDXF writer(drawing.Picture.get());
     writer.SetVersion(AVersion);
     writer.SaveToFile(ATarget);
-    return {};
+    return WarningsOf(WriteWarnings, drawing.Source);
   }
   if (!MissingDwgWriter.empty()) throw std::runtime_error(MissingDwgWriter);
   std::ofstream out(ATarget, std::ios::binary | std::ios::trunc);
   out << "DWG " << int(AVersion) << " of " << drawing.Source.filename().string() << "\n";
   if (!out.flush()) throw std::runtime_error("the test DWG target cannot be written");
-  return {};
+  return WarningsOf(WriteWarnings, drawing.Source);
 }
 
 void TRecordingSink::Add(TSinkEvent AEvent)
@@ -161,12 +171,20 @@ void TRecordingSink::RowFailed(int ARow, const std::string& AReason)
   Add(e);
 }
 
-void TRecordingSink::ShowFinished(TJobClosing AClosing, const std::filesystem::path& AFolder)
+void TRecordingSink::RowWarned(int ARow, const std::vector<std::string>& AWarnings)
+{
+  TSinkEvent e;
+  e.Kind = "warned";
+  e.Row = ARow;
+  e.Warnings = AWarnings;
+  Add(e);
+}
+
+void TRecordingSink::ShowFinished(const TJobSummary& ASummary)
 {
   TSinkEvent e;
   e.Kind = "finished";
-  e.Closing = AClosing;
-  e.Folder = AFolder;
+  e.Summary = ASummary;
   Add(e);
 }
 
@@ -186,9 +204,13 @@ std::vector<TSinkEvent> TRecordingSink::Events()
 std::vector<std::string> TRecordingSink::Statuses(int ARows)
 {
   std::vector<std::string> out(static_cast<size_t>(ARows));
-  for (const TSinkEvent& e : Events())
-    if (e.Kind == "status" && e.Row >= 0 && e.Row < ARows)
-      out[static_cast<size_t>(e.Row)] = e.Status == jsConverting ? "converting" : "completed";
+  for (const TSinkEvent& e : Events()) {
+    if (e.Row < 0 || e.Row >= ARows) continue;
+    std::string& status = out[static_cast<size_t>(e.Row)];
+    if (e.Kind == "status") status = e.Status == jsConverting ? "converting" : "completed";
+    if (e.Kind == "warned") status = "warnings";
+    if (e.Kind == "failed") status = "failed";
+  }
   return out;
 }
 

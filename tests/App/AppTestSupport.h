@@ -44,6 +44,8 @@ public:
              TkvDWGVersion AVersion) override;
 
   std::set<std::string> Damaged;             // file names whose load fails as a damaged file's would
+  // File names whose drawing loads with these warnings, and whose target write answers these.
+  std::map<std::string, std::vector<std::string>> LoadWarnings, WriteWarnings;
   std::function<void(int)> OnLoad;           // called with the number of the load (0 first) before it reads
   std::string MissingDwgWriter;              // when set, DWG targets cannot be written for this reason
   // What happened, in order (guarded: the job calls from its worker thread).
@@ -54,22 +56,24 @@ public:
 };
 
 struct TSinkEvent {
-  std::string Kind;  // "status", "failed", "finished", "ended"
+  std::string Kind;  // "status", "warned", "failed", "finished", "ended"
   int Row = -1;
   TJobRowStatus Status = jsConverting;
   std::string Reason;
-  TJobClosing Closing = jcDone;
-  std::filesystem::path Folder;
+  std::vector<std::string> Warnings;
+  TJobSummary Summary;
 };
 
 class TRecordingSink : public TJobSink {
 public:
   void UpdateStatus(int ARow, TJobRowStatus AStatus) override;
+  void RowWarned(int ARow, const std::vector<std::string>& AWarnings) override;
   void RowFailed(int ARow, const std::string& AReason) override;
-  void ShowFinished(TJobClosing AClosing, const std::filesystem::path& AFolder) override;
+  void ShowFinished(const TJobSummary& ASummary) override;
   void JobEnded() override;
 
-  // The status each row shows at the end ("" empty, "converting", "completed"), for ARows rows.
+  // The status each row shows at the end ("" empty, "converting", "completed", "warnings", "failed"), for ARows
+  // rows.
   std::vector<std::string> Statuses(int ARows);
   std::vector<TSinkEvent> Events();
   std::function<void(const TSinkEvent&)> OnEvent;

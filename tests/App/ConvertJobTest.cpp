@@ -92,8 +92,8 @@ TEST(ConvertJob, DwgAndDxfRowsGoIntoOneNewFolder)
   EXPECT_EQ(job.OutputFolder(), folder);
   EXPECT_EQ(sink.Statuses(2), (std::vector<std::string>{"completed", "completed"}));
   EXPECT_EQ(Kinds(sink), (std::vector<std::string>{"status", "status", "status", "status", "finished", "ended"}));
-  EXPECT_EQ(sink.Events()[4].Closing, jcOpenFolder);
-  EXPECT_EQ(sink.Events()[4].Folder, folder);
+  EXPECT_EQ(sink.Events()[4].Summary.Closing, jcOpenFolder);
+  EXPECT_EQ(sink.Events()[4].Summary.Folder, folder);
   ASSERT_EQ(factory.Written.size(), 2u);
   EXPECT_EQ(factory.Written[0], std::make_pair(folder / "example_2000.dwg", acR2000));
   EXPECT_EQ(factory.Written[1], std::make_pair(folder / "example_2000.dxf", acR12));
@@ -122,7 +122,7 @@ TEST(ConvertJob, EachVersionOfTheListIsWritten)
   }
 }
 
-TEST(ConvertJob, FailedRowsKeepTheirStatusAndTheJobGoesOn)
+TEST(ConvertJob, FailedRowsShowTheirFailureAndTheJobGoesOn)
 {
   QV_SAMPLES_DIR_OR_SKIP(samples);
   apptest::App();
@@ -150,7 +150,7 @@ TEST(ConvertJob, FailedRowsKeepTheirStatusAndTheJobGoesOn)
   job.Execute();
   const std::string log = testing::internal::GetCapturedStderr();
 
-  EXPECT_EQ(sink.Statuses(6), (std::vector<std::string>{"completed", "", "", "", "completed", "converting"}));
+  EXPECT_EQ(sink.Statuses(6), (std::vector<std::string>{"completed", "failed", "failed", "failed", "completed", "failed"}));
   std::map<int, std::string> failed;
   for (const auto& e : sink.Events())
     if (e.Kind == "failed") failed[e.Row] = e.Reason;
@@ -162,10 +162,130 @@ TEST(ConvertJob, FailedRowsKeepTheirStatusAndTheJobGoesOn)
   // Every failure is on standard error with its file.
   for (const auto& file : {truncated, ac1032, moved, unwritable})
     EXPECT_NE(log.find(file.string() + ": "), std::string::npos) << log;
-  // A job whose files failed still ends with the closing question.
+  // A job whose files failed still ends with the closing question, which counts them.
   EXPECT_EQ(Kinds(sink).back(), "ended");
-  EXPECT_EQ(Kinds(sink)[Kinds(sink).size() - 2], "finished");
+  ASSERT_EQ(Kinds(sink)[Kinds(sink).size() - 2], "finished");
+  const TJobSummary summary = sink.Events()[sink.Events().size() - 2].Summary;
+  EXPECT_EQ(summary.Closing, jcOpenFolder);
+  EXPECT_EQ(summary.Rows, 6);
+  EXPECT_EQ(summary.Failed, 4);
   EXPECT_TRUE(std::filesystem::is_regular_file(tmp / "out" / kFolderName / "example_2013.dxf"));
+}
+
+// A DXF file the test makes (the test factory's reader takes any DXF file).
+std::filesystem::path MadeDxf(const std::filesystem::path& AFolder, const std::string& AName)
+{
+  std::filesystem::create_directories(AFolder);
+  std::ofstream(AFolder / AName) << "  0\nEOF\n";
+  return AFolder / AName;
+}
+
+TJobSummary SummaryOf(TRecordingSink& ASink)
+{
+  for (const auto& e : ASink.Events())
+    if (e.Kind == "finished") return e.Summary;
+  TJobSummary none;
+  none.Folder = "<no closing>";
+  return none;
+}
+
+// The closing message counts the failed rows and offers the output folder only when something was written there; a
+// chosen folder that does not exist is made, and one that cannot be made refuses the job before any row is tried.
+TEST(ConvertJob, TheClosingCountsFailedRowsAndOffersOnlyAFolderWithFiles)
+{
+  apptest::App();
+  qtest::TempDir tmp;
+  std::ofstream(tmp / "plain") << "a file";
+  const struct {
+    const char* Name;
+    int Rows, Failing;  // rows r0.dxf, r1.dxf ...; the first Failing ones fail to load
+    bool Same;
+    std::filesystem::path OutPath;
+    TJobClosing Closing;
+    bool FolderStays;  // the job's own folder is there afterwards
+  } cases[] = {
+      {"into a chosen folder that does not exist", 3, 0, false, tmp / "missing" / "deeper", jcOpenFolder, true},
+      {"5 of 33 failed", 33, 5, false, tmp / "out1", jcOpenFolder, true},
+      {"every row failed", 4, 4, false, tmp / "out2", jcDone, false},
+      {"beside the sources, one failed", 3, 1, true, {}, jcDone, false},
+      {"a file stands at the chosen folder's name", 2, 0, false, tmp / "plain", jcRefused, false},
+  };
+  int index = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::filesystem::path in = tmp / ("in" + std::to_string(index++));
+    std::vector<std::filesystem::path> files;
+    TTestFactory factory;
+    for (int i = 0; i < c.Rows; ++i) {
+      files.push_back(MadeDxf(in, "r" + std::to_string(i) + ".dxf"));
+      if (i < c.Failing) factory.Damaged.insert(files.back().filename().string());
+    }
+    TRecordingSink sink;
+    TThreadTaf job(RowsOf(files), {acR2000, c.Same, c.OutPath}, factory, sink, apptest::FixedTime);
+    testing::internal::CaptureStderr();
+    job.Execute();
+    const std::string log = testing::internal::GetCapturedStderr();
+
+    const TJobSummary summary = SummaryOf(sink);
+    EXPECT_EQ(summary.Closing, c.Closing);
+    EXPECT_EQ(summary.Rows, c.Rows);
+    EXPECT_EQ(summary.Failed, c.Failing);
+    const std::filesystem::path folder = c.Same ? std::filesystem::path() : c.OutPath / kFolderName;
+    EXPECT_EQ(summary.Folder, folder);
+    EXPECT_EQ(std::filesystem::is_directory(folder), c.FolderStays);
+    EXPECT_EQ(Kinds(sink).back(), "ended");
+    if (c.Closing == jcRefused) {
+      // Nothing was tried: the reason is the closing message's and standard error's.
+      EXPECT_EQ(summary.Reason, "A part of the path is not a folder");
+      EXPECT_EQ(Kinds(sink), (std::vector<std::string>{"finished", "ended"}));
+      EXPECT_TRUE(factory.Loaded.empty());
+      EXPECT_NE(log.find("quorvex: the output folder " + folder.string() +
+                         " cannot be created: A part of the path is not a folder\n"),
+                std::string::npos)
+          << log;
+      continue;
+    }
+    std::vector<std::string> expected(static_cast<size_t>(c.Rows), "completed");
+    std::fill_n(expected.begin(), c.Failing, "failed");
+    EXPECT_EQ(sink.Statuses(c.Rows), expected);
+  }
+}
+
+// A row whose drawing loaded with warnings, or whose target could not hold all of it, shows that it was converted
+// with warnings, and what was left out (the load's warnings first).
+TEST(ConvertJob, RowsConvertedWithWarningsSayWhatWasLeftOut)
+{
+  apptest::App();
+  qtest::TempDir tmp;
+  std::vector<std::filesystem::path> files;
+  for (const char* name : {"load.dxf", "write.dxf", "both.dxf", "whole.dxf"}) files.push_back(MadeDxf(tmp / "in", name));
+  TTestFactory factory;
+  factory.LoadWarnings = {{"load.dxf", {"2 RAY entities were not converted"}},
+                          {"both.dxf", {"1 MULTILEADER entity was not converted"}}};
+  factory.WriteWarnings = {{"write.dxf", {"TEXT 2F: its text was cut to 65535 characters"}},
+                           {"both.dxf", {"MTEXT 30: its text was cut to 65534 characters"}}};
+  TRecordingSink sink;
+  TThreadTaf job(RowsOf(files), {acR2000, false, MadeFolder(tmp / "out")}, factory, sink, apptest::FixedTime);
+  testing::internal::CaptureStderr();
+  job.Execute();
+  const std::string log = testing::internal::GetCapturedStderr();
+
+  EXPECT_EQ(sink.Statuses(4), (std::vector<std::string>{"warnings", "warnings", "warnings", "completed"}));
+  std::map<int, std::vector<std::string>> warned;
+  for (const auto& e : sink.Events())
+    if (e.Kind == "warned") warned[e.Row] = e.Warnings;
+  EXPECT_EQ(warned, (std::map<int, std::vector<std::string>>{
+                        {0, {"2 RAY entities were not converted"}},
+                        {1, {"TEXT 2F: its text was cut to 65535 characters"}},
+                        {2, {"1 MULTILEADER entity was not converted", "MTEXT 30: its text was cut to 65534 characters"}}}));
+  const TJobSummary summary = SummaryOf(sink);
+  EXPECT_EQ(summary.Closing, jcOpenFolder);
+  EXPECT_EQ(summary.Warned, 3);
+  EXPECT_EQ(summary.Failed, 0);
+  EXPECT_NE(log.find(files[2].string() + ": converted with warnings: MTEXT 30: its text was cut to 65534 characters\n"),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(log.find("whole.dxf"), std::string::npos) << log;
 }
 
 TEST(ConvertJob, StopDuringTheThirdOfFiveFilesFinishesItAndEndsSilently)
@@ -236,7 +356,7 @@ TEST(ConvertJob, TargetsNeverOverwriteEachOtherOrASource)
   const auto events = sink.Events();
   ASSERT_GE(events.size(), 2u);
   EXPECT_EQ(events[events.size() - 2].Kind, "finished");
-  EXPECT_EQ(events[events.size() - 2].Closing, jcDone);
+  EXPECT_EQ(events[events.size() - 2].Summary.Closing, jcDone);
   EXPECT_TRUE(job.OutputFolder().empty());
 }
 
@@ -314,12 +434,12 @@ TEST(ConvertJob, LibraryFactoryReadsDwgRowsThroughTheDwgReader)
   testing::internal::CaptureStderr();
   job.Execute();
   testing::internal::GetCapturedStderr();
-  EXPECT_EQ(sink.Statuses(3), (std::vector<std::string>{"completed", "", "completed"}));
+  EXPECT_EQ(sink.Statuses(3), (std::vector<std::string>{"completed", "failed", "completed"}));
   std::map<int, std::string> failed;
   for (const auto& e : sink.Events())
     if (e.Kind == "failed") failed[e.Row] = e.Reason;
   ASSERT_EQ(failed.size(), 1u);
-  EXPECT_EQ(failed[1], "Unsupported new DWG version ID: \"AC1032\"");
+  EXPECT_EQ(failed[1], "Unsupported new DWG version ID: \"AC1032\" (an R2018 or later file; save it as R2013 or older)");
   for (const char* name : {"example_2000.dxf", "example_2013.dxf"}) {
     const auto target = tmp / "out" / kFolderName / name;
     ASSERT_TRUE(std::filesystem::is_regular_file(target)) << name;
@@ -352,7 +472,7 @@ TEST(ConvertJob, LibraryFactoryReportsARowConvertedWithWarnings)
   testing::internal::CaptureStderr();
   job.Execute();
   const std::string log = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(sink.Statuses(1), (std::vector<std::string>{"completed"}));
+  EXPECT_EQ(sink.Statuses(1), (std::vector<std::string>{"warnings"}));
   EXPECT_NE(log.find("quorvex: " + damaged.string() +
                      ": converted with warnings: DWG section \"AcDb:Classes\" could not be read whole (its size field "
                      "says 2147483648 bytes, the section holds "),

@@ -126,6 +126,49 @@ TEST_F(LocaleTables, EnglishTextsAreExact)
                                                   "Cancel"}));
 }
 
+// The job's report of failures and warnings: every language has its own words for each text, with the places of the
+// numbers and the reason.
+TEST_F(LocaleTables, EveryLanguageReportsFailuresInItsOwnWords)
+{
+  const TField report[] = {&Tlocalestrings::_failed, &Tlocalestrings::_completed_warnings,
+                           &Tlocalestrings::_Convert_done_failed, &Tlocalestrings::_Convert_done_failed_Open_Folder,
+                           &Tlocalestrings::_Output_folder_failed};
+  const auto textsOf = [&](int AIndex) {
+    Tlocalestrings& s = LocaleStrings();
+    for (TField f : report) s.*f = "#";
+    SelectLanguage(AIndex);
+    std::vector<std::string> out;
+    for (TField f : report) out.push_back(s.*f);
+    return out;
+  };
+  const std::vector<std::string> english = textsOf(0);
+  EXPECT_EQ(english, (std::vector<std::string>{"failed: %1", "completed with warnings",
+                                               "Conversion finished. %1 of %2 files failed.",
+                                               "Conversion finished. %1 of %2 files failed. Do you want to open the folder?",
+                                               "The output folder cannot be created:"}));
+  const auto count = [](const std::string& AText, const std::string& APart) {
+    size_t n = 0;
+    for (size_t at = AText.find(APart); at != std::string::npos; at = AText.find(APart, at + 1)) ++n;
+    return n;
+  };
+  for (int i = 0; i < static_cast<int>(Languages().size()); ++i) {
+    SCOPED_TRACE(Languages()[static_cast<size_t>(i)].Name);
+    const std::vector<std::string> texts = textsOf(i);
+    for (size_t k = 0; k < texts.size(); ++k) {
+      EXPECT_NE(texts[k], "#") << k;
+      if (i != 0) {
+        EXPECT_NE(texts[k], english[k]) << k;
+      }
+    }
+    EXPECT_EQ(count(texts[0], "%1"), 1u);
+    for (size_t k : {size_t{2}, size_t{3}}) {
+      EXPECT_EQ(count(texts[k], "%1"), 1u) << k;
+      EXPECT_EQ(count(texts[k], "%2"), 1u) << k;
+    }
+    EXPECT_EQ(count(texts[1] + texts[4], "%"), 0u);
+  }
+}
+
 TEST_F(LocaleTables, TextsAreKeptByteForByteOdditiesIncluded)
 {
   // German "Ordner hinzufügen": ü as the two UTF-8 bytes C3 BC.

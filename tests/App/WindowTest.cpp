@@ -289,20 +289,102 @@ TEST_F(Window, StopDuringTheThirdOfFiveEndsWithoutMessage)
   EXPECT_FALSE(w.Edit_OutPath->isEnabled());
   EXPECT_TRUE(std::filesystem::exists(tmp / "in" / "f3.dxf"));
   EXPECT_FALSE(std::filesystem::exists(tmp / "in" / "f4.dxf"));
-  // A run to its end beside the sources closes with an OK message, and a failed row shows its reason.
+  // A run to its end beside the sources closes with an OK message that counts the failed row, which shows its
+  // reason.
   Factory.OnLoad = nullptr;
   Factory.Damaged = {"f2.dwg"};
   testing::internal::CaptureStderr();
   w.Btn_ConvertList->click();
   ASSERT_TRUE(apptest::WaitFor([&] { return !TFrmMain::Busy(); }));
   testing::internal::GetCapturedStderr();
-  EXPECT_EQ(StatusTexts(w), QStringList({"completed", "", "completed", "completed", "completed"}));
+  EXPECT_EQ(StatusTexts(w),
+            QStringList({"completed", "failed: the file is damaged", "completed", "completed", "completed"}));
   EXPECT_EQ(w.ListView1->topLevelItem(1)->toolTip(0), "the file is damaged");
   EXPECT_FALSE(w.ListView1->topLevelItem(1)->icon(1).isNull());
   EXPECT_TRUE(w.ListView1->topLevelItem(0)->toolTip(0).isEmpty());
   ASSERT_EQ(boxes.Boxes.size(), 1u);
-  EXPECT_EQ(boxes.Boxes[0].Text, "Convert done.");
+  EXPECT_EQ(boxes.Boxes[0].Text, "Conversion finished. 1 of 5 files failed.");
   EXPECT_EQ(boxes.Boxes[0].Buttons, QStringList({"OK"}));
+}
+
+// What a job tells as it goes and at its end: a failed row shows its failure (also one that failed after
+// "converting"), a row converted with warnings says so, the closing message counts the failures and offers the
+// folder only when something was written there, a missing output folder is made, and one that cannot be made
+// refuses the job with the reason.
+TEST_F(Window, AJobReportsEachRowAsItWentAndCountsTheFailures)
+{
+  qtest::TempDir tmp;
+  std::ofstream(tmp / "plain") << "a file";
+  const std::string folderName = "CAD Convert 2024-3-5 9.7.12";
+  const struct {
+    const char* Name;
+    std::filesystem::path OutPath;
+    QMessageBox::StandardButton Answer;
+    QStringList Statuses;
+    QString Box;
+    QStringList Buttons;
+    bool Opened;
+  } cases[] = {
+      {"an output folder that does not exist", tmp / "missing" / "deeper", QMessageBox::Yes,
+       {"completed", "completed", "completed"}, "Convert done. Do you want open the folder ?", {"Yes", "No"}, true},
+      {"failures and warnings", tmp / "out", QMessageBox::Yes,
+       {"completed with warnings", "failed: the test DWG target cannot be written", "failed: the file is damaged"},
+       "Conversion finished. 2 of 3 files failed. Do you want to open the folder?", {"Yes", "No"}, true},
+      {"every row failed", tmp / "none", QMessageBox::Yes,
+       {"failed: the file is damaged", "failed: the file is damaged", "failed: the file is damaged"},
+       "Conversion finished. 3 of 3 files failed.", {"OK"}, false},
+      {"an output folder that cannot be made", tmp / "plain", QMessageBox::Ok, {"", "", ""},
+       "The output folder cannot be created:\n" + Q(tmp / "plain" / folderName) + "\nA part of the path is not a folder",
+       {"OK"}, false},
+  };
+  int index = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::filesystem::path in = tmp / ("in" + std::to_string(index++));
+    apptest::TTestFactory factory;
+    TTestMain w(factory);
+    w.SetJobClock(apptest::FixedTime);
+    w.show();
+    w.RadioDxfToDwg->click();
+    for (const char* name : {"a.dxf", "b.dxf", "c.dxf"}) {
+      Touch(in / name);
+      w.AppendRow(name, Q(in / name));
+    }
+    w.Edit_OutPath->setText(Q(c.OutPath));
+    if (std::string(c.Name) == "failures and warnings") {
+      factory.WriteWarnings = {{"a.dxf", {"TEXT 2F: its text was cut to 65535 characters"}}};
+      std::filesystem::create_directories(c.OutPath / folderName / "b.dwg");  // b's target cannot be written
+      factory.Damaged = {"c.dxf"};
+    }
+    if (std::string(c.Name) == "every row failed") factory.Damaged = {"a.dxf", "b.dxf", "c.dxf"};
+    TBoxRecorder boxes(c.Answer);
+    testing::internal::CaptureStderr();
+    w.Btn_ConvertList->click();
+    ASSERT_TRUE(apptest::WaitFor([&] { return !TFrmMain::Busy(); }));
+    testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(StatusTexts(w), c.Statuses);
+    ASSERT_EQ(boxes.Boxes.size(), 1u);
+    EXPECT_EQ(boxes.Boxes[0].Text, c.Box);
+    EXPECT_EQ(boxes.Boxes[0].Buttons, c.Buttons);
+    const std::filesystem::path folder = c.OutPath / folderName;
+    EXPECT_EQ(w.Opened, c.Opened ? std::vector<std::filesystem::path>{folder} : std::vector<std::filesystem::path>{});
+    EXPECT_EQ(std::filesystem::is_directory(folder), c.Opened);
+    for (int row = 0; row < 3; ++row) {
+      // A row that failed or lost something has a mark and says why in its tooltip; a whole one has neither.
+      const QTreeWidgetItem* item = w.ListView1->topLevelItem(row);
+      const bool marked = c.Statuses[row] != "completed" && !c.Statuses[row].isEmpty();
+      EXPECT_EQ(item->icon(1).isNull(), !marked) << row;
+      EXPECT_EQ(item->toolTip(0).isEmpty(), !marked) << row;
+    }
+    if (std::string(c.Name) == "failures and warnings") {
+      EXPECT_EQ(w.ListView1->topLevelItem(0)->toolTip(1), "TEXT 2F: its text was cut to 65535 characters");
+    }
+    if (c.Statuses[0].isEmpty()) {
+      EXPECT_TRUE(factory.Loaded.empty());
+    }
+    EXPECT_TRUE(w.Btn_ConvertList->isEnabled());
+  }
 }
 
 TEST_F(Window, ClosingTheWindowDuringAJobNeverDeadlocks)

@@ -95,15 +95,19 @@ TEST_F(WindowOnX, FolderJobGoesPastBadFilesAndStopEndsASecondRun)
     if (ANumber == 2) gate.Wait();
   };
   const QString completed = LocText(LocaleStrings()._completed);
+  const auto failed = [](const char* AReason) {
+    return LocText(LocaleStrings()._failed).replace(QLatin1String("%1"), QString::fromUtf8(AReason));
+  };
+  const QString damaged = failed("the file is damaged"), ac1032 = failed("unsupported DWG version \"AC1032\"");
   TBoxRecorder boxes(QMessageBox::No);
   testing::internal::CaptureStderr();
   w.Btn_ConvertList->click();
   ASSERT_TRUE(apptest::WaitFor([&] { return gate.Waiting(); }));
-  EXPECT_EQ(StatusTexts(w), QStringList({"", completed, "", "", ""}));
+  EXPECT_EQ(StatusTexts(w), QStringList({damaged, completed, "", "", ""}));
   gate.Open();
   ASSERT_TRUE(apptest::WaitFor([&] { return !TFrmMain::Busy(); }));
   const std::string log = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(StatusTexts(w), QStringList({"", completed, completed, completed, ""}));
+  EXPECT_EQ(StatusTexts(w), QStringList({damaged, completed, completed, completed, ac1032}));
   EXPECT_NE(log.find("bad.dwg: the file is damaged"), std::string::npos) << log;
   EXPECT_FALSE(w.ListView1->topLevelItem(4)->toolTip(1).isEmpty());
   ASSERT_EQ(boxes.Boxes.size(), 1u);
@@ -128,7 +132,7 @@ TEST_F(WindowOnX, FolderJobGoesPastBadFilesAndStopEndsASecondRun)
   w.BtnStop->click();
   second.Open();
   ASSERT_TRUE(apptest::WaitFor([&] { return !TFrmMain::Busy(); }));
-  EXPECT_EQ(StatusTexts(w), QStringList({"", completed, "", "", ""}));
+  EXPECT_EQ(StatusTexts(w), QStringList({damaged, completed, "", "", ""}));
   EXPECT_EQ(boxes.Boxes.size(), 1u);
   EXPECT_TRUE(w.Btn_ConvertList->isEnabled());
   TFormlocal::SetMainForm(nullptr);

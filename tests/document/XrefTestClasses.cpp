@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "ItemTestClasses.h"
+#include "picture/CADImage.h"
 
 namespace xtest {
 
@@ -23,6 +24,8 @@ std::function<void(TTestDrawingPictureDouble&)>& TTestDrawingPictureDouble::OnLo
 
 void TTestDrawingPictureDouble::loadFromStream(plat::TStream& AIn)
 {
+  TkvCADImage::loadFromStream(AIn);
+  const TkvLoadingImageGuard guard(*this);
   const std::string text = gfx::ReadStreamBytes(AIn, 1 << 20);
   if (TkvDXFConverter* document = GetConverter())
     ++LoadCounts()[UnicodeToUtf8(XrefFileName(document->GetFileName()))];
@@ -58,6 +61,11 @@ void TTestDrawingPictureDouble::Build(const std::string& AText, bool AResolveXre
     std::string word;
     words >> word;
     if (word == "fail") throw gfx::EInvalidGraphic("A test drawing that fails to load");
+    if (word == "warn") {
+      std::string text;
+      std::getline(words >> std::ws, text);
+      AddLoadWarning(Utf8ToUnicode(text));
+    }
     if (word == "xref") {
       std::string path;
       std::getline(words >> std::ws, path);

@@ -6,6 +6,7 @@
 //   "box x1 y1 x2 y2"    a model-space entity with that box
 //   "layer <name>"       a layer
 //   "fail"               the load raises gfx::EInvalidGraphic
+//   "warn <text>"        a load warning (the drawing loaded in part)
 // A copy (Assign) builds the same drawing from the same text, with its external-reference blocks left unresolved
 // (as a real copy takes the loaded model over instead of loading its references again).
 #pragma once

@@ -425,4 +425,53 @@ TEST_F(Xrefs, FreeingTheHostFreesEveryReferencedDrawing)
   host.reset();
 }
 
+// What a referenced drawing left out is the loss of the drawing that holds it: the host's load reports each of its
+// warnings after the reference's name and file, through every level of nesting, and counts as a load in part. A
+// reference that loaded whole adds nothing, a copy of the host's picture tells the same, and the next load starts
+// without them.
+TEST_F(Xrefs, AReferenceLoadedInPartIsReportedByTheDrawingThatHoldsIt)
+{
+  WriteDrawing(Dir / "whole.dwg", "box 0 0 1 1\n");
+  WriteDrawing(Dir / "inner.dwg", "warn 3 RAY entities were not converted\n");
+  WriteDrawing(Dir / "part.dwg", "box 0 0 4 2\nwarn the LINE with handle 2A fails its CRC check\nxref inner\n");
+  auto host = LoadHost("host.dwg", "xref whole\nxref part\n");
+  std::vector<std::string> warnings;
+  for (const UnicodeString& w : host->LoadWarnings()) warnings.push_back(UnicodeToUtf8(w));
+  EXPECT_EQ(warnings, (std::vector<std::string>{
+                          "external reference \"XREF2\" (part.dwg): the LINE with handle 2A fails its CRC check",
+                          "external reference \"XREF2\" (part.dwg): external reference \"XREF1\" (inner.dwg): 3 RAY "
+                          "entities were not converted"}));
+  EXPECT_TRUE(host->loadIncomplete());
+  ASSERT_NE(XrefOf(host->GetConverter(), 1), nullptr);
+  ASSERT_NE(XrefOf(host->GetConverter(), 2), nullptr);
+  EXPECT_FALSE(XrefOf(host->GetConverter(), 1)->LoadIncomplete());
+  EXPECT_TRUE(XrefOf(host->GetConverter(), 2)->LoadIncomplete());
+
+  TObjectPtr<TTestDrawingPictureDouble> copy(new TTestDrawingPictureDouble());
+  copy->Assign(*host);
+  EXPECT_EQ(copy->LoadWarnings(), host->LoadWarnings());
+
+  // A reference loaded outside any load has nobody to report to: it tells by itself.
+  TObjectPtr<TkvDXFXref> alone(new TkvDXFXref());
+  EXPECT_FALSE(alone->Load(host->GetConverter(), u"part.dwg"));
+  EXPECT_TRUE(alone->LoadIncomplete());
+  EXPECT_EQ(host->LoadWarnings().size(), 2u);
+
+  WriteDrawing(Dir / "host.dwg", "xref whole\n");
+  host->LoadFromFile(U(Dir / "host.dwg"));
+  EXPECT_TRUE(host->LoadWarnings().empty());
+  EXPECT_FALSE(host->loadIncomplete());
+}
+
+// One way in: a warning already there is kept once.
+TEST(PictureLoadWarnings, ATextAlreadyThereIsKeptOnce)
+{
+  TObjectPtr<TTestDrawingPictureDouble> picture(new TTestDrawingPictureDouble());
+  EXPECT_FALSE(picture->loadIncomplete());
+  picture->AddLoadWarning(u"1 RAY entity was not converted: the drawing model holds no rays");
+  picture->AddLoadWarning(u"1 RAY entity was not converted: the drawing model holds no rays");
+  EXPECT_EQ(picture->LoadWarnings().size(), 1u);
+  EXPECT_TRUE(picture->loadIncomplete());
+}
+
 }  // namespace xrefs_test

@@ -55,7 +55,8 @@ TEST(DwgPicture, IdentifiersChooseTheirReaderOrAreRefused)
       {"AC1009", drkR12, ""},
       {"AC1006", drkR11, ""},
       {"AC2.10", drkR11, ""},
-      {"AC1032", -1, "Unsupported new DWG version ID: \"AC1032\""},
+      {"AC1032", -1, "Unsupported new DWG version ID: \"AC1032\" (an R2018 or later file; save it as R2013 or older)"},
+      {"AC1040", -1, "Unsupported new DWG version ID: \"AC1040\" (an R2018 or later file; save it as R2013 or older)"},
       {"AC1005", -1, "Unsupported new DWG version ID: \"AC1005\""},
       {"AC1000", -1, "Unsupported old DWG version ID: \"AC1000\""},
       {"AC2.30", -1, "Unsupported old DWG version ID: \"AC2.30\""},
@@ -157,17 +158,7 @@ namespace {
 // A drawing of the sections the builder makes, in the paged (R2004) or the R2007 container.
 std::vector<uint8_t> SectionsFile(TkvDWGVersion AVersion)
 {
-  const qtest::DWGDrawingSections s = DWGDrawingBuilder(AVersion).BuildSections(6);
-  if (AVersion == acR2007)
-    return qtest::WriteDWGR2007Container({{{"AcDb:Header", s.Header},
-                                           {"AcDb:Classes", s.Classes},
-                                           {"AcDb:Handles", s.Handles},
-                                           {"AcDb:AcDbObjects", s.Objects}}});
-  return qtest::WriteDWGPagedContainer({qtest::DWGVersionId(AVersion),
-                                        {{"AcDb:Header", s.Header},
-                                         {"AcDb:Classes", s.Classes},
-                                         {"AcDb:Handles", s.Handles},
-                                         {"AcDb:AcDbObjects", s.Objects}}});
+  return dwgtest::ContainerFileOf(AVersion, DWGDrawingBuilder(AVersion).BuildSections(6));
 }
 
 // An R12 drawing with one line.

@@ -12,6 +12,7 @@
 #include "dwg-read/DWGImage.h"
 #include "dwg-read/DWGReader.h"
 #include "support/DWGBitWriter.h"
+#include "support/DWGContainerWriter.h"
 #include "support/DWGDrawingWriter.h"
 #include "support/DWGProbe.h"
 #include "text/DXFConvText.h"
@@ -33,6 +34,22 @@ struct MemoryReader : qtest::DWGReadSession {
     Reader.UseSourceData();
   }
 };
+
+// A file of R2004 or later holding the sections of a drawing the builder made: in the R2007 container, or in the paged
+// container of the version.
+inline std::vector<uint8_t> ContainerFileOf(TkvDWGVersion AVersion, const qtest::DWGDrawingSections& ASections)
+{
+  if (AVersion == acR2007)
+    return qtest::WriteDWGR2007Container({{{"AcDb:Header", ASections.Header},
+                                           {"AcDb:Classes", ASections.Classes},
+                                           {"AcDb:Handles", ASections.Handles},
+                                           {"AcDb:AcDbObjects", ASections.Objects}}});
+  return qtest::WriteDWGPagedContainer({qtest::DWGVersionId(AVersion),
+                                        {{"AcDb:Header", ASections.Header},
+                                         {"AcDb:Classes", ASections.Classes},
+                                         {"AcDb:Handles", ASections.Handles},
+                                         {"AcDb:AcDbObjects", ASections.Objects}}});
+}
 
 // A DWG picture loaded from bytes in memory, as the converter loads a file (raises what the load raises).
 inline TObjectPtr<TkvDWGImage> LoadDwgPicture(const std::vector<uint8_t>& ABytes)

@@ -312,6 +312,7 @@ TEST(Dwg12Entities, AttributeDefinitionsAndAttributes)
   ASSERT_NE(d, nullptr);
   EXPECT_EQ(UnicodeToUtf8(d->GetTag()), "TAG1");
   EXPECT_EQ(UnicodeToUtf8(d->GetValue()), "DEFAULT");
+  EXPECT_EQ(UnicodeToUtf8(d->GetPrompt()), "Prompt?");
   EXPECT_EQ(d->GetFlags(), 8);
   EXPECT_NEAR(d->GetRotation(), 180, 1e-9);
   EXPECT_NEAR(d->GetScale(), 0.9, 1e-9);
@@ -384,8 +385,9 @@ TEST(Dwg12Entities, InsertOptionsAndTheArrayInsert)
 
 TEST(Dwg12Entities, DimensionsByRelease)
 {
-  // Options 3: R10 reads the point and a flags byte, R12 the point and no flags byte; R9 stores its definition
-  // points in 2D. The dimension keeps the block of the file.
+  // Options 3: every release reads the point and a flags byte (the R12 sample ACEB10.dwg holds both, its points and
+  // angles standing where they belong only so); R9 stores its definition points in 2D. The dimension keeps the block
+  // of the file.
   DWG12Block block;
   block.Name = "*D0";
   block.Begin.Flags = 0;
@@ -393,15 +395,17 @@ TEST(Dwg12Entities, DimensionsByRelease)
   struct Case {
     const char* Version;
     int DefinitionBytes;
-    bool FlagsByte;
+    uint16_t Options;  // 1: the clone point, 2: the flags byte
   };
-  for (const Case& c : {Case{"AC1006", 40, true}, Case{"AC1009", 40, false}, Case{"AC1004", 32, true}}) {
-    SCOPED_TRACE(c.Version);
+  for (const Case& c : {Case{"AC1006", 40, 0x03}, Case{"AC1009", 40, 0x03}, Case{"AC1004", 32, 0x03},
+                        Case{"AC1009", 40, 0x02}}) {
+    SCOPED_TRACE(std::string(c.Version) + " options " + std::to_string(c.Options));
     DWG12Entity dim;
     dim.Type = 23;
-    dim.Options = 0x03 | 0x08;
-    dim.Data.RS(0).Zeros(c.DefinitionBytes).Point2(4, 5);
-    if (c.FlagsByte) dim.Data.RC(1);
+    dim.Options = c.Options | 0x08;
+    dim.Data.RS(0).Zeros(c.DefinitionBytes);
+    if (c.Options & 0x01) dim.Data.Point2(4, 5);
+    dim.Data.RC(1);
     dim.Data.Zeros(c.DefinitionBytes == 32 ? 16 : 24);
     DWG12Writer w = Dwg12EntityDrawing(c.Version, {dim, qtest::DWG12Line(7, 8, 9, 9, std::string(c.Version) == "AC1004")}, {block});
     w.BlockRecords.back().Flags = 0x01;  // anonymous: "*D" and its number
@@ -409,13 +413,48 @@ TEST(Dwg12Entities, DimensionsByRelease)
     Dwg12Read r(w);
     auto* d = Dwg12ModelEntity<TkvDXFDimension>(r, 0);
     ASSERT_NE(d, nullptr);
-    EXPECT_TRUE(Dwg12SamePoint(d->GetPoint(), {4, 5, 0}));
-    EXPECT_EQ(d->GetFlags(), c.FlagsByte ? 1 : 0);
+    EXPECT_TRUE(Dwg12SamePoint(d->GetPoint(), (c.Options & 0x01) ? TFPoint{4, 5, 0} : TFPoint{0, 0, 0}));
+    EXPECT_EQ(d->GetFlags(), 1);
     EXPECT_EQ(Dwg12Name(d->GetBlock()), "*D0");
     auto* l = Dwg12ModelEntity<TkvDXFLine>(r, 1);
     ASSERT_NE(l, nullptr);
     EXPECT_EQ(l->GetPoint().X, 7);
   }
+}
+
+TEST(Dwg12Entities, DimensionsKeepTheirPointsTextAndAngles)
+{
+  // The fields in the order of their DXF groups: 10, 11, 70, 1, 13, 14, then the reals 40 (leader length), 50 (the
+  // rotated dimension's direction), 51 (horizontal direction), 52 (oblique angle), 53 (text rotation), and the
+  // extrusion. Each value is distinct, so a field read in another's place shows.
+  DWG12Block block;
+  block.Name = "*D0";
+  block.Begin.Flags = 0;
+  DWG12Entity dim;
+  dim.Type = 23;
+  dim.Options = 0x02 | 0x04 | 0x08 | 0x10 | 0x80 | 0x100 | 0x200 | 0x400 | 0x800 | 0x4000;
+  dim.Data.RS(0).Point3(8, 8, 1).Point2(7.5, 8.5).RC(32).Counted("<> mm").Point3(6, 8, 2).Point3(7, 7, 3);
+  dim.Data.RD(9).RD(M_PI / 2).RD(1).RD(M_PI / 12).RD(M_PI / 6).Point3(0, 0, 1);
+  DWG12Writer w = Dwg12EntityDrawing("AC1009", {dim, qtest::DWG12Line(7, 8, 9, 9)}, {block});
+  w.BlockRecords.back().Flags = 0x01;
+  w.BlockRecords.back().Name = "*D";
+  Dwg12Read r(w);
+  auto* d = Dwg12ModelEntity<TkvDXFDimension>(r, 0);
+  ASSERT_NE(d, nullptr);
+  EXPECT_TRUE(Dwg12SamePoint(d->GetDefPoint(), {8, 8, 1}));
+  EXPECT_TRUE(Dwg12SamePoint(d->GetMiddlePoint(), {7.5, 8.5, 0}));
+  EXPECT_EQ(d->GetFlags(), 32);
+  EXPECT_EQ(UnicodeToUtf8(d->GetTextOverride()), "<> mm");
+  EXPECT_TRUE(Dwg12SamePoint(d->GetLinDefPoint1(), {6, 8, 2}));
+  EXPECT_TRUE(Dwg12SamePoint(d->GetLinDefPoint2(), {7, 7, 3}));
+  EXPECT_NEAR(d->GetDimRotation(), 90, 1e-9);
+  EXPECT_NEAR(d->GetObliqueAngle(), 15, 1e-9);
+  EXPECT_NEAR(d->GetTextRotation(), 30, 1e-9);
+  EXPECT_EQ(d->GetAngle(), 0);
+  // The record ends where its length says: the line after it reads.
+  auto* l = Dwg12ModelEntity<TkvDXFLine>(r, 1);
+  ASSERT_NE(l, nullptr);
+  EXPECT_EQ(l->GetPoint().X, 7);
 }
 
 TEST(Dwg12Entities, PolylineWithFaceVertices)

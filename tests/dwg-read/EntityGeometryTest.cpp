@@ -6,6 +6,7 @@
 
 #include "EntityTestSupport.h"
 #include "document/DXFConv.h"
+#include "foundation/kvFunctionTessellator.h"
 
 namespace entity_geometry_test {
 
@@ -202,8 +203,9 @@ TEST(EntityGeometry, Splines)
     EXPECT_EQ(s->ControlCount(), 2);
     ASSERT_EQ(s->KnotCount(), 3);
     EXPECT_DOUBLE_EQ(s->Knots()[0], 0.123456789012);  // knots keep double precision
-    EXPECT_EQ(s->GetFlags() & 1, 1);                    // periodic
-    EXPECT_EQ(s->GetFlags() & 4, 0);
+    // Periodic (2), not closed (1); made from fit points with chord knots; the control points lie on a line.
+    EXPECT_EQ(s->GetFlags(), SplineFlagPeriodic | SplineFlagByFitPoints | SplineFlagChordKnots | SplineFlagPlanar |
+                                 SplineFlagLinear);
   }
   {
     // R2000 scenario 1: control points only; rational.
@@ -212,14 +214,117 @@ TEST(EntityGeometry, Splines)
     ASSERT_TRUE(s);
     EXPECT_EQ(s->FitCount(), 0);
     EXPECT_EQ(s->ControlCount(), 2);
-    EXPECT_EQ(s->GetFlags() & 4, 4);
-    EXPECT_EQ(s->GetFlags() & 1, 0);
+    EXPECT_EQ(s->GetFlags(), SplineFlagRational | SplineFlagPlanar | SplineFlagLinear);
   }
   {
     // A knot count beyond the data fails the object before anything is reserved.
     EntityRead read(acR2000, {{0x40, GeometrySpline(acR2000, 1, 0, false, false, 0x7FFFFFFF)}});
     EXPECT_EQ(read.Load(0x40), nullptr);
     EXPECT_TRUE(read.Failed());
+  }
+}
+
+// A cubic spline's point at AU, in the span starting at knot ASpan.
+TFPoint SplinePointAt(const TkvDXFSpline& ASpline, int ASpan, double AU)
+{
+  std::vector<double> knots;
+  for (int i = 0; i < ASpline.KnotCount(); ++i) knots.push_back(ASpline.GetKnot(i));
+  double basis[4];
+  BSplineBasis(knots.data(), ASpan, 3, AU, basis);
+  TFPoint point{};
+  for (int j = 0; j < 4; ++j) {
+    const TFPoint control = ASpline.GetControlPoint(ASpan - 3 + j);
+    point = {point.X + basis[j] * control.X, point.Y + basis[j] * control.Y, point.Z + basis[j] * control.Z};
+  }
+  return point;
+}
+
+TEST(EntityGeometry, R2013FitSplinesFollowTheirKnotParameterisation)
+{
+  // A spline made from fit points as AutoCAD's R2013 files store it: scenario 1, spline flags 9, the knot
+  // parameterisation, the fit data alone. Its curve passes through the fit points at knots spaced by chord lengths,
+  // their square roots or 1 a span, and leaves along its start tangent; its flags say planar, made from fit points
+  // and, for chord knots alone, chord knots.
+  const std::vector<TFPoint> fit = {{0, 0, 0}, {4, 3, 0}, {5, 7, 0}, {9, 7, 0}};
+  const double chords[] = {5, std::sqrt(17.0), 4};
+  struct Case {
+    int Parameterization;
+    double (*Step)(double);
+    int32_t Flags;
+  };
+  const Case cases[] = {
+      {0, [](double c) { return c; }, SplineFlagPlanar | SplineFlagByFitPoints | SplineFlagChordKnots},
+      {1, [](double c) { return std::sqrt(c); }, SplineFlagPlanar | SplineFlagByFitPoints},
+      {2, [](double) { return 1.0; }, SplineFlagPlanar | SplineFlagByFitPoints},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Parameterization);
+    auto record = EntityRecord(acR2013, 36, 0x40, {}, [&](DWGRecordWriter& w) {
+      auto& d = w.D();
+      d.BS(1), d.BL(9), d.BL(c.Parameterization), d.BS(3);
+      d.BD(1e-10), d.Point3BD({1, 0, 0}), d.Point3BD({0, 0, 0}), d.BL(int32_t(fit.size()));
+      for (const TFPoint& p : fit) d.Point3BD(p);
+    });
+    EntityRead read(acR2013, {{0x40, record}});
+    auto* s = read.LoadAs<TkvDXFSpline>(0x40);
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->GetFlags(), c.Flags);
+    EXPECT_EQ(s->FitCount(), 4);
+    ASSERT_EQ(s->KnotCount(), 10);
+    ASSERT_EQ(s->ControlCount(), 6);
+    double u = 0;
+    for (int k = 1; k <= 3; ++k) {
+      u += c.Step(chords[k - 1]);
+      EXPECT_NEAR(s->GetKnot(k + 3), u, 1e-12) << k;
+      // The fit point at its knot (the last one is the last control point).
+      const TFPoint at = k < 3 ? SplinePointAt(*s, k + 3, u) : s->GetControlPoint(5);
+      EXPECT_NEAR(at.X, fit[size_t(k)].X, 1e-9) << k;
+      EXPECT_NEAR(at.Y, fit[size_t(k)].Y, 1e-9) << k;
+    }
+    // The start tangent: the second control point straight to the right of the first.
+    EXPECT_NEAR(s->GetControlPoint(1).Y, 0, 1e-12);
+    EXPECT_GT(s->GetControlPoint(1).X, 0);
+  }
+}
+
+TEST(EntityGeometry, SplineFlagsComeFromTheRecordAndTheShapeOfItsPoints)
+{
+  // Control-point splines of R2000 and R2013 (knot parameterisation 15): closed, periodic and rational from the
+  // record's bits; planar and linear from where the control points lie, which no record stores.
+  struct Case {
+    TkvDWGVersion Version;
+    bool Closed, Periodic, Rational;
+    std::vector<TFPoint> Controls;
+    int32_t Flags;
+  };
+  const Case cases[] = {
+      {acR2000, true, true, false, {{0, 0, 5}, {1, 2, 5}, {3, 1, 5}, {4, 4, 5}}, 1 | 2 | SplineFlagPlanar},
+      {acR2013, false, false, true, {{0, 0, 0}, {1, 2, 1}, {3, 1, 2}, {4, 3, 3}},
+       SplineFlagRational | SplineFlagPlanar},
+      {acR2013, false, false, false, {{0, 0, 0}, {1, 2, 0}, {3, 1, 0}, {4, 4, 1}}, 0},
+      {acR2000, false, false, false, {{0, 0, 0}, {1, 1, 1}, {2, 2, 2}, {5, 5, 5}}, SplineFlagPlanar | SplineFlagLinear},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Flags);
+    auto record = EntityRecord(c.Version, 36, 0x40, {}, [&](DWGRecordWriter& w) {
+      auto& d = w.D();
+      d.BS(1);
+      if (c.Version >= acR2013) d.BL(0), d.BL(15);
+      d.BS(3);
+      d.B(c.Rational), d.B(c.Closed), d.B(c.Periodic), d.BD(1e-7), d.BD(1e-7), d.BL(8), d.BL(4), d.B(c.Rational);
+      for (double knot : {0, 0, 0, 0, 1, 1, 1, 1}) d.BD(knot);
+      for (const TFPoint& p : c.Controls) {
+        d.Point3BD(p);
+        if (c.Rational) d.BD(0.5);
+      }
+    });
+    EntityRead read(c.Version, {{0x40, record}});
+    auto* s = read.LoadAs<TkvDXFSpline>(0x40);
+    ASSERT_TRUE(s);
+    EXPECT_FALSE(read.Failed());
+    EXPECT_EQ(s->GetFlags(), c.Flags);
+    EXPECT_EQ(s->ControlCount(), 4);
+    EXPECT_EQ(s->FitCount(), 0);
   }
 }
 

@@ -443,7 +443,7 @@ TEST_F(DwgLoadCorpus, BatchGoesOnPastTheReleasesItRefuses)
     }
     ++done;
     if (file.Id == "AC1032") {
-      EXPECT_EQ(message, "Unsupported new DWG version ID: \"AC1032\"");
+      EXPECT_EQ(message, "Unsupported new DWG version ID: \"AC1032\" (an R2018 or later file; save it as R2013 or older)");
       ++newer;
     } else if (file.Id == "AC1.40") {
       EXPECT_EQ(message, "Unsupported old DWG version ID: \"AC1.40\"");

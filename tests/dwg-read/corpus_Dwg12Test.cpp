@@ -145,11 +145,18 @@ TEST(Dwg12Corpus, EveryFileLoadsAndAgreesWithItsCompanion)
     });
     ASSERT_NO_THROW(picture->LoadFromFile(Utf8ToUnicode(file.Path.string())));
     // The picture's progress: a start and an end (the records' steps between are thinned out by time, so a small file
-    // may show none); nothing tolerated; the document left loaded.
+    // may show none); nothing tolerated, and nothing left out but the R2 REPEAT of one sample; the document left
+    // loaded.
     ASSERT_GE(stages.size(), 2u);
     EXPECT_EQ(stages.front(), gfx::psStarting);
     EXPECT_EQ(stages.back(), gfx::psEnding);
-    EXPECT_TRUE(picture->LoadWarnings().empty());
+    std::vector<std::string> warnings;
+    for (const UnicodeString& w : picture->LoadWarnings()) warnings.push_back(UnicodeToUtf8(w));
+    if (fs::path(file.Name) == fs::path("r2.10") / "entities.dwg")
+      EXPECT_EQ(warnings, std::vector<std::string>{"1 REPEAT entity was not converted: the entities between REPEAT and "
+                                                   "ENDREP were read once, without their rows and columns"});
+    else
+      EXPECT_TRUE(warnings.empty()) << warnings.front();
     EXPECT_EQ(picture->GetConverter()->GetStatus(), stDefault);
     const dwg12test::Dwg12Summary ours = dwg12test::Dwg12SummaryOf(*picture->GetConverter());
     const int lines3d = Dwg12ThreeDimensionalLines(qtest::ReadFileBytes(file.Path));

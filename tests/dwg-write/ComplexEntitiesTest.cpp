@@ -369,13 +369,16 @@ TEST(DWGComplexDimension, TheFlagsByteCarriesWhetherTheTextStandsAtItsDefaultPla
   }
 }
 
-TEST(DWGComplexDimension, ALinearDimensionKeepsItsPointsAndItsRotationInRadians)
+TEST(DWGComplexDimension, ALinearDimensionKeepsItsPointsRotationObliqueAngleAttachmentAndMeasurement)
 {
   auto picture = qtest::NewDWGPicture();
   TkvDXFBlock* block = ComplexBlock(*picture, u"*D1");
   auto* dimension = qtest::AddEntityToModel(*picture, new TkvDXFDimension());
   dimension->SetBlock(block);
-  dimension->SetAngle(30);
+  dimension->SetDimRotation(30);
+  dimension->SetObliqueAngle(15);
+  dimension->SetAttachmentPoint(7);
+  dimension->SetActualMeasurement(4.25);
   dimension->SetFlags(0);
   dimension->SetLinDefPoint1(TFPoint{1, 2, 0});
   dimension->SetLinDefPoint2(TFPoint{5, 2, 0});
@@ -398,17 +401,17 @@ TEST(DWGComplexDimension, ALinearDimensionKeepsItsPointsAndItsRotationInRadians)
   (void)bits.ReadBD();
   (void)bits.ReadBD();
   qtest::ExpectNear(bits.Read3BD(), TFPoint{1, 1, 1});
-  EXPECT_EQ(bits.ReadBD(), 0.5235987755982988);
-  EXPECT_EQ(bits.ReadBS(), 5);
+  EXPECT_EQ(bits.ReadBD(), 0);  // the insertion rotation: the block is not turned
+  EXPECT_EQ(bits.ReadBS(), 7);  // attachment
   EXPECT_EQ(bits.ReadBS(), 1);
   EXPECT_EQ(bits.ReadBD(), 1);
-  EXPECT_EQ(bits.ReadBD(), -1);
+  EXPECT_EQ(bits.ReadBD(), 4.25);  // measurement
   (void)bits.Read2RD();
   qtest::ExpectNear(bits.Read3BD(), TFPoint{1, 2, 0});
   qtest::ExpectNear(bits.Read3BD(), TFPoint{5, 2, 0});
   qtest::ExpectNear(bits.Read3BD(), TFPoint{5, 4, 0});
-  EXPECT_EQ(bits.ReadBD(), 0);
-  EXPECT_EQ(bits.ReadBD(), 0.5235987755982988);
+  EXPECT_NEAR(bits.ReadBD(), 15 * kComplexDegree, 1e-15);  // oblique angle
+  EXPECT_EQ(bits.ReadBD(), 0.5235987755982988);              // rotation
   const auto own = ComplexOwnHandles(*dims[0]);
   ASSERT_EQ(own.size(), 2u);
   EXPECT_NE(own[0].Handle, 0u);  // the made-up STANDARD dimension style
@@ -866,7 +869,7 @@ TEST(DWGComplexDimension, EveryKindGoesOutAsItsOwnRecordAndComesBackWithItsPoint
     dimension->SetLinDefPoint2(pointOf(n, 14));
     dimension->SetRadDefPoint(pointOf(n, 15));
     dimension->SetArcDefPoint(pointOf(n, 16));
-    if (cases[i].Flags == dmtRotHorVert) dimension->SetAngle(30);
+    if (cases[i].Flags == dmtRotHorVert) dimension->SetDimRotation(30);
     dimension->SetTextRotation(n * 5 + 0.5);
     dimension->SetStyle(style);
     blocks.push_back(ComplexBlock(*picture, u"*D" + IntToStr(n)));
@@ -938,7 +941,8 @@ TEST(DWGComplexDimension, EveryKindGoesOutAsItsOwnRecordAndComesBackWithItsPoint
     // The corpus comparison takes the same points.
     EXPECT_EQ(qtest::DWGDimensionGroups(dimension->GetDimType()), groups);
     if (c.Flags == dmtRotHorVert) {
-      EXPECT_NEAR(dimension->GetAngle(), 30, 1e-9);
+      EXPECT_NEAR(dimension->GetDimRotation(), 30, 1e-9);
+      EXPECT_EQ(dimension->GetAngle(), 0);  // the block is not turned
     }
     EXPECT_NEAR(dimension->GetTextRotation(), n * 5 + 0.5, 1e-9);
   }

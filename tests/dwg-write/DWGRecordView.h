@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -141,5 +142,26 @@ private:
   std::vector<int> FEntityClasses;
   const std::vector<uint8_t>& FFile;
 };
+
+// Every reference of every record that names no record of the file and is not 0 (the handle stream's references
+// and the applications of extended data), one text each: "<record> (type <code>) -> <reference>", handles in
+// hexadecimal, in map order.
+inline std::vector<std::string> ReferencesToMissingObjects(const TDWGRecords& AFile)
+{
+  std::vector<std::string> missing;
+  const auto check = [&](const TDWGRecordView& ARecord, uint64_t AReference) {
+    if (AReference == 0 || AFile.Find(AReference)) return;
+    char text[64];
+    std::snprintf(text, sizeof text, "%llX (type %d) -> %llX", static_cast<unsigned long long>(ARecord.Handle),
+                  ARecord.Type, static_cast<unsigned long long>(AReference));
+    missing.push_back(text);
+  };
+  for (uint64_t handle : AFile.Order) {
+    const TDWGRecordView& record = AFile.Records.at(handle);
+    for (const TDWGRecordEED& eed : record.EED) check(record, eed.App);
+    for (const TkvDWGHandle& reference : record.Handles) check(record, reference.Handle);
+  }
+  return missing;
+}
 
 }  // namespace qtest

@@ -3,11 +3,15 @@
 // write its object records.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <bit>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <sys/resource.h>
 #include <filesystem>
 
+#include "DWGRecordView.h"
 #include "support/CountedObject.h"
 #include "support/DWGBitWriter.h"
 #include "support/DWGR2000Checker.h"
@@ -237,6 +241,15 @@ TEST(DWGWriter, SectionBytesKeepTheirOrderAcrossBlocks)
     }
     EXPECT_LT(section.SpilledBytes(), expected.size());
     EXPECT_EQ(section.size(), expected.size());
+    // Bytes written over: at the start, across the end of the bytes set aside, across blocks, at the end.
+    const size_t spilled = section.SpilledBytes();
+    for (const auto& [at, count] : {std::pair<size_t, size_t>{0, 3}, {spilled > 3 ? spilled - 3 : 5, 7},
+                                    {expected.size() / 3, 70000}, {expected.size() - 5, 5}}) {
+      const std::vector<uint8_t> bytes(count, static_cast<uint8_t>(at));
+      section.Overwrite(at, bytes);
+      std::copy(bytes.begin(), bytes.end(), expected.begin() + static_cast<std::ptrdiff_t>(at));
+    }
+    EXPECT_THROW(section.Overwrite(expected.size() - 2, std::vector<uint8_t>(3)), EDWGExportError);
     EXPECT_EQ(section.Contiguous(), expected);
     std::vector<uint8_t> joined;
     size_t blocks = 0;
@@ -271,6 +284,77 @@ TEST(DWGWriter, AFileWithItsObjectsSetAsideIsTheSameFile)
   }
   ASSERT_TRUE(qtest::CheckDWG2000File(files[0]).Ok());
   EXPECT_EQ(files[1], files[0]);
+}
+
+// A test writer that adds two records after its own: the first refers to records written before and after it and to
+// objects the save does not write, each by an absolute and by a relative reference; the second is the one written
+// after it.
+class TReferencingWriter : public qtest::TDWGTestWriter {
+public:
+  using qtest::TDWGTestWriter::TDWGTestWriter;
+  uint64_t Own = 0, Before = 0, After = 0;
+  TkvDWGHandleArray References;
+
+protected:
+  void WriteDWGObjects() override
+  {
+    qtest::TDWGTestWriter::WriteDWGObjects();
+    Before = GetControlObjectHandle(kvDWGCodeLayerControl);
+    // Two handles no record takes, then the two records.
+    NextHandle();
+    NextHandle();
+    Own = NextHandle();
+    After = NextHandle();
+    References = {{Before, 4},
+                  {0x7777, 5},
+                  RelativeHandleRef(Before, Own),
+                  RelativeHandleRef(Own + 0x300, Own),
+                  {After, 4},
+                  RelativeHandleRef(After, Own),
+                  RelativeHandleRef(Own - 1, Own),
+                  RelativeHandleRef(Own - 2, Own),
+                  {0, 3}};
+    for (const auto& [handle, references] :
+         {std::pair{Own, References}, std::pair{After, TkvDWGHandleArray{{Own, 4}}}}) {
+      TkvDWGBits bits;
+      bits.WriteOT(kvDWGCodeAppId);
+      bits.WriteRL(0);
+      bits.WriteHandle(0, handle);
+      bits.WriteBS(0);
+      bits.WriteBL(0);
+      bits.WriteTV(u"REFERENCES", GetCodePage(), false);
+      FinishObjectRecord(bits, references, kvDWGCodeAppId, handle);
+    }
+  }
+};
+
+TEST(DWGWriter, AReferenceToAnObjectTheFileDoesNotHoldIsWrittenNull)
+{
+  // Every handle reference names a record of the file or is 0: one to an object the save does not write becomes a
+  // null reference of the same length (a relative one an absolute null), the record's CRC made again; references to
+  // records written before and after it stay. The same with the objects section set aside from its first byte.
+  for (size_t spill : {size_t{0}, size_t{1}}) {
+    SCOPED_TRACE(spill);
+    auto picture = qtest::NewDWGPicture();
+    TReferencingWriter writer(picture.get());
+    writer.SetSpillObjectsBeyond(spill);
+    const std::vector<uint8_t> file = qtest::SaveDWG(writer);
+    const qtest::TDWGRecords records(file);
+    ASSERT_TRUE(records.Check.Ok()) << records.Check.Summary();
+    const qtest::TDWGRecordView* record = records.Find(writer.Own);
+    ASSERT_TRUE(record);
+    // Codes 12, 10, 6, 8 and 12 for the relative references.
+    const std::vector<TkvDWGHandle> expected = {{writer.Before, 4}, {0, 5}, {writer.Before, 12},
+                                                {0, 4},             {writer.After, 4}, {writer.After, 6},
+                                                {0, 4},             {0, 4},            {0, 3}};
+    EXPECT_EQ(record->Handles, expected);
+    // The record kept its length: the handle stream ends where it ended.
+    TkvDWGBits references;
+    for (const TkvDWGHandle& h : writer.References) references.WriteHandle(h.Code, h.Handle);
+    EXPECT_EQ(record->DataStart + record->Size * 8 - record->HandleStream,
+              static_cast<uint64_t>(references.GetSize() * 8));
+    EXPECT_EQ(qtest::ReferencesToMissingObjects(records), std::vector<std::string>{});
+  }
 }
 
 TEST(DWGWriter, GoldenBytesOfTheThreeHeaders)
@@ -567,4 +651,66 @@ TEST(DWGWriter, SectionIndexesAndRecordHandlesAreChecked)
     EXPECT_EQ(e.Message(), u"Handle is invalid");
   }
   EXPECT_EQ(writer.ObjectsMap().Count(), 0);
+}
+
+namespace {
+
+struct TSavedHeader {
+  std::vector<uint8_t> File;
+  uint16_t Crc = 0;  // the CRC of the header variables
+};
+
+TSavedHeader SaveAt(TkvCADImage& APicture, TkvDateTime ATime)
+{
+  qtest::TDWGClockedWriter writer(&APicture, ATime);
+  TSavedHeader saved{qtest::SaveDWG(writer)};
+  const qtest::TDWG2000Check check = qtest::CheckDWG2000File(saved.File);
+  // The CRC's two bytes (low byte first) stand before the section's end sentinel of 16 bytes.
+  const size_t at = check.Locators[0].Address + check.Locators[0].Size - 18;
+  if (at + 2 <= saved.File.size()) saved.Crc = static_cast<uint16_t>(saved.File[at] | saved.File[at + 1] << 8);
+  return saved;
+}
+
+}  // namespace
+
+// A header-variables CRC of 0 makes some readers (GDAL's) refuse the file; since the section holds the save time, 1
+// save in 65,536 would meet one. The CRC is linear in the section's bits, so the time of a save whose CRC would be 0
+// is found from 21 saves: times whose milliseconds of the day differ in one bit each (no carries: bits 2 to 21 of
+// 2^22 + 2, the creation 2 ms before). Moving both stamps flips an even number of bits, and the CRC's polynomial
+// has the factor x + 1, so such moves reach half of the CRC values only: the drawing's extents are varied until 0 is
+// among them. That save is stamped a millisecond later.
+TEST(DWGWriter, AHeaderWhoseCrcWouldBeZeroIsStampedAMillisecondLater)
+{
+  using namespace std::chrono;
+  const TkvDateTime base = TkvDateTime{local_days{year{2024} / March / 1}.time_since_epoch()} + milliseconds{(1 << 22) + 2};
+  const auto at = [&](uint32_t AStep) { return base + milliseconds{int64_t{4} * AStep}; };
+  constexpr int kBits = 20;
+  TObjectPtr<qtest::TDWGTestPicture> picture;
+  uint32_t zero = 0;
+  bool found = false;
+  for (int variant = 0; variant < 16 && !found; ++variant) {
+    picture = qtest::NewDWGPicture();
+    qtest::AddDWGLine(*picture, {0, 0, 0}, {10, 5.0 + variant, 0});
+    const uint16_t crc0 = SaveAt(*picture, at(0)).Crc;
+    std::array<uint16_t, kBits> change{};
+    for (int j = 0; j < kBits; ++j) change[j] = static_cast<uint16_t>(SaveAt(*picture, at(1u << j)).Crc ^ crc0);
+    // The step whose CRC is 0, walked in Gray code order.
+    uint32_t step = 0;
+    uint16_t crc = crc0;
+    for (uint32_t i = 1; crc != 0 && i < (1u << kBits); ++i) {
+      const int bit = std::countr_zero(i);
+      step ^= 1u << bit;
+      crc ^= change[bit];
+    }
+    found = crc == 0 && crc0 != 0;
+    zero = step;
+  }
+  ASSERT_TRUE(found) << "no drawing and save time in the range give a CRC of 0";
+
+  const TSavedHeader saved = SaveAt(*picture, at(zero));
+  EXPECT_NE(saved.Crc, 0);
+  const qtest::TDWG2000Check check = qtest::CheckDWG2000File(saved.File);
+  EXPECT_TRUE(check.Ok()) << check.Summary();
+  // The same file as a save a millisecond later.
+  EXPECT_EQ(saved.File, SaveAt(*picture, at(zero) + milliseconds{1}).File);
 }

@@ -339,6 +339,90 @@ TEST(EntityRecords, SplinesByControlPointsAndByFitPoints)
   EXPECT_EQ(b.BitsLeft(), 0u);
 }
 
+TEST(EntityRecords, SplinesKeepTheirDefinitionThroughOurDWG)
+{
+  // Written and read back: a spline made from fit points keeps them with its tangents, fit tolerance and flags, and
+  // gets the same control points again, whether its flags say how it was made (AutoCAD's R2013 flags) or its control
+  // points show it; one whose control points are not the ones its fit points give with chord knots (uniform knots of
+  // an R2013 file) keeps its control points, and the save says its fit points were left out. A control-point spline
+  // keeps closed, periodic and rational.
+  using namespace entityrecords_test;
+  auto picture = qtest::NewDWGPicture();
+  const std::vector<TFPoint> fit = {{0, 0, 0}, {4, 3, 0}, {5, 7, 0}, {9, 7, 0}};
+  const auto fitSpline = [&](int32_t AFlags, int AParameterization) {
+    auto* spline = new TkvDXFSpline();
+    for (const TFPoint& point : fit) spline->Fit().Add(point);
+    spline->SetBeginningTangent({1, 0, 0});
+    spline->SetEndingTangent({0, -1, 0});
+    spline->SetFitTolerance(0.5);
+    std::vector<double> knots;
+    std::vector<TFPoint> controls;
+    EXPECT_TRUE(spline->CubicThroughFitPoints(AParameterization, knots, controls));
+    for (double knot : knots) spline->AddKnot(knot);
+    for (const TFPoint& point : controls) spline->Controls().Add(point);
+    spline->SetFlags(AFlags);
+    return qtest::AddEntityToModel(*picture, spline);
+  };
+  const int32_t fitFlags = SplineFlagPlanar | SplineFlagByFitPoints | SplineFlagChordKnots;
+  TkvDXFSpline* authored = fitSpline(fitFlags, skpChord);
+  TkvDXFSpline* older = fitSpline(SplineFlagPlanar, skpChord);
+  TkvDXFSpline* uniform = fitSpline(SplineFlagPlanar | SplineFlagByFitPoints, skpUniform);
+  auto* periodic = new TkvDXFSpline();
+  for (int i = 0; i < 4; ++i) {
+    periodic->Controls().Add(TFPoint{double(i), double(i % 2), 0});
+    periodic->AddWeight(1 + i);
+  }
+  for (double knot : {0, 0, 0, 0, 1, 1, 1, 1}) periodic->AddKnot(knot);
+  periodic->SetFlags(SplineFlagClosed | SplineFlagPeriodic | SplineFlagRational | SplineFlagPlanar);
+  qtest::AddEntityToModel(*picture, periodic);
+
+  picture->GetExtents();
+  TEntityRecordsWriter writer(picture.get());
+  const std::vector<uint8_t> file = qtest::SaveDWG(writer);
+  EXPECT_EQ(writer.Warnings(), std::vector<UnicodeString>{u"SPLINE " + IntToHex(uniform->GetHandle(), 1) +
+                                                          u" was written by its control points without its fit "
+                                                          u"points: an R2000 spline holds one or the other"});
+  TObjectPtr<TkvDWGImage> dwg(new TkvDWGImage());
+  plat::TMemoryStream stream(file);
+  dwg->loadFromStream(stream);
+  const TkvDXFBlock* model = dwg->GetLayout(0)->GetPaperSpaceBlockIfAny();
+  ASSERT_NE(model, nullptr);
+  const auto readBack = [&](const TkvDXFSpline* AWritten) -> const TkvDXFSpline* {
+    for (int i = 0; i < model->GetCount(); ++i)
+      if (model->GetEntity(i)->GetHandle() == AWritten->GetHandle()) return EntityAs<TkvDXFSpline>(model->GetEntity(i));
+    return nullptr;
+  };
+  const auto expectSameFrame = [](const TkvDXFSpline& A, const TkvDXFSpline& B) {
+    ASSERT_EQ(A.ControlCount(), B.ControlCount());
+    ASSERT_EQ(A.KnotCount(), B.KnotCount());
+    for (int i = 0; i < A.ControlCount(); ++i)
+      EXPECT_LT(std::sqrt(PointDistanceSquared(A.GetControlPoint(i), B.GetControlPoint(i))), 1e-9) << i;
+    for (int i = 0; i < A.KnotCount(); ++i) EXPECT_NEAR(A.GetKnot(i), B.GetKnot(i), 1e-9) << i;
+  };
+  for (const TkvDXFSpline* written : {authored, older}) {
+    const TkvDXFSpline* back = readBack(written);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->GetFlags(), fitFlags);
+    ASSERT_EQ(back->FitCount(), 4);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(back->GetFitPoint(i), fit[size_t(i)]);
+    EXPECT_EQ(back->GetBeginningTangent(), (TFPoint{1, 0, 0}));
+    EXPECT_EQ(back->GetEndingTangent(), (TFPoint{0, -1, 0}));
+    EXPECT_EQ(back->GetFitTolerance(), 0.5);
+    expectSameFrame(*back, *written);
+  }
+  const TkvDXFSpline* back = readBack(uniform);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->FitCount(), 0);
+  EXPECT_EQ(back->GetFlags(), SplineFlagPlanar);
+  expectSameFrame(*back, *uniform);
+  back = readBack(periodic);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->GetFlags(), periodic->GetFlags());
+  expectSameFrame(*back, *periodic);
+  ASSERT_EQ(back->WeightCount(), 4);
+  EXPECT_EQ(back->GetWeight(3), 4);
+}
+
 TEST(EntityRecords, AnEllipseWithANonUnitNormalHasItsAxisFromTheCentreAndParameters)
 {
   using namespace entityrecords_test;

@@ -122,7 +122,7 @@ TEST(DWGObjectsCorpus, SampleDrawingsWithoutEntitiesAreWrittenAndReadBackWithThe
     dxf->GetExtents();
     std::vector<uint8_t> bytes;
     {
-      TkvCADtoDWG writer(dxf.get());
+      qtest::TDWGClockedWriter writer(dxf.get());  // the same file on every run
       try {
         bytes = qtest::SaveDWG(writer);
       } catch (const Exception& e) {
@@ -141,6 +141,7 @@ TEST(DWGObjectsCorpus, SampleDrawingsWithoutEntitiesAreWrittenAndReadBackWithThe
     }
     const qtest::TDWG2000Check check = qtest::CheckDWG2000File(bytes);
     EXPECT_TRUE(check.Ok()) << check.Summary();
+    EXPECT_EQ(qtest::ReferencesToMissingObjects(qtest::TDWGRecords(bytes)), std::vector<std::string>{});
 
     TObjectPtr<TkvDWGImage> dwg(new TkvDWGImage());
     try {

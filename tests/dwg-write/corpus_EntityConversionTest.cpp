@@ -32,6 +32,7 @@
 #include "document/DXFConvViewports.h"
 #include "entities/DXFConvDimensions.h"
 #include "DWGDimensionPoints.h"
+#include "DWGRecordView.h"
 #include "text/DXFConvText.h"
 
 namespace entitycorpus {
@@ -586,7 +587,7 @@ TEST(EntityCorpus, SampleDrawingsConvertToDWGAndReadBackWithTheirEntities)
     dxf->GetExtents();
     std::vector<uint8_t> bytes;
     {
-      TkvCADtoDWG writer(dxf.get());
+      qtest::TDWGClockedWriter writer(dxf.get());  // the same file on every run
       try {
         bytes = qtest::SaveDWG(writer);
       } catch (const Exception& e) {
@@ -605,6 +606,8 @@ TEST(EntityCorpus, SampleDrawingsConvertToDWGAndReadBackWithTheirEntities)
     }
     const qtest::TDWG2000Check check = qtest::CheckDWG2000File(bytes);
     EXPECT_TRUE(check.Ok()) << check.Summary();
+    // Every reference names a record of the file or is 0.
+    EXPECT_EQ(qtest::ReferencesToMissingObjects(qtest::TDWGRecords(bytes)), std::vector<std::string>{});
 
     TObjectPtr<TkvDWGImage> dwg(new TkvDWGImage());
     try {
@@ -735,7 +738,7 @@ TEST(EntityCorpus, OurDWGOfASampleDXFAgreesWithTheDWGOfTheFormatOwnersProgram)
     dxf->GetExtents();
     std::vector<uint8_t> bytes;
     {
-      TkvCADtoDWG writer(dxf.get());
+      qtest::TDWGClockedWriter writer(dxf.get());  // the same file on every run
       bytes = qtest::SaveDWG(writer);
     }
     const TObjectPtr<TkvDWGImage> ours = ReadDWGBytes(bytes);

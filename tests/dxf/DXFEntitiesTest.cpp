@@ -95,6 +95,25 @@ TEST(DXFSpline, ADefinitionIsWrittenAsItIs)
   EXPECT_FALSE(HasCode(record, 74));
 }
 
+TEST(DXFSpline, AFitSplineKeepsItsFitToleranceWhenItHasOne)
+{
+  for (const double tolerance : {0.0, 0.5}) {
+    auto picture = NewPicture();
+    auto* spline = new TkvDXFSpline();
+    for (int i = 0; i < 3; ++i) spline->Fit().Add(TFPoint{double(i), double(i * i), 0});
+    spline->SetFitTolerance(tolerance);
+    spline->SetFlags(SplineFlagPlanar | SplineFlagByFitPoints | SplineFlagChordKnots);
+    Add(*picture, spline);
+    const auto record = OnlyRecord(*picture, acR2013, "SPLINE");
+    EXPECT_EQ(ValueOf(record, 70), "1064");
+    EXPECT_EQ(ValueOf(record, 74), "3");
+    EXPECT_EQ(HasCode(record, 44), tolerance > 0);
+    if (tolerance > 0) {
+      EXPECT_EQ(ValueOf(record, 44), "0.5");
+    }
+  }
+}
+
 TEST(DXFText, ACaretIsFollowedByABlankInTextsOnly)
 {
   auto picture = NewPicture();

@@ -7,8 +7,6 @@
 
 #include "DXFReaderTestSupport.h"
 #include "DXFTestSupport.h"
-#include "dwg-read/DWGImage.h"
-#include "dwg-write/CADtoDWG.h"
 #include "entities/DXFConvDimensions.h"
 
 namespace {
@@ -89,17 +87,6 @@ void ExpectEveryDimensionWritten(TkvCADImage& APicture)
   }
 }
 
-TObjectPtr<TkvDWGImage> ThroughDWG(TkvCADImage& APicture)
-{
-  TkvCADtoDWG writer(&APicture);
-  plat::TMemoryStream written;
-  writer.SaveToStream(written);
-  TObjectPtr<TkvDWGImage> dwg(new TkvDWGImage());
-  plat::TMemoryStream stream(written.Bytes());
-  dwg->loadFromStream(stream);
-  return dwg;
-}
-
 }  // namespace
 
 TEST(DXFKeptDimensions, ADimensionWithoutItsBlockIsKeptOnEveryPath)
@@ -112,7 +99,7 @@ TEST(DXFKeptDimensions, ADimensionWithoutItsBlockIsKeptOnEveryPath)
   }
   {
     SCOPED_TRACE("DXF read, DWG written and read");
-    TObjectPtr<TkvDWGImage> dwg = ThroughDWG(*dxf);
+    TObjectPtr<TkvCADImage> dwg = dxftest::ThroughDWG(*dxf);
     ExpectEveryDimensionWithABlock(*dwg);
     ExpectEveryDimensionWritten(*dwg);
   }
@@ -120,7 +107,7 @@ TEST(DXFKeptDimensions, ADimensionWithoutItsBlockIsKeptOnEveryPath)
     // A DWG file whose dimensions name no block (a null reference).
     SCOPED_TRACE("DWG read, no block in the file");
     for (TkvDXFDimension* dimension : ModelDimensions(*dxf)) dimension->SetBlockRecord(nullptr);
-    TObjectPtr<TkvDWGImage> dwg = ThroughDWG(*dxf);
+    TObjectPtr<TkvCADImage> dwg = dxftest::ThroughDWG(*dxf);
     ExpectEveryDimensionWithABlock(*dwg);
     ExpectEveryDimensionWritten(*dwg);
   }

@@ -534,6 +534,25 @@ TEST(DXFReaderEntities, TheColumnsOfAnR2018FileStandWhereTheirTextsSay)
   }
 }
 
+TEST(DXFReaderEntities, AFitSplineKeepsItsFlagsFitToleranceAndTangents)
+{
+  TGroups spline{{0, "SPLINE"}, {8, "0"}, {70, "1064"}, {71, "3"}, {72, "0"}, {73, "0"}, {74, "3"}, {44, "0.25"},
+                 {12, "1"}, {22, "0"}, {32, "0"}, {13, "0"}, {23, "-1"}, {33, "0"}};
+  for (int i = 0; i < 3; ++i) {
+    spline.push_back({11, std::to_string(i)});
+    spline.push_back({21, std::to_string(i * i)});
+    spline.push_back({31, "0"});
+  }
+  TObjectPtr<TkvCADdxfImage> picture = LoadDXF(EntFileOf(spline));
+  auto* curve = EntityAs<TkvDXFSpline>(EntModelEntity(picture, 0));
+  ASSERT_TRUE(curve);
+  EXPECT_EQ(curve->GetFlags(), 1064);
+  EXPECT_EQ(curve->GetFitTolerance(), 0.25);
+  EXPECT_EQ(curve->FitCount(), 3);
+  EXPECT_EQ(curve->GetBeginningTangent(), (TFPoint{1, 0, 0}));
+  EXPECT_EQ(curve->GetEndingTangent(), (TFPoint{0, -1, 0}));
+}
+
 TEST(DXFReaderEntities, SplinesMultilineTextsAndViewportsOfOlderFiles)
 {
   TGroups spline{{0, "SPLINE"}, {8, "0"}, {70, "8"}, {71, "3"}, {72, "8"}, {73, "4"}, {74, "0"}};

@@ -289,7 +289,7 @@ TEST(DXFReaderObjects, ImageDefinitionsJoinTheImageDictionary)
 
 // The entries of an adopted dictionary take the last object of the objects section with their handle, each object
 // once: a handle named twice takes the last object, then the one before it; a handle that names no object loses its
-// entry.
+// entry. Once read, the first object of a handle keeps it and the later one has a handle of its own.
 TEST(DXFReaderObjects, AdoptedEntriesTakeTheLastObjectWithTheirHandle)
 {
   // A style of the handle and with that many elements.
@@ -317,7 +317,10 @@ TEST(DXFReaderObjects, AdoptedEntriesTakeTheLastObjectWithTheirHandle)
   for (TkvDXFEntity* child : *styles)
     if (const auto* mlstyle = EntityAs<TkvMLineStyle>(child))
       adopted.emplace_back(mlstyle->GetHandle(), mlstyle->GetCount());
-  EXPECT_EQ(adopted, (std::vector<std::pair<uint64_t, int>>{{0x30, 1}, {0x31, 2}, {0x31, 1}, {0x33, 4}}));
+  ASSERT_EQ(adopted.size(), 4u);
+  EXPECT_GT(adopted[1].first, 0x33u);
+  adopted[1].first = 0;
+  EXPECT_EQ(adopted, (std::vector<std::pair<uint64_t, int>>{{0x30, 1}, {0, 2}, {0x31, 1}, {0x33, 4}}));
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "dwg-read/DWGImage.h"
+#include "dwg-write/CADtoDWG.h"
 #include "text/DXFConvText.h"
 
 namespace dxftest {
@@ -32,6 +34,17 @@ std::string Write(TkvCADImage& APicture, TkvDWGVersion AVersion)
   plat::TMemoryStream stream;
   writer.SaveToStream(stream);
   return std::string(stream.Bytes().begin(), stream.Bytes().end());
+}
+
+TObjectPtr<TkvCADImage> ThroughDWG(TkvCADImage& APicture)
+{
+  TkvCADtoDWG writer(&APicture);
+  plat::TMemoryStream written;
+  writer.SaveToStream(written);
+  TObjectPtr<TkvCADImage> dwg(new TkvDWGImage());
+  plat::TMemoryStream stream(written.Bytes());
+  dwg->loadFromStream(stream);
+  return dwg;
 }
 
 std::vector<TGroup> Groups(const std::string& AText)

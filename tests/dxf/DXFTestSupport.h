@@ -39,6 +39,8 @@ TkvDXFLayout* AddLayout(TkvCADImage& APicture, const UnicodeString& AName);
 
 // The bytes a writer of that version writes for the picture.
 std::string Write(TkvCADImage& APicture, TkvDWGVersion AVersion);
+// The picture written as an R2000 DWG file and read back by the DWG reader.
+TObjectPtr<TkvCADImage> ThroughDWG(TkvCADImage& APicture);
 
 struct TGroup {
   int Code = 0;

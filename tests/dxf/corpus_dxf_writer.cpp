@@ -8,11 +8,9 @@
 // files through one python process.
 #include <gtest/gtest.h>
 
-#include <sched.h>
 #include <sys/wait.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -21,7 +19,6 @@
 #include <map>
 #include <set>
 #include <sstream>
-#include <thread>
 
 #include "support/TestSupport.h"
 
@@ -41,28 +38,6 @@ int DXFWriterCorpusExitCode(const std::string& ACommand)
 {
   const int status = std::system(ACommand.c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-// The processors this test may use (its affinity, as `taskset` sets it), at most 4: the machine is shared.
-unsigned DXFWriterCorpusWorkers()
-{
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  const int count = sched_getaffinity(0, sizeof(set), &set) == 0 ? CPU_COUNT(&set) : 1;
-  return static_cast<unsigned>(std::clamp(count, 1, 4));
-}
-
-// Runs `AJob(i)` for i in [0, ACount) on `AWorkers` threads.
-template <class TJob>
-void DXFWriterCorpusParallel(size_t ACount, unsigned AWorkers, const TJob& AJob)
-{
-  std::atomic<size_t> next{0};
-  std::vector<std::thread> threads;
-  for (unsigned w = 0; w < AWorkers; ++w)
-    threads.emplace_back([&] {
-      for (size_t i = next++; i < ACount; i = next++) AJob(i);
-    });
-  for (auto& t : threads) t.join();
 }
 
 // Samples whose written files take python3-ezdxf most of the audit's time (each half a minute over the 11 versions)
@@ -110,7 +85,7 @@ std::vector<std::string> DXFWriterCorpusRun(
     ANoReader = true;
     return {};
   }
-  const unsigned workers = DXFWriterCorpusWorkers();
+  const unsigned workers = qtest::CorpusWorkers();
 
   // Each sample is loaded once and written for every version; sample i's files are "<i>_<stem>_AC10xx.dxf". The
   // samples go to the tool in lists of a few, each list converted by one process.
@@ -118,7 +93,7 @@ std::vector<std::string> DXFWriterCorpusRun(
   std::string versionOptions;
   for (const char* version : DXFWriterCorpusVersions) versionOptions += std::string(" --version ") + version;
   const size_t perProcess = 8;
-  DXFWriterCorpusParallel((files.size() + perProcess - 1) / perProcess, workers, [&](size_t k) {
+  qtest::ParallelFor((files.size() + perProcess - 1) / perProcess, workers, [&](size_t k) {
     const size_t first = k * perProcess, last = std::min(files.size(), first + perProcess);
     const auto name = [&](const char* what) { return dir / (std::string(what) + std::to_string(k) + ".txt"); };
     {
@@ -174,7 +149,9 @@ std::vector<std::string> DXFWriterCorpusRun(
       refused.push_back(files[i].string() + ": " + r.Error);
       continue;
     }
-    EXPECT_EQ(r.Code, 0) << files[i] << ": " << r.Error;
+    // Converted: whole, or with warnings of what the reader left out (a kind the model does not hold).
+    EXPECT_TRUE(r.Code == 0 || (r.Code == 4 && r.Error.find("warning: ") != std::string::npos))
+        << files[i] << ": " << r.Code << " " << r.Error;
     EXPECT_EQ(r.Written.size(), std::size(DXFWriterCorpusVersions)) << files[i] << ": " << r.Error;
     if (r.Written.empty()) continue;
     const int heavy = DXFWriterCorpusHeavy(files[i]);
@@ -202,7 +179,7 @@ std::vector<std::string> DXFWriterCorpusRun(
     size_t Pairs = 0;
   };
   std::vector<TCheck> checks(workers);
-  DXFWriterCorpusParallel(workers, workers, [&](size_t w) {
+  qtest::ParallelFor(workers, workers, [&](size_t w) {
     const auto name = [&](const char* what) { return dir / (std::string(what) + std::to_string(w) + ".txt"); };
     std::ofstream(name("audit_list")) << [&] {
       std::string s;

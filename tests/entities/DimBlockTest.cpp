@@ -405,6 +405,25 @@ TEST(DimBlock, ADegenerateRotatedDimensionIsNormalised)
   DbExpectPoint(lines[3]->GetPoint(), 10, 0, "L3 from the definition point");
 }
 
+// A rotated dimension measures along its rotation: of origins 3 apart across and 4 up, a vertical one (90) 4 with an
+// upright dimension line, a horizontal one (0) 3; an aligned one measures straight across, 5.
+TEST(DimBlock, ARotatedDimensionMeasuresAlongItsRotation)
+{
+  TDimDocument doc;
+  auto vertical = TDimDocument::Dimension(0, {0, 0, 0}, {3, 4, 0}, {5, 4, 0}, {5.5, 2, 0});
+  vertical->SetDimRotation(90);
+  TkvDXFDimension* upright = doc.Add(std::move(vertical));
+  EXPECT_EQ(DbTextOf(upright)->GetText(), DimMeasurementText(4, upright->GetPrecision()));
+  const auto lines = DbMainLines(upright);
+  EXPECT_NEAR(lines[2]->GetPoint().X, lines[3]->GetPoint().X, 1e-9);
+  EXPECT_NEAR(std::fabs(lines[2]->GetPoint().Y - lines[3]->GetPoint().Y), 4, 1e-9);
+
+  TkvDXFDimension* level = doc.Add(TDimDocument::Dimension(0, {0, 0, 0}, {3, 4, 0}, {3, 6, 0}, {1.5, 6.5, 0}));
+  EXPECT_EQ(DbTextOf(level)->GetText(), DimMeasurementText(3, level->GetPrecision()));
+  TkvDXFDimension* aligned = doc.Add(TDimDocument::Dimension(1, {0, 0, 0}, {3, 4, 0}, {3.8, 3.4, 0}, {2.3, 1.4, 0}));
+  EXPECT_EQ(DbTextOf(aligned)->GetText(), DimMeasurementText(5, aligned->GetPrecision()));
+}
+
 // The header's point display mode stays as it is, and the definition points on "DEFPOINTS" have no display shape.
 // User arrow kinds insert the generated "_USERARROW" head, not a block of the user's.
 TEST(DimBlock, PointModeStaysAndUserArrowsAreGenerated)

@@ -175,6 +175,18 @@ TEST(Leader, HookLine)
   ASSERT_EQ(sloped->ControlCount(), 3);
   EXPECT_EQ(sloped->GetControlPoint(1).X, 5);
   EXPECT_NEAR(sloped->GetControlPoint(2).X, 7.5, 1e-12);
+
+  // What the writers write: the points as they were before the first hook (a reader of their file hooks once), for a
+  // copy too; a leader without a hook writes its own points.
+  const std::vector<TFPoint> read{{0, 0, 0}, {5, 5, 0}};
+  EXPECT_EQ(sloped->FileControlPoints(), read);
+  sloped->AddHookLine(true, 0, 2, 0.5, 1, {1, 0, 0});
+  EXPECT_EQ(sloped->FileControlPoints(), read);
+  TObjectPtr<TkvDXFLeader> copy(new TkvDXFLeader());
+  copy->AssignEntity(sloped);
+  EXPECT_EQ(copy->FileControlPoints(), read);
+  TkvDXFLeader* plain = AddLeader(doc.get(), {{1, 2, 0}, {3, 4, 0}});
+  EXPECT_EQ(plain->FileControlPoints(), (std::vector<TFPoint>{{1, 2, 0}, {3, 4, 0}}));
 }
 
 // Colour and visibility reach the arrow; a copy takes the style and its own override set.

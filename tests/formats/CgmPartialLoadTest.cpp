@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "document/DXFConvBlocks.h"
@@ -15,6 +16,7 @@
 #include "document/DXFConvXrefs.h"
 #include "entities/DXFConvImages.h"
 #include "formats/CGMImage.h"
+#include "picture/CADImage.h"
 #include "platform/Streams.h"
 #include "support/ModelTestHelpers.h"
 #include "support/TestSupport.h"
@@ -86,6 +88,33 @@ TEST_F(CgmPartialLoad, AnImageDefinitionKeepsThePartialPictureAndTellsItLoadedOn
   missing->SetFileName(u"missing.cgm");
   missing->Loaded(Doc.get());
   EXPECT_FALSE(missing->PictureIncomplete());
+}
+
+// Loaded while a picture loads the drawing, a definition whose picture was read in part is that picture's warning,
+// after the definition's name and file; a whole picture adds none, and outside a load nobody is told.
+TEST_F(CgmPartialLoad, APartialPictureIsReportedByThePictureLoadingTheDrawing)
+{
+  TObjectPtr<TkvCGMImage> host(new TkvCGMImage());
+  host->GetConverter()->SetFileName(qtest::U(Dir / "host.dwg"));
+  std::vector<TObjectPtr<TkvDXFImageDef>> defs;
+  {
+    const TkvLoadingImageGuard guard(*host);
+    for (const char16_t* file : {u"failing.cgm", u"whole.cgm"}) {
+      defs.emplace_back(new TkvDXFImageDef());
+      defs.back()->SetFileName(file);
+      defs.back()->Loaded(host->GetConverter());
+    }
+  }
+  ASSERT_EQ(host->LoadWarnings().size(), 1u);
+  EXPECT_THAT(UnicodeToUtf8(host->LoadWarnings()[0]),
+              testing::StartsWith("image definition \"failing\" (failing.cgm): the metafile was read only in part ("));
+  EXPECT_TRUE(host->loadIncomplete());
+  EXPECT_TRUE(defs[0]->PictureIncomplete());
+
+  TObjectPtr<TkvDXFImageDef> outside(new TkvDXFImageDef());
+  outside->SetFileName(u"failing.cgm");
+  outside->Loaded(host->GetConverter());
+  EXPECT_EQ(host->LoadWarnings().size(), 1u);
 }
 
 TEST_F(CgmPartialLoad, AReferenceToAFileThatLoadsInPartFailsButKeepsTheDrawingRead)

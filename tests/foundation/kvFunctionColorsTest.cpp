@@ -238,7 +238,7 @@ TEST(FunctionColors, LineWeightCodes)
     int32_t code, index;
   } cases[] = {
       {0.3, 30, 8},       {0.31, 30, 8},       {0.52, 50, 11},       {2.5, 211, 23},      {-1, -1, 29},
-      {0, 0, 29},         {0.25, 25, 7},       {-2, -2, 30},         {-3, -3, 31},        {0.001, 0, 0},
+      {0, 0, 0},          {0.25, 25, 7},       {-2, -2, 30},         {-3, -3, 31},        {0.001, 0, 0},
       {0.05, 5, 1},       {0.049, 5, 1},       {0.044, 0, 0},        {2.0, 200, 22},      {2.1, 200, 22},
       {2.106, 211, 23},   {-0.4, 0, 29},       {-1.5, -2, 30},       {-7, -7, 29},        {1e300, 211, 23},
       {-1e300, minInt, 29}, {inf, 211, 23},    {-inf, minInt, 29},   {nan, -3, 31},
@@ -251,7 +251,6 @@ TEST(FunctionColors, LineWeightCodes)
   for (int i = 0; i < LineWeightCodesCount; ++i) {
     double w = 0;
     ASSERT_TRUE(LineWeightCodeToMM(LineWeightCodes[i], w));
-    if (LineWeightCodes[i] == 0) continue;  // a weight of 0 is index 29
     EXPECT_EQ(LineWeightMMToCode(w), LineWeightCodes[i]);
     EXPECT_EQ(LineWeightMMToIndex(w), i);
   }

@@ -1,6 +1,6 @@
 // Texts drawn by the picture: a width factor of 0 or blanks draw nothing, the per-character advances carry their
 // fractions (ten advances of 10.1 pixels sum to 101), and in the platform-text mode a text's escapement is its
-// rotation turned with the view while an attribute definition keeps its own.
+// rotation turned with the view, an attribute definition's as well.
 #include <cmath>
 
 #include <gtest/gtest.h>
@@ -78,9 +78,9 @@ TEST(DrawText, AdvancesCarryTheirFractions)
   EXPECT_EQ(advances.back(), 11);
 }
 
-// In ttfGDI the font turns by the text's rotation and the view's turn (10 + 30 degrees on the screen); an ATTDEF keeps
-// its own rotation.
-TEST(DrawText, AttdefKeepsItsRotationAsEscapement)
+// In ttfGDI the font turns by the text's rotation and the view's turn (10 + 30 degrees on the screen), an ATTDEF's
+// as a TEXT's: the glyph outlines turn with the view, and the platform text keeps their shape.
+TEST(DrawText, AttdefTurnsWithTheViewAsText)
 {
   RegisterTextClasses();
   for (bool attdef : {false, true}) {
@@ -97,7 +97,7 @@ TEST(DrawText, AttdefKeepsItsRotationAsEscapement)
     const auto canvas = dtest::DrawLogged(*picture);
     const auto texts = canvas->OfKind("text");
     ASSERT_FALSE(texts.empty());
-    EXPECT_EQ(texts[0].Font.escapement, attdef ? 100 : 400);
+    EXPECT_EQ(texts[0].Font.escapement, 400);
   }
 }
 

@@ -4,9 +4,11 @@
 #include "platform/FileReplace.h"
 
 #include <csignal>
+#include <fcntl.h>
 #include <fstream>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "support/TestSupport.h"
 
@@ -196,4 +198,101 @@ TEST(FileReplace, AGroupCommitThatFailsPutsBackWhatItReplaced)
   }
   EXPECT_EQ(qtest::ReadFileBytes(d / "img_2.png"), "new");
   EXPECT_EQ(Names(d), (std::vector<std::string>{"img_2.png", "img_3.png", "img_4.png", "plan.dxf"}));
+}
+
+// A name the system takes is never refused for the temporary or second name made beside it, whose own length adds 12
+// bytes to the target's: those names are cut (whole characters) to the folder's limit.
+TEST(FileReplace, TargetNamesUpToTheSystemsLimitAreReplaced)
+{
+  qtest::TempDir dir;
+  const long limit = ::pathconf(dir.Path().c_str(), _PC_NAME_MAX);
+  ASSERT_GE(limit, 255);
+  const auto named = [](size_t ALength, const std::string& ACharacter) {
+    std::string name;
+    while (name.size() + ACharacter.size() + 4 <= ALength) name += ACharacter;
+    name.append(ALength - 4 - name.size(), 'x');
+    return name + ".dxf";
+  };
+  const struct {
+    const char* Name;
+    std::string File;
+  } cases[] = {
+      {"243 bytes", named(243, "a")},
+      {"244 bytes", named(244, "a")},
+      {"250 bytes", named(250, "a")},
+      {"255 bytes", named(255, "a")},
+      {"255 bytes of two-byte characters", named(255, "\xC3\xA9")},
+      {"255 bytes of three-byte characters", named(255, "\xE2\x82\xAC")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const fs::path target = dir / c.File;
+    EXPECT_EQ(ReplaceFailure(target, "first"), "");
+    EXPECT_EQ(ReplaceFailure(target, "second"), "");
+    EXPECT_EQ(qtest::ReadFileBytes(target), "second");
+    // In a group the file placed first keeps a second name of the file it replaces until the group is in place.
+    WriteText(dir / "plan.dxf", "old plan");
+    {
+      TFileReplacement first(target), last(dir / "plan.dxf");
+      for (TFileReplacement* file : {&first, &last}) file->Stream().WriteBuffer("third", 5);
+      TFileReplacement* files[] = {&first, &last};
+      EXPECT_NO_THROW(CommitReplacements(files));
+    }
+    EXPECT_EQ(qtest::ReadFileBytes(target), "third");
+    std::vector<std::string> names{c.File, "plan.dxf"};
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(Names(dir.Path()), names);
+    fs::remove(target);
+  }
+}
+
+// A FIFO takes the bytes when a program reads it; one that no program reads is refused at once, and its bytes never
+// wait under a name that a killed process would leave behind.
+TEST(FileReplace, AFifoTargetNeverBlocksAndLeavesNoTemporaryFile)
+{
+  qtest::TempDir dir;
+  const fs::path d = dir.Path();
+  const fs::path fifo = d / "pipe.dxf";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  fs::create_directory(d / "tmp");
+  const std::string result = qtest::RunInChild([&] {
+    ::alarm(30);  // a save that blocks ends the child, and the test fails
+    ::setenv("TMPDIR", (d / "tmp").c_str(), 1);
+    std::string out = "no reader: " + ReplaceFailure(fifo) + "\n";
+
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    if (reader < 0) return std::string("no read end");
+    {
+      TFileReplacement file(fifo);
+      file.Stream().WriteBuffer("new bytes", 9);
+      // A process killed now leaves nothing behind.
+      out += "pending: " + std::to_string(Names(d / "tmp").size()) + " temporary, " +
+             std::to_string(Names(d).size()) + " in the folder\n";
+      file.Commit();
+    }
+    char buffer[64] = {};
+    const ssize_t n = ::read(reader, buffer, sizeof buffer);
+    out += "read: " + std::string(buffer, n > 0 ? static_cast<size_t>(n) : 0) + "\n";
+
+    // The reader goes away before the commit: the commit fails, the process goes on.
+    const int second = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ::close(reader);
+    std::string failure;
+    {
+      TFileReplacement file(fifo);
+      file.Stream().WriteBuffer("lost", 4);
+      ::close(second);
+      try {
+        file.Commit();
+      } catch (const EStreamError& e) {
+        failure = e.what();
+      }
+    }
+    out += "reader gone: " + failure + "\n";
+    out += "left: " + std::to_string(Names(d / "tmp").size()) + "\n";
+    return out;
+  });
+  EXPECT_EQ(result, "no reader: " + Cannot(fifo, "No program reads from it") +
+                        "\npending: 0 temporary, 2 in the folder\nread: new bytes\nreader gone: " +
+                        Cannot(fifo, "The program reading from it stopped") + "\nleft: 0\n");
 }

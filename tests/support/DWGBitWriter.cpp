@@ -454,8 +454,10 @@ std::vector<uint8_t> DWGFileBuilder::Build() const
     for (int i = 0; i < 4; ++i) file[13 + i] = static_cast<uint8_t>(at >> (8 * i));
   }
 
-  // The header's CRC covers the seeker and the locators, which are known only now.
-  const uint16_t crc = CRC16Update(file.data(), 0, locatorsAt + 9 * records);
+  // The header's CRC covers the seeker and the locators, which are known only now; it is combined with the constant
+  // of the locator count.
+  uint16_t crc = CRC16Update(file.data(), 0, locatorsAt + 9 * records);
+  if (records >= 3 && records <= 6) crc ^= DWGHeaderCRCXor[size_t(records - 3)];
   file[locatorsAt + 9 * records] = static_cast<uint8_t>(crc);
   file[locatorsAt + 9 * records + 1] = static_cast<uint8_t>(crc >> 8);
   return file;

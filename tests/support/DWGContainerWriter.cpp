@@ -1,5 +1,7 @@
 #include "support/DWGContainerWriter.h"
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
@@ -16,6 +18,19 @@ void PutLE(std::vector<uint8_t>& out, size_t at, uint64_t value, int bytes)
 void AppendLE(std::vector<uint8_t>& out, uint64_t value, int bytes) { PutLE(out, out.size(), value, bytes); }
 
 uint64_t AlignUp(uint64_t value, uint64_t to) { return (value + to - 1) / to * to; }
+
+// The paged files' checksum: the byte sum and the sum of the byte sums, each modulo 65521 after every 0x15B0 bytes,
+// from the halves of the seed; the sum of sums in the high half.
+uint32_t PagedChecksum(uint32_t seed, const uint8_t* data, size_t size)
+{
+  uint64_t low = seed & 0xFFFF, high = seed >> 16;
+  for (size_t done = 0; done < size;) {
+    const size_t end = std::min(size, done + 0x15B0);
+    for (; done < end; ++done) low += data[done], high += low;
+    low %= 65521, high %= 65521;
+  }
+  return static_cast<uint32_t>(high << 16 | low);
+}
 
 // --- The paged files' LZ compressor ---------------------------------------------------------------------------------
 
@@ -188,6 +203,8 @@ std::vector<uint8_t> SystemPage(uint32_t kind, const std::vector<uint8_t>& conte
   AppendLE(page, 2, 4);
   AppendLE(page, 0, 4);
   page.insert(page.end(), packed.begin(), packed.end());
+  // The checksum covers the header (its own field zero) and the compressed content.
+  PutLE(page, 16, PagedChecksum(0, page.data(), page.size()), 4);
   page.resize(AlignUp(page.size(), 0x20), 0);
   return page;
 }
@@ -222,6 +239,10 @@ std::vector<uint8_t> WriteDWGPagedContainer(const DWGPagedOptions& options, DWGP
       PutLE(page.Bytes, 8, stored.size(), 4);
       PutLE(page.Bytes, 12, size, 4);
       PutLE(page.Bytes, 16, start, 8);
+      // The checksum of the stored data, and that of the header (its own field zero) seeded with it.
+      const uint32_t dataSum = PagedChecksum(0, stored.data(), stored.size());
+      PutLE(page.Bytes, 28, dataSum, 4);
+      PutLE(page.Bytes, 24, PagedChecksum(dataSum, page.Bytes.data(), 32), 4);
       page.Bytes.insert(page.Bytes.end(), stored.begin(), stored.end());
       page.Bytes.resize(AlignUp(page.Bytes.size(), 0x20), 0);
       entries[s].push_back({page.Number, static_cast<uint32_t>(size), start});
@@ -322,6 +343,8 @@ std::vector<uint8_t> WriteDWGPagedContainer(const DWGPagedOptions& options, DWGP
   PutLE(h, 0x54, offsets[pageMapIndex] - 0x100, 8);
   PutLE(h, 0x5C, sectionMapNumber, 4);
   PutLE(h, 0x60, number, 4);
+  // The CRC-32 of the header, its own field zero.
+  PutLE(h, 0x68, crc32(0, h.data(), static_cast<uInt>(h.size())), 4);
   const auto mask = ScrambleMask();
   for (int i = 0; i < 108; ++i) file[0x80 + i] = h[i] ^ mask[i];
 

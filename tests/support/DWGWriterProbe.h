@@ -41,6 +41,22 @@ TkvDXFLayout* AddDWGLayout(TkvCADImage& APicture, const UnicodeString& AName);
 // 2024-03-01 08:30:15.250, local wall clock.
 TkvDateTime DWGTestTime();
 
+// The real writer saving at a fixed time (DWGTestTime unless given), so that the same drawing always gives the same
+// file.
+class TDWGClockedWriter : public TkvCADtoDWG {
+public:
+  explicit TDWGClockedWriter(TkvCADImage* APicture, TkvDateTime ATime = DWGTestTime())
+      : TkvCADtoDWG(APicture), FTime(ATime)
+  {
+  }
+
+protected:
+  TkvDateTime CurrentDateTime() const override { return FTime; }
+
+private:
+  TkvDateTime FTime;
+};
+
 // A writer that writes, as its object records, one non-entity record per created object and control object (type
 // code, handle, the owner and a null extension dictionary as references), then ExtraRecords more with new handles,
 // then one record per entity of GiveHandles (which gets a handle for the save when it has none, as polyline vertices

@@ -8,8 +8,11 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <sched.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <thread>
 
 namespace qtest {
 
@@ -75,6 +78,25 @@ std::string ReadFileBytes(const fs::path& file)
   std::ostringstream ss;
   ss << in.rdbuf();
   return ss.str();
+}
+
+unsigned CorpusWorkers()
+{
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  const int count = sched_getaffinity(0, sizeof(set), &set) == 0 ? CPU_COUNT(&set) : 1;
+  return static_cast<unsigned>(std::clamp(count, 1, 4));
+}
+
+void ParallelFor(size_t ACount, unsigned AWorkers, const std::function<void(size_t)>& AJob)
+{
+  std::atomic<size_t> next{0};
+  std::vector<std::thread> threads;
+  for (unsigned w = 0; w < AWorkers; ++w)
+    threads.emplace_back([&] {
+      for (size_t i = next++; i < ACount; i = next++) AJob(i);
+    });
+  for (auto& t : threads) t.join();
 }
 
 std::string RunInChild(const std::function<std::string()>& AWork, bool AAsNobody)

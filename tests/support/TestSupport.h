@@ -46,6 +46,13 @@ inline std::vector<uint8_t> BytesOf(std::string_view text) { return {text.begin(
 // (limits, signals, user) stays with it.
 std::string RunInChild(const std::function<std::string()>& AWork, bool AAsNobody = false);
 
+// The processors a corpus test may use for its worker processes (its affinity, as `taskset` sets it), at most 4: the
+// machine is shared.
+unsigned CorpusWorkers();
+
+// Runs AJob(i) for every i in [0, ACount) on AWorkers threads, each taking the next i as it is free.
+void ParallelFor(size_t ACount, unsigned AWorkers, const std::function<void(size_t)>& AJob);
+
 // A fresh temporary folder, removed with everything in it when the object goes.
 class TempDir {
 public:

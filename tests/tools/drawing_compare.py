@@ -9,8 +9,8 @@
   drawing_compare.py audit FILE.dxf [FILE.dxf ...]
   drawing_compare.py audit --list LIST.txt
       Every file (those named one per line in LIST.txt) as a strict reader takes it: ezdxf.readfile, then audit; exit 1
-      when the strict read fails (recover then says why), the audit reports an error or repairs an owner reference
-      or a name the file uses without defining it (see counted_fixes) for any of them. A line of LIST.txt may add, after tabs, the file's reference and the version
+      when the strict read fails (recover then says why), the audit reports an error or repairs anything (see
+      counted_fixes) for any of them. A line of LIST.txt may add, after tabs, the file's reference and the version
       it was written for: from the same read, the per-kind counts per space (as the manifest check takes them) are
       then compared with the reference's (kind_differences: a kind the conversion drops or changes by design,
       BY_DESIGN for the version, is not compared; a kind read as another is counted as that one; an insert of an
@@ -79,7 +79,6 @@ from collections import Counter
 
 import ezdxf
 from ezdxf import recover
-from ezdxf.audit import AuditError
 
 # Kinds that a conversion drops or changes by design: kind -> (how, reason). Readers and writers add their rows
 # here, nowhere else. How:
@@ -907,23 +906,14 @@ def table_lines(doc, path):
     return out
 
 
-# The audit fixes that repair an owner reference, or a reference by name to a table entry the file does not define
-# (a text style an MTEXT names, a dimension style a DIMENSION names): a file we write needs none of them.
-COUNTED_FIXES = {getattr(AuditError, name) for name in ("INVALID_OWNER_HANDLE", "ORPHANED_LAYOUT_ENTITY",
-                                                       "ORPHANED_PAPER_SPACE_BLOCK_RECORD_ENTITY",
-                                                       "UNDEFINED_TEXT_STYLE", "INVALID_DIMSTYLE")
-                 if hasattr(AuditError, name)}
-
-
 def counted_fixes(path, auditor):
-    """The repairs of an audit that count against a file. One is python3-ezdxf's own: in a file without a
+    """The repairs of an audit that count against a file: every one but python3-ezdxf's own. In a file without a
     BLOCK_RECORD table (R12 and older) it builds the block records and the SEQEND records of the polylines in blocks
     itself, and its audit then deletes those SEQENDs as ownerless (it does so on the authoring program's own R12
     files too); that one is not counted."""
     with open(path, "rb") as f:
         has_block_records = b"BLOCK_RECORD" in f.read()
-    return [fix for fix in auditor.fixes if fix.code in COUNTED_FIXES and
-            (has_block_records or not fix.message.startswith("Deleted SEQEND("))]
+    return [fix for fix in auditor.fixes if has_block_records or not fix.message.startswith("Deleted SEQEND(")]
 
 
 def audit(path):

@@ -13,8 +13,10 @@
 //  4. Hatch brushes. The six hatches are 8 x 8 patterns repeated from the device origin, with transparent gaps.
 //  5. Text. A positive font height is the cell height (ascent + descent by the face's Windows metrics), a negative
 //     one the em height; the width is the average character width. The escapement turns the baseline
-//     counter-clockwise as seen on the screen. Alignment is by the text-align flags, the baseline among them. The
-//     background stays as it was when the brush is clear, else the text cell is filled with the brush colour.
+//     counter-clockwise as seen on the screen; the oblique angle leans the glyphs along the baseline and a mirrored
+//     font flips them about it, so that a font draws any shape a text matrix can give. Alignment is by the
+//     text-align flags, the baseline among them. The background stays as it was when the brush is clear, else the
+//     text cell is filled with the brush colour.
 //     extTextOut takes per-character advances.
 //  6. Antialiasing is off unless switched on (setAntialias): 8-bit palette output and the selection matrix, whose
 //     pixel values are indexes, need exact colours.

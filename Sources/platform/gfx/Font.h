@@ -13,6 +13,12 @@ struct FontDesc {
   int height = -11;
   int width = 0;        // average character width in pixels; 0 keeps the face's own proportions
   int escapement = 0;   // tenths of a degree; turns the baseline counter-clockwise as seen on the screen
+  // Tenths of a degree (below 900 in magnitude): the glyphs lean by this angle along the baseline, a positive one
+  // forward (in the reading direction). Drawing text lean by it; 0 draws them upright.
+  int oblique = 0;
+  // The glyphs mirrored about the baseline (upside down, read in the same direction): with the escapement turned by
+  // 180 degrees it is a text written backward.
+  bool mirrored = false;
   bool bold = false;
   bool italic = false;
   bool underline = false;

@@ -55,10 +55,16 @@ void RasterCanvas::doTextOut(int x, int y, unsigned options, const Rect* rect, s
 
   Cairo().translate(FCr, Cx(x), Cx(y));
   if (font.escapement != 0) Cairo().rotate(FCr, -font.escapement / 10.0 * M_PI / 180.0);
+  // The baseline is now the X axis: a mirrored font flips about it; an oblique one leans along it (in the font
+  // matrix below, so the lines under and through the text stay straight).
+  if (font.mirrored) Cairo().scale(FCr, 1, -1);
+  double lean = 0;
+  if (font.oblique != 0 && std::abs(font.oblique) < 900) lean = std::tan(font.oblique / 10.0 * M_PI / 180.0);
   Cairo().set_font_face(FCr, face->cairoFace());
   double k = std::max(1.0, std::max(em, em * sx) / kMaxGlyphPixels);
   cairo_matrix_t fm;
-  Cairo().matrix_init_scale(&fm, std::max(em * sx / k, 1.0 / 16), std::max(em / k, 1.0 / 16));
+  const double fy = std::max(em / k, 1.0 / 16);
+  Cairo().matrix_init(&fm, std::max(em * sx / k, 1.0 / 16), 0, -lean * fy, fy, 0, 0);
   Cairo().set_font_matrix(FCr, &fm);
   cairo_font_options_t* fo = Cairo().font_options_create();
   Cairo().font_options_set_antialias(fo, state().antialias ? CAIRO_ANTIALIAS_GRAY : CAIRO_ANTIALIAS_NONE);

@@ -1,0 +1,208 @@
+// What a DWG load leaves out or repairs says so: the objects of kinds the model does not hold, counted by kind (and
+// kinds it does not need, not counted), entities kept only as placeholders that draw nothing, and meshes whose
+// counts the file gives impossible. The bit-stream reader (R2000, R2004) and the reader of R12 and older files.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "DWGReadTestSupport.h"
+#include "support/DWG12Writer.h"
+#include "support/DWGContainerWriter.h"
+#include "support/DWGEntityRecord.h"
+#include "Dwg12TestSupport.h"
+
+namespace dwg_left_out_test {
+
+using qtest::DWGDrawingBuilder;
+
+std::vector<std::string> WarningsOf(const TkvCADImage& APicture)
+{
+  std::vector<std::string> warnings;
+  for (const UnicodeString& w : APicture.LoadWarnings()) warnings.push_back(UnicodeToUtf8(w));
+  return warnings;
+}
+
+// The file of a drawing: itself up to R2000, its sections in the paged container from R2004.
+std::vector<uint8_t> FileOf(DWGDrawingBuilder& ADrawing)
+{
+  if (ADrawing.Version() <= acR2000) return ADrawing.Build();
+  return dwgtest::ContainerFileOf(ADrawing.Version(), ADrawing.BuildSections(6));
+}
+
+// Five RAY and three XLINE entities, a MULTILEADER that stores no graphics, a GROUP, a multileader style (which the
+// model does without) and an object of another application's class: the drawing loads with its LINE, and says by
+// kind what it did not keep.
+TEST(DwgLeftOut, KindsTheModelDoesNotHoldAreCountedByKind)
+{
+  RegisterDWGReader();
+  for (const TkvDWGVersion version : {acR2000, acR2004}) {
+    SCOPED_TRACE(qtest::DWGVersionId(version));
+    DWGDrawingBuilder drawing(version);
+    drawing.Classes = {{500, u"ObjectDBX Classes", u"AcDbMLeader", u"MULTILEADER", 498},
+                       {501, u"ObjectDBX Classes", u"AcDbMLeaderStyle", u"MLEADERSTYLE", 499},
+                       {502, u"MyApp", u"MyAppThing", u"MYAPP_THING", 499}};
+    std::vector<uint64_t> model;
+    const auto bare = [&](int32_t AType, uint64_t AHandle) {
+      qtest::DWGObjectWriter w(version, AType, AHandle);
+      w.NoEED();
+      drawing.Replace(AHandle, w.Record());
+    };
+    for (uint64_t i = 0; i < 5; ++i) bare(40, 0x100 + i), model.push_back(0x100 + i);
+    for (uint64_t i = 0; i < 3; ++i) bare(41, 0x110 + i), model.push_back(0x110 + i);
+    drawing.Replace(0x120, qtest::EntityRecord(version, 500, 0x120, {}, {}));
+    model.push_back(0x120);
+    // The last entity of the chain (up to R2000).
+    qtest::EntityCommon last;
+    last.NoLinks = version >= acR2004;
+    last.Links = {0x120, 0};
+    drawing.Replace(0x121, qtest::EntityRecord(version, 19, 0x121, last, [](qtest::DWGRecordWriter& w) {
+      w.D().B(true), w.D().RD(0), w.D().DD(1, 0), w.D().RD(0), w.D().DD(0, 0), w.D().BT(0), w.D().BE({0, 0, 1});
+    }));
+    model.push_back(0x121);
+    bare(72, 0x130);
+    bare(501, 0x131);
+    bare(502, 0x132);
+    drawing.Blocks[0].second.Entities = model;
+    TObjectPtr<TkvDWGImage> picture;
+    ASSERT_NO_THROW(picture = dwgtest::LoadDwgPicture(FileOf(drawing)));
+    EXPECT_THAT(WarningsOf(*picture),
+                testing::ElementsAre(
+                    "1 GROUP object was not converted: the drawing model holds no groups",
+                    "1 MULTILEADER entity was not converted: the file stores no graphics for it, so it was kept as a "
+                    "placeholder that draws nothing",
+                    "1 MYAPP_THING object was not converted: the drawing model holds no objects of this kind",
+                    "5 RAY entities were not converted: the drawing model holds no rays",
+                    "3 XLINE entities were not converted: the drawing model holds no construction lines"));
+    EXPECT_TRUE(picture->loadIncomplete());
+    const TkvDXFBlock* space = picture->GetConverter()->GetLayout(0)->GetPaperSpaceBlockIfAny();
+    ASSERT_EQ(space->GetCount(), 2);
+    EXPECT_NE(EntityAs<TkvDXFLine>(space->GetEntity(1)), nullptr);
+  }
+}
+
+// An R2 drawing's REPEAT (a grid of the entities up to its ENDREP) is read as those entities once: it says so.
+TEST(DwgLeftOut, AnR12RepeatIsCounted)
+{
+  RegisterDWGReader();
+  qtest::DWG12Entity repeat, endRepeat;
+  repeat.Type = 5;
+  endRepeat.Type = 6;
+  endRepeat.Data.RS(3).RS(2).RD(1).RD(1);
+  qtest::DWG12Writer w = dwg12test::Dwg12Basic("AC1009");
+  w.Entities = {repeat, qtest::DWG12Line(1, 7, 1, 7), endRepeat};
+  const std::string bytes = w.Build();
+  TObjectPtr<TkvDWGImage> picture;
+  ASSERT_NO_THROW(picture = dwgtest::LoadDwgPicture(std::vector<uint8_t>(bytes.begin(), bytes.end())));
+  EXPECT_THAT(WarningsOf(*picture), testing::ElementsAre("1 REPEAT entity was not converted: the entities between "
+                                                         "REPEAT and ENDREP were read once, without their rows and "
+                                                         "columns"));
+  EXPECT_EQ(picture->GetConverter()->GetLayout(0)->GetPaperSpaceBlockIfAny()->GetCount(), 1);
+}
+
+// A polygon mesh that states 32,767 x 32,767 vertices and holds 4, and a polyface mesh of 3 vertices whose second
+// face names vertex 9: the first is kept as the 3D polyline it is drawn as, the second without that face, each with
+// a warning by handle.
+TEST(DwgLeftOut, MeshesWithImpossibleCountsAreRepaired)
+{
+  RegisterDWGReader();
+  const std::string meshWarning = "the POLYLINE with handle 200 is a polygon mesh of 32767 x 32767 vertices, but holds "
+                                  "4: it was kept as the 3D polyline through them that it was drawn as";
+  const std::string faceWarning = "the POLYLINE with handle 210 is a polyface mesh of 3 vertices and 2 faces: 1 face "
+                                  "that names vertices it does not have was left out";
+  const auto check = [&](TkvDWGImage& APicture) {
+    EXPECT_THAT(WarningsOf(APicture), testing::ElementsAre(meshWarning, faceWarning));
+    const TkvDXFBlock* space = APicture.GetConverter()->GetLayout(0)->GetPaperSpaceBlockIfAny();
+    ASSERT_EQ(space->GetCount(), 2);
+    const auto* mesh = EntityAs<TkvDXFPolyline>(space->GetEntity(0));
+    const auto* faces = EntityAs<TkvDXFPolyline>(space->GetEntity(1));
+    ASSERT_TRUE(mesh && faces);
+    EXPECT_FALSE(mesh->GetIsMesh());
+    EXPECT_TRUE(mesh->Polyline3D());
+    EXPECT_EQ(mesh->VertexCount(), 4);
+    EXPECT_EQ(mesh->PointCount(), 4);
+    EXPECT_EQ(faces->GetMeshM(), 3);
+    EXPECT_EQ(faces->GetMeshN(), 1);
+    EXPECT_EQ(faces->VertexCount(), 4);
+  };
+
+  // R2004: the polylines own their vertices by a list.
+  {
+    constexpr TkvDWGVersion version = acR2004;
+    DWGDrawingBuilder drawing(version);
+    const auto owned = [](const std::vector<uint64_t>& AChildren) {
+      return [AChildren](qtest::DWGRecordWriter& w) {
+        for (const uint64_t child : AChildren) w.H(4, child);
+        w.H(3, 0);  // SEQEND, not read
+      };
+    };
+    drawing.Replace(0x200, qtest::EntityRecord(version, 30, 0x200, {}, [](qtest::DWGRecordWriter& w) {
+      w.D().BS(16), w.D().BS(0), w.D().BS(32767), w.D().BS(32767), w.D().BS(0), w.D().BS(0), w.D().BL(4);
+    }, owned({0x201, 0x202, 0x203, 0x204})));
+    drawing.Replace(0x210, qtest::EntityRecord(version, 29, 0x210, {}, [](qtest::DWGRecordWriter& w) {
+      w.D().BS(3), w.D().BS(2), w.D().BL(5);
+    }, owned({0x211, 0x212, 0x213, 0x214, 0x215})));
+    const auto vertex = [&](int32_t AType, uint64_t AHandle, uint64_t AOwner, uint8_t AFlags, double AX) {
+      qtest::EntityCommon c;
+      c.Mode = 0;
+      c.Owner = AOwner;
+      drawing.Replace(AHandle, qtest::EntityRecord(version, AType, AHandle, c, [=](qtest::DWGRecordWriter& w) {
+        w.D().RC(AFlags), w.D().Point3BD({AX, AX * AX, 0});
+      }));
+    };
+    for (uint64_t i = 1; i <= 4; ++i) vertex(12, 0x200 + i, 0x200, 64, double(i));
+    for (uint64_t i = 1; i <= 3; ++i) vertex(13, 0x210 + i, 0x210, 192, double(i));
+    const auto face = [&](uint64_t AHandle, int16_t AThird) {
+      qtest::EntityCommon c;
+      c.Mode = 0;
+      c.Owner = 0x210;
+      drawing.Replace(AHandle, qtest::EntityRecord(version, 14, AHandle, c, [=](qtest::DWGRecordWriter& w) {
+        w.D().BS(1), w.D().BS(2), w.D().BS(AThird), w.D().BS(0);
+      }));
+    };
+    face(0x214, 3);
+    face(0x215, 9);
+    drawing.Blocks[0].second.Entities = {0x200, 0x210};
+    TObjectPtr<TkvDWGImage> picture;
+    ASSERT_NO_THROW(picture = dwgtest::LoadDwgPicture(FileOf(drawing)));
+    check(*picture);
+  }
+
+  // R12: the vertices follow their polyline up to its sequence end.
+  {
+    const auto pline = [](uint8_t AFlags, uint16_t AM, uint16_t AN, std::vector<qtest::DWG12Entity> AChildren) {
+      qtest::DWG12Entity p;
+      p.Type = 19;
+      p.Flags = 0x80;
+      p.Options = 0x01 | 0x40;
+      p.Data.RC(AFlags).RS(AM).RS(AN);
+      AChildren.push_back(qtest::DWG12EndSequence());
+      p.Children = std::move(AChildren);
+      return p;
+    };
+    const auto vertex = [](double AX, uint8_t AFlags) {
+      qtest::DWG12Entity v;
+      v.Type = 20;
+      v.Options = 0x08;
+      v.Data.Point2(AX, AX * AX).RC(AFlags);
+      return v;
+    };
+    const auto face = [](int16_t AThird) {
+      qtest::DWG12Entity f;
+      f.Type = 20;
+      f.Options = 0x20 | 0x08 | 0x100;
+      f.Data.RC(128).SignedRS(1).SignedRS(2).SignedRS(AThird).SignedRS(0);
+      return f;
+    };
+    qtest::DWG12Entity mesh = pline(16, 32767, 32767, {vertex(1, 64), vertex(2, 64), vertex(3, 64), vertex(4, 64)});
+    mesh.Flags |= 0x20, mesh.Handle = {0x02, 0x00};
+    qtest::DWG12Entity faces = pline(64, 3, 2, {vertex(1, 192), vertex(2, 192), vertex(3, 192), face(3), face(9)});
+    faces.Flags |= 0x20, faces.Handle = {0x02, 0x10};
+    qtest::DWG12Writer w = dwg12test::Dwg12Basic("AC1009");
+    w.Entities = {mesh, faces};
+    const std::string bytes = w.Build();
+    TObjectPtr<TkvDWGImage> picture;
+    ASSERT_NO_THROW(picture = dwgtest::LoadDwgPicture(std::vector<uint8_t>(bytes.begin(), bytes.end())));
+    check(*picture);
+  }
+}
+
+}  // namespace dwg_left_out_test

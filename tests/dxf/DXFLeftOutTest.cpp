@@ -1,0 +1,150 @@
+// What a DXF load leaves out or repairs says so: records of kinds the model does not hold, counted by kind among the
+// entities, the objects and the table entries (kinds the model does without are not counted), entities kept only as
+// placeholders that draw nothing, and meshes whose counts the file gives impossible.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "DXFReaderTestSupport.h"
+#include "document/DXFConvPolylines.h"
+
+namespace dxf_left_out_test {
+
+using dxfrtest::FileOf;
+using dxfrtest::LoadDXF;
+using dxfrtest::Section;
+using dxfrtest::Table;
+using dxfrtest::TGroups;
+
+std::vector<std::string> WarningsOf(const TkvCADImage& APicture)
+{
+  std::vector<std::string> warnings;
+  for (const UnicodeString& w : APicture.LoadWarnings()) warnings.push_back(UnicodeToUtf8(w));
+  return warnings;
+}
+
+TGroups Line(const std::string& AKind, double AX)
+{
+  const std::string x = std::to_string(AX);
+  return {{0, AKind}, {8, "0"}, {10, x}, {20, "0"}, {30, "0"}, {11, "1"}, {21, "1"}, {31, "0"}};
+}
+
+TEST(DxfLeftOut, KindsTheModelDoesNotHoldAreCountedByKind)
+{
+  const std::string file = FileOf({
+      Section("TABLES", Table("VIEW", {{0, "VIEW"}, {2, "TOP"}, {70, "0"}, {0, "VIEW"}, {2, "FRONT"}, {70, "0"}})),
+      Section("ENTITIES", dxfrtest::Concat({Line("LINE", 0), Line("RAY", 1), Line("RAY", 2), Line("XLINE", 3),
+                                            {{0, "MULTILEADER"}, {8, "0"}},
+                                            {{0, "3DSOLID"}, {8, "0"}, {70, "1"}},
+                                            {{0, "ACAD_PROXY_ENTITY"}, {8, "0"}, {90, "498"}},
+                                            {{0, "REPEAT"}, {8, "0"}},
+                                            {{0, "POINT"}, {8, "0"}, {10, "1"}, {20, "7"}},
+                                            {{0, "ENDREP"}, {8, "0"}, {70, "3"}, {71, "2"}}})),
+      Section("OBJECTS", {{0, "GROUP"}, {5, "A0"}, {0, "VISUALSTYLE"}, {5, "A1"}, {0, "MLEADERSTYLE"}, {5, "A2"},
+                          {0, "SPATIAL_FILTER"}, {5, "A3"}, {0, "ACDBASSOCNETWORK"}, {5, "A4"}}),
+  });
+  TObjectPtr<TkvCADdxfImage> picture;
+  ASSERT_NO_THROW(picture = LoadDXF(file));
+  EXPECT_THAT(
+      WarningsOf(*picture),
+      testing::ElementsAre(
+          "1 3DSOLID entity was not converted: its ACIS data give no wireframe the model can draw, so it was kept as a "
+          "placeholder that draws nothing",
+          "1 ACAD_PROXY_ENTITY entity was not converted: the file stores no graphics for it, so it was kept as a "
+          "placeholder that draws nothing",
+          "1 GROUP object was not converted: the drawing model holds no groups",
+          "1 MULTILEADER entity was not converted: the drawing model holds no multileaders",
+          "2 RAY entities were not converted: the drawing model holds no rays",
+          "1 REPEAT entity was not converted: the entities between REPEAT and ENDREP were read once, without their "
+          "rows and columns",
+          "1 SPATIAL_FILTER object was not converted: the drawing model holds no clipping boundaries of block "
+          "references",
+          "2 VIEW table entries were not converted: the drawing model holds no named views",
+          "1 XLINE entity was not converted: the drawing model holds no construction lines"));
+  EXPECT_TRUE(picture->loadIncomplete());
+
+  // A drawing of kinds the model holds, and of objects it does without, loads without a warning.
+  const std::string plain = FileOf({
+      Section("ENTITIES", Line("LINE", 0)),
+      Section("OBJECTS", {{0, "VISUALSTYLE"}, {5, "A1"}, {0, "SCALE"}, {5, "A2"}, {0, "ACDBPLACEHOLDER"}, {5, "A3"}}),
+  });
+  ASSERT_NO_THROW(picture = LoadDXF(plain));
+  EXPECT_TRUE(picture->LoadWarnings().empty());
+  EXPECT_FALSE(picture->loadIncomplete());
+}
+
+// A drawing of nothing but rays and construction lines loads as the empty drawing it is for the model, and says so.
+TEST(DxfLeftOut, ADrawingOfOnlyKindsTheModelDoesNotHoldLoadsEmptyWithWarnings)
+{
+  TGroups entities;
+  for (int i = 0; i < 5; ++i) entities = dxfrtest::Concat({entities, Line("RAY", i)});
+  for (int i = 0; i < 3; ++i) entities = dxfrtest::Concat({entities, Line("XLINE", i)});
+  TObjectPtr<TkvCADdxfImage> picture;
+  ASSERT_NO_THROW(picture = LoadDXF(FileOf({Section("ENTITIES", entities)})));
+  EXPECT_THAT(WarningsOf(*picture),
+              testing::ElementsAre("5 RAY entities were not converted: the drawing model holds no rays",
+                                   "3 XLINE entities were not converted: the drawing model holds no construction "
+                                   "lines"));
+}
+
+// Meshes whose counts do not fit their vertices. A table of the cases a file may hold: each kept as consistent as its
+// vertices allow, with a warning by handle.
+TEST(DxfLeftOut, MeshesWithImpossibleCountsAreRepaired)
+{
+  struct Case {
+    const char* Name;
+    int Flags, M, N;
+    std::vector<int> Vertices;  // vertex flags in order; 128: a face, whose indexes come from Faces
+    std::vector<std::vector<int>> Faces;
+    // What the polyline is afterwards.
+    int AfterFlags, AfterM, AfterN, AfterVertices;
+    std::string Warning;
+  };
+  const std::vector<int> four = {64, 64, 64, 64};
+  const Case cases[] = {
+      {"whole mesh", 16, 2, 2, four, {}, 16, 2, 2, 4, ""},
+      {"impossible mesh", 16, 32767, 32767, four, {}, 8, 0, 0, 4,
+       "is a polygon mesh of 32767 x 32767 vertices, but holds 4: it was kept as the 3D polyline through them that it "
+       "was drawn as"},
+      {"rows miscounted", 16, 3, 2, {64, 64, 64, 64, 64, 64, 64, 64}, {}, 16, 4, 2, 8,
+       "is a polygon mesh of 3 x 2 vertices, but holds 8: its counts were made 4 x 2"},
+      {"whole polyface", 64, 3, 1, {192, 192, 192, 128}, {{1, 2, 3, 0}}, 64, 3, 1, 4, ""},
+      {"face naming a missing vertex", 64, 3, 2, {192, 192, 192, 128, 128}, {{1, -2, 3, 0}, {1, 2, 9, 0}}, 64, 3, 1, 4,
+       "is a polyface mesh of 3 vertices and 2 faces: 1 face that names vertices it does not have was left out"},
+      {"polyface counts", 64, 30, 7, {192, 192, 192, 128}, {{1, 2, 3, 0}}, 64, 3, 1, 4,
+       "is a polyface mesh of 30 vertices and 7 faces, but holds 3 vertices and 1 face: its counts were made those it "
+       "holds"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TGroups polyline = {{0, "POLYLINE"}, {5, "2A"}, {8, "0"}, {66, "1"}, {70, std::to_string(c.Flags)},
+                        {71, std::to_string(c.M)}, {72, std::to_string(c.N)}};
+    size_t face = 0;
+    for (size_t i = 0; i < c.Vertices.size(); ++i) {
+      const int flags = c.Vertices[i];
+      TGroups vertex = {{0, "VERTEX"}, {8, "0"}, {10, std::to_string(i)}, {20, std::to_string(i % 3)}, {30, "0"},
+                        {70, std::to_string(flags)}};
+      if (flags == 128)
+        for (int k = 0; k < 4; ++k) vertex.push_back({71 + k, std::to_string(c.Faces[face][size_t(k)])});
+      face += flags == 128;
+      polyline = dxfrtest::Concat({polyline, vertex});
+    }
+    polyline.push_back({0, "SEQEND"});
+    TObjectPtr<TkvCADdxfImage> picture;
+    ASSERT_NO_THROW(picture = LoadDXF(FileOf({Section("ENTITIES", polyline)})));
+    std::vector<std::string> expected;
+    if (!c.Warning.empty()) expected.push_back("the POLYLINE with handle 2A " + c.Warning);
+    EXPECT_EQ(WarningsOf(*picture), expected);
+    const TkvDXFBlock* model = picture->GetConverter()->GetLayout(0)->GetPaperSpaceBlockIfAny();
+    ASSERT_EQ(model->GetCount(), 1);
+    const auto* p = EntityAs<TkvDXFPolyline>(model->GetEntity(0));
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->GetFlags() & (8 | 16 | 64), c.AfterFlags);
+    EXPECT_EQ(p->GetMeshM(), c.AfterM);
+    EXPECT_EQ(p->GetMeshN(), c.AfterN);
+    EXPECT_EQ(p->VertexCount(), c.AfterVertices);
+    // What the writers take is consistent now: a mesh's computed points are its M x N vertices.
+    EXPECT_EQ(p->GetIsPolygonMesh(), c.AfterFlags == 16);
+  }
+}
+
+}  // namespace dxf_left_out_test

@@ -1,0 +1,483 @@
+// What a conversion keeps of every sample drawing, property by property (tests/tools/property_compare.py, Debian's
+// python3-ezdxf reading both files): entities matched by handle with every attribute ezdxf parses, their extended
+// data and extension dictionaries, blocks, table entries, header variables and the objects of the dictionaries. Three
+// routes:
+//   "DXF>DXF"      each DXF sample written as DXF of its own version (the newest we write for a newer one),
+//                  against the sample;
+//   "DWG>DXF"      each DWG sample with a DXF beside it that its authoring program wrote of the same drawing (the
+//                  companion), written as DXF of the companion's version, against the companion;
+//   "DXF>DWG>DXF"  each DXF sample written as DWG, that DWG written as R2000 DXF, against the sample written as R2000
+//                  DXF directly: what the DWG writer and reader lose.
+// Every difference must be one of the accepted rows below; any other fails the test. The conversions go through the
+// test converter in lists (one process converts a few files), a few workers at a time, and each worker's pairs
+// through one python process.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "support/DrawingCompare.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A difference the comparison accepts: on the routes, kinds and attributes the patterns match (fnmatch), when the
+// conditions hold (property_compare.py's WHEN: "any", or conditions separated by ";": "absent", "new", "case",
+// "anonymous", "below:AC10xx", "from:AC10xx", "ours:VALUE", "ref:VALUE", "like:PATTERN", "key:PATTERN",
+// "file:PATTERN"), and why.
+struct TAcceptedDifference {
+  const char* Route;
+  const char* Kind;
+  const char* Attribute;
+  const char* When;
+  const char* Reason;
+};
+
+// BY DESIGN: what the conversion does not keep by design: what the target version cannot hold, what the drawing
+// model does not hold (the row says which), what every writer gives anew (handles of generated entities, anonymous
+// block numbers, name case). The first row that matches a difference takes it, in the order BY DESIGN, PENDING, OPEN.
+const std::vector<TAcceptedDifference> kByDesign = {
+    {"*", "*", "owner", "case", "names are written in the case the writer gives them (*MODEL_SPACE, BYBLOCK, STANDARD)"},
+    {"*", "*", "*name", "case", "names are written in the case the writer gives them"},
+    {"*", "*", "linetype", "case", "names are written in the case the writer gives them"},
+    {"*", "*", "style", "case", "names are written in the case the writer gives them"},
+    {"*", "*", "dimstyle", "case", "names are written in the case the writer gives them"},
+    {"*", "*", "font", "case", "names are written in the case the writer gives them"},
+    {"*", "*", "*_handle", "case", "names are written in the case the writer gives them"},
+    {"*", "BLOCK", "*", "case", "names are written in the case the writer gives them"},
+    {"*", "HEADER", "*", "case", "names are written in the case the writer gives them"},
+    {"*", "*", "*", "anonymous", "anonymous blocks (*D, *U, *X, *T) are numbered anew by the writer"},
+    {"*", "*", "*", "like:*PAPER_SPACE*", "paper-space layout blocks are named anew by the writer in the order of the layouts"},
+    {"*", "HEADER", "$HANDSEED", "any", "the next free handle: the writer counts its own objects"},
+    {"*", "HEADER", "$*GUID", "any", "every file written gets an identity of its own"},
+    {"*", "HEADER", "$ACADVER", "any", "the version written"},
+    {"*", "HEADER", "$ACADMAINTVER", "any", "the version written"},
+    {"*", "HEADER", "$*", "absent", "the model holds a fixed set of header variables; the others are not kept"},
+    {"*", "HEADER", "$*", "new", "the writer writes every header variable of its version"},
+    {"*", "*", "transparency", "absent", "the model holds no entity transparency"},
+    {"*", "*", "material_handle", "any", "the model holds no materials"},
+    {"*", "*", "plotstyle_handle", "any", "the model holds no plot styles: the writer writes the Normal placeholder"},
+    {"*", "*", "visual_style_handle", "absent", "the model holds no visual styles"},
+    {"*", "*", "visualstyle_handle", "absent", "the model holds no visual styles"},
+    {"*", "*", "color_name", "absent", "the model holds no colour-book names"},
+    {"*", "*", "unknown1", "absent", "a value ezdxf does not name, that the model does not hold"},
+    {"*", "VIEWPORT", "ambient_light_color_*", "absent", "the model holds no display settings of R2007 and later viewports"},
+    {"*", "VIEWPORT", "default_lighting_*", "any", "the model holds no display settings of R2007 and later viewports"},
+    {"*", "VIEWPORT", "view_brightness", "absent", "the model holds no display settings of R2007 and later viewports"},
+    {"*", "VIEWPORT", "view_contrast", "absent", "the model holds no display settings of R2007 and later viewports"},
+    {"*", "VIEWPORT", "sun_handle", "absent", "the model holds no display settings of R2007 and later viewports"},
+    {"*", "VIEWPORT", "shade_plot_mode", "absent", "the model holds no display settings of R2007 and later viewports"},
+    {"*", "VIEWPORT", "grid_frequency", "absent", "the model holds no display settings of R2007 and later viewports"},
+    {"*", "VIEWPORT", "render_mode", "any", "the model holds no render modes of viewports"},
+    {"*", "VPORT", "*", "any", "the model holds no viewport table: the writer writes one *ACTIVE entry that frames the drawing"},
+    {"*", "VIEW", "(missing)", "any", "the model holds no named views: the writer writes the VIEW table empty"},
+    {"*", "UCS", "(missing)", "any", "the model holds no named UCSs: the writer writes the UCS table empty"},
+    {"*", "DICTIONARY", "(added)", "any", "the writer writes the dictionaries its version requires"},
+    {"*", "*", "(added)", "ours:WIPEOUTVARIABLES", "the writer writes the objects its version requires"},
+    {"*", "*", "(added)", "ours:TABLESTYLE", "the writer writes the objects its version requires"},
+    {"*", "SCALE", "(missing)", "any", "the model holds no such object and the writers write a fixed set of objects"},
+    {"*", "VISUALSTYLE", "(missing)", "any", "the model holds no such object and the writers write a fixed set of objects"},
+    {"*", "DICTIONARYVAR", "(missing)", "any", "the model holds no such object and the writers write a fixed set of objects"},
+    {"*", "DICTIONARY", "(missing)", "any", "the model holds no such object and the writers write a fixed set of objects"},
+    {"*", "MLEADERSTYLE", "(missing)", "any", "the model holds no such object and the writers write a fixed set of objects"},
+    {"*", "ACDBDETAILVIEWSTYLE", "(missing)", "any", "the model holds no such object and the writers write a fixed set of objects"},
+    {"*", "ACDBSECTIONVIEWSTYLE", "(missing)", "any", "the model holds no such object and the writers write a fixed set of objects"},
+    {"*", "ACAD_PROXY_OBJECT", "(missing)", "any", "the model holds no such object and the writers write a fixed set of objects"},
+    {"*", "CELLSTYLEMAP", "(missing)", "any", "the model holds no such object and the writers write a fixed set of objects"},
+    {"*", "RAPIDRTRENDERSETTINGS", "(missing)", "any", "the model holds no such object and the writers write a fixed set of objects"},
+    {"*", "MENTALRAYRENDERSETTINGS", "(missing)", "any", "the model holds no such object and the writers write a fixed set of objects"},
+    {"*", "FIELD", "(missing)", "any", "the model holds no such object and the writers write a fixed set of objects"},
+    {"*", "FIELDLIST", "(missing)", "any", "the model holds no such object and the writers write a fixed set of objects"},
+    {"*", "GEODATA", "(missing)", "any", "the model holds no such object and the writers write a fixed set of objects"},
+    {"*", "DATATABLE", "(missing)", "any", "the model holds no such object and the writers write a fixed set of objects"},
+    {"*", "CSACDOCUMENTOPTIONS", "(missing)", "any", "the model holds no such object and the writers write a fixed set of objects"},
+    {"*", "LAYOUTPRINTCONFIG", "(missing)", "any", "the model holds no such object and the writers write a fixed set of objects"},
+    {"*", "ACDBASSOC*", "(missing)", "any", "the model holds no such object and the writers write a fixed set of objects"},
+    {"*", "ACDBPERSSUBENTMANAGER", "(missing)", "any", "the model holds no such object and the writers write a fixed set of objects"},
+    {"*", "DIMASSOC", "(missing)", "any", "the model holds no such object and the writers write a fixed set of objects"},
+    {"*", "SECTION_MANAGER", "(missing)", "any", "the model holds no such object and the writers write a fixed set of objects"},
+    {"*", "MATERIAL", "(missing)", "any", "the model holds no such object and the writers write a fixed set of objects"},
+    {"*", "PDFDEFINITION", "(missing)", "any", "the model holds no such object and the writers write a fixed set of objects"},
+    {"*", "ACDB_LEADEROBJECTCONTEXTDATA_CLASS", "(missing)", "any", "the model holds no such object and the writers write a fixed set of objects"},
+    {"*", "SORTENTSTABLE", "(missing)", "any", "the model holds no such object and the writers write a fixed set of objects"},
+    {"*", "RAY", "(missing)", "any", "no reader keeps a ray"},
+    {"*", "XLINE", "(missing)", "any", "no reader keeps a construction line"},
+    {"*", "REGION", "(missing)", "any", "an ACIS body is written as the lines of its wireframe"},
+    {"*", "3DSOLID", "(missing)", "any", "an ACIS body is written as the lines of its wireframe"},
+    {"*", "BODY", "(missing)", "any", "an ACIS body is written as the lines of its wireframe"},
+    {"*", "*SURFACE", "(missing)", "any", "no model class: written as the entities of its proxy graphics"},
+    {"*", "LIGHT", "(missing)", "any", "no model class: written as its graphics"},
+    {"*", "MULTILEADER", "(missing)", "any", "no model class: written as the entities of its graphics"},
+    {"*", "ARC_DIMENSION", "(missing)", "any", "no model class: written as its graphics"},
+    {"*", "LARGE_RADIAL_DIMENSION", "(missing)", "any", "no model class: written as its graphics"},
+    {"*", "SECTIONOBJECT", "(missing)", "any", "no model class: written as its graphics"},
+    {"*", "HELIX", "(missing)", "any", "the DWG reader has no model class for it: written as its graphics"},
+    {"*", "MESH", "(missing)", "any", "written as the faces of the mesh"},
+    {"*", "PDFUNDERLAY", "(missing)", "any", "no model class: written as its graphics (empty: the PDF is not drawn)"},
+    {"*", "ACAD_PROXY_ENTITY", "(missing)", "any", "written as the entities of its proxy graphics"},
+    {"*", "*", "(added)", "key:*(numbered)*", "entities the writer generates (the graphics of proxies, multileaders and surfaces, the wireframes of ACIS bodies): new handles"},
+    {"*", "ACAD_TABLE", "(kind)", "ours:INSERT", "a table is written to DWG as an insert of its block"},
+    {"*", "HELIX", "(kind)", "ours:SPLINE", "a helix is written as the spline of its control points"},
+    {"*", "MTEXT", "bg_fill*", "absent", "the model holds no MTEXT background masks"},
+    {"*", "MTEXT", "box_fill_scale", "absent", "the model holds no MTEXT background masks"},
+    {"*", "MTEXT", "defined_height", "absent", "the model holds no defined height of a column of MTEXT"},
+    {"*", "MTEXT", "width", "new", "the writer writes the reference width (0: none) where the file gave none"},
+    {"*", "MTEXT", "rotation", "any", "the direction is written as a rotation (50) where the file gave a direction vector (11)"},
+    {"*", "TEXT", "align_point", "new;ours:(0.0, 0.0, 0.0)", "a DWG text holds an alignment point; (0,0,0) where the text is left-aligned and it is not used"},
+    {"*", "ATTRIB", "align_point", "new;ours:(0.0, 0.0, 0.0)", "a DWG text holds an alignment point; (0,0,0) where the text is left-aligned and it is not used"},
+    {"*", "ATTDEF", "align_point", "new;ours:(0.0, 0.0, 0.0)", "a DWG text holds an alignment point; (0,0,0) where the text is left-aligned and it is not used"},
+    {"*", "IMAGE", "image_def_reactor_handle", "any", "the writer writes new reactor objects between images and their definitions"},
+    {"*", "DIMENSION", "flip_arrow_*", "absent", "the model holds no flipped arrows of R2010 and later dimensions"},
+    {"*", "ATTRIB", "lock_position", "any", "the model holds no locked attribute positions of R2010 and later"},
+    {"*", "ATTDEF", "lock_position", "any", "the model holds no locked attribute positions of R2010 and later"},
+    {"*", "LTYPE", "description", "any", "the model holds no line type description: the writer draws the pattern in text (none for CONTINUOUS)"},
+    {"*", "HATCH", "pixel_size", "any", "the pixel size is the authoring program's display setting (group 47): the writer writes its own"},
+    {"*", "BLOCK", "(added)", "key:_*", "the writer writes the arrow blocks (_CLOSEDFILLED, _ARCHTICK, ...) its dimension styles name"},
+    {"*", "*", "(added)", "key:_*#*", "the writer writes the arrow blocks (_CLOSEDFILLED, _ARCHTICK, ...) its dimension styles name"},
+    {"*", "*", "flags", "ref:64", "flag 64 (the entry was referenced when the file was last edited) is the authoring program's, set on saving"},
+    {"*", "*", "flags", "ref:65", "flag 64 (the entry was referenced when the file was last edited) is the authoring program's, set on saving"},
+    {"*", "BLOCK", "block:flags", "ours:64", "flag 64 (the entry was referenced) is set by the writer on the blocks it writes"},
+    {"*", "ATTRIB", "version", "any", "the model holds no attribute record version (R2010 and later)"},
+    {"*", "ATTDEF", "version", "any", "the model holds no attribute record version (R2010 and later)"},
+    {"*", "VERTEX", "vtx*", "new;ours:0", "a face record's missing vertex index is written as 0 (none)"},
+    {"*", "*", "*", "key:_*#*", "the writer writes its own arrow blocks (_CLOSEDFILLED, _ARCHTICK, ...)"},
+};
+
+// PENDING: losses that other work in progress fixes (dimensions, attribute prompts, hatches, leaders, line types and
+// weights: ent; splines through DWG: dwg; extended data, APPIDs and XRECORDs: xdata); each row names it. Empty this
+// list as the fixes land: a row that takes no difference any more is reported as unused.
+const std::vector<TAcceptedDifference> kPending = {
+    {"*", "DIMENSION", "angle", "any", "open: fixed by ent (the dimension's rotation, 50)"},
+    {"*", "DIMENSION", "oblique_angle", "any", "open: fixed by ent (oblique angle, 52)"},
+    {"*", "DIMENSION", "attachment_point", "any", "open: fixed by ent (text attachment, 71)"},
+    {"*", "DIMENSION", "actual_measurement", "any", "open: fixed by ent (measurement, 42)"},
+    {"*", "ATTDEF", "prompt", "any", "open: fixed by ent (attribute definition prompts)"},
+    {"*", "HATCH", "hatch_style", "any", "open: fixed by ent (hatch style)"},
+    {"*", "HATCH", "pattern_type", "any", "open: fixed by ent (hatch pattern type)"},
+    {"*", "HATCH", "associative", "any", "open: fixed by ent (hatch associativity)"},
+    {"*", "LEADER", "annotation_*", "any", "open: fixed by ent (leader annotation)"},
+    {"*", "LEADER", "text_height", "any", "open: fixed by ent (leader annotation)"},
+    {"*", "LEADER", "text_width", "any", "open: fixed by ent (leader annotation)"},
+    {"*", "*", "linetype", "any", "open: fixed by ent (explicit line types on TEXT, MTEXT, DIMENSION)"},
+    {"*", "*", "lineweight", "any", "open: fixed by ent (line weight 0.00 mm)"},
+    {"DWG>DXF", "SPLINE", "*", "any", "open: fixed by dwg (R2013 splines, spline flags and fit points through DWG)"},
+    {"DXF>DWG>DXF", "SPLINE", "*", "any", "open: fixed by dwg (spline flags and fit points through DWG)"},
+    {"*", "*", "xdata:*", "any", "open: fixed by xdata (extended data of every application)"},
+    {"*", "APPID", "*", "any", "open: fixed by xdata (the APPID records of every application)"},
+    {"*", "XRECORD", "*", "any", "open: fixed by xdata (XRECORDs)"},
+};
+
+// OPEN: losses of what the model holds that nobody fixes yet, each a fault to fix; the figures of each row are printed
+// by the test. Remove a row with its fix.
+const std::vector<TAcceptedDifference> kOpen = {
+    {"*", "POINT", "invisible", "any", "open (item 7): visibility of old POINTs through DWG"},
+    {"*", "SOLID", "layer", "any", "open (item 7): the layer of arrow block entities through DWG"},
+    {"*", "CIRCLE", "radius", "any", "open (item 7): a circle of radius 0 is read as radius 1"},
+    {"*", "VERTEX", "handle", "any", "open (item 7): polyline vertices get new handles on every route"},
+    {"*", "VERTEX", "*", "key:*(numbered)*", "open (item 7): polyline vertices get new handles on every route"},
+    {"*", "VERTEX", "*", "any", "open (item 7): vertex widths, flags and points through DWG (widths from the polyline's default, 3D flag 32 added)"},
+    {"*", "*", "*", "below:AC1013", "open (item 7): R12 and older files are written without the handles of the source; entities matched by kind and place"},
+    {"*", "*", "*", "file:entities*.dxf", "open (item 7): R12 and older drawings (entities, block, dim samples): entities matched by kind and place"},
+    {"*", "DIMSTYLE", "*", "any", "open (item 7): dimension styles other than STANDARD lose their values (and arrow block names)"},
+    {"*", "HEADER", "$*LIM*", "any", "open (item 7): the drawing limits are written from the extents"},
+    {"*", "HEADER", "$DIM*", "any", "open (item 7): the dimension variables of the header"},
+    {"*", "HEADER", "$*", "any", "open (item 7): header values the writer does not keep ($FILLETRAD, $MEASUREMENT through DWG, $INSBASE, ...)"},
+    {"*", "BLOCK", "*", "any", "open (item 7): block definitions (paper-space flag, xref path, units, layout link; anonymous block records renumbered through DWG)"},
+    {"*", "VIEWPORT", "*", "any", "open (item 7): viewports (ids and status, snap and grid spacing, UCS per viewport, circle zoom, overall viewports)"},
+    {"*", "MTEXT", "*", "any", "open (item 7): MTEXT flow direction, direction through DWG, true colour through DWG, text case of caret codes"},
+    {"*", "*", "true_color", "any", "open (item 7): true colours are lost through the DWG writer"},
+    {"*", "TEXT", "*", "any", "open (item 7): TEXT height, width, oblique, rotation, insert (stacked SHX), alignment points through DWG"},
+    {"*", "HATCH", "*", "any", "open (item 7): hatch gradients, seed points, pattern of clockwise_arcs_hatch, boundary paths through DWG"},
+    {"*", "IMAGE", "*", "any", "open (item 7): image brightness, contrast, fade, display flags and clip mode; definition name case"},
+    {"*", "IMAGEDEF", "*", "any", "open (item 7): image definitions keyed by their name's case"},
+    {"*", "LEADER", "*", "any", "open (item 7): leader hook line direction, block colour, annotation offset"},
+    {"*", "DIMENSION", "*", "any", "open (item 7): dimension type flags, leader length; old dimensions' points"},
+    {"*", "SPLINE", "fit_tolerance", "any", "open (item 7): spline fit tolerance"},
+    {"*", "GROUP", "*", "any", "open (item 7): groups are not written"},
+    {"*", "SPATIAL_FILTER", "*", "any", "open (item 7): block clipping (xclip) is not written"},
+    {"*", "TABLESTYLE", "*", "any", "open (item 7): the table style dictionary through DWG"},
+    {"*", "PLOTSETTINGS", "*", "any", "open (item 7): plot settings objects"},
+    {"*", "LAYER", "*", "any", "open (item 7): layers ezdxf added to the reference on loading (HATCH) written as layers"},
+    {"*", "STYLE", "*", "any", "open (item 7): text style font file name case, shape-file flags"},
+    {"*", "SHAPE", "*", "any", "open (item 7): shape names through DWG"},
+    {"*", "ACAD_PROXY_OBJECT", "*", "any", "open (item 7): proxy objects"},
+    {"*", "WIPEOUT", "*", "any", "open (item 7): wipeouts"},
+    {"*", "*", "*", "file:example_r1[34]*", "open (item 7): R13 and R14 examples: entities without handles in their blocks, numbered by each reader"},
+    {"*", "*", "(added)", "any", "open (item 7): entities the conversion adds (the reference's generated blocks and graphics)"},
+};
+
+// The writer's versions, oldest first: a sample is written at its own version, or at the newest one for a newer file.
+const char* const kWriterVersions[] = {"AC1004", "AC1006", "AC1007", "AC1009", "AC1013", "AC1014",
+                                       "AC1015", "AC1018", "AC1021", "AC1024", "AC1027"};
+
+// The version a DXF file names in its header ($ACADVER), or "" when it names none (R12 and older may not).
+std::string DeclaredVersion(const fs::path& AFile)
+{
+  const std::string bytes = qtest::ReadFileBytes(AFile).substr(0, 4096);
+  const size_t at = bytes.find("$ACADVER");
+  if (at == std::string::npos) return "";
+  const size_t v = bytes.find("AC1", at);
+  return v == std::string::npos || v > at + 40 ? "" : bytes.substr(v, 6);
+}
+
+// The writer's version for a file of AVersion: itself, R13 (AC1012) as the writer's R13, a newer one as the newest,
+// none (the oldest files) as R12.
+std::string WriterVersionFor(const std::string& AVersion)
+{
+  if (AVersion.empty()) return "AC1009";
+  if (AVersion == "AC1012") return "AC1013";
+  std::string chosen = kWriterVersions[0];
+  for (const char* version : kWriterVersions)
+    if (AVersion >= version) chosen = version;
+  return chosen;
+}
+
+// One conversion: IN to OUT (a DXF of VERSION, or a DWG).
+struct TConversion {
+  TConversion(fs::path AIn, fs::path AOut, std::string AVersion)
+      : In(std::move(AIn)), Out(std::move(AOut)), Version(std::move(AVersion))
+  {
+  }
+  fs::path In, Out;
+  std::string Version;
+  int Status = -1;
+  std::string Reasons;
+};
+
+// Runs the conversions through the test converter: those of one version in lists of a few files per process, the
+// lists on the workers. Sets each conversion's status and reasons (-1: the process stopped on or before it).
+void Convert(std::vector<TConversion>& AConversions, const fs::path& ADir, unsigned AWorkers)
+{
+  std::map<std::string, std::vector<size_t>> byVersion;
+  for (size_t i = 0; i < AConversions.size(); ++i) byVersion[AConversions[i].Version].push_back(i);
+  std::vector<std::pair<std::string, std::vector<size_t>>> lists;
+  const size_t perProcess = 8;
+  for (const auto& [version, all] : byVersion)
+    for (size_t first = 0; first < all.size(); first += perProcess)
+      lists.emplace_back(version, std::vector<size_t>(all.begin() + static_cast<long>(first),
+                                                      all.begin() + static_cast<long>(std::min(all.size(), first + perProcess))));
+  qtest::ParallelFor(lists.size(), AWorkers, [&](size_t k) {
+    const fs::path list = ADir / ("list" + std::to_string(k) + ".txt");
+    {
+      std::ofstream out(list);
+      for (size_t i : lists[k].second) out << AConversions[i].In.string() << "\t" << AConversions[i].Out.string() << "\n";
+    }
+    int status = 0;
+    const std::string output =
+        qtest::RunProcess(std::string(QUORVEX_QVCONVERT) + " --list " + qtest::ShellQuote(list.string()) +
+                              " --version " + lists[k].first, status);
+    // "end<tab>STATUS<tab>IN<tab>REASONS" after each file.
+    std::map<std::string, std::pair<int, std::string>> ended;
+    std::istringstream lines(output);
+    for (std::string line; std::getline(lines, line);) {
+      if (!line.starts_with("end\t")) continue;
+      const size_t tab1 = line.find('\t', 4), tab2 = tab1 == std::string::npos ? tab1 : line.find('\t', tab1 + 1);
+      if (tab2 == std::string::npos) continue;
+      ended[line.substr(tab1 + 1, tab2 - tab1 - 1)] = {std::atoi(line.c_str() + 4), line.substr(tab2 + 1)};
+    }
+    for (size_t i : lists[k].second) {
+      const auto it = ended.find(AConversions[i].In.string());
+      if (it != ended.end()) {
+        AConversions[i].Status = it->second.first;
+        AConversions[i].Reasons = it->second.second;
+      } else {
+        AConversions[i].Reasons = "the conversion process stopped (exit status " + std::to_string(status) + ")";
+      }
+    }
+  });
+}
+
+// Whether a conversion wrote its file (a refused input, status 3, wrote none; warnings, status 4, are fine).
+bool Written(const TConversion& AConversion)
+{
+  return (AConversion.Status == 0 || AConversion.Status == 4) && fs::exists(AConversion.Out);
+}
+
+// What the comparison found over all pairs: per (route, list, kind, attribute) the count and an example, per route
+// the pairs and values compared.
+struct TFindings {
+  struct TRow {
+    long Count = 0;
+    std::string Example;
+  };
+  std::map<std::vector<std::string>, TRow> Rows;  // {route, list, kind, attribute}
+  std::map<std::string, std::pair<long, long>> Routes;  // route -> pairs, values compared
+  std::map<std::string, int> Unused;  // an accepted row -> the workers that found no use for it
+  std::vector<std::string> Errors;
+};
+
+std::vector<std::string> Fields(const std::string& ALine)
+{
+  std::vector<std::string> fields;
+  for (size_t start = 0;;) {
+    const size_t tab = ALine.find('\t', start);
+    fields.push_back(ALine.substr(start, tab - start));
+    if (tab == std::string::npos) break;
+    start = tab + 1;
+  }
+  return fields;
+}
+
+void AddOutput(TFindings& AFindings, const std::string& AOutput)
+{
+  std::istringstream lines(AOutput);
+  for (std::string line; std::getline(lines, line);) {
+    const std::vector<std::string> f = Fields(line);
+    if (f[0] == "diff" && f.size() >= 9) {
+      TFindings::TRow& row = AFindings.Rows[{f[1], f[2], f[3], f[4]}];
+      row.Count += std::stol(f[5]);
+      if (row.Example.empty()) row.Example = f[6] + " | " + f[7] + " -> " + f[8];
+    } else if (f[0] == "route" && f.size() == 6) {
+      AFindings.Routes[f[1]].first += std::stol(f[2]);
+      AFindings.Routes[f[1]].second += std::stol(f[3]);
+    } else if (f[0] == "unused") {
+      ++AFindings.Unused[line.substr(7)];
+    } else if (f[0] == "error") {
+      AFindings.Errors.push_back(line);
+    } else {
+      AFindings.Errors.push_back("unexpected output of the comparison: " + line);
+    }
+  }
+}
+
+TEST(PropertyCompareCorpus, EveryDifferenceOnEveryRouteIsAnAcceptedOne)
+{
+  QV_SAMPLES_DIR_OR_SKIP(samples);
+  qtest::TempDir dir;
+  const unsigned workers = qtest::CorpusWorkers();
+
+  // The conversions: each DXF sample at its own version and as R2000, and as DWG; each DWG sample with a companion at
+  // the companion's version; then each DWG we wrote as R2000 DXF.
+  std::vector<TConversion> first, second;
+  std::vector<std::array<std::string, 3>> pairs;  // route, reference, converted
+  const std::vector<fs::path> dxfSamples = qtest::FilesWithExtension(samples, ".dxf");
+  ASSERT_FALSE(dxfSamples.empty());
+  for (size_t i = 0; i < dxfSamples.size(); ++i) {
+    const fs::path& sample = dxfSamples[i];
+    const std::string base = (dir / ("dxf" + std::to_string(i) + "_" + sample.stem().string())).string();
+    const std::string version = WriterVersionFor(DeclaredVersion(sample));
+    first.emplace_back(sample, base + "_" + version + ".dxf", version);
+    if (version != "AC1015") first.emplace_back(sample, base + "_AC1015.dxf", "AC1015");
+    first.emplace_back(sample, base + ".dwg", "AC1015");
+    second.emplace_back(base + ".dwg", base + "_dwg_AC1015.dxf", "AC1015");
+  }
+  for (const fs::path& sample : qtest::FilesWithExtension(samples / "dwg-dxf", ".dwg")) {
+    fs::path companion = sample;
+    companion.replace_extension(".dxf");
+    if (!fs::exists(companion)) continue;
+    const std::string version = WriterVersionFor(DeclaredVersion(companion));
+    first.emplace_back(sample, dir / ("dwg" + std::to_string(first.size()) + "_" + sample.stem().string() + ".dxf"),
+                       version);
+  }
+  Convert(first, dir.Path(), workers);
+  std::vector<TConversion> stillToConvert;
+  for (const TConversion& c : second)
+    if (fs::exists(c.In)) stillToConvert.push_back(c);
+  Convert(stillToConvert, dir.Path(), workers);
+
+  // The pairs, and what could not be converted (a sample our readers refuse: not compared, listed).
+  std::map<std::string, const TConversion*> written;
+  std::vector<std::string> notConverted;
+  for (const auto* list : {&first, &stillToConvert})
+    for (const TConversion& c : *list) {
+      if (Written(c))
+        written[c.Out.string()] = &c;
+      else
+        notConverted.push_back(c.In.string() + " -> " + c.Out.filename().string() + ": " + c.Reasons);
+    }
+  for (const TConversion& c : first) {
+    if (!written.contains(c.Out.string()) || c.Out.extension() != ".dxf") continue;
+    const bool fromDWG = c.In.extension() == ".dwg";
+    const std::string stem = c.Out.stem().string();
+    if (fromDWG) {
+      fs::path companion = c.In;
+      pairs.push_back({"DWG>DXF", companion.replace_extension(".dxf").string(), c.Out.string()});
+    } else if (stem.ends_with("_" + WriterVersionFor(DeclaredVersion(c.In)))) {
+      pairs.push_back({"DXF>DXF", c.In.string(), c.Out.string()});
+    }
+    if (!fromDWG && stem.ends_with("_AC1015")) {
+      const std::string back = stem.substr(0, stem.size() - 7) + "_dwg_AC1015.dxf";
+      if (written.contains((c.Out.parent_path() / back).string()))
+        pairs.push_back({"DXF>DWG>DXF", c.Out.string(), (c.Out.parent_path() / back).string()});
+    }
+  }
+  ASSERT_GT(pairs.size(), 0u);
+
+  // The accepted rows, for the comparison: LIST, ROUTE, KIND, ATTRIBUTE, WHEN, REASON.
+  const fs::path table = dir / "accepted.tsv";
+  {
+    std::ofstream out(table);
+    const std::pair<const char*, const std::vector<TAcceptedDifference>*> lists[] = {
+        {"by design", &kByDesign}, {"pending", &kPending}, {"open", &kOpen}};
+    for (const auto& [list, rows] : lists)
+      for (const TAcceptedDifference& row : *rows)
+        out << list << "\t" << row.Route << "\t" << row.Kind << "\t" << row.Attribute << "\t" << row.When << "\t"
+            << row.Reason << "\n";
+  }
+
+  // The pairs of one reference stay together (it is read once); the workers take every worker-th reference.
+  std::map<std::string, std::vector<size_t>> byReference;
+  for (size_t i = 0; i < pairs.size(); ++i) byReference[pairs[i][1]].push_back(i);
+  std::vector<std::string> pairLists(workers);
+  size_t next = 0;
+  for (const auto& [reference, indices] : byReference) {
+    for (size_t i : indices) pairLists[next % workers] += pairs[i][0] + "\t" + pairs[i][1] + "\t" + pairs[i][2] + "\n";
+    ++next;
+  }
+  std::vector<std::string> outputs(workers);
+  std::vector<int> statuses(workers, 0);
+  const std::string tool = std::string(QUORVEX_SOURCE_DIR) + "/tests/tools/property_compare.py";
+  qtest::ParallelFor(workers, workers, [&](size_t w) {
+    const fs::path list = dir / ("pairs" + std::to_string(w) + ".tsv");
+    std::ofstream(list) << pairLists[w];
+    outputs[w] = qtest::RunProcess("/usr/bin/python3 " + qtest::ShellQuote(tool) + " pairs " +
+                                       qtest::ShellQuote(list.string()) + " --all --accept " +
+                                       qtest::ShellQuote(table.string()),
+                                   statuses[w]);
+  });
+  TFindings findings;
+  for (size_t w = 0; w < workers; ++w) {
+    EXPECT_EQ(statuses[w], 0) << outputs[w];
+    AddOutput(findings, outputs[w]);
+  }
+
+  // The figures: per route the pairs, the values compared, the differences by list; then each route's rows, largest
+  // first.
+  for (const auto& [route, figures] : findings.Routes) {
+    std::map<std::string, long> byList;
+    for (const auto& [key, row] : findings.Rows)
+      if (key[0] == route) byList[key[1]] += row.Count;
+    std::printf("%s: %ld pairs, %ld values compared;", route.c_str(), figures.first, figures.second);
+    for (const auto& [list, count] : byList) std::printf(" %s %ld;", list.c_str(), count);
+    std::printf("\n");
+    std::vector<std::pair<long, std::string>> rows;
+    for (const auto& [key, row] : findings.Rows)
+      if (key[0] == route)
+        rows.emplace_back(-row.Count, key[1] + "\t" + key[2] + "\t" + key[3] + "\t" + row.Example);
+    std::sort(rows.begin(), rows.end());
+    for (const auto& [count, text] : rows) std::printf("  %ld\t%s\n", -count, text.c_str());
+  }
+  for (const std::string& line : notConverted) std::printf("not converted: %s\n", line.c_str());
+  for (const auto& [row, count] : findings.Unused)
+    if (count == static_cast<int>(workers)) std::printf("accepted row that took no difference: %s\n", row.c_str());
+
+  for (const std::string& error : findings.Errors) ADD_FAILURE() << error;
+  for (const auto& [key, row] : findings.Rows)
+    if (key[1] == "other")
+      ADD_FAILURE() << key[0] << ": " << row.Count << " differences of " << key[2] << " " << key[3]
+                    << " that no accepted row takes, for example " << row.Example;
+  EXPECT_EQ(findings.Routes.size(), 3u);
+}
+
+}  // namespace

@@ -1,0 +1,668 @@
+#!/usr/bin/python3
+"""What a conversion keeps of a drawing, property by property, as Debian's python3-ezdxf reads both files.
+
+  property_compare.py compare REFERENCE.dxf CONVERTED.dxf [--accept TABLE.tsv] [--route NAME] [--all]
+      One drawing: the totals and the differences (below) of the pair.
+  property_compare.py pairs PAIRS.tsv [--accept TABLE.tsv] [--all]
+      Many drawings in one run: each line of PAIRS.tsv is ROUTE, a tab, REFERENCE.dxf, a tab, CONVERTED.dxf.
+  property_compare.py selftest
+      Two small drawings made with ezdxf, one changed in known ways: the comparison must find exactly those changes.
+
+What is compared:
+  - every entity of every block and layout (model and paper space included), matched by handle (where either file is
+    one of R12 or older without handles, by its kind and place among the entities of that kind in its block; one the
+    reference gives no handle, which its reader numbered from $HANDSEED on, by its place among those), and
+    their sub-entities (polyline vertices, attributes) by their entity and place, their handle as an attribute:
+    its kind, every DXF attribute ezdxf parses (numbers to 1e-6, relative above 1; points per coordinate; angles in
+    degrees modulo 360; a handle by what it names: a table entry or block record by its kind and name, anything else
+    by its handle), the data ezdxf keeps outside its attributes (polyline points, spline points, knots and weights,
+    hatch boundary paths, pattern and gradient, MTEXT text, leader and multiline vertices, mesh vertices and faces,
+    image clipping paths, a viewport's frozen layers), its extended data (per application, every value in order) and
+    the objects of its extension dictionary; an entity the converted file lacks is attribute "(missing)", one it
+    adds "(added)";
+  - block definitions (kind BLOCK) by name (an anonymous block by its block record's handle): the BLOCK entity's and
+    the block record's attributes;
+  - table entries (LAYER, LTYPE with its pattern, STYLE, DIMSTYLE, UCS, VIEW, VPORT, APPID) by upper-cased name;
+  - header variables (kind HEADER, the variable as attribute), those of either file (one a file lacks is absent:
+    None);
+  - the objects of the named-object dictionary tree and of every extension dictionary, by dictionary path and name
+    (upper-cased, as the program that reads them matches them):
+    their kind, and an XRECORD's values (kind XRECORD, attribute "values").
+A value present in one file and absent in the other is compared with the attribute's DXF default where ezdxf has one.
+
+The accepted differences (TABLE.tsv, one row a line, tabs between): LIST, ROUTE, KIND, ATTRIBUTE, WHEN, REASON.
+LIST names the list the row belongs to (for example "by design", "pending: ..."); ROUTE, KIND and ATTRIBUTE are
+shell patterns (fnmatch, case-sensitive); WHEN is "any" or conditions separated by ";", all of which must hold:
+  absent        the converted file does not hold the value
+  new           the reference does not hold the value (the converted file adds it)
+  case          the values are equal but for upper and lower case
+  anonymous     both values name anonymous blocks ("*U12", "BLOCK_RECORD:*D3"), numbered by each writer anew
+  below:AC10xx  the converted file's version is older than AC10xx
+  from:AC10xx   the reference's version is AC10xx or newer
+  ours:VALUE    the converted file holds VALUE (as printed)
+  ref:VALUE     the reference holds VALUE (as printed)
+  file:PATTERN  the reference's file name (without its folder) matches PATTERN
+  like:PATTERN  both values, as printed and upper-cased, match PATTERN
+  key:PATTERN   the entity's handle (or the key it is matched by: a name, a dictionary path, "BLOCK#KIND#N(numbered)" for
+                one the reference gives no handle) matches PATTERN
+The first row that matches a difference takes it.
+
+Output, tabs between the fields:
+  "error", ROUTE, REFERENCE, CONVERTED, the reason: a file ezdxf cannot read;
+  "diff", ROUTE, LIST ("other" when no row took it), KIND, ATTRIBUTE, the count, then one example: the converted
+    file, the entity's handle (or name, path), the reference's value and the converted file's;
+    the rows of each route sorted by count, largest first; accepted rows only with --all;
+  "unused", LIST, ROUTE, KIND, ATTRIBUTE, WHEN: an accepted row that took no difference;
+  "route", ROUTE, pairs, values compared, differences accepted by list as LIST=N separated by "|", other differences.
+Exit 0 (1 on a wrong command line).
+
+Run it with /usr/bin/python3 (the system python that has python3-ezdxf), never a python found first on PATH.
+"""
+import fnmatch
+import math
+import os
+import sys
+from collections import defaultdict
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from drawing_compare import load  # noqa: E402  (the one loader of the tools: binary DXF, then recover)
+
+# Handles (group codes) whose value names another object.
+HANDLE_CODES = set(range(320, 370)) | set(range(390, 400)) | {105, 480, 481, 1005}
+# Attributes in degrees, compared modulo 360, and in radians, modulo 2 pi.
+DEGREES = {"rotation", "start_angle", "end_angle", "oblique", "oblique_angle", "text_rotation", "angle",
+           "pattern_angle", "view_twist_angle", "horizontal_direction", "text_direction_angle"}
+RADIANS = {("ELLIPSE", "start_param"), ("ELLIPSE", "end_param")}
+LAYOUT_NAMES = ("*MODEL_SPACE", "*PAPER_SPACE")
+
+
+def is_anonymous(name):
+    name = str(name)
+    name = name.split(":", 1)[1] if ":" in name else name
+    return name.startswith("*") and not name.upper().startswith(LAYOUT_NAMES)
+
+
+class Drawing:
+    """One file as the comparison sees it: key -> (kind, {attribute: value}, the ezdxf entity or None) for entities, blocks, table entries,
+    header variables and objects."""
+
+    def __init__(self, path):
+        self.path = path
+        self.doc, _ = load(path)
+        self.version = self.doc.dxfversion
+        self.db = self.doc.entitydb
+        # A file of R12 or older written without handles: ezdxf numbered its entities itself.
+        self.has_handles = self.version > "AC1009" or bool(self.doc.header.get("$HANDLING", 1))
+        self.built = {}
+
+    def seed(self):
+        """The first handle the file leaves free ($HANDSEED), as a number (None when it names none)."""
+        try:
+            return int(str(self.doc.header.get("$HANDSEED", "")), 16) or None
+        except ValueError:
+            return None
+
+    def keyed(self, by_place, seed=None):
+        """The items, the entities keyed by handle or (by_place) by their place in their block. An entity whose
+        handle is seed or above was numbered by its reader (the reference file gave it none) and is keyed by its
+        place among such entities."""
+        if (by_place, seed) not in self.built:
+            self.by_place = by_place
+            self.new_from = seed
+            self.items = {}
+            self.paths = {}
+            self.path_names(self.doc.rootdict, "")
+            self.entities()
+            self.tables()
+            self.header()
+            self.objects()
+            self.built[(by_place, seed)] = self.items
+        return self.built[(by_place, seed)]
+
+    def path_names(self, dictionary, path):
+        """Each object of the named-object dictionary tree by handle -> its dictionary path."""
+        if dictionary.dxf.handle in self.paths:
+            return
+        self.paths[dictionary.dxf.handle] = path or "/"
+        for name, target in dictionary.items():
+            target = self.db.get(target) if isinstance(target, str) else target
+            if target is None:
+                continue
+            if target.dxftype() == "DICTIONARY":
+                self.path_names(target, path + "/" + name)
+            elif target.dxf.handle not in self.paths:
+                self.paths[target.dxf.handle] = path + "/" + name
+
+    # -- values ------------------------------------------------------------------------------------------------------
+    def named(self, handle):
+        """What a handle names: a table entry or block record by kind and name, an object of the named-object
+        dictionary tree by kind and path, anything else by its handle."""
+        if handle in (None, "", "0"):
+            return "0"
+        target = self.db.get(handle)
+        if target is None:
+            return "(dangling)"
+        kind = target.dxftype()
+        if kind in ("LAYER", "LTYPE", "STYLE", "DIMSTYLE", "UCS", "VIEW", "VPORT", "APPID", "BLOCK_RECORD", "LAYOUT",
+                    "TABLE"):
+            return kind + ":" + target.dxf.get("name", "")
+        if handle in self.paths:
+            return kind + ":" + self.paths[handle]
+        return handle.upper()
+
+    def attributes(self, e):
+        values = {}
+        for name, value in e.dxf.all_existing_dxf_attribs().items():
+            if name == "handle":
+                continue
+            attr = e.DXFATTRIBS.get(name)
+            if attr is not None and attr.code in HANDLE_CODES or name == "owner":
+                value = self.named(value)
+            values[name] = value
+        return values
+
+    def xdata(self, e, values):
+        try:
+            data = e.xdata.data if e.xdata else {}
+        except AttributeError:
+            return
+        for app, tags in data.items():
+            items = []
+            for tag in tags:
+                if tag.code == 1001:
+                    continue
+                value = tag.value
+                if tag.code == 1005:
+                    value = self.named(value)
+                items.append((tag.code, value))
+            values["xdata:" + app.upper()] = items
+
+    def extension_objects(self, e, path):
+        try:
+            if not e.has_extension_dict:
+                return
+            dictionary = e.get_extension_dict().dictionary
+        except Exception:
+            return
+        self.dictionary_tree(dictionary, path + "/{xdict}")
+
+    def dictionary_tree(self, dictionary, path, seen=None):
+        seen = set() if seen is None else seen
+        if dictionary.dxf.handle in seen:
+            return
+        seen.add(dictionary.dxf.handle)
+        for name, target in dictionary.items():
+            if isinstance(target, str):
+                target = self.db.get(target)
+            key = path + "/" + name.upper()
+            if target is None:
+                self.items[("OBJECT", key)] = ("(dangling)", {}, None)
+                continue
+            kind = target.dxftype()
+            values = {}
+            if kind == "XRECORD":
+                values["values"] = [(t.code, self.named(t.value) if t.code in HANDLE_CODES else t.value)
+                                    for t in target.tags]
+            self.xdata(target, values)
+            self.items[("OBJECT", key)] = (kind, values, target)
+            if kind == "DICTIONARY":
+                self.dictionary_tree(target, key, seen)
+            self.extension_objects(target, key)
+
+    # -- entities ----------------------------------------------------------------------------------------------------
+    def entity_values(self, e):
+        values = self.attributes(e)
+        values.update(geometry(e))
+        self.xdata(e, values)
+        return values
+
+    def add_entity(self, e, key):
+        self.items[("ENTITY", key)] = (e.dxftype(), self.entity_values(e), e)
+        self.extension_objects(e, key)
+
+    def block_keys(self):
+        """Each block by name -> its key: the upper-cased name; an anonymous block's record handle, or (by place) its
+        kind letter and its place among the anonymous blocks of that letter ("*D#2")."""
+        keys = {}
+        seen = defaultdict(int)
+        for block in self.doc.blocks:
+            name = block.name
+            if not is_anonymous(name):
+                keys[name] = name.upper()
+            elif self.by_place:
+                keys[name] = f"{name[:2].upper()}#{seen[name[:2].upper()]}"
+                seen[name[:2].upper()] += 1
+            else:
+                keys[name] = block.block_record_handle
+        return keys
+
+    def entities(self):
+        """Entities by handle (by place: by kind and place among the entities of that kind in their block); their
+        vertices and attributes by their entity's key and their place in it, their own handle compared as an
+        attribute."""
+        keys = self.block_keys()
+        for block in self.doc.blocks:
+            layout_key = keys[block.name]
+            places = defaultdict(int)
+            for e in block:
+                kind = e.dxftype()
+                handle = e.dxf.get("handle", "").upper()
+                numbered = self.new_from is not None and int(handle or "0", 16) >= self.new_from
+                if self.by_place or numbered:
+                    key = f"{layout_key}#{kind}#{places[kind, numbered]}" + ("(numbered)" if numbered else "")
+                    places[kind, numbered] += 1
+                else:
+                    key = handle
+                self.add_entity(e, key)
+                subs = list(e.vertices) if kind == "POLYLINE" else list(e.attribs) if kind == "INSERT" else []
+                for k, sub in enumerate(subs):
+                    self.add_entity(sub, f"{key}/{k}")
+                    if not self.by_place:
+                        self.items[("ENTITY", f"{key}/{k}")][1]["handle"] = sub.dxf.get("handle", "").upper()
+
+    # -- blocks, tables, header --------------------------------------------------------------------------------------
+    def tables(self):
+        keys = self.block_keys()
+        for block in self.doc.blocks:
+            name = block.name
+            key = keys[name]
+            if name.upper().startswith("*PAPER_SPACE") and name.upper() != "*PAPER_SPACE":
+                key = "*PAPER_SPACE:" + self.named(block.block_record.dxf.get("layout", "0"))
+            values = {"block:" + k: v for k, v in self.attributes(block.block).items()}
+            values.update({"record:" + k: v for k, v in self.attributes(block.block_record).items()})
+            self.xdata(block.block_record, values)
+            self.items[("BLOCK", key)] = ("BLOCK", values, {"block:": block.block, "record:": block.block_record})
+            self.extension_objects(block.block_record, "BLOCK:" + str(key))
+        for table in (self.doc.layers, self.doc.linetypes, self.doc.styles, self.doc.dimstyles, self.doc.ucs,
+                      self.doc.views, self.doc.viewports, self.doc.appids):
+            seen = defaultdict(int)
+            for entry in table:
+                name = entry.dxf.get("name", "").upper()
+                kind = entry.dxftype()
+                if kind == "STYLE" and not name:  # shape files are named by their font file
+                    name = "(shape) " + entry.dxf.get("font", "").upper()
+                key = f"{kind}:{name}" + (f"#{seen[name]}" if seen[name] else "")
+                seen[name] += 1
+                values = self.attributes(entry)
+                if kind == "LTYPE":
+                    try:
+                        values["pattern"] = [(t.code, t.value) for t in entry.pattern_tags.tags]
+                    except Exception:
+                        pass
+                self.xdata(entry, values)
+                self.items[("TABLE", key)] = (kind, values, entry)
+                self.extension_objects(entry, key)
+
+    def header(self):
+        values = {}
+        for name in self.doc.header.varnames():
+            value = self.doc.header[name]
+            values[name] = value
+        self.items[("HEADER", "")] = ("HEADER", values, None)
+
+    def objects(self):
+        self.dictionary_tree(self.doc.rootdict, "")
+
+
+def geometry(e):
+    """The data of an entity that ezdxf keeps outside its DXF attributes."""
+    t = e.dxftype()
+    out = {}
+    try:
+        if t == "LWPOLYLINE":
+            out["points"] = [tuple(p) for p in e.get_points("xyseb")]
+        elif t in ("SPLINE", "HELIX"):
+            out["control_points"] = [tuple(p) for p in e.control_points]
+            out["fit_points"] = [tuple(p) for p in e.fit_points]
+            out["knots"] = list(e.knots)
+            out["weights"] = list(e.weights)
+        elif t in ("HATCH", "MPOLYGON"):
+            out["paths"] = [boundary_path(p) for p in e.paths]
+            if e.pattern is not None:
+                out["pattern"] = [(line.angle, tuple(line.base_point), tuple(line.offset), list(line.dash_length_items))
+                                  for line in e.pattern.lines]
+            if e.gradient is not None:
+                g = e.gradient
+                out["gradient"] = (g.name, g.color1, g.color2, g.one_color, g.tint, g.rotation, g.centered,
+                                   g.kind, g.number_of_colors)
+            out["seeds"] = [tuple(s) for s in e.seeds]
+        elif t == "MTEXT":
+            out["text"] = e.text
+        elif t == "LEADER":
+            out["vertices"] = [tuple(v) for v in e.vertices]
+        elif t == "MLINE":
+            out["vertices"] = [(tuple(v.location), tuple(v.line_direction), tuple(v.miter_direction),
+                                [list(p) for p in v.line_params], [list(p) for p in v.fill_params])
+                               for v in e.vertices]
+        elif t == "MESH":
+            out["vertices"] = [tuple(v) for v in e.vertices]
+            out["faces"] = [list(f) for f in e.faces]
+            out["edges"] = [list(f) for f in e.edges]
+            out["creases"] = list(e.creases)
+        elif t in ("IMAGE", "WIPEOUT"):
+            out["boundary_path"] = [tuple(v) for v in e.boundary_path]
+        elif t == "VIEWPORT":
+            out["frozen_layers"] = sorted(str(n).upper() for n in e.frozen_layers)
+    except Exception as exc:  # data ezdxf could not give: the reason is the value
+        out["(unreadable)"] = str(exc)
+    return out
+
+
+def boundary_path(p):
+    kind = type(p).__name__
+    if kind == "PolylinePath":
+        return (kind, p.path_type_flags, p.is_closed, [tuple(v) for v in p.vertices])
+    edges = []
+    for edge in p.edges:
+        name = type(edge).__name__
+        if name == "LineEdge":
+            edges.append((name, tuple(edge.start), tuple(edge.end)))
+        elif name == "ArcEdge":
+            edges.append((name, tuple(edge.center), edge.radius, edge.start_angle, edge.end_angle, edge.ccw))
+        elif name == "EllipseEdge":
+            edges.append((name, tuple(edge.center), tuple(edge.major_axis), edge.ratio, edge.start_angle,
+                          edge.end_angle, edge.ccw))
+        elif name == "SplineEdge":
+            edges.append((name, edge.degree, edge.rational, edge.periodic, list(edge.knot_values),
+                          [tuple(v) for v in edge.control_points], list(edge.weights),
+                          [tuple(v) for v in edge.fit_points], tuple(edge.start_tangent or ()),
+                          tuple(edge.end_tangent or ())))
+        else:
+            edges.append((name,))
+    return (kind, p.path_type_flags, edges)
+
+
+# -- comparison ------------------------------------------------------------------------------------------------------
+def is_number(v):
+    return isinstance(v, (int, float)) and not isinstance(v, bool)
+
+
+def near(a, b, period=None):
+    if math.isnan(a) or math.isnan(b):
+        return math.isnan(a) and math.isnan(b)
+    if math.isinf(a) or math.isinf(b):
+        return a == b
+    d = abs(a - b)
+    if period:
+        d = d % period
+        d = min(d, period - d)
+    return d <= 1e-6 * max(1.0, abs(a), abs(b))
+
+
+def sequence(v):
+    """The value as a list of its parts, or None for a single value (a point is a list of its coordinates)."""
+    if isinstance(v, (str, bytes)) or v is None or is_number(v) or isinstance(v, bool):
+        return None
+    try:
+        return list(v)
+    except TypeError:
+        return None
+
+
+def text(v):
+    if is_number(v) and not isinstance(v, int):
+        return repr(float(v))
+    if isinstance(v, (list, tuple)) or sequence(v) is not None:
+        return "(" + ", ".join(text(x) for x in sequence(v)) + ")"
+    return str(v)
+
+
+def compare_values(a, b, period, emit, path=""):
+    """Compares two values, emitting (path, a, b) per scalar that differs; answers the scalars compared."""
+    sa, sb = sequence(a), sequence(b)
+    if sa is None and sb is None:
+        if is_number(a) and is_number(b):
+            same = near(float(a), float(b), period)
+        else:
+            same = a == b
+        if not same:
+            emit(path, a, b)
+        return 1
+    if sa is None or sb is None:
+        emit(path, a, b)
+        return 1
+    count = 1
+    if len(sa) != len(sb):
+        emit(path + "(count)", len(sa), len(sb))
+    for x, y in zip(sa, sb):
+        count += compare_values(x, y, period, emit, path)
+    return count
+
+
+class Totals:
+    def __init__(self, table):
+        self.table = table
+        self.compared = defaultdict(int)
+        self.pairs = defaultdict(int)
+        self.rows = {}  # (route, list, kind, attribute) -> [count, example]
+        self.used = set()
+
+    def classify(self, route, kind, attribute, a, b, key, ref_version, our_version, ref_file):
+        for i, row in enumerate(self.table):
+            lst, r, k, at, when = row[:5]
+            if not (fnmatch.fnmatchcase(route, r) and fnmatch.fnmatchcase(kind, k) and
+                    fnmatch.fnmatchcase(attribute, at)):
+                continue
+            if all(condition_holds(c, a, b, ref_version, our_version, ref_file, key) for c in when.split(";")):
+                self.used.add(i)
+                return lst
+        return "other"
+
+    def add(self, route, kind, attribute, a, b, key, where, versions):
+        lst = self.classify(route, kind, attribute, a, b, key, *versions)
+        row = self.rows.setdefault((route, lst, kind, attribute), [0, None])
+        row[0] += 1
+        if row[1] is None:
+            row[1] = (where, text(a), text(b))
+
+
+def condition_holds(c, a, b, ref_version, our_version, ref_file, key):
+    c = c.strip()
+    if c == "any":
+        return True
+    if c == "absent":
+        return b is None
+    if c == "new":
+        return a is None
+    if c == "case":
+        return isinstance(a, str) and isinstance(b, str) and a.upper() == b.upper()
+    if c == "anonymous":
+        return a is not None and b is not None and is_anonymous(a) and is_anonymous(b)
+    if c.startswith("below:"):
+        return our_version < c[6:]
+    if c.startswith("from:"):
+        return ref_version >= c[5:]
+    if c.startswith("ours:"):
+        return b is not None and text(b) == c[5:]
+    if c.startswith("ref:"):
+        return a is not None and text(a) == c[4:]
+    if c.startswith("like:"):
+        return all(v is not None and fnmatch.fnmatchcase(text(v).upper(), c[5:]) for v in (a, b))
+    if c.startswith("key:"):
+        return fnmatch.fnmatchcase(key, c[4:])
+    if c.startswith("file:"):
+        return fnmatch.fnmatchcase(ref_file, c[5:])
+    raise ValueError("unknown condition " + c)
+
+
+def default_of(kind_entity, name):
+    """The DXF default of an attribute of the entity (of a dictionary prefix -> entity, by the name's prefix)."""
+    if isinstance(kind_entity, dict):
+        prefix = name[:name.find(":") + 1]
+        kind_entity, name = kind_entity.get(prefix), name[len(prefix):]
+    if kind_entity is None:
+        return None
+    attr = kind_entity.DXFATTRIBS.get(name) if hasattr(kind_entity, "DXFATTRIBS") else None
+    return None if attr is None else attr.default
+
+
+def compare_drawings(route, ref, ours, totals):
+    """Adds the differences of one pair to totals. Entities are matched by handle unless either file has none."""
+    by_place = not (ref.has_handles and ours.has_handles)
+    seed = None if by_place else ref.seed()
+    ref_items, our_items = ref.keyed(by_place, seed), ours.keyed(by_place, seed)
+    versions = (ref.version, ours.version, os.path.basename(ref.path))
+    where_file = os.path.basename(ours.path)
+
+    def diff(kind, attribute, a, b, where):
+        totals.add(route, kind, attribute, a, b, where, f"{where_file} {where}", versions)
+
+    compared = 0
+    for key in sorted(set(ref_items) | set(our_items), key=str):
+        section, name = key
+        where = name if name else section
+        mine, theirs = ref_items.get(key), our_items.get(key)
+        if mine is None:
+            diff(theirs[0], "(added)", None, theirs[0], where)
+            compared += 1
+            continue
+        kind, a_values, specimen = mine
+        compared += 1
+        if theirs is None:
+            diff(kind, "(missing)", kind, None, where)
+            continue
+        if theirs[0] != kind:
+            diff(kind, "(kind)", kind, theirs[0], where)
+            continue
+        b_values = theirs[1]
+        for attribute in sorted(set(a_values) | set(b_values)):
+            a = a_values.get(attribute)
+            b = b_values.get(attribute)
+            if a is None:
+                a = default_of(specimen, attribute)
+            if b is None:
+                b = default_of(specimen, attribute)
+            if a is None and b is None:
+                continue
+            if a is None or b is None:
+                diff(kind, attribute, a, b, where)
+                compared += 1
+                continue
+            period = 360.0 if attribute in DEGREES else 2 * math.pi if (kind, attribute) in RADIANS else None
+            compared += compare_values(
+                a, b, period, lambda path, x, y: diff(kind, attribute + path, x, y, where))
+    totals.compared[route] += compared
+    totals.pairs[route] += 1
+
+
+def read_table(path):
+    rows = []
+    if not path:
+        return rows
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            line = line.rstrip("\n")
+            if not line.strip() or line.startswith("#"):
+                continue
+            fields = line.split("\t")
+            if len(fields) < 5:
+                raise ValueError("an accepted row without its five fields: " + line)
+            rows.append(fields)
+    return rows
+
+
+def write(line):
+    sys.stdout.buffer.write((line.replace("\n", " ") + "\n").encode("utf-8", "surrogateescape"))
+
+
+def report(totals, show_all):
+    routes = sorted(set(totals.pairs) | {r for r, _, _, _ in totals.rows})
+    for route in routes:
+        rows = [(k, v) for k, v in totals.rows.items() if k[0] == route]
+        rows.sort(key=lambda kv: (-kv[1][0], kv[0]))
+        by_list = defaultdict(int)
+        for (r, lst, kind, attribute), (count, example) in rows:
+            if lst != "other":
+                by_list[lst] += count
+            if lst == "other" or show_all:
+                write("\t".join(["diff", route, lst, kind, attribute, str(count)] + [str(x) for x in example]))
+        other = sum(v[0] for k, v in rows if k[1] == "other")
+        accepted = "|".join(f"{k}={v}" for k, v in sorted(by_list.items()))
+        write(f"route\t{route}\t{totals.pairs[route]}\t{totals.compared[route]}\t{accepted}\t{other}")
+    for i, row in enumerate(totals.table):
+        if i not in totals.used:
+            write("\t".join(["unused"] + row[:5]))
+
+
+def selftest():
+    """The comparison of a drawing with a copy changed in known ways finds those changes and no others."""
+    import tempfile
+    import ezdxf
+    with tempfile.TemporaryDirectory() as folder:
+        doc = ezdxf.new("R2013")
+        doc.appids.add("MYAPP")
+        doc.layers.add("Walls")
+        msp = doc.modelspace()
+        line = msp.add_line((0, 0), (1, 1), dxfattribs={"color": 1, "layer": "Walls"})
+        line.set_xdata("MYAPP", [(1000, "tag"), (1040, 2.5)])
+        text = msp.add_text("gone")
+        polyline = msp.add_lwpolyline([(0, 0), (10, 0), (10, 10)])
+        record = doc.rootdict.add_new_dict("MYDICT").add_xrecord("REC")
+        record.reset([(1, "value"), (40, 1.0)])
+        reference = os.path.join(folder, "reference.dxf")
+        doc.saveas(reference)
+        line.dxf.color = 2  # a value
+        text.destroy()  # an entity
+        polyline.set_points([(0, 0), (10, 1e-9), (10, 10.001)])  # a point within 1e-6, a point off
+        line.set_xdata("MYAPP", [(1000, "tag"), (1040, 3.5)])  # extended data
+        record.reset([(1, "value"), (40, 2.0)])  # an XRECORD
+        doc.layers.get("Walls").dxf.name = "WALLS"  # name case, accepted below
+        line.dxf.layer = "WALLS"
+        converted = os.path.join(folder, "converted.dxf")
+        doc.saveas(converted)
+        table = [["by design", "*", "LAYER", "name", "case", "name case"],
+                 ["by design", "*", "LINE", "layer", "case", "name case"],
+                 ["by design", "*", "HEADER", "$*", "any", "ezdxf writes the header anew"],
+                 ["by design", "*", "CIRCLE", "*", "any", "takes nothing"]]
+        totals = Totals(table)
+        compare_drawings("test", Drawing(reference), Drawing(converted), totals)
+        found = {(k, a): v[0] for (_, lst, k, a), v in totals.rows.items() if lst == "other"}
+        expected = {("LINE", "color"): 1, ("TEXT", "(missing)"): 1, ("LWPOLYLINE", "points"): 1,
+                    ("LINE", "xdata:MYAPP"): 1, ("XRECORD", "values"): 1}
+        accepted = {(k, a) for (_, lst, k, a) in totals.rows if lst == "by design"}
+        ok = found == expected and {("LAYER", "name"), ("LINE", "layer")} <= accepted and totals.used == {0, 1, 2}
+        print("selftest", "passed" if ok else "failed", found, sorted(accepted), sorted(totals.used))
+        return 0 if ok else 1
+
+
+def main(argv):
+    args = list(argv)
+    options = {}
+    for flag in ("--accept", "--route"):
+        if flag in args:
+            i = args.index(flag)
+            if i + 1 >= len(args):
+                print(__doc__)
+                return 1
+            options[flag] = args[i + 1]
+            del args[i:i + 2]
+    show_all = "--all" in args
+    args = [a for a in args if a != "--all"]
+    if args == ["selftest"]:
+        return selftest()
+    if len(args) == 3 and args[0] == "compare":
+        pairs = [(options.get("--route", "compare"), args[1], args[2])]
+    elif len(args) == 2 and args[0] == "pairs":
+        with open(args[1], encoding="utf-8") as f:
+            pairs = [tuple(line.rstrip("\n").split("\t")) for line in f if line.strip()]
+    else:
+        print(__doc__)
+        return 1
+    totals = Totals(read_table(options.get("--accept")))
+    references = {}
+    for route, ref_path, our_path in pairs:
+        try:
+            if ref_path not in references:
+                references = {ref_path: Drawing(ref_path)}  # pairs of one reference follow each other
+            ours = Drawing(our_path)
+        except Exception as exc:  # a file ezdxf cannot read at all
+            write(f"error\t{route}\t{ref_path}\t{our_path}\t{type(exc).__name__}: {exc}")
+            totals.pairs[route] += 0
+            continue
+        compare_drawings(route, references[ref_path], ours, totals)
+    report(totals, show_all)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
