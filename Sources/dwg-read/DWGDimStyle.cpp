@@ -52,8 +52,8 @@ void TdwgDimStyle::ReadData(TdwgBitStream& ACursor)
   auto textGroup = [&] {
     style->SetTextHeight(ACursor.ReadBD());
     style->SetSizeCenterMark(ACursor.ReadBD());
-    const uint8_t skip[] = {dfBD, dfBD};  // DIMTSZ, DIMALTF
-    ACursor.SkipFields(skip);
+    (void)ACursor.ReadBD();  // DIMTSZ
+    props.AltF = ACursor.ReadBD();
     style->SetDimLFac(ACursor.ReadBD());
     const uint8_t skip2[] = {dfBD, dfBD};  // DIMTVP, DIMTFAC
     ACursor.SkipFields(skip2);
@@ -95,8 +95,8 @@ void TdwgDimStyle::ReadData(TdwgBitStream& ACursor)
     decimalGroup();
     scaleGroup();
     textGroup();
-    (void)ReadText();  // DIMPOST
-    (void)ReadText();  // DIMAPOST
+    props.Post = ReadText();
+    props.APost = ReadText();
     const UnicodeString names[3] = {ReadText(), ReadText(), ReadText()};
     FBlockArrow.reset(new TkvLinkObject(names[0]));
     FBlockArrow1.reset(new TkvLinkObject(names[1]));
@@ -129,8 +129,9 @@ void TdwgDimStyle::ReadData(TdwgBitStream& ACursor)
     ACursor.SkipFields(zin);
     if (version >= acR2007) ACursor.SkipFields(std::span<const uint8_t>(zin, 1));  // DIMARCSYM
     textGroup();
-    const uint8_t alt[] = {dfBD, dfB, dfBS};  // DIMALTRND, DIMALT, DIMALTD
-    ACursor.SkipFields(alt);
+    (void)ACursor.ReadBD();  // DIMALTRND
+    props.Alt = ACursor.ReadBit() != 0;
+    (void)ACursor.ReadBS();  // DIMALTD
     arrowSwitchGroup();
     colourGroup();
     (void)ACursor.ReadBS();  // DIMADEC

@@ -453,6 +453,9 @@ void TkvCADtoDWG::PrepareCreatedElements()
     if (handle == 0) handle = NextHandle();
     FCreatedElements.AddElement(-1, kvDWGCodeDictionary, 0, nullptr, namedObjects, kvDWGDictionaryNames[i], handle);
   }
+  // The table styles' dictionary, when there are table styles to put in it.
+  if (HasTableStyles())
+    FCreatedElements.AddElement(-1, kvDWGCodeDictionary, 0, nullptr, namedObjects, u"ACAD_TABLESTYLE", NextHandle());
 
   TkvDXFLayout* second = GetSecondLayout();
   if (!second)

@@ -56,6 +56,7 @@ class TkvCADExtendedData;
 class TkvDXFXRecord;
 class Tkv2DBoundaryList;
 class TkvDXFImageDef;
+class TkvDXFAcadTableStyle;
 
 KV_DECLARE_EXCEPTION(EDWGExportError, Exception);
 KV_DECLARE_EXCEPTION(EDWGUnsupportedExportVersion, EDWGExportError);
@@ -514,7 +515,10 @@ protected:
   uint64_t GetPaperLayoutHandle();
   // A table entry of a document section by name (its own handle; 0 when absent).
   uint64_t GetTableItemHandle(TConvSection ASection, const UnicodeString& AName) const;
-  // The handle of the block of a name among the document's blocks (0 when absent).
+  // The handle of the block header of a block: its record's handle, as a BLOCK_RECORD carries it in DXF (0 without
+  // a block or record). The BLOCK record written for the block carries the block's own handle.
+  static uint64_t BlockHeaderHandle(const TkvDXFBlock* ABlock);
+  // The block header handle of the block of a name among the document's blocks (0 when absent).
   uint64_t GetBlockHandleByName(const UnicodeString& AName) const;
   // The entities of a layout's block (model space mode 2, the second layout's paper space mode 1), no owner.
   void WriteDWGLayoutEntities(TkvDXFBlock* ABlock, uint8_t AMode);
@@ -657,6 +661,9 @@ protected:
                       uint64_t AOwner, bool AModel, bool AMadeUp);
   void WriteDWGDrawingProperties(uint64_t AHandle, uint64_t AOwner);
   void WriteDWGMLineStyle(TkvDXFEntity* AStyle, uint64_t AOwner);
+  // A TABLESTYLE record (class "TABLESTYLE", non-entity, the dictionary as owner and reactor): its settings, its
+  // three cell styles (data, title, header) with their borders, then the cells' text styles.
+  void WriteDWGTableStyle(const TkvDXFAcadTableStyle& AStyle, uint64_t AHandle, uint64_t AOwner);
 
   // --- Data --------------------------------------------------------------------------------------------------------
   std::array<TkvDWGSectionBytes, 10> FSections;

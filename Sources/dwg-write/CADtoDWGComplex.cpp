@@ -194,8 +194,7 @@ void TkvCADtoDWG::WriteDWGInsert(TkvDXFEntity* AEntity, const TkvDirectExportDat
   }
 
   WriteEntityHandles(AEntity, AData, ALTypeFlags, AHandles);
-  const TkvDXFBlock* block = insert->GetBlock();
-  AHandles.push_back({block ? block->GetHandle() : 0, 5});
+  AHandles.push_back({BlockHeaderHandle(insert->GetBlock()), 5});
   if (attributed) {
     AHandles.push_back({attributes.empty() ? 0 : attributes.front()->GetHandle(), 4});
     AHandles.push_back({attributes.empty() ? 0 : attributes.back()->GetHandle(), 4});
@@ -366,8 +365,7 @@ void TkvCADtoDWG::WriteDWGDimension(TkvDXFEntity* AEntity, const TkvDirectExport
   if (styleHandle == 0) styleHandle = GetTableItemHandle(csDimStyles, u"STANDARD");
   if (styleHandle == 0) styleHandle = MadeUpEntryHandle(69, u"STANDARD");
   AHandles.push_back({styleHandle, 5});
-  const TkvDXFBlock* block = dimension->GetBlock();
-  AHandles.push_back({block ? block->GetHandle() : 0, 5});
+  AHandles.push_back({BlockHeaderHandle(dimension->GetBlock()), 5});
 }
 
 // ---------------------------------------------------------------------------------------------------------------

@@ -9,6 +9,9 @@
 //   BYBLOCK are not in it), 32767 (by layer) when it is not there.
 // - A paper layout's insertion base is (0, 0, 0), as in R2000 files.
 // - ACAD_IMAGE_DICT lists the image definitions written with the image entities, each once.
+// - ACAD_TABLESTYLE is registered when the document has table styles (the classes section then declares their
+//   class) and lists them with their TABLESTYLE records. A colour of a table style is its index, or (by block and
+//   true colours) 0 followed by the colour value and no names, as R2000 files of later programs write them.
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -21,16 +24,61 @@
 #include "entities/DXFConvImageVars.h"
 #include "entities/DXFConvMLines.h"
 #include "foundation/ExtData.h"
+#include "foundation/kvFunctionColors.h"
 #include "foundation/kvFunctionText.h"
 #include "foundation/kvSysUtils.h"
 #include "picture/CADImage.h"
+#include "text/DXFConvTableStyles.h"
 
 namespace {
 
 constexpr uint16_t kCodeMLineStyle = 73;
 constexpr uint16_t kCodeXRecord = 79;
 
+void WriteTableStyleColor(TkvDWGBits& ABits, const TkvColorCAD& AColor)
+{
+  if (AColor.Active == acIndexColor && AColor.Color != 0) {
+    ABits.WriteBS(static_cast<int>(AColor.Color));
+    return;
+  }
+  ABits.WriteBS(0);
+  ABits.WriteBL(static_cast<int32_t>(AColor.Active == acRGBColor ? 0xC2000000u | (SwapRedBlue(AColor.Color) & 0xFFFFFFu)
+                                                                 : 0xC1000000u));
+  ABits.WriteRC(0);
+}
+
 }  // namespace
+
+void TkvCADtoDWG::WriteDWGTableStyle(const TkvDXFAcadTableStyle& AStyle, uint64_t AHandle, uint64_t AOwner)
+{
+  const uint16_t code = GetClassNumber(u"TABLESTYLE");
+  TkvDWGBits bits;
+  WriteDWGObjectHeader(code, bits, const_cast<TkvDXFAcadTableStyle*>(&AStyle), 3, 1, AHandle);
+  bits.WriteTV(AStyle.GetDescription(), FCodePage, false);
+  bits.WriteBS(AStyle.GetFlowDirection());
+  bits.WriteBS(AStyle.GetFlags());
+  bits.WriteBD(AStyle.GetHorzCellMargin());
+  bits.WriteBD(AStyle.GetVertCellMargin());
+  bits.WriteBit(AStyle.GetTitleSuppressed());
+  bits.WriteBit(AStyle.GetHeaderSuppressed());
+  TkvDWGHandleArray handles{{AOwner, 4}, {AOwner, 4}, {0, 3}};
+  for (const TkvAcadTableCellType type : {cttData, cttTitle, cttHeader}) {
+    const TkvAcadTableCellStyle* cells = AStyle.GetCellStyle(type);
+    bits.WriteBD(cells ? cells->GetTextHeight() : 0.0);
+    bits.WriteBS(cells ? cells->GetCellAlignment() : 0);
+    WriteTableStyleColor(bits, cells ? cells->GetTextColor() : TkvColorCAD{acIndexColor, 0, {}});
+    WriteTableStyleColor(bits, cells ? cells->GetFillColor() : TkvColorCAD{acIndexColor, 7, {}});
+    bits.WriteBit(cells && cells->GetBkColorOn());
+    for (int i = 0; i < TkvAcadTableCellStyle::BorderCount(); ++i) {
+      bits.WriteBS(cells ? LineWeightToCode(false, cells->GetBorderLineWeight(i)) : -2);
+      bits.WriteBit(!cells || cells->GetBorderVisible(i));
+      WriteTableStyleColor(bits, cells ? cells->GetBorderColor(i) : TkvColorCAD{acIndexColor, 0, {}});
+    }
+    const TkvDXFEntity* textStyle = cells ? cells->GetTextStyle() : nullptr;
+    handles.push_back({textStyle && !IsLinkObject(textStyle) ? GetTableItemHandle(csStyles, textStyle->GetName()) : 0, 5});
+  }
+  FinishObjectRecord(bits, handles, code, AHandle);
+}
 
 void TkvCADtoDWG::WriteDWGDictionary(uint64_t AHandle, uint64_t AOwner,
                                      const std::vector<std::pair<UnicodeString, uint64_t>>& AEntries,
@@ -223,6 +271,14 @@ void TkvCADtoDWG::WriteDWGDictionaries()
           if (TkvDXFEntity* style = styles->GetEntity(i); style && style->GetHandle() != 0) {
             WriteDWGMLineStyle(style, dictionary.Handle);
             entries.emplace_back(style->GetName(), style->GetHandle());
+          }
+    } else if (name == u"ACAD_TABLESTYLE") {
+      if (TkvDXFGroup* styles = document ? document->GetSection(csTableStyles) : nullptr)
+        for (int i = 0; i < styles->GetCount(); ++i)
+          if (auto* style = EntityAs<TkvDXFAcadTableStyle>(styles->GetEntity(i))) {
+            const uint64_t handle = GetDWGHandle(style, true, true, true, {}, 0);
+            WriteDWGTableStyle(*style, handle, dictionary.Handle);
+            entries.emplace_back(style->GetName(), handle);
           }
     } else if (name == u"ACAD_IMAGE_DICT") {
       // The image definitions written with their images (each once); every image is written by now, so the

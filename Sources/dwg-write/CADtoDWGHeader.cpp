@@ -48,7 +48,7 @@ void TkvCADtoDWG::WriteDWGHeaderVariables()
   // 12-31: flags.
   for (bool v : {true, true, false, false, true, true, false, true, false, true, false, false, false, false, true})
     b.WriteBit(v);
-  b.WriteBit(FCADImage == nullptr || FCADImage->GetCurrentLayout() == model);  // TILEMODE
+  b.WriteBit(IsModelSpaceCurrent());  // TILEMODE
   for (bool v : {false, true, false, false}) b.WriteBit(v);
   // 32-58.
   b.WriteBS(1);
@@ -157,7 +157,7 @@ void TkvCADtoDWG::WriteDWGHeaderVariables()
   b.WriteBit(d.Alt);
   b.WriteBS(3);
   b.WriteBit(true);
-  b.WriteBit(false);
+  b.WriteBit(d.Sah);
   b.WriteBit(d.Tix != 0);
   b.WriteBit(false);
   b.WriteCMC(d.ClrD);

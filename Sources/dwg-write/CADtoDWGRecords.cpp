@@ -198,7 +198,7 @@ void TkvCADtoDWG::WriteEntityHandles(TkvDXFEntity* AEntity, const TkvDirectExpor
   const TkvDXFEntity* layerEntity = AEntity ? AEntity->GetLayer() : nullptr;
   if (!layerEntity && AData.Owner) layerEntity = AData.Owner->GetLayer();
   if (layerEntity) layer = layerEntity->GetHandle();
-  if (layer == 0 && GetConverter()) layer = GetTableItemHandle(csLayers, GetConverter()->HeadVarStruct().CLayer);
+  // An entity on no layer is on layer "0", as the DXF writer writes it (not on the current layer).
   if (layer == 0) layer = GetTableItemHandle(csLayers, u"0");
   AHandles.push_back({layer, 5});
 
@@ -275,18 +275,6 @@ bool TkvCADtoDWG::WriteExtDataItem(TkvDWGBits& ABits, const TkvCADExtendedData& 
       if (ACode == 1003 && AData.GetDataType(AIndex) == edtString)
         handle = GetTableItemHandle(csLayers, AData.GetDataString(AIndex));
       if (handle == 0 && !ExtItemAsHandle(AData, AIndex, handle)) return false;
-      if (ACode == 1005) {
-        // A block record's handle stands for its block: the block header record carries the block's handle.
-        if (TkvDXFConverter* document = GetConverter())
-          if (TkvDXFGroup* blocks = document->GetSection(csBlocks))
-            for (int i = 0; i < blocks->GetCount(); ++i)
-              if (auto* block = EntityAs<TkvDXFBlock>(blocks->GetEntity(i)))
-                if (block->GetBlockRecord() && block->GetBlockRecord()->GetHandle() == handle &&
-                    block->GetHandle() != 0) {
-                  handle = block->GetHandle();
-                  break;
-                }
-      }
       for (int shift = 56; shift >= 0; shift -= 8) value.WriteRC(static_cast<uint8_t>(handle >> shift));
       break;
     }
@@ -371,8 +359,8 @@ uint64_t TkvCADtoDWG::GetModelSpaceHandle()
 {
   if (FModelSpaceHandle == 0) {
     TkvDXFLayout* model = FCADImage ? FCADImage->GetLayout(0) : nullptr;
-    TkvDXFBlock* block = model ? model->GetPaperSpaceBlockIfAny() : nullptr;
-    FModelSpaceHandle = block && block->GetHandle() != 0 ? block->GetHandle() : NextHandle();
+    const uint64_t header = BlockHeaderHandle(model ? model->GetPaperSpaceBlockIfAny() : nullptr);
+    FModelSpaceHandle = header != 0 ? header : NextHandle();
   }
   return FModelSpaceHandle;
 }
@@ -381,8 +369,8 @@ uint64_t TkvCADtoDWG::GetPaperSpaceHandle()
 {
   if (FPaperSpaceHandle == 0) {
     TkvDXFLayout* second = GetSecondLayout();
-    TkvDXFBlock* block = second ? second->GetPaperSpaceBlockIfAny() : nullptr;
-    FPaperSpaceHandle = block && block->GetHandle() != 0 ? block->GetHandle() : NextHandle();
+    const uint64_t header = BlockHeaderHandle(second ? second->GetPaperSpaceBlockIfAny() : nullptr);
+    FPaperSpaceHandle = header != 0 ? header : NextHandle();
   }
   return FPaperSpaceHandle;
 }
@@ -418,7 +406,13 @@ uint64_t TkvCADtoDWG::GetBlockHandleByName(const UnicodeString& AName) const
   const TkvDXFConverter* document = GetConverter();
   const TkvDXFEntity* blocks = document ? document->GetSection(csBlocks) : nullptr;
   const TkvDXFEntity* block = blocks && !AName.empty() ? blocks->FindEntByName(AName) : nullptr;
-  return block ? block->GetHandle() : 0;
+  return BlockHeaderHandle(dynamic_cast<const TkvDXFBlock*>(block));
+}
+
+uint64_t TkvCADtoDWG::BlockHeaderHandle(const TkvDXFBlock* ABlock)
+{
+  const TkvDXFBlockRecord* record = ABlock ? ABlock->GetBlockRecord() : nullptr;
+  return record ? record->GetHandle() : 0;
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -437,7 +431,18 @@ void TkvCADtoDWG::GiveEntitiesHandles()
       }
   };
   if (TkvDXFGroup* blocks = document->GetSection(csBlocks))
-    for (int i = 0; i < blocks->GetCount(); ++i) give(blocks->GetEntity(i));
+    for (int i = 0; i < blocks->GetCount(); ++i) {
+      // The block header (the record's handle) and the BLOCK record (the block's) before anything refers to them.
+      if (auto* block = EntityAs<TkvDXFBlock>(blocks->GetEntity(i))) {
+        TkvDXFBlockRecord* record = block->GetBlockRecord();
+        for (TkvDXFEntity* object : {static_cast<TkvDXFEntity*>(record), static_cast<TkvDXFEntity*>(block)})
+          if (object->GetHandle() == 0) {
+            object->SetHandle(NextHandle());
+            AddEntityWithAddedHandle(object);
+          }
+      }
+      give(blocks->GetEntity(i));
+    }
   // The entities section is the model layout's block (asking for it makes the block of a new drawing).
   give(document->GetSection(csEntities));
   for (int i = 0; i < document->LayoutsCount(); ++i)

@@ -1,5 +1,6 @@
 // The fixed sections of an R2000 file: the file header, the auxiliary header, section 3, the template, the section
 // locators and the second file header.
+#include "document/DXFConv.h"
 #include "dwg-write/CADtoDWG.h"
 
 #include "foundation/kvFunctionDWG.h"
@@ -100,7 +101,9 @@ void TkvCADtoDWG::WriteDWGTemplate()
 {
   TkvDWGBits bits;
   bits.WriteRS(0);
-  bits.WriteRS(1);  // MEASUREMENT: metric
+  // MEASUREMENT: 1 metric, 0 imperial.
+  const TkvDXFConverter* document = GetConverter();
+  bits.WriteRS(document && document->HeadVarStruct().Measurement ? 1 : 0);
   WriteDWGSection(dsTemplate, bits, true);
 }
 

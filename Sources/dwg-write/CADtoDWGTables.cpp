@@ -8,8 +8,7 @@
 // - A STYLE record's vertical bit is the document's vertical flag (4).
 // - An LTYPE record has one 256-byte text area: it holds the longest text of the pattern, and every text element
 //   points at offset 0. A line type with several different texts keeps only that one.
-// - DIMSTYLE records carry the style's own main values; the others (DIMALTF 24.4, DIMTDEC 4, DIMDSEP 46, DIMZIN 0,
-//   ...) are fixed.
+// - DIMSTYLE records carry the values the style holds; the others (DIMTDEC 4, DIMDSEP 46, DIMZIN 0, ...) are fixed.
 #include <algorithm>
 #include <cmath>
 
@@ -106,13 +105,16 @@ void TkvCADtoDWG::WriteDWGBlock(TkvDXFBlock* ABlock, const UnicodeString& AName,
   const bool isModel = ABlock == FModelBlock;
   const bool isPaper = ABlock == FPaperBlock;
   const bool isSpace = isModel || isPaper;
-  TkvDXFBlockRecord* record = ABlock->GetBlockRecord();
-  if (record->GetHandle() == 0) {
-    // A block read without a record handle (older files) gets one for the save.
-    record->SetHandle(NextHandle());
-    AddEntityWithAddedHandle(record);
+  // The block record: its extended data and extension dictionary go with the block header.
+  const TkvDXFBlockRecord* record = ABlock->GetBlockRecord();
+  // The block header carries AHandle (its record's handle, GetModelSpaceHandle, GetPaperSpaceHandle), the BLOCK
+  // record the block's own handle.
+  if (ABlock->GetHandle() == 0 || ABlock->GetHandle() == AHandle) {
+    // A block read without a handle of its own (older files) gets one for the save.
+    ABlock->SetHandle(NextHandle());
+    AddEntityWithAddedHandle(ABlock);
   }
-  const uint64_t recordHandle = record->GetHandle();
+  const uint64_t blockHandle = ABlock->GetHandle();
   const uint64_t endHandle = NextHandle();
   FCreatedEndBlk.AddPair(AHandle, endHandle);
   const int32_t flags = isSpace ? 0 : ABlock->GetFlags();
@@ -156,7 +158,7 @@ void TkvCADtoDWG::WriteDWGBlock(TkvDXFBlock* ABlock, const UnicodeString& AName,
   bits.WriteBL(0);
 
   TkvDWGHandleArray handles{{GetControlObjectHandle(kvDWGCodeBlockControl), 4},
-                            {XDictionaryReference(record, AHandle), 3}, {0, 5}, {recordHandle, 3}};
+                            {XDictionaryReference(record, AHandle), 3}, {0, 5}, {blockHandle, 3}};
   if ((flags & 4) == 0) {
     handles.push_back({firstEntity, 4});
     handles.push_back({lastEntity, 4});
@@ -178,12 +180,12 @@ void TkvCADtoDWG::WriteDWGBlock(TkvDXFBlock* ABlock, const UnicodeString& AName,
   // The BLOCK record, the block's own entities, the ENDBLK record.
   const uint8_t mode = isModel ? 2 : (isPaper ? 1 : 0);
   TkvDWGBits blockBits;
-  const uint8_t ltypeFlags = WriteDWGObjectHeader(kCodeBlock, blockBits, ABlock, mode, 0, recordHandle);
+  const uint8_t ltypeFlags = WriteDWGObjectHeader(kCodeBlock, blockBits, ABlock, mode, 0, blockHandle);
   blockBits.WriteTV(isModel ? UnicodeString(u"*MODEL_SPACE") : AName, FCodePage, false);
   TkvDirectExportData data = MakeDirectExportData(AHandle, mode, 0, 0, kCodeBlockHeader, nullptr, 0);
   TkvDWGHandleArray blockHandles;
   WriteEntityHandles(ABlock, data, ltypeFlags, blockHandles);
-  FinishObjectRecord(blockBits, blockHandles, kCodeBlock, recordHandle);
+  FinishObjectRecord(blockBits, blockHandles, kCodeBlock, blockHandle);
   if (mode == 0)
     for (int i = 0; i < count; ++i) {
       TkvDirectExportData entityData = MakeDirectExportData(AHandle, 0, GetPrevEntityHandle(children, i),
@@ -206,6 +208,7 @@ void TkvCADtoDWG::WriteDWGBlocks()
     FTempPaperBlock.reset(new TkvDXFBlock());
     FTempPaperBlock->SetName(u"*PAPER_SPACE");
     FTempPaperBlock->GetBlockRecord()->SetHandle(NextHandle());
+    FTempPaperBlock->SetHandle(NextHandle());
     FPaperBlock = FTempPaperBlock.get();
   }
 
@@ -225,12 +228,13 @@ void TkvCADtoDWG::WriteDWGBlocks()
       block->SetHandle(NextHandle());
     }
     if (!block) RaiseError(u"Block is nil");
-    if (block->GetHandle() == 0) {
-      block->SetHandle(NextHandle());
-      AddEntityWithAddedHandle(block);
+    TkvDXFBlockRecord* record = block->GetBlockRecord();
+    if (record->GetHandle() == 0) {
+      record->SetHandle(NextHandle());
+      AddEntityWithAddedHandle(record);
     }
-    if (ALayoutIndex > 0) FLayoutBlockHandles[ALayoutIndex] = block->GetHandle();
-    WriteDWGBlock(block, AName, ALayoutIndex, block->GetHandle(), entries);
+    if (ALayoutIndex > 0) FLayoutBlockHandles[ALayoutIndex] = record->GetHandle();
+    WriteDWGBlock(block, AName, ALayoutIndex, record->GetHandle(), entries);
   });
   WriteDWGControlObject(kvDWGCodeBlockControl, entries,
                         {{GetModelSpaceHandle(), 3}, {GetPaperSpaceHandle(), 3}});
@@ -485,19 +489,19 @@ void TkvCADtoDWG::WriteDWGDimStyles()
     TkvDWGBits bits;
     WriteDWGObjectHeader(kCodeDimStyle, bits, nullptr, 3, 0, handle, AStyle);
     WriteEntryStart(bits, name, true, HasBarSeparator(name));
-    bits.WriteTV(u"", FCodePage, false);
-    bits.WriteTV(u"", FCodePage, false);
+    bits.WriteTV(d.Post, FCodePage, false);
+    bits.WriteTV(d.APost, FCodePage, false);
     for (double v : {d.Scale, d.Asz, d.Exo, 0.38, d.Exe, 0.0, 0.0, 0.0, 0.0}) bits.WriteBD(v);
     for (bool b : {false, false, d.Tih, d.Toh, d.SE1, d.SE2}) bits.WriteBit(b);
     bits.WriteBS(d.Tad);
     bits.WriteBS(0);
     bits.WriteBS(0);
-    for (double v : {d.Txt == 0 ? 2.5 : d.Txt, d.Cen, 0.0, 24.4, d.LFac == 0 ? 1.0 : d.LFac, 0.0, 1.0, d.Gap, 0.0})
+    for (double v : {d.Txt == 0 ? 2.5 : d.Txt, d.Cen, 0.0, d.AltF, d.LFac == 0 ? 1.0 : d.LFac, 0.0, 1.0, d.Gap, 0.0})
       bits.WriteBD(v);
-    bits.WriteBit(false);
+    bits.WriteBit(d.Alt);
     bits.WriteBS(2);
     bits.WriteBit(false);
-    bits.WriteBit(false);
+    bits.WriteBit(d.Sah);
     bits.WriteBit(d.Tix != 0);
     bits.WriteBit(false);
     bits.WriteCMC(d.ClrD);
@@ -515,8 +519,11 @@ void TkvCADtoDWG::WriteDWGDimStyles()
     TkvDWGHandleArray handles = EntryHandles(kvDWGCodeDimStyleControl, AStyle, true);
     const TkvDXFEntity* textStyle = AStyle->GetTextStyle();
     handles.push_back({textStyle ? GetTableItemHandle(csStyles, textStyle->GetName()) : 0, 5});
-    for (uint8_t kind : {d.Arrows.LrBlk(), d.Arrows.Blk(), d.Arrows.Blk1(), d.Arrows.Blk2()})
-      handles.push_back({kind != 0 ? GetBlockHandleByName(ArrowBlockName(kind)) : 0, 5});
+    // The arrow blocks the slots hold (a user's block as well as a standard one); none for the default arrow.
+    for (const int slot : {4, 1, 2, 3}) {
+      const auto* block = d.Arrows.Blks[slot - 1] != 0 ? EntityAs<TkvDXFBlock>(AStyle->GetArrowBlock(slot)) : nullptr;
+      handles.push_back({block ? GetBlockHandleByName(block->GetName()) : 0, 5});
+    }
     FinishObjectRecord(bits, handles, kCodeDimStyle, handle);
     entries.push_back({handle, 2});
   };

@@ -153,7 +153,20 @@ TkvDXFLayout* TkvCADDirectExport::GetSecondLayout() const
   if (!FCADImage) return nullptr;
   TkvDXFLayout* current = FCADImage->GetCurrentLayout();
   if (current && current != FCADImage->GetLayout(0)) return current;
+  for (int i = 1; i < FCADImage->LayoutsCount(); ++i)
+    if (TkvDXFLayout* layout = FCADImage->GetLayout(i))
+      if (const TkvDXFBlock* block = layout->GetPaperSpaceBlockIfAny(); block && SameText(block->GetName(), u"*PAPER_SPACE"))
+        return layout;
   return FCADImage->LayoutsCount() >= 2 ? FCADImage->GetLayout(1) : nullptr;
+}
+
+bool TkvCADDirectExport::IsModelSpaceCurrent() const
+{
+  if (!FCADImage) return true;
+  const TkvDXFLayout* current = FCADImage->GetCurrentLayout();
+  if (current && current != FCADImage->GetLayout(0)) return false;
+  const TkvDXFConverter* document = GetConverter();
+  return !document || document->HeadVarStruct().TileMode != 0 || !GetSecondLayout();
 }
 
 void TkvCADDirectExport::EnumExportBlocks(const TkvExportBlockProc& AProc)

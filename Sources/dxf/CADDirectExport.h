@@ -162,8 +162,12 @@ public:
   static void GetLineTypePattern(const TkvLines* ALines, UnicodeString& APattern, double& ALength);
 
   // --- Blocks and layouts ------------------------------------------------------------------------------------------
-  // The picture's current layout when it is a paper layout; else layout 1 when there is one; else nil.
+  // The picture's current layout when it is a paper layout; else the drawing's active paper layout (the one whose
+  // block is named "*PAPER_SPACE", as the file that was read named it); else layout 1 when there is one; else nil.
   TkvDXFLayout* GetSecondLayout() const;
+  // Model space is current (TILEMODE 1): the picture shows the model layout (as after every load) and the drawing
+  // does not say that its paper space is (the header's TileMode 0), or it has no paper layout.
+  bool IsModelSpaceCurrent() const;
   // Every block of BLOCKS that belongs to no layout and is not model space, paper space or "REDLINE", under its
   // write name (MakeDimBlockName; an unnamed block gets a number that stays the same for the whole save); then the
   // block of every paper layout after the first other than GetSecondLayout, as "*PAPER_SPACE" and the layout index

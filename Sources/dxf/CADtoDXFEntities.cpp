@@ -144,7 +144,11 @@ void TkvCADtoDXF::WriteBlock(TkvDXFEntity* ABlock, const UnicodeString& AName, T
   // The block's records, BLOCK and ENDBLK included, belong to the BLOCK_RECORD the table wrote for it.
   const TkvDXFBlockRecord* record = FVersion >= acR13 ? FindBlockRecord(block ? block : ASpaceBlock, AName) : nullptr;
   const TOwnerScope owner(*this, record ? record->GetHandle() : 0);
+  // The paper space's BLOCK and ENDBLK records are in paper space (67), as the records of its entities are.
+  const bool paperSpace = !block && AName == GetPaperSpaceName();
+  FPaperMode = paperSpace;
   AddEntityStart(block, "BLOCK", nullptr);
+  FPaperMode = false;
   AddSubclass("BlockBegin");
   AddString(2, FVersion <= acR14 ? UpperCase(AName) : AName);
   AddInt(70, block ? block->GetFlags() : 0);
@@ -158,7 +162,9 @@ void TkvCADtoDXF::WriteBlock(TkvDXFEntity* ABlock, const UnicodeString& AName, T
     AddPoint2D(10, TFPoint{});
   }
   const UnicodeString layer0 = u"0";
+  FPaperMode = paperSpace;
   AddEntityStart(nullptr, "ENDBLK", &layer0);
+  FPaperMode = false;
   AddSubclass("BlockEnd");
 }
 

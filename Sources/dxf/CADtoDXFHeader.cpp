@@ -183,8 +183,7 @@ int64_t TkvCADtoDXF::WriteDXFHeader()
       AddPoint2D(10, high);
     }
   var("$TILEMODE");
-  const TkvDXFLayout* current = FCADImage->GetCurrentLayout();
-  AddInt(70, !current || current == FCADImage->GetLayout(0) ? 1 : 0);
+  AddInt(70, IsModelSpaceCurrent() ? 1 : 0);
   var("$UCSORG");
   AddPoint(10, h.UCSORG);
   var("$UCSXDIR");

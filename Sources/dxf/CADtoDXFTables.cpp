@@ -323,6 +323,8 @@ void TkvCADtoDXF::WriteDimStyle(TkvDXFEntity* AStyle)
   if (!style) return;
   const TkvDimStyle& d = style->GetDimProps();
   AddTableRecordHeader(style, "DIMSTYLE", 0, 105, style->GetName(), "DimStyle");
+  AddString(3, d.Post);
+  AddString(4, d.APost);
   AddFloat(40, d.Scale);
   AddFloat(41, d.Asz);
   AddFloat(42, d.Exo);
@@ -334,8 +336,10 @@ void TkvCADtoDXF::WriteDimStyle(TkvDXFEntity* AStyle)
   AddInt(77, d.Tad);
   AddFloat(140, d.Txt);
   AddFloat(141, d.Cen);
+  AddFloat(143, d.AltF);
   AddFloat(144, d.LFac);
   AddFloat(147, d.Gap);
+  AddInt(170, d.Alt ? 1 : 0);
   AddInt(173, d.Sah ? 1 : 0);
   AddInt(174, d.Tix);
   AddInt(176, ColorCADToACI(d.ClrD));

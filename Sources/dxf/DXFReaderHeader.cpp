@@ -1,4 +1,4 @@
-// The HEADER section of the DXF reader: the 56 header variables it stores. Each variable is a group 9 with its name
+// The HEADER section of the DXF reader: the 57 header variables it stores. Each variable is a group 9 with its name
 // followed by its value groups; every group first lands in the generic slots (DXFRecords.h), and each of the
 // variable's own groups then applies it from them, so a point is applied after each of its coordinates. The values go
 // into the reader's copy of the header record, which replaces the document's when the section's groups end.
@@ -23,7 +23,7 @@ struct THeaderVar {
 };
 
 // The variables in index order, with the group each is taken from.
-constexpr std::array<THeaderVar, 56> HeaderVars = {{
+constexpr std::array<THeaderVar, 57> HeaderVars = {{
     {u"$HANDSEED", 5},    {u"$DIMALT", 70},      {u"$DIMALTF", 40},     {u"$DIMAPOST", 1},
     {u"$DIMCLRD", 70},    {u"$DIMCLRE", 70},     {u"$DIMCLRT", 70},     {u"$DIMEXE", 40},
     {u"$DIMEXO", 40},     {u"$DIMGAP", 40},      {u"$DIMLFAC", 40},     {u"$DIMPOST", 1},
@@ -38,6 +38,7 @@ constexpr std::array<THeaderVar, 56> HeaderVars = {{
     {u"$TEXTSTYLE", 7},   {u"$EXTMIN", PointGroups}, {u"$EXTMAX", PointGroups}, {u"$INSBASE", PointGroups},
     {u"$ATTMODE", 70},    {u"$DIMSE1", 70},      {u"$DIMSE2", 70},      {u"$DIMSD1", 70},
     {u"$DIMSD2", 70},     {u"$DIMLWD", 70},      {u"$DIMLWE", 70},      {u"$DIMSAH", 70},
+    {u"$DIMCEN", 40},
 }};
 
 TkvColorCAD IndexColor(int32_t AValue) { return ColorCADOf(acIndexColor, static_cast<uint32_t>(AValue)); }
@@ -169,6 +170,7 @@ void TdxfHeader::ApplyVariable(TdxfReader& AReader, int ACode)
     case 53: d.LwD = LineWeightOf(number); break;
     case 54: d.LwE = LineWeightOf(number); break;
     case 55: d.Sah = number == 1; break;
+    case 56: d.Cen = value; break;
     default: break;
   }
 }

@@ -258,6 +258,12 @@ void TdxfDimStyle::ReadGroup(TdxfReader& AReader)
       return;
     }
     case 105: FHandle = AReader.HandleValue(); return;
+    // Variables of the style's record that override sets do not mark, so they are set here and not through
+    // SetDimVariable: DIMPOST, DIMAPOST, DIMALTF and DIMALT.
+    case 3: style->DimPropsRef().Post = AReader.UValue(); return;
+    case 4: style->DimPropsRef().APost = AReader.UValue(); return;
+    case 143: style->DimPropsRef().AltF = AReader.FloatValue(); return;
+    case 170: style->DimPropsRef().Alt = AReader.IntValue() != 0; return;
     default: break;
   }
   TdxfDimValue value;

@@ -317,7 +317,7 @@ private:
 // "CLASSES": its CLASS records are read and dropped.
 class TdxfClasses : public TdxfCustomSection {};
 
-// "HEADER": the header variables (see the source for the table of the 56 variables).
+// "HEADER": the header variables (see the source for the table of the 57 variables).
 class TdxfHeader : public TdxfEntity {
 public:
   TdxfHeader();
@@ -337,7 +337,7 @@ private:
   TkvHeadVarStruct FHeadVars;
 };
 
-// The index of a header variable name (looked up upper-cased) among the 56 the reader stores; -1 for another name.
+// The index of a header variable name (looked up upper-cased) among the 57 the reader stores; -1 for another name.
 int HeaderVarIndex(std::u16string_view AName);
 
 // ---------------------------------------------------------------------------------------------------------------

@@ -415,6 +415,7 @@ void Tw2dParser::AddText(const TFPoint& APosition, const UnicodeString& AText)
   text->SetStyle(FStyle ? static_cast<TkvDXFEntity*>(FStyle) : FConv->StyleByName(u"STANDARD"));
   text->SetHeight(FState.FontHeight * 0.64);
   text->SetScale(FXScale);
+  text->SetObliqueAngle(FOblique);
   text->SetRotation(FState.FontRotation);
   text->SetText(AText);
   AddEntity(TObjectPtr<TkvDXFEntity>(text.release()), false);
@@ -621,7 +622,7 @@ void Tw2dParser::ParseSingleByte()
       if (mask & 0x0040) FState.FontRotation = ReadAngle();
       if (mask & 0x0080) FXScale = ReadWord() / 1024.0;
       if (mask & 0x0100) ReadWord();
-      if (mask & 0x0200) ReadWord();
+      if (mask & 0x0200) FOblique = ReadAngle();
       if (mask & 0x0400) ReadInt32();
       break;
     }
@@ -658,10 +659,12 @@ void Tw2dParser::ParseSingleByte()
       const UnicodeString text = ReadString();
       SkipScoreList();
       SkipScoreList();
+      // The bounds: their first edge runs along the baseline and gives the text's direction; bounds of one point
+      // give none, and the font's rotation stays.
       ReadPoint32();
       const TFPoint a = FPoint;
       ReadPoint32();
-      FState.FontRotation = GetAngleOfVector(a, FPoint, auDegrees, 1e-9);
+      if (a.X != FPoint.X || a.Y != FPoint.Y) FState.FontRotation = GetAngleOfVector(a, FPoint, auDegrees, 1e-9);
       ReadPoint32();
       ReadPoint32();
       if (PeekByte() == 1) SkipScoreList();

@@ -154,6 +154,8 @@ protected:
   TFPoint FPoint{};
   TkvDXFStyle* FStyle = nullptr;
   double FXScale = 1.0;
+  // The font's oblique angle (degrees), given to each text as its own.
+  double FOblique = 0;
   TColor FBackgroundColor = 0xFFFFFF;
   TProgressEvent FOnProgress;
   std::vector<TObjectPtr<TkvDXFEntity>> FEntities;

@@ -434,7 +434,8 @@ TEST(ConvertJob, LibraryFactoryReadsDwgRowsThroughTheDwgReader)
   testing::internal::CaptureStderr();
   job.Execute();
   testing::internal::GetCapturedStderr();
-  EXPECT_EQ(sink.Statuses(3), (std::vector<std::string>{"completed", "failed", "completed"}));
+  // Both samples hold kinds the model does not keep (a RAY, an XLINE, a GROUP...): converted with warnings.
+  EXPECT_EQ(sink.Statuses(3), (std::vector<std::string>{"warnings", "failed", "warnings"}));
   std::map<int, std::string> failed;
   for (const auto& e : sink.Events())
     if (e.Kind == "failed") failed[e.Row] = e.Reason;

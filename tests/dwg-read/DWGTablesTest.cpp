@@ -250,7 +250,9 @@ TEST(DwgTables, DimensionStylesOfR14)
   drawing.Header.DimPost = u"<> mm";
   qtest::DWGDimStyleRecord other;
   other.Name = u"OTHER";
+  other.AltF = 0.5;
   drawing.DimStyles[0].second.Name = u"standard";  // the header's current style, in another case
+  drawing.DimStyles[0].second.Post = u"<> cm";
   drawing.DimStyles.push_back({0x40, other});
   dwgtest::DrawingRead read(drawing.Build());
   read.Run();
@@ -261,9 +263,12 @@ TEST(DwgTables, DimensionStylesOfR14)
   // An empty DIMBLK name: the current style takes the header's kind, another style none.
   EXPECT_EQ(current->GetDimProps().Arrows.Blk(), ArrowKindByName(u"_DOT", 0));
   EXPECT_EQ(plain->GetDimProps().Arrows.Blk(), 255);
-  // The current style starts from the header's values: what its own list does not hold stays the header's.
-  EXPECT_EQ(current->GetDimProps().Post, u"<> mm");
+  // The current style starts from the header's values, and its own list overrides them (DIMPOST); the alternate
+  // units' factor is each style's own.
+  EXPECT_EQ(current->GetDimProps().Post, u"<> cm");
   EXPECT_EQ(plain->GetDimProps().Post, u"");
+  EXPECT_EQ(current->GetDimProps().AltF, 25.4);
+  EXPECT_EQ(plain->GetDimProps().AltF, 0.5);
   EXPECT_EQ(current->GetTextHeight(), 0.25);
 }
 

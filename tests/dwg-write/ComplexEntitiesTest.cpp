@@ -177,7 +177,7 @@ TEST(DWGComplexInsert, TheScaleFlagSaysWhichScaleValuesFollow)
     EXPECT_EQ(bits.ReadBit(), 0);  // no attributes
     const auto own = ComplexOwnHandles(*inserts[i]);
     ASSERT_EQ(own.size(), 1u);
-    EXPECT_EQ(own[0].Handle, door->GetHandle());
+    EXPECT_EQ(own[0].Handle, door->GetBlockRecord()->GetHandle());  // the block header
   }
   const auto arrays = records.OfType(8);
   ASSERT_EQ(arrays.size(), 1u);
@@ -228,7 +228,7 @@ TEST(DWGComplexInsert, AnAttributedInsertWritesItsSeqEndThenItsAttributesThenIts
   ASSERT_EQ(attribs.size(), 2u);
   const auto own = ComplexOwnHandles(*inserts[0]);
   ASSERT_EQ(own.size(), 4u);
-  EXPECT_EQ(own[0], (TkvDWGHandle{door->GetHandle(), 5}));
+  EXPECT_EQ(own[0], (TkvDWGHandle{door->GetBlockRecord()->GetHandle(), 5}));
   EXPECT_EQ(own[1], (TkvDWGHandle{attribs[0]->Handle, 4}));
   EXPECT_EQ(own[2], (TkvDWGHandle{attribs[1]->Handle, 4}));
   EXPECT_EQ(own[3], (TkvDWGHandle{seqEnds[0]->Handle, 3}));
@@ -415,7 +415,7 @@ TEST(DWGComplexDimension, ALinearDimensionKeepsItsPointsRotationObliqueAngleAtta
   const auto own = ComplexOwnHandles(*dims[0]);
   ASSERT_EQ(own.size(), 2u);
   EXPECT_NE(own[0].Handle, 0u);  // the made-up STANDARD dimension style
-  EXPECT_EQ(own[1], (TkvDWGHandle{block->GetHandle(), 5}));
+  EXPECT_EQ(own[1], (TkvDWGHandle{block->GetBlockRecord()->GetHandle(), 5}));
   const qtest::TDWGRecordView* style = records.Find(own[0].Handle);
   ASSERT_NE(style, nullptr);
   EXPECT_EQ(style->Type, 69);
@@ -920,7 +920,7 @@ TEST(DWGComplexDimension, EveryKindGoesOutAsItsOwnRecordAndComesBackWithItsPoint
       }
     }
     EXPECT_EQ(ComplexOwnHandles(record),
-              (std::vector<TkvDWGHandle>{{style->GetHandle(), 5}, {blocks[i]->GetHandle(), 5}}));
+              (std::vector<TkvDWGHandle>{{style->GetHandle(), 5}, {blocks[i]->GetBlockRecord()->GetHandle(), 5}}));
 
     // Our reader: the kind, the same points, style and block.
     const auto* dimension = EntityAs<TkvDXFDimension>(back[i]);

@@ -120,6 +120,7 @@ TEST(DWGWriter, AnAssembledFilePassesTheContainerCheck)
 {
   auto picture = qtest::NewDWGPicture();
   qtest::AddDWGLine(*picture, {0, 0, 0}, {10, 5, 0});
+  picture->GetConverter()->HeadVarStructRef().Measurement = true;
   qtest::TDWGTestWriter writer(picture.get());
   const std::vector<uint8_t> file = qtest::SaveDWG(writer);
   const qtest::TDWG2000Check check = qtest::CheckDWG2000File(file);
@@ -144,7 +145,7 @@ TEST(DWGWriter, AnAssembledFilePassesTheContainerCheck)
   EXPECT_EQ(static_cast<uint64_t>(lowest), objects);
   EXPECT_EQ(loc[3].Address, loc[2].Address + loc[2].Size);
   EXPECT_EQ(loc[4].Address + loc[4].Size, file.size());
-  EXPECT_EQ(Slice(file, loc[4].Address, 4), (std::vector<uint8_t>{0, 0, 1, 0}));
+  EXPECT_EQ(Slice(file, loc[4].Address, 4), (std::vector<uint8_t>{0, 0, 1, 0}));  // the drawing's MEASUREMENT: metric
 
   // Section 3: the number of map entries plus 4, the update time, the objects' offset.
   const std::vector<uint8_t> section3 = Slice(file, loc[3].Address, loc[3].Size);

@@ -199,8 +199,9 @@ TEST(DXFDrawing, EveryVersionIsWrittenWithItsManifest)
       model["POLYLINE"] = model["ELLIPSE"] + model["SPLINE"];
       model.erase("ELLIPSE");
       model.erase("SPLINE");
-      // No MTEXT before R13: a TEXT per paragraph (the test's text has two).
-      model["TEXT"] += 2;
+      // No MTEXT before R13: a TEXT per paragraph (the test's text has two), and a paragraph longer than the 255
+      // bytes of a line goes on in a further TEXT (the first, with its escaped emoji, takes two).
+      model["TEXT"] += 3;
       model.erase("MTEXT");
     }
     // From R2000 the OBJECTS section holds the layouts, so a reader finds the third layout and its line too; before,

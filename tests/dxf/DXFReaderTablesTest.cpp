@@ -36,6 +36,7 @@ TEST(DXFReaderHeader, VariableTable)
       {"$CELWEIGHT 25", {{9, "$CELWEIGHT"}, {370, "25"}}, [](auto& h, auto*) { EXPECT_EQ(h.CELWeight, 0.25); }},
       {"$CELWEIGHT -1", {{9, "$CELWEIGHT"}, {370, "-1"}}, [](auto& h, auto*) { EXPECT_EQ(h.CELWeight, -1.0); }},
       {"$DIMLWD 50", {{9, "$DIMLWD"}, {70, "50"}}, [](auto& h, auto*) { EXPECT_EQ(h.DimProps.LwD, 0.5); }},
+      {"$DIMCEN", {{9, "$DIMCEN"}, {40, "2.5"}}, [](auto& h, auto*) { EXPECT_EQ(h.DimProps.Cen, 2.5); }},
       {"$DIMBLK empty", {{9, "$DIMBLK"}, {1, ""}}, [](auto& h, auto*) { EXPECT_EQ(h.DimProps.Arrows.Blk(), 0); }},
       {"$DIMBLK unknown", {{9, "$DIMBLK"}, {1, "MYARROW"}},
        [](auto& h, auto*) { EXPECT_EQ(h.DimProps.Arrows.Blk(), 19); }},

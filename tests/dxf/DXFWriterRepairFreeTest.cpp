@@ -32,7 +32,7 @@ using dxftest::HeaderVar;
 using dxftest::Records;
 using dxftest::TGroup;
 using dxftest::ValueOf;
-using TGroups = std::vector<TGroup>;
+using TRepairFreeGroups = std::vector<TGroup>;
 
 struct TRepairFreeWrite {
   std::string Bytes;
@@ -52,7 +52,7 @@ TRepairFreeWrite RepairFreeWrite(TkvCADImage& APicture, TkvDWGVersion AVersion, 
 
 // The records named ARecord of the ENTITIES section the picture is written with for AVersion, and the warnings.
 struct TRepairFreeRecords {
-  std::vector<TGroups> Records;
+  std::vector<TRepairFreeGroups> Records;
   std::vector<std::string> Warnings;
 };
 TRepairFreeRecords RepairFreeEntityRecords(TkvCADImage& APicture, TkvDWGVersion AVersion, const char* ARecord)
@@ -63,10 +63,10 @@ TRepairFreeRecords RepairFreeEntityRecords(TkvCADImage& APicture, TkvDWGVersion 
 }
 
 // The groups of the BLOCK ... ENDBLK of the block written under AName (upper-cased before R2000); empty when none.
-TGroups RepairFreeBlock(const TGroups& AGroups, const std::string& AName)
+TRepairFreeGroups RepairFreeBlock(const TRepairFreeGroups& AGroups, const std::string& AName)
 {
-  const TGroups blocks = dxftest::Section(AGroups, "BLOCKS");
-  TGroups out;
+  const TRepairFreeGroups blocks = dxftest::Section(AGroups, "BLOCKS");
+  TRepairFreeGroups out;
   bool inside = false;
   for (size_t i = 0; i < blocks.size(); ++i) {
     if (blocks[i] == TGroup{0, "BLOCK"}) {
@@ -81,10 +81,10 @@ TGroups RepairFreeBlock(const TGroups& AGroups, const std::string& AName)
 }
 
 // The names of the blocks an INSERT record of the groups names.
-std::vector<std::string> RepairFreeInsertedNames(const TGroups& AGroups)
+std::vector<std::string> RepairFreeInsertedNames(const TRepairFreeGroups& AGroups)
 {
   std::vector<std::string> names;
-  for (const TGroups& insert : Records(AGroups, "INSERT")) names.push_back(ValueOf(insert, 2));
+  for (const TRepairFreeGroups& insert : Records(AGroups, "INSERT")) names.push_back(ValueOf(insert, 2));
   return names;
 }
 
@@ -96,7 +96,7 @@ TFPoint RepairFreeEllipsePoint(const TFPoint& ACentre, const TFPoint& AMajor, do
           ACentre.Y + AMajor.Y * std::cos(T) + minor.Y * std::sin(T), 0};
 }
 
-double RepairFreeNumber(const TGroups& ARecord, int ACode, double ADefault = 0)
+double RepairFreeNumber(const TRepairFreeGroups& ARecord, int ACode, double ADefault = 0)
 {
   const std::string value = ValueOf(ARecord, ACode);
   return value == "<none>" ? ADefault : std::stod(value);
@@ -129,7 +129,7 @@ struct TRepairFreeCase {
   std::function<void(TkvCADImage&)> Build;
   size_t Warnings;
   // Checks what one version wrote.
-  std::function<void(const TGroups&, TkvDWGVersion)> Check;
+  std::function<void(const TRepairFreeGroups&, TkvDWGVersion)> Check;
 };
 
 std::vector<TRepairFreeCase> RepairFreeCases()
@@ -148,7 +148,7 @@ std::vector<TRepairFreeCase> RepairFreeCases()
                                                    RepairFreeBlockOf("A", Concat({RepairFreeLine, RepairFreeInsert("B", "0")})),
                                                    RepairFreeBlockOf("B", Concat({RepairFreeLine, RepairFreeInsert("A", "0")}))})),
                          Section("ENTITIES", Concat({RepairFreeInsert("SELF", "0"), RepairFreeInsert("A", "20")}))}),
-       nullptr, 2, [](const TGroups& AGroups, TkvDWGVersion) {
+       nullptr, 2, [](const TRepairFreeGroups& AGroups, TkvDWGVersion) {
          EXPECT_TRUE(RepairFreeInsertedNames(RepairFreeBlock(AGroups, "SELF")).empty());
          EXPECT_EQ(RepairFreeInsertedNames(RepairFreeBlock(AGroups, "A")), std::vector<std::string>{"B"});
          EXPECT_TRUE(RepairFreeInsertedNames(RepairFreeBlock(AGroups, "B")).empty());
@@ -164,7 +164,7 @@ std::vector<TRepairFreeCase> RepairFreeCases()
                                                    {42, "4"},     {0, "ELLIPSE"}, {8, "0"}, {10, "10"}, {20, "0"},
                                                    {30, "0"},     {11, "1"}, {21, "0"}, {31, "0"},  {40, "4"},
                                                    {41, "0"},     {42, "6.283185307179586"}})}),
-       nullptr, 0, [](const TGroups& AGroups, TkvDWGVersion AVersion) {
+       nullptr, 0, [](const TRepairFreeGroups& AGroups, TkvDWGVersion AVersion) {
          const auto ellipses = Records(dxftest::Section(AGroups, "ENTITIES"), "ELLIPSE");
          if (AVersion < acR13) return;  // a polyline of its points
          ASSERT_EQ(ellipses.size(), 2u);
@@ -173,7 +173,7 @@ std::vector<TRepairFreeCase> RepairFreeCases()
            double Ratio, Start, End;
          } read[] = {{{1, 2, 0}, {2, 1, 0}, 1.986, 0.5, 4}, {{10, 0, 0}, {1, 0, 0}, 4, 0, 2 * std::numbers::pi}};
          for (size_t i = 0; i < 2; ++i) {
-           const TGroups& e = ellipses[i];
+           const TRepairFreeGroups& e = ellipses[i];
            const TFPoint major{RepairFreeNumber(e, 11), RepairFreeNumber(e, 21), 0};
            const double ratio = RepairFreeNumber(e, 40);
            EXPECT_LE(ratio, 1.0);
@@ -215,11 +215,11 @@ std::vector<TRepairFreeCase> RepairFreeCases()
                                             {330, "23"}, {8, "0"}}),
                          Section("ENTITIES", RepairFreeLine)}),
        [](TkvCADImage& APicture) { dxfwritertest::AddLineBlock(APicture, u"*PAPER_SPACE4"); }, 0,
-       [](const TGroups& AGroups, TkvDWGVersion AVersion) {
+       [](const TRepairFreeGroups& AGroups, TkvDWGVersion AVersion) {
          EXPECT_FALSE(RepairFreeBlock(AGroups, AVersion <= acR14 ? "PAPER_SPACE0" : "Paper_Space0").empty());
          EXPECT_EQ(Records(RepairFreeBlock(AGroups, "PAPER_SPACE4"), "LINE").size(), 1u);
          // The only block named as a paper space is the one of the layout written as paper space.
-         for (const TGroups& block : Records(dxftest::Section(AGroups, "BLOCKS"), "BLOCK")) {
+         for (const TRepairFreeGroups& block : Records(dxftest::Section(AGroups, "BLOCKS"), "BLOCK")) {
            const std::string upper = UnicodeToUtf8(UpperCase(Utf8ToUnicode(ValueOf(block, 2))));
            EXPECT_TRUE(upper.rfind("*PAPER_SPACE", 0) != 0 || upper == "*PAPER_SPACE") << upper;
          }
@@ -241,7 +241,7 @@ std::vector<TRepairFreeCase> RepairFreeCases()
                                                     {5, "11"}, {2, "STANDARD"}, {70, "0"}, {3, "txt"}, {0, "ENDTAB"}}})),
                          Section("ENTITIES", {{0, "LINE"}, {5, "3"}, {8, "WALLS"}, {10, "0"}, {20, "0"}, {11, "1"},
                                               {21, "1"}})}),
-       nullptr, 0, [](const TGroups& AGroups, TkvDWGVersion AVersion) {
+       nullptr, 0, [](const TRepairFreeGroups& AGroups, TkvDWGVersion AVersion) {
          if (AVersion < acR13) return;
          std::vector<std::string> handles;
          std::string record;
@@ -270,12 +270,12 @@ std::vector<TRepairFreeCase> RepairFreeCases()
                                                    dxfrtest::Table("STYLE", {{0, "STYLE"}, {2, "S" + name}, {70, "0"},
                                                                              {3, "txt"}})})),
                          Section("ENTITIES", {{0, "LINE"}, {8, name}, {10, "0"}, {20, "0"}, {11, "1"}, {21, "1"}})}),
-       nullptr, 0, [](const TGroups& AGroups, TkvDWGVersion AVersion) {
+       nullptr, 0, [](const TRepairFreeGroups& AGroups, TkvDWGVersion AVersion) {
          const std::string layer = ValueOf(HeaderVar(AGroups, "$CLAYER"), 8);
          EXPECT_EQ(layer, AVersion >= acR2007 ? "\xE4\xB8\xAD\xD7\x90" : "_U+4E2D_U+05D0");
          const auto tables = dxftest::Section(AGroups, "TABLES");
          const auto has = [&](const char* ARecord, const std::string& AName) {
-           for (const TGroups& r : Records(tables, ARecord))
+           for (const TRepairFreeGroups& r : Records(tables, ARecord))
              if (ValueOf(r, 2) == AName) return true;
            return false;
          };

@@ -1,13 +1,16 @@
 // Texts drawn at their angle: for each kind of text (TEXT, ATTDEF, the ATTRIB of an insert, the text of an aligned
-// dimension), each angle, each TTF mode and each kind of font (strokes of an SHX font; the default style whose SHX
-// font is missing, drawn with the substitute TrueType face; a style on an installed TrueType file), the drawn
-// pixels lie inside the text's computed box turned by its angle, and they run along it: the text at 90 degrees
-// inks a box taller than wide. A text with the oblique angle, the width factor and the mirror flags is drawn in the
-// shape of its glyph outlines whatever the mode. The five angles through each font go to
-// build/test/artifacts/text_angles.png for a person to look at.
+// dimension, the cell text of a table inserted at the angle and of a table cell turned by it), each angle, each TTF
+// mode and each kind of font (strokes of an SHX font; the default style whose SHX font is missing, drawn with the
+// substitute TrueType face; a style on an installed TrueType file), the drawn pixels lie inside the text's computed
+// box turned by its angle, and they run along it: the text at 90 degrees inks a box taller than wide. A text with
+// the oblique angle, the width factor and the mirror flags is drawn in the shape of its glyph outlines whatever the
+// mode; a text without a glyph set goes out as platform text turned the same way. The five angles through each font
+// go to build/test/artifacts/text_angles.png for a person to look at.
 #include <cmath>
+#include <memory>
 #include <string>
 #include <type_traits>
+#include <variant>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -17,18 +20,25 @@
 #include "document/DXFConvCircles.h"
 #include "entities/DXFConvDimensions.h"
 #include "foundation/kvFunctionGeometry.h"
+#include "foundation/kvFunctionPlane.h"
+#include "platform/gfx/Metafile.h"
 #include "platform/gfx/RasterGraphic.h"
 #include "support/TestSupport.h"
+#include "support/TextInk.h"
 #include "text/DXFConvAttribs.h"
+#include "text/DXFConvTable.h"
 #include "text/DXFConvText.h"
 #include "text/DXFConvTextStyles.h"
+#include "text/MText.h"
 #include "text/MVFont.h"
 #include "text/SHXTestFonts.h"
 #include "text/TTF.h"
 
 namespace {
 
-enum class TAngleKind { Text, Attdef, Attrib, Dimension };
+enum class TAngleKind { Text, Attdef, Attrib, Dimension, Table, TableCell };
+constexpr TAngleKind AngleKinds[] = {TAngleKind::Text,      TAngleKind::Attdef, TAngleKind::Attrib,
+                                     TAngleKind::Dimension, TAngleKind::Table,  TAngleKind::TableCell};
 const char* KindName(TAngleKind AKind)
 {
   switch (AKind) {
@@ -36,6 +46,8 @@ const char* KindName(TAngleKind AKind)
     case TAngleKind::Attdef: return "ATTDEF";
     case TAngleKind::Attrib: return "ATTRIB";
     case TAngleKind::Dimension: return "DIMENSION";
+    case TAngleKind::Table: return "ACAD_TABLE";
+    case TAngleKind::TableCell: return "ACAD_TABLE cell";
   }
   return "?";
 }
@@ -80,25 +92,59 @@ struct TAngleDrawing {
       case TAngleKind::Attdef: Drawn = dtest::DrawAdd(*Picture, NewText<TkvDXFAttdef>(AAngle)); break;
       case TAngleKind::Attrib: {
         // The block holds a hidden line (an empty block, or one a pixel large, draws nothing of its own).
-        TObjectPtr<TkvDXFBlock> block(new TkvDXFBlock());
-        block->SetName(u"TAGGED");
-        TkvDXFBlock* raw = block.get();
-        EXPECT_GE(doc->GetSection(csBlocks)->AddEntity(block.release()), 0);
         TObjectPtr<TkvDXFLine> line(new TkvDXFLine());
         line->SetPoint({-20, -20, 0});
         line->SetPoint1({20, 20, 0});
         line->SetVisibility(false);
-        EXPECT_GE(raw->AddEntity(line.get()), 0);
-        line.release();
-        doc->Loads(raw);
-        TObjectPtr<TkvDXFInsert> insert(new TkvDXFInsert());
-        insert->SetBlock(raw);
         TObjectPtr<TkvDXFAttrib> attrib = NewText<TkvDXFAttrib>(AAngle);
         Drawn = attrib.get();
-        insert->AddEntity(attrib.release());
-        EXPECT_GE(doc->GetSection(csEntities)->AddEntity(insert.get()), 0);
-        insert.release();
-        LoadConverterEntities(doc);
+        AddInsert(u"TAGGED", std::move(line), 0, std::move(attrib));
+        break;
+      }
+      case TAngleKind::Table:
+      case TAngleKind::TableCell: {
+        // One cell of 120 x 20 about the origin whose text is the string, its grid hidden: the table inside a block
+        // inserted at the angle, or the cell's text turned by it.
+        TObjectPtr<TkvDXFAcadTable> table(new TkvDXFAcadTable());
+        table->Resize(1, 1);
+        table->SetColWidth(0, 120);
+        table->SetRowHeight(0, 20);
+        TkvAcadTableCell* cell = table->GetCell(0, 0);
+        cell->SetText(AngleString);
+        cell->SetTextStyle(standard);
+        cell->SetTextHeight(AngleHeight);
+        table->SetPoint({-60, 10, 0});
+        TkvDXFAcadTable* raw = table.get();
+        if (AKind == TAngleKind::Table) {
+          Chain.push_back(raw);
+          Chain.push_back(AddInsert(u"TABLED", std::move(table), AAngle, nullptr));
+        } else {
+          cell->SetRotation(AAngle);
+          dtest::DrawAdd(*Picture, std::move(table));
+          Chain.push_back(raw);
+        }
+        TkvDXFBlock* block = raw->GetBlock();
+        EXPECT_NE(block, nullptr);
+        for (int i = 0; block && i < block->GetCount(); ++i) {
+          TkvDXFEntity* e = block->GetEntity(i);
+          if (auto* text = dynamic_cast<TkvDXFMText*>(e)) {
+            // The cell's text holds a run per word on one line, each flat in the text's own frame: their boxes
+            // together are the line's.
+            Chain.insert(Chain.begin(), text);
+            TkvDXFBlock* runs = text->GetBlock();
+            EXPECT_TRUE(runs && runs->GetCount() > 0);
+            for (int r = 0; runs && r < runs->GetCount(); ++r)
+              if (auto* run = dynamic_cast<TkvDXFText*>(runs->GetEntity(r))) {
+                EXPECT_EQ(run->GetRotation(), 0);
+                if (!Drawn) Drawn = run;
+                const TFRect box = run->GetBox();
+                for (const TFPoint& corner : {TFPoint{box.Left, box.Top, 0}, TFPoint{box.Right, box.Bottom, 0}})
+                  GrowBox(RunsBox, corner);
+              }
+          } else {
+            e->SetVisibility(false);
+          }
+        }
         break;
       }
       case TAngleKind::Dimension: {
@@ -128,6 +174,42 @@ struct TAngleDrawing {
     dtest::DrawShow(*Picture, -100, 100, 100, -100);
   }
 
+  // The inserts whose blocks hold the drawn text, the innermost first (an MTEXT holds its runs in a block).
+  std::vector<const TkvDXFInsert*> Chain;
+  // A table's text: the box of all its runs in the frame of the MTEXT that holds them.
+  TFRect RunsBox = BadRectSentinel;
+
+  // The drawn text's computed box turned by its angle, in drawing units.
+  std::vector<TFPoint> TurnedBox() const
+  {
+    if (!IsInvalidBox(RunsBox)) return textink::TurnedCorners(RunsBox, {}, 0, Chain);
+    return textink::TurnedBox(Picture->GetConverter(), *Drawn, Chain);
+  }
+
+  // A block of that name holding AEntity, inserted at the origin turned by AAngle with the attribute when given;
+  // everything loaded. The insert is answered.
+  TkvDXFInsert* AddInsert(const char16_t* AName, TObjectPtr<TkvDXFEntity> AEntity, double AAngle,
+                          TObjectPtr<TkvDXFAttrib> AAttrib)
+  {
+    TkvDXFConverter* doc = Picture->GetConverter();
+    TObjectPtr<TkvDXFBlock> block(new TkvDXFBlock());
+    block->SetName(AName);
+    TkvDXFBlock* raw = block.get();
+    EXPECT_GE(doc->GetSection(csBlocks)->AddEntity(block.release()), 0);
+    TkvDXFEntity* entity = AEntity.get();
+    EXPECT_GE(raw->AddEntity(AEntity.release()), 0);
+    doc->Loads(entity);
+    doc->Loads(raw);
+    TObjectPtr<TkvDXFInsert> insert(new TkvDXFInsert());
+    insert->SetBlock(raw);
+    insert->SetAngle(AAngle);
+    if (AAttrib) insert->AddEntity(AAttrib.release());
+    TkvDXFInsert* added = insert.get();
+    EXPECT_GE(doc->GetSection(csEntities)->AddEntity(insert.release()), 0);
+    LoadConverterEntities(doc);
+    return added;
+  }
+
   template <class T>
   static TObjectPtr<T> NewText(double AAngle)
   {
@@ -144,97 +226,28 @@ struct TAngleDrawing {
   }
 };
 
-// The computed box of a loaded text turned by its rotation about its alignment point: a copy of the text at
-// rotation 0 gives the box, which then turns. Drawing units, four corners.
-std::vector<TFPoint> TurnedBox(TkvDXFConverter* ADoc, const TkvDXFText& AText)
-{
-  TObjectPtr<TkvDXFText> flat(new TkvDXFText());
-  flat->AssignEntity(&AText);
-  flat->SetText(AText.GetText());
-  flat->SetRotation(0);
-  ADoc->Loads(flat.get());
-  const TFRect box = flat->GetBox();
-  const bool aligned = AText.GetHAlign() != 0 || AText.GetVAlign() != 0;
-  const TFPoint pivot = aligned ? AText.GetPoint1() : AText.GetPoint();
-  std::vector<TFPoint> corners;
-  for (const TFPoint& c : {TFPoint{box.Left, box.Top, 0}, TFPoint{box.Right, box.Top, 0},
-                           TFPoint{box.Right, box.Bottom, 0}, TFPoint{box.Left, box.Bottom, 0}}) {
-    const TFPoint q = RotatePointXY({c.X - pivot.X, c.Y - pivot.Y, 0}, AText.GetRotation());
-    corners.push_back({pivot.X + q.X, pivot.Y + q.Y, 0});
-  }
-  return corners;
-}
-
-// The inked pixels against a turned box (pixels): how many lie farther than ATolerance outside it, and the extents
-// of the ink along the box's first edge (the baseline) and across it.
-struct TInkAgainstBox {
-  int Ink = 0;
-  int Outside = 0;
-  double Along = 0, Across = 0;
-  int Width = 0, Height = 0;  // of the ink's axis-aligned box
-};
-
-TInkAgainstBox MeasureInk(const gfx::Bitmap& ABitmap, const std::vector<TFPoint>& ACorners, double ATolerance)
-{
-  TInkAgainstBox r;
-  const TFPoint o = ACorners[0];
-  const double ex = ACorners[1].X - o.X, ey = ACorners[1].Y - o.Y, fx = ACorners[3].X - o.X, fy = ACorners[3].Y - o.Y;
-  const double le = std::hypot(ex, ey), lf = std::hypot(fx, fy);
-  double minU = 1e9, maxU = -1e9, minV = 1e9, maxV = -1e9;
-  int minX = 1 << 30, maxX = -1, minY = 1 << 30, maxY = -1;
-  for (int y = 0; y < ABitmap.height(); ++y)
-    for (int x = 0; x < ABitmap.width(); ++x) {
-      if (ABitmap.pixel(x, y) == 0xFFFFFF) continue;
-      ++r.Ink;
-      // The pixel's centre in the box's frame: u along the first edge, v along the last, both in pixels.
-      const double px = x + 0.5 - o.X, py = y + 0.5 - o.Y;
-      const double u = (px * ex + py * ey) / le, v = (px * fx + py * fy) / lf;
-      if (u < -ATolerance || u > le + ATolerance || v < -ATolerance || v > lf + ATolerance) ++r.Outside;
-      minU = std::min(minU, u), maxU = std::max(maxU, u), minV = std::min(minV, v), maxV = std::max(maxV, v);
-      minX = std::min(minX, x), maxX = std::max(maxX, x), minY = std::min(minY, y), maxY = std::max(maxY, y);
-    }
-  if (r.Ink > 0) {
-    r.Along = maxU - minU;
-    r.Across = maxV - minV;
-    r.Width = maxX - minX + 1;
-    r.Height = maxY - minY + 1;
-  }
-  return r;
-}
-
 }  // namespace
 
 TEST(DrawTextAngles, EveryKindAngleModeAndFontInksItsTurnedBox)
 {
   RegisterTextClasses();
   for (const TAngleFont& font : AngleFonts)
-    for (const TAngleKind kind : {TAngleKind::Text, TAngleKind::Attdef, TAngleKind::Attrib, TAngleKind::Dimension})
+    for (const TAngleKind kind : AngleKinds)
       for (const double angle : Angles)
         for (size_t m = 0; m < std::size(Modes); ++m) {
           SCOPED_TRACE(std::string(font.Name) + " " + KindName(kind) + " at " + std::to_string(int(angle)) + " " +
                        ModeNames[m]);
           TAngleDrawing d(font, kind, angle, Modes[m]);
           ASSERT_NE(d.Drawn, nullptr);
-          std::vector<TFPoint> box = TurnedBox(d.Picture->GetConverter(), *d.Drawn);
+          std::vector<TFPoint> box = d.TurnedBox();
+          if (kind == TAngleKind::Table || kind == TAngleKind::TableCell) {
+            // A table's text runs at the angle of the insert holding the table, or at its cell's.
+            const double direction = GetAngleOfVector(box[0], box[1], auDegrees, 1e-9);
+            EXPECT_NEAR(std::remainder(direction - angle, 360), 0, 1e-6);
+          }
           const gfx::Bitmap bitmap = dtest::DrawPixels(*d.Picture, AngleSide, AngleSide);
           for (TFPoint& c : box) c = d.Picture->GetFPoint(c);
-          const double length = std::hypot(box[1].X - box[0].X, box[1].Y - box[0].Y);
-          const double height = std::hypot(box[3].X - box[0].X, box[3].Y - box[0].Y);
-          ASSERT_GT(length, 3 * height);
-          const TInkAgainstBox ink = MeasureInk(bitmap, box, 2.5);
-          EXPECT_GT(ink.Ink, 40);
-          EXPECT_EQ(ink.Outside, 0) << "of " << ink.Ink;
-          // The ink runs the text's length along its baseline and no more than its height across.
-          EXPECT_GT(ink.Along, 0.75 * length);
-          EXPECT_LT(ink.Across, height + 5);
-          // The dimension's text stays readable: it may turn half round from the dimension's angle.
-          const double turn = std::fmod(d.Drawn->GetRotation() + 360, 180);
-          if (turn == 90) {
-            EXPECT_GT(ink.Height, 2 * ink.Width);
-          }
-          if (turn == 0) {
-            EXPECT_GT(ink.Width, 2 * ink.Height);
-          }
+          textink::ExpectInkInTurnedBox(bitmap, box);
         }
 }
 
@@ -303,6 +316,43 @@ TEST(DrawTextAngles, ObliqueWidthAndMirrorsDrawTheOutlinesShapeInEveryMode)
       EXPECT_LE(strayB, inkB / 50);
     }
   }
+}
+
+// Without a glyph set a text goes out as platform text from its start point, the font carrying the turn: the metafile
+// of a DXF export draws every text so. Played onto pixels, its ink lies in the text's box turned by its angle.
+TEST(DrawTextAngles, PlainTextOutIsTurned)
+{
+  RegisterTextClasses();
+  for (const TAngleFont& font : {AngleFonts[1], AngleFonts[2]})
+    for (const double angle : {30.0, 90.0, 200.0}) {
+      SCOPED_TRACE(std::string(font.Name) + " at " + std::to_string(int(angle)));
+      TAngleDrawing d(font, TAngleKind::Text, angle, ttfPolyPolygon);
+      double offsetX = 0, offsetY = 0, unit = 0;
+      const std::unique_ptr<gfx::Metafile> metafile = d.Picture->ExportToMetafile(offsetX, offsetY, unit);
+      ASSERT_TRUE(metafile && metafile->width() > 0 && metafile->height() > 0);
+      int texts = 0, outlines = 0;
+      for (const gfx::MetafileRecord& record : metafile->records()) {
+        texts += std::holds_alternative<gfx::mf::Text>(record);
+        outlines += std::holds_alternative<gfx::mf::PolyPolygon>(record);
+      }
+      EXPECT_EQ(texts, 1);
+      EXPECT_EQ(outlines, 0);
+      // The box in the metafile's units (the export's drawing), then on the bitmap it is played onto.
+      std::vector<TFPoint> box = textink::TurnedBox(d.Picture->GetConverter(), *d.Drawn);
+      const int side = 300;
+      const double scale = double(side) / std::max(metafile->width(), metafile->height());
+      const int width = std::max(1, int(metafile->width() * scale));
+      const int height = std::max(1, int(metafile->height() * scale));
+      gfx::Bitmap bitmap(width + 20, height + 20, gfx::pf24bit);
+      metafile->draw(bitmap.canvas(), {10, 10, 10 + width, 10 + height});
+      for (TFPoint& c : box) {
+        const TFPoint p = d.Picture->GetFPoint(c);
+        c = {10 + p.X * width / metafile->width(), 10 + p.Y * height / metafile->height(), 0};
+      }
+      // Platform text advances by the face's own widths at the font's average width, which ends the substitute
+      // face's capitals short of the box the glyph set computes.
+      textink::ExpectInkInTurnedBox(bitmap, box, 2.5, 0.6);
+    }
 }
 
 // The five angles through each kind of font, drawn for a person to look at: a row per font (SHX strokes, the

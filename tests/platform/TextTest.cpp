@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
+#include <string>
 
 #include "GfxTestUtil.h"
 #include "platform/gfx/FontResolver.h"
@@ -127,6 +129,88 @@ TEST(Text, EscapementTurnsTheBaselineCounterClockwise) {
   EXPECT_GT((c.left + c.right) / 2, x + 10);
   EXPECT_LT((c.top + c.bottom) / 2, y - 10);
   EXPECT_LE(c.bottom, y + 3);
+}
+
+// The two shapes a font gives its glyphs besides the turn: an oblique angle leans them along the baseline (forward
+// when positive) and leaves the baseline where it is; a mirrored font flips them about the baseline whatever the
+// vertical alignment, and with the escapement turned half round it writes the text backward, upright.
+TEST(Text, ObliqueLeansAndMirroredFlipsAboutTheBaseline) {
+  auto face = FontResolver::Instance().resolve(u"DejaVu Sans", false, false);
+  ASSERT_TRUE(face);
+  const int cellHeight = 40, x = 100, baseline = 100;
+  const Cell cell = CellOf(*face, cellHeight);
+  const int ascent = static_cast<int>(cell.ascent), descent = cellHeight - ascent;
+  // "HIH" at the reference point that puts its baseline on row 100 for the alignment.
+  const auto draw = [&](int oblique, bool mirrored, int escapement, unsigned valign) {
+    auto canvas = std::make_unique<RasterCanvas>(300, 200);
+    FontDesc f = DejaVu(cellHeight);
+    f.oblique = oblique;
+    f.mirrored = mirrored;
+    f.escapement = escapement;
+    canvas->setFont(f);
+    canvas->setBrush(BrushDesc{clWhite, bsClear, nullptr});
+    canvas->setTextAlign(TA_LEFT | valign);
+    // Turned half round, the baseline below the reference point lies above it.
+    const int below = valign == TA_TOP ? ascent : valign == TA_BOTTOM ? -descent : 0;
+    canvas->textOut(x, baseline - (escapement == 1800 ? -below : below), u"HIH");
+    return canvas;
+  };
+  // The first inked column of a row.
+  const auto firstInk = [](const RasterCanvas& c, int row) {
+    for (int col = 0; col < c.width(); ++col)
+      if (c.pixel(col, row) != clWhite) return col;
+    return -1;
+  };
+  const auto upright = draw(0, false, 0, TA_BASELINE);
+  const Rect plain = gfxtest::InkBox(*upright);
+  ASSERT_FALSE(plain.isEmpty());
+  EXPECT_NEAR(plain.bottom, baseline, 1);
+
+  // Leaning: the stems' left edge moves by the tangent of the angle across the glyphs' height, the baseline stays.
+  for (const int oblique : {200, -200, 350}) {
+    SCOPED_TRACE("oblique " + std::to_string(oblique));
+    const auto leaned = draw(oblique, false, 0, TA_BASELINE);
+    const Rect box = gfxtest::InkBox(*leaned);
+    EXPECT_NEAR(box.bottom, plain.bottom, 1);
+    EXPECT_NEAR(box.top, plain.top, 1);
+    const int top = box.top + 2, bottom = box.bottom - 3;
+    const double shift = firstInk(*leaned, top) - firstInk(*leaned, bottom);
+    EXPECT_NEAR(shift, std::tan(oblique / 10.0 * M_PI / 180) * (bottom - top), 2.5);
+  }
+
+  // Mirrored: every inked pixel of the upright text has its reflection about the baseline inked, at each alignment.
+  for (const unsigned valign : {TA_BASELINE, TA_TOP, TA_BOTTOM}) {
+    SCOPED_TRACE("alignment " + std::to_string(valign));
+    const auto flipped = draw(0, true, 0, valign);
+    const Rect box = gfxtest::InkBox(*flipped);
+    EXPECT_NEAR(box.top, baseline, 1);
+    EXPECT_NEAR(box.bottom, 2 * baseline - plain.top, 1);
+    EXPECT_NEAR(box.left, plain.left, 1);
+    EXPECT_NEAR(box.right, plain.right, 1);
+    int missing = 0, ink = 0;
+    for (int row = plain.top; row < plain.bottom; ++row)
+      for (int col = plain.left; col < plain.right; ++col) {
+        if (upright->pixel(col, row) == clWhite) continue;
+        ++ink;
+        const int mirrorRow = 2 * baseline - 1 - row;
+        bool near = false;
+        for (int dy = -1; dy <= 1 && !near; ++dy)
+          for (int dx = -1; dx <= 1 && !near; ++dx) near = flipped->pixel(col + dx, mirrorRow + dy) != clWhite;
+        missing += near ? 0 : 1;
+      }
+    EXPECT_GT(ink, 200);
+    EXPECT_LE(missing, ink / 50);
+  }
+
+  // Mirrored and turned half round: upright above the baseline, running back to the left of the reference point.
+  for (const unsigned valign : {TA_BASELINE, TA_TOP}) {
+    SCOPED_TRACE("backward, alignment " + std::to_string(valign));
+    const Rect box = gfxtest::InkBox(*draw(0, true, 1800, valign));
+    EXPECT_NEAR(box.top, plain.top, 1);
+    EXPECT_NEAR(box.bottom, plain.bottom, 1);
+    EXPECT_NEAR(box.right, 2 * x - plain.left, 1);
+    EXPECT_NEAR(box.left, 2 * x - plain.right, 1);
+  }
 }
 
 TEST(Text, BackgroundIsFilledOnlyWithASolidBrush) {

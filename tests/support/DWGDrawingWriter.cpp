@@ -457,7 +457,7 @@ std::vector<uint8_t> DimStyleRecord(TkvDWGVersion V, uint64_t AHandle, uint64_t 
     for (int i = 0; i < 6; ++i) d.B(false);
   };
   auto textGroup = [&] {
-    d.BD(S.Txt), d.BD(0.09), d.BD(0), d.BD(25.4), d.BD(1), d.BD(0), d.BD(1), d.BD(0.09);
+    d.BD(S.Txt), d.BD(0.09), d.BD(0), d.BD(S.AltF), d.BD(1), d.BD(0), d.BD(1), d.BD(0.09);
   };
   auto arrowSwitches = [&] {
     for (int i = 0; i < 4; ++i) d.B(false);
@@ -480,11 +480,11 @@ std::vector<uint8_t> DimStyleRecord(TkvDWGVersion V, uint64_t AHandle, uint64_t 
     decimals();
     scale();
     textGroup();
-    w.TV(u""), w.TV(u"");
+    w.TV(S.Post), w.TV(u"");
     w.TV(S.Blk), w.TV(S.Blk1), w.TV(S.Blk2);
     colours();
   } else {
-    w.TV(u""), w.TV(u"");
+    w.TV(S.Post), w.TV(u"");
     scale();
     if (V >= acR2007) {
       d.BD(0), d.BD(0), d.BS(0);

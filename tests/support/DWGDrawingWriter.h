@@ -121,6 +121,8 @@ struct DWGDimStyleRecord {
   uint64_t TextStyle = 0;
   uint64_t LdrBlk = 0, BlkH = 0, Blk1H = 0, Blk2H = 0;  // R2000 on
   double Txt = 0.25;
+  double AltF = 25.4;
+  std::u16string Post;
   int Lwd = -2, Lwe = -2;
 };
 std::vector<uint8_t> DimStyleRecord(TkvDWGVersion AVersion, uint64_t AHandle, uint64_t AOwner,

@@ -32,9 +32,12 @@ A value present in one file and absent in the other is compared with the attribu
 
 The accepted differences (TABLE.tsv, one row a line, tabs between): LIST, ROUTE, KIND, ATTRIBUTE, WHEN, REASON.
 LIST names the list the row belongs to (for example "by design", "pending: ..."); ROUTE, KIND and ATTRIBUTE are
-shell patterns (fnmatch, case-sensitive); WHEN is "any" or conditions separated by ";", all of which must hold:
+shell patterns (fnmatch, case-sensitive), ATTRIBUTE also several separated by "|" (any of them); WHEN is "any" or
+conditions separated by ";", all of which must hold:
   absent        the converted file does not hold the value
   new           the reference does not hold the value (the converted file adds it)
+  unset         the reference file gives no value: what it is compared as is ezdxf's default of the attribute
+  bits:MASK     both values are whole numbers that differ only in bits of MASK
   case          the values are equal but for upper and lower case
   anonymous     both values name anonymous blocks ("*U12", "BLOCK_RECORD:*D3"), numbered by each writer anew
   below:AC10xx  the converted file's version is older than AC10xx
@@ -437,26 +440,26 @@ class Totals:
         self.rows = {}  # (route, list, kind, attribute) -> [count, example]
         self.used = set()
 
-    def classify(self, route, kind, attribute, a, b, key, ref_version, our_version, ref_file):
+    def classify(self, route, kind, attribute, a, b, key, ref_version, our_version, ref_file, unset=False):
         for i, row in enumerate(self.table):
             lst, r, k, at, when = row[:5]
             if not (fnmatch.fnmatchcase(route, r) and fnmatch.fnmatchcase(kind, k) and
-                    fnmatch.fnmatchcase(attribute, at)):
+                    any(fnmatch.fnmatchcase(attribute, one) for one in at.split("|"))):
                 continue
-            if all(condition_holds(c, a, b, ref_version, our_version, ref_file, key) for c in when.split(";")):
+            if all(condition_holds(c, a, b, ref_version, our_version, ref_file, key, unset) for c in when.split(";")):
                 self.used.add(i)
                 return lst
         return "other"
 
-    def add(self, route, kind, attribute, a, b, key, where, versions):
-        lst = self.classify(route, kind, attribute, a, b, key, *versions)
+    def add(self, route, kind, attribute, a, b, key, where, versions, unset=False):
+        lst = self.classify(route, kind, attribute, a, b, key, *versions, unset)
         row = self.rows.setdefault((route, lst, kind, attribute), [0, None])
         row[0] += 1
         if row[1] is None:
             row[1] = (where, text(a), text(b))
 
 
-def condition_holds(c, a, b, ref_version, our_version, ref_file, key):
+def condition_holds(c, a, b, ref_version, our_version, ref_file, key, unset=False):
     c = c.strip()
     if c == "any":
         return True
@@ -464,6 +467,11 @@ def condition_holds(c, a, b, ref_version, our_version, ref_file, key):
         return b is None
     if c == "new":
         return a is None
+    if c == "unset":
+        return unset
+    if c.startswith("bits:"):
+        return (isinstance(a, int) and isinstance(b, int) and not isinstance(a, bool) and not isinstance(b, bool)
+                and (a ^ b) & ~int(c[5:]) == 0)
     if c == "case":
         return isinstance(a, str) and isinstance(b, str) and a.upper() == b.upper()
     if c == "anonymous":
@@ -504,8 +512,8 @@ def compare_drawings(route, ref, ours, totals):
     versions = (ref.version, ours.version, os.path.basename(ref.path))
     where_file = os.path.basename(ours.path)
 
-    def diff(kind, attribute, a, b, where):
-        totals.add(route, kind, attribute, a, b, where, f"{where_file} {where}", versions)
+    def diff(kind, attribute, a, b, where, unset=False):
+        totals.add(route, kind, attribute, a, b, where, f"{where_file} {where}", versions, unset)
 
     compared = 0
     for key in sorted(set(ref_items) | set(our_items), key=str):
@@ -528,6 +536,7 @@ def compare_drawings(route, ref, ours, totals):
         for attribute in sorted(set(a_values) | set(b_values)):
             a = a_values.get(attribute)
             b = b_values.get(attribute)
+            unset = a is None
             if a is None:
                 a = default_of(specimen, attribute)
             if b is None:
@@ -535,12 +544,12 @@ def compare_drawings(route, ref, ours, totals):
             if a is None and b is None:
                 continue
             if a is None or b is None:
-                diff(kind, attribute, a, b, where)
+                diff(kind, attribute, a, b, where, unset)
                 compared += 1
                 continue
             period = 360.0 if attribute in DEGREES else 2 * math.pi if (kind, attribute) in RADIANS else None
             compared += compare_values(
-                a, b, period, lambda path, x, y: diff(kind, attribute + path, x, y, where))
+                a, b, period, lambda path, x, y: diff(kind, attribute + path, x, y, where, unset))
     totals.compared[route] += compared
     totals.pairs[route] += 1
 
@@ -602,8 +611,10 @@ def selftest():
         reference = os.path.join(folder, "reference.dxf")
         doc.saveas(reference)
         line.dxf.color = 2  # a value
+        line.dxf.thickness = 2.0  # a value the reference does not hold, accepted below
         text.destroy()  # an entity
         polyline.set_points([(0, 0), (10, 1e-9), (10, 10.001)])  # a point within 1e-6, a point off
+        polyline.closed = True  # flag 1, accepted below
         line.set_xdata("MYAPP", [(1000, "tag"), (1040, 3.5)])  # extended data
         record.reset([(1, "value"), (40, 2.0)])  # an XRECORD
         doc.layers.get("Walls").dxf.name = "WALLS"  # name case, accepted below
@@ -613,14 +624,20 @@ def selftest():
         table = [["by design", "*", "LAYER", "name", "case", "name case"],
                  ["by design", "*", "LINE", "layer", "case", "name case"],
                  ["by design", "*", "HEADER", "$*", "any", "ezdxf writes the header anew"],
-                 ["by design", "*", "CIRCLE", "*", "any", "takes nothing"]]
+                 ["by design", "*", "CIRCLE", "*", "any", "takes nothing"],
+                 ["by design", "*", "LINE", "lineweight|thickness", "unset", "the reference gives none"],
+                 ["by design", "*", "LINE", "color", "unset", "takes nothing: the reference gives the colour"],
+                 ["by design", "*", "LINE", "color", "bits:1", "takes nothing: 1 and 2 differ in bit 2"],
+                 ["by design", "*", "LWPOLYLINE", "flags", "bits:1", "the closed flag"]]
         totals = Totals(table)
         compare_drawings("test", Drawing(reference), Drawing(converted), totals)
         found = {(k, a): v[0] for (_, lst, k, a), v in totals.rows.items() if lst == "other"}
         expected = {("LINE", "color"): 1, ("TEXT", "(missing)"): 1, ("LWPOLYLINE", "points"): 1,
                     ("LINE", "xdata:MYAPP"): 1, ("XRECORD", "values"): 1}
         accepted = {(k, a) for (_, lst, k, a) in totals.rows if lst == "by design"}
-        ok = found == expected and {("LAYER", "name"), ("LINE", "layer")} <= accepted and totals.used == {0, 1, 2}
+        ok = (found == expected and
+              {("LAYER", "name"), ("LINE", "layer"), ("LINE", "thickness"), ("LWPOLYLINE", "flags")} <= accepted and
+              totals.used == {0, 1, 2, 4, 7})
         print("selftest", "passed" if ok else "failed", found, sorted(accepted), sorted(totals.used))
         return 0 if ok else 1
 

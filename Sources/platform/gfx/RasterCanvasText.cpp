@@ -53,10 +53,18 @@ void RasterCanvas::doTextOut(int x, int y, unsigned options, const Rect* rect, s
   double sx = 1.0;
   if (font.width > 0 && m.avgCharWidth > 0) sx = font.width / (m.avgCharWidth * unit);
 
+  // The vertical alignment: where the baseline lies below the reference point, along the turned text.
+  const unsigned align = state().textAlign;
+  double oy = 0;
+  if ((align & TA_BASELINE) == TA_BASELINE) oy = 0;
+  else if (align & TA_BOTTOM) oy = -descent;
+  else oy = ascent;
+
   Cairo().translate(FCr, Cx(x), Cx(y));
   if (font.escapement != 0) Cairo().rotate(FCr, -font.escapement / 10.0 * M_PI / 180.0);
   // The baseline is now the X axis: a mirrored font flips about it; an oblique one leans along it (in the font
   // matrix below, so the lines under and through the text stay straight).
+  Cairo().translate(FCr, 0, oy);
   if (font.mirrored) Cairo().scale(FCr, 1, -1);
   double lean = 0;
   if (font.oblique != 0 && std::abs(font.oblique) < 900) lean = std::tan(font.oblique / 10.0 * M_PI / 180.0);
@@ -104,23 +112,19 @@ void RasterCanvas::doTextOut(int x, int y, unsigned options, const Rect* rect, s
     for (cairo_glyph_t& g : run) g.x *= k;
   }
 
-  unsigned align = state().textAlign;
-  double ox = 0, oy = 0;
+  double ox = 0;
   if ((align & TA_CENTER) == TA_CENTER) ox = -std::round(advance / 2);
   else if (align & TA_RIGHT) ox = -advance;
-  if ((align & TA_BASELINE) == TA_BASELINE) oy = 0;
-  else if (align & TA_BOTTOM) oy = -descent;
-  else oy = ascent;
 
   if (state().brush.style == bsSolid && !state().brush.bitmap && !(options & ETO_OPAQUE)) {
     Cairo().new_path(FCr);
-    Cairo().rectangle(FCr, ox, oy - ascent, advance, cell);
+    Cairo().rectangle(FCr, ox, -ascent, advance, cell);
     setSourceColor(state().brush.color);
     Cairo().fill(FCr);
   }
   for (cairo_glyph_t& g : run) {
     g.x += ox;
-    g.y = oy;
+    g.y = 0;
   }
   setSourceColor(font.color);
   if (k == 1) {
@@ -146,7 +150,7 @@ void RasterCanvas::doTextOut(int x, int y, unsigned options, const Rect* rect, s
   }
   auto line = [&](double above, double thickness) {
     double t = std::max(1.0, std::round(thickness * unit));
-    double top = std::round(oy - above * unit);
+    double top = std::round(-above * unit);
     Cairo().new_path(FCr);
     Cairo().rectangle(FCr, ox, top, advance, t);
     Cairo().fill(FCr);

@@ -1,0 +1,311 @@
+// What the tables, the header and the block definitions of a drawing keep on every route: a small drawing as DXF
+// text is read, then written as DXF and read again, and written as DWG and read again; each route must give the
+// model the values the file gave.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <functional>
+#include <map>
+#include <string>
+#include <tuple>
+
+#include "DXFReaderTestSupport.h"
+#include "DXFTestSupport.h"
+#include "dwg-read/DWGImage.h"
+#include "dwg-write/CADtoDWG.h"
+#include "text/DXFConvTableStyles.h"
+
+namespace kept_tables {
+
+using dxfrtest::Concat;
+using dxfrtest::FileOf;
+using dxfrtest::Section;
+using dxfrtest::Table;
+using dxfrtest::TGroups;
+
+TObjectPtr<TkvCADImage> ThroughDXF(TkvCADImage& APicture, TkvDWGVersion AVersion)
+{
+  return TObjectPtr<TkvCADImage>(dxfrtest::LoadDXF(dxftest::Write(APicture, AVersion)).release());
+}
+
+TObjectPtr<TkvCADImage> ThroughDWG(TkvCADImage& APicture)
+{
+  TkvCADtoDWG writer(&APicture);
+  plat::TMemoryStream written;
+  writer.SaveToStream(written);
+  TObjectPtr<TkvDWGImage> dwg(new TkvDWGImage());
+  plat::TMemoryStream stream(written.Bytes());
+  dwg->loadFromStream(stream);
+  return TObjectPtr<TkvCADImage>(dwg.release());
+}
+
+// A case: a drawing, and what every route must give its model.
+struct TKeptCase {
+  const char* Name;
+  std::string Dxf;
+  std::function<void(TkvCADImage&)> Check;
+};
+
+// Reads the case's drawing and checks it as read, written as R2000 and R2013 DXF and read, and written as DWG and
+// read.
+void CheckEveryRoute(const TKeptCase& ACase)
+{
+  SCOPED_TRACE(ACase.Name);
+  TObjectPtr<TkvCADImage> read(dxfrtest::LoadDXF(ACase.Dxf).release());
+  {
+    SCOPED_TRACE("DXF read");
+    ACase.Check(*read);
+  }
+  for (const TkvDWGVersion version : {acR2000, acR2013}) {
+    SCOPED_TRACE(version == acR2000 ? "written as R2000 DXF and read" : "written as R2013 DXF and read");
+    ACase.Check(*ThroughDXF(*read, version));
+  }
+  {
+    SCOPED_TRACE("written as DWG and read");
+    ACase.Check(*ThroughDWG(*read));
+  }
+}
+
+TkvDXFDimensionStyle* DimStyleOf(TkvCADImage& APicture, const UnicodeString& AName)
+{
+  return EntityAs<TkvDXFDimensionStyle>(APicture.GetConverter()->GetSection(csDimStyles)->FindEntByName(AName));
+}
+
+// An R2000 drawing: its header variables, the BLOCK_RECORD and DIMSTYLE entries and the BLOCKS given.
+std::string R2000Drawing(const TGroups& AHeader, const TGroups& ARecords, const TGroups& ADimStyles,
+                         const TGroups& ABlocks)
+{
+  return FileOf({Section("HEADER", Concat({{{9, "$ACADVER"}, {1, "AC1015"}, {9, "$HANDSEED"}, {5, "FFF"}}, AHeader})),
+                 Section("TABLES", Concat({Table("BLOCK_RECORD", ARecords), Table("DIMSTYLE", ADimStyles)})),
+                 Section("BLOCKS", ABlocks)});
+}
+
+// A block ARROW (record handle A0) holding a solid: a user's arrow block.
+const TGroups ArrowRecord = {{0, "BLOCK_RECORD"}, {5, "A0"}, {100, "AcDbSymbolTableRecord"},
+                             {100, "AcDbBlockTableRecord"}, {2, "ARROW"}};
+const TGroups ArrowBlock = {{0, "BLOCK"}, {5, "A1"}, {330, "A0"}, {8, "0"}, {2, "ARROW"}, {70, "0"}, {10, "0"},
+                            {20, "0"}, {30, "0"}, {3, "ARROW"}, {0, "SOLID"}, {5, "A2"}, {330, "A0"}, {8, "0"},
+                            {10, "0"}, {20, "0"}, {11, "-1"}, {21, "0.2"}, {12, "-1"}, {22, "-0.2"}, {13, "-1"},
+                            {23, "-0.2"}, {0, "ENDBLK"}, {5, "A3"}, {330, "A0"}, {8, "0"}};
+
+TEST(DXFKeptTables, DimensionStyleValues)
+{
+  // A style other than the header's: the texts around the measurement, alternate units and their factor, separate
+  // arrows, and a user's block as its first arrow.
+  const TGroups mine = {{0, "DIMSTYLE"}, {105, "50"}, {100, "AcDbSymbolTableRecord"},
+                        {100, "AcDbDimStyleTableRecord"}, {2, "MINE"}, {70, "0"}, {3, "<> mm"}, {4, "[] in"},
+                        {41, "3.5"}, {143, "0.03937"}, {170, "1"}, {173, "1"}, {343, "A0"}};
+  const TKeptCase cases[] = {
+      {"a dimension style", R2000Drawing({}, ArrowRecord, mine, ArrowBlock),
+       [](TkvCADImage& APicture) {
+         const TkvDXFDimensionStyle* style = DimStyleOf(APicture, u"MINE");
+         ASSERT_TRUE(style);
+         const TkvDimStyle& d = style->GetDimProps();
+         EXPECT_EQ(d.Post, u"<> mm");
+         EXPECT_EQ(d.APost, u"[] in");
+         EXPECT_DOUBLE_EQ(d.AltF, 0.03937);
+         EXPECT_TRUE(d.Alt);
+         EXPECT_TRUE(d.Sah);
+         EXPECT_DOUBLE_EQ(d.Asz, 3.5);
+         const auto* arrow = EntityAs<TkvDXFBlock>(style->GetArrowBlock(2));
+         ASSERT_TRUE(arrow);
+         EXPECT_EQ(arrow->GetName(), u"ARROW");
+       }},
+      {"the header's dimension variables",
+       R2000Drawing({{9, "$DIMCEN"}, {40, "2.5"}, {9, "$DIMSAH"}, {70, "1"}, {9, "$DIMALTF"}, {40, "0.5"},
+                     {9, "$DIMPOST"}, {1, "<>m"}},
+                    {}, {}, {}),
+       [](TkvCADImage& APicture) {
+         const TkvDimStyle& d = APicture.GetConverter()->HeadVarStruct().DimProps;
+         EXPECT_EQ(d.Cen, 2.5);
+         EXPECT_TRUE(d.Sah);
+         EXPECT_EQ(d.AltF, 0.5);
+         EXPECT_EQ(d.Post, u"<>m");
+       }},
+      {"metric", R2000Drawing({{9, "$MEASUREMENT"}, {70, "1"}}, {}, {}, {}),
+       [](TkvCADImage& APicture) { EXPECT_TRUE(APicture.GetConverter()->HeadVarStruct().Measurement); }},
+      {"imperial", R2000Drawing({{9, "$MEASUREMENT"}, {70, "0"}}, {}, {}, {}),
+       [](TkvCADImage& APicture) { EXPECT_FALSE(APicture.GetConverter()->HeadVarStruct().Measurement); }},
+  };
+  for (const TKeptCase& c : cases) CheckEveryRoute(c);
+}
+
+TEST(DXFKeptTables, TableStyles)
+{
+  TGroups style = {{0, "TABLESTYLE"}, {5, "F"}, {330, "E"}, {100, "AcDbTableStyle"}, {3, "parts list"}, {70, "1"},
+                   {71, "0"}, {40, "0.25"}, {41, "0.125"}, {280, "1"}, {281, "0"}};
+  for (const char* text : {"1", "2", "3"})
+    style.insert(style.end(), {{7, "NOTES"}, {140, text}, {170, "5"}, {62, text}, {63, "0"}, {283, "1"}, {274, "25"},
+                               {284, "1"}, {64, "5"}, {275, "-2"}, {285, "0"}, {65, "0"}});
+  TGroups objects = {{0, "DICTIONARY"}, {5, "C"}, {330, "0"}, {100, "AcDbDictionary"}, {3, "ACAD_TABLESTYLE"},
+                     {350, "E"}, {0, "DICTIONARY"}, {5, "E"}, {330, "C"}, {100, "AcDbDictionary"}, {3, "PARTS"},
+                     {350, "F"}};
+  objects.insert(objects.end(), style.begin(), style.end());
+  const std::string dxf = FileOf({Section("HEADER", {{9, "$ACADVER"}, {1, "AC1015"}}),
+                                  Section("TABLES", Table("STYLE", {{0, "STYLE"}, {5, "40"}, {2, "NOTES"}, {70, "0"},
+                                                                    {3, "romans.shx"}})),
+                                  Section("OBJECTS", objects)});
+  CheckEveryRoute({"table style", dxf, [](TkvCADImage& APicture) {
+                     const TkvDXFGroup* styles = APicture.GetConverter()->GetSection(csTableStyles);
+                     ASSERT_TRUE(styles);
+                     const auto* parts = EntityAs<TkvDXFAcadTableStyle>(styles->FindEntByName(u"PARTS"));
+                     ASSERT_TRUE(parts);
+                     EXPECT_EQ(parts->GetDescription(), u"parts list");
+                     EXPECT_EQ(parts->GetFlowDirection(), 1);
+                     EXPECT_EQ(parts->GetHorzCellMargin(), 0.25);
+                     EXPECT_EQ(parts->GetVertCellMargin(), 0.125);
+                     EXPECT_TRUE(parts->GetTitleSuppressed());
+                     EXPECT_FALSE(parts->GetHeaderSuppressed());
+                     for (const TkvAcadTableCellType type : {cttData, cttTitle, cttHeader}) {
+                       const TkvAcadTableCellStyle* cells = parts->GetCellStyle(type);
+                       ASSERT_TRUE(cells);
+                       const auto n = static_cast<uint32_t>(type) + 1;
+                       EXPECT_EQ(cells->GetTextHeight(), n);
+                       EXPECT_EQ(cells->GetCellAlignment(), 5);
+                       EXPECT_EQ(cells->GetTextColor().Color, n);
+                       EXPECT_EQ(cells->GetFillColor().Color, 0u);  // by block
+                       EXPECT_TRUE(cells->GetBkColorOn());
+                       EXPECT_DOUBLE_EQ(cells->GetBorderLineWeight(0), 0.25);
+                       EXPECT_TRUE(cells->GetBorderVisible(0));
+                       EXPECT_EQ(cells->GetBorderColor(0).Color, 5u);
+                       EXPECT_EQ(cells->GetBorderLineWeight(1), LineWeightByBlock);
+                       EXPECT_FALSE(cells->GetBorderVisible(1));
+                       ASSERT_TRUE(cells->GetTextStyle());
+                       EXPECT_EQ(cells->GetTextStyle()->GetName(), u"NOTES");
+                     }
+                   }});
+}
+
+TEST(DXFKeptTables, EntitiesOnNoLayerAreOnLayerZero)
+{
+  // The arrow block the dimension style needs is made on load, its entities on no layer; the current layer is
+  // another.
+  const std::string dxf = FileOf(
+      {Section("HEADER", {{9, "$ACADVER"}, {1, "AC1015"}, {9, "$CLAYER"}, {8, "WALLS"}}),
+       Section("TABLES", Concat({Table("LAYER", {{0, "LAYER"}, {5, "30"}, {2, "0"}, {70, "0"}, {62, "7"},
+                                                 {0, "LAYER"}, {5, "31"}, {2, "WALLS"}, {70, "0"}, {62, "1"}}),
+                                 Table("DIMSTYLE", {{0, "DIMSTYLE"}, {105, "40"}, {2, "STANDARD"}, {70, "0"}})}))});
+  CheckEveryRoute({"arrow block", dxf, [](TkvCADImage& APicture) {
+                     const TkvDXFBlock* arrow = APicture.GetConverter()->BlockByName(u"_CLOSEDFILLED");
+                     ASSERT_TRUE(arrow);
+                     ASSERT_GT(arrow->GetCount(), 0);
+                     for (const TkvDXFEntity* entity : {static_cast<const TkvDXFEntity*>(arrow),
+                                                                 static_cast<const TkvDXFEntity*>(arrow->GetEntity(0))}) {
+                       const TkvDXFEntity* layer = entity->GetLayer();
+                       EXPECT_TRUE(!layer || layer->GetName() == u"0") << UnicodeToUtf8(layer->GetName());
+                     }
+                   }});
+}
+
+TEST(DXFKeptTables, BlockRecordsAndBlocksKeepTheirHandles)
+{
+  // An anonymous block and a named one: the BLOCK_RECORD's handle stays the record's and the BLOCK's the block's
+  // (anonymous blocks are told apart by their record's handle alone).
+  TGroups records, blocks, entities;
+  for (const auto& [name, record, block] : {std::tuple{"*U5", "B0", "B1"}, std::tuple{"DOOR", "C0", "C1"}}) {
+    const TGroups r = {{0, "BLOCK_RECORD"}, {5, record}, {100, "AcDbSymbolTableRecord"},
+                       {100, "AcDbBlockTableRecord"}, {2, name}};
+    const TGroups b = {{0, "BLOCK"}, {5, block}, {330, record}, {8, "0"}, {2, name},
+                       {70, name[0] == '*' ? "1" : "0"}, {10, "0"}, {20, "0"}, {30, "0"}, {3, name},
+                       {0, "LINE"}, {8, "0"}, {330, record}, {10, "0"}, {20, "0"}, {30, "0"}, {11, "1"}, {21, "0"},
+                       {31, "0"}, {0, "ENDBLK"}, {8, "0"}, {330, record}};
+    const TGroups e = {{0, "INSERT"}, {8, "0"}, {2, name}, {10, "0"}, {20, "0"}, {30, "0"}};
+    records.insert(records.end(), r.begin(), r.end());
+    blocks.insert(blocks.end(), b.begin(), b.end());
+    entities.insert(entities.end(), e.begin(), e.end());
+  }
+  std::string dxf = R2000Drawing({}, records, {}, blocks);
+  dxf.insert(dxf.rfind("  0\r\nEOF"), dxfrtest::TextDXF(Section("ENTITIES", entities)));
+  CheckEveryRoute({"blocks", dxf, [](TkvCADImage& APicture) {
+                     std::map<uint64_t, uint64_t> recordToBlock;
+                     const TkvDXFGroup* all = APicture.GetConverter()->GetSection(csBlocks);
+                     for (int i = 0; i < all->GetCount(); ++i)
+                       if (auto* block = EntityAs<TkvDXFBlock>(all->GetEntity(i)))
+                         recordToBlock[block->GetBlockRecord()->GetHandle()] = block->GetHandle();
+                     EXPECT_EQ(recordToBlock[0xB0], 0xB1u);
+                     EXPECT_EQ(recordToBlock[0xC0], 0xC1u);
+                   }});
+}
+
+// A drawing whose model layout and two paper layouts have blocks of their own: Layout1 (tab 1) the block
+// *Paper_Space0, Layout2 (tab 2) the block *Paper_Space, which makes it the active paper layout; each paper layout
+// holds a line.
+std::string TwoPaperLayouts(const char* ATileMode)
+{
+  struct TLayout {
+    const char *Name, *Record, *Block, *Handle, *Tab;
+  };
+  const TLayout layouts[] = {{"Model", "1F", "*Model_Space", "22", "0"},
+                             {"Layout1", "58", "*Paper_Space0", "59", "1"},
+                             {"Layout2", "5D", "*Paper_Space", "5E", "2"}};
+  TGroups records, blocks, dictionary = {{0, "DICTIONARY"}, {5, "D"}, {330, "C"}, {100, "AcDbDictionary"}};
+  TGroups objects = {{0, "DICTIONARY"}, {5, "C"}, {330, "0"}, {100, "AcDbDictionary"}, {3, "ACAD_LAYOUT"},
+                     {350, "D"}};
+  for (const TLayout& l : layouts) {
+    const TGroups r = {{0, "BLOCK_RECORD"}, {5, l.Record}, {100, "AcDbSymbolTableRecord"},
+                       {100, "AcDbBlockTableRecord"}, {2, l.Block}, {340, l.Handle}};
+    TGroups b = {{0, "BLOCK"}, {330, l.Record}, {8, "0"}, {2, l.Block}, {70, "0"}, {10, "0"}, {20, "0"},
+                 {30, "0"}, {3, l.Block}};
+    if (l.Tab[0] != '0')
+      b.insert(b.end(), {{0, "LINE"}, {330, l.Record}, {67, "1"}, {8, "0"}, {10, "0"}, {20, "0"}, {30, "0"},
+                         {11, l.Tab}, {21, "1"}, {31, "0"}});
+    b.insert(b.end(), {{0, "ENDBLK"}, {330, l.Record}, {8, "0"}});
+    records.insert(records.end(), r.begin(), r.end());
+    blocks.insert(blocks.end(), b.begin(), b.end());
+    dictionary.insert(dictionary.end(), {{3, l.Name}, {350, l.Handle}});
+  }
+  objects.insert(objects.end(), dictionary.begin(), dictionary.end());
+  for (const TLayout& l : layouts)
+    objects.insert(objects.end(), {{0, "LAYOUT"}, {5, l.Handle}, {330, "D"}, {100, "AcDbPlotSettings"},
+                                   {100, "AcDbLayout"}, {1, l.Name}, {70, "1"}, {71, l.Tab}, {330, l.Record}});
+  std::string dxf = R2000Drawing({{9, "$TILEMODE"}, {70, ATileMode}}, records, {}, blocks);
+  dxf.insert(dxf.rfind("  0\r\nEOF"), dxfrtest::TextDXF(Section("OBJECTS", objects)));
+  return dxf;
+}
+
+TEST(DXFKeptTables, TheActivePaperLayoutAndWhetherItIsCurrent)
+{
+  // The layout with the drawing's paper-space block stays the active paper layout, and the header says whether
+  // paper space is current.
+  for (const char* tileMode : {"0", "1"}) {
+    CheckEveryRoute({tileMode, TwoPaperLayouts(tileMode), [tileMode](TkvCADImage& APicture) {
+                       const TkvDXFConverter* document = APicture.GetConverter();
+                       EXPECT_EQ(document->HeadVarStruct().TileMode, tileMode[0] - '0');
+                       ASSERT_EQ(APicture.LayoutsCount(), 3);
+                       for (int i = 1; i < 3; ++i) {
+                         const TkvDXFLayout* layout = APicture.GetLayout(i);
+                         const TkvDXFBlock* block = layout->GetPaperSpaceBlockIfAny();
+                         ASSERT_TRUE(block);
+                         EXPECT_EQ(SameText(block->GetName(), u"*PAPER_SPACE"), layout->GetName() == u"Layout2")
+                             << i << ": " << UnicodeToUtf8(layout->GetName()) << " " << UnicodeToUtf8(block->GetName());
+                       }
+                     }});
+  }
+}
+
+TEST(DXFKeptTables, ThePaperSpaceBlockIsInPaperSpace)
+{
+  // Of the two paper layouts, the active one's BLOCK and ENDBLK records are in paper space (67).
+  TObjectPtr<TkvCADdxfImage> picture = dxfrtest::LoadDXF(TwoPaperLayouts("1"));
+  for (const TkvDWGVersion version : {acR12, acR2000}) {
+    SCOPED_TRACE(version == acR12 ? "R12" : "R2000");
+    const auto blocks = dxftest::Section(dxftest::Groups(dxftest::Write(*picture, version)), "BLOCKS");
+    const auto begins = dxftest::Records(blocks, "BLOCK");
+    const auto ends = dxftest::Records(blocks, "ENDBLK");
+    ASSERT_EQ(begins.size(), ends.size());
+    int papers = 0;
+    for (size_t i = 0; i < begins.size(); ++i) {
+      std::string name = dxftest::ValueOf(begins[i], 2);
+      for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      SCOPED_TRACE(name);
+      // "$PAPER_SPACE" before R13.
+      const bool paper = name.substr(1) == "PAPER_SPACE";
+      papers += paper ? 1 : 0;
+      EXPECT_EQ(dxftest::ValueOf(begins[i], 67), paper ? "1" : "<none>");
+      EXPECT_EQ(dxftest::ValueOf(ends[i], 67), paper ? "1" : "<none>");
+    }
+    EXPECT_EQ(papers, 1);
+  }
+}
+
+}  // namespace kept_tables
