@@ -61,7 +61,7 @@ void TkvCADtoDWG::WriteDWGTableStyle(const TkvDXFAcadTableStyle& AStyle, uint64_
   bits.WriteBD(AStyle.GetVertCellMargin());
   bits.WriteBit(AStyle.GetTitleSuppressed());
   bits.WriteBit(AStyle.GetHeaderSuppressed());
-  TkvDWGHandleArray handles{{AOwner, 4}, {AOwner, 4}, {0, 3}};
+  TkvDWGHandleArray handles{{AOwner, 4}, {AOwner, 4}, {XDictionaryReference(&AStyle, AHandle), 3}};
   for (const TkvAcadTableCellType type : {cttData, cttTitle, cttHeader}) {
     const TkvAcadTableCellStyle* cells = AStyle.GetCellStyle(type);
     bits.WriteBD(cells ? cells->GetTextHeight() : 0.0);
