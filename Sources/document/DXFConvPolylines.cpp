@@ -527,10 +527,10 @@ UnicodeString TkvDXFPolyline::RepairMeshCounts()
     SetMeshN(faces);
     return what;
   }
-  // A mesh without vertices has nothing to hold counts against (its counts are what the file stated).
-  if (points == 0 || (m >= 1 && n >= 1 && int64_t(m) * n == points)) return {};
+  // Counts of 0 without vertices are what a file that left them out states; stated counts over no vertices are not.
+  if ((points == 0 && m == 0 && n == 0) || (m >= 1 && n >= 1 && int64_t(m) * n == points)) return {};
   const UnicodeString stated = u"is a polygon mesh of " + IntToStr(m) + u" x " + IntToStr(n) +
-                               u" vertices, but holds " + IntToStr(points) + u": ";
+                               u" vertices, but holds " + (points == 0 ? u"none" : IntToStr(points)) + u": ";
   // The vertices run row by row, N to a row: a count that divides them is kept and the other made to fit.
   if (n >= 1 && points >= n && points % n == 0) {
     SetMeshM(points / n);
@@ -542,7 +542,8 @@ UnicodeString TkvDXFPolyline::RepairMeshCounts()
     SetMeshN(0);
     for (int i = 0; i < VertexCount(); ++i)
       if (TkvDXFVertex* vertex = GetVertex(i); !vertex->IsSplineFrameControlPoint()) vertex->SetFlags(VertexFlag3D);
-    return stated + u"it was kept as the 3D polyline through them that it was drawn as";
+    return stated + (points == 0 ? u"it was kept as an empty 3D polyline"
+                                 : u"it was kept as the 3D polyline through them that it was drawn as");
   }
   return stated + u"its counts were made " + IntToStr(GetMeshM()) + u" x " + IntToStr(GetMeshN());
 }

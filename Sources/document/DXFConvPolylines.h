@@ -208,8 +208,8 @@ public:
   // with the other count kept, and without one it becomes the 3D polyline through them that it was drawn as. A
   // polyface mesh loses the faces that name a vertex it does not have (unlinked and freed) and gets the counts of
   // the vertices and faces it holds. Answers what was changed in words ("is a polygon mesh of ..."), empty when
-  // nothing was; stated counts of 0 (left out by the file) are taken from the vertices without a word, and a mesh
-  // without vertices keeps its counts.
+  // nothing was; stated counts of 0 (left out by the file) are taken from the vertices without a word. A polygon
+  // mesh without vertices whose counts are not 0 becomes an empty 3D polyline.
   UnicodeString RepairMeshCounts();
 
   // The vertices.

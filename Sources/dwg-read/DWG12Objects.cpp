@@ -126,9 +126,13 @@ bool Tdwg12Object::AddChildModel(Tdwg12Object* AChild)
   return own && child && own->AddEntity(child) >= 0;
 }
 
-void Tdwg12Object::AttachToModel(Tdwg11Reader&, Tdwg12Object* AParent)
+void Tdwg12Object::AttachToModel(Tdwg11Reader& AReader, Tdwg12Object* AParent)
 {
-  if (AParent && AParent->AddChildModel(this)) FState.Include(dwg12Add);
+  if (!AParent) return;
+  if (AParent->AddChildModel(this))
+    FState.Include(dwg12Add);
+  else
+    Dwg12NoteRefused(AReader, *this, *AParent);
 }
 
 void Tdwg12Object::LoadToModel(Tdwg11Reader& AReader, Tdwg12Object*)
@@ -241,7 +245,13 @@ void Tdwg12Entity::ReadData(Tdwg11Reader& AReader)
   const uint8_t extra = (FFlags & 0x40) ? AReader.ReadRC() : 0;
   if (extra & 0x02) ReadExtendedData(AReader);
   if (FFlags & 0x01) FEntity->SetColorCAD(ColorCADOf(acIndexColor, AReader.ReadRC()));
-  if (FFlags & 0x02) AddReference(AReader, Dwg12RefLType, AReader.ReadLTypeIndex());
+  if (FFlags & 0x02) {
+    // R11 and R12 give BYBLOCK, which the entities of dimension and arrow blocks take, as the index 32766 below that
+    // of BYLAYER (32767): it names no entry.
+    const int ltype = AReader.ReadLTypeIndex();
+    if (!AddReference(AReader, Dwg12RefLType, ltype) && ltype == 32766)
+      SetLType(FEntity, AReader.FConverter->GetOrCreateNamedItem(u"BYBLOCK", csLTypes));
+  }
   if (FFlags & 0x04) ReadElevation(AReader);
   if (FFlags & 0x08) {
     if (auto* pen = EntityAs<TkvDXFPenLine>(FEntity))
@@ -458,6 +468,12 @@ Tdwg12Object* Tdwg12Blocks::NewChild(Tdwg11Reader& AReader, int, Tdwg12ObjectPtr
     AOwned.reset();
   } else {
     AOwned = std::make_unique<Tdwg12Dummy>();
+    // A record at no block's offset: a BLOCK whose block no entry of the block table names, and the entities after it
+    // up to its ENDBLK, which are read by their lengths and left out. The vertices and attributes count with their
+    // polyline or insert; an erased entity (type code over 127) is no loss.
+    const int kind = GetSubEntKind();
+    if (kind > 0 && kind < 128 && kind != 20 && kind != 16)
+      AReader.FLeftOut.NoteDropped(Dwg12EntityKindName(kind), lpEntity, lwUnlistedBlock);
   }
   // The entities of the block are read with it as their block; a record that matches nothing reads no entities.
   AReader.FBlock = child;
@@ -571,11 +587,6 @@ void Tdwg12NamedEntity::FinishRead(Tdwg11Reader&)
   if (!FEntity) return;
   FEntity->SetFlags(FFlags);
   FEntity->SetName(FName);
-}
-
-void Tdwg12NamedEntity::AttachToModel(Tdwg11Reader&, Tdwg12Object* AParent)
-{
-  if (AParent && AParent->AddChildModel(this)) FState.Include(dwg12Add);
 }
 
 Tdwg12RefEntry::Tdwg12RefEntry(TObjectPtr<TkvDXFEntity> AEntity, int ALength, Tdwg12Notify ANotify)
@@ -731,14 +742,31 @@ Tdwg12ObjectPtr Dwg12CreateObject(int AIndex, int ALength)
   return object;
 }
 
+UnicodeString Dwg12EntityKindName(int ATypeCode)
+{
+  // The type codes of entity records by their DXF names (21, the 3D line of R10, is a LINE); the others by number.
+  static constexpr const char16_t* names[] = {
+      nullptr,   u"LINE",  u"POINT",   u"CIRCLE", u"SHAPE",  u"REPEAT", u"ENDREP", u"TEXT",     u"ARC",
+      u"TRACE",  nullptr,  u"SOLID",   u"BLOCK",  u"ENDBLK", u"INSERT", u"ATTDEF", u"ATTRIB",   u"SEQEND",
+      nullptr,   u"POLYLINE", u"VERTEX", u"LINE", u"3DFACE", u"DIMENSION", u"VIEWPORT"};
+  if (ATypeCode == 18) return u"POLYLINE";
+  if (ATypeCode > 0 && size_t(ATypeCode) < std::size(names) && names[ATypeCode]) return names[ATypeCode];
+  return u"TYPE " + IntToStr(ATypeCode);
+}
+
 void Tdwg12Dummy::FinishRead(Tdwg11Reader& AReader)
 {
   if (FTypeCode < 0) return;
-  // The kinds of the type codes these files use that have no reader; the others by their number.
-  UnicodeString kind = u"TYPE " + IntToStr(FTypeCode);
-  if (FTypeCode == 5) kind = u"REPEAT";
-  else if (FTypeCode == 6) kind = u"ENDREP";
-  else if (FTypeCode == Dwg12TypeEndBlock) kind = u"ENDBLK";
-  else if (FTypeCode == Dwg12TypeEndSequence) kind = u"SEQEND";
-  AReader.FLeftOut.Note(kind, lpEntity);
+  // The kinds of the type codes these files use that have no reader (block, sequence and repeat ends are structure).
+  AReader.FLeftOut.Note(Dwg12EntityKindName(FTypeCode), lpEntity);
+}
+
+void Dwg12NoteRefused(Tdwg11Reader& AReader, const Tdwg12Object& AChild, const Tdwg12Object& AParent)
+{
+  const TkvDXFEntity* child = AChild.GetEntity();
+  const TkvDXFEntity* parent = AParent.GetEntity();
+  if (!child || !parent) return;
+  AReader.FLeftOut.NoteDropped(EntNameOfClassName(child->ClassType()->Name),
+                               child->GetEntType() != ceEntity ? lpEntity : lpTableEntry, lwMisplaced,
+                               LeftOutInRecord(EntNameOfClassName(parent->ClassType()->Name)));
 }

@@ -125,7 +125,8 @@ public:
   // --- Building the model ----------------------------------------------------------------------------------------
   // Whether AChild's model object was added to this object's model object.
   virtual bool AddChildModel(Tdwg12Object* AChild);
-  // The children attach first, then the model object is added to the parent's (dwg12Add when it was taken).
+  // The children attach first, then the model object is added to the parent's (dwg12Add when it was taken; counted in
+  // the reader's FLeftOut when refused).
   virtual void AttachToModel(Tdwg11Reader& AReader, Tdwg12Object* AParent);
   // Once: the children load, then the document's Loads of the model object.
   virtual void LoadToModel(Tdwg11Reader& AReader, Tdwg12Object* AParent);
@@ -331,8 +332,6 @@ public:
   int ReadHeader(Tdwg11Reader& AReader) override;
   // The model object gets the flags and the name.
   void FinishRead(Tdwg11Reader& AReader) override;
-  // The parent's AddChildModel only.
-  void AttachToModel(Tdwg11Reader& AReader, Tdwg12Object* AParent) override;
 
 protected:
   // Over the record of a block (owned by the block's model object).
@@ -407,6 +406,12 @@ constexpr int Dwg12ClassCount = 261;
 constexpr int Dwg12TypeBlock = 12;
 constexpr int Dwg12TypeEndBlock = 13;
 constexpr int Dwg12TypeEndSequence = 17;
+
+// The DXF name of an entity record's type code ("TYPE n" for a code no kind uses).
+UnicodeString Dwg12EntityKindName(int ATypeCode);
+// AChild's model object, which AParent's refused, is counted in the reader's FLeftOut as standing where it does not
+// belong.
+void Dwg12NoteRefused(Tdwg11Reader& AReader, const Tdwg12Object& AChild, const Tdwg12Object& AParent);
 
 struct Tdwg12Class {
   // A new reader object with a new model object of ModelClass; ALength is a table entry's size.

@@ -494,6 +494,9 @@ private:
   // When the file is shorter than FStatedEnd: the sizes and that the file is probably cut short; else empty.
   UnicodeString CutShortReason() const;
   void DispatchSection(const TdwgLocator& ALocator);
+  // Up to R2000: the CRC of the second copy of the file header that follows the object map, which the read does not
+  // use otherwise; a mismatch is a load warning (see the source).
+  void CheckSecondHeader();
   // Finds the string stream of an R2007-and-later record whose handle stream (or end) starts at AEnd; AFloor is the
   // first bit it may use.
   static void LocateStringStream(const uint8_t* AData, uint64_t AFloor, uint64_t AEnd, uint64_t& AStrsStart,

@@ -5,9 +5,11 @@
 #include <cstring>
 
 #include "document/DXFConvDocument.h"
+#include "dwg-read/DWGContainer.h"
 #include "dwg-read/DWGObjectTypes.h"
 #include "dwg-read/DWGReader.h"
 #include "dwg-read/kvDataSegFile.h"
+#include "foundation/kvConsts.h"
 #include "foundation/kvFunctionDWG.h"
 #include "foundation/kvFunctionText.h"
 
@@ -95,6 +97,35 @@ void TdwgReader::ReadFileSections()
   StringReader();
 
   for (const TdwgLocator& locator : FLocators) DispatchSection(locator);
+  if (FVersion <= acR2000) CheckSecondHeader();
+}
+
+void TdwgReader::CheckSecondHeader()
+{
+  // The copy follows the object map (locator 2), and the section of locator 3 when that follows the map: its sentinel,
+  // the copy, its CRC (seed 0xC0C1) of the bytes after the sentinel, from R14 on 8 more bytes, and the closing
+  // sentinel, all within a few hundred bytes. A file that holds no copy there is not checked.
+  const TkvDWGSentinel& sentinel = DWGSentinelSecondHeaderStart;
+  const TkvDWGSentinel& closingSentinel = DWGSentinelSecondHeaderEnd;
+  constexpr int64_t window = 512;
+  int64_t at = -1;
+  for (const TdwgLocator& locator : FLocators)
+    if (locator.Number == 2 && locator.Seeker > 0 && locator.Size > 0) at = int64_t(locator.Seeker) + locator.Size;
+  for (const TdwgLocator& locator : FLocators)
+    if (locator.Number == 3 && at > 0 && locator.Seeker == at && locator.Size > 0) at += locator.Size;
+  const int64_t total = CheckedDataSize();
+  if (at <= 0 || at > total - 2 * int64_t(sizeof sentinel)) return;
+  ReadChecked(at, std::min(window, total - at));
+  const int64_t size = std::min(window, total - at);
+  if (std::memcmp(FMem, sentinel.data(), sizeof sentinel) != 0) return;
+  int64_t closing = -1;
+  for (int64_t i = sizeof sentinel; closing < 0 && i + int64_t(sizeof sentinel) <= size; ++i)
+    if (std::memcmp(FMem + i, closingSentinel.data(), sizeof closingSentinel) == 0) closing = i;
+  const int64_t crcAt = closing - (FVersion >= acR14 ? 10 : 2);
+  if (closing < 0 || crcAt < int64_t(sizeof sentinel)) return;
+  if (CRC16Update(FMem + sizeof sentinel, 0xC0C1, size_t(crcAt) - sizeof sentinel) != LE16(FMem + crcAt))
+    FLoadWarnings.push_back(u"the second copy of the DWG file header fails its CRC check: the file is damaged there "
+                            u"(the read does not use that copy)");
 }
 
 void TdwgReader::DispatchSection(const TdwgLocator& ALocator)
@@ -155,6 +186,19 @@ void TdwgReader::ReadDataStorage(int64_t ASeeker, int64_t ASize)
   ReadChecked(ASeeker, ASize);
   FSegmentedFile = TkvSegmentedFile::CreateFromMemory(FConverter, ASize, FMem);
   FSegmentedFile->ReadFile();
+  // Each segment header ends in 8 alignment bytes of 0x55: a segment whose header fails that check is not read, and
+  // the ACIS data it held are missing from their solids.
+  const UnicodeString section = u"DWG section \"" + UnicodeString(DwgDataStorageName) + u"\": ";
+  if (FSegmentedFile->SegmentIndexDamaged())
+    FLoadWarnings.push_back(section + u"its segment index fails its header check: it is damaged, and no solid data "
+                                      u"were read from the section");
+  if (const int damaged = FSegmentedFile->DamagedSegmentCount(); damaged > 0)
+    FLoadWarnings.push_back(section + IntToStr(damaged) + u" of its " +
+                            IntToStr(FSegmentedFile->ListedSegmentCount()) + u" segments " +
+                            (damaged == 1
+                                 ? u"fails its header check: it is damaged, and the solid data it holds were not read"
+                                 : u"fail their header check: they are damaged, and the solid data they hold were not "
+                                   u"read"));
 }
 
 void TdwgReader::LocateStringStream(const uint8_t* AData, uint64_t AFloor, uint64_t AEnd, uint64_t& AStrsStart,

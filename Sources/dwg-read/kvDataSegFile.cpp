@@ -131,6 +131,9 @@ void TkvSegmentedFile::ReadFile()
   FDataSegment.Clear();
   FBlobEntries.Clear();
   FBlobSegmentWasRead = false;
+  FSegmentIndexDamaged = false;
+  FListedSegments = 0;
+  FDamagedSegments = 0;
   if (StreamSize() == 0) throw TkvDataSegFileError("Data segment file in not initialized");
   if (!InStream(FStartOffset, DsFileHeaderSize)) return;
 
@@ -140,7 +143,11 @@ void TkvSegmentedFile::ReadFile()
                         &FHeader.SegIdxEntryCount, &FHeader.SchIdxIndex, &FHeader.DatIdxIndex,  &FHeader.SearchIndex,
                         &FHeader.PrvsavIndex,   &FHeader.FileSize};
   for (size_t i = 0; i < std::size(fields); ++i) *fields[i] = DsLE32(p + 4 * i);
-  if (FHeader.SegIdxOffset == 0 || FHeader.SegIdxOffset >= StreamSize()) return;
+  if (FHeader.SegIdxOffset == 0) return;
+  if (FHeader.SegIdxOffset >= StreamSize()) {
+    FSegmentIndexDamaged = true;
+    return;
+  }
 
   ReadSegmentIndex();
   ReadDataIndex();
@@ -155,7 +162,10 @@ void TkvSegmentedFile::ReadFile()
 void TkvSegmentedFile::ReadSegmentIndex()
 {
   FSegIdxSegment.FFileSegment = ReadSegmentHeader(FHeader.SegIdxOffset);
-  if (!FSegIdxSegment.FFileSegment.Valid) return;
+  if (!FSegIdxSegment.FFileSegment.Valid) {
+    FSegmentIndexDamaged = true;
+    return;
+  }
   const uint64_t start = uint64_t(FHeader.SegIdxOffset) + DsSegmentHeaderSize;
   const uint64_t fits = (StreamSize() - start) / DsSegIdxEntrySize;
   const uint64_t count = std::min<uint64_t>(FHeader.SegIdxEntryCount, fits);
@@ -168,8 +178,12 @@ void TkvSegmentedFile::ReadSegmentIndex()
   for (int i = 0; i < FSegIdxSegment.GetCount(); ++i) {
     TkvSegIdxEntry& entry = *FSegIdxSegment.GetPEntry(i);
     if (entry.Offset == 0) continue;
+    ++FListedSegments;
     const TkvFileSegment segment = ReadSegmentHeader(entry.Offset);
-    if (segment.Valid) entry.SegIdxType = SegmentTypeOfName(segment.Header.Name);
+    if (segment.Valid)
+      entry.SegIdxType = SegmentTypeOfName(segment.Header.Name);
+    else
+      ++FDamagedSegments;
   }
 }
 

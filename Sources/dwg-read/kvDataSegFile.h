@@ -223,6 +223,13 @@ public:
   // A copy of data entry AIndex; a zeroed entry for an index out of range.
   TkvDataSegmentEntry GetDataEntry(int AIndex) const;
   int DataEntryCount() const { return FDataSegment.GetCount(); }
+  // Whether the segment index lies outside the storage or its header fails its check (alignment bytes that are not
+  // all 0x55): no segment was then read.
+  bool SegmentIndexDamaged() const { return FSegmentIndexDamaged; }
+  // The segments the segment index lists (at a non-zero offset), and how many of them fail that check: what they
+  // hold was not read.
+  int ListedSegmentCount() const { return FListedSegments; }
+  int DamagedSegmentCount() const { return FDamagedSegments; }
   TkvDXFConverter* Converter() const { return FConverter; }
 
   const TkvSegmentedFileHeader& Header() const { return FHeader; }
@@ -240,6 +247,9 @@ private:
   TkvBlobEntryRefList FBlobEntries;
   plat::TMemoryStream FStream;
   bool FBlobSegmentWasRead = false;
+  bool FSegmentIndexDamaged = false;
+  int FListedSegments = 0;
+  int FDamagedSegments = 0;
 
   const uint8_t* Bytes() const { return FStream.Memory(); }
   uint64_t StreamSize() const { return FStream.Bytes().size(); }

@@ -51,8 +51,9 @@ double ComplexRad(double ADegrees) { return ADegrees * kComplexRadPerDegree; }
 
 bool ComplexNear(double A, double B) { return IsNearlyEqualRel(A, B, kComplexEps); }
 
-// The dimension's text stands where the user put it; an ordinate measures X.
+// The dimension's text stands where the user put it; its block is its own; an ordinate measures X.
 constexpr int32_t ComplexDimUserText = 128;
+constexpr int32_t ComplexDimOwnBlock = 32;
 constexpr int32_t ComplexDimOrdinateX = 64;
 // Boundary-path flags: the path is a polyline; the path was derived.
 constexpr int32_t ComplexPathPolyline = 0x02;
@@ -308,8 +309,9 @@ void TkvCADtoDWG::WriteDWGDimension(TkvDXFEntity* AEntity, const TkvDirectExport
   ABits.Write3BD(dimension->GetExtrusion());
   ABits.Write2RD(dimension->GetMiddlePoint());
   ABits.WriteBD(dimension->GetMiddlePoint().Z);  // elevation: the Z of 11 and 16
-  // Bit 0: the text stands at its default place.
-  ABits.WriteRC(static_cast<uint8_t>(10 | ((flags & ComplexDimUserText) ? 0 : 1)));
+  // Bit 0: the text stands at its default place; bit 1: the block is this dimension's own (32).
+  const int defaultPlace = (flags & ComplexDimUserText) ? 0 : 1, ownBlock = (flags & ComplexDimOwnBlock) ? 2 : 0;
+  ABits.WriteRC(static_cast<uint8_t>(8 | defaultPlace | ownBlock));
   ABits.WriteTV(dimension->GetTextOverride(), FCodePage, false);
   ABits.WriteBD(ComplexRad(dimension->GetTextRotation()));
   ABits.WriteBD(0);  // horizontal direction

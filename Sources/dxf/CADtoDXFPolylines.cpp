@@ -134,7 +134,10 @@ void TkvCADtoDXF::WriteVertex(const TkvDXFPolyline& APolyline, const TkvDXFVerte
     else
       AddSubclass("3dPolylineVertex");
   }
+  // The polyline's colour and line type, which a reader gives the vertex otherwise as BYLAYER.
   AddColor(APolyline.GetColorCAD(), true);
+  if (const TkvDXFEntity* lineType = APolyline.GetLineType(); lineType && !IsLinkObject(lineType))
+    AddLineTypeName(lineType);
   AddPoint(10, AVertex.GetPoint());
   if (AVertex.GetStartWidth() != 0) AddFloat(40, AVertex.GetStartWidth());
   if (AVertex.GetEndWidth() != 0) AddFloat(41, AVertex.GetEndWidth());

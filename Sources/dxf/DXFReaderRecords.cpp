@@ -266,11 +266,14 @@ std::unique_ptr<TdxfObject> TdxfObject::CreateRecordReader(TdxfReader& AReader, 
   if (row && row->Place != dpAny && row->Place != APlace) row = nullptr;
   if (!row) {
     // A kind without a reader among the drawing's entities, objects or table entries is left out: counted by kind.
+    // A table entry outside its table is left out where it stands (a TABLE or section record there is structure).
     int place = -1;
-    if (!FindRecordRow(AName)) {
+    if (const TdxfRecordRow* elsewhere = FindRecordRow(AName); !elsewhere) {
       if (HoldsEntities()) place = lpEntity;
       else if (CachedCast<const TdxfObjects>(this)) place = lpObject;
       else if (CachedCast<const TdxfTable>(this)) place = lpTableEntry;
+    } else if (elsewhere->Place == dpTableEntry) {
+      AReader.LeftOut().NoteDropped(AName, lpTableEntry, lwMisplaced, ChildrenWhere());
     }
     child = std::make_unique<TdxfLeftOutRecord>(AName, place);
   } else {
@@ -289,7 +292,31 @@ std::unique_ptr<TdxfObject> TdxfObject::CreateRecordReader(TdxfReader& AReader, 
     }
   }
   child->SetOwner(this);
+  child->FRecordName = AName;
   return child;
+}
+
+UnicodeString TdxfObject::ChildrenWhere() const
+{
+  if (CachedCast<const TdxfMain>(this)) return u"outside any section";
+  if (CachedCast<const TdxfCustomSection>(this)) return u"in the " + UpperCase(FRecordName) + u" section";
+  if (CachedCast<const TdxfTable>(this)) return u"in the " + UpperCase(TrimSpaces(FTexts[2 - 1])) + u" table";
+  if (CachedCast<const TdxfBlock>(this)) return u"in a block";
+  return LeftOutInRecord(FRecordName);
+}
+
+void TdxfObject::NoteChildNotKept(TdxfReader& AReader, const TdxfObject& AChild) const
+{
+  const TkvDXFEntity* model = AChild.FEnt;
+  if (!model || !AChild.FOwnsEnt) return;
+  const TdxfRecordRow* row = FindRecordRow(AChild.FRecordName);
+  const TkvLeftOutPlace place = model->GetEntType() != ceEntity             ? lpEntity
+                                : row && row->Place == dpTableEntry ? lpTableEntry
+                                                                    : lpObject;
+  if (AChild.FAdded)
+    AReader.LeftOut().NoteDropped(AChild.FRecordName, place, lwDuplicateName);
+  else
+    AReader.LeftOut().NoteDropped(AChild.FRecordName, place, lwMisplaced, ChildrenWhere());
 }
 
 bool TdxfObject::IsTerminator(const TdxfObject& AChild) const { return CachedCast<const TdxfSeqend>(&AChild); }
@@ -336,7 +363,9 @@ bool TdxfObject::ReadChild(TdxfReader& AReader, const UnicodeString& AName)
     terminator = true;
     FSectionEnded = !CachedCast<const TdxfCustomSection>(this);
   }
-  if (FObj->FEnt) AddChild(*FObj);
+  // A model object that this record refused, or that stayed with its reader (a table entry of a name the table holds
+  // already), goes with the reader: counted as left out.
+  if (FObj->FEnt && (!AddChild(*FObj) || (FObj->GetAdded() && FObj->OwnsEnt()))) NoteChildNotKept(AReader, *FObj);
   return terminator;
 }
 
@@ -757,6 +786,8 @@ bool TdxfEntities::AddChild(TdxfObject& AChild)
 bool TdxfObjects::AddChild(TdxfObject& AChild)
 {
   if (AChild.GetAdded()) return true;
+  // An entity here has no place in the drawing (the section keeps only what the named-object dictionaries take).
+  if (FEnt && !FEnt->MayHold(AChild.GetEnt())) return false;
   if (!AChild.AddToOwner()) return false;
   TkvDXFEntity* object = AChild.DetachEnt();
   // Adding appends: an object the section took is its last child. One that its owner put elsewhere (an extended

@@ -140,6 +140,12 @@ protected:
   std::unique_ptr<TdxfObject> CreateRecordReader(TdxfReader& AReader, const UnicodeString& AName, TdxfPlace APlace);
   // The place of this record's children.
   virtual TdxfPlace ChildPlace() const { return dpAny; }
+  // Where a child of this record stands, for the count of records left out there ("in the OBJECTS section", "in a
+  // POLYLINE").
+  UnicodeString ChildrenWhere() const;
+  // A child whose model object this record did not take (it was freed with the child's reader) is counted in the
+  // reader's LeftOut: one that stood where it does not belong, or a table entry whose name the table holds already.
+  void NoteChildNotKept(TdxfReader& AReader, const TdxfObject& AChild) const;
   // Raises a read error when the children of this record ended because the data ended (not at their terminator,
   // not at "EOF", not by a stop request).
   virtual void CheckClosed(TdxfReader& AReader, bool ATerminated) const;
@@ -162,6 +168,7 @@ protected:
   int FXDataAxis = -1;  // the coordinate of the last point item read last (0 X, 1 Y, 2 Z); -1 after any other item
   TkvDXFConverter* FDictionaryDocument = nullptr;  // the document whose dictionary holds the model object's entry
   uint64_t FDictionaryHandle = 0;                  // the model object's handle when the entry was made
+  UnicodeString FRecordName;
   TdxfObject* FOwner = nullptr;
   std::unique_ptr<TdxfObject> FObj;
   int FDepth = 0;

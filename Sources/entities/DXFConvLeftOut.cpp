@@ -90,8 +90,26 @@ constexpr TLeftOutReason Reasons[] = {
     {u"ACAD_PROXY_OBJECT", u"the drawing model holds no objects of other applications"},
 };
 
-UnicodeString ReasonOf(const UnicodeString& AKind, TkvLeftOutPlace APlace, int AHow, bool AOne)
+// The reason of a kind the Reasons table names; empty for the others.
+std::u16string_view ListedReason(const UnicodeString& AKind)
 {
+  for (const TLeftOutReason& r : Reasons)
+    if (r.Kind == AKind) return r.Reason;
+  return {};
+}
+
+UnicodeString ReasonOf(const UnicodeString& AKind, TkvLeftOutPlace APlace, int AHow, const UnicodeString& AWhere,
+                       bool AOne)
+{
+  if (AHow == lwMisplaced)
+    return AOne ? u"it stood " + AWhere + u", where it does not belong"
+                : u"they stood " + AWhere + u", where they do not belong";
+  if (AHow == lwUnlistedBlock)
+    return AOne ? u"it stood in a block that no entry of the block table names"
+                : u"they stood in blocks that no entry of the block table names";
+  if (AHow == lwDuplicateName)
+    return AOne ? u"its table holds an entry of its name already"
+                : u"their table holds entries of their names already";
   if (AHow == 1)
     return AOne ? u"the file stores no graphics for it, so it was kept as a placeholder that draws nothing"
                 : u"the file stores no graphics for them, so they were kept as placeholders that draw nothing";
@@ -100,8 +118,7 @@ UnicodeString ReasonOf(const UnicodeString& AKind, TkvLeftOutPlace APlace, int A
                   u"nothing"
                 : u"their ACIS data give no wireframe the model can draw, so they were kept as placeholders that draw "
                   u"nothing";
-  for (const TLeftOutReason& r : Reasons)
-    if (r.Kind == AKind) return UnicodeString(r.Reason);
+  if (const std::u16string_view reason = ListedReason(AKind); !reason.empty()) return UnicodeString(reason);
   return APlace == lpEntity ? u"the drawing model holds no entities of this kind"
                             : APlace == lpObject ? u"the drawing model holds no objects of this kind"
                                                  : u"the drawing model holds no table entries of this kind";
@@ -142,9 +159,23 @@ bool LeftOutKindNeeded(std::u16string_view AKind)
   return true;
 }
 
+UnicodeString LeftOutInRecord(std::u16string_view AKind)
+{
+  const UnicodeString kind = UpperCase(AKind);
+  const bool vowel = !kind.empty() && UnicodeString(u"AEIOU").find(kind[0]) != UnicodeString::npos;
+  return (vowel ? u"in an " : u"in a ") + kind;
+}
+
 void TkvLeftOutKinds::Note(std::u16string_view AKind, TkvLeftOutPlace APlace)
 {
-  if (LeftOutKindNeeded(AKind)) ++FCounts[TKey{UpperCase(AKind), APlace, 0}];
+  if (LeftOutKindNeeded(AKind)) ++FCounts[TKey{UpperCase(AKind), APlace, 0, {}}];
+}
+
+void TkvLeftOutKinds::NoteDropped(std::u16string_view AKind, TkvLeftOutPlace APlace, TkvLeftOutWhy AWhy,
+                                  std::u16string_view AWhere)
+{
+  if (LeftOutKindNeeded(AKind))
+    ++FCounts[TKey{UpperCase(AKind), APlace, AWhy, AWhy == lwMisplaced ? UnicodeString(AWhere) : UnicodeString()}];
 }
 
 void TkvLeftOutKinds::NameModel(const TkvDXFEntity* AModel, std::u16string_view AKind)
@@ -162,22 +193,58 @@ void TkvLeftOutKinds::NotePlaceholders(const TkvDXFConverter& ADocument)
       const bool acis = dynamic_cast<const TkvDXFACISEntity*>(entity) != nullptr;
       if (!entity || (!acis && !dynamic_cast<const TkvDXFProxy*>(entity)) || HasDrawingChild(entity)) continue;
       const auto named = FModelKinds.find(entity);
-      ++FCounts[TKey{named != FModelKinds.end() ? named->second : KindOfClass(entity), lpEntity, acis ? 2 : 1}];
+      ++FCounts[TKey{named != FModelKinds.end() ? named->second : KindOfClass(entity), lpEntity, acis ? 2 : 1, {}}];
     }
   }
 }
 
 std::vector<UnicodeString> TkvLeftOutKinds::Warnings() const
 {
+  // The objects of kinds the model knows nothing of: several kinds of them (a drawing of an architecture or civil
+  // application holds dozens) share one text.
+  const auto foreign = [](const TKey& AKey) {
+    const auto& [kind, place, how, where] = AKey;
+    return place == lpObject && how == 0 && (ListedReason(kind).empty() || kind == u"ACAD_PROXY_OBJECT");
+  };
+  std::vector<std::pair<UnicodeString, int64_t>> foreignKinds;
+  for (const auto& [key, count] : FCounts)
+    if (foreign(key)) foreignKinds.emplace_back(std::get<0>(key), count);
+  const bool grouped = foreignKinds.size() > 1;
   std::vector<UnicodeString> warnings;
+  if (grouped) warnings.push_back(ForeignObjectsWarning(std::move(foreignKinds)));
   for (const auto& [key, count] : FCounts) {
-    const auto& [kind, place, how] = key;
+    if (grouped && foreign(key)) continue;
+    const auto& [kind, place, how, where] = key;
     const bool one = count == 1;
     const UnicodeString what = place == lpEntity ? (one ? u" entity" : u" entities")
                                : place == lpObject ? (one ? u" object" : u" objects")
                                                    : (one ? u" table entry" : u" table entries");
     warnings.push_back(IntToStr(count) + u" " + kind + what + (one ? u" was" : u" were") + u" not converted: " +
-                       ReasonOf(kind, place, how, one));
+                       ReasonOf(kind, place, how, where, one));
   }
   return warnings;
+}
+
+UnicodeString TkvLeftOutKinds::ForeignObjectsWarning(std::vector<std::pair<UnicodeString, int64_t>> AKinds)
+{
+  // The most frequent kinds first; the list stops after ForeignKindsNamed kinds, with what it left out counted.
+  std::stable_sort(AKinds.begin(), AKinds.end(), [](const auto& A, const auto& B) { return A.second > B.second; });
+  int64_t total = 0;
+  for (const auto& kind : AKinds) total += kind.second;
+  UnicodeString list;
+  int64_t rest = 0;
+  for (size_t i = 0; i < AKinds.size(); ++i) {
+    if (i >= ForeignKindsNamed) {
+      rest += AKinds[i].second;
+      continue;
+    }
+    list += (i == 0 ? u"" : u", ") + IntToStr(AKinds[i].second) + u" " + AKinds[i].first;
+  }
+  if (rest > 0) {
+    const size_t more = AKinds.size() - ForeignKindsNamed;
+    list += u", and " + IntToStr(int64_t(more)) + (more == 1 ? u" more kind of " : u" more kinds of ") +
+            IntToStr(rest) + (rest == 1 ? u" object" : u" objects");
+  }
+  return IntToStr(total) + u" objects of kinds the drawing model does not hold were not converted (" + list +
+         u"): most such kinds are the objects of other applications";
 }

@@ -9,6 +9,9 @@
 #include <algorithm>
 
 #include "DWGReadTestSupport.h"
+#include "foundation/kvConsts.h"
+#include "foundation/kvFunctionDWG.h"
+#include "support/DWGContainerDataStorage.h"
 #include "support/DWGContainerWriter.h"
 #include "support/DWGEntityRecord.h"
 
@@ -17,8 +20,22 @@ namespace dwg_check_values_test {
 using qtest::DWGDrawingBuilder;
 
 // What a case changes: nothing, a byte inside the LINE's record, the stored CRC of a section, or (up to R2000) the
-// CRC of the file header that follows the section locators.
-enum TDamage { dmNone, dmObject, dmHeader, dmClasses, dmHandles, dmFileHeader };
+// CRC of the file header that follows the section locators, or (R2000) its second copy after the object map, or
+// (R2013) an alignment byte of the data segment's header in the data storage.
+enum TDamage { dmNone, dmObject, dmHeader, dmClasses, dmHandles, dmFileHeader, dmSecondHeader, dmDataStorage };
+
+// The second copy of the file header that R14 to R2000 files keep after the object map: its sentinel, the copy
+// (here 100 bytes of a pattern), its CRC (seed 0xC0C1), 8 more bytes and the closing sentinel.
+std::vector<uint8_t> SecondHeader()
+{
+  std::vector<uint8_t> out(DWGSentinelSecondHeaderStart.begin(), DWGSentinelSecondHeaderStart.end());
+  for (int i = 0; i < 100; ++i) out.push_back(uint8_t(i * 7));
+  const uint16_t crc = CRC16Update(out.data() + 16, 0xC0C1, out.size() - 16);
+  out.push_back(uint8_t(crc)), out.push_back(uint8_t(crc >> 8));
+  out.insert(out.end(), 8, 0);
+  out.insert(out.end(), DWGSentinelSecondHeaderEnd.begin(), DWGSentinelSecondHeaderEnd.end());
+  return out;
+}
 
 // The CRC of a sized section (start sentinel, size fields, data, CRC, end sentinel) is its last two bytes before the
 // end sentinel; that of the first chunk of the object map follows the chunk, whose big-endian size counts itself.
@@ -54,6 +71,10 @@ std::vector<uint8_t> LineDrawing(TkvDWGVersion AVersion, TDamage ADamage)
   };
   if (AVersion == acR2000) {
     std::vector<uint8_t> file = drawing.Build();
+    // The object map comes last: the second copy of the header follows it.
+    const std::vector<uint8_t> second = SecondHeader();
+    file.insert(file.end(), second.begin(), second.end());
+    if (ADamage == dmSecondHeader) file[file.size() - second.size() + 40] ^= 0x01;
     if (ADamage == dmObject) changeLine(file);
     if (ADamage == dmFileHeader) file[25 + 9 * size_t(file[21])] ^= 0x01;
     const int number = ADamage == dmHeader ? 0 : ADamage == dmClasses ? 1 : 2;
@@ -68,8 +89,20 @@ std::vector<uint8_t> LineDrawing(TkvDWGVersion AVersion, TDamage ADamage)
   qtest::DWGDrawingSections s = drawing.BuildSections(6);
   if (ADamage == dmObject) changeLine(s.Objects);
   std::vector<uint8_t>* section = ADamage == dmHeader ? &s.Header : ADamage == dmClasses ? &s.Classes : &s.Handles;
-  if (ADamage > dmObject) ChangeCRCOf(section->data(), section->size(), ADamage);
-  return dwgtest::ContainerFileOf(AVersion, s);
+  if (ADamage > dmObject && ADamage < dmDataStorage) ChangeCRCOf(section->data(), section->size(), ADamage);
+  if (AVersion != acR2013) return dwgtest::ContainerFileOf(AVersion, s);
+  // R2013 files keep the data of solids in their data storage.
+  qtest::DWGDataStorageLayout layout;
+  std::vector<uint8_t> storage = qtest::WriteDWGDataStorage({{0x77, {'A', 'C', 'I', 'S', ' ', 'B', 'i', 'n', 'a', 'r',
+                                                                     'y', 'F', 'i', 'l', 'e', 0}}},
+                                                            &layout);
+  if (ADamage == dmDataStorage) storage[layout.DataSegment + 44] ^= 0x01;
+  return qtest::WriteDWGPagedContainer({qtest::DWGVersionId(AVersion),
+                                        {{"AcDb:Header", s.Header},
+                                         {"AcDb:Classes", s.Classes},
+                                         {"AcDb:Handles", s.Handles},
+                                         {"AcDb:AcDbObjects", s.Objects},
+                                         {"AcDb:AcDsPrototype_1b", storage}}});
 }
 
 TEST(DwgCheckValues, AValueThatDoesNotMatchIsAWarningAndTheDataAreReadAsStored)
@@ -91,11 +124,18 @@ TEST(DwgCheckValues, AValueThatDoesNotMatchIsAWarningAndTheDataAreReadAsStored)
        "DWG section \"AcDb:Handles\": 1 of its 1 chunks fails its CRC check: it is damaged, and was read as stored"},
       {"file header", dmFileHeader,
        "the DWG file header fails its CRC check: it is damaged, and its section locators were read as stored"},
+      {"second header", dmSecondHeader,
+       "the second copy of the DWG file header fails its CRC check: the file is damaged there (the read does not use "
+       "that copy)"},
+      {"data storage", dmDataStorage,
+       "DWG section \"AcDb:AcDsPrototype_1b\": 1 of its 3 segments fails its header check: it is damaged, and the "
+       "solid data it holds were not read"},
   };
   for (const TkvDWGVersion version : {acR2000, acR2004, acR2007, acR2010, acR2013}) {
     for (const Case& c : cases) {
       // From R2004 the container's header takes the place of the locators.
-      if (c.Damage == dmFileHeader && version >= acR2004) continue;
+      if ((c.Damage == dmFileHeader || c.Damage == dmSecondHeader) && version >= acR2004) continue;
+      if (c.Damage == dmDataStorage && version != acR2013) continue;
       SCOPED_TRACE(std::string(qtest::DWGVersionId(version)) + " " + c.Name);
       TObjectPtr<TkvDWGImage> picture;
       ASSERT_NO_THROW(picture = dwgtest::LoadDwgPicture(LineDrawing(version, c.Damage)));

@@ -98,6 +98,54 @@ TEST(DwgLeftOut, AnR12RepeatIsCounted)
   EXPECT_EQ(picture->GetConverter()->GetLayout(0)->GetPaperSpaceBlockIfAny()->GetCount(), 1);
 }
 
+// Records of kinds the model holds that an R12 file keeps where they do not belong: the entities of a block that no
+// entry of the block table names (a BLOCK record at no entry's offset, read by their lengths), and an entity among a
+// polyline's vertices, which the polyline cannot hold. Each is counted by kind with where it stood; what is in place
+// loads.
+TEST(DwgLeftOut, R12RecordsWhereTheyDoNotBelongAreCounted)
+{
+  RegisterDWGReader();
+  qtest::DWG12Writer w = dwg12test::Dwg12Basic("AC1009");
+  w.AddBlockRecord("KEPT");
+  qtest::DWG12Block kept, orphan;
+  kept.Name = "KEPT";
+  kept.Entities = {qtest::DWG12Line(0, 0, 1, 1)};
+  orphan.Name = "ORPHAN";
+  orphan.Entities = {qtest::DWG12Line(0, 0, 2, 2), qtest::DWG12Line(0, 0, 3, 3), qtest::DWG12Insert(0, 5, 5)};
+  w.Blocks = {kept, orphan};
+  qtest::DWG12Entity pline;
+  pline.Type = 19;
+  pline.Flags = 0x80;
+  pline.Options = 0x01 | 0x40;
+  pline.Data.RC(0).RS(0).RS(0);
+  const auto vertex = [](double AX) {
+    qtest::DWG12Entity v;
+    v.Type = 20;
+    v.Options = 0x08;
+    v.Data.Point2(AX, AX).RC(0);
+    return v;
+  };
+  pline.Children = {vertex(1), qtest::DWG12Line(7, 7, 8, 8), vertex(2), qtest::DWG12EndSequence()};
+  w.Entities = {pline, qtest::DWG12Insert(0, 1, 1)};
+  const std::string bytes = w.Build();
+  TObjectPtr<TkvDWGImage> picture;
+  ASSERT_NO_THROW(picture = dwgtest::LoadDwgPicture(std::vector<uint8_t>(bytes.begin(), bytes.end())));
+  EXPECT_THAT(WarningsOf(*picture),
+              testing::ElementsAre(
+                  "1 INSERT entity was not converted: it stood in a block that no entry of the block table names",
+                  "1 LINE entity was not converted: it stood in a POLYLINE, where it does not belong",
+                  "2 LINE entities were not converted: they stood in blocks that no entry of the block table names"));
+  const TkvDXFBlock* model = picture->GetConverter()->GetLayout(0)->GetPaperSpaceBlockIfAny();
+  ASSERT_EQ(model->GetCount(), 2);
+  const auto* polyline = EntityAs<TkvDXFPolyline>(model->GetEntity(0));
+  ASSERT_NE(polyline, nullptr);
+  EXPECT_EQ(polyline->VertexCount(), 2);
+  const auto* insert = EntityAs<TkvDXFInsert>(model->GetEntity(1));
+  ASSERT_NE(insert, nullptr);
+  ASSERT_NE(insert->GetBlock(), nullptr);
+  EXPECT_EQ(insert->GetBlock()->GetCount(), 1);
+}
+
 // A polygon mesh that states 32,767 x 32,767 vertices and holds 4, and a polyface mesh of 3 vertices whose second
 // face names vertex 9: the first is kept as the 3D polyline it is drawn as, the second without that face, each with
 // a warning by handle.

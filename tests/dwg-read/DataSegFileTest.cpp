@@ -107,10 +107,15 @@ TEST(DataSegFile, InvalidSegmentsAndOffsetsArePassedOver)
   qtest::DWGDataStorageLayout layout;
   const Bytes good = qtest::WriteDWGDataStorage({{0x10, Acis(20)}, {0x11, Acis(30)}}, &layout);
   {
-    // A data segment whose alignment bytes are not 0x55 gives no entries and no error.
+    // A data segment whose alignment bytes are not 0x55 gives no entries and no error; it is counted as damaged.
     Bytes storage = good;
+    EXPECT_EQ(Open(storage)->DamagedSegmentCount(), 0);
     storage[layout.DataSegment + 40] = 0x54;
-    EXPECT_EQ(Open(storage)->DataEntryCount(), 0);
+    const auto file = Open(storage);
+    EXPECT_EQ(file->DataEntryCount(), 0);
+    EXPECT_EQ(file->DamagedSegmentCount(), 1);
+    EXPECT_EQ(file->ListedSegmentCount(), 3);
+    EXPECT_FALSE(file->SegmentIndexDamaged());
   }
   {
     // An entry whose data would reach past its segment has no data.
@@ -123,10 +128,12 @@ TEST(DataSegFile, InvalidSegmentsAndOffsetsArePassedOver)
     EXPECT_EQ(file->GetDataEntry(file->IndexOf(0x11)).DataSize, Acis(30).size());
   }
   {
-    // The segment index offset beyond the storage: nothing to read.
+    // The segment index offset beyond the storage: nothing to read, and the index is damaged.
     Bytes storage = good;
     storage[24 + 3] = 0x70;
-    EXPECT_EQ(Open(storage)->DataEntryCount(), 0);
+    const auto file = Open(storage);
+    EXPECT_EQ(file->DataEntryCount(), 0);
+    EXPECT_TRUE(file->SegmentIndexDamaged());
   }
 }
 

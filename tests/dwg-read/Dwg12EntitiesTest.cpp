@@ -9,6 +9,7 @@
 #include "Dwg12TestSupport.h"
 #include "document/DXFConv.h"
 #include "entities/DXFConvDimensions.h"
+#include "foundation/kvSysUtils.h"
 #include "platform/CodePages.h"
 #include "text/DXFConvAttribs.h"
 #include "text/DXFConvShape.h"
@@ -91,6 +92,20 @@ TEST(Dwg12Entities, IndexesOutsideTheTablesSetNothing)
   ASSERT_NE(l, nullptr);
   EXPECT_NE(Dwg12Name(l->GetLayer()), "WALLS");
   EXPECT_NE(Dwg12Name(l->GetLineType()), "DASHED");
+}
+
+TEST(Dwg12Entities, TheIndexBelowByLayerIsByBlock)
+{
+  // The entities of dimension and arrow blocks take the block's line type.
+  DWG12Entity line = qtest::DWG12Line(1, 1, 2, 2);
+  line.Flags = 0x02;
+  line.LType = 32766;
+  Dwg12Read r(Dwg12EntityDrawing("AC1009", {line}));
+  auto* l = Dwg12ModelEntity<TkvDXFLine>(r);
+  ASSERT_NE(l, nullptr);
+  const TkvDXFEntity* ltype = l->GetLineType();
+  ASSERT_NE(ltype, nullptr);
+  EXPECT_TRUE(SameText(ltype->GetName(), u"BYBLOCK")) << Dwg12Name(ltype);
 }
 
 TEST(Dwg12Entities, LinesAndPointsInTwoAndThreeDimensions)

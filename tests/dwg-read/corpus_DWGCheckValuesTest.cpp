@@ -6,6 +6,7 @@
 // artifacts/dwg_check_values.txt.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -14,6 +15,7 @@
 #include "dwg-read/DWGContainer.h"
 #include "dwg-read/kvDataSegFile.h"
 #include "dwg-read/kvRSCoder.h"
+#include "foundation/kvConsts.h"
 #include "support/DWGContainerWriter.h"
 #include "support/TestSupport.h"
 
@@ -123,6 +125,33 @@ TEST(DwgCheckValuesCorpus, EverySampleMatchesItsCheckValues)
     ++files;
   }
   EXPECT_GT(files, 100);
+}
+
+// Every R13-to-R2000 sample keeps the second copy of its file header where the reader looks for it: a byte changed in
+// the copy is a warning.
+TEST(DwgCheckValuesCorpus, AChangedSecondHeaderIsAWarning)
+{
+  QV_SAMPLES_DIR_OR_SKIP(samples);
+  RegisterDWGReader();
+  const TkvDWGSentinel& sentinel = DWGSentinelSecondHeaderStart;
+  int files = 0;
+  for (const TSample& sample : Samples(samples)) {
+    if (sample.Version > acR2000) continue;
+    SCOPED_TRACE(sample.Name);
+    std::vector<uint8_t> bytes = BytesOf(sample.Path);
+    const auto at = std::search(bytes.begin(), bytes.end(), sentinel.begin(), sentinel.end());
+    ASSERT_NE(at, bytes.end());
+    at[20] ^= 0x01;
+    std::string error;
+    const std::vector<std::string> warnings = LoadWarnings(bytes, error);
+    EXPECT_EQ(error, "");
+    EXPECT_NE(std::find(warnings.begin(), warnings.end(),
+                        "the second copy of the DWG file header fails its CRC check: the file is damaged there (the "
+                        "read does not use that copy)"),
+              warnings.end());
+    ++files;
+  }
+  EXPECT_GT(files, 20);
 }
 
 TEST(DwgCheckValuesCorpus, AByteChangedInsideAnObjectIsNeverLoadedSilently)

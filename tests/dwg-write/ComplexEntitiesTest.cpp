@@ -344,14 +344,14 @@ TEST(DWGComplexPolyline, ThreeDPolylinesMeshesAndFaces)
   EXPECT_EQ((std::vector<int>{fr.ReadBS(), fr.ReadBS(), fr.ReadBS(), fr.ReadBS()}), (std::vector<int>{1, 2, 3, 0}));
 }
 
-TEST(DWGComplexDimension, TheFlagsByteCarriesWhetherTheTextStandsAtItsDefaultPlace)
+TEST(DWGComplexDimension, TheFlagsByteCarriesWhetherTheTextStandsAtItsDefaultPlaceAndTheBlockIsItsOwn)
 {
   struct TCase {
     int32_t Flags;
     int Code;  // the record of the dimension's kind
     int Byte;
   };
-  for (const TCase c : {TCase{0, 21, 11}, TCase{128, 21, 10}, TCase{1 | 32, 22, 11}, TCase{128 | 32, 21, 10}}) {
+  for (const TCase c : {TCase{0, 21, 9}, TCase{128, 21, 8}, TCase{1 | 32, 22, 11}, TCase{128 | 32, 21, 10}}) {
     SCOPED_TRACE(c.Flags);
     auto picture = qtest::NewDWGPicture();
     auto* dimension = qtest::AddEntityToModel(*picture, new TkvDXFDimension());
@@ -379,7 +379,7 @@ TEST(DWGComplexDimension, ALinearDimensionKeepsItsPointsRotationObliqueAngleAtta
   dimension->SetObliqueAngle(15);
   dimension->SetAttachmentPoint(7);
   dimension->SetActualMeasurement(4.25);
-  dimension->SetFlags(0);
+  dimension->SetFlags(32);  // rotated, its block its own
   dimension->SetLinDefPoint1(TFPoint{1, 2, 0});
   dimension->SetLinDefPoint2(TFPoint{5, 2, 0});
   dimension->SetDefPoint(TFPoint{5, 4, 0});
@@ -396,7 +396,7 @@ TEST(DWGComplexDimension, ALinearDimensionKeepsItsPointsRotationObliqueAngleAtta
   EXPECT_EQ(middle.X, 3);
   EXPECT_EQ(middle.Y, 4.5);
   EXPECT_EQ(bits.ReadBD(), 0);
-  EXPECT_EQ(bits.ReadRC(), 11);  // text at its default place
+  EXPECT_EQ(bits.ReadRC(), 11);  // text at its default place, its block its own
   EXPECT_EQ(qtest::DWGViewText(bits), "<> mm");
   (void)bits.ReadBD();
   (void)bits.ReadBD();
@@ -898,7 +898,7 @@ TEST(DWGComplexDimension, EveryKindGoesOutAsItsOwnRecordAndComesBackWithItsPoint
     const TF2DPoint middle = bits.Read2RD();
     const double elevation = bits.ReadBD();
     EXPECT_EQ((TFPoint{middle.X, middle.Y, elevation}), pointOf(n, 11));
-    EXPECT_EQ(bits.ReadRC(), 11);
+    EXPECT_EQ(bits.ReadRC(), 9);  // text at its default place
     (void)qtest::DWGViewText(bits);
     (void)bits.ReadBD();   // text rotation
     (void)bits.ReadBD();   // horizontal direction

@@ -6,6 +6,7 @@
 #include "DXFTestSupport.h"
 #include "document/DXFConvBasicEntities.h"
 #include "foundation/ExtData.h"
+#include "foundation/kvFunctionText.h"
 #include "text/DXFConvAttribs.h"
 #include "text/DXFConvText.h"
 #include "text/DXFConvTextStyles.h"

@@ -1,6 +1,8 @@
 // What a DXF load leaves out or repairs says so: records of kinds the model does not hold, counted by kind among the
 // entities, the objects and the table entries (kinds the model does without are not counted), entities kept only as
 // placeholders that draw nothing, and meshes whose counts the file gives impossible.
+#include <cstdio>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -72,6 +74,79 @@ TEST(DxfLeftOut, KindsTheModelDoesNotHoldAreCountedByKind)
   EXPECT_FALSE(picture->loadIncomplete());
 }
 
+// Records of kinds the model holds that stand where they do not belong (an entity among the objects, an object and a
+// table entry among the entities, an entity among a polyline's vertices), and a table entry whose name its table
+// holds already: each is counted by kind with where it stood; what is in place loads.
+TEST(DxfLeftOut, RecordsWhereTheyDoNotBelongAreCounted)
+{
+  const TGroups layer = {{0, "LAYER"}, {2, "A"}, {70, "0"}, {62, "1"}, {6, "CONTINUOUS"}};
+  const TGroups vertex = {{0, "VERTEX"}, {8, "0"}, {10, "1"}, {20, "1"}, {30, "0"}};
+  const std::string file = FileOf({
+      Section("TABLES", Table("LAYER", dxfrtest::Concat({layer, layer}))),
+      Section("ENTITIES", dxfrtest::Concat({Line("LINE", 0),
+                                            {{0, "POLYLINE"}, {8, "0"}, {66, "1"}, {70, "0"}},
+                                            vertex, Line("LINE", 1), vertex, {{0, "SEQEND"}},
+                                            layer,
+                                            {{0, "LAYOUT"}, {5, "B0"}, {1, "Stray"}}})),
+      Section("OBJECTS", dxfrtest::Concat({{{0, "DICTIONARY"}, {5, "C"}}, Line("LINE", 2)})),
+  });
+  TObjectPtr<TkvCADdxfImage> picture;
+  ASSERT_NO_THROW(picture = LoadDXF(file));
+  EXPECT_THAT(WarningsOf(*picture),
+              testing::ElementsAre(
+                  "1 LAYER table entry was not converted: it stood in the ENTITIES section, where it does not belong",
+                  "1 LAYER table entry was not converted: its table holds an entry of its name already",
+                  "1 LAYOUT object was not converted: it stood in the ENTITIES section, where it does not belong",
+                  "1 LINE entity was not converted: it stood in a POLYLINE, where it does not belong",
+                  "1 LINE entity was not converted: it stood in the OBJECTS section, where it does not belong"));
+  const TkvDXFBlock* model = picture->GetConverter()->GetLayout(0)->GetPaperSpaceBlockIfAny();
+  ASSERT_EQ(model->GetCount(), 2);
+  const auto* polyline = EntityAs<TkvDXFPolyline>(model->GetEntity(1));
+  ASSERT_NE(polyline, nullptr);
+  EXPECT_EQ(polyline->VertexCount(), 2);
+}
+
+// Objects of several kinds the model knows nothing of (those of other applications) share one warning that names
+// each kind with its count, the most frequent first; kinds the model does without stay uncounted.
+TEST(DxfLeftOut, ObjectsOfOtherApplicationsShareOneWarning)
+{
+  TGroups objects = {{0, "DICTIONARY"}, {5, "C"}};
+  int handle = 0x100;
+  const auto add = [&](const std::string& AKind, int ACount) {
+    for (int i = 0; i < ACount; ++i) {
+      char text[16];
+      std::snprintf(text, sizeof text, "%X", handle++);
+      objects = dxfrtest::Concat({objects, {{0, AKind}, {5, text}}});
+    }
+  };
+  add("AEC_WALL_STYLE", 3);
+  add("TCH_THING", 5);
+  add("AEC_DISP_PROPS", 3);
+  add("VISUALSTYLE", 2);
+  add("GROUP", 1);
+  TObjectPtr<TkvCADdxfImage> picture;
+  ASSERT_NO_THROW(picture = LoadDXF(FileOf({Section("OBJECTS", objects)})));
+  EXPECT_THAT(WarningsOf(*picture),
+              testing::ElementsAre("11 objects of kinds the drawing model does not hold were not converted (5 "
+                                   "TCH_THING, 3 AEC_DISP_PROPS, 3 AEC_WALL_STYLE): most such kinds are the objects of "
+                                   "other applications",
+                                   "1 GROUP object was not converted: the drawing model holds no groups"));
+
+  // Beyond the 40 kinds the text names (the most frequent first, then by name), the others are counted with their
+  // objects.
+  objects = {{0, "DICTIONARY"}, {5, "C"}};
+  std::string expected = "44 objects of kinds the drawing model does not hold were not converted (3 APP_K41";
+  for (int k = 0; k < 42; ++k) {
+    char kind[16];
+    std::snprintf(kind, sizeof kind, "APP_K%02d", k);
+    add(kind, k == 41 ? 3 : 1);
+    if (k < 39) expected += std::string(", 1 ") + kind;
+  }
+  expected += ", and 2 more kinds of 2 objects): most such kinds are the objects of other applications";
+  ASSERT_NO_THROW(picture = LoadDXF(FileOf({Section("OBJECTS", objects)})));
+  EXPECT_THAT(WarningsOf(*picture), testing::ElementsAre(expected));
+}
+
 // A drawing of nothing but rays and construction lines loads as the empty drawing it is for the model, and says so.
 TEST(DxfLeftOut, ADrawingOfOnlyKindsTheModelDoesNotHoldLoadsEmptyWithWarnings)
 {
@@ -107,6 +182,11 @@ TEST(DxfLeftOut, MeshesWithImpossibleCountsAreRepaired)
        "was drawn as"},
       {"rows miscounted", 16, 3, 2, {64, 64, 64, 64, 64, 64, 64, 64}, {}, 16, 4, 2, 8,
        "is a polygon mesh of 3 x 2 vertices, but holds 8: its counts were made 4 x 2"},
+      {"counts left out", 16, 0, 0, four, {}, 8, 0, 0, 4,
+       "is a polygon mesh of 0 x 0 vertices, but holds 4: it was kept as the 3D polyline through them that it was "
+       "drawn as"},
+      {"mesh without vertices", 16, 3, 4, {}, {}, 8, 0, 0, 0,
+       "is a polygon mesh of 3 x 4 vertices, but holds none: it was kept as an empty 3D polyline"},
       {"whole polyface", 64, 3, 1, {192, 192, 192, 128}, {{1, 2, 3, 0}}, 64, 3, 1, 4, ""},
       {"face naming a missing vertex", 64, 3, 2, {192, 192, 192, 128, 128}, {{1, -2, 3, 0}, {1, 2, 9, 0}}, 64, 3, 1, 4,
        "is a polyface mesh of 3 vertices and 2 faces: 1 face that names vertices it does not have was left out"},

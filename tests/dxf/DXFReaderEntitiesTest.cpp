@@ -182,11 +182,16 @@ TEST(DXFReaderEntities, CirclesArcsAndEllipses)
 
 TEST(DXFReaderEntities, LightWeightPolylineVerticesAndPolylineMeshes)
 {
-  TObjectPtr<TkvCADdxfImage> picture = LoadDXF(EntFileOf(
-      {{0, "LWPOLYLINE"}, {8, "0"}, {90, "3"}, {70, "1"}, {38, "2.5"}, {43, "0.4"}, {10, "0"}, {20, "0"}, {10, "1"}, {20, "0"},
-       {42, "0.5"}, {10, "1"}, {20, "1"},
-       {0, "POLYLINE"}, {8, "0"}, {66, "1"}, {10, "0"}, {20, "0"}, {30, "0"}, {70, "16"}, {71, "3"}, {72, "4"},
-       {73, "6"}, {0, "SEQEND"}, {8, "0"}}));
+  // The mesh holds the 6 x 4 vertices its smoothed density states.
+  TGroups entities = {{0, "LWPOLYLINE"}, {8, "0"}, {90, "3"}, {70, "1"}, {38, "2.5"}, {43, "0.4"}, {10, "0"},
+                      {20, "0"}, {10, "1"}, {20, "0"}, {42, "0.5"}, {10, "1"}, {20, "1"},
+                      {0, "POLYLINE"}, {8, "0"}, {66, "1"}, {10, "0"}, {20, "0"}, {30, "0"}, {70, "16"}, {71, "3"},
+                      {72, "4"}, {73, "6"}};
+  for (int i = 0; i < 24; ++i)
+    entities = Concat({entities, {{0, "VERTEX"}, {8, "0"}, {10, std::to_string(i / 4)}, {20, std::to_string(i % 4)},
+                                  {30, "0"}, {70, "64"}}});
+  entities = Concat({entities, {{0, "SEQEND"}, {8, "0"}}});
+  TObjectPtr<TkvCADdxfImage> picture = LoadDXF(EntFileOf(entities));
   ASSERT_EQ(EntModelCount(picture), 2);
   TkvDXFLWPolyline* light = nullptr;
   TkvDXFPolyline* mesh = nullptr;

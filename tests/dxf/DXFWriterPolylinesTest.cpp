@@ -7,6 +7,8 @@
 #include <map>
 
 #include "DXFWriterTestSupport.h"
+#include "document/DXFConvDocument.h"
+#include "document/DXFConvLayers.h"
 #include "entities/DXFConvDimensions.h"
 #include "entities/DXFConvLeaders.h"
 #include "entities/DXFConvTolerances.h"
@@ -83,13 +85,14 @@ TEST(DXFWriterPolyline, EveryRecordNamesItsOwnerFromR13)
 }
 
 // The polyline's records with the record that follows each (POLYLINE, VERTEX ..., SEQEND).
-TEST(DXFWriterPolyline, R12VerticesTakeTheLayerAndColourOfThePolylineAndSeqEndIsOnLayer0)
+TEST(DXFWriterPolyline, R12VerticesTakeTheLayerColourAndLineTypeOfThePolylineAndSeqEndIsOnLayer0)
 {
   auto picture = NewWriterPicture();
   TkvDXFLayer* walls = picture->GetConverter()->LayerByName(u"Walls");
   auto owned = PolylineOf({{{0, 0, 0}, 0.5}, {{10, 0, 0}, 0, 1, 2}, {{10, 10, 0}}}, PolylineFlagClosed);
   owned->SetLayer(walls);
   owned->SetColorCAD(TkvColorCAD{acIndexColor, 3, {}});
+  SetLType(owned.get(), picture->GetConverter()->GetOrCreateNamedItem(u"BYBLOCK", csLTypes));
   Add(*picture, owned.release());
   const auto groups = EntitiesOf(*picture, acR12);
   EXPECT_EQ(RecordNames(groups), (TNames{"POLYLINE", "VERTEX", "VERTEX", "VERTEX", "SEQEND"}));
@@ -102,6 +105,7 @@ TEST(DXFWriterPolyline, R12VerticesTakeTheLayerAndColourOfThePolylineAndSeqEndIs
   for (const auto& vertex : vertices) {
     EXPECT_EQ(ValueOf(vertex, 8), "Walls");
     EXPECT_EQ(ValueOf(vertex, 62), "3");
+    EXPECT_EQ(ValueOf(vertex, 6), "BYBLOCK");
     EXPECT_FALSE(HasCode(vertex, 5));
   }
   EXPECT_EQ(ValueOf(vertices[0], 42), "0.5");

@@ -174,23 +174,20 @@ const std::vector<TAcceptedDifference> kByDesign = {
     {"*", "ATTDEF", "version", "any", "the model holds no attribute record version (R2010 and later)"},
     {"*", "VERTEX", "vtx*", "new;ours:0", "a face record's missing vertex index is written as 0 (none)"},
     {"*", "*", "*", "key:_*#*", "the writer writes its own arrow blocks (_CLOSEDFILLED, _ARCHTICK, ...)"},
+    {"*", "HATCH", "seeds*", "any", "the model holds no seed points of a hatch: the writers write none"},
+    {"*", "HATCH", "gradient", "absent", "the model holds a gradient only as the fill: the unused gradient a solid fill carries (450 0) is not kept"},
+    {"*", "HATCH", "associative", "ref:1;ours:0", "a hatch is written associative only where the boundary objects it follows are written (the file names objects it does not hold)"},
+    {"*", "LEADER", "hookline_direction", "any", "the model holds no hook line direction (74): the readers add the hook to the leader's path"},
+    {"*", "LEADER", "block_color", "any", "the model holds no colour override of a leader's block annotation (77)"},
+    {"*", "LEADER", "leader_offset_annotation_placement", "any", "the model holds no offset of the annotation from the leader's end (213)"},
+    {"DWG>DXF", "LEADER", "text_height", "from:AC1024", "R2010 and later DWG hold no text height and width of a leader's annotation: the reader keeps the defaults"},
+    {"DWG>DXF", "LEADER", "text_width", "from:AC1024", "R2010 and later DWG hold no text height and width of a leader's annotation: the reader keeps the defaults"},
+    {"*", "DIMENSION", "leader_length", "absent", "the model holds no leader length of radial and diameter dimensions (40)"},
 };
 
-// PENDING: losses that other work in progress fixes (dimensions, attribute prompts, hatches, leaders, line types and
-// weights: ent; splines through DWG: dwg); each row names it. Empty this
-// list as the fixes land: a row that takes no difference any more is reported as unused.
+// PENDING: losses that other work in progress fixes (line types and weights: ent; splines through DWG: dwg); each
+// row names it. Empty this list as the fixes land: a row that takes no difference any more is reported as unused.
 const std::vector<TAcceptedDifference> kPending = {
-    {"*", "DIMENSION", "angle", "any", "open: fixed by ent (the dimension's rotation, 50)"},
-    {"*", "DIMENSION", "oblique_angle", "any", "open: fixed by ent (oblique angle, 52)"},
-    {"*", "DIMENSION", "attachment_point", "any", "open: fixed by ent (text attachment, 71)"},
-    {"*", "DIMENSION", "actual_measurement", "any", "open: fixed by ent (measurement, 42)"},
-    {"*", "ATTDEF", "prompt", "any", "open: fixed by ent (attribute definition prompts)"},
-    {"*", "HATCH", "hatch_style", "any", "open: fixed by ent (hatch style)"},
-    {"*", "HATCH", "pattern_type", "any", "open: fixed by ent (hatch pattern type)"},
-    {"*", "HATCH", "associative", "any", "open: fixed by ent (hatch associativity)"},
-    {"*", "LEADER", "annotation_*", "any", "open: fixed by ent (leader annotation)"},
-    {"*", "LEADER", "text_height", "any", "open: fixed by ent (leader annotation)"},
-    {"*", "LEADER", "text_width", "any", "open: fixed by ent (leader annotation)"},
     {"*", "*", "linetype", "any", "open: fixed by ent (explicit line types on TEXT, MTEXT, DIMENSION)"},
     {"*", "*", "lineweight", "any", "open: fixed by ent (line weight 0.00 mm)"},
     {"DWG>DXF", "SPLINE", "*", "any", "open: fixed by dwg (R2013 splines, spline flags and fit points through DWG)"},
@@ -206,7 +203,6 @@ const std::vector<TAcceptedDifference> kOpen = {
     {"*", "POINT", "invisible", "any", "open (item 7): visibility of old POINTs through DWG"},
     {"*", "CIRCLE", "radius", "any", "open (item 7): a circle of radius 0 is read as radius 1"},
     {"*", "VERTEX", "handle", "any", "open (item 7): polyline vertices get new handles on every route"},
-    {"*", "VERTEX", "*", "key:*(numbered)*", "open (item 7): polyline vertices get new handles on every route"},
     {"*", "VERTEX", "*", "any", "open (item 7): vertex widths, flags and points through DWG (widths from the polyline's default, 3D flag 32 added)"},
     {"*", "*", "*", "below:AC1013", "open (item 7): R12 and older files are written without the handles of the source; entities matched by kind and place"},
     {"*", "*", "*", "file:entities*.dxf", "open (item 7): R12 and older drawings (entities, block, dim samples): entities matched by kind and place"},
@@ -214,12 +210,10 @@ const std::vector<TAcceptedDifference> kOpen = {
     {"*", "MTEXT", "*", "any", "open (item 7): MTEXT flow direction, direction through DWG, true colour through DWG, text case of caret codes"},
     {"*", "*", "true_color", "any", "open (item 7): true colours are lost through the DWG writer"},
     {"*", "TEXT", "*", "any", "open (item 7): TEXT height, width, oblique, rotation, insert (stacked SHX), alignment points through DWG"},
-    {"*", "HATCH", "*", "any", "open (item 7): hatch gradients, seed points, pattern of clockwise_arcs_hatch, boundary paths through DWG"},
+    {"*", "HATCH", "*", "any", "open (item 7): pattern of clockwise_arcs_hatch, boundary paths through DWG"},
     {"*", "IMAGE", "*", "any", "open (item 7): image brightness, contrast, fade, display flags and clip mode; definition name case"},
     {"*", "IMAGEDEF", "*", "any", "open (item 7): image definitions keyed by their name's case"},
-    {"*", "LEADER", "*", "any", "open (item 7): leader hook line direction, block colour, annotation offset"},
-    {"*", "DIMENSION", "*", "any", "open (item 7): dimension type flags, leader length; old dimensions' points"},
-    {"*", "SPLINE", "fit_tolerance", "any", "open (item 7): spline fit tolerance"},
+    {"*", "LEADER", "*", "any", "open (item 7): the hook of R2010 and later leaders, whose DWG holds no annotation width"},
     {"*", "SHAPE", "*", "any", "open (item 7): shape names through DWG"},
     {"*", "ACAD_PROXY_OBJECT", "*", "any", "open (item 7): proxy objects"},
     {"*", "WIPEOUT", "*", "any", "open (item 7): wipeouts"},
