@@ -1,6 +1,8 @@
 // Dictionaries, dictionary variables, XRecords, scales and object-context data.
 #include "document/DXFConvDictionaries.h"
 
+#include <unordered_set>
+
 // ---------------------------------------------------------------------------------------------------------------
 // TkvDXFDictionary.
 
@@ -93,4 +95,42 @@ void TkvDXFObjectContextData::FreeOwnedParts()
 {
   TkvDXFOwneredItem::FreeOwnedParts();
   FScaleItem.reset();
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Trees of XRECORDs.
+
+bool IsPlainDictionary(const TkvDXFEntity* AObject)
+{
+  return CachedCast<const TkvDXFDictionary>(AObject) && !CachedCast<const TkvDXFDictionaryVar>(AObject);
+}
+
+bool IsXRecordTree(const TkvDXFEntity* AObject)
+{
+  if (CachedCast<const TkvDXFXRecord>(AObject)) return true;
+  if (!IsPlainDictionary(AObject)) return false;
+  // Dictionaries are nested as deep as a file makes them: the walk keeps its own list.
+  std::unordered_set<const TkvDXFEntity*> seen;
+  std::vector<const TkvDXFEntity*> pending{AObject};
+  while (!pending.empty()) {
+    const TkvDXFEntity* dictionary = pending.back();
+    pending.pop_back();
+    if (!seen.insert(dictionary).second) continue;
+    for (int i = 0; i < dictionary->GetCount(); ++i) {
+      const TkvDXFEntity* entry = dictionary->GetEntity(i);
+      if (CachedCast<const TkvDXFXRecord>(entry)) return true;
+      if (IsPlainDictionary(entry)) pending.push_back(entry);
+    }
+  }
+  return false;
+}
+
+std::vector<TkvDXFEntity*> XRecordTreeEntries(const TkvDXFEntity* ADictionary)
+{
+  std::vector<TkvDXFEntity*> entries;
+  if (!ADictionary) return entries;
+  for (int i = 0; i < ADictionary->GetCount(); ++i)
+    if (TkvDXFEntity* entry = ADictionary->GetEntity(i); entry && entry != ADictionary && IsXRecordTree(entry))
+      entries.push_back(entry);
+  return entries;
 }

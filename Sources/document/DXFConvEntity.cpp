@@ -391,6 +391,14 @@ void TkvDXFEntity::AssignEntity(const TkvDXFEntity* ASource)
   if (!ASource || IsLinkObject(ASource)) return;
   SetLineWeight(ASource->GetLineWeight());
   SetLineTypeScale(ASource->GetLineTypeScale());
+  if (ASource != this) {
+    TObjectPtr<TkvCADExtendedData> copy;
+    if (const TkvCADExtendedData* data = ASource->GetXData()) {
+      copy.reset(new TkvCADExtendedData());
+      copy->AssignData(data);
+    }
+    SetXData(std::move(copy));
+  }
 }
 
 void TkvDXFEntity::Clear(bool) {}
@@ -451,6 +459,12 @@ double TkvDXFEntity::GetThickness() const { return 0; }
 bool TkvDXFEntity::IsInsert() const { return false; }
 bool TkvDXFEntity::IsOnePixelOptimisationValid() const { return true; }
 void TkvDXFEntity::SetExtData(const TkvCADExtendedData&) {}
+
+void TkvDXFEntity::SetXData(TObjectPtr<TkvCADExtendedData> AData)
+{
+  if (AData && AData->DataCount() == 0) AData.reset();
+  FXData = std::move(AData);
+}
 void TkvDXFEntity::SetLWeight(int) {}
 TkvSourcePos TkvDXFEntity::GetSrcStart() const { return nullptr; }
 void TkvDXFEntity::SetSrcStart(TkvSourcePos) {}

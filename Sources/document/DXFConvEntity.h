@@ -25,6 +25,7 @@
 
 #include "document/DXFConvTypes.h"
 #include "document/DXFConvXMLValues.h"
+#include "foundation/ExtData.h"
 #include "foundation/Properties.h"
 #include "foundation/kvConsts.h"
 #include "foundation/kvLists.h"
@@ -278,7 +279,8 @@ public:
   virtual void SetFlags(int32_t AValue);
   virtual void SetVisible(bool AValue);
   virtual void SetVisibility(bool AValue);
-  // Copies the line weight and the line-type scale from a source that is neither nil nor a placeholder.
+  // Copies the line weight, the line-type scale and the extended data of applications (GetXData) from a source that
+  // is neither nil nor a placeholder.
   virtual void AssignEntity(const TkvDXFEntity* ASource);
   // Empties the child list, freeing the children when AFree; nothing here.
   virtual void Clear(bool AFree);
@@ -354,10 +356,21 @@ public:
   // The colour through ColorCAD: ColorCADToColor and ColorValueToColorCAD with the standard palette.
   TColor GetColor() const;
   void SetColor(TColor AValue);
+  // The extended data of the applications that made the drawing, as the readers found it on the object: for each
+  // application a 1001 item with its name, then its items under their DXF group codes (1000 to 1071; a point is one
+  // item under the code of its X), in the file's order. Nil when the object carries none. It is kept apart from
+  // GetExtData, which answers what the class itself stands for (dimension overrides, the library's own data): the
+  // writers write both, each application once (TkvCADDirectExport::CollectExtData).
+  const TkvCADExtendedData* GetXData() const { return FXData.get(); }
+  // The object takes AData; nil or an empty list removes what it had.
+  void SetXData(TObjectPtr<TkvCADExtendedData> AData);
 
 protected:
   // The notification procedure of a child list whose handler is this object's ChildListNotify.
   TkvObjProcListNotify ChildNotifyProc();
+
+private:
+  TObjectPtr<TkvCADExtendedData> FXData;
 };
 
 // Within its scope, objects freed on the running thread are freed at once, also when that happens inside a phase of

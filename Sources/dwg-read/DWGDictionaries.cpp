@@ -217,6 +217,8 @@ void TdwgXRecord::ReadData(TdwgBitStream& ACursor)
         case gckText:
           if (code == 1004)
             binary(code);
+          else if (FReader->FVersion < acR2007)  // a character the code page lacks as "\U+" and four digits
+            items.AddString(code, DecodeUnicodeEscapes(strings.ReadExtDataString(), kvDecodeU | kvDecodeM), 1000);
           else
             items.AddString(code, strings.ReadExtDataString(), 1000);
           break;

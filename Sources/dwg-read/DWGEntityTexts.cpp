@@ -149,10 +149,21 @@ void TdwgAttdef::ApplyText()
 void TdwgAttdef::ApplyToModel(TdwgReader& AReader)
 {
   TdwgText::ApplyToModel(AReader);
-  if (auto* attdef = EntityAs<TkvDXFAttdef>(FEntity)) {
-    attdef->SetFlags(FFlags);
-    attdef->SetLockPosition(FLockPosition);
-  }
+  auto* attdef = EntityAs<TkvDXFAttdef>(FEntity);
+  if (!attdef) return;
+  attdef->SetFlags(FFlags);
+  attdef->SetLockPosition(FLockPosition);
+  // Before R2007 the lock flag is extended data of "AcDbAttr" (1070 0, 1070 the flag); the attribute keeps it as its
+  // own, not as extended data.
+  const TkvCADExtendedData* xdata = attdef->GetXData();
+  if (!xdata) return;
+  TObjectPtr<TkvCADExtendedData> rest(new TkvCADExtendedData());
+  rest->AssignData(xdata);
+  for (int i = 0; i < rest->DataCount(); i = rest->XDataBlockEnd(i))
+    if (SameText(rest->XDataBlockName(i), u"AcDbAttr") && AReader.FVersion < acR2007 &&
+        rest->XDataBlockEnd(i) > i + 2 && rest->GetDataType(i + 2) == edtInt16)
+      attdef->SetLockPosition(rest->GetDataInt16(i + 2) != 0);
+  if (rest->DeleteXDataApplication(u"AcDbAttr")) attdef->SetXData(std::move(rest));
 }
 
 // ---------------------------------------------------------------------------------------------------------------

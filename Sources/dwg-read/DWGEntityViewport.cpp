@@ -101,4 +101,10 @@ void TdwgViewport::ApplyToModel(TdwgReader& AReader)
   auto& viewport = DwgModelAs<TkvDXFViewport>(FEntity);
   if (const uint64_t handle = viewport.GetClippingBoundaryHandle())
     if (TkvDXFEntity* boundary = AReader.ObjectOfClass(nullptr, handle)) viewport.SetBoundary(boundary);
+  // The MVIEW data of older versions holds the viewport's own properties; the writers give them their form.
+  if (const TkvCADExtendedData* xdata = viewport.GetXData()) {
+    TObjectPtr<TkvCADExtendedData> rest(new TkvCADExtendedData());
+    rest->AssignData(xdata);
+    if (rest->DeleteXDataApplication(u"ACAD", u"MVIEW")) viewport.SetXData(std::move(rest));
+  }
 }

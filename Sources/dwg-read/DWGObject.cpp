@@ -272,6 +272,7 @@ void TdwgObject::LoadChildren(TdwgReader& AReader)
 
 void TdwgObject::ApplyToModel(TdwgReader& AReader)
 {
+  TakeExtendedData();
   ResolveOwner(AReader);
   FReactors.Remove(static_cast<int64_t>(FOwner));
   LoadChildren(AReader);

@@ -65,11 +65,17 @@ public:
   virtual TkvDXFEntity* GetOwnerGroup(TdwgReader& AReader);
   // The type's own fields (every concrete reader).
   virtual void ReadData(TdwgBitStream& ACursor) = 0;
-  // One extended-data block of an application, read up to AEnd; kept in FEEDataList when it holds more than the
-  // application item (then answered), else freed (nil).
+  // One extended-data block of an application, read up to AEnd: its application's handle (a 1001 item), then its
+  // items as the file stores them; kept in FEEDataList when it holds more than the application item (then
+  // answered), else freed (nil).
   virtual TkvCADExtendedData* ReadExtendedData(TdwgBitStream& ACursor, uint64_t AEnd, uint64_t AAppHandle);
-  // Every extended-data block; blocks of applications not asked for are passed over by their sizes.
+  // Every extended-data block, each kept (ReadExtendedData); the kind applies those of the applications it asks for.
+  // A block of another application that does not read is left out (counted for a load warning), not the record.
   virtual TkvExtendedDataList& ReadEEDs(TdwgBitStream& ACursor);
+  // The model object takes the extended data read (its first step of ApplyToModel), in the model's form: each block
+  // under the name of its application (a block whose application names no APPID record is left out and counted),
+  // braces as "{" and "}", a layer (1003) by its name.
+  void TakeExtendedData();
   // The common data of objects that are not entities: R13 and R14 an RL; the reactor count; from R2004 the
   // X-dictionary-missing bit; R2013 one more bit.
   virtual void ReadObjectCommon(TdwgBitStream& ACursor);

@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "document/DXFConvDocument.h"
+#include "document/DXFConvLayers.h"
 #include "dwg-read/DWGObject.h"
+#include "foundation/kvFunctionText.h"
 
 bool TdwgObject::NeedsExtendedData(uint64_t AAppHandle)
 {
@@ -40,6 +42,16 @@ TkvExtendedDataList& TdwgObject::ReadEEDs(TdwgBitStream& ACursor)
     const uint64_t end = ACursor.Position() + uint64_t(size) * 8;
     if (NeedsExtendedData(app)) {
       if (TkvCADExtendedData* data = ReadExtendedData(ACursor, end, app)) ApplyExtendedData(data, app);
+    } else {
+      // The block of any other application is kept for the model object (TakeExtendedData); one that does not read
+      // is left out and counted, and the record goes on.
+      const size_t kept = FEEDataList.size();
+      try {
+        ReadExtendedData(ACursor, end, app);
+      } catch (const Exception&) {
+        FEEDataList.resize(kept);
+        FReader->NoteXDataDamaged();
+      }
     }
     ACursor.SetPosition(end);
   }
@@ -68,7 +80,10 @@ TkvCADExtendedData* TdwgObject::ReadExtendedData(TdwgBitStream& ACursor, uint64_
     while (ACursor.IsBefore(AEnd)) {
       const uint8_t code = ACursor.ReadRC();
       if (code == 0) {
-        data->AddString(1000, strings.ReadExtDataString(), 1000);
+        // Before R2007 a character the code page lacks is written as "\U+" and its four hexadecimal digits.
+        const UnicodeString text = strings.ReadExtDataString();
+        data->AddString(1000, FReader->FVersion < acR2007 ? DecodeUnicodeEscapes(text, kvDecodeU | kvDecodeM) : text,
+                        1000);
       } else if (code == 2) {
         data->AddByte(1002, ACursor.ReadRC(), 1070);
       } else if (code == 3) {
@@ -97,6 +112,35 @@ TkvCADExtendedData* TdwgObject::ReadExtendedData(TdwgBitStream& ACursor, uint64_
   }
   strings.SetCursor(nullptr);
   return keep();
+}
+
+void TdwgObject::TakeExtendedData()
+{
+  if (!FEntity || FEEDataList.empty() || FEntity->GetXData()) return;
+  TObjectPtr<TkvCADExtendedData> xdata(new TkvCADExtendedData());
+  for (const auto& block : FEEDataList) {
+    if (!block || block->DataCount() == 0) continue;
+    const UnicodeString name = FReader->AppIdName(*this, static_cast<uint64_t>(block->GetDataInt64(0)));
+    if (name.empty()) {
+      FReader->NoteXDataWithoutApplication();
+      continue;
+    }
+    xdata->AddString(1001, name, 1001);
+    for (int i = 1; i < block->DataCount(); ++i) {
+      switch (block->GetDataCode(i)) {
+        case 1002: xdata->AddString(1002, block->GetDataByte(i) == 0 ? u"{" : u"}", 1002); break;
+        case 1003: {
+          // A layer by its handle here, by its name in the model (and in DXF).
+          const auto handle = static_cast<uint64_t>(block->GetDataInt64(i));
+          const auto* layer = EntityAs<TkvDXFLayer>(ObjectByHandle(handle));
+          xdata->AddString(1003, layer ? layer->GetName() : IntToHex(handle, 1), 1003);
+          break;
+        }
+        default: xdata->AppendItems(*block, i, i + 1); break;
+      }
+    }
+  }
+  FEntity->SetXData(std::move(xdata));
 }
 
 void TdwgObject::ReadObjectCommon(TdwgBitStream& ACursor)

@@ -352,6 +352,15 @@ public:
   // The dictionary of that name in the document's OBJECTS section, made and added there when missing.
   TkvDXFDictionary* GetDictionary(const UnicodeString& AName);
   bool IsACADAppID(uint64_t AHandle) const { return AHandle != 0 && AHandle == FACADAppID; }
+  // The name of the APPID record of a handle (loaded on demand through AObject's lookup, and remembered); empty when
+  // the handle names no APPID record.
+  UnicodeString AppIdName(TdwgObject& AObject, uint64_t AHandle);
+  // A block of extended data named no APPID record and was left out: counted in one load warning at the end of the
+  // read (WarnOfUnplacedObjects).
+  void NoteXDataWithoutApplication() { ++FXDataWithoutApplication; }
+  // A block of extended data that the record's kind does not read could not be read and was left out: counted in
+  // the same way.
+  void NoteXDataDamaged() { ++FXDataDamaged; }
   // The entry AEntryName of the named objects dictionary (any case) taken out of it, or a new empty dictionary,
   // named ANewName and added to OBJECTS; nothing when AGroup is given (the document has that section already), nor
   // when the named objects dictionary is missing from a non-empty OBJECTS. With AObjectClass the entry names one
@@ -417,6 +426,9 @@ public:
   std::unique_ptr<TdwgStringReader> FStringReader;  // the reader-wide string reader
   std::unique_ptr<TkvSegmentedFile> FSegmentedFile;  // the data storage of R2013 files (ACIS data); nil when none
   std::vector<UnicodeString> FLoadWarnings;           // damage the read tolerated: it loaded, but not all of it
+  std::map<uint64_t, UnicodeString> FAppIdNames;      // the names of the APPID records looked up so far
+  int FXDataWithoutApplication = 0;                   // blocks of extended data left out (NoteXDataWithoutApplication)
+  int FXDataDamaged = 0;                              // and those that could not be read (NoteXDataDamaged)
   TkvLeftOutKinds FLeftOut;  // what the read leaves out by design, by kind (WarnOfLeftOutKinds)
   // The classes section: whether one was read, why it could not be read whole (empty when it was), and the class
   // numbers its records list with their DXF class names.

@@ -138,6 +138,11 @@ void TdwgReader::BuildDrawing()
   TakeNamedDictionary(u"ACAD_COLOR", nullptr, u"COLORS");
   TakeNamedDictionary(u"ACAD_SCALELIST", nullptr, u"SCALELIST");
   TakeNamedDictionary(u"ACAD_MATERIAL", nullptr, u"MATERIALS");
+  // The named objects dictionary stands first in OBJECTS, as a DXF read leaves it: the writers find the drawing's
+  // own entries there.
+  if (TkvDXFGroup* objects = document.GetSection(csObjects))
+    if (TkvDXFEntity* named = FNamedObjects != 0 ? objects->FindEntByHandle(FNamedObjects) : nullptr)
+      for (int k = objects->IndexOfEntity(named); k > 0; --k) objects->ExchangeEntity(k, k - 1);
 
   BuildLayouts();
 
@@ -172,6 +177,18 @@ void TdwgReader::BuildDrawing()
   ReportDWGReadProgress(2);
 }
 
+UnicodeString TdwgReader::AppIdName(TdwgObject& AObject, uint64_t AHandle)
+{
+  if (AHandle == 0) return {};
+  if (const auto found = FAppIdNames.find(AHandle); found != FAppIdNames.end()) return found->second;
+  UnicodeString name;
+  // Only an APPID record names an application: its model object is a plain table item, of no other record.
+  TkvDXFEntity* record = AObject.ObjectByHandle(AHandle);
+  if (record && IsExactClass(record, TkvDXFPenTableItem::StaticClass())) name = TrimSpaces(record->GetName());
+  FAppIdNames.emplace(AHandle, name);
+  return name;
+}
+
 void TdwgReader::WarnOfUnplacedObjects()
 {
   int total = 0;
@@ -180,6 +197,12 @@ void TdwgReader::WarnOfUnplacedObjects()
     total += count;
     kinds += (kinds.empty() ? u"" : u", ") + IntToStr(count) + u" " + ObjectKindName(type);
   }
+  if (FXDataWithoutApplication > 0)
+    FLoadWarnings.push_back(IntToStr(FXDataWithoutApplication) + u" blocks of extended data named no APPID record" +
+                            u" and were left out");
+  if (FXDataDamaged > 0)
+    FLoadWarnings.push_back(IntToStr(FXDataDamaged) +
+                            u" blocks of extended data could not be read and were left out");
   if (total == 0) return;
   FLoadWarnings.push_back((total == 1 ? UnicodeString(u"1 object") : IntToStr(total) + u" objects") +
                           u" of the file's object map could not be placed under an owner and " +

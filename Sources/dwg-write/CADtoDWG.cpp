@@ -143,6 +143,7 @@ void TkvCADtoDWG::ResetExportData()
   FreePlaceholders();
   FModelSpaceHandle = FPaperSpaceHandle = 0;
   FACADXDataAppID = FXDataAppID = 0;
+  FXRecordTrees.clear();
   FCreatedEndBlk.Clear();
   FCreatedSeqEnd.Clear();
   FWrittenImageDefs.clear();
@@ -547,8 +548,9 @@ uint64_t TkvCADtoDWG::GetPrevEntityHandle(TkvDXFEntity* AList, int AIndex) const
   return const_cast<TkvCADtoDWG*>(this)->GetDWGHandle(AList->GetEntity(AIndex - 1), false, false, false, {}, 0);
 }
 
-uint64_t TkvCADtoDWG::GetControlObjectHandle(uint16_t ATypeCode)
+bool TkvCADtoDWG::ControlObjectContainer(uint16_t ATypeCode, TkvDXFEntity*& AContainer) const
 {
+  AContainer = nullptr;
   TConvSection section;
   switch (ATypeCode) {
     case kvDWGCodeBlockControl: section = csBlockRecords; break;
@@ -557,10 +559,17 @@ uint64_t TkvCADtoDWG::GetControlObjectHandle(uint16_t ATypeCode)
     case kvDWGCodeLTypeControl: section = csLTypes; break;
     case kvDWGCodeVPortControl: section = csVPorts; break;
     case kvDWGCodeDimStyleControl: section = csDimStyles; break;
-    default: return GetDWGHandle(nullptr, false, true, false, {}, ATypeCode);
+    default: return false;
   }
-  TkvDXFConverter* document = GetConverter();
-  TkvDXFEntity* container = document ? document->GetSection(section) : nullptr;
+  const TkvDXFConverter* document = GetConverter();
+  AContainer = document ? document->GetSection(section) : nullptr;
+  return true;
+}
+
+uint64_t TkvCADtoDWG::GetControlObjectHandle(uint16_t ATypeCode)
+{
+  TkvDXFEntity* container = nullptr;
+  if (!ControlObjectContainer(ATypeCode, container)) return GetDWGHandle(nullptr, false, true, false, {}, ATypeCode);
   return GetDWGHandle(container, true, true, false, {}, ATypeCode);
 }
 

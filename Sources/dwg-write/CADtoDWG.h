@@ -20,6 +20,7 @@
 // | CADtoDWGComplex.cpp | INSERT with attributes, vertices and polylines, dimensions, hatches, images, OLE frames |
 // | CADtoDWGTables.cpp | control objects, block headers with BLOCK and ENDBLK, the table entries |
 // | CADtoDWGDictionaries.cpp | the named-object dictionary, layouts and the other objects |
+// | CADtoDWGXData.cpp | extended data block by block, extension dictionaries, the drawing's dictionaries and XRECORDs |
 // | CADtoDWGHeader.cpp | the header variables |
 //
 // The object records (step 7 of the body) and the header variables (step 12) are WriteDWGObjects and
@@ -52,6 +53,7 @@ class TkvDXFViewport;
 class TkvDXFBlock;
 class TkvDXFLayout;
 class TkvCADExtendedData;
+class TkvDXFXRecord;
 class Tkv2DBoundaryList;
 class TkvDXFImageDef;
 class TkvDXFAcadTableStyle;
@@ -443,6 +445,9 @@ protected:
   // document's table container, which keeps it; VIEW 60, UCS 62, APPID 66 and VIEWPORT ENTITY HEADER 70 from the
   // registry).
   uint64_t GetControlObjectHandle(uint16_t ATypeCode);
+  // Whether the control object of that type code stands for a table container of the document; AContainer gets it
+  // (nil when the document has none).
+  bool ControlObjectContainer(uint16_t ATypeCode, TkvDXFEntity*& AContainer) const;
   // The handle of a registered dictionary by name; 0 when none.
   uint64_t GetDictionaryHandle(const UnicodeString& AName);
   // Whether the document's table styles hold an entry (the four table classes are then declared).
@@ -462,14 +467,37 @@ protected:
   // AEntity (none without one), then for entities (AMode 0..2) the graphic flag and the mode, the reactor count, and
   // for entities the common entity data. AMode 3 is a non-entity object. Answers the line-type flags written (0 for a
   // non-entity). Nothing is written for type code 0.
+  // A record without an entity may name AXDataOf, whose extended data read with it goes out.
   uint8_t WriteDWGObjectHeader(uint16_t ATypeCode, TkvDWGBits& ABits, TkvDXFEntity* AEntity, int AMode,
-                               int AReactors, uint64_t AHandle);
-  // The entity handle references into AHandles: the owner (mode 0), a null extension dictionary, previous and next
-  // entity, the layer, and the line type when ALTypeFlags is 3.
+                               int AReactors, uint64_t AHandle, const TkvDXFEntity* AXDataOf = nullptr);
+  // The entity handle references into AHandles: the owner (mode 0), the extension dictionary (XDictionaryReference),
+  // previous and next entity, the layer, and the line type when ALTypeFlags is 3.
   void WriteEntityHandles(TkvDXFEntity* AEntity, const TkvDirectExportData& AData, uint8_t ALTypeFlags,
                           TkvDWGHandleArray& AHandles);
-  // The extended data of AEntity (its application blocks, each with its APPID handle), then BS 0.
-  void WriteDWGExtendedData(TkvDWGBits& ABits, TkvDXFEntity* AEntity);
+  // --- Data of other applications (CADtoDWGXData.cpp) ------------------------------------------------------------
+  // The extended data of the record (CollectExtData of AEntity, else the data AXDataOf was read with; an attribute's
+  // lock flag as "AcDbAttr" data): its application blocks, each under its APPID handle; then BS 0.
+  void WriteDWGExtendedData(TkvDWGBits& ABits, TkvDXFEntity* AEntity, const TkvDXFEntity* AXDataOf = nullptr);
+  // Registers the APPID records of "ACAD", the exporter's application and every application the drawing's extended
+  // data names, before the first record.
+  void RegisterXDataApplications();
+  // The handle of AObject's extension dictionary when it holds XRECORDs (0 otherwise); the dictionary is written
+  // with the dictionaries (WriteDWGXRecordObjects), the record written under ARecordHandle as its owner.
+  uint64_t XDictionaryReference(const TkvDXFEntity* AObject, uint64_t ARecordHandle);
+  // The entries of XRECORDs of the document's named-object dictionary the writer writes, with their names: all but
+  // those whose name the writer gives a record of its own, and the standard dictionaries with XRECORDs the writer
+  // does not write itself (each has a handle for the save).
+  std::vector<std::pair<UnicodeString, TkvDXFEntity*>> NamedObjectEntriesToWrite();
+  // The drawing's own properties record ("DWGPROPS" of its named-object dictionary); nil when it has none.
+  const TkvDXFXRecord* DrawingPropertiesRecord() const;
+  // One XRECORD value (the table at the top of CADtoDWGXData.cpp); false, nothing written, when its item has no
+  // such form.
+  bool WriteXRecordItem(TkvDWGBits& ABits, const TkvCADExtendedData& AData, int AIndex);
+  void WriteDWGXRecord(const TkvDXFXRecord& ARecord, uint64_t AHandle, uint64_t AOwner);
+  // AEntries under the named-object dictionary, then the extension dictionaries of the records written and the trees
+  // the standard dictionaries list (FXRecordTrees), each once: DICTIONARY and XRECORD records.
+  void WriteDWGXRecordObjects(const std::vector<std::pair<UnicodeString, TkvDXFEntity*>>& AEntries,
+                              uint64_t ANamedObjects);
   // One item of extended data by its group code (1000 .. 1071), converted from the type the item is held in; false
   // (nothing written) when the code is not one extended data holds or the value cannot be converted. With
   // ARecordForm the code is an RS (the drawing-properties record) and texts take the record form.
@@ -625,8 +653,10 @@ protected:
 
   // --- Dictionaries and objects (CADtoDWGDictionaries.cpp) ----------------------------------------------------------
   void WriteDWGDictionaries();
+  // AObject: the document's dictionary written, whose extended data and extension dictionary go with it.
   void WriteDWGDictionary(uint64_t AHandle, uint64_t AOwner,
-                          const std::vector<std::pair<UnicodeString, uint64_t>>& AEntries);
+                          const std::vector<std::pair<UnicodeString, uint64_t>>& AEntries,
+                          const TkvDXFEntity* AObject = nullptr);
   void WriteDWGLayout(TkvDXFLayout* ALayout, const UnicodeString& AName, int ATabOrder, uint64_t AHandle,
                       uint64_t AOwner, bool AModel, bool AMadeUp);
   void WriteDWGDrawingProperties(uint64_t AHandle, uint64_t AOwner);

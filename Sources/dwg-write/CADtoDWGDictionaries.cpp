@@ -61,7 +61,7 @@ void TkvCADtoDWG::WriteDWGTableStyle(const TkvDXFAcadTableStyle& AStyle, uint64_
   bits.WriteBD(AStyle.GetVertCellMargin());
   bits.WriteBit(AStyle.GetTitleSuppressed());
   bits.WriteBit(AStyle.GetHeaderSuppressed());
-  TkvDWGHandleArray handles{{AOwner, 4}, {AOwner, 4}, {0, 3}};
+  TkvDWGHandleArray handles{{AOwner, 4}, {AOwner, 4}, {XDictionaryReference(&AStyle, AHandle), 3}};
   for (const TkvAcadTableCellType type : {cttData, cttTitle, cttHeader}) {
     const TkvAcadTableCellStyle* cells = AStyle.GetCellStyle(type);
     bits.WriteBD(cells ? cells->GetTextHeight() : 0.0);
@@ -81,14 +81,15 @@ void TkvCADtoDWG::WriteDWGTableStyle(const TkvDXFAcadTableStyle& AStyle, uint64_
 }
 
 void TkvCADtoDWG::WriteDWGDictionary(uint64_t AHandle, uint64_t AOwner,
-                                     const std::vector<std::pair<UnicodeString, uint64_t>>& AEntries)
+                                     const std::vector<std::pair<UnicodeString, uint64_t>>& AEntries,
+                                     const TkvDXFEntity* AObject)
 {
   TkvDWGBits bits;
-  WriteDWGObjectHeader(kvDWGCodeDictionary, bits, nullptr, 3, 0, AHandle);
+  WriteDWGObjectHeader(kvDWGCodeDictionary, bits, nullptr, 3, 0, AHandle, AObject);
   bits.WriteBL(static_cast<int32_t>(AEntries.size()));
   bits.WriteBS(1);
   bits.WriteRC(0);
-  TkvDWGHandleArray handles{{AOwner, 4}, {0, 3}};
+  TkvDWGHandleArray handles{{AOwner, 4}, {XDictionaryReference(AObject, AHandle), 3}};
   for (const auto& [name, handle] : AEntries) {
     bits.WriteTV(name == u" " ? UnicodeString() : name, FCodePage, false);
     handles.push_back({handle, 2});
@@ -109,7 +110,7 @@ void TkvCADtoDWG::WriteDWGLayout(TkvDXFLayout* ALayout, const UnicodeString& ANa
   const TkvDXFLayout* cornerLayout = AMadeUp ? nullptr : ALayout;
 
   TkvDWGBits bits;
-  WriteDWGObjectHeader(GetClassNumber(u"LAYOUT"), bits, nullptr, 3, 1, AHandle);
+  WriteDWGObjectHeader(GetClassNumber(u"LAYOUT"), bits, nullptr, 3, 1, AHandle, ALayout);
   bits.WriteTV(u"", FCodePage, false);
   bits.WriteTV(p.PrintOrConfigName, FCodePage, false);
   const int standardScale = p.PlotLayoutFlags.Contains(plfUseStandardScale) ? 0x10 : 0;
@@ -163,7 +164,9 @@ void TkvCADtoDWG::WriteDWGLayout(TkvDXFLayout* ALayout, const UnicodeString& ANa
       for (int i = 0; i < block->GetCount() && viewport == 0; ++i)
         if (TkvDXFEntity* entity = EntityAs<TkvDXFViewport>(block->GetEntity(i))) viewport = entity->GetHandle();
   if (record == 0) throw Exception(u"Handle is invalid");
-  FinishObjectRecord(bits, {{AOwner, 4}, {AOwner, 4}, {0, 3}, {record, 4}, {viewport, 4}, {0, 5}, {0, 5}},
+  FinishObjectRecord(bits,
+                     {{AOwner, 4}, {AOwner, 4}, {XDictionaryReference(ALayout, AHandle), 3}, {record, 4},
+                      {viewport, 4}, {0, 5}, {0, 5}},
                      GetClassNumber(u"LAYOUT"), AHandle);
 }
 
@@ -214,7 +217,7 @@ void TkvCADtoDWG::WriteDWGMLineStyle(TkvDXFEntity* AStyle, uint64_t AOwner)
     if (dxfFlags & b) flags |= a;
   }
   TkvDWGBits bits;
-  WriteDWGObjectHeader(kCodeMLineStyle, bits, nullptr, 3, 0, style->GetHandle());
+  WriteDWGObjectHeader(kCodeMLineStyle, bits, nullptr, 3, 0, style->GetHandle(), style);
   bits.WriteTV(style->GetName(), FCodePage, false);
   bits.WriteTV(u"", FCodePage, false);
   bits.WriteBS(flags);
@@ -234,7 +237,8 @@ void TkvCADtoDWG::WriteDWGMLineStyle(TkvDXFEntity* AStyle, uint64_t AOwner)
     }
     bits.WriteBS(index);
   }
-  FinishObjectRecord(bits, {{AOwner, 4}, {0, 3}}, kCodeMLineStyle, style->GetHandle());
+  FinishObjectRecord(bits, {{AOwner, 4}, {XDictionaryReference(style, style->GetHandle()), 3}}, kCodeMLineStyle,
+                     style->GetHandle());
 }
 
 void TkvCADtoDWG::WriteDWGDictionaries()
@@ -251,6 +255,8 @@ void TkvCADtoDWG::WriteDWGDictionaries()
   if (TkvDXFEntity* objects = document ? document->GetSection(csObjects) : nullptr)
     rasterVariables = EntityAs<TkvCADRasterVariables>(objects->FindEntByName(u"RASTERVARIABLES"));
 
+  // The drawing's own entries of XRECORDs, under their names and handles, after the writer's.
+  const std::vector<std::pair<UnicodeString, TkvDXFEntity*>> userEntries = NamedObjectEntriesToWrite();
   for (const TkvDWGCreatedElement& dictionary : dictionaries) {
     const UnicodeString& name = dictionary.Name;
     std::vector<std::pair<UnicodeString, uint64_t>> entries;
@@ -258,6 +264,7 @@ void TkvCADtoDWG::WriteDWGDictionaries()
       for (const TkvDWGCreatedElement& other : dictionaries)
         if (other.Handle != namedObjects && (other.Name != u"ACAD_IMAGE_VARS" || rasterVariables))
           entries.emplace_back(other.Name, other.Handle);
+      for (const auto& [userName, user] : userEntries) entries.emplace_back(userName, user->GetHandle());
     } else if (name == u"ACAD_MLINESTYLE") {
       if (TkvDXFGroup* styles = document ? document->GetSection(csMLineStyles) : nullptr)
         for (int i = 0; i < styles->GetCount(); ++i)
@@ -329,18 +336,22 @@ void TkvCADtoDWG::WriteDWGDictionaries()
     } else if (name == u"ACAD_WIPEOUT_VARS") {
       TkvDWGBits bits;
       const uint16_t code = GetClassNumber(u"WIPEOUTVARIABLES");
-      WriteDWGObjectHeader(code, bits, nullptr, 3, 0, dictionary.Handle);
+      WriteDWGObjectHeader(code, bits, nullptr, 3, 0, dictionary.Handle, StandardEntryOf(name));
       bits.WriteBS(document && document->GetHideWipeouts() ? 0 : 1);
       FinishObjectRecord(bits, {{dictionary.OwnerHandle, 4}, {0, 3}}, code, dictionary.Handle);
       continue;
     } else if (name == u"DWGPROPS") {
-      WriteDWGDrawingProperties(dictionary.Handle, dictionary.OwnerHandle);
+      // The drawing's own properties record, when it has one, in place of the one the writer makes.
+      if (const TkvDXFXRecord* own = DrawingPropertiesRecord())
+        WriteDWGXRecord(*own, dictionary.Handle, dictionary.OwnerHandle);
+      else
+        WriteDWGDrawingProperties(dictionary.Handle, dictionary.OwnerHandle);
       continue;
     } else if (name == u"ACAD_IMAGE_VARS") {
       if (rasterVariables) {
         TkvDWGBits bits;
         const uint16_t code = GetClassNumber(u"RASTERVARIABLES");
-        WriteDWGObjectHeader(code, bits, nullptr, 3, 0, dictionary.Handle);
+        WriteDWGObjectHeader(code, bits, nullptr, 3, 0, dictionary.Handle, rasterVariables);
         bits.WriteBL(0);
         bits.WriteBS(rasterVariables->GetDisplayFrame() ? 1 : 0);
         bits.WriteBS(rasterVariables->GetImageDisplayQuality() ? 1 : 0);
@@ -349,6 +360,16 @@ void TkvCADtoDWG::WriteDWGDictionaries()
       }
       continue;
     }
-    WriteDWGDictionary(dictionary.Handle, dictionary.Handle == namedObjects ? 0 : dictionary.OwnerHandle, entries);
+    // Each dictionary stands for the drawing's of its name: its extended data goes with it, and so do the XRECORDs
+    // the drawing keeps in it.
+    if (dictionary.Handle != namedObjects)
+      for (TkvDXFEntity* entry : StandardXRecordEntries(name)) {
+        if (entry->GetHandle() == 0) GiveSaveHandle(entry, true);
+        entries.emplace_back(entry->GetName(), entry->GetHandle());
+        FXRecordTrees.emplace_back(entry, dictionary.Handle);
+      }
+    WriteDWGDictionary(dictionary.Handle, dictionary.Handle == namedObjects ? 0 : dictionary.OwnerHandle, entries,
+                       dictionary.Handle == namedObjects ? NamedObjectDictionary() : StandardEntryOf(name));
   }
+  WriteDWGXRecordObjects(userEntries, namedObjects);
 }

@@ -143,13 +143,13 @@ bool ExtItemAsPoint(const TkvCADExtendedData& AData, int AIndex, TFPoint& APoint
 // The record's start.
 
 uint8_t TkvCADtoDWG::WriteDWGObjectHeader(uint16_t ATypeCode, TkvDWGBits& ABits, TkvDXFEntity* AEntity, int AMode,
-                                          int AReactors, uint64_t AHandle)
+                                          int AReactors, uint64_t AHandle, const TkvDXFEntity* AXDataOf)
 {
   if (ATypeCode == 0) return 0;
   ABits.WriteOT(ATypeCode);
   ABits.WriteRL(0);  // the handle-stream position, filled by FinishObjectRecord
   ABits.WriteHandle(0, AHandle);
-  WriteDWGExtendedData(ABits, AEntity);
+  WriteDWGExtendedData(ABits, AEntity, AXDataOf);
   const bool isEntity = AMode >= 0 && AMode <= 2;
   if (isEntity) {
     ABits.WriteBit(false);  // no graphic image
@@ -188,7 +188,9 @@ void TkvCADtoDWG::WriteEntityHandles(TkvDXFEntity* AEntity, const TkvDirectExpor
                                      TkvDWGHandleArray& AHandles)
 {
   if (AData.EntMode == 0) AHandles.push_back({AData.OwnerHandle, 4});
-  AHandles.push_back({0, 3});
+  // A BLOCK record goes under its block record's handle: the block's own extension dictionary is not written.
+  const bool block = EntityAs<TkvDXFBlock>(AEntity) != nullptr;
+  AHandles.push_back({XDictionaryReference(AEntity, AEntity && !block ? AEntity->GetHandle() : 0), 3});
   AHandles.push_back({AData.PrevEntHandle, 4});
   AHandles.push_back({AData.NextEntHandle, 4});
 
@@ -269,7 +271,10 @@ bool TkvCADtoDWG::WriteExtDataItem(TkvDWGBits& ABits, const TkvCADExtendedData& 
     case 1003:
     case 1005: {
       uint64_t handle = 0;
-      if (!ExtItemAsHandle(AData, AIndex, handle)) return false;
+      // A layer by its name in the model, by its handle here.
+      if (ACode == 1003 && AData.GetDataType(AIndex) == edtString)
+        handle = GetTableItemHandle(csLayers, AData.GetDataString(AIndex));
+      if (handle == 0 && !ExtItemAsHandle(AData, AIndex, handle)) return false;
       for (int shift = 56; shift >= 0; shift -= 8) value.WriteRC(static_cast<uint8_t>(handle >> shift));
       break;
     }
@@ -309,30 +314,6 @@ bool TkvCADtoDWG::WriteExtDataItem(TkvDWGBits& ABits, const TkvCADExtendedData& 
   ABits.WriteRC(static_cast<uint8_t>(ACode - 1000));
   ABits.WriteBytes(value.Data(), value.GetSize());
   return true;
-}
-
-void TkvCADtoDWG::WriteDWGExtendedData(TkvDWGBits& ABits, TkvDXFEntity* AEntity)
-{
-  if (AEntity && !EntityAs<TkvDXFViewport>(AEntity)) {
-    TkvCADExtendedData data;
-    if (AEntity->GetExtData(data) && data.DataCount() > 0 && data.GetDataCode(0) == 1001) {
-      int i = 0;
-      while (i < data.DataCount()) {
-        // One application block: its 1001 item, then the items up to the next 1001.
-        const UnicodeString app = data.GetDataString(i);
-        TkvDWGBits block;
-        int k = i + 1;
-        for (; k < data.DataCount() && data.GetDataCode(k) != 1001; ++k)
-          if (data.GetDataType(k) != edtObject) WriteExtDataItem(block, data, k, data.GetDataCode(k), false);
-        i = k;
-        if (block.GetSize() == 0 || TrimSpaces(app).empty()) continue;
-        ABits.WriteBS(static_cast<int32_t>(block.GetSize()));
-        ABits.WriteHandle(5, GetAppIdHandle(TrimSpaces(app)));
-        ABits.WriteBytes(block.Data(), block.GetSize());
-      }
-    }
-  }
-  ABits.WriteBS(0);
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -484,8 +465,7 @@ void TkvCADtoDWG::WriteDWGLayoutEntities(TkvDXFBlock* ABlock, uint8_t AMode)
 void TkvCADtoDWG::WriteDWGObjects()
 {
   GiveEntitiesHandles();
-  GetAppIdHandle(u"ACAD");
-  if (!FXDataAppName.empty()) GetAppIdHandle(FXDataAppName);
+  RegisterXDataApplications();
 
   // The UCS and VIEW tables are empty; the viewport entity headers follow their control.
   WriteDWGControlObject(kvDWGCodeUCSControl, {}, {});

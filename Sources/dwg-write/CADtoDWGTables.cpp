@@ -62,11 +62,15 @@ void TkvCADtoDWG::WriteDWGControlObject(uint16_t ATypeCode, const TkvDWGHandleAr
 {
   const uint64_t handle = GetControlObjectHandle(ATypeCode);
   RaiseErrorIf(handle == 0, u"Table (" + IntToStr(ATypeCode) + u") cannot be found");
+  // The document's table container the control object stands for, whose extended data and extension dictionary go
+  // with it.
+  TkvDXFEntity* container = nullptr;
+  ControlObjectContainer(ATypeCode, container);
   TkvDWGBits bits;
-  WriteDWGObjectHeader(ATypeCode, bits, nullptr, 3, 0, handle);
+  WriteDWGObjectHeader(ATypeCode, bits, nullptr, 3, 0, handle, container);
   bits.WriteBL(static_cast<int32_t>(AEntries.size()));
   if (ATypeCode == kvDWGCodeDimStyleControl) bits.WriteRC(0);
-  TkvDWGHandleArray handles{{0, 4}, {0, 3}};
+  TkvDWGHandleArray handles{{0, 4}, {XDictionaryReference(container, handle), 3}};
   handles.insert(handles.end(), AEntries.begin(), AEntries.end());
   handles.insert(handles.end(), AExtra.begin(), AExtra.end());
   FinishObjectRecord(bits, handles, ATypeCode, handle);
@@ -82,7 +86,8 @@ void TkvCADtoDWG::WriteEntryStart(TkvDWGBits& ABits, const UnicodeString& AName,
 
 TkvDWGHandleArray TkvCADtoDWG::EntryHandles(uint16_t AControlCode, const TkvDXFEntity* AItem, bool AXrefRecord)
 {
-  TkvDWGHandleArray handles{{GetControlObjectHandle(AControlCode), 4}, {0, 3}};
+  TkvDWGHandleArray handles{{GetControlObjectHandle(AControlCode), 4},
+                            {XDictionaryReference(AItem, AItem ? AItem->GetHandle() : 0), 3}};
   if (AXrefRecord) {
     const TkvDXFEntity* record = AItem ? GetXrefBlockRecordOfItem(AItem, GetConverter()) : nullptr;
     handles.push_back({record ? record->GetHandle() : 0, 5});
@@ -100,6 +105,8 @@ void TkvCADtoDWG::WriteDWGBlock(TkvDXFBlock* ABlock, const UnicodeString& AName,
   const bool isModel = ABlock == FModelBlock;
   const bool isPaper = ABlock == FPaperBlock;
   const bool isSpace = isModel || isPaper;
+  // The block record: its extended data and extension dictionary go with the block header.
+  const TkvDXFBlockRecord* record = ABlock->GetBlockRecord();
   // The block header carries AHandle (its record's handle, GetModelSpaceHandle, GetPaperSpaceHandle), the BLOCK
   // record the block's own handle.
   if (ABlock->GetHandle() == 0 || ABlock->GetHandle() == AHandle) {
@@ -132,7 +139,7 @@ void TkvCADtoDWG::WriteDWGBlock(TkvDXFBlock* ABlock, const UnicodeString& AName,
   }
 
   TkvDWGBits bits;
-  WriteDWGObjectHeader(kCodeBlockHeader, bits, isSpace ? nullptr : ABlock, 3, 0, AHandle);
+  WriteDWGObjectHeader(kCodeBlockHeader, bits, nullptr, 3, 0, AHandle, record);
   const UnicodeString name = isModel ? UnicodeString(u"*MODEL_SPACE") : BlockHeaderName(AName, flags);
   bits.WriteTV(name, FCodePage, false);
   bits.WriteBit(isSpace || (flags & 64) != 0);
@@ -150,7 +157,8 @@ void TkvCADtoDWG::WriteDWGBlock(TkvDXFBlock* ABlock, const UnicodeString& AName,
   bits.WriteTV(u"", FCodePage, false);
   bits.WriteBL(0);
 
-  TkvDWGHandleArray handles{{GetControlObjectHandle(kvDWGCodeBlockControl), 4}, {0, 3}, {0, 5}, {blockHandle, 3}};
+  TkvDWGHandleArray handles{{GetControlObjectHandle(kvDWGCodeBlockControl), 4},
+                            {XDictionaryReference(record, AHandle), 3}, {0, 5}, {blockHandle, 3}};
   if ((flags & 4) == 0) {
     handles.push_back({firstEntity, 4});
     handles.push_back({lastEntity, 4});
@@ -425,7 +433,8 @@ void TkvCADtoDWG::WriteDWGVPorts()
   const TObjectPtr<TkvDXFVport> vport = CreateActiveVPort(handle);
   const TObjectPtr<TkvDXFViewport> view = CreateModelViewport(NextHandle());
   TkvDWGBits bits;
-  WriteDWGObjectHeader(kCodeVPort, bits, nullptr, 3, 0, handle);
+  // The record stands for the drawing's active view record: its extended data goes with it.
+  WriteDWGObjectHeader(kCodeVPort, bits, nullptr, 3, 0, handle, ActiveVPortRecord());
   WriteEntryStart(bits, vport ? vport->GetName() : UnicodeString(u"*ACTIVE"), false, false);
   bits.WriteBD(view->GetPSpaceHeight());
   bits.WriteBD(view->GetPSpaceWidth());
@@ -478,7 +487,7 @@ void TkvCADtoDWG::WriteDWGDimStyles()
     const TkvDimStyle& d = AStyle->GetDimProps();
     const UnicodeString name = AStyle->GetName();
     TkvDWGBits bits;
-    WriteDWGObjectHeader(kCodeDimStyle, bits, nullptr, 3, 0, handle);
+    WriteDWGObjectHeader(kCodeDimStyle, bits, nullptr, 3, 0, handle, AStyle);
     WriteEntryStart(bits, name, true, HasBarSeparator(name));
     bits.WriteTV(d.Post, FCodePage, false);
     bits.WriteTV(d.APost, FCodePage, false);

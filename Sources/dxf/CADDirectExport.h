@@ -28,6 +28,7 @@
 #include "entities/DXFConvImages.h"
 #include "platform/FileReplace.h"
 
+class TkvCADExtendedData;
 class TkvDXFEntity;
 class TkvDXFGroup;
 class TkvDXFOle2Frame;
@@ -225,6 +226,40 @@ public:
   TFPoint GetLayoutLimMin(const TkvDXFLayout* ALayout) const;
   TFPoint GetLayoutLimMax(const TkvDXFLayout* ALayout) const;
 
+  // --- Data of other applications (CADDirectExportXData.cpp) -------------------------------------------------------
+  // The extended data of the record of AObject: what the object was read with (GetXData) and, with AClassData, what
+  // its class stands for (GetExtData), each application once: the class's block of an application takes the place
+  // of the block read, and a class block of an application not read comes first. Applications named in ASkip (the
+  // record wrote them already) are left out, and so is a block that would take the object beyond the 16383 bytes of
+  // extended data an object holds (a writer warning names the object and the application). Answers whether AData
+  // holds anything.
+  bool CollectExtData(const TkvDXFEntity* AObject, bool AClassData, const std::vector<UnicodeString>& ASkip,
+                      TkvCADExtendedData& AData);
+  // The applications that the extended data read with the document's objects names, each once, in the order met.
+  std::vector<UnicodeString> XDataApplications() const;
+  // The drawing's "*ACTIVE" view record, which the writers' own active record stands for; nil when it has none.
+  const TkvDXFEntity* ActiveVPortRecord() const;
+  // The extension dictionary of AObject when it is an XRECORD tree (IsXRecordTree), and not an entry of AObject when
+  // that is a dictionary: what the writers write of the objects' extension dictionaries; nil otherwise.
+  static TkvDXFEntity* XDictionaryToWrite(const TkvDXFEntity* AObject);
+  // The document's named-object dictionary: the first object of OBJECTS; nil when that is no dictionary.
+  TkvDXFEntity* NamedObjectDictionary() const;
+  // The document's objects that a standard entry of the named-object dictionary the writers make themselves stands
+  // for: the document's container of that section or the object a read adopted for it, and the entry of that name in
+  // the named-object dictionary (a read may leave one there), each when there is one.
+  std::vector<const TkvDXFEntity*> StandardEntriesOf(const UnicodeString& AName) const;
+  // The one of them whose extended data goes with the writer's record: the first with extended data, else the first;
+  // nil when there is none.
+  const TkvDXFEntity* StandardEntryOf(const UnicodeString& AName) const;
+  // The XRECORD trees they hold, each once: the writer's record lists them too.
+  std::vector<TkvDXFEntity*> StandardXRecordEntries(const UnicodeString& AName) const;
+  // Writes each XRECORD tree of FXRecordTrees (those added meanwhile too), each once: its records, a dictionary
+  // before what it holds, through AWrite, which writes one record (an XRECORD, or a dictionary with its entries)
+  // under the owner given and answers the handle it was written under (0: nothing under it is written).
+  void WriteXRecordTrees(const std::function<uint64_t(const TkvDXFEntity* AObject, uint64_t AOwner)>& AWrite);
+  // The entries of the document's named-object dictionary that are XRECORD trees.
+  std::vector<TkvDXFEntity*> NamedObjectXRecordEntries() const;
+
   // --- Handles -----------------------------------------------------------------------------------------------------
   // The document's largest handle plus one, which becomes the document's largest handle (until the save ends).
   uint64_t NextHandle();
@@ -348,6 +383,10 @@ protected:
   uint32_t FOleFrameCount = 0;
   bool FOutFileInfo = true;
   std::vector<TkvDXFEntity*> FGroupsToFree;
+  // The XRECORD trees a save writes after its own objects, each with the handle of its owner as written: the
+  // named-object dictionary's entries, the extension dictionaries of the records written, and the trees the
+  // standard dictionaries list (WriteXRecordTrees).
+  std::vector<std::pair<const TkvDXFEntity*, uint64_t>> FXRecordTrees;
 
 private:
   void FreeGroups();

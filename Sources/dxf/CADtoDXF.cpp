@@ -286,6 +286,12 @@ constexpr size_t kLinesPiece = 16384;
 
 void TkvCADtoDXF::BeginGroup(int ACode)
 {
+  // A group 0 ends the record before it: what it owes of its entries and extended data goes first.
+  if (ACode == 0) {
+    if (!FRecordEntries.empty()) CloseRecordEntries();
+    if (FXDataRecord) CloseRecordExtData();
+    FXDataWritten.clear();
+  }
   // The code right-aligned in three columns; the codes of the format (below 1100) from a table made once.
   struct TCodeLine {
     char Text[8];
@@ -416,6 +422,7 @@ size_t TkvCADtoDXF::EncodedSize(std::u16string_view AValue)
 
 void TkvCADtoDXF::AddString(int ACode, std::u16string_view AValue)
 {
+  if (ACode == 1001) FXDataWritten.emplace_back(AValue);
   BeginGroup(ACode);
   const size_t start = FLine.size();
   AppendEncoded(AValue);
@@ -440,6 +447,7 @@ UnicodeString TkvCADtoDXF::RecordLabel() const
 
 void TkvCADtoDXF::AddAscii(int ACode, std::string_view AValue)
 {
+  if (ACode == 1001) FXDataWritten.emplace_back(AValue.begin(), AValue.end());
   if (ACode == 0) {
     // A record starts: the warnings of its values name it.
     FRecordName = AValue;
@@ -530,6 +538,7 @@ void TkvCADtoDXF::AddSubclass(std::string_view AName)
 
 uint64_t TkvCADtoDXF::AddHandle(const TkvDXFEntity* AObject, int ACode, uint64_t AOwner)
 {
+  OpenRecordExtData(AObject);
   if (ACode == 5 || ACode == 105) FRecordObject = AObject;
   if (FVersion < acR13) return 0;
   return AddOwnHandle(AObject, ACode, AOwner);
@@ -540,6 +549,7 @@ uint64_t TkvCADtoDXF::AddOwnHandle(const TkvDXFEntity* AObject, int ACode, uint6
   uint64_t handle = AObject ? AObject->GetHandle() : 0;
   if (handle == 0) handle = NextHandle();
   AddHandleValue(ACode, handle);
+  AddXDictionary(AObject, handle);
   if (FVersion >= acR2000 && AOwner != 0) AddHandleValue(330, AOwner);
   return handle;
 }
@@ -646,6 +656,8 @@ void TkvCADtoDXF::WriteBody(plat::TStream& AStream)
     ~TBodyScope()
     {
       Self.FStream = nullptr;
+      Self.FXDataRecord = nullptr;
+      Self.FXRecordTrees.clear();
       Self.FPaperMode = false;
       Self.FEntityOwner = 0;
     }
@@ -658,6 +670,10 @@ void TkvCADtoDXF::WriteBody(plat::TStream& AStream)
   FCodePage = FUtf8 ? GetTargetCodePage() : CodePageForNames(GetTargetCodePage());
   FBlockRecordsListExported.clear();
   FWrittenEntityHandles.Clear();
+  FXDataRecord = nullptr;
+  FXDataWritten.clear();
+  FXRecordTrees.clear();
+  FRecordEntries.clear();
   FRecordName = "HEADER";
   FRecordObject = nullptr;
   FRecordHandle = 0;

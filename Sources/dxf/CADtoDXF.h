@@ -28,6 +28,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "foundation/kvLists.h"
 #include "foundation/kvPointerSet.h"
@@ -182,9 +183,28 @@ public:
     TkvCADtoDXF& Writer;
     uint64_t Previous;
   };
+  // The extended data of the open record's object (CollectExtData: what its class stands for and what it was read
+  // with), written now; false when it has none.
   bool WriteExtData(const TkvDXFEntity* AObject);
-  // Items AFrom to ATo - 1 of extended data.
-  void WriteExtDataItems(const TkvCADExtendedData& AData, int AFrom, int ATo);
+  // Items AFrom to ATo - 1 of extended data. With AOwner, the record's own extended data: a text of more than 255
+  // bytes is cut to 255 (a writer warning names AOwner and the application).
+  void WriteExtDataItems(const TkvCADExtendedData& AData, int AFrom, int ATo, const TkvDXFEntity* AOwner = nullptr);
+
+  // --- Extended data of records and extension dictionaries (CADtoDXFExtData.cpp) ---------------------------------
+  // The record of AObject has begun: its extended data goes at the record's end, just before the next group 0,
+  // unless the record's writer writes it earlier with WriteExtData. Applications the record writes by itself (a
+  // 1001 group of its own) are not written twice.
+  void OpenRecordExtData(const TkvDXFEntity* AObject);
+  // 5:AHandle, the extension dictionary (AddXDictionary) and the record's extended data (OpenRecordExtData): the
+  // start of the record of a document object after its group 0.
+  void AddObjectHandle(const TkvDXFEntity* AObject, uint64_t AHandle);
+  // From R13, for an object whose extension dictionary holds XRECORDs (written under AHandle): 102:"{ACAD_XDICTIONARY",
+  // 360:the dictionary's handle, 102:"}"; the dictionary is written in OBJECTS with the object as its owner.
+  void AddXDictionary(const TkvDXFEntity* AObject, uint64_t AHandle);
+  // The document's dictionaries of XRECORDs in OBJECTS: AEntries (entries of the named-object dictionary, owner
+  // ARoot), then the extension dictionaries of the records written and the trees the standard dictionaries listed
+  // (FXRecordTrees), each once: DICTIONARY and XRECORD records.
+  void WriteXRecordObjects(const std::vector<TkvDXFEntity*>& AEntries, uint64_t ARoot);
 
   void WritePoint(TkvDXFEntity* AEntity);
   void WriteLine(TkvDXFEntity* AEntity);
@@ -263,10 +283,14 @@ public:
   // IMAGEDEF of a definition (the document's, or one the save made) under its dictionary.
   void WriteImageDef(const TkvDXFImageDef& ADefinition, uint64_t AOwner);
   // 0:record name, 5:handle, 330:owner (both for every version; the root dictionary's owner is 0), the subclass
-  // marker.
-  void AddObjectStart(std::string_view ARecord, std::string_view ASubclass, uint64_t AHandle, uint64_t AOwner);
+  // marker. The record ends with the extended data of AObject, the document's object it stands for (when given).
+  void AddObjectStart(std::string_view ARecord, std::string_view ASubclass, uint64_t AHandle, uint64_t AOwner,
+                      const TkvDXFEntity* AObject = nullptr);
   // 3:name, 350:handle.
   void AddDictionaryEntry(const UnicodeString& AName, uint64_t AHandle);
+  // The start of a standard dictionary the writer makes (AName: its name in the named-object dictionary), which stands
+  // for the drawing's (StandardEntriesOf): their extended data and XRECORDs go with it.
+  void AddStandardDictionaryStart(uint64_t AHandle, uint64_t AOwner, const UnicodeString& AName);
   // The child of the document's OBJECTS section of that name; nil when none.
   TkvDXFEntity* FindObjectsEntry(const UnicodeString& AName) const;
   // The handle of the BLOCK_RECORD record written for the layout at that index; raises "No handle: %s" when none.
@@ -304,7 +328,22 @@ private:
   // The record being written, for the warnings: its name (group 0), its object and its handle when known.
   UnicodeString RecordLabel() const;
 
+  // Writes what the open record owes of its extended data (the next group 0 is about to begin).
+  void CloseRecordExtData();
+  // The entries of XRECORD trees the open dictionary lists after its own (AddObjectStart), their records to be
+  // written in OBJECTS.
+  void CloseRecordEntries();
+  // Text item AIndex of AOwner's extended data as it can be written: at most 255 bytes in the file's encoding,
+  // cut at a character (a writer warning says so).
+  UnicodeString XDataText(const TkvCADExtendedData& AData, int AIndex, const TkvDXFEntity* AOwner);
+
   std::string FLine;
+  // The record whose extended data is still to be written, and the applications that record has written so far.
+  const TkvDXFEntity* FXDataRecord = nullptr;
+  std::vector<UnicodeString> FXDataWritten;
+  // The entries of XRECORD trees still to be listed by the open dictionary, and its handle.
+  std::vector<TkvDXFEntity*> FRecordEntries;
+  uint64_t FRecordEntriesOwner = 0;
   int64_t FStartPos = 0;  // the target's position when the body began
   int64_t FWritten = 0;   // bytes written through FStream since then (FLine holds the bytes composed after them)
   int FCodePage = 0;

@@ -259,13 +259,14 @@ uint64_t TkvCADtoDXF::AddEntityCommon(TkvDXFEntity* AEntity, std::string_view AR
 
 bool TkvCADtoDXF::WriteExtData(const TkvDXFEntity* AObject)
 {
+  if (AObject && AObject == FXDataRecord) FXDataRecord = nullptr;
   TkvCADExtendedData data;
-  if (!AObject || !AObject->GetExtData(data)) return false;
-  WriteExtDataItems(data, 0, data.DataCount());
+  if (!AObject || !CollectExtData(AObject, true, FXDataWritten, data)) return false;
+  WriteExtDataItems(data, 0, data.DataCount(), AObject);
   return true;
 }
 
-void TkvCADtoDXF::WriteExtDataItems(const TkvCADExtendedData& data, int AFrom, int ATo)
+void TkvCADtoDXF::WriteExtDataItems(const TkvCADExtendedData& data, int AFrom, int ATo, const TkvDXFEntity* AOwner)
 {
   // Each item goes under its own code, the DXF group code of the item (1001 for the application name, 1002 for
   // the braces, ...).
@@ -285,7 +286,12 @@ void TkvCADtoDXF::WriteExtDataItems(const TkvCADExtendedData& data, int AFrom, i
       case edtInt64: AddHandleValue(code, static_cast<uint64_t>(data.GetDataInt64(i))); break;
       case edtSingle: AddFloat(code, data.GetDataSingle(i)); break;
       case edtDouble: AddFloat(code, data.GetDataDouble(i)); break;
-      case edtString: AddString(code, data.GetDataString(i)); break;
+      case edtString:
+        if (AOwner && code >= 1000 && code <= 1003)
+          AddString(code, XDataText(data, i, AOwner));
+        else
+          AddString(code, data.GetDataString(i));
+        break;
       case edtF2DPoint: {
         const TF2DPoint p = data.GetDataPoint2D(i);
         AddPoint2D(code, TFPoint{p.X, p.Y, 0});

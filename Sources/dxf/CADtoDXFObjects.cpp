@@ -2,6 +2,7 @@
 // with fresh handles, filled with what the document and the export hold: multiline styles (or a default one), table
 // styles, layouts with their plot settings, raster and wipeout variables, the OLEFRAME variable, page setups and
 // image definitions.
+#include <algorithm>
 #include <vector>
 
 #include "document/DXFConv.h"
@@ -21,12 +22,22 @@ TkvDXFEntity* TkvCADtoDXF::FindObjectsEntry(const UnicodeString& AName) const
 }
 
 void TkvCADtoDXF::AddObjectStart(std::string_view ARecord, std::string_view ASubclass, uint64_t AHandle,
-                                 uint64_t AOwner)
+                                 uint64_t AOwner, const TkvDXFEntity* AObject)
 {
   AddAscii(0, ARecord);
   AddHandleValue(5, AHandle);
+  OpenRecordExtData(AObject);
+
   AddHandleValue(330, AOwner);
   AddSubclass(ASubclass);
+}
+
+void TkvCADtoDXF::AddStandardDictionaryStart(uint64_t AHandle, uint64_t AOwner, const UnicodeString& AName)
+{
+  AddObjectStart("DICTIONARY", "Dictionary", AHandle, AOwner, StandardEntryOf(AName));
+  // It also lists the drawing's XRECORDs kept in the dictionary it stands for, after its own entries.
+  FRecordEntries = StandardXRecordEntries(AName);
+  FRecordEntriesOwner = AHandle;
 }
 
 void TkvCADtoDXF::AddDictionaryEntry(const UnicodeString& AName, uint64_t AHandle)
@@ -58,7 +69,9 @@ void TkvCADtoDXF::WriteDXFObjects()
   TkvDXFConverter* document = GetConverter();
   AddSectionStart("OBJECTS");
   const uint64_t root = NextHandle();
-  AddObjectStart("DICTIONARY", "Dictionary", root, 0);
+  // The root stands for the drawing's named-object dictionary, and so does each standard dictionary below for the
+  // drawing's: their extended data goes with them.
+  AddObjectStart("DICTIONARY", "Dictionary", root, 0, NamedObjectDictionary());
 
   // What the document holds.
   TkvDXFGroup* tableStyles = document->GetSection(csTableStyles);
@@ -82,29 +95,44 @@ void TkvCADtoDXF::WriteDXFObjects()
   // The root's entries, each with a fresh handle.
   uint64_t imageDict = 0, groups = 0, materials = 0, wipeout = 0, mlineStyles = 0, plotSettings = 0, imageVars = 0;
   uint64_t varDict = 0, tableStyleDict = 0, layoutDict = 0;
-  auto entry = [this](const char16_t* AName, uint64_t& AHandle) {
+  // A dictionary that holds XRECORDs of the drawing is written, also when it holds nothing else.
+  const auto holdsXRecords = [this](const char16_t* AName) { return !StandardXRecordEntries(AName).empty(); };
+  std::vector<UnicodeString> written;
+  auto entry = [&](const char16_t* AName, uint64_t& AHandle) {
     AHandle = NextHandle();
     AddDictionaryEntry(AName, AHandle);
+    written.emplace_back(AName);
   };
   if (!imageDefs.empty()) entry(u"ACAD_IMAGE_DICT", imageDict);
   entry(u"ACAD_GROUP", groups);
   entry(u"ACAD_MATERIAL", materials);
   entry(u"ACAD_WIPEOUT_VARS", wipeout);
   entry(u"ACAD_MLINESTYLE", mlineStyles);
-  if (hasPageSetups) entry(u"ACAD_PLOTSETTINGS", plotSettings);
+  if (hasPageSetups || holdsXRecords(u"ACAD_PLOTSETTINGS")) entry(u"ACAD_PLOTSETTINGS", plotSettings);
   if (rasterVars) entry(u"ACAD_IMAGE_VARS", imageVars);
-  if (variables || FContentOleByImage) entry(u"AcDbVariableDictionary", varDict);
-  if (hasTableStyles) entry(u"ACAD_TABLESTYLE", tableStyleDict);
+  if (variables || FContentOleByImage || holdsXRecords(u"AcDbVariableDictionary"))
+    entry(u"AcDbVariableDictionary", varDict);
+  if (hasTableStyles || holdsXRecords(u"ACAD_TABLESTYLE")) entry(u"ACAD_TABLESTYLE", tableStyleDict);
   if (!layouts.empty()) entry(u"ACAD_LAYOUT", layoutDict);
+  // The document's own entries of XRECORDs, under their names and handles; a name this tree writes stays the tree's
+  // (which lists the XRECORDs of that entry).
+  std::vector<TkvDXFEntity*> userEntries;
+  for (TkvDXFEntity* user : NamedObjectXRecordEntries()) {
+    if (std::any_of(written.begin(), written.end(),
+                    [&](const UnicodeString& AName) { return SameText(AName, user->GetName()); }))
+      continue;
+    userEntries.push_back(user);
+    AddDictionaryEntry(user->GetName(), ObjectHandle(user));
+  }
 
-  AddObjectStart("DICTIONARY", "Dictionary", groups, root);
-  AddObjectStart("DICTIONARY", "Dictionary", materials, root);
+  AddStandardDictionaryStart(groups, root, u"ACAD_GROUP");
+  AddStandardDictionaryStart(materials, root, u"ACAD_MATERIAL");
 
-  AddObjectStart("WIPEOUTVARIABLES", "WipeoutVariables", wipeout, root);
+  AddObjectStart("WIPEOUTVARIABLES", "WipeoutVariables", wipeout, root, wipeoutVars);
   AddInt(70, !wipeoutVars || wipeoutVars->GetDisplayFrame() ? 1 : 0);
 
   // Multiline styles: the document's, or a default "STANDARD" one.
-  AddObjectStart("DICTIONARY", "Dictionary", mlineStyles, root);
+  AddStandardDictionaryStart(mlineStyles, root, u"ACAD_MLINESTYLE");
   std::vector<std::pair<const TkvMLineStyle*, uint64_t>> mlines;
   if (TkvDXFGroup* styles = document->GetSection(csMLineStyles))
     for (int i = 0; i < styles->GetCount(); ++i)
@@ -113,7 +141,7 @@ void TkvCADtoDXF::WriteDXFObjects()
   for (const auto& [style, handle] : mlines) AddDictionaryEntry(style->GetName(), handle);
   for (const auto& [style, handle] : mlines) {
     AddAscii(0, "MLINESTYLE");
-    AddHandleValue(5, handle);
+    AddObjectHandle(style, handle);
     AddHandleValue(330, mlineStyles);
     AddSubclass("MlineStyle");
     AddString(2, style->GetName());
@@ -149,18 +177,18 @@ void TkvCADtoDXF::WriteDXFObjects()
     }
   }
 
-  if (hasTableStyles) {
-    AddObjectStart("DICTIONARY", "Dictionary", tableStyleDict, root);
+  if (tableStyleDict != 0) {
+    AddStandardDictionaryStart(tableStyleDict, root, u"ACAD_TABLESTYLE");
     AddInt(281, 1);
     std::vector<std::pair<const TkvDXFAcadTableStyle*, uint64_t>> styles;
-    for (int i = 0; i < tableStyles->GetCount(); ++i)
+    for (int i = 0; hasTableStyles && i < tableStyles->GetCount(); ++i)
       if (const auto* style = EntityAs<TkvDXFAcadTableStyle>(tableStyles->GetEntity(i))) {
         styles.emplace_back(style, ObjectHandle(style));
         AddDictionaryEntry(style->GetName(), styles.back().second);
       }
     for (const auto& [style, handle] : styles) {
       AddAscii(0, "TABLESTYLE");
-      AddHandleValue(5, handle);
+      AddObjectHandle(style, handle);
       AddHandleValue(330, tableStyleDict);
       AddSubclass("TableStyle");
       AddString(3, style->GetDescription());
@@ -189,7 +217,7 @@ void TkvCADtoDXF::WriteDXFObjects()
   }
 
   if (!layouts.empty()) {
-    AddObjectStart("DICTIONARY", "Dictionary", layoutDict, root);
+    AddStandardDictionaryStart(layoutDict, root, u"ACAD_LAYOUT");
     std::vector<uint64_t> handles;
     for (const auto& [layout, index] : layouts) {
       handles.push_back(ObjectHandle(layout));
@@ -202,6 +230,7 @@ void TkvCADtoDXF::WriteDXFObjects()
   if (rasterVars) {
     AddAscii(0, "RASTERVARIABLES");
     AddHandleValue(5, imageVars);
+    OpenRecordExtData(rasterVars);
     AddHandleValue(330, root);
     AddSubclass("RasterVariables");
     AddInt(90, 0);
@@ -211,7 +240,7 @@ void TkvCADtoDXF::WriteDXFObjects()
   }
 
   if (varDict != 0) {
-    AddObjectStart("DICTIONARY", "Dictionary", varDict, root);
+    AddStandardDictionaryStart(varDict, root, u"AcDbVariableDictionary");
     AddInt(281, 1);
     auto variable = [&](const UnicodeString& AName, uint64_t AHandle, const UnicodeString& AValue) {
       AddDictionaryEntry(AName, AHandle);
@@ -225,17 +254,18 @@ void TkvCADtoDXF::WriteDXFObjects()
     };
     if (FContentOleByImage) {
       variable(u"OLEFRAME", NextHandle(), u"0");
-    } else if (const auto* oleFrame = EntityAs<TkvDXFDictionary>(variables->FindEntByName(u"OLEFRAME"))) {
+    } else if (const auto* oleFrame =
+                   EntityAs<TkvDXFDictionary>(variables ? variables->FindEntByName(u"OLEFRAME") : nullptr)) {
       variable(oleFrame->GetName(), ObjectHandle(oleFrame),
                oleFrame->GetValue());
     }
   }
 
-  if (hasPageSetups) {
-    AddObjectStart("DICTIONARY", "Dictionary", plotSettings, root);
+  if (plotSettings != 0) {
+    AddStandardDictionaryStart(plotSettings, root, u"ACAD_PLOTSETTINGS");
     AddInt(281, 1);
     std::vector<std::pair<const TkvDXFPlotSettings*, uint64_t>> setups;
-    for (int i = 0; i < pageSetups->GetCount(); ++i)
+    for (int i = 0; hasPageSetups && i < pageSetups->GetCount(); ++i)
       if (const auto* setup = EntityAs<TkvDXFPlotSettings>(pageSetups->GetEntity(i))) {
         setups.emplace_back(setup, ObjectHandle(setup));
         AddDictionaryEntry(setup->GetName(), setups.back().second);
@@ -245,7 +275,7 @@ void TkvCADtoDXF::WriteDXFObjects()
 
   // The image definitions: the document's, then those this save made, which are freed with the section.
   if (!imageDefs.empty()) {
-    AddObjectStart("DICTIONARY", "Dictionary", imageDict, root);
+    AddStandardDictionaryStart(imageDict, root, u"ACAD_IMAGE_DICT");
     AddInt(281, 1);
     for (const TkvDXFImageDef* definition : imageDefs)
       AddDictionaryEntry(ImageDefEntryName(*definition), ObjectHandle(definition));
@@ -253,6 +283,7 @@ void TkvCADtoDXF::WriteDXFObjects()
     FreeImageDefs();
   }
 
+  WriteXRecordObjects(userEntries, root);
   AddSectionEnd();
 }
 
@@ -260,7 +291,7 @@ void TkvCADtoDXF::WriteImageDef(const TkvDXFImageDef& ADefinition, uint64_t AOwn
 {
   // A definition without a picture is written too: its entry and the images that refer to it need the record.
   AddAscii(0, "IMAGEDEF");
-  AddHandleValue(5, ObjectHandle(&ADefinition));
+  AddObjectHandle(&ADefinition, ObjectHandle(&ADefinition));
   AddHandleValue(330, AOwner);
   AddSubclass("RasterImageDef");
   AddInt(90, 0);
@@ -278,7 +309,7 @@ void TkvCADtoDXF::WritePlotSettings(const TkvDXFPlotSettings* ASettings, bool AM
 {
   if (AFullRecord) {
     AddAscii(0, "PLOTSETTINGS");
-    AddHandleValue(5, AHandle);
+    AddObjectHandle(ASettings, AHandle);
     if (AOwner != 0) AddHandleValue(330, AOwner);
   }
   static const TkvDXFPlotSettings defaults;
@@ -319,7 +350,7 @@ void TkvCADtoDXF::WriteLayout(TkvDXFLayout* ALayout, int ALayoutIndex, int ATabO
                               uint64_t AOwner)
 {
   AddAscii(0, "LAYOUT");
-  AddHandleValue(5, AHandle);
+  AddObjectHandle(ALayout, AHandle);
   if (AOwner != 0) AddHandleValue(330, AOwner);
   WritePlotSettings(ALayout->GetPlotSettings(), ALayout->GetIsModel(), 0, 0, false);
   AddSubclass("Layout");

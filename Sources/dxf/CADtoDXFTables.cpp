@@ -88,6 +88,11 @@ void TkvCADtoDXF::WriteAppIdTable()
   const UnicodeString own = OwnAppIDName();
   if (!own.empty() && !SameText(own, FXDataAppName) && !SameText(own, u"ACAD"))
     AddTableRecordHeader(nullptr, "APPID", 0, 5, own, "RegApp");
+  // Every other application the drawing's extended data names.
+  for (const UnicodeString& name : XDataApplications())
+    if (!SameText(name, u"ACAD") && !(FVersion < acR2007 && SameText(name, u"AcDbAttr")) &&
+        !SameText(name, FXDataAppName) && !SameText(name, own))
+      AddTableRecordHeader(nullptr, "APPID", 0, 5, name, "RegApp");
   AddTableEnd();
 }
 
@@ -98,7 +103,7 @@ void TkvCADtoDXF::AddBlockRecord(TkvDXFEntity* ABlock, const UnicodeString& ANam
   if (!record) record = CreateTempBlockRecord(block, AName);
   if (!FBlockRecordsListExported.insert(record).second) return;
   AddAscii(0, "BLOCK_RECORD");
-  AddHandleValue(5, record->GetHandle() != 0 ? record->GetHandle() : NextHandle());
+  AddObjectHandle(record, record->GetHandle() != 0 ? record->GetHandle() : NextHandle());
   AddSubclass("SymbolTableRecord");
   AddSubclass("BlockTableRecord");
   AddString(2, AName);
@@ -250,6 +255,8 @@ void TkvCADtoDXF::WriteVPortTable()
   AddTableStart(GetConverter()->GetSection(csVPorts), "VPORT");
   const TObjectPtr<TkvDXFViewport> view = CreateModelViewport(NextHandle());
   AddTableRecordHeader(nullptr, "VPORT", 0, 5, u"*ACTIVE", "Viewport");
+  // The record stands for the drawing's active view record: its extended data goes with it.
+  OpenRecordExtData(ActiveVPortRecord());
   AddPoint2D(10, TFPoint{0, 0, 0});
   AddPoint2D(11, TFPoint{1, 1, 0});
   if (FVersion >= acR13)

@@ -255,6 +255,8 @@ bool TdxfInsert::RecreateRegisteredEntity(TdxfReader& AReader)
   if (insert && readBlock && !readBlock->GetLayout() && !AReader.Papers().Contains(readBlock))
     insert->SetBlock(readBlock);
   SetEnt(created.release(), true);
+  // The entity stands for that application's data: it is not kept a second time.
+  if (FXData) FXData->DeleteXDataApplication(FXDataAppName);
   return true;
 }
 

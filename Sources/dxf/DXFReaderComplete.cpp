@@ -453,8 +453,10 @@ public:
 
   void Run()
   {
+    NoteXDictionaryOwners();
     NameEntries();
     for (const TAdoption& adoption : Adoptions) Adopt(adoption);
+    KeepXRecordTrees();
     TkvDXFEntity* sortEnts = SortEntsDictionary();
     TkvDXFEntity* fields = FConverter->FieldList();
     Keep(sortEnts);
@@ -474,6 +476,7 @@ public:
       if (FObjects->IndexOfEntity(kept) < 0) FObjects->AddEntity(kept);
     FreeIfEmpty(sortEnts);
     FreeIfEmpty(fields);
+    AttachXDictionaries();
   }
 
 private:
@@ -492,9 +495,17 @@ private:
   {
     TChildHandles byHandle(FObjects);
     for (int i = 0; i < FRoot->GetCount(); ++i) {
-      const TkvDXFEntity* entry = FRoot->GetEntity(i);
+      TkvDXFEntity* entry = FRoot->GetEntity(i);
       TkvDXFEntity* object = entry ? byHandle.Last(entry->GetHandle()) : nullptr;
-      if (object && object != FRoot && object != entry) object->SetName(entry->GetName());
+      if (!object || object == FRoot || object == entry) continue;
+      object->SetName(entry->GetName());
+      // The entry keeps the extended data of the object it names: the writers write the standard dictionaries
+      // themselves, with the data of the entry of their name.
+      if (const TkvCADExtendedData* data = object->GetXData(); data && !entry->GetXData()) {
+        TObjectPtr<TkvCADExtendedData> copy(new TkvCADExtendedData());
+        copy->AssignData(data);
+        entry->SetXData(std::move(copy));
+      }
     }
   }
 
@@ -547,6 +558,105 @@ private:
     if (AAdoption.HasSection && AAdoption.Section == csImageDefs) FImageDefs = dictionary;
   }
 
+  // The objects the document's entries give an extension dictionary, noted before the steps below move them (an
+  // object that leaves a container loses its entry, and a dictionary that leaves OBJECTS its holders).
+  void NoteXDictionaryOwners()
+  {
+    for (const auto& [handle, entry] : FConverter->GetEntityDictionary()->Items())
+      if (TkvDXFEntity* held = entry->GetItem(); held && !IsLinkObject(held) && entry->GetEntity())
+        FXDictionaryOwners.push_back({entry->GetEntity(), handle, held->GetHandle()});
+  }
+
+  // The dictionaries of XRECORDs stay: the entries of the root that are XRECORDs or dictionaries with XRECORDs below
+  // them, in place of their placeholders, and the extension dictionaries of the objects, which stay in OBJECTS. A
+  // record read before its dictionary, and a dictionary before the one that holds it, is found by its entry's handle.
+  void KeepXRecordTrees()
+  {
+    TChildHandles objects(FObjects);
+    struct TPack {
+      TChildHandles& Objects;
+      ~TPack() { Objects.Pack(); }
+    } pack{objects};
+    for (int i = 0; i < FRoot->GetCount(); ++i) {
+      TkvDXFEntity* placeholder = FRoot->GetEntity(i);
+      if (!IsExactClass(placeholder, TkvDXFOwneredItem::StaticClass())) continue;
+      TkvDXFEntity* object = objects.Last(placeholder->GetHandle());
+      if (!IsTreeNode(object) || object == FRoot || IsKept(object)) continue;
+      AdoptTree(objects, object);
+      if (!IsXRecordTree(object)) continue;
+      object->SetName(placeholder->GetName());
+      objects.Vacate(object);
+      FRoot->SetEntity(i, object);
+      if (FRoot->GetEntity(i) == object)
+        FreeObject(placeholder);
+      else
+        objects.Add(object);
+    }
+    for (const TXDictionaryOwner& owner : FXDictionaryOwners) {
+      TkvDXFEntity* dictionary = objects.Last(owner.Dictionary);
+      if (!IsPlainDictionary(dictionary) || dictionary == FRoot || IsKept(dictionary)) continue;
+      AdoptTree(objects, dictionary);
+      if (!IsXRecordTree(dictionary)) continue;
+      Keep(dictionary);
+      FXDictionaries[owner.Dictionary] = dictionary;
+      // An entry that holds the dictionary lets go of it now, while OBJECTS owns it: the kept objects leave the
+      // section for a moment below (AttachXDictionaries gives it back).
+      if (TkvDictionaryItem* entry = FConverter->GetEntityDictionary()->Find(owner.Handle);
+          entry && entry->GetItem() == dictionary)
+        FConverter->DropEntityDictionaryEntry(entry->GetEntity(), owner.Handle);
+    }
+  }
+
+  // Each object noted that is still in the document gets its extension dictionary when it was kept, and loses its
+  // entry otherwise.
+  void AttachXDictionaries()
+  {
+    for (const TXDictionaryOwner& owner : FXDictionaryOwners) {
+      // The object noted may be gone: only the object found by its handle, at the address noted, is the same.
+      TkvDXFEntity* object = FConverter->FindObjByHandle(owner.Handle);
+      if (object != owner.Object) continue;
+      const auto kept = FXDictionaries.find(owner.Dictionary);
+      if (kept != FXDictionaries.end() && FObjects->IndexOfEntity(kept->second) >= 0)
+        object->SetDictionary(kept->second);
+      else
+        FConverter->DropEntityDictionaryEntry(object, owner.Handle);
+    }
+  }
+
+  static bool IsTreeNode(const TkvDXFEntity* AObject)
+  {
+    return CachedCast<const TkvDXFXRecord>(AObject) || IsPlainDictionary(AObject);
+  }
+
+  // The placeholders of a dictionary, and of the dictionaries under it, replaced in place by the XRECORDs and
+  // dictionaries they name, which leave the objects section.
+  void AdoptTree(TChildHandles& AObjects, TkvDXFEntity* ADictionary)
+  {
+    std::vector<TkvDXFEntity*> pending{ADictionary};
+    while (!pending.empty()) {
+      TkvDXFEntity* dictionary = pending.back();
+      pending.pop_back();
+      if (!EntityAs<TkvDXFDictionary>(dictionary)) continue;
+      for (int i = 0; i < dictionary->GetCount(); ++i) {
+        TkvDXFEntity* child = dictionary->GetEntity(i);
+        if (IsExactClass(child, TkvDXFOwneredItem::StaticClass())) {
+          TkvDXFEntity* object = AObjects.Last(child->GetHandle());
+          if (!IsTreeNode(object) || object == dictionary || object == FRoot || IsKept(object)) continue;
+          object->SetName(child->GetName());
+          AObjects.Vacate(object);
+          dictionary->SetEntity(i, object);
+          if (dictionary->GetEntity(i) != object) {
+            AObjects.Add(object);
+            continue;
+          }
+          FreeObject(child);
+          child = object;
+        }
+        if (EntityAs<TkvDXFDictionary>(child)) pending.push_back(child);
+      }
+    }
+  }
+
   TkvDXFEntity* SortEntsDictionary()
   {
     if (TkvDXFEntity* found = FObjects->FindEntByName(u"SORTENTS")) return found;
@@ -594,10 +704,19 @@ private:
     FreeObject(AObject);
   }
 
+  struct TXDictionaryOwner {
+    TkvDXFEntity* Object;  // compared only: the object may be gone by the end
+    uint64_t Handle;
+    uint64_t Dictionary;
+  };
+
   TkvDXFGroup* FObjects;
   TkvDXFConverter* FConverter;
   TkvDXFEntity* FRoot;
   std::vector<TkvDXFEntity*> FKeep;
+  std::vector<TXDictionaryOwner> FXDictionaryOwners;
+  // The extension dictionaries kept, by handle.
+  std::map<uint64_t, TkvDXFEntity*> FXDictionaries;
   // The adopted "IMAGEDEFS" dictionary; nil when none was adopted.
   TkvDXFEntity* FImageDefs = nullptr;
 };

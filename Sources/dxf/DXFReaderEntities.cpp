@@ -399,6 +399,8 @@ void TdxfAttdef::Apply(TdxfReader& AReader)
     if (FLock280Read) attdef->SetLockPosition(FLock280);
   }
   FinishRecord(AReader);
+  // The lock flag is the attribute's own; the writers give it its form for the version they write.
+  if (FXData) FXData->DeleteXDataApplication(u"AcDbAttr");
 }
 
 void TdxfAttdef::FinishRecord(TdxfReader& AReader)

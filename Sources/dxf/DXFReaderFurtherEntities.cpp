@@ -205,6 +205,8 @@ void TdxfViewport::Apply(TdxfReader& AReader)
   viewport->SetStatusField(FInts[68 - 60]);
   viewport->SetThisID(FInts[69 - 60]);
   AReader.Conv()->AssignEntityHandle(viewport);
+  // The MVIEW data of older versions holds the viewport's own properties; the writers give them their form.
+  if (FXData) FXData->DeleteXDataApplication(u"ACAD", u"MVIEW");
 }
 
 // ---------------------------------------------------------------------------------------------------------------

@@ -30,20 +30,6 @@ TObjectPtr<TkvDXFEntity> NewDictionaryEntry(const UnicodeString& AName, uint64_t
   return entry;
 }
 
-// Bytes as binary items of extended data under ACode (an item holds at most 255 bytes).
-void AddBinaryItems(TkvCADExtendedData& AData, int16_t ACode, const AnsiString& ABytes)
-{
-  constexpr size_t ItemBytes = 255;
-  if (ABytes.empty()) {
-    AData.AddBinary(ACode, 0, nullptr, 1004);
-    return;
-  }
-  for (size_t at = 0; at < ABytes.size(); at += ItemBytes) {
-    const size_t n = std::min(ItemBytes, ABytes.size() - at);
-    AData.AddBinary(ACode, static_cast<uint8_t>(n), ABytes.data() + at, 1004);
-  }
-}
-
 bool IsMarker(TdxfReader& AReader, std::u16string_view AMarker) { return TrimSpaces(AReader.UValue()) == AMarker; }
 
 }  // namespace
@@ -208,19 +194,22 @@ void TdxfPlotSettings::ReadGroup(TdxfReader& AReader)
 
 void TdxfXRecord::ReadGroups(TdxfReader& AReader)
 {
+  // The cloning flag (280) may stand right after the marker.
+  bool afterMarker = false;
   do {
     AReader.Next();
-    if (AReader.Code() == 0) break;
-    if (FStartData) {
-      ReadData(AReader);
-      continue;
-    }
-    ReadGroup(AReader);
-    if (AReader.Code() == 100 && IsMarker(AReader, u"AcDbXrecord")) {
-      FStartData = true;
-      // The cloning flag stands first.
-      AReader.Next();
-      if (AReader.Code() != 0 && AReader.Code() != 280) ReadData(AReader);
+    const int32_t code = AReader.Code();
+    if (code == 0) break;
+    const bool first = afterMarker;
+    afterMarker = false;
+    if (FXData || code == 1001) {
+      // The data ends at the record's extended data (1001 and what follows it).
+      ReadXDataGroup(AReader);
+    } else if (FStartData) {
+      if (!first || code != 280) ReadData(AReader);
+    } else {
+      ReadGroup(AReader);
+      if (code == 100 && IsMarker(AReader, u"AcDbXrecord")) FStartData = afterMarker = true;
     }
   } while (AReader.Code() != 0);
 }
@@ -236,7 +225,12 @@ void TdxfXRecord::ReadData(TdxfReader& AReader)
   if (in(310, 319)) {
     AnsiString bytes;
     AReader.AppendHexBytes(bytes);
-    AddBinaryItems(data, item, bytes);
+    data.AddBinaryBytes(item, bytes, 1004);
+    return;
+  }
+  // The flags 290 to 299 are integers, which the kind table leaves without a kind.
+  if (in(290, 299)) {
+    data.AddByte(item, static_cast<uint8_t>(AReader.IntValue()), 1070);
     return;
   }
   switch (GroupCodeKinds[code]) {
@@ -249,7 +243,13 @@ void TdxfXRecord::ReadData(TdxfReader& AReader)
       else
         data.AddInt(item, AReader.IntValue(), 1071);
       break;
-    case gckFloat: data.AddDouble(item, AReader.FloatValue(), 1040); break;
+    case gckFloat:
+      // The points a DWG file stores whole (10 to 13) are kept whole: X, then Y and Z join it.
+      if (in(10, 13) || in(20, 23) || in(30, 33))
+        data.AddPointAxis(static_cast<int16_t>(10 + code % 10), code / 10 - 1, AReader.FloatValue(), 1010, true);
+      else
+        data.AddDouble(item, AReader.FloatValue(), 1040);
+      break;
     case gckHandle: data.AddInt64(item, static_cast<int64_t>(AReader.HandleValue()), 1005); break;
     default: data.AddString(item, AReader.UValue(), 1000); break;
   }
@@ -407,7 +407,7 @@ TkvCADExtendedData* TdxfField::Target() const
 void TdxfField::FlushBuffer()
 {
   if (!FHasBuffer) return;
-  if (TkvCADExtendedData* target = Target()) AddBinaryItems(*target, 310, FData);
+  if (TkvCADExtendedData* target = Target()) target->AddBinaryBytes(310, FData, 1004);
   FData.clear();
   FHasBuffer = false;
   FBuffSize = FBytesRead = 0;

@@ -192,6 +192,11 @@ TdxfObject::TdxfObject() = default;
 TdxfObject::~TdxfObject()
 {
   FObj.reset();
+  if (FDictionaryDocument && FEnt && FOwnsEnt) {
+    // The entry was made at the handle the object had then; its handle may have changed since.
+    FDictionaryDocument->DropEntityDictionaryEntry(FEnt, FDictionaryHandle);
+    if (FEnt->GetHandle() != FDictionaryHandle) FDictionaryDocument->DropEntityDictionaryEntry(FEnt, FEnt->GetHandle());
+  }
   SetEnt(nullptr, false);
 }
 
@@ -382,7 +387,10 @@ void TdxfObject::ReadGroups(TdxfReader& AReader)
       case 66: FComplex = AReader.IntValue() != 0; break;
       case 67: FPaperSpace = AReader.IntValue() != 0 ? 1 : 0; break;
       case 101: embedded = true; break;
-      default: ReadGroup(AReader); break;
+      default:
+        if (code >= 1000 && code <= 1071) ReadXDataGroup(AReader);
+        ReadGroup(AReader);
+        break;
     }
   } while (AReader.Code() != 0);
 }
@@ -403,10 +411,68 @@ void TdxfObject::ReadGroup(TdxfReader& AReader)
   }
 }
 
+void TdxfObject::ReadXDataGroup(TdxfReader& AReader)
+{
+  const int32_t code = AReader.Code();
+  // Items before the first application name belong to none.
+  if (!FXData && code != 1001) return;
+  if (!FXData) FXData.reset(new TkvCADExtendedData());
+  TkvCADExtendedData& data = *FXData;
+  const auto item = static_cast<int16_t>(code);
+  if (code >= 1010 && code <= 1033) {
+    // A point: 1010 .. 1013 its X, then 1020 .. 1023 its Y and 1030 .. 1033 its Z. A Y or Z that does not follow
+    // its X (or its Y) belongs to no point, and is passed over.
+    const int axis = (code - 1000) / 10 - 1;
+    const auto xCode = static_cast<int16_t>(code - 10 * axis);
+    const int last = data.DataCount() - 1;
+    if (xCode > 1013 || (axis > 0 && (FXDataAxis < 0 || FXDataAxis >= axis || data.GetDataCode(last) != xCode)))
+      return;
+    data.AddPointAxis(xCode, axis, AReader.FloatValue(), xCode, false);
+    FXDataAxis = axis;
+    return;
+  }
+  FXDataAxis = -1;
+  switch (code) {
+    case 1000: case 1001: case 1002: case 1003: data.AddString(item, AReader.UValue(), code); break;
+    case 1004: {
+      AnsiString bytes;
+      AReader.AppendHexBytes(bytes);
+      data.AddBinaryBytes(item, bytes, code);
+      break;
+    }
+    case 1005: data.AddInt64(item, static_cast<int64_t>(AReader.HandleValue()), code); break;
+    case 1040: case 1041: case 1042: data.AddDouble(item, AReader.FloatValue(), code); break;
+    case 1070: data.AddInt16(item, static_cast<int16_t>(AReader.IntValue()), code); break;
+    case 1071: data.AddInt(item, static_cast<int32_t>(AReader.IntValue()), code); break;
+    default: break;  // no code of extended data
+  }
+}
+
+void TdxfObject::ApplyXDictionary(TdxfReader& AReader)
+{
+  if (FRctrsHardIDs.Count() == 0 || !FEnt || FEnt->GetHandle() == 0 || FDictionaryDocument) return;
+  const auto handle = static_cast<uint64_t>(FRctrsHardIDs.Last());
+  if (handle == 0) return;
+  TkvDXFConverter* doc = Converter(AReader);
+  TObjectPtr<TkvDXFEntity> dictionary(new TkvDXFDictionary());
+  doc->DoCreate(dictionary.get());
+  dictionary->SetConverter(doc);
+  dictionary->SetHandle(handle);
+  FEnt->SetDictionary(dictionary.get());
+  // The entry names the object whether it took the dictionary or not: it goes when the object goes unfiled.
+  FDictionaryDocument = doc;
+  FDictionaryHandle = FEnt->GetHandle();
+  // The object may not be in the document yet, so its entry is looked at in the document's dictionary itself.
+  const TkvDictionaryItem* entry = doc->GetEntityDictionary()->Find(FDictionaryHandle);
+  if (entry && entry->GetItem() == dictionary.get()) dictionary.release();
+}
+
 void TdxfObject::Read(TdxfReader& AReader)
 {
   ReadGroups(AReader);
   Apply(AReader);
+  if (FXData && FEnt) FEnt->SetXData(std::move(FXData));
+  ApplyXDictionary(AReader);
   // The object's handle is noted, a second holder of it to get a fresh one once the file is read. A record that
   // counts as added while its reader still owns the object (a table entry whose name the table has) leaves no object
   // behind.

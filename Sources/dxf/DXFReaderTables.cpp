@@ -107,14 +107,6 @@ void TdxfLayer::ReadGroup(TdxfReader& AReader)
   }
 }
 
-TdxfLayer::~TdxfLayer()
-{
-  if (!FDictionaryDocument || !FEnt || !OwnsEnt()) return;
-  // The entry was made at the handle the layer had then; its handle may have changed since.
-  FDictionaryDocument->DropEntityDictionaryEntry(FEnt, FDictionaryHandle);
-  if (FEnt->GetHandle() != FDictionaryHandle) FDictionaryDocument->DropEntityDictionaryEntry(FEnt, FEnt->GetHandle());
-}
-
 void TdxfLayer::ApplyName(const UnicodeString& AName)
 {
   TkvDXFConverter::SetLayerNameChecked(EntityAs<TkvDXFLayer>(FEnt), AName);
@@ -127,24 +119,6 @@ void TdxfLayer::Apply(TdxfReader& AReader)
   if (!layer) return;
   if (FPlotRead) layer->SetIsPlotting(FPlot);
   layer->SetVisible(FInts[62 - 60] >= 0);
-  // The extension dictionary (a 360 between the 102 brackets): an empty dictionary with its handle, which the
-  // document fills from the OBJECTS section.
-  if (FRctrsHardIDs.Count() > 0 && layer->GetHandle() != 0) {
-    const auto handle = static_cast<uint64_t>(FRctrsHardIDs.Last());
-    TkvDXFConverter* doc = Converter(AReader);
-    TObjectPtr<TkvDXFEntity> dictionary(new TkvDXFDictionary());
-    doc->DoCreate(dictionary.get());
-    dictionary->SetConverter(doc);
-    dictionary->SetHandle(handle);
-    // The layer's entry in the document's dictionary of extension dictionaries holds it from here on.
-    layer->SetDictionary(dictionary.get());
-    // The entry names the layer whether it took the dictionary or not: it goes when the layer goes unfiled.
-    FDictionaryDocument = doc;
-    FDictionaryHandle = layer->GetHandle();
-    // The layer is not in the document yet, so its entry is looked at in the document's dictionary itself.
-    const TkvDictionaryItem* entry = doc->GetEntityDictionary()->Find(FDictionaryHandle);
-    if (entry && entry->GetItem() == dictionary.get()) dictionary.release();
-  }
 }
 
 // ---------------------------------------------------------------------------------------------------------------

@@ -92,6 +92,13 @@ public:
   virtual void ReadGroups(TdxfReader& AReader);
   // One group: the groups every record has (see the source).
   virtual void ReadGroup(TdxfReader& AReader);
+  // One group of the record's extended data (1000 to 1071, from its first 1001 on), kept for the model object in
+  // the file's order; a point's Y and Z join the item of its X.
+  void ReadXDataGroup(TdxfReader& AReader);
+  // The extension dictionary (a 360 between the 102 brackets): the model object's entry in the document's
+  // dictionary of extension dictionaries holds an empty dictionary with its handle, which the post-read steps
+  // replace by the dictionary of OBJECTS. A model object that goes unfiled with this reader loses the entry again.
+  void ApplyXDictionary(TdxfReader& AReader);
   // ReadGroups, Apply, the document's read position and OnRead event, then the children when there are any.
   virtual void Read(TdxfReader& AReader);
 
@@ -156,6 +163,11 @@ protected:
   int32_t FPaperSpace = 0;
   bool FReactorsRead = false;
   UnicodeString FTexts[9];
+  // The record's extended data, which the model object takes once the record is applied (Read).
+  TObjectPtr<TkvCADExtendedData> FXData;
+  int FXDataAxis = -1;  // the coordinate of the last point item read last (0 X, 1 Y, 2 Z); -1 after any other item
+  TkvDXFConverter* FDictionaryDocument = nullptr;  // the document whose dictionary holds the model object's entry
+  uint64_t FDictionaryHandle = 0;                  // the model object's handle when the entry was made
   UnicodeString FRecordName;
   TdxfObject* FOwner = nullptr;
   std::unique_ptr<TdxfObject> FObj;
@@ -368,8 +380,6 @@ protected:
 class TdxfLayer : public TdxfPenTableItem {
 public:
   TdxfLayer();
-  // A layer that goes unfiled with this reader loses the extension dictionary entry Apply made for it first.
-  ~TdxfLayer() override;
   void ReadGroup(TdxfReader& AReader) override;
   void Apply(TdxfReader& AReader) override;
 
@@ -379,8 +389,6 @@ protected:
 private:
   bool FPlotRead = false;
   bool FPlot = true;
-  TkvDXFConverter* FDictionaryDocument = nullptr;  // the document whose dictionary holds the layer's entry
-  uint64_t FDictionaryHandle = 0;                  // the layer's handle when the entry was made
 };
 
 class TdxfLType : public TdxfPenTableItem {

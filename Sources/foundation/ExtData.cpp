@@ -6,6 +6,8 @@
 #include <limits>
 #include <new>
 
+#include "foundation/kvSysUtils.h"
+
 namespace {
 
 // The size of the value block of the kinds whose value has a fixed size; 0 for the others.
@@ -201,6 +203,50 @@ int TkvCADExtendedData::AddString(int16_t ACode, std::u16string_view AData, int 
 int TkvCADExtendedData::AddBinary(int16_t ACode, uint8_t ACount, const void* AData, int AGroupCode)
 {
   return AddItem(edtBinary, ACode, AGroupCode, BinaryBlock(ACount, AData));
+}
+
+int TkvCADExtendedData::AddPointAxis(int16_t AXCode, int AAxis, double AValue, int AGroupCode, bool AFlat)
+{
+  const int last = DataCount() - 1;
+  TkvExtData* item = AAxis > 0 ? ItemAt(last) : nullptr;
+  if (item && item->ECode == AXCode && item->EData && item->EType == edtF2DPoint) {
+    TF2DPoint flat;
+    std::memcpy(&flat, item->EData, sizeof flat);
+    if (AAxis == 1) {
+      flat.Y = AValue;
+      std::memcpy(item->EData, &flat, sizeof flat);
+      return last;
+    }
+    ChangeType(last, edtF3DPoint);
+    const TFPoint point{flat.X, flat.Y, AValue};
+    std::memcpy(ItemAt(last)->EData, &point, sizeof point);
+    return last;
+  }
+  if (item && item->ECode == AXCode && item->EData && item->EType == edtF3DPoint) {
+    TFPoint point;
+    std::memcpy(&point, item->EData, sizeof point);
+    (AAxis == 1 ? point.Y : point.Z) = AValue;
+    std::memcpy(item->EData, &point, sizeof point);
+    return last;
+  }
+  if (AFlat && AAxis < 2)
+    return AddPoint2D(AXCode, AAxis == 0 ? TF2DPoint{AValue, 0} : TF2DPoint{0, AValue}, AGroupCode);
+  TFPoint point{};
+  (AAxis == 0 ? point.X : AAxis == 1 ? point.Y : point.Z) = AValue;
+  return AddPoint(AXCode, point, AGroupCode);
+}
+
+int TkvCADExtendedData::AddBinaryBytes(int16_t ACode, std::string_view ABytes, int AGroupCode)
+{
+  constexpr size_t ItemBytes = 255;
+  if (ABytes.empty()) return AddBinary(ACode, 0, nullptr, AGroupCode);
+  int first = -1;
+  for (size_t at = 0; at < ABytes.size(); at += ItemBytes) {
+    const size_t n = std::min(ItemBytes, ABytes.size() - at);
+    const int position = AddBinary(ACode, static_cast<uint8_t>(n), ABytes.data() + at, AGroupCode);
+    if (first < 0) first = position;
+  }
+  return first;
 }
 
 template <class P, class AddPointFn>
@@ -415,33 +461,81 @@ void TkvCADExtendedData::AssignData(const TkvCADExtendedData* Source)
   Clear();
   if (!Source) return;
   FFlags = Source->FFlags;
-  for (int i = 0; i < Source->DataCount(); ++i) {
-    const TkvExtData& s = *Source->ItemAt(i);
-    switch (s.EType) {
-      case edtByte:
-      case edtInt16:
-      case edtInt:
-      case edtInt64:
-      case edtSingle:
-      case edtDouble:
-      case edtF2DPoint:
-      case edtF3DPoint:
-      case edtObject: {
-        void* block = NewBlock(BlockSize(s.EType));
-        if (s.EData) std::memcpy(block, s.EData, BlockSize(s.EType));
-        AddItem(s.EType, s.ECode, s.EGroupCode, block);
-        break;
-      }
-      case edtString:
-        AddString(s.ECode, ReadString(s.EData), s.EGroupCode);
-        break;
-      case edtBinary: {
-        const auto* b = static_cast<const uint8_t*>(s.EData);  // a binary item without block copies as empty
-        AddBinary(s.ECode, b ? b[0] : 0, b ? b + 1 : nullptr, 1004);
-        break;
-      }
-      default:
-        break;
+  for (int i = 0; i < Source->DataCount(); ++i) CopyItem(*Source->ItemAt(i));
+}
+
+void TkvCADExtendedData::CopyItem(const TkvExtData& AItem)
+{
+  switch (AItem.EType) {
+    case edtByte:
+    case edtInt16:
+    case edtInt:
+    case edtInt64:
+    case edtSingle:
+    case edtDouble:
+    case edtF2DPoint:
+    case edtF3DPoint:
+    case edtObject: {
+      void* block = NewBlock(BlockSize(AItem.EType));
+      if (AItem.EData) std::memcpy(block, AItem.EData, BlockSize(AItem.EType));
+      AddItem(AItem.EType, AItem.ECode, AItem.EGroupCode, block);
+      break;
     }
+    case edtString:
+      AddString(AItem.ECode, ReadString(AItem.EData), AItem.EGroupCode);
+      break;
+    case edtBinary: {
+      const auto* b = static_cast<const uint8_t*>(AItem.EData);  // a binary item without block copies as empty
+      AddBinary(AItem.ECode, b ? b[0] : 0, b ? b + 1 : nullptr, 1004);
+      break;
+    }
+    default:
+      break;
   }
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Extended data of applications.
+
+int TkvCADExtendedData::XDataBlockEnd(int AStart) const
+{
+  const int count = DataCount();
+  int i = std::max(AStart + 1, 0);
+  while (i < count && ItemAt(i)->ECode != 1001) ++i;
+  return std::min(i, count);
+}
+
+UnicodeString TkvCADExtendedData::XDataBlockName(int AStart) const
+{
+  const TkvExtData* item = ItemAt(AStart);
+  return item && item->ECode == 1001 && item->EType == edtString ? ReadString(item->EData) : UnicodeString();
+}
+
+bool TkvCADExtendedData::DeleteXDataApplication(std::u16string_view AName, std::u16string_view AFirstText)
+{
+  bool found = false;
+  for (int i = 0; i < DataCount();) {
+    const int end = XDataBlockEnd(i);
+    const TkvExtData* first = i + 1 < end ? ItemAt(i + 1) : nullptr;
+    const bool text = AFirstText.empty() ||
+                      (first && first->EType == edtString && SameText(ReadString(first->EData), AFirstText));
+    if (ItemAt(i)->ECode == 1001 && SameText(XDataBlockName(i), AName) && text) {
+      for (int k = end - 1; k >= i; --k) {
+        TkvExtData* item = ItemAt(k);
+        FData->Delete(k);
+        FreeItem(item);
+      }
+      if (FData->Count() == 0) FData.reset();
+      found = true;
+      continue;
+    }
+    i = end;
+  }
+  return found;
+}
+
+void TkvCADExtendedData::AppendItems(const TkvCADExtendedData& ASource, int AFrom, int ATo)
+{
+  if (&ASource == this) return;
+  for (int i = std::max(AFrom, 0); i < ATo && i < ASource.DataCount(); ++i) CopyItem(*ASource.ItemAt(i));
 }

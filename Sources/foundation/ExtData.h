@@ -63,6 +63,14 @@ public:
   int AddObject(int16_t ACode, TObject* AData, int AGroupCode);
   // ACount bytes from AData (zeros when AData is nil).
   int AddBinary(int16_t ACode, uint8_t ACount, const void* AData, int AGroupCode);
+  // One coordinate of a point that a DXF file gives as separate groups (X, Y and Z under codes 10 apart): AAxis 0
+  // appends a point item under AXCode (a 2D point with AFlat, which becomes 3D when its Z comes), AAxis 1 or 2 sets
+  // the Y or Z of the last item when it is that code's point, and appends a point of its own otherwise. Answers the
+  // item's position.
+  int AddPointAxis(int16_t AXCode, int AAxis, double AValue, int AGroupCode, bool AFlat);
+  // Bytes of any number as binary items of at most 255 bytes each (one empty item for no bytes); answers the first
+  // item's position.
+  int AddBinaryBytes(int16_t ACode, std::string_view ABytes, int AGroupCode);
   // -1 for a nil or empty list. Otherwise an edtInt item with group code 1071 holding the number of points, then
   // one point item with group code 1010 per point the list's items point at (TFPoint, or TF2DPoint for the 2D
   // form; nil items are skipped and not counted); answers the count item's position.
@@ -122,6 +130,19 @@ public:
   // items of kind edtUndefined are not copied; objects are copied by reference.
   virtual void AssignData(const TkvCADExtendedData* Source);
 
+  // --- Extended data of applications ---------------------------------------------------------------------------
+  // A list that holds the extended data of applications (XDATA) has, for each application, a 1001 item with the
+  // application's name, then the application's items under their DXF group codes (1000 to 1071).
+  // The position after the application block that starts at AStart: the next 1001 item, or the end.
+  int XDataBlockEnd(int AStart) const;
+  // The name of the application block that starts at AStart (empty when no 1001 item stands there).
+  UnicodeString XDataBlockName(int AStart) const;
+  // Removes every block of the application AName (letter case ignored) — with AFirstText, only those whose first item
+  // is that text; answers whether one was there.
+  bool DeleteXDataApplication(std::u16string_view AName, std::u16string_view AFirstText = {});
+  // Appends a copy of the items AFrom to ATo - 1 of ASource.
+  void AppendItems(const TkvCADExtendedData& ASource, int AFrom, int ATo);
+
 private:
   static int CompareCodes(void* Self, const void* A, const void* B);
   // The position an index argument names (a code with UseCode), -1 when there is no such item.
@@ -140,6 +161,8 @@ private:
   template <class P, class AddPointFn>
   int AddPointItems(int16_t ACodeCount, const plat::TList* AList, AddPointFn AddOne);
   static void FreeItem(TkvExtData* AItem);
+  // Appends a copy of AItem (an item of kind edtUndefined is not copied).
+  void CopyItem(const TkvExtData& AItem);
 
   std::unique_ptr<TkvList> FData;
   uint8_t FFlags = 0;

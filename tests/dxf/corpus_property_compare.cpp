@@ -185,22 +185,21 @@ const std::vector<TAcceptedDifference> kByDesign = {
     {"*", "DIMENSION", "leader_length", "absent", "the model holds no leader length of radial and diameter dimensions (40)"},
 };
 
-// PENDING: losses that other work in progress fixes (line types and weights: ent; splines through DWG: dwg; extended
-// data, APPIDs and XRECORDs: xdata); each row names it. Empty this list as the fixes land: a row that takes no
-// difference any more is reported as unused.
+// PENDING: losses that other work in progress fixes (line types and weights: ent; splines through DWG: dwg); each
+// row names it. Empty this list as the fixes land: a row that takes no difference any more is reported as unused.
 const std::vector<TAcceptedDifference> kPending = {
     {"*", "*", "linetype", "any", "open: fixed by ent (explicit line types on TEXT, MTEXT, DIMENSION)"},
     {"*", "*", "lineweight", "any", "open: fixed by ent (line weight 0.00 mm)"},
     {"DWG>DXF", "SPLINE", "*", "any", "open: fixed by dwg (R2013 splines, spline flags and fit points through DWG)"},
     {"DXF>DWG>DXF", "SPLINE", "*", "any", "open: fixed by dwg (spline flags and fit points through DWG)"},
-    {"*", "*", "xdata:*", "any", "open: fixed by xdata (extended data of every application)"},
-    {"*", "APPID", "*", "any", "open: fixed by xdata (the APPID records of every application)"},
-    {"*", "XRECORD", "*", "any", "open: fixed by xdata (XRECORDs)"},
 };
 
 // OPEN: losses of what the model holds that nobody fixes yet, each a fault to fix; the figures of each row are printed
 // by the test. Remove a row with its fix.
 const std::vector<TAcceptedDifference> kOpen = {
+    {"*", "*", "xdata:*", "any", "open: extended data on objects the model does not hold (materials, multileader and view styles), the ACAD data the writers form anew (dimension overrides, RTLwPs, AcDbAttr), STYLE ANNOTATIVE"},
+    {"*", "APPID", "*", "any", "open: APPID records of applications no data names are not written; AcDbAttr is registered"},
+    {"*", "XRECORD", "*", "any", "open: XRECORDs under objects the model does not hold, handles in XRECORDs to objects not written, DWGPROPS values"},
     {"*", "CIRCLE", "radius", "any", "open (item 7): a negative circle radius is written as 0"},
     {"*", "VERTEX", "handle", "any", "open (item 7): polyline vertices get new handles through DWG (an R13 sample read, some vertices written)"},
     {"*", "VERTEX", "*", "any", "open (item 7): vertex widths, flags and points through DWG (widths from the polyline's default, 3D flag 32 added)"},

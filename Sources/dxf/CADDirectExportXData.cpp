@@ -1,0 +1,234 @@
+// What both writers share of the data of other applications: the extended data of a record (what the object's class
+// writes and what the object was read with, each application once, within the size an object holds), the names of
+// the applications the drawing's extended data uses, and the dictionaries of XRECORDs the document holds (the user's
+// entries of the named-object dictionary and the objects' extension dictionaries).
+#include <algorithm>
+#include <unordered_set>
+
+#include "document/DXFConv.h"
+#include "document/DXFConvDictionaries.h"
+#include "dxf/CADDirectExport.h"
+#include "foundation/kvFunctionText.h"
+
+namespace {
+
+// The bytes an item takes in an object's extended data, as R2000 files store it: the code byte, then the value (a
+// text with its length and code page, a handle or a point by its size, the application's handle for its name).
+size_t XDataItemSize(const TkvCADExtendedData& AData, int AIndex)
+{
+  switch (AData.GetDataCode(AIndex)) {
+    case 1001: return 2;
+    case 1000:
+    case 1003: return 4 + AData.GetDataString(AIndex).size();
+    case 1002: return 2;
+    case 1004: {
+      const uint8_t* block = AData.GetDataBinary(AIndex);
+      return 2 + (block ? block[0] : 0);
+    }
+    case 1005: return 9;
+    case 1010: case 1011: case 1012: case 1013: return 25;
+    case 1040: case 1041: case 1042: return 9;
+    case 1070: return 3;
+    case 1071: return 5;
+    default: return 1;
+  }
+}
+
+struct TXDataBlock {
+  const TkvCADExtendedData* Data;
+  int From, To;
+  UnicodeString Name;
+};
+
+std::vector<TXDataBlock> XDataBlocks(const TkvCADExtendedData& AData)
+{
+  std::vector<TXDataBlock> blocks;
+  for (int i = 0; i < AData.DataCount();) {
+    const int end = AData.XDataBlockEnd(i);
+    blocks.push_back({&AData, i, end, AData.XDataBlockName(i)});
+    i = end;
+  }
+  return blocks;
+}
+
+bool NameIn(const std::vector<UnicodeString>& ANames, const UnicodeString& AName)
+{
+  return std::any_of(ANames.begin(), ANames.end(), [&](const UnicodeString& A) { return SameText(A, AName); });
+}
+
+}  // namespace
+
+const TkvDXFEntity* TkvCADDirectExport::ActiveVPortRecord() const
+{
+  const TkvDXFConverter* document = GetConverter();
+  const TkvDXFGroup* vports = document ? document->GetSection(csVPorts) : nullptr;
+  return vports ? vports->FindEntByName(u"*ACTIVE") : nullptr;
+}
+
+bool TkvCADDirectExport::CollectExtData(const TkvDXFEntity* AObject, bool AClassData,
+                                        const std::vector<UnicodeString>& ASkip, TkvCADExtendedData& AData)
+{
+  AData.Clear();
+  if (!AObject) return false;
+  TkvCADExtendedData own;
+  if (AClassData) AObject->GetExtData(own);
+  const TkvCADExtendedData* read = AObject->GetXData();
+  if (own.DataCount() == 0 && !read) return false;
+  const std::vector<TXDataBlock> ownBlocks = XDataBlocks(own);
+  const std::vector<TXDataBlock> readBlocks = read ? XDataBlocks(*read) : std::vector<TXDataBlock>();
+  // The class's blocks of applications the object was not read with come first; one of an application it was read
+  // with takes the place of the read block.
+  std::vector<const TXDataBlock*> order;
+  std::vector<UnicodeString> readNames;
+  for (const TXDataBlock& block : readBlocks) readNames.push_back(block.Name);
+  for (const TXDataBlock& block : ownBlocks)
+    if (!NameIn(readNames, block.Name)) order.push_back(&block);
+  std::vector<UnicodeString> placed;
+  for (const TXDataBlock& block : readBlocks) {
+    if (NameIn(placed, block.Name)) continue;
+    const auto own = std::find_if(ownBlocks.begin(), ownBlocks.end(),
+                                  [&](const TXDataBlock& A) { return SameText(A.Name, block.Name); });
+    if (own != ownBlocks.end()) {
+      order.push_back(&*own);
+      placed.push_back(block.Name);
+    } else {
+      order.push_back(&block);
+    }
+  }
+  // An object holds at most 16383 bytes of extended data: a block that does not fit is left out whole.
+  constexpr size_t Limit = 16383;
+  size_t size = 0;
+  for (const TXDataBlock* block : order) {
+    if (NameIn(ASkip, block->Name)) continue;
+    size_t blockSize = 4;
+    for (int i = block->From; i < block->To; ++i) blockSize += XDataItemSize(*block->Data, i);
+    if (size + blockSize > Limit) {
+      AddWarning(WarningLabel(AObject) + u": the extended data of application " + block->Name +
+                 u" was left out: an object holds at most 16383 bytes of extended data");
+      continue;
+    }
+    size += blockSize;
+    AData.AppendItems(*block->Data, block->From, block->To);
+  }
+  return AData.DataCount() > 0;
+}
+
+std::vector<UnicodeString> TkvCADDirectExport::XDataApplications() const
+{
+  std::vector<UnicodeString> names;
+  const TkvDXFConverter* document = GetConverter();
+  if (!document || !document->GetMain()) return names;
+  std::unordered_set<const TkvDXFEntity*> seen;
+  std::vector<const TkvDXFEntity*> stack{document->GetMain()};
+  while (!stack.empty()) {
+    const TkvDXFEntity* object = stack.back();
+    stack.pop_back();
+    if (!object || !seen.insert(object).second) continue;
+    if (const TkvCADExtendedData* data = object->GetXData())
+      for (int i = 0; i < data->DataCount(); i = data->XDataBlockEnd(i)) {
+        const UnicodeString name = TrimSpaces(data->XDataBlockName(i));
+        if (!name.empty() && !NameIn(names, name)) names.push_back(name);
+      }
+    for (int i = object->GetCount() - 1; i >= 0; --i) stack.push_back(object->GetEntity(i));
+  }
+  return names;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Dictionaries of XRECORDs.
+
+TkvDXFEntity* TkvCADDirectExport::XDictionaryToWrite(const TkvDXFEntity* AObject)
+{
+  TkvDXFEntity* dictionary = AObject ? AObject->GetDictionary() : nullptr;
+  // A dictionary that a dictionary holds as an entry (a DWG read records a nested dictionary so too) is written as
+  // that entry.
+  if (!dictionary || IsLinkObject(dictionary)) return nullptr;
+  if (IsPlainDictionary(AObject) && AObject->IndexOfEntity(dictionary) >= 0) return nullptr;
+  return IsXRecordTree(dictionary) ? dictionary : nullptr;
+}
+
+TkvDXFEntity* TkvCADDirectExport::NamedObjectDictionary() const
+{
+  const TkvDXFConverter* document = GetConverter();
+  const TkvDXFGroup* objects = document ? document->GetSection(csObjects) : nullptr;
+  TkvDXFEntity* root = objects && objects->GetCount() > 0 ? objects->GetEntity(0) : nullptr;
+  return IsPlainDictionary(root) ? root : nullptr;
+}
+
+std::vector<const TkvDXFEntity*> TkvCADDirectExport::StandardEntriesOf(const UnicodeString& AName) const
+{
+  struct TStandard {
+    const char16_t* Name;
+    bool HasSection;
+    TConvSection Section;
+    const char16_t* Adopted;  // the name the readers give it in OBJECTS
+  };
+  static const TStandard standards[] = {
+      {u"ACAD_LAYOUT", true, csLayouts, nullptr},          {u"ACAD_MLINESTYLE", true, csMLineStyles, nullptr},
+      {u"ACAD_TABLESTYLE", true, csTableStyles, nullptr},  {u"ACAD_IMAGE_DICT", true, csImageDefs, nullptr},
+      {u"ACAD_PLOTSETTINGS", false, csObjects, u"PLOTSETTINGS"},
+      {u"AcDbVariableDictionary", false, csObjects, u"AcDbVariableDictionary"},
+      {u"ACAD_MATERIAL", false, csObjects, u"MATERIALS"}, {u"ACAD_SCALELIST", false, csObjects, u"SCALELIST"},
+      {u"ACAD_WIPEOUT_VARS", false, csObjects, u"WIPEOUTVARIABLES"},
+      {u"ACAD_IMAGE_VARS", false, csObjects, u"RASTERVARIABLES"},
+  };
+  std::vector<const TkvDXFEntity*> entries;
+  const TkvDXFConverter* document = GetConverter();
+  if (!document) return entries;
+  for (const TStandard& standard : standards) {
+    if (!SameText(standard.Name, AName)) continue;
+    const TkvDXFGroup* objects = document->GetSection(csObjects);
+    const TkvDXFEntity* own = standard.HasSection ? document->GetSection(standard.Section)
+                              : objects           ? objects->FindEntByName(standard.Adopted)
+                                                  : nullptr;
+    if (own) entries.push_back(own);
+  }
+  const TkvDXFEntity* root = NamedObjectDictionary();
+  if (const TkvDXFEntity* entry = root ? root->FindEntByName(AName) : nullptr;
+      entry && std::find(entries.begin(), entries.end(), entry) == entries.end())
+    entries.push_back(entry);
+  return entries;
+}
+
+const TkvDXFEntity* TkvCADDirectExport::StandardEntryOf(const UnicodeString& AName) const
+{
+  const std::vector<const TkvDXFEntity*> entries = StandardEntriesOf(AName);
+  for (const TkvDXFEntity* entry : entries)
+    if (entry->GetXData()) return entry;
+  return entries.empty() ? nullptr : entries.front();
+}
+
+std::vector<TkvDXFEntity*> TkvCADDirectExport::StandardXRecordEntries(const UnicodeString& AName) const
+{
+  std::vector<TkvDXFEntity*> trees;
+  for (const TkvDXFEntity* entry : StandardEntriesOf(AName))
+    for (TkvDXFEntity* tree : XRecordTreeEntries(entry))
+      if (std::find(trees.begin(), trees.end(), tree) == trees.end()) trees.push_back(tree);
+  return trees;
+}
+
+void TkvCADDirectExport::WriteXRecordTrees(
+    const std::function<uint64_t(const TkvDXFEntity* AObject, uint64_t AOwner)>& AWrite)
+{
+  // Dictionaries are nested as deep as the drawing has them: the records are written from a list of their own. A
+  // record written may name an extension dictionary of its own: the list of trees grows while they are written.
+  std::unordered_set<const TkvDXFEntity*> written;
+  for (size_t i = 0; i < FXRecordTrees.size(); ++i) {
+    std::vector<std::pair<const TkvDXFEntity*, uint64_t>> pending{FXRecordTrees[i]};
+    while (!pending.empty()) {
+      const auto [object, owner] = pending.back();
+      pending.pop_back();
+      if (!object || !written.insert(object).second) continue;
+      const uint64_t handle = AWrite(object, owner);
+      if (handle == 0) continue;
+      const std::vector<TkvDXFEntity*> entries = XRecordTreeEntries(object);
+      for (auto it = entries.rbegin(); it != entries.rend(); ++it) pending.emplace_back(*it, handle);
+    }
+  }
+  FXRecordTrees.clear();
+}
+
+std::vector<TkvDXFEntity*> TkvCADDirectExport::NamedObjectXRecordEntries() const
+{
+  return XRecordTreeEntries(NamedObjectDictionary());
+}

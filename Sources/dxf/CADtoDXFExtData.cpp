@@ -1,0 +1,95 @@
+// The data of other applications in the DXF writer: the extended data at the end of each record, the extension
+// dictionaries the records name, and the dictionaries of XRECORDs in the OBJECTS section.
+//
+// A record's extended data is written just before the group 0 of the next record (BeginGroup calls
+// CloseRecordExtData), so that it always ends its record, whatever the record's writer wrote last; a writer that
+// writes the class's own data (dimension overrides, the library's own data) calls WriteExtData itself, which writes
+// the data read with the object as well. The dictionaries of XRECORDs keep their handles and the records' names; an
+// extension dictionary names the record that holds it as its owner, which names it in return.
+
+#include "document/DXFConv.h"
+#include "document/DXFConvDictionaries.h"
+#include "dxf/CADtoDXF.h"
+#include "foundation/kvFunctionText.h"
+#include "foundation/kvSysUtils.h"
+
+void TkvCADtoDXF::OpenRecordExtData(const TkvDXFEntity* AObject)
+{
+  if (FXDataRecord) CloseRecordExtData();
+  FXDataRecord = AObject && AObject->GetXData() ? AObject : nullptr;
+}
+
+void TkvCADtoDXF::CloseRecordExtData()
+{
+  const TkvDXFEntity* object = FXDataRecord;
+  FXDataRecord = nullptr;
+  TkvCADExtendedData data;
+  if (object && CollectExtData(object, false, FXDataWritten, data))
+    WriteExtDataItems(data, 0, data.DataCount(), object);
+}
+
+void TkvCADtoDXF::CloseRecordEntries()
+{
+  const std::vector<TkvDXFEntity*> entries = std::move(FRecordEntries);
+  FRecordEntries.clear();
+  for (const TkvDXFEntity* entry : entries) {
+    AddDictionaryEntry(entry->GetName(), ObjectHandle(entry));
+    FXRecordTrees.emplace_back(entry, FRecordEntriesOwner);
+  }
+}
+
+UnicodeString TkvCADtoDXF::XDataText(const TkvCADExtendedData& AData, int AIndex, const TkvDXFEntity* AOwner)
+{
+  constexpr size_t Limit = 255;
+  const UnicodeString text = AData.GetDataString(AIndex);
+  const auto encodedSize = [this](std::u16string_view AText) { return EncodedSize(AText); };
+  if (text.size() * 4 <= Limit || encodedSize(text) <= Limit) return text;
+  // The longest head that fits, cut between characters.
+  const size_t length = FittingPrefixLength(std::u16string_view(text).substr(0, Limit), Limit, encodedSize);
+  UnicodeString application;
+  for (int i = AIndex; i >= 0 && application.empty(); --i) application = AData.XDataBlockName(i);
+  AddWarning(WarningLabel(AOwner) + u": a text of the extended data of application " + application +
+             u" was cut to 255 bytes, the most a DXF file holds");
+  return text.substr(0, length);
+}
+
+void TkvCADtoDXF::AddObjectHandle(const TkvDXFEntity* AObject, uint64_t AHandle)
+{
+  AddHandleValue(5, AHandle);
+  AddXDictionary(AObject, AHandle);
+  OpenRecordExtData(AObject);
+}
+
+void TkvCADtoDXF::AddXDictionary(const TkvDXFEntity* AObject, uint64_t AHandle)
+{
+  if (FVersion < acR13 || AHandle == 0) return;
+  const TkvDXFEntity* dictionary = XDictionaryToWrite(AObject);
+  if (!dictionary) return;
+  AddAscii(102, "{ACAD_XDICTIONARY");
+  AddHandleValue(360, ObjectHandle(dictionary));
+  AddAscii(102, "}");
+  FXRecordTrees.emplace_back(dictionary, AHandle);
+}
+
+void TkvCADtoDXF::WriteXRecordObjects(const std::vector<TkvDXFEntity*>& AEntries, uint64_t ARoot)
+{
+  for (const TkvDXFEntity* entry : AEntries) FXRecordTrees.emplace_back(entry, ARoot);
+  WriteXRecordTrees([this](const TkvDXFEntity* AObject, uint64_t AOwner) {
+    const uint64_t handle = ObjectHandle(AObject);
+    const auto* record = CachedCast<const TkvDXFXRecord>(AObject);
+    AddAscii(0, record ? "XRECORD" : "DICTIONARY");
+    AddObjectHandle(AObject, handle);
+    AddHandleValue(330, AOwner);
+    if (record) {
+      AddSubclass("Xrecord");
+      AddInt(280, 1);
+      const TkvCADExtendedData& data = record->GetData();
+      WriteExtDataItems(data, 0, data.DataCount());
+    } else {
+      AddSubclass("Dictionary");
+      for (const TkvDXFEntity* entry : XRecordTreeEntries(AObject))
+        AddDictionaryEntry(entry->GetName(), ObjectHandle(entry));
+    }
+    return handle;
+  });
+}

@@ -1,0 +1,355 @@
+// The data of other applications survives conversion: extended data of every application, with every kind of value,
+// on entities and table entries, and the XRECORDs of the named-object dictionary and of an entity's extension
+// dictionary, through DXF to DXF and through DXF to DWG to DXF; what a target cannot hold (a text of more than 255
+// bytes, more than 16383 bytes of extended data on one object) is left out with a writer warning. The DXF written is
+// read by Debian's python3-ezdxf (strict read and audit, no fix).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "DXFReaderTestSupport.h"
+#include "DXFTestSupport.h"
+#include "document/DXFConvDictionaries.h"
+#include "dwg-read/DWGImage.h"
+#include "dwg-write/CADtoDWG.h"
+#include "dxf/CADtoDXF.h"
+#include "support/DrawingCompare.h"
+#include "foundation/kvSysUtils.h"
+#include "support/TestSupport.h"
+
+namespace appdatatest {
+
+using dxfrtest::TGroups;
+
+// The extended data of the eight entities: one application each, and every kind of value among them.
+const std::map<std::string, TGroups> AppDataOfEntities = {
+    {"100", {{1001, "APP_STRINGS"}, {1000, "hello"}, {1000, ""}, {1003, "XLAYER"}}},
+    {"101", {{1001, "APP_BINARY"}, {1004, "0102FEFF"}, {1004, std::string(200, 'A')}}},
+    {"102",
+     {{1001, "APP_LISTS"}, {1002, "{"}, {1000, "a"}, {1002, "{"}, {1070, "1"}, {1002, "}"}, {1002, "}"}}},
+    {"103",
+     {{1001, "APP_POINTS"}, {1010, "1"}, {1020, "2"}, {1030, "3"}, {1011, "4"}, {1021, "5"}, {1031, "6"},
+      {1012, "7"}, {1022, "8"}, {1032, "9"}, {1013, "0.5"}, {1023, "0.25"}, {1033, "0.125"}}},
+    {"104", {{1001, "APP_REALS"}, {1040, "1.5"}, {1041, "2.25"}, {1042, "0.5"}}},
+    {"105", {{1001, "APP_INTEGERS"}, {1070, "-7"}, {1071, "123456789"}}},
+    {"106", {{1001, "APP_HANDLES"}, {1005, "100"}, {1000, "line"}}},
+    {"107", {{1001, "APP_MIXED"}, {1000, "x"}, {1040, "3"}, {1070, "2"}, {1010, "1"}, {1020, "1"}, {1030, "0"}}},
+};
+
+// The data values of the XRECORDs, by handle.
+const std::map<std::string, TGroups> XRecordData = {
+    {"110", {{1, "alpha"}, {70, "5"}, {40, "2.5"}, {10, "1"}, {20, "2"}, {30, "3"}, {310, "0102"}, {330, "100"}}},
+    {"111", {{1, "root value"}, {90, "42"}}},
+    {"201", {{1, "line props"}, {40, "7.5"}}},
+    {"210", {{300, "written before its dictionary"}, {290, "1"}}},
+};
+
+TGroups Entity(const std::string& AKind, const std::string& AHandle, const TGroups& AGroups)
+{
+  TGroups out{{0, AKind}, {5, AHandle}};
+  if (AHandle == "100") out.insert(out.end(), {{102, "{ACAD_XDICTIONARY"}, {360, "200"}, {102, "}"}});
+  out.insert(out.end(), {{330, "1F"}, {100, "AcDbEntity"}, {8, "0"}});
+  out.insert(out.end(), AGroups.begin(), AGroups.end());
+  const TGroups& xdata = AppDataOfEntities.at(AHandle);
+  out.insert(out.end(), xdata.begin(), xdata.end());
+  return out;
+}
+
+TGroups Dictionary(const std::string& AHandle, const std::string& AOwner, const TGroups& AEntries)
+{
+  TGroups out{{0, "DICTIONARY"}, {5, AHandle}, {330, AOwner}, {100, "AcDbDictionary"}};
+  out.insert(out.end(), AEntries.begin(), AEntries.end());
+  return out;
+}
+
+TGroups XRecord(const std::string& AHandle, const std::string& AOwner)
+{
+  TGroups out{{0, "XRECORD"}, {5, AHandle}, {330, AOwner}, {100, "AcDbXrecord"}, {280, "1"}};
+  const TGroups& data = XRecordData.at(AHandle);
+  out.insert(out.end(), data.begin(), data.end());
+  return out;
+}
+
+// An R2000 drawing: eight entities with the data above (the line with an extension dictionary holding an XRECORD), a
+// layer with data of its own, and XRECORDs in the named-object dictionary: one in a dictionary of its own, one
+// straight under it, and one read before the dictionary that holds it.
+std::string AppDataDXF(const TGroups& AExtraEntities = {})
+{
+  using dxfrtest::Concat;
+  const TGroups header = {{9, "$ACADVER"}, {1, "AC1015"}, {9, "$HANDSEED"}, {5, "FFFF"}};
+  const TGroups layers = dxfrtest::Table(
+      "LAYER", {{0, "LAYER"}, {5, "10"}, {100, "AcDbSymbolTableRecord"}, {100, "AcDbLayerTableRecord"}, {2, "0"},
+                {70, "0"}, {62, "7"}, {6, "CONTINUOUS"},
+                {0, "LAYER"}, {5, "11"}, {100, "AcDbSymbolTableRecord"}, {100, "AcDbLayerTableRecord"}, {2, "XLAYER"},
+                {70, "0"}, {62, "1"}, {6, "CONTINUOUS"}, {1001, "APP_LAYER"}, {1000, "layer data"}, {1070, "3"}});
+  const TGroups records = dxfrtest::Table(
+      "BLOCK_RECORD", {{0, "BLOCK_RECORD"}, {5, "1F"}, {100, "AcDbSymbolTableRecord"}, {100, "AcDbBlockTableRecord"},
+                       {2, "*Model_Space"},
+                       {0, "BLOCK_RECORD"}, {5, "1E"}, {100, "AcDbSymbolTableRecord"}, {100, "AcDbBlockTableRecord"},
+                       {2, "*Paper_Space"}});
+  TGroups entities = Concat({
+      Entity("LINE", "100", {{100, "AcDbLine"}, {10, "0"}, {20, "0"}, {30, "0"}, {11, "10"}, {21, "0"}, {31, "0"}}),
+      Entity("CIRCLE", "101", {{100, "AcDbCircle"}, {10, "5"}, {20, "5"}, {30, "0"}, {40, "1"}}),
+      Entity("ARC", "102",
+             {{100, "AcDbCircle"}, {10, "8"}, {20, "5"}, {30, "0"}, {40, "1"}, {100, "AcDbArc"}, {50, "0"},
+              {51, "90"}}),
+      Entity("POINT", "103", {{100, "AcDbPoint"}, {10, "3"}, {20, "3"}, {30, "0"}}),
+      Entity("TEXT", "104",
+             {{100, "AcDbText"}, {10, "1"}, {20, "8"}, {30, "0"}, {40, "1"}, {1, "text"}, {100, "AcDbText"}}),
+      Entity("MTEXT", "105",
+             {{100, "AcDbMText"}, {10, "1"}, {20, "12"}, {30, "0"}, {40, "1"}, {71, "1"}, {1, "mtext"}}),
+      Entity("ELLIPSE", "106",
+             {{100, "AcDbEllipse"}, {10, "12"}, {20, "5"}, {30, "0"}, {11, "2"}, {21, "0"}, {31, "0"}, {40, "0.5"},
+              {41, "0"}, {42, "6.283185307179586"}}),
+      Entity("SOLID", "107",
+             {{100, "AcDbTrace"}, {10, "0"}, {20, "20"}, {30, "0"}, {11, "1"}, {21, "20"}, {31, "0"}, {12, "0"},
+              {22, "21"}, {32, "0"}, {13, "1"}, {23, "21"}, {33, "0"}}),
+  });
+  entities.insert(entities.end(), AExtraEntities.begin(), AExtraEntities.end());
+  const TGroups objects = Concat({
+      Dictionary("C", "0", {{3, "ACAD_GROUP"}, {350, "D"}, {3, "MYAPP_DICT"}, {350, "E"}, {3, "MYAPP_ROOT"},
+                            {350, "111"}, {3, "LATE_DICT"}, {350, "211"}}),
+      Dictionary("D", "C", {}),
+      XRecord("210", "211"),
+      Dictionary("E", "C", {{3, "SETTINGS"}, {350, "110"}}),
+      XRecord("110", "E"),
+      XRecord("111", "C"),
+      Dictionary("200", "100", {{3, "PROPS"}, {350, "201"}}),
+      XRecord("201", "200"),
+      Dictionary("211", "C", {{3, "LATE"}, {350, "210"}}),
+  });
+  return dxfrtest::FileOf({dxfrtest::Section("HEADER", header),
+                           dxfrtest::Section("TABLES", Concat({layers, records})),
+                           dxfrtest::Section("ENTITIES", entities), dxfrtest::Section("OBJECTS", objects)});
+}
+
+// The groups of a record from its first 1001 on.
+std::vector<dxftest::TGroup> XDataOf(const std::vector<dxftest::TGroup>& ARecord)
+{
+  const auto first = std::find_if(ARecord.begin(), ARecord.end(), [](const auto& g) { return g.Code == 1001; });
+  return {first, ARecord.end()};
+}
+
+std::vector<dxftest::TGroup> Expected(const TGroups& AGroups)
+{
+  std::vector<dxftest::TGroup> out;
+  for (const auto& g : AGroups) out.push_back({g.Code, g.Value});
+  return out;
+}
+
+// Every record of AGroups (any kind) by its handle.
+std::map<std::string, std::vector<dxftest::TGroup>> RecordsByHandle(const std::vector<dxftest::TGroup>& AGroups)
+{
+  std::map<std::string, std::vector<dxftest::TGroup>> out;
+  for (size_t i = 0; i < AGroups.size();) {
+    size_t end = i + 1;
+    while (end < AGroups.size() && AGroups[end].Code != 0) ++end;
+    const std::vector<dxftest::TGroup> record(AGroups.begin() + static_cast<std::ptrdiff_t>(i),
+                                              AGroups.begin() + static_cast<std::ptrdiff_t>(end));
+    if (const std::string handle = dxftest::ValueOf(record, 5); handle != "<none>") out[handle] = record;
+    i = end;
+  }
+  return out;
+}
+
+// The names and handles of a DICTIONARY record's entries.
+std::map<std::string, std::string> EntriesOf(const std::vector<dxftest::TGroup>& ARecord)
+{
+  std::map<std::string, std::string> entries;
+  for (size_t i = 0; i + 1 < ARecord.size(); ++i)
+    if (ARecord[i].Code == 3 && (ARecord[i + 1].Code == 350 || ARecord[i + 1].Code == 360))
+      entries[ARecord[i].Value] = ARecord[i + 1].Value;
+  return entries;
+}
+
+// The DXF a route wrote holds every application's data as read, every XRECORD under its dictionary, and passes a
+// strict reader.
+void ExpectAppDataKept(const std::string& ADXF)
+{
+  const std::vector<dxftest::TGroup> groups = dxftest::Groups(ADXF);
+  const auto records = RecordsByHandle(groups);
+  for (const auto& [handle, xdata] : AppDataOfEntities) {
+    SCOPED_TRACE("entity " + handle);
+    ASSERT_TRUE(records.count(handle));
+    EXPECT_EQ(XDataOf(records.at(handle)), Expected(xdata));
+  }
+  // The layer keeps its data; the APPID table names every application.
+  for (const auto& layer : dxftest::Records(dxftest::Section(groups, "TABLES"), "LAYER")) {
+    if (dxftest::ValueOf(layer, 2) == "XLAYER") {
+      EXPECT_EQ(XDataOf(layer), Expected({{1001, "APP_LAYER"}, {1000, "layer data"}, {1070, "3"}}));
+    }
+  }
+  std::vector<std::string> apps;
+  for (const auto& app : dxftest::Records(dxftest::Section(groups, "TABLES"), "APPID"))
+    apps.push_back(dxftest::ValueOf(app, 2));
+  for (const char* app : {"APP_STRINGS", "APP_BINARY", "APP_LISTS", "APP_POINTS", "APP_REALS", "APP_INTEGERS",
+                          "APP_HANDLES", "APP_MIXED", "APP_LAYER"})
+    EXPECT_NE(std::find(apps.begin(), apps.end(), app), apps.end()) << app;
+
+  // The XRECORDs with their values, each under its dictionary and name.
+  for (const auto& [handle, data] : XRecordData) {
+    SCOPED_TRACE("XRECORD " + handle);
+    ASSERT_TRUE(records.count(handle));
+    const auto& record = records.at(handle);
+    EXPECT_EQ(record.front().Value, "XRECORD");
+    const auto start = std::find_if(record.begin(), record.end(), [](const auto& g) { return g.Code == 280; });
+    ASSERT_NE(start, record.end());
+    EXPECT_EQ(std::vector<dxftest::TGroup>(start + 1, record.end()), Expected(data));
+  }
+  const auto owner = [&](const std::string& AHandle) { return dxftest::ValueOf(records.at(AHandle), 330); };
+  const auto objects = dxftest::Section(groups, "OBJECTS");
+  ASSERT_FALSE(objects.empty());
+  const std::string root = dxftest::ValueOf(objects, 5);
+  const auto rootEntries = EntriesOf(records.at(root));
+  ASSERT_TRUE(rootEntries.count("MYAPP_DICT") && rootEntries.count("MYAPP_ROOT") && rootEntries.count("LATE_DICT"));
+  EXPECT_EQ(rootEntries.at("MYAPP_ROOT"), "111");
+  EXPECT_EQ(owner("111"), root);
+  EXPECT_EQ(EntriesOf(records.at(rootEntries.at("MYAPP_DICT"))).at("SETTINGS"), "110");
+  EXPECT_EQ(owner("110"), rootEntries.at("MYAPP_DICT"));
+  EXPECT_EQ(EntriesOf(records.at(rootEntries.at("LATE_DICT"))).at("LATE"), "210");
+  // The line names its extension dictionary, which names the line as its owner and holds the XRECORD.
+  const auto& line = records.at("100");
+  const auto xdict = std::find(line.begin(), line.end(), dxftest::TGroup{102, "{ACAD_XDICTIONARY"});
+  ASSERT_NE(xdict, line.end());
+  const std::string dictionary = (xdict + 1)->Value;
+  EXPECT_EQ(owner(dictionary), "100");
+  EXPECT_EQ(EntriesOf(records.at(dictionary)).at("PROPS"), "201");
+  EXPECT_EQ(owner("201"), dictionary);
+
+  qtest::TempDir dir;
+  const auto file = dir / "appdata.dxf";
+  std::ofstream(file, std::ios::binary) << ADXF;
+  int status = -1;
+  const std::string tool = std::string(QUORVEX_SOURCE_DIR) + "/tests/tools/drawing_compare.py";
+  const std::string output =
+      qtest::RunProcess("/usr/bin/python3 " + qtest::ShellQuote(tool) + " audit " + qtest::ShellQuote(file.string()),
+                        status);
+  EXPECT_EQ(status, 0) << output;
+}
+
+TObjectPtr<TkvDWGImage> ThroughDWG(TkvCADImage& APicture, std::vector<UnicodeString>* AWarnings = nullptr)
+{
+  TkvCADtoDWG writer(&APicture);
+  plat::TMemoryStream written;
+  writer.SaveToStream(written);
+  if (AWarnings) *AWarnings = writer.Warnings();
+  TObjectPtr<TkvDWGImage> dwg(new TkvDWGImage());
+  plat::TMemoryStream stream(written.Bytes());
+  dwg->loadFromStream(stream);
+  return dwg;
+}
+
+std::string WriteDXF(TkvCADImage& APicture, std::vector<UnicodeString>* AWarnings = nullptr)
+{
+  TkvCADtoDXF writer(&APicture);
+  writer.SetVersion(acR2000);
+  plat::TMemoryStream stream;
+  writer.SaveToStream(stream);
+  if (AWarnings) *AWarnings = writer.Warnings();
+  return std::string(stream.Bytes().begin(), stream.Bytes().end());
+}
+
+bool HasWarning(const std::vector<UnicodeString>& AWarnings, const std::string& APart)
+{
+  return std::any_of(AWarnings.begin(), AWarnings.end(),
+                     [&](const UnicodeString& A) { return UnicodeToUtf8(A).find(APart) != std::string::npos; });
+}
+
+TEST(DXFAppData, ExtendedDataAndXRecordsSurviveDXFToDXF)
+{
+  TObjectPtr<TkvCADdxfImage> dxf = dxfrtest::LoadDXF(AppDataDXF());
+  std::vector<UnicodeString> warnings;
+  ExpectAppDataKept(WriteDXF(*dxf, &warnings));
+  EXPECT_TRUE(warnings.empty()) << (warnings.empty() ? "" : UnicodeToUtf8(warnings[0]));
+  // The written file read again gives the same file.
+  TObjectPtr<TkvCADdxfImage> again = dxfrtest::LoadDXF(WriteDXF(*dxf));
+  ExpectAppDataKept(WriteDXF(*again));
+}
+
+TEST(DXFAppData, ExtendedDataAndXRecordsSurviveDXFToDWGToDXF)
+{
+  TObjectPtr<TkvCADdxfImage> dxf = dxfrtest::LoadDXF(AppDataDXF());
+  std::vector<UnicodeString> warnings;
+  TObjectPtr<TkvDWGImage> dwg = ThroughDWG(*dxf, &warnings);
+  EXPECT_TRUE(warnings.empty()) << (warnings.empty() ? "" : UnicodeToUtf8(warnings[0]));
+  ExpectAppDataKept(WriteDXF(*dwg));
+}
+
+TEST(DXFAppData, WhatATargetCannotHoldIsLeftOutWithAWarning)
+{
+  // A text of 300 bytes, and an object with 70 texts of 250 bytes (more than 16383 bytes) of one application
+  // beside a small block of another.
+  TGroups extra = {{0, "LINE"}, {5, "120"}, {330, "1F"}, {100, "AcDbEntity"}, {8, "0"}, {100, "AcDbLine"},
+                   {10, "0"},   {20, "30"},  {30, "0"},   {11, "1"},           {21, "30"}, {31, "0"},
+                   {1001, "APP_LONG"}, {1000, std::string(300, 'x')}};
+  const TGroups big = {{0, "LINE"}, {5, "121"}, {330, "1F"}, {100, "AcDbEntity"}, {8, "0"}, {100, "AcDbLine"},
+                       {10, "0"},   {20, "31"},  {30, "0"},   {11, "1"},           {21, "31"}, {31, "0"},
+                       {1001, "APP_SMALL"}, {1070, "1"}, {1001, "APP_BIG"}};
+  extra.insert(extra.end(), big.begin(), big.end());
+  for (int i = 0; i < 70; ++i) extra.push_back({1000, std::string(250, static_cast<char>('a' + i % 26))});
+  TObjectPtr<TkvCADdxfImage> dxf = dxfrtest::LoadDXF(AppDataDXF(extra));
+
+  std::vector<UnicodeString> warnings;
+  const auto records = RecordsByHandle(dxftest::Groups(WriteDXF(*dxf, &warnings)));
+  EXPECT_TRUE(HasWarning(warnings, "LINE 120: a text of the extended data of application APP_LONG was cut"));
+  EXPECT_TRUE(HasWarning(warnings, "LINE 121: the extended data of application APP_BIG was left out"));
+  EXPECT_EQ(XDataOf(records.at("120")), Expected({{1001, "APP_LONG"}, {1000, std::string(255, 'x')}}));
+  EXPECT_EQ(XDataOf(records.at("121")), Expected({{1001, "APP_SMALL"}, {1070, "1"}}));
+
+  TObjectPtr<TkvDWGImage> dwg = ThroughDWG(*dxf, &warnings);
+  EXPECT_TRUE(HasWarning(warnings, "LINE 120: a text of the extended data of application APP_LONG was cut"));
+  EXPECT_TRUE(HasWarning(warnings, "LINE 121: the extended data of application APP_BIG was left out"));
+  const auto back = RecordsByHandle(dxftest::Groups(WriteDXF(*dwg)));
+  EXPECT_EQ(XDataOf(back.at("120")), Expected({{1001, "APP_LONG"}, {1000, std::string(255, 'x')}}));
+  EXPECT_EQ(XDataOf(back.at("121")), Expected({{1001, "APP_SMALL"}, {1070, "1"}}));
+}
+
+TEST(DXFAppData, TheDataTheModelStandsForIsWrittenOnce)
+{
+  // An attribute definition locked through "AcDbAttr" data, and a dimension with "ACAD" overrides, each beside the
+  // data of another application.
+  const TGroups extra = {
+      {0, "ATTDEF"}, {5, "130"}, {330, "1F"}, {100, "AcDbEntity"}, {8, "0"}, {100, "AcDbText"}, {10, "0"}, {20, "40"},
+      {30, "0"}, {40, "1"}, {1, "value"}, {100, "AcDbAttributeDefinition"}, {3, "prompt"}, {2, "TAG"}, {70, "0"},
+      {1001, "AcDbAttr"}, {1070, "0"}, {1070, "1"}, {1001, "APP_ATTR"}, {1000, "attribute data"},
+      {0, "DIMENSION"}, {5, "131"}, {330, "1F"}, {100, "AcDbEntity"}, {8, "0"}, {100, "AcDbDimension"}, {10, "10"},
+      {20, "42"}, {30, "0"}, {11, "5"}, {21, "43"}, {31, "0"}, {70, "32"}, {100, "AcDbAlignedDimension"}, {13, "0"},
+      {23, "42"}, {33, "0"}, {14, "10"}, {24, "42"}, {34, "0"},
+      {1001, "ACAD"}, {1000, "DSTYLE"}, {1002, "{"}, {1070, "40"}, {1040, "2"}, {1002, "}"},
+      {1001, "APP_DIM"}, {1000, "dimension data"}};
+  TObjectPtr<TkvCADdxfImage> dxf = dxfrtest::LoadDXF(AppDataDXF(extra));
+  const auto expectOnce = [](const std::string& ADXF) {
+    const auto records = RecordsByHandle(dxftest::Groups(ADXF));
+    const auto apps = [&](const std::string& AHandle) {
+      std::vector<std::string> names;
+      for (const auto& g : XDataOf(records.at(AHandle)))
+        if (g.Code == 1001) names.push_back(g.Value);
+      return names;
+    };
+    // Below R2007 the lock flag is "AcDbAttr" data, written once.
+    EXPECT_EQ(apps("130"), (std::vector<std::string>{"AcDbAttr", "APP_ATTR"}));
+    EXPECT_EQ(XDataOf(records.at("130")),
+              Expected({{1001, "AcDbAttr"}, {1070, "0"}, {1070, "1"}, {1001, "APP_ATTR"}, {1000, "attribute data"}}));
+    EXPECT_EQ(apps("131"), (std::vector<std::string>{"ACAD", "APP_DIM"}));
+    // The overall scale override as the dimension holds it.
+    const auto dimension = XDataOf(records.at("131"));
+    const dxftest::TGroup scale[] = {{1070, "40"}, {1040, "2"}};
+    EXPECT_NE(std::search(dimension.begin(), dimension.end(), std::begin(scale), std::end(scale)), dimension.end());
+  };
+  {
+    SCOPED_TRACE("DXF to DXF");
+    expectOnce(WriteDXF(*dxf));
+  }
+  {
+    SCOPED_TRACE("DXF to DWG to DXF");
+    TObjectPtr<TkvDWGImage> dwg = ThroughDWG(*dxf);
+    expectOnce(WriteDXF(*dwg));
+  }
+}
+
+}  // namespace appdatatest
