@@ -357,6 +357,8 @@ void TkvCADtoDWG::WriteEntity(TkvDXFEntity* AEntity, const TkvDirectExportData& 
   const uint16_t typeCode = MapTypeCode(code);
   TkvDWGBits bits;
   uint8_t ltypeFlags = 0;
+  FOwnXDataOnly = common != AEntity;
+  FOwnXData = code == 6 ? nullptr : AEntity;
   auto* image = CachedCast<TkvDXFImageEnt>(AEntity);
   if (code >= 3002 && code <= kCodeImageFile && image && image->GetImageDefExport()) {
     // An image saved for this export is written in colour 7; its own colour is put back at once.
@@ -372,6 +374,7 @@ void TkvCADtoDWG::WriteEntity(TkvDXFEntity* AEntity, const TkvDirectExportData& 
   } else {
     ltypeFlags = WriteDWGObjectHeader(typeCode, bits, common, AData.EntMode, 0, handle);
   }
+  FOwnXDataOnly = false;
 
   TkvDWGHandleArray handles;
   switch (code) {

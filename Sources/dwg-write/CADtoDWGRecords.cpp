@@ -149,7 +149,10 @@ uint8_t TkvCADtoDWG::WriteDWGObjectHeader(uint16_t ATypeCode, TkvDWGBits& ABits,
   ABits.WriteOT(ATypeCode);
   ABits.WriteRL(0);  // the handle-stream position, filled by FinishObjectRecord
   ABits.WriteHandle(0, AHandle);
-  WriteDWGExtendedData(ABits, AEntity, AXDataOf);
+  if (FOwnXDataOnly)
+    WriteDWGExtendedData(ABits, FOwnXData);
+  else
+    WriteDWGExtendedData(ABits, AEntity, AXDataOf);
   const bool isEntity = AMode >= 0 && AMode <= 2;
   if (isEntity) {
     ABits.WriteBit(false);  // no graphic image

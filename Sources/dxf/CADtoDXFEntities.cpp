@@ -225,6 +225,7 @@ uint64_t TkvCADtoDXF::AddEntityStart(const TkvDXFEntity* AEntity, std::string_vi
   // R12 files carry the handles of their entities ($HANDLING 1), as the release's own do (not of a BLOCK record, nor
   // of table entries): a reader matches them, extended data names them.
   const bool handles = FVersion >= acR13 || (FVersion == acR12 && ARecord != "BLOCK");
+  OpenRecordExtData(taken ? nullptr : AEntity);  // the record ends with the entity's extended data
   const uint64_t handle = handles ? AddOwnHandle(taken ? nullptr : AEntity, 5, 0) : 0;
   FRecordObject = AEntity;
   if (handle != 0) FWrittenEntityHandles.Insert(handle);

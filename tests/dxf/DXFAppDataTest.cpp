@@ -352,4 +352,32 @@ TEST(DXFAppData, TheDataTheModelStandsForIsWrittenOnce)
   }
 }
 
+
+
+// A polyline carrying extended data whose vertices carry none.
+TGroups PolylineWithAppData()
+{
+  return {{0, "POLYLINE"}, {5, "130"}, {330, "1F"}, {100, "AcDbEntity"}, {8, "0"}, {100, "AcDb2dPolyline"},
+          {66, "1"},       {10, "0"},  {20, "0"},    {30, "0"},           {70, "0"}, {1001, "APP_STRINGS"},
+          {1000, "polyline"},
+          {0, "VERTEX"},   {5, "131"}, {330, "130"}, {100, "AcDbEntity"}, {8, "0"}, {100, "AcDbVertex"},
+          {100, "AcDb2dVertex"}, {10, "0"}, {20, "40"}, {30, "0"},
+          {0, "VERTEX"},   {5, "132"}, {330, "130"}, {100, "AcDbEntity"}, {8, "0"}, {100, "AcDbVertex"},
+          {100, "AcDb2dVertex"}, {10, "5"}, {20, "40"}, {30, "0"},
+          {0, "SEQEND"},   {5, "133"}, {330, "130"}, {100, "AcDbEntity"}, {8, "0"}};
+}
+
+// The DWG records of a polyline's vertices and SEQEND take their common data from the polyline, but not its extended
+// data: read back, the vertices hold none and the polyline its own.
+TEST(DXFAppData, VerticesThroughDWGDoNotTakeThePolylinesData)
+{
+  TObjectPtr<TkvCADdxfImage> dxf = dxfrtest::LoadDXF(AppDataDXF(PolylineWithAppData()));
+  TObjectPtr<TkvDWGImage> dwg = ThroughDWG(*dxf);
+  const auto records = RecordsByHandle(dxftest::Groups(WriteDXF(*dwg)));
+  ASSERT_TRUE(records.count("130") && records.count("131") && records.count("132"));
+  EXPECT_EQ(XDataOf(records.at("130")), Expected({{1001, "APP_STRINGS"}, {1000, "polyline"}}));
+  EXPECT_TRUE(XDataOf(records.at("131")).empty());
+  EXPECT_TRUE(XDataOf(records.at("132")).empty());
+}
+
 }  // namespace appdatatest
