@@ -70,7 +70,6 @@ const std::vector<TAcceptedDifference> kByDesign = {
     {"*", "*", "plotstyle_handle", "any", "the model holds no plot styles: the writer writes the Normal placeholder"},
     {"*", "*", "visual_style_handle", "absent", "the model holds no visual styles"},
     {"*", "*", "visualstyle_handle", "absent", "the model holds no visual styles"},
-    {"*", "*", "color_name", "absent", "the model holds no colour-book names"},
     {"*", "*", "unknown1", "absent", "a value ezdxf does not name, that the model does not hold"},
     {"*", "VIEWPORT", "ambient_light_color_*", "absent", "the model holds no display settings of R2007 and later viewports"},
     {"*", "VIEWPORT", "default_lighting_*", "any", "the model holds no display settings of R2007 and later viewports"},
@@ -82,7 +81,6 @@ const std::vector<TAcceptedDifference> kByDesign = {
     {"*", "VIEWPORT", "render_mode", "any", "the model holds no render modes of viewports"},
     {"*", "VPORT", "*", "any", "the model holds no viewport table: the writer writes one *ACTIVE entry that frames the drawing"},
     {"*", "VIEW", "(missing)", "any", "the model holds no named views: the writer writes the VIEW table empty"},
-    {"*", "UCS", "(missing)", "any", "the model holds no named UCSs: the writer writes the UCS table empty"},
     {"*", "DICTIONARY", "(added)", "any", "the writer writes the dictionaries its version requires"},
     {"*", "*", "(added)", "ours:WIPEOUTVARIABLES", "the writer writes the objects its version requires"},
     {"*", "*", "(added)", "ours:TABLESTYLE", "the writer writes the objects its version requires"},
@@ -115,7 +113,6 @@ const std::vector<TAcceptedDifference> kByDesign = {
     {"*", "XLINE", "(missing)", "any", "no reader keeps a construction line"},
     {"*", "REGION", "(missing)", "any", "an ACIS body is written as the lines of its wireframe"},
     {"*", "3DSOLID", "(missing)", "any", "an ACIS body is written as the lines of its wireframe"},
-    {"*", "BODY", "(missing)", "any", "an ACIS body is written as the lines of its wireframe"},
     {"*", "*SURFACE", "(missing)", "any", "no model class: written as the entities of its proxy graphics"},
     {"*", "LIGHT", "(missing)", "any", "no model class: written as its graphics"},
     {"*", "MULTILEADER", "(missing)", "any", "no model class: written as the entities of its graphics"},
@@ -183,20 +180,15 @@ const std::vector<TAcceptedDifference> kByDesign = {
     {"DWG>DXF", "LEADER", "text_height", "from:AC1024", "R2010 and later DWG hold no text height and width of a leader's annotation: the reader keeps the defaults"},
     {"DWG>DXF", "LEADER", "text_width", "from:AC1024", "R2010 and later DWG hold no text height and width of a leader's annotation: the reader keeps the defaults"},
     {"*", "DIMENSION", "leader_length", "absent", "the model holds no leader length of radial and diameter dimensions (40)"},
-};
-
-// PENDING: losses that other work in progress fixes (line types and weights: ent; splines through DWG: dwg); each
-// row names it. Empty this list as the fixes land: a row that takes no difference any more is reported as unused.
-const std::vector<TAcceptedDifference> kPending = {
-    {"*", "*", "linetype", "any", "open: fixed by ent (explicit line types on TEXT, MTEXT, DIMENSION)"},
-    {"*", "*", "lineweight", "any", "open: fixed by ent (line weight 0.00 mm)"},
-    {"DWG>DXF", "SPLINE", "*", "any", "open: fixed by dwg (R2013 splines, spline flags and fit points through DWG)"},
-    {"DXF>DWG>DXF", "SPLINE", "*", "any", "open: fixed by dwg (spline flags and fit points through DWG)"},
+    {"*", "LINE", "lineweight", "file:valid_lineweights*", "a weight outside the standard list (0.10 mm) is written as the standard weight below it (0.09 mm)"},
 };
 
 // OPEN: losses of what the model holds that nobody fixes yet, each a fault to fix; the figures of each row are printed
 // by the test. Remove a row with its fix.
 const std::vector<TAcceptedDifference> kOpen = {
+    {"DWG>DXF", "*", "linetype", "any", "open (item 7): the *D blocks of R10 and R2.6 DWG files hold ByBlock in a form the reader does not know (read as BYLAYER)"},
+    {"DWG>DXF", "SPLINE", "*", "any", "open (item 5): a fit-point spline of tolerance 1.0 (example 894) is rebuilt through its fit points, where the authoring program approximates them (up to 1.18 units)"},
+    {"DXF>DWG>DXF", "SPLINE", "*", "any", "open (item 5): the same approximated fit spline; a helix's spline written by its fit data"},
     {"*", "*", "xdata:*", "any", "open: extended data on objects the model does not hold (materials, multileader and view styles), the ACAD data the writers form anew (dimension overrides, RTLwPs, AcDbAttr), STYLE ANNOTATIVE"},
     {"*", "APPID", "*", "any", "open: APPID records of applications no data names are not written; AcDbAttr is registered"},
     {"*", "XRECORD", "*", "any", "open: XRECORDs under objects the model does not hold, handles in XRECORDs to objects not written, DWGPROPS values"},
@@ -212,7 +204,6 @@ const std::vector<TAcceptedDifference> kOpen = {
     {"*", "HATCH", "*", "any", "open (item 7): pattern of clockwise_arcs_hatch, boundary paths through DWG"},
     {"*", "IMAGE", "*", "any", "open (item 7): image brightness, contrast, fade, display flags and clip mode; definition name case"},
     {"*", "LEADER", "*", "any", "open (item 7): the hook of R2010 and later leaders, whose DWG holds no annotation width"},
-    {"*", "DIMENSION", "*", "any", "open (item 7): definition points of old dimensions"},
     {"*", "SHAPE", "*", "any", "open (item 7): shape names through DWG"},
     {"*", "ACAD_PROXY_OBJECT", "*", "any", "open (item 7): proxy objects"},
     {"*", "WIPEOUT", "*", "any", "open (item 7): wipeouts"},
@@ -422,7 +413,7 @@ TEST(PropertyCompareCorpus, EveryDifferenceOnEveryRouteIsAnAcceptedOne)
   {
     std::ofstream out(table);
     const std::pair<const char*, const std::vector<TAcceptedDifference>*> lists[] = {
-        {"by design", &kByDesign}, {"pending", &kPending}, {"open", &kOpen}};
+        {"by design", &kByDesign}, {"open", &kOpen}};
     for (const auto& [list, rows] : lists)
       for (const TAcceptedDifference& row : *rows)
         out << list << "\t" << row.Route << "\t" << row.Kind << "\t" << row.Attribute << "\t" << row.When << "\t"

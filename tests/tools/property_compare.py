@@ -31,7 +31,7 @@ What is compared:
 A value present in one file and absent in the other is compared with the attribute's DXF default where ezdxf has one.
 
 The accepted differences (TABLE.tsv, one row a line, tabs between): LIST, ROUTE, KIND, ATTRIBUTE, WHEN, REASON.
-LIST names the list the row belongs to (for example "by design", "pending: ..."); ROUTE, KIND and ATTRIBUTE are
+LIST names the list the row belongs to (for example "by design", "open"); ROUTE, KIND and ATTRIBUTE are
 shell patterns (fnmatch, case-sensitive), ATTRIBUTE also several separated by "|" (any of them); WHEN is "any" or
 conditions separated by ";", all of which must hold:
   absent        the converted file does not hold the value
