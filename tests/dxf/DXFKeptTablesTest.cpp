@@ -28,16 +28,7 @@ TObjectPtr<TkvCADImage> ThroughDXF(TkvCADImage& APicture, TkvDWGVersion AVersion
   return TObjectPtr<TkvCADImage>(dxfrtest::LoadDXF(dxftest::Write(APicture, AVersion)).release());
 }
 
-TObjectPtr<TkvCADImage> ThroughDWG(TkvCADImage& APicture)
-{
-  TkvCADtoDWG writer(&APicture);
-  plat::TMemoryStream written;
-  writer.SaveToStream(written);
-  TObjectPtr<TkvDWGImage> dwg(new TkvDWGImage());
-  plat::TMemoryStream stream(written.Bytes());
-  dwg->loadFromStream(stream);
-  return TObjectPtr<TkvCADImage>(dwg.release());
-}
+using dxftest::ThroughDWG;
 
 // A case: a drawing, and what every route must give its model.
 struct TKeptCase {
