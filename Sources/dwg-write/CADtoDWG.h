@@ -681,8 +681,9 @@ protected:
   std::vector<std::pair<UnicodeString, UnicodeString>> FVariableDictionary;
   std::vector<TkvDXFEntity*> FEntitiesWithAddedHandles;
   uint64_t FACADXDataAppID = 0;
-  // A vertex or a SEQEND is written with its owner's common data but not with its owner's extended data: while
-  // FOwnXDataOnly, the record's extended data is FOwnXData's (a vertex's own; none for a SEQEND).
+  // A vertex or a SEQEND is written with its owner's common data but not with its owner's extended data: when
+  // FOwnXDataOnly is set, the next record header written takes FOwnXData's extended data (a vertex's own; none for a
+  // SEQEND) and clears the flag.
   bool FOwnXDataOnly = false;
   TkvDXFEntity* FOwnXData = nullptr;
   uint64_t FXDataAppID = 0;

@@ -374,7 +374,6 @@ void TkvCADtoDWG::WriteEntity(TkvDXFEntity* AEntity, const TkvDirectExportData& 
   } else {
     ltypeFlags = WriteDWGObjectHeader(typeCode, bits, common, AData.EntMode, 0, handle);
   }
-  FOwnXDataOnly = false;
 
   TkvDWGHandleArray handles;
   switch (code) {

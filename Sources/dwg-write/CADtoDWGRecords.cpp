@@ -23,6 +23,7 @@
 #include <cmath>
 #include <cstring>
 #include <unordered_map>
+#include <utility>
 
 #include "document/DXFConv.h"
 #include "document/DXFConvInserts.h"
@@ -149,7 +150,7 @@ uint8_t TkvCADtoDWG::WriteDWGObjectHeader(uint16_t ATypeCode, TkvDWGBits& ABits,
   ABits.WriteOT(ATypeCode);
   ABits.WriteRL(0);  // the handle-stream position, filled by FinishObjectRecord
   ABits.WriteHandle(0, AHandle);
-  if (FOwnXDataOnly)
+  if (std::exchange(FOwnXDataOnly, false))  // set for this record only
     WriteDWGExtendedData(ABits, FOwnXData);
   else
     WriteDWGExtendedData(ABits, AEntity, AXDataOf);
