@@ -10,6 +10,7 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "DXFReaderTestSupport.h"
@@ -244,10 +245,11 @@ TObjectPtr<TkvDWGImage> ThroughDWG(TkvCADImage& APicture, std::vector<UnicodeStr
   return dwg;
 }
 
-std::string WriteDXF(TkvCADImage& APicture, std::vector<UnicodeString>* AWarnings = nullptr)
+std::string WriteDXF(TkvCADImage& APicture, std::vector<UnicodeString>* AWarnings = nullptr,
+                     TkvDWGVersion AVersion = acR2000)
 {
   TkvCADtoDXF writer(&APicture);
-  writer.SetVersion(acR2000);
+  writer.SetVersion(AVersion);
   plat::TMemoryStream stream;
   writer.SaveToStream(stream);
   if (AWarnings) *AWarnings = writer.Warnings();
@@ -269,6 +271,27 @@ TEST(DXFAppData, ExtendedDataAndXRecordsSurviveDXFToDXF)
   // The written file read again gives the same file.
   TObjectPtr<TkvCADdxfImage> again = dxfrtest::LoadDXF(WriteDXF(*dxf));
   ExpectAppDataKept(WriteDXF(*again));
+}
+
+// The cloning flag (280) of an XRECORD came with R2000: an R13 or R14 record holds its values right after its
+// subclass, where a 280 would be read as its first value.
+TEST(DXFAppData, XRecordsHoldTheCloningFlagFromR2000)
+{
+  TObjectPtr<TkvCADdxfImage> dxf = dxfrtest::LoadDXF(AppDataDXF());
+  for (const auto& [version, flag] : {std::pair{acR13, false}, std::pair{acR14, false}, std::pair{acR2000, true}}) {
+    SCOPED_TRACE(static_cast<int>(version));
+    const auto records = RecordsByHandle(dxftest::Groups(WriteDXF(*dxf, nullptr, version)));
+    for (const auto& [handle, data] : XRecordData) {
+      SCOPED_TRACE("XRECORD " + handle);
+      ASSERT_TRUE(records.count(handle));
+      const auto& record = records.at(handle);
+      const auto subclass = std::find(record.begin(), record.end(), dxftest::TGroup{100, "AcDbXrecord"});
+      ASSERT_NE(subclass, record.end());
+      std::vector<dxftest::TGroup> expected = Expected(data);
+      if (flag) expected.insert(expected.begin(), {280, "1"});
+      EXPECT_EQ(std::vector<dxftest::TGroup>(subclass + 1, record.end()), expected);
+    }
+  }
 }
 
 TEST(DXFAppData, ExtendedDataAndXRecordsSurviveDXFToDWGToDXF)
