@@ -22,6 +22,7 @@
 #include "support/DrawingCompare.h"
 #include "foundation/kvSysUtils.h"
 #include "support/TestSupport.h"
+#include "text/DXFConvTextStyles.h"
 
 namespace appdatatest {
 
@@ -376,6 +377,35 @@ TEST(DXFAppData, TheDataTheModelStandsForIsWrittenOnce)
 }
 
 
+
+// A TrueType style's "ACAD" data names its face and, in one value, its bold and italic flags with the face's pitch,
+// family and character set (here GB2312, 0x86): every bit survives both routes.
+TEST(DXFAppData, TrueTypeStylesKeepTheirFaceFlags)
+{
+  const TGroups header = {{9, "$ACADVER"}, {1, "AC1015"}, {9, "$HANDSEED"}, {5, "FFFF"}};
+  const TGroups styles = dxfrtest::Table(
+      "STYLE", {{0, "STYLE"}, {5, "30"}, {100, "AcDbSymbolTableRecord"}, {100, "AcDbTextStyleTableRecord"},
+                {2, "CHINESE"}, {70, "0"}, {40, "0"}, {41, "1"}, {50, "0"}, {71, "0"}, {42, "2.5"}, {3, "simhei.ttf"},
+                {4, ""}, {1001, "ACAD"}, {1000, "SimHei"}, {1071, std::to_string(StyleExtBold | 0x8602)}});
+  TObjectPtr<TkvCADdxfImage> dxf = dxfrtest::LoadDXF(dxfrtest::FileOf(
+      {dxfrtest::Section("HEADER", header), dxfrtest::Section("TABLES", styles), dxfrtest::Section("ENTITIES", {})}));
+  const auto expectFlags = [](const std::string& ADXF) {
+    const auto written = dxftest::Records(dxftest::Section(dxftest::Groups(ADXF), "TABLES"), "STYLE");
+    const auto style = std::find_if(written.begin(), written.end(),
+                                    [](const auto& AStyle) { return dxftest::ValueOf(AStyle, 2) == "CHINESE"; });
+    ASSERT_NE(style, written.end());
+    EXPECT_EQ(XDataOf(*style), Expected({{1001, "ACAD"}, {1000, "SimHei"}, {1071, "33588738"}}));
+  };
+  {
+    SCOPED_TRACE("DXF to DXF");
+    expectFlags(WriteDXF(*dxf));
+  }
+  {
+    SCOPED_TRACE("DXF to DWG to DXF");
+    TObjectPtr<TkvDWGImage> dwg = ThroughDWG(*dxf);
+    expectFlags(WriteDXF(*dwg));
+  }
+}
 
 // A polyline carrying extended data whose vertices carry none.
 TGroups PolylineWithAppData()
