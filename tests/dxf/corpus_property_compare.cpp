@@ -212,6 +212,9 @@ const std::vector<TAcceptedDifference> kByDesign = {
     {"DWG>DXF", "LEADER", "text_height", "from:AC1024", "R2010 and later DWG hold no text height and width of a leader's annotation: the reader keeps the defaults"},
     {"DWG>DXF", "LEADER", "text_width", "from:AC1024", "R2010 and later DWG hold no text height and width of a leader's annotation: the reader keeps the defaults"},
     {"*", "DIMENSION", "leader_length", "absent", "the model holds no leader length of radial and diameter dimensions (40)"},
+    {"DWG>DXF", "SPLINE", "*", "key:894;file:*example_*", "a DWG spline defined by fit points holds its fit points, tangents and tolerance but not the control points its authoring program approximates them with (tolerance 1.0 here): the reader interpolates the fit points"},
+    {"DXF>DWG>DXF", "SPLINE", "*", "key:894;file:*example_*", "a DWG spline holds either its fit data or its control points: one defined by fit points is written by them, and the control points its authoring program approximated them with (tolerance 1.0) are computed anew"},
+    {"DXF>DWG>DXF", "SPLINE", "*", "key:1BF;file:*Helix*", "a helix is held by the fit points its parameters give; through DWG the reader also gives it the knots and control points of the curve through them, and the fit-point and chord-parameter flags the DWG states"},
     {"*", "LINE", "lineweight", "file:valid_lineweights*", "a weight outside the standard list (0.10 mm) is written as the standard weight below it (0.09 mm)"},
 };
 
@@ -219,8 +222,6 @@ const std::vector<TAcceptedDifference> kByDesign = {
 // by the test. Remove a row with its fix.
 const std::vector<TAcceptedDifference> kOpen = {
     {"DWG>DXF", "*", "linetype", "any", "open: the *D blocks of R10 and R2.6 DWG files hold ByBlock in a form the reader does not know (read as BYLAYER)"},
-    {"DWG>DXF", "SPLINE", "*", "any", "open: a fit-point spline of tolerance 1.0 (example 894) is rebuilt through its fit points, where the authoring program approximates them (up to 1.18 units)"},
-    {"DXF>DWG>DXF", "SPLINE", "*", "any", "open: the same approximated fit spline; a helix's spline written by its fit data"},
     {"*", "LEADER", "xdata:ACAD*", "any", "open: the dimension overrides (DSTYLE) of leaders are formed anew: DIMSCALE 0 written as 1, DIMGAP, DIMTAD and DIMLDRBLK overrides lost"},
     {"*", "DIMENSION", "xdata:ACAD*", "any", "open: dimension overrides the model holds no variable for (DIMAZIN 79, DIMADEC 179) are lost"},
     {"*", "VIEWPORT", "xdata:ACAD", "any", "open: the MVIEW data of R13 and R14 viewports is formed anew from the viewport: its fast zoom, UCS icon, snap and grid spacing as the VIEWPORT row below"},
