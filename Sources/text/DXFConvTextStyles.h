@@ -24,7 +24,7 @@ constexpr int32_t StyleFlagVertical = 0x4;
 // The style flags of a TrueType face in the style's extended data (group 1071).
 constexpr int32_t StyleExtItalic = 0x01000000;
 constexpr int32_t StyleExtBold = 0x02000000;
-// The other bits of that value: the face's pitch and family (bits 0-7) and character set (bits 8-15).
+// The other bits of that value, among them the face's pitch and family (bits 0-7) and character set (bits 8-15).
 constexpr int32_t StyleExtFaceBits = ~(StyleExtItalic | StyleExtBold);
 
 // Dash patterns outline their text elements through the style (IkvTextStyleFonts).
