@@ -554,7 +554,7 @@ void TkvCADtoDWG::WriteDWGHatch(TkvDXFEntity* AEntity, const TkvDirectExportData
   }
   if (derived) ABits.WriteBD(0.000001);  // pixel size
   if (mpolygon) {
-    ABits.WriteCMC(curve ? curve->GetFillColor() : AEntity->GetColorCAD());
+    WriteColor(ABits, curve ? curve->GetFillColor() : AEntity->GetColorCAD());
     ABits.Write2RD(curve ? curve->GetOffset() : TFPoint{});
   }
   ABits.WriteBL(0);  // seed points
@@ -616,9 +616,9 @@ void TkvCADtoDWG::WriteDWGImage(TkvDXFEntity* AEntity, const TkvDirectExportData
   ABits.Write2RD(TFPoint{size.X, size.Y, 0});
   ABits.WriteBS(wipeout->GetFlags() & 0xFFFF);
   ABits.WriteBit(wipeout->GetUseClipping());
-  ABits.WriteRC(50);  // brightness
-  ABits.WriteRC(50);  // contrast
-  ABits.WriteRC(0);   // fade
+  ABits.WriteRC(wipeout->GetBrightness());
+  ABits.WriteRC(wipeout->GetContrast());
+  ABits.WriteRC(wipeout->GetFade());
   const uint8_t type = wipeout->GetClippingBoundaryType();
   ABits.WriteBS(type);
   const int points = wipeout->ClipPointsCount();

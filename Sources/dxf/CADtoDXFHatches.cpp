@@ -344,9 +344,9 @@ void TkvCADtoDXF::WriteImage(TkvDXFEntity* AEntity)
   AddHandleValue(340, definition ? ObjectHandle(definition) : 0);
   AddInt(70, wipeout->GetFlags());
   AddInt(280, wipeout->GetUseClipping() ? 1 : 0);
-  AddInt(281, 50);
-  AddInt(282, 50);
-  AddInt(283, 0);
+  AddInt(281, wipeout->GetBrightness());
+  AddInt(282, wipeout->GetContrast());
+  AddInt(283, wipeout->GetFade());
   AddHandleValue(360, 0);
   const uint8_t type = wipeout->GetClippingBoundaryType();
   if (type == 0) return;

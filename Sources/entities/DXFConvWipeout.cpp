@@ -85,6 +85,9 @@ void TkvCADWipeout::AssignEntity(const TkvDXFEntity* ASource)
   FClipPoints = source->FClipPoints;
   FClippingBoundaryType = source->FClippingBoundaryType;
   FUseClipping = source->FUseClipping;
+  FBrightness = source->FBrightness;
+  FContrast = source->FContrast;
+  FFade = source->FFade;
   FUVector = source->FUVector;
   FVVector = source->FVVector;
   FSize = source->FSize;
