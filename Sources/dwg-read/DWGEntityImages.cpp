@@ -45,7 +45,7 @@ void TdwgWipeOut::ReadEntityData(TdwgBitStream& ACursor)
   wipeout.SetBrightness(ImageDisplayValue(ACursor.ReadRC()));
   wipeout.SetContrast(ImageDisplayValue(ACursor.ReadRC()));
   wipeout.SetFade(ImageDisplayValue(ACursor.ReadRC()));
-  if (FReader->FVersion >= acR2010) ACursor.Skip(1);  // clip mode
+  if (FReader->FVersion >= acR2010) wipeout.SetClipInverted(ACursor.ReadBit() != 0);
   const int32_t boundary = ACursor.ReadBS();
   wipeout.SetClippingBoundaryType(static_cast<uint8_t>(boundary));
   if (boundary == 1) {
@@ -98,7 +98,7 @@ void TdwgWipeOut::ReadTaggedImageData(TdwgBitStream& ACursor)
       case 282: wipeout.SetContrast(ImageDisplayValue(ACursor.ReadBS())); break;
       case 283: wipeout.SetFade(ImageDisplayValue(ACursor.ReadBS())); break;
       case 290:
-        if (r2010) (void)ACursor.ReadBit();
+        if (r2010) wipeout.SetClipInverted(ACursor.ReadBit() != 0);
         break;
       default: break;
     }

@@ -55,7 +55,8 @@ bool ComplexNear(double A, double B) { return IsNearlyEqualRel(A, B, kComplexEps
 constexpr int32_t ComplexDimUserText = 128;
 constexpr int32_t ComplexDimOwnBlock = 32;
 constexpr int32_t ComplexDimOrdinateX = 64;
-// Boundary-path flags: the path is a polyline; the path was derived.
+// Boundary-path flags: the path is an outer one; a polyline; derived.
+constexpr int32_t ComplexPathExternal = 0x01;
 constexpr int32_t ComplexPathPolyline = 0x02;
 constexpr int32_t ComplexPathDerived = 0x04;
 // Hatch edge types.
@@ -524,8 +525,9 @@ void TkvCADtoDWG::WriteDWGHatch(TkvDXFEntity* AEntity, const TkvDirectExportData
   } else {
     const std::vector<const TF2DPointList*> lists = pointPaths();
     ABits.WriteBL(static_cast<int32_t>(lists.size()));
+    // Outer paths, as the DXF writer gives them.
     for (const TF2DPointList* points : lists) {
-      ABits.WriteBL(ComplexPathPolyline);
+      ABits.WriteBL(ComplexPathExternal | ComplexPathPolyline);
       ABits.WriteBit(false);  // no bulges
       ABits.WriteBit(true);   // closed
       ABits.WriteBL(points->Count());
@@ -619,6 +621,7 @@ void TkvCADtoDWG::WriteDWGImage(TkvDXFEntity* AEntity, const TkvDirectExportData
   ABits.WriteRC(wipeout->GetBrightness());
   ABits.WriteRC(wipeout->GetContrast());
   ABits.WriteRC(wipeout->GetFade());
+  if (wipeout->GetClipInverted()) WarnClipNotInverted(AEntity);
   const uint8_t type = wipeout->GetClippingBoundaryType();
   ABits.WriteBS(type);
   const int points = wipeout->ClipPointsCount();

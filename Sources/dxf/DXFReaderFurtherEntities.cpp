@@ -225,6 +225,7 @@ void TdxfWipeout::ReadGroup(TdxfReader& AReader)
     case 281:
     case 282:
     case 283: FDisplay[AReader.Code() - 281] = static_cast<uint8_t>(std::clamp<int32_t>(AReader.IntValue(), 0, 100)); break;
+    case 290: FClipInverted = AReader.IntValue() != 0; break;
     default: break;
   }
 }
@@ -244,6 +245,7 @@ void TdxfWipeout::Apply(TdxfReader& AReader)
   wipeout->SetBrightness(FDisplay[0]);
   wipeout->SetContrast(FDisplay[1]);
   wipeout->SetFade(FDisplay[2]);
+  wipeout->SetClipInverted(FClipInverted);
 }
 
 void TdxfImageEnt::ReadGroup(TdxfReader& AReader)

@@ -88,6 +88,7 @@ void TkvCADWipeout::AssignEntity(const TkvDXFEntity* ASource)
   FBrightness = source->FBrightness;
   FContrast = source->FContrast;
   FFade = source->FFade;
+  FClipInverted = source->FClipInverted;
   FUVector = source->FUVector;
   FVVector = source->FVVector;
   FSize = source->FSize;

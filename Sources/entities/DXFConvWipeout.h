@@ -57,6 +57,10 @@ public:
   void SetContrast(uint8_t AValue) { FContrast = AValue; }
   uint8_t GetFade() const { return FFade; }
   void SetFade(uint8_t AValue) { FFade = AValue; }
+  // The clip mode of R2010 and later: false the picture is shown inside its clip boundary, true outside it (an
+  // inverted clip). Kept as read; the picture is drawn inside its boundary.
+  bool GetClipInverted() const { return FClipInverted; }
+  void SetClipInverted(bool AValue) { FClipInverted = AValue; }
 
   // --- Placement ---------------------------------------------------------------------------------------------------
   const TFPoint& GetUVector() const { return FUVector; }
@@ -88,7 +92,7 @@ public:
   // The clip boundary in drawing coordinates (see the top of the file).
   void CalcPolyPoints() override;
   // The family's copy; from another wipeout also the clip points, the boundary kind, the clipping switch, the
-  // brightness, contrast and fade, U, V and the size.
+  // brightness, contrast and fade, the clip mode, U, V and the size.
   void AssignEntity(const TkvDXFEntity* ASource) override;
   // Also drops the clip points.
   void ReleaseReferences() override;
@@ -101,6 +105,7 @@ protected:
   uint8_t FBrightness = 50;
   uint8_t FContrast = 50;
   uint8_t FFade = 0;
+  bool FClipInverted = false;
   TFPoint FUVector{1, 0, 0};
   TFPoint FVVector{0, 1, 0};
   TFPoint FSize{1, 1, 1};

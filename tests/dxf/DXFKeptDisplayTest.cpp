@@ -1,7 +1,8 @@
 // What a drawing keeps of how its texts and pictures are shown, on every route: read from DXF, written as DXF, and
 // written as DWG and read back. A multi-line text keeps its drawing direction (left to right, top to bottom, by
 // style); an image its brightness, contrast and fade. What R2000 DWG cannot hold is said: a true colour goes out as
-// its nearest indexed colour, a shape known only by its name (its shape file not found) without its number.
+// its nearest indexed colour, a shape known only by its name (its shape file not found) without its number, an
+// inverted clip (R2010 and later) as a normal one.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -22,7 +23,7 @@ namespace keptdisplay {
 using dxfrtest::TGroups;
 
 // Multi-line texts of each drawing direction (handles A1 to A3) and images of other display values than the
-// defaults (B1, B2), R2000.
+// defaults (B1 with an inverted clip, B2), R2000.
 std::string DisplayDXF()
 {
   const auto mtext = [](const std::string& AHandle, const std::string& ADirection) {
@@ -30,14 +31,15 @@ std::string DisplayDXF()
                    {20, "0"}, {30, "0"}, {40, "2.5"}, {41, "20"}, {71, "1"}, {72, ADirection}, {1, "Note"}};
   };
   const auto image = [](const std::string& AHandle, const std::string& ABrightness, const std::string& AContrast,
-                        const std::string& AFade) {
+                        const std::string& AFade, const std::string& AClipMode) {
     return TGroups{{0, "IMAGE"}, {5, AHandle}, {8, "0"}, {100, "AcDbEntity"}, {100, "AcDbRasterImage"},
                    {10, "0"}, {20, "0"}, {30, "0"}, {11, "1"}, {21, "0"}, {31, "0"}, {12, "0"}, {22, "1"},
                    {32, "0"}, {13, "640"}, {23, "480"}, {340, "21"}, {70, "7"}, {280, "0"}, {281, ABrightness},
-                   {282, AContrast}, {283, AFade}};
+                   {282, AContrast}, {283, AFade}, {290, AClipMode}};
   };
   const TGroups entities = dxfrtest::Concat({mtext("A1", "1"), mtext("A2", "3"), mtext("A3", "5"),
-                                             image("B1", "75", "40", "10"), image("B2", "0", "100", "100")});
+                                             image("B1", "75", "40", "10", "1"),
+                                             image("B2", "0", "100", "100", "0")});
   const TGroups objects = {
       {0, "DICTIONARY"}, {5, "C"}, {330, "0"}, {100, "AcDbDictionary"}, {3, "ACAD_IMAGE_DICT"}, {350, "20"},
       {0, "DICTIONARY"}, {5, "20"}, {330, "C"}, {100, "AcDbDictionary"}, {3, "PHOTO"}, {350, "21"},
@@ -50,8 +52,9 @@ std::string DisplayDXF()
 struct TImageDisplay {
   const char* Handle;
   int Brightness, Contrast, Fade;
+  bool ClipInverted;
 };
-constexpr TImageDisplay kImages[] = {{"B1", 75, 40, 10}, {"B2", 0, 100, 100}};
+constexpr TImageDisplay kImages[] = {{"B1", 75, 40, 10, true}, {"B2", 0, 100, 100, false}};
 constexpr std::pair<const char*, int> kDirections[] = {{"A1", 1}, {"A2", 3}, {"A3", 5}};
 
 template <class T>
@@ -60,7 +63,8 @@ T* ByHandle(TkvCADImage& APicture, const char* AHandle)
   return EntityAs<T>(APicture.GetConverter()->FindObjByHandle(std::stoull(AHandle, nullptr, 16)));
 }
 
-void ExpectModel(TkvCADImage& APicture)
+// AClipModeHeld: the inverted clip is held (not where it went through R2000).
+void ExpectModel(TkvCADImage& APicture, bool AClipModeHeld)
 {
   for (const auto& [handle, direction] : kDirections) {
     const auto* mtext = ByHandle<TkvDXFMText>(APicture, handle);
@@ -73,13 +77,14 @@ void ExpectModel(TkvCADImage& APicture)
     EXPECT_EQ(image->GetBrightness(), expected.Brightness) << expected.Handle;
     EXPECT_EQ(image->GetContrast(), expected.Contrast) << expected.Handle;
     EXPECT_EQ(image->GetFade(), expected.Fade) << expected.Handle;
+    EXPECT_EQ(image->GetClipInverted(), expected.ClipInverted && AClipModeHeld) << expected.Handle;
   }
 }
 
-void ExpectWritten(TkvCADImage& APicture)
+void ExpectWritten(TkvCADImage& APicture, TkvDWGVersion AVersion, bool AClipModeHeld)
 {
   const std::vector<dxftest::TGroup> entities =
-      dxftest::Section(dxftest::Groups(dxftest::Write(APicture, acR2000)), "ENTITIES");
+      dxftest::Section(dxftest::Groups(dxftest::Write(APicture, AVersion)), "ENTITIES");
   const auto record = [&entities](const std::string& AKind, const std::string& AHandle) {
     for (const auto& r : dxftest::Records(entities, AKind))
       if (dxftest::ValueOf(r, 5) == AHandle) return r;
@@ -93,6 +98,10 @@ void ExpectWritten(TkvCADImage& APicture)
     EXPECT_EQ(dxftest::ValueOf(image, 281), std::to_string(expected.Brightness)) << expected.Handle;
     EXPECT_EQ(dxftest::ValueOf(image, 282), std::to_string(expected.Contrast)) << expected.Handle;
     EXPECT_EQ(dxftest::ValueOf(image, 283), std::to_string(expected.Fade)) << expected.Handle;
+    if (AVersion >= acR2010)
+      EXPECT_EQ(dxftest::ValueOf(image, 290), expected.ClipInverted && AClipModeHeld ? "1" : "0") << expected.Handle;
+    else
+      EXPECT_FALSE(dxftest::HasCode(image, 290)) << expected.Handle;
   }
 }
 
@@ -118,19 +127,22 @@ TEST(DXFKeptDisplay, EveryRouteKeepsTheDrawingDirectionAndTheImageDisplay)
   TObjectPtr<TkvCADdxfImage> dxf = dxfrtest::LoadDXF(kd::DisplayDXF());
   {
     SCOPED_TRACE("DXF read");
-    kd::ExpectModel(*dxf);
-    kd::ExpectWritten(*dxf);
+    kd::ExpectModel(*dxf, true);
+    for (const TkvDWGVersion version : {acR2000, acR2013}) {
+      SCOPED_TRACE("DXF written " + std::to_string(version));
+      kd::ExpectWritten(*dxf, version, true);
+    }
   }
   {
     SCOPED_TRACE("DXF read, DWG written and read");
     TObjectPtr<TkvCADImage> dwg = dxftest::ThroughDWG(*dxf);
-    kd::ExpectModel(*dwg);
-    kd::ExpectWritten(*dwg);
+    kd::ExpectModel(*dwg, false);
+    kd::ExpectWritten(*dwg, acR2013, false);
   }
 }
 
 // What a target cannot hold goes out with a warning; a drawing that holds none of it is written without one.
-TEST(DXFKeptDisplay, TheWritersWarnOfTrueColoursAndShapesTheyCannotName)
+TEST(DXFKeptDisplay, TheWritersWarnOfTrueColoursShapesAndClipModesTheyCannotHold)
 {
   const auto drawing = [](const dxfrtest::TGroups& AEntity) {
     return dxfrtest::LoadDXF(dxfrtest::FileOf({dxfrtest::Section("HEADER", {{9, "$ACADVER"}, {1, "AC1015"}}),
@@ -142,6 +154,9 @@ TEST(DXFKeptDisplay, TheWritersWarnOfTrueColoursAndShapesTheyCannotName)
   trueColour.insert(trueColour.begin() + 3, {{62, "1"}, {420, "16711935"}});
   const dxfrtest::TGroups shape = {{0, "SHAPE"}, {5, "A2"}, {8, "0"}, {10, "0"}, {20, "0"}, {30, "0"},
                                    {40, "1"},    {2, "DIODE"}};
+  const dxfrtest::TGroups wipeout = {{0, "WIPEOUT"}, {5, "A3"}, {8, "0"}, {100, "AcDbEntity"}, {100, "AcDbWipeout"},
+                                     {10, "0"}, {20, "0"}, {30, "0"}, {11, "1"}, {21, "0"}, {31, "0"}, {12, "0"},
+                                     {22, "1"}, {32, "0"}, {13, "1"}, {23, "1"}, {70, "7"}, {280, "1"}, {290, "1"}};
   // A shape as a DWG without its shape file gives it: by its number alone.
   const auto byNumber = [](TkvCADImage& APicture) {
     auto* found = EntityAs<TkvDXFShape>(APicture.GetConverter()->FindObjByHandle(0xA2));
@@ -162,6 +177,9 @@ TEST(DXFKeptDisplay, TheWritersWarnOfTrueColoursAndShapesTheyCannotName)
        "SHAPE A2: the shape \"DIODE\" was written without its number: its shape file was not found", ""},
       {"shape by number", shape, true, "",
        "SHAPE A2: the shape number 131 was written without its name: its shape file was not found"},
+      {"inverted clip", wipeout, false,
+       "WIPEOUT A3: the inverted clip was written as a normal clip: the version written holds no clip mode",
+       "WIPEOUT A3: the inverted clip was written as a normal clip: the version written holds no clip mode"},
   };
   const auto expectWarning = [](const std::vector<std::string>& AWarnings, const std::string& AExpected) {
     if (AExpected.empty())
