@@ -224,7 +224,9 @@ void TdxfWipeout::ReadGroup(TdxfReader& AReader)
     case 280: FUseClipping = AReader.IntValue() != 0; break;
     case 281:
     case 282:
-    case 283: FDisplay[AReader.Code() - 281] = static_cast<uint8_t>(std::clamp<int32_t>(AReader.IntValue(), 0, 100)); break;
+    case 283:
+      FDisplay[AReader.Code() - 281] = static_cast<uint8_t>(std::clamp<int32_t>(AReader.IntValue(), 0, 100));
+      break;
     case 290: FClipInverted = AReader.IntValue() != 0; break;
     default: break;
   }
