@@ -223,6 +223,16 @@ const std::vector<TAcceptedDifference> kByDesign = {
     {"DXF>DWG>DXF", "SPLINE", "*", "key:894;file:*example_*", "a DWG spline holds either its fit data or its control points: one defined by fit points is written by them, and the control points its authoring program approximated them with (tolerance 1.0) are computed anew"},
     {"DXF>DWG>DXF", "SPLINE", "*", "key:1BF;file:*Helix*", "a helix is held by the fit points its parameters give; through DWG the reader also gives it the knots and control points of the curve through them, and the fit-point and chord-parameter flags the DWG states"},
     {"*", "LINE", "lineweight", "file:valid_lineweights*", "a weight outside the standard list (0.10 mm) is written as the standard weight below it (0.09 mm)"},
+    {"DXF>DWG>DXF", "*", "true_color", "absent", "an R2000 DWG holds no true colours: the DWG writer writes the nearest indexed colour and warns"},
+    {"DXF>DWG>DXF", "MTEXT", "text_direction", "unset", "a DWG holds an MTEXT's X axis as a direction: the rotation (50) about its extrusion is read back as the direction (11) it gives"},
+    {"*", "SHAPE", "name", "ours:", "a DWG gives a shape by its number, a DXF by its name: without the shape file (none here) the one is not known from the other, and the writers warn"},
+    {"DXF>DWG>DXF", "HATCH", "paths|paths(count)", "file:*_Leader_AC1015.dxf", "a filled area of proxy graphics (no boundary paths of its own): the DXF writer gives its outer boundary as line edges, the DWG writer as a closed polyline of the same points"},
+    {"DXF>DWG>DXF", "HATCH", "paths|paths(count)", "file:*_example_r14_AC1015.dxf", "a filled area of proxy graphics (no boundary paths of its own): the DXF writer gives its outer boundary as line edges, the DWG writer as a closed polyline of the same points"},
+    {"*", "HATCH", "pattern|pattern_angle|pattern_scale", "file:clockwise_arcs_hatch*", "the model holds a solid fill without a pattern: the unused pattern lines, angle and scale a solid hatch carries are not kept"},
+    {"DWG>DXF", "LEADER", "text_width", "file:Leader.dxf;ref:0.8284174624829467", "the R14 sample's companion DXF holds the annotation width its program measured again on saving (0.8284), its DWG the width stored (0.8251)"},
+    {"*", "ACAD_PROXY_OBJECT", "(kind)", "ours:MLEADERSTYLE", "the model holds no multileader styles (the readers count the proxy object left out): python3-ezdxf adds its Standard MLEADERSTYLE to a file that has none"},
+    {"*", "ATTDEF", "attribute_type", "below:AC1013;ref:1;ours:0", "group 71 of an R12 attribute is its text generation flags (0: not mirrored), which python3-ezdxf reads as the attribute type of R2018 (1 where the file omits it)"},
+    {"*", "ATTRIB", "attribute_type", "below:AC1013;ref:1;ours:0", "group 71 of an R12 attribute is its text generation flags (0: not mirrored), which python3-ezdxf reads as the attribute type of R2018 (1 where the file omits it)"},
 };
 
 // OPEN: losses of what the model holds that nobody fixes yet, each a fault to fix; the figures of each row are printed
@@ -241,14 +251,7 @@ const std::vector<TAcceptedDifference> kOpen = {
     {"*", "*", "*", "below:AC1013", "open: R12 and older files are written without the handles of the source; entities matched by kind and place"},
     {"*", "*", "*", "file:entities*.dxf", "open: R12 and older drawings (entities, block, dim samples): entities matched by kind and place"},
     {"*", "VIEWPORT", "*", "any", "open: viewports (ids and status, snap and grid spacing, UCS per viewport, circle zoom, overall viewports)"},
-    {"*", "MTEXT", "*", "any", "open: MTEXT flow direction, direction through DWG, true colour through DWG, text case of caret codes"},
-    {"*", "*", "true_color", "any", "open: true colours are lost through the DWG writer"},
-    {"*", "TEXT", "*", "any", "open: TEXT height, width, oblique, rotation, insert (stacked SHX), alignment points through DWG"},
-    {"*", "HATCH", "*", "any", "open: pattern of clockwise_arcs_hatch, boundary paths through DWG"},
-    {"*", "IMAGE", "*", "any", "open: image brightness, contrast, fade, display flags and clip mode; definition name case"},
-    {"*", "LEADER", "*", "any", "open: the hook of R2010 and later leaders, whose DWG holds no annotation width"},
-    {"*", "SHAPE", "*", "any", "open: shape names through DWG"},
-    {"*", "ACAD_PROXY_OBJECT", "*", "any", "open: proxy objects"},
+    {"DWG>DXF", "LEADER", "vertices|vertices(count)", "file:Leader.dxf;from:AC1024", "open: the hook of R2010 and later leaders, whose DWG holds no annotation width: the companion holds it as a fifth vertex"},
     {"*", "*", "*", "file:example_r1[34]*", "open: R13 and R14 examples: entities without handles in their blocks, numbered by each reader"},
     {"*", "*", "(added)", "any", "open: entities the conversion adds (the reference's generated blocks and graphics)"},
 };
