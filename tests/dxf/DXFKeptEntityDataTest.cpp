@@ -93,4 +93,28 @@ TEST(DXFKeptEntityData, AnImageDefinitionKeepsItsEntryName)
   EXPECT_EQ(std::find(entries.begin(), entries.end(), "missing_picture"), entries.end());
 }
 
+// A viewport's colour and line type scale go in the part of its record that every entity shares (before its
+// AcDbViewport marker), where readers take them from.
+TEST(DXFKeptEntityData, AViewportKeepsItsColourAndLineTypeScaleInItsEntityPart)
+{
+  auto picture = dxfrtest::LoadDXF(KeptFileOf({
+      {0, "VIEWPORT"}, {5, "C1"}, {67, "1"}, {8, "0"}, {62, "5"}, {48, "100"}, {10, "5"}, {20, "4"}, {30, "0"},
+      {40, "10"}, {41, "8"}, {68, "1"}, {69, "1"}}));
+  for (const TkvDWGVersion version : {acR2000, acR2013}) {
+    const auto groups = dxftest::Section(dxftest::Groups(dxftest::Write(*picture, version)), "ENTITIES");
+    const auto viewports = dxftest::Records(groups, "VIEWPORT");
+    const auto viewport = std::find_if(viewports.begin(), viewports.end(),
+                                       [](const auto& ARecord) { return dxftest::ValueOf(ARecord, 5) == "C1"; });
+    ASSERT_NE(viewport, viewports.end()) << version;
+    const auto at = [&viewport](dxftest::TGroup AGroup) {
+      return std::find(viewport->begin(), viewport->end(), AGroup) - viewport->begin();
+    };
+    const auto subclass = at({100, "AcDbViewport"});
+    ASSERT_LT(subclass, static_cast<long>(viewport->size())) << version;
+    EXPECT_LT(at({100, "AcDbEntity"}), at({62, "5"})) << version;
+    EXPECT_LT(at({62, "5"}), subclass) << version;
+    EXPECT_LT(at({48, "100"}), subclass) << version;
+  }
+}
+
 }  // namespace dxfkeptentitydata
