@@ -8,6 +8,7 @@
 
 #include "DXFReaderTestSupport.h"
 #include "DXFTestSupport.h"
+#include "document/DXFConvViewports.h"
 
 namespace dxfkeptentitydata {
 
@@ -115,6 +116,30 @@ TEST(DXFKeptEntityData, AViewportKeepsItsColourAndLineTypeScaleInItsEntityPart)
     EXPECT_LT(at({62, "5"}), subclass) << version;
     EXPECT_LT(at({48, "100"}), subclass) << version;
   }
+}
+
+// What a viewport holds comes back from our DWG: its place on the sheet, its view (the twist in degrees) and its
+// flags.
+TEST(DXFKeptEntityData, AViewportKeepsItsViewThroughDWG)
+{
+  auto picture = dxfrtest::LoadDXF(KeptFileOf({
+      {0, "VIEWPORT"}, {5, "C1"}, {67, "1"}, {8, "0"}, {100, "AcDbEntity"}, {100, "AcDbViewport"}, {10, "5"},
+      {20, "4"}, {30, "0"}, {40, "10"}, {41, "8"}, {68, "2"}, {69, "2"}, {12, "3"}, {22, "7"}, {16, "0"}, {26, "0"},
+      {36, "1"}, {17, "1"}, {27, "2"}, {37, "0"}, {43, "0.5"}, {44, "-0.5"}, {45, "16"}, {51, "30"}, {90, "32864"}}));
+  TObjectPtr<TkvCADImage> dwg = dxftest::ThroughDWG(*picture);
+  const auto* viewport = EntityAs<TkvDXFViewport>(dwg->GetConverter()->FindObjByHandle(0xC1));
+  ASSERT_TRUE(viewport);
+  EXPECT_EQ(viewport->GetPSpaceCenter(), (TFPoint{5, 4, 0}));
+  EXPECT_EQ(viewport->GetPSpaceWidth(), 10);
+  EXPECT_EQ(viewport->GetPSpaceHeight(), 8);
+  EXPECT_EQ(viewport->GetMSpaceCenter().X, 3);
+  EXPECT_EQ(viewport->GetMSpaceCenter().Y, 7);
+  EXPECT_EQ(viewport->GetViewTarget(), (TFPoint{1, 2, 0}));
+  EXPECT_EQ(viewport->GetMSpaceHeight(), 16);
+  EXPECT_EQ(viewport->GetFrontClipPlane(), 0.5);
+  EXPECT_EQ(viewport->GetBackClipPlane(), -0.5);
+  EXPECT_NEAR(viewport->GetViewTwistAngle(), 30, 1e-9);
+  EXPECT_EQ(viewport->GetFlags(), 32864);
 }
 
 }  // namespace dxfkeptentitydata
