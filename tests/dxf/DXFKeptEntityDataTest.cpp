@@ -1,6 +1,7 @@
 // What a DXF file read and written again keeps of its entities: polyline vertices with their handles and the widths
 // they give (or take from their polyline), and texts aligned or fitted between two points with the height, width
-// factor and rotation they were given, and image definitions under the name of their dictionary entry.
+// factor and rotation they were given, image definitions under the name of their dictionary entry, and viewports
+// (their common properties where readers take them, their view through DWG).
 #include <gtest/gtest.h>
 
 #include <algorithm>
