@@ -232,7 +232,6 @@ const std::vector<TAcceptedDifference> kOpen = {
     {"DWG>DXF", "*", "linetype", "any", "open: the *D blocks of R10 and R2.6 DWG files hold ByBlock in a form the reader does not know (read as BYLAYER)"},
     {"*", "LEADER", "xdata:ACAD*", "any", "open: the dimension overrides (DSTYLE) of leaders are formed anew: DIMSCALE 0 written as 1, DIMGAP, DIMTAD and DIMLDRBLK overrides lost"},
     {"*", "DIMENSION", "xdata:ACAD*", "any", "open: dimension overrides the model holds no variable for (DIMAZIN 79, DIMADEC 179) are lost"},
-    {"*", "VIEWPORT", "xdata:ACAD", "any", "open: the MVIEW data of R13 and R14 viewports is formed anew from the viewport: its fast zoom, UCS icon, snap and grid spacing as the VIEWPORT row below"},
     {"DWG>DXF", "*", "xdata:ACAD", "new;ours:((1000, RTMaterial), (1005, (dangling)))", "open: the RTMaterial data of DWG entities names a material the model does not hold: written with a handle that names nothing"},
     {"DWG>DXF", "*", "xdata:ACADSTRINGINFO", "absent", "open: the code-page data (ACADSTRINGINFO) of an R2013 companion (gh109_1) does not come through the DWG reader: not yet known whether the DWG holds it"},
     {"DWG>DXF", "BLOCK", "xdata:ACDBDYNAMICBLOCKTRUENAME2", "new", "open: an R14 DWG's model space block holds data its companion lacks: not yet known which side is right"},
