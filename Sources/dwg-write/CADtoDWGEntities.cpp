@@ -725,7 +725,7 @@ void TkvCADtoDWG::WriteDWGViewport(TkvDXFEntity* AEntity, const TkvDirectExportD
   ABits.WriteBD(viewport->GetPSpaceHeight());
   ABits.Write3BD(viewport->GetViewTarget());
   ABits.Write3BD(viewport->GetViewDirection());
-  ABits.WriteBD(viewport->GetViewTwistAngle());
+  ABits.WriteBD(DWGRadians(viewport->GetViewTwistAngle()));
   ABits.WriteBD(viewport->GetMSpaceHeight());
   ABits.WriteBD(50);  // lens length
   ABits.WriteBD(viewport->GetFrontClipPlane());
