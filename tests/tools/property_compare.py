@@ -50,6 +50,8 @@ conditions separated by ";", all of which must hold:
                 one the reference gives no handle) matches PATTERN
   block:PATTERN an entity's block, by the upper-cased name it has in the file that holds the entity (the converted
                 file's for an added one), matches PATTERN
+  generated     an entity keyed by handle whose handle (a vertex's or attribute's: its entity's) is above every
+                handle under which both files hold an entity: the conversion numbered it after all it read
 The first row that matches a difference takes it.
 
 Output, tabs between the fields:
@@ -451,27 +453,28 @@ class Totals:
         self.rows = {}  # (route, list, kind, attribute) -> [count, example]
         self.used = set()
 
-    def classify(self, route, kind, attribute, a, b, key, ref_version, our_version, ref_file, unset=False, block=None):
+    def classify(self, route, kind, attribute, a, b, key, ref_version, our_version, ref_file, unset=False, block=None,
+                 above=None):
         for i, row in enumerate(self.table):
             lst, r, k, at, when = row[:5]
             if not (fnmatch.fnmatchcase(route, r) and fnmatch.fnmatchcase(kind, k) and
                     any(fnmatch.fnmatchcase(attribute, one) for one in at.split("|"))):
                 continue
-            if all(condition_holds(c, a, b, ref_version, our_version, ref_file, key, unset, block)
+            if all(condition_holds(c, a, b, ref_version, our_version, ref_file, key, unset, block, above)
                    for c in when.split(";")):
                 self.used.add(i)
                 return lst
         return "other"
 
-    def add(self, route, kind, attribute, a, b, key, where, versions, unset=False, block=None):
-        lst = self.classify(route, kind, attribute, a, b, key, *versions, unset, block)
+    def add(self, route, kind, attribute, a, b, key, where, versions, unset=False, block=None, above=None):
+        lst = self.classify(route, kind, attribute, a, b, key, *versions, unset, block, above)
         row = self.rows.setdefault((route, lst, kind, attribute), [0, None])
         row[0] += 1
         if row[1] is None:
             row[1] = (where, text(a), text(b))
 
 
-def condition_holds(c, a, b, ref_version, our_version, ref_file, key, unset=False, block=None):
+def condition_holds(c, a, b, ref_version, our_version, ref_file, key, unset=False, block=None, above=None):
     c = c.strip()
     if c == "any":
         return True
@@ -500,6 +503,10 @@ def condition_holds(c, a, b, ref_version, our_version, ref_file, key, unset=Fals
         return all(v is not None and fnmatch.fnmatchcase(text(v).upper(), c[5:]) for v in (a, b))
     if c.startswith("key:"):
         return fnmatch.fnmatchcase(key, c[4:])
+    if c == "generated":
+        handle = key.split("/")[0]
+        return (above is not None and all(ch in "0123456789ABCDEF" for ch in handle) and
+                int(handle, 16) > above)
     if c.startswith("block:"):
         return block is not None and fnmatch.fnmatchcase(block, c[6:])
     if c.startswith("file:"):
@@ -526,9 +533,14 @@ def compare_drawings(route, ref, ours, totals):
     versions = (ref.version, ours.version, os.path.basename(ref.path))
     where_file = os.path.basename(ours.path)
 
+    # The highest handle under which both files hold an entity (None when entities are matched by place).
+    shared = [int(name, 16) for section, name in set(ref_items) & set(our_items)
+              if section == "ENTITY" and name and all(ch in "0123456789ABCDEF" for ch in name)]
+    above = max(shared, default=0) if not by_place else None
+
     def diff(kind, attribute, a, b, where, unset=False):
         block = ours.entity_blocks.get(where, ref.entity_blocks.get(where))
-        totals.add(route, kind, attribute, a, b, where, f"{where_file} {where}", versions, unset, block)
+        totals.add(route, kind, attribute, a, b, where, f"{where_file} {where}", versions, unset, block, above)
 
     compared = 0
     for key in sorted(set(ref_items) | set(our_items), key=str):
@@ -646,9 +658,13 @@ def selftest():
                  ["by design", "*", "LINE", "color", "bits:1", "takes nothing: 1 and 2 differ in bit 2"],
                  ["by design", "*", "LWPOLYLINE", "flags", "bits:1", "the closed flag"],
                  ["by design", "*", "POINT", "(added)", "block:*PAPER_SPACE", "takes nothing: the point is in model space"],
-                 ["by design", "*", "POINT", "(added)", "block:*MODEL_SPACE", "an entity added in model space"]]
+                 ["by design", "*", "POINT", "(added)", "block:*MODEL_SPACE;generated", "an entity added in model space"]]
         totals = Totals(table)
-        compare_drawings("test", Drawing(reference), Drawing(converted), totals)
+        reference_drawing = Drawing(reference)
+        # A next free handle past the point's: the point is keyed by its handle, as in a file whose authoring program
+        # numbered objects of its own from the handle the conversion starts at.
+        reference_drawing.doc.header["$HANDSEED"] = "FFFFF"
+        compare_drawings("test", reference_drawing, Drawing(converted), totals)
         found = {(k, a): v[0] for (_, lst, k, a), v in totals.rows.items() if lst == "other"}
         expected = {("LINE", "color"): 1, ("TEXT", "(missing)"): 1, ("LWPOLYLINE", "points"): 1,
                     ("LINE", "xdata:MYAPP"): 1, ("XRECORD", "values"): 1}
