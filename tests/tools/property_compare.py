@@ -48,8 +48,7 @@ conditions separated by ";", all of which must hold:
   like:PATTERN  both values, as printed and upper-cased, match PATTERN
   key:PATTERN   the entity's handle (or the key it is matched by: a name, a dictionary path, "BLOCK#KIND#N(numbered)" for
                 one the reference gives no handle) matches PATTERN
-  block:PATTERN an entity's block, by the upper-cased name it has in the file that holds the entity (the converted
-                file's for an added one), matches PATTERN
+  block:PATTERN the block of the entity (keyed alike) in either file, by its upper-cased name, matches PATTERN
   generated     an entity keyed by handle whose handle (a vertex's or attribute's: its entity's) is above every
                 handle under which both files hold an entity: the conversion numbered it after all it read
 The first row that matches a difference takes it.
@@ -505,10 +504,10 @@ def condition_holds(c, a, b, ref_version, our_version, ref_file, key, unset=Fals
         return fnmatch.fnmatchcase(key, c[4:])
     if c == "generated":
         handle = key.split("/")[0]
-        return (above is not None and all(ch in "0123456789ABCDEF" for ch in handle) and
+        return (above is not None and handle != "" and all(ch in "0123456789ABCDEF" for ch in handle) and
                 int(handle, 16) > above)
     if c.startswith("block:"):
-        return block is not None and fnmatch.fnmatchcase(block, c[6:])
+        return any(name is not None and fnmatch.fnmatchcase(name, c[6:]) for name in block or ())
     if c.startswith("file:"):
         return fnmatch.fnmatchcase(ref_file, c[5:])
     raise ValueError("unknown condition " + c)
@@ -539,7 +538,7 @@ def compare_drawings(route, ref, ours, totals):
     above = max(shared, default=0) if not by_place else None
 
     def diff(kind, attribute, a, b, where, unset=False):
-        block = ours.entity_blocks.get(where, ref.entity_blocks.get(where))
+        block = (ref.entity_blocks.get(where), ours.entity_blocks.get(where))
         totals.add(route, kind, attribute, a, b, where, f"{where_file} {where}", versions, unset, block, above)
 
     compared = 0
