@@ -213,11 +213,11 @@ const std::vector<TAcceptedDifference> kOpen = {
     {"*", "SHAPE", "*", "any", "open: shape names through DWG"},
     {"*", "ACAD_PROXY_OBJECT", "*", "any", "open: proxy objects"},
     {"*", "WIPEOUT", "*", "any", "open: wipeouts"},
-    {"DWG>DXF", "*", "*", "file:example_r13.dxf;block:*X18", "open: the arc dimension 399, which R13 cannot hold, is read from this DWG as a LIGHT without graphics and left out; the companion writes it as an insert of a copy of its block (*X18)"},
-    {"DWG>DXF", "*", "*", "file:example_r14.dxf;block:*X15", "open: the arc dimension 399, which R14 cannot hold, is read from this DWG as a LIGHT without graphics and left out; the companion writes it as an insert of a copy of its block (*X15)"},
-    {"DWG>DXF", "INSERT", "(missing)", "file:example_r1[34].dxf;key:399", "open: the arc dimension 399 is read as a LIGHT without graphics and left out (the companion's insert of a copy of its block)"},
-    {"DWG>DXF", "BLOCK", "(missing)", "file:example_r13.dxf;key:250F", "open: the arc dimension 399 is read as a LIGHT without graphics and left out (the companion's copy of its block)"},
-    {"DWG>DXF", "BLOCK", "(missing)", "file:example_r14.dxf;key:E5E", "open: the arc dimension 399 is read as a LIGHT without graphics and left out (the companion's copy of its block)"},
+    {"DWG>DXF", "*", "*", "file:example_r13.dxf;block:*X18", "open: the arc dimension 399 (class ARC_DIMENSION, which R13 cannot hold) is read as a proxy and nothing of it is written, with no warning (its block *D5 stays unreferenced); the companion writes it as an insert of a copy of its block (*X18)"},
+    {"DWG>DXF", "*", "*", "file:example_r14.dxf;block:*X15", "open: the arc dimension 399 (class ARC_DIMENSION, which R14 cannot hold) is read as a proxy and nothing of it is written, with no warning (its block *D5 stays unreferenced); the companion writes it as an insert of a copy of its block (*X15)"},
+    {"DWG>DXF", "INSERT", "(missing)", "file:example_r1[34].dxf;key:399", "open: the arc dimension 399 is read as a proxy and nothing of it is written (the companion's insert of a copy of its block)"},
+    {"DWG>DXF", "BLOCK", "(missing)", "file:example_r13.dxf;key:250F", "open: the arc dimension 399 is read as a proxy and nothing of it is written (the companion's copy of its block)"},
+    {"DWG>DXF", "BLOCK", "(missing)", "file:example_r14.dxf;key:E5E", "open: the arc dimension 399 is read as a proxy and nothing of it is written (the companion's copy of its block)"},
     {"DXF>DXF", "BLOCK", "(added)", "any", "open: the DXF reader does not give a table the block stored with it (an anonymous *T block): the writer builds the table's block anew (*TkvTbl1, one entity fewer in the examples) and keeps the stored one unreferenced"},
 };
 
