@@ -92,7 +92,9 @@ class Drawing:
     def __init__(self, path):
         self.path = path
         self.doc, _ = load(path)
-        self.version = self.doc.dxfversion
+        # The oldest releases name themselves by release ("AC2.10", "AC1.40"): they come before every "AC10xx".
+        version = self.doc.dxfversion or ""
+        self.version = version if version.startswith("AC10") else "AC1000"
         self.db = self.doc.entitydb
         # A file of R12 or older written without handles (handling off, or no $HANDLING at all: files older than R10
         # have no handles): ezdxf numbered its entities itself.
