@@ -270,6 +270,8 @@ void Tdwg12PLine::ReadData(Tdwg11Reader& AReader)
 {
   Tdwg12Entity::ReadData(AReader);
   auto* polyline = static_cast<TkvDXFPolyline*>(FEntity);
+  // The elevation the record stores is the polyline's own (its DXF group 30) as well as its vertices'.
+  if (FFlags & 0x04) polyline->SetElevation(AReader.CurrentElevation());
   if (FOptions & 0x01) {
     const int flags = AReader.ReadRC();
     polyline->SetFlags(flags);

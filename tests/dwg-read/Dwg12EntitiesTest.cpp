@@ -523,6 +523,27 @@ TEST(Dwg12Entities, PolylineWithFaceVertices)
   EXPECT_NE(Dwg12ModelEntity<TkvDXFLine>(r, 1), nullptr);
 }
 
+TEST(Dwg12Entities, APolylineKeepsTheElevationItStores)
+{
+  // Flag 0x04: the elevation (2) is the polyline's and the Z of its 2D vertices.
+  DWG12Entity pline;
+  pline.Type = 19;
+  pline.Flags = 0x80 | 0x04;
+  pline.Elevation = 2;
+  DWG12Entity vertex;
+  vertex.Type = 20;
+  vertex.Data.Point2(5, 7);
+  pline.Children = {vertex, qtest::DWG12EndSequence()};
+  Dwg12Read r(Dwg12EntityDrawing("AC1009", {pline}));
+  auto* p = Dwg12ModelEntity<TkvDXFPolyline>(r, 0);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->GetElevation(), 2);
+  ASSERT_EQ(p->GetCount(), 1);
+  auto* v = EntityAs<TkvDXFVertex>(p->GetEntity(0));
+  ASSERT_NE(v, nullptr);
+  EXPECT_TRUE(Dwg12SamePoint(v->GetPoint(), {5, 7, 2}));
+}
+
 // Three kinds the files of R2.x to R12 hold as the samples of those releases show them, each beside the DXF file the
 // same program wrote: a SHAPE (type 4: insertion point, size, shape number; rotation and style by option bits 1 and 2),
 // a 3DLINE (type 21: two corners stored as a 3DFACE stores them) read as a line, and a closed polyline (type 18: a
