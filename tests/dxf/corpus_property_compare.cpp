@@ -170,6 +170,14 @@ const std::vector<TAcceptedDifference> kByDesign = {
     {"*", "ATTRIB", "version", "any", "the model holds no attribute record version (R2010 and later)"},
     {"*", "ATTDEF", "version", "any", "the model holds no attribute record version (R2010 and later)"},
     {"*", "VERTEX", "vtx*", "new;ours:0", "a face record's missing vertex index is written as 0 (none)"},
+    {"*", "ATT*", "attribute_type", "below:AC1013;unset", "before R13 group 71 of an attribute is its text generation flags, which the writer writes: ezdxf reads the group as the multiline attribute type of R2018 files too"},
+    {"*", "DIMENSION", "dimstyle", "unset", "a dimension that names no style takes the header's current one ($DIMSTYLE), where ezdxf assumes Standard"},
+    {"DWG>DXF", "DIMENSION", "text", "ref:;below:AC1013", "the DWG files of R12 and older hold the text \" \" (no text: the dimension's block holds none), which their authoring program's DXF writes empty (the measurement)"},
+    {"DWG>DXF", "DIMENSION", "text", "ref:;file:entities-[23]d*", "the same drawings saved as R2000 DWG: the DWG holds the text \" \" (its block holds no text), which the authoring program's DXF writes empty"},
+    {"DWG>DXF", "ATT*", "align_point", "new;file:entities-[23]d*", "the alignment point of a left-aligned attribute is not used: the DWG stores one elevation for both points, which the written point keeps, where the authoring program's DXF leaves the point out"},
+    {"*", "POLYLINE", "elevation", "file:example_r12*", "the elevation of a polyline is the Z of its dummy point (30): the X and Y some writers put there (a 3D polyline's first vertex) mean nothing and are written as 0"},
+    {"*", "HEADER", "$HANDLING", "below:AC1013;ref:0;ours:1", "files of R12 and older are written with the handles of their entities ($HANDLING 1)"},
+    {"*", "HEADER", "$INSBASE(count)", "below:AC1013;ref:2;ours:3", "the header of R12 and older files is written in its R12 form: the insertion base as a 3D point, where the files of R9 and older hold it in 2D"},
     {"*", "*", "*", "key:_*#*", "the writer writes its own arrow blocks (_CLOSEDFILLED, _ARCHTICK, ...)"},
     {"*", "HATCH", "seeds*", "any", "the model holds no seed points of a hatch: the writers write none"},
     {"*", "HATCH", "gradient", "absent", "the model holds a gradient only as the fill: the unused gradient a solid fill carries (450 0) is not kept"},
@@ -186,7 +194,6 @@ const std::vector<TAcceptedDifference> kByDesign = {
 // OPEN: losses of what the model holds that nobody fixes yet, each a fault to fix; the figures of each row are printed
 // by the test. Remove a row with its fix.
 const std::vector<TAcceptedDifference> kOpen = {
-    {"DWG>DXF", "*", "linetype", "any", "open: the *D blocks of R10 and R2.6 DWG files hold ByBlock in a form the reader does not know (read as BYLAYER)"},
     {"DWG>DXF", "SPLINE", "*", "any", "open: a fit-point spline of tolerance 1.0 (example 894) is rebuilt through its fit points, where the authoring program approximates them (up to 1.18 units)"},
     {"DXF>DWG>DXF", "SPLINE", "*", "any", "open: the same approximated fit spline; a helix's spline written by its fit data"},
     {"*", "*", "xdata:*", "any", "open: extended data on objects the model does not hold (materials, multileader and view styles), the ACAD data the writers form anew (dimension overrides, RTLwPs, AcDbAttr), STYLE ANNOTATIVE"},
@@ -195,8 +202,7 @@ const std::vector<TAcceptedDifference> kOpen = {
     {"*", "CIRCLE", "radius", "any", "open: a negative circle radius is written as 0"},
     {"*", "VERTEX", "handle", "any", "open: polyline vertices get new handles through DWG (an R13 sample read, some vertices written)"},
     {"*", "VERTEX", "*", "any", "open: vertex widths, flags and points through DWG (widths from the polyline's default, 3D flag 32 added)"},
-    {"*", "*", "*", "below:AC1013", "open: R12 and older files are written without the handles of the source; entities matched by kind and place"},
-    {"*", "*", "*", "file:entities*.dxf", "open: R12 and older drawings (entities, block, dim samples): entities matched by kind and place"},
+    {"DWG>DXF", "HEADER", "$FILLETRAD|$DIMALTF|$DIMGAP|$DIMSTYLE", "below:AC1013", "open: the R12 DWG reader reads of the drawing settings only the insertion base, the extents, the line-type scale and the text size: the fillet radius and the dimension variables are the new drawing's"},
     {"*", "VIEWPORT", "*", "any", "open: viewports (ids and status, snap and grid spacing, UCS per viewport, circle zoom, overall viewports)"},
     {"*", "MTEXT", "*", "any", "open: MTEXT flow direction, direction through DWG, true colour through DWG, text case of caret codes"},
     {"*", "*", "true_color", "any", "open: true colours are lost through the DWG writer"},
