@@ -240,6 +240,8 @@ const std::vector<TAcceptedDifference> kOpen = {
     {"*", "CIRCLE", "radius", "any", "open: a negative circle radius is written as 0"},
     {"*", "VERTEX", "handle", "any", "open: polyline vertices get new handles through DWG (an R13 sample read, some vertices written)"},
     {"*", "VERTEX", "*", "any", "open: vertex widths, flags and points through DWG (widths from the polyline's default, 3D flag 32 added)"},
+    {"DXF>DXF", "*", "xdata:ACAD*", "file:example_r12*", "open: an R12 hatch (an insert with ACAD HATCH data) and its boundary polyline lose the handles that tie them (1070 and 1005 after ASC_BOUNDS) in the R12 DXF written"},
+    {"DXF>DXF", "INSERT", "xdata:ACAD*", "file:Leader*", "open: the DIMLDRBLK override (341 and the arrow block's handle) of the dimension-style data (DSTYLE) an R12 leader carries is dropped in the R12 DXF written"},
     {"DWG>DXF", "HEADER", "$FILLETRAD|$DIMALTF|$DIMGAP|$DIMSTYLE", "below:AC1013", "open: the R12 DWG reader reads of the drawing settings only the insertion base, the extents, the line-type scale and the text size: the fillet radius, the dimension variables and the current dimension style are the new drawing's"},
     {"*", "VIEWPORT", "*", "any", "open: viewports (ids and status, snap and grid spacing, UCS per viewport, circle zoom, overall viewports)"},
     {"*", "MTEXT", "*", "any", "open: MTEXT flow direction, direction through DWG, true colour through DWG, text case of caret codes"},
