@@ -94,18 +94,26 @@ TEST(Dwg12Entities, IndexesOutsideTheTablesSetNothing)
   EXPECT_NE(Dwg12Name(l->GetLineType()), "DASHED");
 }
 
-TEST(Dwg12Entities, TheIndexBelowByLayerIsByBlock)
+TEST(Dwg12Entities, TheIndexThatNamesNoEntryIsByBlock)
 {
-  // The entities of dimension and arrow blocks take the block's line type.
-  DWG12Entity line = qtest::DWG12Line(1, 1, 2, 2);
-  line.Flags = 0x02;
-  line.LType = 32766;
-  Dwg12Read r(Dwg12EntityDrawing("AC1009", {line}));
-  auto* l = Dwg12ModelEntity<TkvDXFLine>(r);
-  ASSERT_NE(l, nullptr);
-  const TkvDXFEntity* ltype = l->GetLineType();
-  ASSERT_NE(ltype, nullptr);
-  EXPECT_TRUE(SameText(ltype->GetName(), u"BYBLOCK")) << Dwg12Name(ltype);
+  // The entities of dimension and arrow blocks take the block's line type: R11 and R12 store it as 32766 (below
+  // BYLAYER), older files as the one byte 255.
+  const struct {
+    const char* Version;
+    uint16_t Index;
+  } cases[] = {{"AC1009", 32766}, {"AC1006", 255}, {"AC1004", 255}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Version);
+    DWG12Entity line = qtest::DWG12Line(1, 1, 2, 2);
+    line.Flags = 0x02;
+    line.LType = c.Index;
+    Dwg12Read r(Dwg12EntityDrawing(c.Version, {line}));
+    auto* l = Dwg12ModelEntity<TkvDXFLine>(r);
+    ASSERT_NE(l, nullptr);
+    const TkvDXFEntity* ltype = l->GetLineType();
+    ASSERT_NE(ltype, nullptr);
+    EXPECT_TRUE(SameText(ltype->GetName(), u"BYBLOCK")) << Dwg12Name(ltype);
+  }
 }
 
 TEST(Dwg12Entities, LinesAndPointsInTwoAndThreeDimensions)

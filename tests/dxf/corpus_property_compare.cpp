@@ -228,7 +228,14 @@ const std::vector<TAcceptedDifference> kByDesign = {
     {"DXF>DWG>DXF", "VERTEX", "handle", "file:*_Surface_AC1015.dxf", "the vertices of a polyline made of a surface's graphics hold no handle (the model gives vertices none of their own): each writer numbers them as it writes them"},
     {"*", "WIPEOUT", "(kind)", "below:AC1014;ours:POLYLINE", "before R14 a wipeout is written as the closed 3D polyline of its frame: WIPEOUT is no record of those versions (the R13 sample's is the custom class of an add-on, which the writer does not declare)"},
     {"*", "VERTEX", "(added)", "below:AC1014;file:example_r13.dxf", "the vertices of the closed 3D polyline an R13 wipeout is written as"},
-    {"*", "POLYLINE", "elevation", "below:AC1013;file:example_r12.dxf", "the X and Y of a polyline's point (10, 20), which the format leaves 0 and this file fills with its first vertex: the model holds the elevation (30) only"},
+    {"*", "ATT*", "attribute_type", "below:AC1013;unset", "before R13 group 71 of an attribute is its text generation flags, which the writer writes: ezdxf reads the group as the multiline attribute type of R2018 files too"},
+    {"*", "DIMENSION", "dimstyle", "unset", "a dimension that names no style takes the header's current one ($DIMSTYLE), where ezdxf assumes Standard"},
+    {"DWG>DXF", "DIMENSION", "text", "ref:;below:AC1013", "the DWG files of R12 and older hold the text \" \" (no text: the dimension's block holds none), which their authoring program's DXF writes empty (the measurement)"},
+    {"DWG>DXF", "DIMENSION", "text", "ref:;file:entities-[23]d*", "the same drawings saved as R2000 DWG: the DWG holds the text \" \" (its block holds no text), which the authoring program's DXF writes empty"},
+    {"DWG>DXF", "ATT*", "align_point", "new;file:entities-[23]d*", "the alignment point of a left-aligned attribute is not used: the DWG stores one elevation for both points, which the written point keeps, where the authoring program's DXF leaves the point out"},
+    {"*", "POLYLINE", "elevation", "file:example_r12*", "the elevation of a polyline is the Z of its dummy point (30): the X and Y some writers put there (a 3D polyline's first vertex) mean nothing and are written as 0"},
+    {"*", "HEADER", "$HANDLING", "below:AC1013;ref:0;ours:1", "files of R12 and older are written with the handles of their entities ($HANDLING 1)"},
+    {"*", "HEADER", "$INSBASE(count)", "below:AC1013;ref:2;ours:3", "the header of R12 and older files is written in its R12 form: the insertion base as a 3D point, where the files of R9 and older hold it in 2D"},
     {"*", "*", "*", "key:_*#*", "the writer writes its own arrow blocks (_CLOSEDFILLED, _ARCHTICK, ...)"},
     {"*", "HATCH", "seeds*", "any", "the model holds no seed points of a hatch: the writers write none"},
     {"*", "HATCH", "gradient", "absent", "the model holds a gradient only as the fill: the unused gradient a solid fill carries (450 0) is not kept"},
@@ -258,7 +265,6 @@ const std::vector<TAcceptedDifference> kByDesign = {
 // OPEN: losses of what the model holds that nobody fixes yet, each a fault to fix; the figures of each row are printed
 // by the test. Remove a row with its fix.
 const std::vector<TAcceptedDifference> kOpen = {
-    {"DWG>DXF", "*", "linetype", "any", "open: the *D blocks of R10 and R2.6 DWG files hold ByBlock in a form the reader does not know (read as BYLAYER)"},
     {"*", "LEADER", "xdata:ACAD*", "any", "open: the dimension overrides (DSTYLE) of leaders are formed anew: DIMSCALE 0 written as 1, DIMGAP, DIMTAD and DIMLDRBLK overrides lost"},
     {"*", "DIMENSION", "xdata:ACAD*", "any", "open: dimension overrides the model holds no variable for (DIMAZIN 79, DIMADEC 179) are lost"},
     {"DWG>DXF", "*", "xdata:ACAD", "new;ours:((1000, RTMaterial), (1005, (dangling)))", "open: the RTMaterial data of DWG entities names a material the model does not hold: written with a handle that names nothing"},
@@ -267,11 +273,12 @@ const std::vector<TAcceptedDifference> kOpen = {
     {"*", "XRECORD", "values", "ours:(dangling)", "open: a handle in an XRECORD that names an object the model does not hold (a visual style, scale, table style) is written as read and names nothing"},
     {"DWG>DXF", "XRECORD", "*", "any", "open: XRECORDs of the named-object dictionary and of table entries that differ from the companion's (ACDB_RECOMPOSE_DATA, a missing DWGPROPS, the round-trip records of R13 and R14 files): not yet known which side the DWG reader is on"},
     {"*", "CIRCLE", "radius", "any", "open: a negative circle radius is written as 0"},
-    {"*", "*", "*", "below:AC1013", "open: R12 and older files are written without the handles of the source; entities matched by kind and place"},
-    {"*", "*", "*", "file:entities*.dxf", "open: R12 and older drawings (entities, block, dim samples): entities matched by kind and place"},
     {"DWG>DXF", "LEADER", "vertices|vertices(count)", "file:Leader.dxf;from:AC1024", "open: the hook of R2010 and later leaders, whose DWG holds no annotation width: the companion holds it as a fifth vertex"},
     {"DWG>DXF", "DICTIONARY", "xdata:ACAD", "file:example_r13.dxf", "open: the TREAT_AS_HARD data of dictionaries (the R13 companion gives it to ACAD_COLOR, the writer to ACAD_TABLESTYLE): not looked into"},
     {"DXF>DXF", "BLOCK", "(added)", "any", "open: the DXF reader does not give a table the block stored with it (an anonymous *T block): the writer builds the table's block anew (*TkvTbl1, one entity fewer in the examples) and keeps the stored one unreferenced"},
+    {"DXF>DXF", "*", "xdata:ACAD*", "file:example_r12*", "open: an R12 hatch (an insert with ACAD HATCH data) and its boundary polyline lose the handles that tie them (1070 and 1005 after ASC_BOUNDS) in the R12 DXF written"},
+    {"DXF>DXF", "INSERT", "xdata:ACAD*", "file:Leader*", "open: the DIMLDRBLK override (341 and the arrow block's handle) of the dimension-style data (DSTYLE) an R12 leader carries is dropped in the R12 DXF written"},
+    {"DWG>DXF", "HEADER", "$FILLETRAD|$DIMALTF|$DIMGAP|$DIMSTYLE", "below:AC1013", "open: the R12 DWG reader reads of the drawing settings only the insertion base, the extents, the line-type scale and the text size: the fillet radius, the dimension variables and the current dimension style are the new drawing's"},
 };
 
 // The writer's versions, oldest first: a sample is written at its own version, or at the newest one for a newer file.

@@ -95,7 +95,9 @@ class Drawing:
     def __init__(self, path):
         self.path = path
         self.doc, _ = load(path)
-        self.version = self.doc.dxfversion
+        # The oldest releases name themselves by release ("AC2.10", "AC1.40"): they come before every "AC10xx".
+        version = self.doc.dxfversion or ""
+        self.version = version if version.startswith("AC10") else "AC1000"
         self.db = self.doc.entitydb
         # A file of R12 or older written without handles (handling off, or no $HANDLING at all: files older than R10
         # have no handles): ezdxf numbered its entities itself.
@@ -673,6 +675,25 @@ def selftest():
                ("POINT", "(added)")} <= accepted and
               totals.used == {0, 1, 2, 4, 7, 9})
         print("selftest", "passed" if ok else "failed", found, sorted(accepted), sorted(totals.used))
+        # A file of R2.10, which names its version by release and has no handles, beside an R12 copy with handles:
+        # the lines are matched by place, so none differs.
+        old = os.path.join(folder, "old.dxf")
+        lines = [((0, 0), (1, 1)), ((2, 0), (3, 1))]
+        with open(old, "w", encoding="ascii") as f:
+            f.write("0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC2.10\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n")
+            for (x1, y1), (x2, y2) in lines:
+                f.write(f"0\nLINE\n8\n0\n10\n{x1}\n20\n{y1}\n11\n{x2}\n21\n{y2}\n")
+            f.write("0\nENDSEC\n0\nEOF\n")
+        copy = ezdxf.new("R12")
+        for start, end in lines:
+            copy.modelspace().add_line(start, end)
+        copied = os.path.join(folder, "copied.dxf")
+        copy.saveas(copied)
+        totals = Totals([])
+        compare_drawings("test", Drawing(old), Drawing(copied), totals)
+        line_differences = [key for key in totals.rows if key[2] == "LINE"]
+        print("selftest of an R2.10 file", "passed" if not line_differences else "failed", line_differences)
+        ok = ok and not line_differences
         return 0 if ok else 1
 
 
