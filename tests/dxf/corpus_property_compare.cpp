@@ -180,6 +180,9 @@ const std::vector<TAcceptedDifference> kByDesign = {
     {"DWG>DXF", "LEADER", "text_height", "from:AC1024", "R2010 and later DWG hold no text height and width of a leader's annotation: the reader keeps the defaults"},
     {"DWG>DXF", "LEADER", "text_width", "from:AC1024", "R2010 and later DWG hold no text height and width of a leader's annotation: the reader keeps the defaults"},
     {"*", "DIMENSION", "leader_length", "absent", "the model holds no leader length of radial and diameter dimensions (40)"},
+    {"DWG>DXF", "SPLINE", "*", "key:894;file:*example_*", "a DWG spline defined by fit points holds its fit points, tangents and tolerance but not the control points its authoring program approximates them with (tolerance 1.0 here): the reader interpolates the fit points"},
+    {"DXF>DWG>DXF", "SPLINE", "*", "key:894;file:*example_*", "a DWG spline holds either its fit data or its control points: one defined by fit points is written by them, and the control points its authoring program approximated them with (tolerance 1.0) are computed anew"},
+    {"DXF>DWG>DXF", "SPLINE", "*", "key:1BF;file:*Helix*", "a helix is held by the fit points its parameters give; through DWG the reader also gives it the knots and control points of the curve through them, and the fit-point and chord-parameter flags the DWG states"},
     {"*", "LINE", "lineweight", "file:valid_lineweights*", "a weight outside the standard list (0.10 mm) is written as the standard weight below it (0.09 mm)"},
 };
 
@@ -187,8 +190,6 @@ const std::vector<TAcceptedDifference> kByDesign = {
 // by the test. Remove a row with its fix.
 const std::vector<TAcceptedDifference> kOpen = {
     {"DWG>DXF", "*", "linetype", "any", "open: the *D blocks of R10 and R2.6 DWG files hold ByBlock in a form the reader does not know (read as BYLAYER)"},
-    {"DWG>DXF", "SPLINE", "*", "any", "open: a fit-point spline of tolerance 1.0 (example 894) is rebuilt through its fit points, where the authoring program approximates them (up to 1.18 units)"},
-    {"DXF>DWG>DXF", "SPLINE", "*", "any", "open: the same approximated fit spline; a helix's spline written by its fit data"},
     {"*", "*", "xdata:*", "any", "open: extended data on objects the model does not hold (materials, multileader and view styles), the ACAD data the writers form anew (dimension overrides, RTLwPs, AcDbAttr), STYLE ANNOTATIVE"},
     {"*", "APPID", "*", "any", "open: APPID records of applications no data names are not written; AcDbAttr is registered"},
     {"*", "XRECORD", "*", "any", "open: XRECORDs under objects the model does not hold, handles in XRECORDs to objects not written, DWGPROPS values"},
