@@ -189,6 +189,7 @@ bool TdwgStyle::ApplyExtendedData(TkvCADExtendedData* AData, uint64_t AAppHandle
         if (value & StyleExtBold) styles.Include(fmBold);
         if (value & StyleExtItalic) styles.Include(fmItalic);
         style->SetFontStyle(styles);
+        style->SetFaceFlags(value);
         break;
       }
       case edtString:

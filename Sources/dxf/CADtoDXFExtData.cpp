@@ -82,7 +82,8 @@ void TkvCADtoDXF::WriteXRecordObjects(const std::vector<TkvDXFEntity*>& AEntries
     AddHandleValue(330, AOwner);
     if (record) {
       AddSubclass("Xrecord");
-      AddInt(280, 1);
+      // The cloning flag came with R2000: an R13 or R14 record holds its values right after the subclass.
+      if (FVersion >= acR2000) AddInt(280, 1);
       const TkvCADExtendedData& data = record->GetData();
       WriteExtDataItems(data, 0, data.DataCount());
     } else {

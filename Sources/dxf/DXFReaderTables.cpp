@@ -235,6 +235,7 @@ void TdxfStyle::Apply(TdxfReader& AReader)
     if (FFontFlags & StyleExtItalic) fontStyle = TmvFontStyles{fmItalic};
     if (FFontFlags & StyleExtBold) fontStyle.Include(fmBold);
     style->SetFontStyle(fontStyle);
+    style->SetFaceFlags(FFontFlags);
   }
 }
 

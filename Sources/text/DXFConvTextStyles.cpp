@@ -58,6 +58,7 @@ void TkvDXFStyle::AssignEntity(const TkvDXFEntity* ASource)
   FFixedHeight = source->FFixedHeight;
   FFontName = source->FFontName;
   FFontStyle = source->FFontStyle;
+  FFaceFlags = source->FFaceFlags;
   FLastHeightUsed = source->FLastHeightUsed;
   FObliqueAngle = source->FObliqueAngle;
   FPrimaryFont = source->FPrimaryFont;
@@ -98,7 +99,7 @@ bool TkvDXFStyle::GetExtData(TkvCADExtendedData& AData) const
       !FFontName.empty() ? FFontName : RemoveStyleFromFaceName(GetFontNameOfFile(GetPrimaryFontName()));
   AddApplicationName(AData);
   AData.AddString(1000, face, 1000);
-  int32_t flags = 0;
+  int32_t flags = FFaceFlags;
   if (FFontStyle.Contains(fmItalic)) flags |= StyleExtItalic;
   if (FFontStyle.Contains(fmBold)) flags |= StyleExtBold;
   AData.AddInt(1071, flags, 1071);

@@ -24,6 +24,8 @@ constexpr int32_t StyleFlagVertical = 0x4;
 // The style flags of a TrueType face in the style's extended data (group 1071).
 constexpr int32_t StyleExtItalic = 0x01000000;
 constexpr int32_t StyleExtBold = 0x02000000;
+// The other bits of that value, among them the face's pitch and family (bits 0-7) and character set (bits 8-15).
+constexpr int32_t StyleExtFaceBits = ~(StyleExtItalic | StyleExtBold);
 
 // Dash patterns outline their text elements through the style (IkvTextStyleFonts).
 class TkvDXFStyle : public TkvDXFPenTableItem, public IkvTextStyleFonts {
@@ -44,6 +46,10 @@ public:
   void SetFontName(const UnicodeString& AValue) { FFontName = AValue; }
   TmvFontStyles GetFontStyle() const override { return FFontStyle; }
   void SetFontStyle(TmvFontStyles AValue) { FFontStyle = AValue; }
+  // The TrueType face's pitch, family and character set as the style's extended data gives them (1071, the bits of
+  // StyleExtFaceBits); 0 when it gives none.
+  int32_t GetFaceFlags() const { return FFaceFlags; }
+  void SetFaceFlags(int32_t AValue) { FFaceFlags = AValue & StyleExtFaceBits; }
   double GetLastHeightUsed() const { return FLastHeightUsed; }
   void SetLastHeightUsed(double AValue) { FLastHeightUsed = AValue; }
   double GetObliqueAngle() const { return FObliqueAngle; }
@@ -81,7 +87,8 @@ public:
   // The pen-table-item copy (flags included), then every field of another style; the SHX style is not copied (a
   // copy binds at its own load).
   void AssignEntity(const TkvDXFEntity* ASource) override;
-  // For a TrueType style: "ACAD" (1001), the face (1000) and the style flags (1071: StyleExtItalic, StyleExtBold).
+  // For a TrueType style: "ACAD" (1001), the face (1000) and the style flags (1071: StyleExtItalic, StyleExtBold and
+  // the face flags).
   // False, with nothing added, for an SHX style.
   bool GetExtData(TkvCADExtendedData& AData) const override;
 
@@ -90,6 +97,7 @@ private:
   double FFixedHeight = 0;
   UnicodeString FFontName;
   TmvFontStyles FFontStyle;
+  int32_t FFaceFlags = 0;
   double FLastHeightUsed = 2.5;
   double FObliqueAngle = 0;
   UnicodeString FPrimaryFont = u"txt";

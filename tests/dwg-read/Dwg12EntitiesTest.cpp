@@ -515,6 +515,33 @@ TEST(Dwg12Entities, PolylineWithFaceVertices)
   EXPECT_NE(Dwg12ModelEntity<TkvDXFLine>(r, 1), nullptr);
 }
 
+TEST(Dwg12Entities, APolylineKeepsTheElevationItsVerticesTake)
+{
+  // Flag 0x04 gives the polyline an elevation: its own, and the Z of its 2D vertices; without it both are 0.
+  auto polyline = [](bool AElevated) {
+    DWG12Entity pline;
+    pline.Type = 19;
+    pline.Flags = AElevated ? 0x04 : 0;
+    pline.Elevation = 2;
+    DWG12Entity vertex;
+    vertex.Type = 20;
+    vertex.Data.Point2(5, 7);
+    pline.Children = {vertex, qtest::DWG12EndSequence()};
+    return pline;
+  };
+  Dwg12Read r(Dwg12EntityDrawing("AC1009", {polyline(true), polyline(false), qtest::DWG12Line(1, 1, 1, 1)}));
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    const double z = i == 0 ? 2 : 0;
+    auto* p = Dwg12ModelEntity<TkvDXFPolyline>(r, i);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->GetElevation(), z);
+    ASSERT_EQ(p->VertexCount(), 1);
+    EXPECT_TRUE(Dwg12SamePoint(p->GetVertex(0)->GetPoint(), {5, 7, z}));
+  }
+  EXPECT_NE(Dwg12ModelEntity<TkvDXFLine>(r, 2), nullptr);
+}
+
 // Three kinds the files of R2.x to R12 hold as the samples of those releases show them, each beside the DXF file the
 // same program wrote: a SHAPE (type 4: insertion point, size, shape number; rotation and style by option bits 1 and 2),
 // a 3DLINE (type 21: two corners stored as a 3DFACE stores them) read as a line, and a closed polyline (type 18: a

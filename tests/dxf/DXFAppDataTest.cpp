@@ -10,6 +10,7 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "DXFReaderTestSupport.h"
@@ -21,6 +22,7 @@
 #include "support/DrawingCompare.h"
 #include "foundation/kvSysUtils.h"
 #include "support/TestSupport.h"
+#include "text/DXFConvTextStyles.h"
 
 namespace appdatatest {
 
@@ -244,10 +246,11 @@ TObjectPtr<TkvDWGImage> ThroughDWG(TkvCADImage& APicture, std::vector<UnicodeStr
   return dwg;
 }
 
-std::string WriteDXF(TkvCADImage& APicture, std::vector<UnicodeString>* AWarnings = nullptr)
+std::string WriteDXF(TkvCADImage& APicture, std::vector<UnicodeString>* AWarnings = nullptr,
+                     TkvDWGVersion AVersion = acR2000)
 {
   TkvCADtoDXF writer(&APicture);
-  writer.SetVersion(acR2000);
+  writer.SetVersion(AVersion);
   plat::TMemoryStream stream;
   writer.SaveToStream(stream);
   if (AWarnings) *AWarnings = writer.Warnings();
@@ -269,6 +272,27 @@ TEST(DXFAppData, ExtendedDataAndXRecordsSurviveDXFToDXF)
   // The written file read again gives the same file.
   TObjectPtr<TkvCADdxfImage> again = dxfrtest::LoadDXF(WriteDXF(*dxf));
   ExpectAppDataKept(WriteDXF(*again));
+}
+
+// The cloning flag (280) of an XRECORD came with R2000: an R13 or R14 record holds its values right after its
+// subclass, where a 280 would be read as its first value.
+TEST(DXFAppData, XRecordsHoldTheCloningFlagFromR2000)
+{
+  TObjectPtr<TkvCADdxfImage> dxf = dxfrtest::LoadDXF(AppDataDXF());
+  for (const auto& [version, flag] : {std::pair{acR13, false}, std::pair{acR14, false}, std::pair{acR2000, true}}) {
+    SCOPED_TRACE(static_cast<int>(version));
+    const auto records = RecordsByHandle(dxftest::Groups(WriteDXF(*dxf, nullptr, version)));
+    for (const auto& [handle, data] : XRecordData) {
+      SCOPED_TRACE("XRECORD " + handle);
+      ASSERT_TRUE(records.count(handle));
+      const auto& record = records.at(handle);
+      const auto subclass = std::find(record.begin(), record.end(), dxftest::TGroup{100, "AcDbXrecord"});
+      ASSERT_NE(subclass, record.end());
+      std::vector<dxftest::TGroup> expected = Expected(data);
+      if (flag) expected.insert(expected.begin(), {280, "1"});
+      EXPECT_EQ(std::vector<dxftest::TGroup>(subclass + 1, record.end()), expected);
+    }
+  }
 }
 
 TEST(DXFAppData, ExtendedDataAndXRecordsSurviveDXFToDWGToDXF)
@@ -353,6 +377,35 @@ TEST(DXFAppData, TheDataTheModelStandsForIsWrittenOnce)
 }
 
 
+
+// A TrueType style's "ACAD" data names its face and, in one value, its bold and italic flags with the face's pitch,
+// family and character set (here GB2312, 0x86): every bit survives both routes.
+TEST(DXFAppData, TrueTypeStylesKeepTheirFaceFlags)
+{
+  const TGroups header = {{9, "$ACADVER"}, {1, "AC1015"}, {9, "$HANDSEED"}, {5, "FFFF"}};
+  const TGroups styles = dxfrtest::Table(
+      "STYLE", {{0, "STYLE"}, {5, "30"}, {100, "AcDbSymbolTableRecord"}, {100, "AcDbTextStyleTableRecord"},
+                {2, "CHINESE"}, {70, "0"}, {40, "0"}, {41, "1"}, {50, "0"}, {71, "0"}, {42, "2.5"}, {3, "simhei.ttf"},
+                {4, ""}, {1001, "ACAD"}, {1000, "SimHei"}, {1071, std::to_string(StyleExtBold | 0x8602)}});
+  TObjectPtr<TkvCADdxfImage> dxf = dxfrtest::LoadDXF(dxfrtest::FileOf(
+      {dxfrtest::Section("HEADER", header), dxfrtest::Section("TABLES", styles), dxfrtest::Section("ENTITIES", {})}));
+  const auto expectFlags = [](const std::string& ADXF) {
+    const auto written = dxftest::Records(dxftest::Section(dxftest::Groups(ADXF), "TABLES"), "STYLE");
+    const auto style = std::find_if(written.begin(), written.end(),
+                                    [](const auto& AStyle) { return dxftest::ValueOf(AStyle, 2) == "CHINESE"; });
+    ASSERT_NE(style, written.end());
+    EXPECT_EQ(XDataOf(*style), Expected({{1001, "ACAD"}, {1000, "SimHei"}, {1071, "33588738"}}));
+  };
+  {
+    SCOPED_TRACE("DXF to DXF");
+    expectFlags(WriteDXF(*dxf));
+  }
+  {
+    SCOPED_TRACE("DXF to DWG to DXF");
+    TObjectPtr<TkvDWGImage> dwg = ThroughDWG(*dxf);
+    expectFlags(WriteDXF(*dwg));
+  }
+}
 
 // A polyline carrying extended data whose vertices carry none.
 TGroups PolylineWithAppData()
