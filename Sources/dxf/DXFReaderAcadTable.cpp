@@ -204,7 +204,14 @@ void TdxfAcadTable::Apply(TdxfReader& AReader)
   auto* table = EntityAs<TkvDXFAcadTable>(FEnt);
   if (!table) return;
   table->SetStyle(AReader.GetHTableStyles(FTableStyleHandle));
-  if (FBlockRecordHandle != 0) table->AssignBlockRecord(AReader.GetHBlockRecords(FBlockRecordHandle));
+  // A table read from a file keeps the block stored with it (an anonymous *T block, which assignment would leave
+  // for the table to build anew): the record its 343 names, else the one its name (2) names.
+  TkvDXFEntity* record = FBlockRecordHandle != 0 ? AReader.GetHBlockRecords(FBlockRecordHandle) : nullptr;
+  if (!record) record = AReader.GetBlockRecords(FTexts[2 - 1]);
+  if (record) {
+    table->SetBlockRecord(record);
+    table->KeepStoredBlock();
+  }
 }
 
 // ---------------------------------------------------------------------------------------------------------------

@@ -90,9 +90,13 @@ void TkvDXFAcadTable::Loaded(TkvDXFConverter* AConverter)
       if (cell) cell->UpdateBorderFlags();
   const TkvDXFBlock* block = GetBlock();
   const bool absentOrGenerated = !GetBlockRecord() || (block && IsGeneratedTableBlockName(block->GetName()));
-  if (AConverter && AConverter->GetStatus() != stLoading && absentOrGenerated && !FLockGenerateBlock) {
-    TkvAcadTableGenerator generator(this, AConverter);
-    generator.GenerateBlock();
+  if (AConverter && AConverter->GetStatus() != stLoading && absentOrGenerated) {
+    if (FKeepStoredBlock) {
+      FKeepStoredBlock = false;
+    } else if (!FLockGenerateBlock) {
+      TkvAcadTableGenerator generator(this, AConverter);
+      generator.GenerateBlock();
+    }
   }
   TkvDXFInsert::Loaded(AConverter);
 }

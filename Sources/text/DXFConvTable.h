@@ -123,6 +123,9 @@ public:
   void SetOverrideFlags(uint8_t AValue) { FOverrideFlags = AValue; }
   bool GetLockGenerateBlock() const { return FLockGenerateBlock; }
   void SetLockGenerateBlock(bool AValue) { FLockGenerateBlock = AValue; }
+  // A reader gives the table the block stored with it: the load that ends the read keeps that block, generated name
+  // or not; later loads build it again as any other (a copy does not take this).
+  void KeepStoredBlock() { FKeepStoredBlock = true; }
 
 private:
   using TRow = std::vector<std::unique_ptr<TkvAcadTableCell>>;
@@ -143,6 +146,7 @@ private:
   std::vector<TRow> FRows;
   TObjectPtr<TkvTableItem> FStyleRef;
   bool FLockGenerateBlock = false;
+  bool FKeepStoredBlock = false;
 };
 
 // Builds the block of a table: fills, texts and grid lines. It lives for one call.

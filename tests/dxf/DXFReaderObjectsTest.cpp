@@ -235,6 +235,39 @@ TEST(DXFReaderObjects, TableCellsByTheCursorAndTableStyles)
   EXPECT_EQ(tableStyle->GetHorzCellMargin(), 1.5);
 }
 
+TEST(DXFReaderObjects, ATableKeepsTheBlockStoredWithIt)
+{
+  // The stored *T1 block holds one line: the table keeps it, whether its record is named by handle (343) or by
+  // name alone, and no block of the table is built anew.
+  for (const bool byHandle : {true, false}) {
+    SCOPED_TRACE(byHandle);
+    const TGroups records =
+        Table("BLOCK_RECORD", {{0, "BLOCK_RECORD"}, {5, "60"}, {2, "*Model_Space"}, {0, "BLOCK_RECORD"},
+                               {5, "61"}, {2, "*T1"}});
+    const TGroups blocks{{0, "BLOCK"}, {5, "62"}, {330, "61"}, {8, "0"}, {2, "*T1"}, {70, "1"}, {10, "0"},
+                         {20, "0"}, {30, "0"}, {3, "*T1"}, {0, "LINE"}, {5, "63"}, {330, "61"}, {8, "0"},
+                         {10, "0"}, {20, "0"}, {11, "5"}, {21, "0"}, {0, "ENDBLK"}, {5, "64"}, {8, "0"}};
+    const TGroups table{{0, "ACAD_TABLE"}, {5, "70"}, {100, "AcDbEntity"}, {8, "0"},
+                        {100, "AcDbBlockReference"}, {2, "*T1"}, {10, "0"}, {20, "0"}, {30, "0"},
+                        {100, "AcDbTable"}, {280, "0"}, {342, "0"}, {343, byHandle ? "61" : "0"}, {11, "1"},
+                        {21, "0"}, {31, "0"}, {90, "22"}, {91, "1"}, {92, "1"}, {93, "0"}, {94, "0"},
+                        {95, "0"}, {96, "0"}, {141, "2"}, {142, "5"}, {171, "1"}, {172, "0"}, {1, "cell"}};
+    TObjectPtr<TkvCADdxfImage> picture = dxfrtest::LoadDXF(
+        dxfrtest::FileOf({Section("HEADER", {{9, "$ACADVER"}, {1, "AC1018"}}), Section("TABLES", records),
+                          Section("BLOCKS", blocks), Section("ENTITIES", table)}));
+    TkvDXFConverter* doc = picture->GetConverter();
+    TkvDXFAcadTable* read = nullptr;
+    for (TkvDXFEntity* e : *doc->GetSection(csEntities))
+      if (!read) read = EntityAs<TkvDXFAcadTable>(e);
+    ASSERT_TRUE(read);
+    ASSERT_TRUE(read->GetBlock());
+    EXPECT_EQ(read->GetBlock()->GetName(), u"*T1");
+    EXPECT_EQ(read->GetBlock()->GetCount(), 1);
+    for (TkvDXFEntity* block : *doc->GetSection(csBlocks))
+      EXPECT_FALSE(block && block->GetName().starts_with(GeneratedTableBlockPrefix)) << UnicodeToUtf8(block->GetName());
+  }
+}
+
 TEST(DXFReaderObjects, OleFrameHeadersShortAndWhole)
 {
   // The compound file's signature starts "D0CF"; the chunks before it are the frame's header.
