@@ -586,10 +586,11 @@ bool AddDimStylePairs(const TkvDXFDimensionProperties* ASet, const TkvCADExtende
       if (code < 0 || std::find(codes.begin(), codes.end(), code) != codes.end()) continue;
       codes.push_back(code);
       const TDimStylePair* pair = PairOfCode(code);
-      // An overall scale of 0 (fitted to the layout) is drawn at the style's scale: while the set holds that scale,
-      // the 0 stays.
+      // An overall scale of 0 (fitted to the layout) is read as the style's scale, or as 1 beside an arrow size:
+      // while the set holds that scale, the 0 stays.
       const bool fitted = pair && pair->Var == vnDIMSCALE && ARead->GetGroupCode(i + 1) == 1040 &&
-                          ARead->GetDataDouble(i + 1) == 0 && owner && ASet && SamePairValue(*ASet, *owner, *pair);
+                          ARead->GetDataDouble(i + 1) == 0 && ASet &&
+                          (ASet->GetScale() == 1 || (owner && SamePairValue(*ASet, *owner, *pair)));
       if (ASet && pair && ASet->IsOverridden(pair->Var) && !fitted) {
         AddDimStylePair(*ASet, *pair, AData);
       } else {
