@@ -118,7 +118,10 @@ TkvDXFVertex* AddVertexNoBulge(plat::TList& AList, const TFPoint& APoint) { retu
 
 TkvDXFVertex* AddPolylineVertex(TkvDXFPolyline& APolyline, const TFPoint& APoint, double ABulge)
 {
-  return AddVertexToList(APolyline.Vertexes(), APoint, ABulge);
+  TkvDXFVertex* vertex = AddVertexToList(APolyline.Vertexes(), APoint, ABulge);
+  // The vertex of a 3D polyline is a 3D vertex (flag 32), as one the polyline takes through AddEntity.
+  if (APolyline.Polyline3D()) vertex->SetIs3DVertex(true);
+  return vertex;
 }
 
 void AddPolylinePointsToList(std::vector<std::vector<TFPoint>>& ALists, const TkvCADBasePolyline& APolyline,

@@ -46,7 +46,7 @@ bool GetArcDrawParams(const TkvDXFArc& AArc, TkvCADIterate& AParams, TkvArcDrawP
 // A new vertex at APoint with bulge ABulge appended to AList (whose owner owns it from then on); answers it.
 TkvDXFVertex* AddVertexToList(plat::TList& AList, const TFPoint& APoint, double ABulge);
 TkvDXFVertex* AddVertexNoBulge(plat::TList& AList, const TFPoint& APoint);
-// AddVertexToList on the polyline's vertices.
+// AddVertexToList on the polyline's vertices; a 3D polyline's vertex is flagged as a 3D vertex.
 TkvDXFVertex* AddPolylineVertex(TkvDXFPolyline& APolyline, const TFPoint& APoint, double ABulge);
 
 // Nothing for a polyline without computed points; otherwise a copy of its points (reversed with AReversed, the first

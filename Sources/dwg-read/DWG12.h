@@ -75,6 +75,9 @@ public:
   virtual int NameLength() const { return 32; }
   // The line-type index of an entity's common data.
   virtual int ReadLTypeIndex() { return ReadRC(); }
+  // The index that stands for BYBLOCK, which names no entry: the largest one byte holds before R11 (255), the one
+  // below BYLAYER (32767) in R11 and R12.
+  virtual int ByBlockLTypeIndex() const { return 255; }
 
   // --- Plain reads of the file ---------------------------------------------------------------------------------
   uint8_t ReadRC();
@@ -187,6 +190,7 @@ public:
   using Tdwg11Reader::Tdwg11Reader;
   int NameLength() const override { return 34; }
   int ReadLTypeIndex() override { return ReadRS(); }
+  int ByBlockLTypeIndex() const override { return 32766; }
 };
 
 // Counts one nesting level of records for a scope.

@@ -270,6 +270,8 @@ void Tdwg12PLine::ReadData(Tdwg11Reader& AReader)
 {
   Tdwg12Entity::ReadData(AReader);
   auto* polyline = static_cast<TkvDXFPolyline*>(FEntity);
+  // The elevation the polyline stores is its own (DXF 30 of the POLYLINE) as well as its vertices' Z.
+  if (FState.Contains(dwg12Elevation)) polyline->SetElevation(AReader.CurrentElevation());
   if (FOptions & 0x01) {
     const int flags = AReader.ReadRC();
     polyline->SetFlags(flags);

@@ -246,10 +246,9 @@ void Tdwg12Entity::ReadData(Tdwg11Reader& AReader)
   if (extra & 0x02) ReadExtendedData(AReader);
   if (FFlags & 0x01) FEntity->SetColorCAD(ColorCADOf(acIndexColor, AReader.ReadRC()));
   if (FFlags & 0x02) {
-    // R11 and R12 give BYBLOCK, which the entities of dimension and arrow blocks take, as the index 32766 below that
-    // of BYLAYER (32767): it names no entry.
+    // BYBLOCK, which the entities of dimension and arrow blocks take, is an index that names no entry.
     const int ltype = AReader.ReadLTypeIndex();
-    if (!AddReference(AReader, Dwg12RefLType, ltype) && ltype == 32766)
+    if (!AddReference(AReader, Dwg12RefLType, ltype) && ltype == AReader.ByBlockLTypeIndex())
       SetLType(FEntity, AReader.FConverter->GetOrCreateNamedItem(u"BYBLOCK", csLTypes));
   }
   if (FFlags & 0x04) ReadElevation(AReader);

@@ -212,7 +212,7 @@ void TdwgMText::ReadEntityData(TdwgBitStream& ACursor)
   if (version >= acR2007) (void)ACursor.ReadBD();  // rectangle height
   mtext.SetHeight(ACursor.ReadBD());
   mtext.SetAlign(static_cast<uint8_t>(ACursor.ReadBS()));
-  (void)ACursor.ReadBS();  // drawing direction
+  mtext.SetDrawingDirection(static_cast<uint8_t>(ACursor.ReadBS()));
   (void)ACursor.ReadBD();  // extents height
   (void)ACursor.ReadBD();  // extents width
   mtext.SetText(ReadText());

@@ -55,7 +55,8 @@ bool ComplexNear(double A, double B) { return IsNearlyEqualRel(A, B, kComplexEps
 constexpr int32_t ComplexDimUserText = 128;
 constexpr int32_t ComplexDimOwnBlock = 32;
 constexpr int32_t ComplexDimOrdinateX = 64;
-// Boundary-path flags: the path is a polyline; the path was derived.
+// Boundary-path flags: the path is an outer one; a polyline; derived.
+constexpr int32_t ComplexPathExternal = 0x01;
 constexpr int32_t ComplexPathPolyline = 0x02;
 constexpr int32_t ComplexPathDerived = 0x04;
 // Hatch edge types.
@@ -524,8 +525,9 @@ void TkvCADtoDWG::WriteDWGHatch(TkvDXFEntity* AEntity, const TkvDirectExportData
   } else {
     const std::vector<const TF2DPointList*> lists = pointPaths();
     ABits.WriteBL(static_cast<int32_t>(lists.size()));
+    // Outer paths, as the DXF writer gives them.
     for (const TF2DPointList* points : lists) {
-      ABits.WriteBL(ComplexPathPolyline);
+      ABits.WriteBL(ComplexPathExternal | ComplexPathPolyline);
       ABits.WriteBit(false);  // no bulges
       ABits.WriteBit(true);   // closed
       ABits.WriteBL(points->Count());
@@ -554,7 +556,7 @@ void TkvCADtoDWG::WriteDWGHatch(TkvDXFEntity* AEntity, const TkvDirectExportData
   }
   if (derived) ABits.WriteBD(0.000001);  // pixel size
   if (mpolygon) {
-    ABits.WriteCMC(curve ? curve->GetFillColor() : AEntity->GetColorCAD());
+    WriteColor(ABits, curve ? curve->GetFillColor() : AEntity->GetColorCAD());
     ABits.Write2RD(curve ? curve->GetOffset() : TFPoint{});
   }
   ABits.WriteBL(0);  // seed points
@@ -616,9 +618,10 @@ void TkvCADtoDWG::WriteDWGImage(TkvDXFEntity* AEntity, const TkvDirectExportData
   ABits.Write2RD(TFPoint{size.X, size.Y, 0});
   ABits.WriteBS(wipeout->GetFlags() & 0xFFFF);
   ABits.WriteBit(wipeout->GetUseClipping());
-  ABits.WriteRC(50);  // brightness
-  ABits.WriteRC(50);  // contrast
-  ABits.WriteRC(0);   // fade
+  ABits.WriteRC(wipeout->GetBrightness());
+  ABits.WriteRC(wipeout->GetContrast());
+  ABits.WriteRC(wipeout->GetFade());
+  if (wipeout->GetClipInverted()) WarnClipNotInverted(AEntity);
   const uint8_t type = wipeout->GetClippingBoundaryType();
   ABits.WriteBS(type);
   const int points = wipeout->ClipPointsCount();

@@ -573,6 +573,10 @@ void TkvCADtoDWG::WriteDWGShape(TkvDXFEntity* AEntity, const TkvDirectExportData
                                 TkvDWGBits& ABits, uint8_t ALTypeFlags, TkvDWGHandleArray& AHandles)
 {
   auto* shape = EntityAs<TkvDXFShape>(AEntity);
+  // A DWG gives a shape by its number; one known only by its name (its shape file not found) goes out as number 0.
+  if (shape->GetShapeNumber() == 0 && !shape->GetShapeName().empty())
+    AddWarning(WarningLabel(AEntity) + u": the shape \"" + shape->GetShapeName() +
+               u"\" was written without its number: its shape file was not found");
   ABits.Write3BD(shape->GetPoint());
   ABits.WriteBD(shape->GetHeight());
   ABits.WriteBD(DWGRadians(shape->GetRotation()));
@@ -598,7 +602,7 @@ void TkvCADtoDWG::WriteDWGMText(TkvDXFEntity* AEntity, const TkvDirectExportData
   ABits.WriteBD(mtext->GetRectWidth());
   ABits.WriteBD(mtext->GetHeight());
   ABits.WriteBS(mtext->GetAlign());
-  ABits.WriteBS(1);  // drawing direction
+  ABits.WriteBS(mtext->GetDrawingDirection());
   ABits.WriteBD(0);  // extents height
   ABits.WriteBD(0);  // extents width
   // A text longer than the record holds keeps whole formatting codes and closes the groups it leaves open.
@@ -721,7 +725,7 @@ void TkvCADtoDWG::WriteDWGViewport(TkvDXFEntity* AEntity, const TkvDirectExportD
   ABits.WriteBD(viewport->GetPSpaceHeight());
   ABits.Write3BD(viewport->GetViewTarget());
   ABits.Write3BD(viewport->GetViewDirection());
-  ABits.WriteBD(viewport->GetViewTwistAngle());
+  ABits.WriteBD(DWGRadians(viewport->GetViewTwistAngle()));
   ABits.WriteBD(viewport->GetMSpaceHeight());
   ABits.WriteBD(50);  // lens length
   ABits.WriteBD(viewport->GetFrontClipPlane());

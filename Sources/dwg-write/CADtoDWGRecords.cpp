@@ -175,7 +175,7 @@ uint8_t TkvCADtoDWG::WriteDWGObjectHeader(uint16_t ATypeCode, TkvDWGBits& ABits,
   }
   ABits.WriteBit(false);  // previous and next entity handles follow
   if (AEntity) {
-    ABits.WriteCMC(AEntity->GetColorCAD());
+    WriteColor(ABits, AEntity->GetColorCAD());
     ABits.WriteBD(AEntity->GetLineTypeScale());
   } else {
     ABits.WriteCMC(TkvColorCAD{acIndexColor, 256, {}});
@@ -186,6 +186,13 @@ uint8_t TkvCADtoDWG::WriteDWGObjectHeader(uint16_t ATypeCode, TkvDWGBits& ABits,
   ABits.WriteBS(AEntity && !AEntity->GetVisibility() ? 1 : 0);
   ABits.WriteRC(static_cast<uint8_t>(AEntity ? LineWeightToCode(true, AEntity->GetLineWeight()) : 29));
   return ltypeFlags;
+}
+
+void TkvCADtoDWG::WriteColor(TkvDWGBits& ABits, const TkvColorCAD& AColor)
+{
+  if (AColor.Active == acRGBColor)
+    AddWarning(u"true colours were written as their nearest indexed colours: an R2000 DWG holds no true colours");
+  ABits.WriteCMC(AColor);
 }
 
 void TkvCADtoDWG::WriteEntityHandles(TkvDXFEntity* AEntity, const TkvDirectExportData& AData, uint8_t ALTypeFlags,

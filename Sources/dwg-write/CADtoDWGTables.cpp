@@ -395,7 +395,7 @@ void TkvCADtoDWG::WriteDWGLayers()
       flags |= (LineWeightToCode(true, LineWeightByLayer) & 0x1F) << 5;
     }
     bits.WriteBS(flags);
-    bits.WriteCMC(color);
+    WriteColor(bits, color);
     TkvDWGHandleArray handles = EntryHandles(kvDWGCodeLayerControl, ALayer, true);
     handles.push_back({0, 5});
     uint64_t ltype = continuous;

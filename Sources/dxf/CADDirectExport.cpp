@@ -345,6 +345,12 @@ void TkvCADDirectExport::WarnTextCut(const UnicodeString& ALabel)
   AddWarning(ALabel + u": a text longer than the target holds was cut to fit");
 }
 
+void TkvCADDirectExport::WarnClipNotInverted(const TkvDXFEntity* AObject)
+{
+  AddWarning(WarningLabel(AObject) +
+             u": the inverted clip was written as a normal clip: the version written holds no clip mode");
+}
+
 TObjectPtr<TkvDXFDimensionStyle> TkvCADDirectExport::CreateDefaultDimStyle(uint64_t AHandle) const
 {
   TObjectPtr<TkvDXFDimensionStyle> style(new TkvDXFDimensionStyle());

@@ -208,6 +208,9 @@ public:
   static UnicodeString WarningLabel(const TkvDXFEntity* AObject);
   // The warning that a text of the object named by ALabel was longer than the target holds and was cut to fit.
   void WarnTextCut(const UnicodeString& ALabel);
+  // The warning that an image or wipeout clipped to the outside of its boundary (an inverted clip) was written with
+  // the normal clip: the target holds no clip mode (before R2010).
+  void WarnClipNotInverted(const TkvDXFEntity* AObject);
 
   // --- Objects made for a writer -----------------------------------------------------------------------------------
   TObjectPtr<TkvDXFDimensionStyle> CreateDefaultDimStyle(uint64_t AHandle) const;

@@ -242,8 +242,11 @@ uint64_t TkvCADtoDXF::AddEntityCommon(TkvDXFEntity* AEntity, std::string_view AR
   // From R13 the record names its owner: a reader that links a polyline's or an insert's SEQEND through its owner
   // finds none otherwise in a block, and drops it.
   const uint64_t handle = AddEntityStart(AEntity, ARecord, nullptr);
-  AddSubclass(ASubclass);
   const int kind = AEntity->GetEntType() & 0x7F;
+  // Readers take a VIEWPORT's common properties (visibility, weight, colour, line type and its scale) only from its
+  // AcDbEntity part: they go before its subclass marker.
+  const bool commonInEntityPart = kind == ceViewport;
+  if (!commonInEntityPart) AddSubclass(ASubclass);
   if (kind == ceMPolygon) AddInt(70, 1);
   if (!AEntity->GetVisibility()) AddInt(60, 1);
   AddLineWeight(AEntity->GetLineWeight());
@@ -252,6 +255,7 @@ uint64_t TkvCADtoDXF::AddEntityCommon(TkvDXFEntity* AEntity, std::string_view AR
   // Every entity's own line type (BYLAYER, BYBLOCK or a named one), whatever its kind.
   if (const TkvDXFEntity* lineType = AEntity->GetLineType(); lineType && !IsLinkObject(lineType))
     AddLineTypeName(lineType);
+  if (commonInEntityPart) AddSubclass(ASubclass);
   if (kind == ceCircle || kind == ceArc || kind == ceEllipse || kind == ceSolid) AddExtrusion(AEntity->GetExtrusion());
   return handle;
 }

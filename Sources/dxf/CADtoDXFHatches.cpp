@@ -344,22 +344,28 @@ void TkvCADtoDXF::WriteImage(TkvDXFEntity* AEntity)
   AddHandleValue(340, definition ? ObjectHandle(definition) : 0);
   AddInt(70, wipeout->GetFlags());
   AddInt(280, wipeout->GetUseClipping() ? 1 : 0);
-  AddInt(281, 50);
-  AddInt(282, 50);
-  AddInt(283, 0);
+  AddInt(281, wipeout->GetBrightness());
+  AddInt(282, wipeout->GetContrast());
+  AddInt(283, wipeout->GetFade());
   AddHandleValue(360, 0);
   const uint8_t type = wipeout->GetClippingBoundaryType();
-  if (type == 0) return;
-  AddInt(71, type);
-  AddInt(91, GetWipeoutVertexCount(*wipeout));
-  for (int i = 0; i < wipeout->ClipPointsCount(); ++i) {
-    const TF2DPoint p = wipeout->GetClipPoint(i);
-    AddPoint2D(14, TFPoint{p.X, p.Y, 0});
+  if (type != 0) {
+    AddInt(71, type);
+    AddInt(91, GetWipeoutVertexCount(*wipeout));
+    for (int i = 0; i < wipeout->ClipPointsCount(); ++i) {
+      const TF2DPoint p = wipeout->GetClipPoint(i);
+      AddPoint2D(14, TFPoint{p.X, p.Y, 0});
+    }
+    if (WipeoutNeedsClosingPoint(*wipeout)) {
+      const TF2DPoint p = wipeout->GetClipPoint(0);
+      AddPoint2D(14, TFPoint{p.X, p.Y, 0});
+    }
   }
-  if (WipeoutNeedsClosingPoint(*wipeout)) {
-    const TF2DPoint p = wipeout->GetClipPoint(0);
-    AddPoint2D(14, TFPoint{p.X, p.Y, 0});
-  }
+  // The clip mode, from R2010.
+  if (FVersion >= acR2010)
+    AddInt(290, wipeout->GetClipInverted() ? 1 : 0);
+  else if (wipeout->GetClipInverted())
+    WarnClipNotInverted(AEntity);
 }
 
 void TkvCADtoDXF::WriteOle2Frame(TkvDXFEntity* AEntity)

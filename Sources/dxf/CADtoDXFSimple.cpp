@@ -151,6 +151,10 @@ void TkvCADtoDXF::WriteShape(TkvDXFEntity* AEntity)
   AddEntityHeader(AEntity);
   AddPoint(10, shape->GetPoint());
   AddFloat(40, shape->GetHeight());
+  // A DXF names a shape; one known only by its number (its shape file not found) goes out without a name.
+  if (shape->GetShapeName().empty() && shape->GetShapeNumber() != 0)
+    AddWarning(WarningLabel(AEntity) + u": the shape number " + IntToStr(shape->GetShapeNumber()) +
+               u" was written without its name: its shape file was not found");
   AddString(2, shape->GetShapeName());
   AddFloat(50, shape->GetRotation());
   AddFloat(41, shape->GetScale());
@@ -282,6 +286,7 @@ void TkvCADtoDXF::WriteMText(TkvDXFEntity* AEntity)
   if (const TkvDXFEntity* style = mtext->GetStyle(); style && !IsLinkObject(style))
     AddString(7, MakeValidName(style->GetName()));
   AddInt(71, mtext->GetAlign());
+  AddInt(72, mtext->GetDrawingDirection());
   if (IsTextPointSet(mtext->GetPoint1())) AddPoint(11, mtext->GetPoint1());
   AddExtrusion(mtext->GetExtrusion());
   AddInt(73, mtext->GetLineSpacingStyle());

@@ -12,6 +12,7 @@
 #include "document/DXFConvDictionaries.h"
 #include "document/DXFConvLayers.h"
 #include "document/DXFConvLayouts.h"
+#include "document/DXFConvLinks.h"
 #include "document/DXFConvSortEnts.h"
 #include "document/DXFConvViewports.h"
 #include "dxf/DXF.h"

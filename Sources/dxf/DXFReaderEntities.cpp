@@ -416,6 +416,7 @@ TdxfMText::TdxfMText()
 {
   FPoints[1] = UnsetTextPoint;
   FFloats[44 - 40] = 1.0;
+  FInts[72 - 60] = 1;
   FInts[73 - 60] = 1;
 }
 
@@ -443,6 +444,7 @@ void TdxfMText::Apply(TdxfReader& AReader)
   mtext->SetHeight(FFloats[40 - 40]);
   mtext->SetRectWidth(FFloats[41 - 40]);
   mtext->SetAlign(static_cast<uint8_t>(FInts[71 - 60]));
+  mtext->SetDrawingDirection(static_cast<uint8_t>(FInts[72 - 60]));
   mtext->SetLineSpacingFactor(FFloats[44 - 40]);
   mtext->SetLineSpacingStyle(static_cast<uint8_t>(FInts[73 - 60]));
   // The texts of a table's block wrap at hyphens.

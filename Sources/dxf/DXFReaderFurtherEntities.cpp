@@ -1,5 +1,6 @@
 // The record readers of further entities: TOLERANCE, MLINE, VIEWPORT, WIPEOUT and IMAGE, the OLE frames and the
 // ACIS entities (REGION, 3DSOLID, BODY, PLANESURFACE, SURFACE).
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstring>
@@ -221,6 +222,12 @@ void TdxfWipeout::ReadGroup(TdxfReader& AReader)
       if (auto* wipeout = EntityAs<TkvCADWipeout>(FEnt)) wipeout->AddPoint(FPoints[4].X, FPoints[4].Y);
       break;
     case 280: FUseClipping = AReader.IntValue() != 0; break;
+    case 281:
+    case 282:
+    case 283:
+      FDisplay[AReader.Code() - 281] = static_cast<uint8_t>(std::clamp<int32_t>(AReader.IntValue(), 0, 100));
+      break;
+    case 290: FClipInverted = AReader.IntValue() != 0; break;
     default: break;
   }
 }
@@ -237,6 +244,10 @@ void TdxfWipeout::Apply(TdxfReader& AReader)
   wipeout->SetVVector(FPoints[2]);
   wipeout->SetSize(FPoints[3]);
   wipeout->SetUseClipping(FUseClipping);
+  wipeout->SetBrightness(FDisplay[0]);
+  wipeout->SetContrast(FDisplay[1]);
+  wipeout->SetFade(FDisplay[2]);
+  wipeout->SetClipInverted(FClipInverted);
 }
 
 void TdxfImageEnt::ReadGroup(TdxfReader& AReader)

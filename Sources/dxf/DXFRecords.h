@@ -783,6 +783,8 @@ public:
 
 private:
   bool FUseClipping = false;
+  uint8_t FDisplay[3] = {50, 50, 0};  // brightness, contrast, fade (281 to 283)
+  bool FClipInverted = false;          // 290
 };
 
 class TdxfImageEnt : public TdxfWipeout {

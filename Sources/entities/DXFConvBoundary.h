@@ -313,8 +313,9 @@ private:
 class Tkv2DBoundaryList : public TkvListObject {
 public:
   KV_DECLARE_CLASS()
-  // "Flags" and one element per edge; the element is named "Boundary" (GetXMLNodeName). Reading makes edges of
-  // registered edge classes only; any other element is reported and skipped.
+  // "Flags", "SourceHandles" (the source handles separated by blanks, when there are any) and one element per edge;
+  // the element is named "Boundary" (GetXMLNodeName). Reading makes edges of registered edge classes only; any other
+  // element is reported and skipped.
   KV_DECLARE_XML_PROPERTIES()
 
   Tkv2DBoundaryList() = default;

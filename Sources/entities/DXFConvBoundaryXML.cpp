@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "foundation/kvFunctionText.h"
+#include "foundation/kvSysUtils.h"
 
 bool IsXMLProperty(const TkvXMLPropertyId& AId, std::u16string_view AName)
 {
@@ -211,6 +212,16 @@ int Tkv2DBoundaryList::WriteXMLProperties(TkvNode* ANode, TkvXMLModes AMode)
 {
   TkvListObject::WriteXMLProperties(ANode, AMode);
   XMLWriteInt(ANode, u"Flags", FBoundaryType, AMode);
+  if (XMLWritesDefaults(AMode) || !FSourceHandles.empty()) {
+    UnicodeString handles;
+    for (const uint64_t handle : FSourceHandles) {
+      TkvData data;
+      data.SetValueAsHandle(handle);
+      if (!handles.empty()) handles += u' ';
+      handles += data.ValueAsStr();
+    }
+    XMLWriteStr(ANode, u"SourceHandles", handles, AMode);
+  }
   TkvXMLModes edgeMode = AMode;
   edgeMode.Include(xmAddSubEntities);
   for (Tkv2DCurve* edge : FObjects)
@@ -225,6 +236,21 @@ int Tkv2DBoundaryList::ReadXMLProperty(const TkvXMLPropertyId& AId, TkvNodeSampl
     int32_t flags = 0;
     if (XMLTryReadInt(ANode, flags)) FBoundaryType = static_cast<uint8_t>(flags);
     else XMLReportValueError(AResult, ANode);
+    return 0;
+  }
+  if (IsXMLProperty(AId, u"SourceHandles")) {
+    // Handles separated by blanks; a list with one that does not read is reported and taken as none.
+    std::vector<UnicodeString> words;
+    SetListText(ANode->ValueAsStr(), u" ", words);
+    DeleteEmptyStrings(words);
+    std::vector<uint64_t> handles;
+    try {
+      for (const UnicodeString& word : words) handles.push_back(HandleOfXMLText(word));
+    } catch (const EConvertError&) {
+      XMLReportValueError(AResult, ANode);
+      return 0;
+    }
+    FSourceHandles = std::move(handles);
     return 0;
   }
   // An element of a registered edge class; any other registered class is no edge and is not made.

@@ -196,6 +196,12 @@ int TkvDXFDimension::WriteXMLProperties(TkvNode* ANode, TkvXMLModes AMode)
   }
   XMLWriteInt(ANode, u"ArrowType", GetArrowType(), ValueMode(AMode));
   XMLWriteDouble(ANode, u"ArrowSize", GetArrowSize(), ValueMode(AMode));
+  const bool defaults = XMLWritesDefaults(AMode);
+  if (defaults || FDimRotation != 0) XMLWriteDouble(ANode, u"DimRotation", FDimRotation, AMode);
+  if (defaults || FObliqueAngle != 0) XMLWriteDouble(ANode, u"ObliqueAngle", FObliqueAngle, AMode);
+  if (defaults || FAttachmentPoint != 5) XMLWriteInt(ANode, u"AttachmentPoint", FAttachmentPoint, AMode);
+  if (defaults || HasActualMeasurement())
+    XMLWriteDouble(ANode, u"ActualMeasurement", FActualMeasurement, AMode);
   return 0;
 }
 
@@ -235,6 +241,11 @@ int TkvDXFDimension::ReadXMLProperty(const TkvXMLPropertyId& AId, TkvNodeSample*
   else if (name == u"LinDefPoint2") FLinDefPoint2 = XMLReadPoint(ANode);
   else if (name == u"MiddlePoint") FMiddlePoint = XMLReadPoint(ANode);
   else if (name == u"RadDefPoint") FRadDefPoint = XMLReadPoint(ANode);
+  else if (name == u"DimRotation") FDimRotation = XMLReadDouble(ANode);
+  else if (name == u"ObliqueAngle") FObliqueAngle = XMLReadDouble(ANode);
+  else if (name == u"ActualMeasurement") FActualMeasurement = XMLReadDouble(ANode);
+  else if (name == u"AttachmentPoint")
+    return XMLReadIntInto(ANode, AResult, [this](int32_t v) { FAttachmentPoint = v; });
   else return -1;
   return 0;
 }
@@ -253,6 +264,21 @@ int TkvDXFLeader::WriteXMLProperties(TkvNode* ANode, TkvXMLModes AMode)
   WritePropertiesNode(ANode, AMode, GetDimensionPropertiesIfAny());
   XMLWriteInt(ANode, u"ArrowType", GetArrowType(), ValueMode(AMode));
   XMLWriteDouble(ANode, u"ArrowSize", GetArrowSize(), ValueMode(AMode));
+  const bool defaults = XMLWritesDefaults(AMode);
+  if (defaults || FAnnotationType != 3) XMLWriteInt(ANode, u"AnnotationType", FAnnotationType, AMode);
+  if (defaults || FAnnotationHandle != 0) XMLWriteHandle(ANode, u"AnnotationHandle", FAnnotationHandle, AMode);
+  if (defaults || FTextAnnotationHeight != 1)
+    XMLWriteDouble(ANode, u"TextAnnotationHeight", FTextAnnotationHeight, AMode);
+  if (defaults || FTextAnnotationWidth != 1)
+    XMLWriteDouble(ANode, u"TextAnnotationWidth", FTextAnnotationWidth, AMode);
+  // The control points before the hook towards the annotation, which the DXF and DWG writers write.
+  if (ANode && XMLHelpMode(AMode)) {
+    ANode->AddChildNV(u"FileControlPoints", UnicodeString());
+  } else if (ANode && FHasHook) {
+    TFPointList points;
+    for (const TFPoint& p : FHooklessControls) points.Add(p);
+    points.ToXML(ANode->AddChildNV(u"FileControlPoints", UnicodeString()), u"Point");
+  }
   return 0;
 }
 
@@ -286,7 +312,29 @@ int TkvDXFLeader::ReadXMLProperty(const TkvXMLPropertyId& AId, TkvNodeSample* AN
   }
   if (name == u"ArrowType")
     return ReadArrowType(ANode, AResult, GetArrowType(), [this](int v) { SetArrowType(v); });
-  return -1;
+  if (name == u"AnnotationType") return XMLReadIntInto(ANode, AResult, [this](int32_t v) { FAnnotationType = v; });
+  if (name == u"AnnotationHandle") {
+    uint64_t handle = 0;
+    if (XMLTryReadHandle(ANode, handle)) FAnnotationHandle = handle;
+    else XMLReportValueError(AResult, ANode);
+    return 0;
+  }
+  if (name == u"FileControlPoints") {
+    if (!AIsChild) return -1;
+    TFPointList points;
+    if (!points.FromXML(ANode)) {
+      XMLReportValueError(AResult, ANode);
+      return 0;
+    }
+    FHooklessControls.assign(static_cast<size_t>(points.Count()), TFPoint{});
+    for (int i = 0; i < points.Count(); ++i) FHooklessControls[static_cast<size_t>(i)] = points[i];
+    FHasHook = true;
+    return 0;
+  }
+  if (name == u"TextAnnotationHeight") FTextAnnotationHeight = XMLReadDouble(ANode);
+  else if (name == u"TextAnnotationWidth") FTextAnnotationWidth = XMLReadDouble(ANode);
+  else return -1;
+  return 0;
 }
 
 // ---------------------------------------------------------------------------------------------------------------

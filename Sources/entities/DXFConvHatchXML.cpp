@@ -23,6 +23,10 @@ int TkvCADCurvePolygon::WriteXMLProperties(TkvNode* ANode, TkvXMLModes AMode)
   XMLWritePoint(ANode, u"Elevation", FElevation, AMode);
   XMLWritePoint(ANode, u"Extrusion", FExtrusion, AMode);
   XMLWritePoint(ANode, u"Offset", GetOffset(), AMode);
+  const bool defaults = XMLWritesDefaults(AMode);
+  if (defaults || FIslandStyle != 0) XMLWriteInt(ANode, u"IslandStyle", FIslandStyle, AMode);
+  if (defaults || FPatternType != -1) XMLWriteInt(ANode, u"PatternType", FPatternType, AMode);
+  if (defaults || FAssociative) XMLWriteBool(ANode, u"Associative", FAssociative, AMode);
   if (FBoundaryData) FBoundaryData->ToXML(ANode, AMode);
   return 0;
 }
@@ -36,6 +40,12 @@ int TkvCADCurvePolygon::ReadXMLProperty(const TkvXMLPropertyId& AId, TkvNodeSamp
     SetExtrusion(XMLReadPoint(ANode));
   } else if (IsXMLProperty(AId, u"Offset")) {
     SetOffset(XMLReadPoint(ANode));
+  } else if (IsXMLProperty(AId, u"IslandStyle")) {
+    return XMLReadIntInto(ANode, AResult, [this](int32_t v) { FIslandStyle = v; });
+  } else if (IsXMLProperty(AId, u"PatternType")) {
+    return XMLReadIntInto(ANode, AResult, [this](int32_t v) { FPatternType = v; });
+  } else if (IsXMLProperty(AId, u"Associative")) {
+    return XMLReadBoolInto(ANode, AResult, [this](bool v) { FAssociative = v; });
   } else if (AIsChild && IsXMLProperty(AId, u"Boundaries")) {
     if (!FBoundaryData) FBoundaryData.reset(new TkvCADBoundaryData());
     FBoundaryData->ClearBoundaries();

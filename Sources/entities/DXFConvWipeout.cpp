@@ -85,6 +85,10 @@ void TkvCADWipeout::AssignEntity(const TkvDXFEntity* ASource)
   FClipPoints = source->FClipPoints;
   FClippingBoundaryType = source->FClippingBoundaryType;
   FUseClipping = source->FUseClipping;
+  FBrightness = source->FBrightness;
+  FContrast = source->FContrast;
+  FFade = source->FFade;
+  FClipInverted = source->FClipInverted;
   FUVector = source->FUVector;
   FVVector = source->FVVector;
   FSize = source->FSize;

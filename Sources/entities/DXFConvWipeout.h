@@ -50,6 +50,18 @@ public:
   bool GetUseClipping() const { return FUseClipping; }
   void SetUseClipping(bool AValue) { FUseClipping = AValue; }
 
+  // --- Display (0 to 100; kept as read, the picture is drawn as its file holds it) --------------------------------
+  uint8_t GetBrightness() const { return FBrightness; }
+  void SetBrightness(uint8_t AValue) { FBrightness = AValue; }
+  uint8_t GetContrast() const { return FContrast; }
+  void SetContrast(uint8_t AValue) { FContrast = AValue; }
+  uint8_t GetFade() const { return FFade; }
+  void SetFade(uint8_t AValue) { FFade = AValue; }
+  // The clip mode of R2010 and later: false the picture is shown inside its clip boundary, true outside it (an
+  // inverted clip). Kept as read; the picture is drawn inside its boundary.
+  bool GetClipInverted() const { return FClipInverted; }
+  void SetClipInverted(bool AValue) { FClipInverted = AValue; }
+
   // --- Placement ---------------------------------------------------------------------------------------------------
   const TFPoint& GetUVector() const { return FUVector; }
   void SetUVector(const TFPoint& AValue) { FUVector = AValue; }
@@ -79,8 +91,8 @@ public:
   void SetClosed(bool) override {}
   // The clip boundary in drawing coordinates (see the top of the file).
   void CalcPolyPoints() override;
-  // The family's copy; from another wipeout also the clip points, the boundary kind, the clipping switch, U, V and
-  // the size.
+  // The family's copy; from another wipeout also the clip points, the boundary kind, the clipping switch, the
+  // brightness, contrast and fade, the clip mode, U, V and the size.
   void AssignEntity(const TkvDXFEntity* ASource) override;
   // Also drops the clip points.
   void ReleaseReferences() override;
@@ -90,6 +102,10 @@ protected:
   std::vector<TF2DPoint> FClipPoints;
   uint8_t FClippingBoundaryType = 0;
   bool FUseClipping = false;
+  uint8_t FBrightness = 50;
+  uint8_t FContrast = 50;
+  uint8_t FFade = 0;
+  bool FClipInverted = false;
   TFPoint FUVector{1, 0, 0};
   TFPoint FVVector{0, 1, 0};
   TFPoint FSize{1, 1, 1};

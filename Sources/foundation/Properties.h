@@ -29,7 +29,7 @@ enum TkvObjectPropertyEnum : uint8_t {
 constexpr uint8_t XMLIdNone = 0;
 constexpr uint8_t XMLIdSubEntities = 8;
 constexpr uint8_t XMLIdRegisteredClass = 214;  // an element named after a registered class
-constexpr int XMLPropertyCount = 215;
+constexpr int XMLPropertyCount = 228;  // names 1 .. 213, then the reserved id, then names 215 .. 227
 
 // What a property reader is asked to read: an id of the table, and for XMLIdRegisteredClass the class.
 struct TkvXMLPropertyId {
@@ -49,7 +49,7 @@ struct TkvXMLProperty {
   std::u16string_view Description;
 };
 
-// The entry of an id (0 .. 214); entry 0 for an id beyond the table.
+// The entry of an id (0 .. XMLPropertyCount - 1); entry 0 for an id beyond the table.
 const TkvXMLProperty& XMLProperty(int AId);
 // The id of a property name, letter case ignored (of two equal names the lower id); 0 for an empty or unknown name.
 uint8_t XMLNameIndex(std::u16string_view AName);

@@ -222,6 +222,20 @@ const std::array<TkvXMLProperty, XMLPropertyCount> XMLProperties{{
     {u"CenterMass", dtTFPoint, u"Center Mass: point"},
     {u"OriginalName", dtString, u"Original Name: text"},
     {u"", dtUndefined, u"an element named after a registered class"},
+    // Names added after the reserved id, so that the ids before it stay as they were.
+    {u"DimRotation", dtDouble, u"Dim Rotation: number"},
+    {u"AttachmentPoint", dtInteger, u"Attachment Point: integer"},
+    {u"ActualMeasurement", dtDouble, u"Actual Measurement: number"},
+    {u"Prompt", dtString, u"Prompt: text"},
+    {u"IslandStyle", dtInteger, u"Island Style: integer"},
+    {u"PatternType", dtInteger, u"Pattern Type: integer"},
+    {u"Associative", dtBool, u"Associative: flag"},
+    {u"SourceHandles", dtString, u"Source Handles: handles separated by blanks"},
+    {u"AnnotationType", dtInteger, u"Annotation Type: integer"},
+    {u"AnnotationHandle", dtHandle, u"Annotation Handle: handle"},
+    {u"TextAnnotationHeight", dtDouble, u"Text Annotation Height: number"},
+    {u"TextAnnotationWidth", dtDouble, u"Text Annotation Width: number"},
+    {u"FileControlPoints", dtFPoints2DOr3D, u"File Control Points: list of points"},
 }};
 }  // namespace
 
@@ -233,10 +247,11 @@ const TkvXMLProperty& XMLProperty(int AId)
 uint8_t XMLNameIndex(std::u16string_view AName)
 {
   if (AName.empty()) return XMLIdNone;
-  // The lower-cased names 1 .. 213, sorted; of two equal names the lower id comes first.
+  // The lower-cased names of every id but 0 and the reserved one, sorted; of two equal names the lower id comes first.
   static const std::vector<std::pair<UnicodeString, uint8_t>> Index = [] {
     std::vector<std::pair<UnicodeString, uint8_t>> v;
-    for (int id = 1; id < XMLIdRegisteredClass; ++id) v.emplace_back(LowerCase(XMLProperties[id].Name), uint8_t(id));
+    for (int id = 1; id < XMLPropertyCount; ++id)
+      if (id != XMLIdRegisteredClass) v.emplace_back(LowerCase(XMLProperties[id].Name), uint8_t(id));
     std::sort(v.begin(), v.end());
     return v;
   }();

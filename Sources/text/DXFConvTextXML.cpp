@@ -84,6 +84,7 @@ int TkvDXFAttdef::WriteXMLProperties(TkvNode* ANode, TkvXMLModes AMode)
   if (ANode) ANode->RemoveAttributeByName(u"Text", true);
   XMLWriteStr(ANode, u"Tag", GetTag(), AMode);
   XMLWriteStr(ANode, u"Value", FValue, AMode);
+  if (XMLWritesDefaults(AMode) || !FPrompt.empty()) XMLWriteStr(ANode, u"Prompt", FPrompt, AMode);
   return 0;
 }
 
@@ -94,6 +95,11 @@ int TkvDXFAttdef::ReadXMLProperty(const TkvXMLPropertyId& AId, TkvNodeSample* AN
     case 27: return 0;  // the text is the value
     case 29: SetTag(ANode->ValueAsStr()); return 0;
     case 30: SetValue(ANode->ValueAsStr()); return 0;
-    default: return TkvDXFText::ReadXMLProperty(AId, ANode, AResult, AIsChild);
+    default:
+      if (AId.Id == XMLNameIndex(u"Prompt")) {
+        FPrompt = ANode->ValueAsStr();
+        return 0;
+      }
+      return TkvDXFText::ReadXMLProperty(AId, ANode, AResult, AIsChild);
   }
 }

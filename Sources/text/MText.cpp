@@ -122,6 +122,7 @@ void TkvDXFMText::AssignEntity(const TkvDXFEntity* ASource)
   const auto* source = dynamic_cast<const TkvDXFMText*>(ASource);
   if (!source) return;
   FAlign = source->FAlign;
+  FDrawingDirection = source->FDrawingDirection;
   FHeight = source->FHeight;
   FHyphenation = source->FHyphenation;
   FPoint1 = source->FPoint1;

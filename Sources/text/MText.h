@@ -53,8 +53,8 @@ public:
   void Loaded(TkvDXFConverter* AConverter) override;
   // The insert's step, then a placeholder style becomes the STYLE item it names.
   void ResolveLinks(TkvDXFConverter* AConverter) override;
-  // The insert's copy (with a fresh own block); from another MTEXT also attachment, height, direction point, line
-  // spacing, reference width, style, text and line weight.
+  // The insert's copy (with a fresh own block); from another MTEXT also attachment, drawing direction, height,
+  // direction point, line spacing, reference width, style, text and line weight.
   void AssignEntity(const TkvDXFEntity* ASource) override;
   // The kind name, a blank and the text.
   UnicodeString EntName() const override;
@@ -72,6 +72,10 @@ public:
 
   uint8_t GetAlign() const { return FAlign; }
   void SetAlign(uint8_t AValue) { FAlign = AValue; }
+  // The drawing direction: 1 left to right, 3 top to bottom, 5 as the text style gives it. Kept as read; the layout
+  // runs left to right whatever it holds.
+  uint8_t GetDrawingDirection() const { return FDrawingDirection; }
+  void SetDrawingDirection(uint8_t AValue) { FDrawingDirection = AValue; }
   double GetHeight() const { return FHeight; }
   void SetHeight(double AValue) { FHeight = AValue; }
   bool GetHyphenation() const { return FHyphenation; }
@@ -101,6 +105,7 @@ private:
   void Orientation(TFPoint& AAxis, double& AAngle);
 
   uint8_t FAlign = 1;
+  uint8_t FDrawingDirection = 1;
   double FHeight = 0;
   bool FHyphenation = false;
   double FLineSpacingFactor = 1;

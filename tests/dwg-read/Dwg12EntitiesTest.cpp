@@ -94,18 +94,26 @@ TEST(Dwg12Entities, IndexesOutsideTheTablesSetNothing)
   EXPECT_NE(Dwg12Name(l->GetLineType()), "DASHED");
 }
 
-TEST(Dwg12Entities, TheIndexBelowByLayerIsByBlock)
+TEST(Dwg12Entities, TheIndexThatNamesNoEntryIsByBlock)
 {
-  // The entities of dimension and arrow blocks take the block's line type.
-  DWG12Entity line = qtest::DWG12Line(1, 1, 2, 2);
-  line.Flags = 0x02;
-  line.LType = 32766;
-  Dwg12Read r(Dwg12EntityDrawing("AC1009", {line}));
-  auto* l = Dwg12ModelEntity<TkvDXFLine>(r);
-  ASSERT_NE(l, nullptr);
-  const TkvDXFEntity* ltype = l->GetLineType();
-  ASSERT_NE(ltype, nullptr);
-  EXPECT_TRUE(SameText(ltype->GetName(), u"BYBLOCK")) << Dwg12Name(ltype);
+  // The entities of dimension and arrow blocks take the block's line type: R11 and R12 store it as 32766 (below
+  // BYLAYER), older files as the one byte 255.
+  const struct {
+    const char* Version;
+    uint16_t Index;
+  } cases[] = {{"AC1009", 32766}, {"AC1006", 255}, {"AC1004", 255}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Version);
+    DWG12Entity line = qtest::DWG12Line(1, 1, 2, 2);
+    line.Flags = 0x02;
+    line.LType = c.Index;
+    Dwg12Read r(Dwg12EntityDrawing(c.Version, {line}));
+    auto* l = Dwg12ModelEntity<TkvDXFLine>(r);
+    ASSERT_NE(l, nullptr);
+    const TkvDXFEntity* ltype = l->GetLineType();
+    ASSERT_NE(ltype, nullptr);
+    EXPECT_TRUE(SameText(ltype->GetName(), u"BYBLOCK")) << Dwg12Name(ltype);
+  }
 }
 
 TEST(Dwg12Entities, LinesAndPointsInTwoAndThreeDimensions)
@@ -513,6 +521,33 @@ TEST(Dwg12Entities, PolylineWithFaceVertices)
   EXPECT_EQ(v2->GetPolyFaceIndex(3), -3);
   EXPECT_EQ(v2->GetPolyFaceIndex(4), 4);
   EXPECT_NE(Dwg12ModelEntity<TkvDXFLine>(r, 1), nullptr);
+}
+
+TEST(Dwg12Entities, APolylineKeepsTheElevationItsVerticesTake)
+{
+  // Flag 0x04 gives the polyline an elevation: its own, and the Z of its 2D vertices; without it both are 0.
+  auto polyline = [](bool AElevated) {
+    DWG12Entity pline;
+    pline.Type = 19;
+    pline.Flags = AElevated ? 0x04 : 0;
+    pline.Elevation = 2;
+    DWG12Entity vertex;
+    vertex.Type = 20;
+    vertex.Data.Point2(5, 7);
+    pline.Children = {vertex, qtest::DWG12EndSequence()};
+    return pline;
+  };
+  Dwg12Read r(Dwg12EntityDrawing("AC1009", {polyline(true), polyline(false), qtest::DWG12Line(1, 1, 1, 1)}));
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    const double z = i == 0 ? 2 : 0;
+    auto* p = Dwg12ModelEntity<TkvDXFPolyline>(r, i);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->GetElevation(), z);
+    ASSERT_EQ(p->VertexCount(), 1);
+    EXPECT_TRUE(Dwg12SamePoint(p->GetVertex(0)->GetPoint(), {5, 7, z}));
+  }
+  EXPECT_NE(Dwg12ModelEntity<TkvDXFLine>(r, 2), nullptr);
 }
 
 // Three kinds the files of R2.x to R12 hold as the samples of those releases show them, each beside the DXF file the

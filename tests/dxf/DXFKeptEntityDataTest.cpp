@@ -1,6 +1,7 @@
 // What a DXF file read and written again keeps of its entities: polyline vertices with their handles and the widths
 // they give (or take from their polyline), and texts aligned or fitted between two points with the height, width
-// factor and rotation they were given, and image definitions under the name of their dictionary entry.
+// factor and rotation they were given, image definitions under the name of their dictionary entry, and viewports
+// (their common properties where readers take them, their view through DWG).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 
 #include "DXFReaderTestSupport.h"
 #include "DXFTestSupport.h"
+#include "document/DXFConvViewports.h"
 
 namespace dxfkeptentitydata {
 
@@ -91,6 +93,54 @@ TEST(DXFKeptEntityData, AnImageDefinitionKeepsItsEntryName)
       if (group.Code == 3) entries.push_back(group.Value);
   EXPECT_NE(std::find(entries.begin(), entries.end(), "Site Photo"), entries.end());
   EXPECT_EQ(std::find(entries.begin(), entries.end(), "missing_picture"), entries.end());
+}
+
+// A viewport's colour and line type scale go in the part of its record that every entity shares (before its
+// AcDbViewport marker), where readers take them from.
+TEST(DXFKeptEntityData, AViewportKeepsItsColourAndLineTypeScaleInItsEntityPart)
+{
+  auto picture = dxfrtest::LoadDXF(KeptFileOf({
+      {0, "VIEWPORT"}, {5, "C1"}, {67, "1"}, {8, "0"}, {62, "5"}, {48, "100"}, {10, "5"}, {20, "4"}, {30, "0"},
+      {40, "10"}, {41, "8"}, {68, "1"}, {69, "1"}}));
+  for (const TkvDWGVersion version : {acR2000, acR2013}) {
+    const auto groups = dxftest::Section(dxftest::Groups(dxftest::Write(*picture, version)), "ENTITIES");
+    const auto viewports = dxftest::Records(groups, "VIEWPORT");
+    const auto viewport = std::find_if(viewports.begin(), viewports.end(),
+                                       [](const auto& ARecord) { return dxftest::ValueOf(ARecord, 5) == "C1"; });
+    ASSERT_NE(viewport, viewports.end()) << version;
+    const auto at = [&viewport](dxftest::TGroup AGroup) {
+      return std::find(viewport->begin(), viewport->end(), AGroup) - viewport->begin();
+    };
+    const auto subclass = at({100, "AcDbViewport"});
+    ASSERT_LT(subclass, static_cast<long>(viewport->size())) << version;
+    EXPECT_LT(at({100, "AcDbEntity"}), at({62, "5"})) << version;
+    EXPECT_LT(at({62, "5"}), subclass) << version;
+    EXPECT_LT(at({48, "100"}), subclass) << version;
+  }
+}
+
+// What a viewport holds comes back from our DWG: its place on the sheet, its view (the twist in degrees) and its
+// flags.
+TEST(DXFKeptEntityData, AViewportKeepsItsViewThroughDWG)
+{
+  auto picture = dxfrtest::LoadDXF(KeptFileOf({
+      {0, "VIEWPORT"}, {5, "C1"}, {67, "1"}, {8, "0"}, {100, "AcDbEntity"}, {100, "AcDbViewport"}, {10, "5"},
+      {20, "4"}, {30, "0"}, {40, "10"}, {41, "8"}, {68, "2"}, {69, "2"}, {12, "3"}, {22, "7"}, {16, "0"}, {26, "0"},
+      {36, "1"}, {17, "1"}, {27, "2"}, {37, "0"}, {43, "0.5"}, {44, "-0.5"}, {45, "16"}, {51, "30"}, {90, "32864"}}));
+  TObjectPtr<TkvCADImage> dwg = dxftest::ThroughDWG(*picture);
+  const auto* viewport = EntityAs<TkvDXFViewport>(dwg->GetConverter()->FindObjByHandle(0xC1));
+  ASSERT_TRUE(viewport);
+  EXPECT_EQ(viewport->GetPSpaceCenter(), (TFPoint{5, 4, 0}));
+  EXPECT_EQ(viewport->GetPSpaceWidth(), 10);
+  EXPECT_EQ(viewport->GetPSpaceHeight(), 8);
+  EXPECT_EQ(viewport->GetMSpaceCenter().X, 3);
+  EXPECT_EQ(viewport->GetMSpaceCenter().Y, 7);
+  EXPECT_EQ(viewport->GetViewTarget(), (TFPoint{1, 2, 0}));
+  EXPECT_EQ(viewport->GetMSpaceHeight(), 16);
+  EXPECT_EQ(viewport->GetFrontClipPlane(), 0.5);
+  EXPECT_EQ(viewport->GetBackClipPlane(), -0.5);
+  EXPECT_NEAR(viewport->GetViewTwistAngle(), 30, 1e-9);
+  EXPECT_EQ(viewport->GetFlags(), 32864);
 }
 
 }  // namespace dxfkeptentitydata

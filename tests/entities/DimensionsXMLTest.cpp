@@ -1,14 +1,20 @@
 // The XML form of the complex entities: a drawing with a dimension that overrides its style, a leader and a tolerance
-// written and read back into a new document with the same values and overrides.
+// written and read back into a new document with the same values and overrides; what drawing files record of
+// dimensions, attribute definitions, hatches and leaders beside their geometry comes back too.
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "EntitiesTestDocument.h"
+#include "document/DXFConvBasicEntities.h"
 #include "entities/DXFConvDimensions.h"
+#include "entities/DXFConvHatch.h"
 #include "entities/DXFConvLeaders.h"
 #include "entities/DXFConvTolerances.h"
+#include "text/DXFConvAttribs.h"
 #include "text/DXFConvTextStyles.h"
+#include "text/MText.h"
 
 // The helpers are named in this file's own namespace: the unity build puts neighbour files beside it.
 namespace dimensions_xml_test {
@@ -55,6 +61,19 @@ std::string WithoutGeneratedBlocks(std::string AText)
   return AText;
 }
 
+// A new drawing that has read AText, the XML text of a document.
+TObjectPtr<TkvDXFConverter> DrawingOfXML(const UnicodeString& AText)
+{
+  auto target = NewDrawing();
+  TkvParser parser;
+  TkvNodeSample* drawing = entitiestest::FirstXMLElement(parser, AText);
+  EXPECT_NE(drawing, nullptr);
+  if (drawing) {
+    EXPECT_EQ(target->FromXML(drawing->GetChildNode(0), nullptr), 0);
+  }
+  return target;
+}
+
 void BuildAnnotatedDrawing(TkvDXFConverter* ADoc)
 {
   TkvDXFDimensionStyle* style = ADoc->DimensionStyleByName(u"ARCH");
@@ -98,12 +117,7 @@ TEST(DimensionsXML, ADrawingWithDimensionLeaderAndToleranceComesBackTheSame)
   auto source = NewDrawing();
   BuildAnnotatedDrawing(source.get());
   const UnicodeString text = DocumentXML(source.get());
-
-  auto target = NewDrawing();
-  TkvParser parser;
-  TkvNodeSample* drawing = entitiestest::FirstXMLElement(parser, text);
-  ASSERT_NE(drawing, nullptr);
-  ASSERT_EQ(target->FromXML(drawing->GetChildNode(0), nullptr), 0);
+  auto target = DrawingOfXML(text);
 
   const TkvDXFDimension* dimension = FirstInModel<TkvDXFDimension>(target.get());
   ASSERT_NE(dimension, nullptr);
@@ -173,6 +187,153 @@ TEST(DimensionsXML, AnOverrideSetWritesOnlyItsOverrides)
   TkvNode* plainNode = plain->ToXML(root, TkvXMLModes{});
   for (int i = 0; i < plainNode->GetChildNodesCount(); ++i)
     EXPECT_NE(plainNode->GetChildNode(i)->GetName(), u"Properties");
+}
+
+// What the files record beside the geometry: a rotated dimension's direction, oblique angle, attachment and
+// measurement, a prompt, a hatch's island style, pattern type and associativity with the handle of its path's
+// source object, a leader's annotation with its handle and size and its points before the hook. Defaults are not
+// written and read back as defaults.
+TEST(DimensionsXML, RecordedValuesOfDimensionsPromptsHatchesAndLeadersComeBack)
+{
+  auto source = NewDrawing();
+  TObjectPtr<TkvDXFLine> edge(new TkvDXFLine());
+  edge->SetPoint({0, 0, 0});
+  edge->SetPoint1({4, 0, 0});
+  const uint64_t edgeHandle = AddToModel(source.get(), std::move(edge))->GetHandle();
+  TObjectPtr<TkvDXFMText> note(new TkvDXFMText());
+  note->SetText(u"SEE DETAIL");
+  note->SetHeight(2.5);
+  const uint64_t noteHandle = AddToModel(source.get(), std::move(note))->GetHandle();
+  ASSERT_NE(edgeHandle, 0u);
+  ASSERT_NE(noteHandle, 0u);
+
+  TObjectPtr<TkvDXFDimension> dimension(new TkvDXFDimension());
+  dimension->SetFlags(0);
+  dimension->SetLinDefPoint1({0, 0, 0});
+  dimension->SetLinDefPoint2({3, 4, 0});
+  dimension->SetDefPoint({-2, 4, 0});
+  dimension->SetDimRotation(90);
+  dimension->SetObliqueAngle(15);
+  dimension->SetAttachmentPoint(7);
+  dimension->SetActualMeasurement(4);
+  AddToModel(source.get(), std::move(dimension));
+  AddToModel(source.get(), TObjectPtr<TkvDXFDimension>(new TkvDXFDimension()));  // all defaults
+
+  TObjectPtr<TkvDXFAttdef> attdef(new TkvDXFAttdef());
+  attdef->SetTag(u"SHEETNO");
+  attdef->SetValue(u"1");
+  attdef->SetPrompt(u"Sheet Number?");
+  AddToModel(source.get(), std::move(attdef));
+
+  TObjectPtr<TkvCADHatch> hatch(new TkvCADHatch());
+  Tkv2DBoundaryList* path = hatch->AddBoundaryList(1);
+  for (const auto& [from, to] : {std::pair{TF2DPoint{0, 0}, TF2DPoint{4, 0}}, {{4, 0}, {0, 3}}, {{0, 3}, {0, 0}}}) {
+    auto* line = new Tkv2DLine();
+    line->SetStartPoint(from);
+    line->SetEndPoint(to);
+    path->Add(line);
+  }
+  path->AddSourceHandle(edgeHandle);
+  path->AddSourceHandle(0x2A);
+  hatch->SetIslandStyle(1);
+  hatch->SetPatternType(2);
+  hatch->SetAssociative(true);
+  AddToModel(source.get(), std::move(hatch));
+
+  TObjectPtr<TkvDXFLeader> leader(new TkvDXFLeader());
+  for (const TFPoint& p : {TFPoint{0, 0, 0}, TFPoint{3, 3, 0}}) leader->Controls().Add(p);
+  leader->SetAnnotationType(0);
+  leader->SetAnnotationHandle(noteHandle);
+  leader->SetTextAnnotationHeight(2.5);
+  leader->SetTextAnnotationWidth(12.75);
+  // The hook a reader adds towards the text: the writers write the points before it, so that it is added once.
+  leader->AddHookLine(true, 1, 12.75, 0.5, 1, {1, 0, 0});
+  ASSERT_EQ(leader->ControlCount(), 3);
+  AddToModel(source.get(), std::move(leader));
+
+  const UnicodeString text = DocumentXML(source.get());
+  auto target = DrawingOfXML(text);
+
+  std::vector<const TkvDXFDimension*> dimensions;
+  const TkvDXFGroup* model = target->GetSection(csEntities);
+  for (int i = 0; i < model->GetCount(); ++i)
+    if (const auto* d = EntityAs<TkvDXFDimension>(model->GetEntity(i))) dimensions.push_back(d);
+  ASSERT_EQ(dimensions.size(), 2u);
+  EXPECT_EQ(dimensions[0]->GetDimRotation(), 90);
+  EXPECT_EQ(dimensions[0]->GetObliqueAngle(), 15);
+  EXPECT_EQ(dimensions[0]->GetAttachmentPoint(), 7);
+  EXPECT_EQ(dimensions[0]->GetActualMeasurement(), 4);
+  EXPECT_EQ(dimensions[1]->GetDimRotation(), 0);
+  EXPECT_EQ(dimensions[1]->GetObliqueAngle(), 0);
+  EXPECT_EQ(dimensions[1]->GetAttachmentPoint(), 5);
+  EXPECT_FALSE(dimensions[1]->HasActualMeasurement());
+
+  const TkvDXFAttdef* readAttdef = FirstInModel<TkvDXFAttdef>(target.get());
+  ASSERT_NE(readAttdef, nullptr);
+  EXPECT_EQ(readAttdef->GetTag(), u"SHEETNO");
+  EXPECT_EQ(readAttdef->GetPrompt(), u"Sheet Number?");
+
+  const TkvCADHatch* readHatch = FirstInModel<TkvCADHatch>(target.get());
+  ASSERT_NE(readHatch, nullptr);
+  EXPECT_EQ(readHatch->GetIslandStyle(), 1);
+  EXPECT_EQ(readHatch->GetPatternType(), 2);
+  EXPECT_TRUE(readHatch->GetAssociative());
+  ASSERT_EQ(readHatch->BoundaryDataCount(), 1);
+  EXPECT_EQ(readHatch->GetBoundaryData(0)->SourceHandles(), (std::vector<uint64_t>{edgeHandle, 0x2A}));
+  EXPECT_EQ(readHatch->GetBoundaryData(0)->Edges().size(), 3u);
+
+  const TkvDXFLeader* readLeader = FirstInModel<TkvDXFLeader>(target.get());
+  ASSERT_NE(readLeader, nullptr);
+  EXPECT_EQ(readLeader->GetAnnotationType(), 0);
+  EXPECT_EQ(readLeader->GetAnnotationHandle(), noteHandle);
+  EXPECT_EQ(readLeader->GetTextAnnotationHeight(), 2.5);
+  EXPECT_EQ(readLeader->GetTextAnnotationWidth(), 12.75);
+  EXPECT_EQ(readLeader->ControlCount(), 3);
+  const std::vector<TFPoint> fileControls = readLeader->FileControlPoints();
+  ASSERT_EQ(fileControls.size(), 2u);
+  EXPECT_EQ(fileControls[1].X, 3);
+  EXPECT_EQ(fileControls[1].Y, 3);
+  const TkvDXFMText* readNote = FirstInModel<TkvDXFMText>(target.get());
+  ASSERT_NE(readNote, nullptr);
+  EXPECT_EQ(readNote->GetHandle(), noteHandle);
+
+  // Written again: the same text (but the header and the generated dimension blocks, as above).
+  EXPECT_EQ(WithoutGeneratedBlocks(WithoutHeader(DocumentXML(target.get()))),
+            WithoutGeneratedBlocks(WithoutHeader(text)));
+}
+
+// A handle value that does not read leaves the value as it was (a path list with one bad handle keeps none); the
+// other attributes of the element are still read.
+TEST(DimensionsXML, HandlesThatDoNotReadAreLeftOut)
+{
+  struct TCase {
+    const char16_t* Handles;
+    std::vector<uint64_t> Expected;
+  };
+  for (const TCase& c : std::initializer_list<TCase>{{u"$1F  $2A", {0x1F, 0x2A}},
+                                                     {u"#1F", {0x1F}},
+                                                     {u"", {}},
+                                                     {u"$1F $2G", {}},
+                                                     {u"$12345678901234567", {}}}) {
+    TkvParser parser;
+    TkvNodeSample* element = entitiestest::FirstXMLElement(
+        parser, u"<Boundary Flags=\"2\" SourceHandles=\"" + UnicodeString(c.Handles) + u"\"/>");
+    ASSERT_NE(element, nullptr);
+    Tkv2DBoundaryList path;
+    path.FromXML(element, nullptr);
+    EXPECT_EQ(path.SourceHandles(), c.Expected) << UnicodeToUtf8(c.Handles);
+    EXPECT_EQ(path.GetBoundaryType(), 2);
+  }
+
+  auto doc = NewDrawing();
+  TkvDXFLeader* leader = AddToModel(doc.get(), TObjectPtr<TkvDXFLeader>(new TkvDXFLeader()));
+  TkvParser parser;
+  TkvNodeSample* element =
+      entitiestest::FirstXMLElement(parser, u"<cstLeader AnnotationHandle=\"$Q1\" AnnotationType=\"2\"/>");
+  ASSERT_NE(element, nullptr);
+  leader->FromXML(element, nullptr);
+  EXPECT_EQ(leader->GetAnnotationHandle(), 0u);
+  EXPECT_EQ(leader->GetAnnotationType(), 2);
 }
 
 }  // namespace dimensions_xml_test

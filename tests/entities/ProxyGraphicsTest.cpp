@@ -96,6 +96,12 @@ TEST(ProxyGraphics, RecordsGiveTheirEntities)
   EXPECT_TRUE(Near(line->GetPoint(), Two[0]));
   EXPECT_TRUE(Near(line->GetPoint1(), Two[1]));
   EXPECT_EQ(VerticesOf(r.Entities[1].get()).size(), 3u);
+  // The vertices of the 3D polylines are 3D vertices (flag 32), as a reader gives those of a 3D polyline it reads.
+  for (const auto& entity : r.Entities) {
+    if (const auto* polyline = dynamic_cast<const TkvDXFPolyline*>(entity.get())) {
+      for (int i = 0; i < polyline->VertexCount(); ++i) EXPECT_EQ(polyline->GetVertex(i)->GetFlags(), VertexFlag3D);
+    }
+  }
   const auto* polygon = static_cast<const TkvCADPolyPolygon*>(r.Entities[3].get());
   ASSERT_EQ(polygon->Boundaries().size(), 1u);
   EXPECT_EQ(polygon->Boundaries()[0]->Count(), 3);

@@ -220,6 +220,14 @@ TEST(Properties, XMLNameIndexAndTable)
   EXPECT_EQ(XMLProperty(XMLNameIndex(u"Vertex")).Kind, dtListItem);
   EXPECT_EQ(XMLProperty(XMLNameIndex(u"ArrowType")).Kind, dtByte);
   for (int id = 1; id < XMLIdRegisteredClass; ++id) EXPECT_FALSE(XMLProperty(id).Description.empty()) << id;
+  // The names after the reserved id are found as well; the reserved id is never an answer.
+  for (int id = 1; id < XMLPropertyCount; ++id) {
+    if (id == XMLIdRegisteredClass) continue;
+    const uint8_t found = XMLNameIndex(XMLProperty(id).Name);
+    EXPECT_NE(found, XMLIdNone) << id;
+    EXPECT_EQ(XMLProperty(found).Name, XMLProperty(id).Name) << id;
+  }
+  EXPECT_EQ(XMLProperty(XMLNameIndex(u"prompt")).Kind, dtString);
 }
 
 TEST(Properties, FromXMLReportsWhatNoClassReadsAndGoesOn)

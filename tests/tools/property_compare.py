@@ -48,6 +48,9 @@ conditions separated by ";", all of which must hold:
   like:PATTERN  both values, as printed and upper-cased, match PATTERN
   key:PATTERN   the entity's handle (or the key it is matched by: a name, a dictionary path, "BLOCK#KIND#N(numbered)" for
                 one the reference gives no handle) matches PATTERN
+  block:PATTERN the block of the entity (keyed alike) in either file, by its upper-cased name, matches PATTERN
+  generated     an entity keyed by handle whose handle (a vertex's or attribute's: its entity's) is above every
+                handle under which both files hold an entity: the conversion numbered it after all it read
 The first row that matches a difference takes it.
 
 Output, tabs between the fields:
@@ -92,12 +95,15 @@ class Drawing:
     def __init__(self, path):
         self.path = path
         self.doc, _ = load(path)
-        self.version = self.doc.dxfversion
+        # The oldest releases name themselves by release ("AC2.10", "AC1.40"): they come before every "AC10xx".
+        version = self.doc.dxfversion or ""
+        self.version = version if version.startswith("AC10") else "AC1000"
         self.db = self.doc.entitydb
         # A file of R12 or older written without handles (handling off, or no $HANDLING at all: files older than R10
         # have no handles): ezdxf numbered its entities itself.
         self.has_handles = self.version > "AC1009" or bool(self.doc.header.get("$HANDLING", 0))
         self.built = {}
+        self.entity_blocks = {}  # an entity's key (by handle or by place) -> the upper-cased name of its block
 
     def seed(self):
         """The first handle the file leaves free ($HANDSEED), as a number (None when it names none)."""
@@ -263,6 +269,7 @@ class Drawing:
                 else:
                     key = handle
                 self.entity_keys[handle] = key
+                self.entity_blocks[key] = block.name.upper()
                 self.add_entity(e, key)
                 subs = list(e.vertices) if kind == "POLYLINE" else list(e.attribs) if kind == "INSERT" else []
                 for k, sub in enumerate(subs):
@@ -447,26 +454,28 @@ class Totals:
         self.rows = {}  # (route, list, kind, attribute) -> [count, example]
         self.used = set()
 
-    def classify(self, route, kind, attribute, a, b, key, ref_version, our_version, ref_file, unset=False):
+    def classify(self, route, kind, attribute, a, b, key, ref_version, our_version, ref_file, unset=False, block=None,
+                 above=None):
         for i, row in enumerate(self.table):
             lst, r, k, at, when = row[:5]
             if not (fnmatch.fnmatchcase(route, r) and fnmatch.fnmatchcase(kind, k) and
                     any(fnmatch.fnmatchcase(attribute, one) for one in at.split("|"))):
                 continue
-            if all(condition_holds(c, a, b, ref_version, our_version, ref_file, key, unset) for c in when.split(";")):
+            if all(condition_holds(c, a, b, ref_version, our_version, ref_file, key, unset, block, above)
+                   for c in when.split(";")):
                 self.used.add(i)
                 return lst
         return "other"
 
-    def add(self, route, kind, attribute, a, b, key, where, versions, unset=False):
-        lst = self.classify(route, kind, attribute, a, b, key, *versions, unset)
+    def add(self, route, kind, attribute, a, b, key, where, versions, unset=False, block=None, above=None):
+        lst = self.classify(route, kind, attribute, a, b, key, *versions, unset, block, above)
         row = self.rows.setdefault((route, lst, kind, attribute), [0, None])
         row[0] += 1
         if row[1] is None:
             row[1] = (where, text(a), text(b))
 
 
-def condition_holds(c, a, b, ref_version, our_version, ref_file, key, unset=False):
+def condition_holds(c, a, b, ref_version, our_version, ref_file, key, unset=False, block=None, above=None):
     c = c.strip()
     if c == "any":
         return True
@@ -495,6 +504,12 @@ def condition_holds(c, a, b, ref_version, our_version, ref_file, key, unset=Fals
         return all(v is not None and fnmatch.fnmatchcase(text(v).upper(), c[5:]) for v in (a, b))
     if c.startswith("key:"):
         return fnmatch.fnmatchcase(key, c[4:])
+    if c == "generated":
+        handle = key.split("/")[0]
+        return (above is not None and handle != "" and all(ch in "0123456789ABCDEF" for ch in handle) and
+                int(handle, 16) > above)
+    if c.startswith("block:"):
+        return any(name is not None and fnmatch.fnmatchcase(name, c[6:]) for name in block or ())
     if c.startswith("file:"):
         return fnmatch.fnmatchcase(ref_file, c[5:])
     raise ValueError("unknown condition " + c)
@@ -519,8 +534,14 @@ def compare_drawings(route, ref, ours, totals):
     versions = (ref.version, ours.version, os.path.basename(ref.path))
     where_file = os.path.basename(ours.path)
 
+    # The highest handle under which both files hold an entity (None when entities are matched by place).
+    shared = [int(name, 16) for section, name in set(ref_items) & set(our_items)
+              if section == "ENTITY" and name and all(ch in "0123456789ABCDEF" for ch in name)]
+    above = max(shared, default=0) if not by_place else None
+
     def diff(kind, attribute, a, b, where, unset=False):
-        totals.add(route, kind, attribute, a, b, where, f"{where_file} {where}", versions, unset)
+        block = (ref.entity_blocks.get(where), ours.entity_blocks.get(where))
+        totals.add(route, kind, attribute, a, b, where, f"{where_file} {where}", versions, unset, block, above)
 
     compared = 0
     for key in sorted(set(ref_items) | set(our_items), key=str):
@@ -626,6 +647,7 @@ def selftest():
         record.reset([(1, "value"), (40, 2.0)])  # an XRECORD
         doc.layers.get("Walls").dxf.name = "WALLS"  # name case, accepted below
         line.dxf.layer = "WALLS"
+        msp.add_point((5, 5))  # an entity added in model space, accepted below by its block
         converted = os.path.join(folder, "converted.dxf")
         doc.saveas(converted)
         table = [["by design", "*", "LAYER", "name", "case", "name case"],
@@ -635,17 +657,43 @@ def selftest():
                  ["by design", "*", "LINE", "lineweight|thickness", "unset", "the reference gives none"],
                  ["by design", "*", "LINE", "color", "unset", "takes nothing: the reference gives the colour"],
                  ["by design", "*", "LINE", "color", "bits:1", "takes nothing: 1 and 2 differ in bit 2"],
-                 ["by design", "*", "LWPOLYLINE", "flags", "bits:1", "the closed flag"]]
+                 ["by design", "*", "LWPOLYLINE", "flags", "bits:1", "the closed flag"],
+                 ["by design", "*", "POINT", "(added)", "block:*PAPER_SPACE", "takes nothing: the point is in model space"],
+                 ["by design", "*", "POINT", "(added)", "block:*MODEL_SPACE;generated", "an entity added in model space"]]
         totals = Totals(table)
-        compare_drawings("test", Drawing(reference), Drawing(converted), totals)
+        reference_drawing = Drawing(reference)
+        # A next free handle past the point's: the point is keyed by its handle, as in a file whose authoring program
+        # numbered objects of its own from the handle the conversion starts at.
+        reference_drawing.doc.header["$HANDSEED"] = "FFFFF"
+        compare_drawings("test", reference_drawing, Drawing(converted), totals)
         found = {(k, a): v[0] for (_, lst, k, a), v in totals.rows.items() if lst == "other"}
         expected = {("LINE", "color"): 1, ("TEXT", "(missing)"): 1, ("LWPOLYLINE", "points"): 1,
                     ("LINE", "xdata:MYAPP"): 1, ("XRECORD", "values"): 1}
         accepted = {(k, a) for (_, lst, k, a) in totals.rows if lst == "by design"}
         ok = (found == expected and
-              {("LAYER", "name"), ("LINE", "layer"), ("LINE", "thickness"), ("LWPOLYLINE", "flags")} <= accepted and
-              totals.used == {0, 1, 2, 4, 7})
+              {("LAYER", "name"), ("LINE", "layer"), ("LINE", "thickness"), ("LWPOLYLINE", "flags"),
+               ("POINT", "(added)")} <= accepted and
+              totals.used == {0, 1, 2, 4, 7, 9})
         print("selftest", "passed" if ok else "failed", found, sorted(accepted), sorted(totals.used))
+        # A file of R2.10, which names its version by release and has no handles, beside an R12 copy with handles:
+        # the lines are matched by place, so none differs.
+        old = os.path.join(folder, "old.dxf")
+        lines = [((0, 0), (1, 1)), ((2, 0), (3, 1))]
+        with open(old, "w", encoding="ascii") as f:
+            f.write("0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC2.10\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n")
+            for (x1, y1), (x2, y2) in lines:
+                f.write(f"0\nLINE\n8\n0\n10\n{x1}\n20\n{y1}\n11\n{x2}\n21\n{y2}\n")
+            f.write("0\nENDSEC\n0\nEOF\n")
+        copy = ezdxf.new("R12")
+        for start, end in lines:
+            copy.modelspace().add_line(start, end)
+        copied = os.path.join(folder, "copied.dxf")
+        copy.saveas(copied)
+        totals = Totals([])
+        compare_drawings("test", Drawing(old), Drawing(copied), totals)
+        line_differences = [key for key in totals.rows if key[2] == "LINE"]
+        print("selftest of an R2.10 file", "passed" if not line_differences else "failed", line_differences)
+        ok = ok and not line_differences
         return 0 if ok else 1
 
 
