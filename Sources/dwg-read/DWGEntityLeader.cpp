@@ -163,8 +163,9 @@ void TdwgLeader::ApplyToModel(TdwgReader& AReader)
     leader.SetArrowSize(FArrowSizeOverrides);
     leader.SetArrowScale(scale);
   }
-  if (FOverrides.Contains(vnDIMSCALE) && (FOverrides.Contains(vnDIMASZ) || r2000))
-    leader.SetArrowScale(FArrowScaleOverrides != 0 ? FArrowScaleOverrides : scale);
+  // A scale of 0 (fitted to the layout) draws the arrow at the style's scale; the pair itself is written as read.
+  if (FOverrides.Contains(vnDIMSCALE) && (FOverrides.Contains(vnDIMASZ) || r2000) && FArrowScaleOverrides != 0)
+    leader.SetArrowScale(FArrowScaleOverrides);
   if (!FOverrides.Contains(vnDIMLRBLK)) {
     TkvDXFDimensionProperties& props = *leader.GetDimensionProperties();
     if (props.GetArrowBlock(4)) {

@@ -2,6 +2,7 @@
 #include "entities/DXFConvDimStyles.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "document/DXFConvBlocks.h"
@@ -518,20 +519,94 @@ uint64_t PairHandle(const TkvDXFDimensionStyle& S, TkvDimNameVal AVar)
 
 }  // namespace
 
+namespace {
+
+// The pair of a variable of the set (its code as a 1070 item, then the value item).
+void AddDimStylePair(const TkvDXFDimensionStyle& ASet, const TDimStylePair& APair, TkvCADExtendedData& AData)
+{
+  AData.AddInt16(1070, APair.Code, 1070);
+  switch (APair.Kind) {
+    case pkReal: AData.AddDouble(1040, PairReal(ASet, APair.Var), 1040); break;
+    case pkHandle: AData.AddInt64(1005, static_cast<int64_t>(PairHandle(ASet, APair.Var)), 1005); break;
+    default: AData.AddInt16(1070, static_cast<int16_t>(PairInt(ASet, APair.Var)), 1070); break;
+  }
+}
+
+bool SamePairValue(const TkvDXFDimensionStyle& A, const TkvDXFDimensionStyle& B, const TDimStylePair& APair)
+{
+  switch (APair.Kind) {
+    case pkReal: return PairReal(A, APair.Var) == PairReal(B, APair.Var);
+    case pkHandle: return PairHandle(A, APair.Var) == PairHandle(B, APair.Var);
+    default: return PairInt(A, APair.Var) == PairInt(B, APair.Var);
+  }
+}
+
+const TDimStylePair* PairOfCode(int ACode)
+{
+  for (const TDimStylePair& pair : DimStylePairs)
+    if (pair.Code == ACode) return &pair;
+  return nullptr;
+}
+
+// The first and the end index of the pairs inside the braces of the "DSTYLE" data of AData's "ACAD" block; an
+// empty range when there is none.
+std::pair<int, int> ReadDimStylePairs(const TkvCADExtendedData& AData)
+{
+  const int count = AData.DataCount();
+  for (int i = 0; i < count; i = AData.XDataBlockEnd(i)) {
+    if (AData.GetGroupCode(i) != 1001 || !SameText(AData.GetDataString(i), u"ACAD")) continue;
+    const int end = AData.XDataBlockEnd(i);
+    for (int j = i + 1; j + 1 < end; ++j) {
+      if (AData.GetGroupCode(j) != 1000 || !SameText(AData.GetDataString(j), u"DSTYLE")) continue;
+      if (AData.GetGroupCode(j + 1) != 1002 || AData.GetDataString(j + 1) != u"{") return {0, 0};
+      int last = j + 2;
+      while (last < end && AData.GetGroupCode(last) != 1002) ++last;
+      return {j + 2, last};
+    }
+  }
+  return {0, 0};
+}
+
+}  // namespace
+
 bool TkvDXFDimensionProperties::GetExtData(TkvCADExtendedData& AData) const
 {
-  bool written = false;
-  for (const TDimStylePair& pair : DimStylePairs) {
-    if (!IsOverridden(pair.Var)) continue;
-    AData.AddInt16(1070, pair.Code, 1070);
-    switch (pair.Kind) {
-      case pkReal: AData.AddDouble(1040, PairReal(*this, pair.Var), 1040); break;
-      case pkHandle: AData.AddInt64(1005, static_cast<int64_t>(PairHandle(*this, pair.Var)), 1005); break;
-      default: AData.AddInt16(1070, static_cast<int16_t>(PairInt(*this, pair.Var)), 1070); break;
+  return AddDimStylePairs(this, nullptr, false, AData);
+}
+
+bool AddDimStylePairs(const TkvDXFDimensionProperties* ASet, const TkvCADExtendedData* ARead, bool AOnlyChanged,
+                      TkvCADExtendedData& AData)
+{
+  std::vector<int> codes;  // the codes written
+  const auto* owner = ASet ? dynamic_cast<const TkvDXFDimensionStyle*>(ASet->GetOwnerStyle()) : nullptr;
+  if (ARead) {
+    const auto [from, to] = ReadDimStylePairs(*ARead);
+    for (int i = from; i + 1 < to; i += 2) {
+      const int code = ARead->GetGroupCode(i) == 1070 ? ARead->GetDataInt16(i) : -1;
+      if (code < 0 || std::find(codes.begin(), codes.end(), code) != codes.end()) continue;
+      codes.push_back(code);
+      const TDimStylePair* pair = PairOfCode(code);
+      // An overall scale of 0 (fitted to the layout) is read as the style's scale, or as 1 beside an arrow size:
+      // while the set holds that scale, the 0 stays.
+      const bool fitted = pair && pair->Var == vnDIMSCALE && ARead->GetGroupCode(i + 1) == 1040 &&
+                          ARead->GetDataDouble(i + 1) == 0 && ASet &&
+                          (ASet->GetScale() == 1 || (owner && SamePairValue(*ASet, *owner, *pair)));
+      if (ASet && pair && ASet->IsOverridden(pair->Var) && !fitted) {
+        AddDimStylePair(*ASet, *pair, AData);
+      } else {
+        AData.AppendItems(*ARead, i, i + 2);
+      }
     }
-    written = true;
   }
-  return written;
+  if (ASet) {
+    for (const TDimStylePair& pair : DimStylePairs) {
+      if (!ASet->IsOverridden(pair.Var) || std::find(codes.begin(), codes.end(), pair.Code) != codes.end()) continue;
+      if (AOnlyChanged && owner && SamePairValue(*ASet, *owner, pair)) continue;
+      AddDimStylePair(*ASet, pair, AData);
+      codes.push_back(pair.Code);
+    }
+  }
+  return !codes.empty();
 }
 
 void AddDimStyleExtDataBegin(TkvCADExtendedData& AData)
@@ -542,6 +617,17 @@ void AddDimStyleExtDataBegin(TkvCADExtendedData& AData)
 }
 
 void AddDimStyleExtDataEnd(TkvCADExtendedData& AData) { AData.AddString(1002, u"}", 1000); }
+
+bool AddDimStyleExtData(const TkvDXFDimensionProperties* ASet, const TkvCADExtendedData* ARead, bool AOnlyChanged,
+                        TkvCADExtendedData& AData)
+{
+  TkvCADExtendedData pairs;
+  if (!AddDimStylePairs(ASet, ARead, AOnlyChanged, pairs)) return false;
+  AddDimStyleExtDataBegin(AData);
+  AData.AppendItems(pairs, 0, pairs.DataCount());
+  AddDimStyleExtDataEnd(AData);
+  return true;
+}
 
 // ---------------------------------------------------------------------------------------------------------------
 // TkvDimStyleRefs.

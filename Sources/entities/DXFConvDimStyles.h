@@ -296,6 +296,16 @@ private:
 // "DSTYLE", 1002 "{" (group code 1000 each), and 1002 "}".
 void AddDimStyleExtDataBegin(TkvCADExtendedData& AData);
 void AddDimStyleExtDataEnd(TkvCADExtendedData& AData);
+// The "DSTYLE" pairs of an entity, without the wrapping items. The pairs of the DSTYLE data the entity was read with
+// (ARead, its extended data as read; nil for none) come first, in the file's order, each code once: a pair of a
+// variable ASet overrides carries the set's value, any other (a variable the model holds no field for, or one the
+// set does not override) its value as read. Then ASet's other overrides (ASet may be nil); with AOnlyChanged only
+// those whose value differs from the owner style's. True when a pair was written.
+bool AddDimStylePairs(const TkvDXFDimensionProperties* ASet, const TkvCADExtendedData* ARead, bool AOnlyChanged,
+                      TkvCADExtendedData& AData);
+// Those pairs inside the wrapping items; nothing when there is no pair. True when pairs were written.
+bool AddDimStyleExtData(const TkvDXFDimensionProperties* ASet, const TkvCADExtendedData* ARead, bool AOnlyChanged,
+                        TkvCADExtendedData& AData);
 
 // The dimension style and the override set of an entity (dimensions and leaders), each through a counting holder.
 // The set is made on first use: it gets the entity's document and the style as owner.

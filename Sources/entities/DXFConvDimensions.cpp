@@ -129,11 +129,8 @@ void TkvDXFDimension::EndExtDataBlock(TkvCADExtendedData& AData) { AddDimStyleEx
 bool TkvDXFDimension::GetExtData(TkvCADExtendedData& AData) const
 {
   const TkvDXFDimensionProperties* set = FRefs.PropertiesIfAny();
-  if (!set || !IsExactClass(set, TkvDXFDimensionProperties::StaticClass())) return false;
-  AddDimStyleExtDataBegin(AData);
-  const bool written = set->GetExtData(AData);
-  AddDimStyleExtDataEnd(AData);
-  return written;
+  if (set && !IsExactClass(set, TkvDXFDimensionProperties::StaticClass())) return false;
+  return AddDimStyleExtData(set, GetXData(), false, AData);
 }
 
 void TkvDXFDimension::SetArrowType1(int AValue)

@@ -60,8 +60,8 @@ public:
   bool BeginExtDataBlock(TkvCADExtendedData& AData) override;
   // 1002 "}".
   void EndExtDataBlock(TkvCADExtendedData& AData) override;
-  // With an override set: the wrapping items around its pairs, answering whether pairs were written. Without one
-  // nothing, false.
+  // The "DSTYLE" data (AddDimStyleExtData): the overrides the file gave, then the override set's others. Nothing,
+  // false, when there is none.
   bool GetExtData(TkvCADExtendedData& AData) const override;
 
   // --- New slots -------------------------------------------------------------------------------------------------

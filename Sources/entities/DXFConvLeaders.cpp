@@ -32,18 +32,8 @@ void TkvDXFLeader::EndExtDataBlock(TkvCADExtendedData& AData) { AddDimStyleExtDa
 
 bool TkvDXFLeader::GetExtData(TkvCADExtendedData& AData) const
 {
-  AddDimStyleExtDataBegin(AData);
-  AData.AddInt16(1070, 40, 1070);
-  AData.AddDouble(1040, GetArrowScale(), 1040);
-  AData.AddInt16(1070, 41, 1070);
-  AData.AddDouble(1040, GetArrowSize(), 1040);
-  if (TkvDXFBlock* block = FInsert ? FInsert->GetBlock() : nullptr)
-    if (const TkvDXFBlockRecord* record = block->GetBlockRecord()) {
-      AData.AddInt16(1070, 341, 1070);
-      AData.AddInt64(1005, static_cast<int64_t>(record->GetHandle()), 1005);
-    }
-  AddDimStyleExtDataEnd(AData);
-  return AData.DataCount() > 0;
+  // The overrides the file gave, and those the leader was given since that differ from its style's.
+  return AddDimStyleExtData(FRefs.PropertiesIfAny(), GetXData(), true, AData);
 }
 
 int TkvDXFLeader::DoIterate(TkvDXFConverter* AConverter, TkvCADEntityProc AProc, TkvCADEntityProc AFinishProc)

@@ -35,8 +35,8 @@ public:
   // 1001 "ACAD", 1000 "DSTYLE", 1002 "{"; and 1002 "}".
   bool BeginExtDataBlock(TkvCADExtendedData& AData) override;
   void EndExtDataBlock(TkvCADExtendedData& AData) override;
-  // The wrapping items around (1070 40, 1040 ArrowScale), (1070 41, 1040 ArrowSize) and, when the arrow insert has
-  // a block, (1070 341, 1005 its block record's handle). True when AData holds any item.
+  // The "DSTYLE" data (AddDimStyleExtData): the overrides the file gave, then those of the override set whose value
+  // differs from the style's. Nothing, false, when there is none.
   bool GetExtData(TkvCADExtendedData& AData) const override;
   // The leader's own iteration; then, when the leader and its arrow insert are both visible, the insert's, with the
   // document's inside-insert switch (AutoInsert) on for that call.

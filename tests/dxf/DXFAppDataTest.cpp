@@ -378,6 +378,43 @@ TEST(DXFAppData, TheDataTheModelStandsForIsWrittenOnce)
 
 
 
+// The dimension overrides ("DSTYLE" data) of a leader and of a dimension come back as the file gave them, on both
+// routes, each once: a leader's overall scale of 0 stays 0, its text gap and vertical text place stay; a dimension's
+// zero suppression and angle precision, which no field of the model holds, stay beside the scale it holds.
+TEST(DXFAppData, DimensionOverridesComeBackAsGiven)
+{
+  const TGroups leaderData = {{1001, "ACAD"}, {1000, "DSTYLE"}, {1002, "{"}, {1070, "147"}, {1040, "0.09"},
+                              {1070, "77"}, {1070, "0"}, {1070, "40"}, {1040, "0"}, {1070, "41"}, {1040, "0.18"},
+                              {1002, "}"}};
+  const TGroups dimensionData = {{1001, "ACAD"}, {1000, "DSTYLE"}, {1002, "{"}, {1070, "79"}, {1070, "2"},
+                                 {1070, "40"}, {1040, "2"}, {1070, "179"}, {1070, "2"}, {1002, "}"}};
+  TGroups extra = {{0, "LEADER"}, {5, "140"}, {330, "1F"}, {100, "AcDbEntity"}, {8, "0"}, {100, "AcDbLeader"},
+                   {3, "STANDARD"}, {71, "1"}, {72, "0"}, {73, "3"}, {74, "0"}, {75, "0"}, {40, "0"}, {41, "0"},
+                   {76, "2"}, {10, "0"}, {20, "0"}, {30, "0"}, {10, "10"}, {20, "5"}, {30, "0"}};
+  extra.insert(extra.end(), leaderData.begin(), leaderData.end());
+  const TGroups dimension = {
+      {0, "DIMENSION"}, {5, "141"}, {330, "1F"}, {100, "AcDbEntity"}, {8, "0"}, {100, "AcDbDimension"}, {10, "10"},
+      {20, "42"}, {30, "0"}, {11, "5"}, {21, "43"}, {31, "0"}, {70, "33"}, {100, "AcDbAlignedDimension"}, {13, "0"},
+      {23, "42"}, {33, "0"}, {14, "10"}, {24, "42"}, {34, "0"}};
+  extra.insert(extra.end(), dimension.begin(), dimension.end());
+  extra.insert(extra.end(), dimensionData.begin(), dimensionData.end());
+  TObjectPtr<TkvCADdxfImage> dxf = dxfrtest::LoadDXF(AppDataDXF(extra));
+  const auto expectGiven = [&](const std::string& ADXF) {
+    const auto records = RecordsByHandle(dxftest::Groups(ADXF));
+    EXPECT_EQ(XDataOf(records.at("140")), Expected(leaderData));
+    EXPECT_EQ(XDataOf(records.at("141")), Expected(dimensionData));
+  };
+  {
+    SCOPED_TRACE("DXF to DXF");
+    expectGiven(WriteDXF(*dxf));
+  }
+  {
+    SCOPED_TRACE("DXF to DWG to DXF");
+    TObjectPtr<TkvDWGImage> dwg = ThroughDWG(*dxf);
+    expectGiven(WriteDXF(*dwg));
+  }
+}
+
 // A TrueType style's "ACAD" data names its face and, in one value, its bold and italic flags with the face's pitch,
 // family and character set (here GB2312, 0x86): every bit survives both routes.
 TEST(DXFAppData, TrueTypeStylesKeepTheirFaceFlags)

@@ -252,6 +252,7 @@ const std::vector<TAcceptedDifference> kByDesign = {
     {"DWG>DXF", "SPLINE", "*", "key:894;file:*example_*", "a DWG spline defined by fit points holds its fit points, tangents and tolerance but not the control points its authoring program approximates them with (tolerance 1.0 here): the reader interpolates the fit points"},
     {"DXF>DWG>DXF", "SPLINE", "*", "key:894;file:*example_*", "a DWG spline holds either its fit data or its control points: one defined by fit points is written by them, and the control points its authoring program approximated them with (tolerance 1.0) are computed anew"},
     {"DXF>DWG>DXF", "SPLINE", "*", "key:1BF;file:*Helix*", "a helix is held by the fit points its parameters give; through DWG the reader also gives it the knots and control points of the curve through them, and the fit-point and chord-parameter flags the DWG states"},
+    {"DWG>DXF", "DIMENSION", "xdata:ACAD*", "file:*example_r1[34]*", "the companion DXF of these R13 and R14 DWG files holds DIMAZIN (79) and DIMADEC (179) overrides, variables of R2000, that the DWG's own DSTYLE data does not hold; the DWG's data is written as read"},
     {"*", "LINE", "lineweight", "file:valid_lineweights*", "a weight outside the standard list (0.10 mm) is written as the standard weight below it (0.09 mm)"},
     {"DXF>DWG>DXF", "*", "true_color", "absent", "an R2000 DWG holds no true colours: the DWG writer writes the nearest indexed colour and warns"},
     {"DXF>DWG>DXF", "MTEXT", "text_direction", "unset", "a DWG holds an MTEXT's X axis as a direction: the rotation (50) about its extrusion is read back as the direction (11) it gives"},
@@ -266,8 +267,6 @@ const std::vector<TAcceptedDifference> kByDesign = {
 // OPEN: losses of what the model holds that nobody fixes yet, each a fault to fix; the figures of each row are printed
 // by the test. Remove a row with its fix.
 const std::vector<TAcceptedDifference> kOpen = {
-    {"*", "LEADER", "xdata:ACAD*", "any", "open: the dimension overrides (DSTYLE) of leaders are formed anew: DIMSCALE 0 written as 1, DIMGAP, DIMTAD and DIMLDRBLK overrides lost"},
-    {"*", "DIMENSION", "xdata:ACAD*", "any", "open: dimension overrides the model holds no variable for (DIMAZIN 79, DIMADEC 179) are lost"},
     {"DWG>DXF", "*", "xdata:ACAD", "new;ours:((1000, RTMaterial), (1005, (dangling)))", "open: the RTMaterial data of DWG entities names a material the model does not hold: written with a handle that names nothing"},
     {"DWG>DXF", "*", "xdata:ACADSTRINGINFO", "absent", "open: the code-page data (ACADSTRINGINFO) of an R2013 companion (gh109_1) does not come through the DWG reader: not yet known whether the DWG holds it"},
     {"DWG>DXF", "BLOCK", "xdata:ACDBDYNAMICBLOCKTRUENAME2", "new", "open: an R14 DWG's model space block holds data its companion lacks: not yet known which side is right"},

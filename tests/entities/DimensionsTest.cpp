@@ -62,8 +62,7 @@ TEST(Dimension, KindFromTheFlags)
   }
 }
 
-// Reading any variable makes the set, owned by the style; its "DSTYLE" data is the bracket alone until something is
-// overridden; a new style drops the overrides; a negative arrow size changes nothing.
+// Reading any variable makes the set, owned by the style; it has no "DSTYLE" data until something is overridden; a new style drops the overrides; a negative arrow size changes nothing.
 TEST(Dimension, VariablesGoThroughTheOverrideSetOfTheStyle)
 {
   using namespace entitiestest;
@@ -80,7 +79,7 @@ TEST(Dimension, VariablesGoThroughTheOverrideSetOfTheStyle)
 
   TkvCADExtendedData empty;
   EXPECT_FALSE(dimension->GetExtData(empty));
-  EXPECT_EQ(ExtItems(empty), Join({DStyleOpening(), {DStyleClosing()}}));
+  EXPECT_EQ(empty.DataCount(), 0);
 
   dimension->SetExtLineExt(1.5);
   TkvCADExtendedData one;

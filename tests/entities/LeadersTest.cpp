@@ -131,23 +131,27 @@ TEST(Leader, ArrowSizeAndScale)
   EXPECT_EQ(leader->GetInsert()->GetBlock(), doc->BlockByName(u"_DOT"));
 }
 
-// "DSTYLE" data: the arrow scale and size, and the arrow block's record when the arrow has a block.
+// "DSTYLE" data: none while the leader holds its style's values; then the arrow size and scale and the arrow block's
+// record that differ from the style's.
 TEST(Leader, DStyleDataOfTheArrow)
 {
   using namespace entitiestest;
   auto doc = NewDrawing();
   TkvDXFLeader* leader = AddLeader(doc.get(), {{0, 0, 0}, {5, 0, 0}});
+  TkvCADExtendedData none;
+  EXPECT_FALSE(leader->GetExtData(none));
+  EXPECT_EQ(none.DataCount(), 0);
+
+  leader->SetArrowSize(0.5);
+  leader->SetArrowScale(2);
+  leader->SetArrowType(3);
+  doc->Loads(leader);
   const TkvDXFBlock* block = leader->GetInsert()->GetBlock();
   ASSERT_NE(block, nullptr);
   TkvCADExtendedData data;
   EXPECT_TRUE(leader->GetExtData(data));
-  EXPECT_EQ(ExtItems(data), Join({DStyleOpening(), Pair(40, Real(1)), Pair(41, Real(0.18)),
+  EXPECT_EQ(ExtItems(data), Join({DStyleOpening(), Pair(40, Real(2)), Pair(41, Real(0.5)),
                                   Pair(341, Handle(block->GetBlockRecord()->GetHandle())), {DStyleClosing()}}));
-
-  TkvDXFLeader* bare = AddLeader(doc.get(), {{0, 0, 0}, {0.1, 0, 0}});
-  TkvCADExtendedData noBlock;
-  EXPECT_TRUE(bare->GetExtData(noBlock));
-  EXPECT_EQ(ExtItems(noBlock), Join({DStyleOpening(), Pair(40, Real(1)), Pair(41, Real(0.18)), {DStyleClosing()}}));
 }
 
 // The hook line: a leader without control points takes none; with one the last points move towards the annotation.
