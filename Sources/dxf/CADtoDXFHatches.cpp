@@ -315,6 +315,9 @@ void TkvCADtoDXF::WriteImage(TkvDXFEntity* AEntity)
   auto* wipeout = EntityAs<TkvCADWipeout>(AEntity);
   if (!wipeout) return;
   if (FVersion < acR14) {
+    AddWarning(EntityAs<TkvDXFImageEnt>(AEntity)
+                   ? u"images were written as the polylines of their frames: the version written holds no images"
+                   : u"wipeouts were written as the polylines of their frames: the version written holds no wipeouts");
     const TFPointList& points = wipeout->PolyPoints();
     if (points.Count() > 0) {
       WritePointsPolyline(AEntity, points.Count(), [&points](int AIndex) { return points.GetItem(AIndex); }, true, 0);

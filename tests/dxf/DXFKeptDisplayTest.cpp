@@ -107,10 +107,10 @@ void ExpectWritten(TkvCADImage& APicture, TkvDWGVersion AVersion, bool AClipMode
 
 // The warnings of writing APicture as R2000 DWG (AWriter: TkvCADtoDWG) or DXF (TkvCADtoDXF).
 template <class AWriter>
-std::vector<std::string> WarningsOf(TkvCADImage& APicture)
+std::vector<std::string> WarningsOf(TkvCADImage& APicture, TkvDWGVersion AVersion = acR2000)
 {
   AWriter writer(&APicture);
-  writer.SetVersion(acR2000);
+  writer.SetVersion(AVersion);
   plat::TMemoryStream written;
   writer.SaveToStream(written);
   std::vector<std::string> warnings;
@@ -194,4 +194,17 @@ TEST(DXFKeptDisplay, TheWritersWarnOfTrueColoursShapesAndClipModesTheyCannotHold
     expectWarning(kd::WarningsOf<TkvCADtoDWG>(*picture), c.DWGWarning);
     expectWarning(kd::WarningsOf<TkvCADtoDXF>(*picture), c.DXFWarning);
   }
+}
+
+// Before R14 no image record exists: images go out as the polylines of their frames, and the writer says so.
+TEST(DXFKeptDisplay, BeforeR14ImagesGoOutAsTheirFramesWithAWarning)
+{
+  TObjectPtr<TkvCADdxfImage> picture = dxfrtest::LoadDXF(kd::DisplayDXF());
+  const std::string frames = "images were written as the polylines of their frames: the version written holds no images";
+  for (const TkvDWGVersion version : {acR12, acR13}) {
+    SCOPED_TRACE(static_cast<int>(version));
+    EXPECT_EQ(kd::WarningsOf<TkvCADtoDXF>(*picture, version), std::vector<std::string>{frames});
+  }
+  const std::vector<std::string> r14 = kd::WarningsOf<TkvCADtoDXF>(*picture, acR14);
+  EXPECT_EQ(std::find(r14.begin(), r14.end(), frames), r14.end());
 }
