@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "document/DXFConv.h"
+#include "document/DXFConvGroups.h"
 #include "dxf/CADtoDXF.h"
 #include "foundation/ExtData.h"
 #include "picture/CADImage.h"
@@ -277,12 +278,18 @@ void TkvCADtoDXF::WriteExtDataItems(const TkvCADExtendedData& data, int AFrom, i
   // the braces, ...).
   for (int i = AFrom; i < ATo; ++i) {
     const int code = data.GetDataCode(i);
-    // Before R13 records carry no handles, so a handle in an override list (a dimension variable's arrow block
-    // after the 1070 that names the variable) would name nothing: the pair goes.
+    // Before R13 only entities carry handles, so a handle to anything else after a 1070 (a dimension variable's
+    // arrow block, a block record) would name nothing: the pair goes. One to an entity (a hatch's boundary) stays.
     if (FVersion < acR13 && code == 1070 && i + 1 < ATo &&
         (data.GetDataType(i + 1) == edtObject || data.GetDataCode(i + 1) == 1005)) {
-      ++i;
-      continue;
+      const TkvDXFEntity* named =
+          data.GetDataType(i + 1) == edtObject
+              ? CachedCast<const TkvDXFEntity>(data.GetDataObject(i + 1))
+              : GetConverter()->FindObjByHandle(static_cast<uint64_t>(data.GetDataInt64(i + 1)));
+      if (!named || !IsDrawingEntityKind(named)) {
+        ++i;
+        continue;
+      }
     }
     switch (data.GetDataType(i)) {
       case edtByte: AddInt(code, data.GetDataByte(i)); break;

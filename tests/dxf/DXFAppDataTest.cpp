@@ -415,6 +415,19 @@ TEST(DXFAppData, DimensionOverridesComeBackAsGiven)
   }
 }
 
+// Before R13 only entities carry handles: a handle to an entity (a hatch's boundary) stays in an R12 file, one to
+// anything else (a block record) goes with the 1070 before it.
+TEST(DXFAppData, R12KeepsTheHandlesOfEntitiesOnly)
+{
+  const TGroups line = {{0, "LINE"}, {5, "150"}, {330, "1F"}, {100, "AcDbEntity"}, {8, "0"}, {100, "AcDbLine"},
+                        {10, "0"},   {20, "0"},   {30, "0"},   {11, "1"},           {21, "1"}, {31, "0"},
+                        {1001, "APP_BOUNDS"}, {1070, "1"}, {1005, "100"}, {1070, "2"}, {1005, "1F"}};
+  TObjectPtr<TkvCADdxfImage> dxf = dxfrtest::LoadDXF(AppDataDXF(line));
+  const auto records = RecordsByHandle(dxftest::Groups(WriteDXF(*dxf, nullptr, acR12)));
+  ASSERT_TRUE(records.count("150"));
+  EXPECT_EQ(XDataOf(records.at("150")), Expected({{1001, "APP_BOUNDS"}, {1070, "1"}, {1005, "100"}}));
+}
+
 // A TrueType style's "ACAD" data names its face and, in one value, its bold and italic flags with the face's pitch,
 // family and character set (here GB2312, 0x86): every bit survives both routes.
 TEST(DXFAppData, TrueTypeStylesKeepTheirFaceFlags)

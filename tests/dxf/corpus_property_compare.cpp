@@ -229,6 +229,7 @@ const std::vector<TAcceptedDifference> kByDesign = {
     {"*", "WIPEOUT", "(kind)", "below:AC1014;ours:POLYLINE", "before R14 a wipeout is written as the closed 3D polyline of its frame: WIPEOUT is no record of those versions (the R13 sample's is the custom class of an add-on, which the writer does not declare)"},
     {"*", "VERTEX", "(added)", "below:AC1014;file:example_r13.dxf", "the vertices of the closed 3D polyline an R13 wipeout is written as"},
     {"DWG>DXF", "BLOCK", "(added)", "below:AC1013;key:*[[]#*", "the reader of R12 and older DWG files gives paper space a layout block of its own (*[Layout1]), which an R12 DXF holds as an empty block"},
+    {"DXF>DXF", "INSERT", "xdata:ACAD*", "file:Leader*;below:AC1013", "an R12 file holds no block records: the arrow-block override (DIMLDRBLK, 341) of a leader's dimension-style data names one, and goes with its 1070"},
     {"*", "CIRCLE", "radius", "ours:0.0;file:circle_radius_le_0*", "a negative radius, which no circle has, is read and written as 0"},
     {"*", "LINE", "(added)", "key:*MODEL_SPACE#LINE#1;file:entities.dxf", "the 3DLINE of R10 and older files is held and written as the LINE it is (no later version has the record; python3-ezdxf reads none)"},
     {"*", "ATT*", "attribute_type", "below:AC1013;unset", "before R13 group 71 of an attribute is its text generation flags, which the writer writes: ezdxf reads the group as the multiline attribute type of R2018 files too"},
@@ -274,8 +275,6 @@ const std::vector<TAcceptedDifference> kOpen = {
     {"DWG>DXF", "XRECORD", "*", "any", "open: XRECORDs of the named-object dictionary and of table entries that differ from the companion's (ACDB_RECOMPOSE_DATA, a missing DWGPROPS, the round-trip records of R13 and R14 files): not yet known which side the DWG reader is on"},
     {"DWG>DXF", "LEADER", "vertices|vertices(count)", "file:Leader.dxf;from:AC1024", "open: the hook of R2010 and later leaders, whose DWG holds no annotation width: the companion holds it as a fifth vertex"},
     {"DWG>DXF", "DICTIONARY", "xdata:ACAD", "file:example_r13.dxf", "open: the TREAT_AS_HARD data of dictionaries (the R13 companion gives it to ACAD_COLOR, the writer to ACAD_TABLESTYLE): not looked into"},
-    {"DXF>DXF", "*", "xdata:ACAD*", "file:example_r12*", "open: an R12 hatch (an insert with ACAD HATCH data) and its boundary polyline lose the handles that tie them (1070 and 1005 after ASC_BOUNDS) in the R12 DXF written"},
-    {"DXF>DXF", "INSERT", "xdata:ACAD*", "file:Leader*", "open: the DIMLDRBLK override (341 and the arrow block's handle) of the dimension-style data (DSTYLE) an R12 leader carries is dropped in the R12 DXF written"},
     {"DWG>DXF", "HEADER", "$FILLETRAD|$DIMALTF|$DIMGAP|$DIMSTYLE", "below:AC1013", "open: the R12 DWG reader reads of the drawing settings only the insertion base, the extents, the line-type scale and the text size: the fillet radius, the dimension variables and the current dimension style are the new drawing's"},
 };
 
