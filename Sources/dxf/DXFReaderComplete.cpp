@@ -630,9 +630,11 @@ private:
   }
 
   // The placeholders of a dictionary, and of the dictionaries under it, replaced in place by the XRECORDs and
-  // dictionaries they name, which leave the objects section.
+  // dictionaries they name, which leave the objects section. An entry that names a dictionary of the tree itself (a
+  // damaged or hostile file) stays a placeholder: the tree never holds itself.
   void AdoptTree(TChildHandles& AObjects, TkvDXFEntity* ADictionary)
   {
+    std::unordered_set<const TkvDXFEntity*> inTree{ADictionary};
     std::vector<TkvDXFEntity*> pending{ADictionary};
     while (!pending.empty()) {
       TkvDXFEntity* dictionary = pending.back();
@@ -642,7 +644,7 @@ private:
         TkvDXFEntity* child = dictionary->GetEntity(i);
         if (IsExactClass(child, TkvDXFOwneredItem::StaticClass())) {
           TkvDXFEntity* object = AObjects.Last(child->GetHandle());
-          if (!IsTreeNode(object) || object == dictionary || object == FRoot || IsKept(object)) continue;
+          if (!IsTreeNode(object) || inTree.count(object) || object == FRoot || IsKept(object)) continue;
           object->SetName(child->GetName());
           AObjects.Vacate(object);
           dictionary->SetEntity(i, object);
@@ -653,7 +655,7 @@ private:
           FreeObject(child);
           child = object;
         }
-        if (EntityAs<TkvDXFDictionary>(child)) pending.push_back(child);
+        if (EntityAs<TkvDXFDictionary>(child) && inTree.insert(child).second) pending.push_back(child);
       }
     }
   }

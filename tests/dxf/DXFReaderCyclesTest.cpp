@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "DXFReaderTestSupport.h"
+#include "document/DXFConvDictionaries.h"
 
 namespace {
 
@@ -103,6 +104,34 @@ TEST(DXFReaderCycles, ABlockInsertingItselfLoadsAndGivesItsExtents)
   // The line of the outer insert at least: from (1, 1) to (6, 6).
   EXPECT_LE(box.Left, 1.0);
   EXPECT_GE(box.Right, 6.0);
+}
+
+TEST(DXFReaderCycles, DictionariesNamingEachOtherLoadAndKeepTheirRecords)
+{
+  // D1 holds D2 and an XRECORD; D2 names D1 again, once under the named-object dictionary and once as a line's
+  // extension dictionary: the load ends, the record is kept and the tree does not hold itself.
+  for (const bool extension : {false, true}) {
+    SCOPED_TRACE(extension);
+    const TGroups line = extension ? TGroups{{0, "LINE"}, {5, "50"}, {102, "{ACAD_XDICTIONARY"}, {360, "D1"},
+                                             {102, "}"}, {8, "0"}, {10, "0"}, {20, "0"}, {11, "5"}, {21, "5"}}
+                                   : CycLine("50");
+    const TGroups objects = {
+        {0, "DICTIONARY"}, {5, "C"}, {330, "0"}, {100, "AcDbDictionary"}, {3, "MYAPP"}, {350, extension ? "0" : "D1"},
+        {0, "DICTIONARY"}, {5, "D1"}, {330, extension ? "50" : "C"}, {100, "AcDbDictionary"}, {3, "SUB"}, {350, "D2"},
+        {3, "REC"}, {350, "E1"},
+        {0, "DICTIONARY"}, {5, "D2"}, {330, "D1"}, {100, "AcDbDictionary"}, {3, "BACK"}, {350, "D1"},
+        {0, "XRECORD"}, {5, "E1"}, {330, "D1"}, {100, "AcDbXrecord"}, {280, "1"}, {1, "kept"}};
+    TObjectPtr<TkvCADdxfImage> picture = dxfrtest::LoadDXF(FileOf({Section("HEADER", {{9, "$ACADVER"}, {1, "AC1015"}}),
+                                                                   Section("ENTITIES", line),
+                                                                   Section("OBJECTS", objects)}));
+    TkvDXFEntity* record = picture->GetConverter()->FindObjByHandle(0xE1);
+    ASSERT_NE(record, nullptr);
+    EXPECT_NE(CachedCast<TkvDXFXRecord>(record), nullptr);
+    // Up from the record through its owners: the root or the line is reached, never the record's own dictionary twice.
+    int steps = 0;
+    for (const TkvDXFEntity* owner = record->GetOwner(); owner && steps < 10; owner = owner->GetOwner()) ++steps;
+    EXPECT_LT(steps, 10);
+  }
 }
 
 }  // namespace
