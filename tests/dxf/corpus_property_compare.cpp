@@ -145,6 +145,10 @@ const std::vector<TAcceptedDifference> kByDesign = {
     {"DWG>DXF", "XRECORD", "values*", "key:/ACAD_CIP_PREVIOUS_PRODUCT_INFO", "the product that saved the drawing: the authoring program's DWG and DXF of one drawing name different products (ACDMAC, ACD)"},
     {"DWG>DXF", "XRECORD", "values", "key:/DWGPROPS", "the drawing properties name when and by whom the drawing was last saved and its editing time: the authoring program saved its DWG and its DXF of one drawing apart"},
     {"DXF>DWG>DXF", "XRECORD", "(added)", "key:/DWGPROPS", "the DWG writer writes a drawing properties record (DWGPROPS) where the drawing has none"},
+    {"*", "XRECORD", "values", "ours:0;key:/ACDBHEADERROUNDTRIPXREC/*", "a handle in an XRECORD names what the file written holds or nothing (0): the header round-trip records of R13 and R14 files name the drawing's ACAD_COLOR dictionary, which the model does not hold, and ACAD_LAYOUT and ACAD_PLOTSETTINGS, which the writer does not write before R2000"},
+    {"*", "XRECORD", "values", "ours:0;key:*/{xdict}/ASDK_XREC_ANNO*SCALE_INFO", "a handle in an XRECORD names what the file written holds or nothing (0): the model holds no annotation scales (SCALE), which these records name"},
+    {"*", "XRECORD", "values", "ours:0;key:*/{xdict}/ACAD_XREC_ROUNDTRIP", "a handle in an XRECORD names what the file written holds or nothing (0): the round-trip records name a table's content, geometry and data table and a visual style, which the model does not hold"},
+    {"*", "XRECORD", "values", "ours:0;key:/ACDB_RECOMPOSE_DATA", "a handle in an XRECORD names what the file written holds or nothing (0): the recompose data names section and detail view styles and associative actions, which the model does not hold, and section objects and meshes, which are written as their graphics under handles of their own"},
     {"DWG>DXF", "LINE", "xdata:ACAD", "new;ours:((1000, RTLwPs), (1070, 158))", "R13 and R14 DWG files hold round-trip data (RTLwPs) that the authoring program leaves out of its DXF of the same drawing"},
     {"DWG>DXF", "LINE", "xdata:ACAD", "new;ours:((1000, RTLwPs), (1070, 128))", "R13 and R14 DWG files hold round-trip data (RTLwPs) that the authoring program leaves out of its DXF of the same drawing"},
     {"DWG>DXF", "ARC", "xdata:ACAD", "new;ours:((1000, RTLwPs), (1070, 158))", "R13 and R14 DWG files hold round-trip data (RTLwPs) that the authoring program leaves out of its DXF of the same drawing"},
@@ -268,10 +272,8 @@ const std::vector<TAcceptedDifference> kByDesign = {
 // OPEN: losses of what the model holds that nobody fixes yet, each a fault to fix; the figures of each row are printed
 // by the test. Remove a row with its fix.
 const std::vector<TAcceptedDifference> kOpen = {
-    {"DWG>DXF", "*", "xdata:ACAD", "new;ours:((1000, RTMaterial), (1005, (dangling)))", "open: the RTMaterial data of DWG entities names a material the model does not hold: written with a handle that names nothing"},
     {"DWG>DXF", "*", "xdata:ACADSTRINGINFO", "absent", "open: the code-page data (ACADSTRINGINFO) of an R2013 companion (gh109_1) does not come through the DWG reader: not yet known whether the DWG holds it"},
     {"DWG>DXF", "BLOCK", "xdata:ACDBDYNAMICBLOCKTRUENAME2", "new", "open: an R14 DWG's model space block holds data its companion lacks: not yet known which side is right"},
-    {"*", "XRECORD", "values", "ours:(dangling)", "open: a handle in an XRECORD that names an object the model does not hold (a visual style, scale, table style) is written as read and names nothing"},
     {"DWG>DXF", "XRECORD", "*", "any", "open: XRECORDs of the named-object dictionary and of table entries that differ from the companion's (ACDB_RECOMPOSE_DATA, a missing DWGPROPS, the round-trip records of R13 and R14 files): not yet known which side the DWG reader is on"},
     {"DWG>DXF", "LEADER", "vertices|vertices(count)", "file:Leader.dxf;from:AC1024", "open: the hook of R2010 and later leaders, whose DWG holds no annotation width: the companion holds it as a fifth vertex"},
     {"DWG>DXF", "DICTIONARY", "xdata:ACAD", "file:example_r13.dxf", "open: the TREAT_AS_HARD data of dictionaries (the R13 companion gives it to ACAD_COLOR, the writer to ACAD_TABLESTYLE): not looked into"},
