@@ -484,10 +484,11 @@ TEST(DXFAppData, VerticesThroughDWGDoNotTakeThePolylinesData)
   EXPECT_TRUE(XDataOf(records.at("132")).empty());
 }
 
-// A handle in an XRECORD or in extended data names what the written file holds, or nothing: one to an object the
-// model does not hold (a visual style, a material) goes null, or with its round-trip pair ("RTMaterial") and the ACAD
-// data that holds only it, where one to a layer, to an entity written after the record's owner or to a record of
-// another XRECORD tree stays, and one to a standard dictionary names the one the writer writes for it.
+// A handle in an XRECORD or in extended data names what the written file holds, or nothing: one to an object not
+// written (a visual style the model drops, a material no writer writes) goes null, or with its round-trip pair
+// ("RTMaterial") and the ACAD data that holds only it, where one to a layer, to an entity written after the record's
+// owner or to a record of another XRECORD tree stays, and one to a standard dictionary names the one the writer
+// writes for it.
 TEST(DXFAppData, HandlesToObjectsNotWrittenGoNull)
 {
   const TGroups line = {{0, "LINE"}, {5, "150"}, {102, "{ACAD_XDICTIONARY"}, {360, "250"}, {102, "}"}, {330, "1F"},
