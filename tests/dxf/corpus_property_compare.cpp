@@ -275,7 +275,7 @@ const std::vector<TAcceptedDifference> kOpen = {
     {"DWG>DXF", "XRECORD", "*", "any", "open: XRECORDs of the named-object dictionary and of table entries that differ from the companion's (ACDB_RECOMPOSE_DATA, a missing DWGPROPS, the round-trip records of R13 and R14 files): not yet known which side the DWG reader is on"},
     {"DWG>DXF", "LEADER", "vertices|vertices(count)", "file:Leader.dxf;from:AC1024", "open: the hook of R2010 and later leaders, whose DWG holds no annotation width: the companion holds it as a fifth vertex"},
     {"DWG>DXF", "DICTIONARY", "xdata:ACAD", "file:example_r13.dxf", "open: the TREAT_AS_HARD data of dictionaries (the R13 companion gives it to ACAD_COLOR, the writer to ACAD_TABLESTYLE): not looked into"},
-    {"DWG>DXF", "HEADER", "$FILLETRAD|$DIMALTF|$DIMGAP|$DIMSTYLE", "below:AC1013", "open: the R12 DWG reader reads of the drawing settings only the insertion base, the extents, the line-type scale and the text size: the fillet radius, the dimension variables and the current dimension style are the new drawing's"},
+    {"DWG>DXF", "HEADER", "$FILLETRAD", "below:AC1013", "open: the reader of R12 and older DWG files does not read the fillet radius (the new drawing's is written): every sample holds 0.0, so where the header keeps it is not known"},
 };
 
 // The writer's versions, oldest first: a sample is written at its own version, or at the newest one for a newer file.
