@@ -337,6 +337,7 @@ void Tdwg11Reader::ReadLaterSettings(TkvHeadVarStruct& AVars)
     const double value = ReadRD();
     if (std::isfinite(value)) AValue = value;
   };
+  readRD(Dwg12FilletRadOffset, AVars.FilletRadius);
   readRD(Dwg12DimExoOffset, AVars.DimProps.Exo);
   readRD(Dwg12DimCenOffset, AVars.DimProps.Cen);
   readRD(Dwg12DimAltFOffset, AVars.DimProps.AltF);

@@ -56,6 +56,9 @@ constexpr int64_t Dwg12VPortRecordOffset = 0x500;
 // Drawing settings past the 356-byte header, at their offsets in the file. Each release added its settings at the end
 // of the header, so a setting is read only where the file's header reaches past it (the header ends where the first
 // section or table starts).
+// FILLETRAD follows SKETCHINC (378) as in the DXF header's order: LUNITS 356, LUPREC 358, AXISMODE 360, AXISUNIT
+// 362, SKETCHINC 378, FILLETRAD 386, AUNITS 394, AUPREC 396.
+constexpr int64_t Dwg12FilletRadOffset = 386;  // RD: FILLETRAD
 constexpr int64_t Dwg12DimExoOffset = 435;   // RD: DIMEXO
 constexpr int64_t Dwg12DimCenOffset = 483;   // RD: DIMCEN
 constexpr int64_t Dwg12DimAltFOffset = 965;  // RD: DIMALTF (R2.6 on)

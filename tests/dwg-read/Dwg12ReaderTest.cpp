@@ -196,7 +196,7 @@ DWG12Writer Dwg12LongHeader(int16_t AIndex)
   styles.RS(40).RS(2).RS(0).RL(1400).SignedRS(AIndex);
   DWG12Bytes entries;
   entries.RC(0).Fixed("FIRST", 39).RC(0).Fixed("SECOND", 39);
-  w.HeaderFields = {{435, Dwg12RD(0.11)}, {483, Dwg12RD(0.22)}, {965, Dwg12RD(2.5)},
+  w.HeaderFields = {{386, Dwg12RD(0.44)}, {435, Dwg12RD(0.11)}, {483, Dwg12RD(0.22)}, {965, Dwg12RD(2.5)},
                     {1314, styles},       {1400, entries},      {1707, Dwg12RD(0.33)}};
   return w;
 }
@@ -212,6 +212,7 @@ TEST(Dwg12Reader, DrawingSettingsPastTheFirstHeaderRecord)
     SCOPED_TRACE(c.Index);
     Dwg12Read r(Dwg12LongHeader(c.Index));
     const TkvHeadVarStruct& h = r.Doc().HeadVarStruct();
+    EXPECT_EQ(h.FilletRadius, 0.44);
     EXPECT_EQ(h.DimProps.Exo, 0.11);
     EXPECT_EQ(h.DimProps.Cen, 0.22);
     EXPECT_EQ(h.DimProps.AltF, 2.5);

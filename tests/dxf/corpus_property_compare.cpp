@@ -284,7 +284,6 @@ const std::vector<TAcceptedDifference> kByDesign = {
 const std::vector<TAcceptedDifference> kOpen = {
     {"DWG>DXF", "*", "xdata:ACAD", "new;ours:((1000, RTMaterial), (1005, (dangling)))", "open: the RTMaterial data of DWG entities names a material the model does not hold: written with a handle that names nothing"},
     {"*", "XRECORD", "values", "ours:(dangling)", "open: a handle in an XRECORD that names an object the model does not hold (a visual style, scale, table style) is written as read and names nothing"},
-    {"DWG>DXF", "HEADER", "$FILLETRAD", "below:AC1013", "open: the reader of R12 and older DWG files does not read the fillet radius (the new drawing's is written): every sample holds 0.0, so where the header keeps it is not known"},
 };
 
 // The writer's versions, oldest first: a sample is written at its own version, or at the newest one for a newer file.
