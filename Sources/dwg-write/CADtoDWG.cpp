@@ -144,6 +144,7 @@ void TkvCADtoDWG::ResetExportData()
   FModelSpaceHandle = FPaperSpaceHandle = 0;
   FACADXDataAppID = FXDataAppID = 0;
   FXRecordTrees.clear();
+  FXRecordHandleBits.clear();
   FCreatedEndBlk.Clear();
   FCreatedSeqEnd.Clear();
   FWrittenImageDefs.clear();
@@ -614,8 +615,10 @@ void TkvCADtoDWG::FinishObjectRecord(TkvDWGBits& ABits, const TkvDWGHandleArray&
 namespace {
 
 // The handle references of the record at byte ARecord of ABits (its MS size to its CRC) that name none of AWritten
-// (sorted) become null references of the same length; answers whether any did, the record's CRC then made again.
-bool NullMissingReferences(TkvDWGBits& ABits, int64_t ARecord, const std::vector<uint64_t>& AWritten)
+// (sorted) become null references of the same length, and so do the XRECORD handle values at AValues (bit offsets
+// from the data start); answers whether any did, the record's CRC then made again.
+bool NullMissingReferences(TkvDWGBits& ABits, int64_t ARecord, const std::vector<uint64_t>& AWritten,
+                           const std::vector<int64_t>* AValues)
 {
   ABits.SetPosition(ARecord * 8);
   const uint32_t size = ABits.ReadMS();
@@ -639,6 +642,17 @@ bool NullMissingReferences(TkvDWGBits& ABits, int64_t ARecord, const std::vector
     for (int i = 1; i <= count; ++i) ABits.UpdateRC(at + 8 * i, 0);
     nulled = true;
   }
+  // The handle values of an XRECORD: eight bytes, least significant first, at their bit offsets from the data start.
+  if (AValues)
+    for (const int64_t offset : *AValues) {
+      if (offset < 0 || dataStart + offset + 64 > dataEnd) continue;
+      ABits.SetPosition(dataStart + offset);
+      uint64_t target = 0;
+      for (int i = 0; i < 8; ++i) target |= uint64_t{ABits.ReadRC()} << (8 * i);
+      if (target == 0 || std::binary_search(AWritten.begin(), AWritten.end(), target)) continue;
+      for (int i = 0; i < 8; ++i) ABits.UpdateRC(dataStart + offset + 8 * i, 0);
+      nulled = true;
+    }
   if (nulled)
     ABits.UpdateRS(dataEnd, CRC16Update(ABits.Data() + ARecord, 0xC0C1, static_cast<size_t>(dataEnd / 8 - ARecord)));
   return nulled;
@@ -668,7 +682,9 @@ void TkvCADtoDWG::NullReferencesToUnwrittenObjects()
       const auto size = static_cast<size_t>(FObjectsMap.SizeAt(next));
       if (location < pendingStart || location + size > pendingStart + pending.size()) break;
       const size_t at = location - pendingStart;
-      if (NullMissingReferences(*bits, static_cast<int64_t>(at), written))
+      const auto values = FXRecordHandleBits.find(FObjectsMap.HandleAt(next));
+      if (NullMissingReferences(*bits, static_cast<int64_t>(at), written,
+                                values != FXRecordHandleBits.end() ? &values->second : nullptr))
         changed.emplace_back(location, std::vector<uint8_t>(bits->Data() + at, bits->Data() + at + size));
       used = at + size;
     }

@@ -40,6 +40,7 @@
 #include <functional>
 #include <memory>
 #include <span>
+#include <unordered_map>
 #include <vector>
 
 #include "dwg-write/kvDWGBits.h"
@@ -433,7 +434,7 @@ protected:
                           uint64_t AHandle);
   // After the last record: every handle reference of every record that names no record of the file becomes a null
   // reference of the same length (code 4 for a reference relative to its record, value bytes zero), and the record's
-  // CRC is made again; a file refers only to what it holds.
+  // CRC is made again; a file refers only to what it holds. So are the handle values of XRECORDs (FXRecordHandleBits).
   void NullReferencesToUnwrittenObjects();
   // The handle lookup: an entity's own handle (for an entity written as its members, that of the first or last
   // record they are written as), or the one created
@@ -673,6 +674,11 @@ protected:
   uint8_t FMaintenanceVersion = 6;
   plat::TStringList FClasses;
   TkvDWGCreatedElements FObjectsMap;
+  // The handle values of the XRECORD being written: their byte offsets in its values.
+  std::vector<int64_t> FXRecordHandleBytes;
+  // Per XRECORD written, the bit offsets of its handle values from the start of its record (after the size):
+  // one that names no record of the file is made null with the references (NullReferencesToUnwrittenObjects).
+  std::unordered_map<uint64_t, std::vector<int64_t>> FXRecordHandleBits;
   TkvDWGCreatedElements FCreatedElements;
   TkvUInt64Pairs FCreatedEndBlk;
   TkvUInt64Pairs FCreatedSeqEnd;

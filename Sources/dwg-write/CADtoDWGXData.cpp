@@ -62,6 +62,11 @@ void TkvCADtoDWG::WriteDWGExtendedData(TkvDWGBits& ABits, TkvDXFEntity* AEntity,
     TkvDWGBits block;
     if (!app.empty())
       for (int k = i + 1; k < end; ++k) {
+        // A round-trip material names a record not written; an application block left empty goes with it.
+        if (IsRoundTripMaterial(data, k, end)) {
+          ++k;
+          continue;
+        }
         if (data.GetDataCode(k) == 1000 && data.GetDataType(k) == edtString &&
             EncodeUnicodeEscapes(data.GetDataString(k), FCodePage).size() > 255)
           AddWarning(WarningLabel(object) + u": a text of the extended data of application " + app +
@@ -186,6 +191,8 @@ bool TkvCADtoDWG::WriteXRecordItem(TkvDWGBits& ABits, const TkvCADExtendedData& 
         // One to a standard dictionary of the drawing names the record this writer writes for it.
         if (const uint64_t standard = StandardDictionaryHandle(static_cast<uint64_t>(n)))
           n = static_cast<int64_t>(standard);
+        // Its place, should it name no record of the file (NullReferencesToUnwrittenObjects).
+        if (n != 0) FXRecordHandleBytes.push_back(ABits.GetPosition() / 8 + 2);
         for (int i = 0; i < 8; ++i) value.WriteRC(static_cast<uint8_t>(static_cast<uint64_t>(n) >> (8 * i)));
         break;
       default: break;
@@ -201,6 +208,7 @@ void TkvCADtoDWG::WriteDWGXRecord(const TkvDXFXRecord& ARecord, uint64_t AHandle
 {
   TkvDWGBits data;
   const TkvCADExtendedData& items = ARecord.GetData();
+  FXRecordHandleBytes.clear();
   for (int i = 0; i < items.DataCount(); ++i)
     if (!WriteXRecordItem(data, items, i))
       AddWarning(WarningLabel(&ARecord) + u": a value of the XRECORD (code " + IntToStr(items.GetDataCode(i)) +
@@ -208,6 +216,10 @@ void TkvCADtoDWG::WriteDWGXRecord(const TkvDXFXRecord& ARecord, uint64_t AHandle
   TkvDWGBits bits;
   WriteDWGObjectHeader(kXRecordTypeCode, bits, nullptr, 3, 0, AHandle, &ARecord);
   bits.WriteBL(static_cast<int32_t>(data.GetSize()));
+  if (!FXRecordHandleBytes.empty()) {
+    std::vector<int64_t>& places = FXRecordHandleBits[AHandle];
+    for (const int64_t byte : FXRecordHandleBytes) places.push_back(bits.GetPosition() + 8 * byte);
+  }
   bits.WriteBytes(data.Data(), data.GetSize());
   bits.WriteBS(1);
   FinishObjectRecord(bits, {{AOwner, 4}, {XDictionaryReference(&ARecord, AHandle), 3}}, kXRecordTypeCode, AHandle);

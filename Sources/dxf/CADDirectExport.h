@@ -261,6 +261,10 @@ public:
   void NoteStandardDictionary(const UnicodeString& AName, uint64_t AHandle);
   // The handle of the record written for the standard dictionary AHandle names; 0 when it names none.
   uint64_t StandardDictionaryHandle(uint64_t AHandle) const;
+  // Items AIndex and AIndex + 1 of AData (before AEnd) are a record's round-trip material: the ACAD data
+  // "RTMaterial" and the handle of a MATERIAL object, which files before R2007 hold and no writer here writes (the
+  // authoring program's DXF of such a drawing has none): the writers leave the pair out.
+  static bool IsRoundTripMaterial(const TkvCADExtendedData& AData, int AIndex, int AEnd);
   // Writes each XRECORD tree of FXRecordTrees (those added meanwhile too), each once: its records, a dictionary
   // before what it holds, through AWrite, which writes one record (an XRECORD, or a dictionary with its entries)
   // under the owner given and answers the handle it was written under (0: nothing under it is written).

@@ -219,6 +219,12 @@ uint64_t TkvCADDirectExport::StandardDictionaryHandle(uint64_t AHandle) const
   return it != FStandardHandles.end() ? it->second : 0;
 }
 
+bool TkvCADDirectExport::IsRoundTripMaterial(const TkvCADExtendedData& AData, int AIndex, int AEnd)
+{
+  return AIndex + 1 < AEnd && AData.GetDataCode(AIndex) == 1000 && AData.GetDataCode(AIndex + 1) == 1005 &&
+         AData.GetDataType(AIndex) == edtString && SameText(AData.GetDataString(AIndex), u"RTMaterial");
+}
+
 void TkvCADDirectExport::WriteXRecordTrees(
     const std::function<uint64_t(const TkvDXFEntity* AObject, uint64_t AOwner)>& AWrite)
 {

@@ -275,13 +275,9 @@ bool TkvCADtoDXF::WriteExtData(const TkvDXFEntity* AObject)
 void TkvCADtoDXF::WriteExtDataItems(const TkvCADExtendedData& data, int AFrom, int ATo, const TkvDXFEntity* AOwner,
                                     bool AWrittenHandlesOnly)
 {
-  // The round-trip material of a record (the ACAD data "RTMaterial" and the handle of a MATERIAL object, which files
-  // before R2007 hold) names a record this writer does not write (it writes no materials): the pair goes, and the
-  // ACAD data with it when it holds nothing else, as the authoring program's own DXF of such a drawing has none.
-  const auto roundTripMaterial = [&](int AIndex) {
-    return AOwner && AIndex + 1 < ATo && data.GetDataCode(AIndex) == 1000 && data.GetDataCode(AIndex + 1) == 1005 &&
-           data.GetDataType(AIndex) == edtString && SameText(data.GetDataString(AIndex), u"RTMaterial");
-  };
+  // A record's round-trip material names a record this writer does not write: the pair goes, and the ACAD data
+  // with it when it holds nothing else.
+  const auto roundTripMaterial = [&](int AIndex) { return AOwner && IsRoundTripMaterial(data, AIndex, ATo); };
   // Each item goes under its own code, the DXF group code of the item (1001 for the application name, 1002 for
   // the braces, ...).
   for (int i = AFrom; i < ATo; ++i) {

@@ -528,6 +528,23 @@ TEST(DXFAppData, HandlesToObjectsNotWrittenGoNull)
     SCOPED_TRACE("DXF to DWG to DXF");
     TObjectPtr<TkvDWGImage> dwg = ThroughDWG(*dxf);
     expectNamed(WriteDXF(*dwg));
+    // The DWG itself names nothing it does not hold either.
+    TkvDXFConverter* document = dwg->GetConverter();
+    const auto* written = dynamic_cast<const TkvDXFXRecord*>(document->FindObjByHandle(0x251));
+    ASSERT_NE(written, nullptr);
+    std::vector<uint64_t> handles;
+    for (int i = 0; i < written->GetData().DataCount(); ++i)
+      if (written->GetData().GetDataCode(i) >= 330 && written->GetData().GetDataCode(i) <= 369)
+        handles.push_back(static_cast<uint64_t>(written->GetData().GetDataInt64(i)));
+    ASSERT_EQ(handles.size(), 6u);
+    EXPECT_EQ(std::vector<uint64_t>(handles.begin(), handles.begin() + 5),
+              (std::vector<uint64_t>{0x11, 0x101, 0, 0x201, 0}));
+    EXPECT_NE(handles[5], 0u);
+    const TkvDXFEntity* owner = document->FindObjByHandle(0x150);
+    ASSERT_NE(owner, nullptr);
+    const TkvCADExtendedData* xdata = owner->GetXData();
+    for (int i = 0; xdata && i < xdata->DataCount(); ++i)
+      EXPECT_FALSE(xdata->GetDataType(i) == edtString && xdata->GetDataString(i) == u"RTMaterial");
   }
 }
 
