@@ -1,4 +1,6 @@
 // The XML form of wipeouts, image definitions and images.
+#include <utility>
+
 #include "document/DXFConvDocument.h"
 #include "document/DXFConvModule.h"
 #include "entities/DXFConvBoundary.h"
@@ -17,6 +19,11 @@ int TkvCADWipeout::WriteXMLProperties(TkvNode* ANode, TkvXMLModes AMode)
   XMLWritePoint(ANode, u"Size", FSize, AMode);
   XMLWriteDouble(ANode, u"Width", GetWidth(), AMode);
   XMLWriteDouble(ANode, u"Height", GetHeight(), AMode);
+  const bool defaults = XMLWritesDefaults(AMode);
+  if (defaults || FBrightness != 50) XMLWriteInt(ANode, u"Brightness", FBrightness, AMode);
+  if (defaults || FContrast != 50) XMLWriteInt(ANode, u"Contrast", FContrast, AMode);
+  if (defaults || FFade != 0) XMLWriteInt(ANode, u"Fade", FFade, AMode);
+  if (defaults || FClipInverted) XMLWriteBool(ANode, u"ClipInverted", FClipInverted, AMode);
   return 0;
 }
 
@@ -26,7 +33,14 @@ int TkvCADWipeout::ReadXMLProperty(const TkvXMLPropertyId& AId, TkvNodeSample* A
   if (IsXMLProperty(AId, u"UVector")) FUVector = XMLReadPoint(ANode);
   else if (IsXMLProperty(AId, u"VVector")) FVVector = XMLReadPoint(ANode);
   else if (IsXMLProperty(AId, u"Size")) FSize = XMLReadPoint(ANode);
-  else return TkvCADBasePolyline::ReadXMLProperty(AId, ANode, AResult, AIsChild);
+  else if (IsXMLProperty(AId, u"ClipInverted"))
+    return XMLReadBoolInto(ANode, AResult, [this](bool v) { FClipInverted = v; });
+  else {
+    // The display values, 0 to 100 as the files hold them.
+    for (auto [name, field] : {std::pair{u"Brightness", &FBrightness}, {u"Contrast", &FContrast}, {u"Fade", &FFade}})
+      if (IsXMLProperty(AId, name)) return XMLReadByteInto(ANode, AResult, [field](uint8_t v) { *field = v; });
+    return TkvCADBasePolyline::ReadXMLProperty(AId, ANode, AResult, AIsChild);
+  }
   return 0;
 }
 

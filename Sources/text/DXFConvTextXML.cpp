@@ -20,6 +20,7 @@ int TkvDXFStyle::WriteXMLProperties(TkvNode* ANode, TkvXMLModes AMode)
   if (help || !FFontName.empty()) XMLWriteStr(ANode, u"FontName", FFontName, AMode);
   XMLWriteDouble(ANode, u"FixedHeight", FFixedHeight, AMode);
   XMLWriteInt(ANode, u"FontStyle", static_cast<int32_t>(FFontStyle.Bits() & 0x7F), AMode);
+  if (XMLWritesDefaults(AMode) || FFaceFlags != 0) XMLWriteInt(ANode, u"FaceFlags", FFaceFlags, AMode);
   return 0;
 }
 
@@ -38,7 +39,9 @@ int TkvDXFStyle::ReadXMLProperty(const TkvXMLPropertyId& AId, TkvNodeSample* ANo
     case 194: SetPrimaryFont(ANode->ValueAsStr()); return 0;
     case 195: SetTextGenFlags(static_cast<uint8_t>(XMLReadInt(ANode))); return 0;
     case 196: SetWidthFactor(XMLReadDouble(ANode)); return 0;
-    default: return -1;
+    default:
+      if (AId.Id != XMLNameIndex(u"FaceFlags")) return -1;
+      return XMLReadIntInto(ANode, AResult, [this](int32_t v) { SetFaceFlags(v); });
   }
 }
 
