@@ -24,6 +24,17 @@ int TkvCADWipeout::WriteXMLProperties(TkvNode* ANode, TkvXMLModes AMode)
   if (defaults || FContrast != 50) XMLWriteInt(ANode, u"Contrast", FContrast, AMode);
   if (defaults || FFade != 0) XMLWriteInt(ANode, u"Fade", FFade, AMode);
   if (defaults || FClipInverted) XMLWriteBool(ANode, u"ClipInverted", FClipInverted, AMode);
+  if (defaults || FClippingBoundaryType != 0)
+    XMLWriteInt(ANode, u"ClippingBoundaryType", FClippingBoundaryType, AMode);
+  if (defaults || FUseClipping) XMLWriteBool(ANode, u"UseClipping", FUseClipping, AMode);
+  // The clip boundary in pixel coordinates.
+  if (ANode && XMLHelpMode(AMode)) {
+    ANode->AddChildNV(u"ClipPoints", UnicodeString());
+  } else if (ANode && !FClipPoints.empty()) {
+    TF2DPointList points;
+    for (const TF2DPoint& p : FClipPoints) points.Add(p);
+    points.ToXML(ANode->AddChildNV(u"ClipPoints", UnicodeString()), u"Point");
+  }
   return 0;
 }
 
@@ -35,9 +46,17 @@ int TkvCADWipeout::ReadXMLProperty(const TkvXMLPropertyId& AId, TkvNodeSample* A
   else if (IsXMLProperty(AId, u"Size")) FSize = XMLReadPoint(ANode);
   else if (IsXMLProperty(AId, u"ClipInverted"))
     return XMLReadBoolInto(ANode, AResult, [this](bool v) { FClipInverted = v; });
-  else {
-    // The display values, 0 to 100 as the files hold them.
-    for (auto [name, field] : {std::pair{u"Brightness", &FBrightness}, {u"Contrast", &FContrast}, {u"Fade", &FFade}})
+  else if (IsXMLProperty(AId, u"UseClipping"))
+    return XMLReadBoolInto(ANode, AResult, [this](bool v) { FUseClipping = v; });
+  else if (AIsChild && IsXMLProperty(AId, u"ClipPoints")) {
+    // A list that does not read is reported and leaves the clip points as they were.
+    TF2DPointList points;
+    if (!points.FromXML(ANode)) XMLReportValueError(AResult, ANode);
+    else FClipPoints.assign(points.List(), points.List() + points.Count());
+  } else {
+    // The display values (0 to 100 as the files hold them) and the boundary kind.
+    for (auto [name, field] : {std::pair{u"Brightness", &FBrightness}, {u"Contrast", &FContrast}, {u"Fade", &FFade},
+                               {u"ClippingBoundaryType", &FClippingBoundaryType}})
       if (IsXMLProperty(AId, name)) return XMLReadByteInto(ANode, AResult, [field](uint8_t v) { *field = v; });
     return TkvCADBasePolyline::ReadXMLProperty(AId, ANode, AResult, AIsChild);
   }

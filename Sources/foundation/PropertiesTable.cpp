@@ -247,6 +247,9 @@ const std::array<TkvXMLProperty, XMLPropertyCount> XMLProperties{{
     {u"FaceFlags", dtInteger, u"Face Flags: integer"},
     {u"TextOverride", dtString, u"Text Override: text"},
     {u"TextRotation", dtDouble, u"Text Rotation: number"},
+    {u"ClippingBoundaryType", dtByte, u"Clipping Boundary Type: small integer"},
+    {u"UseClipping", dtBool, u"Use Clipping: flag"},
+    {u"ClipPoints", dtFPoints2DOr3D, u"Clip Points: list of points"},
 }};
 }  // namespace
 

@@ -347,8 +347,9 @@ TEST(DimensionsXML, HandlesThatDoNotReadAreLeftOut)
   EXPECT_EQ(leader->GetAnnotationType(), 2);
 }
 
-// What the drawing files keep of multi-line texts, wipeouts and images, TrueType text styles and dimension texts:
-// each value comes back; a value at its default is not written and reads back as the default.
+// What the drawing files keep of multi-line texts, wipeouts and images (their display values and clip boundary),
+// TrueType text styles and dimension texts: each value comes back; a value at its default is not written and reads
+// back as the default.
 TEST(DimensionsXML, RecordedValuesOfTextsImagesStylesAndDimensionTextsComeBack)
 {
   auto source = NewDrawing();
@@ -376,6 +377,9 @@ TEST(DimensionsXML, RecordedValuesOfTextsImagesStylesAndDimensionTextsComeBack)
   cover->SetContrast(30);
   cover->SetFade(20);
   cover->SetClipInverted(true);
+  cover->SetClippingBoundaryType(ClippingBoundaryPolygonal);
+  cover->SetUseClipping(true);
+  for (const TF2DPoint& p : {TF2DPoint{-0.5, -0.5}, {3.5, -0.5}, {1.5, 2.25}}) cover->AddPoint(p.X, p.Y);
   AddToModel(source.get(), std::move(cover));
   AddToModel(source.get(), TObjectPtr<TkvCADWipeout>(new TkvCADWipeout()));
   TObjectPtr<TkvDXFImageEnt> image(new TkvDXFImageEnt());
@@ -417,18 +421,29 @@ TEST(DimensionsXML, RecordedValuesOfTextsImagesStylesAndDimensionTextsComeBack)
   EXPECT_EQ(notes[1]->GetLineSpacingFactor(), 1);
   EXPECT_FALSE(notes[1]->GetHyphenation());
 
-  // Wipeouts and the image, in model order: brightness, contrast, fade and clip mode.
+  // Wipeouts and the image, in model order: brightness, contrast, fade, clip mode and clip boundary.
   struct TDisplay {
     int Brightness, Contrast, Fade;
     bool Inverted;
+    int BoundaryType;
+    bool UseClipping;
+    std::vector<TF2DPoint> ClipPoints;
     bool operator==(const TDisplay&) const = default;
   };
   const std::vector<TkvCADWipeout*> wipeouts = AllInModel<TkvCADWipeout>(target.get());
   ASSERT_EQ(wipeouts.size(), 3u);
   std::vector<TDisplay> displays;
-  for (const TkvCADWipeout* w : wipeouts)
-    displays.push_back({w->GetBrightness(), w->GetContrast(), w->GetFade(), w->GetClipInverted()});
-  EXPECT_TRUE(displays == (std::vector<TDisplay>{{70, 30, 20, true}, {50, 50, 0, false}, {0, 100, 100, false}}));
+  for (const TkvCADWipeout* w : wipeouts) {
+    std::vector<TF2DPoint> points;
+    for (int i = 0; i < w->ClipPointsCount(); ++i) points.push_back(w->GetClipPoint(i));
+    displays.push_back({w->GetBrightness(), w->GetContrast(), w->GetFade(), w->GetClipInverted(),
+                        w->GetClippingBoundaryType(), w->GetUseClipping(), points});
+  }
+  EXPECT_TRUE(displays == (std::vector<TDisplay>{{70, 30, 20, true, 2, true, {{-0.5, -0.5}, {3.5, -0.5}, {1.5, 2.25}}},
+                                                 {50, 50, 0, false, 0, false, {}},
+                                                 {0, 100, 100, false, 0, false, {}}}));
+  // The boundary in drawing coordinates follows from the clip points read.
+  EXPECT_EQ(wipeouts[0]->PointCount(), 3);
 
   const std::vector<TkvDXFDimension*> dimensions = AllInModel<TkvDXFDimension>(target.get());
   ASSERT_EQ(dimensions.size(), 2u);
@@ -445,8 +460,10 @@ TEST(DimensionsXML, RecordedValuesOfTextsImagesStylesAndDimensionTextsComeBack)
     ASSERT_NE(node, nullptr);
     for (const char16_t* name : {u"FaceFlags", u"AttachmentPoint", u"DrawingDirection", u"LineSpacingStyle",
                                  u"LineSpacingFactor", u"Hyphenation", u"Point1", u"Brightness", u"Contrast", u"Fade",
-                                 u"ClipInverted", u"TextOverride", u"TextRotation"})
+                                 u"ClipInverted", u"ClippingBoundaryType", u"UseClipping", u"TextOverride",
+                                 u"TextRotation"})
       EXPECT_EQ(node->GetAttributeByName(name), nullptr) << UnicodeToUtf8(plain->EntName()) << UnicodeToUtf8(name);
+    for (int i = 0; i < node->GetChildNodesCount(); ++i) EXPECT_NE(node->GetChildNode(i)->GetName(), u"ClipPoints");
   }
 
   // Written again: the same text (but the header and the generated dimension blocks, as above).
