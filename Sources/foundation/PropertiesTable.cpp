@@ -250,6 +250,8 @@ const std::array<TkvXMLProperty, XMLPropertyCount> XMLProperties{{
     {u"ClippingBoundaryType", dtByte, u"Clipping Boundary Type: small integer"},
     {u"UseClipping", dtBool, u"Use Clipping: flag"},
     {u"ClipPoints", dtFPoints2DOr3D, u"Clip Points: list of points"},
+    {u"HAlign", dtByte, u"H Align: small integer"},
+    {u"VAlign", dtByte, u"V Align: small integer"},
 }};
 }  // namespace
 

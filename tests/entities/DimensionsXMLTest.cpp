@@ -347,9 +347,9 @@ TEST(DimensionsXML, HandlesThatDoNotReadAreLeftOut)
   EXPECT_EQ(leader->GetAnnotationType(), 2);
 }
 
-// What the drawing files keep of multi-line texts, wipeouts and images (their display values and clip boundary),
-// TrueType text styles and dimension texts: each value comes back; a value at its default is not written and reads
-// back as the default.
+// What the drawing files keep of texts (alignment, generation, extrusion), multi-line texts, wipeouts and images
+// (their display values and clip boundary), TrueType text styles and dimension texts: each value comes back; a value
+// at its default is not written and reads back as the default.
 TEST(DimensionsXML, RecordedValuesOfTextsImagesStylesAndDimensionTextsComeBack)
 {
   auto source = NewDrawing();
@@ -371,6 +371,20 @@ TEST(DimensionsXML, RecordedValuesOfTextsImagesStylesAndDimensionTextsComeBack)
   TObjectPtr<TkvDXFMText> plainNote(new TkvDXFMText());
   plainNote->SetText(u"PLAIN");
   AddToModel(source.get(), std::move(plainNote));
+
+  TObjectPtr<TkvDXFText> label(new TkvDXFText());
+  label->SetText(u"CENTRED");
+  label->SetHeight(2);
+  label->SetPoint({10, 0, 0});
+  label->SetHAlign(1);
+  label->SetVAlign(2);
+  label->SetPoint1({12, 1, 0});
+  label->SetBackward(true);
+  label->SetExtrusion({0, 0, -1});
+  AddToModel(source.get(), std::move(label));
+  TObjectPtr<TkvDXFText> plainLabel(new TkvDXFText());
+  plainLabel->SetText(u"LEFT");
+  AddToModel(source.get(), std::move(plainLabel));
 
   TObjectPtr<TkvCADWipeout> cover(new TkvCADWipeout());
   cover->SetBrightness(70);
@@ -421,6 +435,21 @@ TEST(DimensionsXML, RecordedValuesOfTextsImagesStylesAndDimensionTextsComeBack)
   EXPECT_EQ(notes[1]->GetLineSpacingFactor(), 1);
   EXPECT_FALSE(notes[1]->GetHyphenation());
 
+  std::vector<TkvDXFText*> labels;
+  for (TkvDXFText* t : AllInModel<TkvDXFText>(target.get()))
+    if (IsExactClass(t, TkvDXFText::StaticClass())) labels.push_back(t);
+  ASSERT_EQ(labels.size(), 2u);
+  EXPECT_EQ(labels[0]->GetHAlign(), 1);
+  EXPECT_EQ(labels[0]->GetVAlign(), 2);
+  EXPECT_EQ(labels[0]->GetPoint1(), (TFPoint{12, 1, 0}));
+  EXPECT_TRUE(labels[0]->GetBackward());
+  EXPECT_EQ(labels[0]->GetExtrusion(), (TFPoint{0, 0, -1}));
+  EXPECT_EQ(labels[1]->GetHAlign(), 0);
+  EXPECT_EQ(labels[1]->GetVAlign(), 0);
+  EXPECT_FALSE(labels[1]->HasPoint1());
+  EXPECT_FALSE(labels[1]->GetBackward());
+  EXPECT_EQ(labels[1]->GetExtrusion(), (TFPoint{0, 0, 1}));
+
   // Wipeouts and the image, in model order: brightness, contrast, fade, clip mode and clip boundary.
   struct TDisplay {
     int Brightness, Contrast, Fade;
@@ -455,16 +484,21 @@ TEST(DimensionsXML, RecordedValuesOfTextsImagesStylesAndDimensionTextsComeBack)
   // The values at their defaults are not written.
   TkvParser parser;
   TkvNode* root = parser.CreateRootNode(u"Root", true);
-  for (TkvDXFEntity* plain : std::initializer_list<TkvDXFEntity*>{standard, notes[1], wipeouts[1], dimensions[1]}) {
+  for (TkvDXFEntity* plain :
+       std::initializer_list<TkvDXFEntity*>{standard, labels[1], notes[1], wipeouts[1], dimensions[1]}) {
     const TkvNode* node = plain->ToXML(root, TkvXMLModes{});
     ASSERT_NE(node, nullptr);
     for (const char16_t* name : {u"FaceFlags", u"AttachmentPoint", u"DrawingDirection", u"LineSpacingStyle",
                                  u"LineSpacingFactor", u"Hyphenation", u"Point1", u"Brightness", u"Contrast", u"Fade",
                                  u"ClipInverted", u"ClippingBoundaryType", u"UseClipping", u"TextOverride",
-                                 u"TextRotation"})
+                                 u"TextRotation", u"HAlign", u"VAlign"})
       EXPECT_EQ(node->GetAttributeByName(name), nullptr) << UnicodeToUtf8(plain->EntName()) << UnicodeToUtf8(name);
     for (int i = 0; i < node->GetChildNodesCount(); ++i) EXPECT_NE(node->GetChildNode(i)->GetName(), u"ClipPoints");
   }
+  // (A style and a multi-line text write these two of their own.)
+  const TkvNode* labelNode = labels[1]->ToXML(root, TkvXMLModes{});
+  EXPECT_EQ(labelNode->GetAttributeByName(u"TextGenFlags"), nullptr);
+  EXPECT_EQ(labelNode->GetAttributeByName(u"Extrusion"), nullptr);
 
   // Written again: the same text (but the header and the generated dimension blocks, as above).
   EXPECT_EQ(WithoutGeneratedBlocks(WithoutHeader(DocumentXML(target.get()))),
