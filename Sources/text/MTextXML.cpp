@@ -1,4 +1,6 @@
 // The XML form of multi-line texts.
+#include <utility>
+
 #include "document/DXFConvDocument.h"
 #include "text/DXFConvText.h"
 #include "text/DXFConvTextStyles.h"
@@ -42,12 +44,14 @@ int TkvDXFMText::ReadXMLProperty(const TkvXMLPropertyId& AId, TkvNodeSample* ANo
     case 17: SetPoint1(XMLReadPoint(ANode)); return 0;
     default: break;
   }
-  const UnicodeString name(XMLProperty(AId.Id).Name);
-  if (name == u"AttachmentPoint") return XMLReadByteInto(ANode, AResult, [this](uint8_t v) { FAlign = v; });
-  if (name == u"DrawingDirection") return XMLReadByteInto(ANode, AResult, [this](uint8_t v) { FDrawingDirection = v; });
-  if (name == u"LineSpacingStyle") return XMLReadByteInto(ANode, AResult, [this](uint8_t v) { FLineSpacingStyle = v; });
-  if (name == u"LineSpacingFactor") FLineSpacingFactor = XMLReadDouble(ANode);
-  else if (name == u"Hyphenation") return XMLReadBoolInto(ANode, AResult, [this](bool v) { FHyphenation = v; });
-  else return -1;
-  return 0;
+  if (AId.Id == XMLNameIndex(u"LineSpacingFactor")) {
+    SetLineSpacingFactor(XMLReadDouble(ANode));
+    return 0;
+  }
+  if (AId.Id == XMLNameIndex(u"Hyphenation"))
+    return XMLReadBoolInto(ANode, AResult, [this](bool v) { FHyphenation = v; });
+  for (auto [name, field] : {std::pair{u"AttachmentPoint", &FAlign}, {u"DrawingDirection", &FDrawingDirection},
+                             {u"LineSpacingStyle", &FLineSpacingStyle}})
+    if (AId.Id == XMLNameIndex(name)) return XMLReadByteInto(ANode, AResult, [field](uint8_t v) { *field = v; });
+  return -1;
 }
