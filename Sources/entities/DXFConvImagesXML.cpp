@@ -57,7 +57,7 @@ int TkvCADWipeout::ReadXMLProperty(const TkvXMLPropertyId& AId, TkvNodeSample* A
     // The display values (0 to 100 as the files hold them) and the boundary kind.
     for (auto [name, field] : {std::pair{u"Brightness", &FBrightness}, {u"Contrast", &FContrast}, {u"Fade", &FFade},
                                {u"ClippingBoundaryType", &FClippingBoundaryType}})
-      if (IsXMLProperty(AId, name)) return XMLReadByteInto(ANode, AResult, [field](uint8_t v) { *field = v; });
+      if (IsXMLProperty(AId, name)) return XMLReadByteInto(ANode, AResult, [p = field](uint8_t v) { *p = v; });
     return TkvCADBasePolyline::ReadXMLProperty(AId, ANode, AResult, AIsChild);
   }
   return 0;

@@ -92,7 +92,7 @@ int TkvDXFText::ReadXMLProperty(const TkvXMLPropertyId& AId, TkvNodeSample* ANod
     case 195: return XMLReadByteInto(ANode, AResult, [this](uint8_t v) { SetGeneration(v); });
     default:
       for (auto [name, field] : {std::pair{u"HAlign", &FHAlign}, {u"VAlign", &FVAlign}})
-        if (AId.Id == XMLNameIndex(name)) return XMLReadByteInto(ANode, AResult, [field](uint8_t v) { *field = v; });
+        if (AId.Id == XMLNameIndex(name)) return XMLReadByteInto(ANode, AResult, [p = field](uint8_t v) { *p = v; });
       return -1;
   }
 }

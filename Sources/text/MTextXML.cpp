@@ -52,6 +52,6 @@ int TkvDXFMText::ReadXMLProperty(const TkvXMLPropertyId& AId, TkvNodeSample* ANo
     return XMLReadBoolInto(ANode, AResult, [this](bool v) { FHyphenation = v; });
   for (auto [name, field] : {std::pair{u"AttachmentPoint", &FAlign}, {u"DrawingDirection", &FDrawingDirection},
                              {u"LineSpacingStyle", &FLineSpacingStyle}})
-    if (AId.Id == XMLNameIndex(name)) return XMLReadByteInto(ANode, AResult, [field](uint8_t v) { *field = v; });
+    if (AId.Id == XMLNameIndex(name)) return XMLReadByteInto(ANode, AResult, [p = field](uint8_t v) { *p = v; });
   return -1;
 }
