@@ -3,6 +3,7 @@
 #include "dwg-read/DWG12.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -316,6 +317,50 @@ void Tdwg11Reader::CheckHeader() const
     if (r->Count > 0 && (r->Start < 0 || r->Start + TableBytes(*r) > size)) RaiseDwg12HeaderCorrupted();
 }
 
+int64_t Tdwg11Reader::HeaderEnd() const
+{
+  const Tdwg12Header& h = FHeader;
+  int64_t end = StreamSize();
+  for (int64_t start : {int64_t(h.Entities), int64_t(h.Blocks)})
+    if (start > 0) end = std::min(end, start);
+  for (const Tdwg12TableRecord* r : {&h.BlockRecords, &h.Layers, &h.Styles, &h.LTypes, &FVPortTableRecord})
+    if (r->Count > 0 && r->Start > 0) end = std::min<int64_t>(end, r->Start);
+  return end;
+}
+
+void Tdwg11Reader::ReadLaterSettings(TkvHeadVarStruct& AVars)
+{
+  const int64_t end = HeaderEnd();
+  auto readRD = [&](int64_t AOffset, double& AValue) {
+    if (AOffset + 8 > end) return;
+    Seek(AOffset);
+    const double value = ReadRD();
+    if (std::isfinite(value)) AValue = value;
+  };
+  readRD(Dwg12FilletRadOffset, AVars.FilletRadius);
+  readRD(Dwg12DimExoOffset, AVars.DimProps.Exo);
+  readRD(Dwg12DimCenOffset, AVars.DimProps.Cen);
+  readRD(Dwg12DimAltFOffset, AVars.DimProps.AltF);
+  readRD(Dwg12DimGapOffset, AVars.DimProps.Gap);
+
+  if (Dwg12DimStyleOffset + 2 > end) return;
+  Seek(Dwg12DimStyleRecordOffset);
+  const Tdwg12TableRecord styles = ReadTableRecord();
+  const int index = ReadSignedRS();
+  if (index == -1) {
+    AVars.DimStyle = Dwg12UnnamedDimStyle;
+    return;
+  }
+  // An index of an entry the table holds: the entry's name (after its flags). Any other keeps the current style.
+  const int64_t entry = int64_t(styles.Start) + int64_t(index) * styles.Size;
+  if (index < 0 || index >= styles.Count || styles.Start <= 0 || styles.Size < 1 + NameLength() ||
+      entry + styles.Size > StreamSize())
+    return;
+  Seek(entry + 1);
+  const UnicodeString name = ReadName();
+  if (!name.empty()) AVars.DimStyle = name;
+}
+
 void Tdwg11Reader::ReadFileSections()
 {
   FStart = FStream->Position();
@@ -350,6 +395,7 @@ void Tdwg11Reader::ReadFileSections()
   }
   if (FHeader.BlockEnd == 0) FHeader.BlockEnd = static_cast<int32_t>(std::min<int64_t>(StreamSize(), INT32_MAX));
   CheckHeader();
+  ReadLaterSettings(vars);
   FBlocks->FBlocksStart = FHeader.Blocks;
 }
 

@@ -53,6 +53,20 @@ struct Tdwg12Header {
 constexpr int Dwg12HeaderSize = 356;
 // Where R10 and later files keep the VPORT table record.
 constexpr int64_t Dwg12VPortRecordOffset = 0x500;
+// Drawing settings past the 356-byte header, at their offsets in the file. Each release added its settings at the end
+// of the header, so a setting is read only where the file's header reaches past it (the header ends where the first
+// section or table starts).
+// FILLETRAD follows SKETCHINC (378) as in the DXF header's order: LUNITS 356, LUPREC 358, AXISMODE 360, AXISUNIT
+// 362, SKETCHINC 378, FILLETRAD 386, AUNITS 394, AUPREC 396.
+constexpr int64_t Dwg12FilletRadOffset = 386;  // RD: FILLETRAD
+constexpr int64_t Dwg12DimExoOffset = 435;   // RD: DIMEXO
+constexpr int64_t Dwg12DimCenOffset = 483;   // RD: DIMCEN
+constexpr int64_t Dwg12DimAltFOffset = 965;  // RD: DIMALTF (R2.6 on)
+constexpr int64_t Dwg12DimStyleRecordOffset = 1314;  // the DIMSTYLE table record (R11 on)
+constexpr int64_t Dwg12DimStyleOffset = 1324;  // RS: the current dimension style's index in that table; -1: none
+constexpr int64_t Dwg12DimGapOffset = 1707;    // RD: DIMGAP (R11 on)
+// The current dimension style of a file that names none, as the DXF files of R12 name it.
+constexpr const char16_t* Dwg12UnnamedDimStyle = u"*UNNAMED";
 // The deepest nesting of records (a block's insert's attribute is three); deeper files are refused.
 constexpr int Dwg12MaxNesting = 32;
 // The deepest chain of blocks loaded through their inserts before a block waits for its own turn.
@@ -170,6 +184,10 @@ private:
   using TReadSpace = void (Tdwg11Reader::*)();
   void ReadHeaderRecord();
   void CheckHeader() const;
+  // Where the drawing settings end: the first section or table the header places (the file's size when none).
+  int64_t HeaderEnd() const;
+  // The drawing settings past the 356-byte header (the offsets above) that the file's header holds, into AVars.
+  void ReadLaterSettings(TkvHeadVarStruct& AVars);
   Tdwg12TableRecord ReadTableRecord();
   // Step 4 of the build: the model-space and paper-space records become the layout blocks.
   void ClassifyLayoutRecords(Tdwg12BlockRecord* AModelRecord);

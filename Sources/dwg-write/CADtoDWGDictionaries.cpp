@@ -257,6 +257,9 @@ void TkvCADtoDWG::WriteDWGDictionaries()
 
   // The drawing's own entries of XRECORDs, under their names and handles, after the writer's.
   const std::vector<std::pair<UnicodeString, TkvDXFEntity*>> userEntries = NamedObjectEntriesToWrite();
+  for (const TkvDWGCreatedElement& dictionary : dictionaries)
+    if (dictionary.Handle != namedObjects && (dictionary.Name != u"ACAD_IMAGE_VARS" || rasterVariables))
+      NoteStandardDictionary(dictionary.Name, dictionary.Handle);
   for (const TkvDWGCreatedElement& dictionary : dictionaries) {
     const UnicodeString& name = dictionary.Name;
     std::vector<std::pair<UnicodeString, uint64_t>> entries;

@@ -183,6 +183,9 @@ bool TkvCADtoDWG::WriteXRecordItem(TkvDWGBits& ABits, const TkvCADExtendedData& 
         break;
       case gckHandle:
         written = integer(n);
+        // One to a standard dictionary of the drawing names the record this writer writes for it.
+        if (const uint64_t standard = StandardDictionaryHandle(static_cast<uint64_t>(n)))
+          n = static_cast<int64_t>(standard);
         for (int i = 0; i < 8; ++i) value.WriteRC(static_cast<uint8_t>(static_cast<uint64_t>(n) >> (8 * i)));
         break;
       default: break;

@@ -645,6 +645,7 @@ void TkvCADDirectExport::ResetExportData()
   FUnnamedBlocks.clear();
   FBlockCyclesFound = false;
   FCycleInserts.clear();
+  FStandardHandles.clear();
 }
 
 void TkvCADDirectExport::FreeGroups()

@@ -256,6 +256,11 @@ public:
   const TkvDXFEntity* StandardEntryOf(const UnicodeString& AName) const;
   // The XRECORD trees they hold, each once: the writer's record lists them too.
   std::vector<TkvDXFEntity*> StandardXRecordEntries(const UnicodeString& AName) const;
+  // The record for the standard dictionary AName is written under AHandle: a handle in an XRECORD to the drawing's own
+  // dictionary of that name (StandardEntriesOf) names it.
+  void NoteStandardDictionary(const UnicodeString& AName, uint64_t AHandle);
+  // The handle of the record written for the standard dictionary AHandle names; 0 when it names none.
+  uint64_t StandardDictionaryHandle(uint64_t AHandle) const;
   // Writes each XRECORD tree of FXRecordTrees (those added meanwhile too), each once: its records, a dictionary
   // before what it holds, through AWrite, which writes one record (an XRECORD, or a dictionary with its entries)
   // under the owner given and answers the handle it was written under (0: nothing under it is written).
@@ -390,6 +395,8 @@ protected:
   // named-object dictionary's entries, the extension dictionaries of the records written, and the trees the
   // standard dictionaries list (WriteXRecordTrees).
   std::vector<std::pair<const TkvDXFEntity*, uint64_t>> FXRecordTrees;
+  // The handles of the drawing's standard dictionaries -> those of the records this save writes for them.
+  std::map<uint64_t, uint64_t> FStandardHandles;
 
 private:
   void FreeGroups();

@@ -207,6 +207,18 @@ std::vector<TkvDXFEntity*> TkvCADDirectExport::StandardXRecordEntries(const Unic
   return trees;
 }
 
+void TkvCADDirectExport::NoteStandardDictionary(const UnicodeString& AName, uint64_t AHandle)
+{
+  for (const TkvDXFEntity* own : StandardEntriesOf(AName))
+    if (own->GetHandle() != 0) FStandardHandles.emplace(own->GetHandle(), AHandle);
+}
+
+uint64_t TkvCADDirectExport::StandardDictionaryHandle(uint64_t AHandle) const
+{
+  const auto it = FStandardHandles.find(AHandle);
+  return it != FStandardHandles.end() ? it->second : 0;
+}
+
 void TkvCADDirectExport::WriteXRecordTrees(
     const std::function<uint64_t(const TkvDXFEntity* AObject, uint64_t AOwner)>& AWrite)
 {

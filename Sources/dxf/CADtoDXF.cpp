@@ -556,7 +556,10 @@ uint64_t TkvCADtoDXF::AddOwnHandle(const TkvDXFEntity* AObject, int ACode, uint6
 
 void TkvCADtoDXF::AddHandleValue(int ACode, uint64_t AHandle)
 {
-  if ((ACode == 5 || ACode == 105) && FRecordHandle == 0) FRecordHandle = AHandle;
+  if (ACode == 5 || ACode == 105) {
+    if (FRecordHandle == 0) FRecordHandle = AHandle;
+    FRecordHandles.Insert(AHandle);
+  }
   BeginGroup(ACode);
   AppendHex(FLine, AHandle);
   EndValue();
@@ -670,6 +673,7 @@ void TkvCADtoDXF::WriteBody(plat::TStream& AStream)
   FCodePage = FUtf8 ? GetTargetCodePage() : CodePageForNames(GetTargetCodePage());
   FBlockRecordsListExported.clear();
   FWrittenEntityHandles.Clear();
+  FRecordHandles.Clear();
   FXDataRecord = nullptr;
   FXDataWritten.clear();
   FXRecordTrees.clear();

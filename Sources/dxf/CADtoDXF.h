@@ -187,8 +187,11 @@ public:
   // with), written now; false when it has none.
   bool WriteExtData(const TkvDXFEntity* AObject);
   // Items AFrom to ATo - 1 of extended data. With AOwner, the record's own extended data: a text of more than 255
-  // bytes is cut to 255 (a writer warning names AOwner and the application).
-  void WriteExtDataItems(const TkvCADExtendedData& AData, int AFrom, int ATo, const TkvDXFEntity* AOwner = nullptr);
+  // bytes is cut to 255 (a writer warning names AOwner and the application). With AWrittenHandlesOnly (the values of
+  // an XRECORD), a handle to a standard dictionary of the drawing names the record written for it, and one that names
+  // no record of this file is written null (0).
+  void WriteExtDataItems(const TkvCADExtendedData& AData, int AFrom, int ATo, const TkvDXFEntity* AOwner = nullptr,
+                         bool AWrittenHandlesOnly = false);
 
   // --- Extended data of records and extension dictionaries (CADtoDXFExtData.cpp) ---------------------------------
   // The record of AObject has begun: its extended data goes at the record's end, just before the next group 0,
@@ -316,6 +319,9 @@ protected:
   // The handles the entity records of this save were written under (kept by value: a temporary entity freed
   // during the save leaves its address to the next one, so no decision may go by addresses).
   TkvHandleSet FWrittenEntityHandles;
+  // The handles of every record of this save (group 5, a DIMSTYLE's 105) so far, and before the XRECORD trees are
+  // written those of their records too: what a handle in an XRECORD may name.
+  TkvHandleSet FRecordHandles;
   TBufferedStream* FStream = nullptr;
 
 private:

@@ -272,12 +272,28 @@ bool TkvCADtoDXF::WriteExtData(const TkvDXFEntity* AObject)
   return true;
 }
 
-void TkvCADtoDXF::WriteExtDataItems(const TkvCADExtendedData& data, int AFrom, int ATo, const TkvDXFEntity* AOwner)
+void TkvCADtoDXF::WriteExtDataItems(const TkvCADExtendedData& data, int AFrom, int ATo, const TkvDXFEntity* AOwner,
+                                    bool AWrittenHandlesOnly)
 {
+  // The round-trip material of a record (the ACAD data "RTMaterial" and the handle of a MATERIAL object, which files
+  // before R2007 hold) names a record this writer does not write (it writes no materials): the pair goes, and the
+  // ACAD data with it when it holds nothing else, as the authoring program's own DXF of such a drawing has none.
+  const auto roundTripMaterial = [&](int AIndex) {
+    return AOwner && AIndex + 1 < ATo && data.GetDataCode(AIndex) == 1000 && data.GetDataCode(AIndex + 1) == 1005 &&
+           data.GetDataType(AIndex) == edtString && SameText(data.GetDataString(AIndex), u"RTMaterial");
+  };
   // Each item goes under its own code, the DXF group code of the item (1001 for the application name, 1002 for
   // the braces, ...).
   for (int i = AFrom; i < ATo; ++i) {
     const int code = data.GetDataCode(i);
+    if (code == 1001 && data.XDataBlockEnd(i) == i + 3 && roundTripMaterial(i + 1)) {
+      i += 2;
+      continue;
+    }
+    if (roundTripMaterial(i)) {
+      ++i;
+      continue;
+    }
     // Before R13 only entities carry handles, so a handle to anything else after a 1070 (a dimension variable's
     // arrow block, a block record) would name nothing: the pair goes. One to an entity (a hatch's boundary) stays.
     if (FVersion < acR13 && code == 1070 && i + 1 < ATo &&
@@ -295,7 +311,12 @@ void TkvCADtoDXF::WriteExtDataItems(const TkvCADExtendedData& data, int AFrom, i
       case edtByte: AddInt(code, data.GetDataByte(i)); break;
       case edtInt16: AddInt(code, data.GetDataInt16(i)); break;
       case edtInt: AddInt(code, data.GetDataInt(i)); break;
-      case edtInt64: AddHandleValue(code, static_cast<uint64_t>(data.GetDataInt64(i))); break;
+      case edtInt64: {
+        auto handle = static_cast<uint64_t>(data.GetDataInt64(i));
+        if (AWrittenHandlesOnly && !FRecordHandles.Contains(handle)) handle = StandardDictionaryHandle(handle);
+        AddHandleValue(code, handle);
+        break;
+      }
       case edtSingle: AddFloat(code, data.GetDataSingle(i)); break;
       case edtDouble: AddFloat(code, data.GetDataDouble(i)); break;
       case edtString:

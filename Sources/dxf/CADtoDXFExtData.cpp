@@ -74,6 +74,18 @@ void TkvCADtoDXF::AddXDictionary(const TkvDXFEntity* AObject, uint64_t AHandle)
 void TkvCADtoDXF::WriteXRecordObjects(const std::vector<TkvDXFEntity*>& AEntries, uint64_t ARoot)
 {
   for (const TkvDXFEntity* entry : AEntries) FXRecordTrees.emplace_back(entry, ARoot);
+  // A handle in an XRECORD may name an object the model does not hold (a visual style, a data table), which this file
+  // does not have: it goes null. The trees come last, so every other record is written by now; their own records
+  // (the records' extension dictionaries too) are walked once before, without writing, for their handles.
+  if (!FRecordEntries.empty()) CloseRecordEntries();
+  const auto trees = FXRecordTrees;
+  WriteXRecordTrees([this](const TkvDXFEntity* AObject, uint64_t) {
+    const uint64_t handle = ObjectHandle(AObject);
+    FRecordHandles.Insert(handle);
+    if (const TkvDXFEntity* dictionary = XDictionaryToWrite(AObject)) FXRecordTrees.emplace_back(dictionary, handle);
+    return handle;
+  });
+  FXRecordTrees = trees;
   WriteXRecordTrees([this](const TkvDXFEntity* AObject, uint64_t AOwner) {
     const uint64_t handle = ObjectHandle(AObject);
     const auto* record = CachedCast<const TkvDXFXRecord>(AObject);
@@ -85,7 +97,7 @@ void TkvCADtoDXF::WriteXRecordObjects(const std::vector<TkvDXFEntity*>& AEntries
       // The cloning flag came with R2000: an R13 or R14 record holds its values right after the subclass.
       if (FVersion >= acR2000) AddInt(280, 1);
       const TkvCADExtendedData& data = record->GetData();
-      WriteExtDataItems(data, 0, data.DataCount());
+      WriteExtDataItems(data, 0, data.DataCount(), nullptr, true);
     } else {
       AddSubclass("Dictionary");
       for (const TkvDXFEntity* entry : XRecordTreeEntries(AObject))

@@ -102,6 +102,7 @@ void TkvCADtoDXF::WriteDXFObjects()
     AHandle = NextHandle();
     AddDictionaryEntry(AName, AHandle);
     written.emplace_back(AName);
+    NoteStandardDictionary(AName, AHandle);
   };
   if (!imageDefs.empty()) entry(u"ACAD_IMAGE_DICT", imageDict);
   entry(u"ACAD_GROUP", groups);

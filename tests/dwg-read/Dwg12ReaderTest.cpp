@@ -180,6 +180,69 @@ TEST(Dwg12Reader, ActiveViewPortOfR10AndNoViewPortsOfR9)
   }
 }
 
+DWG12Bytes Dwg12RD(double AValue)
+{
+  DWG12Bytes b;
+  b.RD(AValue);
+  return b;
+}
+
+// An R12 header that reaches past every setting read beyond the 356-byte header, with a DIMSTYLE table of two
+// entries (in the header's spare bytes) and the current dimension style's index AIndex.
+DWG12Writer Dwg12LongHeader(int16_t AIndex)
+{
+  DWG12Writer w = Dwg12Basic();
+  DWG12Bytes styles;  // the table record: entry size, count, reserved, start
+  styles.RS(40).RS(2).RS(0).RL(1400).SignedRS(AIndex);
+  DWG12Bytes entries;
+  entries.RC(0).Fixed("FIRST", 39).RC(0).Fixed("SECOND", 39);
+  w.HeaderFields = {{386, Dwg12RD(0.44)}, {435, Dwg12RD(0.11)}, {483, Dwg12RD(0.22)}, {965, Dwg12RD(2.5)},
+                    {1314, styles},       {1400, entries},      {1707, Dwg12RD(0.33)}};
+  return w;
+}
+
+TEST(Dwg12Reader, DrawingSettingsPastTheFirstHeaderRecord)
+{
+  struct Case {
+    int16_t Index;
+    const char* DimStyle;
+  };
+  // -1 names no style; an index beyond the table keeps the document's current one.
+  for (const Case& c : {Case{1, "SECOND"}, Case{-1, "*UNNAMED"}, Case{2, "STANDARD"}}) {
+    SCOPED_TRACE(c.Index);
+    Dwg12Read r(Dwg12LongHeader(c.Index));
+    const TkvHeadVarStruct& h = r.Doc().HeadVarStruct();
+    EXPECT_EQ(h.FilletRadius, 0.44);
+    EXPECT_EQ(h.DimProps.Exo, 0.11);
+    EXPECT_EQ(h.DimProps.Cen, 0.22);
+    EXPECT_EQ(h.DimProps.AltF, 2.5);
+    EXPECT_EQ(h.DimProps.Gap, 0.33);
+    EXPECT_EQ(UnicodeToUtf8(h.DimStyle), c.DimStyle);
+  }
+}
+
+TEST(Dwg12Reader, DrawingSettingsBeyondTheHeaderAreNotRead)
+{
+  // An R12 header that ends at the VPORT table record holds no DIMGAP and no DIMSTYLE; an R9 header of 900 bytes
+  // no DIMALTF. What lies there is the entities section and the tables.
+  DWG12Writer r12 = Dwg12Basic();
+  r12.HeaderFields = {{435, Dwg12RD(0.11)}};
+  DWG12Writer r9 = Dwg12Basic("AC1004");
+  r9.HeaderSize = 900;
+  r9.HeaderFields = {{435, Dwg12RD(0.11)}};
+  for (DWG12Writer* w : {&r12, &r9}) {
+    w->Entities = {qtest::DWG12Line(1, 2, 3, 4, w == &r9), qtest::DWG12Line(5, 6, 7, 8, w == &r9)};
+    Dwg12Read r(*w);
+    const TkvHeadVarStruct& h = r.Doc().HeadVarStruct();
+    EXPECT_EQ(h.DimProps.Exo, 0.11);
+    EXPECT_EQ(h.DimProps.Gap, DefaultHeadVars.DimProps.Gap);
+    EXPECT_EQ(UnicodeToUtf8(h.DimStyle), "STANDARD");
+    if (w == &r9) {
+      EXPECT_EQ(h.DimProps.AltF, DefaultHeadVars.DimProps.AltF);
+    }
+  }
+}
+
 TEST(Dwg12Reader, BlocksSectionToTheEndOfTheFileAndSkippedRecords)
 {
   // BlockEnd 0 reads the blocks section to the end of the file; records without a reader (5, 10) are skipped by

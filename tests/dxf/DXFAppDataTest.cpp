@@ -80,7 +80,7 @@ TGroups XRecord(const std::string& AHandle, const std::string& AOwner)
 // An R2000 drawing: eight entities with the data above (the line with an extension dictionary holding an XRECORD), a
 // layer with data of its own, and XRECORDs in the named-object dictionary: one in a dictionary of its own, one
 // straight under it, and one read before the dictionary that holds it.
-std::string AppDataDXF(const TGroups& AExtraEntities = {})
+std::string AppDataDXF(const TGroups& AExtraEntities = {}, const TGroups& AExtraObjects = {})
 {
   using dxfrtest::Concat;
   const TGroups header = {{9, "$ACADVER"}, {1, "AC1015"}, {9, "$HANDSEED"}, {5, "FFFF"}};
@@ -124,6 +124,7 @@ std::string AppDataDXF(const TGroups& AExtraEntities = {})
       Dictionary("200", "100", {{3, "PROPS"}, {350, "201"}}),
       XRecord("201", "200"),
       Dictionary("211", "C", {{3, "LATE"}, {350, "210"}}),
+      AExtraObjects,
   });
   return dxfrtest::FileOf({dxfrtest::Section("HEADER", header),
                            dxfrtest::Section("TABLES", Concat({layers, records})),
@@ -481,6 +482,53 @@ TEST(DXFAppData, VerticesThroughDWGDoNotTakeThePolylinesData)
   EXPECT_EQ(XDataOf(records.at("130")), Expected({{1001, "APP_STRINGS"}, {1000, "polyline"}}));
   EXPECT_TRUE(XDataOf(records.at("131")).empty());
   EXPECT_TRUE(XDataOf(records.at("132")).empty());
+}
+
+// A handle in an XRECORD or in extended data names what the written file holds, or nothing: one to an object not
+// written (a visual style the model drops, a material no writer writes) goes null, or with its round-trip pair
+// ("RTMaterial") and the ACAD data that holds only it, where one to a layer, to an entity written after the record's
+// owner or to a record of another XRECORD tree stays, and one to a standard dictionary names the one the writer
+// writes for it.
+TEST(DXFAppData, HandlesToObjectsNotWrittenGoNull)
+{
+  const TGroups line = {{0, "LINE"}, {5, "150"}, {102, "{ACAD_XDICTIONARY"}, {360, "250"}, {102, "}"}, {330, "1F"},
+                        {100, "AcDbEntity"}, {8, "0"}, {100, "AcDbLine"}, {10, "0"}, {20, "0"}, {30, "0"}, {11, "1"},
+                        {21, "1"}, {31, "0"}, {1001, "ACAD"}, {1000, "RTMaterial"}, {1005, "310"},
+                        {1001, "APP_HANDLES"}, {1005, "11"}};
+  const TGroups references = {{330, "11"}, {340, "101"}, {360, "300"}, {340, "201"}, {340, "310"}, {340, "D"}};
+  TGroups objects = Dictionary("250", "150", {{3, "REFS"}, {350, "251"}});
+  const TGroups record = {{0, "XRECORD"}, {5, "251"}, {330, "250"}, {100, "AcDbXrecord"}, {280, "1"}};
+  objects.insert(objects.end(), record.begin(), record.end());
+  objects.insert(objects.end(), references.begin(), references.end());
+  const TGroups dropped = {{0, "VISUALSTYLE"}, {5, "300"}, {330, "C"}, {100, "AcDbVisualStyle"}, {2, "Conceptual"},
+                           {70, "4"}, {0, "MATERIAL"}, {5, "310"}, {330, "C"}, {100, "AcDbMaterial"},
+                           {1, "Golden Sand"}};
+  objects.insert(objects.end(), dropped.begin(), dropped.end());
+  TObjectPtr<TkvCADdxfImage> dxf = dxfrtest::LoadDXF(AppDataDXF(line, objects));
+  const auto expectNamed = [](const std::string& ADXF) {
+    const auto records = RecordsByHandle(dxftest::Groups(ADXF));
+    ASSERT_TRUE(records.count("251") && records.count("150"));
+    EXPECT_FALSE(records.count("300") || records.count("310"));
+    const auto& values = records.at("251");
+    const auto start = std::find(values.begin(), values.end(), dxftest::TGroup{280, "1"});
+    ASSERT_NE(start, values.end());
+    // The drawing's ACAD_GROUP dictionary is written as each writer's own, under a handle of its own.
+    const auto objects = dxftest::Section(dxftest::Groups(ADXF), "OBJECTS");
+    ASSERT_FALSE(objects.empty());
+    const std::string groups = EntriesOf(records.at(dxftest::ValueOf(objects, 5))).at("ACAD_GROUP");
+    EXPECT_EQ(std::vector<dxftest::TGroup>(start + 1, values.end()),
+              Expected({{330, "11"}, {340, "101"}, {360, "0"}, {340, "201"}, {340, "0"}, {340, groups}}));
+    EXPECT_EQ(XDataOf(records.at("150")), Expected({{1001, "APP_HANDLES"}, {1005, "11"}}));
+  };
+  {
+    SCOPED_TRACE("DXF to DXF");
+    expectNamed(WriteDXF(*dxf));
+  }
+  {
+    SCOPED_TRACE("DXF to DWG to DXF");
+    TObjectPtr<TkvDWGImage> dwg = ThroughDWG(*dxf);
+    expectNamed(WriteDXF(*dwg));
+  }
 }
 
 }  // namespace appdatatest

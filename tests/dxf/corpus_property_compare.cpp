@@ -127,7 +127,8 @@ const std::vector<TAcceptedDifference> kByDesign = {
     {"*", "TOLERANCE", "xdata:ACAD", "new", "the model holds a tolerance's frame colour, text style, overall scale and text height as its own: the writers write them as dimension overrides (DSTYLE) where the file gave none"},
     {"*", "MATERIAL", "xdata:*", "absent", "the model holds no materials: the writer writes its own GLOBAL, BYLAYER and BYBLOCK without the file's data"},
     {"*", "MLEADERSTYLE", "xdata:*", "absent", "the model holds no multileader styles: the writer writes its own STANDARD without the file's data"},
-    {"*", "DICTIONARY", "xdata:ACAD", "absent", "the writer writes the standard dictionaries itself, without the TREAT_AS_HARD data of R13 and R14 files"},
+    {"*", "DICTIONARY", "xdata:ACAD", "absent", "the standard dictionaries of R13 and R14 files carry TREAT_AS_HARD data: the writer writes those of the kinds the model holds anew, without it, and leaves out those of objects the model does not hold (the colour books of ACAD_COLOR, plot settings, the scale list), for which python3-ezdxf makes empty ones when it reads the output"},
+    {"DWG>DXF", "DICTIONARY", "xdata:ACAD", "new;file:example_r13.dxf;key:/ACAD_TABLESTYLE", "the R13 DWG holds its table-style dictionary (29A, with the style STANDARD) with TREAT_AS_HARD data, which the writer keeps; the companion's program leaves the table styles out of its R13 DXF and writes an empty dictionary of its own (33E7, above the DWG's next handle, 1FAF) without the data"},
     {"*", "XRECORD", "(missing)", "key:/ACAD_VISUALSTYLE/*", "the model holds no visual styles, nor the XRECORDs of their extension dictionaries"},
     {"*", "XRECORD", "(missing)", "key:/ACAD_MATERIAL/*", "the model holds no materials, nor the XRECORDs of their extension dictionaries"},
     {"*", "XRECORD", "(missing)", "key:/ACAD_MLEADERSTYLE/*", "the model holds no multileader styles, nor the XRECORDs of their extension dictionaries"},
@@ -145,6 +146,20 @@ const std::vector<TAcceptedDifference> kByDesign = {
     {"DWG>DXF", "XRECORD", "values*", "key:/ACAD_CIP_PREVIOUS_PRODUCT_INFO", "the product that saved the drawing: the authoring program's DWG and DXF of one drawing name different products (ACDMAC, ACD)"},
     {"DWG>DXF", "XRECORD", "values", "key:/DWGPROPS", "the drawing properties name when and by whom the drawing was last saved and its editing time: the authoring program saved its DWG and its DXF of one drawing apart"},
     {"DXF>DWG>DXF", "XRECORD", "(added)", "key:/DWGPROPS", "the DWG writer writes a drawing properties record (DWGPROPS) where the drawing has none"},
+    {"*", "XRECORD", "values", "ours:0;key:/ACDBHEADERROUNDTRIPXREC/*", "a handle in an XRECORD names what the file written holds or nothing (0): the header round-trip records of R13 and R14 files name the drawing's ACAD_COLOR dictionary, which the model does not hold, and ACAD_LAYOUT and ACAD_PLOTSETTINGS, which the writer does not write before R2000"},
+    {"*", "XRECORD", "values", "ours:0;key:*/{xdict}/ASDK_XREC_ANNO*SCALE_INFO", "a handle in an XRECORD names what the file written holds or nothing (0): the model holds no annotation scales (SCALE), which these records name"},
+    {"*", "XRECORD", "values", "ours:0;key:*/{xdict}/ACAD_XREC_ROUNDTRIP", "a handle in an XRECORD names what the file written holds or nothing (0): the round-trip records name a table's content, geometry and data table and a visual style, which the model does not hold"},
+    {"*", "XRECORD", "values", "ours:0;key:/ACDB_RECOMPOSE_DATA", "a handle in an XRECORD names what the file written holds or nothing (0): the recompose data names section and detail view styles and associative actions, which the model does not hold, and section objects and meshes, which are written as their graphics under handles of their own"},
+    {"DWG>DXF", "XRECORD", "(added)|values(count)", "key:*/ACAD_XREC_ROUNDTRIP", "the records that keep data of newer versions in an older file (ACAD_XREC_ROUNDTRIP, in the dictionary its DWG names): the authoring program writes them anew each time it saves, so its DXF of the drawing lacks some its DWG holds, or holds others"},
+    {"DWG>DXF", "XRECORD", "(added)", "key:BLOCK:*/{xdict}/ACAD_LAYOUTSELFREF", "R13 and R14 DWG files keep each layout block's link to its layout (ACAD_LAYOUTSELFREF); the authoring program does not write it to their R13 and R14 DXF companions"},
+    {"DWG>DXF", "XRECORD", "(added)", "key:/ACDBHEADERROUNDTRIPXREC/*", "the header variables of newer versions kept in an older file (ACDBHEADERROUNDTRIPXREC): the authoring program writes these records anew each time it saves, so its DWG and its DXF of one drawing hold different sets"},
+    {"DWG>DXF", "XRECORD", "values", "key:/ACDBHEADERROUNDTRIPXREC/DIMSTYLEDATA;file:example_r14.dxf", "the R14 DWG keeps the decimal separator of its dimension style (278: 44) as a header variable record, its companion the text style (340) in one the authoring program wrote anew"},
+    {"DWG>DXF", "XRECORD", "(missing)", "key:/ACDBHEADERROUNDTRIPXREC/*", "the R14 and R2000 companions hold header variable records (COLORDICT, MATERIALDICT, CEPSNID, DIMSTYLEDATA) that their DWG files do not hold: the authoring program wrote them anew when it saved the DXF"},
+    {"DWG>DXF", "XRECORD", "(added)|(missing)|values(count)", "key:/ACDB_RECOMPOSE_DATA", "the authoring program writes this record anew, under a new handle, each time it saves, naming the objects of that save: its DWG and its DXF of one drawing name different objects, or only one holds the record"},
+    {"DWG>DXF", "XRECORD", "values", "key:/ACDB_RECOMPOSE_DATA;like:[!(]*", "the authoring program writes this record anew, under a new handle, each time it saves, naming the objects of that save: its DWG and its DXF of one drawing name different objects"},
+    {"DWG>DXF", "XRECORD", "(missing)", "key:/ACAD_CIP_PREVIOUS_PRODUCT_INFO", "the authoring program adds the record of the product that saved the drawing when it saves the DXF; these DWG files hold none"},
+    {"DWG>DXF", "XRECORD", "(missing)", "key:/DWGPROPS;file:sample_2000.dxf", "the authoring program adds a drawing properties record when it saves the DXF; this DWG holds none"},
+    {"DWG>DXF", "XRECORD", "(missing)", "key:LAYER:*/{xdict}/ADSK_XREC_LAYER_RECONCILED;file:sample_2000.dxf", "the authoring program marks each layer as reconciled when it saves the DXF; this DWG holds no such marks"},
     {"DWG>DXF", "LINE", "xdata:ACAD", "new;ours:((1000, RTLwPs), (1070, 158))", "R13 and R14 DWG files hold round-trip data (RTLwPs) that the authoring program leaves out of its DXF of the same drawing"},
     {"DWG>DXF", "LINE", "xdata:ACAD", "new;ours:((1000, RTLwPs), (1070, 128))", "R13 and R14 DWG files hold round-trip data (RTLwPs) that the authoring program leaves out of its DXF of the same drawing"},
     {"DWG>DXF", "ARC", "xdata:ACAD", "new;ours:((1000, RTLwPs), (1070, 158))", "R13 and R14 DWG files hold round-trip data (RTLwPs) that the authoring program leaves out of its DXF of the same drawing"},
@@ -179,6 +194,8 @@ const std::vector<TAcceptedDifference> kByDesign = {
     {"DWG>DXF", "BLOCK", "(missing)", "file:example_r13.dxf;key:250F", "R13 cannot hold the arc dimension 399: the companion's copy of its block (*X18)"},
     {"DWG>DXF", "BLOCK", "(missing)", "file:example_r14.dxf;key:E5E", "R14 cannot hold the arc dimension 399: the companion's copy of its block (*X15)"},
     {"DWG>DXF", "BLOCK", "(missing)", "file:example_r14.dxf;key:1F", "the companion names model space's block record *U (its true name *MODEL_SPACE in ACDBDYNAMICBLOCKTRUENAME2 data): python3-ezdxf reads it as a block of its own"},
+    {"DWG>DXF", "BLOCK", "xdata:ACDBDYNAMICBLOCKTRUENAME2", "new;file:example_r14.dxf;key:[*]MODEL_SPACE", "the DWG holds this data on model space's block record (1F), where the writer keeps it; the companion writes that record as *U with the same data, which python3-ezdxf reads as a block of its own: the *MODEL_SPACE block it makes for the companion has none"},
+    {"DWG>DXF", "*", "xdata:ACADSTRINGINFO", "absent;file:gh109_1.dxf", "the companion's program adds code-page data (ACADSTRINGINFO) to records with non-ASCII names and texts on saving DXF: the DWG holds neither the data nor its application (the companion's APPID for it, C34, lies above the DWG's next handle, C33)"},
     {"*", "ACAD_TABLE", "(kind)", "ours:INSERT", "a table is written to DWG as an insert of its block"},
     {"*", "HELIX", "(kind)", "ours:SPLINE", "a helix is written as the spline through the points its axis, radius, turns and height give"},
     {"*", "MTEXT", "bg_fill*", "absent", "the model holds no MTEXT background masks"},
@@ -262,20 +279,13 @@ const std::vector<TAcceptedDifference> kByDesign = {
     {"DXF>DWG>DXF", "HATCH", "paths|paths(count)", "file:*_example_r14_AC1015.dxf", "a filled area of proxy graphics (no boundary paths of its own): the DXF writer gives its outer boundary as line edges, the DWG writer as a closed polyline of the same points"},
     {"*", "HATCH", "pattern|pattern_angle|pattern_scale", "file:clockwise_arcs_hatch*", "the model holds a solid fill without a pattern: the unused pattern lines, angle and scale a solid hatch carries are not kept"},
     {"DWG>DXF", "LEADER", "text_width", "file:Leader.dxf;ref:0.8284174624829467", "the R14 sample's companion DXF holds the annotation width its program measured again on saving (0.8284), its DWG the width stored (0.8251)"},
+    {"DWG>DXF", "LEADER", "vertices|vertices(count)", "file:Leader.dxf;from:AC1024;key:9DD", "the R2010 DWG holds the four vertices of leader 9DD and no hook-line flag (its flag bits are those of the hookless leader 72E): the companion's program adds the hook it draws towards the tolerance annotation as a fifth vertex (the arrow size, 0.18, before the end); the model holds the path as the file gives it"},
     {"*", "ACAD_PROXY_OBJECT", "(kind)", "ours:MLEADERSTYLE", "the model holds no multileader styles (the readers count the proxy object left out): python3-ezdxf adds its Standard MLEADERSTYLE to a file that has none"},
 };
 
 // OPEN: losses of what the model holds that nobody fixes yet, each a fault to fix; the figures of each row are printed
 // by the test. Remove a row with its fix.
 const std::vector<TAcceptedDifference> kOpen = {
-    {"DWG>DXF", "*", "xdata:ACAD", "new;ours:((1000, RTMaterial), (1005, (dangling)))", "open: the RTMaterial data of DWG entities names a material the model does not hold: written with a handle that names nothing"},
-    {"DWG>DXF", "*", "xdata:ACADSTRINGINFO", "absent", "open: the code-page data (ACADSTRINGINFO) of an R2013 companion (gh109_1) does not come through the DWG reader: not yet known whether the DWG holds it"},
-    {"DWG>DXF", "BLOCK", "xdata:ACDBDYNAMICBLOCKTRUENAME2", "new", "open: an R14 DWG's model space block holds data its companion lacks: not yet known which side is right"},
-    {"*", "XRECORD", "values", "ours:(dangling)", "open: a handle in an XRECORD that names an object the model does not hold (a visual style, scale, table style) is written as read and names nothing"},
-    {"DWG>DXF", "XRECORD", "*", "any", "open: XRECORDs of the named-object dictionary and of table entries that differ from the companion's (ACDB_RECOMPOSE_DATA, a missing DWGPROPS, the round-trip records of R13 and R14 files): not yet known which side the DWG reader is on"},
-    {"DWG>DXF", "LEADER", "vertices|vertices(count)", "file:Leader.dxf;from:AC1024", "open: the hook of R2010 and later leaders, whose DWG holds no annotation width: the companion holds it as a fifth vertex"},
-    {"DWG>DXF", "DICTIONARY", "xdata:ACAD", "file:example_r13.dxf", "open: the TREAT_AS_HARD data of dictionaries (the R13 companion gives it to ACAD_COLOR, the writer to ACAD_TABLESTYLE): not looked into"},
-    {"DWG>DXF", "HEADER", "$FILLETRAD|$DIMALTF|$DIMGAP|$DIMSTYLE", "below:AC1013", "open: the R12 DWG reader reads of the drawing settings only the insertion base, the extents, the line-type scale and the text size: the fillet radius, the dimension variables and the current dimension style are the new drawing's"},
 };
 
 // The writer's versions, oldest first: a sample is written at its own version, or at the newest one for a newer file.

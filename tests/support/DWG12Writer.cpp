@@ -246,7 +246,9 @@ std::string DWG12Writer::Build() const
 
   std::string out(DWG12HeaderBytes, '\0');
   std::memcpy(out.data(), FVersionId.data(), std::min<size_t>(FVersionId.size(), 12));
-  out.resize(DWG12VPortRecordAt + 10, '\0');
+  size_t header = HeaderSize ? HeaderSize : DWG12VPortRecordAt + 10;
+  for (const auto& [at, bytes] : HeaderFields) header = std::max(header, at + bytes.Size());
+  out.resize(header, '\0');
 
   FLayout.Entities = static_cast<int32_t>(out.size());
   for (const DWG12Entity& e : Entities) {
@@ -315,6 +317,7 @@ std::string DWG12Writer::Build() const
   PutRD(out, 152, 10);
   PutRD(out, 306, 1.0);
   PutRD(out, 314, 0.2);
+  for (const auto& [at, bytes] : HeaderFields) std::memcpy(out.data() + at, bytes.Bytes().data(), bytes.Size());
   return out;
 }
 

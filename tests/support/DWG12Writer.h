@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace qtest {
@@ -95,6 +96,11 @@ public:
   std::vector<DWG12Block> Blocks;
   // Store BlockEnd as 0 (the blocks section then ends the file).
   bool BlockEndZero = false;
+  // The length of the header, where the entities section starts (0: up to the end of the VPORT table record; a
+  // shorter header suits versions before R10, which have no such record).
+  size_t HeaderSize = 0;
+  // Bytes put into the header at their offsets, over what the writer puts there (the header grows to hold them).
+  std::vector<std::pair<size_t, DWG12Bytes>> HeaderFields;
 
   // Entry helpers.
   void AddBlockRecord(std::string_view AName, uint8_t AFlags = 0, std::string_view ABlock = {});

@@ -6,7 +6,9 @@ its dictionary path (ROOT for the named-object dictionary, or the object whose e
 entry names); an object is named the same way in every file of one drawing, whatever route the file took (table
 entries, layouts and named blocks by name, graphical entities by handle alone, anonymous blocks by kind alone, since
 writers number them each their own way), and so is the object a handle value names (a handle that names no object of
-its file is named by the object of that handle in the file it is compared with: handles are kept on every route).
+its file is named by the object of that handle in the file it is compared with: handles are kept on every route; a
+handle to an object the file it is compared with does not hold is compared as the null handle, which the writers
+write for a handle to an object they do not write).
 Reals are compared to 9 significant digits. Objects ezdxf makes on loading (the defaults a file lacks) are no objects
 of the file.
 
@@ -196,21 +198,25 @@ class Data:
         self.xdata, self.xrecords, self.objects, self.handles = xdata, xrecords, objects, handles
 
 
-def resolved(values, handles):
-    """Values with each handle that names no object of their file named by the object of that handle in another file
-    of the drawing (handles are kept on every route; what the file lacks is the object, not the reference)."""
-    if isinstance(values, tuple) and len(values) == 2 and values[0] == "handle" and values[1] in handles:
-        return ("object", handles[values[1]])
+def resolved(values, other):
+    """Values as the Data OTHER of another file of the drawing names them: each handle that names no object of their
+    file by the object of that handle there (handles are kept on every route; what the file lacks is the object, not
+    the reference), and each object OTHER does not hold as the null handle (a writer writes a handle to an object it
+    does not write as 0)."""
+    if isinstance(values, tuple) and len(values) == 2 and values[0] == "handle" and values[1] in other.handles:
+        return ("object", other.handles[values[1]])
+    if isinstance(values, tuple) and len(values) == 2 and values[0] == "object" and values[1] not in other.objects:
+        return ("handle", "0")
     if isinstance(values, tuple):
-        return tuple(resolved(v, handles) for v in values)
+        return tuple(resolved(v, other) for v in values)
     return values
 
 
-def same(a, b, a_handles, b_handles):
+def same(a, b, a_data, b_data):
     if a is None or b is None:
         return a is None and b is None
-    return Counter({resolved(k, b_handles): n for k, n in a.items()}) == \
-        Counter({resolved(k, a_handles): n for k, n in b.items()})
+    return Counter({resolved(k, b_data): n for k, n in a.items()}) == \
+        Counter({resolved(k, a_data): n for k, n in b.items()})
 
 
 def summary(path):
@@ -245,7 +251,7 @@ def differences(a, b, keys=None):
             owner = holder(kind, key)
             if owner != "ROOT" and (owner not in a.objects or owner not in b.objects):
                 continue
-            if keys is None and not same(x.get(key), y.get(key), a.handles, b.handles):
+            if keys is None and not same(x.get(key), y.get(key), a, b):
                 out.append(describe(kind, key))
             elif keys is not None and key in keys and counted(x.get(key)) != counted(y.get(key)):
                 out.append(describe(kind, key) + " (number)")
@@ -296,7 +302,7 @@ def routes(reference, dwg_routes, dxf_routes):
                 kept_records += sum(values.values())
             for f in dxf_routes:
                 mine = (data[f].xdata if kind == "xdata" else data[f].xrecords).get(key)
-                if not same(values, mine, ref.handles, data[f].handles):
+                if not same(values, mine, ref, data[f]):
                     lines.append("lost\t%s\t%s" % (f, describe(kind, key)))
     lines.append("kept\t%s\t%d\t%d" % (reference, kept_blocks, kept_records))
     return lines
