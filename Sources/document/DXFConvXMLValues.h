@@ -68,6 +68,17 @@ int XMLReadIntInto(TkvNodeSample* ANode, IkvResultNode* AResult, F ASetter)
   return 0;
 }
 
+// A small integer attribute (0 .. 255): stored through ASetter and 0; text that is not such an integer is reported
+// and skipped (0).
+template <class F>
+int XMLReadByteInto(TkvNodeSample* ANode, IkvResultNode* AResult, F ASetter)
+{
+  int32_t value = 0;
+  if (XMLTryReadInt(ANode, value) && value >= 0 && value <= 255) ASetter(static_cast<uint8_t>(value));
+  else XMLReportValueError(AResult, ANode);
+  return 0;
+}
+
 // The two property operations of a class of the model's XML form.
 #define KV_DECLARE_XML_PROPERTIES()                                                                        \
   int WriteXMLProperties(TkvNode* ANode, TkvXMLModes AMode) override;                                       \

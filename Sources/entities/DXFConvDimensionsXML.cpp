@@ -202,6 +202,8 @@ int TkvDXFDimension::WriteXMLProperties(TkvNode* ANode, TkvXMLModes AMode)
   if (defaults || FAttachmentPoint != 5) XMLWriteInt(ANode, u"AttachmentPoint", FAttachmentPoint, AMode);
   if (defaults || HasActualMeasurement())
     XMLWriteDouble(ANode, u"ActualMeasurement", FActualMeasurement, AMode);
+  if (defaults || !FTextOverride.empty()) XMLWriteStr(ANode, u"TextOverride", FTextOverride, AMode);
+  if (defaults || FTextRotation != 0) XMLWriteDouble(ANode, u"TextRotation", FTextRotation, AMode);
   return 0;
 }
 
@@ -244,6 +246,8 @@ int TkvDXFDimension::ReadXMLProperty(const TkvXMLPropertyId& AId, TkvNodeSample*
   else if (name == u"DimRotation") FDimRotation = XMLReadDouble(ANode);
   else if (name == u"ObliqueAngle") FObliqueAngle = XMLReadDouble(ANode);
   else if (name == u"ActualMeasurement") FActualMeasurement = XMLReadDouble(ANode);
+  else if (name == u"TextOverride") FTextOverride = ANode->ValueAsStr();
+  else if (name == u"TextRotation") FTextRotation = XMLReadDouble(ANode);
   else if (name == u"AttachmentPoint")
     return XMLReadIntInto(ANode, AResult, [this](int32_t v) { FAttachmentPoint = v; });
   else return -1;

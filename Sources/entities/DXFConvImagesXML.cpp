@@ -1,4 +1,6 @@
 // The XML form of wipeouts, image definitions and images.
+#include <utility>
+
 #include "document/DXFConvDocument.h"
 #include "document/DXFConvModule.h"
 #include "entities/DXFConvBoundary.h"
@@ -17,6 +19,22 @@ int TkvCADWipeout::WriteXMLProperties(TkvNode* ANode, TkvXMLModes AMode)
   XMLWritePoint(ANode, u"Size", FSize, AMode);
   XMLWriteDouble(ANode, u"Width", GetWidth(), AMode);
   XMLWriteDouble(ANode, u"Height", GetHeight(), AMode);
+  const bool defaults = XMLWritesDefaults(AMode);
+  if (defaults || FBrightness != 50) XMLWriteInt(ANode, u"Brightness", FBrightness, AMode);
+  if (defaults || FContrast != 50) XMLWriteInt(ANode, u"Contrast", FContrast, AMode);
+  if (defaults || FFade != 0) XMLWriteInt(ANode, u"Fade", FFade, AMode);
+  if (defaults || FClipInverted) XMLWriteBool(ANode, u"ClipInverted", FClipInverted, AMode);
+  if (defaults || FClippingBoundaryType != 0)
+    XMLWriteInt(ANode, u"ClippingBoundaryType", FClippingBoundaryType, AMode);
+  if (defaults || FUseClipping) XMLWriteBool(ANode, u"UseClipping", FUseClipping, AMode);
+  // The clip boundary in pixel coordinates.
+  if (ANode && XMLHelpMode(AMode)) {
+    ANode->AddChildNV(u"ClipPoints", UnicodeString());
+  } else if (ANode && !FClipPoints.empty()) {
+    TF2DPointList points;
+    for (const TF2DPoint& p : FClipPoints) points.Add(p);
+    points.ToXML(ANode->AddChildNV(u"ClipPoints", UnicodeString()), u"Point");
+  }
   return 0;
 }
 
@@ -26,7 +44,22 @@ int TkvCADWipeout::ReadXMLProperty(const TkvXMLPropertyId& AId, TkvNodeSample* A
   if (IsXMLProperty(AId, u"UVector")) FUVector = XMLReadPoint(ANode);
   else if (IsXMLProperty(AId, u"VVector")) FVVector = XMLReadPoint(ANode);
   else if (IsXMLProperty(AId, u"Size")) FSize = XMLReadPoint(ANode);
-  else return TkvCADBasePolyline::ReadXMLProperty(AId, ANode, AResult, AIsChild);
+  else if (IsXMLProperty(AId, u"ClipInverted"))
+    return XMLReadBoolInto(ANode, AResult, [this](bool v) { FClipInverted = v; });
+  else if (IsXMLProperty(AId, u"UseClipping"))
+    return XMLReadBoolInto(ANode, AResult, [this](bool v) { FUseClipping = v; });
+  else if (AIsChild && IsXMLProperty(AId, u"ClipPoints")) {
+    // A list that does not read is reported and leaves the clip points as they were.
+    TF2DPointList points;
+    if (!points.FromXML(ANode)) XMLReportValueError(AResult, ANode);
+    else FClipPoints.assign(points.List(), points.List() + points.Count());
+  } else {
+    // The display values (0 to 100 as the files hold them) and the boundary kind.
+    for (auto [name, field] : {std::pair{u"Brightness", &FBrightness}, {u"Contrast", &FContrast}, {u"Fade", &FFade},
+                               {u"ClippingBoundaryType", &FClippingBoundaryType}})
+      if (IsXMLProperty(AId, name)) return XMLReadByteInto(ANode, AResult, [p = field](uint8_t v) { *p = v; });
+    return TkvCADBasePolyline::ReadXMLProperty(AId, ANode, AResult, AIsChild);
+  }
   return 0;
 }
 

@@ -29,8 +29,10 @@ constexpr uint8_t ClippingBoundaryPolygonal = 2;
 class TkvCADWipeout : public TkvCADBasePolyline {
 public:
   KV_DECLARE_CLASS()
-  // The pen line's attributes, then "UVector", "VVector" and "Size" as points and "Width" and "Height" as numbers.
-  // Reading takes "UVector", "VVector" and "Size".
+  // The pen line's attributes, then "UVector", "VVector" and "Size" as points and "Width" and "Height" as numbers,
+  // then "Brightness", "Contrast", "Fade", "ClipInverted", "ClippingBoundaryType" and "UseClipping" where they
+  // differ from a new wipeout's, and the clip points as a child element "ClipPoints". Reading takes all but "Width"
+  // and "Height".
   KV_DECLARE_XML_PROPERTIES()
 
   // U (1, 0, 0), V (0, 1, 0), size (1, 1, 1), flags 7, no clip points.

@@ -29,7 +29,7 @@ enum TkvObjectPropertyEnum : uint8_t {
 constexpr uint8_t XMLIdNone = 0;
 constexpr uint8_t XMLIdSubEntities = 8;
 constexpr uint8_t XMLIdRegisteredClass = 214;  // an element named after a registered class
-constexpr int XMLPropertyCount = 228;  // names 1 .. 213, then the reserved id, then names 215 .. 227
+constexpr int XMLPropertyCount = 244;  // names 1 .. 213, then the reserved id, then names 215 .. 243
 
 // What a property reader is asked to read: an id of the table, and for XMLIdRegisteredClass the class.
 struct TkvXMLPropertyId {

@@ -236,6 +236,22 @@ const std::array<TkvXMLProperty, XMLPropertyCount> XMLProperties{{
     {u"TextAnnotationHeight", dtDouble, u"Text Annotation Height: number"},
     {u"TextAnnotationWidth", dtDouble, u"Text Annotation Width: number"},
     {u"FileControlPoints", dtFPoints2DOr3D, u"File Control Points: list of points"},
+    {u"DrawingDirection", dtByte, u"Drawing Direction: small integer"},
+    {u"LineSpacingFactor", dtDouble, u"Line Spacing Factor: number"},
+    {u"LineSpacingStyle", dtByte, u"Line Spacing Style: small integer"},
+    {u"Hyphenation", dtBool, u"Hyphenation: flag"},
+    {u"Brightness", dtByte, u"Brightness: small integer"},
+    {u"Contrast", dtByte, u"Contrast: small integer"},
+    {u"Fade", dtByte, u"Fade: small integer"},
+    {u"ClipInverted", dtBool, u"Clip Inverted: flag"},
+    {u"FaceFlags", dtInteger, u"Face Flags: integer"},
+    {u"TextOverride", dtString, u"Text Override: text"},
+    {u"TextRotation", dtDouble, u"Text Rotation: number"},
+    {u"ClippingBoundaryType", dtByte, u"Clipping Boundary Type: small integer"},
+    {u"UseClipping", dtBool, u"Use Clipping: flag"},
+    {u"ClipPoints", dtFPoints2DOr3D, u"Clip Points: list of points"},
+    {u"HAlign", dtByte, u"H Align: small integer"},
+    {u"VAlign", dtByte, u"V Align: small integer"},
 }};
 }  // namespace
 

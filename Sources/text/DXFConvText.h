@@ -138,7 +138,8 @@ std::span<const TClass> TextModelClasses();
 class TkvDXFText : public TkvDXFCustomVertex {
 public:
   KV_DECLARE_CLASS()
-  // Then "Height", "Rotation", "WidthFactor", "ObliqueAngle", "Text", "StyleName".
+  // Then "Height", "Rotation", "WidthFactor", "ObliqueAngle", "Text", "StyleName", and "HAlign", "VAlign", "Point1"
+  // (the second alignment point), "TextGenFlags" (the text's own) and "Extrusion" where they are not a new text's.
   KV_DECLARE_XML_PROPERTIES()
 
   // Empty box, own properties with font name "Arial", extrusion (0, 0, 1), line weight -1, no second point, drawn

@@ -1,4 +1,6 @@
 // The XML form of text styles, texts, attribute definitions and attributes.
+#include <utility>
+
 #include "document/DXFConvDocument.h"
 #include "text/DXFConvAttribs.h"
 #include "text/DXFConvText.h"
@@ -20,6 +22,7 @@ int TkvDXFStyle::WriteXMLProperties(TkvNode* ANode, TkvXMLModes AMode)
   if (help || !FFontName.empty()) XMLWriteStr(ANode, u"FontName", FFontName, AMode);
   XMLWriteDouble(ANode, u"FixedHeight", FFixedHeight, AMode);
   XMLWriteInt(ANode, u"FontStyle", static_cast<int32_t>(FFontStyle.Bits() & 0x7F), AMode);
+  if (XMLWritesDefaults(AMode) || FFaceFlags != 0) XMLWriteInt(ANode, u"FaceFlags", FFaceFlags, AMode);
   return 0;
 }
 
@@ -38,7 +41,9 @@ int TkvDXFStyle::ReadXMLProperty(const TkvXMLPropertyId& AId, TkvNodeSample* ANo
     case 194: SetPrimaryFont(ANode->ValueAsStr()); return 0;
     case 195: SetTextGenFlags(static_cast<uint8_t>(XMLReadInt(ANode))); return 0;
     case 196: SetWidthFactor(XMLReadDouble(ANode)); return 0;
-    default: return -1;
+    default:
+      if (AId.Id != XMLNameIndex(u"FaceFlags")) return -1;
+      return XMLReadIntInto(ANode, AResult, [this](int32_t v) { SetFaceFlags(v); });
   }
 }
 
@@ -55,6 +60,14 @@ int TkvDXFText::WriteXMLProperties(TkvNode* ANode, TkvXMLModes AMode)
   XMLWriteStr(ANode, u"Text", GetText(), AMode);
   const TkvDXFEntity* style = GetStyle();
   XMLWriteStr(ANode, u"StyleName", style ? style->GetName() : UnicodeString(), AMode);
+  // The alignment with its second point, the text's own generation flags and the extrusion, where they are not a
+  // new text's.
+  const bool defaults = XMLWritesDefaults(AMode);
+  if (defaults || FHAlign != 0) XMLWriteInt(ANode, u"HAlign", FHAlign, AMode);
+  if (defaults || FVAlign != 0) XMLWriteInt(ANode, u"VAlign", FVAlign, AMode);
+  if (defaults || HasPoint1()) XMLWritePoint(ANode, u"Point1", FPoint1, AMode);
+  if (defaults || FGenFlags != 0) XMLWriteInt(ANode, u"TextGenFlags", FGenFlags, AMode);
+  if (defaults || Extrusion() != TFPoint{0, 0, 1}) XMLWritePoint(ANode, u"Extrusion", Extrusion(), AMode);
   return 0;
 }
 
@@ -74,7 +87,13 @@ int TkvDXFText::ReadXMLProperty(const TkvXMLPropertyId& AId, TkvNodeSample* ANod
         SetStyle(converter->StyleByName(ANode->ValueAsStr()));
       return 0;
     case 196: SetScale(XMLReadDouble(ANode)); return 0;
-    default: return -1;
+    case 17: SetPoint1(XMLReadPoint(ANode)); return 0;
+    case 20: SetExtrusion(XMLReadPoint(ANode)); return 0;
+    case 195: return XMLReadByteInto(ANode, AResult, [this](uint8_t v) { SetGeneration(v); });
+    default:
+      for (auto [name, field] : {std::pair{u"HAlign", &FHAlign}, {u"VAlign", &FVAlign}})
+        if (AId.Id == XMLNameIndex(name)) return XMLReadByteInto(ANode, AResult, [p = field](uint8_t v) { *p = v; });
+      return -1;
   }
 }
 

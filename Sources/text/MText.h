@@ -13,7 +13,8 @@
 // width that is not a finite number does not wrap; a placement that overflows (a width near the largest double,
 // scaled) leaves the MTEXT with the empty box and the identity matrix: no NaN or infinity reaches a box or a matrix.
 //
-// The XML form ("Height", "StyleName", "RectWidth", "TextValue") is in MTextXML.cpp.
+// The XML form ("Height", "StyleName", "RectWidth", "TextValue", then the attachment, drawing direction, line
+// spacing, hyphenation and direction point where they are not a new text's) is in MTextXML.cpp.
 #pragma once
 
 #include <cmath>
@@ -41,8 +42,9 @@ public:
   TkvDXFMText();
   ~TkvDXFMText() override;
 
-  // The insert's attributes, then "Height", "StyleName", "RectWidth" and "TextValue"; a block name read is ignored
-  // (the block is the text's own).
+  // The insert's attributes, then "Height", "StyleName", "RectWidth" and "TextValue", then "AttachmentPoint",
+  // "DrawingDirection", "LineSpacingStyle", "LineSpacingFactor", "Hyphenation" and "Point1" (the direction point)
+  // where they differ from a new text's; a block name read is ignored (the block is the text's own).
   KV_DECLARE_XML_PROPERTIES()
 
   TkvCADEntities GetEntType() const override { return ceMText; }

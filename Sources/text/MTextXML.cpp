@@ -1,5 +1,8 @@
 // The XML form of multi-line texts.
+#include <utility>
+
 #include "document/DXFConvDocument.h"
+#include "text/DXFConvText.h"
 #include "text/DXFConvTextStyles.h"
 #include "text/MText.h"
 
@@ -11,6 +14,15 @@ int TkvDXFMText::WriteXMLProperties(TkvNode* ANode, TkvXMLModes AMode)
   XMLWriteStr(ANode, u"StyleName", style ? style->GetName() : UnicodeString(), AMode);
   XMLWriteDouble(ANode, u"RectWidth", FRectWidth, AMode);
   XMLWriteStr(ANode, u"TextValue", FText, AMode);
+  // What the drawing files hold beside the text, each where it differs from a new text's. The direction point
+  // follows the insert's "Angle", which unsets it when read.
+  const bool defaults = XMLWritesDefaults(AMode);
+  if (defaults || FAlign != 1) XMLWriteInt(ANode, u"AttachmentPoint", FAlign, AMode);
+  if (defaults || FDrawingDirection != 1) XMLWriteInt(ANode, u"DrawingDirection", FDrawingDirection, AMode);
+  if (defaults || FLineSpacingStyle != 1) XMLWriteInt(ANode, u"LineSpacingStyle", FLineSpacingStyle, AMode);
+  if (defaults || FLineSpacingFactor != 1) XMLWriteDouble(ANode, u"LineSpacingFactor", FLineSpacingFactor, AMode);
+  if (defaults || FHyphenation) XMLWriteBool(ANode, u"Hyphenation", FHyphenation, AMode);
+  if (defaults || IsTextPointSet(FPoint1)) XMLWritePoint(ANode, u"Point1", FPoint1, AMode);
   return 0;
 }
 
@@ -29,6 +41,17 @@ int TkvDXFMText::ReadXMLProperty(const TkvXMLPropertyId& AId, TkvNodeSample* ANo
       return 0;
     case 66: SetRectWidth(XMLReadDouble(ANode)); return 0;
     case 67: SetText(ANode->ValueAsStr()); return 0;
-    default: return -1;
+    case 17: SetPoint1(XMLReadPoint(ANode)); return 0;
+    default: break;
   }
+  if (AId.Id == XMLNameIndex(u"LineSpacingFactor")) {
+    SetLineSpacingFactor(XMLReadDouble(ANode));
+    return 0;
+  }
+  if (AId.Id == XMLNameIndex(u"Hyphenation"))
+    return XMLReadBoolInto(ANode, AResult, [this](bool v) { FHyphenation = v; });
+  for (auto [name, field] : {std::pair{u"AttachmentPoint", &FAlign}, {u"DrawingDirection", &FDrawingDirection},
+                             {u"LineSpacingStyle", &FLineSpacingStyle}})
+    if (AId.Id == XMLNameIndex(name)) return XMLReadByteInto(ANode, AResult, [p = field](uint8_t v) { *p = v; });
+  return -1;
 }

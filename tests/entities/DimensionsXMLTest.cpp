@@ -10,6 +10,7 @@
 #include "document/DXFConvBasicEntities.h"
 #include "entities/DXFConvDimensions.h"
 #include "entities/DXFConvHatch.h"
+#include "entities/DXFConvImages.h"
 #include "entities/DXFConvLeaders.h"
 #include "entities/DXFConvTolerances.h"
 #include "text/DXFConvAttribs.h"
@@ -35,6 +36,16 @@ T* FirstInModel(TkvDXFConverter* ADoc)
   return nullptr;
 }
 
+template <class T>
+std::vector<T*> AllInModel(TkvDXFConverter* ADoc)
+{
+  std::vector<T*> found;
+  TkvDXFGroup* model = ADoc->GetSection(csEntities);
+  for (int i = 0; i < model->GetCount(); ++i)
+    if (auto* entity = EntityAs<T>(model->GetEntity(i))) found.push_back(entity);
+  return found;
+}
+
 // The XML text of a document less its HEADER element.
 std::string WithoutHeader(const UnicodeString& AText)
 {
@@ -45,7 +56,7 @@ std::string WithoutHeader(const UnicodeString& AText)
 }
 
 // The XML text less the generated dimension blocks: a dimension's load builds its generated block anew, with new
-// handles, from what the dimension's XML form carries (which leaves out the text override and rotation).
+// handles, from what the dimension's XML form carries.
 std::string WithoutGeneratedBlocks(std::string AText)
 {
   for (size_t start = AText.find("<cstBlock"); start != std::string::npos; start = AText.find("<cstBlock", start)) {
@@ -334,6 +345,189 @@ TEST(DimensionsXML, HandlesThatDoNotReadAreLeftOut)
   leader->FromXML(element, nullptr);
   EXPECT_EQ(leader->GetAnnotationHandle(), 0u);
   EXPECT_EQ(leader->GetAnnotationType(), 2);
+}
+
+// What the drawing files keep of texts (alignment, generation, extrusion), multi-line texts, wipeouts and images
+// (their display values and clip boundary), TrueType text styles and dimension texts: each value comes back; a value
+// at its default is not written and reads back as the default.
+TEST(DimensionsXML, RecordedValuesOfTextsImagesStylesAndDimensionTextsComeBack)
+{
+  auto source = NewDrawing();
+  TkvDXFStyle* face = source->StyleByName(u"GREEK");
+  face->SetPrimaryFont(u"arial.ttf");
+  face->SetFontName(u"Arial");
+  face->SetFaceFlags(0xA122);  // character set 161, variable pitch, swiss family
+
+  TObjectPtr<TkvDXFMText> note(new TkvDXFMText());
+  note->SetText(u"FIRST\\PSECOND");
+  note->SetHeight(2.5);
+  note->SetPoint1({0, 1, 0});  // the load turns the text by it (90 degrees); the angle read unsets it
+  note->SetAlign(9);
+  note->SetDrawingDirection(3);
+  note->SetLineSpacingStyle(2);
+  note->SetLineSpacingFactor(1.5);
+  note->SetHyphenation(true);
+  AddToModel(source.get(), std::move(note));
+  TObjectPtr<TkvDXFMText> plainNote(new TkvDXFMText());
+  plainNote->SetText(u"PLAIN");
+  AddToModel(source.get(), std::move(plainNote));
+
+  TObjectPtr<TkvDXFText> label(new TkvDXFText());
+  label->SetText(u"CENTRED");
+  label->SetHeight(2);
+  label->SetPoint({10, 0, 0});
+  label->SetHAlign(1);
+  label->SetVAlign(2);
+  label->SetPoint1({12, 1, 0});
+  label->SetBackward(true);
+  label->SetExtrusion({0, 0, -1});
+  AddToModel(source.get(), std::move(label));
+  TObjectPtr<TkvDXFText> plainLabel(new TkvDXFText());
+  plainLabel->SetText(u"LEFT");
+  AddToModel(source.get(), std::move(plainLabel));
+
+  TObjectPtr<TkvCADWipeout> cover(new TkvCADWipeout());
+  cover->SetBrightness(70);
+  cover->SetContrast(30);
+  cover->SetFade(20);
+  cover->SetClipInverted(true);
+  cover->SetClippingBoundaryType(ClippingBoundaryPolygonal);
+  cover->SetUseClipping(true);
+  for (const TF2DPoint& p : {TF2DPoint{-0.5, -0.5}, {3.5, -0.5}, {1.5, 2.25}}) cover->AddPoint(p.X, p.Y);
+  AddToModel(source.get(), std::move(cover));
+  AddToModel(source.get(), TObjectPtr<TkvCADWipeout>(new TkvCADWipeout()));
+  TObjectPtr<TkvDXFImageEnt> image(new TkvDXFImageEnt());
+  image->SetBrightness(0);
+  image->SetContrast(100);
+  image->SetFade(100);
+  AddToModel(source.get(), std::move(image));
+
+  TObjectPtr<TkvDXFDimension> dimension(new TkvDXFDimension());
+  dimension->SetLinDefPoint2({3, 0, 0});
+  dimension->SetTextOverride(u"<> TYP");
+  dimension->SetTextRotation(45);
+  AddToModel(source.get(), std::move(dimension));
+  AddToModel(source.get(), TObjectPtr<TkvDXFDimension>(new TkvDXFDimension()));
+
+  const UnicodeString text = DocumentXML(source.get());
+  auto target = DrawingOfXML(text);
+
+  const auto* readFace = EntityAs<TkvDXFStyle>(target->GetSection(csStyles)->FindEntByName(u"GREEK"));
+  ASSERT_NE(readFace, nullptr);
+  EXPECT_EQ(readFace->GetFaceFlags(), 0xA122);
+  auto* standard = EntityAs<TkvDXFStyle>(target->GetSection(csStyles)->FindEntByName(u"STANDARD"));
+  ASSERT_NE(standard, nullptr);
+  EXPECT_EQ(standard->GetFaceFlags(), 0);
+
+  const std::vector<TkvDXFMText*> notes = AllInModel<TkvDXFMText>(target.get());
+  ASSERT_EQ(notes.size(), 2u);
+  EXPECT_EQ(notes[0]->GetAngle(), 90);
+  EXPECT_EQ(notes[0]->GetPoint1(), (TFPoint{0, 1, 0}));
+  EXPECT_EQ(notes[0]->GetAlign(), 9);
+  EXPECT_EQ(notes[0]->GetDrawingDirection(), 3);
+  EXPECT_EQ(notes[0]->GetLineSpacingStyle(), 2);
+  EXPECT_EQ(notes[0]->GetLineSpacingFactor(), 1.5);
+  EXPECT_TRUE(notes[0]->GetHyphenation());
+  EXPECT_FALSE(IsTextPointSet(notes[1]->GetPoint1()));
+  EXPECT_EQ(notes[1]->GetAlign(), 1);
+  EXPECT_EQ(notes[1]->GetDrawingDirection(), 1);
+  EXPECT_EQ(notes[1]->GetLineSpacingStyle(), 1);
+  EXPECT_EQ(notes[1]->GetLineSpacingFactor(), 1);
+  EXPECT_FALSE(notes[1]->GetHyphenation());
+
+  std::vector<TkvDXFText*> labels;
+  for (TkvDXFText* t : AllInModel<TkvDXFText>(target.get()))
+    if (IsExactClass(t, TkvDXFText::StaticClass())) labels.push_back(t);
+  ASSERT_EQ(labels.size(), 2u);
+  EXPECT_EQ(labels[0]->GetHAlign(), 1);
+  EXPECT_EQ(labels[0]->GetVAlign(), 2);
+  EXPECT_EQ(labels[0]->GetPoint1(), (TFPoint{12, 1, 0}));
+  EXPECT_TRUE(labels[0]->GetBackward());
+  EXPECT_EQ(labels[0]->GetExtrusion(), (TFPoint{0, 0, -1}));
+  EXPECT_EQ(labels[1]->GetHAlign(), 0);
+  EXPECT_EQ(labels[1]->GetVAlign(), 0);
+  EXPECT_FALSE(labels[1]->HasPoint1());
+  EXPECT_FALSE(labels[1]->GetBackward());
+  EXPECT_EQ(labels[1]->GetExtrusion(), (TFPoint{0, 0, 1}));
+
+  // Wipeouts and the image, in model order: brightness, contrast, fade, clip mode and clip boundary.
+  struct TDisplay {
+    int Brightness, Contrast, Fade;
+    bool Inverted;
+    int BoundaryType;
+    bool UseClipping;
+    std::vector<TF2DPoint> ClipPoints;
+    bool operator==(const TDisplay&) const = default;
+  };
+  const std::vector<TkvCADWipeout*> wipeouts = AllInModel<TkvCADWipeout>(target.get());
+  ASSERT_EQ(wipeouts.size(), 3u);
+  std::vector<TDisplay> displays;
+  for (const TkvCADWipeout* w : wipeouts) {
+    std::vector<TF2DPoint> points;
+    for (int i = 0; i < w->ClipPointsCount(); ++i) points.push_back(w->GetClipPoint(i));
+    displays.push_back({w->GetBrightness(), w->GetContrast(), w->GetFade(), w->GetClipInverted(),
+                        w->GetClippingBoundaryType(), w->GetUseClipping(), points});
+  }
+  EXPECT_TRUE(displays == (std::vector<TDisplay>{{70, 30, 20, true, 2, true, {{-0.5, -0.5}, {3.5, -0.5}, {1.5, 2.25}}},
+                                                 {50, 50, 0, false, 0, false, {}},
+                                                 {0, 100, 100, false, 0, false, {}}}));
+  // The boundary in drawing coordinates follows from the clip points read.
+  EXPECT_EQ(wipeouts[0]->PointCount(), 3);
+
+  const std::vector<TkvDXFDimension*> dimensions = AllInModel<TkvDXFDimension>(target.get());
+  ASSERT_EQ(dimensions.size(), 2u);
+  EXPECT_EQ(dimensions[0]->GetTextOverride(), u"<> TYP");
+  EXPECT_EQ(dimensions[0]->GetTextRotation(), 45);
+  EXPECT_EQ(dimensions[1]->GetTextOverride(), u"");
+  EXPECT_EQ(dimensions[1]->GetTextRotation(), 0);
+
+  // The values at their defaults are not written.
+  TkvParser parser;
+  TkvNode* root = parser.CreateRootNode(u"Root", true);
+  for (TkvDXFEntity* plain :
+       std::initializer_list<TkvDXFEntity*>{standard, labels[1], notes[1], wipeouts[1], dimensions[1]}) {
+    const TkvNode* node = plain->ToXML(root, TkvXMLModes{});
+    ASSERT_NE(node, nullptr);
+    for (const char16_t* name : {u"FaceFlags", u"AttachmentPoint", u"DrawingDirection", u"LineSpacingStyle",
+                                 u"LineSpacingFactor", u"Hyphenation", u"Point1", u"Brightness", u"Contrast", u"Fade",
+                                 u"ClipInverted", u"ClippingBoundaryType", u"UseClipping", u"TextOverride",
+                                 u"TextRotation", u"HAlign", u"VAlign"})
+      EXPECT_EQ(node->GetAttributeByName(name), nullptr) << UnicodeToUtf8(plain->EntName()) << UnicodeToUtf8(name);
+    for (int i = 0; i < node->GetChildNodesCount(); ++i) EXPECT_NE(node->GetChildNode(i)->GetName(), u"ClipPoints");
+  }
+  // (A style and a multi-line text write these two of their own.)
+  const TkvNode* labelNode = labels[1]->ToXML(root, TkvXMLModes{});
+  EXPECT_EQ(labelNode->GetAttributeByName(u"TextGenFlags"), nullptr);
+  EXPECT_EQ(labelNode->GetAttributeByName(u"Extrusion"), nullptr);
+
+  // Written again: the same text (but the header and the generated dimension blocks, as above).
+  EXPECT_EQ(WithoutGeneratedBlocks(WithoutHeader(DocumentXML(target.get()))),
+            WithoutGeneratedBlocks(WithoutHeader(text)));
+}
+
+// A display value or drawing direction outside 0 .. 255, or a flag that is no Boolean, leaves the value as it was;
+// the other attributes of the element are still read.
+TEST(DimensionsXML, SmallValuesOutOfRangeAreLeftOut)
+{
+  auto doc = NewDrawing();
+  TkvCADWipeout* cover = AddToModel(doc.get(), TObjectPtr<TkvCADWipeout>(new TkvCADWipeout()));
+  TkvDXFMText* note = AddToModel(doc.get(), TObjectPtr<TkvDXFMText>(new TkvDXFMText()));
+  TkvParser parser;
+  TkvNodeSample* element = entitiestest::FirstXMLElement(
+      parser, u"<cstWipeout Brightness=\"300\" Fade=\"-1\" ClipInverted=\"maybe\" Contrast=\"7\"/>");
+  ASSERT_NE(element, nullptr);
+  cover->FromXML(element, nullptr);
+  EXPECT_EQ(cover->GetBrightness(), 50);
+  EXPECT_EQ(cover->GetFade(), 0);
+  EXPECT_FALSE(cover->GetClipInverted());
+  EXPECT_EQ(cover->GetContrast(), 7);
+
+  TkvParser textParser;
+  element = entitiestest::FirstXMLElement(textParser, u"<cstMText DrawingDirection=\"256\" LineSpacingStyle=\"2\"/>");
+  ASSERT_NE(element, nullptr);
+  note->FromXML(element, nullptr);
+  EXPECT_EQ(note->GetDrawingDirection(), 1);
+  EXPECT_EQ(note->GetLineSpacingStyle(), 2);
 }
 
 }  // namespace dimensions_xml_test
