@@ -37,16 +37,6 @@ void WriteF2DPoint(TkvNode* ANode, std::u16string_view AName, const TF2DPoint& P
   XMLWritePoint(ANode, AName, F2DPointTo3D(P), AMode);
 }
 
-// A byte attribute: 0 .. 255 stored through ASetter; other text is reported and skipped.
-template <class F>
-int ReadByteInto(TkvNodeSample* ANode, IkvResultNode* AResult, F ASetter)
-{
-  int32_t value = 0;
-  if (XMLTryReadInt(ANode, value) && value >= 0 && value <= 255) ASetter(static_cast<uint8_t>(value));
-  else XMLReportValueError(AResult, ANode);
-  return 0;
-}
-
 // A child element holding a list, or an empty one in help mode; nothing for an empty list otherwise.
 void WriteListElement(TkvNode* ANode, std::u16string_view AName, const TkvBaseList* AList, std::u16string_view AItem,
                       TkvXMLModes AMode)
@@ -105,7 +95,7 @@ int Tkv2DArc::ReadXMLProperty(const TkvXMLPropertyId& AId, TkvNodeSample* ANode,
   else if (IsXMLProperty(AId, u"EndParam")) FEndParam = XMLReadDouble(ANode);
   else if (IsXMLProperty(AId, u"Radius")) FRadius = XMLReadDouble(ANode);
   else if (IsXMLProperty(AId, u"StartParam")) FStartParam = XMLReadDouble(ANode);
-  else if (IsXMLProperty(AId, u"Flags")) return ReadByteInto(ANode, AResult, [this](uint8_t v) { FFlag = v; });
+  else if (IsXMLProperty(AId, u"Flags")) return XMLReadByteInto(ANode, AResult, [this](uint8_t v) { FFlag = v; });
   else return Tkv2DPoints::ReadXMLProperty(AId, ANode, AResult, AIsChild);
   return 0;
 }
@@ -186,7 +176,7 @@ int Tkv2DSpline::ReadXMLProperty(const TkvXMLPropertyId& AId, TkvNodeSample* ANo
                                  bool AIsChild)
 {
   if (IsXMLProperty(AId, u"Degree"))
-    return ReadByteInto(ANode, AResult, [this](uint8_t v) { SetDegree(v); });
+    return XMLReadByteInto(ANode, AResult, [this](uint8_t v) { SetDegree(v); });
   if (IsXMLProperty(AId, u"Periodic")) return XMLReadBoolInto(ANode, AResult, [this](bool v) { SetPeriodic(v); });
   if (IsXMLProperty(AId, u"Rational")) return XMLReadBoolInto(ANode, AResult, [this](bool v) { SetRational(v); });
   if (IsXMLProperty(AId, u"ControlPoints")) {
