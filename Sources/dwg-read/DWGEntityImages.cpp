@@ -1,6 +1,5 @@
 // Readers of WIPEOUT and IMAGE (one data layout, fixed or tagged; the image adds its definition) and OLE2FRAME (the
 // embedded object's bytes are kept as they are; nothing here loads them).
-#include <algorithm>
 #include <string>
 
 #include "document/DXFConv.h"
@@ -21,13 +20,6 @@ constexpr int32_t DwgOleHeaderBytes = 128;
 // ---------------------------------------------------------------------------------------------------------------
 // WIPEOUT, IMAGE.
 
-namespace {
-
-// A brightness, contrast or fade: 0 to 100.
-uint8_t ImageDisplayValue(int32_t AValue) { return static_cast<uint8_t>(std::clamp<int32_t>(AValue, 0, 100)); }
-
-}  // namespace
-
 void TdwgWipeOut::ReadEntityData(TdwgBitStream& ACursor)
 {
   auto& wipeout = DwgModelAs<TkvCADWipeout>(FEntity);
@@ -42,9 +34,9 @@ void TdwgWipeOut::ReadEntityData(TdwgBitStream& ACursor)
   wipeout.SetSize(ACursor.Read2RDPoint(0));
   wipeout.SetFlags(ACursor.ReadBS());
   wipeout.SetUseClipping(ACursor.ReadBit() != 0);
-  wipeout.SetBrightness(ImageDisplayValue(ACursor.ReadRC()));
-  wipeout.SetContrast(ImageDisplayValue(ACursor.ReadRC()));
-  wipeout.SetFade(ImageDisplayValue(ACursor.ReadRC()));
+  wipeout.SetBrightness(ACursor.ReadRC());
+  wipeout.SetContrast(ACursor.ReadRC());
+  wipeout.SetFade(ACursor.ReadRC());
   if (FReader->FVersion >= acR2010) wipeout.SetClipInverted(ACursor.ReadBit() != 0);
   const int32_t boundary = ACursor.ReadBS();
   wipeout.SetClippingBoundaryType(static_cast<uint8_t>(boundary));
@@ -94,9 +86,9 @@ void TdwgWipeOut::ReadTaggedImageData(TdwgBitStream& ACursor)
         (void)FStringReader->ReadString();
         break;
       case 280: wipeout.SetUseClipping(ACursor.ReadBS() == 1); break;
-      case 281: wipeout.SetBrightness(ImageDisplayValue(ACursor.ReadBS())); break;
-      case 282: wipeout.SetContrast(ImageDisplayValue(ACursor.ReadBS())); break;
-      case 283: wipeout.SetFade(ImageDisplayValue(ACursor.ReadBS())); break;
+      case 281: wipeout.SetBrightness(ACursor.ReadBS()); break;
+      case 282: wipeout.SetContrast(ACursor.ReadBS()); break;
+      case 283: wipeout.SetFade(ACursor.ReadBS()); break;
       case 290:
         if (r2010) wipeout.SetClipInverted(ACursor.ReadBit() != 0);
         break;

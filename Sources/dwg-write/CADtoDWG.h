@@ -495,8 +495,9 @@ protected:
   // The drawing's own properties record ("DWGPROPS" of its named-object dictionary); nil when it has none.
   const TkvDXFXRecord* DrawingPropertiesRecord() const;
   // One XRECORD value (the table at the top of CADtoDWGXData.cpp); false, nothing written, when its item has no
-  // such form.
-  bool WriteXRecordItem(TkvDWGBits& ABits, const TkvCADExtendedData& AData, int AIndex);
+  // such form. The byte offset in ABits of a handle value that is not null goes into AHandleBytes.
+  bool WriteXRecordItem(TkvDWGBits& ABits, const TkvCADExtendedData& AData, int AIndex,
+                        std::vector<int64_t>& AHandleBytes);
   void WriteDWGXRecord(const TkvDXFXRecord& ARecord, uint64_t AHandle, uint64_t AOwner);
   // AEntries under the named-object dictionary, then the extension dictionaries of the records written and the trees
   // the standard dictionaries list (FXRecordTrees), each once: DICTIONARY and XRECORD records.
@@ -674,8 +675,6 @@ protected:
   uint8_t FMaintenanceVersion = 6;
   plat::TStringList FClasses;
   TkvDWGCreatedElements FObjectsMap;
-  // The handle values of the XRECORD being written: their byte offsets in its values.
-  std::vector<int64_t> FXRecordHandleBytes;
   // Per XRECORD written, the bit offsets of its handle values from the start of its record (after the size):
   // one that names no record of the file is made null with the references (NullReferencesToUnwrittenObjects).
   std::unordered_map<uint64_t, std::vector<int64_t>> FXRecordHandleBits;

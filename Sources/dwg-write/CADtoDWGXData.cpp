@@ -134,7 +134,8 @@ const TkvDXFXRecord* TkvCADtoDWG::DrawingPropertiesRecord() const
   return nullptr;
 }
 
-bool TkvCADtoDWG::WriteXRecordItem(TkvDWGBits& ABits, const TkvCADExtendedData& AData, int AIndex)
+bool TkvCADtoDWG::WriteXRecordItem(TkvDWGBits& ABits, const TkvCADExtendedData& AData, int AIndex,
+                                   std::vector<int64_t>& AHandleBytes)
 {
   const int code = AData.GetDataCode(AIndex);
   const TkvExtDataType type = AData.GetDataType(AIndex);
@@ -192,7 +193,7 @@ bool TkvCADtoDWG::WriteXRecordItem(TkvDWGBits& ABits, const TkvCADExtendedData& 
         if (const uint64_t standard = StandardDictionaryHandle(static_cast<uint64_t>(n)))
           n = static_cast<int64_t>(standard);
         // Its place, should it name no record of the file (NullReferencesToUnwrittenObjects).
-        if (n != 0) FXRecordHandleBytes.push_back(ABits.GetPosition() / 8 + 2);
+        if (n != 0) AHandleBytes.push_back(ABits.GetPosition() / 8 + 2);
         for (int i = 0; i < 8; ++i) value.WriteRC(static_cast<uint8_t>(static_cast<uint64_t>(n) >> (8 * i)));
         break;
       default: break;
@@ -208,17 +209,17 @@ void TkvCADtoDWG::WriteDWGXRecord(const TkvDXFXRecord& ARecord, uint64_t AHandle
 {
   TkvDWGBits data;
   const TkvCADExtendedData& items = ARecord.GetData();
-  FXRecordHandleBytes.clear();
+  std::vector<int64_t> handleBytes;  // where its handle values are in data
   for (int i = 0; i < items.DataCount(); ++i)
-    if (!WriteXRecordItem(data, items, i))
+    if (!WriteXRecordItem(data, items, i, handleBytes))
       AddWarning(WarningLabel(&ARecord) + u": a value of the XRECORD (code " + IntToStr(items.GetDataCode(i)) +
                  u") was left out: it has no form in a DWG file");
   TkvDWGBits bits;
   WriteDWGObjectHeader(kXRecordTypeCode, bits, nullptr, 3, 0, AHandle, &ARecord);
   bits.WriteBL(static_cast<int32_t>(data.GetSize()));
-  if (!FXRecordHandleBytes.empty()) {
+  if (!handleBytes.empty()) {
     std::vector<int64_t>& places = FXRecordHandleBits[AHandle];
-    for (const int64_t byte : FXRecordHandleBytes) places.push_back(bits.GetPosition() + 8 * byte);
+    for (const int64_t byte : handleBytes) places.push_back(bits.GetPosition() + 8 * byte);
   }
   bits.WriteBytes(data.Data(), data.GetSize());
   bits.WriteBS(1);

@@ -1,6 +1,5 @@
 // The record readers of further entities: TOLERANCE, MLINE, VIEWPORT, WIPEOUT and IMAGE, the OLE frames and the
 // ACIS entities (REGION, 3DSOLID, BODY, PLANESURFACE, SURFACE).
-#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstring>
@@ -225,7 +224,7 @@ void TdxfWipeout::ReadGroup(TdxfReader& AReader)
     case 281:
     case 282:
     case 283:
-      FDisplay[AReader.Code() - 281] = static_cast<uint8_t>(std::clamp<int32_t>(AReader.IntValue(), 0, 100));
+      FDisplay[AReader.Code() - 281] = AReader.IntValue();
       break;
     case 290: FClipInverted = AReader.IntValue() != 0; break;
     default: break;

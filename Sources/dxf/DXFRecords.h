@@ -783,7 +783,7 @@ public:
 
 private:
   bool FUseClipping = false;
-  uint8_t FDisplay[3] = {50, 50, 0};  // brightness, contrast, fade (281 to 283)
+  int32_t FDisplay[3] = {50, 50, 0};  // brightness, contrast, fade (281 to 283)
   bool FClipInverted = false;          // 290
 };
 

@@ -517,10 +517,6 @@ uint64_t PairHandle(const TkvDXFDimensionStyle& S, TkvDimNameVal AVar)
   }
 }
 
-}  // namespace
-
-namespace {
-
 // The pair of a variable of the set (its code as a 1070 item, then the value item).
 void AddDimStylePair(const TkvDXFDimensionStyle& ASet, const TDimStylePair& APair, TkvCADExtendedData& AData)
 {

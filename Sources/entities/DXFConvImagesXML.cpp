@@ -53,11 +53,14 @@ int TkvCADWipeout::ReadXMLProperty(const TkvXMLPropertyId& AId, TkvNodeSample* A
     TF2DPointList points;
     if (!points.FromXML(ANode)) XMLReportValueError(AResult, ANode);
     else FClipPoints.assign(points.List(), points.List() + points.Count());
+  } else if (IsXMLProperty(AId, u"ClippingBoundaryType")) {
+    return XMLReadByteInto(ANode, AResult, [this](uint8_t v) { FClippingBoundaryType = v; });
   } else {
-    // The display values (0 to 100 as the files hold them) and the boundary kind.
-    for (auto [name, field] : {std::pair{u"Brightness", &FBrightness}, {u"Contrast", &FContrast}, {u"Fade", &FFade},
-                               {u"ClippingBoundaryType", &FClippingBoundaryType}})
-      if (IsXMLProperty(AId, name)) return XMLReadByteInto(ANode, AResult, [p = field](uint8_t v) { *p = v; });
+    // The display values, 0 to 100 as the files hold them (their setters take a value beyond to the nearer end).
+    for (auto [name, setter] : {std::pair{u"Brightness", &TkvCADWipeout::SetBrightness},
+                                {u"Contrast", &TkvCADWipeout::SetContrast}, {u"Fade", &TkvCADWipeout::SetFade}})
+      if (IsXMLProperty(AId, name))
+        return XMLReadByteInto(ANode, AResult, [this, set = setter](uint8_t v) { (this->*set)(v); });
     return TkvCADBasePolyline::ReadXMLProperty(AId, ANode, AResult, AIsChild);
   }
   return 0;

@@ -11,6 +11,7 @@
 // a new wipeout has 7. A wipeout is always closed.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -53,12 +54,13 @@ public:
   void SetUseClipping(bool AValue) { FUseClipping = AValue; }
 
   // --- Display (0 to 100; kept as read, the picture is drawn as its file holds it) --------------------------------
+  // A value set outside 0 to 100 is taken to the nearer end.
   uint8_t GetBrightness() const { return FBrightness; }
-  void SetBrightness(uint8_t AValue) { FBrightness = AValue; }
+  void SetBrightness(int32_t AValue) { FBrightness = DisplayValue(AValue); }
   uint8_t GetContrast() const { return FContrast; }
-  void SetContrast(uint8_t AValue) { FContrast = AValue; }
+  void SetContrast(int32_t AValue) { FContrast = DisplayValue(AValue); }
   uint8_t GetFade() const { return FFade; }
-  void SetFade(uint8_t AValue) { FFade = AValue; }
+  void SetFade(int32_t AValue) { FFade = DisplayValue(AValue); }
   // The clip mode of R2010 and later: false the picture is shown inside its clip boundary, true outside it (an
   // inverted clip). Kept as read; the picture is drawn inside its boundary.
   bool GetClipInverted() const { return FClipInverted; }
@@ -101,6 +103,8 @@ public:
   void FreeOwnedParts() override;
 
 protected:
+  static uint8_t DisplayValue(int32_t AValue) { return static_cast<uint8_t>(std::clamp<int32_t>(AValue, 0, 100)); }
+
   std::vector<TF2DPoint> FClipPoints;
   uint8_t FClippingBoundaryType = 0;
   bool FUseClipping = false;
