@@ -155,16 +155,13 @@ gfx::ProgressStage ProgressStageOf(int AStage)
 void TkvDWGImage::loadFromStream(plat::TStream& AStream)
 {
   TkvImageWithHandles::loadFromStream(AStream);
+  // An empty file, or one shorter than the version identifier, is no drawing.
+  RefuseShortFile<EdwgError>(AStream, 6, u"DWG");
   const TkvLoadingImageGuard guard(*this);
   TkvDXFConverter* document = GetConverter();
   // A stop asked of an earlier read does not stop this one.
   if (TkvDWGConverter* dwg = DWGConverter()) dwg->StopFlag().store(false, std::memory_order_relaxed);
-  if (AStream.Size() - AStream.Position() <= 0) {
-    GetExtents();
-    return;
-  }
-  // The identifier: six bytes (a shorter stream fails here with the stream's read error); the reader sees the stream
-  // from its start again.
+  // The identifier: six bytes; the reader sees the stream from its start again.
   char id[6];
   AStream.ReadBuffer(id, sizeof(id));
   AStream.Seek(-static_cast<int64_t>(sizeof(id)), plat::soCurrent);

@@ -20,6 +20,9 @@ TkvCADdxfImage::TkvCADdxfImage() { CBFormat = static_cast<uint16_t>(DXFClipboard
 void TkvCADdxfImage::loadFromStream(plat::TStream& AStream)
 {
   TkvImageWithHandles::loadFromStream(AStream);
+  // The shortest opening of a DXF file is the group "0" "SECTION" of its first section (a binary file's sentinel
+  // is longer): a file shorter than that holds no drawing.
+  RefuseShortFile<plat::EReadError>(AStream, 9, u"DXF");
   TkvDXFConverter* doc = GetConverter();
   int groupCodeSize = 2;
   std::unique_ptr<TdxfReader> reader;

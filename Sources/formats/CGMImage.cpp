@@ -811,6 +811,9 @@ std::unique_ptr<TkvCGMReader> CreateCgmReader(plat::TStream& AStream)
 void TkvCGMImage::loadFromStream(plat::TStream& AStream)
 {
   TkvVectorImage::loadFromStream(AStream);
+  // The shortest opening of a metafile: BEGIN METAFILE with an empty name in the binary encoding (a word of header,
+  // the name's length and a byte of padding); the clear-text "BEGMF" is longer.
+  RefuseShortFile<ECGMError>(AStream, 4, u"CGM");
   FError = false;
   FMetafileName.clear();
   TkvDXFConverter* doc = GetConverter();

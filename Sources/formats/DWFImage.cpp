@@ -61,6 +61,9 @@ void TkvDWFImage::ParseSheet(TwxdParser& AParser, TkvDXFLayout* ALayout, plat::T
 void TkvDWFImage::loadFromStream(plat::TStream& AStream)
 {
   TkvVectorImage::loadFromStream(AStream);
+  // A DWF file opens with its version ("(DWF V06.00)"); a DWFx package is a ZIP archive, whose shortest form (its
+  // end record alone) is longer still.
+  RefuseShortFile<EFormatError>(AStream, 12, u"DWF");
   const TkvLoadingImageGuard guard(*this);
   TkvDXFConverter* doc = GetConverter();
   doc->InitializeSectionsBegin();

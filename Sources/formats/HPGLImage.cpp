@@ -169,6 +169,8 @@ void TkvHPGLImage::SetDefaultViewModePlotSettings()
 void TkvHPGLImage::loadFromStream(plat::TStream& AStream)
 {
   TkvVectorImage::loadFromStream(AStream);
+  // The shortest plot opens with a two-letter HP-GL/2 mnemonic or a two-byte PCL escape.
+  RefuseShortFile<EkvHPGLConvertError>(AStream, 2, u"HP-GL/2 or PCL");
   FError = false;
   // A drawing that loads this plot as an external reference goes on loading: the guard nests.
   const TkvLoadingImageGuard guard(*this);
@@ -178,7 +180,6 @@ void TkvHPGLImage::loadFromStream(plat::TStream& AStream)
     ~TLoadingScope() { Doc->SetLoadingState(false); }
   } loading{doc};
   doc->SetLoadingState(true);
-  // Fewer than two bytes raise the stream's read error here.
   plat::TMemoryStream unpacked;
   plat::TStream* source = &AStream;
   if (IsGzipStream(AStream)) {

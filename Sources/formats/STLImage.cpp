@@ -117,6 +117,8 @@ bool IsBinarySTL(plat::TStream& AStream)
 void TkvSTLImage::loadFromStream(plat::TStream& AStream)
 {
   TkvVectorImage::loadFromStream(AStream);
+  // A text STL file opens with "solid"; a binary one with 84 bytes of header and facet count.
+  RefuseShortFile<Exception>(AStream, 5, u"STL");
   if (TkvCADImage* running = CurrentLoadingImage())
     if (running != this && running->GetConverter()) running->GetConverter()->StopLoading();
   const TkvLoadingImageGuard guard(*this);

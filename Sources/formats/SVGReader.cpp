@@ -476,6 +476,8 @@ void TkvSVGImage::loadFromStream(plat::TStream& AStream)
   // The styles of an earlier load go while the document they were loaded in is still whole.
   if (auto* svg = dynamic_cast<TkvSVGConverter*>(GetConverter())) svg->ClearFillStyles();
   TkvVectorImage::loadFromStream(AStream);
+  // An SVG document opens with its root element, "<svg" at least (an SVGZ file's gzip header is longer).
+  RefuseShortFile<EsvgLoadError>(AStream, 4, u"SVG");
   FStopped = false;
   TkvDXFConverter* doc = GetConverter();
   const TkvLoadingImageGuard guard(*this);
@@ -494,7 +496,6 @@ void TkvSVGImage::loadFromStream(plat::TStream& AStream)
   } finish{*this, doc};
   DoProgress(gfx::psStarting, 0, 100);
   AStream.Seek(0, plat::soBeginning);
-  if (AStream.Size() == 0) return;
   const bool gzip = AStream.Size() >= 2 && IsGzipStream(AStream);
   AStream.Seek(0, plat::soBeginning);
   std::unique_ptr<TsvgReader> reader =

@@ -152,7 +152,7 @@ public:
   TkvSVGImage();
   TObjectPtr<TkvDXFConverter> CreateConverter() const override;
 
-  // Reads SVG, or SVGZ when the stream starts with the two gzip bytes. An empty stream gives an empty drawing.
+  // Reads SVG, or SVGZ when the stream starts with the two gzip bytes. An empty stream, or one shorter than "<svg", is refused (EsvgLoadError).
   void loadFromStream(plat::TStream& AStream) override;
   void StopLoading() override;
 

@@ -12,6 +12,8 @@ KV_IMPLEMENT_CLASS(TkvW2DImage, TkvVectorImage)
 void TkvW2DImage::loadFromStream(plat::TStream& AStream)
 {
   TkvVectorImage::loadFromStream(AStream);
+  // A W2D stream opens with its version ("(W2D V06.01)").
+  RefuseShortFile<EFormatError>(AStream, 12, u"W2D");
   const TkvLoadingImageGuard guard(*this);
   TkvDXFConverter* doc = GetConverter();
   TkvW2DState state;

@@ -18,6 +18,7 @@
 #include "foundation/kvFunctionColors.h"
 #include "foundation/kvFunctionGeometry.h"
 #include "platform/Memory.h"
+#include "platform/Streams.h"
 #include "platform/StringList.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/Metafile.h"
@@ -87,6 +88,16 @@ int SaturatedInt(int64_t AValue)
 // Module routines.
 
 bool IsGdiPlusAvailable() { return true; }
+
+UnicodeString ShortFileReason(plat::TStream& AStream, int64_t AMinimum, std::u16string_view AFormat)
+{
+  const int64_t size = std::max<int64_t>(AStream.Size() - AStream.Position(), 0);
+  const UnicodeString format(AFormat);
+  if (size == 0) return u"The file is empty: it holds no " + format + u" data";
+  if (size >= AMinimum) return {};
+  return u"The file holds " + IntToStr(size) + (size == 1 ? u" byte" : u" bytes") + u", too few for " + format +
+         u" data (at least " + IntToStr(AMinimum) + u")";
+}
 
 TkvCADImage* CurrentLoadingImage() { return tCurrentLoadingImage; }
 

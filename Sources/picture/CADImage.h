@@ -7,6 +7,8 @@
 #pragma once
 
 #include <functional>
+#include <string_view>
+#include <utility>
 
 #include "document/DXFConvPicture.h"
 
@@ -60,6 +62,21 @@ double MetafileUnitSize(double AUnit);
 
 // The GDI+ subset the renderer uses is linked into the library: always true.
 bool IsGdiPlusAvailable();
+
+// --- Files too short for their format ------------------------------------------------------------------------------
+// Why a reader refuses the rest of AStream before it reads anything: the file is empty, or it holds fewer than
+// AMinimum bytes, the shortest opening a file of the format has (its identifier); AFormat names the format in the
+// message ("DWG"). Empty when the stream holds enough. Loading a file never gives an empty drawing for want of data;
+// a picture made in memory and never loaded stays empty.
+UnicodeString ShortFileReason(plat::TStream& AStream, int64_t AMinimum, std::u16string_view AFormat);
+
+// Raises E (the reader's own exception class) with ShortFileReason's reason when there is one.
+template <class E>
+void RefuseShortFile(plat::TStream& AStream, int64_t AMinimum, std::u16string_view AFormat)
+{
+  UnicodeString reason = ShortFileReason(AStream, AMinimum, AFormat);
+  if (!reason.empty()) throw E(std::move(reason));
+}
 
 // --- The thread's current picture --------------------------------------------------------------------------------
 // The picture whose drawing the calling thread is loading; nil when it loads none.

@@ -482,6 +482,36 @@ TEST(ConvertJob, LibraryFactoryReportsARowConvertedWithWarnings)
   EXPECT_NE(log.find("objects of its classes were not loaded\n"), std::string::npos) << log;
 }
 
+// An empty DWG file and a DXF file too short to open a section are refused by the readers: the rows fail with the
+// reason, nothing is written, and the job's folder does not stay behind.
+TEST(ConvertJob, EmptyAndTooShortFilesFailAndWriteNothing)
+{
+  apptest::App();
+  QV_SKIP_UNLESS(FindCADFileClass(u".dxf") && FindCADFileClass(u".dwg"), "registered DXF and DWG readers");
+  qtest::TempDir tmp;
+  std::filesystem::create_directories(tmp / "in");
+  const auto empty = tmp / "in" / "empty.dwg";
+  const auto shortDxf = tmp / "in" / "short.dxf";
+  std::ofstream(empty, std::ios::binary).flush();
+  std::ofstream(shortDxf, std::ios::binary) << "0\nEOF";
+  TLibraryJobFactory factory;
+  TRecordingSink sink;
+  TThreadTaf job(RowsOf({empty, shortDxf}), {acR2000, false, MadeFolder(tmp / "out")}, factory, sink,
+                 apptest::FixedTime);
+  testing::internal::CaptureStderr();
+  job.Execute();
+  const std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(sink.Statuses(2), (std::vector<std::string>{"failed", "failed"}));
+  std::map<int, std::string> failed;
+  for (const auto& e : sink.Events())
+    if (e.Kind == "failed") failed[e.Row] = e.Reason;
+  EXPECT_EQ(failed[0], "The file is empty: it holds no DWG data");
+  EXPECT_EQ(failed[1], "The file holds 5 bytes, too few for DXF data (at least 9)");
+  EXPECT_NE(log.find(empty.string() + ": "), std::string::npos) << log;
+  EXPECT_EQ(SummaryOf(sink).Failed, 2);
+  EXPECT_FALSE(std::filesystem::exists(tmp / "out" / kFolderName));
+}
+
 TEST(ConvertJob, LibraryStartUpReadsCgmFiles)
 {
   InitializeLibrary();

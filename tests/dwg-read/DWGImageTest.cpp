@@ -97,18 +97,17 @@ TEST(DwgPicture, OlderReleasesGoToTheirRegisteredReader)
   SetDwgOldReaderFactory(drkR12, saved12);
 }
 
-TEST(DwgPicture, EmptyStreamLoadsNothingAndShortStreamsFail)
+TEST(DwgPicture, EmptyAndShortStreamsAreRefused)
 {
-  TObjectPtr<TkvDWGImage> picture;
-  ASSERT_NO_THROW(picture = dwgtest::LoadDwgPicture({}));
-  EXPECT_EQ(picture->GetExtentsRect().Left, PictureUnitBox.Left);
-  EXPECT_EQ(picture->GetExtentsRect().Right, PictureUnitBox.Right);
-  EXPECT_FALSE(picture->Preview());
+  EXPECT_EQ(dwgtest::MessageOf<EdwgError>([] { dwgtest::LoadDwgPicture({}); }),
+            "The file is empty: it holds no DWG data");
   for (size_t n = 1; n <= 5; ++n) {
     SCOPED_TRACE(n);
     const std::string id = "AC1015";
     const std::vector<uint8_t> bytes(id.begin(), id.begin() + static_cast<std::ptrdiff_t>(n));
-    EXPECT_THROW(dwgtest::LoadDwgPicture(bytes), plat::EReadError);
+    EXPECT_EQ(dwgtest::MessageOf<EdwgError>([&] { dwgtest::LoadDwgPicture(bytes); }),
+              "The file holds " + std::to_string(n) + (n == 1 ? " byte" : " bytes") +
+                  ", too few for DWG data (at least 6)");
   }
 }
 

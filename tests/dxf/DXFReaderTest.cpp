@@ -443,7 +443,6 @@ TEST(DXFReader, CutAndDamagedFiles)
       {"cut inside the header", "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1015\n", "on line 8: AC1015"},
       {"cut after SECTION", "0\nSECTION\n", "a section without its name"},
       {"cut inside a group", "0\nSECTION\n2\nENTITIES\n0\nENDSEC\n  0\n", "a group without its value"},
-      {"empty", "", "holds no DXF data"},
       {"a code line 99999", "0\nSECTION\n2\nENTITIES\n99999\nX\n0\nENDSEC\n", "Invalid group code \"99999\""},
       {"a binary chunk past the end",
        TBinaryDXF().Text(0, "SECTION").Text(2, "ENTITIES").Code(310).Raw("\xFF\x01", 2).Bytes(),

@@ -297,7 +297,9 @@ TEST(CgmPictureRaster, MutatedFixturesOfEveryPrimitiveLoadOrFailCleanly)
     gfx::Bitmap bitmap(800, 400, gfx::pf24bit);
     whole->Draw(bitmap.canvas(), {0, 0, 800, 400});
     gfx::WritePng(bitmap, qtest::ArtifactsDir() / ("cgm_picture_fixture_" + name + ".png"));
-    for (size_t cut = 0; cut < seed.size(); cut += 5)
+    // An empty file is refused.
+    EXPECT_THROW(CgmPictureLoad(std::vector<uint8_t>()), ECGMError);
+    for (size_t cut = 5; cut < seed.size(); cut += 5)
       CgmPictureLoad(std::vector<uint8_t>(seed.begin(), seed.begin() + static_cast<std::ptrdiff_t>(cut)));
     for (int round = 0; round < 80; ++round) {
       std::vector<uint8_t> bytes = seed;

@@ -336,7 +336,12 @@ TEST(CgmPicture, MutatedMetafilesLoadOrFailCleanly)
   int loads = 0;
   for (const auto& seed : seeds) {
     for (size_t cut = 0; cut < seed.size(); cut += 3) {
-      CgmPictureLoad(std::vector<uint8_t>(seed.begin(), seed.begin() + static_cast<std::ptrdiff_t>(cut)));
+      const std::vector<uint8_t> part(seed.begin(), seed.begin() + static_cast<std::ptrdiff_t>(cut));
+      // Fewer bytes than the shortest BEGIN METAFILE are refused.
+      if (cut < 4)
+        EXPECT_THROW(CgmPictureLoad(part), ECGMError);
+      else
+        CgmPictureLoad(part);
       ++loads;
     }
     for (int round = 0; round < 300; ++round) {

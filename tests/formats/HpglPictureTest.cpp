@@ -83,8 +83,8 @@ TEST(HpglPicture, GzipAndZipCopiesLoadAsThePlainFile)
 
 TEST(HpglPicture, ShortFiles)
 {
-  // Fewer than two bytes fail in the gzip test; two to four bytes give no page.
-  EXPECT_THROW(LoadHpglPicture("I"), plat::EReadError);
+  // Fewer than two bytes are refused; two to four bytes give no page.
+  EXPECT_THROW(LoadHpglPicture("I"), EkvHPGLConvertError);
   for (const char* text : {"IN", "IN;", "IN;S"}) {
     const auto image = LoadHpglPicture(text);
     EXPECT_EQ(image->GetLayout(0)->GetName(), u"Model") << text;

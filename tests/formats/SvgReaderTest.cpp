@@ -81,13 +81,12 @@ TEST(SvgReader, AnSvgInAnHtmlBodyLoadsAndUnknownElementsAreSkipped)
   EXPECT_EQ(SvgChildren(SvgModelBlock(*image)).size(), 1u);
 }
 
-TEST(SvgReader, EmptyAndBrokenSourcesGiveAnEmptyDrawing)
+// (An empty file, or one of fewer bytes than "<svg", is refused: tests/formats/ShortFilesTest.cpp.)
+TEST(SvgReader, BrokenSourcesGiveAnEmptyDrawing)
 {
   const std::vector<std::vector<uint8_t>> cases = {
-      {},                                          // an empty file
       {0x1F, 0x8B, 8, 0, 0, 0, 0, 0, 0, 3, 0xFF},  // a gzip member that breaks at once
       {0x1F, 0x8B, 0x77, 0x77},                    // a gzip header of an unknown method
-      {'<'},                                       // one byte
       {'<', 's', 'v', 'g'},                        // an element cut off
   };
   for (const auto& bytes : cases) {

@@ -1,6 +1,6 @@
 // CGM files through the CGM picture: the whole load of a metafile into a drawing (layouts, picture blocks, attributes,
 // primitives, filled areas and hatches, figures, texts, cell and tile arrays, seismic traces). A damaged file may set
-// Error; the load itself never raises.
+// Error; the load itself raises only for a file shorter than the shortest BEGIN METAFILE (4 bytes).
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -9,6 +9,7 @@
 
 #include "FuzzSupport.h"
 #include "formats/CGMImage.h"
+#include "formats/CGMReader.h"
 #include "platform/Streams.h"
 #include "support/CGMPictureFixtures.h"
 
@@ -18,6 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
   plat::TMemoryStream stream(std::vector<uint8_t>(Data, Data + Size));
   try {
     image->loadFromStream(stream);
+  } catch (const ECGMError&) {
+    qfuzz::Check(Size < 4, "the CGM picture refused a file of four bytes or more");
   } catch (...) {
     qfuzz::Check(false, "the CGM picture's load raised");
   }

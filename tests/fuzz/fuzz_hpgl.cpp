@@ -31,8 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
   image.SetUsePSInstruction((Data[0] & 1) != 0);
   try {
     image.loadFromStream(stream);
-  } catch (const plat::EStreamError&) {
-    // Fewer than two bytes.
+  } catch (const EkvHPGLConvertError&) {
+    qfuzz::Check(Size - 1 < 2, "the plot picture refused a file of two bytes or more");
     return 0;
   }
   qfuzz::Check(image.MMWidth() >= 0 && image.MMHeight() >= 0, "a negative picture size");
