@@ -209,7 +209,7 @@ void TdwgMText::ReadEntityData(TdwgBitStream& ACursor)
   mtext.SetExtrusion(ACursor.Read3BD());
   mtext.SetPoint1(ACursor.Read3BD());
   mtext.SetRectWidth(ACursor.ReadBD());
-  if (version >= acR2007) (void)ACursor.ReadBD();  // rectangle height
+  if (version >= acR2007) mtext.SetDefinedHeight(ACursor.ReadBD());
   mtext.SetHeight(ACursor.ReadBD());
   mtext.SetAlign(static_cast<uint8_t>(ACursor.ReadBS()));
   mtext.SetDrawingDirection(static_cast<uint8_t>(ACursor.ReadBS()));
@@ -234,6 +234,9 @@ void TdwgMText::ReadEntityData(TdwgBitStream& ACursor)
 void TdwgMText::ApplyToModel(TdwgReader& AReader)
 {
   TdwgEntity::ApplyToModel(AReader);
-  if (auto* mtext = EntityAs<TkvDXFMText>(FEntity))
-    mtext->SetStyle(AReader.ObjectOfClass(TkvDXFStyle::StaticClass(), FStyle));
+  auto* mtext = EntityAs<TkvDXFMText>(FEntity);
+  if (!mtext) return;
+  mtext->SetStyle(AReader.ObjectOfClass(TkvDXFStyle::StaticClass(), FStyle));
+  // R2007 to R2013 keep the columns (and the defined height again) in the text's ACAD extended data.
+  if (const TkvCADExtendedData* xdata = mtext->GetXData()) mtext->ReadColumnsXData(*xdata);
 }

@@ -557,6 +557,7 @@ void TkvCADtoDWG::WriteDWGText(TkvDXFEntity* AEntity, const TkvDirectExportData&
     ABits.WriteBS(text->GetVAlign());
   }
   if (ACode != 1) {
+    WarnAttributeLinesJoined(AEntity);
     const auto* attdef = EntityAs<TkvDXFAttdef>(AEntity);
     ABits.WriteTV(attdef->GetTag(), FCodePage, false);
     ABits.WriteBS(0);  // field length

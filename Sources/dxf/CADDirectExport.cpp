@@ -130,7 +130,7 @@ bool TkvCADDirectExport::IsRedlineName(const UnicodeString& AName) { return Uppe
 
 UnicodeString TkvCADDirectExport::GetEntityText(const TkvDXFEntity* AEntity)
 {
-  if (const auto* attdef = CachedCast<const TkvDXFAttdef>(AEntity)) return attdef->GetValue();
+  if (const auto* attdef = CachedCast<const TkvDXFAttdef>(AEntity)) return attdef->GetSingleLineValue();
   if (const auto* text = CachedCast<const TkvDXFText>(AEntity)) return text->GetText();
   if (const auto* mtext = CachedCast<const TkvDXFMText>(AEntity)) return mtext->GetText();
   return {};
@@ -343,6 +343,14 @@ UnicodeString TkvCADDirectExport::WarningLabel(const TkvDXFEntity* AObject)
 void TkvCADDirectExport::WarnTextCut(const UnicodeString& ALabel)
 {
   AddWarning(ALabel + u": a text longer than the target holds was cut to fit");
+}
+
+void TkvCADDirectExport::WarnAttributeLinesJoined(const TkvDXFEntity* AObject)
+{
+  const auto* attdef = CachedCast<const TkvDXFAttdef>(AObject);
+  if (!attdef || !attdef->IsMultiLine()) return;
+  AddWarning(WarningLabel(AObject) + u": the attribute of several lines was written as an attribute of one line, its "
+                                     u"lines joined: the version written holds no attributes of several lines");
 }
 
 void TkvCADDirectExport::WarnClipNotInverted(const TkvDXFEntity* AObject)

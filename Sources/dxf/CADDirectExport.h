@@ -156,7 +156,8 @@ public:
   static UnicodeString MakeValidName(const UnicodeString& AName, TkvDWGVersion AVersion);
   UnicodeString MakeValidName(const UnicodeString& AName) const { return MakeValidName(AName, FVersion); }
   static bool IsRedlineName(const UnicodeString& AName);
-  // The text of a text or multi-line text, the value of an attribute definition or attribute; empty otherwise.
+  // The text of a text or multi-line text, the value of an attribute definition or attribute (one of several lines:
+  // its lines joined, as a text of one line holds it); empty otherwise.
   static UnicodeString GetEntityText(const TkvDXFEntity* AEntity);
   // The pattern text ("_" dash, " " gap, "." dot) and its length (the sum of the absolute element lengths).
   static void GetLineTypePattern(const TkvLines* ALines, UnicodeString& APattern, double& ALength);
@@ -211,6 +212,9 @@ public:
   // The warning that an image or wipeout clipped to the outside of its boundary (an inverted clip) was written with
   // the normal clip: the target holds no clip mode (before R2010).
   void WarnClipNotInverted(const TkvDXFEntity* AObject);
+  // For an attribute (or definition) of several lines written where the target holds none: the warning that it was
+  // written as one of one line, its lines joined. Nothing for any other object.
+  void WarnAttributeLinesJoined(const TkvDXFEntity* AObject);
 
   // --- Objects made for a writer -----------------------------------------------------------------------------------
   TObjectPtr<TkvDXFDimensionStyle> CreateDefaultDimStyle(uint64_t AHandle) const;

@@ -44,6 +44,7 @@ class TkvDXFVertex;
 class TkvDXFPlotSettings;
 class Tkv2DBoundaryList;
 class TkvDXFImageDef;
+class TkvDXFMText;
 
 // The value line of a double: general format with 15 significant digits, "." as separator, no trailing zeros and no
 // point for whole values; fixed notation from a magnitude of 0.00001 up to 15 digits before the point, otherwise
@@ -220,6 +221,9 @@ public:
   void WriteShape(TkvDXFEntity* AEntity);
   void WriteText(TkvDXFEntity* AEntity);
   void WriteMText(TkvDXFEntity* AEntity);
+  // The groups of a multi-line text after its entity part, with AValue as its text (an MTEXT's own text, the value
+  // of an attribute of several lines in its embedded object).
+  void AddMTextBody(const TkvDXFMText& AText, std::u16string_view AValue);
   void WriteViewport(TkvDXFEntity* AEntity);
   // A multi-line text below R13 (which has no MTEXT) as one TEXT per paragraph.
   void WriteMTextAsTexts(TkvDXFEntity* AEntity);

@@ -206,11 +206,18 @@ void TkvCADtoDXF::WriteText(TkvDXFEntity* AEntity)
     AddInt(70, attdef->GetFlags());
     AddInt(74, text->GetVAlign());
     if (FVersion < acR2007) {
+      WarnAttributeLinesJoined(attdef);
       AddAscii(1001, "AcDbAttr");
       AddInt(1070, 0);
       AddInt(1070, attdef->GetLockPosition() ? 1 : 0);
     } else {
       AddInt(280, attdef->GetLockPosition() ? 1 : 0);
+      // An attribute of several lines: its type, and its multi-line text as the record's embedded object.
+      if (const TkvDXFMText* mtext = attdef->GetEmbeddedMText()) {
+        AddInt(71, attdef->GetAttributeType());
+        AddAscii(101, "Embedded Object");
+        AddMTextBody(*mtext, attdef->GetValue());
+      }
     }
   }
   WriteExtData(text);
@@ -268,10 +275,15 @@ void TkvCADtoDXF::WriteMText(TkvDXFEntity* AEntity)
     return;
   }
   AddEntityHeader(AEntity);
-  AddPoint(10, mtext->GetPoint());
-  AddFloat(40, mtext->GetHeight());
-  const UnicodeString value = GetEntityText(AEntity);
-  std::u16string_view rest(value);
+  AddMTextBody(*mtext, GetEntityText(AEntity));
+  WriteExtData(mtext);
+}
+
+void TkvCADtoDXF::AddMTextBody(const TkvDXFMText& AText, std::u16string_view AValue)
+{
+  AddPoint(10, AText.GetPoint());
+  AddFloat(40, AText.GetHeight());
+  std::u16string_view rest(AValue);
   // Pieces of at most 250 bytes as the value lines hold them (in the target's encoding, escapes included), ending
   // at a character boundary; the last piece, shorter than 250 bytes, goes to group 1.
   const auto size = [this](std::u16string_view APiece) { return EncodedSize(APiece); };
@@ -281,16 +293,17 @@ void TkvCADtoDXF::WriteMText(TkvDXFEntity* AEntity)
     rest.remove_prefix(len);
   }
   AddString(1, rest);
-  AddFloat(50, mtext->GetAngle());
-  AddFloat(41, mtext->GetRectWidth());
-  if (const TkvDXFEntity* style = mtext->GetStyle(); style && !IsLinkObject(style))
+  AddFloat(50, AText.GetAngle());
+  AddFloat(41, AText.GetRectWidth());
+  if (FVersion >= acR2007) AddFloat(46, AText.GetDefinedHeight());
+  if (const TkvDXFEntity* style = AText.GetStyle(); style && !IsLinkObject(style))
     AddString(7, MakeValidName(style->GetName()));
-  AddInt(71, mtext->GetAlign());
-  AddInt(72, mtext->GetDrawingDirection());
-  if (IsTextPointSet(mtext->GetPoint1())) AddPoint(11, mtext->GetPoint1());
-  AddExtrusion(mtext->GetExtrusion());
-  AddInt(73, mtext->GetLineSpacingStyle());
-  AddFloat(44, mtext->GetLineSpacingFactor());
+  AddInt(71, AText.GetAlign());
+  AddInt(72, AText.GetDrawingDirection());
+  if (IsTextPointSet(AText.GetPoint1())) AddPoint(11, AText.GetPoint1());
+  AddExtrusion(AText.GetExtrusion());
+  AddInt(73, AText.GetLineSpacingStyle());
+  AddFloat(44, AText.GetLineSpacingFactor());
 }
 
 namespace {

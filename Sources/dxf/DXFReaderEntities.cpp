@@ -364,7 +364,26 @@ void TdxfText::Apply(TdxfReader& AReader)
 
 void TdxfAttdef::ReadGroup(TdxfReader& AReader)
 {
-  switch (AReader.Code()) {
+  const int32_t code = AReader.Code();
+  if (code == 100 && AReader.Version() >= acR2007) {
+    const UnicodeString marker = TrimSpaces(AReader.UValue());
+    if (SameText(marker, u"AcDbAttribute") || SameText(marker, u"AcDbAttributeDefinition")) FAttributePart = true;
+  }
+  if (FAttributePart) {
+    switch (code) {
+      case 71: FAttributeType = AReader.IntValue(); return;
+      case 72:
+        FPart72Read = true;
+        FPart72 = AReader.IntValue();
+        return;
+      case 11: case 21: case 31:
+        FPart11Read = true;
+        (code == 11 ? FPart11.X : code == 21 ? FPart11.Y : FPart11.Z) = AReader.FloatValue();
+        return;
+      default: break;
+    }
+  }
+  switch (code) {
     case 280:
       // The lock flag is a group of its own from R2007 on.
       if (AReader.Version() >= acR2007) {
@@ -386,13 +405,36 @@ void TdxfAttdef::ReadGroup(TdxfReader& AReader)
   }
 }
 
+void TdxfAttdef::ReadEmbeddedGroup(TdxfReader& AReader)
+{
+  if (!FEmbedded) FEmbedded = std::make_unique<TdxfMText>();
+  FEmbedded->ReadGroup(AReader);
+}
+
 void TdxfAttdef::Apply(TdxfReader& AReader)
 {
   // Attributes keep their vertical alignment in group 74.
   FInts[73 - 60] = FInts[74 - 60];
+  // The 72 and 11 of the attribute part of a record without a multi-line text are the text's (its last word).
+  if (!FEmbedded) {
+    if (FPart72Read) FInts[72 - 60] = FPart72;
+    if (FPart11Read) FPoints[1] = FPart11;
+  }
   TdxfText::Apply(AReader);
   if (auto* attdef = EntityAs<TkvDXFAttdef>(FEnt)) {
-    attdef->SetValue(FTexts[1 - 1]);
+    if (FAttributeType != 0) attdef->SetAttributeType(static_cast<uint8_t>(FAttributeType));
+    UnicodeString value = FTexts[1 - 1];
+    if (FEmbedded) {
+      // An attribute of several lines: its value is the multi-line text's (the text part holds it as one line, or
+      // nothing).
+      TObjectPtr<TkvDXFMText> mtext(new TkvDXFMText());
+      FEmbedded->ApplyText(AReader, *mtext);
+      if (!mtext->GetText().empty() || value.empty()) value = mtext->GetText();
+      if (FAttributeType != 2 && FAttributeType != 4)
+        attdef->SetAttributeType(attdef->GetEntType() == ceAttrib ? 2 : 4);
+      attdef->SetEmbeddedMText(std::move(mtext));
+    }
+    attdef->SetValue(value);
     attdef->SetTag(TrimSpaces(FTexts[2 - 1]));
     attdef->SetPrompt(FTexts[3 - 1]);
     attdef->SetFlags(FInts[70 - 60]);
@@ -430,23 +472,56 @@ void TdxfMText::ReadGroup(TdxfReader& AReader)
   }
 }
 
+void TdxfMText::ReadEmbeddedGroup(TdxfReader& AReader)
+{
+  FColumnsRead = true;
+  switch (AReader.Code()) {
+    case 42: FColumnsWidth = AReader.FloatValue(); break;
+    case 71: FColumns.Type = static_cast<uint8_t>(std::clamp(AReader.IntValue(), 0, 255)); break;
+    case 72: FColumns.Count = std::clamp(AReader.IntValue(), 0, 32767); break;
+    case 44: FColumns.Width = AReader.FloatValue(); break;
+    case 45: FColumns.Gutter = AReader.FloatValue(); break;
+    case 73: FColumns.AutoHeight = AReader.IntValue() != 0; break;
+    case 74: FColumns.FlowReversed = AReader.IntValue() != 0; break;
+    case 46: FColumns.Heights.push_back(AReader.FloatValue()); break;
+    default: break;
+  }
+}
+
+void TdxfMText::ApplyText(TdxfReader& AReader, TkvDXFMText& AText)
+{
+  AText.SetAngle(FFloats[50 - 40]);
+  AText.SetText(FText + FLast);
+  AText.SetStyle(AReader.GetStyles(TrimSpaces(FTexts[7 - 1])));
+  AText.SetPoint(FPoints[0]);
+  AText.SetPoint1(FPoints[1]);
+  AText.SetExtrusion(FExtrusion);
+  AText.SetHeight(FFloats[40 - 40]);
+  AText.SetRectWidth(FFloats[41 - 40]);
+  AText.SetDefinedHeight(FFloats[46 - 40]);
+  AText.SetAlign(static_cast<uint8_t>(FInts[71 - 60]));
+  AText.SetDrawingDirection(static_cast<uint8_t>(FInts[72 - 60]));
+  AText.SetLineSpacingFactor(FFloats[44 - 40]);
+  AText.SetLineSpacingStyle(static_cast<uint8_t>(FInts[73 - 60]));
+}
+
 void TdxfMText::Apply(TdxfReader& AReader)
 {
   TdxfEntity::Apply(AReader);
   auto* mtext = EntityAs<TkvDXFMText>(FEnt);
   if (!mtext) return;
-  mtext->SetAngle(FFloats[50 - 40]);
-  mtext->SetText(FText + FLast);
-  mtext->SetStyle(AReader.GetStyles(TrimSpaces(FTexts[7 - 1])));
-  mtext->SetPoint(FPoints[0]);
-  mtext->SetPoint1(FPoints[1]);
-  mtext->SetExtrusion(FExtrusion);
-  mtext->SetHeight(FFloats[40 - 40]);
-  mtext->SetRectWidth(FFloats[41 - 40]);
-  mtext->SetAlign(static_cast<uint8_t>(FInts[71 - 60]));
-  mtext->SetDrawingDirection(static_cast<uint8_t>(FInts[72 - 60]));
-  mtext->SetLineSpacingFactor(FFloats[44 - 40]);
-  mtext->SetLineSpacingStyle(static_cast<uint8_t>(FInts[73 - 60]));
+  ApplyText(AReader, *mtext);
+  // The columns: R2007 to R2013 keep them in the text's ACAD data, R2018 in its embedded object. Dynamic columns of
+  // R2018 files may give no count where the text sets it: the width of all the columns gives it then.
+  if (FXData) mtext->ReadColumnsXData(*FXData);
+  if (FColumnsRead) {
+    const double pitch = FColumns.Width + FColumns.Gutter;
+    if (FColumns.Type != 0 && FColumns.Count == 0 && pitch > 0 && FColumnsWidth > 0) {
+      const double count = (FColumnsWidth + FColumns.Gutter) / pitch;
+      if (std::isfinite(count)) FColumns.Count = static_cast<int32_t>(Round(std::clamp(count, 0.0, 32767.0)));
+    }
+    mtext->SetColumns(FColumns);
+  }
   // The texts of a table's block wrap at hyphens.
   if (const auto* owner = CachedCast<const TdxfBlock>(FOwner))
     if (const auto* block = EntityAs<TkvDXFBlock>(owner->GetEnt())) mtext->SetHyphenation(block->IsAcadTableBlock());

@@ -374,14 +374,17 @@ void TdxfObject::FreeChild() { FObj.reset(); }
 void TdxfObject::ReadGroups(TdxfReader& AReader)
 {
   // Group 101 ("Embedded Object") opens a subsection of another object's data at the end of the record (from R2018:
-  // the columns of a multi-line text or of an attribute of several lines), whose codes mean other things than the
-  // record's own (10 its direction, 40 its width, 71 its column type ...). Its groups are passed over, up to the
-  // record's extended data (1001) or the next record; no field of the model holds what they describe.
+  // the columns of a multi-line text or the multi-line text of an attribute of several lines), whose codes mean other
+  // things than the record's own (10 its direction, 40 its width, 71 its column type ...). Its groups go to
+  // ReadEmbeddedGroup, up to the record's extended data (1001) or the next record.
   bool embedded = false;
   do {
     AReader.Next();
     const int32_t code = AReader.Code();
-    if (embedded && code != 0 && code != 1001) continue;
+    if (embedded && code != 0 && code != 1001) {
+      ReadEmbeddedGroup(AReader);
+      continue;
+    }
     embedded = false;
     switch (code) {
       case 66: FComplex = AReader.IntValue() != 0; break;
@@ -410,6 +413,8 @@ void TdxfObject::ReadGroup(TdxfReader& AReader)
     default: break;
   }
 }
+
+void TdxfObject::ReadEmbeddedGroup(TdxfReader&) {}
 
 void TdxfObject::ReadXDataGroup(TdxfReader& AReader)
 {

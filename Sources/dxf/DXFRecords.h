@@ -25,6 +25,7 @@
 #include "document/DXFConvDocument.h"
 #include "foundation/ExtData.h"
 #include "foundation/kvLists.h"
+#include "text/MText.h"
 
 class TdxfReader;
 class TdxfObject;
@@ -92,6 +93,10 @@ public:
   virtual void ReadGroups(TdxfReader& AReader);
   // One group: the groups every record has (see the source).
   virtual void ReadGroup(TdxfReader& AReader);
+  // One group of the "Embedded Object" subsection that group 101 opens at the end of a record (R2018: the columns of
+  // a multi-line text, the multi-line text of an attribute of several lines), whose codes mean other things than the
+  // record's own; passed over here.
+  virtual void ReadEmbeddedGroup(TdxfReader& AReader);
   // One group of the record's extended data (1000 to 1071, from its first 1001 on), kept for the model object in
   // the file's order; a point's Y and Z join the item of its X.
   void ReadXDataGroup(TdxfReader& AReader);
@@ -697,10 +702,35 @@ public:
   void Apply(TdxfReader& AReader) override;
 };
 
-// "ATTDEF" and "ATTRIB".
+// "MTEXT": the text is every group 3 in order, then group 1; from R2018 its columns in its "Embedded Object".
+class TdxfMText : public TdxfEntity {
+public:
+  TdxfMText();
+  void ReadGroup(TdxfReader& AReader) override;
+  // The columns: 42 the width of all columns, 71 type, 72 count, 44 width, 45 gutter, 73 auto height, 74 flow
+  // reversed, each 46 the height of the next column; the rest (the text's direction, place and size again) is the
+  // text's own.
+  void ReadEmbeddedGroup(TdxfReader& AReader) override;
+  void Apply(TdxfReader& AReader) override;
+  // What the groups give the multi-line text AText itself (not its entity part): its text, style, place, size,
+  // direction, attachment, line spacing and defined height.
+  void ApplyText(TdxfReader& AReader, TkvDXFMText& AText);
+
+private:
+  UnicodeString FText;
+  UnicodeString FLast;
+  bool FColumnsRead = false;
+  TkvMTextColumns FColumns;
+  double FColumnsWidth = 0;
+};
+
+// "ATTDEF" and "ATTRIB". From R2007 the attribute part of the record (after its AcDbAttribute or
+// AcDbAttributeDefinition marker) may give the attribute type (71) and, for an attribute of several lines, its
+// multi-line text as the record's "Embedded Object" (the groups of an MTEXT).
 class TdxfAttdef : public TdxfText {
 public:
   void ReadGroup(TdxfReader& AReader) override;
+  void ReadEmbeddedGroup(TdxfReader& AReader) override;
   void Apply(TdxfReader& AReader) override;
   // The lock from the "AcDbAttr" extended data of files before R2007.
   void FinishRecord(TdxfReader& AReader) override;
@@ -711,18 +741,16 @@ private:
   int32_t FLockPosition = -1;
   bool FLock280Read = false;
   bool FLock280 = false;
-};
-
-// "MTEXT": the text is every group 3 in order, then group 1.
-class TdxfMText : public TdxfEntity {
-public:
-  TdxfMText();
-  void ReadGroup(TdxfReader& AReader) override;
-  void Apply(TdxfReader& AReader) override;
-
-private:
-  UnicodeString FText;
-  UnicodeString FLast;
+  // In the attribute part of an R2007 or later record: the attribute type, and the 72 and 11 that stand there, which
+  // are the text's own only in a record without a multi-line text.
+  bool FAttributePart = false;
+  int32_t FAttributeType = 0;
+  bool FPart72Read = false;
+  int32_t FPart72 = 0;
+  bool FPart11Read = false;
+  TFPoint FPart11;
+  // The multi-line text of the "Embedded Object", read by an MTEXT reader of its own.
+  std::unique_ptr<TdxfMText> FEmbedded;
 };
 
 class TdxfShape : public TdxfEntity {

@@ -21,11 +21,33 @@ TkvCADEntities TkvDXFAttdef::GetEntType() const { return ceAttdef; }
 
 TkvDXFEntity* TkvDXFAttdef::GetOwner() const { return FTagItem ? FTagItem->GetOwner() : nullptr; }
 
+void TkvDXFAttdef::ReleaseReferences()
+{
+  TkvDXFText::ReleaseReferences();
+  if (FEmbeddedMText) FEmbeddedMText->ReleaseReferences();
+}
+
+void TkvDXFAttdef::ResolveLinks(TkvDXFConverter* AConverter)
+{
+  TkvDXFText::ResolveLinks(AConverter);
+  if (FEmbeddedMText) FEmbeddedMText->ResolveLinks(AConverter);
+}
+
 void TkvDXFAttdef::FreeOwnedParts()
 {
   TkvDXFText::FreeOwnedParts();
   FTagItem.reset();
+  FEmbeddedMText.reset();
 }
+
+void TkvDXFAttdef::SetEmbeddedMText(TObjectPtr<TkvDXFMText> AValue)
+{
+  FEmbeddedMText = std::move(AValue);
+  // The value shown follows the form.
+  if (GetEntType() == ceAttrib) SetValue(FValue);
+}
+
+UnicodeString TkvDXFAttdef::GetSingleLineValue() const { return IsMultiLine() ? MTextSingleLine(FValue) : FValue; }
 
 void TkvDXFAttdef::AssignOwner(TkvDXFEntity* AOwner)
 {
@@ -60,6 +82,12 @@ void TkvDXFAttdef::AssignEntity(const TkvDXFEntity* ASource)
   if (!source || source == this) return;
   FAttribFlags = source->FAttribFlags;
   FHasChanging = false;
+  FAttributeType = source->FAttributeType;
+  FEmbeddedMText.reset();
+  if (source->FEmbeddedMText) {
+    FEmbeddedMText.reset(new TkvDXFMText());
+    FEmbeddedMText->AssignEntity(source->FEmbeddedMText.get());
+  }
   SetTag(source->GetTag());
   SetValue(source->FValue);
   FPrompt = source->FPrompt;
@@ -90,8 +118,8 @@ int TkvDXFAttdef::DoIterate(TkvDXFConverter* AConverter, TkvCADEntityProc AProc,
     FHasChanging = false;
     return 0;
   }
-  if (throughInsert && FText != FValue) {
-    FText = FValue;
+  if (const UnicodeString shown = GetSingleLineValue(); throughInsert && FText != shown) {
+    FText = shown;
     Loaded(AConverter);
   }
   return TkvDXFText::DoIterate(AConverter, AProc, AFinishProc);
@@ -117,4 +145,5 @@ void TkvDXFAttrib::SetValue(const UnicodeString& AValue)
 {
   SetText(AValue);
   FValue = FText;
+  if (IsMultiLine()) FText = GetSingleLineValue();
 }

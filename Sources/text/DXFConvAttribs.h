@@ -5,6 +5,10 @@
 // The tag lives in a name record (TkvNamedItem) of the entity's own, which also holds the owner: the insert that
 // keeps an attribute in its attribute list (the block, for a definition).
 //
+// An attribute of several lines (R2007 and later) holds a multi-line text of its own besides (the embedded MTEXT of
+// its file): where and how its lines stand. Its value is then a formatted text ("\P" between the lines), which it
+// shows, and which targets of single-line attributes take, as one line (MTextSingleLine).
+//
 // Drawing changes the model: a definition drawn through a block reference shows its value from then on (its text
 // becomes the value and its geometry is rebuilt), and an insert marks definitions that one of its attributes fills
 // so that they skip one drawing pass. So one document is never drawn from two threads at once.
@@ -14,6 +18,7 @@
 
 #include "document/DXFConvInserts.h"
 #include "text/DXFConvText.h"
+#include "text/MText.h"
 
 // Attribute flags.
 constexpr int32_t AttribFlagInvisible = 0x1;
@@ -57,12 +62,15 @@ public:
   // not invisible, not verify); a definition marked by its insert skips one pass; drawn through a block reference
   // it shows its value from then on. An attribute: not drawn when invisible.
   int DoIterate(TkvDXFConverter* AConverter, TkvCADEntityProc AProc, TkvCADEntityProc AFinishProc) override;
+  // The text's steps, then the multi-line text's: its style is one of the document's.
+  void ReleaseReferences() override;
+  void ResolveLinks(TkvDXFConverter* AConverter) override;
   void FreeOwnedParts() override;
   // The storing step (the owner's document), and the tag record's owner.
   void AssignOwner(TkvDXFEntity* AOwner) override;
-  // The text copy; from a definition or an attribute: flags, the changing mark cleared, tag and value through this
-  // object's own SetTag and SetValue (an attribute made from a definition shows the definition's value), the prompt
-  // and the lock-position flag.
+  // The text copy; from a definition or an attribute: flags, the changing mark cleared, the attribute type and a
+  // copy of the multi-line text, tag and value through this object's own SetTag and SetValue (an attribute made from
+  // a definition shows the definition's value), the prompt and the lock-position flag.
   void AssignEntity(const TkvDXFEntity* ASource) override;
   // The text's name with the tag and " = " after the first blank ("ATTDEF TAG = text").
   UnicodeString EntName() const override;
@@ -85,6 +93,21 @@ public:
   // Set by an insert that draws an attribute of the definition's tag: the definition skips its next drawing pass.
   bool GetHasChanging() const { return FHasChanging; }
 
+  // The attribute type of R2007 and later files: 1 one line, 2 an attribute of several lines, 4 a definition of
+  // several lines. Kept as read: whether the attribute has several lines is its multi-line text's presence.
+  uint8_t GetAttributeType() const { return FAttributeType; }
+  void SetAttributeType(uint8_t AValue) { FAttributeType = AValue; }
+  // The multi-line text of an attribute of several lines: its insertion point, direction, height, reference width,
+  // defined height, attachment, drawing direction, line spacing, text style and extrusion. Its own text is not used:
+  // the value is the text. Nil for an attribute of one line.
+  TkvDXFMText* GetEmbeddedMText() const { return FEmbeddedMText.get(); }
+  // Takes AValue (nil: one line from now on); an attribute shows its value again by the new form.
+  void SetEmbeddedMText(TObjectPtr<TkvDXFMText> AValue);
+  bool IsMultiLine() const { return FEmbeddedMText != nullptr; }
+  // The value as a text of one line holds it: an attribute of several lines gives its lines joined by blanks and
+  // without their formatting (MTextSingleLine).
+  UnicodeString GetSingleLineValue() const;
+
 protected:
   TObjectPtr<TkvNamedItem> FTagItem;
   bool FHasChanging = false;
@@ -92,6 +115,8 @@ protected:
   UnicodeString FPrompt;
   int32_t FAttribFlags = 0;
   bool FLockPosition = false;
+  uint8_t FAttributeType = 1;
+  TObjectPtr<TkvDXFMText> FEmbeddedMText;
 };
 
 class TkvDXFAttrib : public TkvDXFAttdef {
@@ -103,6 +128,6 @@ public:
   // An attribute keeps its text: only the tag changes.
   void SetTag(const UnicodeString& AValue) override;
   // An attribute shows its value: the text becomes the value (special codes replaced) and the value the resulting
-  // text.
+  // text; one of several lines shows them joined (GetSingleLineValue).
   void SetValue(const UnicodeString& AValue) override;
 };

@@ -74,6 +74,50 @@ UnicodeString MTextPrefixWithin(std::u16string_view AText, size_t AMaxSize,
   return UnicodeString(AText.substr(0, kept)) + UnicodeString(keptDepth, u'}');
 }
 
+UnicodeString MTextSingleLine(std::u16string_view AText)
+{
+  UnicodeString out;
+  out.reserve(AText.size());
+  for (size_t pos = 0; pos < AText.size();) {
+    const size_t end = MTextTokenEnd(AText, pos);
+    const std::u16string_view token = AText.substr(pos, end - pos);
+    pos = end;
+    if (token == u"{" || token == u"}") continue;
+    if (token.size() >= 2 && token[0] == u'^') {
+      out += token[1] == u'J' || token[1] == u'I' || token[1] == u'M' ? std::u16string_view(u" ") : token;
+      continue;
+    }
+    if (token.size() < 2 || token[0] != u'\\') {
+      out += token;
+      continue;
+    }
+    switch (token[1]) {
+      case u'P': case u'N': case u'X': case u'~': out += u' '; break;
+      case u'\\': case u'{': case u'}': out += token[1]; break;
+      case u'U': case u'u': case u'M': case u'm':
+        // An escape ("\U+", "\M+") stays; the letter codes of those names (none take a value) go.
+        if (token.size() > 2) out += token;
+        break;
+      case u'S': {
+        // A stacked fraction: its two parts with "/" between (the ";" that ends it dropped).
+        std::u16string_view parts = token.substr(2);
+        if (!parts.empty() && parts.back() == u';') parts.remove_suffix(1);
+        for (size_t i = 0; i < parts.size(); ++i) {
+          const char16_t c = parts[i];
+          if (c == u'\\' && i + 1 < parts.size()) {
+            out += parts[++i];
+            continue;
+          }
+          out += c == u'^' || c == u'#' ? u'/' : c;
+        }
+        break;
+      }
+      default: break;  // a formatting code: font, height, colour, underline ...
+    }
+  }
+  return out;
+}
+
 TkvDXFMText::TkvDXFMText() : FTextStyleItem(new TkvTableItem()) { NewOwnBlock(); }
 
 TkvDXFMText::~TkvDXFMText() = default;
@@ -122,6 +166,8 @@ void TkvDXFMText::AssignEntity(const TkvDXFEntity* ASource)
   const auto* source = dynamic_cast<const TkvDXFMText*>(ASource);
   if (!source) return;
   FAlign = source->FAlign;
+  FColumns = source->FColumns;
+  FDefinedHeight = source->FDefinedHeight;
   FDrawingDirection = source->FDrawingDirection;
   FHeight = source->FHeight;
   FHyphenation = source->FHyphenation;

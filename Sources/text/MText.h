@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <functional>
 #include <string_view>
+#include <vector>
 
 #include "document/DXFConvInserts.h"
 #include "text/MTextParser.h"
@@ -33,6 +34,29 @@
 // pieces that hold others.
 UnicodeString MTextPrefixWithin(std::u16string_view AText, size_t AMaxSize,
                                 const std::function<size_t(std::u16string_view)>& ASize);
+
+// A formatted text as the value of a single-line text: its formatting codes and braces dropped, every line and
+// column break ("\P", "\N", "\X", "^J") and non-breaking space ("\~", "^I" a tab) a blank, so that its lines stand
+// joined by a blank; "\\", "\{" and "\}" the character itself; a stacked fraction ("\S1^2;", "\S1#2;") as
+// "1/2". "\U+" and "\M+" escapes and "%%" codes stay as they are: a single-line text reads them too.
+UnicodeString MTextSingleLine(std::u16string_view AText);
+
+// The columns of a multi-line text (R2007 and later). Type 0: none (the other values mean nothing); 1 static: Count
+// columns, each as tall as the text's defined height, the text broken into them by its column breaks ("\N"); 2
+// dynamic: the text flows from one column into the next, every column as tall as the defined height with AutoHeight,
+// else each as tall as its entry of Heights. Width is a column's width, Gutter the space between two columns;
+// FlowReversed lays the columns out from right to left.
+struct TkvMTextColumns {
+  uint8_t Type = 0;
+  int32_t Count = 0;
+  double Width = 0;
+  double Gutter = 0;
+  bool AutoHeight = false;
+  bool FlowReversed = false;
+  std::vector<double> Heights;
+
+  bool operator==(const TkvMTextColumns&) const = default;
+};
 
 class TkvDXFMText : public TkvDXFInsert {
 public:
@@ -56,10 +80,18 @@ public:
   // The insert's step, then a placeholder style becomes the STYLE item it names.
   void ResolveLinks(TkvDXFConverter* AConverter) override;
   // The insert's copy (with a fresh own block); from another MTEXT also attachment, drawing direction, height,
-  // direction point, line spacing, reference width, style, text and line weight.
+  // direction point, line spacing, reference width, defined height, columns, style, text and line weight.
   void AssignEntity(const TkvDXFEntity* ASource) override;
   // The kind name, a blank and the text.
   UnicodeString EntName() const override;
+  // The "ACAD" extended data the text was read with (GetXData), in its order, with the columns and the defined height
+  // in the form R2007 to R2013 files keep them there: "ACAD_MTEXT_COLUMN_INFO_BEGIN", pairs of a 1070 code and its
+  // value (75 type, 79 auto height, 76 count, 78 flow reversed, 48 width, 49 gutter, 50 the count of heights followed
+  // by the heights), "ACAD_MTEXT_COLUMN_INFO_END"; "ACAD_MTEXT_DEFINED_HEIGHT_BEGIN", 1070 46, 1040 the height,
+  // "..._END". Each takes the place of the one read, or where none was read, the columns of a text that has some
+  // open the application's data and a defined height other than 0 ends it (so that targets without a group of their
+  // own for them keep both). False when the text has neither (the data read is then written as it is).
+  bool GetExtData(TkvCADExtendedData& AData) const override;
   double GetThickness() const override { return FLineWeight; }
   // The weight becomes ACode / 100, only while it is 0.
   void SetLWeight(int ACode) override;
@@ -96,6 +128,17 @@ public:
   void SetRectWidth(double AValue) { FRectWidth = AValue; }
   // The reference width the layout works with: RectWidth when it is a finite number above 0, else 0 (no wrapping).
   double LayoutWidth() const { return FRectWidth > 0 && std::isfinite(FRectWidth) ? FRectWidth : 0; }
+  // The height the text was given (R2007 and later; 0: none, the text is as tall as its lines): the height of its
+  // columns.
+  double GetDefinedHeight() const { return FDefinedHeight; }
+  void SetDefinedHeight(double AValue) { FDefinedHeight = AValue; }
+  const TkvMTextColumns& GetColumns() const { return FColumns; }
+  void SetColumns(const TkvMTextColumns& AValue) { FColumns = AValue; }
+  bool HasColumns() const { return FColumns.Type != 0; }
+  // The columns and the defined height that the "ACAD" extended data AData holds in the form of R2007 to R2013 files
+  // (see GetExtData), where it holds them; the rest is left as it is. A column count is taken within 0 to 32767 (a
+  // 1070 value) and a heights count within the items that follow.
+  void ReadColumnsXData(const TkvCADExtendedData& AData);
   TkvDXFEntity* GetStyle() const;
   void SetStyle(TkvDXFEntity* AValue);
   const UnicodeString& GetText() const { return FText; }
@@ -107,6 +150,8 @@ private:
   void Orientation(TFPoint& AAxis, double& AAngle);
 
   uint8_t FAlign = 1;
+  TkvMTextColumns FColumns;
+  double FDefinedHeight = 0;
   uint8_t FDrawingDirection = 1;
   double FHeight = 0;
   bool FHyphenation = false;

@@ -468,7 +468,7 @@ TEST(DXFReaderEntities, EmbeddedObjectsLeaveTheGroupsOfTheirTextAlone)
 {
   // From R2018 a multi-line text, and an attribute of several lines, ends in an "Embedded Object" subsection whose
   // groups reuse the codes of the text's own (its columns: direction 10, insertion point 11, width 40, column type
-  // 71 ...). Extended data after it is the record's again.
+  // 71 ...; an attribute's multi-line text). Extended data after it is the record's again.
   const TGroups embedded{{101, "Embedded Object"}, {70, "1"}, {10, "1"}, {20, "0"}, {30, "0"}, {11, "0"},
                          {21, "67"}, {31, "0"}, {40, "20"}, {41, "0"}, {46, "12"}, {71, "2"}, {72, "3"},
                          {1, "other"}, {7, "OTHER"}, {73, "0"}, {44, "24.6"}, {45, "1.2"}, {74, "0"}};
@@ -517,7 +517,9 @@ TEST(DXFReaderEntities, EmbeddedObjectsLeaveTheGroupsOfTheirTextAlone)
     EXPECT_EQ(attdef->GetPoint().Y, 67.0);
     EXPECT_EQ(attdef->GetPoint().X, 0.0);
     EXPECT_EQ(attdef->GetHeight(), 1.0);
-    EXPECT_EQ(UnicodeToUtf8(attdef->GetValue()), "Column");
+    // The subsection of an attribute is its multi-line text, whose text is the value.
+    ASSERT_TRUE(attdef->IsMultiLine());
+    EXPECT_EQ(UnicodeToUtf8(attdef->GetValue()), "other");
     EXPECT_EQ(UnicodeToUtf8(attdef->GetTag()), "TAG");
     EXPECT_EQ(GetLinkOrEntityName(attdef->GetStyle()), u"NOTES");
     EXPECT_EQ(attdef->GetLockPosition(), c.Locked);

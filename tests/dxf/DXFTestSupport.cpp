@@ -27,20 +27,22 @@ TkvDXFLayout* AddLayout(TkvCADImage& APicture, const UnicodeString& AName)
   return layout.release();
 }
 
-std::string Write(TkvCADImage& APicture, TkvDWGVersion AVersion)
+std::string Write(TkvCADImage& APicture, TkvDWGVersion AVersion, std::vector<UnicodeString>* AWarnings)
 {
   TkvCADtoDXF writer(&APicture);
   writer.SetVersion(AVersion);
   plat::TMemoryStream stream;
   writer.SaveToStream(stream);
+  if (AWarnings) *AWarnings = writer.Warnings();
   return std::string(stream.Bytes().begin(), stream.Bytes().end());
 }
 
-TObjectPtr<TkvCADImage> ThroughDWG(TkvCADImage& APicture)
+TObjectPtr<TkvCADImage> ThroughDWG(TkvCADImage& APicture, std::vector<UnicodeString>* AWarnings)
 {
   TkvCADtoDWG writer(&APicture);
   plat::TMemoryStream written;
   writer.SaveToStream(written);
+  if (AWarnings) *AWarnings = writer.Warnings();
   TObjectPtr<TkvCADImage> dwg(new TkvDWGImage());
   plat::TMemoryStream stream(written.Bytes());
   dwg->loadFromStream(stream);

@@ -214,3 +214,41 @@ TEST(Attribs, InsertsMoveTurnAndScaleTheirAttributes)
   EXPECT_LE(box.Left, own.Left);
   EXPECT_GE(box.Top, own.Top);
 }
+
+// An attribute of several lines shows its value as one line, its lines joined; a copy (an attribute made from a
+// definition) takes its type and a multi-line text of its own, and a definition drawn through a block reference shows
+// its value so too.
+TEST(Attribs, SeveralLinesShowJoinedAndGoWithCopies)
+{
+  TTagDocument d;
+  const UnicodeString value = u"two\\P{\\fArial|b1;lines}";
+  const auto multiLine = [&](TkvDXFAttdef* AAttribute, uint8_t AType) {
+    TObjectPtr<TkvDXFMText> mtext(new TkvDXFMText());
+    mtext->SetRectWidth(30);
+    mtext->SetStyle(d.Standard);
+    AAttribute->SetAttributeType(AType);
+    AAttribute->SetEmbeddedMText(std::move(mtext));
+    AAttribute->SetValue(value);
+  };
+  multiLine(d.Attrib, 2);
+  EXPECT_EQ(d.Attrib->GetValue(), value);
+  EXPECT_EQ(d.Attrib->GetText(), u"two lines");
+  multiLine(d.Const, 4);
+  EXPECT_EQ(d.Const->GetText(), u"CONST") << "a definition shows its tag";
+
+  TObjectPtr<TkvDXFAttrib> copy(new TkvDXFAttrib());
+  copy->AssignEntity(d.Const);
+  ASSERT_TRUE(copy->IsMultiLine());
+  EXPECT_NE(copy->GetEmbeddedMText(), d.Const->GetEmbeddedMText());
+  EXPECT_EQ(copy->GetEmbeddedMText()->GetRectWidth(), 30);
+  EXPECT_EQ(copy->GetEmbeddedMText()->GetStyle(), d.Standard);
+  EXPECT_EQ(copy->GetAttributeType(), 4);
+  EXPECT_EQ(copy->GetValue(), value);
+  EXPECT_EQ(copy->GetText(), u"two lines");
+
+  // The constant definition drawn through the insert shows its value, joined.
+  EXPECT_EQ(d.DrawModel().Shown(d.Const), u"two lines");
+  // Back to one line: an attribute shows its value as it is.
+  d.Attrib->SetEmbeddedMText(nullptr);
+  EXPECT_EQ(d.Attrib->GetText(), value);
+}

@@ -539,3 +539,23 @@ TEST(MTextEntity, HugeReferenceWidthKeepsBoxAndMatrixFinite)
         }
       }
 }
+
+TEST(MTextEntity, AFormattedTextAsOneLine)
+{
+  const struct {
+    const char16_t* Formatted;
+    const char16_t* OneLine;
+  } cases[] = {
+      {u"plain", u"plain"},
+      {u"one\\Ptwo\\Nthree^Jfour", u"one two three four"},
+      {u"{\\fArial|b1|i0;bold} {\\H2.5x;\\C1;red}", u"bold red"},
+      {u"\\Lunder\\l \\Oover\\o \\Kstrike\\k", u"under over strike"},
+      {u"1\\S1^2; 3\\S3#4; \\S5/8;", u"11/2 33/4 5/8"},
+      {u"\\\\ \\{braces\\} a\\~b", u"\\ {braces} a b"},
+      {u"\\U+00B0 \\M+1A1A1 %%d %%c", u"\\U+00B0 \\M+1A1A1 %%d %%c"},
+      {u"\\A1;\\pi2,l3,t4;\\Q15;\\T2;\\W0.8;text", u"text"},
+      {u"\\fno semicolon then text", u"no semicolon then text"},
+      {u"", u""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(MTextSingleLine(c.Formatted), c.OneLine) << UnicodeToUtf8(c.Formatted);
+}

@@ -16,7 +16,8 @@ What is compared:
     its kind, every DXF attribute ezdxf parses (numbers to 1e-6, relative above 1; points per coordinate; angles in
     degrees modulo 360; a handle by what it names: a table entry or block record by its kind and name, anything else
     by its handle), the data ezdxf keeps outside its attributes (polyline points, spline points, knots and weights,
-    hatch boundary paths, pattern and gradient, MTEXT text, leader and multiline vertices, mesh vertices and faces,
+    hatch boundary paths, pattern and gradient, MTEXT text and columns, the multi-line text of an attribute of several
+    lines, leader and multiline vertices, mesh vertices and faces,
     image clipping paths, a viewport's frozen layers), its extended data (per application, every value in order) and
     the objects of its extension dictionary; an entity the converted file lacks is attribute "(missing)", one it
     adds "(added)";
@@ -345,6 +346,17 @@ def geometry(e):
             out["seeds"] = [tuple(s) for s in e.seeds]
         elif t == "MTEXT":
             out["text"] = e.text
+            if e.has_columns:
+                c = e.columns
+                out["columns"] = (int(c.column_type), c.count, c.width, c.gutter_width, c.auto_height,
+                                  c.reversed_column_flow, list(c.heights))
+        elif t in ("ATTRIB", "ATTDEF"):
+            if e.has_embedded_mtext_entity:
+                mtext = e.virtual_mtext_entity()
+                out["mtext"] = mtext.text
+                for name, value in mtext.dxf.all_existing_dxf_attribs().items():
+                    if name not in ("handle", "owner"):
+                        out["mtext:" + name] = value
         elif t == "LEADER":
             out["vertices"] = [tuple(v) for v in e.vertices]
         elif t == "MLINE":
