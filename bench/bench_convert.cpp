@@ -1,8 +1,10 @@
 // Whole conversions by the test converter (tests/tools/qvconvert), each in a process of its own as a user runs one:
 // start-up, load, write and exit, with the wall time and the peak memory (the child's maximum resident set, from
 // wait4) of every case. The cases: an empty DXF (to DWG and to DXF), the three largest R2000-R2013 DWG files of the
-// samples to DXF, the largest sample DXF to DWG, and generated R2000 drawings of 1e5 entities (1e6 with --large), a
-// third each LINE, 5-point LWPOLYLINE and TEXT, DXF -> DWG and DWG -> DXF.
+// samples to DXF, the largest sample DXF to DWG, generated R2000 drawings of 1e5 entities (1e6 with --large), a
+// third each LINE, 5-point LWPOLYLINE and TEXT, DXF -> DWG and DWG -> DXF, and generated drawings of long texts to
+// DXF and to DWG: one TEXT of 1,000,000 characters and one MTEXT of 1,100,000 without a reference width (each a
+// single line far longer than high, its glyphs far below a pixel in the DWG file's preview), and one MTEXT of 32,767.
 //
 //   bench_convert [--before CONVERTER] [--after CONVERTER] [--reps N] [--large] [--only TEXT] [--keep DIR]
 //
@@ -106,6 +108,40 @@ bool WriteGeneratedDXF(const fs::path& AFile, long ACount)
   return std::fclose(f) == 0;
 }
 
+// An R2000 DXF of long texts on layer 0: a TEXT of ATextLength characters and below it an MTEXT of AMTextLength
+// without a reference width (either left out when its length is 0), both of words of English.
+bool WriteLongTextDXF(const fs::path& AFile, size_t ATextLength, size_t AMTextLength)
+{
+  const auto words = [](size_t ALength) {
+    static const std::string sentence = "The quick brown fox jumps over the lazy dog. ";
+    std::string text;
+    text.reserve(ALength + sentence.size());
+    while (text.size() < ALength) text += sentence;
+    text.resize(ALength);
+    return text;
+  };
+  std::FILE* f = std::fopen(AFile.c_str(), "wb");
+  if (!f) return false;
+  std::fputs("0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1015\n9\n$HANDSEED\n5\n200\n0\nENDSEC\n", f);
+  std::fputs("0\nSECTION\n2\nENTITIES\n", f);
+  if (ATextLength > 0)
+    std::fprintf(f, "0\nTEXT\n5\n100\n100\nAcDbEntity\n8\n0\n100\nAcDbText\n10\n0.0\n20\n0.0\n30\n0.0\n40\n2.5\n1\n%s\n"
+                    "100\nAcDbText\n",
+                 words(ATextLength).c_str());
+  if (AMTextLength > 0) {
+    // The text in pieces of 250 characters: all but the last under group 3, the last under group 1.
+    const std::string text = words(AMTextLength);
+    std::fputs("0\nMTEXT\n5\n101\n100\nAcDbEntity\n8\n0\n100\nAcDbMText\n10\n0.0\n20\n-10.0\n30\n0.0\n40\n2.5\n"
+               "41\n0.0\n71\n1\n",
+               f);
+    size_t at = 0;
+    for (; text.size() - at > 250; at += 250) std::fprintf(f, "3\n%s\n", text.substr(at, 250).c_str());
+    std::fprintf(f, "1\n%s\n", text.substr(at).c_str());
+  }
+  std::fputs("0\nENDSEC\n0\nEOF\n", f);
+  return std::fclose(f) == 0;
+}
+
 bool WriteEmptyDXF(const fs::path& AFile)
 {
   std::ofstream out(AFile, std::ios::binary);
@@ -160,7 +196,8 @@ struct TFigures {
   bool Failed = false;
 };
 
-// One run of ACase by AConverter; false when the conversion failed.
+// One run of ACase by AConverter; false when the conversion failed. A conversion written with warnings (status 4:
+// the long texts are cut to what the target holds) counts.
 bool Measure(const fs::path& AConverter, const TCase& ACase, const fs::path& AWork, int ARun,
              std::vector<double>& ASeconds, std::vector<double>& APeaks)
 {
@@ -168,7 +205,7 @@ bool Measure(const fs::path& AConverter, const TCase& ACase, const fs::path& AWo
   const TRun run = RunProcess({AConverter.string(), ACase.In.string(), out.string()});
   std::error_code ec;
   fs::remove(out, ec);
-  if (run.Status != 0) return false;
+  if (run.Status != 0 && run.Status != 4) return false;
   ASeconds.push_back(run.Seconds);
   APeaks.push_back(run.PeakKiB);
   return true;
@@ -284,6 +321,18 @@ int main(int argc, char** argv)
     const int r = n >= 1000000 ? std::max(1, std::min(reps, 3)) : reps;
     cases.push_back({"generated " + tag + " DWG -> DXF", dwg, ".dxf", n, r});
     cases.push_back({"generated " + tag + " DXF -> DWG", dxf, ".dwg", n, r});
+  }
+
+  // Long texts, to DXF and to DWG: the DWG writer draws the preview of the drawing, the DXF writer does not.
+  const struct {
+    const char* Name;
+    size_t Text, MText;
+  } longTexts[] = {{"long texts", 1000000, 1100000}, {"MTEXT of 32,767", 0, 32767}};
+  for (const auto& l : longTexts) {
+    const fs::path dxf = work / (std::string("long_text_") + std::to_string(l.Text + l.MText) + ".dxf");
+    if (!fs::exists(dxf) && !WriteLongTextDXF(dxf, l.Text, l.MText)) return 1;
+    cases.push_back({std::string(l.Name) + " DXF -> DXF", dxf, ".dxf", 0, reps});
+    cases.push_back({std::string(l.Name) + " DXF -> DWG", dxf, ".dwg", 0, reps});
   }
 
   std::printf("whole-process conversions; median of the runs; peak = the child's maximum resident set\n");

@@ -1,6 +1,7 @@
 // The drawing picture: TEXT, ATTDEF, ATTRIB and SHAPE entities. A text is drawn as the strokes of its SHX font, or
 // with the platform's text output and per-character advances, or as glyph outlines of the process's glyph cache;
-// a text whose font comes out one pixel high or less is drawn as its box.
+// a text whose font comes out one pixel high or less, or whose characters come out far narrower than a pixel, is
+// drawn as its box.
 //
 // Every way draws the same shape: the one the text's matrix times the draw matrix gives its glyphs. The platform's
 // text output takes that shape from the font (gfx::FontDesc): the escapement is the turn of the baseline on the
@@ -36,6 +37,10 @@ namespace {
 constexpr double TextFontHeightFactor = 1.6;
 constexpr double TextFontWidthFactor = 0.64;
 constexpr double AdvanceCarry = 0.99;
+// A text whose characters take less than this many pixels each along its baseline is drawn as its box: sixteen
+// characters to a pixel, which a text high enough to be drawn as text reaches only in a view stretched far more
+// across its baseline than along it.
+constexpr double LeastCharacterPixels = 1.0 / 16;
 
 int AbsRound(double AValue) { return std::abs(RoundInt(AValue)); }
 
@@ -146,6 +151,23 @@ public:
         APicture.OutPolyline(&AText, part);
     }
     return true;
+  }
+
+  // Whether the characters of a text come out far below a pixel along its baseline: the longer diagonal of its box
+  // on the screen (no baseline inside the box is longer) shared among them gives each less than a sixteenth of a
+  // pixel. Such a text is drawn as its box like a text too low to read: it inks the same pixels, and laying out a
+  // long run glyph by glyph (a text of a million characters fitted into the window or the file preview) costs as
+  // much as the run is long.
+  static bool BelowPixel(const TkvCADImage& APicture, const TkvDXFText& AText, size_t ACount)
+  {
+    const TFRect box = AText.GetBox();
+    if (IsInvalidBox(box)) return false;
+    const TFPoint a = APicture.GetFPoint({box.Left, box.Top, box.Z1});
+    const TFPoint b = APicture.GetFPoint({box.Right, box.Bottom, box.Z1});
+    const TFPoint c = APicture.GetFPoint({box.Right, box.Top, box.Z1});
+    const TFPoint d = APicture.GetFPoint({box.Left, box.Bottom, box.Z1});
+    const double longest = std::max(std::hypot(b.X - a.X, b.Y - a.Y), std::hypot(d.X - c.X, d.Y - c.Y));
+    return std::isfinite(longest) && longest < static_cast<double>(ACount) * LeastCharacterPixels;
   }
 
   // A text too small to read: its box, or a line along its baseline when the font turns it. The box of a text
@@ -312,9 +334,11 @@ void TkvCADImage::DrawTextEntity(TkvDXFEntity* AEntity)
   SetColor(FColorBrush, ctBrushClear, false);
   TkvTextGlyph* glyphs = FExportToDXFMode ? nullptr : TkvDrawText::GlyphSet(*text, ansi, wide);
   const TmvFontStyles styles = text->GetFont().Style();
+  const bool belowPixel =
+      canvasPath && TkvDrawText::BelowPixel(*this, *text, !wide.empty() ? wide.size() : ansi.size());
 
   if (!glyphs) {
-    const bool tiny = font.height <= 1 && !FExportToDXFMode && canvasPath;
+    const bool tiny = (font.height <= 1 || belowPixel) && !FExportToDXFMode && canvasPath;
     if (tiny) {
       TkvDrawText::TinyBox(*this, *text, font, origin, sel, true);
       return;
@@ -334,7 +358,7 @@ void TkvCADImage::DrawTextEntity(TkvDXFEntity* AEntity)
     return;
   }
 
-  if (canvasPath && font.height < 2) {
+  if (canvasPath && (font.height < 2 || belowPixel)) {
     const TFRect box = text->GetBox();
     if (IsInvalidBox(box)) return;
     TFRect glyphBox;

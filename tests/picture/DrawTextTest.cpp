@@ -8,6 +8,7 @@
 #include "DrawTestSupport.h"
 #include "text/DXFConvAttribs.h"
 #include "text/DXFConvText.h"
+#include "text/MText.h"
 #include "text/MVFont.h"
 #include "text/TTF.h"
 #include "text/TTFGlyphs.h"
@@ -116,4 +117,58 @@ TEST(DrawText, TinyTextIsDrawnAsItsBox)
   const auto canvas = dtest::DrawLogged(*picture);
   EXPECT_EQ(canvas->Count("text"), 0);
   EXPECT_EQ(canvas->Count("polygon") + canvas->Count("rectangle") + canvas->Count("pixel"), 1);
+}
+
+// A run whose characters come out far narrower than a pixel (a long text fitted into a preview, stretched so that
+// its glyphs are tall and thin) is its filled glyph box, one polygon instead of one per glyph, in every TTF mode:
+// the box's pixels are inked as the glyphs ink them and nothing beside it is. A TEXT, and the run of an MTEXT
+// without a width (drawn through the MTEXT's block). A text a few characters long in the same view keeps its glyphs.
+TEST(DrawText, CharactersFarBelowAPixelAreDrawnAsTheBox)
+{
+  RegisterTextClasses();
+  UnicodeString longText;
+  while (longText.size() < 20000) longText += u"Quorvex long text ";
+  const struct {
+    const char* Name;
+    bool MText;
+    UnicodeString Text;
+    bool AsBox;
+  } cases[] = {{"TEXT", false, longText, true}, {"MTEXT", true, longText, true}, {"short TEXT", false, u"HI", false}};
+  for (const auto& c : cases) {
+    for (const TkvTTFMode mode : {ttfAuto, ttfGDI, ttfPolyPolygon}) {
+      SCOPED_TRACE(std::string(c.Name) + ", mode " + std::to_string(static_cast<int>(mode)));
+      auto picture = dtest::NewDrawPicture();
+      picture->TTFMode = mode;
+      TFRect box;
+      if (c.MText) {
+        TObjectPtr<TkvDXFMText> made(new TkvDXFMText());
+        made->SetPoint({0, 10, 0});
+        made->SetHeight(8);
+        made->SetText(c.Text);
+        box = dtest::DrawAdd(*picture, std::move(made))->GetBox();
+      } else {
+        TObjectPtr<TkvDXFText> made(new TkvDXFText());
+        made->SetPoint({0, 0, 0});
+        made->SetHeight(8);
+        made->SetText(c.Text);
+        box = dtest::DrawAdd(*picture, std::move(made))->GetBox();
+      }
+      ASSERT_FALSE(IsInvalidBox(box));
+      // The view: the text's box in the middle 160 x 60 pixels of a preview's 180 x 85.
+      const double dx = (box.Right - box.Left) / 16, dy = (box.Top - box.Bottom) / 5;
+      dtest::DrawShow(*picture, box.Left - dx, box.Top + dy, box.Right + dx, box.Bottom - dy);
+      const auto canvas = dtest::DrawLogged(*picture, 180, 85);
+      if (!c.AsBox) {
+        EXPECT_GT(canvas->Count("polygon") + canvas->Count("text"), 0);
+        continue;
+      }
+      EXPECT_EQ(canvas->Count("polygon"), 1);
+      EXPECT_EQ(canvas->Count("text") + canvas->Count("polyline"), 0);
+      const gfx::Bitmap bitmap = dtest::DrawPixels(*picture, 180, 85);
+      // The box spans x 10 .. 170 and y 12 .. 72: the glyph box fills its width and most of its height.
+      EXPECT_GT(dtest::DrawInkIn(bitmap, 12, 30, 167, 55), 155 * 26 * 95 / 100);
+      EXPECT_EQ(dtest::DrawInkIn(bitmap, 0, 0, 7, 84) + dtest::DrawInkIn(bitmap, 173, 0, 179, 84), 0);
+      EXPECT_EQ(dtest::DrawInkIn(bitmap, 0, 0, 179, 9) + dtest::DrawInkIn(bitmap, 0, 75, 179, 84), 0);
+    }
+  }
 }
