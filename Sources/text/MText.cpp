@@ -122,6 +122,8 @@ void TkvDXFMText::AssignEntity(const TkvDXFEntity* ASource)
   const auto* source = dynamic_cast<const TkvDXFMText*>(ASource);
   if (!source) return;
   FAlign = source->FAlign;
+  FColumns = source->FColumns;
+  FDefinedHeight = source->FDefinedHeight;
   FDrawingDirection = source->FDrawingDirection;
   FHeight = source->FHeight;
   FHyphenation = source->FHyphenation;

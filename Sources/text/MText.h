@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <functional>
 #include <string_view>
+#include <vector>
 
 #include "document/DXFConvInserts.h"
 #include "text/MTextParser.h"
@@ -33,6 +34,23 @@
 // pieces that hold others.
 UnicodeString MTextPrefixWithin(std::u16string_view AText, size_t AMaxSize,
                                 const std::function<size_t(std::u16string_view)>& ASize);
+
+// The columns of a multi-line text (R2007 and later). Type 0: none (the other values mean nothing); 1 static: Count
+// columns, each as tall as the text's defined height, the text broken into them by its column breaks ("\N"); 2
+// dynamic: the text flows from one column into the next, every column as tall as the defined height with AutoHeight,
+// else each as tall as its entry of Heights. Width is a column's width, Gutter the space between two columns;
+// FlowReversed lays the columns out from right to left.
+struct TkvMTextColumns {
+  uint8_t Type = 0;
+  int32_t Count = 0;
+  double Width = 0;
+  double Gutter = 0;
+  bool AutoHeight = false;
+  bool FlowReversed = false;
+  std::vector<double> Heights;
+
+  bool operator==(const TkvMTextColumns&) const = default;
+};
 
 class TkvDXFMText : public TkvDXFInsert {
 public:
@@ -56,7 +74,7 @@ public:
   // The insert's step, then a placeholder style becomes the STYLE item it names.
   void ResolveLinks(TkvDXFConverter* AConverter) override;
   // The insert's copy (with a fresh own block); from another MTEXT also attachment, drawing direction, height,
-  // direction point, line spacing, reference width, style, text and line weight.
+  // direction point, line spacing, reference width, defined height, columns, style, text and line weight.
   void AssignEntity(const TkvDXFEntity* ASource) override;
   // The kind name, a blank and the text.
   UnicodeString EntName() const override;
@@ -96,6 +114,13 @@ public:
   void SetRectWidth(double AValue) { FRectWidth = AValue; }
   // The reference width the layout works with: RectWidth when it is a finite number above 0, else 0 (no wrapping).
   double LayoutWidth() const { return FRectWidth > 0 && std::isfinite(FRectWidth) ? FRectWidth : 0; }
+  // The height the text was given (R2007 and later; 0: none, the text is as tall as its lines): the height of its
+  // columns.
+  double GetDefinedHeight() const { return FDefinedHeight; }
+  void SetDefinedHeight(double AValue) { FDefinedHeight = AValue; }
+  const TkvMTextColumns& GetColumns() const { return FColumns; }
+  void SetColumns(const TkvMTextColumns& AValue) { FColumns = AValue; }
+  bool HasColumns() const { return FColumns.Type != 0; }
   TkvDXFEntity* GetStyle() const;
   void SetStyle(TkvDXFEntity* AValue);
   const UnicodeString& GetText() const { return FText; }
@@ -107,6 +132,8 @@ private:
   void Orientation(TFPoint& AAxis, double& AAngle);
 
   uint8_t FAlign = 1;
+  TkvMTextColumns FColumns;
+  double FDefinedHeight = 0;
   uint8_t FDrawingDirection = 1;
   double FHeight = 0;
   bool FHyphenation = false;
