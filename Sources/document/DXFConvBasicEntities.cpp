@@ -106,13 +106,18 @@ KV_IMPLEMENT_CLASS(TkvDXFPoint, TkvDXFPenLine)
 void TkvDXFPoint::Loaded(TkvDXFConverter* AConverter)
 {
   TkvDXFPenLine::Loaded(AConverter);
-  if (!AConverter) {
+  UpdateShape(AConverter);
+}
+
+void TkvDXFPoint::UpdateShape(const TkvDXFConverter* AConverter)
+{
+  const double size = AConverter ? AConverter->GetPointMarkSize() : 0;
+  if (!(size > 0)) {
     ClearShape();
     return;
   }
   const int parts = AConverter->GetNumberOfPartsInCircle();
-  BuildShape(AConverter->GetPointDisplayMode(), AConverter->HeadVarStruct().PointDisplaySize,
-             parts > 0 ? parts : GetCirclePartsSetting());
+  BuildShape(AConverter->GetPointDisplayMode(), size, parts > 0 ? parts : GetCirclePartsSetting());
 }
 
 int TkvDXFPoint::DoIterate(TkvDXFConverter* AConverter, TkvCADEntityProc AProc, TkvCADEntityProc AFinishProc)
