@@ -15,6 +15,7 @@
 #include "document/DXFConvLayouts.h"
 #include "document/DXFConvRoutines.h"
 #include "document/DXFConvXrefs.h"
+#include "foundation/kvFunctionGeometry.h"
 
 // ---------------------------------------------------------------------------------------------------------------
 // Giving handles.
