@@ -30,12 +30,7 @@ struct TMTextDrawing {
     const std::filesystem::path fonts = Dir / "fonts";
     std::filesystem::create_directories(fonts);
     shxtest::WriteFont(fonts / "qtest.shx", shxtest::TextFont());
-    // The document's SHX font list searches the library's extra folder when it is made.
-    const TkvLibrarySettings saved = LibrarySettings();
-    LibrarySettings().ExtraSHXSearchPath = Utf8ToUnicode(fonts.string());
-    LibrarySettings().UseProfileSupportPaths = false;
-    Picture = dtest::NewDrawPicture();
-    LibrarySettings() = saved;
+    Picture = dtest::NewDrawPictureSearching(fonts);
     TkvDXFConverter* doc = Picture->GetConverter();
     TkvDXFStyle* standard = doc->StyleByName(u"STANDARD");
     standard->SetPrimaryFont(u"qtest.shx");
@@ -58,21 +53,6 @@ struct TMTextDrawing {
     return bitmap;
   }
 };
-
-// The box of the ink (Left > Right when there is none).
-gfx::Rect InkBox(const gfx::Bitmap& ABitmap)
-{
-  gfx::Rect box{1 << 30, 1 << 30, -1, -1};
-  for (int y = 0; y < ABitmap.height(); ++y)
-    for (int x = 0; x < ABitmap.width(); ++x)
-      if (ABitmap.pixel(x, y) != 0xFFFFFF) {
-        box.left = std::min(box.left, x);
-        box.top = std::min(box.top, y);
-        box.right = std::max(box.right, x);
-        box.bottom = std::max(box.bottom, y);
-      }
-  return box;
-}
 
 int DifferentPixels(const gfx::Bitmap& A, const gfx::Bitmap& B)
 {
@@ -130,7 +110,7 @@ TEST(DrawMTextColumns, ThreeColumnsSideBySide)
   }
   const TMTextDrawing one(twelve);
   const gfx::Bitmap single = one.Draw("one_column");
-  const gfx::Rect inkOne = InkBox(single);
+  const gfx::Rect inkOne = dtest::DrawInkBox(single, 0, 0, Side - 1, Side - 1);
   ASSERT_LE(inkOne.left, inkOne.right);
   std::vector<double> lineY;
   for (int i = 0; i < one.MText->GetBlock()->GetCount(); ++i)
@@ -154,7 +134,7 @@ TEST(DrawMTextColumns, ThreeColumnsSideBySide)
     SCOPED_TRACE(c.Name);
     const TMTextDrawing three(c.Text, c.Columns, c.DefinedHeight);
     const gfx::Bitmap bitmap = three.Draw(c.Name);
-    const gfx::Rect ink = InkBox(bitmap);
+    const gfx::Rect ink = dtest::DrawInkBox(bitmap, 0, 0, Side - 1, Side - 1);
     // Two steps of a column and its gutter (12 units) wider than one column, and eight lines less tall.
     EXPECT_NEAR(ink.right - ink.left, (inkOne.right - inkOne.left) + 2 * 12 * PixelsPerUnit, 2);
     EXPECT_NEAR(ink.bottom - ink.top, (inkOne.bottom - inkOne.top) - 8 * pitch * PixelsPerUnit, 2);

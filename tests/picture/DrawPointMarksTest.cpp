@@ -12,25 +12,6 @@
 #include "platform/gfx/RasterGraphic.h"
 #include "support/TestSupport.h"
 
-namespace {
-
-// The box of the ink of ABitmap inside [X0, X1] x [Y0, Y1]; Left > Right when there is none.
-gfx::Rect InkBox(const gfx::Bitmap& ABitmap, int AX0, int AY0, int AX1, int AY1)
-{
-  gfx::Rect box{1 << 30, 1 << 30, -1, -1};
-  for (int y = std::max(0, AY0); y <= std::min(ABitmap.height() - 1, AY1); ++y)
-    for (int x = std::max(0, AX0); x <= std::min(ABitmap.width() - 1, AX1); ++x)
-      if (ABitmap.pixel(x, y) != 0xFFFFFF) {
-        box.left = std::min(box.left, x);
-        box.top = std::min(box.top, y);
-        box.right = std::max(box.right, x);
-        box.bottom = std::max(box.bottom, y);
-      }
-  return box;
-}
-
-}  // namespace
-
 TEST(DrawPointMarks, MarksSizedByTheDrawingDoNotFrameThePicture)
 {
   constexpr int Width = 440, Height = 240;
@@ -66,7 +47,8 @@ TEST(DrawPointMarks, MarksSizedByTheDrawingDoNotFrameThePicture)
     const TFPoint right = picture->GetFPoint({0.5 + k, 0.25 + k, 0});
     const double halfX = std::fabs(right.X - middle.X), halfY = std::fabs(right.Y - middle.Y);
     const int cx = int(std::lround(middle.X)), cy = int(std::lround(middle.Y));
-    const gfx::Rect ink = InkBox(bitmap, cx - int(halfX) - 6, cy - int(halfY) - 6, cx + int(halfX) + 6, cy + int(halfY) + 6);
+    const int wx = int(halfX) + 6, wy = int(halfY) + 6;
+    const gfx::Rect ink = dtest::DrawInkBox(bitmap, cx - wx, cy - wy, cx + wx, cy + wy);
     ASSERT_LE(ink.left, ink.right);
     EXPECT_NEAR(ink.right - ink.left, 2 * halfX, 2.5);
     EXPECT_NEAR(ink.bottom - ink.top, 2 * halfY, 2.5);
