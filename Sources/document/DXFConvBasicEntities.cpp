@@ -20,6 +20,50 @@ TFRect BoxOfPoints(const TFPoint* APoints, int ACount)
   return box;
 }
 
+// The polylines of a point's shape for mode AMode (low 8 bits, not 0 or 1) and size ASize, as offsets from the point
+// in the object coordinates of its extrusion. Every point of a drawing has the same: the last set made on the
+// thread is kept, so that the points of a large drawing do not each make their own.
+const std::vector<std::vector<TF2DPoint>>& PointShapeOffsets(int32_t AMode, double ASize, int ACircleParts)
+{
+  struct TKept {
+    int32_t Mode = -1;
+    double Size = 0;
+    int Parts = 0;
+    std::vector<std::vector<TF2DPoint>> Offsets;
+  };
+  thread_local TKept kept;
+  const int n = ACircleParts > 0 ? ACircleParts : GetCirclePartsSetting();
+  if (kept.Mode == AMode && kept.Size == ASize && kept.Parts == n) return kept.Offsets;
+  const double s = ASize;
+  std::vector<std::vector<TF2DPoint>> offsets;
+  switch (AMode & 7) {
+    case 0: offsets.push_back({{0, 0}}); break;
+    case 2:
+      offsets.push_back({{0, s}, {0, -s}});
+      offsets.push_back({{s, 0}, {-s, 0}});
+      break;
+    case 3: {
+      const double k = s * 0.7071067811865476;
+      offsets.push_back({{k, k}, {-k, -k}});
+      offsets.push_back({{k, -k}, {-k, k}});
+      break;
+    }
+    case 4: offsets.push_back({{0, 0}, {0, s / 2}}); break;
+    default: break;
+  }
+  if ((AMode & 0x20) != 0) {
+    std::vector<TF2DPoint>& circle = offsets.emplace_back();
+    circle.reserve(static_cast<size_t>(n) + 1);
+    for (int i = 0; i <= n; ++i) {
+      const double t = 2 * std::numbers::pi * i / n;
+      circle.push_back({s / 2 * std::cos(t), s / 2 * std::sin(t)});
+    }
+  }
+  if ((AMode & 0x40) != 0) offsets.push_back({{-s / 2, s / 2}, {s / 2, s / 2}, {s / 2, -s / 2}, {-s / 2, -s / 2}, {-s / 2, s / 2}});
+  kept = {AMode, ASize, n, std::move(offsets)};
+  return kept.Offsets;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -106,13 +150,18 @@ KV_IMPLEMENT_CLASS(TkvDXFPoint, TkvDXFPenLine)
 void TkvDXFPoint::Loaded(TkvDXFConverter* AConverter)
 {
   TkvDXFPenLine::Loaded(AConverter);
-  if (!AConverter) {
+  UpdateShape(AConverter);
+}
+
+void TkvDXFPoint::UpdateShape(const TkvDXFConverter* AConverter)
+{
+  const double size = AConverter ? AConverter->GetPointMarkSize() : 0;
+  if (!(size > 0)) {
     ClearShape();
     return;
   }
   const int parts = AConverter->GetNumberOfPartsInCircle();
-  BuildShape(AConverter->GetPointDisplayMode(), AConverter->HeadVarStruct().PointDisplaySize,
-             parts > 0 ? parts : GetCirclePartsSetting());
+  BuildShape(AConverter->GetPointDisplayMode(), size, parts > 0 ? parts : GetCirclePartsSetting());
 }
 
 int TkvDXFPoint::DoIterate(TkvDXFConverter* AConverter, TkvCADEntityProc AProc, TkvCADEntityProc AFinishProc)
@@ -180,38 +229,12 @@ void TkvDXFPoint::BuildShape(int32_t AMode, double ASize, int ACircleParts)
     ClearShape();
     return;
   }
-  // The polylines of the shape as offsets from the point, in the object coordinates of the extrusion.
-  std::vector<std::vector<TF2DPoint>> offsets;
-  switch (m & 7) {
-    case 0: offsets.push_back({{0, 0}}); break;
-    case 2:
-      offsets.push_back({{0, s}, {0, -s}});
-      offsets.push_back({{s, 0}, {-s, 0}});
-      break;
-    case 3: {
-      const double k = s * 0.7071067811865476;
-      offsets.push_back({{k, k}, {-k, -k}});
-      offsets.push_back({{k, -k}, {-k, k}});
-      break;
-    }
-    case 4: offsets.push_back({{0, 0}, {0, s / 2}}); break;
-    default: break;
-  }
-  if ((m & 0x20) != 0) {
-    const int n = ACircleParts > 0 ? ACircleParts : GetCirclePartsSetting();
-    std::vector<TF2DPoint>& circle = offsets.emplace_back();
-    circle.reserve(static_cast<size_t>(n) + 1);
-    for (int i = 0; i <= n; ++i) {
-      const double t = 2 * std::numbers::pi * i / n;
-      circle.push_back({s / 2 * std::cos(t), s / 2 * std::sin(t)});
-    }
-  }
-  if ((m & 0x40) != 0) offsets.push_back({{-s / 2, s / 2}, {s / 2, s / 2}, {s / 2, -s / 2}, {-s / 2, -s / 2}, {-s / 2, s / 2}});
-
+  const std::vector<std::vector<TF2DPoint>>& offsets = PointShapeOffsets(m, s, ACircleParts);
   auto shape = std::make_unique<TkvPointShape>();
   const TFPoint origin = GetPoint();
   // The flat polylines, then (with a Z thickness) a raised copy of each.
   const bool raised = std::fabs(FZThick) > 1e-6;
+  shape->Groups.reserve(offsets.size() * (raised ? 2 : 1));
   for (const double z : {0.0, FZThick}) {
     for (const std::vector<TF2DPoint>& polyline : offsets) {
       std::vector<TFPoint>& group = shape->Groups.emplace_back();

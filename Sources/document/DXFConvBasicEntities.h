@@ -75,8 +75,7 @@ public:
   TkvCADEntities GetEntType() const override { return cePoint; }
   // Nothing: the location is a world point.
   void ApplyExtrusion() override {}
-  // The pen-line step (BYLAYER when no line type), then the display shape from the document header's point display
-  // mode and size (BuildShape).
+  // The pen-line step (BYLAYER when no line type), then UpdateShape.
   void Loaded(TkvDXFConverter* AConverter) override;
   // Inside a dimension (the iteration's current insert is one) the point is drawn bare: the shape is dropped first.
   // Then the base step.
@@ -91,9 +90,13 @@ public:
   void ReleaseReferences() override;
   void FreeOwnedParts() override;
 
-  // Builds the shape for point display mode AMode (low 8 bits) and size ASize, with ACircleParts segments for the
-  // circle (see the source). Modes 0 and 1, and every mode on a layer named exactly "DEFPOINTS", leave no shape.
+  // Builds the shape for point display mode AMode (low 8 bits) and size ASize (drawing units), with ACircleParts
+  // segments for the circle (see the source). Modes 0 and 1, and every mode on a layer named exactly "DEFPOINTS",
+  // leave no shape.
   void BuildShape(int32_t AMode, double ASize, int ACircleParts);
+  // The shape for the document's point display mode and mark size (TkvDXFConverter::GetPointMarkSize) and its
+  // circle segments; none without a document or while the document has not worked out the size of its marks.
+  void UpdateShape(const TkvDXFConverter* AConverter);
   // The shape; nil when the point has none.
   const TkvPointShape* GetShape() const { return FShape.get(); }
   void ClearShape() { FShape.reset(); }

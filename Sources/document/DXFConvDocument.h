@@ -376,6 +376,10 @@ public:
   void SetLTScale(double AValue) { FHeadVarStruct.LTScale = AValue; }
   int32_t GetPointDisplayMode() const { return FHeadVarStruct.PointDisplayMode; }
   void SetPointDisplayMode(int32_t AValue) { FHeadVarStruct.PointDisplayMode = AValue; }
+  // The size of the marks points are drawn with, in drawing units: the header's point display size where it is a
+  // size (1e-6 and above); otherwise it is a share of the height of the drawing's extents (a negative size -n: n%,
+  // 0: 5%), which DoExtents works out from the extents without the marks: 0 until then, and the points are bare.
+  double GetPointMarkSize() const;
   // The header's extents: Left, Top, Z1 from ExtMim and Right, Bottom, Z2 from ExtMax (Top holds the smaller Y).
   TFRect GetExtents();
   void SetExtents(const TFRect& AValue) { FExtents = AValue; }
@@ -485,8 +489,16 @@ public:
   void LoadsGroup(TkvDXFEntity* AContainer);
   // For each class in order, every child of every block that is of the class runs LoadedByConverter.
   void LoadsByClasses(const std::vector<TClass>& AClasses);
-  // LoadedByConverter on every layout, in order.
+  // UpdatePointMarks, then LoadedByConverter on every layout, in order.
   void DoExtents();
+  // Where the header sizes point marks by a share of the extents and the share has not been worked out for its
+  // current mode and size: the extents of model space without the marks (those of the first layout that has any
+  // when model space has none) give the size; every point of the document gets its marks, and the boxes of the
+  // blocks and inserts that hold points follow. A size taken from no extents (a single point) is the share of 1.
+  void UpdatePointMarks();
+  // The size worked out is forgotten (the load pass starts so): points loaded from now on are bare until the next
+  // UpdatePointMarks.
+  void ForgetPointMarks() { FPointMarkSize = 0; }
   // The block-load hook of the load pass (see LoadConverterEntities); unassigned otherwise.
   TkvCADEntityProc GetOnLoad() const { return FOnLoad; }
   void SetOnLoad(TkvCADEntityProc AValue) { FOnLoad = AValue; }
@@ -659,6 +671,10 @@ private:
   double FMeshQuality = 0.01;
   int32_t FNumberOfPartsInSpline = 24;
   int32_t FNumberOfPartsInCircle = 48;
+  // The size of point marks worked out from the extents (0: not yet) and the header's mode and size it is for.
+  double FPointMarkSize = 0;
+  int32_t FPointMarkMode = 0;
+  double FPointMarkShare = 0;
   bool FDestroyed = false;
   // The notification-kept references of the section table.
   TkvDXFGroup* FSections[ConvSectionCount] = {};
@@ -682,7 +698,7 @@ private:
 // The link-resolution pass: ResolveLinks on every object, in the order of the source.
 void ResolveConverterLinks(TkvDXFConverter* AConverter);
 // The load pass: Loads on every object, references before the objects that use them, each block once even when it
-// holds an insert of itself, layouts last.
+// holds an insert of itself, layouts last. A size of point marks worked out before is forgotten first.
 void LoadConverterEntities(TkvDXFConverter* AConverter);
 // For each child: ResolveLinks on its children, then on it; finally on AContainer. Nil is skipped.
 void ResolveLinksTree(TkvDXFEntity* AContainer, TkvDXFConverter* AConverter);

@@ -1,16 +1,21 @@
 // The document's handles, the Loads protocol, lookups by handle, and the two after-load passes that end a read.
 #include <algorithm>
+#include <cmath>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
+#include "document/DXFConvBasicEntities.h"
 #include "document/DXFConvBlocks.h"
 #include "document/DXFConvDictionaries.h"
 #include "document/DXFConvDocument.h"
 #include "document/DXFConvGroups.h"
 #include "document/DXFConvHandleMap.h"
+#include "document/DXFConvInserts.h"
 #include "document/DXFConvLayouts.h"
 #include "document/DXFConvRoutines.h"
 #include "document/DXFConvXrefs.h"
+#include "foundation/kvFunctionGeometry.h"
 
 // ---------------------------------------------------------------------------------------------------------------
 // Giving handles.
@@ -137,8 +142,139 @@ void TkvDXFConverter::LoadsByClasses(const std::vector<TClass>& AClasses)
 
 void TkvDXFConverter::DoExtents()
 {
+  UpdatePointMarks();
   for (int i = 0; i < LayoutsCount(); ++i)
     if (TkvDXFLayout* layout = GetLayout(i)) layout->LoadedByConverter(this);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Point marks sized by the extents.
+
+namespace {
+
+// The share of the extents' height that a point display size stands for: -n is n%, 0 (within 1e-6) and a size that
+// is no number 5%; 0 for a size in drawing units (1e-6 and above).
+double PointMarkShare(double ASize)
+{
+  if (ASize >= 1e-6 && std::isfinite(ASize)) return 0;
+  if (ASize <= -1e-6 && std::isfinite(ASize)) return -ASize / 100;
+  return 0.05;
+}
+
+// The boxes that depend on points, worked out again after their marks changed: a block that holds a point, an
+// insert of such a block and a block that holds such an insert, the innermost first. Each block is walked once; a
+// block met again while its walk is open (a block that holds itself) and blocks nested deeper than the load pass
+// loads them count as holding no point. Only plain inserts are loaded again: the other insert kinds make their own
+// blocks, where points are drawn bare.
+class TPointBoxes {
+public:
+  explicit TPointBoxes(TkvDXFConverter* AConverter) : FConverter(AConverter) {}
+
+  // Whether ABlock's box depends on a point (its box and those of its inserts worked out again when it does).
+  bool Refresh(TkvDXFBlock* ABlock, int ADepth = 0)
+  {
+    if (!ABlock || ADepth >= MaxBlockLoadNesting) return false;
+    if (const auto known = FHolds.find(ABlock); known != FHolds.end()) return known->second;
+    FHolds.emplace(ABlock, false);
+    bool holds = false;
+    for (int i = 0; i < ABlock->GetCount(); ++i) {
+      TkvDXFEntity* child = ABlock->GetEntity(i);
+      if (child->GetEntType() == cePoint) {
+        holds = true;
+      } else if (IsPlainInsert(child)) {
+        auto* insert = static_cast<TkvDXFInsert*>(child);
+        if (Refresh(dynamic_cast<TkvDXFBlock*>(insert->GetBlock()), ADepth + 1)) {
+          insert->Loaded(FConverter);
+          holds = true;
+        }
+      }
+    }
+    if (holds) ABlock->UpdateBox();
+    FHolds[ABlock] = holds;
+    return holds;
+  }
+
+private:
+  static bool IsPlainInsert(const TkvDXFEntity* AEntity)
+  {
+    const TClass cls = AEntity->ClassType();
+    return cls == TkvDXFInsert::StaticClass() || cls == TkvCADMInsert::StaticClass() ||
+           cls == TkvCADClipInsert::StaticClass();
+  }
+
+  TkvDXFConverter* FConverter;
+  std::unordered_map<const TkvDXFBlock*, bool> FHolds;
+};
+
+// Every point of the document's blocks (layout blocks included) takes the marks the document gives it now; whether
+// the document holds a point. (The boxes that hold them are not worked out here: a block loaded before may keep a
+// box from earlier marks even where its points were loaded again.)
+bool UpdatePointShapes(TkvDXFConverter* AConverter)
+{
+  const TkvDXFGroup* blocks = AConverter->GetSection(csBlocks);
+  bool any = false;
+  for (int b = 0; blocks && b < blocks->GetCount(); ++b) {
+    const TkvDXFEntity* block = blocks->GetEntity(b);
+    for (int i = 0; i < block->GetCount(); ++i) {
+      TkvDXFEntity* child = block->GetEntity(i);
+      if (child->GetEntType() != cePoint) continue;
+      if (auto* point = EntityAs<TkvDXFPoint>(child)) {
+        point->UpdateShape(AConverter);
+        any = true;
+      }
+    }
+  }
+  return any;
+}
+
+void RefreshPointBoxes(TkvDXFConverter* AConverter)
+{
+  const TkvDXFGroup* blocks = AConverter->GetSection(csBlocks);
+  TPointBoxes boxes(AConverter);
+  for (int b = 0; blocks && b < blocks->GetCount(); ++b) boxes.Refresh(EntityAs<TkvDXFBlock>(blocks->GetEntity(b)));
+}
+
+}  // namespace
+
+double TkvDXFConverter::GetPointMarkSize() const
+{
+  const double size = FHeadVarStruct.PointDisplaySize;
+  const double share = PointMarkShare(size);
+  if (share == 0) return size;
+  const bool current = FPointMarkMode == (FHeadVarStruct.PointDisplayMode & 0xFF) && FPointMarkShare == share;
+  return current ? FPointMarkSize : 0;
+}
+
+void TkvDXFConverter::UpdatePointMarks()
+{
+  const int32_t mode = FHeadVarStruct.PointDisplayMode & 0xFF;
+  const double share = PointMarkShare(FHeadVarStruct.PointDisplaySize);
+  if (mode == 0 || mode == 1 || share == 0) {
+    FPointMarkSize = 0;
+    return;
+  }
+  if (FPointMarkSize > 0 && FPointMarkMode == mode && FPointMarkShare == share) return;
+  // The extents without the marks: marks of an earlier size go first.
+  FPointMarkSize = 0;
+  if (UpdatePointShapes(this)) RefreshPointBoxes(this);
+  double height = 0;
+  for (int i = 0; i < LayoutsCount(); ++i) {
+    TkvDXFLayout* layout = GetLayout(i);
+    if (!layout) continue;
+    layout->LoadedByConverter(this);
+    const TFRect box = layout->GetBox();
+    if (IsInvalidBox(box)) continue;
+    height = box.Top - box.Bottom;
+    if (!(height > 0)) height = box.Right - box.Left;
+    break;
+  }
+  if (!(height > 0) || !std::isfinite(height)) height = 1;
+  double size = share * height;
+  if (!(size > 0) || !std::isfinite(size)) size = PointMarkShare(0) * height;
+  FPointMarkSize = size;
+  FPointMarkMode = mode;
+  FPointMarkShare = share;
+  if (UpdatePointShapes(this)) RefreshPointBoxes(this);
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -394,6 +530,7 @@ void LoadConverterEntities(TkvDXFConverter* AConverter)
 {
   if (!AConverter) return;
   AConverter->SetStatus(stDefault);
+  AConverter->ForgetPointMarks();
   LoadsItems(AConverter->GetSection(csStyles), AConverter);
   LoadsItems(AConverter->GetSection(csLTypes), AConverter);
   LoadsItems(AConverter->GetSection(csLayers), AConverter);

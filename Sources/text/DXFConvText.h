@@ -82,6 +82,7 @@ struct TkvTextParse {
   TkvDXFTextPos TextPos = csNone;
   bool IsEmpty = false;
   uint32_t TwiddleCount = 0;  // non-breaking spaces of the run
+  uint32_t ColumnBreaks = 0;  // column breaks ("\N") before the run: it starts that many columns further on
 };
 
 // --- Special codes ------------------------------------------------------------------------------------------------

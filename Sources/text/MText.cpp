@@ -180,6 +180,21 @@ void TkvDXFMText::AssignEntity(const TkvDXFEntity* ASource)
   FLineWeight = source->FLineWeight;
 }
 
+double TkvDXFMText::ColumnLayoutWidth() const
+{
+  const double width = FColumns.Width;
+  return HasColumns() && width > 0 && std::isfinite(width) ? width : LayoutWidth();
+}
+
+double TkvDXFMText::ColumnsSpan() const
+{
+  const double width = FColumns.Width;
+  if (!HasColumns() || FColumns.Count <= 0 || !(width > 0) || !std::isfinite(width)) return 0;
+  const double gutter = FColumns.Gutter > 0 && std::isfinite(FColumns.Gutter) ? FColumns.Gutter : 0;
+  const double span = FColumns.Count * width + (FColumns.Count - 1) * gutter;
+  return std::isfinite(span) ? span : 0;
+}
+
 // The block of an MTEXT has no name of its own: the kind name, a blank and the text.
 UnicodeString TkvDXFMText::EntName() const { return TkvDXFCustomVertex::EntName() + u" " + FText; }
 
@@ -243,7 +258,8 @@ void TkvDXFMText::Loaded(TkvDXFConverter* AConverter)
   const TFRect blockBox = block->GetBox();
   double w = IsInvalidBox(blockBox) ? 0 : blockBox.Right - blockBox.Left;
   const double h = IsInvalidBox(blockBox) ? 0 : blockBox.Top - blockBox.Bottom;
-  if (LayoutWidth() > w) w = LayoutWidth();
+  // Attachments place the reference rectangle (or the columns side by side) where the runs are narrower.
+  w = std::max({w, LayoutWidth(), ColumnsSpan()});
   TFPoint base{};
   switch (FAlign) {
     case 2:

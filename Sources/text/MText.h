@@ -6,6 +6,10 @@
 // A direction point that is zero or parallel to the extrusion gives no axis: the text then turns by its angle about
 // the extrusion, as without a direction point.
 //
+// Columns (GetColumns): the runs are wrapped to a column's width and then stand in the columns side by side
+// (TkvMTextParser::FlowColumns); the attachment places the columns' whole width, Count columns and their gutters,
+// where the runs are narrower.
+//
 // The own block is never shared: a copy (AssignEntity) gets a fresh empty block, rebuilt at its next load, and the
 // block of an MTEXT cannot be replaced (AssignBlockRecord does nothing).
 //
@@ -139,6 +143,12 @@ public:
   // (see GetExtData), where it holds them; the rest is left as it is. A column count is taken within 0 to 32767 (a
   // 1070 value) and a heights count within the items that follow.
   void ReadColumnsXData(const TkvCADExtendedData& AData);
+  // The width the layout wraps lines to: a column's width where the text has columns of a width (a finite number
+  // above 0), else LayoutWidth.
+  double ColumnLayoutWidth() const;
+  // The width of the text's columns side by side (Count columns and the gutters between them); 0 without columns
+  // of a count and a width.
+  double ColumnsSpan() const;
   TkvDXFEntity* GetStyle() const;
   void SetStyle(TkvDXFEntity* AValue);
   const UnicodeString& GetText() const { return FText; }

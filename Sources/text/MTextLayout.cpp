@@ -712,11 +712,13 @@ void TkvMTextParser::TrimLineEnds()
     while (a < b && blank(a)) {
       const bool first = RunAt(a)->GetTextParse()->ParagraphParams.IsFirstText;
       const TF2DPoint offset = RunAt(a)->GetTextParse()->Offset;
+      const uint32_t breaks = RunAt(a)->GetTextParse()->ColumnBreaks;
       RemoveRun(a);
       --b;
       if (a < b && first) {
         RunAt(a)->GetTextParse()->ParagraphParams.IsFirstText = true;
         RunAt(a)->GetTextParse()->Offset = offset;
+        RunAt(a)->GetTextParse()->ColumnBreaks += breaks;
       }
     }
     if (a >= b) continue;
@@ -737,6 +739,98 @@ void TkvMTextParser::TrimLineEnds()
     if (TkvDXFText* run = RunAt(a)) trim(run, true, a == b - 1);
     if (b - 1 > a)
       if (TkvDXFText* run = RunAt(b - 1)) trim(run, false, true);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Columns.
+
+double TkvMTextParser::ColumnHeight(size_t AIndex) const
+{
+  const TkvMTextColumns& columns = FSource->GetColumns();
+  double height = 0;
+  if (!columns.AutoHeight && AIndex < columns.Heights.size()) height = columns.Heights[AIndex];
+  if (!(height > 0) || !std::isfinite(height)) height = FSource->GetDefinedHeight();
+  return height > 0 && std::isfinite(height) ? height : 0;
+}
+
+void TkvMTextParser::FlowColumns()
+{
+  const TkvMTextColumns& columns = FSource->GetColumns();
+  if (columns.Type == 0) return;
+  struct TLine {
+    int First = 0, End = 0;
+    double Y = 0;              // where its runs hang from (their second points)
+    double Low = 0, High = 0;  // its extent across the lines
+    double Right = 0;
+    size_t Breaks = 0;  // the column breaks before it
+    size_t Column = 0;
+  };
+  std::vector<TLine> lines;
+  double widest = 0;
+  for (const auto& [a, b] : LaidOutLines()) {
+    TLine line{a, b, 0, 1e300, -1e300, -1e300, 0, 0};
+    bool first = true;
+    for (int k = a; k < b; ++k) {
+      const TkvDXFText* run = RunAt(k);
+      if (!run) continue;
+      // A blank run that began the line may have been trimmed away: the breaks of every run of the line count.
+      line.Breaks += run->GetTextParse()->ColumnBreaks;
+      const double y = run->GetPoint1().Y;
+      if (first) line.Y = y;
+      first = false;
+      const TFRect box = run->GetBox();
+      line.Low = std::min({line.Low, y, IsInvalidBox(box) ? y : box.Bottom});
+      line.High = std::max({line.High, y, IsInvalidBox(box) ? y : box.Top});
+      line.Right = std::max(line.Right, BoxRight(run));
+    }
+    if (first) continue;
+    widest = std::max(widest, line.Right);
+    lines.push_back(line);
+  }
+  if (lines.empty()) return;
+  // The columns of the lines: a column break moves on as many columns as it counts; a line that would make its
+  // column taller than the column's height starts the next one (a column holds one line at least).
+  const size_t count = columns.Count > 0 ? static_cast<size_t>(columns.Count) : SIZE_MAX;
+  size_t column = 0;
+  double low = 0, high = 0;
+  std::vector<double> columnY;  // the Y of each column's first line; NaN for a column left empty
+  for (size_t i = 0; i < lines.size(); ++i) {
+    TLine& line = lines[i];
+    const size_t breaks = line.Breaks;
+    size_t next = column + std::min(breaks, count);
+    if (breaks == 0 && i > 0) {
+      const double height = ColumnHeight(column);
+      const double span = std::max(high, line.High) - std::min(low, line.Low);
+      if (height > 0 && span > height + 1e-9 * std::max(1.0, height)) next = column + 1;
+    }
+    next = std::min(next, count - 1);
+    if (i == 0 || next != column) {
+      column = next;
+      low = line.Low;
+      high = line.High;
+    } else {
+      low = std::min(low, line.Low);
+      high = std::max(high, line.High);
+    }
+    line.Column = column;
+    if (columnY.size() <= column) columnY.resize(column + 1, std::nan(""));
+    if (std::isnan(columnY[column])) columnY[column] = line.Y;
+  }
+  // Side by side: each column's first line where the text's first line is.
+  const double width = columns.Width > 0 && std::isfinite(columns.Width) ? columns.Width
+                       : FDestWidth > 0                                  ? FDestWidth
+                                                                         : widest;
+  const double gutter = columns.Gutter > 0 && std::isfinite(columns.Gutter) ? columns.Gutter : 0;
+  const size_t placed = std::max(columnY.size(), columns.Count > 0 ? static_cast<size_t>(columns.Count) : 0);
+  const double top = lines.front().Y;
+  for (const TLine& line : lines) {
+    const size_t place = columns.FlowReversed ? placed - 1 - line.Column : line.Column;
+    const double dx = static_cast<double>(place) * (width + gutter);
+    const double dy = top - columnY[line.Column];
+    if (!std::isfinite(dx) || !std::isfinite(dy)) continue;
+    for (int k = line.First; k < line.End; ++k)
+      if (TkvDXFText* run = RunAt(k)) ShiftRun(run, dx, dy);
   }
 }
 

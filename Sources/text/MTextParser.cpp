@@ -137,11 +137,12 @@ bool TkvMTextParser::Parse(TkvDXFMText* ASource, TkvDXFEntity* ADest)
     block->Clear(true);
     block->SetIsLoaded(false);
   }
-  FDestWidth = FSource->LayoutWidth();
+  FDestWidth = FSource->ColumnLayoutWidth();
   FString = ReplaceSpecialTextCodes(FSource->GetText());
   if (TrimSpaces(FString).empty()) return false;
   FLevels.clear();
   FListCarry.clear();
+  FColumnBreaks = 0;
   FIndex = 0;
   FLength = FString.size();
   FLenByRow = 0;
@@ -206,6 +207,7 @@ bool TkvMTextParser::Parse(TkvDXFMText* ASource, TkvDXFEntity* ADest)
       AlignLines();
     }
   }
+  if (!CellMode()) FlowColumns();
   if (diagonal) DrawDiagonalBars();
   if (CellMode()) BuildCellFrames();
   bool result = false;
@@ -239,6 +241,7 @@ TObjectPtr<TkvDXFText> TkvMTextParser::NewRun()
   auto record = std::make_unique<TkvTextParse>(FTextParse);
   record->Offset = {0, 0};
   record->TextPos = csNone;
+  record->ColumnBreaks = 0;
   run->SetTextParse(std::move(record));
   run->SetLineWeight(FSource->GetLineWeight());
   return run;
@@ -263,6 +266,7 @@ void TkvMTextParser::CopyRunFormat(const TkvDXFText* AFrom, TkvDXFText* ATo) con
   record->Offset = {0, 0};
   record->TextPos = csNone;
   record->ParagraphParams.IsFirstLine = false;
+  record->ColumnBreaks = 0;
   ATo->SetTextParse(std::move(record));
   ATo->SetLineWeight(AFrom->GetLineWeight());
   ATo->SetObliqueAngle(!ATo->GetWinFont() && ATo->FontStyles().Contains(fmItalic) ? ItalicObliqueAngle
@@ -591,12 +595,16 @@ void TkvMTextParser::DispatchCode(TkvDXFText* ARun, bool& AEndRun, bool& AExecut
       break;
     }
     case u'P':
+    case u'N':
+      // A paragraph break; a column break ends the paragraph too, and what follows it starts the next column
+      // (FlowColumns) where the text has columns.
       ++FIndex;
       if (!bar) {
         TObjectPtr<TkvDXFText> carry(new TkvDXFText());
         carry->SetInsideMText(true);
         CopyRunFormat(ARun, carry.get());
         FListCarry.push_back(std::move(carry));
+        if (code == u'N') ++FColumnBreaks;
       }
       break;
     case u'p': {
@@ -753,6 +761,8 @@ void TkvMTextParser::ApplyParagraphBreaks(TkvDXFText* ARun)
   double offset = RunCount() > 0 ? FFontParams.DY : AtHeight(FListCarry.front().get()) + step;
   for (size_t i = 1; i < FListCarry.size(); ++i) offset += AtHeight(FListCarry[i].get()) + step;
   record.Offset.Y = offset;
+  record.ColumnBreaks = FColumnBreaks;
+  FColumnBreaks = 0;
   FListCarry.clear();
 }
 

@@ -2,12 +2,14 @@
 // (TkvDXFText, marked as inside multi-line text) per stretch of uniformly formatted characters, placed into a
 // destination container (the MTEXT's own block as a rule). It reads the MTEXT codes (backslash and vertical-bar
 // codes, braces, "^I" and "^J"), splits stacks (fractions "/", tolerances "^", diagonal fractions "#"), keeps the
-// paragraph settings ("\p": indents and tab stops) and then lays the runs out: wrapping to the reference width,
-// lines, tab stops, alignment by attachment, the bars of diagonal fractions and, in cell mode, cell frames.
+// paragraph settings ("\p": indents and tab stops) and then lays the runs out: wrapping to the reference width (a
+// column's width where the text has columns), lines, tab stops, alignment by attachment, the columns, the bars of
+// diagonal fractions and, in cell mode, cell frames. The column break "\N" ends a paragraph like "\P" and is never
+// drawn; where the text has columns, what follows it starts the next column.
 //
 // MTextParser.cpp holds the reading (Parse, the runs, the code table, stacks, paragraph breaks); MTextLayout.cpp
-// the layout (WrapWords, WrapChars, LayoutLines, TabStopPosition, AlignLines, TrimLineEnds, DrawDiagonalBars,
-// BuildCellFrames).
+// the layout (WrapWords, WrapChars, LayoutLines, TabStopPosition, AlignLines, TrimLineEnds, FlowColumns,
+// DrawDiagonalBars, BuildCellFrames).
 //
 // Runs are measured by loading them through the document: a run's metrics come back in its layout record
 // (TkvTextParse, DXFConvText.h), which each run owns while Parse runs and loses at its end. Runs are reloaded after
@@ -93,6 +95,14 @@ private:
   void TrimLineEnds();
   void DrawDiagonalBars();
   void BuildCellFrames();
+  // The laid-out lines moved into the source's columns (nothing for a text without columns): a line starts the next
+  // column after a column break, or when it would make its column taller than the column's height; the last column
+  // of a text with a column count takes the rest. Each column's first line takes the place of the text's first line,
+  // the columns side by side by their width and gutter (from right to left when the flow is reversed).
+  void FlowColumns();
+  // The height of column AIndex: its own (dynamic columns of given heights; static columns with heights per column),
+  // else the text's defined height; 0 for none (the column takes every line).
+  double ColumnHeight(size_t AIndex) const;
   // The runs [first, end) of each line after LayoutLines (a line begins at a run marked IsFirstText).
   std::vector<std::pair<int, int>> LaidOutLines() const;
   // The text and the wide text of a run (a run draws its wide text).
@@ -126,6 +136,7 @@ private:
   std::vector<int> FLevels;
   std::vector<TObjectPtr<TkvDXFText>> FListCarry;
   bool FNeedSetupOptions = false;
+  uint32_t FColumnBreaks = 0;  // column breaks read since the last run with text
   TF2DPoint FPos{};
   TkvDXFMText* FSource = nullptr;
   UnicodeString FString;

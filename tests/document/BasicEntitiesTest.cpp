@@ -233,6 +233,7 @@ TEST(Point, DefPointsNoShapeBoxesAndIterationInADimension)
 {
   auto doc = Make<TkvDXFConverter>();
   doc->SetPointDisplayMode(3);
+  doc->HeadVarStructRef().PointDisplaySize = 1;
   auto point = Make<TkvDXFPoint>();
   point->SetLayer(doc->LayerByName(u"DEFPOINTS"));
   doc->Loads(point.get());

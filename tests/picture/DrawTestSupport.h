@@ -2,6 +2,8 @@
 // added to its model space, the view fitted onto a box, and draws onto the logging canvas or onto pixels.
 #pragma once
 
+#include <filesystem>
+
 #include <gtest/gtest.h>
 
 #include "RenderTestSupport.h"
@@ -31,6 +33,18 @@ inline TObjectPtr<TDrawPicture> NewDrawPicture()
   doc->GetSection(csEntities);
   picture->SetIsWithoutBorder(true);
   picture->SetStretch(true);
+  return picture;
+}
+
+// NewDrawPicture whose document's SHX font list searches AFolder (the library's extra folder while the document is
+// made), and no profile paths.
+inline TObjectPtr<TDrawPicture> NewDrawPictureSearching(const std::filesystem::path& AFolder)
+{
+  const TkvLibrarySettings saved = LibrarySettings();
+  LibrarySettings().ExtraSHXSearchPath = Utf8ToUnicode(AFolder.string());
+  LibrarySettings().UseProfileSupportPaths = false;
+  TObjectPtr<TDrawPicture> picture = NewDrawPicture();
+  LibrarySettings() = saved;
   return picture;
 }
 
@@ -84,6 +98,21 @@ inline int DrawInkIn(const gfx::Bitmap& ABitmap, int AX0, int AY0, int AX1, int 
     for (int x = std::max(0, AX0); x <= std::min(ABitmap.width() - 1, AX1); ++x)
       if (ABitmap.pixel(x, y) != 0xFFFFFF) ++n;
   return n;
+}
+
+// The box of the pixels of ABitmap inside [X0, X1] x [Y0, Y1] that are not white; Left > Right when there are none.
+inline gfx::Rect DrawInkBox(const gfx::Bitmap& ABitmap, int AX0, int AY0, int AX1, int AY1)
+{
+  gfx::Rect box{1 << 30, 1 << 30, -1, -1};
+  for (int y = std::max(0, AY0); y <= std::min(ABitmap.height() - 1, AY1); ++y)
+    for (int x = std::max(0, AX0); x <= std::min(ABitmap.width() - 1, AX1); ++x)
+      if (ABitmap.pixel(x, y) != 0xFFFFFF) {
+        box.left = std::min(box.left, x);
+        box.top = std::min(box.top, y);
+        box.right = std::max(box.right, x);
+        box.bottom = std::max(box.bottom, y);
+      }
+  return box;
 }
 
 // The geometry ops a draw made (polylines, polygons, pixels, ellipses, arcs, fills, text); not the background.

@@ -76,12 +76,7 @@ struct TAngleDrawing {
     const std::filesystem::path fonts = Dir / "fonts";
     std::filesystem::create_directories(fonts);
     shxtest::WriteFont(fonts / "qtest.shx", shxtest::TextFont());
-    // The document's SHX font list searches the library's extra folder when it is made.
-    const TkvLibrarySettings saved = LibrarySettings();
-    LibrarySettings().ExtraSHXSearchPath = Utf8ToUnicode(fonts.string());
-    LibrarySettings().UseProfileSupportPaths = false;
-    Picture = dtest::NewDrawPicture();
-    LibrarySettings() = saved;
+    Picture = dtest::NewDrawPictureSearching(fonts);
     Picture->TTFMode = AMode;
     TkvDXFConverter* doc = Picture->GetConverter();
     TkvDXFStyle* standard = doc->StyleByName(u"STANDARD");

@@ -51,6 +51,8 @@ TEST(MTextParser, CodesGiveRuns)
   };
   const std::vector<Case> cases = {
       {u"a\\Pb", {u"a", u"b"}},
+      {u"a\\Nb", {u"a", u"b"}},                  // a column break: a new line without columns, never text
+      {u"ab\\N", {u"ab"}},
       {u"\\Labc;def", {u"abcdef"}},            // the first ";" after a code is dropped
       {u"\\C1;a;b", {u"ab"}},                  // \C consumes its own ";", the next one is dropped
       {u"a|bxc", {u"a", u"c"}},                // "|b" is a bold code that takes the "x"
@@ -269,6 +271,90 @@ TEST(MTextLayout, AlignmentAndLineSpacing)
   EXPECT_NEAR(Runs(exact)[1]->GetPoint1().Y, -3, Eps);
 }
 
+// Columns 5 wide with a gutter of 1 (6 apart), lines 1.5 apart: where each run stands, as its column and its line
+// within the column. A column break starts the next column (or as many as it counts), a column's height (its own,
+// or the defined height) sends the next line on, and the last column of a count takes the rest.
+TEST(MTextLayout, Columns)
+{
+  TMTextDocument d;
+  UnicodeString twelve;
+  for (int i = 1; i <= 12; ++i) twelve += UnicodeString(i > 1 ? u"\\P" : u"") + u"L" + (i < 10 ? u"0" : u"") + IntToStr(i);
+  struct Case {
+    const char* Name;
+    UnicodeString Text;
+    uint8_t Type;
+    int Count;
+    bool AutoHeight, Reversed;
+    std::vector<double> Heights;
+    double Defined;
+    std::vector<std::pair<int, int>> Places;  // (column, line) of each run, in order
+  };
+  std::vector<std::pair<int, int>> fours, twoThenRest, ownHeights;
+  for (int i = 0; i < 12; ++i) {
+    fours.emplace_back(i / 4, i % 4);
+    twoThenRest.emplace_back(i < 4 ? 0 : 1, i < 4 ? i : i - 4);
+    ownHeights.emplace_back(i < 2 ? 0 : i < 6 ? 1 : 2, i < 2 ? i : i < 6 ? i - 2 : i - 6);
+  }
+  const std::vector<Case> cases = {
+      // A column 6 high holds four lines (4.5 + 1.25).
+      {"dynamic, three of 6", twelve, 2, 3, true, false, {}, 6, fours},
+      {"dynamic, as many as needed", twelve, 2, 0, true, false, {}, 6, fours},
+      {"dynamic, two: the last takes the rest", twelve, 2, 2, true, false, {}, 6, twoThenRest},
+      // Heights of their own, 3 (two lines) and 6; the last of none takes the rest.
+      {"dynamic, own heights", twelve, 2, 3, false, false, {3, 6, 0}, 0, ownHeights},
+      {"static, by breaks", u"L01\\PL02\\NL03\\NL04\\PL05", 1, 3, false, false, {}, 100,
+       {{0, 0}, {0, 1}, {1, 0}, {2, 0}, {2, 1}}},
+      {"static, flow reversed", u"L01\\PL02\\NL03\\NL04\\PL05", 1, 3, false, true, {}, 100,
+       {{2, 0}, {2, 1}, {1, 0}, {0, 0}, {0, 1}}},
+      {"static, two breaks skip a column", u"L01\\N\\NL02", 1, 3, false, false, {}, 100, {{0, 0}, {2, 0}}},
+      {"static, more breaks than columns", u"L01\\NL02\\NL03", 1, 2, false, false, {}, 100, {{0, 0}, {1, 0}, {1, 1}}},
+      {"static, a column's height reached", u"L01\\PL02\\PL03\\NL04", 1, 3, false, false, {}, 3,
+       {{0, 0}, {0, 1}, {1, 0}, {2, 0}}},
+      // Lines wrap to the column's width, not to the reference width of 11.
+      {"wrapped to the column", u"aa bb cc dd ee", 2, 0, true, false, {}, 3, {{0, 0}, {0, 1}, {1, 0}}},
+      {"no columns", u"L01\\NL02", 0, 3, false, false, {}, 3, {{0, 0}, {0, 1}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TkvDXFMText* m = d.AddMText(c.Text, 1, 11);
+    TkvMTextColumns columns;
+    columns.Type = c.Type;
+    columns.Count = c.Count;
+    columns.Width = 5;
+    columns.Gutter = 1;
+    columns.AutoHeight = c.AutoHeight;
+    columns.FlowReversed = c.Reversed;
+    columns.Heights = c.Heights;
+    m->SetColumns(columns);
+    m->SetDefinedHeight(c.Defined);
+    d.Doc->Loads(m);
+    std::vector<std::pair<int, int>> places;
+    for (const TkvDXFText* run : Runs(m)) {
+      const TFPoint p = run->GetPoint1();
+      const int column = static_cast<int>(std::lround(p.X / 6)), line = static_cast<int>(std::lround(-p.Y / 1.5));
+      const bool exact = std::fabs(p.X - 6 * column) < Eps && std::fabs(p.Y + 1.5 * line) < Eps;
+      places.emplace_back(exact ? column : -1, exact ? line : -1);
+      EXPECT_EQ(run->GetText().find(u'\\'), UnicodeString::npos);
+    }
+    EXPECT_EQ(places, c.Places);
+  }
+
+  // Attachment 3 (top right) puts the right of the last column at the insertion point: three columns 17 wide, each
+  // line moved to its column's right edge.
+  TkvDXFMText* right = d.AddMText(u"L01\\NL02\\NL03", 1, 5, 3, nullptr, {100, 0, 0});
+  TkvMTextColumns three;
+  three.Type = 1;
+  three.Count = 3;
+  three.Width = 5;
+  three.Gutter = 1;
+  right->SetColumns(three);
+  d.Doc->Loads(right);
+  EXPECT_NEAR(right->GetBox().Right, 100, Eps);
+  EXPECT_NEAR(right->GetBox().Left, 100 - 17 + 2, Eps);
+  EXPECT_NEAR(right->GetBox().Top, 0, Eps);
+  EXPECT_NEAR(right->GetBox().Bottom, -1.25, Eps);
+}
+
 TEST(MTextEntity, PlacementAndBox)
 {
   TMTextDocument d;
@@ -405,7 +491,7 @@ TEST(MTextParser, CodeSoupIsSafe)
   const std::vector<std::u16string> pieces = {
       u"{", u"}", u"\\P", u"\\S", u"1/2;", u"^", u"#", u"/", u";", u"\\H2x;", u"\\C1;", u"|b", u"|", u"\\", u"\\~",
       u"^I", u"^J", u"\\pi-3,l2,t4,8;", u"\\U+D83D", u"\\M+1834", u"\\W0;", u"\\Q-400;", u"%%u", u"%%v", u" ", u"ab",
-      u"\\A2;", u"\\fArial|b1|i0;", u"\\Fqbox|c0;", u"\\T2;", u"\\$", u"\\L", u"\\O"};
+      u"\\A2;", u"\\fArial|b1|i0;", u"\\Fqbox|c0;", u"\\T2;", u"\\$", u"\\L", u"\\O", u"\\N"};
   std::mt19937 random(12345);
   for (int n = 0; n < 150; ++n) {
     UnicodeString text;
@@ -413,6 +499,19 @@ TEST(MTextParser, CodeSoupIsSafe)
     for (int i = 0; i < length; ++i) text += pieces[random() % pieces.size()];
     TkvDXFMText* m = d.AddMText(text, 1, (n % 3) * 2.0, static_cast<uint8_t>(1 + n % 9));
     m->SetHyphenation(n % 2 == 0);
+    if (n % 4 == 0) {
+      // Columns of every kind, of a count or as many as the text needs, flowing either way.
+      TkvMTextColumns columns;
+      columns.Type = static_cast<uint8_t>(1 + n % 3 % 2);
+      columns.Count = n % 3;
+      columns.Width = 2;
+      columns.Gutter = 0.5;
+      columns.AutoHeight = n % 8 == 0;
+      columns.FlowReversed = n % 16 == 0;
+      columns.Heights = {1, 0, 2};
+      m->SetColumns(columns);
+      m->SetDefinedHeight(3);
+    }
     d.Doc->Loads(m);
     EXPECT_TRUE(texttest::IsSoundBox(m->GetBox())) << UnicodeToUtf8(text);
   }
