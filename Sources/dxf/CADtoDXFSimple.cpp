@@ -246,9 +246,17 @@ void TkvCADtoDXF::WriteMTextAsTexts(TkvDXFEntity* AEntity)
     AddExtrusion(mtext->GetExtrusion());
   };
   const auto size = [this](std::u16string_view APiece) { return EncodedSize(APiece); };
+  // Each paragraph ("\P") and each column ("\N": R12 has no columns) goes on a line of its own; "\\" is a backslash.
+  const auto nextBreak = [&value](size_t AFrom) {
+    for (size_t i = AFrom; i + 1 < value.size(); ++i)
+      if (value[i] == u'\\') {
+        if (value[i + 1] == u'P' || value[i + 1] == u'N') return i;
+        ++i;
+      }
+    return value.size();
+  };
   for (size_t start = 0; start <= value.size();) {
-    size_t end = value.find(u"\\P", start);
-    if (end == UnicodeString::npos) end = value.size();
+    const size_t end = nextBreak(start);
     // A paragraph longer than a value line holds goes on as the next lines, broken after a blank where it has one:
     // nothing of the text is lost.
     std::u16string_view paragraph = std::u16string_view(value).substr(start, end - start);

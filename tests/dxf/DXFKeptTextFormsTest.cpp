@@ -385,4 +385,19 @@ TEST(DXFKeptTextForms, ColumnsOfBothFormsSurviveEveryRoute)
       EXPECT_EQ(reads.at(files[i].string() + "\t" + c.Handle), c.Ezdxf) << fileRoutes[i] << " " << c.Handle;
 }
 
+// R12 holds no MTEXT: a text goes out as a TEXT per line, and a column break starts a line as a paragraph break does
+// (R12 has no columns); an escaped backslash before N or P is text.
+TEST(DXFKeptTextForms, R12WritesEveryLineAndColumnOfAMultiLineTextAsATextOfItsOwn)
+{
+  const TGroups mtext{{0, "MTEXT"}, {5, "30"}, {8, "0"}, {100, "AcDbEntity"}, {100, "AcDbMText"}, {10, "0"},
+                      {20, "0"},    {30, "0"},  {40, "1"}, {71, "1"},           {1, "one\\Ntwo\\Pthree\\\\Nfour"}};
+  TObjectPtr<TkvCADdxfImage> picture = dxfrtest::LoadDXF(dxfrtest::FileOf(
+      {dxfrtest::Section("HEADER", {{9, "$ACADVER"}, {1, "AC1021"}}), dxfrtest::Section("ENTITIES", mtext)}));
+  const std::string written = dxftest::Write(*picture, acR12);
+  std::vector<std::string> lines;
+  for (const auto& record : dxftest::Records(dxftest::Section(dxftest::Groups(written), "ENTITIES"), "TEXT"))
+    lines.push_back(dxftest::ValueOf(record, 1));
+  EXPECT_EQ(lines, (std::vector<std::string>{"one", "two", "three\\\\Nfour"}));
+}
+
 }  // namespace dxfkepttextforms
