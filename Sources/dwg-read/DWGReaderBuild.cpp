@@ -328,6 +328,9 @@ void TdwgReader::ApplyHeaderHandles()
   header.CELType = NameOfObject(TkvDXFLineType::StaticClass(), FHeaderHandles.CELType);
   header.TextStyle = NameOfObject(TkvDXFStyle::StaticClass(), FHeaderHandles.TextStyle);
   header.DimStyle = NameOfObject(TkvDXFDimensionStyle::StaticClass(), FHeaderHandles.DimStyle);
+  // DIMTXSTY: a null handle, or one that names no text style, leaves the header's default.
+  if (UnicodeString name = NameOfObject(TkvDXFStyle::StaticClass(), FHeaderHandles.DimTxtSty); !name.empty())
+    header.DimTextStyle = std::move(name);
   if (FVersion >= acR2000) {
     TkvArrows& arrows = header.DimProps.Arrows;
     arrows.Blk() = static_cast<uint8_t>(ArrowKindOfBlockHandle(FHeaderHandles.DimBlk));
