@@ -304,9 +304,9 @@ void TdwgReader::BuildLayouts()
   TkvDXFLayout* defaultLayout = document.HeadVarStruct().TileMode != 0 ? model : (PaperBlock() ? PaperBlock()->GetLayout() : nullptr);
   for (int i = layouts->GetCount() - 1; i >= 1; --i) {
     auto* layout = EntityAs<TkvDXFLayout>(layouts->GetEntity(i));
-    // The file's own layouts stay, empty or not, with their blocks: the drawing has them.
-    if (!layout || layout != madePaper || !layout->GetIsEmpty()) continue;
-    if (layout == defaultLayout) defaultLayout = nullptr;
+    // The file's own layouts stay, empty or not, with their blocks: the drawing has them. So does the layout made
+    // for a paper space that TILEMODE 0 makes current.
+    if (!layout || layout != madePaper || !layout->GetIsEmpty() || layout == defaultLayout) continue;
     TkvDXFBlock* block = i > 1 ? layout->GetPaperSpaceBlockIfAny() : nullptr;
     // The layout and its block may be objects of the map: their elements are cleared as they go.
     DropModelObject(-1, layouts->DeleteEntity(i));

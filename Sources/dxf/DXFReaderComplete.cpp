@@ -318,7 +318,10 @@ void TdxfReader::DropMadeEmptyLayouts()
   TkvDXFGroup* layouts = FConverter->GetSection(csLayouts);
   if (!layouts) return;
   const std::unordered_set<uint64_t> made(FMadeLayouts.begin(), FMadeLayouts.end());
+  // A paper layout that TILEMODE 0 makes current stays, empty or not: the drawing is shown in it.
+  const int current = FConverter->HeadVarStruct().TileMode == 0 ? FConverter->GetDefaultLayoutIndex() : -1;
   for (int i = layouts->GetCount() - 1; i >= 1; --i) {
+    if (i == current) continue;
     const auto* layout = EntityAs<TkvDXFLayout>(layouts->GetEntity(i));
     if (layout && layout->GetIsEmpty() && layout->GetHandle() != 0 && made.count(layout->GetHandle()) != 0)
       FreeObject(layouts->DeleteEntity(i));
