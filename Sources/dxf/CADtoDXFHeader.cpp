@@ -106,11 +106,11 @@ int64_t TkvCADtoDXF::WriteDXFHeader()
   var("$DIMCEN");
   AddFloat(40, dim.Cen);
   var("$DIMTIH");
-  AddInt(70, dim.Tih ? 1 : 0);
+  AddInt(70, dim.Tih);
   var("$DIMTIX");
   AddInt(70, dim.Tix);
   var("$DIMTOH");
-  AddInt(70, dim.Toh ? 1 : 0);
+  AddInt(70, dim.Toh);
   var("$DIMSE1");
   AddInt(70, dim.SE1 ? 1 : 0);
   var("$DIMSE2");
