@@ -151,14 +151,16 @@ std::string DXFFormatDouble(double AValue)
   return std::string(buf, static_cast<size_t>(DXFFormatDouble(AValue, buf)));
 }
 
-UnicodeString DXFArrowName(int AKind)
+UnicodeString DXFArrowName(int AKind, TkvDWGVersion AVersion)
 {
   static const char16_t* const names[] = {
-      u"",           u"_CLOSEDBLANK", u"_CLOSED",   u"_DOT",         u"_ARCHTICK",     u"_OBLIQUE",
-      u"_OPEN",      u"_ORIGIN",      u"_ORIGIN2",  u"_OPEN90",      u"_OPEN30",       u"_DOTSMALL",
-      u"_DOTBLANK",  u"_SMALL",       u"_BOXBLANK", u"_BOXFILLED",   u"_DATUMBLANK",   u"_DATUMFILLED",
-      u"_INTEGRAL",  u"_USERARROW",   u"_NONE"};
-  return AKind >= 0 && AKind <= 20 ? names[AKind] : u"";
+      u"",         u"ClosedBlank", u"Closed",     u"Dot",         u"ArchTick", u"Oblique",    u"Open",
+      u"Origin",   u"Origin2",     u"Open90",     u"Open30",      u"DotSmall", u"DotBlank",   u"Small",
+      u"BoxBlank", u"BoxFilled",   u"DatumBlank", u"DatumFilled", u"Integral", u"_USERARROW", u"None"};
+  if (AKind < 0 || AKind > 20) return u"";
+  // Kind 19 is a user's block, whose name the header does not keep: the name of the kind stands for it.
+  if (AKind == 0 || AKind == 19 || AVersion >= acR13) return names[AKind];
+  return ArrowBlockName(AKind);
 }
 
 namespace {

@@ -52,9 +52,11 @@ class TkvDXFImageDef;
 int DXFFormatDouble(double AValue, char* ABuffer);
 std::string DXFFormatDouble(double AValue);
 
-// The names of the arrow kinds 0..20 as the HEADER writes them ("" for the default closed filled arrow and for
-// none, 255).
-UnicodeString DXFArrowName(int AKind);
+// The names of the arrow kinds 0..20 as the HEADER writes them: "" for the default closed filled arrow (and for
+// none, 255); from R13 on a standard arrow as its authoring program names it there, its block's name without the
+// underscore ("BoxBlank" for the block "_BoxBlank"); before R13 the block's name ("_BOXBLANK"), which the variable
+// names in those files.
+UnicodeString DXFArrowName(int AKind, TkvDWGVersion AVersion);
 
 class TkvCADtoDXF : public TkvCADDirectExport {
 public:

@@ -130,13 +130,13 @@ int64_t TkvCADtoDXF::WriteDXFHeader()
   const TkvArrows& arrows = dim.Arrows;
   const bool same = arrows.Blk1() == arrows.Blk2();
   var("$DIMBLK");
-  AddString(1, same ? DXFArrowName(arrows.Blk() == 255 ? 0 : arrows.Blk()) : UnicodeString());
+  AddString(1, same ? DXFArrowName(arrows.Blk() == 255 ? 0 : arrows.Blk(), FVersion) : UnicodeString());
   var("$DIMBLK1");
-  AddString(1, same ? UnicodeString() : DXFArrowName(arrows.Blk1()));
+  AddString(1, same ? UnicodeString() : DXFArrowName(arrows.Blk1(), FVersion));
   var("$DIMBLK2");
-  AddString(1, same ? UnicodeString() : DXFArrowName(arrows.Blk2()));
+  AddString(1, same ? UnicodeString() : DXFArrowName(arrows.Blk2(), FVersion));
   var("$DIMLDRBLK");
-  AddString(1, DXFArrowName(arrows.LrBlk()));
+  AddString(1, DXFArrowName(arrows.LrBlk(), FVersion));
   var("$DIMSTYLE");
   AddString(2, h.DimStyle);
   var("$DIMTXT");
