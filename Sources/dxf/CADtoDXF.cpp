@@ -204,13 +204,8 @@ int TkvCADtoDXF::LineWeightToCode(bool, double AWeight) const { return LineWeigh
 
 UnicodeString TkvCADtoDXF::MakeDimBlockName(const UnicodeString& AName) const
 {
-  if (AName.find(u"kvDim") != UnicodeString::npos && !AName.starts_with(u'*')) return NameWithoutEscapes(u"*" + AName);
-  return NameWithoutEscapes(AName);
-}
-
-UnicodeString TkvCADtoDXF::MakeValidName(const UnicodeString& AName) const
-{
-  return NameWithoutEscapes(MakeValidName(AName, FVersion));
+  if (AName.find(u"kvDim") != UnicodeString::npos && !AName.starts_with(u'*')) return u"*" + AName;
+  return AName;
 }
 
 namespace {
@@ -243,23 +238,6 @@ int TkvCADtoDXF::CodePageForNames(int ACodePage) const
         std::all_of(names.begin(), names.end(), [&](const UnicodeString& AName) { return CodePageHolds(codePage, AName); }))
       return codePage;
   return ACodePage;
-}
-
-UnicodeString TkvCADtoDXF::NameWithoutEscapes(const UnicodeString& AName) const
-{
-  if (FVersion >= acR2007 || std::all_of(AName.begin(), AName.end(), [](char16_t c) { return c < 0x80; })) return AName;
-  const int codePage = FStream ? FCodePage : CodePageForNames(GetTargetCodePage());
-  UnicodeString out;
-  for (const char16_t c : AName) {
-    if (c >= 0x80 && !CodePageHolds(codePage, std::u16string_view(&c, 1))) {
-      char escape[8];
-      std::snprintf(escape, sizeof(escape), "_U+%04X", static_cast<unsigned>(c));
-      for (const char* p = escape; *p; ++p) out += static_cast<char16_t>(*p);
-    } else {
-      out += c;
-    }
-  }
-  return out;
 }
 
 void TkvCADtoDXF::NoteImagesAsOle(int ACount)
