@@ -180,6 +180,22 @@ std::string SettingsDrawing()
                  Section("ENTITIES", entities)});
 }
 
+// The header rows in a written header: each variable's value groups as the file gave them (ThroughDWG on a route
+// through DWG, where a row has them).
+void ExpectHeader(const std::vector<dxftest::TGroup>& AHeader, const std::vector<THeaderRow>& ARows, bool AThroughDWG)
+{
+  for (const THeaderRow& row : ARows) {
+    const TGroups& kept = AThroughDWG && !row.ThroughDWG.empty() ? row.ThroughDWG : row.Given;
+    const auto values = dxftest::HeaderVar(AHeader, row.Variable);
+    bool same = values.size() == kept.size();
+    for (size_t i = 0; same && i < kept.size(); ++i)
+      same = values[i].Code == kept[i].Code && SameValue(values[i].Value, kept[i].Value);
+    std::vector<dxftest::TGroup> expected;
+    for (const auto& g : kept) expected.push_back({g.Code, g.Value});
+    EXPECT_TRUE(same) << row.Variable << ": " << Shown(values) << "where the file gave " << Shown(expected);
+  }
+}
+
 TEST(DXFKeptSettings, EveryHeaderAndDimensionStyleVariableOnEveryRoute)
 {
   TObjectPtr<TkvCADImage> read(dxfrtest::LoadDXF(SettingsDrawing()).release());
@@ -191,17 +207,7 @@ TEST(DXFKeptSettings, EveryHeaderAndDimensionStyleVariableOnEveryRoute)
       const std::string trace = std::string(route.Name) + ">DXF " + UnicodeToUtf8(DWGVersionString(version));
       SCOPED_TRACE(trace);
       const auto groups = dxftest::Groups(written);
-      const auto header = dxftest::Section(groups, "HEADER");
-      for (const THeaderRow& row : HeaderRows) {
-        const TGroups& kept = route.DWG && !row.ThroughDWG.empty() ? row.ThroughDWG : row.Given;
-        const auto values = dxftest::HeaderVar(header, row.Variable);
-        bool same = values.size() == kept.size();
-        for (size_t i = 0; same && i < kept.size(); ++i)
-          same = values[i].Code == kept[i].Code && SameValue(values[i].Value, kept[i].Value);
-        std::vector<dxftest::TGroup> expected;
-        for (const auto& g : kept) expected.push_back({g.Code, g.Value});
-        EXPECT_TRUE(same) << row.Variable << ": " << Shown(values) << "where the file gave " << Shown(expected);
-      }
+      ExpectHeader(dxftest::Section(groups, "HEADER"), HeaderRows, route.DWG);
 
       std::vector<dxftest::TGroup> mine;
       for (const auto& record : dxftest::Records(dxftest::Section(groups, "TABLES"), "DIMSTYLE"))
@@ -226,6 +232,30 @@ TEST(DXFKeptSettings, EveryHeaderAndDimensionStyleVariableOnEveryRoute)
         EXPECT_TRUE(block && SameText(block->GetName(), Utf8ToUnicode(arrow.Block)))
             << arrow.Code << ": " << (block ? UnicodeToUtf8(block->GetName()) : "none");
       }
+    }
+  }
+}
+
+// A header may name what the file's tables and blocks lack (a layer, a text style, the block of a standard arrow): the
+// reader makes them, as the authoring program does, so that a DWG, which names them by handle, names them too.
+TEST(DXFKeptSettings, NamesTheTablesLackOnEveryRoute)
+{
+  const std::vector<THeaderRow> rows = {
+      {"$CLAYER", {{8, "Walls"}}},        {"$TEXTSTYLE", {{7, "Notes"}}}, {"$DIMTXSTY", {{7, "Notes"}}},
+      {"$DIMBLK", {{1, "BoxBlank"}}},     {"$DIMLDRBLK", {{1, "Dot"}}},
+  };
+  TGroups header = {{9, "$ACADVER"}, {1, "AC1015"}, {9, "$HANDSEED"}, {5, "FFF"}};
+  for (const THeaderRow& row : rows) {
+    header.push_back({9, row.Variable});
+    header.insert(header.end(), row.Given.begin(), row.Given.end());
+  }
+  TObjectPtr<TkvCADImage> read(dxfrtest::LoadDXF(FileOf({Section("HEADER", header)})).release());
+  for (const TRoute& route : Routes) {
+    TObjectPtr<TkvCADImage> through = route.Through ? route.Through(*read) : nullptr;
+    for (const TkvDWGVersion version : {acR2000, acR2013}) {
+      SCOPED_TRACE(std::string(route.Name) + ">DXF " + UnicodeToUtf8(DWGVersionString(version)));
+      const auto groups = dxftest::Groups(dxftest::Write(through ? *through : *read, version));
+      ExpectHeader(dxftest::Section(groups, "HEADER"), rows, route.DWG);
     }
   }
 }
