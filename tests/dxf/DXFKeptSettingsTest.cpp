@@ -144,7 +144,7 @@ const struct {
 } StyleArrows[] = {{341, "D0", "_Small"}, {342, "A0", "_BoxBlank"}, {343, "B0", "_Dot"}, {344, "C0", "_Open"}};
 
 // An R2000 drawing with the header rows, the layer, line type and text style they name, the style MINE and the
-// arrow blocks it names, and a line in paper space.
+// arrow blocks it names, and a line in model space (paper space, current by TILEMODE 0, is empty).
 std::string SettingsDrawing()
 {
   TGroups header = {{9, "$ACADVER"}, {1, "AC1015"}, {9, "$HANDSEED"}, {5, "FFF"}};
@@ -174,8 +174,8 @@ std::string SettingsDrawing()
       Table("DIMSTYLE", style),
       Table("BLOCK_RECORD", records),
   });
-  const TGroups entities = {{0, "LINE"}, {5, "60"}, {67, "1"}, {8, "Walls"}, {10, "0"}, {20, "0"}, {30, "0"},
-                            {11, "1"}, {21, "1"}, {31, "0"}};
+  const TGroups entities = {{0, "LINE"}, {5, "60"}, {8, "Walls"}, {10, "0"}, {20, "0"}, {30, "0"}, {11, "1"},
+                            {21, "1"}, {31, "0"}};
   return FileOf({Section("HEADER", header), Section("TABLES", tables), Section("BLOCKS", blocks),
                  Section("ENTITIES", entities)});
 }
