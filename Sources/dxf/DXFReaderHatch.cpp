@@ -270,7 +270,8 @@ void TdxfHatch::ReadGroup(TdxfReader& AReader)
         gradient->SetGradientUseCenter(std::fabs(AReader.FloatValue()) < 1e-6);
       break;
     case 452:
-      if (auto* gradient = EntityAs<TkvCADGradientPolygon>(FEnt)) gradient->SetGradientOneColor(AReader.IntValue() != 0);
+      if (auto* gradient = EntityAs<TkvCADGradientPolygon>(FEnt))
+        gradient->SetGradientOneColor(AReader.IntValue() != 0);
       break;
     case 462:
       if (auto* gradient = EntityAs<TkvCADGradientPolygon>(FEnt)) gradient->SetGradientTint(AReader.FloatValue());
