@@ -399,8 +399,9 @@ TEST(DXFEncoding, NamesInACodePageThatHoldsThemOrWithEscapes)
 // A name no one code page holds (Greek and German letters) keeps its characters on every route: before R2007 the
 // writer writes the ones its code page lacks as "\U+" escapes, as the source file and its authoring program do, in
 // the table entry, the header variables that name it and every reference alike; an R2000 DWG holds the same escapes.
-// Debian's python3-ezdxf (0.18) reads the names back with its recover mode: its strict reader fails on such a name in
-// an R12 or R2000 file (it cannot build the SEQEND of a record on it) and fails the same way on the source file.
+// Debian's python3-ezdxf (0.18) reads the names back with its recover mode: its strict reader takes the escapes of a
+// name before R2007 as they stand (it refuses to build a SEQEND on such a layer, its audit calls the name invalid),
+// and does the same with the source file.
 TEST(DXFEncoding, NamesOutsideTheCodePageKeepTheirEscapesOnEveryRoute)
 {
   const UnicodeString name = u"\u039B\u0391\u0393\u0395\u03A1\u00C4\u00DC\u00D6";
