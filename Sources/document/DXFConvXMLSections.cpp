@@ -19,6 +19,19 @@ KV_IMPLEMENT_CLASS(TkvDXFSectionEntities, TkvDXFSectionForXMLExport)
 // ---------------------------------------------------------------------------------------------------------------
 // The dimension variables.
 
+namespace {
+
+// A switch held as the file gives it: a Boolean for 0 and 1, any other value as the number.
+void XMLWriteSwitch(TkvNode* ANode, std::u16string_view AName, int32_t AValue, TkvXMLModes AMode)
+{
+  if (AValue == 0 || AValue == 1)
+    XMLWriteBool(ANode, AName, AValue != 0, AMode);
+  else
+    XMLWriteInt(ANode, AName, AValue, AMode);
+}
+
+}  // namespace
+
 void DimStyleToXML(TkvNode* ANode, const TkvDimStyle& D, TkvXMLModes AMode)
 {
   XMLWriteBool(ANode, u"DimAlt", D.Alt, AMode);
@@ -44,9 +57,9 @@ void DimStyleToXML(TkvNode* ANode, const TkvDimStyle& D, TkvXMLModes AMode)
   XMLWriteStr(ANode, u"DimPost", D.Post, AMode);
   XMLWriteDouble(ANode, u"DimScale", D.Scale, AMode);
   XMLWriteInt(ANode, u"DimTad", D.Tad, AMode);
-  XMLWriteBool(ANode, u"DimTih", D.Tih, AMode);
+  XMLWriteSwitch(ANode, u"DimTih", D.Tih, AMode);
   XMLWriteInt(ANode, u"DimTix", D.Tix, AMode);
-  XMLWriteBool(ANode, u"DimToh", D.Toh, AMode);
+  XMLWriteSwitch(ANode, u"DimToh", D.Toh, AMode);
   XMLWriteDouble(ANode, u"DimTxt", D.Txt, AMode);
 }
 
@@ -55,6 +68,16 @@ namespace {
 int TakeBool(const TkvNodeSample* ANode, bool& AField)
 {
   return XMLTryReadBool(ANode, AField) ? 0 : 1;
+}
+
+// A switch: a Boolean, or a number as XMLWriteSwitch writes one.
+int TakeSwitch(const TkvNodeSample* ANode, int32_t& AField)
+{
+  if (bool on = false; XMLTryReadBool(ANode, on)) {
+    AField = on ? 1 : 0;
+    return 0;
+  }
+  return XMLTryReadInt(ANode, AField) ? 0 : 1;
 }
 
 // A number; with ANonNegative a negative one is refused.
@@ -109,9 +132,9 @@ int DimStyleFromXML(uint8_t AId, const TkvNodeSample* ANode, TkvDimStyle& D)
     case 115: D.Post = ANode->ValueAsStr(); return 0;
     case 116: return TakeDouble(ANode, D.Scale);
     case 117: return TakeInt(ANode, D.Tad);
-    case 118: return TakeBool(ANode, D.Tih);
+    case 118: return TakeSwitch(ANode, D.Tih);
     case 119: return TakeInt(ANode, D.Tix);
-    case 120: return TakeBool(ANode, D.Toh);
+    case 120: return TakeSwitch(ANode, D.Toh);
     case 121: return TakeDouble(ANode, D.Txt);
     default: return -1;
   }

@@ -120,8 +120,9 @@ void TdwgDimStyle::ReadData(TdwgBitStream& ACursor)
     props.APost = ReadText();
     scaleGroup();
     if (version >= acR2007) {
-      const uint8_t fill[] = {dfBD, dfBD, dfBS, dfBS, dfBL, dfRC};  // DIMFXL, DIMJOGANG, DIMTFILL, DIMTFILLCLR
+      const uint8_t fill[] = {dfBD, dfBD, dfBS};  // DIMFXL, DIMJOGANG, DIMTFILL
       ACursor.SkipFields(fill);
+      (void)ReadCMC(ACursor, *FStringReader);  // DIMTFILLCLR, its names in the strings
     }
     switchGroup();
     style->SetTextPosVert(static_cast<TkvDimTextPosVert>(ACursor.ReadBS()));
@@ -142,6 +143,13 @@ void TdwgDimStyle::ReadData(TdwgBitStream& ACursor)
     const uint8_t tol[] = {dfBS, dfBS, dfBS, dfBS, dfB, dfBS};  // DIMTOLJ .. DIMALTTZ, DIMUPT, DIMATFIT
     ACursor.SkipFields(tol);
     if (version >= acR2007) ACursor.Skip(1);  // DIMFXLON
+    if (version >= acR2010) {
+      ACursor.Skip(1);         // DIMTXTDIRECTION
+      (void)ACursor.ReadBD();  // DIMALTMZF, DIMALTMZS
+      (void)ReadText();
+      (void)ACursor.ReadBD();  // DIMMZF, DIMMZS
+      (void)ReadText();
+    }
     style->SetDIMLWD(LineWeightOfCode(ACursor.ReadBS()));
     style->SetDIMLWE(LineWeightOfCode(ACursor.ReadBS()));
   }

@@ -120,8 +120,8 @@ void TdwgHatch::ReadGradient(TdwgBitStream& ACursor)
   (void)ACursor.ReadBL();  // reserved
   polygon.SetGradientAngle(ACursor.ReadBD() * DwgRadToDegrees);
   polygon.SetGradientUseCenter(std::fabs(ACursor.ReadBD()) < 1e-6);
-  (void)ACursor.ReadBL();  // single colour
-  (void)ACursor.ReadBD();  // tint
+  polygon.SetGradientOneColor(ACursor.ReadBL() != 0);
+  polygon.SetGradientTint(ACursor.ReadBD());
   const int32_t colors = ACursor.ReadBL();
   ACursor.RequireCount(colors, DwgHatchColorBits);
   for (int32_t i = 0; i < colors; ++i) {

@@ -165,7 +165,7 @@ void TdwgReader::ReadHeaderVariables(int64_t ASeeker, int64_t ASize)
     skip({dfBS, dfBS});                     // 56 DIMUNIT, DIMAUNIT
     dim.Dec = bits.ReadBS();                // 57 DIMDEC
     skip({dfBS, dfBS, dfBS});               // 58 DIMTDEC, DIMALTU, DIMALTTD
-    (void)H();                              // 59 DIMTXSTY
+    FHeaderHandles.DimTxtSty = H();         // 59 DIMTXSTY
   }
   dim.Scale = bits.ReadBD();                // 60 DIMSCALE, DIMASZ, DIMEXO
   dim.Asz = bits.ReadBD();
@@ -245,8 +245,9 @@ void TdwgReader::ReadHeaderVariables(int64_t ASeeker, int64_t ASize)
     (void)H();
   }
   if (r2000) {
-    dim.LwD = bits.ReadBS();                // 94 DIMLWD, DIMLWE
-    dim.LwE = bits.ReadBS();
+    // 94 DIMLWD, DIMLWE: weight codes, as DXF gives them (hundredths of a millimetre, or -1, -2, -3).
+    dim.LwD = LineWeightOfCode(bits.ReadBS());
+    dim.LwE = LineWeightOfCode(bits.ReadBS());
   }
   FBlockRecords->FHandle = H();             // 95 BLOCK control
   FLayerControl = H();                      // 96 LAYER control, STYLE control

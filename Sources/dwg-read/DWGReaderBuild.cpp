@@ -304,9 +304,9 @@ void TdwgReader::BuildLayouts()
   TkvDXFLayout* defaultLayout = document.HeadVarStruct().TileMode != 0 ? model : (PaperBlock() ? PaperBlock()->GetLayout() : nullptr);
   for (int i = layouts->GetCount() - 1; i >= 1; --i) {
     auto* layout = EntityAs<TkvDXFLayout>(layouts->GetEntity(i));
-    // The file's own layouts stay, empty or not, with their blocks: the drawing has them.
-    if (!layout || layout != madePaper || !layout->GetIsEmpty()) continue;
-    if (layout == defaultLayout) defaultLayout = nullptr;
+    // The file's own layouts stay, empty or not, with their blocks: the drawing has them. So does the layout made
+    // for a paper space that TILEMODE 0 makes current.
+    if (!layout || layout != madePaper || !layout->GetIsEmpty() || layout == defaultLayout) continue;
     TkvDXFBlock* block = i > 1 ? layout->GetPaperSpaceBlockIfAny() : nullptr;
     // The layout and its block may be objects of the map: their elements are cleared as they go.
     DropModelObject(-1, layouts->DeleteEntity(i));
@@ -328,6 +328,9 @@ void TdwgReader::ApplyHeaderHandles()
   header.CELType = NameOfObject(TkvDXFLineType::StaticClass(), FHeaderHandles.CELType);
   header.TextStyle = NameOfObject(TkvDXFStyle::StaticClass(), FHeaderHandles.TextStyle);
   header.DimStyle = NameOfObject(TkvDXFDimensionStyle::StaticClass(), FHeaderHandles.DimStyle);
+  // DIMTXSTY: a null handle, or one that names no text style, leaves the header's default.
+  if (UnicodeString name = NameOfObject(TkvDXFStyle::StaticClass(), FHeaderHandles.DimTxtSty); !name.empty())
+    header.DimTextStyle = std::move(name);
   if (FVersion >= acR2000) {
     TkvArrows& arrows = header.DimProps.Arrows;
     arrows.Blk() = static_cast<uint8_t>(ArrowKindOfBlockHandle(FHeaderHandles.DimBlk));

@@ -20,6 +20,7 @@
 //   coordinates once loaded).
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include "document/DXFConv.h"
@@ -372,6 +373,10 @@ void TkvCADtoDWG::WriteEntity(TkvDXFEntity* AEntity, const TkvDirectExportData& 
     }
     AEntity->SetColorCAD(color);
   } else {
+    // A gradient goes out as the solid fill of its first colour: R2000 holds no gradient.
+    TkvColorCAD first;
+    std::optional<TkvWrittenColor> written;
+    if (code == 78 && GradientAsSolidColor(common, first)) written.emplace(common, first);
     ltypeFlags = WriteDWGObjectHeader(typeCode, bits, common, AData.EntMode, 0, handle);
   }
 

@@ -138,8 +138,8 @@ void TkvCADtoDWG::WriteDWGHeaderVariables()
   for (int i = 0; i < 4; ++i) b.WriteBD(0);
   b.WriteBit(false);
   b.WriteBit(false);
-  b.WriteBit(d.Tih);
-  b.WriteBit(d.Toh);
+  b.WriteBit(d.Tih != 0);
+  b.WriteBit(d.Toh != 0);
   b.WriteBit(d.SE1);
   b.WriteBit(d.SE2);
   b.WriteBS(d.Tad);

@@ -492,7 +492,7 @@ void TkvCADtoDWG::WriteDWGDimStyles()
     bits.WriteTV(d.Post, FCodePage, false);
     bits.WriteTV(d.APost, FCodePage, false);
     for (double v : {d.Scale, d.Asz, d.Exo, 0.38, d.Exe, 0.0, 0.0, 0.0, 0.0}) bits.WriteBD(v);
-    for (bool b : {false, false, d.Tih, d.Toh, d.SE1, d.SE2}) bits.WriteBit(b);
+    for (bool b : {false, false, d.Tih != 0, d.Toh != 0, d.SE1, d.SE2}) bits.WriteBit(b);
     bits.WriteBS(d.Tad);
     bits.WriteBS(0);
     bits.WriteBS(0);

@@ -359,6 +359,22 @@ void TkvCADDirectExport::WarnClipNotInverted(const TkvDXFEntity* AObject)
              u": the inverted clip was written as a normal clip: the version written holds no clip mode");
 }
 
+bool TkvCADDirectExport::GradientAsSolidColor(const TkvDXFEntity* AEntity, TkvColorCAD& AColor)
+{
+  if (FVersion >= acR2004 || !IsGradientPolygon(AEntity)) return false;
+  AColor = static_cast<const TkvCADGradientPolygon*>(AEntity)->GetGradientColorCAD(0);
+  AddWarning(u"gradients were written as solid fills of their first colours: the version written holds no gradients");
+  return true;
+}
+
+TkvWrittenColor::TkvWrittenColor(TkvDXFEntity* AEntity, const TkvColorCAD& AColor) :
+    FEntity(AEntity), FOwn(AEntity->GetColorCAD())
+{
+  FEntity->SetColorCAD(AColor);
+}
+
+TkvWrittenColor::~TkvWrittenColor() { FEntity->SetColorCAD(FOwn); }
+
 TObjectPtr<TkvDXFDimensionStyle> TkvCADDirectExport::CreateDefaultDimStyle(uint64_t AHandle) const
 {
   TObjectPtr<TkvDXFDimensionStyle> style(new TkvDXFDimensionStyle());

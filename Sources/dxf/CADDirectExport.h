@@ -64,6 +64,20 @@ private:
   TFPoint FImageSize{};
 };
 
+// An entity written in a colour other than its own: AColor is the entity's colour while the object lives, and its own
+// comes back when it goes, also when the write raised.
+class TkvWrittenColor {
+public:
+  TkvWrittenColor(TkvDXFEntity* AEntity, const TkvColorCAD& AColor);
+  ~TkvWrittenColor();
+  TkvWrittenColor(const TkvWrittenColor&) = delete;
+  TkvWrittenColor& operator=(const TkvWrittenColor&) = delete;
+
+private:
+  TkvDXFEntity* FEntity;
+  TkvColorCAD FOwn;
+};
+
 // What travels with each entity to a writer's entity routine.
 struct TkvDirectExportData {
   uint64_t OwnerHandle = 0;
@@ -215,6 +229,10 @@ public:
   // For an attribute (or definition) of several lines written where the target holds none: the warning that it was
   // written as one of one line, its lines joined. Nothing for any other object.
   void WarnAttributeLinesJoined(const TkvDXFEntity* AObject);
+  // Before R2004 a file holds no gradient: a gradient polygon (IsGradientPolygon) goes out as a solid fill in its
+  // first gradient colour, which AColor gets, with the warning that gradients were written so. False, and nothing
+  // warned, for any other entity and from R2004 on.
+  bool GradientAsSolidColor(const TkvDXFEntity* AEntity, TkvColorCAD& AColor);
 
   // --- Objects made for a writer -----------------------------------------------------------------------------------
   TObjectPtr<TkvDXFDimensionStyle> CreateDefaultDimStyle(uint64_t AHandle) const;

@@ -151,14 +151,16 @@ std::string DXFFormatDouble(double AValue)
   return std::string(buf, static_cast<size_t>(DXFFormatDouble(AValue, buf)));
 }
 
-UnicodeString DXFArrowName(int AKind)
+UnicodeString DXFArrowName(int AKind, TkvDWGVersion AVersion)
 {
   static const char16_t* const names[] = {
-      u"",           u"_CLOSEDBLANK", u"_CLOSED",   u"_DOT",         u"_ARCHTICK",     u"_OBLIQUE",
-      u"_OPEN",      u"_ORIGIN",      u"_ORIGIN2",  u"_OPEN90",      u"_OPEN30",       u"_DOTSMALL",
-      u"_DOTBLANK",  u"_SMALL",       u"_BOXBLANK", u"_BOXFILLED",   u"_DATUMBLANK",   u"_DATUMFILLED",
-      u"_INTEGRAL",  u"_USERARROW",   u"_NONE"};
-  return AKind >= 0 && AKind <= 20 ? names[AKind] : u"";
+      u"",         u"ClosedBlank", u"Closed",     u"Dot",         u"ArchTick", u"Oblique",    u"Open",
+      u"Origin",   u"Origin2",     u"Open90",     u"Open30",      u"DotSmall", u"DotBlank",   u"Small",
+      u"BoxBlank", u"BoxFilled",   u"DatumBlank", u"DatumFilled", u"Integral", u"_USERARROW", u"None"};
+  if (AKind < 0 || AKind > 20) return u"";
+  // Kind 19 is a user's block, whose name the header does not keep: the name of the kind stands for it.
+  if (AKind == 0 || AKind == 19 || AVersion >= acR13) return names[AKind];
+  return ArrowBlockName(AKind);
 }
 
 namespace {
@@ -202,13 +204,8 @@ int TkvCADtoDXF::LineWeightToCode(bool, double AWeight) const { return LineWeigh
 
 UnicodeString TkvCADtoDXF::MakeDimBlockName(const UnicodeString& AName) const
 {
-  if (AName.find(u"kvDim") != UnicodeString::npos && !AName.starts_with(u'*')) return NameWithoutEscapes(u"*" + AName);
-  return NameWithoutEscapes(AName);
-}
-
-UnicodeString TkvCADtoDXF::MakeValidName(const UnicodeString& AName) const
-{
-  return NameWithoutEscapes(MakeValidName(AName, FVersion));
+  if (AName.find(u"kvDim") != UnicodeString::npos && !AName.starts_with(u'*')) return u"*" + AName;
+  return AName;
 }
 
 namespace {
@@ -241,23 +238,6 @@ int TkvCADtoDXF::CodePageForNames(int ACodePage) const
         std::all_of(names.begin(), names.end(), [&](const UnicodeString& AName) { return CodePageHolds(codePage, AName); }))
       return codePage;
   return ACodePage;
-}
-
-UnicodeString TkvCADtoDXF::NameWithoutEscapes(const UnicodeString& AName) const
-{
-  if (FVersion >= acR2007 || std::all_of(AName.begin(), AName.end(), [](char16_t c) { return c < 0x80; })) return AName;
-  const int codePage = FStream ? FCodePage : CodePageForNames(GetTargetCodePage());
-  UnicodeString out;
-  for (const char16_t c : AName) {
-    if (c >= 0x80 && !CodePageHolds(codePage, std::u16string_view(&c, 1))) {
-      char escape[8];
-      std::snprintf(escape, sizeof(escape), "_U+%04X", static_cast<unsigned>(c));
-      for (const char* p = escape; *p; ++p) out += static_cast<char16_t>(*p);
-    } else {
-      out += c;
-    }
-  }
-  return out;
 }
 
 void TkvCADtoDXF::NoteImagesAsOle(int ACount)

@@ -53,9 +53,11 @@ class TkvDXFMText;
 int DXFFormatDouble(double AValue, char* ABuffer);
 std::string DXFFormatDouble(double AValue);
 
-// The names of the arrow kinds 0..20 as the HEADER writes them ("" for the default closed filled arrow and for
-// none, 255).
-UnicodeString DXFArrowName(int AKind);
+// The names of the arrow kinds 0..20 as the HEADER writes them: "" for the default closed filled arrow (and for
+// none, 255); from R13 on a standard arrow as its authoring program names it there, its block's name without the
+// underscore ("BoxBlank" for the block "_BoxBlank"); before R13 the block's name ("_BOXBLANK"), which the variable
+// names in those files.
+UnicodeString DXFArrowName(int AKind, TkvDWGVersion AVersion);
 
 class TkvCADtoDXF : public TkvCADDirectExport {
 public:
@@ -113,15 +115,10 @@ public:
   // else the first ANSI code page that holds them all (a Chinese drawing that says 1252), else ACodePage.
   int CodePageForNames(int ACodePage) const;
 
+  // A name goes out as the drawing holds it: before R2007 a character the file's code page cannot hold (and a
+  // control character U+0080 to U+009F) is the escape "\U+" and four hexadecimal digits there as in text, as the
+  // source file and the authoring program write it.
   UnicodeString MakeDimBlockName(const UnicodeString& AName) const override;
-  // A table entry's name as this writer writes it: the base's valid name, then, before R2007, every character the
-  // file's code page cannot hold (and every control character U+0080 to U+009F) as "_U+" and its four
-  // hexadecimal digits. The escape "\U+" that text takes stands in no name: a strict reader takes a name as it
-  // stands and refuses one with a backslash (a layer, a block record it builds for a file without them).
-  UnicodeString MakeValidName(const UnicodeString& AName) const;
-  using TkvCADDirectExport::MakeValidName;
-  // The same for a block name (its MakeDimBlockName form comes first).
-  UnicodeString NameWithoutEscapes(const UnicodeString& AName) const;
 
 protected:
   int LineWeightToCode(bool AFlag, double AWeight) const override;

@@ -3,6 +3,7 @@
 // simple entities of their groups, proxies as their children.
 #include <algorithm>
 #include <numbers>
+#include <optional>
 #include <vector>
 
 #include "document/DXFConv.h"
@@ -17,19 +18,6 @@
 #include "foundation/kvFunctionText.h"
 
 namespace {
-
-// Puts an entity's colour back when it goes (also when the write raised).
-class TColorRestore {
-public:
-  explicit TColorRestore(TkvDXFEntity* AEntity) : FEntity(AEntity), FColor(AEntity->GetColorCAD()) {}
-  ~TColorRestore() { FEntity->SetColorCAD(FColor); }
-  TColorRestore(const TColorRestore&) = delete;
-  TColorRestore& operator=(const TColorRestore&) = delete;
-
-private:
-  TkvDXFEntity* FEntity;
-  TkvColorCAD FColor;
-};
 
 // 0x00BBGGRR as 0x00RRGGBB.
 int64_t RGBValue(TColor AColor)
@@ -73,8 +61,9 @@ void TkvCADtoDXF::WriteHatch(TkvDXFEntity* AEntity)
   const auto* hatch = EntityAs<TkvCADHatch>(AEntity);
   {
     // Before R2004 a gradient has no groups of its own: its first colour stands for it.
-    TColorRestore restore(AEntity);
-    if (gradient && FVersion < acR2004) AEntity->SetColorCAD(gradient->GetGradientColorCAD(0));
+    TkvColorCAD first;
+    std::optional<TkvWrittenColor> written;
+    if (GradientAsSolidColor(AEntity, first)) written.emplace(AEntity, first);
     AddEntityCommon(AEntity, mpolygon ? "MPOLYGON" : "HATCH", mpolygon ? "MPolygon" : "Hatch");
   }
   if (curve) {
@@ -133,8 +122,8 @@ void TkvCADtoDXF::WriteHatch(TkvDXFEntity* AEntity)
   AddInt(451, 0);
   AddFloat(460, colors->GetGradientAngle() * std::numbers::pi / 180);
   AddFloat(461, colors->GetGradientUseCenter() ? 0.0 : 1.0);
-  AddInt(452, 1);
-  AddFloat(462, 1.0);
+  AddInt(452, colors->GetGradientOneColor() ? 1 : 0);
+  AddFloat(462, colors->GetGradientTint());
   AddInt(453, 2);
   AddFloat(463, 0.0);
   AddInt(421, RGBValue(colors->GetGradientColor(0)));
@@ -331,8 +320,8 @@ void TkvCADtoDXF::WriteImage(TkvDXFEntity* AEntity)
   const auto* image = EntityAs<TkvDXFImageEnt>(AEntity);
   {
     // An image whose definition the save made is shown in colour 7, as peers draw such images.
-    TColorRestore restore(AEntity);
-    if (image && image->GetImageDefExport()) AEntity->SetColorCAD(TkvColorCAD{acIndexColor, 7, {}});
+    std::optional<TkvWrittenColor> written;
+    if (image && image->GetImageDefExport()) written.emplace(AEntity, ColorCADIndex7);
     AddEntityHeader(AEntity);
   }
   TFPoint u, size, v;

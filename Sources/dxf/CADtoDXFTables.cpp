@@ -329,8 +329,8 @@ void TkvCADtoDXF::WriteDimStyle(TkvDXFEntity* AStyle)
   AddFloat(41, d.Asz);
   AddFloat(42, d.Exo);
   AddFloat(44, d.Exe);
-  AddInt(73, d.Tih ? 1 : 0);
-  AddInt(74, d.Toh ? 1 : 0);
+  AddInt(73, d.Tih);
+  AddInt(74, d.Toh);
   AddInt(75, d.SE1 ? 1 : 0);
   AddInt(76, d.SE2 ? 1 : 0);
   AddInt(77, d.Tad);

@@ -52,8 +52,8 @@ bool SetDimVariable(TdxfReader& AReader, TkvDXFDimensionStyle& AStyle, const Tdx
     case 141: AStyle.SetSizeCenterMark(d); break;
     case 144: AStyle.SetDimLFac(absolute(d)); break;
     case 147: AStyle.SetTextOffset(d); break;
-    case 73: AStyle.SetDIMTIH(n == 1); break;
-    case 74: AStyle.SetDIMTOH(n == 1); break;
+    case 73: AStyle.SetDIMTIH(n); break;
+    case 74: AStyle.SetDIMTOH(n); break;
     case 75: AStyle.SetDIMSE1(n == 1); break;
     case 76: AStyle.SetDIMSE2(n == 1); break;
     case 77: AStyle.SetTextPosVert(static_cast<TkvDimTextPosVert>(n & 0xFF)); break;

@@ -207,13 +207,20 @@ void TdxfReader::AddStandardTables()
     MoveNamedChild(ltypes, u"CONTINUOUS", 2);
   }
   doc->LayerByName(u"0");
+  // The entries the header names that the file's tables lack are made, as its authoring program makes them on
+  // loading: a writer that names them by handle (DWG) would otherwise name nothing.
+  const TkvHeadVarStruct& header = doc->HeadVarStruct();
+  if (!header.CLayer.empty()) doc->LayerByName(header.CLayer);
+  for (const UnicodeString* style : {&header.TextStyle, &header.DimTextStyle})
+    if (!style->empty()) doc->GetOrCreateNamedItem(*style, csStyles);
   if (TkvDXFGroup* layers = doc->GetSection(csLayers)) {
     SortGroupEntitiesByHandle(layers);
     MoveNamedChild(layers, u"0", 0);
   }
   doc->DimensionStyleByName(u"STANDARD");
   // The arrow blocks that dimension styles name through placeholders ("_CLOSEDFILLED" for an arrow a style does not
-  // give) are made by a scratch style of the table, which is taken out and freed again.
+  // give), and those of the standard arrows the header names, are made by a scratch style of the table, which is
+  // taken out and freed again.
   if (TkvDXFGroup* dimStyles = doc->GetSection(csDimStyles)) {
     const std::vector<UnicodeString> names = DimStyleLinkNames();
     TObjectPtr<TkvDXFEntity> scratch(new TkvDXFDimensionStyle());
@@ -227,9 +234,13 @@ void TdxfReader::AddStandardTables()
         TkvDXFEntity* Style;
         ~TTakeOut() { Table->RemoveEntity(Style); }
       } takeOut{dimStyles, style};
-      for (int kind = 0; kind <= 18; ++kind) {
+      const uint8_t* arrows = header.DimProps.Arrows.Blks;
+      for (int kind = 0; kind <= 20; ++kind) {
         const UnicodeString name = UpperCase(ArrowBlockName(kind));
-        if (std::find(names.begin(), names.end(), name) != names.end()) style->SetArrowByIndex(kind);
+        const bool named = kind <= 18 && std::find(names.begin(), names.end(), name) != names.end();
+        // Kind 0, the closed filled arrow, is no block of the header's; kind 19 is a user's block.
+        const bool headers = kind != 0 && kind != 19 && std::find(arrows, arrows + 4, kind) != arrows + 4;
+        if (named || headers) style->SetArrowByIndex(kind);
       }
     }
   }
@@ -318,7 +329,10 @@ void TdxfReader::DropMadeEmptyLayouts()
   TkvDXFGroup* layouts = FConverter->GetSection(csLayouts);
   if (!layouts) return;
   const std::unordered_set<uint64_t> made(FMadeLayouts.begin(), FMadeLayouts.end());
+  // A paper layout that TILEMODE 0 makes current stays, empty or not: the drawing is shown in it.
+  const int current = FConverter->HeadVarStruct().TileMode == 0 ? FConverter->GetDefaultLayoutIndex() : -1;
   for (int i = layouts->GetCount() - 1; i >= 1; --i) {
+    if (i == current) continue;
     const auto* layout = EntityAs<TkvDXFLayout>(layouts->GetEntity(i));
     if (layout && layout->GetIsEmpty() && layout->GetHandle() != 0 && made.count(layout->GetHandle()) != 0)
       FreeObject(layouts->DeleteEntity(i));

@@ -2,7 +2,7 @@
 // the first group 72 after its group 92 and closed by the next 92 (or a 97 that is no spline's fit-data count); each
 // 72 of an edge path starts an edge, and the edge groups that follow fill the last edge of the last path. Pattern
 // lines start with their group 53 and take their dashes from groups 49; the gradient comes from groups 63, 421 and
-// 450-470. A solid HATCH becomes a curve polygon with the same data.
+// 450-470 (452 its single-colour flag, 462 its tint). A solid HATCH becomes a curve polygon with the same data.
 #include <cmath>
 
 #include "dxf/DXF.h"
@@ -268,6 +268,13 @@ void TdxfHatch::ReadGroup(TdxfReader& AReader)
     case 461:
       if (auto* gradient = EntityAs<TkvCADGradientPolygon>(FEnt))
         gradient->SetGradientUseCenter(std::fabs(AReader.FloatValue()) < 1e-6);
+      break;
+    case 452:
+      if (auto* gradient = EntityAs<TkvCADGradientPolygon>(FEnt))
+        gradient->SetGradientOneColor(AReader.IntValue() != 0);
+      break;
+    case 462:
+      if (auto* gradient = EntityAs<TkvCADGradientPolygon>(FEnt)) gradient->SetGradientTint(AReader.FloatValue());
       break;
     case 470:
       if (auto* gradient = EntityAs<TkvCADGradientPolygon>(FEnt))

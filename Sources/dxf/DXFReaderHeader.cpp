@@ -146,9 +146,9 @@ void TdxfHeader::ApplyVariable(TdxfReader& AReader, int ACode)
     case 29: h.CELWeight = LineWeightOf(FLineWeight); break;
     case 30: d.Dec = number; break;
     case 31: d.Tad = number; break;
-    case 32: d.Tih = number == 1; break;
+    case 32: d.Tih = number; break;
     case 33: d.Tix = number; break;
-    case 34: d.Toh = number == 1; break;
+    case 34: d.Toh = number; break;
     case 35: d.Arrows.Blk() = ArrowKindOf(text); break;
     case 36: d.Arrows.Blk1() = ArrowKindOf(text); break;
     case 37: d.Arrows.Blk2() = ArrowKindOf(text); break;

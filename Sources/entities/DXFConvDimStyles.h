@@ -120,10 +120,11 @@ public:
   void SetDIMLWE(double AValue) { SetVar(vnDIMLWE, &TkvDimStyle::LwE, AValue); }
   int32_t GetDIMTIX() const { return Var(vnDIMTIX, &TkvDimStyle::Tix); }
   void SetDIMTIX(int32_t AValue) { SetVar(vnDIMTIX, &TkvDimStyle::Tix, AValue); }
-  bool GetDIMTIH() const { return Var(vnDIMTIH, &TkvDimStyle::Tih); }
-  void SetDIMTIH(bool AValue) { SetVar(vnDIMTIH, &TkvDimStyle::Tih, AValue); }
-  bool GetDIMTOH() const { return Var(vnDIMTOH, &TkvDimStyle::Toh); }
-  void SetDIMTOH(bool AValue) { SetVar(vnDIMTOH, &TkvDimStyle::Toh, AValue); }
+  // DIMTIH and DIMTOH: on when not 0, the value as the file gives it.
+  int32_t GetDIMTIH() const { return Var(vnDIMTIH, &TkvDimStyle::Tih); }
+  void SetDIMTIH(int32_t AValue) { SetVar(vnDIMTIH, &TkvDimStyle::Tih, AValue); }
+  int32_t GetDIMTOH() const { return Var(vnDIMTOH, &TkvDimStyle::Toh); }
+  void SetDIMTOH(int32_t AValue) { SetVar(vnDIMTOH, &TkvDimStyle::Toh, AValue); }
   bool GetDIMSAH() const { return Var(vnDIMSAH, &TkvDimStyle::Sah); }
   void SetDIMSAH(bool AValue) { SetVar(vnDIMSAH, &TkvDimStyle::Sah, AValue); }
   bool GetDIMSD1() const { return Var(vnDIMSD1, &TkvDimStyle::SD1); }

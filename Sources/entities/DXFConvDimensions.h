@@ -170,10 +170,10 @@ public:
   void SetDIMSE1(bool AValue) { Props()->SetDIMSE1(AValue); }
   bool GetDIMSE2() const { return Props()->GetDIMSE2(); }
   void SetDIMSE2(bool AValue) { Props()->SetDIMSE2(AValue); }
-  bool GetDIMTIH() const { return Props()->GetDIMTIH(); }
-  void SetDIMTIH(bool AValue) { Props()->SetDIMTIH(AValue); }
-  bool GetDIMTOH() const { return Props()->GetDIMTOH(); }
-  void SetDIMTOH(bool AValue) { Props()->SetDIMTOH(AValue); }
+  int32_t GetDIMTIH() const { return Props()->GetDIMTIH(); }
+  void SetDIMTIH(int32_t AValue) { Props()->SetDIMTIH(AValue); }
+  int32_t GetDIMTOH() const { return Props()->GetDIMTOH(); }
+  void SetDIMTOH(int32_t AValue) { Props()->SetDIMTOH(AValue); }
   // DIMEXE, DIMEXO.
   double GetExtLineExt() const { return Props()->GetExtLineExt(); }
   void SetExtLineExt(double AValue) { Props()->SetExtLineExt(AValue); }

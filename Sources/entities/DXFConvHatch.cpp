@@ -179,6 +179,8 @@ void TkvCADGradientPolygon::AssignEntity(const TkvDXFEntity* ASource)
   FType = source->FType;
   FGradientAngle = source->FGradientAngle;
   FGradientUseCenter = source->FGradientUseCenter;
+  FGradientOneColor = source->FGradientOneColor;
+  FGradientTint = source->FGradientTint;
 }
 
 bool IsGradientPolygon(const TkvDXFEntity* AEntity)

@@ -110,6 +110,12 @@ public:
   void SetGradientAngle(double AValue);
   bool GetGradientUseCenter() const { return FGradientUseCenter; }
   void SetGradientUseCenter(bool AValue) { FGradientUseCenter = AValue; }
+  // A one-colour gradient (the file's single-colour flag) shades its first colour by the tint (0 dark .. 1 light);
+  // a two-colour one (false, the default) runs between its two colours. Both are kept as the file gives them.
+  bool GetGradientOneColor() const { return FGradientOneColor; }
+  void SetGradientOneColor(bool AValue) { FGradientOneColor = AValue; }
+  double GetGradientTint() const { return FGradientTint; }
+  void SetGradientTint(double AValue) { FGradientTint = AValue; }
   TkvGradientType GetGradientType() const { return FType; }
   void SetGradientType(TkvGradientType AValue) { FType = AValue; }
   // The kind's name: empty for gtNone, "UNKNOWN" for gtOther.
@@ -121,13 +127,16 @@ public:
   // "GRADIENT" for a gradient kind, else the poly-polygon's name.
   UnicodeString GetHatchName() const override;
   TkvCADEntities GetEntType() const override;
-  // The poly-polygon's copy; from another gradient polygon also the colours, kind, angle and centring.
+  // The poly-polygon's copy; from another gradient polygon also the colours, kind, angle, centring, single-colour
+  // flag and tint.
   void AssignEntity(const TkvDXFEntity* ASource) override;
 
 protected:
   TkvColorCAD FGradientColor[2];
   double FGradientAngle = 0;
   bool FGradientUseCenter = true;
+  bool FGradientOneColor = false;
+  double FGradientTint = 1.0;
   TkvGradientType FType = gtNone;
 };
 

@@ -36,8 +36,8 @@ TkvHeadVarStruct MakeHeadVars(bool metric)
   d.Exe = metric ? 2.5 : 0.18;
   d.Exo = metric ? 0.868 : 0.0625;
   d.Gap = metric ? 0.868 : 0.0625;
-  d.Tih = !metric;
-  d.Toh = !metric;
+  d.Tih = metric ? 0 : 1;
+  d.Toh = metric ? 0 : 1;
   d.Txt = metric ? 2.5 : 0.18;
   h.TextStyle = u"STANDARD";
   h.FilletRadius = 0.5;

@@ -621,9 +621,10 @@ struct TkvDimStyle {
   UnicodeString Post;
   double Scale = 1.0;
   int32_t Tad = 0;
-  bool Tih = false;
+  // DIMTIH and DIMTOH: switches, on when not 0, held as the file gives them.
+  int32_t Tih = 0;
   int32_t Tix = 0;
-  bool Toh = false;
+  int32_t Toh = 0;
   double Txt = 0;
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "foundation/kvUnicode.h"
 
@@ -74,12 +75,27 @@ void AppendHex4(AnsiString& out, char16_t c)
   for (int shift = 12; shift >= 0; shift -= 4) out.push_back(kHex[(c >> shift) & 0xF]);
 }
 
-// The drawing code-page numbers 0..60 of DWG files and their Windows code pages.
+// The drawing code-page numbers 0..60 of DWG files and their Windows code pages: 1 ASCII, 2 .. 10 ISO 8859-1 .. 9,
+// 11 .. 21 the DOS pages (437 .. 869), 22 DOS932, 23 Macintosh, 24 BIG5, 25 KSC5601, 26 JOHAB, 27 DOS866, 28 .. 44 the
+// ANSI pages (31 GB2312); 0 and the numbers from 45 on name none.
 int DWGCodePageTable(int number)
 {
-  static const int kTable[] = {1250, 1251, 1252, 0, 1253, 1254, 1255, 1256, 1257, 874, 932, 936, 949, 950, 1361, 1200,
-                               1258};
-  return (number >= 28 && number <= 44) ? kTable[number - 28] : 0;
+  static const int kTable[] = {0,     20127, 28591, 28592, 28593, 28594, 28595, 28596, 28597, 28598, 28599, 437,
+                               850,   852,   855,   857,   860,   861,   863,   864,   865,   869,   932,   10000,
+                               950,   949,   1361,  866,   1250,  1251,  1252,  936,   1253,  1254,  1255,  1256,
+                               1257,  874,   932,   936,   949,   950,   1361,  1200,  1258};
+  return number >= 0 && number < static_cast<int>(std::size(kTable)) ? kTable[number] : 0;
+}
+
+// The numbers of the ANSI pages first: a code page that also has an older number (936 is GB2312 as well as
+// ANSI_936) is written under its ANSI one.
+int DWGCodePageNumberOf(int CodePage)
+{
+  for (int n = 28; n <= 44; ++n)
+    if (n != 31 && DWGCodePageTable(n) == CodePage) return n;
+  for (int n = 1; n <= 60; ++n)
+    if (DWGCodePageTable(n) == CodePage) return n;
+  return 0;
 }
 
 // The common loop of ReplaceTextNoCase and ReplaceAlternating. The first occurrence is replaced each time; a new
@@ -278,13 +294,8 @@ int DWGCodePageToCodePage(int Number, int Default)
 int CodePageToDWGCodePage(int CodePage, bool UseSystem)
 {
   if (UseSystem && CodePage == 0) CodePage = LocaleAnsiCodePage();
-  for (int n = 0; n <= 60; ++n)
-    if (DWGCodePageTable(n) == CodePage) return n;
-  if (UseSystem && CodePage != 0) {
-    const int system = LocaleAnsiCodePage();
-    for (int n = 0; n <= 60; ++n)
-      if (DWGCodePageTable(n) == system) return n;
-  }
+  if (const int n = CodePage != 0 ? DWGCodePageNumberOf(CodePage) : 0) return n;
+  if (UseSystem && CodePage != 0) return DWGCodePageNumberOf(LocaleAnsiCodePage());
   return 0;
 }
 

@@ -71,8 +71,9 @@ UnicodeString CodePageToWideString(std::string_view Bytes, int CodePage);
 // The Windows code page of a DWG drawing code-page number (0..60; 0 for the numbers without one); Default for any
 // other number.
 int DWGCodePageToCodePage(int Number, int Default);
-// The first drawing code-page number of a Windows code page, 0 when none. With UseSystem, 0 stands for the system
-// ANSI code page, and a code page missing from the table gives the number of the system ANSI code page.
+// The drawing code-page number of a Windows code page (its ANSI number where it has one besides an older one: 936
+// gives ANSI_936, not GB2312), 0 when none. With UseSystem, 0 stands for the system ANSI code page, and a code page
+// missing from the table gives the number of the system ANSI code page.
 int CodePageToDWGCodePage(int CodePage, bool UseSystem);
 // The default ANSI code page of a Windows locale id. The default locale of the process (and 0) gives the system ANSI
 // code page, which is the library setting plat::AnsiCodePage(); so does a locale whose language is not known.

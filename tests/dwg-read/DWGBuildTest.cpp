@@ -19,17 +19,15 @@ using qtest::DWGDrawingBuilder;
 TEST(DwgBuild, LayoutsOfTheSpaceBlocks)
 {
   // No layout objects are read: the model layout is made, and the empty "Layout1" of the paper block is dropped
-  // while the "*PAPER_SPACE" block stays.
+  // while the "*PAPER_SPACE" block stays; the model layout is the default (TILEMODE 1).
   DWGDrawingBuilder drawing(acR2000);
-  drawing.Header.TileMode = false;
   dwgtest::DrawingRead read(drawing.Build());
   read.Run();
   TkvDXFConverter& document = *read.Document;
   ASSERT_EQ(document.LayoutsCount(), 1);
   EXPECT_EQ(document.GetLayout(0)->GetPaperSpaceBlockIfAny(), read.Reader.ModelBlock());
   EXPECT_TRUE(document.BlockByName(u"*Paper_Space"));
-  // The header's TILEMODE chose the paper layout, which is gone: the index stays as the header set it.
-  EXPECT_EQ(document.GetDefaultLayoutIndex(), 1);
+  EXPECT_EQ(document.GetDefaultLayoutIndex(), 0);
 
   // A paper block with something in it keeps its layout, made as "Layout1"; an empty paper layout of the file stays
   // with its block.
@@ -53,13 +51,17 @@ TEST(DwgBuild, LayoutsOfTheSpaceBlocks)
   EXPECT_EQ(document.GetLayout(2), second);
   EXPECT_EQ(second->GetPaperSpaceBlockIfAny(), secondBlock);
   EXPECT_EQ(document.BlockByName(u"*Paper_Space0"), secondBlock);
-  EXPECT_EQ(document.GetDefaultLayoutIndex(), 1);
+  EXPECT_EQ(document.GetDefaultLayoutIndex(), 0);
 
-  // With TILEMODE 1 the model layout is the default.
-  DWGDrawingBuilder tiled(acR2000);
-  dwgtest::DrawingRead model(tiled.Build());
-  model.Run();
-  EXPECT_EQ(model.Document->GetDefaultLayoutIndex(), 0);
+  // TILEMODE 0 makes paper space current: its layout stays, empty as it is, and is the default.
+  DWGDrawingBuilder paperCurrent(acR2000);
+  paperCurrent.Header.TileMode = false;
+  dwgtest::DrawingRead onPaper(paperCurrent.Build());
+  onPaper.Run();
+  ASSERT_EQ(onPaper.Document->LayoutsCount(), 2);
+  EXPECT_EQ(onPaper.Document->GetLayout(1)->GetPaperSpaceBlockIfAny(), onPaper.Reader.PaperBlock());
+  EXPECT_EQ(onPaper.Document->GetDefaultLayoutIndex(), 1);
+  EXPECT_EQ(onPaper.Document->HeadVarStruct().TileMode, 0);
 }
 
 TEST(DwgBuild, NamedDictionariesMoveIntoObjects)

@@ -103,6 +103,26 @@ TEST(DwgHeaderVariables, EveryReleaseReadsItsList)
   }
 }
 
+// DIMLWD and DIMLWE hold weight codes as DXF gives them (hundredths of a millimetre; -1 by layer, -2 by block, -3
+// the default), which the header keeps as millimetres.
+TEST(DwgHeaderVariables, DimensionLineWeightsAreCodes)
+{
+  const struct {
+    int Code;
+    double Weight;
+  } rows[] = {{15, 0.15}, {211, 2.11}, {0, 0}, {-1, LineWeightByLayer}, {-2, LineWeightByBlock}, {-3, -3}};
+  for (const TkvDWGVersion version : {acR2000, acR2004, acR2007, acR2010, acR2013})
+    for (const auto& row : rows) {
+      SCOPED_TRACE(qtest::DWGVersionId(version) + " " + std::to_string(row.Code));
+      DWGHeaderVars vars;
+      vars.DimLwd = row.Code;
+      vars.DimLwe = row.Code;
+      HeaderRead read(version, vars);
+      EXPECT_DOUBLE_EQ(read.Header().DimProps.LwD, row.Weight);
+      EXPECT_DOUBLE_EQ(read.Header().DimProps.LwE, row.Weight);
+    }
+}
+
 TEST(DwgHeaderVariables, TileModeChoosesTheDefaultLayout)
 {
   for (const bool tile : {false, true}) {

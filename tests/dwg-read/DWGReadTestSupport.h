@@ -89,7 +89,8 @@ struct DrawingRead {
       throw;
     }
     LibrarySettings().KeepSourceCopy = keep;
-    Document->SetLoadingState(false);
+    // As for the picture's files of R13 on: the reader has dropped the paper layouts it made and left empty.
+    Document->SetLoadingState(false, nullptr, false);
     Reader.RaiseDeferredObjectError();
   }
   bool KeepSource = false;

@@ -296,6 +296,24 @@ TEST(DwgTables, DimensionStylesOfR2000)
   EXPECT_EQ(read.Document->HeadVarStruct().DimStyle, u"Standard");
 }
 
+// DIMTXSTY names the header's dimension text style by handle (R13 and R14 among the dimension variables, from R2000
+// with the arrow blocks); a null handle leaves the default.
+TEST(DwgTables, TheHeadersDimensionTextStyle)
+{
+  for (const TkvDWGVersion version : {acR14, acR2000})
+    for (const uint64_t handle : {uint64_t{0x40}, uint64_t{0}}) {
+      SCOPED_TRACE(qtest::DWGVersionId(version) + (handle ? " Notes" : " null"));
+      DWGDrawingBuilder drawing(version);
+      qtest::DWGStyleRecord notes;
+      notes.Name = u"Notes";
+      drawing.Styles.push_back({0x40, notes});
+      drawing.Header.DimTxtSty = handle;
+      dwgtest::DrawingRead read(drawing.Build());
+      read.Run();
+      EXPECT_EQ(read.Document->HeadVarStruct().DimTextStyle, handle ? u"Notes" : u"STANDARD");
+    }
+}
+
 TEST(DwgTables, DimStyleControlRunsBeforeR2007)
 {
   for (const TkvDWGVersion version : {acR13, acR2000}) {

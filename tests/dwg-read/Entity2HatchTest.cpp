@@ -28,6 +28,8 @@ struct Hatch2Gradient {
   double Angle = 0, Shift = 0;
   std::vector<uint32_t> Colors;  // colour values (BL after a CMC's BS 0)
   std::u16string Name;
+  int32_t OneColor = 0;
+  double Tint = 0;
 };
 
 struct Hatch2Fields {
@@ -45,7 +47,7 @@ struct Hatch2Fields {
 void WriteHatch2Gradient(DWGRecordWriter& w, const Hatch2Gradient& G)
 {
   auto& d = w.D();
-  d.BL(G.Flag), d.BL(0), d.BD(G.Angle), d.BD(G.Shift), d.BL(0), d.BD(0);
+  d.BL(G.Flag), d.BL(0), d.BD(G.Angle), d.BD(G.Shift), d.BL(G.OneColor), d.BD(G.Tint);
   d.BL(static_cast<int32_t>(G.Colors.size()));
   for (const uint32_t c : G.Colors) d.BD(0), d.BS(0), d.BL(static_cast<int32_t>(c)), d.RC(0);
   w.TV(G.Name);
@@ -231,7 +233,7 @@ TEST(Entity2Hatch, APathFlagged4ReadsThePixelSize)
 }
 
 // R2000 has no gradient block; from R2004 flag 0 reads the whole block and names no gradient; a shift of 0 centres
-// the gradient; a third colour is read and dropped.
+// the gradient; a third colour is read and dropped; the single-colour flag and the tint are kept.
 TEST(Entity2Hatch, GradientBlocks)
 {
   struct Case {
@@ -247,7 +249,9 @@ TEST(Entity2Hatch, GradientBlocks)
        gtLinear, false},
       {"R2007, three colours, shift 0", acR2007,
        {1, 0, 0, {0xC2112233u, 0xC2445566u, 0xC2778899u}, u"CYLINDER"}, gtCylinder, true},
-      {"R2013, one colour", acR2013, {1, 0, 0, {0xC3000005u}, u"SPHERICAL"}, gtSpherical, true},
+      {"R2010, two colours and a tint", acR2010, {1, 0, 0, {0xC2112233u, 0xC2445566u}, u"LINEAR", 0, 0.25},
+       gtLinear, true},
+      {"R2013, one colour", acR2013, {1, 0, 0, {0xC3000005u}, u"SPHERICAL", 1, 0.75}, gtSpherical, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -260,6 +264,8 @@ TEST(Entity2Hatch, GradientBlocks)
     EXPECT_EQ(hatch->GetGradientType(), c.Type);
     EXPECT_EQ(hatch->GetGradientUseCenter(), c.Centred);
     EXPECT_NEAR(hatch->GetGradientAngle(), c.Gradient.Angle * 180 / Hatch2Pi, 1e-9);
+    EXPECT_EQ(hatch->GetGradientOneColor(), c.Gradient.OneColor != 0);
+    EXPECT_EQ(hatch->GetGradientTint(), c.Gradient.Tint);
     for (size_t i = 0; i < std::min<size_t>(2, c.Gradient.Colors.size()); ++i) {
       const TkvColorCAD want = ColorOfDwgColorValue(c.Gradient.Colors[i]);
       EXPECT_EQ(hatch->GetGradientColorCAD(static_cast<int>(i)).Active, want.Active);

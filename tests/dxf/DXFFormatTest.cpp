@@ -5,15 +5,22 @@
 #include <algorithm>
 #include <clocale>
 #include <cstring>
+#include <fstream>
+#include <utility>
+#include <vector>
 
+#include "DXFReaderTestSupport.h"
 #include "DXFTestSupport.h"
 #include "document/DXFConvBasicEntities.h"
 #include "document/DXFConvBlocks.h"
 #include "entities/DXFConvDimStyles.h"
 #include "entities/DXFConvDimensions.h"
+#include "text/DXFConvAttribs.h"
 #include "text/DXFConvText.h"
 #include "text/MText.h"
 #include "foundation/kvFunctionText.h"
+#include "support/DrawingCompare.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -349,9 +356,9 @@ TEST(DXFEncoding, TheDrawingsCodePageBeforeR2007AndUTF8From)
 
 // Names before R2007: a drawing whose names its code page cannot hold (a Chinese drawing that says 1252) is written in
 // the ANSI code page that holds them all, named by $DWGCODEPAGE; where none holds them all, a character the code
-// page cannot hold is "_U+" and its digits in a name (the table entry, the entities' references and the block's name
-// alike: a strict reader refuses a backslash in a name), while text keeps the escape "\\U+".
-TEST(DXFEncoding, NamesInACodePageThatHoldsThemOrWithoutEscapes)
+// page cannot hold is the escape "\\U+" and its digits in a name (the table entry, the entities' references and the
+// block's name alike) as in text.
+TEST(DXFEncoding, NamesInACodePageThatHoldsThemOrWithEscapes)
 {
   const struct {
     UnicodeString Layer;
@@ -363,8 +370,8 @@ TEST(DXFEncoding, NamesInACodePageThatHoldsThemOrWithoutEscapes)
       {u"\u6D01\u5177", acR2004, "ANSI_936", "\xBD\xE0\xBE\xDF", "$LINEPAT$\xB1\xA3", "\xBD\xE0"},
       {u"\u6D01\u5177", acR2007, "ANSI_1252", "\xE6\xB4\x81\xE5\x85\xB7", "$LINEPAT$\xE4\xBF\x9D", "\xE6\xB4\x81"},
       // No code page holds a Chinese and a German character together.
-      {u"\u6D01\u00C4", acR12, "ANSI_1252", "_U+6D01\xC4", "$LINEPAT$_U+4FDD", "\\U+6D01"},
-      {u"\u6D01\u00C4", acR2000, "ANSI_1252", "_U+6D01\xC4", "$LINEPAT$_U+4FDD", "\\U+6D01"},
+      {u"\u6D01\u00C4", acR12, "ANSI_1252", "\\U+6D01\xC4", "$LINEPAT$\\U+4FDD", "\\U+6D01"},
+      {u"\u6D01\u00C4", acR2000, "ANSI_1252", "\\U+6D01\xC4", "$LINEPAT$\\U+4FDD", "\\U+6D01"},
   };
   for (const auto& c : cases) {
     auto picture = OneText(u"\u6D01", 1252);
@@ -387,6 +394,88 @@ TEST(DXFEncoding, NamesInACodePageThatHoldsThemOrWithoutEscapes)
     const auto blocks = Records(Section(groups, "BLOCKS"), "BLOCK");
     ASSERT_EQ(blocks.size(), 3u) << version;
     EXPECT_EQ(ValueOf(blocks[2], 2), c.Block) << version;
+  }
+}
+
+// A name no one code page holds (Greek and German letters) keeps its characters on every route: before R2007 the
+// writer writes the ones its code page lacks as "\U+" escapes, as the source file and its authoring program do, in
+// the table entry, the header variables that name it and every reference alike; an R2000 DWG holds the same escapes.
+// Debian's python3-ezdxf (0.18) reads the names back with its recover mode: its strict reader takes the escapes of a
+// name before R2007 as they stand (it refuses to build a SEQEND on such a layer, its audit calls the name invalid),
+// and does the same with the source file.
+TEST(DXFEncoding, NamesOutsideTheCodePageKeepTheirEscapesOnEveryRoute)
+{
+  const UnicodeString name = u"\u039B\u0391\u0393\u0395\u03A1\u00C4\u00DC\u00D6";
+  const std::string escaped = "\\U+039B\\U+0391\\U+0393\\U+0395\\U+03A1\xC4\xDC\xD6";
+  const std::string source = dxfrtest::FileOf(
+      {dxfrtest::Section("HEADER", {{9, "$ACADVER"}, {1, "AC1009"}, {9, "$DWGCODEPAGE"}, {3, "ANSI_1252"},
+                                    {9, "$CLAYER"}, {8, escaped}, {9, "$CELTYPE"}, {6, "D" + escaped},
+                                    {9, "$TEXTSTYLE"}, {7, "S" + escaped}}),
+       dxfrtest::Section("TABLES",
+                         dxfrtest::Concat({dxfrtest::Table("LTYPE", {{0, "LTYPE"}, {2, "D" + escaped}, {70, "0"},
+                                                                     {3, "dash"}, {72, "65"}, {73, "2"}, {40, "1"},
+                                                                     {49, "0.5"}, {49, "-0.5"}}),
+                                           dxfrtest::Table("LAYER", {{0, "LAYER"}, {2, escaped}, {70, "0"},
+                                                                     {62, "1"}, {6, "D" + escaped}}),
+                                           dxfrtest::Table("STYLE", {{0, "STYLE"}, {2, "S" + escaped}, {70, "0"},
+                                                                     {3, "txt"}})})),
+       dxfrtest::Section("ENTITIES", {{0, "LINE"}, {8, escaped}, {10, "0"}, {20, "0"}, {11, "1"}, {21, "1"}})});
+  TObjectPtr<TkvCADImage> read(dxfrtest::LoadDXF(source).release());
+  TObjectPtr<TkvCADImage> throughDWG = ThroughDWG(*read);
+  const struct {
+    const char* Name;
+    TkvCADImage* Drawing;
+  } routes[] = {{"DXF", read.get()}, {"DXF>DWG", throughDWG.get()}};
+  qtest::TempDir dir;
+  std::vector<std::pair<std::string, std::string>> files;  // written file, the name it must give
+  for (const auto& route : routes) {
+    SCOPED_TRACE(route.Name);
+    const TkvDXFEntity* layer = route.Drawing->GetConverter()->GetSection(csLayers)->FindEntByName(name);
+    ASSERT_TRUE(layer);
+    EXPECT_EQ(layer->GetName(), name);
+    EXPECT_EQ(route.Drawing->GetConverter()->HeadVarStruct().CLayer, name);
+    for (const TkvDWGVersion version : {acR12, acR2000, acR2013}) {
+      const std::string v = UnicodeToUtf8(DWGVersionString(version));
+      SCOPED_TRACE(v);
+      const std::string written = Write(*route.Drawing, version);
+      const std::string expected = version >= acR2007 ? UnicodeToUtf8(name) : escaped;
+      const auto groups = Groups(written);
+      const auto tables = Section(groups, "TABLES");
+      const auto has = [&](const char* ARecord, const std::string& AName) {
+        for (const auto& record : Records(tables, ARecord))
+          if (ValueOf(record, 2) == AName) return true;
+        return false;
+      };
+      EXPECT_TRUE(has("LAYER", expected));
+      EXPECT_TRUE(has("LTYPE", "D" + expected));
+      EXPECT_TRUE(has("STYLE", "S" + expected));
+      EXPECT_EQ(ValueOf(HeaderVar(groups, "$CLAYER"), 8), expected);
+      EXPECT_EQ(ValueOf(HeaderVar(groups, "$CELTYPE"), 6), "D" + expected);
+      EXPECT_EQ(ValueOf(HeaderVar(groups, "$TEXTSTYLE"), 7), "S" + expected);
+      const auto lines = Records(Section(groups, "ENTITIES"), "LINE");
+      ASSERT_EQ(lines.size(), 1u);
+      EXPECT_EQ(ValueOf(lines[0], 8), expected);
+      // Our reader reads the name back.
+      TObjectPtr<TkvCADdxfImage> back = dxfrtest::LoadDXF(written);
+      EXPECT_TRUE(back->GetConverter()->GetSection(csLayers)->FindEntByName(name));
+      const auto file = dir.Path() / (std::string(route.Name == std::string("DXF") ? "dxf" : "dwg") + "_" + v + ".dxf");
+      std::ofstream(file, std::ios::binary) << written;
+      files.emplace_back(file.string(), v);
+    }
+  }
+  if (!qtest::PrerequisiteOrNote(std::system("/usr/bin/python3 -c 'import ezdxf' > /dev/null 2>&1") == 0,
+                                 "Debian's python3-ezdxf"))
+    return;
+  for (const auto& [file, version] : files) {
+    SCOPED_TRACE(file);
+    std::vector<std::string> layers;
+    std::string clayer;
+    for (const auto& fields : qtest::DXFTableLines(file)) {
+      if (fields.size() >= 2 && fields[0] == "layer") layers.push_back(fields[1]);
+      if (fields.size() >= 3 && fields[0] == "header" && fields[1] == "$CLAYER") clayer = fields[2];
+    }
+    EXPECT_NE(std::find(layers.begin(), layers.end(), UnicodeToUtf8(name)), layers.end());
+    EXPECT_EQ(clayer, UnicodeToUtf8(name));
   }
 }
 

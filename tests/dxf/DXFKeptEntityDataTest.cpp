@@ -10,6 +10,8 @@
 #include "DXFReaderTestSupport.h"
 #include "DXFTestSupport.h"
 #include "document/DXFConvViewports.h"
+#include "entities/DXFConvHatch.h"
+#include "foundation/kvFunctionText.h"
 
 namespace dxfkeptentitydata {
 
@@ -141,6 +143,58 @@ TEST(DXFKeptEntityData, AViewportKeepsItsViewThroughDWG)
   EXPECT_EQ(viewport->GetBackClipPlane(), -0.5);
   EXPECT_NEAR(viewport->GetViewTwistAngle(), 30, 1e-9);
   EXPECT_EQ(viewport->GetFlags(), 32864);
+}
+
+// A gradient keeps whether it runs between its two colours or shades its one colour by a tint (452, 462), at every
+// version from R2004 on; before R2004, and through an R2000 DWG, it is the solid fill of its first colour, and the
+// writer says so.
+TEST(DXFKeptEntityData, AGradientKeepsItsColoursAndTint)
+{
+  const struct {
+    const char *OneColor, *Tint;
+  } cases[] = {{"0", "0"}, {"0", "1"}, {"1", "0.75"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("452 ") + c.OneColor + ", 462 " + c.Tint);
+    // Blue to yellow, the colours by index and RGB value.
+    const TGroups hatch = {
+        {0, "HATCH"}, {5, "40"}, {8, "0"}, {100, "AcDbEntity"}, {100, "AcDbHatch"}, {10, "0"}, {20, "0"}, {30, "0"},
+        {210, "0"}, {220, "0"}, {230, "1"}, {2, "GRADIENT"}, {70, "1"}, {71, "0"}, {91, "1"}, {92, "2"}, {72, "0"},
+        {73, "1"}, {93, "4"}, {10, "0"}, {20, "0"}, {10, "4"}, {20, "0"}, {10, "4"}, {20, "3"}, {10, "0"}, {20, "3"},
+        {97, "0"}, {75, "0"}, {76, "1"}, {98, "0"}, {450, "1"}, {451, "0"}, {460, "0"}, {461, "0"},
+        {452, c.OneColor}, {462, c.Tint}, {453, "2"}, {463, "0"}, {63, "5"}, {421, "255"}, {463, "1"}, {63, "2"},
+        {421, "16776960"}, {470, "LINEAR"}};
+    auto picture = dxfrtest::LoadDXF(dxfrtest::FileOf({dxfrtest::Section("HEADER", {{9, "$ACADVER"}, {1, "AC1018"}}),
+                                                       dxfrtest::Section("ENTITIES", hatch)}));
+    for (const TkvDWGVersion version : {acR2004, acR2013}) {
+      SCOPED_TRACE(UnicodeToUtf8(DWGVersionString(version)));
+      std::vector<std::string> warnings;
+      const auto groups = dxftest::Section(dxftest::Groups(dxftest::Write(*picture, version, &warnings)), "ENTITIES");
+      const auto hatches = dxftest::Records(groups, "HATCH");
+      ASSERT_EQ(hatches.size(), 1u);
+      EXPECT_EQ(dxftest::ValueOf(hatches[0], 452), c.OneColor);
+      EXPECT_EQ(std::stod(dxftest::ValueOf(hatches[0], 462)), std::stod(c.Tint));
+      std::vector<std::string> colours;
+      for (const auto& g : hatches[0])
+        if (g.Code == 421) colours.push_back(g.Value);
+      EXPECT_EQ(colours, (std::vector<std::string>{"255", "16776960"}));
+      EXPECT_TRUE(warnings.empty());
+    }
+    const std::string warning =
+        "gradients were written as solid fills of their first colours: the version written holds no gradients";
+    std::vector<std::string> warnings;
+    const auto r2000 = dxftest::Records(
+        dxftest::Section(dxftest::Groups(dxftest::Write(*picture, acR2000, &warnings)), "ENTITIES"), "HATCH");
+    ASSERT_EQ(r2000.size(), 1u);
+    EXPECT_EQ(dxftest::ValueOf(r2000[0], 62), "5");  // the palette's blue
+    EXPECT_FALSE(dxftest::HasCode(r2000[0], 452));
+    EXPECT_EQ(warnings, std::vector<std::string>{warning});
+    TObjectPtr<TkvCADImage> dwg = dxftest::ThroughDWG(*picture, &warnings);
+    EXPECT_NE(std::find(warnings.begin(), warnings.end(), warning), warnings.end());
+    const auto* fill = EntityAs<TkvCADPolyPolygon>(dwg->GetConverter()->FindObjByHandle(0x40));
+    ASSERT_TRUE(fill);
+    EXPECT_TRUE(fill->GetSolidFill());
+    EXPECT_EQ(fill->GetColorCAD().Color, 5u);  // the palette's blue
+  }
 }
 
 }  // namespace dxfkeptentitydata

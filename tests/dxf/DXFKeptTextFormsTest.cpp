@@ -46,15 +46,13 @@ struct TWritten {
 TWritten WriteByRoute(TkvCADImage& APicture, const TRoute& ARoute)
 {
   TWritten out;
-  std::vector<UnicodeString> warnings;
   if (ARoute.ThroughDWG) {
-    out.Again = dxftest::ThroughDWG(APicture, &warnings);
+    out.Again = dxftest::ThroughDWG(APicture, &out.Warnings);
     out.File = dxftest::Write(*out.Again, acR2000);
   } else {
-    out.File = dxftest::Write(APicture, ARoute.Version, &warnings);
+    out.File = dxftest::Write(APicture, ARoute.Version, &out.Warnings);
     out.Again = dxfrtest::LoadDXF(out.File);
   }
-  for (const UnicodeString& warning : warnings) out.Warnings.push_back(UnicodeToUtf8(warning));
   return out;
 }
 

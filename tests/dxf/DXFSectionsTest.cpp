@@ -28,18 +28,23 @@ TEST(DXFHeader, CurrentColourCodePageArrowsAndLimits)
     else
       EXPECT_TRUE(var.empty());
   }
+  // From R13 a standard arrow is named as its authoring program names it in the header (the block "_BoxBlank" as
+  // "BoxBlank"); before, by the block's name.
   const struct {
+    TkvDWGVersion Version;
     uint8_t Blk, Blk1, Blk2;
     const char *Dimblk, *Dimblk1, *Dimblk2;
-  } arrows[] = {{3, 2, 2, "_DOT", "", ""}, {9, 2, 6, "", "_CLOSED", "_OPEN"}, {255, 0, 0, "", "", ""},
-                {0, 255, 20, "", "", "_NONE"}};
+  } arrows[] = {{acR2000, 3, 2, 2, "Dot", "", ""},         {acR2000, 9, 2, 6, "", "Closed", "Open"},
+                {acR2000, 255, 0, 0, "", "", ""},           {acR2000, 0, 255, 20, "", "", "None"},
+                {acR2000, 14, 0, 0, "BoxBlank", "", ""},    {acR13, 4, 0, 0, "ArchTick", "", ""},
+                {acR12, 3, 2, 2, "_DOT", "", ""},           {acR12, 9, 2, 6, "", "_CLOSED", "_OPEN"}};
   for (const auto& a : arrows) {
     auto picture = NewPicture();
     TkvArrows& set = picture->GetConverter()->HeadVarStructRef().DimProps.Arrows;
     set.Blk() = a.Blk;
     set.Blk1() = a.Blk1;
     set.Blk2() = a.Blk2;
-    const auto groups = Groups(Write(*picture, acR2000));
+    const auto groups = Groups(Write(*picture, a.Version));
     EXPECT_EQ(HeaderVar(groups, "$DIMBLK")[0].Value, a.Dimblk);
     EXPECT_EQ(HeaderVar(groups, "$DIMBLK1")[0].Value, a.Dimblk1);
     EXPECT_EQ(HeaderVar(groups, "$DIMBLK2")[0].Value, a.Dimblk2);

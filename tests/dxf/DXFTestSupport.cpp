@@ -27,22 +27,33 @@ TkvDXFLayout* AddLayout(TkvCADImage& APicture, const UnicodeString& AName)
   return layout.release();
 }
 
-std::string Write(TkvCADImage& APicture, TkvDWGVersion AVersion, std::vector<UnicodeString>* AWarnings)
+namespace {
+
+void TakeWarnings(const TkvCADExport& AWriter, std::vector<std::string>* AWarnings)
+{
+  if (!AWarnings) return;
+  AWarnings->clear();
+  for (const UnicodeString& warning : AWriter.Warnings()) AWarnings->push_back(UnicodeToUtf8(warning));
+}
+
+}  // namespace
+
+std::string Write(TkvCADImage& APicture, TkvDWGVersion AVersion, std::vector<std::string>* AWarnings)
 {
   TkvCADtoDXF writer(&APicture);
   writer.SetVersion(AVersion);
   plat::TMemoryStream stream;
   writer.SaveToStream(stream);
-  if (AWarnings) *AWarnings = writer.Warnings();
+  TakeWarnings(writer, AWarnings);
   return std::string(stream.Bytes().begin(), stream.Bytes().end());
 }
 
-TObjectPtr<TkvCADImage> ThroughDWG(TkvCADImage& APicture, std::vector<UnicodeString>* AWarnings)
+TObjectPtr<TkvCADImage> ThroughDWG(TkvCADImage& APicture, std::vector<std::string>* AWarnings)
 {
   TkvCADtoDWG writer(&APicture);
   plat::TMemoryStream written;
   writer.SaveToStream(written);
-  if (AWarnings) *AWarnings = writer.Warnings();
+  TakeWarnings(writer, AWarnings);
   TObjectPtr<TkvCADImage> dwg(new TkvDWGImage());
   plat::TMemoryStream stream(written.Bytes());
   dwg->loadFromStream(stream);

@@ -37,11 +37,10 @@ T* Add(TkvCADImage& APicture, T* AEntity, TkvDXFLayout* ALayout = nullptr)
 // A paper layout named AName added to the document (its index).
 TkvDXFLayout* AddLayout(TkvCADImage& APicture, const UnicodeString& AName);
 
-// The bytes a writer of that version writes for the picture; the writer's warnings into AWarnings when given.
-std::string Write(TkvCADImage& APicture, TkvDWGVersion AVersion, std::vector<UnicodeString>* AWarnings = nullptr);
-// The picture written as an R2000 DWG file and read back by the DWG reader; the writer's warnings into AWarnings when
-// given.
-TObjectPtr<TkvCADImage> ThroughDWG(TkvCADImage& APicture, std::vector<UnicodeString>* AWarnings = nullptr);
+// The bytes a writer of that version writes for the picture; AWarnings, when given, gets the writer's warnings.
+std::string Write(TkvCADImage& APicture, TkvDWGVersion AVersion, std::vector<std::string>* AWarnings = nullptr);
+// The picture written as an R2000 DWG file and read back by the DWG reader; AWarnings as above.
+TObjectPtr<TkvCADImage> ThroughDWG(TkvCADImage& APicture, std::vector<std::string>* AWarnings = nullptr);
 
 struct TGroup {
   int Code = 0;

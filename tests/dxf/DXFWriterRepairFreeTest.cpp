@@ -1,8 +1,9 @@
 // Drawings that the DXF writer used to write so that a strict reader (python3-ezdxf's readfile and audit) had to
 // repair them: blocks that insert themselves or each other, an ellipse whose axis ratio is above 1, a block named as
-// a layout's space that belongs to no layout, a file that gives one handle to several records, R12 names with
-// characters outside the code page. Each is written for R12, R2000 and R2013 and audited; the written groups show
-// how each was made right. Then values longer than a version's lines hold.
+// a layout's space that belongs to no layout, a file that gives one handle to several records. Each is written for
+// R12, R2000 and R2013 and audited; the written groups show how each was made right. Then values longer than a
+// version's lines hold. (Names with characters outside the code page are in DXFFormatTest.cpp: a strict reader
+// refuses the escapes they are written with.)
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -252,36 +253,6 @@ std::vector<TRepairFreeCase> RepairFreeCases()
          }
          std::sort(handles.begin(), handles.end());
          EXPECT_EQ(std::adjacent_find(handles.begin(), handles.end()), handles.end());
-       }});
-
-  // Names an R12 file holds with "\U+" escapes (a Chinese and a Hebrew letter, which no one code page holds): the
-  // writer renames them before R2007, and the header variables name the entries as the tables do.
-  const std::string name = "\\U+4E2D\\U+05D0";
-  cases.push_back(
-      {"R12 names with escapes",
-       RepairFreeGroups({Section("HEADER", {{9, "$ACADVER"}, {1, "AC1009"}, {9, "$DWGCODEPAGE"}, {3, "ANSI_1252"},
-                                            {9, "$CLAYER"}, {8, name}, {9, "$CELTYPE"}, {6, "D" + name},
-                                            {9, "$TEXTSTYLE"}, {7, "S" + name}}),
-                         Section("TABLES", Concat({dxfrtest::Table("LTYPE", {{0, "LTYPE"}, {2, "D" + name}, {70, "0"},
-                                                                             {3, "dash"}, {72, "65"}, {73, "2"},
-                                                                             {40, "1"}, {49, "0.5"}, {49, "-0.5"}}),
-                                                   dxfrtest::Table("LAYER", {{0, "LAYER"}, {2, name}, {70, "0"},
-                                                                             {62, "1"}, {6, "D" + name}}),
-                                                   dxfrtest::Table("STYLE", {{0, "STYLE"}, {2, "S" + name}, {70, "0"},
-                                                                             {3, "txt"}})})),
-                         Section("ENTITIES", {{0, "LINE"}, {8, name}, {10, "0"}, {20, "0"}, {11, "1"}, {21, "1"}})}),
-       nullptr, 0, [](const TRepairFreeGroups& AGroups, TkvDWGVersion AVersion) {
-         const std::string layer = ValueOf(HeaderVar(AGroups, "$CLAYER"), 8);
-         EXPECT_EQ(layer, AVersion >= acR2007 ? "\xE4\xB8\xAD\xD7\x90" : "_U+4E2D_U+05D0");
-         const auto tables = dxftest::Section(AGroups, "TABLES");
-         const auto has = [&](const char* ARecord, const std::string& AName) {
-           for (const TRepairFreeGroups& r : Records(tables, ARecord))
-             if (ValueOf(r, 2) == AName) return true;
-           return false;
-         };
-         EXPECT_TRUE(has("LAYER", layer));
-         EXPECT_TRUE(has("LTYPE", ValueOf(HeaderVar(AGroups, "$CELTYPE"), 6)));
-         EXPECT_TRUE(has("STYLE", ValueOf(HeaderVar(AGroups, "$TEXTSTYLE"), 7)));
        }});
   return cases;
 }

@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cmath>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -87,7 +88,7 @@ TEST(kvFunctionText, EveryDWGCodePageRoundTripsTextThroughEscapes)
 {
   const UnicodeString text = u"Plan \u00E9\u00FC\u20AC \u0416\u03A9\u05D0\u0639\u0E01 \u3042\u4E2D\uD55C \U0001F600 end";
   const std::vector<int> pages = DWGTableCodePages();
-  ASSERT_EQ(pages.size(), 16u);
+  ASSERT_EQ(pages.size(), 44u);
   for (int cp : pages) {
     if (cp == 1200) continue;  // UTF-16 is never the code page of 8-bit text
     const AnsiString bytes = EncodeUnicodeEscapes(text, cp);
@@ -114,7 +115,8 @@ TEST(kvFunctionText, EveryDWGCodePageRoundTripsItsCharacters)
         ++characters;
         EXPECT_EQ(WideStringToCodePage(c, cp), byte) << cp << " byte " << b;
       }
-      EXPECT_GE(characters, 245) << cp;
+      // ASCII holds 128 characters; the Arabic and Hebrew pages of ISO 8859 leave many bytes without one.
+      EXPECT_GE(characters, cp == 20127 ? 128 : cp == 28596 || cp == 28598 ? 200 : 245) << cp;
       continue;
     }
     for (int lead = 0x81; lead <= 0xFE; ++lead) {
@@ -155,11 +157,22 @@ TEST(kvFunctionText, EveryNamedCodePageConvertsPlainText)
 TEST(kvFunctionText, CodePageNumbersNamesAndVersions)
 {
   EXPECT_EQ(DWGCodePageToCodePage(30, 5), 1252);
-  EXPECT_EQ(DWGCodePageToCodePage(31, 5), 0);
+  EXPECT_EQ(DWGCodePageToCodePage(31, 5), 936);
   EXPECT_EQ(DWGCodePageToCodePage(0, 5), 0);
+  EXPECT_EQ(DWGCodePageToCodePage(45, 5), 0);
   EXPECT_EQ(DWGCodePageToCodePage(60, 5), 0);
   EXPECT_EQ(DWGCodePageToCodePage(61, 5), 5);
   EXPECT_EQ(DWGCodePageToCodePage(-1, 5), 5);
+  // The numbers of the older pages, both ways; a page that has an ANSI number too is written under that one.
+  for (const auto& [number, page] : {std::pair{1, 20127}, std::pair{2, 28591}, std::pair{10, 28599},
+                                     std::pair{11, 437}, std::pair{12, 850}, std::pair{21, 869},
+                                     std::pair{23, 10000}, std::pair{27, 866}}) {
+    EXPECT_EQ(DWGCodePageToCodePage(number, 5), page) << number;
+    EXPECT_EQ(CodePageToDWGCodePage(page, false), number) << page;
+  }
+  for (const auto& [older, ansi] : {std::pair{22, 38}, std::pair{24, 41}, std::pair{25, 40}, std::pair{26, 42},
+                                    std::pair{31, 39}})
+    EXPECT_EQ(CodePageToDWGCodePage(DWGCodePageToCodePage(older, 0), false), ansi) << older;
   EXPECT_EQ(CodePageToDWGCodePage(1252, false), 30);
   EXPECT_EQ(CodePageToDWGCodePage(1258, false), 44);
   EXPECT_EQ(CodePageToDWGCodePage(65001, false), 0);

@@ -149,7 +149,7 @@ std::vector<uint8_t> BuildHeaderVariables(TkvDWGVersion V, const DWGHeaderVars& 
     Bs(2);
     d.BS(A.DimDec);
     Bs(3);
-    H(0);
+    H(A.DimTxtSty);
   }
   d.BD(A.DimScale), d.BD(A.DimAsz), d.BD(A.DimExo);
   Bds(1);
@@ -505,6 +505,7 @@ std::vector<uint8_t> DimStyleRecord(TkvDWGVersion V, uint64_t AHandle, uint64_t 
     for (int i = 0; i < 4; ++i) d.BS(0);
     d.B(false), d.BS(3);
     if (V >= acR2007) d.B(false);
+    if (V >= acR2010) d.B(false), d.BD(0.0394), w.TV(u"cm"), d.BD(100), w.TV(u"cm");  // DIMTXTDIRECTION .. DIMMZS
     d.BS(S.Lwd), d.BS(S.Lwe);
   }
   d.B(false);

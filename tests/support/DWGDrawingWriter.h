@@ -35,7 +35,8 @@ struct DWGHeaderVars {
          DimLFac = 1, DimGap = 0.09;
   int DimTad = 0, DimDec = 4;
   bool DimSah = false, DimTix = false, DimAlt = false;
-  uint64_t DimTxtSty = 0, DimLdrBlk = 0, DimBlkH = 0, DimBlk1H = 0, DimBlk2H = 0;  // R2000 on
+  uint64_t DimTxtSty = 0;                                          // every release
+  uint64_t DimLdrBlk = 0, DimBlkH = 0, DimBlk1H = 0, DimBlk2H = 0;  // R2000 on
   int DimLwd = -2, DimLwe = -2;
   uint64_t BlockControl = 0, LayerControl = 0, StyleControl = 0, LTypeControl = 0, VPortControl = 0,
            AppIDControl = 0, DimStyleControl = 0, NamedObjects = 0, MLineStyles = 0, Layouts = 0, Materials = 0,
