@@ -135,6 +135,8 @@ public:
 protected:
   // The children are drawing entities: the ENTITIES section and blocks (the reader counts those read).
   virtual bool HoldsEntities() const { return false; }
+  // Groups 66 (children follow) and 67 (paper space) are the record's own data, for ReadGroup, not those flags.
+  virtual bool Owns66And67() const { return false; }
   // The reader (and its model object) of a record of that name standing at APlace (a row of another place gives a
   // reader without model object).
   std::unique_ptr<TdxfObject> CreateRecordReader(TdxfReader& AReader, const UnicodeString& AName, TdxfPlace APlace);
@@ -921,6 +923,10 @@ public:
   void SetLayerByName(TdxfReader& AReader, const UnicodeString& AName) override;
   void ReadGroup(TdxfReader& AReader) override;
   void Apply(TdxfReader& AReader) override;
+
+protected:
+  // Border colours (64 to 69).
+  bool Owns66And67() const override { return true; }
 
 private:
   int FCellTypeIndex = -1;
