@@ -2,11 +2,18 @@
 // R2000 and R2013 DXF and read, and written as DWG and read.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
 #include <string>
 
 #include "DXFReaderTestSupport.h"
 #include "DXFTestSupport.h"
 #include "document/DXFConvPolylines.h"
+#include "dwg-write/CADtoDWG.h"
+#include "support/DrawingCompare.h"
+#include "support/TestSupport.h"
 
 namespace kept_records {
 
@@ -41,6 +48,84 @@ TGroups PolylineRecord(const std::string& AHandle, const TGroups& AGroups, const
     out.insert(out.end(), {{0, "VERTEX"}, {8, "0"}, {10, std::to_string(i)}, {20, std::to_string(i % 7)},
                            {30, "0"}, {70, std::to_string(AVertexFlags[i])}});
   out.insert(out.end(), {{0, "SEQEND"}, {8, "0"}});
+  return out;
+}
+
+TGroups BlockRecord(const std::string& AHandle, const std::string& AName)
+{
+  return {{0, "BLOCK_RECORD"}, {5, AHandle}, {330, "1"}, {100, "AcDbSymbolTableRecord"}, {100, "AcDbBlockTableRecord"},
+          {2, AName}};
+}
+
+TGroups BlockOf(const std::string& AHandle, const std::string& AOwner, const std::string& AName,
+                const TGroups& AEntities = {})
+{
+  TGroups out{{0, "BLOCK"}, {5, AHandle}, {330, AOwner}, {100, "AcDbEntity"}, {8, "0"}, {100, "AcDbBlockBegin"},
+              {2, AName}, {70, "0"}, {10, "0"}, {20, "0"}, {30, "0"}, {3, AName}};
+  out.insert(out.end(), AEntities.begin(), AEntities.end());
+  out.insert(out.end(),
+             {{0, "ENDBLK"}, {5, AHandle + "E"}, {330, AOwner}, {100, "AcDbEntity"}, {8, "0"}, {100, "AcDbBlockEnd"}});
+  return out;
+}
+
+// An R2000 drawing of those block records and blocks, and the layouts given as name and block record handle ("" for
+// none), the first the model, each a LAYOUT object of the ACAD_LAYOUT dictionary (handles 50 on).
+std::string LayoutsDXF(const TGroups& ARecords, const TGroups& ABlocks,
+                       const std::vector<std::pair<std::string, std::string>>& ALayouts)
+{
+  TGroups dictionary{{0, "DICTIONARY"}, {5, "D"}, {330, "C"}, {100, "AcDbDictionary"}};
+  TGroups layouts;
+  for (size_t i = 0; i < ALayouts.size(); ++i) {
+    const std::string handle = std::to_string(50 + i);
+    dictionary.insert(dictionary.end(), {{3, ALayouts[i].first}, {350, handle}});
+    layouts.insert(layouts.end(), {{0, "LAYOUT"}, {5, handle}, {330, "D"}, {100, "AcDbPlotSettings"}, {1, ""},
+                                   {70, "0"}, {100, "AcDbLayout"}, {1, ALayouts[i].first}, {70, "1"},
+                                   {71, std::to_string(i)}});
+    if (!ALayouts[i].second.empty()) layouts.push_back({330, ALayouts[i].second});
+  }
+  const TGroups objects = Concat(
+      {{{0, "DICTIONARY"}, {5, "C"}, {330, "0"}, {100, "AcDbDictionary"}, {3, "ACAD_LAYOUT"}, {350, "D"}}, dictionary,
+       layouts});
+  return FileOf({Section("HEADER", {{9, "$ACADVER"}, {1, "AC1015"}, {9, "$HANDSEED"}, {5, "FFFF"}}),
+                 Section("TABLES", dxfrtest::Table("BLOCK_RECORD", ARecords)), Section("BLOCKS", ABlocks),
+                 Section("ENTITIES", {}), Section("OBJECTS", objects)});
+}
+
+// A damaged R2000 drawing of four paper layouts: Layout3 and Layout4 name no block record, and the blocks
+// *Paper_Space1 and *Paper_Space2, which hold a circle each, have no layout.
+std::string DamagedLayoutsDXF()
+{
+  const auto circle = [](const std::string& AHandle, const std::string& AOwner, const std::string& AX) {
+    return TGroups{{0, "CIRCLE"}, {5, AHandle}, {330, AOwner}, {100, "AcDbEntity"}, {67, "1"}, {8, "0"},
+                   {100, "AcDbCircle"}, {10, AX}, {20, "0"}, {30, "0"}, {40, "1"}};
+  };
+  return LayoutsDXF(Concat({BlockRecord("1F", "*Model_Space"), BlockRecord("1E", "*Paper_Space"),
+                            BlockRecord("20", "*Paper_Space0"), BlockRecord("21", "*Paper_Space1"),
+                            BlockRecord("22", "*Paper_Space2")}),
+                    Concat({BlockOf("30", "1F", "*Model_Space"), BlockOf("31", "1E", "*Paper_Space"),
+                            BlockOf("32", "20", "*Paper_Space0"),
+                            BlockOf("33", "21", "*Paper_Space1", circle("40", "21", "1")),
+                            BlockOf("34", "22", "*Paper_Space2", circle("41", "22", "2"))}),
+                    {{"Model", "1F"}, {"Layout1", "1E"}, {"Layout2", "20"}, {"Layout3", ""}, {"Layout4", ""}});
+}
+
+// The paper layouts' names by the X of the circles of their blocks ("" for an empty block), and whether no two
+// layouts share a block.
+std::map<std::string, std::string> CirclesByLayout(TkvCADImage& APicture, bool& AShared)
+{
+  std::map<std::string, std::string> out;
+  std::map<const TkvDXFBlock*, int> holders;
+  for (int i = 1; i < APicture.LayoutsCount(); ++i) {
+    TkvDXFLayout* layout = APicture.GetLayout(i);
+    const TkvDXFBlock* block = layout->GetPaperSpaceBlockIfAny();
+    ++holders[block];
+    std::string xs;
+    for (int k = 0; block && k < block->GetCount(); ++k)
+      if (const auto* c = EntityAs<TkvDXFCircle>(block->GetEntity(k))) xs += std::to_string(int(c->GetPoint().X));
+    out[UnicodeToUtf8(layout->GetName())] = xs;
+  }
+  AShared = false;
+  for (const auto& [block, count] : holders) AShared = AShared || (block && count > 1);
   return out;
 }
 
@@ -94,4 +179,72 @@ TEST(DXFKeptRecords, SmoothedPolylinesKeepTheirCountsSmoothTypeAndFlags)
     for (const int code : {70, 71, 72, 73, 74, 75}) counts.push_back(dxftest::ValueOf(polylines[0], code));
     EXPECT_EQ(counts, (std::vector<std::string>{"20", "6", "4", "20", "10", "6"}));
   }
+}
+
+TEST(DXFKeptRecords, PaperBlocksWithoutALayoutAreGivenOne)
+{
+  // The read gives each paper block without a layout one of its own, under a name no layout has, and says so; the
+  // layouts without a block get an empty one. Every route keeps the circles in a layout each, no two layouts share
+  // a block, and the files written at AC1015 and AC1027 pass python3-ezdxf's audit (no orphaned block record).
+  const std::string dxf = DamagedLayoutsDXF();
+  TObjectPtr<TkvCADImage> read(dxfrtest::LoadDXF(dxf).release());
+  std::vector<std::string> warnings;
+  for (const UnicodeString& w : read->LoadWarnings()) warnings.push_back(UnicodeToUtf8(w));
+  EXPECT_EQ(warnings, (std::vector<std::string>{"2 paper-space blocks had no layout: each was given one "
+                                                "(*Paper_Space1 as Layout5, *Paper_Space2 as Layout6)"}));
+  CheckEveryRoute({"paper blocks without a layout", dxf, [](TkvCADImage& APicture) {
+                     bool shared = true;
+                     const auto circles = CirclesByLayout(APicture, shared);
+                     EXPECT_FALSE(shared);
+                     EXPECT_EQ(circles, (std::map<std::string, std::string>{{"Layout1", ""},
+                                                                            {"Layout2", ""},
+                                                                            {"Layout3", ""},
+                                                                            {"Layout4", ""},
+                                                                            {"Layout5", "1"},
+                                                                            {"Layout6", "2"}}));
+                   }});
+  const bool ready = std::filesystem::exists("/usr/bin/python3");
+  QV_SKIP_UNLESS(ready, "python3-ezdxf (/usr/bin/python3)");
+  qtest::TempDir dir;
+  for (const TkvDWGVersion version : {acR2000, acR2013}) {
+    const std::filesystem::path file = dir / ("layouts_" + std::to_string(version) + ".dxf");
+    std::ofstream(file, std::ios::binary) << dxftest::Write(*read, version);
+    int status = -1;
+    const std::string output = qtest::RunProcess(
+        "/usr/bin/python3 " + qtest::ShellQuote(std::string(QUORVEX_SOURCE_DIR) + "/tests/tools/drawing_compare.py") +
+            " audit " + qtest::ShellQuote(file.string()),
+        status);
+    EXPECT_EQ(status, 0) << output;
+  }
+}
+
+TEST(DXFKeptRecords, ASpaceBlockWithoutALayoutIsWrittenAsAnOrdinaryBlockWithAWarning)
+{
+  // An empty paper block without a layout (the layout the read made for it stayed empty and went): both writers write
+  // it under its name without the "*", and say so.
+  const std::string dxf = LayoutsDXF(
+      Concat({BlockRecord("1F", "*Model_Space"), BlockRecord("1E", "*Paper_Space"), BlockRecord("21", "*Paper_Space7")}),
+      Concat({BlockOf("30", "1F", "*Model_Space"), BlockOf("31", "1E", "*Paper_Space"),
+              BlockOf("33", "21", "*Paper_Space7")}),
+      {{"Model", "1F"}, {"Layout1", "1E"}});
+  TObjectPtr<TkvCADImage> read(dxfrtest::LoadDXF(dxf).release());
+  EXPECT_TRUE(read->LoadWarnings().empty());
+  const std::string expected = "BLOCK *Paper_Space7: a space block without a layout was written as the block Paper_Space7";
+  const auto warned = [&expected](const std::vector<UnicodeString>& AWarnings) {
+    for (const UnicodeString& w : AWarnings)
+      if (UnicodeToUtf8(w) == expected) return true;
+    return false;
+  };
+  TkvCADtoDXF dxfWriter(read.get());
+  plat::TMemoryStream dxfOut;
+  dxfWriter.SaveToStream(dxfOut);
+  EXPECT_TRUE(warned(dxfWriter.Warnings()));
+  const auto blocks = dxftest::Records(
+      dxftest::Groups(std::string(dxfOut.Bytes().begin(), dxfOut.Bytes().end())), "BLOCK");
+  EXPECT_TRUE(std::any_of(blocks.begin(), blocks.end(),
+                          [](const auto& ABlock) { return dxftest::ValueOf(ABlock, 2) == "Paper_Space7"; }));
+  TkvCADtoDWG dwgWriter(read.get());
+  plat::TMemoryStream dwgOut;
+  dwgWriter.SaveToStream(dwgOut);
+  EXPECT_TRUE(warned(dwgWriter.Warnings()));
 }
