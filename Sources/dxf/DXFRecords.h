@@ -438,6 +438,7 @@ public:
 private:
   int32_t FFlags = 0;
   uint64_t FLayout = 0;
+  bool FUniformScaling = false;
 };
 
 class TdxfVport : public TdxfEntity {
@@ -669,7 +670,7 @@ private:
   double FTextAnnotationWidth = 0;
   bool FTextAnnotationHeightRead = false;
   bool FTextAnnotationWidthRead = false;
-  int32_t FHookline = 1;
+  int32_t FHookline = 0;  // 75: a file that gives none has no hook line
   int32_t FHooklineDirectional = 1;
   TFPoint FHooklineVector{1, 0, 0};
   int32_t FAnnotationType = 3;
