@@ -12,6 +12,8 @@
 #include "DXFTestSupport.h"
 #include "document/DXFConvPolylines.h"
 #include "dwg-write/CADtoDWG.h"
+#include "entities/DXFConvDimensions.h"
+#include "entities/DXFConvLeaders.h"
 #include "support/DrawingCompare.h"
 #include "support/TestSupport.h"
 
@@ -247,4 +249,116 @@ TEST(DXFKeptRecords, ASpaceBlockWithoutALayoutIsWrittenAsAnOrdinaryBlockWithAWar
   plat::TMemoryStream dwgOut;
   dwgWriter.SaveToStream(dwgOut);
   EXPECT_TRUE(warned(dwgWriter.Warnings()));
+}
+
+namespace kept_records {
+
+TGroups EntityOf(const std::string& AKind, const std::string& AHandle, const TGroups& AGroups)
+{
+  TGroups out{{0, AKind}, {5, AHandle}, {330, "1F"}, {100, "AcDbEntity"}, {8, "0"}};
+  out.insert(out.end(), AGroups.begin(), AGroups.end());
+  return out;
+}
+
+// The entity of that handle in model space; nil when none.
+TkvDXFEntity* ModelEntity(TkvCADImage& APicture, uint64_t AHandle)
+{
+  const TkvDXFEntity* model = APicture.GetConverter()->GetSection(csEntities);
+  for (int i = 0; model && i < model->GetCount(); ++i)
+    if (model->GetEntity(i)->GetHandle() == AHandle) return model->GetEntity(i);
+  return nullptr;
+}
+
+}  // namespace kept_records
+
+TEST(DXFKeptRecords, LeadersDimensionsAndTheOrderOfModelSpace)
+{
+  // A leader with a hook line (75 = 1, its five vertices the hook's among them) and one without; a rotated dimension
+  // whose oblique angle stands in the common subclass, as python3-ezdxf writes it; model space at several depths
+  // (drawn by depth), whose order is the file's on every route.
+  const TGroups leaderCommon = {{100, "AcDbLeader"}, {3, "Standard"}, {71, "1"}, {72, "0"}, {73, "3"}, {74, "0"}};
+  const auto vertex = [](const char* AX, const char* AY) { return TGroups{{10, AX}, {20, AY}, {30, "0"}}; };
+  TGroups hooked = EntityOf("LEADER", "A1", Concat({leaderCommon, {{75, "1"}, {76, "5"}}}));
+  for (const auto& [x, y] : {std::pair{"0", "0"}, {"1", "1"}, {"2", "1"}, {"3", "0"}, {"3.2", "0"}})
+    hooked = Concat({hooked, vertex(x, y)});
+  TGroups plain = EntityOf("LEADER", "A2", Concat({leaderCommon, {{76, "3"}}}));
+  for (const auto& [x, y] : {std::pair{"0", "5"}, {"1", "6"}, {"2", "6"}}) plain = Concat({plain, vertex(x, y)});
+  const TGroups dimension = EntityOf(
+      "DIMENSION", "A3",
+      {{100, "AcDbDimension"}, {2, "*D1"}, {10, "3"}, {20, "2"}, {30, "0"}, {11, "1.5"}, {21, "2.2"}, {31, "0"},
+       {70, "32"}, {71, "5"}, {52, "15"}, {100, "AcDbAlignedDimension"}, {13, "0"}, {23, "0"}, {33, "0"}, {14, "3"},
+       {24, "0"}, {34, "0"}, {50, "0"}, {100, "AcDbRotatedDimension"}});
+  const auto line = [](const std::string& AHandle, const char* AZ) {
+    return EntityOf("LINE", AHandle,
+                    {{100, "AcDbLine"}, {10, "0"}, {20, "9"}, {30, AZ}, {11, "1"}, {21, "9"}, {31, AZ}});
+  };
+  const TGroups block = Concat({BlockRecord("20", "*D1")});
+  const std::string dxf = FileOf(
+      {Section("HEADER", {{9, "$ACADVER"}, {1, "AC1015"}, {9, "$HANDSEED"}, {5, "FFFF"}}),
+       Section("TABLES", dxfrtest::Table("BLOCK_RECORD", Concat({BlockRecord("1F", "*Model_Space"), block}))),
+       Section("BLOCKS", Concat({BlockOf("30", "1F", "*Model_Space"), BlockOf("31", "20", "*D1")})),
+       Section("ENTITIES", Concat({hooked, plain, dimension, line("A4", "5"), line("A5", "0"), line("A6", "-3")}))});
+  const std::vector<uint64_t> fileOrder = {0xA1, 0xA2, 0xA3, 0xA4, 0xA5, 0xA6};
+  const auto order = [](TkvCADImage& APicture) {
+    std::vector<uint64_t> handles;
+    const TkvDXFEntity* model = APicture.GetConverter()->GetSection(csEntities);
+    for (int i = 0; model && i < model->GetCount(); ++i) handles.push_back(model->GetEntity(i)->GetHandle());
+    return handles;
+  };
+  CheckEveryRoute({"leaders, a dimension, depths", dxf, [&](TkvCADImage& APicture) {
+                     const auto* withHook = EntityAs<TkvDXFLeader>(ModelEntity(APicture, 0xA1));
+                     const auto* withoutHook = EntityAs<TkvDXFLeader>(ModelEntity(APicture, 0xA2));
+                     ASSERT_TRUE(withHook && withoutHook);
+                     EXPECT_TRUE(withHook->GetHookLine());
+                     EXPECT_EQ(withHook->FileControlPoints().size(), 5u);
+                     EXPECT_FALSE(withoutHook->GetHookLine());
+                     EXPECT_EQ(withoutHook->FileControlPoints().size(), 3u);
+                     const auto* rotated = EntityAs<TkvDXFDimension>(ModelEntity(APicture, 0xA3));
+                     ASSERT_TRUE(rotated);
+                     EXPECT_DOUBLE_EQ(rotated->GetObliqueAngle(), 15);
+                     EXPECT_EQ(order(APicture), fileOrder);
+                   }});
+  // Written as R12 too, model space keeps the file's order (the leaders go out as polylines there).
+  TObjectPtr<TkvCADImage> read(dxfrtest::LoadDXF(dxf).release());
+  const auto r12 = dxftest::Groups(dxftest::Write(*read, acR12));
+  std::vector<std::string> lines;
+  for (const auto& record : dxftest::Records(dxftest::Section(r12, "ENTITIES"), "LINE"))
+    lines.push_back(dxftest::ValueOf(record, 30));
+  EXPECT_EQ(lines, (std::vector<std::string>{"5", "0", "-3"}));
+  // The hook line is written as the release's own files give it: 75 only for a leader that has one.
+  const auto leaders = dxftest::Records(dxftest::Groups(dxftest::Write(*read, acR2000)), "LEADER");
+  ASSERT_EQ(leaders.size(), 2u);
+  EXPECT_EQ(dxftest::ValueOf(leaders[0], 75), "1");
+  EXPECT_EQ(dxftest::ValueOf(leaders[1], 75), "<none>");
+}
+
+TEST(DXFKeptRecords, ABlockKeepsItsUniformScalingWhereTheVersionHoldsIt)
+{
+  // R2013 drawing: the block record of PART says its inserts scale it uniformly (281 = 1). R2007 and later DXF keep
+  // it; an R2000 DWG holds no such flag: the DWG writer says so.
+  const std::string dxf = FileOf(
+      {Section("HEADER", {{9, "$ACADVER"}, {1, "AC1027"}, {9, "$HANDSEED"}, {5, "FFFF"}}),
+       Section("TABLES", dxfrtest::Table("BLOCK_RECORD",
+                                         Concat({BlockRecord("1F", "*Model_Space"), BlockRecord("20", "PART"),
+                                                 {{281, "1"}}, BlockRecord("21", "OTHER")}))),
+       Section("BLOCKS", Concat({BlockOf("30", "1F", "*Model_Space"), BlockOf("31", "20", "PART"),
+                                 BlockOf("32", "21", "OTHER")}))});
+  const auto uniform = [](TkvCADImage& APicture, const char16_t* AName) {
+    const TkvDXFBlock* block = APicture.GetConverter()->BlockByName(AName);
+    return block && block->GetUniformScaling();
+  };
+  TObjectPtr<TkvCADImage> read(dxfrtest::LoadDXF(dxf).release());
+  EXPECT_TRUE(uniform(*read, u"PART"));
+  EXPECT_FALSE(uniform(*read, u"OTHER"));
+  for (const TkvDWGVersion version : {acR2007, acR2013}) {
+    TObjectPtr<TkvCADImage> again = dxftest::ThroughDXF(*read, version);
+    EXPECT_TRUE(uniform(*again, u"PART")) << version;
+    EXPECT_FALSE(uniform(*again, u"OTHER")) << version;
+  }
+  TkvCADtoDWG writer(read.get());
+  plat::TMemoryStream out;
+  writer.SaveToStream(out);
+  std::vector<std::string> warnings;
+  for (const UnicodeString& w : writer.Warnings()) warnings.push_back(UnicodeToUtf8(w));
+  EXPECT_EQ(warnings, (std::vector<std::string>{"BLOCK PART: its uniform scaling was left out: R2000 holds none"}));
 }
