@@ -207,7 +207,15 @@ void TkvDXFBlock::Iterate(TkvDXFConverter* AConverter, TkvCADEntityProc AProc, T
 {
   if (FIterating) return;
   TFlagGuard iterating(FIterating);
-  TkvDXFGroupName::Iterate(AConverter, AProc, AFinishProc);
+  if (!FIterateByDepth) {
+    TkvDXFGroupName::Iterate(AConverter, AProc, AFinishProc);
+    return;
+  }
+  std::vector<TkvDXFEntity*> order(begin(), end());
+  std::stable_sort(order.begin(), order.end(),
+                   [](const TkvDXFEntity* A, const TkvDXFEntity* B) { return CompareByZDepth(A, B) < 0; });
+  for (TkvDXFEntity* child : order)
+    if (child) child->DoIterate(AConverter, AProc, AFinishProc);
 }
 
 void TkvDXFBlock::AssignEntity(const TkvDXFEntity* ASource)
@@ -224,6 +232,7 @@ void TkvDXFBlock::AssignEntity(const TkvDXFEntity* ASource)
   SetIsLoaded(false);
   FOffset = source->FOffset;
   FXrefPath = source->FXrefPath;
+  FUniformScaling = source->FUniformScaling;
   if (source->FBlockRecord) GetBlockRecord()->AssignEntity(source->FBlockRecord);
 }
 

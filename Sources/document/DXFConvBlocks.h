@@ -102,11 +102,15 @@ public:
   // The box of the visible children (see the source): attribute definitions count only when they would appear, and
   // the blocks of inserts are loaded first.
   void UpdateBox() override;
-  // The group's iteration; nothing while the block's children are already being iterated.
+  // The group's iteration (by depth, see SetIterateByDepth); nothing while the block's children are already being
+  // iterated.
   void Iterate(TkvDXFConverter* AConverter, TkvCADEntityProc AProc, TkvCADEntityProc AFinishProc) override;
+  // The children are iterated in order of depth (CompareByZDepth), those of equal depth in their order, as model
+  // space of a drawing at several depths is drawn; the block keeps its order.
+  void SetIterateByDepth(bool AValue) { FIterateByDepth = AValue; }
   // The named container's copy; from another block: the own external-reference child is removed and freed, the
-  // internal flags are copied and the loaded mark cleared, base point and path copied, and the record copies the
-  // source's record.
+  // internal flags are copied and the loaded mark cleared, base point, path and scaling copied, and the record copies
+  // the source's record.
   void AssignEntity(const TkvDXFEntity* ASource) override;
   // The inherited step; a layout forgets the block; every referring object is told (RemoveReferenceTo), from the
   // last to the first.
@@ -127,6 +131,10 @@ public:
   // The path; when it is empty, the path the external-reference child found.
   UnicodeString GetXrefPath() const;
   void SetXrefPath(const UnicodeString& AValue) { FXrefPath = AValue; }
+  // The block's inserts scale it uniformly only (DXF 281 of its record, and the block header's scaling byte, both
+  // from R2007).
+  bool GetUniformScaling() const { return FUniformScaling; }
+  void SetUniformScaling(bool AValue) { FUniformScaling = AValue; }
   TkvDXFLayout* GetLayout() const;
   // Only the link; the layout's setter (TkvDXFLayout::SetPaperSpaceBlock) links both ways.
   void SetLayout(TkvDXFLayout* AValue);
@@ -179,6 +187,8 @@ private:
   bool FInProgress = false;
   bool FIterating = false;
   bool FClearing = false;
+  bool FUniformScaling = false;
+  bool FIterateByDepth = false;
 };
 
 // The BLOCK_RECORD table item of a block. Its name is its block's name; the child operations go to the block.

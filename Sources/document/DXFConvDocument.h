@@ -362,7 +362,8 @@ public:
   // ATable's order applied to ABlock (a block record stands for its block); nothing when either is missing.
   void SortEntitiesByHandle(TkvDXFEntity* ATable, TkvDXFEntity* ABlock);
   // False when model space has fewer than two entities or all lie at one depth (within 1e-6); otherwise model space
-  // is put in order of depth, entities of equal depth keeping their order, and the answer is true.
+  // is iterated (drawn) in order of depth, entities of equal depth keeping their order (TkvDXFBlock::
+  // SetIterateByDepth), and the answer is true. Model space keeps the file's order, which the writers write.
   bool SortEntitiesInZDepth();
 
   // --- Header values -----------------------------------------------------------------------------------------------

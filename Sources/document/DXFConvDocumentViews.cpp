@@ -447,8 +447,9 @@ bool TkvDXFConverter::SortEntitiesInZDepth()
     }
   }
   if (!mixed) return false;
-  StableSortGroupEntities(model,
-                          [](const TkvDXFEntity* A, const TkvDXFEntity* B) { return CompareByZDepth(A, B) < 0; });
+  auto* block = EntityAs<TkvDXFBlock>(model);
+  if (!block) return false;
+  block->SetIterateByDepth(true);
   return true;
 }
 

@@ -138,8 +138,18 @@ TkvDXFBlock* TkvDXFLayout::GetPaperSpaceBlock() const
   if (!block) {
     TkvDXFConverter* converter = GetConverter();
     if (!converter || !FPaperSpaceBlock) return nullptr;
-    block = EntityAs<TkvDXFBlock>(converter->NewNamedEntity(converter->GetSection(csBlocks), TkvDXFBlock::StaticClass(),
-                                                            GetLayoutBlockName(this)));
+    // A block of that name that is another layout's stays that layout's (a damaged file may give a layout none, and
+    // its block name is another's): this layout gets a new block, of a name no block has.
+    TkvDXFGroup* blocks = converter->GetSection(csBlocks);
+    const UnicodeString base = GetLayoutBlockName(this);
+    UnicodeString name = base;
+    for (int n = 2;; ++n) {
+      const auto* taken = blocks ? EntityAs<TkvDXFBlock>(blocks->FindEntByName(name)) : nullptr;
+      const TkvDXFLayout* holder = taken ? taken->GetLayout() : nullptr;
+      if (!holder || holder == this || holder->GetPaperSpaceBlockIfAny() != taken) break;
+      name = base + u"_" + IntToStr(n);
+    }
+    block = EntityAs<TkvDXFBlock>(converter->NewNamedEntity(blocks, TkvDXFBlock::StaticClass(), name));
     if (!block) return nullptr;
     converter->AssignEntityHandle(block);
     converter->AssignEntityHandle(block->GetBlockRecord());

@@ -61,7 +61,8 @@ public:
 
   // --- The layout block -------------------------------------------------------------------------------------------
   // Without a block, in a document: makes the block named GetLayoutBlockName in BLOCKS (or takes the block of that
-  // name), gives it and its record handles and links it. With a block: clears its loaded mark (so that its derived
+  // name, unless that is another layout's: then the name with "_2", "_3" ... that no block has), gives it and its
+  // record handles and links it. With a block: clears its loaded mark (so that its derived
   // data is rebuilt by its next after-load step) on every call. Nil without a block and a document.
   TkvDXFBlock* GetPaperSpaceBlock() const;
   // The block, without making one and without touching its loaded mark.

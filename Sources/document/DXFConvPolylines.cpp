@@ -237,6 +237,21 @@ void TkvDXFPolyline::SetMeshN(int32_t AValue)
   if (AValue != 0 || FExtras) Extras().MeshN = AValue;
 }
 
+void TkvDXFPolyline::SetSmoothType(int32_t AValue)
+{
+  if (AValue != 0 || FExtras) Extras().SmoothType = AValue;
+}
+
+void TkvDXFPolyline::SetControlM(int32_t AValue)
+{
+  if (AValue != 0 || FExtras) Extras().ControlM = AValue;
+}
+
+void TkvDXFPolyline::SetControlN(int32_t AValue)
+{
+  if (AValue != 0 || FExtras) Extras().ControlN = AValue;
+}
+
 void TkvDXFPolyline::SetStartWidth(double AValue)
 {
   if (DiffersFromDefault(AValue, 0) || FExtras) Extras().StartW = AValue;
@@ -374,6 +389,9 @@ void TkvDXFPolyline::AssignEntity(const TkvDXFEntity* ASource)
   }
   SetMeshM(source->GetMeshM());
   SetMeshN(source->GetMeshN());
+  SetSmoothType(source->GetSmoothType());
+  SetControlM(source->GetControlM());
+  SetControlN(source->GetControlN());
   SetStartWidth(source->GetStartWidth());
   SetEndWidth(source->GetEndWidth());
   FGlobalW = source->FGlobalW;

@@ -37,6 +37,8 @@ class TkvDXFPolyline;
 
 // Polyline flag bits (DXF group 70 and the library's own).
 constexpr int32_t PolylineFlagClosed = 0x1;         // closed (a mesh: closed in M)
+constexpr int32_t PolylineFlagCurveFit = 0x2;       // curve-fit vertices added
+constexpr int32_t PolylineFlagSplineFit = 0x4;      // spline-fit vertices added (a mesh: smoothed by a surface)
 constexpr int32_t PolylineFlag3D = 0x8;             // 3D polyline
 constexpr int32_t PolylineFlagMesh = 0x10;          // 3D polygon mesh
 constexpr int32_t PolylineFlagMeshClosedN = 0x20;   // mesh closed in N
@@ -168,8 +170,8 @@ public:
   void Clear(bool AFree) override;
   // False for a mesh or a 3D polyline (their points ignore the extrusion); otherwise whether one is stored.
   bool HasExtrusion() const override;
-  // The family copy; from another polyline also copies of its vertices (the own ones are freed), mesh counts and
-  // widths.
+  // The family copy; from another polyline also copies of its vertices (the own ones are freed), mesh counts, smooth
+  // type and widths.
   void AssignEntity(const TkvDXFEntity* ASource) override;
   // The inherited step; the outline, the generated entities, the face indexes and the piece counts are dropped.
   void ReleaseReferences() override;
@@ -223,6 +225,17 @@ public:
   void SetMeshM(int32_t AValue);
   int32_t GetMeshN() const { return FExtras ? FExtras->MeshN : 0; }
   void SetMeshN(int32_t AValue);
+  // The curve fitted to the vertices (DXF 75, the curve type of a DWG polyline): 0 none, 5 a quadratic and 6 a cubic
+  // B-spline, 8 a Bezier surface. Kept as the file gives it; the vertices' flags say which are drawn.
+  int32_t GetSmoothType() const { return FExtras ? FExtras->SmoothType : 0; }
+  void SetSmoothType(int32_t AValue);
+  // A polygon mesh smoothed by a surface holds its control frame (vertices of flag 16) and the surface (vertices of
+  // flag 8): MeshM and MeshN count the surface's vertices (the file's densities, DXF 73 and 74), the vertices drawn,
+  // and these the frame's (DXF 71 and 72); 0 for a mesh without a surface.
+  int32_t GetControlM() const { return FExtras ? FExtras->ControlM : 0; }
+  void SetControlM(int32_t AValue);
+  int32_t GetControlN() const { return FExtras ? FExtras->ControlN : 0; }
+  void SetControlN(int32_t AValue);
   double GetStartWidth() const { return FExtras ? FExtras->StartW : 0; }
   void SetStartWidth(double AValue);
   double GetEndWidth() const { return FExtras ? FExtras->EndW : 0; }
@@ -281,6 +294,9 @@ private:
     std::unique_ptr<TkvIntegerList> PolyFaceVertexIndexes;
     int32_t MeshM = 0;
     int32_t MeshN = 0;
+    int32_t SmoothType = 0;
+    int32_t ControlM = 0;
+    int32_t ControlN = 0;
     double StartW = 0;
     double EndW = 0;
   };

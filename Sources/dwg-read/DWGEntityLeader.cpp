@@ -131,7 +131,8 @@ void TdwgLeader::ReadEntityData(TdwgBitStream& ACursor)
     (void)ACursor.ReadBS();
   }
   (void)ACursor.ReadBS();  // by-block colour
-  (void)ACursor.Read2Bits();
+  leader.SetHookLine(ACursor.ReadBit() != 0);
+  (void)ACursor.ReadBit();
 }
 
 void TdwgLeader::ReadData(TdwgBitStream& ACursor)

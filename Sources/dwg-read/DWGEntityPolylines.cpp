@@ -22,8 +22,12 @@ void TdwgPolyline::ReadOwnedCount(TdwgBitStream& ACursor)
 void TdwgPolyline::ReadEntityData(TdwgBitStream& ACursor)
 {
   auto& polyline = DwgModelAs<TkvDXFPolyline>(FEntity);
+  // The flags say what the vertices are (curve fit 2, spline fit 4: the frame is not drawn) and how the pattern runs
+  // (128); the curve type is the kind of spline fitted.
   const int32_t flags = ACursor.ReadBS();
-  (void)ACursor.ReadBS();  // curve type
+  const int32_t kept = PolylineFlagCurveFit | PolylineFlagSplineFit | PolylineFlagLinetypeGen;
+  polyline.SetFlags(polyline.GetFlags() | (flags & kept));
+  polyline.SetSmoothType(ACursor.ReadBS());
   polyline.SetStartWidth(ACursor.ReadBD());
   polyline.SetEndWidth(ACursor.ReadBD());
   polyline.SetZThick(ACursor.ReadBT());
@@ -48,15 +52,16 @@ void TdwgPolyMesh::ReadEntityData(TdwgBitStream& ACursor)
   const int32_t flags = ACursor.ReadBS();
   // The mesh bit is kept on whatever the stored word says: the model tells meshes by it.
   polyline.SetFlags(flags | PolylineFlagMesh);
-  (void)ACursor.ReadBS();  // curve type
-  int32_t m = ACursor.ReadBS();
-  int32_t n = ACursor.ReadBS();
+  polyline.SetSmoothType(ACursor.ReadBS());
+  const int32_t m = ACursor.ReadBS();
+  const int32_t n = ACursor.ReadBS();
   const int32_t mDensity = ACursor.ReadBS();
   const int32_t nDensity = ACursor.ReadBS();
-  if (mDensity != 0) m = mDensity;
-  if (nDensity != 0) n = nDensity;
-  polyline.SetMeshM(m);
-  polyline.SetMeshN(n);
+  // The smoothed surface's density, when given, is the mesh drawn; the counts then are its control frame's.
+  polyline.SetMeshM(mDensity != 0 ? mDensity : m);
+  polyline.SetMeshN(nDensity != 0 ? nDensity : n);
+  if (mDensity != 0) polyline.SetControlM(m);
+  if (nDensity != 0) polyline.SetControlN(n);
   ReadOwnedCount(ACursor);
 }
 

@@ -9,18 +9,20 @@
 
 TkvColorCAD TdwgAcadTableStyle::ReadStyleColor(TdwgBitStream& ACursor)
 {
-  const TkvDWGVersion version = FReader->FVersion;
-  if (version >= acR2004) return ReadCMC(ACursor, *FStringReader);
+  // Every release holds a table style's colours alike (the R13 and R14 files later programs write among them): BS 0,
+  // the colour value and its name flags, as the CMC of R2004 does; a BS index otherwise, or above 4095 a colour with
+  // flags.
   const int32_t number = ACursor.ReadBS();
-  if (number == 0 && version == acR2000) {
-    // An extended colour: the colour value and its name flags, as from R2004.
-    TkvColorCAD color = ACursor.ReadColorValue();
+  if (number == 0) {
+    const auto value = static_cast<uint32_t>(ACursor.ReadBL());
+    // No colour (method C8), a cell without fill: 257, as a DXF file gives it.
+    TkvColorCAD color = value >> 24 == 0xC8 ? ColorCADOf(acIndexColor, 257) : ColorOfDwgColorValue(value);
     const uint8_t flags = ACursor.ReadRC();
     if (flags & 1) color.AlbumString = FStringReader->ReadString();
     if (flags & 2) (void)FStringReader->ReadString();
     return color;
   }
-  if (number >= 0 && number < 4096) return ColorCADOf(acIndexColor, static_cast<uint32_t>(number));
+  if (number > 0 && number < 4096) return ColorCADOf(acIndexColor, static_cast<uint32_t>(number));
   return ACursor.ReadENC(static_cast<uint16_t>(number));
 }
 

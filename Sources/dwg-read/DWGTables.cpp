@@ -358,8 +358,10 @@ void TdwgBlockRecord::ReadData(TdwgBitStream& ACursor)
     ACursor.Skip(uint64_t(preview) * 8);
   }
   if (version >= acR2007) {
-    const uint8_t skip[] = {dfBS, dfB, dfRC};
-    ACursor.SkipFields(skip);
+    (void)ACursor.ReadBS();   // insertion units
+    (void)ACursor.ReadBit();  // explodable
+    const uint8_t scaling = ACursor.ReadRC();
+    if (block) block->SetUniformScaling(scaling != 0);
   }
   ReadOwnerHandles(ACursor);
   FBlock->FHandle = ReadHandle();

@@ -252,7 +252,7 @@ void TkvCADtoDWG::WriteDWGPolyline(TkvDXFEntity* AEntity, const TkvDirectExportD
       // The polyline's own flags (fit bits kept), its closed bit as the polyline says.
       const int32_t flags = (polyline->GetFlags() & 0xFE) | closed;
       ABits.WriteBS(flags);
-      ABits.WriteBS(0);  // curve type
+      ABits.WriteBS(polyline->GetSmoothType());  // curve type
       if (polyline->GetGlobalWidth() != 0) {
         ABits.WriteBD(polyline->GetGlobalWidth());
         ABits.WriteBD(polyline->GetGlobalWidth());
@@ -274,12 +274,13 @@ void TkvCADtoDWG::WriteDWGPolyline(TkvDXFEntity* AEntity, const TkvDirectExportD
       ABits.WriteBS(polyline->GetMeshN());
       break;
     default:  // 30
+      // A mesh smoothed by a surface: the counts of its control frame, then those of the surface (its densities).
       ABits.WriteBS((polyline->GetFlags() & 0xFFFF) | closed);
-      ABits.WriteBS(0);  // curve type
-      ABits.WriteBS(polyline->GetMeshM());
-      ABits.WriteBS(polyline->GetMeshN());
-      ABits.WriteBS(0);  // M density
-      ABits.WriteBS(0);  // N density
+      ABits.WriteBS(polyline->GetSmoothType());  // curve type
+      ABits.WriteBS(polyline->GetControlM() > 0 ? polyline->GetControlM() : polyline->GetMeshM());
+      ABits.WriteBS(polyline->GetControlN() > 0 ? polyline->GetControlN() : polyline->GetMeshN());
+      ABits.WriteBS(polyline->GetControlM() > 0 ? polyline->GetMeshM() : 0);  // M density
+      ABits.WriteBS(polyline->GetControlN() > 0 ? polyline->GetMeshN() : 0);  // N density
       break;
   }
 

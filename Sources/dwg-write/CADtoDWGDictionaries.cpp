@@ -10,8 +10,8 @@
 // - A paper layout's insertion base is (0, 0, 0), as in R2000 files.
 // - ACAD_IMAGE_DICT lists the image definitions written with the image entities, each once.
 // - ACAD_TABLESTYLE is registered when the document has table styles (the classes section then declares their
-//   class) and lists them with their TABLESTYLE records. A colour of a table style is its index, or (by block and
-//   true colours) 0 followed by the colour value and no names, as R2000 files of later programs write them.
+//   class) and lists them with their TABLESTYLE records, in the layout of AutoCAD's own R2000 files: every colour
+//   is BS 0 followed by the colour value and RC 0 (no names), an index colour among them.
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -35,15 +35,22 @@ namespace {
 constexpr uint16_t kCodeMLineStyle = 73;
 constexpr uint16_t kCodeXRecord = 79;
 
+// A colour of a table style as AutoCAD's own R2000 files hold it, whatever its kind: BS 0, the colour value (the
+// method in its high byte: C0 by layer, C1 by block, C2 a true colour, C3 an index, C8 none: 257, a cell without
+// fill) and RC 0 (no names follow).
 void WriteTableStyleColor(TkvDWGBits& ABits, const TkvColorCAD& AColor)
 {
-  if (AColor.Active == acIndexColor && AColor.Color != 0) {
-    ABits.WriteBS(static_cast<int>(AColor.Color));
-    return;
-  }
+  uint32_t value = 0xC0000000u;
+  if (AColor.Active == acRGBColor)
+    value = 0xC2000000u | (SwapRedBlue(AColor.Color) & 0xFFFFFFu);
+  else if (AColor.Color == 0)
+    value = 0xC1000000u;
+  else if (AColor.Color < 256)
+    value = 0xC3000000u | AColor.Color;
+  else if (AColor.Color == 257)
+    value = 0xC8000000u;
   ABits.WriteBS(0);
-  ABits.WriteBL(static_cast<int32_t>(AColor.Active == acRGBColor ? 0xC2000000u | (SwapRedBlue(AColor.Color) & 0xFFFFFFu)
-                                                                 : 0xC1000000u));
+  ABits.WriteBL(static_cast<int32_t>(value));
   ABits.WriteRC(0);
 }
 

@@ -895,10 +895,10 @@ void TkvCADtoDWG::WriteDWGLeader(TkvDXFEntity* AEntity, const TkvDirectExportDat
   ABits.Write3BD(TFPoint{});         // offset to annotation
   ABits.WriteBD(leader->GetTextAnnotationHeight());
   ABits.WriteBD(leader->GetTextAnnotationWidth());
-  ABits.WriteBit(false);             // hook line
+  ABits.WriteBit(false);             // hook line on the X direction
   ABits.WriteBit(leader->GetArrowhead());
   ABits.WriteBS(8);
-  ABits.WriteBit(false);
+  ABits.WriteBit(leader->GetHookLine());
   ABits.WriteBit(false);
   WriteEntityHandles(AEntity, AData, ALTypeFlags, AHandles);
   AHandles.push_back({annotation, 5});

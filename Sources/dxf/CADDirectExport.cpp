@@ -225,6 +225,7 @@ UnicodeString TkvCADDirectExport::BlockWriteName(const TkvDXFEntity* ABlock)
     const UnicodeString base = name.substr(1);
     given = base;
     for (int n = 2; FTakenBlockNames.contains(UpperCase(given)); ++n) given = base + u"_" + IntToStr(n);
+    AddWarning(u"BLOCK " + name + u": a space block without a layout was written as the block " + given);
   } else {
     do
       given = IntToStr(++FLastUnnamedBlock);

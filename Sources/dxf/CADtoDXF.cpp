@@ -594,7 +594,8 @@ TkvDXFBlockRecord* TkvCADtoDXF::FindBlockRecord(TkvDXFBlock* ABlock, const Unico
   if (ABlock) return ABlock->GetBlockRecord();
   if (const TkvDXFConverter* document = GetConverter())
     if (TkvDXFGroup* records = document->GetSection(csBlockRecords))
-      if (auto* record = EntityAs<TkvDXFBlockRecord>(records->FindEntByName(AName))) return record;
+      if (auto* record = EntityAs<TkvDXFBlockRecord>(records->FindEntByName(AName)); record && !record->GetBlock())
+        return record;
   const auto it = FBlockList.find(UpperCase(AName));
   return it != FBlockList.end() ? it->second->GetBlockRecord() : nullptr;
 }

@@ -55,8 +55,14 @@ void TkvCADtoDXF::WritePolyline(TkvDXFEntity* AEntity)
     const double endWidth = global ? polyline->GetGlobalWidth() : polyline->GetEndWidth();
     AddFloat(40, startWidth);
     AddFloat(41, endWidth);
-    if (polyline->GetMeshM() > 0) AddInt(71, polyline->GetMeshM());
-    if (polyline->GetMeshN() > 0) AddInt(72, polyline->GetMeshN());
+    // A mesh smoothed by a surface: the counts of its control frame, then those of the surface (its densities).
+    const int32_t m = polyline->GetControlM() > 0 ? polyline->GetControlM() : polyline->GetMeshM();
+    const int32_t n = polyline->GetControlN() > 0 ? polyline->GetControlN() : polyline->GetMeshN();
+    if (m > 0) AddInt(71, m);
+    if (n > 0) AddInt(72, n);
+    if (polyline->GetControlM() > 0) AddInt(73, polyline->GetMeshM());
+    if (polyline->GetControlN() > 0) AddInt(74, polyline->GetMeshN());
+    if (polyline->GetSmoothType() != 0) AddInt(75, polyline->GetSmoothType());
     if (planar) AddExtrusion(polyline->GetExtrusion());
     const UnicodeString layer = GetLayerName(AEntity);
     const TOwnerScope owner(*this, handle);

@@ -361,6 +361,8 @@ void TkvCADtoDXF::WriteLeader(TkvDXFEntity* AEntity)
   const int32_t annotationType = annotation != 0 ? leader->GetAnnotationType() : 3;
   AddInt(73, annotationType);
   AddInt(74, 0);
+  // The hook line, as the release's own files give it: only when the path ends in one.
+  if (leader->GetHookLine()) AddInt(75, 1);
   // The text annotation's size, for a leader with an annotation (as the release's own files do).
   if (annotationType != 3) {
     AddFloat(40, leader->GetTextAnnotationHeight());

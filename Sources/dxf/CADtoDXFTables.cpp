@@ -107,6 +107,7 @@ void TkvCADtoDXF::AddBlockRecord(TkvDXFEntity* ABlock, const UnicodeString& ANam
   AddSubclass("SymbolTableRecord");
   AddSubclass("BlockTableRecord");
   AddString(2, AName);
+  if (FVersion >= acR2007 && block && block->GetUniformScaling()) AddInt(281, 1);
 }
 
 void TkvCADtoDXF::WriteBlockRecordTable()

@@ -227,6 +227,8 @@ public:
   // and the table entries, and the kinds of proxies and ACIS entities (which may end up drawing nothing). The
   // picture turns it into load warnings once the document is complete.
   TkvLeftOutKinds& LeftOut() { return FLeftOut; }
+  // What the read repaired of a damaged file, one load warning each (DropMadeEmptyLayouts).
+  const std::vector<UnicodeString>& Repairs() const { return FRepairs; }
   // The DXF names of the CLASSES section's records in order: class number 500 is the first. The name of a number the
   // section did not list is ADefault.
   void AddClassName(const UnicodeString& AName) { FClassNames.push_back(AName); }
@@ -365,7 +367,8 @@ private:
   // The viewports get the handles of the frozen layers the read made.
   void ApplyPendingFrozenLayers();
   // The paper layouts BuildLayouts made (for a paper block the file gives no LAYOUT) that stayed empty go; the
-  // file's own layouts stay, empty or not.
+  // file's own layouts stay, empty or not. A file of R2000 or later gives every paper block its LAYOUT: those made
+  // that stay are named in a repair.
   void DropMadeEmptyLayouts();
 
   std::unique_ptr<TdxfMain> FMain;
@@ -379,6 +382,7 @@ private:
   TdxfLayoutBlocks FPapers;
   // The handles of the layouts BuildLayouts made.
   std::vector<uint64_t> FMadeLayouts;
+  std::vector<UnicodeString> FRepairs;
   std::unordered_map<UnicodeString, std::unique_ptr<TkvWeakTableItem>> FStylesByFont;
   // The handle indexes of the containers the references are looked up in (IndexedChild).
   std::unordered_map<const TkvDXFEntity*, TdxfHandleIndex> FHandleIndexes;

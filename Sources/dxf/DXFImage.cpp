@@ -46,6 +46,7 @@ void TkvCADdxfImage::loadFromStream(plat::TStream& AStream)
     // whose counts the file gave impossible.
     reader->LeftOut().NotePlaceholders(*doc);
     for (const UnicodeString& warning : reader->LeftOut().Warnings()) AddLoadWarning(warning);
+    for (const UnicodeString& warning : reader->Repairs()) AddLoadWarning(warning);
     for (const UnicodeString& warning : RepairMeshCounts(*doc)) AddLoadWarning(warning);
     ApplyViewTwist(doc);
     GetExtents();

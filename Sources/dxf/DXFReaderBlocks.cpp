@@ -426,6 +426,7 @@ void TdxfLeader::Apply(TdxfReader& AReader)
   auto* leader = EntityAs<TkvDXFLeader>(FEnt);
   if (!leader) return;
   leader->SetIsSpline(FInts[72 - 60] == 1);
+  leader->SetHookLine(FHookline != 0);
   leader->SetAnnotationType(FAnnotationType);
   leader->SetAnnotationHandle(FHRefAsAnnotation);
   if (FTextAnnotationHeightRead) leader->SetTextAnnotationHeight(FTextAnnotationHeight);

@@ -294,13 +294,23 @@ void TdxfReader::BuildLayouts()
     }
   }
 
+  std::unordered_set<UnicodeString> names;  // the layouts' upper-cased names, once a layout is made
   for (int i = 0; i < FPapers.Count(); ++i) {
     TkvDXFBlock* block = FPapers.Get(i);
     if (!block || block->GetLayout()) continue;
-    // The first layout keeps the name a new layout has.
+    // The first layout keeps the name a new layout has; another takes "Layout" and its place, or the next number
+    // no layout of the file has (names are unique among a drawing's layouts).
     TObjectPtr<TkvDXFEntity> layout(new TkvDXFLayout());
     doc->DoCreate(layout.get());
-    if (i > 0) layout->SetName(u"Layout" + IntToStr(i));
+    if (i > 0) {
+      if (names.empty())
+        for (int k = 0; k < dictionary->GetCount(); ++k)
+          if (const TkvDXFEntity* entry = dictionary->GetEntity(k)) names.insert(UpperCase(entry->GetName()));
+      int number = i;
+      while (names.contains(UpperCase(u"Layout" + IntToStr(number)))) ++number;
+      layout->SetName(u"Layout" + IntToStr(number));
+      names.insert(UpperCase(layout->GetName()));
+    }
     doc->AssignEntityHandle(layout.get());
     if (layout->GetHandle() != 0) FMadeLayouts.push_back(layout->GetHandle());
     auto* raw = static_cast<TkvDXFLayout*>(layout.get());
@@ -331,12 +341,24 @@ void TdxfReader::DropMadeEmptyLayouts()
   const std::unordered_set<uint64_t> made(FMadeLayouts.begin(), FMadeLayouts.end());
   // A paper layout that TILEMODE 0 makes current stays, empty or not: the drawing is shown in it.
   const int current = FConverter->HeadVarStruct().TileMode == 0 ? FConverter->GetDefaultLayoutIndex() : -1;
+  std::vector<UnicodeString> given;  // "block as layout", in layout order
   for (int i = layouts->GetCount() - 1; i >= 1; --i) {
-    if (i == current) continue;
     const auto* layout = EntityAs<TkvDXFLayout>(layouts->GetEntity(i));
-    if (layout && layout->GetIsEmpty() && layout->GetHandle() != 0 && made.count(layout->GetHandle()) != 0)
-      FreeObject(layouts->DeleteEntity(i));
+    if (!layout || layout->GetHandle() == 0 || made.count(layout->GetHandle()) == 0) continue;
+    if (layout->GetIsEmpty()) {
+      if (i != current) FreeObject(layouts->DeleteEntity(i));
+    } else if (const TkvDXFBlock* block = layout->GetPaperSpaceBlockIfAny()) {
+      given.insert(given.begin(), block->GetName() + u" as " + layout->GetName());
+    }
   }
+  if (given.empty() || FConverter->HeadVarStruct().Version < acR2000) return;
+  constexpr size_t named = 10;
+  UnicodeString list;
+  for (size_t k = 0; k < std::min(given.size(), named); ++k) list += (k == 0 ? u"" : u", ") + given[k];
+  if (given.size() > named) list += u" and " + IntToStr(static_cast<int64_t>(given.size() - named)) + u" more";
+  FRepairs.push_back(IntToStr(static_cast<int64_t>(given.size())) +
+                     (given.size() == 1 ? u" paper-space block had no layout: it was given one (" :
+                                          u" paper-space blocks had no layout: each was given one (") + list + u")");
 }
 
 void TdxfReader::SyncLayoutOrder(TkvDXFEntity* ALayoutDictionary)

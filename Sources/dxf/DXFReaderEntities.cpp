@@ -134,9 +134,12 @@ void TdxfPolyLine::Apply(TdxfReader& AReader)
     polyline->SetStartWidth(ClampedToSingleRange(FFloats[40 - 40]));
     polyline->SetEndWidth(ClampedToSingleRange(FFloats[41 - 40]));
     polyline->SetGlobalWidth(ClampedToSingleRange(FFloats[43 - 40]));
-    // The smoothed surface's density, when given, is the mesh.
+    // The smoothed surface's density, when given, is the mesh drawn; the counts then are its control frame's.
     polyline->SetMeshM(FInts[73 - 60] != 0 ? FInts[73 - 60] : FInts[71 - 60]);
     polyline->SetMeshN(FInts[74 - 60] != 0 ? FInts[74 - 60] : FInts[72 - 60]);
+    if (FInts[73 - 60] != 0) polyline->SetControlM(FInts[71 - 60]);
+    if (FInts[74 - 60] != 0) polyline->SetControlN(FInts[72 - 60]);
+    polyline->SetSmoothType(FInts[75 - 60]);
   }
   FinishRecord(AReader);
 }

@@ -222,7 +222,7 @@ void TdxfXRecord::ReadData(TdxfReader& AReader)
   const int32_t code = AReader.Code();
   const auto item = static_cast<int16_t>(code);
   const auto in = [code](int32_t ALow, int32_t AHigh) { return code >= ALow && code <= AHigh; };
-  if (in(310, 319)) {
+  if (in(310, 319) || code == 1004) {
     AnsiString bytes;
     AReader.AppendHexBytes(bytes);
     data.AddBinaryBytes(item, bytes, 1004);

@@ -386,14 +386,15 @@ void TdxfObject::ReadGroups(TdxfReader& AReader)
       continue;
     }
     embedded = false;
-    switch (code) {
-      case 66: FComplex = AReader.IntValue() != 0; break;
-      case 67: FPaperSpace = AReader.IntValue() != 0 ? 1 : 0; break;
-      case 101: embedded = true; break;
-      default:
-        if (code >= 1000 && code <= 1071) ReadXDataGroup(AReader);
-        ReadGroup(AReader);
-        break;
+    if (code == 101) {
+      embedded = true;
+    } else if (code == 66 && !Owns66And67()) {
+      FComplex = AReader.IntValue() != 0;
+    } else if (code == 67 && !Owns66And67()) {
+      FPaperSpace = AReader.IntValue() != 0 ? 1 : 0;
+    } else {
+      if (code >= 1000 && code <= 1071) ReadXDataGroup(AReader);
+      ReadGroup(AReader);
     }
   } while (AReader.Code() != 0);
 }

@@ -304,6 +304,7 @@ void TdxfBlockRecord::ReadGroup(TdxfReader& AReader)
   TdxfObject::ReadGroup(AReader);
   switch (AReader.Code()) {
     case 70: FFlags = AReader.IntValue(); break;
+    case 281: FUniformScaling = AReader.IntValue() != 0; break;
     case 340: FLayout = AReader.HandleValue(); break;
     default: break;
   }
@@ -322,6 +323,7 @@ void TdxfBlockRecord::Apply(TdxfReader& AReader)
     name += IntToStr(doc->GetCount(csBlocks));
   record->SetName(name);
   record->SetFlags(FFlags);
+  if (TkvDXFBlock* block = record->GetBlock()) block->SetUniformScaling(FUniformScaling);
   AReader.Papers().Enter(record->GetBlock());
 }
 

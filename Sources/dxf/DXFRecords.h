@@ -140,6 +140,8 @@ public:
 protected:
   // The children are drawing entities: the ENTITIES section and blocks (the reader counts those read).
   virtual bool HoldsEntities() const { return false; }
+  // Groups 66 (children follow) and 67 (paper space) are the record's own data, for ReadGroup, not those flags.
+  virtual bool Owns66And67() const { return false; }
   // The reader (and its model object) of a record of that name standing at APlace (a row of another place gives a
   // reader without model object).
   std::unique_ptr<TdxfObject> CreateRecordReader(TdxfReader& AReader, const UnicodeString& AName, TdxfPlace APlace);
@@ -441,6 +443,7 @@ public:
 private:
   int32_t FFlags = 0;
   uint64_t FLayout = 0;
+  bool FUniformScaling = false;
 };
 
 class TdxfVport : public TdxfEntity {
@@ -672,7 +675,7 @@ private:
   double FTextAnnotationWidth = 0;
   bool FTextAnnotationHeightRead = false;
   bool FTextAnnotationWidthRead = false;
-  int32_t FHookline = 1;
+  int32_t FHookline = 0;  // 75: a file that gives none has no hook line
   int32_t FHooklineDirectional = 1;
   TFPoint FHooklineVector{1, 0, 0};
   int32_t FAnnotationType = 3;
@@ -949,6 +952,10 @@ public:
   void SetLayerByName(TdxfReader& AReader, const UnicodeString& AName) override;
   void ReadGroup(TdxfReader& AReader) override;
   void Apply(TdxfReader& AReader) override;
+
+protected:
+  // Border colours (64 to 69).
+  bool Owns66And67() const override { return true; }
 
 private:
   int FCellTypeIndex = -1;

@@ -167,6 +167,7 @@ void TkvDXFLeader::AssignEntity(const TkvDXFEntity* ASource)
   FAnnotationHandle = source->FAnnotationHandle;
   FTextAnnotationHeight = source->FTextAnnotationHeight;
   FTextAnnotationWidth = source->FTextAnnotationWidth;
+  FHookLine = source->FHookLine;
   FHooklessControls = source->FHooklessControls;
   FHasHook = source->FHasHook;
   FRefs.CopyProperties(source->FRefs, FConverter);

@@ -51,7 +51,7 @@ public:
   // The spline's step, then the arrow insert's and the override set's.
   void SetConverter(TkvDXFConverter* AConverter) override;
   // The spline's copy; from another leader: the arrow insert loses its block, the arrowhead flag, the style, the
-  // path kind and the annotation (kind, handle, height, width) are copied, and a copy of its override set is made
+  // path kind, the hook line and the annotation (kind, handle, height, width) are copied, and a copy of its override set is made
   // (or the own one dropped).
   void AssignEntity(const TkvDXFEntity* ASource) override;
   // The spline's step, the arrow insert's, then the override set and the style are let go.
@@ -82,6 +82,10 @@ public:
   void SetTextAnnotationHeight(double AValue) { FTextAnnotationHeight = AValue; }
   double GetTextAnnotationWidth() const { return FTextAnnotationWidth; }
   void SetTextAnnotationWidth(double AValue) { FTextAnnotationWidth = AValue; }
+  // The path ends in a hook line towards the annotation (DXF 75, the DWG record's hook-line bit); the control points
+  // hold its vertices as the file gave them.
+  bool GetHookLine() const { return FHookLine; }
+  void SetHookLine(bool AValue) { FHookLine = AValue; }
   // Taken from the first and the last control point by the after-load step.
   const TFPoint& GetArrowPoint() const { return FArrowPoint; }
   const TFPoint& GetTextPoint() const { return FTextPoint; }
@@ -135,6 +139,7 @@ private:
   uint64_t FAnnotationHandle = 0;
   double FTextAnnotationHeight = 1;
   double FTextAnnotationWidth = 1;
+  bool FHookLine = false;
   // The control points before the first hook AddHookLine added; HasHook: it added one.
   std::vector<TFPoint> FHooklessControls;
   bool FHasHook = false;

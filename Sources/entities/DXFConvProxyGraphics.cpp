@@ -221,8 +221,9 @@ void MeshFacesToEntities(TkvDXFEntity* AOwner, const TFPointList& AVertices, con
       if (index[c] < 0 || index[c] >= vertexCount) valid = false;
     }
     if (!valid) continue;
+    // Every edge of a mesh face is shown (no edge flag: 1, 2, 4 and 8 each hide one).
     TObjectPtr<TkvDXF3dFace> face(new TkvDXF3dFace());
-    face->SetFlags(16);
+    face->SetFlags(0);
     face->SetPoint(AVertices[index[0]]);
     face->SetPoint1(AVertices[index[1]]);
     face->SetPoint2(AVertices[index[2]]);

@@ -118,8 +118,8 @@ constexpr int MaxProxyTransformDepth = 1024;
 void ReadProxyGraphics(std::vector<TObjectPtr<TkvDXFEntity>>& AEntities, std::vector<TkvProxyAttributes>& AAttributes,
                        TkvDXFConverter* ADocument, IProxyReader& AReader);
 
-// One TkvDXF3dFace per face of AFaces (a count k, then k indexes into AVertices) appended to AOwner: flags 16,
-// corners from the first four indexes (a face of three corners repeats its third), the owner's colour, line type
+// One TkvDXF3dFace per face of AFaces (a count k, then k indexes into AVertices) appended to AOwner: flags 0 (every
+// edge shown), corners from the first four indexes (a face of three corners repeats its third), the owner's colour, line type
 // and layer. A face with fewer than three corners or an index outside AVertices is passed over; a negative count k
 // (a hole) is stepped over with its |k| indexes; a count that runs past the list ends the walk.
 void MeshFacesToEntities(TkvDXFEntity* AOwner, const TFPointList& AVertices, const TkvIntegerList& AFaces);

@@ -20,6 +20,18 @@ std::vector<uint64_t> Handles(const TkvDXFEntity* AGroup)
   return handles;
 }
 
+// The handles of a group's children in the order its iteration (drawing) takes them.
+std::vector<uint64_t> IteratedHandles(TkvDXFConverter* ADoc, TkvDXFGroup* AGroup)
+{
+  std::vector<uint64_t> handles;
+  const auto collect = [](void* ASelf, TkvDXFEntity* AEntity) {
+    static_cast<std::vector<uint64_t>*>(ASelf)->push_back(AEntity->GetHandle());
+    return 0;
+  };
+  AGroup->Iterate(ADoc, TkvCADEntityProc(collect, &handles), TkvCADEntityProc());
+  return handles;
+}
+
 // A block with entities of the given handles, in that order.
 TObjectPtr<TkvDXFBlock> BlockOf(const std::vector<uint64_t>& AHandles)
 {
@@ -262,7 +274,9 @@ TEST(SortEnts, TheDocumentAppliesItsTablesOrSortsModelSpaceByDepth)
   add(0x34, 2);
   add(0x35, -5);
   EXPECT_TRUE(doc->SortEntitiesInZDepth());
-  EXPECT_EQ(Handles(model), std::vector<uint64_t>({0x32, 0x35, 0x30, 0x31, 0x33, 0x34}));
+  // Drawn in order of depth; model space keeps the file's order, which the writers write.
+  EXPECT_EQ(IteratedHandles(doc.get(), model), std::vector<uint64_t>({0x32, 0x35, 0x30, 0x31, 0x33, 0x34}));
+  EXPECT_EQ(Handles(model), std::vector<uint64_t>({0x30, 0x31, 0x32, 0x33, 0x34, 0x35}));
 
   // With a SORTENTS dictionary its tables decide instead.
   auto* sortEnts = doc->NewNamedEntity(doc->GetSection(csObjects), TkvDXFDictionary::StaticClass(), u"SORTENTS");
@@ -290,8 +304,11 @@ TEST(SortEnts, ModelSpaceByDepthKeepsTheOrderOfEntitiesAtOneDepth)
     model->AddEntity(entity);
     byDepth[std::fabs(z) < 1e-6 ? 0 : z].push_back(entity);
   }
+  const std::vector<TkvDXFEntity*> fileOrder(model->begin(), model->end());
   EXPECT_TRUE(doc->SortEntitiesInZDepth());
-  std::vector<TkvDXFEntity*> expected;
-  for (const auto& [depth, entities] : byDepth) expected.insert(expected.end(), entities.begin(), entities.end());
-  EXPECT_EQ(std::vector<TkvDXFEntity*>(model->begin(), model->end()), expected);
+  std::vector<uint64_t> expected;
+  for (const auto& [depth, entities] : byDepth)
+    for (const TkvDXFEntity* entity : entities) expected.push_back(entity->GetHandle());
+  EXPECT_EQ(IteratedHandles(doc.get(), model), expected);
+  EXPECT_EQ(std::vector<TkvDXFEntity*>(model->begin(), model->end()), fileOrder);
 }

@@ -363,4 +363,23 @@ TEST(DwgTables, DimensionStylesOfLaterReleasesKeepTheirAlignment)
   }
 }
 
+
+TEST(DwgTables, BlockRecordsFromR2007KeepTheirUniformScaling)
+{
+  for (const TkvDWGVersion version : {acR2007, acR2010}) {
+    SCOPED_TRACE(qtest::DWGVersionId(version));
+    DWGDrawingBuilder drawing(version);
+    qtest::DWGBlockRecord uniform = NamedBlockRecord(u"UNIFORM", 0x160);
+    uniform.UniformScaling = true;
+    drawing.Blocks.insert(drawing.Blocks.begin(), {{0x60, uniform}, {0x61, NamedBlockRecord(u"ANY", 0x161)}});
+    RegisterDWGReader();
+    TObjectPtr<TkvDWGImage> picture = dwgtest::LoadDwgPicture(dwgtest::ContainerFileOf(version, drawing.BuildSections(6)));
+    const TkvDXFBlock* scaled = picture->GetConverter()->BlockByName(u"UNIFORM");
+    const TkvDXFBlock* any = picture->GetConverter()->BlockByName(u"ANY");
+    ASSERT_TRUE(scaled && any);
+    EXPECT_TRUE(scaled->GetUniformScaling());
+    EXPECT_FALSE(any->GetUniformScaling());
+  }
+}
+
 }  // namespace dwg_tables_test

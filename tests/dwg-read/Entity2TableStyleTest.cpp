@@ -1,5 +1,6 @@
-// TABLESTYLE records built with the bit writer: R2000 to R2007 read the settings and the three cell styles with their
-// borders (line weight in hundredths, a negative weight kept as it is); R2010 reads nothing.
+// TABLESTYLE records built with the bit writer: R13 to R2007 read the settings and the three cell styles with their
+// borders (line weight in hundredths, a negative weight kept as it is) and colours (an index, or 0 and the colour
+// value); R2010 reads nothing.
 #include <gtest/gtest.h>
 
 #include "EntityTestSupport.h"
@@ -27,7 +28,15 @@ std::vector<uint8_t> TableStyle2Record(TkvDWGVersion V)
     d.BD(1.5 + cell);  // text height
     d.BS(5);           // alignment
     d.BS(static_cast<int16_t>(cell + 1));  // text colour
-    d.BS(7);           // fill colour
+    // The fill colour: as an index, then as AutoCAD's files of every release hold it: BS 0, the colour value (C3 an
+    // index, C8 none) and RC 0.
+    if (cell == 0) {
+      d.BS(7);
+    } else {
+      d.BS(0);
+      d.BL(static_cast<int32_t>(cell == 1 ? 0xC3000007u : 0xC8000000u));
+      d.RC(0);
+    }
     d.B(cell == 1);
     for (int j = 0; j < CellBorderCount; ++j) {
       d.BS(static_cast<int16_t>(j == 0 ? 25 : -1));
@@ -44,7 +53,7 @@ std::vector<uint8_t> TableStyle2Record(TkvDWGVersion V)
 
 TEST(Entity2TableStyle, CellStylesAndBordersBeforeR2010)
 {
-  for (const TkvDWGVersion version : {acR2000, acR2004, acR2007}) {
+  for (const TkvDWGVersion version : {acR13, acR14, acR2000, acR2004, acR2007}) {
     SCOPED_TRACE(qtest::DWGVersionId(version));
     EntityRead read(version, {{0x40, TableStyle2Record(version)}});
     auto* style = read.LoadAs<TkvDXFAcadTableStyle>(0x40);
@@ -62,7 +71,7 @@ TEST(Entity2TableStyle, CellStylesAndBordersBeforeR2010)
       ASSERT_TRUE(cell);
       EXPECT_EQ(cell->GetTextHeight(), 1.5 + static_cast<int>(type));
       EXPECT_EQ(cell->GetTextColor().Color, static_cast<uint32_t>(type + 1));
-      EXPECT_EQ(cell->GetFillColor().Color, 7u);
+      EXPECT_EQ(cell->GetFillColor().Color, type == cttHeader ? 257u : 7u);
       EXPECT_EQ(cell->GetBkColorOn(), type == cttTitle);
       EXPECT_DOUBLE_EQ(cell->GetBorderLineWeight(0), 0.25);
       EXPECT_EQ(cell->GetBorderLineWeight(1), -1);

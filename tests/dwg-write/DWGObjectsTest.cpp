@@ -23,6 +23,8 @@
 #include "foundation/kvFunctionDWG.h"
 #include "support/DWGWriterProbe.h"
 #include "support/TestSupport.h"
+#include "dwg-read/DWGImage.h"
+#include "text/DXFConvTableStyles.h"
 #include "text/DXFConvTextStyles.h"
 
 namespace dwgobjects_test {
@@ -935,4 +937,54 @@ TEST(DWGObjects, BlockHeadersNameTheRecordsOfTheirFirstAndLastEntity)
   }
   // Layer "0" holds only the paper-space line.
   EXPECT_EQ(features, (std::map<std::string, int>{{"Walls", 2}, {"Doors", 1}}));
+}
+
+TEST(DWGObjects, ATableStyleHoldsItsColoursAsAutoCADsR2000FilesDo)
+{
+  // Index, by-block, by-layer, true colours and none (257, a cell without fill): each BS 0, the colour value, RC 0,
+  // and the record's data ends where its handles start; the DWG reader reads the colours back.
+  auto picture = qtest::NewDWGPicture();
+  auto* style = EntityAs<TkvDXFAcadTableStyle>(picture->GetConverter()->TableStyleByName(u"PARTS"));
+  ASSERT_TRUE(style);
+  const TkvColorCAD colors[] = {{acIndexColor, 7, {}}, {acIndexColor, 0, {}}, {acIndexColor, 256, {}},
+                                {acRGBColor, 0x00336699, {}}, {acIndexColor, 1, {}}, {acIndexColor, 257, {}}};
+  const uint32_t values[] = {0xC3000007, 0xC1000000, 0xC0000000, 0xC2996633, 0xC3000001, 0xC8000000};
+  std::vector<uint32_t> expected;
+  for (const TkvAcadTableCellType type : {cttData, cttTitle, cttHeader}) {
+    TkvAcadTableCellStyle* cells = style->GetCellStyle(type);
+    ASSERT_TRUE(cells);
+    const int shift = static_cast<int>(type);
+    const auto nth = [&](int AIndex) { return (AIndex + shift) % 6; };
+    cells->SetTextColor(colors[nth(0)]);
+    cells->SetFillColor(colors[nth(1)]);
+    expected.push_back(values[nth(0)]);
+    expected.push_back(values[nth(1)]);
+    for (int border = 0; border < 6; ++border) {
+      cells->SetBorderColor(border, colors[nth(border)]);
+      expected.push_back(values[nth(border)]);
+    }
+  }
+  const std::vector<uint8_t> file = SaveObjects(*picture);
+  const qtest::TDWGRecords records(file);
+  ASSERT_TRUE(records.Check.Ok()) << records.Check.Summary();
+  int tableStyleClass = -1;
+  for (const qtest::TDWG2000Class& c : records.Check.Classes)
+    if (std::strcmp(c.DXFName.c_str(), "TABLESTYLE") == 0) tableStyleClass = c.Number;
+  const auto written = records.OfType(tableStyleClass);
+  ASSERT_EQ(written.size(), 1u);
+  const qtest::TDWGTableStyleView view = qtest::ReadR2000TableStyle(records, *written[0]);
+  EXPECT_TRUE(view.ColorsInForm);
+  EXPECT_TRUE(view.EndsAtHandles);
+  EXPECT_EQ(view.Colors, expected);
+
+  TObjectPtr<TkvDWGImage> back(new TkvDWGImage());
+  plat::TMemoryStream stream(file);
+  back->loadFromStream(stream);
+  const auto* read = EntityAs<TkvDXFAcadTableStyle>(back->GetConverter()->GetSection(csTableStyles)->FindEntByName(u"PARTS"));
+  ASSERT_TRUE(read);
+  for (const TkvAcadTableCellType type : {cttData, cttTitle, cttHeader})
+    for (int border = 0; border < 6; ++border)
+      EXPECT_TRUE(IsSameColorCAD(read->GetCellStyle(type)->GetBorderColor(border),
+                                 style->GetCellStyle(type)->GetBorderColor(border)))
+          << type << " " << border;
 }

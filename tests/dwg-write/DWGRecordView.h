@@ -143,6 +143,55 @@ private:
   const std::vector<uint8_t>& FFile;
 };
 
+// A TABLESTYLE record's data read in the layout of AutoCAD's own R2000 files: the description, flow direction, flags,
+// the two margins and the two suppression bits, then per cell style (data, title, header) the text height and
+// alignment, the text and fill colours, the background bit and six borders (weight, visibility, colour). Every colour
+// there is BS 0, the BL colour value (its method in the high byte) and RC 0.
+struct TDWGTableStyleView {
+  std::string Description;
+  std::vector<double> TextHeights;
+  std::vector<uint32_t> Colors;  // per cell style its text, fill and six border colours: 24 in all
+  bool ColorsInForm = true;      // every colour BS 0 ... RC 0
+  bool EndsAtHandles = false;    // the data ends where the record's handle stream starts
+};
+
+inline TDWGTableStyleView ReadR2000TableStyle(const TDWGRecords& AFile, const TDWGRecordView& ARecord)
+{
+  TDWGTableStyleView view;
+  TdwgBitStream bits = AFile.Data(ARecord);
+  try {
+    view.Description = DWGViewText(bits);
+    bits.ReadBS();
+    bits.ReadBS();
+    bits.ReadBD();
+    bits.ReadBD();
+    bits.ReadBit();
+    bits.ReadBit();
+    const auto color = [&]() {
+      const int32_t index = bits.ReadBS();
+      view.Colors.push_back(static_cast<uint32_t>(bits.ReadBL()));
+      const int names = bits.ReadRC();
+      view.ColorsInForm = view.ColorsInForm && index == 0 && names == 0;
+    };
+    for (int cell = 0; cell < 3; ++cell) {
+      view.TextHeights.push_back(bits.ReadBD());
+      bits.ReadBS();
+      color();
+      color();
+      bits.ReadBit();
+      for (int border = 0; border < 6; ++border) {
+        bits.ReadBS();
+        bits.ReadBit();
+        color();
+      }
+    }
+    view.EndsAtHandles = bits.Position() == ARecord.HandleStream;
+  } catch (...) {
+    view.EndsAtHandles = false;
+  }
+  return view;
+}
+
 // Every reference of every record that names no record of the file and is not 0 (the handle stream's references
 // and the applications of extended data), one text each: "<record> (type <code>) -> <reference>", handles in
 // hexadecimal, in map order.

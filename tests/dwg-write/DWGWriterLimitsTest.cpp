@@ -222,7 +222,8 @@ TEST(DWGWriterLimits, ASpaceBlockWithoutItsLayoutIsAnOrdinaryBlock)
   TkvDXFBlock* orphan = LimitsBlock(*picture, u"*Paper_Space0");
   picture->GetConverter()->Loads(orphan);
   const TLimitsSave save = LimitsSave(*picture);
-  EXPECT_TRUE(save.Warnings.empty());
+  EXPECT_EQ(save.Warnings, (std::vector<std::string>{
+                               "BLOCK *Paper_Space0: a space block without a layout was written as the block Paper_Space0"}));
   TObjectPtr<TkvDWGImage> dwg = LimitsRead(save.File);
   const TkvDXFBlock* back = dwg->GetConverter()->BlockByName(u"Paper_Space0");
   ASSERT_NE(back, nullptr);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "DWGRecordView.h"
 #include "document/DXFConv.h"
@@ -233,4 +234,58 @@ TEST(DWGWriteCorpus, EveryDWGSampleWrittenAsDWGRefersOnlyToObjectsItHolds)
   if (!only) {
     EXPECT_GT(written, 100);
   }
+}
+
+TEST(DWGWriteCorpus, TableStylesAreWrittenInTheLayoutOfAutoCADsR2000Files)
+{
+  // Every R2000 sample that holds a table style reads in that layout (each colour BS 0, its value, RC 0; the data ends
+  // where the handles start), and so does the table style of our DWG of each such sample's companion DXF, with the
+  // same text heights. (The colours of a companion may differ from its DWG's: PolyLine3D's fill is 7 in its DWG,
+  // none in its DXF.)
+  QV_SAMPLES_DIR_OR_SKIP(samples);
+  RegisterDocumentClasses();
+  RegisterTextClasses();
+  RegisterDXFReader();
+  const auto tableStyles = [](const qtest::TDWGRecords& AFile) {
+    int number = -1;
+    for (const qtest::TDWG2000Class& c : AFile.Check.Classes)
+      if (std::strcmp(c.DXFName.c_str(), "TABLESTYLE") == 0) number = c.Number;
+    std::vector<qtest::TDWGTableStyleView> views;
+    for (const qtest::TDWGRecordView* record : AFile.OfType(number))
+      views.push_back(qtest::ReadR2000TableStyle(AFile, *record));
+    return views;
+  };
+  int samplesRead = 0, compared = 0;
+  for (const std::filesystem::path& path : qtest::FilesWithExtension(samples / "dwg-dxf", ".dwg")) {
+    const std::vector<uint8_t> sample = ReadSample(path);
+    if (sample.size() < 6 || std::string(sample.begin(), sample.begin() + 6) != "AC1015") continue;
+    const std::vector<qtest::TDWGTableStyleView> expected = tableStyles(qtest::TDWGRecords(sample));
+    if (expected.empty()) continue;
+    SCOPED_TRACE(path.string());
+    ++samplesRead;
+    for (const qtest::TDWGTableStyleView& view : expected) {
+      EXPECT_TRUE(view.ColorsInForm);
+      EXPECT_TRUE(view.EndsAtHandles);
+    }
+    std::filesystem::path companion = path;
+    companion.replace_extension(".dxf");
+    if (!std::filesystem::exists(companion)) continue;
+    TObjectPtr<TkvCADdxfImage> dxf(new TkvCADdxfImage());
+    dxf->LoadFromFile(Utf8ToUnicode(companion.string()));
+    std::vector<uint8_t> bytes;
+    {
+      TkvCADtoDWG writer(dxf.get());
+      bytes = qtest::SaveDWG(writer);
+    }
+    const std::vector<qtest::TDWGTableStyleView> ours = tableStyles(qtest::TDWGRecords(bytes));
+    ASSERT_EQ(ours.size(), expected.size());
+    for (size_t i = 0; i < ours.size(); ++i) {
+      EXPECT_TRUE(ours[i].ColorsInForm);
+      EXPECT_TRUE(ours[i].EndsAtHandles);
+      EXPECT_EQ(ours[i].TextHeights, expected[i].TextHeights);
+    }
+    ++compared;
+  }
+  EXPECT_EQ(samplesRead, 21);
+  EXPECT_GE(compared, 5);
 }

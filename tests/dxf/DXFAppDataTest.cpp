@@ -45,7 +45,8 @@ const std::map<std::string, TGroups> AppDataOfEntities = {
 
 // The data values of the XRECORDs, by handle.
 const std::map<std::string, TGroups> XRecordData = {
-    {"110", {{1, "alpha"}, {70, "5"}, {40, "2.5"}, {10, "1"}, {20, "2"}, {30, "3"}, {310, "0102"}, {330, "100"}}},
+    {"110",
+     {{1, "alpha"}, {70, "5"}, {40, "2.5"}, {10, "1"}, {20, "2"}, {30, "3"}, {310, "0102"}, {1004, "0A0BFF"}, {330, "100"}}},
     {"111", {{1, "root value"}, {90, "42"}}},
     {"201", {{1, "line props"}, {40, "7.5"}}},
     {"210", {{300, "written before its dictionary"}, {290, "1"}}},

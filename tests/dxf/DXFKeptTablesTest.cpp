@@ -23,39 +23,8 @@ using dxfrtest::Section;
 using dxfrtest::Table;
 using dxfrtest::TGroups;
 
-TObjectPtr<TkvCADImage> ThroughDXF(TkvCADImage& APicture, TkvDWGVersion AVersion)
-{
-  return TObjectPtr<TkvCADImage>(dxfrtest::LoadDXF(dxftest::Write(APicture, AVersion)).release());
-}
-
-using dxftest::ThroughDWG;
-
-// A case: a drawing, and what every route must give its model.
-struct TKeptCase {
-  const char* Name;
-  std::string Dxf;
-  std::function<void(TkvCADImage&)> Check;
-};
-
-// Reads the case's drawing and checks it as read, written as R2000 and R2013 DXF and read, and written as DWG and
-// read.
-void CheckEveryRoute(const TKeptCase& ACase)
-{
-  SCOPED_TRACE(ACase.Name);
-  TObjectPtr<TkvCADImage> read(dxfrtest::LoadDXF(ACase.Dxf).release());
-  {
-    SCOPED_TRACE("DXF read");
-    ACase.Check(*read);
-  }
-  for (const TkvDWGVersion version : {acR2000, acR2013}) {
-    SCOPED_TRACE(version == acR2000 ? "written as R2000 DXF and read" : "written as R2013 DXF and read");
-    ACase.Check(*ThroughDXF(*read, version));
-  }
-  {
-    SCOPED_TRACE("written as DWG and read");
-    ACase.Check(*ThroughDWG(*read));
-  }
-}
+using dxftest::CheckEveryRoute;
+using dxftest::TKeptCase;
 
 TkvDXFDimensionStyle* DimStyleOf(TkvCADImage& APicture, const UnicodeString& AName)
 {
@@ -123,15 +92,18 @@ TEST(DXFKeptTables, DimensionStyleValues)
 
 TEST(DXFKeptTables, TableStyles)
 {
+  // Border colours 66 and 67 (not the flags of entities, children follow and paper space, that the groups are
+  // elsewhere), and a second style after the first.
   TGroups style = {{0, "TABLESTYLE"}, {5, "F"}, {330, "E"}, {100, "AcDbTableStyle"}, {3, "parts list"}, {70, "1"},
                    {71, "0"}, {40, "0.25"}, {41, "0.125"}, {280, "1"}, {281, "0"}};
   for (const char* text : {"1", "2", "3"})
     style.insert(style.end(), {{7, "NOTES"}, {140, text}, {170, "5"}, {62, text}, {63, "0"}, {283, "1"}, {274, "25"},
-                               {284, "1"}, {64, "5"}, {275, "-2"}, {285, "0"}, {65, "0"}});
+                               {284, "1"}, {64, "5"}, {275, "-2"}, {285, "0"}, {65, "0"}, {66, "4"}, {67, "6"}});
   TGroups objects = {{0, "DICTIONARY"}, {5, "C"}, {330, "0"}, {100, "AcDbDictionary"}, {3, "ACAD_TABLESTYLE"},
                      {350, "E"}, {0, "DICTIONARY"}, {5, "E"}, {330, "C"}, {100, "AcDbDictionary"}, {3, "PARTS"},
-                     {350, "F"}};
+                     {350, "F"}, {3, "SECOND"}, {350, "10"}};
   objects.insert(objects.end(), style.begin(), style.end());
+  objects.insert(objects.end(), {{0, "TABLESTYLE"}, {5, "10"}, {330, "E"}, {100, "AcDbTableStyle"}, {3, "second"}});
   const std::string dxf = FileOf({Section("HEADER", {{9, "$ACADVER"}, {1, "AC1015"}}),
                                   Section("TABLES", Table("STYLE", {{0, "STYLE"}, {5, "40"}, {2, "NOTES"}, {70, "0"},
                                                                     {3, "romans.shx"}})),
@@ -142,6 +114,9 @@ TEST(DXFKeptTables, TableStyles)
                      const auto* parts = EntityAs<TkvDXFAcadTableStyle>(styles->FindEntByName(u"PARTS"));
                      ASSERT_TRUE(parts);
                      EXPECT_EQ(parts->GetDescription(), u"parts list");
+                     const auto* second = EntityAs<TkvDXFAcadTableStyle>(styles->FindEntByName(u"SECOND"));
+                     ASSERT_TRUE(second);
+                     EXPECT_EQ(second->GetDescription(), u"second");
                      EXPECT_EQ(parts->GetFlowDirection(), 1);
                      EXPECT_EQ(parts->GetHorzCellMargin(), 0.25);
                      EXPECT_EQ(parts->GetVertCellMargin(), 0.125);
@@ -159,6 +134,8 @@ TEST(DXFKeptTables, TableStyles)
                        EXPECT_DOUBLE_EQ(cells->GetBorderLineWeight(0), 0.25);
                        EXPECT_TRUE(cells->GetBorderVisible(0));
                        EXPECT_EQ(cells->GetBorderColor(0).Color, 5u);
+                       EXPECT_EQ(cells->GetBorderColor(2).Color, 4u);
+                       EXPECT_EQ(cells->GetBorderColor(3).Color, 6u);
                        EXPECT_EQ(cells->GetBorderLineWeight(1), LineWeightByBlock);
                        EXPECT_FALSE(cells->GetBorderVisible(1));
                        ASSERT_TRUE(cells->GetTextStyle());

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "DXFReaderTestSupport.h"
 #include "dwg-read/DWGImage.h"
 #include "dwg-write/CADtoDWG.h"
 #include "text/DXFConvText.h"
@@ -58,6 +59,29 @@ TObjectPtr<TkvCADImage> ThroughDWG(TkvCADImage& APicture, std::vector<std::strin
   plat::TMemoryStream stream(written.Bytes());
   dwg->loadFromStream(stream);
   return dwg;
+}
+
+TObjectPtr<TkvCADImage> ThroughDXF(TkvCADImage& APicture, TkvDWGVersion AVersion)
+{
+  return TObjectPtr<TkvCADImage>(dxfrtest::LoadDXF(Write(APicture, AVersion)).release());
+}
+
+void CheckEveryRoute(const TKeptCase& ACase)
+{
+  SCOPED_TRACE(ACase.Name);
+  TObjectPtr<TkvCADImage> read(dxfrtest::LoadDXF(ACase.Dxf).release());
+  {
+    SCOPED_TRACE("DXF read");
+    ACase.Check(*read);
+  }
+  for (const TkvDWGVersion version : {acR2000, acR2013}) {
+    SCOPED_TRACE(version == acR2000 ? "written as R2000 DXF and read" : "written as R2013 DXF and read");
+    ACase.Check(*ThroughDXF(*read, version));
+  }
+  {
+    SCOPED_TRACE("written as DWG and read");
+    ACase.Check(*ThroughDWG(*read));
+  }
 }
 
 std::vector<TGroup> Groups(const std::string& AText)

@@ -2,6 +2,7 @@
 // groups (code, value) that the tests look through.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,6 +42,19 @@ TkvDXFLayout* AddLayout(TkvCADImage& APicture, const UnicodeString& AName);
 std::string Write(TkvCADImage& APicture, TkvDWGVersion AVersion, std::vector<std::string>* AWarnings = nullptr);
 // The picture written as an R2000 DWG file and read back by the DWG reader; AWarnings as above.
 TObjectPtr<TkvCADImage> ThroughDWG(TkvCADImage& APicture, std::vector<std::string>* AWarnings = nullptr);
+// The picture written as DXF of that version and read back by the DXF reader.
+TObjectPtr<TkvCADImage> ThroughDXF(TkvCADImage& APicture, TkvDWGVersion AVersion);
+
+// A case: a drawing as DXF text, and what every route must give its model.
+struct TKeptCase {
+  const char* Name;
+  std::string Dxf;
+  std::function<void(TkvCADImage&)> Check;
+};
+
+// Reads the case's drawing and checks it as read, written as R2000 and R2013 DXF and read, and written as DWG and
+// read.
+void CheckEveryRoute(const TKeptCase& ACase);
 
 struct TGroup {
   int Code = 0;

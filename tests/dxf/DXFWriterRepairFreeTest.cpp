@@ -202,7 +202,8 @@ std::vector<TRepairFreeCase> RepairFreeCases()
        }});
 
   // "*Paper_Space0" belongs to no layout: an empty one from a file, one with a line built here. Each is an ordinary
-  // block under the name without its "*" (the second one after "Paper_Space0" with "_2"), its entities kept.
+  // block under the name without its "*" (the second one after "Paper_Space0" with "_2"), its entities kept, with a
+  // warning each.
   cases.push_back(
       {"space blocks without a layout",
        RepairFreeGroups({Section("HEADER", {{9, "$ACADVER"}, {1, "AC1015"}}),
@@ -215,7 +216,7 @@ std::vector<TRepairFreeCase> RepairFreeCases()
                                             {70, "0"}, {10, "0"}, {20, "0"}, {30, "0"}, {0, "ENDBLK"}, {5, "31"},
                                             {330, "23"}, {8, "0"}}),
                          Section("ENTITIES", RepairFreeLine)}),
-       [](TkvCADImage& APicture) { dxfwritertest::AddLineBlock(APicture, u"*PAPER_SPACE4"); }, 0,
+       [](TkvCADImage& APicture) { dxfwritertest::AddLineBlock(APicture, u"*PAPER_SPACE4"); }, 2,
        [](const TRepairFreeGroups& AGroups, TkvDWGVersion AVersion) {
          EXPECT_FALSE(RepairFreeBlock(AGroups, AVersion <= acR14 ? "PAPER_SPACE0" : "Paper_Space0").empty());
          EXPECT_EQ(Records(RepairFreeBlock(AGroups, "PAPER_SPACE4"), "LINE").size(), 1u);

@@ -302,7 +302,8 @@ TEST(ProxyGraphics, ShellFacesAndMeshes)
   }
   EXPECT_EQ(KindOf(r.Entities[2].get()), "line");  // the records after a shell and a mesh are read in place
 
-  // The same kind of list through MeshFacesToEntities: 3D faces, the third corner repeated.
+  // The same kind of list through MeshFacesToEntities: 3D faces, the third corner repeated, every edge shown (flags
+  // 0: only 1, 2, 4 and 8 exist, each an edge hidden).
   TObjectPtr<TkvDXFGroup> owner(new TkvDXFGroup());
   TFPointList vertices;
   for (const TFPoint& p : square) vertices.Add(p);
@@ -311,7 +312,7 @@ TEST(ProxyGraphics, ShellFacesAndMeshes)
   MeshFacesToEntities(owner.get(), vertices, faceList);
   ASSERT_EQ(owner->GetCount(), 2);
   const auto* face = static_cast<const TkvDXF3dFace*>(owner->GetEntity(0));
-  EXPECT_EQ(face->GetFlags(), 16);
+  EXPECT_EQ(face->GetFlags(), 0);
   EXPECT_TRUE(Near(face->GetPoint(), square[0]));
   EXPECT_TRUE(Near(face->GetPoint2(), square[2]));
   EXPECT_TRUE(Near(face->GetPoint3(), square[2]));

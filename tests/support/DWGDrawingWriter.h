@@ -136,6 +136,7 @@ struct DWGBlockRecord {
   std::vector<uint64_t> Entities;
   TFPoint Base;
   int Inserts = 0;  // R2000 on: the insert count bytes, and as many insert handles
+  bool UniformScaling = false;  // R2007 on: the scaling byte
 };
 std::vector<uint8_t> BlockRecordRecord(TkvDWGVersion AVersion, uint64_t AHandle, uint64_t AOwner,
                                        const DWGBlockRecord& ARecord);

@@ -1,0 +1,364 @@
+// What records keep that the writers lost before: each case a small drawing as DXF text, checked as read, written as
+// R2000 and R2013 DXF and read, and written as DWG and read.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+
+#include "DXFReaderTestSupport.h"
+#include "DXFTestSupport.h"
+#include "document/DXFConvPolylines.h"
+#include "dwg-write/CADtoDWG.h"
+#include "entities/DXFConvDimensions.h"
+#include "entities/DXFConvLeaders.h"
+#include "support/DrawingCompare.h"
+#include "support/TestSupport.h"
+
+namespace kept_records {
+
+using dxfrtest::Concat;
+using dxfrtest::FileOf;
+using dxfrtest::Section;
+using dxfrtest::TGroups;
+using dxftest::CheckEveryRoute;
+
+// An R2000 drawing whose model space holds the entities given.
+std::string DrawingOf(const TGroups& AEntities, const TGroups& ATables = {}, const TGroups& ABlocks = {})
+{
+  return FileOf({Section("HEADER", {{9, "$ACADVER"}, {1, "AC1015"}, {9, "$HANDSEED"}, {5, "FFFF"}}),
+                 Section("TABLES", ATables), Section("BLOCKS", ABlocks), Section("ENTITIES", AEntities)});
+}
+
+// The polyline of that handle in model space; nil when none.
+const TkvDXFPolyline* PolylineOf(TkvCADImage& APicture, uint64_t AHandle)
+{
+  const TkvDXFEntity* model = APicture.GetConverter()->GetSection(csEntities);
+  for (int i = 0; model && i < model->GetCount(); ++i)
+    if (model->GetEntity(i)->GetHandle() == AHandle) return EntityAs<TkvDXFPolyline>(model->GetEntity(i));
+  return nullptr;
+}
+
+// A POLYLINE with its groups, then vertices of those flags at points along X, then its SEQEND.
+TGroups PolylineRecord(const std::string& AHandle, const TGroups& AGroups, const std::vector<int>& AVertexFlags)
+{
+  TGroups out{{0, "POLYLINE"}, {5, AHandle}, {100, "AcDbEntity"}, {8, "0"}, {66, "1"}};
+  out.insert(out.end(), AGroups.begin(), AGroups.end());
+  for (size_t i = 0; i < AVertexFlags.size(); ++i)
+    out.insert(out.end(), {{0, "VERTEX"}, {8, "0"}, {10, std::to_string(i)}, {20, std::to_string(i % 7)},
+                           {30, "0"}, {70, std::to_string(AVertexFlags[i])}});
+  out.insert(out.end(), {{0, "SEQEND"}, {8, "0"}});
+  return out;
+}
+
+TGroups BlockRecord(const std::string& AHandle, const std::string& AName)
+{
+  return {{0, "BLOCK_RECORD"}, {5, AHandle}, {330, "1"}, {100, "AcDbSymbolTableRecord"}, {100, "AcDbBlockTableRecord"},
+          {2, AName}};
+}
+
+TGroups BlockOf(const std::string& AHandle, const std::string& AOwner, const std::string& AName,
+                const TGroups& AEntities = {})
+{
+  TGroups out{{0, "BLOCK"}, {5, AHandle}, {330, AOwner}, {100, "AcDbEntity"}, {8, "0"}, {100, "AcDbBlockBegin"},
+              {2, AName}, {70, "0"}, {10, "0"}, {20, "0"}, {30, "0"}, {3, AName}};
+  out.insert(out.end(), AEntities.begin(), AEntities.end());
+  out.insert(out.end(),
+             {{0, "ENDBLK"}, {5, AHandle + "E"}, {330, AOwner}, {100, "AcDbEntity"}, {8, "0"}, {100, "AcDbBlockEnd"}});
+  return out;
+}
+
+// An R2000 drawing of those block records and blocks, and the layouts given as name and block record handle ("" for
+// none), the first the model, each a LAYOUT object of the ACAD_LAYOUT dictionary (handles 50 on).
+std::string LayoutsDXF(const TGroups& ARecords, const TGroups& ABlocks,
+                       const std::vector<std::pair<std::string, std::string>>& ALayouts)
+{
+  TGroups dictionary{{0, "DICTIONARY"}, {5, "D"}, {330, "C"}, {100, "AcDbDictionary"}};
+  TGroups layouts;
+  for (size_t i = 0; i < ALayouts.size(); ++i) {
+    const std::string handle = std::to_string(50 + i);
+    dictionary.insert(dictionary.end(), {{3, ALayouts[i].first}, {350, handle}});
+    layouts.insert(layouts.end(), {{0, "LAYOUT"}, {5, handle}, {330, "D"}, {100, "AcDbPlotSettings"}, {1, ""},
+                                   {70, "0"}, {100, "AcDbLayout"}, {1, ALayouts[i].first}, {70, "1"},
+                                   {71, std::to_string(i)}});
+    if (!ALayouts[i].second.empty()) layouts.push_back({330, ALayouts[i].second});
+  }
+  const TGroups objects = Concat(
+      {{{0, "DICTIONARY"}, {5, "C"}, {330, "0"}, {100, "AcDbDictionary"}, {3, "ACAD_LAYOUT"}, {350, "D"}}, dictionary,
+       layouts});
+  return FileOf({Section("HEADER", {{9, "$ACADVER"}, {1, "AC1015"}, {9, "$HANDSEED"}, {5, "FFFF"}}),
+                 Section("TABLES", dxfrtest::Table("BLOCK_RECORD", ARecords)), Section("BLOCKS", ABlocks),
+                 Section("ENTITIES", {}), Section("OBJECTS", objects)});
+}
+
+// A damaged R2000 drawing of four paper layouts: Layout3 and Layout4 name no block record, and the blocks
+// *Paper_Space1 and *Paper_Space2, which hold a circle each, have no layout.
+std::string DamagedLayoutsDXF()
+{
+  const auto circle = [](const std::string& AHandle, const std::string& AOwner, const std::string& AX) {
+    return TGroups{{0, "CIRCLE"}, {5, AHandle}, {330, AOwner}, {100, "AcDbEntity"}, {67, "1"}, {8, "0"},
+                   {100, "AcDbCircle"}, {10, AX}, {20, "0"}, {30, "0"}, {40, "1"}};
+  };
+  return LayoutsDXF(Concat({BlockRecord("1F", "*Model_Space"), BlockRecord("1E", "*Paper_Space"),
+                            BlockRecord("20", "*Paper_Space0"), BlockRecord("21", "*Paper_Space1"),
+                            BlockRecord("22", "*Paper_Space2")}),
+                    Concat({BlockOf("30", "1F", "*Model_Space"), BlockOf("31", "1E", "*Paper_Space"),
+                            BlockOf("32", "20", "*Paper_Space0"),
+                            BlockOf("33", "21", "*Paper_Space1", circle("40", "21", "1")),
+                            BlockOf("34", "22", "*Paper_Space2", circle("41", "22", "2"))}),
+                    {{"Model", "1F"}, {"Layout1", "1E"}, {"Layout2", "20"}, {"Layout3", ""}, {"Layout4", ""}});
+}
+
+// The paper layouts' names by the X of the circles of their blocks ("" for an empty block), and whether no two
+// layouts share a block.
+std::map<std::string, std::string> CirclesByLayout(TkvCADImage& APicture, bool& AShared)
+{
+  std::map<std::string, std::string> out;
+  std::map<const TkvDXFBlock*, int> holders;
+  for (int i = 1; i < APicture.LayoutsCount(); ++i) {
+    TkvDXFLayout* layout = APicture.GetLayout(i);
+    const TkvDXFBlock* block = layout->GetPaperSpaceBlockIfAny();
+    ++holders[block];
+    std::string xs;
+    for (int k = 0; block && k < block->GetCount(); ++k)
+      if (const auto* c = EntityAs<TkvDXFCircle>(block->GetEntity(k))) xs += std::to_string(int(c->GetPoint().X));
+    out[UnicodeToUtf8(layout->GetName())] = xs;
+  }
+  AShared = false;
+  for (const auto& [block, count] : holders) AShared = AShared || (block && count > 1);
+  return out;
+}
+
+}  // namespace kept_records
+
+using namespace kept_records;
+
+TEST(DXFKeptRecords, SmoothedPolylinesKeepTheirCountsSmoothTypeAndFlags)
+{
+  // A polygon mesh smoothed by a cubic surface: 6 x 4 control vertices (flags 16 + 64), then the 20 x 10 vertices of
+  // the surface (8 + 64); and a spline-fit 2D polyline: 8 fit vertices (8), then its frame of 16 (16).
+  std::vector<int> mesh(24, 16 + 64);
+  mesh.resize(224, 8 + 64);
+  std::vector<int> fitted(8, 8);
+  fitted.resize(24, 16);
+  const std::string dxf = DrawingOf(Concat(
+      {PolylineRecord("A1",
+                      {{100, "AcDbPolygonMesh"}, {10, "0"}, {20, "0"}, {30, "0"}, {70, "20"}, {71, "6"}, {72, "4"},
+                       {73, "20"}, {74, "10"}, {75, "6"}},
+                      mesh),
+       PolylineRecord("A2", {{100, "AcDb2dPolyline"}, {10, "0"}, {20, "0"}, {30, "0"}, {70, "4"}, {75, "5"}}, fitted)}));
+  CheckEveryRoute({"smoothed polylines", dxf, [](TkvCADImage& APicture) {
+                     const TkvDXFPolyline* surface = PolylineOf(APicture, 0xA1);
+                     ASSERT_TRUE(surface);
+                     EXPECT_EQ(surface->GetFlags() & 0xFF, 20);
+                     EXPECT_EQ(surface->GetControlM(), 6);
+                     EXPECT_EQ(surface->GetControlN(), 4);
+                     EXPECT_EQ(surface->GetMeshM(), 20);
+                     EXPECT_EQ(surface->GetMeshN(), 10);
+                     EXPECT_EQ(surface->GetSmoothType(), 6);
+                     ASSERT_EQ(surface->VertexCount(), 224);
+                     EXPECT_EQ(surface->GetVertex(23)->GetFlags(), 16 + 64);
+                     EXPECT_EQ(surface->GetVertex(24)->GetFlags(), 8 + 64);
+                     // The surface is drawn: its 200 vertices, the frame left out.
+                     EXPECT_TRUE(surface->GetIsPolygonMesh());
+                     const TkvDXFPolyline* spline = PolylineOf(APicture, 0xA2);
+                     ASSERT_TRUE(spline);
+                     EXPECT_EQ(spline->GetFlags() & 0xFF, 4);
+                     EXPECT_EQ(spline->GetSmoothType(), 5);
+                     ASSERT_EQ(spline->VertexCount(), 24);
+                     EXPECT_EQ(spline->GetVertex(7)->GetFlags(), 8);
+                     EXPECT_EQ(spline->GetVertex(8)->GetFlags(), 16);
+                   }});
+  // The groups of the mesh as written, R12 among the versions.
+  TObjectPtr<TkvCADImage> read(dxfrtest::LoadDXF(dxf).release());
+  for (const TkvDWGVersion version : {acR12, acR2000, acR2013}) {
+    SCOPED_TRACE(version);
+    const auto polylines = dxftest::Records(dxftest::Groups(dxftest::Write(*read, version)), "POLYLINE");
+    ASSERT_EQ(polylines.size(), 2u);
+    std::vector<std::string> counts;
+    for (const int code : {70, 71, 72, 73, 74, 75}) counts.push_back(dxftest::ValueOf(polylines[0], code));
+    EXPECT_EQ(counts, (std::vector<std::string>{"20", "6", "4", "20", "10", "6"}));
+  }
+}
+
+TEST(DXFKeptRecords, PaperBlocksWithoutALayoutAreGivenOne)
+{
+  // The read gives each paper block without a layout one of its own, under a name no layout has, and says so; the
+  // layouts without a block get an empty one. Every route keeps the circles in a layout each, no two layouts share
+  // a block, and the files written at AC1015 and AC1027 pass python3-ezdxf's audit (no orphaned block record).
+  const std::string dxf = DamagedLayoutsDXF();
+  TObjectPtr<TkvCADImage> read(dxfrtest::LoadDXF(dxf).release());
+  std::vector<std::string> warnings;
+  for (const UnicodeString& w : read->LoadWarnings()) warnings.push_back(UnicodeToUtf8(w));
+  EXPECT_EQ(warnings, (std::vector<std::string>{"2 paper-space blocks had no layout: each was given one "
+                                                "(*Paper_Space1 as Layout5, *Paper_Space2 as Layout6)"}));
+  CheckEveryRoute({"paper blocks without a layout", dxf, [](TkvCADImage& APicture) {
+                     bool shared = true;
+                     const auto circles = CirclesByLayout(APicture, shared);
+                     EXPECT_FALSE(shared);
+                     EXPECT_EQ(circles, (std::map<std::string, std::string>{{"Layout1", ""},
+                                                                            {"Layout2", ""},
+                                                                            {"Layout3", ""},
+                                                                            {"Layout4", ""},
+                                                                            {"Layout5", "1"},
+                                                                            {"Layout6", "2"}}));
+                   }});
+  const bool ready = std::filesystem::exists("/usr/bin/python3");
+  QV_SKIP_UNLESS(ready, "python3-ezdxf (/usr/bin/python3)");
+  qtest::TempDir dir;
+  for (const TkvDWGVersion version : {acR2000, acR2013}) {
+    const std::filesystem::path file = dir / ("layouts_" + std::to_string(version) + ".dxf");
+    std::ofstream(file, std::ios::binary) << dxftest::Write(*read, version);
+    int status = -1;
+    const std::string output = qtest::RunProcess(
+        "/usr/bin/python3 " + qtest::ShellQuote(std::string(QUORVEX_SOURCE_DIR) + "/tests/tools/drawing_compare.py") +
+            " audit " + qtest::ShellQuote(file.string()),
+        status);
+    EXPECT_EQ(status, 0) << output;
+  }
+}
+
+TEST(DXFKeptRecords, ASpaceBlockWithoutALayoutIsWrittenAsAnOrdinaryBlockWithAWarning)
+{
+  // An empty paper block without a layout (the layout the read made for it stayed empty and went): both writers write
+  // it under its name without the "*", and say so.
+  const std::string dxf = LayoutsDXF(
+      Concat({BlockRecord("1F", "*Model_Space"), BlockRecord("1E", "*Paper_Space"), BlockRecord("21", "*Paper_Space7")}),
+      Concat({BlockOf("30", "1F", "*Model_Space"), BlockOf("31", "1E", "*Paper_Space"),
+              BlockOf("33", "21", "*Paper_Space7")}),
+      {{"Model", "1F"}, {"Layout1", "1E"}});
+  TObjectPtr<TkvCADImage> read(dxfrtest::LoadDXF(dxf).release());
+  EXPECT_TRUE(read->LoadWarnings().empty());
+  const std::string expected = "BLOCK *Paper_Space7: a space block without a layout was written as the block Paper_Space7";
+  const auto warned = [&expected](const std::vector<UnicodeString>& AWarnings) {
+    for (const UnicodeString& w : AWarnings)
+      if (UnicodeToUtf8(w) == expected) return true;
+    return false;
+  };
+  TkvCADtoDXF dxfWriter(read.get());
+  plat::TMemoryStream dxfOut;
+  dxfWriter.SaveToStream(dxfOut);
+  EXPECT_TRUE(warned(dxfWriter.Warnings()));
+  const auto blocks = dxftest::Records(
+      dxftest::Groups(std::string(dxfOut.Bytes().begin(), dxfOut.Bytes().end())), "BLOCK");
+  EXPECT_TRUE(std::any_of(blocks.begin(), blocks.end(),
+                          [](const auto& ABlock) { return dxftest::ValueOf(ABlock, 2) == "Paper_Space7"; }));
+  TkvCADtoDWG dwgWriter(read.get());
+  plat::TMemoryStream dwgOut;
+  dwgWriter.SaveToStream(dwgOut);
+  EXPECT_TRUE(warned(dwgWriter.Warnings()));
+}
+
+namespace kept_records {
+
+TGroups EntityOf(const std::string& AKind, const std::string& AHandle, const TGroups& AGroups)
+{
+  TGroups out{{0, AKind}, {5, AHandle}, {330, "1F"}, {100, "AcDbEntity"}, {8, "0"}};
+  out.insert(out.end(), AGroups.begin(), AGroups.end());
+  return out;
+}
+
+// The entity of that handle in model space; nil when none.
+TkvDXFEntity* ModelEntity(TkvCADImage& APicture, uint64_t AHandle)
+{
+  const TkvDXFEntity* model = APicture.GetConverter()->GetSection(csEntities);
+  for (int i = 0; model && i < model->GetCount(); ++i)
+    if (model->GetEntity(i)->GetHandle() == AHandle) return model->GetEntity(i);
+  return nullptr;
+}
+
+}  // namespace kept_records
+
+TEST(DXFKeptRecords, LeadersDimensionsAndTheOrderOfModelSpace)
+{
+  // A leader with a hook line (75 = 1, its five vertices the hook's among them) and one without; a rotated dimension
+  // whose oblique angle stands in the common subclass, as python3-ezdxf writes it; model space at several depths
+  // (drawn by depth), whose order is the file's on every route.
+  const TGroups leaderCommon = {{100, "AcDbLeader"}, {3, "Standard"}, {71, "1"}, {72, "0"}, {73, "3"}, {74, "0"}};
+  const auto vertex = [](const char* AX, const char* AY) { return TGroups{{10, AX}, {20, AY}, {30, "0"}}; };
+  TGroups hooked = EntityOf("LEADER", "A1", Concat({leaderCommon, {{75, "1"}, {76, "5"}}}));
+  for (const auto& [x, y] : {std::pair{"0", "0"}, {"1", "1"}, {"2", "1"}, {"3", "0"}, {"3.2", "0"}})
+    hooked = Concat({hooked, vertex(x, y)});
+  TGroups plain = EntityOf("LEADER", "A2", Concat({leaderCommon, {{76, "3"}}}));
+  for (const auto& [x, y] : {std::pair{"0", "5"}, {"1", "6"}, {"2", "6"}}) plain = Concat({plain, vertex(x, y)});
+  const TGroups dimension = EntityOf(
+      "DIMENSION", "A3",
+      {{100, "AcDbDimension"}, {2, "*D1"}, {10, "3"}, {20, "2"}, {30, "0"}, {11, "1.5"}, {21, "2.2"}, {31, "0"},
+       {70, "32"}, {71, "5"}, {52, "15"}, {100, "AcDbAlignedDimension"}, {13, "0"}, {23, "0"}, {33, "0"}, {14, "3"},
+       {24, "0"}, {34, "0"}, {50, "0"}, {100, "AcDbRotatedDimension"}});
+  const auto line = [](const std::string& AHandle, const char* AZ) {
+    return EntityOf("LINE", AHandle,
+                    {{100, "AcDbLine"}, {10, "0"}, {20, "9"}, {30, AZ}, {11, "1"}, {21, "9"}, {31, AZ}});
+  };
+  const TGroups block = Concat({BlockRecord("20", "*D1")});
+  const std::string dxf = FileOf(
+      {Section("HEADER", {{9, "$ACADVER"}, {1, "AC1015"}, {9, "$HANDSEED"}, {5, "FFFF"}}),
+       Section("TABLES", dxfrtest::Table("BLOCK_RECORD", Concat({BlockRecord("1F", "*Model_Space"), block}))),
+       Section("BLOCKS", Concat({BlockOf("30", "1F", "*Model_Space"), BlockOf("31", "20", "*D1")})),
+       Section("ENTITIES", Concat({hooked, plain, dimension, line("A4", "5"), line("A5", "0"), line("A6", "-3")}))});
+  const std::vector<uint64_t> fileOrder = {0xA1, 0xA2, 0xA3, 0xA4, 0xA5, 0xA6};
+  const auto order = [](TkvCADImage& APicture) {
+    std::vector<uint64_t> handles;
+    const TkvDXFEntity* model = APicture.GetConverter()->GetSection(csEntities);
+    for (int i = 0; model && i < model->GetCount(); ++i) handles.push_back(model->GetEntity(i)->GetHandle());
+    return handles;
+  };
+  CheckEveryRoute({"leaders, a dimension, depths", dxf, [&](TkvCADImage& APicture) {
+                     const auto* withHook = EntityAs<TkvDXFLeader>(ModelEntity(APicture, 0xA1));
+                     const auto* withoutHook = EntityAs<TkvDXFLeader>(ModelEntity(APicture, 0xA2));
+                     ASSERT_TRUE(withHook && withoutHook);
+                     EXPECT_TRUE(withHook->GetHookLine());
+                     EXPECT_EQ(withHook->FileControlPoints().size(), 5u);
+                     EXPECT_FALSE(withoutHook->GetHookLine());
+                     EXPECT_EQ(withoutHook->FileControlPoints().size(), 3u);
+                     const auto* rotated = EntityAs<TkvDXFDimension>(ModelEntity(APicture, 0xA3));
+                     ASSERT_TRUE(rotated);
+                     EXPECT_DOUBLE_EQ(rotated->GetObliqueAngle(), 15);
+                     EXPECT_EQ(order(APicture), fileOrder);
+                   }});
+  // Written as R12 too, model space keeps the file's order (the leaders go out as polylines there).
+  TObjectPtr<TkvCADImage> read(dxfrtest::LoadDXF(dxf).release());
+  const auto r12 = dxftest::Groups(dxftest::Write(*read, acR12));
+  std::vector<std::string> lines;
+  for (const auto& record : dxftest::Records(dxftest::Section(r12, "ENTITIES"), "LINE"))
+    lines.push_back(dxftest::ValueOf(record, 30));
+  EXPECT_EQ(lines, (std::vector<std::string>{"5", "0", "-3"}));
+  // The hook line is written as the release's own files give it: 75 only for a leader that has one.
+  const auto leaders = dxftest::Records(dxftest::Groups(dxftest::Write(*read, acR2000)), "LEADER");
+  ASSERT_EQ(leaders.size(), 2u);
+  EXPECT_EQ(dxftest::ValueOf(leaders[0], 75), "1");
+  EXPECT_EQ(dxftest::ValueOf(leaders[1], 75), "<none>");
+}
+
+TEST(DXFKeptRecords, ABlockKeepsItsUniformScalingWhereTheVersionHoldsIt)
+{
+  // R2013 drawing: the block record of PART says its inserts scale it uniformly (281 = 1). R2007 and later DXF keep
+  // it; an R2000 DWG holds no such flag: the DWG writer says so.
+  const std::string dxf = FileOf(
+      {Section("HEADER", {{9, "$ACADVER"}, {1, "AC1027"}, {9, "$HANDSEED"}, {5, "FFFF"}}),
+       Section("TABLES", dxfrtest::Table("BLOCK_RECORD",
+                                         Concat({BlockRecord("1F", "*Model_Space"), BlockRecord("20", "PART"),
+                                                 {{281, "1"}}, BlockRecord("21", "OTHER")}))),
+       Section("BLOCKS", Concat({BlockOf("30", "1F", "*Model_Space"), BlockOf("31", "20", "PART"),
+                                 BlockOf("32", "21", "OTHER")}))});
+  const auto uniform = [](TkvCADImage& APicture, const char16_t* AName) {
+    const TkvDXFBlock* block = APicture.GetConverter()->BlockByName(AName);
+    return block && block->GetUniformScaling();
+  };
+  TObjectPtr<TkvCADImage> read(dxfrtest::LoadDXF(dxf).release());
+  EXPECT_TRUE(uniform(*read, u"PART"));
+  EXPECT_FALSE(uniform(*read, u"OTHER"));
+  for (const TkvDWGVersion version : {acR2007, acR2013}) {
+    TObjectPtr<TkvCADImage> again = dxftest::ThroughDXF(*read, version);
+    EXPECT_TRUE(uniform(*again, u"PART")) << version;
+    EXPECT_FALSE(uniform(*again, u"OTHER")) << version;
+  }
+  TkvCADtoDWG writer(read.get());
+  plat::TMemoryStream out;
+  writer.SaveToStream(out);
+  std::vector<std::string> warnings;
+  for (const UnicodeString& w : writer.Warnings()) warnings.push_back(UnicodeToUtf8(w));
+  EXPECT_EQ(warnings, (std::vector<std::string>{"BLOCK PART: its uniform scaling was left out: R2000 holds none"}));
+}
