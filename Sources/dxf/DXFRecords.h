@@ -929,6 +929,10 @@ public:
   void ReadGroup(TdxfReader& AReader) override;
   void Apply(TdxfReader& AReader) override;
 
+protected:
+  // In the table part (after its AcDbTable marker) 65 to 69 are a cell's border colours, not the entity flags.
+  bool Owns66And67() const override { return FIsTableSubClass; }
+
 private:
   // The cell under the cursor; nil while the grid has no cell there.
   TkvAcadTableCell* CurrentCell();

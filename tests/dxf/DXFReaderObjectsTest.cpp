@@ -213,6 +213,22 @@ TEST(DXFReaderObjects, TableCellsByTheCursorAndTableStyles)
   EXPECT_EQ(UnicodeToUtf8(table->GetCell(1, 2)->GetText()), "first second third")
       << "the sixth cell is row 2, column 1; its texts joined in order";
 
+  // A cell's border colours 66 and 67 are no entity flags: the table stays in model space and the LINE after it is
+  // no child of it.
+  TGroups bordered(groups.begin(), groups.begin() + 30);
+  const TGroups cell{{171, "1"}, {172, "0"}, {65, "3"}, {66, "4"}, {67, "5"}, {1, "x"}};
+  bordered.insert(bordered.end(), cell.begin(), cell.end());
+  const TGroups line{{0, "LINE"}, {5, "61"}, {100, "AcDbEntity"}, {8, "0"}, {100, "AcDbLine"}, {10, "0"}, {20, "0"},
+                     {30, "0"}, {11, "1"}, {21, "1"}, {31, "0"}};
+  TObjectPtr<TkvCADdxfImage> drawing =
+      dxfrtest::LoadDXF(dxfrtest::FileOf({Section("ENTITIES", dxfrtest::Concat({bordered, line}))}));
+  const auto counts = dxfrtest::KindCounts(drawing->GetConverter());
+  EXPECT_EQ(counts.at("*MODEL_SPACE"), (std::map<std::string, int>{{"ACAD_TABLE", 1}, {"LINE", 1}}));
+  auto* borderedTable = EntityAs<TkvDXFAcadTable>(drawing->GetConverter()->FindObjByHandle(0x60));
+  ASSERT_TRUE(borderedTable);
+  for (int side = 1; side <= 3; ++side)
+    EXPECT_EQ(borderedTable->GetCell(0, 0)->GetBorderColor(side).Color, static_cast<uint32_t>(side + 2)) << side;
+
   // Counts the rest of the file cannot hold: the reader's error with its line.
   TGroups huge = groups;
   huge[18].Value = "100000";  // 91
