@@ -402,15 +402,13 @@ UnicodeString EscapeForMessage(std::u16string_view Text, size_t MaxChars)
       out += c;
       continue;
     }
-    if (c <= 0xFF) {
-      out += u"\\x";
-    } else {
-      out += u"\\u";
-      out += Hex[(c >> 12) & 15];
-      out += Hex[(c >> 8) & 15];
+    if (c < 0x20 || c == 0x7F) {
+      out += u'^';
+      out += c == 0x7F ? u'?' : static_cast<char16_t>(c + 0x40);
+      continue;
     }
-    out += Hex[(c >> 4) & 15];
-    out += Hex[c & 15];
+    out += u"\\U+";
+    for (const int shift : {12, 8, 4, 0}) out += Hex[(c >> shift) & 15];
   }
   return out;
 }

@@ -227,15 +227,15 @@ TEST(kvFunctionText, EscapeForMessageKeepsAMessageOnOneReadableLine)
     std::u16string_view Expected;
   };
   const TCase cases[] = {
-      {u"TEX\nCT", 200, u"TEX\\x0ACT"},
+      {u"TEX\nCT", 200, u"TEX^JCT"},
       // A NUL would end the message where it is turned into a C string.
-      {std::u16string_view(u"0.0295\0" u"00001621", 15), 200, u"0.0295\\x0000001621"},
-      {u"a\tb\rc\x7F" u"d\x85" u"e", 200, u"a\\x09b\\x0Dc\\x7Fd\\x85e"},
-      {u"x\u2028y", 200, u"x\\u2028y"},
+      {std::u16string_view(u"0.0295\0" u"00001621", 15), 200, u"0.0295^@00001621"},
+      {u"a\tb\rc\x7F" u"d\x85" u"e\x1F", 200, u"a^Ib^Mc^?d\\U+0085e^_"},
+      {u"x\u2028y", 200, u"x\\U+2028y"},
       // Letters of any script, and a character of two units, stay; a lone half of a pair does not.
       {u"_\u00A5PEN \u0416 \U0001F600", 200, u"_\u00A5PEN \u0416 \U0001F600"},
-      {std::u16string_view(u"a\xD800" u"b", 3), 200, u"a\\uD800b"},
-      {std::u16string_view(u"a\xDC00", 2), 200, u"a\\uDC00"},
+      {std::u16string_view(u"a\xD800" u"b", 3), 200, u"a\\U+D800b"},
+      {std::u16string_view(u"a\xDC00", 2), 200, u"a\\U+DC00"},
       {u"abcdef", 3, u"abc..."},
       {u"abc", 3, u"abc"},
       {u"ab\U0001F600", 3, u"ab\U0001F600"},
