@@ -353,7 +353,8 @@ public:
   // A record has given its object AObject its handle. The first object given a handle holds it; an object given the
   // handle another holds already (a damaged file) gets a fresh one once the document is complete
   // (GiveDuplicatesHandles).
-  void ClaimHandle(TkvDXFEntity* AObject);
+  // ARecord names the record for the warning a duplicate gives ("LINE 2F").
+  void ClaimHandle(TkvDXFEntity* AObject, const UnicodeString& ARecord = {});
 
 protected:
   // The link tables: upper-cased name (or handle) to placeholder, owned.
@@ -421,9 +422,10 @@ private:
   // The slot of the first holder of a handle (nil when none has it yet).
   const TkvDXFEntity*& HandleHolder(uint64_t AHandle);
   // Each object that was given a handle another holds gets the document's next handle, in the order of the records
-  // (one whose first holder left the document, a record read and dropped, keeps it). The references of the model
-  // are to objects, so each goes on naming the object it found when the file was read (a lookup by handle during the
-  // read finds the last holder of a handle, as a search from the end does), now under its own handle.
+  // (one whose first holder left the document, a record read and dropped, keeps it), and a warning names it. The
+  // references of the model are to objects, so each goes on naming the object it found when the file was read (a
+  // lookup by handle during the read finds the last holder of a handle, as a search from the end does), now under its
+  // own handle.
   void GiveDuplicatesHandles();
   // Raises when the file's ENTITIES and BLOCKS sections held entities and the document keeps none of them.
   void CheckEntitiesKept() const;
@@ -470,6 +472,7 @@ private:
   std::unordered_map<uint64_t, const TkvDXFEntity*> FSparseHolders;
   size_t FHandleClaims = 0;
   std::vector<std::pair<TkvDXFEntity*, uint64_t>> FHandleDuplicates;
+  std::vector<UnicodeString> FHandleDuplicateRecords;  // the record of each, for the warning
   struct TCellField {
     std::unique_ptr<TkvWeakTableItem> Table;
     int Col, Row;

@@ -651,16 +651,18 @@ const TkvDXFEntity*& TdxfReader::HandleHolder(uint64_t AHandle)
   return FSparseHolders[AHandle];
 }
 
-void TdxfReader::ClaimHandle(TkvDXFEntity* AObject)
+void TdxfReader::ClaimHandle(TkvDXFEntity* AObject, const UnicodeString& ARecord)
 {
   const uint64_t handle = AObject ? AObject->GetHandle() : 0;
   if (handle == 0) return;
   ++FHandleClaims;
   const TkvDXFEntity*& holder = HandleHolder(handle);
-  if (!holder)
+  if (!holder) {
     holder = AObject;
-  else if (holder != AObject)
+  } else if (holder != AObject) {
     FHandleDuplicates.emplace_back(AObject, handle);
+    FHandleDuplicateRecords.push_back(ARecord);
+  }
 }
 
 void TdxfReader::GiveDuplicatesHandles()
@@ -679,6 +681,10 @@ void TdxfReader::GiveDuplicatesHandles()
         holderAlive[handle] = map->Reaches(holder) && holder->GetHandle() == handle;
       }
     }
+    // A handle given twice is damage (one of the two handles, or references to it, may be changed): each record that
+    // takes a handle of its own is named, the first few by themselves.
+    constexpr int MaxShown = 10;
+    int renamed = 0;
     for (size_t i = 0; i < FHandleDuplicates.size(); ++i) {
       const auto& [object, handle] = FHandleDuplicates[i];
       if (!alive[i] || object->GetHandle() != handle) continue;
@@ -688,16 +694,24 @@ void TdxfReader::GiveDuplicatesHandles()
         uint64_t fresh = 0;
         FConverter->EnsureHandle(fresh);
         map->GiveHandle(object, fresh);
+        if (++renamed <= MaxShown)
+          AddWarning(u"the " + FHandleDuplicateRecords[i] +
+                     u" gives itself the handle of a record before it: it took the handle " + IntToHex(fresh, 1) +
+                     u" instead");
       } else {
         // The first holder left the document: this one holds the handle now, for the duplicates after it.
         holder = object;
         held = true;
       }
     }
+    if (renamed > MaxShown)
+      AddWarning(IntToStr(renamed - MaxShown) + u" more records give themselves the handle of a record before them: "
+                                                u"each took a handle of its own");
   }
   std::vector<const TkvDXFEntity*>().swap(FDenseHolders);
   FSparseHolders.clear();
   FHandleDuplicates.clear();
+  FHandleDuplicateRecords.clear();
   FHandleClaims = 0;
 }
 

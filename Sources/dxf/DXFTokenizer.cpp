@@ -394,11 +394,8 @@ void TdxfReader::Next()
   if (*FPos == '\n') ++FPos;
   ++FLine;
   if (!wellFormed || code < GroupCodeFirst || code > GroupCodeLast) {
-    const std::string_view text(reinterpret_cast<const char*>(codeStart),
-                                std::min<size_t>(static_cast<size_t>(codeEnd - codeStart), 32));
-    UnicodeString shown;
-    if (!AsciiToWide(text, shown)) shown = u"?";
-    RaiseReadError(u"Invalid group code \"" + shown + u"\"");
+    const std::string_view text(reinterpret_cast<const char*>(codeStart), static_cast<size_t>(codeEnd - codeStart));
+    RaiseReadError(u"Invalid group code \"" + TextForMessage(text, 32) + u"\"");
   }
   FCode = static_cast<int32_t>(code);
   // The value line: its text starts here, leading spaces included. A file cut after a group code ends there.

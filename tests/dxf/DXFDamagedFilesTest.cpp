@@ -279,6 +279,12 @@ TEST(DXFDamaged, NamesThatNameNothingAndDataThatHoldNothingWholeAreReported)
        {"2 CIRCLEs name line type 'DASHEX', which the file's LTYPE table does not hold",
         "a TEXT names text style 'NOTEX', which the file's STYLE table does not hold"},
        {"CIRCLE", "TEXT", "CIRCLE"}},
+      // A handle damaged into one a record before it holds: both records stay, the later under a handle of its own.
+      {"a handle given twice",
+       FileOf({Section("ENTITIES", {{0, "CIRCLE"}, {5, "1A"}, {8, "0"}, {40, "1"}, {0, "CIRCLE"}, {5, "1A"},
+                                    {8, "0"}, {40, "2"}})}),
+       {"the CIRCLE 1A gives itself the handle of a record before it: it took the handle ..."},
+       {"CIRCLE", "CIRCLE"}},
       {"a damaged table name",
        FileOf({Section("TABLES", Table("LAYEX", {{0, "LAYER"}, {2, "WALLS"}, {70, "0"}})),
                Section("ENTITIES", circles)}),
@@ -316,7 +322,13 @@ TEST(DXFDamaged, NamesThatNameNothingAndDataThatHoldNothingWholeAreReported)
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
     TObjectPtr<TkvCADdxfImage> picture = LoadDXF(c.Data);
-    EXPECT_EQ(WarningsOf(*picture), c.Warnings);
+    // Each warning as given, or begins so where the text ends in "...".
+    std::vector<testing::Matcher<std::string>> expected;
+    for (const std::string& w : c.Warnings)
+      expected.push_back(w.ends_with("...")
+                             ? testing::Matcher<std::string>(testing::StartsWith(w.substr(0, w.size() - 3)))
+                             : testing::Matcher<std::string>(testing::Eq(w)));
+    EXPECT_THAT(WarningsOf(*picture), testing::ElementsAreArray(expected));
     EXPECT_EQ(ModelKinds(picture), c.Kinds);
   }
 
