@@ -699,14 +699,18 @@ void TdxfReader::GiveDuplicatesHandles()
                      u" gives itself the handle of a record before it: it took the handle " + IntToHex(fresh, 1) +
                      u" instead");
       } else {
-        // The first holder left the document: this one holds the handle now, for the duplicates after it.
+        // The first holder left the document: this one holds the handle now, for the duplicates after it. The file
+        // gave the handle twice all the same (the damaged one may be this record's).
         holder = object;
         held = true;
+        if (++renamed <= MaxShown)
+          AddWarning(u"the " + FHandleDuplicateRecords[i] +
+                     u" gives itself the handle of a record before it, which the drawing does not keep: it keeps the "
+                     u"handle");
       }
     }
     if (renamed > MaxShown)
-      AddWarning(IntToStr(renamed - MaxShown) + u" more records give themselves the handle of a record before them: "
-                                                u"each took a handle of its own");
+      AddWarning(IntToStr(renamed - MaxShown) + u" more records give themselves the handle of a record before them");
   }
   std::vector<const TkvDXFEntity*>().swap(FDenseHolders);
   FSparseHolders.clear();
