@@ -20,17 +20,33 @@
 // - Record readers own the model object they fill until their parent takes it (DXFRecords.h).
 //
 // Bad input: every group is read through the tokenizer, which checks every length against the bytes left. A group
-// code that is no number, or one outside -5..1071, data that ends inside a group or inside an open section, nesting
-// of child records deeper than MaxRecordNesting levels, and (binary) an illegal group code raise plat::EReadError;
-// the driver puts where it happened in front of the message ("DXF read error on line %d: %s\r\n%s" with the last
-// value text; binary files "DXF read error at byte %d: group code %d\r\n%s", which quote no bytes of the file). A
-// binary file that gives no section raises too (bytes read with the wrong size of group codes may parse), and so does
-// a load that keeps none of the entities the file's ENTITIES and BLOCKS sections hold. Malformed numbers in text DXF
-// read as 0 and never raise.
+// code that is no number, or one outside -5..1071, nesting of child records deeper than MaxRecordNesting levels, and
+// (binary) an illegal group code raise plat::EReadError; the driver puts where it happened in front of the message
+// ("DXF read error on line %d: %s\r\n%s" with the last value text, escaped; binary files "DXF read error at byte
+// %d: group code %d\r\n%s", which quote no bytes of the file). A binary file that gives no section raises too (bytes
+// read with the wrong size of group codes may parse), and so does a load that keeps none of the entities the file's
+// ENTITIES and BLOCKS sections hold.
+//
+// A damaged file is never taken for a whole one; what the read tolerates becomes a load warning (Warnings, which the
+// picture reports):
+// - data that ends before the file's EOF (cut inside a group, a record or a section, or after a section) is read in
+//   part: the record the data ends in is left out (a drawing entity whose children it ends among too), and the
+//   warning says so and names the section it ends in. A file cut short that holds no complete section is refused.
+//   An EOF that stands inside a section ends it, with a warning.
+// - a number that does not parse, is not finite or does not fit the field its group code gives (16 or 32 bits) or
+//   the model's (TdxfEntity::ByteOf), a handle that is no hexadecimal number where one is taken, binary data that is
+//   no hexadecimal text, and a zero byte or control character in a value of a text file: the warning names its line,
+//   group and text, and the record it stands in; a drawing entity holding one is left out, any other record keeps 0
+//   there (the data up to it, the text as read).
+// - names and structure that name or hold nothing: a block, line type or text style name no entry of the file has,
+//   a section or table of a name no reader knows, records outside any section or where no record of their kind
+//   stands, a BLOCK whose name is not its record's, a proxy picture that ends before its last record.
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -207,13 +223,55 @@ public:
   TkvSourcePos PrevPos() const { return FPrev; }
   TkvSourcePos Pos() const { return FPos; }
   // Where the current group is, for a message: "on line 42" or "at byte 1234".
-  virtual UnicodeString Where() const;
+  UnicodeString Where() const { return WhereAt(Position()); }
+  // Where the current group is as a number (the text reader's line, the binary reader's byte offset), and such a
+  // number for a message.
+  virtual int64_t Position() const { return FLine; }
+  virtual UnicodeString WhereAt(int64_t APosition) const;
   // What a message shows of the current group: the text of the last value read that had one (bounded, in the
   // drawing's encoding).
   virtual UnicodeString Shown() const;
   virtual bool IsBinary() const { return false; }
   // The message of a read error at the current group.
   [[noreturn]] void RaiseReadError(const UnicodeString& AMessage) const;
+
+  // --- What the read says of the file ---------------------------------------------------------------------------
+  // The ways a value taken as a number can fail.
+  enum TBadValue : uint8_t { bvNone, bvNoNumber, bvNotFinite, bvBeyondField, bvNoHandle, bvNoHexData, bvZeroByte,
+                           bvControlCharacter };
+  // The load warnings of the read, the end of a file cut short first (the picture reports them before the kinds left
+  // out).
+  const std::vector<UnicodeString>& Warnings() const { return FWarnings; }
+  void AddWarning(const UnicodeString& AWarning) { FWarnings.push_back(AWarning); }
+  // The data ended before the file's EOF, and no stop was asked for: the file is cut short.
+  bool CutShort() const { return FDataEnd && !FStopped; }
+  // The record the data ended in and that was left out (the outermost: the last noted), and the section it ended in
+  // (the first noted).
+  void NoteCutRecord(const UnicodeString& AKind);
+  void NoteCutSection(const UnicodeString& AName);
+  // A section ended at its ENDSEC.
+  void NoteSectionEnded() { ++FSectionsEnded; }
+  int SectionsEnded() const { return FSectionsEnded; }
+  // A value that failed as ABad: where it stands (Where's text), its group code and its text, and what was
+  // expected of it (the field's range). Kept for the record being read until SettleBadValues.
+  void NoteBadValue(const UnicodeString& AWhere, int32_t ACode, TBadValue ABad, const UnicodeString& AText,
+                    const UnicodeString& AField = {});
+  // The current group's value failed as ABad (the getters note it, once per group).
+  void NoteCurrentBadValue(TBadValue ABad);
+  // At the end of the text tokenizer's Next: the value's bytes hold a zero byte or a control character, or
+  // (ANumberFailed) the number the tokenizer parsed failed: noted for the record being read.
+  void NoteDamagedValue(bool ANumberFailed);
+  bool HasPendingBadValues() const { return !FPendingBad.empty(); }
+  // The values noted since the last call stood in the record ARecord ("LINE 2F"): a warning each, up to a bound per
+  // file (a count after that); ALeftOut: the record was left out for them, else they read as 0.
+  void SettleBadValues(const UnicodeString& ARecord, bool ALeftOut);
+  // The name of the record whose groups are being applied (the lookups note who asks for a name).
+  void SetCurrentRecord(const UnicodeString& AKind) { FCurrentRecord = AKind; }
+  // The TABLES section held the table of that section (an LTYPE table: its names are the file's line types).
+  void NoteTableRead(TConvSection ASection) { FTablesRead.insert(ASection); }
+  // A record of that name stood outside any section (where a file holds none: a damaged SECTION record leaves the
+  // section's records there); reported with a count per name.
+  void NoteOutsideSections(const UnicodeString& AName);
 
   // --- What the read collects ---------------------------------------------------------------------------------------
   // The last comment line (group 999), upper-cased; empty when none.
@@ -252,6 +310,9 @@ public:
   TkvDXFEntity* GetDimStyles(const UnicodeString& AName);
   TkvDXFEntity* GetMStyles(const UnicodeString& AName);
   TkvDXFEntity* GetBlockRecords(const UnicodeString& AName);
+  // The block a record inserts (an INSERT's, a dimension's or a table's group 2): GetBlockRecords, and a name no
+  // block of the file answers once the read is complete is reported with the kinds of the records that name it.
+  TkvDXFEntity* GetInsertedBlock(const UnicodeString& AName);
   // Handle 0 gives nil.
   TkvDXFEntity* GetHStyles(uint64_t AHandle);
   TkvDXFEntity* GetHBlockRecords(uint64_t AHandle);
@@ -272,7 +333,7 @@ public:
   // (a count read from the file, checked before anything is allocated for it).
   void CheckCount(int64_t ACount, uint32_t AMinBytes);
   // The current value (hexadecimal digits, as binary chunks read too) decoded and appended to AOut; decoding stops
-  // at the first pair that is no hexadecimal number.
+  // at the first pair that is no hexadecimal number, which is noted as a bad value (so is an odd digit at the end).
   void AppendHexBytes(AnsiString& AOut);
 
   // --- What the post-read steps finish ----------------------------------------------------------------------------
@@ -294,7 +355,8 @@ public:
   // A record has given its object AObject its handle. The first object given a handle holds it; an object given the
   // handle another holds already (a damaged file) gets a fresh one once the document is complete
   // (GiveDuplicatesHandles).
-  void ClaimHandle(TkvDXFEntity* AObject);
+  // ARecord names the record for the warning a duplicate gives ("LINE 2F").
+  void ClaimHandle(TkvDXFEntity* AObject, const UnicodeString& ARecord = {});
 
 protected:
   // The link tables: upper-cased name (or handle) to placeholder, owned.
@@ -303,6 +365,10 @@ protected:
 
   // The value's bytes (not copied).
   std::string_view RawValue() const;
+  // Bytes of the file for a message: decoded as the file's text, escaped, at most AMaxChars characters.
+  UnicodeString TextForMessage(std::string_view ABytes, size_t AMaxChars) const;
+  // The trimmed text read as a hexadecimal handle; a text that is none (empty included) reads as 0 and is noted.
+  uint64_t HandleOfText();
   // Marks the group as the end-of-data group.
   void SetDataEnd();
   // The stop request test of Next: jumps to the end of the data when the document asks to stop.
@@ -312,6 +378,13 @@ protected:
   TkvDXFEntity* HandleLookup(TkvDXFEntity* AContainer, uint64_t AHandle, THandleLinks& ALinks);
   // The last child of AContainer with that handle, through the container's index (ChildByHandle); nil when none.
   TkvDXFEntity* IndexedChild(const TkvDXFEntity* AContainer, uint64_t AHandle);
+
+  // The current group's value failed as a value of its code's kind (at Next), and whether that was noted (once per
+  // group: by the text tokenizer itself, or by the getter that takes it).
+  TBadValue FValueBad = bvNone;
+  bool FValueBadNoted = false;
+  // The text of a bad value for a message: the value's bytes decoded and escaped.
+  UnicodeString BadValueText() const;
 
   // Tokenizer state.
   int32_t FCode = 0;
@@ -339,10 +412,10 @@ protected:
   TkvDXFConverter* FConverter;
 
 private:
-  // Text tokenizer parts.
-  int32_t ParseInteger(bool& AWellFormed);
-  double ParseFloat();
-  uint64_t ParseHandle();
+  // Text tokenizer parts. Each passes over the rest of the line; a value that fails gives 0 and says how.
+  int64_t ParseInteger(bool& AWellFormed);
+  double ParseFloat(TBadValue& ABad);
+  uint64_t ParseHandle(TBadValue& ABad);
   void SkipLine();
   void SkipSpaces();
   bool AtLineEnd() const;
@@ -351,9 +424,10 @@ private:
   // The slot of the first holder of a handle (nil when none has it yet).
   const TkvDXFEntity*& HandleHolder(uint64_t AHandle);
   // Each object that was given a handle another holds gets the document's next handle, in the order of the records
-  // (one whose first holder left the document, a record read and dropped, keeps it). The references of the model
-  // are to objects, so each goes on naming the object it found when the file was read (a lookup by handle during the
-  // read finds the last holder of a handle, as a search from the end does), now under its own handle.
+  // (one whose first holder left the document, a record read and dropped, keeps it), and a warning names it. The
+  // references of the model are to objects, so each goes on naming the object it found when the file was read (a
+  // lookup by handle during the read finds the last holder of a handle, as a search from the end does), now under its
+  // own handle.
   void GiveDuplicatesHandles();
   // Raises when the file's ENTITIES and BLOCKS sections held entities and the document keeps none of them.
   void CheckEntitiesKept() const;
@@ -402,6 +476,7 @@ private:
   std::unordered_map<uint64_t, const TkvDXFEntity*> FSparseHolders;
   size_t FHandleClaims = 0;
   std::vector<std::pair<TkvDXFEntity*, uint64_t>> FHandleDuplicates;
+  std::vector<UnicodeString> FHandleDuplicateRecords;  // the record of each, for the warning
   struct TCellField {
     std::unique_ptr<TkvWeakTableItem> Table;
     int Col, Row;
@@ -415,6 +490,31 @@ private:
   std::vector<TFrozenLayer> FFrozenLayers;
   // The text of a number being parsed (reused).
   std::string FNumber;
+  // What the read says of the file (see Warnings).
+  std::vector<UnicodeString> FWarnings;
+  UnicodeString FCutRecord, FCutSection, FCurrentRecord;
+  int FSectionsEnded = 0;
+  struct TPendingBad {
+    UnicodeString Where, Text, Field;
+    int32_t Code;
+    TBadValue Bad;
+  };
+  std::vector<TPendingBad> FPendingBad;
+  int FBadValuesShown = 0, FBadValuesMore = 0, FBadRecordsLeftOut = 0;
+  // The warnings the read adds once the document is complete: the end of a file cut short, the values beyond those
+  // shown, the names that name nothing.
+  void AddClosingWarnings();
+  // The records that asked for a name of a line type, text style or inserted block (upper-cased) that no entry
+  // answered then, by kind with their counts: a name no entry answers once the file is read is reported with them
+  // (line types and styles only where the file holds their table). Sorted, so that the warnings come in one order.
+  std::map<std::pair<int, UnicodeString>, std::vector<std::pair<UnicodeString, int>>> FNameAskers;
+  std::set<int> FTablesRead;
+  // AFound, noted with FNameAskers when it is a placeholder.
+  TkvDXFEntity* Asked(TConvSection ASection, const UnicodeString& AName, TkvDXFEntity* AFound);
+  // The warnings of the names no entry answers: of inserted blocks (ABlocks), else of line types and text styles.
+  void AddNamesThatNameNothing(bool ABlocks);
+  // NoteOutsideSections: the names in the order first met, with their counts.
+  std::vector<std::pair<UnicodeString, int>> FOutsideSections;
 };
 
 // The reader of binary DXF: groups of a 1- or 2-byte code (little-endian; with 1-byte codes the byte 0xFF is followed
@@ -433,8 +533,9 @@ public:
   uint64_t HandleValue() override;
   int32_t IntValue() override;
   void Next() override;
-  // "at byte " and the file offset of the current group.
-  UnicodeString Where() const override;
+  // The file offset of the current group ("at byte 1234").
+  int64_t Position() const override;
+  UnicodeString WhereAt(int64_t APosition) const override;
   // "group code " and the code: never bytes of the file, which need not be text.
   UnicodeString Shown() const override;
   bool IsBinary() const override { return true; }

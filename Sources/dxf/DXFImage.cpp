@@ -45,6 +45,9 @@ void TkvCADdxfImage::loadFromStream(plat::TStream& AStream)
     // What the read left out by design, once the after-load passes made what the entities draw, and the meshes
     // whose counts the file gave impossible.
     reader->LeftOut().NotePlaceholders(*doc);
+    // What the read found damaged (a file cut short, values that do not parse, names that name nothing), then what
+    // it left out by design.
+    for (const UnicodeString& warning : reader->Warnings()) AddLoadWarning(warning);
     for (const UnicodeString& warning : reader->LeftOut().Warnings()) AddLoadWarning(warning);
     for (const UnicodeString& warning : reader->Repairs()) AddLoadWarning(warning);
     for (const UnicodeString& warning : RepairMeshCounts(*doc)) AddLoadWarning(warning);

@@ -100,16 +100,21 @@ TdxfReader::~TdxfReader()
   FActiveVPort.reset();
 }
 
-UnicodeString TdxfReader::Shown() const
+UnicodeString TdxfReader::TextForMessage(std::string_view ABytes, size_t AMaxChars) const
 {
-  constexpr size_t MaxShown = 200;
-  const std::string_view bytes = FShown.substr(0, MaxShown);
+  // Bytes beyond the characters shown are not decoded (a character may take four of them).
+  const std::string_view bytes = ABytes.substr(0, 4 * AMaxChars);
   UnicodeString text =
       Version() >= acR2007 ? Utf8ToUnicode(bytes) : CodePageToWideString(bytes, FConverter->GetCodePage());
-  if (text.empty()) text = CodePageToWideString(bytes, 0);
-  if (FShown.size() > MaxShown) text += u"...";
-  return text;
+  if (text.empty() && !bytes.empty()) text = CodePageToWideString(bytes, 0);
+  UnicodeString shown = EscapeForMessage(text, AMaxChars);
+  if (ABytes.size() > bytes.size() && !shown.ends_with(u"...")) shown += u"...";
+  return shown;
 }
+
+UnicodeString TdxfReader::Shown() const { return TextForMessage(FShown, 200); }
+
+UnicodeString TdxfReader::BadValueText() const { return TextForMessage(RawValue(), 40); }
 
 void TdxfReader::StartTokenizer()
 {
@@ -148,9 +153,14 @@ void TdxfReader::Read()
       if (TNotifyEvent event = doc->GetBeforeRead()) event(doc);
       StartTokenizer();
       FMain->Read(*this);
+      // A file cut short is read in part; without one complete section it holds nothing that can be trusted.
+      if (CutShort() && FSectionsEnded == 0)
+        RaiseReadError(u"The file ends before its EOF and holds no complete section: it is probably cut short");
       // Bytes that only happen to parse: a binary file read with the wrong size of group codes gives no section.
       if (IsBinary() && FMain->SectionsRead() == 0 && !Stopped())
         RaiseReadError(u"The binary DXF file holds no section");
+      // Names of line types and text styles, before the document makes the ones that are missing.
+      AddNamesThatNameNothing(false);
     } catch (Exception& e) {
       e.SetMessage(u"DXF read error " + Where() + u": " + Shown() + u"\r\n" + e.Message());
       throw;
@@ -160,6 +170,7 @@ void TdxfReader::Read()
     if (!LibrarySettings().KeepSourceCopy) doc->SetSource(nullptr);
     CompleteDocument();
     CheckEntitiesKept();
+    AddClosingWarnings();
     failed = false;
   } catch (...) {
     // The loading state ends and the draw order is applied also after a failure; what these steps might raise then
@@ -192,6 +203,158 @@ void TdxfReader::CheckEntitiesKept() const
   // A drawing loaded empty from a file that holds entities is a failed load, not a converted drawing.
   throw plat::EReadError(u"DXF read error: none of the " + IntToStr(FEntitiesRead) +
                          u" entities of the file's ENTITIES and BLOCKS sections was kept");
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// What the read says of the file.
+
+namespace {
+
+// The values that do not parse shown one by one in the warnings of a file; the others are counted.
+constexpr int MaxBadValuesShown = 10;
+
+// "an INSERT", "3 INSERTs".
+UnicodeString CountedKind(const UnicodeString& AKind, int ACount)
+{
+  if (ACount != 1) return IntToStr(ACount) + u" " + AKind + u"s";
+  const bool vowel = !AKind.empty() && UnicodeString(u"AEIOU").find(UpperCaseChar(AKind[0])) != UnicodeString::npos;
+  return (vowel ? u"an " : u"a ") + AKind;
+}
+
+}  // namespace
+
+void TdxfReader::NoteCutRecord(const UnicodeString& AKind) { FCutRecord = AKind; }
+
+void TdxfReader::NoteOutsideSections(const UnicodeString& AName)
+{
+  const auto it = std::find_if(FOutsideSections.begin(), FOutsideSections.end(),
+                               [&AName](const auto& A) { return A.first == AName; });
+  if (it != FOutsideSections.end())
+    ++it->second;
+  else
+    FOutsideSections.emplace_back(AName, 1);
+}
+
+void TdxfReader::NoteCutSection(const UnicodeString& AName)
+{
+  if (FCutSection.empty()) FCutSection = AName;
+}
+
+void TdxfReader::NoteBadValue(const UnicodeString& AWhere, int32_t ACode, TBadValue ABad, const UnicodeString& AText,
+                              const UnicodeString& AField)
+{
+  FPendingBad.push_back(TPendingBad{AWhere, AText, AField, ACode, ABad});
+}
+
+void TdxfReader::SettleBadValues(const UnicodeString& ARecord, bool ALeftOut)
+{
+  if (FPendingBad.empty()) return;
+  if (ALeftOut) ++FBadRecordsLeftOut;
+  for (const TPendingBad& bad : FPendingBad) {
+    if (FBadValuesShown >= MaxBadValuesShown) {
+      ++FBadValuesMore;
+      continue;
+    }
+    ++FBadValuesShown;
+    UnicodeString why;
+    UnicodeString kept = u": read as 0 in " + ARecord;
+    switch (bad.Bad) {
+      case bvNotFinite: why = u"is no finite number"; break;
+      case bvBeyondField: why = u"does not fit " + (bad.Field.empty() ? UnicodeString(u"its field") : bad.Field); break;
+      case bvNoHandle: why = u"is no hexadecimal handle"; break;
+      case bvNoHexData:
+        why = u"is no hexadecimal data";
+        kept = u": the data of " + ARecord + u" was kept up to it";
+        break;
+      case bvZeroByte:
+      case bvControlCharacter:
+        why = bad.Bad == bvZeroByte ? u"holds a zero byte, which no text DXF holds"
+                                    : u"holds a control character, which no text DXF holds";
+        kept = u": kept as read in " + ARecord;
+        break;
+      default: why = u"is no number"; break;
+    }
+    AddWarning(u"the value \"" + bad.Text + u"\" of group " + IntToStr(bad.Code) + u" " + bad.Where + u" " + why +
+               (ALeftOut ? u": the " + ARecord + u" it stands in was left out" : kept));
+  }
+  FPendingBad.clear();
+}
+
+void TdxfReader::AddClosingWarnings()
+{
+  SettleBadValues(u"the file", false);
+  if (FBadValuesMore > 0)
+    AddWarning(IntToStr(FBadValuesMore) + u" more values are no numbers or do not fit their fields: " +
+               IntToStr(FBadRecordsLeftOut) + u" drawing entities holding such values were left out, the other "
+               u"records read them as 0");
+  // Records outside any section, by name (the first few names).
+  constexpr size_t MaxNamesShown = 10;
+  for (size_t i = 0; i < FOutsideSections.size() && i < MaxNamesShown; ++i) {
+    const auto& [name, count] = FOutsideSections[i];
+    const UnicodeString shown =
+        name.empty() ? UnicodeString(u"without a name") : u"named '" + EscapeForMessage(name, 64) + u"'";
+    AddWarning(count == 1 ? u"a record " + shown + u" stands outside any section: it was left out"
+                          : IntToStr(count) + u" records " + shown + u" stand outside any section: they were left out");
+  }
+  if (FOutsideSections.size() > MaxNamesShown)
+    AddWarning(IntToStr(FOutsideSections.size() - MaxNamesShown) +
+               u" more names of records that stand outside any section: they were left out");
+  // Block names no block answers (the arrow blocks the dimension styles name are made by now).
+  AddNamesThatNameNothing(true);
+  if (CutShort()) {
+    UnicodeString cut = u"the file ends before its EOF";
+    if (!FCutSection.empty()) cut += u", inside its " + EscapeForMessage(UpperCase(FCutSection), 64) + u" section";
+    cut += u": it is probably cut short";
+    if (!FCutRecord.empty())
+      cut += u"; the " + EscapeForMessage(UpperCase(FCutRecord), 64) + u" it ends in was left out";
+    FWarnings.insert(FWarnings.begin(), cut);
+  }
+}
+
+void TdxfReader::AddNamesThatNameNothing(bool ABlocks)
+{
+  for (const auto& [key, askers] : FNameAskers) {
+    const auto& [section, name] = key;
+    if ((section == csBlockRecords) != ABlocks) continue;
+    // The standard entries the document makes, and the names of a table the file does not hold (a small file may
+    // name its line types without an LTYPE table), are none of this.
+    TNameLinks& links = section == csLTypes ? FLTypeLinks : section == csStyles ? FStyleLinks : FBlockLinks;
+    const UnicodeString shown = links[name] ? links[name]->GetName() : name;
+    const TkvDXFGroup* table = FConverter->GetSection(static_cast<TConvSection>(section));
+    if (table && table->FindEntByName(shown)) continue;
+    if (!ABlocks && (!FTablesRead.contains(section) || name == u"BYLAYER" || name == u"BYBLOCK" ||
+                     name == u"CONTINUOUS" || name == u"STANDARD"))
+      continue;
+    UnicodeString who;
+    int total = 0;
+    for (size_t i = 0; i < askers.size(); ++i) {
+      who += i == 0 ? u"" : i + 1 == askers.size() ? u" and " : u", ";
+      who += CountedKind(askers[i].first, askers[i].second);
+      total += askers[i].second;
+    }
+    const UnicodeString what = section == csLTypes   ? u"line type '"
+                               : section == csStyles ? u"text style '"
+                                                     : u"block '";
+    const UnicodeString holder = section == csLTypes   ? u"the file's LTYPE table does not hold"
+                                 : section == csStyles ? u"the file's STYLE table does not hold"
+                                                       : u"the file does not hold";
+    AddWarning(who + (total == 1 ? u" names " : u" name ") + what + EscapeForMessage(shown, 64) + u"', which " +
+               holder);
+  }
+}
+
+TkvDXFEntity* TdxfReader::Asked(TConvSection ASection, const UnicodeString& AName, TkvDXFEntity* AFound)
+{
+  // A name not found yet may name an entry further on; the record that asked is reported if none answers it.
+  if (AName.empty() || !IsLinkObject(AFound)) return AFound;
+  const UnicodeString kind = FCurrentRecord.empty() ? UnicodeString(u"record") : FCurrentRecord;
+  auto& askers = FNameAskers[{ASection, UpperCase(AName)}];
+  const auto it = std::find_if(askers.begin(), askers.end(), [&kind](const auto& A) { return A.first == kind; });
+  if (it != askers.end())
+    ++it->second;
+  else
+    askers.emplace_back(kind, 1);
+  return AFound;
 }
 
 UnicodeString TdxfReader::ClassName(int32_t ANumber, const UnicodeString& ADefault) const
@@ -300,17 +463,21 @@ TkvDXFEntity* TdxfReader::HandleLookup(TkvDXFEntity* AContainer, uint64_t AHandl
 
 TkvDXFEntity* TdxfReader::GetLayers(const UnicodeString& AName)
 {
+  // A layer that its table does not list is no damage: writers leave the table to the layers they give settings, and
+  // a reader makes the others as they are named.
   return NameLookup(csLayers, true, AName.empty() ? UnicodeString(u"0") : AName, FLayerLinks);
 }
 
 TkvDXFEntity* TdxfReader::GetLTypes(const UnicodeString& AName)
 {
-  return NameLookup(csLTypes, true, AName.empty() ? UnicodeString(u"BYLAYER") : AName, FLTypeLinks);
+  return Asked(csLTypes, AName,
+               NameLookup(csLTypes, true, AName.empty() ? UnicodeString(u"BYLAYER") : AName, FLTypeLinks));
 }
 
 TkvDXFEntity* TdxfReader::GetStyles(const UnicodeString& AName)
 {
-  return NameLookup(csStyles, true, AName.empty() ? UnicodeString(u"STANDARD") : AName, FStyleLinks);
+  return Asked(csStyles, AName,
+               NameLookup(csStyles, true, AName.empty() ? UnicodeString(u"STANDARD") : AName, FStyleLinks));
 }
 
 TkvDXFEntity* TdxfReader::GetDimStyles(const UnicodeString& AName)
@@ -326,6 +493,11 @@ TkvDXFEntity* TdxfReader::GetMStyles(const UnicodeString& AName)
 TkvDXFEntity* TdxfReader::GetBlockRecords(const UnicodeString& AName)
 {
   return NameLookup(csBlockRecords, false, AName, FBlockLinks);
+}
+
+TkvDXFEntity* TdxfReader::GetInsertedBlock(const UnicodeString& AName)
+{
+  return Asked(csBlockRecords, AName, GetBlockRecords(AName));
 }
 
 TkvDXFEntity* TdxfReader::GetHStyles(uint64_t AHandle)
@@ -395,13 +567,18 @@ void TdxfReader::AppendHexBytes(AnsiString& AOut)
   const size_t start = AOut.size();
   AOut.resize(start + text.size() / 2);
   char* out = AOut.data() + start;
+  bool whole = text.size() % 2 == 0;
   for (size_t i = 0; i + 1 < text.size(); i += 2) {
     const int high = HexDigitValue(static_cast<uint8_t>(text[i]));
     const int low = HexDigitValue(static_cast<uint8_t>(text[i + 1]));
-    if (high < 0 || low < 0) break;
+    if (high < 0 || low < 0) {
+      whole = false;
+      break;
+    }
     *out++ = static_cast<char>(high * 16 + low);
   }
   AOut.resize(size_t(out - AOut.data()));
+  if (!whole) NoteCurrentBadValue(bvNoHexData);
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -474,16 +651,18 @@ const TkvDXFEntity*& TdxfReader::HandleHolder(uint64_t AHandle)
   return FSparseHolders[AHandle];
 }
 
-void TdxfReader::ClaimHandle(TkvDXFEntity* AObject)
+void TdxfReader::ClaimHandle(TkvDXFEntity* AObject, const UnicodeString& ARecord)
 {
   const uint64_t handle = AObject ? AObject->GetHandle() : 0;
   if (handle == 0) return;
   ++FHandleClaims;
   const TkvDXFEntity*& holder = HandleHolder(handle);
-  if (!holder)
+  if (!holder) {
     holder = AObject;
-  else if (holder != AObject)
+  } else if (holder != AObject) {
     FHandleDuplicates.emplace_back(AObject, handle);
+    FHandleDuplicateRecords.push_back(ARecord);
+  }
 }
 
 void TdxfReader::GiveDuplicatesHandles()
@@ -502,6 +681,10 @@ void TdxfReader::GiveDuplicatesHandles()
         holderAlive[handle] = map->Reaches(holder) && holder->GetHandle() == handle;
       }
     }
+    // A handle given twice is damage (one of the two handles, or references to it, may be changed): each record that
+    // takes a handle of its own is named, the first few by themselves.
+    constexpr int MaxShown = 10;
+    int renamed = 0;
     for (size_t i = 0; i < FHandleDuplicates.size(); ++i) {
       const auto& [object, handle] = FHandleDuplicates[i];
       if (!alive[i] || object->GetHandle() != handle) continue;
@@ -511,16 +694,28 @@ void TdxfReader::GiveDuplicatesHandles()
         uint64_t fresh = 0;
         FConverter->EnsureHandle(fresh);
         map->GiveHandle(object, fresh);
+        if (++renamed <= MaxShown)
+          AddWarning(u"the " + FHandleDuplicateRecords[i] +
+                     u" gives itself the handle of a record before it: it took the handle " + IntToHex(fresh, 1) +
+                     u" instead");
       } else {
-        // The first holder left the document: this one holds the handle now, for the duplicates after it.
+        // The first holder left the document: this one holds the handle now, for the duplicates after it. The file
+        // gave the handle twice all the same (the damaged one may be this record's).
         holder = object;
         held = true;
+        if (++renamed <= MaxShown)
+          AddWarning(u"the " + FHandleDuplicateRecords[i] +
+                     u" gives itself the handle of a record before it, which the drawing does not keep: it keeps the "
+                     u"handle");
       }
     }
+    if (renamed > MaxShown)
+      AddWarning(IntToStr(renamed - MaxShown) + u" more records give themselves the handle of a record before them");
   }
   std::vector<const TkvDXFEntity*>().swap(FDenseHolders);
   FSparseHolders.clear();
   FHandleDuplicates.clear();
+  FHandleDuplicateRecords.clear();
   FHandleClaims = 0;
 }
 

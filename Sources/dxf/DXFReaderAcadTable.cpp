@@ -207,7 +207,7 @@ void TdxfAcadTable::Apply(TdxfReader& AReader)
   // A table read from a file keeps the block stored with it (an anonymous *T block, which assignment would leave
   // for the table to build anew): the record its 343 names, else the one its name (2) names.
   TkvDXFEntity* record = FBlockRecordHandle != 0 ? AReader.GetHBlockRecords(FBlockRecordHandle) : nullptr;
-  if (!record) record = AReader.GetBlockRecords(FTexts[2 - 1]);
+  if (!record) record = AReader.GetInsertedBlock(FTexts[2 - 1]);
   if (record) {
     table->SetBlockRecord(record);
     table->KeepStoredBlock();

@@ -122,6 +122,11 @@ void TdxfBlock::Apply(TdxfReader& AReader)
   // A record read as "*U" took the number of the blocks before it to stay apart from its siblings; a BLOCK of that
   // bare name keeps the record's name.
   const bool bareAnonymous = name.size() == 2 && name[0] == u'*';
+  // The record of the block (found by its owner handle) names it otherwise: one of the two names is damaged. The
+  // BLOCK's name stays, as it always did, and the warning names both.
+  if (FAdded && !bareAnonymous && !block->GetName().empty() && !SameText(TrimSpaces(block->GetName()), name))
+    AReader.AddWarning(RecordLabel() + u" names its block '" + EscapeForMessage(name, 64) + u"', its BLOCK_RECORD '" +
+                       EscapeForMessage(block->GetName(), 64) + u"': one of the names is damaged");
   if (!(FAdded && bareAnonymous && !block->GetName().empty())) block->SetName(name);
   block->SetOffset(FPoints[0]);
   block->SetFlags(FInts[70 - 60]);
@@ -230,7 +235,7 @@ void TdxfInsert::ApplyInsert(TdxfReader& AReader)
   insert->SetExtrusion(FExtrusion);
   insert->SetScale(TFPoint{FFloats[41 - 40], FFloats[42 - 40], FFloats[43 - 40]});
   insert->SetAngle(FFloats[50 - 40]);
-  insert->AssignBlockRecord(AReader.GetBlockRecords(FTexts[2 - 1]));
+  insert->AssignBlockRecord(AReader.GetInsertedBlock(FTexts[2 - 1]));
 }
 
 bool TdxfInsert::RecreateRegisteredEntity(TdxfReader& AReader)

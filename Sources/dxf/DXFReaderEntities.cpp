@@ -288,9 +288,9 @@ void TdxfSpline::Apply(TdxfReader& AReader)
   FinishRecord(AReader);
 }
 
-void TdxfSpline::FinishRecord(TdxfReader&)
+void TdxfSpline::FinishRecord(TdxfReader& AReader)
 {
-  if (auto* spline = EntityAs<TkvDXFSpline>(FEnt)) spline->SetDegree(static_cast<uint8_t>(FInts[71 - 60]));
+  if (auto* spline = EntityAs<TkvDXFSpline>(FEnt)) spline->SetDegree(ByteOf(AReader, 71));
 }
 
 void TdxfHelix::ReadGroup(TdxfReader& AReader)
@@ -361,8 +361,8 @@ void TdxfText::Apply(TdxfReader& AReader)
   text->SetRotation(FFloats[50 - 40]);
   text->SetObliqueAngle(FFloats[51 - 40]);
   text->SetGeneration(FInts[71 - 60]);
-  text->SetHAlign(static_cast<uint8_t>(FInts[72 - 60]));
-  text->SetVAlign(static_cast<uint8_t>(FInts[73 - 60]));
+  text->SetHAlign(ByteOf(AReader, 72));
+  text->SetVAlign(ByteOf(AReader, 73));
 }
 
 void TdxfAttdef::ReadGroup(TdxfReader& AReader)

@@ -121,7 +121,7 @@ void TdxfMLine::Apply(TdxfReader& AReader)
   mline->SetStartPoint(FPoints[0]);
   mline->SetExtrusion(FExtrusion);
   mline->SetScaleFactor(FFloats[40 - 40]);
-  mline->SetJustify(static_cast<uint8_t>(FInts[70 - 60]));
+  mline->SetJustify(ByteOf(AReader, 70));
   mline->SetFlags(FInts[71 - 60]);
   if (FStyleHandle != 0) mline->SetStyle(AReader.GetMHStyles(FStyleHandle));
   // The style's name wins over its handle.
@@ -237,7 +237,7 @@ void TdxfWipeout::Apply(TdxfReader& AReader)
   auto* wipeout = EntityAs<TkvCADWipeout>(FEnt);
   if (!wipeout) return;
   wipeout->SetFlags(FInts[70 - 60]);
-  wipeout->SetClippingBoundaryType(static_cast<uint8_t>(FInts[71 - 60]));
+  wipeout->SetClippingBoundaryType(ByteOf(AReader, 71));
   wipeout->SetPoint(FPoints[0]);
   wipeout->SetUVector(FPoints[1]);
   wipeout->SetVVector(FPoints[2]);
@@ -309,7 +309,7 @@ void TdxfOLE::Apply(TdxfReader& AReader)
   if (FInts[70 - 60] >= 2) {
     frame->SetPoint(FPoints[0]);
     frame->SetPoint1(FPoints[1]);
-    frame->SetOLEObjectType(static_cast<uint8_t>(FInts[71 - 60]));
+    frame->SetOLEObjectType(ByteOf(AReader, 71));
     frame->SetTileModeDescriptor(FInts[72 - 60]);
   } else if (!FHeader.empty()) {
     // The header of the first version holds the corners and the tile mode; each is read only when it is there.

@@ -71,7 +71,11 @@ void TdxfProxy::Apply(TdxfReader& AReader)
   std::vector<TkvProxyAttributes> attributes;
   TCustomAlignedDataReader stream(
       std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(FData.data()), FData.size()), AReader.Version());
-  ReadProxyGraphics(entities, attributes, doc, stream);
+  // A stream that stops before its last record is damaged (its bytes were whole hexadecimal digits): what stands
+  // before the damage is drawn, and the warning says so.
+  if (!ReadProxyGraphics(entities, attributes, doc, stream) && !AReader.HasPendingBadValues())
+    AReader.AddWarning(u"the proxy graphics of " + RecordLabel() +
+                       u" end before their last record: it draws only what stands before the damage");
   for (size_t i = 0; i < entities.size(); ++i) {
     TkvDXFEntity* entity = entities[i].get();
     if (!entity) continue;

@@ -263,6 +263,8 @@ std::unique_ptr<TdxfObject> TdxfObject::CreateRecordReader(TdxfReader& AReader, 
 {
   std::unique_ptr<TdxfObject> child;
   const TdxfRecordRow* row = FindRecordRow(AName);
+  // The name as messages and counts show it: a damaged file's may hold any byte.
+  const UnicodeString kind = EscapeForMessage(AName, 64);
   if (row && row->Place != dpAny && row->Place != APlace) row = nullptr;
   if (!row) {
     // A kind without a reader among the drawing's entities, objects or table entries is left out: counted by kind.
@@ -272,10 +274,15 @@ std::unique_ptr<TdxfObject> TdxfObject::CreateRecordReader(TdxfReader& AReader, 
       if (HoldsEntities()) place = lpEntity;
       else if (CachedCast<const TdxfObjects>(this)) place = lpObject;
       else if (CachedCast<const TdxfTable>(this)) place = lpTableEntry;
+      // Anywhere else a record of no known kind is damage (the HEADER, TABLES and BLOCKS sections hold none, nor do
+      // the records with children), apart from the CLASS records of CLASSES, the records of a section no reader
+      // knows (that section is reported) and those outside any section (counted there).
+      else if (!CachedCast<const TdxfClasses>(this) && !CachedCast<const TdxfMain>(this) && !IsUnknownSection())
+        AReader.LeftOut().NoteDropped(kind, lpObject, lwMisplaced, ChildrenWhere());
     } else if (elsewhere->Place == dpTableEntry) {
-      AReader.LeftOut().NoteDropped(AName, lpTableEntry, lwMisplaced, ChildrenWhere());
+      AReader.LeftOut().NoteDropped(kind, lpTableEntry, lwMisplaced, ChildrenWhere());
     }
-    child = std::make_unique<TdxfLeftOutRecord>(AName, place);
+    child = std::make_unique<TdxfLeftOutRecord>(kind, place);
   } else {
     child = row->Reader();
     if (const TClass modelClass = row->ModelClass()) {
@@ -286,21 +293,27 @@ std::unique_ptr<TdxfObject> TdxfObject::CreateRecordReader(TdxfReader& AReader, 
         model->SetConverter(doc);
         // A proxy or an ACIS entity may end up drawing nothing: its kind is kept for the count of such placeholders.
         if (CachedCast<TkvDXFACISEntity>(model.get()) || CachedCast<TkvDXFProxy>(model.get()))
-          AReader.LeftOut().NameModel(model.get(), AName);
+          AReader.LeftOut().NameModel(model.get(), kind);
         child->SetEnt(model.release(), true);
       }
     }
   }
   child->SetOwner(this);
-  child->FRecordName = AName;
+  child->FRecordName = kind;
   return child;
 }
 
 UnicodeString TdxfObject::ChildrenWhere() const
 {
+  // Names of a damaged file may be empty or hold any byte.
+  const auto named = [](const UnicodeString& AName, const char16_t* AWhat) {
+    const UnicodeString name = TrimSpaces(AName);
+    if (name.empty()) return u"in a " + UnicodeString(AWhat) + u" without a name";
+    return u"in the " + EscapeForMessage(UpperCase(name), 64) + u" " + AWhat;
+  };
   if (CachedCast<const TdxfMain>(this)) return u"outside any section";
-  if (CachedCast<const TdxfCustomSection>(this)) return u"in the " + UpperCase(FRecordName) + u" section";
-  if (CachedCast<const TdxfTable>(this)) return u"in the " + UpperCase(TrimSpaces(FTexts[2 - 1])) + u" table";
+  if (FIsSection || CachedCast<const TdxfCustomSection>(this)) return named(FRecordName, u"section");
+  if (CachedCast<const TdxfTable>(this)) return named(FTexts[2 - 1], u"table");
   if (CachedCast<const TdxfBlock>(this)) return u"in a block";
   return LeftOutInRecord(FRecordName);
 }
@@ -326,10 +339,34 @@ bool TdxfObject::AddToOwner()
   return FEnt && FOwner && FOwner->FEnt && FOwner->FEnt->AddEntity(FEnt) >= 0;
 }
 
-void TdxfObject::CheckClosed(TdxfReader& AReader, bool ATerminated) const
+void TdxfObject::EndChildren(TdxfReader& AReader, bool ATerminated)
 {
-  if (!ATerminated && AReader.AtDataEnd() && !AReader.Stopped())
-    AReader.RaiseReadError(u"Unexpected end of the data: a section or a record with children is not closed");
+  if (ATerminated) {
+    if (FIsSection) AReader.NoteSectionEnded();
+    return;
+  }
+  if (AReader.CutShort()) {
+    FCut = ctInChildren;
+    if (FIsSection) AReader.NoteCutSection(FRecordName);
+  } else if (FIsSection && !AReader.Stopped()) {
+    AReader.AddWarning(u"the file's EOF stands inside its " + EscapeForMessage(UpperCase(TrimSpaces(FRecordName)), 64) +
+                       u" section, whose ENDSEC is missing: the file is damaged");
+  }
+}
+
+bool TdxfObject::IsUnknownSection() const
+{
+  if (!FIsSection) return false;
+  const TdxfRecordRow* row = FindRecordRow(FRecordName);
+  return !row || row->Place != dpSection;
+}
+
+UnicodeString TdxfObject::RecordLabel() const
+{
+  const UnicodeString name = EscapeForMessage(UpperCase(TrimSpaces(FRecordName)), 64);
+  if (FIsSection) return u"the " + name + u" section";
+  if (FHandle == 0) return name;
+  return name + u" " + IntToHex(FHandle, 1);
 }
 
 void TdxfObject::ReadChildren(TdxfReader& AReader)
@@ -340,7 +377,7 @@ void TdxfObject::ReadChildren(TdxfReader& AReader)
       terminated = true;
       break;
     }
-  CheckClosed(AReader, terminated);
+  EndChildren(AReader, terminated);
 }
 
 bool TdxfObject::ReadChild(TdxfReader& AReader, const UnicodeString& AName)
@@ -355,7 +392,15 @@ bool TdxfObject::ReadChild(TdxfReader& AReader, const UnicodeString& AName)
   } scope{*this};
   FObj = CreateChild(AReader, AName);
   FObj->Read(AReader);
-  if (HoldsEntities() && FObj->FEnt && FObj->FEnt->GetEntType() != ceEntity) AReader.NoteEntityRead();
+  // A record the data ended in is left out: in its own groups (its last value may be cut and the rest is missing),
+  // or among the children of a drawing entity (a polyline without its last vertices). A section, a table or a block
+  // keeps what was read of it, and a record that ends others holds nothing that could be cut.
+  const bool cut = !FObj->FIsSection && !FObj->IsEndRecord() &&
+                   (FObj->FCut == ctInGroups || (FObj->FCut == ctInChildren && FObj->IsDrawingEntity()));
+  if (cut)
+    AReader.NoteCutRecord(FObj->FRecordName);
+  else if (HoldsEntities() && FObj->IsDrawingEntity())
+    AReader.NoteEntityRead();
   bool terminator = IsTerminator(*FObj);
   // An ENDSEC ends every record still open in its section (a block without its ENDBLK ends there, rather than
   // swallow the sections after it); the section itself ends at it as always.
@@ -363,6 +408,9 @@ bool TdxfObject::ReadChild(TdxfReader& AReader, const UnicodeString& AName)
     terminator = true;
     FSectionEnded = !CachedCast<const TdxfCustomSection>(this);
   }
+  // A drawing entity with a value that is no number goes with its reader (the warning names the value), as does a
+  // record cut short.
+  if (cut || FObj->FLeftOutForValues) return terminator;
   // A model object that this record refused, or that stayed with its reader (a table entry of a name the table holds
   // already), goes with the reader: counted as left out.
   if (FObj->FEnt && (!AddChild(*FObj) || (FObj->GetAdded() && FObj->OwnsEnt()))) NoteChildNotKept(AReader, *FObj);
@@ -476,13 +524,26 @@ void TdxfObject::ApplyXDictionary(TdxfReader& AReader)
 void TdxfObject::Read(TdxfReader& AReader)
 {
   ReadGroups(AReader);
+  if (AReader.CutShort() && FOwner) {
+    // The data ended inside the record's groups: nothing of it is applied.
+    FCut = ctInGroups;
+    if (FIsSection) AReader.NoteCutSection(FRecordName);
+    AReader.SettleBadValues(RecordLabel(), true);
+    return;
+  }
+  AReader.SetCurrentRecord(FIsSection ? FRecordName + u" section" : FRecordName);
   Apply(AReader);
+  if (AReader.HasPendingBadValues()) {
+    FLeftOutForValues = IsDrawingEntity();
+    AReader.SettleBadValues(RecordLabel(), FLeftOutForValues);
+  }
   if (FXData && FEnt) FEnt->SetXData(std::move(FXData));
   ApplyXDictionary(AReader);
   // The object's handle is noted, a second holder of it to get a fresh one once the file is read. A record that
   // counts as added while its reader still owns the object (a table entry whose name the table has) leaves no object
-  // behind.
-  if (FEnt && FHandle != 0 && FEnt->GetHandle() == FHandle && !(FAdded && FOwnsEnt)) AReader.ClaimHandle(FEnt);
+  // behind, nor does one left out.
+  if (FEnt && FHandle != 0 && FEnt->GetHandle() == FHandle && !(FAdded && FOwnsEnt) && !FLeftOutForValues)
+    AReader.ClaimHandle(FEnt, RecordLabel());
   TkvDXFConverter* doc = Converter(AReader);
   doc->SetLoadingState(true, AReader.Pos());
   if (TNotifyEvent event = doc->GetOnRead()) event(doc);
@@ -518,6 +579,7 @@ void TdxfEntity::ReadGroup(TdxfReader& AReader)
   }
   if (code >= 60 && code <= 79) {
     FInts[code - 60] = AReader.IntValue();
+    FIntsWhere[code - 60] = AReader.Position();
     return;
   }
   switch (code) {
@@ -559,6 +621,15 @@ void TdxfEntity::Apply(TdxfReader& AReader)
   FEnt->SetLineWeight(FLineWeight <= 0 ? FLineWeight : FLineWeight * 0.01);
 }
 
+uint8_t TdxfEntity::ByteOf(TdxfReader& AReader, int AGroup) const
+{
+  const int32_t value = FInts[AGroup - 60];
+  if (value >= 0 && value <= 255) return static_cast<uint8_t>(value);
+  AReader.NoteBadValue(AReader.WhereAt(FIntsWhere[AGroup - 60]), AGroup, TdxfReader::bvBeyondField, IntToStr(value),
+                       u"its field (0 to 255)");
+  return 0;
+}
+
 // ---------------------------------------------------------------------------------------------------------------
 // TdxfLeftOutRecord
 
@@ -571,7 +642,8 @@ void TdxfLeftOutRecord::ReadGroup(TdxfReader& AReader)
 void TdxfLeftOutRecord::Apply(TdxfReader& AReader)
 {
   TdxfEntity::Apply(AReader);
-  if (CachedCast<const TdxfClasses>(GetOwner()) && SameText(FName, u"CLASS")) AReader.AddClassName(Text(1));
+  if (CachedCast<const TdxfClasses>(GetOwner()) && SameText(FName, u"CLASS"))
+    AReader.AddClassName(EscapeForMessage(Text(1), 64));
   if (FPlace < 0) return;
   const bool proxy = SameText(FName, u"ACAD_PROXY_OBJECT");
   AReader.LeftOut().Note(proxy ? AReader.ClassName(FClassNumber, FName) : FName, static_cast<TkvLeftOutPlace>(FPlace));
@@ -628,13 +700,21 @@ void TdxfMain::FreeChild()
 std::unique_ptr<TdxfObject> TdxfMain::CreateChild(TdxfReader& AReader, const UnicodeString& AName)
 {
   if (!FReadingSection) return TdxfEntity::CreateChild(AReader, AName);
-  // A section of a name that is no section of the registry is read to its ENDSEC and its records dropped.
+  // A section of a name that is no section of the registry is read to its ENDSEC and its records dropped. ACDSDATA
+  // holds the ACIS data of solids, which the solids' own records count when they draw nothing; any other name is
+  // reported (a damaged "ENTITIES" would lose every entity).
   if (const TdxfRecordRow* row = FindRecordRow(AName); !row || row->Place != dpSection) {
     auto section = std::make_unique<TdxfCustomSection>();
     section->SetOwner(this);
+    section->SetSection(true, AName);
+    if (const UnicodeString name = TrimSpaces(AName); !SameText(name, u"ACDSDATA"))
+      AReader.AddWarning((name.empty() ? UnicodeString(u"a section without a name")
+                                       : u"a section named '" + EscapeForMessage(name, 64) + u"'") +
+                         u", which no reader knows, was left out with everything it holds");
     return section;
   }
   std::unique_ptr<TdxfObject> child = CreateRecordReader(AReader, AName, dpSection);
+  child->SetSection(true, AName);
   TkvDXFConverter* doc = FConv;
   TkvDXFGroup* main = doc->GetMain();
   if (TkvDXFEntity* model = child->GetEnt()) model->SetName(AName);
@@ -682,8 +762,6 @@ void TdxfMain::ReadChildren(TdxfReader& AReader)
     const std::string_view value = TrimBytes(AReader.Value());
     if (value == "SECTION") {
       AReader.Next();
-      if (AReader.AtDataEnd() && !AReader.Stopped())
-        AReader.RaiseReadError(u"Unexpected end of the data: a section without its name");
       if (AReader.Code() == 2 && !AReader.AtEnd()) {
         ++FSectionsRead;
         FReadingSection = true;
@@ -699,13 +777,16 @@ void TdxfMain::ReadChildren(TdxfReader& AReader)
       FReadingSection = true;
       std::unique_ptr<TdxfObject> tables = CreateChild(AReader, u"TABLES");
       FReadingSection = false;
-      if (auto* stray = CachedCast<TdxfTables>(tables.get())) stray->SetStray(true);
+      // No SECTION record opened it: it ends where its records end.
+      tables->SetSection(false, u"TABLES");
       tables->ReadChildren(AReader);
       if (tables->GetEnt()) AddChild(*tables);
     } else {
       // A record outside any section becomes a child of the root container. One at a time: a SECTION record after it
       // is read as a section again (not as a stray table that could take the place of one of the document's).
-      ReadChild(AReader, AReader.UValue());
+      const UnicodeString name = AReader.UValue();
+      AReader.NoteOutsideSections(name);
+      ReadChild(AReader, name);
     }
   }
 }
@@ -753,7 +834,7 @@ void TdxfTables::ReadChildren(TdxfReader& AReader)
       return;
     }
   }
-  if (!FStray) CheckClosed(AReader, terminated);
+  EndChildren(AReader, terminated);
 }
 
 TkvDXFGroup* TdxfTables::TableOfEntry(TdxfReader& AReader, const UnicodeString& AName) const

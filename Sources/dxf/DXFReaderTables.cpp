@@ -40,6 +40,12 @@ void TdxfTable::Apply(TdxfReader& AReader)
   UnicodeString name = TrimSpaces(FTexts[2 - 1]);
   TConvSection section = csTables;
   const bool known = FindTableSection(name, section);
+  // The tables of named views, coordinate systems and applications have no place in the document (their entries are
+  // counted as left out); a table of any other name is damaged, and its entries go with it.
+  if (!known && !SameText(name, u"APPID") && !SameText(name, u"UCS") && !SameText(name, u"VIEW"))
+    AReader.AddWarning((name.empty() ? UnicodeString(u"a table without a name")
+                                     : u"a table named '" + EscapeForMessage(name, 64) + u"'") +
+                       u", which no reader knows, was left out with its entries");
   if (known) {
     // The document's tables go by their standard names.
     name = ConvSectionName(section);
@@ -60,7 +66,10 @@ void TdxfTable::Apply(TdxfReader& AReader)
   if (!owner || owner->AddEntity(FEnt) < 0) return;
   DisownEnt();
   MarkAdded();
-  if (known && owner == doc->GetSection(csTables)) doc->SetSection(section, static_cast<TkvDXFGroup*>(FEnt));
+  if (known && owner == doc->GetSection(csTables)) {
+    doc->SetSection(section, static_cast<TkvDXFGroup*>(FEnt));
+    AReader.NoteTableRead(section);
+  }
 }
 
 void TdxfTable::ReadChildren(TdxfReader& AReader)
@@ -223,7 +232,7 @@ void TdxfStyle::Apply(TdxfReader& AReader)
   style->SetWidthFactor(StyleValueClamped(FFloats[41 - 40]));
   style->SetLastHeightUsed(StyleValueClamped(FFloats[42 - 40]));
   style->SetObliqueAngle(StyleValueClamped(FFloats[50 - 40]));
-  style->SetTextGenFlags(static_cast<uint8_t>(FInts[71 - 60]));
+  style->SetTextGenFlags(ByteOf(AReader, 71));
   UnicodeString font = TrimSpaces(FTexts[3 - 1]);
   // The default SHX font every new document takes.
   if (font.empty()) font = LibrarySettings().DefaultSHXFont;
@@ -244,6 +253,8 @@ void TdxfStyle::Apply(TdxfReader& AReader)
 
 void TdxfDimStyle::ReadGroup(TdxfReader& AReader)
 {
+  // A dimension style's handle is group 105; its group 5 is DIMBLK's name in files before R13.
+  if (AReader.Code() == 5) return;
   TdxfPenTableItem::ReadGroup(AReader);
   auto* style = EntityAs<TkvDXFDimensionStyle>(FEnt);
   if (!style) return;

@@ -119,6 +119,12 @@ public:
   void DisownEnt() { FOwnsEnt = false; }
   // The model object has its place already: the parent does not add it.
   void MarkAdded() { FAdded = true; }
+  // The record is a section of that name (a SECTION record named it), or none.
+  void SetSection(bool AIsSection, const UnicodeString& AName)
+  {
+    FIsSection = AIsSection;
+    FRecordName = AName;
+  }
   TdxfObject* GetOwner() const { return FOwner; }
   void SetOwner(TdxfObject* AOwner);
   int Depth() const { return FDepth; }
@@ -153,9 +159,18 @@ protected:
   // A child whose model object this record did not take (it was freed with the child's reader) is counted in the
   // reader's LeftOut: one that stood where it does not belong, or a table entry whose name the table holds already.
   void NoteChildNotKept(TdxfReader& AReader, const TdxfObject& AChild) const;
-  // Raises a read error when the children of this record ended because the data ended (not at their terminator,
-  // not at "EOF", not by a stop request).
-  virtual void CheckClosed(TdxfReader& AReader, bool ATerminated) const;
+  // How the children of this record ended: at their terminator, or else because the data ended before the file's
+  // EOF (the record is cut short: a section is named in the reader's warning, a drawing entity is left out by its
+  // parent), or at an EOF that stands inside a section (noted as a warning).
+  void EndChildren(TdxfReader& AReader, bool ATerminated);
+  // The record for a message: "the HEADER section", "LINE 2F" (its kind and handle), "LINE".
+  UnicodeString RecordLabel() const;
+  // The model object is a drawing entity (a block, a table entry, an object or a section is none).
+  bool IsDrawingEntity() const { return FEnt && FEnt->GetEntType() != ceEntity; }
+  // A record that ends the records before it (SEQEND, ENDSEC, ENDTAB, ENDBLK).
+  virtual bool IsEndRecord() const { return false; }
+  // A section of a name no reader knows (read to its ENDSEC, its records dropped).
+  bool IsUnknownSection() const;
   // The document of the read.
   TkvDXFConverter* Converter(TdxfReader& AReader) const;
 
@@ -163,6 +178,14 @@ protected:
   bool FComplex = false;
   // The record met the ENDSEC of its section among its children (it was not closed): its owners end too.
   bool FSectionEnded = false;
+  // The record is a section (the name of a SECTION record).
+  bool FIsSection = false;
+  // Where the data ended before the file's EOF, if it ended in this record: in its groups (its last value may be
+  // cut, the rest is missing: the record is left out) or among its children.
+  enum TCut : uint8_t { ctNone, ctInGroups, ctInChildren };
+  TCut FCut = ctNone;
+  // A drawing entity that holds a value that is no number (or does not fit) is left out.
+  bool FLeftOutForValues = false;
   TkvDXFEntity* FEnt = nullptr;
   bool FOwnsEnt = false;
   uint64_t FHandle = 0;
@@ -199,6 +222,9 @@ public:
 
   double Float(int AGroup) const { return FFloats[AGroup - 40]; }
   int32_t Int(int AGroup) const { return FInts[AGroup - 60]; }
+  // Integer group AGroup (60-79) for a field of the model that holds 0 to 255: a value beyond that is noted as a
+  // value that does not fit (where it was read) and gives 0.
+  uint8_t ByteOf(TdxfReader& AReader, int AGroup) const;
   const TFPoint& Point(int AIndex) const { return FPoints[AIndex]; }
 
 protected:
@@ -207,6 +233,7 @@ protected:
   double FZThick = 0;
   double FFloats[20] = {};
   int32_t FInts[20] = {};
+  int64_t FIntsWhere[20] = {};  // where each was read (TdxfReader::Position)
   uint32_t FIntsRGBColor = 0x1FFFFFFF;
   double FLineWeight = -1;
   TFPoint FPoints[10] = {};
@@ -231,10 +258,15 @@ private:
 // ---------------------------------------------------------------------------------------------------------------
 // Terminators: records that end the children of their parent.
 
-class TdxfSeqend : public TdxfObject {};  // "SEQEND", "EOF"
-class TdxfEndSeq : public TdxfObject {};  // "ENDSEC"
-class TdxfEndTab : public TdxfObject {};  // "ENDTAB"
-class TdxfEndBlock : public TdxfObject {};  // "ENDBLK"
+// A record that ends others holds nothing of its own: its name read, it is whole.
+class TdxfEndRecord : public TdxfObject {
+public:
+  bool IsEndRecord() const override { return true; }
+};
+class TdxfSeqend : public TdxfEndRecord {};  // "SEQEND", "EOF"
+class TdxfEndSeq : public TdxfEndRecord {};  // "ENDSEC"
+class TdxfEndTab : public TdxfEndRecord {};  // "ENDTAB"
+class TdxfEndBlock : public TdxfEndRecord {};  // "ENDBLK"
 
 // ---------------------------------------------------------------------------------------------------------------
 // The root and the sections.
@@ -288,8 +320,6 @@ public:
   TdxfPlace ChildPlace() const override { return dpTable; }
   std::unique_ptr<TdxfObject> CreateChild(TdxfReader& AReader, const UnicodeString& AName) override;
   void ReadChildren(TdxfReader& AReader) override;
-  // The wrapper of a TABLE found outside any section ends at the end of the data without complaint.
-  void SetStray(bool AValue) { FStray = AValue; }
 
 private:
   // The document's table (of this TABLES section) that an entry of that record name belongs to; nil when the
@@ -297,8 +327,6 @@ private:
   TkvDXFGroup* TableOfEntry(TdxfReader& AReader, const UnicodeString& AName) const;
   // Reads the current record, an entry outside its table, into ATable; true when it met the section's end.
   bool ReadEntryAfterItsTable(TdxfReader& AReader, TkvDXFGroup* ATable);
-
-  bool FStray = false;
 };
 
 // "BLOCKS": its model object is the document's BLOCKS section.

@@ -23,8 +23,22 @@ namespace {
 bool IsDigit(uint8_t C) { return C >= '0' && C <= '9'; }
 bool IsLineEnd(uint8_t C) { return C == '\r' || C == '\n'; }
 
-// The integers of a text file saturate here rather than overflow: a long run of digits reads as the largest value.
+// The integers of a text file saturate here rather than overflow: a long run of digits is beyond every field.
 constexpr uint64_t IntegerSaturation = uint64_t{1} << 40;
+
+// The integer codes whose values the format keeps in 16 bits (in binary files they take two bytes); the others take
+// 32 bits.
+bool Is16BitCode(int32_t ACode)
+{
+  const auto in = [ACode](int32_t A, int32_t B) { return ACode >= A && ACode <= B; };
+  return in(60, 79) || in(170, 179) || in(270, 290) || in(370, 389) || in(400, 409) || in(1060, 1070);
+}
+
+bool FitsCodeField(int32_t ACode, int64_t AValue)
+{
+  if (Is16BitCode(ACode)) return AValue >= INT16_MIN && AValue <= INT16_MAX;
+  return AValue >= INT32_MIN && AValue <= INT32_MAX;
+}
 
 // Bytes of a value as library text: every byte below 128 as itself, in one pass; false when one is not.
 bool AsciiToWide(std::string_view ABytes, UnicodeString& AOut)
@@ -43,21 +57,32 @@ std::u16string_view TrimView(std::u16string_view S)
   return S.substr(b, e - b);
 }
 
-// A decimal integer (an optional sign, digits) that is the whole text; 0 otherwise, and for a value beyond 32 bits.
-int32_t DecimalOrZero(std::u16string_view AText)
+// The text as ASCII for a number's parse; empty (no number) for a character beyond ASCII.
+std::string NarrowNumberText(std::u16string_view AText)
 {
   std::string narrow;
   narrow.reserve(AText.size());
   for (const char16_t c : AText) {
-    if (c >= 0x80) return 0;
+    if (c >= 0x80) return {};
     narrow.push_back(static_cast<char>(c));
   }
+  return narrow;
+}
+
+// A number that is the whole text (an optional sign, then a decimal integer of 32 bits, or a finite decimal number
+// with a point and an exponent); false and 0 otherwise.
+template <class T>
+bool WholeTextNumber(std::u16string_view AText, T& AValue)
+{
+  const std::string narrow = NarrowNumberText(AText);
   const char* first = narrow.data();
   const char* last = first + narrow.size();
   if (first != last && *first == '+') ++first;
-  int32_t value = 0;
-  const auto [ptr, ec] = std::from_chars(first, last, value);
-  return ec == std::errc() && ptr == last ? value : 0;
+  AValue = 0;
+  const auto [ptr, ec] = std::from_chars(first, last, AValue);
+  if (ec == std::errc() && ptr == last && first != last && std::isfinite(static_cast<double>(AValue))) return true;
+  AValue = 0;
+  return false;
 }
 
 // The binary value kinds of the group codes.
@@ -209,7 +234,7 @@ void TdxfReader::SkipLine()
   while (!IsLineEnd(*FPos)) ++FPos;
 }
 
-int32_t TdxfReader::ParseInteger(bool& AWellFormed)
+int64_t TdxfReader::ParseInteger(bool& AWellFormed)
 {
   bool negative = false;
   if (*FPos == '-' || *FPos == '+') negative = *FPos++ == '-';
@@ -225,63 +250,89 @@ int32_t TdxfReader::ParseInteger(bool& AWellFormed)
     SkipLine();
     return 0;
   }
-  const int64_t signedValue = negative ? -static_cast<int64_t>(value) : static_cast<int64_t>(value);
   AWellFormed = digits;
-  return static_cast<int32_t>(std::clamp<int64_t>(signedValue, std::numeric_limits<int32_t>::min(),
-                                                  std::numeric_limits<int32_t>::max()));
+  if (!digits) return 0;
+  return negative ? -static_cast<int64_t>(value) : static_cast<int64_t>(value);
 }
 
-double TdxfReader::ParseFloat()
+double TdxfReader::ParseFloat(TBadValue& ABad)
 {
+  // Digits, a point (or a comma) and more digits, an exponent; nothing else stands in a number but the spaces after
+  // it.
   FNumber.clear();
   bool negative = false;
   if (*FPos == '-' || *FPos == '+') negative = *FPos++ == '-';
   bool digits = false;
+  int64_t integerDigits = 0;  // without leading zeros: the size of the number, for one beyond the range of a double
   while (IsDigit(*FPos)) {
+    if (integerDigits > 0 || *FPos != '0') ++integerDigits;
     FNumber.push_back(static_cast<char>(*FPos++));
     digits = true;
   }
   if (*FPos == '.' || *FPos == ',') {
     ++FPos;
-    // Whatever stands between the separator and the fraction digits is passed over.
-    while (!IsDigit(*FPos) && !IsLineEnd(*FPos) && *FPos != 'E' && *FPos != 'e') ++FPos;
-    if (IsDigit(*FPos)) {
-      FNumber.push_back('.');
-      while (IsDigit(*FPos)) FNumber.push_back(static_cast<char>(*FPos++));
+    FNumber.push_back('.');
+    while (IsDigit(*FPos)) {
+      FNumber.push_back(static_cast<char>(*FPos++));
       digits = true;
     }
   }
+  bool wellFormed = digits;
+  int64_t exponent = 0;
   if (*FPos == 'E' || *FPos == 'e') {
     ++FPos;
-    std::string exponent = "e";
-    if (*FPos == '-' || *FPos == '+') exponent.push_back(static_cast<char>(*FPos++));
+    FNumber.push_back('e');
+    bool exponentNegative = false;
+    if (*FPos == '-' || *FPos == '+') {
+      exponentNegative = *FPos == '-';
+      FNumber.push_back(static_cast<char>(*FPos++));
+    }
     bool exponentDigits = false;
     while (IsDigit(*FPos)) {
-      exponent.push_back(static_cast<char>(*FPos++));
+      exponent = std::min<int64_t>(exponent * 10 + (*FPos - '0'), 1 << 20);
+      FNumber.push_back(static_cast<char>(*FPos++));
       exponentDigits = true;
     }
-    if (exponentDigits) FNumber += exponent;
+    if (exponentNegative) exponent = -exponent;
+    wellFormed = wellFormed && exponentDigits;
   }
-  bool wellFormed = AtLineEnd();
-  if (*FPos == ' ') {
-    SkipSpaces();
-    wellFormed = true;
-  }
+  if (*FPos == ' ') SkipSpaces();
+  wellFormed = wellFormed && AtLineEnd();
   SkipLine();
-  if (!wellFormed || !digits) return 0;
+  ABad = bvNone;
+  if (!wellFormed) {
+    ABad = bvNoNumber;
+    return 0;
+  }
   double value = 0;
   const auto [ptr, ec] = std::from_chars(FNumber.data(), FNumber.data() + FNumber.size(), value);
-  // A number beyond the range of a double reads as 0, like any other number that does not read.
-  if (ec != std::errc() || !std::isfinite(value)) return 0;
+  if (ec == std::errc::result_out_of_range) {
+    // Too small for a double is as good as 0; too large is no number a drawing holds.
+    if (integerDigits + exponent > 0) ABad = bvNotFinite;
+    return 0;
+  }
+  if (ec != std::errc() || !std::isfinite(value)) {
+    ABad = bvNotFinite;
+    return 0;
+  }
   return negative ? -value : value;
 }
 
-uint64_t TdxfReader::ParseHandle()
+uint64_t TdxfReader::ParseHandle(TBadValue& ABad)
 {
+  const TkvSourcePos start = FPos;
   uint64_t value = 0;
-  for (int digit; (digit = HexDigitValue(*FPos)) >= 0; ++FPos) value = value * 16 + static_cast<unsigned>(digit);
+  int digits = 0;
+  for (int digit; (digit = HexDigitValue(*FPos)) >= 0; ++FPos) {
+    value = value * 16 + static_cast<unsigned>(digit);
+    if (digits > 0 || digit != 0) ++digits;
+  }
+  const bool any = FPos != start;
   if (*FPos == ' ') SkipSpaces();
-  if (!AtLineEnd()) {
+  ABad = bvNone;
+  // No digits, something else after them, or more than 64 bits of them.
+  if (!AtLineEnd() || !any || digits > 16) {
+    ABad = bvNoHandle;
     SkipLine();
     return 0;
   }
@@ -327,6 +378,8 @@ void TdxfReader::Next()
   FInt = 0;
   FDouble = 0;
   FHandle = 0;
+  FValueBad = bvNone;
+  FValueBadNoted = false;
   if (FDataEnd || FPos >= FLimit) {
     SetDataEnd();
     return;
@@ -335,31 +388,33 @@ void TdxfReader::Next()
   SkipSpaces();
   const TkvSourcePos codeStart = FPos;
   bool wellFormed = false;
-  const int32_t code = ParseInteger(wellFormed);
+  const int64_t code = ParseInteger(wellFormed);
   const TkvSourcePos codeEnd = FPos;
   if (*FPos == '\r') ++FPos;
   if (*FPos == '\n') ++FPos;
   ++FLine;
   if (!wellFormed || code < GroupCodeFirst || code > GroupCodeLast) {
-    const std::string_view text(reinterpret_cast<const char*>(codeStart),
-                                std::min<size_t>(static_cast<size_t>(codeEnd - codeStart), 32));
-    UnicodeString shown;
-    if (!AsciiToWide(text, shown)) shown = u"?";
-    RaiseReadError(u"Invalid group code \"" + shown + u"\"");
+    const std::string_view text(reinterpret_cast<const char*>(codeStart), static_cast<size_t>(codeEnd - codeStart));
+    RaiseReadError(u"Invalid group code \"" + TextForMessage(text, 32) + u"\"");
   }
-  FCode = code;
-  // The value line: its text starts here, leading spaces included.
+  FCode = static_cast<int32_t>(code);
+  // The value line: its text starts here, leading spaces included. A file cut after a group code ends there.
   FValueStartPos = FPos;
-  if (FPos >= FLimit) RaiseReadError(u"Unexpected end of the data: a group without its value");
+  if (FPos >= FLimit) {
+    SetDataEnd();
+    return;
+  }
   SkipSpaces();
   switch (GroupCodeKinds[FCode]) {
     case gckInteger: {
       bool ok = false;
-      FInt = ParseInteger(ok);
+      const int64_t value = ParseInteger(ok);
+      FValueBad = !ok ? bvNoNumber : !FitsCodeField(FCode, value) ? bvBeyondField : bvNone;
+      FInt = FValueBad == bvNone ? static_cast<int32_t>(value) : 0;
       break;
     }
-    case gckFloat: FDouble = ParseFloat(); break;
-    case gckHandle: FHandle = ParseHandle(); break;
+    case gckFloat: FDouble = ParseFloat(FValueBad); break;
+    case gckHandle: FHandle = ParseHandle(FValueBad); break;
     default: SkipLine(); break;
   }
   FValueSize = FPos - FValueStartPos;
@@ -370,6 +425,12 @@ void TdxfReader::Next()
     if (*FPos == '\n') ++FPos;
   } while (FPos < FLimit && IsLineEnd(*FPos));
   ++FLine;
+  // No text DXF holds a zero byte or a control character other than a tab (writers write "^J" and the like): one
+  // in a value is damage, noted for the record it stands in. So is a number that fails, whether a record reader takes
+  // it or not (a code damaged into another may give a value no reader asks for). A handle is noted only when it is
+  // taken as one: group 5 of an R12 dimension style is a name. A record name that holds such bytes names no kind of
+  // record, and is counted as such.
+  if (FCode != 0) NoteDamagedValue(GroupCodeKinds[FCode] != gckHandle);
   CheckStopRequest();
 }
 
@@ -416,24 +477,68 @@ bool TdxfReader::AtEnd() const { return FDataEnd || RawValue() == "EOF"; }
 
 int32_t TdxfReader::IntValue()
 {
-  if (GroupCodeKinds[FCode] == gckInteger) return FInt;
-  FInt = DecimalOrZero(TrimView(UValue()));
+  if (GroupCodeKinds[FCode] == gckInteger) {
+    if (FValueBad != bvNone) NoteCurrentBadValue(FValueBad);
+    return FInt;
+  }
+  if (!WholeTextNumber(TrimView(UValue()), FInt)) NoteCurrentBadValue(bvNoNumber);
   return FInt;
 }
 
 double TdxfReader::FloatValue()
 {
-  if (GroupCodeKinds[FCode] == gckFloat) return FDouble;
-  return StrToFloatPrefix(TrimView(UValue()), 0);
+  if (GroupCodeKinds[FCode] == gckFloat) {
+    if (FValueBad != bvNone) NoteCurrentBadValue(FValueBad);
+    return FDouble;
+  }
+  double value = 0;
+  if (!WholeTextNumber(TrimView(UValue()), value)) NoteCurrentBadValue(bvNoNumber);
+  return value;
 }
 
 uint64_t TdxfReader::HandleValue()
 {
-  if (GroupCodeKinds[FCode] == gckHandle) return FHandle;
-  return static_cast<uint64_t>(HexToInt64Def(TrimView(UValue()), 0));
+  if (GroupCodeKinds[FCode] == gckHandle) {
+    if (FValueBad != bvNone) NoteCurrentBadValue(FValueBad);
+    return FHandle;
+  }
+  return HandleOfText();
 }
 
-UnicodeString TdxfReader::Where() const { return u"on line " + IntToStr(FLine); }
+uint64_t TdxfReader::HandleOfText()
+{
+  const UnicodeString value16 = UValue();
+  const std::u16string_view text = TrimView(value16);
+  const int64_t value = HexToInt64Def(text, 0);
+  // "0" and runs of zeros are the null handle; anything else that reads as 0 was no handle.
+  if (value == 0 && (text.empty() || text.find_first_not_of(u'0') != std::u16string_view::npos))
+    NoteCurrentBadValue(bvNoHandle);
+  return static_cast<uint64_t>(value);
+}
+
+void TdxfReader::NoteDamagedValue(bool ANumberFailed)
+{
+  bool zero = false, control = false;
+  for (TkvSourcePos p = FValueStartPos, end = FValueStartPos + FValueSize; p < end; ++p)
+    if (*p < 0x20 && *p != '\t') (*p == 0 ? zero : control) = true;
+  if (zero)
+    NoteCurrentBadValue(bvZeroByte);
+  else if (FValueBad != bvNone && ANumberFailed)
+    NoteCurrentBadValue(FValueBad);
+  else if (control && FValueBad == bvNone)
+    NoteCurrentBadValue(bvControlCharacter);
+}
+
+void TdxfReader::NoteCurrentBadValue(TBadValue ABad)
+{
+  if (FValueBadNoted || ABad == bvNone) return;
+  FValueBadNoted = true;
+  UnicodeString field;
+  if (ABad == bvBeyondField) field = Is16BitCode(FCode) ? u"a 16-bit integer" : u"a 32-bit integer";
+  NoteBadValue(Where(), FCode, ABad, BadValueText(), field);
+}
+
+UnicodeString TdxfReader::WhereAt(int64_t APosition) const { return u"on line " + IntToStr(APosition); }
 
 void TdxfReader::RaiseReadError(const UnicodeString& AMessage) const { throw plat::EReadError(AMessage); }
 
@@ -470,6 +575,8 @@ void TdxfBinReader::Next()
   FDouble = 0;
   FHandle = 0;
   FValueSize = -1;
+  FValueBad = bvNone;
+  FValueBadNoted = false;
   if (FDataEnd || FPos >= FLimit) {
     SetDataEnd();
     return;
@@ -480,8 +587,11 @@ void TdxfBinReader::Next()
   FValueStartPos = group.Value;
   switch (scan) {
     case bsGroup: break;
-    case bsCutGroup: RaiseReadError(u"Unexpected end of the data inside a group");
-    case bsCutText: RaiseReadError(u"Unexpected end of the data inside a text");
+    // A file cut inside a group ends before it.
+    case bsCutGroup: case bsCutText:
+      FPos = FLimit;
+      SetDataEnd();
+      return;
     case bsIllegal: {
       char offset[16];
       std::snprintf(offset, sizeof offset, "%.8x",
@@ -491,11 +601,16 @@ void TdxfBinReader::Next()
   }
   const uint8_t* value = group.Value;
   switch (group.Kind) {
+    // A binary text may hold any byte but NUL (a tolerance's text holds its line ends as they are).
     case bkText: FValueSize = static_cast<int32_t>(group.Size); break;
     case bkDouble: {
       const double number = std::bit_cast<double>(LittleEndian<uint64_t>(value));
-      // No group holds a value that is not a finite number.
+      // No group holds a value that is not a finite number: it reads as 0, and says so when it is taken.
       FDouble = std::isfinite(number) ? number : 0;
+      if (!std::isfinite(number)) {
+        FValueBad = bvNotFinite;
+        FValue = std::isnan(number) ? "nan" : number > 0 ? "inf" : "-inf";
+      }
       break;
     }
     case bkInt16: FInt = LittleEndian<int16_t>(value); break;
@@ -521,14 +636,18 @@ void TdxfBinReader::Next()
   CheckStopRequest();
 }
 
-double TdxfBinReader::FloatValue() { return FDouble; }
+double TdxfBinReader::FloatValue()
+{
+  if (FValueBad != bvNone) NoteCurrentBadValue(FValueBad);
+  return FDouble;
+}
+
 int32_t TdxfBinReader::IntValue() { return FInt; }
 
-uint64_t TdxfBinReader::HandleValue() { return static_cast<uint64_t>(HexToInt64Def(TrimView(UValue()), 0)); }
+uint64_t TdxfBinReader::HandleValue() { return HandleOfText(); }
 
-UnicodeString TdxfBinReader::Where() const
-{
-  return u"at byte " + IntToStr(BinaryDXFSentinelSize + (FPrev - FStart));
-}
+int64_t TdxfBinReader::Position() const { return BinaryDXFSentinelSize + (FPrev - FStart); }
+
+UnicodeString TdxfBinReader::WhereAt(int64_t APosition) const { return u"at byte " + IntToStr(APosition); }
 
 UnicodeString TdxfBinReader::Shown() const { return u"group code " + IntToStr(FCode); }

@@ -359,22 +359,24 @@ public:
   {
   }
 
-  void Run()
+  bool Run()
   {
     try {
       FReader.Skip(4);  // the total size
       const int32_t count = FReader.ReadInteger();
       for (int32_t i = 0; i < count; ++i) {
-        if (FReader.BytesLeft() < 8) break;
+        if (FReader.BytesLeft() < 8) return false;
         const int32_t size = FReader.ReadInteger();
         const int32_t type = FReader.ReadInteger();
-        if (size < 8 || int64_t(size) - 8 > FReader.BytesLeft()) break;
+        if (size < 8 || int64_t(size) - 8 > FReader.BytesLeft()) return false;
         FReader.SavePosition();
         FRecordEnd = FReader.BytesLeft() - (int64_t(size) - 8);
         ReadRecord(type, size);
       }
+      return true;
     } catch (const EkvProxyGraphicsError&) {
       // A record that does not fit ends the stream; what was made stays.
+      return false;
     }
   }
 
@@ -843,8 +845,8 @@ private:
 
 }  // namespace
 
-void ReadProxyGraphics(std::vector<TObjectPtr<TkvDXFEntity>>& AEntities, std::vector<TkvProxyAttributes>& AAttributes,
+bool ReadProxyGraphics(std::vector<TObjectPtr<TkvDXFEntity>>& AEntities, std::vector<TkvProxyAttributes>& AAttributes,
                        TkvDXFConverter* ADocument, IProxyReader& AReader)
 {
-  TProxyInterpreter(AEntities, AAttributes, ADocument, AReader).Run();
+  return TProxyInterpreter(AEntities, AAttributes, ADocument, AReader).Run();
 }

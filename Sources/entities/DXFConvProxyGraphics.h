@@ -114,8 +114,9 @@ constexpr int MaxProxyTransformDepth = 1024;
 
 // Interprets one stream from the reader's position: the entities it makes are appended to AEntities (the caller
 // owns them), each with its attributes appended to AAttributes at the same index. ADocument gives the code page of
-// 8-bit texts (the library's ANSI setting without one). Never raises for bad data (see the top of the file).
-void ReadProxyGraphics(std::vector<TObjectPtr<TkvDXFEntity>>& AEntities, std::vector<TkvProxyAttributes>& AAttributes,
+// 8-bit texts (the library's ANSI setting without one). Never raises for bad data (see the top of the file); false
+// when the stream stopped before the last record its count announces (damaged data: what was made before stays).
+bool ReadProxyGraphics(std::vector<TObjectPtr<TkvDXFEntity>>& AEntities, std::vector<TkvProxyAttributes>& AAttributes,
                        TkvDXFConverter* ADocument, IProxyReader& AReader);
 
 // One TkvDXF3dFace per face of AFaces (a count k, then k indexes into AVertices) appended to AOwner: flags 0 (every

@@ -391,6 +391,39 @@ UnicodeString TrimSpaces(std::u16string_view Text)
   return UnicodeString(Text.substr(first, last - first + 1));
 }
 
+UnicodeString EscapeForMessage(std::u16string_view Text, size_t MaxChars)
+{
+  static constexpr char16_t Hex[] = u"0123456789ABCDEF";
+  UnicodeString out;
+  out.reserve(std::min(Text.size(), MaxChars) + 8);
+  size_t shown = 0;
+  for (size_t i = 0; i < Text.size(); ++i, ++shown) {
+    if (shown == MaxChars) {
+      out += u"...";
+      break;
+    }
+    const char16_t c = Text[i];
+    const bool high = c >= 0xD800 && c <= 0xDBFF, low = c >= 0xDC00 && c <= 0xDFFF;
+    if (high && i + 1 < Text.size() && Text[i + 1] >= 0xDC00 && Text[i + 1] <= 0xDFFF) {
+      out += c;
+      out += Text[++i];
+      continue;
+    }
+    if (c >= 0x20 && !(c >= 0x7F && c <= 0x9F) && c != 0x2028 && c != 0x2029 && !high && !low) {
+      out += c;
+      continue;
+    }
+    if (c < 0x20 || c == 0x7F) {
+      out += u'^';
+      out += c == 0x7F ? u'?' : static_cast<char16_t>(c + 0x40);
+      continue;
+    }
+    out += u"\\U+";
+    for (const int shift : {12, 8, 4, 0}) out += Hex[(c >> shift) & 15];
+  }
+  return out;
+}
+
 UnicodeString StripParentheses(std::u16string_view Text)
 {
   if (Text.size() <= 1 || Text.front() != u'(' || Text.back() != u')') return UnicodeString(Text);

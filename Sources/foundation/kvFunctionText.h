@@ -104,6 +104,13 @@ int CharPosFrom(char16_t Ch, std::u16string_view Text, int Start, bool Backward)
 UnicodeString ExtractBetweenChars(std::u16string_view Text, char16_t Open, char16_t Close, bool Inner);
 // Removes leading and trailing ' ' only.
 UnicodeString TrimSpaces(std::u16string_view Text);
+// Text taken from a damaged file, made fit to stand in a message of one line: the control characters U+0000 to
+// U+001F in caret notation ("^@", "^J", "^_"), U+007F as "^?", and the controls U+0080 to U+009F, the line and
+// paragraph separators (U+2028, U+2029) and unpaired surrogates as "\U+" and four upper-case hexadecimal digits, the
+// notations of drawing files; so no byte of the file breaks the line, ends the text (a NUL) or hides, and upper-casing
+// the result changes none of it. At most MaxChars characters of Text, then "...". The readers quote the names and
+// values of a file so.
+UnicodeString EscapeForMessage(std::u16string_view Text, size_t MaxChars = 200);
 // The inner text, trimmed of blanks and control characters, of a text of more than one character in parentheses;
 // else the text unchanged.
 UnicodeString StripParentheses(std::u16string_view Text);

@@ -17,12 +17,7 @@ using dxfrtest::Section;
 using dxfrtest::Table;
 using dxfrtest::TGroups;
 
-std::vector<std::string> WarningsOf(const TkvCADImage& APicture)
-{
-  std::vector<std::string> warnings;
-  for (const UnicodeString& w : APicture.LoadWarnings()) warnings.push_back(UnicodeToUtf8(w));
-  return warnings;
-}
+using dxfrtest::WarningsOf;
 
 TGroups Line(const std::string& AKind, double AX)
 {

@@ -337,14 +337,20 @@ TEST(DXFReaderEntities, HatchDashCountsAndMultiPolygons)
   EXPECT_EQ(line->Lines->Count(), 2);
   EXPECT_EQ(line->Offset.Y, 2.0);
 
-  // A dash count no file could hold is the reader's error with its line (2^31 is clamped to the largest 32-bit
-  // count, which no file holds either).
+  // A dash count no file of this size could hold is the reader's error with its line.
+  TGroups huge = dashes;
+  huge[12].Value = "32767";
+  const std::string error = dxfrtest::LoadError(EntHatchFile(huge));
+  EXPECT_NE(error.find("DXF read error on line"), std::string::npos) << error;
+  // One beyond the 16 bits of its group is no count: the hatch is left out, and the warning says why.
   for (const char* count : {"2147483647", "2147483648", "100000000"}) {
     SCOPED_TRACE(count);
-    TGroups huge = dashes;
     huge[12].Value = count;
-    const std::string error = dxfrtest::LoadError(EntHatchFile(huge));
-    EXPECT_NE(error.find("DXF read error on line"), std::string::npos) << error;
+    TObjectPtr<TkvCADdxfImage> left = LoadDXF(EntHatchFile(huge));
+    EXPECT_FALSE(EntityAs<TkvCADHatch>(EntModelEntity(left)));
+    ASSERT_EQ(left->LoadWarnings().size(), 1u);
+    EXPECT_NE(UnicodeToUtf8(left->LoadWarnings()[0]).find(std::string("the value \"") + count + "\" of group 79"),
+              std::string::npos);
   }
 
   // A multi-polygon: each path one closed polyline, the fill colour and the offset from 11/21.

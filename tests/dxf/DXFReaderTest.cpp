@@ -316,7 +316,7 @@ TEST(DXFReader, AFailureNamesItsLineAndTheLastValue)
   file += "999\nlast words\n";
   const std::string error = LoadError(file);
   EXPECT_EQ(error.rfind("DXF read error on line 42: last words\r\n", 0), 0u) << error;
-  EXPECT_TRUE(Contains(error, "not closed")) << error;
+  EXPECT_TRUE(Contains(error, "holds no complete section")) << error;
   // A code that is no number names the line it stands on.
   const std::string bad = LoadError("0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1015\nabc\nX\n");
   EXPECT_EQ(bad.rfind("DXF read error on line 9: AC1015\r\nInvalid group code \"abc\"", 0), 0u) << bad;
@@ -360,16 +360,17 @@ TEST(DXFReader, BinaryFilesReadWithTheCodeSizeTheirFirstRecordsParseWith)
     EXPECT_EQ(picture->FileInfo, c.Comments > 0 ? u"WRITTEN BY A PROGRAM OF OURS" : u"");
   }
 
-  // A binary file that gives no section is no drawing, whatever its bytes parse as.
-  const std::string noSection[] = {
-      TBinaryDXF().Text(0, "EOF").Bytes(),
-      TBinaryDXF().Text(999, "only a comment").Bytes(),
-      TBinaryDXF().Text(999, "A").Text(2, "A").Bytes(),
-      TBinaryDXF(1).Text(0, "LINE").Text(8, "0").Double(10, 1).Text(0, "EOF").Bytes(),
+  // A binary file that gives no section is no drawing, whatever its bytes parse as (without its EOF it is a file cut
+  // short that holds no complete section).
+  const std::pair<std::string, const char*> noSection[] = {
+      {TBinaryDXF().Text(0, "EOF").Bytes(), "holds no section"},
+      {TBinaryDXF().Text(999, "only a comment").Bytes(), "holds no complete section"},
+      {TBinaryDXF().Text(999, "A").Text(2, "A").Bytes(), "holds no complete section"},
+      {TBinaryDXF(1).Text(0, "LINE").Text(8, "0").Double(10, 1).Text(0, "EOF").Bytes(), "holds no section"},
   };
-  for (const std::string& file : noSection) {
+  for (const auto& [file, message] : noSection) {
     const std::string error = LoadError(file);
-    EXPECT_TRUE(Contains(error, "holds no section")) << error;
+    EXPECT_TRUE(Contains(error, message)) << error;
   }
 }
 
@@ -429,32 +430,41 @@ TEST(DXFReader, CutAndDamagedFiles)
   struct TCase {
     const char* Name;
     std::string Data;
-    const char* Error;  // nullptr: the file loads
+    const char* Error;    // nullptr: the file loads
+    const char* Warning;  // what its one warning says; nullptr: none
   };
   const TCase cases[] = {
-      {"complete", complete, nullptr},
-      {"only the final EOF missing", tables, nullptr},
-      {"EOF inside an open section", dxfrtest::TextDXF({{0, "SECTION"}, {2, "ENTITIES"}, {0, "EOF"}}), nullptr},
-      {"a huge table count", FileOf({Section("TABLES", {{0, "TABLE"}, {2, "LAYER"}, {70, "2147483647"},
-                                                         {0, "LAYER"}, {2, "X"}, {0, "ENDTAB"}})}),
+      {"complete", complete, nullptr, nullptr},
+      {"only the final EOF missing", tables, nullptr, "the file ends before its EOF: it is probably cut short"},
+      {"EOF inside an open section", dxfrtest::TextDXF({{0, "SECTION"}, {2, "ENTITIES"}, {0, "EOF"}}), nullptr,
+       "the file's EOF stands inside its ENTITIES section, whose ENDSEC is missing"},
+      {"a table count beyond its 16 bits", FileOf({Section("TABLES", {{0, "TABLE"}, {2, "LAYER"}, {70, "2147483647"},
+                                                                    {0, "LAYER"}, {2, "X"}, {0, "ENDTAB"}})}),
+       nullptr, "the value \"2147483647\" of group 70 on line 10 does not fit a 16-bit integer: read as 0 in TABLE"},
+      // A file cut short that holds no complete section holds nothing that can be trusted.
+      {"cut inside an entry", tables.substr(0, tables.find("ENDTAB") - 5), "DXF read error on line 20: CONTINUOUS",
        nullptr},
-      {"cut inside an entry", tables.substr(0, tables.find("ENDTAB") - 5), "DXF read error on line 20: CONTINUOUS"},
-      {"cut after ENDTAB", tables.substr(0, tables.find("ENDSEC") - 5), "not closed"},
-      {"cut inside the header", "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1015\n", "on line 8: AC1015"},
-      {"cut after SECTION", "0\nSECTION\n", "a section without its name"},
-      {"cut inside a group", "0\nSECTION\n2\nENTITIES\n0\nENDSEC\n  0\n", "a group without its value"},
-      {"a code line 99999", "0\nSECTION\n2\nENTITIES\n99999\nX\n0\nENDSEC\n", "Invalid group code \"99999\""},
+      {"cut after ENDTAB", tables.substr(0, tables.find("ENDSEC") - 5), "holds no complete section", nullptr},
+      {"cut inside the header", "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1015\n", "on line 8: AC1015", nullptr},
+      {"cut after SECTION", "0\nSECTION\n", "holds no complete section", nullptr},
+      {"cut inside a group after a section", "0\nSECTION\n2\nENTITIES\n0\nENDSEC\n  0\n", nullptr,
+       "the file ends before its EOF: it is probably cut short"},
+      {"a code line 99999", "0\nSECTION\n2\nENTITIES\n99999\nX\n0\nENDSEC\n", "Invalid group code \"99999\"", nullptr},
       {"a binary chunk past the end",
        TBinaryDXF().Text(0, "SECTION").Text(2, "ENTITIES").Code(310).Raw("\xFF\x01", 2).Bytes(),
-       "Unexpected end of the data inside a group"},
+       "holds no complete section", nullptr},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
-    const std::string error = LoadError(c.Data);
-    if (!c.Error) {
-      EXPECT_EQ(error, "");
-    } else {
+    if (c.Error) {
+      const std::string error = LoadError(c.Data);
       EXPECT_TRUE(Contains(error, c.Error) && Contains(error, "DXF read error ")) << error;
+      continue;
+    }
+    TObjectPtr<TkvCADdxfImage> picture = LoadDXF(c.Data);
+    ASSERT_EQ(picture->LoadWarnings().size(), c.Warning ? 1u : 0u);
+    if (c.Warning) {
+      EXPECT_PRED2(Contains, UnicodeToUtf8(picture->LoadWarnings()[0]), c.Warning);
     }
   }
 }

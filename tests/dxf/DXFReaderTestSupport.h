@@ -119,6 +119,14 @@ inline plat::TMemoryStream StreamOf(const std::string& ABytes)
   return plat::TMemoryStream(std::vector<uint8_t>(ABytes.begin(), ABytes.end()));
 }
 
+// The load warnings of a picture, as UTF-8.
+inline std::vector<std::string> WarningsOf(const TkvCADImage& APicture)
+{
+  std::vector<std::string> warnings;
+  for (const UnicodeString& w : APicture.LoadWarnings()) warnings.push_back(UnicodeToUtf8(w));
+  return warnings;
+}
+
 // A picture loaded from the bytes; the load's exception passes.
 inline TObjectPtr<TkvCADdxfImage> LoadDXF(const std::string& ABytes)
 {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -78,7 +79,7 @@ TEST(DXFTokenizer, NumberForms)
       {10, "-.5", -0.5},       {10, "1.5x", 0},          {10, "1.5   ", 1.5},      {10, "", 0},
       {10, "0.1", 0.1},        {10, "1e999", 0},         {10, "-0", 0},            {10, "12345678901234567890", 12345678901234567890.0},
       {70, "12", 12},          {70, "12ab", 0},          {70, "1.0", 0},           {70, "-7", -7},
-      {70, "  42  ", 42},      {70, "99999999999999999999", 2147483647},          {70, "-99999999999999999999", -2147483648.0},
+      {70, "  42  ", 42},      {70, "99999999999999999999", 0},                   {70, "-99999999999999999999", 0},
       {5, "1A2b", 0x1A2B},     {5, "FFFFFFFFFFFFFFFF", 18446744073709551615.0},   {5, "1G", 0},
   };
   for (const TCase& c : cases) {
@@ -143,9 +144,103 @@ TEST(DXFTokenizer, TheEndOfTheData)
   eof.R().Next();
   EXPECT_TRUE(eof.R().AtEnd());
   EXPECT_FALSE(eof.R().AtDataEnd());
+  // Data cut after a group code ends before that group.
+  TTokenizerFixture cut("0\r\nSECTION\r\n  2\r\n");
+  cut.R().Next();
+  cut.R().Next();
+  EXPECT_TRUE(cut.R().AtDataEnd() && cut.R().CutShort());
+  EXPECT_EQ(cut.R().Line(), 3);
 }
 
-TEST(DXFTokenizer, MalformedGroupCodesAndCutGroupsRaise)
+TEST(DXFTokenizer, ValuesThatFailAsNumbersOrHoldControlCharactersAreNoted)
+{
+  struct TCase {
+    int Code;
+    std::string Value;
+    const char* Noted;  // what the warning says of it; nullptr: nothing is noted
+  };
+  const TCase cases[] = {
+      {10, "12.5x", "is no number"},
+      {10, "x12.5", "is no number"},
+      {10, "1.x5", "is no number"},
+      {10, "1e", "is no number"},
+      {10, "", "is no number"},
+      {10, "nan", "is no number"},
+      {10, "1e999", "is no finite number"},
+      {10, "-1e999", "is no finite number"},
+      {10, "1e-999", nullptr},  // as good as 0
+      {10, "1,5", nullptr},
+      {10, " -.5E+3 ", nullptr},
+      {70, "1e9", "is no number"},
+      {70, "1.0", "is no number"},
+      {70, "2147483647", "does not fit a 16-bit integer"},
+      {70, "32768", "does not fit a 16-bit integer"},
+      {70, "-32768", nullptr},
+      {280, "70000", "does not fit a 16-bit integer"},
+      {90, "2147483648", "does not fit a 32-bit integer"},
+      {90, "-2147483648", nullptr},
+      {5, "1G", "is no hexadecimal handle"},
+      {5, "", "is no hexadecimal handle"},
+      {5, "12345678901234567", "is no hexadecimal handle"},
+      {5, "0000000000000000002A", nullptr},
+      // A text code taken as a number.
+      {1, "12a", "is no number"},
+      {1, " 12 ", nullptr},
+      // Bytes no text DXF holds, in a value of any kind.
+      {1, std::string("he\0llo", 6), "holds a zero byte"},
+      {1, "a\x01b", "holds a control character"},
+      {1000, "a\tb", nullptr},
+      {10, std::string("1\0", 2), "holds a zero byte"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.Code) + " '" + c.Value + "'");
+    TTokenizerFixture f(dxfrtest::TextDXF({{c.Code, c.Value}, {0, "EOF"}}));
+    TdxfReader& r = f.R();
+    r.Next();
+    const int kind = GroupCodeKinds[c.Code];
+    const auto take = [&] {
+      if (kind == gckFloat) return r.FloatValue() == 0;
+      if (kind == gckInteger || c.Code == 1) return r.IntValue() == 0;
+      if (kind == gckHandle) return r.HandleValue() == 0;
+      return r.Value().empty();
+    };
+    // A value that fails reads as 0; taken twice, it is noted once.
+    const bool zero = take();
+    if (c.Noted) {
+      EXPECT_TRUE(zero);
+    }
+    take();
+    ASSERT_EQ(r.HasPendingBadValues(), c.Noted != nullptr);
+    r.SettleBadValues(u"LINE 2F", true);
+    if (!c.Noted) continue;
+    ASSERT_EQ(r.Warnings().size(), 1u);
+    const std::string warning = UnicodeToUtf8(r.Warnings()[0]);
+    EXPECT_EQ(warning.rfind("the value \"", 0), 0u) << warning;
+    EXPECT_NE(warning.find("\" of group " + std::to_string(c.Code) + " on line 2 " + c.Noted), std::string::npos)
+        << warning;
+    EXPECT_TRUE(warning.ends_with(": the LINE 2F it stands in was left out")) << warning;
+  }
+  // The value is quoted escaped: no byte of the file breaks or ends the message.
+  TTokenizerFixture zero(dxfrtest::TextDXF({{1, std::string("0.0295\0" "00001621", 15)}}));
+  zero.R().Next();
+  zero.R().SettleBadValues(u"TEXT", false);
+  ASSERT_EQ(zero.R().Warnings().size(), 1u);
+  EXPECT_EQ(zero.R().Warnings()[0], u"the value \"0.0295^@00001621\" of group 1 on line 2 holds a zero byte, "
+                                    u"which no text DXF holds: kept as read in TEXT");
+  // A binary value that is no finite number.
+  TBinaryDXF b;
+  b.Text(0, "SECTION").Double(10, std::numeric_limits<double>::infinity());
+  TTokenizerFixture binary(b.Bytes(), 2);
+  binary.R().Next();
+  binary.R().Next();
+  EXPECT_EQ(binary.R().FloatValue(), 0);
+  binary.R().SettleBadValues(u"LINE", true);
+  ASSERT_EQ(binary.R().Warnings().size(), 1u);
+  EXPECT_EQ(binary.R().Warnings()[0],
+            u"the value \"inf\" of group 10 at byte 32 is no finite number: the LINE it stands in was left out");
+}
+
+TEST(DXFTokenizer, MalformedGroupCodesRaise)
 {
   struct TCase {
     const char* Name;
@@ -159,7 +254,6 @@ TEST(DXFTokenizer, MalformedGroupCodesAndCutGroupsRaise)
       {"below -5", "-6\r\nX\r\n", 1, "Invalid group code \"-6\""},
       {"empty", "0\r\nA\r\n   \r\nX\r\n", 3, "Invalid group code"},
       {"trailing letters", "10x\r\n1\r\n", 1, "Invalid group code \"10x\""},
-      {"a code without its value", "0\r\nSECTION\r\n  2\r\n", 3, "a group without its value"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -285,7 +379,7 @@ TEST(DXFTokenizer, BinaryEightByteIntegersAndNonFiniteDoubles)
   EXPECT_EQ(f.R().FloatValue(), 0);
 }
 
-TEST(DXFTokenizer, BinaryIllegalCodesAndCutValuesRaise)
+TEST(DXFTokenizer, BinaryIllegalCodesRaiseAndCutGroupsEndTheData)
 {
   struct TCase {
     const char* Name;
@@ -305,12 +399,12 @@ TEST(DXFTokenizer, BinaryIllegalCodesAndCutValuesRaise)
       // 9 bytes of the first group, then the escape and its code: at 20 + 12.
       {"an escaped code no group has", 1, with(1, std::string("\xFF\x4C\x04", 3) + "text" + std::string(1, '\0')),
        "Illegal group code 1100 at 00000020"},
-      {"a float cut at the end", 2, with(2, std::string("\x0A\x00\x01\x02\x03", 5)), "Unexpected end of the data"},
-      {"a text without its end", 2, with(2, std::string("\x01\x00", 2) + "abc"), "Unexpected end of the data"},
-      {"a chunk longer than the data", 2, with(2, std::string("\x36\x01\xFF\x01\x02", 5)),
-       "Unexpected end of the data"},
-      {"half a group code", 2, with(2, std::string("\x0A", 1)), "Unexpected end of the data"},
-      {"an escape without its code", 1, with(1, std::string("\xFF\xE9", 2)), "Unexpected end of the data"},
+      // A group cut by the end of the data: the data ends before it (the reader then reports the file cut short).
+      {"a float cut at the end", 2, with(2, std::string("\x0A\x00\x01\x02\x03", 5)), nullptr},
+      {"a text without its end", 2, with(2, std::string("\x01\x00", 2) + "abc"), nullptr},
+      {"a chunk longer than the data", 2, with(2, std::string("\x36\x01\xFF\x01\x02", 5)), nullptr},
+      {"half a group code", 2, with(2, std::string("\x0A", 1)), nullptr},
+      {"an escape without its code", 1, with(1, std::string("\xFF\xE9", 2)), nullptr},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -318,8 +412,10 @@ TEST(DXFTokenizer, BinaryIllegalCodesAndCutValuesRaise)
     f.R().Next();
     try {
       f.R().Next();
-      ADD_FAILURE() << "no error";
+      EXPECT_FALSE(c.Message) << "no error";
+      EXPECT_TRUE(f.R().AtDataEnd() && f.R().CutShort());
     } catch (const plat::EReadError& e) {
+      ASSERT_TRUE(c.Message) << e.what();
       EXPECT_NE(std::string(e.what()).find(c.Message), std::string::npos) << e.what();
     }
   }

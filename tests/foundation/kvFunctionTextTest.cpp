@@ -232,6 +232,34 @@ TEST(kvFunctionText, PositionsAndCounts)
   EXPECT_EQ(StripParentheses(u")"), u")");
 }
 
+TEST(kvFunctionText, EscapeForMessageKeepsAMessageOnOneReadableLine)
+{
+  struct TCase {
+    std::u16string_view Text;
+    size_t MaxChars;
+    std::u16string_view Expected;
+  };
+  const TCase cases[] = {
+      {u"TEX\nCT", 200, u"TEX^JCT"},
+      // A NUL would end the message where it is turned into a C string.
+      {std::u16string_view(u"0.0295\0" u"00001621", 15), 200, u"0.0295^@00001621"},
+      {u"a\tb\rc\x7F" u"d\x85" u"e\x1F", 200, u"a^Ib^Mc^?d\\U+0085e^_"},
+      {u"x\u2028y", 200, u"x\\U+2028y"},
+      // Letters of any script, and a character of two units, stay; a lone half of a pair does not.
+      {u"_\u00A5PEN \u0416 \U0001F600", 200, u"_\u00A5PEN \u0416 \U0001F600"},
+      {std::u16string_view(u"a\xD800" u"b", 3), 200, u"a\\U+D800b"},
+      {std::u16string_view(u"a\xDC00", 2), 200, u"a\\U+DC00"},
+      {u"abcdef", 3, u"abc..."},
+      {u"abc", 3, u"abc"},
+      {u"ab\U0001F600", 3, u"ab\U0001F600"},
+      {u"", 200, u""},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(UnicodeToUtf8(UnicodeString(c.Expected)));
+    EXPECT_EQ(EscapeForMessage(c.Text, c.MaxChars), c.Expected);
+  }
+}
+
 TEST(kvFunctionText, ReplacingEnds)
 {
   const UnicodeString ab = u"AB", empty, keep = u"xaby";

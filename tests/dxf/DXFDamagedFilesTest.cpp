@@ -1,0 +1,401 @@
+// A damaged DXF file is never loaded as a whole one: a file cut short is read in part and says where it ends (or is
+// refused when it holds no complete section), a value that is no number leaves its entity out with a warning that
+// names it, names that name nothing and data that hold nothing whole are reported, and what a message quotes of the
+// file is escaped.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "DXFReaderTestSupport.h"
+#include "entities/DXFConvProxy.h"
+#include "foundation/kvFunctionText.h"
+#include "support/ProxyGraphicsWriter.h"
+
+namespace dxf_damaged_test {
+
+using dxfrtest::Concat;
+using dxfrtest::FileOf;
+using dxfrtest::LoadDXF;
+using dxfrtest::LoadError;
+using dxfrtest::Section;
+using dxfrtest::Table;
+using dxfrtest::TBinaryDXF;
+using dxfrtest::TextDXF;
+using dxfrtest::TGroups;
+using dxfrtest::WarningsOf;
+using testing::ElementsAre;
+using testing::HasSubstr;
+
+
+// The kinds of model space, in order.
+std::vector<std::string> ModelKinds(const TObjectPtr<TkvCADdxfImage>& APicture)
+{
+  std::vector<std::string> kinds;
+  TkvDXFConverter* doc = APicture->GetConverter();
+  const TkvDXFLayout* model = doc->LayoutsCount() > 0 ? doc->GetLayout(0) : nullptr;
+  const TkvDXFEntity* block = model ? model->GetPaperSpaceBlockIfAny() : nullptr;
+  for (int i = 0; block && i < block->GetCount(); ++i) kinds.push_back(dxfrtest::KindName(block->GetEntity(i)));
+  return kinds;
+}
+
+TGroups Circle(const std::string& AX) { return {{0, "CIRCLE"}, {8, "0"}, {10, AX}, {20, "0"}, {40, "1"}}; }
+
+// A small drawing of every section: a layer, a block with a circle, a line, a polyline of three vertices, an insert
+// of the block and a circle, a dictionary.
+std::string DamageDrawing()
+{
+  const TGroups polyline{{0, "POLYLINE"}, {8, "0"}, {66, "1"}, {70, "0"},  {0, "VERTEX"}, {8, "0"}, {10, "0"},
+                         {20, "0"},       {0, "VERTEX"}, {8, "0"}, {10, "1"}, {20, "0"}, {0, "VERTEX"}, {8, "0"},
+                         {10, "1"},       {20, "1"},     {0, "SEQEND"}};
+  return FileOf({Section("HEADER", {{9, "$ACADVER"}, {1, "AC1015"}}),
+                 Section("TABLES", Table("LAYER", {{0, "LAYER"}, {2, "WALLS"}, {70, "0"}, {62, "3"}})),
+                 Section("BLOCKS", Concat({{{0, "BLOCK"}, {8, "0"}, {2, "DOOR"}, {70, "0"}, {10, "0"}, {20, "0"}},
+                                           Circle("5"),
+                                           {{0, "ENDBLK"}}})),
+                 Section("ENTITIES", Concat({{{0, "LINE"}, {8, "0"}, {10, "12.5"}, {20, "0"}, {11, "1"}, {21, "1"}},
+                                             polyline,
+                                             {{0, "INSERT"}, {8, "0"}, {2, "DOOR"}, {10, "0"}, {20, "0"}},
+                                             Circle("7")})),
+                 Section("OBJECTS", {{0, "DICTIONARY"}, {5, "C"}, {3, "ACAD_GROUP"}, {350, "D"}})});
+}
+
+TEST(DXFDamaged, AFileCutShortIsReadInPartAndSaysWhereItEnds)
+{
+  const std::string whole = DamageDrawing();
+  // The drawing up to (AAfter false) or past (true) the first occurrence of AText after the first of AFrom.
+  const auto cut = [&whole](const std::string& AFrom, const std::string& AText, bool AAfter) {
+    const size_t at = whole.find(AText, whole.find(AFrom));
+    return whole.substr(0, AAfter ? at + AText.size() : at);
+  };
+  const auto afterSection = [&whole](int ANumber) {
+    size_t at = 0;
+    for (int i = 0; i < ANumber; ++i) at = whole.find("ENDSEC\r\n", at) + 8;
+    return whole.substr(0, at);
+  };
+  const std::vector<std::string> all{"LINE", "POLYLINE", "INSERT", "CIRCLE"};
+  const std::string ends = "the file ends before its EOF";
+  struct TCase {
+    const char* Name;
+    std::string Data;
+    const char* Error;  // the refusal; nullptr: the file loads with the warning below first
+    std::string Warning;
+    std::vector<std::string> Kinds;
+  };
+  const TCase cases[] = {
+      // (Fewer bytes than a DXF opening are refused before the read.)
+      {"to its first 12 bytes", whole.substr(0, 12), "holds no complete section", "", {}},
+      {"inside the header", cut("HEADER", "AC10", true), "holds no complete section: it is probably cut short", "",
+       {}},
+      {"after HEADER", afterSection(1), nullptr, ends + ": it is probably cut short", {}},
+      {"inside an entry of TABLES", cut("WALLS", "62", true), nullptr,
+       ends + ", inside its TABLES section: it is probably cut short; the LAYER it ends in was left out", {}},
+      {"after TABLES", afterSection(2), nullptr, ends + ": it is probably cut short", {}},
+      {"inside a block's circle", cut("DOOR", " 40", true), nullptr,
+       ends + ", inside its BLOCKS section: it is probably cut short; the CIRCLE it ends in was left out", {}},
+      {"after BLOCKS", afterSection(3), nullptr, ends + ": it is probably cut short", {}},
+      // The last digit of a value may be gone: the record is left out.
+      {"inside a value", cut("ENTITIES", "12.", true), nullptr,
+       ends + ", inside its ENTITIES section: it is probably cut short; the LINE it ends in was left out", {}},
+      {"among a polyline's vertices", cut("POLYLINE", "  0\r\nVERTEX\r\n  8\r\n0\r\n 10\r\n1\r\n 20\r\n1", true),
+       nullptr, ends + ", inside its ENTITIES section: it is probably cut short; the POLYLINE it ends in was left out",
+       {"LINE"}},
+      {"between two entities", cut("POLYLINE", "  0\r\nINSERT", false), nullptr,
+       ends + ", inside its ENTITIES section: it is probably cut short", {"LINE", "POLYLINE"}},
+      {"after ENTITIES", afterSection(4), nullptr, ends + ": it is probably cut short", all},
+      {"inside OBJECTS", cut("OBJECTS", "ACAD_GROUP", true), nullptr,
+       ends + ", inside its OBJECTS section: it is probably cut short; the DICTIONARY it ends in was left out", all},
+      {"before its EOF", afterSection(5), nullptr, ends + ": it is probably cut short", all},
+      {"whole", whole, nullptr, "", all},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    if (c.Error) {
+      const std::string error = LoadError(c.Data);
+      EXPECT_THAT(error, HasSubstr(c.Error));
+      EXPECT_EQ(error.rfind("DXF read error on line ", 0), 0u) << error;
+      continue;
+    }
+    TObjectPtr<TkvCADdxfImage> picture = LoadDXF(c.Data);
+    const std::vector<std::string> warnings = WarningsOf(*picture);
+    if (c.Warning.empty()) {
+      EXPECT_THAT(warnings, ElementsAre());
+    } else {
+      ASSERT_EQ(warnings.size(), 1u);
+      EXPECT_EQ(warnings[0], c.Warning);
+    }
+    EXPECT_EQ(ModelKinds(picture), c.Kinds);
+  }
+  // What was read before the cut is kept: the block with its circle, the layer.
+  TObjectPtr<TkvCADdxfImage> afterBlocks = LoadDXF(afterSection(3));
+  EXPECT_EQ(dxfrtest::KindCounts(afterBlocks->GetConverter())["BLOCK:DOOR"]["CIRCLE"], 1);
+  EXPECT_TRUE(afterBlocks->GetConverter()->GetSection(csLayers)->FindEntByName(u"WALLS"));
+  // A binary file cut inside a group likewise.
+  TBinaryDXF b;
+  b.Text(0, "SECTION").Text(2, "ENTITIES").Text(0, "CIRCLE").Text(8, "0").Double(40, 1).Text(0, "ENDSEC");
+  b.Text(0, "SECTION").Text(2, "OBJECTS").Text(0, "DICTIONARY").Code(5).Raw("C", 1);
+  TObjectPtr<TkvCADdxfImage> binary = LoadDXF(b.Bytes());
+  EXPECT_THAT(WarningsOf(*binary),
+              ElementsAre(ends + ", inside its OBJECTS section: it is probably cut short; the DICTIONARY it ends in was "
+                                 "left out"));
+  EXPECT_EQ(ModelKinds(binary), std::vector<std::string>{"CIRCLE"});
+}
+
+// A LINE whose start X is AValue, then a circle.
+std::string LineWithX(const std::string& AValue)
+{
+  return FileOf({Section("ENTITIES", Concat({{{0, "LINE"}, {5, "2F"}, {8, "0"}, {10, AValue}, {20, "1"}, {11, "5"},
+                                              {21, "5"}},
+                                             Circle("0")}))});
+}
+
+TEST(DXFDamaged, AValueThatIsNoNumberIsNamedAndItsEntityLeftOut)
+{
+  struct TCase {
+    std::string Value;
+    const char* Why;
+  };
+  const TCase cases[] = {
+      {"12.5x", "is no number"},      {"x12.5", "is no number"}, {"", "is no number"},
+      {"nan", "is no number"},        {"1.#QNAN", "is no number"}, {"1e999", "is no finite number"},
+      {"12.5\x01", "is no number"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Value);
+    TObjectPtr<TkvCADdxfImage> picture = LoadDXF(LineWithX(c.Value));
+    EXPECT_THAT(WarningsOf(*picture), ElementsAre("the value \"" + UnicodeToUtf8(EscapeForMessage(Utf8ToUnicode(c.Value))) +
+                                                  "\" of group 10 on line 12 " + c.Why +
+                                                  ": the LINE 2F it stands in was left out"));
+    EXPECT_EQ(ModelKinds(picture), std::vector<std::string>{"CIRCLE"});
+  }
+  // Integers beyond their field: a flag of 16 bits, a count of 32, an alignment the model keeps in 8 bits.
+  struct TIntCase {
+    TGroups Entity;
+    std::string Warning;
+  };
+  const TIntCase ints[] = {
+      {{{0, "LWPOLYLINE"}, {8, "0"}, {90, "2"}, {70, "2147483647"}, {10, "0"}, {20, "0"}, {10, "1"}, {20, "1"}},
+       "the value \"2147483647\" of group 70 on line 12 does not fit a 16-bit integer: the LWPOLYLINE it stands in was "
+       "left out"},
+      {{{0, "LWPOLYLINE"}, {8, "0"}, {90, "4294967296"}, {10, "0"}, {20, "0"}},
+       "the value \"4294967296\" of group 90 on line 10 does not fit a 32-bit integer: the LWPOLYLINE it stands in was "
+       "left out"},
+      {{{0, "TEXT"}, {8, "0"}, {10, "0"}, {20, "0"}, {40, "1"}, {1, "a"}, {72, "1e9"}},
+       "the value \"1e9\" of group 72 on line 18 is no number: the TEXT it stands in was left out"},
+      {{{0, "TEXT"}, {8, "0"}, {10, "0"}, {20, "0"}, {40, "1"}, {1, "a"}, {72, "-1"}},
+       "the value \"-1\" of group 72 on line 18 does not fit its field (0 to 255): the TEXT it stands in was left out"},
+      {{{0, "SPLINE"}, {8, "0"}, {71, "-1"}, {72, "0"}, {73, "0"}},
+       "the value \"-1\" of group 71 on line 10 does not fit its field (0 to 255): the SPLINE it stands in was left "
+       "out"},
+  };
+  for (const TIntCase& c : ints) {
+    SCOPED_TRACE(c.Warning);
+    TObjectPtr<TkvCADdxfImage> picture = LoadDXF(FileOf({Section("ENTITIES", Concat({c.Entity, Circle("0")}))}));
+    EXPECT_THAT(WarningsOf(*picture), ElementsAre(c.Warning));
+    EXPECT_EQ(ModelKinds(picture), std::vector<std::string>{"CIRCLE"});
+  }
+  // What is no drawing entity keeps its record, with 0 in the value's place.
+  TObjectPtr<TkvCADdxfImage> kept = LoadDXF(FileOf(
+      {Section("HEADER", {{9, "$LTSCALE"}, {40, "2,5x"}}),
+       Section("TABLES", Table("STYLE", {{0, "STYLE"}, {2, "NOTES"}, {70, "0"}, {71, "300"}, {3, "txt"}}))}));
+  EXPECT_THAT(WarningsOf(*kept),
+              ElementsAre("the value \"2,5x\" of group 40 on line 8 is no number: read as 0 in the HEADER section",
+                          "the value \"300\" of group 71 on line 28 does not fit its field (0 to 255): read as 0 in "
+                          "STYLE"));
+  EXPECT_TRUE(kept->GetConverter()->GetSection(csStyles)->FindEntByName(u"NOTES"));
+  // A binary value that is no finite number.
+  TBinaryDXF b;
+  b.Text(0, "SECTION").Text(2, "ENTITIES").Text(0, "CIRCLE").Text(8, "0").Double(10, std::nan(""));
+  b.Double(40, 1).Text(0, "ENDSEC").Text(0, "EOF");
+  TObjectPtr<TkvCADdxfImage> binary = LoadDXF(b.Bytes());
+  EXPECT_THAT(WarningsOf(*binary), ElementsAre("the value \"nan\" of group 10 at byte 56 is no finite number: the "
+                                               "CIRCLE it stands in was left out"));
+  // Past ten values the warnings count the rest.
+  TGroups many;
+  for (int i = 0; i < 14; ++i) many.insert(many.end(), {{0, "POINT"}, {8, "0"}, {10, "?"}});
+  TObjectPtr<TkvCADdxfImage> counted = LoadDXF(FileOf({Section("ENTITIES", Concat({many, Circle("0")}))}));
+  const std::vector<std::string> warnings = WarningsOf(*counted);
+  ASSERT_EQ(warnings.size(), 11u);
+  EXPECT_EQ(warnings[10], "4 more values are no numbers or do not fit their fields: 14 drawing entities holding such "
+                          "values were left out, the other records read them as 0");
+}
+
+// The bytes as hexadecimal digits in chunks of 310 groups.
+TGroups HexChunks(const std::vector<uint8_t>& ABytes)
+{
+  static constexpr char digits[] = "0123456789ABCDEF";
+  std::string hex;
+  for (const uint8_t b : ABytes) hex += {digits[b >> 4], digits[b & 15]};
+  TGroups chunks;
+  for (size_t i = 0; i < hex.size(); i += 254) chunks.push_back({310, hex.substr(i, 254)});
+  return chunks;
+}
+
+TEST(DXFDamaged, NamesThatNameNothingAndDataThatHoldNothingWholeAreReported)
+{
+  // A block name with one damaged character, in the file's code page; two inserts and a dimension naming it.
+  const std::string yen = "_\xA5PEN";
+  const TGroups door = Concat({{{0, "BLOCK"}, {8, "0"}, {2, "_OPEN"}, {70, "0"}, {10, "0"}, {20, "0"}}, Circle("0"),
+                               {{0, "ENDBLK"}}});
+  TObjectPtr<TkvCADdxfImage> inserts = LoadDXF(
+      FileOf({Section("HEADER", {{9, "$ACADVER"}, {1, "AC1015"}, {9, "$DWGCODEPAGE"}, {3, "ANSI_1252"}}),
+              Section("BLOCKS", door),
+              Section("ENTITIES", {{0, "INSERT"}, {8, "0"}, {2, yen}, {0, "INSERT"}, {8, "0"}, {2, yen},
+                                   {0, "DIMENSION"}, {8, "0"}, {2, yen}, {70, "0"}, {0, "INSERT"}, {8, "0"},
+                                   {2, "_OPEN"}})}));
+  EXPECT_THAT(WarningsOf(*inserts),
+              ElementsAre("2 INSERTs and a DIMENSION name block '_\u00A5PEN', which the file does not hold"));
+
+  // A BLOCK that names its block otherwise than the record its owner handle gives.
+  TObjectPtr<TkvCADdxfImage> renamed = LoadDXF(FileOf(
+      {Section("HEADER", {{9, "$ACADVER"}, {1, "AC1015"}}),
+       Section("TABLES", Table("BLOCK_RECORD", {{0, "BLOCK_RECORD"}, {5, "1F"}, {2, "DOOR"}})),
+       Section("BLOCKS", Concat({{{0, "BLOCK"}, {5, "20"}, {330, "1F"}, {8, "0"}, {2, "DOXR"}, {70, "0"}},
+                                 Circle("0"), {{0, "ENDBLK"}, {5, "21"}}}))}));
+  EXPECT_THAT(WarningsOf(*renamed),
+              ElementsAre("BLOCK 20 names its block 'DOXR', its BLOCK_RECORD 'DOOR': one of the names is damaged"));
+
+  // Structure of a name no reader knows, records where a file holds none, bytes no text DXF holds.
+  struct TCase {
+    const char* Name;
+    std::string Data;
+    std::vector<std::string> Warnings;
+    std::vector<std::string> Kinds;
+  };
+  const TGroups circles = Concat({Circle("1"), Circle("2")});
+  const TCase cases[] = {
+      {"a damaged section name", FileOf({Section("ENTITXES", circles), Section("ENTITIES", Circle("3"))}),
+       {"a section named 'ENTITXES', which no reader knows, was left out with everything it holds",
+        "2 CIRCLE entities were not converted: they stood in the ENTITXES section, where they do not belong"},
+       {"CIRCLE"}},
+      // Line types and text styles a file's tables do not hold (a layer may stand without its entry: writers list
+      // only the layers they give settings).
+      {"names of line types and text styles",
+       FileOf({Section("TABLES", Concat({Table("LTYPE", {{0, "LTYPE"}, {2, "DASHED"}, {70, "0"}}),
+                                         Table("STYLE", {{0, "STYLE"}, {2, "NOTES"}, {70, "0"}})})),
+               Section("ENTITIES", {{0, "CIRCLE"}, {8, "WALLX"}, {6, "DASHEX"}, {40, "1"}, {0, "TEXT"}, {8, "0"},
+                                    {7, "NOTEX"}, {40, "1"}, {1, "a"}, {0, "CIRCLE"}, {8, "0"}, {6, "DASHEX"}})}),
+       {"2 CIRCLEs name line type 'DASHEX', which the file's LTYPE table does not hold",
+        "a TEXT names text style 'NOTEX', which the file's STYLE table does not hold"},
+       {"CIRCLE", "TEXT", "CIRCLE"}},
+      // A handle damaged into one a record before it holds: both records stay, the later under a handle of its own.
+      {"a handle given twice",
+       FileOf({Section("ENTITIES", {{0, "CIRCLE"}, {5, "1A"}, {8, "0"}, {40, "1"}, {0, "CIRCLE"}, {5, "1A"},
+                                    {8, "0"}, {40, "2"}})}),
+       {"the CIRCLE 1A gives itself the handle of a record before it: it took the handle ..."},
+       {"CIRCLE", "CIRCLE"}},
+      {"a handle given twice, the first record not kept",
+       FileOf({Section("OBJECTS", {{0, "CIRCLE"}, {5, "1A"}, {8, "0"}, {40, "1"}}),
+               Section("ENTITIES", {{0, "CIRCLE"}, {5, "1A"}, {8, "0"}, {40, "2"}})}),
+       {"the CIRCLE 1A gives itself the handle of a record before it, which the drawing does not keep: it keeps the "
+        "handle",
+        "1 CIRCLE entity was not converted: it stood in the OBJECTS section, where it does not belong"},
+       {"CIRCLE"}},
+      {"a damaged table name",
+       FileOf({Section("TABLES", Table("LAYEX", {{0, "LAYER"}, {2, "WALLS"}, {70, "0"}})),
+               Section("ENTITIES", circles)}),
+       {"a table named 'LAYEX', which no reader knows, was left out with its entries"},
+       {"CIRCLE", "CIRCLE"}},
+      {"a damaged SECTION record",
+       TextDXF(Concat({{{0, "SECTIOL"}, {2, "ENTITIES"}}, circles, {{0, "ENDSEC"}, {0, "SECTION"}, {2, "ENTITIES"}},
+                       Circle("3"), {{0, "ENDSEC"}, {0, "EOF"}}})),
+       {"a record named 'SECTIOL' stands outside any section: it was left out",
+        "2 records named 'CIRCLE' stand outside any section: they were left out",
+        "a record named 'ENDSEC' stands outside any section: it was left out"},
+       {"CIRCLE"}},
+      // A group code damaged into 0 makes a record of the value after it; in the HEADER section it swallows the
+      // variables after it.
+      {"a record in the HEADER section",
+       FileOf({Section("HEADER", {{9, "$ACADVER"}, {1, "AC1015"}, {9, "$INSBASE"}, {0, "0.0"}, {20, "0"},
+                                  {9, "$LTSCALE"}, {40, "2"}}),
+               Section("ENTITIES", circles)}),
+       {"1 0.0 object was not converted: it stood in the HEADER section, where it does not belong"},
+       {"CIRCLE", "CIRCLE"}},
+      {"a zero byte in a text",
+       FileOf({Section("ENTITIES", Concat({{{0, "TEXT"}, {8, "0"}, {10, "0"}, {20, "0"}, {40, "1"},
+                                            {1, std::string("he\0llo", 6)}},
+                                           Circle("1")}))}),
+       {"the value \"he^@llo\" of group 1 on line 16 holds a zero byte, which no text DXF holds: the TEXT it stands "
+        "in was left out"},
+       {"CIRCLE"}},
+      {"a control character in a layer name",
+       FileOf({Section("ENTITIES", Concat({{{0, "CIRCLE"}, {8, "\x0E" "0"}, {10, "0"}, {20, "0"}, {40, "1"}},
+                                           Circle("1")}))}),
+       {"the value \"^N0\" of group 8 on line 8 holds a control character, which no text DXF holds: the CIRCLE it "
+        "stands in was left out"},
+       {"CIRCLE"}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TObjectPtr<TkvCADdxfImage> picture = LoadDXF(c.Data);
+    // Each warning as given, or begins so where the text ends in "...".
+    std::vector<testing::Matcher<std::string>> expected;
+    for (const std::string& w : c.Warnings)
+      expected.push_back(w.ends_with("...")
+                             ? testing::Matcher<std::string>(testing::StartsWith(w.substr(0, w.size() - 3)))
+                             : testing::Matcher<std::string>(testing::Eq(w)));
+    EXPECT_THAT(WarningsOf(*picture), testing::ElementsAreArray(expected));
+    EXPECT_EQ(ModelKinds(picture), c.Kinds);
+  }
+
+  // A proxy's picture: one pair that is no hexadecimal number leaves the proxy out; whole digits whose records stop
+  // before the last one the stream counts (a size damaged) keep what stands before the damage.
+  qtest::ProxyGraphicsWriter w;
+  for (int i = 0; i < 3; ++i) w.Record(6, qtest::ProxyFields().Points({{0, 0, 0}, {1, double(i), 0}}));
+  const std::vector<uint8_t> stream = w.Bytes();
+  const auto proxyFile = [](const TGroups& AChunks) {
+    TGroups proxy{{0, "ACAD_PROXY_ENTITY"}, {5, "4CB"}, {8, "0"}, {90, "498"}};
+    proxy.insert(proxy.end(), AChunks.begin(), AChunks.end());
+    return FileOf({Section("ENTITIES", Concat({proxy, Circle("0")}))});
+  };
+  TObjectPtr<TkvCADdxfImage> wholeProxy = LoadDXF(proxyFile(HexChunks(stream)));
+  EXPECT_THAT(WarningsOf(*wholeProxy), ElementsAre());
+  ASSERT_EQ(EntityAs<TkvDXFProxy>(wholeProxy->GetConverter()->GetLayout(0)->GetPaperSpaceBlockIfAny()->GetEntity(0))
+                ->GetCount(),
+            3);
+  TGroups notHex = HexChunks(stream);
+  notHex[0].Value[30] = 'G';
+  TObjectPtr<TkvCADdxfImage> leftOut = LoadDXF(proxyFile(notHex));
+  const std::vector<std::string> notHexWarnings = WarningsOf(*leftOut);
+  ASSERT_EQ(notHexWarnings.size(), 1u);
+  EXPECT_THAT(notHexWarnings[0], HasSubstr("of group 310 on line 14 is no hexadecimal data: the ACAD_PROXY_ENTITY 4CB "
+                                           "it stands in was left out"));
+  EXPECT_EQ(ModelKinds(leftOut), std::vector<std::string>{"CIRCLE"});
+  std::vector<uint8_t> resized = stream;
+  resized[8 + 60 + 8] = 200;  // the second record's point count: more than its record holds
+  TObjectPtr<TkvCADdxfImage> partial = LoadDXF(proxyFile(HexChunks(resized)));
+  EXPECT_THAT(WarningsOf(*partial), ElementsAre("the proxy graphics of ACAD_PROXY_ENTITY 4CB end before their last "
+                                                "record: it draws only what stands before the damage"));
+  EXPECT_EQ(ModelKinds(partial), (std::vector<std::string>{"ACAD_PROXY_ENTITY", "CIRCLE"}));
+}
+
+TEST(DXFDamaged, MessagesQuoteTheFilesBytesEscapedAndNameWhatHasNoName)
+{
+  // A record name with a line end in it (a binary file's text ends only at its NUL).
+  TBinaryDXF b;
+  b.Text(0, "SECTION").Text(2, "ENTITIES").Text(0, "TEX\nCT").Text(8, "0").Text(0, "CIRCLE").Text(8, "0");
+  b.Double(40, 1).Text(0, "ENDSEC").Text(0, "EOF");
+  TObjectPtr<TkvCADdxfImage> binary = LoadDXF(b.Bytes());
+  EXPECT_THAT(WarningsOf(*binary), ElementsAre("1 TEX^JCT entity was not converted: the drawing model holds no "
+                                               "entities of this kind"));
+  // A section and a table without a name, and a table entry standing in that section.
+  TObjectPtr<TkvCADdxfImage> unnamed = LoadDXF(FileOf({
+      Section("", {{0, "LAYER"}, {2, "X"}}),
+      Section("TABLES", Concat({Table("", {{0, "LAYER"}, {2, "Y"}}), {{0, "STYLE"}, {2, "Z"}}})),
+  }));
+  EXPECT_THAT(WarningsOf(*unnamed),
+              ElementsAre("a section without a name, which no reader knows, was left out with everything it holds",
+                          "a table without a name, which no reader knows, was left out with its entries",
+                          "1 LAYER table entry was not converted: it stood in a section without a name, where it does "
+                          "not belong",
+                          "1 STYLE table entry was not converted: it stood in the TABLES section, where it does not "
+                          "belong"));
+  // A read error quotes the last value whole, its zero byte escaped: the message is not cut there.
+  const std::string error =
+      LoadError("0\nSECTION\n2\nHEADER\n9\n$PROJECTNAME\n1\n0.0295" + std::string(1, '\0') + "00001621\nabc\nX\n");
+  EXPECT_EQ(error, "DXF read error on line 9: 0.0295^@00001621\r\nInvalid group code \"abc\"");
+}
+
+}  // namespace dxf_damaged_test

@@ -1,0 +1,510 @@
+#!/usr/bin/python3
+"""Damaged variants of the sample DXF files, converted by the test converter: a damaged file is never converted as a
+whole one.
+
+  dxf_damage.py QVCONVERT SAMPLES_DIR WORK_DIR [--workers N] [--seed N] [--files N] [--show N]
+
+Run by ctest as dxf_damage_check (labels dxf and corpus). Without SAMPLES_DIR it exits 77 (skipped), or 1 when
+QUORVEX_REQUIRE_SAMPLES=1.
+
+Every DXF file under SAMPLES_DIR (text, and binary *.dxfb) that the converter converts whole is damaged in several
+ways, each variant a file of its own under WORK_DIR with the sample's name: cut after the end of each section and at
+an offset inside each section (binary files: at offsets of their own), cut to its first 6 bytes, and at seeded
+offsets one byte flipped (one bit), zeroed, inserted or removed. QVCONVERT converts the whole file and each variant
+to DXF (its --list mode, WORKERS processes). Each variant is then:
+
+  refused       the converter refused it (status 3);
+  warned        converted with a warning the whole file's conversion does not give;
+  identical     converted without such a warning, and its DXF is the whole file's DXF byte for byte (the damage
+                touched nothing the drawing keeps: a comment, a value the model does not hold, a line end);
+  undetectable  converted without such a warning into another DXF, where the damage left a file that is well formed
+                and says something else: one byte of a number changed into another number of its field, a character
+                of a text into another printable character (of a binary text, any but NUL), a handle into another
+                that a record holds, a group code into another whose value still parses (a record's 0 so merges the
+                record into the one before it). No reader can tell such a file from a whole one; a name a file's
+                structure hangs on (of a section, table, block or record) and a cut never count here;
+  silent        any other: the output lacks something or holds a changed value, and nothing said so;
+  crashed       the converter stopped, or failed otherwise (status 1).
+
+Prints the figures per kind of damage and in total, the silent ones (up to --show) with what the damage hit, and the
+line "silent losses: N". Exit 1 when a variant is silent or crashed. --files takes every Nth sample only.
+"""
+import argparse
+import hashlib
+import os
+import random
+import re
+import shutil
+import subprocess
+import sys
+from concurrent.futures import ThreadPoolExecutor
+
+# The value kinds of text DXF by group code, as the reader takes them.
+FLOAT = set(range(10, 60)) | set(range(110, 150)) | set(range(210, 240)) | set(range(460, 470)) | set(range(1010, 1060))
+INT16 = (set(range(60, 80)) | set(range(170, 180)) | set(range(270, 291)) | set(range(370, 390)) |
+         set(range(400, 410)) | set(range(1060, 1071)))
+INT32 = set(range(90, 100)) | set(range(420, 430)) | set(range(440, 460)) | {1071}
+HANDLE = {5, 105, 1005} | set(range(320, 370)) | set(range(390, 400))
+
+FLOAT_RE = re.compile(rb'^ *[+-]?(\d+([.,]\d*)?|[.,]\d+)([eE][+-]?\d+)? *$')
+INT_RE = re.compile(rb'^ *[+-]?\d+ *$')
+HEX_RE = re.compile(rb'^ *[0-9A-Fa-f]{1,16} *$')
+CODE_RE = re.compile(rb'^ *-?\d+ *$')
+
+# Names of the file's structure: a changed one changes what the records around it are, which a reader can tell.
+STRUCTURE_NAMES = {'SECTION', 'TABLE', 'BLOCK', 'INSERT', 'BLOCK_RECORD', 'DIMENSION'}
+
+
+def handle_key(value):
+    return value.strip().decode('latin-1').upper().lstrip('0') or '0'
+
+
+def value_well_formed(code, value):
+    """Whether a value line is one the reader takes as a value of the code's kind without a fault."""
+    if code in FLOAT:
+        if not FLOAT_RE.match(value):
+            return False
+        try:
+            return abs(float(value.replace(b',', b'.'))) != float('inf')
+        except ValueError:
+            return False
+    if code in INT16 or code in INT32:
+        if not INT_RE.match(value):
+            return False
+        n = int(value)
+        return -32768 <= n <= 32767 if code in INT16 else -2**31 <= n < 2**31
+    if code in HANDLE:
+        return bool(HEX_RE.match(value))
+    if code in range(310, 320) or code == 1004:
+        v = value.strip()
+        return len(v) % 2 == 0 and all(c in b'0123456789ABCDEFabcdef' for c in v)
+    return all(c >= 32 or c == 9 for c in value) and 127 not in value
+
+
+class TextGroups:
+    """The groups of a text DXF with the byte spans of their lines, as the reader pairs them (a code line, a value
+    line, and the empty lines after it passed over)."""
+
+    def __init__(self, data):
+        self.lines = []  # (start, end of text, end with line end)
+        pos = 0
+        n = len(data)
+        while pos < n:
+            m = re.compile(rb'\r\n|\r|\n').search(data, pos)
+            if not m:
+                self.lines.append((pos, n, n))
+                break
+            self.lines.append((pos, m.start(), m.end()))
+            pos = m.end()
+        self.data = data
+        self.handles = set()  # the handles the records give themselves (group 5, 105), upper-case without zeros ahead
+        self.groups = []  # (code, code line index, value line index, record name)
+        i = 0
+        record = ''
+        while i + 1 < len(self.lines):
+            text = data[self.lines[i][0]:self.lines[i][1]]
+            if not CODE_RE.match(text):
+                break
+            code = int(text)
+            value = data[self.lines[i + 1][0]:self.lines[i + 1][1]]
+            if code == 0:
+                record = value.strip().decode('latin-1')
+            if code in (5, 105) and HEX_RE.match(value):
+                self.handles.add(handle_key(value))
+            self.groups.append((code, i, i + 1, record))
+            i += 2
+            while i < len(self.lines) and self.lines[i][0] == self.lines[i][1]:
+                i += 1
+
+    def line_of(self, offset):
+        lo, hi = 0, len(self.lines) - 1
+        while lo <= hi:
+            mid = (lo + hi) // 2
+            s, _, e = self.lines[mid]
+            if offset < s:
+                hi = mid - 1
+            elif offset >= e:
+                lo = mid + 1
+            else:
+                return mid
+        return None
+
+    def group_of_line(self, line):
+        lo, hi = 0, len(self.groups) - 1
+        while lo <= hi:
+            mid = (lo + hi) // 2
+            g = self.groups[mid]
+            if line < g[1]:
+                hi = mid - 1
+            elif line > g[2]:
+                lo = mid + 1
+            else:
+                return g
+        return None
+
+    def sections(self):
+        """(name, start offset of its SECTION group, end offset after its ENDSEC line) of each section."""
+        out = []
+        start = name = None
+        for k, (code, cl, vl, _) in enumerate(self.groups):
+            value = self.data[self.lines[vl][0]:self.lines[vl][1]].strip()
+            if code == 0 and value == b'SECTION':
+                start = self.lines[cl][0]
+                nxt = self.groups[k + 1] if k + 1 < len(self.groups) else None
+                name = self.data[self.lines[nxt[2]][0]:self.lines[nxt[2]][1]].strip().decode('latin-1') if nxt else '?'
+            elif code == 0 and value == b'ENDSEC' and start is not None:
+                out.append((name, start, self.lines[vl][2]))
+                start = None
+        return out
+
+    def undetectable(self, offset, damaged_line):
+        """Whether damage inside the line at offset (not at its line end) leaves a well-formed group."""
+        line = self.line_of(offset)
+        if line is None:
+            return False
+        s, e, _ = self.lines[line]
+        if not (s <= offset < e) and not (offset == e and damaged_line is not None):
+            return False  # a line end
+        group = self.group_of_line(line)
+        if group is None:
+            return False
+        code, cl, vl, record = group
+        value = self.data[self.lines[vl][0]:self.lines[vl][1]]
+        if line == cl:
+            if not CODE_RE.match(damaged_line):
+                return False
+            new_code = int(damaged_line)
+            # A record's code 0 changed into another merges the record into the one before it, whose groups then
+            # come again: well formed (writers repeat groups too), unless the name is no value of the new code. A
+            # code changed into 0 makes a record of a value, which is no record a reader knows.
+            if new_code < -5 or new_code > 1071 or new_code == 0:
+                return False
+            return value_well_formed(new_code, value)
+        if code == 0 or (code == 2 and record in STRUCTURE_NAMES):
+            return False
+        if any(c in b'\r\n' for c in damaged_line):
+            return False
+        if not value_well_formed(code, damaged_line):
+            return False
+        # A handle changed into another is well formed, unless it is one that another record holds already (a
+        # record's own) or one that no record holds (a reference to nothing).
+        if code in (5, 105):
+            return handle_key(damaged_line) not in self.handles
+        if code in HANDLE:
+            key = handle_key(damaged_line)
+            return key == '0' or key in self.handles
+        return True
+
+
+def binary_groups(data):
+    """The groups of a binary DXF (2-byte codes): (code, value start, value end, kind, record name)."""
+    def kind(c):
+        def r(a, b):
+            return a <= c <= b
+        if (r(0, 9) or r(100, 109) or r(300, 309) or r(320, 369) or r(390, 399) or r(410, 419) or r(430, 439) or
+                r(470, 481) or c == 999 or r(1000, 1003) or r(1005, 1009)):
+            return 'text'
+        if r(10, 59) or r(110, 149) or r(210, 249) or r(460, 469) or r(1010, 1059):
+            return 8
+        if r(60, 79) or r(170, 179) or r(270, 289) or r(370, 389) or r(400, 409) or r(1060, 1070):
+            return 2
+        if r(90, 99) or r(420, 429) or r(440, 459) or c == 1071:
+            return 4
+        if r(160, 169):
+            return 8
+        if r(255, 257) or r(290, 299) or c == 512:
+            return 1
+        if r(310, 319) or c == 1004:
+            return 'chunk'
+        return None
+    pos = 22
+    out = []
+    record = ''
+    while pos + 2 <= len(data):
+        code = data[pos] | data[pos + 1] << 8
+        k = kind(code)
+        start = pos + 2
+        if k == 'text':
+            end = data.find(b'\0', start)
+            if end < 0:
+                break
+            if code == 0:
+                record = data[start:end].decode('latin-1').strip()
+            out.append((code, start, end, k, record))
+            pos = end + 1
+        elif k == 'chunk':
+            n = data[start]
+            out.append((code, start + 1, start + 1 + n, k, record))
+            pos = start + 1 + n
+        elif k is None:
+            break
+        else:
+            out.append((code, start, start + k, k, record))
+            pos = start + k
+    return out
+
+
+def binary_undetectable(data, groups, offset, op, new_byte):
+    """Whether the damage leaves a well-formed binary file (see TextGroups.undetectable)."""
+    handles = set(handle_key(data[s:e]) for c, s, e, k, _ in groups if c in (5, 105) and k == 'text' and e > s)
+    for code, start, end, k, record in groups:
+        # A text may hold any byte but NUL, and be longer or shorter; names and handles as in text files.
+        if k == 'text' and start <= offset <= end:
+            if code == 0 or (code == 2 and record in STRUCTURE_NAMES) or (op != 'remove' and new_byte == 0):
+                return False
+            if op == 'remove':
+                if offset == end:
+                    return False
+                value = data[start:offset] + data[offset + 1:end]
+            elif op == 'insert':
+                value = data[start:offset] + bytes([new_byte]) + data[offset:end]
+            else:
+                if offset == end:
+                    return False
+                value = data[start:offset] + bytes([new_byte]) + data[offset + 1:end]
+            if code in (5, 105):
+                return bool(HEX_RE.match(value)) and handle_key(value) not in handles
+            if code in HANDLE:
+                return bool(HEX_RE.match(value)) and (handle_key(value) == '0' or handle_key(value) in handles)
+            return True
+        if start <= offset < end:
+            if op in ('insert', 'remove'):
+                return False
+            if k == 'chunk':
+                return True
+            if k == 8:
+                return True  # a double changed; one that is no finite number the reader flags
+            return code not in range(290, 300)
+        if offset < start:
+            return False
+    return False
+
+
+def variants_of(path, data, rng):
+    """(name, bytes, kind, detail, undetectable) for each variant of the file."""
+    binary = data.startswith(b'AutoCAD Binary DXF\r\n\x1a\x00')
+    out = []
+    if binary:
+        groups = binary_groups(data)
+        for _ in range(4):
+            cut = rng.randrange(30, len(data) - 1)
+            out.append(('cut', data[:cut], 'cut at %d' % cut, False))
+    else:
+        groups = TextGroups(data)
+        for name, start, end in groups.sections():
+            if end < len(data):
+                out.append(('cut', data[:end], 'cut after the %s section (%d)' % (name, end), False))
+            inside = rng.randrange(start + 1, end - 1)
+            out.append(('cut', data[:inside], 'cut inside the %s section (%d)' % (name, inside), False))
+    out.append(('cut', data[:6], 'cut to 6 bytes', False))
+    for op in ('flip', 'zero', 'insert', 'remove'):
+        for _ in range(2):
+            at = rng.randrange(0, len(data))
+            old = data[at]
+            if op == 'flip':
+                new = old ^ (1 << rng.randrange(8))
+                damaged = data[:at] + bytes([new]) + data[at + 1:]
+            elif op == 'zero':
+                new = 0
+                damaged = data[:at] + b'\0' + data[at + 1:]
+            elif op == 'insert':
+                new = rng.randrange(256)
+                damaged = data[:at] + bytes([new]) + data[at:]
+            else:
+                new = None
+                damaged = data[:at] + data[at + 1:]
+            if damaged == data:
+                continue
+            if binary:
+                undetectable = binary_undetectable(data, groups, at, op, new)
+            else:
+                line = groups.line_of(at)
+                damaged_line = None
+                if line is not None:
+                    s, e, _ = groups.lines[line]
+                    text = data[s:e]
+                    k = at - s
+                    if op == 'remove':
+                        damaged_line = text[:k] + text[k + 1:] if k < len(text) else None
+                    elif op == 'insert':
+                        damaged_line = text[:k] + bytes([new]) + text[k:] if new not in (10, 13) else None
+                    elif k < len(text) and new not in (10, 13):
+                        damaged_line = text[:k] + bytes([new]) + text[k + 1:]
+                undetectable = damaged_line is not None and groups.undetectable(at, damaged_line)
+            detail = '%s at %d (%s)' % (op, at, describe(data, at, binary))
+            out.append((op, damaged, detail, undetectable))
+    return out
+
+
+def describe(data, at, binary):
+    if binary:
+        return 'byte %02X' % data[at]
+    line = data.count(b'\n', 0, at) + 1
+    s = data.rfind(b'\n', 0, at) + 1
+    e = data.find(b'\n', at)
+    text = data[s:e if e >= 0 else len(data)].rstrip(b'\r')
+    return 'line %d %r' % (line, text[:40])
+
+
+def run_list(qvconvert, pairs, workdir, index):
+    """Converts the pairs (IN, OUT) in one process; {IN: (status, reasons)}; a file the process stopped on: -1."""
+    listfile = os.path.join(workdir, 'list%d.txt' % index)
+    with open(listfile, 'w') as f:
+        for src, dst in pairs:
+            f.write('%s\t%s\n' % (src, dst))
+    results = {}
+    while True:
+        todo = [p for p in pairs if p[0] not in results]
+        if not todo:
+            break
+        with open(listfile, 'w') as f:
+            for src, dst in todo:
+                f.write('%s\t%s\n' % (src, dst))
+        proc = subprocess.run([qvconvert, '--list', listfile], stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        begun = None
+        for line in proc.stdout.decode('utf-8', 'replace').splitlines():
+            if line.startswith('begin\t'):
+                begun = line[6:]
+            elif line.startswith('end\t'):
+                parts = line.split('\t', 3)
+                results[parts[2]] = (int(parts[1]), parts[3] if len(parts) > 3 else '')
+                begun = None
+        if begun is not None:
+            results[begun] = (-1, proc.stderr.decode('utf-8', 'replace')[-2000:])
+        elif len(results) < len(pairs) and not any(p[0] in results for p in todo):
+            for p in todo:
+                results[p[0]] = (-1, 'not converted')
+    return results
+
+
+def warnings_of(path, reasons):
+    prefix = path + ': '
+    parts = [p.strip() for p in reasons.split(prefix) if p.strip()]
+    return set(p[len('warning: '):] if p.startswith('warning: ') else p for p in parts)
+
+
+def damage_sample(args, samples, si):
+    """Converts the sample and its variants in one converter process and classifies each variant (see the top of the
+    file): (counts by kind and verdict, silent, crashed, variants skipped, variants). The files go afterwards, but for
+    the variants found silent or crashed, which stay for a look."""
+    sample = samples[si]
+    data = open(sample, 'rb').read()
+    base = os.path.basename(sample)
+    if base.lower().endswith('.dxfb'):
+        base = base[:-1]
+    folder = os.path.join(args.workdir, '%03d' % si)
+    os.makedirs(folder)
+    # Each file in a folder of its own under the sample's name (the name may stand in what is written).
+    whole_in = os.path.join(folder, 'whole', base)
+    whole_out = os.path.join(folder, 'whole', 'out.dxf')
+    os.makedirs(os.path.dirname(whole_in))
+    open(whole_in, 'wb').write(data)
+    seed = int(hashlib.sha256(('%d:%s' % (args.seed, os.path.relpath(sample, args.samples))).encode()).hexdigest()[:12],
+               16)
+    jobs = []
+    for vi, (kind, damaged, detail, undetectable) in enumerate(variants_of(sample, data, random.Random(seed))):
+        vin = os.path.join(folder, 'v%02d' % vi, base)
+        os.makedirs(os.path.dirname(vin))
+        open(vin, 'wb').write(damaged)
+        jobs.append((vi, kind, detail, undetectable, vin, os.path.join(os.path.dirname(vin), 'out.dxf')))
+    results = run_list(args.qvconvert, [(whole_in, whole_out)] + [(j[4], j[5]) for j in jobs], folder, 0)
+    counts, silent, crashed, keep = {}, [], [], []
+    whole_status, whole_reasons = results.get(whole_in, (-1, ''))
+    if whole_status not in (0, 4):
+        shutil.rmtree(folder)
+        return counts, silent, crashed, len(jobs), len(jobs)
+    whole_bytes = open(whole_out, 'rb').read() if os.path.exists(whole_out) else None
+    whole_warnings = warnings_of(whole_in, whole_reasons)
+    for vi, kind, detail, undetectable, vin, vout in jobs:
+        status, reasons = results.get(vin, (-1, 'not run'))
+        if status == 3:
+            verdict = 'refused'
+        elif status not in (0, 4):
+            verdict = 'crashed'
+            crashed.append('%s: %s: status %d: %s' % (sample, detail, status, reasons[:500]))
+            keep.append(vin)
+        elif warnings_of(vin, reasons) - whole_warnings:
+            verdict = 'warned'
+        elif os.path.exists(vout) and open(vout, 'rb').read() == whole_bytes:
+            verdict = 'identical'
+        elif undetectable:
+            verdict = 'undetectable'
+        else:
+            verdict = 'silent'
+            silent.append('%s: %s: kept as %s' % (sample, detail, vin))
+            keep.append(vin)
+        counts.setdefault(kind, {}).setdefault(verdict, 0)
+        counts[kind][verdict] += 1
+    for name in os.listdir(folder):
+        path = os.path.join(folder, name)
+        if os.path.isdir(path) and not any(k.startswith(path + os.sep) for k in keep):
+            shutil.rmtree(path)
+    return counts, silent, crashed, 0, len(jobs)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument('qvconvert')
+    parser.add_argument('samples')
+    parser.add_argument('workdir')
+    # The processors this process may use, at most 4: the machine is shared.
+    parser.add_argument('--workers', type=int, default=min(4, len(os.sched_getaffinity(0))))
+    parser.add_argument('--seed', type=int, default=12)
+    parser.add_argument('--files', type=int, default=1)
+    parser.add_argument('--show', type=int, default=40)
+    args = parser.parse_args()
+
+    if not os.path.isdir(args.samples):
+        print('missing: the sample drawings (%s)' % args.samples)
+        return 1 if os.environ.get('QUORVEX_REQUIRE_SAMPLES') == '1' else 77
+    if not os.access(args.qvconvert, os.X_OK):
+        print('missing: the test converter (%s)' % args.qvconvert)
+        return 1
+    samples = []
+    for root, _, names in os.walk(args.samples):
+        for name in names:
+            if name.lower().endswith(('.dxf', '.dxfb')):
+                samples.append(os.path.join(root, name))
+    samples.sort()
+    samples = samples[::args.files]
+    if not samples:
+        print('no sample DXF files under %s' % args.samples)
+        return 1
+    if os.path.isdir(args.workdir):
+        shutil.rmtree(args.workdir)
+    os.makedirs(args.workdir)
+
+    results = []
+    with ThreadPoolExecutor(args.workers) as pool:
+        for si, result in enumerate(pool.map(lambda si: damage_sample(args, samples, si), range(len(samples)))):
+            results.append(result)
+    counts = {}
+    silent, crashed = [], []
+    skipped = variants = 0
+    for sample_counts, sample_silent, sample_crashed, sample_skipped, sample_variants in results:
+        for kind, verdicts in sample_counts.items():
+            for verdict, n in verdicts.items():
+                counts.setdefault(kind, {}).setdefault(verdict, 0)
+                counts[kind][verdict] += n
+        silent += sample_silent
+        crashed += sample_crashed
+        skipped += sample_skipped
+        variants += sample_variants
+
+    verdicts = ['refused', 'warned', 'identical', 'undetectable', 'silent', 'crashed']
+    total = {v: sum(c.get(v, 0) for c in counts.values()) for v in verdicts}
+    print('%d samples, %d variants (%d more of samples the converter does not convert whole, not counted)' %
+          (len(samples), variants - skipped, skipped))
+    for kind in sorted(counts):
+        print('%-8s %s' % (kind, '  '.join('%s %d' % (v, counts[kind].get(v, 0)) for v in verdicts)))
+    print('%-8s %s' % ('total', '  '.join('%s %d' % (v, total[v]) for v in verdicts)))
+    for line in silent[:args.show]:
+        print('silent: ' + line)
+    for line in crashed[:args.show]:
+        print('crashed: ' + line)
+    print('silent losses: %d' % total['silent'])
+    return 1 if total['silent'] or total['crashed'] else 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())
