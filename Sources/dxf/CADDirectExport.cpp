@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "document/DXFConv.h"
+#include "document/DXFConvHandleMap.h"
 #include "entities/DXFConvACIS.h"
 #include "entities/DXFConvBoundary.h"
 #include "entities/DXFConvDimStyles.h"
@@ -608,6 +609,9 @@ void TkvCADDirectExport::DoExport(plat::TStream& AStream)
     uint64_t Value;
     ~TRestoreHandle() { Document->SetMaxHandle(Value); }
   } restore{document, maxHandle};
+  // The handles given during the save start above every handle the drawing holds, whatever its counter says (a
+  // damaged file's seed may lie below them): no record written takes a handle another one has.
+  if (TkvMapEntities* map = document->MapEntities()) document->SetMaxHandle(std::max(maxHandle, map->HighestHandle()));
   ResetExportData();
   std::filesystem::path target = TargetFileName();
   if (target.empty())
