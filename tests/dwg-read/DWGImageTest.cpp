@@ -494,7 +494,8 @@ TEST(DwgPicture, LaterReleasesLoadThroughTheirContainers)
     ASSERT_NO_THROW(picture->loadFromStream(stream));
   }
   ASSERT_EQ(picture->LoadWarnings().size(), 1u);
-  EXPECT_EQ(UnicodeToUtf8(picture->LoadWarnings()[0]), "DWG section \"AcDb:Template\" is damaged and was left out");
+  EXPECT_THAT(UnicodeToUtf8(picture->LoadWarnings()[0]),
+              testing::StartsWith("DWG section \"AcDb:Template\" is damaged and was left out: "));
   EXPECT_FALSE(picture->GetConverter()->HeadVarStruct().Measurement);
   EXPECT_GT(picture->GetConverter()->GetCount(csLayers), 0);
   plat::TMemoryStream whole(DWGDrawingBuilder(acR2000).Build());
