@@ -135,8 +135,7 @@ TEST(DwgPicture, AnObjectFailureIsRaisedWhenTheReadIsOver)
     TObjectPtr<TkvDWGImage> picture(new TkvDWGImage());
     plat::TMemoryStream stream(bytes);
     const std::string message = dwgtest::MessageOf<EdwgError>([&] { picture->loadFromStream(stream); });
-    EXPECT_THAT(message, testing::StartsWith("EdwgError: Entity handle = $1F4. The LAYER with that handle could not "
-                                             "be read (its record begins at byte "));
+    EXPECT_THAT(message, testing::StartsWith("The LAYER with handle 1F4 could not be read (its record begins at byte "));
     EXPECT_THAT(message, testing::EndsWith(" of the file): Unexpected end of DWG data."));
     // The steps after the read did not run: the picture has no extents.
     EXPECT_EQ(picture->GetExtentsRect().Left, BadRectSentinel.Left);
