@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "document/DXFConv.h"
+#include "dwg-read/DWGObjectTypes.h"
 #include "foundation/kvFunctionText.h"
 #include "text/DXFConvTextStyles.h"
 
