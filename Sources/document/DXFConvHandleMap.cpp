@@ -1,7 +1,6 @@
 // The handle map: the register of objects by handle and the generated-handle queue.
 #include "document/DXFConvHandleMap.h"
 
-#include <algorithm>
 #include <atomic>
 
 #include "document/DXFConvBlocks.h"
@@ -64,17 +63,6 @@ bool TkvMapEntities::Reaches(const TkvDXFEntity* AObject)
   else
     ProcessPending();
   return AObject && FNodes.count(AObject) != 0;
-}
-
-uint64_t TkvMapEntities::HighestHandle()
-{
-  if (!IsExact())
-    Rebuild();
-  else
-    ProcessPending();
-  uint64_t highest = 0;
-  for (const auto& entry : FIndex) highest = std::max(highest, entry.first);
-  return highest;
 }
 
 void TkvMapEntities::UnActivateRegister()

@@ -53,9 +53,6 @@ public:
   // Whether the object is reachable from the sections now (the register brought up to date first, built again when
   // it is not exact); the pointer is only compared, so it may name an object freed since.
   bool Reaches(const TkvDXFEntity* AObject);
-  // The highest handle of the objects reachable from the sections (the register brought up to date first, built
-  // again when it is not exact); 0 when none has one.
-  uint64_t HighestHandle();
   // The number of registered handles (for tests and measurements).
   int RegisteredCount() const { return static_cast<int>(FIndex.size()); }
   // Something the register could not follow changed: the next miss walks the model again.

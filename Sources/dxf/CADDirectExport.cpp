@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "document/DXFConv.h"
-#include "document/DXFConvHandleMap.h"
 #include "entities/DXFConvACIS.h"
 #include "entities/DXFConvBoundary.h"
 #include "entities/DXFConvDimStyles.h"
@@ -609,10 +608,10 @@ void TkvCADDirectExport::DoExport(plat::TStream& AStream)
     uint64_t Value;
     ~TRestoreHandle() { Document->SetMaxHandle(Value); }
   } restore{document, maxHandle};
+  ResetExportData();
   // The handles given during the save start above every handle the drawing holds, whatever its counter says (a
   // damaged file's seed may lie below them): no record written takes a handle another one has.
-  if (TkvMapEntities* map = document->MapEntities()) document->SetMaxHandle(std::max(maxHandle, map->HighestHandle()));
-  ResetExportData();
+  document->SetMaxHandle(std::max(maxHandle, ScanDrawing()));
   std::filesystem::path target = TargetFileName();
   if (target.empty())
     if (const auto* file = CachedCast<const plat::TFileStream>(&AStream)) target = file->FileName();
