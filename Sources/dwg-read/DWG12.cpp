@@ -20,9 +20,6 @@ namespace {
 // The read of a file that ends inside a record.
 [[noreturn]] void RaiseDwg12StreamEnd() { throw plat::EReadError("Stream read error"); }
 
-// The header's offsets lie outside the file.
-[[noreturn]] void RaiseDwg12HeaderCorrupted() { throw plat::EReadError(SdwgHeaderCorrupted); }
-
 int ProgressValue(int64_t AValue)
 {
   return static_cast<int>(std::clamp<int64_t>(AValue, 0, std::numeric_limits<int>::max()));
@@ -311,10 +308,20 @@ void Tdwg11Reader::CheckHeader() const
 {
   const int64_t size = StreamSize();
   const Tdwg12Header& h = FHeader;
-  if (h.Entities < 0 || h.Entities > h.EntEnd || h.EntEnd > size) RaiseDwg12HeaderCorrupted();
-  if (h.Blocks < 0 || h.Blocks > h.BlockEnd || h.BlockEnd > size) RaiseDwg12HeaderCorrupted();
-  for (const Tdwg12TableRecord* r : {&h.BlockRecords, &h.Layers, &h.Styles, &h.LTypes, &FVPortTableRecord})
-    if (r->Count > 0 && (r->Start < 0 || r->Start + TableBytes(*r) > size)) RaiseDwg12HeaderCorrupted();
+  // What a header places outside the file, and where it places it.
+  const auto outside = [size](const char16_t* AWhat, int64_t AStart, int64_t AEnd) {
+    throw plat::EReadError(AsciiToUnicode(SdwgHeaderCorrupted) + u": it places the " + AWhat + u" at bytes " +
+                           IntToStr(AStart) + u" to " + IntToStr(AEnd) + u", outside the file's " + IntToStr(size) +
+                           u" bytes");
+  };
+  if (h.Entities < 0 || h.Entities > h.EntEnd || h.EntEnd > size) outside(u"entities", h.Entities, h.EntEnd);
+  if (h.Blocks < 0 || h.Blocks > h.BlockEnd || h.BlockEnd > size) outside(u"blocks", h.Blocks, h.BlockEnd);
+  const std::pair<const Tdwg12TableRecord*, const char16_t*> tables[] = {
+      {&h.BlockRecords, u"block table"}, {&h.Layers, u"layer table"},   {&h.Styles, u"text style table"},
+      {&h.LTypes, u"line type table"},   {&FVPortTableRecord, u"viewport table"}};
+  for (const auto& [r, name] : tables)
+    if (r->Count > 0 && (r->Start < 0 || r->Start + TableBytes(*r) > size))
+      outside(name, r->Start, r->Start + TableBytes(*r));
 }
 
 int64_t Tdwg11Reader::HeaderEnd() const

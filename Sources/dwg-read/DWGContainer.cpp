@@ -29,6 +29,11 @@ void RegisterDwgContainers()
 
 void RaiseDwgHeaderCorrupted() { throw EdwgError(SdwgHeaderCorrupted); }
 
+void RaiseDwgHeaderCorrupted(const UnicodeString& AWhat)
+{
+  throw EdwgError(AsciiToUnicode(SdwgHeaderCorrupted) + u": " + AWhat);
+}
+
 int DwgStandardSlotOfName(std::u16string_view AName)
 {
   for (int i = 0; i < dssStandardCount; ++i)
@@ -49,7 +54,8 @@ std::unique_ptr<plat::TMemoryStream> CreateFlatSectionStream(std::string_view AM
   if (ASlots.size() > static_cast<size_t>(DwgMaxFlatSlots)) RaiseDwgHeaderCorrupted();
   uint64_t total = DwgFlatDataStart;
   for (const auto& data : ASlots) total += data.size();
-  if (total > 0x7FFFFFFF) RaiseDwgHeaderCorrupted();
+  if (total > 0x7FFFFFFF)
+    RaiseDwgHeaderCorrupted(u"its sections take " + IntToStr(int64_t(total)) + u" bytes rebuilt, more than 2 GB");
 
   std::vector<uint8_t> bytes(DwgFlatDataStart, 0);
   bytes.reserve(total);
@@ -71,10 +77,16 @@ std::unique_ptr<plat::TMemoryStream> CreateFlatSectionStream(std::string_view AM
   return std::make_unique<plat::TMemoryStream>(std::move(bytes));
 }
 
-void CheckRequiredDwgSections(const std::vector<std::vector<uint8_t>>& ASlots)
+void CheckRequiredDwgSections(const std::vector<std::vector<uint8_t>>& ASlots,
+                              const std::vector<UnicodeString>& AWhyMissing)
 {
-  for (int slot : {dssHeader, dssHandles, dssObjects})
-    if (static_cast<size_t>(slot) >= ASlots.size() || ASlots[slot].empty()) RaiseDwgHeaderCorrupted();
+  for (int slot : {dssHeader, dssHandles, dssObjects}) {
+    if (static_cast<size_t>(slot) < ASlots.size() && !ASlots[slot].empty()) continue;
+    const UnicodeString section = u"DWG section \"" + UnicodeString(DwgSectionNames[slot]) + u"\"";
+    const UnicodeString why = static_cast<size_t>(slot) < AWhyMissing.size() ? AWhyMissing[slot] : UnicodeString();
+    if (why.empty()) throw EdwgError(section + u" is missing, and a drawing cannot be read without it");
+    throw EdwgError(section + u" could not be read, and a drawing cannot be read without it: " + why);
+  }
 }
 
 uint64_t DwgDecompressedBudget(uint64_t AFileSize)

@@ -55,9 +55,11 @@ inline int64_t DwgSaturatedEnd(uint64_t ABase, uint64_t ASize)
   return static_cast<int64_t>(ABase > limit || ASize > limit - ABase ? limit : ABase + ASize);
 }
 
-// Raises EdwgError "DWG file header is corrupted" unless the header, the handles (object map) and the objects
-// sections are there and not empty: a drawing without them would load as an empty drawing.
-void CheckRequiredDwgSections(const std::vector<std::vector<uint8_t>>& ASlots);
+// Raises EdwgError unless the header, the handles (object map) and the objects sections are there and not empty: a
+// drawing without them would load as an empty drawing. The message names the first section missing, and says why
+// it could not be read when AWhyMissing (by slot, empty or shorter where nothing is known) says so.
+void CheckRequiredDwgSections(const std::vector<std::vector<uint8_t>>& ASlots,
+                              const std::vector<UnicodeString>& AWhyMissing = {});
 
 // The budget of decompressed bytes one container may produce for a file of AFileSize bytes: far above what real
 // drawings need (their sections are a few times the file), low enough that a small hostile file cannot make the
@@ -65,6 +67,21 @@ void CheckRequiredDwgSections(const std::vector<std::vector<uint8_t>>& ASlots);
 uint64_t DwgDecompressedBudget(uint64_t AFileSize);
 
 [[noreturn]] void RaiseDwgHeaderCorrupted();
+// Raises EdwgError "DWG file header is corrupted: " and AWhat (what is wrong, and where).
+[[noreturn]] void RaiseDwgHeaderCorrupted(const UnicodeString& AWhat);
+
+// Runs AStep and answers what it answers; an exception it raises goes on with AWhere (what was being read, and
+// where: "the page map at byte 41234 of the file") in parentheses after its message.
+template <class TStep>
+decltype(auto) DwgReadAt(const UnicodeString& AWhere, TStep&& AStep)
+{
+  try {
+    return AStep();
+  } catch (Exception& error) {
+    error.SetMessage(error.Message() + u" (" + AWhere + u")");
+    throw;
+  }
+}
 
 // The start-up function of the containers: registers the paged and the R2007 container steps with the reader.
 void RegisterDwgContainers();

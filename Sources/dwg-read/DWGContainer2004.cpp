@@ -171,7 +171,7 @@ public:
     }
     ReadPageMap();
     ReadSectionMap();
-    CheckRequiredDwgSections(FSlots);
+    CheckRequiredDwgSections(FSlots, FWhyMissing);
     TdwgFlatSections result;
     result.Stream = CreateFlatSectionStream("AC1024", FSlots);
     result.RecordCount = static_cast<int>(FSlots.size());
@@ -194,12 +194,19 @@ private:
   std::unordered_map<int32_t, TdwgPagedPage> FPages;
   std::vector<std::vector<uint8_t>> FSlots = std::vector<std::vector<uint8_t>>(dssStandardCount);
   std::vector<UnicodeString> FWarnings;
+  // Why a section could not be read, by slot (empty where it was read or was not there).
+  std::vector<UnicodeString> FWhyMissing = std::vector<UnicodeString>(dssStandardCount);
+
+  static UnicodeString AtByte(uint64_t AOffset) { return u"at byte " + IntToStr(int64_t(AOffset)) + u" of the file"; }
 
   bool InFile(uint64_t AOffset, uint64_t ASize) const { return AOffset <= FSize && ASize <= FSize - AOffset; }
 
   void ReadHeader()
   {
-    if (!InFile(PagedHeaderOffset, PagedHeaderSize)) RaiseDwgHeaderCorrupted();
+    if (!InFile(PagedHeaderOffset, PagedHeaderSize))
+      RaiseDwgHeaderCorrupted(u"the file ends before the end of its paged header (" + IntToStr(int64_t(FSize)) +
+                              u" bytes, the header ends at byte " + IntToStr(PagedHeaderOffset + PagedHeaderSize) +
+                              u")");
     uint8_t h[PagedHeaderSize];
     const auto sequence = DwgHeaderScrambleSequence();
     for (int i = 0; i < PagedHeaderSize; ++i) h[i] = FData[PagedHeaderOffset + i] ^ sequence[i];
@@ -211,7 +218,7 @@ private:
     if (std::memcmp(h, "AcFssFcAJMB", 11) != 0 || DwgLE32(h + 0x0C) != 0 || DwgLE32(h + 0x10) != 0x6C ||
         DwgLE32(h + 0x14) != 0x04 || DwgLE32(h + 0x44) != 0x20 || DwgLE32(h + 0x48) != 0x80 ||
         DwgLE32(h + 0x4C) != 0x40)
-      RaiseDwgHeaderCorrupted();
+      RaiseDwgHeaderCorrupted(u"its paged header (" + AtByte(PagedHeaderOffset) + u") is not one of a DWG file");
     FLastPageId = static_cast<int32_t>(DwgLE32(h + 0x28));
     FLastPageEnd = DwgLE64(h + 0x2C);
     FPageMapAddress = DwgLE64(h + 0x54);
@@ -223,14 +230,22 @@ private:
   // checksum), then the compressed content, which must lie within AAvailable bytes from the address.
   std::vector<uint8_t> ReadSystemPage(uint32_t AKind, uint64_t AAddress, uint64_t AAvailable)
   {
-    if (!InFile(AAddress, SystemPageHeaderSize) || AAvailable < SystemPageHeaderSize) RaiseDwgHeaderCorrupted();
+    const UnicodeString page = AKind == PageMapKind ? u"the page map" : u"the section map";
+    return DwgReadAt(page + u" " + AtByte(AAddress), [&] { return ReadSystemPageAt(AKind, AAddress, AAvailable); });
+  }
+
+  std::vector<uint8_t> ReadSystemPageAt(uint32_t AKind, uint64_t AAddress, uint64_t AAvailable)
+  {
+    if (!InFile(AAddress, SystemPageHeaderSize) || AAvailable < SystemPageHeaderSize)
+      RaiseDwgHeaderCorrupted(u"it lies beyond the end of the file");
     const uint8_t* h = FData + AAddress;
     const uint32_t decompressed = DwgLE32(h + 4);
     const uint32_t compressed = DwgLE32(h + 8);
-    if (DwgLE32(h) != AKind || DwgLE32(h + 12) != 2) RaiseDwgHeaderCorrupted();
+    if (DwgLE32(h) != AKind || DwgLE32(h + 12) != 2)
+      RaiseDwgHeaderCorrupted(AKind == PageMapKind ? u"it is not a page map" : u"it is not a section map");
     if (compressed > AAvailable - SystemPageHeaderSize || !InFile(AAddress + SystemPageHeaderSize, compressed) ||
         decompressed > FSize + 0x10000)
-      RaiseDwgHeaderCorrupted();
+      RaiseDwgHeaderCorrupted(u"its sizes reach beyond the end of the file");
     // The checksum of the header (its own field zeroed) and the compressed content.
     uint8_t head[SystemPageHeaderSize];
     std::memcpy(head, h, SystemPageHeaderSize - 4);
@@ -248,9 +263,17 @@ private:
   // Entries (page number, size) in file order from 0x100; a negative number is a gap with 16 more bytes.
   void ReadPageMap()
   {
-    if (FPageMapAddress > FSize) RaiseDwgHeaderCorrupted();
+    if (FPageMapAddress > FSize)
+      RaiseDwgHeaderCorrupted(u"it places its page map at byte " +
+                              IntToStr(DwgSaturatedEnd(PagedPagesBase, FPageMapAddress)) +
+                              u", beyond the end of the file (" + IntToStr(int64_t(FSize)) + u" bytes)");
     const uint64_t address = FPageMapAddress + PagedPagesBase;
     const std::vector<uint8_t> content = ReadSystemPage(PageMapKind, address, FSize - std::min(address, FSize));
+    DwgReadAt(u"the page map " + AtByte(address), [&] { ReadPageMapEntries(content); });
+  }
+
+  void ReadPageMapEntries(const std::vector<uint8_t>& content)
+  {
     TdwgByteReader r(content.data(), content.size());
     uint64_t running = PagedPagesBase;
     int32_t last = 0;
@@ -262,24 +285,35 @@ private:
         if (!r.Has(16)) break;
         r.Skip(16);
       } else {
-        if (static_cast<uint32_t>(number) > FPageArraySize) RaiseDwgHeaderCorrupted();
+        if (static_cast<uint32_t>(number) > FPageArraySize)
+          RaiseDwgHeaderCorrupted(u"it lists page " + IntToStr(number) + u", beyond the " +
+                                  IntToStr(int64_t(FPageArraySize)) + u" pages the header counts");
         FPages[number] = {size, running};
       }
       running += size;
       last = number;
       any = true;
     }
-    if (!any || last != FLastPageId || running - PagedPagesBase != FLastPageEnd) RaiseDwgHeaderCorrupted();
+    if (!any || last != FLastPageId || running - PagedPagesBase != FLastPageEnd)
+      RaiseDwgHeaderCorrupted(u"its pages do not end where the file header says they do");
   }
 
   void ReadSectionMap()
   {
     const auto found = FPages.find(static_cast<int32_t>(FSectionMapId));
-    if (FSectionMapId > 0x7FFFFFFF || found == FPages.end()) RaiseDwgHeaderCorrupted();
+    if (FSectionMapId > 0x7FFFFFFF || found == FPages.end())
+      RaiseDwgHeaderCorrupted(u"its page map lists no page " + IntToStr(int64_t(FSectionMapId)) +
+                              u", which the file header names as its section map");
     const std::vector<uint8_t> content = ReadSystemPage(SectionMapKind, found->second.Address, found->second.Size);
+    DwgReadAt(u"the section map " + AtByte(found->second.Address), [&] { ReadSectionMapEntries(content); });
+  }
+
+  void ReadSectionMapEntries(const std::vector<uint8_t>& content)
+  {
     TdwgByteReader r(content.data(), content.size());
     r.Skip(4);  // the number of descriptions
-    if (r.U32() != 2 || r.U32() != DwgMaxPageSize || r.U32() != 0) RaiseDwgHeaderCorrupted();
+    if (r.U32() != 2 || r.U32() != DwgMaxPageSize || r.U32() != 0)
+      RaiseDwgHeaderCorrupted(u"it is not a section map");
     r.Skip(4);
     while (r.Has(SectionDescriptionSize + SectionNameSize)) {
       const uint8_t* description = r.Bytes(SectionDescriptionSize);
@@ -314,14 +348,20 @@ private:
     const uint32_t maxPageSize = DwgLE32(ADescription + 12);
     // Every page may grow the section by the maximum page size: that counts against the budget first.
     const uint64_t bound = uint64_t(APageCount) * std::min(maxPageSize, DwgMaxPageSize);
-    if (bound > FBudget - FUsed) RaiseDwgHeaderCorrupted();
+    if (bound > FBudget - FUsed)
+      RaiseDwgHeaderCorrupted(u"DWG section \"" + AName + u"\" lists " + IntToStr(int64_t(APageCount)) +
+                              u" pages, more than a file of " + IntToStr(int64_t(FSize)) + u" bytes can hold");
     FUsed += bound;
     int pages = 0, failed = 0;
     try {
       FSlots[slot] = AssembleSection(ADescription, AEntries, APageCount, pages, failed);
-    } catch (const Exception&) {
+    } catch (const Exception& error) {
       FSlots[slot].clear();
-      FWarnings.push_back(u"DWG section \"" + AName + u"\" is damaged and was left out");
+      // A section the drawing cannot do without fails the read (CheckRequiredDwgSections) with the reason.
+      if (slot == dssHeader || slot == dssHandles || slot == dssObjects)
+        FWhyMissing[size_t(slot)] = error.Message();
+      else
+        FWarnings.push_back(u"DWG section \"" + AName + u"\" is damaged and was left out: " + error.Message());
       return;
     }
     if (failed > 0)
@@ -338,7 +378,8 @@ private:
   {
     const uint32_t maxPageSize = DwgLE32(ADescription + 12);
     const bool compressed = DwgLE32(ADescription + 20) == 2;
-    if (maxPageSize == 0 || maxPageSize > DwgMaxPageSize) RaiseDwgHeaderCorrupted();
+    if (maxPageSize == 0 || maxPageSize > DwgMaxPageSize)
+      RaiseDwgHeaderCorrupted(u"the section map gives it pages of " + IntToStr(int64_t(maxPageSize)) + u" bytes");
     // The section takes the maximum page size for each page it finds: the block is reserved once, not grown (and
     // copied) page by page.
     auto pageOf = [this, AEntries](uint32_t I) -> const TdwgPagedPage* {
@@ -359,34 +400,45 @@ private:
       const TdwgPagedPage* page = pageOf(i);
       if (!page) continue;
       const uint64_t address = page->Address;
-      if (!InFile(address, DataPageHeaderSize)) RaiseDwgHeaderCorrupted();
-      const uint32_t mask = DataPageMask ^ static_cast<uint32_t>(address);
-      const uint8_t* h = FData + address;
-      if ((DwgLE32(h) ^ mask) != DataPageKind) RaiseDwgHeaderCorrupted();
-      const uint32_t dataSize = DwgLE32(h + 8) ^ mask;
-      if (!InFile(address + DataPageHeaderSize, dataSize)) RaiseDwgHeaderCorrupted();
-      const uint8_t* data = h + DataPageHeaderSize;
-      uint8_t head[DataPageHeaderSize];
-      for (int k = 0; k < DataPageHeaderSize; k += 4) {
-        const uint32_t word = k == 24 ? 0 : DwgLE32(h + k) ^ mask;
-        for (int b = 0; b < 4; ++b) head[k + b] = static_cast<uint8_t>(word >> (8 * b));
-      }
-      const uint32_t dataSum = PageChecksum(0, data, dataSize);
-      ++APages;
-      if (dataSum != (DwgLE32(h + 28) ^ mask) ||
-          PageChecksum(dataSum, head, DataPageHeaderSize) != (DwgLE32(h + 24) ^ mask))
-        ++AFailed;
-      const size_t start = section.size();
-      section.resize(start + maxPageSize);
-      if (compressed) {
-        FDecompressor.Decompress(data, dataSize, maxPageSize, section.data() + start);
-      } else {
-        if (dataSize > section.size() - written) RaiseDwgHeaderCorrupted();
-        std::memcpy(section.data() + written, data, dataSize);
-        written += dataSize;
-      }
+      DwgReadAt(u"page " + IntToStr(int64_t(i) + 1) + u" of " + IntToStr(int64_t(APageCount)) + u" of the section, " +
+                    AtByte(address),
+                [&] { AppendDataPage(section, written, address, maxPageSize, compressed, APages, AFailed); });
     }
     return section;
+  }
+
+  // One data page at AAddress appended to ASection in a slot of AMaxPageSize bytes (compressed pages), or right after
+  // the AWritten bytes of the stored pages before it.
+  void AppendDataPage(std::vector<uint8_t>& ASection, size_t& AWritten, uint64_t AAddress, uint32_t AMaxPageSize,
+                      bool ACompressed, int& APages, int& AFailed)
+  {
+    const auto damaged = [](const char16_t* AWhat) { throw EdwgError(UnicodeString(AWhat)); };
+    if (!InFile(AAddress, DataPageHeaderSize)) damaged(u"the page lies beyond the end of the file");
+    const uint32_t mask = DataPageMask ^ static_cast<uint32_t>(AAddress);
+    const uint8_t* h = FData + AAddress;
+    if ((DwgLE32(h) ^ mask) != DataPageKind) damaged(u"the page is not a data page");
+    const uint32_t dataSize = DwgLE32(h + 8) ^ mask;
+    if (!InFile(AAddress + DataPageHeaderSize, dataSize)) damaged(u"the page's data reach past the end of the file");
+    const uint8_t* data = h + DataPageHeaderSize;
+    uint8_t head[DataPageHeaderSize];
+    for (int k = 0; k < DataPageHeaderSize; k += 4) {
+      const uint32_t word = k == 24 ? 0 : DwgLE32(h + k) ^ mask;
+      for (int b = 0; b < 4; ++b) head[k + b] = static_cast<uint8_t>(word >> (8 * b));
+    }
+    const uint32_t dataSum = PageChecksum(0, data, dataSize);
+    ++APages;
+    if (dataSum != (DwgLE32(h + 28) ^ mask) ||
+        PageChecksum(dataSum, head, DataPageHeaderSize) != (DwgLE32(h + 24) ^ mask))
+      ++AFailed;
+    const size_t start = ASection.size();
+    ASection.resize(start + AMaxPageSize);
+    if (ACompressed) {
+      FDecompressor.Decompress(data, dataSize, AMaxPageSize, ASection.data() + start);
+    } else {
+      if (dataSize > ASection.size() - AWritten) damaged(u"the page's data are larger than the section's pages");
+      std::memcpy(ASection.data() + AWritten, data, dataSize);
+      AWritten += dataSize;
+    }
   }
 };
 

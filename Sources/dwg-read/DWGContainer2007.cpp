@@ -220,14 +220,14 @@ public:
   TdwgFlatSections Read(int64_t* AStatedEnd)
   {
     FStatedEnd = AStatedEnd;
-    ReadHeader();
+    DwgReadAt(u"the R2007 file header " + AtByte(R2007HeaderOffset), [&] { ReadHeader(); });
     // The page map comes last: its coded blocks end where the pages end, as far as the header tells.
     const uint64_t payload = SaturatedProduct((HeaderValue(0x50) + 7) & ~uint64_t(7), HeaderValue(0x18));
     const uint64_t blocks = payload / R2007SystemBlockBytes + (payload % R2007SystemBlockBytes != 0 ? 1 : 0);
     StateEnd(HeaderValue(0x38), SaturatedProduct(blocks, TkvRSCoder::BlockSize));
     ReadPageMap();
     ReadSectionMap();
-    CheckRequiredDwgSections(FSlots);
+    CheckRequiredDwgSections(FSlots, FWhyMissing);
     TdwgFlatSections result;
     result.Stream = CreateFlatSectionStream("AC1021", FSlots);
     result.RecordCount = dssStandardCount;
@@ -248,7 +248,11 @@ private:
   uint64_t FLargestId = 0;
   std::vector<std::vector<uint8_t>> FSlots = std::vector<std::vector<uint8_t>>(dssStandardCount);
   std::vector<UnicodeString> FWarnings;
+  // Why a section could not be read, by slot (empty where it was read or was not there).
+  std::vector<UnicodeString> FWhyMissing = std::vector<UnicodeString>(dssStandardCount);
   int64_t* FStatedEnd = nullptr;
+
+  static UnicodeString AtByte(uint64_t AOffset) { return u"at byte " + IntToStr(int64_t(AOffset)) + u" of the file"; }
 
   uint64_t HeaderValue(int AOffset) const { return DwgLE64(FHeader + AOffset); }
 
@@ -269,7 +273,9 @@ private:
   // The header: three interleaved blocks of the system code at 0x80, then 272 compressed bytes.
   void ReadHeader()
   {
-    if (FSize < static_cast<uint64_t>(R2007PagesBase)) RaiseDwgHeaderCorrupted();
+    if (FSize < static_cast<uint64_t>(R2007PagesBase))
+      RaiseDwgHeaderCorrupted(u"the file ends after " + IntToStr(int64_t(FSize)) +
+                              u" bytes, before its pages begin at byte " + IntToStr(R2007PagesBase));
     uint8_t decoded[3 * R2007SystemBlockBytes] = {};
     DecodeInterleavedRS(decoded, FData + R2007HeaderOffset, sizeof(decoded), FSystemCoder, 3, R2007HeaderCodedSize);
     AddRange(R2007HeaderOffset, 3 * TkvRSCoder::BlockSize, 3, 8, true);
@@ -286,10 +292,11 @@ private:
   {
     const uint64_t available = AOffset < FSize - R2007PagesBase ? FSize - R2007PagesBase - AOffset : 0;
     if (ACompressed > available || ACorrection > available || AUncompressed > FSize + 0x10000)
-      RaiseDwgHeaderCorrupted();
+      RaiseDwgHeaderCorrupted(u"its sizes reach beyond the end of the file");
     const uint64_t pesize = ((ACompressed + 7) & ~uint64_t(7)) * ACorrection;
     const uint64_t blocks = (pesize + R2007SystemBlockBytes - 1) / R2007SystemBlockBytes;
-    if (pesize > available || blocks * TkvRSCoder::BlockSize > available) RaiseDwgHeaderCorrupted();
+    if (pesize > available || blocks * TkvRSCoder::BlockSize > available)
+      RaiseDwgHeaderCorrupted(u"its coded blocks reach beyond the end of the file");
     const uint64_t pageBytes = std::min<uint64_t>((blocks * TkvRSCoder::BlockSize + 255) & ~uint64_t(255), available);
     const uint8_t* page = FData + R2007PagesBase + AOffset;
     std::vector<uint8_t> decoded(pesize);
@@ -306,8 +313,9 @@ private:
   // Pairs (size, id); a page's offset is the sum of the sizes before it.
   void ReadPageMap()
   {
-    const std::vector<uint8_t> content =
-        ReadSystemPage(HeaderValue(0x38), HeaderValue(0x50), HeaderValue(0x58), HeaderValue(0x18));
+    const std::vector<uint8_t> content = DwgReadAt(u"the page map " + AtByte(R2007PagesBase + HeaderValue(0x38)), [&] {
+      return ReadSystemPage(HeaderValue(0x38), HeaderValue(0x50), HeaderValue(0x58), HeaderValue(0x18));
+    });
     TdwgByteReader r(content.data(), content.size());
     uint64_t offset = 0;
     while (r.Has(16)) {
@@ -323,9 +331,18 @@ private:
   void ReadSectionMap()
   {
     const auto found = FPages.find(HeaderValue(0xC0));
-    if (found == FPages.end()) RaiseDwgHeaderCorrupted();
-    const std::vector<uint8_t> content =
-        ReadSystemPage(found->second.Offset, HeaderValue(0xB0), HeaderValue(0xC8), HeaderValue(0xD8));
+    if (found == FPages.end())
+      RaiseDwgHeaderCorrupted(u"its page map lists no page " + IntToStr(int64_t(HeaderValue(0xC0))) +
+                              u", which the file header names as its section map");
+    const UnicodeString where = u"the section map " + AtByte(R2007PagesBase + found->second.Offset);
+    const std::vector<uint8_t> content = DwgReadAt(where, [&] {
+      return ReadSystemPage(found->second.Offset, HeaderValue(0xB0), HeaderValue(0xC8), HeaderValue(0xD8));
+    });
+    DwgReadAt(where, [&] { ReadSectionMapEntries(content); });
+  }
+
+  void ReadSectionMapEntries(const std::vector<uint8_t>& content)
+  {
     TdwgByteReader r(content.data(), content.size());
     while (r.Has(R2007SectionRecordSize)) {
       r.Skip(32);
@@ -351,12 +368,12 @@ private:
         r.Skip(recordsSize);
         continue;
       }
-      FSlots[slot] = ReadSection(name, r.Bytes(recordsSize), pageCount, encoding);
+      FSlots[slot] = ReadSection(name, slot, r.Bytes(recordsSize), pageCount, encoding);
     }
   }
 
-  std::vector<uint8_t> ReadSection(const UnicodeString& AName, const uint8_t* ARecords, int64_t APageCount,
-                                   uint64_t AEncoding)
+  std::vector<uint8_t> ReadSection(const UnicodeString& AName, int ASlot, const uint8_t* ARecords,
+                                   int64_t APageCount, uint64_t AEncoding)
   {
     std::vector<uint8_t> section;
     for (int64_t i = 0; i < APageCount; ++i) {
@@ -365,32 +382,41 @@ private:
       const uint64_t uncompressed = DwgLE64(record + 24);
       const uint64_t compressed = DwgLE64(record + 32);
       // Every decompressed byte counts against the budget before it is allocated; a file beyond it is refused.
-      if (uncompressed > FBudget - FUsed) RaiseDwgHeaderCorrupted();
+      if (uncompressed > FBudget - FUsed)
+        RaiseDwgHeaderCorrupted(u"DWG section \"" + AName + u"\" gives its pages more bytes than a file of " +
+                                IntToStr(int64_t(FSize)) + u" bytes can hold");
       FUsed += uncompressed;
+      // Which page, and where it lies, for the warning of a page that cannot be read.
+      const auto found = FPages.find(id);
+      UnicodeString page = u"page " + IntToStr(i + 1) + u" of " + IntToStr(APageCount);
+      if (found != FPages.end()) page += u", " + AtByte(R2007PagesBase + found->second.Offset);
       try {
-        AppendDataPage(section, id, compressed, uncompressed, AEncoding);
-      } catch (const Exception&) {
-        FWarnings.push_back(u"A damaged page of DWG section \"" + AName + u"\" was left out");
+        if (found == FPages.end()) throw EdwgError(u"the page map lists no page " + IntToStr(int64_t(id)));
+        AppendDataPage(section, found->second, compressed, uncompressed, AEncoding);
+      } catch (const Exception& error) {
+        FWarnings.push_back(u"A damaged page of DWG section \"" + AName + u"\" was left out (" + page + u"): " +
+                            error.Message());
+        // A page missing from a section the drawing cannot do without is why the read fails, should it fail.
+        if (ASlot == dssHeader || ASlot == dssHandles || ASlot == dssObjects)
+          FWhyMissing[size_t(ASlot)] = u"its " + page + u" is damaged: " + error.Message();
       }
     }
     return section;
   }
 
-  void AppendDataPage(std::vector<uint8_t>& ASection, uint64_t AId, uint64_t ACompressed, uint64_t AUncompressed,
-                      uint64_t AEncoding)
+  void AppendDataPage(std::vector<uint8_t>& ASection, const TdwgR2007Page& APage, uint64_t ACompressed,
+                      uint64_t AUncompressed, uint64_t AEncoding)
   {
-    const auto found = FPages.find(AId);
-    if (found == FPages.end()) RaiseDwgHeaderCorrupted();
-    const uint64_t offset = found->second.Offset;
+    const uint64_t offset = APage.Offset;
     const uint64_t available = offset < FSize - R2007PagesBase ? FSize - R2007PagesBase - offset : 0;
-    const uint64_t size = found->second.Size;
-    if (size > available || ACompressed > size) RaiseDwgHeaderCorrupted();
+    const uint64_t size = APage.Size;
+    if (size > available || ACompressed > size) throw EdwgError(u"the page reaches beyond the end of the file");
     const uint8_t* page = FData + R2007PagesBase + offset;
     std::vector<uint8_t> decoded;
     if (AEncoding == R2007PageCodedEncoding) {
       const uint64_t c = (ACompressed + 7) & ~uint64_t(7);
       const uint64_t blocks = (c + R2007DataBlockBytes - 1) / R2007DataBlockBytes;
-      if (blocks * TkvRSCoder::BlockSize > size) RaiseDwgHeaderCorrupted();
+      if (blocks * TkvRSCoder::BlockSize > size) throw EdwgError(u"the page's coded blocks are larger than the page");
       decoded.resize(blocks * R2007DataBlockBytes);
       AddRange(static_cast<int64_t>(R2007PagesBase + offset), static_cast<int64_t>(blocks * TkvRSCoder::BlockSize),
                static_cast<int64_t>(blocks), 2, false);

@@ -4,17 +4,19 @@
 //
 // Before R2007 texts and handles follow the values in one stream; from R2007 the texts come from the string stream
 // and the handles from the handle stream (HANDSEED is always in the main data). Every read is bounded by the
-// section: a section shorter than its list ends in EdwgError.
+// section's data: a section shorter than its list ends in EdwgError.
+//
+// The section is framed: a start sentinel, its data size, the data, a CRC over the size and the data, an end
+// sentinel. A frame that does not check out is a load warning, and the variables are read as stored: a damaged
+// sentinel alone takes nothing from the values.
 #include <cstring>
 
 #include "document/DXFConv.h"
 #include "dwg-read/DWGObject.h"
+#include "dwg-read/DWGObjectTypes.h"
 #include "foundation/kvFunctionText.h"
 
 namespace {
-
-constexpr uint8_t VariablesSentinel[16] = {0xCF, 0x7B, 0x1F, 0x23, 0xFD, 0xDE, 0x38, 0xA9,
-                                           0x5F, 0x7C, 0x68, 0xB8, 0x4E, 0x6D, 0x33, 0x5F};
 
 // The same field code ACount times.
 template <size_t N>
@@ -30,15 +32,49 @@ std::array<uint8_t, N> Repeat(TdwgFieldCode ACode)
 void TdwgReader::ReadHeaderVariables(int64_t ASeeker, int64_t ASize)
 {
   ReadChecked(ASeeker, ASize);
-  if (ASize < 16 || std::memcmp(FMem, VariablesSentinel, 16) != 0) return;
+  // A slot of a newer file's rebuilt sections that holds no section reads as an empty record 0: the container made
+  // sure that the file's header variables are in a slot of their own.
+  if (FVersion >= acR2004 && ASeeker == 0 && ASize == 0) return;
+  FHeaderVariablesRead = true;
   const TkvDWGVersion v = FVersion;
-  const bool r13r14 = v <= acR14, r2000 = v >= acR2000, r2004 = v >= acR2004, r2007 = v >= acR2007;
+  const int64_t sizeFields = v >= acR2010 && FMetadata.ReleaseVersion > 3 ? 8 : 4;
+  const int64_t sentinelSize = int64_t(DWGSentinelHeaderVarsStart.size());
+  if (ASize < sentinelSize + sizeFields)
+    throw EdwgError(u"the section is too short to hold header variables (" + IntToStr(ASize) + u" bytes)");
+  const UnicodeString section = u"DWG section \"AcDb:Header\"";
+  if (std::memcmp(FMem, DWGSentinelHeaderVarsStart.data(), sentinelSize) != 0)
+    FLoadWarnings.push_back(section + u" does not begin with its start sentinel: it is damaged, and its header "
+                                      u"variables were read as stored");
   const uint64_t sectionBits = uint64_t(ASize) * 8;
-  TdwgBitStream bits(FMem, sectionBits, 16 * 8, v);
+  TdwgBitStream bits(FMem, sectionBits, uint64_t(sentinelSize) * 8, v);
   const int64_t dataSize = static_cast<uint32_t>(bits.ReadRL());
-  if (v >= acR2010 && FMetadata.ReleaseVersion > 3) (void)bits.ReadRL();
-  WarnOfSectionCRC(u"AcDb:Header", dataSize, ASize);
+  if (sizeFields == 8) (void)bits.ReadRL();
+  const bool whole = WarnOfSectionCRC(u"AcDb:Header", dataSize, ASize);
+  // The variables lie in the data, which the size places before the CRC. When the CRC fails the size may be what is
+  // damaged: the variables may then take the whole section, as the values read are known to be damaged anyway.
+  const int64_t dataEnd = sentinelSize + sizeFields + dataSize;
+  if (dataEnd + 2 <= ASize) {
+    if (whole) bits.SetLimit(uint64_t(dataEnd) * 8);
+    const uint8_t* closing = FMem + dataEnd + 2;
+    if (dataEnd + 2 + sentinelSize > ASize ||
+        std::memcmp(closing, DWGSentinelHeaderVarsEnd.data(), size_t(sentinelSize)) != 0)
+      FLoadWarnings.push_back(section + u" does not end with its end sentinel: it is damaged, and its header "
+                                        u"variables were read as stored");
+  }
+  try {
+    ReadHeaderVariableList(bits);
+  } catch (const EdwgError& error) {
+    if (error.Message() != AsciiToUnicode(SdwgUnexpectedEnd)) throw;
+    throw EdwgError(error.Message() + u": the header variables reach past the end of their data");
+  }
+}
 
+void TdwgReader::ReadHeaderVariableList(TdwgBitStream& ABits)
+{
+  TdwgBitStream& bits = ABits;
+  const TkvDWGVersion v = FVersion;
+  const uint64_t dataEnd = bits.Limit();
+  const bool r13r14 = v <= acR14, r2000 = v >= acR2000, r2004 = v >= acR2004, r2007 = v >= acR2007;
   TdwgBitStream handleStream, stringStream;
   TdwgBitStream* handles = &bits;
   TdwgStringReader& strings = StringReader();
@@ -52,11 +88,16 @@ void TdwgReader::ReadHeaderVariables(int64_t ASeeker, int64_t ASize)
     const uint64_t at = bits.Position();
     const uint64_t dataBits = static_cast<uint32_t>(bits.ReadRL());
     const uint64_t end = at + dataBits;
-    if (end > sectionBits || end < bits.Position()) throw EdwgError(SdwgHeaderCorrupted);
-    handleStream = TdwgBitStream(FMem, sectionBits, end, v);
+    const UnicodeString streams = u"the handle or text part of the header variables lies outside their data";
+    if (end > dataEnd || end < bits.Position()) throw EdwgError(streams);
+    handleStream = TdwgBitStream(FMem, dataEnd, end, v);
     handles = &handleStream;
     uint64_t strsStart = 0, strsEnd = 0;
-    LocateStringStream(FMem, bits.Position(), end, strsStart, strsEnd);
+    try {
+      LocateStringStream(FMem, bits.Position(), end, strsStart, strsEnd);
+    } catch (const EdwgError&) {
+      throw EdwgError(streams);
+    }
     stringStream = TdwgBitStream(FMem, strsEnd, strsStart, v);
     strings.SetCursor(&stringStream);
     bits.SetLimit(strsStart);
@@ -294,4 +335,59 @@ void TdwgReader::ReadHeaderVariables(int64_t ASeeker, int64_t ASize)
   FLTByLayer = H();                         // 119 BYLAYER, BYBLOCK, CONTINUOUS
   FLTByBlock = H();
   FLTContinious = H();
+}
+
+void TdwgReader::CheckHeaderVariables()
+{
+  // The handles of the tables, dictionaries and spaces the model is built from are header variables: a file
+  // that holds none cannot be built.
+  if (!FHeaderVariablesRead)
+    throw EdwgError(AsciiToUnicode(SdwgHeaderCorrupted) +
+                    u": it locates no header variables (DWG section \"AcDb:Header\")");
+  if (FObjMap.Count() < 0) return;
+  // The records of the two spaces are the reader's own blocks' records under the handles the header gives: a handle
+  // that names another object of the map would give that object's handle to a second one. Such a handle is damaged;
+  // the block control's, when it names the record, takes its place (TdwgBlockControl).
+  const std::pair<TkvDXFBlock*, const char16_t*> spaces[] = {{ModelBlock(), u"model"}, {PaperBlock(), u"paper"}};
+  for (const auto& [space, name] : spaces) {
+    TkvDXFEntity* record = space ? space->GetBlockRecord() : nullptr;
+    const uint64_t handle = record ? record->GetHandle() : 0;
+    if (handle == 0 || FObjMap.IndexOfHandle(handle) < 0 || MapTypeOf(handle) == DwgBlockRecordType) continue;
+    FLoadWarnings.push_back(u"the header variables name the object with handle " + IntToHex(handle, 1) +
+                            u" as the " + name + u" space's block record, which it is not: they are damaged, and "
+                                                 u"the block table's entry was taken instead");
+    record->SetHandle(0);
+  }
+  // The map is sorted by handle: its last entry holds the highest.
+  const uint64_t highest = FObjMap.GetMapElement(FObjMap.Count()).Handle;
+  if (FMaxHandle <= highest) {
+    FLoadWarnings.push_back(u"the drawing's next handle (HANDSEED " + IntToHex(FMaxHandle, 1) +
+                            u") is not above the handles of its objects (up to " + IntToHex(highest, 1) +
+                            u"): it is damaged, and objects made for the drawing take handles from " +
+                            IntToHex(highest + 1, 1) + u" on");
+    FMaxHandle = highest;
+  }
+  // A handle the map lists more than once would go to several objects: the first entry keeps it, the others take
+  // handles of their own above every other.
+  if (const int renumbered = FObjMap.RenumberRepeatedHandles(FMaxHandle + 1); renumbered > 0) {
+    FLoadWarnings.push_back(u"the file's object map lists " + IntToStr(renumbered) +
+                            (renumbered == 1 ? u" handle" : u" handles") +
+                            u" again: it is damaged, and the objects listed again were given handles of their own, "
+                            u"from " + IntToHex(FMaxHandle + 1, 1) + u" on");
+    FMaxHandle += uint64_t(renumbered);
+  }
+  FConverter->SetMaxHandle(FMaxHandle);
+}
+
+int TdwgReader::MapTypeOf(uint64_t AHandle) const
+{
+  const int index = FObjMap.IndexOfHandle(AHandle);
+  if (index < 0) return -1;
+  TdwgObjectFrame frame;
+  try {
+    ReadObjectFrame(FObjMap.GetMapElement(index).Location, frame);
+  } catch (const Exception&) {
+    return -1;
+  }
+  return frame.Type;
 }

@@ -21,7 +21,7 @@ int TkvDWGConverter::CheckVersion(const AnsiString& AId, TkvDWGVersion& AVersion
   const char* text = status == dwgVersionNew ? SdwgUnsupportedNew : SdwgUnsupportedOld;
   // The identifier as single-byte text, as many of its first six characters as there are.
   const AnsiString id = AId.substr(0, 6);
-  UnicodeString message = AsciiToUnicode(text) + u" \"" + CodePageToWideString(id, 1252) + u"\"";
+  UnicodeString message = AsciiToUnicode(text) + u" \"" + EscapeForMessage(CodePageToWideString(id, 1252)) + u"\"";
   // AC1032 and the numbers after it are the releases from R2018 on, which write their files in a form this reader
   // does not know; the same drawing saved by its program in an older form reads.
   if (status == dwgVersionNew && id.size() == 6 && id.compare(0, 4, "AC10") == 0 && id[4] >= '0' && id[4] <= '9' &&
@@ -175,7 +175,9 @@ void TkvDWGImage::loadFromStream(plat::TStream& AStream)
     reader = std::make_unique<TdwgReader>(document, &AStream);
   } else {
     const TdwgOldReaderFactory factory = DwgOldReaderFactory(kind);
-    if (!factory) throw EdwgError(AsciiToUnicode(SdwgUnsupportedOld) + u" \"" + CodePageToWideString(AnsiString(id, 6), 1252) + u"\"");
+    if (!factory)
+      throw EdwgError(AsciiToUnicode(SdwgUnsupportedOld) + u" \"" +
+                      EscapeForMessage(CodePageToWideString(AnsiString(id, 6), 1252)) + u"\"");
     reader = factory(document, &AStream);
   }
 

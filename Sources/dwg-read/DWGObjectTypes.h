@@ -33,6 +33,8 @@ struct TdwgObjectTypeRow {
 constexpr int DwgLastObjectType = 97;
 // The type every entity class missing from the class-name table is read as.
 constexpr int DwgProxyEntityType = 83;
+// The fixed type of a block record.
+constexpr int DwgBlockRecordType = 49;
 // Item class ids of the classes section.
 constexpr int DwgEntityClassId = 498;
 constexpr int DwgObjectClassId = 499;

@@ -25,7 +25,6 @@ TdwgOldReaderFactory OldReaderFactories[2] = {nullptr, nullptr};
 // The exception classes a failed object's error is raised again as, the most derived first; the last one matches
 // every exception of the library.
 struct TdwgExceptionKind {
-  const char* Name;
   bool (*Matches)(const Exception&);
   void (*Raise)(const UnicodeString&);  // raises
 };
@@ -46,13 +45,13 @@ void RaiseKind(const UnicodeString& AMessage)
 }
 
 const TdwgExceptionKind ExceptionKinds[] = {
-    {"EdwgError", MatchesKind<EdwgError>, RaiseKind<EdwgError>},
-    {"EReadError", MatchesKind<plat::EReadError>, RaiseKind<plat::EReadError>},
-    {"EStreamError", MatchesKind<plat::EStreamError>, RaiseKind<plat::EStreamError>},
-    {"EListError", MatchesKind<EListError>, RaiseKind<EListError>},
-    {"EConvertError", MatchesKind<EConvertError>, RaiseKind<EConvertError>},
-    {"EInvalidCast", MatchesKind<EInvalidCast>, RaiseKind<EInvalidCast>},
-    {"Exception", MatchesKind<Exception>, RaiseKind<Exception>},
+    {MatchesKind<EdwgError>, RaiseKind<EdwgError>},
+    {MatchesKind<plat::EReadError>, RaiseKind<plat::EReadError>},
+    {MatchesKind<plat::EStreamError>, RaiseKind<plat::EStreamError>},
+    {MatchesKind<EListError>, RaiseKind<EListError>},
+    {MatchesKind<EConvertError>, RaiseKind<EConvertError>},
+    {MatchesKind<EInvalidCast>, RaiseKind<EInvalidCast>},
+    {MatchesKind<Exception>, RaiseKind<Exception>},
 };
 
 }  // namespace
@@ -317,7 +316,9 @@ void TdwgReader::ReadChecked(int64_t ASeeker, int64_t ASize)
 {
   const int64_t total = CheckedDataSize();
   if (ASeeker < 0 || ASize < 0 || ASeeker > total || ASize > total - ASeeker)
-    throw plat::EReadError(SdwgHeaderCorrupted);
+    throw plat::EReadError(AsciiToUnicode(SdwgHeaderCorrupted) + u": it places data at byte " + IntToStr(ASeeker) +
+                           u" (" + IntToStr(ASize) + u" bytes), outside the " + IntToStr(total) +
+                           u" bytes of the data");
   ReadBlock(ASeeker, ASize);
 }
 
@@ -403,17 +404,23 @@ void TdwgReader::RaiseDeferredObjectError()
   if (FExceptionKind < 0) return;
   FConverter->ClearBlocksKeepLayoutSpaces();
   const TdwgExceptionKind& kind = ExceptionKinds[FExceptionKind];
-  UnicodeString message = AsciiToUnicode(kind.Name);
-  if (FExceptionEntityHandle != 0) message += u": Entity handle = $" + IntToHex(FExceptionEntityHandle, 1);
-  message += u".";
-  // Which object could not be read, where its record lies and why.
+  // Which object could not be read, where its record lies and why, in words: the exception's class stays the
+  // first one's, its name is no part of the message.
   // Up to R2000 records lie in the file itself; from R2004 in the section the container rebuilt.
   const UnicodeString place = FVersion >= acR2004 ? IntToStr(FExceptionLocation - FObjectsStart) +
                                                         u" of DWG section \"AcDb:AcDbObjects\""
                                                   : IntToStr(FExceptionLocation) + u" of the file";
-  message += u" The " + FExceptionObject + (FExceptionEntityHandle != 0 ? u" with that handle" : u"") +
-             u" could not be read (its record begins at byte " + place + u")";
+  UnicodeString message = u"The " + FExceptionObject +
+                          (FExceptionEntityHandle != 0 ? u" with handle " + IntToHex(FExceptionEntityHandle, 1)
+                                                       : UnicodeString()) +
+                          u" could not be read (its record begins at byte " + place + u")";
   if (!FExceptionReason.empty()) message += u": " + FExceptionReason;
+  // The map's own damage may be the cause: it places records.
+  if (FObjectMapDamaged) {
+    while (!message.empty() && (message.back() == u'.' || message.back() == u'!')) message.pop_back();
+    message += u"; the object map (DWG section \"AcDb:Handles\") fails its CRC check, so the record may not lie "
+               u"where the map places it";
+  }
   if (message.back() != u'.' && message.back() != u'!') message += u".";
   kind.Raise(message);
 }

@@ -208,13 +208,29 @@ public:
   // The object map into FObjMap, sorted by handle.
   void ReadObjectMap(int64_t ASeeker, int64_t ASize);
   // The header variables (DWGHeaderVariables.cpp): the document's header record, the handles the model is built
-  // from. Without the sentinel nothing is read; every read is bounded by the section.
+  // from. A damaged frame (a sentinel, the CRC) is a load warning and the variables are read as stored; every read is
+  // bounded by the section's data, and a list that reaches past it fails the read (EdwgError), as does a section too
+  // short to hold the frame.
   void ReadHeaderVariables(int64_t ASeeker, int64_t ASize);
+  // The variable list itself, from the cursor after the size fields to the cursor's limit (the end of the data).
+  void ReadHeaderVariableList(TdwgBitStream& ABits);
+  // Once the sections are read: the file must have held header variables (EdwgError otherwise); the handles they
+  // give the records of the two spaces must name block records of the map (one that names another object is a load
+  // warning and is not used); the drawing's next handle (HANDSEED) must lie above every handle of the object map
+  // (a seed that does not is damaged: a load warning says so, and the document's largest handle becomes the map's,
+  // so that no handle given later repeats one of the file's); and a handle the map lists again goes to one object
+  // only (the entries listed again take handles of their own, with a load warning).
+  void CheckHeaderVariables();
+  // The stored type of the record the map holds under AHandle; -1 when the map holds none or its frame does not fit.
+  int MapTypeOf(uint64_t AHandle) const;
   // R13 to R2000: the RL at the seeker; the header's Measurement := value <> 0.
   void ReadMeasurement(int64_t ASeeker, int64_t ASize);
   // R2007 on: an RS length n, n UTF-16 units (dropped), the RS measurement; nothing with n = 0 or a section too
   // short for them.
   void ReadTemplate(int64_t ASeeker, int64_t ASize);
+  // The header's Measurement := AValue <> 0; a value no file holds (AKnown false: damage) is a load warning naming
+  // AWhere.
+  void TakeMeasurement(uint32_t AValue, bool AKnown, const UnicodeString& AWhere);
   // The data storage (record 6 of R2013 files) into FSegmentedFile.
   void ReadDataStorage(int64_t ASeeker, int64_t ASize);
 
@@ -270,8 +286,8 @@ public:
   // the least significant first (ABigEndian: the most significant first); one that lies beyond ASectionSize does not.
   bool SectionCRCMatches(int64_t AFrom, int64_t ALength, int64_t ASectionSize, bool ABigEndian = false) const;
   // A sized section in FMem (its start sentinel, its size fields, ADataSize bytes of data, the CRC over the size
-  // fields and the data): a load warning naming ASection when the CRC does not match.
-  void WarnOfSectionCRC(const UnicodeString& ASection, int64_t ADataSize, int64_t ASectionSize);
+  // fields and the data): a load warning naming ASection when the CRC does not match. Answers whether it matched.
+  bool WarnOfSectionCRC(const UnicodeString& ASection, int64_t ADataSize, int64_t ASectionSize);
 
   // --- Reading objects ------------------------------------------------------------------------------------------
   // The document's stop request (StopLoading of a DWG document, from any thread), the reader's own, or a remembered
@@ -305,8 +321,9 @@ public:
   // too, and each kind counted becomes a load warning.
   void WarnOfLeftOutKinds();
   // When an object failed: the blocks are cleared (layout spaces kept) and an exception of the remembered class is
-  // raised, its message the class name, ": Entity handle = $" and the handle in hexadecimal (when not 0), and ".",
-  // then in words which object could not be read, where its record lies and the first exception's message.
+  // raised, its message in words which object could not be read (its kind, and its handle in hexadecimal when not
+  // 0), where its record lies and the first exception's message ("The LINE with handle 2E5 could not be read (its
+  // record begins at byte 1234 of the file): Unexpected end of DWG data.").
   void RaiseDeferredObjectError();
   bool HasObjectError() const { return FExceptionKind >= 0; }
   uint64_t ExceptionEntityHandle() const { return FExceptionEntityHandle; }
@@ -433,6 +450,7 @@ public:
   // The classes section: whether one was read, why it could not be read whole (empty when it was), and the class
   // numbers its records list with their DXF class names.
   bool FClassesRead = false;
+  bool FHeaderVariablesRead = false;  // a header variables section was read
   UnicodeString FClassesDamage;
   std::map<int, UnicodeString> FListedClasses;
   std::vector<TdwgLocator> FLocators;               // the locator records, in stored order
@@ -476,6 +494,7 @@ private:
   int64_t FExceptionLocation = 0;  // its record's byte offset
   UnicodeString FExceptionReason;  // the message of the first exception
   int FMissingChildren = 0;        // listed children the object map does not hold
+  bool FObjectMapDamaged = false;  // a chunk of the object map failed its CRC check
   std::set<uint64_t> FCRCFailures;  // the handles of the objects whose CRC failed
   std::map<int, int> FUnplacedObjects;  // stored type -> objects read that no owner took
   bool FStopRequested = false;
@@ -497,7 +516,14 @@ private:
   int64_t CheckedDataSize() const;
   // When the file is shorter than FStatedEnd: the sizes and that the file is probably cut short; else empty.
   UnicodeString CutShortReason() const;
+  // Reads the section a locator record locates (ReadLocatedSection); a failure goes on with SectionPlace after its
+  // message. A locator that places its section outside the data is refused first (EReadError).
   void DispatchSection(const TdwgLocator& ALocator);
+  void ReadLocatedSection(const TdwgLocator& ALocator);
+  // The section a locator record locates, for messages: its name ('DWG section "AcDb:Header"'), and with its size
+  // and (up to R2000) where it lies in the file ('DWG section "AcDb:Header", 522 bytes at byte 17259 of the file').
+  UnicodeString SectionName(const TdwgLocator& ALocator) const;
+  UnicodeString SectionPlace(const TdwgLocator& ALocator) const;
   // Up to R2000: the CRC of the second copy of the file header that follows the object map, which the read does not
   // use otherwise; a mismatch is a load warning (see the source).
   void CheckSecondHeader();

@@ -91,7 +91,9 @@ void TdwgReader::BuildDrawing()
   // An empty map is a damaged file, not an empty drawing (a preview-only read of a file without preview keeps the
   // document as it is).
   if (FObjMap.Count() < 0) {
-    if (!GetLoadPreviewOnly()) throw EdwgError(SdwgHeaderCorrupted);
+    if (!GetLoadPreviewOnly())
+      throw EdwgError(AsciiToUnicode(SdwgHeaderCorrupted) +
+                      u": its object map (DWG section \"AcDb:Handles\") lists no objects");
     return;
   }
   ReportDWGReadProgress(0);
@@ -211,18 +213,40 @@ void TdwgReader::WarnOfUnplacedObjects()
 
 void TdwgReader::NoteKindsWithoutReader()
 {
-  VisitObjectsWithoutReader([this](int AIndex, const TdwgObjectFrame& AFrame) {
+  // Records whose type is no type of object (a number between the fixed types and the classes, or one the fixed
+  // types leave unused): their records are damaged, or the map does not place them where they are. By type.
+  std::map<int, int64_t> damaged;
+  VisitObjectsWithoutReader([this, &damaged](int AIndex, const TdwgObjectFrame& AFrame) {
     // Never read, its record is checked all the same: a damaged file says so whatever it damaged.
     CheckObjectCRC(AFrame, FObjMap.GetMapElement(AIndex).Handle);
     // Classes the classes section does not list are reported by WarnOfUnlistedClasses; a kind with a reader was
     // left out for its own data (a control the read refused says so itself).
     const int type = AFrame.Type;
     if ((type >= 500 && !ClassListed(type)) || DwgObjectTypeRow(FDataBase->ResolveObjectType(type)).Reader) return;
+    if (type < DwgEntityClassId && DwgFixedTypeName(type).empty()) {
+      ++damaged[type];
+      return;
+    }
     const TkvLeftOutPlace place = type == 40 || type == 41 || type == 43 ? lpEntity
                                   : type == 61 || type == 63           ? lpTableEntry
                                                                        : lpObject;
     FLeftOut.Note(ObjectKindName(type), place);
   });
+  if (damaged.empty()) return;
+  // The types named, the lowest ten; a longer list says how many more there are.
+  constexpr size_t typesNamed = 10;
+  int64_t total = 0;
+  UnicodeString types;
+  size_t named = 0;
+  for (const auto& [type, count] : damaged) {
+    total += count;
+    if (named++ < typesNamed) types += (types.empty() ? u"" : u", ") + IntToStr(type);
+  }
+  if (damaged.size() > typesNamed) types += u" and " + IntToStr(int64_t(damaged.size() - typesNamed)) + u" more";
+  const bool one = total == 1;
+  FLoadWarnings.push_back(IntToStr(total) + (one ? u" damaged object was" : u" damaged objects were") +
+                          u" not converted: " + (one ? u"its record gives" : u"their records give") +
+                          u" no valid object type (" + (damaged.size() == 1 ? u"type " : u"types ") + types + u")");
 }
 
 void TdwgReader::WarnOfLeftOutKinds()

@@ -94,7 +94,19 @@ void TdwgReader::ReadMeasurement(int64_t ASeeker, int64_t ASize)
 {
   ReadChecked(ASeeker, ASize);
   if (ASize < 4) return;
-  FConverter->HeadVarStructRef().Measurement = PreviewLE32(FMem) != 0;
+  // Files hold 0 (imperial) or 0x10000 (metric, the 1 in the upper half).
+  const uint32_t value = PreviewLE32(FMem);
+  TakeMeasurement(value, value == 0 || value == 1 || value == 0x10000, u"the section of locator record 4");
+}
+
+void TdwgReader::TakeMeasurement(uint32_t AValue, bool AKnown, const UnicodeString& AWhere)
+{
+  // No check value guards these few bytes: a value no file holds is the only sign of damage.
+  FConverter->HeadVarStructRef().Measurement = AValue != 0;
+  if (!AKnown)
+    FLoadWarnings.push_back(u"the drawing's measurement (" + AWhere + u") is " + IntToStr(int64_t(AValue)) +
+                            u", which says neither imperial nor metric: it is damaged, and the drawing was read as "
+                            u"metric");
 }
 
 void TdwgReader::ReadTemplate(int64_t ASeeker, int64_t ASize)
@@ -105,5 +117,6 @@ void TdwgReader::ReadTemplate(int64_t ASeeker, int64_t ASize)
   // measurement all the same (R2004 files write it so).
   const uint16_t length = PreviewLE16(FMem);
   if (ASize < 2 * int64_t(length) + 4) return;
-  FConverter->HeadVarStructRef().Measurement = PreviewLE16(FMem + 2 + 2 * length) != 0;
+  const uint16_t value = PreviewLE16(FMem + 2 + 2 * length);
+  TakeMeasurement(value, value <= 1, u"DWG section \"AcDb:Template\"");
 }

@@ -28,6 +28,9 @@ uint16_t LE16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8
 void TdwgReader::ReadFileSections()
 {
   FStart = FStream->Position();
+  if (const int64_t size = CheckedDataSize(); size < DwgFileHeaderSize)
+    throw plat::EReadError(AsciiToUnicode(SdwgHeaderCorrupted) + u": the file ends after " + IntToStr(size) +
+                           u" bytes, within its header of " + IntToStr(DwgFileHeaderSize) + u" bytes");
   ReadChecked(0, DwgFileHeaderSize);
   std::array<uint8_t, DwgFileHeaderSize> header;
   std::memcpy(header.data(), FMem, header.size());
@@ -45,7 +48,10 @@ void TdwgReader::ReadFileSections()
     if (Preview()) return;
   }
   // The locator records follow the fixed header; their count must be plausible and they must lie in the file.
-  if (count > DwgMaxLocators) throw plat::EReadError(SdwgHeaderCorrupted);
+  if (count > DwgMaxLocators)
+    throw plat::EReadError(AsciiToUnicode(SdwgHeaderCorrupted) + u": it counts " + IntToStr(int64_t(count)) +
+                           u" section locators, more than the " + IntToStr(int64_t(DwgMaxLocators)) +
+                           u" a file header holds");
   FStatedEnd = DwgFileHeaderSize + int64_t(count) * DwgLocatorSize;
   ReadChecked(DwgFileHeaderSize, int64_t(count) * DwgLocatorSize);
   FLocators.clear();
@@ -76,7 +82,8 @@ void TdwgReader::ReadFileSections()
     const TdwgContainerStep step = DwgContainerStep(kind);
     if (!step) {
       const AnsiString id(reinterpret_cast<const char*>(header.data()), 6);
-      throw EdwgError(AsciiToUnicode(SdwgUnsupportedNew) + u" \"" + CodePageToWideString(id, 1252) + u"\"");
+      throw EdwgError(AsciiToUnicode(SdwgUnsupportedNew) + u" \"" + EscapeForMessage(CodePageToWideString(id, 1252)) +
+                      u"\"");
     }
     TdwgFlatSections flat = step(*this);
     if (!flat.Stream) throw EdwgError(SdwgDecompressError);
@@ -97,6 +104,7 @@ void TdwgReader::ReadFileSections()
   StringReader();
 
   for (const TdwgLocator& locator : FLocators) DispatchSection(locator);
+  CheckHeaderVariables();
   if (FVersion <= acR2000) CheckSecondHeader();
 }
 
@@ -128,7 +136,44 @@ void TdwgReader::CheckSecondHeader()
                             u"(the read does not use that copy)");
 }
 
+UnicodeString TdwgReader::SectionName(const TdwgLocator& ALocator) const
+{
+  // Up to R2000 the records number the sections of the file; from R2004 the slots of the sections rebuilt from their
+  // pages.
+  const int number = ALocator.Number;
+  if (number < dssStandardCount && (FVersion >= acR2004 || number <= dssHandles))
+    return u"DWG section \"" + UnicodeString(DwgSectionNames[number]) + u"\"";
+  if (FVersion >= acR2004 && number == dssStandardCount)
+    return u"DWG section \"" + UnicodeString(DwgDataStorageName) + u"\"";
+  return u"the section of locator record " + IntToStr(number);
+}
+
+UnicodeString TdwgReader::SectionPlace(const TdwgLocator& ALocator) const
+{
+  // The sections rebuilt from pages have no place in the file.
+  const UnicodeString size = IntToStr(ALocator.Size) + (ALocator.Size == 1 ? u" byte" : u" bytes");
+  if (FVersion >= acR2004) return SectionName(ALocator) + u", " + size;
+  return SectionName(ALocator) + u", " + size + u" at byte " + IntToStr(ALocator.Seeker) + u" of the file";
+}
+
 void TdwgReader::DispatchSection(const TdwgLocator& ALocator)
+{
+  const int64_t total = CheckedDataSize();
+  const int64_t seeker = ALocator.Seeker, size = ALocator.Size;
+  if (seeker < 0 || size < 0 || seeker > total || size > total - seeker)
+    throw plat::EReadError(AsciiToUnicode(SdwgHeaderCorrupted) + u": its locator places " + SectionName(ALocator) +
+                           u" at byte " + IntToStr(seeker) + u" (" + IntToStr(size) + u" bytes), outside the " +
+                           IntToStr(total) + u" bytes of the " + (FVersion >= acR2004 ? u"rebuilt sections" : u"file"));
+  // A section that cannot be read fails the read with its reason first, then which section it was and where.
+  try {
+    ReadLocatedSection(ALocator);
+  } catch (Exception& error) {
+    error.SetMessage(error.Message() + u" (" + SectionPlace(ALocator) + u")");
+    throw;
+  }
+}
+
+void TdwgReader::ReadLocatedSection(const TdwgLocator& ALocator)
 {
   switch (ALocator.Number) {
     case 0:
@@ -322,7 +367,7 @@ UnicodeString TdwgReader::ObjectKindName(int AStoredType) const
 {
   if (AStoredType >= 500) {
     const auto found = FListedClasses.find(AStoredType);
-    if (found != FListedClasses.end() && !found->second.empty()) return UpperCase(found->second);
+    if (found != FListedClasses.end() && !found->second.empty()) return EscapeForMessage(UpperCase(found->second));
     return u"object of class " + IntToStr(AStoredType);
   }
   // The generic types of objects and entities of classes stored as proxies.
@@ -378,7 +423,10 @@ void TdwgReader::ReadObjectMap(int64_t ASeeker, int64_t ASize)
     const uint64_t sectionSize = (uint64_t(hi) << 8) | lo;
     if (sectionSize <= 2) break;
     const uint64_t sectionEnd = sectionStart + sectionSize * 8;
-    if (sectionEnd > sectionBits) RaiseDwgUnexpectedEnd();
+    if (sectionEnd > sectionBits)
+      throw EdwgError(AsciiToUnicode(SdwgUnexpectedEnd) + u": chunk " + IntToStr(chunks + 1) +
+                      u" of the object map (at byte " + IntToStr(int64_t(sectionStart / 8)) + u" of its section, " +
+                      IntToStr(int64_t(sectionSize)) + u" bytes) reaches past the section's end");
     TdwgBitStream pairs(FMem, sectionEnd, bits.Position(), FVersion);
     uint64_t handle = 0;
     int64_t location = base;
@@ -393,6 +441,7 @@ void TdwgReader::ReadObjectMap(int64_t ASeeker, int64_t ASize)
     bits.SetPosition(std::min(sectionEnd + 16, sectionBits));
   }
   FObjMap.Sort();
+  FObjectMapDamaged = failed > 0;
   if (failed > 0)
     FLoadWarnings.push_back(u"DWG section \"AcDb:Handles\": " + IntToStr(failed) + u" of its " + IntToStr(chunks) +
                             (failed == 1 ? u" chunks fails its CRC check: it is damaged, and was read as stored"
@@ -441,13 +490,14 @@ void TdwgReader::ReadObjectFrame(int64_t ALocation, TdwgObjectFrame& AFrame) con
   }
 }
 
-void TdwgReader::WarnOfSectionCRC(const UnicodeString& ASection, int64_t ADataSize, int64_t ASectionSize)
+bool TdwgReader::WarnOfSectionCRC(const UnicodeString& ASection, int64_t ADataSize, int64_t ASectionSize)
 {
   // From R2010 (after maintenance release 3) the size has a high part of its own; the CRC covers both.
   const int64_t sizeFields = FVersion >= acR2010 && FMetadata.ReleaseVersion > 3 ? 8 : 4;
-  if (!SectionCRCMatches(16, sizeFields + ADataSize, ASectionSize))
-    FLoadWarnings.push_back(u"DWG section \"" + ASection +
-                            u"\" fails its CRC check: it is damaged, and it was read as stored");
+  if (SectionCRCMatches(16, sizeFields + ADataSize, ASectionSize)) return true;
+  FLoadWarnings.push_back(u"DWG section \"" + ASection +
+                          u"\" fails its CRC check: it is damaged, and it was read as stored");
+  return false;
 }
 
 bool TdwgReader::SectionCRCMatches(int64_t AFrom, int64_t ALength, int64_t ASectionSize, bool ABigEndian) const

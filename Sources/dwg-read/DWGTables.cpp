@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "document/DXFConv.h"
+#include "dwg-read/DWGObjectTypes.h"
 #include "foundation/kvFunctionText.h"
 #include "text/DXFConvTextStyles.h"
 
@@ -98,10 +99,16 @@ void TdwgBlockControl::ReadControlHandles(TdwgBitStream&)
 {
   FModel = ReadHandle();
   FPaper = ReadHandle();
-  if (FModel == 0)
-    if (TkvDXFBlock* block = FReader->ModelBlock()) FModel = block->GetBlockRecord()->GetHandle();
-  if (FPaper == 0)
-    if (TkvDXFBlock* block = FReader->PaperBlock()) FPaper = block->GetBlockRecord()->GetHandle();
+  // The header's handles name the reader's own space records; where the header's was damaged (and not used) the
+  // control's stands in, when it names a block record.
+  for (auto [handle, block] : {std::pair{&FModel, FReader->ModelBlock()}, std::pair{&FPaper, FReader->PaperBlock()}}) {
+    if (!block) continue;
+    TkvDXFEntity* record = block->GetBlockRecord();
+    if (*handle == 0)
+      *handle = record->GetHandle();
+    else if (record->GetHandle() == 0 && FReader->MapTypeOf(*handle) == DwgBlockRecordType)
+      record->SetHandle(*handle);
+  }
   AddChild(FModel);
   AddChild(FPaper);
 }

@@ -634,6 +634,9 @@ void TkvCADDirectExport::DoExport(plat::TStream& AStream)
     ~TRestoreHandle() { Document->SetMaxHandle(Value); }
   } restore{document, maxHandle};
   ResetExportData();
+  // The handles given during the save start above every handle the drawing holds, whatever its counter says (a
+  // damaged file's seed may lie below them): no record written takes a handle another one has.
+  document->SetMaxHandle(std::max(maxHandle, ScanDrawing()));
   std::filesystem::path target = TargetFileName();
   if (target.empty())
     if (const auto* file = CachedCast<const plat::TFileStream>(&AStream)) target = file->FileName();

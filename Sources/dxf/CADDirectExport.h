@@ -5,7 +5,8 @@
 //
 // A save leaves the document as it found it: the document's largest handle is remembered before the write and set
 // back afterwards, also when the write raises. Handles a writer hands out during the save (NextHandle) are therefore
-// never counted by the document; objects keep the handles they had.
+// never counted by the document; objects keep the handles they had. They start above every handle an object of the
+// drawing holds (ScanDrawing), whatever the document's counter says: no two records go out under one handle.
 //
 // Lifetimes: the picture and its document belong to the caller. Groups of simple entities made during a save for
 // complex entities are listed in FGroupsToFree and freed by the next save's ResetExportData, by ExportEntityGroup
@@ -260,8 +261,12 @@ public:
   // holds anything.
   bool CollectExtData(const TkvDXFEntity* AObject, bool AClassData, const std::vector<UnicodeString>& ASkip,
                       TkvCADExtendedData& AData);
-  // The applications that the extended data read with the document's objects names, each once, in the order met.
-  std::vector<UnicodeString> XDataApplications() const;
+  // The applications that the extended data read with the document's objects names, each once, in the order met
+  // (found by ScanDrawing when the save began).
+  const std::vector<UnicodeString>& XDataApplications() const { return FXDataApplications; }
+  // The walk of every object of the document at the start of a save: XDataApplications, and the answer, the highest
+  // handle an object (or a block's record) holds.
+  uint64_t ScanDrawing();
   // The drawing's "*ACTIVE" view record, which the writers' own active record stands for; nil when it has none.
   const TkvDXFEntity* ActiveVPortRecord() const;
   // The extension dictionary of AObject when it is an XRECORD tree (IsXRecordTree), and not an entry of AObject when
@@ -437,4 +442,5 @@ private:
   // The inserts that close a cycle of blocks, once found in this save.
   bool FBlockCyclesFound = false;
   std::unordered_set<const TkvDXFEntity*> FCycleInserts;
+  std::vector<UnicodeString> FXDataApplications;  // ScanDrawing's
 };

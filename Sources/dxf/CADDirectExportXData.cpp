@@ -113,25 +113,31 @@ bool TkvCADDirectExport::CollectExtData(const TkvDXFEntity* AObject, bool AClass
   return AData.DataCount() > 0;
 }
 
-std::vector<UnicodeString> TkvCADDirectExport::XDataApplications() const
+uint64_t TkvCADDirectExport::ScanDrawing()
 {
-  std::vector<UnicodeString> names;
+  // One walk of every object for what the save needs to know of them all: a second walk of a drawing of many
+  // entities costs as much as a good part of the save (each object is a miss of the processor's caches).
+  FXDataApplications.clear();
+  uint64_t highest = 0;
   const TkvDXFConverter* document = GetConverter();
-  if (!document || !document->GetMain()) return names;
+  if (!document || !document->GetMain()) return highest;
   std::unordered_set<const TkvDXFEntity*> seen;
   std::vector<const TkvDXFEntity*> stack{document->GetMain()};
   while (!stack.empty()) {
     const TkvDXFEntity* object = stack.back();
     stack.pop_back();
     if (!object || !seen.insert(object).second) continue;
+    highest = std::max(highest, object->GetHandle());
+    if (const auto* block = CachedCast<const TkvDXFBlock>(object))
+      if (const TkvDXFEntity* record = block->GetBlockRecord()) highest = std::max(highest, record->GetHandle());
     if (const TkvCADExtendedData* data = object->GetXData())
       for (int i = 0; i < data->DataCount(); i = data->XDataBlockEnd(i)) {
         const UnicodeString name = TrimSpaces(data->XDataBlockName(i));
-        if (!name.empty() && !NameIn(names, name)) names.push_back(name);
+        if (!name.empty() && !NameIn(FXDataApplications, name)) FXDataApplications.push_back(name);
       }
     for (int i = object->GetCount() - 1; i >= 0; --i) stack.push_back(object->GetEntity(i));
   }
-  return names;
+  return highest;
 }
 
 // ---------------------------------------------------------------------------------------------------------------

@@ -52,6 +52,26 @@ void TkvObjectsMap::Sort()
   plat::HoareSortRange(ops, 0, static_cast<int>(FMap.size()) - 1, TkvBaseList::DefaultSimpleSortCount);
 }
 
+int TkvObjectsMap::RenumberRepeatedHandles(uint64_t ANext)
+{
+  if (!FSorted || FObjectsLoaded != 0) return 0;
+  const auto same = [](const TdwgMapElementList& A, const TdwgMapElementList& B) { return A.Handle == B.Handle; };
+  if (std::adjacent_find(FMap.begin(), FMap.end(), same) == FMap.end()) return 0;
+  std::vector<TdwgMapElementList> kept, renumbered;
+  kept.reserve(FMap.size());
+  for (size_t i = 0; i < FMap.size(); ++i) {
+    if (i > 0 && FMap[i].Handle == FMap[i - 1].Handle) {
+      renumbered.push_back(FMap[i]);
+      renumbered.back().Handle = ANext++;
+    } else {
+      kept.push_back(FMap[i]);
+    }
+  }
+  kept.insert(kept.end(), renumbered.begin(), renumbered.end());
+  FMap.swap(kept);  // every counter is still -1: they stay as they are
+  return static_cast<int>(renumbered.size());
+}
+
 int TkvObjectsMap::IndexOfHandle(uint64_t AHandle) const
 {
   if (FSorted) {

@@ -32,6 +32,10 @@ public:
   void AddDwgElement(uint64_t AHandle, int64_t ALocation, TObject* AObj);
   // Orders the entries by handle (unsigned, ascending), once; the counters stay where they are.
   void Sort();
+  // Once sorted and before any object is stored: every entry whose handle the entry before it holds too (a damaged
+  // map) takes the handle ANext, ANext + 1 ... in order, and moves to the end, so that the map stays sorted when ANext
+  // lies above every handle. Answers how many entries took a new handle.
+  int RenumberRepeatedHandles(uint64_t ANext);
   // The index of an entry with that handle (binary search once sorted), -1 when absent.
   int IndexOfHandle(uint64_t AHandle) const;
   // A copy of the entry at AIndex. The index is checked: EListError outside 0 .. Count.

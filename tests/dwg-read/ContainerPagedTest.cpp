@@ -1,5 +1,6 @@
 // The paged container of R2004, R2010 and R2013 files: its LZ decompressor and the container built by the test
 // encoder (tests/support/DWGContainerWriter), down to the flattened section stream the reader consumes.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -305,8 +306,11 @@ TEST(ContainerPaged, PageMapGapsAndItsEndCheck)
   const TdwgFlatSections c = ReadPaged(qtest::WriteDWGPagedContainer(options));
   EXPECT_EQ(Records(c)[1].Data, PaddedToPages(StandardSections()[1].Data, 0x7400));
   options.GapLast = true;
-  const Bytes file = qtest::WriteDWGPagedContainer(options);
-  EXPECT_EQ(MessageOf([&] { ReadPaged(file); }), SdwgHeaderCorrupted);
+  qtest::DWGPagedLayout layout;
+  const Bytes file = qtest::WriteDWGPagedContainer(options, &layout);
+  EXPECT_EQ(MessageOf([&] { ReadPaged(file); }),
+            "DWG file header is corrupted: its pages do not end where the file header says they do (the page map at "
+            "byte " + std::to_string(layout.PageMap) + " of the file)");
 }
 
 TEST(ContainerPaged, DamagedHeaderAndMapsRaise)
@@ -314,31 +318,44 @@ TEST(ContainerPaged, DamagedHeaderAndMapsRaise)
   using namespace cpaged;
   qtest::DWGPagedLayout layout;
   const Bytes good = qtest::WriteDWGPagedContainer({"AC1018", StandardSections()}, &layout);
+  // Each refusal says what is wrong, and in which structure of the file where.
+  const std::string pageMap = " (the page map at byte " + std::to_string(layout.PageMap) + " of the file)";
+  const std::string sectionMap = " (the section map at byte " + std::to_string(layout.SectionMap) + " of the file)";
+  const std::string header = "its paged header (at byte 128 of the file) is not one of a DWG file";
   struct Case {
     const char* Name;
     std::function<void(Bytes&)> Damage;
+    std::string Message;  // after "DWG file header is corrupted: "
   };
   const std::vector<Case> cases = {
-      {"signature", [](Bytes& f) { f[0x80] ^= 1; }},
-      {"constant 0x6C", [](Bytes& f) { PatchHeaderDword(f, 0x10, 0x6C, 0x6D); }},
-      {"constant 0x40", [](Bytes& f) { PatchHeaderDword(f, 0x4C, 0x40, 0x41); }},
+      {"signature", [](Bytes& f) { f[0x80] ^= 1; }, header},
+      {"constant 0x6C", [](Bytes& f) { PatchHeaderDword(f, 0x10, 0x6C, 0x6D); }, header},
+      {"constant 0x40", [](Bytes& f) { PatchHeaderDword(f, 0x4C, 0x40, 0x41); }, header},
       {"page numbers above the array size",
-       [&](Bytes& f) { PatchHeaderDword(f, 0x60, layout.PageArraySize, layout.PageArraySize - 2); }},
+       [&](Bytes& f) { PatchHeaderDword(f, 0x60, layout.PageArraySize, layout.PageArraySize - 2); },
+       "it lists page " + std::to_string(layout.PageArraySize - 1) + ", beyond the " +
+           std::to_string(layout.PageArraySize - 2) + " pages the header counts" + pageMap},
       {"section map id outside the page table",
-       [&](Bytes& f) { PatchHeaderDword(f, 0x5C, layout.SectionMapId, 77); }},
-      {"page map address beyond the file", [](Bytes& f) { f[0x80 + 0x54 + 3] ^= 0x40; }},
-      {"page map type", [&](Bytes& f) { f[layout.PageMap] ^= 1; }},
-      {"page map compression type", [&](Bytes& f) { f[layout.PageMap + 12] = 3; }},
-      {"section map type", [&](Bytes& f) { f[layout.SectionMap] ^= 1; }},
-      {"section map compressed size beyond its page", [&](Bytes& f) { f[layout.SectionMap + 10] = 0x10; }},
-      {"file cut inside the header", [](Bytes& f) { f.resize(0x90); }},
-      {"page map content far larger than the file", [&](Bytes& f) { f[layout.PageMap + 7] = 0x7F; }},
+       [&](Bytes& f) { PatchHeaderDword(f, 0x5C, layout.SectionMapId, 77); },
+       "its page map lists no page 77, which the file header names as its section map"},
+      {"page map address beyond the file", [](Bytes& f) { f[0x80 + 0x54 + 3] ^= 0x40; },
+       "it places its page map at byte " + std::to_string(layout.PageMap + 0x40000000) +
+           ", beyond the end of the file (" + std::to_string(good.size()) + " bytes)"},
+      {"page map type", [&](Bytes& f) { f[layout.PageMap] ^= 1; }, "it is not a page map" + pageMap},
+      {"page map compression type", [&](Bytes& f) { f[layout.PageMap + 12] = 3; }, "it is not a page map" + pageMap},
+      {"section map type", [&](Bytes& f) { f[layout.SectionMap] ^= 1; }, "it is not a section map" + sectionMap},
+      {"section map compressed size beyond its page", [&](Bytes& f) { f[layout.SectionMap + 10] = 0x10; },
+       "its sizes reach beyond the end of the file" + sectionMap},
+      {"file cut inside the header", [](Bytes& f) { f.resize(0x90); },
+       "the file ends before the end of its paged header (144 bytes, the header ends at byte 236)"},
+      {"page map content far larger than the file", [&](Bytes& f) { f[layout.PageMap + 7] = 0x7F; },
+       "its sizes reach beyond the end of the file" + pageMap},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
     Bytes file = good;
     c.Damage(file);
-    EXPECT_EQ(MessageOf([&] { ReadPaged(file); }), SdwgHeaderCorrupted);
+    EXPECT_EQ(MessageOf([&] { ReadPaged(file); }), "DWG file header is corrupted: " + c.Message);
   }
 }
 
@@ -356,22 +373,34 @@ TEST(ContainerPaged, DamagedSectionsAreLeftOutOrFailTheRead)
     const TdwgFlatSections c = ReadPaged(file);
     EXPECT_TRUE(Records(c)[5].Data.empty());
     ASSERT_EQ(c.Warnings.size(), 1u);
-    EXPECT_EQ(UnicodeToUtf8(c.Warnings[0]), "DWG section \"AcDb:Template\" is damaged and was left out");
+    EXPECT_EQ(UnicodeToUtf8(c.Warnings[0]),
+              "DWG section \"AcDb:Template\" is damaged and was left out: the page is not a data page (page 1 of 1 of "
+              "the section, at byte " + std::to_string(layout.DataPages[7]) + " of the file)");
     EXPECT_FALSE(Records(c)[3].Data.empty());
   }
-  // A required section that fails would make an empty drawing: the read fails instead.
-  for (size_t page : {size_t(0), size_t(2), size_t(4)}) {
-    SCOPED_TRACE(page);
+  // A required section that fails would make an empty drawing: the read fails instead, naming the section and the
+  // page that failed.
+  const struct {
+    size_t Page;
+    const char* Section;
+    const char* Which;
+  } required[] = {{0, "AcDb:Header", "1 of 1"}, {2, "AcDb:Handles", "1 of 1"}, {4, "AcDb:AcDbObjects", "2 of 3"}};
+  for (const auto& r : required) {
+    SCOPED_TRACE(r.Section);
     Bytes file = good;
-    file[layout.DataPages[page]] ^= 0x55;
-    EXPECT_EQ(MessageOf([&] { ReadPaged(file); }), SdwgHeaderCorrupted);
+    file[layout.DataPages[r.Page]] ^= 0x55;
+    EXPECT_EQ(MessageOf([&] { ReadPaged(file); }),
+              "DWG section \"" + std::string(r.Section) +
+                  "\" could not be read, and a drawing cannot be read without it: the page is not a data page (page " +
+                  r.Which + " of the section, at byte " + std::to_string(layout.DataPages[r.Page]) + " of the file)");
   }
   for (const char* missing : {"AcDb:Header", "AcDb:Handles", "AcDb:AcDbObjects"}) {
     SCOPED_TRACE(missing);
     auto sections = StandardSections();
     std::erase_if(sections, [&](const qtest::DWGPagedSection& s) { return s.Name == missing; });
     const Bytes file = qtest::WriteDWGPagedContainer({"AC1018", sections});
-    EXPECT_EQ(MessageOf([&] { ReadPaged(file); }), SdwgHeaderCorrupted);
+    EXPECT_EQ(MessageOf([&] { ReadPaged(file); }),
+              "DWG section \"" + std::string(missing) + "\" is missing, and a drawing cannot be read without it");
   }
 }
 
@@ -410,7 +439,9 @@ TEST(ContainerPaged, SectionsBeyondTheDecompressionBudgetAreRefused)
   Bytes file = qtest::WriteDWGPagedContainer({"AC1018", sections}, &layout);
   ASSERT_LT(file.size(), 0x4000u);
   PatchHeaderDword(file, 0x60, layout.PageArraySize, 100000);
-  EXPECT_EQ(MessageOf([&] { ReadPaged(file); }), SdwgHeaderCorrupted);
+  EXPECT_THAT(MessageOf([&] { ReadPaged(file); }),
+              testing::StartsWith("DWG file header is corrupted: DWG section \"AcDb:AcDbObjects\" lists 3001 pages, "
+                                  "more than a file of " + std::to_string(file.size()) + " bytes can hold"));
   // A few repeats stay within the budget and are read as listed.
   sections[3].RepeatFirstPage = 2;
   const TdwgFlatSections c = ReadPaged(qtest::WriteDWGPagedContainer({"AC1018", sections}));

@@ -226,7 +226,7 @@ TEST(ContainerR2007, HeaderLengthAbove272)
       Read2007(file);
       FAIL();
     } catch (const EdwgError& e) {
-      EXPECT_STREQ(e.what(), "Error in DWG 2007 header");
+      EXPECT_STREQ(e.what(), "Error in DWG 2007 header (the R2007 file header at byte 128 of the file)");
     }
   }
 }
@@ -266,7 +266,10 @@ TEST(ContainerR2007, CodedBlocksCorrectedUpToTAndRefusedBeyond)
   for (int trial = 0; trial < 8; ++trial) DamageBlock(bad, *objectsPage, trial, 40, rng);
   const TdwgFlatSections partial = Read2007(bad);
   ASSERT_EQ(partial.Warnings.size(), 1u);
-  EXPECT_EQ(UnicodeToUtf8(partial.Warnings[0]), "A damaged page of DWG section \"AcDb:AcDbObjects\" was left out");
+  // The warning names the page, where it lies and why it was left out.
+  EXPECT_EQ(UnicodeToUtf8(partial.Warnings[0]),
+            "A damaged page of DWG section \"AcDb:AcDbObjects\" was left out (page 1 of 3, at byte " +
+                std::to_string(objectsPage->Offset) + " of the file): RS decoder error. DWG file is corrupted!");
   EXPECT_EQ(Slots(partial)[3].size(), StandardSections()[3].Data.size() - 0x7400);
 }
 

@@ -129,6 +129,7 @@ TEST(ContainerReader, ToleratedDamageBecomesALoadWarning)
   const ContainerRead read(file, acR2004);
   ASSERT_EQ(read.Session.Reader.FLoadWarnings.size(), 1u);
   EXPECT_EQ(UnicodeToUtf8(read.Session.Reader.FLoadWarnings[0]),
-            "DWG section \"AcDb:Template\" is damaged and was left out");
+            "DWG section \"AcDb:Template\" is damaged and was left out: the page is not a data page (page 1 of 1 of the "
+            "section, at byte " + std::to_string(layout.DataPages[4]) + " of the file)");
   EXPECT_EQ(read.Objects.size(), 3u);
 }

@@ -373,8 +373,7 @@ TEST(DwgBuild, AnEntityListNamingAMissingOrBrokenObject)
               "hold");
 
     const std::string message = dwgtest::MessageOf<EdwgError>([&] { dwgtest::LoadDwgPicture(build(true)); });
-    EXPECT_THAT(message, testing::StartsWith("EdwgError: Entity handle = $2E5. The LINE with that handle could not be "
-                                             "read (its record begins at byte "));
+    EXPECT_THAT(message, testing::StartsWith("The LINE with handle 2E5 could not be read (its record begins at byte "));
     EXPECT_THAT(message, testing::EndsWith(std::string(version >= acR2004 ? " of DWG section \"AcDb:AcDbObjects\""
                                                                           : " of the file") +
                                            "): Unexpected end of DWG data."));
@@ -385,7 +384,8 @@ TEST(DwgBuild, AnEmptyObjectMapIsADamagedFile)
 {
   qtest::DWGFileBuilder file(acR2000);
   const std::vector<uint8_t> bytes = file.Build();
-  EXPECT_EQ(dwgtest::MessageOf<EdwgError>([&] { dwgtest::LoadDwgPicture(bytes); }), "DWG file header is corrupted");
+  EXPECT_EQ(dwgtest::MessageOf<EdwgError>([&] { dwgtest::LoadDwgPicture(bytes); }),
+            "DWG file header is corrupted: its object map (DWG section \"AcDb:Handles\") lists no objects");
   // A preview-only read of such a file has nothing to show, and that is not an error.
   SetLoadPreviewOnly(true);
   EXPECT_NO_THROW(dwgtest::LoadDwgPicture(bytes));
@@ -416,8 +416,8 @@ TEST(DwgBuild, ASecondControlLoadedWhileTheFirstIsReadIsLeftOut)
   }
 }
 
-// A map holding the paper-space record's handle twice: whichever element is read first, the reader's own record
-// stands for the handle in every element, and none keeps the record made for the other copy (which is freed).
+// A map holding the paper-space record's handle twice: the copy listed again takes a handle of its own (with a load
+// warning), the reader's own record stands for the handle, and no element keeps a record that was freed.
 TEST(DwgBuild, PaperRecordListedTwiceLeavesNoFreedObjectInTheMap)
 {
   for (const TkvDWGVersion version : {acR14, acR2000}) {
@@ -442,7 +442,10 @@ TEST(DwgBuild, PaperRecordListedTwiceLeavesNoFreedObjectInTheMap)
       ++listed;
       EXPECT_TRUE(element.Obj == nullptr || element.Obj == own) << "element " << i;
     }
-    EXPECT_EQ(listed, 2);
+    EXPECT_EQ(listed, 1);
+    EXPECT_THAT(read.Reader.FLoadWarnings,
+                testing::Contains(u"the file's object map lists 1 handle again: it is damaged, and the objects listed "
+                                  u"again were given handles of their own, from 2001 on"));
   }
 }
 

@@ -1,4 +1,5 @@
 // The header variables of every release, the measurement and the template section.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "DWGReadTestSupport.h"
@@ -185,19 +186,39 @@ TEST(DwgHeaderVariables, DamagedSections)
   DWGHeaderVars vars;
   vars.TextSize = 9;
   const std::vector<uint8_t> bytes = qtest::BuildHeaderVariables(acR2000, vars);
-  // Without the sentinel nothing is read.
-  std::vector<uint8_t> unsigned_ = bytes;
-  unsigned_[3] ^= 0xFF;
-  dwgtest::MemoryReader plain(unsigned_, acR2000);
-  const double before = plain.Document->HeadVarStruct().TextSize;
-  EXPECT_NO_THROW(plain.Reader.ReadHeaderVariables(0, static_cast<int64_t>(unsigned_.size())));
-  EXPECT_EQ(plain.Document->HeadVarStruct().TextSize, before);
-  EXPECT_NE(before, 9);
+  const auto read = [](const std::vector<uint8_t>& ABytes, size_t ASize, std::vector<std::string>& AWarnings) {
+    dwgtest::MemoryReader reader(ABytes, acR2000);
+    reader.Reader.ReadHeaderVariables(0, static_cast<int64_t>(ASize));
+    for (const UnicodeString& warning : reader.Reader.FLoadWarnings) AWarnings.push_back(UnicodeToUtf8(warning));
+    return reader.Document->HeadVarStruct().TextSize;
+  };
+  std::vector<std::string> none;
+  EXPECT_EQ(read(bytes, bytes.size(), none), 9);
+  EXPECT_TRUE(none.empty());
+  // A damaged sentinel is said, and the variables are read as stored: the sentinel alone takes nothing from them.
+  const std::string frame = "DWG section \"AcDb:Header\" does not ";
+  const std::string stored = ": it is damaged, and its header variables were read as stored";
+  const struct {
+    const char* Name;
+    size_t At;
+    std::string Warning;
+  } sentinels[] = {{"start sentinel", 3, frame + "begin with its start sentinel" + stored},
+                   {"end sentinel", bytes.size() - 1, frame + "end with its end sentinel" + stored}};
+  for (const auto& damage : sentinels) {
+    SCOPED_TRACE(damage.Name);
+    std::vector<uint8_t> damaged = bytes;
+    damaged[damage.At] ^= 0xFF;
+    std::vector<std::string> warnings;
+    EXPECT_EQ(read(damaged, damaged.size(), warnings), 9);
+    EXPECT_EQ(warnings, std::vector<std::string>{damage.Warning});
+  }
   // A section shorter than its list ends in the reader's error, whatever it is cut to.
-  for (const size_t size : {size_t(21), size_t(40), bytes.size() / 2, bytes.size() - 20}) {
+  for (const size_t size : {size_t(10), size_t(21), size_t(40), bytes.size() / 2, bytes.size() - 20}) {
     SCOPED_TRACE(size);
     dwgtest::MemoryReader cut(bytes, acR2000);
-    EXPECT_THROW(cut.Reader.ReadHeaderVariables(0, static_cast<int64_t>(size)), EdwgError);
+    EXPECT_EQ(dwgtest::MessageOf<EdwgError>([&] { cut.Reader.ReadHeaderVariables(0, static_cast<int64_t>(size)); }),
+              size < 20 ? "the section is too short to hold header variables (10 bytes)"
+                        : "Unexpected end of DWG data: the header variables reach past the end of their data");
   }
   // A section outside the data.
   dwgtest::MemoryReader outside(bytes, acR2000);
@@ -227,6 +248,35 @@ TEST(DwgHeaderVariables, MeasurementAndTemplate)
     dwgtest::MemoryReader read(bytes, acR2007);
     read.Reader.ReadTemplate(0, static_cast<int64_t>(bytes.size()));
     EXPECT_FALSE(read.Document->HeadVarStruct().Measurement);
+  }
+}
+
+// No check value guards the measurement: a value no file holds (a changed byte) is said, and read as metric.
+TEST(DwgHeaderVariables, AMeasurementNoFileHoldsIsAWarning)
+{
+  const struct {
+    std::vector<uint8_t> Bytes;
+    bool Template, Metric, Damaged;
+  } cases[] = {
+      {{0, 0, 0, 0}, false, false, false},   {{0, 0, 1, 0}, false, true, false},
+      {{1, 0, 0, 0}, false, true, false},    {{0, 0xFF, 1, 0}, false, true, true},
+      {{0, 0, 0, 0x80}, false, true, true},  {{0, 0, 1, 0}, true, true, false},
+      {{0, 0, 0xFF, 0}, true, true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.Bytes));
+    dwgtest::MemoryReader read(c.Bytes, c.Template ? acR2004 : acR2000);
+    if (c.Template)
+      read.Reader.ReadTemplate(0, 4);
+    else
+      read.Reader.ReadMeasurement(0, 4);
+    EXPECT_EQ(read.Document->HeadVarStruct().Measurement, c.Metric);
+    ASSERT_EQ(read.Reader.FLoadWarnings.size(), c.Damaged ? 1u : 0u);
+    if (c.Damaged) {
+      EXPECT_THAT(UnicodeToUtf8(read.Reader.FLoadWarnings[0]),
+                  testing::HasSubstr(", which says neither imperial nor metric: it is damaged, and the drawing was "
+                                     "read as metric"));
+    }
   }
 }
 

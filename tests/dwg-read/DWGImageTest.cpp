@@ -134,8 +134,7 @@ TEST(DwgPicture, AnObjectFailureIsRaisedWhenTheReadIsOver)
     TObjectPtr<TkvDWGImage> picture(new TkvDWGImage());
     plat::TMemoryStream stream(bytes);
     const std::string message = dwgtest::MessageOf<EdwgError>([&] { picture->loadFromStream(stream); });
-    EXPECT_THAT(message, testing::StartsWith("EdwgError: Entity handle = $1F4. The LAYER with that handle could not "
-                                             "be read (its record begins at byte "));
+    EXPECT_THAT(message, testing::StartsWith("The LAYER with handle 1F4 could not be read (its record begins at byte "));
     EXPECT_THAT(message, testing::EndsWith(" of the file): Unexpected end of DWG data."));
     // The steps after the read did not run: the picture has no extents.
     EXPECT_EQ(picture->GetExtentsRect().Left, BadRectSentinel.Left);
@@ -493,7 +492,8 @@ TEST(DwgPicture, LaterReleasesLoadThroughTheirContainers)
     ASSERT_NO_THROW(picture->loadFromStream(stream));
   }
   ASSERT_EQ(picture->LoadWarnings().size(), 1u);
-  EXPECT_EQ(UnicodeToUtf8(picture->LoadWarnings()[0]), "DWG section \"AcDb:Template\" is damaged and was left out");
+  EXPECT_THAT(UnicodeToUtf8(picture->LoadWarnings()[0]),
+              testing::StartsWith("DWG section \"AcDb:Template\" is damaged and was left out: "));
   EXPECT_FALSE(picture->GetConverter()->HeadVarStruct().Measurement);
   EXPECT_GT(picture->GetConverter()->GetCount(csLayers), 0);
   plat::TMemoryStream whole(DWGDrawingBuilder(acR2000).Build());

@@ -14,12 +14,7 @@ namespace dwg_left_out_test {
 
 using qtest::DWGDrawingBuilder;
 
-std::vector<std::string> WarningsOf(const TkvCADImage& APicture)
-{
-  std::vector<std::string> warnings;
-  for (const UnicodeString& w : APicture.LoadWarnings()) warnings.push_back(UnicodeToUtf8(w));
-  return warnings;
-}
+using dwgtest::WarningsOf;
 
 // The file of a drawing: itself up to R2000, its sections in the paged container from R2004.
 std::vector<uint8_t> FileOf(DWGDrawingBuilder& ADrawing)

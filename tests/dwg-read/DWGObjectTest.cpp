@@ -284,8 +284,8 @@ TEST(DwgObjectFrames, FramesThatDoNotFitFailTheirObject)
     EXPECT_EQ(objects.Load(0x60), nullptr);
     EXPECT_TRUE(objects.Reader.HasObjectError());
     const std::string message = dwgtest::MessageOf<EdwgError>([&] { objects.Reader.RaiseDeferredObjectError(); });
-    EXPECT_THAT(message, testing::StartsWith("EdwgError: Entity handle = $60. The object with that handle could not "
-                                             "be read (its record begins at byte 16 of "));
+    EXPECT_THAT(message, testing::StartsWith("The object with handle 60 could not be read (its record begins at byte "
+                                             "16 of "));
     EXPECT_THAT(message, testing::EndsWith(std::string("): ") + c.Reason + "."));
   }
 }
@@ -548,10 +548,11 @@ TEST(DwgLoading, AFailingObjectLeavesNothingAndOnlyTheFirstErrorIsKept)
   EXPECT_EQ(objects.InMap(0x1F6), nullptr);
   EXPECT_EQ(objects.RootGroup->GetCount(), 0);
   EXPECT_EQ(objects.Reader.ExceptionEntityHandle(), 0x1F4u);
-  // The message names the object, where its record lies and the first failure's own message.
+  // The message names the object, where its record lies and the first failure's own message, in words: no class
+  // name stands before it.
   EXPECT_EQ(dwgtest::MessageOf<EdwgError>([&] { objects.Reader.RaiseDeferredObjectError(); }),
-            "EdwgError: Entity handle = $1F4. The LINE with that handle could not be read (its record begins at "
-            "byte 16 of the file): the test object fails.");
+            "The LINE with handle 1F4 could not be read (its record begins at byte 16 of the file): the test object "
+            "fails.");
   // A failed element is not read again.
   const int reads = DwgTestObject::Reads;
   EXPECT_EQ(objects.Load(0x1F4), nullptr);

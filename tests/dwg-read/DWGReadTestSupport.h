@@ -51,6 +51,14 @@ inline std::vector<uint8_t> ContainerFileOf(TkvDWGVersion AVersion, const qtest:
                                          {"AcDb:AcDbObjects", ASections.Objects}}});
 }
 
+// The load warnings of a picture.
+inline std::vector<std::string> WarningsOf(const TkvCADImage& APicture)
+{
+  std::vector<std::string> warnings;
+  for (const UnicodeString& w : APicture.LoadWarnings()) warnings.push_back(UnicodeToUtf8(w));
+  return warnings;
+}
+
 // A DWG picture loaded from bytes in memory, as the converter loads a file (raises what the load raises).
 inline TObjectPtr<TkvDWGImage> LoadDwgPicture(const std::vector<uint8_t>& ABytes)
 {

@@ -21,6 +21,13 @@ void DwgPut32(std::vector<uint8_t>& ABytes, size_t AAt, uint32_t AValue)
   for (int i = 0; i < 4; ++i) ABytes[AAt + i] = static_cast<uint8_t>(AValue >> (8 * i));
 }
 
+uint32_t DwgGet32(const std::vector<uint8_t>& ABytes, size_t AAt)
+{
+  uint32_t value = 0;
+  for (int i = 3; i >= 0; --i) value = value << 8 | ABytes[AAt + i];
+  return value;
+}
+
 // A file of one class and one object.
 std::vector<uint8_t> DwgSmallFile(TkvDWGVersion AVersion, uint16_t ACodePage = 30)
 {
@@ -100,25 +107,36 @@ TEST(DwgFileHeader, CodePageOfTheHeader)
 TEST(DwgFileHeader, LocatorsOutsideTheFileAreRefused)
 {
   const std::vector<uint8_t> good = DwgSmallFile(acR14);
+  // The second locator places the classes section; each refusal says which section it places where.
+  const int32_t classesAt = static_cast<int32_t>(DwgGet32(good, 25 + 9 + 1));
+  const int32_t classesSize = static_cast<int32_t>(DwgGet32(good, 25 + 9 + 5));
+  const std::string outside = " bytes), outside the " + std::to_string(good.size()) + " bytes of the file";
   struct Damage {
     const char* Name;
     size_t At;
     uint32_t Value;
+    std::string Message;  // after "DWG file header is corrupted: "
   };
   const Damage damages[] = {
-      {"a section past the end", 25 + 9 + 5, 0x7FFFFFF0},
-      {"a section starting past the end", 25 + 9 + 1, static_cast<uint32_t>(good.size())},
-      {"a negative seeker", 25 + 9 + 1, 0xFFFFFFF0},
-      {"more locators than a header holds", 21, 17},
-      {"a huge locator count", 21, 0xFFFFFFFF},
+      {"a section past the end", 25 + 9 + 5, 0x7FFFFFF0,
+       "its locator places DWG section \"AcDb:Classes\" at byte " + std::to_string(classesAt) + " (2147483632" +
+           outside},
+      {"a section starting past the end", 25 + 9 + 1, static_cast<uint32_t>(good.size()),
+       "its locator places DWG section \"AcDb:Classes\" at byte " + std::to_string(good.size()) + " (" +
+           std::to_string(classesSize) + outside},
+      {"a negative seeker", 25 + 9 + 1, 0xFFFFFFF0,
+       "its locator places DWG section \"AcDb:Classes\" at byte -16 (" + std::to_string(classesSize) + outside},
+      {"more locators than a header holds", 21, 17, "it counts 17 section locators, more than the 16 a file header holds"},
+      {"a huge locator count", 21, 0xFFFFFFFF,
+       "it counts 4294967295 section locators, more than the 16 a file header holds"},
   };
   for (const Damage& d : damages) {
     SCOPED_TRACE(d.Name);
     std::vector<uint8_t> bytes = good;
     DwgPut32(bytes, d.At, d.Value);
     qtest::DWGReadSession session(bytes, acR14);
-    EXPECT_EQ(dwgtest::MessageOf<plat::EReadError>([&] { session.Reader.ReadFileSections(); }),
-              "DWG file header is corrupted");
+    const std::string message = dwgtest::MessageOf<plat::EReadError>([&] { session.Reader.ReadFileSections(); });
+    EXPECT_EQ(message.substr(0, message.find(": the file ends after")), "DWG file header is corrupted: " + d.Message);
   }
   // Shorter than the fixed header, and locators running past a short file.
   qtest::DWGReadSession tiny(std::vector<uint8_t>(good.begin(), good.begin() + 20), acR14);
@@ -155,7 +173,7 @@ TEST(DwgFileHeader, PagedFileThroughTheContainerStep)
       qtest::BuildClassesSection(acR2004, {{500, u"ObjectDBX Classes", u"AcDbRasterImage", u"IMAGE", 498}});
   // The map is written against the objects section, which starts right after the handles section.
   std::vector<uint8_t> map = qtest::BuildObjectMap({{0x31, 7}});
-  const std::vector<uint8_t> header(40, 0);
+  const std::vector<uint8_t> header = qtest::BuildHeaderVariables(acR2004, {});
   DwgTestContainer::Flat = DwgFlatStream("AC1024", {header, classes, map, objects, {}, {}});
   DwgTestContainer::Records = 6;
 
@@ -186,7 +204,8 @@ TEST(DwgFileHeader, R2007WithoutATemplateLoads)
                 {501, u"ObjectDBX Classes", u"AcDbSomethingNew", u"SOMETHINGNEW", 498},
                 {502, u"ObjectDBX Classes", u"AcDbDictionaryVar", u"DICTIONARYVAR", 499}});
   const std::vector<uint8_t> map = qtest::BuildObjectMap({});
-  DwgTestContainer::Flat = DwgFlatStream("AC1021", {std::vector<uint8_t>(40, 0), classes, map, {1, 2, 3}, {}, {}});
+  DwgTestContainer::Flat =
+      DwgFlatStream("AC1021", {qtest::BuildHeaderVariables(acR2007, {}), classes, map, {1, 2, 3}, {}, {}});
   DwgTestContainer::Records = 6;
   qtest::DWGReadSession session(DwgLaterHeader(acR2007, 0, 0), acR2007);
   TdwgReader& reader = session.Reader;

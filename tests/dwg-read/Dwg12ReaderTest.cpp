@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "Dwg12TestSupport.h"
@@ -423,23 +424,31 @@ TEST(Dwg12Reader, OffsetsOutsideTheFileAreRefused)
   w.Entities = {qtest::DWG12Line(1, 2, 3, 4)};
   const std::string good = w.Build();
   const auto size = static_cast<uint32_t>(good.size());
-  const std::string corrupted = "EReadError: " + std::string(SdwgHeaderCorrupted);
+  // The refusal names what the header places outside the file.
+  const std::string corrupted = "EReadError: " + std::string(SdwgHeaderCorrupted) + ": it places the ";
+  const std::string outside = ", outside the file's " + std::to_string(size) + " bytes";
   struct Case {
     const char* What;
     size_t At;
     uint32_t Value;
+    const char* Part;
   };
   const Case cases[] = {
-      {"entities end beyond the file", 24, size + 1},
-      {"entities end before their start", 24, 10},
-      {"blocks beyond the file", 28, size + 100},
-      {"blocks end beyond the file", 36, size + 1},
-      {"layer table beyond the file", 54 + 6, size - 10},
-      {"negative table start", 74 + 6, 0x80000000u},
-      {"view-port table beyond the file", 0x500 + 6, size},
+      {"entities end beyond the file", 24, size + 1, "entities"},
+      {"entities end before their start", 24, 10, "entities"},
+      {"blocks beyond the file", 28, size + 100, "blocks"},
+      {"blocks end beyond the file", 36, size + 1, "blocks"},
+      {"layer table beyond the file", 54 + 6, size - 10, "layer table"},
+      {"negative table start", 74 + 6, 0x80000000u, "line type table"},
+      {"view-port table beyond the file", 0x500 + 6, size, "viewport table"},
   };
   EXPECT_EQ(Dwg12ReadError(good), "no error");
-  for (const Case& c : cases) EXPECT_EQ(Dwg12ReadError(Dwg12Patched(good, c.At, c.Value)), corrupted) << c.What;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    const std::string message = Dwg12ReadError(Dwg12Patched(good, c.At, c.Value));
+    EXPECT_THAT(message, testing::StartsWith(corrupted + c.Part + " at bytes "));
+    EXPECT_THAT(message, testing::EndsWith(outside));
+  }
   EXPECT_EQ(Dwg12ReadError(good.substr(0, 300)), "EReadError: Stream read error") << "a short header";
 }
 

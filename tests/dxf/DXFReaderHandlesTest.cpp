@@ -5,10 +5,10 @@
 
 #include <map>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "DXFReaderTestSupport.h"
+#include "support/ModelTestHelpers.h"
 
 namespace {
 
@@ -16,25 +16,6 @@ using dxfrtest::Concat;
 using dxfrtest::FileOf;
 using dxfrtest::Section;
 using dxfrtest::TGroups;
-
-// Every object reachable from the document's sections, each once.
-std::vector<const TkvDXFEntity*> DuplicateHandlesObjects(TkvDXFConverter& ADoc)
-{
-  std::vector<const TkvDXFEntity*> out;
-  std::unordered_set<const TkvDXFEntity*> seen;
-  std::vector<const TkvDXFEntity*> stack;
-  for (int s = 0; s < ConvSectionCount; ++s)
-    if (const TkvDXFEntity* section = ADoc.GetSection(static_cast<TConvSection>(s))) stack.push_back(section);
-  while (!stack.empty()) {
-    const TkvDXFEntity* object = stack.back();
-    stack.pop_back();
-    if (!object || !seen.insert(object).second) continue;
-    out.push_back(object);
-    if (const auto* block = CachedCast<const TkvDXFBlock>(object)) stack.push_back(block->GetBlockRecord());
-    for (int i = 0; i < object->GetCount(); ++i) stack.push_back(object->GetEntity(i));
-  }
-  return out;
-}
 
 // The tables and entities of a drawing whose records share handles: the LAYER table has the LTYPE table's handle,
 // layer WALLS layer 0's, style B style A's, two lines the tables' and a text layer 0's. A dimension style names its
@@ -96,7 +77,7 @@ TEST(DXFReaderHandles, EveryDuplicateGetsAFreshHandleAndTheFirstHolderKeepsIt)
 
   // No two objects share a handle (a dictionary's entry carries the handle of the object it names).
   std::map<uint64_t, int> holders;
-  for (const TkvDXFEntity* object : DuplicateHandlesObjects(*doc))
+  for (const TkvDXFEntity* object : qtest::ReachableObjects(*doc))
     if (object->GetHandle() != 0 && !CachedCast<const TkvDXFOwneredItem>(object)) ++holders[object->GetHandle()];
   for (const auto& [handle, count] : holders) EXPECT_EQ(count, 1) << std::hex << handle;
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 TEST(kvObjectsMap, NewMapAndCount)
@@ -70,4 +71,31 @@ TEST(kvObjectsMap, IndexesFromFilesAreChecked)
     EXPECT_EQ(m.GetObjectLoadedCount(bad), 0);
   }
   EXPECT_EQ(m.ObjectsLoaded(), 0);
+}
+
+TEST(kvObjectsMap, RepeatedHandlesAreRenumberedAboveTheOthers)
+{
+  TkvObjectsMap m;
+  // A damaged map: 0x20 three times, 0x30 twice, at locations that tell the entries apart.
+  const std::vector<std::pair<uint64_t, int64_t>> entries = {{0x20, 1}, {0x10, 2}, {0x30, 3}, {0x20, 4},
+                                                             {0x30, 5}, {0x20, 6}, {0x40, 7}};
+  for (const auto& [handle, location] : entries) m.AddDwgElement(handle, location, nullptr);
+  m.Sort();
+  EXPECT_EQ(m.RenumberRepeatedHandles(0x100), 3);
+  std::vector<uint64_t> handles;
+  for (int i = 0; i <= m.Count(); ++i) handles.push_back(m.GetMapElement(i).Handle);
+  EXPECT_EQ(handles, (std::vector<uint64_t>{0x10, 0x20, 0x30, 0x40, 0x100, 0x101, 0x102}));
+  // Every location stays in the map once.
+  std::vector<int64_t> locations;
+  for (int i = 0; i <= m.Count(); ++i) locations.push_back(m.GetMapElement(i).Location);
+  std::sort(locations.begin(), locations.end());
+  EXPECT_EQ(locations, (std::vector<int64_t>{1, 2, 3, 4, 5, 6, 7}));
+  // A map without repeats, or one whose objects are stored already, is left as it is.
+  EXPECT_EQ(m.RenumberRepeatedHandles(0x200), 0);
+  TkvObjectsMap loaded;
+  loaded.AddDwgElement(0x20, 1, nullptr);
+  loaded.AddDwgElement(0x20, 2, nullptr);
+  loaded.Sort();
+  loaded.SetObject(0, nullptr);
+  EXPECT_EQ(loaded.RenumberRepeatedHandles(0x100), 0);
 }

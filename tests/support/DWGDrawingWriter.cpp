@@ -717,7 +717,7 @@ std::map<uint64_t, std::vector<uint8_t>> DWGDrawingBuilder::Records() const
 DWGHeaderVars DWGDrawingBuilder::HeaderFor(uint64_t AHighest) const
 {
   DWGHeaderVars header = Header;
-  if (header.HandSeed <= AHighest) header.HandSeed = AHighest + 1;
+  if (RaiseHandSeed && header.HandSeed <= AHighest) header.HandSeed = AHighest + 1;
   return header;
 }
 

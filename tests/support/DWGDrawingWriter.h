@@ -167,6 +167,9 @@ public:
 
   TkvDWGVersion Version() const { return FVersion; }
   DWGHeaderVars Header;
+  // A HANDSEED at or below the highest handle of the drawing is raised above it unless this is false (a damaged
+  // seed, written as Header gives it).
+  bool RaiseHandSeed = true;
   // Handles of the standard objects.
   static constexpr uint64_t BlockControl = 0x1, LayerControl = 0x2, StyleControl = 0x3, LTypeControl = 0x5,
                             VPortControl = 0x8, AppIDControl = 0x9, DimStyleControl = 0xA, NamedObjects = 0xC,

@@ -21,6 +21,9 @@ namespace qtest {
 // An empty block named AName in the document's BLOCKS, loaded.
 TkvDXFBlock* AddBlock(TkvDXFConverter* ADoc, const UnicodeString& AName);
 
+// Every object reachable from the document's sections (a block's record with its block), each once.
+std::vector<const TkvDXFEntity*> ReachableObjects(TkvDXFConverter& ADoc);
+
 inline constexpr double kPi = 3.14159265358979323846;
 
 inline TFPointList Points(std::initializer_list<TFPoint> pts)

@@ -1,0 +1,247 @@
+// Damaged variants of real drawings, made by the test from the samples: a byte changed at several places of the
+// header variables of an R14 and an R2000 file, an object whose record gives no type of object, an object map that
+// lists a handle again, containers of later releases cut short. Each variant is refused, or loads with a warning that
+// names what failed; what loads is written as DXF with no handle given to two records, and that DXF reads back with
+// our reader and passes python3-ezdxf's strict read and audit.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <functional>
+
+#include "document/DXFConv.h"
+#include "document/DXFConvModule.h"
+#include "dwg-read/DWGImage.h"
+#include "dwg-read/kvRSCoder.h"
+#include "dxf/CADtoDXF.h"
+#include "dxf/DXF.h"
+#include "support/DWGR2000Checker.h"
+#include "support/DXFGroupPairReader.h"
+#include "support/DrawingCompare.h"
+#include "support/TestSupport.h"
+#include "text/DXFConvText.h"
+
+namespace dwg_damaged_corpus {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
+
+uint32_t LE32(const Bytes& ABytes, size_t AAt)
+{
+  return uint32_t(ABytes[AAt]) | uint32_t(ABytes[AAt + 1]) << 8 | uint32_t(ABytes[AAt + 2]) << 16 |
+         uint32_t(ABytes[AAt + 3]) << 24;
+}
+
+// The header variables section of an R13 to R2000 file: where it begins and how long it is (its locator).
+std::pair<size_t, size_t> HeaderSection(const Bytes& AFile)
+{
+  const uint32_t count = LE32(AFile, 21);
+  for (uint32_t i = 0; i < count; ++i)
+    if (AFile[25 + 9 * i] == 0) return {LE32(AFile, 25 + 9 * i + 1), LE32(AFile, 25 + 9 * i + 5)};
+  return {0, 0};
+}
+
+// What a load gave: the refusal's message, or the load warnings.
+struct LoadResult {
+  bool Refused = false;
+  std::string Message;
+  std::vector<std::string> Warnings;
+  TObjectPtr<TkvCADImage> Picture;
+};
+
+LoadResult Load(const Bytes& AFile)
+{
+  LoadResult out;
+  out.Picture = CreateCADImage(FindCADFileClass(u".dwg"));
+  plat::TMemoryStream stream(AFile);
+  try {
+    out.Picture->loadFromStream(stream);
+  } catch (const Exception& e) {
+    out.Refused = true;
+    out.Message = e.what();
+    return out;
+  } catch (const std::exception& e) {
+    out.Refused = true;
+    out.Message = e.what();
+    return out;
+  }
+  for (const UnicodeString& warning : out.Picture->LoadWarnings()) out.Warnings.push_back(UnicodeToUtf8(warning));
+  return out;
+}
+
+// One damaged variant and what must name the damage: a text its refusal holds, or one of its new warnings does.
+struct Variant {
+  std::string Name;
+  Bytes File;
+  std::vector<std::string> Names;  // any of them
+};
+
+class DwgDamagedCorpus : public ::testing::Test {
+protected:
+  void SetUp() override
+  {
+    QV_SAMPLES_DIR_OR_SKIP(samples);
+    Samples = samples / "dwg-dxf";
+    RegisterDocumentClasses();
+    RegisterTextClasses();
+    RegisterDWGReader();
+    RegisterDXFReader();
+  }
+
+  Bytes Sample(const std::string& AName)
+  {
+    const std::string text = qtest::ReadFileBytes(Samples / AName);
+    return {text.begin(), text.end()};
+  }
+
+  // Each variant refused or warned, naming its damage, or written as the whole file is (nothing of what it lost was
+  // used); what loads is written, read back and audited.
+  void Check(const std::vector<Variant>& AVariants, const Bytes& AWhole)
+  {
+    const LoadResult whole = Load(AWhole);
+    ASSERT_FALSE(whole.Refused) << whole.Message;
+    const qtest::TempDir folder;
+    const std::string wholeDxf = Written(whole, folder / "whole.dxf");
+    std::vector<std::string> written;
+    for (const Variant& v : AVariants) {
+      SCOPED_TRACE(v.Name);
+      const LoadResult result = Load(v.File);
+      const auto names = [&](const std::string& AText) {
+        return std::any_of(v.Names.begin(), v.Names.end(),
+                           [&](const std::string& AName) { return AText.find(AName) != std::string::npos; });
+      };
+      if (result.Refused) {
+        EXPECT_TRUE(names(result.Message)) << result.Message;
+        // A refusal begins with its reason, never with a class name.
+        EXPECT_THAT(result.Message, testing::Not(testing::StartsWith("Edwg")));
+        continue;
+      }
+      std::vector<std::string> added;
+      for (const std::string& warning : result.Warnings)
+        if (std::find(whole.Warnings.begin(), whole.Warnings.end(), warning) == whole.Warnings.end())
+          added.push_back(warning);
+      const fs::path target = folder / (std::to_string(written.size()) + ".dxf");
+      const std::string dxf = Written(result, target);
+      if (added.empty())
+        EXPECT_TRUE(dxf == wholeDxf) << "loaded without a warning, and written otherwise than the whole file";
+      else
+        EXPECT_TRUE(std::any_of(added.begin(), added.end(), names)) << testing::PrintToString(added);
+      written.push_back(target.string());
+      ExpectNoRepeatedHandle(target);
+      TObjectPtr<TkvCADImage> back = CreateCADImage(FindCADFileClass(u".dxf"));
+      EXPECT_NO_THROW(back->LoadFromFile(Utf8ToUnicode(target.string())));
+    }
+    if (!qtest::PrerequisiteOrNote(qtest::HasCommand("python3"), "python3 with python3-ezdxf")) return;
+    for (const std::string& file : written) {
+      SCOPED_TRACE(file);
+      EXPECT_NO_THROW(qtest::RunDrawingCompare({"audit", file}));
+    }
+  }
+
+  // The drawing written as R2000 DXF to ATarget: the file's bytes.
+  static std::string Written(const LoadResult& ALoad, const fs::path& ATarget)
+  {
+    TkvCADtoDXF writer(ALoad.Picture.get());
+    writer.SetVersion(acR2000);
+    writer.SaveToFile(ATarget);
+    return qtest::ReadFileBytes(ATarget);
+  }
+
+  static void ExpectNoRepeatedHandle(const fs::path& AFile)
+  {
+    std::vector<std::string> handles;
+    std::string record;
+    for (const qtest::TDXFGroupPair& pair : qtest::ReadDXFGroupPairs(AFile)) {
+      if (pair.Code == 0) record = pair.Value;
+      if ((pair.Code == 5 && record != "DIMSTYLE") || (pair.Code == 105 && record == "DIMSTYLE"))
+        handles.push_back(pair.Value);
+    }
+    std::sort(handles.begin(), handles.end());
+    const auto repeated = std::adjacent_find(handles.begin(), handles.end());
+    EXPECT_EQ(repeated, handles.end()) << "handle " << *repeated << " is given to two records";
+  }
+
+  fs::path Samples;
+};
+
+// One byte of the header variables changed at places of the section's frame and data: the sentinels, the size, the
+// first values, the handle seed's neighbourhood, the handles at the end, the CRC. Before, a damaged sentinel left
+// every variable at its default without a word, and a damaged seed or space record made new objects take handles of
+// the file's.
+TEST_F(DwgDamagedCorpus, ADamagedHeaderIsNamed)
+{
+  const std::vector<std::string> header = {"\"AcDb:Header\"", "HANDSEED", "header variables"};
+  for (const char* name : {"r14/v.dwg", "sample_2000.dwg"}) {
+    SCOPED_TRACE(name);
+    const Bytes whole = Sample(name);
+    const auto [at, size] = HeaderSection(whole);
+    ASSERT_GT(size, 100u);
+    const size_t data = size - 16 - 2 - 16;  // after the start sentinel: the size field and the data
+    std::vector<Variant> variants;
+    for (const size_t offset : {size_t(3), size_t(17), size_t(30), size_t(16 + data / 4), size_t(16 + data / 2),
+                                size_t(120), size_t(16 + data * 3 / 4), size_t(16 + data - 6), size_t(16 + data - 1),
+                                size_t(16 + data), size - 1}) {
+      for (const bool zero : {false, true}) {
+        Bytes file = whole;
+        uint8_t& byte = file[at + offset];
+        if (zero && byte == 0) continue;
+        byte = zero ? 0 : byte ^ 0xFF;
+        variants.push_back({(zero ? "zeroed at " : "flipped at ") + std::to_string(offset), file, header});
+      }
+    }
+    Check(variants, whole);
+  }
+}
+
+// Objects whose type could not be read are damaged objects (before, "OBJECT OF TYPE 0 objects ... the drawing model
+// holds no objects of this kind"); an object map that lists a handle again gives it to one object only.
+TEST_F(DwgDamagedCorpus, DamagedObjectsAndMapsAreNamed)
+{
+  const Bytes whole = Sample("sample_2000.dwg");
+  const qtest::TDWG2000Check check = qtest::CheckDWG2000File(whole);
+  ASSERT_GT(check.Map.size(), 20u);
+  std::vector<Variant> variants;
+  // The records of a few objects given the type 0: the type (a BS after the two-byte size) with the prefix of 0.
+  for (const size_t index : {check.Map.size() / 3, check.Map.size() / 2, check.Map.size() * 2 / 3}) {
+    Bytes file = whole;
+    const size_t type = size_t(check.Map[index].Location) + 2;
+    ASSERT_EQ(file[type - 1] & 0x80, 0);  // a size of two bytes
+    file[type] = static_cast<uint8_t>((file[type] & 0x3F) | 0x80);
+    variants.push_back({"type 0 at " + std::to_string(type), file,
+                        {"1 damaged object was not converted: its record gives no valid object type (type 0)"}});
+  }
+  // A byte of the object map zeroed: the handles after it in its chunk move, onto handles of the file.
+  const auto [mapAt, mapSize] = [&] {
+    for (const qtest::TDWG2000Locator& l : check.Locators)
+      if (l.Number == 2) return std::pair<size_t, size_t>(l.Address, l.Size);
+    return std::pair<size_t, size_t>(0, 0);
+  }();
+  ASSERT_GT(mapSize, 40u);
+  for (const size_t offset : {size_t(4), mapSize / 3, mapSize / 2}) {
+    Bytes file = whole;
+    if (file[mapAt + offset] == 0) continue;
+    file[mapAt + offset] = 0;
+    variants.push_back(
+        {"map zeroed at " + std::to_string(offset), file, {"DWG section \"AcDb:Handles\"", "object map"}});
+  }
+  Check(variants, whole);
+}
+
+// Files of later releases cut short: refused, or loaded with what was left out, and either way the file is said to be
+// cut short or what was read to reach past its end (a cut of bytes the file does not use loses nothing).
+TEST_F(DwgDamagedCorpus, CutContainersAreNamed)
+{
+  for (const char* name : {"2004/Line.dwg", "2007/Line.dwg", "2010/Line.dwg", "2013/Line.dwg"}) {
+    SCOPED_TRACE(name);
+    QV_SKIP_UNLESS(fs::exists(Samples / name), std::string("the sample ") + name);
+    const Bytes whole = Sample(name);
+    std::vector<Variant> variants;
+    for (const size_t cut : {whole.size() / 8, whole.size() / 2, whole.size() * 9 / 10, whole.size() - 1})
+      variants.push_back({"cut at " + std::to_string(cut), Bytes(whole.begin(), whole.begin() + ptrdiff_t(cut)),
+                          {"cut short", "end of the file"}});
+    Check(variants, whole);
+  }
+}
+
+}  // namespace dwg_damaged_corpus
