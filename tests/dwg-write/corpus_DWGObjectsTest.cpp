@@ -2,6 +2,8 @@
 // DWG reader reads back the same layers, line types, text and dimension styles, block names and layouts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -17,6 +19,7 @@
 #include "support/DrawingCompare.h"
 #include "support/DWGWriterProbe.h"
 #include "support/TestSupport.h"
+#include "text/DXFConvTableStyles.h"
 #include "text/DXFConvText.h"
 
 namespace dwgobjects_corpus {
@@ -77,6 +80,43 @@ long JsonArrayCount(const std::string& ALine, const std::string& AKey)
   return quotes / 2;
 }
 
+// The texts of the array after "\"AKey\":[" (texts without quotes or escapes inside), sorted.
+std::vector<std::string> JsonTexts(const std::string& ALine, const std::string& AKey)
+{
+  std::vector<std::string> texts;
+  const size_t at = ALine.find("\"" + AKey + "\":[");
+  if (at == std::string::npos) return texts;
+  const size_t end = ALine.find(']', at);
+  for (size_t open = ALine.find('"', at + AKey.size() + 3); open < end; open = ALine.find('"', open + 1)) {
+    const size_t close = ALine.find('"', open + 1);
+    texts.push_back(ALine.substr(open + 1, close - open - 1));
+    open = close;
+  }
+  std::sort(texts.begin(), texts.end());
+  return texts;
+}
+
+// The row styles of each table style of ADocument as the libredwg-web check prints them: "height/alignment" of the
+// data, title and header rows joined by ";" (heights written shortest, as JavaScript writes numbers), sorted.
+std::vector<std::string> TableStyleRows(const TkvDXFConverter& ADocument)
+{
+  std::vector<std::string> styles;
+  for (const auto& [name, entry] : Entries(ADocument, csTableStyles)) {
+    const auto* style = dynamic_cast<const TkvDXFAcadTableStyle*>(entry);
+    if (!style) continue;
+    std::string text;
+    for (const TkvAcadTableCellType type : {cttData, cttTitle, cttHeader}) {
+      const TkvAcadTableCellStyle* row = style->GetCellStyle(type);
+      char height[32];
+      *std::to_chars(height, height + sizeof(height) - 1, row ? row->GetTextHeight() : 0.0).ptr = 0;
+      text += (text.empty() ? "" : ";") + std::string(height) + "/" + std::to_string(row ? row->GetCellAlignment() : 0);
+    }
+    styles.push_back(text);
+  }
+  std::sort(styles.begin(), styles.end());
+  return styles;
+}
+
 // The AC1015 sample drawings.
 std::vector<fs::path> R2000Samples(const fs::path& ASamples)
 {
@@ -107,6 +147,7 @@ TEST(DWGObjectsCorpus, SampleDrawingsWithoutEntitiesAreWrittenAndReadBackWithThe
   int written = 0;
   std::vector<fs::path> writtenFiles;
   std::map<std::string, long> writtenLayers;
+  std::map<std::string, std::vector<std::string>> writtenTableStyles;
   const fs::path out = qtest::ArtifactsDir() / "dwg-objects";
   fs::create_directories(out);
   for (const fs::path& file : files) {
@@ -177,6 +218,7 @@ TEST(DWGObjectsCorpus, SampleDrawingsWithoutEntitiesAreWrittenAndReadBackWithThe
           << U8(name);
     }
     EXPECT_TRUE(backLayers.count(u"0"));
+    writtenTableStyles[writtenFiles.back().string()] = TableStyleRows(document);
     writtenLayers[writtenFiles.back().string()] = static_cast<long>(layers.size() + (layers.count(u"0") ? 0 : 1));
     for (TConvSection section : {csLTypes, csStyles, csDimStyles}) {
       std::set<std::u16string> expected = Names(Entries(document, section));
@@ -213,6 +255,7 @@ TEST(DWGObjectsCorpus, SampleDrawingsWithoutEntitiesAreWrittenAndReadBackWithThe
   }
   const std::vector<std::string> lines = qtest::LibreDwgWebCheck(writtenFiles);
   ASSERT_EQ(lines.size(), writtenFiles.size());
+  int tableStyles = 0;
   for (const std::string& line : lines) {
     SCOPED_TRACE(line);
     // No critical error, and no error bit beyond those the sample files show (64).
@@ -223,6 +266,15 @@ TEST(DWGObjectsCorpus, SampleDrawingsWithoutEntitiesAreWrittenAndReadBackWithThe
     if (writtenLayers.count(file)) {
       EXPECT_EQ(JsonArrayCount(line, "layers"), writtenLayers[file]);
     }
+    // Every table style decodes in step: no value it cannot hold, and the row styles written.
+    EXPECT_EQ(JsonNumber(line, "tablestyle_faults"), 0);
+    if (writtenTableStyles.count(file)) {
+      EXPECT_EQ(JsonTexts(line, "tablestyles"), writtenTableStyles[file]);
+      tableStyles += static_cast<int>(writtenTableStyles[file].size());
+    }
+  }
+  if (!std::getenv("QV_ONLY")) {
+    EXPECT_GT(tableStyles, 0);
   }
 }
 
@@ -246,6 +298,7 @@ TEST(DWGObjectsCorpus, TheIndependentReadersOpenTheR2000Samples)
   for (const std::string& line : lines) {
     const long code = JsonNumber(line, "code");
     EXPECT_TRUE(code >= 0 && (code & ~64L) == 0) << line;
+    EXPECT_EQ(JsonNumber(line, "tablestyle_faults"), 0) << line;
     withWarnings += code == 64;
   }
   EXPECT_EQ(withWarnings, 3);

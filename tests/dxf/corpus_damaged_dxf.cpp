@@ -84,7 +84,9 @@ TEST(DXFDamagedCorpus, ADrawingCutAfterAndInsideEachSection)
                                         " section: it is probably cut short"));
     }
   }
-  EXPECT_THAT(Outcome(whole.substr(0, 6)).at(0), HasSubstr("holds no complete section"));
+  // Its first 6 bytes are fewer than any DXF opening; 12 bytes open a section and end in it.
+  EXPECT_THAT(Outcome(whole.substr(0, 6)).at(0), HasSubstr("too few for DXF data"));
+  EXPECT_THAT(Outcome(whole.substr(0, 12)).at(0), HasSubstr("holds no complete section"));
 }
 
 TEST(DXFDamagedCorpus, ValuesThatAreNoNumbersInARealEntity)
