@@ -241,9 +241,9 @@ void TdwgReader::ReadHeaderVariableList(TdwgBitStream& ABits)
     const UnicodeString blk = TV();         // 77 DIMBLK, DIMBLK1, DIMBLK2
     const UnicodeString blk1 = TV();
     const UnicodeString blk2 = TV();
-    dim.Arrows.Blk() = static_cast<uint8_t>(ArrowKindByName(blk, 0));
-    dim.Arrows.Blk1() = static_cast<uint8_t>(ArrowKindByName(blk1, 255));
-    dim.Arrows.Blk2() = static_cast<uint8_t>(ArrowKindByName(blk2, 255));
+    SetArrowByName(dim.Arrows, 0, blk, 0);
+    SetArrowByName(dim.Arrows, 1, blk1, 255);
+    SetArrowByName(dim.Arrows, 2, blk2, 255);
   }
   if (r2000) {
     skip({dfBD});                           // 78 DIMALTRND

@@ -357,10 +357,14 @@ void TdwgReader::ApplyHeaderHandles()
     header.DimTextStyle = std::move(name);
   if (FVersion >= acR2000) {
     TkvArrows& arrows = header.DimProps.Arrows;
-    arrows.Blk() = static_cast<uint8_t>(ArrowKindOfBlockHandle(FHeaderHandles.DimBlk));
-    arrows.Blk1() = static_cast<uint8_t>(ArrowKindOfBlockHandle(FHeaderHandles.DimBlk1));
-    arrows.Blk2() = static_cast<uint8_t>(ArrowKindOfBlockHandle(FHeaderHandles.DimBlk2));
-    arrows.LrBlk() = static_cast<uint8_t>(ArrowKindOfBlockHandle(FHeaderHandles.DimLdrBlk));
+    const uint64_t handles[] = {FHeaderHandles.DimBlk, FHeaderHandles.DimBlk1, FHeaderHandles.DimBlk2,
+                                FHeaderHandles.DimLdrBlk};
+    for (int slot = 0; slot < 4; ++slot) {
+      arrows.Blks[slot] = static_cast<uint8_t>(ArrowKindOfBlockHandle(handles[slot]));
+      arrows.UserBlocks[slot] = arrows.Blks[slot] == kUserArrow
+                                    ? NameOfObject(TkvDXFBlockRecord::StaticClass(), handles[slot])
+                                    : UnicodeString();
+    }
   }
   if (FArrows.empty()) return;
   // The standard block of each arrow kind a style names and no block of the drawing bears, made through a style in

@@ -172,8 +172,11 @@ void TkvCADtoDWG::WriteDWGHeaderVariables()
   b.WriteBit(false);
   b.WriteBS(3);
   b.WriteHandle(5, GetTableItemHandle(csStyles, h.DimTextStyle));
-  for (uint8_t kind : {d.Arrows.LrBlk(), d.Arrows.Blk(), d.Arrows.Blk1(), d.Arrows.Blk2()})
-    b.WriteHandle(5, kind != 0 ? GetBlockHandleByName(ArrowBlockName(kind)) : 0);
+  for (const int slot : {3, 0, 1, 2}) {  // DIMLDRBLK, DIMBLK, DIMBLK1, DIMBLK2
+    const uint8_t kind = d.Arrows.Blks[slot];
+    const UnicodeString& user = d.Arrows.UserBlocks[slot];
+    b.WriteHandle(5, kind == 0 ? 0 : GetBlockHandleByName(kind == kUserArrow && !user.empty() ? user : ArrowBlockName(kind)));
+  }
   b.WriteBS(LineWeightToCode(false, d.LwD));
   b.WriteBS(LineWeightToCode(false, d.LwE));
   // 199-211: control objects and dictionaries.

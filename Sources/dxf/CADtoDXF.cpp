@@ -158,7 +158,7 @@ UnicodeString DXFArrowName(int AKind, TkvDWGVersion AVersion)
       u"Origin",   u"Origin2",     u"Open90",     u"Open30",      u"DotSmall", u"DotBlank",   u"Small",
       u"BoxBlank", u"BoxFilled",   u"DatumBlank", u"DatumFilled", u"Integral", u"_USERARROW", u"None"};
   if (AKind < 0 || AKind > 20) return u"";
-  // Kind 19 is a user's block, whose name the header does not keep: the name of the kind stands for it.
+  // Kind 19 is a user's block: where its name is not known, the name of the kind stands for it.
   if (AKind == 0 || AKind == 19 || AVersion >= acR13) return names[AKind];
   return ArrowBlockName(AKind);
 }

@@ -128,15 +128,25 @@ int64_t TkvCADtoDXF::WriteDXFHeader()
   var("$DIMSAH");
   AddInt(70, dim.Sah ? 1 : 0);
   const TkvArrows& arrows = dim.Arrows;
-  const bool same = arrows.Blk1() == arrows.Blk2();
+  // A user's block by the name the BLOCKS section writes it under; the others by the name of their kind.
+  const TkvDXFGroup* blocks = GetConverter()->GetSection(csBlocks);
+  const auto arrow = [&](int ASlot) {
+    const int kind = ASlot == 0 && arrows.Blk() == 255 ? 0 : arrows.Blks[ASlot];
+    const UnicodeString& user = arrows.UserBlocks[ASlot];
+    if (kind != kUserArrow || user.empty()) return DXFArrowName(kind, FVersion);
+    const TkvDXFEntity* block = blocks ? blocks->FindEntByName(user) : nullptr;
+    const UnicodeString name = block ? BlockWriteName(block) : user;
+    return FVersion <= acR14 ? UpperCase(name) : name;
+  };
+  const bool same = arrows.Blk1() == arrows.Blk2() && arrows.UserBlocks[1] == arrows.UserBlocks[2];
   var("$DIMBLK");
-  AddString(1, same ? DXFArrowName(arrows.Blk() == 255 ? 0 : arrows.Blk(), FVersion) : UnicodeString());
+  AddString(1, same ? arrow(0) : UnicodeString());
   var("$DIMBLK1");
-  AddString(1, same ? UnicodeString() : DXFArrowName(arrows.Blk1(), FVersion));
+  AddString(1, same ? UnicodeString() : arrow(1));
   var("$DIMBLK2");
-  AddString(1, same ? UnicodeString() : DXFArrowName(arrows.Blk2(), FVersion));
+  AddString(1, same ? UnicodeString() : arrow(2));
   var("$DIMLDRBLK");
-  AddString(1, DXFArrowName(arrows.LrBlk(), FVersion));
+  AddString(1, arrow(3));
   var("$DIMSTYLE");
   AddString(2, h.DimStyle);
   var("$DIMTXT");

@@ -46,8 +46,6 @@ TkvColorCAD IndexColor(int32_t AValue) { return ColorCADOf(acIndexColor, static_
 // A line weight of a file (hundredths of a millimetre) in millimetres; 0 and the special negative values unchanged.
 double LineWeightOf(double AValue) { return AValue <= 0 ? AValue : AValue * 0.01; }
 
-uint8_t ArrowKindOf(const UnicodeString& AName) { return static_cast<uint8_t>(ArrowKindByName(AName, 0)); }
-
 // The text of $ACADVER as 8-bit text (identifiers are ASCII; anything else cannot match one).
 AnsiString AcadVerText(const UnicodeString& AText)
 {
@@ -149,10 +147,10 @@ void TdxfHeader::ApplyVariable(TdxfReader& AReader, int ACode)
     case 32: d.Tih = number; break;
     case 33: d.Tix = number; break;
     case 34: d.Toh = number; break;
-    case 35: d.Arrows.Blk() = ArrowKindOf(text); break;
-    case 36: d.Arrows.Blk1() = ArrowKindOf(text); break;
-    case 37: d.Arrows.Blk2() = ArrowKindOf(text); break;
-    case 38: d.Arrows.LrBlk() = ArrowKindOf(text); break;
+    case 35:
+    case 36:
+    case 37:
+    case 38: SetArrowByName(d.Arrows, FHeadVarIndex - 35, text, 0); break;
     case 39: d.Txt = value; break;
     case 40: h.TextSize = value; break;
     case 41: h.FilletRadius = value; break;

@@ -167,8 +167,6 @@ size_t ScanNumber(std::u16string_view s)
   return i;
 }
 
-constexpr int kUserArrow = 19;
-
 }  // namespace
 
 size_t FindNoCase(std::u16string_view Text, std::u16string_view Pattern, size_t From)
@@ -608,6 +606,13 @@ int ArrowKindByName(std::u16string_view Name, int Default)
   for (int kind = 0; kind <= ArrowNamesHigh; ++kind)
     if (name == ArrowNameOf(kind)) return kind;
   return kUserArrow;
+}
+
+void SetArrowByName(TkvArrows& AArrows, int ASlot, std::u16string_view AName, int ADefault)
+{
+  const int kind = ArrowKindByName(AName, ADefault);
+  AArrows.Blks[ASlot] = static_cast<uint8_t>(kind);
+  AArrows.UserBlocks[ASlot] = kind == kUserArrow ? UnicodeString(AName) : UnicodeString();
 }
 
 UnicodeString ArrowBlockName(int Kind) { return UnicodeString(ArrowNameOf(Kind)); }

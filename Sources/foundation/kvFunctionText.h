@@ -192,6 +192,11 @@ const std::array<std::array<char16_t, 2>, 256>& BuildHexByteTable();
 // Default for an empty name; the name upper-cased with '_' put in front when missing, looked up: its kind, or 19
 // ("_USERARROW", a user block) when it is not in the table.
 int ArrowKindByName(std::u16string_view Name, int Default);
+// The kind of an arrow that is a user's block.
+inline constexpr int kUserArrow = 19;
+// Slot ASlot (0 DIMBLK, 1 DIMBLK1, 2 DIMBLK2, 3 DIMLDRBLK) of AArrows from a block name: its kind
+// (ArrowKindByName), and the name itself when it is a user's block.
+void SetArrowByName(TkvArrows& AArrows, int ASlot, std::u16string_view AName, int ADefault);
 // The name of a kind; empty for -1 and for kinds outside the table.
 UnicodeString ArrowBlockName(int Kind);
 

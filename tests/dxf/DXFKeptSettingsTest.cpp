@@ -100,7 +100,8 @@ const std::vector<THeaderRow> HeaderRows = {
     {"$DIMSAH", {{70, "1"}}},
     // The authoring program names a standard arrow without its underscore.
     {"$DIMBLK", {{1, "BoxBlank"}}},
-    {"$DIMLDRBLK", {{1, "Dot"}}},
+    // A user's block by its name (the drawing's block "Tick").
+    {"$DIMLDRBLK", {{1, "Tick"}}},
     {"$DIMSTYLE", {{2, "MINE"}}},
     {"$DIMTXT", {{40, "0.2"}}},
     {"$DIMTXSTY", {{7, "Notes"}}},
@@ -141,7 +142,7 @@ const struct {
   int Code;
   const char* Record;
   const char* Block;
-} StyleArrows[] = {{341, "D0", "_Small"}, {342, "A0", "_BoxBlank"}, {343, "B0", "_Dot"}, {344, "C0", "_Open"}};
+} StyleArrows[] = {{341, "D0", "_Small"}, {342, "A0", "_BoxBlank"}, {343, "B0", "_Dot"}, {344, "C0", "Tick"}};
 
 // An R2000 drawing with the header rows, the layer, line type and text style they name, the style MINE and the
 // arrow blocks it names, and a line in model space (paper space, current by TILEMODE 0, is empty).
