@@ -88,8 +88,9 @@ public:
 class TNullSink : public TJobSink {
 public:
   void UpdateStatus(int, TJobRowStatus) override {}
+  void RowWarned(int, const std::vector<std::string>&) override {}
   void RowFailed(int, const std::string&) override { ++Failed; }
-  void ShowFinished(TJobClosing, const std::filesystem::path&) override {}
+  void ShowFinished(const TJobSummary&) override {}
   void JobEnded() override {}
   int Failed = 0;
 };
