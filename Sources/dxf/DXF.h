@@ -63,6 +63,7 @@ class TkvDXFVport;
 class TkvLinkObject;
 class TkvWeakTableItem;
 class TdxfMain;
+class TdxfObject;
 
 // ---------------------------------------------------------------------------------------------------------------
 // The picture.
@@ -355,8 +356,8 @@ public:
   // A record has given its object AObject its handle. The first object given a handle holds it; an object given the
   // handle another holds already (a damaged file) gets a fresh one once the document is complete
   // (GiveDuplicatesHandles).
-  // ARecord names the record for the warning a duplicate gives ("LINE 2F").
-  void ClaimHandle(TkvDXFEntity* AObject, const UnicodeString& ARecord = {});
+  // ARecord, the record read, is named in the warning a duplicate gives ("LINE 2F").
+  void ClaimHandle(TkvDXFEntity* AObject, const TdxfObject& ARecord);
 
 protected:
   // The link tables: upper-cased name (or handle) to placeholder, owned.
@@ -513,8 +514,10 @@ private:
   TkvDXFEntity* Asked(TConvSection ASection, const UnicodeString& AName, TkvDXFEntity* AFound);
   // The warnings of the names no entry answers: of inserted blocks (ABlocks), else of line types and text styles.
   void AddNamesThatNameNothing(bool ABlocks);
-  // NoteOutsideSections: the names in the order first met, with their counts.
+  // NoteOutsideSections: the names in the order first met, with their counts, and each name's place among them (a
+  // damaged file may hold any number of names).
   std::vector<std::pair<UnicodeString, int>> FOutsideSections;
+  std::unordered_map<UnicodeString, size_t> FOutsideSectionPlaces;
 };
 
 // The reader of binary DXF: groups of a 1- or 2-byte code (little-endian; with 1-byte codes the byte 0xFF is followed

@@ -227,12 +227,11 @@ void TdxfReader::NoteCutRecord(const UnicodeString& AKind) { FCutRecord = AKind;
 
 void TdxfReader::NoteOutsideSections(const UnicodeString& AName)
 {
-  const auto it = std::find_if(FOutsideSections.begin(), FOutsideSections.end(),
-                               [&AName](const auto& A) { return A.first == AName; });
-  if (it != FOutsideSections.end())
-    ++it->second;
-  else
+  const auto [place, added] = FOutsideSectionPlaces.try_emplace(AName, FOutsideSections.size());
+  if (added)
     FOutsideSections.emplace_back(AName, 1);
+  else
+    ++FOutsideSections[place->second].second;
 }
 
 void TdxfReader::NoteCutSection(const UnicodeString& AName)
@@ -651,7 +650,7 @@ const TkvDXFEntity*& TdxfReader::HandleHolder(uint64_t AHandle)
   return FSparseHolders[AHandle];
 }
 
-void TdxfReader::ClaimHandle(TkvDXFEntity* AObject, const UnicodeString& ARecord)
+void TdxfReader::ClaimHandle(TkvDXFEntity* AObject, const TdxfObject& ARecord)
 {
   const uint64_t handle = AObject ? AObject->GetHandle() : 0;
   if (handle == 0) return;
@@ -661,7 +660,7 @@ void TdxfReader::ClaimHandle(TkvDXFEntity* AObject, const UnicodeString& ARecord
     holder = AObject;
   } else if (holder != AObject) {
     FHandleDuplicates.emplace_back(AObject, handle);
-    FHandleDuplicateRecords.push_back(ARecord);
+    FHandleDuplicateRecords.push_back(ARecord.RecordLabel());
   }
 }
 

@@ -543,7 +543,7 @@ void TdxfObject::Read(TdxfReader& AReader)
   // counts as added while its reader still owns the object (a table entry whose name the table has) leaves no object
   // behind, nor does one left out.
   if (FEnt && FHandle != 0 && FEnt->GetHandle() == FHandle && !(FAdded && FOwnsEnt) && !FLeftOutForValues)
-    AReader.ClaimHandle(FEnt, RecordLabel());
+    AReader.ClaimHandle(FEnt, *this);
   TkvDXFConverter* doc = Converter(AReader);
   doc->SetLoadingState(true, AReader.Pos());
   if (TNotifyEvent event = doc->GetOnRead()) event(doc);

@@ -68,6 +68,9 @@ public:
   TdxfObject(const TdxfObject&) = delete;
   TdxfObject& operator=(const TdxfObject&) = delete;
 
+  // The record for a message: "the HEADER section", "LINE 2F" (its kind and handle), "LINE".
+  UnicodeString RecordLabel() const;
+
   // --- Overridable steps ----------------------------------------------------------------------------------------
   // Gives the model object the layer of that name (TdxfReader::GetLayers).
   virtual void SetLayerByName(TdxfReader& AReader, const UnicodeString& AName);
@@ -163,8 +166,6 @@ protected:
   // EOF (the record is cut short: a section is named in the reader's warning, a drawing entity is left out by its
   // parent), or at an EOF that stands inside a section (noted as a warning).
   void EndChildren(TdxfReader& AReader, bool ATerminated);
-  // The record for a message: "the HEADER section", "LINE 2F" (its kind and handle), "LINE".
-  UnicodeString RecordLabel() const;
   // The model object is a drawing entity (a block, a table entry, an object or a section is none).
   bool IsDrawingEntity() const { return FEnt && FEnt->GetEntType() != ceEntity; }
   // A record that ends the records before it (SEQEND, ENDSEC, ENDTAB, ENDBLK).
