@@ -23,6 +23,11 @@
 bool TkvDXFConverter::EnsureHandle(uint64_t& AHandle)
 {
   if (AHandle == 0) {
+    // A damaged or hostile file may hold the highest handle there is: the counter must not wrap to 0, the handle no
+    // object has, or to the handles of the objects read.
+    if (FMaxHandle == UINT64_MAX)
+      throw Exception(u"The drawing holds the highest handle there is (FFFFFFFFFFFFFFFF): no handle is left for a new "
+                      u"object");
     AHandle = ++FMaxHandle;
     return true;
   }

@@ -369,7 +369,11 @@ void TdwgReader::CheckHeaderVariables()
   }
   // A handle the map lists more than once would go to several objects: the first entry keeps it, the others take
   // handles of their own above every other.
-  if (const int renumbered = FObjMap.RenumberRepeatedHandles(FMaxHandle + 1); renumbered > 0) {
+  const int renumbered = FObjMap.RenumberRepeatedHandles(FMaxHandle + 1);
+  if (renumbered < 0)
+    throw EdwgError(u"The file's object map lists handles again and reaches the highest handle there is (" +
+                    IntToHex(FMaxHandle, 1) + u"): no handle is left for the objects listed again");
+  if (renumbered > 0) {
     FLoadWarnings.push_back(u"the file's object map lists " + IntToStr(renumbered) +
                             (renumbered == 1 ? u" handle" : u" handles") +
                             u" again: it is damaged, and the objects listed again were given handles of their own, "

@@ -57,6 +57,9 @@ int TkvObjectsMap::RenumberRepeatedHandles(uint64_t ANext)
   if (!FSorted || FObjectsLoaded != 0) return 0;
   const auto same = [](const TdwgMapElementList& A, const TdwgMapElementList& B) { return A.Handle == B.Handle; };
   if (std::adjacent_find(FMap.begin(), FMap.end(), same) == FMap.end()) return 0;
+  uint64_t repeated = 0;
+  for (size_t i = 1; i < FMap.size(); ++i) repeated += FMap[i].Handle == FMap[i - 1].Handle;
+  if (ANext == 0 || repeated - 1 > UINT64_MAX - ANext) return -1;
   std::vector<TdwgMapElementList> kept, renumbered;
   kept.reserve(FMap.size());
   for (size_t i = 0; i < FMap.size(); ++i) {

@@ -34,7 +34,8 @@ public:
   void Sort();
   // Once sorted and before any object is stored: every entry whose handle the entry before it holds too (a damaged
   // map) takes the handle ANext, ANext + 1 ... in order, and moves to the end, so that the map stays sorted when ANext
-  // lies above every handle. Answers how many entries took a new handle.
+  // lies above every handle. Answers how many entries took a new handle; -1, with the map unchanged, when the handles
+  // from ANext on cannot number them all (ANext is 0 or they would pass the highest handle there is).
   int RenumberRepeatedHandles(uint64_t ANext);
   // The index of an entry with that handle (binary search once sorted), -1 when absent.
   int IndexOfHandle(uint64_t AHandle) const;

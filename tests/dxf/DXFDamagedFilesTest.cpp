@@ -398,4 +398,18 @@ TEST(DXFDamaged, MessagesQuoteTheFilesBytesEscapedAndNameWhatHasNoName)
   EXPECT_EQ(error, "DXF read error on line 9: 0.0295^@00001621\r\nInvalid group code \"abc\"");
 }
 
+TEST(DXFDamaged, TheHighestHandleThereIsLeavesNoneForNewObjects)
+{
+  // The drawing's new objects (the standard tables, the layouts) would take handles past it: 0 and the handles read.
+  const auto file = [](const char* AHandle) {
+    return FileOf({Section("ENTITIES", {{0, "LINE"}, {5, AHandle}, {8, "0"}, {10, "0"}, {20, "0"}, {11, "1"},
+                                        {21, "1"}})});
+  };
+  EXPECT_THAT(LoadError(file("FFFFFFFFFFFFFFFF")),
+              HasSubstr("The drawing holds the highest handle there is (FFFFFFFFFFFFFFFF): no handle is left for a "
+                        "new object"));
+  TObjectPtr<TkvCADdxfImage> below = LoadDXF(file("FFFFFFFFFFFF0000"));
+  EXPECT_EQ(ModelKinds(below), std::vector<std::string>{"LINE"});
+}
+
 }  // namespace dxf_damaged_test

@@ -98,4 +98,15 @@ TEST(kvObjectsMap, RepeatedHandlesAreRenumberedAboveTheOthers)
   loaded.Sort();
   loaded.SetObject(0, nullptr);
   EXPECT_EQ(loaded.RenumberRepeatedHandles(0x100), 0);
+  // Handles near the highest there is leave no room for the repeats (ANext 0 is the counter wrapped): the map stays.
+  TkvObjectsMap high;
+  for (const int64_t location : {1, 2, 3}) high.AddDwgElement(UINT64_MAX - 1, location, nullptr);
+  high.Sort();
+  EXPECT_EQ(high.RenumberRepeatedHandles(UINT64_MAX), -1);
+  EXPECT_EQ(high.RenumberRepeatedHandles(0), -1);
+  EXPECT_EQ(high.GetMapElement(high.Count()).Handle, UINT64_MAX - 1);
+  TkvObjectsMap last;
+  for (const int64_t location : {1, 2}) last.AddDwgElement(0x20, location, nullptr);
+  last.Sort();
+  EXPECT_EQ(last.RenumberRepeatedHandles(UINT64_MAX), 1) << "one repeat takes the highest handle";
 }
