@@ -256,7 +256,15 @@ public:
   // A value that failed as ABad: where it stands (Where's text), its group code and its text, and what was
   // expected of it (the field's range). Kept for the record being read until SettleBadValues.
   void NoteBadValue(const UnicodeString& AWhere, int32_t ACode, TBadValue ABad, const UnicodeString& AText,
-                    const UnicodeString& AField = {});
+                    const UnicodeString& AField = {}, int32_t ADefault = 0);
+  // An integer of group ACode read at APosition (Position's number) that lies outside AMin..AMax, the values a field
+  // of the record holds: noted as a value that does not fit its field, which the record reads as ADefault. Every
+  // integer a reader narrows to a field of the model, or takes as one of a few kinds, goes through here (IntValueIn,
+  // TdxfEntity::IntIn) rather than being cut to the field's type.
+  void NoteBeyondRange(int64_t APosition, int32_t ACode, int32_t AValue, int32_t AMin, int32_t AMax,
+                       int32_t ADefault);
+  // The current group's integer when it lies in AMin..AMax; otherwise noted (NoteBeyondRange) and ADefault.
+  int32_t IntValueIn(int32_t AMin, int32_t AMax, int32_t ADefault);
   // The current group's value failed as ABad (the getters note it, once per group).
   void NoteCurrentBadValue(TBadValue ABad);
   // At the end of the text tokenizer's Next: the value's bytes hold a zero byte or a control character, or
@@ -499,6 +507,7 @@ private:
     UnicodeString Where, Text, Field;
     int32_t Code;
     TBadValue Bad;
+    int32_t Default;  // what the record reads in the value's place
   };
   std::vector<TPendingBad> FPendingBad;
   int FBadValuesShown = 0, FBadValuesMore = 0, FBadRecordsLeftOut = 0;

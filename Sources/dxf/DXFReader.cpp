@@ -240,9 +240,26 @@ void TdxfReader::NoteCutSection(const UnicodeString& AName)
 }
 
 void TdxfReader::NoteBadValue(const UnicodeString& AWhere, int32_t ACode, TBadValue ABad, const UnicodeString& AText,
-                              const UnicodeString& AField)
+                              const UnicodeString& AField, int32_t ADefault)
 {
-  FPendingBad.push_back(TPendingBad{AWhere, AText, AField, ACode, ABad});
+  FPendingBad.push_back(TPendingBad{AWhere, AText, AField, ACode, ABad, ADefault});
+}
+
+void TdxfReader::NoteBeyondRange(int64_t APosition, int32_t ACode, int32_t AValue, int32_t AMin, int32_t AMax,
+                                 int32_t ADefault)
+{
+  const UnicodeString field = AMin == AMax ? u"its field (" + IntToStr(AMin) + u")"
+                                           : u"its field (" + IntToStr(AMin) + u" to " + IntToStr(AMax) + u")";
+  NoteBadValue(WhereAt(APosition), ACode, bvBeyondField, IntToStr(AValue), field, ADefault);
+}
+
+int32_t TdxfReader::IntValueIn(int32_t AMin, int32_t AMax, int32_t ADefault)
+{
+  const int32_t value = IntValue();
+  if (value >= AMin && value <= AMax) return value;
+  // A value the tokenizer could not take at all was noted as such already.
+  if (!FValueBadNoted) NoteBeyondRange(Position(), FCode, value, AMin, AMax, ADefault);
+  return ADefault;
 }
 
 void TdxfReader::SettleBadValues(const UnicodeString& ARecord, bool ALeftOut)
@@ -256,7 +273,7 @@ void TdxfReader::SettleBadValues(const UnicodeString& ARecord, bool ALeftOut)
     }
     ++FBadValuesShown;
     UnicodeString why;
-    UnicodeString kept = u": read as 0 in " + ARecord;
+    UnicodeString kept = u": read as " + IntToStr(bad.Default) + u" in " + ARecord;
     switch (bad.Bad) {
       case bvNotFinite: why = u"is no finite number"; break;
       case bvBeyondField: why = u"does not fit " + (bad.Field.empty() ? UnicodeString(u"its field") : bad.Field); break;

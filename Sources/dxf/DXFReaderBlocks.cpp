@@ -38,10 +38,36 @@ TdxfDimValueKind DimVariableKind(int ACode)
   }
 }
 
+namespace {
+
+// The values an integer dimension variable takes, and the one it reads instead of any other.
+struct TDimRange {
+  int32_t Min, Max, Default;
+};
+
+TDimRange DimIntegerRange(int ACode)
+{
+  switch (ACode) {
+    case 77: return {0, 4, 0};                      // DIMTAD: centred, above, outside, JIS, below
+    case 176: case 177: case 178: return {0, 256, 0};  // colours: by block, 1 to 255, by layer
+    case 271: return {0, 8, 4};                     // DIMDEC
+    case 371: case 372: return {-3, 211, -2};       // line weights: default, by block, by layer, hundredths of a mm
+    default: return {0, 1, 0};                      // the switches
+  }
+}
+
+}  // namespace
+
 bool SetDimVariable(TdxfReader& AReader, TkvDXFDimensionStyle& AStyle, const TdxfDimValue& AValue, bool AOverride)
 {
   const double d = AValue.Double;
-  const int32_t n = AValue.Integer;
+  int32_t n = AValue.Integer;
+  if (DimVariableKind(AValue.Code) == dvkInteger)
+    if (const TDimRange range = DimIntegerRange(AValue.Code); n < range.Min || n > range.Max) {
+      // An override pair gives the value in a 1070.
+      AReader.NoteBeyondRange(AValue.Where, AOverride ? 1070 : AValue.Code, n, range.Min, range.Max, range.Default);
+      n = range.Default;
+    }
   const auto absolute = [AOverride](double AValue) { return AOverride ? std::fabs(AValue) : AValue; };
   switch (AValue.Code) {
     case 40: AStyle.SetScale(d); break;
@@ -56,7 +82,7 @@ bool SetDimVariable(TdxfReader& AReader, TkvDXFDimensionStyle& AStyle, const Tdx
     case 74: AStyle.SetDIMTOH(n); break;
     case 75: AStyle.SetDIMSE1(n == 1); break;
     case 76: AStyle.SetDIMSE2(n == 1); break;
-    case 77: AStyle.SetTextPosVert(static_cast<TkvDimTextPosVert>(n & 0xFF)); break;
+    case 77: AStyle.SetTextPosVert(static_cast<TkvDimTextPosVert>(n)); break;
     case 173: AStyle.SetDIMSAH(n == 1); break;
     case 174: AStyle.SetDIMTIX(n); break;
     case 176: AStyle.SetDIMCLRD(DxfBlocksIndexColor(n)); break;
@@ -304,6 +330,7 @@ bool TdxfDimension::DecodeOverride(TdxfReader& AReader)
         return true;
       }
       value.Integer = AReader.IntValue();
+      value.Where = AReader.Position();
       break;
     case 1040:
       if (kind != dvkDouble) return false;
@@ -430,6 +457,12 @@ void TdxfLeader::Apply(TdxfReader& AReader)
   TdxfSpline::Apply(AReader);
   auto* leader = EntityAs<TkvDXFLeader>(FEnt);
   if (!leader) return;
+  // A leader without vertices has no path to draw, nor one a writer could write: it is left out.
+  if (leader->ControlCount() == 0) {
+    FLeftOutForValues = true;
+    AReader.AddWarning(u"the " + RecordLabel() + u" has no vertices: it was left out");
+    return;
+  }
   leader->SetIsSpline(FInts[72 - 60] == 1);
   leader->SetHookLine(FHookline != 0);
   leader->SetAnnotationType(FAnnotationType);

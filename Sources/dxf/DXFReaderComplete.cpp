@@ -280,6 +280,11 @@ void TdxfReader::BuildLayouts()
   if (dictionary->GetCount() == 0 && FPapers.Count() == 0)
     FPapers.Enter(EntityAs<TkvDXFBlock>(
         doc->NewNamedEntity(doc->GetSection(csBlocks), TkvDXFBlock::StaticClass(), u"*MODEL_SPACE")));
+  // TILEMODE 0 shows the drawing in its paper space: a file that gives no paper space (a drawing of only a HEADER
+  // section) gets one, whose layout is then current and stays.
+  if (doc->HeadVarStruct().TileMode == 0 && FPapers.Count() == 1 && FPapers.IndexOfKind(1) < 0)
+    FPapers.Enter(EntityAs<TkvDXFBlock>(
+        doc->NewNamedEntity(doc->GetSection(csBlocks), TkvDXFBlock::StaticClass(), u"*PAPER_SPACE")));
   // The file's model layout whose block record the read did not find (a damaged file) is the layout of the model
   // space's block, rather than an empty layout beside a second "Model" made for that block.
   if (TkvDXFBlock* model = FPapers.Get(0); model && !model->GetLayout() && LayoutBlockIndex(model->GetName()) == 0) {

@@ -361,8 +361,9 @@ void TdxfText::Apply(TdxfReader& AReader)
   text->SetRotation(FFloats[50 - 40]);
   text->SetObliqueAngle(FFloats[51 - 40]);
   text->SetGeneration(FInts[71 - 60]);
-  text->SetHAlign(ByteOf(AReader, 72));
-  text->SetVAlign(ByteOf(AReader, 73));
+  // Left, centre, right, aligned, middle, fit; baseline, bottom, middle, top.
+  text->SetHAlign(static_cast<uint8_t>(IntIn(AReader, 72, 0, 5, 0)));
+  text->SetVAlign(static_cast<uint8_t>(IntIn(AReader, 73, 0, 3, 0)));
 }
 
 void TdxfAttdef::ReadGroup(TdxfReader& AReader)
@@ -374,10 +375,12 @@ void TdxfAttdef::ReadGroup(TdxfReader& AReader)
   }
   if (FAttributePart) {
     switch (code) {
-      case 71: FAttributeType = AReader.IntValue(); return;
+      // 1 one line, 2 an attribute's and 4 a definition's text of several lines.
+      case 71: FAttributeType = AReader.IntValueIn(0, 4, 0); return;
       case 72:
         FPart72Read = true;
         FPart72 = AReader.IntValue();
+        FPart72Where = AReader.Position();
         return;
       case 11: case 21: case 31:
         FPart11Read = true;
@@ -418,9 +421,13 @@ void TdxfAttdef::Apply(TdxfReader& AReader)
 {
   // Attributes keep their vertical alignment in group 74.
   FInts[73 - 60] = FInts[74 - 60];
+  FIntsWhere[73 - 60] = FIntsWhere[74 - 60];
   // The 72 and 11 of the attribute part of a record without a multi-line text are the text's (its last word).
   if (!FEmbedded) {
-    if (FPart72Read) FInts[72 - 60] = FPart72;
+    if (FPart72Read) {
+      FInts[72 - 60] = FPart72;
+      FIntsWhere[72 - 60] = FPart72Where;
+    }
     if (FPart11Read) FPoints[1] = FPart11;
   }
   TdxfText::Apply(AReader);
@@ -480,12 +487,13 @@ void TdxfMText::ReadEmbeddedGroup(TdxfReader& AReader)
   FColumnsRead = true;
   switch (AReader.Code()) {
     case 42: FColumnsWidth = AReader.FloatValue(); break;
-    case 71: FColumns.Type = static_cast<uint8_t>(std::clamp(AReader.IntValue(), 0, 255)); break;
-    case 72: FColumns.Count = std::clamp(AReader.IntValue(), 0, 32767); break;
+    // No columns, static or dynamic ones.
+    case 71: FColumns.Type = static_cast<uint8_t>(AReader.IntValueIn(0, 2, 0)); break;
+    case 72: FColumns.Count = AReader.IntValueIn(0, 32767, 0); break;
     case 44: FColumns.Width = AReader.FloatValue(); break;
     case 45: FColumns.Gutter = AReader.FloatValue(); break;
-    case 73: FColumns.AutoHeight = AReader.IntValue() != 0; break;
-    case 74: FColumns.FlowReversed = AReader.IntValue() != 0; break;
+    case 73: FColumns.AutoHeight = AReader.IntValueIn(0, 1, 0) != 0; break;
+    case 74: FColumns.FlowReversed = AReader.IntValueIn(0, 1, 0) != 0; break;
     case 46: FColumns.Heights.push_back(AReader.FloatValue()); break;
     default: break;
   }
@@ -502,10 +510,13 @@ void TdxfMText::ApplyText(TdxfReader& AReader, TkvDXFMText& AText)
   AText.SetHeight(FFloats[40 - 40]);
   AText.SetRectWidth(FFloats[41 - 40]);
   AText.SetDefinedHeight(FFloats[46 - 40]);
-  AText.SetAlign(static_cast<uint8_t>(FInts[71 - 60]));
-  AText.SetDrawingDirection(static_cast<uint8_t>(FInts[72 - 60]));
+  // The attachment point 1 (top left) to 9 (bottom right); the drawing direction 1 (left to right), 3 (top to
+  // bottom) or 5 (by the style); the line spacing at least (1) or exactly (2). The multi-line text of an attribute's
+  // embedded object gives 0 for them, which stays as given.
+  AText.SetAlign(static_cast<uint8_t>(IntIn(AReader, 71, 0, 9, 1)));
+  AText.SetDrawingDirection(static_cast<uint8_t>(IntIn(AReader, 72, 0, 5, 1)));
   AText.SetLineSpacingFactor(FFloats[44 - 40]);
-  AText.SetLineSpacingStyle(static_cast<uint8_t>(FInts[73 - 60]));
+  AText.SetLineSpacingStyle(static_cast<uint8_t>(IntIn(AReader, 73, 0, 2, 1)));
 }
 
 void TdxfMText::Apply(TdxfReader& AReader)

@@ -211,8 +211,12 @@ void TdxfHatch::ReadGroup(TdxfReader& AReader)
         pattern->Lines->Add(FFloats[49 - 40]);
       }
       break;
-    // Each path of a multi-polygon is one closed polyline (its 72 is the has-bulge flag).
-    case 72: AddEdge(AReader, AReader.IntValue()); break;
+    // Each path of a multi-polygon is one closed polyline, and so is a polyline path (flag 2) of a hatch: their 72 is
+    // the has-bulge flag. An edge path's 72 gives the kind of each edge: line, arc, elliptic arc or spline. A kind
+    // beyond them would drop the edge and leave its path open: it is a value that does not fit.
+    case 72:
+      AddEdge(AReader, mpolygon || (FBoundType & 2) != 0 ? AReader.IntValueIn(0, 1, 0) : AReader.IntValueIn(0, 4, 0));
+      break;
     case 73:
       if (!edge || mpolygon) break;
       if (polyline)
@@ -244,8 +248,9 @@ void TdxfHatch::ReadGroup(TdxfReader& AReader)
       FBoundNum = AReader.IntValue();
       FBoundNumRead = true;
       break;
+    // The path's flags: external, polyline, derived, text box, outermost ... (the model holds a byte).
     case 92:
-      FBoundType = AReader.IntValue();
+      FBoundType = AReader.IntValueIn(0, 255, 0);
       FCurType = nullptr;
       break;
     case 93: FPointCount = AReader.IntValue(); break;
@@ -293,8 +298,9 @@ void TdxfHatch::Apply(TdxfReader& AReader)
   polygon->SetExtrusion(FExtrusion);
   polygon->SetOffset(FPoints[1]);
   polygon->SetHatchName(FTexts[2 - 1]);
-  polygon->SetIslandStyle(FInts[75 - 60]);
-  polygon->SetPatternType(FInts[76 - 60]);
+  // Islands: normal, outer, ignore; pattern: user-defined, predefined, custom.
+  polygon->SetIslandStyle(IntIn(AReader, 75, 0, 2, 0));
+  polygon->SetPatternType(IntIn(AReader, 76, 0, 2, 1));
   if (auto* mpolygon = EntityAs<TkvCADMPolygon>(FEnt)) {
     mpolygon->SetSolidFill((FInts[71 - 60] & 1) != 0);
     return;

@@ -22,6 +22,30 @@ struct THeaderVar {
   int Group;
 };
 
+// The values an integer variable takes, and the one it reads instead of any other.
+struct TIntRange {
+  int32_t Min, Max, Default;
+};
+
+// By the variable's index; the switches (0 or 1) when not listed.
+TIntRange HeaderIntRange(int AIndex)
+{
+  switch (AIndex) {
+    case 4: case 5: case 6: return {0, 256, 0};  // $DIMCLRD, $DIMCLRE, $DIMCLRT: by block, 1 to 255, by layer
+    case 17: return {-1, 100, 0};                 // $PDMODE: none, the point kinds with their 32 and 64
+    case 18: return {0, 1, 1};                    // $TILEMODE
+    case 25: return {0, 257, 256};                // $CECOLOR: by block, 1 to 255, by layer, by entity
+    case 29: return {-3, 211, -1};                // $CELWEIGHT: default, by block, by layer, hundredths of a mm
+    case 30: return {0, 8, 4};                    // $DIMDEC
+    case 31: return {0, 4, 0};                    // $DIMTAD: centred, above, outside, JIS, below
+    case 32: case 34: return {0, 1, 1};           // $DIMTIH, $DIMTOH
+    case 42: return {0, 24, 0};                   // $INSUNITS: none, inches ... parsecs, US survey feet
+    case 48: return {0, 2, 1};                    // $ATTMODE: off, normal, all
+    case 53: case 54: return {-3, 211, -2};       // $DIMLWD, $DIMLWE
+    default: return {0, 1, 0};
+  }
+}
+
 // The variables in index order, with the group each is taken from.
 constexpr std::array<THeaderVar, 57> HeaderVars = {{
     {u"$HANDSEED", 5},    {u"$DIMALT", 70},      {u"$DIMALTF", 40},     {u"$DIMAPOST", 1},
@@ -80,7 +104,39 @@ int HeaderVarIndex(std::u16string_view AName)
 
 TdxfHeader::TdxfHeader() { FComplex = true; }
 
-bool TdxfHeader::IsTerminator(const TdxfObject& AChild) const { return dynamic_cast<const TdxfEndSeq*>(&AChild); }
+bool TdxfHeader::IsTerminator(const TdxfObject& AChild) const
+{
+  if (const auto* end = dynamic_cast<const TdxfHeaderEndSec*>(&AChild)) return !end->Stray();
+  return dynamic_cast<const TdxfEndSeq*>(&AChild);
+}
+
+std::unique_ptr<TdxfObject> TdxfHeader::CreateChild(TdxfReader& AReader, const UnicodeString& AName)
+{
+  if (!SameText(TrimSpaces(AName), u"ENDSEC")) return TdxfEntity::CreateChild(AReader, AName);
+  auto end = std::make_unique<TdxfHeaderEndSec>(*this);
+  end->SetOwner(this);
+  end->SetSection(false, u"ENDSEC");
+  return end;
+}
+
+void TdxfHeaderEndSec::ReadGroups(TdxfReader& AReader)
+{
+  const UnicodeString where = AReader.Where();
+  AReader.Next();
+  if (AReader.Code() == 9 && !AReader.AtDataEnd()) {
+    FStray = true;
+    AReader.AddWarning(u"the HEADER section holds an ENDSEC " + where +
+                       u" among its variables: the variables after it were read as the section's");
+    do {
+      FHeader.ReadGroup(AReader);
+      AReader.Next();
+    } while (AReader.Code() != 0);
+    // The variables read since go into the document's header too.
+    FHeader.Apply(AReader);
+    return;
+  }
+  while (AReader.Code() != 0) AReader.Next();
+}
 
 void TdxfHeader::ReadGroup(TdxfReader& AReader)
 {
@@ -100,7 +156,12 @@ void TdxfHeader::ApplyVariable(TdxfReader& AReader, int ACode)
   TkvDimStyle& d = h.DimProps;
   const UnicodeString& text = FTexts[group >= 1 && group <= 9 ? group - 1 : 0];
   const double value = group >= 40 && group <= 59 ? FFloats[group - 40] : 0;
-  const int32_t number = group >= 60 && group <= 79 ? FInts[group - 60] : 0;
+  // An integer beyond the values of its variable is noted (where it was read) and reads as the variable's default.
+  int32_t number = 0;
+  if (group >= 60 && group <= 79) {
+    const TIntRange range = HeaderIntRange(FHeadVarIndex);
+    number = IntIn(AReader, group, range.Min, range.Max, range.Default);
+  }
   const TFPoint& point = FPoints[0];
   switch (FHeadVarIndex) {
     case 0: Converter(AReader)->SetMaxHandle(FHandle); break;  // $HANDSEED
@@ -141,7 +202,17 @@ void TdxfHeader::ApplyVariable(TdxfReader& AReader, int ACode)
     case 26: h.CLayer = text; break;
     case 27: h.CELType = text; break;
     case 28: h.CELTScale = value; break;
-    case 29: h.CELWeight = LineWeightOf(FLineWeight); break;
+    case 29: {
+      const TIntRange range = HeaderIntRange(FHeadVarIndex);
+      double weight = FLineWeight;
+      if (weight < range.Min || weight > range.Max) {
+        AReader.NoteBeyondRange(AReader.Position(), 370, static_cast<int32_t>(weight), range.Min, range.Max,
+                                range.Default);
+        weight = range.Default;
+      }
+      h.CELWeight = LineWeightOf(weight);
+      break;
+    }
     case 30: d.Dec = number; break;
     case 31: d.Tad = number; break;
     case 32: d.Tih = number; break;

@@ -156,7 +156,11 @@ void TdxfPlotSettings::ReadGroup(TdxfReader& AReader)
     case 1: d.PageSetupName = AReader.StrValue(); break;
     case 2: d.PrintOrConfigName = AReader.StrValue(); break;
     case 4: d.PaperSize = AReader.StrValue(); break;
-    case 6: d.PlotViewName = AReader.StrValue(); break;
+    // The plot view's name, which no line type is (the entity slot of group 6 is left empty).
+    case 6:
+      d.PlotViewName = AReader.StrValue();
+      FTexts[6 - 1].clear();
+      break;
     case 7: d.CurrentStyleSheet = AReader.StrValue(); break;
     case 40: d.UnprintableMargin.Left = AReader.FloatValue(); break;
     case 41: d.UnprintableMargin.Bottom = AReader.FloatValue(); break;
@@ -178,10 +182,12 @@ void TdxfPlotSettings::ReadGroup(TdxfReader& AReader)
     case 70:
       d.PlotLayoutFlags = TkvPlotLayoutFlags::FromBits(static_cast<uint32_t>(AReader.IntValue()) & 0xFFFF);
       break;
-    case 72: d.PlotPaperUnits = static_cast<TkvPlotPaperUnits>(AReader.IntValue() & 0xFF); break;
-    case 73: d.PlotRotation = PlotRotationOf(AReader.IntValue()); break;
-    case 74: d.PlotType = static_cast<TkvPlotType>(AReader.IntValue() & 0xFF); break;
-    case 75: d.StandardScaleType = static_cast<uint8_t>(AReader.IntValue()); break;
+    // Inches, millimetres, pixels; a quarter turn 0 to 3; last screen, extents, limits, view, window, layout; the
+    // standard scales 0 (fit) to 32.
+    case 72: d.PlotPaperUnits = static_cast<TkvPlotPaperUnits>(AReader.IntValueIn(0, 2, 0)); break;
+    case 73: d.PlotRotation = PlotRotationOf(AReader.IntValueIn(0, 3, 0)); break;
+    case 74: d.PlotType = static_cast<TkvPlotType>(AReader.IntValueIn(0, 5, 0)); break;
+    case 75: d.StandardScaleType = static_cast<uint8_t>(AReader.IntValueIn(0, 32, 0)); break;
     case 76: d.ShadePlotMode = AReader.IntValue(); break;
     case 77: d.ShadePlotResolutionLevel = AReader.IntValue(); break;
     case 78: d.ShadePlotCustomDPI = AReader.IntValue(); break;

@@ -3,6 +3,8 @@
 // stream gives none and become the proxy's sub-entities. A mesh lists its vertices and a face list of counts and
 // vertex indexes, whose faces become 3D faces of the proxy; the counts it announces are checked against the bytes
 // left in the file, and values beyond them are dropped.
+#include <algorithm>
+#include <cstdint>
 #include <span>
 
 #include "document/DXFConvBasicEntities.h"
@@ -122,6 +124,7 @@ void TdxfMesh::ReadGroup(TdxfReader& AReader)
     case 93: {
       const int32_t count = AReader.IntValue();
       FFaceArray.Clear();
+      FCornersLeft = 0;
       FFaceCount = count > 0 ? count : 0;
       AReader.CheckCount(FFaceCount, MeshIndexBytes);
       FMode = mFaces;
@@ -137,7 +140,17 @@ void TdxfMesh::ReadGroup(TdxfReader& AReader)
       return;
     case 90:
       // Entries of the face list up to its size; edge entries and entries beyond the size are dropped.
-      if (FMode == mFaces && FFaceArray.Count() < FFaceCount) FFaceArray.Add(AReader.IntValue());
+      // Each face is its corner count, then that many vertex indices: an index no vertex has would drop the face.
+      if (FMode == mFaces && FFaceArray.Count() < FFaceCount) {
+        if (FCornersLeft > 0) {
+          --FCornersLeft;
+          FFaceArray.Add(AReader.IntValueIn(0, static_cast<int32_t>(std::min<int64_t>(FVertexCount, INT32_MAX)) - 1, 0));
+        } else {
+          const int32_t corners = AReader.IntValue();
+          FCornersLeft = corners < 0 ? -int64_t{corners} : corners;
+          FFaceArray.Add(corners);
+        }
+      }
       if (FMode != mNone) return;
       break;
     default: break;

@@ -621,13 +621,18 @@ void TdxfEntity::Apply(TdxfReader& AReader)
   FEnt->SetLineWeight(FLineWeight <= 0 ? FLineWeight : FLineWeight * 0.01);
 }
 
-uint8_t TdxfEntity::ByteOf(TdxfReader& AReader, int AGroup) const
+int32_t TdxfEntity::IntIn(TdxfReader& AReader, int AGroup, int32_t AMin, int32_t AMax, int32_t ADefault) const
 {
   const int32_t value = FInts[AGroup - 60];
-  if (value >= 0 && value <= 255) return static_cast<uint8_t>(value);
-  AReader.NoteBadValue(AReader.WhereAt(FIntsWhere[AGroup - 60]), AGroup, TdxfReader::bvBeyondField, IntToStr(value),
-                       u"its field (0 to 255)");
-  return 0;
+  // A slot the record did not give holds the reader's own default.
+  if ((value >= AMin && value <= AMax) || FIntsWhere[AGroup - 60] == 0) return value;
+  AReader.NoteBeyondRange(FIntsWhere[AGroup - 60], AGroup, value, AMin, AMax, ADefault);
+  return ADefault;
+}
+
+uint8_t TdxfEntity::ByteOf(TdxfReader& AReader, int AGroup) const
+{
+  return static_cast<uint8_t>(IntIn(AReader, AGroup, 0, 255, 0));
 }
 
 // ---------------------------------------------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 // The table readers of the DXF reader: TABLE records and the entries of the LAYER, LTYPE, STYLE, DIMSTYLE,
 // BLOCK_RECORD and VPORT tables. Each entry's groups are listed in its ReadGroup and Apply in the order the format
 // stores them.
+#include <algorithm>
 #include <cmath>
 
 #include "document/DXFConvBlocks.h"
@@ -98,8 +99,20 @@ void TdxfPenTableItem::Apply(TdxfReader& AReader)
 {
   TdxfEntity::Apply(AReader);
   if (!FEnt) return;
-  ApplyName(TrimSpaces(FTexts[2 - 1]));
-  FEnt->SetFlags(FInts[70 - 60]);
+  const UnicodeString name = TrimSpaces(FTexts[2 - 1]);
+  ApplyName(name);
+  // No name of a layer, line type or text style holds a '?': the writers write a '_' in its place, which the
+  // drawing should know of.
+  if (name.find(u'?') != UnicodeString::npos && !FAdded &&
+      (CachedCast<TdxfLayer>(this) || CachedCast<TdxfLType>(this) || CachedCast<TdxfStyle>(this))) {
+    UnicodeString written = name;
+    std::replace(written.begin(), written.end(), u'?', u'_');
+    AReader.AddWarning(u"the " + RecordLabel() + u" is named '" + EscapeForMessage(name, 64) +
+                       u"', which holds a character no name holds ('?'): it is written as '" +
+                       EscapeForMessage(written, 64) + u"'");
+  }
+  // The flags of an entry: frozen, off in new viewports, locked, from an external reference ... (a byte).
+  FEnt->SetFlags(IntIn(AReader, 70, 0, 255, 0));
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -152,8 +165,9 @@ void TdxfLType::ReadGroup(TdxfReader& AReader)
       FElement = nullptr;
       Element()->Dash = AReader.FloatValue();
       break;
-    case 74: Element()->ComplexType = static_cast<uint8_t>(AReader.IntValue()); break;
-    case 75: Element()->ShapeNumber = static_cast<uint16_t>(AReader.IntValue()); break;
+    // An element's kind: absolute rotation (1), a text (2), a shape (4).
+    case 74: Element()->ComplexType = static_cast<uint8_t>(AReader.IntValueIn(0, 7, 0)); break;
+    case 75: Element()->ShapeNumber = static_cast<uint16_t>(AReader.IntValueIn(0, 32767, 0)); break;
     case 340: {
       const uint64_t handle = AReader.HandleValue();
       Element()->HStyle = handle;
@@ -251,14 +265,43 @@ void TdxfStyle::Apply(TdxfReader& AReader)
 // ---------------------------------------------------------------------------------------------------------------
 // DIMSTYLE
 
+namespace {
+
+// A text that is a hexadecimal handle: 1 to 16 digits.
+bool IsHandleText(std::u16string_view AText)
+{
+  if (AText.empty() || AText.size() > 16) return false;
+  for (const char16_t c : AText)
+    if (HexDigitValue(c) < 0) return false;
+  return true;
+}
+
+}  // namespace
+
+void TdxfDimStyle::SetArrowByName(TdxfReader& AReader, TkvDXFDimensionStyle& AStyle, int ASlot,
+                                  const UnicodeString& AName)
+{
+  if (AName.empty()) return;
+  // An arrow of the name table takes the placeholder of its block, which the standard tables make when the file
+  // holds none (AddStandardTables); any other name is a block of the file.
+  const int kind = ArrowKindByName(AName, 0);
+  AStyle.SetArrowBlock(ASlot, kind <= 18 ? AReader.GetDimStyles(ArrowBlockName(kind)) : AReader.GetBlockRecords(AName));
+}
+
 void TdxfDimStyle::ReadGroup(TdxfReader& AReader)
 {
-  // A dimension style's handle is group 105; its group 5 is DIMBLK's name in files before R13.
-  if (AReader.Code() == 5) return;
-  TdxfPenTableItem::ReadGroup(AReader);
-  auto* style = EntityAs<TkvDXFDimensionStyle>(FEnt);
-  if (!style) return;
   const int32_t code = AReader.Code();
+  auto* style = EntityAs<TkvDXFDimensionStyle>(FEnt);
+  // Before R13 a dimension style names its arrow blocks: 5 the arrow (DIMBLK), 6 and 7 the first and second (DIMBLK1,
+  // DIMBLK2); none of them is a handle, a line type or a text style. From R13 its handle is group 105, and its group
+  // 5 has no meaning.
+  if (code == 5 || ((code == 6 || code == 7) && AReader.Version() < acR13)) {
+    if (style && AReader.Version() < acR13)
+      SetArrowByName(AReader, *style, code == 5 ? 1 : code - 4, TrimSpaces(AReader.UValue()));
+    return;
+  }
+  TdxfPenTableItem::ReadGroup(AReader);
+  if (!style) return;
   switch (code) {
     case 2: {
       // The style the header names starts from the header's dimension variables.
@@ -280,10 +323,25 @@ void TdxfDimStyle::ReadGroup(TdxfReader& AReader)
   }
   TdxfDimValue value;
   value.Code = code;
+  value.Where = AReader.Position();
   switch (DimVariableKind(code)) {
     case dvkDouble: value.Double = AReader.FloatValue(); break;
     case dvkInteger: value.Integer = AReader.IntValue(); break;
-    case dvkHandle: value.Handle = AReader.HandleValue(); break;
+    case dvkHandle: {
+      // Some writers give the text style and the arrow blocks by name rather than by handle: a value that is no
+      // handle is the name of an entry (empty: none).
+      const UnicodeString text = TrimSpaces(AReader.UValue());
+      if (text.empty()) return;
+      if (IsHandleText(text)) {
+        value.Handle = AReader.HandleValue();
+        break;
+      }
+      if (code == 340)
+        style->SetTextStyle(AReader.GetStyles(text));
+      else
+        SetArrowByName(AReader, *style, code == 341 ? 4 : code - 341, text);
+      return;
+    }
     case dvkNone: return;
   }
   SetDimVariable(AReader, *style, value, false);

@@ -223,8 +223,11 @@ public:
 
   double Float(int AGroup) const { return FFloats[AGroup - 40]; }
   int32_t Int(int AGroup) const { return FInts[AGroup - 60]; }
-  // Integer group AGroup (60-79) for a field of the model that holds 0 to 255: a value beyond that is noted as a
-  // value that does not fit (where it was read) and gives 0.
+  // Integer group AGroup (60-79) for a field of the model that holds AMin to AMax: a value the record gave beyond
+  // that is noted as a value that does not fit its field (where it was read, TdxfReader::NoteBeyondRange) and gives
+  // ADefault; a slot the record did not give answers the reader's own default.
+  int32_t IntIn(TdxfReader& AReader, int AGroup, int32_t AMin, int32_t AMax, int32_t ADefault) const;
+  // IntIn for a field that holds a byte: 0 to 255, else 0.
   uint8_t ByteOf(TdxfReader& AReader, int AGroup) const;
   const TFPoint& Point(int AIndex) const { return FPoints[AIndex]; }
 
@@ -372,12 +375,28 @@ public:
   // The copy goes back into the document's header: only from now on do its version and code page decode strings.
   void Apply(TdxfReader& AReader) override;
   bool IsTerminator(const TdxfObject& AChild) const override;
+  // An ENDSEC is read by a reader of the header's own (TdxfHeaderEndSec).
+  std::unique_ptr<TdxfObject> CreateChild(TdxfReader& AReader, const UnicodeString& AName) override;
 
 private:
   void ApplyVariable(TdxfReader& AReader, int ACode);
 
   int32_t FHeadVarIndex = -1;
   TkvHeadVarStruct FHeadVars;
+};
+
+// The ENDSEC of a HEADER section. Some writers put a stray ENDSEC among the variables: when a variable (group 9)
+// follows it, the section goes on, its groups up to the next record read as the header's, with a warning.
+class TdxfHeaderEndSec : public TdxfEndRecord {
+public:
+  explicit TdxfHeaderEndSec(TdxfHeader& AHeader) : FHeader(AHeader) {}
+  void ReadGroups(TdxfReader& AReader) override;
+  // The ENDSEC stood among the variables: it ends nothing.
+  bool Stray() const { return FStray; }
+
+private:
+  TdxfHeader& FHeader;
+  bool FStray = false;
 };
 
 // The index of a header variable name (looked up upper-cased) among the 57 the reader stores; -1 for another name.
@@ -461,6 +480,10 @@ class TdxfDimStyle : public TdxfPenTableItem {
 public:
   void ReadGroup(TdxfReader& AReader) override;
   void Apply(TdxfReader& AReader) override;
+
+private:
+  // Arrow slot ASlot (1 DIMBLK, 2 DIMBLK1, 3 DIMBLK2, 4 DIMLDRBLK) from a block name; an empty name sets nothing.
+  static void SetArrowByName(TdxfReader& AReader, TkvDXFDimensionStyle& AStyle, int ASlot, const UnicodeString& AName);
 };
 
 // "BLOCK_RECORD": the model object is the record of a new block.
@@ -505,11 +528,13 @@ struct TdxfDimValue {
   double Double = 0;
   int32_t Integer = 0;
   uint64_t Handle = 0;
+  int64_t Where = 0;  // where the value was read (TdxfReader::Position)
 };
 
 // Sets the variable ACode names on AStyle through its setters (an override set marks it overridden). AOverride: the
 // rules of override pairs (arrow size, text height and length factor as absolute values). False for a code that
-// names no variable.
+// names no variable. An integer outside the values of its variable (DIMTAD 0 to 4, the switches 0 and 1, colours 0
+// to 256 ...) is noted as a value that does not fit and sets the variable's default.
 bool SetDimVariable(TdxfReader& AReader, TkvDXFDimensionStyle& AStyle, const TdxfDimValue& AValue, bool AOverride);
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -779,6 +804,7 @@ private:
   int32_t FAttributeType = 0;
   bool FPart72Read = false;
   int32_t FPart72 = 0;
+  int64_t FPart72Where = 0;
   bool FPart11Read = false;
   TFPoint FPart11;
   // The multi-line text of the "Embedded Object", read by an MTEXT reader of its own.
@@ -905,6 +931,7 @@ private:
   int64_t FVertexCount = 0;
   int64_t FIndexVertex = 0;
   int64_t FFaceCount = 0;
+  int64_t FCornersLeft = 0;  // the vertex indices of the current face still to come
   TFPointList FVertexArray;
   TkvIntegerList FFaceArray;
   TMode FMode = mNone;

@@ -185,7 +185,7 @@ TEST(DXFDamaged, AValueThatIsNoNumberIsNamedAndItsEntityLeftOut)
       {{{0, "TEXT"}, {8, "0"}, {10, "0"}, {20, "0"}, {40, "1"}, {1, "a"}, {72, "1e9"}},
        "the value \"1e9\" of group 72 on line 18 is no number: the TEXT it stands in was left out"},
       {{{0, "TEXT"}, {8, "0"}, {10, "0"}, {20, "0"}, {40, "1"}, {1, "a"}, {72, "-1"}},
-       "the value \"-1\" of group 72 on line 18 does not fit its field (0 to 255): the TEXT it stands in was left out"},
+       "the value \"-1\" of group 72 on line 18 does not fit its field (0 to 5): the TEXT it stands in was left out"},
       {{{0, "SPLINE"}, {8, "0"}, {71, "-1"}, {72, "0"}, {73, "0"}},
        "the value \"-1\" of group 71 on line 10 does not fit its field (0 to 255): the SPLINE it stands in was left "
        "out"},

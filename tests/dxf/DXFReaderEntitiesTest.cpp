@@ -694,11 +694,10 @@ TEST(DXFReaderEntities, MeshFacesCountsAndOverruns)
   const TCase cases[] = {
       {"as declared", "5", "21", 5},
       {"more 90 values than the face list holds", "5", "8", 2},  // only the first two triangles
-      {"more vertices than declared", "4", "21", 1},             // the faces naming vertex 4 are passed over
   };
+  const TGroups edges{{94, "2"}, {90, "0"}, {90, "1"}, {90, "1"}, {90, "2"}, {95, "0"}};
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
-    const TGroups edges{{94, "2"}, {90, "0"}, {90, "1"}, {90, "1"}, {90, "2"}, {95, "0"}};
     TObjectPtr<TkvCADdxfImage> picture = LoadDXF(EntFileOf(EntMesh(c.Vertices, c.FaceList, edges), "AC1024"));
     auto* mesh = EntityAs<TkvDXFProxy>(EntModelEntity(picture));
     ASSERT_TRUE(mesh);
@@ -709,6 +708,19 @@ TEST(DXFReaderEntities, MeshFacesCountsAndOverruns)
     EXPECT_EQ(face->GetPoint1().X, c.Faces > 1 ? 2.0 : 0.0);
     EXPECT_EQ(face->GetPoint2().Z, c.Faces > 1 ? 2.0 : 0.0);
   }
+  // More vertices than declared: the faces naming vertex 4 name no vertex of the mesh, which is left out with a
+  // warning (its faces were once passed over in silence).
+  TGroups fewerVertices = EntMesh("4", "21", edges);
+  fewerVertices.insert(fewerVertices.end(), {{0, "CIRCLE"}, {8, "0"}, {40, "1"}});
+  TObjectPtr<TkvCADdxfImage> fewer = LoadDXF(EntFileOf(fewerVertices, "AC1024"));
+  const std::vector<std::string> warnings = dxfrtest::WarningsOf(*fewer);
+  ASSERT_FALSE(warnings.empty());
+  EXPECT_NE(warnings[0].find("of group 90 on line "), std::string::npos) << warnings[0];
+  EXPECT_NE(warnings[0].find(" does not fit its field (0 to 3): the MESH it stands in was left out"),
+            std::string::npos)
+      << warnings[0];
+  EXPECT_TRUE(EntityAs<TkvDXFCircle>(EntModelEntity(fewer)));
+  EXPECT_FALSE(EntModelEntity(fewer, 1));
   // Counts no file of that size holds: the reader's error with its line.
   for (const auto& [vertices, faces] : {std::pair{"100000000", "21"}, std::pair{"5", "2147483647"}}) {
     SCOPED_TRACE(std::string(vertices) + " " + faces);

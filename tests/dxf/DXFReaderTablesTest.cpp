@@ -276,7 +276,8 @@ TEST(DXFReaderTables, DimensionStyleNamedByTheHeader)
   EXPECT_EQ(mine->GetTextStyle(), notes);
   EXPECT_EQ(other->GetDimProps().Txt, 2.0);
   EXPECT_NE(other->GetDimProps().Asz, 1.25);
-  EXPECT_EQ(other->GetDimProps().Tad, 1);
+  // DIMTAD 257 is no position of the text (it was once cut to 1): the style reads the default.
+  EXPECT_EQ(other->GetDimProps().Tad, 0);
   EXPECT_EQ(other->GetDimProps().ClrD.Color, 3u);
   EXPECT_DOUBLE_EQ(other->GetDimProps().LwD, 0.35);
   EXPECT_EQ(other->GetTextStyle(), notes);

@@ -10,7 +10,9 @@ QUORVEX_REQUIRE_SAMPLES=1.
 Every DXF file under SAMPLES_DIR (text, and binary *.dxfb) that the converter converts whole is damaged in several
 ways, each variant a file of its own under WORK_DIR with the sample's name: cut after the end of each section and at
 an offset inside each section (binary files: at offsets of their own), cut to its first 6 bytes, and at seeded
-offsets one byte flipped (one bit), zeroed, inserted or removed. QVCONVERT converts the whole file and each variant
+offsets one byte flipped (one bit), zeroed, inserted or removed; and (text files) one or two small-integer fields the
+reader checks (RANGE_FIELDS: hatch edge kinds and path flags, text alignments, dimension-style and header switches,
+colours, units ...) set to a value beyond the values the field takes (kind "range"). QVCONVERT converts the whole file and each variant
 to DXF (its --list mode, WORKERS processes). Each variant is then:
 
   refused       the converter refused it (status 3);
@@ -280,6 +282,51 @@ def binary_undetectable(data, groups, offset, op, new_byte):
     return False
 
 
+# Small-integer fields whose values the reader checks against the values the field takes, by record (and, in the
+# HEADER section, by variable): a variant of kind "range" sets one of them to a value beyond those, which the
+# converter must name (a drawing entity holding it is left out, another record reads the field's default).
+RANGE_FIELDS = {
+    'HATCH': (72, 75, 76, 92), 'MPOLYGON': (72, 92), 'MTEXT': (71, 72, 73), 'TEXT': (72, 73),
+    'ATTDEF': (74,), 'ATTRIB': (74,), 'SPLINE': (71,), 'MLINE': (70,), 'WIPEOUT': (71,), 'IMAGE': (71,),
+    'DIMSTYLE': (73, 74, 75, 76, 77, 173, 174, 176, 177, 178, 271, 281, 282),
+    'LTYPE': (70, 74), 'LAYER': (70,), 'STYLE': (70, 71), 'PLOTSETTINGS': (72, 73, 74, 75),
+}
+RANGE_HEADER_VARS = {'$DIMALT', '$DIMCLRD', '$DIMCLRE', '$DIMCLRT', '$MEASUREMENT', '$TILEMODE', '$DIMDEC',
+                     '$DIMTAD', '$DIMTIH', '$DIMTIX', '$DIMTOH', '$INSUNITS', '$ATTMODE', '$DIMSE1', '$DIMSE2',
+                     '$DIMSD1', '$DIMSD2', '$DIMSAH'}
+RANGE_VALUES = (b'-1', b'1000', b'4000', b'-32000')
+
+
+def range_variants(data, groups, rng, count=2):
+    """Variants of a text file with one small-integer field (RANGE_FIELDS) set to a value beyond its values:
+    (bytes, detail) each."""
+    candidates = []
+    variable = None
+    embedded = False  # after a 101: another object's groups, whose codes mean other things
+    for code, cl, vl, record in groups.groups:
+        value = data[groups.lines[vl][0]:groups.lines[vl][1]]
+        if code == 9:
+            variable = value.strip().decode('latin-1').upper()
+            continue
+        if code == 0:
+            variable = None
+            embedded = False
+            continue
+        embedded = embedded or code == 101
+        if embedded:
+            continue
+        if record == 'SECTION' and variable in RANGE_HEADER_VARS and code == 70:
+            candidates.append((vl, '%s %d' % (variable, code)))
+        elif code in RANGE_FIELDS.get(record.upper(), ()) and record != 'SECTION':
+            candidates.append((vl, '%s %d' % (record, code)))
+    out = []
+    for vl, what in rng.sample(candidates, min(count, len(candidates))):
+        start, end, _ = groups.lines[vl]
+        value = rng.choice(RANGE_VALUES)
+        out.append((data[:start] + value + data[end:], '%s set to %s (line %d)' % (what, value.decode(), vl + 1)))
+    return out
+
+
 def variants_of(path, data, rng):
     """(name, bytes, kind, detail, undetectable) for each variant of the file."""
     binary = data.startswith(b'AutoCAD Binary DXF\r\n\x1a\x00')
@@ -333,6 +380,10 @@ def variants_of(path, data, rng):
                 undetectable = damaged_line is not None and groups.undetectable(at, damaged_line)
             detail = '%s at %d (%s)' % (op, at, describe(data, at, binary))
             out.append((op, damaged, detail, undetectable))
+    # Last, so that the variants above stay those of the same seed.
+    if not binary:
+        for damaged, detail in range_variants(data, groups, rng):
+            out.append(('range', damaged, detail, False))
     return out
 
 

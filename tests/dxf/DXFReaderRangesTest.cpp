@@ -1,0 +1,290 @@
+// Values beyond the values of their field are named, never cut to the field's type nor dropped silently: a drawing
+// entity holding one is left out, any other record reads the field's default and is written with it. And forms other
+// writers use are read as what they say: a stray ENDSEC among the header's variables, R12 dimension styles naming
+// their arrows, dimension styles that give their text style and arrows by name, a plot view name, TILEMODE 0 of a
+// drawing without a paper space.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "DXFReaderTestSupport.h"
+#include "DXFTestSupport.h"
+#include "entities/DXFConvDimStyles.h"
+
+namespace dxf_ranges_test {
+
+using dxfrtest::Concat;
+using dxfrtest::LoadDXF;
+using dxfrtest::Section;
+using dxfrtest::Table;
+using dxfrtest::TextDXF;
+using dxfrtest::TGroups;
+using dxfrtest::WarningsOf;
+using testing::ElementsAre;
+
+TGroups Circle() { return {{0, "CIRCLE"}, {8, "0"}, {10, "0"}, {20, "0"}, {40, "1"}}; }
+
+// The groups as a whole file (EOF added), and the line of the value of the first group whose value is AMark.
+struct TFile {
+  std::string Text;
+  int Line = 0;
+};
+
+TFile FileMarked(TGroups AGroups, const std::string& AMark)
+{
+  AGroups.push_back({0, "EOF"});
+  TFile file{TextDXF(AGroups), 0};
+  for (size_t i = 0; i < AGroups.size(); ++i)
+    if (AGroups[i].Value == AMark) {
+      file.Line = static_cast<int>(2 * i + 2);
+      break;
+    }
+  return file;
+}
+
+std::vector<std::string> ModelKinds(TkvCADdxfImage& APicture)
+{
+  std::vector<std::string> kinds;
+  const TkvDXFEntity* block = APicture.GetConverter()->GetLayout(0)->GetPaperSpaceBlockIfAny();
+  for (int i = 0; block && i < block->GetCount(); ++i) kinds.push_back(dxfrtest::KindName(block->GetEntity(i)));
+  return kinds;
+}
+
+const TGroups R2000{{9, "$ACADVER"}, {1, "AC1015"}};
+
+TGroups HatchWith(const std::string& APathFlags, const std::string& AEdgeKind)
+{
+  return {{0, "HATCH"}, {8, "0"},  {10, "0"},  {20, "0"},  {30, "0"},  {2, "SOLID"}, {70, "1"},
+          {71, "0"},    {91, "1"}, {92, APathFlags}, {93, "2"}, {72, "1"},  {10, "0"},  {20, "0"},
+          {11, "1"},    {21, "0"}, {72, AEdgeKind}, {10, "1"}, {20, "0"}, {11, "0"}, {21, "0"},
+          {97, "0"},    {75, "0"}, {76, "1"},  {98, "0"}};
+}
+
+TGroups MeshWith(const std::string& AIndex)
+{
+  return {{0, "MESH"}, {8, "0"}, {100, "AcDbSubDMesh"}, {71, "2"}, {72, "0"}, {91, "0"}, {92, "3"},
+          {10, "0"},   {20, "0"}, {30, "0"}, {10, "1"}, {20, "0"}, {30, "0"}, {10, "0"}, {20, "1"}, {30, "0"},
+          {93, "4"},   {90, "3"}, {90, "0"}, {90, "1"}, {90, AIndex}, {94, "0"}, {95, "0"}, {90, "0"}};
+}
+
+TGroups MTextWith(int ACode, const std::string& AValue)
+{
+  return {{0, "MTEXT"}, {8, "0"}, {10, "0"}, {20, "0"}, {40, "1"}, {41, "10"}, {ACode, AValue}, {1, "text"}};
+}
+
+TEST(DXFValueRanges, AnEntityHoldingAValueBeyondItsFieldIsNamedAndLeftOut)
+{
+  struct TCase {
+    TGroups Entity;
+    std::string Mark;  // the value beyond its field
+    int Code;
+    std::string Field;
+    std::string Kind;
+  };
+  const TCase cases[] = {
+      // An edge of an unknown kind would be dropped, leaving its boundary open.
+      {HatchWith("1", "1000"), "1000", 72, "(0 to 4)", "HATCH"},
+      {HatchWith("1", "-1"), "-1", 72, "(0 to 4)", "HATCH"},
+      // Path flags beyond the byte the model keeps them in (1000 was cut to 232).
+      {HatchWith("1000", "1"), "1000", 92, "(0 to 255)", "HATCH"},
+      // A face naming a vertex the mesh does not have would be dropped.
+      {MeshWith("99"), "99", 90, "(0 to 2)", "MESH"},
+      {MeshWith("-1"), "-1", 90, "(0 to 2)", "MESH"},
+      // The attachment and line spacing style were cut to 8 bits (255, 232).
+      {MTextWith(71, "-1"), "-1", 71, "(0 to 9)", "MTEXT"},
+      {MTextWith(71, "1000"), "1000", 71, "(0 to 9)", "MTEXT"},
+      {MTextWith(73, "-1"), "-1", 73, "(0 to 2)", "MTEXT"},
+      {{{0, "TEXT"}, {8, "0"}, {10, "0"}, {20, "0"}, {40, "1"}, {1, "a"}, {72, "7"}}, "7", 72, "(0 to 5)", "TEXT"},
+      // A dimension whose override of DIMTAD is -1.
+      {{{0, "DIMENSION"}, {8, "0"}, {10, "0"}, {20, "0"}, {70, "0"}, {1001, "ACAD"},
+        {1000, "DSTYLE"}, {1002, "{"}, {1070, "77"}, {1070, "-1"}, {1002, "}"}},
+       "-1", 1070, "(0 to 4)", "DIMENSION"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Kind + " " + c.Mark);
+    const TFile file = FileMarked(Concat({Section("HEADER", R2000), Section("ENTITIES", Concat({c.Entity, Circle()}))}),
+                                  c.Mark);
+    TObjectPtr<TkvCADdxfImage> picture = LoadDXF(file.Text);
+    EXPECT_THAT(WarningsOf(*picture),
+                ElementsAre("the value \"" + c.Mark + "\" of group " + std::to_string(c.Code) + " on line " +
+                            std::to_string(file.Line) + " does not fit its field " + c.Field + ": the " + c.Kind +
+                            " it stands in was left out"));
+    EXPECT_EQ(ModelKinds(*picture), std::vector<std::string>{"CIRCLE"});
+  }
+  // The same records with values in their fields are kept whole.
+  for (const TGroups& whole : {HatchWith("1", "1"), MeshWith("2"), MTextWith(71, "9"), MTextWith(73, "2")}) {
+    TObjectPtr<TkvCADdxfImage> picture =
+        LoadDXF(dxfrtest::FileOf({Section("HEADER", R2000), Section("ENTITIES", whole)}));
+    EXPECT_THAT(WarningsOf(*picture), ElementsAre());
+    EXPECT_EQ(ModelKinds(*picture).size(), 1u);
+  }
+}
+
+TEST(DXFValueRanges, AnotherRecordReadsTheDefaultAndIsWrittenWithIt)
+{
+  struct TCase {
+    const char* Name;
+    TGroups Groups;
+    std::string Mark;
+    int Code;
+    std::string Field;
+    std::string Record;  // where it was read, and what it reads
+    const char* Written;  // the header variable, or the table whose entry is written
+    int WrittenCode;
+    std::string WrittenValue;
+  };
+  const auto dimstyle = [](int ACode, const std::string& AValue) {
+    return Section("TABLES", Table("DIMSTYLE", {{0, "DIMSTYLE"}, {105, "1F"}, {2, "ISO"}, {70, "0"},
+                                                {ACode, AValue}}));
+  };
+  const TCase cases[] = {
+      {"DIMTAD -1", Concat({Section("HEADER", R2000), dimstyle(77, "-1")}), "-1", 77, "(0 to 4)",
+       "read as 0 in DIMSTYLE 1F", "DIMSTYLE", 77, "0"},
+      {"DIMTOH -1", Concat({Section("HEADER", R2000), dimstyle(74, "-1")}), "-1", 74, "(0 to 1)",
+       "read as 0 in DIMSTYLE 1F", "DIMSTYLE", 74, "0"},
+      {"DIMCLRT -1", Concat({Section("HEADER", R2000), dimstyle(178, "-1")}), "-1", 178, "(0 to 256)",
+       "read as 0 in DIMSTYLE 1F", "DIMSTYLE", 178, "0"},
+      // The flags were left out of the record altogether.
+      {"LTYPE flags -1",
+       Concat({Section("HEADER", R2000),
+               Section("TABLES", Table("LTYPE", {{0, "LTYPE"}, {5, "14"}, {2, "DASHED"}, {70, "-1"}, {3, "__ __"},
+                                                 {72, "65"}, {73, "2"}, {40, "1"}, {49, "0.5"}, {74, "0"},
+                                                 {49, "-0.5"}, {74, "0"}}))}),
+       "-1", 70, "(0 to 255)", "read as 0 in LTYPE 14", "LTYPE", 70, "0"},
+      {"$INSUNITS 4000", Concat({Section("HEADER", Concat({R2000, {{9, "$INSUNITS"}, {70, "4000"}}}))}), "4000", 70,
+       "(0 to 24)", "read as 0 in the HEADER section", "$INSUNITS", 70, "0"},
+      {"$DIMTIH -1", Concat({Section("HEADER", Concat({R2000, {{9, "$DIMTIH"}, {70, "-1"}}}))}), "-1", 70,
+       "(0 to 1)", "read as 1 in the HEADER section", "$DIMTIH", 70, "1"},
+      {"$DIMCLRT -1", Concat({Section("HEADER", Concat({R2000, {{9, "$DIMCLRT"}, {70, "-1"}}}))}), "-1", 70,
+       "(0 to 256)", "read as 0 in the HEADER section", "$DIMCLRT", 70, "0"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const TFile file = FileMarked(c.Groups, c.Mark);
+    TObjectPtr<TkvCADdxfImage> picture = LoadDXF(file.Text);
+    EXPECT_THAT(WarningsOf(*picture),
+                ElementsAre("the value \"" + c.Mark + "\" of group " + std::to_string(c.Code) + " on line " +
+                            std::to_string(file.Line) + " does not fit its field " + c.Field + ": " + c.Record));
+    const std::vector<dxftest::TGroup> written = dxftest::Groups(dxftest::Write(*picture, acR2000));
+    std::string value;
+    if (c.Written[0] == '$') {
+      value = dxftest::ValueOf(dxftest::HeaderVar(written, c.Written), c.WrittenCode);
+    } else {
+      for (const auto& record : dxftest::Records(dxftest::Section(written, "TABLES"), c.Written))
+        if (dxftest::ValueOf(record, 2) != "STANDARD" && !dxftest::ValueOf(record, 2).starts_with("BY") &&
+            dxftest::ValueOf(record, 2) != "CONTINUOUS")
+          value = dxftest::ValueOf(record, c.WrittenCode);
+    }
+    EXPECT_EQ(value, c.WrittenValue);
+  }
+}
+
+TEST(DXFValueRanges, ALeaderWithoutVerticesIsLeftOutWithAWarning)
+{
+  TObjectPtr<TkvCADdxfImage> picture = LoadDXF(dxfrtest::FileOf(
+      {Section("HEADER", R2000),
+       Section("ENTITIES", Concat({{{0, "LEADER"}, {5, "2A"}, {8, "0"}, {100, "AcDbLeader"}, {3, "STANDARD"},
+                                    {71, "1"}, {72, "0"}, {73, "3"}, {76, "0"}},
+                                   Circle()}))}));
+  EXPECT_THAT(WarningsOf(*picture), ElementsAre("the LEADER 2A has no vertices: it was left out"));
+  EXPECT_EQ(ModelKinds(*picture), std::vector<std::string>{"CIRCLE"});
+}
+
+TEST(DXFOtherWritersForms, AreReadAsWhatTheySay)
+{
+  // A drawing of only a HEADER section, shown in paper space.
+  TObjectPtr<TkvCADdxfImage> paper =
+      LoadDXF(dxfrtest::FileOf({Section("HEADER", Concat({R2000, {{9, "$TILEMODE"}, {70, "0"}}}))}));
+  EXPECT_THAT(WarningsOf(*paper), ElementsAre());
+  EXPECT_EQ(dxftest::ValueOf(dxftest::HeaderVar(dxftest::Groups(dxftest::Write(*paper, acR2000)), "$TILEMODE"), 70),
+            "0");
+
+  // A stray ENDSEC among the header's variables (as another program's part library has it): the variables after
+  // it are the header's.
+  const TFile stray = FileMarked(
+      Concat({Section("HEADER", Concat({R2000, {{9, "$DIMASZ"}, {40, "1.0"}, {0, "ENDSEC"}, {9, "$DIMASZ"},
+                                                {40, "3.0"}, {9, "$DIMTXT"}, {40, "5.0"}, {9, "$INSUNITS"},
+                                                {70, "4"}}})),
+              Section("ENTITIES", Circle())}),
+      "ENDSEC");
+  TObjectPtr<TkvCADdxfImage> header = LoadDXF(stray.Text);
+  EXPECT_THAT(WarningsOf(*header), ElementsAre("the HEADER section holds an ENDSEC on line " +
+                                               std::to_string(stray.Line) +
+                                               " among its variables: the variables after it were read as the "
+                                               "section's"));
+  const TkvHeadVarStruct& vars = header->GetConverter()->HeadVarStruct();
+  EXPECT_EQ(vars.DimProps.Asz, 3.0);
+  EXPECT_EQ(vars.DimProps.Txt, 5.0);
+  EXPECT_EQ(vars.InsUnits, 4);
+  EXPECT_EQ(ModelKinds(*header), std::vector<std::string>{"CIRCLE"});
+
+  // A layer name holding a character no name holds.
+  TObjectPtr<TkvCADdxfImage> layer = LoadDXF(dxfrtest::FileOf(
+      {Section("HEADER", R2000), Section("TABLES", Table("LAYER", {{0, "LAYER"}, {5, "10"}, {2, "A?B"}, {70, "0"},
+                                                                   {62, "7"}, {6, "CONTINUOUS"}}))}));
+  EXPECT_THAT(WarningsOf(*layer), ElementsAre("the LAYER 10 is named 'A?B', which holds a character no name holds "
+                                              "('?'): it is written as 'A_B'"));
+
+  // A plot view name is no line type.
+  TObjectPtr<TkvCADdxfImage> plot = LoadDXF(dxfrtest::FileOf(
+      {Section("HEADER", R2000),
+       Section("TABLES", Table("LTYPE", {{0, "LTYPE"}, {5, "14"}, {2, "DASHED"}, {70, "0"}, {3, ""}, {72, "65"},
+                                         {73, "0"}, {40, "0"}})),
+       Section("OBJECTS", {{0, "DICTIONARY"}, {5, "C"}, {3, "ACAD_PLOTSETTINGS"}, {350, "D"}, {0, "DICTIONARY"},
+                           {5, "D"}, {330, "C"}, {3, "Setup1"}, {350, "E"}, {0, "PLOTSETTINGS"}, {5, "E"},
+                           {330, "D"}, {100, "AcDbPlotSettings"}, {1, "Setup1"}, {6, "FRONT VIEW"}, {74, "3"}})}));
+  EXPECT_THAT(WarningsOf(*plot), ElementsAre());
+}
+
+// The arrows of the dimension style ISO of a loaded drawing, slots 1 to 4, by their blocks' names.
+std::vector<std::string> ArrowNames(TkvCADdxfImage& APicture)
+{
+  std::vector<std::string> names;
+  const auto* style = EntityAs<TkvDXFDimensionStyle>(
+      APicture.GetConverter()->GetSection(csDimStyles)->FindEntByName(u"ISO"));
+  for (int slot = 1; style && slot <= ArrowSlotCount; ++slot) {
+    const TkvDXFEntity* block = style->GetArrowBlock(slot);
+    names.push_back(block ? UnicodeToUtf8(block->GetName()) : "");
+  }
+  return names;
+}
+
+TEST(DXFOtherWritersForms, DimensionStylesNamingTheirArrowsAndTextStyle)
+{
+  const TGroups styles = Table("STYLE", {{0, "STYLE"}, {5, "11"}, {2, "NOTES"}, {70, "0"}, {40, "0"}, {41, "1"},
+                                         {3, "txt"}});
+  const TGroups ltypes = Table("LTYPE", {{0, "LTYPE"}, {5, "14"}, {2, "DASHED"}, {70, "0"}, {3, ""}, {72, "65"},
+                                         {73, "0"}, {40, "0"}});
+  // An R12 dimension style names its arrows in groups 5, 6 and 7.
+  TObjectPtr<TkvCADdxfImage> r12 = LoadDXF(dxfrtest::FileOf(
+      {Section("HEADER", {{9, "$ACADVER"}, {1, "AC1009"}}),
+       Section("TABLES", Concat({ltypes, styles,
+                                 Table("DIMSTYLE", {{0, "DIMSTYLE"}, {2, "ISO"}, {70, "0"}, {5, ""},
+                                                    {6, "_ARCHTICK"}, {7, "_DOT"}, {173, "1"}})}))}));
+  EXPECT_THAT(WarningsOf(*r12), ElementsAre());
+  EXPECT_EQ(ArrowNames(*r12), (std::vector<std::string>{"_CLOSEDFILLED", "_ARCHTICK", "_DOT", "_CLOSEDFILLED"}));
+
+  // Our own R12 output reads back without a word, its arrows kept.
+  const std::string written = dxftest::Write(*r12, acR12);
+  TObjectPtr<TkvCADdxfImage> again = LoadDXF(written);
+  EXPECT_THAT(WarningsOf(*again), ElementsAre());
+  EXPECT_EQ(ArrowNames(*again), ArrowNames(*r12));
+
+  // The text style and the arrows by name rather than by handle; an empty value names none.
+  TObjectPtr<TkvCADdxfImage> named = LoadDXF(dxfrtest::FileOf(
+      {Section("HEADER", R2000),
+       Section("TABLES", Concat({ltypes, styles,
+                                 Table("DIMSTYLE", {{0, "DIMSTYLE"}, {105, "1F"}, {2, "ISO"}, {70, "0"},
+                                                    {173, "1"}, {340, "NOTES"}, {341, "_DOT"},
+                                                    {343, "_ARCHTICK"}, {344, ""}})}))}));
+  EXPECT_THAT(WarningsOf(*named), ElementsAre());
+  EXPECT_EQ(ArrowNames(*named), (std::vector<std::string>{"_CLOSEDFILLED", "_ARCHTICK", "_CLOSEDFILLED", "_DOT"}));
+  const auto* style =
+      EntityAs<TkvDXFDimensionStyle>(named->GetConverter()->GetSection(csDimStyles)->FindEntByName(u"ISO"));
+  ASSERT_TRUE(style && style->GetTextStyle());
+  EXPECT_EQ(UnicodeToUtf8(style->GetTextStyle()->GetName()), "NOTES");
+}
+
+}  // namespace dxf_ranges_test
