@@ -34,7 +34,7 @@
 //   warning says so and names the section it ends in. A file cut short that holds no complete section is refused.
 //   An EOF that stands inside a section ends it, with a warning.
 // - a number that does not parse, is not finite or does not fit the field its group code gives (16 or 32 bits) or
-//   the model's (TdxfEntity::ByteOf), a handle that is no hexadecimal number where one is taken, binary data that is
+//   the values of the field it is read into (TdxfEntity::IntIn, IntValueIn), a handle that is no hexadecimal number where one is taken, binary data that is
 //   no hexadecimal text, and a zero byte or control character in a value of a text file: the warning names its line,
 //   group and text, and the record it stands in; a drawing entity holding one is left out, any other record keeps 0
 //   there (the data up to it, the text as read).

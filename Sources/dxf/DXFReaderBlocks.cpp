@@ -386,7 +386,8 @@ void TdxfDimension::Apply(TdxfReader& AReader)
   dim->SetTextRotation(FFloats[53 - 40]);
   dim->SetDimRotation(rotation);
   dim->SetObliqueAngle(FFloats[52 - 40]);
-  dim->SetAttachmentPoint(FInts[71 - 60]);
+  // The text's attachment point: 1 (top left) to 9 (bottom right).
+  dim->SetAttachmentPoint(IntIn(AReader, 71, 0, 9, 5));
   dim->SetActualMeasurement(FFloats[42 - 40]);
   // The overrides go into the dimension's own set after its style: what the file does not override reads through
   // the style.
@@ -435,9 +436,11 @@ void TdxfLeader::ReadGroup(TdxfReader& AReader)
       FTextAnnotationWidth = FFloats[41 - 40];
       FTextAnnotationWidthRead = true;
       return;
-    case 73: FAnnotationType = AReader.IntValue(); break;
-    case 74: FHooklineDirectional = AReader.IntValue(); break;
-    case 75: FHookline = AReader.IntValue(); break;
+    // The annotation: a text, a tolerance, a block's insert, none; the hook line against the direction or along it;
+    // no hook line or one.
+    case 73: FAnnotationType = AReader.IntValueIn(0, 3, 3); break;
+    case 74: FHooklineDirectional = AReader.IntValueIn(0, 1, 1); break;
+    case 75: FHookline = AReader.IntValueIn(0, 1, 0); break;
     case 211: FHooklineVector.X = AReader.FloatValue(); break;
     case 221: FHooklineVector.Y = AReader.FloatValue(); break;
     case 231: FHooklineVector.Z = AReader.FloatValue(); break;

@@ -221,11 +221,14 @@ void TdxfWipeout::ReadGroup(TdxfReader& AReader)
       if (auto* wipeout = EntityAs<TkvCADWipeout>(FEnt)) wipeout->AddPoint(FPoints[4].X, FPoints[4].Y);
       break;
     case 280: FUseClipping = AReader.IntValue() != 0; break;
+    // Brightness, contrast and fade: 0 to 100 each.
     case 281:
     case 282:
-    case 283:
-      FDisplay[AReader.Code() - 281] = AReader.IntValue();
+    case 283: {
+      const int index = AReader.Code() - 281;
+      FDisplay[index] = AReader.IntValueIn(0, 100, index < 2 ? 50 : 0);
       break;
+    }
     case 290: FClipInverted = AReader.IntValue() != 0; break;
     default: break;
   }

@@ -97,6 +97,11 @@ TEST(DXFValueRanges, AnEntityHoldingAValueBeyondItsFieldIsNamedAndLeftOut)
       {MTextWith(71, "1000"), "1000", 71, "(0 to 9)", "MTEXT"},
       {MTextWith(73, "-1"), "-1", 73, "(0 to 2)", "MTEXT"},
       {{{0, "TEXT"}, {8, "0"}, {10, "0"}, {20, "0"}, {40, "1"}, {1, "a"}, {72, "7"}}, "7", 72, "(0 to 5)", "TEXT"},
+      {{{0, "LEADER"}, {8, "0"}, {100, "AcDbLeader"}, {3, "STANDARD"}, {71, "1"}, {72, "0"}, {73, "7"}, {76, "2"},
+        {10, "0"}, {20, "0"}, {10, "1"}, {20, "1"}},
+       "7", 73, "(0 to 3)", "LEADER"},
+      {{{0, "DIMENSION"}, {8, "0"}, {10, "0"}, {20, "0"}, {70, "0"}, {71, "1000"}}, "1000", 71, "(0 to 9)",
+       "DIMENSION"},
       // A dimension whose override of DIMTAD is -1.
       {{{0, "DIMENSION"}, {8, "0"}, {10, "0"}, {20, "0"}, {70, "0"}, {1001, "ACAD"},
         {1000, "DSTYLE"}, {1002, "{"}, {1070, "77"}, {1070, "-1"}, {1002, "}"}},

@@ -287,9 +287,10 @@ def binary_undetectable(data, groups, offset, op, new_byte):
 # converter must name (a drawing entity holding it is left out, another record reads the field's default).
 RANGE_FIELDS = {
     'HATCH': (72, 75, 76, 92), 'MPOLYGON': (72, 92), 'MTEXT': (71, 72, 73), 'TEXT': (72, 73),
-    'ATTDEF': (74,), 'ATTRIB': (74,), 'SPLINE': (71,), 'MLINE': (70,), 'WIPEOUT': (71,), 'IMAGE': (71,),
+    'ATTDEF': (74,), 'ATTRIB': (74,), 'SPLINE': (71,), 'MLINE': (70,),
     'DIMSTYLE': (73, 74, 75, 76, 77, 173, 174, 176, 177, 178, 271, 281, 282),
     'LTYPE': (70, 74), 'LAYER': (70,), 'STYLE': (70, 71), 'PLOTSETTINGS': (72, 73, 74, 75),
+    'DIMENSION': (71,), 'LEADER': (73, 74, 75), 'IMAGE': (71, 281, 282, 283), 'WIPEOUT': (71, 281, 282, 283),
 }
 RANGE_HEADER_VARS = {'$DIMALT', '$DIMCLRD', '$DIMCLRE', '$DIMCLRT', '$MEASUREMENT', '$TILEMODE', '$DIMDEC',
                      '$DIMTAD', '$DIMTIH', '$DIMTIX', '$DIMTOH', '$INSUNITS', '$ATTMODE', '$DIMSE1', '$DIMSE2',
