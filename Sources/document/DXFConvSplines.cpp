@@ -12,6 +12,9 @@
 
 namespace {
 
+// How far from 1 the length of a unit end tangent may be (files store them normalised, to double precision).
+constexpr double UnitTangentTolerance = 1e-9;
+
 // The fit points without the points identical to the point kept before them, and the chord length of what is kept.
 void DistinctFitPoints(const TFPointList& AFit, std::vector<TFPoint>& APoints, double& ALength)
 {
@@ -275,11 +278,14 @@ bool TkvDXFSpline::CubicThroughFitPoints(int AParameterization, std::vector<doub
   std::vector<double> knots(4, 0.0);
   for (int i = 1; i < n; ++i) knots.push_back(u[size_t(i)]);
   for (int i = 0; i < 4; ++i) knots.push_back(total);
-  // An end tangent as the end derivative: its direction, the fit points' chord length per knot range.
+  // An end tangent as the end derivative. A unit tangent gives its direction, at the fit points' chord length per
+  // knot range; a tangent of another length is used as it is stored, as the derivative over the curve's parameter
+  // running from 0 to 1 (a single span then has its inner control points a third of the tangents from its ends).
   const auto derivative = [chord, total](const TFPoint& ATangent, TFPoint& ADerivative) {
     const double length = std::sqrt(PointDistanceSquared(ATangent, {0, 0, 0}));
     if (!(length > 0) || !std::isfinite(length)) return false;
-    ADerivative = ScalePoint(ATangent, chord / total / length);
+    const bool unit = std::fabs(length - 1) <= UnitTangentTolerance;
+    ADerivative = ScalePoint(ATangent, unit ? chord / total : 1 / total);
     return true;
   };
   // The unknowns are P(1) .. P(n+1) (P(0) and P(n+2) are the end fit points); every row names at most three
@@ -328,6 +334,18 @@ bool TkvDXFSpline::CubicThroughFitPoints(int AParameterization, std::vector<doub
     if (!std::isfinite(point.X) || !std::isfinite(point.Y) || !std::isfinite(point.Z)) return false;
   AKnots = std::move(knots);
   AControls = std::move(p);
+  return true;
+}
+
+bool TkvDXFSpline::RebuildMissingKnots()
+{
+  const int controls = ControlCount(), degree = FDegree;
+  if (KnotCount() > 0 || degree < 1 || controls <= degree) return false;
+  const int spans = controls - degree;
+  FKnots->SetCapacity(controls + degree + 1);
+  for (int i = 0; i < degree; ++i) FKnots->Add(0);
+  for (int i = 0; i <= spans; ++i) FKnots->Add(i);
+  for (int i = 0; i < degree; ++i) FKnots->Add(spans);
   return true;
 }
 

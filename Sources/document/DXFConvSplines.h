@@ -120,6 +120,11 @@ public:
   bool CubicThroughFitPoints(int AParameterization, std::vector<double>& AKnots,
                              std::vector<TFPoint>& AControls) const;
 
+  // A spline with more control points than its degree and no knots (a file that declares knots and gives none) gets
+  // the clamped uniform knot vector: degree + 1 zeros, 1 .. controls - degree - 1, degree + 1 times controls - degree.
+  // Answers whether knots were made; the readers warn of it.
+  bool RebuildMissingKnots();
+
   // The fit-point interpolation with ASteps points a span (see the top of the file).
   void InterpolateFitPoints(int ASteps);
   // The control-point tessellation with ASteps parts a span.

@@ -235,5 +235,10 @@ void TdwgSpline::ReadEntityData(TdwgBitStream& ACursor)
     for (double knot : knots) spline.AddKnot(knot);
     for (const TFPoint& point : controls) spline.Controls().Add(point);
   }
+  // Control points without knots get clamped uniform ones, as the DXF reader gives them.
+  if (spline.RebuildMissingKnots())
+    FReader->FLoadWarnings.push_back(u"SPLINE " + IntToHex(FHandle, 1) + u" declares " + IntToStr(knotCount) +
+                                     u" knots and gives none: its " + IntToStr(spline.ControlCount()) +
+                                     u" control points were given clamped uniform knots");
   spline.SetFlags(flags | SplineShapeFlags(spline.ControlCount() > 0 ? spline.Controls() : spline.Fit()));
 }

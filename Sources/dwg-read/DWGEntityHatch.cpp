@@ -208,9 +208,9 @@ Tkv2DCurve* TdwgHatch::ReadSplineEdge(TdwgBitStream& ACursor)
   if (FReader->FVersion >= acR2010) {
     const int32_t fit = ACursor.ReadBL();
     ACursor.RequireCount(fit, DwgHatchVertexBits);
-    for (int32_t i = 0; i < fit; ++i) (void)ACursor.Read2RD();
-    (void)ACursor.Read2RD();  // start tangent
-    (void)ACursor.Read2RD();  // end tangent
+    for (int32_t i = 0; i < fit; ++i) spline->AddFitPoint(ACursor.Read2RD());
+    spline->SetStartTangent(ACursor.Read2RD());
+    spline->SetEndTangent(ACursor.Read2RD());
   }
   return spline.release();
 }

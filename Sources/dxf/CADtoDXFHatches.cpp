@@ -215,16 +215,34 @@ void TkvCADtoDXF::AddBoundaryPath(const Tkv2DBoundaryList& APath, bool AMPolygon
       AddFloat(51, arc->GetEndParam());
       AddInt(73, arc->GetCounterClockWise() ? 1 : 0);
     } else if (const auto* spline = dynamic_cast<const Tkv2DSpline*>(edge)) {
+      // Rational with a weight per control point; from R2010 on the fit points and their tangents follow, counted
+      // by a 97 that readers expect there (without it the path's own 97 is taken for the fit-point count).
+      const int controls = spline->GetControlsCount();
+      const bool rational = spline->GetRational() && spline->GetWeightsCount() >= controls;
       AddInt(72, EdgeTypeSpline);
       AddInt(94, spline->GetDegree());
-      AddInt(73, 0);
-      AddInt(74, 0);
+      AddInt(73, rational ? 1 : 0);
+      AddInt(74, spline->GetPeriodic() ? 1 : 0);
       AddInt(95, spline->GetKnotsCount());
-      AddInt(96, spline->GetControlsCount());
+      AddInt(96, controls);
       for (int i = 0; i < spline->GetKnotsCount(); ++i) AddFloat(40, spline->GetKnot(i));
-      for (int i = 0; i < spline->GetControlsCount(); ++i) {
+      for (int i = 0; i < controls; ++i) {
         const TF2DPoint p = spline->GetControl(i);
         AddPoint2D(10, TFPoint{p.X, p.Y, 0});
+        if (rational) AddFloat(42, (*spline->Weights())[i]);
+      }
+      if (FVersion >= acR2010) {
+        const int fit = spline->GetFitPointsCount();
+        AddInt(97, fit);
+        for (int i = 0; i < fit; ++i) {
+          const TF2DPoint p = spline->GetFitPoint(i);
+          AddPoint2D(11, TFPoint{p.X, p.Y, 0});
+        }
+        if (fit > 0) {
+          const TF2DPoint start = spline->GetStartTangent(), end = spline->GetEndTangent();
+          AddPoint2D(12, TFPoint{start.X, start.Y, 0});
+          AddPoint2D(13, TFPoint{end.X, end.Y, 0});
+        }
       }
     } else if (edge->EdgeType() == EdgeTypePolyline) {
       for (int i = 0; i + 1 < edge->Count(); ++i) lineEdge(edge->GetPoints(i), edge->GetPoints(i + 1));

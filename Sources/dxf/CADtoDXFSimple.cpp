@@ -132,8 +132,10 @@ void TkvCADtoDXF::WriteSpline(TkvDXFEntity* AEntity)
     if (byFit) {
       AddInt(74, spline->FitCount());
       if (spline->GetFitTolerance() > 0) AddFloat(44, spline->GetFitTolerance());
-      AddPoint(12, spline->GetBeginningTangent());
-      AddPoint(13, spline->GetEndingTangent());
+      // A zero vector is no tangent: the groups are left out.
+      const TFPoint none{};
+      if (spline->GetBeginningTangent() != none) AddPoint(12, spline->GetBeginningTangent());
+      if (spline->GetEndingTangent() != none) AddPoint(13, spline->GetEndingTangent());
     }
     for (int i = 0; i < spline->KnotCount(); ++i) AddFloat(40, spline->GetKnot(i));
     for (int i = 0; i < spline->ControlCount(); ++i) AddPoint(10, spline->GetControlPoint(i));

@@ -286,6 +286,11 @@ void TdxfSpline::Apply(TdxfReader& AReader)
     if (FFlagsExtentedRead) spline->SetFlagsExtented(FFlagsExtented);
   }
   FinishRecord(AReader);
+  // A SPLINE whose control points came without knots gets clamped uniform ones: no reader draws it without.
+  auto* spline = EntityAs<TkvDXFSpline>(FEnt);
+  if (spline && spline->GetEntType() == ceSpline && spline->RebuildMissingKnots())
+    AReader.AddWarning(RecordLabel() + u" declares " + IntToStr(FInts[72 - 60]) + u" knots and gives none: its " +
+                       IntToStr(spline->ControlCount()) + u" control points were given clamped uniform knots");
 }
 
 void TdxfSpline::FinishRecord(TdxfReader& AReader)
@@ -297,10 +302,12 @@ void TdxfHelix::ReadGroup(TdxfReader& AReader)
 {
   const int32_t code = AReader.Code();
   if (code == 100 && !FLock && SameText(TrimSpaces(AReader.UValue()), u"AcDbHelix")) {
-    // The spline's points end here; the helix's own groups follow.
+    // The spline's points end here; the helix's own groups follow (its 12 is the axis, no tangent of the spline).
     CompletePoints();
     FCollect = false;
     FLock = true;
+    FSplineStartTangent = FPoints[2];
+    FSplineEndTangent = FPoints[3];
   }
   TdxfSpline::ReadGroup(AReader);
   if (!FLock) return;
@@ -317,6 +324,10 @@ void TdxfHelix::Apply(TdxfReader& AReader)
   TdxfSpline::Apply(AReader);
   auto* helix = EntityAs<TkvCADHelix>(FEnt);
   if (!helix) return;
+  if (FLock) {
+    helix->SetBeginningTangent(FSplineStartTangent);
+    helix->SetEndingTangent(FSplineEndTangent);
+  }
   helix->SetPoint(FPoints[0]);
   helix->SetStart(FPoints[1]);
   helix->SetTurns(FFloats[41 - 40]);

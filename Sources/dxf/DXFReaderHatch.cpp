@@ -1,6 +1,8 @@
 // The reader of HATCH and MPOLYGON records: a state machine over the flat group stream. A boundary path is opened by
 // the first group 72 after its group 92 and closed by the next 92 (or a 97 that is no spline's fit-data count); each
-// 72 of an edge path starts an edge, and the edge groups that follow fill the last edge of the last path. Pattern
+// 72 of an edge path starts an edge, and the edge groups that follow fill the last edge of the last path (a spline
+// edge: 94 degree, 73 rational, 74 periodic, 40 knots, 10/20 control points, 42 weights, and from R2010 on 97 the
+// fit-point count, 11/21 fit points, 12/22 and 13/23 the start and end tangents). Pattern
 // lines start with their group 53 and take their dashes from groups 49; the gradient comes from groups 63, 421 and
 // 450-470 (452 its single-colour flag, 462 its tint). A solid HATCH becomes a curve polygon with the same data.
 #include <cmath>
@@ -87,15 +89,15 @@ void TdxfHatch::FlushPendingX()
   if (auto* polyline = dynamic_cast<Tkv2DPolyline*>(edge))
     polyline->AddVertex(point);
   else if (auto* spline = dynamic_cast<Tkv2DSpline*>(edge))
-    spline->AddControl(point);
+    FPendingFit ? spline->AddFitPoint(point) : spline->AddControl(point);
 }
 
 void TdxfHatch::ReadGroup(TdxfReader& AReader)
 {
   TdxfEntity::ReadGroup(AReader);
   const int32_t code = AReader.Code();
-  // A vertex or control point is added with its Y (a 10 without its 20 with Y 0).
-  if (code != 20) FlushPendingX();
+  // A vertex, control point or fit point is added with its Y (a 10 or 11 without its 20 or 21 with Y 0).
+  if (code != (FPendingFit ? 21 : 20)) FlushPendingX();
   auto* polygon = EntityAs<TkvCADCurvePolygon>(FEnt);
   auto* hatch = EntityAs<TkvCADHatch>(FEnt);
   if (!polygon) return;
@@ -120,6 +122,7 @@ void TdxfHatch::ReadGroup(TdxfReader& AReader)
       if (code == 10) {
         if (polyline || spline) {
           FPendingX = true;
+          FPendingFit = false;
           FPendingEdge = edge;
           FPendingXValue = FPoints[0].X;
           FPendingY = 0;
@@ -141,13 +144,31 @@ void TdxfHatch::ReadGroup(TdxfReader& AReader)
       break;
     case 11: case 21:
       if (mpolygon) break;
-      if (line) {
+      if (spline && FNumberOfFitData >= 0) {
+        if (code == 11) {
+          FPendingX = true;
+          FPendingFit = true;
+          FPendingEdge = edge;
+          FPendingXValue = FPoints[1].X;
+          FPendingY = 0;
+        } else if (FPendingX) {
+          FPendingY = FPoints[1].Y;
+          FlushPendingX();
+        }
+      } else if (line) {
         const TF2DPoint end = line->GetEndPoint();
         line->SetEndPoint(code == 11 ? TF2DPoint{FPoints[1].X, end.Y} : TF2DPoint{end.X, FPoints[1].Y});
       } else if (ellipse) {
         const TF2DPoint major = ellipse->GetMajorPoint();
         ellipse->SetMajorPoint(code == 11 ? TF2DPoint{FPoints[1].X, major.Y} : TF2DPoint{major.X, FPoints[1].Y});
       }
+      break;
+    // A spline edge's start and end tangents.
+    case 12: case 22:
+      if (spline && !mpolygon) spline->SetStartTangent(TF2DPoint{FPoints[2].X, FPoints[2].Y});
+      break;
+    case 13: case 23:
+      if (spline && !mpolygon) spline->SetEndTangent(TF2DPoint{FPoints[3].X, FPoints[3].Y});
       break;
     case 40:
       // An ellipse keeps its axis ratio in the radius.

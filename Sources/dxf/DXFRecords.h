@@ -746,6 +746,9 @@ public:
 
 private:
   bool FLock = false;
+  // The tangents of the spline part (its 12 and 13 before the helix's own groups).
+  TFPoint FSplineStartTangent{};
+  TFPoint FSplineEndTangent{};
   bool FRadiusRead = false;
   double FRadius = 0;
   bool FClockwise = false;
@@ -956,7 +959,7 @@ private:
   Tkv2DCurve* CurrentEdge() const;
   void AddEdge(TdxfReader& AReader, int32_t AKind);
   void SetGradientIndexColor(int32_t AValue);
-  // The vertex or control point whose X was read is added (with the Y read since, else 0).
+  // The vertex, control point or fit point whose X was read is added (with the Y read since, else 0).
   void FlushPendingX();
 
   uint8_t FCurentIndexColorCAD = 0;
@@ -969,6 +972,8 @@ private:
   bool FIsSolid = false;
   int32_t FPointCount = 0;
   bool FPendingX = false;
+  // The pending point is a spline edge's fit point (group 11), not a control point (group 10).
+  bool FPendingFit = false;
   Tkv2DCurve* FPendingEdge = nullptr;
   double FPendingXValue = 0;
   double FPendingY = 0;

@@ -324,7 +324,8 @@ bool Tkv2DPolyline::IsEdgeEqual(const Tkv2DCurve* AOther) const
 // Tkv2DSpline
 
 Tkv2DSpline::Tkv2DSpline()
-    : FControls(std::make_unique<TF2DPointList>()), FKnots(std::make_unique<TkvDoubleList>())
+    : FControls(std::make_unique<TF2DPointList>()), FFitPoints(std::make_unique<TF2DPointList>()),
+      FKnots(std::make_unique<TkvDoubleList>())
 {
 }
 
@@ -342,6 +343,11 @@ void Tkv2DSpline::AddWeight(double AValue)
 TF2DPoint Tkv2DSpline::GetControl(int AIndex) const
 {
   return AIndex >= 0 && AIndex < FControls->Count() ? FControls->List()[AIndex] : TF2DPoint{};
+}
+
+TF2DPoint Tkv2DSpline::GetFitPoint(int AIndex) const
+{
+  return AIndex >= 0 && AIndex < FFitPoints->Count() ? FFitPoints->List()[AIndex] : TF2DPoint{};
 }
 
 double Tkv2DSpline::GetKnot(int AIndex) const
@@ -377,6 +383,9 @@ void Tkv2DSpline::Assign(const Tkv2DCurve* ASource)
     FControls->Assign(spline->FControls.get());
     FKnots->Assign(spline->FKnots.get());
     FWeights = CopyList(spline->FWeights.get());
+    FFitPoints->Assign(spline->FFitPoints.get());
+    FStartTangent = spline->FStartTangent;
+    FEndTangent = spline->FEndTangent;
   }
 }
 

@@ -7,7 +7,8 @@
 //       ├── Tkv2DArc                centre, radius, start and end parameter, flag byte; EdgeType 2
 //       │   └── Tkv2DEllipse        the arc's data and the major axis; Radius is the axis ratio; EdgeType 3
 //       ├── Tkv2DPolyline           vertices, bulges, closed bit; EdgeType 0 (a polyline path)
-//       └── Tkv2DSpline             controls, knots, weights, degree, rational and periodic bits; EdgeType 4
+//       └── Tkv2DSpline             controls, knots, weights, degree, rational and periodic bits, fit points and
+//                                   their start and end tangents; EdgeType 4
 //
 // Coordinates lie in the plane of the entity that owns the boundary; angles are degrees. Bulges, knots and weights
 // are kept as doubles, as the drawing files store them and the writers write them back.
@@ -259,11 +260,13 @@ private:
 };
 
 // A spline edge: degrees 1, 2 and 4..9 as a general B-spline (rational with weights when Rational is set), any
-// other degree as a cubic curve by knots.
+// other degree as a cubic curve by knots. The fit points and end tangents a file gives with the control points are
+// kept for the writers (R2010 and later files hold them); the curve comes from the control points alone.
 class Tkv2DSpline : public Tkv2DPoints {
 public:
   KV_DECLARE_CLASS()
-  // "Degree", "Periodic", "Rational"; the children "ControlPoints", "KnotsPoints", "Weights".
+  // "Degree", "Periodic", "Rational"; the children "ControlPoints", "KnotsPoints", "Weights"; with fit points also
+  // "StartTangent", "EndTangent" and the child "FitPoints".
   KV_DECLARE_XML_PROPERTIES()
 
   Tkv2DSpline();
@@ -292,8 +295,19 @@ public:
   const TF2DPointList& Controls() const { return *FControls; }
   const TkvDoubleList& Knots() const { return *FKnots; }
   const TkvDoubleList* Weights() const { return FWeights.get(); }
+  void AddFitPoint(const TF2DPoint& P) { FFitPoints->Add(P); }
+  int GetFitPointsCount() const { return FFitPoints->Count(); }
+  // (0, 0) at or past the end.
+  TF2DPoint GetFitPoint(int AIndex) const;
+  const TF2DPointList& FitPoints() const { return *FFitPoints; }
+  // The tangents at the first and last fit point; (0, 0) when not given.
+  TF2DPoint GetStartTangent() const { return FStartTangent; }
+  void SetStartTangent(const TF2DPoint& P) { FStartTangent = P; }
+  TF2DPoint GetEndTangent() const { return FEndTangent; }
+  void SetEndTangent(const TF2DPoint& P) { FEndTangent = P; }
 
-  // The parameter word, controls, knots and a copy of the weights (none when the source has none).
+  // The parameter word, controls, knots, fit points, tangents and a copy of the weights (none when the source has
+  // none).
   void Assign(const Tkv2DCurve* ASource) override;
   uint8_t GetEdgeType() const override;
   void CalcPoints() override;
@@ -304,9 +318,12 @@ public:
 
 private:
   std::unique_ptr<TF2DPointList> FControls;
+  std::unique_ptr<TF2DPointList> FFitPoints;
   std::unique_ptr<TkvDoubleList> FKnots;
   uint32_t FParams = 0;
   std::unique_ptr<TkvDoubleList> FWeights;
+  TF2DPoint FStartTangent{};
+  TF2DPoint FEndTangent{};
 };
 
 // One boundary path: edges in order and the path's type flags as the drawing formats give them (1 for a new path).

@@ -169,6 +169,11 @@ int Tkv2DSpline::WriteXMLProperties(TkvNode* ANode, TkvXMLModes AMode)
   WriteListElement(ANode, u"ControlPoints", FControls.get(), u"Point", AMode);
   WriteListElement(ANode, u"KnotsPoints", FKnots.get(), u"Knot", AMode);
   WriteListElement(ANode, u"Weights", FWeights.get(), u"Weight", AMode);
+  if (FFitPoints->Count() > 0 && !XMLHelpMode(AMode)) {
+    WriteF2DPoint(ANode, u"StartTangent", FStartTangent, AMode);
+    WriteF2DPoint(ANode, u"EndTangent", FEndTangent, AMode);
+    WriteListElement(ANode, u"FitPoints", FFitPoints.get(), u"Point", AMode);
+  }
   return 0;
 }
 
@@ -181,6 +186,18 @@ int Tkv2DSpline::ReadXMLProperty(const TkvXMLPropertyId& AId, TkvNodeSample* ANo
   if (IsXMLProperty(AId, u"Rational")) return XMLReadBoolInto(ANode, AResult, [this](bool v) { SetRational(v); });
   if (IsXMLProperty(AId, u"ControlPoints")) {
     if (!FControls->FromXML(ANode)) XMLReportValueError(AResult, ANode);
+    return 0;
+  }
+  if (IsXMLProperty(AId, u"FitPoints")) {
+    if (!FFitPoints->FromXML(ANode)) XMLReportValueError(AResult, ANode);
+    return 0;
+  }
+  if (IsXMLProperty(AId, u"StartTangent")) {
+    FStartTangent = ReadF2DPoint(ANode);
+    return 0;
+  }
+  if (IsXMLProperty(AId, u"EndTangent")) {
+    FEndTangent = ReadF2DPoint(ANode);
     return 0;
   }
   if (IsXMLProperty(AId, u"KnotsPoints")) {

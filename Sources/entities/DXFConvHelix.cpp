@@ -9,7 +9,7 @@
 
 KV_IMPLEMENT_CLASS(TkvCADHelix, TkvDXFSpline)
 
-void TkvCADHelix::GenerateFitPoints(TFPointList& AFit) const
+void TkvCADHelix::GenerateFitPoints(TFPointList& AFit, TFPoint* AStartTangent, TFPoint* AEndTangent) const
 {
   if (!std::isfinite(FTurns) || !(FTurns > 0)) return;
   const double steps = std::ceil(16 * FTurns);
@@ -33,6 +33,16 @@ void TkvCADHelix::GenerateFitPoints(TFPointList& AFit) const
     const double theta = theta0 + k * dtheta;
     AFit.Add({axis.X + r * std::cos(theta), axis.Y + r * std::sin(theta), FStart.Z + k * dz});
   }
+  // The unit tangent of the curve at step k: its derivative by the step, normalised; a zero vector where it has none.
+  const auto tangent = [&](int k) {
+    const double r = r0 + k * dr, theta = theta0 + k * dtheta;
+    const TFPoint d{dr * std::cos(theta) - r * std::sin(theta) * dtheta,
+                    dr * std::sin(theta) + r * std::cos(theta) * dtheta, dz};
+    const double length = std::sqrt(d.X * d.X + d.Y * d.Y + d.Z * d.Z);
+    return length > 0 && std::isfinite(length) ? TFPoint{d.X / length, d.Y / length, d.Z / length} : TFPoint{};
+  };
+  if (AStartTangent) *AStartTangent = tangent(0);
+  if (AEndTangent) *AEndTangent = tangent(n);
 }
 
 void TkvCADHelix::Loaded(TkvDXFConverter* AConverter)
@@ -40,7 +50,11 @@ void TkvCADHelix::Loaded(TkvDXFConverter* AConverter)
   Controls().Clear();
   Fit().Clear();
   Knots().Clear();
-  GenerateFitPoints(Fit());
+  // The curve's own end tangents go with its fit points: a writer writes them, a reader builds the same curve.
+  TFPoint start{}, end{};
+  GenerateFitPoints(Fit(), &start, &end);
+  SetBeginningTangent(start);
+  SetEndingTangent(end);
   TkvDXFSpline::Loaded(AConverter);
 }
 

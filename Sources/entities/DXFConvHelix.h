@@ -1,7 +1,8 @@
 // HELIX (TkvCADHelix): a spline whose fit points its after-load step generates from the axis base point (Point), the
 // start point, the end radius, the number of turns, the height of one turn and the turning sense; 16 fit points a
-// turn, the radius growing linearly from the start point's distance to the axis to the end radius. The spline's own
-// after-load step then computes the curve through them.
+// turn, the radius growing linearly from the start point's distance to the axis to the end radius, with the helix's
+// unit tangents at both ends as the spline's end tangents. The spline's own after-load step then computes the curve
+// through them.
 //
 // Turns come from files: a number of turns that is not a finite positive number, or values that would give points
 // that are not finite numbers, give no fit points; the count of fit points is bounded (HelixMaxSteps + 1).
@@ -20,8 +21,8 @@ public:
   KV_DECLARE_XML_PROPERTIES()
 
   TkvCADEntities GetEntType() const override { return ceHelix; }
-  // The control points, fit points and knots are cleared, the fit points generated (see the top of the file), then
-  // the spline's step.
+  // The control points, fit points and knots are cleared, the fit points and the end tangents generated (see the top
+  // of the file), then the spline's step.
   void Loaded(TkvDXFConverter* AConverter) override;
   // The spline's copy; from another helix also the five values.
   void AssignEntity(const TkvDXFEntity* ASource) override;
@@ -38,8 +39,9 @@ public:
   void SetClockwise(bool AValue) { FClockwise = AValue; }
 
   // Appends the fit points of the helix to AFit (see the top of the file); nothing for turns or values that give no
-  // points.
-  void GenerateFitPoints(TFPointList& AFit) const;
+  // points. AStartTangent and AEndTangent, when given, get the unit tangents of the helix at its first and last fit
+  // point (untouched when there are none).
+  void GenerateFitPoints(TFPointList& AFit, TFPoint* AStartTangent = nullptr, TFPoint* AEndTangent = nullptr) const;
 
 private:
   TFPoint FStart{};

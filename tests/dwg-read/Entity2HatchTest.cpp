@@ -144,6 +144,15 @@ TEST(Entity2Hatch, EdgePathsAndPatternLinesOfEveryRelease)
     EXPECT_EQ(spline->GetControlsCount(), 4);
     EXPECT_EQ(spline->GetWeightsCount(), 4);
     EXPECT_EQ(spline->GetControl(3).Y, 6);
+    // From R2010 on the edge's fit points and tangents are kept.
+    if (version >= acR2010) {
+      ASSERT_EQ(spline->GetFitPointsCount(), 1);
+      EXPECT_EQ(spline->GetFitPoint(0), (TF2DPoint{7, 7}));
+      EXPECT_EQ(spline->GetStartTangent(), (TF2DPoint{1, 0}));
+      EXPECT_EQ(spline->GetEndTangent(), (TF2DPoint{0, 1}));
+    } else {
+      EXPECT_EQ(spline->GetFitPointsCount(), 0);
+    }
     // The pattern: angle and scale, a dashed line and a continuous one.
     const TkvCADHatchPatternData& pattern = *hatch->HatchPatternData();
     EXPECT_NEAR(pattern.GetAngle(), 45, 1e-9);

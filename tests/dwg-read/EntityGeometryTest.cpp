@@ -363,6 +363,63 @@ TEST(EntityGeometry, FitSplinesGetTheirControlPoints)
   EXPECT_FALSE(s->GetIsByAngles());  // drawn by its control points now
 }
 
+TEST(EntityGeometry, FitSplinesUseTheirStoredTangentsAsTheyAre)
+{
+  // Fit-point splines whose tangents are not unit vectors (fit tolerance 1e-10): a tangent is the derivative over
+  // the curve's parameter from 0 to 1 as stored, so the second control point is P0 + T0 * (u1 / total) / 3 and the
+  // last but one Pn - T1 * (last span / total) / 3; for a single span P0 + T0 / 3 and P3 - T1 / 3, as the authoring
+  // program's DXF holds them (unit tangents times a third of the chord once gave other points).
+  struct Case {
+    std::vector<TFPoint> Fit;
+    TFPoint Start, End;
+  };
+  const Case cases[] = {
+      {{{250.458, 17.425, 0}, {259.225, 27.288, 0}}, {12.767, 32.489, 0}, {0.492, -29.354, 0}},
+      {{{0, 0, 0}, {3, 4, 0}, {9, 4, 0}}, {0, 6, 0}, {4, -4, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Fit.size());
+    auto record = EntityRecord(acR2000, 36, 0x40, {}, [&](DWGRecordWriter& w) {
+      auto& d = w.D();
+      d.BS(2), d.BS(3), d.BD(1e-10), d.Point3BD(c.Start), d.Point3BD(c.End);
+      d.BL(int32_t(c.Fit.size()));
+      for (const TFPoint& p : c.Fit) d.Point3BD(p);
+    });
+    EntityRead read(acR2000, {{0x40, record}});
+    auto* s = read.LoadAs<TkvDXFSpline>(0x40);
+    ASSERT_TRUE(s);
+    const int controls = s->ControlCount();
+    ASSERT_EQ(controls, int(c.Fit.size()) + 2);
+    const double total = s->GetKnot(s->KnotCount() - 1);
+    const double first = s->GetKnot(4) / total, last = (total - s->GetKnot(s->KnotCount() - 5)) / total;
+    const TFPoint p0 = c.Fit.front(), pn = c.Fit.back();
+    EXPECT_NEAR(s->GetControlPoint(1).X, p0.X + c.Start.X * first / 3, 1e-9);
+    EXPECT_NEAR(s->GetControlPoint(1).Y, p0.Y + c.Start.Y * first / 3, 1e-9);
+    EXPECT_NEAR(s->GetControlPoint(controls - 2).X, pn.X - c.End.X * last / 3, 1e-9);
+    EXPECT_NEAR(s->GetControlPoint(controls - 2).Y, pn.Y - c.End.Y * last / 3, 1e-9);
+  }
+}
+
+TEST(EntityGeometry, AControlPointSplineWithoutKnotsGetsClampedUniformOnes)
+{
+  // A control-point spline record that gives no knots: clamped uniform ones, and a load warning naming it.
+  auto record = EntityRecord(acR2000, 36, 0x40, {}, [&](DWGRecordWriter& w) {
+    auto& d = w.D();
+    d.BS(1), d.BS(2);
+    d.B(false), d.B(false), d.B(false), d.BD(1e-7), d.BD(1e-7), d.BL(0), d.BL(4), d.B(false);
+    for (int i = 0; i < 4; ++i) d.Point3BD({double(i), double(i % 2), 0});
+  });
+  EntityRead read(acR2000, {{0x40, record}});
+  auto* s = read.LoadAs<TkvDXFSpline>(0x40);
+  ASSERT_TRUE(s);
+  std::vector<double> knots;
+  for (int i = 0; i < s->KnotCount(); ++i) knots.push_back(s->GetKnot(i));
+  EXPECT_EQ(knots, (std::vector<double>{0, 0, 0, 1, 2, 2, 2}));
+  ASSERT_EQ(read.Read.Reader.FLoadWarnings.size(), 1u);
+  EXPECT_EQ(UnicodeToUtf8(read.Read.Reader.FLoadWarnings[0]),
+            "SPLINE 40 declares 0 knots and gives none: its 4 control points were given clamped uniform knots");
+}
+
 TEST(EntityGeometry, FitSplinesWithoutTangentsHaveNaturalEnds)
 {
   // A fit-point spline of a sample drawing stored without end tangents (zero vectors): its ends are natural (no

@@ -1,0 +1,223 @@
+// What spline data keeps on every route: the spline edges of hatch boundaries, a HELIX written as a SPLINE, a
+// SPLINE whose knots the file left out. Each case is a small drawing as DXF text, read, written as R2000 and R2013
+// DXF and read, and written as DWG and read.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "DXFReaderTestSupport.h"
+#include "DXFTestSupport.h"
+#include "document/DXFConvSplines.h"
+#include "entities/DXFConvBoundary.h"
+#include "entities/DXFConvHatch.h"
+#include "entities/DXFConvHelix.h"
+
+namespace kept_curves {
+
+using dxfrtest::Concat;
+using dxfrtest::FileOf;
+using dxfrtest::Section;
+using dxfrtest::TGroups;
+
+// A drawing of that $ACADVER whose model space holds the entities given.
+std::string DrawingOf(const std::string& AVersion, const TGroups& AEntities)
+{
+  return FileOf({Section("HEADER", {{9, "$ACADVER"}, {1, AVersion}, {9, "$HANDSEED"}, {5, "FFFF"}}),
+                 Section("ENTITIES", AEntities)});
+}
+
+// The model-space entity of that handle; nil when none.
+TkvDXFEntity* EntityOf(TkvCADImage& APicture, uint64_t AHandle)
+{
+  const TkvDXFEntity* model = APicture.GetConverter()->GetSection(csEntities);
+  for (int i = 0; model && i < model->GetCount(); ++i)
+    if (model->GetEntity(i)->GetHandle() == AHandle) return model->GetEntity(i);
+  return nullptr;
+}
+
+// The routes of a drawing: the read itself, R2000 and R2013 DXF, R2000 DWG; AFitData says whether the route's
+// format holds the fit data of a hatch's spline edge (R2010 and later).
+void ForEveryRoute(const std::string& ADxf, const std::function<void(TkvCADImage&, bool AFitData)>& ACheck)
+{
+  TObjectPtr<TkvCADImage> read(dxfrtest::LoadDXF(ADxf).release());
+  {
+    SCOPED_TRACE("DXF read");
+    ACheck(*read, true);
+  }
+  for (const TkvDWGVersion version : {acR2000, acR2013}) {
+    SCOPED_TRACE(version == acR2000 ? "written as R2000 DXF and read" : "written as R2013 DXF and read");
+    ACheck(*dxftest::ThroughDXF(*read, version), version >= acR2010);
+  }
+  {
+    SCOPED_TRACE("written as DWG and read");
+    ACheck(*dxftest::ThroughDWG(*read), false);
+  }
+}
+
+// A HATCH with one edge path: a cubic spline edge (rational or not, with two fit points and their tangents in the
+// R2010 form) and a line edge closing it; then a LINE, which a reader that loses its place in the hatch swallows.
+TGroups HatchWithSplineEdge(bool ARational)
+{
+  TGroups out{{0, "HATCH"}, {5, "A1"}, {100, "AcDbEntity"}, {8, "0"}, {100, "AcDbHatch"}, {10, "0"}, {20, "0"},
+              {30, "0"}, {210, "0"}, {220, "0"}, {230, "1"}, {2, "SOLID"}, {70, "1"}, {71, "0"}, {91, "1"},
+              {92, "1"}, {93, "2"}, {72, "4"}, {94, "3"}, {73, ARational ? "1" : "0"}, {74, "0"}, {95, "8"},
+              {96, "4"}};
+  for (const char* knot : {"0", "0", "0", "0", "1", "1", "1", "1"}) out.push_back({40, knot});
+  const char* weights[] = {"1", "0.5", "2", "1"};
+  const char* xs[] = {"0", "10", "30", "40"};
+  const char* ys[] = {"0", "20", "20", "0"};
+  for (int i = 0; i < 4; ++i) {
+    out.insert(out.end(), {{10, xs[i]}, {20, ys[i]}});
+    if (ARational) out.push_back({42, weights[i]});
+  }
+  out.insert(out.end(), {{97, "2"}, {11, "0"}, {21, "0"}, {11, "40"}, {21, "0"}, {12, "1"}, {22, "2"}, {13, "1"},
+                         {23, "-2"}});
+  out.insert(out.end(), {{72, "1"}, {10, "40"}, {20, "0"}, {11, "0"}, {21, "0"}, {97, "0"}, {75, "0"}, {76, "1"},
+                         {98, "0"}});
+  out.insert(out.end(), {{0, "LINE"}, {5, "B1"}, {100, "AcDbEntity"}, {8, "0"}, {100, "AcDbLine"}, {10, "1"},
+                         {20, "2"}, {30, "0"}, {11, "3"}, {21, "4"}, {31, "0"}});
+  return out;
+}
+
+TEST(DXFKeptCurves, HatchSplineEdgesKeepWhatTheyHold)
+{
+  // Degree, rational bit, weights, knots and control points on every route; the fit points and tangents wherever
+  // the format holds them; the LINE after the hatch survives (a missing fit-point count once made readers take the
+  // path's end for fit data and swallow it).
+  for (const bool rational : {true, false}) {
+    SCOPED_TRACE(rational ? "rational" : "not rational");
+    ForEveryRoute(DrawingOf("AC1024", HatchWithSplineEdge(rational)), [&](TkvCADImage& APicture, bool AFitData) {
+      EXPECT_TRUE(EntityAs<TkvDXFLine>(EntityOf(APicture, 0xB1)));
+      const auto* hatch = EntityAs<TkvCADCurvePolygon>(EntityOf(APicture, 0xA1));
+      ASSERT_TRUE(hatch);
+      ASSERT_EQ(hatch->BoundaryDataCount(), 1);
+      const Tkv2DBoundaryList& path = *hatch->GetBoundaryData(0);
+      ASSERT_EQ(path.Count(), 2);
+      const auto* spline = dynamic_cast<const Tkv2DSpline*>(path[0]);
+      ASSERT_TRUE(spline);
+      EXPECT_EQ(spline->GetDegree(), 3);
+      EXPECT_EQ(spline->GetRational(), rational);
+      EXPECT_FALSE(spline->GetPeriodic());
+      EXPECT_EQ(spline->GetKnotsCount(), 8);
+      ASSERT_EQ(spline->GetControlsCount(), 4);
+      EXPECT_EQ(spline->GetControl(1), (TF2DPoint{10, 20}));
+      if (rational) {
+        ASSERT_EQ(spline->GetWeightsCount(), 4);
+        EXPECT_EQ((*spline->Weights())[1], 0.5);
+        EXPECT_EQ((*spline->Weights())[2], 2);
+      } else {
+        EXPECT_EQ(spline->GetWeightsCount(), 0);
+      }
+      if (AFitData) {
+        ASSERT_EQ(spline->GetFitPointsCount(), 2);
+        EXPECT_EQ(spline->GetFitPoint(1), (TF2DPoint{40, 0}));
+        EXPECT_EQ(spline->GetStartTangent(), (TF2DPoint{1, 2}));
+        EXPECT_EQ(spline->GetEndTangent(), (TF2DPoint{1, -2}));
+      }
+      EXPECT_TRUE(dynamic_cast<const Tkv2DLine*>(path[1]));
+    });
+  }
+}
+
+TEST(DXFKeptCurves, HatchSplineEdgeGroupsOfEachVersion)
+{
+  // The groups of the spline edge as written: 73 the rational bit, a 42 after each control point; from R2010 on the
+  // fit-point count (97), the fit points and the tangents before the path's own 97.
+  TObjectPtr<TkvCADImage> read(dxfrtest::LoadDXF(DrawingOf("AC1024", HatchWithSplineEdge(true))).release());
+  struct Case {
+    TkvDWGVersion Version;
+    std::vector<int> Codes;
+  };
+  const std::vector<int> edge = {72, 94, 73, 74, 95, 96, 40, 40, 40, 40, 40, 40, 40, 40, 10, 20, 42, 10,
+                                 20, 42, 10, 20, 42, 10, 20, 42};
+  std::vector<int> withFit = edge;
+  withFit.insert(withFit.end(), {97, 11, 21, 11, 21, 12, 22, 13, 23});
+  for (const Case& c : {Case{acR2000, edge}, Case{acR2013, withFit}}) {
+    SCOPED_TRACE(c.Version);
+    const auto hatches = dxftest::Records(dxftest::Groups(dxftest::Write(*read, c.Version)), "HATCH");
+    ASSERT_EQ(hatches.size(), 1u);
+    std::vector<int> codes;
+    bool inEdge = false;
+    for (const dxftest::TGroup& g : hatches[0]) {
+      if (g.Code == 72 && g.Value == "4") inEdge = true;
+      if (g.Code == 72 && g.Value == "1") break;
+      if (inEdge) codes.push_back(g.Code);
+    }
+    EXPECT_EQ(codes, c.Codes);
+    EXPECT_EQ(dxftest::ValueOf(hatches[0], 73), "1");
+  }
+}
+
+TEST(DXFKeptCurves, AHelixWrittenAsASplineHasItsOwnTangentsOrNone)
+{
+  // A helix of radius 20 round the Z axis, two turns of height 10. Its 12 is the axis vector, no tangent of the
+  // spline: written as a SPLINE its tangents are the helix's own (mostly along Y at its start on the X axis, rising
+  // 10 in a turn of 125.7), and through DWG its curve keeps to the radius (it once left its first point along the
+  // axis and ran up to 1.32 off).
+  const TGroups helix = {{0, "HELIX"}, {5, "C1"}, {100, "AcDbEntity"}, {8, "0"}, {100, "AcDbSpline"}, {70, "0"},
+                         {71, "3"}, {72, "0"}, {73, "0"}, {74, "0"}, {100, "AcDbHelix"}, {90, "29"}, {91, "63"},
+                         {10, "0"}, {20, "0"}, {30, "0"}, {11, "20"}, {21, "0"}, {31, "0"}, {12, "0"}, {22, "0"},
+                         {32, "1"}, {40, "20"}, {41, "2"}, {42, "10"}, {290, "1"}, {280, "1"}};
+  TObjectPtr<TkvCADImage> read(dxfrtest::LoadDXF(DrawingOf("AC1024", helix)).release());
+  const auto* model = EntityAs<TkvCADHelix>(EntityOf(*read, 0xC1));
+  ASSERT_TRUE(model);
+  const double rise = 10 / (2 * 3.14159265358979323846 * 20);
+  const TFPoint start = model->GetBeginningTangent(), end = model->GetEndingTangent();
+  EXPECT_NEAR(start.X, 0, 1e-12);
+  EXPECT_NEAR(start.Y, 1 / std::sqrt(1 + rise * rise), 1e-12);
+  EXPECT_NEAR(start.Z, rise / std::sqrt(1 + rise * rise), 1e-12);
+  EXPECT_NEAR(end.X, start.X, 1e-9);  // two whole turns: the same direction at the end
+  EXPECT_NEAR(end.Y, start.Y, 1e-9);
+  for (const TkvDWGVersion version : {acR2000, acR2013}) {
+    SCOPED_TRACE(version);
+    const auto splines = dxftest::Records(dxftest::Groups(dxftest::Write(*read, version)), "SPLINE");
+    ASSERT_EQ(splines.size(), 1u);
+    EXPECT_NEAR(std::stod(dxftest::ValueOf(splines[0], 32)), start.Z, 1e-12);
+    EXPECT_NEAR(std::stod(dxftest::ValueOf(splines[0], 33)), end.Z, 1e-12);
+  }
+  TObjectPtr<TkvCADImage> dwg = dxftest::ThroughDWG(*read);
+  const auto* spline = EntityAs<TkvDXFSpline>(EntityOf(*dwg, 0xC1));
+  ASSERT_TRUE(spline);
+  ASSERT_GT(spline->PointCount(), 32);
+  double worst = 0;
+  for (int i = 0; i < spline->PointCount(); ++i) {
+    const TFPoint p = spline->GetPolyPoint(i);
+    worst = std::max(worst, std::fabs(std::hypot(p.X, p.Y) - 20));
+  }
+  EXPECT_LT(worst, 0.01);
+}
+
+TEST(DXFKeptCurves, ASplineWithoutItsKnotsGetsClampedUniformOnes)
+{
+  // 72 declares 11 knots, no 40 follows: the read makes the clamped uniform knots of 7 control points of degree 3
+  // and says so; every route keeps them (the DXF writers once wrote 72 0, which checkers delete).
+  TGroups spline = {{0, "SPLINE"}, {5, "D1"}, {100, "AcDbEntity"}, {8, "0"}, {100, "AcDbSpline"}, {70, "8"},
+                    {71, "3"}, {72, "11"}, {73, "7"}, {74, "0"}};
+  for (int i = 0; i < 7; ++i)
+    spline.insert(spline.end(), {{10, std::to_string(i * 10)}, {20, std::to_string(i % 2 * 5)}, {30, "0"}});
+  const std::string dxf = DrawingOf("AC1015", spline);
+  TObjectPtr<TkvCADImage> read(dxfrtest::LoadDXF(dxf).release());
+  EXPECT_EQ(dxfrtest::WarningsOf(*read),
+            (std::vector<std::string>{"SPLINE D1 declares 11 knots and gives none: its 7 control points were given "
+                                      "clamped uniform knots"}));
+  const std::vector<double> knots = {0, 0, 0, 0, 1, 2, 3, 4, 4, 4, 4};
+  ForEveryRoute(dxf, [&](TkvCADImage& APicture, bool) {
+    const auto* s = EntityAs<TkvDXFSpline>(EntityOf(APicture, 0xD1));
+    ASSERT_TRUE(s);
+    ASSERT_EQ(s->ControlCount(), 7);
+    std::vector<double> got;
+    for (int i = 0; i < s->KnotCount(); ++i) got.push_back(s->GetKnot(i));
+    EXPECT_EQ(got, knots);
+    // The curve runs from the first control point to the last.
+    ASSERT_GT(s->PointCount(), 1);
+    EXPECT_NEAR(s->GetPolyPoint(s->PointCount() - 1).X, 60, 1e-9);
+  });
+  const auto written = dxftest::Records(dxftest::Groups(dxftest::Write(*read, acR2013)), "SPLINE");
+  ASSERT_EQ(written.size(), 1u);
+  EXPECT_EQ(dxftest::ValueOf(written[0], 72), "11");
+}
+
+}  // namespace kept_curves
