@@ -341,7 +341,15 @@ def selftest():
     expected = sorted([("AcDbLine", "style"), ("AcDbText", "Text"), ("AcDbCircle", "coordinates"),
                        ("AcDbPoint", "(missing)"), ("AcDbLine", "(added)")])
     ok = found == expected and totals.routes["test"][1] == 5 and totals.routes["test"][2] == 0
-    print("selftest", "passed" if ok else "failed", found)
+    # The conditions of the table: each holds where it should and not beside it.
+    cases = [("recoded", "45\u00c2\u00b0", "45\u00b0", True), ("recoded", "a\\U+00B0", "a\u00b0", True),
+             ("recoded", "45", "46", False), ("prefix", "Line 1\nLine 2", "Line 1", True),
+             ("prefix", "Line 1", "", False), ("prefix", "\nLine 2", "", True), ("r12name", "A B", "A_B", True),
+             ("r12name", "A B", "AXB", False), ("noweight", "PEN(c:#000000,w:0.05g)", "PEN(c:#000000)", True),
+             ("colour", "PEN(c:#f26722)", "PEN(c:#ff7f00)", True), ("colour", "PEN(c:#f26722)", "BRUSH(fc:#f)", False)]
+    wrong = [c for c in cases if holds(c[0], c[1], c[2], "1", "x.dxf", [], False) != c[3]]
+    ok = ok and not wrong
+    print("selftest", "passed" if ok else "failed", found, wrong)
     return 0 if ok else 1
 
 
