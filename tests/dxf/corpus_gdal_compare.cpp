@@ -69,7 +69,6 @@ const std::vector<TAcceptedDifference> kGdalOpen = {
     {"DXF>AC1027|DXF>DWG>DXF", "*", "(missing)", "file:xclip.dxf,insert_bricscad_level_1.dxf,images.dxf,transform_hatch_pattern.dxf,wipeout_door.dxf,gh209_1.dxf,TS1.dxf,example_20*.dxf,example_r1*.dxf,text.dxf,text_negative_extrusion.dxf,visibility.dxf", "block name spelling (k13dxf): an INSERT names its block in capitals where the BLOCK keeps the file's spelling (BaseBlock, att_block, ...); GDAL matches block names by case and draws nothing of the insert"},
     {"DXF>DWG>DXF", "AcDbText|AcDbAttribute|AcDbAttributeDefinition|AcDbRotatedDimension|AcDbAlignedDimension", "style", "ours:*d[xy]:*", "text alignment points (k13dxf): a left-aligned text read from DWG is written with an alignment point (11) of its own, which GDAL places the text by"},
     {"DXF>AC1027|DXF>DWG>DXF", "AcDbMText|AcDbText", "style", "file:viewports.dxf;ours:*f:\"\"*", "STYLE font family data (k13dxf): the style's font is written without the family GDAL names the font by"},
-    {"DXF>AC1009", "AcDbMText", "Text", "ours:*\\[A-Za-z]*", "fault of the R12 text output: an MTEXT written as TEXT keeps its formatting codes (\\A1;, \\F...;) in the text"},
     {"DXF>AC1009", "AcDbMline", "(missing)", "any", "R12 multiline output (k14r12): a multiline is left out of R12 files"},
     {"DXF>AC1009", "POINT", "(added)", "file:example_*.dxf;key:4F1*", "R12 tolerance output (k14r12): a tolerance is written as TEXT holding its codes ({\\Fgdt;r}%%v...)"},
 };
