@@ -225,6 +225,52 @@ void TkvCADtoDXF::WriteText(TkvDXFEntity* AEntity)
   WriteExtData(text);
 }
 
+namespace {
+
+// The text of one paragraph of an MTEXT as a TEXT shows it: without the inline formatting codes a TEXT would show as
+// they stand (font, height, width, alignment, colour, tracking and oblique codes up to their ";", the underline,
+// overline and strike-out switches, the braces of a group); a stack (\Sa^b;) as "a/b", a non-breaking space (\~) as
+// a blank, \\, \{ and \} as the character itself. Unicode escapes (\U+XXXX, \M+NXXXX), caret-encoded control
+// characters and a backslash before anything else stay as they stand: TEXT holds them too.
+UnicodeString MTextParagraphAsText(std::u16string_view AParagraph)
+{
+  UnicodeString text;
+  for (size_t i = 0; i < AParagraph.size(); ++i) {
+    const char16_t c = AParagraph[i];
+    if (c == u'^' && i + 1 < AParagraph.size()) {  // a caret-encoded control character (^\ is 28) stays whole
+      text += c;
+      text += AParagraph[++i];
+      continue;
+    }
+    if (c == u'{' || c == u'}') continue;
+    if (c != u'\\' || i + 1 >= AParagraph.size()) {
+      text += c;
+      continue;
+    }
+    const char16_t code = AParagraph[++i];
+    switch (code) {
+      case u'A': case u'C': case u'c': case u'F': case u'f': case u'H': case u'Q': case u'T': case u'W': case u'p': {
+        i = std::min(AParagraph.find(u';', i), AParagraph.size());
+        break;
+      }
+      case u'S': {
+        const size_t end = std::min(AParagraph.find(u';', i), AParagraph.size());
+        for (char16_t part : AParagraph.substr(i + 1, end - i - 1))
+          text += (part == u'^' || part == u'#') ? u'/' : part;
+        i = end;
+        break;
+      }
+      case u'L': case u'l': case u'O': case u'o': case u'K': case u'k': case u'X': break;
+      case u'~': text += u' '; break;
+      case u'\\': case u'{': case u'}': text += code; break;
+      default: text += u'\\'; text += code; break;  // Unicode escapes and what is no code stay as they stand
+    }
+  }
+  return text;
+}
+
+}  // namespace
+
 void TkvCADtoDXF::WriteMTextAsTexts(TkvDXFEntity* AEntity)
 {
   const auto* mtext = EntityAs<TkvDXFMText>(AEntity);
@@ -248,7 +294,8 @@ void TkvCADtoDXF::WriteMTextAsTexts(TkvDXFEntity* AEntity)
     AddExtrusion(mtext->GetExtrusion());
   };
   const auto size = [this](std::u16string_view APiece) { return EncodedSize(APiece); };
-  // Each paragraph ("\P") and each column ("\N": R12 has no columns) goes on a line of its own; "\\" is a backslash.
+  // Each paragraph ("\P") and each column ("\N": R12 has no columns) goes on a line of its own, without the formatting
+  // codes; "\\" is a backslash.
   const auto nextBreak = [&value](size_t AFrom) {
     for (size_t i = AFrom; i + 1 < value.size(); ++i)
       if (value[i] == u'\\') {
@@ -261,7 +308,8 @@ void TkvCADtoDXF::WriteMTextAsTexts(TkvDXFEntity* AEntity)
     const size_t end = nextBreak(start);
     // A paragraph longer than a value line holds goes on as the next lines, broken after a blank where it has one:
     // nothing of the text is lost.
-    std::u16string_view paragraph = std::u16string_view(value).substr(start, end - start);
+    const UnicodeString shown = MTextParagraphAsText(std::u16string_view(value).substr(start, end - start));
+    std::u16string_view paragraph = shown;
     // Every unit takes a byte at least: a prefix that fits has at most MaxValueBytes units.
     while (paragraph.size() > MaxValueBytes() || size(paragraph) > MaxValueBytes()) {
       size_t fit = std::max<size_t>(1, FittingPrefixLength(paragraph.substr(0, MaxValueBytes()), MaxValueBytes(), size));

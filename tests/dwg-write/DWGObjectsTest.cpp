@@ -14,6 +14,8 @@
 #include "DWGRecordView.h"
 #include "document/DXFConvDictionaries.h"
 #include "document/DXFConvBasicEntities.h"
+#include "document/DXFConvCircles.h"
+#include "document/DXFConvInserts.h"
 #include "document/DXFConvLayers.h"
 #include "support/DrawingCompare.h"
 #include "entities/DXFConvMLines.h"
@@ -25,6 +27,7 @@
 #include "support/TestSupport.h"
 #include "dwg-read/DWGImage.h"
 #include "text/DXFConvTableStyles.h"
+#include "text/DXFConvText.h"
 #include "text/DXFConvTextStyles.h"
 
 namespace dwgobjects_test {
@@ -926,17 +929,65 @@ TEST(DWGObjects, BlockHeadersNameTheRecordsOfTheirFirstAndLastEntity)
   }
   std::string output;
   ASSERT_TRUE(qtest::OgrInfoOpens(target, output)) << output;
-  int status = 0;
-  std::istringstream summary(qtest::RunProcess("ogrinfo -ro -al -so " + qtest::ShellQuote(target.string()), status));
-  ASSERT_EQ(status, 0);
-  std::map<std::string, int> features;
-  std::string line, layer;
-  while (std::getline(summary, line)) {
-    if (line.rfind("Layer name: ", 0) == 0) layer = line.substr(12);
-    if (line.rfind("Feature Count: ", 0) == 0) features[layer] = std::stoi(line.substr(15));
-  }
   // Layer "0" holds only the paper-space line.
-  EXPECT_EQ(features, (std::map<std::string, int>{{"Walls", 2}, {"Doors", 1}}));
+  EXPECT_EQ(qtest::OgrLayerFeatures(target, output), (std::map<std::string, int>{{"Walls", 2}, {"Doors", 1}}))
+      << output;
+}
+
+TEST(DWGObjects, GDALListsTheLayersOfCirclesAndTextsColouredByBlockAndByLayer)
+{
+  // Circles and texts whose colour is by block, by layer or their own, in model space and in a block inserted there:
+  // GDAL's CAD driver lists each layer that holds them, with its features (those of the block in place, on the
+  // insert's layer).
+  auto picture = qtest::NewDWGPicture();
+  TkvDXFConverter* document = picture->GetConverter();
+  const TkvColorCAD byBlock{acIndexColor, 0, {}}, byLayer{acIndexColor, 256, {}}, green{acIndexColor, 3, {}};
+  TkvDXFBlock* mark = ObjectsBlock(*picture, u"MARK");
+  const auto add = [&](TkvDXFGroup* AOwner, TkvDXFEntity* AEntity, const UnicodeString& ALayer,
+                       const TkvColorCAD& AColor) {
+    AEntity->SetLayer(document->LayerByName(ALayer));
+    AEntity->SetColorCAD(AColor);
+    if (AOwner->AddEntity(AEntity) < 0) throw Exception(u"The test entity was refused");
+    document->Loads(AEntity);
+    return AEntity;
+  };
+  const auto circle = [](double AX, double ARadius) {
+    auto* entity = new TkvDXFCircle();
+    entity->SetPoint(TFPoint{AX, 0, 0});
+    entity->SetRadius(ARadius);
+    return entity;
+  };
+  const auto text = [](const char16_t* AText) {
+    auto* entity = new TkvDXFText();
+    entity->SetText(AText);
+    entity->SetHeight(1);
+    return entity;
+  };
+  add(mark, circle(0, 1), u"0", byBlock);
+  add(mark, text(u"in"), u"0", byLayer);
+  document->Loads(mark);
+  TkvDXFGroup* model = document->GetSection(csEntities);
+  add(model, circle(5, 1), u"Red", byLayer);
+  add(model, circle(5, 2), u"Red", byBlock);
+  add(model, text(u"by block"), u"Red", byBlock);
+  add(model, circle(9, 1), u"Blue", green);
+  add(model, text(u"by layer"), u"Blue", byLayer);
+  auto* insert = new TkvDXFInsert();
+  insert->SetBlock(mark);
+  insert->SetPoint(TFPoint{20, 0, 0});
+  add(model, insert, u"Blue", byLayer);
+  picture->GetExtents();
+
+  const std::vector<uint8_t> file = SaveObjects(*picture);
+  const std::filesystem::path target = qtest::ArtifactsDir() / "dwg_objects_colours_by_block_and_layer.dwg";
+  {
+    plat::TFileStream stream(target, plat::fmCreate);
+    stream.WriteBuffer(file.data(), static_cast<int64_t>(file.size()));
+  }
+  std::string output;
+  ASSERT_TRUE(qtest::OgrInfoOpens(target, output)) << output;
+  EXPECT_EQ(qtest::OgrLayerFeatures(target, output), (std::map<std::string, int>{{"Red", 3}, {"Blue", 4}}))
+      << output;
 }
 
 TEST(DWGObjects, ATableStyleHoldsItsColoursAsAutoCADsR2000FilesDo)

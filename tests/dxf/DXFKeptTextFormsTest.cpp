@@ -384,18 +384,29 @@ TEST(DXFKeptTextForms, ColumnsOfBothFormsSurviveEveryRoute)
 }
 
 // R12 holds no MTEXT: a text goes out as a TEXT per line, and a column break starts a line as a paragraph break does
-// (R12 has no columns); an escaped backslash before N or P is text.
+// (R12 has no columns); an escaped backslash before N or P is text. A TEXT shows its text as it stands: the inline
+// formatting codes go (font, alignment, height, width, colour, oblique, tracking, underline and overline switches,
+// group braces), a stack as a/b, an escaped backslash or brace as itself; a Unicode escape, a caret-encoded control
+// character (^\\) and a backslash before what is no code stay.
 TEST(DXFKeptTextForms, R12WritesEveryLineAndColumnOfAMultiLineTextAsATextOfItsOwn)
 {
-  const TGroups mtext{{0, "MTEXT"}, {5, "30"}, {8, "0"}, {100, "AcDbEntity"}, {100, "AcDbMText"}, {10, "0"},
-                      {20, "0"},    {30, "0"},  {40, "1"}, {71, "1"},           {1, "one\\Ntwo\\Pthree\\\\Nfour"}};
+  const auto mtext = [](const char* AHandle, const char* AText) {
+    return TGroups{{0, "MTEXT"}, {5, AHandle}, {8, "0"},  {100, "AcDbEntity"}, {100, "AcDbMText"}, {10, "0"},
+                   {20, "0"},    {30, "0"},    {40, "1"}, {71, "1"},           {1, AText}};
+  };
+  TGroups entities = mtext("30", "one\\Ntwo\\Pthree\\\\Nfour");
+  for (const TGroups& more :
+       {mtext("31", "{\\A1;\\fArial|b1|i0;900}\\P\\H2.5x;\\W0.8;\\Q15;\\T1.1;\\C1;\\c255;\\Lunder\\l \\Oover\\o"),
+        mtext("32", "\\S1^2;, \\S3/4; and\\~\\{x\\} \\U+00B0 \\: ^\\d")})
+    entities.insert(entities.end(), more.begin(), more.end());
   TObjectPtr<TkvCADdxfImage> picture = dxfrtest::LoadDXF(dxfrtest::FileOf(
-      {dxfrtest::Section("HEADER", {{9, "$ACADVER"}, {1, "AC1021"}}), dxfrtest::Section("ENTITIES", mtext)}));
+      {dxfrtest::Section("HEADER", {{9, "$ACADVER"}, {1, "AC1021"}}), dxfrtest::Section("ENTITIES", entities)}));
   const std::string written = dxftest::Write(*picture, acR12);
   std::vector<std::string> lines;
   for (const auto& record : dxftest::Records(dxftest::Section(dxftest::Groups(written), "ENTITIES"), "TEXT"))
     lines.push_back(dxftest::ValueOf(record, 1));
-  EXPECT_EQ(lines, (std::vector<std::string>{"one", "two", "three\\\\Nfour"}));
+  EXPECT_EQ(lines, (std::vector<std::string>{"one", "two", "three\\Nfour", "900", "under over",
+                                             "1/2, 3/4 and {x} \\U+00B0 \\: ^\\d"}));
 }
 
 }  // namespace dxfkepttextforms

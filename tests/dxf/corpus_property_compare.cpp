@@ -1,16 +1,17 @@
 // What a conversion keeps of every sample drawing, property by property (tests/tools/property_compare.py, Debian's
 // python3-ezdxf reading both files): entities matched by handle with every attribute ezdxf parses, their extended
-// data and extension dictionaries, blocks, table entries, header variables and the objects of the dictionaries. Three
+// data and extension dictionaries, blocks, table entries, header variables and the objects of the dictionaries. Four
 // routes:
 //   "DXF>DXF"      each DXF sample written as DXF of its own version (the newest we write for a newer one),
 //                  against the sample;
+//   "DXF>R12"      each DXF sample of a version other than R12 written as R12 DXF (AC1009), against the sample:
+//                  what R12 cannot hold is accepted by rows of its own;
 //   "DWG>DXF"      each DWG sample with a DXF beside it that its authoring program wrote of the same drawing (the
 //                  companion), written as DXF of the companion's version, against the companion;
 //   "DXF>DWG>DXF"  each DXF sample written as DWG, that DWG written as R2000 DXF, against the sample written as R2000
 //                  DXF directly: what the DWG writer and reader lose.
-// Every difference must be one of the accepted rows below; any other fails the test. The conversions go through the
-// test converter in lists (one process converts a few files), a few workers at a time, and each worker's pairs
-// through one python process.
+// Every difference must be one of the accepted rows below; any other fails the test. The conversions are those the
+// corpus comparisons share (CorpusCompare.h); each worker's pairs go through one python process.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -25,24 +26,17 @@
 #include <utility>
 #include <vector>
 
+#include "CorpusCompare.h"
 #include "support/DrawingCompare.h"
 #include "support/TestSupport.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
 // A difference the comparison accepts: on the routes, kinds and attributes the patterns match (fnmatch), when the
 // conditions hold (property_compare.py's WHEN: "any", or conditions separated by ";": "absent", "new", "case",
-// "anonymous", "below:AC10xx", "from:AC10xx", "ours:VALUE", "ref:VALUE", "like:PATTERN", "key:PATTERN",
+// "anonymous", "r12name", "below:AC10xx", "from:AC10xx", "ours:VALUE", "ref:VALUE", "like:PATTERN", "key:PATTERN",
 // "file:PATTERN"), and why.
-struct TAcceptedDifference {
-  const char* Route;
-  const char* Kind;
-  const char* Attribute;
-  const char* When;
-  const char* Reason;
-};
+using corpusconv::TAcceptedDifference;
 
 // BY DESIGN: what the conversion does not keep by design: what the target version cannot hold, what the drawing
 // model does not hold (the row says which), what every writer gives anew (handles of generated entities, anonymous
@@ -283,274 +277,88 @@ const std::vector<TAcceptedDifference> kByDesign = {
     {"DWG>DXF", "LEADER", "text_width", "file:Leader.dxf;ref:0.8284174624829467", "the R14 sample's companion DXF holds the annotation width its program measured again on saving (0.8284), its DWG the width stored (0.8251)"},
     {"DWG>DXF", "LEADER", "vertices|vertices(count)", "file:Leader.dxf;from:AC1024;key:9DD", "the R2010 DWG holds the four vertices of leader 9DD and no hook-line flag (its flag bits are those of the hookless leader 72E): the companion's program adds the hook it draws towards the tolerance annotation as a fifth vertex (the arrow size, 0.18, before the end); the model holds the path as the file gives it"},
     {"*", "ACAD_PROXY_OBJECT", "(kind)", "ours:MLEADERSTYLE", "the model holds no multileader styles (the readers count the proxy object left out): python3-ezdxf adds its Standard MLEADERSTYLE to a file that has none"},
+    // The R12 route: what R12 cannot hold, each row narrowed to the route, its kinds and its attributes.
+    {"DXF>R12", "VERTEX", "(added)", "below:AC1013", "R12 holds no light polylines, ellipses, splines, leaders, images or hatches: they are written as POLYLINEs, whose VERTEX records the reference does not hold"},
+    {"DXF>R12", "LWPOLYLINE", "(kind)", "below:AC1013;ours:POLYLINE", "R12 holds no light polylines, ellipses, splines, helixes, leaders, images or hatches: each is written as a POLYLINE of its points (an image as its frame, a hatch as its boundary)"},
+    {"DXF>R12", "ELLIPSE", "(kind)", "below:AC1013;ours:POLYLINE", "R12 holds no light polylines, ellipses, splines, helixes, leaders, images or hatches: each is written as a POLYLINE of its points (an image as its frame, a hatch as its boundary)"},
+    {"DXF>R12", "SPLINE", "(kind)", "below:AC1013;ours:POLYLINE", "R12 holds no light polylines, ellipses, splines, helixes, leaders, images or hatches: each is written as a POLYLINE of its points (an image as its frame, a hatch as its boundary)"},
+    {"DXF>R12", "HELIX", "(kind)", "below:AC1013;ours:POLYLINE", "R12 holds no light polylines, ellipses, splines, helixes, leaders, images or hatches: each is written as a POLYLINE of its points (an image as its frame, a hatch as its boundary)"},
+    {"DXF>R12", "LEADER", "(kind)", "below:AC1013;ours:POLYLINE", "R12 holds no light polylines, ellipses, splines, helixes, leaders, images or hatches: each is written as a POLYLINE of its points (an image as its frame, a hatch as its boundary)"},
+    {"DXF>R12", "IMAGE", "(kind)", "below:AC1013;ours:POLYLINE", "R12 holds no light polylines, ellipses, splines, helixes, leaders, images or hatches: each is written as a POLYLINE of its points (an image as its frame, a hatch as its boundary)"},
+    {"DXF>R12", "HATCH", "(kind)", "below:AC1013;ours:POLYLINE", "R12 holds no light polylines, ellipses, splines, helixes, leaders, images or hatches: each is written as a POLYLINE of its points (an image as its frame, a hatch as its boundary)"},
+    {"DXF>R12", "MTEXT", "(kind)", "below:AC1013;ours:TEXT", "R12 holds no MTEXT: a multi-line text is written as a TEXT per line"},
+    {"DXF>R12", "TEXT", "(added)", "generated", "R12 holds no MTEXT: the further lines of a multi-line text are TEXTs under new handles"},
+    {"DXF>R12", "*", "lineweight", "below:AC1013", "R12 holds no line weights: ezdxf reads the default (BYLAYER)"},
+    {"DXF>R12", "*", "layer|style|linetype|$CLAYER|$CELTYPE|$TEXTSTYLE", "r12name", "R12 names hold no spaces and fewer characters than later versions: the writer writes the others of a name as _"},
+    {"DXF>R12", "LAYER", "(missing)", "key:*:* *", "R12 names hold no spaces: the entry is written under its name with _ for each space"},
+    {"DXF>R12", "STYLE", "(missing)", "key:*:* *", "R12 names hold no spaces: the entry is written under its name with _ for each space"},
+    {"DXF>R12", "LTYPE", "(missing)", "key:*:* *", "R12 names hold no spaces: the entry is written under its name with _ for each space"},
+    {"DXF>R12", "STYLE", "(added)", "key:*:*_*", "R12 names hold no spaces: the entry is written under its name with _ for each space"},
+    {"DXF>R12", "LTYPE", "(added)", "key:*:*_*", "R12 names hold no spaces: the entry is written under its name with _ for each space"},
+    {"DXF>R12", "XRECORD", "(missing)", "below:AC1013", "R12 holds no objects of these kinds nor OLE frames (they came with R13): the writer writes none"},
+    {"DXF>R12", "TABLESTYLE", "(missing)", "below:AC1013", "R12 holds no objects of these kinds nor OLE frames (they came with R13): the writer writes none"},
+    {"DXF>R12", "LAYOUT", "(missing)", "below:AC1013", "R12 holds no objects of these kinds nor OLE frames (they came with R13): the writer writes none"},
+    {"DXF>R12", "RASTERVARIABLES", "(missing)", "below:AC1013", "R12 holds no objects of these kinds nor OLE frames (they came with R13): the writer writes none"},
+    {"DXF>R12", "IMAGEDEF", "(missing)", "below:AC1013", "R12 holds no objects of these kinds nor OLE frames (they came with R13): the writer writes none"},
+    {"DXF>R12", "WIPEOUTVARIABLES", "(missing)", "below:AC1013", "R12 holds no objects of these kinds nor OLE frames (they came with R13): the writer writes none"},
+    {"DXF>R12", "OLE2FRAME", "(missing)", "below:AC1013", "R12 holds no objects of these kinds nor OLE frames (they came with R13): the writer writes none"},
+    {"DXF>R12", "LTYPE", "pattern|pattern(count)", "below:AC1013", "R12 line types hold dash lengths only (49): the element flags (74) and the shapes and texts of complex line types are not written"},
+    {"DXF>R12", "DIMSTYLE", "dimtxsty|dimdec|dimadec|dimatfit|dimazin|dimfrac|dimlunit|dimdsep|dimtmove|dimaunit|dimjust|dimsd1|dimsd2|dimtolj|dimtzin|dimaltz|dimalttz|dimupt|dimalttd|dimfit|dimunit", "below:AC1013", "R12 dimension styles hold none of the variables R13 added (the text style, decimal places, fit and unit settings)"},
+    {"DXF>R12", "DIMSTYLE", "xdata:ACAD_DSTYLE_*", "below:AC1013", "R12 dimension styles hold no line types of dimension and extension lines (extended data of R2007 on)"},
+    {"DXF>R12", "DIMENSION", "actual_measurement", "below:AC1013", "R12 dimensions hold no measurement (42)"},
+    {"DXF>R12", "VIEWPORT", "*", "below:AC1013", "an R12 viewport holds its view (centre, height, target, direction, flags, frozen layers, clipping) in its ACAD extended data (MVIEW), which ezdxf does not read as the viewport's attributes"},
+    {"DXF>R12", "BLOCK", "xdata:*", "below:AC1013", "R12 holds no block records: the extended data of a block record is not written"},
+    {"DXF>R12", "LAYOUT", "xdata:*", "below:AC1013", "R12 holds no layouts and dictionaries of its own: their extended data is not written"},
+    {"DXF>R12", "DICTIONARY", "xdata:*", "below:AC1013", "R12 holds no layouts and dictionaries of its own: their extended data is not written"},
+    {"DXF>R12", "BLOCK", "(missing)", "below:AC1013;key:[0-9A-F]*", "R12 holds no block records: an anonymous block (*D, *T ...), matched by the handle of its record in the reference, is matched by its name's place in the file written"},
+    {"DXF>R12", "BLOCK", "(added)", "below:AC1013;key:[*]*#*", "R12 holds no block records: an anonymous block (*D, *T ...), matched by the handle of its record in the reference, is matched by its name's place in the file written"},
+    {"DXF>R12", "TEXT", "(added)", "below:AC1013;file:mtext_columns_R20*.dxf", "R12 holds no MTEXT: the further lines of a multi-line text are TEXTs under new handles, numbered from the file's next free handle"},
+    {"DXF>R12", "ATTDEF", "xdata:ACDBATTR", "new;ours:((1070, 0), (1070, 1))", "below R2007 the DXF writer writes an attribute's lock flag as AcDbAttr data: locked (1) where the file gives the flag as group 280 (R2007 and later) or as AcDbAttr data python3-ezdxf does not read from it"},
+    {"DXF>R12", "ATTRIB", "xdata:ACDBATTR", "new;ours:((1070, 0), (1070, 1))", "below R2007 the DXF writer writes an attribute's lock flag as AcDbAttr data: locked (1) where the file gives the flag as group 280 (R2007 and later) or as AcDbAttr data python3-ezdxf does not read from it"},
+    {"DXF>R12", "BLOCK", "(missing)|record:layout", "key:*PAPER_SPACE*", "R12 holds one paper space and no layouts: the block of another paper layout is written as a block of its own ($PAPER_SPACEn)"},
 };
 
-// OPEN: losses of what the model holds that nobody fixes yet, each a fault to fix; the figures of each row are printed
-// by the test. Remove a row with its fix.
+// OPEN: losses of what the model holds that nobody fixes yet, each a fault to fix (the row names it and the part of
+// the writer it lies in), and differences not yet explained; the figures of each row are printed by the test.
+// Remove a row with its fix.
 const std::vector<TAcceptedDifference> kOpen = {
+    {"DXF>R12", "HEADER", "$DWGCODEPAGE", "file:gh109_1.dxf", "not yet explained: the R12 file of gh109_1 (an R2018 drawing with Chinese names) names the code page ANSI_936, the sample ANSI_1252"},
+    {"DXF>R12", "MLINE", "(missing)", "any", "R12 multiline output (k14r12): a multiline is left out of R12 files"},
+    {"DXF>R12", "TOLERANCE", "(kind)", "ours:TEXT", "R12 tolerance output (k14r12): a tolerance is written as TEXT holding its codes"},
+    {"DXF>R12", "DIMSTYLE", "dimblk|$DIMBLK", "any", "block name spelling (k13dxf): the arrow block a dimension style names is written in capitals (_ARCHTICK) where the file spells it _ArchTick"},
+    {"DXF>R12", "HEADER", "dimblk|$DIMBLK", "any", "block name spelling (k13dxf): the arrow block a dimension style names is written in capitals (_ARCHTICK) where the file spells it _ArchTick"},
 };
-
-// The writer's versions, oldest first: a sample is written at its own version, or at the newest one for a newer file.
-const char* const kWriterVersions[] = {"AC1004", "AC1006", "AC1007", "AC1009", "AC1013", "AC1014",
-                                       "AC1015", "AC1018", "AC1021", "AC1024", "AC1027"};
-
-// The version a DXF file names in its header ($ACADVER), or "" when it names none (R12 and older may not).
-std::string DeclaredVersion(const fs::path& AFile)
-{
-  const std::string bytes = qtest::ReadFileBytes(AFile).substr(0, 4096);
-  const size_t at = bytes.find("$ACADVER");
-  if (at == std::string::npos) return "";
-  const size_t v = bytes.find("AC1", at);
-  return v == std::string::npos || v > at + 40 ? "" : bytes.substr(v, 6);
-}
-
-// The writer's version for a file of AVersion: itself, R13 (AC1012) as the writer's R13, a newer one as the newest,
-// none (the oldest files) as R12.
-std::string WriterVersionFor(const std::string& AVersion)
-{
-  if (AVersion.empty()) return "AC1009";
-  if (AVersion == "AC1012") return "AC1013";
-  std::string chosen = kWriterVersions[0];
-  for (const char* version : kWriterVersions)
-    if (AVersion >= version) chosen = version;
-  return chosen;
-}
-
-// One conversion: IN to OUT (a DXF of VERSION, or a DWG).
-struct TConversion {
-  TConversion(fs::path AIn, fs::path AOut, std::string AVersion)
-      : In(std::move(AIn)), Out(std::move(AOut)), Version(std::move(AVersion))
-  {
-  }
-  fs::path In, Out;
-  std::string Version;
-  int Status = -1;
-  std::string Reasons;
-};
-
-// Runs the conversions through the test converter: those of one version in lists of a few files per process, the
-// lists on the workers. Sets each conversion's status and reasons (-1: the process stopped on or before it).
-void Convert(std::vector<TConversion>& AConversions, const fs::path& ADir, unsigned AWorkers)
-{
-  std::map<std::string, std::vector<size_t>> byVersion;
-  for (size_t i = 0; i < AConversions.size(); ++i) byVersion[AConversions[i].Version].push_back(i);
-  std::vector<std::pair<std::string, std::vector<size_t>>> lists;
-  const size_t perProcess = 8;
-  for (const auto& [version, all] : byVersion)
-    for (size_t first = 0; first < all.size(); first += perProcess)
-      lists.emplace_back(version, std::vector<size_t>(all.begin() + static_cast<long>(first),
-                                                      all.begin() + static_cast<long>(std::min(all.size(), first + perProcess))));
-  qtest::ParallelFor(lists.size(), AWorkers, [&](size_t k) {
-    const fs::path list = ADir / ("list" + std::to_string(k) + ".txt");
-    {
-      std::ofstream out(list);
-      for (size_t i : lists[k].second) out << AConversions[i].In.string() << "\t" << AConversions[i].Out.string() << "\n";
-    }
-    int status = 0;
-    const std::string output =
-        qtest::RunProcess(std::string(QUORVEX_QVCONVERT) + " --list " + qtest::ShellQuote(list.string()) +
-                              " --version " + lists[k].first, status);
-    // "end<tab>STATUS<tab>IN<tab>REASONS" after each file.
-    std::map<std::string, std::pair<int, std::string>> ended;
-    std::istringstream lines(output);
-    for (std::string line; std::getline(lines, line);) {
-      if (!line.starts_with("end\t")) continue;
-      const size_t tab1 = line.find('\t', 4), tab2 = tab1 == std::string::npos ? tab1 : line.find('\t', tab1 + 1);
-      if (tab2 == std::string::npos) continue;
-      ended[line.substr(tab1 + 1, tab2 - tab1 - 1)] = {std::atoi(line.c_str() + 4), line.substr(tab2 + 1)};
-    }
-    for (size_t i : lists[k].second) {
-      const auto it = ended.find(AConversions[i].In.string());
-      if (it != ended.end()) {
-        AConversions[i].Status = it->second.first;
-        AConversions[i].Reasons = it->second.second;
-      } else {
-        AConversions[i].Reasons = "the conversion process stopped (exit status " + std::to_string(status) + ")";
-      }
-    }
-  });
-}
-
-// Whether a conversion wrote its file (a refused input, status 3, wrote none; warnings, status 4, are fine).
-bool Written(const TConversion& AConversion)
-{
-  return (AConversion.Status == 0 || AConversion.Status == 4) && fs::exists(AConversion.Out);
-}
-
-// What the comparison found over all pairs: per (route, list, kind, attribute) the count and an example, per route
-// the pairs and values compared.
-struct TFindings {
-  struct TRow {
-    long Count = 0;
-    std::string Example;
-  };
-  std::map<std::vector<std::string>, TRow> Rows;  // {route, list, kind, attribute}
-  std::map<std::string, std::pair<long, long>> Routes;  // route -> pairs, values compared
-  std::map<std::string, int> Unused;  // an accepted row -> the workers that found no use for it
-  std::vector<std::string> Errors;
-};
-
-std::vector<std::string> Fields(const std::string& ALine)
-{
-  std::vector<std::string> fields;
-  for (size_t start = 0;;) {
-    const size_t tab = ALine.find('\t', start);
-    fields.push_back(ALine.substr(start, tab - start));
-    if (tab == std::string::npos) break;
-    start = tab + 1;
-  }
-  return fields;
-}
-
-void AddOutput(TFindings& AFindings, const std::string& AOutput)
-{
-  std::istringstream lines(AOutput);
-  for (std::string line; std::getline(lines, line);) {
-    const std::vector<std::string> f = Fields(line);
-    if (f[0] == "diff" && f.size() >= 9) {
-      TFindings::TRow& row = AFindings.Rows[{f[1], f[2], f[3], f[4]}];
-      row.Count += std::stol(f[5]);
-      if (row.Example.empty()) row.Example = f[6] + " | " + f[7] + " -> " + f[8];
-    } else if (f[0] == "route" && f.size() == 6) {
-      AFindings.Routes[f[1]].first += std::stol(f[2]);
-      AFindings.Routes[f[1]].second += std::stol(f[3]);
-    } else if (f[0] == "unused") {
-      ++AFindings.Unused[line.substr(7)];
-    } else if (f[0] == "error") {
-      AFindings.Errors.push_back(line);
-    } else {
-      AFindings.Errors.push_back("unexpected output of the comparison: " + line);
-    }
-  }
-}
 
 TEST(PropertyCompareCorpus, EveryDifferenceOnEveryRouteIsAnAcceptedOne)
 {
   QV_SAMPLES_DIR_OR_SKIP(samples);
   qtest::TempDir dir;
-  const unsigned workers = qtest::CorpusWorkers();
-
-  // The conversions: each DXF sample at its own version and as R2000, and as DWG; each DWG sample with a companion at
-  // the companion's version; then each DWG we wrote as R2000 DXF.
-  std::vector<TConversion> first, second;
-  std::vector<std::array<std::string, 3>> pairs;  // route, reference, converted
-  const std::vector<fs::path> dxfSamples = qtest::FilesWithExtension(samples, ".dxf");
-  ASSERT_FALSE(dxfSamples.empty());
-  for (size_t i = 0; i < dxfSamples.size(); ++i) {
-    const fs::path& sample = dxfSamples[i];
-    const std::string base = (dir / ("dxf" + std::to_string(i) + "_" + sample.stem().string())).string();
-    const std::string version = WriterVersionFor(DeclaredVersion(sample));
-    first.emplace_back(sample, base + "_" + version + ".dxf", version);
-    if (version != "AC1015") first.emplace_back(sample, base + "_AC1015.dxf", "AC1015");
-    first.emplace_back(sample, base + ".dwg", "AC1015");
-    second.emplace_back(base + ".dwg", base + "_dwg_AC1015.dxf", "AC1015");
-  }
-  for (const fs::path& sample : qtest::FilesWithExtension(samples / "dwg-dxf", ".dwg")) {
-    fs::path companion = sample;
-    companion.replace_extension(".dxf");
-    if (!fs::exists(companion)) continue;
-    const std::string version = WriterVersionFor(DeclaredVersion(companion));
-    first.emplace_back(sample, dir / ("dwg" + std::to_string(first.size()) + "_" + sample.stem().string() + ".dxf"),
-                       version);
-  }
-  Convert(first, dir.Path(), workers);
-  std::vector<TConversion> stillToConvert;
-  for (const TConversion& c : second)
-    if (fs::exists(c.In)) stillToConvert.push_back(c);
-  Convert(stillToConvert, dir.Path(), workers);
 
   // The pairs, and what could not be converted (a sample our readers refuse: not compared, listed).
-  std::map<std::string, const TConversion*> written;
-  std::vector<std::string> notConverted;
-  for (const auto* list : {&first, &stillToConvert})
-    for (const TConversion& c : *list) {
-      if (Written(c))
-        written[c.Out.string()] = &c;
-      else
-        notConverted.push_back(c.In.string() + " -> " + c.Out.filename().string() + ": " + c.Reasons);
+  const corpusconv::TSampleConversions& conversions = corpusconv::SampleConversions(samples);
+  ASSERT_FALSE(conversions.Samples.empty());
+  std::vector<std::array<std::string, 3>> pairs;  // route, reference, converted
+  for (const corpusconv::TSample& sample : conversions.Samples) {
+    const auto written = [&](const std::string& AForm) {
+      const auto it = sample.Written.find(AForm);
+      return it == sample.Written.end() ? std::string() : it->second.string();
+    };
+    if (sample.FromDWG) {
+      if (!written(sample.Version).empty()) pairs.push_back({"DWG>DXF", sample.Companion.string(), written(sample.Version)});
+      continue;
     }
-  for (const TConversion& c : first) {
-    if (!written.contains(c.Out.string()) || c.Out.extension() != ".dxf") continue;
-    const bool fromDWG = c.In.extension() == ".dwg";
-    const std::string stem = c.Out.stem().string();
-    if (fromDWG) {
-      fs::path companion = c.In;
-      pairs.push_back({"DWG>DXF", companion.replace_extension(".dxf").string(), c.Out.string()});
-    } else if (stem.ends_with("_" + WriterVersionFor(DeclaredVersion(c.In)))) {
-      pairs.push_back({"DXF>DXF", c.In.string(), c.Out.string()});
-    }
-    if (!fromDWG && stem.ends_with("_AC1015")) {
-      const std::string back = stem.substr(0, stem.size() - 7) + "_dwg_AC1015.dxf";
-      if (written.contains((c.Out.parent_path() / back).string()))
-        pairs.push_back({"DXF>DWG>DXF", c.Out.string(), (c.Out.parent_path() / back).string()});
-    }
+    if (!written(sample.Version).empty()) pairs.push_back({"DXF>DXF", sample.Source.string(), written(sample.Version)});
+    if (sample.Version != "AC1009" && !written("AC1009").empty())
+      pairs.push_back({"DXF>R12", sample.Source.string(), written("AC1009")});
+    if (!written("AC1015").empty() && !written("dwg_AC1015").empty())
+      pairs.push_back({"DXF>DWG>DXF", written("AC1015"), written("dwg_AC1015")});
   }
   ASSERT_GT(pairs.size(), 0u);
 
-  // The accepted rows, for the comparison: LIST, ROUTE, KIND, ATTRIBUTE, WHEN, REASON.
-  const fs::path table = dir / "accepted.tsv";
-  {
-    std::ofstream out(table);
-    const std::pair<const char*, const std::vector<TAcceptedDifference>*> lists[] = {
-        {"by design", &kByDesign}, {"open", &kOpen}};
-    for (const auto& [list, rows] : lists)
-      for (const TAcceptedDifference& row : *rows)
-        out << list << "\t" << row.Route << "\t" << row.Kind << "\t" << row.Attribute << "\t" << row.When << "\t"
-            << row.Reason << "\n";
-  }
-
-  // The pairs of one reference stay together (it is read once); the workers take every worker-th reference.
-  std::map<std::string, std::vector<size_t>> byReference;
-  for (size_t i = 0; i < pairs.size(); ++i) byReference[pairs[i][1]].push_back(i);
-  std::vector<std::string> pairLists(workers);
-  size_t next = 0;
-  for (const auto& [reference, indices] : byReference) {
-    for (size_t i : indices) pairLists[next % workers] += pairs[i][0] + "\t" + pairs[i][1] + "\t" + pairs[i][2] + "\n";
-    ++next;
-  }
-  std::vector<std::string> outputs(workers);
-  std::vector<int> statuses(workers, 0);
-  const std::string tool = std::string(QUORVEX_SOURCE_DIR) + "/tests/tools/property_compare.py";
-  qtest::ParallelFor(workers, workers, [&](size_t w) {
-    const fs::path list = dir / ("pairs" + std::to_string(w) + ".tsv");
-    std::ofstream(list) << pairLists[w];
-    outputs[w] = qtest::RunProcess("/usr/bin/python3 " + qtest::ShellQuote(tool) + " pairs " +
-                                       qtest::ShellQuote(list.string()) + " --all --accept " +
-                                       qtest::ShellQuote(table.string()),
-                                   statuses[w]);
-  });
-  TFindings findings;
-  for (size_t w = 0; w < workers; ++w) {
-    EXPECT_EQ(statuses[w], 0) << outputs[w];
-    AddOutput(findings, outputs[w]);
-  }
-
-  // The figures: per route the pairs, the values compared, the differences by list; then each route's rows, largest
-  // first.
-  for (const auto& [route, figures] : findings.Routes) {
-    std::map<std::string, long> byList;
-    for (const auto& [key, row] : findings.Rows)
-      if (key[0] == route) byList[key[1]] += row.Count;
-    std::printf("%s: %ld pairs, %ld values compared;", route.c_str(), figures.first, figures.second);
-    for (const auto& [list, count] : byList) std::printf(" %s %ld;", list.c_str(), count);
-    std::printf("\n");
-    std::vector<std::pair<long, std::string>> rows;
-    for (const auto& [key, row] : findings.Rows)
-      if (key[0] == route)
-        rows.emplace_back(-row.Count, key[1] + "\t" + key[2] + "\t" + key[3] + "\t" + row.Example);
-    std::sort(rows.begin(), rows.end());
-    for (const auto& [count, text] : rows) std::printf("  %ld\t%s\n", -count, text.c_str());
-  }
-  for (const std::string& line : notConverted) std::printf("not converted: %s\n", line.c_str());
-  for (const auto& [row, count] : findings.Unused)
-    if (count == static_cast<int>(workers)) std::printf("accepted row that took no difference: %s\n", row.c_str());
-
-  for (const std::string& error : findings.Errors) ADD_FAILURE() << error;
-  for (const auto& [key, row] : findings.Rows)
-    if (key[1] == "other")
-      ADD_FAILURE() << key[0] << ": " << row.Count << " differences of " << key[2] << " " << key[3]
-                    << " that no accepted row takes, for example " << row.Example;
-  EXPECT_EQ(findings.Routes.size(), 3u);
+  const corpusconv::TFindings findings = corpusconv::ComparePairs(
+      std::string(QUORVEX_SOURCE_DIR) + "/tests/tools/property_compare.py", pairs,
+      {{"by design", &kByDesign}, {"open", &kOpen}}, dir.Path(), "values", conversions.NotConverted);
+  EXPECT_EQ(findings.Routes.size(), 4u);
 }
 
 }  // namespace

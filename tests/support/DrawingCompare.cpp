@@ -46,6 +46,20 @@ bool OgrInfoOpens(const std::filesystem::path& AFile, std::string& AOutput)
   return status == 0 && AOutput.find("ERROR") == std::string::npos;
 }
 
+std::map<std::string, int> OgrLayerFeatures(const std::filesystem::path& AFile, std::string& AOutput)
+{
+  int status = 0;
+  AOutput = RunProcess("ogrinfo -ro -al -so " + ShellQuote(AFile.string()), status);
+  std::map<std::string, int> features;
+  std::istringstream summary(AOutput);
+  std::string line, layer;
+  while (std::getline(summary, line)) {
+    if (line.rfind("Layer name: ", 0) == 0) layer = line.substr(12);
+    if (line.rfind("Feature Count: ", 0) == 0) features[layer] = std::stoi(line.substr(15));
+  }
+  return features;
+}
+
 std::vector<std::string> LibreDwgWebCheck(const std::vector<std::filesystem::path>& AFiles)
 {
   const std::string folder = std::string(QUORVEX_SOURCE_DIR) + "/tests/tools/dwg-readers";

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,6 +19,9 @@ std::string RunProcess(const std::string& ACommand, int& AStatus);
 
 // Whether GDAL's ogrinfo (its CAD driver) opens a DWG file without an error; AOutput gets what it printed.
 bool OgrInfoOpens(const std::filesystem::path& AFile, std::string& AOutput);
+// The layers GDAL's ogrinfo lists of a file, each with its feature count (its summary, -so); AOutput gets what it
+// printed.
+std::map<std::string, int> OgrLayerFeatures(const std::filesystem::path& AFile, std::string& AOutput);
 // One JSON line per file from libredwg-web (tests/tools/dwg-readers, installed by npm ci) run in one Node process:
 // {"file", "code" (libredwg's error bits), "tables", "layers", "entities", "layouts"} or {"file", "error"}. Throws
 // std::runtime_error when Node or the package is missing.

@@ -40,6 +40,8 @@ conditions separated by ";", all of which must hold:
   unset         the reference file gives no value: what it is compared as is ezdxf's default of the attribute
   bits:MASK     both values are whole numbers that differ only in bits of MASK
   case          the values are equal but for upper and lower case
+  r12name       the converted file's value is the reference's (upper-cased) with some characters as "_" (those an R12
+                name cannot hold: spaces and others)
   anonymous     both values name anonymous blocks ("*U12", "BLOCK_RECORD:*D3"), numbered by each writer anew
   below:AC10xx  the converted file's version is older than AC10xx
   from:AC10xx   the reference's version is AC10xx or newer
@@ -504,6 +506,10 @@ def condition_holds(c, a, b, ref_version, our_version, ref_file, key, unset=Fals
         return isinstance(a, str) and isinstance(b, str) and a.upper() == b.upper()
     if c == "anonymous":
         return a is not None and b is not None and is_anonymous(a) and is_anonymous(b)
+    if c == "r12name":
+        a_text, b_text = text(a).upper(), text(b).upper()
+        return (a is not None and b is not None and a_text != b_text and len(a_text) == len(b_text) and
+                all(x == y or y == "_" for x, y in zip(a_text, b_text)))
     if c.startswith("below:"):
         return our_version < c[6:]
     if c.startswith("from:"):

@@ -1,0 +1,394 @@
+#!/usr/bin/python3
+"""What a conversion keeps of a drawing as GDAL's DXF driver (python3-gdal's ogr) reads both files: feature by feature.
+
+  gdal_compare.py compare REFERENCE.dxf CONVERTED.dxf [--accept TABLE.tsv] [--route NAME] [--all]
+      One drawing: the totals and the differences (below) of the pair.
+  gdal_compare.py pairs PAIRS.tsv [--accept TABLE.tsv] [--all]
+      Many drawings in one run: each line of PAIRS.tsv is ROUTE, a tab, REFERENCE.dxf, a tab, CONVERTED.dxf.
+  gdal_compare.py selftest
+      Two small drawings made with ezdxf, one changed in known ways: the comparison must find exactly those changes.
+
+GDAL reads a DXF file as one layer of features: every entity of model and paper space, the entities of the blocks
+inserted put in place (an INSERT becomes the features of its block), curves as line strings. What is compared:
+  - the features, matched by the handle of the entity they come from (EntityHandle) and their place among the
+    features of that handle (a block inserted twice gives its entities' features twice); where either file gives
+    features without handles (R12 and older files may hold none), by their place among the features of their
+    geometry type; a feature the converted file lacks is attribute "(missing)", one it adds "(added)";
+  - of each pair of features: the geometry type ("geometry"), the number of points ("points"), the coordinates
+    rounded to 1e-6 (relative above 1) ("coordinates"), the text (Text), the layer (Layer, upper-cased: the programs
+    match layer names so), the line type (Linetype, upper-cased; none is BYLAYER, the DXF default), paper space (PaperSpace) and the style string
+    (OGR_STYLE: pen, brush and label: colour, width, font, size, angle; a label's text is the Text) ("style").
+The kind of a difference is the entity's last subclass (AcDbCircle, ...) as the reference gives it, as the converted
+file gives it where the reference gives none, else the geometry type.
+
+The accepted differences (TABLE.tsv, one row a line, tabs between): LIST, ROUTE, KIND, ATTRIBUTE, WHEN, REASON, as
+property_compare.py reads them. ROUTE, KIND and ATTRIBUTE are shell patterns (fnmatch, case-sensitive), each also
+several separated by "|"; WHEN is "any" or conditions separated by ";" (so no pattern holds ";"), all of which must hold:
+  ours:PATTERN  the converted file's value, as printed, matches PATTERN
+  ref:PATTERN   the reference's value, as printed, matches PATTERN
+  file:PATTERNS the reference's file name (without its folder) matches one of the patterns (separated by ",")
+  key:PATTERNS  the feature's key (its handle, "HANDLE#N" for the N-th feature of one entity after the first,
+                "TYPE#N" where it is matched by place) matches one of the patterns (separated by ",")
+  text:PATTERN  the feature's text (either file's) matches PATTERN
+  recoded       the texts are the same once either, read as the ANSI_1252 (or ISO 8859-1) bytes GDAL took it as, is decoded as
+                UTF-8, and "\\U+XXXX" escapes are read as the characters they stand for
+  prefix        the converted file's text is the start of the reference's (its first line as written; empty only
+                where that line is)
+  r12name       the converted file's value is the reference's with some characters as "_" (those an R12 name cannot
+                hold)
+  colour        the style strings are the same once their colours (c:) are left out
+  noweight      the style strings are the same once the reference's pen width (w:) is left out
+  generated     a feature matched by handle whose handle is above every handle under which both files hold
+                features: the conversion numbered it after all it read
+The first row that matches a difference takes it.
+
+Output, tabs between the fields:
+  "error", ROUTE, REFERENCE, CONVERTED, the reason: a file GDAL cannot open;
+  "diff", ROUTE, LIST ("other" when no row took it), KIND, ATTRIBUTE, the count, then one example: the converted
+    file, the feature's key, the reference's value and the converted file's; accepted rows only with --all;
+  "unused", LIST, ROUTE, KIND, ATTRIBUTE, WHEN: an accepted row that took no difference;
+  "route", ROUTE, pairs, features compared, then "equal=N" (features alike) and the features with differences only
+    of accepted rows by list as LIST=N, separated by "|", then the features with another difference.
+A feature counts once in the route's figures: in the first list of its differences in the order of the table's
+lists, or "other" when any of them is taken by no row.
+Exit 0 (1 on a wrong command line).
+
+Run it with /usr/bin/python3 (the system python that has python3-gdal), never a python found first on PATH.
+"""
+import fnmatch
+import os
+import re
+import sys
+from collections import defaultdict
+
+from osgeo import gdal, ogr
+
+gdal.UseExceptions()
+gdal.PushErrorHandler("CPLQuietErrorHandler")
+
+
+# The text a LABEL style repeats: compared as the Text.
+LABEL_TEXT = re.compile(r't:"(?:[^"\\]|\\.)*",?')
+
+
+def number(v):
+    """A coordinate rounded to 1e-6, relative above 1."""
+    if v != v:
+        return "nan"
+    if abs(v) >= 1:
+        return "%.7g" % v if abs(v) < 1e7 else "%.7e" % v
+    text = "%.6f" % v
+    return "0.000000" if text == "-0.000000" else text
+
+
+def points_of(geometry, out):
+    if geometry is None:
+        return out
+    count = geometry.GetGeometryCount()
+    if count:
+        for i in range(count):
+            points_of(geometry.GetGeometryRef(i), out)
+        return out
+    for i in range(geometry.GetPointCount()):
+        p = geometry.GetPoint(i)
+        out.append(tuple(number(c) for c in p))
+    return out
+
+
+def close(a, b):
+    """Two coordinate lists alike to their rounding (a last digit apart)."""
+    if len(a) != len(b):
+        return False
+    for pa, pb in zip(a, b):
+        for x, y in zip(pa, pb):
+            if x == y:
+                continue
+            try:
+                fx, fy = float(x), float(y)
+            except ValueError:
+                return False
+            if abs(fx - fy) > 2e-6 * max(1.0, abs(fx), abs(fy)):
+                return False
+    return True
+
+
+class Feature:
+    __slots__ = ("handle", "kind", "geometry", "points", "values")
+
+    def __init__(self, f):
+        self.handle = (f.GetField("EntityHandle") or "").upper().lstrip("0") or ""
+        subclasses = f.GetField("SubClasses") or ""
+        g = f.GetGeometryRef()
+        self.geometry = g.GetGeometryName() if g is not None else "NONE"
+        self.kind = subclasses.split(":")[-1] if subclasses else ""
+        self.points = points_of(g, [])
+        self.values = {
+            "Text": f.GetField("Text") or "",
+            "Layer": (f.GetField("Layer") or "").upper(),
+            "Linetype": (f.GetField("Linetype") or "BYLAYER").upper(),
+            "PaperSpace": str(f.GetField("PaperSpace") or 0),
+            "style": LABEL_TEXT.sub("", f.GetStyleString() or ""),
+        }
+
+
+def load(path):
+    ds = ogr.Open(path)
+    if ds is None:
+        raise RuntimeError("GDAL cannot open the file")
+    layer = ds.GetLayer(0)
+    return [Feature(f) for f in layer]
+
+
+def is_hex(text):
+    try:
+        int(text, 16)
+        return True
+    except ValueError:
+        return False
+
+
+def keyed(features, by_place):
+    keys = {}
+    seen = defaultdict(int)
+    for f in features:
+        base = f.geometry if by_place else f.handle
+        n = seen[base]
+        seen[base] += 1
+        keys[(base, n)] = f
+    return keys
+
+
+def read_table(path):
+    rows = []
+    if not path:
+        return rows
+    with open(path, encoding="utf-8") as table:
+        for line in table:
+            line = line.rstrip("\n")
+            if not line:
+                continue
+            parts = line.split("\t")
+            if len(parts) >= 6:
+                rows.append(tuple(parts[:6]))
+    return rows
+
+
+class Totals:
+    def __init__(self, table):
+        self.table = table
+        self.lists = []
+        for row in table:
+            if row[0] not in self.lists:
+                self.lists.append(row[0])
+        self.rows = defaultdict(lambda: [0, None])  # (route, list, kind, attribute) -> count, example
+        self.used = set()
+        self.routes = defaultdict(lambda: [0, 0, 0, defaultdict(int), 0])  # pairs, features, equal, by list, other
+
+    def classify(self, route, kind, attribute, a, b, key, ref_file, texts, generated=False):
+        for i, (lst, r_route, r_kind, r_attr, when, _reason) in enumerate(self.table):
+            if not (matches(route, r_route) and matches(kind, r_kind) and matches(attribute, r_attr)):
+                continue
+            if when != "any" and not all(holds(c, a, b, key, ref_file, texts, generated) for c in when.split(";")):
+                continue
+            self.used.add(i)
+            return lst
+        return "other"
+
+
+def matches(value, patterns):
+    return any(fnmatch.fnmatchcase(value, p) for p in patterns.split("|"))
+
+
+def holds(condition, a, b, key, ref_file, texts, generated):
+    name, _, pattern = condition.partition(":")
+    if name == "generated":
+        return generated
+    if name == "prefix":
+        return str(a).startswith(str(b)) and (str(b) != "" or str(a).split("\n")[0] == "")
+    if name == "r12name":
+        return len(str(a)) == len(str(b)) and all(x == y or y == "_" for x, y in zip(str(a), str(b)))
+    if name == "colour":
+        return re.sub(r"c:#[0-9a-fA-F]+", "", str(a)) == re.sub(r"c:#[0-9a-fA-F]+", "", str(b))
+    if name == "noweight":
+        return re.sub(r",w:[-0-9.e]+g", "", str(a)) == str(b)
+    if name == "recoded":
+        return decoded(str(a)) == decoded(str(b))
+    if name == "ours":
+        return fnmatch.fnmatchcase(str(b), pattern)
+    if name == "ref":
+        return fnmatch.fnmatchcase(str(a), pattern)
+    if name == "file":
+        return any(fnmatch.fnmatchcase(ref_file, p) for p in pattern.split(","))
+    if name == "key":
+        return any(fnmatch.fnmatchcase(key, p) for p in pattern.split(","))
+    if name == "text":
+        return any(fnmatch.fnmatchcase(t, pattern) for t in texts)
+    return False
+
+
+UNICODE_ESCAPE = re.compile(r"\\U\+([0-9A-Fa-f]{4})")
+
+
+def decoded(text):
+    """A text as it was meant: UTF-8 bytes GDAL read as ANSI_1252 decoded again, \\U+XXXX escapes read."""
+    for code_page in ("cp1252", "latin-1"):
+        try:
+            text = text.encode(code_page).decode("utf-8")
+            break
+        except (UnicodeEncodeError, UnicodeDecodeError):
+            pass
+    return UNICODE_ESCAPE.sub(lambda m: chr(int(m.group(1), 16)), text)
+
+
+def shown(v):
+    text = str(v)
+    return text if len(text) <= 160 else text[:157] + "..."
+
+
+def compare(route, reference, converted, totals):
+    ref = load(reference)
+    ours = load(converted)
+    ref_file = os.path.basename(reference)
+    by_place = any(not f.handle for f in ref) or any(not f.handle for f in ours)
+    ref_keys, our_keys = keyed(ref, by_place), keyed(ours, by_place)
+    shared = [int(k[0], 16) for k in ref_keys if k in our_keys and not by_place and is_hex(k[0])]
+    above = max(shared) if shared else -1
+    figures = totals.routes[route]
+    figures[0] += 1
+
+    def kind_of(a, b):
+        return (a.kind if a is not None and a.kind else "") or (b.kind if b is not None and b.kind else "") or \
+            (a or b).geometry
+
+    order = list(ref_keys) + [k for k in our_keys if k not in ref_keys]
+    for key in order:
+        a, b = ref_keys.get(key), our_keys.get(key)
+        kind = kind_of(a, b)
+        name = key[0] + "#" + str(key[1]) if by_place or key[1] else key[0]
+        diffs = []
+        if a is None:
+            diffs.append(("(added)", "", b.geometry + " " + shown(b.values["Text"] or b.points[:2])))
+        elif b is None:
+            diffs.append(("(missing)", a.geometry + " " + shown(a.values["Text"] or a.points[:2]), ""))
+        else:
+            if a.geometry != b.geometry:
+                diffs.append(("geometry", a.geometry, b.geometry))
+            elif len(a.points) != len(b.points):
+                diffs.append(("points", len(a.points), len(b.points)))
+            elif not close(a.points, b.points):
+                diffs.append(("coordinates", a.points, b.points))
+            for attribute in ("Text", "Layer", "Linetype", "PaperSpace", "style"):
+                if a.values[attribute] != b.values[attribute]:
+                    diffs.append((attribute, a.values[attribute], b.values[attribute]))
+        figures[1] += 1
+        if not diffs:
+            figures[2] += 1
+            continue
+        texts = [f.values["Text"] for f in (a, b) if f is not None]
+        generated = not by_place and is_hex(key[0]) and int(key[0], 16) > above
+        lists = []
+        for attribute, va, vb in diffs:
+            lst = totals.classify(route, kind, attribute, va, vb, name, ref_file, texts, generated)
+            lists.append(lst)
+            row = totals.rows[(route, lst, kind, attribute)]
+            row[0] += 1
+            if row[1] is None:
+                row[1] = (converted, name, shown(va), shown(vb))
+        if "other" in lists:
+            figures[4] += 1
+        else:
+            figures[3][min(lists, key=totals.lists.index)] += 1
+
+
+def write(fields):
+    sys.stdout.write("\t".join(str(f).replace("\t", " ").replace("\n", " ") for f in fields) + "\n")
+
+
+def report(totals, show_all):
+    for (route, lst, kind, attribute), (count, example) in sorted(totals.rows.items(), key=lambda r: -r[1][0]):
+        if lst == "other" or show_all:
+            write(("diff", route, lst, kind, attribute, count) + tuple(example))
+    for i, row in enumerate(totals.table):
+        if i not in totals.used:
+            write(("unused",) + tuple(row[:5]))
+    for route, (pairs, features, equal, by_list, other) in sorted(totals.routes.items()):
+        write(("route", route, pairs, features,
+               "|".join(["equal=%d" % equal] + ["%s=%d" % (lst, n) for lst, n in sorted(by_list.items())]), other))
+
+
+def selftest():
+    import tempfile
+    import ezdxf
+    folder = tempfile.mkdtemp()
+    a = ezdxf.new("R2000")
+    msp = a.modelspace()
+    msp.add_line((0, 0), (1, 1), dxfattribs={"layer": "A", "color": 1})
+    msp.add_text("hello", dxfattribs={"insert": (2, 2), "height": 1})
+    msp.add_circle((5, 5), 1)
+    msp.add_point((9, 9))
+    a.saveas(os.path.join(folder, "a.dxf"))
+    msp = a.modelspace()
+    entities = list(msp)
+    entities[0].dxf.color = 3           # style
+    entities[1].dxf.text = "world"      # Text
+    entities[2].dxf.center = (5, 6)     # coordinates
+    msp.delete_entity(entities[3])      # (missing)
+    msp.add_line((7, 7), (8, 8))        # (added)
+    a.saveas(os.path.join(folder, "b.dxf"))
+    totals = Totals([])
+    compare("test", os.path.join(folder, "a.dxf"), os.path.join(folder, "b.dxf"), totals)
+    found = sorted((kind, attribute) for (_route, _lst, kind, attribute) in totals.rows)
+    expected = sorted([("AcDbLine", "style"), ("AcDbText", "Text"), ("AcDbCircle", "coordinates"),
+                       ("AcDbPoint", "(missing)"), ("AcDbLine", "(added)")])
+    ok = found == expected and totals.routes["test"][1] == 5 and totals.routes["test"][2] == 0
+    # The conditions of the table: each holds where it should and not beside it.
+    cases = [("recoded", "45\u00c2\u00b0", "45\u00b0", True), ("recoded", "a\\U+00B0", "a\u00b0", True),
+             ("recoded", "45", "46", False), ("prefix", "Line 1\nLine 2", "Line 1", True),
+             ("prefix", "Line 1", "", False), ("prefix", "\nLine 2", "", True), ("r12name", "A B", "A_B", True),
+             ("r12name", "A B", "AXB", False), ("noweight", "PEN(c:#000000,w:0.05g)", "PEN(c:#000000)", True),
+             ("colour", "PEN(c:#f26722)", "PEN(c:#ff7f00)", True), ("colour", "PEN(c:#f26722)", "BRUSH(fc:#f)", False)]
+    wrong = [c for c in cases if holds(c[0], c[1], c[2], "1", "x.dxf", [], False) != c[3]]
+    ok = ok and not wrong
+    print("selftest", "passed" if ok else "failed", found, wrong)
+    return 0 if ok else 1
+
+
+def main(argv):
+    args = list(argv)
+    show_all = "--all" in args
+    if show_all:
+        args.remove("--all")
+    table_path, route = None, "compare"
+    for option in ("--accept", "--route"):
+        if option in args:
+            at = args.index(option)
+            if at + 1 >= len(args):
+                print(__doc__)
+                return 1
+            if option == "--accept":
+                table_path = args[at + 1]
+            else:
+                route = args[at + 1]
+            del args[at:at + 2]
+    if args == ["selftest"]:
+        return selftest()
+    if len(args) == 3 and args[0] == "compare":
+        pairs = [(route, args[1], args[2])]
+    elif len(args) == 2 and args[0] == "pairs":
+        with open(args[1], encoding="utf-8") as listing:
+            pairs = [tuple(line.rstrip("\n").split("\t")[:3]) for line in listing if line.strip()]
+    else:
+        print(__doc__)
+        return 1
+    totals = Totals(read_table(table_path))
+    for route_name, reference, converted in pairs:
+        try:
+            compare(route_name, reference, converted, totals)
+        except Exception as e:  # a file GDAL cannot read: listed, the others go on
+            write(("error", route_name, reference, converted, e))
+    report(totals, show_all)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
