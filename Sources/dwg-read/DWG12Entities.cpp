@@ -262,6 +262,8 @@ void Tdwg12Dim::ReadData(Tdwg11Reader& AReader)
   if (FOptions & 0x800) dimension->SetTextRotation(degrees());
   if (FOptions & 0x2000) AReader.Skip(8);
   if (FOptions & 0x4000) ReadDwg12Extrusion(AReader, FEntity);
+  // R11 and R12: the index of the dimension's style in the DIMSTYLE table, which the reader does not read.
+  if (FOptions & 0x8000) AReader.ReadRS();
 }
 
 // --- Polylines ----------------------------------------------------------------------------------------------------
