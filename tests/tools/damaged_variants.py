@@ -14,8 +14,9 @@ each eighth of the file). Each variant is classed:
 - warned: loaded with a warning the whole file does not give (status 4);
 - identical: its DXF is the whole file's, byte for byte;
 - undetectable: loaded without a new warning into another DXF, where the byte changed lies inside a value of a file
-  before R11 (which holds no check values): a double that stays a finite number, a character of a text or name that
-  stays a printable character. Such a file is well formed and says something else; no reader can tell it from a whole
+  before R11 (which holds no check values): a double that stays a finite number, a printable character of a text or
+  name that becomes another printable character or a zero byte (which ends it early; the files' own names hold bytes
+  after their end). Such a file is well formed and says something else; no reader can tell it from a whole
   one (OldValues locates the values as the reader takes them; type codes, flags, lengths, option bits, counts,
   indexes and offsets are structure and never count here, nor does a cut);
 - silent loss: anything else (loaded, no new warning, another DXF);
@@ -91,6 +92,10 @@ def old_regions(data, release):
         if count > 0:
             regions.append((name.replace(" ", "-"), start, size * count))
     return [(n, s, min(z, len(data) - s)) for n, s, z in regions if 0 <= s < len(data) and z > 0]
+
+
+# The bytes the drawings' code page (1252) leaves without a character.
+CP1252_UNDEFINED = {0x81, 0x8D, 0x8F, 0x90, 0x9D}
 
 
 class OldValues:
@@ -206,20 +211,47 @@ class OldValues:
             rd(3)
             text()
             opt(1, 1), opt(2, 1), opt(4, 1)
+            q += bool(options & 8) + bool(options & 0x10) + bool(options & 0x20)
+            opt(0x40, 2)
+            if release >= 10:
+                opt(0x80, 3)
         elif kind in (15, 16):
             rd(3)
             for _ in range(3 if kind == 15 else 2):
                 text()
+            q += 1 + bool(options & 1)
+            opt(2, 1), opt(4, 1), opt(8, 1)
+            q += bool(options & 0x10) + bool(options & 0x20) + bool(options & 0x40)
+            opt(0x80, 2)
+            if release >= 10:
+                opt(0x100, 3)
         elif kind == 4:
             rd(3)
+            q += 1
+            opt(1, 1)
         elif kind == 14:
             q += 2
             rd(2)
-            opt(1, 1), opt(2, 1), opt(4, 1), opt(8, 1)
+            opt(1, 1), opt(2, 1), opt(4, 1), opt(8, 1), opt(0x100, 3)
+            if options & 0xF0:
+                q += 2 * (bool(options & 0x10) + bool(options & 0x20))
+                opt(0x40, 1), opt(0x80, 1)
         elif kind == 23:
             q += 2
             rd(2 if release == 9 else 3)
             rd(2)
+            opt(1, 2)
+            q += bool(options & 2)
+            if options & 4:
+                text()
+            for bit in (8, 0x10, 0x20, 0x40):
+                opt(bit, 2 if release == 9 else 3)
+            for bit in (0x80, 0x100, 0x200, 0x400, 0x800, 0x2000):
+                opt(bit, 1)
+            opt(0x4000, 3)
+        elif kind in (18, 19):
+            q += bool(options & 1)
+            opt(2, 1), opt(4, 1), opt(8, 3)
         elif kind == 20 and not options & 0x20:
             rd(2)
             opt(1, 1), opt(2, 1), opt(4, 1)
@@ -235,8 +267,11 @@ class OldValues:
                 raw = bytearray(self.data[start:start + 8])
                 raw[at - start] = new
                 return math.isfinite(struct.unpack("<d", bytes(raw))[0])
+        # A character of a text or name into another character, or into a zero byte, which ends the text early (the
+        # files' own names hold bytes after their end).
         old = self.data[at]
-        return any(s <= at < e for s, e in self.texts) and 0x20 <= old < 0x7F and 0x20 <= new < 0x7F
+        return (any(s <= at < e for s, e in self.texts) and 0x20 <= old < 0x7F and
+                (new == 0 or 0x20 <= new < 0x7F or (new >= 0x80 and new not in CP1252_UNDEFINED)))
 
 
 def places(start, size, count):
