@@ -24,7 +24,9 @@ each eighth of the file). Each variant is classed:
 Every DXF written is searched for a handle (group 5, a DIMSTYLE's 105) given to two records.
 
 The figures go to standard output, then every variant that is a silent loss, a crash, a duplicate handle or a bare
-message. The exit status is 0 when none of those was found.
+message. The exit status is 0 when none of those was found; 77 (skipped) when no path given exists, 1 when
+QUORVEX_REQUIRE_SAMPLES=1. ctest runs it as dwg12_damage_check over the R12-and-older samples (labels dwg-read and
+corpus).
 """
 import argparse
 import collections
@@ -377,6 +379,10 @@ def main():
     parser.add_argument("--work", default=None)
     args = parser.parse_args()
 
+    # Run by ctest over the sample folders: without them the check is skipped (77), unless the samples are required.
+    if not any(os.path.exists(path) for path in args.paths):
+        print("no sample files found: " + ", ".join(args.paths))
+        return 1 if os.environ.get("QUORVEX_REQUIRE_SAMPLES") == "1" else 77
     work = args.work or tempfile.mkdtemp(prefix="damaged-variants-")
     counts = collections.Counter()
     by_version = collections.defaultdict(collections.Counter)
