@@ -256,8 +256,12 @@ void Tdwg12Entity::ReadData(Tdwg11Reader& AReader)
   if (FFlags & 0x02) {
     // BYBLOCK, which the entities of dimension and arrow blocks take, is an index that names no entry.
     const int ltype = AReader.ReadLTypeIndex();
-    if (!AddReference(AReader, Dwg12RefLType, ltype) && ltype == AReader.ByBlockLTypeIndex())
-      SetLType(FEntity, AReader.FConverter->GetOrCreateNamedItem(u"BYBLOCK", csLTypes));
+    if (!AddReference(AReader, Dwg12RefLType, ltype)) {
+      if (ltype == AReader.ByBlockLTypeIndex())
+        SetLType(FEntity, AReader.FConverter->GetOrCreateNamedItem(u"BYBLOCK", csLTypes));
+      else if (ltype < AReader.ByBlockLTypeIndex())  // BYLAYER is the index above BYBLOCK
+        AReader.NoteMissingEntry(u"line type", ltype);
+    }
   }
   if (FFlags & 0x04) ReadElevation(AReader);
   if (FFlags & 0x08) {
@@ -620,7 +624,9 @@ void Tdwg12Layer::ReadData(Tdwg11Reader& AReader)
   const int colour = AReader.ReadSignedRS();
   if (colour < 0) FEntity->SetVisible(false);
   FEntity->SetColorCAD(ColorCADOf(acIndexColor, static_cast<uint32_t>(std::abs(colour))));
-  AddReference(AReader, Dwg12RefLType, AReader.ReadRS());
+  const int ltype = AReader.ReadRS();
+  if (!AddReference(AReader, Dwg12RefLType, ltype) && ltype < AReader.ByBlockLTypeIndex())
+    AReader.NoteMissingEntry(u"line type", ltype);
 }
 
 void Tdwg12Layer::FinishRead(Tdwg11Reader&)

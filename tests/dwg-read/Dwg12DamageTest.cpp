@@ -105,6 +105,9 @@ TEST(Dwg12Damage, DamageThatTheStructureOrTheCRCsShowIsAWarningNamingSectionAndB
       {"the insert's block index of no entry", "AC1004",
        [](S b, W w) { return Dwg12Set(b, size_t(w.LastLayout().Entities) + 3 * 48 + 8, 4); },
        {"the INSERT record at byte ", " refers to block 4, which its table does not hold"}},
+      {"a layer's line type index of no entry", "AC1004",
+       [](S b, W) { return Dwg12Set(b, size_t((b[54 + 6] & 0xFF) | (b[54 + 7] & 0xFF) << 8) + 1 + 32 + 2, 7); },
+       {"The layer table of the DWG file (bytes ", "entry 1, at byte ", " refers to line type 7"}},
       // The layer table's count 2 stated as 1: its second entry lies between two tables.
       {"a table count changed", "AC1004", [](S b, W) { return Dwg12Set(b, 54 + 2, 1); },
        {"The file header of the DWG file is damaged: it leaves 37 bytes between the layer table (bytes "}},
