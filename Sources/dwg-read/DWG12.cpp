@@ -538,13 +538,17 @@ void Tdwg11Reader::ReadFileSections()
   UseSourceData();
   FBytes = TdwgByteReader(Data(), static_cast<uint64_t>(DataSize()));
 
-  try {
-    ReadHeaderRecord();
-  } catch (plat::EReadError& error) {
-    error.SetMessage(error.Message() + u" (the file header of " + IntToStr(Dwg12HeaderSize) +
-                     u" bytes reaches past the end of the file (" + IntToStr(StreamSize()) + u" bytes))");
-    throw;
-  }
+  // A read of the header past the end of the file says which part of the header it was.
+  const auto headerRead = [this](const UnicodeString& AWhat, const std::function<void()>& ARead) {
+    try {
+      ARead();
+    } catch (plat::EReadError& error) {
+      error.SetMessage(error.Message() + u" (" + AWhat + u" reaches past the end of the file (" +
+                       IntToStr(StreamSize()) + u" bytes))");
+      throw;
+    }
+  };
+  headerRead(u"the file header of " + IntToStr(Dwg12HeaderSize) + u" bytes", [this] { ReadHeaderRecord(); });
   TkvHeadVarStruct& vars = FConverter->HeadVarStructRef();
   vars.LTScale = FHeader.TableHeader.LTScale;
   vars.TextSize = FHeader.TableHeader.TextSize;
@@ -565,8 +569,10 @@ void Tdwg11Reader::ReadFileSections()
   if (FVersion > acR09) FStatedEnd = Dwg12VPortRecordOffset + Dwg12TableRecordSize;
   stateEnds();
   if (FVersion > acR09) {
-    Seek(Dwg12VPortRecordOffset);
-    FVPortTableRecord = ReadTableRecord();
+    headerRead(u"the viewport table record of the file header (byte " + IntToStr(Dwg12VPortRecordOffset) + u")", [this] {
+      Seek(Dwg12VPortRecordOffset);
+      FVPortTableRecord = ReadTableRecord();
+    });
     stateEnds();
   }
   // The records of the tables the reader does not read, where the header reaches that far.

@@ -39,7 +39,7 @@ import subprocess
 import sys
 import tempfile
 
-BARE = {"Unexpected end of DWG data", "DWG file header is corrupted",
+BARE = {"Unexpected end of DWG data", "DWG file header is corrupted", "Stream read error",
         "Unexpected error has occurred while DWG file decompressing"}
 
 
