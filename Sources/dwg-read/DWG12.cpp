@@ -275,7 +275,8 @@ void Tdwg11Reader::ReadPart(const UnicodeString& AName, int64_t AStart, int64_t 
   } catch (Exception& error) {
     // Where the read failed: the record and the part, and that a read past the end of the file is what failed.
     UnicodeString where = FRecordStart >= 0 ? RecordName(FRecordStart) + u" of " + part : part;
-    if (dynamic_cast<plat::EReadError*>(&error)) where += u" reaches past the end of the file (" + IntToStr(StreamSize()) + u" bytes)";
+    if (dynamic_cast<plat::EReadError*>(&error))
+      where += u" reaches past the end of the file (" + IntToStr(StreamSize()) + u" bytes)";
     error.SetMessage(error.Message() + u" (" + where + u")");
     FPartName.clear();
     throw;
@@ -331,7 +332,8 @@ void Tdwg11Reader::CheckRecord(const Tdwg12Object& AObject, int64_t AStart, int 
   const int64_t read = Position() - AStart;
   const int64_t room = int64_t(ALength) - crc;
   if (read > room)
-    NoteFault(AStart, u"reads " + IntToStr(read - room) + u" bytes past its length of " + IntToStr(ALength) + u" bytes");
+    NoteFault(AStart,
+              u"reads " + IntToStr(read - room) + u" bytes past its length of " + IntToStr(ALength) + u" bytes");
   else if (!entry && read < room && !dynamic_cast<const Tdwg12Dummy*>(&AObject))
     NoteFault(AStart, u"leaves " + IntToStr(room - read) + u" bytes of its length of " + IntToStr(ALength) +
                           u" bytes unread");
@@ -341,7 +343,8 @@ void Tdwg11Reader::CheckPartEnd(int64_t APosition, int64_t AEnd)
 {
   if (IsStopped() || APosition == AEnd) return;
   if (APosition > AEnd)
-    FEndFault = u"its records run " + IntToStr(APosition - AEnd) + u" bytes past its end, to byte " + IntToStr(APosition);
+    FEndFault =
+        u"its records run " + IntToStr(APosition - AEnd) + u" bytes past its end, to byte " + IntToStr(APosition);
   else
     FEndFault = u"its records end at byte " + IntToStr(APosition) + u", " + IntToStr(AEnd - APosition) +
                 u" bytes before its end";
@@ -569,7 +572,8 @@ void Tdwg11Reader::ReadFileSections()
   if (FVersion > acR09) FStatedEnd = Dwg12VPortRecordOffset + Dwg12TableRecordSize;
   stateEnds();
   if (FVersion > acR09) {
-    headerRead(u"the viewport table record of the file header (byte " + IntToStr(Dwg12VPortRecordOffset) + u")", [this] {
+    const UnicodeString at = IntToStr(Dwg12VPortRecordOffset);
+    headerRead(u"the viewport table record of the file header (byte " + at + u")", [this] {
       Seek(Dwg12VPortRecordOffset);
       FVPortTableRecord = ReadTableRecord();
     });

@@ -193,7 +193,8 @@ public:
   // The record being read refers to entry AIndex of the table of AKind ("layer"), which the table does not hold.
   void NoteMissingEntry(const char16_t* AKind, int AIndex)
   {
-    NoteFault(FRecordStart, u"refers to " + UnicodeString(AKind) + u" " + IntToStr(AIndex) + u", which its table does not hold");
+    NoteFault(FRecordStart,
+              u"refers to " + UnicodeString(AKind) + u" " + IntToStr(AIndex) + u", which its table does not hold");
   }
   // The record being read starts at AAt (for the reason of a failure).
   void SetRecordStart(int64_t AAt) { FRecordStart = AAt; }

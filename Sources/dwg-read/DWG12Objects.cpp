@@ -88,7 +88,8 @@ void Tdwg12Object::ReadObject(Tdwg11Reader& AReader, int64_t& APosition, int64_t
   ReadChildren(AReader, APosition, 0, AEnd);
   // A block's entities and a sequence end with their end record, never with the section.
   if (const int end = ChildrenEndCode(); end >= 0 && GetSubEntKind() != end && !AReader.IsStopped())
-    AReader.NoteFault(start, u"has no " + UnicodeString(end == Dwg12TypeEndBlock ? u"end-of-block" : u"end-of-sequence") +
+    AReader.NoteFault(start, u"has no " +
+                                 UnicodeString(end == Dwg12TypeEndBlock ? u"end-of-block" : u"end-of-sequence") +
                                  u" record before byte " + IntToStr(APosition));
   FinishRead(AReader);
 }

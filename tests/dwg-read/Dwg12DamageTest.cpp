@@ -91,7 +91,8 @@ TEST(Dwg12Damage, DamageThatTheStructureOrTheCRCsShowIsAWarningNamingSectionAndB
       // R9 (no check values): the first line's length 48 stated as 48 + 256: the walk runs past the section.
       {"a record length changed", "AC1004",
        [](S b, W w) { return Dwg12Set(b, size_t(w.LastLayout().Entities) + 3, 1); },
-       {"The entities section of the DWG file (bytes ", " leaves 256 bytes of its length of 304 bytes unread; its records run "}},
+       {"The entities section of the DWG file (bytes ",
+        " leaves 256 bytes of its length of 304 bytes unread; its records run "}},
       // The first line's flags gain thickness: its fields reach past its length.
       {"record flags changed", "AC1004",
        [](S b, W w) { return Dwg12Set(b, size_t(w.LastLayout().Entities) + 1, 0x0C); },

@@ -91,7 +91,7 @@ struct DWGR2007Options {
   std::vector<DWGR2007Section> Sections;
   int64_t HeaderCompressedLength = -1;  // -1: the true length
   uint64_t Correction = 1;              // correction factor of both system pages
-  bool HeaderCopy = false;              // the coded header again closes the file (at 0x48 from 0x480), as drawings have it
+  bool HeaderCopy = false;              // the coded header again closes the file (at 0x48 from 0x480), as drawings do
 };
 
 std::vector<uint8_t> WriteDWGR2007Container(const DWGR2007Options& options);
