@@ -12,6 +12,7 @@
 #include "document/DXFConvDocument.h"
 #include "document/DXFConvLayouts.h"
 #include "document/DXFConvViewports.h"
+#include "foundation/kvFunctionDWG.h"
 #include "foundation/kvFunctionText.h"
 #include "platform/Streams.h"
 
@@ -238,6 +239,7 @@ void Tdwg11Reader::ReadEntitiesSection(int64_t AStart, int64_t AEnd)
 {
   int64_t position = AStart;
   while (!IsStopped() && position < AEnd) {
+    SetRecordStart(position);
     Seek(position);
     Tdwg12ObjectPtr object = Dwg12CreateObject(ReadRC());
     FPaperIndex = 0;
@@ -251,6 +253,101 @@ void Tdwg11Reader::ReadEntitiesSection(int64_t AStart, int64_t AEnd)
     const int index = FOwner->AddOwned(object);
     if (object) DropObject(std::move(object), index >= 0);
   }
+  CheckPartEnd(position, AEnd);
+}
+
+// --- Damage the file's structure shows ------------------------------------------------------------------------------
+
+void Tdwg11Reader::ReadPart(const UnicodeString& AName, int64_t AStart, int64_t AEnd, int AStride,
+                            const std::function<void()>& ARead)
+{
+  FPartName = AName;
+  FPartStart = AStart;
+  FPartEnd = AEnd;
+  FPartStride = AStride;
+  FRecordStart = -1;
+  FFaults = 0;
+  FFaultTexts.clear();
+  FEndFault.clear();
+  const UnicodeString part = u"the " + AName + u" of bytes " + IntToStr(AStart) + u" to " + IntToStr(AEnd);
+  try {
+    ARead();
+  } catch (Exception& error) {
+    // Where the read failed: the record and the part, and that a read past the end of the file is what failed.
+    UnicodeString where = FRecordStart >= 0 ? RecordName(FRecordStart) + u" of " + part : part;
+    if (dynamic_cast<plat::EReadError*>(&error))
+      where += u" reaches past the end of the file (" + IntToStr(StreamSize()) + u" bytes)";
+    error.SetMessage(error.Message() + u" (" + where + u")");
+    FPartName.clear();
+    throw;
+  }
+  // The first faults, how many more, and where the records ended when that is not the part's end.
+  if (FFaults > 0 || !FEndFault.empty()) {
+    UnicodeString text;
+    for (const UnicodeString& fault : FFaultTexts) text += (text.empty() ? u"" : u"; ") + fault;
+    if (FFaults > int(FFaultTexts.size()))
+      text += u" (and " + IntToStr(FFaults - int(FFaultTexts.size())) + u" more faults)";
+    if (!FEndFault.empty()) text += (text.empty() ? u"" : u"; ") + FEndFault;
+    FLoadWarnings.push_back(u"The " + AName + u" of the DWG file (bytes " + IntToStr(AStart) + u" to " +
+                            IntToStr(AEnd) + u") is damaged: " + text);
+  }
+  FPartName.clear();
+  FRecordStart = -1;
+}
+
+void Tdwg11Reader::NoteFault(int64_t AAt, const UnicodeString& AText)
+{
+  if (FFaults++ < Dwg12FaultsNamed) FFaultTexts.push_back(AAt >= 0 ? RecordName(AAt) + u" " + AText : AText);
+}
+
+UnicodeString Tdwg11Reader::RecordName(int64_t AAt) const
+{
+  const UnicodeString at = u"at byte " + IntToStr(AAt);
+  if (FPartStride > 0) return u"entry " + IntToStr((AAt - FPartStart) / FPartStride + 1) + u", " + at + u",";
+  if (AAt < 0 || AAt >= StreamSize()) return u"the record " + at;
+  const int code = Data()[AAt];
+  const int kind = code & 0x7F;
+  if (!Dwg12KnownTypeCode(kind)) return u"the record " + at;
+  return u"the " + UnicodeString(code > 127 ? u"erased " : u"") + Dwg12EntityKindName(kind) + u" record " + at;
+}
+
+void Tdwg11Reader::CheckRecord(const Tdwg12Object& AObject, int64_t AStart, int ALength)
+{
+  if (FPartName.empty()) return;
+  const bool entry = FPartStride > 0;
+  if (!entry && !Dwg12KnownTypeCode(Data()[AStart] & 0x7F)) {
+    NoteFault(AStart, u"has type code " + IntToStr(Data()[AStart]) + u", which names no kind of entity");
+    return;
+  }
+  // R11 and R12 records end with the CRC of their bytes.
+  const int crc = HasRecordCRCs() ? 2 : 0;
+  if (crc && (ALength < 4 + crc || AStart + ALength > StreamSize() ||
+              CRC16Update(Data() + AStart, 0xC0C1, size_t(ALength - crc)) != (Data()[AStart + ALength - 2] |
+                                                                             Data()[AStart + ALength - 1] << 8))) {
+    NoteFault(AStart, u"fails its CRC check");
+    return;
+  }
+  // The fields a record's flags and options call for fill its stated length (a table entry's data may be shorter);
+  // a record of a kind that has no reader is passed by its length.
+  const int64_t read = Position() - AStart;
+  const int64_t room = int64_t(ALength) - crc;
+  if (read > room)
+    NoteFault(AStart,
+              u"reads " + IntToStr(read - room) + u" bytes past its length of " + IntToStr(ALength) + u" bytes");
+  else if (!entry && read < room && !dynamic_cast<const Tdwg12Dummy*>(&AObject))
+    NoteFault(AStart, u"leaves " + IntToStr(room - read) + u" bytes of its length of " + IntToStr(ALength) +
+                          u" bytes unread");
+}
+
+void Tdwg11Reader::CheckPartEnd(int64_t APosition, int64_t AEnd)
+{
+  if (IsStopped() || APosition == AEnd) return;
+  if (APosition > AEnd)
+    FEndFault =
+        u"its records run " + IntToStr(APosition - AEnd) + u" bytes past its end, to byte " + IntToStr(APosition);
+  else
+    FEndFault = u"its records end at byte " + IntToStr(APosition) + u", " + IntToStr(AEnd - APosition) +
+                u" bytes before its end";
 }
 
 void Tdwg11Reader::DropObject(Tdwg12ObjectPtr AObject, bool ALinked)
@@ -284,9 +381,9 @@ void Tdwg11Reader::ReadHeaderRecord()
   FHeader.Entities = ReadRL();
   FHeader.EntEnd = ReadRL();
   FHeader.Blocks = ReadRL();
-  Skip(4);
+  FHeader.BlocksSize = static_cast<uint32_t>(ReadRL());
   FHeader.BlockEnd = ReadRL();
-  Skip(4);
+  FHeader.ExtrasSize = static_cast<uint32_t>(ReadRL());
   FHeader.BlockRecords = ReadTableRecord();
   FHeader.Layers = ReadTableRecord();
   FHeader.Styles = ReadTableRecord();
@@ -322,6 +419,75 @@ void Tdwg11Reader::CheckHeader() const
   for (const auto& [r, name] : tables)
     if (r->Count > 0 && (r->Start < 0 || r->Start + TableBytes(*r) > size))
       outside(name, r->Start, r->Start + TableBytes(*r));
+}
+
+void Tdwg11Reader::CheckHeaderLayout()
+{
+  const Tdwg12Header& h = FHeader;
+  const int64_t size = StreamSize();
+  std::vector<UnicodeString> faults;
+  // R11 and R12 headers end with their CRC and a sentinel of 16 bytes, right before the entities section.
+  const int64_t crcAt = int64_t(h.Entities) - 16 - 2;
+  if (HasRecordCRCs() && crcAt >= Dwg12HeaderSize && crcAt + 2 <= size &&
+      CRC16Update(Data(), 0xC0C1, size_t(crcAt)) != (Data()[crcAt] | Data()[crcAt + 1] << 8))
+    faults.push_back(u"its CRC (bytes 0 to " + IntToStr(crcAt + 2) + u") does not match");
+
+  // The sections and tables follow one another, each closed by a sentinel in R11 and R12 files: none overlaps
+  // another, and before R11 (whose files hold no CRCs) none leaves room before the next. The blocks section's size
+  // is stated twice.
+  const int64_t trailer = HasRecordCRCs() ? Dwg12SentinelSize : 0;
+  if ((h.BlocksSize & 0x40000000) && int64_t(h.BlocksSize & 0x3FFFFFFF) != int64_t(h.BlockEnd) - h.Blocks - trailer)
+    faults.push_back(u"it gives the blocks section " + IntToStr(int64_t(h.BlockEnd) - h.Blocks - trailer) +
+                     u" bytes by its offsets, but " + IntToStr(int64_t(h.BlocksSize & 0x3FFFFFFF)) + u" by its size");
+  struct TRegion {
+    const char16_t* Name;
+    int64_t Start, End;
+  };
+  // An empty section or table takes no room (its offset is no more than where the next one begins).
+  std::vector<TRegion> regions;
+  const auto add = [&regions](const char16_t* AName, int64_t AStart, int64_t AEnd) {
+    if (AEnd > AStart) regions.push_back({AName, AStart, AEnd});
+  };
+  add(u"entities section", h.Entities, h.EntEnd);
+  add(u"blocks section", h.Blocks, h.BlockEnd);
+  const auto table = [&add](const char16_t* AName, const Tdwg12TableRecord& ARecord) {
+    add(AName, ARecord.Start, ARecord.Start + TableBytes(ARecord));
+  };
+  table(u"block table", h.BlockRecords);
+  table(u"layer table", h.Layers);
+  table(u"text style table", h.Styles);
+  table(u"line type table", h.LTypes);
+  table(u"view table", h.View);
+  if (FVersion > acR09) {
+    table(u"UCS table", h.UCS);
+    table(u"viewport table", FVPortTableRecord);
+  }
+  if (HasRecordCRCs()) {
+    table(u"APPID table", h.AppIds);
+    table(u"dimension style table", h.DimStyles);
+    table(u"VX table", h.VXs);
+  }
+  std::stable_sort(regions.begin(), regions.end(), [](const TRegion& A, const TRegion& B) {
+    return A.Start != B.Start ? A.Start < B.Start : A.End < B.End;
+  });
+  const auto place = [](const TRegion& ARegion) {
+    return u"the " + UnicodeString(ARegion.Name) + u" (bytes " + IntToStr(ARegion.Start) + u" to " +
+           IntToStr(ARegion.End) + u")";
+  };
+  for (size_t i = 1; i < regions.size(); ++i) {
+    const TRegion& before = regions[i - 1];
+    const TRegion& next = regions[i];
+    const int64_t gap = next.Start - before.End - (before.Name == std::u16string_view(u"blocks section") ? 0 : trailer);
+    // R11 and R12 files may keep room after a table (an R11 block table holds 90 bytes more than its entries).
+    if (gap < 0)
+      faults.push_back(u"it places " + place(next) + u" over " + place(before));
+    else if (gap > 0 && !HasRecordCRCs())
+      faults.push_back(u"it leaves " + IntToStr(gap) + u" bytes between " + place(before) + u" and " + place(next));
+  }
+  if (faults.empty()) return;
+  FLoadWarnings.push_back(u"The file header of the DWG file is damaged: " + faults.front() +
+                          (faults.size() > 1 ? u" (and " + IntToStr(int64_t(faults.size()) - 1) + u" more faults)"
+                                             : UnicodeString()));
 }
 
 int64_t Tdwg11Reader::HeaderEnd() const
@@ -375,7 +541,17 @@ void Tdwg11Reader::ReadFileSections()
   UseSourceData();
   FBytes = TdwgByteReader(Data(), static_cast<uint64_t>(DataSize()));
 
-  ReadHeaderRecord();
+  // A read of the header past the end of the file says which part of the header it was.
+  const auto headerRead = [this](const UnicodeString& AWhat, const std::function<void()>& ARead) {
+    try {
+      ARead();
+    } catch (plat::EReadError& error) {
+      error.SetMessage(error.Message() + u" (" + AWhat + u" reaches past the end of the file (" +
+                       IntToStr(StreamSize()) + u" bytes))");
+      throw;
+    }
+  };
+  headerRead(u"the file header of " + IntToStr(Dwg12HeaderSize) + u" bytes", [this] { ReadHeaderRecord(); });
   TkvHeadVarStruct& vars = FConverter->HeadVarStructRef();
   vars.LTScale = FHeader.TableHeader.LTScale;
   vars.TextSize = FHeader.TableHeader.TextSize;
@@ -396,12 +572,34 @@ void Tdwg11Reader::ReadFileSections()
   if (FVersion > acR09) FStatedEnd = Dwg12VPortRecordOffset + Dwg12TableRecordSize;
   stateEnds();
   if (FVersion > acR09) {
-    Seek(Dwg12VPortRecordOffset);
-    FVPortTableRecord = ReadTableRecord();
+    const UnicodeString at = IntToStr(Dwg12VPortRecordOffset);
+    headerRead(u"the viewport table record of the file header (byte " + at + u")", [this] {
+      Seek(Dwg12VPortRecordOffset);
+      FVPortTableRecord = ReadTableRecord();
+    });
     stateEnds();
   }
+  // The records of the tables the reader does not read, where the header reaches that far.
+  const auto record = [this](int64_t AOffset, Tdwg12TableRecord& ARecord) {
+    if (AOffset + Dwg12TableRecordSize > HeaderEnd()) return;
+    Seek(AOffset);
+    ARecord = ReadTableRecord();
+  };
+  if (FVersion > acR09) record(Dwg12UCSRecordOffset, FHeader.UCS);
+  if (HasRecordCRCs()) {
+    record(Dwg12AppIdRecordOffset, FHeader.AppIds);
+    record(Dwg12DimStyleRecordOffset, FHeader.DimStyles);
+    record(Dwg12VXRecordOffset, FHeader.VXs);
+  }
+  // Before R11 the header states what follows the blocks section (the file ends there); a blocks section stored to
+  // the end of the file (0) has its size.
+  if (FHeader.BlockEnd == 0 && (FHeader.BlocksSize & 0x40000000) == 0 && FHeader.BlocksSize > 0)
+    FHeader.BlocksSize = (FHeader.BlocksSize & 0x3FFFFFFF) | 0x40000000;
   if (FHeader.BlockEnd == 0) FHeader.BlockEnd = static_cast<int32_t>(std::min<int64_t>(StreamSize(), INT32_MAX));
+  if (!HasRecordCRCs() && (FHeader.ExtrasSize & 0x80000000))
+    FStatedEnd = std::max<int64_t>(FStatedEnd, int64_t(FHeader.BlockEnd) + (FHeader.ExtrasSize & 0x3FFFFFFF));
   CheckHeader();
+  CheckHeaderLayout();
   ReadLaterSettings(vars);
   FBlocks->FBlocksStart = FHeader.Blocks;
 }
@@ -454,7 +652,11 @@ void Tdwg11Reader::BuildDrawing()
            (int64_t(h.BlockEnd) - h.Blocks) + TableBytes(FVPortTableRecord);
   ReportProgress(0);
 
-  ReadTable(h.BlockRecords, FBlockRecords.get());
+  const auto readTable = [this](const char16_t* AName, const Tdwg12TableRecord& ARecord, Tdwg12Object* AGroup) {
+    ReadPart(AName, ARecord.Start, ARecord.Start + TableBytes(ARecord), ARecord.Size > 0 ? ARecord.Size : 8,
+             [&] { ReadTable(ARecord, AGroup); });
+  };
+  readTable(u"block table", h.BlockRecords, FBlockRecords.get());
   int modelIndex = 0;
   Tdwg12BlockRecord* model = nullptr;
   if (FBlockRecords->FindByName(u"*MODEL_SPACE", modelIndex))
@@ -465,20 +667,22 @@ void Tdwg11Reader::BuildDrawing()
   if (FPaperCount == 1) EnsurePaperLayout(1);
   FPaperRecords = FPaperCount;
 
-  ReadTable(h.Styles, FStyles.get());
-  ReadTable(h.LTypes, FLTypes.get());
-  ReadTable(h.Layers, FLayers.get());
-  ReadTable(FVPortTableRecord, FVPorts.get());
+  readTable(u"text style table", h.Styles, FStyles.get());
+  readTable(u"line type table", h.LTypes, FLTypes.get());
+  readTable(u"layer table", h.Layers, FLayers.get());
+  readTable(u"viewport table", FVPortTableRecord, FVPorts.get());
 
   FReadModelSpace = &Tdwg11Reader::SelectCurrentLayout;
   FReadPaperSpace = &Tdwg11Reader::SkipPaperLayout;
-  int64_t position = h.Blocks;
-  FBlocks->ReadObject(*this, position, h.BlockEnd);
+  ReadPart(u"blocks section", h.Blocks, h.BlockEnd, 0, [&] {
+    int64_t position = h.Blocks;
+    FBlocks->ReadObject(*this, position, h.BlockEnd);
+  });
 
   FReadPaperSpace = &Tdwg11Reader::SelectPaperLayout;
   FPaperIndex = 0;
   SelectCurrentLayout();
-  ReadEntitiesSection(h.Entities, h.EntEnd);
+  ReadPart(u"entities section", h.Entities, h.EntEnd, 0, [&] { ReadEntitiesSection(h.Entities, h.EntEnd); });
 
   for (Tdwg12Object* group : std::initializer_list<Tdwg12Object*>{FBlockRecords.get(), FStyles.get(), FLTypes.get(),
                                                                   FLayers.get(), FVPorts.get(), FBlocks.get()})

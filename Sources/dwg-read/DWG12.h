@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -47,12 +48,25 @@ struct Tdwg12Header {
   int32_t EntEnd = 0;
   int32_t Blocks = 0;    // the blocks section; block offsets count from here
   int32_t BlockEnd = 0;  // 0: the end of the file
+  // The size of the blocks section again (bit 30 set; R11 and R12: without its closing sentinel), and that of what
+  // follows it (bit 31 set; R11 and R12: 0, before them the bytes up to the end of the file).
+  uint32_t BlocksSize = 0;
+  uint32_t ExtrasSize = 0;
   Tdwg12TableRecord BlockRecords, Layers, Styles, LTypes, View;
+  // Tables the reader does not read, which take their room in the file all the same: UCS (R10 on), APPID, DIMSTYLE
+  // and VX (R11 and R12).
+  Tdwg12TableRecord UCS, AppIds, DimStyles, VXs;
   Tdwg12HeadVars TableHeader;
 };
 constexpr int Dwg12HeaderSize = 356;
 // Where R10 and later files keep the VPORT table record.
 constexpr int64_t Dwg12VPortRecordOffset = 0x500;
+// The records of the tables the reader does not read: UCS (R10 on), APPID, DIMSTYLE and VX (R11 and R12).
+constexpr int64_t Dwg12UCSRecordOffset = 1007;
+constexpr int64_t Dwg12AppIdRecordOffset = 1298;
+constexpr int64_t Dwg12VXRecordOffset = 1695;
+// R11 and R12 files close every section and table with a sentinel of this size.
+constexpr int64_t Dwg12SentinelSize = 32;
 // Drawing settings past the 356-byte header, at their offsets in the file. Each release added its settings at the end
 // of the header, so a setting is read only where the file's header reaches past it (the header ends where the first
 // section or table starts).
@@ -73,6 +87,8 @@ constexpr int Dwg12MaxNesting = 32;
 constexpr int Dwg12MaxLoadNesting = 256;
 // Layout numbers from the file go at most this far beyond the paper-space records of the BLOCK table.
 constexpr int Dwg12ExtraLayouts = 4;
+// The faults of one section or table a load warning names (the others are counted).
+constexpr int Dwg12FaultsNamed = 3;
 // The longest text a fixed-length read keeps.
 constexpr int Dwg12MaxText = 256;
 
@@ -160,6 +176,31 @@ public:
   // then it stays with the reader until the reader is freed.
   void DropObject(Tdwg12ObjectPtr AObject, bool ALinked = false);
 
+  // --- Damage the file's structure shows ------------------------------------------------------------------------
+  // R11 and R12 files end every record, every table entry and the header with a CRC; older files hold none.
+  bool HasRecordCRCs() const { return FVersion >= acR12; }
+  // Reads one part of the file (a section or a table: its name and bytes) with ARead. A failure gets the record it
+  // failed in and the part after its message; the faults the part showed become one load warning.
+  void ReadPart(const UnicodeString& AName, int64_t AStart, int64_t AEnd, int AStride,
+                const std::function<void()>& ARead);
+  // A fault of the record at AAt (-1: of the part as a whole) in the part being read ("fails its CRC check").
+  void NoteFault(int64_t AAt, const UnicodeString& AText);
+  // A record whose own fields are read (entity record or table entry of ALength bytes at AStart): its type code,
+  // its CRC, and whether its fields fill its length.
+  void CheckRecord(const Tdwg12Object& AObject, int64_t AStart, int ALength);
+  // The records of the part ended at APosition, where the part's records should end at AEnd.
+  void CheckPartEnd(int64_t APosition, int64_t AEnd);
+  // The record being read refers to entry AIndex of the table of AKind ("layer"), which the table does not hold.
+  void NoteMissingEntry(const char16_t* AKind, int AIndex)
+  {
+    NoteFault(FRecordStart,
+              u"refers to " + UnicodeString(AKind) + u" " + IntToStr(AIndex) + u", which its table does not hold");
+  }
+  // The record being read starts at AAt (for the reason of a failure).
+  void SetRecordStart(int64_t AAt) { FRecordStart = AAt; }
+  // The record at AAt in words: "the LINE record at byte 1338", "entry 2 of the layer table, at byte 3059".
+  UnicodeString RecordName(int64_t AAt) const;
+
   // --- Nesting -----------------------------------------------------------------------------------------------------
   // Counts one more level of nested records; raises EdwgError beyond Dwg12MaxNesting.
   void EnterRecord();
@@ -193,7 +234,18 @@ private:
   void ClassifyLayoutRecords(Tdwg12BlockRecord* AModelRecord);
   void BuildLayouts();
 
+  // The file header's own checks: its CRC (R11 and R12) and whether its sections and tables follow one another.
+  void CheckHeaderLayout();
+
   TdwgByteReader FBytes{nullptr, 0};
+  // The part being read and its faults.
+  UnicodeString FPartName;
+  int64_t FPartStart = 0, FPartEnd = 0;
+  int FPartStride = 0;  // a table's entry size; 0 for a section
+  int64_t FRecordStart = -1;
+  int FFaults = 0;
+  std::vector<UnicodeString> FFaultTexts;  // the first Dwg12FaultsNamed faults
+  UnicodeString FEndFault;                  // where the records ended, when not at the part's end
   std::vector<double> FElevations{0.0};
   TReadSpace FReadPaperSpace = &Tdwg11Reader::SkipPaperLayout;
   TReadSpace FReadModelSpace = &Tdwg11Reader::SelectCurrentLayout;

@@ -147,7 +147,7 @@ void Tdwg12Text::ReadData(Tdwg11Reader& AReader)
   if (FOptions & 0x40) text->SetPoint1(AReader.Read2DPoint());
   if ((FOptions & 0x80) && AReader.FVersion >= acR10) ReadDwg12Extrusion(AReader, FEntity);
   if (FOptions & 0x100) text->SetVAlign(AReader.ReadRC());
-  AddReference(AReader, Dwg12RefStyle, style);
+  if (!AddReference(AReader, Dwg12RefStyle, style) && (FOptions & 0x08)) AReader.NoteMissingEntry(u"text style", style);
 }
 
 void Tdwg12Shape::ReadData(Tdwg11Reader& AReader)
@@ -159,7 +159,10 @@ void Tdwg12Shape::ReadData(Tdwg11Reader& AReader)
   shape->SetShapeNumber(AReader.ReadRC());
   if (FOptions & 0x01) shape->SetRotation(AReader.ReadRD() * Dwg12EntRadToDeg);
   // A shape without a stored style takes none (the shape file is the style's).
-  if (FOptions & 0x02) AddReference(AReader, Dwg12RefStyle, AReader.ReadRC());
+  if (FOptions & 0x02) {
+    const int style = AReader.ReadRC();
+    if (!AddReference(AReader, Dwg12RefStyle, style)) AReader.NoteMissingEntry(u"text style", style);
+  }
 }
 
 void Tdwg12Attdef::ReadTexts(Tdwg11Reader& AReader)
@@ -262,6 +265,8 @@ void Tdwg12Dim::ReadData(Tdwg11Reader& AReader)
   if (FOptions & 0x800) dimension->SetTextRotation(degrees());
   if (FOptions & 0x2000) AReader.Skip(8);
   if (FOptions & 0x4000) ReadDwg12Extrusion(AReader, FEntity);
+  // R11 and R12: the index of the dimension's style in the DIMSTYLE table, which the reader does not read.
+  if (FOptions & 0x8000) AReader.ReadRS();
 }
 
 // --- Polylines ----------------------------------------------------------------------------------------------------

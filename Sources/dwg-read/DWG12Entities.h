@@ -106,6 +106,7 @@ public:
   void ReadData(Tdwg11Reader& AReader) override;
   // The vertices end at the end-of-sequence record.
   bool IsChildrenEnd(Tdwg11Reader& AReader) override;
+  int ChildrenEndCode() const override { return Dwg12TypeEndSequenceCode; }
 };
 
 // The head of a closed polyline (type 18): a polyline that is closed, its vertices following as a POLYLINE's do.

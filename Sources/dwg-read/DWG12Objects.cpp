@@ -79,10 +79,18 @@ void Tdwg12Object::ReadData(Tdwg11Reader&) {}
 void Tdwg12Object::ReadObject(Tdwg11Reader& AReader, int64_t& APosition, int64_t AEnd)
 {
   Tdwg12RecordGuard nesting(AReader);
+  const int64_t start = APosition;
+  AReader.SetRecordStart(start);
   const int length = ReadHeader(AReader);
   ReadData(AReader);
+  AReader.CheckRecord(*this, start, length);
   AReader.AdvanceRead(length, APosition);
   ReadChildren(AReader, APosition, 0, AEnd);
+  // A block's entities and a sequence end with their end record, never with the section.
+  if (const int end = ChildrenEndCode(); end >= 0 && GetSubEntKind() != end && !AReader.IsStopped())
+    AReader.NoteFault(start, u"has no " +
+                                 UnicodeString(end == Dwg12TypeEndBlock ? u"end-of-block" : u"end-of-sequence") +
+                                 u" record before byte " + IntToStr(APosition));
   FinishRead(AReader);
 }
 
@@ -240,7 +248,8 @@ TFPoint Tdwg12Entity::ReadEntityPoint(Tdwg11Reader& AReader, bool A3D)
 
 void Tdwg12Entity::ReadData(Tdwg11Reader& AReader)
 {
-  AddReference(AReader, Dwg12RefLayer, AReader.ReadRS());
+  const int layer = AReader.ReadRS();
+  if (!AddReference(AReader, Dwg12RefLayer, layer)) AReader.NoteMissingEntry(u"layer", layer);
   FOptions = AReader.ReadRS();
   const uint8_t extra = (FFlags & 0x40) ? AReader.ReadRC() : 0;
   if (extra & 0x02) ReadExtendedData(AReader);
@@ -248,8 +257,12 @@ void Tdwg12Entity::ReadData(Tdwg11Reader& AReader)
   if (FFlags & 0x02) {
     // BYBLOCK, which the entities of dimension and arrow blocks take, is an index that names no entry.
     const int ltype = AReader.ReadLTypeIndex();
-    if (!AddReference(AReader, Dwg12RefLType, ltype) && ltype == AReader.ByBlockLTypeIndex())
-      SetLType(FEntity, AReader.FConverter->GetOrCreateNamedItem(u"BYBLOCK", csLTypes));
+    if (!AddReference(AReader, Dwg12RefLType, ltype)) {
+      if (ltype == AReader.ByBlockLTypeIndex())
+        SetLType(FEntity, AReader.FConverter->GetOrCreateNamedItem(u"BYBLOCK", csLTypes));
+      else if (ltype < AReader.ByBlockLTypeIndex())  // BYLAYER is the index above BYBLOCK
+        AReader.NoteMissingEntry(u"line type", ltype);
+    }
   }
   if (FFlags & 0x04) ReadElevation(AReader);
   if (FFlags & 0x08) {
@@ -329,6 +342,7 @@ void Tdwg12Group::ReadChildren(Tdwg11Reader& AReader, int64_t& APosition, int AL
 {
   AEnd -= TrailerSize();
   while (!IsChildrenEnd(AReader) && APosition < AEnd) {
+    AReader.SetRecordStart(APosition);
     AReader.Seek(APosition);
     ReadChildKind(AReader);
     Tdwg12ObjectPtr owned;
@@ -455,7 +469,10 @@ void Tdwg12Blocks::ReadObject(Tdwg11Reader& AReader, int64_t& APosition, int64_t
     if (auto* record = dynamic_cast<Tdwg12BlockRecord*>(FReader.FBlockRecords->GetItems(i)); record && record->FBlock)
       FByOffset.emplace(record->FOffset, record->FBlock);
   ReadChildren(AReader, APosition, 0, AEnd);
+  AReader.CheckPartEnd(APosition, AEnd - TrailerSize());
 }
+
+int Tdwg12Blocks::TrailerSize() const { return FReader.HasRecordCRCs() ? int(Dwg12SentinelSize) : 0; }
 
 Tdwg12Object* Tdwg12Blocks::NewChild(Tdwg11Reader& AReader, int, Tdwg12ObjectPtr& AOwned)
 {
@@ -534,7 +551,9 @@ void Tdwg12Block::LoadToModel(Tdwg11Reader& AReader, Tdwg12Object* AParent)
 void Tdwg12CustomInsert::ReadData(Tdwg11Reader& AReader)
 {
   Tdwg12Entity::ReadData(AReader);
-  FBlock = dynamic_cast<Tdwg12Block*>(AddReference(AReader, Dwg12RefBlock, AReader.ReadRS()));
+  const int block = AReader.ReadRS();
+  FBlock = dynamic_cast<Tdwg12Block*>(AddReference(AReader, Dwg12RefBlock, block));
+  if (!FBlock) AReader.NoteMissingEntry(u"block", block);
 }
 
 bool Tdwg12CustomInsert::IsChildrenEnd(Tdwg11Reader& AReader)
@@ -606,7 +625,9 @@ void Tdwg12Layer::ReadData(Tdwg11Reader& AReader)
   const int colour = AReader.ReadSignedRS();
   if (colour < 0) FEntity->SetVisible(false);
   FEntity->SetColorCAD(ColorCADOf(acIndexColor, static_cast<uint32_t>(std::abs(colour))));
-  AddReference(AReader, Dwg12RefLType, AReader.ReadRS());
+  const int ltype = AReader.ReadRS();
+  if (!AddReference(AReader, Dwg12RefLType, ltype) && ltype < AReader.ByBlockLTypeIndex())
+    AReader.NoteMissingEntry(u"line type", ltype);
 }
 
 void Tdwg12Layer::FinishRead(Tdwg11Reader&)
@@ -623,7 +644,10 @@ void Tdwg12Style::ReadData(Tdwg11Reader& AReader)
   style->SetObliqueAngle(AReader.ReadRD() * Dwg12RadToDeg);
   style->SetTextGenFlags(AReader.ReadRC());
   style->SetLastHeightUsed(AReader.ReadRD());
-  style->SetPrimaryFont(AReader.ReadFixedText(128));
+  // The font file name takes 128 bytes (64 in R2.x files, whose entries are shorter: it fills the entry up to its
+  // CRC).
+  const int rest = GetLength() - 1 - AReader.NameLength() - 33 - (AReader.HasRecordCRCs() ? 2 : 0);
+  style->SetPrimaryFont(AReader.ReadFixedText(std::clamp(rest, 0, 128)));
 }
 
 void Tdwg12LType::ReadData(Tdwg11Reader& AReader)
@@ -740,6 +764,8 @@ Tdwg12ObjectPtr Dwg12CreateObject(int AIndex, int ALength)
     dummy->FTypeCode = AIndex;
   return object;
 }
+
+bool Dwg12KnownTypeCode(int ATypeCode) { return ATypeCode >= 1 && ATypeCode <= 24 && ATypeCode != 10; }
 
 UnicodeString Dwg12EntityKindName(int ATypeCode)
 {

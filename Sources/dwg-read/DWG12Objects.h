@@ -52,6 +52,10 @@ private:
   uint8_t FBits = 0;
 };
 
+// The records that end a block's entities and a sequence of vertices or attributes.
+constexpr int Dwg12TypeEndBlockCode = 13;
+constexpr int Dwg12TypeEndSequenceCode = 17;
+
 class Tdwg12Object;
 using Tdwg12ObjectPtr = std::unique_ptr<Tdwg12Object>;
 using Tdwg12ObjectList = std::vector<Tdwg12Object*>;
@@ -110,6 +114,8 @@ public:
   // The child records up to AEnd less the trailer, while IsChildrenEnd is false (groups; nothing here).
   virtual void ReadChildren(Tdwg11Reader& AReader, int64_t& APosition, int ALength, int64_t AEnd);
   virtual bool IsChildrenEnd(Tdwg11Reader& AReader);
+  // The type code of the record that ends the children (a block's end, a sequence end); -1 for none.
+  virtual int ChildrenEndCode() const { return -1; }
   // Pushes an elevation read from the stream and remembers it (dwg12Elevation).
   virtual void ReadElevation(Tdwg11Reader& AReader);
   // Pops the elevation this object pushed.
@@ -268,7 +274,8 @@ public:
   void ReadObject(Tdwg11Reader& AReader, int64_t& APosition, int64_t AEnd) override;
   // The block of the first record whose offset is where the record starts; a new dummy when none.
   Tdwg12Object* NewChild(Tdwg11Reader& AReader, int ALength, Tdwg12ObjectPtr& AOwned) override;
-  int TrailerSize() const override { return 32; }
+  // The sentinel that closes the section in R11 and R12 files (none before them: their last block ends it).
+  int TrailerSize() const override;
   // True for a block that is attached already (through its record); otherwise as the group.
   bool AddChildModel(Tdwg12Object* AChild) override;
   void AttachToModel(Tdwg11Reader& AReader, Tdwg12Object* AParent) override;
@@ -293,6 +300,7 @@ public:
   // The BLOCK data: name and flags of the record, base point, external-reference path.
   void ReadData(Tdwg11Reader& AReader) override;
   bool IsChildrenEnd(Tdwg11Reader& AReader) override;
+  int ChildrenEndCode() const override { return Dwg12TypeEndBlockCode; }
   // As the group, then the inserts that use the block are told.
   void LoadToModel(Tdwg11Reader& AReader, Tdwg12Object* AParent) override;
   Tdwg12BlockRecord* BlockRecord() const { return FBlockRecord.get(); }
@@ -310,6 +318,7 @@ public:
   // The common data, then the RS block index.
   void ReadData(Tdwg11Reader& AReader) override;
   bool IsChildrenEnd(Tdwg11Reader& AReader) override;
+  int ChildrenEndCode() const override { return (FFlags & 0x80) ? Dwg12TypeEndSequenceCode : -1; }
   // The block first (unless it is loaded or loading), then as the group.
   void LoadToModel(Tdwg11Reader& AReader, Tdwg12Object* AParent) override;
 
@@ -404,9 +413,11 @@ constexpr int Dwg12ClassCount = 261;
 
 // Entity type codes the readers test.
 constexpr int Dwg12TypeBlock = 12;
-constexpr int Dwg12TypeEndBlock = 13;
-constexpr int Dwg12TypeEndSequence = 17;
+constexpr int Dwg12TypeEndBlock = Dwg12TypeEndBlockCode;
+constexpr int Dwg12TypeEndSequence = Dwg12TypeEndSequenceCode;
 
+// Whether an entity record's type code (its erased bit cleared) names a kind of entity these files hold.
+bool Dwg12KnownTypeCode(int ATypeCode);
 // The DXF name of an entity record's type code ("TYPE n" for a code no kind uses).
 UnicodeString Dwg12EntityKindName(int ATypeCode);
 // AChild's model object, which AParent's refused, is counted in the reader's FLeftOut as standing where it does not

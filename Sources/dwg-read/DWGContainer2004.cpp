@@ -168,6 +168,9 @@ public:
       const uint64_t compressed =
           InFile(static_cast<uint64_t>(address), SystemPageHeaderSize) ? DwgLE32(FData + address + 8) : 0;
       *AStatedEnd = DwgSaturatedEnd(static_cast<uint64_t>(address), SystemPageHeaderSize + compressed);
+      // The copy of the header closes the file (where the header, by its CRC, is whole).
+      if (FSecondHeader > 0)
+        *AStatedEnd = std::max(*AStatedEnd, DwgSaturatedEnd(FSecondHeader, PagedHeaderSize));
     }
     ReadPageMap();
     ReadSectionMap();
@@ -189,6 +192,7 @@ private:
   int32_t FLastPageId = 0;
   uint64_t FLastPageEnd = 0;
   uint64_t FPageMapAddress = 0;
+  uint64_t FSecondHeader = 0;  // where the copy of the header lies, the last bytes of the file (0: not known)
   uint32_t FSectionMapId = 0;
   uint32_t FPageArraySize = 0;
   std::unordered_map<int32_t, TdwgPagedPage> FPages;
@@ -213,7 +217,8 @@ private:
     // The CRC-32 of the header with its own field zeroed: the header is read as stored all the same.
     const uint32_t crc = DwgLE32(h + 0x68);
     std::memset(h + 0x68, 0, 4);
-    if (crc32(0, h, PagedHeaderSize) != crc)
+    const bool whole = crc32(0, h, PagedHeaderSize) == crc;
+    if (!whole)
       FWarnings.push_back(u"the DWG file header fails its CRC check: it is damaged, and it was read as stored");
     if (std::memcmp(h, "AcFssFcAJMB", 11) != 0 || DwgLE32(h + 0x0C) != 0 || DwgLE32(h + 0x10) != 0x6C ||
         DwgLE32(h + 0x14) != 0x04 || DwgLE32(h + 0x44) != 0x20 || DwgLE32(h + 0x48) != 0x80 ||
@@ -223,6 +228,7 @@ private:
     FLastPageEnd = DwgLE64(h + 0x2C);
     FPageMapAddress = DwgLE64(h + 0x54);
     FSectionMapId = DwgLE32(h + 0x5C);
+    if (whole) FSecondHeader = DwgLE64(h + 0x34);
     FPageArraySize = DwgLE32(h + 0x60);
   }
 

@@ -221,6 +221,8 @@ public:
   {
     FStatedEnd = AStatedEnd;
     DwgReadAt(u"the R2007 file header " + AtByte(R2007HeaderOffset), [&] { ReadHeader(); });
+    // The header states the file's size (its last bytes are the copy of the header, which the read does not use).
+    if (FStatedEnd) *FStatedEnd = std::max(*FStatedEnd, DwgSaturatedEnd(0, HeaderValue(0x08)));
     // The page map comes last: its coded blocks end where the pages end, as far as the header tells.
     const uint64_t payload = SaturatedProduct((HeaderValue(0x50) + 7) & ~uint64_t(7), HeaderValue(0x18));
     const uint64_t blocks = payload / R2007SystemBlockBytes + (payload % R2007SystemBlockBytes != 0 ? 1 : 0);

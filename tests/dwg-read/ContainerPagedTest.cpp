@@ -447,3 +447,31 @@ TEST(ContainerPaged, SectionsBeyondTheDecompressionBudgetAreRefused)
   const TdwgFlatSections c = ReadPaged(qtest::WriteDWGPagedContainer({"AC1018", sections}));
   EXPECT_EQ(Records(c)[3].Data.size(), 3u * 0x7400);
 }
+
+TEST(ContainerPaged, TheHeaderCopyClosesTheFileAndACutOfItIsTold)
+{
+  // The file ends with the copy of its header, which the read does not use: a file cut inside it still reads, and
+  // the copy's address the header states says it was cut. A header that fails its CRC states nothing of it.
+  using namespace cpaged;
+  for (const char* magic : {"AC1018", "AC1024", "AC1027"}) {
+    SCOPED_TRACE(magic);
+    qtest::DWGPagedOptions options{magic, StandardSections()};
+    options.HeaderCopy = true;
+    const Bytes whole = qtest::WriteDWGPagedContainer(options);
+    const TkvDWGVersion version = std::string(magic) == "AC1018" ? acR2004 : std::string(magic) == "AC1024" ? acR2010
+                                                                                                            : acR2013;
+    for (const size_t cut : {size_t(0), size_t(1), size_t(100)}) {
+      SCOPED_TRACE(cut);
+      const Bytes file(whole.begin(), whole.end() - ptrdiff_t(cut));
+      int64_t stated = 0;
+      const TdwgFlatSections c = ReadR2004Container(version, file.data(), int64_t(file.size()), &stated);
+      EXPECT_TRUE(c.Warnings.empty());
+      EXPECT_EQ(stated, int64_t(whole.size()));
+    }
+    Bytes damaged = whole;
+    PatchHeaderDword(damaged, 0x34, 0, 0x100);  // the copy's address, and so the header's CRC
+    int64_t stated = 0;
+    const TdwgFlatSections c = ReadR2004Container(version, damaged.data(), int64_t(damaged.size()), &stated);
+    EXPECT_LT(stated, int64_t(whole.size()) - 108);
+  }
+}

@@ -308,3 +308,21 @@ TEST(ContainerR2007, PageSizesBeyondTheDecompressionBudgetAreRefused)
   const Bytes file = qtest::WriteDWGR2007Container({sections});
   EXPECT_THROW(Read2007(file), EdwgError);
 }
+
+TEST(ContainerR2007, TheStatedFileSizeTellsACutOfTheHeaderCopy)
+{
+  // The file ends with the copy of its header, which the read does not use: a file cut inside it still reads, and
+  // the size its header states says it was cut.
+  using namespace c2007;
+  qtest::DWGR2007Options options{StandardSections()};
+  options.HeaderCopy = true;
+  const Bytes whole = qtest::WriteDWGR2007Container(options);
+  for (const size_t cut : {size_t(0), size_t(1), size_t(0x200)}) {
+    SCOPED_TRACE(cut);
+    const Bytes file(whole.begin(), whole.end() - ptrdiff_t(cut));
+    int64_t stated = 0;
+    const TdwgFlatSections c = ReadR2007Container(file.data(), int64_t(file.size()), nullptr, &stated);
+    EXPECT_EQ(Slots(c)[3], StandardSections()[3].Data);
+    EXPECT_EQ(stated, int64_t(whole.size()));
+  }
+}

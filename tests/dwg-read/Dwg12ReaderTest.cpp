@@ -449,7 +449,9 @@ TEST(Dwg12Reader, OffsetsOutsideTheFileAreRefused)
     EXPECT_THAT(message, testing::StartsWith(corrupted + c.Part + " at bytes "));
     EXPECT_THAT(message, testing::EndsWith(outside));
   }
-  EXPECT_EQ(Dwg12ReadError(good.substr(0, 300)), "EReadError: Stream read error") << "a short header";
+  EXPECT_EQ(Dwg12ReadError(good.substr(0, 300)),
+            "EReadError: Stream read error (the file header of 356 bytes reaches past the end of the file (300 bytes))")
+      << "a short header";
 }
 
 TEST(Dwg12Reader, FieldsReachingPastTheEndOfTheFileFail)
@@ -468,7 +470,13 @@ TEST(Dwg12Reader, FieldsReachingPastTheEndOfTheFileFail)
     w.Entities = {entity};
     std::string bytes = w.Build();
     if (entity.Type == 1) bytes = Dwg12Patched(bytes, w.LastLayout().Entities + 9, 0xFFFF, 2);
-    EXPECT_EQ(Dwg12ReadError(bytes), "EReadError: Stream read error") << int(entity.Type);
+    // The reason names the record and the section it failed in.
+    const std::string record = std::string(entity.Type == 1 ? "LINE" : "TEXT") + " record at byte " +
+                               std::to_string(w.LastLayout().Entities) + " of the entities section of bytes " +
+                               std::to_string(w.LastLayout().Entities) + " to " + std::to_string(w.LastLayout().EntEnd);
+    EXPECT_EQ(Dwg12ReadError(bytes), "EReadError: Stream read error (the " + record +
+                                         " reaches past the end of the file (" + std::to_string(bytes.size()) +
+                                         " bytes))");
   }
 }
 
@@ -484,7 +492,8 @@ TEST(Dwg12Reader, RecordsNestedTooDeeplyAreRefused)
   }
   DWG12Writer w = Dwg12Basic();
   w.Entities = {nested};
-  EXPECT_EQ(Dwg12ReadError(w.Build()), "EdwgError: " + std::string(SdwgNestingTooDeep));
+  EXPECT_THAT(Dwg12ReadError(w.Build()),
+              testing::StartsWith("EdwgError: " + std::string(SdwgNestingTooDeep) + " (the INSERT record at byte "));
 }
 
 TEST(Dwg12Reader, ATextLongerThanTheBufferKeepsItsStartAndTheNextField)

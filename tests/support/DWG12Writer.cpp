@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "foundation/kvFunctionDWG.h"
+
 namespace qtest {
 
 namespace {
@@ -85,6 +87,8 @@ DWG12Bytes& DWG12Bytes::Append(const DWG12Bytes& AOther)
   return *this;
 }
 
+uint16_t DWG12CRC(const uint8_t* AData, size_t ASize) { return CRC16Update(AData, 0xC0C1, ASize); }
+
 // --- Entities -----------------------------------------------------------------------------------------------------
 
 DWG12Bytes DWG12EntityBytes(const DWG12Writer& AWriter, const DWG12Entity& AEntity)
@@ -115,8 +119,11 @@ DWG12Bytes DWG12EntityBytes(const DWG12Writer& AWriter, const DWG12Entity& AEnti
   body.Append(AEntity.Data);
 
   DWG12Bytes record;
-  const auto length = static_cast<uint16_t>(4 + body.Size());
+  // R11 and R12 records end with the CRC of their bytes.
+  const size_t crc = AWriter.IsR12() ? 2 : 0;
+  const auto length = static_cast<uint16_t>(4 + body.Size() + crc);
   record.RC(AEntity.Type).RC(AEntity.Flags).RS(AEntity.Length.value_or(length)).Append(body);
+  if (crc) record.RS(DWG12CRC(record.Bytes().data(), record.Size()));
   for (const DWG12Entity& child : AEntity.Children) record.Append(DWG12EntityBytes(AWriter, child));
   return record;
 }
@@ -240,14 +247,24 @@ std::string DWG12Writer::Build() const
     offsets.emplace_back(block.Name, static_cast<int32_t>(blocks.Size()));
     blocks.Append(DWG12EntityBytes(*this, block.Begin));
     for (const DWG12Entity& e : block.Entities) blocks.Append(DWG12EntityBytes(*this, e));
-    if (block.EndBlock) blocks.RC(13).RC(0).RS(8).RS(0).RS(0);
+    if (block.EndBlock) {
+      DWG12Entity end;
+      end.Type = 13;
+      blocks.Append(DWG12EntityBytes(*this, end));
+    }
   }
-  blocks.Zeros(DWG12Trailer);
+  // R11 and R12 files close every section and table with a sentinel (here 32 zero bytes); older files run them on.
+  const size_t trailer = IsR12() ? DWG12Trailer : 0;
+  const size_t blocksSize = blocks.Size();
+  blocks.Zeros(trailer);
 
   std::string out(DWG12HeaderBytes, '\0');
   std::memcpy(out.data(), FVersionId.data(), std::min<size_t>(FVersionId.size(), 12));
   size_t header = HeaderSize ? HeaderSize : DWG12VPortRecordAt + 10;
   for (const auto& [at, bytes] : HeaderFields) header = std::max(header, at + bytes.Size());
+  // R11 and R12 headers end with their CRC and a 16-byte sentinel.
+  const size_t headerCRC = header;
+  if (IsR12()) header += 2 + 16;
   out.resize(header, '\0');
 
   FLayout.Entities = static_cast<int32_t>(out.size());
@@ -256,11 +273,13 @@ std::string DWG12Writer::Build() const
     out.append(reinterpret_cast<const char*>(bytes.Bytes().data()), bytes.Size());
   }
   FLayout.EntEnd = static_cast<int32_t>(out.size());
+  out.append(trailer, '\0');
 
   const int names = NameLength();
+  const size_t crc = IsR12() ? 2 : 0;
   auto table = [&](const std::vector<DWG12TableEntry>& AEntries, const std::optional<uint16_t>& ASize) {
     TableOut t;
-    size_t size = 33;
+    size_t size = 33 + crc;
     std::vector<DWG12Bytes> entries;
     for (const DWG12TableEntry& entry : AEntries) {
       DWG12Bytes bytes;
@@ -273,7 +292,7 @@ std::string DWG12Writer::Build() const
       } else {
         bytes.Append(entry.Data);
       }
-      size = std::max(size, bytes.Size());
+      size = std::max(size, bytes.Size() + crc);
       entries.push_back(std::move(bytes));
     }
     t.Size = ASize.value_or(static_cast<uint16_t>(size));
@@ -282,9 +301,15 @@ std::string DWG12Writer::Build() const
     for (DWG12Bytes& bytes : entries) {
       std::vector<uint8_t> b = bytes.Bytes();
       b.resize(t.Size, 0);
+      // R11 and R12 entries end with their CRC (an entry too short for it keeps none).
+      if (crc && b.size() >= 2) {
+        const uint16_t value = DWG12CRC(b.data(), b.size() - 2);
+        b[b.size() - 2] = static_cast<uint8_t>(value & 0xFF);
+        b[b.size() - 1] = static_cast<uint8_t>(value >> 8);
+      }
       out.append(reinterpret_cast<const char*>(b.data()), b.size());
     }
-    out.append(DWG12Trailer, '\0');
+    out.append(trailer, '\0');
     return t;
   };
   const TableOut blockRecords = table(BlockRecords, BlockRecordSize);
@@ -300,7 +325,10 @@ std::string DWG12Writer::Build() const
   PutLE(out, 20, static_cast<uint32_t>(FLayout.Entities), 4);
   PutLE(out, 24, static_cast<uint32_t>(FLayout.EntEnd), 4);
   PutLE(out, 28, static_cast<uint32_t>(FLayout.Blocks), 4);
+  // The size of the blocks section again (without its sentinel), and that nothing follows it.
+  PutLE(out, 32, 0x40000000u | static_cast<uint32_t>(blocksSize), 4);
   PutLE(out, 36, BlockEndZero ? 0u : static_cast<uint32_t>(FLayout.BlockEnd), 4);
+  PutLE(out, 40, 0x80000000u, 4);
   auto record = [&out](size_t AAt, const TableOut& ATable) {
     PutLE(out, AAt, ATable.Size, 2);
     PutLE(out, AAt + 2, static_cast<uint16_t>(ATable.Count), 2);
@@ -318,6 +346,7 @@ std::string DWG12Writer::Build() const
   PutRD(out, 306, 1.0);
   PutRD(out, 314, 0.2);
   for (const auto& [at, bytes] : HeaderFields) std::memcpy(out.data() + at, bytes.Bytes().data(), bytes.Size());
+  if (IsR12()) PutLE(out, headerCRC, DWG12CRC(reinterpret_cast<const uint8_t*>(out.data()), headerCRC), 2);
   return out;
 }
 

@@ -1,5 +1,7 @@
 // A writer of small DWG files of R12 and older for tests: byte records (RC, RS, RL, RD little-endian), entity records
-// with their common data, the five tables and the blocks and entities sections behind a 356-byte header. Tests build
+// with their common data, the five tables and the blocks and entities sections behind a 356-byte header. R11 and R12
+// files (AC1009) get what their releases hold: a CRC ending every record, table entry and the header, and a sentinel
+// (32 zero bytes) closing every section and table. Tests build
 // exactly the file that shows a case; nothing is checked here that the reader should refuse.
 #pragma once
 
@@ -124,7 +126,9 @@ private:
   mutable Layout FLayout;
 };
 
-// The record of an entity (type code, flags, length, common data, data), its children after it.
+// The CRC of R11 and R12 records, table entries and headers (seed 0xC0C1), stored least significant byte first.
+uint16_t DWG12CRC(const uint8_t* AData, size_t ASize);
+// The record of an entity (type code, flags, length, common data, data; R11 and R12: its CRC), its children after it.
 DWG12Bytes DWG12EntityBytes(const DWG12Writer& AWriter, const DWG12Entity& AEntity);
 
 // Entity builders. A LINE of two 3D points (Z 0), or of two 2D points when AFlat (flag 0x04 set; R9 files always

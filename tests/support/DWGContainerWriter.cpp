@@ -343,10 +343,12 @@ std::vector<uint8_t> WriteDWGPagedContainer(const DWGPagedOptions& options, DWGP
   PutLE(h, 0x54, offsets[pageMapIndex] - 0x100, 8);
   PutLE(h, 0x5C, sectionMapNumber, 4);
   PutLE(h, 0x60, number, 4);
+  if (options.HeaderCopy) PutLE(h, 0x34, file.size(), 8);
   // The CRC-32 of the header, its own field zero.
   PutLE(h, 0x68, crc32(0, h.data(), static_cast<uInt>(h.size())), 4);
   const auto mask = ScrambleMask();
   for (int i = 0; i < 108; ++i) file[0x80 + i] = h[i] ^ mask[i];
+  if (options.HeaderCopy) file.insert(file.end(), file.begin() + 0x80, file.begin() + 0x80 + 108);
 
   if (layout) {
     layout->PageMap = offsets[pageMapIndex];
@@ -664,6 +666,11 @@ std::vector<uint8_t> WriteDWGR2007Container(const DWGR2007Options& options)
   const std::vector<uint8_t> pageMapPage = R2007SystemPage(pageMap, options.Correction, pmCompressed);
 
   std::vector<uint8_t> header(272, 0);
+  // The file's size, and where the copy of the coded header lies (from 0x480), when there is one.
+  uint64_t pagesBytes = pageMapPage.size();
+  for (const Page& p : pages) pagesBytes += p.Bytes.size();
+  PutLE(header, 0x08, 0x480 + pagesBytes + (options.HeaderCopy ? 0x400 : 0), 8);
+  if (options.HeaderCopy) PutLE(header, 0x48, pagesBytes, 8);
   PutLE(header, 0x18, options.Correction, 8);
   PutLE(header, 0x38, offset, 8);
   PutLE(header, 0x50, pmCompressed, 8);
@@ -689,6 +696,7 @@ std::vector<uint8_t> WriteDWGR2007Container(const DWGR2007Options& options)
   file.insert(file.end(), coded.begin(), coded.end());
   for (const Page& p : pages) file.insert(file.end(), p.Bytes.begin(), p.Bytes.end());
   file.insert(file.end(), pageMapPage.begin(), pageMapPage.end());
+  if (options.HeaderCopy) file.insert(file.end(), coded.begin(), coded.end());
   return file;
 }
 

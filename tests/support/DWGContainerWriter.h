@@ -47,6 +47,7 @@ struct DWGPagedOptions {
   std::vector<DWGPagedSection> Sections;
   bool GapFirst = false;  // a gap entry (and gap bytes) before the first page
   bool GapLast = false;   // a gap entry after the last page: the page map then fails its end check
+  bool HeaderCopy = false;  // the copy of the header closes the file (its address at 0x34), as the drawings have it
 };
 
 // Where the writer put things (file offsets).
@@ -90,6 +91,7 @@ struct DWGR2007Options {
   std::vector<DWGR2007Section> Sections;
   int64_t HeaderCompressedLength = -1;  // -1: the true length
   uint64_t Correction = 1;              // correction factor of both system pages
+  bool HeaderCopy = false;              // the coded header again closes the file (at 0x48 from 0x480), as drawings do
 };
 
 std::vector<uint8_t> WriteDWGR2007Container(const DWGR2007Options& options);

@@ -5,22 +5,32 @@
 
 For every DWG file given (folders are searched), the whole file and its variants are converted to DXF by QVCONVERT
 (qvconvert --list, a few files per process): the file cut short at several offsets, and bytes flipped (xor 0xFF)
-and zeroed at N places of each section (R13 to R2000: the file header and each section its locators place; R2004
-and later, R12 and older: N places of each eighth of the file). Each variant is classed:
+and zeroed at N places of each section (R13 to R2000: the file header and each section its locators place; R12 and
+older: the header, the entities and blocks sections and each table the header lists; R2004 and later: N places of
+each eighth of the file). Each variant is classed:
 
 - refused: the reader refused it (status 3), its message checked: it names more than a bare fixed text, holds no
   control character and does not begin with a class name;
 - warned: loaded with a warning the whole file does not give (status 4);
 - identical: its DXF is the whole file's, byte for byte;
+- undetectable: loaded without a new warning into another DXF, where the byte changed lies inside a value of a file
+  before R11 (which holds no check values): a double that stays a finite number, a printable character of a text or
+  name that becomes another printable character or a zero byte (which ends it early; the files' own names hold bytes
+  after their end). Such a file is well formed and says something else; no reader can tell it from a whole
+  one (OldValues locates the values as the reader takes them; type codes, flags, lengths, option bits, counts,
+  indexes and offsets are structure and never count here, nor does a cut);
 - silent loss: anything else (loaded, no new warning, another DXF);
 - crashed: the converter stopped on it (no end line) or answered another status.
 Every DXF written is searched for a handle (group 5, a DIMSTYLE's 105) given to two records.
 
 The figures go to standard output, then every variant that is a silent loss, a crash, a duplicate handle or a bare
-message. The exit status is 0 when none of those was found.
+message. The exit status is 0 when none of those was found; 77 (skipped) when no path given exists, 1 when
+QUORVEX_REQUIRE_SAMPLES=1. ctest runs it as dwg12_damage_check over the R12-and-older samples (labels dwg-read and
+corpus).
 """
 import argparse
 import collections
+import math
 import os
 import re
 import shutil
@@ -29,7 +39,7 @@ import subprocess
 import sys
 import tempfile
 
-BARE = {"Unexpected end of DWG data", "DWG file header is corrupted",
+BARE = {"Unexpected end of DWG data", "DWG file header is corrupted", "Stream read error",
         "Unexpected error has occurred while DWG file decompressing"}
 
 
@@ -44,6 +54,228 @@ def dwg_files(paths):
             yield path
 
 
+# --- R12 and older: where the values of a file lie ---------------------------------------------------------------
+
+OLD_IDS = (b"AC1001", b"AC1002", b"AC1003", b"AC1004", b"AC1006", b"AC1009", b"AC2.10", b"AC2.21", b"AC2.22")
+
+
+def old_release(data):
+    """9 (R2.x and R9), 10 (R10) or 12 (R11 and R12) for a file of R12 or older, else None."""
+    head = data[:6]
+    if head not in OLD_IDS or len(data) < 356:
+        return None
+    return 12 if head == b"AC1009" else 10 if head == b"AC1006" else 9
+
+
+def old_table_records(data, release):
+    """(name, entry size, count, start) of the tables the header of an R12-or-older file lists."""
+    records = [("block table", 44), ("layer table", 54), ("text style table", 64), ("line type table", 74),
+               ("view table", 84)]
+    if release >= 10:
+        records += [("UCS table", 1007), ("viewport table", 0x500)]
+    if release >= 12:
+        records += [("APPID table", 1298), ("dimension style table", 1314), ("VX table", 1695)]
+    out = []
+    for name, at in records:
+        if at + 10 <= len(data):
+            size, count, _, start = struct.unpack_from("<HhHi", data, at)
+            out.append((name, size, count, start))
+    return out
+
+
+def old_regions(data, release):
+    """The header, the sections and the tables of an R12-or-older file as (name, start, size)."""
+    entities, ent_end, blocks, _, block_end = struct.unpack_from("<iiiii", data, 20)
+    if block_end == 0:
+        block_end = len(data)
+    regions = [("header", 0, min(max(entities, 356), len(data))), ("entities", entities, ent_end - entities),
+               ("blocks", blocks, block_end - blocks)]
+    for name, size, count, start in old_table_records(data, release):
+        if count > 0:
+            regions.append((name.replace(" ", "-"), start, size * count))
+    return [(n, s, min(z, len(data) - s)) for n, s, z in regions if 0 <= s < len(data) and z > 0]
+
+
+# The bytes the drawings' code page (1252) leaves without a character.
+CP1252_UNDEFINED = {0x81, 0x8D, 0x8F, 0x90, 0x9D}
+
+
+class OldValues:
+    """The byte spans of the values an R12-or-older file holds (doubles and texts), as the reader takes them: a byte
+    changed inside one of them leaves a well-formed file that says something else (another number, another printable
+    character), which a file without check values cannot show. Every other byte (type codes, flags, lengths, option
+    bits, counts, indexes, offsets) is structure."""
+
+    def __init__(self, data, release):
+        self.data = data
+        self.release = release
+        self.doubles = set()  # start offsets of 8-byte doubles
+        self.texts = []  # (start, end)
+        entities, ent_end, blocks, _, block_end = struct.unpack_from("<iiiii", data, 20)
+        if block_end == 0:
+            block_end = len(data)
+        for at in (96, 104, 112, 120, 128, 136, 144, 152, 160, 306, 314, 386, 435, 483, 965, 1707):
+            if at + 8 <= entities:
+                self.doubles.add(at)
+        self.records(entities, ent_end)
+        self.records(blocks, block_end)
+        name_length = 34 if release >= 12 else 32
+        for name, size, count, start in old_table_records(data, release):
+            for k in range(max(count, 0)):
+                at = start + k * size
+                if at + size > len(data):
+                    break
+                self.texts.append((at + 1, at + 1 + name_length))
+                p = at + 1 + name_length
+                if name == "text style table":
+                    self.doubles.update((p, p + 8, p + 16, p + 25))
+                    self.texts.append((p + 33, at + size))
+                elif name == "line type table":
+                    self.texts.append((p, p + 48))
+                    n = min(data[p + 49], 12) if p + 49 < len(data) else 0
+                    self.doubles.update(p + 58 + 8 * i for i in range(n))
+                elif name == "viewport table":
+                    self.doubles.update(p + o for o in (32, 40, 48, 56, 64, 72, 80, 88, 96, 104, 112))
+
+    def records(self, start, end):
+        p = start
+        while 0 <= p < end and p + 8 <= len(self.data):
+            length = struct.unpack_from("<H", self.data, p + 2)[0] or 8
+            try:
+                self.record(p, min(p + length, len(self.data)))
+            except (IndexError, struct.error):
+                pass
+            p += length
+
+    def record(self, p, end):
+        d, release = self.data, self.release
+        kind, flags = d[p] & 0x7F, d[p + 1]
+        options = struct.unpack_from("<H", d, p + 6)[0]
+        q = p + 8
+        extra = 0
+        if flags & 0x40:
+            extra = d[q]
+            q += 1
+        if extra & 2:
+            q += 2 + struct.unpack_from("<H", d, q)[0]
+        if flags & 1:
+            q += 1
+        if flags & 2:
+            q += 2 if release >= 12 else 1
+        if flags & 4 and kind != 22 and not (kind in (1, 2) and release >= 10):
+            self.doubles.add(q)
+            q += 8
+        if flags & 8:
+            self.doubles.add(q)
+            q += 8
+        if flags & 0x20:
+            q += 1 + d[q]
+        if extra & 4:
+            q += 2
+
+        def rd(n=1):
+            nonlocal q
+            for _ in range(n):
+                self.doubles.add(q)
+                q += 8
+
+        def text():
+            nonlocal q
+            n = struct.unpack_from("<H", d, q)[0]
+            self.texts.append((q + 2, q + 2 + n))
+            q += 2 + n
+
+        def opt(bit, n):
+            if options & bit:
+                rd(n)
+
+        def corner(i):
+            rd(2)
+            if (options & (1 << i)) if release == 9 else not flags & 4:
+                rd()
+
+        if kind == 1:
+            rd(4 if release == 9 or flags & 4 else 6)
+            opt(1, 3)
+        elif kind == 2:
+            rd(2 if release == 9 or flags & 4 else 3)
+            opt(1, 3)
+        elif kind in (3, 8):
+            rd(3 if kind == 3 else 5)
+            opt(1, 3)
+        elif kind in (9, 11):
+            rd(8)
+            opt(1, 3)
+        elif kind in (21, 22):
+            for i in range(2 if kind == 21 else 4):
+                corner(i)
+        elif kind == 7:
+            rd(3)
+            text()
+            opt(1, 1), opt(2, 1), opt(4, 1)
+            q += bool(options & 8) + bool(options & 0x10) + bool(options & 0x20)
+            opt(0x40, 2)
+            if release >= 10:
+                opt(0x80, 3)
+        elif kind in (15, 16):
+            rd(3)
+            for _ in range(3 if kind == 15 else 2):
+                text()
+            q += 1 + bool(options & 1)
+            opt(2, 1), opt(4, 1), opt(8, 1)
+            q += bool(options & 0x10) + bool(options & 0x20) + bool(options & 0x40)
+            opt(0x80, 2)
+            if release >= 10:
+                opt(0x100, 3)
+        elif kind == 4:
+            rd(3)
+            q += 1
+            opt(1, 1)
+        elif kind == 14:
+            q += 2
+            rd(2)
+            opt(1, 1), opt(2, 1), opt(4, 1), opt(8, 1), opt(0x100, 3)
+            if options & 0xF0:
+                q += 2 * (bool(options & 0x10) + bool(options & 0x20))
+                opt(0x40, 1), opt(0x80, 1)
+        elif kind == 23:
+            q += 2
+            rd(2 if release == 9 else 3)
+            rd(2)
+            opt(1, 2)
+            q += bool(options & 2)
+            if options & 4:
+                text()
+            for bit in (8, 0x10, 0x20, 0x40):
+                opt(bit, 2 if release == 9 else 3)
+            for bit in (0x80, 0x100, 0x200, 0x400, 0x800, 0x2000):
+                opt(bit, 1)
+            opt(0x4000, 3)
+        elif kind in (18, 19):
+            q += bool(options & 1)
+            opt(2, 1), opt(4, 1), opt(8, 3)
+        elif kind == 20 and not options & 0x20:
+            rd(2)
+            opt(1, 1), opt(2, 1), opt(4, 1)
+        elif kind == 24:
+            rd(5)
+        elif kind == 12:
+            rd(2)
+
+    def undetectable(self, at, new):
+        """Whether a byte changed into new at offset at is a change of one value into another of its kind."""
+        for start in range(at - 7, at + 1):
+            if start in self.doubles:
+                raw = bytearray(self.data[start:start + 8])
+                raw[at - start] = new
+                return math.isfinite(struct.unpack("<d", bytes(raw))[0])
+        # A character of a text or name into another character, or into a zero byte, which ends the text early (the
+        # files' own names hold bytes after their end).
+        old = self.data[at]
+        return (any(s <= at < e for s, e in self.texts) and 0x20 <= old < 0x7F and
+                (new == 0 or 0x20 <= new < 0x7F or (new >= 0x80 and new not in CP1252_UNDEFINED)))
+
+
 def places(start, size, count):
     """count offsets spread over [start, start + size)."""
     if size <= 0:
@@ -52,12 +284,17 @@ def places(start, size, count):
 
 
 def variants(data, per_section, cuts):
-    """(name, bytes) of the damaged variants of one file."""
+    """(name, bytes, undetectable) of the damaged variants of one file."""
     out = []
     for k in range(1, cuts + 1):
         at = len(data) * k // (cuts + 1)
-        out.append((f"cut{at}", data[:at]))
+        out.append((f"cut{at}", data[:at], False))
     regions = []
+    release = old_release(data)
+    # Files before R11 hold no check values: a changed byte of a value is a well-formed file saying something else.
+    values = OldValues(data, release) if release in (9, 10) else None
+    if release:
+        regions = old_regions(data, release)
     if data[:6] in (b"AC1012", b"AC1013", b"AC1014", b"AC1015") and len(data) >= 25:
         count = struct.unpack_from("<I", data, 21)[0]
         head = 25 + 9 * count
@@ -73,11 +310,11 @@ def variants(data, per_section, cuts):
         for at in places(start, size, per_section):
             flipped = bytearray(data)
             flipped[at] ^= 0xFF
-            out.append((f"{name}-flip{at}", bytes(flipped)))
+            out.append((f"{name}-flip{at}", bytes(flipped), bool(values and values.undetectable(at, flipped[at]))))
             if data[at] != 0:
                 zeroed = bytearray(data)
                 zeroed[at] = 0
-                out.append((f"{name}-zero{at}", bytes(zeroed)))
+                out.append((f"{name}-zero{at}", bytes(zeroed), bool(values and values.undetectable(at, 0))))
     return out
 
 
@@ -142,6 +379,10 @@ def main():
     parser.add_argument("--work", default=None)
     args = parser.parse_args()
 
+    # Run by ctest over the sample folders: without them the check is skipped (77), unless the samples are required.
+    if not any(os.path.exists(path) for path in args.paths):
+        print("no sample files found: " + ", ".join(args.paths))
+        return 1 if os.environ.get("QUORVEX_REQUIRE_SAMPLES") == "1" else 77
     work = args.work or tempfile.mkdtemp(prefix="damaged-variants-")
     counts = collections.Counter()
     by_version = collections.defaultdict(collections.Counter)
@@ -156,9 +397,9 @@ def main():
         os.makedirs(folder, exist_ok=True)
         with open(path, "rb") as f:
             data = f.read()
-        items = [("whole", data)] + variants(data, args.per_section, args.cuts)
+        items = [("whole", data, False)] + variants(data, args.per_section, args.cuts)
         pairs = []
-        for name, content in items:
+        for name, content, _ in items:
             source = os.path.join(folder, name + ".dwg")
             with open(source, "wb") as f:
                 f.write(content)
@@ -179,7 +420,7 @@ def main():
         whole_warnings = reasons_of(whole[1], whole_source)
         with open(whole_target, "rb") as f:
             whole_dxf = f.read()
-        for (name, _), (source, target) in zip(items[1:], pairs[1:]):
+        for (name, _, undetectable), (source, target) in zip(items[1:], pairs[1:]):
             end = ends.get(source)
             label = f"{path} {name}"
             counts["variants"] += 1
@@ -201,6 +442,8 @@ def main():
                     kind = "warned"
                 elif same:
                     kind = "identical"
+                elif undetectable:
+                    kind = "undetectable"
                 else:
                     kind = "silent loss"
                     findings.append(f"silent loss: {label} (status {end[0]})")
@@ -223,15 +466,15 @@ def main():
         finish(running.pop(0))
 
     print(f"files: {len(files)}")
-    for key in ("variants", "refused", "warned", "identical", "silent loss", "crashed"):
+    for key in ("variants", "refused", "warned", "identical", "undetectable", "silent loss", "crashed"):
         print(f"{key}: {counts[key]}")
     for key in sorted(k for k in counts if k.startswith(("refusals with", "warnings with", "outputs with", "whole"))):
         print(f"{key}: {counts[key]}")
     print("by version:")
     for version in sorted(by_version):
         row = by_version[version]
-        print(f"  {version}: " + ", ".join(f"{k} {row[k]}" for k in ("refused", "warned", "identical", "silent loss",
-                                                                     "crashed")))
+        print(f"  {version}: " + ", ".join(f"{k} {row[k]}" for k in ("refused", "warned", "identical", "undetectable",
+                                                                     "silent loss", "crashed")))
     for line in findings:
         print(line)
     if not args.work:
