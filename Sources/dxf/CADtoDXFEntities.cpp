@@ -151,11 +151,12 @@ void TkvCADtoDXF::WriteBlock(TkvDXFEntity* ABlock, const UnicodeString& AName, T
   AddEntityStart(block, "BLOCK", nullptr);
   FPaperMode = false;
   AddSubclass("BlockBegin");
-  AddString(2, FVersion <= acR14 ? UpperCase(AName) : AName);
+  const UnicodeString name = BlockNameInFile(AName);
+  AddString(2, name);
   AddInt(70, block ? block->GetFlags() : 0);
   if (block) {
     AddPoint(10, block->GetOffset());
-    AddString(3, AName);
+    AddString(3, name);
     AddString(1, block->GetXrefPath());
     if (!FXDataAppName.empty()) WriteExtData(block);
     for (int i = 0; i < block->GetCount(); ++i) WriteDXFEntity(block->GetEntity(i));

@@ -166,7 +166,7 @@ void TkvCADtoDXF::WriteInsert(TkvDXFEntity* AEntity)
   if (!block || IsRedlineName(block->GetName()) || LeaveOutBlockCycle(AEntity)) return;
   const uint64_t handle = AddEntityCommon(AEntity, "INSERT", "BlockReference");
   if (insert->HasAttribs()) AddInt(66, 1);
-  AddString(2, UpperCase(BlockWriteName(block)));
+  AddString(2, BlockRefName(block));
   TFPoint position, scale;
   double angle = 0;
   // SVG entities keep their placement in their 2D matrix (their insertion point and scale are not used), and their
@@ -218,7 +218,7 @@ void TkvCADtoDXF::WriteAcadTable(TkvDXFEntity* AEntity)
   if (!block || IsRedlineName(block->GetName()) || LeaveOutBlockCycle(AEntity)) return;
   AddEntityCommon(AEntity, "ACAD_TABLE", "BlockReference");
   if (table->HasAttribs()) AddInt(66, 1);
-  AddString(2, UpperCase(BlockWriteName(block)));
+  AddString(2, BlockRefName(block));
   AddPoint(10, table->GetPoint());
   const TFPoint& scale = table->GetScale();
   if (scale.X != 1 || scale.Y != 1 || scale.Z != 1) {
@@ -283,7 +283,7 @@ void TkvCADtoDXF::WriteDimension(TkvDXFEntity* AEntity)
   // Before R11 there are no dimension styles to name.
   if (const TkvDXFEntity* style = dimension->GetStyle(); style && !IsLinkObject(style) && FVersion >= acR11)
     AddString(3, style->GetName());
-  AddString(2, BlockWriteName(block));
+  AddString(2, BlockRefName(block));
   AddPoint(10, dimension->GetDefPoint());
   AddPoint(11, dimension->GetMiddlePoint());
   AddExtrusion(normal);
@@ -348,9 +348,14 @@ void TkvCADtoDXF::WriteMLine(TkvDXFEntity* AEntity)
   // Not the whole common group: the multiline's pens come from its style.
   AddEntityStart(AEntity, "MLINE", nullptr);
   AddSubclass("Mline");
+  // The style as its MLINESTYLE record names it; without one the document's "STANDARD" style, else the one OBJECTS
+  // writes for a drawing without styles.
   const auto* style = EntityAs<TkvMLineStyle>(mline->GetStyle());
+  if (!style)
+    if (const TkvDXFGroup* styles = GetConverter()->GetSection(csMLineStyles))
+      style = EntityAs<TkvMLineStyle>(styles->FindEntByName(u"STANDARD"));
   if (style) {
-    AddString(2, UpperCase(style->GetName()));
+    AddString(2, style->GetName());
     AddHandleValue(340, ObjectHandle(style));
   } else {
     AddAscii(2, "STANDARD");

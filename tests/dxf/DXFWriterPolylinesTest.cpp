@@ -250,7 +250,8 @@ TEST(DXFWriterInsert, AttributesFollowTheirInsertAndArraysCountColumnsAndRows)
   EXPECT_EQ(RecordNames(groups), (TNames{"INSERT", "ATTRIB", "ATTRIB", "SEQEND", "INSERT"}));
   const auto inserts = Records(groups, "INSERT");
   EXPECT_EQ(ValueOf(inserts[0], 66), "1");
-  EXPECT_EQ(ValueOf(inserts[0], 2), "DOOR");
+  // The block as its BLOCK record spells it.
+  EXPECT_EQ(ValueOf(inserts[0], 2), "Door");
   EXPECT_EQ(ValuesOf(Records(groups, "ATTRIB")[1], 2), (TNames{"WIDTH"}));
   EXPECT_FALSE(HasCode(inserts[1], 66));
   // The array's counts and spacings come after its scale, rotation and normal.
@@ -305,7 +306,7 @@ TEST(DXFWriterTable, CellsAndBorderOverridesWithAStyleAndAnInsertWithout)
   table->SetStyle(nullptr);
   const auto plain = EntitiesOf(*picture, acR2000);
   ASSERT_EQ(RecordNames(plain), (TNames{"INSERT"}));
-  EXPECT_EQ(ValueOf(Records(plain, "INSERT")[0], 2), UnicodeToUtf8(UpperCase(table->GetBlock()->GetName())));
+  EXPECT_EQ(ValueOf(Records(plain, "INSERT")[0], 2), UnicodeToUtf8(table->GetBlock()->GetName()));
 }
 
 TEST(DXFWriterDimension, SubclassMarkersAndPointsByKind)
@@ -404,7 +405,7 @@ TEST(DXFWriterMLine, StyleVerticesAndParameterListsAndStandardWithoutAStyle)
   const auto& styled = records[0];
   EXPECT_EQ(ValuesOf(styled, 100), (TNames{"AcDbEntity", "AcDbMline"}));
   EXPECT_FALSE(HasCode(styled, 62));
-  EXPECT_EQ(ValueOf(styled, 2), "WALLS");
+  EXPECT_EQ(ValueOf(styled, 2), "Walls");
   EXPECT_EQ(ValueOf(styled, 230), "1");
   EXPECT_EQ(ValueOf(styled, 73), "3");
   EXPECT_EQ(ValueOf(styled, 72), "2");
