@@ -249,8 +249,9 @@ public:
   void WritePointsPolyline(TkvDXFEntity* AEntity, int ACount, const std::function<TFPoint(int)>& APoint, bool AClosed,
                            double AThickness);
   // AGlobalWidth: the polyline has one width for every segment (no vertex widths are written); else AStartWidth and
-  // AEndWidth are its default widths, which a vertex width is written against.
-  void WriteVertex(const TkvDXFPolyline& APolyline, const TkvDXFVertex& AVertex, const UnicodeString& ALayerName,
+  // AEndWidth are its default widths, which a vertex width is written against. Widths and bulges go out on the
+  // vertices of a 2D polyline only: true when the vertex of another kind held some (left out).
+  bool WriteVertex(const TkvDXFPolyline& APolyline, const TkvDXFVertex& AVertex, const UnicodeString& ALayerName,
                    bool AGlobalWidth, double AStartWidth, double AEndWidth);
   // 0:"SEQEND" on layer "0".
   void WriteSeqEnd();
