@@ -318,8 +318,11 @@ TEST(DXFWriterPolyline, CurvesBeforeR13AreThreeDimensionalPolylinesOfTheirPoints
   auto* ellipse = new TkvDXFEllipse();
   ellipse->SetRadPt(TFPoint{4, 0, 0});
   ellipse->SetRatio(0.5);
+  ellipse->SetExtrusion(TFPoint{0, 0, -1});
   Add(*picture, ellipse);
   const auto groups = EntitiesOf(*picture, acR12);
+  // Its points are world points: the polyline carries no normal of the ellipse (a 3D polyline holds none).
+  EXPECT_FALSE(HasCode(Records(groups, "POLYLINE")[0], 210));
   const TNames names = RecordNames(groups);
   ASSERT_GT(names.size(), 3u);
   EXPECT_EQ(names.front(), "POLYLINE");
