@@ -70,11 +70,11 @@ TEST(EntityTexts, DataFlagsOfTexts)
     EXPECT_EQ(none->GetText(), u"A");
     // 0xFD: the alignment point from two DD defaulting to the insertion point.
     EXPECT_EQ(aligned->GetPoint1(), (TFPoint{5, 2, 0}));
-    // 0xBF: centred without an alignment point: centred at its insertion point.
+    // 0xBF: centred without an alignment point: centred at the origin, as the authoring program reads it.
     auto* centred = read.LoadAs<TkvDXFText>(0x43);
     ASSERT_TRUE(centred);
     EXPECT_EQ(centred->GetHAlign(), 1);
-    EXPECT_EQ(centred->GetPoint1(), (TFPoint{1, 2, 0}));
+    EXPECT_EQ(centred->GetPoint1(), (TFPoint{0, 0, 0}));
     // Everything: elevation 9 as Z, rotation and oblique angle in degrees to the file's double precision, the tab
     // kept as it is (plain text reader).
     EXPECT_EQ(all->GetPoint(), (TFPoint{1, 2, 9}));
