@@ -88,6 +88,9 @@ void TdwgText::ReadTextFields(TdwgBitStream& ACursor)
   if (FFlags & DwgTextGeneration) FGeneration = static_cast<uint8_t>(ACursor.ReadBS());
   if (FFlags & DwgTextHAlign) FHAlign = static_cast<uint8_t>(ACursor.ReadBS());
   if (FFlags & DwgTextVAlign) FVAlign = static_cast<uint8_t>(ACursor.ReadBS());
+  // A text without an alignment point (a left-aligned one) has none; an aligned text without one is aligned at the
+  // origin, as the authoring program reads it.
+  if ((FFlags & DwgTextAlignment) == 0) FPoint1 = FHAlign != 0 || FVAlign != 0 ? TFPoint{} : UnsetTextPoint;
 }
 
 void TdwgText::ApplyToModel(TdwgReader& AReader)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -587,6 +588,27 @@ UnicodeString TkvCADtoDXF::GetLayerName(const TkvDXFEntity* AEntity) const
   if (!layer || IsLinkObject(layer)) return u"0";
   UnicodeString name = MakeValidName(layer->GetName());
   return name.empty() ? UnicodeString(u"0") : name;
+}
+
+UnicodeString TkvCADtoDXF::BlockNameInFile(const UnicodeString& AName) const
+{
+  return FVersion <= acR14 ? UpperCase(AName) : AName;
+}
+
+UnicodeString TkvCADtoDXF::TableEntryName(TConvSection ASection, const UnicodeString& AName) const
+{
+  const TkvDXFConverter* document = GetConverter();
+  const TkvDXFGroup* table = document ? document->GetSection(ASection) : nullptr;
+  if (const TkvDXFEntity* entry = table ? table->FindEntByName(AName) : nullptr)
+    // The dimension styles go out under their names as they are; the other tables' as valid names.
+    return ASection == csDimStyles ? entry->GetName() : MakeValidName(entry->GetName());
+  // The entries the TABLES writer adds to a table that lacks them.
+  static constexpr std::pair<TConvSection, const char16_t*> Added[] = {
+      {csLayers, u"0"},          {csLTypes, u"ByBlock"},  {csLTypes, u"ByLayer"},
+      {csLTypes, u"Continuous"}, {csStyles, u"STANDARD"}, {csDimStyles, u"STANDARD"}};
+  for (const auto& [section, name] : Added)
+    if (section == ASection && SameText(AName, name)) return name;
+  return ASection == csDimStyles ? AName : MakeValidName(AName);
 }
 
 TkvDXFBlockRecord* TkvCADtoDXF::FindBlockRecord(TkvDXFBlock* ABlock, const UnicodeString& AName) const

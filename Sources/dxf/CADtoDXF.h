@@ -103,6 +103,16 @@ public:
                             const UnicodeString& AName, std::string_view ASubclass);
   static int GetSymbolFlags(int AFlags, const UnicodeString& AName);
   UnicodeString GetLayerName(const TkvDXFEntity* AEntity) const;
+  // A reference names a table entry as the entry's record spells it (readers such as GDAL match names as written).
+  // The name a block goes out under in this file, in its BLOCK and BLOCK_RECORD records and in every reference to
+  // it (INSERT, ACAD_TABLE, DIMENSION, the arrows of DIMSTYLE and the header): AName as BlockWriteName or
+  // EnumExportBlocks give it, upper-cased up to R14.
+  UnicodeString BlockNameInFile(const UnicodeString& AName) const;
+  UnicodeString BlockRefName(const TkvDXFEntity* ABlock) { return BlockNameInFile(BlockWriteName(ABlock)); }
+  // The name of the entry of ASection (csLayers, csLTypes, csStyles, csDimStyles) that AName names (found without
+  // regard to case) as the TABLES section writes it; for a name the table lacks, the entry the writer adds in its
+  // place ("0", "ByBlock", "ByLayer", "Continuous", "STANDARD") when it is one of those, else AName as a valid name.
+  UnicodeString TableEntryName(TConvSection ASection, const UnicodeString& AName) const;
   // Zero for nil; a block's record handle (or its own); any other object's handle. Zero for a given object raises
   // "No handle: %s" with the object's kind name.
   uint64_t GetBlockHandle(const TkvDXFEntity* AObject);
@@ -239,8 +249,9 @@ public:
   void WritePointsPolyline(TkvDXFEntity* AEntity, int ACount, const std::function<TFPoint(int)>& APoint, bool AClosed,
                            double AThickness);
   // AGlobalWidth: the polyline has one width for every segment (no vertex widths are written); else AStartWidth and
-  // AEndWidth are its default widths, which a vertex width is written against.
-  void WriteVertex(const TkvDXFPolyline& APolyline, const TkvDXFVertex& AVertex, const UnicodeString& ALayerName,
+  // AEndWidth are its default widths, which a vertex width is written against. Widths and bulges go out on the
+  // vertices of a 2D polyline only: true when the vertex of another kind held some (left out).
+  bool WriteVertex(const TkvDXFPolyline& APolyline, const TkvDXFVertex& AVertex, const UnicodeString& ALayerName,
                    bool AGlobalWidth, double AStartWidth, double AEndWidth);
   // 0:"SEQEND" on layer "0".
   void WriteSeqEnd();

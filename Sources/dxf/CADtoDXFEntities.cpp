@@ -151,11 +151,12 @@ void TkvCADtoDXF::WriteBlock(TkvDXFEntity* ABlock, const UnicodeString& AName, T
   AddEntityStart(block, "BLOCK", nullptr);
   FPaperMode = false;
   AddSubclass("BlockBegin");
-  AddString(2, FVersion <= acR14 ? UpperCase(AName) : AName);
+  const UnicodeString name = BlockNameInFile(AName);
+  AddString(2, name);
   AddInt(70, block ? block->GetFlags() : 0);
   if (block) {
     AddPoint(10, block->GetOffset());
-    AddString(3, AName);
+    AddString(3, name);
     AddString(1, block->GetXrefPath());
     if (!FXDataAppName.empty()) WriteExtData(block);
     for (int i = 0; i < block->GetCount(); ++i) WriteDXFEntity(block->GetEntity(i));
@@ -247,8 +248,11 @@ uint64_t TkvCADtoDXF::AddEntityCommon(TkvDXFEntity* AEntity, std::string_view AR
   // Readers take a VIEWPORT's common properties (visibility, weight, colour, line type and its scale) only from its
   // AcDbEntity part: they go before its subclass marker.
   const bool commonInEntityPart = kind == ceViewport;
+  // The groups of the kind's own record: not when the entity goes out as another record (an ellipse or the outline
+  // of an MPOLYGON as a 3D POLYLINE, which holds no normal and has a 70 of its own).
+  const bool ownRecord = ARecord == EntityKinds[kind].Record;
   if (!commonInEntityPart) AddSubclass(ASubclass);
-  if (kind == ceMPolygon) AddInt(70, 1);
+  if (kind == ceMPolygon && ownRecord) AddInt(70, 1);
   if (!AEntity->GetVisibility()) AddInt(60, 1);
   AddLineWeight(AEntity->GetLineWeight());
   AddColor(AEntity->GetColorCAD(), true);
@@ -257,7 +261,8 @@ uint64_t TkvCADtoDXF::AddEntityCommon(TkvDXFEntity* AEntity, std::string_view AR
   if (const TkvDXFEntity* lineType = AEntity->GetLineType(); lineType && !IsLinkObject(lineType))
     AddLineTypeName(lineType);
   if (commonInEntityPart) AddSubclass(ASubclass);
-  if (kind == ceCircle || kind == ceArc || kind == ceEllipse || kind == ceSolid) AddExtrusion(AEntity->GetExtrusion());
+  if (ownRecord && (kind == ceCircle || kind == ceArc || kind == ceEllipse || kind == ceSolid))
+    AddExtrusion(AEntity->GetExtrusion());
   return handle;
 }
 

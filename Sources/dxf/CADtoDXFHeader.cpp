@@ -65,12 +65,12 @@ int64_t TkvCADtoDXF::WriteDXFHeader()
     var("$CECOLOR");
     AddInt(62, h.CEColor.Color);
   }
-  // The variables that name a table entry name it as its table record does (MakeValidName, the names as the TABLES
-  // writer gives them), so that they follow every name the writer changes.
+  // The variables that name a table entry name it as its table record spells it (TableEntryName: the names as the
+  // TABLES writer gives them), so that they follow every name the writer changes.
   var("$CLAYER");
-  AddString(8, MakeValidName(h.CLayer));
+  AddString(8, TableEntryName(csLayers, h.CLayer));
   var("$CELTYPE");
-  AddString(6, MakeValidName(h.CELType));
+  AddString(6, TableEntryName(csLTypes, h.CELType));
   var("$CELTSCALE");
   AddFloat(40, h.CELTScale);
   var("$CELWEIGHT");
@@ -135,8 +135,7 @@ int64_t TkvCADtoDXF::WriteDXFHeader()
     const UnicodeString& user = arrows.UserBlocks[ASlot];
     if (kind != kUserArrow || user.empty()) return DXFArrowName(kind, FVersion);
     const TkvDXFEntity* block = blocks ? blocks->FindEntByName(user) : nullptr;
-    const UnicodeString name = block ? BlockWriteName(block) : user;
-    return FVersion <= acR14 ? UpperCase(name) : name;
+    return block ? BlockRefName(block) : BlockNameInFile(user);
   };
   const bool same = arrows.Blk1() == arrows.Blk2() && arrows.UserBlocks[1] == arrows.UserBlocks[2];
   var("$DIMBLK");
@@ -148,15 +147,15 @@ int64_t TkvCADtoDXF::WriteDXFHeader()
   var("$DIMLDRBLK");
   AddString(1, arrow(3));
   var("$DIMSTYLE");
-  AddString(2, h.DimStyle);
+  AddString(2, TableEntryName(csDimStyles, h.DimStyle));
   var("$DIMTXT");
   AddFloat(40, dim.Txt);
   var("$DIMTXSTY");
-  AddString(7, MakeValidName(h.DimTextStyle));
+  AddString(7, TableEntryName(csStyles, h.DimTextStyle));
   var("$TEXTSIZE");
   AddFloat(40, h.TextSize);
   var("$TEXTSTYLE");
-  AddString(7, MakeValidName(h.TextStyle));
+  AddString(7, TableEntryName(csStyles, h.TextStyle));
   int64_t handSeedPos = 0;
   // R12 entities carry handles (CADtoDXFEntities.cpp): handling is on, and the seed follows them.
   if (FVersion == acR12) {

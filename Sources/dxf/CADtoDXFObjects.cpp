@@ -174,7 +174,7 @@ void TkvCADtoDXF::WriteDXFObjects()
     for (const double offset : {0.5, -0.5}) {
       AddFloat(49, offset);
       AddInt(62, 256);
-      AddAscii(6, "ByLayer");
+      AddString(6, TableEntryName(csLTypes, u"BYLAYER"));
     }
   }
 

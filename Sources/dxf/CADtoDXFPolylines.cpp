@@ -16,6 +16,41 @@ namespace {
 // The bits of a polyline's flags that the format knows (the library keeps its own above them).
 constexpr int32_t PolylineFileFlags = 0xFF;
 
+// The kinds of POLYLINE records, each with its own subclasses and groups: a 2D polyline (AcDb2dPolyline, vertices
+// AcDb2dVertex with widths and bulges, the normal, thickness and default widths on the polyline), a 3D polyline
+// (AcDb3dPolyline, AcDb3dPolylineVertex: points only), a polygon mesh (AcDbPolygonMesh, AcDbPolygonMeshVertex; its
+// counts and densities 71 to 74) and a polyface mesh (AcDbPolyFaceMesh, its points AcDbPolyFaceMeshVertex, its faces
+// AcDbFaceRecord with the vertex indexes 71 to 74; its counts 71 and 72).
+enum class TPolylineKind { Planar, Space, Mesh, Polyface };
+
+TPolylineKind PolylineKindOf(int32_t AFlags)
+{
+  if ((AFlags & PolylineFlagPolyface) != 0) return TPolylineKind::Polyface;
+  if ((AFlags & PolylineFlagMesh) != 0) return TPolylineKind::Mesh;
+  return (AFlags & PolylineFlag3D) != 0 ? TPolylineKind::Space : TPolylineKind::Planar;
+}
+
+std::string_view PolylineSubclass(TPolylineKind AKind)
+{
+  switch (AKind) {
+    case TPolylineKind::Planar: return "2dPolyline";
+    case TPolylineKind::Mesh: return "PolygonMesh";
+    case TPolylineKind::Polyface: return "PolyFaceMesh";
+    default: return "3dPolyline";
+  }
+}
+
+// The subclass after AcDbVertex (a polyface mesh's face records have none of these).
+std::string_view VertexSubclass(TPolylineKind AKind)
+{
+  switch (AKind) {
+    case TPolylineKind::Planar: return "2dVertex";
+    case TPolylineKind::Mesh: return "PolygonMeshVertex";
+    case TPolylineKind::Polyface: return "PolyFaceMeshVertex";
+    default: return "3dPolylineVertex";
+  }
+}
+
 }  // namespace
 
 // --- POLYLINE and LWPOLYLINE ----------------------------------------------------------------------------------------
@@ -39,37 +74,50 @@ void TkvCADtoDXF::WritePolyline(TkvDXFEntity* AEntity)
   const int32_t flags = curve->GetFlags() & PolylineFileFlags;
 
   if (polyline && kind == cePolyline) {
-    const bool polyface = (flags & PolylineFlagPolyface) != 0;
-    const bool mesh = (flags & PolylineFlagMesh) != 0;
-    // A 2D polyline keeps its vertices in the coordinates of its normal, which it carries; 3D polylines and
-    // meshes hold world points.
-    const bool planar = !polyface && !mesh && (flags & PolylineFlag3D) == 0;
-    const uint64_t handle =
-        AddEntityCommon(AEntity, "POLYLINE", polyface ? "PolyFaceMesh" : mesh ? "PolygonMesh" : "3dPolyline");
+    // Each kind of polyline has its own subclasses and groups, its vertices theirs (a reader takes the record's kind
+    // from its subclass marker and refuses a group that kind does not hold, such as a bulge on a 3D vertex).
+    const TPolylineKind polylineKind = PolylineKindOf(flags);
+    const bool planar = polylineKind == TPolylineKind::Planar;
+    const bool mesh = polylineKind == TPolylineKind::Mesh;
+    const uint64_t handle = AddEntityCommon(AEntity, "POLYLINE", PolylineSubclass(polylineKind));
     AddInt(66, 1);
     AddPoint(10, TFPoint{0, 0, polyline->GetElevation()});
-    AddThickness(polyline->GetZThick());
-    AddInt(70, flags);
-    const bool global = polyline->GetGlobalWidth() != 0;
+    // A 2D polyline keeps its vertices in the coordinates of its normal, which it carries, with its thickness and
+    // default widths; 3D polylines and meshes hold world points and none of these.
+    const bool global = planar && polyline->GetGlobalWidth() != 0;
     const double startWidth = global ? polyline->GetGlobalWidth() : polyline->GetStartWidth();
     const double endWidth = global ? polyline->GetGlobalWidth() : polyline->GetEndWidth();
-    AddFloat(40, startWidth);
-    AddFloat(41, endWidth);
-    // A mesh smoothed by a surface: the counts of its control frame, then those of the surface (its densities).
-    const int32_t m = polyline->GetControlM() > 0 ? polyline->GetControlM() : polyline->GetMeshM();
-    const int32_t n = polyline->GetControlN() > 0 ? polyline->GetControlN() : polyline->GetMeshN();
-    if (m > 0) AddInt(71, m);
-    if (n > 0) AddInt(72, n);
-    if (polyline->GetControlM() > 0) AddInt(73, polyline->GetMeshM());
-    if (polyline->GetControlN() > 0) AddInt(74, polyline->GetMeshN());
-    if (polyline->GetSmoothType() != 0) AddInt(75, polyline->GetSmoothType());
+    if (planar) AddThickness(polyline->GetZThick());
+    AddInt(70, flags);
+    if (planar) {
+      AddFloat(40, startWidth);
+      AddFloat(41, endWidth);
+    }
+    // Meshes: the vertex counts; a mesh smoothed by a surface gives those of its control frame, then those of the
+    // surface (its densities).
+    if (mesh || polylineKind == TPolylineKind::Polyface) {
+      const int32_t m = polyline->GetControlM() > 0 ? polyline->GetControlM() : polyline->GetMeshM();
+      const int32_t n = polyline->GetControlN() > 0 ? polyline->GetControlN() : polyline->GetMeshN();
+      if (m > 0) AddInt(71, m);
+      if (n > 0) AddInt(72, n);
+    }
+    if (mesh && polyline->GetControlM() > 0) AddInt(73, polyline->GetMeshM());
+    if (mesh && polyline->GetControlN() > 0) AddInt(74, polyline->GetMeshN());
+    // The curve or surface that smooths it (a polyface mesh has none).
+    if (polylineKind != TPolylineKind::Polyface && polyline->GetSmoothType() != 0)
+      AddInt(75, polyline->GetSmoothType());
     if (planar) AddExtrusion(polyline->GetExtrusion());
     const UnicodeString layer = GetLayerName(AEntity);
     const TOwnerScope owner(*this, handle);
+    bool leftOut = false;
     for (int i = 0; i < vertices; ++i)
       if (const TkvDXFVertex* vertex = polyline->GetVertex(i))
-        WriteVertex(*polyline, *vertex, layer, global, startWidth, endWidth);
+        leftOut = WriteVertex(*polyline, *vertex, layer, global, startWidth, endWidth) || leftOut;
     WriteSeqEnd();
+    if (leftOut)
+      AddWarning(WarningLabel(AEntity) +
+                 u": the bulges and widths of vertices of a 3D polyline or mesh were left out (only a 2D polyline "
+                 u"holds them)");
     return;
   }
 
@@ -80,11 +128,17 @@ void TkvCADtoDXF::WritePolyline(TkvDXFEntity* AEntity)
     AddInt(90, vertices);
     AddInt(70, flags);
     if (polyline->GetGlobalWidth() != 0) AddFloat(43, polyline->GetGlobalWidth());
+    // Widths on some vertices: every vertex carries its two (0 included), as the authoring program writes them; a
+    // reader that keeps one width list for all vertices refuses a width of a vertex after one without.
+    bool widths = false;
+    for (int i = 0; i < vertices && !widths; ++i)
+      if (const TkvDXFVertex* vertex = polyline->GetVertex(i))
+        widths = vertex->GetStartWidth() != 0 || vertex->GetEndWidth() != 0;
     for (int i = 0; i < vertices; ++i) {
       const TkvDXFVertex* vertex = polyline->GetVertex(i);
       if (!vertex) continue;
       AddPoint2D(10, vertex->GetPoint());
-      if (vertex->GetStartWidth() != 0 || vertex->GetEndWidth() != 0) {
+      if (widths) {
         AddFloat(40, vertex->GetStartWidth());
         AddFloat(41, vertex->GetEndWidth());
       }
@@ -122,38 +176,40 @@ void TkvCADtoDXF::WritePointsPolyline(TkvDXFEntity* AEntity, int ACount, const s
   WriteSeqEnd();
 }
 
-void TkvCADtoDXF::WriteVertex(const TkvDXFPolyline& APolyline, const TkvDXFVertex& AVertex,
+bool TkvCADtoDXF::WriteVertex(const TkvDXFPolyline& APolyline, const TkvDXFVertex& AVertex,
                               const UnicodeString& ALayerName, bool AGlobalWidth, double AStartWidth,
                               double AEndWidth)
 {
-  const int32_t polylineFlags = APolyline.GetFlags();
+  const TPolylineKind kind = PolylineKindOf(APolyline.GetFlags() & PolylineFileFlags);
   const int32_t flags = AVertex.GetFlags();
+  // A polyface mesh holds its points (flag 64 set) and its faces (the records of vertex indexes).
+  const bool face = kind == TPolylineKind::Polyface && (flags & VertexFlag3DMesh) == 0;
   // The vertex keeps its handle, as every record does.
   AddEntityStart(&AVertex, "VERTEX", &ALayerName);
-  if ((polylineFlags & PolylineFlagPolyface) != 0 && flags == VertexFlagPolyfaceMesh) {
+  if (face) {
     AddSubclass("FaceRecord");
   } else {
     AddSubclass("Vertex");
-    if ((polylineFlags & PolylineFlagMesh) != 0 && (flags & 64) != 0)
-      AddSubclass("PolygonMeshVertex");
-    else if ((polylineFlags & PolylineFlagPolyface) != 0)
-      AddSubclass("PolyFaceMeshVertex");
-    else
-      AddSubclass("3dPolylineVertex");
+    AddSubclass(VertexSubclass(kind));
   }
   // The polyline's colour and line type, which a reader gives the vertex otherwise as BYLAYER.
   AddColor(APolyline.GetColorCAD(), true);
   if (const TkvDXFEntity* lineType = APolyline.GetLineType(); lineType && !IsLinkObject(lineType))
     AddLineTypeName(lineType);
   AddPoint(10, AVertex.GetPoint());
-  // A width the vertex does not give is its polyline's default (40 and 41 of the POLYLINE): a width is written where
-  // it differs from that, 0 included. A polyline of one width for every segment (its global width) gives none.
-  if (!AGlobalWidth && AVertex.GetStartWidth() != AStartWidth) AddFloat(40, AVertex.GetStartWidth());
-  if (!AGlobalWidth && AVertex.GetEndWidth() != AEndWidth) AddFloat(41, AVertex.GetEndWidth());
-  if (AVertex.GetBulge() != 0) AddFloat(42, AVertex.GetBulge());
+  const bool widthOrBulge = AVertex.GetStartWidth() != 0 || AVertex.GetEndWidth() != 0 || AVertex.GetBulge() != 0;
+  if (kind == TPolylineKind::Planar) {
+    // A width the vertex does not give is its polyline's default (40 and 41 of the POLYLINE): a width is written
+    // where it differs from that, 0 included. A polyline of one width for every segment (its global width) gives
+    // none.
+    if (!AGlobalWidth && AVertex.GetStartWidth() != AStartWidth) AddFloat(40, AVertex.GetStartWidth());
+    if (!AGlobalWidth && AVertex.GetEndWidth() != AEndWidth) AddFloat(41, AVertex.GetEndWidth());
+    if (AVertex.GetBulge() != 0) AddFloat(42, AVertex.GetBulge());
+  }
   AddInt(70, flags);
-  if (AVertex.HasPolyFaceIndexes())
+  if (face && AVertex.HasPolyFaceIndexes())
     for (int i = 1; i <= 4; ++i) AddInt(70 + i, AVertex.GetPolyFaceIndex(i));
+  return kind != TPolylineKind::Planar && widthOrBulge;
 }
 
 // --- INSERT ---------------------------------------------------------------------------------------------------------
@@ -166,7 +222,7 @@ void TkvCADtoDXF::WriteInsert(TkvDXFEntity* AEntity)
   if (!block || IsRedlineName(block->GetName()) || LeaveOutBlockCycle(AEntity)) return;
   const uint64_t handle = AddEntityCommon(AEntity, "INSERT", "BlockReference");
   if (insert->HasAttribs()) AddInt(66, 1);
-  AddString(2, UpperCase(BlockWriteName(block)));
+  AddString(2, BlockRefName(block));
   TFPoint position, scale;
   double angle = 0;
   // SVG entities keep their placement in their 2D matrix (their insertion point and scale are not used), and their
@@ -218,7 +274,7 @@ void TkvCADtoDXF::WriteAcadTable(TkvDXFEntity* AEntity)
   if (!block || IsRedlineName(block->GetName()) || LeaveOutBlockCycle(AEntity)) return;
   AddEntityCommon(AEntity, "ACAD_TABLE", "BlockReference");
   if (table->HasAttribs()) AddInt(66, 1);
-  AddString(2, UpperCase(BlockWriteName(block)));
+  AddString(2, BlockRefName(block));
   AddPoint(10, table->GetPoint());
   const TFPoint& scale = table->GetScale();
   if (scale.X != 1 || scale.Y != 1 || scale.Z != 1) {
@@ -283,7 +339,7 @@ void TkvCADtoDXF::WriteDimension(TkvDXFEntity* AEntity)
   // Before R11 there are no dimension styles to name.
   if (const TkvDXFEntity* style = dimension->GetStyle(); style && !IsLinkObject(style) && FVersion >= acR11)
     AddString(3, style->GetName());
-  AddString(2, BlockWriteName(block));
+  AddString(2, BlockRefName(block));
   AddPoint(10, dimension->GetDefPoint());
   AddPoint(11, dimension->GetMiddlePoint());
   AddExtrusion(normal);
@@ -348,9 +404,14 @@ void TkvCADtoDXF::WriteMLine(TkvDXFEntity* AEntity)
   // Not the whole common group: the multiline's pens come from its style.
   AddEntityStart(AEntity, "MLINE", nullptr);
   AddSubclass("Mline");
+  // The style as its MLINESTYLE record names it; without one the document's "STANDARD" style, else the one OBJECTS
+  // writes for a drawing without styles.
   const auto* style = EntityAs<TkvMLineStyle>(mline->GetStyle());
+  if (!style)
+    if (const TkvDXFGroup* styles = GetConverter()->GetSection(csMLineStyles))
+      style = EntityAs<TkvMLineStyle>(styles->FindEntByName(u"STANDARD"));
   if (style) {
-    AddString(2, UpperCase(style->GetName()));
+    AddString(2, style->GetName());
     AddHandleValue(340, ObjectHandle(style));
   } else {
     AddAscii(2, "STANDARD");

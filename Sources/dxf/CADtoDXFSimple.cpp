@@ -385,7 +385,7 @@ void TkvCADtoDXF::WriteTolerance(TkvDXFEntity* AEntity)
     return;
   }
   AddEntityHeader(AEntity);
-  AddString(3, DimStyleNameOf(tolerance));
+  AddString(3, TableEntryName(csDimStyles, DimStyleNameOf(tolerance)));
   AddPoint(10, tolerance->GetPoint());
   AddString(1, GetEntityText(AEntity));
   if (IsTextPointSet(tolerance->GetPoint1())) AddPoint(11, tolerance->GetPoint1());
@@ -403,7 +403,7 @@ void TkvCADtoDXF::WriteLeader(TkvDXFEntity* AEntity)
     return;
   }
   AddEntityHeader(AEntity);
-  AddString(3, DimStyleNameOf(leader));
+  AddString(3, TableEntryName(csDimStyles, DimStyleNameOf(leader)));
   AddInt(71, leader->GetArrowhead() ? 1 : 0);
   AddInt(72, leader->GetIsSpline() ? 1 : 0);
   // The annotation is named only when the file holds it; a leader without one has none (3).

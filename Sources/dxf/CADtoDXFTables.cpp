@@ -106,7 +106,7 @@ void TkvCADtoDXF::AddBlockRecord(TkvDXFEntity* ABlock, const UnicodeString& ANam
   AddObjectHandle(record, record->GetHandle() != 0 ? record->GetHandle() : NextHandle());
   AddSubclass("SymbolTableRecord");
   AddSubclass("BlockTableRecord");
-  AddString(2, AName);
+  AddString(2, BlockNameInFile(AName));
   if (FVersion >= acR2007 && block && block->GetUniformScaling()) AddInt(281, 1);
 }
 
@@ -178,6 +178,8 @@ void TkvCADtoDXF::WriteLineTypeTable()
   }
   if (!byBlock) WriteLineType(nullptr, u"ByBlock", nullptr);
   if (!byLayer) WriteLineType(nullptr, u"ByLayer", nullptr);
+  // Layers without a line type of their own name it before R13.
+  if (!continuous) WriteLineType(nullptr, u"Continuous", nullptr);
   AddTableEnd();
 }
 
@@ -216,7 +218,7 @@ void TkvCADtoDXF::WriteLayerTable()
   if (!ChildByName(layers, u"0")) {
     AddTableRecordHeader(nullptr, "LAYER", 0, 5, u"0", "Layer");
     AddInt(62, 7);
-    AddAscii(6, "CONTINUOUS");
+    AddString(6, TableEntryName(csLTypes, u"CONTINUOUS"));
     if (FVersion >= acR2000) {
       AddInt(370, -3);
       AddAscii(390, "0");
@@ -243,7 +245,7 @@ void TkvCADtoDXF::WriteLayer(TkvDXFEntity* ALayer)
   if (const TkvDXFEntity* lineType = layer->GetLineType(); lineType && !IsLinkObject(lineType))
     AddLineTypeName(lineType);
   else if (FVersion <= acR12)
-    AddAscii(6, "CONTINUOUS");
+    AddString(6, TableEntryName(csLTypes, u"CONTINUOUS"));
   if (FVersion >= acR2000) {
     AddInt(290, SameText(name, u"DEFPOINTS") ? 0 : (layer->GetIsPlotting() ? 1 : 0));
     AddLineWeight(layer->GetLineWeight());
@@ -352,7 +354,7 @@ void TkvCADtoDXF::WriteDimStyle(TkvDXFEntity* AStyle)
     // the weights) is not written.
     for (const auto& [code, slot] : {std::pair{5, 1}, std::pair{6, 2}, std::pair{7, 3}})
       if (const auto* block = EntityAs<TkvDXFBlock>(style->GetArrowBlock(slot)))
-        AddString(code, UpperCase(BlockWriteName(block)));
+        AddString(code, BlockRefName(block));
     return;
   }
   AddInt(281, d.SD1 ? 1 : 0);

@@ -97,6 +97,9 @@ bool TkvDXFStyle::GetExtData(TkvCADExtendedData& AData) const
   if (!IsTrueTypeStyle()) return false;
   const UnicodeString face =
       !FFontName.empty() ? FFontName : RemoveStyleFromFaceName(GetFontNameOfFile(GetPrimaryFontName()));
+  // A face no one knows is not written as an empty one: a reader would take "" for the face and lose the font the
+  // file names. The data the style was read with, if any, goes out as it was.
+  if (face.empty()) return false;
   AddApplicationName(AData);
   AData.AddString(1000, face, 1000);
   int32_t flags = FFaceFlags;

@@ -89,7 +89,8 @@ public:
   void AssignEntity(const TkvDXFEntity* ASource) override;
   // For a TrueType style: "ACAD" (1001), the face (1000) and the style flags (1071: StyleExtItalic, StyleExtBold and
   // the face flags).
-  // False, with nothing added, for an SHX style.
+  // False, with nothing added, for an SHX style and for a TrueType style whose face is not known (neither given nor
+  // found from its font file).
   bool GetExtData(TkvCADExtendedData& AData) const override;
 
 private:

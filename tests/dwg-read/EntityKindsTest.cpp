@@ -55,20 +55,26 @@ TEST(EntityTexts, DataFlagsOfTexts)
     EntityRead read(version,
                     {{0x40, EntityRecord(version, 1, 0x40, {}, [](DWGRecordWriter& w) { KindsTextData(w, 0xFF, u"A"); }, style)},
                      {0x41, EntityRecord(version, 1, 0x41, {}, [](DWGRecordWriter& w) { KindsTextData(w, 0xFD, u"B"); }, style)},
-                     {0x42, EntityRecord(version, 1, 0x42, {}, [](DWGRecordWriter& w) { KindsTextData(w, 0x00, u"C\tD"); }, style)}});
+                     {0x42, EntityRecord(version, 1, 0x42, {}, [](DWGRecordWriter& w) { KindsTextData(w, 0x00, u"C\tD"); }, style)},
+                     {0x43, EntityRecord(version, 1, 0x43, {}, [](DWGRecordWriter& w) { KindsTextData(w, 0xBF, u"E"); }, style)}});
     auto* none = read.LoadAs<TkvDXFText>(0x40);
     auto* aligned = read.LoadAs<TkvDXFText>(0x41);
     auto* all = read.LoadAs<TkvDXFText>(0x42);
     ASSERT_TRUE(none && aligned && all);
     EXPECT_FALSE(read.Failed());
-    // Nothing optional: no elevation, alignment point 0, width factor 1.
+    // Nothing optional: no elevation, no alignment point (the text has none), width factor 1.
     EXPECT_EQ(none->GetPoint(), (TFPoint{1, 2, 0}));
-    EXPECT_EQ(none->GetPoint1(), (TFPoint{0, 0, 0}));
+    EXPECT_FALSE(none->HasPoint1());
     EXPECT_DOUBLE_EQ(none->GetScale(), 1.0);
     EXPECT_DOUBLE_EQ(none->GetRotation(), 0);
     EXPECT_EQ(none->GetText(), u"A");
     // 0xFD: the alignment point from two DD defaulting to the insertion point.
     EXPECT_EQ(aligned->GetPoint1(), (TFPoint{5, 2, 0}));
+    // 0xBF: centred without an alignment point: centred at the origin, as the authoring program reads it.
+    auto* centred = read.LoadAs<TkvDXFText>(0x43);
+    ASSERT_TRUE(centred);
+    EXPECT_EQ(centred->GetHAlign(), 1);
+    EXPECT_EQ(centred->GetPoint1(), (TFPoint{0, 0, 0}));
     // Everything: elevation 9 as Z, rotation and oblique angle in degrees to the file's double precision, the tab
     // kept as it is (plain text reader).
     EXPECT_EQ(all->GetPoint(), (TFPoint{1, 2, 9}));

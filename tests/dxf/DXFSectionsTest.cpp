@@ -77,7 +77,7 @@ TEST(DXFTables, GeneratedRecordsWhereTheDocumentLacksThem)
 {
   auto picture = NewPicture();
   TkvDXFConverter* document = picture->GetConverter();
-  // A document without layer "0", without STANDARD and without BYBLOCK and BYLAYER.
+  // A document without layer "0", without STANDARD and without BYBLOCK, BYLAYER and CONTINUOUS.
   for (TConvSection s : {csLayers, csStyles, csLTypes})
     if (TkvDXFGroup* table = document->GetSection(s)) table->Clear(true);
   const double dash[] = {1, -0.5};
@@ -86,7 +86,7 @@ TEST(DXFTables, GeneratedRecordsWhereTheDocumentLacksThem)
   const auto types = Records(tables, "LTYPE");
   std::vector<std::string> names;
   for (const auto& r : types) names.push_back(ValueOf(r, 2));
-  EXPECT_EQ(names, (std::vector<std::string>{"Dashed", "ByBlock", "ByLayer"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"Dashed", "ByBlock", "ByLayer", "Continuous"}));
   EXPECT_EQ(ValueOf(types[0], 3), "_ ");
   EXPECT_EQ(ValueOf(types[0], 40), "1.5");
   const auto layers = Records(tables, "LAYER");
@@ -144,7 +144,10 @@ TEST(DXFTables, R12TablesAndLineTypeElements)
   document->AddLineType(u"Dashdot", false, dash);
   document->LayerByName(u"Plain");
   const auto r12 = Section(Groups(Write(*picture, acR12)), "TABLES");
-  for (const auto& r : Records(r12, "LAYER")) EXPECT_EQ(ValueOf(r, 6), "CONTINUOUS") << ValueOf(r, 2);
+  // Every layer names a line type before R13: its own, or the one the table adds as it spells it.
+  for (const auto& r : Records(r12, "LAYER")) EXPECT_EQ(ValueOf(r, 6), "Continuous") << ValueOf(r, 2);
+  EXPECT_EQ(Records(r12, "LTYPE").back(), (std::vector<TGroup>{{0, "LTYPE"}, {2, "Continuous"}, {70, "0"}, {3, ""},
+                                                               {72, "65"}, {73, "0"}, {40, "0"}}));
   for (const auto& r : Records(r12, "LTYPE")) EXPECT_FALSE(HasCode(r, 74));
   const auto r2000 = Section(Groups(Write(*picture, acR2000)), "TABLES");
   for (const auto& r : Records(r2000, "LAYER"))

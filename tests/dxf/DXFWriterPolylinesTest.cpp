@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <map>
+#include <set>
 
 #include "DXFWriterTestSupport.h"
 #include "document/DXFConvDocument.h"
@@ -124,7 +125,7 @@ TEST(DXFWriterPolyline, R12VerticesTakeTheLayerColourAndLineTypeOfThePolylineAnd
   ASSERT_EQ(handles.size(), 5u);
   std::sort(handles.begin(), handles.end());
   EXPECT_EQ(std::unique(handles.begin(), handles.end()), handles.end());
-  EXPECT_EQ(ValuesOf(Records(r2000, "VERTEX")[0], 100), (TNames{"AcDbEntity", "AcDbVertex", "AcDb3dPolylineVertex"}));
+  EXPECT_EQ(ValuesOf(Records(r2000, "VERTEX")[0], 100), (TNames{"AcDbEntity", "AcDbVertex", "AcDb2dVertex"}));
 }
 
 TEST(DXFWriterPolyline, LightweightPolylinesByVersion)
@@ -205,14 +206,123 @@ TEST(DXFWriterPolyline, MeshesByTheirSubclassesAndFaceRecords)
   EXPECT_EQ(ValuesOf(vertices[4], 100), (TNames{"AcDbEntity", "AcDbVertex", "AcDbPolygonMeshVertex"}));
 }
 
+// Each kind of POLYLINE goes out with its own subclass markers and only the groups that kind holds: a reader takes
+// the kind from the marker and refuses any other group ("Invalid DXF code 42 for VERTEX_3D"). Widths and bulges
+// belong to 2D polylines and their vertices (those a mesh's vertices were given are left out, with a warning); a 3D
+// polyline and a polyface mesh have no widths. Before R13 (no markers) the groups are the same.
+TEST(DXFWriterPolyline, EachKindCarriesItsOwnSubclassesAndOnlyItsGroups)
+{
+  // The groups of a record after its common part (the codes of the polyline's or vertex's own data).
+  const auto ownCodes = [](const std::vector<TGroup>& ARecord) {
+    std::set<int> codes;
+    for (const TGroup& g : ARecord)
+      if (g.Code >= 10 && g.Code < 100 && (g.Code < 20 || g.Code > 37) && g.Code != 48 && g.Code != 60 &&
+          g.Code != 62 && g.Code != 67)
+        codes.insert(g.Code);
+    return codes;
+  };
+  struct TCase {
+    const char* Name;
+    TObjectPtr<TkvDXFPolyline> Polyline;
+    TNames PolylineMarkers;
+    std::set<int> PolylineCodes;
+    std::vector<TNames> VertexMarkers;  // per vertex
+    std::vector<std::set<int>> VertexCodes;
+    bool LeftOut;
+  };
+  auto planar = PolylineOf({{{0, 0, 0}, 0.5, 1, 2}, {{10, 0, 0}}}, PolylineFlagClosed);
+  planar->SetStartWidth(0.25);
+  planar->SetEndWidth(0.25);
+  planar->SetZThick(2);
+  // A 3D polyline given a width (which it cannot hold).
+  auto space = PolylineOf({{{0, 0, 1}}, {{10, 0, 2}, 0, 0, 0, VertexFlag3D}}, PolylineFlag3D);
+  space->SetStartWidth(3);
+  auto polyface = PolylineOf({{{0, 0, 0}, 0, 0, 0, VertexFlagPolyfacePoint},
+                              {{1, 0, 0}, 0, 0, 0, VertexFlagPolyfacePoint},
+                              {{1, 1, 0}, 0, 0, 0, VertexFlagPolyfacePoint},
+                              {{0, 0, 0}, 0, 0, 0, VertexFlagPolyfaceMesh}},
+                             PolylineFlagPolyface);
+  for (int i = 1; i <= 3; ++i) polyface->GetVertex(3)->SetPolyFaceIndex(i, i);
+  polyface->SetMeshM(3);
+  polyface->SetMeshN(1);
+  polyface->SetStartWidth(1);
+  // A mesh whose vertices were read with a bulge and a width (which it cannot hold), one of them without its flag.
+  auto mesh = PolylineOf({{{0, 0, 0}, 0.5, 0, 0, 64}, {{0, 1, 0}, 0, 1, 0, 64}, {{1, 0, 0}}, {{1, 1, 1}, 0, 0, 0, 64}},
+                         PolylineFlagMesh);
+  mesh->SetMeshM(2);
+  mesh->SetMeshN(2);
+  mesh->SetStartWidth(1);
+  const TNames vertex2d{"AcDbEntity", "AcDbVertex", "AcDb2dVertex"};
+  const TNames vertex3d{"AcDbEntity", "AcDbVertex", "AcDb3dPolylineVertex"};
+  const TNames point{"AcDbEntity", "AcDbVertex", "AcDbPolyFaceMeshVertex"};
+  const TNames meshVertex{"AcDbEntity", "AcDbVertex", "AcDbPolygonMeshVertex"};
+  TCase cases[] = {
+      {"2D", std::move(planar), {"AcDbEntity", "AcDb2dPolyline"}, {10, 39, 40, 41, 66, 70},
+       {vertex2d, vertex2d}, {{10, 40, 41, 42, 70}, {10, 40, 41, 70}}, false},
+      {"3D", std::move(space), {"AcDbEntity", "AcDb3dPolyline"}, {10, 66, 70}, {vertex3d, vertex3d},
+       {{10, 70}, {10, 70}}, false},
+      {"polyface", std::move(polyface), {"AcDbEntity", "AcDbPolyFaceMesh"}, {10, 66, 70, 71, 72},
+       {point, point, point, {"AcDbEntity", "AcDbFaceRecord"}}, {{10, 70}, {10, 70}, {10, 70}, {10, 70, 71, 72, 73, 74}},
+       false},
+      {"mesh", std::move(mesh), {"AcDbEntity", "AcDbPolygonMesh"}, {10, 66, 70, 71, 72},
+       {meshVertex, meshVertex, meshVertex, meshVertex}, {{10, 70}, {10, 70}, {10, 70}, {10, 70}}, true},
+  };
+  for (TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    auto picture = NewWriterPicture();
+    Add(*picture, c.Polyline.release());
+    for (const TkvDWGVersion version : {acR12, acR2000, acR2013}) {
+      SCOPED_TRACE(UnicodeToUtf8(DWGVersionString(version)));
+      std::vector<std::string> warnings;
+      const auto groups = Section(Groups(Write(*picture, version, &warnings)), "ENTITIES");
+      const auto polyline = Records(groups, "POLYLINE");
+      const auto vertices = Records(groups, "VERTEX");
+      ASSERT_EQ(polyline.size(), 1u);
+      ASSERT_EQ(vertices.size(), c.VertexMarkers.size());
+      EXPECT_EQ(ValuesOf(polyline[0], 100), version >= acR13 ? c.PolylineMarkers : TNames{});
+      EXPECT_EQ(ownCodes(polyline[0]), c.PolylineCodes);
+      for (size_t i = 0; i < vertices.size(); ++i) {
+        EXPECT_EQ(ValuesOf(vertices[i], 100), version >= acR13 ? c.VertexMarkers[i] : TNames{}) << i;
+        EXPECT_EQ(ownCodes(vertices[i]), c.VertexCodes[i]) << i;
+      }
+      const bool warned = std::any_of(warnings.begin(), warnings.end(), [](const std::string& AWarning) {
+        return AWarning.find("bulges and widths of vertices") != std::string::npos;
+      });
+      EXPECT_EQ(warned, c.LeftOut);
+    }
+  }
+}
+
+// An LWPOLYLINE with widths on some vertices gives every vertex its two widths, as the authoring program writes it:
+// a reader that keeps one width list refuses a width after a vertex without ("Invalid DXF code 41").
+TEST(DXFWriterPolyline, LightweightWidthsOnSomeVerticesGoOnEveryVertex)
+{
+  auto picture = NewWriterPicture();
+  Add(*picture, PolylineOf<TkvDXFLWPolyline>({{{0, 0, 0}}, {{4, 0, 0}, 0.5, 1, 0}, {{4, 3, 0}}}).release());
+  Add(*picture, PolylineOf<TkvDXFLWPolyline>({{{0, 0, 0}, 0.5}, {{4, 0, 0}}}).release());
+  for (const TkvDWGVersion version : {acR14, acR2000, acR2013}) {
+    const auto records = Records(EntitiesOf(*picture, version), "LWPOLYLINE");
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(ValuesOf(records[0], 40), (TNames{"0", "1", "0"}));
+    EXPECT_EQ(ValuesOf(records[0], 41), (TNames{"0", "0", "0"}));
+    EXPECT_EQ(ValuesOf(records[0], 42), (TNames{"0.5"}));
+    // Without widths none.
+    EXPECT_FALSE(HasCode(records[1], 40));
+    EXPECT_FALSE(HasCode(records[1], 41));
+  }
+}
+
 TEST(DXFWriterPolyline, CurvesBeforeR13AreThreeDimensionalPolylinesOfTheirPoints)
 {
   auto picture = NewWriterPicture();
   auto* ellipse = new TkvDXFEllipse();
   ellipse->SetRadPt(TFPoint{4, 0, 0});
   ellipse->SetRatio(0.5);
+  ellipse->SetExtrusion(TFPoint{0, 0, -1});
   Add(*picture, ellipse);
   const auto groups = EntitiesOf(*picture, acR12);
+  // Its points are world points: the polyline carries no normal of the ellipse (a 3D polyline holds none).
+  EXPECT_FALSE(HasCode(Records(groups, "POLYLINE")[0], 210));
   const TNames names = RecordNames(groups);
   ASSERT_GT(names.size(), 3u);
   EXPECT_EQ(names.front(), "POLYLINE");
@@ -250,7 +360,8 @@ TEST(DXFWriterInsert, AttributesFollowTheirInsertAndArraysCountColumnsAndRows)
   EXPECT_EQ(RecordNames(groups), (TNames{"INSERT", "ATTRIB", "ATTRIB", "SEQEND", "INSERT"}));
   const auto inserts = Records(groups, "INSERT");
   EXPECT_EQ(ValueOf(inserts[0], 66), "1");
-  EXPECT_EQ(ValueOf(inserts[0], 2), "DOOR");
+  // The block as its BLOCK record spells it.
+  EXPECT_EQ(ValueOf(inserts[0], 2), "Door");
   EXPECT_EQ(ValuesOf(Records(groups, "ATTRIB")[1], 2), (TNames{"WIDTH"}));
   EXPECT_FALSE(HasCode(inserts[1], 66));
   // The array's counts and spacings come after its scale, rotation and normal.
@@ -305,7 +416,7 @@ TEST(DXFWriterTable, CellsAndBorderOverridesWithAStyleAndAnInsertWithout)
   table->SetStyle(nullptr);
   const auto plain = EntitiesOf(*picture, acR2000);
   ASSERT_EQ(RecordNames(plain), (TNames{"INSERT"}));
-  EXPECT_EQ(ValueOf(Records(plain, "INSERT")[0], 2), UnicodeToUtf8(UpperCase(table->GetBlock()->GetName())));
+  EXPECT_EQ(ValueOf(Records(plain, "INSERT")[0], 2), UnicodeToUtf8(table->GetBlock()->GetName()));
 }
 
 TEST(DXFWriterDimension, SubclassMarkersAndPointsByKind)
@@ -404,7 +515,7 @@ TEST(DXFWriterMLine, StyleVerticesAndParameterListsAndStandardWithoutAStyle)
   const auto& styled = records[0];
   EXPECT_EQ(ValuesOf(styled, 100), (TNames{"AcDbEntity", "AcDbMline"}));
   EXPECT_FALSE(HasCode(styled, 62));
-  EXPECT_EQ(ValueOf(styled, 2), "WALLS");
+  EXPECT_EQ(ValueOf(styled, 2), "Walls");
   EXPECT_EQ(ValueOf(styled, 230), "1");
   EXPECT_EQ(ValueOf(styled, 73), "3");
   EXPECT_EQ(ValueOf(styled, 72), "2");

@@ -100,13 +100,13 @@ TEST(TextStyle, TrueTypeFileGivesFaceStyleAndExtendedData)
   ASSERT_TRUE(bold->GetExtData(both));
   EXPECT_EQ(both.GetDataInt(2), StyleExtBold | StyleExtItalic);
   // A ".ttf" file the font table does not know leaves the face empty: still a TrueType style by its file name,
-  // whose extended data names the face the table has for it (none).
+  // but without extended data (an empty face would make a reader take "" for the font).
   TkvDXFStyle* unknown = d.AddStyle(u"UNKNOWN", u"nosuchface.ttf");
   EXPECT_TRUE(unknown->GetFontName().empty());
   EXPECT_TRUE(unknown->IsTrueTypeStyle());
   TkvCADExtendedData unknownData;
-  ASSERT_TRUE(unknown->GetExtData(unknownData));
-  EXPECT_EQ(unknownData.GetDataString(1), u"");
+  EXPECT_FALSE(unknown->GetExtData(unknownData));
+  EXPECT_EQ(unknownData.DataCount(), 0);
   // An SHX style has no extended data.
   TkvCADExtendedData none;
   EXPECT_FALSE(d.Standard->GetExtData(none));

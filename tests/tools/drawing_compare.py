@@ -10,7 +10,9 @@
   drawing_compare.py audit --list LIST.txt
       Every file (those named one per line in LIST.txt) as a strict reader takes it: ezdxf.readfile, then audit; exit 1
       when the strict read fails (recover then says why), the audit reports an error or repairs anything (see
-      counted_fixes) for any of them. A line of LIST.txt may add, after tabs, the file's reference and the version
+      counted_fixes) for any of them, or when a polyline carries what its kind does not hold (polyline_faults: the
+      subclass markers and groups of each kind of POLYLINE and VERTEX, the widths of an LWPOLYLINE on all vertices or
+      none). A line of LIST.txt may add, after tabs, the file's reference and the version
       it was written for: from the same read, the per-kind counts per space (as the manifest check takes them) are
       then compared with the reference's (kind_differences: a kind the conversion drops or changes by design,
       BY_DESIGN for the version, is not compared; a kind read as another is counted as that one; an insert of an
@@ -922,8 +924,105 @@ def audit(path):
     return strict_audit(path)[0]
 
 
+# The groups a POLYLINE or VERTEX record of each kind holds of its own (besides the common entity groups), and the
+# subclass markers it carries from R13: a reader takes the record's kind from its marker and refuses a group that
+# kind does not hold (LibreDWG: "Invalid DXF code 42 for VERTEX_3D").
+POLYLINE_KINDS = {  # kind: (marker, own groups)
+    "2d": ("AcDb2dPolyline", {10, 39, 40, 41, 66, 70, 75, 210}),
+    "3d": ("AcDb3dPolyline", {10, 66, 70, 75}),
+    "mesh": ("AcDbPolygonMesh", {10, 66, 70, 71, 72, 73, 74, 75}),
+    "polyface": ("AcDbPolyFaceMesh", {10, 66, 70, 71, 72}),
+}
+VERTEX_KINDS = {  # kind of the polyline (or "face", a polyface mesh's face record): (markers, own groups)
+    "2d": (["AcDbEntity", "AcDbVertex", "AcDb2dVertex"], {10, 40, 41, 42, 50, 70, 91}),
+    "3d": (["AcDbEntity", "AcDbVertex", "AcDb3dPolylineVertex"], {10, 70}),
+    "mesh": (["AcDbEntity", "AcDbVertex", "AcDbPolygonMeshVertex"], {10, 70}),
+    "polyface": (["AcDbEntity", "AcDbVertex", "AcDbPolyFaceMeshVertex"], {10, 70}),
+    "face": (["AcDbEntity", "AcDbFaceRecord"], {10, 70, 71, 72, 73, 74}),
+}
+
+
+def dxf_records(path):
+    """The records of an ASCII DXF file as (name, [(code, value), ...]), values as text (Latin-1 for the bytes)."""
+    with open(path, "rb") as f:
+        lines = f.read().split(b"\n")
+    record = None
+    for i in range(0, len(lines) - 1, 2):
+        try:
+            code = int(lines[i])
+        except ValueError:
+            return
+        value = lines[i + 1].rstrip(b"\r").decode("latin-1")
+        if code == 0:
+            if record is not None:
+                yield record
+            record = (value, [])
+        elif record is not None:
+            record[1].append((code, value))
+    if record is not None:
+        yield record
+
+
+def own_groups(groups):
+    """The codes of a record's own data: 10 to 99 but the other coordinates and the common entity groups, and 210;
+    nothing of its extended data."""
+    codes = set()
+    for code, _ in groups:
+        if code == 1001:
+            break
+        if (10 <= code < 100 and not 20 <= code <= 37 and code not in (48, 60, 62, 67)) or code == 210:
+            codes.add(code)
+    return codes
+
+
+def polyline_faults(path):
+    """What a file we wrote gives a polyline that its kind does not hold: a POLYLINE or VERTEX record with another
+    kind's subclass markers (from R13) or a group of its own data that its kind does not have (at every version),
+    and an LWPOLYLINE with widths (40, 41) on some vertices but not on all. One line per fault."""
+    faults = []
+    kind = None
+    for name, groups in dxf_records(path):
+        where = f"{name} {next((v for c, v in groups if c == 5), '?')}"
+        markers = [v for c, v in groups if c == 100]
+        if name == "POLYLINE":
+            flags = next((int(v) for c, v in groups if c == 70), 0)
+            kind = ("polyface" if flags & 64 else "mesh" if flags & 16 else "3d" if flags & 8 else "2d")
+            marker, allowed = POLYLINE_KINDS[kind]
+            if markers and markers != ["AcDbEntity", marker]:
+                faults.append(f"{where}: a {kind} polyline with the markers {markers}")
+            extra = own_groups(groups) - allowed
+            if extra:
+                faults.append(f"{where}: a {kind} polyline with the groups {sorted(extra)}")
+        elif name == "VERTEX" and kind is not None:
+            flags = next((int(v) for c, v in groups if c == 70), 0)
+            vertex = "face" if kind == "polyface" and not flags & 64 else kind
+            expected, allowed = VERTEX_KINDS[vertex]
+            if markers and markers != expected:
+                faults.append(f"{where}: a vertex of a {kind} polyline with the markers {markers}")
+            extra = own_groups(groups) - allowed
+            if extra:
+                faults.append(f"{where}: a {vertex} vertex with the groups {sorted(extra)}")
+        else:
+            kind = None
+            if name == "LWPOLYLINE":
+                counts = Counter(c for c, _ in groups if c in (10, 40, 41))
+                for code in (40, 41):
+                    if counts[code] not in (0, counts[10]):
+                        faults.append(f"{where}: {counts[code]} widths {code} for {counts[10]} vertices")
+    return faults
+
+
 def strict_audit(path):
-    """audit's answer (0 or 1) and the drawing the strict reader read (None when it refused the file)."""
+    """audit's answer (0 or 1) and the drawing the strict reader read (None when it refused the file). The file's
+    polylines must also carry only what their kinds hold (polyline_faults)."""
+    faults = polyline_faults(path)
+    for fault in faults[:20]:
+        print(f"{path}: polyline: {fault}")
+    result, doc = strict_read_audit(path)
+    return (1 if faults else result), doc
+
+
+def strict_read_audit(path):
     try:
         doc = ezdxf.readfile(path)
     except Exception as exc:
