@@ -50,9 +50,9 @@ void TkvCADtoDXF::WriteHatch(TkvDXFEntity* AEntity)
     image->SetImageDefExport(nullptr);
     return;
   }
-  // HATCH came with R14.
+  // HATCH came with R14: before it the area is what it draws.
   if (FVersion < acR14) {
-    WriteFilledAreaOutline(AEntity);
+    WriteHatchAsDrawn(AEntity);
     return;
   }
   const bool mpolygon = (AEntity->GetEntType() & 0x7F) == ceMPolygon;

@@ -259,7 +259,9 @@ void TkvCADtoDXF::WriteMTextAsTexts(TkvDXFEntity* AEntity)
     const size_t end = nextBreak(start);
     // A paragraph longer than a value line holds goes on as the next lines, broken after a blank where it has one:
     // nothing of the text is lost.
-    std::u16string_view paragraph = std::u16string_view(value).substr(start, end - start);
+    // A TEXT does not read the codes of a multi-line text.
+    const UnicodeString plain = MTextCodesAsText(std::u16string_view(value).substr(start, end - start));
+    std::u16string_view paragraph = plain;
     // Every unit takes a byte at least: a prefix that fits has at most MaxValueBytes units.
     while (paragraph.size() > MaxValueBytes() || size(paragraph) > MaxValueBytes()) {
       size_t fit = std::max<size_t>(1, FittingPrefixLength(paragraph.substr(0, MaxValueBytes()), MaxValueBytes(), size));
@@ -329,8 +331,11 @@ void TkvCADtoDXF::WriteTolerance(TkvDXFEntity* AEntity)
 {
   const auto* tolerance = EntityAs<TkvDXFTolerance>(AEntity);
   if (!tolerance) return;
-  // Before R13 there is no TOLERANCE: its text goes out as texts, as a multi-line text's does.
+  // Before R13 there is no TOLERANCE: the INSERT of a block of its frames and texts; where BLOCKS holds none its text
+  // goes out as texts, as a multi-line text's does, without its frames.
   if (FVersion < acR13) {
+    if (WriteToleranceAsDrawn(AEntity)) return;
+    AddWarning(u"tolerances were written as their texts: their frames are lost in the version written");
     WriteMTextAsTexts(AEntity);
     return;
   }

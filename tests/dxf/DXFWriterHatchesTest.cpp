@@ -107,9 +107,10 @@ TEST(DXFWriterHatch, AGradientBeforeR2004IsItsFirstColourAndFromR2004ItsOwnGroup
   gradient->SetColorCAD(TkvColorCAD{acIndexColor, 5, {}});
   Add(*picture, gradient);
 
+  // No true colour before R2004: the nearest index colour.
   const auto r2000 = OnlyHatch(*picture, acR2000);
   EXPECT_EQ(ValueOf(r2000, 62), "1");
-  EXPECT_EQ(ValueOf(r2000, 420), std::to_string(0xFF0000));
+  EXPECT_FALSE(HasCode(r2000, 420));
   EXPECT_FALSE(HasCode(r2000, 450));
   // The entity's own colour is back.
   EXPECT_EQ(gradient->GetColorCAD().Active, acIndexColor);
@@ -181,20 +182,19 @@ TEST(DXFWriterHatch, PolylinePathsEdgePathsAndPlainPolygons)
   EXPECT_EQ(ValuesOf(lines, 10)[2], "3");  // the 10 groups: the elevation point, then each edge's start
 }
 
-TEST(DXFWriterHatch, BeforeR13EachBoundaryIsAClosedPolyline)
+// R12 has no HATCH: the hatch is what it draws, the INSERT of a block of its pattern's lines (DXFWriterDrawnFormsTest);
+// its boundaries, which it does not draw, are not written.
+TEST(DXFWriterHatch, BeforeR14AHatchIsWhatItDraws)
 {
   auto picture = NewWriterPicture();
   auto* hatch = new TkvCADHatch();
   AddSquarePath(hatch->AddBoundaryList(1), 0, 0, 10);
   AddSquarePath(hatch->AddBoundaryList(16), 2, 2, 2);
   hatch->SetHatchName(u"ANSI31");
-  hatch->AddPatternData(TFPoint{}, 1, 45);
+  hatch->AddPatternData(TFPoint{}, 1, 45)->Offset = TFPoint{-1, 1, 0};
   Add(*picture, hatch);
   const auto groups = EntitiesOf(*picture, acR12);
-  const auto polylines = Records(groups, "POLYLINE");
-  ASSERT_EQ(polylines.size(), 2u);
-  for (const auto& p : polylines) EXPECT_EQ(ValueOf(p, 70), "9");
-  EXPECT_TRUE(Records(groups, "HATCH").empty());
+  EXPECT_EQ(RecordNames(groups), (TNames{"INSERT"}));
 }
 
 // A complex entity of a given kind whose group is a line and a circle it makes (and owns).
