@@ -317,6 +317,9 @@ public:
   // Before R14: the INSERT of the area's block when BLOCKS wrote one, else its fill in its place, else (with a
   // warning that the fill is lost) its boundaries as closed polylines.
   void WriteHatchAsDrawn(TkvDXFEntity* AEntity);
+  // Before R14: a polygon of a flat hatch (its loops) as the SOLIDs of its fill in its place, else (with a warning
+  // that the fill is lost) its loops as closed polylines.
+  void WriteFlatPolygonAsDrawn(TkvDXFEntity* AEntity, const std::vector<TF2DPointList>& ALoops);
   // Before R13: the INSERT of the tolerance's block when BLOCKS wrote one; false otherwise.
   bool WriteToleranceAsDrawn(TkvDXFEntity* AEntity);
   // Before R13 (no MLINE): the polylines and fill of the multiline's block in its place, a piece drawn by block in

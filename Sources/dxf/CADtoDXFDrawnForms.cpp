@@ -5,6 +5,7 @@
 // before the drawing's own blocks, and the entity is the INSERT of it, as the authoring program's own R12 files hold hatches. Elsewhere (R13,
 // and entities the BLOCKS pass does not reach, such as the fill of a multiline) the records go in the entity's place.
 #include <cmath>
+#include <memory>
 #include <numbers>
 #include <optional>
 #include <unordered_set>
@@ -169,6 +170,28 @@ void TkvCADtoDXF::WriteHatchAsDrawn(TkvDXFEntity* AEntity)
   }
   AddWarning(fill.Lost + u" were written as the polylines of their boundaries: the fill is lost");
   WriteFilledAreaOutline(AEntity);
+}
+
+void TkvCADtoDXF::WriteFlatPolygonAsDrawn(TkvDXFEntity* AEntity, const std::vector<TF2DPointList>& ALoops)
+{
+  TkvBoundaryPolylines boundaries;
+  for (const TF2DPointList& loop : ALoops) {
+    auto copy = std::make_unique<TF2DPointList>();
+    for (int i = 0; i < loop.Count(); ++i) copy->Add(loop.GetItem(i));
+    boundaries.push_back(std::move(copy));
+  }
+  TkvDrawnFill fill;
+  if (FillTrapezoids(boundaries, false, MaxDrawnFillRecords, fill.Solids) && !fill.Solids.empty()) {
+    WriteDrawnFill(fill, AEntity);
+    return;
+  }
+  AddWarning(u"solid fills of flat hatches were written as the polylines of their boundaries: the fill is lost");
+  for (const TF2DPointList& loop : ALoops)
+    if (loop.Count() > 0)
+      WritePointsPolyline(AEntity, loop.Count(), [&](int AIndex) {
+        const TF2DPoint p = loop.GetItem(AIndex);
+        return TFPoint{p.X, p.Y, 0};
+      }, true, 0);
 }
 
 bool TkvCADtoDXF::WriteToleranceAsDrawn(TkvDXFEntity* AEntity)

@@ -290,16 +290,16 @@ TEST(DXFWriterDrawing, ComplexKindsForEveryVersionWithTheirManifest)
     // No table entity before R2000: the table goes out as the insert of its block, as the one without a style.
     model["INSERT"] += version >= acR2000 ? 1 : 2;
     if (version < acR2000) model.erase("ACAD_TABLE");
-    // No LWPOLYLINE, HATCH, MPOLYGON, IMAGE, WIPEOUT or OLE2FRAME before R14: the polyline, each boundary of the
-    // flat hatch, and the frames of the two images and the wipeout, as 3D polylines; the OLE frame goes; the five
-    // areas and the multi-polygon are what they draw (up to R12 each the INSERT of its block).
+    // No LWPOLYLINE, HATCH, MPOLYGON, IMAGE, WIPEOUT or OLE2FRAME before R14: the polyline and the frames of the two
+    // images and the wipeout as 3D polylines; the OLE frame goes; the five areas, the multi-polygon and the flat
+    // hatch are what they draw (up to R12 each area the INSERT of its block, the flat hatch's SOLIDs in its place).
     if (version < acR14) {
-      model["POLYLINE"] += 1 + 2 + 3;
+      model["POLYLINE"] += 1 + 3;
       for (const char* kind : {"LWPOLYLINE", "HATCH", "MPOLYGON", "IMAGE", "WIPEOUT", "OLE2FRAME"}) model.erase(kind);
       const TkvDXFEntity* space = d.Picture->GetLayout(0)->GetPaperSpaceBlockIfAny();
       for (int i = 0; i < space->GetCount(); ++i)
-        if (dynamic_cast<const TkvCADPolyPolygon*>(space->GetEntity(i)) &&
-            space->GetEntity(i)->GetEntType() != ceFlatHatch)
+        if (dynamic_cast<const TkvCADPolyPolygon*>(space->GetEntity(i)) ||
+            space->GetEntity(i)->GetEntType() == ceFlatHatch)
           for (const auto& [kind, n] : WrittenKindsOf(space->GetEntity(i), version)) model[kind] += n;
     }
     // No LEADER, TOLERANCE or MLINE before R13: the leader's path and the multiline's two element lines as 3D
@@ -555,12 +555,23 @@ TWrittenKinds PolygonsAsHatches(const TkvDXFEntity* AEntity, TkvDWGVersion)
   dynamic_cast<const TkvFlatHatch*>(AEntity)->ForEachPolygon([&](int, const std::vector<int>&) { ++polygons; });
   return {{"HATCH", polygons}};
 }
-TWrittenKinds LoopsAsPolylines(const TkvDXFEntity* AEntity, TkvDWGVersion)
+// Each polygon of a flat hatch as the trapezoids of its fill.
+TWrittenKinds PolygonsAsSolids(const TkvDXFEntity* AEntity, TkvDWGVersion)
 {
-  int loops = 0;
-  dynamic_cast<const TkvFlatHatch*>(AEntity)->ForEachPolygon(
-      [&](int, const std::vector<int>& ASizes) { loops += static_cast<int>(ASizes.size()); });
-  return {{"POLYLINE", loops}};
+  const auto* flat = dynamic_cast<const TkvFlatHatch*>(AEntity);
+  int solids = 0;
+  flat->ForEachPolygon([&](int AFirst, const std::vector<int>& ASizes) {
+    TkvBoundaryPolylines loops;
+    int point = AFirst;
+    for (const int size : ASizes) {
+      loops.push_back(std::make_unique<TF2DPointList>());
+      for (int i = 0; i < size; ++i, ++point) loops.back()->Add(TF2DPoint{flat->GetXY(point).X, flat->GetXY(point).Y});
+    }
+    std::vector<TkvFillTrapezoid> pieces;
+    FillTrapezoids(loops, false, 1000000, pieces);
+    solids += static_cast<int>(pieces.size());
+  });
+  return {{"SOLID", solids}};
 }
 // The entities an entity holds (a multiline's block, a proxy's children), each as the version writes it.
 TWrittenKinds MembersOf(const TkvDXFEntity* AEntity, TkvDWGVersion AVersion)
@@ -591,7 +602,7 @@ const TWrittenAs WrittenAsTable[] = {
     {"LWPOLYLINE", acR14, OnePolyline},
     {"HATCH", acR14, FillRecords},
     {"MPOLYGON", acR14, FillRecords},
-    {"flat hatch", acR14, LoopsAsPolylines},
+    {"flat hatch", acR14, PolygonsAsSolids},
     {"flat hatch", EveryVersion, PolygonsAsHatches},
     {"IMAGE", acR14, OnePolyline},
     {"WIPEOUT", acR14, OnePolyline},
