@@ -395,7 +395,8 @@ TEST(DXFKeptTextForms, R12WritesEveryLineAndColumnOfAMultiLineTextAsATextOfItsOw
   std::vector<std::string> lines;
   for (const auto& record : dxftest::Records(dxftest::Section(dxftest::Groups(written), "ENTITIES"), "TEXT"))
     lines.push_back(dxftest::ValueOf(record, 1));
-  EXPECT_EQ(lines, (std::vector<std::string>{"one", "two", "three\\\\Nfour"}));
+  // A TEXT reads no escapes: the escaped backslash is the one backslash the multi-line text shows.
+  EXPECT_EQ(lines, (std::vector<std::string>{"one", "two", "three\\Nfour"}));
 }
 
 }  // namespace dxfkepttextforms
