@@ -190,6 +190,7 @@ void TkvCADtoDXF::ResetExportData()
   FBlockList.clear();
   FBlockRecordsListExported.clear();
   FGivenHandles.clear();
+  FDrawnFormBlocks.clear();
 }
 
 uint64_t TkvCADtoDXF::ObjectHandle(const TkvDXFEntity* AObject)
@@ -499,7 +500,16 @@ void TkvCADtoDXF::AddColor(const TkvColorCAD& AColor, bool AVisible)
 {
   const int sign = AVisible ? 1 : -1;
   if (AColor.Active == acRGBColor) {
+    // A colour value may hold the code of an index colour (by layer, by block, index 7: what a DWG reader makes of
+    // a multiline style's element colours): that index, and no true colour.
+    if (AColor.Color == clByLayerCode || AColor.Color == clByBlockCode || AColor.Color == clIndex7Code) {
+      const int index = ColorCADToIndex(AColor);
+      if (index != 256) AddInt(62, sign * index);
+      return;
+    }
     AddInt(62, sign * ColorCADToIndex(AColor));
+    // True colours came with R2004: before, the nearest index colour alone.
+    if (FVersion < acR2004) return;
     const uint32_t bgr = AColor.Color;
     AddInt(420, static_cast<int64_t>(((bgr & 0xFF) << 16) | (bgr & 0xFF00) | ((bgr >> 16) & 0xFF)));
   } else if (AColor.Color != 256) {

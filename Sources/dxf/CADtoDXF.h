@@ -28,12 +28,15 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "foundation/kvLists.h"
 #include "foundation/kvPointerSet.h"
 
 #include "dxf/CADDirectExport.h"
+#include "entities/DXFConvHatch.h"
 
 class TBufferedStream;
 class TkvDXFBlock;
@@ -58,6 +61,12 @@ std::string DXFFormatDouble(double AValue);
 // underscore ("BoxBlank" for the block "_BoxBlank"); before R13 the block's name ("_BOXBLANK"), which the variable
 // names in those files.
 UnicodeString DXFArrowName(int AKind, TkvDWGVersion AVersion);
+
+// A paragraph of a multi-line text as a TEXT holds it: "\~" a space, "\\", "\{" and "\}" the characters, underline
+// and overline ("\L", "\O" and their ends, also at the end of a group) as the toggles "%%u" and "%%o", a stacked
+// fraction "\Sa^b;" as "a/b"; the braces of groups, strike-through and the codes of fonts, heights, widths, colours,
+// alignment and spacing go. "\U+" and "\M+" escapes stay.
+UnicodeString MTextCodesAsText(std::u16string_view AValue);
 
 class TkvCADtoDXF : public TkvCADDirectExport {
 public:
@@ -292,6 +301,47 @@ public:
   // A proxy: its children, the proxy itself leaves no record.
   void WriteProxy(TkvDXFEntity* AEntity);
 
+  // --- Entities as what they draw, for versions that do not hold them (CADtoDXFDrawnForms.cpp) --------------------
+  // What a filled area draws: its pattern's segments (two points each) or the trapezoids of its solid fill, in its
+  // plane, which Point (the elevation) and Extrusion place; Lost names, for an area that cannot be so written, the
+  // kind of fill that is lost.
+  struct TkvDrawnFill {
+    const TFPointList* Lines = nullptr;
+    std::vector<TkvFillTrapezoid> Solids;
+    TFPoint Point{};
+    TFPoint Extrusion{0, 0, 1};
+    UnicodeString Lost;
+  };
+  // The most LINE or SOLID records one filled area is written as; a larger fill goes out as its outline, with a
+  // warning that it is lost.
+  static constexpr size_t MaxDrawnFillRecords = 100000;
+  // The fill as the renderer draws it (the pattern's parsed lines, a solid fill by the renderer's rule); false, with
+  // Lost set, when there is none to write or it is larger than MaxDrawnFillRecords.
+  bool DrawnFillOf(TkvDXFEntity* AEntity, TkvDrawnFill& AFill);
+  // The fill's LINE and SOLID records: with APens nil as the members of its block (layer "0", colour and line type
+  // by block, in the plane's coordinates), else in the entity's place with its layer and pens, in world coordinates.
+  void WriteDrawnFill(const TkvDrawnFill& AFill, TkvDXFEntity* APens);
+  // The INSERT of a drawn form's block, with the entity's handle, layer, pens and extended data; APoint in world
+  // coordinates.
+  void WriteDrawnFormInsert(TkvDXFEntity* AEntity, const UnicodeString& ABlock, const TFPoint& APoint,
+                            const TFPoint& AScale, double AAngle, const TFPoint& AExtrusion);
+  // Before R14: the INSERT of the area's block when BLOCKS wrote one, else its fill in its place, else (with a
+  // warning that the fill is lost) its boundaries as closed polylines.
+  void WriteHatchAsDrawn(TkvDXFEntity* AEntity);
+  // Before R14: a polygon of a flat hatch (its loops) as the SOLIDs of its fill in its place, else (with a warning
+  // that the fill is lost) its loops as closed polylines.
+  void WriteFlatPolygonAsDrawn(TkvDXFEntity* AEntity, const std::vector<TF2DPointList>& ALoops);
+  // Before R13: the INSERT of the tolerance's block when BLOCKS wrote one; false otherwise.
+  bool WriteToleranceAsDrawn(TkvDXFEntity* AEntity);
+  // Before R13 (no MLINE): the polylines and fill of the multiline's block in its place, a piece drawn by block in
+  // the multiline's colour.
+  void WriteMLinePieces(TkvDXFEntity* AEntity);
+  // Up to R12, in BLOCKS before the blocks of the drawing: an anonymous block ("*X" and the first numbers no block written takes, flag 1)
+  // for every filled area whose fill can be written and every tolerance with a drawing among the entities of
+  // AContainers.
+  void WriteDrawnFormBlocks(const std::vector<const TkvDXFBlock*>& AContainers,
+                            const std::unordered_set<UnicodeString>& ATakenNames);
+
   // --- OBJECTS (CADtoDXFObjects.cpp) ------------------------------------------------------------------------------
   void WriteDXFObjects();
   // A page setup as a full PLOTSETTINGS record (AFullRecord), or the plot-settings groups inside a LAYOUT.
@@ -337,6 +387,8 @@ protected:
   // The handles of every record of this save (group 5, a DIMSTYLE's 105) so far, and before the XRECORD trees are
   // written those of their records too: what a handle in an XRECORD may name.
   TkvHandleSet FRecordHandles;
+  // The blocks WriteDrawnFormBlocks wrote for the entities of this save.
+  std::unordered_map<const TkvDXFEntity*, UnicodeString> FDrawnFormBlocks;
   TBufferedStream* FStream = nullptr;
 
 private:

@@ -135,6 +135,18 @@ void TkvCADtoDXF::WriteDXFBlocks()
   TkvDXFLayout* second = GetSecondLayout();
   WriteBlock(nullptr, GetModelSpaceName(), model ? model->GetPaperSpaceBlockIfAny() : nullptr);
   WriteBlock(nullptr, GetPaperSpaceName(), second ? second->GetPaperSpaceBlockIfAny() : nullptr);
+  // The blocks of what the entities the version lacks draw come before the blocks that insert them: the containers
+  // whose entities are written, and the names taken.
+  if (FVersion <= acR12) {
+    std::vector<const TkvDXFBlock*> containers{model ? model->GetPaperSpaceBlockIfAny() : nullptr,
+                                               second ? second->GetPaperSpaceBlockIfAny() : nullptr};
+    std::unordered_set<UnicodeString> taken{UpperCase(GetModelSpaceName()), UpperCase(GetPaperSpaceName())};
+    EnumExportBlocks([&](TkvDXFEntity* ABlock, const UnicodeString& AName, int) {
+      containers.push_back(EntityAs<TkvDXFBlock>(ABlock));
+      taken.insert(UpperCase(AName));
+    });
+    WriteDrawnFormBlocks(containers, taken);
+  }
   EnumExportBlocks([this](TkvDXFEntity* ABlock, const UnicodeString& AName, int) { WriteBlock(ABlock, AName); });
   AddSectionEnd();
 }

@@ -50,9 +50,9 @@ void TkvCADtoDXF::WriteHatch(TkvDXFEntity* AEntity)
     image->SetImageDefExport(nullptr);
     return;
   }
-  // HATCH came with R14.
+  // HATCH came with R14: before it the area is what it draws.
   if (FVersion < acR14) {
-    WriteFilledAreaOutline(AEntity);
+    WriteHatchAsDrawn(AEntity);
     return;
   }
   const bool mpolygon = (AEntity->GetEntType() & 0x7F) == ceMPolygon;
@@ -413,14 +413,9 @@ void TkvCADtoDXF::WriteFlatHatch(TkvDXFEntity* AEntity)
         const TFPoint p = flat->GetXY(point++);
         loops[b].Add(TF2DPoint{p.X, p.Y});
       }
-    // HATCH came with R14: before it each loop is a closed polyline.
+    // HATCH came with R14: before it the polygon is its solid fill.
     if (FVersion < acR14) {
-      for (const TF2DPointList& loop : loops)
-        if (loop.Count() > 0)
-          WritePointsPolyline(AEntity, loop.Count(), [&](int AIndex) {
-            const TF2DPoint p = loop.GetItem(AIndex);
-            return TFPoint{p.X, p.Y, 0};
-          }, true, 0);
+      WriteFlatPolygonAsDrawn(AEntity, loops);
       return;
     }
     AddEntityCommon(AEntity, "HATCH", "Hatch");

@@ -397,8 +397,7 @@ void TkvCADtoDXF::WriteMLine(TkvDXFEntity* AEntity)
   auto* mline = EntityAs<TkvCADMLine>(AEntity);
   if (!mline) return;
   if (FVersion < acR13) {
-    if (const TkvDXFBlock* block = mline->GetBlock())
-      for (int i = 0; i < block->GetCount(); ++i) WriteDXFEntity(block->GetEntity(i));
+    WriteMLinePieces(AEntity);
     return;
   }
   // Not the whole common group: the multiline's pens come from its style.

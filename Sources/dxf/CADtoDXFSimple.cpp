@@ -225,52 +225,6 @@ void TkvCADtoDXF::WriteText(TkvDXFEntity* AEntity)
   WriteExtData(text);
 }
 
-namespace {
-
-// The text of one paragraph of an MTEXT as a TEXT shows it: without the inline formatting codes a TEXT would show as
-// they stand (font, height, width, alignment, colour, tracking and oblique codes up to their ";", the underline,
-// overline and strike-out switches, the braces of a group); a stack (\Sa^b;) as "a/b", a non-breaking space (\~) as
-// a blank, \\, \{ and \} as the character itself. Unicode escapes (\U+XXXX, \M+NXXXX), caret-encoded control
-// characters and a backslash before anything else stay as they stand: TEXT holds them too.
-UnicodeString MTextParagraphAsText(std::u16string_view AParagraph)
-{
-  UnicodeString text;
-  for (size_t i = 0; i < AParagraph.size(); ++i) {
-    const char16_t c = AParagraph[i];
-    if (c == u'^' && i + 1 < AParagraph.size()) {  // a caret-encoded control character (^\ is 28) stays whole
-      text += c;
-      text += AParagraph[++i];
-      continue;
-    }
-    if (c == u'{' || c == u'}') continue;
-    if (c != u'\\' || i + 1 >= AParagraph.size()) {
-      text += c;
-      continue;
-    }
-    const char16_t code = AParagraph[++i];
-    switch (code) {
-      case u'A': case u'C': case u'c': case u'F': case u'f': case u'H': case u'Q': case u'T': case u'W': case u'p': {
-        i = std::min(AParagraph.find(u';', i), AParagraph.size());
-        break;
-      }
-      case u'S': {
-        const size_t end = std::min(AParagraph.find(u';', i), AParagraph.size());
-        for (char16_t part : AParagraph.substr(i + 1, end - i - 1))
-          text += (part == u'^' || part == u'#') ? u'/' : part;
-        i = end;
-        break;
-      }
-      case u'L': case u'l': case u'O': case u'o': case u'K': case u'k': case u'X': break;
-      case u'~': text += u' '; break;
-      case u'\\': case u'{': case u'}': text += code; break;
-      default: text += u'\\'; text += code; break;  // Unicode escapes and what is no code stay as they stand
-    }
-  }
-  return text;
-}
-
-}  // namespace
-
 void TkvCADtoDXF::WriteMTextAsTexts(TkvDXFEntity* AEntity)
 {
   const auto* mtext = EntityAs<TkvDXFMText>(AEntity);
@@ -308,8 +262,9 @@ void TkvCADtoDXF::WriteMTextAsTexts(TkvDXFEntity* AEntity)
     const size_t end = nextBreak(start);
     // A paragraph longer than a value line holds goes on as the next lines, broken after a blank where it has one:
     // nothing of the text is lost.
-    const UnicodeString shown = MTextParagraphAsText(std::u16string_view(value).substr(start, end - start));
-    std::u16string_view paragraph = shown;
+    // A TEXT does not read the codes of a multi-line text.
+    const UnicodeString plain = MTextCodesAsText(std::u16string_view(value).substr(start, end - start));
+    std::u16string_view paragraph = plain;
     // Every unit takes a byte at least: a prefix that fits has at most MaxValueBytes units.
     while (paragraph.size() > MaxValueBytes() || size(paragraph) > MaxValueBytes()) {
       size_t fit = std::max<size_t>(1, FittingPrefixLength(paragraph.substr(0, MaxValueBytes()), MaxValueBytes(), size));
@@ -379,8 +334,11 @@ void TkvCADtoDXF::WriteTolerance(TkvDXFEntity* AEntity)
 {
   const auto* tolerance = EntityAs<TkvDXFTolerance>(AEntity);
   if (!tolerance) return;
-  // Before R13 there is no TOLERANCE: its text goes out as texts, as a multi-line text's does.
+  // Before R13 there is no TOLERANCE: the INSERT of a block of its frames and texts; where BLOCKS holds none its text
+  // goes out as texts, as a multi-line text's does, without its frames.
   if (FVersion < acR13) {
+    if (WriteToleranceAsDrawn(AEntity)) return;
+    AddWarning(u"tolerances were written as their texts: their frames are lost in the version written");
     WriteMTextAsTexts(AEntity);
     return;
   }

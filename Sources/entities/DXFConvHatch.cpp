@@ -1,8 +1,11 @@
 // The filled areas: poly-polygon, gradient polygon, curve polygon and hatch, and their registration.
 #include "entities/DXFConvHatch.h"
 
+#include <algorithm>
 #include <cmath>
+#include <map>
 #include <mutex>
+#include <utility>
 
 #include "document/DXFConvDocument.h"
 #include "document/DXFConvLayers.h"
@@ -187,6 +190,84 @@ bool IsGradientPolygon(const TkvDXFEntity* AEntity)
 {
   const auto* gradient = dynamic_cast<const TkvCADGradientPolygon*>(AEntity);
   return gradient && gradient->GetGradientType() != gtNone;
+}
+
+bool FillTrapezoids(const TkvBoundaryPolylines& ABoundaries, bool ANonZero, size_t AMaxCount,
+                    std::vector<TkvFillTrapezoid>& ATrapezoids)
+{
+  // Every edge upwards, with the way the boundary runs along it (+1 up, -1 down); level edges bound no band.
+  struct TEdge {
+    double X0, Y0, X1, Y1;
+    int Dir;
+    double XAt(double AY) const { return Y1 == Y0 ? X0 : X0 + (X1 - X0) * (AY - Y0) / (Y1 - Y0); }
+  };
+  std::vector<TEdge> edges;
+  std::vector<double> heights;
+  const auto finite = [](const TF2DPoint& P) { return std::isfinite(P.X) && std::isfinite(P.Y); };
+  for (const auto& boundary : ABoundaries) {
+    if (!boundary) continue;
+    const int n = boundary->Count();
+    for (int i = 0; i < n; ++i) {
+      const TF2DPoint a = boundary->GetItem(i), b = boundary->GetItem(i + 1 < n ? i + 1 : 0);
+      if (!finite(a) || !finite(b) || a.Y == b.Y) continue;
+      edges.push_back(a.Y < b.Y ? TEdge{a.X, a.Y, b.X, b.Y, 1} : TEdge{b.X, b.Y, a.X, a.Y, -1});
+      heights.push_back(a.Y);
+      heights.push_back(b.Y);
+    }
+  }
+  if (edges.empty()) return true;
+  std::sort(heights.begin(), heights.end());
+  heights.erase(std::unique(heights.begin(), heights.end()), heights.end());
+  std::sort(edges.begin(), edges.end(), [](const TEdge& A, const TEdge& B) { return A.Y0 < B.Y0; });
+  const double thin = (heights.back() - heights.front()) * 1e-12;
+  // The work is bounded as the output is: an area whose bands cross too many edges is refused too.
+  constexpr size_t MaxVisits = 50000000;
+  size_t visits = 0;
+  size_t next = 0;
+  std::vector<size_t> active;
+  // The trapezoid each pair of edges (by index) ended the last band with, to be carried up when the pair goes on.
+  std::map<std::pair<size_t, size_t>, size_t> open, reached;
+  std::vector<std::pair<double, size_t>> order;
+  for (size_t h = 0; h + 1 < heights.size(); ++h) {
+    const double bottom = heights[h], top = heights[h + 1];
+    std::erase_if(active, [&](size_t AEdge) { return edges[AEdge].Y1 <= bottom; });
+    while (next < edges.size() && edges[next].Y0 <= bottom) active.push_back(next++);
+    reached.clear();
+    if (top - bottom <= thin) {
+      open.clear();
+      continue;
+    }
+    visits += active.size();
+    if (visits > MaxVisits) return false;
+    const double middle = (bottom + top) / 2;
+    order.clear();
+    for (const size_t e : active) order.emplace_back(edges[e].XAt(middle), e);
+    std::sort(order.begin(), order.end());
+    int winding = 0;
+    size_t left = 0;
+    for (const auto& [x, e] : order) {
+      const bool before = ANonZero ? winding != 0 : (winding & 1) != 0;
+      winding += ANonZero ? edges[e].Dir : 1;
+      const bool after = ANonZero ? winding != 0 : (winding & 1) != 0;
+      if (!before && after) left = e;
+      if (!before || after) continue;
+      const TEdge& l = edges[left];
+      const TEdge& r = edges[e];
+      const TF2DPoint topLeft{l.XAt(top), top}, topRight{r.XAt(top), top};
+      if (const auto it = open.find({left, e}); it != open.end()) {
+        TkvFillTrapezoid& piece = ATrapezoids[it->second];
+        piece.TopLeft = topLeft;
+        piece.TopRight = topRight;
+        reached[{left, e}] = it->second;
+        continue;
+      }
+      if (ATrapezoids.size() >= AMaxCount) return false;
+      ATrapezoids.push_back({{l.XAt(bottom), bottom}, {r.XAt(bottom), bottom}, topLeft, topRight});
+      reached[{left, e}] = ATrapezoids.size() - 1;
+    }
+    open.swap(reached);
+  }
+  return true;
 }
 
 // ---------------------------------------------------------------------------------------------------------------

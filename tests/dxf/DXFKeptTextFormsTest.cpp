@@ -385,8 +385,8 @@ TEST(DXFKeptTextForms, ColumnsOfBothFormsSurviveEveryRoute)
 
 // R12 holds no MTEXT: a text goes out as a TEXT per line, and a column break starts a line as a paragraph break does
 // (R12 has no columns); an escaped backslash before N or P is text. A TEXT shows its text as it stands: the inline
-// formatting codes go (font, alignment, height, width, colour, oblique, tracking, underline and overline switches,
-// group braces), a stack as a/b, an escaped backslash or brace as itself; a Unicode escape, a caret-encoded control
+// formatting codes go (font, alignment, height, width, colour, oblique, tracking, group braces), underline and
+// overline become the TEXT's toggles %%u and %%o, a stack reads a/b, an escaped backslash or brace as itself; a Unicode escape, a caret-encoded control
 // character (^\\) and a backslash before what is no code stay.
 TEST(DXFKeptTextForms, R12WritesEveryLineAndColumnOfAMultiLineTextAsATextOfItsOwn)
 {
@@ -405,7 +405,7 @@ TEST(DXFKeptTextForms, R12WritesEveryLineAndColumnOfAMultiLineTextAsATextOfItsOw
   std::vector<std::string> lines;
   for (const auto& record : dxftest::Records(dxftest::Section(dxftest::Groups(written), "ENTITIES"), "TEXT"))
     lines.push_back(dxftest::ValueOf(record, 1));
-  EXPECT_EQ(lines, (std::vector<std::string>{"one", "two", "three\\Nfour", "900", "under over",
+  EXPECT_EQ(lines, (std::vector<std::string>{"one", "two", "three\\Nfour", "900", "%%uunder%%u %%oover%%o",
                                              "1/2, 3/4 and {x} \\U+00B0 \\: ^\\d"}));
 }
 

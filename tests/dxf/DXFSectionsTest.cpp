@@ -131,7 +131,12 @@ TEST(DXFTables, LayerColoursFlagsAndRedline)
   EXPECT_EQ(byName.count("Redline"), 0u);
   EXPECT_EQ(ValueOf(byName.at("Hidden"), 62), "-7");
   EXPECT_EQ(ValueOf(byName.at("Rgb"), 62), "-1");
-  EXPECT_EQ(ValueOf(byName.at("Rgb"), 420), std::to_string(0xFF0000));
+  // The true colour from R2004, which brought it.
+  EXPECT_FALSE(HasCode(byName.at("Rgb"), 420));
+  for (const auto& r : Records(Section(Groups(Write(*picture, acR2004)), "TABLES"), "LAYER"))
+    if (ValueOf(r, 2) == "Rgb") {
+      EXPECT_EQ(ValueOf(r, 420), std::to_string(0xFF0000));
+    }
   EXPECT_EQ(std::stoi(ValueOf(byName.at("Xref|Walls"), 70)) & 112, 112);
   EXPECT_EQ(std::stoi(ValueOf(byName.at("Hidden"), 70)) & 112, 0);
 }
@@ -265,15 +270,17 @@ TEST(DXFEntities, CommonGroupOrderForAHiddenRGBEntityAndForR12)
   SetLType(line, picture->GetConverter()->AddLineType(u"Dashed", false, dash));
   const auto groups = Groups(Write(*picture, acR2000));
   const auto r2000 = Records(Section(groups, "ENTITIES"), "LINE").at(0);
-  EXPECT_EQ(Codes(r2000), (std::vector<int>{0, 5, 330, 100, 8, 100, 60, 370, 62, 420, 6, 10, 20, 30, 11, 21, 31}));
+  // No true colour before R2004: the nearest index colour alone.
+  EXPECT_EQ(Codes(r2000), (std::vector<int>{0, 5, 330, 100, 8, 100, 60, 370, 62, 6, 10, 20, 30, 11, 21, 31}));
   // Its owner is the model space's record.
   EXPECT_EQ(ValueOf(r2000, 330), ValueOf(Records(Section(groups, "TABLES"), "BLOCK_RECORD").at(0), 5));
   EXPECT_EQ(ValueOf(r2000, 370), "35");
   EXPECT_EQ(ValueOf(r2000, 62), "3");
-  EXPECT_EQ(ValueOf(r2000, 420), std::to_string(0x00FF00));
   EXPECT_EQ(ValueOf(r2000, 6), "Dashed");
+  const auto r2004 = Records(Section(Groups(Write(*picture, acR2004)), "ENTITIES"), "LINE").at(0);
+  EXPECT_EQ(ValueOf(r2004, 420), std::to_string(0x00FF00));
   const auto r12 = Records(Section(Groups(Write(*picture, acR12)), "ENTITIES"), "LINE").at(0);
-  EXPECT_EQ(Codes(r12), (std::vector<int>{0, 5, 8, 60, 62, 420, 6, 10, 20, 30, 11, 21, 31}));
+  EXPECT_EQ(Codes(r12), (std::vector<int>{0, 5, 8, 60, 62, 6, 10, 20, 30, 11, 21, 31}));
 }
 
 }  // namespace

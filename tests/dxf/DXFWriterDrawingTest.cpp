@@ -267,6 +267,9 @@ std::string BlockCounts(const TComplexDrawing& ADrawing)
   return out;
 }
 
+// What the writer makes of an entity of a kind the version lacks (the table below).
+std::map<std::string, int> WrittenKindsOf(const TkvDXFEntity* AEntity, TkvDWGVersion AVersion);
+
 TEST(DXFWriterDrawing, ComplexKindsForEveryVersionWithTheirManifest)
 {
   TComplexDrawing d;
@@ -287,18 +290,23 @@ TEST(DXFWriterDrawing, ComplexKindsForEveryVersionWithTheirManifest)
     // No table entity before R2000: the table goes out as the insert of its block, as the one without a style.
     model["INSERT"] += version >= acR2000 ? 1 : 2;
     if (version < acR2000) model.erase("ACAD_TABLE");
-    // No LWPOLYLINE, HATCH, MPOLYGON, IMAGE, WIPEOUT or OLE2FRAME before R14: each boundary of the five areas (the
-    // patterned square has a hole), of the multi-polygon and of the flat hatch, and the frames of the two images and
-    // the wipeout, as 3D polylines; the OLE frame goes.
+    // No LWPOLYLINE, HATCH, MPOLYGON, IMAGE, WIPEOUT or OLE2FRAME before R14: the polyline and the frames of the two
+    // images and the wipeout as 3D polylines; the OLE frame goes; the five areas, the multi-polygon and the flat
+    // hatch are what they draw (up to R12 each area the INSERT of its block, the flat hatch's SOLIDs in its place).
     if (version < acR14) {
-      model["POLYLINE"] += 1 + 6 + 1 + 2 + 3;
+      model["POLYLINE"] += 1 + 3;
       for (const char* kind : {"LWPOLYLINE", "HATCH", "MPOLYGON", "IMAGE", "WIPEOUT", "OLE2FRAME"}) model.erase(kind);
+      const TkvDXFEntity* space = d.Picture->GetLayout(0)->GetPaperSpaceBlockIfAny();
+      for (int i = 0; i < space->GetCount(); ++i)
+        if (dynamic_cast<const TkvCADPolyPolygon*>(space->GetEntity(i)) ||
+            space->GetEntity(i)->GetEntType() == ceFlatHatch)
+          for (const auto& [kind, n] : WrittenKindsOf(space->GetEntity(i), version)) model[kind] += n;
     }
     // No LEADER, TOLERANCE or MLINE before R13: the leader's path and the multiline's two element lines as 3D
-    // polylines, the tolerance as a text.
+    // polylines, the tolerance as the INSERT of the block of its frames and texts.
     if (version < acR13) {
       model["POLYLINE"] += 1 + 2;
-      model["TEXT"] = 1;
+      model["INSERT"] += 1;
       model.erase("LEADER");
       model.erase("TOLERANCE");
       model.erase("MLINE");
@@ -514,12 +522,32 @@ TWrittenKinds BoundariesAsPolylines(const TkvDXFEntity* AEntity, TkvDWGVersion)
 }
 // A unit cube of SAT data: each of its 6 faces has a loop of 4 coedges.
 TWrittenKinds WireframeOfTheCube(const TkvDXFEntity*, TkvDWGVersion) { return {{"LINE", 24}}; }
-TWrittenKinds TextPerLine(const TkvDXFEntity* AEntity, TkvDWGVersion)
+// A tolerance with a drawing: the INSERT of its block; else a text per line.
+TWrittenKinds ToleranceDrawing(const TkvDXFEntity* AEntity, TkvDWGVersion)
 {
-  const UnicodeString text = dynamic_cast<const TkvDXFTolerance*>(AEntity)->GetText();
+  const auto* tolerance = dynamic_cast<const TkvDXFTolerance*>(AEntity);
+  if (tolerance->GetBlock() && tolerance->GetBlock()->GetCount() > 0) return {{"INSERT", 1}};
+  const UnicodeString text = tolerance->GetText();
   int lines = 1;
   for (size_t at = text.find(u"\\P"); at != UnicodeString::npos; at = text.find(u"\\P", at + 2)) ++lines;
   return {{"TEXT", lines}};
+}
+// A filled area before R14: its pattern's lines or its solid fill's trapezoids, up to R12 the INSERT of their block;
+// its boundaries when it draws neither.
+TWrittenKinds FillRecords(const TkvDXFEntity* AEntity, TkvDWGVersion AVersion)
+{
+  const auto* polygon = dynamic_cast<const TkvCADPolyPolygon*>(AEntity);
+  std::pair<std::string, int> drawn{"SOLID", 0};
+  if (polygon->GetSolidFill()) {
+    std::vector<TkvFillTrapezoid> pieces;
+    FillTrapezoids(polygon->Boundaries(), polygon->GetFillMode() == 2, 1000000, pieces);
+    drawn.second = static_cast<int>(pieces.size());
+  } else if (const auto* hatch = dynamic_cast<const TkvCADHatch*>(AEntity); hatch && hatch->ParsedLines()) {
+    drawn = {"LINE", hatch->ParsedLines()->Count() / 2};
+  }
+  if (drawn.second == 0) return BoundariesAsPolylines(AEntity, AVersion);
+  if (AVersion <= acR12) return {{"INSERT", 1}};
+  return {drawn};
 }
 TWrittenKinds PolygonsAsHatches(const TkvDXFEntity* AEntity, TkvDWGVersion)
 {
@@ -527,12 +555,23 @@ TWrittenKinds PolygonsAsHatches(const TkvDXFEntity* AEntity, TkvDWGVersion)
   dynamic_cast<const TkvFlatHatch*>(AEntity)->ForEachPolygon([&](int, const std::vector<int>&) { ++polygons; });
   return {{"HATCH", polygons}};
 }
-TWrittenKinds LoopsAsPolylines(const TkvDXFEntity* AEntity, TkvDWGVersion)
+// Each polygon of a flat hatch as the trapezoids of its fill.
+TWrittenKinds PolygonsAsSolids(const TkvDXFEntity* AEntity, TkvDWGVersion)
 {
-  int loops = 0;
-  dynamic_cast<const TkvFlatHatch*>(AEntity)->ForEachPolygon(
-      [&](int, const std::vector<int>& ASizes) { loops += static_cast<int>(ASizes.size()); });
-  return {{"POLYLINE", loops}};
+  const auto* flat = dynamic_cast<const TkvFlatHatch*>(AEntity);
+  int solids = 0;
+  flat->ForEachPolygon([&](int AFirst, const std::vector<int>& ASizes) {
+    TkvBoundaryPolylines loops;
+    int point = AFirst;
+    for (const int size : ASizes) {
+      loops.push_back(std::make_unique<TF2DPointList>());
+      for (int i = 0; i < size; ++i, ++point) loops.back()->Add(TF2DPoint{flat->GetXY(point).X, flat->GetXY(point).Y});
+    }
+    std::vector<TkvFillTrapezoid> pieces;
+    FillTrapezoids(loops, false, 1000000, pieces);
+    solids += static_cast<int>(pieces.size());
+  });
+  return {{"SOLID", solids}};
 }
 // The entities an entity holds (a multiline's block, a proxy's children), each as the version writes it.
 TWrittenKinds MembersOf(const TkvDXFEntity* AEntity, TkvDWGVersion AVersion)
@@ -558,12 +597,12 @@ const TWrittenAs WrittenAsTable[] = {
     {"ACAD_PROXY_ENTITY", EveryVersion, MembersOf},
     {"table without a style", EveryVersion, OneInsert},
     {"LEADER", acR13, OnePolyline},
-    {"TOLERANCE", acR13, TextPerLine},
+    {"TOLERANCE", acR13, ToleranceDrawing},
     {"MLINE", acR13, MembersOf},
     {"LWPOLYLINE", acR14, OnePolyline},
-    {"HATCH", acR14, BoundariesAsPolylines},
-    {"MPOLYGON", acR14, BoundariesAsPolylines},
-    {"flat hatch", acR14, LoopsAsPolylines},
+    {"HATCH", acR14, FillRecords},
+    {"MPOLYGON", acR14, FillRecords},
+    {"flat hatch", acR14, PolygonsAsSolids},
     {"flat hatch", EveryVersion, PolygonsAsHatches},
     {"IMAGE", acR14, OnePolyline},
     {"WIPEOUT", acR14, OnePolyline},
@@ -669,7 +708,7 @@ void GrowBoxByBox(TFRect& ABox, const TFRect& AOther)
 }
 
 // The box the records an entity is written as span: a flat hatch's points, a proxy's children, before R13 a leader's
-// path without its arrow head; otherwise the entity's own box.
+// path without its arrow head, before R14 the lines of a hatch's pattern; otherwise the entity's own box.
 TFRect WrittenSpan(const TkvDXFEntity* AEntity, TkvDWGVersion AVersion)
 {
   TFRect box;
@@ -680,6 +719,9 @@ TFRect WrittenSpan(const TkvDXFEntity* AEntity, TkvDWGVersion AVersion)
     for (int i = 0; i < AEntity->GetCount(); ++i) GrowBoxByBox(box, AEntity->GetEntity(i)->GetBox());
   else if (const auto* leader = dynamic_cast<const TkvDXFLeader*>(AEntity); leader && AVersion < acR13)
     for (int i = 0; i < leader->Controls().Count(); ++i) GrowBox(box, leader->Controls()[i]);
+  else if (const auto* hatch = dynamic_cast<const TkvCADHatch*>(AEntity);
+           hatch && AVersion < acR14 && hatch->ParsedLines() && hatch->ParsedLines()->Count() > 0)
+    for (int i = 0; i < hatch->ParsedLines()->Count(); ++i) GrowBox(box, hatch->ParsedLines()->GetItem(i));
   else
     box = AEntity->GetBox();
   return box;

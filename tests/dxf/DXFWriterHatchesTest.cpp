@@ -107,9 +107,10 @@ TEST(DXFWriterHatch, AGradientBeforeR2004IsItsFirstColourAndFromR2004ItsOwnGroup
   gradient->SetColorCAD(TkvColorCAD{acIndexColor, 5, {}});
   Add(*picture, gradient);
 
+  // No true colour before R2004: the nearest index colour.
   const auto r2000 = OnlyHatch(*picture, acR2000);
   EXPECT_EQ(ValueOf(r2000, 62), "1");
-  EXPECT_EQ(ValueOf(r2000, 420), std::to_string(0xFF0000));
+  EXPECT_FALSE(HasCode(r2000, 420));
   EXPECT_FALSE(HasCode(r2000, 450));
   // The entity's own colour is back.
   EXPECT_EQ(gradient->GetColorCAD().Active, acIndexColor);
@@ -181,20 +182,19 @@ TEST(DXFWriterHatch, PolylinePathsEdgePathsAndPlainPolygons)
   EXPECT_EQ(ValuesOf(lines, 10)[2], "3");  // the 10 groups: the elevation point, then each edge's start
 }
 
-TEST(DXFWriterHatch, BeforeR13EachBoundaryIsAClosedPolyline)
+// R12 has no HATCH: the hatch is what it draws, the INSERT of a block of its pattern's lines (DXFWriterDrawnFormsTest);
+// its boundaries, which it does not draw, are not written.
+TEST(DXFWriterHatch, BeforeR14AHatchIsWhatItDraws)
 {
   auto picture = NewWriterPicture();
   auto* hatch = new TkvCADHatch();
   AddSquarePath(hatch->AddBoundaryList(1), 0, 0, 10);
   AddSquarePath(hatch->AddBoundaryList(16), 2, 2, 2);
   hatch->SetHatchName(u"ANSI31");
-  hatch->AddPatternData(TFPoint{}, 1, 45);
+  hatch->AddPatternData(TFPoint{}, 1, 45)->Offset = TFPoint{-1, 1, 0};
   Add(*picture, hatch);
   const auto groups = EntitiesOf(*picture, acR12);
-  const auto polylines = Records(groups, "POLYLINE");
-  ASSERT_EQ(polylines.size(), 2u);
-  for (const auto& p : polylines) EXPECT_EQ(ValueOf(p, 70), "9");
-  EXPECT_TRUE(Records(groups, "HATCH").empty());
+  EXPECT_EQ(RecordNames(groups), (TNames{"INSERT"}));
 }
 
 // A complex entity of a given kind whose group is a line and a circle it makes (and owns).
@@ -287,7 +287,7 @@ TkvCADPolyPolygon* FlatHatchPolygon(std::initializer_list<int> ASizes)
 }
 
 // Each polygon a flat hatch gathered is one solid HATCH of line-edged loops: polygons of loops (4, 3) and (5) give two
-// records; before R14 each loop is a closed polyline; counts that run past the points end the walk.
+// records; before R14 each polygon is the SOLIDs of its fill; counts that run past the points end the walk.
 TEST(DXFWriterFlatHatch, EachGatheredPolygonIsOneSolidHatch)
 {
   auto picture = NewWriterPicture();
@@ -325,9 +325,20 @@ TEST(DXFWriterFlatHatch, EachGatheredPolygonIsOneSolidHatch)
   EXPECT_EQ(ends[6], "10");
   // Two records, two handles of their own.
   EXPECT_NE(ValueOf(hatches[0], 5), ValueOf(hatches[1], 5));
+  // R12 has no HATCH: each polygon is the SOLIDs of its fill.
   const auto r12 = EntitiesOf(*picture, acR12);
   EXPECT_TRUE(Records(r12, "HATCH").empty());
-  EXPECT_EQ(Records(r12, "POLYLINE").size(), 3u);
+  EXPECT_TRUE(Records(r12, "POLYLINE").empty());
+  EXPECT_FALSE(Records(r12, "SOLID").empty());
+}
+
+// The groups of records without their handles.
+std::vector<TGroup> WithoutHandles(const std::vector<TGroup>& AGroups)
+{
+  std::vector<TGroup> out;
+  for (const TGroup& g : AGroups)
+    if (g.Code != 5) out.push_back(g);
+  return out;
 }
 
 // A polygon of no loops ends the walk, although a polygon whose points are all there follows it.
@@ -344,7 +355,15 @@ TEST(DXFWriterFlatHatch, APolygonOfNoLoopsEndsTheWalk)
   const auto hatches = Records(EntitiesOf(*picture, acR2000), "HATCH");
   ASSERT_EQ(hatches.size(), 1u);
   EXPECT_EQ(ValuesOf(hatches[0], 93), (TNames{"4", "3"}));
-  EXPECT_EQ(Records(EntitiesOf(*picture, acR12), "POLYLINE").size(), 2u);
+  // Before R14 the first polygon's fill alone, as a flat hatch of that polygon writes it.
+  auto alone = NewWriterPicture();
+  auto* single = new TWriterDamagedFlatHatch();
+  TObjectPtr<TkvCADPolyPolygon> same(FlatHatchPolygon({4, 3}));
+  ASSERT_TRUE(single->Add(same.get()));
+  Add(*alone, single);
+  const auto r12 = EntitiesOf(*picture, acR12);
+  EXPECT_FALSE(Records(r12, "SOLID").empty());
+  EXPECT_EQ(WithoutHandles(r12), WithoutHandles(EntitiesOf(*alone, acR12)));
 }
 
 }  // namespace dxfwriterhatchtest

@@ -499,7 +499,8 @@ TEST(DXFWriterTolerance, StyleTextAndDirection)
   EXPECT_EQ(ValueOf(record[0], 1), "{\\Fgdt;j}%%v0.1");
   EXPECT_EQ(ValueOf(record[0], 10), "7");
   EXPECT_EQ(ValuesOf(record[0], 100), (TNames{"AcDbEntity", "AcDbFcf"}));
-  EXPECT_EQ(RecordNames(EntitiesOf(*picture, acR12)), (TNames{"TEXT"}));
+  // R12 has no TOLERANCE: the INSERT of a block of what it draws (DXFWriterDrawnFormsTest).
+  EXPECT_EQ(RecordNames(EntitiesOf(*picture, acR12)), (TNames{"INSERT"}));
 }
 
 TEST(DXFWriterMLine, StyleVerticesAndParameterListsAndStandardWithoutAStyle)
