@@ -8,10 +8,14 @@
 #include "UnitLSelect.h"
 #include "UnitMain.h"
 #include "platform/Memory.h"
+#include "platform/TempFile.h"
 
 int main(int argc, char** argv)
 {
   plat::UseOneHeap();  // the jobs' threads allocate from the heap that large drawings get on huge pages
+  // Stopped by SIGTERM, SIGINT or SIGHUP during a write (a logout, a kill), the window leaves no temporary file
+  // beside the target it was writing.
+  plat::RemoveTempFilesOnSignal();
   QApplication app(argc, argv);
   // Right-to-left languages keep the window's left-to-right layout.
   QApplication::setLayoutDirection(Qt::LeftToRight);

@@ -4,7 +4,8 @@
 // samples to DXF, the largest sample DXF to DWG, generated R2000 drawings of 1e5 entities (1e6 with --large), a
 // third each LINE, 5-point LWPOLYLINE and TEXT, DXF -> DWG and DWG -> DXF, and generated drawings of long texts to
 // DXF and to DWG: one TEXT of 1,000,000 characters and one MTEXT of 1,100,000 without a reference width (each a
-// single line far longer than high, its glyphs far below a pixel in the DWG file's preview), and one MTEXT of 32,767.
+// single line far longer than high, its glyphs far below a pixel in the DWG file's preview), and one MTEXT of 32,767;
+// with --large also one LWPOLYLINE of 1e6 and one of 3e6 vertices, to DWG and to DXF.
 //
 //   bench_convert [--before CONVERTER] [--after CONVERTER] [--reps N] [--large] [--only TEXT] [--keep DIR]
 //
@@ -138,6 +139,20 @@ bool WriteLongTextDXF(const fs::path& AFile, size_t ATextLength, size_t AMTextLe
     for (; text.size() - at > 250; at += 250) std::fprintf(f, "3\n%s\n", text.substr(at, 250).c_str());
     std::fprintf(f, "1\n%s\n", text.substr(at).c_str());
   }
+  std::fputs("0\nENDSEC\n0\nEOF\n", f);
+  return std::fclose(f) == 0;
+}
+
+// An R2000 DXF of one LWPOLYLINE of AVertices vertices on a zigzag.
+bool WriteLongPolylineDXF(const fs::path& AFile, long AVertices)
+{
+  std::FILE* f = std::fopen(AFile.c_str(), "wb");
+  if (!f) return false;
+  std::fputs("0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1015\n9\n$HANDSEED\n5\n200\n0\nENDSEC\n", f);
+  std::fprintf(f, "0\nSECTION\n2\nENTITIES\n0\nLWPOLYLINE\n5\n100\n100\nAcDbEntity\n8\n0\n100\nAcDbPolyline\n90\n%ld\n70\n0\n",
+               AVertices);
+  for (long v = 0; v < AVertices; ++v)
+    std::fprintf(f, "10\n%.3f\n20\n%.3f\n", static_cast<double>(v) * 0.5, static_cast<double>(v % 7) * 1.25);
   std::fputs("0\nENDSEC\n0\nEOF\n", f);
   return std::fclose(f) == 0;
 }
@@ -322,6 +337,17 @@ int main(int argc, char** argv)
     cases.push_back({"generated " + tag + " DWG -> DXF", dwg, ".dxf", n, r});
     cases.push_back({"generated " + tag + " DXF -> DWG", dxf, ".dwg", n, r});
   }
+
+  // One LWPOLYLINE of 1e6 and 3e6 vertices (--large), to DWG and to DXF: the cost of one huge object.
+  if (large)
+    for (const long n : {1000000L, 3000000L}) {
+      const std::string tag = n >= 3000000 ? "3e6" : "1e6";
+      const fs::path dxf = work / ("lwpolyline_" + tag + ".dxf");
+      if (!fs::exists(dxf) && !WriteLongPolylineDXF(dxf, n)) return 1;
+      const int r = std::max(1, std::min(reps, 3));
+      cases.push_back({"LWPOLYLINE " + tag + " v DXF -> DWG", dxf, ".dwg", 0, r});
+      cases.push_back({"LWPOLYLINE " + tag + " v DXF -> DXF", dxf, ".dxf", 0, r});
+    }
 
   // Long texts, to DXF and to DWG: the DWG writer draws the preview of the drawing, the DXF writer does not.
   const struct {

@@ -675,6 +675,14 @@ void TkvCADtoDWG::NullReferencesToUnwrittenObjects()
   int next = 0;
   objects.ForEachBlock([&](const uint8_t* AData, size_t ASize) {
     pending.insert(pending.end(), AData, AData + ASize);
+    // The bytes are looked at only once the next record is whole: a record longer than a block (a polyline of
+    // millions of vertices) would otherwise be copied again for every block it spans, its cost growing with the
+    // square of its size.
+    if (next < count) {
+      const auto location = static_cast<size_t>(FObjectsMap.LocationAt(next));
+      const auto size = static_cast<size_t>(FObjectsMap.SizeAt(next));
+      if (location >= pendingStart && location + size > pendingStart + pending.size()) return;
+    }
     const auto bits = TkvDWGBits::CreateFromMemory(pending.data(), static_cast<int64_t>(pending.size()));
     size_t used = 0;
     for (; next < count; ++next) {

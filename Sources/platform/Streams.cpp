@@ -168,21 +168,41 @@ TFileStream::TFileStream(const std::filesystem::path& file, TFileMode mode) : FF
 {
   int flags = O_CLOEXEC;
   switch (mode) {
-    case fmOpenRead: flags |= O_RDONLY; break;
+    // Without waiting: opening a FIFO for reading would block until some program opens it for writing.
+    case fmOpenRead: flags |= O_RDONLY | O_NONBLOCK | O_NOCTTY; break;
     case fmOpenReadWrite: flags |= O_RDWR; break;
     case fmCreate: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
   }
   FHandle = ::open(file.c_str(), flags, 0666);
   if (FHandle < 0) {
-    const std::string why = SystemErrorText();
+    const int error = errno;
+    std::string why = SystemErrorText();
+    // A socket cannot be opened at all (ENXIO): it is refused for what it is.
+    struct stat st;
+    if (mode == fmOpenRead && error == ENXIO && ::stat(file.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+      why = "It is not a regular file";
     if (mode == fmCreate) throw EFCreateError("Cannot create file \"" + file.string() + "\". " + why);
     throw EFOpenError("Cannot open file \"" + file.string() + "\". " + why);
   }
+  // What was opened is judged by its handle (a name checked before the open could change meanwhile). A file read as
+  // a document must be a regular file: a FIFO, a socket or a device (/dev/zero, a terminal) would block the reader
+  // or feed it without end.
   struct stat st;
-  if (::fstat(FHandle, &st) == 0 && S_ISDIR(st.st_mode)) {
+  const char* refused = nullptr;
+  if (::fstat(FHandle, &st) == 0) {
+    if (S_ISDIR(st.st_mode))
+      refused = "It is a folder";
+    else if (mode == fmOpenRead && !S_ISREG(st.st_mode))
+      refused = "It is not a regular file";
+  }
+  if (!refused && mode == fmOpenRead) {
+    const int status = ::fcntl(FHandle, F_GETFL);
+    if (status >= 0) (void)::fcntl(FHandle, F_SETFL, status & ~O_NONBLOCK);
+  }
+  if (refused) {
     ::close(FHandle);
     FHandle = -1;
-    throw EFOpenError("Cannot open file \"" + file.string() + "\". It is a folder");
+    throw EFOpenError("Cannot open file \"" + file.string() + "\". " + refused);
   }
 }
 

@@ -1,7 +1,12 @@
 #include "platform/TempFile.h"
 
+#include <atomic>
 #include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -11,10 +16,86 @@
 
 namespace plat {
 
+namespace {
+
+// The live temporary files, for a signal handler to remove: fixed slots, so that the handler reads them without a
+// lock or an allocation. A slot is taken (free -> filling), its name copied, then published (live); the handler only
+// touches live slots. A file that finds no free slot is simply not listed.
+constexpr int TempSlotCount = 64;
+enum : int { SlotFree = 0, SlotFilling = 1, SlotLive = 2 };
+struct TTempSlot {
+  std::atomic<int> State{SlotFree};
+  char Path[PATH_MAX];
+};
+TTempSlot gTempSlots[TempSlotCount];
+
+int ListTempFile(const std::filesystem::path& APath)
+{
+  const std::string& name = APath.native();
+  if (name.size() >= PATH_MAX) return -1;
+  for (int i = 0; i < TempSlotCount; ++i) {
+    int expected = SlotFree;
+    if (!gTempSlots[i].State.compare_exchange_strong(expected, SlotFilling)) continue;
+    std::memcpy(gTempSlots[i].Path, name.c_str(), name.size() + 1);
+    gTempSlots[i].State.store(SlotLive);
+    return i;
+  }
+  return -1;
+}
+
+void UnlistTempFile(int& ASlot)
+{
+  if (ASlot >= 0) gTempSlots[ASlot].State.store(SlotFree);
+  ASlot = -1;
+}
+
+constexpr int CleanedSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
+void RemoveTempFilesAndDie(int ASignal)
+{
+  const int saved = errno;
+  for (TTempSlot& slot : gTempSlots)
+    if (slot.State.load() == SlotLive) ::unlink(slot.Path);
+  // The handler was installed with SA_RESETHAND: the signal's default action is back, and the signal, raised again,
+  // is delivered as soon as this handler returns (it is blocked while the handler runs).
+  errno = saved;
+  ::raise(ASignal);
+}
+
+}  // namespace
+
+void RemoveTempFilesOnSignal()
+{
+  static std::once_flag once;
+  std::call_once(once, [] {
+    for (const int signal : CleanedSignals) {
+      struct sigaction current {};
+      if (::sigaction(signal, nullptr, &current) != 0) continue;
+      // An ignored signal stays ignored (a program started with nohup, a background job), a handler of the
+      // program's own stays its own.
+      if ((current.sa_flags & SA_SIGINFO) || current.sa_handler != SIG_DFL) continue;
+      struct sigaction action {};
+      action.sa_handler = RemoveTempFilesAndDie;
+      sigemptyset(&action.sa_mask);
+      for (const int other : CleanedSignals) sigaddset(&action.sa_mask, other);
+      action.sa_flags = SA_RESETHAND;
+      ::sigaction(signal, &action, nullptr);
+    }
+  });
+}
+
+std::vector<std::filesystem::path> LiveTempFiles()
+{
+  std::vector<std::filesystem::path> files;
+  for (const TTempSlot& slot : gTempSlots)
+    if (slot.State.load() == SlotLive) files.emplace_back(slot.Path);
+  return files;
+}
+
 UniqueTempFile::~UniqueTempFile() { Remove(); }
 
 UniqueTempFile::UniqueTempFile(UniqueTempFile&& other) noexcept
-    : FPath(std::move(other.FPath)), FHandle(std::exchange(other.FHandle, -1))
+    : FPath(std::move(other.FPath)), FHandle(std::exchange(other.FHandle, -1)), FSlot(std::exchange(other.FSlot, -1))
 {
   other.FPath.clear();
 }
@@ -26,6 +107,7 @@ UniqueTempFile& UniqueTempFile::operator=(UniqueTempFile&& other) noexcept
     FPath = std::move(other.FPath);
     other.FPath.clear();
     FHandle = std::exchange(other.FHandle, -1);
+    FSlot = std::exchange(other.FSlot, -1);
   }
   return *this;
 }
@@ -42,6 +124,7 @@ bool UniqueTempFile::Create(const std::filesystem::path& folder, std::string_vie
   if (fd < 0) return false;
   FHandle = fd;
   FPath = name;
+  FSlot = ListTempFile(FPath);
   return true;
 }
 
@@ -98,6 +181,8 @@ bool UniqueTempFile::Remove()
   Close();
   if (FPath.empty()) return true;
   const bool gone = ::unlink(FPath.c_str()) == 0 || errno == ENOENT;
+  // Unlisted after the unlink: a signal in between finds the file already gone.
+  UnlistTempFile(FSlot);
   FPath.clear();
   return gone;
 }
@@ -105,6 +190,8 @@ bool UniqueTempFile::Remove()
 std::filesystem::path UniqueTempFile::Release()
 {
   Close();
+  // The file is someone else's now (a committed replacement has already been renamed into its target's place).
+  UnlistTempFile(FSlot);
   return std::exchange(FPath, {});
 }
 

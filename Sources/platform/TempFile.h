@@ -1,11 +1,15 @@
 // A new temporary file with a name nobody can guess or take first: made with O_CREAT|O_EXCL (mkstemps), mode 0600,
 // and removed when the object goes unless it is released.
+//
+// Every such file is listed while it is the object's (from Create to Remove or Release), so that a program stopped by
+// a signal can remove them: RemoveTempFilesOnSignal installs the handlers that do.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <string_view>
+#include <vector>
 
 namespace plat {
 
@@ -43,7 +47,17 @@ public:
 private:
   std::filesystem::path FPath;
   int FHandle = -1;
+  int FSlot = -1;  // its place in the list of live temporary files (-1: not listed)
 };
+
+// Installs, for SIGTERM, SIGINT and SIGHUP, a handler that removes every live temporary file (UniqueTempFile) and then
+// ends the process by the signal as its default action would (a signal the process ignores stays ignored; one that
+// has a handler of its own keeps it). Once per process; later calls do nothing. The handler only unlinks files, which
+// is safe in a signal handler: no memory is allocated, no lock is taken.
+void RemoveTempFilesOnSignal();
+
+// The live temporary files that a signal would remove (for tests).
+std::vector<std::filesystem::path> LiveTempFiles();
 
 // A temporary file without a name, for bytes a program sets aside while it works: made with O_TMPFILE (or, where the
 // file system has no unnamed files, as a UniqueTempFile removed at once), mode 0600. Nobody else can open it, and it

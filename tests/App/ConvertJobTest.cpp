@@ -1,6 +1,13 @@
 // The conversion job on copies of sample drawings in a temporary folder, with a fixed clock, a recording sink and
 // the test factory (its reader is a stand-in; DXF targets come from the library's DXF writer).
+#include <atomic>
+#include <chrono>
 #include <clocale>
+#include <fcntl.h>
+#include <map>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 #include <cstring>
 #include <fstream>
 #include <locale>
@@ -416,6 +423,53 @@ TEST(ConvertJob, CommaDecimalLocaleChangesNoOutputByte)
   EXPECT_STREQ(buffer, "1,5");  // the locale really writes a decimal comma
   EXPECT_TRUE(german == plain);
   EXPECT_NE(plain.find("10.25"), std::string::npos);
+}
+
+// The window's worker with the library: a row that is a FIFO (or a device) fails at once with the reason, the next
+// row is still converted, and a stop asked for while a row is written lets that write finish: no temporary file
+// stays beside its target.
+TEST(ConvertJob, LibraryFactoryRefusesAFifoAndAStopDuringAWriteLeavesNoTemporaryFile)
+{
+  QV_SAMPLES_DIR_OR_SKIP(samples);
+  apptest::App();
+  qtest::TempDir tmp;
+  std::filesystem::create_directories(tmp / "in");
+  const std::filesystem::path fifo = tmp / "in" / "pipe.dxf";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::filesystem::path zero = tmp / "in" / "zero.dwg";
+  std::filesystem::create_symlink("/dev/zero", zero);
+  const auto sample = CopySample(samples, "dwg-dxf/example_2000.dwg", tmp / "in");
+  TLibraryJobFactory factory;
+  TRecordingSink sink;
+  TThreadTaf job(RowsOf({fifo, zero, sample}), {acR2000, false, MadeFolder(tmp / "out")}, factory, sink,
+                 apptest::FixedTime);
+  // The stop comes while the third row is being written (its status turns to converting just before the write).
+  sink.OnEvent = [&](const apptest::TSinkEvent& AEvent) {
+    if (AEvent.Kind == "status" && AEvent.Row == 2 && AEvent.Status == jsConverting) job.RequestStop();
+  };
+  // A reader that waits on the FIFO is freed after a long bound, so that the test fails instead of hanging.
+  std::atomic<bool> over{false};
+  std::thread rescue([&] {
+    for (int i = 0; i < 600 && !over.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (over.load()) return;
+    const int w = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+    if (w >= 0) ::close(w);
+  });
+  testing::internal::CaptureStderr();
+  job.Execute();
+  testing::internal::GetCapturedStderr();
+  over.store(true);
+  rescue.join();
+  std::map<int, std::string> failed;
+  for (const auto& e : sink.Events())
+    if (e.Kind == "failed") failed[e.Row] = e.Reason;
+  EXPECT_EQ(failed[0], "Cannot open file \"" + fifo.string() + "\". It is not a regular file");
+  EXPECT_EQ(failed[1], "Cannot open file \"" + zero.string() + "\". It is not a regular file");
+  EXPECT_EQ(failed.count(2), 0u);
+  const std::filesystem::path folder = tmp / "out" / kFolderName;
+  EXPECT_TRUE(std::filesystem::is_regular_file(folder / "example_2000.dxf"));
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
 }
 
 TEST(ConvertJob, LibraryFactoryReadsDwgRowsThroughTheDwgReader)

@@ -105,6 +105,44 @@ TEST(Bitmap, BmpRoundTripsPerBitDepth) {
   }
 }
 
+// Rows that are one colour or repeat the row above (made whole a row at a time) come out as every other row does,
+// at widths that end inside a byte; a copy of the bitmap holds the same pixels.
+TEST(Bitmap, UniformAndRepeatedRowsKeepTheirPixels) {
+  struct Case {
+    PixelFormat format;
+    TColor a, b;
+  };
+  const Case cases[] = {{pf1bit, clBlack, clWhite},
+                        {pf4bit, RGB(255, 0, 0), RGB(0, 0, 255)},
+                        {pf8bit, RGB(10, 20, 30), RGB(200, 100, 50)},
+                        {pf24bit, RGB(1, 2, 3), RGB(250, 251, 252)},
+                        {pf32bit, RGB(128, 0, 255), RGB(0, 255, 0)}};
+  for (const Case& c : cases)
+    for (const int width : {1, 3, 8, 9, 13}) {
+      SCOPED_TRACE(std::to_string(static_cast<int>(c.format)) + " x " + std::to_string(width));
+      Bitmap bmp(width, 7, c.format);
+      bmp.setPalette({c.a, c.b});
+      // Rows: a, b, b again, mixed, mixed again, a, and white (as made).
+      for (int x = 0; x < width; ++x) {
+        bmp.setPixel(x, 0, c.a);
+        bmp.setPixel(x, 1, c.b);
+        bmp.setPixel(x, 2, c.b);
+        bmp.setPixel(x, 3, x % 3 ? c.a : c.b);
+        bmp.setPixel(x, 4, x % 3 ? c.a : c.b);
+        bmp.setPixel(x, 5, c.a);
+      }
+      if (c.format > pf8bit) bmp.setPalette({});
+      const Bitmap copy(bmp);
+      const Bitmap back = DibToBitmap(BitmapToDib(bmp));
+      for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < width; ++x) {
+          ASSERT_EQ(back.pixel(x, y), bmp.pixel(x, y)) << x << "," << y;
+          ASSERT_EQ(copy.pixel(x, y), bmp.pixel(x, y)) << x << "," << y;
+        }
+      EXPECT_EQ(copy.pixel(0, 6), clWhite);
+    }
+}
+
 TEST(Bitmap, TwentyFourBitLayout) {
   Bitmap bmp(10, 10);
   bmp.setPixel(0, 9, RGB(1, 2, 3));  // bottom-left: the first pixel of the file

@@ -2,6 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstring>
+#include <fcntl.h>
+#include <future>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <thread>
+#include <unistd.h>
+
 #include "support/TestSupport.h"
 
 using namespace plat;
@@ -65,4 +75,60 @@ TEST(Streams, CopyFromTakesTheWholeSourceWhenCountIsZero)
   EXPECT_EQ(std::string(c.Bytes().begin(), c.Bytes().end()), "234");
   a.SetPosition(8);
   EXPECT_THROW(c.CopyFrom(a, 5), EReadError);
+}
+
+// A file opened for reading must be a regular file: a FIFO (whose opening would wait for a writer), a device that
+// never ends or a socket is refused at once, by its handle, with the reason.
+TEST(Streams, ReadingAnythingButARegularFileIsRefusedAtOnce)
+{
+  qtest::TempDir dir;
+  ASSERT_EQ(::mkfifo((dir / "pipe.dxf").c_str(), 0600), 0);
+  ASSERT_EQ(::mkfifo((dir / "pipe.dwg").c_str(), 0600), 0);
+  std::filesystem::create_symlink("/dev/zero", dir / "zero.dxf");
+  std::filesystem::create_symlink("/dev/null", dir / "null.dwg");
+  const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string socketName = (dir / "sock.dxf").string();
+  ASSERT_LT(socketName.size(), sizeof(address.sun_path));
+  std::memcpy(address.sun_path, socketName.c_str(), socketName.size() + 1);
+  ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+  struct Case {
+    const char* Name;
+    std::string Reason;
+  };
+  const Case cases[] = {{"pipe.dxf", "It is not a regular file"}, {"pipe.dwg", "It is not a regular file"},
+                        {"zero.dxf", "It is not a regular file"}, {"null.dwg", "It is not a regular file"},
+                        {"sock.dxf", "It is not a regular file"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::filesystem::path file = dir / c.Name;
+    // A reader that waits: after a long bound a writer opens the FIFO, so that a blocked open fails the test
+    // instead of hanging it.
+    std::promise<void> opened;
+    std::future<void> done = opened.get_future();
+    std::thread rescue([&] {
+      if (done.wait_for(std::chrono::seconds(20)) == std::future_status::ready) return;
+      const int w = ::open(file.c_str(), O_WRONLY | O_NONBLOCK);
+      if (w >= 0) ::close(w);
+    });
+    std::string error;
+    try {
+      TFileStream f(file, fmOpenRead);
+    } catch (const EFOpenError& e) {
+      error = e.what();
+    }
+    opened.set_value();
+    rescue.join();
+    EXPECT_EQ(error, "Cannot open file \"" + file.string() + "\". " + c.Reason);
+  }
+  ::close(sock);
+  // A folder keeps its own reason; a device may still be opened for writing.
+  try {
+    TFileStream f(dir.Path(), fmOpenRead);
+    ADD_FAILURE() << "opened a folder";
+  } catch (const EFOpenError& e) {
+    EXPECT_NE(std::string(e.what()).find("It is a folder"), std::string::npos) << e.what();
+  }
+  EXPECT_NO_THROW(TFileStream("/dev/null", fmOpenReadWrite));
 }

@@ -1,5 +1,6 @@
 #include "platform/TempFile.h"
 
+#include <algorithm>
 #include <sys/stat.h>
 
 #include "support/TestSupport.h"
@@ -62,4 +63,27 @@ TEST(TempFile, AnUnnamedFileLeavesNoNameAndReadsBackWhatWasWritten)
   file.Close();
   EXPECT_FALSE(file.ReadAt(0, bytes, 1));
   EXPECT_TRUE(fs::is_empty(dir.Path()));
+}
+
+// The files a signal would remove: each live one (moved ones too), none once removed or released.
+TEST(TempFile, LiveFilesAreListedUntilRemovedOrReleased)
+{
+  qtest::TempDir dir;
+  const auto listed = [](const fs::path& AFile) {
+    const std::vector<fs::path> live = LiveTempFiles();
+    return std::find(live.begin(), live.end(), AFile) != live.end();
+  };
+  UniqueTempFile a, b;
+  ASSERT_TRUE(a.Create(dir.Path(), "a-"));
+  ASSERT_TRUE(b.Create(dir.Path(), "b-"));
+  const fs::path first = a.Path(), second = b.Path();
+  EXPECT_TRUE(listed(first));
+  EXPECT_TRUE(listed(second));
+  UniqueTempFile moved(std::move(a));
+  EXPECT_TRUE(listed(first));
+  moved.Remove();
+  EXPECT_FALSE(listed(first));
+  const fs::path kept = b.Release();
+  EXPECT_FALSE(listed(kept));
+  EXPECT_TRUE(fs::exists(kept));
 }

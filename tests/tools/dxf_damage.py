@@ -2,7 +2,7 @@
 """Damaged variants of the sample DXF files, converted by the test converter: a damaged file is never converted as a
 whole one.
 
-  dxf_damage.py QVCONVERT SAMPLES_DIR WORK_DIR [--workers N] [--seed N] [--files N] [--show N]
+  dxf_damage.py QVCONVERT SAMPLES_DIR WORK_DIR [--workers N] [--seed N] [--files N] [--show N] [--shard I/N]
 
 Run by ctest as dxf_damage_check (labels dxf and corpus). Without SAMPLES_DIR it exits 77 (skipped), or 1 when
 QUORVEX_REQUIRE_SAMPLES=1.
@@ -29,7 +29,8 @@ to DXF (its --list mode, WORKERS processes). Each variant is then:
   crashed       the converter stopped, or failed otherwise (status 1).
 
 Prints the figures per kind of damage and in total, the silent ones (up to --show) with what the damage hit, and the
-line "silent losses: N". Exit 1 when a variant is silent or crashed. --files takes every Nth sample only.
+line "silent losses: N". Exit 1 when a variant is silent or crashed. --files takes every Nth sample only; --shard I/N
+only the samples at places I, I + N, I + 2N ... of the sorted list (ctest runs the shares as tests of their own).
 """
 import argparse
 import hashlib
@@ -504,7 +505,16 @@ def main():
     parser.add_argument('--seed', type=int, default=12)
     parser.add_argument('--files', type=int, default=1)
     parser.add_argument('--show', type=int, default=40)
+    # One share of the samples: those whose place in the sorted list is I modulo N (each share a test of its own).
+    parser.add_argument('--shard', default='0/1')
     args = parser.parse_args()
+    try:
+        shard, shards = (int(v) for v in args.shard.split('/'))
+        if not 0 <= shard < shards:
+            raise ValueError
+    except ValueError:
+        print('--shard takes I/N with 0 <= I < N, not %s' % args.shard)
+        return 2
 
     if not os.path.isdir(args.samples):
         print('missing: the sample drawings (%s)' % args.samples)
@@ -526,9 +536,10 @@ def main():
         shutil.rmtree(args.workdir)
     os.makedirs(args.workdir)
 
+    mine = [si for si in range(len(samples)) if si % shards == shard]
     results = []
     with ThreadPoolExecutor(args.workers) as pool:
-        for si, result in enumerate(pool.map(lambda si: damage_sample(args, samples, si), range(len(samples)))):
+        for result in pool.map(lambda si: damage_sample(args, samples, si), mine):
             results.append(result)
     counts = {}
     silent, crashed = [], []
@@ -545,8 +556,8 @@ def main():
 
     verdicts = ['refused', 'warned', 'identical', 'undetectable', 'silent', 'crashed']
     total = {v: sum(c.get(v, 0) for c in counts.values()) for v in verdicts}
-    print('%d samples, %d variants (%d more of samples the converter does not convert whole, not counted)' %
-          (len(samples), variants - skipped, skipped))
+    print('%d samples%s, %d variants (%d more of samples the converter does not convert whole, not counted)' %
+          (len(mine), '' if shards == 1 else ' (share %d of %d)' % (shard + 1, shards), variants - skipped, skipped))
     for kind in sorted(counts):
         print('%-8s %s' % (kind, '  '.join('%s %d' % (v, counts[kind].get(v, 0)) for v in verdicts)))
     print('%-8s %s' % ('total', '  '.join('%s %d' % (v, total[v]) for v in verdicts)))

@@ -13,6 +13,9 @@
 // sanitized process costs more to start and end than most conversions take). Standard output gets "begin<tab>IN"
 // before each file and "end<tab>STATUS<tab>IN<tab>REASONS" after it, STATUS as above and REASONS on one line; a file
 // with a begin and no end stopped the process. The exit status is 0 once every file was tried.
+//
+// An input that is not a regular file (a FIFO, a device) is refused at once (status 3, "It is not a regular file").
+// A converter stopped by a signal while writing removes the temporary file of its target before it ends.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -27,6 +30,7 @@
 #include "dxf/CADtoDXF.h"
 #include "foundation/kvFunctionText.h"
 #include "picture/CADImage.h"
+#include "platform/TempFile.h"
 #include "text/DXFConvText.h"
 
 namespace {
@@ -116,6 +120,8 @@ int main(int argc, char** argv)
     versions.emplace_back(version, argv[i + 1]);
   }
   if (versions.empty()) versions.emplace_back(acR2000, "AC1015");
+  // A converter stopped by SIGTERM, SIGINT or SIGHUP while it writes leaves no temporary file beside its target.
+  plat::RemoveTempFilesOnSignal();
   qvtool::StartLibrary();
   if (std::strcmp(argv[1], "--list") != 0) {
     std::string reasons;

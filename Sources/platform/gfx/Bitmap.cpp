@@ -37,9 +37,8 @@ Bitmap::Bitmap() = default;
 Bitmap::Bitmap(int w, int h, PixelFormat format) : FFormat(format) { reset(w, h); }
 
 Bitmap::Bitmap(const Bitmap& o) : Graphic(o), FFormat(o.FFormat), FPalette(o.FPalette) {
-  reset(o.FWidth, o.FHeight);
-  for (int y = 0; y < FHeight; ++y) std::memcpy(scanLine(y), o.scanLine(y), static_cast<std::size_t>(FWidth) * 4);
-  markDirty();
+  reset(o.FWidth, o.FHeight, false);
+  copyPixels(o);
 }
 
 Bitmap& Bitmap::operator=(const Bitmap& o) {
@@ -47,11 +46,29 @@ Bitmap& Bitmap::operator=(const Bitmap& o) {
   Graphic::operator=(o);
   FFormat = o.FFormat;
   FPalette = o.FPalette;
-  reset(o.FWidth, o.FHeight);
-  for (int y = 0; y < FHeight; ++y) std::memcpy(scanLine(y), o.scanLine(y), static_cast<std::size_t>(FWidth) * 4);
-  markDirty();
+  reset(o.FWidth, o.FHeight, false);
+  copyPixels(o);
   changed();
   return *this;
+}
+
+// The pixels of a bitmap of this one's size, in one copy of the whole surface (both have the stride of their width).
+void Bitmap::copyPixels(const Bitmap& o) {
+  if (!FSurface || !o.FSurface) return;
+  Cairo().surface_flush(o.FSurface);
+  Cairo().surface_flush(FSurface);
+  const int stride = Cairo().image_surface_get_stride(FSurface);
+  const int from = Cairo().image_surface_get_stride(o.FSurface);
+  auto* target = Cairo().image_surface_get_data(FSurface);
+  const auto* source = Cairo().image_surface_get_data(o.FSurface);
+  if (stride == from) {
+    std::memcpy(target, source, static_cast<std::size_t>(stride) * static_cast<std::size_t>(FHeight));
+  } else {
+    for (int y = 0; y < FHeight; ++y)
+      std::memcpy(target + static_cast<std::ptrdiff_t>(y) * stride, source + static_cast<std::ptrdiff_t>(y) * from,
+                  static_cast<std::size_t>(FWidth) * 4);
+  }
+  markDirty();
 }
 
 Bitmap::Bitmap(Bitmap&& o) noexcept
@@ -89,7 +106,7 @@ Bitmap::~Bitmap() {
   if (FSurface) Cairo().surface_destroy(FSurface);
 }
 
-void Bitmap::reset(int w, int h) {
+void Bitmap::reset(int w, int h, bool white) {
   CheckBitmapSize(w, h);
   cairo_surface_t* s = nullptr;
   if (w > 0 && h > 0) {
@@ -98,13 +115,13 @@ void Bitmap::reset(int w, int h) {
       Cairo().surface_destroy(s);
       throw EInvalidGraphic("Out of memory for a bitmap");
     }
-    auto* data = Cairo().image_surface_get_data(s);
-    int stride = Cairo().image_surface_get_stride(s);
-    for (int y = 0; y < h; ++y) {
-      auto* row = reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
-      std::fill(row, row + w, 0xFFFFFFFFu);
+    // Opaque white is 0xFFFFFFFF, every byte 0xFF: the whole surface is filled at once (the bytes that pad a row
+    // beyond its pixels are never read). A bitmap about to receive a copy is left as made.
+    if (white) {
+      std::memset(Cairo().image_surface_get_data(s), 0xFF,
+                  static_cast<std::size_t>(Cairo().image_surface_get_stride(s)) * static_cast<std::size_t>(h));
+      Cairo().surface_mark_dirty(s);
     }
-    Cairo().surface_mark_dirty(s);
   } else {
     w = h = 0;
   }

@@ -82,7 +82,9 @@ public:
   std::unique_ptr<Graphic> clone() const override { return std::make_unique<Bitmap>(*this); }
 
 private:
-  void reset(int w, int h);
+  // A new surface of w x h, opaque white unless `white` is false (then transparent black, for a copy to fill).
+  void reset(int w, int h, bool white = true);
+  void copyPixels(const Bitmap& o);
 
   int FWidth = 0;
   int FHeight = 0;

@@ -1,6 +1,7 @@
 #include "platform/gfx/BmpIO.h"
 
 #include <bit>
+#include <cstring>
 #include <limits>
 #include <unordered_map>
 
@@ -340,6 +341,25 @@ Dib UniformDib(int w, int h, TColor color, const std::vector<TColor>& palette) {
   return d;
 }
 
+namespace {
+
+// A row of AWidth pixels of palette entry AIndex at ABits (1, 4 or 8) a pixel; the bytes beyond stay as they are.
+void FillIndexRow(std::uint8_t* ARow, int ABits, int AWidth, unsigned AIndex) {
+  const auto width = static_cast<std::size_t>(AWidth);
+  if (ABits == 8) {
+    std::memset(ARow, static_cast<int>(AIndex & 0xFF), width);
+  } else if (ABits == 4) {
+    std::memset(ARow, static_cast<int>(((AIndex & 0xF) << 4) | (AIndex & 0xF)), width / 2);
+    if (width % 2) ARow[width / 2] = static_cast<std::uint8_t>((AIndex & 0xF) << 4);
+  } else {
+    const int byte = (AIndex & 1) ? 0xFF : 0;
+    std::memset(ARow, byte, width / 8);
+    if (width % 8) ARow[width / 8] = static_cast<std::uint8_t>(byte & (0xFF00 >> (width % 8)));
+  }
+}
+
+}  // namespace
+
 Dib BitmapToDib(const Bitmap& bmp) {
   Dib d;
   d.width = bmp.width();
@@ -380,10 +400,28 @@ Dib BitmapToDib(const Bitmap& bmp) {
     }
   }
   PaletteMapper mapper(d.colors);
-  // One row of the bitmap at a time: colours for a palette, unpremultiplied ARGB otherwise.
+  // One row of the bitmap at a time: colours for a palette, unpremultiplied ARGB otherwise. Large images hold many
+  // rows that repeat the row above or are one colour (a scan's margins, a tile array's empty tiles): those are made
+  // whole, a row at a time.
   std::vector<std::uint32_t> line(static_cast<std::size_t>(d.width));
+  const std::size_t rawBytes = static_cast<std::size_t>(d.width) * 4;
+  const std::uint32_t* previousRaw = nullptr;
+  const std::uint8_t* previousRow = nullptr;
   for (int y = 0; y < d.height; ++y) {
     std::uint8_t* row = d.rows.data() + static_cast<std::size_t>(d.height - 1 - y) * rowSize;
+    const std::uint32_t* raw = bmp.scanLine(y);
+    if (raw && previousRaw && std::memcmp(raw, previousRaw, rawBytes) == 0) {
+      std::memcpy(row, previousRow, rowSize);
+      previousRaw = raw;
+      previousRow = row;
+      continue;
+    }
+    previousRaw = raw;
+    previousRow = row;
+    if (raw && d.bitCount <= 8 && (d.width == 1 || std::memcmp(raw, raw + 1, rawBytes - 4) == 0)) {
+      FillIndexRow(row, d.bitCount, d.width, static_cast<unsigned>(mapper.index(bmp.pixel(0, y))));
+      continue;
+    }
     if (d.bitCount <= 8)
       bmp.rowPixels(y, line.data());
     else
