@@ -130,7 +130,8 @@ void TkvCADtoDXF::WriteVertex(const TkvDXFPolyline& APolyline, const TkvDXFVerte
   const int32_t flags = AVertex.GetFlags();
   // The vertex keeps its handle, as every record does.
   AddEntityStart(&AVertex, "VERTEX", &ALayerName);
-  if ((polylineFlags & PolylineFlagPolyface) != 0 && flags == VertexFlagPolyfaceMesh) {
+  const bool face = (polylineFlags & PolylineFlagPolyface) != 0 && flags == VertexFlagPolyfaceMesh;
+  if (face) {
     AddSubclass("FaceRecord");
   } else {
     AddSubclass("Vertex");
@@ -141,8 +142,9 @@ void TkvCADtoDXF::WriteVertex(const TkvDXFPolyline& APolyline, const TkvDXFVerte
     else
       AddSubclass("3dPolylineVertex");
   }
-  // The polyline's colour and line type, which a reader gives the vertex otherwise as BYLAYER.
-  AddColor(APolyline.GetColorCAD(), true);
+  // The polyline's colour and line type, which a reader gives the vertex otherwise as BYLAYER; a face of a polyface
+  // mesh that has a colour of its own keeps it.
+  AddColor(face && AVertex.HasOwnFaceColor() ? AVertex.GetColorCAD() : APolyline.GetColorCAD(), true);
   if (const TkvDXFEntity* lineType = APolyline.GetLineType(); lineType && !IsLinkObject(lineType))
     AddLineTypeName(lineType);
   AddPoint(10, AVertex.GetPoint());
