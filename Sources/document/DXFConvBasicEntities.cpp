@@ -204,7 +204,10 @@ bool TkvDXFPoint::GetBoxPoints(TFPointProc AProc, bool) const
 void TkvDXFPoint::AssignEntity(const TkvDXFEntity* ASource)
 {
   TkvDXFPenLine::AssignEntity(ASource);
-  if (dynamic_cast<const TkvDXFPoint*>(ASource) && ASource != this) ClearShape();
+  const auto* source = dynamic_cast<const TkvDXFPoint*>(ASource);
+  if (!source || source == this) return;
+  ClearShape();
+  FXAxisAngle = source->FXAxisAngle;
 }
 
 void TkvDXFPoint::ReleaseReferences()
@@ -413,6 +416,18 @@ TkvDXFVertex::TExtras& TkvDXFVertex::Extras()
 }
 
 TFRect TkvDXFVertex::GetBox() const { return FRectOfPoints(FPoint, FPoint); }
+
+TkvColorCAD TkvDXFVertex::GetColorCAD() const
+{
+  return FExtras && FExtras->Color ? *FExtras->Color : TkvDXFEntity::GetColorCAD();
+}
+
+void TkvDXFVertex::SetColorCAD(const TkvColorCAD& AValue)
+{
+  const bool byLayer = AValue.Active == acIndexColor && AValue.Color == 256 && AValue.AlbumString.empty();
+  if (byLayer && !FExtras) return;
+  Extras().Color = AValue;
+}
 
 void TkvDXFVertex::AssignEntity(const TkvDXFEntity* ASource)
 {

@@ -100,9 +100,14 @@ public:
   // The shape; nil when the point has none.
   const TkvPointShape* GetShape() const { return FShape.get(); }
   void ClearShape() { FShape.reset(); }
+  // The angle of the X axis of the coordinate system the point was placed in (degrees; DXF 50, a DWG record's BD in
+  // radians), as the files give it.
+  double GetXAxisAngle() const { return FXAxisAngle; }
+  void SetXAxisAngle(double AValue) { FXAxisAngle = AValue; }
 
 private:
   std::unique_ptr<TkvPointShape> FShape;
+  double FXAxisAngle = 0;
 };
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -244,6 +249,13 @@ public:
   bool HasBulge() const { return GetBulge() != 0; }
   // The flags are exactly 128.
   bool IsPolyfaceMeshVertex() const { return FFlags == VertexFlagPolyfaceMesh; }
+  // A face of a polyface mesh (flags exactly 128) with a colour of its own (not by layer), which the writers write in
+  // place of its polyline's.
+  bool HasOwnFaceColor() const
+  {
+    const TkvColorCAD color = GetColorCAD();
+    return IsPolyfaceMeshVertex() && (color.Active == acRGBColor || color.Color != 256);
+  }
   bool IsSplineFrameControlPoint() const { return (FFlags & VertexFlagSplineFrameControl) != 0; }
   // Index AIndex (1 to 4) of a polyface face vertex; -1 when the vertex has no indexes (or AIndex is out of range).
   int32_t GetPolyFaceIndex(int AIndex) const;
@@ -259,6 +271,10 @@ public:
   void SetPolyFaceVertexIndex3(int32_t AValue) { SetPolyFaceIndex(3, AValue); }
   void SetPolyFaceVertexIndex4(int32_t AValue) { SetPolyFaceIndex(4, AValue); }
   bool HasPolyFaceIndexes() const { return FExtras && FExtras->PolyFaceIndexes; }
+  // The vertex's own colour as the files give it (the faces of a polyface mesh have colours of their own); by layer
+  // unless set.
+  TkvColorCAD GetColorCAD() const override;
+  void SetColorCAD(const TkvColorCAD& AValue) override;
 
 private:
   // What most vertices leave unset (a polyline has many vertices, most of them straight, without widths and without
@@ -268,6 +284,7 @@ private:
     double StartWidth = 0;
     double EndWidth = 0;
     std::optional<std::array<int32_t, 4>> PolyFaceIndexes;
+    std::optional<TkvColorCAD> Color;
   };
   TExtras& Extras();
   int32_t IndexOrZero(int AIndex) const { return HasPolyFaceIndexes() ? (*FExtras->PolyFaceIndexes)[AIndex - 1] : 0; }

@@ -47,6 +47,7 @@ constexpr int32_t BlockFlagHasAttributes = 0x2;  // non-constant attribute defin
 constexpr int32_t BlockFlagXref = 0x4;
 constexpr int32_t BlockFlagXrefOverlay = 0x8;
 constexpr int32_t BlockFlagXrefResolved = 0x20;
+constexpr int32_t BlockFlagXrefReferenced = 0x40;  // a resolved external reference some insert refers to
 
 // A holder that tracks its object without counting it: it holds nil once the object is freed, never keeps the
 // object alive and never frees it. For links to containers that others own (a section that the document frees).

@@ -558,6 +558,8 @@ void Tdwg11Reader::ReadFileSections()
   vars.ExtMim = FHeader.TableHeader.ExtMin;
   vars.ExtMax = FHeader.TableHeader.ExtMax;
   vars.InsBase = FHeader.TableHeader.InBase;
+  // Before R10 the base point is two-dimensional: its Z place holds no value.
+  if (FVersion < acR10) vars.InsBase.Z = 0;
 
   // Where the header places the sections, the tables and (after R9) the view port table's record: a shorter file
   // was cut short.

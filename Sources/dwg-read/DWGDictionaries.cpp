@@ -164,6 +164,10 @@ namespace {
 
 bool CodeIn(int ACode, int AFirst, int ALast) { return ACode >= AFirst && ACode <= ALast; }
 
+// The result code of a text (an application's own value kinds, which some applications store in xrecords as they
+// are): a text like those of codes 1 to 9.
+constexpr int DwgXRecordTextResult = 5005;
+
 }  // namespace
 
 void TdwgXRecord::ReadData(TdwgBitStream& ACursor)
@@ -185,6 +189,12 @@ void TdwgXRecord::ReadData(TdwgBitStream& ACursor)
     } reset{strings};
     TkvCADExtendedData scratch;
     TkvCADExtendedData& items = record ? record->GetData() : scratch;
+    auto text = [&](int16_t ACode) {
+      if (FReader->FVersion < acR2007)  // a character the code page lacks as "\U+" and four digits
+        items.AddString(ACode, DecodeUnicodeEscapes(strings.ReadExtDataString(), kvDecodeU | kvDecodeM), 1000);
+      else
+        items.AddString(ACode, strings.ReadExtDataString(), 1000);
+    };
     auto binary = [&](int16_t ACode) {
       const uint8_t count = data.ReadRC();
       uint8_t bytes[255];
@@ -217,10 +227,8 @@ void TdwgXRecord::ReadData(TdwgBitStream& ACursor)
         case gckText:
           if (code == 1004)
             binary(code);
-          else if (FReader->FVersion < acR2007)  // a character the code page lacks as "\U+" and four digits
-            items.AddString(code, DecodeUnicodeEscapes(strings.ReadExtDataString(), kvDecodeU | kvDecodeM), 1000);
           else
-            items.AddString(code, strings.ReadExtDataString(), 1000);
+            text(code);
           break;
         case gckHandle: {
           uint64_t value = 0;
@@ -229,7 +237,15 @@ void TdwgXRecord::ReadData(TdwgBitStream& ACursor)
           break;
         }
         default:
-          if (CodeIn(code, 310, 319)) binary(code);
+          if (CodeIn(code, 310, 319)) {
+            binary(code);
+          } else if (code == DwgXRecordTextResult) {
+            text(code);
+          } else {
+            // The value's size follows from its code alone: with a code of no known form nothing after it can be
+            // read.
+            throw EdwgError(u"its item of group code " + IntToStr(code) + u" holds a value of no known form");
+          }
           break;
       }
     }

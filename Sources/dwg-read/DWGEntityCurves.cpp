@@ -57,7 +57,7 @@ void TdwgPoint::ReadEntityData(TdwgBitStream& ACursor)
   point.SetPoint(ACursor.Read3BD());
   point.SetZThick(ACursor.ReadBT());
   point.SetExtrusion(ACursor.ReadBE());
-  (void)ACursor.ReadBD();  // the X-axis angle
+  point.SetXAxisAngle(ACursor.ReadBD() * DwgRadToDegrees);
 }
 
 void TdwgCircle::ReadEntityData(TdwgBitStream& ACursor)

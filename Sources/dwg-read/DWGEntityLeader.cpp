@@ -185,8 +185,16 @@ void TdwgLeader::ApplyToModel(TdwgReader& AReader)
   if (FTAD < 0)
     if (const auto* dimStyle = dynamic_cast<const TkvDXFDimensionStyle*>(style))
       FTAD = static_cast<int>(dimStyle->GetTextPosVert());
-  if (FAnnotationType != 3)
+  if (FAnnotationType != 3) {
+    // The record leaves a leader's hook line implicit: one whose last segment slants more than 15 degrees off the
+    // horizontal ends in a hook of one arrow length towards its annotation, which the release's own program draws and
+    // gives its DXF files as a vertex with the hook-line flag. It becomes a vertex here, as the file gave it.
+    if (!leader.GetHookLine() && leader.LastSegmentSlants(FHooklineVector)) {
+      leader.AddHookVertex(FHooklineDirectional, FHooklineVector);
+      leader.SetHookLine(true);
+    }
     leader.AddHookLine(true, FHooklineDirectional, FTextAnnotationWidth, FGAP, FTAD, FHooklineVector);
+  }
 }
 
 // ---------------------------------------------------------------------------------------------------------------

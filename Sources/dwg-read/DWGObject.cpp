@@ -85,7 +85,10 @@ bool TdwgObject::ReadRecord(const TdwgObjectFrame& AFrame, int AIndex)
     if (FEntity) FEntity->SetHandle(FHandle);
     ReadEEDs(FCursor);
   } catch (const Exception& error) {
-    reader.RememberObjectFailure(error, FHandle, FStoredType, FLocation);
+    if (reader.CanLeaveOut(error, *this))
+      reader.LeaveOutObject(error, FHandle, FStoredType);
+    else
+      reader.RememberObjectFailure(error, FHandle, FStoredType, FLocation);
     return false;
   }
   return reader.ReadObjectTypeData(*this, FCursor);

@@ -350,10 +350,37 @@ bool TdwgReader::ReadObjectTypeData(TdwgObject& AObject, TdwgBitStream& ACursor)
   try {
     AObject.ReadData(ACursor);
   } catch (const Exception& error) {
-    RememberObjectFailure(error, AObject.FHandle, AObject.FStoredType, AObject.FLocation);
+    if (CanLeaveOut(error, AObject))
+      LeaveOutObject(error, AObject.FHandle, AObject.FStoredType);
+    else
+      RememberObjectFailure(error, AObject.FHandle, AObject.FStoredType, AObject.FLocation);
     return false;
   }
   return AObject.FCorrectData;
+}
+
+bool TdwgReader::CanLeaveOut(const Exception& AError, const TdwgObject& AObject) const
+{
+  if (!dynamic_cast<const TdwgLooseObject*>(&AObject) || FCRCFailures.count(AObject.FHandle) != 0 ||
+      !dynamic_cast<const EdwgError*>(&AError))
+    return false;
+  return AError.Message() != AsciiToUnicode(SdwgNestingTooDeep);
+}
+
+void TdwgReader::LeaveOutObject(const Exception& AError, uint64_t AHandle, int AStoredType)
+{
+  if (++FLeftOutObjects > DwgLeftOutObjectsNamed) return;
+  UnicodeString reason = AError.Message();
+  while (!reason.empty() && (reason.back() == u'.' || reason.back() == u'!')) reason.pop_back();
+  FLoadWarnings.push_back(u"the " + ObjectKindName(AStoredType) + u" with handle " + IntToHex(AHandle, 1) +
+                          u" could not be read and was left out: " + reason);
+}
+
+void TdwgReader::WarnOfLeftOutObjects()
+{
+  if (FLeftOutObjects > DwgLeftOutObjectsNamed)
+    FLoadWarnings.push_back(IntToStr(FLeftOutObjects - DwgLeftOutObjectsNamed) +
+                            u" more objects could not be read and were left out");
 }
 
 void TdwgReader::RememberObjectFailure(const Exception& AError, uint64_t AHandle, int AStoredType, int64_t ALocation)

@@ -92,6 +92,8 @@ constexpr int DwgDeferChildrenDepth = 32;
 constexpr int DwgMissingChildrenNamed = 10;
 // The objects whose CRC fails that the load warnings name one by one.
 constexpr int DwgCRCFailuresNamed = 10;
+// Records left out of a read that goes on (LeaveOutObject) named in load warnings; the others are counted.
+constexpr int DwgLeftOutObjectsNamed = 10;
 
 // The children a block record left to be loaded later: its handle and its child handles (the first of the sibling
 // chain before R2004, the list from R2004).
@@ -297,9 +299,19 @@ public:
     return FStopRequested || FExceptionKind >= 0 || (FStopFlag && FStopFlag->load(std::memory_order_relaxed));
   }
   void RequestStop() { FStopRequested = true; }
-  // Runs the object's ReadData; an exception of the library's family is remembered (the first one, with the
-  // object's handle) and answers False; otherwise the object's FCorrectData. Other exceptions pass.
+  // Runs the object's ReadData; an exception of the library's family answers False, the object left out
+  // (LeaveOutObject) when CanLeaveOut says so, else remembered (the first one, with the object's handle); otherwise
+  // the object's FCorrectData. Other exceptions pass.
   bool ReadObjectTypeData(TdwgObject& AObject, TdwgBitStream& ACursor);
+  // Whether the failure AError of AObject leaves that object out and the read goes on: an object of plain data
+  // (TdwgLooseObject: XRECORD, DICTIONARYVAR, ...), which nothing of the drawing's structure depends on, whose record
+  // passed its CRC check (the file holds it as written; the reader cannot decode it), and AError is the reader's own
+  // EdwgError of its data, not a nesting too deep. Other records fail the read as before.
+  bool CanLeaveOut(const Exception& AError, const TdwgObject& AObject) const;
+  // The object AHandle of stored type AStoredType is left out: a load warning naming it, its kind and why (the first
+  // DwgLeftOutObjectsNamed; the others counted by WarnOfLeftOutObjects at the end of the read).
+  void LeaveOutObject(const Exception& AError, uint64_t AHandle, int AStoredType);
+  void WarnOfLeftOutObjects();
   // Remembers the failure of one object when it is the first: the exception's class and message, the object's
   // handle, its stored type (-1: not known) and its record's location.
   void RememberObjectFailure(const Exception& AError, uint64_t AHandle, int AStoredType, int64_t ALocation);
@@ -387,6 +399,10 @@ public:
   // Layouts for the model and paper blocks that have none, the model layout first and the others by handle, empty
   // paper layouts dropped, the default layout.
   void BuildLayouts();
+  // The attribute flag of each block from what it holds once every entity is read (UpdateAttribFlag: attribute
+  // definitions, none of them constant), as the release's own program gives it, whatever the record's bit said and
+  // in whichever order the record and its entities were read.
+  void NoteAttributeBlocks();
   // The header's current layer, line type, text and dimension style names and arrow kinds from the handles read;
   // the standard arrow blocks of R13 and R14 arrow names no block of the drawing bears.
   void ApplyHeaderHandles();
@@ -494,6 +510,7 @@ private:
   int64_t FExceptionLocation = 0;  // its record's byte offset
   UnicodeString FExceptionReason;  // the message of the first exception
   int FMissingChildren = 0;        // listed children the object map does not hold
+  int FLeftOutObjects = 0;         // records left out whose data could not be decoded (LeaveOutObject)
   bool FObjectMapDamaged = false;  // a chunk of the object map failed its CRC check
   std::set<uint64_t> FCRCFailures;  // the handles of the objects whose CRC failed
   std::map<int, int> FUnplacedObjects;  // stored type -> objects read that no owner took

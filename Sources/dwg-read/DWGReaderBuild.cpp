@@ -147,6 +147,7 @@ void TdwgReader::BuildDrawing()
       for (int k = objects->IndexOfEntity(named); k > 0; --k) objects->ExchangeEntity(k, k - 1);
 
   BuildLayouts();
+  NoteAttributeBlocks();
 
   TkvDXFVport* active = nullptr;
   if (const TkvDXFGroup* vports = document.GetSection(csVPorts)) {
@@ -170,6 +171,7 @@ void TdwgReader::BuildDrawing()
     WarnOfUnplacedObjects();
     NoteKindsWithoutReader();
     WarnOfCRCFailures();
+    WarnOfLeftOutObjects();
   }
 
   ReleaseSourceData();
@@ -177,6 +179,14 @@ void TdwgReader::BuildDrawing()
   document.ApplyLayerTrueColors();
   LoadConverterEntities(&document);
   ReportDWGReadProgress(2);
+}
+
+void TdwgReader::NoteAttributeBlocks()
+{
+  const TkvDXFGroup* blocks = FConverter->GetSection(csBlocks);
+  if (!blocks) return;
+  for (TkvDXFEntity* entry : *blocks)
+    if (auto* block = EntityAs<TkvDXFBlock>(entry)) block->UpdateAttribFlag();
 }
 
 UnicodeString TdwgReader::AppIdName(TdwgObject& AObject, uint64_t AHandle)

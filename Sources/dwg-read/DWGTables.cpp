@@ -379,6 +379,9 @@ void TdwgBlockRecord::ReadData(TdwgBitStream& ACursor)
     for (int i = 0; i < FInsertCount; ++i) (void)ReadHandle();
     FLayout = ReadHandle();
   }
+  // The entry's referenced bit (64) is no flag of a block: for a block it says an external reference is resolved
+  // and referenced, which only an external reference's block may say.
+  if (!(FFlags & (BlockFlagXref | BlockFlagXrefOverlay))) FFlags &= ~BlockFlagXrefReferenced;
   if (block) block->SetFlags(FFlags);
 }
 

@@ -22,6 +22,7 @@
 #include "document/DXFConvViewports.h"
 #include "dwg-write/CADtoDWG.h"
 #include "entities/DXFConvImageVars.h"
+#include "entities/DXFConvImages.h"
 #include "entities/DXFConvMLines.h"
 #include "foundation/ExtData.h"
 #include "foundation/kvFunctionColors.h"
@@ -291,8 +292,12 @@ void TkvCADtoDWG::WriteDWGDictionaries()
             entries.emplace_back(style->GetName(), handle);
           }
     } else if (name == u"ACAD_IMAGE_DICT") {
-      // The image definitions written with their images (each once); every image is written by now, so the
-      // definitions this save made for saved image files are let go (their images forget them).
+      // The image definitions written with their images (each once), and those of the drawing no image refers to;
+      // every image is written by now, so the definitions this save made for saved image files are let go (their
+      // images forget them).
+      if (TkvDXFGroup* definitions = document ? document->GetSection(csImageDefs) : nullptr)
+        for (int i = 0; i < definitions->GetCount(); ++i)
+          if (auto* definition = EntityAs<TkvDXFImageDef>(definitions->GetEntity(i))) WriteDWGImageDef(definition);
       entries = FWrittenImageDefs;
       FreeImageDefs();
     } else if (name == u"ACAD_LAYOUT") {

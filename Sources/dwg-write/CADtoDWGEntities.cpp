@@ -377,6 +377,9 @@ void TkvCADtoDWG::WriteEntity(TkvDXFEntity* AEntity, const TkvDirectExportData& 
     TkvColorCAD first;
     std::optional<TkvWrittenColor> written;
     if (code == 78 && GradientAsSolidColor(common, first)) written.emplace(common, first);
+    // A face of a polyface mesh writes its polyline's common data with a colour of its own.
+    if (const auto* face = CachedCast<TkvDXFVertex>(AEntity); face && common != AEntity && face->HasOwnFaceColor())
+      written.emplace(common, face->GetColorCAD());
     ltypeFlags = WriteDWGObjectHeader(typeCode, bits, common, AData.EntMode, 0, handle);
   }
 
@@ -685,7 +688,7 @@ void TkvCADtoDWG::WriteDWGPoint(TkvDXFEntity* AEntity, const TkvDirectExportData
   ABits.Write3BD(point->GetPoint());
   ABits.WriteBT(point->GetZThick());
   ABits.WriteBE(point->GetExtrusion());
-  ABits.WriteBD(0);  // x-axis angle
+  ABits.WriteBD(point->GetXAxisAngle() * kvDegToRad);
   WriteEntityHandles(AEntity, AData, ALTypeFlags, AHandles);
 }
 
@@ -954,6 +957,7 @@ void TkvCADtoDWG::WriteDWGLWPolyline(TkvDXFEntity* AEntity, const TkvDirectExpor
   if (polyline->GetElevation() != 0) flags |= 8;
   if (polyline->GetZThick() != 0) flags |= 2;
   if (polyline->GetClosed()) flags |= 0x200;
+  if (polyline->GetIsPLinegen()) flags |= 0x100;
   if (extruded) flags |= 1;
   if (bulges) flags |= 0x10;
   if (widths) flags |= 0x20;

@@ -192,8 +192,9 @@ bool TkvCADtoDXF::WriteVertex(const TkvDXFPolyline& APolyline, const TkvDXFVerte
     AddSubclass("Vertex");
     AddSubclass(VertexSubclass(kind));
   }
-  // The polyline's colour and line type, which a reader gives the vertex otherwise as BYLAYER.
-  AddColor(APolyline.GetColorCAD(), true);
+  // The polyline's colour and line type, which a reader gives the vertex otherwise as BYLAYER; a face of a polyface
+  // mesh that has a colour of its own keeps it.
+  AddColor(face && AVertex.HasOwnFaceColor() ? AVertex.GetColorCAD() : APolyline.GetColorCAD(), true);
   if (const TkvDXFEntity* lineType = APolyline.GetLineType(); lineType && !IsLinkObject(lineType))
     AddLineTypeName(lineType);
   AddPoint(10, AVertex.GetPoint());

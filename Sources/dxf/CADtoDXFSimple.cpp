@@ -30,6 +30,7 @@ void TkvCADtoDXF::WritePoint(TkvDXFEntity* AEntity)
   AddThickness(point->GetZThick());
   AddPoint(10, point->GetPoint());
   AddExtrusion(point->GetExtrusion());
+  if (point->GetXAxisAngle() != 0) AddFloat(50, point->GetXAxisAngle());
 }
 
 void TkvCADtoDXF::WriteLine(TkvDXFEntity* AEntity)

@@ -71,6 +71,7 @@ void TdxfPoint::Apply(TdxfReader& AReader)
   point->SetPoint(FPoints[0]);
   point->SetExtrusion(FExtrusion);
   point->SetZThick(FZThick);
+  point->SetXAxisAngle(FFloats[50 - 40]);
 }
 
 // ---------------------------------------------------------------------------------------------------------------

@@ -204,6 +204,9 @@ public:
   void SetPatternType(int32_t AValue) { FPatternType = AValue; }
   bool GetAssociative() const { return FAssociative; }
   void SetAssociative(bool AValue) { FAssociative = AValue; }
+  // The entity's own line weight (millimetres, -1 by layer), kept for solid fills and patterns alike.
+  double GetLineWeight() const override { return FLineWeight; }
+  void SetLineWeight(double AValue) override { FLineWeight = AValue; }
 
   // The plane-to-world matrix: the translation by the elevation, then the extrusion's matrix; else the identity.
   void UpdateMatrix() override;
@@ -246,6 +249,7 @@ protected:
   int32_t FIslandStyle = 0;
   int32_t FPatternType = -1;
   bool FAssociative = false;
+  double FLineWeight = -1;
 };
 
 class TkvCADHatch : public TkvCADCurvePolygon {
@@ -296,9 +300,7 @@ public:
   // Empties the parsed lines; a fsCAD hatch generates them from its boundary polylines and box and takes the hatch
   // style the generation answers. A hatch over a budget of the generation keeps no parsed lines.
   void BuildPatternLines() override;
-  double GetLineWeight() const override { return FLineWeight; }
-  void SetLineWeight(double AValue) override { FLineWeight = AValue; }
-  double GetThickness() const override { return FLineWeight; }
+  double GetThickness() const override { return GetLineWeight(); }
   TkvCADEntities GetEntType() const override;
   // The curve polygon's copy; from another hatch its pattern and styles (the parsed lines are built again by the
   // after-load step).
@@ -314,7 +316,6 @@ private:
   TObjectPtr<TkvCADHatchPatternData> FHatchPatternData;
   int32_t FHatchStyles = 0;
   std::unique_ptr<TFPointList> FParsedLines;
-  double FLineWeight = -1;
   TkvHatchClock FPatternClock;
 };
 

@@ -215,6 +215,33 @@ std::vector<TFPoint> TkvDXFLeader::FileControlPoints() const
   return points;
 }
 
+void TkvDXFLeader::AddHookVertex(int AHookDir, const TFPoint& ADirection)
+{
+  TFPointList& points = Controls();
+  if (points.Count() == 0) return;
+  const TkvDXFDimensionStyle* style = FRefs.Style();
+  double size = GetArrowSize();
+  if (size == 0 && style) size = style->GetArrowSize();
+  double scale = GetArrowScale();
+  if (scale == 0 && style) scale = style->GetScale();
+  const double s = size * scale;
+  const TFPoint v = AHookDir != 1 ? ScalePoint(ADirection, -1) : ADirection;
+  const TFPoint last = points.Last();
+  points.Add(last);
+  points.SetItem(points.Count() - 2, SumFPoints(last, ScalePoint(v, s)));
+}
+
+bool TkvDXFLeader::LastSegmentSlants(const TFPoint& ADirection) const
+{
+  const int n = ControlCount();
+  if (n < 2) return false;
+  const TFPoint segment = SubtractPoint(GetControlPoint(n - 1), GetControlPoint(n - 2));
+  const double length = VectorLength(segment) * VectorLength(ADirection);
+  if (length <= 1e-12) return false;
+  // More than 15 degrees off the horizontal, either way along it.
+  return std::fabs(DotProduct(segment, ADirection)) / length < std::cos(15 * M_PI / 180);
+}
+
 void TkvDXFLeader::AddHookLine(bool AFlag, int AHookDir, double AWidth, double AGap, int AAnnotation,
                                const TFPoint& ADirection)
 {
@@ -227,18 +254,8 @@ void TkvDXFLeader::AddHookLine(bool AFlag, int AHookDir, double AWidth, double A
     for (int i = 0; i < points.Count(); ++i) FHooklessControls[static_cast<size_t>(i)] = points[i];
     FHasHook = true;
   }
-  const TkvDXFDimensionStyle* style = FRefs.Style();
-  double size = GetArrowSize();
-  if (size == 0 && style) size = style->GetArrowSize();
-  double scale = GetArrowScale();
-  if (scale == 0 && style) scale = style->GetScale();
-  const double s = size * scale;
+  if (!AFlag) AddHookVertex(AHookDir, ADirection);
   const TFPoint v = AHookDir != 1 ? ScalePoint(ADirection, -1) : ADirection;
-  if (!AFlag) {
-    const TFPoint last = points.Last();
-    points.Add(last);
-    points.SetItem(points.Count() - 2, SumFPoints(last, ScalePoint(v, s)));
-  }
   if (AAnnotation >= 1) {
     const int n = points.Count();
     if (n > 1 && !IsNearlyEqualRel(points[n - 1].Y, points[n - 2].Y, 1e-9)) points.Add(points.Last());

@@ -61,6 +61,13 @@ public:
   // Adjusts the last control points for the hook towards the annotation (see the source). Nothing for a leader
   // without control points.
   void AddHookLine(bool AFlag, int AHookDir, double AWidth, double AGap, int AAnnotation, const TFPoint& ADirection);
+  // The hook line's own vertex: the last control point repeated, the one before it moved from the last point by one
+  // arrow length (the arrow size times the arrow scale, the style's where the leader's are 0) along ADirection (against
+  // it when AHookDir is not 1). Nothing for a leader without control points.
+  void AddHookVertex(int AHookDir, const TFPoint& ADirection);
+  // The last segment lies more than 15 degrees off the horizontal ADirection (false with fewer than two control
+  // points or a segment of no length).
+  bool LastSegmentSlants(const TFPoint& ADirection) const;
   // The control points as the file gave them, before AddHookLine moved the last ones towards the annotation: what the
   // writers write (with the annotation kind), so that a reader of their file adds the hook once, as it did here.
   std::vector<TFPoint> FileControlPoints() const;

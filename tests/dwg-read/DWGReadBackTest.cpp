@@ -8,7 +8,10 @@
 #include "DWGReadTestSupport.h"
 #include "document/DXFConv.h"
 #include "dwg-write/CADtoDWG.h"
+#include "dxf/CADtoDXF.h"
 #include "dxf/DXF.h"
+#include "entities/DXFConvHatch.h"
+#include "entities/DXFConvImages.h"
 #include "foundation/kvFunctionText.h"
 #include "support/DWGWriterProbe.h"
 #include "text/MText.h"
@@ -221,6 +224,90 @@ TEST(DwgReadBack, TheFileGoesWhileItsObjectsAreReadAndComesBackWhenNeededAgain)
     } catch (const EdwgError& error) {
       EXPECT_NE(UnicodeToUtf8(error.Message()).find(c.Message), std::string::npos) << UnicodeToUtf8(error.Message());
     }
+  }
+}
+
+// Values other writers give, kept on every route: the line weight of a solid fill, the X-axis angle of a point, the
+// line-type generation flag of a light-weight polyline, the colour of a polyface mesh's face and an image
+// definition no image refers to; read from DXF, through DXF written again, and through DWG.
+TEST(DwgReadBack, ValuesOfOtherWritersOnEveryRoute)
+{
+  DxfText d;
+  d.G(0, "SECTION").G(2, "ENTITIES");
+  d.G(0, "HATCH").G(8, "0").G(370, "70").G(10, "0").G(20, "0").G(30, "0").G(210, "0").G(220, "0").G(230, "1");
+  d.G(2, "SOLID").G(70, "1").G(71, "0").G(91, "1").G(92, "2").G(72, "0").G(73, "1").G(93, "3");
+  d.G(10, "0").G(20, "0").G(10, "10").G(20, "0").G(10, "10").G(20, "10").G(97, "0");
+  d.G(75, "0").G(76, "1").G(98, "0");
+  d.G(0, "POINT").G(8, "0").G(10, "1").G(20, "2").G(30, "0").G(50, "30");
+  d.G(0, "LWPOLYLINE").G(8, "0").G(90, "2").G(70, "128").G(10, "0").G(20, "0").G(10, "5").G(20, "5");
+  d.G(0, "POLYLINE").G(8, "0").G(62, "1").G(66, "1").G(10, "0").G(20, "0").G(30, "0").G(70, "64").G(71, "3").G(72, "1");
+  for (const char* x : {"0", "1", "1"})
+    d.G(0, "VERTEX").G(8, "0").G(10, x).G(20, x == std::string("1") ? "1" : "0").G(30, "0").G(70, "192");
+  d.G(0, "VERTEX").G(8, "0").G(62, "3").G(10, "0").G(20, "0").G(30, "0").G(70, "128").G(71, "1").G(72, "2").G(73, "3");
+  d.G(0, "SEQEND").G(8, "0");
+  d.G(0, "ENDSEC").G(0, "SECTION").G(2, "OBJECTS");
+  d.G(0, "DICTIONARY").G(5, "C").G(330, "0").G(100, "AcDbDictionary").G(3, "ACAD_IMAGE_DICT").G(350, "D0");
+  d.G(0, "DICTIONARY").G(5, "D0").G(330, "C").G(100, "AcDbDictionary").G(3, "UNUSED").G(350, "D1");
+  d.G(0, "IMAGEDEF").G(5, "D1").G(330, "D0").G(100, "AcDbRasterImageDef").G(90, "0").G(1, "unused.png");
+  d.G(10, "100").G(20, "100").G(11, "0.01").G(21, "0.01").G(280, "1").G(281, "0");
+  d.G(0, "ENDSEC").G(0, "EOF");
+
+  RegisterDXFReader();
+  const auto loadDxf = [](const std::string& AText) {
+    TObjectPtr<TkvCADImage> picture(new TkvCADdxfImage());
+    plat::TMemoryStream source(std::vector<uint8_t>(AText.begin(), AText.end()));
+    picture->loadFromStream(source);
+    return picture;
+  };
+  const auto throughDxf = [&](const std::string& AText) {
+    TObjectPtr<TkvCADImage> first = loadDxf(AText);
+    TkvCADtoDXF writer(first.get());
+    writer.SetVersion(acR2000);
+    plat::TMemoryStream written;
+    writer.SaveToStream(written);
+    const std::vector<uint8_t> bytes = written.Bytes();
+    return loadDxf(std::string(bytes.begin(), bytes.end()));
+  };
+  struct Route {
+    const char* Name;
+    std::function<TObjectPtr<TkvCADImage>()> Load;
+  };
+  const Route routes[] = {
+      {"DXF", [&] { return loadDxf(d.Text()); }},
+      {"DXF -> DXF", [&] { return throughDxf(d.Text()); }},
+      {"DXF -> DWG", [&] { return TObjectPtr<TkvCADImage>(ThroughDwg(d.Text()).release()); }},
+  };
+  for (const Route& route : routes) {
+    SCOPED_TRACE(route.Name);
+    TObjectPtr<TkvCADImage> picture;
+    ASSERT_NO_THROW(picture = route.Load());
+    TkvDXFConverter& document = *picture->GetConverter();
+    const TkvDXFBlock* model = document.GetLayout(0)->GetPaperSpaceBlockIfAny();
+    ASSERT_TRUE(model);
+    const TkvCADCurvePolygon* fill = nullptr;
+    const TkvDXFPoint* point = nullptr;
+    const TkvDXFLWPolyline* lwpolyline = nullptr;
+    const TkvDXFPolyline* mesh = nullptr;
+    for (int i = 0; i < model->GetCount(); ++i) {
+      TkvDXFEntity* e = model->GetEntity(i);
+      if (!fill) fill = EntityAs<TkvCADCurvePolygon>(e);
+      if (!point) point = EntityAs<TkvDXFPoint>(e);
+      if (!lwpolyline) lwpolyline = EntityAs<TkvDXFLWPolyline>(e);
+      if (!mesh && !EntityAs<TkvDXFLWPolyline>(e)) mesh = EntityAs<TkvDXFPolyline>(e);
+    }
+    ASSERT_TRUE(fill && point && lwpolyline && mesh);
+    EXPECT_NEAR(fill->GetLineWeight(), 0.7, 1e-9);
+    EXPECT_NEAR(point->GetXAxisAngle(), 30, 1e-9);
+    EXPECT_TRUE(lwpolyline->GetIsPLinegen());
+    const TkvDXFVertex* face = nullptr;
+    for (int i = 0; i < mesh->VertexCount() && !face; ++i)
+      if (const TkvDXFVertex* vertex = mesh->GetVertex(i); vertex && vertex->IsPolyfaceMeshVertex()) face = vertex;
+    ASSERT_TRUE(face);
+    EXPECT_EQ(face->GetColorCAD().Active, acIndexColor);
+    EXPECT_EQ(face->GetColorCAD().Color, 3u);
+    const TkvDXFGroup* definitions = document.GetSection(csImageDefs);
+    ASSERT_TRUE(definitions);
+    EXPECT_EQ(definitions->GetCount(), 1);
   }
 }
 

@@ -20,23 +20,31 @@ using qtest::DWGRecordWriter;
 
 constexpr uint64_t Leader2ACAD = 0x12;
 
-// A LEADER of two vertices with its annotation type, the DIMGAP and DIMASZ fields of R13 and R14.
-std::vector<uint8_t> Leader2Record(TkvDWGVersion V, int AAnnotation, int AVertices = 2)
+// A LEADER with its annotation type and vertices (a count beyond them stated as AVertices), the DIMGAP and DIMASZ
+// (0.75) fields of R13 and R14, the hook line's direction bit (with the X direction) and the record's hook-line bit.
+std::vector<uint8_t> Leader2Record(TkvDWGVersion V, int AAnnotation, const std::vector<TFPoint>& APoints,
+                                   int AVertices = -1, bool AHookDir = true, bool AHookBit = false)
 {
   const auto data = [&](DWGRecordWriter& w) {
     auto& d = w.D();
     d.B(false), d.BS(AAnnotation), d.BS(0);
-    d.BL(AVertices);
-    for (int i = 0; i < std::min(AVertices, 2); ++i) d.Point3BD({i * 10.0, i * 5.0, 0});
+    d.BL(AVertices >= 0 ? AVertices : static_cast<int>(APoints.size()));
+    for (const TFPoint& point : APoints) d.Point3BD(point);
     d.Point3BD({0, 0, 0}), d.Point3BD({0, 0, 1}), d.Point3BD({1, 0, 0}), d.Point3BD({0, 0, 0});
     if (V >= acR14) d.Point3BD({0, 0, 0});
     if (V <= acR14) d.BD(0.09);
     if (V < acR2010) d.BD(2), d.BD(6);
-    d.B(true), d.B(true);
+    d.B(AHookDir), d.B(true);
     if (V <= acR14) d.BS(0), d.BD(0.75), d.BB(0), d.BS(0);
-    d.BS(0), d.BB(0);
+    d.BS(0), d.B(AHookBit), d.B(false);
   };
   return EntityRecord(V, 45, 0x40, EntityCommon{}, data, [](DWGRecordWriter& w) { w.H(5, 0), w.H(5, 0); });
+}
+
+// A LEADER of two vertices, (0, 0) and (10, 0).
+std::vector<uint8_t> Leader2Record(TkvDWGVersion V, int AAnnotation, int AVertices = 2)
+{
+  return Leader2Record(V, AAnnotation, {{0, 0, 0}, {10, 0, 0}}, AVertices);
 }
 
 TEST(Entity2Leader, FieldsAndTheHookLine)
@@ -51,10 +59,66 @@ TEST(Entity2Leader, FieldsAndTheHookLine)
       EXPECT_TRUE(leader->GetArrowhead());
       // The style's text position is 0: no hook moves a vertex (see DStyleOverrides for one that does).
       ASSERT_EQ(leader->Controls().Count(), 2);
-      EXPECT_EQ(leader->Controls()[1], (TFPoint{10, 5, 0}));
+      EXPECT_EQ(leader->Controls()[1], (TFPoint{10, 0, 0}));
       // R13 and R14 take the arrow size from their DIMASZ field.
       if (version <= acR14) {
         EXPECT_EQ(leader->GetArrowSize(), 0.75);
+      }
+    }
+  }
+}
+
+// The record leaves a hook line implicit: a leader that points at an annotation and whose last segment slants more
+// than 15 degrees off the X direction ends in a hook of one arrow length (R13 and R14: the record's DIMASZ, 0.75;
+// later: the style's DIMASZ times DIMSCALE), which becomes a vertex before the last one, with the hook-line flag, as
+// the release's own DXF files give it. The hook goes along the X direction with the direction bit clear (against
+// it when set), towards the last vertex.
+TEST(Entity2Leader, AnImplicitHookLineBecomesAVertex)
+{
+  struct Case {
+    const char* Name;
+    int Annotation;
+    std::vector<TFPoint> Points;
+    bool HookDir;
+    bool HookBit;
+    bool Hook;
+  };
+  const std::vector<TFPoint> slant45 = {{0, 0, 0}, {4, 2, 0}, {6, 2, 0}, {8, 0, 0}};
+  const Case cases[] = {
+      {"a tolerance at the end of a 45-degree segment", 1, slant45, false, false, true},
+      {"a text, the hook against the X direction", 0, slant45, true, false, true},
+      {"a block reference at the end of a 20-degree segment", 2, {{0, 0, 0}, {10, 3.64, 0}}, false, false, true},
+      {"a horizontal last segment", 0, {{0, 0, 0}, {4, 2, 0}, {6, 2, 0}}, false, false, false},
+      {"a last segment 10 degrees off", 1, {{0, 0, 0}, {10, 1.76, 0}}, false, false, false},
+      {"a last segment going back along the X direction", 1, {{8, 4, 0}, {4, 2, 0}, {0, 2, 0}}, true, false, false},
+      {"no annotation", 3, slant45, false, false, false},
+      {"the hook-line bit set: the hook's vertex is one of the record's", 1, slant45, false, true, false},
+      {"one vertex", 1, {{1, 1, 0}}, false, false, false},
+  };
+  for (const TkvDWGVersion version : {acR14, acR2000, acR2010}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(qtest::DWGVersionId(version)) + ": " + c.Name);
+      EntityRead read(version, {{0x40, Leader2Record(version, c.Annotation, c.Points, -1, c.HookDir, c.HookBit)}});
+      auto* leader = read.LoadAs<TkvDXFLeader>(0x40);
+      ASSERT_TRUE(leader);
+      EXPECT_FALSE(read.Failed());
+      const std::vector<TFPoint> file = leader->FileControlPoints();
+      EXPECT_EQ(leader->GetHookLine(), c.Hook || c.HookBit);
+      if (!c.Hook) {
+        EXPECT_EQ(file, c.Points);
+        continue;
+      }
+      const auto* style = EntityAs<TkvDXFDimensionStyle>(leader->GetDimStyle());
+      ASSERT_TRUE(style);
+      const double arrow = (version <= acR14 ? 0.75 : style->GetArrowSize()) * style->GetScale();
+      ASSERT_GT(arrow, 0);
+      std::vector<TFPoint> want = c.Points;
+      const TFPoint last = want.back();
+      want.insert(want.end() - 1, TFPoint{last.X + (c.HookDir ? arrow : -arrow), last.Y, 0});
+      ASSERT_EQ(file.size(), want.size());
+      for (size_t i = 0; i < want.size(); ++i) {
+        EXPECT_NEAR(file[i].X, want[i].X, 1e-12) << i;
+        EXPECT_NEAR(file[i].Y, want[i].Y, 1e-12) << i;
       }
     }
   }
@@ -69,8 +133,8 @@ TEST(Entity2Leader, AVertexCountBeyondTheRecordFails)
 
 // The DSTYLE block, applied with the model: 40 inside braces sets the arrow scale (0 keeps the style's), 41 the
 // arrow size, 77 the text position; an unresolved style is "STANDARD"; DIMBLK1 = DIMBLK2 given by name becomes
-// DIMLDRBLK. With text position 1 a text annotation gets its hook line (the last vertex repeated and moved back by the
-// annotation width); annotation type 3 gets none.
+// DIMLDRBLK. The slanting last segment ends in a hook vertex; with text position 1 the text annotation's end moves back
+// by the annotation width; annotation type 3 gets neither.
 TEST(Entity2Leader, DStyleOverrides)
 {
   struct Case {
@@ -82,7 +146,7 @@ TEST(Entity2Leader, DStyleOverrides)
   const Case cases[] = {{"40 = 2.0", 2.0, 2.0, 0}, {"40 = 0.0, annotation 3", 0.0, -1, 3}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
-    EntityRead read(acR2000, {{0x40, Leader2Record(acR2000, c.Annotation)}});
+    EntityRead read(acR2000, {{0x40, Leader2Record(acR2000, c.Annotation, {{0, 0, 0}, {10, 5, 0}})}});
     TkvDXFConverter& document = *read.Read.Document;
     auto* leader = read.LoadAs<TkvDXFLeader>(0x40);
     ASSERT_TRUE(leader);
@@ -126,6 +190,8 @@ TEST(Entity2Leader, DStyleOverrides)
       EXPECT_EQ(leader->Controls().Count(), 2);
     } else {
       ASSERT_EQ(leader->Controls().Count(), 3);
+      EXPECT_EQ(leader->Controls()[1].Y, 5);
+      EXPECT_GT(leader->Controls()[1].X, 10);
       EXPECT_EQ(leader->Controls()[2], (TFPoint{4, 5, 0}));
     }
     if (c.WantScale > 0) {

@@ -79,10 +79,11 @@ std::string KeptPropertiesDXF()
               {20, "0"}, {10, "30"}, {20, "10"}, {97, "1"}, {330, "FFF"}, {75, "2"}, {76, "1"}, {98, "0"}}),
       Entity("MTEXT", "A8", {{6, "BYBLOCK"}, {10, "26"}, {20, "5"}, {30, "0"}, {40, "0.18"}, {41, "0"}, {71, "1"},
                              {1, "Note"}}),
-      // A leader whose multi-line text is in the file, and one whose annotation is not.
+      // A leader whose multi-line text is in the file, and one whose annotation is not. The first one's last segment
+      // is horizontal: one that slants ends in a hook line, which a DWG record leaves implicit and its reader adds.
       Entity("LEADER", "A9",
              {{3, "STANDARD"}, {71, "1"}, {72, "0"}, {73, "0"}, {74, "0"}, {40, "0.18"}, {41, "0.83"}, {76, "2"},
-              {10, "20"}, {20, "0"}, {30, "0"}, {10, "25"}, {20, "5"}, {30, "0"}, {340, "A8"}}),
+              {10, "20"}, {20, "5"}, {30, "0"}, {10, "25"}, {20, "5"}, {30, "0"}, {340, "A8"}}),
       Entity("LEADER", "AC",
              {{3, "STANDARD"}, {71, "1"}, {72, "0"}, {73, "1"}, {74, "0"}, {40, "0.5"}, {41, "2"}, {76, "2"},
               {10, "40"}, {20, "0"}, {30, "0"}, {10, "45"}, {20, "5"}, {30, "0"}, {340, "FFE"}}),

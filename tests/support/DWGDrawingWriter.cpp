@@ -520,8 +520,8 @@ std::vector<uint8_t> BlockRecordRecord(TkvDWGVersion V, uint64_t AHandle, uint64
 {
   DWGRecordWriter w(V, 49, AHandle);
   DWGBitWriter& d = w.D();
-  w.TableEntryCommon(R.Name);
-  d.B(R.Anonymous), d.B(false), d.B(false), d.B(false);
+  w.TableEntryCommon(R.Name, R.EntryFlags);
+  d.B(R.Anonymous), d.B(R.HasAttributes), d.B(false), d.B(false);
   if (V >= acR2000) d.B(false);
   if (V >= acR2004) d.BL(static_cast<int32_t>(R.Entities.size()));
   d.Point3BD(R.Base);

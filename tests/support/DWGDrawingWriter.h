@@ -137,6 +137,8 @@ struct DWGBlockRecord {
   TFPoint Base;
   int Inserts = 0;  // R2000 on: the insert count bytes, and as many insert handles
   bool UniformScaling = false;  // R2007 on: the scaling byte
+  int EntryFlags = 0;           // the table entry's flags (64 referenced, 16 dependent)
+  bool HasAttributes = false;   // the record's attribute-definitions bit
 };
 std::vector<uint8_t> BlockRecordRecord(TkvDWGVersion AVersion, uint64_t AHandle, uint64_t AOwner,
                                        const DWGBlockRecord& ARecord);
