@@ -33,7 +33,7 @@ const std::vector<TAcceptedDifference> kGdalByDesign = {
     {"*", "AcDbHelix", "(missing)|points|coordinates", "any", "a helix is written as the spline through the points its axis, radius, turns and height give (R12: as the polyline of those points), which GDAL draws with points of its own"},
     {"DXF>DWG>DXF", "*", "(added)", "ours:POINT ?('0.000000', '0.000000', '0.000000')?", "the DWG writer writes an invisible point, under the entity's handle, in place of what neither a record nor simple entities express (a proxy without graphics, an ACIS body without wireframe)"},
     {"DXF>DWG>DXF|DXF>AC1009", "*", "(added)", "file:acad_table*.dxf,example_20*.dxf,TS1.dxf;key:4F2*,236*,C[0-9A-F]*", "R2000 and R12 hold no table entity: a table is written as an insert of its block, which GDAL draws where it reads no ACAD_TABLE"},
-    {"DXF>DWG>DXF", "*", "style", "colour", "an R2000 DWG holds no true colours: the DWG writer writes the nearest indexed colour"},
+    {"DXF>DWG>DXF|DXF>AC1009", "*", "style", "colour", "an R2000 DWG and R12 hold no true colours: the writers write the nearest indexed colour"},
     {"DXF>DWG>DXF", "AcDbMText", "style", "file:text_negative_extrusion.dxf;ours:*a:180*", "a DWG holds an MTEXT's X axis as a direction: the text of extrusion (0,0,-1) is written with the direction (11) its rotation gives, which GDAL takes as an angle of 180 degrees, where it draws the sample's rotation 0 in the mirrored system"},
     {"DXF>DWG>DXF", "AcDbSpline", "coordinates", "file:example_*.dxf;key:894", "a DWG spline holds either its fit data or its control points: one defined by fit points is written by them, and drawn through the control points the reader works out of them"},
     {"*", "AcDbCircle", "coordinates", "file:circle_radius_le_0.dxf", "a negative radius, which no circle has, is read and written as 0"},
@@ -41,7 +41,10 @@ const std::vector<TAcceptedDifference> kGdalByDesign = {
     {"DXF>AC1009", "AcDbMText", "Text", "prefix", "R12 holds no MTEXT: a multi-line text is written as a TEXT per line as the text is laid out, the first under the MTEXT's handle"},
     {"DXF>AC1009", "AcDbMText", "coordinates|style", "any", "R12 holds no MTEXT: a multi-line text is written as left-aligned TEXT at its first line's baseline, where GDAL places an MTEXT by its attachment point (p:7 and so on)"},
     {"DXF>AC1009", "*", "Layer|Linetype", "r12name", "R12 names hold no spaces and fewer characters than later versions: the writer writes the others of a name as _"},
-    {"DXF>AC1009", "AcDbHatch", "geometry|Text|style", "any", "R12 holds no hatch: a hatch is written as lines (its boundary and pattern), which GDAL reads as line strings without the pattern's name and fill"},
+    {"DXF>AC1009", "AcDbHatch", "geometry|Text|style", "any", "R12 holds no hatch: a hatch is written as an insert of a block of its drawn form (boundary and pattern lines, SOLIDs for a fill), which GDAL reads as line strings and the SOLIDs' polygons, without the pattern's name and fill"},
+    {"DXF>AC1009", "AcDbHatch", "coordinates", "file:hatches_1.dxf", "R12 holds no hatch: a solid fill is written as the SOLIDs that cover it; GDAL reads a rectangle's SOLID as the polygon of its corners in the SOLID's order (first, second, fourth, third), where it reads the hatch's boundary in the boundary's order and from its first vertex: the same ring, from another corner"},
+    {"DXF>AC1009", "AcDbMline", "(missing)", "any", "R12 holds no MLINE: a multiline is written in its place as the lines (and fill) it is drawn with, each under a handle of its own (numbered after the file's, as what the writer generates), so GDAL finds no feature under the multiline's handle"},
+    {"DXF>AC1009", "POINT|MULTILINESTRING", "(added)", "file:example_*.dxf;key:4F1*", "R12 holds no TOLERANCE: a tolerance is written as an insert of a block of its frame lines and texts, which GDAL draws where it reads no TOLERANCE of the sample"},
     {"DXF>AC1009", "AcDbBlockReference", "geometry|points", "file:images.dxf,transform_hatch_pattern.dxf,wipeout_door.dxf", "R12 holds no hatch, image or wipeout: a block of them holds their R12 forms (lines, frames), so GDAL makes other geometry of its insert"},
     {"DXF>AC1009", "AcDbSpline|AcDbEllipse", "points|coordinates", "any", "R12 holds no spline or ellipse: it is written as the polyline of its points"},
     {"DXF>AC1009", "LINESTRING", "(added)", "file:images.dxf,Leader.dxf,viewports.dxf,example_20*.dxf", "R12 holds no image or wipeout: one is written as the polyline of its frame, which GDAL draws where it reads no IMAGE or WIPEOUT"},
@@ -55,22 +58,15 @@ const std::vector<TAcceptedDifference> kGdalByDesign = {
 // OPEN: faults, each to fix (the row names it, with the part of the writer it lies in), and differences not yet
 // explained (each to become a fault or a row by design); remove a row with its fix.
 const std::vector<TAcceptedDifference> kGdalOpen = {
-    {"DXF>AC1027|DXF>DWG>DXF", "AcDbPolyline|AcDbPoint|AcDbMText", "*", "file:gh109_1.dxf", "block name spelling (k13dxf): the dimensions' arrow blocks are named _ARCHTICK in their blocks, _ArchTick in their definition; GDAL draws no arrows, and the features of each dimension pair off one place apart"},
     {"*", "AcDbLine", "style", "file:gh109_1.dxf;ref:*p:?2000g 200g 20g 200g?*", "not yet explained: GDAL draws the lines of gh109_1 of this line type without its line type's dashes (p:) in every file written"},
     {"DXF>AC1027|DXF>DWG>DXF", "AcDbLine", "(added)", "file:TS1.dxf,Leader.dxf;key:22E#*,9DD#*", "not yet explained: GDAL draws one more segment of the leaders 22E (TS1) and 9DD (Leader) written (the hook line the readers add to the path?)"},
     {"DXF>AC1009", "AcDbLeader", "(missing)", "file:TS1.dxf,Leader.dxf", "not yet explained: the arrowhead GDAL draws of the leaders 22E (TS1) and 9DD (Leader) is missing from their R12 form"},
-    {"DXF>AC1009", "AcDbPolyline", "coordinates", "file:entities-2d.dxf,entities-3d.dxf,Surface.dxf", "not yet explained: GDAL reads the R12 polyline written of a light polyline with an elevation (44 of entities-2d at Z 2) at Z 0"},
     {"*", "AcDbRotatedDimension|AcDbAlignedDimension", "Text|style", "file:dimension_in_block.dxf,dimension_in_nested_blocks.dxf", "not yet explained: GDAL does not find the block of these dimensions in the files written and draws them itself (10.0000, 10 where the block says 10.00)"},
     {"*", "AcDbBlockReference|GEOMETRYCOLLECTION", "points", "file:dimension_in_*.dxf,example_r1*.dxf;key:C?,D?,E?,399", "not yet explained: the blocks these inserts draw (with the dimension blocks above; 399: an arc dimension written as its graphics) give GDAL another number of points"},
     {"DXF>DWG>DXF", "AcDbMText", "Text|style", "file:mtext_complex_inline_codes.dxf", "not yet explained: the complex MTEXTs (9A, DA, E8) come back through DWG with another text, E1 turned by 180 degrees"},
     {"DXF>AC1027|DXF>DWG>DXF", "AcDbHatch", "geometry", "file:hatches_2.dxf;key:233", "not yet explained: GDAL reads the hatch 233 written as line strings where it reads the sample's as a polygon"},
     {"DXF>AC1009", "AcDbMText", "Text", "file:columns_R2007.dxf;key:18?", "not yet explained: lines of the column MTEXTs 18A and 18C written as R12 TEXT is empty"},
     {"DXF>AC1009", "POINT", "(added)", "file:example_r13.dxf;key:640#*", "not yet explained: the R12 form of the multileader 640 of the R13 sample has a text more"},
-    {"DXF>AC1027|DXF>DWG>DXF", "*", "(missing)", "file:xclip.dxf,insert_bricscad_level_1.dxf,images.dxf,transform_hatch_pattern.dxf,wipeout_door.dxf,gh209_1.dxf,TS1.dxf,example_20*.dxf,example_r1*.dxf,text.dxf,text_negative_extrusion.dxf,visibility.dxf", "block name spelling (k13dxf): an INSERT names its block in capitals where the BLOCK keeps the file's spelling (BaseBlock, att_block, ...); GDAL matches block names by case and draws nothing of the insert"},
-    {"DXF>DWG>DXF", "AcDbText|AcDbAttribute|AcDbAttributeDefinition|AcDbRotatedDimension|AcDbAlignedDimension", "style", "ours:*d[xy]:*", "text alignment points (k13dxf): a left-aligned text read from DWG is written with an alignment point (11) of its own, which GDAL places the text by"},
-    {"DXF>AC1027|DXF>DWG>DXF", "AcDbMText|AcDbText", "style", "file:viewports.dxf;ours:*f:\"\"*", "STYLE font family data (k13dxf): the style's font is written without the family GDAL names the font by"},
-    {"DXF>AC1009", "AcDbMline", "(missing)", "any", "R12 multiline output (k14r12): a multiline is left out of R12 files"},
-    {"DXF>AC1009", "POINT", "(added)", "file:example_*.dxf;key:4F1*", "R12 tolerance output (k14r12): a tolerance is written as TEXT holding its codes ({\\Fgdt;r}%%v...)"},
 };
 
 TEST(GdalCompareCorpus, WhatGDALReadsOfEverySampleSurvivesEveryRoute)
