@@ -197,7 +197,11 @@ bool TkvCADtoDXF::WriteVertex(const TkvDXFPolyline& APolyline, const TkvDXFVerte
   AddColor(face && AVertex.HasOwnFaceColor() ? AVertex.GetColorCAD() : APolyline.GetColorCAD(), true);
   if (const TkvDXFEntity* lineType = APolyline.GetLineType(); lineType && !IsLinkObject(lineType))
     AddLineTypeName(lineType);
-  AddPoint(10, AVertex.GetPoint());
+  // A 2D polyline's vertices lie at its elevation (the Z of the POLYLINE's 10 point): each vertex carries it as its Z
+  // too, as the authoring program writes them, for readers that take a 2D vertex's Z as it stands.
+  TFPoint point = AVertex.GetPoint();
+  if (kind == TPolylineKind::Planar) point.Z = APolyline.GetElevation();
+  AddPoint(10, point);
   const bool widthOrBulge = AVertex.GetStartWidth() != 0 || AVertex.GetEndWidth() != 0 || AVertex.GetBulge() != 0;
   if (kind == TPolylineKind::Planar) {
     // A width the vertex does not give is its polyline's default (40 and 41 of the POLYLINE): a width is written

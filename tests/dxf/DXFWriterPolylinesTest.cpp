@@ -168,6 +168,14 @@ TEST(DXFWriterPolyline, APlanarPolylineKeepsItsVerticesInItsPlaneAndCarriesItsNo
   // The reader places the vertices with the normal: they stay as stored.
   EXPECT_EQ(ValueOf(Records(groups, "VERTEX")[0], 10), "1");
   EXPECT_EQ(ValueOf(Records(groups, "VERTEX")[1], 10), "5");
+  // Every vertex lies at the elevation, in R12 as in later versions: readers that take a 2D vertex's Z as it stands
+  // (GDAL) place it there.
+  for (const TkvDWGVersion version : {acR12, acR2000}) {
+    SCOPED_TRACE(static_cast<int>(version));
+    const auto vertices = Records(EntitiesOf(*picture, version), "VERTEX");
+    ASSERT_EQ(vertices.size(), 2u);
+    for (const auto& vertex : vertices) EXPECT_EQ(ValueOf(vertex, 30), "3");
+  }
 }
 
 TEST(DXFWriterPolyline, MeshesByTheirSubclassesAndFaceRecords)
