@@ -27,7 +27,7 @@ public:
     FLeft.reserve(static_cast<size_t>(AList.Count()));
     for (int i = 0; i < AList.Count(); ++i)
       if (void* item = AList.List()[i]) FLeft.push_back({item, 1});
-    // Objects made one after another (the vertices of a long polyline) mostly lie in address order already.
+    // A list whose objects lie in address order already needs no sort.
     if (!std::is_sorted(FLeft.begin(), FLeft.end())) std::sort(FLeft.begin(), FLeft.end());
     size_t kept = 0;
     for (size_t i = 0; i < FLeft.size(); ++i) {
