@@ -27,7 +27,8 @@ public:
     FLeft.reserve(static_cast<size_t>(AList.Count()));
     for (int i = 0; i < AList.Count(); ++i)
       if (void* item = AList.List()[i]) FLeft.push_back({item, 1});
-    std::sort(FLeft.begin(), FLeft.end());
+    // A list whose objects lie in address order already needs no sort.
+    if (!std::is_sorted(FLeft.begin(), FLeft.end())) std::sort(FLeft.begin(), FLeft.end());
     size_t kept = 0;
     for (size_t i = 0; i < FLeft.size(); ++i) {
       if (kept > 0 && FLeft[kept - 1].first == FLeft[i].first)
@@ -36,6 +37,7 @@ public:
         FLeft[kept++] = FLeft[i];
     }
     FLeft.resize(kept);
+    FHint = kept;
     for (const auto& left : FLeft) Pin(left.first, true);
     FList.SetOnNotify({&Notify, this});
   }
@@ -61,8 +63,13 @@ private:
     if (wrapper->FSaved) wrapper->FSaved(Ptr, Action);
     if (Action == lnAdded) return;
     std::vector<std::pair<void*, int>>& left = wrapper->FLeft;
-    const auto it = std::lower_bound(left.begin(), left.end(), std::pair<void*, int>{Ptr, 0},
-                                     [](const auto& A, const auto& B) { return A.first < B.first; });
+    // A clear reports the items from the last to the first: in a list in address order, each lies just before the
+    // one reported before it.
+    auto it = left.begin() + static_cast<std::ptrdiff_t>(wrapper->FHint);
+    if (wrapper->FHint == 0 || (--it)->first != Ptr)
+      it = std::lower_bound(left.begin(), left.end(), std::pair<void*, int>{Ptr, 0},
+                            [](const auto& A, const auto& B) { return A.first < B.first; });
+    wrapper->FHint = static_cast<size_t>(it - left.begin());
     if (it == left.end() || it->first != Ptr || it->second <= 0 || --it->second > 0) return;
     Pin(Ptr, false);
     auto* object = static_cast<TkvDXFEntity*>(Ptr);
@@ -76,6 +83,7 @@ private:
   TkvObjProcListNotify FSaved;
   bool FRefCounted;
   std::vector<std::pair<void*, int>> FLeft;  // held object, occurrences not yet notified; sorted by address
+  size_t FHint = 0;                           // where the last reported object was found (its size at first)
 };
 
 void ClearWithWrapper(TListNotify& AList, bool AFree, bool ARefCounted)

@@ -126,7 +126,10 @@ uint64_t TkvCADDirectExport::ScanDrawing()
   while (!stack.empty()) {
     const TkvDXFEntity* object = stack.back();
     stack.pop_back();
-    if (!object || !seen.insert(object).second) continue;
+    if (!object) continue;
+    // Only a container is marked seen: a leaf met twice adds nothing new (the highest handle and the list of
+    // applications stay as they are), and the set then holds the containers, not every vertex of a long polyline.
+    if (object->GetCount() > 0 && !seen.insert(object).second) continue;
     highest = std::max(highest, object->GetHandle());
     if (const auto* block = CachedCast<const TkvDXFBlock>(object))
       if (const TkvDXFEntity* record = block->GetBlockRecord()) highest = std::max(highest, record->GetHandle());
