@@ -116,7 +116,6 @@ const std::vector<TAcceptedDifference> kByDesign = {
     {"*", "APPID", "(added)", "key:APPID:CORVANE", "the writers register the library's own application"},
     {"*", "ATTDEF", "xdata:ACDBATTR", "new;ours:((1070, 0), (1070, 0))", "below R2007 the DXF writer writes every attribute's lock flag as AcDbAttr data: not locked (0) where the file gave none"},
     {"*", "ATTRIB", "xdata:ACDBATTR", "new;ours:((1070, 0), (1070, 0))", "below R2007 the DXF writer writes every attribute's lock flag as AcDbAttr data: not locked (0) where the file gave none"},
-    {"*", "STYLE", "xdata:ACAD", "new", "the writer gives every TrueType style (a .ttf font) its face and flags as ACAD data where the file gave none"},
     {"*", "*", "xdata:*", "case", "names are written in the case the writer gives them"},
     {"*", "TOLERANCE", "xdata:ACAD", "new", "the model holds a tolerance's frame colour, text style, overall scale and text height as its own: the writers write them as dimension overrides (DSTYLE) where the file gave none"},
     {"*", "MATERIAL", "xdata:*", "absent", "the model holds no materials: the writer writes its own GLOBAL, BYLAYER and BYBLOCK without the file's data"},
@@ -264,18 +263,15 @@ const std::vector<TAcceptedDifference> kByDesign = {
     {"DWG>DXF", "SPLINE", "*", "key:894;file:*example_*", "a DWG spline defined by fit points holds its fit points, tangents and tolerance but not the control points its authoring program approximates them with (tolerance 1.0 here): the reader interpolates the fit points"},
     {"DXF>DWG>DXF", "SPLINE", "*", "key:894;file:*example_*", "a DWG spline holds either its fit data or its control points: one defined by fit points is written by them, and the control points its authoring program approximated them with (tolerance 1.0) are computed anew"},
     {"DXF>DWG>DXF", "SPLINE", "flags", "bits:1056", "an R2000 DWG holds no spline flags: the reader gives a spline the file holds by its fit points the flags of one made from fit points with chord-length knots (32, 1024), as AutoCAD's DXF of its own R2000 DWG files does, where the DXF gave other flags (8 alone)"},
-    {"*", "DIMENSION", "oblique_angle", "absent", "the writers write a linear dimension's oblique angle (52) in its AcDbAlignedDimension subclass, beside the angle (50), as the DXF reference places it, and the readers read it there or in the common subclass; python3-ezdxf reads it only in the common AcDbDimension subclass, where it writes it"},
     {"DXF>DWG>DXF", "SPLINE", "*", "key:1BF;file:*Helix*", "a helix is held by the fit points its parameters give; through DWG the reader also gives it the knots and control points of the curve through them, and the fit-point and chord-parameter flags the DWG states"},
     {"DWG>DXF", "DIMENSION", "xdata:ACAD*", "file:*example_r1[34]*", "the companion DXF of these R13 and R14 DWG files holds DIMAZIN (79) and DIMADEC (179) overrides, variables of R2000, that the DWG's own DSTYLE data does not hold; the DWG's data is written as read"},
     {"*", "LINE", "lineweight", "file:valid_lineweights*", "a weight outside the standard list (0.10 mm) is written as the standard weight below it (0.09 mm)"},
-    {"DXF>DWG>DXF", "*", "true_color", "absent", "an R2000 DWG holds no true colours: the DWG writer writes the nearest indexed colour and warns"},
     {"DXF>DWG>DXF", "MTEXT", "text_direction", "unset", "a DWG holds an MTEXT's X axis as a direction: the rotation (50) about its extrusion is read back as the direction (11) it gives"},
     {"*", "SHAPE", "name", "ours:", "a DWG gives a shape by its number, a DXF by its name: without the shape file (none here) the one is not known from the other, and the writers warn"},
     {"DXF>DWG>DXF", "HATCH", "paths|paths(count)", "file:*_Leader_AC1015.dxf", "a filled area of proxy graphics (no boundary paths of its own): the DXF writer gives its outer boundary as line edges, the DWG writer as a closed polyline of the same points"},
     {"DXF>DWG>DXF", "HATCH", "paths|paths(count)", "file:*_example_r14_AC1015.dxf", "a filled area of proxy graphics (no boundary paths of its own): the DXF writer gives its outer boundary as line edges, the DWG writer as a closed polyline of the same points"},
     {"*", "HATCH", "pattern|pattern_angle|pattern_scale", "file:clockwise_arcs_hatch*", "the model holds a solid fill without a pattern: the unused pattern lines, angle and scale a solid hatch carries are not kept"},
     {"DWG>DXF", "LEADER", "text_width", "file:Leader.dxf;ref:0.8284174624829467", "the R14 sample's companion DXF holds the annotation width its program measured again on saving (0.8284), its DWG the width stored (0.8251)"},
-    {"DWG>DXF", "LEADER", "vertices|vertices(count)", "file:Leader.dxf;from:AC1024;key:9DD", "the R2010 DWG holds the four vertices of leader 9DD and no hook-line flag (its flag bits are those of the hookless leader 72E): the companion's program adds the hook it draws towards the tolerance annotation as a fifth vertex (the arrow size, 0.18, before the end); the model holds the path as the file gives it"},
     {"*", "ACAD_PROXY_OBJECT", "(kind)", "ours:MLEADERSTYLE", "the model holds no multileader styles (the readers count the proxy object left out): python3-ezdxf adds its Standard MLEADERSTYLE to a file that has none"},
     // The R12 route: what R12 cannot hold, each row narrowed to the route, its kinds and its attributes.
     {"DXF>R12", "VERTEX", "(added)", "below:AC1013", "R12 holds no light polylines, ellipses, splines, leaders, images or hatches: they are written as POLYLINEs, whose VERTEX records the reference does not hold"},
@@ -285,7 +281,13 @@ const std::vector<TAcceptedDifference> kByDesign = {
     {"DXF>R12", "HELIX", "(kind)", "below:AC1013;ours:POLYLINE", "R12 holds no light polylines, ellipses, splines, helixes, leaders, images or hatches: each is written as a POLYLINE of its points (an image as its frame, a hatch as its boundary)"},
     {"DXF>R12", "LEADER", "(kind)", "below:AC1013;ours:POLYLINE", "R12 holds no light polylines, ellipses, splines, helixes, leaders, images or hatches: each is written as a POLYLINE of its points (an image as its frame, a hatch as its boundary)"},
     {"DXF>R12", "IMAGE", "(kind)", "below:AC1013;ours:POLYLINE", "R12 holds no light polylines, ellipses, splines, helixes, leaders, images or hatches: each is written as a POLYLINE of its points (an image as its frame, a hatch as its boundary)"},
-    {"DXF>R12", "HATCH", "(kind)", "below:AC1013;ours:POLYLINE", "R12 holds no light polylines, ellipses, splines, helixes, leaders, images or hatches: each is written as a POLYLINE of its points (an image as its frame, a hatch as its boundary)"},
+    {"DXF>R12", "HATCH", "(kind)", "below:AC1013;ours:INSERT", "R12 holds no hatch: a hatch is written as the INSERT of an anonymous block (*X1, ...) of what it draws (its pattern's LINEs clipped to the boundary, its solid fill's SOLIDs), under the hatch's handle"},
+    {"DXF>R12", "HATCH", "(kind)", "below:AC1013;ours:POLYLINE;file:transform_hatch_pattern.dxf", "R12 holds no hatch: a pattern of which the model draws no lines is written as its boundary, with the warning that the fill is lost"},
+    {"DXF>R12", "TOLERANCE", "(kind)", "below:AC1013;ours:INSERT", "R12 holds no tolerance: one is written as the INSERT of an anonymous block of what it draws (its frames as LINEs, its symbols and values as TEXTs)"},
+    {"DXF>R12", "MLINE", "(missing)", "below:AC1013", "R12 holds no multiline: one is written as the LINEs and SOLIDs it draws, under new handles"},
+    {"DXF>R12", "*", "true_color", "below:AC1013", "R12 holds no true colours (they came with R2004): the nearest index colour is written"},
+    {"DXF>R12", "DIMSTYLE", "dimblk|$DIMBLK", "any", "R12 block names are written in capitals, as their authoring program writes them: an arrow a dimension style or the header names is named as its BLOCK is (_ARCHTICK for _ArchTick or ArchTick)"},
+    {"DXF>R12", "HEADER", "dimblk|$DIMBLK", "any", "R12 block names are written in capitals, as their authoring program writes them: an arrow a dimension style or the header names is named as its BLOCK is (_ARCHTICK for _ArchTick or ArchTick)"},
     {"DXF>R12", "MTEXT", "(kind)", "below:AC1013;ours:TEXT", "R12 holds no MTEXT: a multi-line text is written as a TEXT per line"},
     {"DXF>R12", "TEXT", "(added)", "generated", "R12 holds no MTEXT: the further lines of a multi-line text are TEXTs under new handles"},
     {"DXF>R12", "*", "lineweight", "below:AC1013", "R12 holds no line weights: ezdxf reads the default (BYLAYER)"},
@@ -323,10 +325,6 @@ const std::vector<TAcceptedDifference> kByDesign = {
 // Remove a row with its fix.
 const std::vector<TAcceptedDifference> kOpen = {
     {"DXF>R12", "HEADER", "$DWGCODEPAGE", "file:gh109_1.dxf", "not yet explained: the R12 file of gh109_1 (an R2018 drawing with Chinese names) names the code page ANSI_936, the sample ANSI_1252"},
-    {"DXF>R12", "MLINE", "(missing)", "any", "R12 multiline output (k14r12): a multiline is left out of R12 files"},
-    {"DXF>R12", "TOLERANCE", "(kind)", "ours:TEXT", "R12 tolerance output (k14r12): a tolerance is written as TEXT holding its codes"},
-    {"DXF>R12", "DIMSTYLE", "dimblk|$DIMBLK", "any", "block name spelling (k13dxf): the arrow block a dimension style names is written in capitals (_ARCHTICK) where the file spells it _ArchTick"},
-    {"DXF>R12", "HEADER", "dimblk|$DIMBLK", "any", "block name spelling (k13dxf): the arrow block a dimension style names is written in capitals (_ARCHTICK) where the file spells it _ArchTick"},
 };
 
 TEST(PropertyCompareCorpus, EveryDifferenceOnEveryRouteIsAnAcceptedOne)
