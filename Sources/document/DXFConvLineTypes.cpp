@@ -1,5 +1,6 @@
 // Line types made from dash patterns (AddLineType, the standard patterns a reader can ask for) and the true colours
 // of layers that files keep in the layers' extension dictionaries.
+#include <algorithm>
 #include <span>
 #include <unordered_map>
 
@@ -12,6 +13,7 @@
 #include "document/kvLines.h"
 #include "foundation/ExtData.h"
 #include "foundation/kvFunctionColors.h"
+#include "foundation/kvSysUtils.h"
 
 namespace {
 
@@ -101,6 +103,25 @@ void AddStandardLineTypes(TkvDXFConverter* AConverter, const UnicodeString& APre
   if (!AConverter) return;
   for (const TStandardLineType& standard : StandardLineTypes)
     AConverter->AddLineType(APrefix + standard.Name, AUniform, standard.Parts);
+}
+
+std::vector<UnicodeString> MissingShapeFileWarnings(const TkvDXFConverter& ADocument)
+{
+  std::vector<UnicodeString> warnings;
+  std::vector<UnicodeString> named;
+  const TkvDXFGroup* ltypes = ADocument.GetSection(csLTypes);
+  for (int i = 0; ltypes && i < ltypes->GetCount(); ++i) {
+    const auto* ltype = EntityAs<TkvDXFLineType>(ltypes->GetEntity(i));
+    if (!ltype || !ltype->GetLines()) continue;
+    for (const UnicodeString& file : ltype->GetLines()->MissingShapeFiles()) {
+      const UnicodeString key = UpperCase(file);
+      if (std::find(named.begin(), named.end(), key) != named.end()) continue;
+      named.push_back(key);
+      warnings.push_back(u"the shape file \"" + file + u"\" of line type \"" + ltype->GetName() +
+                         u"\" was not found: its shapes are left out and the line type is drawn as its dashes");
+    }
+  }
+  return warnings;
 }
 
 void ApplyLayerTrueColors(TkvDXFConverter* AConverter)

@@ -74,6 +74,11 @@ void AddStandardLineTypes(TkvDXFConverter* AConverter, const UnicodeString& APre
 // Readers run it before the after-load passes.
 void ApplyLayerTrueColors(TkvDXFConverter* AConverter);
 
+// The load warnings of the shape files the document's line types name but that are not found, one per file (the
+// first line type that names it): such a line type is drawn as its dashes without the shapes. Readers add them to
+// the picture's load warnings after the read.
+std::vector<UnicodeString> MissingShapeFileWarnings(const TkvDXFConverter& ADocument);
+
 // Registers the document's model classes in the class registry and sorts it; once per process, thread-safe.
 void RegisterDocumentClasses();
 // The classes RegisterDocumentClasses registers, in the order it registers them.

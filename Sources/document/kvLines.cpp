@@ -138,14 +138,16 @@ void TkvLines::LoadedWithFonts(const TkvLinesFonts* AFonts)
     FPatternLength += std::fabs(element->Dash);
     FMaxSizeOfPatterns += std::fabs(element->Dash);
     const bool isText = (element->ComplexType & ltcText) != 0;
-    const bool isShape = !isText && (element->ComplexType & ltcShape) != 0 && element->GetStyle() != nullptr;
+    const bool isShape = !isText && (element->ComplexType & ltcShape) != 0;
     if (!isText && !isShape) {
       FSimpleElements.push_back(std::move(entry));
       continue;
     }
+    // A text or shape element lays its dash, if any, and its outline: one whose outline cannot be made (no fonts, no
+    // style, its shape file missing) is its dash alone, never a dot in the shape's place.
     if (element->Dash != 0) FSimpleElements.push_back(std::move(entry));
     // Without fonts nothing can be measured: the box stays empty and the element gives no outline.
-    if (!AFonts) continue;
+    if (!AFonts || (isShape && !element->GetStyle())) continue;
     if (!outliner) outliner = std::make_unique<TkvLinesOutliner>(*AFonts);
     TFRect box = BadRectSentinel;
     auto outline = std::make_unique<TkvLinesOutline>();
@@ -163,6 +165,7 @@ void TkvLines::LoadedWithFonts(const TkvLinesFonts* AFonts)
       FSimpleElements.push_back(std::move(outlineEntry));
     }
   }
+  FMissingShapeFiles = outliner ? outliner->MissingShapeFiles() : std::vector<UnicodeString>();
   if (FPatternLength == 0) ClearSimpleElements();
   // The most points one repeat can lay (a dash or dot two, an outline two per stroke piece), for the dash budget.
   for (const auto& entry : FSimpleElements) {

@@ -186,6 +186,8 @@ public:
   void Loaded(TkvDXFConverter* AConverter);
   // The same with the fonts given (nil: no outlines).
   void LoadedWithFonts(const TkvLinesFonts* AFonts);
+  // The shape files (as the styles name them) that the last expansion did not find: their shapes are left out.
+  const std::vector<UnicodeString>& MissingShapeFiles() const { return FMissingShapeFiles; }
   int SimpleElementsCount() const { return static_cast<int>(FSimpleElements.size()); }
   const TkvSimpleLineElement& SimpleElement(int AIndex) const { return *FSimpleElements.at(AIndex); }
 
@@ -228,4 +230,5 @@ private:
   double FScale = 1.0;
   double FPointsPerRepeat = 0;
   std::vector<std::unique_ptr<TkvSimpleLineElement>> FSimpleElements;
+  std::vector<UnicodeString> FMissingShapeFiles;
 };

@@ -1,6 +1,7 @@
 // The outlines of the text and shape elements of a dash pattern.
 #include "document/kvLinesOutlines.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "document/DXFConvDocument.h"
@@ -234,12 +235,19 @@ uint8_t TkvLinesOutliner::ShapeOutline(const TkvLTypeElement& AElement, TFRect& 
   UnicodeString path = UpperCase(style->GetPrimaryFont());
   uint16_t number = AElement.ShapeNumber;
   UnicodeString name;
-  list.FindShape(number, name, path);
+  const bool registered = list.FindShape(number, name, path);
   // Only an SHX file (a name with ".shx" or without extension) draws a shape.
   const UnicodeString ext = UpperCase(ExtractExtensionPart(kvPathDelimiters, path));
   if (!ext.empty() && ext != u".SHX") return 0;
   const UnicodeString fontName = WithoutExtension(path);
   if (fontName.empty()) return 0;
+  // A missing shape file would be drawn with the default text font: the character of the shape's number, no shape.
+  if (!registered && !list.HasOwnFont(fontName + u".shx")) {
+    const UnicodeString& file = style->GetPrimaryFont();
+    if (std::find(FMissingShapeFiles.begin(), FMissingShapeFiles.end(), file) == FMissingShapeFiles.end())
+      FMissingShapeFiles.push_back(file);
+    return 0;
+  }
   // The text of a shape is the one character of its number (the whole number: a shape file may number shapes
   // beyond 255).
   const UnicodeString text = number != 0 ? UnicodeString(1, static_cast<char16_t>(number)) : AElement.Text;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "document/kvLines.h"
 #include "foundation/kvFunctionTessellator.h"
@@ -27,7 +28,10 @@ public:
   // The outline of a text or shape element in the element's coordinates and its box (left as it is, the empty box,
   // when the element cannot be measured). Answers the outline's kind: slkSHX, slkTrueType, or 0 for none.
   uint8_t TextOutline(const TkvLTypeElement& AElement, TFRect& ABox, TkvLinesOutline& AOutline);
+  // A shape whose shape file is not found (neither the style's file nor a registered shape file holds it) has no
+  // outline: the file's name as the style gives it joins MissingShapeFiles.
   uint8_t ShapeOutline(const TkvLTypeElement& AElement, TFRect& ABox, TkvLinesOutline& AOutline);
+  const std::vector<UnicodeString>& MissingShapeFiles() const { return FMissingShapeFiles; }
 
 private:
   bool SHXText(const TkvLTypeElement& AElement, const IkvTextStyleFonts& AStyle, const UnicodeString& AStyleName,
@@ -37,4 +41,5 @@ private:
 
   const TkvLinesFonts& FFonts;
   TkvGeneratorShapeEdge FArcs;
+  std::vector<UnicodeString> FMissingShapeFiles;
 };

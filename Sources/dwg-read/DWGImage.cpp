@@ -3,6 +3,7 @@
 
 #include "document/DXFConvModule.h"
 #include "document/DXFConvPolylines.h"
+#include "document/DXFConvRoutines.h"
 #include "dwg-read/DWG12.h"
 #include "dwg-read/DWGContainer.h"
 #include "dwg-read/DWGReader.h"
@@ -200,6 +201,7 @@ void TkvDWGImage::loadFromStream(plat::TStream& AStream)
   // The meshes whose counts the file gave impossible.
   if (!reader->HasObjectError())
     for (const UnicodeString& warning : RepairMeshCounts(*document)) AddLoadWarning(warning);
+  for (const UnicodeString& warning : MissingShapeFileWarnings(*document)) AddLoadWarning(warning);
   reader->RaiseDeferredObjectError();
   document->SortEntities();
   reader->NumberLayoutViewports();

@@ -11,6 +11,7 @@
 
 #include "document/DXFConv.h"
 #include "dwg-read/DWGDictionaries.h"
+#include "dwg-read/DWGEntity.h"
 #include "dwg-read/DWGImage.h"
 #include "dwg-read/DWGObject.h"
 #include "dwg-read/DWGTables.h"
@@ -361,7 +362,11 @@ bool TdwgReader::ReadObjectTypeData(TdwgObject& AObject, TdwgBitStream& ACursor)
 
 bool TdwgReader::CanLeaveOut(const Exception& AError, const TdwgObject& AObject) const
 {
-  if (!dynamic_cast<const TdwgLooseObject*>(&AObject) || FCRCFailures.count(AObject.FHandle) != 0 ||
+  // A drawn entity is left out like plain data; a block's own BLOCK or ENDBLK entity frames the block and a table
+  // record is named by other records, so they still fail the read.
+  const bool looseObject = dynamic_cast<const TdwgLooseObject*>(&AObject) != nullptr;
+  const bool drawnEntity = dynamic_cast<const TdwgEntity*>(&AObject) && !dynamic_cast<const TdwgBlock*>(&AObject);
+  if ((!looseObject && !drawnEntity) || FCRCFailures.count(AObject.FHandle) != 0 ||
       !dynamic_cast<const EdwgError*>(&AError))
     return false;
   return AError.Message() != AsciiToUnicode(SdwgNestingTooDeep);

@@ -304,9 +304,10 @@ public:
   // the object's FCorrectData. Other exceptions pass.
   bool ReadObjectTypeData(TdwgObject& AObject, TdwgBitStream& ACursor);
   // Whether the failure AError of AObject leaves that object out and the read goes on: an object of plain data
-  // (TdwgLooseObject: XRECORD, DICTIONARYVAR, ...), which nothing of the drawing's structure depends on, whose record
-  // passed its CRC check (the file holds it as written; the reader cannot decode it), and AError is the reader's own
-  // EdwgError of its data, not a nesting too deep. Other records fail the read as before.
+  // (TdwgLooseObject: XRECORD, DICTIONARYVAR, ...) or a drawn entity (not a block's BLOCK or ENDBLK entity), which
+  // nothing of the drawing's structure depends on, whose record passed its CRC check (the file holds it as written;
+  // the reader cannot decode it), and AError is the reader's own EdwgError of its data, not a nesting too deep.
+  // Other records (table records, which other records name; the block's framing entities) fail the read as before.
   bool CanLeaveOut(const Exception& AError, const TdwgObject& AObject) const;
   // The object AHandle of stored type AStoredType is left out: a load warning naming it, its kind and why (the first
   // DwgLeftOutObjectsNamed; the others counted by WarnOfLeftOutObjects at the end of the read).

@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "document/DXFConvPolylines.h"
+#include "document/DXFConvRoutines.h"
 #include "dxf/DXF.h"
 #include "entities/DXFConvComplexEntities.h"
 #include "platform/gfx/GraphicRegistry.h"
@@ -51,6 +52,7 @@ void TkvCADdxfImage::loadFromStream(plat::TStream& AStream)
     for (const UnicodeString& warning : reader->LeftOut().Warnings()) AddLoadWarning(warning);
     for (const UnicodeString& warning : reader->Repairs()) AddLoadWarning(warning);
     for (const UnicodeString& warning : RepairMeshCounts(*doc)) AddLoadWarning(warning);
+    for (const UnicodeString& warning : MissingShapeFileWarnings(*doc)) AddLoadWarning(warning);
     ApplyViewTwist(doc);
     GetExtents();
   } catch (...) {

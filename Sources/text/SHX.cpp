@@ -1429,6 +1429,17 @@ bool TkvSHXFontList::IsUnicodeFont(PkvTextStyle AStyle, const UnicodeString& AFo
   return font && font->Kind() == tkUnicodeSHX;
 }
 
+bool TkvSHXFontList::HasOwnFont(const UnicodeString& AFontName) const
+{
+  int index = FindFontIndexByName(FFonts, AFontName);
+  if (index < 0) index = FFonts.IndexOf(UpperCase(AFontName));
+  if (index >= 0) {
+    const TkvSHXFont* font = FontAt(index);
+    if (font && font->Loaded() && UpperCase(font->Name()) != UpperCase(FDefaultFontPath)) return true;
+  }
+  return !FindFontFile(UpperCase(AFontName)).empty();
+}
+
 bool TkvSHXFontList::FindShape(uint16_t& ANumber, UnicodeString& AName, UnicodeString& AFontPath)
 {
   for (int i = 0; i < FShapeFonts.Count(); ++i) {

@@ -298,6 +298,9 @@ public:
   // Searches the fonts of shape styles: completes the number from the name or the name from the number, and gives
   // the path of the font that holds the shape. False, with AFontPath unchanged, when none does.
   bool FindShape(uint16_t& ANumber, UnicodeString& AName, UnicodeString& AFontPath);
+  // Whether the named font is found as itself (in the list under a path of its own, or in the search folders): the
+  // by-font-name operations draw a missing font with the default one.
+  bool HasOwnFont(const UnicodeString& AFontName) const;
 
   // Index of a name in a list of fonts or styles: a name with a folder part is compared whole, upper-cased; a name
   // without one gets the extension ".SHX" and is compared with the file-name parts of the keys, upper-cased. -1 when

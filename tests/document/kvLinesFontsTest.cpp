@@ -4,9 +4,12 @@
 
 #include <cmath>
 #include <numbers>
+#include <span>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "document/DXFConvRoutines.h"
 #include "document/kvLinesOutlines.h"
 #include "foundation/kvFunctionGeometry.h"
 #include "support/SHXWriter.h"
@@ -192,17 +195,16 @@ TEST(LinesFonts, ShapeElementsExpandThroughTheShapeFile)
   lines.Add(ShapeElement(f.Shapes, 1, -1, 0.5, 0.2, -0.5, 90));
   // A shape number no font holds: no outline, no box.
   lines.Add(ShapeElement(f.Shapes, 77, -1, 0.5));
-  // A shape element without style is a plain element.
+  // A shape element without style lays its dash only: of length 0, nothing (it is no dot).
   lines.Add(ShapeElement(nullptr, 2, 0, 0.5));
   lines.LoadedWithFonts(&f.Fonts);
-  ASSERT_EQ(lines.SimpleElementsCount(), 5);
+  ASSERT_EQ(lines.SimpleElementsCount(), 4);
   EXPECT_EQ(lines.SimpleElement(2).Kind, slkSHX);
   ASSERT_EQ(lines.SimpleElement(2).Outline->size(), 1u);
   ExpectPolyline((*lines.SimpleElement(2).Outline)[0],
                  {{0.2, -0.5, 0}, {0.2, 0.5, 0}, {-0.8, 0.5, 0}, {-0.8, -0.5, 0}, {0.2, -0.5, 0}}, "box");
   EXPECT_EQ(lines.SimpleElement(3).Kind, slkDash);
-  EXPECT_EQ(lines.SimpleElement(4).Kind, slkDash);
-  EXPECT_EQ(lines.SimpleElement(4).Value, 0);
+  EXPECT_TRUE(lines.MissingShapeFiles().empty());
   // Lengths 0.5 + 1 + 1 + 0 and the box of the square (1 by 1).
   EXPECT_NEAR(lines.MaxSizeOfPatterns(), 2.5 + 2, 1e-12);
 
@@ -214,6 +216,40 @@ TEST(LinesFonts, ShapeElementsExpandThroughTheShapeFile)
   found.LoadedWithFonts(&f.Fonts);
   ASSERT_EQ(found.SimpleElementsCount(), 2);
   ExpectPolyline((*found.SimpleElement(1).Outline)[0], {{1, -1, 0}, {1, 3, 0}}, "tick");
+}
+
+// A shape whose shape file is missing is no character of the default font: the element gives its dash only, and
+// the pattern names the file once.
+TEST(LinesFonts, ShapesOfAMissingShapeFileGiveTheirDashesOnly)
+{
+  TFontsFixture f;
+  TTestTextStyle* lost = f.AddStyle(u"LOST");
+  lost->PrimaryFont = u"missing.shx";
+  lost->SetFlags(1);
+  // Shapes 73 and 76 are in no registered shape file; the default font (the fixture's text font) has "I" and "L".
+  TkvLines lines;
+  lines.AddTick(0.5);
+  lines.Add(ShapeElement(lost, 73, 0, 1));
+  lines.Add(ShapeElement(lost, 76, -0.25, 1));
+  lines.AddTick(-0.25);
+  lines.LoadedWithFonts(&f.Fonts);
+  ASSERT_EQ(lines.SimpleElementsCount(), 3);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(lines.SimpleElement(i).Kind, slkDash) << i;
+    EXPECT_FALSE(lines.SimpleElement(i).Outline) << i;
+  }
+  EXPECT_EQ(lines.SimpleElement(1).Value, -0.25);
+  EXPECT_FALSE(lines.IsDotted());
+  EXPECT_EQ(lines.MissingShapeFiles(), std::vector<UnicodeString>{u"missing.shx"});
+  // Only shapes of a missing file: a continuous line.
+  TkvLines only;
+  only.Add(ShapeElement(lost, 73, 0, 1));
+  only.LoadedWithFonts(&f.Fonts);
+  EXPECT_EQ(only.SimpleElementsCount(), 0);
+  // The file found again: nothing is missing.
+  lost->PrimaryFont = u"ltshapes.shx";
+  lines.LoadedWithFonts(&f.Fonts);
+  EXPECT_TRUE(lines.MissingShapeFiles().empty());
 }
 
 TEST(LinesFonts, ElementsWithoutFontsOrStylesGiveTheirDashesOnly)
@@ -393,5 +429,37 @@ TEST(LinesFonts, LoadedWithADocumentUsesItsFontsAndTakesNoHandles)
   // Without a document nothing is outlined.
   lines.Loaded(nullptr);
   EXPECT_EQ(lines.SimpleElementsCount(), 3);
+  doc->SetSection(csStyles, nullptr);
+}
+
+// The load warnings of a document: one per missing shape file, naming the file and the first line type that uses it.
+TEST(LinesFonts, MissingShapeFilesAreWarnedOfOncePerFile)
+{
+  TFontsFixture f;
+  const TkvLibrarySettings saved = LibrarySettings();
+  LibrarySettings().ExtraSHXSearchPath = Utf8ToUnicode((f.Dir / "fonts").string());
+  TObjectPtr<TkvDXFConverter> doc(new TkvDXFConverter());
+  LibrarySettings() = saved;
+  TTestTextStyle* lost = f.AddStyle(u"LOST");
+  lost->PrimaryFont = u"missing.shx";
+  TTestTextStyle* gone = f.AddStyle(u"GONE");
+  gone->PrimaryFont = u"gone.shx";
+  doc->SetSection(csStyles, f.Styles.get());
+  const auto addLineType = [&](const UnicodeString& AName, TkvDXFEntity* AStyle) {
+    TkvDXFLineType* ltype = doc->AddLineType(AName, false, std::span<const double>());
+    ASSERT_TRUE(ltype);
+    ltype->GetLines()->AddTick(1);
+    ltype->GetLines()->Add(ShapeElement(AStyle, 73, -0.5, 1));
+    ltype->GetLines()->Loaded(doc.get());
+  };
+  addLineType(u"FIRST", lost);
+  addLineType(u"SECOND", lost);
+  addLineType(u"THIRD", gone);
+  addLineType(u"FOUND", f.Shapes);
+  const std::vector<UnicodeString> warnings = MissingShapeFileWarnings(*doc);
+  ASSERT_EQ(warnings.size(), 2u);
+  EXPECT_EQ(warnings[0], u"the shape file \"missing.shx\" of line type \"FIRST\" was not found: its shapes are left "
+                         u"out and the line type is drawn as its dashes");
+  EXPECT_NE(UnicodeToUtf8(warnings[1]).find("\"gone.shx\" of line type \"THIRD\""), std::string::npos);
   doc->SetSection(csStyles, nullptr);
 }

@@ -380,6 +380,39 @@ TEST(DwgBuild, AnEntityListNamingAMissingOrBrokenObject)
   }
 }
 
+// An entity whose record passes its CRC check but whose data the reader cannot decode (here its fields end before the
+// line's do) is left out with a load warning naming it and its kind, and the rest of the drawing loads; the same
+// record failing its CRC check is a damaged file, whose read fails naming it.
+TEST(DwgBuild, AnEntityThatCannotBeDecodedIsLeftOut)
+{
+  const auto line = [](uint64_t AHandle, bool AWhole) {
+    return qtest::EntityRecord(acR2000, 19, AHandle, {}, [AWhole](qtest::DWGRecordWriter& w) {
+      w.D().B(true);
+      if (AWhole) w.D().RD(0), w.D().DD(1, 0), w.D().RD(0), w.D().DD(0, 0), w.D().BT(0), w.D().BE({0, 0, 1});
+    });
+  };
+  const auto build = [&](bool ACRCFails) {
+    DWGDrawingBuilder drawing(acR2000);
+    drawing.Blocks[0].second.Entities = {0x2E5, 0x40};
+    drawing.Replace(0x40, line(0x40, true));
+    std::vector<uint8_t> broken = line(0x2E5, false);
+    if (ACRCFails) broken[broken.size() - 1] ^= 0xFF;
+    drawing.Replace(0x2E5, broken);
+    return drawing.Build();
+  };
+  TObjectPtr<TkvDWGImage> picture;
+  ASSERT_NO_THROW(picture = dwgtest::LoadDwgPicture(build(false)));
+  const TkvDXFBlock* model = picture->GetConverter()->GetLayout(0)->GetPaperSpaceBlockIfAny();
+  ASSERT_EQ(model->GetCount(), 1);
+  EXPECT_EQ(model->GetEntity(0)->GetHandle(), 0x40u);
+  EXPECT_THAT(dwgtest::WarningsOf(*picture),
+              testing::Contains(std::string(
+                  "the LINE with handle 2E5 could not be read and was left out: Unexpected end of DWG data")));
+
+  EXPECT_THAT(dwgtest::MessageOf<EdwgError>([&] { dwgtest::LoadDwgPicture(build(true)); }),
+              testing::StartsWith("The LINE with handle 2E5 could not be read (its record begins at byte "));
+}
+
 TEST(DwgBuild, AnEmptyObjectMapIsADamagedFile)
 {
   qtest::DWGFileBuilder file(acR2000);

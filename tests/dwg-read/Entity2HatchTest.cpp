@@ -337,7 +337,7 @@ TEST(Entity2Hatch, CountsBeyondTheRecordFailTheObject)
       SCOPED_TRACE(std::string(qtest::DWGVersionId(version)) + " " + c.Name);
       EntityRead read(version, {{0x40, Hatch2Record(version, c.Fields)}});
       EXPECT_FALSE(read.Load(0x40));
-      EXPECT_TRUE(read.Failed());
+      EXPECT_TRUE(read.LeftOut(0x40));
       auto& map = read.Read.Reader.FObjMap;
       EXPECT_FALSE(map.GetMapElement(map.IndexOfHandle(0x40)).Obj);
     }

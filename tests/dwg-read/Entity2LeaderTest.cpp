@@ -128,7 +128,7 @@ TEST(Entity2Leader, AVertexCountBeyondTheRecordFails)
 {
   EntityRead read(acR2000, {{0x40, Leader2Record(acR2000, 3, 0x7FFFFFF)}});
   EXPECT_FALSE(read.Load(0x40));
-  EXPECT_TRUE(read.Failed());
+  EXPECT_TRUE(read.LeftOut(0x40));
 }
 
 // The DSTYLE block, applied with the model: 40 inside braces sets the arrow scale (0 keeps the style's), 41 the
@@ -298,7 +298,7 @@ TEST(Entity2MLine, VerticesAndSegmentParameters)
   };
   EntityRead read(acR2000, {{0x40, EntityRecord(acR2000, 47, 0x40, EntityCommon{}, huge)}});
   EXPECT_FALSE(read.Load(0x40));
-  EXPECT_TRUE(read.Failed());
+  EXPECT_TRUE(read.LeftOut(0x40));
 }
 
 }  // namespace entity2_leader_test

@@ -152,7 +152,7 @@ TEST(Entity2Proxy, MeshFacesBecome3DFaces)
   };
   EntityRead read(acR2010, {{0x40, Proxy2Record(acR2010, 94, {}, huge)}});
   EXPECT_EQ(read.Load(0x40), nullptr);
-  EXPECT_TRUE(read.Failed());
+  EXPECT_TRUE(read.LeftOut(0x40));
 }
 
 }  // namespace entity2_proxy_test

@@ -87,7 +87,7 @@ TEST(Entity2Viewport, R2007ReadsFourMoreHandles)
     EntityRead read(version, {{0x40, Viewport2Record(version, 0, 0)}});
     const bool loaded = read.Load(0x40) != nullptr;
     EXPECT_EQ(loaded, version < acR2007);
-    EXPECT_EQ(read.Failed(), version >= acR2007);
+    EXPECT_EQ(read.LeftOut(0x40), version >= acR2007);
   }
 }
 
@@ -96,7 +96,7 @@ TEST(Entity2Viewport, AFrozenLayerCountBeyondTheRecordFails)
 {
   EntityRead read(acR2000, {{0x40, Viewport2Record(acR2000, 2, -1, 0x7FFFFF)}});
   EXPECT_FALSE(read.Load(0x40));
-  EXPECT_TRUE(read.Failed());
+  EXPECT_TRUE(read.LeftOut(0x40));
 }
 
 // Before R2000 the view comes from the MVIEW block of "ACAD": the reals in turn (twist, view height, centre X and Y

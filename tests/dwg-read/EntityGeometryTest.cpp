@@ -220,7 +220,7 @@ TEST(EntityGeometry, Splines)
     // A knot count beyond the data fails the object before anything is reserved.
     EntityRead read(acR2000, {{0x40, GeometrySpline(acR2000, 1, 0, false, false, 0x7FFFFFFF)}});
     EXPECT_EQ(read.Load(0x40), nullptr);
-    EXPECT_TRUE(read.Failed());
+    EXPECT_TRUE(read.LeftOut(0x40));
   }
 }
 
@@ -615,7 +615,7 @@ TEST(EntityPolylines, LightWeightPolylines)
     // A vertex count beyond the data fails the object.
     EntityRead read(acR2000, {{0x40, GeometryLWPolyline(acR2000, 0, points, 0, 0x10000000)}}, {77});
     EXPECT_EQ(read.Load(0x40), nullptr);
-    EXPECT_TRUE(read.Failed());
+    EXPECT_TRUE(read.LeftOut(0x40));
   }
 }
 

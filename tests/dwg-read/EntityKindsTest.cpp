@@ -347,7 +347,7 @@ TEST(EntityImages, ClipBoundaries)
     // A vertex count beyond the data fails the object.
     EntityRead read(version, {{0x40, KindsImage(version, 2, 0x1000000)}}, {54});
     EXPECT_EQ(read.Load(0x40), nullptr);
-    EXPECT_TRUE(read.Failed());
+    EXPECT_TRUE(read.LeftOut(0x40));
   }
 }
 
@@ -398,7 +398,7 @@ TEST(EntityImages, OleFramesKeepTheirBytes)
       // A length beyond the object fails it before anything is reserved.
       EntityRead read(version, {{0x40, KindsOleFrame(version, 0x7FFFFFF0, 200)}});
       EXPECT_EQ(read.Load(0x40), nullptr);
-      EXPECT_TRUE(read.Failed());
+      EXPECT_TRUE(read.LeftOut(0x40));
     }
   }
 }

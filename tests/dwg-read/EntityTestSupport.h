@@ -4,12 +4,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "DWGReadTestSupport.h"
 #include "support/DWGEntityRecord.h"
 #include "dwg-read/DWGObject.h"
+#include "foundation/kvSysUtils.h"
 
 namespace entitytest {
 
@@ -43,6 +45,16 @@ struct EntityRead {
     return EntityAs<T>(Load(AHandle));
   }
   bool Failed() const { return Read.Reader.HasObjectError(); }
+  // The read went on without the entity AHandle, whose data could not be decoded: a load warning names it and why.
+  bool LeftOut(uint64_t AHandle) const
+  {
+    if (Failed()) return false;
+    const std::string named =
+        " with handle " + UnicodeToUtf8(IntToHex(AHandle, 1)) + " could not be read and was left out: ";
+    for (const UnicodeString& warning : Read.Reader.FLoadWarnings)
+      if (UnicodeToUtf8(warning).find(named) != std::string::npos) return true;
+    return false;
+  }
 
   static std::vector<uint8_t> Concatenate(const std::vector<std::pair<uint64_t, std::vector<uint8_t>>>& ARecords)
   {
