@@ -63,6 +63,9 @@ from collections import defaultdict
 
 from osgeo import gdal, ogr
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from property_compare import read_table  # noqa: E402  (one reader of the accepted-row tables)
+
 gdal.UseExceptions()
 gdal.PushErrorHandler("CPLQuietErrorHandler")
 
@@ -156,21 +159,6 @@ def keyed(features, by_place):
         seen[base] += 1
         keys[(base, n)] = f
     return keys
-
-
-def read_table(path):
-    rows = []
-    if not path:
-        return rows
-    with open(path, encoding="utf-8") as table:
-        for line in table:
-            line = line.rstrip("\n")
-            if not line:
-                continue
-            parts = line.split("\t")
-            if len(parts) >= 6:
-                rows.append(tuple(parts[:6]))
-    return rows
 
 
 class Totals:
