@@ -236,9 +236,16 @@ void TkvCADtoDXF::WriteMTextAsTexts(TkvDXFEntity* AEntity)
   const TFPoint down{std::sin(DegreesToRadians(angle)), -std::cos(DegreesToRadians(angle)), 0};
   const TkvDXFEntity* style = mtext->GetStyle();
   int line = 0;
-  const auto addLine = [&](std::u16string_view AText) {
+  bool written = false;
+  // A line without text (an empty paragraph, the end of a column) takes its place and draws nothing: it is not
+  // written, and the first line written takes the multi-line text's handle. A text without any goes out as one empty
+  // TEXT at its first line, so that the entity, its layer and handle are kept.
+  const auto addLine = [&](std::u16string_view AText, bool AForce = false) {
     // The first baseline lies one text height below the top of the text.
-    const double offset = height + line++ * step;
+    const int index = line++;
+    if (!AForce && AText.find_first_not_of(u' ') == std::u16string_view::npos) return;
+    written = true;
+    const double offset = height + index * step;
     const TFPoint base = mtext->GetPoint();
     AddEntityCommon(AEntity, "TEXT", "Text");
     AddPoint(10, TFPoint{base.X + down.X * offset, base.Y + down.Y * offset, base.Z});
@@ -277,6 +284,10 @@ void TkvCADtoDXF::WriteMTextAsTexts(TkvDXFEntity* AEntity)
     addLine(paragraph);
     if (end >= value.size()) break;
     start = end + 2;
+  }
+  if (!written) {
+    line = 0;
+    addLine(u"", true);
   }
 }
 
