@@ -367,9 +367,14 @@ void TkvCADtoDXF::WriteLeader(TkvDXFEntity* AEntity)
 {
   const auto* leader = EntityAs<TkvDXFLeader>(AEntity);
   if (!leader) return;
-  // Before R13 there is no LEADER: its path goes out as a 3D polyline, as splines do.
+  // Before R13 there is no LEADER: its path goes out as a 3D polyline, as splines do, and its arrowhead as the insert
+  // of the arrow block that draws it (where the leader shows one: not for a leader without an arrow, nor where the
+  // first segment is too short to hold it).
   if (FVersion < acR13) {
     WritePolyline(AEntity);
+    TkvDXFInsert* arrow = leader->GetInsert();
+    const TkvDXFBlock* block = arrow ? arrow->GetBlock() : nullptr;
+    if (block && block->GetCount() > 0 && leader->GetArrowhead() && arrow->GetVisibility()) WriteInsert(arrow);
     return;
   }
   AddEntityHeader(AEntity);
