@@ -188,8 +188,7 @@ void TkvCADtoDXF::WriteText(TkvDXFEntity* AEntity)
   AddFloat(50, text->GetGivenRotation());
   AddFloat(41, text->GetGivenScale());
   AddFloat(51, FileObliqueAngle(text->GetObliqueAngle()));
-  if (const TkvDXFEntity* style = text->GetStyle(); style && !IsLinkObject(style))
-    AddString(7, MakeValidName(style->GetName()));
+  if (const UnicodeString style = TextStyleNameOf(*text); !style.empty()) AddString(7, style);
   AddInt(71, text->GetGeneration());
   AddInt(72, text->GetHAlign());
   if (text->HasPoint1()) AddPoint(11, text->GetPoint1());

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <functional>
+#include <map>
 #include <numbers>
 
 #include "DXFReaderTestSupport.h"
@@ -285,6 +286,38 @@ TEST(DXFWriterDrawnForms, ATolerancesFramesAndTexts)
   // The block stands where the tolerance does: its first cell starts at the insertion point.
   EXPECT_NEAR(Number(model[0], 10), 70, 1e-9);
   EXPECT_EQ(Records(WriteOf(*picture, acR13).Entities, "TOLERANCE").size(), 1u);
+}
+
+// The symbols of a tolerance ("{\Fgdt;j}") are drawn in the GDT font: up to R12 their TEXTs name a style of that font,
+// added to the STYLE table under a name no style of the drawing has; the values keep the tolerance's style. A drawing
+// without symbols gets no such style.
+TEST(DXFWriterDrawnForms, ToleranceSymbolsInAStyleOfTheGdtFont)
+{
+  for (const bool symbols : {true, false}) {
+    SCOPED_TRACE(symbols);
+    auto picture = NewWriterPicture();
+    picture->GetConverter()->StyleByName(u"GDT")->SetPrimaryFont(u"romans.shx");
+    auto* tolerance = new TkvDXFTolerance();
+    tolerance->SetText(symbols ? u"{\\Fgdt;j}%%v0.1%%v{\\Fgdt;n}A" : u"%%v0.1%%vA");
+    tolerance->SetHeight(2.5);
+    Add(*picture, tolerance);
+    const auto groups = Groups(Write(*picture, acR12));
+    std::map<std::string, std::string> fonts;
+    for (const auto& style : Records(Section(groups, "TABLES"), "STYLE")) fonts[ValueOf(style, 2)] = ValueOf(style, 3);
+    EXPECT_EQ(fonts.contains("GDT_2"), symbols);
+    if (symbols) {
+      EXPECT_EQ(fonts["GDT_2"], "gdt.shx");
+    }
+    EXPECT_EQ(fonts["GDT"], "romans.shx");
+    std::map<std::string, std::string> styleOf;
+    for (const auto& record : AllRecords(Section(groups, "BLOCKS")))
+      if (record[0].Value == "TEXT") styleOf[ValueOf(record, 1)] = ValueOf(record, 7);
+    if (symbols) {
+      EXPECT_EQ(styleOf["j"], "GDT_2");
+      EXPECT_EQ(styleOf["n"], "GDT_2");
+    }
+    EXPECT_EQ(styleOf["A"], "STANDARD");
+  }
 }
 
 // R12 holds no LEADER: the path is a polyline and the arrowhead the insert of the arrow block the leader draws it with,
