@@ -325,7 +325,8 @@ TEST(DXFWriterDrawnForms, ToleranceSymbolsInAStyleOfTheGdtFont)
 // whose first segment is too short to show it.
 TEST(DXFWriterDrawnForms, AnR12LeaderKeepsItsArrowhead)
 {
-  const auto leader = [](const char* AHandle, const char* AArrow, std::initializer_list<std::pair<double, double>> APoints) {
+  const auto leader = [](const char* AHandle, const char* AArrow,
+                         std::initializer_list<std::pair<double, double>> APoints) {
     dxfrtest::TGroups groups{{0, "LEADER"}, {5, AHandle}, {8, "0"}, {100, "AcDbEntity"}, {100, "AcDbLeader"},
                              {3, "Standard"}, {71, AArrow}, {72, "0"}, {73, "3"}, {76, std::to_string(APoints.size())}};
     for (const auto& [x, y] : APoints)
