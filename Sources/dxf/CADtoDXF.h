@@ -341,6 +341,15 @@ public:
   // AContainers.
   void WriteDrawnFormBlocks(const std::vector<const TkvDXFBlock*>& AContainers,
                             const std::unordered_set<UnicodeString>& ATakenNames);
+  // The containers whose entities a save writes (model space, paper space, the blocks written) and, when ATakenNames
+  // is given, the upper-case names of the blocks written.
+  std::vector<const TkvDXFBlock*> WrittenContainers(std::unordered_set<UnicodeString>* ATakenNames = nullptr);
+  // Up to R12, in the STYLE table: when a tolerance's drawing holds symbols of the GDT font ("{\Fgdt;j}") in a text of
+  // a style with another font, a STYLE entry of that font ("gdt.shx") under a name no style of the drawing has,
+  // which the symbols' TEXTs of the tolerance's block name (FSymbolStyleName).
+  void WriteSymbolStyle();
+  // The name of the text style a TEXT record names: its own, or the symbol style for a symbol of the GDT font.
+  UnicodeString TextStyleNameOf(const TkvDXFText& AText) const;
 
   // --- OBJECTS (CADtoDXFObjects.cpp) ------------------------------------------------------------------------------
   void WriteDXFObjects();
@@ -389,6 +398,8 @@ protected:
   TkvHandleSet FRecordHandles;
   // The blocks WriteDrawnFormBlocks wrote for the entities of this save.
   std::unordered_map<const TkvDXFEntity*, UnicodeString> FDrawnFormBlocks;
+  // The STYLE entry WriteSymbolStyle wrote for the symbols of tolerances; empty when none.
+  UnicodeString FSymbolStyleName;
   TBufferedStream* FStream = nullptr;
 
 private:

@@ -19,6 +19,8 @@
 #include "foundation/kvFunctionColors.h"
 #include "foundation/kvFunctionGeometry.h"
 #include "foundation/kvFunctionText.h"
+#include "text/DXFConvText.h"
+#include "text/DXFConvTextStyles.h"
 
 namespace {
 
@@ -36,7 +38,60 @@ bool IsFilledArea(const TkvDXFEntity* AEntity)
   }
 }
 
+// A symbol of the GDT font in a tolerance's drawing: a run of its text in that font ("{\Fgdt;j}") where its style has
+// another. The renderer draws it in the font; a TEXT record takes its font from its style alone.
+bool IsSymbolRun(const TkvDXFText& AText)
+{
+  const auto isGdt = [](const UnicodeString& AFont) { return SameText(AFont, u"gdt") || SameText(AFont, u"gdt.shx"); };
+  if (!AText.GetInsideMText() || AText.GetWinFont() || !isGdt(AText.GetOwnFontName())) return false;
+  const auto* style = EntityAs<TkvDXFStyle>(AText.GetStyle());
+  return !style || !isGdt(style->GetPrimaryFontName());
+}
+
 }  // namespace
+
+UnicodeString TkvCADtoDXF::TextStyleNameOf(const TkvDXFText& AText) const
+{
+  if (!FSymbolStyleName.empty() && IsSymbolRun(AText)) return FSymbolStyleName;
+  const TkvDXFEntity* style = AText.GetStyle();
+  return style && !IsLinkObject(style) ? MakeValidName(style->GetName()) : UnicodeString();
+}
+
+void TkvCADtoDXF::WriteSymbolStyle()
+{
+  FSymbolStyleName.clear();
+  if (FVersion > acR12) return;
+  bool symbols = false;
+  for (const TkvDXFBlock* container : WrittenContainers()) {
+    for (int i = 0; container && !symbols && i < container->GetCount(); ++i) {
+      TkvDXFEntity* entity = container->GetEntity(i);
+      const auto* tolerance = entity && !IsLinkObject(entity) && (entity->GetEntType() & 0x7F) == ceTolerance
+                                  ? EntityAs<TkvDXFTolerance>(entity)
+                                  : nullptr;
+      const TkvDXFBlock* own = tolerance ? tolerance->GetBlock() : nullptr;
+      for (int k = 0; own && !symbols && k < own->GetCount(); ++k)
+        if (const auto* text = EntityAs<TkvDXFText>(own->GetEntity(k))) symbols = IsSymbolRun(*text);
+    }
+    if (symbols) break;
+  }
+  if (!symbols) return;
+  // A name no style of the drawing takes (as written: R12 names are upper-case and hold no spaces).
+  std::unordered_set<UnicodeString> taken{u"STANDARD"};
+  if (const TkvDXFGroup* styles = GetConverter()->GetSection(csStyles))
+    for (int i = 0; i < styles->GetCount(); ++i)
+      if (const TkvDXFEntity* style = styles->GetEntity(i)) taken.insert(UpperCase(MakeValidName(style->GetName())));
+  UnicodeString name = u"GDT";
+  for (int n = 2; taken.contains(name); ++n) name = u"GDT_" + IntToStr(n);
+  FSymbolStyleName = name;
+  AddTableRecordHeader(nullptr, "STYLE", 0, 5, name, "TextStyle");
+  AddFloat(40, 0.0);
+  AddFloat(41, 1.0);
+  AddFloat(50, 0.0);
+  AddInt(71, 0);
+  AddFloat(42, 2.5);
+  AddAscii(3, "gdt.shx");
+  AddAscii(4, "");
+}
 
 bool TkvCADtoDXF::DrawnFillOf(TkvDXFEntity* AEntity, TkvDrawnFill& AFill)
 {

@@ -138,17 +138,26 @@ void TkvCADtoDXF::WriteDXFBlocks()
   // The blocks of what the entities the version lacks draw come before the blocks that insert them: the containers
   // whose entities are written, and the names taken.
   if (FVersion <= acR12) {
-    std::vector<const TkvDXFBlock*> containers{model ? model->GetPaperSpaceBlockIfAny() : nullptr,
-                                               second ? second->GetPaperSpaceBlockIfAny() : nullptr};
-    std::unordered_set<UnicodeString> taken{UpperCase(GetModelSpaceName()), UpperCase(GetPaperSpaceName())};
-    EnumExportBlocks([&](TkvDXFEntity* ABlock, const UnicodeString& AName, int) {
-      containers.push_back(EntityAs<TkvDXFBlock>(ABlock));
-      taken.insert(UpperCase(AName));
-    });
+    std::unordered_set<UnicodeString> taken;
+    const std::vector<const TkvDXFBlock*> containers = WrittenContainers(&taken);
     WriteDrawnFormBlocks(containers, taken);
   }
   EnumExportBlocks([this](TkvDXFEntity* ABlock, const UnicodeString& AName, int) { WriteBlock(ABlock, AName); });
   AddSectionEnd();
+}
+
+std::vector<const TkvDXFBlock*> TkvCADtoDXF::WrittenContainers(std::unordered_set<UnicodeString>* ATakenNames)
+{
+  TkvDXFLayout* model = FCADImage->GetLayout(0);
+  TkvDXFLayout* second = GetSecondLayout();
+  std::vector<const TkvDXFBlock*> containers{model ? model->GetPaperSpaceBlockIfAny() : nullptr,
+                                             second ? second->GetPaperSpaceBlockIfAny() : nullptr};
+  if (ATakenNames) *ATakenNames = {UpperCase(GetModelSpaceName()), UpperCase(GetPaperSpaceName())};
+  EnumExportBlocks([&](TkvDXFEntity* ABlock, const UnicodeString& AName, int) {
+    containers.push_back(EntityAs<TkvDXFBlock>(ABlock));
+    if (ATakenNames) ATakenNames->insert(UpperCase(AName));
+  });
+  return containers;
 }
 
 void TkvCADtoDXF::WriteBlock(TkvDXFEntity* ABlock, const UnicodeString& AName, TkvDXFBlock* ASpaceBlock)

@@ -188,8 +188,7 @@ void TkvCADtoDXF::WriteText(TkvDXFEntity* AEntity)
   AddFloat(50, text->GetGivenRotation());
   AddFloat(41, text->GetGivenScale());
   AddFloat(51, FileObliqueAngle(text->GetObliqueAngle()));
-  if (const TkvDXFEntity* style = text->GetStyle(); style && !IsLinkObject(style))
-    AddString(7, MakeValidName(style->GetName()));
+  if (const UnicodeString style = TextStyleNameOf(*text); !style.empty()) AddString(7, style);
   AddInt(71, text->GetGeneration());
   AddInt(72, text->GetHAlign());
   if (text->HasPoint1()) AddPoint(11, text->GetPoint1());
@@ -236,9 +235,16 @@ void TkvCADtoDXF::WriteMTextAsTexts(TkvDXFEntity* AEntity)
   const TFPoint down{std::sin(DegreesToRadians(angle)), -std::cos(DegreesToRadians(angle)), 0};
   const TkvDXFEntity* style = mtext->GetStyle();
   int line = 0;
-  const auto addLine = [&](std::u16string_view AText) {
+  bool written = false;
+  // A line without text (an empty paragraph, the end of a column) takes its place and draws nothing: it is not
+  // written, and the first line written takes the multi-line text's handle. A text without any goes out as one empty
+  // TEXT at its first line, so that the entity, its layer and handle are kept.
+  const auto addLine = [&](std::u16string_view AText, bool AForce = false) {
     // The first baseline lies one text height below the top of the text.
-    const double offset = height + line++ * step;
+    const int index = line++;
+    if (!AForce && AText.find_first_not_of(u' ') == std::u16string_view::npos) return;
+    written = true;
+    const double offset = height + index * step;
     const TFPoint base = mtext->GetPoint();
     AddEntityCommon(AEntity, "TEXT", "Text");
     AddPoint(10, TFPoint{base.X + down.X * offset, base.Y + down.Y * offset, base.Z});
@@ -277,6 +283,10 @@ void TkvCADtoDXF::WriteMTextAsTexts(TkvDXFEntity* AEntity)
     addLine(paragraph);
     if (end >= value.size()) break;
     start = end + 2;
+  }
+  if (!written) {
+    line = 0;
+    addLine(u"", true);
   }
 }
 
@@ -356,9 +366,14 @@ void TkvCADtoDXF::WriteLeader(TkvDXFEntity* AEntity)
 {
   const auto* leader = EntityAs<TkvDXFLeader>(AEntity);
   if (!leader) return;
-  // Before R13 there is no LEADER: its path goes out as a 3D polyline, as splines do.
+  // Before R13 there is no LEADER: its path goes out as a 3D polyline, as splines do, and its arrowhead as the insert
+  // of the arrow block that draws it (where the leader shows one: not for a leader without an arrow, nor where the
+  // first segment is too short to hold it).
   if (FVersion < acR13) {
     WritePolyline(AEntity);
+    TkvDXFInsert* arrow = leader->GetInsert();
+    const TkvDXFBlock* block = arrow ? arrow->GetBlock() : nullptr;
+    if (block && block->GetCount() > 0 && leader->GetArrowhead() && arrow->GetVisibility()) WriteInsert(arrow);
     return;
   }
   AddEntityHeader(AEntity);

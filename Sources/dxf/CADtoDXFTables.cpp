@@ -137,6 +137,7 @@ void TkvCADtoDXF::WriteStyleTable()
   }
   if (styles)
     for (int i = 0; i < styles->GetCount(); ++i) WriteStyle(styles->GetEntity(i));
+  WriteSymbolStyle();
   AddTableEnd();
 }
 

@@ -409,4 +409,29 @@ TEST(DXFKeptTextForms, R12WritesEveryLineAndColumnOfAMultiLineTextAsATextOfItsOw
                                              "1/2, 3/4 and {x} \\U+00B0 \\: ^\\d"}));
 }
 
+// A line without text (an empty paragraph, the end of a column) is no TEXT: the first line that has text takes the
+// multi-line text's handle, in its own place; a multi-line text with no text at all (a column break alone) is one
+// empty TEXT, so the entity is kept.
+TEST(DXFKeptTextForms, R12WritesNoTextForALineWithoutText)
+{
+  const auto mtext = [](const char* AHandle, const char* AText) {
+    return TGroups{{0, "MTEXT"}, {5, AHandle}, {8, "0"},  {100, "AcDbEntity"}, {100, "AcDbMText"}, {10, "0"},
+                   {20, "0"},    {30, "0"},    {40, "1"}, {71, "1"},           {1, AText}};
+  };
+  const TGroups entities = dxfrtest::Concat(
+      {mtext("30", "\\PLine 3\\P"), mtext("31", "\\N"), mtext("32", "a\\P \\P\\Nb\\P")});
+  TObjectPtr<TkvCADdxfImage> picture = dxfrtest::LoadDXF(dxfrtest::FileOf(
+      {dxfrtest::Section("HEADER", {{9, "$ACADVER"}, {1, "AC1021"}}), dxfrtest::Section("ENTITIES", entities)}));
+  const std::string written = dxftest::Write(*picture, acR12);
+  std::vector<std::string> lines;
+  for (const auto& record : dxftest::Records(dxftest::Section(dxftest::Groups(written), "ENTITIES"), "TEXT"))
+    lines.push_back(dxftest::ValueOf(record, 5) + ":" + dxftest::ValueOf(record, 1) + "@" +
+                    Number(std::stod(dxftest::ValueOf(record, 20))));
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[0], "30:Line 3@" + Number(-1 - 5.0 / 3));
+  EXPECT_EQ(lines[1], "31:@-1");
+  EXPECT_EQ(lines[2], "32:a@-1");
+  EXPECT_EQ(lines[3].substr(lines[3].find(':')), ":b@" + Number(-1 - 3 * 5.0 / 3));
+}
+
 }  // namespace dxfkepttextforms

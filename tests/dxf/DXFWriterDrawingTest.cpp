@@ -303,10 +303,11 @@ TEST(DXFWriterDrawing, ComplexKindsForEveryVersionWithTheirManifest)
           for (const auto& [kind, n] : WrittenKindsOf(space->GetEntity(i), version)) model[kind] += n;
     }
     // No LEADER, TOLERANCE or MLINE before R13: the leader's path and the multiline's two element lines as 3D
-    // polylines, the tolerance as the INSERT of the block of its frames and texts.
+    // polylines, the leader's arrowhead as the INSERT of its arrow block, the tolerance as the INSERT of the block of
+    // its frames and texts.
     if (version < acR13) {
       model["POLYLINE"] += 1 + 2;
-      model["INSERT"] += 1;
+      model["INSERT"] += 2;
       model.erase("LEADER");
       model.erase("TOLERANCE");
       model.erase("MLINE");
@@ -515,6 +516,15 @@ int BoundaryCountOf(const TkvDXFEntity* AEntity)
 
 TWrittenKinds OnePolyline(const TkvDXFEntity*, TkvDWGVersion) { return {{"POLYLINE", 1}}; }
 TWrittenKinds OneInsert(const TkvDXFEntity*, TkvDWGVersion) { return {{"INSERT", 1}}; }
+// A leader's path, and its arrowhead where it shows one.
+TWrittenKinds PathAndArrow(const TkvDXFEntity* AEntity, TkvDWGVersion)
+{
+  const auto* leader = dynamic_cast<const TkvDXFLeader*>(AEntity);
+  const TkvDXFInsert* arrow = leader ? leader->GetInsert() : nullptr;
+  const bool shown = arrow && leader->GetArrowhead() && arrow->GetVisibility() && arrow->GetBlock() &&
+                     arrow->GetBlock()->GetCount() > 0;
+  return {{"POLYLINE", 1}, {"INSERT", shown ? 1 : 0}};
+}
 TWrittenKinds Nothing(const TkvDXFEntity*, TkvDWGVersion) { return {}; }
 TWrittenKinds BoundariesAsPolylines(const TkvDXFEntity* AEntity, TkvDWGVersion)
 {
@@ -596,7 +606,7 @@ const TWrittenAs WrittenAsTable[] = {
     {"3DSOLID", EveryVersion, WireframeOfTheCube},
     {"ACAD_PROXY_ENTITY", EveryVersion, MembersOf},
     {"table without a style", EveryVersion, OneInsert},
-    {"LEADER", acR13, OnePolyline},
+    {"LEADER", acR13, PathAndArrow},
     {"TOLERANCE", acR13, ToleranceDrawing},
     {"MLINE", acR13, MembersOf},
     {"LWPOLYLINE", acR14, OnePolyline},
@@ -708,7 +718,7 @@ void GrowBoxByBox(TFRect& ABox, const TFRect& AOther)
 }
 
 // The box the records an entity is written as span: a flat hatch's points, a proxy's children, before R13 a leader's
-// path without its arrow head, before R14 the lines of a hatch's pattern; otherwise the entity's own box.
+// path and the insert of its arrow head, before R14 the lines of a hatch's pattern; otherwise the entity's own box.
 TFRect WrittenSpan(const TkvDXFEntity* AEntity, TkvDWGVersion AVersion)
 {
   TFRect box;
@@ -717,8 +727,10 @@ TFRect WrittenSpan(const TkvDXFEntity* AEntity, TkvDWGVersion AVersion)
     for (int i = 0; i < flat->PCount(); ++i) GrowBox(box, flat->GetXY(i));
   else if (dynamic_cast<const TkvDXFProxy*>(AEntity))
     for (int i = 0; i < AEntity->GetCount(); ++i) GrowBoxByBox(box, AEntity->GetEntity(i)->GetBox());
-  else if (const auto* leader = dynamic_cast<const TkvDXFLeader*>(AEntity); leader && AVersion < acR13)
+  else if (const auto* leader = dynamic_cast<const TkvDXFLeader*>(AEntity); leader && AVersion < acR13) {
     for (int i = 0; i < leader->Controls().Count(); ++i) GrowBox(box, leader->Controls()[i]);
+    if (PathAndArrow(leader, AVersion).at("INSERT") > 0) GrowBoxByBox(box, leader->GetInsert()->GetBox());
+  }
   else if (const auto* hatch = dynamic_cast<const TkvCADHatch*>(AEntity);
            hatch && AVersion < acR14 && hatch->ParsedLines() && hatch->ParsedLines()->Count() > 0)
     for (int i = 0; i < hatch->ParsedLines()->Count(); ++i) GrowBox(box, hatch->ParsedLines()->GetItem(i));

@@ -5,8 +5,10 @@
 
 #include <cmath>
 #include <functional>
+#include <map>
 #include <numbers>
 
+#include "DXFReaderTestSupport.h"
 #include "DXFWriterTestSupport.h"
 #include "entities/DXFConvTolerances.h"
 #include "text/MText.h"
@@ -284,6 +286,72 @@ TEST(DXFWriterDrawnForms, ATolerancesFramesAndTexts)
   // The block stands where the tolerance does: its first cell starts at the insertion point.
   EXPECT_NEAR(Number(model[0], 10), 70, 1e-9);
   EXPECT_EQ(Records(WriteOf(*picture, acR13).Entities, "TOLERANCE").size(), 1u);
+}
+
+// The symbols of a tolerance ("{\Fgdt;j}") are drawn in the GDT font: up to R12 their TEXTs name a style of that font,
+// added to the STYLE table under a name no style of the drawing has; the values keep the tolerance's style. A drawing
+// without symbols gets no such style.
+TEST(DXFWriterDrawnForms, ToleranceSymbolsInAStyleOfTheGdtFont)
+{
+  for (const bool symbols : {true, false}) {
+    SCOPED_TRACE(symbols);
+    auto picture = NewWriterPicture();
+    picture->GetConverter()->StyleByName(u"GDT")->SetPrimaryFont(u"romans.shx");
+    auto* tolerance = new TkvDXFTolerance();
+    tolerance->SetText(symbols ? u"{\\Fgdt;j}%%v0.1%%v{\\Fgdt;n}A" : u"%%v0.1%%vA");
+    tolerance->SetHeight(2.5);
+    Add(*picture, tolerance);
+    const auto groups = Groups(Write(*picture, acR12));
+    std::map<std::string, std::string> fonts;
+    for (const auto& style : Records(Section(groups, "TABLES"), "STYLE")) fonts[ValueOf(style, 2)] = ValueOf(style, 3);
+    EXPECT_EQ(fonts.contains("GDT_2"), symbols);
+    if (symbols) {
+      EXPECT_EQ(fonts["GDT_2"], "gdt.shx");
+    }
+    EXPECT_EQ(fonts["GDT"], "romans.shx");
+    std::map<std::string, std::string> styleOf;
+    for (const auto& record : AllRecords(Section(groups, "BLOCKS")))
+      if (record[0].Value == "TEXT") styleOf[ValueOf(record, 1)] = ValueOf(record, 7);
+    if (symbols) {
+      EXPECT_EQ(styleOf["j"], "GDT_2");
+      EXPECT_EQ(styleOf["n"], "GDT_2");
+    }
+    EXPECT_EQ(styleOf["A"], "STANDARD");
+  }
+}
+
+// R12 holds no LEADER: the path is a polyline and the arrowhead the insert of the arrow block the leader draws it with,
+// at the tip, turned along the first segment and scaled by the arrow size; none for a leader without an arrow or one
+// whose first segment is too short to show it.
+TEST(DXFWriterDrawnForms, AnR12LeaderKeepsItsArrowhead)
+{
+  const auto leader = [](const char* AHandle, const char* AArrow,
+                         std::initializer_list<std::pair<double, double>> APoints) {
+    dxfrtest::TGroups groups{{0, "LEADER"}, {5, AHandle}, {8, "0"}, {100, "AcDbEntity"}, {100, "AcDbLeader"},
+                             {3, "Standard"}, {71, AArrow}, {72, "0"}, {73, "3"}, {76, std::to_string(APoints.size())}};
+    for (const auto& [x, y] : APoints)
+      groups.insert(groups.end(), {{10, std::to_string(x)}, {20, std::to_string(y)}, {30, "0"}});
+    return groups;
+  };
+  TObjectPtr<TkvCADdxfImage> picture = dxfrtest::LoadDXF(dxfrtest::FileOf(
+      {dxfrtest::Section("HEADER", {{9, "$ACADVER"}, {1, "AC1015"}}),
+       dxfrtest::Section("ENTITIES", dxfrtest::Concat({leader("A1", "1", {{0, 0}, {4, 0}, {4, 3}}),
+                                                       leader("A2", "0", {{0, 5}, {4, 5}}),
+                                                       leader("A3", "1", {{0, 9}, {0.2, 9}, {4, 9}})}))}));
+  const TWritten r12 = WriteOf(*picture, acR12);
+  const auto inserts = Records(r12.Entities, "INSERT");
+  ASSERT_EQ(inserts.size(), 1u);
+  EXPECT_EQ(Records(r12.Entities, "POLYLINE").size(), 3u);
+  const auto& arrow = inserts[0];
+  EXPECT_NEAR(Number(arrow, 10), 0, 1e-9);
+  EXPECT_NEAR(Number(arrow, 20), 0, 1e-9);
+  EXPECT_NEAR(Number(arrow, 41), 0.18, 1e-9);
+  EXPECT_NEAR(Number(arrow, 50), 180, 1e-9);
+  EXPECT_EQ(ValueOf(arrow, 8), "0");
+  const TRecords block = BlockOf(r12.Blocks, ValueOf(arrow, 2));
+  ASSERT_GT(block.size(), 1u);
+  EXPECT_EQ(std::count_if(block.begin(), block.end(), [](const auto& ARecord) { return ARecord[0].Value == "SOLID"; }),
+            1);
 }
 
 // Before R13 the pieces of a multiline carry the colours their elements give as index colours: by layer, index 7,

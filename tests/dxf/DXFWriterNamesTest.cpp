@@ -147,8 +147,9 @@ TEST(DXFWriterNames, EveryReferenceIsSpelledAsTheEntryItNames)
       // The spellings themselves: the block's own from R2000, upper-case before (as the release wrote names); the
       // header's current layer as its entry is spelled.
       const std::vector<TGroup> groups = dxftest::Groups(written);
+      // (Before R13 the leader's arrowhead is an INSERT of its arrow block too.)
       const auto inserts = dxftest::Records(dxftest::Section(groups, "ENTITIES"), "INSERT");
-      ASSERT_EQ(inserts.size(), 1u);
+      ASSERT_EQ(inserts.size(), version < acR13 ? 2u : 1u);
       EXPECT_EQ(dxftest::ValueOf(inserts[0], 2), version >= acR2000 ? "AttBlock" : "ATTBLOCK");
       EXPECT_EQ(dxftest::HeaderVar(dxftest::Section(groups, "HEADER"), "$CLAYER"), (std::vector<TGroup>{{8, "Walls"}}));
     }

@@ -38,7 +38,7 @@ const std::vector<TAcceptedDifference> kGdalByDesign = {
     {"DXF>DWG>DXF", "AcDbSpline", "coordinates", "file:example_*.dxf;key:894", "a DWG spline holds either its fit data or its control points: one defined by fit points is written by them, and drawn through the control points the reader works out of them"},
     {"*", "AcDbCircle", "coordinates", "file:circle_radius_le_0.dxf", "a negative radius, which no circle has, is read and written as 0"},
     {"*", "AcDbLine", "style", "file:valid_lineweights*;ref:*w:0.1g*;ours:*w:0.09g*", "a weight outside the standard list (0.10 mm) is written as the standard weight below it (0.09 mm)"},
-    {"DXF>AC1009", "AcDbMText", "Text", "prefix", "R12 holds no MTEXT: a multi-line text is written as a TEXT per line as the text is laid out, the first under the MTEXT's handle"},
+    {"DXF>AC1009", "AcDbMText", "Text", "prefix", "R12 holds no MTEXT: a multi-line text is written as a TEXT per line that holds text as the text is laid out, the first under the MTEXT's handle (one empty TEXT for a text without any, such as a column break alone)"},
     {"DXF>AC1009", "AcDbMText", "coordinates|style", "any", "R12 holds no MTEXT: a multi-line text is written as left-aligned TEXT at its first line's baseline, where GDAL places an MTEXT by its attachment point (p:7 and so on)"},
     {"DXF>AC1009", "*", "Layer|Linetype", "r12name", "R12 names hold no spaces and fewer characters than later versions: the writer writes the others of a name as _"},
     {"DXF>AC1009", "AcDbHatch", "geometry|Text|style", "any", "R12 holds no hatch: a hatch is written as an insert of a block of its drawn form (boundary and pattern lines, SOLIDs for a fill), which GDAL reads as line strings and the SOLIDs' polygons, without the pattern's name and fill"},
@@ -54,19 +54,18 @@ const std::vector<TAcceptedDifference> kGdalByDesign = {
     {"DXF>AC1009", "LINESTRING", "(added)", "file:example_r1*.dxf,wipeout_door.dxf", "R12 holds no wipeout: one is written as the polyline of its frame, which GDAL draws where it reads no WIPEOUT"},
     {"DXF>AC1009", "*", "style", "noweight", "R12 holds no line weights"},
     {"DXF>AC1009", "AcDbLeader", "points|coordinates", "any", "R12 holds no LEADER: a leader is written as the polyline of its vertices (a spline path as its straight segments), where GDAL draws a LEADER's own curve"},
+    {"DXF>AC1009", "AcDbLeader", "(missing)", "key:*#1", "R12 holds no LEADER: its arrowhead is written after the polyline of its path as the insert of the arrow block that draws it, under a handle of its own (numbered after the file's), which GDAL reads as a feature of that handle where it draws a LEADER's arrowhead as the leader's second feature"},
+    {"DXF>AC1009", "POINT", "(added)", "file:example_r13.dxf;key:640#*", "R12 holds no MTEXT: the two-line text of the multileader 640 (xx, xx) is written in the multileader's block as a TEXT per line, where GDAL reads the sample's MTEXT as one label"},
 };
 
 // OPEN: faults, each to fix (the row names it, with the part of the writer it lies in), and differences not yet
 // explained (each to become a fault or a row by design); remove a row with its fix.
 const std::vector<TAcceptedDifference> kGdalOpen = {
     {"DXF>AC1027|DXF>DWG>DXF", "AcDbLine", "(added)", "file:TS1.dxf,Leader.dxf;key:22E#*,9DD#*", "DIMSTYLE arrow names (DXF writer, tables): the style Standard is written with DIMBLK, DIMBLK1, DIMBLK2 and DIMLDRBLK _CLOSEDFILLED where the sample leaves them empty (the default closed filled arrow); GDAL draws the leader's arrow of a named block with one more segment (the arrow size, from the trimmed start)"},
-    {"DXF>AC1009", "AcDbLeader", "(missing)", "file:TS1.dxf,Leader.dxf", "not yet explained: the arrowhead GDAL draws of the leaders 22E (TS1) and 9DD (Leader) is missing from their R12 form"},
     {"*", "AcDbRotatedDimension|AcDbAlignedDimension", "Text|style", "file:dimension_in_block.dxf,dimension_in_nested_blocks.dxf", "not yet explained: GDAL does not find the block of these dimensions in the files written and draws them itself (10.0000, 10 where the block says 10.00)"},
     {"*", "AcDbBlockReference|GEOMETRYCOLLECTION", "points", "file:dimension_in_*.dxf,example_r1*.dxf;key:C?,D?,E?,399", "not yet explained: the blocks these inserts draw (with the dimension blocks above; 399: an arc dimension written as its graphics) give GDAL another number of points"},
     {"DXF>DWG>DXF", "AcDbMText", "Text|style", "file:mtext_complex_inline_codes.dxf", "not yet explained: the complex MTEXTs (9A, DA, E8) come back through DWG with another text, E1 turned by 180 degrees"},
     {"DXF>AC1027|DXF>DWG>DXF", "AcDbHatch", "geometry", "file:hatches_2.dxf;key:233", "not yet explained: GDAL reads the hatch 233 written as line strings where it reads the sample's as a polygon"},
-    {"DXF>AC1009", "AcDbMText", "Text", "file:columns_R2007.dxf;key:18?", "not yet explained: lines of the column MTEXTs 18A and 18C written as R12 TEXT is empty"},
-    {"DXF>AC1009", "POINT", "(added)", "file:example_r13.dxf;key:640#*", "not yet explained: the R12 form of the multileader 640 of the R13 sample has a text more"},
 };
 
 TEST(GdalCompareCorpus, WhatGDALReadsOfEverySampleSurvivesEveryRoute)

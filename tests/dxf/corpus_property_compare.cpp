@@ -284,11 +284,13 @@ const std::vector<TAcceptedDifference> kByDesign = {
     {"DXF>R12", "HATCH", "(kind)", "below:AC1013;ours:INSERT", "R12 holds no hatch: a hatch is written as the INSERT of an anonymous block (*X1, ...) of what it draws (its pattern's LINEs clipped to the boundary, its solid fill's SOLIDs), under the hatch's handle"},
     {"DXF>R12", "HATCH", "(kind)", "below:AC1013;ours:POLYLINE;file:transform_hatch_pattern.dxf", "R12 holds no hatch: a pattern of which the model draws no lines is written as its boundary, with the warning that the fill is lost"},
     {"DXF>R12", "TOLERANCE", "(kind)", "below:AC1013;ours:INSERT", "R12 holds no tolerance: one is written as the INSERT of an anonymous block of what it draws (its frames as LINEs, its symbols and values as TEXTs)"},
+    {"DXF>R12", "STYLE", "(added)", "below:AC1013;key:STYLE:GDT*", "R12 holds no tolerance: the symbols of the TEXTs a tolerance is written as name a text style of the GDT font (gdt.shx), which the writer adds under a name no style of the drawing has"},
     {"DXF>R12", "MLINE", "(missing)", "below:AC1013", "R12 holds no multiline: one is written as the LINEs and SOLIDs it draws, under new handles"},
     {"DXF>R12", "*", "true_color", "below:AC1013", "R12 holds no true colours (they came with R2004): the nearest index colour is written"},
     {"DXF>R12", "DIMSTYLE", "dimblk|$DIMBLK", "any", "R12 block names are written in capitals, as their authoring program writes them: an arrow a dimension style or the header names is named as its BLOCK is (_ARCHTICK for _ArchTick or ArchTick)"},
     {"DXF>R12", "HEADER", "dimblk|$DIMBLK", "any", "R12 block names are written in capitals, as their authoring program writes them: an arrow a dimension style or the header names is named as its BLOCK is (_ARCHTICK for _ArchTick or ArchTick)"},
     {"DXF>R12", "MTEXT", "(kind)", "below:AC1013;ours:TEXT", "R12 holds no MTEXT: a multi-line text is written as a TEXT per line"},
+    {"DXF>R12", "HEADER", "$DWGCODEPAGE", "below:AC1013;from:AC1021;ref:ANSI_1252;ours:ANSI_936", "an R12 file holds its text in the code page $DWGCODEPAGE names, where an R2007 or later file holds it in UTF-8 whatever code page it names: a drawing of Chinese names that names ANSI_1252, which cannot hold them, is written in the code page that holds them all (GBK) and names it (ANSI_936)"},
     {"DXF>R12", "TEXT", "(added)", "generated", "R12 holds no MTEXT: the further lines of a multi-line text are TEXTs under new handles"},
     {"DXF>R12", "*", "lineweight", "below:AC1013", "R12 holds no line weights: ezdxf reads the default (BYLAYER)"},
     {"DXF>R12", "*", "layer|style|linetype|$CLAYER|$CELTYPE|$TEXTSTYLE", "r12name", "R12 names hold no spaces and fewer characters than later versions: the writer writes the others of a name as _"},
@@ -324,7 +326,6 @@ const std::vector<TAcceptedDifference> kByDesign = {
 // the writer it lies in), and differences not yet explained; the figures of each row are printed by the test.
 // Remove a row with its fix.
 const std::vector<TAcceptedDifference> kOpen = {
-    {"DXF>R12", "HEADER", "$DWGCODEPAGE", "file:gh109_1.dxf", "not yet explained: the R12 file of gh109_1 (an R2018 drawing with Chinese names) names the code page ANSI_936, the sample ANSI_1252"},
 };
 
 TEST(PropertyCompareCorpus, EveryDifferenceOnEveryRouteIsAnAcceptedOne)

@@ -32,8 +32,9 @@ several separated by "|"; WHEN is "any" or conditions separated by ";" (so no pa
   text:PATTERN  the feature's text (either file's) matches PATTERN
   recoded       the texts are the same once either, read as the ANSI_1252 (or ISO 8859-1) bytes GDAL took it as, is decoded as
                 UTF-8, and "\\U+XXXX" escapes are read as the characters they stand for
-  prefix        the converted file's text is the start of the reference's (its first line as written; empty only
-                where that line is)
+  prefix        the converted file's text is the start of the reference's from its first line that holds text (that
+                line as written; empty only where no line holds text; GDAL keeps an MTEXT's column break "\\N" as
+                text, which holds none)
   r12name       the converted file's value is the reference's with some characters as "_" (those an R12 name cannot
                 hold)
   colour        the style strings are the same once their colours (c:) are left out
@@ -192,7 +193,12 @@ def holds(condition, a, b, key, ref_file, texts, generated):
     if name == "generated":
         return generated
     if name == "prefix":
-        return str(a).startswith(str(b)) and (str(b) != "" or str(a).split("\n")[0] == "")
+        lines = str(a).split("\n")
+        empty = lambda line: line.replace("\\N", "").strip() == ""
+        while lines and empty(lines[0]):
+            lines.pop(0)
+        rest = "\n".join(lines)
+        return rest.startswith(str(b)) and (str(b) != "" or rest == "")
     if name == "r12name":
         return len(str(a)) == len(str(b)) and all(x == y or y == "_" for x, y in zip(str(a), str(b)))
     if name == "colour":
@@ -332,7 +338,9 @@ def selftest():
     # The conditions of the table: each holds where it should and not beside it.
     cases = [("recoded", "45\u00c2\u00b0", "45\u00b0", True), ("recoded", "a\\U+00B0", "a\u00b0", True),
              ("recoded", "45", "46", False), ("prefix", "Line 1\nLine 2", "Line 1", True),
-             ("prefix", "Line 1", "", False), ("prefix", "\nLine 2", "", True), ("r12name", "A B", "A_B", True),
+             ("prefix", "Line 1", "", False), ("prefix", "\nLine 2", "Line 2", True),
+             ("prefix", "\nLine 2", "", False), ("prefix", "\n", "", True), ("prefix", "\\N", "", True),
+             ("prefix", "\\N\nLine 3\\N\nLine 4", "Line 3", True), ("r12name", "A B", "A_B", True),
              ("r12name", "A B", "AXB", False), ("noweight", "PEN(c:#000000,w:0.05g)", "PEN(c:#000000)", True),
              ("colour", "PEN(c:#f26722)", "PEN(c:#ff7f00)", True), ("colour", "PEN(c:#f26722)", "BRUSH(fc:#f)", False)]
     wrong = [c for c in cases if holds(c[0], c[1], c[2], "1", "x.dxf", [], False) != c[3]]
