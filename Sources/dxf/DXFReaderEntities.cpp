@@ -490,6 +490,10 @@ void TdxfMText::ReadGroup(TdxfReader& AReader)
     // The text comes in pieces: every group 3 in order, then the group 1.
     case 3: FText += AReader.StrValue(); break;
     case 1: FLast = AReader.StrValue(); break;
+    case 50:
+      FAngleRead = true;
+      TdxfEntity::ReadGroup(AReader);
+      break;
     default: TdxfEntity::ReadGroup(AReader); break;
   }
 }
@@ -518,6 +522,13 @@ void TdxfMText::ApplyText(TdxfReader& AReader, TkvDXFMText& AText)
   AText.SetStyle(AReader.GetStyles(TrimSpaces(FTexts[7 - 1])));
   AText.SetPoint(FPoints[0]);
   AText.SetPoint1(FPoints[1]);
+  // A text given neither its direction nor a rotation runs along the world X axis, whatever its extrusion (a
+  // rotation turns it in the plane of the extrusion): a text mirrored top to bottom keeps its direction and only
+  // turns its extrusion over. The direction is made explicit where the X axis of that plane is another.
+  const bool upright = FExtrusion.X == 0 && FExtrusion.Y == 0 && FExtrusion.Z > 0;
+  if (!FAngleRead && !IsTextPointSet(FPoints[1]) && !upright &&
+      std::hypot(FExtrusion.Y, FExtrusion.Z) > 1e-9 * VectorLength(FExtrusion))
+    AText.SetPoint1({1, 0, 0});
   AText.SetExtrusion(FExtrusion);
   AText.SetHeight(FFloats[40 - 40]);
   AText.SetRectWidth(FFloats[41 - 40]);

@@ -779,6 +779,7 @@ public:
 private:
   UnicodeString FText;
   UnicodeString FLast;
+  bool FAngleRead = false;
   bool FColumnsRead = false;
   TkvMTextColumns FColumns;
   double FColumnsWidth = 0;

@@ -1018,6 +1018,54 @@ TEST(DWGComplexImage, AnImageWithoutADefinitionIsSavedAsAFileWithADefinitionOfIt
 
 namespace dwgcomplex_test {
 
+// An R2000 spline edge holds no fit data: the save says once how many edges of how many hatches lost theirs (fit points
+// or end tangents), and says nothing where no edge had any.
+TEST(DWGComplexHatch, TheFitDataOfSplineEdgesIsReportedAsLeftOutOncePerDrawing)
+{
+  const auto addSpline = [](Tkv2DBoundaryList* APath, int AFitPoints, bool ATangents) {
+    auto* spline = new Tkv2DSpline();
+    spline->SetDegree(2);
+    for (double k : {0.0, 0.0, 0.0, 1.0, 1.0, 1.0}) spline->AddKnot(k);
+    for (TF2DPoint p : {TF2DPoint{0, 0}, TF2DPoint{1, 2}, TF2DPoint{2, 0}}) spline->AddControl(p);
+    for (int i = 0; i < AFitPoints; ++i) spline->AddFitPoint({i * 1.0, i % 2 * 1.0});
+    if (ATangents) {
+      spline->SetStartTangent({1, 1});
+      spline->SetEndTangent({1, -1});
+    }
+    APath->Add(spline);
+    auto* line = new Tkv2DLine();
+    line->SetStartPoint({2, 0});
+    line->SetEndPoint({0, 0});
+    APath->Add(line);
+  };
+  const auto save = [](TkvCADImage& APicture) {
+    APicture.GetExtents();
+    TComplexWriter writer(&APicture);
+    const std::vector<uint8_t> bytes = qtest::SaveDWG(writer);
+    EXPECT_TRUE(qtest::TDWGRecords(bytes).Check.Ok());
+    std::vector<std::string> found;
+    for (const UnicodeString& warning : writer.Warnings())
+      if (UnicodeToUtf8(warning).find("fit data") != std::string::npos) found.push_back(UnicodeToUtf8(warning));
+    return found;
+  };
+  auto picture = qtest::NewDWGPicture();
+  const auto addHatch = [&picture] {
+    auto* hatch = qtest::AddEntityToModel(*picture, new TkvCADHatch());
+    hatch->SetSolidFill(true);
+    return hatch->AddBoundaryList(1);
+  };
+  addSpline(addHatch(), 0, false);  // control points only: nothing left out
+  EXPECT_EQ(save(*picture), std::vector<std::string>{});
+
+  Tkv2DBoundaryList* both = addHatch();
+  addSpline(both, 4, true);
+  addSpline(both, 3, false);
+  addSpline(addHatch(), 0, true);  // tangents alone
+  EXPECT_EQ(save(*picture),
+            std::vector<std::string>{"the fit data (fit points and end tangents) of 3 spline edge(s) of 2 hatch(es) was "
+                                     "left out: an R2000 DWG holds none (the edges keep their control points and knots)"});
+}
+
 TEST(DWGComplexHatch, AnMPolygonKeepsItsPolylinePathsFillColourAndOffset)
 {
   auto picture = qtest::NewDWGPicture();

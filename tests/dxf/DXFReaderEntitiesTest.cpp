@@ -20,6 +20,7 @@
 #include "entities/DXFConvMPolygon.h"
 #include "entities/DXFConvProxy.h"
 #include "document/DXFConvLinks.h"
+#include "foundation/kvFunctionGeometry.h"
 #include "support/ProxyGraphicsWriter.h"
 #include "support/TestSupport.h"
 #include "text/DXFConvAttribs.h"
@@ -609,6 +610,43 @@ TEST(DXFReaderEntities, SplinesMultilineTextsAndViewportsOfOlderFiles)
   ASSERT_TRUE(viewport);
   ASSERT_EQ(viewport->FrozenLayers().Count(), 1);
   EXPECT_EQ(viewport->FrozenLayers()[0], static_cast<int64_t>(frozen->GetHandle()));
+}
+
+// A multi-line text given neither a direction nor a rotation runs along the world X axis whatever its extrusion (the
+// top-to-bottom mirror of a text turns only its extrusion over); a rotation or a direction turns it as given.
+TEST(DXFReaderEntities, AMultiLineTextWithoutDirectionRunsAlongTheWorldXAxis)
+{
+  struct TCase {
+    const char* Name;
+    TGroups Groups;
+    bool RunsTowardPlusX;
+  };
+  const TGroups flipped{{210, "0"}, {220, "0"}, {230, "-1"}};
+  const std::vector<TCase> cases{
+      {"upright", {}, true},
+      {"mirrored top to bottom", flipped, true},
+      {"mirrored left to right", Concat({flipped, {{11, "-1"}, {21, "0"}, {31, "0"}}}), false},
+      {"turned by a direction", {{11, "-1"}, {21, "0"}, {31, "0"}}, false},
+      {"flipped, turned in its plane", Concat({flipped, {{50, "0"}}}), false},
+  };
+  for (const TCase& c : cases) {
+    const TGroups mtext = Concat({{{0, "MTEXT"}, {8, "0"}, {10, "100"}, {20, "50"}, {30, "0"}, {40, "2.5"},
+                                   {71, "1"}, {1, "Some text to measure"}},
+                                  c.Groups});
+    TObjectPtr<TkvCADdxfImage> picture = LoadDXF(EntFileOf(mtext));
+    picture->GetExtents();
+    auto* text = EntityAs<TkvDXFMText>(EntModelEntity(picture, 0));
+    ASSERT_TRUE(text) << c.Name;
+    const TFRect box = text->GetBox();
+    ASSERT_FALSE(IsInvalidBox(box)) << c.Name;
+    if (c.RunsTowardPlusX) {
+      EXPECT_NEAR(box.Left, 100, 0.5) << c.Name;
+      EXPECT_GT(box.Right, 110) << c.Name;
+    } else {
+      EXPECT_NEAR(box.Right, 100, 0.5) << c.Name;
+      EXPECT_LT(box.Left, 90) << c.Name;
+    }
+  }
 }
 
 // Bytes as the hexadecimal digits of binary chunks, at most 127 bytes a chunk.

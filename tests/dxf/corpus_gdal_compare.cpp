@@ -27,7 +27,7 @@ using corpusconv::TAcceptedDifference;
 // "ours:PATTERN", "ref:PATTERN", "file:PATTERNS", "key:PATTERNS", "text:PATTERN", "recoded", "prefix", "r12name",
 // "colour", "noweight", "generated".
 const std::vector<TAcceptedDifference> kGdalByDesign = {
-    {"*", "*", "Text", "recoded", "GDAL decodes every file's texts by its code page ($DWGCODEPAGE), the UTF-8 of R2007 and later files too, and leaves \\U+ escapes as they are: the texts hold the same characters, in the form the version written holds them (UTF-8 from R2007 on, escaped outside the code page before)"},
+    {"*", "*", "Text", "recoded", "GDAL decodes every file's texts by its code page ($DWGCODEPAGE; ANSI_1252 as ISO 8859-1, so that code page's characters 0x80-0x9F such as the bullet come back as control characters), the UTF-8 of R2007 and later files too, and leaves \\U+ escapes as they are: the texts hold the same characters, in the form the version written holds them (UTF-8 from R2007 on, escaped outside the code page before)"},
     {"*", "*", "(added)", "generated", "what the writer generates (the graphics of multileaders, proxies and surfaces, the wireframes of ACIS bodies, the further lines of an MTEXT written as TEXT, the parts of what R12 holds no record for) is numbered after every handle the file held"},
     {"*", "AcDbMLeader", "(missing)", "any", "the model holds no multileaders: a multileader is written as the entities of its graphics, under new handles"},
     {"*", "AcDbHelix", "(missing)|points|coordinates", "any", "a helix is written as the spline through the points its axis, radius, turns and height give (R12: as the polyline of those points), which GDAL draws with points of its own"},
@@ -64,7 +64,6 @@ const std::vector<TAcceptedDifference> kGdalOpen = {
     {"DXF>AC1027|DXF>DWG>DXF", "AcDbLine", "(added)", "file:TS1.dxf,Leader.dxf;key:22E#*,9DD#*", "DIMSTYLE arrow names (DXF writer, tables): the style Standard is written with DIMBLK, DIMBLK1, DIMBLK2 and DIMLDRBLK _CLOSEDFILLED where the sample leaves them empty (the default closed filled arrow); GDAL draws the leader's arrow of a named block with one more segment (the arrow size, from the trimmed start)"},
     {"*", "AcDbRotatedDimension|AcDbAlignedDimension", "Text|style", "file:dimension_in_block.dxf,dimension_in_nested_blocks.dxf", "not yet explained: GDAL does not find the block of these dimensions in the files written and draws them itself (10.0000, 10 where the block says 10.00)"},
     {"*", "AcDbBlockReference|GEOMETRYCOLLECTION", "points", "file:dimension_in_*.dxf,example_r1*.dxf;key:C?,D?,E?,399", "not yet explained: the blocks these inserts draw (with the dimension blocks above; 399: an arc dimension written as its graphics) give GDAL another number of points"},
-    {"DXF>DWG>DXF", "AcDbMText", "Text|style", "file:mtext_complex_inline_codes.dxf", "not yet explained: the complex MTEXTs (9A, DA, E8) come back through DWG with another text, E1 turned by 180 degrees"},
     {"DXF>AC1027|DXF>DWG>DXF", "AcDbHatch", "geometry", "file:hatches_2.dxf;key:233", "not yet explained: GDAL reads the hatch 233 written as line strings where it reads the sample's as a polygon"},
 };
 

@@ -31,7 +31,9 @@ several separated by "|"; WHEN is "any" or conditions separated by ";" (so no pa
                 "TYPE#N" where it is matched by place) matches one of the patterns (separated by ",")
   text:PATTERN  the feature's text (either file's) matches PATTERN
   recoded       the texts are the same once either, read as the ANSI_1252 (or ISO 8859-1) bytes GDAL took it as, is decoded as
-                UTF-8, and "\\U+XXXX" escapes are read as the characters they stand for
+                UTF-8, its control characters 0x80-0x9F are read as the ANSI_1252 characters of those bytes (GDAL
+                decodes ANSI_1252 as ISO 8859-1: a bullet 0x95 comes back as U+0095), and "\\U+XXXX" escapes are read
+                as the characters they stand for
   prefix        the converted file's text is the start of the reference's from its first line that holds text (that
                 line as written; empty only where no line holds text; GDAL keeps an MTEXT's column break "\\N" as
                 text, which holds none)
@@ -221,16 +223,19 @@ def holds(condition, a, b, key, ref_file, texts, generated):
 
 
 UNICODE_ESCAPE = re.compile(r"\\U\+([0-9A-Fa-f]{4})")
+C1_CONTROL = re.compile("[\u0080-\u009f]")
 
 
 def decoded(text):
-    """A text as it was meant: UTF-8 bytes GDAL read as ANSI_1252 decoded again, \\U+XXXX escapes read."""
+    """A text as it was meant: UTF-8 bytes GDAL read as ANSI_1252 decoded again, the ANSI_1252 characters GDAL read as
+    ISO 8859-1 control characters taken back, \\U+XXXX escapes read."""
     for code_page in ("cp1252", "latin-1"):
         try:
             text = text.encode(code_page).decode("utf-8")
             break
         except (UnicodeEncodeError, UnicodeDecodeError):
             pass
+    text = C1_CONTROL.sub(lambda m: m.group(0).encode("latin-1").decode("cp1252", errors="replace"), text)
     return UNICODE_ESCAPE.sub(lambda m: chr(int(m.group(1), 16)), text)
 
 
@@ -337,7 +342,8 @@ def selftest():
     ok = found == expected and totals.routes["test"][1] == 5 and totals.routes["test"][2] == 0
     # The conditions of the table: each holds where it should and not beside it.
     cases = [("recoded", "45\u00c2\u00b0", "45\u00b0", True), ("recoded", "a\\U+00B0", "a\u00b0", True),
-             ("recoded", "45", "46", False), ("prefix", "Line 1\nLine 2", "Line 1", True),
+             ("recoded", "45", "46", False), ("recoded", "\u00e2\u0080\u00a2 item", "\u0095 item", True),
+             ("recoded", "\u2022", "\u0096", False), ("prefix", "Line 1\nLine 2", "Line 1", True),
              ("prefix", "Line 1", "", False), ("prefix", "\nLine 2", "Line 2", True),
              ("prefix", "\nLine 2", "", False), ("prefix", "\n", "", True), ("prefix", "\\N", "", True),
              ("prefix", "\\N\nLine 3\\N\nLine 4", "Line 3", True), ("r12name", "A B", "A_B", True),
