@@ -148,7 +148,6 @@ void TkvCADtoDWG::ResetExportData()
   FCreatedEndBlk.Clear();
   FCreatedSeqEnd.Clear();
   FWrittenImageDefs.clear();
-  FHatchFitEdgesLeftOut = FHatchesWithFitLeftOut = 0;
   for (TkvDXFEntity* entity : FEntitiesWithAddedHandles) entity->SetHandle(0);
   FEntitiesWithAddedHandles.clear();
   if (FAddedViewPort) {
@@ -375,10 +374,7 @@ void TkvCADtoDWG::WriteBody(plat::TStream& AStream)
   WriteDWGClasses(512);
   Progress(gfx::psRunning, 10);
   WriteDWGObjects();
-  if (FHatchFitEdgesLeftOut > 0)
-    AddWarning(u"the fit data (fit points and end tangents) of " + IntToStr(FHatchFitEdgesLeftOut) +
-               u" spline edge(s) of " + IntToStr(FHatchesWithFitLeftOut) +
-               u" hatch(es) was left out: an R2000 DWG holds none (the edges keep their control points and knots)");
+  WarnFitDataLeftOut(u"an R2000 DWG");
   NullReferencesToUnwrittenObjects();
   CollectHeaderHandles();
   FHandSeed = NextHandle();

@@ -639,10 +639,6 @@ protected:
 
   // The image definitions written in this save: the name ACAD_IMAGE_DICT lists each under, and its handle.
   std::vector<std::pair<UnicodeString, uint64_t>> FWrittenImageDefs;
-  // The hatch spline edges of this save whose fit data (fit points, end tangents) an R2000 edge cannot hold, and the
-  // hatches they belong to: one warning after the last record names the counts.
-  int FHatchFitEdgesLeftOut = 0;
-  int FHatchesWithFitLeftOut = 0;
 
   // --- Tables and blocks (CADtoDWGTables.cpp) -----------------------------------------------------------------------
   void WriteDWGControlObject(uint16_t ATypeCode, const TkvDWGHandleArray& AEntries,

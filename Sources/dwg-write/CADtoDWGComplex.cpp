@@ -435,12 +435,6 @@ void TkvCADtoDWG::WriteHatchEdgePath(TkvDWGBits& ABits, const Tkv2DBoundaryList&
     } else if (const auto* spline = dynamic_cast<const Tkv2DSpline*>(edge)) {
       const int controls = spline->GetControlsCount();
       const bool rational = spline->GetRational() && spline->GetWeightsCount() >= controls;
-      // R2010 edges add the fit points and end tangents; an R2000 edge has no place for them (its curve is that of
-      // the control points, which are kept).
-      const TF2DPoint start = spline->GetStartTangent();
-      const TF2DPoint end = spline->GetEndTangent();
-      if (spline->GetFitPointsCount() > 0 || start.X != 0 || start.Y != 0 || end.X != 0 || end.Y != 0)
-        ++FHatchFitEdgesLeftOut;
       ABits.WriteRC(ComplexEdgeSpline);
       ABits.WriteBL(spline->GetDegree());
       ABits.WriteBit(rational);
@@ -527,10 +521,10 @@ void TkvCADtoDWG::WriteDWGHatch(TkvDXFEntity* AEntity, const TkvDirectExportData
   } else if (curve) {
     const std::vector<const Tkv2DBoundaryList*> paths = curve->WrittenPaths();
     ABits.WriteBL(static_cast<int32_t>(paths.size()));
-    const int fitEdgesBefore = FHatchFitEdgesLeftOut;
+    // R2010 edges add the fit points and end tangents; an R2000 edge has no place for them.
+    CountFitDataLeftOut(paths);
     for (const Tkv2DBoundaryList* path : paths)
       WriteHatchEdgePath(ABits, *path, derived, associative ? &sources : nullptr);
-    if (FHatchFitEdgesLeftOut != fitEdgesBefore) ++FHatchesWithFitLeftOut;
   } else {
     const std::vector<const TF2DPointList*> lists = pointPaths();
     ABits.WriteBL(static_cast<int32_t>(lists.size()));

@@ -663,6 +663,26 @@ void TkvCADDirectExport::DoExport(plat::TStream& AStream)
   if (commitHere) CommitFiles(nullptr);
 }
 
+void TkvCADDirectExport::CountFitDataLeftOut(const std::vector<const Tkv2DBoundaryList*>& APaths)
+{
+  int edges = 0;
+  for (const Tkv2DBoundaryList* path : APaths)
+    for (int i = 0; path && i < path->Count(); ++i)
+      if (const auto* spline = dynamic_cast<const Tkv2DSpline*>(path->GetItem(i)); spline && spline->HasFitData())
+        ++edges;
+  if (edges == 0) return;
+  FFitEdgesLeftOut += edges;
+  ++FHatchesWithFitLeftOut;
+}
+
+void TkvCADDirectExport::WarnFitDataLeftOut(const UnicodeString& AVersionHolds)
+{
+  if (FFitEdgesLeftOut > 0)
+    AddWarning(u"the fit data (fit points and end tangents) of " + IntToStr(FFitEdgesLeftOut) + u" spline edge(s) of " +
+               IntToStr(FHatchesWithFitLeftOut) + u" hatch(es) was left out: " + AVersionHolds +
+               u" holds none (the edges keep their control points and knots)");
+}
+
 void TkvCADDirectExport::ResetExportData()
 {
   DiscardFiles();
@@ -672,6 +692,7 @@ void TkvCADDirectExport::ResetExportData()
   FreeGroups();
   FUnnamedBlocks.clear();
   FBlockCyclesFound = false;
+  FFitEdgesLeftOut = FHatchesWithFitLeftOut = 0;
   FCycleInserts.clear();
   FStandardHandles.clear();
 }

@@ -29,6 +29,7 @@
 #include "entities/DXFConvImages.h"
 #include "platform/FileReplace.h"
 
+class Tkv2DBoundaryList;
 class TkvCADExtendedData;
 class TkvDXFEntity;
 class TkvDXFGroup;
@@ -409,6 +410,11 @@ protected:
   virtual void InitDefaults();
   virtual void WriteBody(plat::TStream& AStream);
   virtual void NoteImagesAsOle(int ACount);
+  // The hatches' spline edges whose fit data (fit points, end tangents) the version written has no place for (their
+  // curve is that of the control points, which are kept): each hatch's paths counted as they go out
+  // (CountFitDataLeftOut), one warning when the save ends, naming the version (WarnFitDataLeftOut).
+  void CountFitDataLeftOut(const std::vector<const Tkv2DBoundaryList*>& APaths);
+  void WarnFitDataLeftOut(const UnicodeString& AVersionHolds);
 
   UnicodeString FPathDir;
   UnicodeString FFileName;
@@ -441,6 +447,8 @@ private:
   std::unordered_set<UnicodeString> FTakenBlockNames;
   // The inserts that close a cycle of blocks, once found in this save.
   bool FBlockCyclesFound = false;
+  int FFitEdgesLeftOut = 0;
+  int FHatchesWithFitLeftOut = 0;
   std::unordered_set<const TkvDXFEntity*> FCycleInserts;
   std::vector<UnicodeString> FXDataApplications;  // ScanDrawing's
 };

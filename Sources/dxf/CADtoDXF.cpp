@@ -710,6 +710,7 @@ void TkvCADtoDXF::WriteBody(plat::TStream& AStream)
     WriteDXFObjects();
   else
     FreeImageDefs();
+  WarnFitDataLeftOut(u"DXF before R2010");
   WriteEOF(handSeedPos);
   Flush();
   stream.Close();

@@ -86,6 +86,8 @@ void TkvCADtoDXF::WriteHatch(TkvDXFEntity* AEntity)
   bool derived = false;
   if (curve) {
     const std::vector<const Tkv2DBoundaryList*> paths = curve->WrittenPaths();
+    // R2010 edges add the fit points and end tangents: before it an edge has no place for them.
+    if (FVersion < acR2010) CountFitDataLeftOut(paths);
     AddInt(91, static_cast<int64_t>(paths.size()));
     for (const Tkv2DBoundaryList* path : paths) {
       AddBoundaryPath(*path, mpolygon, associative);

@@ -305,6 +305,12 @@ public:
   void SetStartTangent(const TF2DPoint& P) { FStartTangent = P; }
   TF2DPoint GetEndTangent() const { return FEndTangent; }
   void SetEndTangent(const TF2DPoint& P) { FEndTangent = P; }
+  // Fit points or an end tangent given.
+  bool HasFitData() const
+  {
+    return GetFitPointsCount() > 0 || FStartTangent.X != 0 || FStartTangent.Y != 0 || FEndTangent.X != 0 ||
+           FEndTangent.Y != 0;
+  }
 
   // The parameter word, controls, knots, fit points, tangents and a copy of the weights (none when the source has
   // none).

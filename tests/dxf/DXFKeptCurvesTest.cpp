@@ -125,19 +125,26 @@ TEST(DXFKeptCurves, HatchSplineEdgesKeepWhatTheyHold)
 TEST(DXFKeptCurves, HatchSplineEdgeGroupsOfEachVersion)
 {
   // The groups of the spline edge as written: 73 the rational bit, a 42 after each control point; from R2010 on the
-  // fit-point count (97), the fit points and the tangents before the path's own 97.
+  // fit-point count (97), the fit points and the tangents before the path's own 97. Before R2010 the fit data is
+  // left out with a warning that counts the edges.
   TObjectPtr<TkvCADImage> read(dxfrtest::LoadDXF(DrawingOf("AC1024", HatchWithSplineEdge(true))).release());
   struct Case {
     TkvDWGVersion Version;
     std::vector<int> Codes;
+    std::vector<std::string> Warnings;
   };
   const std::vector<int> edge = {72, 94, 73, 74, 95, 96, 40, 40, 40, 40, 40, 40, 40, 40, 10, 20, 42, 10,
                                  20, 42, 10, 20, 42, 10, 20, 42};
   std::vector<int> withFit = edge;
   withFit.insert(withFit.end(), {97, 11, 21, 11, 21, 12, 22, 13, 23});
-  for (const Case& c : {Case{acR2000, edge}, Case{acR2013, withFit}}) {
+  const std::vector<std::string> leftOut = {
+      "the fit data (fit points and end tangents) of 1 spline edge(s) of 1 hatch(es) was left out: DXF before R2010 "
+      "holds none (the edges keep their control points and knots)"};
+  for (const Case& c : {Case{acR2000, edge, leftOut}, Case{acR2007, edge, leftOut}, Case{acR2013, withFit, {}}}) {
     SCOPED_TRACE(c.Version);
-    const auto hatches = dxftest::Records(dxftest::Groups(dxftest::Write(*read, c.Version)), "HATCH");
+    std::vector<std::string> warnings;
+    const auto hatches = dxftest::Records(dxftest::Groups(dxftest::Write(*read, c.Version, &warnings)), "HATCH");
+    EXPECT_EQ(warnings, c.Warnings);
     ASSERT_EQ(hatches.size(), 1u);
     std::vector<int> codes;
     bool inEdge = false;
