@@ -16,6 +16,7 @@
 #include "entities/DXFConvHatch.h"
 #include "entities/DXFConvHelix.h"
 #include "foundation/kvFunctionGeometry.h"
+#include "foundation/kvFunctionText.h"
 
 namespace kept_curves {
 
