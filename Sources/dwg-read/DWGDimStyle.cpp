@@ -177,7 +177,14 @@ void TdwgDimStyle::ApplyToModel(TdwgReader& AReader)
 
   TkvDXFEntity* blocks = document->GetSection(csBlocks);
   auto apply = [&](TkvLinkObject* ALink, int ASlot) {
-    if (!ALink) return;
+    // No arrow named (a null handle, an empty name, no leader arrow before R2000): the default arrow, which the
+    // writers leave empty again.
+    const bool named = ALink && (ALink->GetLinkType() == lodtHandle ? ALink->GetData().Handle() != 0
+                                                                    : !ALink->GetName().empty());
+    if (!named) {
+      style->MarkDefaultArrow(ASlot, true);
+      return;
+    }
     TkvDXFEntity* found = nullptr;
     switch (ALink->GetLinkType()) {
       case lodtName:
@@ -195,7 +202,7 @@ void TdwgDimStyle::ApplyToModel(TdwgReader& AReader)
     if (found) style->SetArrowBlock(ASlot, found);
   };
   apply(FBlockArrow.get(), 1);
-  if (AReader.FVersion >= acR2000) apply(FBlockArrowL.get(), 4);
+  apply(AReader.FVersion >= acR2000 ? FBlockArrowL.get() : nullptr, 4);
   apply(FBlockArrow1.get(), 2);
   apply(FBlockArrow2.get(), 3);
 }

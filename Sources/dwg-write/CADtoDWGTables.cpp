@@ -521,9 +521,10 @@ void TkvCADtoDWG::WriteDWGDimStyles()
     TkvDWGHandleArray handles = EntryHandles(kvDWGCodeDimStyleControl, AStyle, true);
     const TkvDXFEntity* textStyle = AStyle->GetTextStyle();
     handles.push_back({textStyle ? GetTableItemHandle(csStyles, textStyle->GetName()) : 0, 5});
-    // The arrow blocks the slots hold (a user's block as well as a standard one); none for the default arrow.
+    // The arrow blocks the slots hold (a user's block as well as a standard one, "_CLOSEDFILLED" too when the
+    // drawing names it); none for a slot that holds the default arrow because the drawing named none.
     for (const int slot : {4, 1, 2, 3}) {
-      const auto* block = d.Arrows.Blks[slot - 1] != 0 ? EntityAs<TkvDXFBlock>(AStyle->GetArrowBlock(slot)) : nullptr;
+      const auto* block = AStyle->IsDefaultArrow(slot) ? nullptr : EntityAs<TkvDXFBlock>(AStyle->GetArrowBlock(slot));
       handles.push_back({block ? GetBlockHandleByName(block->GetName()) : 0, 5});
     }
     FinishObjectRecord(bits, handles, kCodeDimStyle, handle);

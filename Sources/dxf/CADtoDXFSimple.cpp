@@ -3,6 +3,7 @@
 // (AddEntityHeader).
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "document/DXFConv.h"
 #include "foundation/ExtData.h"
@@ -19,6 +20,27 @@
 namespace {
 
 constexpr size_t MTextChunk = 250;
+
+// The knots and control points of a cubic spline held by its fit points alone: those of the chord-length cubic
+// through them (the curve the model draws), its fit points taken once where one repeats. False, nothing set, for
+// another degree or fewer than two distinct fit points.
+bool FitPointFrame(const TkvDXFSpline& ASpline, std::vector<double>& AKnots, std::vector<TFPoint>& AControls)
+{
+  if (ASpline.CubicThroughFitPoints(skpChord, AKnots, AControls)) return true;
+  if (ASpline.GetDegree() != 3) return false;
+  TObjectPtr<TkvDXFSpline> distinct(new TkvDXFSpline());
+  for (int i = 0; i < ASpline.FitCount(); ++i) {
+    const TFPoint point = ASpline.Fit().GetItem(i);
+    if (distinct->FitCount() == 0 || PointDistanceSquared(point, distinct->Fit().Last()) > 0)
+      distinct->Fit().Add(point);
+  }
+  if (distinct->FitCount() == ASpline.FitCount()) return false;
+  distinct->SetBeginningTangent(ASpline.GetBeginningTangent());
+  distinct->SetEndingTangent(ASpline.GetEndingTangent());
+  AKnots.clear();
+  AControls.clear();
+  return distinct->CubicThroughFitPoints(skpChord, AKnots, AControls);
+}
 
 }  // namespace
 
@@ -126,10 +148,20 @@ void TkvCADtoDXF::WriteSpline(TkvDXFEntity* AEntity)
     AddInt(74, spline->PointCount());
     for (int i = 0; i < spline->PointCount(); ++i) AddPoint(11, spline->GetPolyPoint(i));
   } else {
-    // Fit points are written whenever the spline has them, beside its control points: they are its definition.
+    // Fit points are written whenever the spline has them, beside its control points: they are its definition. A
+    // spline held by its fit points alone gets the knots and control points they give as well: readers that draw a
+    // spline by its control points (most do) would otherwise draw nothing.
     const bool byFit = spline->FitCount() > 0;
-    AddInt(72, spline->KnotCount());
-    AddInt(73, spline->ControlCount());
+    std::vector<double> knots;
+    std::vector<TFPoint> controls;
+    const bool frameMade =
+        byFit && spline->ControlCount() == 0 && spline->KnotCount() == 0 && FitPointFrame(*spline, knots, controls);
+    if (!frameMade) {
+      for (int i = 0; i < spline->KnotCount(); ++i) knots.push_back(spline->GetKnot(i));
+      for (int i = 0; i < spline->ControlCount(); ++i) controls.push_back(spline->GetControlPoint(i));
+    }
+    AddInt(72, static_cast<int>(knots.size()));
+    AddInt(73, static_cast<int>(controls.size()));
     if (byFit) {
       AddInt(74, spline->FitCount());
       if (spline->GetFitTolerance() > 0) AddFloat(44, spline->GetFitTolerance());
@@ -138,9 +170,10 @@ void TkvCADtoDXF::WriteSpline(TkvDXFEntity* AEntity)
       if (spline->GetBeginningTangent() != none) AddPoint(12, spline->GetBeginningTangent());
       if (spline->GetEndingTangent() != none) AddPoint(13, spline->GetEndingTangent());
     }
-    for (int i = 0; i < spline->KnotCount(); ++i) AddFloat(40, spline->GetKnot(i));
-    for (int i = 0; i < spline->ControlCount(); ++i) AddPoint(10, spline->GetControlPoint(i));
-    for (int i = 0; i < spline->WeightCount(); ++i) AddFloat(41, spline->GetWeight(i));
+    for (const double knot : knots) AddFloat(40, knot);
+    for (const TFPoint& point : controls) AddPoint(10, point);
+    if (!frameMade)
+      for (int i = 0; i < spline->WeightCount(); ++i) AddFloat(41, spline->GetWeight(i));
     if (byFit)
       for (int i = 0; i < spline->FitCount(); ++i) AddPoint(11, spline->Fit().GetItem(i));
   }

@@ -349,13 +349,17 @@ void TkvCADtoDXF::WriteDimStyle(TkvDXFEntity* AStyle)
   AddInt(176, ColorCADToACI(d.ClrD));
   AddInt(177, ColorCADToACI(d.ClrE));
   AddInt(178, ColorCADToACI(d.ClrT));
+  // The block of an arrow slot; none for a slot the drawing named no arrow for (the default arrow), which stays
+  // empty as it came.
+  const auto arrowBlock = [style](int ASlot) {
+    return style->IsDefaultArrow(ASlot) ? nullptr : EntityAs<TkvDXFBlock>(style->GetArrowBlock(ASlot));
+  };
   if (FVersion < acR13) {
     // Before R13 the arrows go by block name: 5 the arrow, 6 and 7 the first and second (DIMBLK, DIMBLK1, DIMBLK2),
     // as the blocks section names them. What R13 added (dimension-line suppression, decimal places, the text style,
     // the weights) is not written.
     for (const auto& [code, slot] : {std::pair{5, 1}, std::pair{6, 2}, std::pair{7, 3}})
-      if (const auto* block = EntityAs<TkvDXFBlock>(style->GetArrowBlock(slot)))
-        AddString(code, BlockRefName(block));
+      if (const auto* block = arrowBlock(slot)) AddString(code, BlockRefName(block));
     return;
   }
   AddInt(281, d.SD1 ? 1 : 0);
@@ -367,8 +371,7 @@ void TkvCADtoDXF::WriteDimStyle(TkvDXFEntity* AStyle)
   // 344 the first and second arrows (slots 2 and 3).
   static constexpr std::pair<int, int> ArrowCodes[] = {{341, 4}, {342, 1}, {343, 2}, {344, 3}};
   for (const auto& [code, slot] : ArrowCodes)
-    if (const auto* block = EntityAs<TkvDXFBlock>(style->GetArrowBlock(slot)))
-      AddHandleValue(code, GetBlockHandle(block));
+    if (const auto* block = arrowBlock(slot)) AddHandleValue(code, GetBlockHandle(block));
   AddInt(371, LineWeightToCode(false, d.LwD));
   AddInt(372, LineWeightToCode(false, d.LwE));
 }

@@ -362,6 +362,8 @@ void TdxfDimStyle::Apply(TdxfReader& AReader)
     if (kind == 255) kind = common;
     const UnicodeString name = kind <= 18 ? ArrowBlockName(kind) : UnicodeString(u"_CLOSEDFILLED");
     style->SetArrowBlock(slot, AReader.GetDimStyles(name));
+    // The entry named no arrow here: the writers leave the slot empty again.
+    style->MarkDefaultArrow(slot, true);
   }
 }
 

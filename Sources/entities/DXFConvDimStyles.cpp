@@ -211,7 +211,21 @@ TkvDXFEntity* TkvDXFDimensionStyle::GetArrowBlock(int ASlot) const
 void TkvDXFDimensionStyle::SetArrowBlock(int ASlot, TkvDXFEntity* ABlock)
 {
   if (!IsSlot(ASlot)) return;
-  StyleForValue(ASlot, true)->PutArrowBlock(ASlot, ABlock);
+  TkvDXFDimensionStyle* target = StyleForValue(ASlot, true);
+  target->PutArrowBlock(ASlot, ABlock);
+  target->MarkDefaultArrow(ASlot, false);
+}
+
+bool TkvDXFDimensionStyle::IsDefaultArrow(int ASlot) const
+{
+  return IsSlot(ASlot) && (ValueStyle(ASlot)->FDefaultArrows & (1u << (ASlot - 1))) != 0;
+}
+
+void TkvDXFDimensionStyle::MarkDefaultArrow(int ASlot, bool AValue)
+{
+  if (!IsSlot(ASlot)) return;
+  const auto bit = static_cast<uint8_t>(1u << (ASlot - 1));
+  FDefaultArrows = static_cast<uint8_t>(AValue ? FDefaultArrows | bit : FDefaultArrows & ~bit);
 }
 
 void TkvDXFDimensionStyle::PutArrowBlock(int ASlot, TkvDXFEntity* AEntity)
@@ -269,6 +283,7 @@ void TkvDXFDimensionStyle::AssignEntity(const TkvDXFEntity* ASource)
   const auto* source = dynamic_cast<const TkvDXFDimensionStyle*>(ASource);
   if (!source || source == this) return;
   for (int slot = 1; slot <= ArrowSlotCount; ++slot) PutArrowBlock(slot, source->GetSlot(slot));
+  FDefaultArrows = source->FDefaultArrows;
   FDimProps = source->FDimProps;
   if (FTextStyleItem && source->FTextStyleItem) FTextStyleItem->SetItem(source->FTextStyleItem->GetItem());
 }
@@ -301,8 +316,13 @@ void TkvDXFDimensionStyle::Loaded(TkvDXFConverter* AConverter)
 {
   TkvDXFPenTableItem::Loaded(AConverter);
   if (!GetConverter()) return;
+  // A slot marked as the default arrow stays marked once it holds the block of its kind.
   for (int slot = 1; slot <= ArrowSlotCount; ++slot)
-    if (!GetSlot(slot)) SetArrowKind(KindByte(slot), slot);
+    if (!GetSlot(slot)) {
+      const bool byDefault = (FDefaultArrows & (1u << (slot - 1))) != 0;
+      SetArrowKind(KindByte(slot), slot);
+      MarkDefaultArrow(slot, byDefault);
+    }
 }
 
 TkvDXFEntity* TkvDXFDimensionStyle::RemoveReferenceTo(TkvDXFEntity* AObject)

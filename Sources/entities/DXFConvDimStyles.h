@@ -16,7 +16,9 @@
 // on that block's reference list (once per distinct block), and the slot's kind byte is the kind the block's name
 // gives (ArrowKindOfBlock). Missing arrow blocks of the table's kinds are made in the document's BLOCKS section
 // (MakeArrowEntities, DXFConvArrows.h); after its after-load step every style of a document holds blocks for its
-// kinds ("_CLOSEDFILLED" by default).
+// kinds ("_CLOSEDFILLED" by default). A reader marks a slot the drawing named no arrow for (an empty DIMBLK: the
+// default arrow) with MarkDefaultArrow, so that writers write it empty, as it came; the block the slot then takes
+// keeps the mark, and a block set into it otherwise (SetArrowBlock: by name, by kind, by handle) clears it.
 //
 // Ownership and lifetime:
 // - Styles are table items, counted like every table item (DXFConvTableItems.h). An override set has no container:
@@ -197,8 +199,14 @@ public:
   void SetDIMLDRBLK(TkvDXFEntity* AValue) { SetArrowBlock(4, AValue); }
   // Slot ASlot of StyleForValue(ASlot, false), without the fallback (what the writers write).
   TkvDXFEntity* GetArrowBlock(int ASlot) const;
-  // PutArrowBlock(ASlot, ABlock) on StyleForValue(ASlot, true).
+  // PutArrowBlock(ASlot, ABlock) on StyleForValue(ASlot, true), which no longer holds a default arrow there.
   void SetArrowBlock(int ASlot, TkvDXFEntity* ABlock);
+  // Whether slot ASlot of StyleForValue(ASlot, false) holds its block only because the drawing named no arrow for
+  // it (the default arrow): the writers leave such a slot empty.
+  bool IsDefaultArrow(int ASlot) const;
+  // Slot ASlot of this object is marked as holding the default arrow (or no longer); an empty slot so marked keeps
+  // the mark when the after-load step gives it the block of its kind.
+  void MarkDefaultArrow(int ASlot, bool AValue);
   // Slot ASlot of this object takes AEntity: a block, a block record (its block is taken), a placeholder, or nil
   // (any other object counts as nil). The style leaves the reference list of a block no other slot holds any more,
   // and joins the list of a block it takes; then the slot's kind byte becomes ArrowKindOfBlock of what it holds.
@@ -215,7 +223,8 @@ public:
   // A placeholder text style is resolved in the STYLE table, placeholder slots in the BLOCK_RECORD table; a slot
   // whose placeholder finds no block is emptied and keeps the kind the placeholder names.
   void ResolveLinks(TkvDXFConverter* AConverter) override;
-  // The inherited step; then, in a document, every empty slot gets the block of its kind byte (SetArrowKind).
+  // The inherited step; then, in a document, every empty slot gets the block of its kind byte (SetArrowKind), its
+  // default-arrow mark kept.
   void Loaded(TkvDXFConverter* AConverter) override;
   // The inherited step, then every slot holding AObject is emptied (ReplaceBlock).
   TkvDXFEntity* RemoveReferenceTo(TkvDXFEntity* AObject) override;
@@ -247,6 +256,8 @@ private:
 
   TObjectPtr<TkvTableItem> FTextStyleItem;
   TObjectPtr<TkvTableItem> FBlks[ArrowSlotCount];
+  // Bit ASlot - 1: the slot holds the default arrow (MarkDefaultArrow).
+  uint8_t FDefaultArrows = 0;
 };
 
 // The override set of one entity (see the top of the file). Its document is its own, else its owner's.

@@ -3,6 +3,7 @@
 // DXF and read, and written as DWG and read.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -14,6 +15,8 @@
 #include "entities/DXFConvBoundary.h"
 #include "entities/DXFConvHatch.h"
 #include "entities/DXFConvHelix.h"
+#include "foundation/kvFunctionGeometry.h"
+#include "foundation/kvFunctionText.h"
 
 namespace kept_curves {
 
@@ -225,6 +228,63 @@ TEST(DXFKeptCurves, ASplineWithoutItsKnotsGetsClampedUniformOnes)
   const auto written = dxftest::Records(dxftest::Groups(dxftest::Write(*read, acR2013)), "SPLINE");
   ASSERT_EQ(written.size(), 1u);
   EXPECT_EQ(dxftest::ValueOf(written[0], 72), "11");
+}
+
+
+TEST(DXFKeptCurves, ASplineOfFitPointsAloneIsWrittenWithTheControlFrameTheyGive)
+{
+  // A cubic SPLINE that holds fit points and no knots or control points (72 0, 73 0): written with 72 and 73 0 most
+  // readers drop it. It goes out with the knots and control points of the chord-length cubic through its fit
+  // points, which the model draws, and its fit points beside them; a repeated fit point is taken once for the frame.
+  struct Case {
+    const char* Name;
+    std::vector<TFPoint> Fit;
+    bool Tangents;
+  };
+  const std::vector<TFPoint> fit = {{0, 0, 0}, {10, 5, 0}, {20, -3, 0}, {35, 4, 0}, {50, 0, 0}};
+  std::vector<TFPoint> repeated = fit;
+  repeated.insert(repeated.begin() + 2, repeated[2]);
+  for (const Case& c : {Case{"natural ends", fit, false}, Case{"end tangents", fit, true},
+                        Case{"a repeated fit point", repeated, false}}) {
+    SCOPED_TRACE(c.Name);
+    TGroups spline = {{0, "SPLINE"}, {5, "E1"}, {100, "AcDbEntity"}, {8, "0"}, {100, "AcDbSpline"}, {70, "8"},
+                      {71, "3"}, {72, "0"}, {73, "0"}, {74, std::to_string(c.Fit.size())}};
+    if (c.Tangents) spline.insert(spline.end(), {{12, "0"}, {22, "1"}, {32, "0"}, {13, "1"}, {23, "0"}, {33, "0"}});
+    for (const TFPoint& p : c.Fit)
+      spline.insert(spline.end(), {{11, std::to_string(p.X)}, {21, std::to_string(p.Y)}, {31, "0"}});
+    TObjectPtr<TkvCADImage> read(dxfrtest::LoadDXF(DrawingOf("AC1015", spline)).release());
+    for (const TkvDWGVersion version : {acR13, acR2000, acR2013}) {
+      SCOPED_TRACE(UnicodeToUtf8(DWGVersionString(version)));
+      const std::string written = dxftest::Write(*read, version);
+      const auto records = dxftest::Records(dxftest::Groups(written), "SPLINE");
+      ASSERT_EQ(records.size(), 1u);
+      // Five distinct fit points: a clamped cubic of seven control points and eleven knots.
+      EXPECT_EQ(dxftest::ValueOf(records[0], 72), "11");
+      EXPECT_EQ(dxftest::ValueOf(records[0], 73), "7");
+      EXPECT_EQ(dxftest::ValueOf(records[0], 74), std::to_string(c.Fit.size()));
+      // Read back, the spline is drawn by that frame: from the first fit point to the last, through every other.
+      TObjectPtr<TkvCADdxfImage> back = dxfrtest::LoadDXF(written);
+      const auto* s = EntityAs<TkvDXFSpline>(EntityOf(*back, 0xE1));
+      ASSERT_TRUE(s);
+      ASSERT_EQ(s->ControlCount(), 7);
+      ASSERT_EQ(s->FitCount(), static_cast<int>(c.Fit.size()));
+      ASSERT_GT(s->PointCount(), 10);
+      EXPECT_LT(PointDistanceSquared(s->GetPolyPoint(0), fit.front()), 1e-18);
+      EXPECT_LT(PointDistanceSquared(s->GetPolyPoint(s->PointCount() - 1), fit.back()), 1e-18);
+      for (const TFPoint& p : fit) {
+        double nearest = 1e300;
+        for (int i = 0; i < s->PointCount(); ++i)
+          nearest = std::min(nearest, PointDistanceSquared(s->GetPolyPoint(i), p));
+        EXPECT_LT(std::sqrt(nearest), 1e-6) << p.X << "," << p.Y;
+      }
+      if (c.Tangents) {  // leaving along +Y, arriving along +X: the end legs of the control frame
+        const TFPoint first = SubtractPoint(s->GetControlPoint(1), s->GetControlPoint(0));
+        const TFPoint last = SubtractPoint(s->GetControlPoint(6), s->GetControlPoint(5));
+        EXPECT_TRUE(std::fabs(first.X) < 1e-9 && first.Y > 0) << first.X << "," << first.Y;
+        EXPECT_TRUE(std::fabs(last.Y) < 1e-9 && last.X > 0) << last.X << "," << last.Y;
+      }
+    }
+  }
 }
 
 }  // namespace kept_curves

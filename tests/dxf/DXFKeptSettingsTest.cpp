@@ -261,4 +261,54 @@ TEST(DXFKeptSettings, NamesTheTablesLackOnEveryRoute)
   }
 }
 
+
+// An arrow the style leaves empty is the default arrow, and one it names is that block, "_CLOSEDFILLED" too: other
+// readers draw the two differently (a named block is inserted), so each comes out as the file had it, on every
+// route, by handle from R13 and by name (5, 6, 7) in R12.
+TEST(DXFKeptSettings, EmptyArrowsStayEmptyAndNamedOnesNamedOnEveryRoute)
+{
+  const TGroups styles = {
+      {0, "DIMSTYLE"}, {105, "50"}, {100, "AcDbSymbolTableRecord"}, {100, "AcDbDimStyleTableRecord"},
+      {2, "Standard"}, {70, "0"},   {0, "DIMSTYLE"}, {105, "51"},   {100, "AcDbSymbolTableRecord"},
+      {100, "AcDbDimStyleTableRecord"}, {2, "NAMED"}, {70, "0"}, {341, "A0"}, {342, "A0"}, {343, "A0"}, {344, "A0"}};
+  const TGroups records = {{0, "BLOCK_RECORD"}, {5, "A0"}, {100, "AcDbSymbolTableRecord"},
+                           {100, "AcDbBlockTableRecord"}, {2, "_CLOSEDFILLED"}};
+  const TGroups blocks = {{0, "BLOCK"}, {5, "A1"}, {330, "A0"}, {8, "0"}, {2, "_CLOSEDFILLED"}, {70, "0"},
+                          {10, "0"},   {20, "0"},  {30, "0"},   {3, "_CLOSEDFILLED"}, {0, "ENDBLK"}, {330, "A0"},
+                          {8, "0"}};
+  const std::string file =
+      FileOf({Section("HEADER", {{9, "$ACADVER"}, {1, "AC1015"}, {9, "$HANDSEED"}, {5, "FFF"}}),
+              Section("TABLES", Concat({Table("DIMSTYLE", styles), Table("BLOCK_RECORD", records)})),
+              Section("BLOCKS", blocks)});
+  TObjectPtr<TkvCADImage> read(dxfrtest::LoadDXF(file).release());
+  for (const TRoute& route : Routes) {
+    TObjectPtr<TkvCADImage> through = route.Through ? route.Through(*read) : nullptr;
+    for (const TkvDWGVersion version : {acR12, acR2000, acR2013}) {
+      SCOPED_TRACE(std::string(route.Name) + ">DXF " + UnicodeToUtf8(DWGVersionString(version)));
+      const auto groups = dxftest::Groups(dxftest::Write(through ? *through : *read, version));
+      std::string closedFilled;
+      for (const auto& record : dxftest::Records(dxftest::Section(groups, "TABLES"), "BLOCK_RECORD"))
+        if (dxftest::ValueOf(record, 2) == "_CLOSEDFILLED") closedFilled = dxftest::ValueOf(record, 5);
+      ASSERT_TRUE(version == acR12 || !closedFilled.empty());
+      int seen = 0;
+      for (const auto& record : dxftest::Records(dxftest::Section(groups, "TABLES"), "DIMSTYLE")) {
+        const std::string name = dxftest::ValueOf(record, 2);
+        if (name != "Standard" && name != "NAMED") continue;
+        ++seen;
+        int arrows = 0;
+        for (const auto& g : record) {
+          if (version == acR12 ? g.Code < 5 || g.Code > 7 : g.Code < 341 || g.Code > 344) continue;
+          ++arrows;
+          EXPECT_EQ(name, "NAMED") << "the empty arrow " << g.Code << " is written as " << g.Value;
+          EXPECT_EQ(g.Value, version == acR12 ? std::string("_CLOSEDFILLED") : closedFilled) << g.Code;
+        }
+        if (name == "NAMED") {
+          EXPECT_EQ(arrows, version == acR12 ? 3 : 4);
+        }
+      }
+      EXPECT_EQ(seen, 2);
+    }
+  }
+}
+
 }  // namespace kept_settings
