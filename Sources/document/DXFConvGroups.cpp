@@ -2,6 +2,11 @@
 #include "document/DXFConvGroups.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <utility>
 #include <vector>
 
 #include "document/DXFConvBlocks.h"
@@ -13,6 +18,39 @@
 
 namespace {
 
+// The positions of AItems in ascending order of their addresses (equal ones in the order they come), in time
+// linear in their count: a few passes of a radix sort, 11 bits a pass, over the bits in which the addresses differ
+// (addresses of objects share their low and high bits). Items in order already give their positions as they are.
+std::vector<uint32_t> AscendingOrder(std::span<void* const> AItems)
+{
+  const auto key = [AItems](uint32_t AAt) { return reinterpret_cast<uintptr_t>(AItems[AAt]); };
+  std::vector<uint32_t> order(AItems.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<uint32_t>(i);
+  if (order.empty() || std::is_sorted(AItems.begin(), AItems.end(), std::less<void*>())) return order;
+  // A short list is sorted by comparison: the passes' tables would cost more than the items.
+  if (order.size() < 512) {
+    std::stable_sort(order.begin(), order.end(), [&key](uint32_t A, uint32_t B) { return key(A) < key(B); });
+    return order;
+  }
+  uintptr_t all = key(0), any = 0;
+  for (const uint32_t at : order) all &= key(at), any |= key(at);
+  const uintptr_t differing = any & ~all;
+  constexpr int kBits = 11;
+  constexpr size_t kBuckets = size_t{1} << kBits;
+  std::vector<uint32_t> other(order.size());
+  std::vector<size_t> start(kBuckets);
+  const int high = static_cast<int>(std::bit_width(differing));
+  for (int shift = std::countr_zero(differing); shift < high; shift += kBits) {
+    std::fill(start.begin(), start.end(), size_t{0});
+    for (const uint32_t at : order) ++start[(key(at) >> shift) & (kBuckets - 1)];
+    size_t sum = 0;
+    for (size_t& bucket : start) sum += std::exchange(bucket, sum);
+    for (const uint32_t at : order) other[start[(key(at) >> shift) & (kBuckets - 1)]++] = at;
+    order.swap(other);
+  }
+  return order;
+}
+
 // Puts a freeing step behind the list's own notification for the duration of a clear: each object is freed after
 // the notification of its last occurrence (an object the list held twice is freed once, after both), and, for
 // reference-counted children, only when nothing references it any more. While the clear runs, every object with an
@@ -23,22 +61,22 @@ public:
   TListNotifyClearWrapper(TListNotify& AList, bool ARefCounted)
       : FList(AList), FSaved(AList.OnNotify()), FRefCounted(ARefCounted)
   {
-    // The held objects with the number of their occurrences, sorted by address: one block for the whole list.
-    FLeft.reserve(static_cast<size_t>(AList.Count()));
-    for (int i = 0; i < AList.Count(); ++i)
-      if (void* item = AList.List()[i]) FLeft.push_back({item, 1});
-    // A list whose objects lie in address order already needs no sort.
-    if (!std::is_sorted(FLeft.begin(), FLeft.end())) std::sort(FLeft.begin(), FLeft.end());
-    size_t kept = 0;
-    for (size_t i = 0; i < FLeft.size(); ++i) {
-      if (kept > 0 && FLeft[kept - 1].first == FLeft[i].first)
-        ++FLeft[kept - 1].second;
-      else
-        FLeft[kept++] = FLeft[i];
+    // The held objects by address, each once with the number of its occurrences, and for each item of the list
+    // where its object is: a sort in linear time, however many items.
+    const std::span<void* const> items(AList.List(), static_cast<size_t>(AList.Count()));
+    FSlots.assign(items.size(), kNoSlot);
+    for (const uint32_t at : AscendingOrder(items)) {
+      const auto address = reinterpret_cast<uintptr_t>(items[at]);
+      if (address == 0) continue;
+      if (FLeft.empty() || FLeft.back() != address) {
+        FLeft.push_back(address);
+        FCounts.push_back(0);
+      }
+      ++FCounts.back();
+      FSlots[at] = static_cast<uint32_t>(FLeft.size() - 1);
     }
-    FLeft.resize(kept);
-    FHint = kept;
-    for (const auto& left : FLeft) Pin(left.first, true);
+    FNext = FSlots.size();
+    for (const uintptr_t left : FLeft) Pin(reinterpret_cast<void*>(left), true);
     FList.SetOnNotify({&Notify, this});
   }
   TListNotifyClearWrapper(const TListNotifyClearWrapper&) = delete;
@@ -46,8 +84,8 @@ public:
   ~TListNotifyClearWrapper()
   {
     FList.SetOnNotify(FSaved);
-    for (const auto& left : FLeft)
-      if (left.second > 0) Pin(left.first, false);  // a clear that stopped part way
+    for (size_t i = 0; i < FLeft.size(); ++i)
+      if (FCounts[i] > 0) Pin(reinterpret_cast<void*>(FLeft[i]), false);  // a clear that stopped part way
   }
 
 private:
@@ -62,15 +100,18 @@ private:
     auto* wrapper = static_cast<TListNotifyClearWrapper*>(Self);
     if (wrapper->FSaved) wrapper->FSaved(Ptr, Action);
     if (Action == lnAdded) return;
-    std::vector<std::pair<void*, int>>& left = wrapper->FLeft;
-    // A clear reports the items from the last to the first: in a list in address order, each lies just before the
-    // one reported before it.
-    auto it = left.begin() + static_cast<std::ptrdiff_t>(wrapper->FHint);
-    if (wrapper->FHint == 0 || (--it)->first != Ptr)
-      it = std::lower_bound(left.begin(), left.end(), std::pair<void*, int>{Ptr, 0},
-                            [](const auto& A, const auto& B) { return A.first < B.first; });
-    wrapper->FHint = static_cast<size_t>(it - left.begin());
-    if (it == left.end() || it->first != Ptr || it->second <= 0 || --it->second > 0) return;
+    const std::vector<uintptr_t>& left = wrapper->FLeft;
+    const auto key = reinterpret_cast<uintptr_t>(Ptr);
+    // A clear reports the items from the last to the first: the item before the one reported last, unless the
+    // list changed meanwhile.
+    size_t& next = wrapper->FNext;
+    while (next > 0 && wrapper->FSlots[next - 1] == kNoSlot) --next;
+    size_t at;
+    if (next > 0 && left[wrapper->FSlots[next - 1]] == key)
+      at = wrapper->FSlots[--next];
+    else
+      at = static_cast<size_t>(std::lower_bound(left.begin(), left.end(), key) - left.begin());
+    if (at == left.size() || left[at] != key || wrapper->FCounts[at] <= 0 || --wrapper->FCounts[at] > 0) return;
     Pin(Ptr, false);
     auto* object = static_cast<TkvDXFEntity*>(Ptr);
     // An object that some holder still references keeps living, unlinked and ownerless; one without an owner
@@ -82,8 +123,11 @@ private:
   TListNotify& FList;
   TkvObjProcListNotify FSaved;
   bool FRefCounted;
-  std::vector<std::pair<void*, int>> FLeft;  // held object, occurrences not yet notified; sorted by address
-  size_t FHint = 0;                           // where the last reported object was found (its size at first)
+  std::vector<uintptr_t> FLeft;  // the held objects' addresses, ascending
+  std::vector<int> FCounts;      // the occurrences of each not yet notified
+  static constexpr uint32_t kNoSlot = UINT32_MAX;
+  std::vector<uint32_t> FSlots;  // for each item of the list its object's place in FLeft (kNoSlot for nil)
+  size_t FNext = 0;              // the items not yet reported: FSlots[0, FNext)
 };
 
 void ClearWithWrapper(TListNotify& AList, bool AFree, bool ARefCounted)
