@@ -18,37 +18,48 @@
 
 namespace {
 
-// The positions of AItems in ascending order of their addresses (equal ones in the order they come), in time
-// linear in their count: a few passes of a radix sort, 11 bits a pass, over the bits in which the addresses differ
-// (addresses of objects share their low and high bits). Items in order already give their positions as they are.
-std::vector<uint32_t> AscendingOrder(std::span<void* const> AItems)
+// The addresses of AItems in ascending order (AKeys), each with its position in AItems (APositions; equal ones in
+// the order they come), in time linear in their count: a few passes of a radix sort, 11 bits a pass, over the bits
+// in which the addresses differ (addresses of objects share their low and high bits), each pass reading and writing
+// the arrays in order. Items in order already are taken as they are, a short list is sorted by comparison.
+void AscendingAddresses(std::span<void* const> AItems, std::vector<uintptr_t>& AKeys, std::vector<uint32_t>& APositions)
 {
-  const auto key = [AItems](uint32_t AAt) { return reinterpret_cast<uintptr_t>(AItems[AAt]); };
-  std::vector<uint32_t> order(AItems.size());
-  for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<uint32_t>(i);
-  if (order.empty() || std::is_sorted(AItems.begin(), AItems.end(), std::less<void*>())) return order;
-  // A short list is sorted by comparison: the passes' tables would cost more than the items.
-  if (order.size() < 512) {
-    std::stable_sort(order.begin(), order.end(), [&key](uint32_t A, uint32_t B) { return key(A) < key(B); });
-    return order;
+  const size_t count = AItems.size();
+  AKeys.resize(count);
+  APositions.resize(count);
+  for (size_t i = 0; i < count; ++i) {
+    AKeys[i] = reinterpret_cast<uintptr_t>(AItems[i]);
+    APositions[i] = static_cast<uint32_t>(i);
   }
-  uintptr_t all = key(0), any = 0;
-  for (const uint32_t at : order) all &= key(at), any |= key(at);
+  if (std::is_sorted(AKeys.begin(), AKeys.end())) return;
+  if (count < 512) {
+    std::stable_sort(APositions.begin(), APositions.end(),
+                     [&AKeys](uint32_t A, uint32_t B) { return AKeys[A] < AKeys[B]; });
+    for (size_t i = 0; i < count; ++i) AKeys[i] = reinterpret_cast<uintptr_t>(AItems[APositions[i]]);
+    return;
+  }
+  uintptr_t all = AKeys.front(), any = 0;
+  for (const uintptr_t key : AKeys) all &= key, any |= key;
   const uintptr_t differing = any & ~all;
   constexpr int kBits = 11;
   constexpr size_t kBuckets = size_t{1} << kBits;
-  std::vector<uint32_t> other(order.size());
+  std::vector<uintptr_t> keys(count);
+  std::vector<uint32_t> positions(count);
   std::vector<size_t> start(kBuckets);
   const int high = static_cast<int>(std::bit_width(differing));
   for (int shift = std::countr_zero(differing); shift < high; shift += kBits) {
     std::fill(start.begin(), start.end(), size_t{0});
-    for (const uint32_t at : order) ++start[(key(at) >> shift) & (kBuckets - 1)];
+    for (const uintptr_t key : AKeys) ++start[(key >> shift) & (kBuckets - 1)];
     size_t sum = 0;
     for (size_t& bucket : start) sum += std::exchange(bucket, sum);
-    for (const uint32_t at : order) other[start[(key(at) >> shift) & (kBuckets - 1)]++] = at;
-    order.swap(other);
+    for (size_t i = 0; i < count; ++i) {
+      const size_t to = start[(AKeys[i] >> shift) & (kBuckets - 1)]++;
+      keys[to] = AKeys[i];
+      positions[to] = APositions[i];
+    }
+    AKeys.swap(keys);
+    APositions.swap(positions);
   }
-  return order;
 }
 
 // Puts a freeing step behind the list's own notification for the duration of a clear: each object is freed after
@@ -64,17 +75,23 @@ public:
     // The held objects by address, each once with the number of its occurrences, and for each item of the list
     // where its object is: a sort in linear time, however many items.
     const std::span<void* const> items(AList.List(), static_cast<size_t>(AList.Count()));
+    std::vector<uint32_t> positions;
+    AscendingAddresses(items, FLeft, positions);
+    // The sorted addresses become the objects, each once; nil is left out.
     FSlots.assign(items.size(), kNoSlot);
-    for (const uint32_t at : AscendingOrder(items)) {
-      const auto address = reinterpret_cast<uintptr_t>(items[at]);
+    FCounts.reserve(items.size());
+    size_t kept = 0;
+    for (size_t i = 0; i < FLeft.size(); ++i) {
+      const uintptr_t address = FLeft[i];
       if (address == 0) continue;
-      if (FLeft.empty() || FLeft.back() != address) {
-        FLeft.push_back(address);
+      if (kept == 0 || FLeft[kept - 1] != address) {
+        FLeft[kept++] = address;
         FCounts.push_back(0);
       }
       ++FCounts.back();
-      FSlots[at] = static_cast<uint32_t>(FLeft.size() - 1);
+      FSlots[positions[i]] = static_cast<uint32_t>(kept - 1);
     }
+    FLeft.resize(kept);
     FNext = FSlots.size();
     for (const uintptr_t left : FLeft) Pin(reinterpret_cast<void*>(left), true);
     FList.SetOnNotify({&Notify, this});
