@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <span>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -18,38 +19,30 @@
 
 namespace {
 
-// The addresses of AItems in ascending order (AKeys), each with its position in AItems (APositions; equal ones in
-// the order they come), in time linear in their count: a few passes of a radix sort, 11 bits a pass, over the bits
-// in which the addresses differ (addresses of objects share their low and high bits), each pass reading and writing
-// the arrays in order. Items in order already are taken as they are, a short list is sorted by comparison.
-void AscendingAddresses(std::span<void* const> AItems, std::vector<uintptr_t>& AKeys, std::vector<uint32_t>& APositions)
+// AKeys in ascending order, APositions moved along (equal keys keep their order), in time linear in their count:
+// a few passes of a radix sort, 11 bits a pass, over bits [0, ABits) of the keys (the bits above are equal), each
+// pass reading and writing the arrays in order. Keys in order already are left as they are, a few are sorted by
+// comparison.
+template <class TKey>
+void SortWithPositions(std::vector<TKey>& AKeys, std::vector<uint32_t>& APositions, int ABits)
 {
-  const size_t count = AItems.size();
-  AKeys.resize(count);
-  APositions.resize(count);
-  for (size_t i = 0; i < count; ++i) {
-    AKeys[i] = reinterpret_cast<uintptr_t>(AItems[i]);
-    APositions[i] = static_cast<uint32_t>(i);
-  }
+  const size_t count = AKeys.size();
   if (std::is_sorted(AKeys.begin(), AKeys.end())) return;
   if (count < 512) {
-    std::stable_sort(APositions.begin(), APositions.end(),
-                     [&AKeys](uint32_t A, uint32_t B) { return AKeys[A] < AKeys[B]; });
-    for (size_t i = 0; i < count; ++i) AKeys[i] = reinterpret_cast<uintptr_t>(AItems[APositions[i]]);
+    std::vector<std::pair<TKey, uint32_t>> pairs(count);
+    for (size_t i = 0; i < count; ++i) pairs[i] = {AKeys[i], APositions[i]};
+    std::stable_sort(pairs.begin(), pairs.end(), [](const auto& A, const auto& B) { return A.first < B.first; });
+    for (size_t i = 0; i < count; ++i) std::tie(AKeys[i], APositions[i]) = pairs[i];
     return;
   }
-  uintptr_t all = AKeys.front(), any = 0;
-  for (const uintptr_t key : AKeys) all &= key, any |= key;
-  const uintptr_t differing = any & ~all;
   constexpr int kBits = 11;
   constexpr size_t kBuckets = size_t{1} << kBits;
-  std::vector<uintptr_t> keys(count);
+  std::vector<TKey> keys(count);
   std::vector<uint32_t> positions(count);
   std::vector<size_t> start(kBuckets);
-  const int high = static_cast<int>(std::bit_width(differing));
-  for (int shift = std::countr_zero(differing); shift < high; shift += kBits) {
+  for (int shift = 0; shift < ABits; shift += kBits) {
     std::fill(start.begin(), start.end(), size_t{0});
-    for (const uintptr_t key : AKeys) ++start[(key >> shift) & (kBuckets - 1)];
+    for (const TKey key : AKeys) ++start[(key >> shift) & (kBuckets - 1)];
     size_t sum = 0;
     for (size_t& bucket : start) sum += std::exchange(bucket, sum);
     for (size_t i = 0; i < count; ++i) {
@@ -60,6 +53,37 @@ void AscendingAddresses(std::span<void* const> AItems, std::vector<uintptr_t>& A
     AKeys.swap(keys);
     APositions.swap(positions);
   }
+}
+
+// The objects of AItems (nil left out) by address, each once (AObjects, ascending), and for each item where its
+// object is in AObjects (ASlots; ANone for nil). The addresses are sorted by the bits in which they differ: 32 of
+// them or fewer (the objects of one heap) as 32-bit keys, so that the sort takes no more memory than the result.
+template <class TKey>
+void ObjectsByAddress(std::span<void* const> AItems, uintptr_t ACommon, int AShift, int ABits,
+                      std::vector<uintptr_t>& AObjects, std::vector<uint32_t>& ASlots, uint32_t ANone)
+{
+  const auto held = static_cast<size_t>(std::count_if(AItems.begin(), AItems.end(), [](void* AItem) { return AItem; }));
+  std::vector<TKey> keys;
+  std::vector<uint32_t> positions;
+  keys.reserve(held);
+  positions.reserve(held);
+  const uintptr_t mask = ABits >= int{sizeof(uintptr_t) * 8} ? ~uintptr_t{0} : (uintptr_t{1} << ABits) - 1;
+  for (size_t i = 0; i < AItems.size(); ++i)
+    if (const auto address = reinterpret_cast<uintptr_t>(AItems[i])) {
+      keys.push_back(static_cast<TKey>((address >> AShift) & mask));
+      positions.push_back(static_cast<uint32_t>(i));
+    }
+  SortWithPositions(keys, positions, ABits);
+  // The keys become the objects' keys, each once, in place.
+  ASlots.assign(AItems.size(), ANone);
+  size_t kept = 0;
+  for (size_t i = 0; i < keys.size(); ++i) {
+    if (kept == 0 || keys[kept - 1] != keys[i]) keys[kept++] = keys[i];
+    ASlots[positions[i]] = static_cast<uint32_t>(kept - 1);
+  }
+  std::vector<uint32_t>().swap(positions);
+  AObjects.resize(kept);
+  for (size_t i = 0; i < kept; ++i) AObjects[i] = ACommon | (static_cast<uintptr_t>(keys[i]) << AShift);
 }
 
 // Puts a freeing step behind the list's own notification for the duration of a clear: each object is freed after
@@ -75,23 +99,19 @@ public:
     // The held objects by address, each once with the number of its occurrences, and for each item of the list
     // where its object is: a sort in linear time, however many items.
     const std::span<void* const> items(AList.List(), static_cast<size_t>(AList.Count()));
-    std::vector<uint32_t> positions;
-    AscendingAddresses(items, FLeft, positions);
-    // The sorted addresses become the objects, each once; nil is left out.
-    FSlots.assign(items.size(), kNoSlot);
-    FCounts.reserve(items.size());
-    size_t kept = 0;
-    for (size_t i = 0; i < FLeft.size(); ++i) {
-      const uintptr_t address = FLeft[i];
-      if (address == 0) continue;
-      if (kept == 0 || FLeft[kept - 1] != address) {
-        FLeft[kept++] = address;
-        FCounts.push_back(0);
-      }
-      ++FCounts.back();
-      FSlots[positions[i]] = static_cast<uint32_t>(kept - 1);
-    }
-    FLeft.resize(kept);
+    uintptr_t all = ~uintptr_t{0}, any = 0;
+    for (void* const item : items)
+      if (item) all &= reinterpret_cast<uintptr_t>(item), any |= reinterpret_cast<uintptr_t>(item);
+    const uintptr_t differing = any & ~all;
+    const int shift = differing ? std::countr_zero(differing) : 0;
+    const int bits = static_cast<int>(std::bit_width(differing)) - shift;
+    if (bits <= 32)
+      ObjectsByAddress<uint32_t>(items, all & ~differing, shift, bits, FLeft, FSlots, kNoSlot);
+    else
+      ObjectsByAddress<uintptr_t>(items, all & ~differing, shift, bits, FLeft, FSlots, kNoSlot);
+    FCounts.assign(FLeft.size(), 0);
+    for (const uint32_t slot : FSlots)
+      if (slot != kNoSlot) ++FCounts[slot];
     FNext = FSlots.size();
     for (const uintptr_t left : FLeft) Pin(reinterpret_cast<void*>(left), true);
     FList.SetOnNotify({&Notify, this});
