@@ -62,7 +62,8 @@ template <class TKey>
 void ObjectsByAddress(std::span<void* const> AItems, uintptr_t ACommon, int AShift, int ABits,
                       std::vector<uintptr_t>& AObjects, std::vector<uint32_t>& ASlots, uint32_t ANone)
 {
-  const auto held = static_cast<size_t>(std::count_if(AItems.begin(), AItems.end(), [](void* AItem) { return AItem; }));
+  const auto held =
+      static_cast<size_t>(std::count_if(AItems.begin(), AItems.end(), [](void* AItem) { return AItem != nullptr; }));
   std::vector<TKey> keys;
   std::vector<uint32_t> positions;
   keys.reserve(held);
