@@ -1,6 +1,11 @@
 // The model's containers: filling a table through its name index and clearing it, renaming items, and a block of
-// entities that each hold one of a few layers (holders counting and listing themselves), freed as a whole.
+// entities that each hold one of a few layers (holders counting and listing themselves), freed as a whole; a
+// polyline of up to 3 million vertices held in no order of address, freed.
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <random>
+#include <vector>
 
 #include "document/DXFConv.h"
 
@@ -59,5 +64,30 @@ void BM_BlockOfEntitiesHoldingLayers(benchmark::State& state)
   state.SetItemsProcessed(state.iterations() * count);
 }
 BENCHMARK(BM_BlockOfEntitiesHoldingLayers)->Arg(100000);
+
+// A polyline whose vertices were made in one order and added in another (shuffled), freed: the time a vertex should
+// stay the same from 100,000 to 3 million vertices.
+void BM_FreePolylineOfVerticesInNoOrder(benchmark::State& state)
+{
+  const auto count = static_cast<size_t>(state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::vector<TkvDXFVertex*> vertices(count);
+    for (TkvDXFVertex*& vertex : vertices) vertex = new TkvDXFVertex();
+    std::mt19937 random(11);
+    std::shuffle(vertices.begin(), vertices.end(), random);
+    auto* polyline = new TkvDXFPolyline();
+    for (TkvDXFVertex* vertex : vertices) polyline->AddEntity(vertex);
+    state.ResumeTiming();
+    FreeObject(polyline);
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(count));
+}
+BENCHMARK(BM_FreePolylineOfVerticesInNoOrder)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Arg(3000000)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

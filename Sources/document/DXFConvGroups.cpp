@@ -2,6 +2,12 @@
 #include "document/DXFConvGroups.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "document/DXFConvBlocks.h"
@@ -13,6 +19,74 @@
 
 namespace {
 
+// AKeys in ascending order, APositions moved along (equal keys keep their order), in time linear in their count:
+// a few passes of a radix sort, 11 bits a pass, over bits [0, ABits) of the keys (the bits above are equal), each
+// pass reading and writing the arrays in order. Keys in order already are left as they are, a few are sorted by
+// comparison.
+template <class TKey>
+void SortWithPositions(std::vector<TKey>& AKeys, std::vector<uint32_t>& APositions, int ABits)
+{
+  const size_t count = AKeys.size();
+  if (std::is_sorted(AKeys.begin(), AKeys.end())) return;
+  if (count < 512) {
+    std::vector<std::pair<TKey, uint32_t>> pairs(count);
+    for (size_t i = 0; i < count; ++i) pairs[i] = {AKeys[i], APositions[i]};
+    std::stable_sort(pairs.begin(), pairs.end(), [](const auto& A, const auto& B) { return A.first < B.first; });
+    for (size_t i = 0; i < count; ++i) std::tie(AKeys[i], APositions[i]) = pairs[i];
+    return;
+  }
+  constexpr int kBits = 11;
+  constexpr size_t kBuckets = size_t{1} << kBits;
+  std::vector<TKey> keys(count);
+  std::vector<uint32_t> positions(count);
+  std::vector<size_t> start(kBuckets);
+  for (int shift = 0; shift < ABits; shift += kBits) {
+    std::fill(start.begin(), start.end(), size_t{0});
+    for (const TKey key : AKeys) ++start[(key >> shift) & (kBuckets - 1)];
+    size_t sum = 0;
+    for (size_t& bucket : start) sum += std::exchange(bucket, sum);
+    for (size_t i = 0; i < count; ++i) {
+      const size_t to = start[(AKeys[i] >> shift) & (kBuckets - 1)]++;
+      keys[to] = AKeys[i];
+      positions[to] = APositions[i];
+    }
+    AKeys.swap(keys);
+    APositions.swap(positions);
+  }
+}
+
+// The objects of AItems (nil left out) by address, each once (AObjects, ascending), and for each item where its
+// object is in AObjects (ASlots; ANone for nil). The addresses are sorted by the bits in which they differ: 32 of
+// them or fewer (the objects of one heap) as 32-bit keys, so that the sort takes no more memory than the result.
+template <class TKey>
+void ObjectsByAddress(std::span<void* const> AItems, uintptr_t ACommon, int AShift, int ABits,
+                      std::vector<uintptr_t>& AObjects, std::vector<uint32_t>& ASlots, uint32_t ANone)
+{
+  const auto held =
+      static_cast<size_t>(std::count_if(AItems.begin(), AItems.end(), [](void* AItem) { return AItem != nullptr; }));
+  std::vector<TKey> keys;
+  std::vector<uint32_t> positions;
+  keys.reserve(held);
+  positions.reserve(held);
+  const uintptr_t mask = ABits >= int{sizeof(uintptr_t) * 8} ? ~uintptr_t{0} : (uintptr_t{1} << ABits) - 1;
+  for (size_t i = 0; i < AItems.size(); ++i)
+    if (const auto address = reinterpret_cast<uintptr_t>(AItems[i])) {
+      keys.push_back(static_cast<TKey>((address >> AShift) & mask));
+      positions.push_back(static_cast<uint32_t>(i));
+    }
+  SortWithPositions(keys, positions, ABits);
+  // The keys become the objects' keys, each once, in place.
+  ASlots.assign(AItems.size(), ANone);
+  size_t kept = 0;
+  for (size_t i = 0; i < keys.size(); ++i) {
+    if (kept == 0 || keys[kept - 1] != keys[i]) keys[kept++] = keys[i];
+    ASlots[positions[i]] = static_cast<uint32_t>(kept - 1);
+  }
+  std::vector<uint32_t>().swap(positions);
+  AObjects.resize(kept);
+  for (size_t i = 0; i < kept; ++i) AObjects[i] = ACommon | (static_cast<uintptr_t>(keys[i]) << AShift);
+}
+
 // Puts a freeing step behind the list's own notification for the duration of a clear: each object is freed after
 // the notification of its last occurrence (an object the list held twice is freed once, after both), and, for
 // reference-counted children, only when nothing references it any more. While the clear runs, every object with an
@@ -23,22 +97,24 @@ public:
   TListNotifyClearWrapper(TListNotify& AList, bool ARefCounted)
       : FList(AList), FSaved(AList.OnNotify()), FRefCounted(ARefCounted)
   {
-    // The held objects with the number of their occurrences, sorted by address: one block for the whole list.
-    FLeft.reserve(static_cast<size_t>(AList.Count()));
-    for (int i = 0; i < AList.Count(); ++i)
-      if (void* item = AList.List()[i]) FLeft.push_back({item, 1});
-    // A list whose objects lie in address order already needs no sort.
-    if (!std::is_sorted(FLeft.begin(), FLeft.end())) std::sort(FLeft.begin(), FLeft.end());
-    size_t kept = 0;
-    for (size_t i = 0; i < FLeft.size(); ++i) {
-      if (kept > 0 && FLeft[kept - 1].first == FLeft[i].first)
-        ++FLeft[kept - 1].second;
-      else
-        FLeft[kept++] = FLeft[i];
-    }
-    FLeft.resize(kept);
-    FHint = kept;
-    for (const auto& left : FLeft) Pin(left.first, true);
+    // The held objects by address, each once with the number of its occurrences, and for each item of the list
+    // where its object is: a sort in linear time, however many items.
+    const std::span<void* const> items(AList.List(), static_cast<size_t>(AList.Count()));
+    uintptr_t all = ~uintptr_t{0}, any = 0;
+    for (void* const item : items)
+      if (item) all &= reinterpret_cast<uintptr_t>(item), any |= reinterpret_cast<uintptr_t>(item);
+    const uintptr_t differing = any & ~all;
+    const int shift = differing ? std::countr_zero(differing) : 0;
+    const int bits = static_cast<int>(std::bit_width(differing)) - shift;
+    if (bits <= 32)
+      ObjectsByAddress<uint32_t>(items, all & ~differing, shift, bits, FLeft, FSlots, kNoSlot);
+    else
+      ObjectsByAddress<uintptr_t>(items, all & ~differing, shift, bits, FLeft, FSlots, kNoSlot);
+    FCounts.assign(FLeft.size(), 0);
+    for (const uint32_t slot : FSlots)
+      if (slot != kNoSlot) ++FCounts[slot];
+    FNext = FSlots.size();
+    for (const uintptr_t left : FLeft) Pin(reinterpret_cast<void*>(left), true);
     FList.SetOnNotify({&Notify, this});
   }
   TListNotifyClearWrapper(const TListNotifyClearWrapper&) = delete;
@@ -46,8 +122,8 @@ public:
   ~TListNotifyClearWrapper()
   {
     FList.SetOnNotify(FSaved);
-    for (const auto& left : FLeft)
-      if (left.second > 0) Pin(left.first, false);  // a clear that stopped part way
+    for (size_t i = 0; i < FLeft.size(); ++i)
+      if (FCounts[i] > 0) Pin(reinterpret_cast<void*>(FLeft[i]), false);  // a clear that stopped part way
   }
 
 private:
@@ -62,15 +138,18 @@ private:
     auto* wrapper = static_cast<TListNotifyClearWrapper*>(Self);
     if (wrapper->FSaved) wrapper->FSaved(Ptr, Action);
     if (Action == lnAdded) return;
-    std::vector<std::pair<void*, int>>& left = wrapper->FLeft;
-    // A clear reports the items from the last to the first: in a list in address order, each lies just before the
-    // one reported before it.
-    auto it = left.begin() + static_cast<std::ptrdiff_t>(wrapper->FHint);
-    if (wrapper->FHint == 0 || (--it)->first != Ptr)
-      it = std::lower_bound(left.begin(), left.end(), std::pair<void*, int>{Ptr, 0},
-                            [](const auto& A, const auto& B) { return A.first < B.first; });
-    wrapper->FHint = static_cast<size_t>(it - left.begin());
-    if (it == left.end() || it->first != Ptr || it->second <= 0 || --it->second > 0) return;
+    const std::vector<uintptr_t>& left = wrapper->FLeft;
+    const auto key = reinterpret_cast<uintptr_t>(Ptr);
+    // A clear reports the items from the last to the first: the item before the one reported last, unless the
+    // list changed meanwhile.
+    size_t& next = wrapper->FNext;
+    while (next > 0 && wrapper->FSlots[next - 1] == kNoSlot) --next;
+    size_t at;
+    if (next > 0 && left[wrapper->FSlots[next - 1]] == key)
+      at = wrapper->FSlots[--next];
+    else
+      at = static_cast<size_t>(std::lower_bound(left.begin(), left.end(), key) - left.begin());
+    if (at == left.size() || left[at] != key || wrapper->FCounts[at] <= 0 || --wrapper->FCounts[at] > 0) return;
     Pin(Ptr, false);
     auto* object = static_cast<TkvDXFEntity*>(Ptr);
     // An object that some holder still references keeps living, unlinked and ownerless; one without an owner
@@ -82,8 +161,11 @@ private:
   TListNotify& FList;
   TkvObjProcListNotify FSaved;
   bool FRefCounted;
-  std::vector<std::pair<void*, int>> FLeft;  // held object, occurrences not yet notified; sorted by address
-  size_t FHint = 0;                           // where the last reported object was found (its size at first)
+  std::vector<uintptr_t> FLeft;  // the held objects' addresses, ascending
+  std::vector<int> FCounts;      // the occurrences of each not yet notified
+  static constexpr uint32_t kNoSlot = UINT32_MAX;
+  std::vector<uint32_t> FSlots;  // for each item of the list its object's place in FLeft (kNoSlot for nil)
+  size_t FNext = 0;              // the items not yet reported: FSlots[0, FNext)
 };
 
 void ClearWithWrapper(TListNotify& AList, bool AFree, bool ARefCounted)

@@ -38,8 +38,17 @@ void TkvCGMPictureBuilder::AddImage(const gfx::Bitmap& ABitmap, const TFPoint& A
   TObjectPtr<TkvDXFImageEnt> image(new TkvDXFImageEnt());
   FDoc.DoCreate(image.get());
   const double width = ABitmap.width(), height = ABitmap.height();
-  image->SetImage(&ABitmap);
-  image->ConvertToBitmap();
+  // The image keeps the library's own DIB of the pixels, made once here and shared by the image: a tile array of
+  // millions of pixels is not copied as a surface first. Should the DIB fail, the image converts a copy itself.
+  try {
+    TkvBitmap picture;
+    picture.assign(ABitmap);
+    picture.setTransparent(ABitmap.transparent());
+    image->SetImage(&picture);
+  } catch (...) {
+    image->SetImage(&ABitmap);
+    image->ConvertToBitmap();
+  }
   image->SetPoint(APoint);
   image->SetSize({width, height, 0});
   image->SetUVector({AU.X / width, AU.Y / width, 0});

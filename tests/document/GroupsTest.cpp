@@ -2,7 +2,10 @@
 // sorting by handle, boxes, copies and the list notification.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iterator>
+#include <memory>
+#include <random>
 #include <map>
 #include <utility>
 #include <vector>
@@ -356,4 +359,24 @@ TEST(Section, TheHeaderSectionGivesTheDocumentTheEndOfTheHeader)
   EXPECT_EQ(header->GetHandle(), 0u);  // sections get no handle
   EXPECT_FALSE(header->ContainsSection(csLayers));
   header->SetConverter(nullptr);
+}
+
+// A clear of a long list held in no order of address (a polyline's vertices made in one order and added in
+// another), some children held twice: every child is freed once, after its last occurrence, in the clear's order.
+TEST(Group, ClearOfALongListInNoOrderFreesEveryChildOnce)
+{
+  for (const int count : {40, 3000}) {
+    auto group = Make<TkvDXFGroup>();
+    std::vector<TTestEntity*> children;
+    std::unique_ptr<bool[]> freed(new bool[count]());
+    for (int i = 0; i < count; ++i) children.push_back(NewEntity(uint64_t(i + 1), cePoint, &freed[i]));
+    std::vector<TTestEntity*> order = children;
+    std::mt19937 random(7);
+    std::shuffle(order.begin(), order.end(), random);
+    for (TTestEntity* child : order) group->AddEntity(child);
+    for (int i = 0; i < count; i += 97) group->AddEntity(children[i]);  // held twice
+    group->Clear(true);
+    EXPECT_EQ(group->GetCount(), 0);
+    EXPECT_EQ(std::count(freed.get(), freed.get() + count, true), count) << count;
+  }
 }

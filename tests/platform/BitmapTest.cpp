@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <limits>
 
 #include <jpeglib.h>
 
@@ -443,4 +445,92 @@ TEST(Bitmap, AssignAndChangeNotification) {
   EXPECT_THROW(src.saveToStream(failed), plat::EWriteError);
   plat::TMemoryStream out;
   EXPECT_THROW(Bitmap().saveToStream(out), EInvalidGraphicOperation);
+}
+
+// The DIB of a bitmap byte for byte as a pixel-by-pixel reading defines it: the palette given or the colours in the
+// order met (the standard one past the depth's count), each pixel the nearest entry (the first of equals), packed
+// from the high bits; direct formats from the unpremultiplied ARGB. Widths that end mid-byte, runs across byte
+// bounds, alternating pixels, repeated and one-colour rows, and pixels with alpha.
+TEST(Bitmap, DibBytesAsEachPixelDefinesThem) {
+  const auto nearest = [](const std::vector<TColor>& pal, TColor c) {
+    long best = std::numeric_limits<long>::max();
+    unsigned index = 0;
+    for (std::size_t i = 0; i < pal.size(); ++i) {
+      const long dr = long(GetRValue(c)) - long(GetRValue(pal[i])), dg = long(GetGValue(c)) - long(GetGValue(pal[i])),
+                 db = long(GetBValue(c)) - long(GetBValue(pal[i]));
+      const long d = dr * dr + dg * dg + db * db;
+      if (d < best) best = d, index = static_cast<unsigned>(i);
+    }
+    return index;
+  };
+  const TColor few[] = {RGB(0, 0, 0), RGB(255, 255, 255), RGB(200, 0, 0), RGB(0, 90, 200), RGB(17, 180, 17)};
+  struct Case {
+    PixelFormat Format;
+    int Bits;
+    bool Palette;  // a palette of the first colours of `few` set on the bitmap
+    int Colors;    // how many colours the picture uses: of `few`, or a spread of many
+  };
+  for (const Case c : {Case{pf1bit, 1, false, 2}, Case{pf1bit, 1, true, 2}, Case{pf1bit, 1, false, 5},
+                       Case{pf4bit, 4, false, 5}, Case{pf4bit, 4, true, 4}, Case{pf4bit, 4, false, 40},
+                       Case{pf8bit, 8, false, 5}, Case{pf8bit, 8, true, 3}, Case{pf8bit, 8, false, 300},
+                       Case{pf15bit, 16, false, 300}, Case{pf16bit, 16, false, 300}, Case{pf24bit, 24, false, 300},
+                       Case{pf32bit, 32, false, 300}})
+    for (const int width : {1, 3, 8, 9, 13, 33}) {
+      const int height = 7;
+      Bitmap bmp(width, height, c.Format);
+      if (c.Palette) bmp.setPalette(std::vector<TColor>(few, few + std::min(c.Colors, 5)));
+      const auto color = [&](int k) {
+        return c.Colors <= 5 ? few[k % c.Colors] : RGB((k * 37) % 256, (k * 11) % 256, (k * 5) % 256);
+      };
+      for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+          // Row 0 alternates, row 1 runs of three, row 2 repeats row 1, row 3 one colour, row 4 a spread, row 5
+          // with alpha, row 6 runs of five from an odd start.
+          const int k = y == 0 ? x : y <= 2 ? x / 3 : y == 3 ? 1 : y == 4 ? x * 7 + 3 : y == 5 ? x : (x + 1) / 5 + 2;
+          if (y == 5 && x % 2)
+            bmp.setPixelARGB(x, y, (0x80u << 24) | ColorToPixel(color(k % c.Colors)));
+          else
+            bmp.setPixel(x, y, color(k % std::max(c.Colors, 1)));
+        }
+      const Dib d = BitmapToDib(bmp);
+      const std::string name = std::to_string(c.Bits) + " bits, " + std::to_string(c.Colors) + " colours, width " +
+                               std::to_string(width);
+      ASSERT_EQ(d.bitCount, c.Bits) << name;
+      ASSERT_EQ(d.rows.size(), d.rowSize() * height) << name;
+      std::vector<TColor> pal;
+      if (c.Bits <= 8) {
+        const std::size_t maxColors = std::size_t{1} << c.Bits;
+        pal = bmp.palette();
+        if (pal.empty()) {
+          for (int y = 0; y < height && pal.size() <= maxColors; ++y)
+            for (int x = 0; x < width && pal.size() <= maxColors; ++x)
+              if (std::find(pal.begin(), pal.end(), bmp.pixel(x, y)) == pal.end()) pal.push_back(bmp.pixel(x, y));
+          if (pal.size() > maxColors) pal = d.colors;  // the standard palette
+        }
+        ASSERT_EQ(d.colors, pal) << name;
+      }
+      std::vector<std::uint8_t> expected(d.rows.size(), 0);
+      for (int y = 0; y < height; ++y) {
+        std::uint8_t* row = expected.data() + (height - 1 - y) * d.rowSize();
+        for (int x = 0; x < width; ++x) {
+          const std::uint32_t argb = bmp.pixelARGB(x, y);
+          const unsigned r = (argb >> 16) & 0xFF, g = (argb >> 8) & 0xFF, b = argb & 0xFF;
+          if (c.Bits <= 8) {
+            const unsigned index = nearest(pal, bmp.pixel(x, y));
+            row[x * c.Bits / 8] |= static_cast<std::uint8_t>(index << (8 - c.Bits - x * c.Bits % 8));
+          } else if (c.Bits == 24) {
+            row[x * 3] = static_cast<std::uint8_t>(b), row[x * 3 + 1] = static_cast<std::uint8_t>(g);
+            row[x * 3 + 2] = static_cast<std::uint8_t>(r);
+          } else if (c.Bits == 32) {
+            for (int i = 0; i < 4; ++i) row[x * 4 + i] = static_cast<std::uint8_t>(argb >> (8 * i));
+          } else {
+            const unsigned v = c.Format == pf16bit ? ((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3)
+                                                   : ((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3);
+            row[x * 2] = static_cast<std::uint8_t>(v), row[x * 2 + 1] = static_cast<std::uint8_t>(v >> 8);
+          }
+        }
+      }
+      for (std::size_t i = 0; i < expected.size(); ++i)
+        ASSERT_EQ(int(d.rows[i]), int(expected[i])) << name << ", byte " << i;
+    }
 }

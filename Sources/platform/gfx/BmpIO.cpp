@@ -1,9 +1,11 @@
 #include "platform/gfx/BmpIO.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <limits>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace gfx {
 
@@ -385,32 +387,49 @@ Dib BitmapToDib(const Bitmap& bmp) {
     d.colors = bmp.palette();
     if (d.colors.size() > maxColors) d.colors.resize(maxColors);
     if (d.colors.empty()) {
-      std::unordered_map<TColor, int> seen;
-      std::vector<TColor> line(static_cast<std::size_t>(d.width));
-      for (int y = 0; y < d.height && seen.size() <= maxColors; ++y) {
-        bmp.rowPixels(y, line.data());
-        for (int x = 0; x < d.width && seen.size() <= maxColors; ++x) {
-          TColor c = line[static_cast<std::size_t>(x)];
-          // try_emplace makes no node for a colour seen already.
-          if ((x == 0 || c != line[static_cast<std::size_t>(x) - 1]) && seen.try_emplace(c, 0).second)
-            d.colors.push_back(c);
+      // The colours in the order met, until there are more than the palette holds. A row that repeats the row
+      // above adds nothing, nor a pixel of the colour before it; a few colours are found in the list itself, more
+      // in a set.
+      std::unordered_set<std::uint32_t> seen;
+      const auto known = [&](std::uint32_t c) {
+        if (d.colors.size() <= 8)
+          return std::find(d.colors.begin(), d.colors.end(), PixelToColor(c)) != d.colors.end();
+        if (seen.empty())
+          for (const TColor k : d.colors) seen.insert(ColorToPixel(k));
+        return !seen.insert(c).second;
+      };
+      const std::size_t rawBytes = static_cast<std::size_t>(d.width) * 4;
+      const std::uint32_t* above = nullptr;
+      for (int y = 0; y < d.height && d.colors.size() <= maxColors; ++y) {
+        const std::uint32_t* raw = bmp.scanLine(y);
+        if (above && std::memcmp(raw, above, rawBytes) == 0) continue;
+        above = raw;
+        std::uint32_t last = raw[0] & 0xFFFFFFu;
+        if (!known(last)) d.colors.push_back(PixelToColor(last));
+        for (int x = 1; x < d.width; ++x) {
+          const std::uint32_t c = raw[x] & 0xFFFFFFu;
+          if (c == last) continue;
+          last = c;
+          if (known(c)) continue;
+          d.colors.push_back(PixelToColor(c));
+          if (d.colors.size() > maxColors) break;
         }
       }
       if (d.colors.size() > maxColors) d.colors = StandardPalette(d.bitCount);
     }
   }
   PaletteMapper mapper(d.colors);
-  // One row of the bitmap at a time: colours for a palette, unpremultiplied ARGB otherwise. Large images hold many
-  // rows that repeat the row above or are one colour (a scan's margins, a tile array's empty tiles): those are made
-  // whole, a row at a time.
-  std::vector<std::uint32_t> line(static_cast<std::size_t>(d.width));
+  // One row of the bitmap at a time, a row that repeats the row above or is one colour made whole (a scan's
+  // margins, a tile array's empty tiles). The pixels are read from the surface as they are, no row of colours made
+  // first; a direct format goes as unpremultiplied ARGB, each format in a loop of its own.
+  std::vector<std::uint32_t> line(d.bitCount > 8 ? static_cast<std::size_t>(d.width) : 0);
   const std::size_t rawBytes = static_cast<std::size_t>(d.width) * 4;
   const std::uint32_t* previousRaw = nullptr;
   const std::uint8_t* previousRow = nullptr;
   for (int y = 0; y < d.height; ++y) {
     std::uint8_t* row = d.rows.data() + static_cast<std::size_t>(d.height - 1 - y) * rowSize;
     const std::uint32_t* raw = bmp.scanLine(y);
-    if (raw && previousRaw && std::memcmp(raw, previousRaw, rawBytes) == 0) {
+    if (previousRaw && std::memcmp(raw, previousRaw, rawBytes) == 0) {
       std::memcpy(row, previousRow, rowSize);
       previousRaw = raw;
       previousRow = row;
@@ -418,33 +437,55 @@ Dib BitmapToDib(const Bitmap& bmp) {
     }
     previousRaw = raw;
     previousRow = row;
-    if (raw && d.bitCount <= 8 && (d.width == 1 || std::memcmp(raw, raw + 1, rawBytes - 4) == 0)) {
-      FillIndexRow(row, d.bitCount, d.width, static_cast<unsigned>(mapper.index(bmp.pixel(0, y))));
-      continue;
-    }
-    if (d.bitCount <= 8)
-      bmp.rowPixels(y, line.data());
-    else
-      bmp.rowPixelsARGB(y, line.data());
-    for (int x = 0; x < d.width; ++x) {
-      if (d.bitCount <= 8) {
-        auto idx = static_cast<unsigned>(mapper.index(line[static_cast<std::size_t>(x)]));
-        if (d.bitCount == 8) row[x] = static_cast<std::uint8_t>(idx);
-        else if (d.bitCount == 4) row[x / 2] |= static_cast<std::uint8_t>(idx << (x % 2 ? 0 : 4));
-        else row[x / 8] |= static_cast<std::uint8_t>(idx << (7 - x % 8));
+    if (d.bitCount <= 8) {
+      if (d.width == 1 || std::memcmp(raw, raw + 1, rawBytes - 4) == 0) {
+        FillIndexRow(row, d.bitCount, d.width, static_cast<unsigned>(mapper.index(PixelToColor(raw[0]))));
         continue;
       }
-      std::uint32_t argb = line[static_cast<std::size_t>(x)];
-      unsigned r = (argb >> 16) & 0xFF, g = (argb >> 8) & 0xFF, b = argb & 0xFF;
-      if (d.bitCount == 24) {
-        row[x * 3] = static_cast<std::uint8_t>(b);
-        row[x * 3 + 1] = static_cast<std::uint8_t>(g);
-        row[x * 3 + 2] = static_cast<std::uint8_t>(r);
-      } else if (d.bitCount == 32) {
-        for (int i = 0; i < 4; ++i) row[x * 4 + i] = static_cast<std::uint8_t>(argb >> (8 * i));
-      } else {
-        unsigned v = d.bitfields ? ((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3)
-                                 : ((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3);
+      // A pixel's palette entry is looked up only when its colour differs from the pixel before (only the colour
+      // counts: pixel() leaves out the alpha of the premultiplied pixel); the entries of a byte are gathered and
+      // the byte written once.
+      const int bits = d.bitCount, perByte = 8 / bits;
+      std::uint32_t last = raw[0] & 0xFFFFFFu;
+      unsigned index = static_cast<unsigned>(mapper.index(PixelToColor(last)));
+      unsigned gathered = 0;
+      int count = 0;
+      std::uint8_t* out = row;
+      for (int x = 0; x < d.width; ++x) {
+        const std::uint32_t c = raw[x] & 0xFFFFFFu;
+        if (c != last) {
+          last = c;
+          index = static_cast<unsigned>(mapper.index(PixelToColor(c)));
+        }
+        gathered = (gathered << bits) | index;
+        if (++count == perByte) {
+          *out++ = static_cast<std::uint8_t>(gathered);
+          gathered = 0;
+          count = 0;
+        }
+      }
+      if (count) *out = static_cast<std::uint8_t>(gathered << (8 - count * bits));
+      continue;
+    }
+    bmp.rowPixelsARGB(y, line.data());
+    const std::uint32_t* argb = line.data();
+    if (d.bitCount == 32) {
+      std::memcpy(row, argb, rawBytes);
+      if constexpr (std::endian::native != std::endian::little)
+        for (int x = 0; x < d.width; ++x)
+          for (int i = 0; i < 4; ++i) row[x * 4 + i] = static_cast<std::uint8_t>(argb[x] >> (8 * i));
+    } else if (d.bitCount == 24) {
+      for (int x = 0; x < d.width; ++x) {
+        row[x * 3] = static_cast<std::uint8_t>(argb[x]);
+        row[x * 3 + 1] = static_cast<std::uint8_t>(argb[x] >> 8);
+        row[x * 3 + 2] = static_cast<std::uint8_t>(argb[x] >> 16);
+      }
+    } else {
+      // 5-6-5 with bit fields, else 5-5-5.
+      const int greenBits = d.bitfields ? 6 : 5;
+      for (int x = 0; x < d.width; ++x) {
+        const unsigned r = (argb[x] >> 16) & 0xFF, g = (argb[x] >> 8) & 0xFF, b = argb[x] & 0xFF;
+        const unsigned v = ((r >> 3) << (5 + greenBits)) | ((g >> (8 - greenBits)) << 5) | (b >> 3);
         row[x * 2] = static_cast<std::uint8_t>(v);
         row[x * 2 + 1] = static_cast<std::uint8_t>(v >> 8);
       }
