@@ -115,7 +115,8 @@ void TdwgReader::BuildDrawing()
   const int blockControl = FObjMap.IndexOfHandle(FBlockRecords->FHandle);
   if (FBlockRecords->FHandle != 0 && blockControl >= 0 && !FObjMap.GetObjectLoaded(blockControl) && !IsStopped()) {
     const TdwgMapElementList element = FObjMap.GetMapElement(blockControl);
-    if (FTables->ReadObjectAt(element.Location, *FBlockRecords, blockControl)) {
+    const bool read = FTables->ReadObjectAt(element.Location, *FBlockRecords, blockControl);
+    if (read || (FBlockRecords->FLeftOut && FBlockRecords->StandInForLeftOut(*this))) {
       if (TkvDXFEntity* group = FBlockRecords->GetOwnerGroup(*this))
         if (group->IndexOfEntity(FBlockRecords->FEntity) < 0) FBlockRecords->AddToOwner(group);
       FBlockRecords->ApplyToModel(*this);
