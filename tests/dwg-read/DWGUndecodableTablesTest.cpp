@@ -71,6 +71,13 @@ std::string LeftOut(const char* AKind, const char* AHandle)
          " could not be read and was left out: Unexpected end of DWG data";
 }
 
+// The drawing as a file of its release (R2004 and later in their container).
+std::vector<uint8_t> FileOf(DWGDrawingBuilder& ADrawing)
+{
+  if (ADrawing.Version() <= acR2000) return ADrawing.Build();
+  return dwgtest::ContainerFileOf(ADrawing.Version(), ADrawing.BuildSections(6));
+}
+
 TkvDXFEntity* ModelEntity(const TkvDWGImage& APicture, uint64_t AHandle)
 {
   const TkvDXFBlock* model = APicture.GetConverter()->GetLayout(0)->GetPaperSpaceBlockIfAny();
@@ -143,12 +150,13 @@ TEST(DwgUndecodableTables, ATableRecordIsLeftOutAndWhatRefersToItFallsBack)
 // (name, the entities that name the record as owner), with base point (0,0,0) and a warning, and the insert of it
 // keeps it. The BLOCK entity: the record gives the block (name, base point). The ENDBLK: it ends the block and is
 // never read. Record and BLOCK entity both: nothing names the block; it is left out with the warnings, and so are
-// its entities and the insert of it. The model space record: its block and the entities in it stay.
+// its entities and the insert of it. The model space record: its block and the entities in it stay. The block
+// control: the block records are those of the map.
 TEST(DwgUndecodableTables, ABlockKeepsWhatTheOtherRecordsGiveOfIt)
 {
-  enum Broken { Record, BlockEntity, EndBlock, RecordAndBlockEntity, ModelRecord };
-  for (const TkvDWGVersion version : {acR2000, acR14}) {
-    for (const Broken broken : {Record, BlockEntity, EndBlock, RecordAndBlockEntity, ModelRecord}) {
+  enum Broken { Record, BlockEntity, EndBlock, RecordAndBlockEntity, ModelRecord, Control };
+  for (const TkvDWGVersion version : {acR14, acR2000, acR2004, acR2007}) {
+    for (const Broken broken : {Record, BlockEntity, EndBlock, RecordAndBlockEntity, ModelRecord, Control}) {
       SCOPED_TRACE(std::string(qtest::DWGVersionId(version)) + " case " + std::to_string(int(broken)));
       DWGDrawingBuilder drawing(version);
       qtest::DWGBlockRecord b1;
@@ -171,9 +179,11 @@ TEST(DwgUndecodableTables, ABlockKeepsWhatTheOtherRecordsGiveOfIt)
       drawing.Replace(0x161, Undecodable(version, 5, 0x161));
       if (broken == ModelRecord)
         drawing.Replace(DWGDrawingBuilder::ModelRecord, Undecodable(version, 49, DWGDrawingBuilder::ModelRecord));
+      if (broken == Control)
+        drawing.Replace(DWGDrawingBuilder::BlockControl, Undecodable(version, 48, DWGDrawingBuilder::BlockControl));
 
       TObjectPtr<TkvDWGImage> picture;
-      ASSERT_NO_THROW(picture = dwgtest::LoadDwgPicture(drawing.Build()));
+      ASSERT_NO_THROW(picture = dwgtest::LoadDwgPicture(FileOf(drawing)));
       const std::vector<std::string> warnings = dwgtest::WarningsOf(*picture);
       TkvDXFConverter& document = *picture->GetConverter();
       ASSERT_TRUE(ModelEntity(*picture, 0x40));
@@ -184,6 +194,7 @@ TEST(DwgUndecodableTables, ABlockKeepsWhatTheOtherRecordsGiveOfIt)
         case BlockEntity:
         case EndBlock:
         case ModelRecord:
+        case Control:
           ASSERT_TRUE(block);
           ASSERT_EQ(block->GetCount(), 1);
           EXPECT_EQ(block->GetEntity(0)->GetHandle(), 0x62u);
@@ -220,6 +231,12 @@ TEST(DwgUndecodableTables, ABlockKeepsWhatTheOtherRecordsGiveOfIt)
         case ModelRecord:
           EXPECT_THAT(warnings, Contains(LeftOut("BLOCK_RECORD", "1F")));
           EXPECT_EQ(document.GetLayout(0)->GetPaperSpaceBlockIfAny()->GetCount(), 2);
+          break;
+        case Control:
+          EXPECT_THAT(warnings, Contains(LeftOut("BLOCK_CONTROL", "1")));
+          EXPECT_THAT(warnings, Contains(HasSubstr("the BLOCK_RECORD table holds the 3 records of its kind")));
+          EXPECT_EQ(block->GetOffset(), (TFPoint{5, 6, 0}));
+          EXPECT_TRUE(document.BlockByName(u"*Paper_Space"));
           break;
       }
     }
