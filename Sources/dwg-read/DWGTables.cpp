@@ -103,9 +103,10 @@ bool TdwgCustomControl::StandInForLeftOut(TdwgReader& AReader)
   for (const uint64_t handle : AReader.HandlesOfType(FStoredType + 1)) AddChild(handle);
   FOwner = 0;
   FOwnerObject = nullptr;
-  AReader.FLoadWarnings.push_back(u"the " + UnicodeString(TableName()) + u" table holds the " + IntToStr(GetChildCount()) +
-                                  u" records of its kind the file's object map holds, in place of those its control "
-                                  u"(handle " + IntToHex(FHandle, 1) + u") lists");
+  AReader.FLoadWarnings.push_back(u"the " + UnicodeString(TableName()) +
+                                  u" table holds the records of its kind the file's object map holds (" +
+                                  IntToStr(GetChildCount()) + u"), in place of those its control (handle " +
+                                  IntToHex(FHandle, 1) + u") lists");
   return true;
 }
 

@@ -4,6 +4,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <span>
+
 #include "DWGReadTestSupport.h"
 #include "support/DWGEntityRecord.h"
 #include "text/DXFConvTextStyles.h"
@@ -135,14 +137,81 @@ TEST(DwgUndecodableTables, ATableRecordIsLeftOutAndWhatRefersToItFallsBack)
     ASSERT_NO_THROW(picture = dwgtest::LoadDwgPicture(build(false, true)));
     EXPECT_THAT(dwgtest::WarningsOf(*picture), Contains(LeftOut("LAYER_CONTROL", "2")));
     EXPECT_THAT(dwgtest::WarningsOf(*picture),
-                Contains(std::string("the LAYER table holds the 2 records of its kind the file's object map holds, in "
-                                     "place of those its control (handle 2) lists")));
+                Contains(std::string("the LAYER table holds the records of its kind the file's object map holds (2), "
+                                     "in place of those its control (handle 2) lists")));
     const TkvDXFGroup* layers = picture->GetConverter()->GetSection(csLayers);
     ASSERT_TRUE(layers);
     EXPECT_THAT(dwgtest::ChildNames(layers), testing::ElementsAre(u"0", u"WALLS"));
     line = ModelEntity(*picture, 0x40);
     ASSERT_TRUE(line);
     EXPECT_EQ(line->GetLayer(), layers->FindEntByHandle(0x60));
+  }
+}
+
+// Every other kind of table record, the standard ones and those the header names included, and every control at
+// once: the drawing loads with a warning for each record left out, and the header's names of records left out fall
+// back to the document's defaults.
+TEST(DwgUndecodableTables, EveryKindOfTableRecordAndControl)
+{
+  for (const TkvDWGVersion version : {acR2000, acR2007}) {
+    for (const bool controls : {false, true}) {
+      SCOPED_TRACE(std::string(qtest::DWGVersionId(version)) + (controls ? " controls" : " records"));
+      DWGDrawingBuilder drawing(version);
+      qtest::DWGLayerRecord walls;
+      walls.Name = u"WALLS";
+      walls.LineType = 0x62;
+      drawing.Layers.push_back({0x60, walls});
+      drawing.LineTypes.push_back({0x62, u"DASHED"});
+      drawing.Blocks[0].second.Entities = {0x40};
+      qtest::EntityCommon dashed;
+      dashed.Layer = 0x60;
+      dashed.LineTypeFlags = 3;
+      dashed.LineType = 0x62;
+      drawing.Replace(0x40, Line(version, 0x40, dashed));
+      drawing.Header.CLayer = 0x60;
+      drawing.Header.CELType = 0x62;
+      drawing.Header.TextStyle = DWGDrawingBuilder::Standard;
+      drawing.Header.DimStyle = DWGDrawingBuilder::DimStandard;
+      const std::pair<int32_t, uint64_t> broken[] = {
+          {51, 0x60}, {57, 0x62}, {57, DWGDrawingBuilder::Continuous}, {53, DWGDrawingBuilder::Standard},
+          {69, DWGDrawingBuilder::DimStandard}, {65, DWGDrawingBuilder::ActiveVPort}, {67, DWGDrawingBuilder::AcadApp}};
+      const std::pair<int32_t, uint64_t> brokenControls[] = {
+          {50, DWGDrawingBuilder::LayerControl}, {56, DWGDrawingBuilder::LTypeControl},
+          {52, DWGDrawingBuilder::StyleControl}, {68, DWGDrawingBuilder::DimStyleControl},
+          {64, DWGDrawingBuilder::VPortControl}, {66, DWGDrawingBuilder::AppIDControl},
+          {48, DWGDrawingBuilder::BlockControl}};
+      for (const auto& [type, handle] : controls ? std::span(brokenControls) : std::span(broken))
+        drawing.Replace(handle, Undecodable(version, type, handle));
+      TObjectPtr<TkvDWGImage> picture;
+      ASSERT_NO_THROW(picture = dwgtest::LoadDwgPicture(FileOf(drawing)));
+      const std::vector<std::string> warnings = dwgtest::WarningsOf(*picture);
+      TkvDXFConverter& document = *picture->GetConverter();
+      const TkvHeadVarStruct& header = document.HeadVarStruct();
+      TkvDXFEntity* line = ModelEntity(*picture, 0x40);
+      ASSERT_TRUE(line && line->GetLayer());
+      if (controls) {
+        for (const auto& [type, handle] : brokenControls) {
+          SCOPED_TRACE(type);
+          EXPECT_THAT(warnings, Contains(HasSubstr(" with handle " + UnicodeToUtf8(IntToHex(handle, 1)) +
+                                                   " could not be read and was left out")));
+        }
+        // The records are found by their type: the header and the line keep them.
+        EXPECT_EQ(header.CLayer, u"WALLS");
+        EXPECT_EQ(header.CELType, u"DASHED");
+        EXPECT_EQ(line->GetLayer()->GetName(), u"WALLS");
+        EXPECT_EQ(document.GetSection(csDimStyles)->GetCount(), 1);
+        EXPECT_TRUE(document.BlockByName(u"*Paper_Space"));
+        continue;
+      }
+      for (const char* kind : {"APPID", "STYLE", "LTYPE", "LAYER", "DIMSTYLE", "VPORT"})
+        EXPECT_THAT(warnings, Contains(HasSubstr(std::string("the ") + kind + " with handle ")));
+      EXPECT_EQ(warnings.size(), size_t(version < acR2004 ? 8 : 7));
+      EXPECT_EQ(header.CLayer, u"0");
+      EXPECT_EQ(header.CELType, u"BYLAYER");
+      EXPECT_EQ(header.TextStyle, u"STANDARD");
+      EXPECT_EQ(header.DimStyle, u"STANDARD");
+      EXPECT_EQ(line->GetLayer()->GetName(), u"0");
+    }
   }
 }
 
@@ -234,7 +303,7 @@ TEST(DwgUndecodableTables, ABlockKeepsWhatTheOtherRecordsGiveOfIt)
           break;
         case Control:
           EXPECT_THAT(warnings, Contains(LeftOut("BLOCK_CONTROL", "1")));
-          EXPECT_THAT(warnings, Contains(HasSubstr("the BLOCK_RECORD table holds the 3 records of its kind")));
+          EXPECT_THAT(warnings, Contains(HasSubstr("the BLOCK_RECORD table holds the records of its kind the file's object map holds (3)")));
           EXPECT_EQ(block->GetOffset(), (TFPoint{5, 6, 0}));
           EXPECT_TRUE(document.BlockByName(u"*Paper_Space"));
           break;
