@@ -93,8 +93,8 @@ TkvDXFEntity* ModelEntity(const TkvDWGImage& APicture, uint64_t AHandle)
 // control cannot be decoded holds the records of its kind the map holds, and what refers to them keeps them.
 TEST(DwgUndecodableTables, ATableRecordIsLeftOutAndWhatRefersToItFallsBack)
 {
-  {
-    const TkvDWGVersion version = acR2000;
+  for (const TkvDWGVersion version : {acR2000, acR2007}) {
+    SCOPED_TRACE(qtest::DWGVersionId(version));
     const auto build = [version](bool ABrokenLayer, bool ABrokenControl) {
       DWGDrawingBuilder drawing(version);
       qtest::DWGLayerRecord walls;
@@ -114,7 +114,7 @@ TEST(DwgUndecodableTables, ATableRecordIsLeftOutAndWhatRefersToItFallsBack)
         drawing.Replace(0x61, Undecodable(version, 53, 0x61));
       }
       if (ABrokenControl) drawing.Replace(DWGDrawingBuilder::LayerControl, Undecodable(version, 50, 0x2));
-      return drawing.Build();
+      return FileOf(drawing);
     };
 
     TObjectPtr<TkvDWGImage> picture;
