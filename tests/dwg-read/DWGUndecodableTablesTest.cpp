@@ -219,13 +219,13 @@ TEST(DwgUndecodableTables, EveryKindOfTableRecordAndControl)
 // (name, the entities that name the record as owner), with base point (0,0,0) and a warning, and the insert of it
 // keeps it. The BLOCK entity: the record gives the block (name, base point). The ENDBLK: it ends the block and is
 // never read. Record and BLOCK entity both: nothing names the block; it is left out with the warnings, and so are
-// its entities and the insert of it. The model space record: its block and the entities in it stay. The block
+// its entities and the insert of it. A space's record: its block and the entities in it stay. The block
 // control: the block records are those of the map.
 TEST(DwgUndecodableTables, ABlockKeepsWhatTheOtherRecordsGiveOfIt)
 {
-  enum Broken { Record, BlockEntity, EndBlock, RecordAndBlockEntity, ModelRecord, Control };
+  enum Broken { Record, BlockEntity, EndBlock, RecordAndBlockEntity, ModelRecord, PaperRecord, Control };
   for (const TkvDWGVersion version : {acR14, acR2000, acR2004, acR2007}) {
-    for (const Broken broken : {Record, BlockEntity, EndBlock, RecordAndBlockEntity, ModelRecord, Control}) {
+    for (const Broken broken : {Record, BlockEntity, EndBlock, RecordAndBlockEntity, ModelRecord, PaperRecord, Control}) {
       SCOPED_TRACE(std::string(qtest::DWGVersionId(version)) + " case " + std::to_string(int(broken)));
       DWGDrawingBuilder drawing(version);
       qtest::DWGBlockRecord b1;
@@ -242,12 +242,18 @@ TEST(DwgUndecodableTables, ABlockKeepsWhatTheOtherRecordsGiveOfIt)
       drawing.Blocks[0].second.Entities = {0x40, 0x41};
       drawing.Replace(0x40, Line(version, 0x40, {}));
       drawing.Replace(0x41, Insert(version, 0x41, 0x60));
+      qtest::EntityCommon onPaper;
+      onPaper.Mode = 1;
+      drawing.Blocks[1].second.Entities = {0x43};
+      drawing.Replace(0x43, Line(version, 0x43, onPaper));
       if (broken == Record || broken == RecordAndBlockEntity) drawing.Replace(0x60, Undecodable(version, 49, 0x60));
       if (broken == BlockEntity || broken == RecordAndBlockEntity)
         drawing.Replace(0x160, Undecodable(version, 4, 0x160));
       drawing.Replace(0x161, Undecodable(version, 5, 0x161));
       if (broken == ModelRecord)
         drawing.Replace(DWGDrawingBuilder::ModelRecord, Undecodable(version, 49, DWGDrawingBuilder::ModelRecord));
+      if (broken == PaperRecord)
+        drawing.Replace(DWGDrawingBuilder::PaperRecord, Undecodable(version, 49, DWGDrawingBuilder::PaperRecord));
       if (broken == Control)
         drawing.Replace(DWGDrawingBuilder::BlockControl, Undecodable(version, 48, DWGDrawingBuilder::BlockControl));
 
@@ -256,6 +262,10 @@ TEST(DwgUndecodableTables, ABlockKeepsWhatTheOtherRecordsGiveOfIt)
       const std::vector<std::string> warnings = dwgtest::WarningsOf(*picture);
       TkvDXFConverter& document = *picture->GetConverter();
       ASSERT_TRUE(ModelEntity(*picture, 0x40));
+      const TkvDXFBlock* paper = document.BlockByName(u"*Paper_Space");
+      ASSERT_TRUE(paper);
+      ASSERT_EQ(paper->GetCount(), 1);
+      EXPECT_EQ(paper->GetEntity(0)->GetHandle(), 0x43u);
       TkvDXFBlock* block = document.BlockByName(u"B1");
       auto* insert = EntityAs<TkvDXFInsert>(ModelEntity(*picture, 0x41));
       switch (broken) {
@@ -263,6 +273,7 @@ TEST(DwgUndecodableTables, ABlockKeepsWhatTheOtherRecordsGiveOfIt)
         case BlockEntity:
         case EndBlock:
         case ModelRecord:
+        case PaperRecord:
         case Control:
           ASSERT_TRUE(block);
           ASSERT_EQ(block->GetCount(), 1);
@@ -300,6 +311,9 @@ TEST(DwgUndecodableTables, ABlockKeepsWhatTheOtherRecordsGiveOfIt)
         case ModelRecord:
           EXPECT_THAT(warnings, Contains(LeftOut("BLOCK_RECORD", "1F")));
           EXPECT_EQ(document.GetLayout(0)->GetPaperSpaceBlockIfAny()->GetCount(), 2);
+          break;
+        case PaperRecord:
+          EXPECT_THAT(warnings, Contains(LeftOut("BLOCK_RECORD", "1B")));
           break;
         case Control:
           EXPECT_THAT(warnings, Contains(LeftOut("BLOCK_CONTROL", "1")));
