@@ -373,9 +373,10 @@ bool TdwgReader::CanLeaveOut(const Exception& AError, const TdwgObject& AObject)
   // Plain data, entities (a block's BLOCK entity too: its record gives the block), table records and their controls.
   // What refers to a table record left out takes the reader's path of a reference that names nothing; a control's
   // records and a block record's block are found by other means (StandInForLeftOut).
-  const bool kindLeftOut = dynamic_cast<const TdwgLooseObject*>(&AObject) || dynamic_cast<const TdwgEntity*>(&AObject) ||
-                           dynamic_cast<const TdwgTableItem*>(&AObject) ||
-                           (dynamic_cast<const TdwgCustomControl*>(&AObject) && !dynamic_cast<const TdwgTables*>(&AObject));
+  const bool control =
+      dynamic_cast<const TdwgCustomControl*>(&AObject) && !dynamic_cast<const TdwgTables*>(&AObject);
+  const bool kindLeftOut = control || dynamic_cast<const TdwgLooseObject*>(&AObject) ||
+                           dynamic_cast<const TdwgEntity*>(&AObject) || dynamic_cast<const TdwgTableItem*>(&AObject);
   if (!kindLeftOut || FCRCFailures.count(AObject.FHandle) != 0 || !dynamic_cast<const EdwgError*>(&AError))
     return false;
   return AError.Message() != AsciiToUnicode(SdwgNestingTooDeep);

@@ -318,6 +318,8 @@ public:
   // The object AHandle of stored type AStoredType is left out: a load warning naming it, its kind and why (the first
   // DwgLeftOutObjectsNamed; the others counted by WarnOfLeftOutObjects at the end of the read).
   void LeaveOutObject(const Exception& AError, uint64_t AHandle, int AStoredType);
+  // Whether the object left out last was named in a warning (what stands in for it is named then too).
+  bool NamedLastLeftOut() const { return FLeftOutObjects <= DwgLeftOutObjectsNamed; }
   void WarnOfLeftOutObjects();
   // Remembers the failure of one object when it is the first: the exception's class and message, the object's
   // handle, its stored type (-1: not known) and its record's location.

@@ -103,10 +103,11 @@ bool TdwgCustomControl::StandInForLeftOut(TdwgReader& AReader)
   for (const uint64_t handle : AReader.HandlesOfType(FStoredType + 1)) AddChild(handle);
   FOwner = 0;
   FOwnerObject = nullptr;
-  AReader.FLoadWarnings.push_back(u"the " + UnicodeString(TableName()) +
-                                  u" table holds the records of its kind the file's object map holds (" +
-                                  IntToStr(GetChildCount()) + u"), in place of those its control (handle " +
-                                  IntToHex(FHandle, 1) + u") lists");
+  if (AReader.NamedLastLeftOut())
+    AReader.FLoadWarnings.push_back(u"the " + UnicodeString(TableName()) +
+                                    u" table holds the records of its kind the file's object map holds (" +
+                                    IntToStr(GetChildCount()) + u"), in place of those its control (handle " +
+                                    IntToHex(FHandle, 1) + u") lists");
   return true;
 }
 
@@ -485,9 +486,10 @@ bool TdwgBlockRecord::StandInForLeftOut(TdwgReader& AReader)
   block->SetOffset(TFPoint{0, 0, 0});
   block->SetXrefPath(UnicodeString());
   if (!own) block->SetFlags(FFlags);
-  AReader.FLoadWarnings.push_back(u"the block \"" + block->GetName() + u"\" of the BLOCK_RECORD with handle " +
-                                  IntToHex(FHandle, 1) + u", which could not be read, was kept" +
-                                  (named ? u" as its BLOCK entity gives it" : u"") + u", with base point (0,0,0)");
+  if (AReader.NamedLastLeftOut())
+    AReader.FLoadWarnings.push_back(u"the block \"" + block->GetName() + u"\" of the BLOCK_RECORD with handle " +
+                                    IntToHex(FHandle, 1) + u", which could not be read, was kept" +
+                                    (named ? u" as its BLOCK entity gives it" : u"") + u", with base point (0,0,0)");
   return true;
 }
 

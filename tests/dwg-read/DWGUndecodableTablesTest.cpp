@@ -225,7 +225,8 @@ TEST(DwgUndecodableTables, ABlockKeepsWhatTheOtherRecordsGiveOfIt)
 {
   enum Broken { Record, BlockEntity, EndBlock, RecordAndBlockEntity, ModelRecord, PaperRecord, Control };
   for (const TkvDWGVersion version : {acR14, acR2000, acR2004, acR2007}) {
-    for (const Broken broken : {Record, BlockEntity, EndBlock, RecordAndBlockEntity, ModelRecord, PaperRecord, Control}) {
+    for (const Broken broken :
+         {Record, BlockEntity, EndBlock, RecordAndBlockEntity, ModelRecord, PaperRecord, Control}) {
       SCOPED_TRACE(std::string(qtest::DWGVersionId(version)) + " case " + std::to_string(int(broken)));
       DWGDrawingBuilder drawing(version);
       qtest::DWGBlockRecord b1;
@@ -317,7 +318,8 @@ TEST(DwgUndecodableTables, ABlockKeepsWhatTheOtherRecordsGiveOfIt)
           break;
         case Control:
           EXPECT_THAT(warnings, Contains(LeftOut("BLOCK_CONTROL", "1")));
-          EXPECT_THAT(warnings, Contains(HasSubstr("the BLOCK_RECORD table holds the records of its kind the file's object map holds (3)")));
+          EXPECT_THAT(warnings, Contains(HasSubstr("the BLOCK_RECORD table holds the records of its kind the file's "
+                                                   "object map holds (3)")));
           EXPECT_EQ(block->GetOffset(), (TFPoint{5, 6, 0}));
           EXPECT_TRUE(document.BlockByName(u"*Paper_Space"));
           break;
