@@ -314,8 +314,9 @@ void TdwgDataBase::LoadChildren(TdwgReader& AReader)
     }
     if (!KeepsModel(*object, index)) continue;
     const bool spaceBlock = group && (group == AReader.ModelBlock() || group == AReader.PaperBlock());
-    if (early && !spaceBlock && object->IsEntity()) {
-      // Loaded again, in its place, through its block's chain.
+    if (early && group && !spaceBlock && object->IsEntity() && !AReader.FRecordsWithoutChain.count(group)) {
+      // Loaded again, in its place, through its block's chain (an entity without an owner is no block's: it is
+      // filed as unplaced, and a block made up without its record has no chain).
       AReader.DropModelObject(index, model);
       object->FEntity = nullptr;
       AReader.MarkNotLoaded(index);

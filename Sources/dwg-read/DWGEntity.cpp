@@ -106,7 +106,7 @@ void TdwgEntity::ApplyToModel(TdwgReader& AReader)
 // ---------------------------------------------------------------------------------------------------------------
 // TdwgBlock.
 
-void TdwgBlock::ReadEntityData(TdwgBitStream&) { (void)ReadText(); }
+void TdwgBlock::ReadEntityData(TdwgBitStream&) { FName = ReadText(); }
 
 TkvDXFEntity* TdwgBlock::GetOwnerGroup(TdwgReader& AReader) { return AReader.FConverter->GetSection(csBlocks); }
 

@@ -52,11 +52,13 @@ protected:
 
 class TdwgBlock : public TdwgEntity {
 public:
-  // One TV, the name (the record's name is the block's).
+  // One TV, the name, kept in FName (the record's name is the block's).
   void ReadEntityData(TdwgBitStream& ACursor) override;
   // The document's BLOCKS section.
   TkvDXFEntity* GetOwnerGroup(TdwgReader& AReader) override;
   // -1 without a resolved owner or a model object; the index of the model object when BLOCKS holds it; the index of
   // a block of its name when BLOCKS holds one (the model object is then not added); otherwise appended.
   int AddToOwner(TkvDXFEntity* AGroup) override;
+
+  UnicodeString FName;  // the block's name as the BLOCK entity holds it
 };

@@ -53,8 +53,21 @@ void TdwgInsert::ReadEntityData(TdwgBitStream& ACursor)
 void TdwgInsert::ApplyToModel(TdwgReader& AReader)
 {
   TdwgEntity::ApplyToModel(AReader);
-  if (auto* insert = EntityAs<TkvDXFInsert>(FEntity))
-    insert->SetBlockRecord(AReader.ObjectOfClass(TkvDXFBlockRecord::StaticClass(), FBlockRecord));
+  auto* insert = EntityAs<TkvDXFInsert>(FEntity);
+  if (!insert) return;
+  TkvDXFEntity* record = AReader.ObjectOfClass(TkvDXFBlockRecord::StaticClass(), FBlockRecord);
+  insert->SetBlockRecord(record);
+  // An insert of a block the drawing does not hold (its record could not be read) draws nothing: it is left out.
+  // A dimension draws from its own data.
+  if (!record && !dynamic_cast<const TdwgDimension*>(this)) {
+    FLeftOut = true;
+    AReader.NoteInsertWithoutBlock(FHandle, FBlockRecord);
+  }
+}
+
+TkvDXFEntity* TdwgInsert::GetOwnerGroup(TdwgReader& AReader)
+{
+  return FLeftOut ? nullptr : TdwgEntity::GetOwnerGroup(AReader);
 }
 
 void TdwgMInsert::ReadEntityData(TdwgBitStream& ACursor)

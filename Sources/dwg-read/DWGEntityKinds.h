@@ -206,8 +206,11 @@ public:
   // The common data, the kind's data, the block record handle and, with attributes, the child handles.
   void ReadData(TdwgBitStream& ACursor) override;
   void ReadEntityData(TdwgBitStream& ACursor) override;
-  // The common step, then the block record.
+  // The common step, then the block record; an insert (not a dimension) whose block record the drawing does not
+  // hold is left out (FLeftOut), with a load warning.
   void ApplyToModel(TdwgReader& AReader) override;
+  // None for an insert left out.
+  TkvDXFEntity* GetOwnerGroup(TdwgReader& AReader) override;
 
   bool FComplex = false;
   uint64_t FBlockRecord = 0;

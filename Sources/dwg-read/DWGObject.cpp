@@ -85,10 +85,7 @@ bool TdwgObject::ReadRecord(const TdwgObjectFrame& AFrame, int AIndex)
     if (FEntity) FEntity->SetHandle(FHandle);
     ReadEEDs(FCursor);
   } catch (const Exception& error) {
-    if (reader.CanLeaveOut(error, *this))
-      reader.LeaveOutObject(error, FHandle, FStoredType);
-    else
-      reader.RememberObjectFailure(error, FHandle, FStoredType, FLocation);
+    reader.FailObject(error, *this);
     return false;
   }
   return reader.ReadObjectTypeData(*this, FCursor);
@@ -109,6 +106,7 @@ std::unique_ptr<TdwgObject> TdwgObject::CreateAndReadObject(int64_t ALocation, i
     object->FEntity = nullptr;
     throw;
   }
+  if (!read && object->FLeftOut && object->StandInForLeftOut(*FReader)) read = true;
   if (!read) {
     FReader->DropModelObject(AIndex, object->FEntity);
     object->FEntity = nullptr;
@@ -116,6 +114,8 @@ std::unique_ptr<TdwgObject> TdwgObject::CreateAndReadObject(int64_t ALocation, i
   }
   return object;
 }
+
+bool TdwgObject::StandInForLeftOut(TdwgReader&) { return false; }
 
 bool TdwgObject::ReadObjectAt(int64_t ALocation, TdwgObject& AObject, int AIndex)
 {
@@ -194,7 +194,7 @@ TkvDXFEntity* TdwgObject::FileInGroup(TdwgObject& AObject, int AIndex, TkvDXFEnt
     throw;
   }
   if (!filed) {
-    reader.NoteUnplacedObject(AObject.FStoredType);
+    if (!AObject.FLeftOut) reader.NoteUnplacedObject(AObject.FStoredType);
     reader.DropModelObject(AIndex, model);
     AObject.FEntity = nullptr;
     return nullptr;

@@ -108,6 +108,9 @@ public:
   virtual bool IsEntity() { return false; }
   // Adds the model object to the group; the index, negative when refused.
   virtual int AddToOwner(TkvDXFEntity* AGroup);
+  // The object was left out, its data not decoded (FLeftOut): whether its model object stands in all the same, made
+  // from what the drawing's other records give of it, and is filed as a read one is. Nothing here (False).
+  virtual bool StandInForLeftOut(TdwgReader& AReader);
 
   // --- Fixed operations -----------------------------------------------------------------------------------------
   // The type a stored type is read as: -1 for 54 and 55 stored directly, a class's type for 500 and above, 83 for
@@ -168,6 +171,8 @@ public:
   int32_t FStoredType = 0;  // the type the record stores (R2007: a class resolved by its name)
   int64_t FLocation = 0;    // the record's byte offset in the data
   bool FCorrectData = true;
+  bool FLeftOut = false;  // its data could not be decoded and it was left out (TdwgReader::FailObject)
+  bool FProbe = false;    // read to learn what it holds: a failure of its data is not reported
   int FAnnotativeFlags = 0;
   // The reader's count of filed objects when the model object went into the map (ReadRecord): objects filed inside
   // the model object are filed after that, while it is read and applied.

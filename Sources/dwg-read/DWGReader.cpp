@@ -351,25 +351,51 @@ bool TdwgReader::ReadObjectTypeData(TdwgObject& AObject, TdwgBitStream& ACursor)
   try {
     AObject.ReadData(ACursor);
   } catch (const Exception& error) {
-    if (CanLeaveOut(error, AObject))
-      LeaveOutObject(error, AObject.FHandle, AObject.FStoredType);
-    else
-      RememberObjectFailure(error, AObject.FHandle, AObject.FStoredType, AObject.FLocation);
+    FailObject(error, AObject);
     return false;
   }
   return AObject.FCorrectData;
 }
 
+void TdwgReader::FailObject(const Exception& AError, TdwgObject& AObject)
+{
+  if (AObject.FProbe) return;
+  if (CanLeaveOut(AError, AObject)) {
+    AObject.FLeftOut = true;
+    LeaveOutObject(AError, AObject.FHandle, AObject.FStoredType);
+  } else {
+    RememberObjectFailure(AError, AObject.FHandle, AObject.FStoredType, AObject.FLocation);
+  }
+}
+
 bool TdwgReader::CanLeaveOut(const Exception& AError, const TdwgObject& AObject) const
 {
-  // A drawn entity is left out like plain data; a block's own BLOCK or ENDBLK entity frames the block and a table
-  // record is named by other records, so they still fail the read.
-  const bool looseObject = dynamic_cast<const TdwgLooseObject*>(&AObject) != nullptr;
-  const bool drawnEntity = dynamic_cast<const TdwgEntity*>(&AObject) && !dynamic_cast<const TdwgBlock*>(&AObject);
-  if ((!looseObject && !drawnEntity) || FCRCFailures.count(AObject.FHandle) != 0 ||
-      !dynamic_cast<const EdwgError*>(&AError))
+  // Plain data, entities (a block's BLOCK entity too: its record gives the block), table records and their controls.
+  // What refers to a table record left out takes the reader's path of a reference that names nothing; a control's
+  // records and a block record's block are found by other means (StandInForLeftOut).
+  const bool control =
+      dynamic_cast<const TdwgCustomControl*>(&AObject) && !dynamic_cast<const TdwgTables*>(&AObject);
+  const bool kindLeftOut = control || dynamic_cast<const TdwgLooseObject*>(&AObject) ||
+                           dynamic_cast<const TdwgEntity*>(&AObject) || dynamic_cast<const TdwgTableItem*>(&AObject);
+  if (!kindLeftOut || FCRCFailures.count(AObject.FHandle) != 0 || !dynamic_cast<const EdwgError*>(&AError))
     return false;
   return AError.Message() != AsciiToUnicode(SdwgNestingTooDeep);
+}
+
+std::vector<uint64_t> TdwgReader::HandlesOfType(int AType) const
+{
+  std::vector<uint64_t> handles;
+  for (int i = 0; i <= FObjMap.Count(); ++i) {
+    const TdwgMapElementList element = FObjMap.GetMapElement(i);
+    TdwgObjectFrame frame;
+    try {
+      ReadObjectFrame(element.Location, frame);
+    } catch (const Exception&) {
+      continue;
+    }
+    if (frame.Type == AType) handles.push_back(element.Handle);
+  }
+  return handles;
 }
 
 void TdwgReader::LeaveOutObject(const Exception& AError, uint64_t AHandle, int AStoredType)
@@ -381,11 +407,22 @@ void TdwgReader::LeaveOutObject(const Exception& AError, uint64_t AHandle, int A
                           u" could not be read and was left out: " + reason);
 }
 
+void TdwgReader::NoteInsertWithoutBlock(uint64_t AInsert, uint64_t ARecord)
+{
+  if (!FInsertsWithoutBlock.insert(AInsert).second || FInsertsWithoutBlock.size() > size_t(DwgLeftOutObjectsNamed))
+    return;
+  FLoadWarnings.push_back(u"the INSERT with handle " + IntToHex(AInsert, 1) + u" names the block record " +
+                          IntToHex(ARecord, 1) + u", which the drawing does not hold: it was left out");
+}
+
 void TdwgReader::WarnOfLeftOutObjects()
 {
   if (FLeftOutObjects > DwgLeftOutObjectsNamed)
     FLoadWarnings.push_back(IntToStr(FLeftOutObjects - DwgLeftOutObjectsNamed) +
                             u" more objects could not be read and were left out");
+  if (FInsertsWithoutBlock.size() > size_t(DwgLeftOutObjectsNamed))
+    FLoadWarnings.push_back(IntToStr(int64_t(FInsertsWithoutBlock.size()) - DwgLeftOutObjectsNamed) +
+                            u" more inserts name a block record the drawing does not hold and were left out");
 }
 
 void TdwgReader::RememberObjectFailure(const Exception& AError, uint64_t AHandle, int AStoredType, int64_t ALocation)

@@ -225,6 +225,9 @@ public:
   void CheckHeaderVariables();
   // The stored type of the record the map holds under AHandle; -1 when the map holds none or its frame does not fit.
   int MapTypeOf(uint64_t AHandle) const;
+  // The handles of the map's records of stored type AType, in map order (a record whose frame does not fit is passed
+  // over).
+  std::vector<uint64_t> HandlesOfType(int AType) const;
   // R13 to R2000: the RL at the seeker; the header's Measurement := value <> 0.
   void ReadMeasurement(int64_t ASeeker, int64_t ASize);
   // R2007 on: an RS length n, n UTF-16 units (dropped), the RS measurement; nothing with n = 0 or a section too
@@ -304,14 +307,19 @@ public:
   // the object's FCorrectData. Other exceptions pass.
   bool ReadObjectTypeData(TdwgObject& AObject, TdwgBitStream& ACursor);
   // Whether the failure AError of AObject leaves that object out and the read goes on: an object of plain data
-  // (TdwgLooseObject: XRECORD, DICTIONARYVAR, ...) or a drawn entity (not a block's BLOCK or ENDBLK entity), which
-  // nothing of the drawing's structure depends on, whose record passed its CRC check (the file holds it as written;
-  // the reader cannot decode it), and AError is the reader's own EdwgError of its data, not a nesting too deep.
-  // Other records (table records, which other records name; the block's framing entities) fail the read as before.
+  // (TdwgLooseObject: XRECORD, DICTIONARYVAR, ...), an entity (a block's BLOCK entity included), a table record or a
+  // table's control, whose record passed its CRC check (the file holds it as written; the reader cannot decode it),
+  // and AError is the reader's own EdwgError of its data, not a nesting too deep. Other records (dictionaries,
+  // layouts, ...) fail the read as before.
   bool CanLeaveOut(const Exception& AError, const TdwgObject& AObject) const;
+  // The failure AError of AObject's record: the object is left out (its FLeftOut set, LeaveOutObject) when
+  // CanLeaveOut says so, else the failure is remembered. Nothing for a probe (FProbe).
+  void FailObject(const Exception& AError, TdwgObject& AObject);
   // The object AHandle of stored type AStoredType is left out: a load warning naming it, its kind and why (the first
   // DwgLeftOutObjectsNamed; the others counted by WarnOfLeftOutObjects at the end of the read).
   void LeaveOutObject(const Exception& AError, uint64_t AHandle, int AStoredType);
+  // Whether the object left out last was named in a warning (what stands in for it is named then too).
+  bool NamedLastLeftOut() const { return FLeftOutObjects <= DwgLeftOutObjectsNamed; }
   void WarnOfLeftOutObjects();
   // Remembers the failure of one object when it is the first: the exception's class and message, the object's
   // handle, its stored type (-1: not known) and its record's location.
@@ -480,6 +488,16 @@ public:
   std::vector<std::pair<TkvDXFBlockRecord*, std::vector<TkvDXFViewport*>>> FLayoutViewports;
   // Arrow block names (upper case) that dimension styles of R13 and R14 name but that no block bears.
   std::set<UnicodeString> FArrows;
+  // The BLOCK entities of the map by the block record that owns them: their handle and name. Looked for once, when a
+  // block record cannot be decoded (TdwgBlockRecord::StandInForLeftOut).
+  std::map<uint64_t, std::pair<uint64_t, UnicodeString>> FBlockEntities;
+  bool FBlockEntitiesFound = false;
+  // The block records made from their BLOCK entity: before R2000 their entities are filed as the map's walk meets
+  // them, not through the record's chain, which is lost.
+  std::set<const TkvDXFEntity*> FRecordsWithoutChain;
+  // The insert AInsert names the block record ARecord, which the drawing does not hold: it is left out, with a load
+  // warning naming it (the first DwgLeftOutObjectsNamed; the others counted by WarnOfLeftOutObjects).
+  void NoteInsertWithoutBlock(uint64_t AInsert, uint64_t ARecord);
 
 private:
   const uint8_t* FData = nullptr;
@@ -512,6 +530,7 @@ private:
   UnicodeString FExceptionReason;  // the message of the first exception
   int FMissingChildren = 0;        // listed children the object map does not hold
   int FLeftOutObjects = 0;         // records left out whose data could not be decoded (LeaveOutObject)
+  std::set<uint64_t> FInsertsWithoutBlock;  // NoteInsertWithoutBlock
   bool FObjectMapDamaged = false;  // a chunk of the object map failed its CRC check
   std::set<uint64_t> FCRCFailures;  // the handles of the objects whose CRC failed
   std::map<int, int> FUnplacedObjects;  // stored type -> objects read that no owner took

@@ -115,7 +115,8 @@ void TdwgReader::BuildDrawing()
   const int blockControl = FObjMap.IndexOfHandle(FBlockRecords->FHandle);
   if (FBlockRecords->FHandle != 0 && blockControl >= 0 && !FObjMap.GetObjectLoaded(blockControl) && !IsStopped()) {
     const TdwgMapElementList element = FObjMap.GetMapElement(blockControl);
-    if (FTables->ReadObjectAt(element.Location, *FBlockRecords, blockControl)) {
+    const bool read = FTables->ReadObjectAt(element.Location, *FBlockRecords, blockControl);
+    if (read || (FBlockRecords->FLeftOut && FBlockRecords->StandInForLeftOut(*this))) {
       if (TkvDXFEntity* group = FBlockRecords->GetOwnerGroup(*this))
         if (group->IndexOfEntity(FBlockRecords->FEntity) < 0) FBlockRecords->AddToOwner(group);
       FBlockRecords->ApplyToModel(*this);
@@ -358,13 +359,16 @@ void TdwgReader::BuildLayouts()
 void TdwgReader::ApplyHeaderHandles()
 {
   TkvHeadVarStruct& header = FConverter->HeadVarStructRef();
-  header.CLayer = NameOfObject(TkvDXFLayer::StaticClass(), FHeaderHandles.CLayer);
-  header.CELType = NameOfObject(TkvDXFLineType::StaticClass(), FHeaderHandles.CELType);
-  header.TextStyle = NameOfObject(TkvDXFStyle::StaticClass(), FHeaderHandles.TextStyle);
-  header.DimStyle = NameOfObject(TkvDXFDimensionStyle::StaticClass(), FHeaderHandles.DimStyle);
-  // DIMTXSTY: a null handle, or one that names no text style, leaves the header's default.
-  if (UnicodeString name = NameOfObject(TkvDXFStyle::StaticClass(), FHeaderHandles.DimTxtSty); !name.empty())
-    header.DimTextStyle = std::move(name);
+  // A null handle, or one that names no record of its kind (a record left out), leaves the header's default: layer
+  // "0", line type BYLAYER, the styles STANDARD.
+  const auto take = [this](UnicodeString& AName, TClass AClass, uint64_t AHandle) {
+    if (UnicodeString name = NameOfObject(AClass, AHandle); !name.empty()) AName = std::move(name);
+  };
+  take(header.CLayer, TkvDXFLayer::StaticClass(), FHeaderHandles.CLayer);
+  take(header.CELType, TkvDXFLineType::StaticClass(), FHeaderHandles.CELType);
+  take(header.TextStyle, TkvDXFStyle::StaticClass(), FHeaderHandles.TextStyle);
+  take(header.DimStyle, TkvDXFDimensionStyle::StaticClass(), FHeaderHandles.DimStyle);
+  take(header.DimTextStyle, TkvDXFStyle::StaticClass(), FHeaderHandles.DimTxtSty);
   if (FVersion >= acR2000) {
     TkvArrows& arrows = header.DimProps.Arrows;
     const uint64_t handles[] = {FHeaderHandles.DimBlk, FHeaderHandles.DimBlk1, FHeaderHandles.DimBlk2,

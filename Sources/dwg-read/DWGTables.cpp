@@ -95,6 +95,22 @@ void TdwgCustomControl::ReadData(TdwgBitStream& ACursor)
   ReadControlHandles(ACursor);
 }
 
+bool TdwgCustomControl::StandInForLeftOut(TdwgReader& AReader)
+{
+  if (!FEntity || !InstallTable(TableSection(), TableName())) return false;
+  // Every control's record type is the one after its own.
+  NewChildren();
+  for (const uint64_t handle : AReader.HandlesOfType(FStoredType + 1)) AddChild(handle);
+  FOwner = 0;
+  FOwnerObject = nullptr;
+  if (AReader.NamedLastLeftOut())
+    AReader.FLoadWarnings.push_back(u"the " + UnicodeString(TableName()) +
+                                    u" table holds the records of its kind the file's object map holds (" +
+                                    IntToStr(GetChildCount()) + u"), in place of those its control (handle " +
+                                    IntToHex(FHandle, 1) + u") lists");
+  return true;
+}
+
 void TdwgBlockControl::ReadControlHandles(TdwgBitStream&)
 {
   FModel = ReadHandle();
@@ -412,6 +428,69 @@ void TdwgBlockRecord::ApplyToModel(TdwgReader& AReader)
   if (!ReadObjectAt(element.Location, blockReader, index)) return;
   blockReader.ApplyToModel(AReader);
   if (TkvDXFEntity* group = blockReader.GetOwnerGroup(AReader)) blockReader.AddToOwner(group);
+}
+
+namespace {
+
+// The BLOCK entities of the map by their owner, read once for the reader (their names and owner handles).
+void FindBlockEntities(TdwgReader& AReader, TdwgObject& AHost)
+{
+  if (AReader.FBlockEntitiesFound) return;
+  AReader.FBlockEntitiesFound = true;
+  for (const uint64_t handle : AReader.HandlesOfType(DwgBlockType)) {
+    const int index = AReader.FObjMap.IndexOfHandle(handle);
+    if (index < 0) continue;
+    TdwgBlock probe;
+    probe.FReader = &AReader;
+    probe.FHandle = handle;
+    probe.FProbe = true;
+    if (!AHost.ReadObjectAt(AReader.FObjMap.GetMapElement(index).Location, probe, -1)) continue;
+    if (probe.FMode == 0 && probe.FOwner != 0) AReader.FBlockEntities.try_emplace(probe.FOwner, handle, probe.FName);
+  }
+}
+
+}  // namespace
+
+bool TdwgBlockRecord::StandInForLeftOut(TdwgReader& AReader)
+{
+  auto* record = dynamic_cast<TkvDXFBlockRecord*>(FEntity);
+  if (!record) return false;
+  bool own = false;
+  for (TkvDXFBlock* space : {AReader.ModelBlock(), AReader.PaperBlock()})
+    if (space && space->GetBlockRecord() == record) own = true;
+  FindBlockEntities(AReader, *this);
+  const auto found = AReader.FBlockEntities.find(FHandle);
+  const bool named = found != AReader.FBlockEntities.end() && !found->second.second.empty();
+  if (!own && !named) return false;
+  // What the record's data gave before it failed is not trusted: the block holds the entities that name the record
+  // as their owner (the map's walk files them), its BLOCK entity and its name.
+  FOwner = 0;
+  FOwnerObject = nullptr;
+  FReactors.Clear();
+  FXDict = 0;
+  FChildren.reset();
+  FFirstChildHandle = FLastChildHandle = 0;
+  FBlockEnd = FLayout = 0;
+  FInsertCount = 0;
+  FBlock->FHandle = named ? found->second.first : 0;
+  if (!own) {
+    FEntryName = found->second.second;
+    FFlags = FEntryName.starts_with(u"*") && LayoutBlockIndex(FEntryName) < 0 ? BlockFlagAnonymous : 0;
+    SettleName();
+    record = dynamic_cast<TkvDXFBlockRecord*>(FEntity);
+  }
+  TkvDXFBlock* block = record ? record->GetBlock() : nullptr;
+  if (!block) return false;
+  FBlock->FEntity = block;
+  AReader.FRecordsWithoutChain.insert(FEntity);
+  block->SetOffset(TFPoint{0, 0, 0});
+  block->SetXrefPath(UnicodeString());
+  if (!own) block->SetFlags(FFlags);
+  if (AReader.NamedLastLeftOut())
+    AReader.FLoadWarnings.push_back(u"the block \"" + block->GetName() + u"\" of the BLOCK_RECORD with handle " +
+                                    IntToHex(FHandle, 1) + u", which could not be read, was kept" +
+                                    (named ? u" as its BLOCK entity gives it" : u"") + u", with base point (0,0,0)");
+  return true;
 }
 
 int TdwgBlockRecord::AddToOwner(TkvDXFEntity* AGroup)

@@ -36,6 +36,9 @@ public:
   // FSubEnts handles with their codes; those of code 2 are the entries.
   void ReadChildHandles(TdwgBitStream& ACursor, int AFlags) override;
   void LoadChildren(TdwgReader& AReader) override { LoadChildList(AReader); }
+  // A control that cannot be decoded: its table stays the document's, and its records are those the object map holds
+  // of the table's record type (a load warning says so). False when its table cannot be installed.
+  bool StandInForLeftOut(TdwgReader& AReader) override;
 
 protected:
   // The section the control's table stands for (-1: none of the document's) and the table's name.
@@ -176,6 +179,10 @@ public:
   void LoadChildren(TdwgReader& AReader) override;
   // Only when the group does not hold the record yet.
   int AddToOwner(TkvDXFEntity* AGroup) override;
+  // A record that cannot be decoded: the reader's own record of a space stays; another record's block is made from
+  // the BLOCK entity the record owns (its name; its base point (0,0,0)), with a load warning. False (the record and
+  // its block are left out) when no BLOCK entity names the record as its owner.
+  bool StandInForLeftOut(TdwgReader& AReader) override;
 
   uint64_t FBlockEnd = 0;
   std::unique_ptr<TdwgBlock> FBlock;

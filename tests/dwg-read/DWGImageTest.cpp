@@ -111,7 +111,8 @@ TEST(DwgPicture, EmptyAndShortStreamsAreRefused)
   }
 }
 
-// A drawing with a layer whose record ends before its fields (handle 0x1F4), listed before another layer.
+// A drawing with a layer whose record ends before its fields and fails its CRC check (handle 0x1F4), listed before
+// another layer.
 std::vector<uint8_t> DrawingWithFailingLayer(TkvDWGVersion AVersion)
 {
   DWGDrawingBuilder drawing(AVersion);
@@ -122,7 +123,10 @@ std::vector<uint8_t> DrawingWithFailingLayer(TkvDWGVersion AVersion)
   qtest::DWGRecordWriter broken(AVersion, 51, 0x1F4);
   broken.ObjectCommon();
   broken.TV(u"BROKEN");
-  drawing.Replace(0x1F4, broken.Record());
+  // Its CRC fails too: a damaged record, not one the reader could leave out.
+  std::vector<uint8_t> record = broken.Record();
+  record.back() ^= 0xFF;
+  drawing.Replace(0x1F4, record);
   return drawing.Build();
 }
 

@@ -244,6 +244,14 @@ TEST(EntityInserts, ScaleFlags)
     EntityRead read(c.Version, {{0x40, EntityRecord(c.Version, 7, 0x40, {},
                                                     [&](DWGRecordWriter& w) { KindsInsertData(w, c.Flags, c.Written); },
                                                     [](DWGRecordWriter& w) { w.H(5, 0x80); })}});
+    // The block record the insert names (an insert of a block the drawing does not hold is left out).
+    TkvDXFConverter& document = *read.Read.Document;
+    document.FillMainSection();
+    auto* block = static_cast<TkvDXFBlock*>(
+        document.NewNamedEntity(document.GetSection(csBlocks), TkvDXFBlock::StaticClass(), u"B"));
+    ASSERT_TRUE(block);
+    read.Read.Reader.FObjMap.AddDwgElement(0x80, 0, block->GetBlockRecord());
+    read.Read.Reader.FObjMap.Sort();
     auto* insert = read.LoadAs<TkvDXFInsert>(0x40);
     ASSERT_TRUE(insert);
     EXPECT_FALSE(read.Failed());
