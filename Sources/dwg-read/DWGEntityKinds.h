@@ -317,6 +317,8 @@ public:
   // The base step, then the block record the layout names by handle (a record that already has a layout, or a
   // handle that names no block record, leaves the layout without a block).
   void ApplyToModel(TdwgReader& AReader) override;
+  // The owner; for a layout whose dictionary was left out the document's layouts.
+  TkvDXFEntity* GetOwnerGroup(TdwgReader& AReader) override;
 
   uint64_t FActiveViewport = 0;
   uint64_t FPaperSpaceHandle = 0;

@@ -109,6 +109,12 @@ void TdwgLayout::ApplyToModel(TdwgReader& AReader)
   if (!FViewports.empty()) AReader.FViewports[blockRecord->GetHandle()] = FViewports;
 }
 
+TkvDXFEntity* TdwgLayout::GetOwnerGroup(TdwgReader& AReader)
+{
+  if (TkvDXFEntity* owner = TdwgObject::GetOwnerGroup(AReader)) return owner;
+  return AReader.IsLeftOut(FOwner) ? AReader.GetDictionary(u"LAYOUTS") : nullptr;
+}
+
 // ---------------------------------------------------------------------------------------------------------------
 // PLOTSETTINGS.
 

@@ -362,6 +362,7 @@ void TdwgReader::FailObject(const Exception& AError, TdwgObject& AObject)
   if (AObject.FProbe) return;
   if (CanLeaveOut(AError, AObject)) {
     AObject.FLeftOut = true;
+    FLeftOutHandles.insert(AObject.FHandle);
     LeaveOutObject(AError, AObject.FHandle, AObject.FStoredType);
   } else {
     RememberObjectFailure(AError, AObject.FHandle, AObject.FStoredType, AObject.FLocation);
@@ -370,14 +371,13 @@ void TdwgReader::FailObject(const Exception& AError, TdwgObject& AObject)
 
 bool TdwgReader::CanLeaveOut(const Exception& AError, const TdwgObject& AObject) const
 {
-  // Plain data, entities (a block's BLOCK entity too: its record gives the block), table records and their controls.
-  // What refers to a table record left out takes the reader's path of a reference that names nothing; a control's
-  // records and a block record's block are found by other means (StandInForLeftOut).
-  const bool control =
-      dynamic_cast<const TdwgCustomControl*>(&AObject) && !dynamic_cast<const TdwgTables*>(&AObject);
-  const bool kindLeftOut = control || dynamic_cast<const TdwgLooseObject*>(&AObject) ||
-                           dynamic_cast<const TdwgEntity*>(&AObject) || dynamic_cast<const TdwgTableItem*>(&AObject);
-  if (!kindLeftOut || FCRCFailures.count(AObject.FHandle) != 0 || !dynamic_cast<const EdwgError*>(&AError))
+  // Every kind of record the reader decodes. What refers to an object left out takes the reader's path of a
+  // reference that names nothing (every lookup goes through the map, whose element stays empty); a control's
+  // records and a block record's block are found by other means (StandInForLeftOut); what a dictionary held is
+  // filed where its kind goes without an owner, or counted as unplaced; a paper space whose LAYOUT was left out
+  // gets a layout made for it (BuildLayouts). Only the reader's own TABLES object is none of the map's.
+  if (dynamic_cast<const TdwgTables*>(&AObject) || FCRCFailures.count(AObject.FHandle) != 0 ||
+      !dynamic_cast<const EdwgError*>(&AError))
     return false;
   return AError.Message() != AsciiToUnicode(SdwgNestingTooDeep);
 }

@@ -306,12 +306,14 @@ public:
   // (LeaveOutObject) when CanLeaveOut says so, else remembered (the first one, with the object's handle); otherwise
   // the object's FCorrectData. Other exceptions pass.
   bool ReadObjectTypeData(TdwgObject& AObject, TdwgBitStream& ACursor);
-  // Whether the failure AError of AObject leaves that object out and the read goes on: an object of plain data
-  // (TdwgLooseObject: XRECORD, DICTIONARYVAR, ...), an entity (a block's BLOCK entity included), a table record or a
-  // table's control, whose record passed its CRC check (the file holds it as written; the reader cannot decode it),
-  // and AError is the reader's own EdwgError of its data, not a nesting too deep. Other records (dictionaries,
-  // layouts, ...) fail the read as before.
+  // Whether the failure AError of AObject leaves that object out and the read goes on: any object of the map the
+  // reader decodes (entities, a block's BLOCK entity, table records and controls, dictionaries, the named objects
+  // dictionary included, layouts, plain data and the other objects) whose record passed its CRC check (the file
+  // holds it as written; the reader cannot decode it), and AError is the reader's own EdwgError of its data, not a
+  // nesting too deep.
   bool CanLeaveOut(const Exception& AError, const TdwgObject& AObject) const;
+  // Whether the object AHandle was left out (FailObject).
+  bool IsLeftOut(uint64_t AHandle) const { return AHandle != 0 && FLeftOutHandles.count(AHandle) != 0; }
   // The failure AError of AObject's record: the object is left out (its FLeftOut set, LeaveOutObject) when
   // CanLeaveOut says so, else the failure is remembered. Nothing for a probe (FProbe).
   void FailObject(const Exception& AError, TdwgObject& AObject);
@@ -408,6 +410,10 @@ public:
   // Layouts for the model and paper blocks that have none, the model layout first and the others by handle, empty
   // paper layouts dropped, the default layout.
   void BuildLayouts();
+  // A layout for each paper space (other than model space) whose block record names a LAYOUT that was left out, so
+  // that its block and entities stay: named as the layouts dictionary names the LAYOUT, else "Layout1", "Layout2"
+  // ..., with a load warning.
+  void MakeLayoutsOfLeftOut(const TkvDXFGroup& ALayouts);
   // The attribute flag of each block from what it holds once every entity is read (UpdateAttribFlag: attribute
   // definitions, none of them constant), as the release's own program gives it, whatever the record's bit said and
   // in whichever order the record and its entities were read.
@@ -495,6 +501,11 @@ public:
   // The block records made from their BLOCK entity: before R2000 their entities are filed as the map's walk meets
   // them, not through the record's chain, which is lost.
   std::set<const TkvDXFEntity*> FRecordsWithoutChain;
+  // The handles of the objects left out (FailObject).
+  std::set<uint64_t> FLeftOutHandles;
+  // Block record handle -> the handle of the LAYOUT it names (R2000 on): a paper space whose layout was left out
+  // gets one made for it (BuildLayouts).
+  std::map<uint64_t, uint64_t> FRecordLayouts;
   // The insert AInsert names the block record ARecord, which the drawing does not hold: it is left out, with a load
   // warning naming it (the first DwgLeftOutObjectsNamed; the others counted by WarnOfLeftOutObjects).
   void NoteInsertWithoutBlock(uint64_t AInsert, uint64_t ARecord);

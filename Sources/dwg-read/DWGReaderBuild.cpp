@@ -309,6 +309,8 @@ void TdwgReader::BuildLayouts()
   for (TkvDXFBlock* space : {ModelBlock(), PaperBlock()})
     if (space && blocks && !space->GetOwner()) blocks->AddEntity(space);
 
+  MakeLayoutsOfLeftOut(*layouts);
+
   TkvDXFLayout* model = ModelBlock() ? ModelBlock()->GetLayout() : nullptr;
   if (ModelBlock() && !model) {
     model = new TkvDXFLayout();
@@ -353,6 +355,37 @@ void TdwgReader::BuildLayouts()
   if (defaultLayout) {
     const int index = layouts->IndexOfEntity(defaultLayout);
     if (index >= 0) document.SetDefaultLayoutIndex(index);
+  }
+}
+
+void TdwgReader::MakeLayoutsOfLeftOut(const TkvDXFGroup& ALayouts)
+{
+  TkvDXFConverter& document = *FConverter;
+  const TkvDXFGroup* blocks = document.GetSection(csBlocks);
+  if (!blocks || FLeftOutHandles.empty()) return;
+  std::vector<std::pair<TkvDXFBlock*, uint64_t>> spaces;
+  for (TkvDXFEntity* entry : *blocks) {
+    auto* block = EntityAs<TkvDXFBlock>(entry);
+    const TkvDXFEntity* record = block ? block->GetBlockRecord() : nullptr;
+    if (!record || block->GetLayout() || block == ModelBlock()) continue;
+    const auto named = FRecordLayouts.find(record->GetHandle());
+    if (named == FRecordLayouts.end() || !IsLeftOut(named->second)) continue;
+    // The paper space's own block first: it is the first paper layout.
+    spaces.emplace(block == PaperBlock() ? spaces.begin() : spaces.end(), block, named->second);
+  }
+  int made = 0;
+  for (const auto& [block, handle] : spaces) {
+    // The name the layouts dictionary gives the LAYOUT, else the first "LayoutN" no layout bears.
+    UnicodeString name;
+    if (const auto entry = FEntryNames.find(handle); entry != FEntryNames.end()) name = TrimSpaces(entry->second);
+    for (int n = 1; name.empty() || ALayouts.FindEntByName(name); ++n) name = u"Layout" + IntToStr(n);
+    auto* layout = new TkvDXFLayout();
+    layout->SetName(name);
+    if (document.AddLayout(layout) < 0) continue;
+    layout->SetPaperSpaceBlock(block);
+    if (++made <= DwgLeftOutObjectsNamed)
+      FLoadWarnings.push_back(u"the layout \"" + name + u"\" was made for the block \"" + block->GetName() +
+                              u"\", whose LAYOUT with handle " + IntToHex(handle, 1) + u" could not be read");
   }
 }
 

@@ -394,6 +394,7 @@ void TdwgBlockRecord::ReadData(TdwgBitStream& ACursor)
     FPHnds->RequireCount(FInsertCount, 8);
     for (int i = 0; i < FInsertCount; ++i) (void)ReadHandle();
     FLayout = ReadHandle();
+    if (FLayout != 0) FReader->FRecordLayouts[FHandle] = FLayout;
   }
   // The entry's referenced bit (64) is no flag of a block: for a block it says an external reference is resolved
   // and referenced, which only an external reference's block may say.

@@ -7,7 +7,10 @@
 #include <span>
 
 #include "DWGReadTestSupport.h"
+#include "dxf/CADtoDXF.h"
 #include "support/DWGEntityRecord.h"
+#include "support/DrawingCompare.h"
+#include "support/TestSupport.h"
 #include "text/DXFConvTextStyles.h"
 
 namespace dwg_undecodable_tables_test {
@@ -65,6 +68,35 @@ std::vector<uint8_t> Insert(TkvDWGVersion AVersion, uint64_t AHandle, uint64_t A
         d.BD(0), d.Point3BD({0, 0, 1}), d.B(false);
       },
       [ARecord](DWGRecordWriter& w) { w.H(5, ARecord); });
+}
+
+// A LAYOUT (class 500) named AName, of default page settings, whose paper space is the block record ARecord.
+std::vector<uint8_t> Layout(TkvDWGVersion AVersion, uint64_t AHandle, uint64_t AOwner, std::u16string_view AName,
+                            uint64_t ARecord)
+{
+  DWGRecordWriter w(AVersion, 500, AHandle);
+  auto& d = w.D();
+  w.ObjectCommon();
+  w.TV(u""), w.TV(u""), d.BS(0);  // page setup, printer, flags
+  for (int i = 0; i < 6; ++i) d.BD(0);  // margins, paper size
+  w.TV(u""), d.Point2BD(0, 0);   // paper name, plot origin
+  d.BS(0), d.BS(0), d.BS(0);     // units, rotation, plot type
+  for (int i = 0; i < 4; ++i) d.BD(0);  // window
+  if (AVersion <= acR2000) w.TV(u"");   // view name
+  d.BD(1), d.BD(1), w.TV(u"");   // custom scale, style sheet
+  d.BS(0), d.BD(1), d.Point2BD(0, 0);  // scale type, factor, image origin
+  if (AVersion >= acR2004) d.BS(0), d.BS(0), d.BS(0);
+  w.TV(AName);
+  d.BS(1), d.BS(0), d.Point3BD({0, 0, 0}), d.Point2RD(0, 0), d.Point2RD(12, 9);  // tab, flags, base, limits
+  d.Point3BD({0, 0, 0}), d.Point3BD({1, 0, 0}), d.Point3BD({0, 1, 0}), d.BD(0), d.BS(0);  // UCS
+  d.Point3BD({0, 0, 0}), d.Point3BD({0, 0, 0});  // extents
+  if (AVersion >= acR2004) d.BS(0);               // no viewports listed
+  w.BeginHandles();
+  w.OwnerHandles(AOwner);
+  if (AVersion >= acR2004) w.H(5, 0);  // plot view
+  if (AVersion >= acR2007) w.H(5, 0);  // visual style
+  w.H(4, ARecord), w.H(5, 0), w.H(5, 0), w.H(5, 0);
+  return w.Record();
 }
 
 std::string LeftOut(const char* AKind, const char* AHandle)
@@ -325,6 +357,136 @@ TEST(DwgUndecodableTables, ABlockKeepsWhatTheOtherRecordsGiveOfIt)
           break;
       }
     }
+  }
+}
+
+// Objects of the dictionary tree that cannot be decoded: a dictionary of the drawing's own, the named objects
+// dictionary itself, the LAYOUT of each paper space, a MLINESTYLE and a SCALE. Each is left out with its warning; the
+// drawing loads, what the dictionary held stays where it can be placed without it, the paper spaces keep their blocks
+// and entities under a layout made for them (named as the layouts dictionary names it), model space keeps its
+// entities, and the DXF written from it passes a strict reader's read and audit.
+TEST(DwgUndecodableTables, DictionariesLayoutsAndOtherObjects)
+{
+  enum Broken { Dictionary, NamedObjects, LayoutsDictionary, LayoutsAndTheirDictionary, Layouts };
+  const qtest::TempDir folder;
+  std::vector<std::string> written;
+  for (const TkvDWGVersion version : {acR2000, acR2007}) {
+    for (const Broken broken :
+         {Dictionary, NamedObjects, LayoutsDictionary, LayoutsAndTheirDictionary, Layouts}) {
+      SCOPED_TRACE(std::string(qtest::DWGVersionId(version)) + " case " + std::to_string(int(broken)));
+      DWGDrawingBuilder drawing(version);
+      drawing.Classes.push_back({500, u"ObjectDBX Classes", u"AcDbLayout", u"LAYOUT", 499});
+      drawing.Classes.push_back({501, u"ObjectDBX Classes", u"AcDbScale", u"SCALE", 499});
+      drawing.Blocks[0].second.Entities = {0x40};
+      drawing.Replace(0x40, Line(version, 0x40, {}));
+      qtest::EntityCommon onPaper;
+      onPaper.Mode = 1;
+      drawing.Blocks[1].second.Entities = {0x43};
+      drawing.Blocks[1].second.Layout = 0x70;
+      drawing.Replace(0x43, Line(version, 0x43, onPaper));
+      // A second paper space with its own layout.
+      qtest::DWGBlockRecord sheetB;
+      sheetB.Name = u"*Paper_Space0";
+      sheetB.Block = 0x160;
+      sheetB.EndBlock = 0x161;
+      sheetB.Layout = 0x71;
+      sheetB.Entities = {0x62};
+      drawing.Blocks.push_back({0x60, sheetB});
+      qtest::EntityCommon inSheetB;
+      inSheetB.Mode = 0;
+      inSheetB.Owner = 0x60;
+      drawing.Replace(0x62, Line(version, 0x62, inSheetB));
+      drawing.Replace(0x161, Undecodable(version, 5, 0x161));
+      // The layouts, which cannot be decoded but in one case: the spaces keep what they hold all the same.
+      drawing.Replace(DWGDrawingBuilder::LayoutsDict,
+                      qtest::DictionaryRecord(version, DWGDrawingBuilder::LayoutsDict, DWGDrawingBuilder::NamedObjects,
+                                              {{u"Sheet A", 0x70}, {u"Sheet B", 0x71}}));
+      const bool layoutsLeftOut = broken != LayoutsDictionary;
+      if (layoutsLeftOut) {
+        drawing.Replace(0x70, Undecodable(version, 500, 0x70));
+        drawing.Replace(0x71, Undecodable(version, 500, 0x71));
+      } else {
+        drawing.Replace(0x70, Layout(version, 0x70, DWGDrawingBuilder::LayoutsDict, u"Sheet A",
+                                     DWGDrawingBuilder::PaperRecord));
+        drawing.Replace(0x71, Layout(version, 0x71, DWGDrawingBuilder::LayoutsDict, u"Sheet B", 0x60));
+      }
+      // A dictionary of the drawing's own holding an xrecord, the multi-line styles and the scales.
+      drawing.NamedEntries.push_back({u"MY_DATA", 0x80});
+      drawing.Replace(0x80, qtest::DictionaryRecord(version, 0x80, DWGDrawingBuilder::NamedObjects, {{u"ITEM", 0x81}}));
+      drawing.Replace(0x81, qtest::XRecordRecord(version, 0x81, 0x80, [](qtest::DWGBitWriter& w) {
+        w.RS(40), w.RD(0.5);
+      }));
+      drawing.NamedEntries.push_back({u"ACAD_MLINESTYLE", 0x82});
+      drawing.Replace(0x82,
+                      qtest::DictionaryRecord(version, 0x82, DWGDrawingBuilder::NamedObjects, {{u"STANDARD", 0x83}}));
+      drawing.NamedEntries.push_back({u"ACAD_SCALELIST", 0x84});
+      drawing.Replace(0x84, qtest::DictionaryRecord(version, 0x84, DWGDrawingBuilder::NamedObjects, {{u"A0", 0x85}}));
+      drawing.Replace(0x83, Undecodable(version, 73, 0x83));
+      drawing.Replace(0x85, Undecodable(version, 501, 0x85));
+      if (broken == Dictionary) drawing.Replace(0x80, Undecodable(version, 42, 0x80));
+      if (broken == NamedObjects)
+        drawing.Replace(DWGDrawingBuilder::NamedObjects, Undecodable(version, 42, DWGDrawingBuilder::NamedObjects));
+      if (broken == LayoutsDictionary || broken == LayoutsAndTheirDictionary)
+        drawing.Replace(DWGDrawingBuilder::LayoutsDict, Undecodable(version, 42, DWGDrawingBuilder::LayoutsDict));
+
+      TObjectPtr<TkvDWGImage> picture;
+      ASSERT_NO_THROW(picture = dwgtest::LoadDwgPicture(FileOf(drawing)));
+      const std::vector<std::string> warnings = dwgtest::WarningsOf(*picture);
+      TkvDXFConverter& document = *picture->GetConverter();
+      if (layoutsLeftOut) {
+        EXPECT_THAT(warnings, Contains(LeftOut("LAYOUT", "70")));
+        EXPECT_THAT(warnings, Contains(LeftOut("LAYOUT", "71")));
+      }
+      EXPECT_THAT(warnings, Contains(LeftOut("MLINESTYLE", "83")));
+      EXPECT_THAT(warnings, Contains(LeftOut("SCALE", "85")));
+      EXPECT_TRUE(ModelEntity(*picture, 0x40));
+      // Each paper space keeps its block, its entity and a layout; the layouts dictionary names them.
+      const std::pair<const char16_t*, uint64_t> spaces[] = {{u"*Paper_Space", 0x43}, {u"*Paper_Space0", 0x62}};
+      std::vector<UnicodeString> layoutNames;
+      for (const auto& [name, entity] : spaces) {
+        const TkvDXFBlock* paper = document.BlockByName(name);
+        ASSERT_TRUE(paper);
+        ASSERT_EQ(paper->GetCount(), 1);
+        EXPECT_EQ(paper->GetEntity(0)->GetHandle(), entity);
+        ASSERT_TRUE(paper->GetLayout());
+        EXPECT_TRUE(document.GetSection(csLayouts)->IndexOfEntity(paper->GetLayout()) >= 0);
+        layoutNames.push_back(paper->GetLayout()->GetName());
+      }
+      if (broken == NamedObjects) {
+        EXPECT_THAT(warnings, Contains(LeftOut("DICTIONARY", "C")));
+      }
+      if (broken == LayoutsDictionary || broken == LayoutsAndTheirDictionary) {
+        EXPECT_THAT(warnings, Contains(LeftOut("DICTIONARY", "1A")));
+      }
+      if (broken == LayoutsAndTheirDictionary) {
+        // Nothing names the layouts: they are numbered.
+        EXPECT_THAT(layoutNames, testing::ElementsAre(u"Layout1", u"Layout2"));
+      } else {
+        // As the layouts dictionary names them, or (their dictionary left out) as they name themselves.
+        EXPECT_THAT(layoutNames, testing::ElementsAre(u"Sheet A", u"Sheet B"));
+      }
+      if (layoutsLeftOut) {
+        EXPECT_THAT(warnings, Contains(std::string("the layout \"") + UnicodeToUtf8(layoutNames[0]) +
+                                       "\" was made for the block \"*Paper_Space\", whose LAYOUT with handle 70 "
+                                       "could not be read"));
+      }
+      if (broken == Dictionary) {
+        EXPECT_THAT(warnings, Contains(LeftOut("DICTIONARY", "80")));
+        // Its xrecord is kept in OBJECTS.
+        EXPECT_TRUE(document.GetSection(csObjects)->FindEntByHandle(0x81));
+      }
+      const std::string target = (folder / (std::string(qtest::DWGVersionId(version)) + "-" +
+                                            std::to_string(int(broken)) + ".dxf")).string();
+      TkvCADtoDXF writer(picture.get());
+      writer.SetVersion(acR2000);
+      ASSERT_NO_THROW(writer.SaveToFile(target));
+      written.push_back(target);
+    }
+  }
+  if (!qtest::PrerequisiteOrNote(qtest::HasCommand("python3"), "python3 with python3-ezdxf")) return;
+  for (const std::string& file : written) {
+    SCOPED_TRACE(file);
+    EXPECT_NO_THROW(qtest::RunDrawingCompare({"audit", file}));
   }
 }
 
