@@ -121,7 +121,8 @@ public:
     else
       FSibling = ReadHandle();
     if (preload) ObjectByHandle(preload);
-    if (fail) throw EdwgError("the test object fails");
+    // A failure of the library's family that is no decoding failure of the reader's own: it stops the read.
+    if (fail) throw EConvertError("the test object fails");
     if (incorrect) ClearCorrectData();
   }
 
@@ -469,11 +470,12 @@ TEST(DwgObjectHandles, ReactorsAndTheXDictionary)
   EXPECT_EQ(o->FXDict, 0u);
   EXPECT_EQ(o->FSibling, 0x81u);
 
-  // A reactor count no handle stream can hold.
+  // A reactor count no handle stream can hold: the object is left out, the read goes on.
   later.ReactorCount = 100000;
   DwgObjects hostile(acR2004, {later});
   EXPECT_EQ(hostile.Load(0x80), nullptr);
-  EXPECT_TRUE(hostile.Reader.HasObjectError());
+  EXPECT_FALSE(hostile.Reader.HasObjectError());
+  EXPECT_TRUE(hostile.Reader.IsLeftOut(0x80));
   EXPECT_EQ(hostile.InMap(0x80), nullptr);
 }
 
@@ -550,7 +552,7 @@ TEST(DwgLoading, AFailingObjectLeavesNothingAndOnlyTheFirstErrorIsKept)
   EXPECT_EQ(objects.Reader.ExceptionEntityHandle(), 0x1F4u);
   // The message names the object, where its record lies and the first failure's own message, in words: no class
   // name stands before it.
-  EXPECT_EQ(dwgtest::MessageOf<EdwgError>([&] { objects.Reader.RaiseDeferredObjectError(); }),
+  EXPECT_EQ(dwgtest::MessageOf<EConvertError>([&] { objects.Reader.RaiseDeferredObjectError(); }),
             "The LINE with handle 1F4 could not be read (its record begins at byte 16 of the file): the test object "
             "fails.");
   // A failed element is not read again.

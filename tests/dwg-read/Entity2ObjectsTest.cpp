@@ -87,7 +87,7 @@ TEST(Entity2SortEnts, HandlesAndTheDictionary)
     ASSERT_TRUE(dictionary);
     EXPECT_GE(dictionary->IndexOfEntity(table), 0);
   }
-  // A count beyond the record.
+  // A count beyond the record: the table is left out, the read goes on.
   DWGRecordWriter w(acR2000, 58, 0x40);
   w.ObjectCommon();
   w.D().BL(0x1000000);
@@ -95,7 +95,8 @@ TEST(Entity2SortEnts, HandlesAndTheDictionary)
   w.OwnerHandles(0);
   EntityRead read(acR2000, {{0x40, w.Record()}});
   EXPECT_FALSE(read.Load(0x40));
-  EXPECT_TRUE(read.Failed());
+  EXPECT_FALSE(read.Failed());
+  EXPECT_TRUE(read.LeftOut(0x40));
 }
 
 }  // namespace entity2_objects_test
