@@ -1,5 +1,6 @@
 // TdwgReader: building the model from the object map, and the lookups the object readers share.
 #include <algorithm>
+#include <set>
 
 #include "document/DXFConv.h"
 #include "dwg-read/DWGObject.h"
@@ -373,15 +374,20 @@ void TdwgReader::MakeLayoutsOfLeftOut(const TkvDXFGroup& ALayouts)
     // The paper space's own block first: it is the first paper layout.
     spaces.emplace(block == PaperBlock() ? spaces.begin() : spaces.end(), block, named->second);
   }
-  int made = 0;
+  // The names in use (any case), so that a file of many such spaces is named in one pass.
+  std::set<UnicodeString> used;
+  for (const TkvDXFEntity* layout : ALayouts)
+    if (layout) used.insert(UpperCase(layout->GetName()));
+  int made = 0, number = 1;
   for (const auto& [block, handle] : spaces) {
     // The name the layouts dictionary gives the LAYOUT, else the first "LayoutN" no layout bears.
     UnicodeString name;
     if (const auto entry = FEntryNames.find(handle); entry != FEntryNames.end()) name = TrimSpaces(entry->second);
-    for (int n = 1; name.empty() || ALayouts.FindEntByName(name); ++n) name = u"Layout" + IntToStr(n);
+    while (name.empty() || used.count(UpperCase(name))) name = u"Layout" + IntToStr(number++);
     auto* layout = new TkvDXFLayout();
     layout->SetName(name);
     if (document.AddLayout(layout) < 0) continue;
+    used.insert(UpperCase(name));
     layout->SetPaperSpaceBlock(block);
     if (++made <= DwgLeftOutObjectsNamed)
       FLoadWarnings.push_back(u"the layout \"" + name + u"\" was made for the block \"" + block->GetName() +

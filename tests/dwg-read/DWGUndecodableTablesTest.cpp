@@ -1,6 +1,6 @@
-// Table records, table controls and a block's framing records whose record passes its CRC check but whose data the
-// reader cannot decode: the drawing loads without them, with a warning naming each, and what refers to them falls
-// back as a reference that names nothing does.
+// Table records, table controls, a block's framing records, dictionaries, layouts and other objects whose record
+// passes its CRC check but whose data the reader cannot decode: the drawing loads without them, with a warning naming
+// each, and what refers to them falls back as a reference that names nothing does.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
