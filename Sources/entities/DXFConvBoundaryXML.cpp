@@ -169,7 +169,7 @@ int Tkv2DSpline::WriteXMLProperties(TkvNode* ANode, TkvXMLModes AMode)
   WriteListElement(ANode, u"ControlPoints", FControls.get(), u"Point", AMode);
   WriteListElement(ANode, u"KnotsPoints", FKnots.get(), u"Knot", AMode);
   WriteListElement(ANode, u"Weights", FWeights.get(), u"Weight", AMode);
-  if (FFitPoints->Count() > 0 && !XMLHelpMode(AMode)) {
+  if (HasFitData() && !XMLHelpMode(AMode)) {
     WriteF2DPoint(ANode, u"StartTangent", FStartTangent, AMode);
     WriteF2DPoint(ANode, u"EndTangent", FEndTangent, AMode);
     WriteListElement(ANode, u"FitPoints", FFitPoints.get(), u"Point", AMode);

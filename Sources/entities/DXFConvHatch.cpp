@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <set>
 #include <mutex>
 #include <utility>
 
@@ -202,7 +203,7 @@ bool FillTrapezoids(const TkvBoundaryPolylines& ABoundaries, bool ANonZero, size
     double XAt(double AY) const { return Y1 == Y0 ? X0 : X0 + (X1 - X0) * (AY - Y0) / (Y1 - Y0); }
   };
   std::vector<TEdge> edges;
-  std::vector<double> heights;
+  std::set<double> heights;
   const auto finite = [](const TF2DPoint& P) { return std::isfinite(P.X) && std::isfinite(P.Y); };
   for (const auto& boundary : ABoundaries) {
     if (!boundary) continue;
@@ -211,15 +212,13 @@ bool FillTrapezoids(const TkvBoundaryPolylines& ABoundaries, bool ANonZero, size
       const TF2DPoint a = boundary->GetItem(i), b = boundary->GetItem(i + 1 < n ? i + 1 : 0);
       if (!finite(a) || !finite(b) || a.Y == b.Y) continue;
       edges.push_back(a.Y < b.Y ? TEdge{a.X, a.Y, b.X, b.Y, 1} : TEdge{b.X, b.Y, a.X, a.Y, -1});
-      heights.push_back(a.Y);
-      heights.push_back(b.Y);
+      heights.insert(a.Y);
+      heights.insert(b.Y);
     }
   }
   if (edges.empty()) return true;
-  std::sort(heights.begin(), heights.end());
-  heights.erase(std::unique(heights.begin(), heights.end()), heights.end());
   std::sort(edges.begin(), edges.end(), [](const TEdge& A, const TEdge& B) { return A.Y0 < B.Y0; });
-  const double thin = (heights.back() - heights.front()) * 1e-12;
+  const double thin = (*heights.rbegin() - *heights.begin()) * 1e-12;
   // The work is bounded as the output is: an area whose bands cross too many edges is refused too.
   constexpr size_t MaxVisits = 50000000;
   size_t visits = 0;
@@ -228,21 +227,40 @@ bool FillTrapezoids(const TkvBoundaryPolylines& ABoundaries, bool ANonZero, size
   // The trapezoid each pair of edges (by index) ended the last band with, to be carried up when the pair goes on.
   std::map<std::pair<size_t, size_t>, size_t> open, reached;
   std::vector<std::pair<double, size_t>> order;
-  for (size_t h = 0; h + 1 < heights.size(); ++h) {
-    const double bottom = heights[h], top = heights[h + 1];
+  for (auto at = heights.begin(); std::next(at) != heights.end(); ++at) {
+    const double bottom = *at;
+    double top = *std::next(at);
     std::erase_if(active, [&](size_t AEdge) { return edges[AEdge].Y1 <= bottom; });
     while (next < edges.size() && edges[next].Y0 <= bottom) active.push_back(next++);
     reached.clear();
+    visits += active.size();
+    if (visits > MaxVisits) return false;
     if (top - bottom <= thin) {
       open.clear();
       continue;
     }
-    visits += active.size();
-    if (visits > MaxVisits) return false;
-    const double middle = (bottom + top) / 2;
-    order.clear();
-    for (const size_t e : active) order.emplace_back(edges[e].XAt(middle), e);
-    std::sort(order.begin(), order.end());
+    // Edges that cross inside the band (a boundary crossing itself or another) end it at the crossing: the band is
+    // cut there until the edges keep their order across it, and the rest becomes a band of its own.
+    for (bool cut = true; cut;) {
+      const double middle = (bottom + top) / 2;
+      order.clear();
+      for (const size_t e : active) order.emplace_back(edges[e].XAt(middle), e);
+      std::sort(order.begin(), order.end());
+      cut = false;
+      for (size_t i = 0; i + 1 < order.size(); ++i) {
+        const TEdge& a = edges[order[i].second];
+        const TEdge& b = edges[order[i + 1].second];
+        const double below = a.XAt(bottom) - b.XAt(bottom), above = a.XAt(top) - b.XAt(top);
+        if (!((below > 0 && above < 0) || (below < 0 && above > 0))) continue;
+        const double y = bottom + (top - bottom) * below / (below - above);
+        if (y - bottom <= thin || top - y <= thin) continue;
+        top = y;
+        cut = true;
+      }
+      visits += active.size();
+      if (visits > MaxVisits) return false;
+      if (cut) heights.insert(top);
+    }
     int winding = 0;
     size_t left = 0;
     for (const auto& [x, e] : order) {

@@ -149,10 +149,11 @@ struct TkvFillTrapezoid {
   TF2DPoint BottomLeft, BottomRight, TopLeft, TopRight;
 };
 // The area the boundaries fill as the renderer fills it (ANonZero: by the winding rule, else by the alternate rule,
-// where every boundary toggles what it covers), cut into trapezoids between the heights of the boundary points; where
-// one pair of edges bounds the area over neighbouring bands their pieces are one trapezoid. Points that are no
-// finite numbers and bands thinner than 1e-12 of the area's height are left out. False, ATrapezoids holding the
-// pieces made so far, when the area needs more than AMaxCount pieces.
+// where every boundary toggles what it covers), cut into trapezoids between the heights of the boundary points and of
+// the points where edges cross; where one pair of edges bounds the area over neighbouring bands their pieces are one
+// trapezoid. Points that are no finite numbers and bands thinner than 1e-12 of the area's height are left out.
+// False, ATrapezoids holding the pieces made so far, when the area needs more than AMaxCount pieces or its bands
+// cross too many edges.
 bool FillTrapezoids(const TkvBoundaryPolylines& ABoundaries, bool ANonZero, size_t AMaxCount,
                     std::vector<TkvFillTrapezoid>& ATrapezoids);
 

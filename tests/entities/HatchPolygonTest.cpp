@@ -427,4 +427,42 @@ TEST(Hatch, HostileBoundariesLoadBounded)
   EXPECT_GE(hatch->BoundaryDataCount(), 2);
 }
 
+// A solid fill's trapezoids cover what the fill rule covers, also where boundaries cross themselves or each other
+// between the heights of their points: no piece is twisted (its left side right of its right side).
+TEST(HatchFillTrapezoids, CrossingBoundariesGiveUntwistedPiecesOfTheCoveredArea)
+{
+  struct Case {
+    const char* Name;
+    std::vector<std::vector<TF2DPoint>> Loops;
+    bool NonZero;
+    double Area;
+  };
+  const std::vector<Case> cases = {
+      {"square", {{{0, 0}, {10, 0}, {10, 10}, {0, 10}}}, false, 100},
+      {"bow-tie", {{{0, 0}, {10, 10}, {10, 0}, {0, 10}}}, false, 50},
+      {"bow-tie, winding", {{{0, 0}, {10, 10}, {10, 0}, {0, 10}}}, true, 50},
+      // Two triangles of area 50 overlapping in a diamond of area 25 (run the same way round): alternate leaves it
+      // out, winding keeps it.
+      {"overlap", {{{0, 0}, {10, 0}, {5, 10}}, {{0, 10}, {10, 10}, {5, 0}}}, false, 50},
+      {"overlap, winding", {{{0, 0}, {10, 0}, {5, 10}}, {{0, 10}, {5, 0}, {10, 10}}}, true, 75},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TkvBoundaryPolylines loops;
+    for (const auto& loop : c.Loops) {
+      loops.push_back(std::make_unique<TF2DPointList>());
+      for (const TF2DPoint& p : loop) loops.back()->Add(p);
+    }
+    std::vector<TkvFillTrapezoid> pieces;
+    ASSERT_TRUE(FillTrapezoids(loops, c.NonZero, 1000, pieces));
+    double area = 0;
+    for (const TkvFillTrapezoid& t : pieces) {
+      EXPECT_LE(t.BottomLeft.X, t.BottomRight.X + 1e-9);
+      EXPECT_LE(t.TopLeft.X, t.TopRight.X + 1e-9);
+      area += ((t.BottomRight.X - t.BottomLeft.X) + (t.TopRight.X - t.TopLeft.X)) / 2 * (t.TopLeft.Y - t.BottomLeft.Y);
+    }
+    EXPECT_NEAR(area, c.Area, 1e-6);
+  }
+}
+
 }  // namespace hatch_polygon_test

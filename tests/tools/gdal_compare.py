@@ -382,7 +382,8 @@ def main(argv):
     else:
         print(__doc__)
         return 1
-    totals = Totals(read_table(table_path))
+    # The rows as Totals takes them: LIST, ROUTE, KIND, ATTRIBUTE, WHEN and REASON.
+    totals = Totals([tuple(row[:6]) for row in read_table(table_path) if len(row) >= 6])
     for route_name, reference, converted in pairs:
         try:
             compare(route_name, reference, converted, totals)
