@@ -48,6 +48,7 @@ class TkvDXFPlotSettings;
 class Tkv2DBoundaryList;
 class TkvDXFImageDef;
 class TkvDXFMText;
+class TkvDXFText;
 
 // The value line of a double: general format with 15 significant digits, "." as separator, no trailing zeros and no
 // point for whole values; fixed notation from a magnitude of 0.00001 up to 15 digits before the point, otherwise
