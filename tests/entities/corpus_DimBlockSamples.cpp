@@ -1,0 +1,291 @@
+// Generated dimension blocks against the authoring programs' own: every DIMENSION of the sample drawings that comes
+// with its block (the companions and DXFs of dwg-dxf, ezdxf-examples, outside/) gets a block of our making as if its
+// block were missing, and the two are compared piece by piece within a tolerance: the lines (dimension line,
+// extension lines, leaders), the arcs, the arrows (tip and direction) and the middle of the text. The figures (per
+// kind: compared, matching, differing by piece) are printed; a difference passes only where the table below states
+// why.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "document/DXFConv.h"
+#include "document/DXFConvBasicEntities.h"
+#include "document/DXFConvCircles.h"
+#include "dxf/DXF.h"
+#include "entities/DXFConvDimBlocks.h"
+#include "entities/DXFConvDimensions.h"
+#include "foundation/kvFunctionGeometry.h"
+#include "foundation/kvSysUtils.h"
+#include "support/TestSupport.h"
+#include "text/DXFConvText.h"
+#include "text/MText.h"
+
+namespace dimsamples {
+
+namespace fs = std::filesystem;
+
+struct TSeg {
+  TFPoint A, B;
+};
+struct TArrowMark {
+  TFPoint Tip;
+  double Direction;  // degrees
+};
+struct TArcMark {
+  TFPoint Centre;
+  double Radius, Start, End;
+};
+
+// What a dimension block draws, as the comparison sees it.
+struct TPieces {
+  std::vector<TSeg> Lines;
+  std::vector<TArcMark> Arcs;
+  std::vector<TArrowMark> Arrows;
+  bool HasText = false;
+  TFPoint TextMiddle{};
+};
+
+double Dist(const TFPoint& A, const TFPoint& B) { return std::hypot(A.X - B.X, A.Y - B.Y); }
+
+TFPoint BoxMiddle(const TFRect& ABox) { return FPointXY((ABox.Left + ABox.Right) / 2, (ABox.Top + ABox.Bottom) / 2); }
+
+TPieces PiecesOf(const TkvDXFBlock* ABlock)
+{
+  TPieces pieces;
+  for (int i = 0; ABlock && i < ABlock->GetCount(); ++i) {
+    TkvDXFEntity* e = ABlock->GetEntity(i);
+    if (!e->GetVisibility()) continue;
+    if (IsExactClass(e, TkvDXFLine::StaticClass())) {
+      const auto* line = static_cast<TkvDXFLine*>(e);
+      if (Dist(line->GetPoint(), line->GetPoint1()) > 1e-9) pieces.Lines.push_back({line->GetPoint(), line->GetPoint1()});
+    } else if (IsExactClass(e, TkvDXFSolid::StaticClass())) {
+      // A closed filled head drawn in place: a triangle whose last two corners are its tip.
+      const auto* solid = static_cast<TkvDXFSolid*>(e);
+      if (Dist(solid->GetPoint2(), solid->GetPoint3()) < 1e-9) {
+        const TFPoint base = MidPoint(solid->GetPoint(), solid->GetPoint1());
+        const TFPoint tip = solid->GetPoint2();
+        pieces.Arrows.push_back({tip, RadiansToDegrees(std::atan2(tip.Y - base.Y, tip.X - base.X))});
+      }
+    } else if (IsExactClass(e, TkvDXFArc::StaticClass())) {
+      const auto* arc = static_cast<TkvDXFArc*>(e);
+      pieces.Arcs.push_back({arc->GetPoint(), arc->GetRadius(), arc->GetStartAngle(), arc->GetEndAngle()});
+    } else if (IsExactClass(e, TkvDXFInsert::StaticClass())) {
+      const auto* insert = static_cast<TkvDXFInsert*>(e);
+      pieces.Arrows.push_back({insert->GetPoint(), insert->GetAngle()});
+    } else if (IsExactClass(e, TkvDXFText::StaticClass()) || IsExactClass(e, TkvDXFMText::StaticClass())) {
+      const TFRect box = e->GetBox();
+      if (!IsInvalidBox(box) && !pieces.HasText) {
+        pieces.HasText = true;
+        pieces.TextMiddle = BoxMiddle(box);
+      }
+    }
+  }
+  return pieces;
+}
+
+bool SameSeg(const TSeg& S, const TSeg& T, double ATol)
+{
+  return (Dist(S.A, T.A) <= ATol && Dist(S.B, T.B) <= ATol) || (Dist(S.A, T.B) <= ATol && Dist(S.B, T.A) <= ATol);
+}
+
+TFPoint ArcEnd(const TArcMark& A, double AAngle)
+{
+  const double r = DegreesToRadians(AAngle);
+  return FPointXY(A.Centre.X + A.Radius * std::cos(r), A.Centre.Y + A.Radius * std::sin(r));
+}
+
+bool SameArc(const TArcMark& A, const TArcMark& B, double ATol)
+{
+  return Dist(A.Centre, B.Centre) <= ATol && std::fabs(A.Radius - B.Radius) <= ATol &&
+         Dist(ArcEnd(A, A.Start), ArcEnd(B, B.Start)) <= ATol && Dist(ArcEnd(A, A.End), ArcEnd(B, B.End)) <= ATol;
+}
+
+bool SameArrow(const TArrowMark& A, const TArrowMark& B, double ATol)
+{
+  if (Dist(A.Tip, B.Tip) > ATol) return false;
+  double d = std::fmod(std::fabs(A.Direction - B.Direction), 360.0);
+  d = std::min(d, 360 - d);
+  return d <= 1.0;
+}
+
+// Every piece of one list has its like in the other, both ways.
+template <class T, class F>
+bool SameSets(const std::vector<T>& A, const std::vector<T>& B, F ASame)
+{
+  const auto covered = [&](const std::vector<T>& X, const std::vector<T>& Y) {
+    return std::all_of(X.begin(), X.end(), [&](const T& x) {
+      return std::any_of(Y.begin(), Y.end(), [&](const T& y) { return ASame(x, y); });
+    });
+  };
+  return covered(A, B) && covered(B, A);
+}
+
+const char* KindName(int AKind)
+{
+  static const char* const names[] = {"linear", "aligned", "angular", "diameter", "radius", "angular 3-point", "ordinate", "?"};
+  return names[AKind & 7];
+}
+
+// Differences accepted, with the reason. A row names the file (a part of its path), the dimension's handle ("*" for
+// every dimension of the file) and the piece ("lines", "arcs", "arrows", "text").
+struct TAccepted {
+  const char* File;
+  const char* Handle;
+  const char* Piece;
+  const char* Reason;
+};
+
+const TAccepted kAccepted[] = {
+    {"", "", "", ""},
+};
+
+const TAccepted* AcceptedFor(const std::string& AFile, const std::string& AHandle, const std::string& APiece)
+{
+  for (const TAccepted& row : kAccepted) {
+    if (!*row.File) continue;
+    if (AFile.find(row.File) != std::string::npos && (std::string(row.Handle) == "*" || AHandle == row.Handle) &&
+        APiece == row.Piece)
+      return &row;
+  }
+  return nullptr;
+}
+
+struct TKindFigures {
+  int Compared = 0, Matching = 0;
+  std::map<std::string, int> Differing;  // by piece
+  std::map<std::string, int> Accepted;
+};
+
+void Collect(const TkvDXFEntity* AContainer, std::vector<TkvDXFDimension*>& AOut)
+{
+  for (int i = 0; AContainer && i < AContainer->GetCount(); ++i) {
+    TkvDXFEntity* e = AContainer->GetEntity(i);
+    if (auto* d = dynamic_cast<TkvDXFDimension*>(e))
+      if (std::find(AOut.begin(), AOut.end(), d) == AOut.end()) AOut.push_back(d);
+  }
+}
+
+std::string HandleOf(const TkvDXFEntity* AEntity)
+{
+  char text[24];
+  std::snprintf(text, sizeof text, "%llX", static_cast<unsigned long long>(AEntity->GetHandle()));
+  return text;
+}
+
+}  // namespace dimsamples
+
+TEST(CorpusDimBlocks, OurBlocksDrawWhatTheAuthoringProgramsBlocksDraw)
+{
+  using namespace dimsamples;
+  QV_SAMPLES_DIR_OR_SKIP(samples);
+  RegisterDXFReader();
+  std::vector<fs::path> files;
+  for (const char* folder : {"dwg-dxf", "ezdxf-examples", "outside"})
+    for (const fs::path& file : qtest::FilesWithExtension(samples / folder, ".dxf")) files.push_back(file);
+  ASSERT_FALSE(files.empty());
+
+  std::map<int, TKindFigures> figures;
+  std::vector<std::string> unaccepted;
+  std::string details;
+  for (const fs::path& file : files) {
+    // Only files that hold a dimension are loaded.
+    const std::string bytes = qtest::ReadFileBytes(file);
+    if (bytes.find("DIMENSION") == std::string::npos) continue;
+    TObjectPtr<TkvCADdxfImage> picture(new TkvCADdxfImage());
+    try {
+      picture->LoadFromFile(Utf8ToUnicode(file.string()));
+    } catch (const Exception&) {
+      continue;  // files refused by design are the reader's tests' business
+    }
+    TkvDXFConverter* doc = picture->GetConverter();
+    std::vector<TkvDXFDimension*> dimensions;
+    Collect(doc->GetSection(csEntities), dimensions);
+    if (const TkvDXFEntity* blocks = doc->GetSection(csBlocks))
+      for (int i = 0; i < blocks->GetCount(); ++i) Collect(blocks->GetEntity(i), dimensions);
+    const std::string name = fs::relative(file, samples).string();
+    for (TkvDXFDimension* dimension : dimensions) {
+      const TkvDXFBlock* own = dimension->GetBlock();
+      if (!own || own->GetCount() == 0 || own->GetName().find(u"kvDim") != UnicodeString::npos) continue;
+      // Ours, made as if the block were missing, into a block of its own outside the drawing.
+      TObjectPtr<TkvDXFBlock> made(new TkvDXFBlock());
+      FillDimensionBlock(dimension, doc, made.get());
+      const TPieces theirs = PiecesOf(own), ours = PiecesOf(made.get());
+
+      double scale = dimension->GetDimensionProperties()->GetScale();
+      if (!(scale > 0)) scale = 1;
+      double height = 0;
+      if (dimension->GetActualTextHeight(height)) height *= scale;
+      const double size = std::max({std::fabs(dimension->GetArrowSize()) * scale, height, 1e-6});
+      const double magnitude = std::max({1.0, std::fabs(dimension->GetDefPoint().X), std::fabs(dimension->GetDefPoint().Y)});
+      const double tol = 0.05 * size + 1e-9 * magnitude;
+
+      const int kind = dimension->GetFlags() & 7;
+      TKindFigures& f = figures[kind];
+      ++f.Compared;
+      std::vector<std::string> differing;
+      if (!SameSets(theirs.Lines, ours.Lines, [tol](const TSeg& a, const TSeg& b) { return SameSeg(a, b, tol); }))
+        differing.push_back("lines");
+      if (!SameSets(theirs.Arcs, ours.Arcs, [tol](const TArcMark& a, const TArcMark& b) { return SameArc(a, b, tol); }))
+        differing.push_back("arcs");
+      if (!SameSets(theirs.Arrows, ours.Arrows, [tol](const TArrowMark& a, const TArrowMark& b) { return SameArrow(a, b, tol); }))
+        differing.push_back("arrows");
+      if (theirs.HasText != ours.HasText || (theirs.HasText && Dist(theirs.TextMiddle, ours.TextMiddle) > 0.25 * size + tol))
+        differing.push_back("text");
+      if (differing.empty()) {
+        ++f.Matching;
+        continue;
+      }
+      const std::string handle = HandleOf(dimension);
+      for (const std::string& piece : differing) {
+        ++f.Differing[piece];
+        if (const TAccepted* row = AcceptedFor(name, handle, piece)) {
+          ++f.Accepted[piece];
+          (void)row;
+        } else {
+          unaccepted.push_back(name + " " + handle + " " + KindName(kind) + ": " + piece);
+        }
+      }
+      if (std::getenv("QUORVEX_DIMBLOCK_DUMP")) {
+        const auto dump = [](const char* AWho, const TPieces& P) {
+          std::string s = std::string("  ") + AWho + ":";
+          char b[200];
+          for (const TSeg& l : P.Lines) std::snprintf(b, sizeof b, " L(%.4f,%.4f)-(%.4f,%.4f)", l.A.X, l.A.Y, l.B.X, l.B.Y), s += b;
+          for (const TArrowMark& a : P.Arrows) std::snprintf(b, sizeof b, " A(%.4f,%.4f)@%.1f", a.Tip.X, a.Tip.Y, a.Direction), s += b;
+          for (const TArcMark& a : P.Arcs) std::snprintf(b, sizeof b, " C(%.4f,%.4f)r%.4f %.2f..%.2f", a.Centre.X, a.Centre.Y, a.Radius, a.Start, a.End), s += b;
+          if (P.HasText) std::snprintf(b, sizeof b, " T(%.4f,%.4f)", P.TextMiddle.X, P.TextMiddle.Y), s += b;
+          return s + "\n";
+        };
+        details += dump("theirs", theirs) + dump("ours  ", ours);
+      }
+      char line[400];
+      std::snprintf(line, sizeof line, "%s %s %s flags %d: %s (lines %zu/%zu arrows %zu/%zu arcs %zu/%zu)\n",
+                    name.c_str(), handle.c_str(), KindName(kind), dimension->GetFlags(), differing[0].c_str(),
+                    theirs.Lines.size(), ours.Lines.size(), theirs.Arrows.size(), ours.Arrows.size(),
+                    theirs.Arcs.size(), ours.Arcs.size());
+      details += line;
+    }
+  }
+  int compared = 0;
+  for (const auto& [kind, f] : figures) {
+    compared += f.Compared;
+    std::printf("%-16s compared %4d, matching %4d", KindName(kind), f.Compared, f.Matching);
+    for (const auto& [piece, n] : f.Differing)
+      std::printf(", %s differ %d (accepted %d)", piece.c_str(), n, f.Accepted.count(piece) ? f.Accepted.at(piece) : 0);
+    std::printf("\n");
+  }
+  if (const char* path = std::getenv("QUORVEX_DIMBLOCK_DETAILS")) {
+    if (FILE* out = std::fopen(path, "w")) {
+      std::fputs(details.c_str(), out);
+      std::fclose(out);
+    }
+  }
+  EXPECT_GT(compared, 300);
+  EXPECT_TRUE(unaccepted.empty()) << unaccepted.size() << " differences without a stated reason, the first: "
+                                  << (unaccepted.empty() ? "" : unaccepted.front());
+}
