@@ -299,12 +299,16 @@ int ArrowKindOf(const TkvDXFDimension* D, int AWhich)
 
 double TGenerator::ArrowCut(int AWhich) const
 {
-  // Closed heads cover the end of the line: the line stops at their back.
+  // An arrow head covers the end of the line, or draws it itself: the line stops at the head's back. Ticks, the
+  // small marks, the integral and no head at all leave the line whole.
   switch (ArrowKindOf(D, AWhich)) {
-    case 0:
-    case 1:
-    case 2: return Asz;
-    default: return 0;
+    case 4:
+    case 5:
+    case 11:
+    case 13:
+    case 18:
+    case 20: return 0;
+    default: return Asz;
   }
 }
 
@@ -501,7 +505,8 @@ bool TGenerator::Linear()
   // The fit: text and arrows inside, text inside only, arrows inside only, neither.
   const double alongInside = piece.Empty ? 0 : 2 * HalfAlong(piece, TextAngle(lineAngle, Tih), a);
   const bool textFits = alongInside <= length;
-  const bool arrowsFit = 2 * Asz <= length;
+  // Two heads and a gap at each.
+  const bool arrowsFit = 2 * (Asz + Gap) <= length;
   bool arrowsInside = true, textInside = true;
   if (!UserText && !(textFits && alongInside + 2 * Asz <= length)) {
     if (Tix != 0 || textFits)
@@ -541,15 +546,15 @@ bool TGenerator::Linear()
     middle = MidPoint(e1, e2);
     if (beside) middle = Add(middle, Mul(side, lift));
   } else {
-    // Outside beyond the second extension line, past its arrow.
-    const double along = length + (arrowsInside ? 0 : Asz) + Asz + half;
+    // Outside beyond the second extension line, past its arrow (and the line beyond an arrow outside).
+    const double along = length + (arrowsInside ? Asz : 2 * Asz) + half - Gap;
     middle = Add(e1, Mul(a, along));
     if (beside) middle = Add(middle, Mul(side, lift));
   }
   if (!Finite(middle)) middle = MidPoint(e1, e2);
   // The dimension line reaches text standing beyond an extension line.
   const double t = Dot(Sub(middle, e1), a);
-  if (!piece.Empty && (t < 0 || t > length)) {
+  if (!piece.Empty && (t < 0 || t > length) && (beside || !UserText)) {
     if (beside) {
       lineFrom = std::min(lineFrom, t - half + Gap);
       lineTo = std::max(lineTo, t + half - Gap);
@@ -561,16 +566,16 @@ bool TGenerator::Linear()
   const bool breaks = !piece.Empty && !beside && std::fabs(Dot(Sub(middle, e1), Perp(a))) < piece.Height / 2 + Gap;
 
   const bool sd1 = D->GetDIMSD1(), sd2 = D->GetDIMSD2();
-  const double cut1 = arrowsInside && lineFrom >= 0 ? ArrowCut(1) : 0;
-  const double cut2 = arrowsInside && lineTo <= length ? ArrowCut(2) : 0;
-  const TFPoint from = Add(e1, Mul(a, lineFrom + cut1)), to = Add(e1, Mul(a, lineTo - cut2));
-  if (arrowsInside || textInside || UserText) {
-    if (lineTo - cut2 > lineFrom + cut1) AddBrokenLine(from, to, breaks, middle, half, !sd1, !sd2);
-  }
-  if (!arrowsInside) {
-    // Arrows outside: a short line beyond each arrow.
-    AddLine(Sub(e1, Mul(a, 2 * Asz)), Sub(e1, Mul(a, ArrowCut(1))), false, !sd1);
-    if (textInside || lineTo <= length) AddLine(Add(e2, Mul(a, ArrowCut(2))), Add(e2, Mul(a, 2 * Asz)), false, !sd2);
+  const double cut1 = ArrowCut(1), cut2 = ArrowCut(2);
+  if (arrowsInside) {
+    const double from = lineFrom < 0 ? lineFrom : cut1, to = lineTo > length ? lineTo : length - cut2;
+    if (to > from) AddBrokenLine(Add(e1, Mul(a, from)), Add(e1, Mul(a, to)), breaks, middle, half, !sd1, !sd2);
+  } else {
+    // Arrows outside, pointing in: beyond each head's back a line of one arrow size, or on to the text standing
+    // beyond that extension line.
+    const double from = std::min(lineFrom, -cut1 - Asz), to = std::max(lineTo, length + cut2 + Asz);
+    AddBrokenLine(Add(e1, Mul(a, from)), Sub(e1, Mul(a, cut1)), breaks, middle, half, !sd1, !sd1);
+    AddBrokenLine(Add(e1, Mul(a, length + cut2)), Add(e1, Mul(a, to)), breaks, middle, half, !sd2, !sd2);
   }
   AddArrow(e1, arrowsInside ? AngleOf(Mul(a, -1)) : AngleOf(a), 1, !sd1);
   AddArrow(e2, arrowsInside ? lineAngle : AngleOf(Mul(a, -1)), 2, !sd2);

@@ -24,24 +24,27 @@ double Sweep(double AFrom, double ATo)
 
 }  // namespace
 
-// Text beside a leader: the leader from the arrow tip towards the text, a landing line of one arrow size at the
-// text's height when the text stands horizontal, and the text a gap beyond the landing.
+// Text beside a leader: the leader from the arrow tip along the radius (towards the text's side), a landing line
+// at the text's height from where the leader meets it to a gap before the text when the text stands horizontal,
+// and the text.
 void TGenerator::LeaderText(const TFPoint& ATip, const TFPoint& ACentre, const TTextPiece& APiece,
                             const TFPoint& AMiddle)
 {
-  const double s = AMiddle.X >= ATip.X ? 1 : -1;
-  const double rotation = TextAngle(AngleOf(Sub(AMiddle, ATip)), Toh);
-  if (std::fabs(rotation) < 1e-9 || std::fabs(rotation - 360) < 1e-9) {
+  const TFPoint radial = Unit(Sub(ATip, ACentre), Unit(Sub(AMiddle, ATip), V2(1, 0)));
+  const TFPoint u = Dot(Sub(AMiddle, ATip), radial) >= 0 ? radial : Mul(radial, -1);
+  const bool outside = Len(Sub(AMiddle, ACentre)) > Len(Sub(ATip, ACentre));
+  const double rotation = TextAngle(AngleOf(u), outside ? Toh : Tih);
+  if (std::fabs(std::sin(DegreesToRadians(rotation))) < 1e-9 && std::fabs(u.Y) > 1e-9) {
+    const double s = AMiddle.X >= ATip.X ? 1 : -1;
     const TFPoint landingEnd = V2(AMiddle.X - s * (APiece.Width / 2 + Gap), AMiddle.Y);
-    const TFPoint knee = V2(landingEnd.X - s * Asz, AMiddle.Y);
-    const TFPoint u = Unit(Sub(knee, ATip), Unit(Sub(ATip, ACentre), V2(1, 0)));
+    TFPoint knee = Add(ATip, Mul(u, (AMiddle.Y - ATip.Y) / u.Y));
+    if ((landingEnd.X - knee.X) * s < 0) knee = landingEnd;
     AddLine(Add(ATip, Mul(u, ArrowCut(1))), knee, false);
     AddLine(knee, landingEnd, false);
     AddText(APiece, AMiddle, rotation);
     AddArrow(ATip, AngleOf(Mul(u, -1)), 1);
     return;
   }
-  const TFPoint u = Unit(Sub(AMiddle, ATip), V2(1, 0));
   const double reach = Dot(Sub(AMiddle, ATip), u) - HalfAlong(APiece, rotation, u);
   if (reach > ArrowCut(1)) AddLine(Add(ATip, Mul(u, ArrowCut(1))), Add(ATip, Mul(u, reach)), false);
   AddText(APiece, AMiddle, rotation);
@@ -69,10 +72,16 @@ bool TGenerator::Radial(bool ADiameter)
                  : Add(knee, Mul(d, Gap + piece.Width / 2));
   }
   const bool outside = Len(Sub(middle, centre)) > radius;
-  if (outside || radius <= Eps) {
+  const bool horizontal = std::fabs(std::sin(DegreesToRadians(TextAngle(AngleOf(d), outside ? Toh : Tih)))) < 1e-9;
+  if (outside || horizontal || radius <= Eps) {
     LeaderText(chord, centre, piece, middle);
-    if (ADiameter) {
-      // The far end: a centre line through the circle is not drawn; the other arrow stands at the far end inside.
+    // A centre mark of DIMCEN where the line stays outside the circle.
+    double scale = D->GetDimensionProperties()->GetScale();
+    if (!(scale > 0)) scale = 1;
+    const double mark = std::fabs(D->GetDimensionProperties()->GetSizeCenterMark()) * scale;
+    if (outside && mark > 0 && std::isfinite(mark)) {
+      AddLine(Sub(centre, V2(mark, 0)), Add(centre, V2(mark, 0)), false);
+      AddLine(Sub(centre, V2(0, mark)), Add(centre, V2(0, mark)), false);
     }
   } else {
     const double rotation = TextAngle(AngleOf(d), Tih);
@@ -133,9 +142,12 @@ void TGenerator::ArcWithText(const TFPoint& ACentre, double ARadius, double ASta
   } else if (Sweep(from, to) > 0 && sweep > 0) {
     AddArc(ACentre, ARadius, from, to);
   }
-  // The arrows: at the ends of the arc, pointing away from its inside (towards it when outside).
+  // The arrows: at the ends of the arc, pointing away from its inside (towards it when outside), along the chord
+  // from the head's back on the arc to its tip.
   const TFPoint tip1 = Add(ACentre, Mul(AtAngle(AStart), ARadius)), tip2 = Add(ACentre, Mul(AtAngle(AEnd), ARadius));
-  const TFPoint clockwise1 = Mul(Perp(AtAngle(AStart)), -1), counter2 = Perp(AtAngle(AEnd));
+  const double bend = RadiansToDegrees(std::min(1.0, Asz / (2 * ARadius)));
+  const double turn = arrowsInside ? bend : -bend;
+  const TFPoint clockwise1 = Mul(Perp(AtAngle(AStart + turn)), -1), counter2 = Perp(AtAngle(AEnd - turn));
   AddArrow(tip1, AngleOf(arrowsInside ? clockwise1 : Mul(clockwise1, -1)), 1);
   AddArrow(tip2, AngleOf(arrowsInside ? counter2 : Mul(counter2, -1)), 2);
   AddText(APiece, middle, rotation);

@@ -49,6 +49,7 @@ struct TPieces {
   std::vector<TArrowMark> Arrows;
   bool HasText = false;
   TFPoint TextMiddle{};
+  double TextReach = 0;  // half the diagonal of the text's box
 };
 
 double Dist(const TFPoint& A, const TFPoint& B) { return std::hypot(A.X - B.X, A.Y - B.Y); }
@@ -82,16 +83,31 @@ TPieces PiecesOf(const TkvDXFBlock* ABlock)
       const TFRect box = e->GetBox();
       if (!IsInvalidBox(box) && !pieces.HasText) {
         pieces.HasText = true;
+        // The middle the program placed: the point of a middle-centred text, else the middle of its box.
         pieces.TextMiddle = BoxMiddle(box);
+        if (const auto* mtext = dynamic_cast<const TkvDXFMText*>(e); mtext && mtext->GetAlign() == 5)
+          pieces.TextMiddle = mtext->GetPoint();
+        if (const auto* text = dynamic_cast<const TkvDXFText*>(e); text && text->GetHAlign() == 1 && text->GetVAlign() == 2)
+          pieces.TextMiddle = text->GetPoint1();
+        pieces.TextReach = std::hypot(box.Right - box.Left, box.Top - box.Bottom) / 2;
       }
     }
   }
   return pieces;
 }
 
-bool SameSeg(const TSeg& S, const TSeg& T, double ATol)
+// The tolerance of a point: ANear for a point of the line's break around the text (within AReach of the text's
+// middle), else ATol.
+struct TTolerance {
+  double Tol = 0, Near = 0, Reach = -1;
+  TFPoint Middle{};
+  double At(const TFPoint& P) const { return Dist(P, Middle) <= Reach ? std::max(Tol, Near) : Tol; }
+};
+
+bool SameSeg(const TSeg& S, const TSeg& T, const TTolerance& ATol)
 {
-  return (Dist(S.A, T.A) <= ATol && Dist(S.B, T.B) <= ATol) || (Dist(S.A, T.B) <= ATol && Dist(S.B, T.A) <= ATol);
+  const auto same = [&ATol](const TFPoint& P, const TFPoint& Q) { return Dist(P, Q) <= std::max(ATol.At(P), ATol.At(Q)); };
+  return (same(S.A, T.A) && same(S.B, T.B)) || (same(S.A, T.B) && same(S.B, T.A));
 }
 
 TFPoint ArcEnd(const TArcMark& A, double AAngle)
@@ -100,10 +116,11 @@ TFPoint ArcEnd(const TArcMark& A, double AAngle)
   return FPointXY(A.Centre.X + A.Radius * std::cos(r), A.Centre.Y + A.Radius * std::sin(r));
 }
 
-bool SameArc(const TArcMark& A, const TArcMark& B, double ATol)
+bool SameArc(const TArcMark& A, const TArcMark& B, const TTolerance& ATol)
 {
-  return Dist(A.Centre, B.Centre) <= ATol && std::fabs(A.Radius - B.Radius) <= ATol &&
-         Dist(ArcEnd(A, A.Start), ArcEnd(B, B.Start)) <= ATol && Dist(ArcEnd(A, A.End), ArcEnd(B, B.End)) <= ATol;
+  const auto same = [&ATol](const TFPoint& P, const TFPoint& Q) { return Dist(P, Q) <= std::max(ATol.At(P), ATol.At(Q)); };
+  return Dist(A.Centre, B.Centre) <= ATol.Tol && std::fabs(A.Radius - B.Radius) <= ATol.Tol &&
+         same(ArcEnd(A, A.Start), ArcEnd(B, B.Start)) && same(ArcEnd(A, A.End), ArcEnd(B, B.End));
 }
 
 bool SameArrow(const TArrowMark& A, const TArrowMark& B, double ATol)
@@ -157,7 +174,10 @@ const TAccepted* AcceptedFor(const std::string& AFile, const std::string& AHandl
 }
 
 struct TKindFigures {
-  int Compared = 0, Matching = 0;
+  int Compared = 0, Matching = 0, MatchingButFont = 0;
+  std::map<std::string, int> Font;  // pieces within the font tolerance
+  int FontDims = 0;
+  int Forced = 0;                    // a line between the arrows forced by DIMTOFL
   std::map<std::string, int> Differing;  // by piece
   std::map<std::string, int> Accepted;
 };
@@ -229,16 +249,49 @@ TEST(CorpusDimBlocks, OurBlocksDrawWhatTheAuthoringProgramsBlocksDraw)
       TKindFigures& f = figures[kind];
       ++f.Compared;
       std::vector<std::string> differing;
-      if (!SameSets(theirs.Lines, ours.Lines, [tol](const TSeg& a, const TSeg& b) { return SameSeg(a, b, tol); }))
-        differing.push_back("lines");
-      if (!SameSets(theirs.Arcs, ours.Arcs, [tol](const TArcMark& a, const TArcMark& b) { return SameArc(a, b, tol); }))
-        differing.push_back("arcs");
+      const TTolerance strict{tol, 0, -1, {}};
+      TTolerance nearText = strict;
+      if (theirs.HasText)
+        nearText = {tol, 0.5 * height + 0.2 * theirs.TextReach, theirs.TextReach + height + tol, theirs.TextMiddle};
+      const auto sameLines = [&](const TTolerance& T) {
+        return SameSets(theirs.Lines, ours.Lines, [&T](const TSeg& a, const TSeg& b) { return SameSeg(a, b, T); });
+      };
+      std::vector<std::string> font;  // differences that font metrics explain
+      bool forced = false;
+      if (!sameLines(strict) && !sameLines(nearText)) {
+        // A line from arrow tip to arrow tip between extension lines whose arrows stand outside: DIMTOFL, which the
+        // model does not hold.
+        const auto isForcedLine = [&](const TSeg& S) {
+          const auto tip = [&](const TFPoint& P) {
+            return std::any_of(theirs.Arrows.begin(), theirs.Arrows.end(), [&](const TArrowMark& A) { return Dist(A.Tip, P) <= tol; });
+          };
+          return tip(S.A) && tip(S.B);
+        };
+        TPieces without = theirs;
+        std::erase_if(without.Lines, isForcedLine);
+        if (without.Lines.size() < theirs.Lines.size() &&
+            SameSets(without.Lines, ours.Lines, [&](const TSeg& a, const TSeg& b) { return SameSeg(a, b, nearText); }))
+          forced = true;
+        else
+          differing.push_back("lines");
+      } else if (!sameLines(strict)) {
+        font.push_back("lines");
+      }
+      const auto sameArcs = [&](const TTolerance& T) {
+        return SameSets(theirs.Arcs, ours.Arcs, [&T](const TArcMark& a, const TArcMark& b) { return SameArc(a, b, T); });
+      };
+      if (!sameArcs(strict)) (sameArcs(nearText) ? font : differing).push_back("arcs");
       if (!SameSets(theirs.Arrows, ours.Arrows, [tol](const TArrowMark& a, const TArrowMark& b) { return SameArrow(a, b, tol); }))
         differing.push_back("arrows");
-      if (theirs.HasText != ours.HasText || (theirs.HasText && Dist(theirs.TextMiddle, ours.TextMiddle) > 0.25 * size + tol))
+      if (theirs.HasText != ours.HasText)
         differing.push_back("text");
+      else if (theirs.HasText && Dist(theirs.TextMiddle, ours.TextMiddle) > tol)
+        (Dist(theirs.TextMiddle, ours.TextMiddle) <= 0.5 * height + tol ? font : differing).push_back("text");
+      for (const std::string& piece : font) ++f.Font[piece];
+      if (forced) ++f.Forced;
+      if (!font.empty()) ++f.FontDims;
       if (differing.empty()) {
-        ++f.Matching;
+        ++(font.empty() && !forced ? f.Matching : f.MatchingButFont);
         continue;
       }
       const std::string handle = HandleOf(dimension);
@@ -274,7 +327,9 @@ TEST(CorpusDimBlocks, OurBlocksDrawWhatTheAuthoringProgramsBlocksDraw)
   int compared = 0;
   for (const auto& [kind, f] : figures) {
     compared += f.Compared;
-    std::printf("%-16s compared %4d, matching %4d", KindName(kind), f.Compared, f.Matching);
+    std::printf("%-16s compared %4d, matching %4d, matching within the stated reasons %4d (font %d, DIMTOFL %d)",
+                KindName(kind), f.Compared, f.Matching, f.MatchingButFont,
+                f.FontDims, f.Forced);
     for (const auto& [piece, n] : f.Differing)
       std::printf(", %s differ %d (accepted %d)", piece.c_str(), n, f.Accepted.count(piece) ? f.Accepted.at(piece) : 0);
     std::printf("\n");
