@@ -443,18 +443,11 @@ void TGenerator::AddBrokenLine(const TFPoint& P, const TFPoint& Q, bool ABreak, 
   const double length = Len(Sub(Q, P));
   const TFPoint u = Unit(Sub(Q, P), V2(1, 0));
   const double t = Dot(Sub(AMiddle, P), u);
-  if (ABreak && t - AHalf > 0 && t + AHalf < length) {
-    AddLine(P, Add(P, Mul(u, t - AHalf)), false, AVisibleFirst);
-    AddLine(Add(P, Mul(u, t + AHalf)), Q, false, AVisibleSecond);
-    return;
-  }
-  if (ABreak && t - AHalf <= 0 && t + AHalf >= length) return;  // the text covers the whole line
-  if (ABreak && t + AHalf >= length && t - AHalf > 0) {
-    AddLine(P, Add(P, Mul(u, t - AHalf)), false, AVisibleFirst);
-    return;
-  }
-  if (ABreak && t - AHalf <= 0 && t + AHalf < length && t + AHalf > 0) {
-    AddLine(Add(P, Mul(u, t + AHalf)), Q, false, AVisibleSecond);
+  const double lo = t - AHalf, hi = t + AHalf;
+  if (ABreak && hi > 0 && lo < length) {
+    // The pieces of the line outside the text's frame.
+    if (lo > 0) AddLine(P, Add(P, Mul(u, lo)), false, AVisibleFirst);
+    if (hi < length) AddLine(Add(P, Mul(u, hi)), Q, false, AVisibleSecond);
     return;
   }
   if (AVisibleFirst == AVisibleSecond) {
