@@ -233,24 +233,29 @@ bool TGenerator::Run()
 
 void TGenerator::TakeStyle()
 {
-  double scale = D->GetDimensionProperties()->GetScale();
+  // The variables as the dimension holds them: its own overrides, else its style's (an override set is not made for
+  // reading them).
+  S = D->GetDimensionPropertiesIfAny();
+  if (!S) S = dynamic_cast<TkvDXFDimensionStyle*>(D->GetStyle());
+  if (!S) S = D->GetDimensionProperties();
+  double scale = S->GetScale();
   if (!(scale > 0) || !std::isfinite(scale)) scale = 1;
   const auto sized = [scale](double AValue) { return std::isfinite(AValue) ? AValue * scale : 0.0; };
-  Asz = std::fabs(sized(D->GetArrowSize()));
-  Exo = sized(D->GetExtLineOffset());
-  Exe = sized(D->GetExtLineExt());
-  Gap = std::fabs(sized(D->GetTextOffset()));
+  Asz = std::fabs(sized(S->GetArrowSize()));
+  Exo = sized(S->GetExtLineOffset());
+  Exe = sized(S->GetExtLineExt());
+  Gap = std::fabs(sized(S->GetTextOffset()));
   double height = 0;
   // A text style of fixed height gives the height as it is; DIMTXT is scaled like every other size.
-  if (D->GetActualTextHeight(height))
+  if (S->GetActualTextHeight(height))
     TextH = sized(height);
   else
     TextH = std::isfinite(height) ? height : 0;
   if (!(TextH > 0)) TextH = sized(0.18);
-  Tad = static_cast<int>(D->GetTextPosVert());
-  Tih = D->GetDIMTIH() != 0;
-  Toh = D->GetDIMTOH() != 0;
-  Tix = D->GetForceText();
+  Tad = static_cast<int>(S->GetTextPosVert());
+  Tih = S->GetDIMTIH() != 0;
+  Toh = S->GetDIMTOH() != 0;
+  Tix = S->GetDIMTIX();
 }
 
 void TGenerator::AddLine(const TFPoint& P, const TFPoint& Q, bool AExtension, bool AVisible)
@@ -260,8 +265,8 @@ void TGenerator::AddLine(const TFPoint& P, const TFPoint& Q, bool AExtension, bo
   Doc->DoCreate(line.get());
   line->SetPoint(P);
   line->SetPoint1(Q);
-  line->SetColorCAD(AExtension ? D->GetDIMCLRE() : D->GetDIMCLRD());
-  line->SetLineWeight(AExtension ? D->GetDIMLWE() : D->GetDIMLWD());
+  line->SetColorCAD(AExtension ? S->GetDIMCLRE() : S->GetDIMCLRD());
+  line->SetLineWeight(AExtension ? S->GetDIMLWE() : S->GetDIMLWD());
   line->SetVisibility(AVisible);
   Doc->Loads(line.get());
   if (Block->AddEntity(line.get()) >= 0) line.release();
@@ -279,8 +284,8 @@ void TGenerator::AddArc(const TFPoint& ACentre, double ARadius, double AStart, d
   arc->SetRadius(ARadius);
   arc->SetStartAngle(std::fmod(AStart + 360.0, 360.0));
   arc->SetEndAngle(std::fmod(AEnd + 360.0, 360.0));
-  arc->SetColorCAD(D->GetDIMCLRD());
-  arc->SetLineWeight(D->GetDIMLWD());
+  arc->SetColorCAD(S->GetDIMCLRD());
+  arc->SetLineWeight(S->GetDIMLWD());
   arc->SetVisibility(AVisible);
   Doc->Loads(arc.get());
   if (Block->AddEntity(arc.get()) >= 0) arc.release();
@@ -289,11 +294,7 @@ void TGenerator::AddArc(const TFPoint& ACentre, double ARadius, double AStart, d
 namespace {
 
 // The arrow kind in effect for arrow 1 or 2, and its block: a user block of the style where the kind names none.
-int ArrowKindOf(const TkvDXFDimension* D, int AWhich)
-{
-  TkvDXFDimensionProperties* set = D->GetDimensionProperties();
-  return AWhich == 1 ? set->GetArrow1Kind() : set->GetArrow2Kind();
-}
+int ArrowKindOf(const TkvDXFDimensionStyle* S, int AWhich) { return AWhich == 1 ? S->GetArrow1Kind() : S->GetArrow2Kind(); }
 
 }  // namespace
 
@@ -301,7 +302,7 @@ double TGenerator::ArrowCut(int AWhich) const
 {
   // An arrow head covers the end of the line, or draws it itself: the line stops at the head's back. Ticks, the
   // small marks, the integral and no head at all leave the line whole.
-  switch (ArrowKindOf(D, AWhich)) {
+  switch (ArrowKindOf(S, AWhich)) {
     case 4:
     case 5:
     case 11:
@@ -315,10 +316,11 @@ double TGenerator::ArrowCut(int AWhich) const
 void TGenerator::AddArrow(const TFPoint& ATip, double ADirection, int AWhich, bool AVisible)
 {
   if (!Finite(ATip) || !std::isfinite(ADirection)) return;
-  TkvDXFDimensionProperties* set = D->GetDimensionProperties();
-  const int kind = ArrowKindOf(D, AWhich);
+  const int kind = ArrowKindOf(S, AWhich);
   TkvDXFBlock* block = nullptr;
-  if (kind == 19 || kind == 255) block = AWhich == 1 ? set->GetDimBlk1() : set->GetDimBlk2();
+  // A user block: the common one (DIMBLK) unless the arrows are set apart (DIMSAH).
+  if (kind == 19 || kind == 255)
+    block = !S->GetDIMSAH() ? S->GetDIMBLK() : AWhich == 1 ? S->GetDimBlk1() : S->GetDimBlk2();
   if (!block) {
     const int drawn = ArrowBlockName(kind).empty() ? 0 : kind;
     block = ArrowBlock(Doc, ArrowBlockName(drawn), drawn);
@@ -327,8 +329,8 @@ void TGenerator::AddArrow(const TFPoint& ATip, double ADirection, int AWhich, bo
   TObjectPtr<TkvDXFInsert> arrow(new TkvDXFInsert());
   Doc->DoCreate(arrow.get());
   arrow->SetBlock(block);
-  arrow->SetColorCAD(D->GetDIMCLRD());
-  arrow->SetLineWeight(D->GetDIMLWD());
+  arrow->SetColorCAD(S->GetDIMCLRD());
+  arrow->SetLineWeight(S->GetDIMLWD());
   arrow->SetPoint(ATip);
   arrow->SetVisibility(AVisible);
   double angle = std::fmod(ADirection, 360.0);
@@ -354,9 +356,9 @@ void TGenerator::AddDefinitionPoint(const TFPoint& P)
 
 UnicodeString TGenerator::LinearValue(double AValue) const
 {
-  double factor = D->GetMeasurementsScale();
+  double factor = S->GetDimLFac();
   if (!std::isfinite(factor) || factor == 0) factor = 1;
-  return DimMeasurementText(AValue * std::fabs(factor), D->GetPrecision());
+  return DimMeasurementText(AValue * std::fabs(factor), S->GetDIMDEC());
 }
 
 TTextPiece TGenerator::MeasureText(const UnicodeString& AMeasured)
@@ -376,7 +378,7 @@ TTextPiece TGenerator::MeasureText(const UnicodeString& AMeasured)
   Doc->DoCreate(probe.get());
   probe->SetText(text);
   probe->SetHeight(TextH);
-  probe->ApplyStyle(D->GetTextStyle());
+  probe->ApplyStyle(S->GetTextStyle());
   probe->SetHeight(TextH);
   probe->LoadedByConverter(Doc);
   const TFRect box = probe->GetBox();
@@ -399,9 +401,9 @@ void TGenerator::AddText(const TTextPiece& APiece, const TFPoint& AMiddle, doubl
   TObjectPtr<TkvDXFText> text(new TkvDXFText());
   Doc->DoCreate(text.get());
   text->SetText(APiece.Text);
-  text->SetColorCAD(D->GetDIMCLRT());
+  text->SetColorCAD(S->GetDIMCLRT());
   text->SetHeight(TextH);
-  text->ApplyStyle(D->GetTextStyle());
+  text->ApplyStyle(S->GetTextStyle());
   text->SetHeight(TextH);
   // Centred on its middle point, as the writers and other readers place a text of middle-centre alignment.
   text->SetHAlign(1);
@@ -487,8 +489,8 @@ bool TGenerator::Linear()
     if (l + Exe - Exo <= Eps) return;
     AddLine(Add(AOrigin, Mul(w, Exo)), Add(AEnd, Mul(w, Exe)), true);
   };
-  extension(p1, e1, D->GetDIMSE1());
-  extension(p2, e2, D->GetDIMSE2());
+  extension(p1, e1, S->GetDIMSE1());
+  extension(p2, e2, S->GetDIMSE2());
 
   const double length = Len(Sub(e2, e1));
   const TFPoint a = Unit(Sub(e2, e1), u);
@@ -558,7 +560,7 @@ bool TGenerator::Linear()
   }
   const bool breaks = !piece.Empty && !beside && std::fabs(Dot(Sub(middle, e1), Perp(a))) < piece.Height / 2 + Gap;
 
-  const bool sd1 = D->GetDIMSD1(), sd2 = D->GetDIMSD2();
+  const bool sd1 = S->GetDIMSD1(), sd2 = S->GetDIMSD2();
   const double cut1 = ArrowCut(1), cut2 = ArrowCut(2);
   if (arrowsInside) {
     const double from = lineFrom < 0 ? lineFrom : cut1, to = lineTo > length ? lineTo : length - cut2;

@@ -73,12 +73,13 @@ bool TGenerator::Radial(bool ADiameter)
   }
   const bool outside = Len(Sub(middle, centre)) > radius;
   const bool horizontal = std::fabs(std::sin(DegreesToRadians(TextAngle(AngleOf(d), outside ? Toh : Tih)))) < 1e-9;
-  if (outside || horizontal || radius <= Eps) {
+  // A radius with horizontal text inside draws a leader to it too; a diameter's line runs across.
+  if (outside || (horizontal && !ADiameter) || radius <= Eps) {
     LeaderText(chord, centre, piece, middle);
     // A centre mark of DIMCEN where the line stays outside the circle.
-    double scale = D->GetDimensionProperties()->GetScale();
+    double scale = S->GetScale();
     if (!(scale > 0)) scale = 1;
-    const double mark = std::fabs(D->GetDimensionProperties()->GetSizeCenterMark()) * scale;
+    const double mark = std::fabs(S->GetSizeCenterMark()) * scale;
     if (outside && mark > 0 && std::isfinite(mark)) {
       AddLine(Sub(centre, V2(mark, 0)), Add(centre, V2(mark, 0)), false);
       AddLine(Sub(centre, V2(0, mark)), Add(centre, V2(0, mark)), false);
@@ -238,8 +239,8 @@ bool TGenerator::Angular(bool AThreePoint)
     const TFPoint& p2 = firstIsStart ? second1 : first1;
     const TRayExtension x1 = RayExtension(centre, ray1, radius, p1, nullptr, Exo, Exe);
     const TRayExtension x2 = RayExtension(centre, ray2, radius, p2, nullptr, Exo, Exe);
-    if (x1.Draw && !D->GetDIMSE1()) AddLine(x1.From, x1.To, true);
-    if (x2.Draw && !D->GetDIMSE2()) AddLine(x2.From, x2.To, true);
+    if (x1.Draw && !S->GetDIMSE1()) AddLine(x1.From, x1.To, true);
+    if (x2.Draw && !S->GetDIMSE2()) AddLine(x2.From, x2.To, true);
   } else {
     // Each ray lies on one of the two lines: its extension line starts at that line's nearer end.
     const auto onLine = [&](const TFPoint& U, const TFPoint& A, const TFPoint& B) {
@@ -251,7 +252,7 @@ bool TGenerator::Angular(bool AThreePoint)
       const TFPoint& a = first ? first1 : second1;
       const TFPoint& b = first ? first2 : second2;
       const TRayExtension x = RayExtension(centre, u, radius, a, &b, Exo, Exe);
-      if (x.Draw && !(i == 0 ? D->GetDIMSE1() : D->GetDIMSE2())) AddLine(x.From, x.To, true);
+      if (x.Draw && !(i == 0 ? S->GetDIMSE1() : S->GetDIMSE2())) AddLine(x.From, x.To, true);
     }
   }
   const TTextPiece piece = MeasureText(DimMeasurementText(sweep, 0) + u"%%d");

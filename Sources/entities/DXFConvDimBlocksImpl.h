@@ -88,6 +88,8 @@ private:
   TkvDXFDimension* D;
   TkvDXFConverter* Doc;
   TkvDXFBlock* Block;
+  // Where the variables are read: the dimension's override set, or its style.
+  TkvDXFDimensionStyle* S = nullptr;
 
   // DIMSCALE applied: arrow size, extension offset and extension, gap, text height.
   double Asz = 0, Exo = 0, Exe = 0, Gap = 0, TextH = 0;
