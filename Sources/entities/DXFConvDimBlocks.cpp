@@ -502,8 +502,11 @@ bool TGenerator::Linear()
   const bool textFits = alongInside <= length;
   // Two heads and a gap at each.
   const bool arrowsFit = 2 * (Asz + Gap) <= length;
+  // Text beside the line (DIMTAD, text along the line) leaves the line's ends to the arrows.
+  const bool alongLine = std::fabs(std::sin(DegreesToRadians(TextAngle(lineAngle, Tih) - lineAngle))) < 1e-9;
+  const bool bothFit = Tad != 0 && alongLine ? textFits && arrowsFit : textFits && alongInside + 2 * Asz <= length;
   bool arrowsInside = true, textInside = true;
-  if (!UserText && !(textFits && alongInside + 2 * Asz <= length)) {
+  if (!UserText && !bothFit) {
     if (Tix != 0 || textFits)
       arrowsInside = alongInside + 2 * Asz <= length || (Tix != 0 && arrowsFit && !textFits);
     else if (arrowsFit)

@@ -124,7 +124,8 @@ void TGenerator::ArcWithText(const TFPoint& ACentre, double ARadius, double ASta
     middle = D->GetMiddlePoint();
   } else {
     middle = Add(ACentre, Mul(radial, ARadius));
-    if (beside) middle = Add(middle, Mul(radial, Gap + APiece.Height / 2));
+    // Above the arc as the text reads: towards the centre or away from it.
+    if (beside) middle = Add(middle, Mul(Perp(AtAngle(rotation)), Gap + APiece.Height / 2));
   }
   const double arrowLength = ARadius * DegreesToRadians(sweep);
   const bool arrowsInside = arrowLength >= 2 * Asz;

@@ -78,7 +78,18 @@ TPieces PiecesOf(const TkvDXFBlock* ABlock)
       pieces.Arcs.push_back({arc->GetPoint(), arc->GetRadius(), arc->GetStartAngle(), arc->GetEndAngle()});
     } else if (IsExactClass(e, TkvDXFInsert::StaticClass())) {
       const auto* insert = static_cast<TkvDXFInsert*>(e);
-      pieces.Arrows.push_back({insert->GetPoint(), insert->GetAngle()});
+      // A block of text in place (R12 files hold the text of later releases so): the text; else an arrow.
+      const TkvDXFBlock* inner = insert->GetBlock();
+      const TkvDXFText* text = nullptr;
+      for (int k = 0; inner && k < inner->GetCount() && !text; ++k) text = dynamic_cast<const TkvDXFText*>(inner->GetEntity(k));
+      if (text && !IsInvalidBox(insert->GetBox()) && !pieces.HasText) {
+        const TFRect box = insert->GetBox();
+        pieces.HasText = true;
+        pieces.TextMiddle = BoxMiddle(box);
+        pieces.TextReach = std::hypot(box.Right - box.Left, box.Top - box.Bottom) / 2;
+      } else if (!text) {
+        pieces.Arrows.push_back({insert->GetPoint(), insert->GetAngle()});
+      }
     } else if (IsExactClass(e, TkvDXFText::StaticClass()) || IsExactClass(e, TkvDXFMText::StaticClass())) {
       const TFRect box = e->GetBox();
       if (!IsInvalidBox(box) && !pieces.HasText) {
