@@ -417,6 +417,17 @@ void TGenerator::AddText(const TTextPiece& APiece, const TFPoint& AMiddle, doubl
   if (Block->AddEntity(text.get()) >= 0) text.release();
 }
 
+TFPoint TGenerator::UserMiddle(const TTextPiece& APiece, double ARotation) const
+{
+  // The middle point holds the text's attachment point (1 top left .. 9 bottom right; 5 its middle).
+  const TFPoint at = D->GetMiddlePoint();
+  const int attachment = D->GetAttachmentPoint();
+  if (attachment < 1 || attachment > 9 || attachment == 5 || APiece.Empty) return at;
+  const int column = (attachment - 1) % 3, row = (attachment - 1) / 3;
+  const TFPoint along = AtAngle(ARotation), up = Perp(along);
+  return Add(at, Add(Mul(along, (1 - column) * APiece.Width / 2), Mul(up, (row - 1) * APiece.Height / 2)));
+}
+
 double TGenerator::ReadingAngle(double ADegrees)
 {
   double a = std::fmod(ADegrees, 360.0);
@@ -516,10 +527,11 @@ bool TGenerator::Linear()
     if (Tix != 0) textInside = true;
   }
   if (UserText) {
-    const TFPoint m = D->GetMiddlePoint();
+    const TFPoint m = UserMiddle(piece, TextAngle(lineAngle, Tih));
     const double t = Dot(Sub(m, e1), a);
     textInside = t >= 0 && t <= length;
-    arrowsInside = arrowsFit;
+    // Text inside between the arrows, or the arrows outside; text outside leaves them the whole line.
+    arrowsInside = textInside ? bothFit : arrowsFit;
   }
   const bool horizontal = textInside ? Tih : Toh;
   const double rotation = TextAngle(lineAngle, horizontal);
@@ -539,7 +551,7 @@ bool TGenerator::Linear()
   TFPoint middle;
   double lineFrom = 0, lineTo = length;  // the dimension line along a from e1
   if (UserText) {
-    middle = D->GetMiddlePoint();
+    middle = UserMiddle(piece, rotation);
   } else if (textInside) {
     middle = MidPoint(e1, e2);
     if (beside) middle = Add(middle, Mul(side, lift));

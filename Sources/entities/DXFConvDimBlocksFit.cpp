@@ -63,7 +63,7 @@ bool TGenerator::Radial(bool ADiameter)
   const TFPoint d = Unit(Sub(chord, centre), V2(1, 0));
   const UnicodeString value = LinearValue(ADiameter ? 2 * radius : radius);
   const TTextPiece piece = MeasureText((ADiameter ? u"%%c" : u"R") + value);
-  TFPoint middle = D->GetMiddlePoint();
+  TFPoint middle = UserMiddle(piece, TextAngle(AngleOf(d), Toh));
   if (!UserText || !Finite(middle)) {
     // Beyond the arc point, past a leader of two arrow sizes.
     const TFPoint knee = Add(chord, Mul(d, 2 * Asz));
@@ -73,8 +73,9 @@ bool TGenerator::Radial(bool ADiameter)
   }
   const bool outside = Len(Sub(middle, centre)) > radius;
   const bool horizontal = std::fabs(std::sin(DegreesToRadians(TextAngle(AngleOf(d), outside ? Toh : Tih)))) < 1e-9;
-  // A radius with horizontal text inside draws a leader to it too; a diameter's line runs across.
-  if (outside || (horizontal && !ADiameter) || radius <= Eps) {
+  // Horizontal text inside draws a leader to it too, unless it runs along the line.
+  const bool acrossLine = horizontal && std::fabs(d.Y) > 1e-9;
+  if (outside || acrossLine || radius <= Eps) {
     LeaderText(chord, centre, piece, middle);
     // A centre mark of DIMCEN where the line stays outside the circle.
     double scale = S->GetScale();
@@ -121,7 +122,7 @@ void TGenerator::ArcWithText(const TFPoint& ACentre, double ARadius, double ASta
   const bool beside = Tad != 0 && std::fabs(std::sin(DegreesToRadians(rotation - AngleOf(tangent)))) < 1e-9;
   TFPoint middle;
   if (UserText && Finite(D->GetMiddlePoint())) {
-    middle = D->GetMiddlePoint();
+    middle = UserMiddle(APiece, rotation);
   } else {
     middle = Add(ACentre, Mul(radial, ARadius));
     // Above the arc as the text reads: towards the centre or away from it.
@@ -304,7 +305,7 @@ bool TGenerator::Ordinate()
     AddLine(knee, jogEnd, true);
     AddLine(jogEnd, lineEnd, true);
   }
-  TFPoint middle = UserText && Finite(D->GetMiddlePoint()) ? D->GetMiddlePoint() : Add(end, Mul(dir, Gap + half));
+  TFPoint middle = UserText && Finite(D->GetMiddlePoint()) ? UserMiddle(piece, rotation) : Add(end, Mul(dir, Gap + half));
   if (!UserText && beside) {
     TFPoint up = Perp(AtAngle(rotation));
     middle = Add(middle, Mul(up, Gap + piece.Height / 2));

@@ -62,6 +62,8 @@ private:
   TTextPiece MeasureText(const UnicodeString& AMeasured);
   UnicodeString LinearValue(double AValue) const;
   void AddText(const TTextPiece& APiece, const TFPoint& AMiddle, double ARotation);
+  // Where the user put the text: its middle, from the middle point and the attachment point it stands for.
+  TFPoint UserMiddle(const TTextPiece& APiece, double ARotation) const;
   // The text's reading rotation along a line at ADegrees: turned by half a turn so that it never reads downwards or
   // right to left.
   static double ReadingAngle(double ADegrees);
