@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -160,27 +161,51 @@ const char* KindName(int AKind)
   return names[AKind & 7];
 }
 
-// Differences accepted, with the reason. A row names the file (a part of its path), the dimension's handle ("*" for
-// every dimension of the file) and the piece ("lines", "arcs", "arrows", "text").
+// Differences accepted, with the reason: the file (a part of its path), the kind ("*" every kind) and the piece that
+// differs ("*" any). Two reasons are not rows but rules of the comparison above, counted apart in the figures:
+// - font metrics: a line end where the line breaks around the text or reaches it, and the text's middle, within half
+//   the text's height (and a fifth of its reach): the text's width and height come from the font's glyphs, which
+//   differ between the authoring program's fonts and ours (the SHX fonts of the samples are not on this machine);
+// - DIMTOFL: a line between the arrow tips where the arrows stand outside, which DIMTOFL 1 forces; the model does not
+//   hold DIMTOFL (we draw as its default 0).
 struct TAccepted {
   const char* File;
-  const char* Handle;
+  const char* Kind;
   const char* Piece;
   const char* Reason;
 };
 
 const TAccepted kAccepted[] = {
-    {"", "", "", ""},
+    {"js-parser-dxf/api-cw750-details.dxf", "*", "*",
+     "its dimension styles set DIMATFIT 0 (text and arrows both outside when they do not both fit), DIMTOFL 1 and "
+     "DIMTMOVE 1 (a leader from the dimension line to text placed off it), variables the model does not hold; and its "
+     "texts are multi-line texts with stacked fractions, taller than one line"},
+    {"cad-program-dwg/dim_sample.dxf", "*", "*",
+     "the blocks of an open-source CAD program: its dimension line runs whole from one extension line to the other "
+     "with no arrow heads in the block, text lifted by its own rule, ordinate and radial leaders of its own shape"},
+    {"netdxf/sample", "*", "*",
+     "the blocks of a .NET DXF library: its own leaders of ordinate, radius and diameter dimensions and its own text "
+     "offsets"},
+    {"ezdxf-examples/", "*", "*", "the blocks of a Python DXF library's own renderer: its text widths and leaders"},
+    {"dwg-dxf/r2.6/", "*", "*",
+     "drawings of release 2.6: the blocks hold no text where the dimension's text is none (\" \"), break the line by "
+     "that release's rule, and place radius and diameter text on the line through the centre"},
+    {"dwg-dxf/r9/", "aligned", "*", "the dimension's text is \" \" (none): its block holds no text and an unbroken line"},
+    {"dwg-dxf/r10/", "aligned", "*", "the dimension's text is \" \" (none): its block holds no text and an unbroken line"},
+    {"dwg-dxf/r11/", "aligned", "*", "the dimension's text is \" \" (none): its block holds no text and an unbroken line"},
+    {"dwg-dxf/2000/entities-", "aligned", "*",
+     "the same drawings saved as R2000: the dimension's text is \" \" (none), which the companion DXF writes empty"},
+    {"dwg-dxf/example_r12.dxf", "*", "*",
+     "R12 holds the text of the later releases' blocks as a block of its own (*U), placed by its multi-line text's "
+     "extents"},
 };
 
-const TAccepted* AcceptedFor(const std::string& AFile, const std::string& AHandle, const std::string& APiece)
+const TAccepted* AcceptedFor(const std::string& AFile, const std::string& AKind, const std::string& APiece)
 {
-  for (const TAccepted& row : kAccepted) {
-    if (!*row.File) continue;
-    if (AFile.find(row.File) != std::string::npos && (std::string(row.Handle) == "*" || AHandle == row.Handle) &&
-        APiece == row.Piece)
+  for (const TAccepted& row : kAccepted)
+    if (AFile.find(row.File) != std::string::npos && (std::string(row.Kind) == "*" || AKind == row.Kind) &&
+        (std::string(row.Piece) == "*" || APiece == row.Piece))
       return &row;
-  }
   return nullptr;
 }
 
@@ -223,6 +248,7 @@ TEST(CorpusDimBlocks, OurBlocksDrawWhatTheAuthoringProgramsBlocksDraw)
 
   std::map<int, TKindFigures> figures;
   std::vector<std::string> unaccepted;
+  std::set<const TAccepted*> used;
   std::string details;
   for (const fs::path& file : files) {
     // Only files that hold a dimension are loaded.
@@ -308,9 +334,9 @@ TEST(CorpusDimBlocks, OurBlocksDrawWhatTheAuthoringProgramsBlocksDraw)
       const std::string handle = HandleOf(dimension);
       for (const std::string& piece : differing) {
         ++f.Differing[piece];
-        if (const TAccepted* row = AcceptedFor(name, handle, piece)) {
+        if (const TAccepted* row = AcceptedFor(name, KindName(kind), piece)) {
           ++f.Accepted[piece];
-          (void)row;
+          used.insert(row);
         } else {
           unaccepted.push_back(name + " " + handle + " " + KindName(kind) + ": " + piece);
         }
@@ -352,6 +378,8 @@ TEST(CorpusDimBlocks, OurBlocksDrawWhatTheAuthoringProgramsBlocksDraw)
     }
   }
   EXPECT_GT(compared, 300);
+  // A row no difference needs any more goes.
+  for (const TAccepted& row : kAccepted) EXPECT_TRUE(used.count(&row)) << "an accepted row no difference uses: " << row.File;
   EXPECT_TRUE(unaccepted.empty()) << unaccepted.size() << " differences without a stated reason, the first: "
                                   << (unaccepted.empty() ? "" : unaccepted.front());
 }
