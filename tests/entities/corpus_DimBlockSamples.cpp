@@ -188,9 +188,11 @@ const TAccepted kAccepted[] = {
      "offsets"},
     {"ezdxf-examples/", "*", "*", "the blocks of a Python DXF library's own renderer: its text widths and leaders"},
     {"dwg-dxf/r2.6/", "*", "*",
-     "drawings of release 2.6: the blocks hold no text where the dimension's text is none (\" \"), break the line by "
-     "that release's rule, and place radius and diameter text on the line through the centre"},
-    {"dwg-dxf/r9/", "aligned", "*", "the dimension's text is \" \" (none): its block holds no text and an unbroken line"},
+     "drawings of release 2.6: the blocks hold no text where the dimension's text is none (\" \") yet break the line "
+     "for one, and place radius and diameter text on the line through the centre"},
+    {"dwg-dxf/r9/", "aligned", "*",
+     "the dimension's text is \" \" (none): its block holds no text yet breaks the line for one of that release's "
+     "width"},
     {"dwg-dxf/r10/", "aligned", "*", "the dimension's text is \" \" (none): its block holds no text and an unbroken line"},
     {"dwg-dxf/r11/", "aligned", "*", "the dimension's text is \" \" (none): its block holds no text and an unbroken line"},
     {"dwg-dxf/2000/entities-", "aligned", "*",
