@@ -2,12 +2,17 @@
 // after-load step gives it a block that draws it, and both writers write it with that block, at every version.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <fstream>
 #include <map>
+#include <sstream>
 #include <set>
 
 #include "DXFReaderTestSupport.h"
+#include "support/DrawingCompare.h"
+#include "support/TestSupport.h"
 #include "DXFTestSupport.h"
 #include "entities/DXFConvDimensions.h"
 
@@ -148,9 +153,44 @@ std::map<std::string, std::vector<std::array<double, 4>>> WrittenBlockLines(cons
 
 }  // namespace
 
+// The lines GDAL draws of a DXF file: "x1 y1 x2 y2" of every two-point line string; the file must also pass strict
+// ezdxf reading and audit. Empty (after a failure when tools are required) without python3 with ezdxf and GDAL.
+std::vector<std::array<double, 4>> GdalLines(const std::filesystem::path& AFile)
+{
+  std::vector<std::array<double, 4>> lines;
+  if (!qtest::PrerequisiteOrNote(
+          std::system("/usr/bin/python3 -c 'import ezdxf; from osgeo import ogr' > /dev/null 2>&1") == 0,
+          "python3 with ezdxf and GDAL (/usr/bin/python3)"))
+    return lines;
+  const char* script = R"py(
+import sys, ezdxf
+from osgeo import ogr
+doc = ezdxf.readfile(sys.argv[1])
+auditor = doc.audit()
+if auditor.has_errors or auditor.has_fixes:
+    sys.exit("audit: %d errors, %d fixes" % (len(auditor.errors), len(auditor.fixes)))
+source = ogr.Open(sys.argv[1])
+layer = source.GetLayer(0)
+for feature in layer:
+    g = feature.GetGeometryRef()
+    if g is not None and g.GetGeometryName() == "LINESTRING" and g.GetPointCount() == 2:
+        print("%.12g %.12g %.12g %.12g" % (g.GetX(0), g.GetY(0), g.GetX(1), g.GetY(1)))
+)py";
+  qtest::TempDir dir;
+  std::ofstream(dir / "lines.py") << script;
+  int status = -1;
+  const std::string output = qtest::RunProcess(
+      "/usr/bin/python3 " + qtest::ShellQuote((dir / "lines.py").string()) + " " + qtest::ShellQuote(AFile.string()), status);
+  EXPECT_EQ(status, 0) << output;
+  std::istringstream text(output);
+  for (std::array<double, 4> l{}; text >> l[0] >> l[1] >> l[2] >> l[3];) lines.push_back(l);
+  return lines;
+}
+
 // The linear dimensions drawn wrong before (no group 2, or a block the file lacks): their written blocks, at R12 and
 // R2000 and through DWG, hold the dimension line on the line through the definition point along the rotation, cut by
 // the arrow heads (0.18 by default) at both ends, and extension lines square to it; no line of another direction.
+// GDAL draws the same lines of the written files.
 TEST(DXFKeptDimensions, AMissingBlockIsWrittenAsTheDimensionDraws)
 {
   struct TLinearCase {
@@ -176,10 +216,24 @@ TEST(DXFKeptDimensions, AMissingBlockIsWrittenAsTheDimensionDraws)
     TkvCADImage* Picture;
     TkvDWGVersion Version;
   } routes[] = {{"R12 DXF", dxf.get(), acR12}, {"R2000 DXF", dxf.get(), acR2000}, {"DWG, then R2000 DXF", dwg.get(), acR2000}};
+  qtest::TempDir dir;
   for (const auto& route : routes) {
     SCOPED_TRACE(route.Route);
     const std::string written = dxftest::Write(*route.Picture, route.Version);
-    const auto blocks = WrittenBlockLines(written);
+    auto blocks = WrittenBlockLines(written);
+    // What GDAL draws of the file: the lines of every dimension's block, in one list.
+    const std::filesystem::path file = dir / "written.dxf";
+    std::ofstream(file, std::ios::binary) << written;
+    const std::vector<std::array<double, 4>> drawn = GdalLines(file);
+    const auto dimensionRecords = dxftest::Records(dxftest::Section(dxftest::Groups(written), "ENTITIES"), "DIMENSION");
+    if (!drawn.empty()) {
+      for (const auto& record : dimensionRecords)
+        for (const auto& l : blocks[dxftest::ValueOf(record, 2)])
+          EXPECT_TRUE(std::any_of(drawn.begin(), drawn.end(), [&l](const std::array<double, 4>& d) {
+            return std::fabs(d[0] - l[0]) < 1e-9 && std::fabs(d[1] - l[1]) < 1e-9 && std::fabs(d[2] - l[2]) < 1e-9 &&
+                   std::fabs(d[3] - l[3]) < 1e-9;
+          })) << "GDAL does not draw the block's line " << l[0] << " " << l[1] << " " << l[2] << " " << l[3];
+    }
     const auto dimensions = dxftest::Records(dxftest::Section(dxftest::Groups(written), "ENTITIES"), "DIMENSION");
     ASSERT_EQ(dimensions.size(), std::size(cases));
     for (size_t i = 0; i < dimensions.size(); ++i) {
