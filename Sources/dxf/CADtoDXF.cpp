@@ -191,6 +191,7 @@ void TkvCADtoDXF::ResetExportData()
   FBlockRecordsListExported.clear();
   FGivenHandles.clear();
   FDrawnFormBlocks.clear();
+  FUndefinedCodeValues = FUndefinedCodeExample = 0;
 }
 
 uint64_t TkvCADtoDXF::ObjectHandle(const TkvDXFEntity* AObject)
@@ -711,6 +712,9 @@ void TkvCADtoDXF::WriteBody(plat::TStream& AStream)
   else
     FreeImageDefs();
   WarnFitDataLeftOut(u"DXF before R2010");
+  if (FUndefinedCodeValues > 0)
+    AddWarning(IntToStr(FUndefinedCodeValues) + u" value(s) of extended data or XRECORDs under group codes DXF does not "
+               u"define (such as " + IntToStr(FUndefinedCodeExample) + u") were left out");
   WriteEOF(handSeedPos);
   Flush();
   stream.Close();

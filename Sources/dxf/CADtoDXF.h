@@ -401,6 +401,10 @@ protected:
   std::unordered_map<const TkvDXFEntity*, UnicodeString> FDrawnFormBlocks;
   // The STYLE entry WriteSymbolStyle wrote for the symbols of tolerances; empty when none.
   UnicodeString FSymbolStyleName;
+  // The values of extended data and XRECORDs this save left out for their group codes, which DXF does not define
+  // (WriteExtDataItems), and the code of the first.
+  int FUndefinedCodeValues = 0;
+  int FUndefinedCodeExample = 0;
   TBufferedStream* FStream = nullptr;
 
 private:

@@ -308,6 +308,12 @@ void TkvCADtoDXF::WriteExtDataItems(const TkvCADExtendedData& data, int AFrom, i
   // the braces, ...).
   for (int i = AFrom; i < ATo; ++i) {
     const int code = data.GetDataCode(i);
+    // A value under a code DXF does not define (a DWG's XRECORD may hold a 5005 text) is left out: every reader
+    // refuses the file there. The save's warning counts them.
+    if (code < GroupCodeFirst || code > GroupCodeLast) {
+      if (FUndefinedCodeValues++ == 0) FUndefinedCodeExample = code;
+      continue;
+    }
     if (code == 1001 && data.XDataBlockEnd(i) == i + 3 && roundTripMaterial(i + 1)) {
       i += 2;
       continue;
