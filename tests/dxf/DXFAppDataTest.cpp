@@ -230,15 +230,9 @@ void ExpectAppDataKept(const std::string& ADXF)
   EXPECT_EQ(EntriesOf(records.at(dictionary)).at("PROPS"), "201");
   EXPECT_EQ(owner("201"), dictionary);
 
-  qtest::TempDir dir;
-  const auto file = dir / "appdata.dxf";
-  std::ofstream(file, std::ios::binary) << ADXF;
   int status = -1;
-  const std::string tool = std::string(QUORVEX_SOURCE_DIR) + "/tests/tools/drawing_compare.py";
-  const std::string output =
-      qtest::RunProcess("/usr/bin/python3 " + qtest::ShellQuote(tool) + " audit " + qtest::ShellQuote(file.string()),
-                        status);
-  EXPECT_EQ(status, 0) << output;
+  const std::string audit = dxftest::StrictAudit(ADXF, status);
+  EXPECT_EQ(status, 0) << audit;
 }
 
 TObjectPtr<TkvDWGImage> ThroughDWG(TkvCADImage& APicture, std::vector<UnicodeString>* AWarnings = nullptr)

@@ -207,16 +207,10 @@ TEST(DXFKeptRecords, PaperBlocksWithoutALayoutAreGivenOne)
                    }});
   const bool ready = std::filesystem::exists("/usr/bin/python3");
   QV_SKIP_UNLESS(ready, "python3-ezdxf (/usr/bin/python3)");
-  qtest::TempDir dir;
   for (const TkvDWGVersion version : {acR2000, acR2013}) {
-    const std::filesystem::path file = dir / ("layouts_" + std::to_string(version) + ".dxf");
-    std::ofstream(file, std::ios::binary) << dxftest::Write(*read, version);
     int status = -1;
-    const std::string output = qtest::RunProcess(
-        "/usr/bin/python3 " + qtest::ShellQuote(std::string(QUORVEX_SOURCE_DIR) + "/tests/tools/drawing_compare.py") +
-            " audit " + qtest::ShellQuote(file.string()),
-        status);
-    EXPECT_EQ(status, 0) << output;
+    const std::string output = dxftest::StrictAudit(dxftest::Write(*read, version), status);
+    EXPECT_EQ(status, 0) << version << output;
   }
 }
 

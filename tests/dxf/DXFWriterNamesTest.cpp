@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
+#include <filesystem>
 #include <map>
 #include <regex>
 #include <set>
@@ -15,7 +15,6 @@
 #include "DXFWriterTestSupport.h"
 #include "foundation/kvFunctionText.h"
 #include "foundation/kvSysUtils.h"
-#include "support/DrawingCompare.h"
 #include "support/TestSupport.h"
 
 namespace dxfwriternamestest {
@@ -226,6 +225,7 @@ TObjectPtr<TkvCADImage> R12NamesDrawing()
 // without a warning, and passes ezdxf's strict read and audit.
 TEST(DXFWriterNames, R12NamesHoldWhatR12HoldsEveryReferenceFollowsAndTheChangeIsWarned)
 {
+  QV_SKIP_UNLESS(std::filesystem::exists("/usr/bin/python3"), "python3-ezdxf (/usr/bin/python3)");
   TObjectPtr<TkvCADImage> read = R12NamesDrawing();
   const std::regex valid("[A-Za-z0-9$_|-]{1,31}"), block("\\*?[A-Za-z0-9$_|-]{1,31}");
   struct Expected {
@@ -273,14 +273,9 @@ TEST(DXFWriterNames, R12NamesHoldWhatR12HoldsEveryReferenceFollowsAndTheChangeIs
 
     TObjectPtr<TkvCADdxfImage> back = dxfrtest::LoadDXF(written);
     EXPECT_EQ(dxfrtest::WarningsOf(*back), std::vector<std::string>{});
-    qtest::TempDir dir;
-    const auto file = dir / "names.dxf";
-    std::ofstream(file, std::ios::binary) << written;
     int status = -1;
-    const std::string tool = std::string(QUORVEX_SOURCE_DIR) + "/tests/tools/drawing_compare.py";
-    const std::string output = qtest::RunProcess(
-        "/usr/bin/python3 " + qtest::ShellQuote(tool) + " audit " + qtest::ShellQuote(file.string()), status);
-    EXPECT_EQ(status, 0) << output;
+    const std::string audit = dxftest::StrictAudit(written, status);
+    EXPECT_EQ(status, 0) << audit;
   }
   // From R13 names keep what those versions hold.
   const std::vector<TGroup> r2000 = dxftest::Groups(dxftest::Write(*read, acR2000));
