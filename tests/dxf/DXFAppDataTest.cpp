@@ -335,9 +335,9 @@ TEST(DXFAppData, WhatATargetCannotHoldIsLeftOutWithAWarning)
 }
 
 // A value under a group code DXF does not define is never written: a DWG's XRECORD may hold a text under 5005 (the
-// DWG reader keeps it, for a DWG written again), and extended data set in the model may hold one. Each DXF leaves
-// them out with one warning counting them, keeps the values beside them, and reads back in our reader without a
-// warning (R12 writes no XRECORDs: only the extended data's is counted there).
+// DWG reader keeps it, and a DWG written again holds it), and extended data set in the model may hold one. Each DXF
+// leaves them out with one warning counting them, keeps the values beside them, and reads back in our reader without
+// a warning (R12 writes no XRECORDs: only the extended data's is counted there).
 TEST(DXFAppData, AValueUnderACodeDXFDoesNotDefineIsLeftOutWithAWarning)
 {
   const auto text = [](qtest::DWGBitWriter& W, int16_t ACode, const char* AText) {
@@ -354,6 +354,22 @@ TEST(DXFAppData, AValueUnderACodeDXFDoesNotDefineIsLeftOutWithAWarning)
   const std::vector<uint8_t> bytes = drawing.Build();
   plat::TMemoryStream stream(bytes);
   picture->loadFromStream(stream);
+  const auto myData = [](TkvCADImage& APicture) {
+    const TkvDXFEntity* objects = APicture.GetConverter()->GetSection(csObjects);
+    const TkvDXFEntity* named = objects && objects->GetCount() > 0 ? objects->GetEntity(0) : nullptr;
+    const auto* record = named ? dynamic_cast<const TkvDXFXRecord*>(named->FindEntByName(u"MY_DATA")) : nullptr;
+    return record ? &record->GetData() : nullptr;
+  };
+  {
+    std::vector<UnicodeString> warnings;
+    TObjectPtr<TkvDWGImage> again = ThroughDWG(*picture, &warnings);
+    EXPECT_FALSE(HasWarning(warnings, "5005"));
+    const TkvCADExtendedData* data = myData(*again);
+    ASSERT_TRUE(data);
+    ASSERT_EQ(data->DataCount(), 3);
+    EXPECT_EQ(data->GetDataCode(1), 5005);
+    EXPECT_EQ(data->GetDataString(1), u"AecDb");
+  }
   auto* line = new TkvDXFLine();
   line->SetPoint1(TFPoint{1, 0, 0});
   TObjectPtr<TkvCADExtendedData> xdata(new TkvCADExtendedData());
@@ -386,14 +402,11 @@ TEST(DXFAppData, AValueUnderACodeDXFDoesNotDefineIsLeftOutWithAWarning)
     TObjectPtr<TkvCADdxfImage> back = dxfrtest::LoadDXF(written);
     EXPECT_EQ(dxfrtest::WarningsOf(*back), std::vector<std::string>{});
     if (c.Version < acR13) continue;
-    const TkvDXFEntity* objects = back->GetConverter()->GetSection(csObjects);
-    ASSERT_TRUE(objects && objects->GetCount() > 0);
-    const auto* record = dynamic_cast<const TkvDXFXRecord*>(objects->GetEntity(0)->FindEntByName(u"MY_DATA"));
-    ASSERT_TRUE(record);
-    const TkvCADExtendedData& data = record->GetData();
-    ASSERT_EQ(data.DataCount(), 2);
-    EXPECT_EQ(data.GetDataString(0), u"abc");
-    EXPECT_EQ(data.GetDataCode(1), 70);
+    const TkvCADExtendedData* data = myData(*back);
+    ASSERT_TRUE(data);
+    ASSERT_EQ(data->DataCount(), 2);
+    EXPECT_EQ(data->GetDataString(0), u"abc");
+    EXPECT_EQ(data->GetDataCode(1), 70);
   }
 }
 
