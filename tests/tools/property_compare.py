@@ -42,7 +42,8 @@ conditions separated by ";", all of which must hold:
   case          the values are equal but for upper and lower case
   r12name       the converted file's value is the reference's name as an R12 file holds it (drawing_compare.r12_name:
                 the characters an R12 name cannot hold as "_", at most 31 characters, "_2" ... added where another
-                name of its table took that), compared without case
+                name of its table took that), compared without case; a name by its table ("BLOCK_RECORD:A B") with
+                its table's name alike
   anonymous     both values name anonymous blocks ("*U12", "BLOCK_RECORD:*D3"), numbered by each writer anew
   below:AC10xx  the converted file's version is older than AC10xx
   from:AC10xx   the reference's version is AC10xx or newer
@@ -509,8 +510,14 @@ def condition_holds(c, a, b, ref_version, our_version, ref_file, key, unset=Fals
     if c == "anonymous":
         return a is not None and b is not None and is_anonymous(a) and is_anonymous(b)
     if c == "r12name":
-        return (a is not None and b is not None and text(a).upper() != text(b).upper() and
-                is_r12_form(text(a), text(b)))
+        if a is None or b is None or text(a).upper() == text(b).upper():
+            return False
+        if is_r12_form(text(a), text(b)):
+            return True
+        # A name by its table ("BLOCK_RECORD:some block"): the tables alike, the names compared.
+        a_kind, a_colon, a_name = text(a).partition(":")
+        b_kind, b_colon, b_name = text(b).partition(":")
+        return bool(a_colon and b_colon) and a_kind == b_kind and is_r12_form(a_name, b_name)
     if c.startswith("below:"):
         return our_version < c[6:]
     if c.startswith("from:"):
