@@ -284,7 +284,7 @@ void TkvCADtoDXF::WriteMTextAsTexts(TkvDXFEntity* AEntity)
     AddFloat(40, height);
     AddString(1, AText);
     AddFloat(50, angle);
-    if (style && !IsLinkObject(style)) AddString(7, MakeValidName(style->GetName()));
+    if (style && !IsLinkObject(style)) AddString(7, NameInFile(csStyles, style->GetName()));
     AddExtrusion(mtext->GetExtrusion());
   };
   const auto size = [this](std::u16string_view APiece) { return EncodedSize(APiece); };
@@ -354,7 +354,7 @@ void TkvCADtoDXF::AddMTextBody(const TkvDXFMText& AText, std::u16string_view AVa
   AddFloat(41, AText.GetRectWidth());
   if (FVersion >= acR2007) AddFloat(46, AText.GetDefinedHeight());
   if (const TkvDXFEntity* style = AText.GetStyle(); style && !IsLinkObject(style))
-    AddString(7, MakeValidName(style->GetName()));
+    AddString(7, NameInFile(csStyles, style->GetName()));
   AddInt(71, AText.GetAlign());
   AddInt(72, AText.GetDrawingDirection());
   if (IsTextPointSet(AText.GetPoint1())) AddPoint(11, AText.GetPoint1());
@@ -462,7 +462,7 @@ void TkvCADtoDXF::WriteViewport(TkvDXFEntity* AEntity)
     const TkvInt64List& frozen = viewport->FrozenLayers();
     for (int i = 0; i < frozen.Count(); ++i)
       if (const TkvDXFEntity* layer = GetConverter()->FindObjByHandle(static_cast<uint64_t>(frozen[i])))
-        AddString(1003, MakeValidName(layer->GetName()));
+        AddString(1003, NameInFile(csLayers, layer->GetName()));
     AddAscii(1002, "}");
     WriteExtDataItems(data, data.DataCount() - 1, data.DataCount());
     return;

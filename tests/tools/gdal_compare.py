@@ -37,8 +37,8 @@ several separated by "|"; WHEN is "any" or conditions separated by ";" (so no pa
   prefix        the converted file's text is the start of the reference's from its first line that holds text (that
                 line as written; empty only where no line holds text; GDAL keeps an MTEXT's column break "\\N" as
                 text, which holds none)
-  r12name       the converted file's value is the reference's with some characters as "_" (those an R12 name cannot
-                hold)
+  r12name       the converted file's value is the reference's name as an R12 file holds it (drawing_compare.r12_name,
+                with "_2" ... where another name took it), compared without case
   colour        the style strings are the same once their colours (c:) are left out
   noweight      the style strings are the same once the reference's pen width (w:) is left out
   generated     a feature matched by handle whose handle is above every handle under which both files hold
@@ -68,6 +68,7 @@ from osgeo import gdal, ogr
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from property_compare import read_table  # noqa: E402  (one reader of the accepted-row tables)
+from drawing_compare import is_r12_form  # noqa: E402  (the writer's rule of R12 names)
 
 gdal.UseExceptions()
 gdal.PushErrorHandler("CPLQuietErrorHandler")
@@ -202,7 +203,7 @@ def holds(condition, a, b, key, ref_file, texts, generated):
         rest = "\n".join(lines)
         return rest.startswith(str(b)) and (str(b) != "" or rest == "")
     if name == "r12name":
-        return len(str(a)) == len(str(b)) and all(x == y or y == "_" for x, y in zip(str(a), str(b)))
+        return str(a).upper() != str(b).upper() and is_r12_form(str(a), str(b))
     if name == "colour":
         return re.sub(r"c:#[0-9a-fA-F]+", "", str(a)) == re.sub(r"c:#[0-9a-fA-F]+", "", str(b))
     if name == "noweight":
@@ -347,7 +348,8 @@ def selftest():
              ("prefix", "Line 1", "", False), ("prefix", "\nLine 2", "Line 2", True),
              ("prefix", "\nLine 2", "", False), ("prefix", "\n", "", True), ("prefix", "\\N", "", True),
              ("prefix", "\\N\nLine 3\\N\nLine 4", "Line 3", True), ("r12name", "A B", "A_B", True),
-             ("r12name", "A B", "AXB", False), ("noweight", "PEN(c:#000000,w:0.05g)", "PEN(c:#000000)", True),
+             ("r12name", "A B", "AXB", False), ("r12name", "3/2 Valve", "3_2_VALVE_2", True),
+             ("r12name", "L" * 40, "L" * 31, True), ("r12name", "AB", "AB_2", False), ("noweight", "PEN(c:#000000,w:0.05g)", "PEN(c:#000000)", True),
              ("colour", "PEN(c:#f26722)", "PEN(c:#ff7f00)", True), ("colour", "PEN(c:#f26722)", "BRUSH(fc:#f)", False)]
     wrong = [c for c in cases if holds(c[0], c[1], c[2], "1", "x.dxf", [], False) != c[3]]
     ok = ok and not wrong
