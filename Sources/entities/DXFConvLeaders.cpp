@@ -95,6 +95,14 @@ void TkvDXFLeader::Loaded(TkvDXFConverter* AConverter)
   BuildArrow(AConverter, direction);
 }
 
+void TkvDXFLeader::CalcPolyPoints()
+{
+  TkvDXFSpline::CalcPolyPoints();
+  if (!FIsSpline || ControlCount() <= 3 || FPolyPoints.Count() == 0) return;
+  const TFPoint tip = GetControlPoint(0);
+  if (!IsEqualPoints(FPolyPoints[0], tip)) FPolyPoints.Insert(0, tip);
+}
+
 void TkvDXFLeader::BuildArrow(TkvDXFConverter* AConverter, int AIndex)
 {
   if (!FInsert) return;

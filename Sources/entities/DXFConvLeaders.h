@@ -43,6 +43,9 @@ public:
   int DoIterate(TkvDXFConverter* AConverter, TkvCADEntityProc AProc, TkvCADEntityProc AFinishProc) override;
   // See the top of the file and the source.
   void Loaded(TkvDXFConverter* AConverter) override;
+  // The spline's points; a spline path of more than three control points then starts at the arrow tip, which its
+  // knots leave before the curve's start (knot 3): the path joins the tip to the curve.
+  void CalcPolyPoints() override;
   // The spline's links, the override set's, then a placeholder style in the DIMSTYLE table.
   void ResolveLinks(TkvDXFConverter* AConverter) override;
   // The leader's and the arrow insert's.
