@@ -898,12 +898,12 @@ void TkvCADtoDWG::WriteDWGLeader(TkvDXFEntity* AEntity, const TkvDirectExportDat
   if (vertices.empty()) ABits.Write3BD(TFPoint{});
   ABits.Write3BD(vertices.empty() ? TFPoint{} : vertices.front());  // end-point projection
   ABits.Write3BD(leader->GetExtrusion());
-  ABits.Write3BD(TFPoint{1, 0, 0});  // x direction
+  ABits.Write3BD(leader->GetHorizontalDirection());  // x direction
   ABits.Write3BD(TFPoint{});         // offset to block insertion
   ABits.Write3BD(TFPoint{});         // offset to annotation
   ABits.WriteBD(leader->GetTextAnnotationHeight());
   ABits.WriteBD(leader->GetTextAnnotationWidth());
-  ABits.WriteBit(false);             // hook line on the X direction
+  ABits.WriteBit(leader->GetHookDirection() == 1);  // hook line along the X direction
   ABits.WriteBit(leader->GetArrowhead());
   ABits.WriteBS(8);
   ABits.WriteBit(leader->GetHookLine());

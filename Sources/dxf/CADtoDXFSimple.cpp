@@ -406,7 +406,7 @@ void TkvCADtoDXF::WriteLeader(TkvDXFEntity* AEntity)
   const uint64_t annotation = LeaderAnnotationHandle(*leader);
   const int32_t annotationType = annotation != 0 ? leader->GetAnnotationType() : 3;
   AddInt(73, annotationType);
-  AddInt(74, 0);
+  AddInt(74, leader->GetHookDirection());
   // The hook line, as the release's own files give it: only when the path ends in one.
   if (leader->GetHookLine()) AddInt(75, 1);
   // The text annotation's size, for a leader with an annotation (as the release's own files do).
@@ -424,6 +424,8 @@ void TkvCADtoDXF::WriteLeader(TkvDXFEntity* AEntity)
     AddPoint(10, TFPoint{});
   }
   AddHandleValue(340, annotation);
+  // The horizontal direction the hook direction refers to, where it is not the X axis (the readers' default).
+  if (leader->GetHorizontalDirection() != TFPoint{1, 0, 0}) AddPoint(211, leader->GetHorizontalDirection());
   WriteExtData(leader);
 }
 

@@ -176,6 +176,8 @@ void TkvDXFLeader::AssignEntity(const TkvDXFEntity* ASource)
   FTextAnnotationHeight = source->FTextAnnotationHeight;
   FTextAnnotationWidth = source->FTextAnnotationWidth;
   FHookLine = source->FHookLine;
+  FHookDirection = source->FHookDirection;
+  FHorizontalDirection = source->FHorizontalDirection;
   FHooklessControls = source->FHooklessControls;
   FHasHook = source->FHasHook;
   FRefs.CopyProperties(source->FRefs, FConverter);
