@@ -66,6 +66,19 @@ TFPoint CurveAt(const std::vector<TFPoint>& AControls, const std::vector<double>
   return p;
 }
 
+// The drawing written as DXF of that version, which the writer warns nothing of; ASpline gets its one SPLINE record
+// (empty when it has another count).
+std::string WrittenWithoutWarning(TkvCADImage& APicture, TkvDWGVersion AVersion, std::vector<dxftest::TGroup>& ASpline)
+{
+  std::vector<std::string> warnings;
+  std::string written = dxftest::Write(APicture, AVersion, &warnings);
+  EXPECT_TRUE(warnings.empty()) << warnings.front();
+  const auto records = dxftest::Records(dxftest::Groups(written), "SPLINE");
+  EXPECT_EQ(records.size(), 1u);
+  ASpline = records.size() == 1 ? records[0] : std::vector<dxftest::TGroup>{};
+  return written;
+}
+
 // The model-space entity of that handle; nil when none.
 TkvDXFEntity* EntityOf(TkvCADImage& APicture, uint64_t AHandle)
 {
@@ -363,12 +376,9 @@ TEST(DXFKeptCurves, SplinesOfEveryDegreeKeepTheirControlPointsKnotsAndWeights)
     check(*read);
     for (const TkvDWGVersion version : {acR13, acR2000, acR2007, acR2013}) {
       SCOPED_TRACE(UnicodeToUtf8(DWGVersionString(version)));
-      std::vector<std::string> warnings;
-      const std::string written = dxftest::Write(*read, version, &warnings);
-      EXPECT_TRUE(warnings.empty()) << warnings.front();
-      const auto records = dxftest::Records(dxftest::Groups(written), "SPLINE");
-      ASSERT_EQ(records.size(), 1u);
-      EXPECT_FALSE(dxftest::HasCode(records[0], 11));
+      std::vector<dxftest::TGroup> spline;
+      const std::string written = WrittenWithoutWarning(*read, version, spline);
+      EXPECT_FALSE(dxftest::HasCode(spline, 11));
       check(*dxfrtest::LoadDXF(written));
     }
     // Through DWG, and that drawing written as DXF again.
@@ -404,14 +414,11 @@ TEST(DXFKeptCurves, ASplineOfFitPointsAloneOfAnyDegreeIsWrittenWithTheFrameOfIts
     ASSERT_TRUE(source);
     for (const TkvDWGVersion version : {acR2000, acR2013}) {
       SCOPED_TRACE(UnicodeToUtf8(DWGVersionString(version)));
-      std::vector<std::string> warnings;
-      const std::string written = dxftest::Write(*read, version, &warnings);
-      EXPECT_TRUE(warnings.empty()) << warnings.front();
-      const auto records = dxftest::Records(dxftest::Groups(written), "SPLINE");
-      ASSERT_EQ(records.size(), 1u);
-      EXPECT_EQ(dxftest::ValueOf(records[0], 71), std::to_string(c.Degree));
-      EXPECT_EQ(dxftest::ValueOf(records[0], 73), std::to_string(c.Controls));
-      EXPECT_EQ(dxftest::ValueOf(records[0], 72), std::to_string(c.Controls + c.Degree + 1));
+      std::vector<dxftest::TGroup> record;
+      const std::string written = WrittenWithoutWarning(*read, version, record);
+      EXPECT_EQ(dxftest::ValueOf(record, 71), std::to_string(c.Degree));
+      EXPECT_EQ(dxftest::ValueOf(record, 73), std::to_string(c.Controls));
+      EXPECT_EQ(dxftest::ValueOf(record, 72), std::to_string(c.Controls + c.Degree + 1));
       TObjectPtr<TkvCADdxfImage> back = dxfrtest::LoadDXF(written);
       const auto* s = EntityAs<TkvDXFSpline>(EntityOf(*back, 0xE1));
       ASSERT_TRUE(s);
