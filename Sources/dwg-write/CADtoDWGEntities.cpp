@@ -12,8 +12,9 @@
 //   as 20.
 // - A SPLINE goes out by its fit points when they define its curve as R2000 readers build it (chord-length knots: its
 //   flags say so, or its control points are the ones the fit points give) or when its knots do not number
-//   controls + degree + 1; otherwise by its control points (periodic is flag 2 of the spline), and fit points it had
-//   are reported left out. A spline with neither goes out by its computed points.
+//   controls + degree + 1 (its control points are then reported left out); otherwise by its control points
+//   (periodic is flag 2 of the spline), and fit points it had are reported left out. A spline with neither goes out
+//   by its computed points.
 // - An ELLIPSE's major axis is the vector from the centre, its start and end are parameters.
 // - A VIEWPORT's UCS origin is (0, 0, 0).
 // - The points of circles and arcs are written in the coordinates of their normal (the model keeps them in world
@@ -797,13 +798,13 @@ void TkvCADtoDWG::WriteDWGEllipse(TkvDXFEntity* AEntity, const TkvDirectExportDa
 
 namespace {
 
-// Whether the control points and knots of a spline are those its fit points give with chord-length knots (the knots
-// up to their scale), within 1e-8 of the control points' size.
+// Whether the control points and knots of a spline are those its fit points give with chord-length parameters (the
+// knots up to their scale), within 1e-8 of the control points' size.
 bool ControlsComeFromFitPoints(const TkvDXFSpline& ASpline)
 {
   std::vector<double> knots;
   std::vector<TFPoint> controls;
-  if (!ASpline.CubicThroughFitPoints(skpChord, knots, controls)) return false;
+  if (!ASpline.ThroughFitPoints(skpChord, knots, controls)) return false;
   if (static_cast<int>(controls.size()) != ASpline.ControlCount() ||
       static_cast<int>(knots.size()) != ASpline.KnotCount())
     return false;
@@ -838,6 +839,10 @@ void TkvCADtoDWG::WriteDWGSpline(TkvDXFEntity* AEntity, const TkvDirectExportDat
                         (SplineFlagByFitPoints | SplineFlagChordKnots);
   const bool byFit = spline->FitCount() > 1 && (!validFrame || chordFit || ControlsComeFromFitPoints(*spline));
   const bool byControls = validFrame && !byFit;
+  if (!validFrame && controls > 0)
+    AddWarning(u"SPLINE " + IntToHex(AEntity->GetHandle(), 1) + u" holds " + IntToStr(knots) + u" knots for " +
+               IntToStr(controls) + u" control points of degree " + IntToStr(degree) + u": it was written by " +
+               (spline->FitCount() > 1 ? u"its fit points" : u"points along the curve it draws"));
   if (byControls && spline->FitCount() > 0)
     AddWarning(u"SPLINE " + IntToHex(AEntity->GetHandle(), 1) +
                u" was written by its control points without its fit points: an R2000 spline holds one or the other");
@@ -893,12 +898,12 @@ void TkvCADtoDWG::WriteDWGLeader(TkvDXFEntity* AEntity, const TkvDirectExportDat
   if (vertices.empty()) ABits.Write3BD(TFPoint{});
   ABits.Write3BD(vertices.empty() ? TFPoint{} : vertices.front());  // end-point projection
   ABits.Write3BD(leader->GetExtrusion());
-  ABits.Write3BD(TFPoint{1, 0, 0});  // x direction
+  ABits.Write3BD(leader->GetHorizontalDirection());  // x direction
   ABits.Write3BD(TFPoint{});         // offset to block insertion
   ABits.Write3BD(TFPoint{});         // offset to annotation
   ABits.WriteBD(leader->GetTextAnnotationHeight());
   ABits.WriteBD(leader->GetTextAnnotationWidth());
-  ABits.WriteBit(false);             // hook line on the X direction
+  ABits.WriteBit(leader->GetHookDirection() == 1);  // hook line along the X direction
   ABits.WriteBit(leader->GetArrowhead());
   ABits.WriteBS(8);
   ABits.WriteBit(leader->GetHookLine());

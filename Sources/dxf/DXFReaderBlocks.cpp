@@ -468,6 +468,8 @@ void TdxfLeader::Apply(TdxfReader& AReader)
   }
   leader->SetIsSpline(FInts[72 - 60] == 1);
   leader->SetHookLine(FHookline != 0);
+  leader->SetHookDirection(FHooklineDirectional);
+  leader->SetHorizontalDirection(FHooklineVector);
   leader->SetAnnotationType(FAnnotationType);
   leader->SetAnnotationHandle(FHRefAsAnnotation);
   if (FTextAnnotationHeightRead) leader->SetTextAnnotationHeight(FTextAnnotationHeight);

@@ -326,6 +326,60 @@ TEST(DXFKeptRecords, LeadersDimensionsAndTheOrderOfModelSpace)
   EXPECT_EQ(dxftest::ValueOf(leaders[1], 75), "<none>");
 }
 
+TEST(DXFKeptRecords, ALeaderKeepsTheSideItsHookGoesTo)
+{
+  // The hook direction (74: along the horizontal direction or against it) and that direction (211) as each leader
+  // gives them, on every route and in what the writers write: both were once written 0 and left out, and readers
+  // then drew the hook away from the annotation.
+  struct Case {
+    const char* Handle;
+    int HookDirection;
+    TFPoint Horizontal;
+  };
+  const Case cases[] = {{"A1", 1, {1, 0, 0}}, {"A2", 0, {1, 0, 0}}, {"A3", 0, {0, 1, 0}}, {"A4", 1, {-1, 0, 0}}};
+  TGroups entities;
+  for (const Case& c : cases) {
+    TGroups leader = EntityOf("LEADER", c.Handle,
+                              {{100, "AcDbLeader"}, {3, "Standard"}, {71, "1"}, {72, "0"}, {73, "3"},
+                               {74, std::to_string(c.HookDirection)}, {75, "1"}, {76, "3"}, {10, "0"}, {20, "0"},
+                               {30, "0"}, {10, "2"}, {20, "2"}, {30, "0"}, {10, "3"}, {20, "2"}, {30, "0"}});
+    if (c.Horizontal != TFPoint{1, 0, 0})
+      leader = Concat({leader, {{211, std::to_string(c.Horizontal.X)}, {221, std::to_string(c.Horizontal.Y)},
+                                {231, "0"}}});
+    entities = Concat({entities, leader});
+  }
+  const std::string dxf = FileOf({Section("HEADER", {{9, "$ACADVER"}, {1, "AC1015"}, {9, "$HANDSEED"}, {5, "FFFF"}}),
+                                  Section("ENTITIES", entities)});
+  CheckEveryRoute({"hook directions", dxf, [&](TkvCADImage& APicture) {
+                     for (const Case& c : cases) {
+                       SCOPED_TRACE(c.Handle);
+                       const auto* leader =
+                           EntityAs<TkvDXFLeader>(ModelEntity(APicture, std::stoull(c.Handle, nullptr, 16)));
+                       ASSERT_TRUE(leader);
+                       EXPECT_EQ(leader->GetHookDirection(), c.HookDirection);
+                       EXPECT_EQ(leader->GetHorizontalDirection(), c.Horizontal);
+                     }
+                   }});
+  // The groups written, from the DXF read and from the drawing through DWG.
+  TObjectPtr<TkvCADImage> read(dxfrtest::LoadDXF(dxf).release());
+  TObjectPtr<TkvCADImage> dwg = dxftest::ThroughDWG(*read);
+  for (TkvCADImage* picture : {read.get(), dwg.get()})
+    for (const TkvDWGVersion version : {acR2000, acR2013}) {
+      const auto leaders = dxftest::Records(dxftest::Groups(dxftest::Write(*picture, version)), "LEADER");
+      ASSERT_EQ(leaders.size(), std::size(cases));
+      for (size_t i = 0; i < leaders.size(); ++i) {
+        SCOPED_TRACE(cases[i].Handle);
+        EXPECT_EQ(dxftest::ValueOf(leaders[i], 74), std::to_string(cases[i].HookDirection));
+        if (cases[i].Horizontal == TFPoint{1, 0, 0}) {
+          EXPECT_FALSE(dxftest::HasCode(leaders[i], 211));
+        } else {
+          EXPECT_DOUBLE_EQ(std::stod(dxftest::ValueOf(leaders[i], 211)), cases[i].Horizontal.X);
+          EXPECT_DOUBLE_EQ(std::stod(dxftest::ValueOf(leaders[i], 221)), cases[i].Horizontal.Y);
+        }
+      }
+    }
+}
+
 TEST(DXFKeptRecords, ABlockKeepsItsUniformScalingWhereTheVersionHoldsIt)
 {
   // R2013 drawing: the block record of PART says its inserts scale it uniformly (281 = 1). R2007 and later DXF keep

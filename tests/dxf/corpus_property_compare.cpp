@@ -254,7 +254,6 @@ const std::vector<TAcceptedDifference> kByDesign = {
     {"*", "HATCH", "seeds*", "any", "the model holds no seed points of a hatch: the writers write none"},
     {"*", "HATCH", "gradient", "absent", "the model holds a gradient only as the fill: the unused gradient a solid fill carries (450 0) is not kept"},
     {"*", "HATCH", "associative", "ref:1;ours:0", "a hatch is written associative only where the boundary objects it follows are written (the file names objects it does not hold)"},
-    {"*", "LEADER", "hookline_direction", "any", "the model holds no hook line direction (74): the readers add the hook to the leader's path"},
     {"*", "LEADER", "block_color", "any", "the model holds no colour override of a leader's block annotation (77)"},
     {"*", "LEADER", "leader_offset_annotation_placement", "any", "the model holds no offset of the annotation from the leader's end (213)"},
     {"DWG>DXF", "LEADER", "text_height", "from:AC1024", "R2010 and later DWG hold no text height and width of a leader's annotation: the reader keeps the defaults"},
