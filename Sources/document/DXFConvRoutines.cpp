@@ -173,8 +173,11 @@ std::vector<UnicodeString> RepairTableEntryNames(TkvDXFConverter& ADocument)
       const UnicodeString read = entry->GetName();
       UnicodeString name = read;
       const bool controls = ReplaceNameControlCharacters(name);
-      const bool shapeFile = t.Section == csStyles && (entry->GetFlags() & StyleFlagShapeFile) != 0;
-      if (!controls && (!read.empty() || shapeFile)) continue;
+      // A text style of a shape file has no name; nor need a block have one (the writers give each unnamed block a
+      // number of its own).
+      const bool mayBeUnnamed =
+          t.Section == csBlocks || (t.Section == csStyles && (entry->GetFlags() & StyleFlagShapeFile) != 0);
+      if (!controls && (!read.empty() || mayBeUnnamed)) continue;
       const auto taken = [table, entry](const UnicodeString& AName) {
         const TkvDXFEntity* bearer = table->FindEntByName(AName);
         return bearer && bearer != entry;
