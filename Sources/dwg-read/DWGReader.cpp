@@ -400,7 +400,10 @@ std::vector<uint64_t> TdwgReader::HandlesOfType(int AType) const
 
 void TdwgReader::LeaveOutObject(const Exception& AError, uint64_t AHandle, int AStoredType)
 {
-  if (++FLeftOutObjects > DwgLeftOutObjectsNamed) return;
+  if (++FLeftOutObjects > DwgLeftOutObjectsNamed) {
+    ++FLeftOutUnnamed[ObjectKindName(AStoredType)];
+    return;
+  }
   UnicodeString reason = AError.Message();
   while (!reason.empty() && (reason.back() == u'.' || reason.back() == u'!')) reason.pop_back();
   FLoadWarnings.push_back(u"the " + ObjectKindName(AStoredType) + u" with handle " + IntToHex(AHandle, 1) +
@@ -417,9 +420,13 @@ void TdwgReader::NoteInsertWithoutBlock(uint64_t AInsert, uint64_t ARecord)
 
 void TdwgReader::WarnOfLeftOutObjects()
 {
-  if (FLeftOutObjects > DwgLeftOutObjectsNamed)
+  if (FLeftOutObjects > DwgLeftOutObjectsNamed) {
+    UnicodeString kinds;
+    for (const auto& [kind, count] : FLeftOutUnnamed)
+      kinds += (kinds.empty() ? u"" : u", ") + IntToStr(count) + u" " + kind;
     FLoadWarnings.push_back(IntToStr(FLeftOutObjects - DwgLeftOutObjectsNamed) +
-                            u" more objects could not be read and were left out");
+                            u" more objects could not be read and were left out (" + kinds + u")");
+  }
   if (FInsertsWithoutBlock.size() > size_t(DwgLeftOutObjectsNamed))
     FLoadWarnings.push_back(IntToStr(int64_t(FInsertsWithoutBlock.size()) - DwgLeftOutObjectsNamed) +
                             u" more inserts name a block record the drawing does not hold and were left out");

@@ -230,11 +230,9 @@ void TdxfStyle::ApplyName(const UnicodeString& AName)
     TdxfPenTableItem::ApplyName(AName);
     return;
   }
-  for (int n = 0;; ++n)
-    if (const UnicodeString name = u"SHAPE" + IntToStr(n); !table->FindEntByName(name)) {
-      FEnt->SetName(name);
-      return;
-    }
+  FEnt->SetName(FirstFreeName(u"SHAPE", 0, [table](const UnicodeString& AName) {
+    return table->FindEntByName(AName) != nullptr;
+  }));
 }
 
 void TdxfStyle::Apply(TdxfReader& AReader)

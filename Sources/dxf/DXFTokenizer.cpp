@@ -520,7 +520,7 @@ void TdxfReader::NoteDamagedValue(bool ANumberFailed)
 {
   bool zero = false, control = false;
   for (TkvSourcePos p = FValueStartPos, end = FValueStartPos + FValueSize; p < end; ++p)
-    if (*p < 0x20 && *p != '\t') (*p == 0 ? zero : control) = true;
+    if (IsStrayControlCharacter(*p)) (*p == 0 ? zero : control) = true;
   if (zero)
     NoteCurrentBadValue(bvZeroByte);
   else if (FValueBad != bvNone && ANumberFailed)

@@ -389,6 +389,22 @@ UnicodeString TrimSpaces(std::u16string_view Text)
   return UnicodeString(Text.substr(first, last - first + 1));
 }
 
+bool ReplaceNameControlCharacters(UnicodeString& AName)
+{
+  bool replaced = false;
+  for (char16_t& c : AName)
+    if (IsStrayControlCharacter(c)) c = u'_', replaced = true;
+  return replaced;
+}
+
+UnicodeString FirstFreeName(std::u16string_view APrefix, int AFirst,
+                            const std::function<bool(const UnicodeString&)>& ATaken)
+{
+  // Each name in use refuses one number at most: the loop ends.
+  for (int64_t n = AFirst;; ++n)
+    if (UnicodeString name = UnicodeString(APrefix) + IntToStr(n); !ATaken(name)) return name;
+}
+
 UnicodeString EscapeForMessage(std::u16string_view Text, size_t MaxChars)
 {
   static constexpr char16_t Hex[] = u"0123456789ABCDEF";

@@ -111,6 +111,16 @@ UnicodeString TrimSpaces(std::u16string_view Text);
 // the result changes none of it. At most MaxChars characters of Text, then "...". The readers quote the names and
 // values of a file so.
 UnicodeString EscapeForMessage(std::u16string_view Text, size_t MaxChars = 200);
+// Whether a character is one no name and no value of a text DXF holds: the control characters U+0000 to U+001F but
+// the tab (a writer puts "^J" and the like in their place). A byte of a DXF value is one alike.
+constexpr bool IsStrayControlCharacter(char32_t C) { return C < 0x20 && C != u'\t'; }
+// A name read from a file (of a table entry, of a block): each stray control character becomes '_', the character
+// the writers put for what no name holds. True when any was replaced.
+bool ReplaceNameControlCharacters(UnicodeString& AName);
+// APrefix followed by the first number from AFirst on that makes a name ATaken refuses (ATaken answers whether a
+// name is in use).
+UnicodeString FirstFreeName(std::u16string_view APrefix, int AFirst,
+                            const std::function<bool(const UnicodeString&)>& ATaken);
 // The inner text, trimmed of blanks and control characters, of a text of more than one character in parentheses;
 // else the text unchanged.
 UnicodeString StripParentheses(std::u16string_view Text);

@@ -326,6 +326,14 @@ TEST(DXFDamaged, NamesThatNameNothingAndDataThatHoldNothingWholeAreReported)
        {"the value \"^N0\" of group 8 on line 8 holds a control character, which no text DXF holds: the CIRCLE it "
         "stands in was left out"},
        {"CIRCLE"}},
+      // The entry is read under its name and then named one a file can hold.
+      {"a control character in a LAYER entry's name",
+       FileOf({Section("TABLES", Table("LAYER", {{0, "LAYER"}, {5, "2A"}, {2, "\x0E" "WALLS"}, {70, "0"}})),
+               Section("ENTITIES", circles)}),
+       {"the value \"^NWALLS\" of group 2 on line ...",
+        "the LAYER with handle 2A is named '^NWALLS', which holds control characters that no name holds: it was named "
+        "'_WALLS'"},
+       {"CIRCLE", "CIRCLE"}},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
