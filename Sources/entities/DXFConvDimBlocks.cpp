@@ -163,14 +163,6 @@ bool FillDimensionBlock(TkvDXFDimension* ADimension, TkvDXFConverter* AConverter
 
 namespace dimblocks {
 
-namespace {
-
-constexpr double Eps = 1e-9;
-
-bool Finite(const TFPoint& P) { return std::isfinite(P.X) && std::isfinite(P.Y); }
-
-}  // namespace
-
 TFPoint V2(double X, double Y) { return FPointXY(X, Y); }
 TFPoint Add(const TFPoint& A, const TFPoint& B) { return FPointXY(A.X + B.X, A.Y + B.Y); }
 TFPoint Sub(const TFPoint& A, const TFPoint& B) { return FPointXY(A.X - B.X, A.Y - B.Y); }

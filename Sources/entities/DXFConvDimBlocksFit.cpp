@@ -10,10 +10,6 @@ namespace dimblocks {
 
 namespace {
 
-constexpr double Eps = 1e-9;
-
-bool Finite(const TFPoint& P) { return std::isfinite(P.X) && std::isfinite(P.Y); }
-
 // The counter-clockwise sweep from AFrom to ATo degrees, [0, 360).
 double Sweep(double AFrom, double ATo)
 {

@@ -4,11 +4,18 @@
 // and ordinate dimensions). Not part of the library's interface.
 #pragma once
 
+#include <cmath>
+
 #include "document/DXFConv.h"
 #include "entities/DXFConvDimensions.h"
 #include "text/DXFConvText.h"
 
 namespace dimblocks {
+
+// Lengths below this are taken as none.
+inline constexpr double Eps = 1e-9;
+
+inline bool Finite(const TFPoint& P) { return std::isfinite(P.X) && std::isfinite(P.Y); }
 
 // A 2D vector helper over TFPoint (Z is 0 throughout the block: the dimension's points are taken in its plane).
 TFPoint V2(double X, double Y);
