@@ -951,7 +951,7 @@ void TkvCADtoDWG::WriteDWGLWPolyline(TkvDXFEntity* AEntity, const TkvDirectExpor
       widths = widths || vertex->GetStartWidth() != 0 || vertex->GetEndWidth() != 0;
     }
   const TFPoint normal = polyline->GetExtrusion();
-  const bool extruded = std::fabs(normal.X) > 1e-9 || std::fabs(normal.Y) > 1e-9 || std::fabs(normal.Z - 1) > 1e-9;
+  const bool extruded = !(normal.X == 0 && normal.Y == 0 && normal.Z == 1);
   int32_t flags = 0;
   if (polyline->GetGlobalWidth() != 0) flags |= 4;
   if (polyline->GetElevation() != 0) flags |= 8;

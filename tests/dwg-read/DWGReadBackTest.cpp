@@ -3,10 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "DWGReadTestSupport.h"
 #include "document/DXFConv.h"
+#include "document/DXFConvBasicEntities.h"
+#include "document/DXFConvInserts.h"
+#include "document/DXFConvPolylines.h"
 #include "dwg-write/CADtoDWG.h"
 #include "dxf/CADtoDXF.h"
 #include "dxf/DXF.h"
@@ -309,6 +315,98 @@ TEST(DwgReadBack, ValuesOfOtherWritersOnEveryRoute)
     ASSERT_TRUE(definitions);
     EXPECT_EQ(definitions->GetCount(), 1);
   }
+}
+
+// A double as a DXF value that reads back as the same double.
+std::string Exact(double AValue)
+{
+  char text[40];
+  std::snprintf(text, sizeof text, "%.17g", AValue);
+  return text;
+}
+
+// The differences between the values of two points, bit for bit, as texts.
+void ExpectSameBits(const TFPoint& AActual, const TFPoint& AExpected, const std::string& AWhat)
+{
+  const auto bits = [](double A) { return std::bit_cast<uint64_t>(A); };
+  EXPECT_EQ(bits(AActual.X), bits(AExpected.X)) << AWhat << " X " << Exact(AActual.X) << " / " << Exact(AExpected.X);
+  EXPECT_EQ(bits(AActual.Y), bits(AExpected.Y)) << AWhat << " Y " << Exact(AActual.Y) << " / " << Exact(AExpected.Y);
+  EXPECT_EQ(bits(AActual.Z), bits(AExpected.Z)) << AWhat << " Z " << Exact(AActual.Z) << " / " << Exact(AExpected.Z);
+}
+
+TEST(DwgReadBack, ValuesWrittenAgainstADefaultComeBackBitForBit)
+{
+  // Values that repeat their default (the value before them, 1, the X scale) up to rounding: the vertices of another
+  // CAD program's polyline, (130, -30), (170, -29.99999999999975), (170, -29.724), came back as (170, -30) and
+  // (170, -30.724).
+  const double nearly30 = -29.99999999999975;
+  const double aboveOne = std::nextafter(1.0, 2.0), aboveTwo = std::nextafter(2.0, 3.0);
+  DxfText d;
+  d.G(0, "SECTION").G(2, "BLOCKS").G(0, "BLOCK").G(8, "0").G(2, "B").G(70, "0").G(10, "0").G(20, "0").G(30, "0");
+  d.G(0, "LINE").G(8, "0").G(10, "0").G(20, "0").G(30, "0").G(11, "1").G(21, "0").G(31, "0");
+  d.G(0, "ENDBLK").G(8, "0").G(0, "ENDSEC").G(0, "SECTION").G(2, "ENTITIES");
+  d.G(0, "LWPOLYLINE").G(8, "0").G(90, "6").G(70, "0");
+  for (const auto& [x, y] : std::initializer_list<std::pair<double, double>>{
+           {130, -30}, {170, nearly30}, {170, -29.724}, {std::nextafter(170.0, 0.0), -29.724 + 1e-12}, {1e-300, 0},
+           {-1e-300, -0.0}})
+    d.G(10, Exact(x)).G(20, Exact(y));
+  d.G(0, "LINE").G(8, "0").G(10, "1").G(20, "2").G(30, "3").G(11, Exact(aboveOne)).G(21, Exact(2 - 1e-12));
+  d.G(31, Exact(std::nextafter(3.0, 0.0)));
+  d.G(0, "3DFACE").G(8, "0").G(10, "5").G(20, "5").G(30, "0").G(11, Exact(5 + 1e-15)).G(21, "5").G(31, "0");
+  d.G(12, Exact(5 + 1e-15)).G(22, Exact(5 + 1e-13)).G(32, "1e-300").G(13, "5").G(23, "5").G(33, "0");
+  for (const auto& [x, y, z] : std::initializer_list<std::tuple<double, double, double>>{
+           {1, aboveOne, 1}, {2, aboveTwo, 2}, {aboveOne, 1, 1}, {1, 1, aboveOne}})
+    d.G(0, "INSERT").G(8, "0").G(2, "B").G(10, "0").G(20, "0").G(30, "0").G(41, Exact(x)).G(42, Exact(y)).G(43, Exact(z));
+  d.G(0, "POLYLINE").G(8, "0").G(66, "1").G(10, "0").G(20, "0").G(30, "0").G(70, "0");
+  d.G(0, "VERTEX").G(8, "0").G(10, "0").G(20, "0").G(30, "0").G(40, "0.5").G(41, Exact(std::nextafter(0.5, 1.0)));
+  d.G(0, "VERTEX").G(8, "0").G(10, "1").G(20, "0").G(30, "0");
+  d.G(0, "SEQEND").G(8, "0");
+  d.G(0, "ENDSEC").G(0, "EOF");
+
+  RegisterDXFReader();
+  TObjectPtr<TkvCADdxfImage> source(new TkvCADdxfImage());
+  plat::TMemoryStream stream(std::vector<uint8_t>(d.Text().begin(), d.Text().end()));
+  source->loadFromStream(stream);
+  TObjectPtr<TkvDWGImage> back;
+  ASSERT_NO_THROW(back = ThroughDwg(d.Text()));
+  const TkvDXFBlock* expected = source->GetConverter()->GetLayout(0)->GetPaperSpaceBlockIfAny();
+  const TkvDXFBlock* model = back->GetConverter()->GetLayout(0)->GetPaperSpaceBlockIfAny();
+  ASSERT_TRUE(expected && model);
+  ASSERT_EQ(model->GetCount(), expected->GetCount());
+  int compared = 0;
+  for (int i = 0; i < expected->GetCount(); ++i) {
+    TkvDXFEntity* e = expected->GetEntity(i);
+    TkvDXFEntity* a = nullptr;
+    for (int k = 0; k < model->GetCount() && !a; ++k)
+      if (model->GetEntity(k)->GetHandle() == e->GetHandle()) a = model->GetEntity(k);
+    ASSERT_TRUE(a) << i;
+    const std::string what = std::to_string(i);
+    if (const auto* line = EntityAs<TkvDXFLine>(e)) {
+      ExpectSameBits(EntityAs<TkvDXFLine>(a)->GetPoint1(), line->GetPoint1(), what + " end");
+      ++compared;
+    } else if (const auto* face = EntityAs<TkvDXF3dFace>(e)) {
+      const auto* other = EntityAs<TkvDXF3dFace>(a);
+      ExpectSameBits(other->GetPoint1(), face->GetPoint1(), what + " corner 2");
+      ExpectSameBits(other->GetPoint2(), face->GetPoint2(), what + " corner 3");
+      ExpectSameBits(other->GetPoint3(), face->GetPoint3(), what + " corner 4");
+      ++compared;
+    } else if (const auto* insert = EntityAs<TkvDXFInsert>(e)) {
+      ExpectSameBits(EntityAs<TkvDXFInsert>(a)->GetScale(), insert->GetScale(), what + " scale");
+      ++compared;
+    } else if (const auto* polyline = EntityAs<TkvDXFPolyline>(e)) {
+      const auto* other = EntityAs<TkvDXFPolyline>(a);
+      ASSERT_EQ(other->VertexCount(), polyline->VertexCount());
+      for (int v = 0; v < polyline->VertexCount(); ++v) {
+        const TkvDXFVertex* written = polyline->GetVertex(v);
+        const TkvDXFVertex* read = other->GetVertex(v);
+        ExpectSameBits(read->GetPoint(), written->GetPoint(), what + " vertex " + std::to_string(v));
+        ExpectSameBits(TFPoint{read->GetStartWidth(), read->GetEndWidth(), 0},
+                       TFPoint{written->GetStartWidth(), written->GetEndWidth(), 0}, what + " widths " + std::to_string(v));
+      }
+      ++compared;
+    }
+  }
+  EXPECT_EQ(compared, 8);
 }
 
 }  // namespace dwg_read_back_test
