@@ -12,7 +12,9 @@
 #include "document/DXFConv.h"
 #include "document/DXFConvBasicEntities.h"
 #include "document/DXFConvInserts.h"
+#include "document/DXFConvLayers.h"
 #include "document/DXFConvPolylines.h"
+#include "document/kvLines.h"
 #include "dwg-write/CADtoDWG.h"
 #include "dxf/CADtoDXF.h"
 #include "dxf/DXF.h"
@@ -407,6 +409,67 @@ TEST(DwgReadBack, ValuesWrittenAgainstADefaultComeBackBitForBit)
     }
   }
   EXPECT_EQ(compared, 8);
+}
+
+TEST(DwgReadBack, EveryTextOfAComplexLineTypeAtItsOwnPlace)
+{
+  // Each line type: the texts of its text elements (a dash and a gap stand between them). The text area holds 255
+  // bytes of text: a text that does not fit is cut, and the save says so.
+  const std::string long1(200, 'L'), long2(100, 'M');
+  struct TCase {
+    const char* Name;
+    std::vector<std::string> Texts;
+    std::vector<std::string> Back;
+  };
+  const TCase cases[] = {
+      {"TWO", {"AB", "CD"}, {"AB", "CD"}},
+      {"SHARED", {"AB", "CD", "AB", "EFG"}, {"AB", "CD", "AB", "EFG"}},
+      {"EMPTY", {"", "CD"}, {"", "CD"}},
+      {"FULL", {long1, long2, "X", ""}, {long1, long2.substr(0, 255 - 201), "", ""}},
+  };
+  DxfText d;
+  d.G(0, "SECTION").G(2, "TABLES").G(0, "TABLE").G(2, "LTYPE").G(70, std::to_string(std::size(cases) + 1));
+  d.G(0, "LTYPE").G(2, "CONTINUOUS").G(70, "0").G(3, "Solid").G(72, "65").G(73, "0").G(40, "0");
+  for (const TCase& c : cases) {
+    d.G(0, "LTYPE").G(2, c.Name).G(70, "0").G(3, "").G(72, "65").G(73, std::to_string(2 * c.Texts.size()));
+    d.G(40, std::to_string(1.5 * double(c.Texts.size())));
+    for (const std::string& text : c.Texts) {
+      d.G(49, "1").G(74, "0");
+      d.G(49, "-0.5").G(74, "2").G(75, "0").G(46, "0.1").G(50, "0").G(44, "-0.1").G(45, "-0.05").G(9, text);
+    }
+  }
+  d.G(0, "ENDTAB").G(0, "ENDSEC").G(0, "SECTION").G(2, "ENTITIES");
+  d.G(0, "LINE").G(8, "0").G(6, "TWO").G(10, "0").G(20, "0").G(30, "0").G(11, "10").G(21, "0").G(31, "0");
+  d.G(0, "ENDSEC").G(0, "EOF");
+
+  RegisterDXFReader();
+  TObjectPtr<TkvCADdxfImage> dxf(new TkvCADdxfImage());
+  plat::TMemoryStream source(std::vector<uint8_t>(d.Text().begin(), d.Text().end()));
+  dxf->loadFromStream(source);
+  TkvCADtoDWG writer(dxf.get());
+  const std::vector<uint8_t> bytes = qtest::SaveDWG(writer);
+  std::vector<std::string> warnings;
+  for (const UnicodeString& w : writer.Warnings()) warnings.push_back(UnicodeToUtf8(w));
+  const TkvDXFEntity* full = dxf->GetConverter()->GetSection(csLTypes)->FindEntByName(u"FULL");
+  ASSERT_TRUE(full);
+  EXPECT_EQ(warnings, std::vector<std::string>{"LINETYPE " + UnicodeToUtf8(IntToHex(full->GetHandle(), 1)) +
+                                               ": a text longer than the target holds was cut to fit"});
+  TObjectPtr<TkvDWGImage> back = dwgtest::LoadDwgPicture(bytes);
+  const TkvDXFGroup* types = back->GetConverter()->GetSection(csLTypes);
+  ASSERT_TRUE(types);
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const TkvDXFEntity* type = types->FindEntByName(Utf8ToUnicode(c.Name));
+    ASSERT_TRUE(type);
+    const TkvLines* lines = type->GetLines();
+    ASSERT_EQ(lines->ElementsCount(), int(2 * c.Texts.size()));
+    std::vector<std::string> texts;
+    for (int i = 1; i < lines->ElementsCount(); i += 2) {
+      EXPECT_EQ(lines->GetElement(i)->ComplexType & 2, 2);
+      texts.push_back(UnicodeToUtf8(lines->GetElement(i)->Text));
+    }
+    EXPECT_EQ(texts, c.Back);
+  }
 }
 
 }  // namespace dwg_read_back_test
