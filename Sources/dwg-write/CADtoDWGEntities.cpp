@@ -832,15 +832,16 @@ void TkvCADtoDWG::WriteDWGSpline(TkvDXFEntity* AEntity, const TkvDirectExportDat
   const int32_t flags = spline->GetFlags();
   const bool validFrame = controls > 0 && knots == controls + degree + 1;
   // An R2000 record holds the fit data or the control frame. Readers build the curve of fit data with chord-length
-  // knots: a spline goes out by its fit points when that is its curve (flags that say it was made from fit points
-  // with chord knots, or control points that are the ones its fit points give) or when it has no valid frame.
+  // knots, open and not rational (the fit form has no flags): a spline goes out by its fit points when that is its
+  // curve (flags that say it was made from fit points with chord knots, or control points that are the ones its fit
+  // points give) and it is neither closed, periodic nor rational, or when it has no valid frame.
   const bool chordFit = (flags & (SplineFlagByFitPoints | SplineFlagChordKnots)) ==
                         (SplineFlagByFitPoints | SplineFlagChordKnots);
-  const bool byFit = spline->FitCount() > 1 && (!validFrame || chordFit || ControlsComeFromFitPoints(*spline));
+  const bool fitFormHoldsIt = (flags & (SplineFlagClosed | SplineFlagPeriodic | SplineFlagRational)) == 0;
+  const bool byFit = spline->FitCount() > 1 &&
+                     (!validFrame || (fitFormHoldsIt && (chordFit || ControlsComeFromFitPoints(*spline))));
   const bool byControls = validFrame && !byFit;
-  if (byControls && spline->FitCount() > 0)
-    AddWarning(u"SPLINE " + IntToHex(AEntity->GetHandle(), 1) +
-               u" was written by its control points without its fit points: an R2000 spline holds one or the other");
+  if (byControls && spline->FitCount() > 0) CountSplineFitDataLeftOut();
   ABits.WriteBS(byControls ? 1 : 2);
   ABits.WriteBS(degree);
   if (byControls) {
