@@ -275,8 +275,11 @@ uint16_t TkvCADtoDWG::ResolveEntityCode(TkvDXFEntity* AEntity, const TkvDirectEx
 void TkvCADtoDWG::WriteEntity(TkvDXFEntity* AEntity, const TkvDirectExportData& AData, bool ATemporary)
 {
   if (!AEntity) return;
-  if (auto* block = EntityAs<TkvDXFBlock>(AEntity)) {
-    WriteEndBlk(block, AData);
+  if (EntityAs<TkvDXFBlock>(AEntity)) {
+    // A block among the entities of a block or a layout is no entity (the ENDBLK of a block is written by the block's
+    // own writer): it is left out, and the references to it are made null with those to every object not written.
+    AddWarning(u"the block '" + EscapeForMessage(AEntity->GetName(), 64) +
+               u"' stood among the entities of a block or a layout: it was left out");
     return;
   }
 

@@ -243,7 +243,7 @@ void TkvCADtoDWG::WriteDWGBlock(TkvDXFBlock* ABlock, const UnicodeString& AName,
                                                             nullptr, 0);
       WriteEntity(children->GetEntity(i), entityData, false);
     }
-  WriteEntity(ABlock, data, false);
+  WriteEndBlk(ABlock, data);
   if (!isSpace) AEntries.push_back({AHandle, 2});
 }
 

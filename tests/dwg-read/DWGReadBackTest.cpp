@@ -472,4 +472,68 @@ TEST(DwgReadBack, EveryTextOfAComplexLineTypeAtItsOwnPlace)
   }
 }
 
+TEST(DwgReadBack, ADrawingOfDamagedStructureWithoutStandardRecordsGoesThroughDwg)
+{
+  // No tables, a HEADER without its ENDSEC, an R12 model-space block without its ENDBLK, a block among the entities:
+  // it converted to DXF but not to DWG ("Cannot find block 0"). Through DWG it keeps its blocks and entities, gets
+  // the records every drawing holds, and the save says what the load found and nothing else.
+  const auto block = [](DxfText& AText, const std::string& AName, bool AEnd) {
+    AText.G(0, "BLOCK").G(8, "0").G(2, AName).G(70, "0").G(10, "0").G(20, "0").G(30, "0").G(3, AName);
+    if (AName != "$MODEL_SPACE") AText.G(0, "CIRCLE").G(8, "0").G(10, "0").G(20, "0").G(30, "0").G(40, "1");
+    if (AEnd) AText.G(0, "ENDBLK").G(8, "0");
+  };
+  DxfText d;
+  d.G(0, "SECTION").G(2, "HEADER").G(9, "$ACADVER").G(1, "AC1009").G(9, "$INSBASE").G(10, "0").G(20, "0").G(30, "0");
+  d.G(0, "SECTION").G(2, "BLOCKS");
+  block(d, "$MODEL_SPACE", false);
+  block(d, "B1", true);
+  d.G(0, "ENDSEC").G(0, "SECTION").G(2, "ENTITIES");
+  d.G(0, "INSERT").G(8, "WALLS").G(2, "B1").G(10, "5").G(20, "5").G(30, "0");
+  block(d, "B2", true);
+  d.G(0, "INSERT").G(8, "0").G(2, "B2").G(10, "7").G(20, "5").G(30, "0");
+  d.G(0, "LINE").G(8, "0").G(10, "0").G(20, "0").G(30, "0").G(11, "10").G(21, "10").G(31, "0");
+  d.G(0, "ENDSEC").G(0, "EOF");
+
+  RegisterDXFReader();
+  TObjectPtr<TkvCADdxfImage> dxf(new TkvCADdxfImage());
+  plat::TMemoryStream source(std::vector<uint8_t>(d.Text().begin(), d.Text().end()));
+  dxf->loadFromStream(source);
+  EXPECT_EQ(dwgtest::WarningsOf(*dxf),
+            (std::vector<std::string>{
+                "the HEADER section has no ENDSEC: it ends where the SECTION on line 18 begins",
+                "the block '$MODEL_SPACE' has no ENDBLK: it ends where the BLOCK on line 38 begins",
+                "the BLOCK on line 88 stands in the ENTITIES section: it was read as a block"}));
+  TkvCADtoDWG writer(dxf.get());
+  std::vector<uint8_t> bytes;
+  ASSERT_NO_THROW(bytes = qtest::SaveDWG(writer));
+  EXPECT_EQ(writer.Warnings(), std::vector<UnicodeString>{});
+  TObjectPtr<TkvDWGImage> back = dwgtest::LoadDwgPicture(bytes);
+  const TkvDXFConverter& document = *back->GetConverter();
+  const auto names = [&](TConvSection ASection) {
+    std::vector<std::string> out;
+    const TkvDXFGroup* table = document.GetSection(ASection);
+    for (int i = 0; table && i < table->GetCount(); ++i) out.push_back(UnicodeToUtf8(UpperCase(table->GetEntity(i)->GetName())));
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  EXPECT_EQ(names(csLayers), (std::vector<std::string>{"0", "WALLS"}));
+  EXPECT_EQ(names(csLTypes), (std::vector<std::string>{"BYBLOCK", "BYLAYER", "CONTINUOUS"}));
+  EXPECT_EQ(names(csStyles), std::vector<std::string>{"STANDARD"});
+  EXPECT_EQ(names(csDimStyles), std::vector<std::string>{"STANDARD"});
+  for (const char16_t* name : {u"B1", u"B2"}) {
+    const TkvDXFEntity* b = document.BlockByName(name);
+    ASSERT_TRUE(b) << UnicodeToUtf8(name);
+    ASSERT_EQ(b->GetCount(), 1);
+  }
+  const TkvDXFBlock* model = document.GetLayout(0)->GetPaperSpaceBlockIfAny();
+  ASSERT_TRUE(model);
+  std::vector<std::string> kinds;
+  for (int i = 0; i < model->GetCount(); ++i) {
+    const auto* insert = EntityAs<TkvDXFInsert>(model->GetEntity(i));
+    kinds.push_back(insert ? "INSERT " + UnicodeToUtf8(insert->GetBlock() ? insert->GetBlock()->GetName() : u"?")
+                           : std::string(EntityAs<TkvDXFLine>(model->GetEntity(i)) ? "LINE" : "?"));
+  }
+  EXPECT_EQ(kinds, (std::vector<std::string>{"INSERT B1", "INSERT B2", "LINE"}));
+}
+
 }  // namespace dwg_read_back_test

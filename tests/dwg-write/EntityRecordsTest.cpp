@@ -610,6 +610,43 @@ TEST(EntityRecords, WhatCannotBeWrittenBecomesAnInvisiblePointWithItsHandle)
   EXPECT_EQ(pattern->GetColorCAD().Color, 3);
 }
 
+TEST(EntityRecords, ABlockAmongEntitiesIsLeftOutWithAWarning)
+{
+  // A block object among the entities of model space and of a block (a document built so) is no entity: it was
+  // taken for the ENDBLK of the block around it ("Cannot find block 0" for model space; a second ENDBLK in the middle
+  // of a block). It is left out with a warning, the entities around it are written and chained past it.
+  using namespace entityrecords_test;
+  auto picture = qtest::NewDWGPicture();
+  TkvDXFConverter* document = picture->GetConverter();
+  TkvDXFLine* before = qtest::AddDWGLine(*picture, {0, 0, 0}, {1, 0, 0});
+  TObjectPtr<TkvDXFBlock> stray(new TkvDXFBlock());
+  stray->SetName(u"STRAY");
+  ASSERT_GE(document->GetLayout(0)->GetPaperSpaceBlockIfAny()->AddEntity(stray.get()), 0);
+  TkvDXFBlock* strayInModel = stray.release();
+  TkvDXFLine* after = qtest::AddDWGLine(*picture, {0, 1, 0}, {1, 1, 0});
+  TObjectPtr<TkvDXFBlock> holder(new TkvDXFBlock());
+  holder->SetName(u"HOLDER");
+  TkvDXFBlock* held = holder.get();
+  ASSERT_GE(document->GetSection(csBlocks)->AddEntity(holder.release()), 0);
+  TObjectPtr<TkvDXFBlock> inner(new TkvDXFBlock());
+  inner->SetName(u"INNER");
+  ASSERT_GE(held->AddEntity(inner.release()), 0);
+  document->Loads(held);
+  picture->GetExtents();
+  TEntityRecordsWriter writer(picture.get());
+  std::vector<uint8_t> file;
+  ASSERT_NO_THROW(file = qtest::SaveDWG(writer));
+  EXPECT_EQ(writer.Warnings(),
+            (std::vector<UnicodeString>{
+                u"the block 'INNER' stood among the entities of a block or a layout: it was left out",
+                u"the block 'STRAY' stood among the entities of a block or a layout: it was left out"}));
+  const qtest::TDWGRecords records(file);
+  ASSERT_TRUE(records.Check.Ok()) << records.Check.Summary();
+  EXPECT_EQ(records.OfType(5).size(), 3u);  // the ENDBLK of each block: model and paper space, HOLDER
+  EXPECT_EQ(RecordOf(records, before).Type, 19);
+  EXPECT_EQ(RecordOf(records, after).Type, 19);
+}
+
 TEST(EntityRecords, AGroupExportWritesTheSimpleEntitiesAndNoRecordOfItsOwn)
 {
   using namespace entityrecords_test;
