@@ -276,8 +276,11 @@ uint16_t TkvCADtoDWG::ResolveEntityCode(TkvDXFEntity* AEntity, const TkvDirectEx
 void TkvCADtoDWG::WriteEntity(TkvDXFEntity* AEntity, const TkvDirectExportData& AData, bool ATemporary)
 {
   if (!AEntity) return;
-  if (auto* block = EntityAs<TkvDXFBlock>(AEntity)) {
-    WriteEndBlk(block, AData);
+  if (EntityAs<TkvDXFBlock>(AEntity)) {
+    // A block among the entities of a block or a layout is no entity (the ENDBLK of a block is written by the block's
+    // own writer): it is left out, and the references to it are made null with those to every object not written.
+    AddWarning(u"the block '" + EscapeForMessage(AEntity->GetName(), 64) +
+               u"' stood among the entities of a block or a layout: it was left out");
     return;
   }
 
@@ -833,19 +836,20 @@ void TkvCADtoDWG::WriteDWGSpline(TkvDXFEntity* AEntity, const TkvDirectExportDat
   const int32_t flags = spline->GetFlags();
   const bool validFrame = controls > 0 && knots == controls + degree + 1;
   // An R2000 record holds the fit data or the control frame. Readers build the curve of fit data with chord-length
-  // knots: a spline goes out by its fit points when that is its curve (flags that say it was made from fit points
-  // with chord knots, or control points that are the ones its fit points give) or when it has no valid frame.
+  // knots, open and not rational (the fit form has no flags): a spline goes out by its fit points when that is its
+  // curve (flags that say it was made from fit points with chord knots, or control points that are the ones its fit
+  // points give) and it is neither closed, periodic nor rational, or when it has no valid frame.
   const bool chordFit = (flags & (SplineFlagByFitPoints | SplineFlagChordKnots)) ==
                         (SplineFlagByFitPoints | SplineFlagChordKnots);
-  const bool byFit = spline->FitCount() > 1 && (!validFrame || chordFit || ControlsComeFromFitPoints(*spline));
+  const bool fitFormHoldsIt = (flags & (SplineFlagClosed | SplineFlagPeriodic | SplineFlagRational)) == 0;
+  const bool byFit = spline->FitCount() > 1 &&
+                     (!validFrame || (fitFormHoldsIt && (chordFit || ControlsComeFromFitPoints(*spline))));
   const bool byControls = validFrame && !byFit;
   if (!validFrame && controls > 0)
     AddWarning(u"SPLINE " + IntToHex(AEntity->GetHandle(), 1) + u" holds " + IntToStr(knots) + u" knots for " +
                IntToStr(controls) + u" control points of degree " + IntToStr(degree) + u": it was written by " +
                (spline->FitCount() > 1 ? u"its fit points" : u"points along the curve it draws"));
-  if (byControls && spline->FitCount() > 0)
-    AddWarning(u"SPLINE " + IntToHex(AEntity->GetHandle(), 1) +
-               u" was written by its control points without its fit points: an R2000 spline holds one or the other");
+  if (byControls && spline->FitCount() > 0) CountSplineFitDataLeftOut();
   ABits.WriteBS(byControls ? 1 : 2);
   ABits.WriteBS(degree);
   if (byControls) {
@@ -956,7 +960,7 @@ void TkvCADtoDWG::WriteDWGLWPolyline(TkvDXFEntity* AEntity, const TkvDirectExpor
       widths = widths || vertex->GetStartWidth() != 0 || vertex->GetEndWidth() != 0;
     }
   const TFPoint normal = polyline->GetExtrusion();
-  const bool extruded = std::fabs(normal.X) > 1e-9 || std::fabs(normal.Y) > 1e-9 || std::fabs(normal.Z - 1) > 1e-9;
+  const bool extruded = !(normal.X == 0 && normal.Y == 0 && normal.Z == 1);
   int32_t flags = 0;
   if (polyline->GetGlobalWidth() != 0) flags |= 4;
   if (polyline->GetElevation() != 0) flags |= 8;

@@ -702,10 +702,14 @@ void TkvCADDirectExport::CountFitDataLeftOut(const std::vector<const Tkv2DBounda
 
 void TkvCADDirectExport::WarnFitDataLeftOut(const UnicodeString& AVersionHolds)
 {
+  const UnicodeString what = u"the fit data (fit points and end tangents) of ";
   if (FFitEdgesLeftOut > 0)
-    AddWarning(u"the fit data (fit points and end tangents) of " + IntToStr(FFitEdgesLeftOut) + u" spline edge(s) of " +
-               IntToStr(FHatchesWithFitLeftOut) + u" hatch(es) was left out: " + AVersionHolds +
-               u" holds none (the edges keep their control points and knots)");
+    AddWarning(what + IntToStr(FFitEdgesLeftOut) + u" spline edge(s) of " + IntToStr(FHatchesWithFitLeftOut) +
+               u" hatch(es) was left out: " + AVersionHolds + u" holds none (the edges keep their control points and knots)");
+  if (FSplinesWithFitLeftOut > 0)
+    AddWarning(what + IntToStr(FSplinesWithFitLeftOut) + u" spline(s) was left out: " + AVersionHolds +
+               u" holds a spline by its fit data or by its control points, not both (the splines keep their control "
+               u"points and knots)");
 }
 
 void TkvCADDirectExport::ResetExportData()
@@ -717,7 +721,7 @@ void TkvCADDirectExport::ResetExportData()
   FreeGroups();
   FUnnamedBlocks.clear();
   FBlockCyclesFound = false;
-  FFitEdgesLeftOut = FHatchesWithFitLeftOut = 0;
+  FFitEdgesLeftOut = FHatchesWithFitLeftOut = FSplinesWithFitLeftOut = 0;
   FCycleInserts.clear();
   FStandardHandles.clear();
 }

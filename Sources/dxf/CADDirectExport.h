@@ -418,8 +418,11 @@ protected:
   virtual void NoteImagesAsOle(int ACount);
   // The hatches' spline edges whose fit data (fit points, end tangents) the version written has no place for (their
   // curve is that of the control points, which are kept): each hatch's paths counted as they go out
-  // (CountFitDataLeftOut), one warning when the save ends, naming the version (WarnFitDataLeftOut).
+  // (CountFitDataLeftOut); the splines written by their control points without the fit data they also held, where
+  // the version holds one of the two forms (CountSplineFitDataLeftOut); one warning per kind when the save ends,
+  // naming the version (WarnFitDataLeftOut).
   void CountFitDataLeftOut(const std::vector<const Tkv2DBoundaryList*>& APaths);
+  void CountSplineFitDataLeftOut() { ++FSplinesWithFitLeftOut; }
   void WarnFitDataLeftOut(const UnicodeString& AVersionHolds);
 
   UnicodeString FPathDir;
@@ -455,6 +458,7 @@ private:
   bool FBlockCyclesFound = false;
   int FFitEdgesLeftOut = 0;
   int FHatchesWithFitLeftOut = 0;
+  int FSplinesWithFitLeftOut = 0;
   std::unordered_set<const TkvDXFEntity*> FCycleInserts;
   std::vector<UnicodeString> FXDataApplications;  // ScanDrawing's
 };

@@ -108,7 +108,24 @@ bool SetDimVariable(TdxfReader& AReader, TkvDXFDimensionStyle& AStyle, const Tdx
 
 TdxfBlock::TdxfBlock() { FComplex = true; }
 
-bool TdxfBlock::IsTerminator(const TdxfObject& AChild) const { return dynamic_cast<const TdxfEndBlock*>(&AChild); }
+bool TdxfBlock::IsTerminator(const TdxfObject& AChild) const
+{
+  return dynamic_cast<const TdxfEndBlock*>(&AChild) || dynamic_cast<const TdxfBlock*>(&AChild);
+}
+
+bool TdxfBlock::AddChild(TdxfObject& AChild)
+{
+  if (dynamic_cast<const TdxfBlock*>(&AChild)) return FOwner && FOwner->AddChild(AChild);
+  return TdxfEntity::AddChild(AChild);
+}
+
+bool TdxfBlock::ReadChild(TdxfReader& AReader, const UnicodeString& AName)
+{
+  if (SameText(TrimSpaces(AName), u"BLOCK"))
+    AReader.AddWarning(u"the block '" + EscapeForMessage(TrimSpaces(FTexts[2 - 1]), 64) +
+                       u"' has no ENDBLK: it ends where the BLOCK " + AReader.Where() + u" begins");
+  return TdxfEntity::ReadChild(AReader, AName);
+}
 
 void TdxfBlock::TakeRecordBlock(TkvDXFEntity* ARecord)
 {

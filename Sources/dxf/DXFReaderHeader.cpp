@@ -119,6 +119,21 @@ std::unique_ptr<TdxfObject> TdxfHeader::CreateChild(TdxfReader& AReader, const U
   return end;
 }
 
+void TdxfHeader::ReadChildren(TdxfReader& AReader)
+{
+  bool terminated = false;
+  while (!AReader.AtEnd() && !terminated) {
+    if (TrimBytes(AReader.Value()) == "SECTION") {
+      AReader.AddWarning(u"the HEADER section has no ENDSEC: it ends where the SECTION " + AReader.Where() +
+                         u" begins");
+      terminated = true;
+    } else {
+      terminated = ReadChild(AReader, AReader.UValue());
+    }
+  }
+  EndChildren(AReader, terminated);
+}
+
 void TdxfHeaderEndSec::ReadGroups(TdxfReader& AReader)
 {
   const UnicodeString where = AReader.Where();

@@ -868,11 +868,25 @@ bool TdxfTables::ReadEntryAfterItsTable(TdxfReader& AReader, TkvDXFGroup* ATable
 bool TdxfEntities::AddChild(TdxfObject& AChild)
 {
   if (AChild.GetAdded()) return true;
+  if (auto* stray = EntityAs<TkvDXFBlock>(AChild.GetEnt())) {
+    TkvDXFConverter* document = stray->GetConverter();
+    TkvDXFGroup* blocks = document ? document->GetSection(csBlocks) : nullptr;
+    if (!blocks || blocks->AddEntity(stray) < 0) return false;
+    AChild.DetachEnt();
+    return true;
+  }
   TkvDXFBlock* block = FPapers ? FPapers->Get(AChild.GetPaperSpace() != 0 ? 1 : 0) : nullptr;
   if (!block || !AChild.GetEnt() || IsOutOfPlaceLayout(AChild.GetEnt()) || block->AddEntity(AChild.GetEnt()) < 0)
     return false;
   AChild.DetachEnt();
   return true;
+}
+
+bool TdxfEntities::ReadChild(TdxfReader& AReader, const UnicodeString& AName)
+{
+  if (SameText(TrimSpaces(AName), u"BLOCK"))
+    AReader.AddWarning(u"the BLOCK " + AReader.Where() + u" stands in the ENTITIES section: it was read as a block");
+  return TdxfCustomSection::ReadChild(AReader, AName);
 }
 
 bool TdxfObjects::AddChild(TdxfObject& AChild)

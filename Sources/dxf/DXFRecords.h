@@ -339,7 +339,9 @@ class TdxfBlocks : public TdxfCustomSection {};
 // "ENTITIES": each child's model object goes to the layout block of its group 67 (model space for 0).
 class TdxfEntities : public TdxfCustomSection {
 public:
+  // A BLOCK here (the ENDSEC before it or the BLOCKS section header missing) joins BLOCKS, with a warning.
   bool AddChild(TdxfObject& AChild) override;
+  bool ReadChild(TdxfReader& AReader, const UnicodeString& AName) override;
   void SetPapers(TdxfLayoutBlocks* APapers) { FPapers = APapers; }
 
 protected:
@@ -377,6 +379,11 @@ public:
   bool IsTerminator(const TdxfObject& AChild) const override;
   // An ENDSEC is read by a reader of the header's own (TdxfHeaderEndSec).
   std::unique_ptr<TdxfObject> CreateChild(TdxfReader& AReader, const UnicodeString& AName) override;
+  // A SECTION among the header's records means its ENDSEC is missing: the header ends there (with a warning) and the
+  // section is read as the next one, its tables, blocks and entities with it.
+  void ReadChildren(TdxfReader& AReader) override;
+  // The header holds variables: any other record in it is left out (counted where it stood).
+  bool AddChild(TdxfObject&) override { return false; }
 
 private:
   void ApplyVariable(TdxfReader& AReader, int ACode);
@@ -547,7 +554,11 @@ public:
   TdxfBlock();
   void ReadGroup(TdxfReader& AReader) override;
   void Apply(TdxfReader& AReader) override;
+  // ENDBLK; and a BLOCK, which no block holds: a block whose ENDBLK is missing ends where the next BLOCK begins (with
+  // a warning), and that block joins the section as the next one.
   bool IsTerminator(const TdxfObject& AChild) const override;
+  bool AddChild(TdxfObject& AChild) override;
+  bool ReadChild(TdxfReader& AReader, const UnicodeString& AName) override;
 
 protected:
   bool HoldsEntities() const override { return true; }

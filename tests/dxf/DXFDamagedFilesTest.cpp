@@ -305,6 +305,18 @@ TEST(DXFDamaged, NamesThatNameNothingAndDataThatHoldNothingWholeAreReported)
         "2 records named 'CIRCLE' stand outside any section: they were left out",
         "a record named 'ENDSEC' stands outside any section: it was left out"},
        {"CIRCLE"}},
+      // A HEADER without its ENDSEC ends where the next section begins: its tables, blocks and entities are read as
+      // theirs (they were read into the header and left out, the entities and blocks without a word).
+      {"a HEADER without its ENDSEC",
+       TextDXF(Concat({{{0, "SECTION"}, {2, "HEADER"}, {9, "$ACADVER"}, {1, "AC1009"}},
+                       Section("TABLES", Table("LAYER", {{0, "LAYER"}, {2, "WALLS"}, {70, "0"}, {62, "1"}})),
+                       Section("BLOCKS", Concat({{{0, "BLOCK"}, {8, "0"}, {2, "DOOR"}, {70, "0"}, {10, "0"},
+                                                  {20, "0"}},
+                                                 Circle("5"), {{0, "ENDBLK"}, {8, "0"}}})),
+                       Section("ENTITIES", Concat({circles, {{0, "INSERT"}, {8, "WALLS"}, {2, "DOOR"}}})),
+                       {{0, "EOF"}}})),
+       {"the HEADER section has no ENDSEC: it ends where the SECTION on line 10 begins"},
+       {"CIRCLE", "CIRCLE", "INSERT"}},
       // A group code damaged into 0 makes a record of the value after it; in the HEADER section it swallows the
       // variables after it.
       {"a record in the HEADER section",
