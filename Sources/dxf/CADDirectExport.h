@@ -168,7 +168,8 @@ public:
   UnicodeString GetPaperSpaceName() const;
   // A name containing "kvDim" becomes "kvDim0" followed by the text after the first "kvDim".
   virtual UnicodeString MakeDimBlockName(const UnicodeString& AName) const;
-  // Every "?" becomes "_"; up to acR14 also every "#" and " ".
+  // Every "?" and "\\" (which no name holds: a "\\" stays in a name read with an escape that is not valid)
+  // becomes "_"; up to acR14 also every "#" and " ".
   static UnicodeString MakeValidName(const UnicodeString& AName, TkvDWGVersion AVersion);
   UnicodeString MakeValidName(const UnicodeString& AName) const { return MakeValidName(AName, FVersion); }
   static bool IsRedlineName(const UnicodeString& AName);
