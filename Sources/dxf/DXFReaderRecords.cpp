@@ -638,10 +638,11 @@ void TdxfEntity::Apply(TdxfReader& AReader)
   FEnt->SetLineType(AReader.GetLTypes(FTexts[6 - 1]));
   FEnt->SetLineTypeScale(FFloats[48 - 40]);
   FEnt->SetVisibility(FInts[60 - 60] == 0);
-  // A drawing entity's colour is by block (0), an index colour (1 to 255) or by layer (256); another value (a
-  // table entry's may say more: a layer's negative colour is off) is damage, read as by layer. The colour stays with
-  // the entity, which keeps all else it holds.
-  const int32_t color = IsDrawingEntity() ? IntIn(AReader, 62, 0, 256, 256, true) : FInts[62 - 60];
+  // A drawing entity's colour (a polyline vertex's too, which a face record keeps) is by block (0), an index colour
+  // (1 to 255) or by layer (256); another value (a table entry's may say more: a layer's negative colour is off) is
+  // damage, read as by layer. The colour stays with the entity, which keeps all else it holds.
+  const bool drawn = IsDrawingEntity() || dynamic_cast<const TdxfVertex*>(this);
+  const int32_t color = drawn ? IntIn(AReader, 62, 0, 256, 256, true) : FInts[62 - 60];
   if (FIntsRGBColor != 0x1FFFFFFF)
     FEnt->SetColorCAD(ColorCADOf(acRGBColor, FIntsRGBColor));
   else

@@ -23,9 +23,7 @@ using dxfrtest::Section;
 using dxfrtest::Table;
 using dxfrtest::TGroups;
 using dxfrtest::WarningsOf;
-using testing::ElementsAre;
 using testing::ElementsAreArray;
-using testing::IsEmpty;
 
 const TGroups R2000{{9, "$ACADVER"}, {1, "AC1015"}, {9, "$DWGCODEPAGE"}, {3, "ANSI_1252"}};
 

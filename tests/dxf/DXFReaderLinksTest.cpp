@@ -23,7 +23,6 @@ using dxfrtest::WarningsOf;
 using testing::ElementsAre;
 using testing::ElementsAreArray;
 using testing::HasSubstr;
-using testing::IsEmpty;
 
 // The links of a drawing of three layouts: "Model" (LAYOUT 22, block record 1F, a LINE), "Layout1" (1E, 1B, a CIRCLE)
 // and "Layout2" (32, 2F, an ARC). Each knob damages one link as a damaged file does.
