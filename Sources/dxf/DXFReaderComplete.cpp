@@ -430,6 +430,13 @@ void TdxfReader::LinkLayoutsToBlocks(TkvDXFGroup* AObjects, TkvDXFEntity* ALayou
     return owner == 0 ? UnicodeString(u" names no block record")
                       : u" names the block record " + IntToHex(owner, 1) + u", which the file does not hold";
   };
+  // The owner each BLOCK without a record names (the last), and the LAYOUTs by the record they name.
+  std::unordered_map<const TkvDXFBlock*, uint64_t> blockOwners;
+  for (const auto& [handle, holder] : FBlockOwners)
+    if (const auto* block = EntityAs<TkvDXFBlock>(holder->GetItem())) blockOwners[block] = handle;
+  std::unordered_multimap<uint64_t, uint64_t> layoutsByOwner;
+  for (const auto& [layoutHandle, layoutOwner] : FLayoutOwners)
+    if (layoutOwner != 0) layoutsByOwner.emplace(layoutOwner, layoutHandle);
   for (int i = 0; i < FPapers.Count(); ++i) {
     TkvDXFBlock* block = FPapers.Get(i);
     if (!block || block->GetLayout()) continue;
@@ -444,29 +451,28 @@ void TdxfReader::LinkLayoutsToBlocks(TkvDXFGroup* AObjects, TkvDXFEntity* ALayou
         continue;
       }
     // The BLOCK and a LAYOUT name one block record (their owner), which the file does not hold.
-    uint64_t owner = 0;
-    for (const auto& [handle, holder] : FBlockOwners)
-      if (holder->GetItem() == block) owner = handle;
-    if (owner == 0) continue;
-    for (const auto& [layoutHandle, layoutOwner] : FLayoutOwners)
-      if (layoutOwner == owner)
-        if (TkvDXFLayout* layout = blockless(layoutHandle)) {
-          layout->SetPaperSpaceBlock(block);
-          AddWarning(label(layout) + u" and the BLOCK '" + EscapeForMessage(block->GetName(), 64) +
-                     u"' name the block record " + IntToHex(owner, 1) +
-                     u", which the file does not hold: the layout was given that block");
-          break;
-        }
+    const auto owner = blockOwners.find(block);
+    if (owner == blockOwners.end()) continue;
+    const auto [first, last] = layoutsByOwner.equal_range(owner->second);
+    for (auto it = first; it != last; ++it)
+      if (TkvDXFLayout* layout = blockless(it->second)) {
+        layout->SetPaperSpaceBlock(block);
+        AddWarning(label(layout) + u" and the BLOCK '" + EscapeForMessage(block->GetName(), 64) +
+                   u"' name the block record " + IntToHex(owner->second, 1) +
+                   u", which the file does not hold: the layout was given that block");
+        break;
+      }
   }
   // What stays unlinked on both sides (neither names the other, as a file whose LAYOUTs name block records it does
   // not hold, and whose records name no layout): the paper layouts without a block, in the order of the layout
   // dictionary, take the paper blocks without a layout, in the order of the spaces, when they are as many.
   std::vector<TkvDXFLayout*> layouts;
+  std::unordered_set<const TkvDXFLayout*> listed;
   for (int i = 0; i < ALayoutDictionary->GetCount(); ++i)
     if (const TkvDXFEntity* entry = ALayoutDictionary->GetEntity(i))
       if (TkvDXFLayout* layout = blockless(entry->GetHandle()); layout && ownerOf(layout) != 0 &&
                                                                  !SameText(layout->GetName(), u"Model"))
-        if (std::find(layouts.begin(), layouts.end(), layout) == layouts.end()) layouts.push_back(layout);
+        if (listed.insert(layout).second) layouts.push_back(layout);
   std::vector<TkvDXFBlock*> blocks;
   for (int i = 1; i < FPapers.Count(); ++i)
     if (TkvDXFBlock* block = FPapers.Get(i); block && !block->GetLayout() && LayoutBlockIndex(block->GetName()) > 0)
@@ -499,14 +505,16 @@ std::vector<TkvDXFEntity*> TdxfReader::KeepLayoutsNoEntryNames(TkvDXFGroup* AObj
       // A second LAYOUT of a block another layout has holds nothing of its own.
       if (const TkvDXFBlock* block = layout->GetPaperSpaceBlockIfAny(); !block || block->GetLayout() == layout)
         orphans.push_back(layout);
+  // The entries that name nothing by name (upper-cased), the first of a name first.
+  std::unordered_map<UnicodeString, std::vector<size_t>> byName;
+  for (size_t k = dangling.size(); k-- > 0;) byName[UpperCase(dangling[k]->GetName())].push_back(k);
   for (TkvDXFLayout* layout : orphans) {
     const UnicodeString shown = u"the LAYOUT '" + EscapeForMessage(layout->GetName(), 64) + u"' (" +
                                 IntToHex(layout->GetHandle(), 1) + u")";
-    auto same = std::find_if(dangling.begin(), dangling.end(), [layout](const TkvDXFEntity* AEntry) {
-      return AEntry && SameText(AEntry->GetName(), layout->GetName());
-    });
-    if (same != dangling.end()) {
-      TkvDXFEntity* entry = std::exchange(*same, nullptr);
+    const auto same = byName.find(UpperCase(layout->GetName()));
+    if (same != byName.end() && !same->second.empty()) {
+      TkvDXFEntity* entry = std::exchange(dangling[same->second.back()], nullptr);
+      same->second.pop_back();
       AddWarning(u"the entry '" + EscapeForMessage(entry->GetName(), 64) +
                  u"' of the layout dictionary names the handle " + IntToHex(entry->GetHandle(), 1) +
                  u", which no object of the file has: it was taken for " + shown + u", which no entry names");
