@@ -16,6 +16,7 @@
 #include "dwg-read/DWGObject.h"
 #include "dwg-read/DWGTables.h"
 #include "dwg-read/kvDataSegFile.h"
+#include "foundation/kvFunctionText.h"
 #include "platform/List.h"
 
 namespace {
@@ -458,13 +459,14 @@ bool TdwgReader::ReadObjectFrameOf(int64_t ALocation, uint64_t AHandle, TdwgObje
   return true;
 }
 
-void TdwgReader::NoteMissingChild(uint64_t AOwner, int AOwnerType, uint64_t AChild)
+void TdwgReader::NoteMissingChild(uint64_t AOwner, int AOwnerType, uint64_t AChild, const UnicodeString& AEntry)
 {
   if (AChild == 0) return;
   ++FMissingChildren;
   if (FMissingChildren > DwgMissingChildrenNamed) return;
   FLoadWarnings.push_back(u"the " + ObjectKindName(AOwnerType) + u" with handle " + IntToHex(AOwner, 1) +
                           u" lists an object with handle " + IntToHex(AChild, 1) +
+                          (AEntry.empty() ? UnicodeString() : u" (its entry '" + EscapeForMessage(AEntry, 64) + u"')") +
                           u", which the file's object map does not hold");
 }
 

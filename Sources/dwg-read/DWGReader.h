@@ -330,7 +330,8 @@ public:
   bool ReadObjectFrameOf(int64_t ALocation, uint64_t AHandle, TdwgObjectFrame& AFrame);
   // An object of stored type AOwnerType lists a child handle the object map does not hold: a load warning (the
   // first DwgMissingChildrenNamed by name, the others counted by WarnOfMissingChildren at the end of the read).
-  void NoteMissingChild(uint64_t AOwner, int AOwnerType, uint64_t AChild);
+  // AEntry: the name a dictionary's entry gives the child, named in the warning.
+  void NoteMissingChild(uint64_t AOwner, int AOwnerType, uint64_t AChild, const UnicodeString& AEntry = {});
   void WarnOfMissingChildren();
   // An object of stored type AStoredType was read but no owner took it (its model object was dropped): counted by
   // kind in one load warning at the end of the read (WarnOfUnplacedObjects).

@@ -129,7 +129,7 @@ UnicodeString TkvCADDirectExport::MakeValidName(const UnicodeString& AName, TkvD
     return result;
   }
   for (char16_t& c : result)
-    if (c == u'?' || (AVersion <= acR14 && (c == u'#' || c == u' '))) c = u'_';
+    if (c == u'?' || c == u'\\' || (AVersion <= acR14 && (c == u'#' || c == u' '))) c = u'_';
   return result;
 }
 

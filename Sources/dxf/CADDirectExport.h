@@ -168,9 +168,10 @@ public:
   UnicodeString GetPaperSpaceName() const;
   // A name containing "kvDim" becomes "kvDim0" followed by the text after the first "kvDim".
   virtual UnicodeString MakeDimBlockName(const UnicodeString& AName) const;
-  // Every "?" becomes "_"; up to acR14 also every "#" and " ". Up to R12, whose names hold letters, digits, "$",
-  // "-" and "_" (and the "|" of a name from an external reference), every other character becomes "_" and the name
-  // is cut to its first 31 characters (R12NameMaxLength). A writer keeps the names of a table apart itself.
+  // Every "?" and "\\" (which no name holds: a "\\" stays in a name read with an escape that is not valid)
+  // becomes "_"; up to acR14 also every "#" and " ". Up to R12, whose names hold letters, digits, "$", "-" and "_"
+  // (and the "|" of a name from an external reference), every other character becomes "_" and the name is cut to
+  // its first 31 characters (R12NameMaxLength). A writer keeps the names of a table apart itself.
   static UnicodeString MakeValidName(const UnicodeString& AName, TkvDWGVersion AVersion);
   static constexpr size_t R12NameMaxLength = 31;
   // A character a name holds up to R12: an ASCII letter or digit, "$", "-", "_", "|", or a letter of another script

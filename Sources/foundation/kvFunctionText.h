@@ -27,9 +27,10 @@ constexpr int kvDecodeU = 1;  // "\U+XXXX"
 constexpr int kvDecodeM = 2;  // "\M+NXXXX"
 
 // The text with "\U+" escapes decoded when Flags holds kvDecodeU, then "\M+" escapes when it holds kvDecodeM. A
-// decoded character may start a new escape ("\U+005CU+0041" gives "A"). An escape cut short by the end of the text
-// vanishes with what is left of it. An escape that decodes to nothing (bytes of no character, or the code 0) gives
-// "?": no NUL ever enters the text. Linear in the length of the text.
+// decoded character may start a new escape ("\U+005CU+0041" gives "A"). An escape that is not valid stays as written,
+// for every string a reader decodes: one cut short by the end of the text, one whose digits are not all hexadecimal
+// ("\U+ZZZZ"), and one that stands for no character (the code 0, bytes of no character of the big font's code page),
+// so no NUL ever enters the text and nothing of it is lost. Linear in the length of the text.
 UnicodeString DecodeUnicodeEscapes(std::u16string_view Text, int Flags);
 
 // Bytes for a drawing file: each unit below 128 as that byte; each other unit converted alone into the code page
