@@ -194,7 +194,9 @@ bool TkvCADtoDXF::WriteVertex(const TkvDXFPolyline& APolyline, const TkvDXFVerte
   }
   // The polyline's colour and line type, which a reader gives the vertex otherwise as BYLAYER; a face of a polyface
   // mesh that has a colour of its own keeps it.
-  AddColor(face && AVertex.HasOwnFaceColor() ? AVertex.GetColorCAD() : APolyline.GetColorCAD(), true);
+  const bool ownColor = face && AVertex.HasOwnFaceColor();
+  AddColor(ownColor ? AVertex.GetColorCAD() : APolyline.GetColorCAD(), true,
+           ownColor ? static_cast<const TkvDXFEntity*>(&AVertex) : &APolyline);
   if (const TkvDXFEntity* lineType = APolyline.GetLineType(); lineType && !IsLinkObject(lineType))
     AddLineTypeName(lineType);
   // A 2D polyline's vertices lie at its elevation (the Z of the POLYLINE's 10 point): each vertex carries it as its Z

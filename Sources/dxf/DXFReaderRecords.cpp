@@ -126,6 +126,7 @@ const TdxfRecordRow RecordTable[] = {
     {u"RASTERVARIABLES", &TkvCADRasterVariables::StaticClass, &MakeReader<TdxfRasterVariables>},
     {u"PLOTSETTINGS", &TkvDXFPlotSettings::StaticClass, &MakeReader<TdxfPlotSettings>},
     {u"DICTIONARYVAR", &TkvDXFDictionaryVar::StaticClass, &MakeReader<TdxfDictionaryVar>},
+    {u"DBCOLOR", &TkvDXFCustomColor::StaticClass, &MakeReader<TdxfDbColor>},
     {u"SURFACE", &TkvDXFRegion::StaticClass, &MakeReader<TdxfACIS>},
     {u"TABLES", &TkvDXFSectionTables::StaticClass, &MakeReader<TdxfTables>, dpSection},
     {u"BLOCKS", &TkvDXFSectionBlocks::StaticClass, &MakeReader<TdxfBlocks>, dpSection},
@@ -590,6 +591,8 @@ void TdxfEntity::ReadGroup(TdxfReader& AReader)
     case 230: FExtrusion.Z = AReader.FloatValue(); break;
     case 370: FLineWeight = AReader.IntValue(); break;
     case 420: FIntsRGBColor = SwapRedBlue(static_cast<TColor>(AReader.IntValue())); break;
+    case 430: FColorName = AReader.UValue(); break;
+    case 440: FTransparencyGiven = (static_cast<uint32_t>(AReader.IntValue()) >> 24) != 0; break;  // 0: by layer
     case 999: {
       const UnicodeString comment = UpperCase(AReader.UValue());
       AReader.AddFileInfo(comment);
@@ -613,12 +616,22 @@ void TdxfEntity::Apply(TdxfReader& AReader)
   FEnt->SetLineType(AReader.GetLTypes(FTexts[6 - 1]));
   FEnt->SetLineTypeScale(FFloats[48 - 40]);
   FEnt->SetVisibility(FInts[60 - 60] == 0);
-  if (FIntsRGBColor != 0x1FFFFFFF)
-    FEnt->SetColorCAD(ColorCADOf(acRGBColor, FIntsRGBColor));
-  else
-    FEnt->SetColorCAD(ColorCADOf(acIndexColor, static_cast<uint32_t>(FInts[62 - 60])));
+  FEnt->SetColorCAD(SlotColor());
+  // The model holds no transparency: what the file gave of it is counted as left out.
+  if (FTransparencyGiven) AReader.LeftOut().NoteValue(lvTransparency);
   FComplex = FComplex || FEnt->GetComplex();
   FEnt->SetLineWeight(FLineWeight <= 0 ? FLineWeight : FLineWeight * 0.01);
+}
+
+TkvColorCAD TdxfEntity::SlotColor() const
+{
+  const int32_t index = FInts[62 - 60];
+  if (FIntsRGBColor == 0x1FFFFFFF) return ColorCADOf(acIndexColor, static_cast<uint32_t>(index));
+  // The index colour the file gives beside the true colour (negative on a layer that is off) is kept with it, and so
+  // is the colour's name in its colour book.
+  const int32_t beside = index < 0 ? -index : index;
+  return TkvColorCAD(acRGBColor, FIntsRGBColor, FColorName,
+                     static_cast<uint8_t>(beside >= 1 && beside <= 255 ? beside : 0));
 }
 
 int32_t TdxfEntity::IntIn(TdxfReader& AReader, int AGroup, int32_t AMin, int32_t AMax, int32_t ADefault) const

@@ -222,6 +222,14 @@ std::vector<UnicodeString> TkvLeftOutKinds::Warnings() const
     warnings.push_back(IntToStr(count) + u" " + kind + what + (one ? u" was" : u" were") + u" not converted: " +
                        ReasonOf(kind, place, how, where, one));
   }
+  for (const auto& [value, count] : FValues) {
+    switch (value) {
+      case lvTransparency:
+        warnings.push_back(u"the transparency of " + IntToStr(count) + (count == 1 ? u" entity was" : u" entities were") +
+                           u" left out: the drawing model holds none");
+        break;
+    }
+  }
   return warnings;
 }
 

@@ -38,8 +38,14 @@ bool LeftOutKindNeeded(std::u16string_view AKind);
 // Where a record left out inside a record of AKind stood, for NoteDropped ("in a POLYLINE", "in an INSERT").
 UnicodeString LeftOutInRecord(std::u16string_view AKind);
 
+// A value of records the model holds that it has no place for (the records themselves are kept).
+enum TkvLeftOutValue : uint8_t { lvTransparency };
+
 class TkvLeftOutKinds {
 public:
+  // One more entity whose AValue the read did not keep: one warning per kind of value, with the count ("the
+  // transparency of 3 entities was left out: the drawing model holds none").
+  void NoteValue(TkvLeftOutValue AValue) { ++FValues[AValue]; }
   // One more record of AKind (its DXF name) that the read did not keep, standing at APlace. A kind LeftOutKindNeeded
   // refuses is not counted.
   void Note(std::u16string_view AKind, TkvLeftOutPlace APlace);
@@ -55,7 +61,7 @@ public:
   // class). Run once the document's after-load passes made what entities draw.
   void NotePlaceholders(const TkvDXFConverter& ADocument);
   // One text per kind counted, in the order of the kind names ("3 RAY entities were not converted: the drawing model
-  // holds no rays"). The objects of kinds the model knows nothing of (in practice those of other applications) share
+  // holds no rays"), then one per kind of value. The objects of kinds the model knows nothing of (in practice those of other applications) share
   // one text when there are several kinds of them, which names each kind with its count.
   std::vector<UnicodeString> Warnings() const;
 
@@ -69,5 +75,6 @@ private:
   // wireframe, or a TkvLeftOutWhy), and where it stood (lwMisplaced).
   using TKey = std::tuple<UnicodeString, TkvLeftOutPlace, int, UnicodeString>;
   std::map<TKey, int64_t> FCounts;
+  std::map<TkvLeftOutValue, int64_t> FValues;
   std::unordered_map<const TkvDXFEntity*, UnicodeString> FModelKinds;
 };

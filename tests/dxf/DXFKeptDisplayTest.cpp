@@ -172,7 +172,8 @@ TEST(DXFKeptDisplay, TheWritersWarnOfTrueColoursShapesAndClipModesTheyCannotHold
   } cases[] = {
       {"indexed colour", line, false, "", ""},
       {"true colour", trueColour, false,
-       "true colours were written as their nearest indexed colours: an R2000 DWG holds no true colours", ""},
+       "the true colour of 1 record was written as its index colour: the version written holds no true colours",
+       "the true colour of 1 record was written as its index colour: the version written holds no true colours"},
       {"shape by name", shape, false,
        "SHAPE A2: the shape \"DIODE\" was written without its number: its shape file was not found", ""},
       {"shape by number", shape, true, "",
