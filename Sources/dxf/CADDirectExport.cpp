@@ -392,6 +392,11 @@ void TkvCADDirectExport::NoteKindDrawn(std::u16string_view AKind, const TkvDXFEn
   FKindsDrawn[UnicodeString(AKind)].Note(AEntity);
 }
 
+void TkvCADDirectExport::NoteKindLeftOut(std::u16string_view AKind, const TkvDXFEntity* AEntity)
+{
+  FKindsLeftOut[UnicodeString(AKind)].Note(AEntity);
+}
+
 void TkvCADDirectExport::WarnLosses()
 {
   const auto records = [](int64_t ACount) { return IntToStr(ACount) + (ACount == 1 ? u" record" : u" records"); };
@@ -421,6 +426,11 @@ void TkvCADDirectExport::WarnLosses()
     AddWarning(IntToStr(count) + u" " + kind +
                (count == 1 ? u" entity was written as what it draws" : u" entities were written as what they draw") +
                u": the version written holds no " + kind);
+  }
+  for (const auto& [kind, entities] : FKindsLeftOut) {
+    const int64_t count = entities.Count();
+    AddWarning(IntToStr(count) + u" " + kind + (count == 1 ? u" entity was" : u" entities were") +
+               u" left out: the version written holds no " + kind);
   }
 }
 
@@ -759,6 +769,7 @@ void TkvCADDirectExport::ResetExportData()
   FFitEdgesLeftOut = FHatchesWithFitLeftOut = 0;
   FLosses = {};
   FKindsDrawn.clear();
+  FKindsLeftOut.clear();
   FCycleInserts.clear();
   FStandardHandles.clear();
 }

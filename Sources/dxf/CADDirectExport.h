@@ -247,9 +247,12 @@ public:
   // An entity of AKind (its DXF name) written as what it draws, or as a record of another kind that holds less: the
   // version holds no record of its kind.
   void NoteKindDrawn(std::u16string_view AKind, const TkvDXFEntity* AEntity);
+  // An entity of AKind left out: the version holds no record of its kind, and it draws nothing the writer could
+  // write in its place.
+  void NoteKindLeftOut(std::u16string_view AKind, const TkvDXFEntity* AEntity);
   // One warning per kind noted: "the true colours of 3 records were written as their index colours: the version
   // written holds no true colours", "2 HATCH entities were written as what they draw: the version written holds no
-  // HATCH", ... Run once, where the save ends.
+  // HATCH", "1 OLE2FRAME entity was left out: the version written holds no OLE2FRAME". Run once, where the save ends.
   void WarnLosses();
 
   // Before R2004 a file holds no gradient: a gradient polygon (IsGradientPolygon) goes out as a solid fill in its
@@ -479,7 +482,7 @@ private:
     int64_t Count() const { return static_cast<int64_t>(Handles.size()) + WithoutHandle; }
   };
   std::array<TkvLossCount, elLossKinds> FLosses;
-  std::map<UnicodeString, TkvLossCount> FKindsDrawn;
+  std::map<UnicodeString, TkvLossCount> FKindsDrawn, FKindsLeftOut;
   std::unordered_set<const TkvDXFEntity*> FCycleInserts;
   std::vector<UnicodeString> FXDataApplications;  // ScanDrawing's
 };

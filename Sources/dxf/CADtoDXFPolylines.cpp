@@ -275,6 +275,7 @@ void TkvCADtoDXF::WriteAcadTable(TkvDXFEntity* AEntity)
   const TkvDXFAcadTableStyle* style = table->GetTableStyle();
   // Without a style, and for versions that have no table entity, the table goes out as the insert of its block.
   if (!style || FVersion < acR2000) {
+    if (FVersion < acR2000) NoteKindDrawn(u"ACAD_TABLE", AEntity);
     WriteInsert(AEntity);
     return;
   }
@@ -404,6 +405,7 @@ void TkvCADtoDXF::WriteMLine(TkvDXFEntity* AEntity)
   auto* mline = EntityAs<TkvCADMLine>(AEntity);
   if (!mline) return;
   if (FVersion < acR13) {
+    NoteKindDrawn(u"MLINE", AEntity);
     WriteMLinePieces(AEntity);
     return;
   }
