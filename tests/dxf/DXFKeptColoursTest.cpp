@@ -99,6 +99,21 @@ const std::vector<std::string> ColourLosses = {
 };
 const std::string WeightLoss = "the line weight of 1 record was left out: the version written holds no line weights";
 
+// Each record of Colours as AGroups hold it: its index colour (62, sign dropped), and its true colour and book name
+// where the version written holds them (AHolds).
+void ExpectColours(const std::vector<dxftest::TGroup>& AGroups, bool AHolds)
+{
+  for (const TColour& c : Colours) {
+    SCOPED_TRACE(c.Key);
+    const std::vector<dxftest::TGroup> record = RecordOf(AGroups, c.Key);
+    ASSERT_FALSE(record.empty());
+    const std::string index = dxftest::ValueOf(record, 62);
+    EXPECT_EQ(index.empty() || index[0] != '-' ? index : index.substr(1), std::to_string(c.Index));
+    EXPECT_EQ(dxftest::ValueOf(record, 420), AHolds && c.True ? c.True : "<none>");
+    EXPECT_EQ(dxftest::ValueOf(record, 430), AHolds && c.Book ? c.Book : "<none>");
+  }
+}
+
 }  // namespace keptcolours
 
 namespace kc = keptcolours;
@@ -131,15 +146,7 @@ TEST(DXFKeptColours, EveryVersionKeepsTheFileIndexColourAndWarnsWhatItCannotHold
     std::vector<std::string> warnings;
     const std::vector<dxftest::TGroup> groups = dxftest::Groups(dxftest::Write(*dxf, version, &warnings));
     const bool holds = version >= acR2004;
-    for (const kc::TColour& c : kc::Colours) {
-      SCOPED_TRACE(c.Key);
-      const std::vector<dxftest::TGroup> record = kc::RecordOf(groups, c.Key);
-      ASSERT_FALSE(record.empty());
-      const std::string index = dxftest::ValueOf(record, 62);
-      EXPECT_EQ(index.empty() || index[0] != '-' ? index : index.substr(1), std::to_string(c.Index));
-      EXPECT_EQ(dxftest::ValueOf(record, 420), holds && c.True ? c.True : "<none>");
-      EXPECT_EQ(dxftest::ValueOf(record, 430), holds && c.Book ? c.Book : "<none>");
-    }
+    kc::ExpectColours(groups, holds);
     EXPECT_EQ(dxftest::ValueOf(kc::RecordOf(groups, "LAYER:OFF2"), 62), "-2");
     std::vector<std::string> expected = holds ? std::vector<std::string>{} : kc::ColourLosses;
     if (version < acR2000) expected.push_back(kc::WeightLoss);
@@ -155,13 +162,5 @@ TEST(DXFKeptColours, ThroughDWGTheFileIndexColourStays)
   std::vector<std::string> warnings;
   TObjectPtr<TkvCADImage> dwg = dxftest::ThroughDWG(*dxf, &warnings);
   EXPECT_EQ(warnings, kc::ColourLosses);
-  const std::vector<dxftest::TGroup> groups = dxftest::Groups(dxftest::Write(*dwg, acR2013));
-  for (const kc::TColour& c : kc::Colours) {
-    SCOPED_TRACE(c.Key);
-    const std::vector<dxftest::TGroup> record = kc::RecordOf(groups, c.Key);
-    ASSERT_FALSE(record.empty());
-    const std::string index = dxftest::ValueOf(record, 62);
-    EXPECT_EQ(index.empty() || index[0] != '-' ? index : index.substr(1), std::to_string(c.Index));
-    EXPECT_EQ(dxftest::ValueOf(record, 420), "<none>");
-  }
+  kc::ExpectColours(dxftest::Groups(dxftest::Write(*dwg, acR2013)), false);
 }
