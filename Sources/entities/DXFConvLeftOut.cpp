@@ -225,8 +225,9 @@ std::vector<UnicodeString> TkvLeftOutKinds::Warnings() const
   for (const auto& [value, count] : FValues) {
     switch (value) {
       case lvTransparency:
-        warnings.push_back(u"the transparency of " + IntToStr(count) + (count == 1 ? u" entity was" : u" entities were") +
-                           u" left out: the drawing model holds none");
+        // The transparency (of one entity or of several) was left out.
+        warnings.push_back(u"the transparency of " + IntToStr(count) + (count == 1 ? u" entity" : u" entities") +
+                           u" was left out: the drawing model holds none");
         break;
     }
   }
