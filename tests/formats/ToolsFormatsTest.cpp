@@ -92,10 +92,12 @@ TEST(TestTools, EveryFormatGoesThroughBothTools)
   }
   std::ofstream(folder / "dxf.txt") << toDxf;
   std::ofstream(folder / "png.txt") << toPng;
-  // Each tool once, over every file.
+  // Each tool once, over every file (to a version that holds the true colours of the pictures: nothing is lost).
   int status = -1;
-  const std::string converted = qtest::RunProcess(
-      std::string(QUORVEX_QVCONVERT) + " --list " + qtest::ShellQuote((folder / "dxf.txt").string()), status);
+  const std::string converted = qtest::RunProcess(std::string(QUORVEX_QVCONVERT) + " --list " +
+                                                      qtest::ShellQuote((folder / "dxf.txt").string()) +
+                                                      " --version AC1027",
+                                                  status);
   ASSERT_EQ(status, 0) << converted;
   const std::string drawn = qtest::RunProcess(std::string(QUORVEX_QVRENDER) + " --list " +
                                                   qtest::ShellQuote((folder / "png.txt").string()) + " --size 200x150",
