@@ -162,8 +162,7 @@ void TkvCADtoDWG::WriteDWGBlock(TkvDXFBlock* ABlock, const UnicodeString& AName,
     ABlock->SetHandle(NextHandle());
     AddEntityWithAddedHandle(ABlock);
   }
-  if (ABlock->GetUniformScaling())
-    AddWarning(u"BLOCK " + AName + u": its uniform scaling was left out: R2000 holds none");
+  NoteBlockLoss(ABlock);
   const uint64_t blockHandle = ABlock->GetHandle();
   const uint64_t endHandle = NextHandle();
   FCreatedEndBlk.AddPair(AHandle, endHandle);

@@ -412,6 +412,11 @@ void TkvCADDirectExport::NoteWeightLoss(double AWeight, const TkvDXFEntity* ARec
   if (AWeight >= 0) NoteLoss(elLineWeight, ARecord);
 }
 
+void TkvCADDirectExport::NoteBlockLoss(const TkvDXFBlock* ABlock)
+{
+  if (ABlock && ABlock->GetUniformScaling() && FVersion < acR2007) NoteLoss(elUniformScaling, ABlock);
+}
+
 void TkvCADDirectExport::NoteKindDrawn(std::u16string_view AKind, const TkvDXFEntity* AEntity)
 {
   FKindsDrawn[UnicodeString(AKind)].Note(AEntity);
@@ -442,6 +447,10 @@ void TkvCADDirectExport::WarnLosses()
       case elLineWeight:
         AddWarning((one ? u"the line weight of " : u"the line weights of ") + records(count) +
                    (one ? u" was" : u" were") + u" left out: the version written holds no line weights");
+        break;
+      case elUniformScaling:
+        AddWarning(u"the uniform scaling of " + IntToStr(count) + (one ? u" block was" : u" blocks were") +
+                   u" left out: the version written holds none");
         break;
       case elLossKinds: break;
     }

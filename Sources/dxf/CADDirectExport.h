@@ -241,7 +241,7 @@ public:
   // --- What the version written has no place for -------------------------------------------------------------------
   // Counted as the save goes, each record once (by its object's handle; objects without one each count), and warned
   // once per kind when the save ends (WarnLosses), in the same words from every writer.
-  enum TkvExportLoss : uint8_t { elTrueColor, elColorBook, elLineWeight, elLossKinds };
+  enum TkvExportLoss : uint8_t { elTrueColor, elColorBook, elLineWeight, elUniformScaling, elLossKinds };
   void NoteLoss(TkvExportLoss AKind, const TkvDXFEntity* ARecord);
   // A record's colour written where the version holds no true colours (ATrueColors false: the index colour goes out
   // alone, a loss unless the palette holds the very colour there) or no colour-book names (ABookNames false): what
@@ -251,6 +251,8 @@ public:
   // by layer, by block and the default leave the weight to the layer, the insert and the program, which lose nothing
   // of their own here.
   void NoteWeightLoss(double AWeight, const TkvDXFEntity* ARecord);
+  // A block written: its uniform scaling (R2007 and later) is noted where the version holds none.
+  void NoteBlockLoss(const TkvDXFBlock* ABlock);
   // An entity of AKind (its DXF name) written as what it draws, or as a record of another kind that holds less: the
   // version holds no record of its kind.
   void NoteKindDrawn(std::u16string_view AKind, const TkvDXFEntity* AEntity);

@@ -177,6 +177,7 @@ void TkvCADtoDXF::WriteBlock(TkvDXFEntity* ABlock, const UnicodeString& AName, T
   AddSubclass("BlockBegin");
   const UnicodeString name = BlockNameInFile(AName);
   AddString(2, name);
+  NoteBlockLoss(block);
   AddInt(70, block ? block->GetFlags() : 0);
   if (block) {
     AddPoint(10, block->GetOffset());

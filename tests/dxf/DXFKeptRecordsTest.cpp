@@ -383,7 +383,7 @@ TEST(DXFKeptRecords, ALeaderKeepsTheSideItsHookGoesTo)
 TEST(DXFKeptRecords, ABlockKeepsItsUniformScalingWhereTheVersionHoldsIt)
 {
   // R2013 drawing: the block record of PART says its inserts scale it uniformly (281 = 1). R2007 and later DXF keep
-  // it; an R2000 DWG holds no such flag: the DWG writer says so.
+  // it; older versions and an R2000 DWG hold no such flag: the writers say so.
   const std::string dxf = FileOf(
       {Section("HEADER", {{9, "$ACADVER"}, {1, "AC1027"}, {9, "$HANDSEED"}, {5, "FFFF"}}),
        Section("TABLES", dxfrtest::Table("BLOCK_RECORD",
@@ -403,12 +403,19 @@ TEST(DXFKeptRecords, ABlockKeepsItsUniformScalingWhereTheVersionHoldsIt)
     EXPECT_TRUE(uniform(*again, u"PART")) << version;
     EXPECT_FALSE(uniform(*again, u"OTHER")) << version;
   }
+  // Before R2007 the flag is left out, in the same words from the DWG writer and the DXF writer.
+  const std::vector<std::string> lost{"the uniform scaling of 1 block was left out: the version written holds none"};
   TkvCADtoDWG writer(read.get());
   plat::TMemoryStream out;
   writer.SaveToStream(out);
   std::vector<std::string> warnings;
   for (const UnicodeString& w : writer.Warnings()) warnings.push_back(UnicodeToUtf8(w));
-  EXPECT_EQ(warnings, (std::vector<std::string>{"BLOCK PART: its uniform scaling was left out: R2000 holds none"}));
+  EXPECT_EQ(warnings, lost);
+  for (const TkvDWGVersion version : {acR12, acR2000, acR2004}) {
+    warnings.clear();
+    (void)dxftest::Write(*read, version, &warnings);
+    EXPECT_EQ(warnings, lost) << version;
+  }
 }
 
 // A block's flag 2 says it holds attribute definitions of which at least one is not constant: a block of four, one
