@@ -728,8 +728,13 @@ TkvDXFBlockRecord* TkvCADtoDXF::FindBlockRecord(TkvDXFBlock* ABlock, const Unico
   if (ABlock) return ABlock->GetBlockRecord();
   if (const TkvDXFConverter* document = GetConverter())
     if (TkvDXFGroup* records = document->GetSection(csBlockRecords))
-      if (auto* record = EntityAs<TkvDXFBlockRecord>(records->FindEntByName(AName)); record && !record->GetBlock())
-        return record;
+      if (auto* record = EntityAs<TkvDXFBlockRecord>(records->FindEntByName(AName))) {
+        // A space block that belongs to no layout (the paper space of an R13 or R14 file, whose made layout went
+        // again as empty) is written as the space without a layout: its record, with its handle and extension
+        // dictionary, is the space's. EnumExportBlocks never writes such a block on its own.
+        const TkvDXFBlock* block = record->GetBlock();
+        if (!block || (!block->GetLayout() && IsSpaceBlockName(UpperCase(block->GetName())))) return record;
+      }
   const auto it = FBlockList.find(UpperCase(AName));
   return it != FBlockList.end() ? it->second->GetBlockRecord() : nullptr;
 }

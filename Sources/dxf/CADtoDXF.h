@@ -135,8 +135,8 @@ public:
   // "No handle: %s" with the object's kind name.
   uint64_t GetBlockHandle(const TkvDXFEntity* AObject);
   // The record of ABlock; without a block (a layout that has none) the record of that name that belongs to no block
-  // (one of the document's, or one this writer made), never the record of another block, which that block's own
-  // BLOCK_RECORD and LAYOUT name.
+  // (one of the document's, or one this writer made) or to a space block of no layout, never the record of another
+  // block, which that block's own BLOCK_RECORD and LAYOUT name.
   TkvDXFBlockRecord* FindBlockRecord(TkvDXFBlock* ABlock, const UnicodeString& AName) const;
   TkvDXFBlockRecord* CreateTempBlockRecord(TkvDXFBlock* ABlock, const UnicodeString& AName);
   UnicodeString GetVersionString() const;
