@@ -284,6 +284,7 @@ void TdxfSpline::Apply(TdxfReader& AReader)
     spline->SetBeginningTangent(FPoints[2]);
     spline->SetEndingTangent(FPoints[3]);
     spline->SetFitTolerance(FFloats[44 - 40]);
+    spline->SetNormal(FExtrusion);
     if (FFlagsExtentedRead) spline->SetFlagsExtented(FFlagsExtented);
   }
   FinishRecord(AReader);
