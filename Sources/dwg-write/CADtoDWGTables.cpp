@@ -295,7 +295,7 @@ void TkvCADtoDWG::WriteDWGLineTypes()
     const int count = lines ? std::min(lines->ElementsCount(), 255) : 0;
     UnicodeString pattern;
     double length = 0;
-    GetLineTypePattern(lines, pattern, length);
+    GetLineTypePattern(AType, lines, pattern, length);
     // The longest text of the text elements fills the text area.
     AnsiString text;
     for (int i = 0; i < count; ++i) {

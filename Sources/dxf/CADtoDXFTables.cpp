@@ -194,7 +194,7 @@ void TkvCADtoDXF::WriteLineType(TkvDXFEntity* ALineType, const UnicodeString& AN
   AddTableRecordHeader(ALineType, "LTYPE", GetSymbolFlags(flags, name), 5, name, "Linetype");
   UnicodeString pattern;
   double length = 0;
-  GetLineTypePattern(ALines, pattern, length);
+  GetLineTypePattern(ALineType, ALines, pattern, length);
   const int count = ALines ? ALines->ElementsCount() : 0;
   AddString(3, pattern);
   AddInt(72, 65);
