@@ -589,9 +589,17 @@ void TkvCADtoDXF::AddTableRecordHeader(const TkvDXFEntity* AItem, std::string_vi
   if (AFlags >= 0) AddInt(70, AFlags);
 }
 
-int TkvCADtoDXF::GetSymbolFlags(int AFlags, const UnicodeString& AName)
+int TkvCADtoDXF::GetSymbolFlags(int AFlags, const UnicodeString& AName, int ADefined, const char16_t* ALabel)
 {
-  return AName.find(u'|') != UnicodeString::npos ? AFlags | 16 | 32 | 64 : AFlags & ~(16 | 32 | 64);
+  constexpr int xref = 16 | 32 | 64;
+  const int beyond = AFlags & ~(ADefined | xref);
+  if (beyond != 0 && !FUndefinedEntryFlagsNamed) {
+    FUndefinedEntryFlagsNamed = true;
+    AddWarning(u"flags DXF does not define were left out: " + IntToStr(beyond) + u" of the " + ALabel + u" \"" +
+               EscapeForMessage(AName, 64) + u"\"");
+  }
+  const int flags = AFlags & ADefined & ~xref;
+  return AName.find(u'|') != UnicodeString::npos ? flags | xref : flags;
 }
 
 UnicodeString TkvCADtoDXF::GetLayerName(const TkvDXFEntity* AEntity) const

@@ -111,7 +111,11 @@ public:
   void AddTableEnd();
   void AddTableRecordHeader(const TkvDXFEntity* AItem, std::string_view ARecord, int AFlags, int AHandleCode,
                             const UnicodeString& AName, std::string_view ASubclass);
-  static int GetSymbolFlags(int AFlags, const UnicodeString& AName);
+  // The flags of a table entry as DXF holds them: the external-reference bits 16, 32 and 64 set for the name of an
+  // external reference's entry ("X|NAME") and cleared otherwise; of the other bits those of ADefined. A bit beyond
+  // them (the flag word of an R2007 or later DWG holds bits of its own, 256 for entries of external references) has
+  // no DXF form: it is left out, with a warning naming the kind of entry (ALabel) once.
+  int GetSymbolFlags(int AFlags, const UnicodeString& AName, int ADefined = ~0, const char16_t* ALabel = u"");
   UnicodeString GetLayerName(const TkvDXFEntity* AEntity) const;
   // A reference names a table entry as the entry's record spells it (readers such as GDAL match names as written).
   // The name a block goes out under in this file, in its BLOCK and BLOCK_RECORD records and in every reference to
@@ -424,6 +428,7 @@ protected:
   // The values of extended data and XRECORDs this save left out for their group codes, which DXF does not define
   // (WriteExtDataItems), and the code of the first.
   int FUndefinedCodeValues = 0;
+  bool FUndefinedEntryFlagsNamed = false;
   int FUndefinedCodeExample = 0;
   TBufferedStream* FStream = nullptr;
 

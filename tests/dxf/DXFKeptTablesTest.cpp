@@ -200,6 +200,32 @@ TEST(DXFKeptTables, ALineTypeKeepsTheTotalLengthItIsGiven)
   }
 }
 
+// The flag word of a line type from an R2007 or later DWG holds a bit of its own (256) beside the external-reference
+// bits DXF defines for a line type (16, 32, 64): those are written, the other is left out with a warning.
+TEST(DXFKeptTables, ALineTypeIsWrittenWithTheFlagsDXFDefinesForIt)
+{
+  const TGroups types = {{0, "LTYPE"}, {5, "40"}, {2, "X|DASH"}, {70, "48"}, {3, ""}, {72, "65"}, {73, "0"},
+                         {40, "0"}, {0, "LTYPE"}, {5, "41"}, {2, "PLAIN"}, {70, "0"}, {3, ""}, {72, "65"},
+                         {73, "0"}, {40, "0"}};
+  auto picture = dxfrtest::LoadDXF(
+      FileOf({Section("HEADER", {{9, "$ACADVER"}, {1, "AC1015"}}), Section("TABLES", Table("LTYPE", types))}));
+  TkvDXFGroup* table = picture->GetConverter()->GetSection(csLTypes);
+  for (const char16_t* name : {u"X|DASH", u"PLAIN"}) {
+    TkvDXFEntity* type = table->FindEntByName(name);
+    ASSERT_TRUE(type);
+    type->SetFlags(type->GetFlags() | 256 | 64);
+  }
+  std::vector<std::string> warnings;
+  const auto written = dxftest::Records(
+      dxftest::Section(dxftest::Groups(dxftest::Write(*picture, acR2013, &warnings)), "TABLES"), "LTYPE");
+  std::map<std::string, std::string> flags;
+  for (const auto& record : written) flags[dxftest::ValueOf(record, 2)] = dxftest::ValueOf(record, 70);
+  EXPECT_EQ(flags["X|DASH"], "112");
+  EXPECT_EQ(flags["PLAIN"], "0");
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_NE(warnings[0].find("flags DXF does not define were left out: 256"), std::string::npos) << warnings[0];
+}
+
 TEST(DXFKeptTables, BlockRecordsAndBlocksKeepTheirHandles)
 {
   // An anonymous block and a named one: the BLOCK_RECORD's handle stays the record's and the BLOCK's the block's
