@@ -284,12 +284,10 @@ TEST(DXFKeptDimensions, TheLineSpacingOfTheTextIsKeptOrNamed)
       dxfrtest::FileOf({dxfrtest::Section("HEADER", {{9, "$ACADVER"}, {1, "AC1015"}}),
                         dxfrtest::Section("ENTITIES", entities)}));
   TObjectPtr<TkvCADImage> dwg = dxftest::ThroughDWG(*dxf);
-  const struct {
-    const char* Route;
-    TkvCADImage* Picture;
-    TkvDWGVersion Version;
-  } routes[] = {{"R2013 DXF", dxf.get(), acR2013}, {"R2000 DXF", dxf.get(), acR2000},
-                {"DWG, then R2000 DXF", dwg.get(), acR2000}, {"R12 DXF", dxf.get(), acR12}};
+  const dxftest::TWriteRoute routes[] = {{"R2013 DXF", dxf.get(), acR2013},
+                                         {"R2000 DXF", dxf.get(), acR2000},
+                                         {"DWG, then R2000 DXF", dwg.get(), acR2000},
+                                         {"R12 DXF", dxf.get(), acR12}};
   for (const auto& route : routes) {
     SCOPED_TRACE(route.Route);
     std::vector<std::string> warnings;

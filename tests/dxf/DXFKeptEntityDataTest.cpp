@@ -130,19 +130,17 @@ TEST(DXFKeptEntityData, AViewportKeepsItsLineTypeAndLineWeight)
       {40, "10"}, {41, "8"}, {68, "1"}, {69, "1"}, {0, "VIEWPORT"}, {5, "C2"}, {67, "1"}, {8, "0"}, {370, "50"},
       {10, "25"}, {20, "4"}, {30, "0"}, {40, "10"}, {41, "8"}, {68, "2"}, {69, "2"}}));
   TObjectPtr<TkvCADImage> dwg = dxftest::ThroughDWG(*picture);
-  const struct {
-    const char* Route;
-    TkvCADImage* Picture;
-    TkvDWGVersion Version;
-  } routes[] = {{"R2000 DXF", picture.get(), acR2000}, {"R2013 DXF", picture.get(), acR2013},
-                {"DWG, then R2000 DXF", dwg.get(), acR2000}};
+  const dxftest::TWriteRoute routes[] = {{"R2000 DXF", picture.get(), acR2000},
+                                         {"R2013 DXF", picture.get(), acR2013},
+                                         {"DWG, then R2000 DXF", dwg.get(), acR2000}};
   for (const auto& route : routes) {
     SCOPED_TRACE(route.Route);
     const auto viewports = dxftest::Records(
         dxftest::Section(dxftest::Groups(dxftest::Write(*route.Picture, route.Version)), "ENTITIES"), "VIEWPORT");
     const auto byHandle = [&viewports](const char* AHandle) {
-      const auto found = std::find_if(viewports.begin(), viewports.end(),
-                                      [AHandle](const auto& ARecord) { return dxftest::ValueOf(ARecord, 5) == AHandle; });
+      const auto found = std::find_if(viewports.begin(), viewports.end(), [AHandle](const auto& ARecord) {
+        return dxftest::ValueOf(ARecord, 5) == AHandle;
+      });
       return found == viewports.end() ? std::vector<dxftest::TGroup>() : *found;
     };
     const auto first = byHandle("C1"), second = byHandle("C2");
