@@ -352,10 +352,9 @@ void TkvCADtoDXF::WriteDimension(TkvDXFEntity* AEntity)
   // The text's attachment, its line spacing and the recorded measurement came with R2000.
   if (FVersion >= acR2000) {
     AddInt(71, dimension->GetAttachmentPoint());
-    if (dimension->HasOwnLineSpacing()) {
-      AddInt(72, dimension->GetLineSpacingStyle());
-      AddFloat(41, dimension->GetLineSpacingFactor());
-    }
+    // Each where it is not what its absence reads as (1).
+    if (dimension->GetLineSpacingStyle() != 1) AddInt(72, dimension->GetLineSpacingStyle());
+    if (dimension->GetLineSpacingFactor() != 1.0) AddFloat(41, dimension->GetLineSpacingFactor());
     if (dimension->HasActualMeasurement()) AddFloat(42, dimension->GetActualMeasurement());
   } else if (dimension->HasOwnLineSpacing()) {
     AddWarning(u"the line spacing of dimension texts was left out: the version written holds none");

@@ -271,7 +271,7 @@ TEST(DXFKeptDimensions, TheLineSpacingOfTheTextIsKeptOrNamed)
     const char* Written72;
     const char* Written41;
   };
-  const TSpacingCase cases[] = {{"0", nullptr, "0", "1"}, {"2", "1.5", "2", "1.5"}, {nullptr, nullptr, "<none>", "<none>"}};
+  const TSpacingCase cases[] = {{"0", nullptr, "0", "<none>"}, {"2", "1.5", "2", "1.5"}, {nullptr, nullptr, "<none>", "<none>"}};
   dxfrtest::TGroups entities;
   for (const TSpacingCase& c : cases) {
     const dxfrtest::TGroups groups = {{0, "DIMENSION"}, {8, "0"}, {10, "30"}, {20, "20"}, {30, "0"}, {70, "32"},
