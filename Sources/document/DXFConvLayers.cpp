@@ -84,7 +84,9 @@ void TkvDXFLineType::AssignEntity(const TkvDXFEntity* ASource)
 {
   TkvDXFPenTableItem::AssignEntity(ASource);
   const auto* source = CachedCast<const TkvDXFLineType>(ASource);
-  if (source && source != this && FLines && source->FLines) FLines->Assign(*source->FLines);
+  if (!source || source == this) return;
+  if (FLines && source->FLines) FLines->Assign(*source->FLines);
+  FTotalLength = source->FTotalLength;
 }
 
 void TkvDXFLineType::ResolveLinks(TkvDXFConverter* AConverter)

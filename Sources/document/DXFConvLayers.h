@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "document/DXFConvTableItems.h"
 
@@ -56,7 +57,7 @@ public:
   void SetName(const UnicodeString& AValue) override;
   // The pattern's scale := |AValue| (the pattern keeps it above 1e-6).
   void SetLineTypeScale(double AValue) override;
-  // The table item's copy; from another line type also its pattern.
+  // The table item's copy; from another line type also its pattern and total length.
   void AssignEntity(const TkvDXFEntity* ASource) override;
   // Each element whose text style is a placeholder gets the style it names in the document's STYLE table (nil when
   // there is none).
@@ -74,8 +75,14 @@ public:
                          uint16_t AShapeNumber, double AYOffset, double AXOffset, double AScale, double ARotation,
                          double ADash);
 
+  // The total length of the pattern as a file gives it (DXF 40, the DWG pattern length); none when no file gave one.
+  // Drawing measures the pattern by its elements (TkvLines::PatternLength).
+  const std::optional<double>& GetTotalLength() const { return FTotalLength; }
+  void SetTotalLength(double AValue) { FTotalLength = AValue; }
+
 private:
   std::unique_ptr<TkvLines> FLines;
+  std::optional<double> FTotalLength;
 };
 
 class TkvDXFLayer : public TkvDXFCustomColor {

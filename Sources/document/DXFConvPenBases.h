@@ -6,7 +6,7 @@
 //                           <- TkvDXFPenLine               extrusion direction, line weight, Z thickness
 //
 // Points, lines, solids, polylines, splines, circles and arcs derive from TkvDXFPenLine; inserts and texts from
-// TkvDXFCustomVertex; the viewport from TkvDXFPenEntity.
+// TkvDXFCustomVertex; the viewport from TkvDXFObjectEntityLineType (its frame keeps a line type and a line weight).
 //
 // After a read: ResolveLinks replaces a placeholder line type by the LTYPE item it names; Loaded gives an entity
 // read without a line type the document's BYLAYER and, for TkvDXFPenLine, brings the defining point from the object

@@ -330,6 +330,7 @@ void TkvDXFSpline::AssignEntity(const TkvDXFEntity* ASource)
   FFitTolerance = source->FFitTolerance;
   FBeginningTangent = source->FBeginningTangent;
   FEndingTangent = source->FEndingTangent;
+  FNormal = source->FNormal;
   FControls->Assign(source->FControls.get());
   FFit->Assign(source->FFit.get());
   FKnots->Assign(source->FKnots.get());

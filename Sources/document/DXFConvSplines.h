@@ -13,7 +13,9 @@
 //
 // Knots and weights are kept as doubles, as files store them. The stored lists stay as read: the interpolation
 // works on a copy of the fit points without repeated points (Length is the chord length of that copy), so a writer
-// writes back what was read and a second Loaded gives the same curve. A spline keeps no extrusion after loading.
+// writes back what was read and a second Loaded gives the same curve. A spline keeps no extrusion after loading (its
+// points stand in world coordinates); the normal a file gives it, the plane of a planar spline, is kept apart (Normal)
+// for the writers.
 #pragma once
 
 #include <cstdint>
@@ -62,8 +64,8 @@ public:
   // With extended flags: the block holding 1070 70 and 1071 the flags; answers whether AData then holds any item.
   // Without: false, nothing added.
   bool GetExtData(TkvCADExtendedData& AData) const override;
-  // The family copy; from another spline also the extended flags, degree, tangents, fit tolerance and copies of the
-  // four lists.
+  // The family copy; from another spline also the extended flags, degree, tangents, normal, fit tolerance and copies
+  // of the four lists.
   void AssignEntity(const TkvDXFEntity* ASource) override;
   // The inherited step, then the four lists are emptied.
   void ReleaseReferences() override;
@@ -108,6 +110,9 @@ public:
   void SetEndingTangent(const TFPoint& AValue) { FEndingTangent = AValue; }
   int32_t GetFlagsExtented() const { return FFlagsExtented; }
   void SetFlagsExtented(int32_t AValue) { FFlagsExtented = AValue; }
+  // The normal of the spline's plane as the file gave it (DXF 210): only written back, never applied to the points.
+  const TFPoint& GetNormal() const { return FNormal; }
+  void SetNormal(const TFPoint& AValue) { FNormal = AValue; }
   // How closely the curve follows the fit points (DXF group 44); 0 when not given (it then passes through them).
   double GetFitTolerance() const { return FFitTolerance; }
   void SetFitTolerance(double AValue) { FFitTolerance = AValue; }
@@ -147,6 +152,7 @@ public:
 private:
   TFPoint FBeginningTangent{};
   TFPoint FEndingTangent{};
+  TFPoint FNormal{0, 0, 1};
   std::unique_ptr<TFPointList> FControls;
   std::unique_ptr<TFPointList> FFit;
   std::unique_ptr<TkvDoubleList> FKnots;

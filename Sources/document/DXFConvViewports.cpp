@@ -18,7 +18,7 @@
 // ---------------------------------------------------------------------------------------------------------------
 // TkvDXFViewport.
 
-KV_IMPLEMENT_CLASS(TkvDXFViewport, TkvDXFPenEntity)
+KV_IMPLEMENT_CLASS(TkvDXFViewport, TkvDXFObjectEntityLineType)
 
 TkvDXFViewport::TkvDXFViewport()
     : FBox(BadRectSentinel),
@@ -73,7 +73,7 @@ void TkvDXFViewport::AssignOwner(TkvDXFEntity* AOwner)
 
 void TkvDXFViewport::ReleaseReferences()
 {
-  TkvDXFPenEntity::ReleaseReferences();
+  TkvDXFObjectEntityLineType::ReleaseReferences();
   if (FFrozenLayers) FFrozenLayers->Clear();
   StoreBoundary(nullptr);
   FClippingBoundaryHandle = 0;
@@ -81,7 +81,7 @@ void TkvDXFViewport::ReleaseReferences()
 
 void TkvDXFViewport::FreeOwnedParts()
 {
-  TkvDXFPenEntity::FreeOwnedParts();
+  TkvDXFObjectEntityLineType::FreeOwnedParts();
   FClippingBoundary.reset();
   FFrozenLayers.reset();
   FOwnerItem.reset();
@@ -98,12 +98,12 @@ void TkvDXFViewport::Loaded(TkvDXFConverter* AConverter)
     FVisibleBoundary = false;
     FBox = BadRectSentinel;
   }
-  TkvDXFPenEntity::Loaded(AConverter);
+  TkvDXFObjectEntityLineType::Loaded(AConverter);
 }
 
 void TkvDXFViewport::AssignEntity(const TkvDXFEntity* ASource)
 {
-  TkvDXFPenEntity::AssignEntity(ASource);
+  TkvDXFObjectEntityLineType::AssignEntity(ASource);
   const auto* source = dynamic_cast<const TkvDXFViewport*>(ASource);
   if (!source || source == this) return;
   FBackClipPlane = source->FBackClipPlane;
@@ -111,6 +111,7 @@ void TkvDXFViewport::AssignEntity(const TkvDXFEntity* ASource)
   FClippingBoundaryHandle = source->FClippingBoundaryHandle;
   FFlags = source->FFlags;
   FFrontClipPlane = source->FFrontClipPlane;
+  FLineWeight = source->FLineWeight;
   if (FFrozenLayers && source->FFrozenLayers) FFrozenLayers->Assign(source->FFrozenLayers.get());
   FMatrix = source->FMatrix;
   FMSpaceCenter = source->FMSpaceCenter;
@@ -252,11 +253,11 @@ int TkvDXFViewport::DoIterate(TkvDXFConverter* AConverter, TkvCADEntityProc APro
   if (FActive) return 0;
   if (!ShowsContents()) {
     if (FStatusField != 0) return 0;
-    const int result = TkvDXFPenEntity::DoIterate(AConverter, AProc, AFinishProc);
+    const int result = TkvDXFObjectEntityLineType::DoIterate(AConverter, AProc, AFinishProc);
     if (AFinishProc) AFinishProc(this);
     return result;
   }
-  const int result = TkvDXFPenEntity::DoIterate(AConverter, AProc, AFinishProc);
+  const int result = TkvDXFObjectEntityLineType::DoIterate(AConverter, AProc, AFinishProc);
   if (AConverter) IterateContents(AConverter, AProc, AFinishProc);
   if (AFinishProc) AFinishProc(this);
   return result;

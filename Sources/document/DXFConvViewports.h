@@ -31,7 +31,7 @@
 constexpr int32_t ViewportFlagClipped = 0x10000;  // clipped by a boundary entity
 constexpr int32_t ViewportFlagOff = 0x20000;
 
-class TkvDXFViewport : public TkvDXFPenEntity, public IkvViewPortOrder {
+class TkvDXFViewport : public TkvDXFObjectEntityLineType, public IkvViewPortOrder {
 public:
   KV_DECLARE_CLASS()
 
@@ -64,7 +64,7 @@ public:
   // empty box; then the inherited step.
   void Loaded(TkvDXFConverter* AConverter) override;
   void AssignOwner(TkvDXFEntity* AOwner) override;
-  // The colour entity's copy; from another viewport every field but the box, the rectangle, the owner and the
+  // The line-type entity's copy; from another viewport every field but the box, the rectangle, the owner and the
   // re-entry guard (the frozen layers by content, the boundary by reference).
   void AssignEntity(const TkvDXFEntity* ASource) override;
   // The MVIEW extended data (see the source); true when AData then holds any item.
@@ -72,6 +72,9 @@ public:
 
   int32_t GetOrdIndex() const override { return FOrdIndex; }
   void SetOrdIndex(int32_t AValue) override { FOrdIndex = AValue; }
+  // The frame's line weight: millimetres, or -1 by layer, -2 by block, -3 the default.
+  double GetLineWeight() const override { return FLineWeight; }
+  void SetLineWeight(double AValue) override { FLineWeight = AValue; }
 
   // The model-to-paper matrix: scale PSpaceHeight / MSpaceHeight (each 0 taken as 1, resp. as PSpaceHeight), the
   // view of the direction and twist, the target and the model-space centre brought to the paper-space centre. A zero
@@ -159,6 +162,7 @@ private:
   uint64_t FClippingBoundaryHandle = 0;
   int32_t FFlags = 0;
   double FFrontClipPlane = 0;
+  double FLineWeight = -1;
   std::unique_ptr<TkvInt64List> FFrozenLayers;
   TFMatrix FMatrix;
   TFPoint FMSpaceCenter;

@@ -8,7 +8,7 @@
 
 int TkvDXFViewport::WriteXMLProperties(TkvNode* ANode, TkvXMLModes AMode)
 {
-  TkvDXFPenEntity::WriteXMLProperties(ANode, AMode);
+  TkvDXFObjectEntityLineType::WriteXMLProperties(ANode, AMode);
   XMLWritePoint(ANode, u"PSpaceCenter", FPSpaceCenter, AMode);
   XMLWritePoint(ANode, u"MSpaceCenter", FMSpaceCenter, AMode);
   XMLWritePoint(ANode, u"ViewDirection", FViewDirection, AMode);
@@ -31,7 +31,7 @@ int TkvDXFViewport::WriteXMLProperties(TkvNode* ANode, TkvXMLModes AMode)
 int TkvDXFViewport::ReadXMLProperty(const TkvXMLPropertyId& AId, TkvNodeSample* ANode, IkvResultNode* AResult,
                                     bool AIsChild)
 {
-  const int inherited = TkvDXFPenEntity::ReadXMLProperty(AId, ANode, AResult, AIsChild);
+  const int inherited = TkvDXFObjectEntityLineType::ReadXMLProperty(AId, ANode, AResult, AIsChild);
   if (inherited != -1) return inherited;
   switch (AId.Id) {
     case 146: FPSpaceCenter = XMLReadPoint(ANode); return 0;

@@ -129,8 +129,8 @@ void TdwgDimension::ReadEntityData(TdwgBitStream& ACursor)
   dimension.SetAngle(ACursor.ReadBD() * DwgRadToDegrees);
   if (version >= acR2000) {
     dimension.SetAttachmentPoint(ACursor.ReadBS());
-    (void)ACursor.ReadBS();  // line-spacing style
-    (void)ACursor.ReadBD();  // line-spacing factor
+    dimension.SetLineSpacingStyle(ACursor.ReadBS());
+    dimension.SetLineSpacingFactor(ACursor.ReadBD());
     dimension.SetActualMeasurement(ACursor.ReadBD());
   }
   if (version >= acR2007) ACursor.Skip(3);  // three flags (the second and third flip the arrows)

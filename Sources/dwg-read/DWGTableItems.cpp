@@ -73,8 +73,9 @@ void TdwgLType::ReadData(TdwgBitStream& ACursor)
     lineType->SetFlags(FFlags);
   }
   (void)ReadText();  // description
-  const uint8_t skip[] = {dfBD, dfRC};  // pattern length, alignment
-  ACursor.SkipFields(skip);
+  const double length = ACursor.ReadBD();
+  if (lineType) lineType->SetTotalLength(length);
+  (void)ACursor.ReadRC();  // alignment
   const int count = ACursor.ReadRC();
   std::vector<TkvLTypeElement*> elements;
   bool hasText = false;

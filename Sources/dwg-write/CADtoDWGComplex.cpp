@@ -322,8 +322,8 @@ void TkvCADtoDWG::WriteDWGDimension(TkvDXFEntity* AEntity, const TkvDirectExport
   ABits.Write3BD(dimension->GetScale());
   ABits.WriteBD(ComplexRad(dimension->GetAngle()));
   ABits.WriteBS(dimension->GetAttachmentPoint());
-  ABits.WriteBS(1);  // line-spacing style
-  ABits.WriteBD(1.0);
+  ABits.WriteBS(dimension->GetLineSpacingStyle());
+  ABits.WriteBD(dimension->GetLineSpacingFactor());
   ABits.WriteBD(dimension->GetActualMeasurement());  // -1 when no file recorded one
   ABits.Write2RD(dimension->GetPoint());
   switch (ACode) {

@@ -342,7 +342,7 @@ void TkvCADtoDWG::WriteDWGLineTypes()
     const int count = lines ? std::min(lines->ElementsCount(), 255) : 0;
     UnicodeString pattern;
     double length = 0;
-    GetLineTypePattern(lines, pattern, length);
+    GetLineTypePattern(AType, lines, pattern, length);
     const TLTypeTextArea area = lines ? LTypeTextArea(*lines, count, FCodePage) : TLTypeTextArea{};
     if (area.Cut > 0) WarnTextCut(WarningLabel(AType));
 

@@ -162,16 +162,20 @@ UnicodeString TkvCADDirectExport::GetEntityText(const TkvDXFEntity* AEntity)
   return {};
 }
 
-void TkvCADDirectExport::GetLineTypePattern(const TkvLines* ALines, UnicodeString& APattern, double& ALength)
+void TkvCADDirectExport::GetLineTypePattern(const TkvDXFEntity* ALineType, const TkvLines* ALines,
+                                            UnicodeString& APattern, double& ALength)
 {
   APattern.clear();
   ALength = 0;
-  if (!ALines) return;
-  for (int i = 0; i < ALines->ElementsCount(); ++i) {
-    const double dash = ALines->GetElement(i)->Dash;
-    APattern += dash > 0 ? u'_' : dash < 0 ? u' ' : u'.';
-    ALength += std::fabs(dash);
-  }
+  if (ALines)
+    for (int i = 0; i < ALines->ElementsCount(); ++i) {
+      const double dash = ALines->GetElement(i)->Dash;
+      APattern += dash > 0 ? u'_' : dash < 0 ? u' ' : u'.';
+      ALength += std::fabs(dash);
+    }
+  // The total length a file gave is kept as it was given.
+  if (const auto* type = dynamic_cast<const TkvDXFLineType*>(ALineType); type && type->GetTotalLength())
+    ALength = *type->GetTotalLength();
 }
 
 TkvDXFLayout* TkvCADDirectExport::GetSecondLayout() const

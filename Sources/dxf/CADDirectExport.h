@@ -182,8 +182,10 @@ public:
   // The text of a text or multi-line text, the value of an attribute definition or attribute (one of several lines:
   // its lines joined, as a text of one line holds it); empty otherwise.
   static UnicodeString GetEntityText(const TkvDXFEntity* AEntity);
-  // The pattern text ("_" dash, " " gap, "." dot) and its length (the sum of the absolute element lengths).
-  static void GetLineTypePattern(const TkvLines* ALines, UnicodeString& APattern, double& ALength);
+  // The pattern text ("_" dash, " " gap, "." dot) and its length: the total length the line type was given, else the
+  // sum of the absolute element lengths.
+  static void GetLineTypePattern(const TkvDXFEntity* ALineType, const TkvLines* ALines, UnicodeString& APattern,
+                                 double& ALength);
 
   // --- Blocks and layouts ------------------------------------------------------------------------------------------
   // The picture's current layout when it is a paper layout; else the drawing's active paper layout (the one whose

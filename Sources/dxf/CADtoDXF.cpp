@@ -592,9 +592,17 @@ void TkvCADtoDXF::AddTableRecordHeader(const TkvDXFEntity* AItem, std::string_vi
   if (AFlags >= 0) AddInt(70, AFlags);
 }
 
-int TkvCADtoDXF::GetSymbolFlags(int AFlags, const UnicodeString& AName)
+int TkvCADtoDXF::GetSymbolFlags(int AFlags, const UnicodeString& AName, int ADefined, const char16_t* ALabel)
 {
-  return AName.find(u'|') != UnicodeString::npos ? AFlags | 16 | 32 | 64 : AFlags & ~(16 | 32 | 64);
+  constexpr int xref = 16 | 32 | 64;
+  const int beyond = AFlags & ~(ADefined | xref);
+  if (beyond != 0 && !FUndefinedEntryFlagsNamed) {
+    FUndefinedEntryFlagsNamed = true;
+    AddWarning(u"flags DXF does not define were left out: " + IntToStr(beyond) + u" of the " + ALabel + u" \"" +
+               EscapeForMessage(AName, 64) + u"\"");
+  }
+  const int flags = AFlags & ADefined & ~xref;
+  return AName.find(u'|') != UnicodeString::npos ? flags | xref : flags;
 }
 
 UnicodeString TkvCADtoDXF::GetLayerName(const TkvDXFEntity* AEntity) const
@@ -731,8 +739,13 @@ TkvDXFBlockRecord* TkvCADtoDXF::FindBlockRecord(TkvDXFBlock* ABlock, const Unico
   if (ABlock) return ABlock->GetBlockRecord();
   if (const TkvDXFConverter* document = GetConverter())
     if (TkvDXFGroup* records = document->GetSection(csBlockRecords))
-      if (auto* record = EntityAs<TkvDXFBlockRecord>(records->FindEntByName(AName)); record && !record->GetBlock())
-        return record;
+      if (auto* record = EntityAs<TkvDXFBlockRecord>(records->FindEntByName(AName))) {
+        // A space block that belongs to no layout (the paper space of an R13 or R14 file, whose made layout went
+        // again as empty) is written as the space without a layout: its record, with its handle and extension
+        // dictionary, is the space's. EnumExportBlocks never writes such a block on its own.
+        const TkvDXFBlock* block = record->GetBlock();
+        if (!block || (!block->GetLayout() && IsSpaceBlockName(UpperCase(block->GetName())))) return record;
+      }
   const auto it = FBlockList.find(UpperCase(AName));
   return it != FBlockList.end() ? it->second->GetBlockRecord() : nullptr;
 }

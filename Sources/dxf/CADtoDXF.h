@@ -114,7 +114,11 @@ public:
   void AddTableEnd();
   void AddTableRecordHeader(const TkvDXFEntity* AItem, std::string_view ARecord, int AFlags, int AHandleCode,
                             const UnicodeString& AName, std::string_view ASubclass);
-  static int GetSymbolFlags(int AFlags, const UnicodeString& AName);
+  // The flags of a table entry as DXF holds them: the external-reference bits 16, 32 and 64 set for the name of an
+  // external reference's entry ("X|NAME") and cleared otherwise; of the other bits those of ADefined. A bit beyond
+  // them (the flag word of an R2007 or later DWG holds bits of its own, 256 for entries of external references) has
+  // no DXF form: it is left out, with a warning naming the kind of entry (ALabel) once.
+  int GetSymbolFlags(int AFlags, const UnicodeString& AName, int ADefined = ~0, const char16_t* ALabel = u"");
   UnicodeString GetLayerName(const TkvDXFEntity* AEntity) const;
   // A reference names a table entry as the entry's record spells it (readers such as GDAL match names as written).
   // The name a block goes out under in this file, in its BLOCK and BLOCK_RECORD records and in every reference to
@@ -138,8 +142,8 @@ public:
   // "No handle: %s" with the object's kind name.
   uint64_t GetBlockHandle(const TkvDXFEntity* AObject);
   // The record of ABlock; without a block (a layout that has none) the record of that name that belongs to no block
-  // (one of the document's, or one this writer made), never the record of another block, which that block's own
-  // BLOCK_RECORD and LAYOUT name.
+  // (one of the document's, or one this writer made) or to a space block of no layout, never the record of another
+  // block, which that block's own BLOCK_RECORD and LAYOUT name.
   TkvDXFBlockRecord* FindBlockRecord(TkvDXFBlock* ABlock, const UnicodeString& AName) const;
   TkvDXFBlockRecord* CreateTempBlockRecord(TkvDXFBlock* ABlock, const UnicodeString& AName);
   UnicodeString GetVersionString() const;
@@ -430,6 +434,7 @@ protected:
   // The values of extended data and XRECORDs this save left out for their group codes, which DXF does not define
   // (WriteExtDataItems), and the code of the first.
   int FUndefinedCodeValues = 0;
+  bool FUndefinedEntryFlagsNamed = false;
   int FUndefinedCodeExample = 0;
   TBufferedStream* FStream = nullptr;
 

@@ -352,10 +352,15 @@ void TkvCADtoDXF::WriteDimension(TkvDXFEntity* AEntity)
   AddPoint(11, dimension->GetMiddlePoint());
   AddExtrusion(normal);
   AddInt(70, dimension->GetFlags());
-  // The text's attachment and the recorded measurement came with R2000.
+  // The text's attachment, its line spacing and the recorded measurement came with R2000.
   if (FVersion >= acR2000) {
     AddInt(71, dimension->GetAttachmentPoint());
+    // Each where it is not what its absence reads as (1).
+    if (dimension->GetLineSpacingStyle() != 1) AddInt(72, dimension->GetLineSpacingStyle());
+    if (dimension->GetLineSpacingFactor() != 1.0) AddFloat(41, dimension->GetLineSpacingFactor());
     if (dimension->HasActualMeasurement()) AddFloat(42, dimension->GetActualMeasurement());
+  } else if (dimension->HasOwnLineSpacing()) {
+    AddWarning(u"the line spacing of dimension texts was left out: the version written holds none");
   }
   if (dimension->GetTextRotation() != 0) AddFloat(53, dimension->GetTextRotation());
   // The insert's own angle (the record's insertion rotation), which the reader takes from 54.

@@ -123,6 +123,7 @@ void TkvCADtoDXF::WriteSpline(TkvDXFEntity* AEntity)
     return;
   }
   AddEntityHeader(AEntity);
+  AddExtrusion(spline->GetNormal());
   AddInt(70, spline->GetFlags());
   AddInt(71, spline->GetDegree());
   if (spline->KnotCount() > spline->ControlCount() + spline->GetDegree() + 1) {

@@ -193,10 +193,11 @@ void TkvCADtoDXF::WriteLineType(TkvDXFEntity* ALineType, const UnicodeString& AN
 {
   const int flags = ALineType ? ALineType->GetFlags() : 0;
   const UnicodeString name = NameInFile(csLTypes, AName);
-  AddTableRecordHeader(ALineType, "LTYPE", GetSymbolFlags(flags, name), 5, name, "Linetype");
+  // A line type has no flags of its own, only those of an external reference's entry.
+  AddTableRecordHeader(ALineType, "LTYPE", GetSymbolFlags(flags, name, 0, u"line type"), 5, name, "Linetype");
   UnicodeString pattern;
   double length = 0;
-  GetLineTypePattern(ALines, pattern, length);
+  GetLineTypePattern(ALineType, ALines, pattern, length);
   const int count = ALines ? ALines->ElementsCount() : 0;
   AddString(3, pattern);
   AddInt(72, 65);

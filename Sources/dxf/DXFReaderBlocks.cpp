@@ -389,8 +389,10 @@ void TdxfDimension::ReadGroup(TdxfReader& AReader)
 
 TdxfDimension::TdxfDimension()
 {
-  // Not given: the text's attachment point middle centre, no recorded measurement.
+  // Not given: the text's attachment point middle centre, its line spacing at least (the factor, 41, is the
+  // insert's 1), no recorded measurement.
   FInts[71 - 60] = 5;
+  FInts[72 - 60] = 1;
   FFloats[42 - 40] = -1;
 }
 
@@ -421,6 +423,8 @@ void TdxfDimension::Apply(TdxfReader& AReader)
   dim->SetObliqueAngle(FFloats[52 - 40]);
   // The text's attachment point: 1 (top left) to 9 (bottom right).
   dim->SetAttachmentPoint(IntIn(AReader, 71, 0, 9, 5));
+  dim->SetLineSpacingStyle(IntIn(AReader, 72, 0, 2, 1));
+  dim->SetLineSpacingFactor(FFloats[41 - 40]);
   dim->SetActualMeasurement(FFloats[42 - 40]);
   // The overrides go into the dimension's own set after its style: what the file does not override reads through
   // the style.

@@ -284,6 +284,7 @@ void TdxfSpline::Apply(TdxfReader& AReader)
     spline->SetBeginningTangent(FPoints[2]);
     spline->SetEndingTangent(FPoints[3]);
     spline->SetFitTolerance(FFloats[44 - 40]);
+    spline->SetNormal(FExtrusion);
     if (FFlagsExtentedRead) spline->SetFlagsExtented(FFlagsExtented);
   }
   FinishRecord(AReader);
@@ -389,11 +390,9 @@ void TdxfAttdef::ReadGroup(TdxfReader& AReader)
     switch (code) {
       // 1 one line, 2 an attribute's and 4 a definition's text of several lines.
       case 71: FAttributeType = AReader.IntValueIn(0, 4, 0); return;
-      case 72:
-        FPart72Read = true;
-        FPart72 = AReader.IntValue();
-        FPart72Where = AReader.Position();
-        return;
+      // The attribute's own lock mark, which R2018 writes after its type; the text's justification is the 72 of
+      // the text part.
+      case 72: return;
       case 11: case 21: case 31:
         FPart11Read = true;
         (code == 11 ? FPart11.X : code == 21 ? FPart11.Y : FPart11.Z) = AReader.FloatValue();
@@ -434,14 +433,8 @@ void TdxfAttdef::Apply(TdxfReader& AReader)
   // Attributes keep their vertical alignment in group 74.
   FInts[73 - 60] = FInts[74 - 60];
   FIntsWhere[73 - 60] = FIntsWhere[74 - 60];
-  // The 72 and 11 of the attribute part of a record without a multi-line text are the text's (its last word).
-  if (!FEmbedded) {
-    if (FPart72Read) {
-      FInts[72 - 60] = FPart72;
-      FIntsWhere[72 - 60] = FPart72Where;
-    }
-    if (FPart11Read) FPoints[1] = FPart11;
-  }
+  // The alignment point of the attribute part of a record without a multi-line text is the text's (its last word).
+  if (!FEmbedded && FPart11Read) FPoints[1] = FPart11;
   TdxfText::Apply(AReader);
   if (auto* attdef = EntityAs<TkvDXFAttdef>(FEnt)) {
     if (FAttributeType != 0) attdef->SetAttributeType(static_cast<uint8_t>(FAttributeType));

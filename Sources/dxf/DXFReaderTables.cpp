@@ -180,6 +180,7 @@ void TdxfLType::ReadGroup(TdxfReader& AReader)
     case 44: Element()->XOffset = AReader.FloatValue(); break;
     case 45: Element()->YOffset = AReader.FloatValue(); break;
     case 9: Element()->Text = AReader.UValue(); break;
+    case 40: EntityAs<TkvDXFLineType>(FEnt)->SetTotalLength(AReader.FloatValue()); break;
     default: break;
   }
 }

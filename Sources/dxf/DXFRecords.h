@@ -828,13 +828,10 @@ private:
   int32_t FLockPosition = -1;
   bool FLock280Read = false;
   bool FLock280 = false;
-  // In the attribute part of an R2007 or later record: the attribute type, and the 72 and 11 that stand there, which
-  // are the text's own only in a record without a multi-line text.
+  // In the attribute part of an R2007 or later record: the attribute type, and the alignment point that stands
+  // there, which is the text's own only in a record without a multi-line text.
   bool FAttributePart = false;
   int32_t FAttributeType = 0;
-  bool FPart72Read = false;
-  int32_t FPart72 = 0;
-  int64_t FPart72Where = 0;
   bool FPart11Read = false;
   TFPoint FPart11;
   // The multi-line text of the "Embedded Object", read by an MTEXT reader of its own.

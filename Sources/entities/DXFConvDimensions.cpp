@@ -56,6 +56,8 @@ void TkvDXFDimension::AssignEntity(const TkvDXFEntity* ASource)
   FDimRotation = source->FDimRotation;
   FObliqueAngle = source->FObliqueAngle;
   FAttachmentPoint = source->FAttachmentPoint;
+  FLineSpacingStyle = source->FLineSpacingStyle;
+  FLineSpacingFactor = source->FLineSpacingFactor;
   FActualMeasurement = source->FActualMeasurement;
   FRefs.CopyProperties(source->FRefs, FConverter);
 }

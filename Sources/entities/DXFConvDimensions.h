@@ -44,8 +44,8 @@ public:
   // The insert's assignment, only for a block whose name does not contain "kvDim"; nil leaves the block as it is.
   void AssignBlockRecord(TkvDXFEntity* ARecord) override;
   // The insert's copy; from another dimension also the associated entity, the points, the style (through
-  // SetStyle), the flags, the text override and rotation, the dimension's rotation, oblique angle, attachment point
-  // and recorded measurement, and a copy of its override set (or none).
+  // SetStyle), the flags, the text override and rotation, the dimension's rotation, oblique angle, attachment point,
+  // line spacing and recorded measurement, and a copy of its override set (or none).
   void AssignEntity(const TkvDXFEntity* ASource) override;
   // 1. no style: the document's "STANDARD" (TakeDefaultStyle); 2. BuildDimensionBlock when NeedsGeneratedBlock; 3. the insert's step.
   void Loaded(TkvDXFConverter* AConverter) override;
@@ -107,6 +107,13 @@ public:
   // The text's attachment point (DXF 71), 1 top left to 9 bottom right; 5 (middle centre) unless a file says.
   int32_t GetAttachmentPoint() const { return FAttachmentPoint; }
   void SetAttachmentPoint(int32_t AValue) { FAttachmentPoint = AValue; }
+  // The line spacing of the text (DXF 72 and 41): its style, 1 at least and 2 exactly (a file may give 0), and its
+  // factor; 1 and 1 unless a file says.
+  int32_t GetLineSpacingStyle() const { return FLineSpacingStyle; }
+  void SetLineSpacingStyle(int32_t AValue) { FLineSpacingStyle = AValue; }
+  double GetLineSpacingFactor() const { return FLineSpacingFactor; }
+  void SetLineSpacingFactor(double AValue) { FLineSpacingFactor = AValue; }
+  bool HasOwnLineSpacing() const { return FLineSpacingStyle != 1 || FLineSpacingFactor != 1.0; }
   // The measurement the file recorded (DXF 42; radians for angular kinds); -1 when no file gave one.
   double GetActualMeasurement() const { return FActualMeasurement; }
   void SetActualMeasurement(double AValue) { FActualMeasurement = AValue; }
@@ -218,6 +225,8 @@ private:
   double FDimRotation = 0;
   double FObliqueAngle = 0;
   int32_t FAttachmentPoint = 5;
+  int32_t FLineSpacingStyle = 1;
+  double FLineSpacingFactor = 1.0;
   double FActualMeasurement = -1;
   TkvDimStyleRefs FRefs;
 };

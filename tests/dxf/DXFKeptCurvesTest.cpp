@@ -524,4 +524,42 @@ TEST(DXFKeptCurves, AnUnclampedSplineIsDrawnOverItsKnotRangeOnItsRoutes)
   EXPECT_NEAR(std::stod(dxftest::ValueOf(vertices.back(), 20)), end.Y, 1e-9);
 }
 
+TEST(DXFKeptCurves, ASplineKeepsTheNormalOfItsPlane)
+{
+  // The normal (210) names the plane of a planar spline; its points stand in world coordinates whatever it says. A
+  // spline that gives one keeps it through the DXF writers, its points unmoved; one that gives none is written
+  // without (DWG holds no normal: its route is not asked).
+  const TFPoint normal{0, -0.6, 0.8};
+  TGroups tilted = {{0, "SPLINE"}, {5, "F1"}, {100, "AcDbEntity"}, {8, "0"}, {100, "AcDbSpline"}, {210, "0"},
+                    {220, "-0.6"}, {230, "0.8"}, {70, "8"}, {71, "1"}, {72, "4"}, {73, "2"}, {74, "0"},
+                    {40, "0"}, {40, "0"}, {40, "1"}, {40, "1"}, {10, "1"}, {20, "4"}, {30, "3"}, {10, "9"},
+                    {20, "8"}, {30, "6"}};
+  TGroups flat = {{0, "SPLINE"}, {5, "F2"}, {100, "AcDbEntity"}, {8, "0"}, {100, "AcDbSpline"}, {70, "8"},
+                  {71, "1"}, {72, "4"}, {73, "2"}, {74, "0"}, {40, "0"}, {40, "0"}, {40, "1"}, {40, "1"},
+                  {10, "1"}, {20, "4"}, {30, "0"}, {10, "9"}, {20, "8"}, {30, "0"}};
+  TObjectPtr<TkvCADImage> read(dxfrtest::LoadDXF(DrawingOf("AC1015", Concat({tilted, flat}))).release());
+  const auto check = [&normal](TkvCADImage& APicture) {
+    const auto* s = EntityAs<TkvDXFSpline>(EntityOf(APicture, 0xF1));
+    ASSERT_TRUE(s);
+    EXPECT_LT(PointDistanceSquared(s->GetNormal(), normal), 1e-24);
+    ASSERT_GT(s->PointCount(), 1);
+    EXPECT_LT(PointDistanceSquared(s->GetPolyPoint(0), TFPoint{1, 4, 3}), 1e-24);
+    EXPECT_LT(PointDistanceSquared(s->GetPolyPoint(s->PointCount() - 1), TFPoint{9, 8, 6}), 1e-24);
+    const auto* f = EntityAs<TkvDXFSpline>(EntityOf(APicture, 0xF2));
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->GetNormal(), (TFPoint{0, 0, 1}));
+  };
+  check(*read);
+  for (const TkvDWGVersion version : {acR13, acR2000, acR2013}) {
+    SCOPED_TRACE(UnicodeToUtf8(DWGVersionString(version)));
+    const std::string written = dxftest::Write(*read, version);
+    const auto records = dxftest::Records(dxftest::Groups(written), "SPLINE");
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(dxftest::ValueOf(records[0], 220), "-0.6");
+    EXPECT_EQ(dxftest::ValueOf(records[0], 230), "0.8");
+    EXPECT_FALSE(dxftest::HasCode(records[1], 210));
+    check(*dxfrtest::LoadDXF(written));
+  }
+}
+
 }  // namespace kept_curves

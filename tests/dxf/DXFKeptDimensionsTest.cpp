@@ -259,3 +259,50 @@ TEST(DXFKeptDimensions, AMissingBlockIsWrittenAsTheDimensionDraws)
     }
   }
 }
+
+// The line spacing of a dimension's text (72 style, 41 factor) as the file gives it, a 0 style too: written by
+// R2000 and later DXF and through DWG; R12 holds none and says so when it is not the default.
+TEST(DXFKeptDimensions, TheLineSpacingOfTheTextIsKeptOrNamed)
+{
+  struct TSpacingCase {
+    const char* Style;   // nullptr: not given
+    const char* Factor;  // nullptr: not given
+    // "<none>": no such group written
+    const char* Written72;
+    const char* Written41;
+  };
+  const TSpacingCase cases[] = {{"0", nullptr, "0", "<none>"}, {"2", "1.5", "2", "1.5"}, {nullptr, nullptr, "<none>", "<none>"}};
+  dxfrtest::TGroups entities;
+  for (const TSpacingCase& c : cases) {
+    const dxfrtest::TGroups groups = {{0, "DIMENSION"}, {8, "0"}, {10, "30"}, {20, "20"}, {30, "0"}, {70, "32"},
+                                      {71, "5"}, {13, "0"}, {23, "0"}, {33, "0"}, {14, "30"}, {24, "0"}, {34, "0"}};
+    entities.insert(entities.end(), groups.begin(), groups.end());
+    if (c.Style) entities.push_back({72, c.Style});
+    if (c.Factor) entities.push_back({41, c.Factor});
+  }
+  TObjectPtr<TkvCADdxfImage> dxf = dxfrtest::LoadDXF(
+      dxfrtest::FileOf({dxfrtest::Section("HEADER", {{9, "$ACADVER"}, {1, "AC1015"}}),
+                        dxfrtest::Section("ENTITIES", entities)}));
+  TObjectPtr<TkvCADImage> dwg = dxftest::ThroughDWG(*dxf);
+  const dxftest::TWriteRoute routes[] = {{"R2013 DXF", dxf.get(), acR2013},
+                                         {"R2000 DXF", dxf.get(), acR2000},
+                                         {"DWG, then R2000 DXF", dwg.get(), acR2000},
+                                         {"R12 DXF", dxf.get(), acR12}};
+  for (const auto& route : routes) {
+    SCOPED_TRACE(route.Route);
+    std::vector<std::string> warnings;
+    const std::string written = dxftest::Write(*route.Picture, route.Version, &warnings);
+    const auto dimensions = dxftest::Records(dxftest::Section(dxftest::Groups(written), "ENTITIES"), "DIMENSION");
+    ASSERT_EQ(dimensions.size(), std::size(cases));
+    const bool holds = route.Version >= acR2000;
+    for (size_t i = 0; i < dimensions.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(dxftest::ValueOf(dimensions[i], 72), holds ? cases[i].Written72 : "<none>");
+      EXPECT_EQ(dxftest::ValueOf(dimensions[i], 41), holds ? cases[i].Written41 : "<none>");
+    }
+    const bool named = std::any_of(warnings.begin(), warnings.end(), [](const std::string& AWarning) {
+      return AWarning.find("line spacing of dimension texts") != std::string::npos;
+    });
+    EXPECT_EQ(named, !holds);
+  }
+}

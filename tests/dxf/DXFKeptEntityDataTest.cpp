@@ -121,6 +121,37 @@ TEST(DXFKeptEntityData, AViewportKeepsItsColourAndLineTypeScaleInItsEntityPart)
   }
 }
 
+// A viewport's frame keeps the line type and line weight it gives (a weight of 0 too) on every route that holds
+// them.
+TEST(DXFKeptEntityData, AViewportKeepsItsLineTypeAndLineWeight)
+{
+  auto picture = dxfrtest::LoadDXF(KeptFileOf({
+      {0, "VIEWPORT"}, {5, "C1"}, {67, "1"}, {8, "0"}, {6, "Continuous"}, {370, "0"}, {10, "5"}, {20, "4"}, {30, "0"},
+      {40, "10"}, {41, "8"}, {68, "1"}, {69, "1"}, {0, "VIEWPORT"}, {5, "C2"}, {67, "1"}, {8, "0"}, {370, "50"},
+      {10, "25"}, {20, "4"}, {30, "0"}, {40, "10"}, {41, "8"}, {68, "2"}, {69, "2"}}));
+  TObjectPtr<TkvCADImage> dwg = dxftest::ThroughDWG(*picture);
+  const dxftest::TWriteRoute routes[] = {{"R2000 DXF", picture.get(), acR2000},
+                                         {"R2013 DXF", picture.get(), acR2013},
+                                         {"DWG, then R2000 DXF", dwg.get(), acR2000}};
+  for (const auto& route : routes) {
+    SCOPED_TRACE(route.Route);
+    const auto viewports = dxftest::Records(
+        dxftest::Section(dxftest::Groups(dxftest::Write(*route.Picture, route.Version)), "ENTITIES"), "VIEWPORT");
+    const auto byHandle = [&viewports](const char* AHandle) {
+      const auto found = std::find_if(viewports.begin(), viewports.end(), [AHandle](const auto& ARecord) {
+        return dxftest::ValueOf(ARecord, 5) == AHandle;
+      });
+      return found == viewports.end() ? std::vector<dxftest::TGroup>() : *found;
+    };
+    const auto first = byHandle("C1"), second = byHandle("C2");
+    ASSERT_FALSE(first.empty());
+    ASSERT_FALSE(second.empty());
+    EXPECT_TRUE(SameText(Utf8ToUnicode(dxftest::ValueOf(first, 6)), u"Continuous")) << dxftest::ValueOf(first, 6);
+    EXPECT_EQ(dxftest::ValueOf(first, 370), "0");
+    EXPECT_EQ(dxftest::ValueOf(second, 370), "50");
+  }
+}
+
 // What a viewport holds comes back from our DWG: its place on the sheet, its view (the twist in degrees) and its
 // flags.
 TEST(DXFKeptEntityData, AViewportKeepsItsViewThroughDWG)

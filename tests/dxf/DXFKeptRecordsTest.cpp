@@ -174,7 +174,7 @@ TEST(DXFKeptRecords, SmoothedPolylinesKeepTheirCountsSmoothTypeAndFlags)
   // The groups of the mesh as written, R12 among the versions.
   TObjectPtr<TkvCADImage> read(dxfrtest::LoadDXF(dxf).release());
   for (const TkvDWGVersion version : {acR12, acR2000, acR2013}) {
-    SCOPED_TRACE(version);
+    SCOPED_TRACE(static_cast<int>(version));
     const auto polylines = dxftest::Records(dxftest::Groups(dxftest::Write(*read, version)), "POLYLINE");
     ASSERT_EQ(polylines.size(), 2u);
     std::vector<std::string> counts;
@@ -243,6 +243,48 @@ TEST(DXFKeptRecords, ASpaceBlockWithoutALayoutIsWrittenAsAnOrdinaryBlockWithAWar
   plat::TMemoryStream dwgOut;
   dwgWriter.SaveToStream(dwgOut);
   EXPECT_TRUE(warned(dwgWriter.Warnings()));
+}
+
+TEST(DXFKeptRecords, TheR13PaperSpaceKeepsItsRecordAndExtensionDictionary)
+{
+  // An R13 file has no layouts: the layout the read makes for its empty paper space goes again. The paper space's
+  // BLOCK_RECORD keeps its handle and the extension dictionary the file gave it, whose XRECORD names the record.
+  const TGroups paperRecord{{0, "BLOCK_RECORD"}, {5, "1A"}, {102, "{ACAD_XDICTIONARY"}, {360, "74"}, {102, "}"},
+                            {330, "1"}, {100, "AcDbSymbolTableRecord"}, {100, "AcDbBlockTableRecord"},
+                            {2, "*PAPER_SPACE"}};
+  const TGroups objects{{0, "DICTIONARY"}, {5, "C"}, {330, "0"}, {100, "AcDbDictionary"},
+                        {0, "DICTIONARY"}, {5, "74"}, {330, "1A"}, {100, "AcDbDictionary"},
+                        {3, "ACAD_LAYOUTSELFREF"}, {350, "75"},
+                        {0, "XRECORD"}, {5, "75"}, {330, "74"}, {100, "AcDbXrecord"}, {340, "1A"}};
+  const std::string dxf =
+      FileOf({Section("HEADER", {{9, "$ACADVER"}, {1, "AC1012"}, {9, "$HANDSEED"}, {5, "FFFF"}}),
+              Section("TABLES", dxfrtest::Table("BLOCK_RECORD", Concat({BlockRecord("1E", "*MODEL_SPACE"), paperRecord}))),
+              Section("BLOCKS", Concat({BlockOf("1F", "1E", "*MODEL_SPACE"), BlockOf("1B", "1A", "*PAPER_SPACE")})),
+              Section("ENTITIES", {}), Section("OBJECTS", objects)});
+  TObjectPtr<TkvCADImage> read(dxfrtest::LoadDXF(dxf).release());
+  const bool ready = std::filesystem::exists("/usr/bin/python3");
+  for (const TkvDWGVersion version : {acR14, acR2000, acR2013}) {
+    SCOPED_TRACE(static_cast<int>(version));
+    const std::string written = dxftest::Write(*read, version);
+    const auto groups = dxftest::Groups(written);
+    const auto byHandle = [&groups](std::string_view AKind, const std::string& AHandle) {
+      for (const auto& record : dxftest::Records(groups, AKind))
+        if (dxftest::ValueOf(record, 5) == AHandle) return record;
+      return std::vector<dxftest::TGroup>{};
+    };
+    std::vector<dxftest::TGroup> paper;
+    for (const auto& record : dxftest::Records(groups, "BLOCK_RECORD"))
+      if (dxftest::ValueOf(record, 2) == "*PAPER_SPACE") paper = record;
+    EXPECT_EQ(dxftest::ValueOf(paper, 5), "1A");
+    const auto dictionary = byHandle("DICTIONARY", dxftest::ValueOf(paper, 360));
+    EXPECT_EQ(dxftest::ValueOf(dictionary, 3), "ACAD_LAYOUTSELFREF");
+    EXPECT_EQ(dxftest::ValueOf(byHandle("XRECORD", dxftest::ValueOf(dictionary, 350)), 340), "1A");
+    if (!ready) continue;
+    int status = -1;
+    const std::string output = dxftest::StrictAudit(written, status);
+    EXPECT_EQ(status, 0) << output;
+  }
+  QV_SKIP_UNLESS(ready, "python3-ezdxf (/usr/bin/python3)");
 }
 
 namespace kept_records {

@@ -11,6 +11,7 @@
 
 #include "DXFReaderTestSupport.h"
 #include "DXFTestSupport.h"
+#include "document/DXFConvLayers.h"
 #include "dwg-read/DWGImage.h"
 #include "dwg-write/CADtoDWG.h"
 #include "text/DXFConvTableStyles.h"
@@ -163,6 +164,66 @@ TEST(DXFKeptTables, EntitiesOnNoLayerAreOnLayerZero)
                        EXPECT_TRUE(!layer || layer->GetName() == u"0") << UnicodeToUtf8(layer->GetName());
                      }
                    }});
+}
+
+// A line type keeps the total pattern length its file gives, also one that is not the sum of its dashes; a line type
+// given none is written with that sum.
+TEST(DXFKeptTables, ALineTypeKeepsTheTotalLengthItIsGiven)
+{
+  const TGroups types = {{0, "LTYPE"}, {5, "40"}, {2, "DASHED"}, {70, "0"}, {3, "Dashed"}, {72, "65"}, {73, "2"},
+                         {40, "19.05"}, {49, "12.7"}, {49, "-6.123"}, {0, "LTYPE"}, {5, "41"}, {2, "DOTS"},
+                         {70, "0"}, {3, "Dots"}, {72, "65"}, {73, "2"}, {49, "0"}, {49, "-0.25"}};
+  const std::string dxf =
+      FileOf({Section("HEADER", {{9, "$ACADVER"}, {1, "AC1015"}}), Section("TABLES", Table("LTYPE", types))});
+  CheckEveryRoute({"line type lengths", dxf, [](TkvCADImage& APicture) {
+                     const TkvDXFGroup* table = APicture.GetConverter()->GetSection(csLTypes);
+                     const auto* dashed = EntityAs<TkvDXFLineType>(table->FindEntByName(u"DASHED"));
+                     ASSERT_TRUE(dashed);
+                     ASSERT_TRUE(dashed->GetTotalLength());
+                     EXPECT_EQ(*dashed->GetTotalLength(), 19.05);
+                     // As read it has none; written it has the sum of its dashes.
+                     const auto* dots = EntityAs<TkvDXFLineType>(table->FindEntByName(u"DOTS"));
+                     ASSERT_TRUE(dots);
+                     EXPECT_EQ(dots->GetTotalLength().value_or(0.25), 0.25);
+                   }});
+  auto picture = dxfrtest::LoadDXF(dxf);
+  for (const TkvDWGVersion version : {acR12, acR2000}) {
+    const auto written = dxftest::Records(
+        dxftest::Section(dxftest::Groups(dxftest::Write(*picture, version)), "TABLES"), "LTYPE");
+    const auto byName = [&written](const char* AName) {
+      for (const auto& record : written)
+        if (dxftest::ValueOf(record, 2) == AName) return dxftest::ValueOf(record, 40);
+      return std::string();
+    };
+    EXPECT_EQ(byName("DASHED"), "19.05") << version;
+    EXPECT_EQ(byName("DOTS"), "0.25") << version;
+  }
+}
+
+// The flag word of a line type from an R2007 or later DWG holds a bit of its own (256) beside the external-reference
+// bits DXF defines for a line type (16, 32, 64): those are written, the other is left out with a warning.
+TEST(DXFKeptTables, ALineTypeIsWrittenWithTheFlagsDXFDefinesForIt)
+{
+  const TGroups types = {{0, "LTYPE"}, {5, "40"}, {2, "X|DASH"}, {70, "48"}, {3, ""}, {72, "65"}, {73, "0"},
+                         {40, "0"}, {0, "LTYPE"}, {5, "41"}, {2, "PLAIN"}, {70, "0"}, {3, ""}, {72, "65"},
+                         {73, "0"}, {40, "0"}};
+  auto picture = dxfrtest::LoadDXF(
+      FileOf({Section("HEADER", {{9, "$ACADVER"}, {1, "AC1015"}}), Section("TABLES", Table("LTYPE", types))}));
+  TkvDXFGroup* table = picture->GetConverter()->GetSection(csLTypes);
+  for (const char16_t* name : {u"X|DASH", u"PLAIN"}) {
+    TkvDXFEntity* type = table->FindEntByName(name);
+    ASSERT_TRUE(type);
+    type->SetFlags(type->GetFlags() | 256 | 64);
+  }
+  std::vector<std::string> warnings;
+  const auto written = dxftest::Records(
+      dxftest::Section(dxftest::Groups(dxftest::Write(*picture, acR2013, &warnings)), "TABLES"), "LTYPE");
+  std::map<std::string, std::string> flags;
+  for (const auto& record : written) flags[dxftest::ValueOf(record, 2)] = dxftest::ValueOf(record, 70);
+  EXPECT_EQ(flags["X|DASH"], "112");
+  EXPECT_EQ(flags["PLAIN"], "0");
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_NE(warnings[0].find("flags DXF does not define were left out: 256"), std::string::npos) << warnings[0];
 }
 
 TEST(DXFKeptTables, BlockRecordsAndBlocksKeepTheirHandles)

@@ -471,6 +471,21 @@ TEST(DXFReaderEntities, AttributeCaretsAndLocksByVersion)
   }
 }
 
+TEST(DXFReaderEntities, TheJustificationOfAnR2018AttributeIsItsTextPartsNotTheFlagAfterItsType)
+{
+  // R2018 writes, after the attribute's lock, its type (71), a flag of its own in 72 and the alignment point again;
+  // the text is centred by the 72 of its text part.
+  const TGroups groups{{0, "ATTDEF"}, {8, "0"}, {100, "AcDbEntity"}, {100, "AcDbText"}, {10, "-13.5"}, {20, "1"},
+                       {30, "0"}, {40, "3"}, {1, "VIEW"}, {72, "1"}, {11, "0"}, {21, "1"}, {31, "0"},
+                       {100, "AcDbAttributeDefinition"}, {3, "Enter view"}, {2, "VIEW"}, {70, "0"}, {280, "0"},
+                       {71, "1"}, {72, "0"}, {11, "0"}, {21, "1"}, {31, "0"}};
+  TObjectPtr<TkvCADdxfImage> picture = LoadDXF(EntFileOf(groups, "AC1032"));
+  auto* attdef = EntityAs<TkvDXFAttdef>(EntModelEntity(picture));
+  ASSERT_TRUE(attdef);
+  EXPECT_EQ(attdef->GetHAlign(), 1);
+  EXPECT_EQ(attdef->GetPoint1().Y, 1.0);
+}
+
 TEST(DXFReaderEntities, EmbeddedObjectsLeaveTheGroupsOfTheirTextAlone)
 {
   // From R2018 a multi-line text, and an attribute of several lines, ends in an "Embedded Object" subsection whose

@@ -45,6 +45,12 @@ std::string Write(TkvCADImage& APicture, TkvDWGVersion AVersion, std::vector<std
 std::string StrictAudit(const std::string& ADxf, int& AStatus);
 // The picture written as an R2000 DWG file and read back by the DWG reader; AWarnings as above.
 TObjectPtr<TkvCADImage> ThroughDWG(TkvCADImage& APicture, std::vector<std::string>* AWarnings = nullptr);
+// One way a test writes a drawing out: the picture (the one read, or that one through DWG) and the DXF version.
+struct TWriteRoute {
+  const char* Route;
+  TkvCADImage* Picture;
+  TkvDWGVersion Version;
+};
 // The picture written as DXF of that version and read back by the DXF reader.
 TObjectPtr<TkvCADImage> ThroughDXF(TkvCADImage& APicture, TkvDWGVersion AVersion);
 
