@@ -21,6 +21,32 @@ namespace {
 
 constexpr size_t MTextChunk = 250;
 
+// The length of APiece cut back to end before an escape or format code it would cut in two (a backslash and what
+// it takes: "\\P", "\\U+XXXX", "\\M+NXXXX", "\\H2.5;" ...): readers that decode each group of a long MTEXT on its own
+// (GDAL) lose a code cut in two. APiece's length where it cuts none, or where the only cut is its first code.
+size_t EscapeSafeLength(std::u16string_view APiece)
+{
+  const size_t n = APiece.size();
+  for (size_t i = 0; i < n;) {
+    if (APiece[i] != u'\\') {
+      ++i;
+      continue;
+    }
+    size_t length = 2;
+    const char16_t code = i + 1 < n ? APiece[i + 1] : 0;
+    // (A piece that ends after "\\U" or "\\M" may cut a "\\U+": it ends before them.)
+    if ((code == u'U' || code == u'M') && (i + 2 >= n || APiece[i + 2] == u'+')) {
+      length = code == u'U' ? 7 : 8;
+    } else if (code != 0 && std::u16string_view(u"ACcFfHQTWpS").find(code) != std::u16string_view::npos) {
+      const size_t end = APiece.find(u';', i + 2);
+      length = end == std::u16string_view::npos ? n + 1 - i : end + 1 - i;
+    }
+    if (i + length > n) return i > 0 ? i : n;
+    i += length;
+  }
+  return n;
+}
+
 // The knots and control points of a cubic spline held by its fit points alone: those of the chord-length cubic
 // through them (the curve the model draws), its fit points taken once where one repeats. False, nothing set, for
 // another degree or fewer than two distinct fit points.
@@ -342,10 +368,12 @@ void TkvCADtoDXF::AddMTextBody(const TkvDXFMText& AText, std::u16string_view AVa
   AddFloat(40, AText.GetHeight());
   std::u16string_view rest(AValue);
   // Pieces of at most 250 bytes as the value lines hold them (in the target's encoding, escapes included), ending
-  // at a character boundary; the last piece, shorter than 250 bytes, goes to group 1.
+  // at a character boundary and before an escape or format code they would cut; the last piece, shorter than 250
+  // bytes, goes to group 1.
   const auto size = [this](std::u16string_view APiece) { return EncodedSize(APiece); };
   while (size(rest.substr(0, MTextChunk)) >= MTextChunk) {
-    const size_t len = std::max<size_t>(1, FittingPrefixLength(rest.substr(0, MTextChunk), MTextChunk, size));
+    const size_t fitting = std::max<size_t>(1, FittingPrefixLength(rest.substr(0, MTextChunk), MTextChunk, size));
+    const size_t len = EscapeSafeLength(rest.substr(0, fitting));
     AddString(3, rest.substr(0, len));
     rest.remove_prefix(len);
   }
