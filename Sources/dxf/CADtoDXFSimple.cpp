@@ -38,8 +38,13 @@ size_t EscapeSafeLength(std::u16string_view APiece)
     if ((code == u'U' || code == u'M') && (i + 2 >= n || APiece[i + 2] == u'+')) {
       length = code == u'U' ? 7 : 8;
     } else if (code != 0 && std::u16string_view(u"ACcFfHQTWpS").find(code) != std::u16string_view::npos) {
+      // A format code runs to its ";" (a few characters); one the text does not close is taken as two.
       const size_t end = APiece.find(u';', i + 2);
-      length = end == std::u16string_view::npos ? n + 1 - i : end + 1 - i;
+      if (end == std::u16string_view::npos) {
+        if (n - i < 32) length = n + 1 - i;
+      } else if (end - i < 32) {
+        length = end + 1 - i;
+      }
     }
     if (i + length > n) return i > 0 ? i : n;
     i += length;

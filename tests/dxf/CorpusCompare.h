@@ -324,7 +324,6 @@ inline const std::vector<TUnreadableSource> kUnreadableSources = {
     {"GDAL", "outside/ezdxf-integration/recover01.dxf", "", "an ENDSEC outside any section: GDAL stops at it, 1,441 of the file's lines after it"},
     // GDAL's CAD driver (libopencad) reads DWG of R2000 and older.
     {"GDAL", "outside/cad-program-dwg/tarch/t1.dwg", "GDAL cannot open the file", "R2013 DWG, newer than GDAL's CAD driver reads"},
-    {"libredwg-web", "outside/cad-program-dwg/tarch/t1.dwg", "null function or function signature mismatch", "libredwg-web 0.7.14 stops in this R2013 file (and its WebAssembly module is unusable after it)"},
 };
 
 // Whether AJudge reads ASource as the file holds it: false for a source listed above with nothing the judge says.

@@ -11,6 +11,8 @@
 // each other.
 #include <gtest/gtest.h>
 
+#include <fnmatch.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -27,6 +29,23 @@
 namespace appdataroutes {
 
 namespace fs = std::filesystem;
+
+// Differences of the data of other applications on faults not yet fixed (OPEN: a row goes with its fix): the source
+// below the samples folder (a shell pattern), what appdata_compare.py says of the file written (a shell pattern), and
+// the fault.
+struct TAppDataOpen {
+  const char* Source;
+  const char* What;
+  const char* Fault;
+};
+const TAppDataOpen kAppDataOpen[] = {
+    {"outside/ezdxf-integration/small_r1[34].dxf", "xrecord BLOCK_RECORD:?PAPER_SPACE > ACAD_LAYOUTSELFREF",
+     "fault of the DXF writer (not yet assigned): the paper space's block record of an R13 or R14 file is written "
+     "under a handle of its own, without the extension dictionary the file gave it (its ACAD_LAYOUTSELFREF record)"},
+    {"outside/cad-program-dwg/tarch/t1.dwg", "xrecord ENTITY:* > * against *",
+     "fault of the writers (group codes DXF does not define): the XRECORD values the DWG reader reads under group code "
+     "5005 are written to DXF under that code, and left out of the DWG with a warning"},
+};
 
 void AppDataOf(corpusconv::TSampleSet ASet)
 {
@@ -46,6 +65,7 @@ void AppDataOf(corpusconv::TSampleSet ASet)
     return it == ASample->Written.end() ? std::string() : it->second.string();
   };
   std::string groups;
+  std::map<std::string, std::string> sourceOf;  // a file written -> its sample below the samples folder
   size_t routes = 0, missing = 0;
   for (const corpusconv::TSample& sample : conversions.Samples) {
     if (sample.FromDWG && !sample.Outside) continue;  // with its companion
@@ -66,6 +86,8 @@ void AppDataOf(corpusconv::TSampleSet ASet)
     missing += expected - taken;
     if (line[0].empty() || taken == 0) continue;
     routes += taken;
+    for (size_t i = 1; i < line.size(); ++i)
+      sourceOf[line[i]] = sample.Source.lexically_relative(samples).generic_string();
     for (size_t i = 0; i < line.size(); ++i) groups += (i ? "\t" : "") + line[i];
     groups += "\n";
   }
@@ -80,10 +102,22 @@ void AppDataOf(corpusconv::TSampleSet ASet)
       status);
   size_t blocks = 0, records = 0, keptBlocks = 0, keptRecords = 0;
   std::set<std::string> unreadable;
+  std::map<size_t, size_t> openFound;  // an OPEN row -> the differences it took
   std::istringstream lines(compared);
   for (std::string line; std::getline(lines, line);) {
     const std::vector<std::string> fields = corpusconv::Fields(line);
-    if (fields[0] == "differs" || fields[0] == "lost") ADD_FAILURE() << line;
+    if ((fields[0] == "differs" || fields[0] == "lost") && fields.size() == 3) {
+      const std::string source = sourceOf[fields[1]];
+      const auto open = std::find_if(std::begin(kAppDataOpen), std::end(kAppDataOpen), [&](const TAppDataOpen& ARow) {
+        return fnmatch(ARow.Source, source.c_str(), 0) == 0 && fnmatch(ARow.What, fields[2].c_str(), 0) == 0;
+      });
+      if (open == std::end(kAppDataOpen))
+        ADD_FAILURE() << line;
+      else
+        ++openFound[open - std::begin(kAppDataOpen)];
+    } else if (fields[0] == "differs" || fields[0] == "lost") {
+      ADD_FAILURE() << line;
+    }
     if (fields.size() == 3 && fields[0] == "unreadable") {
       const std::string file = fs::path(fields[1]).lexically_relative(samples).generic_string();
       unreadable.insert(file);
@@ -105,7 +139,15 @@ void AppDataOf(corpusconv::TSampleSet ASet)
       keptRecords += std::stoul(fields[3]);
     }
   }
-  EXPECT_EQ(status, 0) << compared.substr(0, 4000);
+  // The tool exits 1 when it wrote a difference; one that only OPEN rows take is no failure.
+  EXPECT_TRUE(status == 0 || (status == 1 && !openFound.empty())) << compared.substr(0, 4000);
+  for (size_t i = 0; i < std::size(kAppDataOpen); ++i) {
+    bool inSet = false;
+    for (const auto& [file, source] : sourceOf) inSet = inSet || fnmatch(kAppDataOpen[i].Source, source.c_str(), 0) == 0;
+    if (!inSet) continue;
+    EXPECT_GT(openFound[i], 0u) << "an OPEN row that took no difference: " << kAppDataOpen[i].What;
+    std::cout << "open\t" << openFound[i] << "\t" << kAppDataOpen[i].Source << "\t" << kAppDataOpen[i].Fault << "\n";
+  }
   std::cout << "extended-data blocks " << blocks << ", XRECORDs " << records << " per route; of the references "
             << keptBlocks << " blocks and " << keptRecords << " XRECORDs on objects the routes keep; references "
             << "ezdxf cannot read: " << unreadable.size() << "\n";

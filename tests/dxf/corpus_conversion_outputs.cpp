@@ -28,10 +28,12 @@ namespace outputscorpus {
 namespace fs = std::filesystem;
 using corpusconv::TNotWritten;
 
-// The kinds of a DWG source that our DWG of it does not hold by design (libredwg-web's type names).
-const std::map<std::string, const char*> kTypesNotKept = {
-    {"RAY", "no reader keeps a ray: the DWG reader leaves it out with a warning"},
-    {"XLINE", "no reader keeps a construction line: the DWG reader leaves it out with a warning"},
+// The kinds of a DWG source that our DWG of it holds as another kind or not at all by design (libredwg-web's type
+// names): the kind written ("" for none) and why.
+const std::map<std::string, std::pair<const char*, const char*>> kTypesNotKept = {
+    {"RAY", {"", "no reader keeps a ray: the DWG reader leaves it out with a warning"}},
+    {"XLINE", {"", "no reader keeps a construction line: the DWG reader leaves it out with a warning"}},
+    {"ACAD_TABLE", {"INSERT", "R2000 holds no table entity: a table is written as an insert of its block"}},
 };
 
 // The warnings of a conversion's reasons ("IN: warning: [VERSION: ]TEXT ..." on one line), each without the input, the
@@ -74,7 +76,6 @@ std::set<std::string> ReaderWarningsOf(const corpusconv::TConversion& AConversio
 // TNotWritten: the source, the form (a shell pattern), a part of the reader's refusal, the fault.
 const std::vector<TNotWritten> kReadBackOpen = {
     {"outside/cad-program-dwg/tarch/t1.dwg", "AC10*", "Invalid group code \"5005\"", "the DXF writer writes values of XRECORDs under group code 5005, which DXF does not define (the DWG reader reads them so from this file): our reader refuses the code"},
-    {"outside/cad-program-dwg/tarch/t1.dwg", "dwg_*", "Invalid group code \"5005\"", "the DXF writer writes values of XRECORDs under group code 5005, which DXF does not define (the DWG reader reads them so from this file): our reader refuses the code"},
 };
 
 const TNotWritten* Listed(const std::vector<TNotWritten>& ATable, const std::string& AFile, const std::string& AForm)
@@ -218,7 +219,11 @@ void OutputsOf(corpusconv::TSampleSet ASet)
       continue;
     }
     std::map<std::string, long> expected = qtest::LibreDwgWebTypes(theirs);
-    for (const auto& [type, reason] : kTypesNotKept) expected.erase(type);
+    for (const auto& [type, written] : kTypesNotKept)
+      if (const auto it = expected.find(type); it != expected.end()) {
+        if (*written.first) expected[written.first] += it->second;
+        expected.erase(type);
+      }
     const std::string& ours = byFile[sample.Written.at("dwg").string()];
     EXPECT_EQ(qtest::LibreDwgWebTypes(ours), expected);
     EXPECT_EQ(qtest::LibreDwgWebTexts(ours, "layers"), qtest::LibreDwgWebTexts(theirs, "layers"));

@@ -226,8 +226,31 @@ TObjectPtr<TkvCADdxfImage> TripLoad(const fs::path& AFile)
   return picture;
 }
 
+// Samples whose DXF written does not read back, on a fault (OPEN: a row goes with its fix): the sample below the
+// samples folder, a part of our reader's refusal, the fault.
+struct TTripOpen {
+  const char* File;
+  const char* Says;
+  const char* Fault;
+};
+const TTripOpen kTripOpen[] = {
+    {"outside/cad-program-dwg/tarch/t1.dwg", "Invalid group code \"5005\"",
+     "the DXF writer writes values of XRECORDs under group code 5005, which DXF does not define (the DWG reader reads "
+     "them so from this file): our reader refuses the code"},
+};
+
+const TTripOpen* TripOpen(const fs::path& AFile)
+{
+  const std::string name = AFile.lexically_relative(qtest::SamplesDir()).generic_string();
+  for (const TTripOpen& row : kTripOpen)
+    if (name == row.File) return &row;
+  return nullptr;
+}
+
 // One sample written at its own version and at ATarget, and read back (see the top of the file); counts the passes.
-void TripSample(TkvCADImage* ASource, TkvDWGVersion ATarget, const fs::path& AOut, int& ATripped, int& AOther)
+// A sample of kTripOpen must fail to read back with what the row says.
+void TripSample(TkvCADImage* ASource, TkvDWGVersion ATarget, const fs::path& AOut, int& ATripped, int& AOther,
+                const TTripOpen* AOpen = nullptr)
 {
   TkvDXFConverter* doc = ASource->GetConverter();
   const TTripEntities expected = TripEntities(doc);
@@ -244,6 +267,15 @@ void TripSample(TkvCADImage* ASource, TkvDWGVersion ATarget, const fs::path& AOu
       ASSERT_NO_THROW(writer.SaveToFile(out));
     }
     TObjectPtr<TkvCADdxfImage> back;
+    if (AOpen) {
+      try {
+        back = TripLoad(out);
+        ADD_FAILURE() << "reads back: " << AOpen->Fault;
+      } catch (const Exception& e) {
+        EXPECT_NE(std::string(e.what()).find(AOpen->Says), std::string::npos) << e.what();
+      }
+      continue;
+    }
     ASSERT_NO_THROW(back = TripLoad(out));
     TkvDXFConverter* read = back->GetConverter();
     const std::set<std::u16string> layers = TripNames(read, csLayers, version);
@@ -327,7 +359,8 @@ TEST(CorpusDXFReaderRoundTrip, EveryDWGSampleKeepsWhatTheWriterWrites)
     } catch (const Exception&) {
       continue;  // a release the reader does not read (its corpus tests check the refusal)
     }
-    TripSample(source.get(), static_cast<TkvDWGVersion>(n % (acR2013 + 1)), dir / file.stem(), tripped, other);
+    TripSample(source.get(), static_cast<TkvDWGVersion>(n % (acR2013 + 1)), dir / file.stem(), tripped, other,
+               TripOpen(file));
   }
   EXPECT_GT(tripped, 50);
   EXPECT_GT(other, 50);

@@ -34,8 +34,8 @@ namespace {
 
 // A difference the comparison accepts: on the routes, kinds and attributes the patterns match (fnmatch), when the
 // conditions hold (property_compare.py's WHEN: "any", or conditions separated by ";": "absent", "new", "case",
-// "anonymous", "r12name", "below:AC10xx", "from:AC10xx", "ours:VALUE", "ref:VALUE", "like:PATTERN", "key:PATTERN",
-// "file:PATTERN"), and why.
+// "anonymous", "r12name", "below:AC10xx", "from:AC10xx", "ours:PATTERN", "ref:PATTERN", "like:PATTERN", "key:PATTERNS",
+// "file:PATTERNS", "decoded"), and why.
 using corpusconv::TAcceptedDifference;
 
 // BY DESIGN: what the conversion does not keep by design: what the target version cannot hold, what the drawing
@@ -338,21 +338,26 @@ const std::vector<TAcceptedDifference> kByDesign = {
     {"DXF>AC1009", "LAYOUT", "(added)", "below:AC1013;key:/ACAD_LAYOUT/LAYOUT1", "R12 holds no layouts: python3-ezdxf makes Layout1 for the paper space of an R12 file"},
     {"DXF>AC1009", "DIMENSION", "xdata:ACAD|xdata:ACAD(count)", "below:AC1013;file:api-cw750-details.dxf,byblock-bylayer.dxf,sample.dxf,sample_binary.dxf", "an R12 dimension's overrides (DSTYLE data) name no records by handle: the overrides of R13 and later that do (the leader arrow block, 341; the text style, 343) are left out, the arrow blocks given by name"},
     {"*", "TEXT|MTEXT|ATTRIB|ATTDEF", "text", "decoded", "the readers hold a text's special codes %%d, %%p and %%c as the characters they stand for (degree, plus-minus, diameter), and the writers keep the \\U+XXXX escapes a file gave and escape the characters outside the code page of a file before R2007: the same characters"},
-    {"DXF>*", "BLOCK", "(missing)", "key:$MODEL_SPACE", "the readers take a block named $MODEL_SPACE, R12's name of model space, as model space at every version: these R2013 files hold an empty one beside *Model_Space"},
+    {"DXF>*", "BLOCK", "(missing)", "key:$MODEL_SPACE,$PAPER_SPACE", "the readers take the blocks named $MODEL_SPACE and $PAPER_SPACE, R12's names of the spaces, as the spaces at every version: these R2013 files hold empty ones beside *Model_Space (the paper space block is given a layout, with a warning)"},
+    {"DXF>*", "STYLE", "(added)", "file:header.dxf", "the file is a HEADER section alone, whose variables name text styles its (absent) STYLE table does not hold ($TEXTSTYLE FG-Title, $DIMTXSTY FG-Note): the writer writes the styles named"},
+    {"*", "BLOCK", "(added)", "key:PAPER_SPACE0", "a paper-space block that no layout names (*Paper_Space0) is written as a plain block of its name without the *, with the writer's warning"},
     {"DXF>*", "BLOCK", "(added)", "file:Leica_Disto_S910.dxf", "the R12 file holds a BLOCK_RECORD table (an R13 table) naming blocks it does not define (single_point, RH, SP): our reader keeps them as empty blocks, python3-ezdxf reads no BLOCK_RECORD table in an R12 file"},
     {"DXF>*", "DIMSTYLE", "dimtoh", "file:Leica_Disto_S910.dxf;ref:3;ours:0", "a switch outside its values (DIMTOH 3: 0 or 1) is read as 0, with the reader's warning"},
     {"DXF>AC1009", "HEADER", "$HANDLING", "below:AC1013;ours:1;file:POLI-ALL210_12.DXF,small_r13.dxf", "$HANDLING is a switch: these files turn handles on with values other than 1 (22529, 10241), written as 1"},
     {"*", "HEADER", "$DWGCODEPAGE", "file:small_r13.dxf;ref:dos932;ours:ANSI_932", "the file names its code page (Shift-JIS) by its DOS name (dos932): the writer names it as AutoCAD does (ANSI_932)"},
     {"*", "HATCH", "pattern_name", "ref:_SOLID;ours:SOLID", "the model holds a solid fill as a fill, not by name: it is written SOLID, the name AutoCAD gives it, where the file named it _SOLID"},
     {"*", "HATCH", "pattern_name", "ref:SOLID;ours:GRADIENT", "the model holds a gradient fill as a gradient: the writer names its pattern GRADIENT, where the file named it SOLID"},
-    {"DXF>AC1015|DXF>DWG>*", "HATCH", "pattern_name|color", "file:sample*.dxf;key:BD?", "R2000 holds no gradients: a gradient fill is written as the solid fill of its first colour (the index colour nearest it), with the writer's warning"},
+    {"DXF>AC1015|DXF>DWG>*", "HATCH", "pattern_name|color", "file:*sample*.dxf;key:BD?", "R2000 holds no gradients: a gradient fill is written as the solid fill of its first colour (the index colour nearest it), with the writer's warning"},
     {"*", "LTYPE", "pattern", "file:header_extended.dxf,mtext_text_frame.dxf", "the writer writes a line type's total pattern length (40) as the sum of its dash lengths, where the file gave another (19.05 for dashes of 18.82, 2.54 for 2.541)"},
     {"*", "STYLE", "xdata:ACAD", "new;ours:((1000, *), (1071, *))", "the writers write the font family of a TrueType text style as its ACAD data (1000 the family, 1071 the font flags) where the file gave none"},
+    {"DXF>DWG>*", "HEADER", "$DIMLDRBLK", "file:*dim_sample*.dxf;ref:STANDARD;ours:", "a DWG names the leader arrow block by handle: the name STANDARD, which names no block, comes back as none (the default arrow)"},
+    {"DXF>AC1027|DXF>AC1015", "LTYPE", "pattern", "file:sample*.dxf;ref:10;ours:2", "a line type element's kind with a bit of no meaning (74 10: a text, and 8) keeps its known bits (2, the text), with the reader's warning"},
+    {"*", "VERTEX", "lineweight", "file:LWPOLYLINE-OCS.dxf", "the model holds no line weight of a polyline's vertex (the polyline's is drawn): the vertices are written without one"},
     {"*", "VERTEX", "flags", "file:cc_dxflib.dxf;ref:0;ours:32", "a vertex of a 3D polyline is written with its flag 32 (a 3D polyline's vertex), which the file's vertices lack"},
     {"*", "INSERT", "attribs_follow", "file:wipeout.dxf;ref:1;ours:0", "an INSERT that says attributes follow (66 1) and holds none is written without the flag"},
     {"*", "MLEADERSTYLE", "(added)", "file:bin_dxf_r2000.dxf;key:/ACAD_MLEADERSTYLE/STANDARD", "python3-ezdxf adds its Standard MLEADERSTYLE to a text file that has none (ours), not to the binary reference"},
-    {"*", "DIMENSION", "xdata:ACAD|xdata:ACAD(count)", "file:api-cw750-details.dxf;key:5B52", "the dimension gives one override four times (DIMFIT, 287): the model holds it once, its last value"},
-    {"*", "DIMENSION", "xdata:ACAD", "file:byblock-bylayer.dxf;ref:0;ours:BLOCK_RECORD:_CLOSEDFILLED", "an arrow override that names no block (handle 0: the default closed filled arrow) is written as the handle of the _CLOSEDFILLED block the writer writes for it"},
+    {"DXF>AC1027|DXF>AC1015|DXF>DWG>*", "DIMENSION", "xdata:ACAD|xdata:ACAD(count)", "file:*api-cw750-details*.dxf", "dimensions of this file give one override four times (DIMFIT, 287): the model holds it once, its last value"},
+    {"*", "DIMENSION|LEADER", "xdata:ACAD", "ref:0;ours:BLOCK_RECORD:_CLOSEDFILLED", "an arrow override that names no block (handle 0: the default closed filled arrow) is written as the handle of the _CLOSEDFILLED block the writer writes for it"},
     {"DXF>AC1009", "ELLIPSE|SPLINE|LWPOLYLINE", "(missing)", "below:AC1013;key:*#*#*", "R12 holds no light polylines, ellipses or splines: each is written as a POLYLINE of its points (matched by place in a file without handles, so it is missing as its own kind)"},
     {"DXF>AC1009", "POLYLINE", "(added)", "below:AC1013;key:*#POLYLINE#*", "R12 holds no light polylines, ellipses or splines: each is written as a POLYLINE of its points (matched by place in a file without handles, so it is added as a POLYLINE)"},
     {"DXF>AC1009", "HATCH", "(missing)", "below:AC1013;key:*#HATCH#*", "R12 holds no hatch: a hatch is written as the INSERT of an anonymous block of what it draws (matched by place in a file without handles, so it is missing as a HATCH)"},
@@ -374,10 +379,14 @@ const std::vector<TAcceptedDifference> kOpen = {
     {"DWG>DWG>AC1027", "XRECORD", "values|values(count)", "file:dwg*_t1_AC1027.dxf", "fault of the writers (group codes DXF does not define): the XRECORD values the DWG reader reads under group code 5005 are written to DXF under that code, and left out of the DWG with a warning"},
     // Closed periodic splines through DWG.
     {"DXF>DWG>*", "SPLINE", "flags|knots", "file:*_spline_closed_AC1027.dxf", "fault of the DWG writer (closed periodic splines): a closed periodic spline (flags 1067) comes back from DWG open (1064), with other knots"},
+    // The paper space's block record of R13 and R14 files.
+    {"DXF>AC1027|DXF>AC1015", "XRECORD", "(missing)", "file:small_r1[34].dxf;key:BLOCK:*PAPER_SPACE/{xdict}/ACAD_LAYOUTSELFREF", "fault of the DXF writer (not yet assigned): the paper space's block record of an R13 or R14 file is written under a handle of its own, without the extension dictionary the file gave it (its ACAD_LAYOUTSELFREF record)"},
     // Complex line types through DWG.
     {"DXF>DWG>*", "LTYPE", "pattern|pattern(count)", "file:*_sample*_AC1027.dxf;key:LTYPE:GAS_LINE", "fault of the DWG writer (complex line type texts): the text element of a complex line type (GAS) is lost through DWG"},
     // The normal of a planar spline.
     {"DXF>AC1027|DXF>AC1015", "SPLINE", "extrusion", "file:additional-entities.dxf,ocs2wcs2.dxf", "fault of the drawing model (not yet assigned): a spline's normal (210), which names the plane of a planar spline, is set to (0, 0, 1) when the spline is loaded (its points stand in world coordinates), so that no writer writes it"},
+    // The spline fit of a 3D polyline through DWG.
+    {"DXF>DWG>*", "POLYLINE", "flags|smooth_type", "file:*sample*_AC1027.dxf;key:1BBC", "fault of the DWG reader (an open loss the README lists): the spline fit of a 3D polyline (flag 4, smooth type 75) is lost through DWG: the reader skips the curve byte of a 3D polyline"},
     // Readers: what they leave out or take silently.
     {"*", "ACDB_BLOCKREPRESENTATION_DATA|ACDB_DYNAMICBLOCKPURGEPREVENTER_VERSION", "(missing)", "any", "fault of the DXF reader (objects left out not named by kind): these objects of dynamic blocks are left out, and no warning names their kind"},
     {"DXF>*", "LINE", "(missing)", "file:empty_handles.dxf", "fault of the DXF reader (entities with empty handles): a LINE whose handle (5) is empty is left out, with a warning, where it could be read under a handle of its own"},
@@ -386,7 +395,7 @@ const std::vector<TAcceptedDifference> kOpen = {
     {"DXF>*", "LEADER", "horizontal_direction", "file:leader-mleader.dxf", "fault of the LEADER's hook line (the hook written 0): the leader's horizontal direction (211) is not kept: the writers write (1, 0, 0)"},
     {"DXF>*", "ATTDEF", "halign|attribute_type", "file:issue_1359_*.dxf", "fault of the DXF reader (not yet assigned): an ATTDEF whose AcDbAttributeDefinition subclass repeats group 72 after its lock flag (280; R2018 attribute data) takes that 72 (0) as its horizontal alignment, where its AcDbText subclass gave 1 (centred)"},
     {"DXF>*", "DIMENSION", "line_spacing_style", "file:dim_sample.dxf;ref:0;ours:1", "fault of the DXF reader (not yet assigned): a dimension's line spacing style outside its values (72 0: 1 at least, 2 exactly) is read as 1 without a warning"},
-    {"DXF>*", "DIMENSION", "angle", "file:dim_sample.dxf;ref:0;ours:90.0", "not yet explained: the rotated dimensions E0 and two more give no angle (50) and are written with 90"},
+    {"DXF>*", "DIMENSION", "angle", "file:dim_sample.dxf;ref:0", "not yet explained: rotated dimensions that give no angle (50: 0) are written with another (E0 and two more with 90, E1 with 180)"},
     {"DXF>AC1015|DXF>AC1027", "HATCH", "hatch_style", "file:elliptical-arc-hatch-min.dxf;ours:1", "not yet explained (DXF reader or writer): the hatches of the file give no hatch style (75) and are written with 1 (outer), where DXF's default is 0 (normal)"},
     {"DXF>AC1015|DXF>AC1027", "VIEWPORT", "linetype|lineweight", "file:recover02.dxf", "not yet explained: the viewports of this damaged file (its block records stand outside their table) lose their line type (Continuous) and weight (0)"},
     {"DXF>*", "BLOCK|LAYOUT|VIEWPORT", "(added)|record:layout", "file:cc_dxflib.dxf,recover02.dxf", "fault of the DXF reader (dangling ACAD_LAYOUT entries): a layout whose link to its block record does not lead to one (Layout2 to *Paper_Space0, the layouts of recover02's misplaced block records) is made anew empty, or under another name, and the block is written as a plain block, with a warning that names the block only"},

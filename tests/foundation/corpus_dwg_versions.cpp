@@ -1,6 +1,7 @@
 // The first six bytes of every DWG file among the sample drawings: every release the library reads is
 // recognised and matches the release the file's folder (or, at the top, its name) stands for; newer files are
-// refused as new, older ones as old.
+// refused as new, older ones as old. The drawings of other writers (outside/) name no release by folder but
+// r2000-dwg: the others are listed by name.
 #include <fstream>
 #include <map>
 #include <set>
@@ -26,6 +27,9 @@ bool ExpectedFor(const std::string& key, Expected& e)
       {"r10", {0, acR10}},           {"r11", {0, acR12}},      {"r13", {0, acR13}},     {"r14", {0, acR14}},
       {"2000", {0, acR2000}},        {"2004", {0, acR2004}},   {"2007", {0, acR2007}},  {"2010", {0, acR2010}},
       {"2013", {0, acR2013}},        {"2018", {dwgVersionNew, {}}},
+      // outside/: the R2000 test files of a small DWG reader; the CAD program's test files, saved by an R2018
+      // program (its dynamic blocks, multi-polygon, arc text and large radial dimension), one by an R2013 one.
+      {"r2000-dwg", {0, acR2000}},   {"cad-program-dwg", {dwgVersionNew, {}}}, {"tarch", {0, acR2013}},
   };
   const auto it = byKey.find(key);
   if (it == byKey.end()) return false;

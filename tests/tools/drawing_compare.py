@@ -162,8 +162,11 @@ def load(path):
         return doc, doc.audit()
     try:
         doc, auditor = recover.readfile(path)
-    except Exception:  # recover fails on some forms its strict reader takes (a \U+ escape in lower-case hex digits)
-        doc = ezdxf.readfile(path)
+    except Exception as exc:  # recover fails on some forms its strict reader takes (a \U+ escape in lower-case hex)
+        try:
+            doc = ezdxf.readfile(path)
+        except Exception:
+            raise exc from None  # what recover said
         return doc, doc.audit()
     return doc, auditor
 
@@ -845,7 +848,10 @@ def compare(ref_doc, our_doc, ref_path, our_path):
     kept = sum(min(kept_count[k], kept_geometry[k]) for k in counted)
     ref_layers = {l.dxf.name.upper() for l in ref_doc.layers}
     our_layers = {l.dxf.name.upper() for l in our_doc.layers}
-    ref_blocks = {name[len("BLOCK:"):] for name, _ in file_spaces(ref_doc, ref_path) if name.startswith("BLOCK:")}
+    # (Blocks of R12's names of the spaces, $MODEL_SPACE and $PAPER_SPACE, are the spaces to our readers at every
+    # version: a file of R13 or later that holds one beside its spaces has it taken as its space.)
+    ref_blocks = {name[len("BLOCK:"):] for name, _ in file_spaces(ref_doc, ref_path)
+                  if name.startswith("BLOCK:") and name not in ("BLOCK:$MODEL_SPACE", "BLOCK:$PAPER_SPACE")}
     our_blocks = {b.name.upper() for b in our_doc.blocks if not b.name.startswith("*")}
     return {
         "entities": total,
@@ -1172,6 +1178,15 @@ def kind_differences(ref_counts, our_counts, version, drawn_in_place=None):
 
     compared = 0
     out = []
+    if version < "AC1015":
+        # R12 to R14 hold one paper space: the other paper layouts are written as blocks of their own
+        # ($PAPER_SPACE2 ...), counted with the paper space here.
+        our_counts = dict(our_counts)
+        paper = Counter(our_counts.get("*PAPER", {}))
+        for space in [s for s in our_counts if s.upper().startswith("BLOCK:$PAPER_SPACE")]:
+            paper.update(our_counts.pop(space))
+        if paper:
+            our_counts["*PAPER"] = dict(paper)
     for space in sorted(set(ref_counts) | set(our_counts)):
         ref = Counter(ref_counts.get(space, {}))
         for kind, n in list(ref.items()):

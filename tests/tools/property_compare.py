@@ -53,12 +53,12 @@ conditions separated by ";", all of which must hold:
   anonymous     both values name anonymous blocks ("*U12", "BLOCK_RECORD:*D3"), numbered by each writer anew
   below:AC10xx  the converted file's version is older than AC10xx
   from:AC10xx   the reference's version is AC10xx or newer
-  ours:VALUE    the converted file holds VALUE (as printed)
-  ref:VALUE     the reference holds VALUE (as printed)
-  file:PATTERN  the reference's file name (without its folder) matches PATTERN
+  ours:PATTERN  the converted file's value, as printed, matches PATTERN
+  ref:PATTERN   the reference's value, as printed, matches PATTERN
+  file:PATTERNS the reference's file name (without its folder) matches one of the patterns (separated by ",")
   like:PATTERN  both values, as printed and upper-cased, match PATTERN
-  key:PATTERN   the entity's handle (or the key it is matched by: a name, a dictionary path, "BLOCK#KIND#N(numbered)" for
-                one the reference gives no handle) matches PATTERN
+  key:PATTERNS  the entity's handle (or the key it is matched by: a name, a dictionary path, "BLOCK#KIND#N(numbered)" for
+                one the reference gives no handle) matches one of the patterns (separated by ",")
   block:PATTERN the block of the entity (keyed alike) in either file, by its upper-cased name, matches PATTERN
   generated     an entity keyed by handle whose handle (a vertex's or attribute's: its entity's) is above every
                 handle under which both files hold an entity: the conversion numbered it after all it read
@@ -563,13 +563,13 @@ def condition_holds(c, a, b, ref_version, our_version, ref_file, key, unset=Fals
     if c.startswith("from:"):
         return ref_version >= c[5:]
     if c.startswith("ours:"):
-        return b is not None and text(b) == c[5:]
+        return b is not None and fnmatch.fnmatchcase(text(b), c[5:])
     if c.startswith("ref:"):
-        return a is not None and text(a) == c[4:]
+        return a is not None and fnmatch.fnmatchcase(text(a), c[4:])
     if c.startswith("like:"):
         return all(v is not None and fnmatch.fnmatchcase(text(v).upper(), c[5:]) for v in (a, b))
     if c.startswith("key:"):
-        return fnmatch.fnmatchcase(key, c[4:])
+        return any(fnmatch.fnmatchcase(key, p) for p in c[4:].split(","))
     if c == "generated":
         handle = key.split("/")[0]
         return (above is not None and handle != "" and all(ch in "0123456789ABCDEF" for ch in handle) and
@@ -577,7 +577,7 @@ def condition_holds(c, a, b, ref_version, our_version, ref_file, key, unset=Fals
     if c.startswith("block:"):
         return any(name is not None and fnmatch.fnmatchcase(name, c[6:]) for name in block or ())
     if c.startswith("file:"):
-        return fnmatch.fnmatchcase(ref_file, c[5:])
+        return any(fnmatch.fnmatchcase(ref_file, p) for p in c[5:].split(","))
     raise ValueError("unknown condition " + c)
 
 
