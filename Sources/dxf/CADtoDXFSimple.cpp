@@ -21,9 +21,10 @@ namespace {
 
 constexpr size_t MTextChunk = 250;
 
-// The length of APiece cut back to end before an escape or format code it would cut in two (a backslash and what
-// it takes: "\\P", "\\U+XXXX", "\\M+NXXXX", "\\H2.5;" ...): readers that decode each group of a long MTEXT on its own
-// (GDAL) lose a code cut in two. APiece's length where it cuts none, or where the only cut is its first code.
+// The length of APiece cut back to end before an escape it would cut in two (a backslash and the character it
+// escapes, "\P", "\~", "\\" ..., or a character code "\U+XXXX", "\M+NXXXX"): readers that decode each group of a
+// long MTEXT on its own (GDAL) lose an escape cut in two. APiece's length where it cuts none, or where the only cut is
+// its first escape. (Format codes that run to a ";" are cut where the bytes fall.)
 size_t EscapeSafeLength(std::u16string_view APiece)
 {
   const size_t n = APiece.size();
@@ -32,20 +33,10 @@ size_t EscapeSafeLength(std::u16string_view APiece)
       ++i;
       continue;
     }
-    size_t length = 2;
     const char16_t code = i + 1 < n ? APiece[i + 1] : 0;
-    // (A piece that ends after "\\U" or "\\M" may cut a "\\U+": it ends before them.)
-    if ((code == u'U' || code == u'M') && (i + 2 >= n || APiece[i + 2] == u'+')) {
-      length = code == u'U' ? 7 : 8;
-    } else if (code != 0 && std::u16string_view(u"ACcFfHQTWpS").find(code) != std::u16string_view::npos) {
-      // A format code runs to its ";" (a few characters); one the text does not close is taken as two.
-      const size_t end = APiece.find(u';', i + 2);
-      if (end == std::u16string_view::npos) {
-        if (n - i < 32) length = n + 1 - i;
-      } else if (end - i < 32) {
-        length = end + 1 - i;
-      }
-    }
+    // (A piece that ends after "\U" or "\M" may cut a "\U+": it ends before them.)
+    const size_t length =
+        (code == u'U' || code == u'M') && (i + 2 >= n || APiece[i + 2] == u'+') ? (code == u'U' ? 7 : 8) : 2;
     if (i + length > n) return i > 0 ? i : n;
     i += length;
   }

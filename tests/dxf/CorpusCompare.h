@@ -1,12 +1,10 @@
 // What the corpus comparisons share (tests/dxf/corpus_property_compare.cpp with tests/tools/property_compare.py,
-// tests/dxf/corpus_gdal_compare.cpp with tests/tools/gdal_compare.py): their tables of accepted differences, the
-// run of a comparison tool over pairs of files on a few workers, its figures, and the conversions of the sample
-// drawings, made once per test process through the test converter in lists (one process converts a few files), a
-// few workers at a time, into a folder that lives as long as the process:
-//   each DXF sample: as DXF of its own version (the newest we write for a newer one), as R2000, R12 and R2013 DXF,
-//                    and as DWG; that DWG again as R2000 DXF;
-//   each DWG sample with a DXF beside it that its authoring program wrote of the same drawing (the companion): as DXF
-//                    of the companion's version.
+// tests/dxf/corpus_gdal_compare.cpp with tests/tools/gdal_compare.py, tests/dxf/corpus_AppDataRoutesTest.cpp,
+// tests/dxf/corpus_conversion_outputs.cpp): their tables of accepted differences, the sources a judge cannot read and
+// the inputs refused by design, the run of a comparison tool over pairs of files on a few workers, its figures, and
+// the conversions of the sample drawings, made once per test process and set of samples (SampleConversions) through
+// the test converter in lists (one process converts a few files), a few workers at a time, into a folder that lives
+// as long as the process.
 #pragma once
 
 #include <algorithm>
@@ -360,6 +358,14 @@ inline const std::vector<TNotWritten> kRefusedByDesign = {
 
 inline const std::vector<TNotWritten> kNotWrittenOpen = {
 };
+
+// The DXF files written of a sample that our reader does not read back, each on a fault (OPEN: a row goes with its
+// fix): the sample, the form (a shell pattern; "AC10*" the DXF written of it directly), a part of the reader's
+// refusal, the fault.
+inline const std::vector<TNotWritten> kReadBackOpen = {
+    {"outside/cad-program-dwg/tarch/t1.dwg", "AC10*", "Invalid group code \"5005\"", "the DXF writer writes values of XRECORDs under group code 5005, which DXF does not define (the DWG reader reads them so from this file): our reader refuses the code"},
+};
+
 
 // What a comparison found over all pairs: per (route, list, kind, attribute) the count and an example, per route and
 // per (folder, route) the pairs, what was compared, and the tool's figures by list.

@@ -434,12 +434,12 @@ TEST(DXFKeptTextForms, R12WritesNoTextForALineWithoutText)
   EXPECT_EQ(lines[3].substr(lines[3].find(':')), ":b@" + Number(-1 - 3 * 5.0 / 3));
 }
 
-// A text longer than a value line holds (250 bytes) is written in pieces (groups 3, then 1); no piece ends inside a
-// code (a backslash and what it takes), which readers that decode each piece on its own (GDAL) would lose: one
-// before the cut moves to the next piece.
-TEST(DXFKeptTextForms, ALongTextIsCutIntoGroupsBetweenItsCodes)
+// A text longer than a value line holds (250 bytes) is written in pieces (groups 3, then 1); no piece ends inside an
+// escape (a backslash and the character it escapes, or a character code \U+XXXX, \M+NXXXX), which readers that
+// decode each piece on its own (GDAL) would lose: one the cut would split moves to the next piece.
+TEST(DXFKeptTextForms, ALongTextIsCutIntoGroupsBetweenItsEscapes)
 {
-  for (const std::string code : {"\\P", "\\U+2205", "\\H0.7x;", "\\S1#2;", "\\\\"}) {
+  for (const std::string code : {"\\P", "\\U+2205", "\\M+18140", "\\~", "\\\\"}) {
     for (size_t before = 244; before <= 250; ++before) {
       SCOPED_TRACE(code + " after " + std::to_string(before) + " letters");
       const std::string text = std::string(before, 'a') + code + std::string(300, 'b');

@@ -72,12 +72,6 @@ std::set<std::string> ReaderWarningsOf(const corpusconv::TConversion& AConversio
   return warnings;
 }
 
-// Files written that our reader does not read back, each on a fault (OPEN: a row goes with its fix), as
-// TNotWritten: the source, the form (a shell pattern), a part of the reader's refusal, the fault.
-const std::vector<TNotWritten> kReadBackOpen = {
-    {"outside/cad-program-dwg/tarch/t1.dwg", "AC10*", "Invalid group code \"5005\"", "the DXF writer writes values of XRECORDs under group code 5005, which DXF does not define (the DWG reader reads them so from this file): our reader refuses the code"},
-};
-
 const TNotWritten* Listed(const std::vector<TNotWritten>& ATable, const std::string& AFile, const std::string& AForm)
 {
   for (const TNotWritten& row : ATable)
@@ -150,7 +144,7 @@ void OutputsOf(corpusconv::TSampleSet ASet)
   for (const corpusconv::TConversion& back : readBack) {
     const auto& [file, form] = readBackOf[back.In.string()];
     if (back.Status != 0 && back.Status != 4) {
-      const TNotWritten* row = Listed(kReadBackOpen, file, form);
+      const TNotWritten* row = Listed(corpusconv::kReadBackOpen, file, form);
       if (!row)
         ADD_FAILURE() << file << " (" << form << "): " << back.In << " does not read back: " << back.Reasons;
       else
@@ -167,7 +161,7 @@ void OutputsOf(corpusconv::TSampleSet ASet)
       }
     clean += ok;
   }
-  for (const TNotWritten& row : kReadBackOpen) {
+  for (const TNotWritten& row : corpusconv::kReadBackOpen) {
     bool inSet = false;
     for (const corpusconv::TSample& sample : conversions.Samples)
       inSet = inSet || fnmatch(row.File, sample.Source.lexically_relative(samples).generic_string().c_str(), 0) == 0;

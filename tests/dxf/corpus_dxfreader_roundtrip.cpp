@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "CorpusCompare.h"
 #include "DXFReaderTestSupport.h"
 #include "support/TestSupport.h"
 #include "document/DXFConvBasicEntities.h"
@@ -226,31 +227,19 @@ TObjectPtr<TkvCADdxfImage> TripLoad(const fs::path& AFile)
   return picture;
 }
 
-// Samples whose DXF written does not read back, on a fault (OPEN: a row goes with its fix): the sample below the
-// samples folder, a part of our reader's refusal, the fault.
-struct TTripOpen {
-  const char* File;
-  const char* Says;
-  const char* Fault;
-};
-const TTripOpen kTripOpen[] = {
-    {"outside/cad-program-dwg/tarch/t1.dwg", "Invalid group code \"5005\"",
-     "the DXF writer writes values of XRECORDs under group code 5005, which DXF does not define (the DWG reader reads "
-     "them so from this file): our reader refuses the code"},
-};
-
-const TTripOpen* TripOpen(const fs::path& AFile)
+// The sample's row of the DXF files written that our reader does not read back (CorpusCompare.h); none when none.
+const corpusconv::TNotWritten* TripOpen(const fs::path& AFile)
 {
   const std::string name = AFile.lexically_relative(qtest::SamplesDir()).generic_string();
-  for (const TTripOpen& row : kTripOpen)
-    if (name == row.File) return &row;
+  for (const corpusconv::TNotWritten& row : corpusconv::kReadBackOpen)
+    if (name == row.File && std::string(row.Form) == "AC10*") return &row;
   return nullptr;
 }
 
 // One sample written at its own version and at ATarget, and read back (see the top of the file); counts the passes.
-// A sample of kTripOpen must fail to read back with what the row says.
+// A sample of corpusconv::kReadBackOpen must fail to read back with what the row says.
 void TripSample(TkvCADImage* ASource, TkvDWGVersion ATarget, const fs::path& AOut, int& ATripped, int& AOther,
-                const TTripOpen* AOpen = nullptr)
+                const corpusconv::TNotWritten* AOpen = nullptr)
 {
   TkvDXFConverter* doc = ASource->GetConverter();
   const TTripEntities expected = TripEntities(doc);
@@ -270,7 +259,7 @@ void TripSample(TkvCADImage* ASource, TkvDWGVersion ATarget, const fs::path& AOu
     if (AOpen) {
       try {
         back = TripLoad(out);
-        ADD_FAILURE() << "reads back: " << AOpen->Fault;
+        ADD_FAILURE() << "reads back: " << AOpen->Reason;
       } catch (const Exception& e) {
         EXPECT_NE(std::string(e.what()).find(AOpen->Says), std::string::npos) << e.what();
       }

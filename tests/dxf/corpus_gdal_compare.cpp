@@ -1,13 +1,19 @@
 // What a conversion keeps of every sample drawing as an independent reader sees it: GDAL's DXF driver (Debian's
 // python3-gdal, tests/tools/gdal_compare.py) reads each DXF sample and the DXF we write of it as features (the
 // entities of model and paper space, inserted blocks put in place, curves as line strings) and compares them: their
-// number, geometry type, coordinates (rounded), text, layer, line type and style string (OGR_STYLE). Three routes,
-// each against the sample:
-//   "DXF>AC1027"   the sample written as R2013 DXF;
-//   "DXF>AC1009"   the sample written as R12 DXF;
-//   "DXF>DWG>DXF"  the sample written as DWG, that DWG written as R2000 DXF.
-// Every difference must be one of the accepted rows below; any other fails the test. The conversions are those the
-// corpus comparisons share (CorpusCompare.h); each worker's pairs go through one python process.
+// number, geometry type, coordinates (rounded), text, layer, line type and style string (OGR_STYLE). Routes, each
+// against the sample, by set of samples (each set a test of its own, CorpusCompare.h):
+//   "DXF>AC1027", "DXF>AC1009"  the sample written as R2013 and R12 DXF (and, of the drawings of other writers,
+//                               "DXF>AC1015" as R2000 DXF);
+//   "DXF>DWG>AC1015"            the sample written as DWG, that DWG written as R2000 DXF ("DXF>DWG>AC1027", as R2013
+//                               DXF, of the drawings of other writers);
+//   "DWG>DWG"                   a DWG drawing of other writers (which have no companions) and our DWG of it, both read
+//                               by GDAL's CAD driver (R2000 and older);
+//   "DWG>AC1015", "DWG>DWG>AC1027"  that drawing's R2013 DXF against its R2000 DXF and against the R2013 DXF of our
+//                               DWG of it.
+// A source GDAL cannot read, or misreads, is listed (CorpusCompare.h): the files written of it are only opened. Every
+// difference must be one of the accepted rows below; any other fails the test. Each worker's pairs go through one
+// python process.
 #include <gtest/gtest.h>
 
 #include <array>

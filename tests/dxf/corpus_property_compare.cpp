@@ -1,17 +1,28 @@
 // What a conversion keeps of every sample drawing, property by property (tests/tools/property_compare.py, Debian's
 // python3-ezdxf reading both files): entities matched by handle with every attribute ezdxf parses, their extended
-// data and extension dictionaries, blocks, table entries, header variables and the objects of the dictionaries. Four
-// routes:
-//   "DXF>DXF"      each DXF sample written as DXF of its own version (the newest we write for a newer one),
-//                  against the sample;
-//   "DXF>R12"      each DXF sample of a version other than R12 written as R12 DXF (AC1009), against the sample:
-//                  what R12 cannot hold is accepted by rows of its own;
-//   "DWG>DXF"      each DWG sample with a DXF beside it that its authoring program wrote of the same drawing (the
-//                  companion), written as DXF of the companion's version, against the companion;
-//   "DXF>DWG>DXF"  each DXF sample written as DWG, that DWG written as R2000 DXF, against the sample written as R2000
-//                  DXF directly: what the DWG writer and reader lose.
-// Every difference must be one of the accepted rows below; any other fails the test. The conversions are those the
-// corpus comparisons share (CorpusCompare.h); each worker's pairs go through one python process.
+// data and extension dictionaries, blocks, table entries, header variables and the objects of the dictionaries. The
+// file written is read by ezdxf's strict reader and audited (nothing repaired), the reference by its recover. Routes,
+// by set of samples (each set a test of its own, CorpusCompare.h):
+//   the samples (dwg-dxf/, ezdxf-examples/):
+//     "DXF>DXF"         each DXF sample written as DXF of its own version (the newest we write for a newer one),
+//                       against the sample;
+//     "DXF>AC1009"      each DXF sample of a version other than R12 written as R12 DXF, against the sample: what R12
+//                       cannot hold is accepted by rows of its own;
+//     "DWG>DXF"         each DWG sample with a DXF beside it that its authoring program wrote of the same drawing (the
+//                       companion), written as DXF of the companion's version, against the companion;
+//     "DXF>DWG>AC1015"  each DXF sample written as DWG, that DWG written as R2000 DXF, against the sample written as
+//                       R2000 DXF directly: what the DWG writer and reader lose;
+//   the drawings of other writers (outside/, and its part library), which have no companions:
+//     "DXF>AC1027", "DXF>AC1015", "DXF>AC1009"  each DXF drawing written as R2013, R2000 and R12 DXF, against it;
+//     "DXF>DWG>AC1027"  each written as DWG, that DWG as R2013 DXF, against the drawing written as R2013 DXF directly;
+//     "DWG>AC1027"      each DWG drawing written as R2013 DXF: only read and audited (its entities per type are judged
+//                       against libredwg-web's reading of the source, corpus_conversion_outputs.cpp);
+//     "DWG>AC1015"      each DWG drawing written as R2000 DXF, against its R2013 DXF: what R2000 cannot hold;
+//     "DWG>DWG>AC1027"  each written as DWG, that DWG as R2013 DXF, against its R2013 DXF: what the DWG writer and
+//                       reader lose.
+// A source python3-ezdxf cannot read, or misreads, is listed (CorpusCompare.h) and its files written are only read and
+// audited. Every difference must be one of the accepted rows below; any other fails the test. Each worker's pairs go
+// through one python process.
 #include <gtest/gtest.h>
 
 #include <algorithm>

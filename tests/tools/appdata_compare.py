@@ -24,8 +24,9 @@ of the file.
       a line "differs", FILE, what; then "routes", the first route, its blocks and XRECORDs. What the reference holds
       on objects the routes from it keep (ROOT included) is kept, value by value: one line "lost", FILE, what, per
       block or XRECORD missing or different, and a last line "kept", the reference, the blocks and XRECORDs compared.
-      A record written under the handle of another is a line "differs" too. The routes are read by ezdxf's strict
-      reader (drawing_compare.strict_check), the reference by recover; a reference ezdxf cannot read at all is a line
+      A record written under the handle of another is a line "differs" too. The files are read by ezdxf's strict
+      reader (the property comparison audits the files written), a damaged reference by recover; one ezdxf cannot
+      read at all is a line
       "unreadable", the reference, the reason, and its routes are only compared with each other. Exit 1 when any line
       "differs" or "lost" was written.
   appdata_compare.py routes --list LIST.tsv
@@ -43,6 +44,8 @@ Run it with /usr/bin/python3 (the system python that has python3-ezdxf).
 import os
 import sys
 from collections import Counter
+
+import ezdxf
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from drawing_compare import load, mtext_sections, strict_check  # noqa: E402  (the tools' loaders: recover, the strict one)
@@ -98,15 +101,22 @@ def real(value):
 
 class Drawing:
     def __init__(self, path, reference=False):
-        """A file we wrote, as ezdxf's strict reader takes it (drawing_compare.strict_check), or (REFERENCE) a sample,
-        which may come from any writer, by the loader of the tools (recover)."""
+        """A file, as ezdxf's strict reader takes it: a file we wrote (one it refuses as drawing_compare.strict_check reads
+        it, which takes a \\U+ escape in the layer of a SEQEND), or (REFERENCE) a sample, a damaged one by the loader of
+        the tools (recover)."""
         self.seed = file_handle_seed(path)
         if reference:
-            self.doc = load(path)[0]
+            try:
+                self.doc = ezdxf.readfile(path)
+            except Exception:  # a damaged sample: as recover reads it
+                self.doc = load(path)[0]
         else:
-            messages, self.doc = strict_check(path)
-            if self.doc is None:
-                raise ValueError("; ".join(messages))
+            try:
+                self.doc = ezdxf.readfile(path)
+            except Exception:  # one a strict reader refuses: drawing_compare.strict_check says why (or reads it)
+                messages, self.doc = strict_check(path)
+                if self.doc is None:
+                    raise ValueError("; ".join(messages)) from None
         self.db = self.doc.entitydb
         self.root = self.doc.rootdict.dxf.handle
 

@@ -286,7 +286,9 @@ def shown(v):
     return text if len(text) <= 160 else text[:157] + "..."
 
 
-def compare(route, reference, converted, totals):
+def compare(route, reference, converted, totals, references=None):
+    """Adds the differences of one pair to totals; REFERENCES, when given, keeps the features of the last reference
+    read (the pairs of one reference follow each other)."""
     try:
         ours = load(converted)
     except RuntimeError as e:
@@ -296,7 +298,13 @@ def compare(route, reference, converted, totals):
         totals.groups[(totals.group, route)][0] += 1
         return
     try:
-        ref = load(reference)
+        if references is None or reference not in references:
+            ref = load(reference)
+            if references is not None:
+                references.clear()
+                references[reference] = ref
+        else:
+            ref = references[reference]
     except RuntimeError as e:
         raise RuntimeError("reference: %s" % e)
     ref_file = os.path.basename(reference)
@@ -453,11 +461,12 @@ def main(argv):
         return 1
     # The rows as Totals takes them: LIST, ROUTE, KIND, ATTRIBUTE, WHEN and REASON.
     totals = Totals([tuple(row[:6]) for row in read_table(table_path) if len(row) >= 6])
+    references = {}
     for fields in pairs:
         route_name, reference, converted = fields[:3]
         totals.group = fields[3] if len(fields) > 3 else ""
         try:
-            compare(route_name, reference, converted, totals)
+            compare(route_name, reference, converted, totals, references)
         except Exception as e:  # a file GDAL cannot read: listed, the others go on
             write(("error", route_name, reference, converted, e))
     report(totals, show_all)

@@ -65,7 +65,7 @@ conditions separated by ";", all of which must hold:
 The first row that matches a difference takes it.
 
 The converted file is read as a strict reader takes it (drawing_compare.strict_check: ezdxf.readfile and its audit,
-nothing repaired), the reference by recover.
+nothing repaired), and both files are compared as recover reads them.
 
 Output, tabs between the fields:
   "audit", ROUTE, CONVERTED, what the strict read or the audit of the converted file found (a line each);
@@ -798,12 +798,13 @@ def main(argv):
     for fields in pairs:
         route, ref_path, our_path = fields[:3]
         totals.group = fields[3] if len(fields) > 3 else ""
-        # The converted file as a strict reader takes it: read and audited, nothing repaired.
-        messages, our_doc = strict_check(our_path)
+        # The converted file as a strict reader takes it: read and audited, nothing repaired; compared as the reference
+        # is read (recover, which reads the texts of a file before R2007 with their \\U+ escapes decoded).
+        messages, _ = strict_check(our_path)
         for message in messages:
             write(f"audit\t{route}\t{our_path}\t{message}")
         try:
-            ours = Drawing(our_path, our_doc)
+            ours = Drawing(our_path)
         except Exception as exc:  # a file ezdxf cannot read at all
             write(f"error\t{route}\t{ref_path}\t{our_path}\tconverted: {type(exc).__name__}: {exc}")
             continue
