@@ -145,14 +145,14 @@ void TThreadTaf::Execute()
     }
   }
 
-  bool stopped = false;
+  int stoppedAt = -1;
   int written = 0;
   // The names no target may take: every source of the job, then each target once written.
   std::set<std::filesystem::path> taken;
   for (const TJobRow& row : FRows) taken.insert(NormalJobPath(row.Path));
   for (int i = 0; i < static_cast<int>(FRows.size()); ++i) {
     if (FStop.load()) {
-      stopped = true;
+      stoppedAt = i;
       break;
     }
     switch (ConvertRow(i, taken)) {
@@ -172,7 +172,12 @@ void TThreadTaf::Execute()
     std::error_code ec;
     std::filesystem::remove(FOutputFolder, ec);
   }
-  if (!stopped && !FRows.empty()) {
+  // A stopped job says how far it got, as one run to its end does: the rows it did not reach show it, and the
+  // closing message counts the files converted.
+  if (stoppedAt >= 0) FSink.RowsNotReached(stoppedAt);
+  if (!FRows.empty()) {
+    summary.Converted = written;
+    summary.Stopped = stoppedAt >= 0;
     summary.Closing = !FSettings.SameAsSource && written > 0 ? jcOpenFolder : jcDone;
     FSink.ShowFinished(summary);
   }

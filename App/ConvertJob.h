@@ -26,9 +26,9 @@ enum TJobDirection { jdDwgToDxf, jdDxfToDwg };
 // What a row shows after its load (converting) and after its write (completed).
 enum TJobRowStatus { jsConverting, jsCompleted };
 
-// How a job that was not stopped ends: an OK message (results beside their sources, or nothing written into the
-// output folder), the question whether to open the output folder (something was written there), or the reason the
-// job did not start (its output folder could not be made; no row was tried).
+// How a job ends, run to its end or stopped: an OK message (results beside their sources, or nothing written into
+// the output folder), the question whether to open the output folder (something was written there), or the reason
+// the job did not start (its output folder could not be made; no row was tried).
 enum TJobClosing { jcDone, jcOpenFolder, jcRefused };
 
 // What the closing message tells.
@@ -38,6 +38,8 @@ struct TJobSummary {
   int Rows = 0;                  // the rows of the job
   int Failed = 0;                // rows that failed
   int Warned = 0;                // rows converted with warnings
+  int Converted = 0;             // rows written, with warnings or without
+  bool Stopped = false;          // the job was stopped before its last row
   std::string Reason;            // jcRefused: why the output folder could not be made
 };
 
@@ -100,8 +102,11 @@ public:
   // Row ARow failed for AReason: its status becomes the failure, whatever it showed before. Blocks until the window
   // shows it.
   virtual void RowFailed(int ARow, const std::string& AReason) = 0;
-  // The closing message of a job that ran to its end, or of one refused at its start. Blocks until the user
-  // answered.
+  // Rows AFirstRow to the last were not reached: the job was stopped before them. They show so. Blocks until the
+  // window shows it.
+  virtual void RowsNotReached(int AFirstRow) = 0;
+  // The closing message of a job that ran to its end or was stopped, or of one refused at its start. Blocks until
+  // the user answered.
   virtual void ShowFinished(const TJobSummary& ASummary) = 0;
   // The worker's last call; it touches nothing of the job afterwards. Must not block on the window.
   virtual void JobEnded() = 0;
@@ -127,9 +132,10 @@ public:
   // True once the worker has made its last call.
   bool Ended() const { return FEnded.load(); }
 
-  // The run: output folder, each row in turn, the closing message unless stopped, JobEnded. Start runs it on the
-  // worker thread; tests may call it on their own. An output folder that cannot be made (with the chosen folder
-  // when that does not exist) refuses the job: no row is tried, and the closing message says why.
+  // The run: output folder, each row in turn (after a stop, the rows not reached marked so), the closing message,
+  // JobEnded. Start runs it on the worker thread; tests may call it on their own. An output folder that cannot be
+  // made (with the chosen folder when that does not exist) refuses the job: no row is tried, and the closing
+  // message says why.
   void Execute();
 
   // The job's output folder (absolute; empty beside the sources). Set when Execute begins.

@@ -13,13 +13,17 @@
 // The texts of the windows, UTF-8. A language routine assigns each field it sets and leaves the others as they
 // were. The job's report: a failed row's status (%1 the reason), a row converted with warnings, the closing message
 // of a job with failed rows (%1 of %2 rows) without and with the question whether to open the output folder, and
-// the start of the message of a job refused because its output folder cannot be made.
+// the start of the message of a job refused because its output folder cannot be made; then the closing message of
+// a job with rows converted with warnings (%1 failed and %2 with warnings of %3 rows), of a stopped job (%1 of %2
+// rows converted), each without and with that question, and the status of a row a stopped job did not reach.
 struct Tlocalestrings {
   std::string _Lv_File, _Lv_Status, _Lv_Path, _Yes, _No, _Btn_ConvertList, _Chk_SameSource, _Btn_RemoveAll,
       _Btn_RemoveSelected, _Btn_AddFolder, _btn_AddFiles, _GroupBoxVersion, _RadioSelect, _Select_a_directory,
       _converting, _completed, _Convert_Done_Open_Folder, _Convert_done, _AddFiles, _BtnStop;
   std::string _failed, _completed_warnings, _Convert_done_failed, _Convert_done_failed_Open_Folder,
       _Output_folder_failed;
+  std::string _Convert_done_warned, _Convert_done_warned_Open_Folder, _Convert_stopped, _Convert_stopped_Open_Folder,
+      _not_reached;
   std::string Title, AutoLocale;
 };
 

@@ -1,8 +1,8 @@
 // The texts of the converter's windows in 23 languages, and their registration. The texts are kept as they were
 // written for each language, blanks and all (several end in a blank or put one before a colon); a language sets
 // every field, and every language's title is "Quorvex". UTF-8 data, one row per language in registration order, the
-// texts in the order of the record's fields. The last five texts of each row, the job's report of failures and
-// warnings, came later than the others and were written for this program in each language.
+// texts in the order of the record's fields. The last ten texts of each row, the job's report of failures, warnings
+// and a stop, came later than the others and were written for this program in each language.
 #include <array>
 #include <utility>
 
@@ -14,7 +14,7 @@ struct TLanguageTable {
   const char* Name;
   int32_t LangID;
   uint8_t Charset;
-  std::array<const char*, 25> Texts;  // _Lv_File ... _Output_folder_failed, in the record's order
+  std::array<const char*, 30> Texts;  // _Lv_File ... _not_reached, in the record's order
 };
 
 const TLanguageTable kLanguageTables[] = {
@@ -44,7 +44,12 @@ const TLanguageTable kLanguageTables[] = {
       "completed with warnings",
       "Conversion finished. %1 of %2 files failed.",
       "Conversion finished. %1 of %2 files failed. Do you want to open the folder?",
-      "The output folder cannot be created:"}},
+      "The output folder cannot be created:",
+      "Conversion finished. %1 of %3 files failed, %2 converted with warnings.",
+      "Conversion finished. %1 of %3 files failed, %2 converted with warnings. Do you want to open the folder?",
+      "Conversion stopped. %1 of %2 files converted.",
+      "Conversion stopped. %1 of %2 files converted. Do you want to open the folder?",
+      "not converted: stopped"}},
     // 1
     {"日本語 (Japanese)", 17, 128,
      {"ファイル",
@@ -71,7 +76,12 @@ const TLanguageTable kLanguageTables[] = {
       "完了（警告あり）",
       "変換が終了しました。%2 個のファイルのうち %1 個が失敗しました。",
       "変換が終了しました。%2 個のファイルのうち %1 個が失敗しました。フォルダを開きますか？",
-      "出力フォルダを作成できません:"}},
+      "出力フォルダを作成できません:",
+      "変換が終了しました。%3 個のファイルのうち %1 個が失敗し、%2 個は警告ありで変換されました。",
+      "変換が終了しました。%3 個のファイルのうち %1 個が失敗し、%2 個は警告ありで変換されました。フォルダを開きますか？",
+      "変換を中止しました。%2 個のファイルのうち %1 個を変換しました。",
+      "変換を中止しました。%2 個のファイルのうち %1 個を変換しました。フォルダを開きますか？",
+      "未変換（中止）"}},
     // 2
     {"Deutsch", 7, 1,
      {"Datei",
@@ -98,7 +108,12 @@ const TLanguageTable kLanguageTables[] = {
       "mit Warnungen abgeschlossen",
       "Konvertierung beendet. Fehlgeschlagen: %1 von %2 Dateien.",
       "Konvertierung beendet. Fehlgeschlagen: %1 von %2 Dateien. Möchten Sie den Ordner öffnen?",
-      "Der Ausgabeordner kann nicht angelegt werden:"}},
+      "Der Ausgabeordner kann nicht angelegt werden:",
+      "Konvertierung beendet. Fehlgeschlagen: %1 von %3 Dateien, mit Warnungen konvertiert: %2.",
+      "Konvertierung beendet. Fehlgeschlagen: %1 von %3 Dateien, mit Warnungen konvertiert: %2. Möchten Sie den Ordner öffnen?",
+      "Konvertierung abgebrochen. Konvertiert: %1 von %2 Dateien.",
+      "Konvertierung abgebrochen. Konvertiert: %1 von %2 Dateien. Möchten Sie den Ordner öffnen?",
+      "nicht konvertiert: abgebrochen"}},
     // 3
     {"简体中文 (Simplified Chinese)", 4, 134,
      {"文件",
@@ -125,7 +140,12 @@ const TLanguageTable kLanguageTables[] = {
       "已完成（有警告）",
       "转换结束。%2 个文件中有 %1 个失败。",
       "转换结束。%2 个文件中有 %1 个失败。是否打开文件夹？",
-      "无法创建输出文件夹："}},
+      "无法创建输出文件夹：",
+      "转换结束。%3 个文件中有 %1 个失败，%2 个转换时有警告。",
+      "转换结束。%3 个文件中有 %1 个失败，%2 个转换时有警告。是否打开文件夹？",
+      "转换已停止。%2 个文件中已转换 %1 个。",
+      "转换已停止。%2 个文件中已转换 %1 个。是否打开文件夹？",
+      "未转换（已停止）"}},
     // 4
     {"Italiano (Italian)", 16, 0,
      {"File",
@@ -152,7 +172,12 @@ const TLanguageTable kLanguageTables[] = {
       "completato con avvisi",
       "Conversione terminata. Non riusciti: %1 file su %2.",
       "Conversione terminata. Non riusciti: %1 file su %2. Vuoi aprire la cartella?",
-      "Impossibile creare la cartella di destinazione:"}},
+      "Impossibile creare la cartella di destinazione:",
+      "Conversione terminata. Non riusciti: %1 file su %3, convertiti con avvisi: %2.",
+      "Conversione terminata. Non riusciti: %1 file su %3, convertiti con avvisi: %2. Vuoi aprire la cartella?",
+      "Conversione interrotta. Convertiti: %1 file su %2.",
+      "Conversione interrotta. Convertiti: %1 file su %2. Vuoi aprire la cartella?",
+      "non convertito: interrotto"}},
     // 5
     {"Español (Espanol)", 10, 1,
      {"Archivo",
@@ -179,7 +204,12 @@ const TLanguageTable kLanguageTables[] = {
       "terminado con advertencias",
       "Conversión terminada. Archivos con error: %1 de %2.",
       "Conversión terminada. Archivos con error: %1 de %2. ¿Quieres abrir la carpeta?",
-      "No se puede crear la carpeta de salida:"}},
+      "No se puede crear la carpeta de salida:",
+      "Conversión terminada. Archivos con error: %1 de %3; convertidos con advertencias: %2.",
+      "Conversión terminada. Archivos con error: %1 de %3; convertidos con advertencias: %2. ¿Quieres abrir la carpeta?",
+      "Conversión detenida. Archivos convertidos: %1 de %2.",
+      "Conversión detenida. Archivos convertidos: %1 de %2. ¿Quieres abrir la carpeta?",
+      "no convertido: detenido"}},
     // 6
     {"Belarusian", 35, 204,
      {"Файл",
@@ -206,7 +236,12 @@ const TLanguageTable kLanguageTables[] = {
       "завершана з папярэджаннямі",
       "Пераўтварэнне скончана. Не ўдалося пераўтварыць файлаў: %1 з %2.",
       "Пераўтварэнне скончана. Не ўдалося пераўтварыць файлаў: %1 з %2. Вы хочаце адкрыць тэчку?",
-      "Не ўдаецца стварыць тэчку для вынікаў:"}},
+      "Не ўдаецца стварыць тэчку для вынікаў:",
+      "Пераўтварэнне скончана. Не ўдалося пераўтварыць файлаў: %1 з %3, пераўтворана з папярэджаннямі: %2.",
+      "Пераўтварэнне скончана. Не ўдалося пераўтварыць файлаў: %1 з %3, пераўтворана з папярэджаннямі: %2. Вы хочаце адкрыць тэчку?",
+      "Пераўтварэнне спынена. Пераўтворана файлаў: %1 з %2.",
+      "Пераўтварэнне спынена. Пераўтворана файлаў: %1 з %2. Вы хочаце адкрыць тэчку?",
+      "не пераўтворана: спынена"}},
     // 7
     {"Български (Bulgarian)", 2, 204,
      {"досие",
@@ -233,7 +268,12 @@ const TLanguageTable kLanguageTables[] = {
       "завършен с предупреждения",
       "Конвертирането приключи. Неуспешни файлове: %1 от %2.",
       "Конвертирането приключи. Неуспешни файлове: %1 от %2. Искате ли да отворите папката?",
-      "Изходната папка не може да бъде създадена:"}},
+      "Изходната папка не може да бъде създадена:",
+      "Конвертирането приключи. Неуспешни файлове: %1 от %3, конвертирани с предупреждения: %2.",
+      "Конвертирането приключи. Неуспешни файлове: %1 от %3, конвертирани с предупреждения: %2. Искате ли да отворите папката?",
+      "Конвертирането е спряно. Конвертирани файлове: %1 от %2.",
+      "Конвертирането е спряно. Конвертирани файлове: %1 от %2. Искате ли да отворите папката?",
+      "не е конвертиран: спряно"}},
     // 8
     {"GREEK", 8, 161,
      {"Αρχείο",
@@ -260,7 +300,12 @@ const TLanguageTable kLanguageTables[] = {
       "ολοκληρώθηκε με προειδοποιήσεις",
       "Η μετατροπή τελείωσε. Αρχεία που απέτυχαν: %1 από %2.",
       "Η μετατροπή τελείωσε. Αρχεία που απέτυχαν: %1 από %2. Θέλετε να ανοίξετε το φάκελο;",
-      "Δεν είναι δυνατή η δημιουργία του φακέλου εξόδου:"}},
+      "Δεν είναι δυνατή η δημιουργία του φακέλου εξόδου:",
+      "Η μετατροπή τελείωσε. Αρχεία που απέτυχαν: %1 από %3, με προειδοποιήσεις: %2.",
+      "Η μετατροπή τελείωσε. Αρχεία που απέτυχαν: %1 από %3, με προειδοποιήσεις: %2. Θέλετε να ανοίξετε το φάκελο;",
+      "Η μετατροπή διακόπηκε. Αρχεία που μετατράπηκαν: %1 από %2.",
+      "Η μετατροπή διακόπηκε. Αρχεία που μετατράπηκαν: %1 από %2. Θέλετε να ανοίξετε το φάκελο;",
+      "δεν μετατράπηκε: διακοπή"}},
     // 9
     {"VIETNAMESE", 42, 163,
      {"Tập tin",
@@ -287,7 +332,12 @@ const TLanguageTable kLanguageTables[] = {
       "hoàn thành có cảnh báo",
       "Chuyển đổi xong. %1 trên %2 tệp bị lỗi.",
       "Chuyển đổi xong. %1 trên %2 tệp bị lỗi. Bạn có muốn mở thư mục không?",
-      "Không thể tạo thư mục đầu ra:"}},
+      "Không thể tạo thư mục đầu ra:",
+      "Chuyển đổi xong. %1 trên %3 tệp bị lỗi, %2 tệp được chuyển đổi có cảnh báo.",
+      "Chuyển đổi xong. %1 trên %3 tệp bị lỗi, %2 tệp được chuyển đổi có cảnh báo. Bạn có muốn mở thư mục không?",
+      "Đã dừng chuyển đổi. Đã chuyển đổi %1 trên %2 tệp.",
+      "Đã dừng chuyển đổi. Đã chuyển đổi %1 trên %2 tệp. Bạn có muốn mở thư mục không?",
+      "chưa chuyển đổi: đã dừng"}},
     // 10
     {"TURKISH", 31, 162,
      {"Dosya",
@@ -314,7 +364,12 @@ const TLanguageTable kLanguageTables[] = {
       "uyarılarla tamamlandı",
       "Dönüştürme bitti. %2 dosyadan %1 tanesi başarısız oldu.",
       "Dönüştürme bitti. %2 dosyadan %1 tanesi başarısız oldu. Klasörü açmak ister misiniz?",
-      "Çıktı klasörü oluşturulamıyor:"}},
+      "Çıktı klasörü oluşturulamıyor:",
+      "Dönüştürme bitti. %3 dosyadan %1 tanesi başarısız oldu, %2 tanesi uyarılarla dönüştürüldü.",
+      "Dönüştürme bitti. %3 dosyadan %1 tanesi başarısız oldu, %2 tanesi uyarılarla dönüştürüldü. Klasörü açmak ister misiniz?",
+      "Dönüştürme durduruldu. %2 dosyadan %1 tanesi dönüştürüldü.",
+      "Dönüştürme durduruldu. %2 dosyadan %1 tanesi dönüştürüldü. Klasörü açmak ister misiniz?",
+      "dönüştürülmedi: durduruldu"}},
     // 11
     {"HEBREW", 13, 177,
      {"קובץ",
@@ -341,7 +396,12 @@ const TLanguageTable kLanguageTables[] = {
       "הושלם עם אזהרות",
       "ההמרה הסתיימה. %1 מתוך %2 קבצים נכשלו.",
       "ההמרה הסתיימה. %1 מתוך %2 קבצים נכשלו. האם ברצונך לפתוח את התיקיה?",
-      "לא ניתן ליצור את תיקיית הפלט:"}},
+      "לא ניתן ליצור את תיקיית הפלט:",
+      "ההמרה הסתיימה. %1 מתוך %3 קבצים נכשלו, %2 הומרו עם אזהרות.",
+      "ההמרה הסתיימה. %1 מתוך %3 קבצים נכשלו, %2 הומרו עם אזהרות. האם ברצונך לפתוח את התיקיה?",
+      "ההמרה הופסקה. %1 מתוך %2 קבצים הומרו.",
+      "ההמרה הופסקה. %1 מתוך %2 קבצים הומרו. האם ברצונך לפתוח את התיקיה?",
+      "לא הומר: הופסק"}},
     // 12
     {"Arabic", 1, 178,
      {"ملف",
@@ -368,7 +428,12 @@ const TLanguageTable kLanguageTables[] = {
       "اكتمل مع تحذيرات",
       "انتهى التحويل. الملفات التي فشلت: %1 من %2.",
       "انتهى التحويل. الملفات التي فشلت: %1 من %2. هل تريد فتح المجلد؟",
-      "لا يمكن إنشاء مجلد الإخراج:"}},
+      "لا يمكن إنشاء مجلد الإخراج:",
+      "انتهى التحويل. الملفات التي فشلت: %1 من %3، والملفات المحولة مع تحذيرات: %2.",
+      "انتهى التحويل. الملفات التي فشلت: %1 من %3، والملفات المحولة مع تحذيرات: %2. هل تريد فتح المجلد؟",
+      "تم إيقاف التحويل. الملفات المحولة: %1 من %2.",
+      "تم إيقاف التحويل. الملفات المحولة: %1 من %2. هل تريد فتح المجلد؟",
+      "لم يتم التحويل: تم الإيقاف"}},
     // 13
     {"Русский (Russian)", 25, 204,
      {"файл",
@@ -395,7 +460,12 @@ const TLanguageTable kLanguageTables[] = {
       "завершено с предупреждениями",
       "Преобразование завершено. Не удалось преобразовать файлов: %1 из %2.",
       "Преобразование завершено. Не удалось преобразовать файлов: %1 из %2. Вы хотите открыть папку?",
-      "Не удаётся создать папку для результатов:"}},
+      "Не удаётся создать папку для результатов:",
+      "Преобразование завершено. Не удалось преобразовать файлов: %1 из %3, преобразовано с предупреждениями: %2.",
+      "Преобразование завершено. Не удалось преобразовать файлов: %1 из %3, преобразовано с предупреждениями: %2. Вы хотите открыть папку?",
+      "Преобразование остановлено. Преобразовано файлов: %1 из %2.",
+      "Преобразование остановлено. Преобразовано файлов: %1 из %2. Вы хотите открыть папку?",
+      "не преобразовано: остановлено"}},
     // 14
     {"CZ-Cesky", 5, 238,
      {"Soubor",
@@ -422,7 +492,12 @@ const TLanguageTable kLanguageTables[] = {
       "dokončeno s varováními",
       "Konvertování skončilo. Neúspěšné soubory: %1 z %2.",
       "Konvertování skončilo. Neúspěšné soubory: %1 z %2. Chcete otevřít složku?",
-      "Výstupní složku nelze vytvořit:"}},
+      "Výstupní složku nelze vytvořit:",
+      "Konvertování skončilo. Neúspěšné soubory: %1 z %3, převedeno s varováními: %2.",
+      "Konvertování skončilo. Neúspěšné soubory: %1 z %3, převedeno s varováními: %2. Chcete otevřít složku?",
+      "Konvertování zastaveno. Převedené soubory: %1 z %2.",
+      "Konvertování zastaveno. Převedené soubory: %1 z %2. Chcete otevřít složku?",
+      "nepřevedeno: zastaveno"}},
     // 15
     {"Nederlands (Dutch)", 19, 0,
      {"het dossier",
@@ -449,7 +524,12 @@ const TLanguageTable kLanguageTables[] = {
       "voltooid met waarschuwingen",
       "Conversie voltooid. Mislukt: %1 van %2 bestanden.",
       "Conversie voltooid. Mislukt: %1 van %2 bestanden. Wilt u de map openen?",
-      "De uitvoermap kan niet worden aangemaakt:"}},
+      "De uitvoermap kan niet worden aangemaakt:",
+      "Conversie voltooid. Mislukt: %1 van %3 bestanden, geconverteerd met waarschuwingen: %2.",
+      "Conversie voltooid. Mislukt: %1 van %3 bestanden, geconverteerd met waarschuwingen: %2. Wilt u de map openen?",
+      "Conversie gestopt. Geconverteerd: %1 van %2 bestanden.",
+      "Conversie gestopt. Geconverteerd: %1 van %2 bestanden. Wilt u de map openen?",
+      "niet geconverteerd: gestopt"}},
     // 16
     {"Dansk", 6, 0,
      {"Fil",
@@ -476,7 +556,12 @@ const TLanguageTable kLanguageTables[] = {
       "afsluttet med advarsler",
       "Konvertering afsluttet. Mislykkedes: %1 af %2 filer.",
       "Konvertering afsluttet. Mislykkedes: %1 af %2 filer. Vil du åbne mappen?",
-      "Outputmappen kan ikke oprettes:"}},
+      "Outputmappen kan ikke oprettes:",
+      "Konvertering afsluttet. Mislykkedes: %1 af %3 filer, konverteret med advarsler: %2.",
+      "Konvertering afsluttet. Mislykkedes: %1 af %3 filer, konverteret med advarsler: %2. Vil du åbne mappen?",
+      "Konvertering stoppet. Konverteret: %1 af %2 filer.",
+      "Konvertering stoppet. Konverteret: %1 af %2 filer. Vil du åbne mappen?",
+      "ikke konverteret: stoppet"}},
     // 17
     {"Magyar (Hungarian)", 14, 238,
      {"fájl",
@@ -503,7 +588,12 @@ const TLanguageTable kLanguageTables[] = {
       "figyelmeztetésekkel befejezve",
       "A konvertálás befejeződött. Sikertelen: %2 fájlból %1.",
       "A konvertálás befejeződött. Sikertelen: %2 fájlból %1. Megnyitja a mappát?",
-      "A kimeneti mappa nem hozható létre:"}},
+      "A kimeneti mappa nem hozható létre:",
+      "A konvertálás befejeződött. Sikertelen: %3 fájlból %1, figyelmeztetésekkel konvertálva: %2.",
+      "A konvertálás befejeződött. Sikertelen: %3 fájlból %1, figyelmeztetésekkel konvertálva: %2. Megnyitja a mappát?",
+      "A konvertálás leállítva. Konvertálva: %2 fájlból %1.",
+      "A konvertálás leállítva. Konvertálva: %2 fájlból %1. Megnyitja a mappát?",
+      "nincs konvertálva: leállítva"}},
     // 18
     {"Română (Romania)", 24, 238,
      {"Fişier",
@@ -530,7 +620,12 @@ const TLanguageTable kLanguageTables[] = {
       "terminat cu avertismente",
       "Conversia s-a încheiat. Fișiere eșuate: %1 din %2.",
       "Conversia s-a încheiat. Fișiere eșuate: %1 din %2. Doriți să deschideți dosarul?",
-      "Dosarul de ieșire nu poate fi creat:"}},
+      "Dosarul de ieșire nu poate fi creat:",
+      "Conversia s-a încheiat. Fișiere eșuate: %1 din %3, convertite cu avertismente: %2.",
+      "Conversia s-a încheiat. Fișiere eșuate: %1 din %3, convertite cu avertismente: %2. Doriți să deschideți dosarul?",
+      "Conversia a fost oprită. Fișiere convertite: %1 din %2.",
+      "Conversia a fost oprită. Fișiere convertite: %1 din %2. Doriți să deschideți dosarul?",
+      "neconvertit: oprit"}},
     // 19
     {"Українська (Ukrainian)", 34, 204,
      {"Файл",
@@ -557,7 +652,12 @@ const TLanguageTable kLanguageTables[] = {
       "завершено з попередженнями",
       "Перетворення завершено. Не вдалося перетворити файлів: %1 з %2.",
       "Перетворення завершено. Не вдалося перетворити файлів: %1 з %2. Ви хочете відкрити папку?",
-      "Не вдається створити папку для результатів:"}},
+      "Не вдається створити папку для результатів:",
+      "Перетворення завершено. Не вдалося перетворити файлів: %1 з %3, перетворено з попередженнями: %2.",
+      "Перетворення завершено. Не вдалося перетворити файлів: %1 з %3, перетворено з попередженнями: %2. Ви хочете відкрити папку?",
+      "Перетворення зупинено. Перетворено файлів: %1 з %2.",
+      "Перетворення зупинено. Перетворено файлів: %1 з %2. Ви хочете відкрити папку?",
+      "не перетворено: зупинено"}},
     // 20
     {"Português (Portuguese)", 22, 1,
      {"Arquivo",
@@ -584,7 +684,12 @@ const TLanguageTable kLanguageTables[] = {
       "concluído com avisos",
       "Conversão concluída. Arquivos com falha: %1 de %2.",
       "Conversão concluída. Arquivos com falha: %1 de %2. Você quer abrir a pasta?",
-      "Não é possível criar a pasta de saída:"}},
+      "Não é possível criar a pasta de saída:",
+      "Conversão concluída. Arquivos com falha: %1 de %3; convertidos com avisos: %2.",
+      "Conversão concluída. Arquivos com falha: %1 de %3; convertidos com avisos: %2. Você quer abrir a pasta?",
+      "Conversão interrompida. Arquivos convertidos: %1 de %2.",
+      "Conversão interrompida. Arquivos convertidos: %1 de %2. Você quer abrir a pasta?",
+      "não convertido: interrompido"}},
     // 21
     {"Français", 12, 1,
      {"Fichier",
@@ -611,7 +716,12 @@ const TLanguageTable kLanguageTables[] = {
       "terminé avec des avertissements",
       "Conversion terminée. Fichiers en échec : %1 sur %2.",
       "Conversion terminée. Fichiers en échec : %1 sur %2. Voulez-vous ouvrir le dossier ?",
-      "Impossible de créer le dossier de sortie :"}},
+      "Impossible de créer le dossier de sortie :",
+      "Conversion terminée. Fichiers en échec : %1 sur %3, convertis avec des avertissements : %2.",
+      "Conversion terminée. Fichiers en échec : %1 sur %3, convertis avec des avertissements : %2. Voulez-vous ouvrir le dossier ?",
+      "Conversion arrêtée. Fichiers convertis : %1 sur %2.",
+      "Conversion arrêtée. Fichiers convertis : %1 sur %2. Voulez-vous ouvrir le dossier ?",
+      "non converti : arrêté"}},
     // 22
     {"Polski (Polish)", 21, 238,
      {"File",
@@ -638,14 +748,19 @@ const TLanguageTable kLanguageTables[] = {
       "ukończono z ostrzeżeniami",
       "Konwersja zakończona. Nieudane pliki: %1 z %2.",
       "Konwersja zakończona. Nieudane pliki: %1 z %2. Czy chcesz otworzyć folder?",
-      "Nie można utworzyć folderu wyjściowego:"}},
+      "Nie można utworzyć folderu wyjściowego:",
+      "Konwersja zakończona. Nieudane pliki: %1 z %3, przekonwertowane z ostrzeżeniami: %2.",
+      "Konwersja zakończona. Nieudane pliki: %1 z %3, przekonwertowane z ostrzeżeniami: %2. Czy chcesz otworzyć folder?",
+      "Konwersja zatrzymana. Przekonwertowane pliki: %1 z %2.",
+      "Konwersja zatrzymana. Przekonwertowane pliki: %1 z %2. Czy chcesz otworzyć folder?",
+      "nie przekonwertowano: zatrzymano"}},
 };
 
 // The routine of language N: fills every field of the record from its row.
 template <size_t N>
 void SetLanguageTexts()
 {
-  const std::array<const char*, 25>& t = kLanguageTables[N].Texts;
+  const std::array<const char*, 30>& t = kLanguageTables[N].Texts;
   Tlocalestrings& s = LocaleStrings();
   s._Lv_File = t[0];
   s._Lv_Status = t[1];
@@ -672,6 +787,11 @@ void SetLanguageTexts()
   s._Convert_done_failed = t[22];
   s._Convert_done_failed_Open_Folder = t[23];
   s._Output_folder_failed = t[24];
+  s._Convert_done_warned = t[25];
+  s._Convert_done_warned_Open_Folder = t[26];
+  s._Convert_stopped = t[27];
+  s._Convert_stopped_Open_Folder = t[28];
+  s._not_reached = t[29];
   s.Title = "Quorvex";
   s.AutoLocale = "(Auto-sélection)";
 }

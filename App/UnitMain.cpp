@@ -268,6 +268,11 @@ void TFrmMain::DoLocalize()
   FConvert_done_failed = LocText(s._Convert_done_failed);
   FConvert_done_failed_Open_Folder = LocText(s._Convert_done_failed_Open_Folder);
   FOutput_folder_failed = LocText(s._Output_folder_failed);
+  FConvert_done_warned = LocText(s._Convert_done_warned);
+  FConvert_done_warned_Open_Folder = LocText(s._Convert_done_warned_Open_Folder);
+  FConvert_stopped = LocText(s._Convert_stopped);
+  FConvert_stopped_Open_Folder = LocText(s._Convert_stopped_Open_Folder);
+  FNotReached = LocText(s._not_reached);
   FitCaptions();
   TFormlocal::DoLocalize();
 }
@@ -542,6 +547,14 @@ void TFrmMain::RowFailed(int ARow, const std::string& AReason)
   });
 }
 
+void TFrmMain::RowsNotReached(int AFirstRow)
+{
+  FJobGate->Call([this, AFirstRow] {
+    for (int row = AFirstRow; row < ListView1->topLevelItemCount(); ++row)
+      ShowRowStatus(row, FNotReached, QIcon(), QString());
+  });
+}
+
 void TFrmMain::ShowFinished(const TJobSummary& ASummary)
 {
   FJobGate->Call([this, ASummary] {
@@ -552,18 +565,31 @@ void TFrmMain::ShowFinished(const TJobSummary& ASummary)
       ShowMessageWithCaptions(text, mtError, QMessageBox::Ok, LocText(s.Title), -1, {}, this);
       return;
     }
+    // The message counts what did not go through whole: the failed rows, the rows converted with warnings; a stopped
+    // job counts the rows it converted. It asks whether to open the output folder when something was written there.
+    const bool ask = ASummary.Closing == jcOpenFolder;
     const QString failed = QString::number(ASummary.Failed), rows = QString::number(ASummary.Rows);
-    if (ASummary.Closing == jcDone) {
-      if (ASummary.Failed == 0)
-        ShowMessageWithCaptions(FConvert_done, mtInformation, QMessageBox::Ok, LocText(s.Title), -1, {}, this);
-      else
-        ShowMessageWithCaptions(QString(FConvert_done_failed).arg(failed, rows), mtWarning, QMessageBox::Ok,
-                                LocText(s.Title), -1, {}, this);
+    QString text;
+    TMsgDlgType kind = mtInformation;
+    if (ASummary.Stopped) {
+      text = QString(ask ? FConvert_stopped_Open_Folder : FConvert_stopped)
+                 .arg(QString::number(ASummary.Converted), rows);
+      kind = ASummary.Failed > 0 || ASummary.Warned > 0 ? mtWarning : mtInformation;
+    } else if (ASummary.Warned > 0) {
+      text = QString(ask ? FConvert_done_warned_Open_Folder : FConvert_done_warned)
+                 .arg(failed, QString::number(ASummary.Warned), rows);
+      kind = mtWarning;
+    } else if (ASummary.Failed > 0) {
+      text = QString(ask ? FConvert_done_failed_Open_Folder : FConvert_done_failed).arg(failed, rows);
+      kind = mtWarning;
+    } else {
+      text = ask ? FConvert_Done_Open_Folder : FConvert_done;
+    }
+    if (!ask) {
+      ShowMessageWithCaptions(text, kind, QMessageBox::Ok, LocText(s.Title), -1, {}, this);
       return;
     }
-    const QString question = ASummary.Failed == 0 ? FConvert_Done_Open_Folder
-                                                  : QString(FConvert_done_failed_Open_Folder).arg(failed, rows);
-    const int answer = ShowMessageWithCaptions(question, ASummary.Failed == 0 ? mtConfirmation : mtWarning,
+    const int answer = ShowMessageWithCaptions(text, kind == mtInformation ? mtConfirmation : kind,
                                                QMessageBox::Yes | QMessageBox::No, QString(), 1,
                                                {LocText(s._Yes), LocText(s._No)}, this);
     if (answer == QMessageBox::Yes) OpenFolder(ASummary.Folder);

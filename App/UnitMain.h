@@ -113,6 +113,7 @@ public:
   void UpdateStatus(int ARow, TJobRowStatus AStatus) override;
   void RowWarned(int ARow, const std::vector<std::string>& AWarnings) override;
   void RowFailed(int ARow, const std::string& AReason) override;
+  void RowsNotReached(int AFirstRow) override;
   void ShowFinished(const TJobSummary& ASummary) override;
   void JobEnded() override;
 
@@ -151,6 +152,8 @@ private:
   // The window's copies of the texts of the current language that the job's reports and the dialogs show.
   QString FSelect_a_directory, FConverting, FCompleted, FConvert_Done_Open_Folder, FConvert_done, FAddFiles;
   QString FFailed, FCompletedWarnings, FConvert_done_failed, FConvert_done_failed_Open_Folder, FOutput_folder_failed;
+  QString FConvert_done_warned, FConvert_done_warned_Open_Folder, FConvert_stopped, FConvert_stopped_Open_Folder,
+      FNotReached;
 
   TFolderSearch FSearch;
   std::shared_ptr<TCallGate> FSearchGate;

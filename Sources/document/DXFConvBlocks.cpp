@@ -112,10 +112,8 @@ void TkvDXFBlock::ChildListNotify(TkvDXFEntity* AChild, TListNotification AActio
     if (!AChild) return;
     switch (AChild->GetEntType()) {
       case ceAttdef:
-        if (IsConstantAttdef(AChild))
-          FFlag &= ~BlockFlagHasAttributes;
-        else
-          FFlag |= BlockFlagHasAttributes;
+        // A constant definition leaves the flag as it is: the block may hold others that are not constant.
+        if (!IsConstantAttdef(AChild)) FFlag |= BlockFlagHasAttributes;
         break;
       case ceViewport: RegisterViewPort(AChild); break;
       case ceXRef:
@@ -325,16 +323,15 @@ bool TkvDXFBlock::IsModalSpaceBlock() const
 
 void TkvDXFBlock::UpdateAttribFlag()
 {
-  bool met = false, constant = false;
-  for (const TkvDXFEntity* child : *this) {
-    if (child->GetEntType() != ceAttdef) continue;
-    met = true;
-    if (IsConstantAttdef(child)) {
-      constant = true;
+  // Flag 2 says the block holds attribute definitions that are not constant: one such is enough, whatever constant
+  // ones stand beside it.
+  bool variable = false;
+  for (const TkvDXFEntity* child : *this)
+    if (child->GetEntType() == ceAttdef && !IsConstantAttdef(child)) {
+      variable = true;
       break;
     }
-  }
-  if (met && !constant)
+  if (variable)
     FFlag |= BlockFlagHasAttributes;
   else
     FFlag &= ~BlockFlagHasAttributes;

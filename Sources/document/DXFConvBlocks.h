@@ -155,7 +155,8 @@ public:
   bool IsAcadTableBlock() const;
   // The document has layouts and its first layout is this block's layout.
   bool IsModalSpaceBlock() const;
-  // Flag 0x2: set when an attribute definition is met before the first constant one, cleared otherwise.
+  // Flag 0x2: set when the block holds an attribute definition that is not constant (whatever constant ones it
+  // holds beside), cleared otherwise.
   void UpdateAttribFlag();
   // DoIterate of each child in order except attribute definitions, which are answered in order. Nothing (and no
   // definitions) while the block's children are already being iterated.

@@ -30,6 +30,8 @@
 #include "document/kvLines.h"
 #include "foundation/Properties.h"
 #include "foundation/kvFunctionGeometry.h"
+#include "foundation/kvFunctionText.h"
+#include "text/DXFConvTextStyles.h"
 
 void UnionBox(TFRect& ABox, const TFRect& AOther)
 {
@@ -138,4 +140,80 @@ void RegisterDocumentClasses()
     for (const TClass c : DocumentModelClasses()) types.AddClass(c);
     types.Sort();
   });
+}
+
+std::vector<UnicodeString> RepairTableEntryNames(TkvDXFConverter& ADocument)
+{
+  constexpr size_t named = 10;
+  std::vector<UnicodeString> warnings;
+  size_t changed = 0;
+  const auto warn = [&](const UnicodeString& AText) {
+    if (++changed <= named) warnings.push_back(AText);
+  };
+  TkvHeadVarStruct& header = ADocument.HeadVarStructRef();
+  // Each table with its kind's record name and the header variables that name one of its entries.
+  struct TNamedTable {
+    TConvSection Section;
+    const char16_t* Kind;
+    std::vector<std::pair<UnicodeString*, const char16_t*>> Header;
+  };
+  const TNamedTable tables[] = {
+      {csLayers, u"LAYER", {{&header.CLayer, u"$CLAYER"}}},
+      {csLTypes, u"LTYPE", {{&header.CELType, u"$CELTYPE"}}},
+      {csStyles, u"STYLE", {{&header.TextStyle, u"$TEXTSTYLE"}, {&header.DimTextStyle, u"$DIMTXSTY"}}},
+      {csDimStyles, u"DIMSTYLE", {{&header.DimStyle, u"$DIMSTYLE"}}},
+      {csVPorts, u"VPORT", {}},
+      {csBlocks, u"BLOCK", {}},
+  };
+  for (const TNamedTable& t : tables) {
+    TkvDXFGroup* table = ADocument.GetSection(t.Section);
+    for (int i = 0; table && i < table->GetCount(); ++i) {
+      TkvDXFEntity* entry = table->GetEntity(i);
+      if (!entry) continue;
+      const UnicodeString read = entry->GetName();
+      UnicodeString name = read;
+      const bool controls = ReplaceNameControlCharacters(name);
+      // A text style of a shape file has no name; nor need a block have one (the writers give each unnamed block a
+      // number of its own).
+      const bool mayBeUnnamed =
+          t.Section == csBlocks || (t.Section == csStyles && (entry->GetFlags() & StyleFlagShapeFile) != 0);
+      if (!controls && (!read.empty() || mayBeUnnamed)) continue;
+      const auto taken = [table, entry](const UnicodeString& AName) {
+        const TkvDXFEntity* bearer = table->FindEntByName(AName);
+        return bearer && bearer != entry;
+      };
+      if (name.empty())
+        name = FirstFreeName(u"UNNAMED", 1, taken);
+      else if (taken(name))
+        name = FirstFreeName(name, 1, taken);
+      if (auto* layer = dynamic_cast<TkvDXFLayer*>(entry))
+        TkvDXFConverter::SetLayerNameChecked(layer, name);
+      else
+        entry->SetName(name);
+      for (const auto& [variable, label] : t.Header)
+        if (!read.empty() && SameText(*variable, read)) *variable = name;
+      const UnicodeString kind = t.Kind;
+      const UnicodeString which = entry->GetHandle() != 0 ? u"the " + kind + u" with handle " +
+                                                                IntToHex(entry->GetHandle(), 1)
+                                  : t.Section == csBlocks ? UnicodeString(u"a block")
+                                                          : u"an entry of the " + kind + u" table";
+      warn(which + (read.empty() ? UnicodeString(u" has no name")
+                                 : u" is named '" + EscapeForMessage(read, 64) +
+                                       u"', which holds control characters that no name holds") +
+           u": it was named '" + EscapeForMessage(name, 64) + u"'");
+    }
+    // What a header variable names by a name no entry bore.
+    for (const auto& [variable, label] : t.Header) {
+      const UnicodeString read = *variable;
+      if (ReplaceNameControlCharacters(*variable))
+        warn(u"the header variable " + UnicodeString(label) + u" names '" + EscapeForMessage(read, 64) +
+             u"', which holds control characters that no name holds: it names '" + EscapeForMessage(*variable, 64) +
+             u"'");
+    }
+  }
+  if (changed > named)
+    warnings.push_back(IntToStr(int64_t(changed - named)) +
+                       u" more names of table entries, blocks and header variables held control characters or were "
+                       u"empty: they were changed");
+  return warnings;
 }

@@ -79,6 +79,16 @@ void ApplyLayerTrueColors(TkvDXFConverter* AConverter);
 // the picture's load warnings after the read.
 std::vector<UnicodeString> MissingShapeFileWarnings(const TkvDXFConverter& ADocument);
 
+// The names a read gave the document's table entries (layers, line types, text styles, dimension styles, viewport
+// entries) and blocks, made ones a drawing file can hold: the control characters no name holds become '_'
+// (ReplaceNameControlCharacters), and an entry without a name is named "UNNAMED" and the first number no entry of
+// its table bears (a text style of a shape file has no name, and a block needs none, since the writers number the
+// unnamed blocks: they keep none); a name so made that another entry of the table bears gets the first number that
+// no entry bears after it. A header variable that named an entry by its old name names it by the new one, and one
+// whose name holds control characters is made alike. One load warning per name changed, the first ten of them; the
+// others are counted in one. Readers add them to the picture's load warnings after the read.
+std::vector<UnicodeString> RepairTableEntryNames(TkvDXFConverter& ADocument);
+
 // Registers the document's model classes in the class registry and sorts it; once per process, thread-safe.
 void RegisterDocumentClasses();
 // The classes RegisterDocumentClasses registers, in the order it registers them.

@@ -41,6 +41,218 @@ bool UsableTangent(TFPoint& ATangent)
   return ATangent.X != 0 || ATangent.Y != 0 || ATangent.Z != 0;
 }
 
+// The parameter of each point (0 first; each next one a chord length, its square root, or 1 further on, by
+// AParameterization) and the points' chord length. False when two neighbours coincide or a distance is not finite.
+bool FitParameters(const std::vector<TFPoint>& AFit, int AParameterization, std::vector<double>& AU, double& AChord)
+{
+  AU.assign(AFit.size(), 0.0);
+  AChord = 0;
+  for (size_t i = 1; i < AFit.size(); ++i) {
+    const double span = std::sqrt(PointDistanceSquared(AFit[i], AFit[i - 1]));
+    if (!(span > 0) || !std::isfinite(span)) return false;
+    AChord += span;
+    AU[i] = AU[i - 1] + (AParameterization == skpSqrtChord ? std::sqrt(span) : AParameterization == skpUniform ? 1 : span);
+  }
+  return true;
+}
+
+// An end tangent as the end derivative of a curve whose parameter runs over ARange: a unit tangent gives its
+// direction, at the fit points' chord length per parameter range; a tangent of another length is used as it is
+// stored, as the derivative over a parameter running from 0 to 1. False for no tangent (a zero vector).
+bool EndDerivative(const TFPoint& ATangent, double AChord, double ARange, TFPoint& ADerivative)
+{
+  const double length = std::sqrt(PointDistanceSquared(ATangent, {0, 0, 0}));
+  if (!(length > 0) || !std::isfinite(length)) return false;
+  const bool unit = std::fabs(length - 1) <= UnitTangentTolerance;
+  ADerivative = ScalePoint(ATangent, unit ? AChord / ARange : 1 / ARange);
+  return true;
+}
+
+// A square linear system whose row i holds its non-zero entries in the columns i - lower .. i + upper, solved by
+// Gaussian elimination with partial pivoting in band storage (the pivoting widens the upper band by lower).
+class TBandSystem {
+public:
+  TBandSystem(int ASize, int ALower, int AUpper)
+      : FSize(ASize), FLower(ALower), FUpper(AUpper), FWidth(2 * ALower + AUpper + 1),
+        FCells(static_cast<size_t>(ASize) * static_cast<size_t>(FWidth), 0.0)
+  {
+  }
+  double& At(int ARow, int ACol) { return FCells[static_cast<size_t>(ARow) * FWidth + (ACol - ARow + FLower)]; }
+  // ARhs becomes the solution; false (ARhs then undefined) when the system is singular.
+  bool Solve(std::vector<TFPoint>& ARhs)
+  {
+    for (int k = 0; k < FSize; ++k) {
+      const int lastRow = std::min(FSize - 1, k + FLower), lastCol = std::min(FSize - 1, k + FLower + FUpper);
+      int pivot = k;
+      for (int i = k + 1; i <= lastRow; ++i)
+        if (std::fabs(At(i, k)) > std::fabs(At(pivot, k))) pivot = i;
+      if (!(std::fabs(At(pivot, k)) > 1e-12)) return false;
+      if (pivot != k) {
+        for (int j = k; j <= lastCol; ++j) std::swap(At(k, j), At(pivot, j));
+        std::swap(ARhs[size_t(k)], ARhs[size_t(pivot)]);
+      }
+      for (int i = k + 1; i <= lastRow; ++i) {
+        const double factor = At(i, k) / At(k, k);
+        if (factor == 0) continue;
+        for (int j = k; j <= lastCol; ++j) At(i, j) -= factor * At(k, j);
+        ARhs[size_t(i)] = SubtractPoint(ARhs[size_t(i)], ScalePoint(ARhs[size_t(k)], factor));
+      }
+    }
+    for (int i = FSize - 1; i >= 0; --i) {
+      TFPoint value = ARhs[size_t(i)];
+      for (int j = i + 1; j <= std::min(FSize - 1, i + FLower + FUpper); ++j)
+        value = SubtractPoint(value, ScalePoint(ARhs[size_t(j)], At(i, j)));
+      ARhs[size_t(i)] = ScalePoint(value, 1 / At(i, i));
+    }
+    return true;
+  }
+
+private:
+  int FSize, FLower, FUpper, FWidth;
+  std::vector<double> FCells;
+};
+
+bool AllFinite(const std::vector<TFPoint>& APoints)
+{
+  return std::all_of(APoints.begin(), APoints.end(), [](const TFPoint& P) {
+    return std::isfinite(P.X) && std::isfinite(P.Y) && std::isfinite(P.Z);
+  });
+}
+
+// The clamped curve of degree ADegree (1, 2, 4 .. 9) through AFit; see ThroughFitPoints.
+bool InterpolateOfDegree(const std::vector<TFPoint>& AFit, int ADegree, int AParameterization,
+                         const TFPoint& AStartTangent, const TFPoint& AEndTangent, std::vector<double>& AKnots,
+                         std::vector<TFPoint>& AControls)
+{
+  const int p = ADegree, n = static_cast<int>(AFit.size()) - 1;
+  std::vector<double> u;
+  double chord = 0;
+  if (n < 1 || !FitParameters(AFit, AParameterization, u, chord)) return false;
+  const double total = u[size_t(n)];
+  // A curve of degree 1 is its control polygon: its ends have the directions of its end legs.
+  TFPoint startDerivative, endDerivative;
+  const bool hasStart = p > 1 && EndDerivative(AStartTangent, chord, total, startDerivative);
+  const bool hasEnd = p > 1 && EndDerivative(AEndTangent, chord, total, endDerivative);
+  const int m = n + 1 + int(hasStart) + int(hasEnd);  // control points
+  if (m <= p) return false;
+  // The knots: the averages of p consecutive parameters, an end with a derivative counting its parameter twice, so
+  // that each row of the system below has its point inside the support of its basis functions.
+  std::vector<double> extended;
+  if (hasStart) extended.push_back(u.front());
+  extended.insert(extended.end(), u.begin(), u.end());
+  if (hasEnd) extended.push_back(u.back());
+  std::vector<double> knots(size_t(p + 1), u.front());
+  for (int j = 1; j <= m - p - 1; ++j) {
+    double sum = 0;
+    for (int i = j; i < j + p; ++i) sum += extended[size_t(i)];
+    knots.push_back(sum / p);
+  }
+  knots.insert(knots.end(), size_t(p + 1), total);
+  // The rows: the curve at each fit point's parameter is the fit point; an end derivative d asks
+  // P(1) - P(0) = d (knot(p + 1) - knot(0)) / p at the start, P(m-1) - P(m-2) = d (knot(m + p) - knot(m - 1)) / p at
+  // the end.
+  struct TRow {
+    int First = 0;
+    std::vector<double> Values;
+    TFPoint Rhs;
+  };
+  std::vector<TRow> rows;
+  rows.reserve(size_t(m));
+  rows.push_back({0, {1}, AFit.front()});
+  if (hasStart)
+    rows.push_back({0, {-1, 1}, ScalePoint(startDerivative, (knots[size_t(p + 1)] - knots[0]) / p)});
+  for (int k = 1; k < n; ++k) {
+    const double at = u[size_t(k)];
+    const int span = std::clamp(static_cast<int>(std::upper_bound(knots.begin(), knots.end(), at) - knots.begin()) - 1,
+                                p, m - 1);
+    std::vector<double> basis(size_t(p + 1));
+    BSplineBasis(knots.data(), span, p, at, basis.data());
+    rows.push_back({span - p, std::move(basis), AFit[size_t(k)]});
+  }
+  if (hasEnd)
+    rows.push_back({m - 2, {-1, 1}, ScalePoint(endDerivative, (knots[size_t(m + p)] - knots[size_t(m - 1)]) / p)});
+  rows.push_back({m - 1, {1}, AFit.back()});
+  int lower = 0, upper = 0;
+  for (int i = 0; i < m; ++i) {
+    const TRow& row = rows[size_t(i)];
+    lower = std::max(lower, i - row.First);
+    upper = std::max(upper, row.First + static_cast<int>(row.Values.size()) - 1 - i);
+  }
+  TBandSystem system(m, lower, upper);
+  std::vector<TFPoint> controls(static_cast<size_t>(m));
+  for (int i = 0; i < m; ++i) {
+    const TRow& row = rows[size_t(i)];
+    for (size_t c = 0; c < row.Values.size(); ++c) system.At(i, row.First + static_cast<int>(c)) = row.Values[c];
+    controls[size_t(i)] = row.Rhs;
+  }
+  if (!system.Solve(controls) || !AllFinite(controls)) return false;
+  AKnots = std::move(knots);
+  AControls = std::move(controls);
+  return true;
+}
+
+// The clamped cubic through AFit with the fit points' parameters as its knots; see CubicThroughFitPoints.
+bool CubicThrough(const std::vector<TFPoint>& AFit, int AParameterization, const TFPoint& AStartTangent,
+                  const TFPoint& AEndTangent, std::vector<double>& AKnots, std::vector<TFPoint>& AControls)
+{
+  const int n = static_cast<int>(AFit.size()) - 1;
+  // The knot of each fit point; chord is the fit points' chord length.
+  std::vector<double> u;
+  double chord = 0;
+  if (n < 1 || !FitParameters(AFit, AParameterization, u, chord)) return false;
+  const std::vector<TFPoint>& q = AFit;
+  const double total = u[size_t(n)];
+  std::vector<double> knots(4, 0.0);
+  for (int i = 1; i < n; ++i) knots.push_back(u[size_t(i)]);
+  for (int i = 0; i < 4; ++i) knots.push_back(total);
+  // The unknowns are P(1) .. P(n+1) (P(0) and P(n+2) are the end fit points); every row names at most three
+  // neighbours: sub * P(r) + diag * P(r+1) + super * P(r+2) = rhs for row r = 0 .. n, a tridiagonal system.
+  const size_t rows = static_cast<size_t>(n + 1);
+  std::vector<double> sub(rows, 0.0), diag(rows, 0.0), super(rows, 0.0);
+  std::vector<TFPoint> rhs(rows);
+  const double first = knots[4], second = knots[5];  // u(1) and u(2) (u(1) again when n = 1)
+  const double last = total - knots[size_t(n + 2)], lastTwo = total - knots[size_t(n + 1)];
+  TFPoint tangent;
+  if (EndDerivative(AStartTangent, chord, total, tangent)) {
+    diag[0] = 1, rhs[0] = SumFPoints(q[0], ScalePoint(tangent, first / 3));
+  } else {  // (P2 - P1) / u(2) = (P1 - P0) / u(1)
+    diag[0] = 1 / first + 1 / second, super[0] = -1 / second, rhs[0] = ScalePoint(q[0], 1 / first);
+  }
+  for (int k = 1; k < n; ++k) {
+    double basis[4];
+    BSplineBasis(knots.data(), k + 3, 3, u[size_t(k)], basis);  // basis[0..2] belong to P(k) .. P(k+2)
+    sub[size_t(k)] = basis[0], diag[size_t(k)] = basis[1], super[size_t(k)] = basis[2];
+    rhs[size_t(k)] = q[size_t(k)];
+  }
+  if (EndDerivative(AEndTangent, chord, total, tangent)) {
+    sub[size_t(n)] = 0, diag[size_t(n)] = 1;
+    rhs[size_t(n)] = SubtractPoint(q[size_t(n)], ScalePoint(tangent, last / 3));
+  } else {  // mirror of the start
+    sub[size_t(n)] = -1 / lastTwo, diag[size_t(n)] = 1 / last + 1 / lastTwo;
+    rhs[size_t(n)] = ScalePoint(q[size_t(n)], 1 / last);
+  }
+  // Forward elimination and back substitution.
+  for (size_t r = 1; r < rows; ++r) {
+    if (!(std::fabs(diag[r - 1]) > 1e-12)) return false;
+    const double factor = sub[r] / diag[r - 1];
+    diag[r] -= factor * super[r - 1];
+    rhs[r] = SubtractPoint(rhs[r], ScalePoint(rhs[r - 1], factor));
+  }
+  if (!(std::fabs(diag[rows - 1]) > 1e-12)) return false;
+  std::vector<TFPoint> p(static_cast<size_t>(n + 3));
+  p[0] = q[0];
+  p[size_t(n + 2)] = q[size_t(n)];
+  for (size_t r = rows; r-- > 0;) {
+    TFPoint value = rhs[r];
+    if (r + 1 < rows) value = SubtractPoint(value, ScalePoint(p[r + 2], super[r]));
+    p[r + 1] = ScalePoint(value, 1 / diag[r]);
+  }
+  if (!AllFinite(p)) return false;
+  AKnots = std::move(knots);
+  AControls = std::move(p);
+  return true;
+}
+
 }  // namespace
 
 KV_IMPLEMENT_CLASS(TkvDXFSpline, TkvCADBasePolyline)
@@ -66,7 +278,8 @@ void TkvDXFSpline::Loaded(TkvDXFConverter* AConverter)
       if (FPolyPoints.Count() == 0 || !IsEqualPoints(point, FPolyPoints.Last())) FPolyPoints.Add(point);
     }
   } else if (GetIsByAngles()) {
-    InterpolateFitPoints(std::max(2, CurvePartsOf(AConverter, true)));
+    const int parts = std::max(2, CurvePartsOf(AConverter, true));
+    if (FDegree == 3 || !TessellateFitFrame(parts)) InterpolateFitPoints(parts);
   } else {
     TessellateControlPoints(CurvePartsOf(AConverter, true));
   }
@@ -259,82 +472,21 @@ void TkvDXFSpline::InterpolateFitPoints(int ASteps)
 bool TkvDXFSpline::CubicThroughFitPoints(int AParameterization, std::vector<double>& AKnots,
                                          std::vector<TFPoint>& AControls) const
 {
-  const int n = FitCount() - 1;
-  if (FDegree != 3 || n < 1 || AParameterization == skpCustom) return false;
-  std::vector<TFPoint> q(static_cast<size_t>(n + 1));
-  for (int i = 0; i <= n; ++i) q[size_t(i)] = FFit->List()[i];
-  // The knot of each fit point; chord is the fit points' chord length.
-  std::vector<double> u(static_cast<size_t>(n + 1), 0.0);
-  double chord = 0;
-  for (int i = 1; i <= n; ++i) {
-    const double span = std::sqrt(PointDistanceSquared(q[size_t(i)], q[size_t(i - 1)]));
-    if (!(span > 0) || !std::isfinite(span)) return false;
-    chord += span;
-    const double step =
-        AParameterization == skpSqrtChord ? std::sqrt(span) : (AParameterization == skpUniform ? 1 : span);
-    u[size_t(i)] = u[size_t(i - 1)] + step;
-  }
-  const double total = u[size_t(n)];
-  std::vector<double> knots(4, 0.0);
-  for (int i = 1; i < n; ++i) knots.push_back(u[size_t(i)]);
-  for (int i = 0; i < 4; ++i) knots.push_back(total);
-  // An end tangent as the end derivative. A unit tangent gives its direction, at the fit points' chord length per
-  // knot range; a tangent of another length is used as it is stored, as the derivative over the curve's parameter
-  // running from 0 to 1 (a single span then has its inner control points a third of the tangents from its ends).
-  const auto derivative = [chord, total](const TFPoint& ATangent, TFPoint& ADerivative) {
-    const double length = std::sqrt(PointDistanceSquared(ATangent, {0, 0, 0}));
-    if (!(length > 0) || !std::isfinite(length)) return false;
-    const bool unit = std::fabs(length - 1) <= UnitTangentTolerance;
-    ADerivative = ScalePoint(ATangent, unit ? chord / total : 1 / total);
-    return true;
-  };
-  // The unknowns are P(1) .. P(n+1) (P(0) and P(n+2) are the end fit points); every row names at most three
-  // neighbours: sub * P(r) + diag * P(r+1) + super * P(r+2) = rhs for row r = 0 .. n, a tridiagonal system.
-  const size_t rows = static_cast<size_t>(n + 1);
-  std::vector<double> sub(rows, 0.0), diag(rows, 0.0), super(rows, 0.0);
-  std::vector<TFPoint> rhs(rows);
-  const double first = knots[4], second = knots[5];  // u(1) and u(2) (u(1) again when n = 1)
-  const double last = total - knots[size_t(n + 2)], lastTwo = total - knots[size_t(n + 1)];
-  TFPoint tangent;
-  if (derivative(FBeginningTangent, tangent)) {
-    diag[0] = 1, rhs[0] = SumFPoints(q[0], ScalePoint(tangent, first / 3));
-  } else {  // (P2 - P1) / u(2) = (P1 - P0) / u(1)
-    diag[0] = 1 / first + 1 / second, super[0] = -1 / second, rhs[0] = ScalePoint(q[0], 1 / first);
-  }
-  for (int k = 1; k < n; ++k) {
-    double basis[4];
-    BSplineBasis(knots.data(), k + 3, 3, u[size_t(k)], basis);  // basis[0..2] belong to P(k) .. P(k+2)
-    sub[size_t(k)] = basis[0], diag[size_t(k)] = basis[1], super[size_t(k)] = basis[2];
-    rhs[size_t(k)] = q[size_t(k)];
-  }
-  if (derivative(FEndingTangent, tangent)) {
-    sub[size_t(n)] = 0, diag[size_t(n)] = 1;
-    rhs[size_t(n)] = SubtractPoint(q[size_t(n)], ScalePoint(tangent, last / 3));
-  } else {  // mirror of the start
-    sub[size_t(n)] = -1 / lastTwo, diag[size_t(n)] = 1 / last + 1 / lastTwo;
-    rhs[size_t(n)] = ScalePoint(q[size_t(n)], 1 / last);
-  }
-  // Forward elimination and back substitution.
-  for (size_t r = 1; r < rows; ++r) {
-    if (!(std::fabs(diag[r - 1]) > 1e-12)) return false;
-    const double factor = sub[r] / diag[r - 1];
-    diag[r] -= factor * super[r - 1];
-    rhs[r] = SubtractPoint(rhs[r], ScalePoint(rhs[r - 1], factor));
-  }
-  if (!(std::fabs(diag[rows - 1]) > 1e-12)) return false;
-  std::vector<TFPoint> p(static_cast<size_t>(n + 3));
-  p[0] = q[0];
-  p[size_t(n + 2)] = q[size_t(n)];
-  for (size_t r = rows; r-- > 0;) {
-    TFPoint value = rhs[r];
-    if (r + 1 < rows) value = SubtractPoint(value, ScalePoint(p[r + 2], super[r]));
-    p[r + 1] = ScalePoint(value, 1 / diag[r]);
-  }
-  for (const TFPoint& point : p)
-    if (!std::isfinite(point.X) || !std::isfinite(point.Y) || !std::isfinite(point.Z)) return false;
-  AKnots = std::move(knots);
-  AControls = std::move(p);
-  return true;
+  if (FDegree != 3 || AParameterization == skpCustom) return false;
+  const std::vector<TFPoint> fit(FFit->List(), FFit->List() + FFit->Count());
+  return CubicThrough(fit, AParameterization, FBeginningTangent, FEndingTangent, AKnots, AControls);
+}
+
+bool TkvDXFSpline::ThroughFitPoints(int AParameterization, std::vector<double>& AKnots,
+                                    std::vector<TFPoint>& AControls, bool ADropRepeats) const
+{
+  if (AParameterization == skpCustom) return false;
+  std::vector<TFPoint> fit(FFit->List(), FFit->List() + FFit->Count());
+  double length;
+  if (ADropRepeats) DistinctFitPoints(*FFit, fit, length);
+  if (FDegree == 3) return CubicThrough(fit, AParameterization, FBeginningTangent, FEndingTangent, AKnots, AControls);
+  if (!TkvGeneratorShapeEdge::IsBSpline(FDegree)) return false;
+  return InterpolateOfDegree(fit, FDegree, AParameterization, FBeginningTangent, FEndingTangent, AKnots, AControls);
 }
 
 bool TkvDXFSpline::RebuildMissingKnots()
@@ -346,6 +498,25 @@ bool TkvDXFSpline::RebuildMissingKnots()
   for (int i = 0; i < degree; ++i) FKnots->Add(0);
   for (int i = 0; i <= spans; ++i) FKnots->Add(i);
   for (int i = 0; i < degree; ++i) FKnots->Add(spans);
+  return true;
+}
+
+bool TkvDXFSpline::TessellateFitFrame(int ASteps)
+{
+  std::vector<double> knots;
+  std::vector<TFPoint> controls;
+  if (!ThroughFitPoints(skpChord, knots, controls, true)) return false;
+  std::vector<TFPoint> distinct;
+  DistinctFitPoints(*FFit, distinct, FLen);
+  TkvDoubleList knotList;
+  for (const double knot : knots) knotList.Add(knot);
+  TFPointList controlList;
+  for (const TFPoint& point : controls) controlList.Add(point);
+  FPolyPoints.Clear();
+  TkvGeneratorShapeEdge tessellator;
+  tessellator.SetNumberSplinePart(static_cast<uint32_t>(std::max(ASteps, 1)));
+  tessellator.SetBaseList(&FPolyPoints);
+  tessellator.CreateBSpline(controlList, knotList, nullptr, FDegree);
   return true;
 }
 

@@ -5,7 +5,9 @@
 // - the fit points joined by straight segments, when the extended flag bit 0x1 says so;
 // - a chord-length cubic interpolation through the fit points, when the spline has more fit points than control
 //   points (IsByAngles): one Hermite span per pair of fit points, NumberOfPartsInSpline points a span, with the
-//   derivatives of the C2 spline (end tangents where given);
+//   derivatives of the C2 spline (end tangents where given); a spline of degree 1, 2 or 4 to 9 held by its fit
+//   points is drawn instead as the curve of its own degree through them (ThroughFitPoints), which the writers give
+//   it as its control points, where that curve can be made;
 // - otherwise a tessellation of the control points by the curve tessellator: general (rational) B-splines of degree
 //   1, 2 and 4 to 9, the cubic by knots for any other degree, the control polygon without knots.
 //
@@ -119,6 +121,15 @@ public:
   // another degree than 3, fewer than two fit points, fit points that are not distinct, or the custom kind.
   bool CubicThroughFitPoints(int AParameterization, std::vector<double>& AKnots,
                              std::vector<TFPoint>& AControls) const;
+  // The knots and control points of the curve of the spline's own degree through its fit points: the cubic above
+  // for degree 3; for degrees 1, 2 and 4 to 9 the clamped curve whose knots are the averages of each run of degree
+  // consecutive fit-point parameters (spaced by AParameterization; the parameter of an end with a tangent counted
+  // twice), passing through every fit point at its parameter, with an end tangent as its end derivative as the
+  // cubic takes it (a curve of degree 1 has none). With ADropRepeats a fit point equal to the one before it is
+  // taken once. False, nothing set, for another degree, fewer fit points than the degree asks (the control points,
+  // one more per tangent, must outnumber the degree), fit points that are not distinct, or the custom kind.
+  bool ThroughFitPoints(int AParameterization, std::vector<double>& AKnots, std::vector<TFPoint>& AControls,
+                        bool ADropRepeats = false) const;
 
   // A spline with more control points than its degree and no knots (a file that declares knots and gives none) gets
   // the clamped uniform knot vector: degree + 1 zeros, 1 .. controls - degree - 1, degree + 1 times controls - degree.
@@ -127,6 +138,9 @@ public:
 
   // The fit-point interpolation with ASteps points a span (see the top of the file).
   void InterpolateFitPoints(int ASteps);
+  // The curve of ThroughFitPoints (chord-length parameters) with ASteps parts a knot span, as a spline of a degree
+  // other than 3 held by its fit points is drawn; false, nothing changed, where that curve cannot be made.
+  bool TessellateFitFrame(int ASteps);
   // The control-point tessellation with ASteps parts a span.
   void TessellateControlPoints(int ASteps);
 

@@ -76,6 +76,11 @@ void TdwgDictionary::ReadChildHandles(TdwgBitStream&, int)
   NameDictionary();
 }
 
+UnicodeString TdwgDictionary::ChildName(int AIndex) const
+{
+  return AIndex >= 0 && AIndex < static_cast<int>(FNames.size()) ? FNames[static_cast<size_t>(AIndex)] : UnicodeString();
+}
+
 void TdwgDictionary::NameDictionary()
 {
   if (!FEntity) return;

@@ -29,6 +29,8 @@ public:
   void CreateObjectReader(int AType, std::unique_ptr<TdwgObject>& AObject, uint64_t AHandle) override;
   // A group that is not a table (an entity owning its extension dictionary) stands for OBJECTS.
   int AddToOwner(TkvDXFEntity* AGroup) override;
+  // The entry's name (a missing entry is named in its warning).
+  UnicodeString ChildName(int AIndex) const override;
 
   std::vector<UnicodeString> FNames;  // entry i is named FNames[i] and has child handle i
 

@@ -227,11 +227,11 @@ void TdwgSpline::ReadEntityData(TdwgBitStream& ACursor)
     flags |= SplineFlagByFitPoints;
     if (parameterization == skpChord) flags |= SplineFlagChordKnots;
   }
-  // Splines made from fit points store no control block: their curve is computed as the fit points and their knot
-  // spacing define it.
+  // Splines made from fit points store no control block: their curve is computed as the fit points, their knot
+  // spacing and the spline's degree define it.
   std::vector<double> knots;
   std::vector<TFPoint> controls;
-  if (controlCount == 0 && knotCount == 0 && spline.CubicThroughFitPoints(parameterization, knots, controls)) {
+  if (controlCount == 0 && knotCount == 0 && spline.ThroughFitPoints(parameterization, knots, controls)) {
     for (double knot : knots) spline.AddKnot(knot);
     for (const TFPoint& point : controls) spline.Controls().Add(point);
   }

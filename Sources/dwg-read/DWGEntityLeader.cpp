@@ -123,6 +123,8 @@ void TdwgLeader::ReadEntityData(TdwgBitStream& ACursor)
     leader.SetTextAnnotationWidth(FTextAnnotationWidth);
   }
   FHooklineDirectional = ACursor.ReadBit();
+  leader.SetHookDirection(FHooklineDirectional);
+  leader.SetHorizontalDirection(FHooklineVector);
   leader.SetArrowhead(ACursor.ReadBit() != 0);
   if (version <= acR14) {
     (void)ACursor.ReadBS();  // arrowhead type

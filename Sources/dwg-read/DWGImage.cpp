@@ -198,9 +198,12 @@ void TkvDWGImage::loadFromStream(plat::TStream& AStream)
   // read left out by design, which shows once the after-load passes made what the entities draw.
   if (!reader->HasObjectError()) reader->WarnOfLeftOutKinds();
   for (const UnicodeString& warning : reader->FLoadWarnings) AddLoadWarning(warning);
-  // The meshes whose counts the file gave impossible.
-  if (!reader->HasObjectError())
+  // The names no drawing file holds (control characters, none at all), and the meshes whose counts the file gave
+  // impossible.
+  if (!reader->HasObjectError()) {
+    for (const UnicodeString& warning : RepairTableEntryNames(*document)) AddLoadWarning(warning);
     for (const UnicodeString& warning : RepairMeshCounts(*document)) AddLoadWarning(warning);
+  }
   for (const UnicodeString& warning : MissingShapeFileWarnings(*document)) AddLoadWarning(warning);
   reader->RaiseDeferredObjectError();
   document->SortEntities();

@@ -259,7 +259,7 @@ void TdwgObject::LoadChildList(TdwgReader& AReader)
   for (FChildIndex = 0; FChildIndex < GetChildCount() && !AReader.IsStopped(); ++FChildIndex) {
     const uint64_t handle = GetChildHandle(FChildIndex);
     if (AReader.FObjMap.IndexOfHandle(handle) < 0)
-      AReader.NoteMissingChild(FHandle, FStoredType, handle);
+      AReader.NoteMissingChild(FHandle, FStoredType, handle, ChildName(FChildIndex));
     else
       ObjectByHandle(handle);
   }
@@ -325,6 +325,8 @@ bool TdwgObject::IndexOfChild(int& AIndex, uint64_t AHandle)
 uint64_t TdwgObject::GetChildHandle(int AIndex) { return static_cast<uint64_t>(FChildren->GetItem(AIndex)); }
 
 int TdwgObject::GetChildCount() { return FChildren ? FChildren->Count() : 0; }
+
+UnicodeString TdwgObject::ChildName(int) const { return {}; }
 
 uint64_t TdwgObject::ReadHandle() { return ReadHandleWithCode().Handle; }
 

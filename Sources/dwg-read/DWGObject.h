@@ -59,6 +59,8 @@ public:
   virtual TkvDXFEntity* ObjectByIndex(int AIndex);
   virtual uint64_t GetChildHandle(int AIndex);
   virtual int GetChildCount();
+  // The name the object gives its child AIndex (a dictionary's entry name); empty here.
+  virtual UnicodeString ChildName(int AIndex) const;
   virtual TkvExtendedDataList& GetEEDataList() { return FEEDataList; }
   virtual uint64_t GetObjectBeginning() { return 0; }
   // The group the model object is filed in: the owner's model object here.

@@ -44,13 +44,13 @@ TkvExtendedDataList& TdwgObject::ReadEEDs(TdwgBitStream& ACursor)
       if (TkvCADExtendedData* data = ReadExtendedData(ACursor, end, app)) ApplyExtendedData(data, app);
     } else {
       // The block of any other application is kept for the model object (TakeExtendedData); one that does not read
-      // is left out and counted, and the record goes on.
+      // is left out and counted (not for a probe, whose object is read for what it holds), and the record goes on.
       const size_t kept = FEEDataList.size();
       try {
         ReadExtendedData(ACursor, end, app);
       } catch (const Exception&) {
         FEEDataList.resize(kept);
-        FReader->NoteXDataDamaged();
+        if (!FProbe) FReader->NoteXDataDamaged();
       }
     }
     ACursor.SetPosition(end);

@@ -16,6 +16,7 @@
 #include "dwg-read/DWGObject.h"
 #include "dwg-read/DWGTables.h"
 #include "dwg-read/kvDataSegFile.h"
+#include "foundation/kvFunctionText.h"
 #include "platform/List.h"
 
 namespace {
@@ -400,7 +401,10 @@ std::vector<uint64_t> TdwgReader::HandlesOfType(int AType) const
 
 void TdwgReader::LeaveOutObject(const Exception& AError, uint64_t AHandle, int AStoredType)
 {
-  if (++FLeftOutObjects > DwgLeftOutObjectsNamed) return;
+  if (++FLeftOutObjects > DwgLeftOutObjectsNamed) {
+    ++FLeftOutUnnamed[ObjectKindName(AStoredType)];
+    return;
+  }
   UnicodeString reason = AError.Message();
   while (!reason.empty() && (reason.back() == u'.' || reason.back() == u'!')) reason.pop_back();
   FLoadWarnings.push_back(u"the " + ObjectKindName(AStoredType) + u" with handle " + IntToHex(AHandle, 1) +
@@ -417,9 +421,13 @@ void TdwgReader::NoteInsertWithoutBlock(uint64_t AInsert, uint64_t ARecord)
 
 void TdwgReader::WarnOfLeftOutObjects()
 {
-  if (FLeftOutObjects > DwgLeftOutObjectsNamed)
+  if (FLeftOutObjects > DwgLeftOutObjectsNamed) {
+    UnicodeString kinds;
+    for (const auto& [kind, count] : FLeftOutUnnamed)
+      kinds += (kinds.empty() ? u"" : u", ") + IntToStr(count) + u" " + kind;
     FLoadWarnings.push_back(IntToStr(FLeftOutObjects - DwgLeftOutObjectsNamed) +
-                            u" more objects could not be read and were left out");
+                            u" more objects could not be read and were left out (" + kinds + u")");
+  }
   if (FInsertsWithoutBlock.size() > size_t(DwgLeftOutObjectsNamed))
     FLoadWarnings.push_back(IntToStr(int64_t(FInsertsWithoutBlock.size()) - DwgLeftOutObjectsNamed) +
                             u" more inserts name a block record the drawing does not hold and were left out");
@@ -451,13 +459,14 @@ bool TdwgReader::ReadObjectFrameOf(int64_t ALocation, uint64_t AHandle, TdwgObje
   return true;
 }
 
-void TdwgReader::NoteMissingChild(uint64_t AOwner, int AOwnerType, uint64_t AChild)
+void TdwgReader::NoteMissingChild(uint64_t AOwner, int AOwnerType, uint64_t AChild, const UnicodeString& AEntry)
 {
   if (AChild == 0) return;
   ++FMissingChildren;
   if (FMissingChildren > DwgMissingChildrenNamed) return;
   FLoadWarnings.push_back(u"the " + ObjectKindName(AOwnerType) + u" with handle " + IntToHex(AOwner, 1) +
                           u" lists an object with handle " + IntToHex(AChild, 1) +
+                          (AEntry.empty() ? UnicodeString() : u" (its entry '" + EscapeForMessage(AEntry, 64) + u"')") +
                           u", which the file's object map does not hold");
 }
 

@@ -202,7 +202,7 @@ public:
   UnicodeString ObjectKindName(int AStoredType) const;
   // The load warning of a classes section that could not be read whole, or of objects whose classes it does not
   // list, with the number of objects left out for that (the map's objects without a reader whose stored type is an
-  // unlisted class number).
+  // unlisted class number), by class number.
   void WarnOfUnlistedClasses();
   // Calls AVisit with the map index and the record frame of each object of the map that was not loaded because its
   // kind has no reader (one whose frame does not fit is passed over).
@@ -318,7 +318,7 @@ public:
   // CanLeaveOut says so, else the failure is remembered. Nothing for a probe (FProbe).
   void FailObject(const Exception& AError, TdwgObject& AObject);
   // The object AHandle of stored type AStoredType is left out: a load warning naming it, its kind and why (the first
-  // DwgLeftOutObjectsNamed; the others counted by WarnOfLeftOutObjects at the end of the read).
+  // DwgLeftOutObjectsNamed; the others counted by kind by WarnOfLeftOutObjects at the end of the read).
   void LeaveOutObject(const Exception& AError, uint64_t AHandle, int AStoredType);
   // Whether the object left out last was named in a warning (what stands in for it is named then too).
   bool NamedLastLeftOut() const { return FLeftOutObjects <= DwgLeftOutObjectsNamed; }
@@ -330,7 +330,8 @@ public:
   bool ReadObjectFrameOf(int64_t ALocation, uint64_t AHandle, TdwgObjectFrame& AFrame);
   // An object of stored type AOwnerType lists a child handle the object map does not hold: a load warning (the
   // first DwgMissingChildrenNamed by name, the others counted by WarnOfMissingChildren at the end of the read).
-  void NoteMissingChild(uint64_t AOwner, int AOwnerType, uint64_t AChild);
+  // AEntry: the name a dictionary's entry gives the child, named in the warning.
+  void NoteMissingChild(uint64_t AOwner, int AOwnerType, uint64_t AChild, const UnicodeString& AEntry = {});
   void WarnOfMissingChildren();
   // An object of stored type AStoredType was read but no owner took it (its model object was dropped): counted by
   // kind in one load warning at the end of the read (WarnOfUnplacedObjects).
@@ -339,7 +340,12 @@ public:
   // The objects of the map that were not loaded because their kind has no reader (RAY, XLINE, GROUP, objects of
   // classes the reader does not know) are counted by kind in FLeftOut; those of classes the classes section does not
   // list are WarnOfUnlistedClasses' to report. Their CRCs are checked here (CheckObjectCRC), as they are never read.
+  // An evaluation graph goes with the feature of its owner (a solid's history keeps its steps in one, as a dynamic
+  // block keeps its parameters): EvaluationGraphFamily.
   void NoteKindsWithoutReader();
+  // The feature of the evaluation graph whose record AFrame frames: that of its owner's kind (the first handle of its
+  // handle stream) when the owner belongs to one, else dynamic blocks.
+  TkvLeftOutFamily EvaluationGraphFamily(const TdwgObjectFrame& AFrame, uint64_t AHandle);
   // Once the document's after-load passes ran: the entities kept only as placeholders that draw nothing are counted
   // too, and each kind counted becomes a load warning.
   void WarnOfLeftOutKinds();
@@ -541,6 +547,7 @@ private:
   UnicodeString FExceptionReason;  // the message of the first exception
   int FMissingChildren = 0;        // listed children the object map does not hold
   int FLeftOutObjects = 0;         // records left out whose data could not be decoded (LeaveOutObject)
+  std::map<UnicodeString, int64_t> FLeftOutUnnamed;  // the kinds of those beyond the ones named, with their counts
   std::set<uint64_t> FInsertsWithoutBlock;  // NoteInsertWithoutBlock
   bool FObjectMapDamaged = false;  // a chunk of the object map failed its CRC check
   std::set<uint64_t> FCRCFailures;  // the handles of the objects whose CRC failed

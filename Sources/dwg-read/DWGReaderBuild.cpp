@@ -242,7 +242,10 @@ void TdwgReader::NoteKindsWithoutReader()
     const TkvLeftOutPlace place = type == 40 || type == 41 || type == 43 ? lpEntity
                                   : type == 61 || type == 63           ? lpTableEntry
                                                                        : lpObject;
-    FLeftOut.Note(ObjectKindName(type), place);
+    const UnicodeString kind = ObjectKindName(type);
+    const bool graph = kind == u"ACAD_EVALUATION_GRAPH";
+    FLeftOut.Note(kind, place,
+                  graph ? EvaluationGraphFamily(AFrame, FObjMap.GetMapElement(AIndex).Handle) : lfOwnKind);
   });
   if (damaged.empty()) return;
   // The types named, the lowest ten; a longer list says how many more there are.
@@ -259,6 +262,44 @@ void TdwgReader::NoteKindsWithoutReader()
   FLoadWarnings.push_back(IntToStr(total) + (one ? u" damaged object was" : u" damaged objects were") +
                           u" not converted: " + (one ? u"its record gives" : u"their records give") +
                           u" no valid object type (" + (damaged.size() == 1 ? u"type " : u"types ") + types + u")");
+}
+
+namespace {
+
+// Reads no more of an object than its owner, the first handle of its handle stream: up to R2004 it starts where the
+// object's data size in bits says (an RL after the extended data up to R14, after the type from R2000), from R2007
+// it is a stream of its own.
+class TdwgOwnerProbe : public TdwgObject {
+public:
+  void SetBitSize(int ABits) override { FBitSize = ABits; }
+  void SetObjectBeginning(uint64_t APosition) override { FObjectBeginning = APosition; }
+  void ReadData(TdwgBitStream& ACursor) override
+  {
+    const TkvDWGVersion version = FReader->FVersion;
+    if (version <= acR14) FBitSize = static_cast<int>(ACursor.ReadRL());
+    if (version <= acR2004)
+      ACursor.SetPosition(FObjectBeginning + static_cast<uint64_t>(std::max(FBitSize, 0)));
+    FOwner = ReadHandle();
+  }
+
+private:
+  int FBitSize = 0;
+  uint64_t FObjectBeginning = 0;
+};
+
+}  // namespace
+
+TkvLeftOutFamily TdwgReader::EvaluationGraphFamily(const TdwgObjectFrame& AFrame, uint64_t AHandle)
+{
+  TdwgOwnerProbe probe;
+  probe.FReader = this;
+  probe.FHandle = AHandle;
+  probe.FProbe = true;
+  if (!FDataBase->ReadObjectAt(AFrame.Location, probe, -1) || probe.FOwner == 0) return lfDynamicBlocks;
+  const int ownerType = MapTypeOf(probe.FOwner);
+  if (ownerType < 0) return lfDynamicBlocks;
+  const TkvLeftOutFamily family = LeftOutFamilyOf(ObjectKindName(ownerType));
+  return family != lfOwnKind ? family : lfDynamicBlocks;
 }
 
 void TdwgReader::WarnOfLeftOutKinds()

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <map>
 
 #include "document/DXFConvDocument.h"
 #include "dwg-read/DWGContainer.h"
@@ -394,11 +395,17 @@ void TdwgReader::VisitObjectsWithoutReader(const std::function<void(int, const T
 void TdwgReader::WarnOfUnlistedClasses()
 {
   int lost = 0;
+  // The classes have no names the file gives: they are named by their numbers.
+  std::map<int, int> byClass;
   VisitObjectsWithoutReader([&](int, const TdwgObjectFrame& AFrame) {
-    if (AFrame.Type >= 500 && !ClassListed(AFrame.Type)) ++lost;
+    if (AFrame.Type >= 500 && !ClassListed(AFrame.Type)) ++lost, ++byClass[AFrame.Type];
   });
+  UnicodeString classes;
+  for (const auto& [number, count] : byClass)
+    classes += (classes.empty() ? u" (" : u", ") + IntToStr(count) + u" of class " + IntToStr(number);
+  if (!classes.empty()) classes += u")";
   const UnicodeString objects = lost == 1 ? u"1 object" : IntToStr(lost) + u" objects";
-  const UnicodeString notLoaded = lost == 1 ? u" was not loaded" : u" were not loaded";
+  const UnicodeString notLoaded = (lost == 1 ? u" was not loaded" : u" were not loaded") + classes;
   const UnicodeString section = u"DWG section \"AcDb:Classes\"";
   if (!FClassesRead && lost > 0)
     FLoadWarnings.push_back(section + u" is missing: " + objects + u" of its classes" + notLoaded);

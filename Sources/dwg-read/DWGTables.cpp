@@ -207,14 +207,12 @@ void TdwgStyleControl::ApplyToModel(TdwgReader& AReader)
     const UnicodeString font = style->GetPrimaryFontName();
     if (!font.empty()) AReader.FStylesByFont.AddObject(font, style);
     if (!style->GetFontName().empty()) AReader.FStylesByFont.AddObject(style->GetFontName(), style);
-    if (!style->GetName().empty()) continue;
-    for (int n = 0;; ++n) {
-      const UnicodeString name = u"SHAPE" + IntToStr(n);
-      if (!table->FindEntByName(name)) {
-        style->SetName(name);
-        break;
-      }
-    }
+    // A style of a shape file has no name; any other style without one is named once the read is over (a load
+    // warning, RepairTableEntryNames).
+    if (!style->GetName().empty() || !(style->GetFlags() & StyleFlagShapeFile)) continue;
+    style->SetName(FirstFreeName(u"SHAPE", 0, [table](const UnicodeString& AName) {
+      return table->FindEntByName(AName) != nullptr;
+    }));
   }
 }
 

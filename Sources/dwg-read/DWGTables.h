@@ -87,8 +87,8 @@ protected:
 
 class TdwgStyleControl : public TdwgCustomControl {
 public:
-  // The base step; each style under its font file and face names in the reader's FStylesByFont; a style without a
-  // name is named "SHAPE" and the first number that gives a name not in the table.
+  // The base step; each style under its font file and face names in the reader's FStylesByFont; a style of a shape
+  // file (which has no name) is named "SHAPE" and the first number that gives a name not in the table.
   void ApplyToModel(TdwgReader& AReader) override;
 
 protected:

@@ -49,8 +49,6 @@ constexpr double kComplexEps = 1e-9;
 
 double ComplexRad(double ADegrees) { return ADegrees * kComplexRadPerDegree; }
 
-bool ComplexNear(double A, double B) { return IsNearlyEqualRel(A, B, kComplexEps); }
-
 // The dimension's text stands where the user put it; its block is its own; an ordinate measures X.
 constexpr int32_t ComplexDimUserText = 128;
 constexpr int32_t ComplexDimOwnBlock = 32;
@@ -152,12 +150,13 @@ void TkvCADtoDWG::WriteDWGInsert(TkvDXFEntity* AEntity, const TkvDirectExportDat
     }
   }
   ABits.Write3BD(position);
-  if (ComplexNear(scale.X, 1) && ComplexNear(scale.Y, 1) && ComplexNear(scale.Z, 1)) {
+  // The short forms stand for exactly the values they give back: a scale near 1 or near X is written as it is.
+  if (scale.X == 1 && scale.Y == 1 && scale.Z == 1) {
     ABits.WriteBB(3);
-  } else if (ComplexNear(scale.Y, scale.X) && ComplexNear(scale.Z, scale.X)) {
+  } else if (scale.Y == scale.X && scale.Z == scale.X) {
     ABits.WriteBB(2);
     ABits.WriteRD(scale.X);
-  } else if (ComplexNear(scale.X, 1)) {
+  } else if (scale.X == 1) {
     ABits.WriteBB(1);
     ABits.WriteDD(scale.Y, 1.0);
     ABits.WriteDD(scale.Z, 1.0);
@@ -224,7 +223,7 @@ void TkvCADtoDWG::WriteDWGVertex(TkvDXFEntity* AEntity, const TkvDirectExportDat
       const double global = polyline ? polyline->GetGlobalWidth() : 0;
       const double start = global != 0 ? global : vertex->GetStartWidth();
       const double end = global != 0 ? global : vertex->GetEndWidth();
-      if (start == 0 || !ComplexNear(start, end)) {
+      if (start == 0 || start != end) {
         ABits.WriteBD(start);
         ABits.WriteBD(end);
       } else {

@@ -12,8 +12,9 @@
 //   as 20.
 // - A SPLINE goes out by its fit points when they define its curve as R2000 readers build it (chord-length knots: its
 //   flags say so, or its control points are the ones the fit points give) or when its knots do not number
-//   controls + degree + 1; otherwise by its control points (periodic is flag 2 of the spline), and fit points it had
-//   are reported left out. A spline with neither goes out by its computed points.
+//   controls + degree + 1 (its control points are then reported left out); otherwise by its control points
+//   (periodic is flag 2 of the spline), and fit points it had are reported left out. A spline with neither goes out
+//   by its computed points.
 // - An ELLIPSE's major axis is the vector from the centre, its start and end are parameters.
 // - A VIEWPORT's UCS origin is (0, 0, 0).
 // - The points of circles and arcs are written in the coordinates of their normal (the model keeps them in world
@@ -275,8 +276,11 @@ uint16_t TkvCADtoDWG::ResolveEntityCode(TkvDXFEntity* AEntity, const TkvDirectEx
 void TkvCADtoDWG::WriteEntity(TkvDXFEntity* AEntity, const TkvDirectExportData& AData, bool ATemporary)
 {
   if (!AEntity) return;
-  if (auto* block = EntityAs<TkvDXFBlock>(AEntity)) {
-    WriteEndBlk(block, AData);
+  if (EntityAs<TkvDXFBlock>(AEntity)) {
+    // A block among the entities of a block or a layout is no entity (the ENDBLK of a block is written by the block's
+    // own writer): it is left out, and the references to it are made null with those to every object not written.
+    AddWarning(u"the block '" + EscapeForMessage(AEntity->GetName(), 64) +
+               u"' stood among the entities of a block or a layout: it was left out");
     return;
   }
 
@@ -797,13 +801,13 @@ void TkvCADtoDWG::WriteDWGEllipse(TkvDXFEntity* AEntity, const TkvDirectExportDa
 
 namespace {
 
-// Whether the control points and knots of a spline are those its fit points give with chord-length knots (the knots
-// up to their scale), within 1e-8 of the control points' size.
+// Whether the control points and knots of a spline are those its fit points give with chord-length parameters (the
+// knots up to their scale), within 1e-8 of the control points' size.
 bool ControlsComeFromFitPoints(const TkvDXFSpline& ASpline)
 {
   std::vector<double> knots;
   std::vector<TFPoint> controls;
-  if (!ASpline.CubicThroughFitPoints(skpChord, knots, controls)) return false;
+  if (!ASpline.ThroughFitPoints(skpChord, knots, controls)) return false;
   if (static_cast<int>(controls.size()) != ASpline.ControlCount() ||
       static_cast<int>(knots.size()) != ASpline.KnotCount())
     return false;
@@ -832,15 +836,20 @@ void TkvCADtoDWG::WriteDWGSpline(TkvDXFEntity* AEntity, const TkvDirectExportDat
   const int32_t flags = spline->GetFlags();
   const bool validFrame = controls > 0 && knots == controls + degree + 1;
   // An R2000 record holds the fit data or the control frame. Readers build the curve of fit data with chord-length
-  // knots: a spline goes out by its fit points when that is its curve (flags that say it was made from fit points
-  // with chord knots, or control points that are the ones its fit points give) or when it has no valid frame.
+  // knots, open and not rational (the fit form has no flags): a spline goes out by its fit points when that is its
+  // curve (flags that say it was made from fit points with chord knots, or control points that are the ones its fit
+  // points give) and it is neither closed, periodic nor rational, or when it has no valid frame.
   const bool chordFit = (flags & (SplineFlagByFitPoints | SplineFlagChordKnots)) ==
                         (SplineFlagByFitPoints | SplineFlagChordKnots);
-  const bool byFit = spline->FitCount() > 1 && (!validFrame || chordFit || ControlsComeFromFitPoints(*spline));
+  const bool fitFormHoldsIt = (flags & (SplineFlagClosed | SplineFlagPeriodic | SplineFlagRational)) == 0;
+  const bool byFit = spline->FitCount() > 1 &&
+                     (!validFrame || (fitFormHoldsIt && (chordFit || ControlsComeFromFitPoints(*spline))));
   const bool byControls = validFrame && !byFit;
-  if (byControls && spline->FitCount() > 0)
-    AddWarning(u"SPLINE " + IntToHex(AEntity->GetHandle(), 1) +
-               u" was written by its control points without its fit points: an R2000 spline holds one or the other");
+  if (!validFrame && controls > 0)
+    AddWarning(u"SPLINE " + IntToHex(AEntity->GetHandle(), 1) + u" holds " + IntToStr(knots) + u" knots for " +
+               IntToStr(controls) + u" control points of degree " + IntToStr(degree) + u": it was written by " +
+               (spline->FitCount() > 1 ? u"its fit points" : u"points along the curve it draws"));
+  if (byControls && spline->FitCount() > 0) CountSplineFitDataLeftOut();
   ABits.WriteBS(byControls ? 1 : 2);
   ABits.WriteBS(degree);
   if (byControls) {
@@ -893,12 +902,12 @@ void TkvCADtoDWG::WriteDWGLeader(TkvDXFEntity* AEntity, const TkvDirectExportDat
   if (vertices.empty()) ABits.Write3BD(TFPoint{});
   ABits.Write3BD(vertices.empty() ? TFPoint{} : vertices.front());  // end-point projection
   ABits.Write3BD(leader->GetExtrusion());
-  ABits.Write3BD(TFPoint{1, 0, 0});  // x direction
+  ABits.Write3BD(leader->GetHorizontalDirection());  // x direction
   ABits.Write3BD(TFPoint{});         // offset to block insertion
   ABits.Write3BD(TFPoint{});         // offset to annotation
   ABits.WriteBD(leader->GetTextAnnotationHeight());
   ABits.WriteBD(leader->GetTextAnnotationWidth());
-  ABits.WriteBit(false);             // hook line on the X direction
+  ABits.WriteBit(leader->GetHookDirection() == 1);  // hook line along the X direction
   ABits.WriteBit(leader->GetArrowhead());
   ABits.WriteBS(8);
   ABits.WriteBit(leader->GetHookLine());
@@ -951,7 +960,7 @@ void TkvCADtoDWG::WriteDWGLWPolyline(TkvDXFEntity* AEntity, const TkvDirectExpor
       widths = widths || vertex->GetStartWidth() != 0 || vertex->GetEndWidth() != 0;
     }
   const TFPoint normal = polyline->GetExtrusion();
-  const bool extruded = std::fabs(normal.X) > 1e-9 || std::fabs(normal.Y) > 1e-9 || std::fabs(normal.Z - 1) > 1e-9;
+  const bool extruded = !(normal.X == 0 && normal.Y == 0 && normal.Z == 1);
   int32_t flags = 0;
   if (polyline->GetGlobalWidth() != 0) flags |= 4;
   if (polyline->GetElevation() != 0) flags |= 8;

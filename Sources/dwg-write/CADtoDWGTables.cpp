@@ -6,10 +6,11 @@
 // - The *MODEL_SPACE and *PAPER_SPACE headers name their real first and last entity, as R2000 files do (readers
 //   walk model space from them).
 // - A STYLE record's vertical bit is the document's vertical flag (4).
-// - An LTYPE record has one 256-byte text area: it holds the longest text of the pattern, and every text element
-//   points at offset 0. A line type with several different texts keeps only that one.
+// - An LTYPE record has one 256-byte text area: each text element's text stands at its own offset (the element's
+//   shape-number field), the texts one after another in the elements' order, each ended by a zero byte.
 // - DIMSTYLE records carry the values the style holds; the others (DIMTDEC 4, DIMDSEP 46, DIMZIN 0, ...) are fixed.
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "document/DXFConv.h"
@@ -50,6 +51,53 @@ UnicodeString BlockHeaderName(const UnicodeString& AName, int32_t AFlags)
     return UnicodeString(u"*") + UpperCase(AName.substr(start, 1));
   }
   return AName;
+}
+
+// The text area of an LTYPE record: the texts of the line type's text elements in their order, one after another,
+// each ended by a zero byte, each element pointing at its own text (readers that walk the area text by text and
+// readers that take each element's offset find the same texts). The area always ends in a zero byte: a text that
+// does not fit is cut at a character boundary and counted, one that finds no room left points at that last byte.
+struct TLTypeTextArea {
+  static constexpr size_t Size = 256;
+  std::array<uint8_t, Size> Bytes{};
+  std::vector<uint16_t> Offsets;  // per element: the offset of its text, 0 for an element without text
+  int Cut = 0;
+};
+
+TLTypeTextArea LTypeTextArea(const TkvLines& ALines, int ACount, int ACodePage)
+{
+  const auto encode = [ACodePage](std::u16string_view AText) {
+    AnsiString bytes;
+    if (!plat::WideToMultiByte(ACodePage, AText, bytes)) bytes = plat::AsciiFallbackToBytes(AText);
+    return bytes;
+  };
+  TLTypeTextArea area;
+  size_t used = 0;
+  constexpr size_t last = TLTypeTextArea::Size - 1;
+  for (int i = 0; i < ACount; ++i) {
+    const TkvLTypeElement* element = ALines.GetElement(i);
+    if (!element || (element->ComplexType & 2) == 0) {
+      area.Offsets.push_back(0);
+      continue;
+    }
+    AnsiString bytes = encode(element->Text);
+    if (used >= last) {
+      area.Cut += bytes.empty() ? 0 : 1;
+      area.Offsets.push_back(static_cast<uint16_t>(last));
+      continue;
+    }
+    if (const size_t room = last - used; bytes.size() > room) {
+      ++area.Cut;
+      const size_t units = FittingPrefixLength(element->Text, room, [&](std::u16string_view APrefix) {
+        return encode(APrefix).size();
+      });
+      bytes = encode(std::u16string_view(element->Text).substr(0, units));
+    }
+    std::copy(bytes.begin(), bytes.end(), area.Bytes.begin() + static_cast<std::ptrdiff_t>(used));
+    area.Offsets.push_back(static_cast<uint16_t>(used));
+    used += bytes.size() + 1;
+  }
+  return area;
 }
 
 }  // namespace
@@ -195,7 +243,7 @@ void TkvCADtoDWG::WriteDWGBlock(TkvDXFBlock* ABlock, const UnicodeString& AName,
                                                             nullptr, 0);
       WriteEntity(children->GetEntity(i), entityData, false);
     }
-  WriteEntity(ABlock, data, false);
+  WriteEndBlk(ABlock, data);
   if (!isSpace) AEntries.push_back({AHandle, 2});
 }
 
@@ -296,16 +344,8 @@ void TkvCADtoDWG::WriteDWGLineTypes()
     UnicodeString pattern;
     double length = 0;
     GetLineTypePattern(lines, pattern, length);
-    // The longest text of the text elements fills the text area.
-    AnsiString text;
-    for (int i = 0; i < count; ++i) {
-      const TkvLTypeElement* element = lines->GetElement(i);
-      if (!element || (element->ComplexType & 2) == 0) continue;
-      AnsiString bytes;
-      if (!plat::WideToMultiByte(FCodePage, element->Text, bytes)) bytes = plat::AsciiFallbackToBytes(element->Text);
-      if (bytes.size() > text.size()) text = bytes;
-    }
-    if (text.size() > 255) text.resize(255);
+    const TLTypeTextArea area = lines ? LTypeTextArea(*lines, count, FCodePage) : TLTypeTextArea{};
+    if (area.Cut > 0) WarnTextCut(WarningLabel(AType));
 
     TkvDWGBits bits;
     WriteDWGObjectHeader(kCodeLType, bits, AType, 3, 0, AHandle);
@@ -320,7 +360,7 @@ void TkvCADtoDWG::WriteDWGLineTypes()
       const TkvLTypeElement* element = lines->GetElement(i);
       const bool isText = (element->ComplexType & 2) != 0;
       bits.WriteBD(element->Dash);
-      bits.WriteBS(isText ? 0 : element->ShapeNumber);
+      bits.WriteBS(isText ? area.Offsets[size_t(i)] : element->ShapeNumber);
       bits.WriteRD(element->XOffset);
       bits.WriteRD(element->YOffset);
       bits.WriteBD(element->Scale);
@@ -333,9 +373,7 @@ void TkvCADtoDWG::WriteDWGLineTypes()
       }
       handles.push_back({style, 5});
     }
-    uint8_t area[256] = {};
-    std::copy(text.begin(), text.end(), area);
-    bits.WriteBytes(area, 256);
+    bits.WriteBytes(area.Bytes.data(), static_cast<int64_t>(area.Bytes.size()));
     FinishObjectRecord(bits, handles, kCodeLType, AHandle);
   };
   if (types)

@@ -35,6 +35,10 @@ constexpr uint16_t kXRecordTypeCode = 79;
 
 bool XRecordCodeIn(int ACode, int AFirst, int ALast) { return ACode >= AFirst && ACode <= ALast; }
 
+// The code of an XRECORD text of an application's own kind of value (a result), which DWG files hold as they hold the
+// texts of codes 1 to 9 and the DWG reader reads so; no DXF group code.
+constexpr int XRecordTextResult = 5005;
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -196,7 +200,13 @@ bool TkvCADtoDWG::WriteXRecordItem(TkvDWGBits& ABits, const TkvCADExtendedData& 
         if (n != 0) AHandleBytes.push_back(ABits.GetPosition() / 8 + 2);
         for (int i = 0; i < 8; ++i) value.WriteRC(static_cast<uint8_t>(static_cast<uint64_t>(n) >> (8 * i)));
         break;
-      default: break;
+      default:
+        // An application's text result: a text, as the reader reads it.
+        if (code == XRecordTextResult && type == edtString) {
+          written = true;
+          value.WriteXRecordText(AData.GetDataString(AIndex), FCodePage, false, false);
+        }
+        break;
     }
   }
   if (!written) return false;

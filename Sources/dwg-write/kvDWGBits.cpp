@@ -377,8 +377,10 @@ int TkvDWGBits::WriteBD(double AValue)
 
 int TkvDWGBits::WriteDD(double AValue, double ADefault)
 {
-  if (std::fabs(AValue - ADefault) < 1e-9) return WriteBB(0);
+  // The reader patches its own copy of the default: only the value's own bits may go out, or the value read differs
+  // from the value written (and so does every value written against it after).
   const uint64_t v = DoubleBits(AValue), d = DoubleBits(ADefault);
+  if (v == d) return WriteBB(0);
   if ((v >> 48) != (d >> 48)) return WriteBB(3) + WriteRD(AValue);
   if (((v >> 32) & 0xFFFF) == ((d >> 32) & 0xFFFF)) return WriteBB(1) + WriteRL(static_cast<uint32_t>(v));
   return WriteBB(2) + WriteRS(static_cast<uint16_t>(v >> 32)) + WriteRL(static_cast<uint32_t>(v));
@@ -386,14 +388,13 @@ int TkvDWGBits::WriteDD(double AValue, double ADefault)
 
 int TkvDWGBits::WriteBT(double AThickness)
 {
-  if (std::fabs(AThickness) <= 1e-12) return WriteBit(true);
+  if (AThickness == 0.0) return WriteBit(true);
   return WriteBit(false) + WriteBD(AThickness);
 }
 
 int TkvDWGBits::WriteBE(const TFPoint& ANormal)
 {
-  if (std::fabs(ANormal.X) <= 1e-9 && std::fabs(ANormal.Y) <= 1e-9 && std::fabs(ANormal.Z - 1.0) <= 1e-9)
-    return WriteBit(true);
+  if (ANormal.X == 0.0 && ANormal.Y == 0.0 && ANormal.Z == 1.0) return WriteBit(true);
   return WriteBit(false) + WriteBD(ANormal.X) + WriteBD(ANormal.Y) + WriteBD(ANormal.Z);
 }
 

@@ -128,12 +128,13 @@ public:
   int WriteBL(int32_t AValue);
   // Exactly 0.0 (also -0.0) as BB 2; exactly 1.0 as BB 1; anything else as BB 0 and an RD.
   int WriteBD(double AValue);
-  // Against a default: BB 0 within 1e-9; BB 3 and an RD when the two top bytes differ; BB 1 and the low four bytes
-  // when bytes 4 and 5 agree too; otherwise BB 2, bytes 4 and 5, then the low four bytes.
+  // Against a default: BB 0 only for the default's own bits; BB 3 and an RD when the two top bytes differ; BB 1 and
+  // the low four bytes when bytes 4 and 5 agree too; otherwise BB 2, bytes 4 and 5, then the low four bytes. The
+  // value reads back bit for bit (ReadDD patches the default it is given).
   int WriteDD(double AValue, double ADefault);
-  // Bit 1 for a magnitude of at most 1e-12, else bit 0 and a BD.
+  // Bit 1 for a thickness of 0, else bit 0 and a BD.
   int WriteBT(double AThickness);
-  // Bit 1 for (0, 0, 1) within 1e-9 per coordinate, else bit 0 and three BD.
+  // Bit 1 for exactly (0, 0, 1), else bit 0 and three BD.
   int WriteBE(const TFPoint& ANormal);
   int Write2BD(const TF2DPoint& APoint);
   int Write2BD(const TFPoint& APoint) { return Write2BD(APoint.Point2D()); }

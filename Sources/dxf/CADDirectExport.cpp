@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "document/DXFConv.h"
 #include "entities/DXFConvACIS.h"
@@ -121,9 +122,33 @@ UnicodeString TkvCADDirectExport::MakeDimBlockName(const UnicodeString& AName) c
 UnicodeString TkvCADDirectExport::MakeValidName(const UnicodeString& AName, TkvDWGVersion AVersion)
 {
   UnicodeString result = AName;
+  if (AVersion <= acR12) {
+    if (result.size() > R12NameMaxLength) result.resize(R12NameMaxLength);
+    for (char16_t& c : result)
+      if (!IsR12NameChar(c)) c = u'_';
+    return result;
+  }
   for (char16_t& c : result)
-    if (c == u'?' || (AVersion <= acR14 && (c == u'#' || c == u' '))) c = u'_';
+    if (c == u'?' || c == u'\\' || (AVersion <= acR14 && (c == u'#' || c == u' '))) c = u'_';
   return result;
+}
+
+bool TkvCADDirectExport::IsR12NameChar(char16_t AChar)
+{
+  if (AChar < 0x80)
+    return (AChar >= u'A' && AChar <= u'Z') || (AChar >= u'a' && AChar <= u'z') || (AChar >= u'0' && AChar <= u'9') ||
+           AChar == u'$' || AChar == u'-' || AChar == u'_' || AChar == u'|';
+  // Latin-1's signs (but the ordinal indicators and the micro sign, which are letters), the multiplication and
+  // division signs; general punctuation, symbols, arrows and box drawing; CJK punctuation; surrogates and private
+  // characters; the compatibility, small and full-width forms of punctuation; the specials.
+  constexpr std::pair<char16_t, char16_t> NoLetters[] = {
+      {0x80, 0xA9},     {0xAB, 0xB4},     {0xB6, 0xB9},     {0xBB, 0xBF},     {0xD7, 0xD7},
+      {0xF7, 0xF7},     {0x2000, 0x2BFF}, {0x3000, 0x3004}, {0x3008, 0x3020}, {0x3030, 0x3030},
+      {0xD800, 0xF8FF}, {0xFE10, 0xFE6F}, {0xFF00, 0xFF0F}, {0xFF1A, 0xFF20}, {0xFF3B, 0xFF40},
+      {0xFF5B, 0xFF65}, {0xFFF0, 0xFFFF}};
+  for (const auto& [first, last] : NoLetters)
+    if (AChar >= first && AChar <= last) return false;
+  return true;
 }
 
 bool TkvCADDirectExport::IsRedlineName(const UnicodeString& AName) { return UpperCase(AName) == u"REDLINE"; }
@@ -677,10 +702,14 @@ void TkvCADDirectExport::CountFitDataLeftOut(const std::vector<const Tkv2DBounda
 
 void TkvCADDirectExport::WarnFitDataLeftOut(const UnicodeString& AVersionHolds)
 {
+  const UnicodeString what = u"the fit data (fit points and end tangents) of ";
   if (FFitEdgesLeftOut > 0)
-    AddWarning(u"the fit data (fit points and end tangents) of " + IntToStr(FFitEdgesLeftOut) + u" spline edge(s) of " +
-               IntToStr(FHatchesWithFitLeftOut) + u" hatch(es) was left out: " + AVersionHolds +
-               u" holds none (the edges keep their control points and knots)");
+    AddWarning(what + IntToStr(FFitEdgesLeftOut) + u" spline edge(s) of " + IntToStr(FHatchesWithFitLeftOut) +
+               u" hatch(es) was left out: " + AVersionHolds + u" holds none (the edges keep their control points and knots)");
+  if (FSplinesWithFitLeftOut > 0)
+    AddWarning(what + IntToStr(FSplinesWithFitLeftOut) + u" spline(s) was left out: " + AVersionHolds +
+               u" holds a spline by its fit data or by its control points, not both (the splines keep their control "
+               u"points and knots)");
 }
 
 void TkvCADDirectExport::ResetExportData()
@@ -692,7 +721,7 @@ void TkvCADDirectExport::ResetExportData()
   FreeGroups();
   FUnnamedBlocks.clear();
   FBlockCyclesFound = false;
-  FFitEdgesLeftOut = FHatchesWithFitLeftOut = 0;
+  FFitEdgesLeftOut = FHatchesWithFitLeftOut = FSplinesWithFitLeftOut = 0;
   FCycleInserts.clear();
   FStandardHandles.clear();
 }

@@ -168,8 +168,15 @@ public:
   UnicodeString GetPaperSpaceName() const;
   // A name containing "kvDim" becomes "kvDim0" followed by the text after the first "kvDim".
   virtual UnicodeString MakeDimBlockName(const UnicodeString& AName) const;
-  // Every "?" becomes "_"; up to acR14 also every "#" and " ".
+  // Every "?" and "\\" (which no name holds: a "\\" stays in a name read with an escape that is not valid)
+  // becomes "_"; up to acR14 also every "#" and " ". Up to R12, whose names hold letters, digits, "$", "-" and "_"
+  // (and the "|" of a name from an external reference), every other character becomes "_" and the name is cut to
+  // its first 31 characters (R12NameMaxLength). A writer keeps the names of a table apart itself.
   static UnicodeString MakeValidName(const UnicodeString& AName, TkvDWGVersion AVersion);
+  static constexpr size_t R12NameMaxLength = 31;
+  // A character a name holds up to R12: an ASCII letter or digit, "$", "-", "_", "|", or a letter of another script
+  // (any character from U+00C0 on but the signs, punctuation, symbols and private characters among them).
+  static bool IsR12NameChar(char16_t AChar);
   UnicodeString MakeValidName(const UnicodeString& AName) const { return MakeValidName(AName, FVersion); }
   static bool IsRedlineName(const UnicodeString& AName);
   // The text of a text or multi-line text, the value of an attribute definition or attribute (one of several lines:
@@ -412,8 +419,11 @@ protected:
   virtual void NoteImagesAsOle(int ACount);
   // The hatches' spline edges whose fit data (fit points, end tangents) the version written has no place for (their
   // curve is that of the control points, which are kept): each hatch's paths counted as they go out
-  // (CountFitDataLeftOut), one warning when the save ends, naming the version (WarnFitDataLeftOut).
+  // (CountFitDataLeftOut); the splines written by their control points without the fit data they also held, where
+  // the version holds one of the two forms (CountSplineFitDataLeftOut); one warning per kind when the save ends,
+  // naming the version (WarnFitDataLeftOut).
   void CountFitDataLeftOut(const std::vector<const Tkv2DBoundaryList*>& APaths);
+  void CountSplineFitDataLeftOut() { ++FSplinesWithFitLeftOut; }
   void WarnFitDataLeftOut(const UnicodeString& AVersionHolds);
 
   UnicodeString FPathDir;
@@ -449,6 +459,7 @@ private:
   bool FBlockCyclesFound = false;
   int FFitEdgesLeftOut = 0;
   int FHatchesWithFitLeftOut = 0;
+  int FSplinesWithFitLeftOut = 0;
   std::unordered_set<const TkvDXFEntity*> FCycleInserts;
   std::vector<UnicodeString> FXDataApplications;  // ScanDrawing's
 };

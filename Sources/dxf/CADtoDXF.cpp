@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <vector>
 
 #include "document/BufferedStream.h"
@@ -191,6 +192,7 @@ void TkvCADtoDXF::ResetExportData()
   FBlockRecordsListExported.clear();
   FGivenHandles.clear();
   FDrawnFormBlocks.clear();
+  FUndefinedCodeValues = FUndefinedCodeExample = 0;
 }
 
 uint64_t TkvCADtoDXF::ObjectHandle(const TkvDXFEntity* AObject)
@@ -493,7 +495,7 @@ void TkvCADtoDXF::AddLineWeight(double AWeight)
 
 void TkvCADtoDXF::AddLineTypeName(const TkvDXFEntity* ALineType)
 {
-  if (ALineType) AddString(6, MakeValidName(ALineType->GetName()));
+  if (ALineType) AddString(6, NameInFile(csLTypes, ALineType->GetName()));
 }
 
 void TkvCADtoDXF::AddColor(const TkvColorCAD& AColor, bool AVisible)
@@ -596,13 +598,114 @@ UnicodeString TkvCADtoDXF::GetLayerName(const TkvDXFEntity* AEntity) const
 {
   const TkvDXFEntity* layer = AEntity ? AEntity->GetLayer() : nullptr;
   if (!layer || IsLinkObject(layer)) return u"0";
-  UnicodeString name = MakeValidName(layer->GetName());
+  UnicodeString name = NameInFile(csLayers, layer->GetName());
   return name.empty() ? UnicodeString(u"0") : name;
 }
 
 UnicodeString TkvCADtoDXF::BlockNameInFile(const UnicodeString& AName) const
 {
+  if (FVersion <= acR12) return UpperCase(R12NameOf(csBlocks, AName));
   return FVersion <= acR14 ? UpperCase(AName) : AName;
+}
+
+UnicodeString TkvCADtoDXF::NameInFile(TConvSection ASection, const UnicodeString& AName) const
+{
+  if (ASection == csBlocks) return BlockNameInFile(AName);
+  if (FVersion <= acR12) return R12NameOf(ASection, AName);
+  return ASection == csDimStyles ? AName : MakeValidName(AName);
+}
+
+UnicodeString TkvCADtoDXF::AppNameInFile(const UnicodeString& AName) const
+{
+  return FVersion <= acR12 ? R12NameOf(ConvSectionCount, AName) : AName;
+}
+
+UnicodeString TkvCADtoDXF::R12NameOf(int ATable, const UnicodeString& AName) const
+{
+  if (const auto table = FR12Names.find(ATable); table != FR12Names.end())
+    if (const auto it = table->second.find(UpperCase(AName)); it != table->second.end()) return it->second;
+  return R12Name(AName, ATable == csBlocks);
+}
+
+UnicodeString TkvCADtoDXF::R12Name(const UnicodeString& AName, bool ABlock) const
+{
+  const bool anonymous = ABlock && AName.starts_with(u'*');
+  UnicodeString name = MakeValidName(anonymous ? AName.substr(1) : AName, FVersion);
+  if (!anonymous) return name;
+  if (name.size() >= R12NameMaxLength) name.resize(R12NameMaxLength - 1);
+  return u"*" + name;
+}
+
+void TkvCADtoDXF::MakeR12Names()
+{
+  FR12Names.clear();
+  if (FVersion > acR12) return;
+  const TkvDXFConverter* document = GetConverter();
+  int changed = 0;
+  UnicodeString example;
+  // AKey's names in the order the table goes out: those R12 holds keep theirs, then the others take their R12 forms,
+  // each the first of its form, "_2", "_3" ... that no name of the table has.
+  const auto makeTable = [&](int AKey, const char16_t* AKind, const std::vector<UnicodeString>& ANames) {
+    auto& names = FR12Names[AKey];
+    std::unordered_set<UnicodeString> taken;
+    std::vector<std::pair<UnicodeString, UnicodeString>> renamed;
+    for (const UnicodeString& name : ANames) {
+      const UnicodeString upper = UpperCase(name);
+      if (names.contains(upper)) continue;
+      UnicodeString valid = R12Name(name, AKey == csBlocks);
+      if (valid == name) {
+        names.emplace(upper, name);
+        taken.insert(upper);
+      } else {
+        names.emplace(upper, UnicodeString());
+        renamed.emplace_back(name, std::move(valid));
+      }
+    }
+    for (auto& [name, valid] : renamed) {
+      UnicodeString given = valid;
+      for (int n = 2; taken.contains(UpperCase(given)); ++n) {
+        const UnicodeString suffix = u"_" + IntToStr(n);
+        given = valid.substr(0, std::min(valid.size(), R12NameMaxLength - suffix.size())) + suffix;
+      }
+      taken.insert(UpperCase(given));
+      if (changed++ == 0)
+        example = UnicodeString(AKind) + u" \"" + name + u"\" is written as \"" +
+                  (AKey == csBlocks ? UpperCase(given) : given) + u"\"";
+      names[UpperCase(name)] = std::move(given);
+    }
+  };
+  // The table's names, then those of the entries the writer adds where the table lacks them (a name the table holds
+  // keeps its spelling).
+  const auto namesOf = [&](TConvSection ASection, std::initializer_list<const char16_t*> AAdded) {
+    std::vector<UnicodeString> names;
+    if (const TkvDXFGroup* table = document ? document->GetSection(ASection) : nullptr)
+      for (int i = 0; i < table->GetCount(); ++i)
+        if (const TkvDXFEntity* entry = table->GetEntity(i)) {
+          // A shape file's style has no name in the file.
+          if (ASection == csStyles && (entry->GetFlags() & 1) != 0) continue;
+          names.push_back(entry->GetName());
+        }
+    names.insert(names.end(), AAdded.begin(), AAdded.end());
+    return names;
+  };
+  std::vector<UnicodeString> applications{u"ACAD", u"AcDbAttr", FXDataAppName, OwnAppIDName()};
+  for (const UnicodeString& name : XDataApplications()) applications.push_back(name);
+  std::erase_if(applications, [](const UnicodeString& AName) { return AName.empty(); });
+  makeTable(ConvSectionCount, u"application", applications);
+  makeTable(csStyles, u"text style", namesOf(csStyles, {u"STANDARD"}));
+  // The line types go out with CONTINUOUS first.
+  std::vector<UnicodeString> lineTypes = namesOf(csLTypes, {u"ByBlock", u"ByLayer", u"Continuous"});
+  std::stable_partition(lineTypes.begin(), lineTypes.end(),
+                        [](const UnicodeString& AName) { return SameText(AName, u"CONTINUOUS"); });
+  makeTable(csLTypes, u"line type", lineTypes);
+  makeTable(csLayers, u"layer", namesOf(csLayers, {u"0"}));
+  makeTable(csDimStyles, u"dimension style", namesOf(csDimStyles, {u"STANDARD"}));
+  std::vector<UnicodeString> blocks{GetModelSpaceName(), GetPaperSpaceName()};
+  EnumExportBlocks([&](TkvDXFEntity*, const UnicodeString& AName, int) { blocks.push_back(AName); });
+  makeTable(csBlocks, u"block", blocks);
+  if (changed > 0)
+    AddWarning(IntToStr(changed) + u" name(s) were changed to names " + GetVersionString() +
+               u" holds (letters, digits, \"$\", \"-\" and \"_\", at most 31 characters): the " + example);
 }
 
 UnicodeString TkvCADtoDXF::TableEntryName(TConvSection ASection, const UnicodeString& AName) const
@@ -610,15 +713,14 @@ UnicodeString TkvCADtoDXF::TableEntryName(TConvSection ASection, const UnicodeSt
   const TkvDXFConverter* document = GetConverter();
   const TkvDXFGroup* table = document ? document->GetSection(ASection) : nullptr;
   if (const TkvDXFEntity* entry = table ? table->FindEntByName(AName) : nullptr)
-    // The dimension styles go out under their names as they are; the other tables' as valid names.
-    return ASection == csDimStyles ? entry->GetName() : MakeValidName(entry->GetName());
+    return NameInFile(ASection, entry->GetName());
   // The entries the TABLES writer adds to a table that lacks them.
   static constexpr std::pair<TConvSection, const char16_t*> Added[] = {
       {csLayers, u"0"},          {csLTypes, u"ByBlock"},  {csLTypes, u"ByLayer"},
       {csLTypes, u"Continuous"}, {csStyles, u"STANDARD"}, {csDimStyles, u"STANDARD"}};
   for (const auto& [section, name] : Added)
     if (section == ASection && SameText(AName, name)) return name;
-  return ASection == csDimStyles ? AName : MakeValidName(AName);
+  return NameInFile(ASection, AName);
 }
 
 TkvDXFBlockRecord* TkvCADtoDXF::FindBlockRecord(TkvDXFBlock* ABlock, const UnicodeString& AName) const
@@ -684,6 +786,7 @@ void TkvCADtoDXF::WriteBody(plat::TStream& AStream)
   FLine.clear();
   FUtf8 = FVersion >= acR2007;
   FCodePage = FUtf8 ? GetTargetCodePage() : CodePageForNames(GetTargetCodePage());
+  MakeR12Names();
   FBlockRecordsListExported.clear();
   FWrittenEntityHandles.Clear();
   FRecordHandles.Clear();
@@ -711,6 +814,9 @@ void TkvCADtoDXF::WriteBody(plat::TStream& AStream)
   else
     FreeImageDefs();
   WarnFitDataLeftOut(u"DXF before R2010");
+  if (FUndefinedCodeValues > 0)
+    AddWarning(IntToStr(FUndefinedCodeValues) + u" value(s) of extended data or XRECORDs under group codes DXF does not "
+               u"define (such as " + IntToStr(FUndefinedCodeExample) + u") were left out");
   WriteEOF(handSeedPos);
   Flush();
   stream.Close();

@@ -123,6 +123,14 @@ public:
   // regard to case) as the TABLES section writes it; for a name the table lacks, the entry the writer adds in its
   // place ("0", "ByBlock", "ByLayer", "Continuous", "STANDARD") when it is one of those, else AName as a valid name.
   UnicodeString TableEntryName(TConvSection ASection, const UnicodeString& AName) const;
+  // The name an entry of the table ASection (csLayers, csLTypes, csStyles, csDimStyles, csBlocks) goes out under,
+  // the same in its record and in every reference to it. From R13 a layer's, line type's or text style's as a valid
+  // name (MakeValidName), a block's as BlockNameInFile, a dimension style's as it is. Up to R12 the name the save's
+  // table of names gives (MakeR12Names): as it is where R12 holds it, else its R12 form kept apart from every other
+  // name of its table; a name no table entry has (a reference to an entry the drawing lacks) in its R12 form.
+  UnicodeString NameInFile(TConvSection ASection, const UnicodeString& AName) const;
+  // The same for an application's name (the APPID table, group 1001 of extended data).
+  UnicodeString AppNameInFile(const UnicodeString& AName) const;
   // Zero for nil; a block's record handle (or its own); any other object's handle. Zero for a given object raises
   // "No handle: %s" with the object's kind name.
   uint64_t GetBlockHandle(const TkvDXFEntity* AObject);
@@ -401,6 +409,22 @@ protected:
   std::unordered_map<const TkvDXFEntity*, UnicodeString> FDrawnFormBlocks;
   // The STYLE entry WriteSymbolStyle wrote for the symbols of tolerances; empty when none.
   UnicodeString FSymbolStyleName;
+  // Up to R12: the names of the save's tables (the layers, line types, text styles, dimension styles, blocks and
+  // applications it writes, the entries it adds included) as the file holds them, each table's kept apart without
+  // regard to case; a name R12 does not hold is written in its R12 form, with "_2", "_3" ... where another name of
+  // its table has that form. One writer warning counts the names so changed.
+  void MakeR12Names();
+  // A name in its R12 form (MakeValidName); a block's leading "*" (an anonymous block) stays. A letter the file's code
+  // page cannot hold stays a letter: it goes out as its escape, as in every name before R2007.
+  UnicodeString R12Name(const UnicodeString& AName, bool ABlock) const;
+  // The name of the table ATable's entry AName as FR12Names gives it; the R12 form of a name it lacks.
+  UnicodeString R12NameOf(int ATable, const UnicodeString& AName) const;
+  // By table (ASection, and ConvSectionCount for the applications): the upper-cased name -> the name written.
+  std::unordered_map<int, std::unordered_map<UnicodeString, UnicodeString>> FR12Names;
+  // The values of extended data and XRECORDs this save left out for their group codes, which DXF does not define
+  // (WriteExtDataItems), and the code of the first.
+  int FUndefinedCodeValues = 0;
+  int FUndefinedCodeExample = 0;
   TBufferedStream* FStream = nullptr;
 
 private:

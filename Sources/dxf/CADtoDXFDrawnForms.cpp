@@ -54,7 +54,7 @@ UnicodeString TkvCADtoDXF::TextStyleNameOf(const TkvDXFText& AText) const
 {
   if (!FSymbolStyleName.empty() && IsSymbolRun(AText)) return FSymbolStyleName;
   const TkvDXFEntity* style = AText.GetStyle();
-  return style && !IsLinkObject(style) ? MakeValidName(style->GetName()) : UnicodeString();
+  return style && !IsLinkObject(style) ? NameInFile(csStyles, style->GetName()) : UnicodeString();
 }
 
 void TkvCADtoDXF::WriteSymbolStyle()
@@ -79,7 +79,7 @@ void TkvCADtoDXF::WriteSymbolStyle()
   std::unordered_set<UnicodeString> taken{u"STANDARD"};
   if (const TkvDXFGroup* styles = GetConverter()->GetSection(csStyles))
     for (int i = 0; i < styles->GetCount(); ++i)
-      if (const TkvDXFEntity* style = styles->GetEntity(i)) taken.insert(UpperCase(MakeValidName(style->GetName())));
+      if (const TkvDXFEntity* style = styles->GetEntity(i)) taken.insert(UpperCase(NameInFile(csStyles, style->GetName())));
   UnicodeString name = u"GDT";
   for (int n = 2; taken.contains(name); ++n) name = u"GDT_" + IntToStr(n);
   FSymbolStyleName = name;

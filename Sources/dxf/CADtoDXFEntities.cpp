@@ -155,7 +155,10 @@ std::vector<const TkvDXFBlock*> TkvCADtoDXF::WrittenContainers(std::unordered_se
   if (ATakenNames) *ATakenNames = {UpperCase(GetModelSpaceName()), UpperCase(GetPaperSpaceName())};
   EnumExportBlocks([&](TkvDXFEntity* ABlock, const UnicodeString& AName, int) {
     containers.push_back(EntityAs<TkvDXFBlock>(ABlock));
-    if (ATakenNames) ATakenNames->insert(UpperCase(AName));
+    if (ATakenNames) {
+      ATakenNames->insert(UpperCase(AName));
+      ATakenNames->insert(BlockNameInFile(AName));
+    }
   });
   return containers;
 }
@@ -308,6 +311,12 @@ void TkvCADtoDXF::WriteExtDataItems(const TkvCADExtendedData& data, int AFrom, i
   // the braces, ...).
   for (int i = AFrom; i < ATo; ++i) {
     const int code = data.GetDataCode(i);
+    // A value under a code DXF does not define (a DWG's XRECORD may hold a 5005 text) is left out: every reader
+    // refuses the file there. The save's warning counts them.
+    if (code < GroupCodeFirst || code > GroupCodeLast) {
+      if (FUndefinedCodeValues++ == 0) FUndefinedCodeExample = code;
+      continue;
+    }
     if (code == 1001 && data.XDataBlockEnd(i) == i + 3 && roundTripMaterial(i + 1)) {
       i += 2;
       continue;
@@ -342,10 +351,17 @@ void TkvCADtoDXF::WriteExtDataItems(const TkvCADExtendedData& data, int AFrom, i
       case edtSingle: AddFloat(code, data.GetDataSingle(i)); break;
       case edtDouble: AddFloat(code, data.GetDataDouble(i)); break;
       case edtString:
-        if (AOwner && code >= 1000 && code <= 1003)
+        if (FVersion <= acR12 && (code == 1001 || code == 1003)) {
+          // An application and a layer by the names their tables give them (the application is also noted as read,
+          // as the record's own writers know it).
+          const UnicodeString name = data.GetDataString(i);
+          AddString(code, code == 1001 ? AppNameInFile(name) : NameInFile(csLayers, name));
+          if (code == 1001) FXDataWritten.push_back(name);
+        } else if (AOwner && code >= 1000 && code <= 1003) {
           AddString(code, XDataText(data, i, AOwner));
-        else
+        } else {
           AddString(code, data.GetDataString(i));
+        }
         break;
       case edtF2DPoint: {
         const TF2DPoint p = data.GetDataPoint2D(i);

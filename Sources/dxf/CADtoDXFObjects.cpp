@@ -157,7 +157,7 @@ void TkvCADtoDXF::WriteDXFObjects()
       AddFloat(49, element->GetOffset());
       AddInt(62, ColorCADToACI(element->GetColorCAD()));
       const TkvDXFEntity* lineType = element->GetLineType();
-      AddString(6, lineType && !IsLinkObject(lineType) ? MakeValidName(lineType->GetName()) : UnicodeString());
+      AddString(6, lineType && !IsLinkObject(lineType) ? NameInFile(csLTypes, lineType->GetName()) : UnicodeString());
     }
   }
   if (mlines.empty()) {
@@ -202,7 +202,7 @@ void TkvCADtoDXF::WriteDXFObjects()
       for (const TkvAcadTableCellType type : {cttData, cttTitle, cttHeader}) {
         const TkvAcadTableCellStyle* cells = style->GetCellStyle(type);
         if (const TkvDXFEntity* textStyle = cells->GetTextStyle(); textStyle && !IsLinkObject(textStyle))
-          AddString(7, MakeValidName(textStyle->GetName()));
+          AddString(7, NameInFile(csStyles, textStyle->GetName()));
         AddFloat(140, cells->GetTextHeight());
         AddInt(170, cells->GetCellAlignment());
         AddInt(62, ColorCADToACI(cells->GetTextColor()));

@@ -316,7 +316,7 @@ void TkvCADtoDXF::WriteAcadTable(TkvDXFEntity* AEntity)
       AddFloat(145, cell->GetRotation());
       if (cell->GetIsTextType()) AddString(1, cell->GetText());
       if (const TkvDXFEntity* textStyle = cell->GetTextStyle(); textStyle && !IsLinkObject(textStyle))
-        AddString(7, MakeValidName(textStyle->GetName()));
+        AddString(7, NameInFile(csStyles, textStyle->GetName()));
       if ((cell->GetOverrideFlag() & CellOverrideTextHeight) != 0) AddFloat(140, cell->GetTextHeight());
       if (own && own->IsPropSet(cpkCellAlignment)) AddInt(170, cell->GetCellAlignment());
       if (own && own->IsPropSet(cpkTextColor)) AddInt(64, ColorCADToACI(cell->GetTextColor()));
@@ -343,7 +343,7 @@ void TkvCADtoDXF::WriteDimension(TkvDXFEntity* AEntity)
   if (!dimension->GetTextOverride().empty()) AddString(1, dimension->GetTextOverride());
   // Before R11 there are no dimension styles to name.
   if (const TkvDXFEntity* style = dimension->GetStyle(); style && !IsLinkObject(style) && FVersion >= acR11)
-    AddString(3, style->GetName());
+    AddString(3, NameInFile(csDimStyles, style->GetName()));
   AddString(2, BlockRefName(block));
   AddPoint(10, dimension->GetDefPoint());
   AddPoint(11, dimension->GetMiddlePoint());

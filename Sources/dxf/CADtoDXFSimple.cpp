@@ -43,27 +43,6 @@ size_t EscapeSafeLength(std::u16string_view APiece)
   return n;
 }
 
-// The knots and control points of a cubic spline held by its fit points alone: those of the chord-length cubic
-// through them (the curve the model draws), its fit points taken once where one repeats. False, nothing set, for
-// another degree or fewer than two distinct fit points.
-bool FitPointFrame(const TkvDXFSpline& ASpline, std::vector<double>& AKnots, std::vector<TFPoint>& AControls)
-{
-  if (ASpline.CubicThroughFitPoints(skpChord, AKnots, AControls)) return true;
-  if (ASpline.GetDegree() != 3) return false;
-  TObjectPtr<TkvDXFSpline> distinct(new TkvDXFSpline());
-  for (int i = 0; i < ASpline.FitCount(); ++i) {
-    const TFPoint point = ASpline.Fit().GetItem(i);
-    if (distinct->FitCount() == 0 || PointDistanceSquared(point, distinct->Fit().Last()) > 0)
-      distinct->Fit().Add(point);
-  }
-  if (distinct->FitCount() == ASpline.FitCount()) return false;
-  distinct->SetBeginningTangent(ASpline.GetBeginningTangent());
-  distinct->SetEndingTangent(ASpline.GetEndingTangent());
-  AKnots.clear();
-  AControls.clear();
-  return distinct->CubicThroughFitPoints(skpChord, AKnots, AControls);
-}
-
 }  // namespace
 
 void TkvCADtoDXF::WritePoint(TkvDXFEntity* AEntity)
@@ -166,18 +145,28 @@ void TkvCADtoDXF::WriteSpline(TkvDXFEntity* AEntity)
   AddEntityHeader(AEntity);
   AddInt(70, spline->GetFlags());
   AddInt(71, spline->GetDegree());
-  if (spline->KnotCount() > spline->ControlCount() + 4) {
+  if (spline->KnotCount() > spline->ControlCount() + spline->GetDegree() + 1) {
+    // More knots than a curve of its degree over its control points takes: what it draws stands for it.
+    AddWarning(RecordLabel() + u" holds " + IntToStr(spline->KnotCount()) +
+               u" knots for " + IntToStr(spline->ControlCount()) + u" control points of degree " +
+               IntToStr(spline->GetDegree()) + u": it was written as fit points along the curve it draws");
     AddInt(74, spline->PointCount());
     for (int i = 0; i < spline->PointCount(); ++i) AddPoint(11, spline->GetPolyPoint(i));
   } else {
     // Fit points are written whenever the spline has them, beside its control points: they are its definition. A
-    // spline held by its fit points alone gets the knots and control points they give as well: readers that draw a
-    // spline by its control points (most do) would otherwise draw nothing.
+    // spline held by its fit points alone gets the knots and control points of the curve of its degree through them
+    // as well (the curve the model draws; a repeated fit point taken once): readers that draw a spline by its
+    // control points (most do) would otherwise draw nothing.
     const bool byFit = spline->FitCount() > 0;
     std::vector<double> knots;
     std::vector<TFPoint> controls;
-    const bool frameMade =
-        byFit && spline->ControlCount() == 0 && spline->KnotCount() == 0 && FitPointFrame(*spline, knots, controls);
+    const bool fitAlone = byFit && spline->ControlCount() == 0 && spline->KnotCount() == 0;
+    const bool frameMade = fitAlone && spline->ThroughFitPoints(skpChord, knots, controls, true);
+    if (fitAlone && !frameMade && spline->FitCount() > 1)
+      AddWarning(RecordLabel() + u" of degree " + IntToStr(spline->GetDegree()) +
+                 u" holds " + IntToStr(spline->FitCount()) +
+                 u" fit points and no control points, and no curve of its degree passes through them: it was "
+                 u"written without control points, which most readers need to draw it");
     if (!frameMade) {
       for (int i = 0; i < spline->KnotCount(); ++i) knots.push_back(spline->GetKnot(i));
       for (int i = 0; i < spline->ControlCount(); ++i) controls.push_back(spline->GetControlPoint(i));
@@ -306,7 +295,7 @@ void TkvCADtoDXF::WriteMTextAsTexts(TkvDXFEntity* AEntity)
     AddFloat(40, height);
     AddString(1, AText);
     AddFloat(50, angle);
-    if (style && !IsLinkObject(style)) AddString(7, MakeValidName(style->GetName()));
+    if (style && !IsLinkObject(style)) AddString(7, NameInFile(csStyles, style->GetName()));
     AddExtrusion(mtext->GetExtrusion());
   };
   const auto size = [this](std::u16string_view APiece) { return EncodedSize(APiece); };
@@ -378,7 +367,7 @@ void TkvCADtoDXF::AddMTextBody(const TkvDXFMText& AText, std::u16string_view AVa
   AddFloat(41, AText.GetRectWidth());
   if (FVersion >= acR2007) AddFloat(46, AText.GetDefinedHeight());
   if (const TkvDXFEntity* style = AText.GetStyle(); style && !IsLinkObject(style))
-    AddString(7, MakeValidName(style->GetName()));
+    AddString(7, NameInFile(csStyles, style->GetName()));
   AddInt(71, AText.GetAlign());
   AddInt(72, AText.GetDrawingDirection());
   if (IsTextPointSet(AText.GetPoint1())) AddPoint(11, AText.GetPoint1());
@@ -441,7 +430,7 @@ void TkvCADtoDXF::WriteLeader(TkvDXFEntity* AEntity)
   const uint64_t annotation = LeaderAnnotationHandle(*leader);
   const int32_t annotationType = annotation != 0 ? leader->GetAnnotationType() : 3;
   AddInt(73, annotationType);
-  AddInt(74, 0);
+  AddInt(74, leader->GetHookDirection());
   // The hook line, as the release's own files give it: only when the path ends in one.
   if (leader->GetHookLine()) AddInt(75, 1);
   // The text annotation's size, for a leader with an annotation (as the release's own files do).
@@ -459,6 +448,8 @@ void TkvCADtoDXF::WriteLeader(TkvDXFEntity* AEntity)
     AddPoint(10, TFPoint{});
   }
   AddHandleValue(340, annotation);
+  // The horizontal direction the hook direction refers to, where it is not the X axis (the readers' default).
+  if (leader->GetHorizontalDirection() != TFPoint{1, 0, 0}) AddPoint(211, leader->GetHorizontalDirection());
   WriteExtData(leader);
 }
 
@@ -486,7 +477,7 @@ void TkvCADtoDXF::WriteViewport(TkvDXFEntity* AEntity)
     const TkvInt64List& frozen = viewport->FrozenLayers();
     for (int i = 0; i < frozen.Count(); ++i)
       if (const TkvDXFEntity* layer = GetConverter()->FindObjByHandle(static_cast<uint64_t>(frozen[i])))
-        AddString(1003, MakeValidName(layer->GetName()));
+        AddString(1003, NameInFile(csLayers, layer->GetName()));
     AddAscii(1002, "}");
     WriteExtDataItems(data, data.DataCount() - 1, data.DataCount());
     return;

@@ -81,18 +81,20 @@ void TkvCADtoDXF::WriteDXFTables()
 void TkvCADtoDXF::WriteAppIdTable()
 {
   AddTableStart(nullptr, "APPID");
-  AddTableRecordHeader(nullptr, "APPID", 0, 5, u"ACAD", "RegApp");
-  if (FVersion < acR2007) AddTableRecordHeader(nullptr, "APPID", 0, 5, u"AcDbAttr", "RegApp");
-  if (!FXDataAppName.empty()) AddTableRecordHeader(nullptr, "APPID", 0, 5, FXDataAppName, "RegApp");
+  const auto add = [this](const UnicodeString& AName) {
+    AddTableRecordHeader(nullptr, "APPID", 0, 5, AppNameInFile(AName), "RegApp");
+  };
+  add(u"ACAD");
+  if (FVersion < acR2007) add(u"AcDbAttr");
+  if (!FXDataAppName.empty()) add(FXDataAppName);
   // The library's own application: the extended data of SVG entities and of splines carry its name.
   const UnicodeString own = OwnAppIDName();
-  if (!own.empty() && !SameText(own, FXDataAppName) && !SameText(own, u"ACAD"))
-    AddTableRecordHeader(nullptr, "APPID", 0, 5, own, "RegApp");
+  if (!own.empty() && !SameText(own, FXDataAppName) && !SameText(own, u"ACAD")) add(own);
   // Every other application the drawing's extended data names.
   for (const UnicodeString& name : XDataApplications())
     if (!SameText(name, u"ACAD") && !(FVersion < acR2007 && SameText(name, u"AcDbAttr")) &&
         !SameText(name, FXDataAppName) && !SameText(name, own))
-      AddTableRecordHeader(nullptr, "APPID", 0, 5, name, "RegApp");
+      add(name);
   AddTableEnd();
 }
 
@@ -146,7 +148,8 @@ void TkvCADtoDXF::WriteStyle(TkvDXFEntity* AStyle)
   const auto* style = EntityAs<TkvDXFStyle>(AStyle);
   if (!style) return;
   const UnicodeString name = (style->GetFlags() & 1) != 0 ? UnicodeString() : style->GetName();
-  AddTableRecordHeader(style, "STYLE", GetSymbolFlags(style->GetFlags(), name), 5, MakeValidName(name), "TextStyle");
+  const UnicodeString written = name.empty() ? name : NameInFile(csStyles, name);
+  AddTableRecordHeader(style, "STYLE", GetSymbolFlags(style->GetFlags(), written), 5, written, "TextStyle");
   AddFloat(40, style->GetFixedHeight());
   AddFloat(41, style->GetWidthFactor());
   AddFloat(50, style->GetObliqueAngle());
@@ -187,7 +190,8 @@ void TkvCADtoDXF::WriteLineTypeTable()
 void TkvCADtoDXF::WriteLineType(TkvDXFEntity* ALineType, const UnicodeString& AName, const TkvLines* ALines)
 {
   const int flags = ALineType ? ALineType->GetFlags() : 0;
-  AddTableRecordHeader(ALineType, "LTYPE", GetSymbolFlags(flags, AName), 5, MakeValidName(AName), "Linetype");
+  const UnicodeString name = NameInFile(csLTypes, AName);
+  AddTableRecordHeader(ALineType, "LTYPE", GetSymbolFlags(flags, name), 5, name, "Linetype");
   UnicodeString pattern;
   double length = 0;
   GetLineTypePattern(ALines, pattern, length);
@@ -234,9 +238,9 @@ void TkvCADtoDXF::WriteLayer(TkvDXFEntity* ALayer)
 {
   auto* layer = EntityAs<TkvDXFLayer>(ALayer);
   if (!layer) return;
-  const UnicodeString name = MakeValidName(layer->GetName());
+  const UnicodeString name = NameInFile(csLayers, layer->GetName());
   if (IsRedlineName(name)) return;
-  AddTableRecordHeader(layer, "LAYER", GetSymbolFlags(layer->GetFlags(), layer->GetName()), 5, name, "Layer");
+  AddTableRecordHeader(layer, "LAYER", GetSymbolFlags(layer->GetFlags(), name), 5, name, "Layer");
   const TkvColorCAD color = layer->GetColorCAD();
   const bool visible = layer->GetVisible();
   if (color.Active == acRGBColor || color.Color != 256)
@@ -326,7 +330,7 @@ void TkvCADtoDXF::WriteDimStyle(TkvDXFEntity* AStyle)
   const auto* style = EntityAs<TkvDXFDimensionStyle>(AStyle);
   if (!style) return;
   const TkvDimStyle& d = style->GetDimProps();
-  AddTableRecordHeader(style, "DIMSTYLE", 0, 105, style->GetName(), "DimStyle");
+  AddTableRecordHeader(style, "DIMSTYLE", 0, 105, NameInFile(csDimStyles, style->GetName()), "DimStyle");
   AddString(3, d.Post);
   AddString(4, d.APost);
   AddFloat(40, d.Scale);

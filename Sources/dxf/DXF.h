@@ -50,6 +50,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "document/DXFConvDocument.h"
@@ -256,21 +257,40 @@ public:
   // A value that failed as ABad: where it stands (Where's text), its group code and its text, and what was
   // expected of it (the field's range). Kept for the record being read until SettleBadValues.
   void NoteBadValue(const UnicodeString& AWhere, int32_t ACode, TBadValue ABad, const UnicodeString& AText,
-                    const UnicodeString& AField = {}, int32_t ADefault = 0);
+                    const UnicodeString& AField = {}, int32_t ADefault = 0, bool AKeepsRecord = false);
   // An integer of group ACode read at APosition (Position's number) that lies outside AMin..AMax, the values a field
   // of the record holds: noted as a value that does not fit its field, which the record reads as ADefault. Every
   // integer a reader narrows to a field of the model, or takes as one of a few kinds, goes through here (IntValueIn,
   // TdxfEntity::IntIn) rather than being cut to the field's type.
+  // AKeepsRecord: the field's value is one the record can do without (a colour, a line weight, a count): a drawing
+  // entity holding it takes ADefault and stays, rather than being left out.
   void NoteBeyondRange(int64_t APosition, int32_t ACode, int32_t AValue, int32_t AMin, int32_t AMax,
-                       int32_t ADefault);
+                       int32_t ADefault, bool AKeepsRecord = false);
   // The current group's integer when it lies in AMin..AMax; otherwise noted (NoteBeyondRange) and ADefault.
   int32_t IntValueIn(int32_t AMin, int32_t AMax, int32_t ADefault);
   // The current group's value failed as ABad (the getters note it, once per group).
   void NoteCurrentBadValue(TBadValue ABad);
+  // The text of a bad value for a message: the value's bytes decoded and escaped.
+  UnicodeString BadValueText() const;
   // At the end of the text tokenizer's Next: the value's bytes hold a zero byte or a control character, or
   // (ANumberFailed) the number the tokenizer parsed failed: noted for the record being read.
   void NoteDamagedValue(bool ANumberFailed);
   bool HasPendingBadValues() const { return !FPendingBad.empty(); }
+  // Whether one of the values noted since the last SettleBadValues leaves a drawing entity out (all but those
+  // noted with AKeepsRecord).
+  bool PendingBadValuesLeaveOut() const;
+  // The current group as the record's own handle (group 5, or 105 of a DIMSTYLE): AValid is false, and nothing is
+  // noted, when it is no hexadecimal handle (empty, "I2", more than 16 digits).
+  uint64_t RecordHandleValue(bool& AValid);
+  // The object of a record whose own handle was no hexadecimal handle (AText as read, AWhere its line; ARecord
+  // "LINE"): it stays, and gets a handle of its own once the document is complete (GiveDuplicatesHandles), with a
+  // warning naming the line.
+  void NoteNoHandle(TkvDXFEntity* AObject, const UnicodeString& ARecord, const UnicodeString& AWhere,
+                    const UnicodeString& AText);
+  // A record of the file gave itself the handle (read or dropped, whatever its kind): what the file's references may
+  // name. FileHolds answers for a handle.
+  void NoteFileHandle(uint64_t AHandle);
+  bool FileHolds(uint64_t AHandle) const;
   // The values noted since the last call stood in the record ARecord ("LINE 2F"): a warning each, up to a bound per
   // file (a count after that); ALeftOut: the record was left out for them, else they read as 0.
   void SettleBadValues(const UnicodeString& ARecord, bool ALeftOut);
@@ -332,6 +352,12 @@ public:
   TkvDXFEntity* GetHFields(uint64_t AHandle);
   // The block record of that handle (nil when none): the last of the handle, as a search of the table would find.
   TkvDXFEntity* BlockRecordByHandle(uint64_t AHandle);
+  // The links of layouts and blocks the post-read steps use when a LAYOUT's own names no block record: a record
+  // names its LAYOUT (340), a LAYOUT names a block record the file does not hold, a BLOCK names an owner (a block
+  // record) the file does not hold.
+  void NoteRecordLayout(uint64_t ARecord, uint64_t ALayout);
+  void NoteLayoutOwner(uint64_t ALayout, uint64_t AOwner);
+  void NoteBlockOwner(TkvDXFBlock* ABlock, uint64_t AOwner);
   // The names (upper-cased) of the placeholders the dimension-style lookups made.
   std::vector<UnicodeString> DimStyleLinkNames() const;
 
@@ -378,6 +404,8 @@ protected:
   UnicodeString TextForMessage(std::string_view ABytes, size_t AMaxChars) const;
   // The trimmed text read as a hexadecimal handle; a text that is none (empty included) reads as 0 and is noted.
   uint64_t HandleOfText();
+  // The trimmed text read as a hexadecimal handle into AHandle; false (and 0) when it is none.
+  bool ParseHandleText(uint64_t& AHandle);
   // Marks the group as the end-of-data group.
   void SetDataEnd();
   // The stop request test of Next: jumps to the end of the data when the document asks to stop.
@@ -392,8 +420,6 @@ protected:
   // group: by the text tokenizer itself, or by the getter that takes it).
   TBadValue FValueBad = bvNone;
   bool FValueBadNoted = false;
-  // The text of a bad value for a message: the value's bytes decoded and escaped.
-  UnicodeString BadValueText() const;
 
   // Tokenizer state.
   int32_t FCode = 0;
@@ -432,7 +458,9 @@ private:
   void CompleteDocument();
   // The slot of the first holder of a handle (nil when none has it yet).
   const TkvDXFEntity*& HandleHolder(uint64_t AHandle);
-  // Each object that was given a handle another holds gets the document's next handle, in the order of the records
+  // Each object whose record gave no hexadecimal handle gets one of its own (the generated one it has, else the
+  // document's next), with a warning naming the record's line. Then each object that was given a handle another
+  // holds gets the document's next handle, in the order of the records
   // (one whose first holder left the document, a record read and dropped, keeps it), and a warning names it. The
   // references of the model are to objects, so each goes on naming the object it found when the file was read (a
   // lookup by handle during the read finds the last holder of a handle, as a search from the end does), now under its
@@ -440,8 +468,17 @@ private:
   void GiveDuplicatesHandles();
   // Raises when the file's ENTITIES and BLOCKS sections held entities and the document keeps none of them.
   void CheckEntitiesKept() const;
+  // The entries of the dictionaries that name no object the file holds are named in warnings (the post-read steps
+  // drop them).
+  void NoteDanglingEntries();
   // The layout blocks, sorted into the order of the layout dictionary.
   void SyncLayoutOrder(TkvDXFEntity* ALayoutDictionary);
+  // The LAYOUTs whose owner names no block record get their blocks by the other links the file holds (the block
+  // record's 340, an owner the BLOCK names too; else, when as many stay on both sides, in order), with a warning.
+  void LinkLayoutsToBlocks(TkvDXFGroup* AObjects, TkvDXFEntity* ALayoutDictionary);
+  // The LAYOUTs no entry of the layout dictionary names stay (an entry of their name that names nothing names them
+  // again; otherwise they join the dictionary), with a warning; answers the entries that still name nothing.
+  std::vector<TkvDXFEntity*> KeepLayoutsNoEntryNames(TkvDXFGroup* AObjects, TkvDXFEntity* ALayoutDictionary);
   // The dimensions get the objects their DIMASSOC records name (a handle index of the blocks' children and the
   // objects section, built once).
   void ApplyDimAssocs();
@@ -465,6 +502,11 @@ private:
   TdxfLayoutBlocks FPapers;
   // The handles of the layouts BuildLayouts made.
   std::vector<uint64_t> FMadeLayouts;
+  // The links between layouts and their blocks besides the LAYOUT's owner: the LAYOUT each BLOCK_RECORD names (340,
+  // by the record's handle), the owner each LAYOUT names when no block record has it (by the layout's handle), and
+  // the owner each BLOCK names when no block record has it (the block tracked by a holder that does not count).
+  std::unordered_map<uint64_t, uint64_t> FRecordLayouts, FLayoutOwners;
+  std::vector<std::pair<uint64_t, std::unique_ptr<TkvWeakTableItem>>> FBlockOwners;
   std::vector<UnicodeString> FRepairs;
   std::unordered_map<UnicodeString, std::unique_ptr<TkvWeakTableItem>> FStylesByFont;
   // The handle indexes of the containers the references are looked up in (IndexedChild).
@@ -486,6 +528,15 @@ private:
   size_t FHandleClaims = 0;
   std::vector<std::pair<TkvDXFEntity*, uint64_t>> FHandleDuplicates;
   std::vector<UnicodeString> FHandleDuplicateRecords;  // the record of each, for the warning
+  struct TNoHandle {
+    const TkvDXFEntity* Object;  // compared only until the document is asked whether it still holds it
+    UnicodeString Record, Where, Text;
+  };
+  std::vector<TNoHandle> FNoHandles;
+  // The handles the file's records gave themselves: a bit for each handle below DenseFileHandles, a set above.
+  static constexpr uint64_t DenseFileHandles = uint64_t{1} << 24;
+  std::vector<bool> FFileHandles;
+  std::unordered_set<uint64_t> FSparseFileHandles;
   struct TCellField {
     std::unique_ptr<TkvWeakTableItem> Table;
     int Col, Row;
@@ -499,6 +550,24 @@ private:
   std::vector<TFrozenLayer> FFrozenLayers;
   // The text of a number being parsed (reused).
   std::string FNumber;
+  // The number parsed last held a decimal comma ("10,5"), which the parser reads as a point.
+  bool FDecimalComma = false;
+  // Values of one kind of damage the read takes as it finds them: the first (where, and its text) and how many.
+  struct TFirstOfMany {
+    UnicodeString Where, Text;
+    int Count = 0;
+    void Note(const UnicodeString& AWhere, const UnicodeString& AText)
+    {
+      if (Count++ == 0) {
+        Where = AWhere;
+        Text = AText;
+      }
+    }
+  };
+  // Numbers written with a decimal comma; texts of a file of R2007 or later that are no UTF-8 (and the group of the
+  // last one noted, so that a value taken twice counts once).
+  TFirstOfMany FDecimalCommas, FNotUtf8;
+  TkvSourcePos FNotUtf8At = nullptr;
   // What the read says of the file (see Warnings).
   std::vector<UnicodeString> FWarnings;
   UnicodeString FCutRecord, FCutSection, FCurrentRecord;
@@ -508,6 +577,7 @@ private:
     int32_t Code;
     TBadValue Bad;
     int32_t Default;  // what the record reads in the value's place
+    bool Keeps;       // a drawing entity holding it stays (NoteBeyondRange's AKeepsRecord)
   };
   std::vector<TPendingBad> FPendingBad;
   int FBadValuesShown = 0, FBadValuesMore = 0, FBadRecordsLeftOut = 0;

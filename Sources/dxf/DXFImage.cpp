@@ -51,6 +51,7 @@ void TkvCADdxfImage::loadFromStream(plat::TStream& AStream)
     for (const UnicodeString& warning : reader->Warnings()) AddLoadWarning(warning);
     for (const UnicodeString& warning : reader->LeftOut().Warnings()) AddLoadWarning(warning);
     for (const UnicodeString& warning : reader->Repairs()) AddLoadWarning(warning);
+    for (const UnicodeString& warning : RepairTableEntryNames(*doc)) AddLoadWarning(warning);
     for (const UnicodeString& warning : RepairMeshCounts(*doc)) AddLoadWarning(warning);
     for (const UnicodeString& warning : MissingShapeFileWarnings(*doc)) AddLoadWarning(warning);
     ApplyViewTwist(doc);

@@ -240,17 +240,63 @@ void TdxfReader::NoteCutSection(const UnicodeString& AName)
 }
 
 void TdxfReader::NoteBadValue(const UnicodeString& AWhere, int32_t ACode, TBadValue ABad, const UnicodeString& AText,
-                              const UnicodeString& AField, int32_t ADefault)
+                              const UnicodeString& AField, int32_t ADefault, bool AKeepsRecord)
 {
-  FPendingBad.push_back(TPendingBad{AWhere, AText, AField, ACode, ABad, ADefault});
+  FPendingBad.push_back(TPendingBad{AWhere, AText, AField, ACode, ABad, ADefault, AKeepsRecord});
 }
 
 void TdxfReader::NoteBeyondRange(int64_t APosition, int32_t ACode, int32_t AValue, int32_t AMin, int32_t AMax,
-                                 int32_t ADefault)
+                                 int32_t ADefault, bool AKeepsRecord)
 {
   const UnicodeString field = AMin == AMax ? u"its field (" + IntToStr(AMin) + u")"
                                            : u"its field (" + IntToStr(AMin) + u" to " + IntToStr(AMax) + u")";
-  NoteBadValue(WhereAt(APosition), ACode, bvBeyondField, IntToStr(AValue), field, ADefault);
+  NoteBadValue(WhereAt(APosition), ACode, bvBeyondField, IntToStr(AValue), field, ADefault, AKeepsRecord);
+}
+
+bool TdxfReader::PendingBadValuesLeaveOut() const
+{
+  return std::any_of(FPendingBad.begin(), FPendingBad.end(), [](const TPendingBad& A) { return !A.Keeps; });
+}
+
+void TdxfReader::NoteFileHandle(uint64_t AHandle)
+{
+  if (AHandle == 0) return;
+  if (AHandle >= DenseFileHandles) {
+    FSparseFileHandles.insert(AHandle);
+    return;
+  }
+  if (AHandle >= FFileHandles.size()) FFileHandles.resize(std::max<uint64_t>(AHandle + 1, 2 * FFileHandles.size()));
+  FFileHandles[AHandle] = true;
+}
+
+bool TdxfReader::FileHolds(uint64_t AHandle) const
+{
+  if (AHandle >= DenseFileHandles) return FSparseFileHandles.contains(AHandle);
+  return AHandle < FFileHandles.size() && FFileHandles[AHandle];
+}
+
+void TdxfReader::NoteRecordLayout(uint64_t ARecord, uint64_t ALayout)
+{
+  if (ARecord != 0 && ALayout != 0) FRecordLayouts[ARecord] = ALayout;
+}
+
+void TdxfReader::NoteLayoutOwner(uint64_t ALayout, uint64_t AOwner)
+{
+  if (ALayout != 0) FLayoutOwners[ALayout] = AOwner;
+}
+
+void TdxfReader::NoteBlockOwner(TkvDXFBlock* ABlock, uint64_t AOwner)
+{
+  if (!ABlock || AOwner == 0) return;
+  auto holder = std::make_unique<TkvWeakTableItem>();
+  holder->SetItem(ABlock);
+  FBlockOwners.emplace_back(AOwner, std::move(holder));
+}
+
+void TdxfReader::NoteNoHandle(TkvDXFEntity* AObject, const UnicodeString& ARecord, const UnicodeString& AWhere,
+                              const UnicodeString& AText)
+{
+  if (AObject) FNoHandles.push_back(TNoHandle{AObject, ARecord, AWhere, AText});
 }
 
 int32_t TdxfReader::IntValueIn(int32_t AMin, int32_t AMax, int32_t ADefault)
@@ -299,6 +345,23 @@ void TdxfReader::SettleBadValues(const UnicodeString& ARecord, bool ALeftOut)
 void TdxfReader::AddClosingWarnings()
 {
   SettleBadValues(u"the file", false);
+  if (FDecimalCommas.Count > 0) {
+    UnicodeString read = FDecimalCommas.Text;
+    std::replace(read.begin(), read.end(), u',', u'.');
+    const int more = FDecimalCommas.Count - 1;
+    AddWarning(u"the number \"" + FDecimalCommas.Text + u"\" " + FDecimalCommas.Where +
+               u" holds a decimal comma, which no DXF number holds: it was read as \"" + read + u"\"" +
+               (more == 0 ? UnicodeString()
+                          : u"; " + IntToStr(more) + (more == 1 ? u" more number holds one" : u" more numbers hold one") +
+                                u", read with a decimal point alike"));
+  }
+  if (FNotUtf8.Count > 0) {
+    const int more = FNotUtf8.Count - 1;
+    AddWarning(u"the text \"" + FNotUtf8.Text + u"\" " + FNotUtf8.Where +
+               u" is no UTF-8, which a DXF file of R2007 or later holds: what is none was read as U+FFFD" +
+               (more == 0 ? UnicodeString()
+                          : u"; so was that of " + IntToStr(more) + (more == 1 ? u" more text" : u" more texts")));
+  }
   if (FBadValuesMore > 0)
     AddWarning(IntToStr(FBadValuesMore) + u" more values are no numbers or do not fit their fields: " +
                IntToStr(FBadRecordsLeftOut) + u" drawing entities holding such values were left out, the other "
@@ -318,7 +381,9 @@ void TdxfReader::AddClosingWarnings()
   // Block names no block answers (the arrow blocks the dimension styles name are made by now).
   AddNamesThatNameNothing(true);
   if (CutShort()) {
-    UnicodeString cut = u"the file ends before its EOF";
+    // Where the data ends tells a file cut short from the same file cut elsewhere.
+    const int64_t end = IsBinary() ? BinaryDXFSentinelSize + (FLimit - FStart) : FLine;
+    UnicodeString cut = u"the file ends " + WhereAt(end) + u", before its EOF";
     if (!FCutSection.empty()) cut += u", inside its " + EscapeForMessage(UpperCase(FCutSection), 64) + u" section";
     cut += u": it is probably cut short";
     if (!FCutRecord.empty())
@@ -683,6 +748,33 @@ void TdxfReader::ClaimHandle(TkvDXFEntity* AObject, const TdxfObject& ARecord)
 
 void TdxfReader::GiveDuplicatesHandles()
 {
+  if (!FNoHandles.empty()) {
+    // A record whose handle is empty or no hexadecimal number is whole all the same: its object keeps everything it
+    // holds under a handle of its own (the one generated for it, when the document gave it one).
+    TkvMapEntities* map = FConverter->MapEntities();
+    std::vector<bool> alive;
+    alive.reserve(FNoHandles.size());
+    for (const TNoHandle& record : FNoHandles) alive.push_back(map->Reaches(record.Object));
+    constexpr int MaxShown = 10;
+    int given = 0;
+    for (size_t i = 0; i < FNoHandles.size(); ++i) {
+      if (!alive[i]) continue;
+      auto* object = const_cast<TkvDXFEntity*>(FNoHandles[i].Object);
+      uint64_t handle = object->GetHandle();
+      if (handle == 0) {
+        FConverter->EnsureHandle(handle);
+        map->GiveHandle(object, handle);
+      }
+      if (++given <= MaxShown)
+        AddWarning(u"the " + FNoHandles[i].Record + u" " + FNoHandles[i].Where + u" gives itself the handle \"" +
+                   FNoHandles[i].Text + u"\", which is no hexadecimal handle: it took the handle " +
+                   IntToHex(handle, 1) + u" instead");
+    }
+    if (given > MaxShown)
+      AddWarning(IntToStr(given - MaxShown) +
+                 u" more records give themselves a handle that is no hexadecimal handle: each took one of its own");
+    std::vector<TNoHandle>().swap(FNoHandles);
+  }
   if (!FHandleDuplicates.empty()) {
     // Which objects are still in the document is asked before any handle changes (the pointers of objects freed
     // since are only compared, never followed).

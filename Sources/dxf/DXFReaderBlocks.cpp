@@ -2,7 +2,9 @@
 // dimension-style overrides of its extended data, and LEADER; and the dimension variables by group code that DIMSTYLE
 // entries and the override pairs share. Each record's groups are listed in its ReadGroup and Apply in the order the
 // format stores them.
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "document/DXFConvBlocks.h"
 #include "document/DXFConvInserts.h"
@@ -108,7 +110,24 @@ bool SetDimVariable(TdxfReader& AReader, TkvDXFDimensionStyle& AStyle, const Tdx
 
 TdxfBlock::TdxfBlock() { FComplex = true; }
 
-bool TdxfBlock::IsTerminator(const TdxfObject& AChild) const { return dynamic_cast<const TdxfEndBlock*>(&AChild); }
+bool TdxfBlock::IsTerminator(const TdxfObject& AChild) const
+{
+  return dynamic_cast<const TdxfEndBlock*>(&AChild) || dynamic_cast<const TdxfBlock*>(&AChild);
+}
+
+bool TdxfBlock::AddChild(TdxfObject& AChild)
+{
+  if (dynamic_cast<const TdxfBlock*>(&AChild)) return FOwner && FOwner->AddChild(AChild);
+  return TdxfEntity::AddChild(AChild);
+}
+
+bool TdxfBlock::ReadChild(TdxfReader& AReader, const UnicodeString& AName)
+{
+  if (SameText(TrimSpaces(AName), u"BLOCK"))
+    AReader.AddWarning(u"the block '" + EscapeForMessage(TrimSpaces(FTexts[2 - 1]), 64) +
+                       u"' has no ENDBLK: it ends where the BLOCK " + AReader.Where() + u" begins");
+  return TdxfEntity::ReadChild(AReader, AName);
+}
 
 void TdxfBlock::TakeRecordBlock(TkvDXFEntity* ARecord)
 {
@@ -153,10 +172,21 @@ void TdxfBlock::Apply(TdxfReader& AReader)
   if (FAdded && !bareAnonymous && !block->GetName().empty() && !SameText(TrimSpaces(block->GetName()), name))
     AReader.AddWarning(RecordLabel() + u" names its block '" + EscapeForMessage(name, 64) + u"', its BLOCK_RECORD '" +
                        EscapeForMessage(block->GetName(), 64) + u"': one of the names is damaged");
+  // Group 3 repeats the name (an anonymous block's may hold its kind alone, "*D" for "*D2"): a BLOCK whose two names
+  // differ is damaged in one of them. Group 2 stays.
+  const UnicodeString again = TrimSpaces(FTexts[3 - 1]);
+  const auto bareKindOf = [](const UnicodeString& ABare, const UnicodeString& AName) {
+    return ABare.size() == 2 && ABare[0] == u'*' && AName.size() > 2 && SameText(AName.substr(0, 2), ABare);
+  };
+  if (!again.empty() && !SameText(again, name) && !bareKindOf(again, name) && !bareKindOf(name, again))
+    AReader.AddWarning(RecordLabel() + u" names its block '" + EscapeForMessage(name, 64) + u"' in group 2 and '" +
+                       EscapeForMessage(again, 64) + u"' in group 3: one of the names is damaged");
   if (!(FAdded && bareAnonymous && !block->GetName().empty())) block->SetName(name);
   block->SetOffset(FPoints[0]);
   block->SetFlags(FInts[70 - 60]);
   AReader.Papers().Enter(block);
+  // A block whose owner names no block record: a LAYOUT that names the same owner is its layout's.
+  if (!FAdded && FSoftOwnerIDs.Count() > 0) AReader.NoteBlockOwner(block, static_cast<uint64_t>(FSoftOwnerIDs.Last()));
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -293,10 +323,13 @@ bool TdxfInsert::RecreateRegisteredEntity(TdxfReader& AReader)
 
 void TdxfInsert::Apply(TdxfReader& AReader)
 {
-  // An array of inserts by its counts (only the INSERT record itself: dimensions and tables keep their classes).
-  const int32_t cols = FInts[70 - 60], rows = FInts[71 - 60];
-  if (typeid(*this) == typeid(TdxfInsert) && EntityAs<TkvDXFInsert>(FEnt) &&
-      ((cols > 0 && rows > 1) || (cols > 1 && rows > 0))) {
+  // An array of inserts by its counts (only the INSERT record itself: dimensions and tables keep their classes,
+  // whose 70 and 71 mean other things). A count the record does not give is 1; one it gives is 1 at least: another
+  // is damage, read as 1.
+  const bool insert = typeid(*this) == typeid(TdxfInsert);
+  const auto count = [&](int AGroup) { return std::max(1, IntIn(AReader, AGroup, 1, INT16_MAX, 1, true)); };
+  const int32_t cols = insert ? count(70) : 1, rows = insert ? count(71) : 1;
+  if (insert && EntityAs<TkvDXFInsert>(FEnt) && (cols > 1 || rows > 1)) {
     TkvDXFConverter* doc = AReader.Conv();
     TObjectPtr<TkvDXFEntity> array(new TkvCADMInsert());
     array->SetConverter(doc);
@@ -468,6 +501,8 @@ void TdxfLeader::Apply(TdxfReader& AReader)
   }
   leader->SetIsSpline(FInts[72 - 60] == 1);
   leader->SetHookLine(FHookline != 0);
+  leader->SetHookDirection(FHooklineDirectional);
+  leader->SetHorizontalDirection(FHooklineVector);
   leader->SetAnnotationType(FAnnotationType);
   leader->SetAnnotationHandle(FHRefAsAnnotation);
   if (FTextAnnotationHeightRead) leader->SetTextAnnotationHeight(FTextAnnotationHeight);

@@ -6,6 +6,7 @@
 #include <set>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "document/DXFConvBlocks.h"
@@ -187,12 +188,57 @@ void TdxfReader::CompleteDocument()
   AddStandardTables();
   BuildLayouts();
   BuildImageDictionary();
+  NoteDanglingEntries();
   RebuildNamedObjectsDictionary(doc->GetSection(csObjects), doc);
   ApplyCellFields();
   ApplyDimAssocs();
   ResolveConverterLinks(doc);
   LoadConverterEntities(doc);
   if (TNotifyEvent event = doc->GetAfterRead()) event(doc);
+}
+
+void TdxfReader::NoteDanglingEntries()
+{
+  // An entry of a dictionary whose handle no record of the file gives itself (and no object the steps before made
+  // has) names nothing: the entry goes, which the drawing should know of, as of other names that name nothing. Each
+  // dictionary is named as an entry names it.
+  TkvDXFGroup* objects = FConverter->GetSection(csObjects);
+  if (!objects || objects->GetCount() == 0) return;
+  const TkvDXFEntity* root = objects->GetEntity(0);
+  TChildHandles byHandle(objects);
+  std::unordered_map<uint64_t, UnicodeString> entryNames;
+  for (TkvDXFEntity* object : *objects)
+    if (EntityAs<TkvDXFDictionary>(object))
+      for (int i = 0; i < object->GetCount(); ++i)
+        if (const TkvDXFEntity* entry = object->GetEntity(i); IsExactClass(entry, TkvDXFOwneredItem::StaticClass()))
+          entryNames.try_emplace(entry->GetHandle(), entry->GetName());
+  constexpr int MaxShown = 10;
+  int dangling = 0;
+  for (TkvDXFEntity* object : *objects) {
+    if (!EntityAs<TkvDXFDictionary>(object)) continue;
+    for (int i = 0; i < object->GetCount(); ++i) {
+      const TkvDXFEntity* entry = object->GetEntity(i);
+      if (!IsExactClass(entry, TkvDXFOwneredItem::StaticClass())) continue;
+      const uint64_t handle = entry->GetHandle();
+      if (handle != 0 && (FileHolds(handle) || byHandle.Last(handle))) continue;
+      if (++dangling > MaxShown) continue;
+      UnicodeString dictionary = u"the root dictionary";
+      if (object != root) {
+        const auto name = entryNames.find(object->GetHandle());
+        dictionary = name == entryNames.end()
+                         ? u"the dictionary " + IntToHex(object->GetHandle(), 1)
+                         : u"the dictionary '" + EscapeForMessage(name->second, 64) + u"' (" +
+                               IntToHex(object->GetHandle(), 1) + u")";
+      }
+      AddWarning(u"the entry '" + EscapeForMessage(entry->GetName(), 64) + u"' of " + dictionary +
+                 (handle == 0 ? UnicodeString(u" names no object")
+                              : u" names the handle " + IntToHex(handle, 1) + u", which no object of the file has") +
+                 u": it was left out");
+    }
+  }
+  if (dangling > MaxShown)
+    AddWarning(IntToStr(dangling - MaxShown) +
+               u" more entries of dictionaries name objects the file does not hold: they were left out");
 }
 
 void TdxfReader::AddStandardTables()
@@ -285,6 +331,7 @@ void TdxfReader::BuildLayouts()
   if (doc->HeadVarStruct().TileMode == 0 && FPapers.Count() == 1 && FPapers.IndexOfKind(1) < 0)
     FPapers.Enter(EntityAs<TkvDXFBlock>(
         doc->NewNamedEntity(doc->GetSection(csBlocks), TkvDXFBlock::StaticClass(), u"*PAPER_SPACE")));
+  LinkLayoutsToBlocks(objects, dictionary);
   // The file's model layout whose block record the read did not find (a damaged file) is the layout of the model
   // space's block, rather than an empty layout beside a second "Model" made for that block.
   if (TkvDXFBlock* model = FPapers.Get(0); model && !model->GetLayout() && LayoutBlockIndex(model->GetName()) == 0) {
@@ -298,29 +345,51 @@ void TdxfReader::BuildLayouts()
       }
     }
   }
+  std::vector<TkvDXFEntity*> dangling = KeepLayoutsNoEntryNames(objects, dictionary);
 
   std::unordered_set<UnicodeString> names;  // the layouts' upper-cased names, once a layout is made
   for (int i = 0; i < FPapers.Count(); ++i) {
     TkvDXFBlock* block = FPapers.Get(i);
     if (!block || block->GetLayout()) continue;
+    // The block's record names a LAYOUT the file does not hold, which an entry of the layout dictionary names too:
+    // the layout made is that one, under the entry's name and handle (as the DWG reader makes a layout it cannot
+    // read), and it stays, empty or not.
+    TkvDXFEntity* entry = nullptr;
+    if (const TkvDXFBlockRecord* record = static_cast<const TkvDXFBlock*>(block)->GetBlockRecord())
+      if (const auto named = FRecordLayouts.find(record->GetHandle()); named != FRecordLayouts.end())
+        for (TkvDXFEntity*& candidate : dangling)
+          if (candidate && candidate->GetHandle() == named->second) {
+            entry = std::exchange(candidate, nullptr);
+            break;
+          }
     // The first layout keeps the name a new layout has; another takes "Layout" and its place, or the next number
     // no layout of the file has (names are unique among a drawing's layouts).
     TObjectPtr<TkvDXFEntity> layout(new TkvDXFLayout());
     doc->DoCreate(layout.get());
-    if (i > 0) {
+    if (entry) {
+      layout->SetName(entry->GetName());
+    } else if (i > 0) {
       if (names.empty())
         for (int k = 0; k < dictionary->GetCount(); ++k)
-          if (const TkvDXFEntity* entry = dictionary->GetEntity(k)) names.insert(UpperCase(entry->GetName()));
+          if (const TkvDXFEntity* named = dictionary->GetEntity(k)) names.insert(UpperCase(named->GetName()));
       int number = i;
       while (names.contains(UpperCase(u"Layout" + IntToStr(number)))) ++number;
       layout->SetName(u"Layout" + IntToStr(number));
       names.insert(UpperCase(layout->GetName()));
     }
-    doc->AssignEntityHandle(layout.get());
-    if (layout->GetHandle() != 0) FMadeLayouts.push_back(layout->GetHandle());
+    if (entry) {
+      layout->SetHandle(entry->GetHandle());
+      AddWarning(u"the layout '" + EscapeForMessage(layout->GetName(), 64) + u"' was made for the block '" +
+                 EscapeForMessage(block->GetName(), 64) + u"', whose LAYOUT with handle " +
+                 IntToHex(entry->GetHandle(), 1) + u" the file does not hold");
+    } else {
+      doc->AssignEntityHandle(layout.get());
+      if (layout->GetHandle() != 0) FMadeLayouts.push_back(layout->GetHandle());
+    }
     auto* raw = static_cast<TkvDXFLayout*>(layout.get());
     if (!AddOrFree(objects, std::move(layout))) continue;
     raw->SetPaperSpaceBlock(block);
+    if (entry) continue;  // the entry names it
     TObjectPtr<TkvDXFEntity> item = NewObject<TkvDXFOwneredItem>(doc, raw->GetName());
     item->SetHandle(raw->GetHandle());
     AddOrFree(dictionary, std::move(item));
@@ -337,6 +406,128 @@ void TdxfReader::BuildLayouts()
 
   doc->SetDefaultLayoutIndex(-1);
   if (doc->HeadVarStruct().TileMode == 0) doc->SetDefaultLayoutIndex(FPapers.IndexOfKind(1));
+}
+
+void TdxfReader::LinkLayoutsToBlocks(TkvDXFGroup* AObjects, TkvDXFEntity* ALayoutDictionary)
+{
+  // A LAYOUT whose owner handle names no block record, and a layout block without a layout: the two links the file
+  // has besides tell which block is the layout's. The layout then shows its block's entities, which would otherwise
+  // leave its space.
+  TChildHandles byHandle(AObjects);
+  const auto blockless = [&byHandle](uint64_t AHandle) {
+    auto* layout = EntityAs<TkvDXFLayout>(byHandle.Last(AHandle));
+    return layout && !layout->GetPaperSpaceBlockIfAny() ? layout : nullptr;
+  };
+  const auto label = [](const TkvDXFEntity* ALayout) {
+    return u"the LAYOUT '" + EscapeForMessage(ALayout->GetName(), 64) + u"' (" + IntToHex(ALayout->GetHandle(), 1) + u")";
+  };
+  const auto ownerOf = [this](const TkvDXFEntity* ALayout) {
+    const auto it = FLayoutOwners.find(ALayout->GetHandle());
+    return it == FLayoutOwners.end() ? uint64_t{0} : it->second;
+  };
+  const auto ownerText = [&ownerOf](const TkvDXFEntity* ALayout) {
+    const uint64_t owner = ownerOf(ALayout);
+    return owner == 0 ? UnicodeString(u" names no block record")
+                      : u" names the block record " + IntToHex(owner, 1) + u", which the file does not hold";
+  };
+  // The owner each BLOCK without a record names (the last), and the LAYOUTs by the record they name.
+  std::unordered_map<const TkvDXFBlock*, uint64_t> blockOwners;
+  for (const auto& [handle, holder] : FBlockOwners)
+    if (const auto* block = EntityAs<TkvDXFBlock>(holder->GetItem())) blockOwners[block] = handle;
+  std::unordered_multimap<uint64_t, uint64_t> layoutsByOwner;
+  for (const auto& [layoutHandle, layoutOwner] : FLayoutOwners)
+    if (layoutOwner != 0) layoutsByOwner.emplace(layoutOwner, layoutHandle);
+  for (int i = 0; i < FPapers.Count(); ++i) {
+    TkvDXFBlock* block = FPapers.Get(i);
+    if (!block || block->GetLayout()) continue;
+    const TkvDXFBlockRecord* record = static_cast<const TkvDXFBlock*>(block)->GetBlockRecord();
+    // The block's record names its LAYOUT (340).
+    if (const auto named = record ? FRecordLayouts.find(record->GetHandle()) : FRecordLayouts.end();
+        named != FRecordLayouts.end())
+      if (TkvDXFLayout* layout = blockless(named->second)) {
+        layout->SetPaperSpaceBlock(block);
+        AddWarning(label(layout) + ownerText(layout) + u": it was given the block '" +
+                   EscapeForMessage(block->GetName(), 64) + u"', whose BLOCK_RECORD names it");
+        continue;
+      }
+    // The BLOCK and a LAYOUT name one block record (their owner), which the file does not hold.
+    const auto owner = blockOwners.find(block);
+    if (owner == blockOwners.end()) continue;
+    const auto [first, last] = layoutsByOwner.equal_range(owner->second);
+    for (auto it = first; it != last; ++it)
+      if (TkvDXFLayout* layout = blockless(it->second)) {
+        layout->SetPaperSpaceBlock(block);
+        AddWarning(label(layout) + u" and the BLOCK '" + EscapeForMessage(block->GetName(), 64) +
+                   u"' name the block record " + IntToHex(owner->second, 1) +
+                   u", which the file does not hold: the layout was given that block");
+        break;
+      }
+  }
+  // What stays unlinked on both sides (neither names the other, as a file whose LAYOUTs name block records it does
+  // not hold, and whose records name no layout): the paper layouts without a block, in the order of the layout
+  // dictionary, take the paper blocks without a layout, in the order of the spaces, when they are as many.
+  std::vector<TkvDXFLayout*> layouts;
+  std::unordered_set<const TkvDXFLayout*> listed;
+  for (int i = 0; i < ALayoutDictionary->GetCount(); ++i)
+    if (const TkvDXFEntity* entry = ALayoutDictionary->GetEntity(i))
+      if (TkvDXFLayout* layout = blockless(entry->GetHandle()); layout && ownerOf(layout) != 0 &&
+                                                                 !SameText(layout->GetName(), u"Model"))
+        if (listed.insert(layout).second) layouts.push_back(layout);
+  std::vector<TkvDXFBlock*> blocks;
+  for (int i = 1; i < FPapers.Count(); ++i)
+    if (TkvDXFBlock* block = FPapers.Get(i); block && !block->GetLayout() && LayoutBlockIndex(block->GetName()) > 0)
+      blocks.push_back(block);
+  if (layouts.empty() || layouts.size() != blocks.size()) return;
+  for (size_t k = 0; k < layouts.size(); ++k) {
+    layouts[k]->SetPaperSpaceBlock(blocks[k]);
+    AddWarning(label(layouts[k]) + ownerText(layouts[k]) + u", and no block record names it: it was given the paper "
+               u"block '" + EscapeForMessage(blocks[k]->GetName(), 64) + u"', which no layout has");
+  }
+}
+
+std::vector<TkvDXFEntity*> TdxfReader::KeepLayoutsNoEntryNames(TkvDXFGroup* AObjects, TkvDXFEntity* ALayoutDictionary)
+{
+  // The entries of the layout dictionary that name no object of the file (a damaged handle), and the file's LAYOUTs
+  // that no entry names: such a layout would go with the entities of its block. An entry of its name names it again;
+  // a layout no entry of its name stands for joins the dictionary. Either way it stays, with its block.
+  TChildHandles byHandle(AObjects);
+  std::vector<TkvDXFEntity*> dangling;
+  std::unordered_set<uint64_t> named;
+  for (int i = 0; i < ALayoutDictionary->GetCount(); ++i)
+    if (TkvDXFEntity* entry = ALayoutDictionary->GetEntity(i)) {
+      named.insert(entry->GetHandle());
+      if (!byHandle.Last(entry->GetHandle())) dangling.push_back(entry);
+    }
+  std::vector<TkvDXFLayout*> orphans;
+  for (TkvDXFEntity* object : *AObjects)
+    if (auto* layout = EntityAs<TkvDXFLayout>(object); layout && layout->GetHandle() != 0 &&
+                                                      !named.contains(layout->GetHandle()))
+      // A second LAYOUT of a block another layout has holds nothing of its own.
+      if (const TkvDXFBlock* block = layout->GetPaperSpaceBlockIfAny(); !block || block->GetLayout() == layout)
+        orphans.push_back(layout);
+  // The entries that name nothing by name (upper-cased), the first of a name first.
+  std::unordered_map<UnicodeString, std::vector<size_t>> byName;
+  for (size_t k = dangling.size(); k-- > 0;) byName[UpperCase(dangling[k]->GetName())].push_back(k);
+  for (TkvDXFLayout* layout : orphans) {
+    const UnicodeString shown = u"the LAYOUT '" + EscapeForMessage(layout->GetName(), 64) + u"' (" +
+                                IntToHex(layout->GetHandle(), 1) + u")";
+    const auto same = byName.find(UpperCase(layout->GetName()));
+    if (same != byName.end() && !same->second.empty()) {
+      TkvDXFEntity* entry = std::exchange(dangling[same->second.back()], nullptr);
+      same->second.pop_back();
+      AddWarning(u"the entry '" + EscapeForMessage(entry->GetName(), 64) +
+                 u"' of the layout dictionary names the handle " + IntToHex(entry->GetHandle(), 1) +
+                 u", which no object of the file has: it was taken for " + shown + u", which no entry names");
+      entry->SetHandle(layout->GetHandle());
+      continue;
+    }
+    TObjectPtr<TkvDXFEntity> item = NewObject<TkvDXFOwneredItem>(FConverter, layout->GetName());
+    item->SetHandle(layout->GetHandle());
+    if (AddOrFree(ALayoutDictionary, std::move(item)))
+      AddWarning(shown + u" is no entry of the layout dictionary: it was kept as one");
+  }
+  dangling.erase(std::remove(dangling.begin(), dangling.end(), nullptr), dangling.end());
+  return dangling;
 }
 
 void TdxfReader::DropMadeEmptyLayouts()

@@ -11,6 +11,7 @@
 #include "foundation/kvFunctionColors.h"
 #include "foundation/kvFunctionText.h"
 #include "foundation/kvUnicode.h"
+#include "platform/CodePages.h"
 
 namespace {
 
@@ -119,6 +120,21 @@ std::unique_ptr<TdxfObject> TdxfHeader::CreateChild(TdxfReader& AReader, const U
   return end;
 }
 
+void TdxfHeader::ReadChildren(TdxfReader& AReader)
+{
+  bool terminated = false;
+  while (!AReader.AtEnd() && !terminated) {
+    if (TrimBytes(AReader.Value()) == "SECTION") {
+      AReader.AddWarning(u"the HEADER section has no ENDSEC: it ends where the SECTION " + AReader.Where() +
+                         u" begins");
+      terminated = true;
+    } else {
+      terminated = ReadChild(AReader, AReader.UValue());
+    }
+  }
+  EndChildren(AReader, terminated);
+}
+
 void TdxfHeaderEndSec::ReadGroups(TdxfReader& AReader)
 {
   const UnicodeString where = AReader.Where();
@@ -181,7 +197,17 @@ void TdxfHeader::ApplyVariable(TdxfReader& AReader, int ACode)
     case 14: h.UCSXDir = point; break;
     case 15: h.UCSYDir = point; break;
     case 16:  // $DWGCODEPAGE
-      if (!text.empty()) h.CodePage = CodePageOfDWGName(text);
+      if (!text.empty()) {
+        h.CodePage = CodePageOfDWGName(text);
+        // A name of no code page the library converts (a damaged "ANSI_1252"): the library's ANSI code page stands
+        // in, which the drawing should know of (the file's text before R2007 is read in it).
+        if (h.CodePage == 0 || !plat::IsCodePageSupported(h.CodePage)) {
+          h.CodePage = 0;
+          AReader.AddWarning(u"$DWGCODEPAGE " + AReader.Where() + u" names the code page '" +
+                             EscapeForMessage(text, 64) + u"', which the reader does not know: code page " +
+                             IntToStr(plat::AnsiCodePage()) + u" stands in its place");
+        }
+      }
       break;
     case 17: h.PointDisplayMode = number; break;
     case 18: h.TileMode = number; break;

@@ -95,10 +95,14 @@ void TdxfLayout::ReadGroup(TdxfReader& AReader)
     if (auto* settings = dynamic_cast<TdxfPlotSettings*>(FPlotSettings.get())) {
       settings->SetEmbedded(true);
       settings->ReadGroups(AReader);
+      // The plot settings end at the layout's own marker.
+      FLayoutData = AReader.Code() == 100 && IsMarker(AReader, u"AcDbLayout");
     }
     return;
   }
   TdxfEntity::ReadGroup(AReader);
+  if (code == 100) FLayoutData = FLayoutData || IsMarker(AReader, u"AcDbLayout");
+  if (code == 330 && FLayoutData && !FReactorsRead) FRecordNamed = AReader.HandleValue();
   auto* layout = EntityAs<TkvDXFLayout>(FEnt);
   if (!layout) return;
   const auto coordinate = [&AReader, code](TFPoint AValue) {
@@ -123,9 +127,14 @@ void TdxfLayout::Apply(TdxfReader& AReader)
   TdxfEntity::Apply(AReader);
   if (!layout) return;
   TkvDXFConverter* doc = AReader.Conv();
-  if (FSoftOwnerIDs.Count() == 0) return;
-  auto* record = EntityAs<TkvDXFBlockRecord>(AReader.BlockRecordByHandle(static_cast<uint64_t>(FSoftOwnerIDs.Last())));
-  if (!record) return;
+  const uint64_t owner = FSoftOwnerIDs.Count() > 0 ? static_cast<uint64_t>(FSoftOwnerIDs.Last()) : 0;
+  auto* record = EntityAs<TkvDXFBlockRecord>(AReader.BlockRecordByHandle(owner));
+  if (!record) {
+    // Its block is found once the file is read, by the other links the file has (the block record it names, 0 for
+    // none).
+    AReader.NoteLayoutOwner(FHandle, FRecordNamed);
+    return;
+  }
   layout->SetPaperSpaceBlock(record);
   // The model layout names the view record that was active last.
   if (record->GetBlock() && record->GetBlock() == AReader.Papers().Get(0) && FPointerIDs.Count() > 0)

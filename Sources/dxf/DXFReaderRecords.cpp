@@ -452,7 +452,7 @@ void TdxfObject::ReadGroup(TdxfReader& AReader)
   const int32_t code = AReader.Code();
   switch (code) {
     case 1: case 2: case 3: case 4: case 6: case 7: case 8: case 9: FTexts[code - 1] = AReader.UValue(); break;
-    case 5: FHandle = AReader.HandleValue(); break;
+    case 5: ReadOwnHandle(AReader); break;
     // "{ACAD_REACTORS" / "{ACAD_XDICTIONARY" open a bracket, "}" closes it.
     case 102: FReactorsRead = !FReactorsRead; break;
     case 330: (FReactorsRead ? FRctrsSoftIDs : FSoftOwnerIDs).Add(static_cast<int64_t>(AReader.HandleValue())); break;
@@ -461,6 +461,25 @@ void TdxfObject::ReadGroup(TdxfReader& AReader)
     case 360: (FReactorsRead ? FRctrsHardIDs : FHardOwnerIDs).Add(static_cast<int64_t>(AReader.HandleValue())); break;
     default: break;
   }
+}
+
+void TdxfObject::ReadOwnHandle(TdxfReader& AReader)
+{
+  // The HEADER section's group 5 is $HANDSEED, a value of the file like any other.
+  if (FIsSection) {
+    FHandle = AReader.HandleValue();
+    return;
+  }
+  bool valid = false;
+  FHandle = AReader.RecordHandleValue(valid);
+  FNoHandleWhere.clear();
+  FNoHandleText.clear();
+  if (valid) {
+    AReader.NoteFileHandle(FHandle);
+    return;
+  }
+  FNoHandleWhere = AReader.Where();
+  FNoHandleText = AReader.BadValueText();
 }
 
 void TdxfObject::ReadEmbeddedGroup(TdxfReader&) {}
@@ -534,9 +553,12 @@ void TdxfObject::Read(TdxfReader& AReader)
   AReader.SetCurrentRecord(FIsSection ? FRecordName + u" section" : FRecordName);
   Apply(AReader);
   if (AReader.HasPendingBadValues()) {
-    FLeftOutForValues = IsDrawingEntity();
+    FLeftOutForValues = IsDrawingEntity() && AReader.PendingBadValuesLeaveOut();
     AReader.SettleBadValues(RecordLabel(), FLeftOutForValues);
   }
+  // A record whose own handle is no handle keeps its object, which takes a handle of its own once the file is read.
+  if (!FNoHandleWhere.empty() && FEnt && !(FAdded && FOwnsEnt) && !FLeftOutForValues)
+    AReader.NoteNoHandle(FEnt, RecordLabel(), FNoHandleWhere, FNoHandleText);
   if (FXData && FEnt) FEnt->SetXData(std::move(FXData));
   ApplyXDictionary(AReader);
   // The object's handle is noted, a second holder of it to get a fresh one once the file is read. A record that
@@ -588,7 +610,10 @@ void TdxfEntity::ReadGroup(TdxfReader& AReader)
     case 210: FExtrusion.X = AReader.FloatValue(); break;
     case 220: FExtrusion.Y = AReader.FloatValue(); break;
     case 230: FExtrusion.Z = AReader.FloatValue(); break;
-    case 370: FLineWeight = AReader.IntValue(); break;
+    case 370:
+      FLineWeight = AReader.IntValue();
+      FLineWeightWhere = AReader.Position();
+      break;
     case 420: FIntsRGBColor = SwapRedBlue(static_cast<TColor>(AReader.IntValue())); break;
     case 999: {
       const UnicodeString comment = UpperCase(AReader.UValue());
@@ -613,20 +638,35 @@ void TdxfEntity::Apply(TdxfReader& AReader)
   FEnt->SetLineType(AReader.GetLTypes(FTexts[6 - 1]));
   FEnt->SetLineTypeScale(FFloats[48 - 40]);
   FEnt->SetVisibility(FInts[60 - 60] == 0);
+  // A drawing entity's colour (a polyline vertex's too, which a face record keeps) is by block (0), an index colour
+  // (1 to 255) or by layer (256); another value (a table entry's may say more: a layer's negative colour is off) is
+  // damage, read as by layer. The colour stays with the entity, which keeps all else it holds.
+  const bool drawn = IsDrawingEntity() || dynamic_cast<const TdxfVertex*>(this);
+  const int32_t color = drawn ? IntIn(AReader, 62, 0, 256, 256, true) : FInts[62 - 60];
   if (FIntsRGBColor != 0x1FFFFFFF)
     FEnt->SetColorCAD(ColorCADOf(acRGBColor, FIntsRGBColor));
   else
-    FEnt->SetColorCAD(ColorCADOf(acIndexColor, static_cast<uint32_t>(FInts[62 - 60])));
+    FEnt->SetColorCAD(ColorCADOf(acIndexColor, static_cast<uint32_t>(color)));
   FComplex = FComplex || FEnt->GetComplex();
-  FEnt->SetLineWeight(FLineWeight <= 0 ? FLineWeight : FLineWeight * 0.01);
+  // A line weight is the default (-3), by block (-2), by layer (-1) or hundredths of a millimetre up to 211; another
+  // value reads as the default weight.
+  constexpr int32_t defaultWeight = static_cast<int32_t>(LineWeightDefault), largestWeight = 211;
+  double weight = FLineWeight;
+  if (FLineWeightWhere != 0 && (weight < defaultWeight || weight > largestWeight)) {
+    AReader.NoteBeyondRange(FLineWeightWhere, 370, static_cast<int32_t>(weight), defaultWeight, largestWeight,
+                            defaultWeight, true);
+    weight = defaultWeight;
+  }
+  FEnt->SetLineWeight(weight <= 0 ? weight : weight * 0.01);
 }
 
-int32_t TdxfEntity::IntIn(TdxfReader& AReader, int AGroup, int32_t AMin, int32_t AMax, int32_t ADefault) const
+int32_t TdxfEntity::IntIn(TdxfReader& AReader, int AGroup, int32_t AMin, int32_t AMax, int32_t ADefault,
+                          bool AKeepsRecord) const
 {
   const int32_t value = FInts[AGroup - 60];
   // A slot the record did not give holds the reader's own default.
   if ((value >= AMin && value <= AMax) || FIntsWhere[AGroup - 60] == 0) return value;
-  AReader.NoteBeyondRange(FIntsWhere[AGroup - 60], AGroup, value, AMin, AMax, ADefault);
+  AReader.NoteBeyondRange(FIntsWhere[AGroup - 60], AGroup, value, AMin, AMax, ADefault, AKeepsRecord);
   return ADefault;
 }
 
@@ -868,11 +908,25 @@ bool TdxfTables::ReadEntryAfterItsTable(TdxfReader& AReader, TkvDXFGroup* ATable
 bool TdxfEntities::AddChild(TdxfObject& AChild)
 {
   if (AChild.GetAdded()) return true;
+  if (auto* stray = EntityAs<TkvDXFBlock>(AChild.GetEnt())) {
+    TkvDXFConverter* document = stray->GetConverter();
+    TkvDXFGroup* blocks = document ? document->GetSection(csBlocks) : nullptr;
+    if (!blocks || blocks->AddEntity(stray) < 0) return false;
+    AChild.DetachEnt();
+    return true;
+  }
   TkvDXFBlock* block = FPapers ? FPapers->Get(AChild.GetPaperSpace() != 0 ? 1 : 0) : nullptr;
   if (!block || !AChild.GetEnt() || IsOutOfPlaceLayout(AChild.GetEnt()) || block->AddEntity(AChild.GetEnt()) < 0)
     return false;
   AChild.DetachEnt();
   return true;
+}
+
+bool TdxfEntities::ReadChild(TdxfReader& AReader, const UnicodeString& AName)
+{
+  if (SameText(TrimSpaces(AName), u"BLOCK"))
+    AReader.AddWarning(u"the BLOCK " + AReader.Where() + u" stands in the ENTITIES section: it was read as a block");
+  return TdxfCustomSection::ReadChild(AReader, AName);
 }
 
 bool TdxfObjects::AddChild(TdxfObject& AChild)

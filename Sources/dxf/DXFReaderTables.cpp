@@ -101,15 +101,16 @@ void TdxfPenTableItem::Apply(TdxfReader& AReader)
   if (!FEnt) return;
   const UnicodeString name = TrimSpaces(FTexts[2 - 1]);
   ApplyName(name);
-  // No name of a layer, line type or text style holds a '?': the writers write a '_' in its place, which the
-  // drawing should know of.
-  if (name.find(u'?') != UnicodeString::npos && !FAdded &&
+  // No name of a layer, line type or text style holds a '?' or a '\' (one stays of an escape that is not valid):
+  // the writers write a '_' in its place, which the drawing should know of.
+  if (const size_t bad = name.find_first_of(u"?\\");
+      bad != UnicodeString::npos && !FAdded &&
       (CachedCast<TdxfLayer>(this) || CachedCast<TdxfLType>(this) || CachedCast<TdxfStyle>(this))) {
     UnicodeString written = name;
-    std::replace(written.begin(), written.end(), u'?', u'_');
+    std::replace_if(written.begin(), written.end(), [](char16_t C) { return C == u'?' || C == u'\\'; }, u'_');
     AReader.AddWarning(u"the " + RecordLabel() + u" is named '" + EscapeForMessage(name, 64) +
-                       u"', which holds a character no name holds ('?'): it is written as '" +
-                       EscapeForMessage(written, 64) + u"'");
+                       u"', which holds a character no name holds ('" + UnicodeString(1, name[bad]) +
+                       u"'): it is written as '" + EscapeForMessage(written, 64) + u"'");
   }
   // The flags of an entry: frozen, off in new viewports, locked, from an external reference ... (a byte).
   FEnt->SetFlags(IntIn(AReader, 70, 0, 255, 0));
@@ -235,11 +236,9 @@ void TdxfStyle::ApplyName(const UnicodeString& AName)
     TdxfPenTableItem::ApplyName(AName);
     return;
   }
-  for (int n = 0;; ++n)
-    if (const UnicodeString name = u"SHAPE" + IntToStr(n); !table->FindEntByName(name)) {
-      FEnt->SetName(name);
-      return;
-    }
+  FEnt->SetName(FirstFreeName(u"SHAPE", 0, [table](const UnicodeString& AName) {
+    return table->FindEntByName(AName) != nullptr;
+  }));
 }
 
 void TdxfStyle::Apply(TdxfReader& AReader)
@@ -317,7 +316,7 @@ void TdxfDimStyle::ReadGroup(TdxfReader& AReader)
       }
       return;
     }
-    case 105: FHandle = AReader.HandleValue(); return;
+    case 105: ReadOwnHandle(AReader); return;
     // Variables of the style's record that override sets do not mark, so they are set here and not through
     // SetDimVariable: DIMPOST, DIMAPOST, DIMALTF and DIMALT.
     case 3: style->DimPropsRef().Post = AReader.UValue(); return;
@@ -401,6 +400,7 @@ void TdxfBlockRecord::Apply(TdxfReader& AReader)
   record->SetFlags(FFlags);
   if (TkvDXFBlock* block = record->GetBlock()) block->SetUniformScaling(FUniformScaling);
   AReader.Papers().Enter(record->GetBlock());
+  AReader.NoteRecordLayout(FHandle, FLayout);
 }
 
 // ---------------------------------------------------------------------------------------------------------------

@@ -96,6 +96,9 @@ public:
   virtual void ReadGroups(TdxfReader& AReader);
   // One group: the groups every record has (see the source).
   virtual void ReadGroup(TdxfReader& AReader);
+  // The record's own handle (group 5; 105 of a DIMSTYLE). One that is no hexadecimal handle is remembered with its
+  // line: the record stays whole, and its object takes a handle of its own (TdxfReader::NoteNoHandle).
+  void ReadOwnHandle(TdxfReader& AReader);
   // One group of the "Embedded Object" subsection that group 101 opens at the end of a record (R2018: the columns of
   // a multi-line text, the multi-line text of an attribute of several lines), whose codes mean other things than the
   // record's own; passed over here.
@@ -190,6 +193,8 @@ protected:
   TkvDXFEntity* FEnt = nullptr;
   bool FOwnsEnt = false;
   uint64_t FHandle = 0;
+  // Where the record's own handle stood and its text, when it was no hexadecimal handle; empty otherwise.
+  UnicodeString FNoHandleWhere, FNoHandleText;
   TkvInt64List FHardOwnerIDs, FLinkSoftIDs, FPointerIDs, FRctrsHardIDs, FRctrsSoftIDs, FSoftOwnerIDs;
   int32_t FPaperSpace = 0;
   bool FReactorsRead = false;
@@ -225,8 +230,10 @@ public:
   int32_t Int(int AGroup) const { return FInts[AGroup - 60]; }
   // Integer group AGroup (60-79) for a field of the model that holds AMin to AMax: a value the record gave beyond
   // that is noted as a value that does not fit its field (where it was read, TdxfReader::NoteBeyondRange) and gives
-  // ADefault; a slot the record did not give answers the reader's own default.
-  int32_t IntIn(TdxfReader& AReader, int AGroup, int32_t AMin, int32_t AMax, int32_t ADefault) const;
+  // ADefault; a slot the record did not give answers the reader's own default. AKeepsRecord: a drawing entity
+  // holding such a value stays (the field is one it can do without: a colour, a count).
+  int32_t IntIn(TdxfReader& AReader, int AGroup, int32_t AMin, int32_t AMax, int32_t ADefault,
+                bool AKeepsRecord = false) const;
   // IntIn for a field that holds a byte: 0 to 255, else 0.
   uint8_t ByteOf(TdxfReader& AReader, int AGroup) const;
   const TFPoint& Point(int AIndex) const { return FPoints[AIndex]; }
@@ -240,6 +247,7 @@ protected:
   int64_t FIntsWhere[20] = {};  // where each was read (TdxfReader::Position)
   uint32_t FIntsRGBColor = 0x1FFFFFFF;
   double FLineWeight = -1;
+  int64_t FLineWeightWhere = 0;  // where group 370 was read; 0 when the record gave none
   TFPoint FPoints[10] = {};
 };
 
@@ -339,7 +347,9 @@ class TdxfBlocks : public TdxfCustomSection {};
 // "ENTITIES": each child's model object goes to the layout block of its group 67 (model space for 0).
 class TdxfEntities : public TdxfCustomSection {
 public:
+  // A BLOCK here (the ENDSEC before it or the BLOCKS section header missing) joins BLOCKS, with a warning.
   bool AddChild(TdxfObject& AChild) override;
+  bool ReadChild(TdxfReader& AReader, const UnicodeString& AName) override;
   void SetPapers(TdxfLayoutBlocks* APapers) { FPapers = APapers; }
 
 protected:
@@ -377,6 +387,11 @@ public:
   bool IsTerminator(const TdxfObject& AChild) const override;
   // An ENDSEC is read by a reader of the header's own (TdxfHeaderEndSec).
   std::unique_ptr<TdxfObject> CreateChild(TdxfReader& AReader, const UnicodeString& AName) override;
+  // A SECTION among the header's records means its ENDSEC is missing: the header ends there (with a warning) and the
+  // section is read as the next one, its tables, blocks and entities with it.
+  void ReadChildren(TdxfReader& AReader) override;
+  // The header holds variables: any other record in it is left out (counted where it stood).
+  bool AddChild(TdxfObject&) override { return false; }
 
 private:
   void ApplyVariable(TdxfReader& AReader, int ACode);
@@ -547,7 +562,11 @@ public:
   TdxfBlock();
   void ReadGroup(TdxfReader& AReader) override;
   void Apply(TdxfReader& AReader) override;
+  // ENDBLK; and a BLOCK, which no block holds: a block whose ENDBLK is missing ends where the next BLOCK begins (with
+  // a warning), and that block joins the section as the next one.
   bool IsTerminator(const TdxfObject& AChild) const override;
+  bool AddChild(TdxfObject& AChild) override;
+  bool ReadChild(TdxfReader& AReader, const UnicodeString& AName) override;
 
 protected:
   bool HoldsEntities() const override { return true; }
@@ -1065,6 +1084,10 @@ public:
 
 private:
   std::unique_ptr<TdxfObject> FPlotSettings;
+  // After the marker "AcDbLayout": the layout's own groups, whose 330 names its block record (the 330 before the
+  // marker is the owner, the layout dictionary).
+  bool FLayoutData = false;
+  uint64_t FRecordNamed = 0;
 };
 
 // "PLOTSETTINGS", standing alone or inside a layout.

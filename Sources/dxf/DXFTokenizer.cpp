@@ -260,6 +260,7 @@ double TdxfReader::ParseFloat(TBadValue& ABad)
   // Digits, a point (or a comma) and more digits, an exponent; nothing else stands in a number but the spaces after
   // it.
   FNumber.clear();
+  FDecimalComma = false;
   bool negative = false;
   if (*FPos == '-' || *FPos == '+') negative = *FPos++ == '-';
   bool digits = false;
@@ -270,7 +271,7 @@ double TdxfReader::ParseFloat(TBadValue& ABad)
     digits = true;
   }
   if (*FPos == '.' || *FPos == ',') {
-    ++FPos;
+    FDecimalComma = *FPos++ == ',';
     FNumber.push_back('.');
     while (IsDigit(*FPos)) {
       FNumber.push_back(static_cast<char>(*FPos++));
@@ -425,6 +426,9 @@ void TdxfReader::Next()
     if (*FPos == '\n') ++FPos;
   } while (FPos < FLimit && IsLineEnd(*FPos));
   ++FLine;
+  // No DXF writes a decimal comma: a number that holds one is read as the writer meant it, and said so.
+  if (FDecimalComma && GroupCodeKinds[FCode] == gckFloat && FValueBad == bvNone)
+    FDecimalCommas.Note(Where(), BadValueText());
   // No text DXF holds a zero byte or a control character other than a tab (writers write "^J" and the like): one
   // in a value is damage, noted for the record it stands in. So is a number that fails, whether a record reader takes
   // it or not (a code damaged into another may give a value no reader asks for). A handle is noted only when it is
@@ -454,7 +458,17 @@ UnicodeString TdxfReader::StrValue()
   const std::string_view bytes = RawValue();
   UnicodeString text;
   if (AsciiToWide(bytes, text)) return text;
-  if (Version() >= acR2007) return Utf8ToUnicode(bytes);
+  if (Version() >= acR2007) {
+    bool wellFormed = true;
+    text = Utf8ToUnicode(bytes, &wellFormed);
+    // A file of R2007 or later holds UTF-8: bytes that are none read as U+FFFD, which the drawing should know of
+    // (each value once, however often it is taken).
+    if (!wellFormed && FNotUtf8At != FPrev) {
+      FNotUtf8At = FPrev;
+      FNotUtf8.Note(Where(), EscapeForMessage(text, 40));
+    }
+    return text;
+  }
   text = CodePageToWideString(bytes, FConverter->GetCodePage());
   // A code page the platform cannot convert: the system ANSI code page rather than nothing.
   if (text.empty() && !bytes.empty()) text = CodePageToWideString(bytes, 0);
@@ -505,22 +519,41 @@ uint64_t TdxfReader::HandleValue()
   return HandleOfText();
 }
 
-uint64_t TdxfReader::HandleOfText()
+bool TdxfReader::ParseHandleText(uint64_t& AHandle)
 {
   const UnicodeString value16 = UValue();
   const std::u16string_view text = TrimView(value16);
-  const int64_t value = HexToInt64Def(text, 0);
+  AHandle = static_cast<uint64_t>(HexToInt64Def(text, 0));
   // "0" and runs of zeros are the null handle; anything else that reads as 0 was no handle.
-  if (value == 0 && (text.empty() || text.find_first_not_of(u'0') != std::u16string_view::npos))
-    NoteCurrentBadValue(bvNoHandle);
-  return static_cast<uint64_t>(value);
+  return AHandle != 0 || (!text.empty() && text.find_first_not_of(u'0') == std::u16string_view::npos);
+}
+
+uint64_t TdxfReader::HandleOfText()
+{
+  uint64_t handle = 0;
+  if (!ParseHandleText(handle)) NoteCurrentBadValue(bvNoHandle);
+  return handle;
+}
+
+uint64_t TdxfReader::RecordHandleValue(bool& AValid)
+{
+  uint64_t handle = 0;
+  if (GroupCodeKinds[FCode] == gckHandle && !IsBinary()) {
+    AValid = FValueBad == bvNone;
+    handle = FHandle;
+  } else {
+    AValid = ParseHandleText(handle);
+  }
+  // The record says so itself: the value is not noted as a bad value of the record.
+  if (!AValid) FValueBadNoted = true;
+  return AValid ? handle : 0;
 }
 
 void TdxfReader::NoteDamagedValue(bool ANumberFailed)
 {
   bool zero = false, control = false;
   for (TkvSourcePos p = FValueStartPos, end = FValueStartPos + FValueSize; p < end; ++p)
-    if (*p < 0x20 && *p != '\t') (*p == 0 ? zero : control) = true;
+    if (IsStrayControlCharacter(*p)) (*p == 0 ? zero : control) = true;
   if (zero)
     NoteCurrentBadValue(bvZeroByte);
   else if (FValueBad != bvNone && ANumberFailed)

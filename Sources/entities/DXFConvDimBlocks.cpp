@@ -1,5 +1,6 @@
-// The generated blocks of linear and aligned dimensions: when a block is built, its name, the definition points, the
-// measurement text, the lines and the fit of text and arrows. What the fit decides is in DXFConvDimBlocksFit.cpp.
+// The generated dimension blocks: when a block is built and its name, the measurement text, the pieces every kind is
+// made of, and the linear and aligned kinds. Radius, diameter, angular and ordinate dimensions are in
+// DXFConvDimBlocksFit.cpp.
 #include "entities/DXFConvDimBlocks.h"
 
 #include <cmath>
@@ -11,6 +12,7 @@
 #include "entities/DXFConvArrows.h"
 #include "entities/DXFConvDimBlocksImpl.h"
 #include "foundation/kvFunctionGeometry.h"
+#include "foundation/kvFunctionText.h"
 #include "foundation/kvSysUtils.h"
 #include "text/DXFConvText.h"
 
@@ -46,9 +48,9 @@ TDecimal DecimalOf(double AValue)
 bool IsGeneratedDimBlock(const TkvDXFDimension* ADimension)
 {
   if (!ADimension) return false;
+  // A dimension whose block is missing (no name, or a name the drawing lacks) is drawn by a block of our making.
   if (const TkvDXFBlock* block = ADimension->GetBlock()) return IsGeneratedName(block->GetName());
-  const TkvDXFEntity* record = ADimension->GetBlockRecord();
-  return !record || IsGeneratedName(GetLinkOrEntityName(record));
+  return true;
 }
 
 UnicodeString NewGeneratedDimBlockName(TkvDXFConverter* AConverter)
@@ -115,25 +117,6 @@ UnicodeString DimMeasurementText(double AValue, int ADecimals)
   return AsciiToUnicode(text);
 }
 
-double DimTextAlignRotation(int AAlign, double AAngle)
-{
-  if (AAlign <= 0) return 0;
-  if (AAngle > 90 && AAngle < 180) return AAngle + 180;
-  if (AAngle >= 180 && AAngle <= 270) return AAngle - 180;
-  return AAngle;
-}
-
-int DimFitMode(double ALength, double AArrow, double AGap, double AWidth, double ADirection)
-{
-  if (ALength > 2 * AArrow + AWidth + 4 * AGap) return 1;
-  const int shortMode = ALength <= 3 * AArrow ? 4 : 2;
-  if (ALength < 4 * AArrow) return shortMode;
-  if (ALength > 1) return 3;
-  const auto in = [ADirection](double ALow, double AHigh) { return ADirection >= ALow && ADirection <= AHigh; };
-  if (in(60, 80) || in(100, 120) || in(240, 260) || in(180, 200)) return 3;
-  return shortMode;
-}
-
 TkvDXFBlock* AddDimensionBlock(TkvDXFDimension* ADimension, TkvDXFConverter* AConverter, UnicodeString AName)
 {
   if (!ADimension || !AConverter) return nullptr;
@@ -151,355 +134,458 @@ TkvDXFBlock* AddDimensionBlock(TkvDXFDimension* ADimension, TkvDXFConverter* ACo
   return ADimension->GetBlock() == raw ? raw : nullptr;
 }
 
+
 void GenerateDimensionBlock(TkvDXFDimension* ADimension, TkvDXFConverter* AConverter)
 {
-  if (!ADimension || !AConverter) return;
-  dimblocks::TGenerator generator(ADimension, AConverter);
-  generator.Run();
+  if (!ADimension || !AConverter || !IsGeneratedDimBlock(ADimension)) return;
+  TkvDXFBlock* block = ADimension->GetBlock();
+  if (block) {
+    block->Clear(true);
+    block->SetFlags(BlockFlagAnonymous);
+  } else {
+    // A name held by a placeholder that found no block is taken again, unless another block has it meanwhile.
+    block = AddDimensionBlock(ADimension, AConverter, GetLinkOrEntityName(ADimension->GetBlockRecord()));
+    if (!block) return;
+  }
+  block->SetOffset({});
+  block->SetColorCAD(ColorCADByLayer);
+  FillDimensionBlock(ADimension, AConverter, block);
+  AConverter->Loads(block);
+  ADimension->SetPoint({});
+}
+
+bool FillDimensionBlock(TkvDXFDimension* ADimension, TkvDXFConverter* AConverter, TkvDXFBlock* ABlock)
+{
+  if (!ADimension || !AConverter || !ABlock) return false;
+  dimblocks::TGenerator generator(ADimension, AConverter, ABlock);
+  return generator.Run();
 }
 
 namespace dimblocks {
 
-TFPoint FootOnLine(const TFPoint& P, const TFPoint& A, const TFPoint& B)
+TFPoint V2(double X, double Y) { return FPointXY(X, Y); }
+TFPoint Add(const TFPoint& A, const TFPoint& B) { return FPointXY(A.X + B.X, A.Y + B.Y); }
+TFPoint Sub(const TFPoint& A, const TFPoint& B) { return FPointXY(A.X - B.X, A.Y - B.Y); }
+TFPoint Mul(const TFPoint& A, double K) { return FPointXY(A.X * K, A.Y * K); }
+double Dot(const TFPoint& A, const TFPoint& B) { return A.X * B.X + A.Y * B.Y; }
+double Len(const TFPoint& A) { return std::hypot(A.X, A.Y); }
+TFPoint Unit(const TFPoint& A, const TFPoint& AFallback)
 {
-  const double dx = B.X - A.X, dy = B.Y - A.Y;
-  const double ll = dx * dx + dy * dy;
-  if (!(ll > 0)) return FPointXY(A.X, A.Y);
-  const double t = ((P.X - A.X) * dx + (P.Y - A.Y) * dy) / ll;
-  return FPointXY(A.X + t * dx, A.Y + t * dy);
+  const double l = Len(A);
+  return l > 1e-12 && std::isfinite(l) ? Mul(A, 1 / l) : AFallback;
+}
+TFPoint Perp(const TFPoint& A) { return FPointXY(-A.Y, A.X); }
+TFPoint AtAngle(double ADegrees)
+{
+  // Quarter turns exact, so that lines along the axes stay exact.
+  const double r = std::fmod(ADegrees, 360.0);
+  const double q = r < 0 ? r + 360 : r;
+  if (q == 0) return V2(1, 0);
+  if (q == 90) return V2(0, 1);
+  if (q == 180) return V2(-1, 0);
+  if (q == 270) return V2(0, -1);
+  const double a = DegreesToRadians(ADegrees);
+  return V2(std::cos(a), std::sin(a));
+}
+double AngleOf(const TFPoint& A)
+{
+  double a = RadiansToDegrees(std::atan2(A.Y, A.X));
+  if (a < 0) a += 360;
+  return a >= 360 ? 0 : a;
+}
+bool CrossLines(const TFPoint& P, const TFPoint& U, const TFPoint& Q, const TFPoint& V, TFPoint& AOut)
+{
+  const double c = CrossProductXY(U, V);
+  if (std::fabs(c) < 1e-12 * Len(U) * Len(V) || !std::isfinite(c)) return false;
+  const double t = CrossProductXY(Sub(Q, P), V) / c;
+  AOut = Add(P, Mul(U, t));
+  return Finite(AOut);
 }
 
-double DirectionDegrees(const TFPoint& A, const TFPoint& B) { return RadiansToDegrees(DirectionAngle(SubtractPoint(B, A))); }
-
-TGenerator::TGenerator(TkvDXFDimension* ADimension, TkvDXFConverter* AConverter)
-    : D(ADimension), Doc(AConverter), Flags(ADimension->GetFlags())
+TGenerator::TGenerator(TkvDXFDimension* ADimension, TkvDXFConverter* AConverter, TkvDXFBlock* ABlock)
+    : D(ADimension), Doc(AConverter), Block(ABlock)
 {
 }
 
-TGenerator::~TGenerator() = default;
-
-void TGenerator::Run()
+bool TGenerator::Run()
 {
-  // Nothing is built, and nothing of the dimension changes, when the block is not one to generate.
-  if (D->GetMiddlePoint().X == D->GetDefPoint().X && D->GetMiddlePoint().Y == D->GetDefPoint().Y) return;
-  if (Flags != 0 && Flags != 1 && Flags != 128 && Flags != 129) return;
-  if (!IsGeneratedDimBlock(D)) return;
-  if (!PrepareBlock()) return;
-
-  g = std::fabs(D->GetTextOffset());
-  a = D->GetArrowSize();
-  o = D->GetExtLineOffset();
-  e = D->GetExtLineExt();
-  Align = D->GetTextAlign();
-  ClosedFilledLineBlock(Doc);
-  Block->SetOffset({});
-  Block->SetColorCAD(ColorCADByLayer);
-
-  AddDefinitionPoints();
-  CreateText();
-  BuildLines();
-  InsertArrows();
-
-  Doc->Loads(Block);
-  D->SetPoint({});
-}
-
-// The block: the dimension's own generated block emptied, or a new one under a new name in BLOCKS. False when there
-// is none to fill.
-bool TGenerator::PrepareBlock()
-{
-  if (TkvDXFBlock* own = D->GetBlock()) {
-    own->Clear(true);
-    own->SetFlags(BlockFlagAnonymous);
-    Block = own;
-    return true;
+  TakeStyle();
+  UserText = (D->GetFlags() & 128) != 0;
+  switch (D->GetDimType()) {
+    case dmtRotHorVert:
+    case dmtAligned: return Linear();
+    case dmtDiameter: return Radial(true);
+    case dmtRadius: return Radial(false);
+    case dmtAngular: return Angular(false);
+    case dmtAngular3Point: return Angular(true);
+    case dmtOrdinate: return Ordinate();
+    default: return false;
   }
-  // A name held by a placeholder that found no block is taken again, unless another block has it meanwhile.
-  Block = AddDimensionBlock(D, Doc, GetLinkOrEntityName(D->GetBlockRecord()));
-  return Block != nullptr;
 }
 
-void TGenerator::AddDefinitionPoints()
+void TGenerator::TakeStyle()
+{
+  // The variables as the dimension holds them: its own overrides, else its style's (an override set is not made for
+  // reading them).
+  S = D->GetDimensionPropertiesIfAny();
+  if (!S) S = dynamic_cast<TkvDXFDimensionStyle*>(D->GetStyle());
+  if (!S) S = D->GetDimensionProperties();
+  double scale = S->GetScale();
+  if (!(scale > 0) || !std::isfinite(scale)) scale = 1;
+  const auto sized = [scale](double AValue) { return std::isfinite(AValue) ? AValue * scale : 0.0; };
+  Asz = std::fabs(sized(S->GetArrowSize()));
+  Exo = sized(S->GetExtLineOffset());
+  Exe = sized(S->GetExtLineExt());
+  Gap = std::fabs(sized(S->GetTextOffset()));
+  double height = 0;
+  // A text style of fixed height gives the height as it is; DIMTXT is scaled like every other size.
+  if (S->GetActualTextHeight(height))
+    TextH = sized(height);
+  else
+    TextH = std::isfinite(height) ? height : 0;
+  if (!(TextH > 0)) TextH = sized(0.18);
+  Tad = static_cast<int>(S->GetTextPosVert());
+  Tih = S->GetDIMTIH() != 0;
+  Toh = S->GetDIMTOH() != 0;
+  Tix = S->GetDIMTIX();
+}
+
+void TGenerator::AddLine(const TFPoint& P, const TFPoint& Q, bool AExtension, bool AVisible)
+{
+  if (!Finite(P) || !Finite(Q) || Len(Sub(Q, P)) <= Eps * std::max(1.0, Len(P))) return;
+  TObjectPtr<TkvDXFLine> line(new TkvDXFLine());
+  Doc->DoCreate(line.get());
+  line->SetPoint(P);
+  line->SetPoint1(Q);
+  line->SetColorCAD(AExtension ? S->GetDIMCLRE() : S->GetDIMCLRD());
+  line->SetLineWeight(AExtension ? S->GetDIMLWE() : S->GetDIMLWD());
+  line->SetVisibility(AVisible);
+  Doc->Loads(line.get());
+  if (Block->AddEntity(line.get()) >= 0) line.release();
+}
+
+void TGenerator::AddArc(const TFPoint& ACentre, double ARadius, double AStart, double AEnd, bool AVisible)
+{
+  if (!Finite(ACentre) || !(ARadius > 0) || !std::isfinite(ARadius)) return;
+  double sweep = std::fmod(AEnd - AStart, 360.0);
+  if (sweep < 0) sweep += 360;
+  if (sweep * ARadius <= 1e-9 || !std::isfinite(sweep)) return;
+  TObjectPtr<TkvDXFArc> arc(new TkvDXFArc());
+  Doc->DoCreate(arc.get());
+  arc->SetPoint(ACentre);
+  arc->SetRadius(ARadius);
+  arc->SetStartAngle(std::fmod(AStart + 360.0, 360.0));
+  arc->SetEndAngle(std::fmod(AEnd + 360.0, 360.0));
+  arc->SetColorCAD(S->GetDIMCLRD());
+  arc->SetLineWeight(S->GetDIMLWD());
+  arc->SetVisibility(AVisible);
+  Doc->Loads(arc.get());
+  if (Block->AddEntity(arc.get()) >= 0) arc.release();
+}
+
+namespace {
+
+// The arrow kind in effect for arrow 1 or 2, and its block: a user block of the style where the kind names none.
+int ArrowKindOf(const TkvDXFDimensionStyle* S, int AWhich) { return AWhich == 1 ? S->GetArrow1Kind() : S->GetArrow2Kind(); }
+
+}  // namespace
+
+double TGenerator::ArrowCut(int AWhich) const
+{
+  // An arrow head covers the end of the line, or draws it itself: the line stops at the head's back. Ticks, the
+  // small marks, the integral and no head at all leave the line whole.
+  switch (ArrowKindOf(S, AWhich)) {
+    case 4:
+    case 5:
+    case 11:
+    case 13:
+    case 18:
+    case 20: return 0;
+    default: return Asz;
+  }
+}
+
+void TGenerator::AddArrow(const TFPoint& ATip, double ADirection, int AWhich, bool AVisible)
+{
+  if (!Finite(ATip) || !std::isfinite(ADirection)) return;
+  const int kind = ArrowKindOf(S, AWhich);
+  TkvDXFBlock* block = nullptr;
+  // A user block: the common one (DIMBLK) unless the arrows are set apart (DIMSAH).
+  if (kind == 19 || kind == 255)
+    block = !S->GetDIMSAH() ? S->GetDIMBLK() : AWhich == 1 ? S->GetDimBlk1() : S->GetDimBlk2();
+  if (!block) {
+    const int drawn = ArrowBlockName(kind).empty() ? 0 : kind;
+    block = ArrowBlock(Doc, ArrowBlockName(drawn), drawn);
+  }
+  if (!block || kind == 20) return;
+  TObjectPtr<TkvDXFInsert> arrow(new TkvDXFInsert());
+  Doc->DoCreate(arrow.get());
+  arrow->SetBlock(block);
+  arrow->SetColorCAD(S->GetDIMCLRD());
+  arrow->SetLineWeight(S->GetDIMLWD());
+  arrow->SetPoint(ATip);
+  arrow->SetVisibility(AVisible);
+  double angle = std::fmod(ADirection, 360.0);
+  if (angle < 0) angle += 360;
+  arrow->SetAngle(angle);
+  arrow->SetScale({Asz, Asz, Asz});
+  Doc->Loads(arrow.get());
+  if (Block->AddEntity(arrow.get()) >= 0) arrow.release();
+}
+
+void TGenerator::AddDefinitionPoint(const TFPoint& P)
 {
   TkvDXFLayer* defpoints = Doc->LayerByName(u"DEFPOINTS");
   if (defpoints) defpoints->SetIsPlotting(false);
-  for (const TFPoint& at : {D->GetLinDefPoint2(), D->GetLinDefPoint1()}) {
-    TObjectPtr<TkvDXFPoint> point(new TkvDXFPoint());
-    point->SetPoint(at);
-    Doc->DoCreate(point.get());
-    point->SetColorCAD(ColorCADByBlock);
-    point->SetLayer(defpoints);
-    Doc->Loads(point.get());
-    if (Block->AddEntity(point.get()) >= 0) point.release();
+  TObjectPtr<TkvDXFPoint> point(new TkvDXFPoint());
+  point->SetPoint(P);
+  Doc->DoCreate(point.get());
+  point->SetColorCAD(ColorCADByBlock);
+  point->SetLayer(defpoints);
+  Doc->Loads(point.get());
+  if (Block->AddEntity(point.get()) >= 0) point.release();
+}
+
+UnicodeString TGenerator::LinearValue(double AValue) const
+{
+  double factor = S->GetDimLFac();
+  if (!std::isfinite(factor) || factor == 0) factor = 1;
+  return DimMeasurementText(AValue * std::fabs(factor), S->GetDIMDEC());
+}
+
+TTextPiece TGenerator::MeasureText(const UnicodeString& AMeasured)
+{
+  TTextPiece piece;
+  UnicodeString text = D->GetTextOverride();
+  if (text.empty()) {
+    text = AMeasured;
+  } else {
+    // "<>" in a text override stands for the measurement; a single space leaves the dimension without text.
+    if (text == u" ") return piece;
+    const size_t at = text.find(u"<>");
+    if (at != UnicodeString::npos) text = text.substr(0, at) + AMeasured + text.substr(at + 2);
   }
-}
-
-UnicodeString TGenerator::MeasurementText(double AValue) const
-{
-  if (!D->GetTextOverride().empty()) return D->GetTextOverride();
-  return DimMeasurementText(AValue * D->GetMeasurementsScale(), D->GetPrecision());
-}
-
-void TGenerator::CreateText()
-{
-  PT = {};
-  ThetaD = 0;
-  T.reset(new TkvDXFText());
-  Doc->DoCreate(T.get());
-  // A rotated dimension measures along its rotation (a vertical one the height between its origins).
-  T->SetText(MeasurementText(D->LinearMeasurement()));
-  T->SetColorCAD(D->GetDIMCLRT());
-  double height = 0;
-  D->GetActualTextHeight(height);
-  T->SetHeight(height);
-  T->ApplyStyle(D->GetTextStyle());
-  PlaceText();
-}
-
-void TGenerator::PlaceText()
-{
-  T->SetPoint(PT);
-  T->SetRotation(0);
-  T->LoadedByConverter(Doc);
-  const double textRotation = D->GetTextRotation();
-  const bool ownRotation = std::fabs(textRotation) > 1e-6;
-  const double r = ownRotation ? textRotation : DimTextAlignRotation(Align, ThetaD);
-  T->SetRotation(r);
-  TFRect box = T->GetBox();
-  if (IsInvalidBox(box)) box = {PT.X, PT.Y, 0, PT.X, PT.Y, 0};  // a text that cannot be measured: its point
-  w = box.Right - box.Left;
-  h = box.Top - box.Bottom;
-  A = FPointXY(box.Left, box.Top);
-  C = FPointXY(box.Right, box.Bottom);
-  if (!T->GetWinFont()) {
-    A.X -= g;
-    A.Y += g;
-    C.X += g;
-    C.Y -= g;
+  piece.Text = text;
+  TObjectPtr<TkvDXFText> probe(new TkvDXFText());
+  Doc->DoCreate(probe.get());
+  probe->SetText(text);
+  probe->SetHeight(TextH);
+  probe->ApplyStyle(S->GetTextStyle());
+  probe->SetHeight(TextH);
+  probe->LoadedByConverter(Doc);
+  const TFRect box = probe->GetBox();
+  if (IsInvalidBox(box)) {
+    piece.Width = TextH * 0.7 * static_cast<double>(piece.Text.size());
+    piece.Height = TextH;
+  } else {
+    piece.Width = box.Right - box.Left;
+    piece.Height = box.Top - box.Bottom;
   }
-  B = FPointXY(C.X, A.Y);
-  Dq = FPointXY(A.X, C.Y);
-  const double stored = T->GetRotation();
-  const auto sameAs = [stored](double AValue) { return std::fabs(stored - AValue) <= 1e-9 * std::fabs(AValue); };
-  if (!(stored == 0 || sameAs(360))) {
-    // The text turns about the middle of its frame, whatever turned it: its own rotation, or the alignment rule for
-    // text aligned with the line (DIMTIH off, with or without DIMTOH). Turned about its insertion point instead, it
-    // would leave the middle of the line and stand over the line's unbroken part. The working point stays the
-    // unturned one, so that placing the text again (after a move, or a last time) never turns it twice.
-    const TFPoint centre = MidPoint(A, C);
-    const double turn = DegreesToRadians(stored);
-    for (TFPoint* p : {&A, &B, &C, &Dq}) *p = RotatePointAround(*p, centre, false, turn);
-    T->SetPoint(RotatePointAround(PT, centre, false, turn));
-    T->LoadedByConverter(Doc);
-  }
+  if (!std::isfinite(piece.Width) || piece.Width < 0) piece.Width = 0;
+  if (!std::isfinite(piece.Height) || piece.Height < TextH) piece.Height = TextH;
+  piece.Empty = piece.Text.empty();
+  return piece;
 }
 
-void TGenerator::BuildLines()
+void TGenerator::AddText(const TTextPiece& APiece, const TFPoint& AMiddle, double ARotation)
 {
-  for (TObjectPtr<TkvDXFLine>& line : Lines) {
-    line.reset(new TkvDXFLine());
-    line->SetColorCAD(ColorCADByBlock);
-    Doc->DoCreate(line.get());
-  }
-  L[L0].Start = D->GetLinDefPoint2();
-  L[L1].Start = D->GetLinDefPoint1();
-  if (VectorLength(SubtractPoint(D->GetDefPoint(), D->GetLinDefPoint2())) > 1e-6)
-    RegularLines();
-  else if (Flags == 129)
-    Aligned129OnDefPoint();
-  else
-    Rotated0OnDefPoint();
-  PlaceTextOnLine();
-  FindCrossings();
-  Ell = VectorLength(SubtractPoint(L[L3].Start, L[L2].Start));
-  const int mode = FitMode();
-  ApplyFitMode(mode);
-  if (D->GetTextPosVert() != pvCenter && D->GetTextPosVert() != pvJIS) ApplyTextAbove(mode);
-  FinishLines();
+  if (APiece.Empty || !Finite(AMiddle)) return;
+  TObjectPtr<TkvDXFText> text(new TkvDXFText());
+  Doc->DoCreate(text.get());
+  text->SetText(APiece.Text);
+  text->SetColorCAD(S->GetDIMCLRT());
+  text->SetHeight(TextH);
+  text->ApplyStyle(S->GetTextStyle());
+  text->SetHeight(TextH);
+  // Centred on its middle point, as the writers and other readers place a text of middle-centre alignment.
+  text->SetHAlign(1);
+  text->SetVAlign(2);
+  text->SetPoint(AMiddle);
+  text->SetPoint1(AMiddle);
+  double rotation = std::fmod(ARotation, 360.0);
+  if (rotation < 0) rotation += 360;
+  text->SetRotation(rotation);
+  text->LoadedByConverter(Doc);
+  if (Block->AddEntity(text.get()) >= 0) text.release();
 }
 
-void TGenerator::RegularLines()
+TFPoint TGenerator::UserMiddle(const TTextPiece& APiece, double ARotation) const
 {
-  const TFPoint defPoint = D->GetDefPoint();
-  L[L0].End = defPoint;
-  // The unit direction of L0 (d > 1e-6 here): divided out rather than taken through its angle, so that lines along
-  // the axes stay exact.
-  const TFPoint along = SubtractPoint(L[L0].End, L[L0].Start);
-  const double d = VectorLength(along);
-  const TFPoint u = FPointXY(along.X / d, along.Y / d);
-  const TFPoint p1 = D->GetLinDefPoint1();
-  const TFPoint far = SumFPoints(p1, ScalePoint(u, d));
-  if (std::fabs(far.X - p1.X) <= 1e-6)
-    L[L1].End = FPointXY(p1.X, defPoint.Y);
-  else
-    L[L1].End = FootOnLine(defPoint, p1, far);
-  L[L0].Start = SumFPoints(L[L0].Start, ScalePoint(u, o));
-  L[L1].Start = SumFPoints(L[L1].Start, ScalePoint(u, o));
-  if (Flags >= 128) {
-    const double t = defPoint.Y - D->GetLinDefPoint2().Y;
-    const TFPoint middle = D->GetMiddlePoint();
-    if (t > 0 || (t < 0 && middle.X < defPoint.X)) {
-      // Both ends onto the line through the middle point, parallel to the line of the ends.
-      if (std::fabs(L[L1].End.X - L[L0].End.X) <= 1e-6) {
-        L[L0].End.X = middle.X;
-        L[L1].End.X = middle.X;
-      } else {
-        const TFPoint direction = SubtractPoint(L[L1].End, L[L0].End);
-        const TFPoint other = SumFPoints(middle, direction);
-        L[L0].End = FootOnLine(L[L0].End, middle, other);
-        L[L1].End = FootOnLine(L[L1].End, middle, other);
-      }
+  // The middle point holds the text's attachment point (1 top left .. 9 bottom right; 5 its middle).
+  const TFPoint at = D->GetMiddlePoint();
+  const int attachment = D->GetAttachmentPoint();
+  if (attachment < 1 || attachment > 9 || attachment == 5 || APiece.Empty) return at;
+  const int column = (attachment - 1) % 3, row = (attachment - 1) / 3;
+  const TFPoint along = AtAngle(ARotation), up = Perp(along);
+  return Add(at, Add(Mul(along, (1 - column) * APiece.Width / 2), Mul(up, (row - 1) * APiece.Height / 2)));
+}
+
+double TGenerator::ReadingAngle(double ADegrees)
+{
+  double a = std::fmod(ADegrees, 360.0);
+  if (a < 0) a += 360;
+  if (a > 90 + 1e-9 && a <= 270 + 1e-9) a -= 180;
+  if (a < 0) a += 360;
+  return a;
+}
+
+double TGenerator::TextAngle(double ADegrees, bool AHorizontal) const
+{
+  if (std::fabs(D->GetTextRotation()) > 1e-9 && std::isfinite(D->GetTextRotation())) return D->GetTextRotation();
+  return AHorizontal ? 0 : ReadingAngle(ADegrees);
+}
+
+double TGenerator::HalfAlong(const TTextPiece& APiece, double ARotation, const TFPoint& U) const
+{
+  if (APiece.Empty) return 0;
+  const TFPoint along = AtAngle(ARotation), across = Perp(along);
+  return std::fabs(Dot(U, along)) * APiece.Width / 2 + std::fabs(Dot(U, across)) * APiece.Height / 2 + Gap;
+}
+
+void TGenerator::AddBrokenLine(const TFPoint& P, const TFPoint& Q, bool ABreak, const TFPoint& AMiddle, double AHalf,
+                               bool AVisibleFirst, bool AVisibleSecond)
+{
+  const double length = Len(Sub(Q, P));
+  const TFPoint u = Unit(Sub(Q, P), V2(1, 0));
+  const double t = Dot(Sub(AMiddle, P), u);
+  const double lo = t - AHalf, hi = t + AHalf;
+  if (ABreak && hi > 0 && lo < length) {
+    // The pieces of the line outside the text's frame.
+    if (lo > 0) AddLine(P, Add(P, Mul(u, lo)), false, AVisibleFirst);
+    if (hi < length) AddLine(Add(P, Mul(u, hi)), Q, false, AVisibleSecond);
+    return;
+  }
+  if (AVisibleFirst == AVisibleSecond) {
+    AddLine(P, Q, false, AVisibleFirst);
+    return;
+  }
+  const TFPoint middle = MidPoint(P, Q);
+  AddLine(P, middle, false, AVisibleFirst);
+  AddLine(middle, Q, false, AVisibleSecond);
+}
+
+// Linear (rotated, horizontal, vertical) and aligned dimensions. The dimension line runs through the definition
+// point along the rotation (a rotated dimension) or parallel to the measured points (an aligned one); the extension
+// lines run from the measured points (DIMEXO off them) to the dimension line and DIMEXE beyond it, square to the
+// measured direction or at the oblique angle. The arrows sit at the extension lines, inside when the text and they
+// fit between them, else outside; the text sits in the middle of the dimension line (breaking it, or beside it by
+// DIMTAD), outside beyond the second extension line when it does not fit, or where the user put it.
+bool TGenerator::Linear()
+{
+  const TFPoint p1 = D->GetLinDefPoint1(), p2 = D->GetLinDefPoint2(), defPoint = D->GetDefPoint();
+  if (!Finite(p1) || !Finite(p2) || !Finite(defPoint)) return false;
+  const bool rotated = D->GetDimType() == dmtRotHorVert;
+  const TFPoint u = rotated ? AtAngle(D->GetDimRotation()) : Unit(Sub(p2, p1), V2(1, 0));
+  const double oblique = D->GetObliqueAngle();
+  const TFPoint v = std::fabs(oblique) > 1e-9 && std::isfinite(oblique) && std::fabs(std::fmod(oblique, 180.0)) > 1e-9
+                        ? AtAngle(AngleOf(u) + oblique)
+                        : Perp(u);
+  TFPoint e1, e2;
+  if (!CrossLines(p1, v, defPoint, u, e1) || !CrossLines(p2, v, defPoint, u, e2)) return false;
+
+  // Extension lines: DIMSE1 suppresses the first (at LinDefPoint1), DIMSE2 the second.
+  const auto extension = [this](const TFPoint& AOrigin, const TFPoint& AEnd, bool ASuppressed) {
+    const TFPoint d = Sub(AEnd, AOrigin);
+    const double l = Len(d);
+    if (ASuppressed || l <= Eps * std::max(1.0, Len(AOrigin))) return;
+    const TFPoint w = Mul(d, 1 / l);
+    if (l + Exe - Exo <= Eps) return;
+    AddLine(Add(AOrigin, Mul(w, Exo)), Add(AEnd, Mul(w, Exe)), true);
+  };
+  extension(p1, e1, S->GetDIMSE1());
+  extension(p2, e2, S->GetDIMSE2());
+
+  const double length = Len(Sub(e2, e1));
+  const TFPoint a = Unit(Sub(e2, e1), u);
+  const TTextPiece piece = MeasureText(LinearValue(rotated ? length : Len(Sub(p2, p1))));
+  const double lineAngle = AngleOf(a);
+
+  // The fit: text and arrows inside, text inside only, arrows inside only, neither.
+  const double alongInside = piece.Empty ? 0 : 2 * HalfAlong(piece, TextAngle(lineAngle, Tih), a);
+  const bool textFits = alongInside <= length;
+  // Two heads and a gap at each.
+  const bool arrowsFit = 2 * (Asz + Gap) <= length;
+  // Text beside the line (DIMTAD, text along the line) leaves the line's ends to the arrows.
+  const bool alongLine = std::fabs(std::sin(DegreesToRadians(TextAngle(lineAngle, Tih) - lineAngle))) < 1e-9;
+  const bool bothFit = Tad != 0 && alongLine ? textFits && arrowsFit : textFits && alongInside + 2 * Asz <= length;
+  bool arrowsInside = true, textInside = true;
+  if (!UserText && !bothFit) {
+    if (Tix != 0 || textFits)
+      arrowsInside = alongInside + 2 * Asz <= length || (Tix != 0 && arrowsFit && !textFits);
+    else if (arrowsFit)
+      textInside = false;
+    else
+      arrowsInside = textInside = false;
+    if (Tix != 0) textInside = true;
+  }
+  if (UserText) {
+    const TFPoint m = UserMiddle(piece, TextAngle(lineAngle, Tih));
+    const double t = Dot(Sub(m, e1), a);
+    textInside = t >= 0 && t <= length;
+    // Text inside between the arrows, or the arrows outside; text outside leaves them the whole line.
+    arrowsInside = textInside ? bothFit : arrowsFit;
+  }
+  const bool horizontal = textInside ? Tih : Toh;
+  const double rotation = TextAngle(lineAngle, horizontal);
+  const bool aligned = std::fabs(std::sin(DegreesToRadians(rotation - lineAngle))) < 1e-9;
+  // Text beside the line (DIMTAD) only where it runs along the line; else the text breaks the line.
+  const bool beside = Tad != 0 && aligned;
+  const TFPoint up = Perp(AtAngle(rotation));
+  TFPoint side = up;
+  if (Tad == 2) {
+    // Away from the measured points.
+    const TFPoint out = Sub(e1, p1);
+    if (Len(out) > Eps) side = Dot(out, up) >= 0 ? up : Mul(up, -1);
+  }
+  const double half = HalfAlong(piece, rotation, a);
+  const double lift = Gap + piece.Height / 2;
+
+  TFPoint middle;
+  double lineFrom = 0, lineTo = length;  // the dimension line along a from e1
+  if (UserText) {
+    middle = UserMiddle(piece, rotation);
+  } else if (textInside) {
+    middle = MidPoint(e1, e2);
+    if (beside) middle = Add(middle, Mul(side, lift));
+  } else {
+    // Outside beyond the second extension line, past its arrow (and the line beyond an arrow outside).
+    const double along = length + (arrowsInside ? Asz : 2 * Asz) + half - Gap;
+    middle = Add(e1, Mul(a, along));
+    if (beside) middle = Add(middle, Mul(side, lift));
+  }
+  if (!Finite(middle)) middle = MidPoint(e1, e2);
+  // The dimension line reaches text standing beyond an extension line.
+  const double t = Dot(Sub(middle, e1), a);
+  if (!piece.Empty && (t < 0 || t > length) && (beside || !UserText)) {
+    if (beside) {
+      lineFrom = std::min(lineFrom, t - half + Gap);
+      lineTo = std::max(lineTo, t + half - Gap);
+    } else {
+      lineFrom = std::min(lineFrom, t + half);
+      lineTo = std::max(lineTo, t - half);
     }
   }
-  L[L2].Start = SubtractPoint(L[L0].End, ScalePoint(u, e));
-  L[L3].Start = SubtractPoint(L[L1].End, ScalePoint(u, e));
-}
+  const bool breaks = !piece.Empty && !beside && std::fabs(Dot(Sub(middle, e1), Perp(a))) < piece.Height / 2 + Gap;
 
-void TGenerator::Aligned129OnDefPoint()
-{
-  const TFPoint p1 = D->GetLinDefPoint1(), p2 = D->GetLinDefPoint2(), middle = D->GetMiddlePoint();
-  if (std::fabs(p1.X - p2.X) <= 1e-6) {
-    L[L0].End = {middle.X, p2.Y, L[L0].End.Z};
-    L[L1].End = {middle.X, p1.Y, L[L1].End.Z};
+  const bool sd1 = S->GetDIMSD1(), sd2 = S->GetDIMSD2();
+  const double cut1 = ArrowCut(1), cut2 = ArrowCut(2);
+  if (arrowsInside) {
+    const double from = lineFrom < 0 ? lineFrom : cut1, to = lineTo > length ? lineTo : length - cut2;
+    if (to > from) AddBrokenLine(Add(e1, Mul(a, from)), Add(e1, Mul(a, to)), breaks, middle, half, !sd1, !sd2);
   } else {
-    const TFPoint other = SumFPoints(middle, SubtractPoint(p2, p1));
-    L[L0].End = FootOnLine(p2, middle, other);
-    L[L1].End = FootOnLine(p1, middle, other);
+    // Arrows outside, pointing in: beyond each head's back a line of one arrow size, or on to the text standing
+    // beyond that extension line.
+    const double from = std::min(lineFrom, -cut1 - Asz), to = std::max(lineTo, length + cut2 + Asz);
+    AddBrokenLine(Add(e1, Mul(a, from)), Sub(e1, Mul(a, cut1)), breaks, middle, half, !sd1, !sd1);
+    AddBrokenLine(Add(e1, Mul(a, length + cut2)), Add(e1, Mul(a, to)), breaks, middle, half, !sd2, !sd2);
   }
-  PT = SubtractPoint(middle, FPointXY(w / 2, h / 2));
-  PlaceText();
-  const TFRect box = T->GetBox();
-  I1 = FPointXY(box.Left, box.Bottom);
-  I2 = FPointXY(box.Right, box.Bottom);
-  TFRect ends = BadRectSentinel;
-  GrowBox(ends, L[L0].End);
-  GrowBox(ends, L[L1].End);
-  const bool inside = middle.X >= ends.Left && middle.X <= ends.Right && middle.Y >= ends.Bottom && middle.Y <= ends.Top;
-  const double cross = CrossProductXY(SubtractPoint(I2, I1), SubtractPoint(L[L1].Start, L[L0].Start));
-  if (!inside && std::fabs(cross) >= 1e-6) ShiftBesideText();
-  L[L3].Start = L[L1].End;
-  L[L2].Start = L[L0].End;
-  ApplyExtensionRule(L0, L1, L[L1]);
-}
-
-void TGenerator::Rotated0OnDefPoint()
-{
-  const TFPoint p1 = D->GetLinDefPoint1(), defPoint = D->GetDefPoint(), middle = D->GetMiddlePoint();
-  const double side = CrossProductXY(SubtractPoint(D->GetLinDefPoint2(), p1), SubtractPoint(middle, p1));
-  if (Flags == 0 && side != 0) {
-    // The middle point off the measured line: the measured line becomes the line from the definition point through
-    // the middle point, and the dimension's own LinDefPoint2 its point across from LinDefPoint1. (The foot also for a
-    // vertical line, where it is (X of the definition point, Y of LinDefPoint1).)
-    D->SetLinDefPoint2(FootOnLine(p1, defPoint, middle));
-    const TFPoint p2 = D->GetLinDefPoint2();
-    PT = middle;
-    T->SetText(MeasurementText(VectorLength(SubtractPoint(defPoint, p2))));
-    PlaceText();
-    PT = SubtractPoint(PT, FPointXY(w / 2, h / 2));
-    PlaceText();
-    L[L0].End = L[L0].Start;
-    L[L1] = {p1, p2};
-    ApplyExtensionRule(L1, L1, L[L1]);
-    L[L2] = {p2, defPoint};
-    L[L3] = {defPoint, p2};
-    return;
-  }
-  L[L1].End = L[L1].Start;
-  L[L0].End = L[L0].Start;
-  L[L3].Start = L[L1].End;
-  L[L2].Start = L[L0].End;
-}
-
-void TGenerator::PlaceTextOnLine()
-{
-  PT = Flags < 128 ? MidPoint(L[L2].Start, L[L3].Start) : D->GetMiddlePoint();
-  PT.X -= w / 2;
-  PT.Y -= h / 2;
-  if (Flags >= 128) PT.Y += (1 + 0.4 * (T->GetWinFont() ? 0 : 1)) * g;
-  ThetaD = DirectionDegrees(L[L3].Start, L[L2].Start);
-  PlaceText();
-}
-
-void TGenerator::FindCrossings()
-{
-  const TFPoint p = L[L2].Start, q = L[L3].Start;
-  const TFPoint d1 = SubtractPoint(q, p);
-  struct TEdge {
-    TFPoint From, To;
-    int Code;
-  };
-  const TEdge edges[] = {{A, B, 1}, {B, C, 10}, {C, Dq, 100}, {Dq, A, 1000}};
-  n = 0;
-  c = 0;
-  // D-A is only tried when fewer than two crossings were found: the search stops after two.
-  for (int i = 0; i < 4 && n < 2; ++i) {
-    const TEdge& edge = edges[i];
-    const TFPoint d2 = SubtractPoint(edge.To, edge.From);
-    const double cross = CrossProductXY(d1, d2);
-    if (!(std::fabs(cross) > 1e-6)) continue;
-    const TFPoint r = SubtractPoint(edge.From, p);
-    const double t = CrossProductXY(r, d2) / cross;
-    const double s = CrossProductXY(r, d1) / cross;
-    if (t < -1e-6 || t > 1.000001 || s < -1e-6 || s > 1.000001) continue;
-    const TFPoint crossing = FPointXY(p.X + t * d1.X, p.Y + t * d1.Y);
-    (n == 0 ? I1 : I2) = crossing;
-    ++n;
-    c += edge.Code;
-  }
-  if (n < 2) {
-    I1 = L[L3].Start;
-    I2 = L[L2].Start;
-    W = w;
-    return;
-  }
-  W = VectorLength(SubtractPoint(I1, I2));
-  const double dx = L[L3].Start.X - L[L2].Start.X;
-  if (dx <= 0 || c == 1010) {
-    if (Flags == 0 && L[L2].Start.X < L[L3].Start.X && I2.X < I1.X) std::swap(I1, I2);
-  } else {
-    std::swap(I1, I2);
-  }
-}
-
-int TGenerator::FitMode() const
-{
-  if (Flags == 129) {
-    const double d1 = VectorLength(SubtractPoint(L[L2].Start, I1));
-    const double d2 = VectorLength(SubtractPoint(L[L3].Start, I2));
-    TFRect quad = BadRectSentinel;
-    for (const TFPoint& p : {A, B, C, Dq}) GrowBox(quad, p);
-    const auto inQuad = [&quad](const TFPoint& P) {
-      return P.X >= quad.Left && P.X <= quad.Right && P.Y >= quad.Bottom && P.Y <= quad.Top;
-    };
-    if (inQuad(I1) && inQuad(I2) && n >= 2) return d1 <= a || d2 <= a ? 3 : 1;
-    if (n > 1) return 4;
-    // Text placed by the user between the extension lines, off the dimension line: text and arrows inside, and the
-    // line unbroken (mode 4 here would draw the arrows outside and no line between them).
-    const double x = D->GetMiddlePoint().X;
-    const double lo = std::min(L[L2].Start.X, L[L3].Start.X), hi = std::max(L[L2].Start.X, L[L3].Start.X);
-    if (x > lo && x < hi) return 1;
-    return Ell <= 3 * a ? 4 : 2;
-  }
-  int mode = DimFitMode(Ell, a, g, W, DirectionDegrees(L[L0].End, L[L1].End));
-  if (Flags == 128 && mode == 1) {
-    const double lo = std::min(L[L2].Start.X, L[L3].Start.X), hi = std::max(L[L2].Start.X, L[L3].Start.X);
-    if (!(PT.X > lo && PT.X < hi)) mode = 2;
-  }
-  return mode;
-}
-
-void TGenerator::FinishLines()
-{
-  for (int i = L0; i <= L3; ++i) {
-    TkvDXFLine* line = Lines[i].get();
-    line->SetPoint(L[i].Start);
-    line->SetPoint1(L[i].End);
-    Doc->Loads(line);
-    if (Block->AddEntity(line) >= 0) Lines[i].release();
-  }
-  if (Flags == 128) T->SetText(MeasurementText(VectorLength(SubtractPoint(L[L2].Start, L[L3].Start))));
-  PlaceText();
-  if (Block->AddEntity(T.get()) >= 0) T.release();
+  AddArrow(e1, arrowsInside ? AngleOf(Mul(a, -1)) : AngleOf(a), 1, !sd1);
+  AddArrow(e2, arrowsInside ? lineAngle : AngleOf(Mul(a, -1)), 2, !sd2);
+  AddText(piece, middle, rotation);
+  AddDefinitionPoint(p1);
+  AddDefinitionPoint(p2);
+  AddDefinitionPoint(defPoint);
+  return true;
 }
 
 }  // namespace dimblocks

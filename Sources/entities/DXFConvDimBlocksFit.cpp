@@ -1,333 +1,316 @@
-// The generated blocks of dimensions: what the fit of text and arrows decides. The line properties and the shaping of
-// the dimension line halves per fit mode, the text placed outside with a leader line, the text lifted off the line
-// (DIMTAD), the arrows and end strokes, and the extension rule.
+// The generated blocks of radius, diameter, angular (two lines and three points) and ordinate dimensions.
 #include <algorithm>
 #include <cmath>
 
-#include "document/kvLines.h"
-#include "entities/DXFConvArrows.h"
 #include "entities/DXFConvDimBlocks.h"
 #include "entities/DXFConvDimBlocksImpl.h"
 #include "foundation/kvFunctionGeometry.h"
-#include "foundation/kvFunctionText.h"
-#include "text/DXFConvText.h"
 
 namespace dimblocks {
 
 namespace {
 
-constexpr double Pi = 3.14159265358979323846;
-constexpr double Deg15 = Pi / 12;
-
-
-double Distance(const TFPoint& P, const TFPoint& Q) { return VectorLength(SubtractPoint(P, Q)); }
-
-bool IsDistinct(const TSegment& S) { return Distance(S.Start, S.End) > 1e-9; }
-
-TFPoint UnitDirection(const TSegment& S)
+// The counter-clockwise sweep from AFrom to ATo degrees, [0, 360).
+double Sweep(double AFrom, double ATo)
 {
-  const double angle = DirectionAngle(SubtractPoint(S.End, S.Start));
-  return FPointXY(std::cos(angle), std::sin(angle));
-}
-
-// The angle of a direction against the X axis, 0 .. pi/2, as the leader's rules measure it.
-double SlopeAngle(const TFPoint& ADelta)
-{
-  if (std::fabs(ADelta.X) >= 1e-6) return std::atan(std::fabs(ADelta.Y / ADelta.X));
-  const double length = VectorLength(ADelta);
-  if (length <= 1e-6) return 0;
-  return SafeArcSin(std::fabs(ADelta.Y) / length);
-}
-
-// Whether P lies on or above the line of S as the drawing is viewed (tolerance 1e-6); for a vertical line, "above"
-// is its left side, where text reading upwards stands above it.
-bool IsOnOrAbove(const TSegment& S, const TFPoint& P)
-{
-  const double dx = S.End.X - S.Start.X, dy = S.End.Y - S.Start.Y;
-  TFPoint normal = FPointXY(-1, 0);
-  if (std::fabs(dx) > 1e-6) {
-    const double length = std::hypot(dx, dy);
-    normal = FPointXY(-dy / length, dx / length);
-    if (normal.Y < 0) normal = NegatePoint(normal);
-  }
-  return DotProduct(SubtractPoint(P, S.Start), normal) >= -1e-6;
+  double s = std::fmod(ATo - AFrom, 360.0);
+  if (s < 0) s += 360;
+  return s;
 }
 
 }  // namespace
 
-void TGenerator::ApplyLineProperties()
+// Text beside a leader: the leader from the arrow tip along the radius (towards the text's side), a landing line
+// at the text's height from where the leader meets it to a gap before the text when the text stands horizontal,
+// and the text.
+void TGenerator::LeaderText(const TFPoint& ATip, const TFPoint& ACentre, const TTextPiece& APiece,
+                            const TFPoint& AMiddle)
 {
-  Lines[L2]->SetVisibility(!D->GetDIMSD1());
-  Lines[L3]->SetVisibility(!D->GetDIMSD2());
-  // DIMSE1 hides the extension line at LinDefPoint2 (L0), DIMSE2 the one at LinDefPoint1.
-  Lines[L0]->SetVisibility(!D->GetDIMSE1());
-  Lines[L1]->SetVisibility(!D->GetDIMSE2());
-  for (const int i : {L2, L3}) {
-    Lines[i]->SetColorCAD(D->GetDIMCLRD());
-    Lines[i]->SetLineWeight(D->GetDIMLWD());
+  const TFPoint radial = Unit(Sub(ATip, ACentre), Unit(Sub(AMiddle, ATip), V2(1, 0)));
+  const TFPoint u = Dot(Sub(AMiddle, ATip), radial) >= 0 ? radial : Mul(radial, -1);
+  const bool outside = Len(Sub(AMiddle, ACentre)) > Len(Sub(ATip, ACentre));
+  const double rotation = TextAngle(AngleOf(u), outside ? Toh : Tih);
+  if (std::fabs(std::sin(DegreesToRadians(rotation))) < 1e-9 && std::fabs(u.Y) > 1e-9) {
+    const double s = AMiddle.X >= ATip.X ? 1 : -1;
+    const TFPoint landingEnd = V2(AMiddle.X - s * (APiece.Width / 2 + Gap), AMiddle.Y);
+    TFPoint knee = Add(ATip, Mul(u, (AMiddle.Y - ATip.Y) / u.Y));
+    if ((landingEnd.X - knee.X) * s < 0) knee = landingEnd;
+    AddLine(Add(ATip, Mul(u, ArrowCut(1))), knee, false);
+    AddLine(knee, landingEnd, false);
+    AddText(APiece, AMiddle, rotation);
+    AddArrow(ATip, AngleOf(Mul(u, -1)), 1);
+    return;
   }
-  for (const int i : {L0, L1}) {
-    Lines[i]->SetColorCAD(D->GetDIMCLRE());
-    Lines[i]->SetLineWeight(D->GetDIMLWE());
+  const double reach = Dot(Sub(AMiddle, ATip), u) - HalfAlong(APiece, rotation, u);
+  if (reach > ArrowCut(1)) AddLine(Add(ATip, Mul(u, ArrowCut(1))), Add(ATip, Mul(u, reach)), false);
+  AddText(APiece, AMiddle, rotation);
+  AddArrow(ATip, AngleOf(Mul(u, -1)), 1);
+}
+
+// Radius (centre: the definition point, the arc point: RadDefPoint) and diameter (the two ends of the diameter:
+// RadDefPoint and the definition point). Text outside the circle stands beside a leader to the arc point; inside,
+// the line runs from the text (the centre for a diameter's other end) to the arc point.
+bool TGenerator::Radial(bool ADiameter)
+{
+  const TFPoint chord = D->GetRadDefPoint(), defPoint = D->GetDefPoint();
+  if (!Finite(chord) || !Finite(defPoint)) return false;
+  const TFPoint centre = ADiameter ? MidPoint(chord, defPoint) : defPoint;
+  const double radius = Len(Sub(chord, centre));
+  const TFPoint d = Unit(Sub(chord, centre), V2(1, 0));
+  const UnicodeString value = LinearValue(ADiameter ? 2 * radius : radius);
+  const TTextPiece piece = MeasureText((ADiameter ? u"%%c" : u"R") + value);
+  TFPoint middle = UserMiddle(piece, TextAngle(AngleOf(d), Toh));
+  if (!UserText || !Finite(middle)) {
+    // Beyond the arc point, past a leader of two arrow sizes.
+    const TFPoint knee = Add(chord, Mul(d, 2 * Asz));
+    const double s = d.X >= 0 ? 1 : -1;
+    middle = Toh ? V2(knee.X + s * (Asz + Gap + piece.Width / 2), knee.Y)
+                 : Add(knee, Mul(d, Gap + piece.Width / 2));
   }
-}
-
-void TGenerator::ApplyFitMode(int AMode)
-{
-  ApplyLineProperties();
-  switch (AMode) {
-    case 1:
-      if (n < 2) {
-        // The text does not cross the dimension line (placed off it by the user): the line is drawn unbroken. (Ending
-        // both halves at their starts would leave the dimension without a line.)
-        L[L2].End = L[L3].Start;
-        L[L3].End = L[L3].Start;
-        break;
-      }
-      // The crossing nearer to L2's start ends L2 (I2 on a tie), the other ends L3: the text breaks the line.
-      if (Distance(I1, L[L2].Start) < Distance(I2, L[L2].Start)) {
-        L[L2].End = I1;
-        L[L3].End = I2;
-      } else {
-        L[L2].End = I2;
-        L[L3].End = I1;
-      }
-      break;
-    case 2:
-      PlaceTextOutside(true);
-      L[L2].End = L[L3].Start;
-      L[L3].End = L[L2].Start;
-      break;
-    default:
-      ArrowsOutside = true;
-      std::swap(L[L2].Start, L[L3].Start);
-      L[L2].End = L[L2].Start;
-      L[L3].End = L[L3].Start;
-      if (AMode == 4 && Ell - (2 * g + W) < g && Flags != 129) PlaceTextOutside(false);
-      break;
-  }
-}
-
-TkvDXFLine* TGenerator::NewLeaderLine(const TFPoint& AStart)
-{
-  auto* line = new TkvDXFLine();
-  line->SetColorCAD(ColorCADByBlock);
-  line->SetPoint(AStart);
-  Doc->DoCreate(line);
-  return line;
-}
-
-void TGenerator::AddLeaderLine(TObjectPtr<TkvDXFLine>& ALine, bool AVisible)
-{
-  Doc->Loads(ALine.get());
-  ALine->SetVisibility(AVisible);
-  if (Block->AddEntity(ALine.get()) >= 0) ALine.release();
-}
-
-void TGenerator::PlaceTextOutside(bool AShort)
-{
-  ThetaD = 0;
-  const TFPoint middle = D->GetMiddlePoint();
-  const TFPoint reference = Flags < 128 ? D->GetDefPoint() : middle;
-  const bool atL2 = Distance(L[L2].Start, reference) <= Distance(L[L3].Start, reference);
-  const TFPoint F = atL2 ? L[L2].Start : L[L3].Start;
-  const TFPoint E = atL2 ? L[L3].Start : L[L2].Start;
-  const bool visible = Lines[atL2 ? L2 : L3]->GetVisibility();
-  TObjectPtr<TkvDXFLine> leader(NewLeaderLine(F));
-  TFPoint leaderEnd{};
-  const double alpha = SlopeAngle(SubtractPoint(E, F));
-  const double s = F.X <= E.X ? -1 : 1;  // away from E
-
-  if (Flags == 129) {
-    const double side = F.X <= middle.X ? -1 : 1;
-    TObjectPtr<TkvDXFLine> landing(NewLeaderLine({F.X + (w / 2 + g) * side, F.Y, F.Z}));
-    TFPoint landingStart = landing->GetPoint();
-    TFPoint landingEnd = FPointXY(0, landingStart.Y);
-    if (alpha >= Deg15) {
-      // The landing line ends on the line E-F at its own height; the leader runs there.
-      const double dy = E.Y - F.Y;
-      landingEnd.X = std::fabs(dy) > 1e-12 ? F.X + (E.X - F.X) * (landingStart.Y - F.Y) / dy : F.X;
-      leaderEnd = landingEnd;
-      landingStart.X = landingEnd.X - side * a;
-      PT = landingStart;
-      if (landingStart.X <= landingEnd.X)
-        PT.X -= g + w;
-      else
-        PT.X += g;
-    } else {
-      leaderEnd = middle;
-      if (Distance(leaderEnd, F) > a + g) leaderEnd.X += F.X <= E.X ? w / 2 : -w / 2;
-      const double rise = std::sin(alpha) * ((AShort ? 1 : 0) * a + a);
-      leaderEnd.Y += F.Y <= E.Y ? rise : -rise;
-      landingStart = F;
-      landingEnd = F;
-      PT = leaderEnd;
-      PT.X = leaderEnd.X <= F.X ? leaderEnd.X - side * g - w / 2 : leaderEnd.X - side * a;
+  const bool outside = Len(Sub(middle, centre)) > radius;
+  const bool horizontal = std::fabs(std::sin(DegreesToRadians(TextAngle(AngleOf(d), outside ? Toh : Tih)))) < 1e-9;
+  // Horizontal text inside draws a leader to it too, unless it runs along the line.
+  const bool acrossLine = horizontal && std::fabs(d.Y) > 1e-9;
+  if (outside || acrossLine || radius <= Eps) {
+    LeaderText(chord, centre, piece, middle);
+    // A centre mark of DIMCEN where the line stays outside the circle.
+    double scale = S->GetScale();
+    if (!(scale > 0)) scale = 1;
+    const double mark = std::fabs(S->GetSizeCenterMark()) * scale;
+    if (outside && mark > 0 && std::isfinite(mark)) {
+      AddLine(Sub(centre, V2(mark, 0)), Add(centre, V2(mark, 0)), false);
+      AddLine(Sub(centre, V2(0, mark)), Add(centre, V2(0, mark)), false);
     }
-    landing->SetPoint(landingStart);
-    landing->SetPoint1(landingEnd);
-    HasLanding = IsDistinct({landingStart, landingEnd});
-    AddLeaderLine(landing, visible);
   } else {
-    const double q = AShort ? 1 : 2;
-    leaderEnd = FPointXY(F.X + std::cos(alpha) * s * a * q, F.Y + (F.Y <= E.Y ? -1 : 1) * std::sin(alpha) * a * q);
-    if (alpha <= Deg15) {
-      PT = leaderEnd;
-      PT.X = leaderEnd.X + s * g;
+    const double rotation = TextAngle(AngleOf(d), Tih);
+    const bool beside = Tad != 0 && std::fabs(std::sin(DegreesToRadians(rotation - AngleOf(d)))) < 1e-9;
+    const TFPoint start = ADiameter ? defPoint : centre;
+    const TFPoint end = Sub(chord, Mul(d, ArrowCut(1)));
+    const double half = HalfAlong(piece, rotation, d);
+    if (ADiameter) {
+      const TFPoint from = Add(defPoint, Mul(d, ArrowCut(2)));
+      AddBrokenLine(from, end, !beside && !piece.Empty, middle, half, true, true);
     } else {
-      TObjectPtr<TkvDXFLine> landing(NewLeaderLine(leaderEnd));
-      landing->SetPoint1(FPointXY(leaderEnd.X + s * a, leaderEnd.Y));
-      PT = FPointXY(landing->GetPoint1().X + s * g, leaderEnd.Y);
-      HasLanding = true;
-      AddLeaderLine(landing, visible);
+      // From the text to the arc point: the text's near side, or its middle when it stands beside the line.
+      const double t = Dot(Sub(middle, start), d);
+      const TFPoint from = Add(start, Mul(d, beside ? t : t + half));
+      if (Len(Sub(end, start)) > Dot(Sub(from, start), d)) AddLine(from, end, false);
     }
-    // The text stands beyond the leader's end, on the side away from the dimension line: to the left of the end it
-    // ends there (g before the end) instead of starting there over its own leader.
-    if (PT.X < leaderEnd.X) PT.X -= w;
+    AddText(piece, middle, rotation);
+    AddArrow(chord, AngleOf(d), 1);
+    if (ADiameter) AddArrow(defPoint, AngleOf(Mul(d, -1)), 2);
   }
-  leader->SetPoint1(leaderEnd);
-  HasLeader = true;
-  Leader = {F, leaderEnd};
-  AddLeaderLine(leader, visible);
-  PT.Y -= h / 2;
-  PlaceText();
+  AddDefinitionPoint(chord);
+  AddDefinitionPoint(defPoint);
+  return true;
 }
 
-void TGenerator::ApplyTextAbove(int AMode)
+// The arc of an angular dimension with its text: the text in the middle of the arc, breaking it (or beside it by
+// DIMTAD when it runs along the arc), or where the user put it; the arc's ends covered by closed arrows are cut.
+void TGenerator::ArcWithText(const TFPoint& ACentre, double ARadius, double AStart, double AEnd,
+                             const TTextPiece& APiece)
 {
-  if (AMode == 1 || AMode == 3)
-    TextAboveOnLine(AMode);
-  else if (HasLeader)
-    TextAboveLeader();
-}
-
-void TGenerator::TextAboveOnLine(int AMode)
-{
-  // The lift direction: along an extension line (from the measured point out), else across the dimension line.
-  TFPoint beta;
-  if (IsDistinct(L[L0])) {
-    beta = UnitDirection(L[L0]);
-  } else if (IsDistinct(L[L1])) {
-    beta = UnitDirection(L[L1]);
+  const double sweep = Sweep(AStart, AEnd);
+  const double mid = AStart + sweep / 2;
+  const TFPoint radial = AtAngle(mid);
+  const TFPoint tangent = Perp(radial);
+  const double rotation = TextAngle(AngleOf(tangent), Tih);
+  const bool beside = Tad != 0 && std::fabs(std::sin(DegreesToRadians(rotation - AngleOf(tangent)))) < 1e-9;
+  TFPoint middle;
+  if (UserText && Finite(D->GetMiddlePoint())) {
+    middle = UserMiddle(APiece, rotation);
   } else {
-    const TFPoint along = UnitDirection(L[L2]);
-    beta = FPointXY(along.Y, -along.X);
+    middle = Add(ACentre, Mul(radial, ARadius));
+    // Above the arc as the text reads: towards the centre or away from it.
+    if (beside) middle = Add(middle, Mul(Perp(AtAngle(rotation)), Gap + APiece.Height / 2));
   }
-  const TSegment reference = IsDistinct(L[L2]) ? L[L2] : IsDistinct(L[L3]) ? L[L3] : TSegment{L[L0].End, L[L1].End};
-  double side = 1;
-  if (D->GetTextPosVert() == pvAbove) {
-    double length = Distance(reference.Start, reference.End);
-    if (!(length > 1e-6)) length = 1024;
-    side = IsOnOrAbove(reference, SumFPoints(reference.Start, ScalePoint(beta, length))) ? 1 : -1;
+  const double arrowLength = ARadius * DegreesToRadians(sweep);
+  const bool arrowsInside = arrowLength >= 2 * Asz;
+  const double cut1 = arrowsInside ? RadiansToDegrees(ArrowCut(1) / ARadius) : 0;
+  const double cut2 = arrowsInside ? RadiansToDegrees(ArrowCut(2) / ARadius) : 0;
+  const double from = AStart + cut1, to = AEnd - cut2;
+  // The text breaks the arc where it stands on it.
+  const double onArc = std::fabs(Len(Sub(middle, ACentre)) - ARadius);
+  const double textAt = AngleOf(Sub(middle, ACentre));
+  const double half = RadiansToDegrees(HalfAlong(APiece, rotation, Perp(Unit(Sub(middle, ACentre), radial))) / ARadius);
+  const bool breaks = !APiece.Empty && !beside && onArc < APiece.Height / 2 + Gap && Sweep(from, textAt) < Sweep(from, to);
+  if (breaks && half * 2 < 360) {
+    const double a = Sweep(from, textAt);
+    if (a - half > 0) AddArc(ACentre, ARadius, from, from + a - half);
+    if (a + half < Sweep(from, to)) AddArc(ACentre, ARadius, from + a + half, to);
+  } else if (Sweep(from, to) > 0 && sweep > 0) {
+    AddArc(ACentre, ARadius, from, to);
   }
-  PlaceText();
-  const double lift = LargestCornerDistance(reference.Start, reference.End);
-  PT = SumFPoints(PT, ScalePoint(beta, side * lift));
-  PlaceText();
-  if (AMode == 1) {
-    L[L2].End = L[L3].Start;
-    L[L3].End = L[L3].Start;
-  }
+  // The arrows: at the ends of the arc, pointing away from its inside (towards it when outside), along the chord
+  // from the head's back on the arc to its tip.
+  const TFPoint tip1 = Add(ACentre, Mul(AtAngle(AStart), ARadius)), tip2 = Add(ACentre, Mul(AtAngle(AEnd), ARadius));
+  const double bend = RadiansToDegrees(std::min(1.0, Asz / (2 * ARadius)));
+  const double turn = arrowsInside ? bend : -bend;
+  const TFPoint clockwise1 = Mul(Perp(AtAngle(AStart + turn)), -1), counter2 = Perp(AtAngle(AEnd - turn));
+  AddArrow(tip1, AngleOf(arrowsInside ? clockwise1 : Mul(clockwise1, -1)), 1);
+  AddArrow(tip2, AngleOf(arrowsInside ? counter2 : Mul(counter2, -1)), 2);
+  AddText(APiece, middle, rotation);
 }
 
-void TGenerator::TextAboveLeader()
+namespace {
+
+// An extension line of an angular dimension along the ray from ACentre in direction U (unit), from the measured
+// segment's nearer end (APoint, and a second point AOther on it, or none) to the arc at ARadius: nothing where the
+// arc meets the segment itself.
+struct TRayExtension {
+  bool Draw = false;
+  TFPoint From{}, To{};
+};
+
+TRayExtension RayExtension(const TFPoint& ACentre, const TFPoint& U, double ARadius, const TFPoint& APoint,
+                           const TFPoint* AOther, double AExo, double AExe)
 {
-  double side = 1;
-  if (D->GetTextPosVert() == pvOutSide) {
-    // Away from the measured points: the direction of the extension lines.
-    const TSegment& extension = IsDistinct(L[L0]) ? L[L0] : L[L1];
-    if (extension.End.Y - extension.Start.Y < -1e-9) side = -1;
+  TRayExtension result;
+  double lo = Dot(Sub(APoint, ACentre), U), hi = lo;
+  if (AOther) {
+    const double t = Dot(Sub(*AOther, ACentre), U);
+    lo = std::min(lo, t);
+    hi = std::max(hi, t);
   }
-  PlaceText();
-  double lift = 0;
-  for (const TFPoint& corner : {A, B, C, Dq}) lift = std::max(lift, std::fabs(corner.Y - Leader.End.Y));
-  PT.Y += side * (lift + g);
-  PlaceText();
+  if (ARadius >= lo - Eps && ARadius <= hi + Eps) return result;
+  const double nearest = ARadius > hi ? hi : lo;
+  const double s = ARadius > nearest ? 1 : -1;
+  result.Draw = true;
+  result.From = Add(ACentre, Mul(U, nearest + s * AExo));
+  result.To = Add(ACentre, Mul(U, ARadius + s * AExe));
+  return result;
 }
 
-double TGenerator::LargestCornerDistance(const TFPoint& AFrom, const TFPoint& ATo) const
+}  // namespace
+
+// Angular dimensions. Of two lines (LinDefPoint1 - LinDefPoint2 and the definition point - RadDefPoint; the arc
+// through ArcDefPoint): the angle between the rays from their crossing that holds the arc point. Of three points
+// (the vertex RadDefPoint, the rays through LinDefPoint1 and LinDefPoint2, the arc through the definition point).
+bool TGenerator::Angular(bool AThreePoint)
 {
-  double largest = 0;
-  for (const TFPoint& corner : {A, B, C, Dq})
-    largest = std::max(largest, PointDistanceXY(corner, FootOnLine(corner, AFrom, ATo)));
-  return largest;
-}
-
-void TGenerator::InsertArrows()
-{
-  const TFPoint p1 = D->GetLinDefPoint1();
-  const bool firstAtL3 = Distance(L[L3].Start, p1) <= Distance(L[L2].Start, p1);
-  const TFPoint S0 = firstAtL3 ? L[L3].Start : L[L2].Start;
-  const TFPoint S1 = firstAtL3 ? L[L2].Start : L[L3].Start;
-  const bool visibleAtL2 = !D->GetDIMSD1(), visibleAtL3 = !D->GetDIMSD2();
-  const bool visible0 = firstAtL3 ? visibleAtL3 : visibleAtL2;
-  const bool visible1 = firstAtL3 ? visibleAtL2 : visibleAtL3;
-
-  const TFPoint delta = SubtractPoint(S0, S1);
-  double phi = 0;
-  if (std::fabs(delta.X) >= 1e-6)
-    phi = std::atan(delta.Y / delta.X);
-  else if (VectorLength(delta) > 1e-6)
-    phi = SafeArcSin(delta.Y / VectorLength(delta));
-  if (delta.X < 0 && !ArrowsOutside) phi += Pi;
-  const double angle = RadiansToDegrees(phi);
-
-  const auto insert = [this](TkvDXFBlock* ABlock, const TFPoint& APoint, double AAngle, double AScale, bool AVisible) {
-    TObjectPtr<TkvDXFInsert> arrow(new TkvDXFInsert());
-    Doc->DoCreate(arrow.get());
-    arrow->SetBlock(ABlock);
-    arrow->SetColorCAD(D->GetDIMCLRD());
-    arrow->SetLineWeight(D->GetDIMLWD());
-    arrow->SetPoint(APoint);
-    arrow->SetVisibility(AVisible);
-    arrow->SetAngle(AAngle);
-    arrow->SetScale({AScale, AScale, AScale});
-    Doc->Loads(arrow.get());
-    if (Block->AddEntity(arrow.get()) >= 0) arrow.release();
-  };
-  // The block named after the kind in effect: user blocks given by name are not inserted (kind 19 draws the
-  // generated "_USERARROW"), and a kind outside the name table draws the closed filled head.
-  const auto arrowBlock = [this](int AKind) {
-    const int kind = ArrowBlockName(AKind).empty() ? 0 : AKind;
-    return ArrowBlock(Doc, ArrowBlockName(kind), kind);
-  };
-  TkvDXFDimensionProperties* set = D->GetDimensionProperties();
-  insert(arrowBlock(set->GetArrow1Kind()), S0, angle, a, visible0);
-  insert(arrowBlock(set->GetArrow2Kind()), S1, angle + 180, a, visible1);
-  if (Flags < 128) {
-    TkvDXFBlock* stroke = ClosedFilledLineBlock(Doc);
-    insert(stroke, S0, angle + 180, e, visible0);
-    insert(stroke, S1, angle + 180, e, visible1);
+  TFPoint centre, arcPoint;
+  TFPoint ray1, ray2;  // unit directions
+  TFPoint first1, first2, second1, second2;
+  if (AThreePoint) {
+    centre = D->GetRadDefPoint();
+    arcPoint = D->GetDefPoint();
+    first1 = D->GetLinDefPoint1();
+    second1 = D->GetLinDefPoint2();
+    if (!Finite(centre) || !Finite(arcPoint) || !Finite(first1) || !Finite(second1)) return false;
+    ray1 = Unit(Sub(first1, centre), V2(0, 0));
+    ray2 = Unit(Sub(second1, centre), V2(0, 0));
+    if (Len(ray1) == 0 || Len(ray2) == 0) return false;
+  } else {
+    first1 = D->GetLinDefPoint1();
+    first2 = D->GetLinDefPoint2();
+    second1 = D->GetDefPoint();
+    second2 = D->GetRadDefPoint();
+    arcPoint = D->GetArcDefPoint();
+    if (!Finite(first1) || !Finite(first2) || !Finite(second1) || !Finite(second2) || !Finite(arcPoint)) return false;
+    const TFPoint d1 = Sub(first2, first1), d2 = Sub(second2, second1);
+    if (!CrossLines(first1, d1, second1, d2, centre)) return false;
+    // The rays from the crossing: the pair of directions that bounds the quarter holding the arc point.
+    const double a = AngleOf(Sub(arcPoint, centre));
+    const double b1 = AngleOf(d1), b2 = AngleOf(d2);
+    double candidates[4] = {b1, std::fmod(b1 + 180, 360.0), b2, std::fmod(b2 + 180, 360.0)};
+    double start = 0, best = 361;
+    for (double c : candidates)
+      if (Sweep(c, a) < best) best = Sweep(c, a), start = c;
+    double end = start, least = 361;
+    for (double c : candidates)
+      if (Sweep(a, c) < least && Sweep(start, c) > 1e-9) least = Sweep(a, c), end = c;
+    ray1 = AtAngle(start);
+    ray2 = AtAngle(end);
   }
-}
+  const double radius = Len(Sub(arcPoint, centre));
+  if (!(radius > Eps) || !std::isfinite(radius)) return false;
+  double start = AngleOf(ray1), end = AngleOf(ray2);
+  // The arc from the first ray to the second counter-clockwise, or the other way, whichever holds the arc point.
+  if (Sweep(start, AngleOf(Sub(arcPoint, centre))) > Sweep(start, end)) std::swap(start, end);
+  ray1 = AtAngle(start);
+  ray2 = AtAngle(end);
+  const double sweep = Sweep(start, end);
 
-void TGenerator::ApplyExtensionRule(int AFirst, int ALast, const TSegment& AReference)
-{
-  const double d = Distance(AReference.Start, AReference.End);
-  double sine = 1.0;
-  if (d > 1e-6) sine = std::clamp((AReference.End.Y - AReference.Start.Y) / d, -1.0, 1.0);
-  const double cosine = std::sqrt(std::max(0.0, 1 - sine * sine));
-  for (int i = AFirst; i <= ALast; ++i) {
-    TSegment& line = L[i];
-    line.Start.Y += sine * o;
-    line.End.Y += sine * e;
-    const double toward = line.Start.X <= line.End.X ? 1 : -1;
-    line.Start.X += toward * cosine * o;
-    line.End.X += toward * cosine * e;
+  const bool firstIsStart = AThreePoint ? std::fabs(Sweep(AngleOf(Sub(first1, centre)), start)) < 1e-6 : true;
+  if (AThreePoint) {
+    const TFPoint& p1 = firstIsStart ? first1 : second1;
+    const TFPoint& p2 = firstIsStart ? second1 : first1;
+    const TRayExtension x1 = RayExtension(centre, ray1, radius, p1, nullptr, Exo, Exe);
+    const TRayExtension x2 = RayExtension(centre, ray2, radius, p2, nullptr, Exo, Exe);
+    if (x1.Draw && !S->GetDIMSE1()) AddLine(x1.From, x1.To, true);
+    if (x2.Draw && !S->GetDIMSE2()) AddLine(x2.From, x2.To, true);
+  } else {
+    // Each ray lies on one of the two lines: its extension line starts at that line's nearer end.
+    const auto onLine = [&](const TFPoint& U, const TFPoint& A, const TFPoint& B) {
+      return std::fabs(CrossProductXY(U, Unit(Sub(B, A), V2(0, 0)))) < 1e-6;
+    };
+    for (int i = 0; i < 2; ++i) {
+      const TFPoint& u = i == 0 ? ray1 : ray2;
+      const bool first = onLine(u, first1, first2) && !(i == 1 && onLine(ray1, first1, first2) && onLine(u, second1, second2));
+      const TFPoint& a = first ? first1 : second1;
+      const TFPoint& b = first ? first2 : second2;
+      const TRayExtension x = RayExtension(centre, u, radius, a, &b, Exo, Exe);
+      if (x.Draw && !(i == 0 ? S->GetDIMSE1() : S->GetDIMSE2())) AddLine(x.From, x.To, true);
+    }
   }
+  const TTextPiece piece = MeasureText(DimMeasurementText(sweep, 0) + u"%%d");
+  ArcWithText(centre, radius, start, end, piece);
+  if (AThreePoint) {
+    AddDefinitionPoint(centre);
+    AddDefinitionPoint(first1);
+    AddDefinitionPoint(second1);
+    AddDefinitionPoint(arcPoint);
+  } else {
+    AddDefinitionPoint(arcPoint);
+    AddDefinitionPoint(first1);
+    AddDefinitionPoint(first2);
+    AddDefinitionPoint(second1);
+    AddDefinitionPoint(second2);
+  }
+  return true;
 }
 
-void TGenerator::ShiftBesideText()
+// Ordinate dimensions: the distance in X (flag 64) or Y of the feature point (LinDefPoint1) from the origin (the
+// definition point), on a leader from the feature point to its end (LinDefPoint2), with a jog of two arrow sizes
+// where the end lies off the feature's line; the text stands a gap beyond the leader's end (beside the leader, which
+// then runs under it, by DIMTAD).
+bool TGenerator::Ordinate()
 {
-  // The dimension line moves along the extension lines, away from the measured points, by the text width in X.
-  const TSegment& extension = L[L1];
-  const double length = Distance(extension.Start, extension.End);
-  const double dx = extension.End.X - extension.Start.X, dy = extension.End.Y - extension.Start.Y;
-  if (length <= 1e-6 || std::fabs(dx) <= 0.2) return;
-  const double slope = std::fabs(std::tan(SafeArcSin((extension.Start.Y - extension.End.Y) / length)));
-  const TFPoint shift = FPointXY(dx > 0 ? w : -w, dy > 0 ? slope * w : dy < 0 ? -slope * w : 0);
-  L[L0].End = SumFPoints(L[L0].End, shift);
-  L[L1].End = SumFPoints(L[L1].End, shift);
+  const TFPoint origin = D->GetDefPoint(), feature = D->GetLinDefPoint1(), end = D->GetLinDefPoint2();
+  if (!Finite(origin) || !Finite(feature) || !Finite(end)) return false;
+  const bool xType = (D->GetFlags() & 64) != 0;
+  const TFPoint along = xType ? V2(0, 1) : V2(1, 0), across = Perp(along);
+  const double reach = Dot(Sub(end, feature), along);
+  const double s = reach < 0 ? -1 : 1;
+  const TFPoint dir = Mul(along, s);
+  const TTextPiece piece = MeasureText(LinearValue(std::fabs(xType ? feature.X - origin.X : feature.Y - origin.Y)));
+  const double rotation = TextAngle(AngleOf(along), Tih);
+  const bool beside = Tad != 0 && std::fabs(std::sin(DegreesToRadians(rotation - AngleOf(along)))) < 1e-9;
+  const double half = HalfAlong(piece, rotation, along) - Gap;
+
+  const TFPoint start = Add(feature, Mul(dir, Exo));
+  const double offset = Dot(Sub(end, feature), across);
+  TFPoint lineEnd = end;
+  if (beside && !piece.Empty) lineEnd = Add(end, Mul(dir, Gap + 2 * half));
+  if (std::fabs(offset) <= Eps * std::max(1.0, Len(end))) {
+    AddLine(start, lineEnd, true);
+  } else {
+    const TFPoint jogEnd = Sub(end, Mul(dir, 2 * Asz));
+    const TFPoint knee = Add(feature, Mul(along, Dot(Sub(jogEnd, feature), along) - s * 2 * Asz));
+    AddLine(start, knee, true);
+    AddLine(knee, jogEnd, true);
+    AddLine(jogEnd, lineEnd, true);
+  }
+  TFPoint middle = UserText && Finite(D->GetMiddlePoint()) ? UserMiddle(piece, rotation) : Add(end, Mul(dir, Gap + half));
+  if (!UserText && beside) {
+    TFPoint up = Perp(AtAngle(rotation));
+    middle = Add(middle, Mul(up, Gap + piece.Height / 2));
+  }
+  AddText(piece, middle, rotation);
+  AddDefinitionPoint(feature);
+  AddDefinitionPoint(end);
+  AddDefinitionPoint(origin);
+  return true;
 }
 
 }  // namespace dimblocks

@@ -1,8 +1,10 @@
-// The working state of one generation of a dimension block (DXFConvDimBlocks.h), shared by the two sources of the
-// generator: DXFConvDimBlocks.cpp (gating, name, definition points, measurement text, lines, crossings, fit mode) and
-// DXFConvDimBlocksFit.cpp (what the fit mode decides: line properties, shaping per mode, text outside, text above,
-// arrows and end strokes, the extension rule). Not part of the library's interface.
+// The working state of one generation of a dimension block (DXFConvDimBlocks.h), shared by its two sources:
+// DXFConvDimBlocks.cpp (the values taken from the style, the pieces every kind is made of: lines, arcs, arrows, the
+// text, definition points; and the linear and aligned kinds) and DXFConvDimBlocksFit.cpp (radius, diameter, angular
+// and ordinate dimensions). Not part of the library's interface.
 #pragma once
+
+#include <cmath>
 
 #include "document/DXFConv.h"
 #include "entities/DXFConvDimensions.h"
@@ -10,89 +12,100 @@
 
 namespace dimblocks {
 
-// The lines by role: L0 the extension line at LinDefPoint2, L1 at LinDefPoint1, L2 the dimension line half at L0's
-// end, L3 the half at L1's end. "Start" is a line's Point, "end" its Point1.
-enum TLineRole { L0, L1, L2, L3 };
+// Lengths below this are taken as none.
+inline constexpr double Eps = 1e-9;
 
-struct TSegment {
-  TFPoint Start{};
-  TFPoint End{};
+inline bool Finite(const TFPoint& P) { return std::isfinite(P.X) && std::isfinite(P.Y); }
+
+// A 2D vector helper over TFPoint (Z is 0 throughout the block: the dimension's points are taken in its plane).
+TFPoint V2(double X, double Y);
+TFPoint Add(const TFPoint& A, const TFPoint& B);
+TFPoint Sub(const TFPoint& A, const TFPoint& B);
+TFPoint Mul(const TFPoint& A, double K);
+double Dot(const TFPoint& A, const TFPoint& B);
+double Len(const TFPoint& A);
+// The unit vector of A; AFallback when A is shorter than 1e-12.
+TFPoint Unit(const TFPoint& A, const TFPoint& AFallback);
+// A turned by 90 degrees counter-clockwise.
+TFPoint Perp(const TFPoint& A);
+// The unit vector at ADegrees.
+TFPoint AtAngle(double ADegrees);
+// The direction of A in degrees, [0, 360).
+double AngleOf(const TFPoint& A);
+// The crossing of the line through P with direction U and the line through Q with direction V; false when they are
+// parallel.
+bool CrossLines(const TFPoint& P, const TFPoint& U, const TFPoint& Q, const TFPoint& V, TFPoint& AOut);
+
+// The text of one dimension, measured before it is placed.
+struct TTextPiece {
+  UnicodeString Text;
+  double Width = 0;   // along its own direction
+  double Height = 0;  // across it
+  bool Empty = true;
 };
-
-// The point of the line through A and B nearest to P, Z 0; A (Z 0) when A and B coincide in XY.
-TFPoint FootOnLine(const TFPoint& P, const TFPoint& A, const TFPoint& B);
-// The direction of B - A in degrees, [0, 360).
-double DirectionDegrees(const TFPoint& A, const TFPoint& B);
 
 class TGenerator {
 public:
-  TGenerator(TkvDXFDimension* ADimension, TkvDXFConverter* AConverter);
-  ~TGenerator();
+  TGenerator(TkvDXFDimension* ADimension, TkvDXFConverter* AConverter, TkvDXFBlock* ABlock);
   TGenerator(const TGenerator&) = delete;
   TGenerator& operator=(const TGenerator&) = delete;
 
-  void Run();
+  // Fills the block; false when the dimension's kind or points give nothing to draw (the block then holds the
+  // definition points only).
+  bool Run();
 
 private:
   // --- DXFConvDimBlocks.cpp ---
-  bool PrepareBlock();
-  void AddDefinitionPoints();
-  void CreateText();
-  UnicodeString MeasurementText(double AValue) const;
-  void PlaceText();
-  void BuildLines();
-  void RegularLines();
-  void Aligned129OnDefPoint();
-  void Rotated0OnDefPoint();
-  void PlaceTextOnLine();
-  void FindCrossings();
-  int FitMode() const;
-  void FinishLines();
+  void TakeStyle();
+  // The pieces, each announced, given its colour, line weight and visibility, loaded and added to the block.
+  void AddLine(const TFPoint& P, const TFPoint& Q, bool AExtension, bool AVisible = true);
+  void AddArc(const TFPoint& ACentre, double ARadius, double AStart, double AEnd, bool AVisible = true);
+  // An arrow with its tip at ATip pointing along ADirection (degrees); AWhich 1 or 2 picks the style's arrow.
+  void AddArrow(const TFPoint& ATip, double ADirection, int AWhich, bool AVisible = true);
+  // How much of a line ending at an arrow tip the arrow covers (the arrow size for closed heads, else 0).
+  double ArrowCut(int AWhich) const;
+  void AddDefinitionPoint(const TFPoint& P);
+  // The measurement text of AValue: the text override (its "<>" standing for the measurement), or the value.
+  TTextPiece MeasureText(const UnicodeString& AMeasured);
+  UnicodeString LinearValue(double AValue) const;
+  void AddText(const TTextPiece& APiece, const TFPoint& AMiddle, double ARotation);
+  // Where the user put the text: its middle, from the middle point and the attachment point it stands for.
+  TFPoint UserMiddle(const TTextPiece& APiece, double ARotation) const;
+  // The text's reading rotation along a line at ADegrees: turned by half a turn so that it never reads downwards or
+  // right to left.
+  static double ReadingAngle(double ADegrees);
+  // The rotation of text along a line at ADegrees: the dimension's own text rotation when it has one, horizontal
+  // when AHorizontal, else the reading angle.
+  double TextAngle(double ADegrees, bool AHorizontal) const;
+  // The half length of the text's frame (gap included) along the unit direction U, for text at ARotation.
+  double HalfAlong(const TTextPiece& APiece, double ARotation, const TFPoint& U) const;
+  // A line from P to Q broken around text centred at AMiddle on it (when AText): two pieces.
+  void AddBrokenLine(const TFPoint& P, const TFPoint& Q, bool ABreak, const TFPoint& AMiddle, double AHalf,
+                     bool AVisibleFirst, bool AVisibleSecond);
+
+  bool Linear();
 
   // --- DXFConvDimBlocksFit.cpp ---
-  void ApplyFitMode(int AMode);
-  void ApplyLineProperties();
-  void PlaceTextOutside(bool AShort);
-  void ApplyTextAbove(int AMode);
-  void TextAboveOnLine(int AMode);
-  void TextAboveLeader();
-  void InsertArrows();
-  void ApplyExtensionRule(int AFirst, int ALast, const TSegment& AReference);
-  void ShiftBesideText();
-  TkvDXFLine* NewLeaderLine(const TFPoint& AStart);
-  void AddLeaderLine(TObjectPtr<TkvDXFLine>& ALine, bool AVisible);
-  // The largest distance of the text quad's corners from the line through A and B.
-  double LargestCornerDistance(const TFPoint& A, const TFPoint& B) const;
+  bool Radial(bool ADiameter);
+  bool Angular(bool AThreePoint);
+  bool Ordinate();
+  // Text beside a leader from ATip (an arrow on a radius or diameter): the leader, its landing line and the text.
+  void LeaderText(const TFPoint& ATip, const TFPoint& ACentre, const TTextPiece& APiece, const TFPoint& AMiddle);
+  // The angular text and arc: the arc from AStart to AEnd degrees around ACentre, the text on or beside it.
+  void ArcWithText(const TFPoint& ACentre, double ARadius, double AStart, double AEnd, const TTextPiece& APiece);
 
   TkvDXFDimension* D;
   TkvDXFConverter* Doc;
-  TkvDXFBlock* Block = nullptr;
-  int32_t Flags = 0;
+  TkvDXFBlock* Block;
+  // Where the variables are read: the dimension's override set, or its style.
+  TkvDXFDimensionStyle* S = nullptr;
 
-  // DIMGAP (absolute), DIMASZ, DIMEXO, DIMEXE.
-  double g = 0, a = 0, o = 0, e = 0;
-  int Align = 1;
-
-  TSegment L[4];
-  TObjectPtr<TkvDXFLine> Lines[4];
-  TObjectPtr<TkvDXFText> T;
-  TFPoint PT{};
-  double w = 0, h = 0;
-  // The text quad: A top-left, B top-right, C bottom-right, Dq bottom-left.
-  TFPoint A{}, B{}, C{}, Dq{};
-  double ThetaD = 0;
-
-  TFPoint I1{}, I2{};
-  int n = 0;
-  int c = 0;
-  double W = 0;
-  double Ell = 0;
-  bool ArrowsOutside = false;
-
-  // Set by PlaceTextOutside: the leader line's points and whether a landing line of some length was made.
-  bool HasLeader = false;
-  TSegment Leader;
-  bool HasLanding = false;
+  // DIMSCALE applied: arrow size, extension offset and extension, gap, text height.
+  double Asz = 0, Exo = 0, Exe = 0, Gap = 0, TextH = 0;
+  int Tad = 0;
+  bool Tih = false, Toh = false;
+  int Tix = 0;
+  bool UserText = false;
 };
 
 }  // namespace dimblocks

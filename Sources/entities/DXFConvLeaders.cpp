@@ -95,6 +95,14 @@ void TkvDXFLeader::Loaded(TkvDXFConverter* AConverter)
   BuildArrow(AConverter, direction);
 }
 
+void TkvDXFLeader::CalcPolyPoints()
+{
+  TkvDXFSpline::CalcPolyPoints();
+  if (!FIsSpline || ControlCount() <= 3 || FPolyPoints.Count() == 0) return;
+  const TFPoint tip = GetControlPoint(0);
+  if (!IsEqualPoints(FPolyPoints[0], tip)) FPolyPoints.Insert(0, tip);
+}
+
 void TkvDXFLeader::BuildArrow(TkvDXFConverter* AConverter, int AIndex)
 {
   if (!FInsert) return;
@@ -168,6 +176,8 @@ void TkvDXFLeader::AssignEntity(const TkvDXFEntity* ASource)
   FTextAnnotationHeight = source->FTextAnnotationHeight;
   FTextAnnotationWidth = source->FTextAnnotationWidth;
   FHookLine = source->FHookLine;
+  FHookDirection = source->FHookDirection;
+  FHorizontalDirection = source->FHorizontalDirection;
   FHooklessControls = source->FHooklessControls;
   FHasHook = source->FHasHook;
   FRefs.CopyProperties(source->FRefs, FConverter);

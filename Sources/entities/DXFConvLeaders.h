@@ -43,6 +43,9 @@ public:
   int DoIterate(TkvDXFConverter* AConverter, TkvCADEntityProc AProc, TkvCADEntityProc AFinishProc) override;
   // See the top of the file and the source.
   void Loaded(TkvDXFConverter* AConverter) override;
+  // The spline's points; a spline path of more than three control points then starts at the arrow tip, which its
+  // knots leave before the curve's start (knot 3): the path joins the tip to the curve.
+  void CalcPolyPoints() override;
   // The spline's links, the override set's, then a placeholder style in the DIMSTYLE table.
   void ResolveLinks(TkvDXFConverter* AConverter) override;
   // The leader's and the arrow insert's.
@@ -51,7 +54,7 @@ public:
   // The spline's step, then the arrow insert's and the override set's.
   void SetConverter(TkvDXFConverter* AConverter) override;
   // The spline's copy; from another leader: the arrow insert loses its block, the arrowhead flag, the style, the
-  // path kind, the hook line and the annotation (kind, handle, height, width) are copied, and a copy of its override set is made
+  // path kind, the hook line, its direction and the annotation (kind, handle, height, width) are copied, and a copy of its override set is made
   // (or the own one dropped).
   void AssignEntity(const TkvDXFEntity* ASource) override;
   // The spline's step, the arrow insert's, then the override set and the style are let go.
@@ -93,6 +96,13 @@ public:
   // hold its vertices as the file gave them.
   bool GetHookLine() const { return FHookLine; }
   void SetHookLine(bool AValue) { FHookLine = AValue; }
+  // The side the hook goes to from the path's end, as the files record it: DXF 74 (1 along the horizontal direction,
+  // 0 against it; the DWG record's hook-direction bit) and that direction, DXF 211 (the DWG record's X direction).
+  // The readers build the hook from them; the writers write them as read.
+  int32_t GetHookDirection() const { return FHookDirection; }
+  void SetHookDirection(int32_t AValue) { FHookDirection = AValue; }
+  const TFPoint& GetHorizontalDirection() const { return FHorizontalDirection; }
+  void SetHorizontalDirection(const TFPoint& AValue) { FHorizontalDirection = AValue; }
   // Taken from the first and the last control point by the after-load step.
   const TFPoint& GetArrowPoint() const { return FArrowPoint; }
   const TFPoint& GetTextPoint() const { return FTextPoint; }
@@ -147,6 +157,8 @@ private:
   double FTextAnnotationHeight = 1;
   double FTextAnnotationWidth = 1;
   bool FHookLine = false;
+  int32_t FHookDirection = 1;
+  TFPoint FHorizontalDirection{1, 0, 0};
   // The control points before the first hook AddHookLine added; HasHook: it added one.
   std::vector<TFPoint> FHooklessControls;
   bool FHasHook = false;

@@ -27,8 +27,9 @@ constexpr std::u16string_view NotNeededKinds[] = {
     u"ACDBPLACEHOLDER", u"ACDBDICTIONARYWDFLT", u"DICTIONARYWDFLT",
     // Indexes and reactors the program makes again from the entities they index or link.
     u"IMAGEDEF_REACTOR", u"LAYER_INDEX", u"SPATIAL_INDEX", u"IDBUFFER", u"LAYER_FILTER",
-    // Render and shading settings: how shaded 3D views and renderings look, nothing of the drawing's geometry.
-    u"VISUALSTYLE", u"MATERIAL", u"SUN", u"MENTALRAYRENDERSETTINGS", u"RAPIDRTRENDERSETTINGS", u"RENDERSETTINGS",
+    // Render and shading settings: how shaded 3D views and renderings look, nothing of the drawing's geometry (the
+    // sun, a light of the drawing, counts).
+    u"VISUALSTYLE", u"MATERIAL", u"MENTALRAYRENDERSETTINGS", u"RAPIDRTRENDERSETTINGS", u"RENDERSETTINGS",
     u"RENDERENVIRONMENT", u"RENDERGLOBAL", u"RENDERENTRY",
     // Styles and lists of things the model keeps another way or counts where they are used: multileader styles (the
     // multileaders count), the cell styles and cell data of tables (tables are kept as inserts of their blocks, and
@@ -44,17 +45,22 @@ constexpr std::u16string_view NotNeededKinds[] = {
     u"FIELD", u"FIELDLIST",
     // Extended records: kept where their owners are (their own reader).
     u"XRECORD",
-    // The history and sub-entity names of solids: the solid's own data hold its shape.
-    u"ACDBPERSSUBENTMANAGER",
 };
 
-// Prefixes and suffixes of kinds that go the same way: the parts of associative actions (the actions themselves,
-// ACDBASSOCACTION, count), the history of solids, the parameters, actions and grips of dynamic blocks and what ties
-// their references to them (their evaluation graphs, ACAD_EVALUATION_GRAPH, count), and the representations of
-// annotative objects at other scales (the entity keeps its own).
-constexpr std::u16string_view NotNeededPrefixes[] = {u"ACDBASSOC", u"ACSH_", u"ACDB_DYNAMICBLOCK",
-                                                     u"ACDB_BLOCKREPRESENTATION"};
-constexpr std::u16string_view NotNeededParts[] = {u"OBJECTCONTEXTDATA"};
+// The features whose objects share a warning: what the text calls them, and why they were not kept.
+struct TLeftOutFamilyText {
+  std::u16string_view What;
+  std::u16string_view Reason;
+};
+constexpr TLeftOutFamilyText FamilyTexts[] = {
+    {},
+    {u"objects of parametric constraints and associative actions",
+     u"the drawing model holds no parametric constraints or associative actions"},
+    {u"objects of the history of solids", u"the drawing model holds no history of solids"},
+    {u"objects of dynamic blocks", u"the drawing model holds no dynamic block parameters"},
+    {u"objects of annotation scales",
+     u"the drawing model holds no representations of annotative objects at other scales"},
+};
 
 // Why a kind is not kept, for the kinds the model holds nothing of.
 struct TLeftOutReason {
@@ -84,22 +90,22 @@ constexpr TLeftOutReason Reasons[] = {
     {u"UCS", u"the drawing model holds no named coordinate systems"},
     {u"SPATIAL_FILTER", u"the drawing model holds no clipping boundaries of block references"},
     {u"GEODATA", u"the drawing model holds no geographic location"},
-    {u"ACDBASSOCACTION", u"the drawing model holds no parametric constraints or associative actions"},
-    {u"ACAD_EVALUATION_GRAPH", u"the drawing model holds no dynamic block parameters"},
+    {u"SUN", u"the drawing model holds no lights"},
     {u"VBA_PROJECT", u"the drawing model holds no VBA projects"},
     {u"ACAD_PROXY_OBJECT", u"the drawing model holds no objects of other applications"},
 };
 
-// The reason of a kind the Reasons table names; empty for the others.
-std::u16string_view ListedReason(const UnicodeString& AKind)
+// The reason of a kind the Reasons table names, or of its feature; empty for the others.
+std::u16string_view ListedReason(const UnicodeString& AKind, TkvLeftOutFamily AFamily)
 {
+  if (AFamily != lfOwnKind) return FamilyTexts[AFamily].Reason;
   for (const TLeftOutReason& r : Reasons)
     if (r.Kind == AKind) return r.Reason;
   return {};
 }
 
 UnicodeString ReasonOf(const UnicodeString& AKind, TkvLeftOutPlace APlace, int AHow, const UnicodeString& AWhere,
-                       bool AOne)
+                       TkvLeftOutFamily AFamily, bool AOne)
 {
   if (AHow == lwMisplaced)
     return AOne ? u"it stood " + AWhere + u", where it does not belong"
@@ -118,7 +124,7 @@ UnicodeString ReasonOf(const UnicodeString& AKind, TkvLeftOutPlace APlace, int A
                   u"nothing"
                 : u"their ACIS data give no wireframe the model can draw, so they were kept as placeholders that draw "
                   u"nothing";
-  if (const std::u16string_view reason = ListedReason(AKind); !reason.empty()) return UnicodeString(reason);
+  if (const std::u16string_view reason = ListedReason(AKind, AFamily); !reason.empty()) return UnicodeString(reason);
   return APlace == lpEntity ? u"the drawing model holds no entities of this kind"
                             : APlace == lpObject ? u"the drawing model holds no objects of this kind"
                                                  : u"the drawing model holds no table entries of this kind";
@@ -148,15 +154,24 @@ bool LeftOutKindNeeded(std::u16string_view AKind)
 {
   const UnicodeString kind = UpperCase(AKind);
   if (kind.empty()) return false;
-  if (std::find(std::begin(NotNeededKinds), std::end(NotNeededKinds), kind) != std::end(NotNeededKinds)) return false;
-  if (kind != u"ACDBASSOCACTION")
-    for (const std::u16string_view prefix : NotNeededPrefixes)
-      if (kind.starts_with(prefix)) return false;
-  for (const std::u16string_view part : NotNeededParts)
-    if (kind.find(part) != UnicodeString::npos) return false;
-  // BLOCKVISIBILITYPARAMETER, BLOCKFLIPACTION, BLOCKXYGRIP ...: the elements of a dynamic block's graph.
-  if (kind.size() > 5 && kind.starts_with(u"BLOCK") && kind[5] != u'_') return false;
-  return true;
+  return std::find(std::begin(NotNeededKinds), std::end(NotNeededKinds), kind) == std::end(NotNeededKinds);
+}
+
+TkvLeftOutFamily LeftOutFamilyOf(std::u16string_view AKind)
+{
+  const UnicodeString kind = UpperCase(AKind);
+  // ACDBASSOCNETWORK, ACDBASSOC2DCONSTRAINTGROUP, ACDBASSOCGEOMDEPENDENCY, ACDBASSOCPERSSUBENTMANAGER ...
+  if (kind.starts_with(u"ACDBASSOC")) return lfAssociative;
+  // ACSH_HISTORY_CLASS, ACSH_BOX_CLASS ...: the steps a solid was made by; the names of its faces and edges.
+  if (kind.starts_with(u"ACSH_") || kind == u"ACDBPERSSUBENTMANAGER") return lfSolidHistory;
+  // BLOCKVISIBILITYPARAMETER, BLOCKFLIPACTION, BLOCKXYGRIP ...: the elements of a dynamic block's graph, the graph,
+  // and the bookkeeping that ties the block's references to it.
+  if ((kind.size() > 5 && kind.starts_with(u"BLOCK") && kind[5] != u'_') || kind == u"ACAD_EVALUATION_GRAPH" ||
+      kind.starts_with(u"ACDB_DYNAMICBLOCK") || kind.starts_with(u"ACDB_BLOCKREPRESENTATION"))
+    return lfDynamicBlocks;
+  // ACDB_MTEXTOBJECTCONTEXTDATA_CLASS, ACDB_HATCHSCALECONTEXTDATA_CLASS ...
+  if (kind.find(u"CONTEXTDATA") != UnicodeString::npos) return lfAnnotationScales;
+  return lfOwnKind;
 }
 
 UnicodeString LeftOutInRecord(std::u16string_view AKind)
@@ -166,16 +181,18 @@ UnicodeString LeftOutInRecord(std::u16string_view AKind)
   return (vowel ? u"in an " : u"in a ") + kind;
 }
 
-void TkvLeftOutKinds::Note(std::u16string_view AKind, TkvLeftOutPlace APlace)
+void TkvLeftOutKinds::Note(std::u16string_view AKind, TkvLeftOutPlace APlace, TkvLeftOutFamily AFamily)
 {
-  if (LeftOutKindNeeded(AKind)) ++FCounts[TKey{UpperCase(AKind), APlace, 0, {}}];
+  if (!LeftOutKindNeeded(AKind)) return;
+  ++FCounts[TKey{UpperCase(AKind), APlace, 0, {}, AFamily != lfOwnKind ? AFamily : LeftOutFamilyOf(AKind)}];
 }
 
 void TkvLeftOutKinds::NoteDropped(std::u16string_view AKind, TkvLeftOutPlace APlace, TkvLeftOutWhy AWhy,
                                   std::u16string_view AWhere)
 {
   if (LeftOutKindNeeded(AKind))
-    ++FCounts[TKey{UpperCase(AKind), APlace, AWhy, AWhy == lwMisplaced ? UnicodeString(AWhere) : UnicodeString()}];
+    ++FCounts[TKey{UpperCase(AKind), APlace, AWhy, AWhy == lwMisplaced ? UnicodeString(AWhere) : UnicodeString(),
+                   lfOwnKind}];
 }
 
 void TkvLeftOutKinds::NameModel(const TkvDXFEntity* AModel, std::u16string_view AKind)
@@ -193,58 +210,66 @@ void TkvLeftOutKinds::NotePlaceholders(const TkvDXFConverter& ADocument)
       const bool acis = dynamic_cast<const TkvDXFACISEntity*>(entity) != nullptr;
       if (!entity || (!acis && !dynamic_cast<const TkvDXFProxy*>(entity)) || HasDrawingChild(entity)) continue;
       const auto named = FModelKinds.find(entity);
-      ++FCounts[TKey{named != FModelKinds.end() ? named->second : KindOfClass(entity), lpEntity, acis ? 2 : 1, {}}];
+      ++FCounts[TKey{named != FModelKinds.end() ? named->second : KindOfClass(entity), lpEntity, acis ? 2 : 1, {},
+                     lfOwnKind}];
     }
   }
 }
 
 std::vector<UnicodeString> TkvLeftOutKinds::Warnings() const
 {
-  // The objects of kinds the model knows nothing of: several kinds of them (a drawing of an architecture or civil
-  // application holds dozens) share one text.
-  const auto foreign = [](const TKey& AKey) {
-    const auto& [kind, place, how, where] = AKey;
-    return place == lpObject && how == 0 && (ListedReason(kind).empty() || kind == u"ACAD_PROXY_OBJECT");
+  // The kinds that share a text: the objects of one feature, and the objects of kinds the model knows nothing of (a
+  // drawing of an architecture or civil application holds dozens of those).
+  constexpr int foreignGroup = 0;  // the group of no feature
+  const auto groupOf = [](const TKey& AKey) {
+    const auto& [kind, place, how, where, family] = AKey;
+    if (place != lpObject || how != 0) return -1;
+    if (family != lfOwnKind) return int(family);
+    return ListedReason(kind, family).empty() || kind == u"ACAD_PROXY_OBJECT" ? foreignGroup : -1;
   };
-  std::vector<std::pair<UnicodeString, int64_t>> foreignKinds;
+  std::map<int, std::vector<std::pair<UnicodeString, int64_t>>> groups;
   for (const auto& [key, count] : FCounts)
-    if (foreign(key)) foreignKinds.emplace_back(std::get<0>(key), count);
-  const bool grouped = foreignKinds.size() > 1;
-  std::vector<UnicodeString> warnings;
-  if (grouped) warnings.push_back(ForeignObjectsWarning(std::move(foreignKinds)));
+    if (const int group = groupOf(key); group >= 0) groups[group].emplace_back(std::get<0>(key), count);
+  // Each text with the kind it is ordered by (a shared text by the first of its kinds' names); the shared text of
+  // foreign objects comes first.
+  std::vector<std::pair<UnicodeString, UnicodeString>> texts;
+  for (const auto& [group, kinds] : groups) {
+    if (kinds.size() < 2) continue;
+    UnicodeString first = kinds.front().first;
+    for (const auto& kind : kinds) first = std::min(first, kind.first);
+    if (group == foreignGroup)
+      texts.emplace_back(UnicodeString(), SharedWarning(kinds, u"objects of kinds the drawing model does not hold",
+                                                        u"most such kinds are the objects of other applications"));
+    else
+      texts.emplace_back(first, SharedWarning(kinds, FamilyTexts[group].What, FamilyTexts[group].Reason));
+  }
   for (const auto& [key, count] : FCounts) {
-    if (grouped && foreign(key)) continue;
-    const auto& [kind, place, how, where] = key;
+    if (const int group = groupOf(key); group >= 0 && groups[group].size() > 1) continue;
+    const auto& [kind, place, how, where, family] = key;
     const bool one = count == 1;
     const UnicodeString what = place == lpEntity ? (one ? u" entity" : u" entities")
                                : place == lpObject ? (one ? u" object" : u" objects")
                                                    : (one ? u" table entry" : u" table entries");
-    warnings.push_back(IntToStr(count) + u" " + kind + what + (one ? u" was" : u" were") + u" not converted: " +
-                       ReasonOf(kind, place, how, where, one));
+    texts.emplace_back(kind, IntToStr(count) + u" " + kind + what + (one ? u" was" : u" were") + u" not converted: " +
+                                 ReasonOf(kind, place, how, where, family, one));
   }
+  std::stable_sort(texts.begin(), texts.end(), [](const auto& A, const auto& B) { return A.first < B.first; });
+  std::vector<UnicodeString> warnings;
+  for (auto& text : texts) warnings.push_back(std::move(text.second));
   return warnings;
 }
 
-UnicodeString TkvLeftOutKinds::ForeignObjectsWarning(std::vector<std::pair<UnicodeString, int64_t>> AKinds)
+UnicodeString TkvLeftOutKinds::SharedWarning(std::vector<std::pair<UnicodeString, int64_t>> AKinds,
+                                             std::u16string_view AWhat, std::u16string_view AReason)
 {
-  // The most frequent kinds first; the list stops after ForeignKindsNamed kinds, with what it left out counted.
+  // The most frequent kinds first, then by name.
   std::stable_sort(AKinds.begin(), AKinds.end(), [](const auto& A, const auto& B) { return A.second > B.second; });
   int64_t total = 0;
-  for (const auto& kind : AKinds) total += kind.second;
   UnicodeString list;
-  int64_t rest = 0;
-  for (size_t i = 0; i < AKinds.size(); ++i) {
-    if (i >= ForeignKindsNamed) {
-      rest += AKinds[i].second;
-      continue;
-    }
-    list += (i == 0 ? u"" : u", ") + IntToStr(AKinds[i].second) + u" " + AKinds[i].first;
+  for (const auto& [kind, count] : AKinds) {
+    total += count;
+    list += (list.empty() ? u"" : u", ") + IntToStr(count) + u" " + kind;
   }
-  if (rest > 0) {
-    const size_t more = AKinds.size() - ForeignKindsNamed;
-    list += u", and " + IntToStr(int64_t(more)) + (more == 1 ? u" more kind of " : u" more kinds of ") +
-            IntToStr(rest) + (rest == 1 ? u" object" : u" objects");
-  }
-  return IntToStr(total) + u" objects of kinds the drawing model does not hold were not converted (" + list +
-         u"): most such kinds are the objects of other applications";
+  return IntToStr(total) + u" " + UnicodeString(AWhat) + u" were not converted (" + list + u"): " +
+         UnicodeString(AReason);
 }

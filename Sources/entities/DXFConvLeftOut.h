@@ -25,6 +25,17 @@ class TkvDXFEntity;
 // Where a record that was not kept stood: among the drawing's entities, among the objects, or in a table.
 enum TkvLeftOutPlace : uint8_t { lpEntity, lpObject, lpTableEntry };
 
+// The features of the authoring program whose objects come in many kinds that the model holds none of: the
+// associative framework (parametric constraints, associative actions and their dependencies), the history of solids,
+// dynamic blocks (their parameters, actions and grips and what ties them together) and annotation scales (the
+// representations of annotative objects at other scales). The objects of one feature left out share one warning
+// line, which names each kind with its count. lfOwnKind: a kind of no such feature.
+enum TkvLeftOutFamily : uint8_t { lfOwnKind, lfAssociative, lfSolidHistory, lfDynamicBlocks, lfAnnotationScales };
+
+// The feature a kind (its DXF name, any case) belongs to by its name. An evaluation graph (ACAD_EVALUATION_GRAPH)
+// belongs to dynamic blocks unless its reader knows it for another's (a solid's history keeps one as well).
+TkvLeftOutFamily LeftOutFamilyOf(std::u16string_view AKind);
+
 // Why a record of a kind the model holds was not kept: it stood where records of its kind do not belong (an entity
 // in the OBJECTS section, an object among the entities, a table entry outside its table, an entity that the record
 // holding it cannot hold), in a block that no entry of the block table names (R12 and older), or its table holds an
@@ -40,9 +51,9 @@ UnicodeString LeftOutInRecord(std::u16string_view AKind);
 
 class TkvLeftOutKinds {
 public:
-  // One more record of AKind (its DXF name) that the read did not keep, standing at APlace. A kind LeftOutKindNeeded
-  // refuses is not counted.
-  void Note(std::u16string_view AKind, TkvLeftOutPlace APlace);
+  // One more record of AKind (its DXF name) that the read did not keep, standing at APlace, of the feature AFamily
+  // (lfOwnKind: the one LeftOutFamilyOf gives the kind). A kind LeftOutKindNeeded refuses is not counted.
+  void Note(std::u16string_view AKind, TkvLeftOutPlace APlace, TkvLeftOutFamily AFamily = lfOwnKind);
   // One more record of AKind, a kind the model holds, that the read did not keep for AWhy; for lwMisplaced AWhere
   // says where it stood ("in the OBJECTS section", "in a POLYLINE"). A kind LeftOutKindNeeded refuses is not counted.
   void NoteDropped(std::u16string_view AKind, TkvLeftOutPlace APlace, TkvLeftOutWhy AWhy,
@@ -55,19 +66,20 @@ public:
   // class). Run once the document's after-load passes made what entities draw.
   void NotePlaceholders(const TkvDXFConverter& ADocument);
   // One text per kind counted, in the order of the kind names ("3 RAY entities were not converted: the drawing model
-  // holds no rays"). The objects of kinds the model knows nothing of (in practice those of other applications) share
-  // one text when there are several kinds of them, which names each kind with its count.
+  // holds no rays"). Every kind is named with its count, every time: the objects of one feature (TkvLeftOutFamily)
+  // share one text when there are several kinds of them ("23 objects of dynamic blocks were not converted (14
+  // BLOCKVISIBILITYPARAMETER, 9 ACAD_EVALUATION_GRAPH): ..."), and so do the objects of kinds the model knows nothing
+  // of (in practice those of other applications), the most frequent kinds first.
   std::vector<UnicodeString> Warnings() const;
 
-  // The kinds the text of the objects of kinds the model knows nothing of names; the others are counted.
-  static constexpr size_t ForeignKindsNamed = 40;
-
 private:
-  // That text, of each such kind with its count.
-  static UnicodeString ForeignObjectsWarning(std::vector<std::pair<UnicodeString, int64_t>> AKinds);
+  // The text of several kinds left out together, each with its count: AWhat ("objects of dynamic blocks") and
+  // AReason after the list.
+  static UnicodeString SharedWarning(std::vector<std::pair<UnicodeString, int64_t>> AKinds, std::u16string_view AWhat,
+                                     std::u16string_view AReason);
   // Kind (upper case), place, how it was left out (0 not read, 1 a proxy without graphics, 2 ACIS data without a
-  // wireframe, or a TkvLeftOutWhy), and where it stood (lwMisplaced).
-  using TKey = std::tuple<UnicodeString, TkvLeftOutPlace, int, UnicodeString>;
+  // wireframe, or a TkvLeftOutWhy), where it stood (lwMisplaced), and the feature it belongs to.
+  using TKey = std::tuple<UnicodeString, TkvLeftOutPlace, int, UnicodeString, TkvLeftOutFamily>;
   std::map<TKey, int64_t> FCounts;
   std::unordered_map<const TkvDXFEntity*, UnicodeString> FModelKinds;
 };

@@ -104,11 +104,12 @@ public:
     }
   }
 
-  // False when the evaluation fails (out of control points or knots, or a malformed knot vector).
-  bool Evaluate(double T, TFPoint& Result) const
+  // False when the evaluation fails (out of control points or knots, or a malformed knot vector). ASpan, when not
+  // negative, is the span to evaluate in (the end of a span taken from its left).
+  bool Evaluate(double T, TFPoint& Result, int ASpan = -1) const
   {
     if (!FValid) return false;
-    const int j = std::max(FindSpan(T), FP);
+    const int j = std::max(ASpan >= 0 ? ASpan : FindSpan(T), FP);
     if (j >= FControlCount || j + FP > FK - 1) return false;
     double n[kMaxBSplineDegree + 1];
     BSplineBasis(FKnots, j, FP, T, n);
@@ -318,10 +319,16 @@ void TkvGeneratorShapeEdge::CreateSplineByKnots(const IkvArrayFPoint& AControls,
   }
   // Without output nothing more is observable.
   if (n == 0 || !HasOutput()) return;
-  Emit(AControls.GetFPoint(0));
   const double* k = AKnots.List();
   // Span s needs knots up to s + 4.
   const int lastSpan = std::min(n - 1, AKnots.Count() - 5);
+  // The curve runs from knot 3 to knot lastSpan + 1. Where the knots are clamped there (three equal knots) it begins
+  // and ends at the end control points; otherwise the walk below begins it, and its value at the last knot ends it:
+  // nothing is drawn beyond the knots' range. Knots that give no span to walk (none increases) draw the end control
+  // points alone.
+  bool walked = false;
+  for (int s = 3; s <= lastSpan && !walked; ++s) walked = k[s] < k[s + 1];
+  if (!walked || (k[1] == k[2] && k[2] == k[3])) Emit(AControls.GetFPoint(0));
   // The knot walk of one span takes ceil(1/AIncT) steps, one more when the sum of the steps rounds just short of the
   // span's end; a span whose step vanishes next to its knot values (t + step == t) stops there instead of running
   // on. (1/AIncT is itself rounded: 1/(1/24) comes out a hair above 24.)
@@ -339,7 +346,19 @@ void TkvGeneratorShapeEdge::CreateSplineByKnots(const IkvArrayFPoint& AControls,
       t += step;
     }
   }
-  Emit(AControls.GetFPoint(n - 1));
+  const int end = lastSpan + 1;
+  if (!walked || (end == n && k[end] == k[end + 1] && k[end + 1] == k[end + 2])) {
+    Emit(AControls.GetFPoint(n - 1));
+    return;
+  }
+  // The curve at its last knot: the left end of the last span that is not empty.
+  int span = lastSpan;
+  while (!(k[span] < k[span + 1])) --span;
+  double basis[4];
+  BSplineBasis(k, span, 3, k[span + 1], basis);
+  TFPoint p = ZeroPoint;
+  for (int i = 0; i <= 3; ++i) p = SumFPoints(p, ScalePoint(AControls.GetFPoint(span - 3 + i), basis[i]));
+  Emit(std::isfinite(p.X) && std::isfinite(p.Y) && std::isfinite(p.Z) ? p : AControls.GetFPoint(n - 1));
 }
 
 void TkvGeneratorShapeEdge::CreateBSpline(const IkvArrayFPoint& AControls, const TkvDoubleList& AKnots,
@@ -354,12 +373,20 @@ void TkvGeneratorShapeEdge::CreateBSpline(const IkvArrayFPoint& AControls, const
   const uint32_t parts = FNumberSplinePart;
   bool failed = false;
   int64_t budget = MaxSplinePoints;
-  for (int i = 0; i + 1 < kn && budget > 0; ++i) {
+  // The curve is defined from knot p to knot n (n control points; the knots may number fewer than n + p + 1): the
+  // spans outside that range are not drawn (they are empty where the knots are clamped), and the curve ends at its
+  // last knot as its last span reaches it.
+  const int first = std::min(ADegree, std::max(kn - 1, 0));
+  const int last = std::max(first, std::min(AControls.FPointCount(), kn - 1 - ADegree));
+  if (last == first && kn > 0) failed = true;  // too few knots or control points: no curve is defined
+  int lastSpan = last - 1;
+  while (lastSpan >= first && !(k[lastSpan] < k[lastSpan + 1])) --lastSpan;
+  for (int i = first; i < last && budget > 0; ++i) {
     const double step = (k[i + 1] - k[i]) / parts;
     if (step == 0) continue;
     for (uint32_t e = 0; e <= parts && budget > 0; ++e, --budget) {
       TFPoint p;
-      if (eval.Evaluate(k[i] + e * step, p))
+      if (eval.Evaluate(k[i] + e * step, p, e == parts && i == lastSpan ? i : -1))
         Emit(p);
       else
         failed = true;

@@ -83,15 +83,20 @@ public:
   // points (0 and 360 when null). Nothing when an axis end lies at the centre.
   void CreateEllipticArcByPoints(const TFPoint& ACenter, const TFPoint& ARatPoint1, const TFPoint& ARatPoint2,
                                  const TFPoint* AStartPoint, const TFPoint* AEndPoint);
-  // A cubic B-spline by control points and knots, walking each span in parameter steps of |span|*AIncT. AKnots is
-  // padded in place with copies of its last knot (0 for an empty list) until it holds four more knots than there
-  // are control points; a caller that must keep its stored knots passes a copy. Runs without output too (the
-  // padding still happens). A non-positive AIncT walks no span: only the first and last control points come out.
+  // A cubic B-spline by control points and knots, walking each span in parameter steps of |span|*AIncT over the
+  // range the knots define (knot 3 to knot n, n control points). AKnots is padded in place with copies of its last
+  // knot (0 for an empty list) until it holds four more knots than there are control points; a caller that must keep
+  // its stored knots passes a copy. The curve starts with the first control point where the knots are clamped there
+  // (knots 1 to 3 equal), and ends with the last where knots n to n + 2 are equal; an end that is not clamped is the
+  // curve's own value at its knot, never the control point beyond it. Runs without output too (the padding still
+  // happens). Knots that leave no span to walk, or a non-positive AIncT, give only the first and last control points
+  // (or the curve's ends, where it has a span).
   void CreateSplineByKnots(const IkvArrayFPoint& AControls, TkvDoubleList& AKnots, double AIncT);
   // A B-spline of degree 1, 2 or 4..9, rational when AWeights is given: NumberSplinePart + 1 points per non-empty
-  // knot span (inner knot points appear twice). Evaluations that fail (too few control points or knots, or a knot
-  // vector that decreases or is not finite) are skipped, and when any failed and there is more than one control
-  // point the last control point ends the output. Other degrees emit nothing.
+  // knot span from knot p to knot n (n control points, fewer where the knots end before; inner knot points appear
+  // twice): nothing beyond the range the knots define. Evaluations that fail (a knot vector that decreases or is
+  // not finite) are skipped, and when any failed, or too few control points or knots leave no span, and there is
+  // more than one control point the last control point ends the output. Other degrees emit nothing.
   void CreateBSpline(const IkvArrayFPoint& AControls, const TkvDoubleList& AKnots, const TkvDoubleList* AWeights,
                      int ADegree);
   // A cubic Bezier segment: P1, then the curve at t = 0, 1/n, 2/n, ... while t < 1 (t accumulated in doubles, so

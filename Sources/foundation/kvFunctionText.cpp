@@ -11,29 +11,29 @@ namespace {
 constexpr std::u16string_view kEscapeU = u"\\U+";
 constexpr std::u16string_view kEscapeM = u"\\M+";
 
-// Characters read as one hexadecimal number; 0 when any of them is no hexadecimal digit.
-int HexOrZero(std::u16string_view s)
+// Characters read as one hexadecimal number; -1 when any of them is no hexadecimal digit.
+int HexOrMinusOne(std::u16string_view s)
 {
   int v = 0;
   for (char16_t c : s) {
     const int d = HexDigitValue(c);
-    if (d < 0) return 0;
+    if (d < 0) return -1;
     v = v * 16 + d;
   }
   return v;
 }
 
-// The character an escape's digits stand for; 0 when they stand for nothing.
-char16_t DecodeEscapeU(std::u16string_view digits)
-{
-  return static_cast<char16_t>((HexOrZero(digits.substr(0, 2)) << 8) | HexOrZero(digits.substr(2, 2)));
-}
+// The character an escape's digits stand for; 0 when they stand for none (a digit that is no hexadecimal digit, the
+// code 0, bytes of no character).
+char16_t DecodeEscapeU(std::u16string_view digits) { return static_cast<char16_t>(std::max(0, HexOrMinusOne(digits))); }
 
 char16_t DecodeEscapeM(std::u16string_view digits)
 {
-  const int kind = HexOrZero(digits.substr(0, 1));
-  return DBCSCharToUnicode(static_cast<uint8_t>(HexOrZero(digits.substr(1, 2))),
-                           static_cast<uint8_t>(HexOrZero(digits.substr(3, 2))), kind);
+  const int kind = HexOrMinusOne(digits.substr(0, 1));
+  const int lead = HexOrMinusOne(digits.substr(1, 2));
+  const int trail = HexOrMinusOne(digits.substr(3, 2));
+  if (kind < 0 || lead < 0 || trail < 0) return 0;
+  return DBCSCharToUnicode(static_cast<uint8_t>(lead), static_cast<uint8_t>(trail), kind);
 }
 
 bool EndsWith(std::u16string_view s, std::u16string_view suffix)
@@ -45,7 +45,9 @@ bool EndsWith(std::u16string_view s, std::u16string_view suffix)
 // most two characters before the inserted one; everything before that has been searched already. So the text is
 // read once from left to right into `out`, and whenever `out` ends with the prefix, the escape is decoded there and
 // its character goes back into `out`, where it may complete the next prefix. This is the result of searching again
-// from the start after each escape, in linear time.
+// from the start after each escape, in linear time. An escape that is not valid (cut short by the end of the text,
+// or whose digits stand for no character) stays as written: its prefix is kept, and nothing before the end of it
+// starts an escape again (`kept`); the characters after the prefix are read as text.
 UnicodeString DecodeEscapeKind(std::u16string_view text, std::u16string_view prefix, size_t count,
                                char16_t (*decode)(std::u16string_view))
 {
@@ -53,16 +55,18 @@ UnicodeString DecodeEscapeKind(std::u16string_view text, std::u16string_view pre
   UnicodeString out;
   out.reserve(text.size());
   size_t i = 0;
+  size_t kept = 0;
   while (i < text.size()) {
     out.push_back(text[i++]);
-    while (EndsWith(out, prefix)) {
+    while (out.size() >= kept + prefix.size() && EndsWith(out, prefix)) {
+      const char16_t c = text.size() - i >= count ? decode(text.substr(i, count)) : 0;
+      if (c == 0) {
+        kept = out.size();
+        break;
+      }
       out.resize(out.size() - prefix.size());
-      const size_t n = std::min(count, text.size() - i);
-      const std::u16string_view digits = text.substr(i, n);
-      i += n;
-      if (n < count) break;  // cut short by the end of the text: the escape vanishes
-      const char16_t c = decode(digits);
-      out.push_back(c == 0 ? u'?' : c);  // never a NUL in drawing text
+      i += count;
+      out.push_back(c);
     }
   }
   return out;
@@ -387,6 +391,22 @@ UnicodeString TrimSpaces(std::u16string_view Text)
   if (first == std::u16string_view::npos) return {};
   const size_t last = Text.find_last_not_of(u' ');
   return UnicodeString(Text.substr(first, last - first + 1));
+}
+
+bool ReplaceNameControlCharacters(UnicodeString& AName)
+{
+  bool replaced = false;
+  for (char16_t& c : AName)
+    if (IsStrayControlCharacter(c)) c = u'_', replaced = true;
+  return replaced;
+}
+
+UnicodeString FirstFreeName(std::u16string_view APrefix, int AFirst,
+                            const std::function<bool(const UnicodeString&)>& ATaken)
+{
+  // Each name in use refuses one number at most: the loop ends.
+  for (int64_t n = AFirst;; ++n)
+    if (UnicodeString name = UnicodeString(APrefix) + IntToStr(n); !ATaken(name)) return name;
 }
 
 UnicodeString EscapeForMessage(std::u16string_view Text, size_t MaxChars)

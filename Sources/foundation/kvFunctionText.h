@@ -27,9 +27,10 @@ constexpr int kvDecodeU = 1;  // "\U+XXXX"
 constexpr int kvDecodeM = 2;  // "\M+NXXXX"
 
 // The text with "\U+" escapes decoded when Flags holds kvDecodeU, then "\M+" escapes when it holds kvDecodeM. A
-// decoded character may start a new escape ("\U+005CU+0041" gives "A"). An escape cut short by the end of the text
-// vanishes with what is left of it. An escape that decodes to nothing (bytes of no character, or the code 0) gives
-// "?": no NUL ever enters the text. Linear in the length of the text.
+// decoded character may start a new escape ("\U+005CU+0041" gives "A"). An escape that is not valid stays as written,
+// for every string a reader decodes: one cut short by the end of the text, one whose digits are not all hexadecimal
+// ("\U+ZZZZ"), and one that stands for no character (the code 0, bytes of no character of the big font's code page),
+// so no NUL ever enters the text and nothing of it is lost. Linear in the length of the text.
 UnicodeString DecodeUnicodeEscapes(std::u16string_view Text, int Flags);
 
 // Bytes for a drawing file: each unit below 128 as that byte; each other unit converted alone into the code page
@@ -111,6 +112,16 @@ UnicodeString TrimSpaces(std::u16string_view Text);
 // the result changes none of it. At most MaxChars characters of Text, then "...". The readers quote the names and
 // values of a file so.
 UnicodeString EscapeForMessage(std::u16string_view Text, size_t MaxChars = 200);
+// Whether a character is one no name and no value of a text DXF holds: the control characters U+0000 to U+001F but
+// the tab (a writer puts "^J" and the like in their place). A byte of a DXF value is one alike.
+constexpr bool IsStrayControlCharacter(char32_t C) { return C < 0x20 && C != u'\t'; }
+// A name read from a file (of a table entry, of a block): each stray control character becomes '_', the character
+// the writers put for what no name holds. True when any was replaced.
+bool ReplaceNameControlCharacters(UnicodeString& AName);
+// APrefix followed by the first number from AFirst on that makes a name ATaken refuses (ATaken answers whether a
+// name is in use).
+UnicodeString FirstFreeName(std::u16string_view APrefix, int AFirst,
+                            const std::function<bool(const UnicodeString&)>& ATaken);
 // The inner text, trimmed of blanks and control characters, of a text of more than one character in parentheses;
 // else the text unchanged.
 UnicodeString StripParentheses(std::u16string_view Text);

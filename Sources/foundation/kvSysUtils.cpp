@@ -110,10 +110,11 @@ bool SameText(std::u16string_view a, std::u16string_view b)
   return a.size() == b.size() && CompareText(a, b) == 0;
 }
 
-UnicodeString Utf8ToUnicode(std::string_view s)
+UnicodeString Utf8ToUnicode(std::string_view s, bool* AWellFormed)
 {
   UnicodeString out;
   out.reserve(s.size());
+  if (AWellFormed) *AWellFormed = true;
   size_t i = 0;
   const size_t n = s.size();
   while (i < n) {
@@ -134,6 +135,7 @@ UnicodeString Utf8ToUnicode(std::string_view s)
       len = 4, cp = c & 0x07, min = 0x10000;
     } else {
       AppendUtf16(out, kReplacement);
+      if (AWellFormed) *AWellFormed = false;
       ++i;
       continue;
     }
@@ -145,6 +147,7 @@ UnicodeString Utf8ToUnicode(std::string_view s)
     }
     if (k < len || cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
       AppendUtf16(out, kReplacement);
+      if (AWellFormed) *AWellFormed = false;
       i += k;  // skip the lead byte and the continuation bytes that were consumed
       continue;
     }

@@ -13,8 +13,9 @@
 using UnicodeString = std::u16string;
 using AnsiString = std::string;
 
-// UTF-8 to UTF-16. Malformed sequences become U+FFFD; nothing is dropped silently.
-UnicodeString Utf8ToUnicode(std::string_view s);
+// UTF-8 to UTF-16. Malformed sequences become U+FFFD; nothing is dropped silently. AWellFormed, when given, tells
+// whether there was none.
+UnicodeString Utf8ToUnicode(std::string_view s, bool* AWellFormed = nullptr);
 
 // UTF-16 to UTF-8. A lone surrogate becomes U+FFFD.
 std::string UnicodeToUtf8(std::u16string_view s);

@@ -1,5 +1,6 @@
 #include "AppTestSupport.h"
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 
@@ -180,6 +181,14 @@ void TRecordingSink::RowWarned(int ARow, const std::vector<std::string>& AWarnin
   Add(e);
 }
 
+void TRecordingSink::RowsNotReached(int AFirstRow)
+{
+  TSinkEvent e;
+  e.Kind = "not reached";
+  e.Row = AFirstRow;
+  Add(e);
+}
+
 void TRecordingSink::ShowFinished(const TJobSummary& ASummary)
 {
   TSinkEvent e;
@@ -205,6 +214,8 @@ std::vector<std::string> TRecordingSink::Statuses(int ARows)
 {
   std::vector<std::string> out(static_cast<size_t>(ARows));
   for (const TSinkEvent& e : Events()) {
+    if (e.Kind == "not reached")
+      for (int row = std::max(e.Row, 0); row < ARows; ++row) out[static_cast<size_t>(row)] = "not reached";
     if (e.Row < 0 || e.Row >= ARows) continue;
     std::string& status = out[static_cast<size_t>(e.Row)];
     if (e.Kind == "status") status = e.Status == jsConverting ? "converting" : "completed";

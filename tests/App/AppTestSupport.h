@@ -56,7 +56,7 @@ public:
 };
 
 struct TSinkEvent {
-  std::string Kind;  // "status", "warned", "failed", "finished", "ended"
+  std::string Kind;  // "status", "warned", "failed", "not reached" (from Row on), "finished", "ended"
   int Row = -1;
   TJobRowStatus Status = jsConverting;
   std::string Reason;
@@ -69,11 +69,12 @@ public:
   void UpdateStatus(int ARow, TJobRowStatus AStatus) override;
   void RowWarned(int ARow, const std::vector<std::string>& AWarnings) override;
   void RowFailed(int ARow, const std::string& AReason) override;
+  void RowsNotReached(int AFirstRow) override;
   void ShowFinished(const TJobSummary& ASummary) override;
   void JobEnded() override;
 
-  // The status each row shows at the end ("" empty, "converting", "completed", "warnings", "failed"), for ARows
-  // rows.
+  // The status each row shows at the end ("" empty, "converting", "completed", "warnings", "failed", "not
+  // reached"), for ARows rows.
   std::vector<std::string> Statuses(int ARows);
   std::vector<TSinkEvent> Events();
   std::function<void(const TSinkEvent&)> OnEvent;

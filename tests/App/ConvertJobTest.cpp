@@ -289,13 +289,15 @@ TEST(ConvertJob, RowsConvertedWithWarningsSayWhatWasLeftOut)
   EXPECT_EQ(summary.Closing, jcOpenFolder);
   EXPECT_EQ(summary.Warned, 3);
   EXPECT_EQ(summary.Failed, 0);
+  EXPECT_EQ(summary.Converted, 4);
+  EXPECT_FALSE(summary.Stopped);
   EXPECT_NE(log.find(files[2].string() + ": converted with warnings: MTEXT 30: its text was cut to 65534 characters\n"),
             std::string::npos)
       << log;
   EXPECT_EQ(log.find("whole.dxf"), std::string::npos) << log;
 }
 
-TEST(ConvertJob, StopDuringTheThirdOfFiveFilesFinishesItAndEndsSilently)
+TEST(ConvertJob, StopDuringTheThirdOfFiveFilesFinishesItAndSaysHowFarItGot)
 {
   QV_SAMPLES_DIR_OR_SKIP(samples);
   apptest::App();
@@ -313,10 +315,18 @@ TEST(ConvertJob, StopDuringTheThirdOfFiveFilesFinishesItAndEndsSilently)
   ASSERT_TRUE(apptest::WaitFor([&] { return job.Ended(); }));
   job.Join();
 
-  EXPECT_EQ(sink.Statuses(5), (std::vector<std::string>{"completed", "completed", "completed", "", ""}));
+  // The rows after it show that they were not reached (they once stayed empty, like rows never run), and the closing
+  // message counts the files converted (a stopped job once ended without a word).
+  EXPECT_EQ(sink.Statuses(5),
+            (std::vector<std::string>{"completed", "completed", "completed", "not reached", "not reached"}));
   const auto kinds = Kinds(sink);
-  EXPECT_EQ(std::count(kinds.begin(), kinds.end(), "finished"), 0);
+  EXPECT_EQ(std::count(kinds.begin(), kinds.end(), "finished"), 1);
   EXPECT_EQ(kinds.back(), "ended");
+  const TJobSummary summary = SummaryOf(sink);
+  EXPECT_TRUE(summary.Stopped);
+  EXPECT_EQ(summary.Converted, 3);
+  EXPECT_EQ(summary.Rows, 5);
+  EXPECT_EQ(summary.Closing, jcOpenFolder);
   EXPECT_EQ(factory.Loaded.size(), 3u);
   // Every load ran on the job's own thread.
   ASSERT_EQ(factory.Threads.size(), 1u);

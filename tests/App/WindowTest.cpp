@@ -257,7 +257,7 @@ TEST_F(Window, AJobFreezesTheListAndEndsWithTheFolderQuestion)
   EXPECT_TRUE(w.close());
 }
 
-TEST_F(Window, StopDuringTheThirdOfFiveEndsWithoutMessage)
+TEST_F(Window, StopDuringTheThirdOfFiveSaysHowManyWereConverted)
 {
   QV_SAMPLES_DIR_OR_SKIP(samples);
   qtest::TempDir tmp;
@@ -281,8 +281,13 @@ TEST_F(Window, StopDuringTheThirdOfFiveEndsWithoutMessage)
   w.BtnStop->click();
   gate.Open();
   ASSERT_TRUE(apptest::WaitFor([&] { return !TFrmMain::Busy(); }));
-  EXPECT_EQ(StatusTexts(w), QStringList({"completed", "completed", "completed", "", ""}));
-  EXPECT_TRUE(boxes.Boxes.empty());
+  // The rows not reached say so, and an OK message (beside the sources) counts the files converted: a stopped run
+  // once left those rows empty, like rows never run, and closed without a word.
+  EXPECT_EQ(StatusTexts(w), QStringList({"completed", "completed", "completed", "not converted: stopped",
+                                         "not converted: stopped"}));
+  ASSERT_EQ(boxes.Boxes.size(), 1u);
+  EXPECT_EQ(boxes.Boxes[0].Text, "Conversion stopped. 3 of 5 files converted.");
+  EXPECT_EQ(boxes.Boxes[0].Buttons, QStringList({"OK"}));
   EXPECT_TRUE(w.Btn_ConvertList->isEnabled());
   EXPECT_FALSE(w.BtnStop->isEnabled());
   // "Same as source" still checked: the output folder stays disabled.
@@ -302,9 +307,9 @@ TEST_F(Window, StopDuringTheThirdOfFiveEndsWithoutMessage)
   EXPECT_EQ(w.ListView1->topLevelItem(1)->toolTip(0), "the file is damaged");
   EXPECT_FALSE(w.ListView1->topLevelItem(1)->icon(1).isNull());
   EXPECT_TRUE(w.ListView1->topLevelItem(0)->toolTip(0).isEmpty());
-  ASSERT_EQ(boxes.Boxes.size(), 1u);
-  EXPECT_EQ(boxes.Boxes[0].Text, "Conversion finished. 1 of 5 files failed.");
-  EXPECT_EQ(boxes.Boxes[0].Buttons, QStringList({"OK"}));
+  ASSERT_EQ(boxes.Boxes.size(), 2u);
+  EXPECT_EQ(boxes.Boxes[1].Text, "Conversion finished. 1 of 5 files failed.");
+  EXPECT_EQ(boxes.Boxes[1].Buttons, QStringList({"OK"}));
 }
 
 // What a job tells as it goes and at its end: a failed row shows its failure (also one that failed after
@@ -329,7 +334,13 @@ TEST_F(Window, AJobReportsEachRowAsItWentAndCountsTheFailures)
        {"completed", "completed", "completed"}, "Convert done. Do you want open the folder ?", {"Yes", "No"}, true},
       {"failures and warnings", tmp / "out", QMessageBox::Yes,
        {"completed with warnings", "failed: the test DWG target cannot be written", "failed: the file is damaged"},
-       "Conversion finished. 2 of 3 files failed. Do you want to open the folder?", {"Yes", "No"}, true},
+       "Conversion finished. 2 of 3 files failed, 1 converted with warnings. Do you want to open the folder?",
+       {"Yes", "No"}, true},
+      // Every row converted with warnings: the message says so (it once said "Convert done." as for whole files).
+      {"every row with warnings", tmp / "warned", QMessageBox::Yes,
+       {"completed with warnings", "completed with warnings", "completed with warnings"},
+       "Conversion finished. 0 of 3 files failed, 3 converted with warnings. Do you want to open the folder?",
+       {"Yes", "No"}, true},
       {"every row failed", tmp / "none", QMessageBox::Yes,
        {"failed: the file is damaged", "failed: the file is damaged", "failed: the file is damaged"},
        "Conversion finished. 3 of 3 files failed.", {"OK"}, false},
@@ -357,6 +368,8 @@ TEST_F(Window, AJobReportsEachRowAsItWentAndCountsTheFailures)
       factory.Damaged = {"c.dxf"};
     }
     if (std::string(c.Name) == "every row failed") factory.Damaged = {"a.dxf", "b.dxf", "c.dxf"};
+    if (std::string(c.Name) == "every row with warnings")
+      for (const char* name : {"a.dxf", "b.dxf", "c.dxf"}) factory.LoadWarnings[name] = {"2 RAY entities were not converted"};
     TBoxRecorder boxes(c.Answer);
     testing::internal::CaptureStderr();
     w.Btn_ConvertList->click();

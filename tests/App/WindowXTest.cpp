@@ -122,7 +122,9 @@ TEST_F(WindowOnX, FolderJobGoesPastBadFilesAndStopEndsASecondRun)
     apptest::WriteLineManifest(kept, apptest::TestDrawingLines(in / (std::string(name) + ".dwg")));
   }
 
-  // A second run, stopped during its second file: that file finishes, nothing after it, no closing message.
+  // A second run, stopped during its second file: that file finishes, the rows after it say they were not reached,
+  // and the closing message counts the one file converted (a stopped run once ended without a word, its rows
+  // empty as if never run).
   TLoadGate second;
   factory.OnLoad = [&, start = factory.Loaded.size()](int ANumber) {
     if (static_cast<size_t>(ANumber) == start + 1) second.Wait();
@@ -132,9 +134,30 @@ TEST_F(WindowOnX, FolderJobGoesPastBadFilesAndStopEndsASecondRun)
   w.BtnStop->click();
   second.Open();
   ASSERT_TRUE(apptest::WaitFor([&] { return !TFrmMain::Busy(); }));
-  EXPECT_EQ(StatusTexts(w), QStringList({damaged, completed, "", "", ""}));
-  EXPECT_EQ(boxes.Boxes.size(), 1u);
+  const QString notReached = LocText(LocaleStrings()._not_reached);
+  EXPECT_EQ(StatusTexts(w), QStringList({damaged, completed, notReached, notReached, notReached}));
+  ASSERT_EQ(boxes.Boxes.size(), 2u);
+  EXPECT_EQ(boxes.Boxes[1].Text, LocText(LocaleStrings()._Convert_stopped_Open_Folder).arg("1", "5"));
+  EXPECT_EQ(boxes.Boxes[1].Buttons, QStringList({LocText(LocaleStrings()._Yes), LocText(LocaleStrings()._No)}));
   EXPECT_TRUE(w.Btn_ConvertList->isEnabled());
+  SaveShot(w, "app_window_ja_after_stop.png");
+
+  // A third run of three files, each converted with warnings: the closing message counts them (it once said the
+  // conversion was done, as for whole files).
+  factory.OnLoad = nullptr;
+  for (int row = 4; row >= 0; row -= 4) delete w.ListView1->takeTopLevelItem(row);  // bad.dwg and the AC1032 file
+  for (const char* name : {"example_2000.dwg", "example_2004.dwg", "example_2013.dwg"})
+    factory.LoadWarnings[name] = {"1 MULTILEADER entity was not converted"};
+  SelectLanguage(0);
+  w.Btn_ConvertList->click();
+  ASSERT_TRUE(apptest::WaitFor([&] { return !TFrmMain::Busy(); }));
+  const QString warned = LocText(LocaleStrings()._completed_warnings);
+  EXPECT_EQ(StatusTexts(w), QStringList({warned, warned, warned}));
+  ASSERT_EQ(boxes.Boxes.size(), 3u);
+  EXPECT_EQ(boxes.Boxes[2].Text,
+            "Conversion finished. 0 of 3 files failed, 3 converted with warnings. Do you want to open the folder?");
+  EXPECT_EQ(boxes.Boxes[2].Icon, QMessageBox::Warning);
+  SaveShot(w, "app_window_after_warnings.png");
   TFormlocal::SetMainForm(nullptr);
 }
 

@@ -54,15 +54,16 @@ TEST(Block, AttributeFlagAndTheBoxOfAttributeDefinitions)
   variable->Value = u"v";
   variable->Box = {20, 30, 0, 30, 20, 0};
 
+  // The flag says the block holds a definition that is not constant, whatever constant ones stand beside it.
   block->AddEntity(variable);
   EXPECT_EQ(block->GetFlags() & BlockFlagHasAttributes, BlockFlagHasAttributes);
   block->AddEntity(constant);
-  EXPECT_EQ(block->GetFlags() & BlockFlagHasAttributes, 0);
-  block->RemoveEntity(constant);  // the scan finds no constant definition any more
   EXPECT_EQ(block->GetFlags() & BlockFlagHasAttributes, BlockFlagHasAttributes);
-  block->InsertEntity(0, constant);
+  block->RemoveEntity(variable);  // only the constant definition is left
+  EXPECT_EQ(block->GetFlags() & BlockFlagHasAttributes, 0);
+  block->InsertEntity(0, variable);
   block->Loaded(nullptr);
-  EXPECT_EQ(block->GetFlags() & BlockFlagHasAttributes, 0);  // a constant definition comes first
+  EXPECT_EQ(block->GetFlags() & BlockFlagHasAttributes, BlockFlagHasAttributes);
 
   // Both definitions appear in the box; one without flags, hidden or without a value does not.
   EXPECT_EQ(block->GetBox().Left, 0);
@@ -88,7 +89,38 @@ TEST(Block, AttributeFlagAndTheBoxOfAttributeDefinitions)
   EXPECT_EQ(lone->GetBox().Left, BadRectSentinel.Left);
 
   std::vector<TkvDXFEntity*> attdefs = block->IterateExceptAttdefs(nullptr, {}, {});
-  EXPECT_EQ(attdefs, (std::vector<TkvDXFEntity*>{constant, variable}));
+  EXPECT_EQ(attdefs, (std::vector<TkvDXFEntity*>{variable, constant}));
+}
+
+// The attribute flag of a loaded block by the flags of the definitions it holds, in order, and the flag the block
+// had before (a file's).
+TEST(Block, AttributeFlagIsSetByAnyDefinitionThatIsNotConstant)
+{
+  struct Case {
+    std::vector<int32_t> Attdefs;
+    int32_t Before;
+    int32_t Want;
+  };
+  const Case cases[] = {
+      {{0, 8, 2, 4}, 0, BlockFlagHasAttributes},  // one constant among four, as the authoring program flags it
+      {{2, 4}, 0, BlockFlagHasAttributes},
+      {{4, 2}, 0, BlockFlagHasAttributes},
+      {{1, 2}, 0, BlockFlagHasAttributes},  // a hidden definition is not constant
+      {{2}, BlockFlagHasAttributes, 0},
+      {{2, 3}, BlockFlagHasAttributes, 0},  // hidden and constant
+      {{}, BlockFlagHasAttributes, 0},
+  };
+  for (const Case& c : cases) {
+    auto block = Make<TkvDXFBlock>();
+    block->SetFlags(c.Before | BlockFlagAnonymous);
+    for (const int32_t flags : c.Attdefs) {
+      auto* attdef = new TTestAttdef();
+      attdef->SetFlags(flags);
+      block->AddEntity(attdef);
+    }
+    block->Loaded(nullptr);
+    EXPECT_EQ(block->GetFlags(), c.Want | BlockFlagAnonymous) << testing::PrintToString(c.Attdefs);
+  }
 }
 
 TEST(Block, ABlockThatInsertsItselfIsLoadedBoxedAndIteratedOnce)

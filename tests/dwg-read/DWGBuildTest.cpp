@@ -1,6 +1,8 @@
 // Building the model: layouts, the named dictionaries moved into OBJECTS under their section names, dictionary and
 // object names, xrecords, dictionary variables, extension dictionaries, viewport numbering, arrow kinds of block
 // handles and the empty object map.
+#include <algorithm>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -411,6 +413,32 @@ TEST(DwgBuild, AnEntityThatCannotBeDecodedIsLeftOut)
 
   EXPECT_THAT(dwgtest::MessageOf<EdwgError>([&] { dwgtest::LoadDwgPicture(build(true)); }),
               testing::StartsWith("The LINE with handle 2E5 could not be read (its record begins at byte "));
+}
+
+// Beyond the objects left out that the warnings name one by one, the others are counted by kind: eleven LINEs and a
+// CIRCLE that cannot be decoded.
+TEST(DwgBuild, ObjectsLeftOutBeyondThoseNamedAreCountedByKind)
+{
+  DWGDrawingBuilder drawing(acR2000);
+  std::vector<uint64_t> handles;
+  for (uint64_t handle = 0x300; handle < 0x30C; ++handle) {
+    const int32_t kind = handle == 0x30B ? 18 : 19;
+    drawing.Replace(handle, qtest::EntityRecord(acR2000, kind, handle, {}, [](qtest::DWGRecordWriter& w) {
+      w.D().B(true);
+    }));
+    handles.push_back(handle);
+  }
+  drawing.Blocks[0].second.Entities = handles;
+  TObjectPtr<TkvDWGImage> picture;
+  ASSERT_NO_THROW(picture = dwgtest::LoadDwgPicture(drawing.Build()));
+  const std::vector<std::string> warnings = dwgtest::WarningsOf(*picture);
+  EXPECT_EQ(std::count_if(warnings.begin(), warnings.end(),
+                          [](const std::string& AText) {
+                            return AText.find(" could not be read and was left out: ") != std::string::npos;
+                          }),
+            DwgLeftOutObjectsNamed);
+  EXPECT_THAT(warnings, testing::Contains(std::string("2 more objects could not be read and were left out (1 CIRCLE, "
+                                                      "1 LINE)")));
 }
 
 TEST(DwgBuild, AnEmptyObjectMapIsADamagedFile)

@@ -74,6 +74,64 @@ TEST(DwgLeftOut, KindsTheModelDoesNotHoldAreCountedByKind)
   }
 }
 
+// The objects of the features of the authoring program that the model holds none of (parametric constraints and
+// associative actions, the history of solids, dynamic blocks, annotation scales) and the sun: every kind is named
+// with its count, those of one feature in one warning. An evaluation graph goes with its owner: one that a solid's
+// history owns is of that history, one that a dictionary owns (a block's) of dynamic blocks.
+TEST(DwgLeftOut, ObjectsOfFeaturesTheModelDoesNotHoldAreNamedByKind)
+{
+  RegisterDWGReader();
+  const std::vector<std::u16string> kinds = {
+      u"ACDBASSOCNETWORK",         u"ACDBASSOC2DCONSTRAINTGROUP",
+      u"ACDBASSOCGEOMDEPENDENCY",  u"SUN",
+      u"ACSH_HISTORY_CLASS",       u"ACSH_BOX_CLASS",
+      u"ACAD_EVALUATION_GRAPH",    u"BLOCKVISIBILITYPARAMETER",
+      u"ACDB_DYNAMICBLOCKPURGEPREVENTER_VERSION", u"ACDB_BLOCKREPRESENTATION_DATA",
+      u"ACDB_BLKREFOBJECTCONTEXTDATA_CLASS",      u"ACDB_HATCHSCALECONTEXTDATA_CLASS"};
+  // Each object: its kind (an index of kinds) and its owner.
+  const std::vector<std::pair<size_t, uint64_t>> objects = {
+      {0, DWGDrawingBuilder::NamedObjects}, {0, DWGDrawingBuilder::NamedObjects}, {1, 0x200}, {2, 0x200}, {2, 0x200},
+      {2, 0x200}, {3, DWGDrawingBuilder::NamedObjects}, {4, 0}, {4, 0}, {5, 0x207}, {5, 0x208},
+      // The graphs of the two histories (0x207, 0x208), and that of a block's dictionary.
+      {6, 0x207}, {6, 0x208}, {6, DWGDrawingBuilder::NamedObjects}, {7, 0x20D}, {8, DWGDrawingBuilder::NamedObjects},
+      {9, DWGDrawingBuilder::NamedObjects}, {10, DWGDrawingBuilder::NamedObjects},
+      {11, DWGDrawingBuilder::NamedObjects}};
+  for (const TkvDWGVersion version : {acR2000, acR2004, acR2010}) {
+    SCOPED_TRACE(qtest::DWGVersionId(version));
+    DWGDrawingBuilder drawing(version);
+    for (size_t k = 0; k < kinds.size(); ++k)
+      drawing.Classes.push_back({int32_t(500 + k), u"ObjectDBX Classes", u"AcDbThing", kinds[k], 499});
+    uint64_t handle = 0x200;
+    for (const auto& [kind, owner] : objects) {
+      qtest::DWGObjectWriter w(version, int32_t(500 + kind), handle);
+      w.NoEED();
+      w.Data().BL(0);  // no reactors
+      if (version >= acR2004) w.Data().B(true);  // no extension dictionary
+      w.MarkHandles();
+      w.Handles().H(4, owner);
+      drawing.Replace(handle++, w.Record());
+    }
+    TObjectPtr<TkvDWGImage> picture;
+    ASSERT_NO_THROW(picture = dwgtest::LoadDwgPicture(FileOf(drawing)));
+    EXPECT_THAT(
+        WarningsOf(*picture),
+        testing::ElementsAre(
+            "6 objects of the history of solids were not converted (2 ACAD_EVALUATION_GRAPH, 2 ACSH_BOX_CLASS, 2 "
+            "ACSH_HISTORY_CLASS): the drawing model holds no history of solids",
+            "4 objects of dynamic blocks were not converted (1 ACAD_EVALUATION_GRAPH, 1 ACDB_BLOCKREPRESENTATION_DATA, 1 "
+            "ACDB_DYNAMICBLOCKPURGEPREVENTER_VERSION, 1 BLOCKVISIBILITYPARAMETER): the drawing model holds no dynamic "
+            "block parameters",
+            "6 objects of parametric constraints and associative actions were not converted (3 "
+            "ACDBASSOCGEOMDEPENDENCY, 2 ACDBASSOCNETWORK, 1 ACDBASSOC2DCONSTRAINTGROUP): the drawing model holds no "
+            "parametric constraints or associative actions",
+            "2 objects of annotation scales were not converted (1 ACDB_BLKREFOBJECTCONTEXTDATA_CLASS, 1 "
+            "ACDB_HATCHSCALECONTEXTDATA_CLASS): the drawing model holds no representations of annotative objects at "
+            "other scales",
+            "1 SUN object was not converted: the drawing model holds no lights"));
+    EXPECT_TRUE(picture->loadIncomplete());
+  }
+}
+
 // An R2 drawing's REPEAT (a grid of the entities up to its ENDREP) is read as those entities once: it says so.
 TEST(DwgLeftOut, AnR12RepeatIsCounted)
 {

@@ -3,10 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "DWGReadTestSupport.h"
 #include "document/DXFConv.h"
+#include "document/DXFConvBasicEntities.h"
+#include "document/DXFConvInserts.h"
+#include "document/DXFConvLayers.h"
+#include "document/DXFConvPolylines.h"
+#include "document/kvLines.h"
 #include "dwg-write/CADtoDWG.h"
 #include "dxf/CADtoDXF.h"
 #include "dxf/DXF.h"
@@ -309,6 +317,223 @@ TEST(DwgReadBack, ValuesOfOtherWritersOnEveryRoute)
     ASSERT_TRUE(definitions);
     EXPECT_EQ(definitions->GetCount(), 1);
   }
+}
+
+// A double as a DXF value that reads back as the same double.
+std::string Exact(double AValue)
+{
+  char text[40];
+  std::snprintf(text, sizeof text, "%.17g", AValue);
+  return text;
+}
+
+// The differences between the values of two points, bit for bit, as texts.
+void ExpectSameBits(const TFPoint& AActual, const TFPoint& AExpected, const std::string& AWhat)
+{
+  const auto bits = [](double A) { return std::bit_cast<uint64_t>(A); };
+  EXPECT_EQ(bits(AActual.X), bits(AExpected.X)) << AWhat << " X " << Exact(AActual.X) << " / " << Exact(AExpected.X);
+  EXPECT_EQ(bits(AActual.Y), bits(AExpected.Y)) << AWhat << " Y " << Exact(AActual.Y) << " / " << Exact(AExpected.Y);
+  EXPECT_EQ(bits(AActual.Z), bits(AExpected.Z)) << AWhat << " Z " << Exact(AActual.Z) << " / " << Exact(AExpected.Z);
+}
+
+TEST(DwgReadBack, ValuesWrittenAgainstADefaultComeBackBitForBit)
+{
+  // Values that repeat their default (the value before them, 1, the X scale) up to rounding: the vertices of another
+  // CAD program's polyline, (130, -30), (170, -29.99999999999975), (170, -29.724), came back as (170, -30) and
+  // (170, -30.724).
+  const double nearly30 = -29.99999999999975;
+  const double aboveOne = std::nextafter(1.0, 2.0), aboveTwo = std::nextafter(2.0, 3.0);
+  DxfText d;
+  d.G(0, "SECTION").G(2, "BLOCKS").G(0, "BLOCK").G(8, "0").G(2, "B").G(70, "0").G(10, "0").G(20, "0").G(30, "0");
+  d.G(0, "LINE").G(8, "0").G(10, "0").G(20, "0").G(30, "0").G(11, "1").G(21, "0").G(31, "0");
+  d.G(0, "ENDBLK").G(8, "0").G(0, "ENDSEC").G(0, "SECTION").G(2, "ENTITIES");
+  d.G(0, "LWPOLYLINE").G(8, "0").G(90, "6").G(70, "0");
+  for (const auto& [x, y] : std::initializer_list<std::pair<double, double>>{
+           {130, -30}, {170, nearly30}, {170, -29.724}, {std::nextafter(170.0, 0.0), -29.724 + 1e-12}, {1e-300, 0},
+           {-1e-300, -0.0}})
+    d.G(10, Exact(x)).G(20, Exact(y));
+  d.G(0, "LINE").G(8, "0").G(10, "1").G(20, "2").G(30, "3").G(11, Exact(aboveOne)).G(21, Exact(2 - 1e-12));
+  d.G(31, Exact(std::nextafter(3.0, 0.0)));
+  d.G(0, "3DFACE").G(8, "0").G(10, "5").G(20, "5").G(30, "0").G(11, Exact(5 + 1e-15)).G(21, "5").G(31, "0");
+  d.G(12, Exact(5 + 1e-15)).G(22, Exact(5 + 1e-13)).G(32, "1e-300").G(13, "5").G(23, "5").G(33, "0");
+  for (const auto& [x, y, z] : std::initializer_list<std::tuple<double, double, double>>{
+           {1, aboveOne, 1}, {2, aboveTwo, 2}, {aboveOne, 1, 1}, {1, 1, aboveOne}})
+    d.G(0, "INSERT").G(8, "0").G(2, "B").G(10, "0").G(20, "0").G(30, "0").G(41, Exact(x)).G(42, Exact(y)).G(43, Exact(z));
+  d.G(0, "POLYLINE").G(8, "0").G(66, "1").G(10, "0").G(20, "0").G(30, "0").G(70, "0");
+  d.G(0, "VERTEX").G(8, "0").G(10, "0").G(20, "0").G(30, "0").G(40, "0.5").G(41, Exact(std::nextafter(0.5, 1.0)));
+  d.G(0, "VERTEX").G(8, "0").G(10, "1").G(20, "0").G(30, "0");
+  d.G(0, "SEQEND").G(8, "0");
+  d.G(0, "ENDSEC").G(0, "EOF");
+
+  RegisterDXFReader();
+  TObjectPtr<TkvCADdxfImage> source(new TkvCADdxfImage());
+  plat::TMemoryStream stream(std::vector<uint8_t>(d.Text().begin(), d.Text().end()));
+  source->loadFromStream(stream);
+  TObjectPtr<TkvDWGImage> back;
+  ASSERT_NO_THROW(back = ThroughDwg(d.Text()));
+  const TkvDXFBlock* expected = source->GetConverter()->GetLayout(0)->GetPaperSpaceBlockIfAny();
+  const TkvDXFBlock* model = back->GetConverter()->GetLayout(0)->GetPaperSpaceBlockIfAny();
+  ASSERT_TRUE(expected && model);
+  ASSERT_EQ(model->GetCount(), expected->GetCount());
+  int compared = 0;
+  for (int i = 0; i < expected->GetCount(); ++i) {
+    TkvDXFEntity* e = expected->GetEntity(i);
+    TkvDXFEntity* a = nullptr;
+    for (int k = 0; k < model->GetCount() && !a; ++k)
+      if (model->GetEntity(k)->GetHandle() == e->GetHandle()) a = model->GetEntity(k);
+    ASSERT_TRUE(a) << i;
+    const std::string what = std::to_string(i);
+    if (const auto* line = EntityAs<TkvDXFLine>(e)) {
+      ExpectSameBits(EntityAs<TkvDXFLine>(a)->GetPoint1(), line->GetPoint1(), what + " end");
+      ++compared;
+    } else if (const auto* face = EntityAs<TkvDXF3dFace>(e)) {
+      const auto* other = EntityAs<TkvDXF3dFace>(a);
+      ExpectSameBits(other->GetPoint1(), face->GetPoint1(), what + " corner 2");
+      ExpectSameBits(other->GetPoint2(), face->GetPoint2(), what + " corner 3");
+      ExpectSameBits(other->GetPoint3(), face->GetPoint3(), what + " corner 4");
+      ++compared;
+    } else if (const auto* insert = EntityAs<TkvDXFInsert>(e)) {
+      ExpectSameBits(EntityAs<TkvDXFInsert>(a)->GetScale(), insert->GetScale(), what + " scale");
+      ++compared;
+    } else if (const auto* polyline = EntityAs<TkvDXFPolyline>(e)) {
+      const auto* other = EntityAs<TkvDXFPolyline>(a);
+      ASSERT_EQ(other->VertexCount(), polyline->VertexCount());
+      for (int v = 0; v < polyline->VertexCount(); ++v) {
+        const TkvDXFVertex* written = polyline->GetVertex(v);
+        const TkvDXFVertex* read = other->GetVertex(v);
+        ExpectSameBits(read->GetPoint(), written->GetPoint(), what + " vertex " + std::to_string(v));
+        ExpectSameBits(TFPoint{read->GetStartWidth(), read->GetEndWidth(), 0},
+                       TFPoint{written->GetStartWidth(), written->GetEndWidth(), 0}, what + " widths " + std::to_string(v));
+      }
+      ++compared;
+    }
+  }
+  EXPECT_EQ(compared, 8);
+}
+
+TEST(DwgReadBack, EveryTextOfAComplexLineTypeAtItsOwnPlace)
+{
+  // Each line type: the texts of its text elements (a dash and a gap stand between them). The text area holds 255
+  // bytes of text: a text that does not fit is cut, and the save says so.
+  const std::string long1(200, 'L'), long2(100, 'M');
+  struct TCase {
+    const char* Name;
+    std::vector<std::string> Texts;
+    std::vector<std::string> Back;
+  };
+  const TCase cases[] = {
+      {"TWO", {"AB", "CD"}, {"AB", "CD"}},
+      {"SHARED", {"AB", "CD", "AB", "EFG"}, {"AB", "CD", "AB", "EFG"}},
+      {"EMPTY", {"", "CD"}, {"", "CD"}},
+      {"FULL", {long1, long2, "X", ""}, {long1, long2.substr(0, 255 - 201), "", ""}},
+  };
+  DxfText d;
+  d.G(0, "SECTION").G(2, "TABLES").G(0, "TABLE").G(2, "LTYPE").G(70, std::to_string(std::size(cases) + 1));
+  d.G(0, "LTYPE").G(2, "CONTINUOUS").G(70, "0").G(3, "Solid").G(72, "65").G(73, "0").G(40, "0");
+  for (const TCase& c : cases) {
+    d.G(0, "LTYPE").G(2, c.Name).G(70, "0").G(3, "").G(72, "65").G(73, std::to_string(2 * c.Texts.size()));
+    d.G(40, std::to_string(1.5 * double(c.Texts.size())));
+    for (const std::string& text : c.Texts) {
+      d.G(49, "1").G(74, "0");
+      d.G(49, "-0.5").G(74, "2").G(75, "0").G(46, "0.1").G(50, "0").G(44, "-0.1").G(45, "-0.05").G(9, text);
+    }
+  }
+  d.G(0, "ENDTAB").G(0, "ENDSEC").G(0, "SECTION").G(2, "ENTITIES");
+  d.G(0, "LINE").G(8, "0").G(6, "TWO").G(10, "0").G(20, "0").G(30, "0").G(11, "10").G(21, "0").G(31, "0");
+  d.G(0, "ENDSEC").G(0, "EOF");
+
+  RegisterDXFReader();
+  TObjectPtr<TkvCADdxfImage> dxf(new TkvCADdxfImage());
+  plat::TMemoryStream source(std::vector<uint8_t>(d.Text().begin(), d.Text().end()));
+  dxf->loadFromStream(source);
+  TkvCADtoDWG writer(dxf.get());
+  const std::vector<uint8_t> bytes = qtest::SaveDWG(writer);
+  std::vector<std::string> warnings;
+  for (const UnicodeString& w : writer.Warnings()) warnings.push_back(UnicodeToUtf8(w));
+  const TkvDXFEntity* full = dxf->GetConverter()->GetSection(csLTypes)->FindEntByName(u"FULL");
+  ASSERT_TRUE(full);
+  EXPECT_EQ(warnings, std::vector<std::string>{"LINETYPE " + UnicodeToUtf8(IntToHex(full->GetHandle(), 1)) +
+                                               ": a text longer than the target holds was cut to fit"});
+  TObjectPtr<TkvDWGImage> back = dwgtest::LoadDwgPicture(bytes);
+  const TkvDXFGroup* types = back->GetConverter()->GetSection(csLTypes);
+  ASSERT_TRUE(types);
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const TkvDXFEntity* type = types->FindEntByName(Utf8ToUnicode(c.Name));
+    ASSERT_TRUE(type);
+    const TkvLines* lines = type->GetLines();
+    ASSERT_EQ(lines->ElementsCount(), int(2 * c.Texts.size()));
+    std::vector<std::string> texts;
+    for (int i = 1; i < lines->ElementsCount(); i += 2) {
+      EXPECT_EQ(lines->GetElement(i)->ComplexType & 2, 2);
+      texts.push_back(UnicodeToUtf8(lines->GetElement(i)->Text));
+    }
+    EXPECT_EQ(texts, c.Back);
+  }
+}
+
+TEST(DwgReadBack, ADrawingOfDamagedStructureWithoutStandardRecordsGoesThroughDwg)
+{
+  // No tables, a HEADER without its ENDSEC, an R12 model-space block without its ENDBLK, a block among the entities:
+  // it converted to DXF but not to DWG ("Cannot find block 0"). Through DWG it keeps its blocks and entities, gets
+  // the records every drawing holds, and the save says what the load found and nothing else.
+  const auto block = [](DxfText& AText, const std::string& AName, bool AEnd) {
+    AText.G(0, "BLOCK").G(8, "0").G(2, AName).G(70, "0").G(10, "0").G(20, "0").G(30, "0").G(3, AName);
+    if (AName != "$MODEL_SPACE") AText.G(0, "CIRCLE").G(8, "0").G(10, "0").G(20, "0").G(30, "0").G(40, "1");
+    if (AEnd) AText.G(0, "ENDBLK").G(8, "0");
+  };
+  DxfText d;
+  d.G(0, "SECTION").G(2, "HEADER").G(9, "$ACADVER").G(1, "AC1009").G(9, "$INSBASE").G(10, "0").G(20, "0").G(30, "0");
+  d.G(0, "SECTION").G(2, "BLOCKS");
+  block(d, "$MODEL_SPACE", false);
+  block(d, "B1", true);
+  d.G(0, "ENDSEC").G(0, "SECTION").G(2, "ENTITIES");
+  d.G(0, "INSERT").G(8, "WALLS").G(2, "B1").G(10, "5").G(20, "5").G(30, "0");
+  block(d, "B2", true);
+  d.G(0, "INSERT").G(8, "0").G(2, "B2").G(10, "7").G(20, "5").G(30, "0");
+  d.G(0, "LINE").G(8, "0").G(10, "0").G(20, "0").G(30, "0").G(11, "10").G(21, "10").G(31, "0");
+  d.G(0, "ENDSEC").G(0, "EOF");
+
+  RegisterDXFReader();
+  TObjectPtr<TkvCADdxfImage> dxf(new TkvCADdxfImage());
+  plat::TMemoryStream source(std::vector<uint8_t>(d.Text().begin(), d.Text().end()));
+  dxf->loadFromStream(source);
+  EXPECT_EQ(dwgtest::WarningsOf(*dxf),
+            (std::vector<std::string>{
+                "the HEADER section has no ENDSEC: it ends where the SECTION on line 18 begins",
+                "the block '$MODEL_SPACE' has no ENDBLK: it ends where the BLOCK on line 38 begins",
+                "the BLOCK on line 88 stands in the ENTITIES section: it was read as a block"}));
+  TkvCADtoDWG writer(dxf.get());
+  std::vector<uint8_t> bytes;
+  ASSERT_NO_THROW(bytes = qtest::SaveDWG(writer));
+  EXPECT_EQ(writer.Warnings(), std::vector<UnicodeString>{});
+  TObjectPtr<TkvDWGImage> back = dwgtest::LoadDwgPicture(bytes);
+  const TkvDXFConverter& document = *back->GetConverter();
+  const auto names = [&](TConvSection ASection) {
+    std::vector<std::string> out;
+    const TkvDXFGroup* table = document.GetSection(ASection);
+    for (int i = 0; table && i < table->GetCount(); ++i) out.push_back(UnicodeToUtf8(UpperCase(table->GetEntity(i)->GetName())));
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  EXPECT_EQ(names(csLayers), (std::vector<std::string>{"0", "WALLS"}));
+  EXPECT_EQ(names(csLTypes), (std::vector<std::string>{"BYBLOCK", "BYLAYER", "CONTINUOUS"}));
+  EXPECT_EQ(names(csStyles), std::vector<std::string>{"STANDARD"});
+  EXPECT_EQ(names(csDimStyles), std::vector<std::string>{"STANDARD"});
+  for (const char16_t* name : {u"B1", u"B2"}) {
+    const TkvDXFEntity* b = document.BlockByName(name);
+    ASSERT_TRUE(b) << UnicodeToUtf8(name);
+    ASSERT_EQ(b->GetCount(), 1);
+  }
+  const TkvDXFBlock* model = document.GetLayout(0)->GetPaperSpaceBlockIfAny();
+  ASSERT_TRUE(model);
+  std::vector<std::string> kinds;
+  for (int i = 0; i < model->GetCount(); ++i) {
+    const auto* insert = EntityAs<TkvDXFInsert>(model->GetEntity(i));
+    kinds.push_back(insert ? "INSERT " + UnicodeToUtf8(insert->GetBlock() ? insert->GetBlock()->GetName() : u"?")
+                           : std::string(EntityAs<TkvDXFLine>(model->GetEntity(i)) ? "LINE" : "?"));
+  }
+  EXPECT_EQ(kinds, (std::vector<std::string>{"INSERT B1", "INSERT B2", "LINE"}));
 }
 
 }  // namespace dwg_read_back_test

@@ -71,7 +71,7 @@ std::vector<uint8_t> AttdefRecord(TkvDWGVersion AVersion, uint64_t AHandle, int 
 }
 
 // A block record's referenced bit (64) is no flag of a block, and the flag 2 says what the block holds: attribute
-// definitions, none of them constant, whatever the record's bit says.
+// definitions of which at least one is not constant, whatever the record's bit says.
 TEST(DwgReadForms, TheFlagsOfABlockWithAttributeDefinitions)
 {
   struct Case {
@@ -85,7 +85,10 @@ TEST(DwgReadForms, TheFlagsOfABlockWithAttributeDefinitions)
       {"referenced, the attributes bit set", 64, true, {0}, 2},
       {"the attributes bit clear", 0, false, {0, 8}, 2},
       {"referenced, without attribute definitions", 64, false, {}, 0},
-      {"a constant definition among them", 0, false, {0, 2}, 0},
+      {"a constant definition among them", 0, false, {0, 2}, 2},
+      {"one constant among four, the authoring program's flag", 0, false, {0, 8, 2, 4}, 2},
+      {"a constant definition first", 0, false, {2, 4}, 2},
+      {"every definition constant", 0, false, {2, 2}, 0},
       {"the record's bit set, the definitions constant", 0, true, {2}, 0},
       {"the record's bit set, no definitions", 0, true, {}, 0},
   };

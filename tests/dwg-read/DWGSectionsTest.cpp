@@ -286,8 +286,8 @@ TEST(DwgClasses, DamagedSectionsAreSkippedOrRefused)
 }
 
 // A classes section that cannot be read whole (its size field beyond the section, its start marker damaged) is a
-// load warning naming it and counting the objects of its classes that were left out; so is an object whose class
-// a whole section does not list. The drawing holds two LWPOLYLINEs of class 500 and a LINE.
+// load warning naming it and counting the objects of its classes that were left out, by class number; so is an
+// object whose class a whole section does not list. The drawing holds two LWPOLYLINEs of class 500 and a LINE.
 TEST(DwgClasses, WhatCannotBeReadIsALoadWarningThatCountsTheObjectsLeftOut)
 {
   struct Case {
@@ -300,11 +300,12 @@ TEST(DwgClasses, WhatCannotBeReadIsALoadWarningThatCountsTheObjectsLeftOut)
       {"whole", 0, 2, ""},
       {"size field 2^31", 1, 0,
        "DWG section \"AcDb:Classes\" could not be read whole (its size field says 2147483648 bytes, the section holds "
-       "%): 2 objects of its classes were not loaded"},
+       "%): 2 objects of its classes were not loaded (2 of class 500)"},
       {"start marker", 2, 0,
        "DWG section \"AcDb:Classes\" could not be read whole (its start marker is missing): 2 objects of its classes "
-       "were not loaded"},
-      {"unlisted class", 3, 1, "1 object of classes the DWG section \"AcDb:Classes\" does not list was not loaded"},
+       "were not loaded (2 of class 500)"},
+      {"unlisted class", 3, 1,
+       "1 object of classes the DWG section \"AcDb:Classes\" does not list was not loaded (1 of class 501)"},
   };
   for (const TkvDWGVersion version : {acR14, acR2000}) {
     for (const Case& c : cases) {

@@ -490,4 +490,44 @@ TEST(DwgUndecodableTables, DictionariesLayoutsAndOtherObjects)
   }
 }
 
+// Entries of dictionaries that name an object the object map does not hold (a damaged handle): the layout entry of a
+// paper space and an xrecord entry of a dictionary of the drawing's own. Each is named in a warning with its
+// dictionary, and the LAYOUT the entry should have named still gives its paper space its layout, block and entity.
+TEST(DwgUndecodableTables, AnEntryNamingNoObjectOfTheMapIsNamedAndTheLayoutStays)
+{
+  for (const TkvDWGVersion version : {acR2000, acR2007}) {
+    SCOPED_TRACE(qtest::DWGVersionId(version));
+    DWGDrawingBuilder drawing(version);
+    drawing.Classes.push_back({500, u"ObjectDBX Classes", u"AcDbLayout", u"LAYOUT", 499});
+    qtest::EntityCommon onPaper;
+    onPaper.Mode = 1;
+    drawing.Blocks[1].second.Entities = {0x43};
+    drawing.Blocks[1].second.Layout = 0x70;
+    drawing.Replace(0x43, Line(version, 0x43, onPaper));
+    drawing.Replace(DWGDrawingBuilder::LayoutsDict,
+                    qtest::DictionaryRecord(version, DWGDrawingBuilder::LayoutsDict, DWGDrawingBuilder::NamedObjects,
+                                            {{u"Sheet A", 0x7E}}));
+    drawing.Replace(0x70, Layout(version, 0x70, DWGDrawingBuilder::LayoutsDict, u"Sheet A",
+                                 DWGDrawingBuilder::PaperRecord));
+    drawing.NamedEntries.push_back({u"MY_DATA", 0x80});
+    drawing.Replace(0x80, qtest::DictionaryRecord(version, 0x80, DWGDrawingBuilder::NamedObjects,
+                                                  {{u"ITEM", 0x81}, {u"LOST", 0x8F}}));
+    drawing.Replace(0x81, qtest::XRecordRecord(version, 0x81, 0x80, [](qtest::DWGBitWriter& w) { w.RS(40), w.RD(0.5); }));
+
+    TObjectPtr<TkvDWGImage> picture;
+    ASSERT_NO_THROW(picture = dwgtest::LoadDwgPicture(FileOf(drawing)));
+    const std::vector<std::string> warnings = dwgtest::WarningsOf(*picture);
+    EXPECT_THAT(warnings, Contains("the DICTIONARY with handle 1A lists an object with handle 7E (its entry 'Sheet A'), "
+                                   "which the file's object map does not hold"));
+    EXPECT_THAT(warnings, Contains("the DICTIONARY with handle 80 lists an object with handle 8F (its entry 'LOST'), "
+                                   "which the file's object map does not hold"));
+    const TkvDXFBlock* paper = picture->GetConverter()->BlockByName(u"*Paper_Space");
+    ASSERT_TRUE(paper);
+    ASSERT_EQ(paper->GetCount(), 1);
+    ASSERT_TRUE(paper->GetLayout());
+    EXPECT_EQ(paper->GetLayout()->GetName(), u"Sheet A");
+    EXPECT_GE(picture->GetConverter()->GetSection(csLayouts)->IndexOfEntity(paper->GetLayout()), 1);
+  }
+}
+
 }  // namespace dwg_undecodable_tables_test

@@ -130,7 +130,9 @@ TEST(DWGComplexInsert, TheScaleFlagSaysWhichScaleValuesFollow)
     TFPoint Scale;
     int Flag;
   };
-  const TCase cases[] = {{{1, 1, 1}, 3}, {{2, 2, 2}, 2}, {{1, 3, 3}, 1}, {{2, 3, 4}, 0}, {{1, 1, 1 + 1e-12}, 3}};
+  // A scale near 1 or near X is no default: its values follow (the short forms stand for exactly 1 and X).
+  const TCase cases[] = {{{1, 1, 1}, 3}, {{2, 2, 2}, 2}, {{1, 3, 3}, 1}, {{2, 3, 4}, 0}, {{1, 1, 1 + 1e-12}, 1},
+                         {{2, 2, 2 * (1 + 1e-15)}, 0}};
   auto picture = qtest::NewDWGPicture();
   TkvDXFBlock* door = ComplexBlock(*picture, u"DOOR");
   for (const TCase& c : cases) {
@@ -171,7 +173,7 @@ TEST(DWGComplexInsert, TheScaleFlagSaysWhichScaleValuesFollow)
       case 2: scale.X = scale.Y = scale.Z = bits.ReadRD(); break;
       default: break;
     }
-    qtest::ExpectNear(scale, c.Scale, 1e-9);
+    EXPECT_EQ(scale, c.Scale) << i;
     EXPECT_NEAR(bits.ReadBD(), 30 * kComplexDegree, 1e-15);
     qtest::ExpectNear(bits.Read3BD(), TFPoint{0, 0, 1});
     EXPECT_EQ(bits.ReadBit(), 0);  // no attributes
@@ -251,7 +253,8 @@ TEST(DWGComplexPolyline, TwoDVerticesWidthsAndTheHandlesGivenForTheSave)
     double Start, End;
     std::vector<double> Widths;  // the BD values as written
   };
-  const TCase cases[] = {{2, 2, {-2}}, {1, 2, {1, 2}}, {0, 0, {0, 0}}, {3, 3 * (1 + 1e-12), {-3}}};
+  // Widths that differ in their last digits are two widths.
+  const TCase cases[] = {{2, 2, {-2}}, {1, 2, {1, 2}}, {0, 0, {0, 0}}, {3, 3 * (1 + 1e-12), {3, 3 * (1 + 1e-12)}}};
   std::vector<TkvDXFVertex*> vertices;
   for (size_t i = 0; i < std::size(cases); ++i) {
     auto* vertex = new TkvDXFVertex();
@@ -285,7 +288,7 @@ TEST(DWGComplexPolyline, TwoDVerticesWidthsAndTheHandlesGivenForTheSave)
       std::vector<double> widths{bits.ReadBD()};
       if (widths[0] >= 0) widths.push_back(bits.ReadBD());
       ASSERT_EQ(widths.size(), cases[i].Widths.size()) << i;
-      for (size_t k = 0; k < widths.size(); ++k) EXPECT_NEAR(widths[k], cases[i].Widths[k], 1e-9) << i;
+      EXPECT_EQ(widths, cases[i].Widths) << i;
       EXPECT_EQ(bits.ReadBD(), i == 1 ? 0.5 : 0);
       // The vertex handles in the file are those the document holds during the save.
       EXPECT_NE(records10[i]->Handle, 0u);

@@ -10,6 +10,7 @@
 #include <random>
 #include <string>
 
+#include "dwg-read/DWGBits.h"
 #include "dwg-write/kvDWGBits.h"
 #include "foundation/kvFunctionDWG.h"
 #include "foundation/kvFunctionText.h"
@@ -75,7 +76,9 @@ TEST(DWGBits, EdgeCasesGiveExactBytes)
       {"BD 1.0", [](TkvDWGBits& b) { b.WriteBD(1.0); }, "01"},
       {"BD -0.0", [](TkvDWGBits& b) { b.WriteBD(-0.0); }, "10"},
       {"BD 2.5", [](TkvDWGBits& b) { b.WriteBD(2.5); }, "00 [00 00 00 00 00 00 04 40]"},
-      {"DD within 1e-9", [](TkvDWGBits& b) { b.WriteDD(2.0, 2.0000000001); }, "00"},
+      {"DD the default", [](TkvDWGBits& b) { b.WriteDD(2.0, 2.0); }, "00"},
+      // A value near its default is no default: its differing low bytes go out.
+      {"DD in the last bit", [](TkvDWGBits& b) { b.WriteDD(std::nextafter(2.0, 3.0), 2.0); }, "01 [01 00 00 00]"},
       {"DD top bytes differ", [](TkvDWGBits& b) { b.WriteDD(3.0, 2.0); }, "11 [00 00 00 00 00 00 08 40]"},
       // 2.0 + 2^-25 is 0x4000000004000000: it agrees with 2.0 (0x4000000000000000) in bytes 4 to 7.
       {"DD low four bytes", [](TkvDWGBits& b) { b.WriteDD(2.0 + std::ldexp(1.0, -25), 2.0); },
@@ -83,10 +86,13 @@ TEST(DWGBits, EdgeCasesGiveExactBytes)
       // 2.0 + 2^-11 is 0x4000010000000000: it agrees in bytes 6 and 7 only.
       {"DD bytes 4 and 5 and the low four", [](TkvDWGBits& b) { b.WriteDD(2.0 + std::ldexp(1.0, -11), 2.0); },
        "10 [00 01] [00 00 00 00]"},
-      {"BT thin", [](TkvDWGBits& b) { b.WriteBT(1e-13); }, "1"},
+      {"BT 0", [](TkvDWGBits& b) { b.WriteBT(0.0); }, "1"},
+      {"BT thin", [](TkvDWGBits& b) { b.WriteBT(1e-13); }, "0 00 [82 76 49 68 C2 25 3C 3D]"},
       {"BT", [](TkvDWGBits& b) { b.WriteBT(1.0); }, "0 01"},
       {"BE up", [](TkvDWGBits& b) { b.WriteBE({0, 0, 1}); }, "1"},
       {"BE other", [](TkvDWGBits& b) { b.WriteBE({0, 1, 0}); }, "0 10 01 10"},
+      {"BE near up", [](TkvDWGBits& b) { b.WriteBE({0, 0, std::nextafter(1.0, 0.0)}); },
+       "0 10 10 00 [FF FF FF FF FF FF EF 3F]"},
       {"MC 0", [](TkvDWGBits& b) { b.WriteMC(0); }, "[80 80 80 80 00]"},
       {"MC 64", [](TkvDWGBits& b) { b.WriteMC(64); }, "[C0 00]"},
       {"MC -5", [](TkvDWGBits& b) { b.WriteMC(-5); }, "[45]"},
@@ -284,6 +290,79 @@ TEST(DWGBits, EveryCodeReadsBackAtEveryBitOffset)
     }
     EXPECT_EQ(bits.GetPosition(), end);
     EXPECT_TRUE(bits.Eof());
+  }
+}
+
+// Every code written against a default reads back bit for bit, in this stream and in the DWG reader's: a value near
+// its default is not the default (a vertex 2.5e-13 off the one before it came back as that one, and each vertex
+// after it, written against the true value, was patched by the reader into the rounded one and came back off by up
+// to 1.0). Each pair is written alone and as a chain, every value against the one read before it.
+TEST(DWGBits, ValuesWrittenAgainstADefaultReadBackBitForBit)
+{
+  const auto bitsOf = [](double A) { return std::bit_cast<uint64_t>(A); };
+  const auto withBits = [&](double A, uint64_t AXor) { return std::bit_cast<double>(bitsOf(A) ^ AXor); };
+  struct TPair {
+    const char* Name;
+    double Value;
+    double Default;
+  };
+  const TPair pairs[] = {
+      {"equal", -29.724, -29.724},
+      {"the last bit", withBits(-30.0, 1), -30.0},
+      {"within 1e-9, low 32 bits", -29.99999999999975, -30.0},
+      {"the low 32 bits", withBits(170.0, 0x8000'0001), 170.0},
+      {"bits 32 to 47", withBits(170.0, 0x0000'8000'0000'0000), 170.0},
+      {"bits 32 and 47 and the low bits", withBits(170.0, 0x0000'8001'0000'0010), 170.0},
+      {"the sign", -170.0, 170.0},
+      {"the exponent", 340.0, 170.0},
+      {"0 against -0", 0.0, -0.0},
+      {"-0 against 0", -0.0, 0.0},
+      {"the smallest subnormal against 0", std::numeric_limits<double>::denorm_min(), 0.0},
+      {"the smallest normal against its neighbour", std::numeric_limits<double>::min(),
+       std::nextafter(std::numeric_limits<double>::min(), 1.0)},
+      {"very small", 1e-300, 1.0000000000000001e-300},
+      {"very large", 1e100, std::nextafter(1e100, 0.0)},
+      {"very large against 0", -9.9e100, 0.0},
+  };
+  for (int offset = 0; offset < 8; ++offset) {
+    SCOPED_TRACE(offset);
+    TkvDWGBits bits;
+    for (int i = 0; i < offset; ++i) bits.WriteBit(true);
+    for (const TPair& pair : pairs) bits.WriteDD(pair.Value, pair.Default);
+    // The chain: each value against the one before it, as the vertices of a light-weight polyline.
+    for (size_t i = 1; i < std::size(pairs); ++i) bits.WriteDD(pairs[i].Value, pairs[i - 1].Value);
+    bits.Write3DD(TFPoint{pairs[1].Value, pairs[6].Value, pairs[8].Value},
+                  TFPoint{pairs[1].Default, pairs[6].Default, pairs[8].Default});
+
+    const auto data = bits.Bytes();
+    TdwgBitStream reader(data.data(), static_cast<uint64_t>(bits.GetBitSize()), static_cast<uint64_t>(offset), acR2000);
+    bits.SetPosition(offset);
+    for (const TPair& pair : pairs) {
+      SCOPED_TRACE(pair.Name);
+      EXPECT_EQ(bitsOf(reader.ReadDD(pair.Default)), bitsOf(pair.Value));
+      EXPECT_EQ(bitsOf(bits.ReadDD(pair.Default)), bitsOf(pair.Value));
+    }
+    double read = pairs[0].Value, ours = pairs[0].Value;
+    for (size_t i = 1; i < std::size(pairs); ++i) {
+      SCOPED_TRACE(pairs[i].Name);
+      read = reader.ReadDD(read);
+      ours = bits.ReadDD(ours);
+      EXPECT_EQ(bitsOf(read), bitsOf(pairs[i].Value));
+      EXPECT_EQ(bitsOf(ours), bitsOf(pairs[i].Value));
+    }
+    for (const size_t i : {1, 6, 8}) EXPECT_EQ(bitsOf(reader.ReadDD(pairs[i].Default)), bitsOf(pairs[i].Value)) << i;
+    EXPECT_EQ(reader.BitsLeft(), 0u);
+  }
+  // The codes whose short form stands for a default: only that default takes it.
+  for (const double thickness : {1e-13, -1e-300, std::numeric_limits<double>::denorm_min()}) {
+    TkvDWGBits bits;
+    bits.WriteBT(thickness);
+    bits.WriteBE(TFPoint{0, 1e-10, 1});
+    bits.WriteBE(TFPoint{0, 0, std::nextafter(1.0, 2.0)});
+    bits.SetPosition(0);
+    EXPECT_EQ(bits.ReadBT(), thickness);
+    EXPECT_EQ(bits.ReadBE().Y, 1e-10);
+    EXPECT_EQ(bits.ReadBE().Z, std::nextafter(1.0, 2.0));
   }
 }
 

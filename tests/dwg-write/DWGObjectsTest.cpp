@@ -774,7 +774,7 @@ TEST(DWGObjects, TileModeFollowsTheCurrentLayout)
   }
 }
 
-TEST(DWGObjects, ALineTypeKeepsItsLongestTextInTheTextArea)
+TEST(DWGObjects, ALineTypeKeepsEachTextAtItsOwnPlaceInTheTextArea)
 {
   auto picture = qtest::NewDWGPicture();
   TkvDXFLineType* gas = picture->GetConverter()->AddLineType(u"GAS", false, std::vector<double>{1.0, -0.5});
@@ -803,6 +803,7 @@ TEST(DWGObjects, ALineTypeKeepsItsLongestTextInTheTextArea)
   EXPECT_EQ(bits.ReadRC(), 65);
   const int count = bits.ReadRC();
   ASSERT_EQ(count, 4);
+  std::vector<int> offsets;
   for (int i = 0; i < count; ++i) {
     bits.ReadBD();
     const int shape = bits.ReadBS();
@@ -811,13 +812,14 @@ TEST(DWGObjects, ALineTypeKeepsItsLongestTextInTheTextArea)
     bits.ReadBD();
     bits.ReadBD();
     const int flags = bits.ReadBS();
-    if (flags & 2) {
-      EXPECT_EQ(shape, 0);  // every text at the area's start
-    }
+    if (flags & 2) offsets.push_back(shape);
   }
+  // The texts one after another, each ended by a zero byte; the long one cut where the area ends.
+  EXPECT_EQ(offsets, (std::vector<int>{0, 4}));
   std::string area(256, '\0');
   bits.ReadRawBytes(area.data(), area.size());
-  EXPECT_EQ(area.substr(0, 255), std::string(255, 'L'));
+  EXPECT_EQ(area.substr(0, 4), std::string("GAS\0", 4));
+  EXPECT_EQ(area.substr(4, 251), std::string(251, 'L'));
   EXPECT_EQ(area[255], '\0');
   EXPECT_EQ(bits.Position(), record->HandleStream);
 }

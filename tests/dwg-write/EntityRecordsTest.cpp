@@ -414,7 +414,8 @@ TEST(EntityRecords, SplinesKeepTheirDefinitionThroughOurDWG)
   // gets the same control points again, whether its flags say how it was made (AutoCAD's R2013 flags) or its control
   // points show it; one whose control points are not the ones its fit points give with chord knots (uniform knots of
   // an R2013 file) keeps its control points, and the save says its fit points were left out. A control-point spline
-  // keeps closed, periodic and rational.
+  // keeps closed, periodic and rational, and so does a closed periodic spline that has fit points too (the fit form
+  // holds no flags: it came back open): written by its control points, its fit data counted as left out.
   using namespace entityrecords_test;
   auto picture = qtest::NewDWGPicture();
   const std::vector<TFPoint> fit = {{0, 0, 0}, {4, 3, 0}, {5, 7, 0}, {9, 7, 0}};
@@ -436,6 +437,9 @@ TEST(EntityRecords, SplinesKeepTheirDefinitionThroughOurDWG)
   TkvDXFSpline* authored = fitSpline(fitFlags, skpChord);
   TkvDXFSpline* older = fitSpline(SplineFlagPlanar, skpChord);
   TkvDXFSpline* uniform = fitSpline(SplineFlagPlanar | SplineFlagByFitPoints, skpUniform);
+  const int32_t closedPeriodic = SplineFlagClosed | SplineFlagPeriodic | SplineFlagPlanar;
+  TkvDXFSpline* closedAuthored = fitSpline(closedPeriodic | fitFlags, skpChord);  // 1067
+  TkvDXFSpline* closedOlder = fitSpline(closedPeriodic, skpChord);                // 11
   auto* periodic = new TkvDXFSpline();
   for (int i = 0; i < 4; ++i) {
     periodic->Controls().Add(TFPoint{double(i), double(i % 2), 0});
@@ -448,9 +452,10 @@ TEST(EntityRecords, SplinesKeepTheirDefinitionThroughOurDWG)
   picture->GetExtents();
   TEntityRecordsWriter writer(picture.get());
   const std::vector<uint8_t> file = qtest::SaveDWG(writer);
-  EXPECT_EQ(writer.Warnings(), std::vector<UnicodeString>{u"SPLINE " + IntToHex(uniform->GetHandle(), 1) +
-                                                          u" was written by its control points without its fit "
-                                                          u"points: an R2000 spline holds one or the other"});
+  EXPECT_EQ(writer.Warnings(),
+            std::vector<UnicodeString>{u"the fit data (fit points and end tangents) of 3 spline(s) was left out: an "
+                                       u"R2000 DWG holds a spline by its fit data or by its control points, not both "
+                                       u"(the splines keep their control points and knots)"});
   TObjectPtr<TkvDWGImage> dwg(new TkvDWGImage());
   plat::TMemoryStream stream(file);
   dwg->loadFromStream(stream);
@@ -484,6 +489,13 @@ TEST(EntityRecords, SplinesKeepTheirDefinitionThroughOurDWG)
   EXPECT_EQ(back->FitCount(), 0);
   EXPECT_EQ(back->GetFlags(), SplineFlagPlanar);
   expectSameFrame(*back, *uniform);
+  for (const TkvDXFSpline* written : {closedAuthored, closedOlder}) {
+    back = readBack(written);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->GetFlags(), closedPeriodic);
+    EXPECT_EQ(back->FitCount(), 0);
+    expectSameFrame(*back, *written);
+  }
   back = readBack(periodic);
   ASSERT_TRUE(back);
   EXPECT_EQ(back->GetFlags(), periodic->GetFlags());
@@ -596,6 +608,43 @@ TEST(EntityRecords, WhatCannotBeWrittenBecomesAnInvisiblePointWithItsHandle)
   bits.ReadBit();
   EXPECT_EQ(bits.ReadBS(), 3);
   EXPECT_EQ(pattern->GetColorCAD().Color, 3);
+}
+
+TEST(EntityRecords, ABlockAmongEntitiesIsLeftOutWithAWarning)
+{
+  // A block object among the entities of model space and of a block (a document built so) is no entity: it was
+  // taken for the ENDBLK of the block around it ("Cannot find block 0" for model space; a second ENDBLK in the middle
+  // of a block). It is left out with a warning, the entities around it are written and chained past it.
+  using namespace entityrecords_test;
+  auto picture = qtest::NewDWGPicture();
+  TkvDXFConverter* document = picture->GetConverter();
+  TkvDXFLine* before = qtest::AddDWGLine(*picture, {0, 0, 0}, {1, 0, 0});
+  TObjectPtr<TkvDXFBlock> stray(new TkvDXFBlock());
+  stray->SetName(u"STRAY");
+  ASSERT_GE(document->GetLayout(0)->GetPaperSpaceBlockIfAny()->AddEntity(stray.get()), 0);
+  TkvDXFBlock* strayInModel = stray.release();
+  TkvDXFLine* after = qtest::AddDWGLine(*picture, {0, 1, 0}, {1, 1, 0});
+  TObjectPtr<TkvDXFBlock> holder(new TkvDXFBlock());
+  holder->SetName(u"HOLDER");
+  TkvDXFBlock* held = holder.get();
+  ASSERT_GE(document->GetSection(csBlocks)->AddEntity(holder.release()), 0);
+  TObjectPtr<TkvDXFBlock> inner(new TkvDXFBlock());
+  inner->SetName(u"INNER");
+  ASSERT_GE(held->AddEntity(inner.release()), 0);
+  document->Loads(held);
+  picture->GetExtents();
+  TEntityRecordsWriter writer(picture.get());
+  std::vector<uint8_t> file;
+  ASSERT_NO_THROW(file = qtest::SaveDWG(writer));
+  EXPECT_EQ(writer.Warnings(),
+            (std::vector<UnicodeString>{
+                u"the block 'INNER' stood among the entities of a block or a layout: it was left out",
+                u"the block 'STRAY' stood among the entities of a block or a layout: it was left out"}));
+  const qtest::TDWGRecords records(file);
+  ASSERT_TRUE(records.Check.Ok()) << records.Check.Summary();
+  EXPECT_EQ(records.OfType(5).size(), 3u);  // the ENDBLK of each block: model and paper space, HOLDER
+  EXPECT_EQ(RecordOf(records, before).Type, 19);
+  EXPECT_EQ(RecordOf(records, after).Type, 19);
 }
 
 TEST(EntityRecords, AGroupExportWritesTheSimpleEntitiesAndNoRecordOfItsOwn)

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -16,10 +17,14 @@
 #include "DXFReaderTestSupport.h"
 #include "DXFTestSupport.h"
 #include "document/DXFConvDictionaries.h"
+#include "dwg-read/DWGContainer.h"
 #include "dwg-read/DWGImage.h"
 #include "dwg-write/CADtoDWG.h"
 #include "dxf/CADtoDXF.h"
+#include "support/DWGBitWriter.h"
+#include "support/DWGDrawingWriter.h"
 #include "support/DrawingCompare.h"
+#include "foundation/kvFunctionText.h"
 #include "foundation/kvSysUtils.h"
 #include "support/TestSupport.h"
 #include "text/DXFConvTextStyles.h"
@@ -225,15 +230,9 @@ void ExpectAppDataKept(const std::string& ADXF)
   EXPECT_EQ(EntriesOf(records.at(dictionary)).at("PROPS"), "201");
   EXPECT_EQ(owner("201"), dictionary);
 
-  qtest::TempDir dir;
-  const auto file = dir / "appdata.dxf";
-  std::ofstream(file, std::ios::binary) << ADXF;
   int status = -1;
-  const std::string tool = std::string(QUORVEX_SOURCE_DIR) + "/tests/tools/drawing_compare.py";
-  const std::string output =
-      qtest::RunProcess("/usr/bin/python3 " + qtest::ShellQuote(tool) + " audit " + qtest::ShellQuote(file.string()),
-                        status);
-  EXPECT_EQ(status, 0) << output;
+  const std::string audit = dxftest::StrictAudit(ADXF, status);
+  EXPECT_EQ(status, 0) << audit;
 }
 
 TObjectPtr<TkvDWGImage> ThroughDWG(TkvCADImage& APicture, std::vector<UnicodeString>* AWarnings = nullptr)
@@ -333,6 +332,82 @@ TEST(DXFAppData, WhatATargetCannotHoldIsLeftOutWithAWarning)
   const auto back = RecordsByHandle(dxftest::Groups(WriteDXF(*dwg)));
   EXPECT_EQ(XDataOf(back.at("120")), Expected({{1001, "APP_LONG"}, {1000, std::string(255, 'x')}}));
   EXPECT_EQ(XDataOf(back.at("121")), Expected({{1001, "APP_SMALL"}, {1070, "1"}}));
+}
+
+// A value under a group code DXF does not define is never written: a DWG's XRECORD may hold a text under 5005 (the
+// DWG reader keeps it, and a DWG written again holds it), and extended data set in the model may hold one. Each DXF
+// leaves them out with one warning counting them, keeps the values beside them, and reads back in our reader without
+// a warning (R12 writes no XRECORDs: only the extended data's is counted there).
+TEST(DXFAppData, AValueUnderACodeDXFDoesNotDefineIsLeftOutWithAWarning)
+{
+  const auto text = [](qtest::DWGBitWriter& W, int16_t ACode, const char* AText) {
+    W.RS(ACode), W.RS(static_cast<int16_t>(std::strlen(AText))), W.RC(30), W.Raw(AText);
+  };
+  qtest::DWGDrawingBuilder drawing(acR2000);
+  drawing.NamedEntries.push_back({u"MY_DATA", 0x81});
+  drawing.Replace(0x81, qtest::XRecordRecord(acR2000, 0x81, qtest::DWGDrawingBuilder::NamedObjects,
+                                             [&](qtest::DWGBitWriter& W) {
+                                               text(W, 1, "abc"), text(W, 5005, "AecDb"), W.RS(70), W.RS(3);
+                                             }));
+  RegisterDwgContainers();
+  TObjectPtr<TkvDWGImage> picture(new TkvDWGImage());
+  const std::vector<uint8_t> bytes = drawing.Build();
+  plat::TMemoryStream stream(bytes);
+  picture->loadFromStream(stream);
+  const auto myData = [](TkvCADImage& APicture) {
+    const TkvDXFEntity* objects = APicture.GetConverter()->GetSection(csObjects);
+    const TkvDXFEntity* named = objects && objects->GetCount() > 0 ? objects->GetEntity(0) : nullptr;
+    const auto* record = named ? dynamic_cast<const TkvDXFXRecord*>(named->FindEntByName(u"MY_DATA")) : nullptr;
+    return record ? &record->GetData() : nullptr;
+  };
+  {
+    std::vector<UnicodeString> warnings;
+    TObjectPtr<TkvDWGImage> again = ThroughDWG(*picture, &warnings);
+    EXPECT_FALSE(HasWarning(warnings, "5005"));
+    const TkvCADExtendedData* data = myData(*again);
+    ASSERT_TRUE(data);
+    ASSERT_EQ(data->DataCount(), 3);
+    EXPECT_EQ(data->GetDataCode(1), 5005);
+    EXPECT_EQ(data->GetDataString(1), u"AecDb");
+  }
+  auto* line = new TkvDXFLine();
+  line->SetPoint1(TFPoint{1, 0, 0});
+  TObjectPtr<TkvCADExtendedData> xdata(new TkvCADExtendedData());
+  xdata->AddString(1001, u"APP_X", 1001);
+  xdata->AddString(1000, u"kept", 1000);
+  xdata->AddString(5005, u"lost", 1000);
+  xdata->AddInt16(1070, 7, 1070);
+  line->SetXData(std::move(xdata));
+  dxftest::Add(*picture, line);
+
+  struct Case {
+    TkvDWGVersion Version;
+    const char* Warning;
+  };
+  const Case cases[] = {
+      {acR12, "1 value(s) of extended data or XRECORDs under group codes DXF does not define (such as 5005) were left out"},
+      {acR2000, "2 value(s) of extended data or XRECORDs under group codes DXF does not define (such as 5005) were left out"},
+      {acR2013, "2 value(s) of extended data or XRECORDs under group codes DXF does not define (such as 5005) were left out"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(UnicodeToUtf8(DWGVersionString(c.Version)));
+    std::vector<UnicodeString> warnings;
+    const std::string written = WriteDXF(*picture, &warnings, c.Version);
+    EXPECT_TRUE(HasWarning(warnings, c.Warning));
+    const std::vector<dxftest::TGroup> groups = dxftest::Groups(written);
+    EXPECT_FALSE(dxftest::HasCode(groups, 5005));
+    const auto lines = dxftest::Records(dxftest::Section(groups, "ENTITIES"), "LINE");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(XDataOf(lines[0]), Expected({{1001, "APP_X"}, {1000, "kept"}, {1070, "7"}}));
+    TObjectPtr<TkvCADdxfImage> back = dxfrtest::LoadDXF(written);
+    EXPECT_EQ(dxfrtest::WarningsOf(*back), std::vector<std::string>{});
+    if (c.Version < acR13) continue;
+    const TkvCADExtendedData* data = myData(*back);
+    ASSERT_TRUE(data);
+    ASSERT_EQ(data->DataCount(), 2);
+    EXPECT_EQ(data->GetDataString(0), u"abc");
+    EXPECT_EQ(data->GetDataCode(1), 70);
+  }
 }
 
 TEST(DXFAppData, TheDataTheModelStandsForIsWrittenOnce)

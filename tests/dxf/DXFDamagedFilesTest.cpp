@@ -76,7 +76,8 @@ TEST(DXFDamaged, AFileCutShortIsReadInPartAndSaysWhereItEnds)
     return whole.substr(0, at);
   };
   const std::vector<std::string> all{"LINE", "POLYLINE", "INSERT", "CIRCLE"};
-  const std::string ends = "the file ends before its EOF";
+  // Where the data ends tells one cut from another.
+  const auto ends = [](int ALine) { return "the file ends on line " + std::to_string(ALine) + ", before its EOF"; };
   struct TCase {
     const char* Name;
     std::string Data;
@@ -89,25 +90,25 @@ TEST(DXFDamaged, AFileCutShortIsReadInPartAndSaysWhereItEnds)
       {"to its first 12 bytes", whole.substr(0, 12), "holds no complete section", "", {}},
       {"inside the header", cut("HEADER", "AC10", true), "holds no complete section: it is probably cut short", "",
        {}},
-      {"after HEADER", afterSection(1), nullptr, ends + ": it is probably cut short", {}},
+      {"after HEADER", afterSection(1), nullptr, ends(10) + ": it is probably cut short", {}},
       {"inside an entry of TABLES", cut("WALLS", "62", true), nullptr,
-       ends + ", inside its TABLES section: it is probably cut short; the LAYER it ends in was left out", {}},
-      {"after TABLES", afterSection(2), nullptr, ends + ": it is probably cut short", {}},
+       ends(27) + ", inside its TABLES section: it is probably cut short; the LAYER it ends in was left out", {}},
+      {"after TABLES", afterSection(2), nullptr, ends(32) + ": it is probably cut short", {}},
       {"inside a block's circle", cut("DOOR", " 40", true), nullptr,
-       ends + ", inside its BLOCKS section: it is probably cut short; the CIRCLE it ends in was left out", {}},
-      {"after BLOCKS", afterSection(3), nullptr, ends + ": it is probably cut short", {}},
+       ends(57) + ", inside its BLOCKS section: it is probably cut short; the CIRCLE it ends in was left out", {}},
+      {"after BLOCKS", afterSection(3), nullptr, ends(62) + ": it is probably cut short", {}},
       // The last digit of a value may be gone: the record is left out.
       {"inside a value", cut("ENTITIES", "12.", true), nullptr,
-       ends + ", inside its ENTITIES section: it is probably cut short; the LINE it ends in was left out", {}},
+       ends(72) + ", inside its ENTITIES section: it is probably cut short; the LINE it ends in was left out", {}},
       {"among a polyline's vertices", cut("POLYLINE", "  0\r\nVERTEX\r\n  8\r\n0\r\n 10\r\n1\r\n 20\r\n1", true),
-       nullptr, ends + ", inside its ENTITIES section: it is probably cut short; the POLYLINE it ends in was left out",
+       nullptr, ends(110) + ", inside its ENTITIES section: it is probably cut short; the POLYLINE it ends in was left out",
        {"LINE"}},
       {"between two entities", cut("POLYLINE", "  0\r\nINSERT", false), nullptr,
-       ends + ", inside its ENTITIES section: it is probably cut short", {"LINE", "POLYLINE"}},
-      {"after ENTITIES", afterSection(4), nullptr, ends + ": it is probably cut short", all},
+       ends(112) + ", inside its ENTITIES section: it is probably cut short", {"LINE", "POLYLINE"}},
+      {"after ENTITIES", afterSection(4), nullptr, ends(134) + ": it is probably cut short", all},
       {"inside OBJECTS", cut("OBJECTS", "ACAD_GROUP", true), nullptr,
-       ends + ", inside its OBJECTS section: it is probably cut short; the DICTIONARY it ends in was left out", all},
-      {"before its EOF", afterSection(5), nullptr, ends + ": it is probably cut short", all},
+       ends(144) + ", inside its OBJECTS section: it is probably cut short; the DICTIONARY it ends in was left out", all},
+      {"before its EOF", afterSection(5), nullptr, ends(148) + ": it is probably cut short", all},
       {"whole", whole, nullptr, "", all},
   };
   for (const TCase& c : cases) {
@@ -138,8 +139,9 @@ TEST(DXFDamaged, AFileCutShortIsReadInPartAndSaysWhereItEnds)
   b.Text(0, "SECTION").Text(2, "OBJECTS").Text(0, "DICTIONARY").Code(5).Raw("C", 1);
   TObjectPtr<TkvCADdxfImage> binary = LoadDXF(b.Bytes());
   EXPECT_THAT(WarningsOf(*binary),
-              ElementsAre(ends + ", inside its OBJECTS section: it is probably cut short; the DICTIONARY it ends in was "
-                                 "left out"));
+              ElementsAre("the file ends at byte " + std::to_string(b.Bytes().size()) +
+                          ", before its EOF, inside its OBJECTS section: it is probably cut short; the DICTIONARY it "
+                          "ends in was left out"));
   EXPECT_EQ(ModelKinds(binary), std::vector<std::string>{"CIRCLE"});
 }
 
@@ -305,6 +307,18 @@ TEST(DXFDamaged, NamesThatNameNothingAndDataThatHoldNothingWholeAreReported)
         "2 records named 'CIRCLE' stand outside any section: they were left out",
         "a record named 'ENDSEC' stands outside any section: it was left out"},
        {"CIRCLE"}},
+      // A HEADER without its ENDSEC ends where the next section begins: its tables, blocks and entities are read as
+      // theirs (they were read into the header and left out, the entities and blocks without a word).
+      {"a HEADER without its ENDSEC",
+       TextDXF(Concat({{{0, "SECTION"}, {2, "HEADER"}, {9, "$ACADVER"}, {1, "AC1009"}},
+                       Section("TABLES", Table("LAYER", {{0, "LAYER"}, {2, "WALLS"}, {70, "0"}, {62, "1"}})),
+                       Section("BLOCKS", Concat({{{0, "BLOCK"}, {8, "0"}, {2, "DOOR"}, {70, "0"}, {10, "0"},
+                                                  {20, "0"}},
+                                                 Circle("5"), {{0, "ENDBLK"}, {8, "0"}}})),
+                       Section("ENTITIES", Concat({circles, {{0, "INSERT"}, {8, "WALLS"}, {2, "DOOR"}}})),
+                       {{0, "EOF"}}})),
+       {"the HEADER section has no ENDSEC: it ends where the SECTION on line 10 begins"},
+       {"CIRCLE", "CIRCLE", "INSERT"}},
       // A group code damaged into 0 makes a record of the value after it; in the HEADER section it swallows the
       // variables after it.
       {"a record in the HEADER section",
@@ -326,6 +340,14 @@ TEST(DXFDamaged, NamesThatNameNothingAndDataThatHoldNothingWholeAreReported)
        {"the value \"^N0\" of group 8 on line 8 holds a control character, which no text DXF holds: the CIRCLE it "
         "stands in was left out"},
        {"CIRCLE"}},
+      // The entry is read under its name and then named one a file can hold.
+      {"a control character in a LAYER entry's name",
+       FileOf({Section("TABLES", Table("LAYER", {{0, "LAYER"}, {5, "2A"}, {2, "\x0E" "WALLS"}, {70, "0"}})),
+               Section("ENTITIES", circles)}),
+       {"the value \"^NWALLS\" of group 2 on line ...",
+        "the LAYER with handle 2A is named '^NWALLS', which holds control characters that no name holds: it was named "
+        "'_WALLS'"},
+       {"CIRCLE", "CIRCLE"}},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);

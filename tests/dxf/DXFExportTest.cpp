@@ -241,6 +241,8 @@ TEST(DXFDirectExport, ValidNamesByVersion)
   EXPECT_EQ(TkvCADDirectExport::MakeValidName(u"a#b c?d", acR14), u"a_b_c_d");
   EXPECT_EQ(TkvCADDirectExport::MakeValidName(u"a#b c?d", acR2000), u"a#b c_d");
   EXPECT_EQ(TkvCADDirectExport::MakeValidName(u"a#b c?d", acR12), u"a_b_c_d");
+  // A backslash stays in a name read with an escape that is not valid.
+  EXPECT_EQ(TkvCADDirectExport::MakeValidName(u"a\\U+ZZZZ", acR2000), u"a_U+ZZZZ");
 }
 
 TEST(DXFDirectExport, SpaceNamesAndDimensionBlockNames)

@@ -16,6 +16,7 @@
 #include "entities/DXFConvHatch.h"
 #include "entities/DXFConvHelix.h"
 #include "foundation/kvFunctionGeometry.h"
+#include "foundation/kvFunctionTessellator.h"
 #include "foundation/kvFunctionText.h"
 
 namespace kept_curves {
@@ -30,6 +31,52 @@ std::string DrawingOf(const std::string& AVersion, const TGroups& AEntities)
 {
   return FileOf({Section("HEADER", {{9, "$ACADVER"}, {1, AVersion}, {9, "$HANDSEED"}, {5, "FFFF"}}),
                  Section("ENTITIES", AEntities)});
+}
+
+// A SPLINE record of that handle, flags, degree, knots, control points (10, 20, 30), weights and fit points (11, 21,
+// 31), with the counts 72, 73 and 74 they give.
+TGroups SplineRecord(const std::string& AHandle, int AFlags, int ADegree, const std::vector<double>& AKnots,
+                     const std::vector<TFPoint>& AControls, const std::vector<double>& AWeights,
+                     const std::vector<TFPoint>& AFit = {})
+{
+  TGroups out = {{0, "SPLINE"},  {5, AHandle}, {100, "AcDbEntity"}, {8, "0"}, {100, "AcDbSpline"},
+                 {70, std::to_string(AFlags)}, {71, std::to_string(ADegree)}, {72, std::to_string(AKnots.size())},
+                 {73, std::to_string(AControls.size())}, {74, std::to_string(AFit.size())}};
+  for (const double knot : AKnots) out.push_back({40, std::to_string(knot)});
+  for (size_t i = 0; i < AControls.size(); ++i) {
+    out.insert(out.end(), {{10, std::to_string(AControls[i].X)}, {20, std::to_string(AControls[i].Y)},
+                           {30, std::to_string(AControls[i].Z)}});
+    if (i < AWeights.size()) out.push_back({41, std::to_string(AWeights[i])});
+  }
+  for (const TFPoint& p : AFit)
+    out.insert(out.end(), {{11, std::to_string(p.X)}, {21, std::to_string(p.Y)}, {31, std::to_string(p.Z)}});
+  return out;
+}
+
+// The point of the B-spline at parameter AT (knots clamped at both ends, AT within them).
+TFPoint CurveAt(const std::vector<TFPoint>& AControls, const std::vector<double>& AKnots, int ADegree, double AT)
+{
+  const int n = static_cast<int>(AControls.size());
+  int span = ADegree;
+  while (span < n - 1 && AKnots[size_t(span + 1)] <= AT) ++span;
+  std::vector<double> basis(size_t(ADegree + 1));
+  BSplineBasis(AKnots.data(), span, ADegree, AT, basis.data());
+  TFPoint p{};
+  for (int i = 0; i <= ADegree; ++i) p = SumFPoints(p, ScalePoint(AControls[size_t(span - ADegree + i)], basis[size_t(i)]));
+  return p;
+}
+
+// The drawing written as DXF of that version, which the writer warns nothing of; ASpline gets its one SPLINE record
+// (empty when it has another count).
+std::string WrittenWithoutWarning(TkvCADImage& APicture, TkvDWGVersion AVersion, std::vector<dxftest::TGroup>& ASpline)
+{
+  std::vector<std::string> warnings;
+  std::string written = dxftest::Write(APicture, AVersion, &warnings);
+  EXPECT_TRUE(warnings.empty()) << warnings.front();
+  const auto records = dxftest::Records(dxftest::Groups(written), "SPLINE");
+  EXPECT_EQ(records.size(), 1u);
+  ASpline = records.size() == 1 ? records[0] : std::vector<dxftest::TGroup>{};
+  return written;
 }
 
 // The model-space entity of that handle; nil when none.
@@ -285,6 +332,196 @@ TEST(DXFKeptCurves, ASplineOfFitPointsAloneIsWrittenWithTheControlFrameTheyGive)
       }
     }
   }
+}
+
+TEST(DXFKeptCurves, SplinesOfEveryDegreeKeepTheirControlPointsKnotsAndWeights)
+{
+  // A spline of a degree other than 3 goes out as it is on every route, with no warning: a degree-4 spline of six
+  // control points and eleven knots was once written as 50 fit points along its curve, with no knots or control
+  // points, because it held more knots than a cubic of six control points takes.
+  struct Case {
+    const char* Name;
+    int Flags;
+    int Degree;
+    std::vector<double> Knots;
+    std::vector<TFPoint> Controls;
+    std::vector<double> Weights;
+  };
+  const std::vector<TFPoint> six = {{0, 0, 0}, {10, 20, 0}, {30, 30, 0}, {50, 10, 0}, {70, 40, 0}, {90, 0, 0}};
+  const Case cases[] = {
+      {"degree 4", 8, 4, {0, 0, 0, 0, 0, 1, 2, 2, 2, 2, 2}, six, {}},
+      {"degree 5, open knots", 8, 5, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}, six, {}},
+      {"degree 2, rational", 12, 2, {0, 0, 0, 1, 2, 3, 4, 4, 4}, six, {1, 0.5, 2, 1, 0.25, 1}},
+      {"degree 1", 8, 1, {0, 0, 1, 2, 3, 4, 5, 5}, six, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const auto check = [&](TkvCADImage& APicture) {
+      const auto* s = EntityAs<TkvDXFSpline>(EntityOf(APicture, 0xF1));
+      ASSERT_TRUE(s);
+      EXPECT_EQ(s->GetDegree(), c.Degree);
+      EXPECT_EQ(s->FitCount(), 0);
+      ASSERT_EQ(s->ControlCount(), static_cast<int>(c.Controls.size()));
+      for (int i = 0; i < s->ControlCount(); ++i) EXPECT_EQ(s->GetControlPoint(i), c.Controls[size_t(i)]) << i;
+      std::vector<double> knots, weights;
+      for (int i = 0; i < s->KnotCount(); ++i) knots.push_back(s->GetKnot(i));
+      for (int i = 0; i < s->WeightCount(); ++i) weights.push_back(s->GetWeight(i));
+      EXPECT_EQ(knots, c.Knots);
+      EXPECT_EQ(weights, c.Weights);
+      EXPECT_EQ(s->GetFlags() & SplineFlagRational, c.Flags & SplineFlagRational);
+    };
+    TObjectPtr<TkvCADImage> read(dxfrtest::LoadDXF(
+        DrawingOf("AC1015", SplineRecord("F1", c.Flags, c.Degree, c.Knots, c.Controls, c.Weights))).release());
+    ASSERT_TRUE(dxfrtest::WarningsOf(*read).empty());
+    check(*read);
+    for (const TkvDWGVersion version : {acR13, acR2000, acR2007, acR2013}) {
+      SCOPED_TRACE(UnicodeToUtf8(DWGVersionString(version)));
+      std::vector<dxftest::TGroup> spline;
+      const std::string written = WrittenWithoutWarning(*read, version, spline);
+      EXPECT_FALSE(dxftest::HasCode(spline, 11));
+      check(*dxfrtest::LoadDXF(written));
+    }
+    // Through DWG, and that drawing written as DXF again.
+    std::vector<std::string> warnings;
+    TObjectPtr<TkvCADImage> dwg = dxftest::ThroughDWG(*read, &warnings);
+    EXPECT_TRUE(warnings.empty()) << warnings.front();
+    check(*dwg);
+    const std::string again = dxftest::Write(*dwg, acR2013, &warnings);
+    EXPECT_TRUE(warnings.empty()) << warnings.front();
+    check(*dxfrtest::LoadDXF(again));
+  }
+}
+
+TEST(DXFKeptCurves, ASplineOfFitPointsAloneOfAnyDegreeIsWrittenWithTheFrameOfItsDegree)
+{
+  // A spline of degree 1, 2, 4 or 5 held by its fit points alone was written with no knots or control points (72 0,
+  // 73 0), which most readers do not draw. It goes out with the knots and control points of the curve of its degree
+  // through its fit points (an end tangent as its end derivative), which the model draws too: read back, the
+  // drawing is the same; through DWG the reader makes the same frame.
+  const std::vector<TFPoint> fit = {{0, 0, 0}, {10, 5, 0}, {20, -3, 0}, {35, 4, 0}, {50, 0, 0}, {60, 8, 0}};
+  struct Case {
+    int Degree;
+    bool Tangents;
+    int Controls;  // the fit points, and one more for each tangent the degree takes
+  };
+  for (const Case& c : {Case{1, false, 6}, Case{1, true, 6}, Case{2, false, 6}, Case{2, true, 8}, Case{4, false, 6},
+                        Case{4, true, 8}, Case{5, true, 8}}) {
+    SCOPED_TRACE("degree " + std::to_string(c.Degree) + (c.Tangents ? ", end tangents" : ""));
+    TGroups spline = SplineRecord("E1", 8, c.Degree, {}, {}, {}, fit);
+    if (c.Tangents) spline.insert(spline.end(), {{12, "0"}, {22, "1"}, {32, "0"}, {13, "1"}, {23, "0"}, {33, "0"}});
+    TObjectPtr<TkvCADImage> read(dxfrtest::LoadDXF(DrawingOf("AC1015", spline)).release());
+    const auto* source = EntityAs<TkvDXFSpline>(EntityOf(*read, 0xE1));
+    ASSERT_TRUE(source);
+    for (const TkvDWGVersion version : {acR2000, acR2013}) {
+      SCOPED_TRACE(UnicodeToUtf8(DWGVersionString(version)));
+      std::vector<dxftest::TGroup> record;
+      const std::string written = WrittenWithoutWarning(*read, version, record);
+      EXPECT_EQ(dxftest::ValueOf(record, 71), std::to_string(c.Degree));
+      EXPECT_EQ(dxftest::ValueOf(record, 73), std::to_string(c.Controls));
+      EXPECT_EQ(dxftest::ValueOf(record, 72), std::to_string(c.Controls + c.Degree + 1));
+      TObjectPtr<TkvCADdxfImage> back = dxfrtest::LoadDXF(written);
+      const auto* s = EntityAs<TkvDXFSpline>(EntityOf(*back, 0xE1));
+      ASSERT_TRUE(s);
+      ASSERT_EQ(s->ControlCount(), c.Controls);
+      std::vector<double> knots;
+      std::vector<TFPoint> controls;
+      for (int i = 0; i < s->KnotCount(); ++i) knots.push_back(s->GetKnot(i));
+      for (int i = 0; i < s->ControlCount(); ++i) controls.push_back(s->GetControlPoint(i));
+      // The curve passes through each fit point at its chord-length parameter.
+      double at = 0;
+      for (size_t i = 0; i < fit.size(); ++i) {
+        if (i > 0) at += std::sqrt(PointDistanceSquared(fit[i], fit[i - 1]));
+        EXPECT_LT(std::sqrt(PointDistanceSquared(CurveAt(controls, knots, c.Degree, at), fit[i])), 1e-9) << i;
+      }
+      if (c.Tangents && c.Degree > 1) {  // leaving along +Y, arriving along +X: the end legs of the frame
+        const TFPoint first = SubtractPoint(controls[1], controls[0]);
+        const TFPoint last = SubtractPoint(controls.back(), controls[controls.size() - 2]);
+        EXPECT_TRUE(std::fabs(first.X) < 1e-9 && first.Y > 0) << first.X << "," << first.Y;
+        EXPECT_TRUE(std::fabs(last.Y) < 1e-9 && last.X > 0) << last.X << "," << last.Y;
+      }
+      // The model drew the spline read as the curve it was written as.
+      ASSERT_EQ(s->PointCount(), source->PointCount());
+      for (int i = 0; i < s->PointCount(); ++i)
+        EXPECT_LT(std::sqrt(PointDistanceSquared(s->GetPolyPoint(i), source->GetPolyPoint(i))), 1e-9) << i;
+    }
+    TObjectPtr<TkvCADImage> dwg = dxftest::ThroughDWG(*read);
+    const auto* s = EntityAs<TkvDXFSpline>(EntityOf(*dwg, 0xE1));
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->GetDegree(), c.Degree);
+    EXPECT_EQ(s->FitCount(), static_cast<int>(fit.size()));
+    EXPECT_EQ(s->ControlCount(), c.Controls);
+  }
+}
+
+TEST(DXFKeptCurves, ASplineTheWritersCannotKeepAsItIsSaysSo)
+{
+  // Where no frame of the spline's degree passes through its fit points (a degree of 12, which no tessellation
+  // draws; five fit points for a curve of degree 5, which takes six control points at least) it goes out by its
+  // fit points alone, with a warning; a spline with more knots than its degree and control points take goes out by
+  // the points of what it draws, with a warning, on both writers.
+  const std::vector<TFPoint> fit = {{0, 0, 0}, {10, 5, 0}, {20, -3, 0}, {35, 4, 0}, {50, 0, 0}};
+  std::vector<TFPoint> controls = fit;
+  controls.insert(controls.end(), {{60, 8, 0}, {70, 0, 0}});
+  struct Case {
+    const char* Name;
+    TGroups Spline;
+    std::string DxfWarning;
+    std::string DwgWarning;
+  };
+  const Case cases[] = {
+      {"degree 12", SplineRecord("E1", 8, 12, {}, {}, {}, fit),
+       "SPLINE E1 of degree 12 holds 5 fit points and no control points, and no curve of its degree passes through "
+       "them: it was written without control points, which most readers need to draw it",
+       ""},
+      {"too few fit points", SplineRecord("E1", 8, 5, {}, {}, {}, fit),
+       "SPLINE E1 of degree 5 holds 5 fit points and no control points, and no curve of its degree passes through "
+       "them: it was written without control points, which most readers need to draw it",
+       ""},
+      {"too many knots", SplineRecord("E1", 8, 3, {0, 0, 0, 0, 1, 2, 3, 4, 5, 5, 5, 5, 5}, controls, {}),
+       "SPLINE E1 holds 13 knots for 7 control points of degree 3: it was written as fit points along the curve it "
+       "draws",
+       "SPLINE E1 holds 13 knots for 7 control points of degree 3: it was written by points along the curve it "
+       "draws"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TObjectPtr<TkvCADImage> read(dxfrtest::LoadDXF(DrawingOf("AC1015", c.Spline)).release());
+    std::vector<std::string> warnings;
+    const auto records = dxftest::Records(dxftest::Groups(dxftest::Write(*read, acR2013, &warnings)), "SPLINE");
+    EXPECT_EQ(warnings, std::vector<std::string>{c.DxfWarning});
+    ASSERT_EQ(records.size(), 1u);
+    if (c.DwgWarning.empty()) {
+      EXPECT_EQ(dxftest::ValueOf(records[0], 72), "0");
+      EXPECT_EQ(dxftest::ValueOf(records[0], 73), "0");
+      EXPECT_EQ(dxftest::ValueOf(records[0], 74), "5");
+    }
+    warnings.clear();
+    dxftest::ThroughDWG(*read, &warnings);
+    EXPECT_EQ(warnings, c.DwgWarning.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.DwgWarning});
+  }
+}
+
+TEST(DXFKeptCurves, AnUnclampedSplineIsDrawnOverItsKnotRangeOnItsRoutes)
+{
+  // Degree 3, seven control points, knots -2 -2 -1 0 1 2 3 4 5 6 6: the curve runs from knot 3 (0) to knot 7 (4),
+  // away from the first and last control points, in the model and in the polyline an R12 file holds it as.
+  const std::vector<TFPoint> controls = {{0, 20, 0},  {10, 40, 0}, {20, 10, 0}, {30, 35, 0},
+                                         {40, 15, 0}, {50, 45, 0}, {60, 20, 0}};
+  const std::vector<double> knots = {-2, -2, -1, 0, 1, 2, 3, 4, 5, 6, 6};
+  TObjectPtr<TkvCADImage> read(
+      dxfrtest::LoadDXF(DrawingOf("AC1015", SplineRecord("F1", 8, 3, knots, controls, {}))).release());
+  const TFPoint start = CurveAt(controls, knots, 3, 0), end = CurveAt(controls, knots, 3, 4);
+  const auto* s = EntityAs<TkvDXFSpline>(EntityOf(*read, 0xF1));
+  ASSERT_TRUE(s);
+  ASSERT_GT(s->PointCount(), 10);
+  EXPECT_LT(std::sqrt(PointDistanceSquared(s->GetPolyPoint(0), start)), 1e-9);
+  EXPECT_LT(std::sqrt(PointDistanceSquared(s->GetPolyPoint(s->PointCount() - 1), end)), 1e-9);
+  const auto vertices = dxftest::Records(dxftest::Groups(dxftest::Write(*read, acR12)), "VERTEX");
+  ASSERT_EQ(vertices.size(), static_cast<size_t>(s->PointCount()));
+  EXPECT_NEAR(std::stod(dxftest::ValueOf(vertices.front(), 10)), start.X, 1e-9);
+  EXPECT_NEAR(std::stod(dxftest::ValueOf(vertices.front(), 20)), start.Y, 1e-9);
+  EXPECT_NEAR(std::stod(dxftest::ValueOf(vertices.back(), 10)), end.X, 1e-9);
+  EXPECT_NEAR(std::stod(dxftest::ValueOf(vertices.back(), 20)), end.Y, 1e-9);
 }
 
 }  // namespace kept_curves

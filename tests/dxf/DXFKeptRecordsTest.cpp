@@ -207,16 +207,10 @@ TEST(DXFKeptRecords, PaperBlocksWithoutALayoutAreGivenOne)
                    }});
   const bool ready = std::filesystem::exists("/usr/bin/python3");
   QV_SKIP_UNLESS(ready, "python3-ezdxf (/usr/bin/python3)");
-  qtest::TempDir dir;
   for (const TkvDWGVersion version : {acR2000, acR2013}) {
-    const std::filesystem::path file = dir / ("layouts_" + std::to_string(version) + ".dxf");
-    std::ofstream(file, std::ios::binary) << dxftest::Write(*read, version);
     int status = -1;
-    const std::string output = qtest::RunProcess(
-        "/usr/bin/python3 " + qtest::ShellQuote(std::string(QUORVEX_SOURCE_DIR) + "/tests/tools/drawing_compare.py") +
-            " audit " + qtest::ShellQuote(file.string()),
-        status);
-    EXPECT_EQ(status, 0) << output;
+    const std::string output = dxftest::StrictAudit(dxftest::Write(*read, version), status);
+    EXPECT_EQ(status, 0) << version << output;
   }
 }
 
@@ -332,6 +326,60 @@ TEST(DXFKeptRecords, LeadersDimensionsAndTheOrderOfModelSpace)
   EXPECT_EQ(dxftest::ValueOf(leaders[1], 75), "<none>");
 }
 
+TEST(DXFKeptRecords, ALeaderKeepsTheSideItsHookGoesTo)
+{
+  // The hook direction (74: along the horizontal direction or against it) and that direction (211) as each leader
+  // gives them, on every route and in what the writers write: both were once written 0 and left out, and readers
+  // then drew the hook away from the annotation.
+  struct Case {
+    const char* Handle;
+    int HookDirection;
+    TFPoint Horizontal;
+  };
+  const Case cases[] = {{"A1", 1, {1, 0, 0}}, {"A2", 0, {1, 0, 0}}, {"A3", 0, {0, 1, 0}}, {"A4", 1, {-1, 0, 0}}};
+  TGroups entities;
+  for (const Case& c : cases) {
+    TGroups leader = EntityOf("LEADER", c.Handle,
+                              {{100, "AcDbLeader"}, {3, "Standard"}, {71, "1"}, {72, "0"}, {73, "3"},
+                               {74, std::to_string(c.HookDirection)}, {75, "1"}, {76, "3"}, {10, "0"}, {20, "0"},
+                               {30, "0"}, {10, "2"}, {20, "2"}, {30, "0"}, {10, "3"}, {20, "2"}, {30, "0"}});
+    if (c.Horizontal != TFPoint{1, 0, 0})
+      leader = Concat({leader, {{211, std::to_string(c.Horizontal.X)}, {221, std::to_string(c.Horizontal.Y)},
+                                {231, "0"}}});
+    entities = Concat({entities, leader});
+  }
+  const std::string dxf = FileOf({Section("HEADER", {{9, "$ACADVER"}, {1, "AC1015"}, {9, "$HANDSEED"}, {5, "FFFF"}}),
+                                  Section("ENTITIES", entities)});
+  CheckEveryRoute({"hook directions", dxf, [&](TkvCADImage& APicture) {
+                     for (const Case& c : cases) {
+                       SCOPED_TRACE(c.Handle);
+                       const auto* leader =
+                           EntityAs<TkvDXFLeader>(ModelEntity(APicture, std::stoull(c.Handle, nullptr, 16)));
+                       ASSERT_TRUE(leader);
+                       EXPECT_EQ(leader->GetHookDirection(), c.HookDirection);
+                       EXPECT_EQ(leader->GetHorizontalDirection(), c.Horizontal);
+                     }
+                   }});
+  // The groups written, from the DXF read and from the drawing through DWG.
+  TObjectPtr<TkvCADImage> read(dxfrtest::LoadDXF(dxf).release());
+  TObjectPtr<TkvCADImage> dwg = dxftest::ThroughDWG(*read);
+  for (TkvCADImage* picture : {read.get(), dwg.get()})
+    for (const TkvDWGVersion version : {acR2000, acR2013}) {
+      const auto leaders = dxftest::Records(dxftest::Groups(dxftest::Write(*picture, version)), "LEADER");
+      ASSERT_EQ(leaders.size(), std::size(cases));
+      for (size_t i = 0; i < leaders.size(); ++i) {
+        SCOPED_TRACE(cases[i].Handle);
+        EXPECT_EQ(dxftest::ValueOf(leaders[i], 74), std::to_string(cases[i].HookDirection));
+        if (cases[i].Horizontal == TFPoint{1, 0, 0}) {
+          EXPECT_FALSE(dxftest::HasCode(leaders[i], 211));
+        } else {
+          EXPECT_DOUBLE_EQ(std::stod(dxftest::ValueOf(leaders[i], 211)), cases[i].Horizontal.X);
+          EXPECT_DOUBLE_EQ(std::stod(dxftest::ValueOf(leaders[i], 221)), cases[i].Horizontal.Y);
+        }
+      }
+    }
+}
+
 TEST(DXFKeptRecords, ABlockKeepsItsUniformScalingWhereTheVersionHoldsIt)
 {
   // R2013 drawing: the block record of PART says its inserts scale it uniformly (281 = 1). R2007 and later DXF keep
@@ -361,4 +409,44 @@ TEST(DXFKeptRecords, ABlockKeepsItsUniformScalingWhereTheVersionHoldsIt)
   std::vector<std::string> warnings;
   for (const UnicodeString& w : writer.Warnings()) warnings.push_back(UnicodeToUtf8(w));
   EXPECT_EQ(warnings, (std::vector<std::string>{"BLOCK PART: its uniform scaling was left out: R2000 holds none"}));
+}
+
+// A block's flag 2 says it holds attribute definitions of which at least one is not constant: a block of four, one
+// of them constant (flags 0, 8, 2, 4, as the authoring program writes such a block with flag 2), gets it on every
+// route, written to DXF of every version family straight and through DWG; a block of constant ones alone does not.
+TEST(DXFKeptRecords, ABlockHoldingAnAttributeDefinitionNotConstantIsFlaggedOnEveryRoute)
+{
+  struct Case {
+    std::vector<int> Attdefs;  // their flags
+    int Want;                  // the block's flag 2
+  };
+  const Case cases[] = {{{0, 8, 2, 4}, 2}, {{2, 0}, 2}, {{2}, 0}, {{2, 2}, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.Attdefs));
+    TGroups attdefs;
+    for (size_t i = 0; i < c.Attdefs.size(); ++i)
+      attdefs.insert(attdefs.end(), {{0, "ATTDEF"}, {8, "0"}, {10, "0"}, {20, std::to_string(i)}, {30, "0"}, {40, "1"},
+                                     {1, "V"}, {3, "Prompt"}, {2, "TAG" + std::to_string(i)},
+                                     {70, std::to_string(c.Attdefs[i])}});
+    TGroups block{{0, "BLOCK"}, {8, "0"}, {2, "PART"}, {70, "0"}, {10, "0"}, {20, "0"}, {30, "0"}};
+    block.insert(block.end(), attdefs.begin(), attdefs.end());
+    block.insert(block.end(), {{0, "ENDBLK"}, {8, "0"}});
+    const std::string dxf = FileOf({Section("HEADER", {{9, "$ACADVER"}, {1, "AC1009"}}), Section("BLOCKS", block),
+                                    Section("ENTITIES", {{0, "INSERT"}, {8, "0"}, {2, "PART"}, {10, "0"}, {20, "0"}})});
+    TObjectPtr<TkvCADImage> read(dxfrtest::LoadDXF(dxf).release());
+    TObjectPtr<TkvCADImage> throughDWG = dxftest::ThroughDWG(*read);
+    for (const auto& [route, picture] : {std::pair{"DXF", read.get()}, std::pair{"DWG", throughDWG.get()}}) {
+      const TkvDXFBlock* part = picture->GetConverter()->BlockByName(u"PART");
+      ASSERT_TRUE(part) << route;
+      EXPECT_EQ(part->GetFlags() & 2, c.Want) << route;
+      for (const TkvDWGVersion version : {acR12, acR2000, acR2013}) {
+        const auto blocks = dxftest::Records(dxftest::Section(dxftest::Groups(dxftest::Write(*picture, version)),
+                                                              "BLOCKS"), "BLOCK");
+        const auto written = std::find_if(blocks.begin(), blocks.end(),
+                                          [](const auto& ARecord) { return dxftest::ValueOf(ARecord, 2) == "PART"; });
+        ASSERT_NE(written, blocks.end()) << route << " " << version;
+        EXPECT_EQ(std::stoi(dxftest::ValueOf(*written, 70)) & 2, c.Want) << route << " " << version;
+      }
+    }
+  }
 }

@@ -48,6 +48,8 @@ TEST(DxfLeftOut, KindsTheModelDoesNotHoldAreCountedByKind)
           "placeholder that draws nothing",
           "1 ACAD_PROXY_ENTITY entity was not converted: the file stores no graphics for it, so it was kept as a "
           "placeholder that draws nothing",
+          "1 ACDBASSOCNETWORK object was not converted: the drawing model holds no parametric constraints or "
+          "associative actions",
           "1 GROUP object was not converted: the drawing model holds no groups",
           "1 MULTILEADER entity was not converted: the drawing model holds no multileaders",
           "2 RAY entities were not converted: the drawing model holds no rays",
@@ -102,7 +104,8 @@ TEST(DxfLeftOut, RecordsWhereTheyDoNotBelongAreCounted)
 }
 
 // Objects of several kinds the model knows nothing of (those of other applications) share one warning that names
-// each kind with its count, the most frequent first; kinds the model does without stay uncounted.
+// each kind with its count, the most frequent first, every kind however many; kinds the model does without stay
+// uncounted.
 TEST(DxfLeftOut, ObjectsOfOtherApplicationsShareOneWarning)
 {
   TGroups objects = {{0, "DICTIONARY"}, {5, "C"}};
@@ -127,17 +130,16 @@ TEST(DxfLeftOut, ObjectsOfOtherApplicationsShareOneWarning)
                                    "other applications",
                                    "1 GROUP object was not converted: the drawing model holds no groups"));
 
-  // Beyond the 40 kinds the text names (the most frequent first, then by name), the others are counted with their
-  // objects.
+  // However many kinds there are, the text names each (the most frequent first, then by name).
   objects = {{0, "DICTIONARY"}, {5, "C"}};
   std::string expected = "44 objects of kinds the drawing model does not hold were not converted (3 APP_K41";
   for (int k = 0; k < 42; ++k) {
     char kind[16];
     std::snprintf(kind, sizeof kind, "APP_K%02d", k);
     add(kind, k == 41 ? 3 : 1);
-    if (k < 39) expected += std::string(", 1 ") + kind;
+    if (k < 41) expected += std::string(", 1 ") + kind;
   }
-  expected += ", and 2 more kinds of 2 objects): most such kinds are the objects of other applications";
+  expected += "): most such kinds are the objects of other applications";
   ASSERT_NO_THROW(picture = LoadDXF(FileOf({Section("OBJECTS", objects)})));
   EXPECT_THAT(WarningsOf(*picture), testing::ElementsAre(expected));
 }

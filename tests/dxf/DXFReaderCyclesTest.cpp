@@ -81,6 +81,58 @@ TEST(DXFReaderCycles, ABlockWithoutEndblkOrHoldingItsLayoutLoads)
   }
 }
 
+TEST(DXFReaderCycles, ABlockRecordAmongEntitiesIsABlockOfItsOwn)
+{
+  // A block holds no block: a BLOCK among a block's records means the block's ENDBLK is missing (the block ends
+  // there), one among the ENTITIES stands where the BLOCKS section ends too early (an R12 file's $MODEL_SPACE block
+  // holds model-space entities). Either is a block of BLOCKS with
+  // its own entities, never an entity of the block or layout around it (the DWG writer took it for that block's
+  // ENDBLK and refused the drawing); the load says what it found.
+  const auto block = [](const std::string& AName, const std::string& AY, bool AEnd) {
+    TGroups groups = {{0, "BLOCK"}, {8, "0"}, {2, AName}, {70, "0"}, {10, "0"}, {20, "0"}, {30, "0"}, {3, AName},
+                      {0, "LINE"}, {8, "0"}, {10, "0"}, {20, AY}, {11, "5"}, {21, AY}};
+    if (AEnd) groups.insert(groups.end(), {{0, "ENDBLK"}, {8, "0"}});
+    return groups;
+  };
+  const TGroups insert = {{0, "INSERT"}, {8, "0"}, {2, "B2"}, {10, "1"}, {20, "1"}};
+  struct TCase {
+    const char* Name;
+    std::string File;
+    std::vector<std::string> Warnings;
+    std::vector<std::string> Model;
+  };
+  const TCase cases[] = {
+      {"the model space without its ENDBLK",
+       FileOf({Section("BLOCKS", Concat({block("$MODEL_SPACE", "9", false), block("B1", "1", true),
+                                         block("B2", "2", true)})),
+               Section("ENTITIES", Concat({insert, CycLine("50")}))}),
+       {"the block '$MODEL_SPACE' has no ENDBLK: it ends where the BLOCK on line 34 begins"},
+       {"LINE", "INSERT", "LINE"}},
+      {"a block without its ENDBLK between two others",
+       FileOf({Section("BLOCKS", Concat({block("B1", "1", false), block("B2", "2", true)})),
+               Section("ENTITIES", Concat({insert, CycLine("50")}))}),
+       {"the block 'B1' has no ENDBLK: it ends where the BLOCK on line 34 begins"},
+       {"INSERT", "LINE"}},
+      {"a block among the entities",
+       FileOf({Section("BLOCKS", block("B1", "1", true)),
+               Section("ENTITIES", Concat({insert, block("B2", "2", true), CycLine("50")}))}),
+       {"the BLOCK on line 54 stands in the ENTITIES section: it was read as a block"},
+       {"INSERT", "LINE"}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TObjectPtr<TkvCADdxfImage> picture = dxfrtest::LoadDXF(c.File);
+    TkvDXFConverter* doc = picture->GetConverter();
+    EXPECT_EQ(dxfrtest::WarningsOf(*picture), c.Warnings);
+    for (const char16_t* name : {u"B1", u"B2"}) {
+      const TkvDXFEntity* b = doc->BlockByName(name);
+      ASSERT_TRUE(b) << UnicodeToUtf8(name);
+      EXPECT_EQ(CycKinds(b), std::vector<std::string>{"LINE"}) << UnicodeToUtf8(name);
+    }
+    EXPECT_EQ(CycKinds(doc->GetLayout(0)->GetPaperSpaceBlockIfAny()), c.Model);
+  }
+}
+
 TEST(DXFReaderCycles, ATableWithoutEndtabEndsAtItsSection)
 {
   const TGroups tables = Section("TABLES", {{0, "TABLE"}, {2, "LAYER"}, {0, "LAYER"}, {2, "WALLS"}, {70, "0"}});

@@ -1,6 +1,7 @@
 // A damaged file that gives one handle to several records: the first record's object keeps it, every later one gets
 // a handle of its own above the file's, references go on naming the object they found, and no two objects of the
-// document share a handle.
+// document share a handle. A record whose handle is no hexadecimal handle keeps what it holds under one of its own.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <map>
@@ -94,6 +95,57 @@ TEST(DXFReaderHandles, ATableEntryDroppedForItsNameHoldsNoHandle)
   const TkvDXFEntity* model = picture->GetConverter()->GetSection(csEntities);
   ASSERT_EQ(model->GetCount(), 1);
   EXPECT_EQ(model->GetEntity(0)->GetHandle(), 0x11u);
+}
+
+TEST(DXFReaderHandles, ARecordWhoseHandleIsNoHandleKeepsWhatItHoldsUnderOneOfItsOwn)
+{
+  // An INSERT of a block of lines, the INSERT's handle damaged: the drawing would be empty without it.
+  const auto drawing = [](const std::string& AHandle, bool ABinary) {
+    const TGroups blocks = {{0, "BLOCK"}, {5, "20"}, {8, "0"}, {2, "FRAME"}, {70, "0"}, {10, "0"}, {20, "0"},
+                            {30, "0"},    {3, "FRAME"}, {0, "LINE"}, {5, "21"}, {8, "0"}, {10, "0"}, {20, "0"},
+                            {30, "0"},    {11, "1"}, {21, "0"}, {31, "0"}, {0, "ENDBLK"}, {5, "22"}, {8, "0"}};
+    const TGroups entities = {{0, "INSERT"}, {5, AHandle}, {8, "0"}, {2, "FRAME"}, {10, "0"}, {20, "0"}, {30, "0"}};
+    const TGroups header = {{9, "$ACADVER"}, {1, "AC1015"}, {9, "$HANDSEED"}, {5, "30"}};
+    if (!ABinary) return FileOf({Section("HEADER", header), Section("BLOCKS", blocks), Section("ENTITIES", entities)});
+    dxfrtest::TBinaryDXF binary;
+    for (const TGroups& part : {Section("HEADER", header), Section("BLOCKS", blocks), Section("ENTITIES", entities),
+                                TGroups{{0, "EOF"}}})
+      for (const dxfrtest::TGroup& g : part) {
+        if (g.Code >= 10 && g.Code < 60)
+          binary.Double(g.Code, std::stod(g.Value));
+        else if (g.Code >= 60 && g.Code < 80)
+          binary.Int16(g.Code, static_cast<int16_t>(std::stoi(g.Value)));
+        else
+          binary.Text(g.Code, g.Value);
+      }
+    return binary.Bytes();
+  };
+  struct TCase {
+    const char* Name;
+    std::string Handle;
+    bool Binary;
+    std::string Where;
+  };
+  const TCase cases[] = {
+      {"empty", "", false, "on line 70"},
+      {"not hexadecimal", "I2", false, "on line 70"},
+      {"more than 64 bits", "1234567890ABCDEF1", false, "on line 70"},
+      {"binary, not hexadecimal", "I2", true, "at byte "},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TObjectPtr<TkvCADdxfImage> picture = dxfrtest::LoadDXF(drawing(c.Handle, c.Binary));
+    const TkvDXFEntity* model = picture->GetConverter()->GetSection(csEntities);
+    ASSERT_EQ(model->GetCount(), 1);
+    const TkvDXFEntity* insert = model->GetEntity(0);
+    EXPECT_EQ(dxfrtest::KindName(insert), "INSERT");
+    EXPECT_GT(insert->GetHandle(), 0x30u);
+    const std::vector<std::string> warnings = dxfrtest::WarningsOf(*picture);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_THAT(warnings[0], testing::StartsWith("the INSERT " + c.Where));
+    EXPECT_THAT(warnings[0], testing::EndsWith(", which is no hexadecimal handle: it took the handle " +
+                                               UnicodeToUtf8(IntToHex(insert->GetHandle(), 1)) + " instead"));
+  }
 }
 
 }  // namespace

@@ -186,6 +186,60 @@ TEST(DXFValueRanges, AnotherRecordReadsTheDefaultAndIsWrittenWithIt)
   }
 }
 
+TEST(DXFValueRanges, AColourWeightOrCountBeyondItsValuesIsNamedAndTheEntityKeptWithTheValidValue)
+{
+  const auto line = [](int ACode, const std::string& AValue) {
+    return TGroups{{0, "LINE"}, {5, "2F"}, {8, "0"}, {ACode, AValue}, {10, "0"}, {20, "0"}, {11, "1"}, {21, "1"}};
+  };
+  // The counts come first: the line of the first group of the value marked is the count's.
+  const auto insert = [](const TGroups& ACounts) {
+    return Concat({{{0, "INSERT"}, {5, "2F"}}, ACounts,
+                   {{8, "L1"}, {2, "B"}, {10, "0"}, {20, "0"}, {44, "2"}, {45, "3"}}});
+  };
+  struct TCase {
+    TGroups Entity;
+    std::string Mark;  // the value beyond its field
+    int Code;
+    std::string Field, Read;
+    std::string Kind;
+    int WrittenCode;  // the group written with the valid value (none: -1, the group is left out)
+    std::string Written;
+  };
+  const TCase cases[] = {
+      {line(62, "300"), "300", 62, "(0 to 256)", "256", "LINE", 62, "<none>"},
+      {line(62, "32767"), "32767", 62, "(0 to 256)", "256", "LINE", 62, "<none>"},
+      {line(62, "-32768"), "-32768", 62, "(0 to 256)", "256", "LINE", 62, "<none>"},
+      {line(370, "-9"), "-9", 370, "(-3 to 211)", "-3", "LINE", 370, "-3"},
+      {line(370, "999"), "999", 370, "(-3 to 211)", "-3", "LINE", 370, "-3"},
+      // A multiple insert of 3 columns whose row count is 0: 3 columns of 1 row.
+      {insert({{70, "3"}, {71, "0"}}), "0", 71, "(1 to 32767)", "1", "INSERT", 70, "3"},
+      {insert({{70, "0"}, {71, "2"}}), "0", 70, "(1 to 32767)", "1", "INSERT", 71, "2"},
+      {insert({{70, "-4"}}), "-4", 70, "(1 to 32767)", "1", "INSERT", 70, "<none>"},
+  };
+  const TGroups block = {{0, "BLOCK"}, {8, "0"}, {2, "B"}, {70, "0"}, {10, "0"}, {20, "0"}, {0, "CIRCLE"}, {8, "0"},
+                         {10, "0"}, {20, "0"}, {40, "1"}, {0, "ENDBLK"}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Kind + " " + std::to_string(c.Code) + " " + c.Mark);
+    const TFile file = FileMarked(
+        Concat({Section("HEADER", R2000), Section("ENTITIES", c.Entity), Section("BLOCKS", block)}), c.Mark);
+    TObjectPtr<TkvCADdxfImage> picture = LoadDXF(file.Text);
+    EXPECT_THAT(WarningsOf(*picture),
+                ElementsAre("the value \"" + c.Mark + "\" of group " + std::to_string(c.Code) + " on line " +
+                            std::to_string(file.Line) + " does not fit its field " + c.Field + ": read as " + c.Read +
+                            " in " + c.Kind + " 2F"));
+    EXPECT_EQ(ModelKinds(*picture), std::vector<std::string>{c.Kind});
+    // Written with the valid value: by layer (no 62), the default weight, the other count with 1.
+    const std::vector<dxftest::TGroup> written = dxftest::Groups(dxftest::Write(*picture, acR2000));
+    const auto records = dxftest::Records(dxftest::Section(written, "ENTITIES"), c.Kind);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(dxftest::ValueOf(records[0], c.WrittenCode), c.Written);
+    // The count read as 1 is written so, or left out (which reads as 1).
+    if (c.Kind == "INSERT") {
+      EXPECT_THAT(dxftest::ValueOf(records[0], c.Code), testing::AnyOf(testing::Eq("<none>"), testing::Eq("1")));
+    }
+  }
+}
+
 TEST(DXFValueRanges, ALeaderWithoutVerticesIsLeftOutWithAWarning)
 {
   TObjectPtr<TkvCADdxfImage> picture = LoadDXF(dxfrtest::FileOf(

@@ -235,7 +235,8 @@ TEST(DXFReader, TheFilesOwnEmptyPaperLayoutsStay)
 
 // The layout blocks follow the layout dictionary (sorted by handle): entry i takes the block at the last position
 // whose layout has the entry's handle, else its name in any letter case, by an exchange that later entries see.
-// After the load each entry holds the last layout object with its handle; the entries that name none go.
+// After the load each entry holds the last layout object with its handle; the entries that name none go, but one
+// that has the name of a LAYOUT no entry names names that layout, which stays with its block.
 TEST(DXFReader, TheLayoutBlocksFollowTheDictionaryThroughRepeatedHandlesAndNames)
 {
   const TGroups records = Section(
@@ -250,9 +251,10 @@ TEST(DXFReader, TheLayoutBlocksFollowTheDictionaryThroughRepeatedHandlesAndNames
             {1, AName},    {70, "1"},    {71, "0"},   {330, ARecord}};
   };
   // *Paper_Space0 and *Paper_Space1 have layouts of one handle, *Paper_Space0 and *Paper_Space2 layouts of one name.
+  // The entry "Sheet" names a handle no object has, and no entry names the LAYOUT "SHEET" (52): the entry names it.
   // In handle order the entries are Model, Layout1, sheet (50: the later block of that handle, *Paper_Space1, comes
-  // forward), Last (*Paper_Space3 comes forward; *Paper_Space0 goes behind), x (none), Sheet (by name: the last of
-  // the two blocks is now *Paper_Space0, already there) and Other (past the blocks).
+  // forward), Sheet (52: *Paper_Space2 comes forward; *Paper_Space0 goes behind), Last (*Paper_Space3), x (none) and
+  // Other (past the blocks).
   const TGroups objects = Section(
       "OBJECTS",
       Concat({{{0, "DICTIONARY"}, {5, "C"}, {3, "ACAD_LAYOUT"}, {350, "1A"}, {0, "DICTIONARY"}, {5, "1A"}, {330, "C"},
@@ -265,10 +267,11 @@ TEST(DXFReader, TheLayoutBlocksFollowTheDictionaryThroughRepeatedHandlesAndNames
   ReadWithSnapshot(doc.get(), reader, FileOf({records, Section("ENTITIES", {}), objects}));
   const std::vector<std::pair<std::u16string, std::u16string>> expected = {
       {u"Model", u"*Model_Space"},  {u"Layout1", u"*Paper_Space"}, {u"Other", u"*Paper_Space1"},
-      {u"Last", u"*Paper_Space3"},  {u"SHEET", u"*Paper_Space2"},  {u"Sheet", u"*Paper_Space0"}};
+      {u"SHEET", u"*Paper_Space2"},  {u"Last", u"*Paper_Space3"},  {u"Sheet", u"*Paper_Space0"}};
   EXPECT_EQ(reader.Layouts, expected);
 
-  // Entry 50 holds the later layout of that handle, renamed; the layout of *Paper_Space0 goes.
+  // Entry 50 holds the later layout of that handle, renamed; the layout of *Paper_Space0 goes; the LAYOUT "SHEET"
+  // takes the name of the entry that names it.
   std::vector<std::pair<std::u16string, std::u16string>> layouts;
   for (int i = 0; i < doc->LayoutsCount(); ++i) {
     const TkvDXFBlock* block = doc->GetLayout(i)->GetPaperSpaceBlockIfAny();
@@ -277,6 +280,7 @@ TEST(DXFReader, TheLayoutBlocksFollowTheDictionaryThroughRepeatedHandlesAndNames
   EXPECT_EQ(layouts, (std::vector<std::pair<std::u16string, std::u16string>>{{u"Model", u"*Model_Space"},
                                                                              {u"Layout1", u"*Paper_Space"},
                                                                              {u"sheet", u"*Paper_Space1"},
+                                                                             {u"Sheet", u"*Paper_Space2"},
                                                                              {u"Last", u"*Paper_Space3"}}));
 }
 
@@ -435,7 +439,7 @@ TEST(DXFReader, CutAndDamagedFiles)
   };
   const TCase cases[] = {
       {"complete", complete, nullptr, nullptr},
-      {"only the final EOF missing", tables, nullptr, "the file ends before its EOF: it is probably cut short"},
+      {"only the final EOF missing", tables, nullptr, ", before its EOF: it is probably cut short"},
       {"EOF inside an open section", dxfrtest::TextDXF({{0, "SECTION"}, {2, "ENTITIES"}, {0, "EOF"}}), nullptr,
        "the file's EOF stands inside its ENTITIES section, whose ENDSEC is missing"},
       {"a table count beyond its 16 bits", FileOf({Section("TABLES", {{0, "TABLE"}, {2, "LAYER"}, {70, "2147483647"},
@@ -448,7 +452,7 @@ TEST(DXFReader, CutAndDamagedFiles)
       {"cut inside the header", "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1015\n", "on line 8: AC1015", nullptr},
       {"cut after SECTION", "0\nSECTION\n", "holds no complete section", nullptr},
       {"cut inside a group after a section", "0\nSECTION\n2\nENTITIES\n0\nENDSEC\n  0\n", nullptr,
-       "the file ends before its EOF: it is probably cut short"},
+       "the file ends on line 7, before its EOF: it is probably cut short"},
       {"a code line 99999", "0\nSECTION\n2\nENTITIES\n99999\nX\n0\nENDSEC\n", "Invalid group code \"99999\"", nullptr},
       {"a binary chunk past the end",
        TBinaryDXF().Text(0, "SECTION").Text(2, "ENTITIES").Code(310).Raw("\xFF\x01", 2).Bytes(),

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "DXFReaderTestSupport.h"
 #include "dwg-read/DWGImage.h"
 #include "dwg-write/CADtoDWG.h"
+#include "support/DrawingCompare.h"
+#include "support/TestSupport.h"
 #include "text/DXFConvText.h"
 
 namespace dxftest {
@@ -47,6 +51,18 @@ std::string Write(TkvCADImage& APicture, TkvDWGVersion AVersion, std::vector<std
   writer.SaveToStream(stream);
   TakeWarnings(writer, AWarnings);
   return std::string(stream.Bytes().begin(), stream.Bytes().end());
+}
+
+std::string StrictAudit(const std::string& ADxf, int& AStatus)
+{
+  qtest::TempDir dir;
+  const std::filesystem::path file = dir / "audited.dxf";
+  std::ofstream(file, std::ios::binary) << ADxf;
+  AStatus = -1;
+  return qtest::RunProcess("/usr/bin/python3 " +
+                               qtest::ShellQuote(std::string(QUORVEX_SOURCE_DIR) + "/tests/tools/drawing_compare.py") +
+                               " audit " + qtest::ShellQuote(file.string()),
+                           AStatus);
 }
 
 TObjectPtr<TkvCADImage> ThroughDWG(TkvCADImage& APicture, std::vector<std::string>* AWarnings)

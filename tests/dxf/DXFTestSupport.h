@@ -40,6 +40,9 @@ TkvDXFLayout* AddLayout(TkvCADImage& APicture, const UnicodeString& AName);
 
 // The bytes a writer of that version writes for the picture; AWarnings, when given, gets the writer's warnings.
 std::string Write(TkvCADImage& APicture, TkvDWGVersion AVersion, std::vector<std::string>* AWarnings = nullptr);
+// What Debian's python3-ezdxf makes of a DXF text: its strict read and audit (tests/tools/drawing_compare.py audit,
+// no repair); AStatus gets the tool's exit status (0 when the file passes).
+std::string StrictAudit(const std::string& ADxf, int& AStatus);
 // The picture written as an R2000 DWG file and read back by the DWG reader; AWarnings as above.
 TObjectPtr<TkvCADImage> ThroughDWG(TkvCADImage& APicture, std::vector<std::string>* AWarnings = nullptr);
 // The picture written as DXF of that version and read back by the DXF reader.

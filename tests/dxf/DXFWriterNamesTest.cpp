@@ -3,12 +3,19 @@
 // inserts of a block written as "AttBlock", with their attributes).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <map>
+#include <regex>
 #include <set>
+
+#include <gmock/gmock.h>
 
 #include "DXFReaderTestSupport.h"
 #include "DXFWriterTestSupport.h"
 #include "foundation/kvFunctionText.h"
+#include "foundation/kvSysUtils.h"
+#include "support/TestSupport.h"
 
 namespace dxfwriternamestest {
 
@@ -28,8 +35,8 @@ std::vector<TRecord> RecordsOf(const std::vector<TGroup>& ASection)
 
 // The references of a written file that name no entry as it is spelled: "RECORD CODE:NAME", one per reference. The
 // entries are the names of the table records (BLOCK_RECORD included), the BLOCK records and the MLINESTYLE objects;
-// the references are the header's variables, the layers' line types, and the layer, line type, text style, block,
-// dimension style and multiline style of the entities. AReferences counts the references checked.
+// the references are the header's variables, the layers' line types, the layer, line type, text style, block,
+// dimension style and multiline style of the entities, and the applications and layers their extended data names. AReferences counts the references checked.
 std::vector<std::string> UnmatchedNames(const std::string& AFile, size_t& AReferences)
 {
   const std::vector<TGroup> groups = dxftest::Groups(AFile);
@@ -66,6 +73,11 @@ std::vector<std::string> UnmatchedNames(const std::string& AFile, size_t& ARefer
       const std::string kind = record[0].Value;
       if (kind == "ENDBLK") continue;
       for (const TGroup& g : record) {
+        if (g.Code >= 1000) {
+          if (g.Code == 1001) check(kind, 1001, "APPID", g.Value);
+          if (g.Code == 1003) check(kind, 1003, "LAYER", g.Value);
+          continue;
+        }
         if (g.Code == 8) check(kind, 8, "LAYER", g.Value);
         if (g.Code == 6) check(kind, 6, "LTYPE", g.Value);
         if (g.Code == 7) check(kind, 7, "STYLE", g.Value);
@@ -73,7 +85,6 @@ std::vector<std::string> UnmatchedNames(const std::string& AFile, size_t& ARefer
         if (g.Code == 3 && (kind == "DIMENSION" || kind == "LEADER" || kind == "TOLERANCE"))
           check(kind, 3, "DIMSTYLE", g.Value);
         if (g.Code == 2 && kind == "MLINE") check(kind, 2, "MLINESTYLE", g.Value);
-        if (g.Code == 1001) break;  // extended data
       }
     }
   return wrong;
@@ -153,6 +164,122 @@ TEST(DXFWriterNames, EveryReferenceIsSpelledAsTheEntryItNames)
       EXPECT_EQ(dxftest::ValueOf(inserts[0], 2), version >= acR2000 ? "AttBlock" : "ATTBLOCK");
       EXPECT_EQ(dxftest::HeaderVar(dxftest::Section(groups, "HEADER"), "$CLAYER"), (std::vector<TGroup>{{8, "Walls"}}));
     }
+}
+
+// A drawing of names R12 cannot hold, as another CAD program writes its R2007 part libraries: spaces, slashes,
+// brackets and dots, names longer than 31 characters, names that become those of other entries, in every table and
+// in every reference (the header's, the layers' line types, the entities', the dimension's block and style, the
+// extended data's application and layer).
+TObjectPtr<TkvCADImage> R12NamesDrawing()
+{
+  using dxfrtest::Concat;
+  using dxfrtest::Table;
+  const std::string longA = "Layer of a name longer than R12 holds A", longB = "Layer of a name longer than R12 holds B";
+  const std::string dxf = dxfrtest::FileOf(
+      {dxfrtest::Section("HEADER", {{9, "$ACADVER"}, {1, "AC1009"}, {9, "$CLAYER"}, {8, "0 (1)"}, {9, "$CELTYPE"},
+                                    {6, "Dash Dot"}, {9, "$TEXTSTYLE"}, {7, "My Style"}, {9, "$DIMSTYLE"},
+                                    {2, "ISO 25"}}),
+       dxfrtest::Section(
+           "TABLES",
+           Concat({Table("APPID", {{0, "APPID"}, {2, "MY APP.1"}, {70, "0"}}),
+                   Table("LTYPE", {{0, "LTYPE"}, {2, "Dash Dot"}, {70, "0"}, {3, "_ ."}, {72, "65"}, {73, "2"},
+                                   {40, "1.5"}, {49, "1"}, {49, "-0.5"}}),
+                   Table("LAYER", {{0, "LAYER"}, {2, "0 (1)"}, {70, "0"}, {62, "3"}, {6, "Dash Dot"},
+                                   {0, "LAYER"}, {2, "0__1_"}, {70, "0"}, {62, "4"}, {6, "CONTINUOUS"},
+                                   {0, "LAYER"}, {2, longA}, {70, "0"}, {62, "5"}, {6, "CONTINUOUS"},
+                                   {0, "LAYER"}, {2, longB}, {70, "0"}, {62, "6"}, {6, "CONTINUOUS"}}),
+                   Table("STYLE", {{0, "STYLE"}, {2, "My Style"}, {70, "0"}, {40, "0"}, {41, "1"}, {50, "0"},
+                                   {71, "0"}, {42, "2.5"}, {3, "txt"}, {4, ""}}),
+                   Table("DIMSTYLE", {{0, "DIMSTYLE"}, {2, "ISO 25"}, {70, "0"}, {140, "2.5"}})})),
+       dxfrtest::Section(
+           "BLOCKS",
+           Concat({{{0, "BLOCK"}, {8, "0"}, {2, "3/2-Directional Valve"}, {70, "0"}, {10, "0"}, {20, "0"}, {30, "0"}},
+                   {{0, "LINE"}, {8, "0 (1)"}, {10, "0"}, {20, "0"}, {11, "5"}, {21, "0"}},
+                   {{0, "ENDBLK"}, {8, "0"}},
+                   {{0, "BLOCK"}, {8, "0"}, {2, "3_2-DIRECTIONAL_VALVE"}, {70, "0"}, {10, "0"}, {20, "0"}, {30, "0"}},
+                   {{0, "LINE"}, {8, "0"}, {10, "0"}, {20, "0"}, {11, "5"}, {21, "5"}},
+                   {{0, "ENDBLK"}, {8, "0"}},
+                   {{0, "BLOCK"}, {8, "0"}, {2, "Dim pic"}, {70, "0"}, {10, "0"}, {20, "0"}, {30, "0"}},
+                   {{0, "LINE"}, {8, "0"}, {10, "0"}, {20, "0"}, {11, "10"}, {21, "0"}},
+                   {{0, "ENDBLK"}, {8, "0"}},
+                   {{0, "BLOCK"}, {8, "0"}, {2, "*U7"}, {70, "1"}, {10, "0"}, {20, "0"}, {30, "0"}},
+                   {{0, "LINE"}, {8, "0"}, {10, "0"}, {20, "0"}, {11, "1"}, {21, "1"}},
+                   {{0, "ENDBLK"}, {8, "0"}}})),
+       dxfrtest::Section(
+           "ENTITIES",
+           Concat({{{0, "INSERT"}, {8, "0 (1)"}, {2, "3/2-Directional Valve"}, {10, "1"}, {20, "2"}, {30, "0"}},
+                   {{0, "INSERT"}, {8, "0__1_"}, {2, "3_2-DIRECTIONAL_VALVE"}, {10, "1"}, {20, "9"}, {30, "0"}},
+                   {{0, "INSERT"}, {8, "0"}, {2, "*U7"}, {10, "0"}, {20, "0"}, {30, "0"}},
+                   {{0, "DIMENSION"}, {8, longB}, {2, "Dim pic"}, {3, "ISO 25"}, {10, "0"}, {20, "5"}, {11, "5"},
+                    {21, "5"}, {70, "1"}, {13, "0"}, {23, "0"}, {14, "10"}, {24, "0"}},
+                   {{0, "LINE"}, {8, longA}, {6, "Dash Dot"}, {10, "0"}, {20, "0"}, {11, "3"}, {21, "3"},
+                    {1001, "MY APP.1"}, {1003, "0 (1)"}, {1070, "5"}},
+                   {{0, "TEXT"}, {8, "0 (1)"}, {7, "My Style"}, {10, "0"}, {20, "8"}, {40, "1"}, {1, "Label"}}}))});
+  return TObjectPtr<TkvCADImage>(dxfrtest::LoadDXF(dxf).release());
+}
+
+// Up to R12 every name holds letters, digits, "$", "-" and "_" and at most 31 characters: one rule makes every name
+// of every table such a name, kept apart from the others of its table (a name R12 holds keeps itself; another
+// becomes its R12 form, "_2" added where that is taken), every reference names the entry as it is written, an
+// anonymous block keeps its name, and one warning counts the names changed. The file reads back in our reader
+// without a warning, and passes ezdxf's strict read and audit.
+TEST(DXFWriterNames, R12NamesHoldWhatR12HoldsEveryReferenceFollowsAndTheChangeIsWarned)
+{
+  QV_SKIP_UNLESS(std::filesystem::exists("/usr/bin/python3"), "python3-ezdxf (/usr/bin/python3)");
+  TObjectPtr<TkvCADImage> read = R12NamesDrawing();
+  const std::regex valid("[A-Za-z0-9$_|-]{1,31}"), block("\\*?[A-Za-z0-9$_|-]{1,31}");
+  struct Expected {
+    const char* Record;
+    const char* Name;
+  };
+  const Expected renamed[] = {
+      {"BLOCK", "3_2-DIRECTIONAL_VALVE_2"},       {"BLOCK", "3_2-DIRECTIONAL_VALVE"}, {"BLOCK", "DIM_PIC"},
+      {"BLOCK", "*U7"},                           {"LAYER", "0__1__2"},               {"LAYER", "0__1_"},
+      {"LAYER", "Layer_of_a_name_longer_than_R12"}, {"LAYER", "Layer_of_a_name_longer_than_R_2"},
+      {"LTYPE", "Dash_Dot"},                      {"STYLE", "My_Style"},              {"DIMSTYLE", "ISO_25"},
+      {"APPID", "MY_APP_1"}};
+  for (const TkvDWGVersion version : {acR09, acR10, acR12}) {
+    SCOPED_TRACE(UnicodeToUtf8(DWGVersionString(version)));
+    std::vector<std::string> warnings;
+    const std::string written = dxftest::Write(*read, version, &warnings);
+    const std::vector<TGroup> groups = dxftest::Groups(written);
+    size_t references = 0;
+    std::vector<std::string> unmatched = UnmatchedNames(written, references);
+    // Before R11 a file holds no dimension styles: the dimension names none, the header the style's name as written.
+    if (version < acR11) std::erase(unmatched, std::string("$DIMSTYLE 2:ISO_25"));
+    EXPECT_EQ(unmatched, std::vector<std::string>{});
+    EXPECT_GE(references, 16u);
+    // Every entry of every table: a name R12 holds, once in its table (without regard to case).
+    std::map<std::string, std::set<std::string>> entries;
+    for (const char* section : {"TABLES", "BLOCKS"})
+      for (const TRecord& record : RecordsOf(dxftest::Section(groups, section))) {
+        const std::string kind = record[0].Value;
+        if (kind == "TABLE" || kind == "ENDTAB" || kind == "ENDBLK" || !dxftest::HasCode(record, 2)) continue;
+        const std::string name = dxftest::ValueOf(record, 2);
+        // (A block's "*" is an anonymous block's; the VPORT's "*ACTIVE" is the standard one.)
+        EXPECT_TRUE(std::regex_match(name, kind == "BLOCK" || kind == "VPORT" ? block : valid)) << kind << " " << name;
+        EXPECT_TRUE(entries[kind].insert(UnicodeToUtf8(UpperCase(Utf8ToUnicode(name)))).second) << kind << " " << name;
+      }
+    for (const Expected& e : renamed) {
+      if (std::string_view(e.Record) == "DIMSTYLE" && version < acR11) continue;
+      EXPECT_TRUE(entries[e.Record].contains(UnicodeToUtf8(UpperCase(Utf8ToUnicode(e.Name))))) << e.Record << " " << e.Name;
+    }
+    const auto changed = std::count_if(warnings.begin(), warnings.end(),
+                                       [](const std::string& W) { return W.find("name(s) were changed") != std::string::npos; });
+    EXPECT_EQ(changed, 1);
+    EXPECT_THAT(warnings, testing::Contains(testing::StartsWith(
+                              "9 name(s) were changed to names " + UnicodeToUtf8(DWGVersionString(version)) +
+                              " holds (letters, digits, \"$\", \"-\" and \"_\", at most 31 characters): the ")));
+
+    TObjectPtr<TkvCADdxfImage> back = dxfrtest::LoadDXF(written);
+    EXPECT_EQ(dxfrtest::WarningsOf(*back), std::vector<std::string>{});
+    int status = -1;
+    const std::string audit = dxftest::StrictAudit(written, status);
+    EXPECT_EQ(status, 0) << audit;
+  }
+  // From R13 names keep what those versions hold.
+  const std::vector<TGroup> r2000 = dxftest::Groups(dxftest::Write(*read, acR2000));
+  EXPECT_EQ(dxftest::HeaderVar(dxftest::Section(r2000, "HEADER"), "$CLAYER"), (std::vector<TGroup>{{8, "0 (1)"}}));
 }
 
 }  // namespace dxfwriternamestest

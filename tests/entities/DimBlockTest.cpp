@@ -1,11 +1,12 @@
-// Generated dimension blocks: when a block is built and under which name, the measurement text, the block of a
-// horizontal aligned dimension coordinate by coordinate, the fit modes and their shapes, suppressions, end strokes,
-// text above the line, the text beside an aligned dimension line and the normalisation of a degenerate rotated one.
+// Generated dimension blocks: when a block is built and under which name, the measurement text, and the geometry of
+// every kind as the authoring programs draw it: the dimension line through the definition point along the rotation,
+// extension lines DIMEXO off the points and DIMEXE beyond the line, arrow heads at the extension lines cutting the
+// line, the text in the middle, and the style's variables (DIMSCALE, suppressions, DIMTAD, DIMTIH, fit).
 //
 // Every dimension here uses the box font of DimBlockTestDocument.h with a text height of 0.25 (exact in single
-// precision): a text of n characters is n * 0.25 wide, its box runs from 0.0625 below its insertion point (the font's
-// descent) to 0.25 above it, so its box height is 0.3125. The style's other values are the defaults: arrow size 0.18,
-// gap 0.0625, extension offset 0.0625, extension 0.18.
+// precision): a text of n characters is n * 0.25 wide. The style's other values are the defaults: arrow size 0.18,
+// gap 0.0625, extension offset 0.0625, extension 0.18, DIMTIH and DIMTOH on, DIMTAD 0.
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -13,6 +14,7 @@
 
 #include "DimBlockTestDocument.h"
 #include "document/DXFConvBasicEntities.h"
+#include "document/DXFConvCircles.h"
 #include "document/DXFConvLinks.h"
 #include "entities/DXFConvArrows.h"
 #include "foundation/kvFunctionGeometry.h"
@@ -24,50 +26,26 @@ using dimblocktest::KindsOf;
 using dimblocktest::TDimDocument;
 
 constexpr double kDbTextHeight = 0.25;
-constexpr double kDbBoxHeight = 0.3125;
-constexpr double kDbDescent = 0.0625;
 constexpr double kDbGap = 0.0625;
 constexpr double kDbArrow = 0.18;
 constexpr double kDbExo = 0.0625;
 constexpr double kDbExe = 0.18;
 
-void DbExpectPoint(const TFPoint& AActual, double X, double Y, const char* AWhat)
+bool DbNear(const TFPoint& A, double X, double Y, double ATol = 1e-9)
 {
-  EXPECT_NEAR(AActual.X, X, 1e-9) << AWhat;
-  EXPECT_NEAR(AActual.Y, Y, 1e-9) << AWhat;
+  return std::fabs(A.X - X) <= ATol && std::fabs(A.Y - Y) <= ATol;
 }
 
-void DbExpectLine(const TkvDXFLine* ALine, double X1, double Y1, double X2, double Y2, const char* AWhat)
+// A dimension of the kind in AFlags with DXF points 10 (definition point), 13, 14, 15 and 16.
+TObjectPtr<TkvDXFDimension> DbDimension(int32_t AFlags, const TFPoint& A10, const TFPoint& A13, const TFPoint& A14,
+                                        const TFPoint& A15 = {}, const TFPoint& A16 = {}, double ARotation = 0)
 {
-  ASSERT_NE(ALine, nullptr) << AWhat;
-  DbExpectPoint(ALine->GetPoint(), X1, Y1, AWhat);
-  DbExpectPoint(ALine->GetPoint1(), X2, Y2, AWhat);
-}
-
-// A horizontal aligned dimension from (0, 0) to (ALength, 0), its definition point 2 above the second point.
-TkvDXFDimension* DbAddHorizontal(TDimDocument& ADoc, double ALength, int32_t AFlags = 1,
-                               const TFPoint& AMiddle = {5, 2, 0}, int ADecimals = 1)
-{
-  auto dimension = TDimDocument::Dimension(AFlags, {0, 0, 0}, {ALength, 0, 0}, {ALength, 2, 0}, AMiddle);
+  auto dimension = TDimDocument::Dimension(AFlags, A13, A14, A10, {});
+  dimension->SetRadDefPoint(A15);
+  dimension->SetArcDefPoint(A16);
+  dimension->SetDimRotation(ARotation);
   dimension->SetTextHeight(kDbTextHeight);
-  dimension->SetPrecision(ADecimals);
-  return ADoc.Add(std::move(dimension));
-}
-
-// The four lines L0, L1, L2, L3: the last four lines of the block.
-std::vector<TkvDXFLine*> DbMainLines(const TkvDXFDimension* ADimension)
-{
-  std::vector<TkvDXFLine*> lines = EntitiesOf<TkvDXFLine>(ADimension->GetBlock());
-  if (lines.size() < 4) return {};
-  return {lines.end() - 4, lines.end()};
-}
-
-std::vector<TkvDXFInsert*> DbInsertsNamed(const TkvDXFDimension* ADimension, const UnicodeString& AName)
-{
-  std::vector<TkvDXFInsert*> found;
-  for (TkvDXFInsert* insert : EntitiesOf<TkvDXFInsert>(ADimension->GetBlock()))
-    if (insert->GetName() == AName) found.push_back(insert);
-  return found;
+  return dimension;
 }
 
 TkvDXFText* DbTextOf(const TkvDXFDimension* ADimension)
@@ -76,18 +54,83 @@ TkvDXFText* DbTextOf(const TkvDXFDimension* ADimension)
   return texts.size() == 1 ? texts[0] : nullptr;
 }
 
+struct TDbLine {
+  TFPoint A, B;
+};
+
+std::vector<TDbLine> DbLines(const TkvDXFDimension* ADimension, bool AVisibleOnly = true)
+{
+  std::vector<TDbLine> lines;
+  for (const TkvDXFLine* line : EntitiesOf<TkvDXFLine>(ADimension->GetBlock()))
+    if (!AVisibleOnly || line->GetVisibility()) lines.push_back({line->GetPoint(), line->GetPoint1()});
+  return lines;
+}
+
+// Whether the block holds a line from P to Q (either way round).
+bool DbHasLine(const TkvDXFDimension* ADimension, const TFPoint& P, const TFPoint& Q, double ATol = 1e-9)
+{
+  for (const TDbLine& l : DbLines(ADimension))
+    if ((DbNear(l.A, P.X, P.Y, ATol) && DbNear(l.B, Q.X, Q.Y, ATol)) || (DbNear(l.A, Q.X, Q.Y, ATol) && DbNear(l.B, P.X, P.Y, ATol)))
+      return true;
+  return false;
+}
+
+// The pieces of the block's lines that lie on the line through P along U: their extent along U from P (min, max),
+// and how many there are.
+struct TDbExtent {
+  double Low = 1e300, High = -1e300;
+  int Pieces = 0;
+};
+
+TDbExtent DbExtentOn(const TkvDXFDimension* ADimension, const TFPoint& P, const TFPoint& U)
+{
+  TDbExtent extent;
+  const auto along = [&](const TFPoint& X) { return (X.X - P.X) * U.X + (X.Y - P.Y) * U.Y; };
+  const auto off = [&](const TFPoint& X) { return std::fabs(-(X.X - P.X) * U.Y + (X.Y - P.Y) * U.X); };
+  for (const TDbLine& l : DbLines(ADimension)) {
+    if (off(l.A) > 1e-9 || off(l.B) > 1e-9) continue;
+    ++extent.Pieces;
+    extent.Low = std::min({extent.Low, along(l.A), along(l.B)});
+    extent.High = std::max({extent.High, along(l.A), along(l.B)});
+  }
+  return extent;
+}
+
+struct TDbArrow {
+  TFPoint Tip;
+  double Angle;
+  UnicodeString Block;
+  bool Visible;
+};
+
+std::vector<TDbArrow> DbArrows(const TkvDXFDimension* ADimension)
+{
+  std::vector<TDbArrow> arrows;
+  for (const TkvDXFInsert* insert : EntitiesOf<TkvDXFInsert>(ADimension->GetBlock()))
+    arrows.push_back({insert->GetPoint(), insert->GetAngle(), insert->GetName(), insert->GetVisibility()});
+  return arrows;
+}
+
+bool DbHasArrow(const TkvDXFDimension* ADimension, double X, double Y, double AAngle)
+{
+  for (const TDbArrow& a : DbArrows(ADimension)) {
+    double d = std::fmod(std::fabs(a.Angle - AAngle), 360.0);
+    if (DbNear(a.Tip, X, Y, 1e-9) && std::min(d, 360 - d) < 1e-6) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
-// A block is generated only for flags 0, 1, 128 and 129 without a block or with a generated one, and not when the
-// middle point is the definition point; new names skip the names in use; a second load refills the same block. A
-// dimension that keeps no block of its own gets an empty generated one; one read with a block keeps it as it is.
+// A block is generated for a dimension of any kind without a block, or with a generated one; new names skip the
+// names in use; a second load refills the same block; a dimension read with a block keeps it as it is.
 TEST(DimBlock, WhenAndUnderWhichNameABlockIsBuilt)
 {
   TDimDocument doc;
   entitiestest::AddBlock(doc.Doc.get(), u"*kvDim0");
-  const TFPoint p1{0, 0, 0}, p2{10, 0, 0}, defPoint{10, 2, 0}, middle{5, 2, 0};
+  const TFPoint p1{0, 0, 0}, p2{10, 0, 0}, defPoint{10, 2, 0};
 
-  TkvDXFDimension* plain = doc.Add(TDimDocument::Dimension(0, p1, p2, defPoint, middle));
+  TkvDXFDimension* plain = doc.Add(DbDimension(0, defPoint, p1, p2));
   TkvDXFBlock* block = plain->GetBlock();
   ASSERT_NE(block, nullptr);
   EXPECT_EQ(block->GetName(), u"*kvDim1");  // "*kvDim0" is taken
@@ -95,37 +138,32 @@ TEST(DimBlock, WhenAndUnderWhichNameABlockIsBuilt)
   EXPECT_EQ(doc.Doc->BlockByName(u"*kvDim1"), block);
   EXPECT_EQ(doc.Doc->AddedDimensionsCount(), 2);
   EXPECT_EQ(plain->GetPoint().X, 0);
+  EXPECT_GT(block->GetCount(), 5);
 
-  const auto expectEmptyOwnBlock = [&doc](const TkvDXFDimension* ADimension) {
-    const TkvDXFBlock* own = ADimension->GetBlock();
-    ASSERT_NE(own, nullptr);
-    EXPECT_EQ(own->GetCount(), 0);
-    EXPECT_NE(own->GetName().find(u"*kvDim"), UnicodeString::npos);
-    EXPECT_EQ(doc.Doc->BlockByName(own->GetName()), own);
-  };
-  expectEmptyOwnBlock(doc.Add(TDimDocument::Dimension(1, p1, p2, defPoint, defPoint)));
   for (const int32_t flags : {2, 3, 4, 5, 6, 32, 33, 160}) {
     SCOPED_TRACE(flags);
     TkvDXFBlock* read = entitiestest::AddBlock(doc.Doc.get(), u"READ" + IntToStr(flags));
-    auto dimension = TDimDocument::Dimension(flags, p1, p2, defPoint, middle);
+    auto dimension = DbDimension(flags, defPoint, p1, p2, {5, 5, 0}, {3, 3, 0});
     dimension->SetBlock(read);
     TkvDXFDimension* added = doc.Add(std::move(dimension));
     EXPECT_EQ(added->GetBlock(), read);
     EXPECT_EQ(read->GetCount(), 0);
-    expectEmptyOwnBlock(doc.Add(TDimDocument::Dimension(flags, p1, p2, defPoint, middle)));
+    const TkvDXFBlock* made = doc.Add(DbDimension(flags, defPoint, p1, p2, {5, 5, 0}, {3, 3, 0}))->GetBlock();
+    ASSERT_NE(made, nullptr);
+    EXPECT_NE(made->GetName().find(u"*kvDim"), UnicodeString::npos);
+    EXPECT_GT(made->GetCount(), 0);
   }
 
   const int blocks = doc.Doc->GetSection(csBlocks)->GetCount();
-  const std::vector<std::string> kinds = KindsOf(block);
   plain->SetDefPoint({10, 3, 0});
   plain->LoadedByConverter(doc.Doc.get());
   EXPECT_EQ(plain->GetBlock(), block);
   EXPECT_EQ(doc.Doc->GetSection(csBlocks)->GetCount(), blocks);
-  EXPECT_EQ(KindsOf(block), kinds);
-  DbExpectLine(DbMainLines(plain)[0], 10, kDbExo, 10, 3, "L0 after the second load");
+  EXPECT_TRUE(DbHasLine(plain, {10, kDbExo, 0}, {10, 3 + kDbExe, 0})) << "the second extension line after the second load";
 }
 
-// v x DIMLFAC with DIMDEC digits and ",", at most 7 significant digits; an override is the text as it is.
+// v x DIMLFAC with DIMDEC digits and ",", at most 7 significant digits; "<>" in an override is the measurement, a
+// single space no text at all.
 TEST(DimBlock, MeasurementTexts)
 {
   const struct {
@@ -142,7 +180,7 @@ TEST(DimBlock, MeasurementTexts)
 
   TDimDocument doc;
   auto measured = [&](double ALength, int ADecimals, double AScale, const UnicodeString& AOverride) {
-    auto dimension = TDimDocument::Dimension(1, {0, 0, 0}, {ALength, 0, 0}, {ALength, 2, 0}, {5, 2, 0});
+    auto dimension = DbDimension(1, {ALength, 2, 0}, {0, 0, 0}, {ALength, 0, 0});
     dimension->SetPrecision(ADecimals);
     dimension->SetMeasurementsScale(AScale);
     dimension->SetTextOverride(AOverride);
@@ -151,299 +189,256 @@ TEST(DimBlock, MeasurementTexts)
   };
   EXPECT_EQ(measured(10.005, 2, 1, u""), u"10,01");
   EXPECT_EQ(measured(10, 1, 2.5, u""), u"25,0");
-  EXPECT_EQ(measured(10, 1, 1, u"<> mm"), u"<> mm");
+  EXPECT_EQ(measured(10, 1, 1, u"<> mm"), u"10,0 mm");
   EXPECT_EQ(measured(10, 1, 1, u"%%c10"), ReplaceSpecialTextCodes(u"%%c10"));
+  EXPECT_EQ(measured(10, 1, 1, u" "), u"(no text)");
 }
 
-// A horizontal aligned dimension of 10: every entity of the block in its place, in the block's order.
-TEST(DimBlock, AHorizontalAlignedDimensionCoordinateByCoordinate)
-{
-  TDimDocument doc;
-  TkvDXFDimension* dimension = DbAddHorizontal(doc, 10);
-  const TkvDXFBlock* block = dimension->GetBlock();
-  ASSERT_NE(block, nullptr);
-  const std::vector<std::string> order{"POINT", "POINT", "LINE",   "LINE",   "LINE",  "LINE",
-                                       "TEXT",  "INSERT", "INSERT", "INSERT", "INSERT"};
-  ASSERT_EQ(KindsOf(block), order);
-
-  const auto points = EntitiesOf<TkvDXFPoint>(block);
-  DbExpectPoint(points[0]->GetPoint(), 10, 0, "point at LinDefPoint2");
-  DbExpectPoint(points[1]->GetPoint(), 0, 0, "point at LinDefPoint1");
-  for (const TkvDXFPoint* point : points) {
-    EXPECT_EQ(GetLinkOrEntityName(point->GetLayer()), u"DEFPOINTS");
-    EXPECT_EQ(point->GetColorCAD().Color, 0u);
-  }
-  EXPECT_FALSE(doc.Doc->LayerByName(u"DEFPOINTS")->GetIsPlotting());
-
-  // The dimension line lies DIMEXE inside the definition point; the extension lines start DIMEXO off the points.
-  const double line = 2 - kDbExe;
-  const auto lines = DbMainLines(dimension);
-  DbExpectLine(lines[0], 10, kDbExo, 10, 2, "L0");
-  DbExpectLine(lines[1], 0, kDbExo, 0, 2, "L1");
-  // "10,0" is 4 characters, 1.0 wide; its frame is the box grown by the gap: 4.4375 .. 5.5625.
-  DbExpectLine(lines[2], 10, line, 5.5 + kDbGap, line, "L2");
-  DbExpectLine(lines[3], 0, line, 4.5 - kDbGap, line, "L3");
-
-  const TkvDXFText* text = DbTextOf(dimension);
-  ASSERT_NE(text, nullptr);
-  EXPECT_EQ(text->GetText(), u"10,0");
-  EXPECT_EQ(text->GetRotation(), 0);
-  DbExpectPoint(text->GetPoint(), 4.5, line - kDbBoxHeight / 2, "text point");
-  EXPECT_NEAR(text->GetBox().Bottom, line - kDbBoxHeight / 2 - kDbDescent, 1e-9);
-
-  const auto arrows = DbInsertsNamed(dimension, u"_CLOSEDFILLED");
-  ASSERT_EQ(arrows.size(), 2u);
-  DbExpectPoint(arrows[0]->GetPoint(), 0, line, "first arrow");
-  EXPECT_EQ(arrows[0]->GetAngle(), 180);
-  DbExpectPoint(arrows[1]->GetPoint(), 10, line, "second arrow");
-  EXPECT_EQ(arrows[1]->GetAngle(), 0);
-  EXPECT_EQ(arrows[0]->GetScale().X, kDbArrow);
-  const auto strokes = DbInsertsNamed(dimension, ClosedFilledLineBlockName);
-  ASSERT_EQ(strokes.size(), 2u);
-  DbExpectPoint(strokes[0]->GetPoint(), 0, line, "first stroke");
-  DbExpectPoint(strokes[1]->GetPoint(), 10, line, "second stroke");
-  for (const TkvDXFInsert* stroke : strokes) {
-    EXPECT_EQ(stroke->GetAngle(), 0);  // 360 reduced
-    EXPECT_EQ(stroke->GetScale().X, kDbExe);
-  }
-  EXPECT_EQ(dimension->GetBlock()->GetBox().Top, 2);
-}
-
-// The fit modes with a = 0.18, g = 0.0625, W = 1. Between 4a and 1 the angle rule decides, on the direction of the
-// dimension line from L0's end to L1's end (atan2 degrees in [0, 360)).
-TEST(DimBlock, FitModes)
+// The linear dimensions drawn wrong before, each with its dimension line through the definition point along its
+// rotation, square extension lines from DIMEXO off the points to DIMEXE beyond the line, the arrows at the extension
+// lines pointing out, the line cut by the heads and broken around the text in its middle; no line of any other
+// direction.
+TEST(DimBlock, LinearDimensionsAlongTheirRotation)
 {
   const struct {
-    double Length, Direction;
-    int Mode;
-  } cases[] = {{2, 0, 1},    {1.62, 0, 1},  {1.6, 0, 3},   {1.5, 0, 3},   {0.9, 0, 2},   {0.9, 150, 2},
-               {0.9, 70, 3}, {0.9, 110, 3}, {0.9, 180, 3}, {0.9, 250, 3}, {0.9, 200, 3}, {0.9, 201, 2},
-               {0.72, 0, 2}, {0.7, 0, 2},   {0.55, 0, 2},  {0.54, 0, 4},  {0.5, 180, 4}};
-  for (const auto& c : cases)
-    EXPECT_EQ(DimFitMode(c.Length, 0.18, 0.0625, 1, c.Direction), c.Mode) << c.Length << " at " << c.Direction;
-
-  // The same through dimensions: 0.9 apart with LinDefPoint1 on the right the line runs at 0 degrees, with
-  // LinDefPoint1 on the left at 180 degrees (text inside, arrows outside).
-  TDimDocument doc;
-  auto rightToLeft = TDimDocument::Dimension(1, {0.9, 0, 0}, {0, 0, 0}, {0, 2, 0}, {5, 2, 0});
-  rightToLeft->SetTextHeight(kDbTextHeight);
-  rightToLeft->SetTextOverride(u"XXX");  // 0.75 wide, W = 0.875
-  TkvDXFDimension* mode2 = doc.Add(std::move(rightToLeft));
-  EXPECT_EQ(EntitiesOf<TkvDXFLine>(mode2->GetBlock()).size(), 5u);  // a leader line: the text went outside
-  auto leftToRight = TDimDocument::Dimension(1, {0, 0, 0}, {0.9, 0, 0}, {0.9, 2, 0}, {5, 2, 0});
-  leftToRight->SetTextHeight(kDbTextHeight);
-  leftToRight->SetTextOverride(u"XXX");
-  TkvDXFDimension* mode3 = doc.Add(std::move(leftToRight));
-  EXPECT_EQ(EntitiesOf<TkvDXFLine>(mode3->GetBlock()).size(), 4u);
-  EXPECT_EQ(DbMainLines(mode3)[2]->GetLength(), 0);  // halves shrink to points
-}
-
-// The shape of each mode: 2 full halves and a short leader beyond the end at the definition point, 3 points for
-// halves and arrows turned in (no half turn for a negative X difference), 4 a leader twice the arrow size.
-TEST(DimBlock, ShapesPerFitMode)
-{
-  TDimDocument doc;
-  const double line = 2 - kDbExe;
-
-  TkvDXFDimension* mode2 = DbAddHorizontal(doc, 0.7);  // 0.54 < 0.7 < 0.72
-  const auto lines2 = EntitiesOf<TkvDXFLine>(mode2->GetBlock());
-  ASSERT_EQ(lines2.size(), 5u);
-  DbExpectLine(lines2[0], 0.7, line, 0.7 + kDbArrow, line, "leader");
-  DbExpectLine(lines2[3], 0.7, line, 0, line, "L2");
-  DbExpectLine(lines2[4], 0, line, 0.7, line, "L3");
-  DbExpectPoint(DbTextOf(mode2)->GetPoint(), 0.7 + kDbArrow + kDbGap, line - kDbBoxHeight / 2, "text beyond the leader");
-  EXPECT_EQ(KindsOf(mode2->GetBlock())[2], "LINE");  // the leader comes before L0
-
-  TkvDXFDimension* mode3 = DbAddHorizontal(doc, 1.2);  // "1,2": 1.2 < 2a + W + 4g = 1.485, 1.2 >= 4a, 1.2 > 1
-  const auto lines3 = DbMainLines(mode3);
-  DbExpectLine(lines3[2], 0, line, 0, line, "L2 (starts exchanged)");
-  DbExpectLine(lines3[3], 1.2, line, 1.2, line, "L3");
-  const auto arrows3 = DbInsertsNamed(mode3, u"_CLOSEDFILLED");
-  ASSERT_EQ(arrows3.size(), 2u);
-  DbExpectPoint(arrows3[0]->GetPoint(), 0, line, "first arrow");
-  EXPECT_EQ(arrows3[0]->GetAngle(), 0);  // points in from outside
-  EXPECT_EQ(arrows3[1]->GetAngle(), 180);
-  EXPECT_EQ(EntitiesOf<TkvDXFLine>(mode3->GetBlock()).size(), 4u);
-
-  TkvDXFDimension* mode4 = DbAddHorizontal(doc, 0.5);  // below 3a
-  const auto lines4 = EntitiesOf<TkvDXFLine>(mode4->GetBlock());
-  ASSERT_EQ(lines4.size(), 5u);
-  DbExpectLine(lines4[0], 0.5, line, 0.5 + 2 * kDbArrow, line, "long leader");
-  DbExpectLine(lines4[3], 0, line, 0, line, "L2");
-}
-
-// DIMSD1 hides L2, the arrow at L2's start and its end stroke; DIMSE1 hides L0 (the extension line at
-// LinDefPoint2). Dimensions whose text the user placed get no end strokes.
-TEST(DimBlock, SuppressionsAndEndStrokes)
-{
-  TDimDocument doc;
-  auto suppressed = TDimDocument::Dimension(1, {0, 0, 0}, {10, 0, 0}, {10, 2, 0}, {5, 2, 0});
-  suppressed->SetTextHeight(kDbTextHeight);
-  suppressed->SetDIMSD1(true);
-  suppressed->SetDIMSE1(true);
-  TkvDXFDimension* dimension = doc.Add(std::move(suppressed));
-  const auto lines = DbMainLines(dimension);
-  EXPECT_EQ(std::vector<bool>({lines[0]->GetVisibility(), lines[1]->GetVisibility(), lines[2]->GetVisibility(),
-                               lines[3]->GetVisibility()}),
-            std::vector<bool>({false, true, false, true}));
-  for (const UnicodeString& name : {UnicodeString(u"_CLOSEDFILLED"), UnicodeString(ClosedFilledLineBlockName)}) {
-    const auto inserts = DbInsertsNamed(dimension, name);
-    ASSERT_EQ(inserts.size(), 2u);
-    EXPECT_TRUE(inserts[0]->GetVisibility());   // at L3's start (0, 1.82)
-    EXPECT_FALSE(inserts[1]->GetVisibility());  // at L2's start (10, 1.82)
-  }
-
-  for (const int32_t flags : {128, 129}) {
-    TkvDXFDimension* placed = DbAddHorizontal(doc, 10, flags, {5, 3, 0});
-    EXPECT_TRUE(DbInsertsNamed(placed, ClosedFilledLineBlockName).empty()) << flags;
-    EXPECT_EQ(DbInsertsNamed(placed, u"_CLOSEDFILLED").size(), 2u) << flags;
-  }
-}
-
-// Text placed by the user off the dimension line (flags 128 and 129 with the middle point between the extension
-// lines): arrows inside and the dimension line drawn whole, from one end to the other.
-TEST(DimBlock, UserPlacedTextOffTheLineKeepsTheLine)
-{
-  TDimDocument doc;
-  // Text 0.125 high: its frame, lifted by 1.4 gaps, stays clear of the dimension line DIMEXE below the middle point.
-  constexpr double height = 0.125, boxHeight = 0.15625;
-  for (const int32_t flags : {128, 129}) {
-    auto made = TDimDocument::Dimension(flags, {0, 0, 0}, {10, 0, 0}, {10, 2, 0}, {3, 3, 0});
-    made->SetTextHeight(height);
-    TkvDXFDimension* dimension = doc.Add(std::move(made));
-    // The ends move onto the line through the middle point; the dimension line lies DIMEXE inside it.
-    const double line = 3 - kDbExe;
-    const auto lines = DbMainLines(dimension);
-    DbExpectLine(lines[2], 10, line, 0, line, "L2 whole");
-    EXPECT_EQ(lines[3]->GetLength(), 0);
-    const auto arrows = DbInsertsNamed(dimension, u"_CLOSEDFILLED");
-    ASSERT_EQ(arrows.size(), 2u);
-    EXPECT_EQ(arrows[0]->GetAngle(), 180) << flags;
-    // The text stands at the middle point, lifted by 1.4 gaps (an SHX font).
-    const double width = DbTextOf(dimension)->GetText().size() * height;
-    DbExpectPoint(DbTextOf(dimension)->GetPoint(), 3 - width / 2, 3 - boxHeight / 2 + 1.4 * kDbGap, "text");
-  }
-}
-
-// DIMTAD 2 lifts the text along the extension lines by its largest corner distance from the dimension line, and the
-// line is drawn unbroken. DIMTAD 1 puts it above the line as the drawing is viewed, also for a dimension below the
-// measured points, where DIMTAD 2 puts it below (away from the points).
-TEST(DimBlock, TextAboveTheLine)
-{
-  TDimDocument doc;
-  struct Case {
-    double DefY;
-    TkvDimTextPosVert Tad;
-    bool Above;
+    const char* What;
+    double Rotation;
+    TFPoint P10, P13, P14;
+    TFPoint E1, E2;  // the dimension line's ends
+  } cases[] = {
+      {"horizontal", 0, {30, 20, 0}, {0, 0, 0}, {30, 0, 0}, {0, 20, 0}, {30, 20, 0}},
+      {"vertical", 90, {-10, -51, 0}, {0, -29, 0}, {0, -51, 0}, {-10, -29, 0}, {-10, -51, 0}},
+      {"turned with offset points", 90, {20, 10, 0}, {0, 0, 0}, {5, 10, 0}, {20, 0, 0}, {20, 10, 0}},
+      {"horizontal below", 0, {4, -6, 0}, {10, 0, 0}, {0, 3, 0}, {10, -6, 0}, {0, -6, 0}},
   };
-  for (const Case& c : {Case{2, pvOutSide, true}, Case{2, pvAbove, true}, Case{-2, pvAbove, true},
-                        Case{-2, pvOutSide, false}}) {
-    auto made = TDimDocument::Dimension(1, {0, 0, 0}, {10, 0, 0}, {10, c.DefY, 0}, {5, c.DefY, 0});
-    made->SetTextHeight(kDbTextHeight);
-    made->SetPrecision(1);
-    made->SetTextPosVert(c.Tad);
-    TkvDXFDimension* dimension = doc.Add(std::move(made));
-    const double line = c.DefY > 0 ? c.DefY - kDbExe : c.DefY + kDbExe;
-    const TFRect box = DbTextOf(dimension)->GetBox();
-    // The lift is the largest corner distance: the frame's bottom corners, which the font's descent puts farther
-    // from the line than the top ones. Above, the frame then sits on the line; below, it ends twice the descent
-    // short of it.
-    if (c.Above)
-      EXPECT_NEAR(box.Bottom - kDbGap, line, 1e-9) << c.DefY << " " << int(c.Tad);
-    else
-      EXPECT_NEAR(box.Top + kDbGap, line - 2 * kDbDescent, 1e-9) << c.DefY << " " << int(c.Tad);
-    const auto lines = DbMainLines(dimension);
-    DbExpectLine(lines[2], 10, line, 0, line, "L2 unbroken");
-    EXPECT_EQ(lines[3]->GetLength(), 0);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    TDimDocument doc;
+    TkvDXFDimension* dimension = doc.Add(DbDimension(0, c.P10, c.P13, c.P14, {}, {}, c.Rotation));
+    const double length = std::hypot(c.E2.X - c.E1.X, c.E2.Y - c.E1.Y);
+    const TFPoint u = FPointXY((c.E2.X - c.E1.X) / length, (c.E2.Y - c.E1.Y) / length);
+    // Every line runs along the rotation or square to it.
+    for (const TDbLine& l : DbLines(dimension)) {
+      const double dx = l.B.X - l.A.X, dy = l.B.Y - l.A.Y;
+      EXPECT_TRUE(std::fabs(dx * u.Y - dy * u.X) < 1e-9 || std::fabs(dx * u.X + dy * u.Y) < 1e-9)
+          << "a line of another direction: (" << l.A.X << ", " << l.A.Y << ") - (" << l.B.X << ", " << l.B.Y << ")";
+    }
+    // The dimension line: two pieces from an arrow size inside each end, around the text.
+    const TDbExtent extent = DbExtentOn(dimension, c.E1, u);
+    EXPECT_EQ(extent.Pieces, 2);
+    EXPECT_NEAR(extent.Low, kDbArrow, 1e-9);
+    EXPECT_NEAR(extent.High, length - kDbArrow, 1e-9);
+    EXPECT_TRUE(DbHasArrow(dimension, c.E1.X, c.E1.Y, RadiansToDegrees(std::atan2(-u.Y, -u.X)) + 360));
+    EXPECT_TRUE(DbHasArrow(dimension, c.E2.X, c.E2.Y, RadiansToDegrees(std::atan2(u.Y, u.X)) + 360));
+    // The extension lines, from each point to its end of the dimension line.
+    for (const auto& [p, e] : {std::pair{c.P13, c.E1}, std::pair{c.P14, c.E2}}) {
+      const double l = std::hypot(e.X - p.X, e.Y - p.Y);
+      const TFPoint w = FPointXY((e.X - p.X) / l, (e.Y - p.Y) / l);
+      EXPECT_TRUE(DbHasLine(dimension, FPointXY(p.X + w.X * kDbExo, p.Y + w.Y * kDbExo),
+                            FPointXY(e.X + w.X * kDbExe, e.Y + w.Y * kDbExe)));
+    }
+    const TkvDXFText* text = DbTextOf(dimension);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->GetText(), DimMeasurementText(length, dimension->GetPrecision()));
+    EXPECT_TRUE(DbNear(text->GetPoint1(), (c.E1.X + c.E2.X) / 2, (c.E1.Y + c.E2.Y) / 2)) << "the text in the middle";
+    EXPECT_EQ(text->GetHAlign(), 1);
+    EXPECT_EQ(text->GetVAlign(), 2);
+    EXPECT_EQ(text->GetRotation(), 0);  // DIMTIH: horizontal inside
   }
-
-  // Text outside on a leader (mode 2) with DIMTAD 1: above the leader's end by the gap beyond its frame.
-  auto outside = TDimDocument::Dimension(1, {0, 0, 0}, {0.7, 0, 0}, {0.7, 2, 0}, {5, 2, 0});
-  outside->SetTextHeight(kDbTextHeight);
-  outside->SetTextPosVert(pvAbove);
-  TkvDXFDimension* dimension = doc.Add(std::move(outside));
-  const TkvDXFLine* leader = EntitiesOf<TkvDXFLine>(dimension->GetBlock())[0];
-  EXPECT_NEAR(DbTextOf(dimension)->GetBox().Bottom, leader->GetPoint1().Y + 2 * kDbGap, 1e-9);
-  EXPECT_GT(DbTextOf(dimension)->GetBox().Left, leader->GetPoint1().X);
 }
 
-// Aligned text beside the dimension line (flags 129, the definition point on LinDefPoint2, the middle point beyond
-// the line's ends): the dimension line moves along the extension lines, away from the measured points, by the text
-// width in X; then the extension rule lengthens both extension lines.
-TEST(DimBlock, AlignedTextBesideTheLine)
+// The style's variables: DIMSCALE scales every size; DIMSE1 and DIMSE2 leave out an extension line, DIMSD1 the
+// first half of the dimension line and its arrow; DIMTAD 1 with DIMTIH off lifts the text along the line above it
+// by the gap and half its height and leaves the line whole; a line running right to left turns the text half round
+// to read from the left; user arrow blocks are inserted; ticks leave the line whole.
+TEST(DimBlock, StyleVariables)
 {
   TDimDocument doc;
-  auto made = TDimDocument::Dimension(129, {0, 0, 0}, {3, 3, 0}, {3, 3, 0}, {-5, 1, 0});
-  made->SetTextHeight(kDbTextHeight);
-  made->SetPrecision(1);
-  TkvDXFDimension* dimension = doc.Add(std::move(made));
-  const double width = 3 * kDbTextHeight;  // "4,2": the distance is 4.24...
-  const auto lines = DbMainLines(dimension);
-  // Without the move the ends would be the feet on the line through the middle point: (-3, 3) and (0, 6).
-  DbExpectPoint(lines[3]->GetPoint(), -3 - width, 3 + width, "L3 start");
-  DbExpectPoint(lines[2]->GetPoint(), 0 - width, 6 + width, "L2 start");
-  const double s = std::sqrt(0.5);
-  DbExpectLine(lines[1], 0 - s * kDbExo, 0 + s * kDbExo, -3 - width - s * kDbExe, 3 + width + s * kDbExe, "L1");
+  auto scaled = DbDimension(1, {10, 2, 0}, {0, 0, 0}, {10, 0, 0});
+  scaled->GetDimensionProperties()->SetScale(2);
+  TkvDXFDimension* twice = doc.Add(std::move(scaled));
+  EXPECT_TRUE(DbHasLine(twice, {0, 2 * kDbExo, 0}, {0, 2 + 2 * kDbExe, 0}));
+  EXPECT_NEAR(DbExtentOn(twice, {0, 2, 0}, {1, 0, 0}).Low, 2 * kDbArrow, 1e-9);
+  EXPECT_NEAR(DbTextOf(twice)->GetHeight(), 2 * kDbTextHeight, 1e-9);
+  EXPECT_NEAR(DbArrows(twice)[0].Tip.Y, 2, 1e-9);
+
+  auto suppressed = DbDimension(1, {10, 2, 0}, {0, 0, 0}, {10, 0, 0});
+  suppressed->SetDIMSE1(true);
+  suppressed->SetDIMSD1(true);
+  TkvDXFDimension* half = doc.Add(std::move(suppressed));
+  EXPECT_FALSE(DbHasLine(half, {0, kDbExo, 0}, {0, 2 + kDbExe, 0}));
+  EXPECT_TRUE(DbHasLine(half, {10, kDbExo, 0}, {10, 2 + kDbExe, 0}));
+  EXPECT_EQ(DbExtentOn(half, {0, 2, 0}, {1, 0, 0}).Pieces, 1);
+  EXPECT_GT(DbExtentOn(half, {0, 2, 0}, {1, 0, 0}).Low, 5);
+  for (const TDbArrow& a : DbArrows(half)) EXPECT_EQ(a.Visible, a.Tip.X != 0) << a.Tip.X;
+
+  // Text above a line running from right to left.
+  auto above = DbDimension(1, {0, 2, 0}, {10, 0, 0}, {0, 0, 0});
+  above->SetTextPosVert(pvAbove);
+  above->SetDIMTIH(0);
+  TkvDXFDimension* lifted = doc.Add(std::move(above));
+  const TDbExtent whole = DbExtentOn(lifted, {10, 2, 0}, {-1, 0, 0});
+  EXPECT_EQ(whole.Pieces, 1);
+  EXPECT_NEAR(whole.High - whole.Low, 10 - 2 * kDbArrow, 1e-9);
+  const TkvDXFText* text = DbTextOf(lifted);
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->GetRotation(), 0);
+  const double boxHeight = text->GetBox().Top - text->GetBox().Bottom;
+  EXPECT_TRUE(DbNear(text->GetPoint1(), 5, 2 + kDbGap + boxHeight / 2)) << text->GetPoint1().Y;
+
+  // Aligned text on a sloped line reads along it; a vertical one from below.
+  auto sloped = DbDimension(1, {-1.6, 1.2, 0}, {0, 0, 0}, {6, 8, 0});
+  sloped->SetDIMTIH(0);
+  sloped->SetTextPosVert(pvAbove);
+  EXPECT_NEAR(DbTextOf(doc.Add(std::move(sloped)))->GetRotation(), RadiansToDegrees(std::atan2(8, 6)), 1e-9);
+  auto upright = DbDimension(0, {-3, 0, 0}, {0, 4, 0}, {0, 0, 0}, {}, {}, 90);
+  upright->SetDIMTIH(0);
+  EXPECT_NEAR(DbTextOf(doc.Add(std::move(upright)))->GetRotation(), 90, 1e-9);
+
+  // A user block as the arrow, and ticks that leave the line whole.
+  TkvDXFBlock* own = entitiestest::AddBlock(doc.Doc.get(), u"MYARROW");
+  auto user = DbDimension(1, {10, 2, 0}, {0, 0, 0}, {10, 0, 0});
+  user->SetDIMBLK(own);
+  TkvDXFDimension* withOwn = doc.Add(std::move(user));
+  ASSERT_EQ(DbArrows(withOwn).size(), 2u);
+  EXPECT_EQ(DbArrows(withOwn)[0].Block, u"MYARROW");
+  auto ticks = DbDimension(1, {10, 2, 0}, {0, 0, 0}, {10, 0, 0});
+  ticks->SetArrowType(5);
+  TkvDXFDimension* ticked = doc.Add(std::move(ticks));
+  EXPECT_EQ(DbArrows(ticked)[0].Block, u"_OBLIQUE");
+  EXPECT_NEAR(DbExtentOn(ticked, {0, 2, 0}, {1, 0, 0}).Low, 0, 1e-9);
 }
 
-// Flags 0 with the middle point off the measured line: LinDefPoint2 becomes the foot of LinDefPoint1 on the line
-// from the definition point through the middle point; the text measures the new distance. A vertical line there
-// gives the foot too.
-TEST(DimBlock, ADegenerateRotatedDimensionIsNormalised)
+// The fit: a dimension too short for its text and arrows keeps the text inside and puts the arrows outside, turned
+// in, with a line of one arrow size beyond each head's back; one too short for its text but long enough for the
+// arrows puts the text outside beyond the second extension line, past an arrow size, the dimension line reaching it;
+// text placed by the user stands where it was put.
+TEST(DimBlock, FitOfTextAndArrows)
 {
   TDimDocument doc;
-  TkvDXFDimension* slanted = doc.Add(TDimDocument::Dimension(0, {0, 0, 0}, {10, 0, 0}, {10, 0, 0}, {5, 3, 0}));
-  const double t = 50.0 / 34;
-  DbExpectPoint(slanted->GetLinDefPoint2(), 10 - 5 * t, 3 * t, "normalised LinDefPoint2");
-  EXPECT_EQ(DbTextOf(slanted)->GetText(), DimMeasurementText(std::hypot(5 * t, 3 * t), slanted->GetPrecision()));
+  // "1,0000" is 1.5 wide: with its gaps 1.625, with the arrows 1.985.
+  TkvDXFDimension* arrowsOut = doc.Add(DbDimension(1, {1.8, 2, 0}, {0, 0, 0}, {1.8, 0, 0}));
+  EXPECT_TRUE(DbHasArrow(arrowsOut, 0, 2, 0));
+  EXPECT_TRUE(DbHasArrow(arrowsOut, 1.8, 2, 180));
+  EXPECT_TRUE(DbHasLine(arrowsOut, {-kDbArrow, 2, 0}, {-2 * kDbArrow, 2, 0}));
+  EXPECT_TRUE(DbHasLine(arrowsOut, {1.8 + kDbArrow, 2, 0}, {1.8 + 2 * kDbArrow, 2, 0}));
+  EXPECT_TRUE(DbNear(DbTextOf(arrowsOut)->GetPoint1(), 0.9, 2));
 
-  TkvDXFDimension* vertical = doc.Add(TDimDocument::Dimension(0, {0, 2, 0}, {10, 0, 0}, {10, 0, 0}, {10, 5, 0}));
-  DbExpectPoint(vertical->GetLinDefPoint2(), 10, 2, "the foot on a vertical line");
-  EXPECT_EQ(DbTextOf(vertical)->GetText(), u"2,0000");
-  const auto lines = DbMainLines(vertical);
-  DbExpectPoint(lines[2]->GetPoint(), 10, 2, "L2 from LinDefPoint2");
-  DbExpectPoint(lines[3]->GetPoint(), 10, 0, "L3 from the definition point");
+  auto shortOne = DbDimension(1, {1, 2, 0}, {0, 0, 0}, {1, 0, 0});
+  TkvDXFDimension* textOut = doc.Add(std::move(shortOne));
+  EXPECT_TRUE(DbHasArrow(textOut, 0, 2, 180));
+  EXPECT_TRUE(DbHasArrow(textOut, 1, 2, 0));
+  const TkvDXFText* text = DbTextOf(textOut);
+  ASSERT_NE(text, nullptr);
+  const double width = text->GetBox().Right - text->GetBox().Left;
+  EXPECT_NEAR(text->GetPoint1().X, 1 + kDbArrow + width / 2, 1e-6);
+  // The line runs on under the head outside to a gap before the text.
+  EXPECT_NEAR(DbExtentOn(textOut, {0, 2, 0}, {1, 0, 0}).High, 1 + kDbArrow - kDbGap, 1e-6);
+
+  auto placed = DbDimension(129, {10, 2, 0}, {0, 0, 0}, {10, 0, 0});
+  placed->SetMiddlePoint({3, 2.5, 0});
+  EXPECT_TRUE(DbNear(DbTextOf(doc.Add(std::move(placed)))->GetPoint1(), 3, 2.5));
 }
 
-// A rotated dimension measures along its rotation: of origins 3 apart across and 4 up, a vertical one (90) 4 with an
-// upright dimension line, a horizontal one (0) 3; an aligned one measures straight across, 5.
+// One dimension of each other kind, on points that make the expected geometry plain.
+TEST(DimBlock, RadiusDiameterAngularAndOrdinate)
+{
+  TDimDocument doc;
+  // Radius: centre (0, 0), arc point (3, 4); the text outside beyond the arc point by default, on a leader along the
+  // radius with a landing line at the text's height.
+  TkvDXFDimension* radius = doc.Add(DbDimension(4, {0, 0, 0}, {}, {}, {3, 4, 0}));
+  EXPECT_TRUE(DbHasArrow(radius, 3, 4, RadiansToDegrees(std::atan2(-4, -3)) + 360));
+  const TkvDXFText* r = DbTextOf(radius);
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r->GetText(), u"R5,0000");
+  const TFPoint knee = FPointXY(3 + 0.6 * 2 * kDbArrow, 4 + 0.8 * 2 * kDbArrow);
+  EXPECT_TRUE(DbHasLine(radius, {3 + 0.6 * kDbArrow, 4 + 0.8 * kDbArrow, 0}, knee, 1e-9));
+  EXPECT_NEAR(r->GetPoint1().Y, knee.Y, 1e-9);
+
+  // Diameter: ends (-5, 0) and (5, 0), the text placed inside in the middle: the line across, broken around it,
+  // an arrow at each end pointing out.
+  auto diameter = DbDimension(128 + 3, {-5, 0, 0}, {}, {}, {5, 0, 0});
+  diameter->SetMiddlePoint({0, 0, 0});
+  TkvDXFDimension* across = doc.Add(std::move(diameter));
+  EXPECT_EQ(DbTextOf(across)->GetText(), ReplaceSpecialTextCodes(u"%%c10,0000"));
+  EXPECT_TRUE(DbHasArrow(across, 5, 0, 0));
+  EXPECT_TRUE(DbHasArrow(across, -5, 0, 180));
+  const TDbExtent line = DbExtentOn(across, {-5, 0, 0}, {1, 0, 0});
+  EXPECT_EQ(line.Pieces, 2);
+  EXPECT_NEAR(line.Low, kDbArrow, 1e-9);
+  EXPECT_NEAR(line.High, 10 - kDbArrow, 1e-9);
+
+  // Angular of two lines: (0, 0)-(10, 0) and (0, 0)-(0, 10), the arc through (3, 3): a quarter arc of radius
+  // sqrt(18) from 0 to 90 degrees, cut by the heads, broken by the text; no extension lines (the arc meets the lines).
+  TkvDXFDimension* angle = doc.Add(DbDimension(2, {0, 0, 0}, {0, 0, 0}, {10, 0, 0}, {0, 10, 0}, {3, 3, 0}));
+  EXPECT_EQ(DbTextOf(angle)->GetText(), ReplaceSpecialTextCodes(u"90%%d"));
+  const double radiusOfArc = std::sqrt(18.0);
+  const auto arcs = EntitiesOf<TkvDXFArc>(angle->GetBlock());
+  ASSERT_EQ(arcs.size(), 2u);
+  const double cut = RadiansToDegrees(kDbArrow / radiusOfArc);
+  EXPECT_NEAR(arcs[0]->GetRadius(), radiusOfArc, 1e-9);
+  EXPECT_NEAR(arcs[0]->GetStartAngle(), cut, 1e-9);
+  EXPECT_NEAR(arcs[1]->GetEndAngle(), 90 - cut, 1e-9);
+  EXPECT_TRUE(DbLines(angle).empty());
+  EXPECT_TRUE(DbNear(DbTextOf(angle)->GetPoint1(), 3, 3, 1e-9));
+
+  // Angular of three points: vertex (0, 0), rays through (2, 0) and (0, 2), the arc through (4, 0) beyond them:
+  // extension lines from DIMEXO beyond the points to DIMEXE beyond the arc.
+  TkvDXFDimension* three = doc.Add(DbDimension(5, {4, 0, 0}, {2, 0, 0}, {0, 2, 0}, {0, 0, 0}));
+  EXPECT_TRUE(DbHasLine(three, {2 + kDbExo, 0, 0}, {4 + kDbExe, 0, 0}));
+  EXPECT_TRUE(DbHasLine(three, {0, 2 + kDbExo, 0}, {0, 4 + kDbExe, 0}));
+  EXPECT_EQ(DbTextOf(three)->GetText(), ReplaceSpecialTextCodes(u"90%%d"));
+
+  // Ordinate: origin (0, 0), feature (3, 7), leader end (8, 7) for a Y ordinate: a straight leader and the text a
+  // gap beyond it; an X ordinate with its end off the feature's line jogs over two arrow sizes.
+  TkvDXFDimension* y = doc.Add(DbDimension(6, {0, 0, 0}, {3, 7, 0}, {8, 7, 0}));
+  EXPECT_TRUE(DbHasLine(y, {3 + kDbExo, 7, 0}, {8, 7, 0}));
+  const TkvDXFText* yText = DbTextOf(y);
+  EXPECT_EQ(yText->GetText(), u"7,0000");
+  EXPECT_NEAR(yText->GetPoint1().X, 8 + kDbGap + 1.5 / 2, 1e-6);
+  TkvDXFDimension* x = doc.Add(DbDimension(64 + 6, {0, 0, 0}, {3, 7, 0}, {4, 12, 0}));
+  EXPECT_EQ(DbTextOf(x)->GetText(), u"3,0000");
+  EXPECT_TRUE(DbHasLine(x, {3, 7 + kDbExo, 0}, {3, 12 - 4 * kDbArrow, 0}));
+  EXPECT_TRUE(DbHasLine(x, {3, 12 - 4 * kDbArrow, 0}, {4, 12 - 2 * kDbArrow, 0}));
+  EXPECT_TRUE(DbHasLine(x, {4, 12 - 2 * kDbArrow, 0}, {4, 12, 0}));
+}
+
+// A rotated dimension measures along its rotation: of origins 3 apart across and 4 up, a vertical one (90) 4, a
+// horizontal one (0) 3; an aligned one measures straight across, 5.
 TEST(DimBlock, ARotatedDimensionMeasuresAlongItsRotation)
 {
   TDimDocument doc;
-  auto vertical = TDimDocument::Dimension(0, {0, 0, 0}, {3, 4, 0}, {5, 4, 0}, {5.5, 2, 0});
-  vertical->SetDimRotation(90);
-  TkvDXFDimension* upright = doc.Add(std::move(vertical));
+  TkvDXFDimension* upright = doc.Add(DbDimension(0, {5, 4, 0}, {0, 0, 0}, {3, 4, 0}, {}, {}, 90));
   EXPECT_EQ(DbTextOf(upright)->GetText(), DimMeasurementText(4, upright->GetPrecision()));
-  const auto lines = DbMainLines(upright);
-  EXPECT_NEAR(lines[2]->GetPoint().X, lines[3]->GetPoint().X, 1e-9);
-  EXPECT_NEAR(std::fabs(lines[2]->GetPoint().Y - lines[3]->GetPoint().Y), 4, 1e-9);
-
-  TkvDXFDimension* level = doc.Add(TDimDocument::Dimension(0, {0, 0, 0}, {3, 4, 0}, {3, 6, 0}, {1.5, 6.5, 0}));
+  TkvDXFDimension* level = doc.Add(DbDimension(0, {3, 6, 0}, {0, 0, 0}, {3, 4, 0}));
   EXPECT_EQ(DbTextOf(level)->GetText(), DimMeasurementText(3, level->GetPrecision()));
-  TkvDXFDimension* aligned = doc.Add(TDimDocument::Dimension(1, {0, 0, 0}, {3, 4, 0}, {3.8, 3.4, 0}, {2.3, 1.4, 0}));
+  TkvDXFDimension* aligned = doc.Add(DbDimension(1, {3.8, 3.4, 0}, {0, 0, 0}, {3, 4, 0}));
   EXPECT_EQ(DbTextOf(aligned)->GetText(), DimMeasurementText(5, aligned->GetPrecision()));
 }
 
 // The header's point display mode stays as it is, and the definition points on "DEFPOINTS" have no display shape.
-// User arrow kinds insert the generated "_USERARROW" head, not a block of the user's.
+// A user arrow kind without a block of the user's draws the closed filled head.
 TEST(DimBlock, PointModeStaysAndUserArrowsAreGenerated)
 {
   TDimDocument doc;
   doc.Doc->SetPointDisplayMode(35);
-  auto made = TDimDocument::Dimension(1, {0, 0, 0}, {10, 0, 0}, {10, 2, 0}, {5, 2, 0});
+  auto made = DbDimension(1, {10, 2, 0}, {0, 0, 0}, {10, 0, 0});
   made->SetArrowType(19);
   TkvDXFDimension* dimension = doc.Add(std::move(made));
   EXPECT_EQ(doc.Doc->GetPointDisplayMode(), 35);
-  for (const TkvDXFPoint* point : EntitiesOf<TkvDXFPoint>(dimension->GetBlock())) EXPECT_EQ(point->GetShape(), nullptr);
-  const auto arrows = DbInsertsNamed(dimension, u"_USERARROW");
+  for (const TkvDXFPoint* point : EntitiesOf<TkvDXFPoint>(dimension->GetBlock())) {
+    EXPECT_EQ(point->GetShape(), nullptr);
+    EXPECT_EQ(GetLinkOrEntityName(point->GetLayer()), u"DEFPOINTS");
+  }
+  const auto arrows = EntitiesOf<TkvDXFInsert>(dimension->GetBlock());
   ASSERT_EQ(arrows.size(), 2u);
   const TkvDXFBlock* head = arrows[0]->GetBlock();
   ASSERT_GT(head->GetCount(), 0);
   EXPECT_EQ(head->GetEntity(0)->GetEntType(), ceSolid);
 }
 
-// Points and variables from a damaged file: not-a-number and huge coordinates, a huge DIMDEC, a zero arrow size. The
-// load completes and every text stays measurable or empty-boxed; nothing hangs.
+// Points and variables from a damaged file: not-a-number and huge coordinates, a huge DIMDEC, a zero arrow size, for
+// every kind. The load completes and every text stays measurable or empty-boxed; nothing hangs.
 TEST(DimBlock, DamagedValuesStillLoad)
 {
   TDimDocument doc;
@@ -452,9 +447,10 @@ TEST(DimBlock, DamagedValuesStillLoad)
                               {{0, 0, 0}, {1e300, 0, 0}, {1e300, 1e300, 0}, {5, -1e300, 0}},
                               {{nan, nan, nan}, {nan, nan, nan}, {nan, 1, 0}, {nan, 2, 0}},
                               {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {1, 1, 0}}};
-  for (const int32_t flags : {0, 1, 128, 129})
+  for (const int32_t flags : {0, 1, 2, 3, 4, 5, 6, 7, 70, 128, 129, 130, 131})
     for (const auto& c : cases) {
-      auto made = TDimDocument::Dimension(flags, c[0], c[1], c[2], c[3]);
+      auto made = DbDimension(flags, c[2], c[0], c[1], c[3], c[3], flags == 0 ? nan : 0);
+      made->SetMiddlePoint(c[3]);
       made->SetPrecision(1000);
       made->SetArrowSize(0);
       TkvDXFDimension* dimension = doc.Add(std::move(made));
@@ -465,163 +461,4 @@ TEST(DimBlock, DamagedValuesStillLoad)
     }
   EXPECT_EQ(DimMeasurementText(std::nan(""), 2), FloatToStrF(std::nan(""), ffFixed, 7, 2, u','));
   EXPECT_EQ(DimMeasurementText(1.5, 1000).size(), 20u);  // 18 decimals at most
-}
-
-// The alignment rule: no turn for alignment 0 or less; an angle in (90, 180) and one in [180, 270] turn half round, so
-// that the text reads from left to right; any other angle is the text's.
-TEST(DimBlock, AlignmentRuleOfTheTextRotation)
-{
-  const struct {
-    int Align;
-    double Angle, Rotation;
-  } cases[] = {{0, 45, 0},    {-1, 45, 0},    {1, 0, 0},     {1, 45, 45},     {1, 90, 90},    {1, 90.5, 270.5},
-               {1, 179, 359}, {1, 180, 0},    {1, 225, 45},  {1, 270, 90},    {1, 270.5, 270.5}, {1, 359, 359},
-               {2, 135, 315}, {2, 200, 20}};
-  for (const auto& c : cases)
-    EXPECT_EQ(DimTextAlignRotation(c.Align, c.Angle), c.Rotation) << c.Align << " at " << c.Angle;
-}
-
-namespace {
-
-// An aligned dimension along AFrom -> ATo (10 apart on a 3-4-5 slope), its dimension line 2 off the measured points.
-TObjectPtr<TkvDXFDimension> DbSloped(const TFPoint& AFrom, const TFPoint& ATo)
-{
-  const TFPoint along{(ATo.X - AFrom.X) / 10, (ATo.Y - AFrom.Y) / 10, 0};
-  const TFPoint across{-along.Y, along.X, 0};
-  const TFPoint defPoint{ATo.X + 2 * across.X, ATo.Y + 2 * across.Y, 0};
-  auto dimension = TDimDocument::Dimension(1, AFrom, ATo, defPoint, {-50, -50, 0});
-  dimension->SetTextHeight(kDbTextHeight);
-  dimension->SetPrecision(1);
-  return dimension;
-}
-
-// The middle of a text of the box font as drawn: from its point, the middle of its unturned box (n characters of
-// height H run from 0 to n * H along and from -H / 4 to H across) turned by its rotation. Its box must agree.
-TFPoint DbTextMiddle(const TkvDXFText* AText)
-{
-  const double height = AText->GetHeight();
-  const double along = AText->GetText().size() * height / 2, across = 0.375 * height;
-  const double turn = AText->GetRotation() * 3.14159265358979323846 / 180;
-  const TFPoint middle{AText->GetPoint().X + along * std::cos(turn) - across * std::sin(turn),
-                       AText->GetPoint().Y + along * std::sin(turn) + across * std::cos(turn), 0};
-  const TFRect box = AText->GetBox();
-  DbExpectPoint(middle, (box.Left + box.Right) / 2, (box.Top + box.Bottom) / 2, "the box's middle");
-  return middle;
-}
-
-// Checks a text turned with its dimension line at ARotation: the text's middle where it stands unturned (centred on
-// the line's middle, lowered by the font's descent as the horizontal case is), and the line broken where it leaves the
-// turned frame, which is the text's width and a gap either side long.
-void DbExpectTurnedInside(const TkvDXFDimension* ADimension, double ARotation, double ADescent, double AGap)
-{
-  const TkvDXFText* text = DbTextOf(ADimension);
-  ASSERT_NE(text, nullptr);
-  EXPECT_NEAR(text->GetRotation(), ARotation, 1e-9);
-  const auto lines = DbMainLines(ADimension);
-  const TFPoint s2 = lines[2]->GetPoint(), s3 = lines[3]->GetPoint();
-  const TFPoint middle{(s2.X + s3.X) / 2, (s2.Y + s3.Y) / 2, 0};
-  const TFPoint centre = DbTextMiddle(text);
-  DbExpectPoint(centre, middle.X, middle.Y - ADescent, "the text's middle");
-  const TFPoint e2 = lines[2]->GetPoint1(), e3 = lines[3]->GetPoint1();
-  const double width = text->GetText().size() * text->GetHeight();
-  EXPECT_NEAR(std::hypot(e2.X - e3.X, e2.Y - e3.Y), width + 2 * AGap, 1e-9) << "the break";
-  // Both ends on the dimension line, the break centred on the text's middle along it.
-  const double length = std::hypot(s2.X - s3.X, s2.Y - s3.Y);
-  const TFPoint u{(s2.X - s3.X) / length, (s2.Y - s3.Y) / length, 0};
-  for (const TFPoint& end : {e2, e3})
-    EXPECT_NEAR((end.X - s3.X) * u.Y - (end.Y - s3.Y) * u.X, 0, 1e-9) << "on the line";
-  const double along2 = (e2.X - centre.X) * u.X + (e2.Y - centre.Y) * u.Y;
-  const double along3 = (e3.X - centre.X) * u.X + (e3.Y - centre.Y) * u.Y;
-  EXPECT_NEAR(along2, -along3, 1e-9) << "the break about the text";
-}
-
-}  // namespace
-
-// Text inside along a sloped line (neither DIMTIH nor DIMTOH, and DIMTOH alone): turned by the alignment rule about the
-// middle of its frame, so that it stays centred on the dimension line however often it is placed, and the line breaks
-// around the turned frame. A line running to the upper left turns the text half round to read from left to right.
-TEST(DimBlock, AlignedTextInsideTurnsWithTheLine)
-{
-  TDimDocument doc;
-  const double slope = std::atan2(3.0, 4.0) * 180 / 3.14159265358979323846;
-  const struct {
-    const char* Name;
-    TFPoint From, To;
-    int Align;
-    double Rotation;
-  } cases[] = {{"up to the right", {0, 0, 0}, {8, 6, 0}, 1, slope},
-               {"down to the left", {8, 6, 0}, {0, 0, 0}, 1, slope},
-               {"up to the left", {8, 0, 0}, {0, 6, 0}, 1, 360 - slope},
-               {"DIMTOH alone", {0, 0, 0}, {8, 6, 0}, 2, slope}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.Name);
-    auto made = DbSloped(c.From, c.To);
-    made->SetTextAlign(c.Align);
-    TkvDXFDimension* dimension = doc.Add(std::move(made));
-    ASSERT_EQ(dimension->GetTextAlign(), c.Align);
-    DbExpectTurnedInside(dimension, c.Rotation, kDbDescent, kDbGap);
-  }
-  // DIMTIH: horizontal inside.
-  auto horizontal = DbSloped({0, 0, 0}, {8, 6, 0});
-  horizontal->SetTextAlign(0);
-  EXPECT_EQ(DbTextOf(doc.Add(std::move(horizontal)))->GetRotation(), 0);
-}
-
-// A style with the metric defaults (the header of a metric drawing: DIMTIH and DIMTOH off, text 2.5 high, gap 0.868)
-// aligns the text with the line.
-TEST(DimBlock, MetricDefaultsAlignTheText)
-{
-  TDimDocument doc;
-  TkvDXFDimensionStyle* standard = doc.Standard();
-  TkvDXFEntity* textStyle = standard->GetTextStyle();
-  standard->InitProps(&HeadVarsTemplate);
-  standard->SetTextStyle(textStyle);
-  auto made = TDimDocument::Dimension(1, {0, 0, 0}, {80, 60, 0}, {68, 76, 0}, {-50, -50, 0});
-  TkvDXFDimension* dimension = doc.Add(std::move(made));
-  EXPECT_EQ(dimension->GetTextAlign(), 1);
-  ASSERT_NE(DbTextOf(dimension), nullptr);
-  EXPECT_EQ(DbTextOf(dimension)->GetText(), u"100,00");
-  EXPECT_NEAR(DbTextOf(dimension)->GetHeight(), 2.5, 1e-12);
-  DbExpectTurnedInside(dimension, std::atan2(3.0, 4.0) * 180 / 3.14159265358979323846, 2.5 * 0.25, 0.868);
-}
-
-// Text outside on a leader stands horizontal (the alignment rule is not applied there) and clear of its leader: to the
-// left of the leader's end it ends a gap before it, on a short leader (up to 15 degrees) as on a landing line, so it
-// never covers its own leader or the dimension line. A rotation of the dimension's own turns it about its frame's
-// middle.
-TEST(DimBlock, TextOutsideStandsClearOfItsLeader)
-{
-  TDimDocument doc;
-  const struct {
-    const char* Name;
-    TFPoint From, To, DefPoint;
-    size_t LeaderLines;
-  } cases[] = {{"level, to the left", {0.7, 0, 0}, {0, 0, 0}, {0, 2, 0}, 1},
-               {"sloped, to the left", {0.56, 0.42, 0}, {0, 0, 0}, {-1.2, 1.6, 0}, 2}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.Name);
-    TFPoint unturned{};
-    for (const double own : {0.0, 30.0}) {
-      auto made = TDimDocument::Dimension(1, c.From, c.To, c.DefPoint, {-50, -50, 0});
-      made->SetTextHeight(kDbTextHeight);
-      made->SetPrecision(1);
-      made->SetTextAlign(1);
-      made->SetTextRotation(own);
-      TkvDXFDimension* dimension = doc.Add(std::move(made));
-      const auto lines = EntitiesOf<TkvDXFLine>(dimension->GetBlock());
-      ASSERT_EQ(lines.size(), 4 + c.LeaderLines);
-      const TkvDXFText* text = DbTextOf(dimension);
-      EXPECT_NEAR(text->GetRotation(), own, 1e-9);
-      if (own != 0) {
-        // Turned about the middle of the frame it has unturned.
-        DbExpectPoint(DbTextMiddle(text), unturned.X, unturned.Y, "turned text's middle");
-        continue;
-      }
-      unturned = DbTextMiddle(text);
-      double hang = 1e300;  // the leftmost point of the leader (and landing) lines
-      for (size_t i = 0; i < c.LeaderLines; ++i)
-        hang = std::min({hang, lines[i]->GetPoint().X, lines[i]->GetPoint1().X});
-      EXPECT_NEAR(text->GetBox().Right, hang - kDbGap, 1e-9);
-    }
-  }
 }

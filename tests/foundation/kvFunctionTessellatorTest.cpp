@@ -309,8 +309,9 @@ TEST(Tessellator, BSplineCountsAndFailures)
       {"degree 10 is beyond the table", Doubles({0, 0, 1, 2, 2}), 10, 0, false},
       {"degree 0 is never drawn", Doubles({0, 0, 1, 2, 2}), 0, 0, false},
       {"empty spans are skipped", Doubles({0, 0, 0, 1, 1, 1}), 2, 5, false},
-      // Spans past the control points fail (from t = 1 on); the last control point ends the output.
-      {"too many knots", Doubles({0, 0, 0, 1, 2, 3, 3, 3}), 2, 4 + 1, true},
+      // Three control points of degree 2 define the curve from knot 2 to knot 3 only: the spans past it are not
+      // drawn (they once were tried, failed, and drew a line to the last control point).
+      {"too many knots", Doubles({0, 0, 0, 1, 2, 3, 3, 3}), 2, 5, false},
       // Too few knots for the basis: every evaluation fails.
       {"too few knots", Doubles({0, 1}), 2, 1, true},
       {"a decreasing knot vector", Doubles({0, 0, 0, 1, 0.5, 1}), 2, 1, true},
@@ -480,7 +481,63 @@ TEST(Tessellator, HugeInputIsBounded)
   EXPECT_GE(count, TkvGeneratorShapeEdge::MaxSplinePoints);
   count = 0;
   g.CreateSplineByKnots(controls, knots, 1e-6);
-  EXPECT_EQ(count, TkvGeneratorShapeEdge::MaxSplinePoints + 2);
+  // The budget's points and the curve's end (its knots are not clamped: no control point begins it).
+  EXPECT_EQ(count, TkvGeneratorShapeEdge::MaxSplinePoints + 1);
+}
+
+// The curve at t of degree p by de Boor's definition (the span holding t, the end of a span taken from its left).
+TFPoint CurveAt(const TFPointList& AControls, const std::vector<double>& AKnots, int ADegree, double AT, int ASpan)
+{
+  std::vector<double> basis(size_t(ADegree + 1));
+  BSplineBasis(AKnots.data(), ASpan, ADegree, AT, basis.data());
+  TFPoint p{};
+  for (int i = 0; i <= ADegree; ++i) p = SumFPoints(p, ScalePoint(AControls[ASpan - ADegree + i], basis[size_t(i)]));
+  return p;
+}
+
+TEST(Tessellator, UnclampedKnotsDrawTheCurveOverTheirRangeAlone)
+{
+  // Knots that are not clamped define the curve from knot p to knot n (n control points): it starts and ends at its
+  // own values there, not at the first and last control points (straight lines to them were drawn once).
+  const TFPointList controls = Points({{0, 0, 0}, {10, 20, 0}, {20, -10, 0}, {30, 15, 0}, {40, -5, 0}, {50, 25, 0},
+                                       {60, 0, 0}});
+  struct Case {
+    const char* What;
+    std::vector<double> Knots;
+    int Degree;
+  };
+  const Case cases[] = {
+      {"cubic, by knots", {-2, -2, -1, 0, 1, 2, 3, 4, 5, 6, 6}, 3},
+      {"quadratic", {-2, -1, 0, 1, 2, 3, 4, 5, 6, 7}, 2},
+      {"degree 4", {-4, -3, -2, -1, 0, 1, 2, 3, 4, 5, 6, 7}, 4},
+      {"cubic, clamped at the start only", {0, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7}, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    const int n = controls.Count(), p = c.Degree;
+    TkvDoubleList knots;
+    for (const double k : c.Knots) knots.Add(k);
+    Fixture f;
+    if (p == 3)
+      f.Gen.CreateSplineByKnots(controls, knots, 1.0 / 24);
+    else
+      f.Gen.CreateBSpline(controls, knots, nullptr, p);
+    ASSERT_GT(f.Out.Count(), 20);
+    const double from = c.Knots[size_t(p)], to = c.Knots[size_t(n)];
+    ExpectNear(f.Out[0], CurveAt(controls, c.Knots, p, from, p), 1e-9);
+    ExpectNear(f.Out.Last(), CurveAt(controls, c.Knots, p, to, n - 1), 1e-9);
+    // Every point drawn is the curve at a parameter of that range: none lies on a line to a control point beyond.
+    for (int i = 0; i < f.Out.Count(); ++i) {
+      double nearest = 1e300;
+      for (int s = 0; s <= 2000; ++s) {
+        const double t = from + (to - from) * s / 2000;
+        int span = p;
+        while (span < n - 1 && c.Knots[size_t(span + 1)] <= t) ++span;
+        nearest = std::min(nearest, PointDistanceSquared(f.Out[i], CurveAt(controls, c.Knots, p, t, span)));
+      }
+      EXPECT_LT(std::sqrt(nearest), 0.05) << i;
+    }
+  }
 }
 
 TEST(Tessellator, LockIsReentrantAndExcludesOtherThreads)

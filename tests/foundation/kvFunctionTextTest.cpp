@@ -32,20 +32,23 @@ TEST(kvFunctionText, UnicodeEscapesDecode)
   } cases[] = {
       {u"A\\U+00E9B", kvDecodeU, u"A\u00E9B"},
       {u"A\\U+00E9B", kvDecodeM, u"A\\U+00E9B"},
-      {u"x\\U+12", kvDecodeU, u"x"},                       // cut short at the end: removed with what is left
+      {u"x\\U+12", kvDecodeU, u"x\\U+12"},                 // cut short at the end: kept as written
       {u"\\U+005CU+0041", kvDecodeU, u"A"},                // a decoded backslash starts a new escape
       {u"\\U+005C\\U+0055+0042", kvDecodeU, u"B"},         // ... and so does a decoded "U" after a backslash
       {u"\\\\U+002BU+0043!", kvDecodeU, u"\\+U+0043!"},    // "+" decoded after "\\": no new escape ("\\+" != "\\U+")
       {u"\\U+D83D\\U+DE00", kvDecodeU, u"\U0001F600"},     // outside the basic plane: one escape per unit
       {u"\\u+0041\\U+0041", kvDecodeU, u"\\u+0041A"},      // the prefix is case-sensitive
-      {u"\\U+0000|\\U+ZZZZ", kvDecodeU, u"?|?"},           // the code 0 (also from bad digits) gives "?" not NUL
+      {u"\\U+0000|\\U+ZZZZ", kvDecodeU, u"\\U+0000|\\U+ZZZZ"},  // the code 0 (never a NUL) and bad digits: as written
+      {u"\\U+ZZ41\\U+00E9", kvDecodeU, u"\\U+ZZ41\u00E9"},      // every digit must be hexadecimal
+      {u"\\U+\\U+0041", kvDecodeU, u"\\U+A"},                 // an escape may follow the prefix of one kept
+      {u"my\\U+ZZZZfont\\M+5XXXX.shx", kvDecodeU | kvDecodeM, u"my\\U+ZZZZfont\\M+5XXXX.shx"},
       {u"\\M+182A0", kvDecodeM, u"\u3042"},                // kind 1: cp932 0x82 0xA0
       {u"\\M+2A440", kvDecodeM, u"\u4E00"},                // kind 2: cp950
       {u"\\M+3B0A1", kvDecodeM, u"\uAC00"},                // kind 3: cp949
       {u"\\M+5B0A1", kvDecodeM, u"\u554A"},                // kind 5: cp936
-      {u"\\M+18200", kvDecodeM, u"?"},                     // bytes of no character: "?" (never NUL)
-      {u"\\M+10041", kvDecodeM, u"?"},                     // a zero lead byte gives NUL as first unit: "?"
-      {u"\\M+1", kvDecodeM, u""},
+      {u"\\M+18200", kvDecodeM, u"\\M+18200"},             // bytes of no character: as written (never NUL)
+      {u"\\M+10041", kvDecodeM, u"\\M+10041"},             // a zero lead byte gives NUL as first unit: as written
+      {u"\\M+1", kvDecodeM, u"\\M+1"},
       {u"\\U+005CM+182A0", kvDecodeU | kvDecodeM, u"\u3042"},  // "\U+" first, then "\M+"
   };
   for (const auto& c : cases)

@@ -16,7 +16,8 @@
       it was written for: from the same read, the per-kind counts per space (as the manifest check takes them) are
       then compared with the reference's (kind_differences: a kind the conversion drops or changes by design,
       BY_DESIGN for the version, is not compared; a kind read as another is counted as that one; an insert of an
-      anonymous block the converted space draws in place is kept). One line "differs", FILE, SPACE, KIND, the
+      anonymous block the converted space draws in place is kept; up to AC1009 a reference's block is taken under its
+      R12 name, r12_name). One line "differs", FILE, SPACE, KIND, the
       reference's count, ours, per difference, and a last line "kinds total", the (space, kind) cells compared and
       the differences.
   drawing_compare.py summary FILE.dxf
@@ -152,6 +153,39 @@ READER_ADDED_BLOCK_PREFIX = "BLOCK:_"
 
 # Kinds that are not graphical entities of the drawing (they are never counted).
 NOT_GRAPHICAL = {"ATTRIB", "SEQEND", "VERTEX", "ENDBLK", "BLOCK", "VIEWPORT"}
+
+
+# The characters of other scripts that are no letters, which an R12 name does not hold (the DXF writer's
+# IsR12NameChar): Latin-1's signs, general punctuation and symbols, CJK punctuation, private characters, the
+# compatibility, small and full-width forms of punctuation, the specials.
+R12_NO_LETTERS = [(0x80, 0xA9), (0xAB, 0xB4), (0xB6, 0xB9), (0xBB, 0xBF), (0xD7, 0xD7), (0xF7, 0xF7), (0x2000, 0x2BFF),
+                  (0x3000, 0x3004), (0x3008, 0x3020), (0x3030, 0x3030), (0xD800, 0xF8FF), (0xFE10, 0xFE6F),
+                  (0xFF00, 0xFF0F), (0xFF1A, 0xFF20), (0xFF3B, 0xFF40), (0xFF5B, 0xFF65), (0xFFF0, 0xFFFF)]
+
+
+def r12_name(name):
+    """NAME as an R12 file holds it (the DXF writer's rule): letters, digits, "$", "-", "_" and "|", every other
+    character "_", at most 31 characters; an anonymous block's "*" stays."""
+    star = "*" if name.startswith("*") else ""
+    out = ""
+    for c in name[len(star):]:
+        if ord(c) > 0xFFFF:
+            out += "__"  # two UTF-16 units, surrogates
+        elif ord(c) < 0x80:
+            out += c if c.isalnum() or c in "$-_|" else "_"
+        else:
+            out += "_" if any(first <= ord(c) <= last for first, last in R12_NO_LETTERS) else c
+    return star + out[:31 - len(star)]
+
+
+def is_r12_form(reference, converted):
+    """Whether CONVERTED names what REFERENCE names in an R12 file: its R12 name (r12_name), or that name with "_2",
+    "_3" ... where another name of its table took it, compared without case."""
+    form, converted = r12_name(reference), converted.upper()
+    if form == reference or converted == form.upper():
+        return converted == form.upper()  # a name R12 holds keeps itself
+    match = re.fullmatch(r".*(_(?:[2-9]|[1-9][0-9]+))", converted)
+    return bool(match) and converted == form.upper()[:31 - len(match.group(1))] + match.group(1)
 
 
 def load(path):
@@ -1178,6 +1212,10 @@ def kind_differences(ref_counts, our_counts, version, drawn_in_place=None):
 
     compared = 0
     out = []
+    if version <= "AC1009":
+        # Up to R12 a block goes out under its R12 name.
+        ref_counts = {("BLOCK:" + r12_name(space[len("BLOCK:"):]).upper() if space.startswith("BLOCK:") else space):
+                      kinds for space, kinds in ref_counts.items()}
     if version < "AC1015":
         # R12 to R14 hold one paper space: the other paper layouts are written as blocks of their own
         # ($PAPER_SPACE2 ...), counted with the paper space here.

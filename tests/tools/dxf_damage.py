@@ -10,10 +10,14 @@ QUORVEX_REQUIRE_SAMPLES=1.
 Every DXF file under SAMPLES_DIR (text, and binary *.dxfb; of the part library outside/cad-program-library the fixed
 half the corpus tests take) that the converter converts whole is damaged in several
 ways, each variant a file of its own under WORK_DIR with the sample's name: cut after the end of each section and at
-an offset inside each section (binary files: at offsets of their own), cut to its first 6 bytes, and at seeded
-offsets one byte flipped (one bit), zeroed, inserted or removed; and (text files) one or two small-integer fields the
-reader checks (RANGE_FIELDS: hatch edge kinds and path flags, text alignments, dimension-style and header switches,
-colours, units ...) set to a value beyond the values the field takes (kind "range"). QVCONVERT converts the whole file and each variant
+an offset inside each section (of at most MAX_CUT_SECTIONS sections; binary files: at offsets of their own), cut to
+its first 6 bytes, and at seeded offsets one byte flipped (one bit), zeroed, inserted or removed; and (text files)
+one or two small-integer fields the reader checks (RANGE_FIELDS: hatch edge kinds and path flags, text alignments,
+dimension-style and header switches, colours, units ...) and one or two colours, line weights or insert counts of
+drawing entities (ENTITY_RANGE_FIELDS) set to a value beyond the values the field takes (kind "range"); a layout's
+entry of the ACAD_LAYOUT dictionary and an entry of another dictionary made to name a handle no record gives itself
+(kind "dangle"); $DWGCODEPAGE naming no code page, a byte that is no UTF-8 in a text of a file of R2007 or later, a
+coordinate written with a decimal comma (kind "encoding"). QVCONVERT converts the whole file and each variant
 to DXF (its --list mode, WORKERS processes). Each variant is then:
 
   refused       the converter refused it (status 3);
@@ -212,8 +216,9 @@ class TextGroups:
 
 
 def binary_groups(data):
-    """The groups of a binary DXF: (code, value start, value end, kind, record name). Its codes take two bytes from
-    R13 on; an R12 file's take one (255 and two bytes for a code above 254), told by its first group, 0 SECTION."""
+    """The groups of a binary DXF: (code, value start, value end, kind, record name). The codes take 2 bytes when
+    the first group's do (its code 0 then starts with two zero bytes), else 1 byte, the byte 0xFF followed by a code of
+    2 bytes (files of R12 and before)."""
     def kind(c):
         def r(a, b):
             return a <= c <= b
@@ -236,14 +241,16 @@ def binary_groups(data):
     pos = 22
     out = []
     record = ''
-    one_byte = data[22:24] == b'\0S'
+    code_size = 2 if data[22:24] == b'\0\0' else 1
     while pos + 2 <= len(data):
-        if one_byte and data[pos] != 255:
-            code, start = data[pos], pos + 1
-        elif one_byte:
+        if code_size == 2:
+            code, start = data[pos] | data[pos + 1] << 8, pos + 2
+        elif data[pos] == 0xFF:
+            if pos + 3 > len(data):
+                break
             code, start = data[pos + 1] | data[pos + 2] << 8, pos + 3
         else:
-            code, start = data[pos] | data[pos + 1] << 8, pos + 2
+            code, start = data[pos], pos + 1
         k = kind(code)
         if k == 'text':
             end = data.find(b'\0', start)
@@ -315,6 +322,8 @@ RANGE_HEADER_VARS = {'$DIMALT', '$DIMCLRD', '$DIMCLRE', '$DIMCLRT', '$MEASUREMEN
                      '$DIMTAD', '$DIMTIH', '$DIMTIX', '$DIMTOH', '$INSUNITS', '$ATTMODE', '$DIMSE1', '$DIMSE2',
                      '$DIMSD1', '$DIMSD2', '$DIMSAH'}
 RANGE_VALUES = (b'-1', b'1000', b'4000', b'-32000')
+# The sections of a file cut after and inside of, at most.
+MAX_CUT_SECTIONS = 16
 
 
 def range_variants(data, groups, rng, count=2):
@@ -347,6 +356,123 @@ def range_variants(data, groups, rng, count=2):
     return out
 
 
+# Fields of drawing entities that take a few values, set beyond them (kind "range"): the colour number (0 by block to
+# 256 by layer), the line weight (-3 the default to 211 hundredths of a millimetre) and the counts of a multiple
+# insert (1 and more).
+ENTITY_RANGE_FIELDS = {62: (b'300', b'32767', b'-32768', b'-7'), 370: (b'-9', b'999', b'212')}
+INSERT_COUNT_VALUES = (b'0', b'-5')
+NOT_ENTITIES = {'BLOCK', 'ENDBLK', 'SEQEND', 'SECTION', 'ENDSEC'}
+
+
+def entity_range_variants(data, groups, rng, count=2):
+    """Variants of a text file with a colour, line weight or insert count of a drawing entity set beyond its values:
+    (bytes, detail) each."""
+    candidates = []
+    section = None
+    embedded = False
+    for code, cl, vl, record in groups.groups:
+        value = data[groups.lines[vl][0]:groups.lines[vl][1]]
+        if code == 0:
+            embedded = False
+            continue
+        if record == 'SECTION' and code == 2:
+            section = value.strip()
+        embedded = embedded or code == 101
+        if embedded or section not in (b'ENTITIES', b'BLOCKS') or record.upper() in NOT_ENTITIES:
+            continue
+        if code in ENTITY_RANGE_FIELDS:
+            candidates.append((vl, '%s %d' % (record, code), ENTITY_RANGE_FIELDS[code]))
+        elif record.upper() == 'INSERT' and code in (70, 71):
+            candidates.append((vl, '%s %d' % (record, code), INSERT_COUNT_VALUES))
+    out = []
+    for vl, what, values in rng.sample(candidates, min(count, len(candidates))):
+        start, end, _ = groups.lines[vl]
+        value = rng.choice(values)
+        out.append((data[:start] + value + data[end:], '%s set to %s (line %d)' % (what, value.decode(), vl + 1)))
+    return out
+
+
+def dangle_variants(data, groups, rng):
+    """Variants of a text file whose dictionary entries (a layout's entry of the ACAD_LAYOUT dictionary, an entry of
+    another dictionary) are made to name a handle that no record of the file gives itself: (bytes, detail) each."""
+    entries = []  # (dictionary handle, entry name, line of the entry's handle)
+    root_entries = {}
+    dictionary = None
+    name = None
+    for code, cl, vl, record in groups.groups:
+        value = data[groups.lines[vl][0]:groups.lines[vl][1]].strip()
+        if code == 0:
+            dictionary = name = None
+            continue
+        if record != 'DICTIONARY':
+            continue
+        if code == 5 and dictionary is None:
+            dictionary = handle_key(value)
+        elif code == 3:
+            name = value
+        elif code in (350, 360) and name is not None and dictionary is not None:
+            entries.append((dictionary, name, vl))
+            if not root_entries.get('root'):
+                root_entries['root'] = dictionary
+            if dictionary == root_entries['root']:
+                root_entries[name] = handle_key(value)
+            name = None
+    if not entries:
+        return []
+    layouts = root_entries.get(b'ACAD_LAYOUT')
+    numbers = [int(h, 16) for h in groups.handles if h]
+    fresh = '%X' % (max(numbers, default=0) + rng.randrange(1, 4096))
+    while fresh in groups.handles:
+        fresh = '%X' % (int(fresh, 16) + 1)
+    out = []
+    for wanted in ([e for e in entries if e[0] == layouts], [e for e in entries if e[0] != layouts]):
+        if not wanted:
+            continue
+        dict_handle, entry, vl = rng.choice(wanted)
+        start, end, _ = groups.lines[vl]
+        out.append((data[:start] + fresh.encode() + data[end:],
+                    'entry %s of dictionary %s names %s (line %d)' % (entry.decode('latin-1'), dict_handle, fresh,
+                                                                      vl + 1)))
+    return out
+
+
+def encoding_variants(data, groups, rng):
+    """Variants of a text file whose $DWGCODEPAGE names no code page, whose text (R2007 and later) holds a byte that
+    is no UTF-8, and whose coordinate is written with a decimal comma: (bytes, detail) each."""
+    out = []
+    variable = version = None
+    section = None
+    texts, numbers = [], []
+    for code, cl, vl, record in groups.groups:
+        value = data[groups.lines[vl][0]:groups.lines[vl][1]]
+        if code == 9:
+            variable = value.strip()
+            continue
+        if record == 'SECTION' and code == 2:
+            section = value.strip()
+        if record == 'SECTION' and variable == b'$DWGCODEPAGE' and code == 3:
+            start, end, _ = groups.lines[vl]
+            out.append((data[:start] + b'ANSI_9999' + data[end:], '$DWGCODEPAGE set to ANSI_9999 (line %d)' % (vl + 1)))
+        if record == 'SECTION' and variable == b'$ACADVER' and code == 1:
+            version = value.strip()
+        if section == b'ENTITIES' and record.upper() not in NOT_ENTITIES:
+            if code in (1, 3, 7, 8):
+                texts.append(vl)
+            elif 10 <= code < 40 and re.match(rb'^ *[+-]?\d+\.\d+ *$', value):
+                numbers.append(vl)
+    release = re.match(rb'AC10(\d\d)$', version or b'')
+    if release and int(release.group(1)) >= 21 and texts:
+        vl = rng.choice(texts)
+        start = groups.lines[vl][0]
+        out.append((data[:start] + b'\xff' + data[start:], 'a byte that is no UTF-8 (line %d)' % (vl + 1)))
+    if numbers:
+        vl = rng.choice(numbers)
+        start, end, _ = groups.lines[vl]
+        out.append((data[:start] + data[start:end].replace(b'.', b',') + data[end:],
+                    'a decimal comma (line %d)' % (vl + 1)))
+    return out
+
+
 def variants_of(path, data, rng):
     """(name, bytes, kind, detail, undetectable) for each variant of the file."""
     binary = data.startswith(b'AutoCAD Binary DXF\r\n\x1a\x00')
@@ -358,7 +484,11 @@ def variants_of(path, data, rng):
             out.append(('cut', data[:cut], 'cut at %d' % cut, False))
     else:
         groups = TextGroups(data)
-        for name, start, end in groups.sections():
+        sections = groups.sections()
+        # A damaged file may hold hundreds of sections: cut variants of a few of them say as much.
+        if len(sections) > MAX_CUT_SECTIONS:
+            sections = sorted(rng.sample(sections, MAX_CUT_SECTIONS), key=lambda section: section[1])
+        for name, start, end in sections:
             if end < len(data):
                 out.append(('cut', data[:end], 'cut after the %s section (%d)' % (name, end), False))
             inside = rng.randrange(start + 1, end - 1)
@@ -397,6 +527,10 @@ def variants_of(path, data, rng):
                         damaged_line = text[:k] + bytes([new]) + text[k:] if new not in (10, 13) else None
                     elif k < len(text) and new not in (10, 13):
                         damaged_line = text[:k] + bytes([new]) + text[k + 1:]
+                    elif k == len(text) and data[at:at + 2] == b'\r\n' and new not in (10, 13):
+                        # The CR of a CR LF pair changed into another byte: the LF still ends the line, which holds
+                        # one byte more.
+                        damaged_line = text + bytes([new])
                 undetectable = damaged_line is not None and groups.undetectable(at, damaged_line)
             detail = '%s at %d (%s)' % (op, at, describe(data, at, binary))
             out.append((op, damaged, detail, undetectable))
@@ -404,6 +538,12 @@ def variants_of(path, data, rng):
     if not binary:
         for damaged, detail in range_variants(data, groups, rng):
             out.append(('range', damaged, detail, False))
+        for damaged, detail in entity_range_variants(data, groups, rng):
+            out.append(('range', damaged, detail, False))
+        for damaged, detail in dangle_variants(data, groups, rng):
+            out.append(('dangle', damaged, detail, False))
+        for damaged, detail in encoding_variants(data, groups, rng):
+            out.append(('encoding', damaged, detail, False))
     return out
 
 

@@ -41,8 +41,8 @@ several separated by "|"; WHEN is "any" or conditions separated by ";" (so no pa
   prefix        the converted file's text is the start of the reference's from its first line that holds text (that
                 line as written; empty only where no line holds text; GDAL keeps an MTEXT's column break "\\N" as
                 text, which holds none)
-  r12name       the converted file's value is the reference's with some characters as "_" (those an R12 name cannot
-                hold)
+  r12name       the converted file's value is the reference's name as an R12 file holds it (drawing_compare.r12_name,
+                with "_2" ... where another name took it), compared without case
   colour        the style strings are the same once their colours (c:) are left out
   ring          the coordinates are the same closed ring, from another point or in the other direction
   noweight      the style strings are the same once the reference's pen width (w:) is left out
@@ -77,6 +77,7 @@ from osgeo import gdal, ogr
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from property_compare import read_table  # noqa: E402  (one reader of the accepted-row tables)
+from drawing_compare import is_r12_form  # noqa: E402  (the writer's rule of R12 names)
 
 gdal.UseExceptions()
 gdal.PushErrorHandler("CPLQuietErrorHandler")
@@ -240,7 +241,7 @@ def holds(condition, a, b, key, ref_file, texts, generated):
         rest = "\n".join(lines)
         return rest.startswith(str(b)) and (str(b) != "" or rest == "")
     if name == "r12name":
-        return len(str(a)) == len(str(b)) and all(x == y or y == "_" for x, y in zip(str(a), str(b)))
+        return str(a).upper() != str(b).upper() and is_r12_form(str(a), str(b))
     if name == "colour":
         return re.sub(r"c:#[0-9a-fA-F]+", "", str(a)) == re.sub(r"c:#[0-9a-fA-F]+", "", str(b))
     if name == "noweight":
@@ -415,7 +416,9 @@ def selftest():
              ("prefix", "Line 1", "", False), ("prefix", "\nLine 2", "Line 2", True),
              ("prefix", "\nLine 2", "", False), ("prefix", "\n", "", True), ("prefix", "\\N", "", True),
              ("prefix", "\\N\nLine 3\\N\nLine 4", "Line 3", True), ("r12name", "A B", "A_B", True),
-             ("r12name", "A B", "AXB", False), ("noweight", "PEN(c:#000000,w:0.05g)", "PEN(c:#000000)", True),
+             ("r12name", "A B", "AXB", False), ("r12name", "3/2 Valve", "3_2_VALVE_2", True),
+             ("r12name", "L" * 40, "L" * 31, True), ("r12name", "AB", "AB_2", False),
+             ("noweight", "PEN(c:#000000,w:0.05g)", "PEN(c:#000000)", True),
              ("colour", "PEN(c:#f26722)", "PEN(c:#ff7f00)", True), ("colour", "PEN(c:#f26722)", "BRUSH(fc:#f)", False),
              ("plain", "PEN(c:#a0a0a4,w:0.7g)", "PEN(c:#bababa)", True), ("plain", "PEN(c:#a0a0a4,w:0.7g)", "BRUSH(fc:#b)", False),
              ("nopattern", 'PEN(c:#ff0000,p:"0.125g 0.0625g")', "PEN(c:#ff0000)", True),

@@ -48,8 +48,10 @@ conditions separated by ";", all of which must hold:
   case          the values are equal but for upper and lower case
   decoded       two texts are equal once their \\U+XXXX escapes and special codes %%d, %%p, %%c are read as the
                 characters they stand for
-  r12name       the converted file's value is the reference's (upper-cased) with some characters as "_" (those an R12
-                name cannot hold: spaces and others)
+  r12name       the converted file's value is the reference's name as an R12 file holds it (drawing_compare.r12_name:
+                the characters an R12 name cannot hold as "_", at most 31 characters, "_2" ... added where another
+                name of its table took that), compared without case; a name by its table ("BLOCK_RECORD:A B") with
+                its table's name alike
   anonymous     both values name anonymous blocks ("*U12", "BLOCK_RECORD:*D3"), numbered by each writer anew
   below:AC10xx  the converted file's version is older than AC10xx
   from:AC10xx   the reference's version is AC10xx or newer
@@ -88,7 +90,8 @@ import sys
 from collections import defaultdict
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from drawing_compare import load, mtext_sections, name_in_file, strict_check  # noqa: E402  (the one loader of the tools: binary DXF, then recover)
+# (load: the one loader of the tools, binary DXF, then recover; is_r12_form: the writer's rule of R12 names)
+from drawing_compare import is_r12_form, load, mtext_sections, name_in_file, strict_check  # noqa: E402
 
 # Handles (group codes) whose value names another object.
 HANDLE_CODES = set(range(320, 370)) | set(range(390, 400)) | {105, 480, 481, 1005}
@@ -555,9 +558,14 @@ def condition_holds(c, a, b, ref_version, our_version, ref_file, key, unset=Fals
     if c == "anonymous":
         return a is not None and b is not None and is_anonymous(a) and is_anonymous(b)
     if c == "r12name":
-        a_text, b_text = text(a).upper(), text(b).upper()
-        return (a is not None and b is not None and a_text != b_text and len(a_text) == len(b_text) and
-                all(x == y or y == "_" for x, y in zip(a_text, b_text)))
+        if a is None or b is None or text(a).upper() == text(b).upper():
+            return False
+        if is_r12_form(text(a), text(b)):
+            return True
+        # A name by its table ("BLOCK_RECORD:some block"): the tables alike, the names compared.
+        a_kind, a_colon, a_name = text(a).partition(":")
+        b_kind, b_colon, b_name = text(b).partition(":")
+        return bool(a_colon and b_colon) and a_kind == b_kind and is_r12_form(a_name, b_name)
     if c.startswith("below:"):
         return our_version < c[6:]
     if c.startswith("from:"):
