@@ -1,6 +1,7 @@
 // Line types made from dash patterns (AddLineType, the standard patterns a reader can ask for) and the true colours
 // of layers that files keep in the layers' extension dictionaries.
 #include <algorithm>
+#include <optional>
 #include <span>
 #include <unordered_map>
 
@@ -65,6 +66,8 @@ void ApplyRoundTripColors(TkvDXFLayer* ALayer, TkvCADExtendedData& AData)
 {
   const TUseCodeScope byPosition(AData, false);
   UnicodeString name;
+  std::optional<TColor> trueColor;
+  std::optional<uint32_t> index;
   for (int i = 0; i < AData.DataCount(); ++i) {
     const TkvExtDataType type = AData.GetDataType(i);
     const int code = AData.GetDataCode(i);
@@ -72,13 +75,24 @@ void ApplyRoundTripColors(TkvDXFLayer* ALayer, TkvCADExtendedData& AData)
       name = AData.GetDataString(i);
     } else if (type == edtInt && code == 90 && name == u"COLORTRUE") {
       // The record keeps the colour as 0x00RRGGBB; the model keeps RGB colours as 0x00BBGGRR.
-      ALayer->SetColorCAD(ColorCADOf(acRGBColor, SwapRedBlue(static_cast<TColor>(AData.GetDataInt(i)))));
+      trueColor = SwapRedBlue(static_cast<TColor>(AData.GetDataInt(i)));
       name.clear();
     } else if (type == edtInt16 && code == 70 && name == u"COLORACI") {
-      ALayer->SetColorCAD(ColorCADOf(acIndexColor, static_cast<uint16_t>(AData.GetDataInt16(i)) & 0xFF));
+      index = static_cast<uint16_t>(AData.GetDataInt16(i)) & 0xFF;
       name.clear();
     }
   }
+  if (!trueColor) {
+    if (index) ALayer->SetColorCAD(ColorCADOf(acIndexColor, *index));
+    return;
+  }
+  // The true colour, with the index colour the record or the layer itself gives beside it.
+  const TkvColorCAD own = ALayer->GetColorCAD();
+  uint32_t beside = index ? *index : (own.Active == acIndexColor ? own.Color : own.Index);
+  TkvColorCAD color = ColorCADOf(acRGBColor, *trueColor);
+  if (beside >= 1 && beside <= 255) color.Index = static_cast<uint8_t>(beside);
+  color.AlbumString = own.AlbumString;
+  ALayer->SetColorCAD(color);
 }
 
 }  // namespace

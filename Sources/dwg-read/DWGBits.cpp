@@ -303,17 +303,23 @@ void TdwgBitStream::ReadRawBytes(void* ADest, uint64_t ACount)
   for (uint64_t i = 0; i < ACount; ++i) out[i] = ReadRC();
 }
 
-TkvColorCAD TdwgBitStream::ReadENC(uint16_t AFlags)
+TkvColorCAD TdwgBitStream::ReadENC(uint16_t AFlags, uint32_t* ATransparency)
 {
   TkvColorCAD color = ColorCADOf(acRGBColor, clDWGNoColorCode);
   bool rgb = false;
+  const uint16_t index = AFlags & 0x0FFF;
   if ((AFlags & 0x8000) && !(AFlags & 0x4000)) {
-    // The value carries its method byte on top; the colour is the low 24 bits.
+    // The value carries its method byte on top; the colour is the low 24 bits. The index colour the writer chose
+    // for it stands in the flags' low bits.
     color = ColorCADOf(acRGBColor, SwapRedBlue(static_cast<uint32_t>(ReadBL()) & 0xFFFFFF));
+    if (index >= 1 && index <= 255) color.Index = static_cast<uint8_t>(index);
     rgb = true;
   }
-  if (AFlags & 0x2000) (void)ReadBL();  // transparency
-  if (!rgb) color = ColorCADOf(acIndexColor, AFlags & 0x0FFF);
+  if (AFlags & 0x2000) {
+    const uint32_t transparency = static_cast<uint32_t>(ReadBL());
+    if (ATransparency) *ATransparency = transparency;
+  }
+  if (!rgb) color = ColorCADOf(acIndexColor, index);
   return color;
 }
 

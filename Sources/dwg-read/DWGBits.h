@@ -146,9 +146,10 @@ public:
   void ReadRawBytes(void* ADest, uint64_t ACount);
   // The colour of a BL colour value (ColorOfDwgColorValue).
   TkvColorCAD ReadColorValue() { return ColorOfDwgColorValue(static_cast<uint32_t>(ReadBL())); }
-  // The colour form of entities from R2004 with its flags: a BL RGB value when 0x8000 is set without 0x4000, a BL
-  // transparency (dropped) with 0x2000, otherwise the index of the low 12 bits.
-  TkvColorCAD ReadENC(uint16_t AFlags);
+  // The colour form of entities from R2004 with its flags: a BL RGB value when 0x8000 is set without 0x4000 (the
+  // index of the low 12 bits beside it when that is 1..255), a BL transparency with 0x2000 (given to ATransparency
+  // when asked for: its top byte 0 by layer, 1 by block, else a value), otherwise the index of the low 12 bits.
+  TkvColorCAD ReadENC(uint16_t AFlags, uint32_t* ATransparency = nullptr);
 
   // Skips one field per code (TdwgFieldCode), ending where reading the same fields would.
   void SkipFields(std::span<const uint8_t> ACodes);

@@ -271,6 +271,15 @@ void TdwgDbColor::ReadData(TdwgBitStream& ACursor)
   ReadOwnerHandles(ACursor);
 }
 
+void TdwgDbColor::ApplyToModel(TdwgReader& AReader)
+{
+  // The owner dictionary is read by now (resolving the owner reads it).
+  TdwgLooseObject::ApplyToModel(AReader);
+  if (!FEntity) return;
+  if (const auto entry = AReader.FEntryNames.find(FHandle); entry != AReader.FEntryNames.end())
+    FEntity->SetName(entry->second);
+}
+
 void TdwgDictionaryVar::ReadData(TdwgBitStream& ACursor)
 {
   ReadObjectCommon(ACursor);

@@ -59,6 +59,9 @@ public:
 class TdwgDbColor : public TdwgLooseObject {
 public:
   void ReadData(TdwgBitStream& ACursor) override;
+  // The colour takes the name of its entry ("BOOK$COLOUR"), also when an entity of its colour asked for it before
+  // its dictionary was read.
+  void ApplyToModel(TdwgReader& AReader) override;
 };
 
 class TdwgDictionaryVar : public TdwgLooseObject {

@@ -2,6 +2,7 @@
 #include "dwg-read/DWGEntity.h"
 
 #include "document/DXFConv.h"
+#include "foundation/kvFunctionColors.h"
 
 TdwgEntity::TdwgEntity() = default;
 
@@ -25,7 +26,9 @@ void TdwgEntity::ReadData(TdwgBitStream& ACursor)
   FNoLinks = ACursor.ReadBit() != 0;
   if (version >= acR2013) ACursor.Skip(1);
   FColorFlags = static_cast<uint16_t>(ACursor.ReadBS());
-  const TkvColorCAD color = ACursor.ReadENC(FColorFlags);
+  uint32_t transparency = 0;
+  const TkvColorCAD color = ACursor.ReadENC(FColorFlags, &transparency);
+  FTransparencyGiven = (transparency >> 24) != 0;  // not by layer
   if (FColor.Active != acRGBColor) FColor = color;
   FLineTypeScale = ACursor.ReadBD();
   if (version >= acR2000) FStandardLType = ACursor.Read2Bits();
@@ -100,7 +103,17 @@ void TdwgEntity::ApplyToModel(TdwgReader& AReader)
   SetLType(model, lineType);
   model->SetLayer(AReader.ObjectOfClass(TkvDXFLayer::StaticClass(), FLayer));
   const TkvDXFEntity* bookColor = FDbColor != 0 ? AReader.ObjectOfClass(nullptr, FDbColor) : nullptr;
-  model->SetColorCAD(bookColor ? bookColor->GetColorCAD() : FColor);
+  if (bookColor) {
+    // The colour of the book, with the index colour the entity gives beside it.
+    TkvColorCAD color = bookColor->GetColorCAD();
+    if (IsTrueColor(color) && FColor.Active == acIndexColor && FColor.Color >= 1 && FColor.Color <= 255)
+      color.Index = static_cast<uint8_t>(FColor.Color);
+    model->SetColorCAD(color);
+  } else {
+    model->SetColorCAD(FColor);
+  }
+  // The model holds no transparency: what the file gave of it is counted as left out.
+  if (FTransparencyGiven) AReader.FLeftOut.NoteValue(lvTransparency);
 }
 
 // ---------------------------------------------------------------------------------------------------------------

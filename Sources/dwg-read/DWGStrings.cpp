@@ -103,8 +103,14 @@ TkvColorCAD ReadCMC(TdwgBitStream& ABits, TdwgStringReader& AStrings)
   if (number != 0) return ABits.ReadENC(static_cast<uint16_t>(number));
   TkvColorCAD color = ABits.ReadColorValue();
   const uint8_t flags = ABits.ReadRC();
-  if (flags & 1) color.AlbumString = AStrings.ReadString();
-  if (flags & 2) (void)AStrings.ReadString();  // the colour book's name
+  UnicodeString name, book;
+  if (flags & 1) name = AStrings.ReadString();
+  if (flags & 2) book = AStrings.ReadString();
+  // The model keeps a colour of a colour book as DXF names it: "BOOK$COLOUR".
+  if (!book.empty())
+    color.AlbumString = book + u"$" + name;
+  else if (!name.empty())
+    color.AlbumString = name;
   return color;
 }
 

@@ -375,6 +375,7 @@ void TkvCADtoDWG::WriteBody(plat::TStream& AStream)
   Progress(gfx::psRunning, 10);
   WriteDWGObjects();
   WarnFitDataLeftOut(u"an R2000 DWG");
+  WarnLosses();
   NullReferencesToUnwrittenObjects();
   CollectHeaderHandles();
   FHandSeed = NextHandle();

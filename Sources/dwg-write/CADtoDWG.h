@@ -471,9 +471,10 @@ protected:
   // A record without an entity may name AXDataOf, whose extended data read with it goes out.
   uint8_t WriteDWGObjectHeader(uint16_t ATypeCode, TkvDWGBits& ABits, TkvDXFEntity* AEntity, int AMode,
                                int AReactors, uint64_t AHandle, const TkvDXFEntity* AXDataOf = nullptr);
-  // A colour as R2000 holds it (CMC: the colour index). A true colour goes out as its nearest indexed colour, with
-  // a warning: R2000 holds no true colours.
-  void WriteColor(TkvDWGBits& ABits, const TkvColorCAD& AColor);
+  // A colour as R2000 holds it (CMC: the colour index, ColorCADToIndex). A true colour goes out as the index colour
+  // the file gave beside it, else its nearest; its loss (and its colour-book name's) is noted for ARecord
+  // (NoteColorLoss): R2000 holds neither.
+  void WriteColor(TkvDWGBits& ABits, const TkvColorCAD& AColor, const TkvDXFEntity* ARecord);
   // The entity handle references into AHandles: the owner (mode 0), the extension dictionary (XDictionaryReference),
   // previous and next entity, the layer, and the line type when ALTypeFlags is 3.
   void WriteEntityHandles(TkvDXFEntity* AEntity, const TkvDirectExportData& AData, uint8_t ALTypeFlags,

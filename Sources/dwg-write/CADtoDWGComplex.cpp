@@ -558,7 +558,7 @@ void TkvCADtoDWG::WriteDWGHatch(TkvDXFEntity* AEntity, const TkvDirectExportData
   }
   if (derived) ABits.WriteBD(0.000001);  // pixel size
   if (mpolygon) {
-    WriteColor(ABits, curve ? curve->GetFillColor() : AEntity->GetColorCAD());
+    WriteColor(ABits, curve ? curve->GetFillColor() : AEntity->GetColorCAD(), AEntity);
     ABits.Write2RD(curve ? curve->GetOffset() : TFPoint{});
   }
   ABits.WriteBL(0);  // seed points

@@ -293,6 +293,8 @@ void TkvCADtoDWG::WriteEntity(TkvDXFEntity* AEntity, const TkvDirectExportData& 
   switch (code) {
     case 7:
     case 8:
+      // R2000 holds no table entity: a table goes out as the insert of its block.
+      if (kind == ceACADTable) NoteKindDrawn(u"ACAD_TABLE", AEntity);
       if (auto* insert = CachedCast<TkvDXFInsert>(AEntity))
         if (const TkvDXFBlock* block = insert->GetBlock(); block && IsRedlineName(block->GetName())) {
           WritePlaceholderPoint(AEntity, AData);

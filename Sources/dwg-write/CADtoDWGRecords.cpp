@@ -175,7 +175,7 @@ uint8_t TkvCADtoDWG::WriteDWGObjectHeader(uint16_t ATypeCode, TkvDWGBits& ABits,
   }
   ABits.WriteBit(false);  // previous and next entity handles follow
   if (AEntity) {
-    WriteColor(ABits, AEntity->GetColorCAD());
+    WriteColor(ABits, AEntity->GetColorCAD(), AEntity);
     ABits.WriteBD(AEntity->GetLineTypeScale());
   } else {
     ABits.WriteCMC(TkvColorCAD{acIndexColor, 256, {}});
@@ -188,10 +188,10 @@ uint8_t TkvCADtoDWG::WriteDWGObjectHeader(uint16_t ATypeCode, TkvDWGBits& ABits,
   return ltypeFlags;
 }
 
-void TkvCADtoDWG::WriteColor(TkvDWGBits& ABits, const TkvColorCAD& AColor)
+void TkvCADtoDWG::WriteColor(TkvDWGBits& ABits, const TkvColorCAD& AColor, const TkvDXFEntity* ARecord)
 {
-  if (AColor.Active == acRGBColor)
-    AddWarning(u"true colours were written as their nearest indexed colours: an R2000 DWG holds no true colours");
+  // An R2000 DWG holds an index colour alone: the one the file gave beside a true colour, else the nearest.
+  NoteColorLoss(AColor, ARecord, false, false);
   ABits.WriteCMC(AColor);
 }
 

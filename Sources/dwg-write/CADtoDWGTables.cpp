@@ -435,7 +435,7 @@ void TkvCADtoDWG::WriteDWGLayers()
       flags |= (LineWeightToCode(true, LineWeightByLayer) & 0x1F) << 5;
     }
     bits.WriteBS(flags);
-    WriteColor(bits, color);
+    WriteColor(bits, color, ALayer);
     TkvDWGHandleArray handles = EntryHandles(kvDWGCodeLayerControl, ALayer, true);
     handles.push_back({0, 5});
     uint64_t ltype = continuous;

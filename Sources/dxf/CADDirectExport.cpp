@@ -10,6 +10,7 @@
 #include "entities/DXFConvDimStyles.h"
 #include "entities/DXFConvHatch.h"
 #include "entities/DXFConvLeaders.h"
+#include "foundation/kvFunctionColors.h"
 #include "foundation/kvFunctionGeometry.h"
 #include "picture/CADImage.h"
 #include "text/DXFConvAttribs.h"
@@ -385,6 +386,79 @@ void TkvCADDirectExport::WarnClipNotInverted(const TkvDXFEntity* AObject)
              u": the inverted clip was written as a normal clip: the version written holds no clip mode");
 }
 
+void TkvCADDirectExport::TkvLossCount::Note(const TkvDXFEntity* ARecord)
+{
+  if (const uint64_t handle = ARecord ? ARecord->GetHandle() : 0)
+    Handles.insert(handle);
+  else
+    ++WithoutHandle;
+}
+
+void TkvCADDirectExport::NoteLoss(TkvExportLoss AKind, const TkvDXFEntity* ARecord) { FLosses[AKind].Note(ARecord); }
+
+void TkvCADDirectExport::NoteColorLoss(const TkvColorCAD& AColor, const TkvDXFEntity* ARecord, bool ATrueColors,
+                                       bool ABookNames)
+{
+  if (!IsTrueColor(AColor)) return;
+  // A true colour that is the palette's colour of the index written loses nothing.
+  const int32_t index = ColorCADToIndex(AColor);
+  const bool exact = index >= 1 && index <= 255 && StandardPalette[static_cast<size_t>(index)] == AColor.Color;
+  if (!ATrueColors && !exact) NoteLoss(elTrueColor, ARecord);
+  if (!ABookNames && !AColor.AlbumString.empty()) NoteLoss(elColorBook, ARecord);
+}
+
+void TkvCADDirectExport::NoteWeightLoss(double AWeight, const TkvDXFEntity* ARecord)
+{
+  if (AWeight >= 0) NoteLoss(elLineWeight, ARecord);
+}
+
+void TkvCADDirectExport::NoteKindDrawn(std::u16string_view AKind, const TkvDXFEntity* AEntity)
+{
+  FKindsDrawn[UnicodeString(AKind)].Note(AEntity);
+}
+
+void TkvCADDirectExport::NoteKindLeftOut(std::u16string_view AKind, const TkvDXFEntity* AEntity)
+{
+  FKindsLeftOut[UnicodeString(AKind)].Note(AEntity);
+}
+
+void TkvCADDirectExport::WarnLosses()
+{
+  const auto records = [](int64_t ACount) { return IntToStr(ACount) + (ACount == 1 ? u" record" : u" records"); };
+  for (int kind = 0; kind < elLossKinds; ++kind) {
+    const int64_t count = FLosses[kind].Count();
+    if (count == 0) continue;
+    const bool one = count == 1;
+    switch (static_cast<TkvExportLoss>(kind)) {
+      case elTrueColor:
+        AddWarning((one ? u"the true colour of " : u"the true colours of ") + records(count) +
+                   (one ? u" was written as its index colour" : u" were written as their index colours") +
+                   u": the version written holds no true colours");
+        break;
+      case elColorBook:
+        AddWarning((one ? u"the colour-book name of " : u"the colour-book names of ") + records(count) +
+                   (one ? u" was" : u" were") + u" left out: the version written holds no colour books");
+        break;
+      case elLineWeight:
+        AddWarning((one ? u"the line weight of " : u"the line weights of ") + records(count) +
+                   (one ? u" was" : u" were") + u" left out: the version written holds no line weights");
+        break;
+      case elLossKinds: break;
+    }
+  }
+  for (const auto& [kind, entities] : FKindsDrawn) {
+    const int64_t count = entities.Count();
+    AddWarning(IntToStr(count) + u" " + kind +
+               (count == 1 ? u" entity was written as what it draws" : u" entities were written as what they draw") +
+               u": the version written holds no " + kind);
+  }
+  for (const auto& [kind, entities] : FKindsLeftOut) {
+    const int64_t count = entities.Count();
+    AddWarning(IntToStr(count) + u" " + kind + (count == 1 ? u" entity was" : u" entities were") +
+               u" left out: the version written holds no " + kind);
+  }
+}
+
 bool TkvCADDirectExport::GradientAsSolidColor(const TkvDXFEntity* AEntity, TkvColorCAD& AColor)
 {
   if (FVersion >= acR2004 || !IsGradientPolygon(AEntity)) return false;
@@ -722,6 +796,9 @@ void TkvCADDirectExport::ResetExportData()
   FUnnamedBlocks.clear();
   FBlockCyclesFound = false;
   FFitEdgesLeftOut = FHatchesWithFitLeftOut = FSplinesWithFitLeftOut = 0;
+  FLosses = {};
+  FKindsDrawn.clear();
+  FKindsLeftOut.clear();
   FCycleInserts.clear();
   FStandardHandles.clear();
 }

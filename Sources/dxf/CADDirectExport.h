@@ -238,6 +238,30 @@ public:
   // For an attribute (or definition) of several lines written where the target holds none: the warning that it was
   // written as one of one line, its lines joined. Nothing for any other object.
   void WarnAttributeLinesJoined(const TkvDXFEntity* AObject);
+  // --- What the version written has no place for -------------------------------------------------------------------
+  // Counted as the save goes, each record once (by its object's handle; objects without one each count), and warned
+  // once per kind when the save ends (WarnLosses), in the same words from every writer.
+  enum TkvExportLoss : uint8_t { elTrueColor, elColorBook, elLineWeight, elLossKinds };
+  void NoteLoss(TkvExportLoss AKind, const TkvDXFEntity* ARecord);
+  // A record's colour written where the version holds no true colours (ATrueColors false: the index colour goes out
+  // alone, a loss unless the palette holds the very colour there) or no colour-book names (ABookNames false): what
+  // it loses is noted.
+  void NoteColorLoss(const TkvColorCAD& AColor, const TkvDXFEntity* ARecord, bool ATrueColors, bool ABookNames);
+  // A record's line weight where the version holds none: noted when it is a weight of its own (0.00 mm and above);
+  // by layer, by block and the default leave the weight to the layer, the insert and the program, which lose nothing
+  // of their own here.
+  void NoteWeightLoss(double AWeight, const TkvDXFEntity* ARecord);
+  // An entity of AKind (its DXF name) written as what it draws, or as a record of another kind that holds less: the
+  // version holds no record of its kind.
+  void NoteKindDrawn(std::u16string_view AKind, const TkvDXFEntity* AEntity);
+  // An entity of AKind left out: the version holds no record of its kind, and it draws nothing the writer could
+  // write in its place.
+  void NoteKindLeftOut(std::u16string_view AKind, const TkvDXFEntity* AEntity);
+  // One warning per kind noted: "the true colours of 3 records were written as their index colours: the version
+  // written holds no true colours", "2 HATCH entities were written as what they draw: the version written holds no
+  // HATCH", "1 OLE2FRAME entity was left out: the version written holds no OLE2FRAME". Run once, where the save ends.
+  void WarnLosses();
+
   // Before R2004 a file holds no gradient: a gradient polygon (IsGradientPolygon) goes out as a solid fill in its
   // first gradient colour, which AColor gets, with the warning that gradients were written so. False, and nothing
   // warned, for any other entity and from R2004 on.
@@ -460,6 +484,16 @@ private:
   int FFitEdgesLeftOut = 0;
   int FHatchesWithFitLeftOut = 0;
   int FSplinesWithFitLeftOut = 0;
+  // What NoteLoss and NoteKindDrawn noted: the handles of the records of each kind of loss and the count of those
+  // without a handle; the entities written as what they draw by their kind's name, alike.
+  struct TkvLossCount {
+    std::unordered_set<uint64_t> Handles;
+    int64_t WithoutHandle = 0;
+    void Note(const TkvDXFEntity* ARecord);
+    int64_t Count() const { return static_cast<int64_t>(Handles.size()) + WithoutHandle; }
+  };
+  std::array<TkvLossCount, elLossKinds> FLosses;
+  std::map<UnicodeString, TkvLossCount> FKindsDrawn, FKindsLeftOut;
   std::unordered_set<const TkvDXFEntity*> FCycleInserts;
   std::vector<UnicodeString> FXDataApplications;  // ScanDrawing's
 };

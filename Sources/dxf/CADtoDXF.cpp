@@ -487,10 +487,13 @@ void TkvCADtoDXF::AddThickness(double AValue)
   if (AValue != 0) AddFloat(39, AValue);
 }
 
-void TkvCADtoDXF::AddLineWeight(double AWeight)
+void TkvCADtoDXF::AddLineWeight(double AWeight, const TkvDXFEntity* ARecord)
 {
   // Every weight, 0 (0.00 mm, a weight of its own) included.
-  if (FVersion >= acR2000) AddInt(370, LineWeightToCode(false, AWeight));
+  if (FVersion >= acR2000)
+    AddInt(370, LineWeightToCode(false, AWeight));
+  else
+    NoteWeightLoss(AWeight, ARecord ? ARecord : FRecordObject);
 }
 
 void TkvCADtoDXF::AddLineTypeName(const TkvDXFEntity* ALineType)
@@ -498,25 +501,25 @@ void TkvCADtoDXF::AddLineTypeName(const TkvDXFEntity* ALineType)
   if (ALineType) AddString(6, NameInFile(csLTypes, ALineType->GetName()));
 }
 
-void TkvCADtoDXF::AddColor(const TkvColorCAD& AColor, bool AVisible)
+void TkvCADtoDXF::AddColor(const TkvColorCAD& AColor, bool AVisible, const TkvDXFEntity* ARecord)
 {
   const int sign = AVisible ? 1 : -1;
-  if (AColor.Active == acRGBColor) {
-    // A colour value may hold the code of an index colour (by layer, by block, index 7: what a DWG reader makes of
-    // a multiline style's element colours): that index, and no true colour.
-    if (AColor.Color == clByLayerCode || AColor.Color == clByBlockCode || AColor.Color == clIndex7Code) {
-      const int index = ColorCADToIndex(AColor);
-      if (index != 256) AddInt(62, sign * index);
-      return;
-    }
-    AddInt(62, sign * ColorCADToIndex(AColor));
-    // True colours came with R2004: before, the nearest index colour alone.
-    if (FVersion < acR2004) return;
-    const uint32_t bgr = AColor.Color;
-    AddInt(420, static_cast<int64_t>(((bgr & 0xFF) << 16) | (bgr & 0xFF00) | ((bgr >> 16) & 0xFF)));
-  } else if (AColor.Color != 256) {
-    AddInt(62, sign * static_cast<int64_t>(AColor.Color));
+  // The index colour: of an index colour its number; of a true colour the index the file gave beside it, else the
+  // nearest from 1 to 255. A colour value may hold the code of an index colour (by layer, by block, index 7: what a
+  // DWG reader makes of a multiline style's element colours): that index, and no true colour.
+  const int64_t index = ColorCADToIndex(AColor);
+  if (!IsTrueColor(AColor)) {
+    if (index != 256) AddInt(62, sign * index);
+    return;
   }
+  AddInt(62, sign * index);
+  // True colours and their colour-book names came with R2004: before, the index colour alone, and the loss noted.
+  const bool holds = FVersion >= acR2004;
+  NoteColorLoss(AColor, ARecord ? ARecord : FRecordObject, holds, holds);
+  if (!holds) return;
+  const uint32_t bgr = AColor.Color;
+  AddInt(420, static_cast<int64_t>(((bgr & 0xFF) << 16) | (bgr & 0xFF00) | ((bgr >> 16) & 0xFF)));
+  if (!AColor.AlbumString.empty()) AddString(430, AColor.AlbumString.Text());
 }
 
 void TkvCADtoDXF::AddSubclass(std::string_view AName)
@@ -817,6 +820,7 @@ void TkvCADtoDXF::WriteBody(plat::TStream& AStream)
   if (FUndefinedCodeValues > 0)
     AddWarning(IntToStr(FUndefinedCodeValues) + u" value(s) of extended data or XRECORDs under group codes DXF does not "
                u"define (such as " + IntToStr(FUndefinedCodeExample) + u") were left out");
+  WarnLosses();
   WriteEOF(handSeedPos);
   Flush();
   stream.Close();

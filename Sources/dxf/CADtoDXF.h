@@ -96,9 +96,12 @@ public:
   void AddPointToWCS(int ACode, const TFPoint& APoint, const TFPoint& ANormal);
   void AddExtrusion(const TFPoint& ANormal);
   void AddThickness(double AValue);
-  void AddLineWeight(double AWeight);
+  // 370 from R2000; before, NoteWeightLoss for ARecord (the record being written when nil).
+  void AddLineWeight(double AWeight, const TkvDXFEntity* ARecord = nullptr);
   void AddLineTypeName(const TkvDXFEntity* ALineType);
-  void AddColor(const TkvColorCAD& AColor, bool AVisible);
+  // 62 (by layer: nothing), and for a true colour from R2004 420 and its colour-book name (430); before R2004 what
+  // the colour loses is noted for ARecord (the record being written when nil).
+  void AddColor(const TkvColorCAD& AColor, bool AVisible, const TkvDXFEntity* ARecord = nullptr);
   void AddSubclass(std::string_view AName);
   // Answers the handle written (0 below R13).
   uint64_t AddHandle(const TkvDXFEntity* AObject, int ACode, uint64_t AOwner);
@@ -379,6 +382,9 @@ public:
   void AddStandardDictionaryStart(uint64_t AHandle, uint64_t AOwner, const UnicodeString& AName);
   // The child of the document's OBJECTS section of that name; nil when none.
   TkvDXFEntity* FindObjectsEntry(const UnicodeString& AName) const;
+  // The colours of colour books the drawing holds (the "COLORS" entry of OBJECTS, as the readers adopt the
+  // ACAD_COLOR dictionary), each named "BOOK$COLOUR"; none before R2004, which brought them.
+  std::vector<const TkvDXFCustomColor*> BookColors() const;
   // The handle of the BLOCK_RECORD record written for the layout at that index; raises "No handle: %s" when none.
   uint64_t LayoutBlockRecordHandle(TkvDXFLayout* ALayout, int ALayoutIndex);
 

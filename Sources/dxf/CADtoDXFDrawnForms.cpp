@@ -144,7 +144,8 @@ void TkvCADtoDXF::WriteDrawnFill(const TkvDrawnFill& AFill, TkvDXFEntity* APens)
       return;
     }
     if (!APens->GetVisibility()) AddInt(60, 1);
-    AddColor(APens->GetColorCAD(), true);
+    AddLineWeight(APens->GetLineWeight(), APens);
+    AddColor(APens->GetColorCAD(), true, APens);
     if (APens->GetLineTypeScale() != 1.0) AddFloat(48, APens->GetLineTypeScale());
     if (const TkvDXFEntity* lineType = APens->GetLineType(); lineType && !IsLinkObject(lineType))
       AddLineTypeName(lineType);
@@ -185,6 +186,7 @@ void TkvCADtoDXF::WriteDrawnFormInsert(TkvDXFEntity* AEntity, const UnicodeStrin
   // The common group of the entity (its handle, layer, pens and extended data) on an INSERT.
   AddEntityStart(AEntity, "INSERT", nullptr);
   if (!AEntity->GetVisibility()) AddInt(60, 1);
+  AddLineWeight(AEntity->GetLineWeight());
   AddColor(AEntity->GetColorCAD(), true);
   if (AEntity->GetLineTypeScale() != 1.0) AddFloat(48, AEntity->GetLineTypeScale());
   if (const TkvDXFEntity* lineType = AEntity->GetLineType(); lineType && !IsLinkObject(lineType))

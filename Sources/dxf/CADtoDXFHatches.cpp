@@ -52,6 +52,7 @@ void TkvCADtoDXF::WriteHatch(TkvDXFEntity* AEntity)
   }
   // HATCH came with R14: before it the area is what it draws.
   if (FVersion < acR14) {
+    NoteKindDrawn((AEntity->GetEntType() & 0x7F) == ceMPolygon ? u"MPOLYGON" : u"HATCH", AEntity);
     WriteHatchAsDrawn(AEntity);
     return;
   }
@@ -383,7 +384,11 @@ void TkvCADtoDXF::WriteImage(TkvDXFEntity* AEntity)
 void TkvCADtoDXF::WriteOle2Frame(TkvDXFEntity* AEntity)
 {
   const auto* frame = EntityAs<TkvDXFOle2Frame>(AEntity);
-  if (!frame || FVersion < acR14) return;
+  if (!frame) return;
+  if (FVersion < acR14) {
+    NoteKindLeftOut(u"OLE2FRAME", AEntity);
+    return;
+  }
   AddEntityHeader(AEntity);
   AddInt(70, 2);
   TFPoint first = frame->GetPoint(), second = frame->GetPoint1();

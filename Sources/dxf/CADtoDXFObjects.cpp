@@ -46,6 +46,18 @@ void TkvCADtoDXF::AddDictionaryEntry(const UnicodeString& AName, uint64_t AHandl
   AddHandleValue(350, AHandle);
 }
 
+std::vector<const TkvDXFCustomColor*> TkvCADtoDXF::BookColors() const
+{
+  std::vector<const TkvDXFCustomColor*> colors;
+  if (FVersion < acR2004) return colors;
+  if (const TkvDXFEntity* dictionary = FindObjectsEntry(u"COLORS"))
+    for (int i = 0; i < dictionary->GetCount(); ++i)
+      if (const auto* color = EntityAs<TkvDXFCustomColor>(dictionary->GetEntity(i));
+          color && !color->GetName().empty())
+        colors.push_back(color);
+  return colors;
+}
+
 uint64_t TkvCADtoDXF::LayoutBlockRecordHandle(TkvDXFLayout* ALayout, int ALayoutIndex)
 {
   // The record the BLOCK_RECORD table wrote for the layout's block: its own, or the one made for the name it was
@@ -94,7 +106,8 @@ void TkvCADtoDXF::WriteDXFObjects()
 
   // The root's entries, each with a fresh handle.
   uint64_t imageDict = 0, groups = 0, materials = 0, wipeout = 0, mlineStyles = 0, plotSettings = 0, imageVars = 0;
-  uint64_t varDict = 0, tableStyleDict = 0, layoutDict = 0;
+  uint64_t varDict = 0, tableStyleDict = 0, layoutDict = 0, colorDict = 0;
+  const std::vector<const TkvDXFCustomColor*> bookColors = BookColors();
   // A dictionary that holds XRECORDs of the drawing is written, also when it holds nothing else.
   const auto holdsXRecords = [this](const char16_t* AName) { return !StandardXRecordEntries(AName).empty(); };
   std::vector<UnicodeString> written;
@@ -105,6 +118,7 @@ void TkvCADtoDXF::WriteDXFObjects()
     NoteStandardDictionary(AName, AHandle);
   };
   if (!imageDefs.empty()) entry(u"ACAD_IMAGE_DICT", imageDict);
+  if (!bookColors.empty()) entry(u"ACAD_COLOR", colorDict);
   entry(u"ACAD_GROUP", groups);
   entry(u"ACAD_MATERIAL", materials);
   entry(u"ACAD_WIPEOUT_VARS", wipeout);
@@ -124,6 +138,24 @@ void TkvCADtoDXF::WriteDXFObjects()
       continue;
     userEntries.push_back(user);
     AddDictionaryEntry(user->GetName(), ObjectHandle(user));
+  }
+
+  // The colours of colour books, by their names: the colour with its index and true colour (62, 420) and the name
+  // (430), which the entities that use it give too.
+  if (colorDict != 0) {
+    AddStandardDictionaryStart(colorDict, root, u"ACAD_COLOR");
+    std::vector<uint64_t> handles;
+    for (const TkvDXFCustomColor* color : bookColors) {
+      handles.push_back(ObjectHandle(color));
+      AddDictionaryEntry(color->GetName(), handles.back());
+    }
+    for (size_t i = 0; i < bookColors.size(); ++i) {
+      AddAscii(0, "DBCOLOR");
+      AddObjectHandle(bookColors[i], handles[i]);
+      AddHandleValue(330, colorDict);
+      AddSubclass("Color");
+      AddColor(bookColors[i]->GetColorCAD(), true, bookColors[i]);
+    }
   }
 
   AddStandardDictionaryStart(groups, root, u"ACAD_GROUP");

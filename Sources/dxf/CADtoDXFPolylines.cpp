@@ -194,7 +194,9 @@ bool TkvCADtoDXF::WriteVertex(const TkvDXFPolyline& APolyline, const TkvDXFVerte
   }
   // The polyline's colour and line type, which a reader gives the vertex otherwise as BYLAYER; a face of a polyface
   // mesh that has a colour of its own keeps it.
-  AddColor(face && AVertex.HasOwnFaceColor() ? AVertex.GetColorCAD() : APolyline.GetColorCAD(), true);
+  const bool ownColor = face && AVertex.HasOwnFaceColor();
+  AddColor(ownColor ? AVertex.GetColorCAD() : APolyline.GetColorCAD(), true,
+           ownColor ? static_cast<const TkvDXFEntity*>(&AVertex) : &APolyline);
   if (const TkvDXFEntity* lineType = APolyline.GetLineType(); lineType && !IsLinkObject(lineType))
     AddLineTypeName(lineType);
   // A 2D polyline's vertices lie at its elevation (the Z of the POLYLINE's 10 point): each vertex carries it as its Z
@@ -273,6 +275,7 @@ void TkvCADtoDXF::WriteAcadTable(TkvDXFEntity* AEntity)
   const TkvDXFAcadTableStyle* style = table->GetTableStyle();
   // Without a style, and for versions that have no table entity, the table goes out as the insert of its block.
   if (!style || FVersion < acR2000) {
+    if (FVersion < acR2000) NoteKindDrawn(u"ACAD_TABLE", AEntity);
     WriteInsert(AEntity);
     return;
   }
@@ -402,6 +405,7 @@ void TkvCADtoDXF::WriteMLine(TkvDXFEntity* AEntity)
   auto* mline = EntityAs<TkvCADMLine>(AEntity);
   if (!mline) return;
   if (FVersion < acR13) {
+    NoteKindDrawn(u"MLINE", AEntity);
     WriteMLinePieces(AEntity);
     return;
   }

@@ -120,6 +120,7 @@ void TkvCADtoDXF::WriteEllipse(TkvDXFEntity* AEntity)
   const auto* ellipse = EntityAs<TkvDXFEllipse>(AEntity);
   if (!ellipse) return;
   if (FVersion < acR13) {
+    NoteKindDrawn(u"ELLIPSE", AEntity);
     WritePolyline(AEntity);
     return;
   }
@@ -139,6 +140,7 @@ void TkvCADtoDXF::WriteSpline(TkvDXFEntity* AEntity)
   const auto* spline = EntityAs<TkvDXFSpline>(AEntity);
   if (!spline) return;
   if (FVersion < acR13) {
+    NoteKindDrawn((AEntity->GetEntType() & 0x7F) == ceHelix ? u"HELIX" : u"SPLINE", AEntity);
     WritePolyline(AEntity);
     return;
   }
@@ -339,6 +341,7 @@ void TkvCADtoDXF::WriteMText(TkvDXFEntity* AEntity)
   const auto* mtext = EntityAs<TkvDXFMText>(AEntity);
   if (!mtext) return;
   if (FVersion < acR13) {
+    NoteKindDrawn(u"MTEXT", AEntity);
     WriteMTextAsTexts(AEntity);
     return;
   }
@@ -394,7 +397,10 @@ void TkvCADtoDXF::WriteTolerance(TkvDXFEntity* AEntity)
   // Before R13 there is no TOLERANCE: the INSERT of a block of its frames and texts; where BLOCKS holds none its text
   // goes out as texts, as a multi-line text's does, without its frames.
   if (FVersion < acR13) {
-    if (WriteToleranceAsDrawn(AEntity)) return;
+    if (WriteToleranceAsDrawn(AEntity)) {
+      NoteKindDrawn(u"TOLERANCE", AEntity);
+      return;
+    }
     AddWarning(u"tolerances were written as their texts: their frames are lost in the version written");
     WriteMTextAsTexts(AEntity);
     return;
@@ -416,6 +422,7 @@ void TkvCADtoDXF::WriteLeader(TkvDXFEntity* AEntity)
   // of the arrow block that draws it (where the leader shows one: not for a leader without an arrow, nor where the
   // first segment is too short to hold it).
   if (FVersion < acR13) {
+    NoteKindDrawn(u"LEADER", AEntity);
     WritePolyline(AEntity);
     TkvDXFInsert* arrow = leader->GetInsert();
     const TkvDXFBlock* block = arrow ? arrow->GetBlock() : nullptr;

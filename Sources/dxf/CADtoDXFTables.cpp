@@ -54,6 +54,8 @@ void TkvCADtoDXF::WriteDXFClasses()
   if (plotSettings && plotSettings->GetCount() > 0)
     AddClass("PLOTSETTINGS", "PlotSettings", "ObjectDBX Classes", false, plotSettings->GetCount(), 0);
   if (FindObjectsEntry(u"RASTERVARIABLES")) AddClass("RASTERVARIABLES", "RasterVariables", "ISM", false, 1, 0);
+  if (const size_t colors = BookColors().size())
+    AddClass("DBCOLOR", "Color", "ObjectDBX Classes", false, static_cast<int>(colors), 0);
   const TkvDXFEntity* variables = FindObjectsEntry(u"AcDbVariableDictionary");
   if (FContentOleByImage || ChildByName(variables, u"OLEFRAME"))
     AddClass("DICTIONARYVAR", "DictionaryVar", "ObjectDBX Classes", false, 1, 0);
@@ -255,6 +257,8 @@ void TkvCADtoDXF::WriteLayer(TkvDXFEntity* ALayer)
     AddInt(290, SameText(name, u"DEFPOINTS") ? 0 : (layer->GetIsPlotting() ? 1 : 0));
     AddLineWeight(layer->GetLineWeight());
     AddAscii(390, "0");
+  } else {
+    NoteWeightLoss(layer->GetLineWeight(), layer);
   }
 }
 

@@ -674,6 +674,7 @@ constexpr TAdoption Adoptions[] = {
     {u"ACAD_FIELDLIST", false, csObjects, u"FIELDLIST"},
     {u"ACAD_PLOTSETTINGS", false, csObjects, u"PLOTSETTINGS"},
     {u"AcDbVariableDictionary", false, csObjects, u"AcDbVariableDictionary"},
+    {u"ACAD_COLOR", false, csObjects, u"COLORS"},
 };
 
 class TNamedObjectsRebuild {

@@ -72,6 +72,8 @@ void TdxfDictionaryVar::Apply(TdxfReader& AReader)
   if (auto* variable = EntityAs<TkvDXFDictionaryVar>(FEnt)) variable->SetValue(FTexts[1 - 1]);
 }
 
+void TdxfDbColor::SetLayerByName(TdxfReader&, const UnicodeString&) {}
+
 void TdxfImageDef::Apply(TdxfReader& AReader)
 {
   ApplyHandle(Converter(AReader));
@@ -305,9 +307,7 @@ void TdxfMLStyle::CompleteElement(TdxfReader& AReader)
 {
   auto* style = EntityAs<TkvMLineStyle>(FEnt);
   if (!style || FCount == 0) return;
-  const TkvColorCAD color = FIntsRGBColor != 0x1FFFFFFF ? ColorCADOf(acRGBColor, FIntsRGBColor)
-                                                       : ColorCADOf(acIndexColor, static_cast<uint32_t>(FInts[62 - 60]));
-  style->NewEntry(color, AReader.GetLTypes(FTexts[6 - 1]), FOffset);
+  style->NewEntry(SlotColor(), AReader.GetLTypes(FTexts[6 - 1]), FOffset);
 }
 
 void TdxfMLStyle::ReadGroup(TdxfReader& AReader)
@@ -319,6 +319,7 @@ void TdxfMLStyle::ReadGroup(TdxfReader& AReader)
     FTexts[6 - 1].clear();
     FInts[62 - 60] = 0;
     FIntsRGBColor = 0x1FFFFFFF;
+    FColorName.clear();
   }
   TdxfEntity::ReadGroup(AReader);
   switch (code) {
@@ -328,10 +329,7 @@ void TdxfMLStyle::ReadGroup(TdxfReader& AReader)
       break;
     // The element count follows the style's fill colour.
     case 71:
-      if (FEnt)
-        FEnt->SetColorCAD(FIntsRGBColor != 0x1FFFFFFF
-                              ? ColorCADOf(acRGBColor, FIntsRGBColor)
-                              : ColorCADOf(acIndexColor, static_cast<uint32_t>(FInts[62 - 60])));
+      if (FEnt) FEnt->SetColorCAD(SlotColor());
       break;
     default: break;
   }

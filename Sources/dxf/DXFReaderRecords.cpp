@@ -126,6 +126,7 @@ const TdxfRecordRow RecordTable[] = {
     {u"RASTERVARIABLES", &TkvCADRasterVariables::StaticClass, &MakeReader<TdxfRasterVariables>},
     {u"PLOTSETTINGS", &TkvDXFPlotSettings::StaticClass, &MakeReader<TdxfPlotSettings>},
     {u"DICTIONARYVAR", &TkvDXFDictionaryVar::StaticClass, &MakeReader<TdxfDictionaryVar>},
+    {u"DBCOLOR", &TkvDXFCustomColor::StaticClass, &MakeReader<TdxfDbColor>},
     {u"SURFACE", &TkvDXFRegion::StaticClass, &MakeReader<TdxfACIS>},
     {u"TABLES", &TkvDXFSectionTables::StaticClass, &MakeReader<TdxfTables>, dpSection},
     {u"BLOCKS", &TkvDXFSectionBlocks::StaticClass, &MakeReader<TdxfBlocks>, dpSection},
@@ -615,6 +616,8 @@ void TdxfEntity::ReadGroup(TdxfReader& AReader)
       FLineWeightWhere = AReader.Position();
       break;
     case 420: FIntsRGBColor = SwapRedBlue(static_cast<TColor>(AReader.IntValue())); break;
+    case 430: FColorName = AReader.UValue(); break;
+    case 440: FTransparencyGiven = (static_cast<uint32_t>(AReader.IntValue()) >> 24) != 0; break;  // 0: by layer
     case 999: {
       const UnicodeString comment = UpperCase(AReader.UValue());
       AReader.AddFileInfo(comment);
@@ -642,11 +645,9 @@ void TdxfEntity::Apply(TdxfReader& AReader)
   // (1 to 255) or by layer (256); another value (a table entry's may say more: a layer's negative colour is off) is
   // damage, read as by layer. The colour stays with the entity, which keeps all else it holds.
   const bool drawn = IsDrawingEntity() || dynamic_cast<const TdxfVertex*>(this);
-  const int32_t color = drawn ? IntIn(AReader, 62, 0, 256, 256, true) : FInts[62 - 60];
-  if (FIntsRGBColor != 0x1FFFFFFF)
-    FEnt->SetColorCAD(ColorCADOf(acRGBColor, FIntsRGBColor));
-  else
-    FEnt->SetColorCAD(ColorCADOf(acIndexColor, static_cast<uint32_t>(color)));
+  FEnt->SetColorCAD(SlotColor(drawn ? IntIn(AReader, 62, 0, 256, 256, true) : FInts[62 - 60]));
+  // The model holds no transparency: what the file gave of it is counted as left out.
+  if (FTransparencyGiven) AReader.LeftOut().NoteValue(lvTransparency);
   FComplex = FComplex || FEnt->GetComplex();
   // A line weight is the default (-3), by block (-2), by layer (-1) or hundredths of a millimetre up to 211; another
   // value reads as the default weight.
@@ -658,6 +659,17 @@ void TdxfEntity::Apply(TdxfReader& AReader)
     weight = defaultWeight;
   }
   FEnt->SetLineWeight(weight <= 0 ? weight : weight * 0.01);
+}
+
+TkvColorCAD TdxfEntity::SlotColor(int32_t AIndex) const
+{
+  const int32_t index = AIndex;
+  if (FIntsRGBColor == 0x1FFFFFFF) return ColorCADOf(acIndexColor, static_cast<uint32_t>(index));
+  // The index colour the file gives beside the true colour (negative on a layer that is off) is kept with it, and so
+  // is the colour's name in its colour book.
+  const int32_t beside = index < 0 ? -index : index;
+  return TkvColorCAD(acRGBColor, FIntsRGBColor, FColorName,
+                     static_cast<uint8_t>(beside >= 1 && beside <= 255 ? beside : 0));
 }
 
 int32_t TdxfEntity::IntIn(TdxfReader& AReader, int AGroup, int32_t AMin, int32_t AMax, int32_t ADefault,

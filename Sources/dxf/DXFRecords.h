@@ -216,12 +216,17 @@ public:
   TdxfEntity();
 
   // Points 10-37, elevation 38, thickness 39, doubles 40-59, integers 60-79, extrusion 210/220/230, line weight
-  // 370, true colour 420, comments 999; then the groups of every record.
+  // 370, true colour 420, colour-book name 430, transparency 440 (only whether the record gives one other than by layer), comments 999;
+  // then the groups of every record.
   void ReadGroup(TdxfReader& AReader) override;
   // ApplyHandle; without a model object nothing more (and no children). Then layer (8), line type (6), line-type
-  // scale (48), visibility (60), colour (62, or 420 when read), children when the model object is complex, line
-  // weight (370: values above 0 in hundredths of a millimetre).
+  // scale (48), visibility (60), colour (SlotColor), a transparency counted as left out (the model holds none),
+  // children when the model object is complex, line weight (370: values above 0 in hundredths of a millimetre).
   void Apply(TdxfReader& AReader) override;
+  // The colour of the colour slots: the true colour of 420 when read, with the index colour of 62 beside it (1..255,
+  // its sign dropped) and the colour-book name of 430; else the index colour of 62 (or AIndex, 62 once checked).
+  TkvColorCAD SlotColor(int32_t AIndex) const;
+  TkvColorCAD SlotColor() const { return SlotColor(FInts[62 - 60]); }
   // The step that finishes a record after its groups are applied (the polyline elevation, the spline degree, the
   // leader arrowhead flag, the attribute lock from extended data); nothing here.
   virtual void FinishRecord(TdxfReader& AReader);
@@ -246,6 +251,8 @@ protected:
   int32_t FInts[20] = {};
   int64_t FIntsWhere[20] = {};  // where each was read (TdxfReader::Position)
   uint32_t FIntsRGBColor = 0x1FFFFFFF;
+  UnicodeString FColorName;  // 430: "BOOK$COLOUR"
+  bool FTransparencyGiven = false;
   double FLineWeight = -1;
   int64_t FLineWeightWhere = 0;  // where group 370 was read; 0 when the record gave none
   TFPoint FPoints[10] = {};
@@ -1064,6 +1071,12 @@ private:
 class TdxfDictionaryVar : public TdxfObject {
 public:
   void Apply(TdxfReader& AReader) override;
+};
+
+// "DBCOLOR": a colour of a colour book (62, 420, 430: SlotColor), named by its entry in the ACAD_COLOR dictionary.
+class TdxfDbColor : public TdxfEntity {
+public:
+  void SetLayerByName(TdxfReader& AReader, const UnicodeString& AName) override;
 };
 
 class TdxfImageDef : public TdxfObject {

@@ -256,6 +256,15 @@ std::vector<UnicodeString> TkvLeftOutKinds::Warnings() const
   std::stable_sort(texts.begin(), texts.end(), [](const auto& A, const auto& B) { return A.first < B.first; });
   std::vector<UnicodeString> warnings;
   for (auto& text : texts) warnings.push_back(std::move(text.second));
+  for (const auto& [value, count] : FValues) {
+    switch (value) {
+      case lvTransparency:
+        // The transparency (of one entity or of several) was left out.
+        warnings.push_back(u"the transparency of " + IntToStr(count) + (count == 1 ? u" entity" : u" entities") +
+                           u" was left out: the drawing model holds none");
+        break;
+    }
+  }
   return warnings;
 }
 

@@ -49,8 +49,14 @@ bool LeftOutKindNeeded(std::u16string_view AKind);
 // Where a record left out inside a record of AKind stood, for NoteDropped ("in a POLYLINE", "in an INSERT").
 UnicodeString LeftOutInRecord(std::u16string_view AKind);
 
+// A value of records the model holds that it has no place for (the records themselves are kept).
+enum TkvLeftOutValue : uint8_t { lvTransparency };
+
 class TkvLeftOutKinds {
 public:
+  // One more entity whose AValue the read did not keep: one warning per kind of value, with the count ("the
+  // transparency of 3 entities was left out: the drawing model holds none").
+  void NoteValue(TkvLeftOutValue AValue) { ++FValues[AValue]; }
   // One more record of AKind (its DXF name) that the read did not keep, standing at APlace, of the feature AFamily
   // (lfOwnKind: the one LeftOutFamilyOf gives the kind). A kind LeftOutKindNeeded refuses is not counted.
   void Note(std::u16string_view AKind, TkvLeftOutPlace APlace, TkvLeftOutFamily AFamily = lfOwnKind);
@@ -69,7 +75,7 @@ public:
   // holds no rays"). Every kind is named with its count, every time: the objects of one feature (TkvLeftOutFamily)
   // share one text when there are several kinds of them ("23 objects of dynamic blocks were not converted (14
   // BLOCKVISIBILITYPARAMETER, 9 ACAD_EVALUATION_GRAPH): ..."), and so do the objects of kinds the model knows nothing
-  // of (in practice those of other applications), the most frequent kinds first.
+  // of (in practice those of other applications), the most frequent kinds first; then one text per kind of value.
   std::vector<UnicodeString> Warnings() const;
 
 private:
@@ -81,5 +87,6 @@ private:
   // wireframe, or a TkvLeftOutWhy), where it stood (lwMisplaced), and the feature it belongs to.
   using TKey = std::tuple<UnicodeString, TkvLeftOutPlace, int, UnicodeString, TkvLeftOutFamily>;
   std::map<TKey, int64_t> FCounts;
+  std::map<TkvLeftOutValue, int64_t> FValues;
   std::unordered_map<const TkvDXFEntity*, UnicodeString> FModelKinds;
 };

@@ -22,7 +22,7 @@ int32_t TrueColorIndex(uint32_t AValue)
   switch (AValue >> 24) {
     case 0xC0: case 0xC8: return 256;
     case 0xC1: return 0;
-    case 0xC2: return NearestPaletteIndex(SwapRedBlue(AValue & 0xFFFFFF));
+    case 0xC2: return NearestColorIndex(SwapRedBlue(AValue & 0xFFFFFF), 1);  // 0 is by block, no colour
     default: return static_cast<int32_t>(AValue & 0xFF);
   }
 }

@@ -270,11 +270,24 @@ private:
 
 // A colour: with acIndexColor, Color is a DXF colour number (0 by block, 1..255 the standard palette, 256 by layer);
 // with acRGBColor, Color is 0x00BBGGRR. AlbumString (the colour-book name) takes no part in comparisons.
+//
+// A file gives a true colour together with an index colour of its own choosing (DXF 62 beside 420, the low bits of a
+// DWG entity colour beside its RGB value): Index keeps that index (1..255) beside an RGB colour, 0 when the file gave
+// none, so that a writer writes the index the file gave rather than one it computes (ColorCADToIndex). Like
+// AlbumString it takes no part in comparisons, and it sits beside Active so that a colour stays 16 bytes.
 struct TkvColorCAD {
   TkvActiveColor Active = acIndexColor;
+  uint8_t Index = 0;
   uint32_t Color = 0;
   TkvAlbumString AlbumString;
+
+  TkvColorCAD() = default;
+  TkvColorCAD(TkvActiveColor AActive, uint32_t AColor, TkvAlbumString AAlbumString = {}, uint8_t AIndex = 0)
+      : Active(AActive), Index(AIndex), Color(AColor), AlbumString(std::move(AAlbumString))
+  {
+  }
 };
+static_assert(sizeof(TkvColorCAD) <= 16, "a colour of every entity: keep it small");
 
 // Platform colour values (0x00BBGGRR) and the special codes carried in them.
 using TColor = uint32_t;

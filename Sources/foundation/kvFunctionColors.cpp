@@ -2,6 +2,7 @@
 
 #include "platform/gfx/RasterGraphic.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -60,11 +61,16 @@ int32_t NearestPaletteIndex(TColor Value, bool SkipBlack, const TkvColorPalette*
   if (Value == clByLayerCode) return 256;
   if (Value == clByBlockCode) return 0;
   const TkvColorPalette& p = PaletteOrStandard(Palette);
+  return NearestColorIndex(Value, SkipBlack && p[0] == 0 ? 1 : 0, Palette);
+}
+
+int32_t NearestColorIndex(TColor Value, int32_t AFirst, const TkvColorPalette* Palette)
+{
+  const TkvColorPalette& p = PaletteOrStandard(Palette);
   const int r = RedOf(Value), g = GreenOf(Value), b = BlueOf(Value);
   int32_t best = -1;
   int bestDistance = std::numeric_limits<int>::max();
-  for (int32_t i = 0; i < 256; ++i) {
-    if (i == 0 && SkipBlack && p[0] == 0) continue;
+  for (int32_t i = std::max(AFirst, 0); i < 256; ++i) {
     const int dr = r - int(RedOf(p[i])), dg = g - int(GreenOf(p[i])), db = b - int(BlueOf(p[i]));
     const int distance = dr * dr + dg * dg + db * db;
     if (distance < bestDistance) {
@@ -75,13 +81,23 @@ int32_t NearestPaletteIndex(TColor Value, bool SkipBlack, const TkvColorPalette*
   return best;
 }
 
-int32_t ColorCADToIndex(const TkvColorCAD& C, bool SkipBlack, const TkvColorPalette* Palette)
+int32_t ColorCADToIndex(const TkvColorCAD& C, const TkvColorPalette* Palette)
 {
-  if (C.Active == acRGBColor) return NearestPaletteIndex(C.Color, SkipBlack, Palette);
-  return static_cast<int32_t>(C.Color);
+  if (C.Active != acRGBColor) return static_cast<int32_t>(C.Color);
+  if (C.Color == clIndex7Code) return 7;
+  if (C.Color == clByLayerCode) return 256;
+  if (C.Color == clByBlockCode) return 0;
+  if (C.Index >= 1) return C.Index;
+  // 0 and 256 mean by block and by layer: they are no colours a true colour could stand for.
+  return NearestColorIndex(C.Color, 1, Palette);
 }
 
-int32_t ColorCADToACI(const TkvColorCAD& C) { return ColorCADToIndex(C, false, nullptr); }
+bool IsTrueColor(const TkvColorCAD& C)
+{
+  return C.Active == acRGBColor && C.Color != clIndex7Code && C.Color != clByLayerCode && C.Color != clByBlockCode;
+}
+
+int32_t ColorCADToACI(const TkvColorCAD& C) { return ColorCADToIndex(C, nullptr); }
 
 TColor ColorCADToColor(const TkvColorCAD& C, const TkvColorPalette* Palette)
 {
@@ -110,6 +126,7 @@ void ColorCADOf(TkvColorCAD& C, TkvActiveColor Active, uint32_t Color)
 {
   C.Active = Active;
   C.Color = Color;
+  C.Index = 0;  // the index a file gave belongs to the value it gave it with
 }
 
 TkvColorCAD ColorCADOf(TkvActiveColor Active, uint32_t Color) { return {Active, Color, {}}; }

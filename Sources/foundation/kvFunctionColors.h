@@ -25,9 +25,19 @@ TColor ACIToColor(int32_t Index, const TkvColorPalette* Palette = nullptr);
 // blue (squared distance, the first of equals winning). With SkipBlack, entry 0 is passed over when it is black.
 int32_t NearestPaletteIndex(TColor Value, bool SkipBlack = false, const TkvColorPalette* Palette = nullptr);
 
-// An index colour gives its number; an RGB colour the nearest palette index of its value.
-int32_t ColorCADToIndex(const TkvColorCAD& C, bool SkipBlack = false, const TkvColorPalette* Palette = nullptr);
+// The index of the palette entry nearest to Value in red, green and blue among the entries AFirst..255 (squared
+// distance, the first of equals winning); the special codes are taken as values.
+int32_t NearestColorIndex(TColor Value, int32_t AFirst, const TkvColorPalette* Palette = nullptr);
+
+// The index colour a writer gives a colour: an index colour its number; an RGB colour the index the file gave beside
+// it (Index), else the nearest palette entry from 1 to 255 (0 and 256 are by block and by layer, not colours: black
+// gives 18, never 0); an RGB colour holding a special code the index of that code (7, 256, 0).
+int32_t ColorCADToIndex(const TkvColorCAD& C, const TkvColorPalette* Palette = nullptr);
 int32_t ColorCADToACI(const TkvColorCAD& C);
+
+// An RGB colour that is a true colour: not one of the special codes an RGB colour may carry (index 7, by layer, by
+// block), which every version holds as the index they stand for.
+bool IsTrueColor(const TkvColorCAD& C);
 
 // An RGB colour gives its value; an index colour ACIToColor of its number.
 TColor ColorCADToColor(const TkvColorCAD& C, const TkvColorPalette* Palette = nullptr);
@@ -41,7 +51,7 @@ TkvColorCAD ColorValueToColorCAD(TColor Value, const TkvColorPalette* Palette = 
 // than index 7, which shows black on a light background.
 TkvColorCAD ColorToColorCAD(TColor Value);
 
-// Sets the kind and the number or value of C; its album name stays as it was.
+// Sets the kind and the number or value of C (no index beside it); its album name stays as it was.
 void ColorCADOf(TkvColorCAD& C, TkvActiveColor Active, uint32_t Color);
 // A colour of that kind and number or value, without album name.
 TkvColorCAD ColorCADOf(TkvActiveColor Active, uint32_t Color);

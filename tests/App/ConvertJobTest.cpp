@@ -543,7 +543,7 @@ TEST(ConvertJob, LibraryFactoryReportsARowConvertedWithWarnings)
                      "says 2147483648 bytes, the section holds "),
             std::string::npos)
       << log;
-  EXPECT_NE(log.find("objects of its classes were not loaded\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("objects of its classes were not loaded (1 of class 500"), std::string::npos) << log;
 }
 
 // An empty DWG file and a DXF file too short to open a section are refused by the readers: the rows fail with the

@@ -209,6 +209,7 @@ struct DwgColorCase {
   TkvActiveColor Active;
   uint32_t Color;
   const char16_t* Album;
+  uint8_t Index = 0;  // the index colour given beside an RGB value
 };
 
 TEST(DwgBits, ColoursByVersion)
@@ -220,9 +221,12 @@ TEST(DwgBits, ColoursByVersion)
       {"256 from R2004 is by layer", acR2004, [](DWGBitWriter& w) { w.BS(256); }, acIndexColor, 256, u""},
       {"an RGB value with red and blue exchanged", acR2004,
        [](DWGBitWriter& w) { w.BS(0), w.BL(int32_t(0xC2112233u)), w.RC(0); }, acRGBColor, 0x332211, u""},
-      {"an index value with a colour name; the book name is dropped", acR2004,
+      {"an index value with a colour name and its book's name: BOOK$COLOUR as DXF names it", acR2004,
        [](DWGBitWriter& w) { w.BS(0), w.BL(int32_t(0xC3000007u)), w.RC(3), w.TVAnsi("Red"), w.TVAnsi("Book"); },
-       acIndexColor, 7, u"Red"},
+       acIndexColor, 7, u"Book$Red"},
+      {"an RGB value with a colour name alone", acR2004,
+       [](DWGBitWriter& w) { w.BS(0), w.BL(int32_t(0xC2102030u)), w.RC(1), w.TVAnsi("RAL 1006"); }, acRGBColor,
+       0x302010, u"RAL 1006"},
       {"method 0xC1 is by block", acR2004, [](DWGBitWriter& w) { w.BS(0), w.BL(int32_t(0xC1000005u)), w.RC(0); },
        acIndexColor, 0, u""},
       {"method 0xC0 is by layer", acR2004, [](DWGBitWriter& w) { w.BS(0), w.BL(int32_t(0xC0000005u)), w.RC(0); },
@@ -234,6 +238,10 @@ TEST(DwgBits, ColoursByVersion)
        acIndexColor, 0, u""},
       {"ENC: a transparency and an index", acR2004, [](DWGBitWriter& w) { w.BS(0x2005), w.BL(0x7F); }, acIndexColor,
        5, u""},
+      {"ENC: true black with the index colour 7 beside it", acR2004,
+       [](DWGBitWriter& w) { w.BS(int16_t(0x8007)), w.BL(int32_t(0xC2000000u)); }, acRGBColor, 0, u"", 7},
+      {"ENC: an RGB value whose flags give no index colour beside it", acR2004,
+       [](DWGBitWriter& w) { w.BS(int16_t(0x8000)), w.BL(int32_t(0xC2000000u)); }, acRGBColor, 0, u"", 0},
   };
   for (const DwgColorCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -245,6 +253,7 @@ TEST(DwgBits, ColoursByVersion)
     EXPECT_EQ(color.Active, c.Active);
     EXPECT_EQ(color.Color, c.Color);
     EXPECT_EQ(color.AlbumString, c.Album);
+    EXPECT_EQ(color.Index, c.Index);
     EXPECT_EQ(bits.Position(), w.BitPos());
   }
 }

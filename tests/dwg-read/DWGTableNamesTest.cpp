@@ -72,8 +72,11 @@ std::string WrittenAndReadBack(TkvDWGImage& APicture, TkvDWGVersion AVersion, co
   plat::TMemoryStream source(std::vector<uint8_t>(bytes.begin(), bytes.end()));
   EXPECT_NO_THROW(back->loadFromStream(source));
   EXPECT_THAT(dwgtest::WarningsOf(*back), testing::IsEmpty());
-  for (const NameCase& c : Cases())
-    EXPECT_NE(back->GetConverter()->GetSection(c.Section)->FindEntByName(c.Kept), nullptr) << UnicodeToUtf8(c.Kept);
+  // (An R12 file holds names of its own characters: a tab is written as '_' there.)
+  for (const NameCase& c : Cases()) {
+    const UnicodeString written = TkvCADDirectExport::MakeValidName(c.Kept, AVersion);
+    EXPECT_NE(back->GetConverter()->GetSection(c.Section)->FindEntByName(written), nullptr) << UnicodeToUtf8(written);
+  }
   return target;
 }
 

@@ -93,7 +93,9 @@ TEST(DWGWriteCorpus, TheSplinesOfTheExampleDrawingsKeepTheirDefinitionThroughDWG
     {
       TkvCADtoDWG writer(companion.get());
       ours = qtest::SaveDWG(writer);
-      EXPECT_TRUE(writer.Warnings().empty());
+      // The drawing's one table is the only thing an R2000 DWG cannot hold as it is.
+      EXPECT_EQ(writer.Warnings(), std::vector<UnicodeString>{u"1 ACAD_TABLE entity was written as what it draws: "
+                                                              u"the version written holds no ACAD_TABLE"});
     }
     TObjectPtr<TkvDWGImage> throughOurs = dwg(ours);
     for (const uint64_t handle : {0x16Eu, 0x894u}) {

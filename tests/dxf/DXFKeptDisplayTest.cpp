@@ -172,7 +172,8 @@ TEST(DXFKeptDisplay, TheWritersWarnOfTrueColoursShapesAndClipModesTheyCannotHold
   } cases[] = {
       {"indexed colour", line, false, "", ""},
       {"true colour", trueColour, false,
-       "true colours were written as their nearest indexed colours: an R2000 DWG holds no true colours", ""},
+       "the true colour of 1 record was written as its index colour: the version written holds no true colours",
+       "the true colour of 1 record was written as its index colour: the version written holds no true colours"},
       {"shape by name", shape, false,
        "SHAPE A2: the shape \"DIODE\" was written without its number: its shape file was not found", ""},
       {"shape by number", shape, true, "",
@@ -201,10 +202,9 @@ TEST(DXFKeptDisplay, BeforeR14ImagesGoOutAsTheirFramesWithAWarning)
 {
   TObjectPtr<TkvCADdxfImage> picture = dxfrtest::LoadDXF(kd::DisplayDXF());
   const std::string frames = "images were written as the polylines of their frames: the version written holds no images";
-  for (const TkvDWGVersion version : {acR12, acR13}) {
-    SCOPED_TRACE(static_cast<int>(version));
-    EXPECT_EQ(kd::WarningsOf<TkvCADtoDXF>(*picture, version), std::vector<std::string>{frames});
-  }
+  const std::string texts = "3 MTEXT entities were written as what they draw: the version written holds no MTEXT";
+  EXPECT_EQ(kd::WarningsOf<TkvCADtoDXF>(*picture, acR12), (std::vector<std::string>{frames, texts}));
+  EXPECT_EQ(kd::WarningsOf<TkvCADtoDXF>(*picture, acR13), std::vector<std::string>{frames});
   const std::vector<std::string> r14 = kd::WarningsOf<TkvCADtoDXF>(*picture, acR14);
   EXPECT_EQ(std::find(r14.begin(), r14.end(), frames), r14.end());
 }

@@ -129,6 +129,8 @@ struct TRepairFreeCase {
   // Builds on the loaded picture (nil: nothing).
   std::function<void(TkvCADImage&)> Build;
   size_t Warnings;
+  // Further warnings before R13: kinds R12 writes as what they draw.
+  size_t WarningsBeforeR13;
   // Checks what one version wrote.
   std::function<void(const TRepairFreeGroups&, TkvDWGVersion)> Check;
 };
@@ -149,7 +151,7 @@ std::vector<TRepairFreeCase> RepairFreeCases()
                                                    RepairFreeBlockOf("A", Concat({RepairFreeLine, RepairFreeInsert("B", "0")})),
                                                    RepairFreeBlockOf("B", Concat({RepairFreeLine, RepairFreeInsert("A", "0")}))})),
                          Section("ENTITIES", Concat({RepairFreeInsert("SELF", "0"), RepairFreeInsert("A", "20")}))}),
-       nullptr, 2, [](const TRepairFreeGroups& AGroups, TkvDWGVersion) {
+       nullptr, 2, 0, [](const TRepairFreeGroups& AGroups, TkvDWGVersion) {
          EXPECT_TRUE(RepairFreeInsertedNames(RepairFreeBlock(AGroups, "SELF")).empty());
          EXPECT_EQ(RepairFreeInsertedNames(RepairFreeBlock(AGroups, "A")), std::vector<std::string>{"B"});
          EXPECT_TRUE(RepairFreeInsertedNames(RepairFreeBlock(AGroups, "B")).empty());
@@ -165,7 +167,7 @@ std::vector<TRepairFreeCase> RepairFreeCases()
                                                    {42, "4"},     {0, "ELLIPSE"}, {8, "0"}, {10, "10"}, {20, "0"},
                                                    {30, "0"},     {11, "1"}, {21, "0"}, {31, "0"},  {40, "4"},
                                                    {41, "0"},     {42, "6.283185307179586"}})}),
-       nullptr, 0, [](const TRepairFreeGroups& AGroups, TkvDWGVersion AVersion) {
+       nullptr, 0, 1, [](const TRepairFreeGroups& AGroups, TkvDWGVersion AVersion) {
          const auto ellipses = Records(dxftest::Section(AGroups, "ENTITIES"), "ELLIPSE");
          if (AVersion < acR13) return;  // a polyline of its points
          ASSERT_EQ(ellipses.size(), 2u);
@@ -216,7 +218,7 @@ std::vector<TRepairFreeCase> RepairFreeCases()
                                             {70, "0"}, {10, "0"}, {20, "0"}, {30, "0"}, {0, "ENDBLK"}, {5, "31"},
                                             {330, "23"}, {8, "0"}}),
                          Section("ENTITIES", RepairFreeLine)}),
-       [](TkvCADImage& APicture) { dxfwritertest::AddLineBlock(APicture, u"*PAPER_SPACE4"); }, 2,
+       [](TkvCADImage& APicture) { dxfwritertest::AddLineBlock(APicture, u"*PAPER_SPACE4"); }, 2, 0,
        [](const TRepairFreeGroups& AGroups, TkvDWGVersion AVersion) {
          EXPECT_FALSE(RepairFreeBlock(AGroups, AVersion <= acR14 ? "PAPER_SPACE0" : "Paper_Space0").empty());
          EXPECT_EQ(Records(RepairFreeBlock(AGroups, "PAPER_SPACE4"), "LINE").size(), 1u);
@@ -243,7 +245,7 @@ std::vector<TRepairFreeCase> RepairFreeCases()
                                                     {5, "11"}, {2, "STANDARD"}, {70, "0"}, {3, "txt"}, {0, "ENDTAB"}}})),
                          Section("ENTITIES", {{0, "LINE"}, {5, "3"}, {8, "WALLS"}, {10, "0"}, {20, "0"}, {11, "1"},
                                               {21, "1"}})}),
-       nullptr, 0, [](const TRepairFreeGroups& AGroups, TkvDWGVersion AVersion) {
+       nullptr, 0, 0, [](const TRepairFreeGroups& AGroups, TkvDWGVersion AVersion) {
          if (AVersion < acR13) return;
          std::vector<std::string> handles;
          std::string record;
@@ -271,7 +273,7 @@ TEST(DXFWriterRepairFree, EachDrawingIsWrittenAsAStrictReaderTakesItWithoutRepai
       SCOPED_TRACE(UnicodeToUtf8(DWGVersionString(version)));
       const auto file = dir / (std::to_string(index++) + ".dxf");
       const TRepairFreeWrite w = RepairFreeWrite(*picture, version, file);
-      EXPECT_EQ(w.Warnings.size(), c.Warnings);
+      EXPECT_EQ(w.Warnings.size(), c.Warnings + (version < acR13 ? c.WarningsBeforeR13 : 0));
       c.Check(Groups(w.Bytes), version);
       written.push_back(file.string());
     }
@@ -369,7 +371,8 @@ TEST(DXFWriterRepairFree, BeforeR13ALongParagraphGoesOnAsFurtherLines)
   mtext->SetHeight(3);
   mtext->SetPoint({0, 100, 0});
   const TRepairFreeRecords w = RepairFreeEntityRecords(*picture, acR12, "TEXT");
-  EXPECT_TRUE(w.Warnings.empty());
+  EXPECT_EQ(w.Warnings, std::vector<std::string>{
+                            "1 MTEXT entity was written as what it draws: the version written holds no MTEXT"});
   const auto& texts = w.Records;
   ASSERT_EQ(texts.size(), 4u);
   std::string joined;

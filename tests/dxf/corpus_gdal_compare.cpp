@@ -39,7 +39,7 @@ const std::vector<TAcceptedDifference> kGdalByDesign = {
     {"*", "AcDbHelix", "(missing)|points|coordinates", "any", "a helix is written as the spline through the points its axis, radius, turns and height give (R12: as the polyline of those points), which GDAL draws with points of its own"},
     {"DXF>DWG>*", "*", "(added)", "ours:POINT ?('0.000000', '0.000000', '0.000000')?", "the DWG writer writes an invisible point, under the entity's handle, in place of what neither a record nor simple entities express (a proxy without graphics, an ACIS body without wireframe)"},
     {"DXF>DWG>*|DXF>AC1009", "*", "(added)", "file:acad_table*.dxf,example_20*.dxf,TS1.dxf,sample*.dxf;key:4F2*,236*,C[0-9A-F]*,1787*", "R2000 and R12 hold no table entity: a table is written as an insert of its block, which GDAL draws where it reads no ACAD_TABLE"},
-    {"DXF>DWG>*|DXF>AC1009|DXF>AC1015|DWG>*", "*", "style", "colour", "an R2000 DWG, R2000 and R12 hold no true colours: the writers write the nearest indexed colour"},
+    {"DXF>DWG>*|DXF>AC1009|DXF>AC1015|DWG>*", "*", "style", "colour", "an R2000 DWG, R2000 and R12 hold no true colours: the writers write the index colour the file gives beside one (the nearest where it gives none), with a warning"},
     {"DXF>DWG>*", "AcDbMText", "style", "file:text_negative_extrusion.dxf;ours:*a:180*", "a DWG holds an MTEXT's X axis as a direction: the text of extrusion (0,0,-1) is written with the direction (11) its rotation gives, which GDAL takes as an angle of 180 degrees, where it draws the sample's rotation 0 in the mirrored system"},
     {"DXF>DWG>*", "AcDbSpline", "coordinates", "file:example_*.dxf;key:894", "a DWG spline holds either its fit data or its control points: one defined by fit points is written by them, and drawn through the control points the reader works out of them"},
     {"*", "AcDbCircle", "coordinates", "file:circle_radius_le_0.dxf", "a negative radius, which no circle has, is read and written as 0"},
@@ -58,7 +58,7 @@ const std::vector<TAcceptedDifference> kGdalByDesign = {
     {"*", "AcDbEllipse", "points", "ref:91;ours:92", "doubles are written with 15 significant digits: a full ellipse's end parameter 2 pi is written 6.28318530717959, a little above it, for which GDAL draws one more point"},
     {"*", "LINESTRING|AcDbLine", "(added)", "file:entities.dxf;key:LINESTRING#*", "the 3DLINE of R10 and older files is held and written as the LINE it is: GDAL reads no 3DLINE"},
     {"DXF>AC1009", "LINESTRING", "(added)", "file:example_r1*.dxf,wipeout_door.dxf", "R12 holds no wipeout: one is written as the polyline of its frame, which GDAL draws where it reads no WIPEOUT"},
-    {"DXF>AC1009", "*", "style", "noweight", "R12 holds no line weights"},
+    {"DXF>AC1009", "*", "style", "noweight", "R12 holds no line weights: the writer warns the weights it leaves out"},
     {"DXF>AC1009", "AcDbLeader", "points|coordinates", "any", "R12 holds no LEADER: a leader is written as the polyline of its vertices (a spline path as its straight segments), where GDAL draws a LEADER's own curve"},
     {"DXF>AC1009", "AcDbLeader", "(missing)", "key:*#1", "R12 holds no LEADER: its arrowhead is written after the polyline of its path as the insert of the arrow block that draws it, under a handle of its own (numbered after the file's), which GDAL reads as a feature of that handle where it draws a LEADER's arrowhead as the leader's second feature"},
     {"DXF>AC1009", "POINT", "(added)", "file:example_r13.dxf;key:640#*", "R12 holds no MTEXT: the two-line text of the multileader 640 (xx, xx) is written in the multileader's block as a TEXT per line, where GDAL reads the sample's MTEXT as one label"},
@@ -68,7 +68,7 @@ const std::vector<TAcceptedDifference> kGdalByDesign = {
     {"*", "AcDbBlockReference|GEOMETRYCOLLECTION", "points", "file:example_r1*.dxf;key:399", "doubles are written with 15 significant digits: the half-circle arc of the block the insert 399 draws sweeps 180 degrees to within 1e-13, and the rounding puts the sweep on the other side of a whole number of GDAL's 4-degree steps, so GDAL draws one point more or fewer"},
     {"DXF>DWG>*|DXF>AC1015", "AcDbHatch|AcDbMline", "*", "file:hatches_2.dxf,additional-entities.dxf;key:233,108,EF077,623", "an R2000 hatch's spline edge holds no fit data, so no fit-point count (97) follows its control points as it does from R2010 (a 97 there would end the path for R2007 and older readers); GDAL reads a spline edge only with that 97: it draws the hatches 233 and 108, whose paths have spline edges, as line strings, and reads the hatch EF077 on into the record after it (the MLINE 623)"},
     // The drawings of other writers (outside/).
-    {"DXF>AC1009", "*", "style", "plain", "R12 holds neither true colours nor line weights: the writer writes the index colour, without the weight"},
+    {"DXF>AC1009", "*", "style", "plain", "R12 holds neither true colours nor line weights: the writer writes the index colour the file gives beside a true colour (the nearest where it gives none) and no weight, with its warnings"},
     {"DWG>DWG", "CADUnknown", "(missing)", "file:5rays_3xlines.dwg", "no reader keeps a ray or construction line (the DWG reader leaves them out with a warning): GDAL's CAD driver reads the source's as features without geometry"},
     {"*", "AcDbHatch", "Text", "ours:SOLID", "the model holds a solid fill as a fill: it is written with the pattern name SOLID, where the file named it _SOLID or gave no name"},
     {"*", "AcDbHatch", "Text", "ref:SOLID;ours:GRADIENT", "the model holds a gradient fill as a gradient: the writer names its pattern GRADIENT, where the file named it SOLID"},
@@ -87,6 +87,7 @@ const std::vector<TAcceptedDifference> kGdalByDesign = {
     {"*", "AcDbSpline", "Layer", "file:arcs-as-splines.dxf;ref:;ours:0", "an entity that names no layer (8) is on layer 0: the writer names it"},
     {"DXF>DWG>*", "AcDbBlockReference", "(added)", "file:3d.dxf;key:EEFDF,CC6", "the DWG writer writes an invisible point in place of an ACIS body without wireframe: GDAL draws the points of the blocks these inserts put in place, where it draws nothing of the file's bodies"},
     {"*", "AcDbMText", "Text", "file:mtext_text_frame.dxf;key:87", "GDAL reads each group (3) of a long MTEXT's text on its own and drops what a format group ({...}) holds across two of them: the file and ours cut the text in other places (ours never inside a code), so GDAL drops other parts; python3-ezdxf reads the same text of both"},
+    {"*", "AcDbMText", "Text", "file:mtext_complex_inline_codes.dxf", "GDAL reads each group (3) of a long MTEXT's text on its own: the file cuts a paragraph code in two between groups (\\P\\ and pq*;), whose letters GDAL then shows as text; ours cuts between codes, so GDAL reads the code as a code (python3-ezdxf reads the same text of both)"},
     {"*", "AcDbMText", "style", "file:A4.dxf;ours:*w:75*", "the file's MTEXTs name a text style its STYLE table does not hold (gost_a): the reader gives them Standard (width factor 0.75), with a warning, where GDAL draws the file's without a style"},
 };
 
@@ -94,8 +95,6 @@ const std::vector<TAcceptedDifference> kGdalByDesign = {
 // explained (each to become a fault or a row by design); remove a row with its fix.
 const std::vector<TAcceptedDifference> kGdalOpen = {
     {"DXF>*", "AcDbLine", "(missing)", "file:empty_handles.dxf", "fault of the DXF reader (entities with empty handles): a LINE whose handle (5) is empty is left out, with a warning, where it could be read under a handle of its own"},
-    {"DXF>*", "AcDbLeader|AcDbLine|AcDbTrace", "(added)|(missing)|coordinates", "file:leader-mleader.dxf;key:13C6*,797*,15CE*", "fault of the LEADER's hook line (the hook written 0): the hook line of these leaders and their arrowheads are drawn otherwise"},
-    {"DXF>AC1027|DXF>AC1015|DXF>DWG>*", "AcDbPolyline", "style", "file:transparency.dxf", "fault of the DXF reader and writers (the true colour and the index colour): an entity's index colour (62) is replaced by the one nearest its true colour (420)"},
 };
 
 // The pairs of the routes above for the drawings of ASet, compared; fails on every difference no row takes.

@@ -249,7 +249,7 @@ const std::vector<TAcceptedDifference> kByDesign = {
     {"DXF>DWG>*", "VERTEX", "handle", "file:*_Surface_AC1015.dxf", "the vertices of a polyline made of a surface's graphics hold no handle (the model gives vertices none of their own): each writer numbers them as it writes them"},
     {"*", "WIPEOUT", "(kind)", "below:AC1014;ours:POLYLINE", "before R14 a wipeout is written as the closed 3D polyline of its frame: WIPEOUT is no record of those versions (the R13 sample's is the custom class of an add-on, which the writer does not declare)"},
     {"*", "VERTEX", "(added)", "below:AC1014;file:example_r13.dxf", "the vertices of the closed 3D polyline an R13 wipeout is written as"},
-    {"DWG>DXF", "BLOCK", "(added)", "below:AC1013;key:*[[]#*", "the reader of R12 and older DWG files gives paper space a layout block of its own (*[Layout1]), which an R12 DXF holds as an empty block"},
+    {"DWG>DXF", "BLOCK", "(added)", "below:AC1013;key:*_#*", "the reader of R12 and older DWG files gives paper space a layout block of its own (*[Layout1]), which an R12 DXF holds as an empty block under its R12 name (*_LAYOUT1_)"},
     {"DXF>DXF", "INSERT", "xdata:ACAD*", "file:Leader*;below:AC1013", "an R12 file holds no block records: the arrow-block override (DIMLDRBLK, 341) of a leader's dimension-style data names one, and goes with its 1070"},
     {"*", "CIRCLE", "radius", "ours:0.0;file:circle_radius_le_0*", "a negative radius, which no circle has, is read and written as 0"},
     {"*", "LINE", "(added)", "key:*MODEL_SPACE#LINE#1;file:entities.dxf", "the 3DLINE of R10 and older files is held and written as the LINE it is (no later version has the record; python3-ezdxf reads none)"},
@@ -297,13 +297,13 @@ const std::vector<TAcceptedDifference> kByDesign = {
     {"DXF>AC1009", "TOLERANCE", "(kind)", "below:AC1013;ours:INSERT", "R12 holds no tolerance: one is written as the INSERT of an anonymous block of what it draws (its frames as LINEs, its symbols and values as TEXTs)"},
     {"DXF>AC1009", "STYLE", "(added)", "below:AC1013;key:STYLE:GDT*", "R12 holds no tolerance: the symbols of the TEXTs a tolerance is written as name a text style of the GDT font (gdt.shx), which the writer adds under a name no style of the drawing has"},
     {"DXF>AC1009", "MLINE", "(missing)", "below:AC1013", "R12 holds no multiline: one is written as the LINEs and SOLIDs it draws, under new handles"},
-    {"DXF>AC1009", "*", "true_color", "below:AC1013", "R12 holds no true colours (they came with R2004): the nearest index colour is written"},
+    {"DXF>AC1009", "*", "true_color", "below:AC1013", "R12 holds no true colours (they came with R2004): the index colour the file gives beside one is written (the nearest where it gives none), with a warning"},
     {"DXF>AC1009", "DIMSTYLE", "dimblk|$DIMBLK", "any", "R12 block names are written in capitals, as their authoring program writes them: an arrow a dimension style or the header names is named as its BLOCK is (_ARCHTICK for _ArchTick or ArchTick)"},
     {"DXF>AC1009", "HEADER", "dimblk|$DIMBLK", "any", "R12 block names are written in capitals, as their authoring program writes them: an arrow a dimension style or the header names is named as its BLOCK is (_ARCHTICK for _ArchTick or ArchTick)"},
     {"DXF>AC1009", "MTEXT", "(kind)", "below:AC1013;ours:TEXT", "R12 holds no MTEXT: a multi-line text is written as a TEXT per line"},
     {"DXF>AC1009", "HEADER", "$DWGCODEPAGE", "below:AC1013;from:AC1021;ref:ANSI_1252;ours:ANSI_936", "an R12 file holds its text in the code page $DWGCODEPAGE names, where an R2007 or later file holds it in UTF-8 whatever code page it names: a drawing of Chinese names that names ANSI_1252, which cannot hold them, is written in the code page that holds them all (GBK) and names it (ANSI_936)"},
     {"DXF>AC1009", "TEXT", "(added)", "generated", "R12 holds no MTEXT: the further lines of a multi-line text are TEXTs under new handles"},
-    {"DXF>AC1009", "*", "lineweight", "below:AC1013", "R12 holds no line weights: ezdxf reads the default (BYLAYER)"},
+    {"DXF>AC1009", "*", "lineweight", "below:AC1013", "R12 holds no line weights: ezdxf reads the default (BYLAYER); the writer warns the weights it leaves out"},
     {"DXF>AC1009", "*", "layer|style|linetype|dimstyle|name|owner|$CLAYER|$CELTYPE|$TEXTSTYLE|$DIMSTYLE|$DIMBLK*|$DIMLDRBLK", "r12name", "R12 names hold letters, digits, $, - and _ and at most 31 characters: the writer writes a name's other characters as _ and cuts it, with _2 ... where another name of its table took that, in the entry and in every reference (an entity's layer, line type, style, block and dimension style, its block's record, the header's)"},
     {"DXF>AC1009", "LAYER", "(missing)", "key:*:*[!A-Z0-9$_|-]*", "R12 names hold letters, digits, $, - and _ and at most 31 characters: the entry is written under its name with _ for the others"},
     {"DXF>AC1009", "STYLE", "(missing)", "key:*:*[!A-Z0-9$_|-]*", "R12 names hold letters, digits, $, - and _ and at most 31 characters: the entry is written under its name with _ for the others"},
@@ -386,8 +386,8 @@ const std::vector<TAcceptedDifference> kByDesign = {
 // the writer it lies in), and differences not yet explained; the figures of each row are printed by the test.
 // Remove a row with its fix.
 const std::vector<TAcceptedDifference> kOpen = {
-    // The index colour and the true colour.
-    {"DXF>AC1027|DXF>AC1015", "LWPOLYLINE", "color", "file:transparency.dxf;ref:31;ours:254", "fault of the DXF reader and writers (the true colour and the index colour): an entity's index colour (62) is replaced by the one nearest its true colour (420): the file's 31 becomes 254"},
+    // R12 names.
+    {"DXF>DXF|DWG>DXF", "HEADER", "$DIMSTYLE", "below:AC1013;ref:[*]UNNAMED;ours:_UNNAMED", "fault of the R12 DXF writer (R12 names): *UNNAMED, the name R12 files give the unnamed current dimension style ($DIMSTYLE), is written _UNNAMED, a style no table holds, with a warning that R12 does not hold the name"},
     // Losses not warned alike by the writers.
     {"DXF>AC1009", "BLOCK", "record:scale", "ref:1;ours:0", "fault of the R12 DXF writer (losses not warned alike): a block's uniform scaling (281), which R12 cannot hold, is left out without the warning the R2000 writers give"},
     // XRECORD values under group code 5005.

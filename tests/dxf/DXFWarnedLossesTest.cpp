@@ -1,0 +1,117 @@
+// The same loss gives the same warning on every writer, and each target warns exactly what it cannot hold. One
+// drawing holds one of each kind of loss the writers warn: a true colour (true black beside index colour 7), a
+// colour-book colour, a line weight of its own, a transparency (which the model itself does not hold: the reader
+// warns it, whatever the target), a hatch spline edge with fit data, a text longer than R12 holds, and the kinds older
+// versions write as what they draw (ELLIPSE, SPLINE, MTEXT, HATCH). It goes to every DXF version and to DWG.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "DXFReaderTestSupport.h"
+#include "DXFTestSupport.h"
+
+namespace warnedlosses {
+
+using dxfrtest::TGroups;
+
+// An entity record: its kind, handle and layer, then AGroups (its colour and weight groups, its subclass marker and
+// its own groups).
+TGroups Entity(const std::string& AKind, const std::string& AHandle, const TGroups& AGroups)
+{
+  TGroups out{{0, AKind}, {5, AHandle}, {100, "AcDbEntity"}, {8, "0"}};
+  out.insert(out.end(), AGroups.begin(), AGroups.end());
+  return out;
+}
+
+const std::string LongText = std::string(300, 'x');
+
+std::string LossesDXF()
+{
+  const TGroups header = {{9, "$ACADVER"}, {1, "AC1027"}, {9, "$HANDSEED"}, {5, "FFFF"}};
+  TGroups hatch = {{0, "HATCH"}, {5, "A7"}, {100, "AcDbEntity"}, {8, "0"}, {100, "AcDbHatch"}, {10, "0"}, {20, "0"},
+                   {30, "0"}, {210, "0"}, {220, "0"}, {230, "1"}, {2, "SOLID"}, {70, "1"}, {71, "0"}, {91, "1"},
+                   {92, "1"}, {93, "2"}, {72, "4"}, {94, "3"}, {73, "0"}, {74, "0"}, {95, "8"}, {96, "4"}};
+  for (const char* knot : {"0", "0", "0", "0", "1", "1", "1", "1"}) hatch.push_back({40, knot});
+  const char* xs[] = {"0", "10", "30", "40"};
+  const char* ys[] = {"0", "20", "20", "0"};
+  for (int i = 0; i < 4; ++i) hatch.insert(hatch.end(), {{10, xs[i]}, {20, ys[i]}});
+  hatch.insert(hatch.end(), {{97, "2"}, {11, "0"}, {21, "0"}, {11, "40"}, {21, "0"}, {12, "1"}, {22, "2"}, {13, "1"},
+                             {23, "-2"}, {72, "1"}, {10, "40"}, {20, "0"}, {11, "0"}, {21, "0"}, {97, "0"}, {75, "0"},
+                             {76, "1"}, {98, "0"}});
+  const TGroups line = {{100, "AcDbLine"}, {10, "0"}, {20, "0"}, {30, "0"}, {11, "1"}, {21, "1"}, {31, "0"}};
+  const auto lineWith = [&](const std::string& AHandle, const TGroups& AGroups) {
+    return Entity("LINE", AHandle, dxfrtest::Concat({AGroups, line}));
+  };
+  const TGroups entities = dxfrtest::Concat({
+      lineWith("A1", {{62, "7"}, {420, "0"}}),
+      lineWith("A2", {{62, "42"}, {420, "14066959"}, {430, "RAL CLASSIC$RAL 1006"}}),
+      lineWith("A3", {{370, "50"}}),
+      lineWith("A4", {{440, "33554559"}}),
+      Entity("TEXT", "A5", {{100, "AcDbText"}, {10, "0"}, {20, "0"}, {30, "0"}, {40, "1"}, {1, LongText}}),
+      Entity("ELLIPSE", "A6",
+             {{100, "AcDbEllipse"}, {10, "0"}, {20, "0"}, {30, "0"}, {11, "2"}, {21, "0"}, {31, "0"}, {40, "0.5"}, {41, "0"},
+              {42, "6.283185307179586"}}),
+      hatch,
+      Entity("SPLINE", "A8",
+             {{100, "AcDbSpline"}, {70, "8"}, {71, "3"}, {72, "8"}, {73, "4"}, {74, "0"}, {40, "0"}, {40, "0"}, {40, "0"},
+              {40, "0"}, {40, "1"}, {40, "1"}, {40, "1"}, {40, "1"}, {10, "0"}, {20, "0"}, {30, "0"}, {10, "1"},
+              {20, "2"}, {30, "0"}, {10, "3"}, {20, "2"}, {30, "0"}, {10, "4"}, {20, "0"}, {30, "0"}}),
+      Entity("MTEXT", "A9", {{100, "AcDbMText"}, {10, "0"}, {20, "5"}, {30, "0"}, {40, "1"}, {1, "one\\Ptwo"}}),
+  });
+  return dxfrtest::FileOf({dxfrtest::Section("HEADER", header), dxfrtest::Section("ENTITIES", entities)});
+}
+
+// What a target cannot hold of the drawing, as the writers say it: AVersion a DXF version, or none for DWG (an R2000
+// DWG holds what R2000 DXF holds, but for hatch fit data).
+std::vector<std::string> Expected(TkvDWGVersion AVersion, bool ADWG)
+{
+  std::vector<std::string> out;
+  const auto before = [&](TkvDWGVersion AFirst) { return !ADWG && AVersion < AFirst; };
+  if (before(acR2000)) out.push_back("TEXT A5: a text longer than the target holds was cut to fit");
+  if (ADWG)
+    out.push_back("the fit data (fit points and end tangents) of 1 spline edge(s) of 1 hatch(es) was left out: an "
+                  "R2000 DWG holds none (the edges keep their control points and knots)");
+  else if (AVersion >= acR14 && AVersion < acR2010)
+    out.push_back("the fit data (fit points and end tangents) of 1 spline edge(s) of 1 hatch(es) was left out: DXF "
+                  "before R2010 holds none (the edges keep their control points and knots)");
+  if (ADWG || before(acR2004)) {
+    out.push_back("the true colours of 2 records were written as their index colours: the version written holds no "
+                  "true colours");
+    out.push_back("the colour-book name of 1 record was left out: the version written holds no colour books");
+  }
+  if (before(acR2000))
+    out.push_back("the line weight of 1 record was left out: the version written holds no line weights");
+  for (const char* kind : {"ELLIPSE", "HATCH", "MTEXT", "SPLINE"})
+    if (before(std::string(kind) == "HATCH" ? acR14 : acR13))
+      out.push_back(std::string("1 ") + kind + " entity was written as what it draws: the version written holds no " +
+                    kind);
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+}  // namespace warnedlosses
+
+namespace wl = warnedlosses;
+
+TEST(DXFWarnedLosses, EveryTargetWarnsExactlyWhatItCannotHold)
+{
+  TObjectPtr<TkvCADdxfImage> dxf = dxfrtest::LoadDXF(wl::LossesDXF());
+  // The model holds no transparency: the read warns it, whatever the target.
+  EXPECT_EQ(dxf->LoadWarnings(),
+            std::vector<UnicodeString>{u"the transparency of 1 entity was left out: the drawing model holds none"});
+  for (int v = acR09; v <= acR2013; ++v) {
+    const auto version = static_cast<TkvDWGVersion>(v);
+    SCOPED_TRACE(UnicodeToUtf8(DWGVersionString(version)));
+    std::vector<std::string> warnings;
+    (void)dxftest::Write(*dxf, version, &warnings);
+    std::sort(warnings.begin(), warnings.end());
+    EXPECT_EQ(warnings, wl::Expected(version, false));
+  }
+  SCOPED_TRACE("DWG");
+  std::vector<std::string> warnings;
+  (void)dxftest::ThroughDWG(*dxf, &warnings);
+  std::sort(warnings.begin(), warnings.end());
+  EXPECT_EQ(warnings, wl::Expected(acR2000, true));
+}
