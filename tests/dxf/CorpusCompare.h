@@ -363,7 +363,6 @@ inline const std::vector<TNotWritten> kNotWrittenOpen = {
 // fix): the sample, the form (a shell pattern; "AC10*" the DXF written of it directly), a part of the reader's
 // refusal, the fault.
 inline const std::vector<TNotWritten> kReadBackOpen = {
-    {"outside/cad-program-dwg/tarch/t1.dwg", "AC10*", "Invalid group code \"5005\"", "the DXF writer writes values of XRECORDs under group code 5005, which DXF does not define (the DWG reader reads them so from this file): our reader refuses the code"},
 };
 
 

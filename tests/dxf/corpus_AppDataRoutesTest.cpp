@@ -42,9 +42,6 @@ const TAppDataOpen kAppDataOpen[] = {
     {"outside/ezdxf-integration/small_r1[34].dxf", "xrecord BLOCK_RECORD:?PAPER_SPACE > ACAD_LAYOUTSELFREF",
      "fault of the DXF writer (not yet assigned): the paper space's block record of an R13 or R14 file is written "
      "under a handle of its own, without the extension dictionary the file gave it (its ACAD_LAYOUTSELFREF record)"},
-    {"outside/cad-program-dwg/tarch/t1.dwg", "xrecord ENTITY:* > * against *",
-     "fault of the writers (group codes DXF does not define): the XRECORD values the DWG reader reads under group code "
-     "5005 are written to DXF under that code, and left out of the DWG with a warning"},
 };
 
 void AppDataOf(corpusconv::TSampleSet ASet)

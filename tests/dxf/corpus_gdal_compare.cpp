@@ -94,7 +94,7 @@ const std::vector<TAcceptedDifference> kGdalByDesign = {
 // OPEN: faults, each to fix (the row names it, with the part of the writer it lies in), and differences not yet
 // explained (each to become a fault or a row by design); remove a row with its fix.
 const std::vector<TAcceptedDifference> kGdalOpen = {
-    {"DXF>*", "AcDbLine", "(missing)", "file:empty_handles.dxf", "fault of the DXF reader (entities with empty handles): a LINE whose handle (5) is empty is left out, with a warning, where it could be read under a handle of its own"},
+    {"DXF>*", "AcDbLeader|AcDbLine|AcDbTrace", "(added)|(missing)|coordinates", "file:leader-mleader.dxf;key:13C6*,797*,15CE*", "not yet explained (leaders): with their hook side (74) and horizontal direction (211) kept, GDAL still draws the hook line of these leaders and their arrowheads otherwise (15CE is also the leader whose annotation names no record)"},
 };
 
 // The pairs of the routes above for the drawings of ASet, compared; fails on every difference no row takes.

@@ -390,19 +390,14 @@ const std::vector<TAcceptedDifference> kOpen = {
     {"DXF>DXF|DWG>DXF", "HEADER", "$DIMSTYLE", "below:AC1013;ref:[*]UNNAMED;ours:_UNNAMED", "fault of the R12 DXF writer (R12 names): *UNNAMED, the name R12 files give the unnamed current dimension style ($DIMSTYLE), is written _UNNAMED, a style no table holds, with a warning that R12 does not hold the name"},
     // Losses not warned alike by the writers.
     {"DXF>AC1009", "BLOCK", "record:scale", "ref:1;ours:0", "fault of the R12 DXF writer (losses not warned alike): a block's uniform scaling (281), which R12 cannot hold, is left out without the warning the R2000 writers give"},
-    // XRECORD values under group code 5005.
-    {"DWG>DWG>AC1027", "XRECORD", "values|values(count)", "file:dwg*_t1_AC1027.dxf", "fault of the writers (group codes DXF does not define): the XRECORD values the DWG reader reads under group code 5005 are written to DXF under that code, and left out of the DWG with a warning"},
     // The paper space's block record of R13 and R14 files.
     {"DXF>AC1027|DXF>AC1015", "XRECORD", "(missing)", "file:small_r1[34].dxf;key:BLOCK:*PAPER_SPACE/{xdict}/ACAD_LAYOUTSELFREF", "fault of the DXF writer (not yet assigned): the paper space's block record of an R13 or R14 file is written under a handle of its own, without the extension dictionary the file gave it (its ACAD_LAYOUTSELFREF record)"},
-    // Complex line types through DWG.
-    {"DXF>DWG>*", "LTYPE", "pattern|pattern(count)", "file:*_sample*_AC1027.dxf;key:LTYPE:GAS_LINE", "fault of the DWG writer (complex line type texts): the text element of a complex line type (GAS) is lost through DWG"},
     // The normal of a planar spline.
     {"DXF>AC1027|DXF>AC1015", "SPLINE", "extrusion", "file:additional-entities.dxf,ocs2wcs2.dxf", "fault of the drawing model (not yet assigned): a spline's normal (210), which names the plane of a planar spline, is set to (0, 0, 1) when the spline is loaded (its points stand in world coordinates), so that no writer writes it"},
     // The spline fit of a 3D polyline through DWG.
     {"DXF>DWG>*", "POLYLINE", "flags|smooth_type", "file:*sample*_AC1027.dxf;key:1BBC", "fault of the DWG reader (an open loss the README lists): the spline fit of a 3D polyline (flag 4, smooth type 75) is lost through DWG: the reader skips the curve byte of a 3D polyline"},
     // Readers: what they leave out or take silently.
     {"*", "ACDB_BLOCKREPRESENTATION_DATA|ACDB_DYNAMICBLOCKPURGEPREVENTER_VERSION", "(missing)", "any", "fault of the DXF reader (objects left out not named by kind): these objects of dynamic blocks are left out, and no warning names their kind"},
-    {"DXF>*", "LINE", "(missing)", "file:empty_handles.dxf", "fault of the DXF reader (entities with empty handles): a LINE whose handle (5) is empty is left out, with a warning, where it could be read under a handle of its own"},
     {"DXF>*", "INSERT", "column_count|column_spacing|row_spacing", "file:insert_only_col_count_zero.dxf", "fault of the DXF reader (MINSERT counts out of range): an INSERT of 0 columns (70 0) is read as an insert of one, without a warning, and its spacings are dropped"},
     {"DXF>*", "LEADER", "annotation_handle|annotation_type|text_height|text_width", "file:leader-mleader.dxf;key:15CE", "fault of the DXF reader (dangling references dropped silently): a LEADER whose annotation (340) names no record of the file is read as a leader without annotation (type 3), without a warning"},
     {"DXF>*", "ATTDEF", "halign|attribute_type", "file:issue_1359_*.dxf", "fault of the DXF reader (not yet assigned): an ATTDEF whose AcDbAttributeDefinition subclass repeats group 72 after its lock flag (280; R2018 attribute data) takes that 72 (0) as its horizontal alignment, where its AcDbText subclass gave 1 (centred)"},
