@@ -21,6 +21,28 @@ namespace {
 
 constexpr size_t MTextChunk = 250;
 
+// The length of APiece cut back to end before an escape it would cut in two (a backslash and the character it
+// escapes, "\P", "\~", "\\" ..., or a character code "\U+XXXX", "\M+NXXXX"): readers that decode each group of a
+// long MTEXT on its own (GDAL) lose an escape cut in two. APiece's length where it cuts none, or where the only cut is
+// its first escape. (Format codes that run to a ";" are cut where the bytes fall.)
+size_t EscapeSafeLength(std::u16string_view APiece)
+{
+  const size_t n = APiece.size();
+  for (size_t i = 0; i < n;) {
+    if (APiece[i] != u'\\') {
+      ++i;
+      continue;
+    }
+    const char16_t code = i + 1 < n ? APiece[i + 1] : 0;
+    // (A piece that ends after "\U" or "\M" may cut a "\U+": it ends before them.)
+    const size_t length =
+        (code == u'U' || code == u'M') && (i + 2 >= n || APiece[i + 2] == u'+') ? (code == u'U' ? 7 : 8) : 2;
+    if (i + length > n) return i > 0 ? i : n;
+    i += length;
+  }
+  return n;
+}
+
 }  // namespace
 
 void TkvCADtoDXF::WritePoint(TkvDXFEntity* AEntity)
@@ -335,10 +357,12 @@ void TkvCADtoDXF::AddMTextBody(const TkvDXFMText& AText, std::u16string_view AVa
   AddFloat(40, AText.GetHeight());
   std::u16string_view rest(AValue);
   // Pieces of at most 250 bytes as the value lines hold them (in the target's encoding, escapes included), ending
-  // at a character boundary; the last piece, shorter than 250 bytes, goes to group 1.
+  // at a character boundary and before an escape or format code they would cut; the last piece, shorter than 250
+  // bytes, goes to group 1.
   const auto size = [this](std::u16string_view APiece) { return EncodedSize(APiece); };
   while (size(rest.substr(0, MTextChunk)) >= MTextChunk) {
-    const size_t len = std::max<size_t>(1, FittingPrefixLength(rest.substr(0, MTextChunk), MTextChunk, size));
+    const size_t fitting = std::max<size_t>(1, FittingPrefixLength(rest.substr(0, MTextChunk), MTextChunk, size));
+    const size_t len = EscapeSafeLength(rest.substr(0, fitting));
     AddString(3, rest.substr(0, len));
     rest.remove_prefix(len);
   }

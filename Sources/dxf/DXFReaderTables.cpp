@@ -166,8 +166,13 @@ void TdxfLType::ReadGroup(TdxfReader& AReader)
       FElement = nullptr;
       Element()->Dash = AReader.FloatValue();
       break;
-    // An element's kind: absolute rotation (1), a text (2), a shape (4).
-    case 74: Element()->ComplexType = static_cast<uint8_t>(AReader.IntValueIn(0, 7, 0)); break;
+    // An element's kind: absolute rotation (1), a text (2), a shape (4). A value with a bit beyond these keeps the
+    // bits it has of them (10: a text), with the warning of a value that does not fit its field.
+    case 74: {
+      const int32_t bits = AReader.IntValue();
+      Element()->ComplexType = static_cast<uint8_t>(AReader.IntValueIn(0, 7, bits > 0 ? bits & 7 : 0));
+      break;
+    }
     case 75: Element()->ShapeNumber = static_cast<uint16_t>(AReader.IntValueIn(0, 32767, 0)); break;
     case 340: {
       const uint64_t handle = AReader.HandleValue();

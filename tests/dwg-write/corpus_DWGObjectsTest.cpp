@@ -58,44 +58,6 @@ std::set<std::u16string> Names(const std::map<std::u16string, const TkvDXFEntity
 
 std::string U8(const std::u16string& AText) { return UnicodeToUtf8(AText); }
 
-// The number after "\"AKey\":" in a JSON line of the libredwg-web check; -1 when absent.
-long JsonNumber(const std::string& ALine, const std::string& AKey)
-{
-  const size_t at = ALine.find("\"" + AKey + "\":");
-  if (at == std::string::npos) return -1;
-  return std::strtol(ALine.c_str() + at + AKey.size() + 3, nullptr, 10);
-}
-
-// The number of texts of the array after "\"AKey\":[" (names without quotes inside); -1 when absent.
-long JsonArrayCount(const std::string& ALine, const std::string& AKey)
-{
-  const size_t at = ALine.find("\"" + AKey + "\":[");
-  if (at == std::string::npos) return -1;
-  const size_t start = at + AKey.size() + 4;
-  const size_t end = ALine.find(']', start);
-  if (end == std::string::npos) return -1;
-  if (end == start) return 0;
-  long quotes = 0;
-  for (size_t i = start; i < end; ++i) quotes += ALine[i] == '"' && ALine[i - 1] != '\\';
-  return quotes / 2;
-}
-
-// The texts of the array after "\"AKey\":[" (texts without quotes or escapes inside), sorted.
-std::vector<std::string> JsonTexts(const std::string& ALine, const std::string& AKey)
-{
-  std::vector<std::string> texts;
-  const size_t at = ALine.find("\"" + AKey + "\":[");
-  if (at == std::string::npos) return texts;
-  const size_t end = ALine.find(']', at);
-  for (size_t open = ALine.find('"', at + AKey.size() + 3); open < end; open = ALine.find('"', open + 1)) {
-    const size_t close = ALine.find('"', open + 1);
-    texts.push_back(ALine.substr(open + 1, close - open - 1));
-    open = close;
-  }
-  std::sort(texts.begin(), texts.end());
-  return texts;
-}
-
 // The row styles of each table style of ADocument as the libredwg-web check prints them: "height/alignment" of the
 // data, title and header rows joined by ";" (heights written shortest, as JavaScript writes numbers), sorted.
 std::vector<std::string> TableStyleRows(const TkvDXFConverter& ADocument)
@@ -259,17 +221,17 @@ TEST(DWGObjectsCorpus, SampleDrawingsWithoutEntitiesAreWrittenAndReadBackWithThe
   for (const std::string& line : lines) {
     SCOPED_TRACE(line);
     // No critical error, and no error bit beyond those the sample files show (64).
-    const long code = JsonNumber(line, "code");
+    const long code = qtest::LibreDwgWebNumber(line, "code");
     EXPECT_TRUE(code >= 0 && (code & ~64L) == 0);
     const size_t at = line.find("\"file\":\"") + 8;
     const std::string file = line.substr(at, line.find('"', at) - at);
     if (writtenLayers.count(file)) {
-      EXPECT_EQ(JsonArrayCount(line, "layers"), writtenLayers[file]);
+      EXPECT_EQ(qtest::LibreDwgWebCount(line, "layers"), writtenLayers[file]);
     }
     // Every table style decodes in step: no value it cannot hold, and the row styles written.
-    EXPECT_EQ(JsonNumber(line, "tablestyle_faults"), 0);
+    EXPECT_EQ(qtest::LibreDwgWebNumber(line, "tablestyle_faults"), 0);
     if (writtenTableStyles.count(file)) {
-      EXPECT_EQ(JsonTexts(line, "tablestyles"), writtenTableStyles[file]);
+      EXPECT_EQ(qtest::LibreDwgWebTexts(line, "tablestyles"), writtenTableStyles[file]);
       tableStyles += static_cast<int>(writtenTableStyles[file].size());
     }
   }
@@ -296,9 +258,9 @@ TEST(DWGObjectsCorpus, TheIndependentReadersOpenTheR2000Samples)
   ASSERT_EQ(lines.size(), files.size());
   int withWarnings = 0;
   for (const std::string& line : lines) {
-    const long code = JsonNumber(line, "code");
+    const long code = qtest::LibreDwgWebNumber(line, "code");
     EXPECT_TRUE(code >= 0 && (code & ~64L) == 0) << line;
-    EXPECT_EQ(JsonNumber(line, "tablestyle_faults"), 0) << line;
+    EXPECT_EQ(qtest::LibreDwgWebNumber(line, "tablestyle_faults"), 0) << line;
     withWarnings += code == 64;
   }
   EXPECT_EQ(withWarnings, 3);

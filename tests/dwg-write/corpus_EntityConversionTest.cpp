@@ -346,25 +346,6 @@ long GdalModelCount(TkvCADImage& APicture)
   return count;
 }
 
-// The per-type counts of a line of the libredwg-web check: "types":{"LINE":3,...}.
-std::map<std::string, long> JsonTypeCounts(const std::string& ALine)
-{
-  std::map<std::string, long> counts;
-  size_t at = ALine.find("\"types\":{");
-  if (at == std::string::npos) return counts;
-  at += 9;
-  const size_t end = ALine.find('}', at);
-  while (at < end) {
-    const size_t open = ALine.find('"', at);
-    if (open == std::string::npos || open >= end) break;
-    const size_t close = ALine.find('"', open + 1);
-    counts[ALine.substr(open + 1, close - open - 1)] = std::strtol(ALine.c_str() + close + 2, nullptr, 10);
-    at = ALine.find(',', close);
-    if (at == std::string::npos) break;
-  }
-  return counts;
-}
-
 // What GDAL's ogrinfo makes of a file: whether it opened it without an error, and the sum of its layers' feature
 // counts (-1 when it printed none).
 bool OgrFeatureCount(const fs::path& AFile, long& ACount, std::string& AOutput)
@@ -682,7 +663,7 @@ TEST(EntityCorpus, SampleDrawingsConvertToDWGAndReadBackWithTheirEntities)
     // No critical error and no error bit beyond the one AutoCAD's own samples show (64).
     const long code = std::strtol(line.c_str() + line.find("\"code\":") + 7, nullptr, 10);
     EXPECT_TRUE(line.find("\"code\":") != std::string::npos && (code & ~64L) == 0);
-    const std::map<std::string, long> theirs = JsonTypeCounts(line);
+    const std::map<std::string, long> theirs = qtest::LibreDwgWebTypes(line);
     EXPECT_EQ(CountsText(theirs), CountsText(ourTypes[file]));
   }
 }

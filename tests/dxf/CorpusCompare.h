@@ -1,15 +1,14 @@
 // What the corpus comparisons share (tests/dxf/corpus_property_compare.cpp with tests/tools/property_compare.py,
-// tests/dxf/corpus_gdal_compare.cpp with tests/tools/gdal_compare.py): their tables of accepted differences, the
-// run of a comparison tool over pairs of files on a few workers, its figures, and the conversions of the sample
-// drawings, made once per test process through the test converter in lists (one process converts a few files), a
-// few workers at a time, into a folder that lives as long as the process:
-//   each DXF sample: as DXF of its own version (the newest we write for a newer one), as R2000, R12 and R2013 DXF,
-//                    and as DWG; that DWG again as R2000 DXF;
-//   each DWG sample with a DXF beside it that its authoring program wrote of the same drawing (the companion): as DXF
-//                    of the companion's version.
+// tests/dxf/corpus_gdal_compare.cpp with tests/tools/gdal_compare.py, tests/dxf/corpus_AppDataRoutesTest.cpp,
+// tests/dxf/corpus_conversion_outputs.cpp): their tables of accepted differences, the sources a judge cannot read and
+// the inputs refused by design, the run of a comparison tool over pairs of files on a few workers, its figures, and
+// the conversions of the sample drawings, made once per test process and set of samples (SampleConversions) through
+// the test converter in lists (one process converts a few files), a few workers at a time, into a folder that lives
+// as long as the process.
 #pragma once
 
 #include <algorithm>
+#include <iterator>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +16,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/DrawingCompare.h"
 #include "support/TestSupport.h"
 
 namespace corpusconv {
@@ -120,14 +121,49 @@ inline bool Written(const TConversion& AConversion)
   return (AConversion.Status == 0 || AConversion.Status == 4) && fs::exists(AConversion.Out);
 }
 
-// The files written of one sample: by form ("AC1009" ... for the DXF of a version, "dwg", "dwg_AC1015" for the R2000
-// DXF of that DWG), each only when the conversion wrote it.
+// The sets of sample drawings, each judged by tests of its own (ctest runs them as shares side by side, and a test
+// process converts only the drawings of the sets its tests take):
+//   Samples  everything but outside/: the DXF samples, and the DWG samples with a companion DXF;
+//   Outside  the drawings of other writers in outside/ (DXF and DWG, none with a companion) but the part library;
+//   Library  the part library outside/cad-program-library (the fixed half qtest::FilesWithExtension takes).
+enum class TSampleSet { Samples, Outside, Library };
+
+inline bool InSampleSet(const fs::path& ASamples, const fs::path& AFile, TSampleSet ASet)
+{
+  const std::string name = AFile.lexically_relative(ASamples).generic_string();
+  const bool outside = name.starts_with("outside/"), library = name.starts_with("outside/cad-program-library/");
+  return ASet == TSampleSet::Samples ? !outside : ASet == TSampleSet::Library ? library : outside && !library;
+}
+
+// The folder a sample is counted under in the figures: its folder below the samples ("dwg-dxf", "ezdxf-examples"), or
+// below outside/ ("outside/gis-dxf").
+inline std::string SampleFolder(const fs::path& ASamples, const fs::path& AFile)
+{
+  const fs::path relative = AFile.lexically_relative(ASamples);
+  auto part = relative.begin();
+  std::string folder = part == relative.end() ? std::string() : part->string();
+  if (folder == "outside" && ++part != relative.end() && std::next(part) != relative.end())
+    folder += "/" + part->string();
+  return folder;
+}
+
+// The files written of one sample, by form, each only when its conversion wrote it: "AC1009", "AC1015", "AC1027" and
+// the sample's own version for the DXF of a version, "dwg" for the R2000 DWG, "dwg_AC1015" or "dwg_AC1027" for the DXF
+// of that DWG. Every conversion tried is kept by form with its status and reasons (a refused input: status 3).
+//   A DXF sample:                     its own version, AC1015, AC1009, AC1027, DWG and that DWG as AC1015;
+//   a DWG sample with a companion:    the companion's version, AC1015, DWG and that DWG as AC1015;
+//   a DXF drawing of outside/:        AC1027, AC1015, AC1009, DWG and that DWG as AC1027;
+//   a DWG drawing of outside/:        AC1027, AC1015, DWG and that DWG as AC1027.
 struct TSample {
   fs::path Source;
+  std::string Folder;   // as SampleFolder gives it
   std::string Version;  // the writer's version for the sample's own
   bool FromDWG = false;
+  bool Outside = false;
   fs::path Companion;  // of a DWG sample
+  std::string Back;    // the version the DWG written is converted back to: AC1015 for the samples, AC1027 for outside/
   std::map<std::string, fs::path> Written;
+  std::map<std::string, TConversion> Tried;  // by form, every conversion tried
 };
 
 struct TSampleConversions {
@@ -136,50 +172,64 @@ struct TSampleConversions {
   std::vector<std::string> NotConverted;  // what could not be converted: IN -> OUT: reasons
 };
 
-// The conversions every DXF and DWG sample gets, made on the first call.
-inline const TSampleConversions& SampleConversions(const fs::path& ASamples)
+// The conversions every sample of ASet gets (above), made on the first call for the set.
+inline const TSampleConversions& SampleConversions(const fs::path& ASamples, TSampleSet ASet = TSampleSet::Samples)
 {
-  static TSampleConversions made;
+  static std::map<TSampleSet, TSampleConversions> sets;
+  TSampleConversions& made = sets[ASet];
   if (made.Dir) return made;
   made.Dir = std::make_unique<qtest::TempDir>();
   const fs::path dir = made.Dir->Path();
   const unsigned workers = qtest::CorpusWorkers();
+  const bool outside = ASet != TSampleSet::Samples;
+  const std::string back = outside ? "AC1027" : "AC1015";
   std::vector<TConversion> first, second;
   std::vector<std::vector<std::pair<std::string, size_t>>> formsOf;  // per sample: form, index in first
+  const auto add = [&](TSample AEntry, std::vector<std::string> AVersions, const std::string& ABase) {
+    std::sort(AVersions.begin(), AVersions.end());
+    AVersions.erase(std::unique(AVersions.begin(), AVersions.end()), AVersions.end());
+    std::vector<std::pair<std::string, size_t>> forms;
+    for (const std::string& version : AVersions) {
+      forms.emplace_back(version, first.size());
+      first.emplace_back(AEntry.Source, ABase + "_" + version + ".dxf", version);
+    }
+    forms.emplace_back("dwg", first.size());
+    first.emplace_back(AEntry.Source, ABase + ".dwg", "AC1015");
+    second.emplace_back(ABase + ".dwg", ABase + "_dwg_" + back + ".dxf", back);
+    AEntry.Folder = SampleFolder(ASamples, AEntry.Source);
+    AEntry.Outside = outside;
+    AEntry.Back = back;
+    made.Samples.push_back(std::move(AEntry));
+    formsOf.push_back(std::move(forms));
+  };
   const std::vector<fs::path> dxfSamples = qtest::FilesWithExtension(ASamples, ".dxf");
   for (size_t i = 0; i < dxfSamples.size(); ++i) {
     const fs::path& sample = dxfSamples[i];
-    const std::string base = (dir / ("dxf" + std::to_string(i) + "_" + sample.stem().string())).string();
+    if (!InSampleSet(ASamples, sample, ASet)) continue;
     TSample entry;
     entry.Source = sample;
     entry.Version = WriterVersionFor(DeclaredVersion(sample));
-    std::vector<std::pair<std::string, size_t>> forms;
-    std::vector<std::string> versions = {entry.Version, "AC1015", "AC1009", "AC1027"};
-    std::sort(versions.begin(), versions.end());
-    versions.erase(std::unique(versions.begin(), versions.end()), versions.end());
-    for (const std::string& version : versions) {
-      forms.emplace_back(version, first.size());
-      first.emplace_back(sample, base + "_" + version + ".dxf", version);
-    }
-    forms.emplace_back("dwg", first.size());
-    first.emplace_back(sample, base + ".dwg", "AC1015");
-    second.emplace_back(base + ".dwg", base + "_dwg_AC1015.dxf", "AC1015");
-    made.Samples.push_back(entry);
-    formsOf.push_back(forms);
+    std::vector<std::string> versions = {"AC1015", "AC1009", "AC1027"};
+    if (!outside) versions.push_back(entry.Version);
+    add(entry, versions, (dir / ("dxf" + std::to_string(i) + "_" + sample.stem().string())).string());
   }
-  for (const fs::path& sample : qtest::FilesWithExtension(ASamples / "dwg-dxf", ".dwg")) {
+  const std::vector<fs::path> dwgSamples = qtest::FilesWithExtension(ASamples, ".dwg");
+  for (size_t i = 0; i < dwgSamples.size(); ++i) {
+    const fs::path& sample = dwgSamples[i];
+    if (!InSampleSet(ASamples, sample, ASet)) continue;
     fs::path companion = sample;
     companion.replace_extension(".dxf");
-    if (!fs::exists(companion)) continue;
+    if (!outside && !fs::exists(companion)) continue;
     TSample entry;
     entry.Source = sample;
     entry.FromDWG = true;
-    entry.Companion = companion;
-    entry.Version = WriterVersionFor(DeclaredVersion(companion));
-    formsOf.push_back({{entry.Version, first.size()}});
-    first.emplace_back(sample, dir / ("dwg" + std::to_string(first.size()) + "_" + sample.stem().string() + ".dxf"),
-                       entry.Version);
-    made.Samples.push_back(entry);
+    std::vector<std::string> versions = {"AC1015", outside ? "AC1027" : ""};
+    if (!outside) {
+      entry.Companion = companion;
+      entry.Version = WriterVersionFor(DeclaredVersion(companion));
+      versions.back() = entry.Version;
+    }
+    add(entry, versions, (dir / ("dwg" + std::to_string(i) + "_" + sample.stem().string())).string());
   }
   Convert(first, dir, workers);
   std::vector<TConversion> stillToConvert;
@@ -194,12 +244,16 @@ inline const TSampleConversions& SampleConversions(const fs::path& ASamples)
       if (!Written(c)) made.NotConverted.push_back(c.In.string() + " -> " + c.Out.filename().string() + ": " + c.Reasons);
   for (size_t s = 0; s < made.Samples.size(); ++s)
     for (const auto& [form, index] : formsOf[s]) {
+      TSample& sample = made.Samples[s];
       const TConversion& c = first[index];
+      sample.Tried.emplace(form, c);
       if (!Written(c)) continue;
-      made.Samples[s].Written[form] = c.Out;
+      sample.Written[form] = c.Out;
       if (form != "dwg") continue;
       const auto it = secondByIn.find(c.Out.string());
-      if (it != secondByIn.end() && Written(*it->second)) made.Samples[s].Written["dwg_AC1015"] = it->second->Out;
+      if (it == secondByIn.end()) continue;
+      sample.Tried.emplace("dwg_" + back, *it->second);
+      if (Written(*it->second)) sample.Written["dwg_" + back] = it->second->Out;
     }
   return made;
 }
@@ -214,8 +268,106 @@ struct TAcceptedDifference {
   const char* Reason;
 };
 
-// What a comparison found over all pairs: per (route, list, kind, attribute) the count and an example, per route
-// the pairs, what was compared, and the tool's figures by list.
+// A source a judge cannot read itself, judged by the others: the judge ("ezdxf" for the property comparison and the
+// data of other applications, "GDAL", "libredwg-web"), the file below the samples folder, a part of what the judge
+// says, and why the judge cannot read it. The comparison of that judge must fail on each pair whose reference the
+// source is with what it says (a row goes when the judge reads the file). A row that says nothing ("") is a source
+// the judge reads, but not as the file holds it: its pairs go to the judge without the source (the file written is
+// only read, audited or opened).
+struct TUnreadableSource {
+  const char* Judge;
+  const char* File;
+  const char* Says;
+  const char* Reason;
+};
+
+inline const std::vector<TUnreadableSource> kUnreadableSources = {
+    // Damaged files of a DXF library's integration data, which python3-ezdxf refuses even with recover.
+    {"ezdxf", "outside/ezdxf-integration/issue1106.dxf", "name has to be a string", "a table entry without a name (group 2): python3-ezdxf refuses the file"},
+    {"ezdxf", "outside/ezdxf-integration/layout_broken_links.dxf", "'FFFA'", "a layout whose block record names a handle no record has (FFFA): python3-ezdxf refuses the file"},
+    {"ezdxf", "outside/ezdxf-integration/layout_broken_links_2.dxf", "'FFFA'", "a layout whose block record names a handle no record has (FFFA): python3-ezdxf refuses the file"},
+    {"ezdxf", "outside/ezdxf-integration/layout_missing_block_record.dxf", "'2F'", "a layout names a block record the file does not hold (2F): python3-ezdxf refuses the file"},
+    {"ezdxf", "outside/ezdxf-integration/r12_blocks_with_no_names.dxf", "has no attribute 'lower'", "BLOCKs without a name (group 2): python3-ezdxf refuses the file"},
+    {"ezdxf", "outside/ezdxf-integration/r2000_blocks_with_no_name_and_no_block_record.dxf", "name has to be a string", "BLOCKs without a name and without a block record: python3-ezdxf refuses the file"},
+    {"ezdxf", "outside/ezdxf-integration/r2000_blocks_with_no_names.dxf", "name has to be a string", "BLOCKs without a name (group 2): python3-ezdxf refuses the file"},
+    {"ezdxf", "outside/gis-dxf/hatch.dxf", "list index out of range", "an ENTITIES section alone, followed by a SECTION without name or end before its EOF: python3-ezdxf's recover fails on it"},
+    {"ezdxf", "outside/js-parser-dxf/blocks.dxf", "has no attribute 'get_xlist'", "a BLOCKS section alone, whose blocks name block records the file does not hold: python3-ezdxf refuses the file"},
+    {"ezdxf", "outside/js-parser-dxf/tables.dxf", "name has to be a string", "a TABLES section alone, with a table entry without a name: python3-ezdxf refuses the file"},
+    // Files of R12 that hold records of R13 and later in their R13 form, with subclass markers (100): python3-ezdxf
+    // reads an R12 file by R12's record layout and loses what follows a marker (the layer, flags, widths, tags,
+    // heights of these records), or leaves the record out.
+    {"ezdxf", "outside/gis-dxf/attrib.dxf", "", "R12 with ATTDEF and ATTRIB records in their R13 form: python3-ezdxf loses their tags, prompts, heights and alignments"},
+    {"ezdxf", "outside/gis-dxf/closed_polyline_with_bulge.dxf", "", "R12 with an LWPOLYLINE (R14): python3-ezdxf loses its layer, flags and width"},
+    {"ezdxf", "outside/gis-dxf/spline_closed.dxf", "", "R12 with a SPLINE (R13): python3-ezdxf loses its flags and tangents"},
+    {"ezdxf", "outside/gis-dxf/spline_weight.dxf", "", "R12 with SPLINEs (R13): python3-ezdxf loses their flags"},
+    {"ezdxf", "outside/js-parser-dxf/splines.dxf", "", "R12 with SPLINEs (R13): python3-ezdxf loses their layer and flags"},
+    {"ezdxf", "outside/js-parser-dxf/arcs-as-splines.dxf", "", "a file without a header (R12 by default) with SPLINEs in their R13 form: python3-ezdxf leaves them out"},
+    // A damaged file whose records share handles: each judge keeps a different one of each pair (python3-ezdxf's
+    // recover renumbers 46 of them, GDAL reads the dimensions' blocks of the handles it took), so that matching by
+    // handle compares other records; our reader gives each record that repeats a handle a new one and warns.
+    {"ezdxf", "outside/ezdxf-integration/duplicate_handles.dxf", "", "records that repeat the handles of others: matched by handle, the judge's records are other records"},
+    {"GDAL", "outside/ezdxf-integration/duplicate_handles.dxf", "", "records that repeat the handles of others: matched by handle, the judge's records are other records"},
+    // GDAL's DXF driver reads text DXF with a HEADER or ENTITIES section: not binary DXF, not a file of one section.
+    {"GDAL", "outside/ezdxf-integration/bin_dxf_r12.dxf", "GDAL cannot open the file", "binary DXF, which GDAL's DXF driver does not read"},
+    {"GDAL", "outside/ezdxf-integration/bin_dxf_r13.dxf", "GDAL cannot open the file", "binary DXF, which GDAL's DXF driver does not read"},
+    {"GDAL", "outside/ezdxf-integration/bin_dxf_r14.dxf", "GDAL cannot open the file", "binary DXF, which GDAL's DXF driver does not read"},
+    {"GDAL", "outside/ezdxf-integration/bin_dxf_r2000.dxf", "GDAL cannot open the file", "binary DXF, which GDAL's DXF driver does not read"},
+    {"GDAL", "outside/netdxf/sample_binary.dxf", "GDAL cannot open the file", "binary DXF, which GDAL's DXF driver does not read"},
+    {"GDAL", "outside/js-parser-dxf/blocks.dxf", "GDAL cannot open the file", "a BLOCKS section alone, which GDAL does not take for DXF"},
+    {"GDAL", "outside/js-parser-dxf/blocks2.dxf", "GDAL cannot open the file", "a BLOCKS section alone, which GDAL does not take for DXF"},
+    {"GDAL", "outside/js-parser-dxf/header.dxf", "GDAL cannot open the file", "a HEADER section alone: GDAL reports an error at its end and opens nothing"},
+    {"GDAL", "outside/js-parser-dxf/tables.dxf", "GDAL cannot open the file", "a TABLES section alone: GDAL reports an error at its end and opens nothing"},
+    // A damaged file with an ENDSEC outside any section after its first entities: GDAL reads the entities before it
+    // only, our reader all of them with a warning (as python3-ezdxf's recover does).
+    {"GDAL", "outside/ezdxf-integration/recover01.dxf", "", "an ENDSEC outside any section: GDAL stops at it, 1,441 of the file's lines after it"},
+    // GDAL's CAD driver (libopencad) reads DWG of R2000 and older.
+    {"GDAL", "outside/cad-program-dwg/tarch/t1.dwg", "GDAL cannot open the file", "R2013 DWG, newer than GDAL's CAD driver reads"},
+};
+
+// Whether AJudge reads ASource as the file holds it: false for a source listed above with nothing the judge says.
+inline bool JudgeReadsFaithfully(const fs::path& ASamples, const fs::path& ASource, const char* AJudge)
+{
+  const std::string file = ASource.lexically_relative(ASamples).generic_string();
+  for (const TUnreadableSource& row : kUnreadableSources)
+    if (AJudge == std::string(row.Judge) && file == row.File && *row.Says == 0) return false;
+  return true;
+}
+
+// An input a conversion does not write: the file below the samples folder (a shell pattern), the form (CorpusCompare's
+// forms: "*" for all), a part of the reason the converter gives, and why. Refused by design: what our readers refuse
+// (status 3) with the reason they give. Open: a write that fails on a fault (status 1), a row to remove with its fix.
+struct TNotWritten {
+  const char* File;
+  const char* Form;
+  const char* Says;
+  const char* Reason;
+};
+
+inline const std::vector<TNotWritten> kRefusedByDesign = {
+    {"dwg-dxf/r1.4/entities.dxf", "*", "Invalid group code \"EXTENTS,1\"", "the R1.4 file is a text dump of the drawing's records, no DXF"},
+    {"dwg-dxf/r1.4/entities.dwg", "*", "Unsupported old DWG version ID: \"AC1.40\"", "R1.4 DWG files are older than any release the reader reads"},
+    {"dwg-dxf/*2018*.dwg", "*", "Unsupported new DWG version ID: \"AC1032\"", "R2018 DWG files are newer than any release the reader reads"},
+    {"outside/cad-program-dwg/blockvisibility.dwg", "*", "Unsupported new DWG version ID: \"AC1032\"", "R2018 DWG files are newer than any release the reader reads"},
+    {"outside/cad-program-dwg/dynblock_point.dwg", "*", "Unsupported new DWG version ID: \"AC1032\"", "R2018 DWG files are newer than any release the reader reads"},
+    {"outside/cad-program-dwg/dynblock_r2018.dwg", "*", "Unsupported new DWG version ID: \"AC1032\"", "R2018 DWG files are newer than any release the reader reads"},
+    {"outside/cad-program-dwg/large_radial.dwg", "*", "Unsupported new DWG version ID: \"AC1032\"", "R2018 DWG files are newer than any release the reader reads"},
+    {"outside/cad-program-dwg/mpolygon_solid.dwg", "*", "Unsupported new DWG version ID: \"AC1032\"", "R2018 DWG files are newer than any release the reader reads"},
+    {"outside/cad-program-dwg/rtext_arctext.dwg", "*", "Unsupported new DWG version ID: \"AC1032\"", "R2018 DWG files are newer than any release the reader reads"},
+    {"outside/gis-dxf/clusterfuzz-testcase-minimized-shape_fuzzer-*.dxf", "*", "Invalid group code \"***NEWFILE***:my.shp\"", "a fuzzer's case of a shapefile reader: no DXF (its first line is no group code)"},
+};
+
+inline const std::vector<TNotWritten> kNotWrittenOpen = {
+};
+
+// The DXF files written of a sample that our reader does not read back, each on a fault (OPEN: a row goes with its
+// fix): the sample, the form (a shell pattern; "AC10*" the DXF written of it directly), a part of the reader's
+// refusal, the fault.
+inline const std::vector<TNotWritten> kReadBackOpen = {
+};
+
+
+// What a comparison found over all pairs: per (route, list, kind, attribute) the count and an example, per route and
+// per (folder, route) the pairs, what was compared, and the tool's figures by list.
 struct TFindings {
   struct TRow {
     long Count = 0;
@@ -227,8 +379,10 @@ struct TFindings {
   };
   std::map<std::vector<std::string>, TRow> Rows;  // {route, list, kind, attribute}
   std::map<std::string, TRoute> Routes;
+  std::map<std::pair<std::string, std::string>, TRoute> Groups;  // (folder, route)
   std::map<std::string, int> Unused;  // an accepted row -> the workers that found no use for it
   std::vector<std::string> Errors;
+  std::vector<std::array<std::string, 3>> Unreadable;  // route, reference, what the judge said
 };
 
 inline std::vector<std::string> Fields(const std::string& ALine)
@@ -243,7 +397,21 @@ inline std::vector<std::string> Fields(const std::string& ALine)
   return fields;
 }
 
-// One worker's output of the tool: "diff", "route" (ROUTE, pairs, compared, LIST=N|..., other), "unused", "error".
+inline void AddFigures(TFindings::TRoute& ARoute, const std::vector<std::string>& AFields, size_t AFirst)
+{
+  ARoute.Pairs += std::stol(AFields[AFirst]);
+  ARoute.Compared += std::stol(AFields[AFirst + 1]);
+  std::string lists = AFields[AFirst + 2] + "|other=" + AFields[AFirst + 3];
+  for (char& c : lists)
+    if (c == '|') c = '\t';
+  for (const std::string& item : Fields(lists))
+    if (const size_t eq = item.rfind('='); eq != std::string::npos)
+      ARoute.ByList[item.substr(0, eq)] += std::stol(item.substr(eq + 1));
+}
+
+// One worker's output of the tool: "diff", "route" (ROUTE, pairs, compared, LIST=N|..., other), "group" (FOLDER and
+// the route's fields), "unused", "error" (ROUTE, REFERENCE, CONVERTED, "reference: " or "converted: " and the
+// reason), "audit" (ROUTE, CONVERTED, what the strict read or the audit found).
 inline void AddOutput(TFindings& AFindings, const std::string& AOutput)
 {
   std::istringstream lines(AOutput);
@@ -254,18 +422,14 @@ inline void AddOutput(TFindings& AFindings, const std::string& AOutput)
       row.Count += std::stol(f[5]);
       if (row.Example.empty()) row.Example = f[6] + " | " + f[7] + " -> " + f[8];
     } else if (f[0] == "route" && f.size() == 6) {
-      TFindings::TRoute& route = AFindings.Routes[f[1]];
-      route.Pairs += std::stol(f[2]);
-      route.Compared += std::stol(f[3]);
-      std::string lists = f[4] + "|other=" + f[5];
-      for (char& c : lists)
-        if (c == '|') c = '\t';
-      for (const std::string& item : Fields(lists))
-        if (const size_t eq = item.rfind('='); eq != std::string::npos)
-          route.ByList[item.substr(0, eq)] += std::stol(item.substr(eq + 1));
+      AddFigures(AFindings.Routes[f[1]], f, 2);
+    } else if (f[0] == "group" && f.size() == 7) {
+      AddFigures(AFindings.Groups[{f[1], f[2]}], f, 3);
     } else if (f[0] == "unused") {
       ++AFindings.Unused[line.substr(7)];
-    } else if (f[0] == "error") {
+    } else if (f[0] == "error" && f.size() >= 5 && f[4].starts_with("reference: ")) {
+      AFindings.Unreadable.push_back({f[1], f[2], f[4].substr(11)});
+    } else if (f[0] == "error" || f[0] == "audit") {
       AFindings.Errors.push_back(line);
     } else {
       AFindings.Errors.push_back("unexpected output of the comparison: " + line);
@@ -273,13 +437,28 @@ inline void AddOutput(TFindings& AFindings, const std::string& AOutput)
   }
 }
 
-// Runs ATOOL ("pairs LIST --all --accept TABLE") over the pairs (route, reference, converted) on the corpus workers:
-// the pairs of one reference stay together (it is read once), the workers take every worker-th reference. Prints
-// each route's figures (ACOMPARED names what the tool compares: "values", "features") and rows, the conversions that
-// failed and the accepted rows no difference needed; fails the test on an error and on every difference no row takes.
-inline TFindings ComparePairs(const std::string& ATool, const std::vector<std::array<std::string, 3>>& APairs,
+// Prints each folder's figures by route: pairs, what was compared, and the tool's figures by list.
+inline void PrintGroupFigures(const TFindings& AFindings, const char* ACompared)
+{
+  for (const auto& [key, figures] : AFindings.Groups) {
+    std::printf("figures\t%s\t%s\t%ld pairs\t%ld %s compared", key.first.c_str(), key.second.c_str(), figures.Pairs,
+                figures.Compared, ACompared);
+    for (const auto& [list, count] : figures.ByList) std::printf("\t%s %ld", list.c_str(), count);
+    std::printf("\n");
+  }
+}
+
+// Runs ATOOL ("pairs LIST --all --accept TABLE") over the pairs (route, reference, converted, folder) on the corpus
+// workers: the pairs of one reference stay together (it is read once), the workers take every worker-th reference.
+// Prints each route's figures (ACOMPARED names what the tool compares: "values", "features") and rows, each folder's
+// figures, the conversions that failed and the accepted rows no difference needed; fails the test on an error, on
+// every difference no row takes, on a reference the judge cannot read that AUNREADABLE does not list for AJUDGE with
+// what the judge says, and on a listed one the judge reads.
+inline TFindings ComparePairs(const std::string& ATool, const std::vector<std::array<std::string, 4>>& APairs,
                               const std::vector<std::pair<const char*, const std::vector<TAcceptedDifference>*>>& ALists,
-                              const fs::path& ADir, const char* ACompared, const std::vector<std::string>& ANotConverted)
+                              const fs::path& ADir, const char* ACompared, const std::vector<std::string>& ANotConverted,
+                              const fs::path& ASamples, const char* AJudge,
+                              const std::vector<TUnreadableSource>& AUnreadable)
 {
   const unsigned workers = qtest::CorpusWorkers();
   const fs::path table = ADir / "accepted.tsv";
@@ -295,7 +474,8 @@ inline TFindings ComparePairs(const std::string& ATool, const std::vector<std::a
   std::vector<std::string> pairLists(workers);
   size_t next = 0;
   for (const auto& [reference, indices] : byReference) {
-    for (size_t i : indices) pairLists[next % workers] += APairs[i][0] + "\t" + APairs[i][1] + "\t" + APairs[i][2] + "\n";
+    for (size_t i : indices)
+      pairLists[next % workers] += APairs[i][0] + "\t" + APairs[i][1] + "\t" + APairs[i][2] + "\t" + APairs[i][3] + "\n";
     ++next;
   }
   std::vector<std::string> outputs(workers);
@@ -332,6 +512,7 @@ inline TFindings ComparePairs(const std::string& ATool, const std::vector<std::a
     std::sort(rows.begin(), rows.end());
     for (const auto& [count, text] : rows) std::printf("  %ld\t%s\n", -count, text.c_str());
   }
+  PrintGroupFigures(findings, ACompared);
   for (const std::string& line : ANotConverted) std::printf("not converted: %s\n", line.c_str());
   for (const auto& [row, count] : findings.Unused)
     if (count == static_cast<int>(workers)) std::printf("accepted row that took no difference: %s\n", row.c_str());
@@ -341,6 +522,24 @@ inline TFindings ComparePairs(const std::string& ATool, const std::vector<std::a
     if (key[1] == "other")
       ADD_FAILURE() << key[0] << ": " << row.Count << " differences of " << key[2] << " " << key[3]
                     << " that no accepted row takes, for example " << row.Example;
+  // The references the judge could not read: each a listed source, with what the list says the judge says; and every
+  // listed source that was a reference is one the judge could not read.
+  std::set<std::string> references, refused;
+  for (const auto& pair : APairs) references.insert(fs::path(pair[1]).lexically_relative(ASamples).generic_string());
+  for (const auto& [route, reference, says] : findings.Unreadable) {
+    const std::string file = fs::path(reference).lexically_relative(ASamples).generic_string();
+    refused.insert(file);
+    const auto listed = std::find_if(AUnreadable.begin(), AUnreadable.end(), [&](const TUnreadableSource& ARow) {
+      return AJudge == std::string(ARow.Judge) && file == ARow.File;
+    });
+    if (listed == AUnreadable.end())
+      ADD_FAILURE() << route << ": " << AJudge << " cannot read " << reference << ": " << says;
+    else
+      EXPECT_NE(says.find(listed->Says), std::string::npos) << route << ": " << reference << ": " << says;
+  }
+  for (const TUnreadableSource& row : AUnreadable)
+    if (AJudge == std::string(row.Judge) && *row.Says != 0 && references.contains(row.File) && !refused.contains(row.File))
+      ADD_FAILURE() << AJudge << " reads " << row.File << ", listed as a source it cannot read (" << row.Reason << ")";
   return findings;
 }
 

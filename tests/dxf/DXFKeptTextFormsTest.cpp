@@ -434,4 +434,41 @@ TEST(DXFKeptTextForms, R12WritesNoTextForALineWithoutText)
   EXPECT_EQ(lines[3].substr(lines[3].find(':')), ":b@" + Number(-1 - 3 * 5.0 / 3));
 }
 
+// A text longer than a value line holds (250 bytes) is written in pieces (groups 3, then 1); no piece ends inside an
+// escape (a backslash and the character it escapes, or a character code \U+XXXX, \M+NXXXX), which readers that
+// decode each piece on its own (GDAL) would lose: one the cut would split moves to the next piece.
+TEST(DXFKeptTextForms, ALongTextIsCutIntoGroupsBetweenItsEscapes)
+{
+  for (const std::string code : {"\\P", "\\U+2205", "\\M+18140", "\\~", "\\\\"}) {
+    for (size_t before = 244; before <= 250; ++before) {
+      SCOPED_TRACE(code + " after " + std::to_string(before) + " letters");
+      const std::string text = std::string(before, 'a') + code + std::string(300, 'b');
+      const TGroups mtext{{0, "MTEXT"}, {5, "30"}, {8, "0"},  {100, "AcDbEntity"}, {100, "AcDbMText"}, {10, "0"},
+                          {20, "0"},    {30, "0"},   {40, "1"}, {71, "1"},           {3, text.substr(0, 200)},
+                          {1, text.substr(200)}};
+      TObjectPtr<TkvCADdxfImage> picture = dxfrtest::LoadDXF(dxfrtest::FileOf(
+          {dxfrtest::Section("HEADER", {{9, "$ACADVER"}, {1, "AC1021"}}), dxfrtest::Section("ENTITIES", mtext)}));
+      for (const TkvDWGVersion version : {acR2000, acR2013}) {
+        const auto records =
+            dxftest::Records(dxftest::Section(dxftest::Groups(dxftest::Write(*picture, version)), "ENTITIES"), "MTEXT");
+        ASSERT_EQ(records.size(), 1u);
+        std::vector<std::string> pieces;
+        for (const auto& group : records[0])
+          if (group.Code == 3 || group.Code == 1) pieces.push_back(group.Value);
+        std::string joined;
+        for (const std::string& piece : pieces) joined += piece;
+        EXPECT_EQ(joined, text);
+        const size_t at = before;
+        size_t start = 0;
+        for (const std::string& piece : pieces) {
+          EXPECT_LE(piece.size(), 250u);
+          const size_t end = start + piece.size();
+          EXPECT_FALSE(at < end && at + code.size() > end) << "a piece ends inside the code";
+          start = end;
+        }
+      }
+    }
+  }
+}
+
 }  // namespace dxfkepttextforms

@@ -190,6 +190,32 @@ TEST(DXFReaderTables, LineTypeElements)
   EXPECT_EQ(lines->GetElement(1)->ComplexType, 0);
 }
 
+TEST(DXFReaderTables, AnElementKindWithABitOfNoMeaningKeepsItsOtherBits)
+{
+  // 74 10 (a text, and 8, which names nothing) stays a text element, with a warning; a negative kind is no kind.
+  struct TCase {
+    const char* Kind;
+    uint8_t Kept;
+    const char* Read;
+  };
+  for (const auto& [kind, kept, read] : {TCase{"10", ltcText, "read as 2"}, TCase{"-3", 0, "read as 0"}}) {
+    SCOPED_TRACE(kind);
+    const TGroups ltypes = Table("LTYPE", {{0, "LTYPE"}, {2, "GAS"}, {72, "65"}, {73, "2"}, {40, "1.5"},
+                                           {49, "1"}, {74, "0"}, {49, "-0.5"}, {74, kind}, {75, "0"}, {46, "0.1"},
+                                           {50, "0"}, {44, "-0.1"}, {45, "-0.05"}, {9, "GAS"}});
+    TObjectPtr<TkvCADdxfImage> picture = LoadDXF(FileOf({Section("TABLES", ltypes)}));
+    const TkvDXFLineType* ltype = TablesDocOf(picture)->LTypeByName(u"GAS");
+    ASSERT_TRUE(ltype);
+    ASSERT_EQ(ltype->GetLines()->ElementsCount(), 2);
+    EXPECT_EQ(ltype->GetLines()->GetElement(1)->ComplexType, kept);
+    EXPECT_EQ(ltype->GetLines()->GetElement(1)->Text, u"GAS");
+    const std::vector<std::string> warnings = dxfrtest::WarningsOf(*picture);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find(std::string("the value \"") + kind + "\" of group 74"), std::string::npos) << warnings[0];
+    EXPECT_NE(warnings[0].find(read), std::string::npos) << warnings[0];
+  }
+}
+
 TEST(DXFReaderTables, TextStylesAndTheirFonts)
 {
   const TGroups styles = Table("STYLE", {{0, "STYLE"}, {2, "NOFONT"}, {70, "0"},

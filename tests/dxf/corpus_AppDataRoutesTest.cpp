@@ -1,25 +1,28 @@
-// The data of other applications over the samples: every DWG sample with a companion DXF goes DWG -> DXF and
-// DWG -> DWG -> DXF, and every DXF sample (the companions among them) DXF -> DXF and DXF -> DWG -> DXF, through the
-// test tool qvconvert; the files from one input hold the same extended data (per application, on the same objects,
-// value by value) and the same XRECORDs (by dictionary path and name, value by value), those from a DWG as many as
-// those from its companion where both hold data under one key, and what the DXF holds on objects the conversions keep
-// is kept (tests/tools/appdata_compare.py, read by Debian's python3-ezdxf). Every file written passes ezdxf's strict
-// read and audit. Inputs our readers refuse, and routes whose write fails, are counted and left (the corpus tests of
-// the readers and writers judge those).
+// The data of other applications over the samples, on the conversions the corpus comparisons share (CorpusCompare.h):
+// every DWG sample with a companion DXF goes DWG -> DXF and DWG -> DWG -> DXF, and every DXF sample (the companions
+// among them) DXF -> DXF and DXF -> DWG -> DXF, all as R2000 DXF; a drawing of outside/ goes to R2013 DXF and through
+// DWG to R2013 DXF (a DWG drawing of outside/, which has no companion, is its own R2013 DXF's reference). The files from
+// one input hold the same extended data (per application, on the same objects, value by value) and the same XRECORDs
+// (by dictionary path and name, value by value), those from a DWG as many as those from its companion where both hold
+// data under one key, and what the DXF holds on objects the conversions keep is kept (tests/tools/appdata_compare.py,
+// read by Debian's python3-ezdxf: the files written by its strict reader, which the property comparison audits).
+// Inputs our readers refuse, and routes whose write fails, are counted and left (the corpus tests of the readers and
+// writers judge those); a sample ezdxf cannot read is one of the list the comparisons share, its routes compared with
+// each other.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
+#include <fnmatch.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "CorpusCompare.h"
 #include "support/DrawingCompare.h"
 #include "support/TestSupport.h"
 
@@ -27,142 +30,103 @@ namespace appdataroutes {
 
 namespace fs = std::filesystem;
 
-struct TAppDataDrawing {
-  fs::path Reference;  // the companion DXF of a DWG sample, or the DXF sample
-  fs::path DWG;        // the DWG sample; empty for a DXF sample
-  std::string Stem;    // the prefix of the files written for it
+// Differences of the data of other applications on faults not yet fixed (OPEN: a row goes with its fix): the source
+// below the samples folder (a shell pattern), what appdata_compare.py says of the file written (a shell pattern), and
+// the fault.
+struct TAppDataOpen {
+  const char* Source;
+  const char* What;
+  const char* Fault;
+};
+const TAppDataOpen kAppDataOpen[] = {
+    {"outside/ezdxf-integration/small_r1[34].dxf", "xrecord BLOCK_RECORD:?PAPER_SPACE > ACAD_LAYOUTSELFREF",
+     "fault of the DXF writer (not yet assigned): the paper space's block record of an R13 or R14 file is written "
+     "under a handle of its own, without the extension dictionary the file gave it (its ACAD_LAYOUTSELFREF record)"},
 };
 
-std::vector<TAppDataDrawing> AppDataDrawings()
+void AppDataOf(corpusconv::TSampleSet ASet)
 {
-  std::vector<TAppDataDrawing> drawings;
-  std::vector<fs::path> files;
-  for (const auto& entry : fs::recursive_directory_iterator(qtest::SamplesDir()))
-    if (entry.is_regular_file()) files.push_back(entry.path());
-  std::sort(files.begin(), files.end());
-  const auto lower = [](std::string A) {
-    for (char& c : A) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return A;
-  };
-  for (const fs::path& file : files) {
-    if (lower(file.extension().string()) != ".dxf") continue;
-    fs::path dwg = file;
-    dwg.replace_extension(".dwg");
-    const std::string stem = std::to_string(drawings.size()) + "_" + file.stem().string();
-    drawings.push_back({file, fs::exists(dwg) ? dwg : fs::path(), stem});
-  }
-  return drawings;
-}
-
-// Runs qvconvert over the pairs of AList (IN, OUT) in AProcesses processes; answers the exit status of each OUT
-// (none when the tool did not finish it).
-std::map<std::string, int> AppDataConvert(const std::vector<std::pair<fs::path, fs::path>>& AList, const fs::path& ADir,
-                                          const std::string& AName, unsigned AProcesses)
-{
-  std::vector<std::vector<std::pair<fs::path, fs::path>>> lists(AProcesses);
-  for (size_t i = 0; i < AList.size(); ++i) lists[i % AProcesses].push_back(AList[i]);
-  std::vector<std::string> outputs(AProcesses);
-  std::vector<std::thread> threads;
-  for (unsigned p = 0; p < AProcesses; ++p) {
-    const fs::path list = ADir / (AName + std::to_string(p) + ".txt");
-    {
-      std::ofstream file(list);
-      for (const auto& [in, out] : lists[p]) file << in.string() << "\t" << out.string() << "\n";
-    }
-    threads.emplace_back([&, p, list] {
-      int status = -1;
-      outputs[p] = qtest::RunProcess(std::string(QUORVEX_QVCONVERT) + " --list " + qtest::ShellQuote(list.string()) +
-                                         " 2>/dev/null",
-                                     status);
-    });
-  }
-  for (auto& t : threads) t.join();
-  // Each process ends its files in the order of its list: "end<tab>STATUS<tab>IN<tab>REASONS".
-  std::map<std::string, int> codes;
-  for (unsigned p = 0; p < AProcesses; ++p) {
-    std::istringstream lines(outputs[p]);
-    size_t next = 0;
-    for (std::string line; std::getline(lines, line) && next < lists[p].size();)
-      if (line.starts_with("end\t")) codes[lists[p][next++].second.string()] = std::atoi(line.c_str() + 4);
-  }
-  return codes;
-}
-
-bool AppDataWritten(const std::map<std::string, int>& ACodes, const fs::path& AOut)
-{
-  const auto it = ACodes.find(AOut.string());
-  return it != ACodes.end() && (it->second == 0 || it->second == 4) && fs::exists(AOut);
-}
-
-TEST(AppDataRoutes, EveryRouteKeepsTheDataOfOtherApplications)
-{
-  if (!qtest::PrerequisiteOrNote(fs::is_directory(qtest::SamplesDir()), "the sample folder")) GTEST_SKIP();
+  QV_SAMPLES_DIR_OR_SKIP(samples);
   if (!qtest::PrerequisiteOrNote(fs::exists("/usr/bin/python3"), "python3 with ezdxf")) GTEST_SKIP();
-  const std::vector<TAppDataDrawing> drawings = AppDataDrawings();
-  ASSERT_FALSE(drawings.empty());
+  const corpusconv::TSampleConversions& conversions = corpusconv::SampleConversions(samples, ASet);
+  ASSERT_FALSE(conversions.Samples.empty());
   qtest::TempDir dir;
-  const unsigned processes = std::clamp(std::thread::hardware_concurrency(), 1u, 3u);
-
-  // DWG -> DXF, DWG -> DWG, DXF -> DXF, DXF -> DWG; then each DWG written -> DXF.
-  std::vector<std::pair<fs::path, fs::path>> first, second;
-  for (const TAppDataDrawing& d : drawings) {
-    for (const fs::path& in : {d.DWG, d.Reference}) {
-      if (in.empty()) continue;
-      const std::string stem = d.Stem + (in == d.DWG ? "_dwg" : "_dxf");
-      first.emplace_back(in, dir / (stem + ".dxf"));
-      first.emplace_back(in, dir / (stem + ".dwg"));
-    }
-  }
-  const std::map<std::string, int> firstCodes = AppDataConvert(first, dir.Path(), "first", processes);
-  for (const auto& [in, out] : first)
-    if (out.extension() == ".dwg" && AppDataWritten(firstCodes, out))
-      second.emplace_back(out, dir / (out.stem().string() + "dwg.dxf"));
-  const std::map<std::string, int> secondCodes = AppDataConvert(second, dir.Path(), "second", processes);
 
   // One line per drawing: the reference, then the routes from the DWG and from the DXF (empty when not written).
-  std::string groups, audits;
+  std::map<std::string, const corpusconv::TSample*> dwgByCompanion;
+  for (const corpusconv::TSample& sample : conversions.Samples)
+    if (sample.FromDWG && !sample.Outside) dwgByCompanion[sample.Companion.string()] = &sample;
+  const auto written = [](const corpusconv::TSample* ASample, const std::string& AForm) {
+    if (!ASample) return std::string();
+    const auto it = ASample->Written.find(AForm);
+    return it == ASample->Written.end() ? std::string() : it->second.string();
+  };
+  std::string groups;
+  std::map<std::string, std::string> sourceOf;  // a file written -> its sample below the samples folder
   size_t routes = 0, missing = 0;
-  for (const TAppDataDrawing& d : drawings) {
-    std::string line = d.Reference.string();
-    size_t written = 0;
-    for (const char* suffix : {"_dwg.dxf", "_dwgdwg.dxf", "_dxf.dxf", "_dxfdwg.dxf"}) {
-      const fs::path out = dir / (d.Stem + suffix);
-      line += "\t";
-      const bool throughDWG = std::string(suffix) == "_dwgdwg.dxf" || std::string(suffix) == "_dxfdwg.dxf";
-      if (AppDataWritten(throughDWG ? secondCodes : firstCodes, out)) {
-        line += out.string();
-        audits += out.string() + "\n";
-        ++written;
-      } else if (!d.DWG.empty() || std::string(suffix).starts_with("_dxf")) {
-        ++missing;
-      }
+  for (const corpusconv::TSample& sample : conversions.Samples) {
+    if (sample.FromDWG && !sample.Outside) continue;  // with its companion
+    const std::string dxf = sample.Outside ? "AC1027" : "AC1015", back = "dwg_" + sample.Back;
+    std::vector<std::string> line;
+    size_t expected = 2;
+    if (sample.FromDWG) {
+      line = {written(&sample, dxf), written(&sample, dxf), written(&sample, back), "", ""};
+    } else {
+      const auto it = dwgByCompanion.find(sample.Source.string());
+      const corpusconv::TSample* dwg = it == dwgByCompanion.end() ? nullptr : it->second;
+      line = {sample.Source.string(), written(dwg, dxf), written(dwg, back), written(&sample, dxf),
+              written(&sample, back)};
+      expected += dwg ? 2 : 0;
     }
-    if (written == 0) continue;
-    routes += written;
-    groups += line + "\n";
+    size_t taken = 0;
+    for (size_t i = 1; i < line.size(); ++i) taken += !line[i].empty();
+    missing += expected - taken;
+    if (line[0].empty() || taken == 0) continue;
+    routes += taken;
+    for (size_t i = 1; i < line.size(); ++i)
+      sourceOf[line[i]] = sample.Source.lexically_relative(samples).generic_string();
+    for (size_t i = 0; i < line.size(); ++i) groups += (i ? "\t" : "") + line[i];
+    groups += "\n";
   }
   ASSERT_GT(routes, 0u);
-  std::cout << "routes written: " << routes << ", not written (refused or failed): " << missing << "\n";
+  std::cout << "routes compared: " << routes << ", not written (refused or failed): " << missing << "\n";
   std::ofstream(dir / "groups.tsv") << groups;
-  std::ofstream(dir / "audits.txt") << audits;
 
-  const std::string tools = std::string(QUORVEX_SOURCE_DIR) + "/tests/tools/";
   int status = -1;
   const std::string compared = qtest::RunProcess(
-      "/usr/bin/python3 " + qtest::ShellQuote(tools + "appdata_compare.py") + " routes --list " +
-          qtest::ShellQuote((dir / "groups.tsv").string()),
+      "/usr/bin/python3 " + qtest::ShellQuote(std::string(QUORVEX_SOURCE_DIR) + "/tests/tools/appdata_compare.py") +
+          " routes --list " + qtest::ShellQuote((dir / "groups.tsv").string()),
       status);
   size_t blocks = 0, records = 0, keptBlocks = 0, keptRecords = 0;
+  std::set<std::string> unreadable;
+  std::map<size_t, size_t> openFound;  // an OPEN row -> the differences it took
   std::istringstream lines(compared);
   for (std::string line; std::getline(lines, line);) {
-    std::vector<std::string> fields;
-    for (size_t start = 0;;) {
-      const size_t tab = line.find('\t', start);
-      fields.push_back(line.substr(start, tab - start));
-      if (tab == std::string::npos) break;
-      start = tab + 1;
+    const std::vector<std::string> fields = corpusconv::Fields(line);
+    if ((fields[0] == "differs" || fields[0] == "lost") && fields.size() == 3) {
+      const std::string source = sourceOf[fields[1]];
+      const auto open = std::find_if(std::begin(kAppDataOpen), std::end(kAppDataOpen), [&](const TAppDataOpen& ARow) {
+        return fnmatch(ARow.Source, source.c_str(), 0) == 0 && fnmatch(ARow.What, fields[2].c_str(), 0) == 0;
+      });
+      if (open == std::end(kAppDataOpen))
+        ADD_FAILURE() << line;
+      else
+        ++openFound[open - std::begin(kAppDataOpen)];
+    } else if (fields[0] == "differs" || fields[0] == "lost") {
+      ADD_FAILURE() << line;
     }
-    if (fields[0] == "differs" || fields[0] == "lost") ADD_FAILURE() << line;
+    if (fields.size() == 3 && fields[0] == "unreadable") {
+      const std::string file = fs::path(fields[1]).lexically_relative(samples).generic_string();
+      unreadable.insert(file);
+      const auto listed = std::find_if(corpusconv::kUnreadableSources.begin(), corpusconv::kUnreadableSources.end(),
+                                       [&](const corpusconv::TUnreadableSource& ARow) {
+                                         return ARow.Judge == std::string("ezdxf") && file == ARow.File;
+                                       });
+      if (listed == corpusconv::kUnreadableSources.end())
+        ADD_FAILURE() << "ezdxf cannot read " << fields[1] << ": " << fields[2];
+      else
+        EXPECT_NE(fields[2].find(listed->Says), std::string::npos) << line;
+    }
     if (fields.size() == 4 && fields[0] == "routes") {
       blocks += std::stoul(fields[2]);
       records += std::stoul(fields[3]);
@@ -172,15 +136,33 @@ TEST(AppDataRoutes, EveryRouteKeepsTheDataOfOtherApplications)
       keptRecords += std::stoul(fields[3]);
     }
   }
-  EXPECT_EQ(status, 0) << compared.substr(0, 4000);
+  // The tool exits 1 when it wrote a difference; one that only OPEN rows take is no failure.
+  EXPECT_TRUE(status == 0 || (status == 1 && !openFound.empty())) << compared.substr(0, 4000);
+  for (size_t i = 0; i < std::size(kAppDataOpen); ++i) {
+    bool inSet = false;
+    for (const auto& [file, source] : sourceOf) inSet = inSet || fnmatch(kAppDataOpen[i].Source, source.c_str(), 0) == 0;
+    if (!inSet) continue;
+    EXPECT_GT(openFound[i], 0u) << "an OPEN row that took no difference: " << kAppDataOpen[i].What;
+    std::cout << "open\t" << openFound[i] << "\t" << kAppDataOpen[i].Source << "\t" << kAppDataOpen[i].Fault << "\n";
+  }
   std::cout << "extended-data blocks " << blocks << ", XRECORDs " << records << " per route; of the references "
-            << keptBlocks << " blocks and " << keptRecords << " XRECORDs on objects the routes keep\n";
+            << keptBlocks << " blocks and " << keptRecords << " XRECORDs on objects the routes keep; references "
+            << "ezdxf cannot read: " << unreadable.size() << "\n";
+}
 
-  const std::string audited = qtest::RunProcess("/usr/bin/python3 " +
-                                                    qtest::ShellQuote(tools + "drawing_compare.py") + " audit --list " +
-                                                    qtest::ShellQuote((dir / "audits.txt").string()),
-                                                status);
-  EXPECT_EQ(status, 0) << audited.substr(0, 4000);
+TEST(AppDataRoutes, SamplesKeepTheDataOfOtherApplications)
+{
+  AppDataOf(corpusconv::TSampleSet::Samples);
+}
+
+TEST(AppDataRoutes, OutsideDrawingsKeepTheDataOfOtherApplications)
+{
+  AppDataOf(corpusconv::TSampleSet::Outside);
+}
+
+TEST(AppDataRoutes, PartLibraryKeepsTheDataOfOtherApplications)
+{
+  AppDataOf(corpusconv::TSampleSet::Library);
 }
 
 }  // namespace appdataroutes

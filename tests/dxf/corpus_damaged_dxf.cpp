@@ -69,9 +69,10 @@ TEST(DXFDamagedCorpus, ADrawingCutAfterAndInsideEachSection)
   for (size_t i = 0; i < sections.size(); ++i) {
     const auto& [name, span] = sections[i];
     SCOPED_TRACE(name);
-    // After its ENDSEC: read in part, the file cut short said.
+    // After its ENDSEC: read in part, the file cut short said, with the line it ends on.
     EXPECT_THAT(Outcome(whole.substr(0, span.second)),
-                testing::Contains("the file ends before its EOF: it is probably cut short"));
+                testing::Contains(testing::MatchesRegex(
+                    "the file ends on line [0-9]+, before its EOF: it is probably cut short")));
     // Inside it, in the middle of a line: the first section holds the file's only complete one, so the file is
     // refused; after it the warning names the section.
     const std::string inside = whole.substr(0, span.first + (span.second - span.first) / 2);
@@ -80,8 +81,8 @@ TEST(DXFDamagedCorpus, ADrawingCutAfterAndInsideEachSection)
     if (i == 0) {
       EXPECT_THAT(outcome[0], HasSubstr("holds no complete section: it is probably cut short"));
     } else {
-      EXPECT_THAT(outcome[0], HasSubstr("the file ends before its EOF, inside its " + name +
-                                        " section: it is probably cut short"));
+      EXPECT_THAT(outcome[0], testing::MatchesRegex("the file ends on line [0-9]+, before its EOF, inside its " + name +
+                                                    " section: it is probably cut short(; .*)?"));
     }
   }
   // Its first 6 bytes are fewer than any DXF opening; 12 bytes open a section and end in it.

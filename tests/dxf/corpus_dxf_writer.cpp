@@ -8,6 +8,7 @@
 // files through one python process.
 #include <gtest/gtest.h>
 
+#include <fnmatch.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -20,6 +21,7 @@
 #include <set>
 #include <sstream>
 
+#include "CorpusCompare.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -280,12 +282,26 @@ TEST(DXFWriterCorpus, EverySampleForEveryVersionReadsBackWithItsLayers)
   const auto files = qtest::FilesWithExtension(samples, ".dxf");
   ASSERT_FALSE(files.empty());
   bool noReader = false;
-  const std::vector<std::string> refused =
-      DXFWriterCorpusRun(files, [](const std::filesystem::path& AFile) { return AFile; }, noReader);
+  // A sample python3-ezdxf misreads (CorpusCompare.h) is no reference: its files written are only audited.
+  const std::vector<std::string> refused = DXFWriterCorpusRun(
+      files,
+      [&](const std::filesystem::path& AFile) {
+        return corpusconv::JudgeReadsFaithfully(samples, AFile, "ezdxf") ? AFile : std::filesystem::path();
+      },
+      noReader);
   QV_SKIP_UNLESS(!noReader, "a registered DXF reader");
-  // The samples the reader refuses are listed with its reason; most samples are drawings it reads.
-  for (const std::string& line : refused) std::printf("refused by the reader: %s\n", line.c_str());
-  EXPECT_LT(refused.size() * 10, files.size());
+  // The samples the reader refuses are those refused by design, each with its reason.
+  for (const std::string& line : refused) {
+    std::printf("refused by the reader: %s\n", line.c_str());
+    const std::filesystem::path file = line.substr(0, line.find(": "));
+    const std::string name = file.lexically_relative(samples).generic_string();
+    const auto listed = std::find_if(corpusconv::kRefusedByDesign.begin(), corpusconv::kRefusedByDesign.end(),
+                                     [&](const corpusconv::TNotWritten& ARow) {
+                                       return fnmatch(ARow.File, name.c_str(), 0) == 0;
+                                     });
+    EXPECT_TRUE(listed != corpusconv::kRefusedByDesign.end() && line.find(listed->Says) != std::string::npos)
+        << line;
+  }
 }
 
 // Every DWG drawing of the samples likewise, each compared with the DXF file the program that made it wrote beside it

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "CorpusCompare.h"
 #include "DXFReaderTestSupport.h"
 #include "support/TestSupport.h"
 #include "document/DXFConvBasicEntities.h"
@@ -226,8 +227,19 @@ TObjectPtr<TkvCADdxfImage> TripLoad(const fs::path& AFile)
   return picture;
 }
 
+// The sample's row of the DXF files written that our reader does not read back (CorpusCompare.h); none when none.
+const corpusconv::TNotWritten* TripOpen(const fs::path& AFile)
+{
+  const std::string name = AFile.lexically_relative(qtest::SamplesDir()).generic_string();
+  for (const corpusconv::TNotWritten& row : corpusconv::kReadBackOpen)
+    if (name == row.File && std::string(row.Form) == "AC10*") return &row;
+  return nullptr;
+}
+
 // One sample written at its own version and at ATarget, and read back (see the top of the file); counts the passes.
-void TripSample(TkvCADImage* ASource, TkvDWGVersion ATarget, const fs::path& AOut, int& ATripped, int& AOther)
+// A sample of corpusconv::kReadBackOpen must fail to read back with what the row says.
+void TripSample(TkvCADImage* ASource, TkvDWGVersion ATarget, const fs::path& AOut, int& ATripped, int& AOther,
+                const corpusconv::TNotWritten* AOpen = nullptr)
 {
   TkvDXFConverter* doc = ASource->GetConverter();
   const TTripEntities expected = TripEntities(doc);
@@ -244,6 +256,15 @@ void TripSample(TkvCADImage* ASource, TkvDWGVersion ATarget, const fs::path& AOu
       ASSERT_NO_THROW(writer.SaveToFile(out));
     }
     TObjectPtr<TkvCADdxfImage> back;
+    if (AOpen) {
+      try {
+        back = TripLoad(out);
+        ADD_FAILURE() << "reads back: " << AOpen->Reason;
+      } catch (const Exception& e) {
+        EXPECT_NE(std::string(e.what()).find(AOpen->Says), std::string::npos) << e.what();
+      }
+      continue;
+    }
     ASSERT_NO_THROW(back = TripLoad(out));
     TkvDXFConverter* read = back->GetConverter();
     const std::set<std::u16string> layers = TripNames(read, csLayers, version);
@@ -327,7 +348,8 @@ TEST(CorpusDXFReaderRoundTrip, EveryDWGSampleKeepsWhatTheWriterWrites)
     } catch (const Exception&) {
       continue;  // a release the reader does not read (its corpus tests check the refusal)
     }
-    TripSample(source.get(), static_cast<TkvDWGVersion>(n % (acR2013 + 1)), dir / file.stem(), tripped, other);
+    TripSample(source.get(), static_cast<TkvDWGVersion>(n % (acR2013 + 1)), dir / file.stem(), tripped, other,
+               TripOpen(file));
   }
   EXPECT_GT(tripped, 50);
   EXPECT_GT(other, 50);

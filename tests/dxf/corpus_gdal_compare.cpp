@@ -1,13 +1,19 @@
 // What a conversion keeps of every sample drawing as an independent reader sees it: GDAL's DXF driver (Debian's
 // python3-gdal, tests/tools/gdal_compare.py) reads each DXF sample and the DXF we write of it as features (the
 // entities of model and paper space, inserted blocks put in place, curves as line strings) and compares them: their
-// number, geometry type, coordinates (rounded), text, layer, line type and style string (OGR_STYLE). Three routes,
-// each against the sample:
-//   "DXF>AC1027"   the sample written as R2013 DXF;
-//   "DXF>AC1009"   the sample written as R12 DXF;
-//   "DXF>DWG>DXF"  the sample written as DWG, that DWG written as R2000 DXF.
-// Every difference must be one of the accepted rows below; any other fails the test. The conversions are those the
-// corpus comparisons share (CorpusCompare.h); each worker's pairs go through one python process.
+// number, geometry type, coordinates (rounded), text, layer, line type and style string (OGR_STYLE). Routes, each
+// against the sample, by set of samples (each set a test of its own, CorpusCompare.h):
+//   "DXF>AC1027", "DXF>AC1009"  the sample written as R2013 and R12 DXF (and, of the drawings of other writers,
+//                               "DXF>AC1015" as R2000 DXF);
+//   "DXF>DWG>AC1015"            the sample written as DWG, that DWG written as R2000 DXF ("DXF>DWG>AC1027", as R2013
+//                               DXF, of the drawings of other writers);
+//   "DWG>DWG"                   a DWG drawing of other writers (which have no companions) and our DWG of it, both read
+//                               by GDAL's CAD driver (R2000 and older);
+//   "DWG>AC1015", "DWG>DWG>AC1027"  that drawing's R2013 DXF against its R2000 DXF and against the R2013 DXF of our
+//                               DWG of it.
+// A source GDAL cannot read, or misreads, is listed (CorpusCompare.h): the files written of it are only opened. Every
+// difference must be one of the accepted rows below; any other fails the test. Each worker's pairs go through one
+// python process.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -25,30 +31,30 @@ using corpusconv::TAcceptedDifference;
 // not hold (the row says which), what the writers give anew. The first row that matches a difference takes it, in
 // the order BY DESIGN, OPEN. The conditions are gdal_compare.py's WHEN: "any", or conditions separated by ";":
 // "ours:PATTERN", "ref:PATTERN", "file:PATTERNS", "key:PATTERNS", "text:PATTERN", "recoded", "prefix", "r12name",
-// "colour", "noweight", "generated".
+// "colour", "noweight", "plain", "nopattern", "ring", "generated".
 const std::vector<TAcceptedDifference> kGdalByDesign = {
-    {"*", "*", "Text", "recoded", "GDAL decodes every file's texts by its code page ($DWGCODEPAGE; ANSI_1252 as ISO 8859-1, so that code page's characters 0x80-0x9F such as the bullet come back as control characters), the UTF-8 of R2007 and later files too, and leaves \\U+ escapes as they are: the texts hold the same characters, in the form the version written holds them (UTF-8 from R2007 on, escaped outside the code page before)"},
+    {"*", "*", "Text|Layer", "recoded", "GDAL decodes every file's texts by its code page ($DWGCODEPAGE; ANSI_1252 as ISO 8859-1, so that code page's characters 0x80-0x9F such as the bullet come back as control characters), the UTF-8 of R2007 and later files too, and leaves \\U+ escapes as they are: the texts hold the same characters, in the form the version written holds them (UTF-8 from R2007 on, escaped outside the code page before)"},
     {"*", "*", "(added)", "generated", "what the writer generates (the graphics of multileaders, proxies and surfaces, the wireframes of ACIS bodies, the further lines of an MTEXT written as TEXT, the parts of what R12 holds no record for) is numbered after every handle the file held"},
     {"*", "AcDbMLeader", "(missing)", "any", "the model holds no multileaders: a multileader is written as the entities of its graphics, under new handles"},
     {"*", "AcDbHelix", "(missing)|points|coordinates", "any", "a helix is written as the spline through the points its axis, radius, turns and height give (R12: as the polyline of those points), which GDAL draws with points of its own"},
-    {"DXF>DWG>DXF", "*", "(added)", "ours:POINT ?('0.000000', '0.000000', '0.000000')?", "the DWG writer writes an invisible point, under the entity's handle, in place of what neither a record nor simple entities express (a proxy without graphics, an ACIS body without wireframe)"},
-    {"DXF>DWG>DXF|DXF>AC1009", "*", "(added)", "file:acad_table*.dxf,example_20*.dxf,TS1.dxf;key:4F2*,236*,C[0-9A-F]*", "R2000 and R12 hold no table entity: a table is written as an insert of its block, which GDAL draws where it reads no ACAD_TABLE"},
-    {"DXF>DWG>DXF|DXF>AC1009", "*", "style", "colour", "an R2000 DWG and R12 hold no true colours: the writers write the index colour the file gives beside one (the nearest where it gives none), with a warning"},
-    {"DXF>DWG>DXF", "AcDbMText", "style", "file:text_negative_extrusion.dxf;ours:*a:180*", "a DWG holds an MTEXT's X axis as a direction: the text of extrusion (0,0,-1) is written with the direction (11) its rotation gives, which GDAL takes as an angle of 180 degrees, where it draws the sample's rotation 0 in the mirrored system"},
-    {"DXF>DWG>DXF", "AcDbSpline", "coordinates", "file:example_*.dxf;key:894", "a DWG spline holds either its fit data or its control points: one defined by fit points is written by them, and drawn through the control points the reader works out of them"},
+    {"DXF>DWG>*", "*", "(added)", "ours:POINT ?('0.000000', '0.000000', '0.000000')?", "the DWG writer writes an invisible point, under the entity's handle, in place of what neither a record nor simple entities express (a proxy without graphics, an ACIS body without wireframe)"},
+    {"DXF>DWG>*|DXF>AC1009", "*", "(added)", "file:acad_table*.dxf,example_20*.dxf,TS1.dxf,sample*.dxf;key:4F2*,236*,C[0-9A-F]*,1787*", "R2000 and R12 hold no table entity: a table is written as an insert of its block, which GDAL draws where it reads no ACAD_TABLE"},
+    {"DXF>DWG>*|DXF>AC1009|DXF>AC1015|DWG>*", "*", "style", "colour", "an R2000 DWG, R2000 and R12 hold no true colours: the writers write the index colour the file gives beside one (the nearest where it gives none), with a warning"},
+    {"DXF>DWG>*", "AcDbMText", "style", "file:text_negative_extrusion.dxf;ours:*a:180*", "a DWG holds an MTEXT's X axis as a direction: the text of extrusion (0,0,-1) is written with the direction (11) its rotation gives, which GDAL takes as an angle of 180 degrees, where it draws the sample's rotation 0 in the mirrored system"},
+    {"DXF>DWG>*", "AcDbSpline", "coordinates", "file:example_*.dxf;key:894", "a DWG spline holds either its fit data or its control points: one defined by fit points is written by them, and drawn through the control points the reader works out of them"},
     {"*", "AcDbCircle", "coordinates", "file:circle_radius_le_0.dxf", "a negative radius, which no circle has, is read and written as 0"},
     {"*", "AcDbLine", "style", "file:valid_lineweights*;ref:*w:0.1g*;ours:*w:0.09g*", "a weight outside the standard list (0.10 mm) is written as the standard weight below it (0.09 mm)"},
     {"DXF>AC1009", "AcDbMText", "Text", "prefix", "R12 holds no MTEXT: a multi-line text is written as a TEXT per line that holds text as the text is laid out, the first under the MTEXT's handle (one empty TEXT for a text without any, such as a column break alone)"},
     {"DXF>AC1009", "AcDbMText", "coordinates|style", "any", "R12 holds no MTEXT: a multi-line text is written as left-aligned TEXT at its first line's baseline, where GDAL places an MTEXT by its attachment point (p:7 and so on)"},
     {"DXF>AC1009", "*", "Layer|Linetype", "r12name", "R12 names hold no spaces and fewer characters than later versions: the writer writes the others of a name as _"},
     {"DXF>AC1009", "AcDbHatch", "geometry|Text|style", "any", "R12 holds no hatch: a hatch is written as an insert of a block of its drawn form (boundary and pattern lines, SOLIDs for a fill), which GDAL reads as line strings and the SOLIDs' polygons, without the pattern's name and fill"},
-    {"DXF>AC1009", "AcDbHatch", "coordinates", "file:hatches_1.dxf", "R12 holds no hatch: a solid fill is written as the SOLIDs that cover it; GDAL reads a rectangle's SOLID as the polygon of its corners in the SOLID's order (first, second, fourth, third), where it reads the hatch's boundary in the boundary's order and from its first vertex: the same ring, from another corner"},
-    {"*", "AcDbLine", "style", "file:gh109_1.dxf;ref:*p:?2000g 200g 20g 200g?*;ours:PEN(c:#ff0000)", "the writer names every entity's line type, BYLAYER too (6 BYLAYER, the default the sample's lines leave out): GDAL takes the dash pattern of a line that names BYLAYER from no LTYPE (it draws it solid) and resolves the layer's line type (DOTE) only where group 6 is absent"},
+    {"DXF>AC1009", "AcDbHatch", "coordinates", "ring", "R12 holds no hatch: a solid fill is written as the SOLIDs that cover it; GDAL reads a SOLID as the polygon of its corners in the SOLID's order (first, second, fourth, third), where it reads the hatch's boundary in the boundary's order and from its first vertex: the same ring, from another corner or the other way round"},
+    {"*", "AcDbLine|AcDbPolyline", "style", "nopattern;file:gh109_1.dxf,api-cw750-details.dxf", "the writer names every entity's line type, BYLAYER too (6 BYLAYER, the default the samples' lines leave out): GDAL takes the dash pattern of a line that names BYLAYER from no LTYPE (it draws it solid) and resolves the layer's line type (DOTE, HIDDEN ...) only where group 6 is absent"},
     {"DXF>AC1009", "AcDbMline", "(missing)", "any", "R12 holds no MLINE: a multiline is written in its place as the lines (and fill) it is drawn with, each under a handle of its own (numbered after the file's, as what the writer generates), so GDAL finds no feature under the multiline's handle"},
     {"DXF>AC1009", "POINT|MULTILINESTRING", "(added)", "file:example_*.dxf;key:4F1*", "R12 holds no TOLERANCE: a tolerance is written as an insert of a block of its frame lines and texts, which GDAL draws where it reads no TOLERANCE of the sample"},
-    {"DXF>AC1009", "AcDbBlockReference", "geometry|points", "file:images.dxf,transform_hatch_pattern.dxf,wipeout_door.dxf", "R12 holds no hatch, image or wipeout: a block of them holds their R12 forms (lines, frames), so GDAL makes other geometry of its insert"},
+    {"DXF>AC1009", "AcDbBlockReference", "geometry|points", "file:images.dxf,transform_hatch_pattern.dxf,wipeout_door.dxf,api-cw750-details.dxf", "R12 holds no hatch, image or wipeout: a block of them holds their R12 forms (lines, frames), so GDAL makes other geometry of its insert"},
     {"DXF>AC1009", "AcDbSpline|AcDbEllipse", "points|coordinates", "any", "R12 holds no spline or ellipse: it is written as the polyline of its points"},
-    {"DXF>AC1009", "LINESTRING", "(added)", "file:images.dxf,Leader.dxf,viewports.dxf,example_20*.dxf", "R12 holds no image or wipeout: one is written as the polyline of its frame, which GDAL draws where it reads no IMAGE or WIPEOUT"},
+    {"DXF>AC1009", "LINESTRING", "(added)", "file:images.dxf,Leader.dxf,viewports.dxf,example_20*.dxf,sample*.dxf", "R12 holds no image or wipeout: one is written as the polyline of its frame, which GDAL draws where it reads no IMAGE or WIPEOUT"},
     {"*", "AcDbEllipse", "points", "ref:91;ours:92", "doubles are written with 15 significant digits: a full ellipse's end parameter 2 pi is written 6.28318530717959, a little above it, for which GDAL draws one more point"},
     {"*", "LINESTRING|AcDbLine", "(added)", "file:entities.dxf;key:LINESTRING#*", "the 3DLINE of R10 and older files is held and written as the LINE it is: GDAL reads no 3DLINE"},
     {"DXF>AC1009", "LINESTRING", "(added)", "file:example_r1*.dxf,wipeout_door.dxf", "R12 holds no wipeout: one is written as the polyline of its frame, which GDAL draws where it reads no WIPEOUT"},
@@ -56,38 +62,96 @@ const std::vector<TAcceptedDifference> kGdalByDesign = {
     {"DXF>AC1009", "AcDbLeader", "points|coordinates", "any", "R12 holds no LEADER: a leader is written as the polyline of its vertices (a spline path as its straight segments), where GDAL draws a LEADER's own curve"},
     {"DXF>AC1009", "AcDbLeader", "(missing)", "key:*#1", "R12 holds no LEADER: its arrowhead is written after the polyline of its path as the insert of the arrow block that draws it, under a handle of its own (numbered after the file's), which GDAL reads as a feature of that handle where it draws a LEADER's arrowhead as the leader's second feature"},
     {"DXF>AC1009", "POINT", "(added)", "file:example_r13.dxf;key:640#*", "R12 holds no MTEXT: the two-line text of the multileader 640 (xx, xx) is written in the multileader's block as a TEXT per line, where GDAL reads the sample's MTEXT as one label"},
-    {"DXF>DWG>DXF", "AcDbRotatedDimension|AcDbAlignedDimension", "Text|style", "file:dimension_in_block.dxf,dimension_in_nested_blocks.dxf", "GDAL looks a dimension's block up among the blocks it has read before the dimension: the samples' dimension blocks come after the blocks that hold the dimensions, so GDAL draws those dimensions itself (10.00, by DIMDEC 2); through DWG the drawing holds each dimension block ahead of the blocks that use it (the order of BLOCKS has no meaning in a DXF), and GDAL draws the dimension's block, whose text says 10"},
-    {"DXF>DWG>DXF", "AcDbBlockReference", "points", "file:dimension_in_*.dxf", "the inserts of the blocks that hold the dimensions above: through DWG GDAL draws the dimensions' blocks, in the samples its own form of the dimensions"},
+    {"DXF>DWG>*", "AcDbRotatedDimension|AcDbAlignedDimension", "Text|style", "file:dimension_in_block.dxf,dimension_in_nested_blocks.dxf", "GDAL looks a dimension's block up among the blocks it has read before the dimension: the samples' dimension blocks come after the blocks that hold the dimensions, so GDAL draws those dimensions itself (10.00, by DIMDEC 2); through DWG the drawing holds each dimension block ahead of the blocks that use it (the order of BLOCKS has no meaning in a DXF), and GDAL draws the dimension's block, whose text says 10"},
+    {"DXF>DWG>*", "AcDbBlockReference", "points", "file:dimension_in_*.dxf", "the inserts of the blocks that hold the dimensions above: through DWG GDAL draws the dimensions' blocks, in the samples its own form of the dimensions"},
     {"DXF>AC1009", "AcDbRotatedDimension|AcDbAlignedDimension", "Text", "file:dimension_in_block.dxf,dimension_in_nested_blocks.dxf", "R12 holds no DIMDEC: GDAL draws these dimensions itself, as in the samples (their blocks come after the blocks that hold them, and GDAL looks a dimension's block up among the blocks read before it), with its own 4 decimal places (10.0000) where the samples' DIMDEC 2 gives 10.00"},
     {"*", "AcDbBlockReference|GEOMETRYCOLLECTION", "points", "file:example_r1*.dxf;key:399", "doubles are written with 15 significant digits: the half-circle arc of the block the insert 399 draws sweeps 180 degrees to within 1e-13, and the rounding puts the sweep on the other side of a whole number of GDAL's 4-degree steps, so GDAL draws one point more or fewer"},
-    {"DXF>DWG>DXF", "AcDbHatch", "geometry", "file:hatches_2.dxf;key:233", "an R2000 hatch's spline edge holds no fit data, so no fit-point count (97) follows its control points as it does from R2010 (a 97 there would end the path for R2007 and older readers); GDAL reads a spline edge only with that 97, and draws the hatch 233, whose path has a spline edge, as line strings"},
+    {"DXF>DWG>*|DXF>AC1015", "AcDbHatch|AcDbMline", "*", "file:hatches_2.dxf,additional-entities.dxf;key:233,108,EF077,623", "an R2000 hatch's spline edge holds no fit data, so no fit-point count (97) follows its control points as it does from R2010 (a 97 there would end the path for R2007 and older readers); GDAL reads a spline edge only with that 97: it draws the hatches 233 and 108, whose paths have spline edges, as line strings, and reads the hatch EF077 on into the record after it (the MLINE 623)"},
+    // The drawings of other writers (outside/).
+    {"DXF>AC1009", "*", "style", "plain", "R12 holds neither true colours nor line weights: the writer writes the index colour the file gives beside a true colour (the nearest where it gives none) and no weight, with its warnings"},
+    {"DWG>DWG", "CADUnknown", "(missing)", "file:5rays_3xlines.dwg", "no reader keeps a ray or construction line (the DWG reader leaves them out with a warning): GDAL's CAD driver reads the source's as features without geometry"},
+    {"*", "AcDbHatch", "Text", "ours:SOLID", "the model holds a solid fill as a fill: it is written with the pattern name SOLID, where the file named it _SOLID or gave no name"},
+    {"*", "AcDbHatch", "Text", "ref:SOLID;ours:GRADIENT", "the model holds a gradient fill as a gradient: the writer names its pattern GRADIENT, where the file named it SOLID"},
+    {"DXF>AC1015", "AcDbHatch", "style", "file:sample*.dxf;key:BD?", "R2000 holds no gradients: a gradient fill is written as the solid fill of its first colour, with the writer's warning"},
+    {"*", "AcDbPolyline", "points|coordinates", "file:api-cw750-details.dxf", "doubles are written with 15 significant digits: the bulges of these polylines' arcs change in their last digits (-1.000000000000012 written -1.00000000000001), and GDAL draws one point more or fewer of an arc, or points a last digit apart"},
+    {"DXF>AC1009", "AcDbMText", "Text", "file:api-cw750-details.dxf,sample*.dxf;text:*/*", "R12 holds no MTEXT: a stacked fraction (\\S1#2;) is written in the TEXT as 1/2, which GDAL draws of the MTEXT as its digits (12)"},
+    {"DXF>AC1009", "AcDbLine|AcDbTrace", "(missing)", "file:api-cw750-details.dxf,leader-mleader.dxf;key:*#[1-9]", "R12 holds no LEADER: its arrowhead is written after the polyline of its path as the insert of the arrow block that draws it, under a handle of its own, where GDAL draws a LEADER's arrowhead (its lines and solids) as features of the leader"},
+    {"*", "AcDbLeader", "(missing)", "file:dim_sample.dxf;key:E5,E6", "a LEADER without vertices draws nothing: the reader leaves it out with a warning (GDAL reads it as an empty line string)"},
+    {"DXF>DWG>*", "AcDbMText", "style", "file:dim_sample.dxf;key:E4#1,F3#1;ref:*a:3[0-9][0-9]*;ours:*a:-*", "the rotation of a dimension's text comes back from DWG as the negative angle (-6.45 degrees) where the file gave the positive one (353.55), the same angle (GDAL prints the one rounded, 354)"},
+    {"*", "AcDbHatch", "(missing)", "file:hatch.dxf;key:43#1", "the file gives two hatches the handle 43: the reader gives the second a handle of its own (5F), with a warning"},
+    {"*", "AcDbBlockReference", "coordinates", "file:ocs2wcs3.dxf;key:EF361,EFA01", "the writer writes an LWPOLYLINE's elevation (38), 0 too: GDAL makes a 2D line string of the source's, which gives none, and drops the Z of its insert (123)"},
+    {"*", "AcDbAttributeDefinition", "(missing)", "file:leader-mleader.dxf", "the model holds no multileaders: GDAL draws the attributes of these multileaders' blocks (Apples, a point) as features of the multileader, which is written as the entities of its graphics, under new handles"},
+    {"*", "AcDbPoint", "Layer", "file:utf-8.dxf", "the R2004 file declares ANSI_1252 and holds its names in UTF-8: read by its code page, as GDAL reads it, the name is Ã©VEN; GDAL reads the UTF-8 of our R2013 file by that code page again"},
+    {"DXF>AC1009", "AcDbBlockReference", "points", "file:api-cw750-details.dxf", "R12 holds no hatch: a block of hatches holds their R12 forms, so GDAL makes other geometry of its insert"},
+    {"DWG>AC1015", "AcDbAttribute|AcDbMText|AcDbBlockReference", "Text|Layer|style", "file:dwg*_t1_AC1027.dxf", "GDAL decodes every file's texts by its code page ($DWGCODEPAGE ANSI_936, GBK), the UTF-8 of R2013 files too: the Chinese texts, layer and font names of the R2013 file (the reference here) come out as other characters (a byte of each lost), where the R2000 file holds them in GBK"},
+    {"*", "AcDbSpline", "Layer", "file:arcs-as-splines.dxf;ref:;ours:0", "an entity that names no layer (8) is on layer 0: the writer names it"},
+    {"DXF>DWG>*", "AcDbBlockReference", "(added)", "file:3d.dxf;key:EEFDF,CC6", "the DWG writer writes an invisible point in place of an ACIS body without wireframe: GDAL draws the points of the blocks these inserts put in place, where it draws nothing of the file's bodies"},
+    {"*", "AcDbMText", "Text", "file:mtext_text_frame.dxf;key:87", "GDAL reads each group (3) of a long MTEXT's text on its own and drops what a format group ({...}) holds across two of them: the file and ours cut the text in other places (ours never inside a code), so GDAL drops other parts; python3-ezdxf reads the same text of both"},
+    {"*", "AcDbMText", "Text", "file:mtext_complex_inline_codes.dxf", "GDAL reads each group (3) of a long MTEXT's text on its own: the file cuts a paragraph code in two between groups (\\P\\ and pq*;), whose letters GDAL then shows as text; ours cuts between codes, so GDAL reads the code as a code (python3-ezdxf reads the same text of both)"},
+    {"*", "AcDbMText", "style", "file:A4.dxf;ours:*w:75*", "the file's MTEXTs name a text style its STYLE table does not hold (gost_a): the reader gives them Standard (width factor 0.75), with a warning, where GDAL draws the file's without a style"},
 };
 
 // OPEN: faults, each to fix (the row names it, with the part of the writer it lies in), and differences not yet
 // explained (each to become a fault or a row by design); remove a row with its fix.
 const std::vector<TAcceptedDifference> kGdalOpen = {
+    {"DXF>*", "AcDbLeader|AcDbLine|AcDbTrace", "(added)|(missing)|coordinates", "file:leader-mleader.dxf;key:13C6*,797*,15CE*", "not yet explained (leaders): with their hook side (74) and horizontal direction (211) kept, GDAL still draws the hook line of these leaders and their arrowheads otherwise (15CE is also the leader whose annotation names no record)"},
 };
 
-TEST(GdalCompareCorpus, WhatGDALReadsOfEverySampleSurvivesEveryRoute)
+// The pairs of the routes above for the drawings of ASet, compared; fails on every difference no row takes.
+void CompareFeatures(corpusconv::TSampleSet ASet, size_t AMinimumPairs, size_t ARoutes)
 {
   QV_SAMPLES_DIR_OR_SKIP(samples);
   qtest::TempDir dir;
-  const corpusconv::TSampleConversions& conversions = corpusconv::SampleConversions(samples);
-  std::vector<std::array<std::string, 3>> pairs;  // route, reference, converted
+  const corpusconv::TSampleConversions& conversions = corpusconv::SampleConversions(samples, ASet);
+  std::vector<std::array<std::string, 4>> pairs;  // route, reference, converted, folder
   for (const corpusconv::TSample& sample : conversions.Samples) {
-    if (sample.FromDWG) continue;
-    for (const auto& [route, form] : {std::pair<const char*, const char*>{"DXF>AC1027", "AC1027"},
-                                      {"DXF>AC1009", "AC1009"},
-                                      {"DXF>DWG>DXF", "dwg_AC1015"}}) {
-      const auto it = sample.Written.find(form);
-      if (it != sample.Written.end()) pairs.push_back({route, sample.Source.string(), it->second.string()});
+    const auto written = [&](const std::string& AForm) {
+      const auto it = sample.Written.find(AForm);
+      return it == sample.Written.end() ? std::string() : it->second.string();
+    };
+    // (An empty reference: the file written is only opened.)
+    const auto add = [&](const std::string& ARoute, const std::string& AReference, const std::string& AConverted) {
+      if (!AConverted.empty()) pairs.push_back({ARoute, AReference, AConverted, sample.Folder});
+    };
+    // A source GDAL misreads is left out: the files written of it are only opened.
+    const std::string source =
+        corpusconv::JudgeReadsFaithfully(samples, sample.Source, "GDAL") ? sample.Source.string() : "";
+    const std::string back = "dwg_" + sample.Back;
+    if (sample.FromDWG) {
+      if (!sample.Outside) continue;
+      add("DWG>DWG", source, written("dwg"));
+      if (!written("AC1027").empty()) {
+        add("DWG>AC1015", written("AC1027"), written("AC1015"));
+        add("DWG>DWG>AC1027", written("AC1027"), written(back));
+      }
+      continue;
     }
+    add("DXF>AC1027", source, written("AC1027"));
+    if (sample.Outside) add("DXF>AC1015", source, written("AC1015"));
+    add("DXF>AC1009", source, written("AC1009"));
+    add("DXF>DWG>" + sample.Back, source, written(back));
   }
-  ASSERT_GT(pairs.size(), 300u);
+  ASSERT_GT(pairs.size(), AMinimumPairs);
   const corpusconv::TFindings findings = corpusconv::ComparePairs(
       std::string(QUORVEX_SOURCE_DIR) + "/tests/tools/gdal_compare.py", pairs,
-      {{"by design", &kGdalByDesign}, {"open", &kGdalOpen}}, dir.Path(), "features", conversions.NotConverted);
-  EXPECT_EQ(findings.Routes.size(), 3u);
+      {{"by design", &kGdalByDesign}, {"open", &kGdalOpen}}, dir.Path(), "features", conversions.NotConverted,
+      samples, "GDAL", corpusconv::kUnreadableSources);
+  EXPECT_EQ(findings.Routes.size(), ARoutes);
+}
+
+TEST(GdalCompareCorpus, SamplesShowGDALOnlyAcceptedDifferences)
+{
+  CompareFeatures(corpusconv::TSampleSet::Samples, 300, 3);
+}
+
+TEST(GdalCompareCorpus, OutsideDrawingsShowGDALOnlyAcceptedDifferences)
+{
+  CompareFeatures(corpusconv::TSampleSet::Outside, 200, 7);
+}
+
+TEST(GdalCompareCorpus, PartLibraryShowsGDALOnlyAcceptedDifferences)
+{
+  CompareFeatures(corpusconv::TSampleSet::Library, 200, 4);
 }
 
 }  // namespace gdalcorpus

@@ -1,17 +1,28 @@
 // What a conversion keeps of every sample drawing, property by property (tests/tools/property_compare.py, Debian's
 // python3-ezdxf reading both files): entities matched by handle with every attribute ezdxf parses, their extended
-// data and extension dictionaries, blocks, table entries, header variables and the objects of the dictionaries. Four
-// routes:
-//   "DXF>DXF"      each DXF sample written as DXF of its own version (the newest we write for a newer one),
-//                  against the sample;
-//   "DXF>R12"      each DXF sample of a version other than R12 written as R12 DXF (AC1009), against the sample:
-//                  what R12 cannot hold is accepted by rows of its own;
-//   "DWG>DXF"      each DWG sample with a DXF beside it that its authoring program wrote of the same drawing (the
-//                  companion), written as DXF of the companion's version, against the companion;
-//   "DXF>DWG>DXF"  each DXF sample written as DWG, that DWG written as R2000 DXF, against the sample written as R2000
-//                  DXF directly: what the DWG writer and reader lose.
-// Every difference must be one of the accepted rows below; any other fails the test. The conversions are those the
-// corpus comparisons share (CorpusCompare.h); each worker's pairs go through one python process.
+// data and extension dictionaries, blocks, table entries, header variables and the objects of the dictionaries. The
+// file written is read by ezdxf's strict reader and audited (nothing repaired), the reference by its recover. Routes,
+// by set of samples (each set a test of its own, CorpusCompare.h):
+//   the samples (dwg-dxf/, ezdxf-examples/):
+//     "DXF>DXF"         each DXF sample written as DXF of its own version (the newest we write for a newer one),
+//                       against the sample;
+//     "DXF>AC1009"      each DXF sample of a version other than R12 written as R12 DXF, against the sample: what R12
+//                       cannot hold is accepted by rows of its own;
+//     "DWG>DXF"         each DWG sample with a DXF beside it that its authoring program wrote of the same drawing (the
+//                       companion), written as DXF of the companion's version, against the companion;
+//     "DXF>DWG>AC1015"  each DXF sample written as DWG, that DWG written as R2000 DXF, against the sample written as
+//                       R2000 DXF directly: what the DWG writer and reader lose;
+//   the drawings of other writers (outside/, and its part library), which have no companions:
+//     "DXF>AC1027", "DXF>AC1015", "DXF>AC1009"  each DXF drawing written as R2013, R2000 and R12 DXF, against it;
+//     "DXF>DWG>AC1027"  each written as DWG, that DWG as R2013 DXF, against the drawing written as R2013 DXF directly;
+//     "DWG>AC1027"      each DWG drawing written as R2013 DXF: only read and audited (its entities per type are judged
+//                       against libredwg-web's reading of the source, corpus_conversion_outputs.cpp);
+//     "DWG>AC1015"      each DWG drawing written as R2000 DXF, against its R2013 DXF: what R2000 cannot hold;
+//     "DWG>DWG>AC1027"  each written as DWG, that DWG as R2013 DXF, against its R2013 DXF: what the DWG writer and
+//                       reader lose.
+// A source python3-ezdxf cannot read, or misreads, is listed (CorpusCompare.h) and its files written are only read and
+// audited. Every difference must be one of the accepted rows below; any other fails the test. Each worker's pairs go
+// through one python process.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -34,8 +45,8 @@ namespace {
 
 // A difference the comparison accepts: on the routes, kinds and attributes the patterns match (fnmatch), when the
 // conditions hold (property_compare.py's WHEN: "any", or conditions separated by ";": "absent", "new", "case",
-// "anonymous", "r12name", "below:AC10xx", "from:AC10xx", "ours:VALUE", "ref:VALUE", "like:PATTERN", "key:PATTERN",
-// "file:PATTERN"), and why.
+// "anonymous", "r12name", "below:AC10xx", "from:AC10xx", "ours:PATTERN", "ref:PATTERN", "like:PATTERN", "key:PATTERNS",
+// "file:PATTERNS", "decoded"), and why.
 using corpusconv::TAcceptedDifference;
 
 // BY DESIGN: what the conversion does not keep by design: what the target version cannot hold, what the drawing
@@ -73,12 +84,12 @@ const std::vector<TAcceptedDifference> kByDesign = {
     {"*", "VIEWPORT", "shade_plot_mode", "absent", "the model holds no display settings of R2007 and later viewports"},
     {"*", "VIEWPORT", "grid_frequency", "absent", "the model holds no display settings of R2007 and later viewports"},
     {"*", "VIEWPORT", "render_mode", "any", "the model holds no render modes of viewports"},
-    {"*", "VIEWPORT", "snap_spacing*|grid_spacing*|circle_zoom|ucs_per_viewport", "any", "the model holds no drawing aids of a viewport (snap and grid spacing, circle zoom, UCS per viewport): the DXF writer writes none"},
+    {"*", "VIEWPORT", "snap_spacing*|grid_spacing*|circle_zoom|ucs_per_viewport|ucs_origin|ucs_x_axis|ucs_y_axis|ucs_ortho_type|ucs_icon", "any", "the model holds no drawing aids of a viewport (snap and grid spacing, circle zoom, UCS per viewport, its UCS and UCS icon): the DXF writer writes none"},
     {"*", "VIEWPORT", "xdata:ACAD", "ref:0;ours:1", "the model holds no drawing aids of a viewport: before R2000 they end its MVIEW data, which the writer completes with those of a plain view (fast zoom on, UCS icon on at the origin, snap and grid spacing 1)"},
     {"*", "VIEWPORT", "xdata:ACAD", "ref:1;ours:3", "the model holds no drawing aids of a viewport: before R2000 they end its MVIEW data, which the writer completes with those of a plain view (fast zoom on, UCS icon on at the origin, snap and grid spacing 1)"},
     {"*", "VIEWPORT", "xdata:ACAD", "ref:10.0;ours:1.0", "the model holds no drawing aids of a viewport: before R2000 they end its MVIEW data, which the writer completes with those of a plain view (fast zoom on, UCS icon on at the origin, snap and grid spacing 1)"},
-    {"*DWG>DXF", "VIEWPORT", "status|id", "any", "a DWG file holds no viewport status or ID (68, 69): the reader numbers the viewports of a layout in its order and marks them on (1), where the authoring program's DXF gives 0 to those of a layout never opened and orders the status of the others as it stacks them"},
-    {"DXF>DWG>DXF", "VIEWPORT", "(missing)", "any", "the overall viewport the DXF writer adds to a paper layout whose block holds none is added by the DWG writer too, under a handle of its own"},
+    {"DWG>DXF|DXF>DWG>*", "VIEWPORT", "status|id", "any", "a DWG file holds no viewport status or ID (68, 69): the reader numbers the viewports of a layout in its order and marks them on (1), where the authoring program's DXF gives 0 to those of a layout never opened and orders the status of the others as it stacks them"},
+    {"DXF>DWG>*", "VIEWPORT", "(missing)|(added)", "any", "the overall viewport the DXF writer adds to a paper layout whose block holds none is added by the DWG writer too, under a handle of its own"},
     {"DWG>DXF", "VIEWPORT", "(added)", "file:example_r1[34]*", "an R13 or R14 DXF holds one paper space: its authoring program leaves out the viewport of the drawing's other layout, which its DWG holds (written in the block $PAPER_SPACE1)"},
     {"DWG>DXF", "VIEWPORT", "(added)", "any", "the DXF writer writes an overall viewport (ID 1) for a paper layout whose block holds none, where the authoring program writes none for a layout never opened"},
     {"*", "VPORT", "*", "any", "the model holds no viewport table: the writer writes one *ACTIVE entry that frames the drawing"},
@@ -138,7 +149,7 @@ const std::vector<TAcceptedDifference> kByDesign = {
     {"DWG>DXF", "XRECORD", "*", "key:/ACDSDECOMPOSEDATA/*", "the authoring program names these records by a number it gives anew each time it saves: its DWG and its DXF of one drawing name them differently"},
     {"DWG>DXF", "XRECORD", "values*", "key:/ACAD_CIP_PREVIOUS_PRODUCT_INFO", "the product that saved the drawing: the authoring program's DWG and DXF of one drawing name different products (ACDMAC, ACD)"},
     {"DWG>DXF", "XRECORD", "values", "key:/DWGPROPS", "the drawing properties name when and by whom the drawing was last saved and its editing time: the authoring program saved its DWG and its DXF of one drawing apart"},
-    {"DXF>DWG>DXF", "XRECORD", "(added)", "key:/DWGPROPS", "the DWG writer writes a drawing properties record (DWGPROPS) where the drawing has none"},
+    {"DXF>DWG>*|DWG>DWG>*", "XRECORD", "(added)", "key:/DWGPROPS", "the DWG writer writes a drawing properties record (DWGPROPS) where the drawing has none"},
     {"*", "XRECORD", "values", "ours:0;key:/ACDBHEADERROUNDTRIPXREC/*", "a handle in an XRECORD names what the file written holds or nothing (0): the header round-trip records of R13 and R14 files name the drawing's ACAD_COLOR dictionary, which the model does not hold, and ACAD_LAYOUT and ACAD_PLOTSETTINGS, which the writer does not write before R2000"},
     {"*", "XRECORD", "values", "ours:0;key:*/{xdict}/ASDK_XREC_ANNO*SCALE_INFO", "a handle in an XRECORD names what the file written holds or nothing (0): the model holds no annotation scales (SCALE), which these records name"},
     {"*", "XRECORD", "values", "ours:0;key:*/{xdict}/ACAD_XREC_ROUNDTRIP", "a handle in an XRECORD names what the file written holds or nothing (0): the round-trip records name a table's content, geometry and data table and a visual style, which the model does not hold"},
@@ -176,7 +187,7 @@ const std::vector<TAcceptedDifference> kByDesign = {
     {"*", "*", "(added)", "key:*(numbered)*", "entities the writer generates (the graphics of proxies, multileaders and surfaces, the wireframes of ACIS bodies): new handles"},
     {"*", "*", "(added)", "block:_*", "the entities of the arrow blocks (_CLOSEDFILLED, ...) the writer writes for the dimension styles that name them: new handles"},
     {"DWG>DXF", "*", "(added)", "generated", "what the writer generates (the graphics of multileaders, proxies and arc dimensions, the wireframes of ACIS bodies) is numbered after every handle of the DWG; the companion's authoring program numbered the objects it made on saving the DXF (AcDsDecomposeData, data table records) from that same handle on"},
-    {"DXF>DWG>DXF", "POINT", "(added)", "any", "the DWG writer writes an invisible point, under the entity's handle, in place of what neither a record nor simple entities express (a proxy without graphics, an ACIS body without wireframe); the DXF writer writes nothing for it"},
+    {"DXF>DWG>*", "POINT", "(added)", "any", "the DWG writer writes an invisible point, under the entity's handle, in place of what neither a record nor simple entities express (a proxy without graphics, an ACIS body without wireframe); the DXF writer writes nothing for it"},
     {"DWG>DXF", "*", "*", "file:example_r13.dxf;block:*X1[57]", "the companion's authoring program made the hatch block *X15 (B40, 1,297 lines from B41) anew as *X17 with handles from 1FFB on, which our writer gives to the wireframes it generates"},
     {"DWG>DXF", "BLOCK", "(added)|(missing)", "file:example_r13.dxf;key:B40", "the companion's authoring program made the hatch block *X15 (B40) anew as *X17 (1FFB)"},
     {"DWG>DXF", "BLOCK", "(added)|(missing)", "file:example_r13.dxf;key:1FFB", "the companion's authoring program made the hatch block *X15 (B40) anew as *X17 (1FFB)"},
@@ -194,7 +205,7 @@ const std::vector<TAcceptedDifference> kByDesign = {
     {"*", "MTEXT", "bg_fill*", "absent", "the model holds no MTEXT background masks"},
     {"*", "MTEXT", "box_fill_scale", "absent", "the model holds no MTEXT background masks"},
     {"*", "MTEXT", "defined_height", "new;ours:0.0", "the writer writes the defined height of an MTEXT (46) from R2007 on, 0 (none) where the file gave none"},
-    {"DXF>DXF", "MTEXT", "xdata:ACAD", "new;from:AC1032", "R2018 holds an MTEXT's columns and defined height as groups of its own (the embedded object, 46), which the R2007 to R2013 target holds as the text's ACAD data (ACAD_MTEXT_COLUMN_INFO, ACAD_MTEXT_DEFINED_HEIGHT): the writer writes them there"},
+    {"DXF>DXF|DXF>AC1027|DXF>AC1015", "MTEXT", "xdata:ACAD", "new;from:AC1032", "R2018 holds an MTEXT's columns and defined height as groups of its own (the embedded object, 46), which the R2007 to R2013 target holds as the text's ACAD data (ACAD_MTEXT_COLUMN_INFO, ACAD_MTEXT_DEFINED_HEIGHT): the writer writes them there"},
     {"*", "MTEXT", "width", "new", "the writer writes the reference width (0: none) where the file gave none"},
     {"*", "MTEXT", "rotation", "any", "the direction is written as a rotation (50) where the file gave a direction vector (11)"},
     {"*", "TEXT", "align_point", "new;ours:(0.0, 0.0, 0.0)", "a DWG text holds an alignment point; (0,0,0) where the text is left-aligned and it is not used"},
@@ -235,10 +246,10 @@ const std::vector<TAcceptedDifference> kByDesign = {
     {"*", "ATTDEF", "version", "any", "the model holds no attribute record version (R2010 and later)"},
     {"*", "VERTEX", "vtx*", "new;ours:0", "a face record's missing vertex index is written as 0 (none)"},
     {"DWG>DXF", "VERTEX", "handle", "file:example_r13.dxf", "the R13 sample's companion DXF numbers the vertices of its polylines anew, above the DWG's highest handle (1FAE): the DWG holds them under handles of their own (B09 ...), which the reader keeps"},
-    {"DXF>DWG>DXF", "VERTEX", "handle", "file:*_Surface_AC1015.dxf", "the vertices of a polyline made of a surface's graphics hold no handle (the model gives vertices none of their own): each writer numbers them as it writes them"},
+    {"DXF>DWG>*", "VERTEX", "handle", "file:*_Surface_AC1015.dxf", "the vertices of a polyline made of a surface's graphics hold no handle (the model gives vertices none of their own): each writer numbers them as it writes them"},
     {"*", "WIPEOUT", "(kind)", "below:AC1014;ours:POLYLINE", "before R14 a wipeout is written as the closed 3D polyline of its frame: WIPEOUT is no record of those versions (the R13 sample's is the custom class of an add-on, which the writer does not declare)"},
     {"*", "VERTEX", "(added)", "below:AC1014;file:example_r13.dxf", "the vertices of the closed 3D polyline an R13 wipeout is written as"},
-    {"DWG>DXF", "BLOCK", "(added)", "below:AC1013;key:*[[]#*", "the reader of R12 and older DWG files gives paper space a layout block of its own (*[Layout1]), which an R12 DXF holds as an empty block"},
+    {"DWG>DXF", "BLOCK", "(added)", "below:AC1013;key:*_#*", "the reader of R12 and older DWG files gives paper space a layout block of its own (*[Layout1]), which an R12 DXF holds as an empty block under its R12 name (*_LAYOUT1_)"},
     {"DXF>DXF", "INSERT", "xdata:ACAD*", "file:Leader*;below:AC1013", "an R12 file holds no block records: the arrow-block override (DIMLDRBLK, 341) of a leader's dimension-style data names one, and goes with its 1070"},
     {"*", "CIRCLE", "radius", "ours:0.0;file:circle_radius_le_0*", "a negative radius, which no circle has, is read and written as 0"},
     {"*", "LINE", "(added)", "key:*MODEL_SPACE#LINE#1;file:entities.dxf", "the 3DLINE of R10 and older files is held and written as the LINE it is (no later version has the record; python3-ezdxf reads none)"},
@@ -260,108 +271,209 @@ const std::vector<TAcceptedDifference> kByDesign = {
     {"DWG>DXF", "LEADER", "text_width", "from:AC1024", "R2010 and later DWG hold no text height and width of a leader's annotation: the reader keeps the defaults"},
     {"*", "DIMENSION", "leader_length", "absent", "the model holds no leader length of radial and diameter dimensions (40)"},
     {"DWG>DXF", "SPLINE", "*", "key:894;file:*example_*", "a DWG spline defined by fit points holds its fit points, tangents and tolerance but not the control points its authoring program approximates them with (tolerance 1.0 here): the reader interpolates the fit points"},
-    {"DXF>DWG>DXF", "SPLINE", "*", "key:894;file:*example_*", "a DWG spline holds either its fit data or its control points: one defined by fit points is written by them, and the control points its authoring program approximated them with (tolerance 1.0) are computed anew"},
-    {"DXF>DWG>DXF", "SPLINE", "flags", "bits:1056", "an R2000 DWG holds no spline flags: the reader gives a spline the file holds by its fit points the flags of one made from fit points with chord-length knots (32, 1024), as AutoCAD's DXF of its own R2000 DWG files does, where the DXF gave other flags (8 alone)"},
-    {"DXF>DWG>DXF", "SPLINE", "fit_points(count)|start_tangent|end_tangent", "file:*spline_closed*", "a DWG spline holds either its fit data or its control points, and the fit form holds no flags: a closed periodic spline that has both is written by its control points with its flags, and the save warns that its fit data was left out"},
-    {"DXF>DWG>DXF", "SPLINE", "*", "key:1BF;file:*Helix*", "a helix is held by the fit points its parameters give; through DWG the reader also gives it the knots and control points of the curve through them, and the fit-point and chord-parameter flags the DWG states"},
+    {"DXF>DWG>*", "SPLINE", "*", "key:894;file:*example_*", "a DWG spline holds either its fit data or its control points: one defined by fit points is written by them, and the control points its authoring program approximated them with (tolerance 1.0) are computed anew"},
+    {"DXF>DWG>*", "SPLINE", "flags", "bits:1056", "an R2000 DWG holds no spline flags: the reader gives a spline the file holds by its fit points the flags of one made from fit points with chord-length knots (32, 1024), as AutoCAD's DXF of its own R2000 DWG files does, where the DXF gave other flags (8 alone)"},
+    {"DXF>DWG>*", "SPLINE", "fit_points(count)|start_tangent|end_tangent", "file:*spline_closed*", "a DWG spline holds either its fit data or its control points, and the fit form holds no flags: a closed periodic spline that has both is written by its control points with its flags, and the save warns that its fit data was left out"},
+    {"DXF>DWG>*", "SPLINE", "*", "key:1BF;file:*Helix*", "a helix is held by the fit points its parameters give; through DWG the reader also gives it the knots and control points of the curve through them, and the fit-point and chord-parameter flags the DWG states"},
     {"DWG>DXF", "DIMENSION", "xdata:ACAD*", "file:*example_r1[34]*", "the companion DXF of these R13 and R14 DWG files holds DIMAZIN (79) and DIMADEC (179) overrides, variables of R2000, that the DWG's own DSTYLE data does not hold; the DWG's data is written as read"},
     {"*", "LINE", "lineweight", "file:valid_lineweights*", "a weight outside the standard list (0.10 mm) is written as the standard weight below it (0.09 mm)"},
-    {"DXF>DWG>DXF", "MTEXT", "text_direction", "unset", "a DWG holds an MTEXT's X axis as a direction: the rotation (50) about its extrusion is read back as the direction (11) it gives"},
+    {"DXF>DWG>*", "MTEXT", "text_direction", "unset", "a DWG holds an MTEXT's X axis as a direction: the rotation (50) about its extrusion is read back as the direction (11) it gives"},
     {"*", "SHAPE", "name", "ours:", "a DWG gives a shape by its number, a DXF by its name: without the shape file (none here) the one is not known from the other, and the writers warn"},
-    {"DXF>DWG>DXF", "HATCH", "paths|paths(count)", "file:*_Leader_AC1015.dxf", "a filled area of proxy graphics (no boundary paths of its own): the DXF writer gives its outer boundary as line edges, the DWG writer as a closed polyline of the same points"},
-    {"DXF>DWG>DXF", "HATCH", "paths|paths(count)", "file:*_example_r14_AC1015.dxf", "a filled area of proxy graphics (no boundary paths of its own): the DXF writer gives its outer boundary as line edges, the DWG writer as a closed polyline of the same points"},
+    {"DXF>DWG>*", "HATCH", "paths|paths(count)", "file:*_Leader_AC1015.dxf", "a filled area of proxy graphics (no boundary paths of its own): the DXF writer gives its outer boundary as line edges, the DWG writer as a closed polyline of the same points"},
+    {"DXF>DWG>*", "HATCH", "paths|paths(count)", "file:*_example_r14_AC1015.dxf", "a filled area of proxy graphics (no boundary paths of its own): the DXF writer gives its outer boundary as line edges, the DWG writer as a closed polyline of the same points"},
     {"*", "HATCH", "pattern|pattern_angle|pattern_scale", "file:clockwise_arcs_hatch*", "the model holds a solid fill without a pattern: the unused pattern lines, angle and scale a solid hatch carries are not kept"},
     {"DWG>DXF", "LEADER", "text_width", "file:Leader.dxf;ref:0.8284174624829467", "the R14 sample's companion DXF holds the annotation width its program measured again on saving (0.8284), its DWG the width stored (0.8251)"},
     {"*", "ACAD_PROXY_OBJECT", "(kind)", "ours:MLEADERSTYLE", "the model holds no multileader styles (the readers count the proxy object left out): python3-ezdxf adds its Standard MLEADERSTYLE to a file that has none"},
     // The R12 route: what R12 cannot hold, each row narrowed to the route, its kinds and its attributes.
-    {"DXF>R12", "VERTEX", "(added)", "below:AC1013", "R12 holds no light polylines, ellipses, splines, leaders, images or hatches: they are written as POLYLINEs, whose VERTEX records the reference does not hold"},
-    {"DXF>R12", "LWPOLYLINE", "(kind)", "below:AC1013;ours:POLYLINE", "R12 holds no light polylines, ellipses, splines, helixes, leaders, images or hatches: each is written as a POLYLINE of its points (an image as its frame, a hatch as its boundary)"},
-    {"DXF>R12", "ELLIPSE", "(kind)", "below:AC1013;ours:POLYLINE", "R12 holds no light polylines, ellipses, splines, helixes, leaders, images or hatches: each is written as a POLYLINE of its points (an image as its frame, a hatch as its boundary)"},
-    {"DXF>R12", "SPLINE", "(kind)", "below:AC1013;ours:POLYLINE", "R12 holds no light polylines, ellipses, splines, helixes, leaders, images or hatches: each is written as a POLYLINE of its points (an image as its frame, a hatch as its boundary)"},
-    {"DXF>R12", "HELIX", "(kind)", "below:AC1013;ours:POLYLINE", "R12 holds no light polylines, ellipses, splines, helixes, leaders, images or hatches: each is written as a POLYLINE of its points (an image as its frame, a hatch as its boundary)"},
-    {"DXF>R12", "LEADER", "(kind)", "below:AC1013;ours:POLYLINE", "R12 holds no light polylines, ellipses, splines, helixes, leaders, images or hatches: each is written as a POLYLINE of its points (an image as its frame, a hatch as its boundary)"},
-    {"DXF>R12", "IMAGE", "(kind)", "below:AC1013;ours:POLYLINE", "R12 holds no light polylines, ellipses, splines, helixes, leaders, images or hatches: each is written as a POLYLINE of its points (an image as its frame, a hatch as its boundary)"},
-    {"DXF>R12", "HATCH", "(kind)", "below:AC1013;ours:INSERT", "R12 holds no hatch: a hatch is written as the INSERT of an anonymous block (*X1, ...) of what it draws (its pattern's LINEs clipped to the boundary, its solid fill's SOLIDs), under the hatch's handle"},
-    {"DXF>R12", "HATCH", "(kind)", "below:AC1013;ours:POLYLINE;file:transform_hatch_pattern.dxf", "R12 holds no hatch: a pattern of which the model draws no lines is written as its boundary, with the warning that the fill is lost"},
-    {"DXF>R12", "TOLERANCE", "(kind)", "below:AC1013;ours:INSERT", "R12 holds no tolerance: one is written as the INSERT of an anonymous block of what it draws (its frames as LINEs, its symbols and values as TEXTs)"},
-    {"DXF>R12", "STYLE", "(added)", "below:AC1013;key:STYLE:GDT*", "R12 holds no tolerance: the symbols of the TEXTs a tolerance is written as name a text style of the GDT font (gdt.shx), which the writer adds under a name no style of the drawing has"},
-    {"DXF>R12", "MLINE", "(missing)", "below:AC1013", "R12 holds no multiline: one is written as the LINEs and SOLIDs it draws, under new handles"},
-    {"DXF>R12", "*", "true_color", "below:AC1013", "R12 holds no true colours (they came with R2004): the index colour the file gives beside one is written (the nearest where it gives none), with a warning"},
-    {"DXF>R12", "DIMSTYLE", "dimblk|$DIMBLK", "any", "R12 block names are written in capitals, as their authoring program writes them: an arrow a dimension style or the header names is named as its BLOCK is (_ARCHTICK for _ArchTick or ArchTick)"},
-    {"DXF>R12", "HEADER", "dimblk|$DIMBLK", "any", "R12 block names are written in capitals, as their authoring program writes them: an arrow a dimension style or the header names is named as its BLOCK is (_ARCHTICK for _ArchTick or ArchTick)"},
-    {"DXF>R12", "MTEXT", "(kind)", "below:AC1013;ours:TEXT", "R12 holds no MTEXT: a multi-line text is written as a TEXT per line"},
-    {"DXF>R12", "HEADER", "$DWGCODEPAGE", "below:AC1013;from:AC1021;ref:ANSI_1252;ours:ANSI_936", "an R12 file holds its text in the code page $DWGCODEPAGE names, where an R2007 or later file holds it in UTF-8 whatever code page it names: a drawing of Chinese names that names ANSI_1252, which cannot hold them, is written in the code page that holds them all (GBK) and names it (ANSI_936)"},
-    {"DXF>R12", "TEXT", "(added)", "generated", "R12 holds no MTEXT: the further lines of a multi-line text are TEXTs under new handles"},
-    {"DXF>R12", "*", "lineweight", "below:AC1013", "R12 holds no line weights: ezdxf reads the default (BYLAYER); the writer warns the weights it leaves out"},
-    {"DXF>R12", "*", "layer|style|linetype|dimstyle|name|owner|$CLAYER|$CELTYPE|$TEXTSTYLE|$DIMSTYLE|$DIMBLK*|$DIMLDRBLK", "r12name", "R12 names hold letters, digits, $, - and _ and at most 31 characters: the writer writes a name's other characters as _ and cuts it, with _2 ... where another name of its table took that, in the entry and in every reference (an entity's layer, line type, style, block and dimension style, its block's record, the header's)"},
-    {"DXF>R12", "LAYER", "(missing)", "key:*:*[!A-Z0-9$_|-]*", "R12 names hold letters, digits, $, - and _ and at most 31 characters: the entry is written under its name with _ for the others"},
-    {"DXF>R12", "STYLE", "(missing)", "key:*:*[!A-Z0-9$_|-]*", "R12 names hold letters, digits, $, - and _ and at most 31 characters: the entry is written under its name with _ for the others"},
-    {"DXF>R12", "STYLE", "(added)", "key:*:*_*", "R12 names hold letters, digits, $, - and _ and at most 31 characters: the entry is written under its name with _ for the others"},
-    {"DXF>R12", "LTYPE", "(missing)", "key:*:*[!A-Z0-9$_|-]*", "R12 names hold letters, digits, $, - and _ and at most 31 characters: the entry is written under its name with _ for the others"},
-    {"DXF>R12", "LTYPE", "(added)", "key:*:*_*", "R12 names hold letters, digits, $, - and _ and at most 31 characters: the entry is written under its name with _ for the others"},
-    {"DXF>R12", "DIMSTYLE", "(missing)", "key:*:*[!A-Z0-9$_|-]*", "R12 names hold letters, digits, $, - and _ and at most 31 characters: the entry is written under its name with _ for the others"},
-    {"DXF>R12", "APPID", "(added)", "key:*:*_*", "R12 names hold letters, digits, $, - and _ and at most 31 characters: the entry is written under its name with _ for the others"},
-    {"DXF>R12", "BLOCK", "(missing)", "key:[!*]*[!A-Z0-9$_|-]*", "R12 names hold letters, digits, $, - and _ and at most 31 characters: a block is written under its name with _ for the others"},
-    {"DXF>R12", "BLOCK", "(added)", "key:[!*]*_*", "R12 names hold letters, digits, $, - and _ and at most 31 characters: a block is written under its name with _ for the others"},
-    {"DXF>R12", "XRECORD", "(missing)", "below:AC1013", "R12 holds no objects of these kinds nor OLE frames (they came with R13): the writer writes none"},
-    {"DXF>R12", "TABLESTYLE", "(missing)", "below:AC1013", "R12 holds no objects of these kinds nor OLE frames (they came with R13): the writer writes none"},
-    {"DXF>R12", "LAYOUT", "(missing)", "below:AC1013", "R12 holds no objects of these kinds nor OLE frames (they came with R13): the writer writes none"},
-    {"DXF>R12", "RASTERVARIABLES", "(missing)", "below:AC1013", "R12 holds no objects of these kinds nor OLE frames (they came with R13): the writer writes none"},
-    {"DXF>R12", "IMAGEDEF", "(missing)", "below:AC1013", "R12 holds no objects of these kinds nor OLE frames (they came with R13): the writer writes none"},
-    {"DXF>R12", "WIPEOUTVARIABLES", "(missing)", "below:AC1013", "R12 holds no objects of these kinds nor OLE frames (they came with R13): the writer writes none"},
-    {"DXF>R12", "OLE2FRAME", "(missing)", "below:AC1013", "R12 holds no objects of these kinds nor OLE frames (they came with R13): the writer writes none"},
-    {"DXF>R12", "LTYPE", "pattern|pattern(count)", "below:AC1013", "R12 line types hold dash lengths only (49): the element flags (74) and the shapes and texts of complex line types are not written"},
-    {"DXF>R12", "DIMSTYLE", "dimtxsty|dimdec|dimadec|dimatfit|dimazin|dimfrac|dimlunit|dimdsep|dimtmove|dimaunit|dimjust|dimsd1|dimsd2|dimtolj|dimtzin|dimaltz|dimalttz|dimupt|dimalttd|dimfit|dimunit", "below:AC1013", "R12 dimension styles hold none of the variables R13 added (the text style, decimal places, fit and unit settings)"},
-    {"DXF>R12", "DIMSTYLE", "xdata:ACAD_DSTYLE_*", "below:AC1013", "R12 dimension styles hold no line types of dimension and extension lines (extended data of R2007 on)"},
-    {"DXF>R12", "DIMENSION", "actual_measurement", "below:AC1013", "R12 dimensions hold no measurement (42)"},
-    {"DXF>R12", "VIEWPORT", "*", "below:AC1013", "an R12 viewport holds its view (centre, height, target, direction, flags, frozen layers, clipping) in its ACAD extended data (MVIEW), which ezdxf does not read as the viewport's attributes"},
-    {"DXF>R12", "BLOCK", "xdata:*", "below:AC1013", "R12 holds no block records: the extended data of a block record is not written"},
-    {"DXF>R12", "LAYOUT", "xdata:*", "below:AC1013", "R12 holds no layouts and dictionaries of its own: their extended data is not written"},
-    {"DXF>R12", "DICTIONARY", "xdata:*", "below:AC1013", "R12 holds no layouts and dictionaries of its own: their extended data is not written"},
-    {"DXF>R12", "BLOCK", "(missing)", "below:AC1013;key:[0-9A-F]*", "R12 holds no block records: an anonymous block (*D, *T ...), matched by the handle of its record in the reference, is matched by its name's place in the file written"},
-    {"DXF>R12", "BLOCK", "(added)", "below:AC1013;key:[*]*#*", "R12 holds no block records: an anonymous block (*D, *T ...), matched by the handle of its record in the reference, is matched by its name's place in the file written"},
-    {"DXF>R12", "TEXT", "(added)", "below:AC1013;file:mtext_columns_R20*.dxf", "R12 holds no MTEXT: the further lines of a multi-line text are TEXTs under new handles, numbered from the file's next free handle"},
-    {"DXF>R12", "ATTDEF", "xdata:ACDBATTR", "new;ours:((1070, 0), (1070, 1))", "below R2007 the DXF writer writes an attribute's lock flag as AcDbAttr data: locked (1) where the file gives the flag as group 280 (R2007 and later) or as AcDbAttr data python3-ezdxf does not read from it"},
-    {"DXF>R12", "ATTRIB", "xdata:ACDBATTR", "new;ours:((1070, 0), (1070, 1))", "below R2007 the DXF writer writes an attribute's lock flag as AcDbAttr data: locked (1) where the file gives the flag as group 280 (R2007 and later) or as AcDbAttr data python3-ezdxf does not read from it"},
-    {"DXF>R12", "BLOCK", "(missing)|record:layout", "key:*PAPER_SPACE*", "R12 holds one paper space and no layouts: the block of another paper layout is written as a block of its own ($PAPER_SPACEn)"},
+    {"DXF>AC1009", "VERTEX", "(added)", "below:AC1013", "R12 holds no light polylines, ellipses, splines, leaders, images or hatches: they are written as POLYLINEs, whose VERTEX records the reference does not hold"},
+    {"DXF>AC1009", "LWPOLYLINE", "(kind)", "below:AC1013;ours:POLYLINE", "R12 holds no light polylines, ellipses, splines, helixes, leaders, images or hatches: each is written as a POLYLINE of its points (an image as its frame, a hatch as its boundary)"},
+    {"DXF>AC1009", "ELLIPSE", "(kind)", "below:AC1013;ours:POLYLINE", "R12 holds no light polylines, ellipses, splines, helixes, leaders, images or hatches: each is written as a POLYLINE of its points (an image as its frame, a hatch as its boundary)"},
+    {"DXF>AC1009", "SPLINE", "(kind)", "below:AC1013;ours:POLYLINE", "R12 holds no light polylines, ellipses, splines, helixes, leaders, images or hatches: each is written as a POLYLINE of its points (an image as its frame, a hatch as its boundary)"},
+    {"DXF>AC1009", "HELIX", "(kind)", "below:AC1013;ours:POLYLINE", "R12 holds no light polylines, ellipses, splines, helixes, leaders, images or hatches: each is written as a POLYLINE of its points (an image as its frame, a hatch as its boundary)"},
+    {"DXF>AC1009", "LEADER", "(kind)", "below:AC1013;ours:POLYLINE", "R12 holds no light polylines, ellipses, splines, helixes, leaders, images or hatches: each is written as a POLYLINE of its points (an image as its frame, a hatch as its boundary)"},
+    {"DXF>AC1009", "IMAGE", "(kind)", "below:AC1013;ours:POLYLINE", "R12 holds no light polylines, ellipses, splines, helixes, leaders, images or hatches: each is written as a POLYLINE of its points (an image as its frame, a hatch as its boundary)"},
+    {"DXF>AC1009", "HATCH", "(kind)", "below:AC1013;ours:INSERT", "R12 holds no hatch: a hatch is written as the INSERT of an anonymous block (*X1, ...) of what it draws (its pattern's LINEs clipped to the boundary, its solid fill's SOLIDs), under the hatch's handle"},
+    {"DXF>AC1009", "HATCH", "(kind)", "below:AC1013;ours:POLYLINE", "R12 holds no hatch: a pattern of which the model draws no lines is written as its boundary, with the warning that the fill is lost"},
+    {"DXF>AC1009", "TOLERANCE", "(kind)", "below:AC1013;ours:INSERT", "R12 holds no tolerance: one is written as the INSERT of an anonymous block of what it draws (its frames as LINEs, its symbols and values as TEXTs)"},
+    {"DXF>AC1009", "STYLE", "(added)", "below:AC1013;key:STYLE:GDT*", "R12 holds no tolerance: the symbols of the TEXTs a tolerance is written as name a text style of the GDT font (gdt.shx), which the writer adds under a name no style of the drawing has"},
+    {"DXF>AC1009", "MLINE", "(missing)", "below:AC1013", "R12 holds no multiline: one is written as the LINEs and SOLIDs it draws, under new handles"},
+    {"DXF>AC1009", "*", "true_color", "below:AC1013", "R12 holds no true colours (they came with R2004): the index colour the file gives beside one is written (the nearest where it gives none), with a warning"},
+    {"DXF>AC1009", "DIMSTYLE", "dimblk|$DIMBLK", "any", "R12 block names are written in capitals, as their authoring program writes them: an arrow a dimension style or the header names is named as its BLOCK is (_ARCHTICK for _ArchTick or ArchTick)"},
+    {"DXF>AC1009", "HEADER", "dimblk|$DIMBLK", "any", "R12 block names are written in capitals, as their authoring program writes them: an arrow a dimension style or the header names is named as its BLOCK is (_ARCHTICK for _ArchTick or ArchTick)"},
+    {"DXF>AC1009", "MTEXT", "(kind)", "below:AC1013;ours:TEXT", "R12 holds no MTEXT: a multi-line text is written as a TEXT per line"},
+    {"DXF>AC1009", "HEADER", "$DWGCODEPAGE", "below:AC1013;from:AC1021;ref:ANSI_1252;ours:ANSI_936", "an R12 file holds its text in the code page $DWGCODEPAGE names, where an R2007 or later file holds it in UTF-8 whatever code page it names: a drawing of Chinese names that names ANSI_1252, which cannot hold them, is written in the code page that holds them all (GBK) and names it (ANSI_936)"},
+    {"DXF>AC1009", "TEXT", "(added)", "generated", "R12 holds no MTEXT: the further lines of a multi-line text are TEXTs under new handles"},
+    {"DXF>AC1009", "*", "lineweight", "below:AC1013", "R12 holds no line weights: ezdxf reads the default (BYLAYER); the writer warns the weights it leaves out"},
+    {"DXF>AC1009", "*", "layer|style|linetype|dimstyle|name|owner|$CLAYER|$CELTYPE|$TEXTSTYLE|$DIMSTYLE|$DIMBLK*|$DIMLDRBLK", "r12name", "R12 names hold letters, digits, $, - and _ and at most 31 characters: the writer writes a name's other characters as _ and cuts it, with _2 ... where another name of its table took that, in the entry and in every reference (an entity's layer, line type, style, block and dimension style, its block's record, the header's)"},
+    {"DXF>AC1009", "LAYER", "(missing)", "key:*:*[!A-Z0-9$_|-]*", "R12 names hold letters, digits, $, - and _ and at most 31 characters: the entry is written under its name with _ for the others"},
+    {"DXF>AC1009", "STYLE", "(missing)", "key:*:*[!A-Z0-9$_|-]*", "R12 names hold letters, digits, $, - and _ and at most 31 characters: the entry is written under its name with _ for the others"},
+    {"DXF>AC1009", "STYLE", "(added)", "key:*:*_*", "R12 names hold letters, digits, $, - and _ and at most 31 characters: the entry is written under its name with _ for the others"},
+    {"DXF>AC1009", "LTYPE", "(missing)", "key:*:*[!A-Z0-9$_|-]*", "R12 names hold letters, digits, $, - and _ and at most 31 characters: the entry is written under its name with _ for the others"},
+    {"DXF>AC1009", "LTYPE", "(added)", "key:*:*_*", "R12 names hold letters, digits, $, - and _ and at most 31 characters: the entry is written under its name with _ for the others"},
+    {"DXF>AC1009", "DIMSTYLE", "(missing)", "key:*:*[!A-Z0-9$_|-]*", "R12 names hold letters, digits, $, - and _ and at most 31 characters: the entry is written under its name with _ for the others"},
+    {"DXF>AC1009", "APPID", "(added)", "key:*:*_*", "R12 names hold letters, digits, $, - and _ and at most 31 characters: the entry is written under its name with _ for the others"},
+    {"DXF>AC1009", "BLOCK", "(missing)", "key:[!*]*[!A-Z0-9$_|-]*", "R12 names hold letters, digits, $, - and _ and at most 31 characters: a block is written under its name with _ for the others"},
+    {"DXF>AC1009", "BLOCK", "(added)", "key:[!*]*_*", "R12 names hold letters, digits, $, - and _ and at most 31 characters: a block is written under its name with _ for the others"},
+    {"DXF>AC1009", "XRECORD", "(missing)", "below:AC1013", "R12 holds no objects of these kinds nor OLE frames (they came with R13): the writer writes none"},
+    {"DXF>AC1009", "TABLESTYLE", "(missing)", "below:AC1013", "R12 holds no objects of these kinds nor OLE frames (they came with R13): the writer writes none"},
+    {"DXF>AC1009", "LAYOUT", "(missing)", "below:AC1013", "R12 holds no objects of these kinds nor OLE frames (they came with R13): the writer writes none"},
+    {"DXF>AC1009", "RASTERVARIABLES", "(missing)", "below:AC1013", "R12 holds no objects of these kinds nor OLE frames (they came with R13): the writer writes none"},
+    {"DXF>AC1009", "IMAGEDEF", "(missing)", "below:AC1013", "R12 holds no objects of these kinds nor OLE frames (they came with R13): the writer writes none"},
+    {"DXF>AC1009", "WIPEOUTVARIABLES", "(missing)", "below:AC1013", "R12 holds no objects of these kinds nor OLE frames (they came with R13): the writer writes none"},
+    {"DXF>AC1009", "OLE2FRAME", "(missing)", "below:AC1013", "R12 holds no objects of these kinds nor OLE frames (they came with R13): the writer writes none"},
+    {"DXF>AC1009", "LTYPE", "pattern|pattern(count)", "below:AC1013", "R12 line types hold dash lengths only (49): the element flags (74) and the shapes and texts of complex line types are not written"},
+    {"DXF>AC1009", "DIMSTYLE", "dimlwd|dimlwe|dimldrblk|dimtxsty|dimdec|dimadec|dimatfit|dimazin|dimfrac|dimlunit|dimdsep|dimtmove|dimaunit|dimjust|dimsd1|dimsd2|dimtolj|dimtzin|dimaltz|dimalttz|dimupt|dimalttd|dimfit|dimunit", "below:AC1013", "R12 dimension styles hold none of the variables R13 added (the text style, decimal places, fit and unit settings)"},
+    {"DXF>AC1009", "DIMSTYLE", "xdata:ACAD_DSTYLE_*", "below:AC1013", "R12 dimension styles hold no line types of dimension and extension lines (extended data of R2007 on)"},
+    {"DXF>AC1009", "DIMENSION", "actual_measurement", "below:AC1013", "R12 dimensions hold no measurement (42)"},
+    {"DXF>AC1009", "VIEWPORT", "*", "below:AC1013", "an R12 viewport holds its view (centre, height, target, direction, flags, frozen layers, clipping) in its ACAD extended data (MVIEW), which ezdxf does not read as the viewport's attributes"},
+    {"DXF>AC1009", "BLOCK", "xdata:*", "below:AC1013", "R12 holds no block records: the extended data of a block record is not written"},
+    {"DXF>AC1009", "LAYOUT", "xdata:*", "below:AC1013", "R12 holds no layouts and dictionaries of its own: their extended data is not written"},
+    {"DXF>AC1009", "DICTIONARY", "xdata:*", "below:AC1013", "R12 holds no layouts and dictionaries of its own: their extended data is not written"},
+    {"DXF>AC1009", "BLOCK", "(missing)", "below:AC1013;key:[0-9A-F]*", "R12 holds no block records: an anonymous block (*D, *T ...), matched by the handle of its record in the reference, is matched by its name's place in the file written"},
+    {"DXF>AC1009", "BLOCK", "(added)", "below:AC1013;key:[*]*#*", "R12 holds no block records: an anonymous block (*D, *T ...), matched by the handle of its record in the reference, is matched by its name's place in the file written"},
+    {"DXF>AC1009", "TEXT", "(added)", "below:AC1013;file:mtext_columns_R20*.dxf", "R12 holds no MTEXT: the further lines of a multi-line text are TEXTs under new handles, numbered from the file's next free handle"},
+    {"DXF>AC1009|DXF>AC1015", "ATTDEF", "xdata:ACDBATTR", "new;ours:((1070, 0), (1070, 1))", "below R2007 the DXF writer writes an attribute's lock flag as AcDbAttr data: locked (1) where the file gives the flag as group 280 (R2007 and later) or as AcDbAttr data python3-ezdxf does not read from it"},
+    {"DXF>AC1009|DXF>AC1015", "ATTRIB", "xdata:ACDBATTR", "new;ours:((1070, 0), (1070, 1))", "below R2007 the DXF writer writes an attribute's lock flag as AcDbAttr data: locked (1) where the file gives the flag as group 280 (R2007 and later) or as AcDbAttr data python3-ezdxf does not read from it"},
+    {"DXF>AC1009", "BLOCK", "(missing)|record:layout", "key:*PAPER_SPACE*", "R12 holds one paper space and no layouts: the block of another paper layout is written as a block of its own ($PAPER_SPACEn)"},
+    // The drawings of other writers (outside/): what the targets cannot hold, what the judges read otherwise, and
+    // what the readers take of values outside their fields (each with the reader's warning).
+    {"DXF>AC1015|DWG>AC1015", "*", "true_color", "absent;below:AC1018", "R2000 holds no true colours (they came with R2004): the index colour is written, with the writer's warning"},
+    {"DXF>DWG>*|DWG>DWG>*", "*", "true_color", "absent", "an R2000 DWG holds no true colours: the index colour is written, with the writer's warning"},
+    {"DXF>AC1015|DWG>AC1015", "MTEXT", "defined_height", "absent;ref:0.0;below:AC1021", "R2000 holds no defined height of an MTEXT (46 came with R2007): the file's 0 (none) is not written"},
+    {"DXF>AC1015|DWG>AC1015|DXF>DWG>*|DWG>DWG>*", "BLOCK", "record:scale", "ref:1;ours:0", "R2000 holds no uniform scaling of a block (281 came with R2007): it is left out, with the writer's warning"},
+    {"DXF>AC1015|DXF>DWG>*", "HATCH", "spline_edge_fit*", "absent", "R2000 holds no fit data of a hatch's spline edges (it came with R2010): the edges keep their control points and knots, with the writer's warning"},
+    {"DXF>AC1015", "HATCH", "spline_edge_fit(count)", "below:AC1024;ours:0", "R2000 holds no fit data of a hatch's spline edges (it came with R2010): the edges keep their control points and knots, with the writer's warning"},
+    {"DXF>DWG>*", "HATCH", "spline_edge_fit(count)", "ours:0", "an R2000 DWG holds no fit data of a hatch's spline edges: the edges keep their control points and knots, with the writer's warning"},
+    {"DWG>AC1015|DWG>DWG>*", "VIEWPORT", "(added)|(missing)", "generated", "the overall viewport the DXF writer adds to a paper layout whose block holds none is numbered by each writer after the handles it read: each file gives it a handle of its own"},
+    {"*", "UCS", "(missing)", "any", "the model holds no named coordinate systems (UCS table): the readers leave them out with a warning"},
+    {"*", "ACAD_EVALUATION_GRAPH", "(missing)", "any", "the model holds no dynamic block parameters: the reader leaves the evaluation graphs out with a warning"},
+    {"*", "BDMDBPERSIDMANAGER", "(missing)", "any", "the model holds no objects of this application's kind: the reader leaves them out with a warning"},
+    {"DXF>AC1009", "*", "paperspace", "below:AC1013;ref:1;ours:0", "R12 holds one paper space and no layouts: the entities of the other paper layouts are written in blocks of their own ($PAPER_SPACEn), outside paper space"},
+    {"DXF>AC1009", "LAYER", "plot", "below:AC1013", "R12 holds no plot flag of a layer (290 came with R2000): python3-ezdxf reads the default (plotted)"},
+    {"DXF>AC1009", "LAYOUT", "(added)", "below:AC1013;key:/ACAD_LAYOUT/LAYOUT1", "R12 holds no layouts: python3-ezdxf makes Layout1 for the paper space of an R12 file"},
+    {"DXF>AC1009", "DIMENSION", "xdata:ACAD|xdata:ACAD(count)", "below:AC1013;file:api-cw750-details.dxf,byblock-bylayer.dxf,sample.dxf,sample_binary.dxf", "an R12 dimension's overrides (DSTYLE data) name no records by handle: the overrides of R13 and later that do (the leader arrow block, 341; the text style, 343) are left out, the arrow blocks given by name"},
+    {"*", "TEXT|MTEXT|ATTRIB|ATTDEF", "text", "decoded", "the readers hold a text's special codes %%d, %%p and %%c as the characters they stand for (degree, plus-minus, diameter), and the writers keep the \\U+XXXX escapes a file gave and escape the characters outside the code page of a file before R2007: the same characters"},
+    {"DXF>*", "BLOCK", "(missing)", "key:$MODEL_SPACE,$PAPER_SPACE", "the readers take the blocks named $MODEL_SPACE and $PAPER_SPACE, R12's names of the spaces, as the spaces at every version: these R2013 files hold empty ones beside *Model_Space (the paper space block is given a layout, with a warning)"},
+    {"DXF>*", "STYLE", "(added)", "file:header.dxf", "the file is a HEADER section alone, whose variables name text styles its (absent) STYLE table does not hold ($TEXTSTYLE FG-Title, $DIMTXSTY FG-Note): the writer writes the styles named"},
+    {"*", "BLOCK", "(added)", "key:PAPER_SPACE0", "a paper-space block that no layout names (*Paper_Space0) is written as a plain block of its name without the *, with the writer's warning"},
+    {"DXF>*", "BLOCK", "(added)", "file:Leica_Disto_S910.dxf", "the R12 file holds a BLOCK_RECORD table (an R13 table) naming blocks it does not define (single_point, RH, SP): our reader keeps them as empty blocks, python3-ezdxf reads no BLOCK_RECORD table in an R12 file"},
+    {"DXF>*", "DIMSTYLE", "dimtoh", "file:Leica_Disto_S910.dxf;ref:3;ours:0", "a switch outside its values (DIMTOH 3: 0 or 1) is read as 0, with the reader's warning"},
+    {"DXF>AC1009", "HEADER", "$HANDLING", "below:AC1013;ours:1;file:POLI-ALL210_12.DXF,small_r13.dxf", "$HANDLING is a switch: these files turn handles on with values other than 1 (22529, 10241), written as 1"},
+    {"*", "HEADER", "$DWGCODEPAGE", "file:small_r13.dxf;ref:dos932;ours:ANSI_932", "the file names its code page (Shift-JIS) by its DOS name (dos932): the writer names it as AutoCAD does (ANSI_932)"},
+    {"*", "HATCH", "pattern_name", "ref:_SOLID;ours:SOLID", "the model holds a solid fill as a fill, not by name: it is written SOLID, the name AutoCAD gives it, where the file named it _SOLID"},
+    {"*", "HATCH", "pattern_name", "ref:SOLID;ours:GRADIENT", "the model holds a gradient fill as a gradient: the writer names its pattern GRADIENT, where the file named it SOLID"},
+    {"DXF>AC1015|DXF>DWG>*", "HATCH", "pattern_name|color", "file:*sample*.dxf;key:BD?", "R2000 holds no gradients: a gradient fill is written as the solid fill of its first colour (the index colour nearest it), with the writer's warning"},
+    {"*", "LTYPE", "pattern", "file:header_extended.dxf,mtext_text_frame.dxf", "the writer writes a line type's total pattern length (40) as the sum of its dash lengths, where the file gave another (19.05 for dashes of 18.82, 2.54 for 2.541)"},
+    {"*", "STYLE", "xdata:ACAD", "new;ours:((1000, *), (1071, *))", "the writers write the font family of a TrueType text style as its ACAD data (1000 the family, 1071 the font flags) where the file gave none"},
+    {"DXF>DWG>*", "HEADER", "$DIMLDRBLK", "file:*dim_sample*.dxf;ref:STANDARD;ours:", "a DWG names the leader arrow block by handle: the name STANDARD, which names no block, comes back as none (the default arrow)"},
+    {"DXF>AC1027|DXF>AC1015", "LTYPE", "pattern", "file:sample*.dxf;ref:10;ours:2", "a line type element's kind with a bit of no meaning (74 10: a text, and 8) keeps its known bits (2, the text), with the reader's warning"},
+    {"*", "VERTEX", "lineweight", "file:LWPOLYLINE-OCS.dxf", "the model holds no line weight of a polyline's vertex (the polyline's is drawn): the vertices are written without one"},
+    {"*", "VERTEX", "flags", "file:cc_dxflib.dxf;ref:0;ours:32", "a vertex of a 3D polyline is written with its flag 32 (a 3D polyline's vertex), which the file's vertices lack"},
+    {"*", "INSERT", "attribs_follow", "file:wipeout.dxf;ref:1;ours:0", "an INSERT that says attributes follow (66 1) and holds none is written without the flag"},
+    {"*", "MLEADERSTYLE", "(added)", "file:bin_dxf_r2000.dxf;key:/ACAD_MLEADERSTYLE/STANDARD", "python3-ezdxf adds its Standard MLEADERSTYLE to a text file that has none (ours), not to the binary reference"},
+    {"DXF>AC1027|DXF>AC1015|DXF>DWG>*", "DIMENSION", "xdata:ACAD|xdata:ACAD(count)", "file:*api-cw750-details*.dxf", "dimensions of this file give one override four times (DIMFIT, 287): the model holds it once, its last value"},
+    {"*", "DIMENSION|LEADER", "xdata:ACAD", "ref:0;ours:BLOCK_RECORD:_CLOSEDFILLED", "an arrow override that names no block (handle 0: the default closed filled arrow) is written as the handle of the _CLOSEDFILLED block the writer writes for it"},
+    {"DXF>AC1009", "ELLIPSE|SPLINE|LWPOLYLINE", "(missing)", "below:AC1013;key:*#*#*", "R12 holds no light polylines, ellipses or splines: each is written as a POLYLINE of its points (matched by place in a file without handles, so it is missing as its own kind)"},
+    {"DXF>AC1009", "POLYLINE", "(added)", "below:AC1013;key:*#POLYLINE#*", "R12 holds no light polylines, ellipses or splines: each is written as a POLYLINE of its points (matched by place in a file without handles, so it is added as a POLYLINE)"},
+    {"DXF>AC1009", "HATCH", "(missing)", "below:AC1013;key:*#HATCH#*", "R12 holds no hatch: a hatch is written as the INSERT of an anonymous block of what it draws (matched by place in a file without handles, so it is missing as a HATCH)"},
+    {"DXF>AC1009", "INSERT|SOLID", "(added)", "below:AC1013;file:elliptical-arc-hatch-min.dxf,leader-mleader.dxf,ocs2wcs3.dxf", "R12 holds no hatch: a hatch is written as the INSERT of an anonymous block (*X) of its solid fill's SOLIDs"},
+    {"DXF>AC1009", "INSERT", "(added)", "below:AC1013;file:leader-mleader.dxf;key:EF11?", "R12 holds no LEADER: the arrowhead of a leader is written as the insert of the arrow block that draws it, under a handle of its own"},
+    {"DXF>AC1009", "POLYLINE", "(added)", "below:AC1013;file:mtext_*frame*.dxf", "R12 holds no MTEXT: the frame of a framed text is written as a POLYLINE, under a handle of its own"},
+    {"DXF>AC1009", "MLINESTYLE", "(missing)", "below:AC1013", "R12 holds no multiline styles (they came with R13): the writer writes none"},
 };
 
 // OPEN: losses of what the model holds that nobody fixes yet, each a fault to fix (the row names it and the part of
 // the writer it lies in), and differences not yet explained; the figures of each row are printed by the test.
 // Remove a row with its fix.
 const std::vector<TAcceptedDifference> kOpen = {
+    // R12 names.
+    {"DXF>DXF|DWG>DXF", "HEADER", "$DIMSTYLE", "below:AC1013;ref:[*]UNNAMED;ours:_UNNAMED", "fault of the R12 DXF writer (R12 names): *UNNAMED, the name R12 files give the unnamed current dimension style ($DIMSTYLE), is written _UNNAMED, a style no table holds, with a warning that R12 does not hold the name"},
+    // Losses not warned alike by the writers.
+    {"DXF>AC1009", "BLOCK", "record:scale", "ref:1;ours:0", "fault of the R12 DXF writer (losses not warned alike): a block's uniform scaling (281), which R12 cannot hold, is left out without the warning the R2000 writers give"},
+    // The paper space's block record of R13 and R14 files.
+    {"DXF>AC1027|DXF>AC1015", "XRECORD", "(missing)", "file:small_r1[34].dxf;key:BLOCK:*PAPER_SPACE/{xdict}/ACAD_LAYOUTSELFREF", "fault of the DXF writer (not yet assigned): the paper space's block record of an R13 or R14 file is written under a handle of its own, without the extension dictionary the file gave it (its ACAD_LAYOUTSELFREF record)"},
+    // The normal of a planar spline.
+    {"DXF>AC1027|DXF>AC1015", "SPLINE", "extrusion", "file:additional-entities.dxf,ocs2wcs2.dxf", "fault of the drawing model (not yet assigned): a spline's normal (210), which names the plane of a planar spline, is set to (0, 0, 1) when the spline is loaded (its points stand in world coordinates), so that no writer writes it"},
+    // The spline fit of a 3D polyline through DWG.
+    {"DXF>DWG>*", "POLYLINE", "flags|smooth_type", "file:*sample*_AC1027.dxf;key:1BBC", "fault of the DWG reader (an open loss the README lists): the spline fit of a 3D polyline (flag 4, smooth type 75) is lost through DWG: the reader skips the curve byte of a 3D polyline"},
+    // Readers: what they leave out or take silently.
+    {"*", "ACDB_BLOCKREPRESENTATION_DATA|ACDB_DYNAMICBLOCKPURGEPREVENTER_VERSION", "(missing)", "any", "fault of the DXF reader (objects left out not named by kind): these objects of dynamic blocks are left out, and no warning names their kind"},
+    {"DXF>*", "INSERT", "column_count|column_spacing|row_spacing", "file:insert_only_col_count_zero.dxf", "fault of the DXF reader (MINSERT counts out of range): an INSERT of 0 columns (70 0) is read as an insert of one, without a warning, and its spacings are dropped"},
+    {"DXF>*", "LEADER", "annotation_handle|annotation_type|text_height|text_width", "file:leader-mleader.dxf;key:15CE", "fault of the DXF reader (dangling references dropped silently): a LEADER whose annotation (340) names no record of the file is read as a leader without annotation (type 3), without a warning"},
+    {"DXF>*", "ATTDEF", "halign|attribute_type", "file:issue_1359_*.dxf", "fault of the DXF reader (not yet assigned): an ATTDEF whose AcDbAttributeDefinition subclass repeats group 72 after its lock flag (280; R2018 attribute data) takes that 72 (0) as its horizontal alignment, where its AcDbText subclass gave 1 (centred)"},
+    {"DXF>*", "DIMENSION", "line_spacing_style", "file:dim_sample.dxf;ref:0;ours:1", "fault of the DXF reader (not yet assigned): a dimension's line spacing style outside its values (72 0: 1 at least, 2 exactly) is read as 1 without a warning"},
+    {"DXF>*", "DIMENSION", "angle", "file:dim_sample.dxf;ref:0", "not yet explained: rotated dimensions that give no angle (50: 0) are written with another (E0 and two more with 90, E1 with 180)"},
+    {"DXF>AC1015|DXF>AC1027", "HATCH", "hatch_style", "file:elliptical-arc-hatch-min.dxf;ours:1", "not yet explained (DXF reader or writer): the hatches of the file give no hatch style (75) and are written with 1 (outer), where DXF's default is 0 (normal)"},
+    {"DXF>AC1015|DXF>AC1027", "VIEWPORT", "linetype|lineweight", "file:recover02.dxf", "not yet explained: the viewports of this damaged file (its block records stand outside their table) lose their line type (Continuous) and weight (0)"},
+    {"DXF>*", "BLOCK|LAYOUT|VIEWPORT", "(added)|record:layout", "file:cc_dxflib.dxf,recover02.dxf", "fault of the DXF reader (dangling ACAD_LAYOUT entries): a layout whose link to its block record does not lead to one (Layout2 to *Paper_Space0, the layouts of recover02's misplaced block records) is made anew empty, or under another name, and the block is written as a plain block, with a warning that names the block only"},
 };
 
-TEST(PropertyCompareCorpus, EveryDifferenceOnEveryRouteIsAnAcceptedOne)
+// The pairs of the routes above for the drawings of ASet, compared; fails on every difference no row takes.
+void CompareProperties(corpusconv::TSampleSet ASet, size_t ARoutes)
 {
   QV_SAMPLES_DIR_OR_SKIP(samples);
   qtest::TempDir dir;
 
   // The pairs, and what could not be converted (a sample our readers refuse: not compared, listed).
-  const corpusconv::TSampleConversions& conversions = corpusconv::SampleConversions(samples);
+  const corpusconv::TSampleConversions& conversions = corpusconv::SampleConversions(samples, ASet);
   ASSERT_FALSE(conversions.Samples.empty());
-  std::vector<std::array<std::string, 3>> pairs;  // route, reference, converted
+  std::vector<std::array<std::string, 4>> pairs;  // route, reference, converted, folder
   for (const corpusconv::TSample& sample : conversions.Samples) {
     const auto written = [&](const std::string& AForm) {
       const auto it = sample.Written.find(AForm);
       return it == sample.Written.end() ? std::string() : it->second.string();
     };
-    if (sample.FromDWG) {
-      if (!written(sample.Version).empty()) pairs.push_back({"DWG>DXF", sample.Companion.string(), written(sample.Version)});
-      continue;
+    // (An empty reference: the converted file is only read and audited.)
+    const auto add = [&](const char* ARoute, const std::string& AReference, const std::string& AConverted) {
+      if (!AConverted.empty()) pairs.push_back({ARoute, AReference, AConverted, sample.Folder});
+    };
+    const std::string back = "dwg_" + sample.Back;
+    if (sample.FromDWG && !sample.Outside) {
+      add("DWG>DXF", sample.Companion.string(), written(sample.Version));
+    } else if (sample.FromDWG) {
+      add("DWG>AC1027", "", written("AC1027"));
+      if (!written("AC1027").empty()) {
+        add("DWG>AC1015", written("AC1027"), written("AC1015"));
+        add("DWG>DWG>AC1027", written("AC1027"), written(back));
+      }
+    } else if (!sample.Outside) {
+      const std::string source =
+          corpusconv::JudgeReadsFaithfully(samples, sample.Source, "ezdxf") ? sample.Source.string() : "";
+      add("DXF>DXF", source, written(sample.Version));
+      if (sample.Version != "AC1009") add("DXF>AC1009", source, written("AC1009"));
+      if (!written("AC1015").empty()) add("DXF>DWG>AC1015", written("AC1015"), written(back));
+    } else {
+      // A source ezdxf misreads is left out: the files written of it are only read and audited.
+      const std::string source =
+          corpusconv::JudgeReadsFaithfully(samples, sample.Source, "ezdxf") ? sample.Source.string() : "";
+      add("DXF>AC1027", source, written("AC1027"));
+      add("DXF>AC1015", source, written("AC1015"));
+      add("DXF>AC1009", source, written("AC1009"));
+      if (!written("AC1027").empty()) add("DXF>DWG>AC1027", written("AC1027"), written(back));
     }
-    if (!written(sample.Version).empty()) pairs.push_back({"DXF>DXF", sample.Source.string(), written(sample.Version)});
-    if (sample.Version != "AC1009" && !written("AC1009").empty())
-      pairs.push_back({"DXF>R12", sample.Source.string(), written("AC1009")});
-    if (!written("AC1015").empty() && !written("dwg_AC1015").empty())
-      pairs.push_back({"DXF>DWG>DXF", written("AC1015"), written("dwg_AC1015")});
   }
   ASSERT_GT(pairs.size(), 0u);
 
   const corpusconv::TFindings findings = corpusconv::ComparePairs(
       std::string(QUORVEX_SOURCE_DIR) + "/tests/tools/property_compare.py", pairs,
-      {{"by design", &kByDesign}, {"open", &kOpen}}, dir.Path(), "values", conversions.NotConverted);
-  EXPECT_EQ(findings.Routes.size(), 4u);
+      {{"by design", &kByDesign}, {"open", &kOpen}}, dir.Path(), "values", conversions.NotConverted, samples, "ezdxf",
+      corpusconv::kUnreadableSources);
+  EXPECT_EQ(findings.Routes.size(), ARoutes);
+}
+
+TEST(PropertyCompareCorpus, SamplesDifferOnlyByAcceptedRows)
+{
+  CompareProperties(corpusconv::TSampleSet::Samples, 4);
+}
+
+TEST(PropertyCompareCorpus, OutsideDrawingsDifferOnlyByAcceptedRows)
+{
+  CompareProperties(corpusconv::TSampleSet::Outside, 7);
+}
+
+TEST(PropertyCompareCorpus, PartLibraryDiffersOnlyByAcceptedRows)
+{
+  CompareProperties(corpusconv::TSampleSet::Library, 4);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The first six bytes of every DWG file among the sample drawings: every release the library reads is
 // recognised and matches the release the file's folder (or, at the top, its name) stands for; newer files are
-// refused as new, older ones as old.
+// refused as new, older ones as old. The drawings of other writers (outside/) name no release by folder but
+// r2000-dwg: the others are listed by name, each refused one with why.
 #include <fstream>
 #include <map>
 #include <set>
@@ -26,6 +27,18 @@ bool ExpectedFor(const std::string& key, Expected& e)
       {"r10", {0, acR10}},           {"r11", {0, acR12}},      {"r13", {0, acR13}},     {"r14", {0, acR14}},
       {"2000", {0, acR2000}},        {"2004", {0, acR2004}},   {"2007", {0, acR2007}},  {"2010", {0, acR2010}},
       {"2013", {0, acR2013}},        {"2018", {dwgVersionNew, {}}},
+      // outside/: the R2000 test files of a small DWG reader.
+      {"r2000-dwg", {0, acR2000}},
+      // outside/cad-program-dwg: the CAD program's test files, one saved by an R2013 program; the others by an R2018
+      // one (its dynamic blocks, multi-polygon, arc text and large radial dimension), newer than any release the
+      // reader reads: refused as new.
+      {"t1.dwg", {0, acR2013}},
+      {"blockvisibility.dwg", {dwgVersionNew, {}}},
+      {"dynblock_point.dwg", {dwgVersionNew, {}}},
+      {"dynblock_r2018.dwg", {dwgVersionNew, {}}},
+      {"large_radial.dwg", {dwgVersionNew, {}}},
+      {"mpolygon_solid.dwg", {dwgVersionNew, {}}},
+      {"rtext_arctext.dwg", {dwgVersionNew, {}}},
   };
   const auto it = byKey.find(key);
   if (it == byKey.end()) return false;
@@ -47,8 +60,8 @@ TEST(CorpusDWGVersions, FirstSixBytesGiveTheFolderRelease)
     const std::string folder = f.parent_path().filename().string();
     std::string stem = f.stem().string();
     const auto underscore = stem.rfind('_');
-    const bool known =
-        ExpectedFor(folder, e) || (underscore != std::string::npos && ExpectedFor(stem.substr(underscore + 1), e));
+    const bool known = ExpectedFor(folder, e) || ExpectedFor(f.filename().string(), e) ||
+                       (underscore != std::string::npos && ExpectedFor(stem.substr(underscore + 1), e));
     ASSERT_TRUE(known) << f << ": no release known for its folder or name";
     char head[6] = {};
     std::ifstream in(f, std::ios::binary);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 
@@ -21,6 +22,12 @@
 #include "platform/gfx/RasterCanvas.h"
 #include "support/DrawingCompare.h"
 #include "support/TestSupport.h"
+
+// Drawings whose entities draw nothing a window shows, with the reason (below the samples folder).
+const std::map<std::string, const char*> kDrawnInvisible = {
+    {"outside/js-parser-dxf/extendeddata.dxf",
+     "its lines lie on layer 0, whose true colour is white (255, 255, 255): white on the white background"},
+};
 
 TEST(DrawCorpus, EverySampleDrawsAtTwoSizes)
 {
@@ -54,10 +61,16 @@ TEST(DrawCorpus, EverySampleDrawsAtTwoSizes)
       bool ink = false;
       for (int y = 0; y < 768 && !ink; ++y)
         for (int x = 0; x < 1024 && !ink; ++x) ink = window.pixel(x, y) != background;
-      if (ink)
+      const auto invisible = kDrawnInvisible.find(file.lexically_relative(samples).generic_string());
+      if (ink) {
         ++inked;
-      else
+        EXPECT_TRUE(invisible == kDrawnInvisible.end()) << "listed as drawing nothing, but shown";
+      } else if (invisible != kDrawnInvisible.end()) {
+        ++inked;
+        std::printf("  nothing shown, as listed: %s: %s\n", file.filename().c_str(), invisible->second);
+      } else {
         std::printf("  nothing shown: %s\n", file.filename().c_str());
+      }
     }
     picture->SetStretch(true);
     gfx::Bitmap preview(PreviewBitmapWidth, PreviewBitmapHeight, gfx::pf24bit);

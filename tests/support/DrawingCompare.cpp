@@ -2,7 +2,9 @@
 
 #include "TestSupport.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstdio>
 #include <map>
 #include <mutex>
@@ -75,6 +77,67 @@ std::vector<std::string> LibreDwgWebCheck(const std::vector<std::filesystem::pat
   while (std::getline(output, line))
     if (!line.empty() && line[0] == '{') lines.push_back(line);
   return lines;
+}
+
+long LibreDwgWebNumber(const std::string& ALine, const std::string& AKey)
+{
+  const size_t at = ALine.find("\"" + AKey + "\":");
+  if (at == std::string::npos) return -1;
+  return std::strtol(ALine.c_str() + at + AKey.size() + 3, nullptr, 10);
+}
+
+std::string LibreDwgWebField(const std::string& ALine, const std::string& AKey)
+{
+  const size_t at = ALine.find("\"" + AKey + "\":\"");
+  if (at == std::string::npos) return "";
+  const size_t start = at + AKey.size() + 4;
+  return ALine.substr(start, ALine.find('"', start) - start);
+}
+
+long LibreDwgWebCount(const std::string& ALine, const std::string& AKey)
+{
+  const size_t at = ALine.find("\"" + AKey + "\":[");
+  if (at == std::string::npos) return -1;
+  const size_t start = at + AKey.size() + 4;
+  const size_t end = ALine.find(']', start);
+  if (end == std::string::npos) return -1;
+  if (end == start) return 0;
+  long quotes = 0;
+  for (size_t i = start; i < end; ++i) quotes += ALine[i] == '"' && ALine[i - 1] != '\\';
+  return quotes / 2;
+}
+
+std::vector<std::string> LibreDwgWebTexts(const std::string& ALine, const std::string& AKey)
+{
+  std::vector<std::string> texts;
+  const size_t at = ALine.find("\"" + AKey + "\":[");
+  if (at == std::string::npos) return texts;
+  const size_t end = ALine.find(']', at);
+  for (size_t open = ALine.find('"', at + AKey.size() + 3); open < end; open = ALine.find('"', open + 1)) {
+    const size_t close = ALine.find('"', open + 1);
+    texts.push_back(ALine.substr(open + 1, close - open - 1));
+    open = close;
+  }
+  std::sort(texts.begin(), texts.end());
+  return texts;
+}
+
+std::map<std::string, long> LibreDwgWebTypes(const std::string& ALine)
+{
+  std::map<std::string, long> counts;
+  size_t at = ALine.find("\"types\":{");
+  if (at == std::string::npos) return counts;
+  at += 9;
+  const size_t end = ALine.find('}', at);
+  while (at < end) {
+    const size_t open = ALine.find('"', at);
+    if (open == std::string::npos || open >= end) break;
+    const size_t close = ALine.find('"', open + 1);
+    counts[ALine.substr(open + 1, close - open - 1)] = std::strtol(ALine.c_str() + close + 2, nullptr, 10);
+    at = ALine.find(',', close);
+    if (at == std::string::npos) break;
+  }
+  return counts;
 }
 
 namespace {

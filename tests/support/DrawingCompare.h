@@ -26,6 +26,14 @@ std::map<std::string, int> OgrLayerFeatures(const std::filesystem::path& AFile, 
 // {"file", "code" (libredwg's error bits), "tables", "layers", "entities", "layouts"} or {"file", "error"}. Throws
 // std::runtime_error when Node or the package is missing.
 std::vector<std::string> LibreDwgWebCheck(const std::vector<std::filesystem::path>& AFiles);
+// Of one such JSON line: the number after "AKey": (-1 when absent), the text after "AKey": ("" when absent), the
+// number of texts of the array after "AKey": (-1 when absent), those texts sorted (texts without quotes or escapes
+// inside), and the entities per type ("types").
+long LibreDwgWebNumber(const std::string& ALine, const std::string& AKey);
+std::string LibreDwgWebField(const std::string& ALine, const std::string& AKey);
+long LibreDwgWebCount(const std::string& ALine, const std::string& AKey);
+std::vector<std::string> LibreDwgWebTexts(const std::string& ALine, const std::string& AKey);
+std::map<std::string, long> LibreDwgWebTypes(const std::string& ALine);
 
 // The output of drawing_compare.py with the arguments; throws std::runtime_error when it cannot run or fails. The
 // views of one sample drawing (summary, counts, tables, handles) come from one load of it per process.

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
+#include <mutex>
 #include <sstream>
 #include <stdexcept>
 #include <sched.h>
@@ -58,14 +60,51 @@ fs::path ArtifactsDir()
   return dir;
 }
 
+namespace {
+
+std::string LowerExtension(const fs::path& APath)
+{
+  std::string e = APath.extension().string();
+  std::transform(e.begin(), e.end(), e.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return e;
+}
+
+}  // namespace
+
+bool LeftOutOfLibraryHalf(const fs::path& file)
+{
+  const char* all = std::getenv("QUORVEX_CORPUS_LIBRARY");
+  if (all && std::string(all) == "all") return false;
+  const fs::path samples = SamplesDir();
+  if (samples.empty()) return false;
+  const fs::path library = samples / "outside" / "cad-program-library";
+  const std::string name = file.lexically_normal().string(), prefix = library.lexically_normal().string() + "/";
+  if (!name.starts_with(prefix)) return false;
+  // The library's files of each extension, sorted, once per process.
+  static std::map<std::string, std::vector<std::string>> byExtension;
+  static std::mutex guard;
+  const std::lock_guard<std::mutex> lock(guard);
+  const std::string extension = LowerExtension(file);
+  if (!byExtension.contains(extension)) {
+    std::vector<std::string>& files = byExtension[extension];
+    std::error_code ec;
+    if (fs::is_directory(library, ec))
+      for (const auto& entry : fs::recursive_directory_iterator(library))
+        if (entry.is_regular_file() && LowerExtension(entry.path()) == extension)
+          files.push_back(entry.path().lexically_normal().string());
+    std::sort(files.begin(), files.end());
+  }
+  const std::vector<std::string>& files = byExtension[extension];
+  const auto at = std::lower_bound(files.begin(), files.end(), name);
+  return at != files.end() && *at == name && (at - files.begin()) % 2 == 1;
+}
+
 std::vector<fs::path> FilesWithExtension(const fs::path& dir, const std::string& ext)
 {
   std::vector<fs::path> result;
   for (const auto& entry : fs::recursive_directory_iterator(dir)) {
     if (!entry.is_regular_file()) continue;
-    std::string e = entry.path().extension().string();
-    std::transform(e.begin(), e.end(), e.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    if (e == ext) result.push_back(entry.path());
+    if (LowerExtension(entry.path()) == ext && !LeftOutOfLibraryHalf(entry.path())) result.push_back(entry.path());
   }
   std::sort(result.begin(), result.end());
   return result;

@@ -31,8 +31,15 @@ bool PrerequisiteOrNote(bool AReady, const std::string& AWhat);
 // build/test/artifacts (created on first use): PNG, SVG and converted files for a person to look at.
 std::filesystem::path ArtifactsDir();
 
-// Every file below `dir` whose extension matches `ext` (lower-case, with the dot), sorted.
+// Every file below `dir` whose extension matches `ext` (lower-case, with the dot), sorted. Of the part library of the
+// samples (outside/cad-program-library, 159 drawings of one writer that hold the same few kinds) a fixed half is
+// taken: the files at even places of the sorted list of the library's files of that extension, so that every corpus
+// test takes the same half; QUORVEX_CORPUS_LIBRARY=all takes the whole library. (tests/tools/dxf_damage.py takes the
+// same half.)
 std::vector<std::filesystem::path> FilesWithExtension(const std::filesystem::path& dir, const std::string& ext);
+
+// Whether a sample file is one of the part library's files left out by the fixed half above.
+bool LeftOutOfLibraryHalf(const std::filesystem::path& file);
 
 // The whole file, or throws std::runtime_error.
 std::string ReadFileBytes(const std::filesystem::path& file);

@@ -24,8 +24,11 @@ of the file.
       a line "differs", FILE, what; then "routes", the first route, its blocks and XRECORDs. What the reference holds
       on objects the routes from it keep (ROOT included) is kept, value by value: one line "lost", FILE, what, per
       block or XRECORD missing or different, and a last line "kept", the reference, the blocks and XRECORDs compared.
-      A record written under the handle of another is a line "differs" too. Exit 1 when any line "differs" or "lost"
-      was written.
+      A record written under the handle of another is a line "differs" too. The files are read by ezdxf's strict
+      reader (the property comparison audits the files written), a damaged reference by recover; one ezdxf cannot
+      read at all is a line
+      "unreadable", the reference, the reason, and its routes are only compared with each other. Exit 1 when any line
+      "differs" or "lost" was written.
   appdata_compare.py routes --list LIST.tsv
       The same for each line of LIST.tsv (the same arguments, tab-separated), in one run.
 
@@ -33,14 +36,19 @@ Left out by design: the drawing-properties record ROOT > DWGPROPS (the DWG write
 drawing has none), the "AcDbAttr" data (the attribute lock flag, which each version keeps in its own form), and data
 on objects a route does not keep, and a viewport's MVIEW data of "ACAD" (the R12 to R14 form of its properties, which
 R2000 viewports hold in their records). Compared in number only: the "ACAD" blocks the writers form from properties
-of the model (formed_by_writers).
+of the model (formed_by_writers). Left out of an MTEXT's "ACAD" data: the sections of its columns and defined height
+(drawing_compare.mtext_sections), properties of the text.
 
 Run it with /usr/bin/python3 (the system python that has python3-ezdxf).
 """
+import os
 import sys
 from collections import Counter
 
 import ezdxf
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from drawing_compare import load, mtext_sections, strict_check  # noqa: E402  (the tools' loaders: recover, the strict one)
 
 TABLE_ENTRIES = {"LAYER", "LTYPE", "STYLE", "DIMSTYLE", "BLOCK_RECORD", "APPID", "UCS", "VIEW", "VPORT", "LAYOUT",
                  "MLINESTYLE", "TABLESTYLE", "MLEADERSTYLE", "MATERIAL", "VISUALSTYLE", "SCALE"}
@@ -92,9 +100,23 @@ def real(value):
 
 
 class Drawing:
-    def __init__(self, path):
+    def __init__(self, path, reference=False):
+        """A file, as ezdxf's strict reader takes it: a file we wrote (one it refuses as drawing_compare.strict_check reads
+        it, which takes a \\U+ escape in the layer of a SEQEND), or (REFERENCE) a sample, a damaged one by the loader of
+        the tools (recover)."""
         self.seed = file_handle_seed(path)
-        self.doc = ezdxf.readfile(path)
+        if reference:
+            try:
+                self.doc = ezdxf.readfile(path)
+            except Exception:  # a damaged sample: as recover reads it
+                self.doc = load(path)[0]
+        else:
+            try:
+                self.doc = ezdxf.readfile(path)
+            except Exception:  # one a strict reader refuses: drawing_compare.strict_check says why (or reads it)
+                messages, self.doc = strict_check(path)
+                if self.doc is None:
+                    raise ValueError("; ".join(messages)) from None
         self.db = self.doc.entitydb
         self.root = self.doc.rootdict.dxf.handle
 
@@ -179,6 +201,12 @@ class Drawing:
                     values = self.tags(tags)
                     if app.upper() == "ACAD" and len(values) > 1 and values[1] == (1000, "MVIEW"):
                         continue
+                    if app.upper() == "ACAD" and entity.dxftype() == "MTEXT":
+                        # An MTEXT's columns and defined height in the form of R2007 to R2013 files: properties of
+                        # the text (the property comparison compares them), which the writers form from the model.
+                        values = (values[0],) + tuple(mtext_sections(list(values[1:]))[0])
+                        if len(values) == 1:
+                            continue
                     if formed_by_writers(owner, app, values):
                         values = ("formed by the writers from the model",)
                     xdata.setdefault((app.upper(), owner), Counter())[values] += 1
@@ -265,10 +293,14 @@ def routes(reference, dwg_routes, dxf_routes):
     lines = []
     files = dwg_routes + dxf_routes
     try:
-        ref = Drawing(reference).collect()
         data = {f: Drawing(f).collect() for f in files}
-    except Exception as error:  # a file ezdxf cannot read is a difference of its own
+    except Exception as error:  # a file we wrote that ezdxf cannot read is a difference of its own
         return ["differs\t%s\tunreadable: %s" % (reference, error)]
+    try:
+        ref = Drawing(reference, reference=True).collect()
+    except Exception as error:  # a sample ezdxf cannot read: the routes are compared with each other only
+        lines.append("unreadable\t%s\t%s" % (reference, str(error).replace("\n", " ").replace("\t", " ")))
+        ref = None
     for f in files:
         for handle in duplicate_handles(f):
             lines.append("differs\t%s\ttwo records under handle %s" % (f, handle))
@@ -280,7 +312,7 @@ def routes(reference, dwg_routes, dxf_routes):
     # A DWG and its companion DXF may each hold data the other lacks (the authoring program writes some to one of
     # them only) and other values: the routes from the DWG hold as many blocks and XRECORDs as those from the DXF under
     # every key the reference and both routes hold.
-    if dwg_routes and dxf_routes:
+    if dwg_routes and dxf_routes and ref is not None:
         a, b = data[dwg_routes[0]], data[dxf_routes[0]]
         keys = (set(ref.xdata) | set(ref.xrecords)) & (set(a.xdata) | set(a.xrecords)) & \
             (set(b.xdata) | set(b.xrecords))
@@ -290,6 +322,8 @@ def routes(reference, dwg_routes, dxf_routes):
     lines.append("routes\t%s\t%d\t%d" % (files[0], sum(sum(c.values()) for c in first.xdata.values()),
                                          sum(sum(c.values()) for c in first.xrecords.values())))
     # What the reference holds on objects the routes from it keep is kept, value by value.
+    if ref is None:
+        return lines
     kept_blocks = kept_records = 0
     for kind, table in (("xdata", ref.xdata), ("xrecord", ref.xrecords)):
         for key, values in sorted(table.items(), key=str):

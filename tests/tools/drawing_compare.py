@@ -74,6 +74,7 @@
 Run it with /usr/bin/python3 (the system python that has python3-ezdxf), never a python found first on PATH.
 """
 import json
+import logging
 import math
 import re
 import struct
@@ -82,6 +83,11 @@ from collections import Counter
 
 import ezdxf
 from ezdxf import recover
+
+# What ezdxf logs while it reads a damaged file (a handle it skips, ...) is no output of the tools: the comparisons
+# print their findings in lines of their own.
+logging.getLogger("ezdxf").addHandler(logging.NullHandler())
+logging.getLogger("ezdxf").propagate = False
 
 # Kinds that a conversion drops or changes by design: kind -> (how, reason). Readers and writers add their rows
 # here, nowhere else. How:
@@ -188,8 +194,35 @@ def load(path):
     if binary:  # the recover loader reads text DXF only
         doc = ezdxf.readfile(path)
         return doc, doc.audit()
-    doc, auditor = recover.readfile(path)
+    try:
+        doc, auditor = recover.readfile(path)
+    except Exception as exc:  # recover fails on some forms its strict reader takes (a \U+ escape in lower-case hex)
+        try:
+            doc = ezdxf.readfile(path)
+        except Exception:
+            raise exc from None  # what recover said
+        return doc, doc.audit()
     return doc, auditor
+
+
+def mtext_sections(items):
+    """An MTEXT's "ACAD" data without the sections that hold its columns and its defined height in the form R2007 to
+    R2013 files keep them (ACAD_MTEXT_COLUMN_INFO_BEGIN ... _END, ACAD_MTEXT_DEFINED_HEIGHT_BEGIN, 1070 46, the height,
+    ..._END): the columns are compared as the text's columns (ezdxf reads them from either form), the height as its
+    defined height. Answers the rest and the height (None when the data holds none)."""
+    rest, height, end = [], None, None
+    for i, (code, value) in enumerate(items):
+        if end is not None:
+            if code == 1000 and value == end:
+                end = None
+            elif code == 1040 and end == "ACAD_MTEXT_DEFINED_HEIGHT_END" and i > 0 and items[i - 1] == (1070, 46):
+                height = value
+            continue
+        if code == 1000 and value in ("ACAD_MTEXT_COLUMN_INFO_BEGIN", "ACAD_MTEXT_DEFINED_HEIGHT_BEGIN"):
+            end = value.replace("_BEGIN", "_END")
+            continue
+        rest.append((code, value))
+    return rest, height
 
 
 def spaces(doc):
@@ -849,7 +882,10 @@ def compare(ref_doc, our_doc, ref_path, our_path):
     kept = sum(min(kept_count[k], kept_geometry[k]) for k in counted)
     ref_layers = {l.dxf.name.upper() for l in ref_doc.layers}
     our_layers = {l.dxf.name.upper() for l in our_doc.layers}
-    ref_blocks = {name[len("BLOCK:"):] for name, _ in file_spaces(ref_doc, ref_path) if name.startswith("BLOCK:")}
+    # (Blocks of R12's names of the spaces, $MODEL_SPACE and $PAPER_SPACE, are the spaces to our readers at every
+    # version: a file of R13 or later that holds one beside its spaces has it taken as its space.)
+    ref_blocks = {name[len("BLOCK:"):] for name, _ in file_spaces(ref_doc, ref_path)
+                  if name.startswith("BLOCK:") and name not in ("BLOCK:$MODEL_SPACE", "BLOCK:$PAPER_SPACE")}
     our_blocks = {b.name.upper() for b in our_doc.blocks if not b.name.startswith("*")}
     return {
         "entities": total,
@@ -1049,30 +1085,54 @@ def polyline_faults(path):
 def strict_audit(path):
     """audit's answer (0 or 1) and the drawing the strict reader read (None when it refused the file). The file's
     polylines must also carry only what their kinds hold (polyline_faults)."""
-    faults = polyline_faults(path)
-    for fault in faults[:20]:
-        print(f"{path}: polyline: {fault}")
-    result, doc = strict_read_audit(path)
-    return (1 if faults else result), doc
+    messages, doc = strict_check(path)
+    for message in messages:
+        print(f"{path}: {message}")
+    return (1 if messages else 0), doc
 
 
-def strict_read_audit(path):
+# What ezdxf's strict reader says of a layer name that holds a \U+XXXX escape on a SEQEND (it checks the name as
+# given, where the format escapes characters outside the code page so): the one refusal recover answers for.
+ESCAPED_SEQEND_LAYER = re.compile(r'^Invalid value .*\\U\+[0-9A-Fa-f]{4}.* for attribute "layer" in entity SEQEND')
+
+
+def escaped_layers_defined(path):
+    """The layer names with \\U+XXXX escapes that entities of the file name (group 8, as written) but its LAYER table
+    does not define, as written."""
+    defined, named = set(), set()
+    for name, groups in dxf_records(path):
+        if name == "LAYER":
+            defined.update(v for c, v in groups if c == 2)
+        else:
+            named.update(v for c, v in groups if c == 8 and "\\U+" in v)
+    return sorted(named - defined)
+
+
+def strict_check(path):
+    """What a strict reader finds wrong with a file we wrote (at most 20 lines of each kind: polyline faults, the
+    strict read's refusal with recover's explanation, the audit's errors and counted repairs) and the drawing it read
+    (None when it refused the file). A file whose only refusal is a \\U+XXXX escape in the layer name of a SEQEND (a
+    form the format defines, which ezdxf's strict reader does not take) is read by recover instead, and every escaped
+    layer name its entities give must name a layer of its table as written."""
+    messages = [f"polyline: {fault}" for fault in polyline_faults(path)[:20]]
     try:
         doc = ezdxf.readfile(path)
     except Exception as exc:
-        print(f"{path}: ezdxf.readfile refused it: {exc}")
+        escaped = ESCAPED_SEQEND_LAYER.match(str(exc))
         try:
-            _, auditor = recover.readfile(path)
-            for fix in auditor.fixes[:20]:
-                print(f"{path}: recover: {fix.message}")
+            doc, auditor = recover.readfile(path)
         except Exception as exc2:  # recover raises on files it cannot structure at all
-            print(f"{path}: recover failed too: {exc2}")
-        return 1, None
+            return messages + [f"ezdxf.readfile refused it: {exc}", f"recover failed too: {exc2}"], None
+        if not escaped:
+            return (messages + [f"ezdxf.readfile refused it: {exc}"] +
+                    [f"recover: {fix.message}" for fix in auditor.fixes[:20]]), None
+        undefined = escaped_layers_defined(path)
+        bad = auditor.errors + counted_fixes(path, auditor)
+        return (messages + [f"an escaped layer name no LAYER defines: {name}" for name in undefined[:20]] +
+                [f"audit: {err.message}" for err in bad[:20]]), doc
     auditor = doc.audit()
     bad = auditor.errors + counted_fixes(path, auditor)
-    for err in bad[:20]:
-        print(f"{path}: audit: {err.message}")
-    return (1 if bad else 0), doc
+    return messages + [f"audit: {err.message}" for err in bad[:20]], doc
 
 
 def linked_columns(e):
@@ -1156,6 +1216,15 @@ def kind_differences(ref_counts, our_counts, version, drawn_in_place=None):
         # Up to R12 a block goes out under its R12 name.
         ref_counts = {("BLOCK:" + r12_name(space[len("BLOCK:"):]).upper() if space.startswith("BLOCK:") else space):
                       kinds for space, kinds in ref_counts.items()}
+    if version < "AC1015":
+        # R12 to R14 hold one paper space: the other paper layouts are written as blocks of their own
+        # ($PAPER_SPACE2 ...), counted with the paper space here.
+        our_counts = dict(our_counts)
+        paper = Counter(our_counts.get("*PAPER", {}))
+        for space in [s for s in our_counts if s.upper().startswith("BLOCK:$PAPER_SPACE")]:
+            paper.update(our_counts.pop(space))
+        if paper:
+            our_counts["*PAPER"] = dict(paper)
     for space in sorted(set(ref_counts) | set(our_counts)):
         ref = Counter(ref_counts.get(space, {}))
         for kind, n in list(ref.items()):

@@ -7,7 +7,8 @@ whole one.
 Run by ctest as dxf_damage_check (labels dxf and corpus). Without SAMPLES_DIR it exits 77 (skipped), or 1 when
 QUORVEX_REQUIRE_SAMPLES=1.
 
-Every DXF file under SAMPLES_DIR (text, and binary *.dxfb) that the converter converts whole is damaged in several
+Every DXF file under SAMPLES_DIR (text, and binary *.dxfb; of the part library outside/cad-program-library the fixed
+half the corpus tests take) that the converter converts whole is damaged in several
 ways, each variant a file of its own under WORK_DIR with the sample's name: cut after the end of each section and at
 an offset inside each section (of at most MAX_CUT_SECTIONS sections; binary files: at offsets of their own), cut to
 its first 6 bytes, and at seeded offsets one byte flipped (one bit), zeroed, inserted or removed; and (text files)
@@ -28,9 +29,13 @@ to DXF (its --list mode, WORKERS processes). Each variant is then:
                 of a text into another printable character (of a binary text, any but NUL), a handle into another
                 that a record holds, a group code into another whose value still parses (a record's 0 so merges the
                 record into the one before it). No reader can tell such a file from a whole one; a name a file's
-                structure hangs on (of a section, table, block or record) and a cut never count here;
+                structure hangs on (of a section, table, block or record; but the name of a block of a file without
+                block records that nothing inserts) and a cut never count here;
   silent        any other: the output lacks something or holds a changed value, and nothing said so;
   crashed       the converter stopped, or failed otherwise (status 1).
+
+Of a sample cut short itself (its conversion warns that it ends before its EOF) the cut variants are not counted: a
+cut of it gives the same warning, which says what it lacks.
 
 Prints the figures per kind of damage and in total, the silent ones (up to --show) with what the damage hit, and the
 line "silent losses: N". Exit 1 when a variant is silent or crashed. --files takes every Nth sample only; --shard I/N
@@ -122,6 +127,11 @@ class TextGroups:
             i += 2
             while i < len(self.lines) and self.lines[i][0] == self.lines[i][1]:
                 i += 1
+        # A file without block records (R12 and older) names a block in its BLOCK record alone: a reader can tell a
+        # changed name only where an INSERT or DIMENSION names the block.
+        self.has_block_records = b'BLOCK_RECORD' in data
+        self.inserted = set(data[self.lines[vl][0]:self.lines[vl][1]].strip().upper()
+                            for code, cl, vl, record in self.groups if code == 2 and record in ('INSERT', 'DIMENSION'))
 
     def line_of(self, offset):
         lo, hi = 0, len(self.lines) - 1
@@ -187,7 +197,9 @@ class TextGroups:
             if new_code < -5 or new_code > 1071 or new_code == 0:
                 return False
             return value_well_formed(new_code, value)
-        if code == 0 or (code == 2 and record in STRUCTURE_NAMES):
+        lone_block = (code == 2 and record == 'BLOCK' and not self.has_block_records and
+                      value.strip().upper() not in self.inserted)
+        if code == 0 or (code == 2 and record in STRUCTURE_NAMES and not lone_block):
             return False
         if any(c in b'\r\n' for c in damaged_line):
             return False
@@ -614,7 +626,14 @@ def damage_sample(args, samples, si):
         return counts, silent, crashed, len(jobs), len(jobs)
     whole_bytes = open(whole_out, 'rb').read() if os.path.exists(whole_out) else None
     whole_warnings = warnings_of(whole_in, whole_reasons)
+    # A sample that is cut short itself (its conversion warns that it ends before its EOF): a cut of it gives the
+    # same warning, which says what the cut variant lacks, so its cut variants are not counted.
+    cut_already = any('ends before its EOF' in w for w in whole_warnings)
+    skipped = 0
     for vi, kind, detail, undetectable, vin, vout in jobs:
+        if cut_already and kind == 'cut':
+            skipped += 1
+            continue
         status, reasons = results.get(vin, (-1, 'not run'))
         if status == 3:
             verdict = 'refused'
@@ -638,7 +657,21 @@ def damage_sample(args, samples, si):
         path = os.path.join(folder, name)
         if os.path.isdir(path) and not any(k.startswith(path + os.sep) for k in keep):
             shutil.rmtree(path)
-    return counts, silent, crashed, 0, len(jobs)
+    return counts, silent, crashed, skipped, len(jobs)
+
+
+def library_half_left_out(folder, files):
+    """The files of the part library (outside/cad-program-library) the corpus tests leave out: those at odd places of
+    the sorted list of its files of each extension, as qtest::FilesWithExtension takes them (QUORVEX_CORPUS_LIBRARY=all
+    takes the whole library)."""
+    if os.environ.get('QUORVEX_CORPUS_LIBRARY') == 'all':
+        return set()
+    library = os.path.join(os.path.normpath(folder), 'outside', 'cad-program-library') + os.sep
+    by_extension = {}
+    for f in sorted(os.path.normpath(f) for f in files):
+        if f.startswith(library):
+            by_extension.setdefault(os.path.splitext(f)[1].lower(), []).append(f)
+    return {f for group in by_extension.values() for f in group[1::2]}
 
 
 def main():
@@ -674,6 +707,7 @@ def main():
             if name.lower().endswith(('.dxf', '.dxfb')):
                 samples.append(os.path.join(root, name))
     samples.sort()
+    samples = [s for s in samples if s not in library_half_left_out(args.samples, samples)]
     samples = samples[::args.files]
     if not samples:
         print('no sample DXF files under %s' % args.samples)
@@ -702,7 +736,8 @@ def main():
 
     verdicts = ['refused', 'warned', 'identical', 'undetectable', 'silent', 'crashed']
     total = {v: sum(c.get(v, 0) for c in counts.values()) for v in verdicts}
-    print('%d samples%s, %d variants (%d more of samples the converter does not convert whole, not counted)' %
+    print('%d samples%s, %d variants (%d more of samples the converter does not convert whole, or cuts of samples cut '
+          'short already, not counted)' %
           (len(mine), '' if shards == 1 else ' (share %d of %d)' % (shard + 1, shards), variants - skipped, skipped))
     for kind in sorted(counts):
         print('%-8s %s' % (kind, '  '.join('%s %d' % (v, counts[kind].get(v, 0)) for v in verdicts)))

@@ -4,10 +4,14 @@
   gdal_compare.py compare REFERENCE.dxf CONVERTED.dxf [--accept TABLE.tsv] [--route NAME] [--all]
       One drawing: the totals and the differences (below) of the pair.
   gdal_compare.py pairs PAIRS.tsv [--accept TABLE.tsv] [--all]
-      Many drawings in one run: each line of PAIRS.tsv is ROUTE, a tab, REFERENCE.dxf, a tab, CONVERTED.dxf.
+      Many drawings in one run: each line of PAIRS.tsv is ROUTE, a tab, REFERENCE.dxf, a tab, CONVERTED.dxf, and
+      optionally a tab and the GROUP the pair is counted under (its sample folder). An empty REFERENCE: the converted
+      file is only opened.
   gdal_compare.py selftest
       Two small drawings made with ezdxf, one changed in known ways: the comparison must find exactly those changes.
 
+A DWG file (R2000 and older) is read by GDAL's CAD driver instead: the features of every layer, without handles
+(matched by place), the driver's type (CADCircle, ...) as their kind, the layer's name as their Layer.
 GDAL reads a DXF file as one layer of features: every entity of model and paper space, the entities of the blocks
 inserted put in place (an INSERT becomes the features of its block), curves as line strings. What is compared:
   - the features, matched by the handle of the entity they come from (EntityHandle) and their place among the
@@ -30,7 +34,7 @@ several separated by "|"; WHEN is "any" or conditions separated by ";" (so no pa
   key:PATTERNS  the feature's key (its handle, "HANDLE#N" for the N-th feature of one entity after the first,
                 "TYPE#N" where it is matched by place) matches one of the patterns (separated by ",")
   text:PATTERN  the feature's text (either file's) matches PATTERN
-  recoded       the texts are the same once either, read as the ANSI_1252 (or ISO 8859-1) bytes GDAL took it as, is decoded as
+  recoded       the texts are the same once either, read as the ANSI_1252 (or ISO 8859-1, or GBK) bytes GDAL took it as, is decoded as
                 UTF-8, its control characters 0x80-0x9F are read as the ANSI_1252 characters of those bytes (GDAL
                 decodes ANSI_1252 as ISO 8859-1: a bullet 0x95 comes back as U+0095), and "\\U+XXXX" escapes are read
                 as the characters they stand for
@@ -40,18 +44,23 @@ several separated by "|"; WHEN is "any" or conditions separated by ";" (so no pa
   r12name       the converted file's value is the reference's name as an R12 file holds it (drawing_compare.r12_name,
                 with "_2" ... where another name took it), compared without case
   colour        the style strings are the same once their colours (c:) are left out
+  ring          the coordinates are the same closed ring, from another point or in the other direction
   noweight      the style strings are the same once the reference's pen width (w:) is left out
+  plain         the style strings are the same once the colours and the reference's pen width are left out
+  nopattern     the style strings are the same once the reference's dash pattern (p:) is left out
   generated     a feature matched by handle whose handle is above every handle under which both files hold
                 features: the conversion numbered it after all it read
 The first row that matches a difference takes it.
 
 Output, tabs between the fields:
-  "error", ROUTE, REFERENCE, CONVERTED, the reason: a file GDAL cannot open;
+  "error", ROUTE, REFERENCE, CONVERTED, "converted: " or "reference: " and the reason: a file GDAL cannot open (the
+    converted file is opened first);
   "diff", ROUTE, LIST ("other" when no row took it), KIND, ATTRIBUTE, the count, then one example: the converted
     file, the feature's key, the reference's value and the converted file's; accepted rows only with --all;
   "unused", LIST, ROUTE, KIND, ATTRIBUTE, WHEN: an accepted row that took no difference;
   "route", ROUTE, pairs, features compared, then "equal=N" (features alike) and the features with differences only
     of accepted rows by list as LIST=N, separated by "|", then the features with another difference.
+  "group", GROUP, ROUTE and the figures of "route" for the pairs of that group.
 A feature counts once in the route's figures: in the first list of its differences in the order of the table's
 lists, or "other" when any of them is taken by no row.
 Exit 0 (1 on a wrong command line).
@@ -122,13 +131,21 @@ def close(a, b):
 class Feature:
     __slots__ = ("handle", "kind", "geometry", "points", "values")
 
-    def __init__(self, f):
-        self.handle = (f.GetField("EntityHandle") or "").upper().lstrip("0") or ""
-        subclasses = f.GetField("SubClasses") or ""
+    def __init__(self, f, layer_name=None):
         g = f.GetGeometryRef()
         self.geometry = g.GetGeometryName() if g is not None else "NONE"
-        self.kind = subclasses.split(":")[-1] if subclasses else ""
         self.points = points_of(g, [])
+        if layer_name is not None:
+            # GDAL's CAD driver (a DWG file): features by layer, without handles; the kind is the driver's type
+            # (CADCircle, ...).
+            self.handle = ""
+            self.kind = f.GetField("cadgeom_type") or ""
+            self.values = {"Text": f.GetField("text") or "", "Layer": layer_name.upper(), "Linetype": "BYLAYER",
+                           "PaperSpace": "0", "style": LABEL_TEXT.sub("", f.GetStyleString() or "")}
+            return
+        self.handle = (f.GetField("EntityHandle") or "").upper().lstrip("0") or ""
+        subclasses = f.GetField("SubClasses") or ""
+        self.kind = subclasses.split(":")[-1] if subclasses else ""
         self.values = {
             "Text": f.GetField("Text") or "",
             "Layer": (f.GetField("Layer") or "").upper(),
@@ -139,9 +156,16 @@ class Feature:
 
 
 def load(path):
-    ds = ogr.Open(path)
+    """The features of a DXF file (GDAL's DXF driver: one layer), or of a DWG file (its CAD driver, which reads R2000
+    and older: every layer's)."""
+    try:
+        ds = ogr.Open(path)
+    except RuntimeError as e:
+        raise RuntimeError("GDAL cannot open the file: %s" % e)
     if ds is None:
         raise RuntimeError("GDAL cannot open the file")
+    if path.lower().endswith(".dwg"):
+        return [Feature(f, ds.GetLayer(i).GetName()) for i in range(ds.GetLayerCount()) for f in ds.GetLayer(i)]
     layer = ds.GetLayer(0)
     return [Feature(f) for f in layer]
 
@@ -175,6 +199,8 @@ class Totals:
         self.rows = defaultdict(lambda: [0, None])  # (route, list, kind, attribute) -> count, example
         self.used = set()
         self.routes = defaultdict(lambda: [0, 0, 0, defaultdict(int), 0])  # pairs, features, equal, by list, other
+        self.group = ""  # the folder of the pair being compared
+        self.groups = defaultdict(lambda: [0, 0, 0, defaultdict(int), 0])  # (group, route) -> as routes
 
     def classify(self, route, kind, attribute, a, b, key, ref_file, texts, generated=False):
         for i, (lst, r_route, r_kind, r_attr, when, _reason) in enumerate(self.table):
@@ -191,10 +217,22 @@ def matches(value, patterns):
     return any(fnmatch.fnmatchcase(value, p) for p in patterns.split("|"))
 
 
+def same_ring(a, b):
+    """Two closed rings of the same points in the same cyclic order, from another start or in the other direction."""
+    if not isinstance(a, list) or not isinstance(b, list) or len(a) != len(b) or len(a) < 4:
+        return False
+    if a[0] != a[-1] or b[0] != b[-1]:
+        return False
+    ring, other = a[:-1], b[:-1]
+    return any(close(ring, turned[k:] + turned[:k]) for turned in (other, other[::-1]) for k in range(len(ring)))
+
+
 def holds(condition, a, b, key, ref_file, texts, generated):
     name, _, pattern = condition.partition(":")
     if name == "generated":
         return generated
+    if name == "ring":
+        return same_ring(a, b)
     if name == "prefix":
         lines = str(a).split("\n")
         empty = lambda line: line.replace("\\N", "").strip() == ""
@@ -208,6 +246,10 @@ def holds(condition, a, b, key, ref_file, texts, generated):
         return re.sub(r"c:#[0-9a-fA-F]+", "", str(a)) == re.sub(r"c:#[0-9a-fA-F]+", "", str(b))
     if name == "noweight":
         return re.sub(r",w:[-0-9.e]+g", "", str(a)) == str(b)
+    if name == "plain":
+        return re.sub(r"c:#[0-9a-fA-F]+", "", re.sub(r",w:[-0-9.e]+g", "", str(a))) == re.sub(r"c:#[0-9a-fA-F]+", "", str(b))
+    if name == "nopattern":
+        return re.sub(r',p:"[^"]*"', "", str(a)) == str(b)
     if name == "recoded":
         return decoded(str(a)) == decoded(str(b))
     if name == "ours":
@@ -230,7 +272,7 @@ C1_CONTROL = re.compile("[\u0080-\u009f]")
 def decoded(text):
     """A text as it was meant: UTF-8 bytes GDAL read as ANSI_1252 decoded again, the ANSI_1252 characters GDAL read as
     ISO 8859-1 control characters taken back, \\U+XXXX escapes read."""
-    for code_page in ("cp1252", "latin-1"):
+    for code_page in ("cp1252", "latin-1", "gbk"):
         try:
             text = text.encode(code_page).decode("utf-8")
             break
@@ -245,16 +287,36 @@ def shown(v):
     return text if len(text) <= 160 else text[:157] + "..."
 
 
-def compare(route, reference, converted, totals):
-    ref = load(reference)
-    ours = load(converted)
+def compare(route, reference, converted, totals, references=None):
+    """Adds the differences of one pair to totals; REFERENCES, when given, keeps the features of the last reference
+    read (the pairs of one reference follow each other)."""
+    try:
+        ours = load(converted)
+    except RuntimeError as e:
+        raise RuntimeError("converted: %s" % e)
+    if not reference:  # no reference: the converted file is only opened
+        totals.routes[route][0] += 1
+        totals.groups[(totals.group, route)][0] += 1
+        return
+    try:
+        if references is None or reference not in references:
+            ref = load(reference)
+            if references is not None:
+                references.clear()
+                references[reference] = ref
+        else:
+            ref = references[reference]
+    except RuntimeError as e:
+        raise RuntimeError("reference: %s" % e)
     ref_file = os.path.basename(reference)
     by_place = any(not f.handle for f in ref) or any(not f.handle for f in ours)
     ref_keys, our_keys = keyed(ref, by_place), keyed(ours, by_place)
     shared = [int(k[0], 16) for k in ref_keys if k in our_keys and not by_place and is_hex(k[0])]
     above = max(shared) if shared else -1
     figures = totals.routes[route]
+    group = totals.groups[(totals.group, route)]
     figures[0] += 1
+    group[0] += 1
 
     def kind_of(a, b):
         return (a.kind if a is not None and a.kind else "") or (b.kind if b is not None and b.kind else "") or \
@@ -281,8 +343,10 @@ def compare(route, reference, converted, totals):
                 if a.values[attribute] != b.values[attribute]:
                     diffs.append((attribute, a.values[attribute], b.values[attribute]))
         figures[1] += 1
+        group[1] += 1
         if not diffs:
             figures[2] += 1
+            group[2] += 1
             continue
         texts = [f.values["Text"] for f in (a, b) if f is not None]
         generated = not by_place and is_hex(key[0]) and int(key[0], 16) > above
@@ -294,10 +358,11 @@ def compare(route, reference, converted, totals):
             row[0] += 1
             if row[1] is None:
                 row[1] = (converted, name, shown(va), shown(vb))
-        if "other" in lists:
-            figures[4] += 1
-        else:
-            figures[3][min(lists, key=totals.lists.index)] += 1
+        for f in (figures, group):
+            if "other" in lists:
+                f[4] += 1
+            else:
+                f[3][min(lists, key=totals.lists.index)] += 1
 
 
 def write(fields):
@@ -313,6 +378,9 @@ def report(totals, show_all):
             write(("unused",) + tuple(row[:5]))
     for route, (pairs, features, equal, by_list, other) in sorted(totals.routes.items()):
         write(("route", route, pairs, features,
+               "|".join(["equal=%d" % equal] + ["%s=%d" % (lst, n) for lst, n in sorted(by_list.items())]), other))
+    for (group, route), (pairs, features, equal, by_list, other) in sorted(totals.groups.items()):
+        write(("group", group, route, pairs, features,
                "|".join(["equal=%d" % equal] + ["%s=%d" % (lst, n) for lst, n in sorted(by_list.items())]), other))
 
 
@@ -349,8 +417,18 @@ def selftest():
              ("prefix", "\nLine 2", "", False), ("prefix", "\n", "", True), ("prefix", "\\N", "", True),
              ("prefix", "\\N\nLine 3\\N\nLine 4", "Line 3", True), ("r12name", "A B", "A_B", True),
              ("r12name", "A B", "AXB", False), ("r12name", "3/2 Valve", "3_2_VALVE_2", True),
-             ("r12name", "L" * 40, "L" * 31, True), ("r12name", "AB", "AB_2", False), ("noweight", "PEN(c:#000000,w:0.05g)", "PEN(c:#000000)", True),
-             ("colour", "PEN(c:#f26722)", "PEN(c:#ff7f00)", True), ("colour", "PEN(c:#f26722)", "BRUSH(fc:#f)", False)]
+             ("r12name", "L" * 40, "L" * 31, True), ("r12name", "AB", "AB_2", False),
+             ("noweight", "PEN(c:#000000,w:0.05g)", "PEN(c:#000000)", True),
+             ("colour", "PEN(c:#f26722)", "PEN(c:#ff7f00)", True), ("colour", "PEN(c:#f26722)", "BRUSH(fc:#f)", False),
+             ("plain", "PEN(c:#a0a0a4,w:0.7g)", "PEN(c:#bababa)", True), ("plain", "PEN(c:#a0a0a4,w:0.7g)", "BRUSH(fc:#b)", False),
+             ("nopattern", 'PEN(c:#ff0000,p:"0.125g 0.0625g")', "PEN(c:#ff0000)", True),
+             ("nopattern", 'PEN(c:#ff0000,p:"0.125g 0.0625g")', "PEN(c:#00ff00)", False),
+             ("ring", [("0", "0"), ("1", "0"), ("1", "1"), ("0", "0")], [("1", "1"), ("0", "0"), ("1", "0"), ("1", "1")],
+              True),
+             ("ring", [("0", "0"), ("1", "0"), ("1", "1"), ("0", "0")], [("0", "0"), ("1", "1"), ("1", "0"), ("0", "0")],
+              True),
+             ("ring", [("0", "0"), ("1", "0"), ("1", "1"), ("0", "0")], [("0", "0"), ("1", "0"), ("2", "2"), ("0", "0")],
+              False)]
     wrong = [c for c in cases if holds(c[0], c[1], c[2], "1", "x.dxf", [], False) != c[3]]
     ok = ok and not wrong
     print("selftest", "passed" if ok else "failed", found, wrong)
@@ -380,15 +458,18 @@ def main(argv):
         pairs = [(route, args[1], args[2])]
     elif len(args) == 2 and args[0] == "pairs":
         with open(args[1], encoding="utf-8") as listing:
-            pairs = [tuple(line.rstrip("\n").split("\t")[:3]) for line in listing if line.strip()]
+            pairs = [tuple(line.rstrip("\n").split("\t")[:4]) for line in listing if line.strip()]
     else:
         print(__doc__)
         return 1
     # The rows as Totals takes them: LIST, ROUTE, KIND, ATTRIBUTE, WHEN and REASON.
     totals = Totals([tuple(row[:6]) for row in read_table(table_path) if len(row) >= 6])
-    for route_name, reference, converted in pairs:
+    references = {}
+    for fields in pairs:
+        route_name, reference, converted = fields[:3]
+        totals.group = fields[3] if len(fields) > 3 else ""
         try:
-            compare(route_name, reference, converted, totals)
+            compare(route_name, reference, converted, totals, references)
         except Exception as e:  # a file GDAL cannot read: listed, the others go on
             write(("error", route_name, reference, converted, e))
     report(totals, show_all)

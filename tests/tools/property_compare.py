@@ -4,7 +4,9 @@
   property_compare.py compare REFERENCE.dxf CONVERTED.dxf [--accept TABLE.tsv] [--route NAME] [--all]
       One drawing: the totals and the differences (below) of the pair.
   property_compare.py pairs PAIRS.tsv [--accept TABLE.tsv] [--all]
-      Many drawings in one run: each line of PAIRS.tsv is ROUTE, a tab, REFERENCE.dxf, a tab, CONVERTED.dxf.
+      Many drawings in one run: each line of PAIRS.tsv is ROUTE, a tab, REFERENCE.dxf, a tab, CONVERTED.dxf, and
+      optionally a tab and the GROUP the pair is counted under (its sample folder). An empty REFERENCE: the converted
+      file is only read and audited (below).
   property_compare.py selftest
       Two small drawings made with ezdxf, one changed in known ways: the comparison must find exactly those changes.
 
@@ -12,17 +14,21 @@ What is compared:
   - every entity of every block and layout (model and paper space included), matched by handle (where either file is
     one of R12 or older without handles, by its kind and place among the entities of that kind in its block; one the
     reference gives no handle, which its reader numbered from $HANDSEED on, by its place among those), and
-    their sub-entities (polyline vertices, attributes) by their entity and place, their handle as an attribute:
+    their sub-entities (polyline vertices, attributes) by their entity and place, their handle as an attribute (an
+    MTEXT's columns and defined height in its ACAD data, the form of R2007 to R2013 files, as its columns and defined
+    height: mtext_sections):
     its kind, every DXF attribute ezdxf parses (numbers to 1e-6, relative above 1; points per coordinate; angles in
     degrees modulo 360; a handle by what it names: a table entry or block record by its kind and name, anything else
     by its handle), the data ezdxf keeps outside its attributes (polyline points, spline points, knots and weights,
-    hatch boundary paths, pattern and gradient, MTEXT text and columns, the multi-line text of an attribute of several
+    hatch boundary paths, the fit data of their spline edges, pattern and gradient, MTEXT text and columns, the multi-line text of an attribute of several
     lines, leader and multiline vertices, mesh vertices and faces,
     image clipping paths, a viewport's frozen layers), its extended data (per application, every value in order) and
     the objects of its extension dictionary; an entity the converted file lacks is attribute "(missing)", one it
     adds "(added)";
-  - block definitions (kind BLOCK) by name (an anonymous block by its block record's handle): the BLOCK entity's and
-    the block record's attributes;
+  - block definitions (kind BLOCK) by name (an anonymous block by its block record's handle; in a file of R12 or
+    older, and in one compared with such a file, by its kind letter and place): the BLOCK entity's and the block
+    record's attributes; a named block whose name the file does not hold is one ezdxf made on loading (the standard
+    arrow blocks it adds to an R13 file) and is left out;
   - table entries (LAYER, LTYPE with its pattern, STYLE, DIMSTYLE, UCS, VIEW, VPORT, APPID) by upper-cased name;
   - header variables (kind HEADER, the variable as attribute), those of either file (one a file lacks is absent:
     None);
@@ -33,13 +39,15 @@ A value present in one file and absent in the other is compared with the attribu
 
 The accepted differences (TABLE.tsv, one row a line, tabs between): LIST, ROUTE, KIND, ATTRIBUTE, WHEN, REASON.
 LIST names the list the row belongs to (for example "by design", "open"); ROUTE, KIND and ATTRIBUTE are
-shell patterns (fnmatch, case-sensitive), ATTRIBUTE also several separated by "|" (any of them); WHEN is "any" or
+shell patterns (fnmatch, case-sensitive), each also several separated by "|" (any of them); WHEN is "any" or
 conditions separated by ";", all of which must hold:
   absent        the converted file does not hold the value
   new           the reference does not hold the value (the converted file adds it)
   unset         the reference file gives no value: what it is compared as is ezdxf's default of the attribute
   bits:MASK     both values are whole numbers that differ only in bits of MASK
   case          the values are equal but for upper and lower case
+  decoded       two texts are equal once their \\U+XXXX escapes and special codes %%d, %%p, %%c are read as the
+                characters they stand for
   r12name       the converted file's value is the reference's name as an R12 file holds it (drawing_compare.r12_name:
                 the characters an R12 name cannot hold as "_", at most 31 characters, "_2" ... added where another
                 name of its table took that), compared without case; a name by its table ("BLOCK_RECORD:A B") with
@@ -47,24 +55,29 @@ conditions separated by ";", all of which must hold:
   anonymous     both values name anonymous blocks ("*U12", "BLOCK_RECORD:*D3"), numbered by each writer anew
   below:AC10xx  the converted file's version is older than AC10xx
   from:AC10xx   the reference's version is AC10xx or newer
-  ours:VALUE    the converted file holds VALUE (as printed)
-  ref:VALUE     the reference holds VALUE (as printed)
-  file:PATTERN  the reference's file name (without its folder) matches PATTERN
+  ours:PATTERN  the converted file's value, as printed, matches PATTERN
+  ref:PATTERN   the reference's value, as printed, matches PATTERN
+  file:PATTERNS the reference's file name (without its folder) matches one of the patterns (separated by ",")
   like:PATTERN  both values, as printed and upper-cased, match PATTERN
-  key:PATTERN   the entity's handle (or the key it is matched by: a name, a dictionary path, "BLOCK#KIND#N(numbered)" for
-                one the reference gives no handle) matches PATTERN
+  key:PATTERNS  the entity's handle (or the key it is matched by: a name, a dictionary path, "BLOCK#KIND#N(numbered)" for
+                one the reference gives no handle) matches one of the patterns (separated by ",")
   block:PATTERN the block of the entity (keyed alike) in either file, by its upper-cased name, matches PATTERN
   generated     an entity keyed by handle whose handle (a vertex's or attribute's: its entity's) is above every
                 handle under which both files hold an entity: the conversion numbered it after all it read
 The first row that matches a difference takes it.
 
+The converted file is read as a strict reader takes it (drawing_compare.strict_check: ezdxf.readfile and its audit,
+nothing repaired), and both files are compared as recover reads them.
+
 Output, tabs between the fields:
-  "error", ROUTE, REFERENCE, CONVERTED, the reason: a file ezdxf cannot read;
+  "audit", ROUTE, CONVERTED, what the strict read or the audit of the converted file found (a line each);
+  "error", ROUTE, REFERENCE, CONVERTED, "reference: " or "converted: " and the reason: a file ezdxf cannot read;
   "diff", ROUTE, LIST ("other" when no row took it), KIND, ATTRIBUTE, the count, then one example: the converted
     file, the entity's handle (or name, path), the reference's value and the converted file's;
     the rows of each route sorted by count, largest first; accepted rows only with --all;
   "unused", LIST, ROUTE, KIND, ATTRIBUTE, WHEN: an accepted row that took no difference;
-  "route", ROUTE, pairs, values compared, differences accepted by list as LIST=N separated by "|", other differences.
+  "route", ROUTE, pairs, values compared, differences accepted by list as LIST=N separated by "|", other differences;
+  "group", GROUP, ROUTE and the figures of "route" for the pairs of that group.
 Exit 0 (1 on a wrong command line).
 
 Run it with /usr/bin/python3 (the system python that has python3-ezdxf), never a python found first on PATH.
@@ -72,12 +85,13 @@ Run it with /usr/bin/python3 (the system python that has python3-ezdxf), never a
 import fnmatch
 import math
 import os
+import re
 import sys
 from collections import defaultdict
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from drawing_compare import load  # noqa: E402  (the one loader of the tools: binary DXF, then recover)
-from drawing_compare import is_r12_form  # noqa: E402  (the writer's rule of R12 names)
+# (load: the one loader of the tools, binary DXF, then recover; is_r12_form: the writer's rule of R12 names)
+from drawing_compare import is_r12_form, load, mtext_sections, name_in_file, strict_check  # noqa: E402
 
 # Handles (group codes) whose value names another object.
 HANDLE_CODES = set(range(320, 370)) | set(range(390, 400)) | {105, 480, 481, 1005}
@@ -98,9 +112,9 @@ class Drawing:
     """One file as the comparison sees it: key -> (kind, {attribute: value}, the ezdxf entity or None) for entities, blocks, table entries,
     header variables and objects."""
 
-    def __init__(self, path):
+    def __init__(self, path, doc=None):
         self.path = path
-        self.doc, _ = load(path)
+        self.doc = doc if doc is not None else load(path)[0]
         # The oldest releases name themselves by release ("AC2.10", "AC1.40"): they come before every "AC10xx".
         version = self.doc.dxfversion or ""
         self.version = version if version.startswith("AC10") else "AC1000"
@@ -110,6 +124,7 @@ class Drawing:
         self.has_handles = self.version > "AC1009" or bool(self.doc.header.get("$HANDLING", 0))
         self.built = {}
         self.entity_blocks = {}  # an entity's key (by handle or by place) -> the upper-cased name of its block
+        self.in_file = name_in_file(self.doc, path)
 
     def seed(self):
         """The first handle the file leaves free ($HANDSEED), as a number (None when it names none)."""
@@ -118,12 +133,14 @@ class Drawing:
         except ValueError:
             return None
 
-    def keyed(self, by_place, seed=None):
+    def keyed(self, by_place, seed=None, blocks_by_place=False):
         """The items, the entities keyed by handle or (by_place) by their place in their block. An entity whose
         handle is seed or above was numbered by its reader (the reference file gave it none) and is keyed by its
-        place among such entities."""
-        if (by_place, seed) not in self.built:
+        place among such entities. Anonymous blocks are keyed by place in a file of R12 or older, which has no block
+        records, and (blocks_by_place) in one compared with such a file."""
+        if (by_place, seed, blocks_by_place) not in self.built:
             self.by_place = by_place
+            self.blocks_by_place = blocks_by_place
             self.new_from = seed
             self.entity_keys = {}
             self.items = {}
@@ -133,8 +150,8 @@ class Drawing:
             self.tables()
             self.header()
             self.objects()
-            self.built[(by_place, seed)] = self.items
-        return self.built[(by_place, seed)]
+            self.built[(by_place, seed, blocks_by_place)] = self.items
+        return self.built[(by_place, seed, blocks_by_place)]
 
     def path_names(self, dictionary, path):
         """Each object of the named-object dictionary tree by handle -> its dictionary path."""
@@ -195,6 +212,12 @@ class Drawing:
                 if tag.code == 1005:
                     value = self.named(value)
                 items.append((tag.code, value))
+            if app.upper() == "ACAD" and e.dxftype() == "MTEXT":
+                items, height = mtext_sections(items)
+                if height is not None and "defined_height" not in values:
+                    values["defined_height"] = height
+                if not items:
+                    continue
             values["xdata:" + app.upper()] = items
 
     def extension_objects(self, e, path):
@@ -250,7 +273,7 @@ class Drawing:
             name = block.name
             if not is_anonymous(name):
                 keys[name] = name.upper()
-            elif self.by_place or self.version <= "AC1009":
+            elif self.by_place or self.blocks_by_place or self.version <= "AC1009":
                 keys[name] = f"{name[:2].upper()}#{seen[name[:2].upper()]}"
                 seen[name[:2].upper()] += 1
             else:
@@ -289,6 +312,8 @@ class Drawing:
         for block in self.doc.blocks:
             name = block.name
             key = keys[name]
+            if not name.startswith("*") and not self.in_file(name):
+                continue  # made by ezdxf on loading (the standard arrow blocks it adds to an R13 file)
             if name.upper().startswith("*PAPER_SPACE") and name.upper() != "*PAPER_SPACE":
                 key = "*PAPER_SPACE:" + self.named(block.block_record.dxf.get("layout", "0"))
             values = {"block:" + k: v for k, v in self.attributes(block.block).items()}
@@ -341,6 +366,7 @@ def geometry(e):
             out["weights"] = list(e.weights)
         elif t in ("HATCH", "MPOLYGON"):
             out["paths"] = [boundary_path(p) for p in e.paths]
+            out["spline_edge_fit"] = [spline_edge_fit(p) for p in e.paths]
             if e.pattern is not None:
                 out["pattern"] = [(line.angle, tuple(line.base_point), tuple(line.offset), list(line.dash_length_items))
                                   for line in e.pattern.lines]
@@ -398,12 +424,17 @@ def boundary_path(p):
                           edge.end_angle, edge.ccw))
         elif name == "SplineEdge":
             edges.append((name, edge.degree, edge.rational, edge.periodic, list(edge.knot_values),
-                          [tuple(v) for v in edge.control_points], list(edge.weights),
-                          [tuple(v) for v in edge.fit_points], tuple(edge.start_tangent or ()),
-                          tuple(edge.end_tangent or ())))
+                          [tuple(v) for v in edge.control_points], list(edge.weights)))
         else:
             edges.append((name,))
     return (kind, p.path_type_flags, edges)
+
+
+def spline_edge_fit(p):
+    """The fit data of a boundary path's spline edges (fit points, start and end tangent), a value of its own
+    ("spline_edge_fit"): R2000 holds none, R2010 does (group 97)."""
+    return [([tuple(v) for v in edge.fit_points], tuple(edge.start_tangent or ()), tuple(edge.end_tangent or ()))
+            for edge in getattr(p, "edges", []) if type(edge).__name__ == "SplineEdge"]
 
 
 # -- comparison ------------------------------------------------------------------------------------------------------
@@ -470,12 +501,15 @@ class Totals:
         self.pairs = defaultdict(int)
         self.rows = {}  # (route, list, kind, attribute) -> [count, example]
         self.used = set()
+        self.group = ""  # the folder of the pair being compared
+        self.groups = defaultdict(lambda: [0, 0, defaultdict(int)])  # (group, route) -> pairs, compared, by list
 
     def classify(self, route, kind, attribute, a, b, key, ref_version, our_version, ref_file, unset=False, block=None,
                  above=None):
         for i, row in enumerate(self.table):
             lst, r, k, at, when = row[:5]
-            if not (fnmatch.fnmatchcase(route, r) and fnmatch.fnmatchcase(kind, k) and
+            if not (any(fnmatch.fnmatchcase(route, one) for one in r.split("|")) and
+                    any(fnmatch.fnmatchcase(kind, one) for one in k.split("|")) and
                     any(fnmatch.fnmatchcase(attribute, one) for one in at.split("|"))):
                 continue
             if all(condition_holds(c, a, b, ref_version, our_version, ref_file, key, unset, block, above)
@@ -486,16 +520,30 @@ class Totals:
 
     def add(self, route, kind, attribute, a, b, key, where, versions, unset=False, block=None, above=None):
         lst = self.classify(route, kind, attribute, a, b, key, *versions, unset, block, above)
+        self.groups[(self.group, route)][2][lst] += 1
         row = self.rows.setdefault((route, lst, kind, attribute), [0, None])
         row[0] += 1
         if row[1] is None:
             row[1] = (where, text(a), text(b))
 
 
+UNICODE_ESCAPE = re.compile(r"\\U\+([0-9A-Fa-f]{4})")
+SPECIAL_CODES = re.compile(r"%%([dDpPcC])")
+
+
+def decoded(text):
+    """A text with its \\U+XXXX escapes and its special codes %%d, %%p and %%c read as the characters they stand for
+    (degree, plus-minus, diameter)."""
+    text = SPECIAL_CODES.sub(lambda m: {"d": "\u00b0", "p": "\u00b1", "c": "\u2205"}[m.group(1).lower()], text)
+    return UNICODE_ESCAPE.sub(lambda m: chr(int(m.group(1), 16)), text)
+
+
 def condition_holds(c, a, b, ref_version, our_version, ref_file, key, unset=False, block=None, above=None):
     c = c.strip()
     if c == "any":
         return True
+    if c == "decoded":
+        return isinstance(a, str) and isinstance(b, str) and decoded(a) == decoded(b)
     if c == "absent":
         return b is None
     if c == "new":
@@ -523,13 +571,13 @@ def condition_holds(c, a, b, ref_version, our_version, ref_file, key, unset=Fals
     if c.startswith("from:"):
         return ref_version >= c[5:]
     if c.startswith("ours:"):
-        return b is not None and text(b) == c[5:]
+        return b is not None and fnmatch.fnmatchcase(text(b), c[5:])
     if c.startswith("ref:"):
-        return a is not None and text(a) == c[4:]
+        return a is not None and fnmatch.fnmatchcase(text(a), c[4:])
     if c.startswith("like:"):
         return all(v is not None and fnmatch.fnmatchcase(text(v).upper(), c[5:]) for v in (a, b))
     if c.startswith("key:"):
-        return fnmatch.fnmatchcase(key, c[4:])
+        return any(fnmatch.fnmatchcase(key, p) for p in c[4:].split(","))
     if c == "generated":
         handle = key.split("/")[0]
         return (above is not None and handle != "" and all(ch in "0123456789ABCDEF" for ch in handle) and
@@ -537,7 +585,7 @@ def condition_holds(c, a, b, ref_version, our_version, ref_file, key, unset=Fals
     if c.startswith("block:"):
         return any(name is not None and fnmatch.fnmatchcase(name, c[6:]) for name in block or ())
     if c.startswith("file:"):
-        return fnmatch.fnmatchcase(ref_file, c[5:])
+        return any(fnmatch.fnmatchcase(ref_file, p) for p in c[5:].split(","))
     raise ValueError("unknown condition " + c)
 
 
@@ -556,7 +604,8 @@ def compare_drawings(route, ref, ours, totals):
     """Adds the differences of one pair to totals. Entities are matched by handle unless either file has none."""
     by_place = not (ref.has_handles and ours.has_handles)
     seed = None if by_place else ref.seed()
-    ref_items, our_items = ref.keyed(by_place, seed), ours.keyed(by_place, seed)
+    old = min(ref.version, ours.version) <= "AC1009"
+    ref_items, our_items = ref.keyed(by_place, seed, old), ours.keyed(by_place, seed, old)
     versions = (ref.version, ours.version, os.path.basename(ref.path))
     where_file = os.path.basename(ours.path)
 
@@ -606,6 +655,9 @@ def compare_drawings(route, ref, ours, totals):
                 a, b, period, lambda path, x, y: diff(kind, attribute + path, x, y, where, unset))
     totals.compared[route] += compared
     totals.pairs[route] += 1
+    group = totals.groups[(totals.group, route)]
+    group[0] += 1
+    group[1] += compared
 
 
 def read_table(path):
@@ -642,6 +694,9 @@ def report(totals, show_all):
         other = sum(v[0] for k, v in rows if k[1] == "other")
         accepted = "|".join(f"{k}={v}" for k, v in sorted(by_list.items()))
         write(f"route\t{route}\t{totals.pairs[route]}\t{totals.compared[route]}\t{accepted}\t{other}")
+    for (group, route), (pairs, compared, by_list) in sorted(totals.groups.items()):
+        accepted = "|".join(f"{k}={v}" for k, v in sorted(by_list.items()) if k != "other")
+        write(f"group\t{group}\t{route}\t{pairs}\t{compared}\t{accepted}\t{by_list.get('other', 0)}")
     for i, row in enumerate(totals.table):
         if i not in totals.used:
             write("\t".join(["unused"] + row[:5]))
@@ -748,14 +803,28 @@ def main(argv):
         return 1
     totals = Totals(read_table(options.get("--accept")))
     references = {}
-    for route, ref_path, our_path in pairs:
+    for fields in pairs:
+        route, ref_path, our_path = fields[:3]
+        totals.group = fields[3] if len(fields) > 3 else ""
+        # The converted file as a strict reader takes it: read and audited, nothing repaired; compared as the reference
+        # is read (recover, which reads the texts of a file before R2007 with their \\U+ escapes decoded).
+        messages, _ = strict_check(our_path)
+        for message in messages:
+            write(f"audit\t{route}\t{our_path}\t{message}")
+        try:
+            ours = Drawing(our_path)
+        except Exception as exc:  # a file ezdxf cannot read at all
+            write(f"error\t{route}\t{ref_path}\t{our_path}\tconverted: {type(exc).__name__}: {exc}")
+            continue
+        if not ref_path:  # no reference: the converted file is only read and audited
+            totals.pairs[route] += 1
+            totals.groups[(totals.group, route)][0] += 1
+            continue
         try:
             if ref_path not in references:
                 references = {ref_path: Drawing(ref_path)}  # pairs of one reference follow each other
-            ours = Drawing(our_path)
-        except Exception as exc:  # a file ezdxf cannot read at all
-            write(f"error\t{route}\t{ref_path}\t{our_path}\t{type(exc).__name__}: {exc}")
-            totals.pairs[route] += 0
+        except Exception as exc:  # a reference ezdxf cannot read at all
+            write(f"error\t{route}\t{ref_path}\t{our_path}\treference: {type(exc).__name__}: {exc}")
             continue
         compare_drawings(route, references[ref_path], ours, totals)
     report(totals, show_all)

@@ -14,6 +14,9 @@
 // before each file and "end<tab>STATUS<tab>IN<tab>REASONS" after it, STATUS as above and REASONS on one line; a file
 // with a begin and no end stopped the process. The exit status is 0 once every file was tried.
 //
+// An OUT of "-" only reads the file: the status is 0, or 4 with the reader's warnings as the reasons (3 when it
+// refused the file). The corpus tests read back what the converter wrote so.
+//
 // An input that is not a regular file (a FIFO, a device) is refused at once (status 3, "It is not a regular file").
 // A converter stopped by a signal while writing removes the temporary file of its target before it ends.
 #include <algorithm>
@@ -76,6 +79,7 @@ int Convert(const std::filesystem::path& in, const std::filesystem::path& out, c
       return AWarnings.empty() ? 0 : 4;
     };
     const int whole = warn(picture->LoadWarnings(), "");
+    if (out == "-") return whole;
     if (out.extension() == ".dwg" || out.extension() == ".DWG") {
       try {
         TkvCADtoDWG writer(picture.get());

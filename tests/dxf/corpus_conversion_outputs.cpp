@@ -1,0 +1,242 @@
+// What every conversion of the corpus comparisons (CorpusCompare.h) must be besides what the comparisons judge: an
+// input not written is one listed, refused by design with its reason (or failing on an open fault); every DXF file
+// written reads back in our reader (the test converter reading it) with no warning its conversion did not give, and
+// every DWG written is read back (as the DXF written of it) with no warning its writing did not give; every DWG
+// written decodes in libredwg-web (tests/tools/dwg-readers) with no error bit beyond the one AutoCAD's own files show
+// (64); and of a DWG drawing of outside/ that libredwg-web reads, our DWG holds the layers and the entities per type
+// it finds in the source, but for the kinds no reader keeps.
+#include <gtest/gtest.h>
+
+#include <fnmatch.h>
+
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "CorpusCompare.h"
+#include "support/DrawingCompare.h"
+#include "support/TestSupport.h"
+
+namespace outputscorpus {
+
+namespace fs = std::filesystem;
+using corpusconv::TNotWritten;
+
+// The kinds of a DWG source that our DWG of it holds as another kind or not at all by design (libredwg-web's type
+// names): the kind written ("" for none) and why.
+const std::map<std::string, std::pair<const char*, const char*>> kTypesNotKept = {
+    {"RAY", {"", "no reader keeps a ray: the DWG reader leaves it out with a warning"}},
+    {"XLINE", {"", "no reader keeps a construction line: the DWG reader leaves it out with a warning"}},
+    {"ACAD_TABLE", {"INSERT", "R2000 holds no table entity: a table is written as an insert of its block"}},
+};
+
+// The warnings of a conversion's reasons ("IN: warning: [VERSION: ]TEXT ..." on one line), each without the input, the
+// "warning: " and the writer's version.
+std::multiset<std::string> WarningsOf(const corpusconv::TConversion& AConversion)
+{
+  std::multiset<std::string> warnings;
+  const std::string mark = AConversion.In.string() + ": warning: ";
+  const std::string& text = AConversion.Reasons;
+  for (size_t at = text.find(mark); at != std::string::npos;) {
+    const size_t from = at + mark.size();
+    const size_t next = text.find(mark, from);
+    std::string warning = text.substr(from, next == std::string::npos ? std::string::npos : next - from);
+    while (!warning.empty() && warning.back() == ' ') warning.pop_back();
+    if (warning.size() > 8 && warning.starts_with("AC10") && warning.compare(6, 2, ": ") == 0) warning.erase(0, 8);
+    warnings.insert(warning);
+    at = next;
+  }
+  return warnings;
+}
+
+// The reader's warnings of a conversion (those without a writer's version).
+std::set<std::string> ReaderWarningsOf(const corpusconv::TConversion& AConversion)
+{
+  std::set<std::string> warnings;
+  const std::string mark = AConversion.In.string() + ": warning: ";
+  for (size_t at = AConversion.Reasons.find(mark); at != std::string::npos;) {
+    const size_t from = at + mark.size();
+    const size_t next = AConversion.Reasons.find(mark, from);
+    std::string warning = AConversion.Reasons.substr(from, next == std::string::npos ? std::string::npos : next - from);
+    while (!warning.empty() && warning.back() == ' ') warning.pop_back();
+    if (!(warning.size() > 8 && warning.starts_with("AC10") && warning.compare(6, 2, ": ") == 0))
+      warnings.insert(warning);
+    at = next;
+  }
+  return warnings;
+}
+
+const TNotWritten* Listed(const std::vector<TNotWritten>& ATable, const std::string& AFile, const std::string& AForm)
+{
+  for (const TNotWritten& row : ATable)
+    if (fnmatch(row.File, AFile.c_str(), 0) == 0 && fnmatch(row.Form, AForm.c_str(), 0) == 0) return &row;
+  return nullptr;
+}
+
+void OutputsOf(corpusconv::TSampleSet ASet)
+{
+  QV_SAMPLES_DIR_OR_SKIP(samples);
+  const corpusconv::TSampleConversions& conversions = corpusconv::SampleConversions(samples, ASet);
+  ASSERT_FALSE(conversions.Samples.empty());
+  qtest::TempDir dir;
+
+  // What was not written: each listed, with its reason; and each row of the lists that names a file of the set is used.
+  std::set<const TNotWritten*> used;
+  std::map<std::string, std::multiset<std::string>> given;  // a DXF written -> the warnings its conversion gave
+  std::vector<corpusconv::TConversion> readBack;
+  std::map<std::string, std::pair<std::string, std::string>> readBackOf;  // a DXF written -> its source and form
+  std::vector<fs::path> dwgWritten;
+  for (const corpusconv::TSample& sample : conversions.Samples) {
+    const std::string file = sample.Source.lexically_relative(samples).generic_string();
+    for (const auto& [form, conversion] : sample.Tried) {
+      if (corpusconv::Written(conversion)) continue;
+      const std::vector<TNotWritten>& table =
+          conversion.Status == 3 ? corpusconv::kRefusedByDesign : corpusconv::kNotWrittenOpen;
+      const TNotWritten* row = Listed(table, file, form);
+      if (!row) {
+        ADD_FAILURE() << file << " (" << form << ") not written, status " << conversion.Status << ": "
+                      << conversion.Reasons;
+        continue;
+      }
+      used.insert(row);
+      EXPECT_NE(conversion.Reasons.find(row->Says), std::string::npos) << file << " (" << form << "): " << row->Reason
+                                                                      << ": " << conversion.Reasons;
+    }
+    for (const auto& [form, path] : sample.Written) {
+      if (form == "dwg") {
+        dwgWritten.push_back(path);
+        continue;
+      }
+      std::multiset<std::string> warnings = WarningsOf(sample.Tried.at(form));
+      if (form.starts_with("dwg_")) {
+        // Reading our DWG gives no warning its writing did not give.
+        const std::multiset<std::string> writing = WarningsOf(sample.Tried.at("dwg"));
+        for (const std::string& warning : ReaderWarningsOf(sample.Tried.at(form)))
+          EXPECT_TRUE(writing.contains(warning))
+              << file << ": our DWG of it reads with a warning its conversion did not give: " << warning;
+        warnings.insert(writing.begin(), writing.end());
+      }
+      given[path.string()] = warnings;
+      readBackOf[path.string()] = {file, form};
+      readBack.emplace_back(path, "-", "AC1015");
+    }
+  }
+  for (const std::vector<TNotWritten>* table : {&corpusconv::kRefusedByDesign, &corpusconv::kNotWrittenOpen})
+    for (const TNotWritten& row : *table) {
+      bool inSet = false;
+      for (const corpusconv::TSample& sample : conversions.Samples)
+        inSet = inSet || fnmatch(row.File, sample.Source.lexically_relative(samples).generic_string().c_str(), 0) == 0;
+      if (inSet) {
+        EXPECT_TRUE(used.contains(&row)) << row.File << " (" << row.Form << ") is written: " << row.Reason;
+      }
+    }
+
+  // Every DXF written, read back by the test converter.
+  corpusconv::Convert(readBack, dir.Path(), qtest::CorpusWorkers());
+  size_t clean = 0;
+  std::set<const TNotWritten*> readBackUsed;
+  for (const corpusconv::TConversion& back : readBack) {
+    const auto& [file, form] = readBackOf[back.In.string()];
+    if (back.Status != 0 && back.Status != 4) {
+      const TNotWritten* row = Listed(corpusconv::kReadBackOpen, file, form);
+      if (!row)
+        ADD_FAILURE() << file << " (" << form << "): " << back.In << " does not read back: " << back.Reasons;
+      else
+        EXPECT_NE(back.Reasons.find(row->Says), std::string::npos) << file << ": " << row->Reason << ": " << back.Reasons;
+      readBackUsed.insert(row);
+      continue;
+    }
+    const std::multiset<std::string>& warnings = given[back.In.string()];
+    bool ok = true;
+    for (const std::string& warning : WarningsOf(back))
+      if (!warnings.contains(warning)) {
+        ADD_FAILURE() << back.In << " reads back with a warning its conversion did not give: " << warning;
+        ok = false;
+      }
+    clean += ok;
+  }
+  for (const TNotWritten& row : corpusconv::kReadBackOpen) {
+    bool inSet = false;
+    for (const corpusconv::TSample& sample : conversions.Samples)
+      inSet = inSet || fnmatch(row.File, sample.Source.lexically_relative(samples).generic_string().c_str(), 0) == 0;
+    if (inSet) {
+      EXPECT_TRUE(readBackUsed.contains(&row)) << row.File << " (" << row.Form << ") reads back: " << row.Reason;
+    }
+  }
+  std::printf("DXF files written: %zu, read back with no warning their conversion did not give: %zu\n",
+              readBack.size(), clean);
+
+  // Every DWG written, decoded by libredwg-web; and the DWG sources of outside/ it reads, against our DWG of them.
+  // (Each source goes to a process of its own: a file libredwg-web stops in leaves its module unusable.)
+  std::vector<std::string> lines;
+  std::map<std::string, std::string> byFile;
+  try {
+    lines = qtest::LibreDwgWebCheck(dwgWritten);
+    for (const corpusconv::TSample& sample : conversions.Samples)
+      if (sample.FromDWG && sample.Outside && sample.Written.contains("dwg"))
+        for (const std::string& line : qtest::LibreDwgWebCheck({sample.Source})) byFile[sample.Source.string()] = line;
+  } catch (const std::exception& e) {
+    QV_SKIP_UNLESS(false, e.what());
+  }
+  ASSERT_EQ(lines.size(), dwgWritten.size());
+  for (const std::string& line : lines) byFile[qtest::LibreDwgWebField(line, "file")] = line;
+  size_t decoded = 0;
+  for (const fs::path& file : dwgWritten) {
+    const std::string& line = byFile[file.string()];
+    const long code = qtest::LibreDwgWebNumber(line, "code");
+    EXPECT_TRUE(code >= 0 && (code & ~64L) == 0 && line.find("\"error\"") == std::string::npos) << line;
+    decoded += code >= 0 && (code & ~64L) == 0;
+  }
+  std::printf("DWG files written: %zu, decoded by libredwg-web without error: %zu\n", dwgWritten.size(), decoded);
+  for (const corpusconv::TSample& sample : conversions.Samples) {
+    if (!sample.FromDWG || !sample.Outside || !sample.Written.contains("dwg")) continue;
+    SCOPED_TRACE(sample.Source.string());
+    const std::string& theirs = byFile[sample.Source.string()];
+    const std::string file = sample.Source.lexically_relative(samples).generic_string();
+    const auto listed = std::find_if(corpusconv::kUnreadableSources.begin(), corpusconv::kUnreadableSources.end(),
+                                     [&](const corpusconv::TUnreadableSource& ARow) {
+                                       return ARow.Judge == std::string("libredwg-web") && file == ARow.File;
+                                     });
+    const bool unread = theirs.find("\"error\"") != std::string::npos || qtest::LibreDwgWebNumber(theirs, "code") >= 128;
+    if (listed != corpusconv::kUnreadableSources.end()) {
+      EXPECT_TRUE(unread && theirs.find(listed->Says) != std::string::npos) << listed->Reason << ": " << theirs;
+      continue;
+    }
+    if (unread) {
+      ADD_FAILURE() << "libredwg-web cannot read the source: " << theirs;
+      continue;
+    }
+    std::map<std::string, long> expected = qtest::LibreDwgWebTypes(theirs);
+    for (const auto& [type, written] : kTypesNotKept)
+      if (const auto it = expected.find(type); it != expected.end()) {
+        if (*written.first) expected[written.first] += it->second;
+        expected.erase(type);
+      }
+    const std::string& ours = byFile[sample.Written.at("dwg").string()];
+    EXPECT_EQ(qtest::LibreDwgWebTypes(ours), expected);
+    EXPECT_EQ(qtest::LibreDwgWebTexts(ours, "layers"), qtest::LibreDwgWebTexts(theirs, "layers"));
+  }
+}
+
+TEST(ConversionOutputsCorpus, SamplesAreWrittenAndReadBack)
+{
+  OutputsOf(corpusconv::TSampleSet::Samples);
+}
+
+TEST(ConversionOutputsCorpus, OutsideDrawingsAreWrittenAndReadBack)
+{
+  OutputsOf(corpusconv::TSampleSet::Outside);
+}
+
+TEST(ConversionOutputsCorpus, PartLibraryIsWrittenAndReadsBack)
+{
+  OutputsOf(corpusconv::TSampleSet::Library);
+}
+
+}  // namespace outputscorpus
