@@ -382,6 +382,9 @@ public:
   void ForgetDictionaryEntry(uint64_t ADictionary, uint64_t AEntryHandle);
   // A dimension (by handle) and the object it is associated with (by handle), linked after the read.
   void AddDimAssoc(uint64_t ADimension, uint64_t AObject);
+  // A record (ARecord: "LEADER 2A") that names the object AHandle as its annotation: checked once every record of the
+  // file is read (a link to a handle no record gave is warned; the writers leave such a link out).
+  void NoteAnnotationLink(const UnicodeString& ARecord, uint64_t AHandle);
   // A table cell whose field (by handle) is set after the read, once the fields are in the field list.
   void AddCellField(TkvDXFEntity* ATable, int ACol, int ARow, uint64_t AField);
   // A layer the read made (still without a handle) frozen in a viewport: entry AIndex of the viewport's frozen-layer
@@ -471,6 +474,8 @@ private:
   // The entries of the dictionaries that name no object the file holds are named in warnings (the post-read steps
   // drop them).
   void NoteDanglingEntries();
+  // The annotation links (NoteAnnotationLink) that name a handle no record of the file gave are named in warnings.
+  void NoteDanglingAnnotations();
   // The layout blocks, sorted into the order of the layout dictionary.
   void SyncLayoutOrder(TkvDXFEntity* ALayoutDictionary);
   // The LAYOUTs whose owner names no block record get their blocks by the other links the file holds (the block
@@ -521,6 +526,7 @@ private:
   };
   std::unordered_map<uint64_t, std::unordered_map<uint64_t, TEntryRef>> FDictionaryEntries;
   std::vector<std::pair<uint64_t, uint64_t>> FDimAssocs;
+  std::vector<std::pair<UnicodeString, uint64_t>> FAnnotationLinks;
   // ClaimHandle: the first holder of each handle a record gave (HandleHolder), and the later holders with the
   // handle, in the order of the records.
   std::vector<const TkvDXFEntity*> FDenseHolders;

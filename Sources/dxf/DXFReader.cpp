@@ -702,6 +702,11 @@ void TdxfReader::ForgetDictionaryEntry(uint64_t ADictionary, uint64_t AEntryHand
 
 void TdxfReader::AddDimAssoc(uint64_t ADimension, uint64_t AObject) { FDimAssocs.emplace_back(ADimension, AObject); }
 
+void TdxfReader::NoteAnnotationLink(const UnicodeString& ARecord, uint64_t AHandle)
+{
+  if (AHandle != 0) FAnnotationLinks.emplace_back(ARecord, AHandle);
+}
+
 void TdxfReader::AddCellField(TkvDXFEntity* ATable, int ACol, int ARow, uint64_t AField)
 {
   auto table = std::make_unique<TkvWeakTableItem>();

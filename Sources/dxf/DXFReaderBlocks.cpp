@@ -509,6 +509,7 @@ void TdxfLeader::Apply(TdxfReader& AReader)
   leader->SetHorizontalDirection(FHooklineVector);
   leader->SetAnnotationType(FAnnotationType);
   leader->SetAnnotationHandle(FHRefAsAnnotation);
+  AReader.NoteAnnotationLink(RecordLabel(), FHRefAsAnnotation);
   if (FTextAnnotationHeightRead) leader->SetTextAnnotationHeight(FTextAnnotationHeight);
   if (FTextAnnotationWidthRead) leader->SetTextAnnotationWidth(FTextAnnotationWidth);
   leader->SetDimStyle(AReader.GetDimStyles(TrimSpaces(FTexts[3 - 1])));

@@ -189,6 +189,7 @@ void TdxfReader::CompleteDocument()
   BuildLayouts();
   BuildImageDictionary();
   NoteDanglingEntries();
+  NoteDanglingAnnotations();
   RebuildNamedObjectsDictionary(doc->GetSection(csObjects), doc);
   ApplyCellFields();
   ApplyDimAssocs();
@@ -239,6 +240,24 @@ void TdxfReader::NoteDanglingEntries()
   if (dangling > MaxShown)
     AddWarning(IntToStr(dangling - MaxShown) +
                u" more entries of dictionaries name objects the file does not hold: they were left out");
+}
+
+void TdxfReader::NoteDanglingAnnotations()
+{
+  // A leader's annotation that no record of the file is: the leader is kept, drawn without one (the writers write no
+  // link to what the file does not hold).
+  constexpr size_t MaxShown = 10;
+  size_t dangling = 0;
+  for (const auto& [record, handle] : FAnnotationLinks) {
+    if (FileHolds(handle)) continue;
+    if (++dangling > MaxShown) continue;
+    AddWarning(u"the " + record + u" names the handle " + IntToHex(handle, 1) +
+               u" as its annotation, which no object of the file has: it was kept without annotation");
+  }
+  if (dangling > MaxShown)
+    AddWarning(IntToStr(static_cast<int64_t>(dangling - MaxShown)) +
+               u" more records name annotations the file does not hold: they were kept without annotation");
+  FAnnotationLinks.clear();
 }
 
 void TdxfReader::AddStandardTables()

@@ -1,6 +1,7 @@
 // Links of the OBJECTS section that name nothing: a layout whose dictionary entry, block record or LAYOUT record is
 // damaged keeps its block and the entities of its space (the other links the file holds tell which), and an entry of
-// a dictionary that names no object is named in a warning with its dictionary.
+// a dictionary that names no object is named in a warning with its dictionary, and so is a leader's annotation that
+// no record of the file is.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "DXFReaderTestSupport.h"
+#include "DXFTestSupport.h"
 #include "document/DXFConvDictionaries.h"
 #include "document/DXFConvLayouts.h"
 
@@ -198,6 +200,42 @@ TEST(DXFReaderLinks, AnEntryOfADictionaryThatNamesNoObjectIsNamed)
     const TkvDXFEntity* application = objects->GetEntity(0)->FindEntByName(u"MYAPP");
     ASSERT_TRUE(application);
     EXPECT_TRUE(application->FindEntByName(u"SETTINGS"));
+  }
+}
+
+TEST(DXFReaderLinks, ALeaderWhoseAnnotationNamesNoRecordIsKeptWithAWarning)
+{
+  // A LEADER of an MTEXT annotation (73 0) whose link (340) names the MTEXT 31, or a handle no record of the file has.
+  const auto drawing = [](const std::string& AAnnotation) {
+    return FileOf(
+        {Section("HEADER", {{9, "$ACADVER"}, {1, "AC1015"}}),
+         Section("ENTITIES", {{0, "LEADER"}, {5, "2A"}, {8, "0"}, {100, "AcDbLeader"}, {3, "STANDARD"}, {71, "1"},
+                              {72, "0"}, {73, "0"}, {74, "0"}, {75, "1"}, {40, "2.5"}, {41, "10"}, {76, "2"},
+                              {10, "0"}, {20, "0"}, {30, "0"}, {10, "5"}, {20, "5"}, {30, "0"}, {340, AAnnotation},
+                              {0, "MTEXT"}, {5, "31"}, {8, "0"}, {100, "AcDbMText"}, {10, "6"}, {20, "5"}, {30, "0"},
+                              {40, "2.5"}, {41, "10"}, {1, "NOTE"}})});
+  };
+  struct TCase {
+    const char* Name;
+    std::string Annotation;
+    std::vector<std::string> Warnings;
+    std::string WrittenType, WrittenLink;
+  };
+  const TCase cases[] = {
+      {"whole", "31", {}, "0", "31"},
+      {"dangling", "FFF1",
+       {"the LEADER 2A names the handle FFF1 as its annotation, which no object of the file has: it was kept "
+        "without annotation"},
+       "3", "0"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TObjectPtr<TkvCADdxfImage> picture = LoadDXF(drawing(c.Annotation));
+    EXPECT_THAT(WarningsOf(*picture), ElementsAreArray(c.Warnings));
+    const auto leaders = dxftest::Records(dxftest::Groups(dxftest::Write(*picture, acR2000)), "LEADER");
+    ASSERT_EQ(leaders.size(), 1u);
+    EXPECT_EQ(dxftest::ValueOf(leaders[0], 73), c.WrittenType);
+    EXPECT_EQ(dxftest::ValueOf(leaders[0], 340), c.WrittenLink);
   }
 }
 

@@ -38,11 +38,7 @@ struct TAppDataOpen {
   const char* What;
   const char* Fault;
 };
-const TAppDataOpen kAppDataOpen[] = {
-    {"outside/ezdxf-integration/small_r1[34].dxf", "xrecord BLOCK_RECORD:?PAPER_SPACE > ACAD_LAYOUTSELFREF",
-     "fault of the DXF writer (not yet assigned): the paper space's block record of an R13 or R14 file is written "
-     "under a handle of its own, without the extension dictionary the file gave it (its ACAD_LAYOUTSELFREF record)"},
-};
+const std::vector<TAppDataOpen> kAppDataOpen = {};
 
 void AppDataOf(corpusconv::TSampleSet ASet)
 {
@@ -105,13 +101,13 @@ void AppDataOf(corpusconv::TSampleSet ASet)
     const std::vector<std::string> fields = corpusconv::Fields(line);
     if ((fields[0] == "differs" || fields[0] == "lost") && fields.size() == 3) {
       const std::string source = sourceOf[fields[1]];
-      const auto open = std::find_if(std::begin(kAppDataOpen), std::end(kAppDataOpen), [&](const TAppDataOpen& ARow) {
+      const auto open = std::find_if(kAppDataOpen.begin(), kAppDataOpen.end(), [&](const TAppDataOpen& ARow) {
         return fnmatch(ARow.Source, source.c_str(), 0) == 0 && fnmatch(ARow.What, fields[2].c_str(), 0) == 0;
       });
-      if (open == std::end(kAppDataOpen))
+      if (open == kAppDataOpen.end())
         ADD_FAILURE() << line;
       else
-        ++openFound[open - std::begin(kAppDataOpen)];
+        ++openFound[static_cast<size_t>(open - kAppDataOpen.begin())];
     } else if (fields[0] == "differs" || fields[0] == "lost") {
       ADD_FAILURE() << line;
     }
@@ -138,7 +134,7 @@ void AppDataOf(corpusconv::TSampleSet ASet)
   }
   // The tool exits 1 when it wrote a difference; one that only OPEN rows take is no failure.
   EXPECT_TRUE(status == 0 || (status == 1 && !openFound.empty())) << compared.substr(0, 4000);
-  for (size_t i = 0; i < std::size(kAppDataOpen); ++i) {
+  for (size_t i = 0; i < kAppDataOpen.size(); ++i) {
     bool inSet = false;
     for (const auto& [file, source] : sourceOf) inSet = inSet || fnmatch(kAppDataOpen[i].Source, source.c_str(), 0) == 0;
     if (!inSet) continue;

@@ -89,13 +89,14 @@ const std::vector<TAcceptedDifference> kGdalByDesign = {
     {"*", "AcDbMText", "Text", "file:mtext_text_frame.dxf;key:87", "GDAL reads each group (3) of a long MTEXT's text on its own and drops what a format group ({...}) holds across two of them: the file and ours cut the text in other places (ours never inside a code), so GDAL drops other parts; python3-ezdxf reads the same text of both"},
     {"*", "AcDbMText", "Text", "file:mtext_complex_inline_codes.dxf", "GDAL reads each group (3) of a long MTEXT's text on its own: the file cuts a paragraph code in two between groups (\\P\\ and pq*;), whose letters GDAL then shows as text; ours cuts between codes, so GDAL reads the code as a code (python3-ezdxf reads the same text of both)"},
     {"*", "AcDbMText", "style", "file:A4.dxf;ours:*w:75*", "the file's MTEXTs name a text style its STYLE table does not hold (gost_a): the reader gives them Standard (width factor 0.75), with a warning, where GDAL draws the file's without a style"},
+    {"DXF>*", "AcDbLine|AcDbTrace", "(missing)", "file:leader-mleader.dxf;key:797#*", "the model holds no multileaders: GDAL draws the arrowhead of the multileader 797 (a solid and a line) as features of it, which is written as the entities of its graphics, under new handles"},
+    {"DXF>*", "AcDbLine", "(added)", "file:leader-mleader.dxf;key:13C6#2", "a leader's arrow override that names no block (341 0: the default closed filled arrow) is written as the handle of the _CLOSEDFILLED block the writer writes for it: GDAL draws that block (its solid and its tail line, which lies on the leader's first segment), where for no block it draws the solid alone"},
+    {"DXF>*", "AcDbLeader", "coordinates", "file:leader-mleader.dxf;key:15CE", "GDAL takes a dimension style's arrow size from its record alone, not from the header: the file's STANDARD dimension style gives no arrow size (41) and its header gives $DIMASZ 0.1234, the value of the current style, which the reader gives the style and the writer writes in it; GDAL takes its default 0.18 for the file's style, so it cuts the leader's first segment at the arrowhead by another length"},
 };
 
 // OPEN: faults, each to fix (the row names it, with the part of the writer it lies in), and differences not yet
 // explained (each to become a fault or a row by design); remove a row with its fix.
-const std::vector<TAcceptedDifference> kGdalOpen = {
-    {"DXF>*", "AcDbLeader|AcDbLine|AcDbTrace", "(added)|(missing)|coordinates", "file:leader-mleader.dxf;key:13C6*,797*,15CE*", "not yet explained (leaders): with their hook side (74) and horizontal direction (211) kept, GDAL still draws the hook line of these leaders and their arrowheads otherwise (15CE is also the leader whose annotation names no record)"},
-};
+const std::vector<TAcceptedDifference> kGdalOpen = {};
 
 // The pairs of the routes above for the drawings of ASet, compared; fails on every difference no row takes.
 void CompareFeatures(corpusconv::TSampleSet ASet, size_t AMinimumPairs, size_t ARoutes)

@@ -341,6 +341,7 @@ const std::vector<TAcceptedDifference> kByDesign = {
     {"DXF>DWG>*|DWG>DWG>*", "*", "true_color", "absent", "an R2000 DWG holds no true colours: the index colour is written, with the writer's warning"},
     {"DXF>AC1015|DWG>AC1015", "MTEXT", "defined_height", "absent;ref:0.0;below:AC1021", "R2000 holds no defined height of an MTEXT (46 came with R2007): the file's 0 (none) is not written"},
     {"DXF>AC1015|DWG>AC1015|DXF>DWG>*|DWG>DWG>*", "BLOCK", "record:scale", "ref:1;ours:0", "R2000 holds no uniform scaling of a block (281 came with R2007): it is left out, with the writer's warning"},
+    {"DXF>AC1009", "BLOCK", "record:scale", "ref:1;ours:0", "R12 holds no block records, so no uniform scaling of a block (281): it is left out, with the writer's warning"},
     {"DXF>AC1015|DXF>DWG>*", "HATCH", "spline_edge_fit*", "absent", "R2000 holds no fit data of a hatch's spline edges (it came with R2010): the edges keep their control points and knots, with the writer's warning"},
     {"DXF>AC1015", "HATCH", "spline_edge_fit(count)", "below:AC1024;ours:0", "R2000 holds no fit data of a hatch's spline edges (it came with R2010): the edges keep their control points and knots, with the writer's warning"},
     {"DXF>DWG>*", "HATCH", "spline_edge_fit(count)", "ours:0", "an R2000 DWG holds no fit data of a hatch's spline edges: the edges keep their control points and knots, with the writer's warning"},
@@ -363,7 +364,6 @@ const std::vector<TAcceptedDifference> kByDesign = {
     {"*", "HATCH", "pattern_name", "ref:_SOLID;ours:SOLID", "the model holds a solid fill as a fill, not by name: it is written SOLID, the name AutoCAD gives it, where the file named it _SOLID"},
     {"*", "HATCH", "pattern_name", "ref:SOLID;ours:GRADIENT", "the model holds a gradient fill as a gradient: the writer names its pattern GRADIENT, where the file named it SOLID"},
     {"DXF>AC1015|DXF>DWG>*", "HATCH", "pattern_name|color", "file:*sample*.dxf;key:BD?", "R2000 holds no gradients: a gradient fill is written as the solid fill of its first colour (the index colour nearest it), with the writer's warning"},
-    {"*", "LTYPE", "pattern", "file:header_extended.dxf,mtext_text_frame.dxf", "the writer writes a line type's total pattern length (40) as the sum of its dash lengths, where the file gave another (19.05 for dashes of 18.82, 2.54 for 2.541)"},
     {"*", "STYLE", "xdata:ACAD", "new;ours:((1000, *), (1071, *))", "the writers write the font family of a TrueType text style as its ACAD data (1000 the family, 1071 the font flags) where the file gave none"},
     {"DXF>DWG>*", "HEADER", "$DIMLDRBLK", "file:*dim_sample*.dxf;ref:STANDARD;ours:", "a DWG names the leader arrow block by handle: the name STANDARD, which names no block, comes back as none (the default arrow)"},
     {"DXF>AC1027|DXF>AC1015", "LTYPE", "pattern", "file:sample*.dxf;ref:10;ours:2", "a line type element's kind with a bit of no meaning (74 10: a text, and 8) keeps its known bits (2, the text), with the reader's warning"},
@@ -380,6 +380,8 @@ const std::vector<TAcceptedDifference> kByDesign = {
     {"DXF>AC1009", "INSERT", "(added)", "below:AC1013;file:leader-mleader.dxf;key:EF11?", "R12 holds no LEADER: the arrowhead of a leader is written as the insert of the arrow block that draws it, under a handle of its own"},
     {"DXF>AC1009", "POLYLINE", "(added)", "below:AC1013;file:mtext_*frame*.dxf", "R12 holds no MTEXT: the frame of a framed text is written as a POLYLINE, under a handle of its own"},
     {"DXF>AC1009", "MLINESTYLE", "(missing)", "below:AC1013", "R12 holds no multiline styles (they came with R13): the writer writes none"},
+    {"DXF>*", "DIMENSION", "angle", "file:dim_sample.dxf;ref:0", "python3-ezdxf does not read the angle (50) of a rotated dimension that the file gives after its AcDbRotatedDimension marker (E0 and FE 90, E1 180; the file's block *D2 draws E0 vertical): it reads 0 of the file, where ours gives the angle in the place it reads"},
+    {"DXF>AC1015|DXF>AC1027", "HATCH", "hatch_style", "file:elliptical-arc-hatch-min.dxf;ours:1", "the file has no HEADER, so python3-ezdxf takes it for R12 and reads none of its HATCH fields: the file gives the hatch style 75 = 1 (outer), which ours keeps"},
 };
 
 // OPEN: losses of what the model holds that nobody fixes yet, each a fault to fix (the row names it and the part of
@@ -388,23 +390,12 @@ const std::vector<TAcceptedDifference> kByDesign = {
 const std::vector<TAcceptedDifference> kOpen = {
     // R12 names.
     {"DXF>DXF|DWG>DXF", "HEADER", "$DIMSTYLE", "below:AC1013;ref:[*]UNNAMED;ours:_UNNAMED", "fault of the R12 DXF writer (R12 names): *UNNAMED, the name R12 files give the unnamed current dimension style ($DIMSTYLE), is written _UNNAMED, a style no table holds, with a warning that R12 does not hold the name"},
-    // Losses not warned alike by the writers.
-    {"DXF>AC1009", "BLOCK", "record:scale", "ref:1;ours:0", "fault of the R12 DXF writer (losses not warned alike): a block's uniform scaling (281), which R12 cannot hold, is left out without the warning the R2000 writers give"},
-    // The paper space's block record of R13 and R14 files.
-    {"DXF>AC1027|DXF>AC1015", "XRECORD", "(missing)", "file:small_r1[34].dxf;key:BLOCK:*PAPER_SPACE/{xdict}/ACAD_LAYOUTSELFREF", "fault of the DXF writer (not yet assigned): the paper space's block record of an R13 or R14 file is written under a handle of its own, without the extension dictionary the file gave it (its ACAD_LAYOUTSELFREF record)"},
-    // The normal of a planar spline.
-    {"DXF>AC1027|DXF>AC1015", "SPLINE", "extrusion", "file:additional-entities.dxf,ocs2wcs2.dxf", "fault of the drawing model (not yet assigned): a spline's normal (210), which names the plane of a planar spline, is set to (0, 0, 1) when the spline is loaded (its points stand in world coordinates), so that no writer writes it"},
     // The spline fit of a 3D polyline through DWG.
     {"DXF>DWG>*", "POLYLINE", "flags|smooth_type", "file:*sample*_AC1027.dxf;key:1BBC", "fault of the DWG reader (an open loss the README lists): the spline fit of a 3D polyline (flag 4, smooth type 75) is lost through DWG: the reader skips the curve byte of a 3D polyline"},
     // Readers: what they leave out or take silently.
-    {"*", "ACDB_BLOCKREPRESENTATION_DATA|ACDB_DYNAMICBLOCKPURGEPREVENTER_VERSION", "(missing)", "any", "fault of the DXF reader (objects left out not named by kind): these objects of dynamic blocks are left out, and no warning names their kind"},
-    {"DXF>*", "INSERT", "column_count|column_spacing|row_spacing", "file:insert_only_col_count_zero.dxf", "fault of the DXF reader (MINSERT counts out of range): an INSERT of 0 columns (70 0) is read as an insert of one, without a warning, and its spacings are dropped"},
-    {"DXF>*", "LEADER", "annotation_handle|annotation_type|text_height|text_width", "file:leader-mleader.dxf;key:15CE", "fault of the DXF reader (dangling references dropped silently): a LEADER whose annotation (340) names no record of the file is read as a leader without annotation (type 3), without a warning"},
-    {"DXF>*", "ATTDEF", "halign|attribute_type", "file:issue_1359_*.dxf", "fault of the DXF reader (not yet assigned): an ATTDEF whose AcDbAttributeDefinition subclass repeats group 72 after its lock flag (280; R2018 attribute data) takes that 72 (0) as its horizontal alignment, where its AcDbText subclass gave 1 (centred)"},
-    {"DXF>*", "DIMENSION", "line_spacing_style", "file:dim_sample.dxf;ref:0;ours:1", "fault of the DXF reader (not yet assigned): a dimension's line spacing style outside its values (72 0: 1 at least, 2 exactly) is read as 1 without a warning"},
-    {"DXF>*", "DIMENSION", "angle", "file:dim_sample.dxf;ref:0", "not yet explained: rotated dimensions that give no angle (50: 0) are written with another (E0 and two more with 90, E1 with 180)"},
-    {"DXF>AC1015|DXF>AC1027", "HATCH", "hatch_style", "file:elliptical-arc-hatch-min.dxf;ours:1", "not yet explained (DXF reader or writer): the hatches of the file give no hatch style (75) and are written with 1 (outer), where DXF's default is 0 (normal)"},
-    {"DXF>AC1015|DXF>AC1027", "VIEWPORT", "linetype|lineweight", "file:recover02.dxf", "not yet explained: the viewports of this damaged file (its block records stand outside their table) lose their line type (Continuous) and weight (0)"},
+    {"*", "ACDB_BLOCKREPRESENTATION_DATA|ACDB_DYNAMICBLOCKPURGEPREVENTER_VERSION", "(missing)", "any", "the model holds no dynamic block data: the reader leaves these objects of dynamic blocks out, naming each kind in its warning"},
+    {"DXF>*", "INSERT", "column_count|column_spacing|row_spacing", "file:insert_only_col_count_zero.dxf", "an INSERT of 0 columns (70 0), a count beyond its field (1 to 32767), is read as one column, with the reader's warning: an insert of one column and one row is written as a plain INSERT, without the spacings (44, 45 1) that place no further copy"},
+    {"DXF>*", "LEADER", "annotation_handle|annotation_type|text_height|text_width", "file:leader-mleader.dxf;key:15CE", "a LEADER whose annotation (340) names a handle no record of the file has is kept without annotation (type 3, no text size), with the reader's warning"},
     {"DXF>*", "BLOCK|LAYOUT|VIEWPORT", "(added)|record:layout", "file:cc_dxflib.dxf,recover02.dxf", "fault of the DXF reader (dangling ACAD_LAYOUT entries): a layout whose link to its block record does not lead to one (Layout2 to *Paper_Space0, the layouts of recover02's misplaced block records) is made anew empty, or under another name, and the block is written as a plain block, with a warning that names the block only"},
 };
 
