@@ -635,12 +635,12 @@ UnicodeString TkvCADtoDXF::R12NameOf(int ATable, const UnicodeString& AName) con
 {
   if (const auto table = FR12Names.find(ATable); table != FR12Names.end())
     if (const auto it = table->second.find(UpperCase(AName)); it != table->second.end()) return it->second;
-  return R12Name(AName, ATable == csBlocks);
+  return R12Name(AName, ATable);
 }
 
-UnicodeString TkvCADtoDXF::R12Name(const UnicodeString& AName, bool ABlock) const
+UnicodeString TkvCADtoDXF::R12Name(const UnicodeString& AName, int ATable) const
 {
-  const bool anonymous = ABlock && AName.starts_with(u'*');
+  const bool anonymous = (ATable == csBlocks || ATable == csDimStyles) && AName.starts_with(u'*');
   UnicodeString name = MakeValidName(anonymous ? AName.substr(1) : AName, FVersion);
   if (!anonymous) return name;
   if (name.size() >= R12NameMaxLength) name.resize(R12NameMaxLength - 1);
@@ -663,7 +663,7 @@ void TkvCADtoDXF::MakeR12Names()
     for (const UnicodeString& name : ANames) {
       const UnicodeString upper = UpperCase(name);
       if (names.contains(upper)) continue;
-      UnicodeString valid = R12Name(name, AKey == csBlocks);
+      UnicodeString valid = R12Name(name, AKey);
       if (valid == name) {
         names.emplace(upper, name);
         taken.insert(upper);

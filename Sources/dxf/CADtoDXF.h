@@ -424,9 +424,10 @@ protected:
   // regard to case; a name R12 does not hold is written in its R12 form, with "_2", "_3" ... where another name of
   // its table has that form. One writer warning counts the names so changed.
   void MakeR12Names();
-  // A name in its R12 form (MakeValidName); a block's leading "*" (an anonymous block) stays. A letter the file's code
-  // page cannot hold stays a letter: it goes out as its escape, as in every name before R2007.
-  UnicodeString R12Name(const UnicodeString& AName, bool ABlock) const;
+  // A name of the table ATable in its R12 form (MakeValidName); the leading "*" of an anonymous block and of R12's
+  // unnamed dimension style ("*UNNAMED", which $DIMSTYLE names) stays. A letter the file's code page cannot hold
+  // stays a letter: it goes out as its escape, as in every name before R2007.
+  UnicodeString R12Name(const UnicodeString& AName, int ATable) const;
   // The name of the table ATable's entry AName as FR12Names gives it; the R12 form of a name it lacks.
   UnicodeString R12NameOf(int ATable, const UnicodeString& AName) const;
   // By table (ASection, and ConvSectionCount for the applications): the upper-cased name -> the name written.

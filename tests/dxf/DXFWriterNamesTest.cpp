@@ -282,4 +282,23 @@ TEST(DXFWriterNames, R12NamesHoldWhatR12HoldsEveryReferenceFollowsAndTheChangeIs
   EXPECT_EQ(dxftest::HeaderVar(dxftest::Section(r2000, "HEADER"), "$CLAYER"), (std::vector<TGroup>{{8, "0 (1)"}}));
 }
 
+TEST(DXFWriterNames, R12KeepsTheUnnamedDimensionStyleUnderItsOwnName)
+{
+  // R12 files name the unnamed current dimension style "*UNNAMED" in the table and in $DIMSTYLE: it was once written
+  // "_UNNAMED" in the header, a style no table held, with a warning that R12 does not hold the name.
+  const std::string source = dxfrtest::FileOf(
+      {dxfrtest::Section("HEADER", {{9, "$ACADVER"}, {1, "AC1009"}, {9, "$DIMSTYLE"}, {2, "*UNNAMED"}}),
+       dxfrtest::Section("TABLES", dxfrtest::Table("DIMSTYLE", {{0, "DIMSTYLE"}, {2, "*UNNAMED"}, {70, "0"}}))});
+  TObjectPtr<TkvCADImage> read(dxfrtest::LoadDXF(source).release());
+  std::vector<std::string> warnings;
+  const std::vector<TGroup> groups = dxftest::Groups(dxftest::Write(*read, acR12, &warnings));
+  EXPECT_EQ(warnings, std::vector<std::string>{});
+  EXPECT_EQ(dxftest::HeaderVar(dxftest::Section(groups, "HEADER"), "$DIMSTYLE"),
+            (std::vector<TGroup>{{2, "*UNNAMED"}}));
+  std::vector<std::string> styles;
+  for (const TRecord& record : RecordsOf(dxftest::Section(groups, "TABLES")))
+    if (record[0].Value == "DIMSTYLE") styles.push_back(dxftest::ValueOf(record, 2));
+  EXPECT_THAT(styles, testing::Contains("*UNNAMED"));
+}
+
 }  // namespace dxfwriternamestest
