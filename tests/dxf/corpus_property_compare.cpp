@@ -382,21 +382,18 @@ const std::vector<TAcceptedDifference> kByDesign = {
     {"DXF>AC1009", "MLINESTYLE", "(missing)", "below:AC1013", "R12 holds no multiline styles (they came with R13): the writer writes none"},
     {"DXF>*", "DIMENSION", "angle", "file:dim_sample.dxf;ref:0", "python3-ezdxf does not read the angle (50) of a rotated dimension that the file gives after its AcDbRotatedDimension marker (E0 and FE 90, E1 180; the file's block *D2 draws E0 vertical): it reads 0 of the file, where ours gives the angle in the place it reads"},
     {"DXF>AC1015|DXF>AC1027", "HATCH", "hatch_style", "file:elliptical-arc-hatch-min.dxf;ours:1", "the file has no HEADER, so python3-ezdxf takes it for R12 and reads none of its HATCH fields: the file gives the hatch style 75 = 1 (outer), which ours keeps"},
+    {"DXF>AC1027|DXF>AC1015", "BLOCK|LAYOUT|VIEWPORT", "(added)", "file:cc_dxflib.dxf;key:*PAPER_SPACE:LAYOUT:Layout2,/ACAD_LAYOUT/LAYOUT2,*PAPER_SPACE#VIEWPORT#0", "the file says R12 (AC1009) and holds block records and layouts: python3-ezdxf reads neither in an R12 file, where our reader keeps the layout Layout2 with the block *Paper_Space0 whose record names it (the block record the layout names is none of the file's: with the reader's warning), and the writer gives that paper layout its overall viewport"},
+    {"*", "ACDB_BLOCKREPRESENTATION_DATA|ACDB_DYNAMICBLOCKPURGEPREVENTER_VERSION", "(missing)", "any", "the model holds no dynamic block data: the reader leaves these objects of dynamic blocks out, naming each kind in its warning"},
+    {"DXF>*", "INSERT", "column_count|column_spacing|row_spacing", "file:insert_only_col_count_zero.dxf", "an INSERT of 0 columns (70 0), a count beyond its field (1 to 32767), is read as one column, with the reader's warning: an insert of one column and one row is written as a plain INSERT, without the spacings (44, 45 1) that place no further copy"},
+    {"DXF>*", "LEADER", "annotation_handle|annotation_type|text_height|text_width", "file:leader-mleader.dxf;key:15CE", "a LEADER whose annotation (340) names a handle no record of the file has is kept without annotation (type 3, no text size), with the reader's warning"},
 };
 
 // OPEN: losses of what the model holds that nobody fixes yet, each a fault to fix (the row names it and the part of
 // the writer it lies in), and differences not yet explained; the figures of each row are printed by the test.
 // Remove a row with its fix.
 const std::vector<TAcceptedDifference> kOpen = {
-    // R12 names.
-    {"DXF>DXF|DWG>DXF", "HEADER", "$DIMSTYLE", "below:AC1013;ref:[*]UNNAMED;ours:_UNNAMED", "fault of the R12 DXF writer (R12 names): *UNNAMED, the name R12 files give the unnamed current dimension style ($DIMSTYLE), is written _UNNAMED, a style no table holds, with a warning that R12 does not hold the name"},
     // The spline fit of a 3D polyline through DWG.
     {"DXF>DWG>*", "POLYLINE", "flags|smooth_type", "file:*sample*_AC1027.dxf;key:1BBC", "fault of the DWG reader (an open loss the README lists): the spline fit of a 3D polyline (flag 4, smooth type 75) is lost through DWG: the reader skips the curve byte of a 3D polyline"},
-    // Readers: what they leave out or take silently.
-    {"*", "ACDB_BLOCKREPRESENTATION_DATA|ACDB_DYNAMICBLOCKPURGEPREVENTER_VERSION", "(missing)", "any", "the model holds no dynamic block data: the reader leaves these objects of dynamic blocks out, naming each kind in its warning"},
-    {"DXF>*", "INSERT", "column_count|column_spacing|row_spacing", "file:insert_only_col_count_zero.dxf", "an INSERT of 0 columns (70 0), a count beyond its field (1 to 32767), is read as one column, with the reader's warning: an insert of one column and one row is written as a plain INSERT, without the spacings (44, 45 1) that place no further copy"},
-    {"DXF>*", "LEADER", "annotation_handle|annotation_type|text_height|text_width", "file:leader-mleader.dxf;key:15CE", "a LEADER whose annotation (340) names a handle no record of the file has is kept without annotation (type 3, no text size), with the reader's warning"},
-    {"DXF>*", "BLOCK|LAYOUT|VIEWPORT", "(added)|record:layout", "file:cc_dxflib.dxf,recover02.dxf", "fault of the DXF reader (dangling ACAD_LAYOUT entries): a layout whose link to its block record does not lead to one (Layout2 to *Paper_Space0, the layouts of recover02's misplaced block records) is made anew empty, or under another name, and the block is written as a plain block, with a warning that names the block only"},
 };
 
 // The pairs of the routes above for the drawings of ASet, compared; fails on every difference no row takes.
