@@ -517,6 +517,9 @@ protected:
   // The *MODEL_SPACE and *PAPER_SPACE block-record handles, fixed on first use.
   uint64_t GetModelSpaceHandle();
   uint64_t GetPaperSpaceHandle();
+  // The block written as *PAPER_SPACE: the second layout's; without one, an empty paper space block of no layout that
+  // the document holds (an R13 or R14 file's, whose record keeps its handle and extension dictionary); else none.
+  TkvDXFBlock* PaperSpaceBlock() const;
   // The second layout's handle, else the registered "Layout1"; "*Paper_Space layout is nil" with neither.
   uint64_t GetPaperLayoutHandle();
   // A table entry of a document section by name (its own handle; 0 when absent).

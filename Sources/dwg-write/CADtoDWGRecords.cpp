@@ -379,11 +379,18 @@ uint64_t TkvCADtoDWG::GetModelSpaceHandle()
 uint64_t TkvCADtoDWG::GetPaperSpaceHandle()
 {
   if (FPaperSpaceHandle == 0) {
-    TkvDXFLayout* second = GetSecondLayout();
-    const uint64_t header = BlockHeaderHandle(second ? second->GetPaperSpaceBlockIfAny() : nullptr);
+    const uint64_t header = BlockHeaderHandle(PaperSpaceBlock());
     FPaperSpaceHandle = header != 0 ? header : NextHandle();
   }
   return FPaperSpaceHandle;
+}
+
+TkvDXFBlock* TkvCADtoDWG::PaperSpaceBlock() const
+{
+  if (TkvDXFLayout* second = GetSecondLayout()) return second->GetPaperSpaceBlockIfAny();
+  const TkvDXFConverter* document = GetConverter();
+  TkvDXFBlock* lone = document ? document->BlockByName(u"*PAPER_SPACE") : nullptr;
+  return lone && !lone->GetLayout() && lone->GetCount() == 0 ? lone : nullptr;
 }
 
 uint64_t TkvCADtoDWG::GetPaperLayoutHandle()

@@ -252,7 +252,7 @@ void TkvCADtoDWG::WriteDWGBlocks()
   FModelBlock = model ? model->GetPaperSpaceBlockIfAny() : nullptr;
   if (!FModelBlock) RaiseError(u"Block is nil");
   TkvDXFLayout* second = GetSecondLayout();
-  FPaperBlock = second ? second->GetPaperSpaceBlockIfAny() : nullptr;
+  FPaperBlock = PaperSpaceBlock();
   if (!FPaperBlock) {
     FTempPaperBlock.reset(new TkvDXFBlock());
     FTempPaperBlock->SetName(u"*PAPER_SPACE");

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <utility>
 
 #include "DXFReaderTestSupport.h"
 #include "DXFTestSupport.h"
@@ -262,10 +263,15 @@ TEST(DXFKeptRecords, TheR13PaperSpaceKeepsItsRecordAndExtensionDictionary)
               Section("BLOCKS", Concat({BlockOf("1F", "1E", "*MODEL_SPACE"), BlockOf("1B", "1A", "*PAPER_SPACE")})),
               Section("ENTITIES", {}), Section("OBJECTS", objects)});
   TObjectPtr<TkvCADImage> read(dxfrtest::LoadDXF(dxf).release());
+  // Through DWG too: the DWG writer writes that record as the paper space's block header.
+  TObjectPtr<TkvCADImage> back = dxftest::ThroughDWG(*read);
+  ASSERT_TRUE(back);
   const bool ready = std::filesystem::exists("/usr/bin/python3");
-  for (const TkvDWGVersion version : {acR14, acR2000, acR2013}) {
+  for (const auto& [picture, version] : {std::pair{read.get(), acR14}, std::pair{read.get(), acR2000},
+                                         std::pair{read.get(), acR2013}, std::pair{back.get(), acR2013}}) {
     SCOPED_TRACE(static_cast<int>(version));
-    const std::string written = dxftest::Write(*read, version);
+    SCOPED_TRACE(picture == back.get() ? "through DWG" : "direct");
+    const std::string written = dxftest::Write(*picture, version);
     const auto groups = dxftest::Groups(written);
     const auto byHandle = [&groups](std::string_view AKind, const std::string& AHandle) {
       for (const auto& record : dxftest::Records(groups, AKind))
