@@ -242,6 +242,20 @@ void TkvDXFPolyline::SetSmoothType(int32_t AValue)
   if (AValue != 0 || FExtras) Extras().SmoothType = AValue;
 }
 
+uint8_t TkvDXFPolyline::GetDWGCurveType3D() const
+{
+  const int32_t smooth = GetSmoothType();
+  if ((FFlags & PolylineFlagSplineFit) == 0 || smooth <= 0 || smooth > 0xFF) return 0;
+  return static_cast<uint8_t>(smooth);
+}
+
+void TkvDXFPolyline::SetDWGCurveType3D(uint8_t AValue)
+{
+  if (AValue == 0) return;
+  FFlags |= PolylineFlagSplineFit;
+  SetSmoothType(AValue);
+}
+
 void TkvDXFPolyline::SetControlM(int32_t AValue)
 {
   if (AValue != 0 || FExtras) Extras().ControlM = AValue;

@@ -229,6 +229,11 @@ public:
   // B-spline, 8 a Bezier surface. Kept as the file gives it; the vertices' flags say which are drawn.
   int32_t GetSmoothType() const { return FExtras ? FExtras->SmoothType : 0; }
   void SetSmoothType(int32_t AValue);
+  // A DWG 3D polyline keeps its spline fit in one byte, the curve type: the smooth type of the fitted spline, 0 for
+  // a polyline without one. Reading a non-zero byte sets the spline-fit flag and the smooth type; a smooth type
+  // without the flag (no spline fitted) is not written.
+  uint8_t GetDWGCurveType3D() const;
+  void SetDWGCurveType3D(uint8_t AValue);
   // A polygon mesh smoothed by a surface holds its control frame (vertices of flag 16) and the surface (vertices of
   // flag 8): MeshM and MeshN count the surface's vertices (the file's densities, DXF 73 and 74), the vertices drawn,
   // and these the frame's (DXF 71 and 72); 0 for a mesh without a surface.

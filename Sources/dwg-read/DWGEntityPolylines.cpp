@@ -40,7 +40,8 @@ void TdwgPolyline::ReadEntityData(TdwgBitStream& ACursor)
 void TdwgPolyline3D::ReadEntityData(TdwgBitStream& ACursor)
 {
   auto& polyline = DwgModelAs<TkvDXFPolyline>(FEntity);
-  (void)ACursor.ReadRC();  // curve flags
+  // The curve type: the smooth type of the spline fitted to the vertices (5 quadratic, 6 cubic), 0 for none.
+  polyline.SetDWGCurveType3D(ACursor.ReadRC());
   polyline.SetFlags(polyline.GetFlags() | PolylineFlag3D);
   if (ACursor.ReadRC() & PolylineFlagClosed) polyline.SetClosed(true);
   ReadOwnedCount(ACursor);

@@ -265,7 +265,7 @@ void TkvCADtoDWG::WriteDWGPolyline(TkvDXFEntity* AEntity, const TkvDirectExportD
       break;
     }
     case 16:
-      ABits.WriteRC(0);  // curve flags
+      ABits.WriteRC(polyline->GetDWGCurveType3D());  // curve type: the fitted spline's smooth type, 0 for none
       ABits.WriteRC(static_cast<uint8_t>(closed));
       break;
     case 29:

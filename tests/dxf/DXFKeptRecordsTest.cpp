@@ -184,6 +184,39 @@ TEST(DXFKeptRecords, SmoothedPolylinesKeepTheirCountsSmoothTypeAndFlags)
   }
 }
 
+TEST(DXFKeptRecords, SplineFit3DPolylinesKeepTheirFitAndVertexFlags)
+{
+  // Spline-fit 3D polylines as the authoring program writes them: a frame control point (16 + 32), the fitted
+  // vertices (8 + 32), then the rest of the frame; a quadratic open one, a cubic closed one, and a plain 3D polyline
+  // that must not come back fitted.
+  std::vector<int> fitted{16 + 32};
+  fitted.resize(9, 8 + 32);
+  fitted.resize(12, 16 + 32);
+  const std::string dxf = DrawingOf(Concat(
+      {PolylineRecord("B1", {{100, "AcDb3dPolyline"}, {10, "0"}, {20, "0"}, {30, "0"}, {70, "12"}, {75, "5"}}, fitted),
+       PolylineRecord("B2", {{100, "AcDb3dPolyline"}, {10, "0"}, {20, "0"}, {30, "0"}, {70, "13"}, {75, "6"}}, fitted),
+       PolylineRecord("B3", {{100, "AcDb3dPolyline"}, {10, "0"}, {20, "0"}, {30, "0"}, {70, "8"}}, {32, 32, 32})}));
+  struct TExpected {
+    uint64_t Handle;
+    int Flags, Smooth;
+    std::vector<int> Vertices;
+  };
+  const std::vector<TExpected> expected{{0xB1, 12, 5, fitted}, {0xB2, 13, 6, fitted}, {0xB3, 8, 0, {32, 32, 32}}};
+  CheckEveryRoute({"spline-fit 3D polylines", dxf, [&](TkvCADImage& APicture) {
+                     for (const TExpected& e : expected) {
+                       SCOPED_TRACE(e.Handle);
+                       const TkvDXFPolyline* polyline = PolylineOf(APicture, e.Handle);
+                       ASSERT_TRUE(polyline);
+                       EXPECT_EQ(polyline->GetFlags() & 0xFF, e.Flags);
+                       EXPECT_EQ(polyline->GetSmoothType(), e.Smooth);
+                       std::vector<int> vertices;
+                       for (int i = 0; i < polyline->VertexCount(); ++i)
+                         vertices.push_back(polyline->GetVertex(i)->GetFlags());
+                       EXPECT_EQ(vertices, e.Vertices);
+                     }
+                   }});
+}
+
 TEST(DXFKeptRecords, PaperBlocksWithoutALayoutAreGivenOne)
 {
   // The read gives each paper block without a layout one of its own, under a name no layout has, and says so; the
