@@ -392,8 +392,6 @@ const std::vector<TAcceptedDifference> kByDesign = {
 // the writer it lies in), and differences not yet explained; the figures of each row are printed by the test.
 // Remove a row with its fix.
 const std::vector<TAcceptedDifference> kOpen = {
-    // The spline fit of a 3D polyline through DWG.
-    {"DXF>DWG>*", "POLYLINE", "flags|smooth_type", "file:*sample*_AC1027.dxf;key:1BBC", "fault of the DWG reader (an open loss the README lists): the spline fit of a 3D polyline (flag 4, smooth type 75) is lost through DWG: the reader skips the curve byte of a 3D polyline"},
 };
 
 // The pairs of the routes above for the drawings of ASet, compared; fails on every difference no row takes.
