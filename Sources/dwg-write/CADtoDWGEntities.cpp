@@ -837,6 +837,8 @@ void TkvCADtoDWG::WriteDWGSpline(TkvDXFEntity* AEntity, const TkvDirectExportDat
   const int degree = spline->GetDegree();
   const int32_t flags = spline->GetFlags();
   const bool validFrame = controls > 0 && knots == controls + degree + 1;
+  // An R2000 spline holds no normal (its points stand in world coordinates): the plane a file named is lost.
+  if (spline->GetNormal() != TFPoint{0, 0, 1}) NoteLoss(elSplineNormal, spline);
   // An R2000 record holds the fit data or the control frame. Readers build the curve of fit data with chord-length
   // knots, open and not rational (the fit form has no flags): a spline goes out by its fit points when that is its
   // curve (flags that say it was made from fit points with chord knots, or control points that are the ones its fit

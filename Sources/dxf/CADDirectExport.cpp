@@ -456,6 +456,10 @@ void TkvCADDirectExport::WarnLosses()
         AddWarning(u"the uniform scaling of " + IntToStr(count) + (one ? u" block was" : u" blocks were") +
                    u" left out: the version written holds none");
         break;
+      case elSplineNormal:
+        AddWarning(u"the normal of " + IntToStr(count) + (one ? u" spline was" : u" splines were") +
+                   u" left out: the version written holds none (the points keep their places)");
+        break;
       case elLossKinds: break;
     }
   }

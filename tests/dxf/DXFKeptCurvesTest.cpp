@@ -528,7 +528,7 @@ TEST(DXFKeptCurves, ASplineKeepsTheNormalOfItsPlane)
 {
   // The normal (210) names the plane of a planar spline; its points stand in world coordinates whatever it says. A
   // spline that gives one keeps it through the DXF writers, its points unmoved; one that gives none is written
-  // without (DWG holds no normal: its route is not asked).
+  // without. An R2000 DWG holds no normal: the DWG writer says it left one out.
   const TFPoint normal{0, -0.6, 0.8};
   TGroups tilted = {{0, "SPLINE"}, {5, "F1"}, {100, "AcDbEntity"}, {8, "0"}, {100, "AcDbSpline"}, {210, "0"},
                     {220, "-0.6"}, {230, "0.8"}, {70, "8"}, {71, "1"}, {72, "4"}, {73, "2"}, {74, "0"},
@@ -560,6 +560,10 @@ TEST(DXFKeptCurves, ASplineKeepsTheNormalOfItsPlane)
     EXPECT_FALSE(dxftest::HasCode(records[1], 210));
     check(*dxfrtest::LoadDXF(written));
   }
+  std::vector<std::string> warnings;
+  (void)dxftest::ThroughDWG(*read, &warnings);
+  EXPECT_EQ(warnings, std::vector<std::string>{"the normal of 1 spline was left out: the version written holds none "
+                                               "(the points keep their places)"});
 }
 
 }  // namespace kept_curves
