@@ -9,9 +9,26 @@
 // while busy, and the window's end closes those calls and joins both threads, so neither outlives it.
 #pragma once
 
+#include <filesystem>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <QAction>
+#include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QIcon>
+#include <QPaintEvent>
+#include <QPixmap>
+#include <QPoint>
+#include <QShowEvent>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+#include <QAbstractButton>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
