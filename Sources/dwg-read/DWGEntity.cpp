@@ -6,6 +6,14 @@
 
 TdwgEntity::TdwgEntity() = default;
 
+uint8_t TdwgEntity::LineSpacingStyle(int32_t AValue, const char16_t* AKind)
+{
+  if (AValue >= 0 && AValue <= 2) return static_cast<uint8_t>(AValue);
+  FReader->FLoadWarnings.push_back(u"the line spacing style " + IntToStr(AValue) + u" of " + AKind + u" " +
+                                   IntToHex(FHandle, 1) + u" does not fit its field (0 to 2): read as 1");
+  return 1;
+}
+
 void TdwgEntity::ReadGraphics(TdwgBitStream& ACursor)
 {
   const uint64_t size = FReader->FVersion >= acR2010 ? ACursor.ReadBLL() : static_cast<uint32_t>(ACursor.ReadRL());

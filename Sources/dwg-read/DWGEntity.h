@@ -44,6 +44,10 @@ public:
   bool FVisibility = true;
 
 protected:
+  // A text's line spacing style as the record gives it (0 to 2): one beyond that is read as 1 (at least), with a
+  // warning naming the record by AKind and handle, as the DXF reader reads such a value.
+  uint8_t LineSpacingStyle(int32_t AValue, const char16_t* AKind);
+
   bool FLineTypeByLayer = false;  // R13, R14: no line-type handle follows
   bool FNoLinks = false;          // no sibling handles follow
   uint16_t FColorFlags = 0;

@@ -129,7 +129,7 @@ void TdwgDimension::ReadEntityData(TdwgBitStream& ACursor)
   dimension.SetAngle(ACursor.ReadBD() * DwgRadToDegrees);
   if (version >= acR2000) {
     dimension.SetAttachmentPoint(ACursor.ReadBS());
-    dimension.SetLineSpacingStyle(ACursor.ReadBS());
+    dimension.SetLineSpacingStyle(LineSpacingStyle(ACursor.ReadBS(), u"DIMENSION"));
     dimension.SetLineSpacingFactor(ACursor.ReadBD());
     dimension.SetActualMeasurement(ACursor.ReadBD());
   }

@@ -220,7 +220,7 @@ void TdwgMText::ReadEntityData(TdwgBitStream& ACursor)
   (void)ACursor.ReadBD();  // extents width
   mtext.SetText(ReadText());
   if (version >= acR2000) {
-    mtext.SetLineSpacingStyle(static_cast<uint8_t>(ACursor.ReadBS()));
+    mtext.SetLineSpacingStyle(LineSpacingStyle(ACursor.ReadBS(), u"MTEXT"));
     mtext.SetLineSpacingFactor(ACursor.ReadBD());
     (void)ACursor.ReadBit();
   }

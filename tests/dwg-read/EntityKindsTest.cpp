@@ -147,6 +147,39 @@ TEST(EntityTexts, MultiLineTextsOfEachRelease)
   }
 }
 
+// A line spacing style beyond its field (0 to 2) is read as 1 with a warning naming the record, as the DXF reader
+// reads it; it was cut to a byte silently (300 became 44, which the DXF writer then wrote).
+TEST(EntityTexts, LineSpacingStyleBeyondItsField)
+{
+  const struct {
+    int Stored;
+    int Read;
+    bool Warned;
+  } cases[] = {{0, 0, false}, {2, 2, false}, {3, 1, true}, {300, 1, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Stored);
+    auto mtext = EntityRecord(
+        acR2000, 44, 0x40, {},
+        [&](DWGRecordWriter& w) {
+          auto& d = w.D();
+          d.Point3BD({0, 0, 0}), d.Point3BD({0, 0, 1}), d.Point3BD({1, 0, 0}), d.BD(30);
+          d.BD(2.5), d.BS(1), d.BS(1), d.BD(0), d.BD(0);
+          w.TV(std::u16string(u"A") + u'\0');
+          d.BS(static_cast<uint16_t>(c.Stored)), d.BD(1), d.B(false);
+        },
+        [](DWGRecordWriter& w) { w.H(5, 0x11); });
+    EntityRead read(acR2000, {{0x40, mtext}});
+    auto* m = read.LoadAs<TkvDXFMText>(0x40);
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->GetLineSpacingStyle(), c.Read);
+    bool warned = false;
+    for (const UnicodeString& warning : read.Read.Reader.FLoadWarnings)
+      warned = warned || UnicodeToUtf8(warning) == "the line spacing style " + std::to_string(c.Stored) +
+                                                       " of MTEXT 40 does not fit its field (0 to 2): read as 1";
+    EXPECT_EQ(warned, c.Warned);
+  }
+}
+
 // A text of 40,000 characters (its stored length has the sign bit of a 16-bit number set) comes back whole.
 TEST(EntityTexts, MultiLineTextOf40000Characters)
 {
