@@ -265,6 +265,9 @@ void TkvCADtoDWG::WriteDWGPolyline(TkvDXFEntity* AEntity, const TkvDirectExportD
       break;
     }
     case 16:
+      // The fit is the curve type alone: a polyline fitted without a curve type, or with one but not fitted, loses it.
+      if (((polyline->GetFlags() & PolylineFlagSplineFit) != 0) != (polyline->GetSmoothType() > 0))
+        NoteLoss(elPolylineFit3D, polyline);
       ABits.WriteRC(polyline->GetDWGCurveType3D());  // curve type: the fitted spline's smooth type, 0 for none
       ABits.WriteRC(static_cast<uint8_t>(closed));
       break;

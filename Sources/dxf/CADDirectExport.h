@@ -243,7 +243,16 @@ public:
   // --- What the version written has no place for -------------------------------------------------------------------
   // Counted as the save goes, each record once (by its object's handle; objects without one each count), and warned
   // once per kind when the save ends (WarnLosses), in the same words from every writer.
-  enum TkvExportLoss : uint8_t { elTrueColor, elColorBook, elLineWeight, elUniformScaling, elSplineNormal, elLossKinds };
+  enum TkvExportLoss : uint8_t {
+    elTrueColor,
+    elColorBook,
+    elLineWeight,
+    elUniformScaling,
+    elSplineNormal,
+    elPolylineFit3D,
+    elComplexLineType,
+    elLossKinds
+  };
   void NoteLoss(TkvExportLoss AKind, const TkvDXFEntity* ARecord);
   // A record's colour written where the version holds no true colours (ATrueColors false: the index colour goes out
   // alone, a loss unless the palette holds the very colour there) or no colour-book names (ABookNames false): what

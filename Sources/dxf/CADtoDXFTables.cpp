@@ -206,7 +206,10 @@ void TkvCADtoDXF::WriteLineType(TkvDXFEntity* ALineType, const UnicodeString& AN
   for (int i = 0; i < count; ++i) {
     const TkvLTypeElement* element = ALines->GetElement(i);
     AddFloat(49, element->Dash);
-    if (FVersion < acR13) continue;
+    if (FVersion < acR13) {
+      if (element->ComplexType != 0) NoteLoss(elComplexLineType, ALineType);
+      continue;
+    }
     AddInt(74, element->ComplexType);
     if (element->ComplexType == 0) continue;
     AddInt(75, element->ShapeNumber);

@@ -217,6 +217,26 @@ TEST(DXFKeptRecords, SplineFit3DPolylinesKeepTheirFitAndVertexFlags)
                    }});
 }
 
+TEST(DXFKeptRecords, A3DPolylineFitOnlyHalfGivenIsWarnedThroughDWG)
+{
+  // A DWG holds a 3D polyline's spline fit by its curve type alone: one fitted (flag 4) without a curve type (75), and
+  // one with a curve type but not fitted, lose what they give through DWG, with one warning; DXF keeps both.
+  const std::string dxf = DrawingOf(Concat(
+      {PolylineRecord("B4", {{100, "AcDb3dPolyline"}, {10, "0"}, {20, "0"}, {30, "0"}, {70, "12"}}, {32, 32, 32}),
+       PolylineRecord("B5", {{100, "AcDb3dPolyline"}, {10, "0"}, {20, "0"}, {30, "0"}, {70, "8"}, {75, "6"}},
+                      {32, 32, 32})}));
+  TObjectPtr<TkvCADImage> read(dxfrtest::LoadDXF(dxf).release());
+  const auto polylines = dxftest::Records(dxftest::Groups(dxftest::Write(*read, acR2000)), "POLYLINE");
+  ASSERT_EQ(polylines.size(), 2u);
+  EXPECT_EQ(dxftest::ValueOf(polylines[0], 70), "12");
+  EXPECT_EQ(dxftest::ValueOf(polylines[1], 75), "6");
+  std::vector<std::string> warnings;
+  (void)dxftest::ThroughDWG(*read, &warnings);
+  EXPECT_EQ(warnings, std::vector<std::string>{"the spline fit of 2 3D polylines were left out: the version written "
+                                               "holds it by a curve type alone, and the polylines give a spline fit "
+                                               "without a curve type or a curve type without a spline fit"});
+}
+
 TEST(DXFKeptRecords, PaperBlocksWithoutALayoutAreGivenOne)
 {
   // The read gives each paper block without a layout one of its own, under a name no layout has, and says so; the

@@ -1,8 +1,9 @@
 // The same loss gives the same warning on every writer, and each target warns exactly what it cannot hold. One
 // drawing holds one of each kind of loss the writers warn: a true colour (true black beside index colour 7), a
 // colour-book colour, a line weight of its own, a transparency (which the model itself does not hold: the reader
-// warns it, whatever the target), a hatch spline edge with fit data, a text longer than R12 holds, and the kinds older
-// versions write as what they draw (ELLIPSE, SPLINE, MTEXT, HATCH). It goes to every DXF version and to DWG.
+// warns it, whatever the target), a hatch spline edge with fit data, a text longer than R12 holds, a line type with a
+// text, and the kinds older versions write as what they draw (ELLIPSE, SPLINE, MTEXT, HATCH). It goes to every DXF
+// version and to DWG.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -60,7 +61,12 @@ std::string LossesDXF()
               {20, "2"}, {30, "0"}, {10, "3"}, {20, "2"}, {30, "0"}, {10, "4"}, {20, "0"}, {30, "0"}}),
       Entity("MTEXT", "A9", {{100, "AcDbMText"}, {10, "0"}, {20, "5"}, {30, "0"}, {40, "1"}, {1, "one\\Ptwo"}}),
   });
-  return dxfrtest::FileOf({dxfrtest::Section("HEADER", header), dxfrtest::Section("ENTITIES", entities)});
+  const TGroups ltypes = {{0, "TABLE"}, {2, "LTYPE"}, {70, "1"}, {0, "LTYPE"}, {5, "B1"}, {100, "AcDbSymbolTableRecord"},
+                          {100, "AcDbLinetypeTableRecord"}, {2, "GAS"}, {70, "0"}, {3, "-- GAS --"}, {72, "65"},
+                          {73, "2"}, {40, "1.5"}, {49, "1"}, {74, "0"}, {49, "-0.5"}, {74, "2"}, {75, "0"},
+                          {46, "0.1"}, {50, "0"}, {44, "-0.1"}, {45, "-0.05"}, {9, "GAS"}, {0, "ENDTAB"}};
+  return dxfrtest::FileOf({dxfrtest::Section("HEADER", header), dxfrtest::Section("TABLES", ltypes),
+                           dxfrtest::Section("ENTITIES", entities)});
 }
 
 // What a target cannot hold of the drawing, as the writers say it: AVersion a DXF version, or none for DWG (an R2000
@@ -83,6 +89,8 @@ std::vector<std::string> Expected(TkvDWGVersion AVersion, bool ADWG)
   }
   if (before(acR2000))
     out.push_back("the line weight of 1 record was left out: the version written holds no line weights");
+  if (before(acR13))
+    out.push_back("the texts and shapes of 1 line type were left out: the version written holds no complex line types");
   for (const char* kind : {"ELLIPSE", "HATCH", "MTEXT", "SPLINE"})
     if (before(std::string(kind) == "HATCH" ? acR14 : acR13))
       out.push_back(std::string("1 ") + kind + " entity was written as what it draws: the version written holds no " +
