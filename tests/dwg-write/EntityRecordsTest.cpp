@@ -622,7 +622,7 @@ TEST(EntityRecords, ABlockAmongEntitiesIsLeftOutWithAWarning)
   TObjectPtr<TkvDXFBlock> stray(new TkvDXFBlock());
   stray->SetName(u"STRAY");
   ASSERT_GE(document->GetLayout(0)->GetPaperSpaceBlockIfAny()->AddEntity(stray.get()), 0);
-  TkvDXFBlock* strayInModel = stray.release();
+  (void)stray.release();  // the paper space block owns it now
   TkvDXFLine* after = qtest::AddDWGLine(*picture, {0, 1, 0}, {1, 1, 0});
   TObjectPtr<TkvDXFBlock> holder(new TkvDXFBlock());
   holder->SetName(u"HOLDER");
