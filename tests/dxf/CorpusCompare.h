@@ -381,6 +381,7 @@ struct TFindings {
   std::map<std::string, TRoute> Routes;
   std::map<std::pair<std::string, std::string>, TRoute> Groups;  // (folder, route)
   std::map<std::string, int> Unused;  // an accepted row -> the workers that found no use for it
+  std::map<std::pair<std::string, std::string>, std::pair<long, long>> Kept;  // (route, what) -> held, kept
   std::vector<std::string> Errors;
   std::vector<std::array<std::string, 3>> Unreadable;  // route, reference, what the judge said
 };
@@ -410,7 +411,7 @@ inline void AddFigures(TFindings::TRoute& ARoute, const std::vector<std::string>
 }
 
 // One worker's output of the tool: "diff", "route" (ROUTE, pairs, compared, LIST=N|..., other), "group" (FOLDER and
-// the route's fields), "unused", "error" (ROUTE, REFERENCE, CONVERTED, "reference: " or "converted: " and the
+// the route's fields), "unused", "kept" (ROUTE, WHAT, held, kept), "error" (ROUTE, REFERENCE, CONVERTED, "reference: " or "converted: " and the
 // reason), "audit" (ROUTE, CONVERTED, what the strict read or the audit found).
 inline void AddOutput(TFindings& AFindings, const std::string& AOutput)
 {
@@ -427,6 +428,10 @@ inline void AddOutput(TFindings& AFindings, const std::string& AOutput)
       AddFigures(AFindings.Groups[{f[1], f[2]}], f, 3);
     } else if (f[0] == "unused") {
       ++AFindings.Unused[line.substr(7)];
+    } else if (f[0] == "kept" && f.size() == 5) {
+      std::pair<long, long>& kept = AFindings.Kept[{f[1], f[2]}];
+      kept.first += std::stol(f[3]);
+      kept.second += std::stol(f[4]);
     } else if (f[0] == "error" && f.size() >= 5 && f[4].starts_with("reference: ")) {
       AFindings.Unreadable.push_back({f[1], f[2], f[4].substr(11)});
     } else if (f[0] == "error" || f[0] == "audit") {
@@ -451,7 +456,7 @@ inline void PrintGroupFigures(const TFindings& AFindings, const char* ACompared)
 // Runs ATOOL ("pairs LIST --all --accept TABLE") over the pairs (route, reference, converted, folder) on the corpus
 // workers: the pairs of one reference stay together (it is read once), the workers take every worker-th reference.
 // Prints each route's figures (ACOMPARED names what the tool compares: "values", "features") and rows, each folder's
-// figures, the conversions that failed and the accepted rows no difference needed; fails the test on an error, on
+// figures, what the tool counts as kept, the conversions that failed and the accepted rows no difference needed; fails the test on an error, on
 // every difference no row takes, on a reference the judge cannot read that AUNREADABLE does not list for AJUDGE with
 // what the judge says, and on a listed one the judge reads.
 inline TFindings ComparePairs(const std::string& ATool, const std::vector<std::array<std::string, 4>>& APairs,
@@ -513,6 +518,8 @@ inline TFindings ComparePairs(const std::string& ATool, const std::vector<std::a
     for (const auto& [count, text] : rows) std::printf("  %ld\t%s\n", -count, text.c_str());
   }
   PrintGroupFigures(findings, ACompared);
+  for (const auto& [key, kept] : findings.Kept)
+    std::printf("kept\t%s\t%s\t%ld of %ld\n", key.first.c_str(), key.second.c_str(), kept.second, kept.first);
   for (const std::string& line : ANotConverted) std::printf("not converted: %s\n", line.c_str());
   for (const auto& [row, count] : findings.Unused)
     if (count == static_cast<int>(workers)) std::printf("accepted row that took no difference: %s\n", row.c_str());

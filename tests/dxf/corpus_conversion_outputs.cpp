@@ -10,6 +10,7 @@
 #include <fnmatch.h>
 
 #include <algorithm>
+#include <cctype>
 #include <array>
 #include <filesystem>
 #include <fstream>
@@ -36,9 +37,13 @@ const std::map<std::string, std::pair<const char*, const char*>> kTypesNotKept =
     {"ACAD_TABLE", {"INSERT", "R2000 holds no table entity: a table is written as an insert of its block"}},
 };
 
+// Which warnings of a conversion WarningsOf gives: all, the reader's (those without a writer's version) or the
+// writer's.
+enum class TWarningsOf { All, Reader, Writer };
+
 // The warnings of a conversion's reasons ("IN: warning: [VERSION: ]TEXT ..." on one line), each without the input, the
 // "warning: " and the writer's version.
-std::multiset<std::string> WarningsOf(const corpusconv::TConversion& AConversion)
+std::multiset<std::string> WarningsOf(const corpusconv::TConversion& AConversion, TWarningsOf AOf = TWarningsOf::All)
 {
   std::multiset<std::string> warnings;
   const std::string mark = AConversion.In.string() + ": warning: ";
@@ -48,28 +53,34 @@ std::multiset<std::string> WarningsOf(const corpusconv::TConversion& AConversion
     const size_t next = text.find(mark, from);
     std::string warning = text.substr(from, next == std::string::npos ? std::string::npos : next - from);
     while (!warning.empty() && warning.back() == ' ') warning.pop_back();
-    if (warning.size() > 8 && warning.starts_with("AC10") && warning.compare(6, 2, ": ") == 0) warning.erase(0, 8);
-    warnings.insert(warning);
+    const bool writer = warning.size() > 8 && warning.starts_with("AC10") && warning.compare(6, 2, ": ") == 0;
+    if (writer) warning.erase(0, 8);
+    if (AOf == TWarningsOf::All || writer == (AOf == TWarningsOf::Writer)) warnings.insert(warning);
     at = next;
   }
   return warnings;
 }
 
-// The reader's warnings of a conversion (those without a writer's version).
-std::set<std::string> ReaderWarningsOf(const corpusconv::TConversion& AConversion)
+// A writer's warning as a kind of warning: each number in it as "N", without the example a last part (after ": ")
+// quotes; and its first number (0 for none).
+std::pair<std::string, long> WarningKind(const std::string& AWarning)
 {
-  std::set<std::string> warnings;
-  const std::string mark = AConversion.In.string() + ": warning: ";
-  for (size_t at = AConversion.Reasons.find(mark); at != std::string::npos;) {
-    const size_t from = at + mark.size();
-    const size_t next = AConversion.Reasons.find(mark, from);
-    std::string warning = AConversion.Reasons.substr(from, next == std::string::npos ? std::string::npos : next - from);
-    while (!warning.empty() && warning.back() == ' ') warning.pop_back();
-    if (!(warning.size() > 8 && warning.starts_with("AC10") && warning.compare(6, 2, ": ") == 0))
-      warnings.insert(warning);
-    at = next;
+  std::string kind;
+  const size_t last = AWarning.rfind(": ");
+  const size_t end = last != std::string::npos && AWarning.find('"', last) != std::string::npos ? last : AWarning.size();
+  long first = -1;
+  for (size_t i = 0; i < end;) {
+    if (!std::isdigit(static_cast<unsigned char>(AWarning[i]))) {
+      kind += AWarning[i++];
+      continue;
+    }
+    size_t digits = i;
+    while (digits < end && std::isdigit(static_cast<unsigned char>(AWarning[digits]))) ++digits;
+    if (first < 0) first = std::stol(AWarning.substr(i, std::min<size_t>(digits - i, 15)));
+    kind += "N";
+    i = digits;
   }
-  return warnings;
+  return {kind, std::max(first, 0L)};
 }
 
 const TNotWritten* Listed(const std::vector<TNotWritten>& ATable, const std::string& AFile, const std::string& AForm)
@@ -92,6 +103,7 @@ void OutputsOf(corpusconv::TSampleSet ASet)
   std::vector<corpusconv::TConversion> readBack;
   std::map<std::string, std::pair<std::string, std::string>> readBackOf;  // a DXF written -> its source and form
   std::vector<fs::path> dwgWritten;
+  std::map<std::pair<std::string, std::string>, std::pair<long, long>> warned;  // (form, kind) -> drawings, counted
   for (const corpusconv::TSample& sample : conversions.Samples) {
     const std::string file = sample.Source.lexically_relative(samples).generic_string();
     for (const auto& [form, conversion] : sample.Tried) {
@@ -109,6 +121,11 @@ void OutputsOf(corpusconv::TSampleSet ASet)
                                                                       << ": " << conversion.Reasons;
     }
     for (const auto& [form, path] : sample.Written) {
+      for (const std::string& warning : WarningsOf(sample.Tried.at(form), TWarningsOf::Writer)) {
+        const auto [kind, count] = WarningKind(warning);
+        ++warned[{form, kind}].first;
+        warned[{form, kind}].second += count;
+      }
       if (form == "dwg") {
         dwgWritten.push_back(path);
         continue;
@@ -117,7 +134,7 @@ void OutputsOf(corpusconv::TSampleSet ASet)
       if (form.starts_with("dwg_")) {
         // Reading our DWG gives no warning its writing did not give.
         const std::multiset<std::string> writing = WarningsOf(sample.Tried.at("dwg"));
-        for (const std::string& warning : ReaderWarningsOf(sample.Tried.at(form)))
+        for (const std::string& warning : WarningsOf(sample.Tried.at(form), TWarningsOf::Reader))
           EXPECT_TRUE(writing.contains(warning))
               << file << ": our DWG of it reads with a warning its conversion did not give: " << warning;
         warnings.insert(writing.begin(), writing.end());
@@ -171,6 +188,11 @@ void OutputsOf(corpusconv::TSampleSet ASet)
   }
   std::printf("DXF files written: %zu, read back with no warning their conversion did not give: %zu\n",
               readBack.size(), clean);
+  // What the writers warned, by form written ("dwg_AC1027": the DXF of our DWG): the drawings that gave each kind of
+  // warning (its numbers as N), and the sum of its first number (the records, entities or names it counts).
+  for (const auto& [key, figures] : warned)
+    std::printf("warned\t%s\t%ld drawings\t%ld counted\t%s\n", key.first.c_str(), figures.first, figures.second,
+                key.second.c_str());
 
   // Every DWG written, decoded by libredwg-web; and the DWG sources of outside/ it reads, against our DWG of them.
   // (Each source goes to a process of its own: a file libredwg-web stops in leaves its module unusable.)

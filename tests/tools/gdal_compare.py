@@ -44,7 +44,8 @@ several separated by "|"; WHEN is "any" or conditions separated by ";" (so no pa
   r12name       the converted file's value is the reference's name as an R12 file holds it (drawing_compare.r12_name,
                 with "_2" ... where another name took it), compared without case
   colour        the style strings are the same once their colours (c:) are left out
-  ring          the coordinates are the same closed ring, from another point or in the other direction
+  ring          the coordinates are the same closed rings, each from another point or in the other direction, the
+                rings in the same or another order
   noweight      the style strings are the same once the reference's pen width (w:) is left out
   plain         the style strings are the same once the colours and the reference's pen width are left out
   nopattern     the style strings are the same once the reference's dash pattern (p:) is left out
@@ -227,12 +228,39 @@ def same_ring(a, b):
     return any(close(ring, turned[k:] + turned[:k]) for turned in (other, other[::-1]) for k in range(len(ring)))
 
 
+def rings_of(points):
+    """The coordinates of a feature as closed rings one after the other (each ends on its first point, after three
+    others at least), or None where they are not."""
+    if not isinstance(points, list):
+        return None
+    rings, start = [], 0
+    for i in range(len(points)):
+        if i - start >= 3 and points[i] == points[start]:
+            rings.append(points[start:i + 1])
+            start = i + 1
+    return rings if rings and start == len(points) else None
+
+
+def same_rings(a, b):
+    """The same closed rings (as same_ring takes two), in the same or another order."""
+    ra, rb = rings_of(a), rings_of(b)
+    if ra is None or rb is None or len(ra) != len(rb):
+        return False
+    left = list(rb)
+    for ring in ra:
+        k = next((k for k, other in enumerate(left) if same_ring(ring, other)), None)
+        if k is None:
+            return False
+        del left[k]
+    return True
+
+
 def holds(condition, a, b, key, ref_file, texts, generated):
     name, _, pattern = condition.partition(":")
     if name == "generated":
         return generated
     if name == "ring":
-        return same_ring(a, b)
+        return same_rings(a, b)
     if name == "prefix":
         lines = str(a).split("\n")
         empty = lambda line: line.replace("\\N", "").strip() == ""
@@ -428,7 +456,11 @@ def selftest():
              ("ring", [("0", "0"), ("1", "0"), ("1", "1"), ("0", "0")], [("0", "0"), ("1", "1"), ("1", "0"), ("0", "0")],
               True),
              ("ring", [("0", "0"), ("1", "0"), ("1", "1"), ("0", "0")], [("0", "0"), ("1", "0"), ("2", "2"), ("0", "0")],
-              False)]
+              False),
+             ("ring", [("0", "0"), ("1", "0"), ("1", "1"), ("0", "0"), ("5", "5"), ("6", "5"), ("6", "6"), ("5", "5")],
+              [("6", "6"), ("5", "5"), ("6", "5"), ("6", "6"), ("0", "0"), ("1", "0"), ("1", "1"), ("0", "0")], True),
+             ("ring", [("0", "0"), ("1", "0"), ("1", "1"), ("0", "0"), ("5", "5"), ("6", "5"), ("6", "6"), ("5", "5")],
+              [("0", "0"), ("1", "0"), ("1", "1"), ("0", "0"), ("0", "0"), ("1", "0"), ("1", "1"), ("0", "0")], False)]
     wrong = [c for c in cases if holds(c[0], c[1], c[2], "1", "x.dxf", [], False) != c[3]]
     ok = ok and not wrong
     print("selftest", "passed" if ok else "failed", found, wrong)

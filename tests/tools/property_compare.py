@@ -77,7 +77,12 @@ Output, tabs between the fields:
     the rows of each route sorted by count, largest first; accepted rows only with --all;
   "unused", LIST, ROUTE, KIND, ATTRIBUTE, WHEN: an accepted row that took no difference;
   "route", ROUTE, pairs, values compared, differences accepted by list as LIST=N separated by "|", other differences;
-  "group", GROUP, ROUTE and the figures of "route" for the pairs of that group.
+  "group", GROUP, ROUTE and the figures of "route" for the pairs of that group;
+  "kept", ROUTE, WHAT, how many the references hold, how many of them the converted files keep: of the records that
+    hold a true colour, their true colour and the index colour the file gives beside it; the line types whose pattern
+    holds a text; the closed or periodic splines (kept: the same kind with its flags, degree, control points, knots
+    and weights). A record counts as kept when the comparison found no difference, accepted or not, in those of its
+    values.
 Exit 0 (1 on a wrong command line).
 
 Run it with /usr/bin/python3 (the system python that has python3-ezdxf), never a python found first on PATH.
@@ -503,6 +508,7 @@ class Totals:
         self.used = set()
         self.group = ""  # the folder of the pair being compared
         self.groups = defaultdict(lambda: [0, 0, defaultdict(int)])  # (group, route) -> pairs, compared, by list
+        self.kept = defaultdict(lambda: [0, 0])  # (route, what) -> held by the references, kept
 
     def classify(self, route, kind, attribute, a, b, key, ref_version, our_version, ref_file, unset=False, block=None,
                  above=None):
@@ -600,6 +606,19 @@ def default_of(kind_entity, name):
     return None if attr is None else attr.default
 
 
+# What the comparison counts as kept ("kept" in its output): a name, which items of the reference it counts, and the
+# attributes the item must keep.
+KEPT = (
+    ("true colours", lambda kind, v: v.get("true_color") is not None, ("true_color",)),
+    ("index colours given beside a true colour",
+     lambda kind, v: v.get("true_color") is not None and v.get("color") is not None, ("color",)),
+    ("line types with texts", lambda kind, v: kind == "LTYPE" and any(code == 9 for code, _ in v.get("pattern", ())),
+     ("pattern",)),
+    ("closed or periodic splines", lambda kind, v: kind == "SPLINE" and int(v.get("flags", 0)) & 3,
+     ("flags", "degree", "control_points", "knots", "weights")),
+)
+
+
 def compare_drawings(route, ref, ours, totals):
     """Adds the differences of one pair to totals. Entities are matched by handle unless either file has none."""
     by_place = not (ref.has_handles and ours.has_handles)
@@ -614,7 +633,10 @@ def compare_drawings(route, ref, ours, totals):
               if section == "ENTITY" and name and all(ch in "0123456789ABCDEF" for ch in name)]
     above = max(shared, default=0) if not by_place else None
 
+    differing = defaultdict(set)  # an item's key -> its attributes that differ (without their path)
+
     def diff(kind, attribute, a, b, where, unset=False):
+        differing[key].add(attribute.split("(", 1)[0] if attribute not in ("(missing)", "(kind)") else attribute)
         block = (ref.entity_blocks.get(where), ours.entity_blocks.get(where))
         totals.add(route, kind, attribute, a, b, where, f"{where_file} {where}", versions, unset, block, above)
 
@@ -653,6 +675,13 @@ def compare_drawings(route, ref, ours, totals):
             period = 360.0 if attribute in DEGREES else 2 * math.pi if (kind, attribute) in RADIANS else None
             compared += compare_values(
                 a, b, period, lambda path, x, y: diff(kind, attribute + path, x, y, where, unset))
+    for what, holds, attributes in KEPT:
+        for key, (kind, values, _) in ref_items.items():
+            if not holds(kind, values):
+                continue
+            figures = totals.kept[(route, what)]
+            figures[0] += 1
+            figures[1] += not (differing[key] & ({"(missing)", "(kind)"} | set(attributes)))
     totals.compared[route] += compared
     totals.pairs[route] += 1
     group = totals.groups[(totals.group, route)]
@@ -697,6 +726,8 @@ def report(totals, show_all):
     for (group, route), (pairs, compared, by_list) in sorted(totals.groups.items()):
         accepted = "|".join(f"{k}={v}" for k, v in sorted(by_list.items()) if k != "other")
         write(f"group\t{group}\t{route}\t{pairs}\t{compared}\t{accepted}\t{by_list.get('other', 0)}")
+    for (route, what), (held, kept) in sorted(totals.kept.items()):
+        write(f"kept\t{route}\t{what}\t{held}\t{kept}")
     for i, row in enumerate(totals.table):
         if i not in totals.used:
             write("\t".join(["unused"] + row[:5]))
