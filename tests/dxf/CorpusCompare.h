@@ -19,6 +19,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -94,22 +95,23 @@ inline void Convert(std::vector<TConversion>& AConversions, const fs::path& ADir
     const std::string output =
         qtest::RunProcess(std::string(QUORVEX_QVCONVERT) + " --list " + qtest::ShellQuote(list.string()) +
                               " --version " + lists[k].first, status);
-    // "end<tab>STATUS<tab>IN<tab>REASONS" after each file.
-    std::map<std::string, std::pair<int, std::string>> ended;
+    // "end<tab>STATUS<tab>IN<tab>REASONS" after each file, in the list's order (one input can stand in a list twice:
+    // the DXF and the DWG of one version).
+    std::vector<std::tuple<std::string, int, std::string>> ended;
     std::istringstream lines(output);
     for (std::string line; std::getline(lines, line);) {
       if (!line.starts_with("end\t")) continue;
       const size_t tab1 = line.find('\t', 4), tab2 = tab1 == std::string::npos ? tab1 : line.find('\t', tab1 + 1);
       if (tab2 == std::string::npos) continue;
-      ended[line.substr(tab1 + 1, tab2 - tab1 - 1)] = {std::atoi(line.c_str() + 4), line.substr(tab2 + 1)};
+      ended.emplace_back(line.substr(tab1 + 1, tab2 - tab1 - 1), std::atoi(line.c_str() + 4), line.substr(tab2 + 1));
     }
-    for (size_t i : lists[k].second) {
-      const auto it = ended.find(AConversions[i].In.string());
-      if (it != ended.end()) {
-        AConversions[i].Status = it->second.first;
-        AConversions[i].Reasons = it->second.second;
+    for (size_t j = 0; j < lists[k].second.size(); ++j) {
+      TConversion& conversion = AConversions[lists[k].second[j]];
+      if (j < ended.size() && std::get<0>(ended[j]) == conversion.In.string()) {
+        conversion.Status = std::get<1>(ended[j]);
+        conversion.Reasons = std::get<2>(ended[j]);
       } else {
-        AConversions[i].Reasons = "the conversion process stopped (exit status " + std::to_string(status) + ")";
+        conversion.Reasons = "the conversion process stopped (exit status " + std::to_string(status) + ")";
       }
     }
   });
