@@ -463,7 +463,8 @@ void TkvCADDirectExport::WarnLosses()
       case elPolylineFit3D:
         AddWarning(u"the spline fit of " + IntToStr(count) + (one ? u" 3D polyline was" : u" 3D polylines were") +
                    u" left out: the version written holds it by a curve type alone, and the polyline" +
-                   (one ? u" gives" : u"s give") + u" a spline fit without a curve type or a curve type without a spline fit");
+                   (one ? u" gives" : u"s give") +
+                   u" a spline fit without a curve type or a curve type without a spline fit");
         break;
       case elComplexLineType:
         AddWarning(u"the texts and shapes of " + IntToStr(count) + (one ? u" line type were" : u" line types were") +

@@ -413,8 +413,8 @@ inline void AddFigures(TFindings::TRoute& ARoute, const std::vector<std::string>
 }
 
 // One worker's output of the tool: "diff", "route" (ROUTE, pairs, compared, LIST=N|..., other), "group" (FOLDER and
-// the route's fields), "unused", "kept" (ROUTE, WHAT, held, kept), "error" (ROUTE, REFERENCE, CONVERTED, "reference: " or "converted: " and the
-// reason), "audit" (ROUTE, CONVERTED, what the strict read or the audit found).
+// the route's fields), "unused", "kept" (ROUTE, WHAT, held, kept), "error" (ROUTE, REFERENCE, CONVERTED,
+// "reference: " or "converted: " and the reason), "audit" (ROUTE, CONVERTED, what the strict read or the audit found).
 inline void AddOutput(TFindings& AFindings, const std::string& AOutput)
 {
   std::istringstream lines(AOutput);
@@ -458,9 +458,9 @@ inline void PrintGroupFigures(const TFindings& AFindings, const char* ACompared)
 // Runs ATOOL ("pairs LIST --all --accept TABLE") over the pairs (route, reference, converted, folder) on the corpus
 // workers: the pairs of one reference stay together (it is read once), the workers take every worker-th reference.
 // Prints each route's figures (ACOMPARED names what the tool compares: "values", "features") and rows, each folder's
-// figures, what the tool counts as kept, the conversions that failed and the accepted rows no difference needed; fails the test on an error, on
-// every difference no row takes, on a reference the judge cannot read that AUNREADABLE does not list for AJUDGE with
-// what the judge says, and on a listed one the judge reads.
+// figures, what the tool counts as kept, the conversions that failed and the accepted rows no difference needed;
+// fails the test on an error, on every difference no row takes, on a reference the judge cannot read that AUNREADABLE
+// does not list for AJUDGE with what the judge says, and on a listed one the judge reads.
 inline TFindings ComparePairs(const std::string& ATool, const std::vector<std::array<std::string, 4>>& APairs,
                               const std::vector<std::pair<const char*, const std::vector<TAcceptedDifference>*>>& ALists,
                               const fs::path& ADir, const char* ACompared, const std::vector<std::string>& ANotConverted,

@@ -61,10 +61,11 @@ std::string LossesDXF()
               {20, "2"}, {30, "0"}, {10, "3"}, {20, "2"}, {30, "0"}, {10, "4"}, {20, "0"}, {30, "0"}}),
       Entity("MTEXT", "A9", {{100, "AcDbMText"}, {10, "0"}, {20, "5"}, {30, "0"}, {40, "1"}, {1, "one\\Ptwo"}}),
   });
-  const TGroups ltypes = {{0, "TABLE"}, {2, "LTYPE"}, {70, "1"}, {0, "LTYPE"}, {5, "B1"}, {100, "AcDbSymbolTableRecord"},
-                          {100, "AcDbLinetypeTableRecord"}, {2, "GAS"}, {70, "0"}, {3, "-- GAS --"}, {72, "65"},
-                          {73, "2"}, {40, "1.5"}, {49, "1"}, {74, "0"}, {49, "-0.5"}, {74, "2"}, {75, "0"},
-                          {46, "0.1"}, {50, "0"}, {44, "-0.1"}, {45, "-0.05"}, {9, "GAS"}, {0, "ENDTAB"}};
+  const TGroups ltypes = {{0, "TABLE"}, {2, "LTYPE"}, {70, "1"}, {0, "LTYPE"}, {5, "B1"},
+                          {100, "AcDbSymbolTableRecord"}, {100, "AcDbLinetypeTableRecord"}, {2, "GAS"}, {70, "0"},
+                          {3, "-- GAS --"}, {72, "65"}, {73, "2"}, {40, "1.5"}, {49, "1"}, {74, "0"}, {49, "-0.5"},
+                          {74, "2"}, {75, "0"}, {46, "0.1"}, {50, "0"}, {44, "-0.1"}, {45, "-0.05"}, {9, "GAS"},
+                          {0, "ENDTAB"}};
   return dxfrtest::FileOf({dxfrtest::Section("HEADER", header), dxfrtest::Section("TABLES", ltypes),
                            dxfrtest::Section("ENTITIES", entities)});
 }

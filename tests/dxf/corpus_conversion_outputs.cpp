@@ -10,8 +10,8 @@
 #include <fnmatch.h>
 
 #include <algorithm>
-#include <cctype>
 #include <array>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -67,7 +67,8 @@ std::pair<std::string, long> WarningKind(const std::string& AWarning)
 {
   std::string kind;
   const size_t last = AWarning.rfind(": ");
-  const size_t end = last != std::string::npos && AWarning.find('"', last) != std::string::npos ? last : AWarning.size();
+  const bool example = last != std::string::npos && AWarning.find('"', last) != std::string::npos;
+  const size_t end = example ? last : AWarning.size();
   long first = -1;
   for (size_t i = 0; i < end;) {
     if (!std::isdigit(static_cast<unsigned char>(AWarning[i]))) {
