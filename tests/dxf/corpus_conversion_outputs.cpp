@@ -145,12 +145,15 @@ void OutputsOf(corpusconv::TSampleSet ASet)
       readBack.emplace_back(path, "-", "AC1015");
     }
   }
+  // Whether a row's file pattern names a drawing of the set (a row of another set's drawings is not judged here).
+  const auto inSet = [&](const TNotWritten& ARow) {
+    return std::any_of(conversions.Samples.begin(), conversions.Samples.end(), [&](const corpusconv::TSample& ASample) {
+      return fnmatch(ARow.File, ASample.Source.lexically_relative(samples).generic_string().c_str(), 0) == 0;
+    });
+  };
   for (const std::vector<TNotWritten>* table : {&corpusconv::kRefusedByDesign, &corpusconv::kNotWrittenOpen})
     for (const TNotWritten& row : *table) {
-      bool inSet = false;
-      for (const corpusconv::TSample& sample : conversions.Samples)
-        inSet = inSet || fnmatch(row.File, sample.Source.lexically_relative(samples).generic_string().c_str(), 0) == 0;
-      if (inSet) {
+      if (inSet(row)) {
         EXPECT_TRUE(used.contains(&row)) << row.File << " (" << row.Form << ") is written: " << row.Reason;
       }
     }
@@ -180,10 +183,7 @@ void OutputsOf(corpusconv::TSampleSet ASet)
     clean += ok;
   }
   for (const TNotWritten& row : corpusconv::kReadBackOpen) {
-    bool inSet = false;
-    for (const corpusconv::TSample& sample : conversions.Samples)
-      inSet = inSet || fnmatch(row.File, sample.Source.lexically_relative(samples).generic_string().c_str(), 0) == 0;
-    if (inSet) {
+    if (inSet(row)) {
       EXPECT_TRUE(readBackUsed.contains(&row)) << row.File << " (" << row.Form << ") reads back: " << row.Reason;
     }
   }
