@@ -266,10 +266,21 @@ public:
   // entity holding it takes ADefault and stays, rather than being left out.
   void NoteBeyondRange(int64_t APosition, int32_t ACode, int32_t AValue, int32_t AMin, int32_t AMax,
                        int32_t ADefault, bool AKeepsRecord = false);
+  // NoteBeyondRange with the values the field takes and what the record reads in its place given as texts ("1 to
+  // 255, negative for a layer that is off"; "no true colour").
+  void NoteBeyondField(int64_t APosition, int32_t ACode, int32_t AValue, const UnicodeString& AValues,
+                       const UnicodeString& AReadAs, bool AKeepsRecord);
   // The current group's integer when it lies in AMin..AMax; otherwise noted (NoteBeyondRange) and ADefault.
   int32_t IntValueIn(int32_t AMin, int32_t AMax, int32_t ADefault);
-  // The current group's value failed as ABad (the getters note it, once per group).
+  // The current group's value failed as ABad (the getters note it, once per group). A text that holds a control
+  // character or a zero byte is kept as read: it leaves no drawing entity out.
   void NoteCurrentBadValue(TBadValue ABad);
+  // Whether the current group is a number (of a code of that kind) that did not parse: the reader took 0 for it.
+  bool NumberFailed() const;
+  // The current group's number did not parse, in a field a drawing entity can do without (its colour, line weight,
+  // true colour, transparency, line-type scale): the record keeps the field's default, AReadAs ("256"), and stays.
+  // True when the value failed (the caller then leaves the field as it was).
+  bool KeepBadValue(const UnicodeString& AReadAs);
   // The text of a bad value for a message: the value's bytes decoded and escaped.
   UnicodeString BadValueText() const;
   // At the end of the text tokenizer's Next: the value's bytes hold a zero byte or a control character, or
@@ -334,6 +345,10 @@ public:
 
   // --- References (the model object, or the shared placeholder of that name or handle) -------------------------------
   TkvDXFEntity* GetLayers(const UnicodeString& AName);
+  // The layer of a drawing entity (ARecord: "LINE 2F") whose group 8, read at APosition, gives an empty name: the
+  // LAYER table's entry without a name when the file has one (the read names it once it is over), else layer "0",
+  // which a warning names (the first record, and how many more).
+  TkvDXFEntity* GetUnnamedLayer(const UnicodeString& ARecord, int64_t APosition);
   TkvDXFEntity* GetLTypes(const UnicodeString& AName);
   TkvDXFEntity* GetStyles(const UnicodeString& AName);
   TkvDXFEntity* GetDimStyles(const UnicodeString& AName);
@@ -571,8 +586,9 @@ private:
     }
   };
   // Numbers written with a decimal comma; texts of a file of R2007 or later that are no UTF-8 (and the group of the
-  // last one noted, so that a value taken twice counts once).
-  TFirstOfMany FDecimalCommas, FNotUtf8;
+  // last one noted, so that a value taken twice counts once); drawing entities put on layer "0" for a layer name
+  // that is empty (GetUnnamedLayer).
+  TFirstOfMany FDecimalCommas, FNotUtf8, FUnnamedLayers;
   TkvSourcePos FNotUtf8At = nullptr;
   // What the read says of the file (see Warnings).
   std::vector<UnicodeString> FWarnings;
@@ -582,11 +598,14 @@ private:
     UnicodeString Where, Text, Field;
     int32_t Code;
     TBadValue Bad;
-    int32_t Default;  // what the record reads in the value's place
-    bool Keeps;       // a drawing entity holding it stays (NoteBeyondRange's AKeepsRecord)
+    UnicodeString ReadAs;  // what the record reads in the value's place
+    bool Keeps;            // a drawing entity holding it stays (NoteBeyondRange's AKeepsRecord, KeepBadValue)
+    TkvSourcePos At;       // the group it was read at (noted by the tokenizer or a getter); nil for a field's range
   };
   std::vector<TPendingBad> FPendingBad;
   int FBadValuesShown = 0, FBadValuesMore = 0, FBadRecordsLeftOut = 0;
+  // The kinds of the records whose bad values were counted rather than shown, with their counts.
+  std::map<UnicodeString, int> FBadValuesMoreKinds;
   // The warnings the read adds once the document is complete: the end of a file cut short, the values beyond those
   // shown, the names that name nothing.
   void AddClosingWarnings();

@@ -119,7 +119,6 @@ const TdxfRecordRow RecordTable[] = {
     {u"MPOLYGON", &TkvCADMPolygon::StaticClass, &MakeReader<TdxfHatch>},
     {u"TABLESTYLE", &TkvDXFAcadTableStyle::StaticClass, &MakeReader<TdxfAcadTableStyle>},
     {u"DICTIONARY", &TkvDXFDictionary::StaticClass, &MakeReader<TdxfDictionary>},
-    {u"", &NoModel, &MakeReader<TdxfEntity>},
     {u"PLANESURFACE", &TkvDXFRegion::StaticClass, &MakeReader<TdxfACIS>},
     {u"FIELD", &TkvDXFField::StaticClass, &MakeReader<TdxfField>},
     {u"FIELDLIST", &TkvDXFFieldList::StaticClass, &MakeReader<TdxfFieldList>},
@@ -267,7 +266,10 @@ std::unique_ptr<TdxfObject> TdxfObject::CreateRecordReader(TdxfReader& AReader, 
   // The name as messages and counts show it: a damaged file's may hold any byte.
   const UnicodeString kind = EscapeForMessage(AName, 64);
   if (row && row->Place != dpAny && row->Place != APlace) row = nullptr;
-  if (!row) {
+  if (!row && TrimSpaces(AName).empty()) {
+    // A record without a name is warned where it is read (ReadChild, or outside any section by the root).
+    child = std::make_unique<TdxfLeftOutRecord>(kind, -1);
+  } else if (!row) {
     // A kind without a reader among the drawing's entities, objects or table entries is left out: counted by kind.
     // A table entry outside its table is left out where it stands (a TABLE or section record there is structure).
     int place = -1;
@@ -392,7 +394,21 @@ bool TdxfObject::ReadChild(TdxfReader& AReader, const UnicodeString& AName)
     ~TChildScope() { Owner.FreeChild(); }
   } scope{*this};
   FObj = CreateChild(AReader, AName);
+  // A group 0 without a name (an empty or blank value) names no record: the groups after it, up to the next record,
+  // go with it. They are what followed the record before it (a damaged file loses a line) as likely as not: that
+  // record is named. The root reports records outside any section itself.
+  const bool nameless = TrimSpaces(AName).empty() && !CachedCast<const TdxfMain>(this);
+  const UnicodeString namelessWhere = nameless ? AReader.Where() : UnicodeString();
   FObj->Read(AReader);
+  if (nameless)
+    AReader.AddWarning(u"a record without a name stands " + namelessWhere +
+                       (FLastChildName.empty()
+                            ? u" " + ChildrenWhere() + u": it was left out with the groups up to the next record"
+                            : u", after the " + LastChildLabel() +
+                                  u": it was left out with the groups up to the next record, which the " +
+                                  LastChildLabel() + u" may lack"));
+  else
+    RememberLastChild();
   // A record the data ended in is left out: in its own groups (its last value may be cut and the rest is missing),
   // or among the children of a drawing entity (a polyline without its last vertices). A section, a table or a block
   // keeps what was read of it, and a record that ends others holds nothing that could be cut.
@@ -420,6 +436,18 @@ bool TdxfObject::ReadChild(TdxfReader& AReader, const UnicodeString& AName)
 
 void TdxfObject::FreeChild() { FObj.reset(); }
 
+void TdxfObject::RememberLastChild()
+{
+  FLastChildName = FObj->FRecordName;
+  FLastChildHandle = FObj->FHandle;
+}
+
+UnicodeString TdxfObject::LastChildLabel() const
+{
+  const UnicodeString name = EscapeForMessage(UpperCase(TrimSpaces(FLastChildName)), 64);
+  return FLastChildHandle == 0 ? name : name + u" " + IntToHex(FLastChildHandle, 1);
+}
+
 void TdxfObject::ReadGroups(TdxfReader& AReader)
 {
   // Group 101 ("Embedded Object") opens a subsection of another object's data at the end of the record (from R2018:
@@ -435,6 +463,7 @@ void TdxfObject::ReadGroups(TdxfReader& AReader)
       continue;
     }
     embedded = false;
+    if (ReadAppDataGroup(AReader)) continue;
     if (code == 101) {
       embedded = true;
     } else if (code == 66 && !Owns66And67()) {
@@ -452,7 +481,11 @@ void TdxfObject::ReadGroup(TdxfReader& AReader)
 {
   const int32_t code = AReader.Code();
   switch (code) {
-    case 1: case 2: case 3: case 4: case 6: case 7: case 8: case 9: FTexts[code - 1] = AReader.UValue(); break;
+    case 1: case 2: case 3: case 4: case 6: case 7: case 9: FTexts[code - 1] = AReader.UValue(); break;
+    case 8:
+      FTexts[8 - 1] = AReader.UValue();
+      FLayerWhere = AReader.Position();
+      break;
     case 5: ReadOwnHandle(AReader); break;
     // "{ACAD_REACTORS" / "{ACAD_XDICTIONARY" open a bracket, "}" closes it.
     case 102: FReactorsRead = !FReactorsRead; break;
@@ -522,6 +555,77 @@ void TdxfObject::ReadXDataGroup(TdxfReader& AReader)
   }
 }
 
+void AddGroupItem(TdxfReader& AReader, TkvCADExtendedData& AData, bool AJoinPoints)
+{
+  const int32_t code = AReader.Code();
+  const auto item = static_cast<int16_t>(code);
+  const auto in = [code](int32_t ALow, int32_t AHigh) { return code >= ALow && code <= AHigh; };
+  if (in(310, 319) || code == 1004) {
+    AnsiString bytes;
+    AReader.AppendHexBytes(bytes);
+    AData.AddBinaryBytes(item, bytes, 1004);
+    return;
+  }
+  // The flags 290 to 299 are integers, which the kind table leaves without a kind.
+  if (in(290, 299)) {
+    AData.AddByte(item, static_cast<uint8_t>(AReader.IntValue()), 1070);
+    return;
+  }
+  switch (GroupCodeKinds[code]) {
+    case gckInteger:
+      if (in(60, 79) || in(170, 179) || in(270, 279) || in(282, 289) || in(370, 389) || in(400, 409) ||
+          in(1060, 1070))
+        AData.AddInt16(item, static_cast<int16_t>(AReader.IntValue()), 1070);
+      else if (code == 280 || code == 281)
+        AData.AddByte(item, static_cast<uint8_t>(AReader.IntValue()), 1070);
+      else
+        AData.AddInt(item, AReader.IntValue(), 1071);
+      break;
+    case gckFloat:
+      // The points a DWG file stores whole (10 to 13) are kept whole: X, then Y and Z join it.
+      if (AJoinPoints && (in(10, 13) || in(20, 23) || in(30, 33)))
+        AData.AddPointAxis(static_cast<int16_t>(10 + code % 10), code / 10 - 1, AReader.FloatValue(), 1010, true);
+      else
+        AData.AddDouble(item, AReader.FloatValue(), 1040);
+      break;
+    case gckHandle: AData.AddInt64(item, static_cast<int64_t>(AReader.HandleValue()), 1005); break;
+    default: AData.AddString(item, AReader.UValue(), 1000); break;
+  }
+}
+
+bool TdxfObject::ReadAppDataGroup(TdxfReader& AReader)
+{
+  const int32_t code = AReader.Code();
+  if (FAppDataOpen) {
+    if (code != 0 && code != 102) {
+      AddGroupItem(AReader, *FAppData, false);
+      return true;
+    }
+    FAppDataOpen = false;
+    // A group is closed by its 102 "}"; the record's end, or another 102, ends one whose brace is missing (a damaged
+    // file): what it took stays the application's.
+    const bool closed = code == 102 && TrimSpaces(AReader.UValue()) == u"}";
+    if (!closed)
+      FAppDataUnclosed = u"the application data " + FAppDataWhere + u" has no closing 102 \"}\": it ends " +
+                         (code == 0 ? UnicodeString(u"where the record ends") : u"at the 102 " + AReader.Where()) +
+                         u", and the groups up to there were kept as the application's";
+    return code == 102;
+  }
+  if (code != 102) return false;
+  const UnicodeString text = TrimSpaces(AReader.UValue());
+  if (text.empty() || text[0] != u'{') return false;
+  // The reactors and the extension dictionary are links of the model; the references of a block (a BLOCK_RECORD's
+  // "{BLKREFS", in its own part) are the program's index of the inserts, which the model holds as they are.
+  const UnicodeString name = text.substr(1);
+  if (SameText(name, u"ACAD_REACTORS") || SameText(name, u"ACAD_XDICTIONARY") || SameText(name, u"BLKREFS"))
+    return false;
+  if (!FAppData) FAppData.reset(new TkvCADExtendedData());
+  FAppData->AddString(102, name, 102);
+  FAppDataOpen = true;
+  FAppDataWhere = u"'" + EscapeForMessage(name, 64) + u"' that opens " + AReader.Where();
+  return true;
+}
+
 void TdxfObject::ApplyXDictionary(TdxfReader& AReader)
 {
   if (FRctrsHardIDs.Count() == 0 || !FEnt || FEnt->GetHandle() == 0 || FDictionaryDocument) return;
@@ -561,6 +665,8 @@ void TdxfObject::Read(TdxfReader& AReader)
   if (!FNoHandleWhere.empty() && FEnt && !(FAdded && FOwnsEnt) && !FLeftOutForValues)
     AReader.NoteNoHandle(FEnt, RecordLabel(), FNoHandleWhere, FNoHandleText);
   if (FXData && FEnt) FEnt->SetXData(std::move(FXData));
+  if (FAppData && FEnt) FEnt->SetAppData(std::move(FAppData));
+  if (!FAppDataUnclosed.empty()) AReader.AddWarning(RecordLabel() + u": " + FAppDataUnclosed);
   ApplyXDictionary(AReader);
   // The object's handle is noted, a second holder of it to get a fresh one once the file is read. A record that
   // counts as added while its reader still owns the object (a table entry whose name the table has) leaves no object
@@ -596,11 +702,15 @@ void TdxfEntity::ReadGroup(TdxfReader& AReader)
       point.Z = value;
     return;
   }
+  // A number that does not parse in a field the record can do without (the line-type scale, visibility, colour, line
+  // weight, true colour, transparency) leaves the field as it was: the record keeps its default there and stays.
   if (code >= 40 && code <= 59) {
+    if (code == 48 && AReader.KeepBadValue(u"1")) return;
     FFloats[code - 40] = AReader.FloatValue();
     return;
   }
   if (code >= 60 && code <= 79) {
+    if ((code == 60 || code == 62) && AReader.KeepBadValue(IntToStr(FInts[code - 60]))) return;
     FInts[code - 60] = AReader.IntValue();
     FIntsWhere[code - 60] = AReader.Position();
     return;
@@ -612,12 +722,27 @@ void TdxfEntity::ReadGroup(TdxfReader& AReader)
     case 220: FExtrusion.Y = AReader.FloatValue(); break;
     case 230: FExtrusion.Z = AReader.FloatValue(); break;
     case 370:
+      if (AReader.KeepBadValue(IntToStr(static_cast<int32_t>(FLineWeight)))) break;
       FLineWeight = AReader.IntValue();
       FLineWeightWhere = AReader.Position();
       break;
-    case 420: FIntsRGBColor = SwapRedBlue(static_cast<TColor>(AReader.IntValue())); break;
+    case 420: {
+      if (AReader.KeepBadValue(u"no true colour")) break;
+      // A true colour is 24 bits of red, green and blue: a value beyond them gives none (the index colour stands).
+      const int32_t value = AReader.IntValue();
+      if (value < 0 || value > 0xFFFFFF) {
+        AReader.NoteBeyondField(AReader.Position(), 420, value, u"0 to 16777215", u"no true colour", true);
+        FIntsRGBColor = 0x1FFFFFFF;
+        break;
+      }
+      FIntsRGBColor = SwapRedBlue(static_cast<TColor>(value));
+      break;
+    }
     case 430: FColorName = AReader.UValue(); break;
-    case 440: FTransparencyGiven = (static_cast<uint32_t>(AReader.IntValue()) >> 24) != 0; break;  // 0: by layer
+    case 440:
+      if (AReader.KeepBadValue(u"none")) break;
+      FTransparencyGiven = (static_cast<uint32_t>(AReader.IntValue()) >> 24) != 0;  // 0: by layer
+      break;
     case 999: {
       const UnicodeString comment = UpperCase(AReader.UValue());
       AReader.AddFileInfo(comment);
@@ -637,7 +762,12 @@ void TdxfEntity::Apply(TdxfReader& AReader)
     FComplex = false;
     return;
   }
-  SetLayerByName(AReader, FTexts[8 - 1]);
+  // A drawing entity that gives its layer an empty name is on the file's layer without a name (renamed once the read
+  // is over) when the file has one, else on layer "0", with a warning. One that gives no layer is on layer "0".
+  if (FLayerWhere != 0 && IsDrawingEntity() && TrimSpaces(FTexts[8 - 1]).empty())
+    FEnt->SetLayer(AReader.GetUnnamedLayer(RecordLabel(), FLayerWhere));
+  else
+    SetLayerByName(AReader, FTexts[8 - 1]);
   FEnt->SetLineType(AReader.GetLTypes(FTexts[6 - 1]));
   FEnt->SetLineTypeScale(FFloats[48 - 40]);
   FEnt->SetVisibility(FInts[60 - 60] == 0);
@@ -645,7 +775,16 @@ void TdxfEntity::Apply(TdxfReader& AReader)
   // (1 to 255) or by layer (256); another value (a table entry's may say more: a layer's negative colour is off) is
   // damage, read as by layer. The colour stays with the entity, which keeps all else it holds.
   const bool drawn = IsDrawingEntity() || dynamic_cast<const TdxfVertex*>(this);
-  FEnt->SetColorCAD(SlotColor(drawn ? IntIn(AReader, 62, 0, 256, 256, true) : FInts[62 - 60]));
+  int32_t color = drawn ? IntIn(AReader, 62, 0, 256, 256, true) : FInts[62 - 60];
+  // A layer's colour is an index colour, negative on a layer that is off; another value (by block, by layer, beyond
+  // the palette) reads as 7, off as it was.
+  if (const int64_t where = FIntsWhere[62 - 60];
+      where != 0 && CachedCast<const TdxfLayer>(this) && (color == 0 || color < -255 || color > 255)) {
+    const int32_t valid = color < 0 ? -7 : 7;
+    AReader.NoteBeyondField(where, 62, color, u"1 to 255, negative for a layer that is off", IntToStr(valid), true);
+    color = valid;
+  }
+  FEnt->SetColorCAD(SlotColor(color));
   // The model holds no transparency: what the file gave of it is counted as left out.
   if (FTransparencyGiven) AReader.LeftOut().NoteValue(lvTransparency);
   FComplex = FComplex || FEnt->GetComplex();

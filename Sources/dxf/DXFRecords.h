@@ -92,6 +92,10 @@ public:
   virtual bool ReadChild(TdxfReader& AReader, const UnicodeString& AName);
   // Frees the child reader (FObj), and with it a model object it still owns.
   virtual void FreeChild();
+  // The child just read (FObj) is the last child read, which a record without a name after it names
+  // (LastChildLabel: "LINE 2F"; empty when none was read).
+  void RememberLastChild();
+  UnicodeString LastChildLabel() const;
   // Reads the record's groups up to the group 0 that starts the next record.
   virtual void ReadGroups(TdxfReader& AReader);
   // One group: the groups every record has (see the source).
@@ -106,6 +110,12 @@ public:
   // One group of the record's extended data (1000 to 1071, from its first 1001 on), kept for the model object in
   // the file's order; a point's Y and Z join the item of its X.
   void ReadXDataGroup(TdxfReader& AReader);
+  // The application-defined groups of other applications (102 "{NAME", its values, 102 "}"), which hold the
+  // application's values, never the record's own: a 102 that opens one, the values inside it and the 102 that closes
+  // it are taken here (true), kept for the model object (TkvDXFEntity::GetAppData). The reactors, the extension
+  // dictionary and a block's references ("{ACAD_REACTORS", "{ACAD_XDICTIONARY", "{BLKREFS") are left to ReadGroup. A
+  // group the record ends in, or that a 102 other than "}" ends, is kept as read, with a warning.
+  bool ReadAppDataGroup(TdxfReader& AReader);
   // The extension dictionary (a 360 between the 102 brackets): the model object's entry in the document's
   // dictionary of extension dictionaries holds an empty dictionary with its handle, which the post-read steps
   // replace by the dictionary of OBJECTS. A model object that goes unfiled with this reader loses the entry again.
@@ -199,8 +209,15 @@ protected:
   int32_t FPaperSpace = 0;
   bool FReactorsRead = false;
   UnicodeString FTexts[9];
+  int64_t FLayerWhere = 0;  // where group 8 was read (TdxfReader::Position); 0 when the record gave none
   // The record's extended data, which the model object takes once the record is applied (Read).
   TObjectPtr<TkvCADExtendedData> FXData;
+  // The record's application data (ReadAppDataGroup), taken alike; a group is open; the open group's name and where it
+  // began ("'APP' that opens on line 12"), and what became of one that was not closed (warned once the record is
+  // known).
+  TObjectPtr<TkvCADExtendedData> FAppData;
+  bool FAppDataOpen = false;
+  UnicodeString FAppDataWhere, FAppDataUnclosed;
   int FXDataAxis = -1;  // the coordinate of the last point item read last (0 X, 1 Y, 2 Z); -1 after any other item
   TkvDXFConverter* FDictionaryDocument = nullptr;  // the document whose dictionary holds the model object's entry
   uint64_t FDictionaryHandle = 0;                  // the model object's handle when the entry was made
@@ -208,6 +225,9 @@ protected:
   TdxfObject* FOwner = nullptr;
   std::unique_ptr<TdxfObject> FObj;
   int FDepth = 0;
+  // The name and handle of the last child read (RememberLastChild).
+  UnicodeString FLastChildName;
+  uint64_t FLastChildHandle = 0;
 };
 
 // The base of the entity and table-entry readers: the value groups kept in generic slots.
@@ -273,6 +293,13 @@ private:
   int FPlace;  // a TkvLeftOutPlace, or -1 where nothing is counted
   int32_t FClassNumber = 0;
 };
+
+// The current group as an item of AData under its own group code, by the value kind of the code: the values of an
+// XRECORD and of application data (integers of 60-79, 170-179, 270-279, 282-289, 370-389, 400-409 and 1060-1070 as
+// 16-bit items, of 280, 281 and 290-299 as bytes, of other codes as 32-bit items; reals as doubles, with AJoinPoints
+// the points 10-13 as whole points, their Y and Z joining the item of their X; handles as 64-bit items; binary chunks
+// as bytes; texts as texts).
+void AddGroupItem(TdxfReader& AReader, TkvCADExtendedData& AData, bool AJoinPoints);
 
 // ---------------------------------------------------------------------------------------------------------------
 // Terminators: records that end the children of their parent.

@@ -568,7 +568,19 @@ void TdxfReader::NoteCurrentBadValue(TBadValue ABad)
   FValueBadNoted = true;
   UnicodeString field;
   if (ABad == bvBeyondField) field = Is16BitCode(FCode) ? u"a 16-bit integer" : u"a 32-bit integer";
-  NoteBadValue(Where(), FCode, ABad, BadValueText(), field);
+  // A text is kept as it stands, whatever it holds: a control character in a name or a text, or a zero byte in one,
+  // leaves nothing out (a name that holds one is renamed once the read is over).
+  const TkvGroupCodeKind kind = GroupCodeKinds[FCode];
+  const bool text = kind != gckInteger && kind != gckFloat && kind != gckHandle;
+  NoteBadValue(Where(), FCode, ABad, BadValueText(), field, 0,
+               ABad == bvControlCharacter || (ABad == bvZeroByte && text));
+  FPendingBad.back().At = FPrev;
+}
+
+bool TdxfReader::NumberFailed() const
+{
+  const TkvGroupCodeKind kind = GroupCodeKinds[FCode];
+  return (kind == gckInteger || kind == gckFloat) && FValueBad != bvNone;
 }
 
 UnicodeString TdxfReader::WhereAt(int64_t APosition) const { return u"on line " + IntToStr(APosition); }

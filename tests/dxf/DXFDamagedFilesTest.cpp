@@ -5,11 +5,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "DXFReaderTestSupport.h"
+#include "document/DXFConvInserts.h"
 #include "entities/DXFConvProxy.h"
 #include "foundation/kvFunctionText.h"
 #include "support/ProxyGraphicsWriter.h"
@@ -220,8 +222,81 @@ TEST(DXFDamaged, AValueThatIsNoNumberIsNamedAndItsEntityLeftOut)
   TObjectPtr<TkvCADdxfImage> counted = LoadDXF(FileOf({Section("ENTITIES", Concat({many, Circle("0")}))}));
   const std::vector<std::string> warnings = WarningsOf(*counted);
   ASSERT_EQ(warnings.size(), 11u);
-  EXPECT_EQ(warnings[10], "4 more values are no numbers or do not fit their fields: 14 drawing entities holding such "
-                          "values were left out, the other records read them as 0");
+  EXPECT_EQ(warnings[10], "4 more values are no numbers, do not fit their fields or hold control characters (4 in "
+                          "POINT): 14 drawing entities holding such values were left out, the other records read them "
+                          "as 0, their defaults or as they stand");
+}
+
+// A number that does not parse in a field a drawing entity can do without leaves the entity with the field's default,
+// and the warning names the value; a coordinate is no such field (above).
+TEST(DXFDamaged, ANumberAnEntityCanDoWithoutKeepsTheEntityWithTheDefault)
+{
+  struct TCase {
+    int Code;
+    const char* Value;
+    const char* Read;
+    std::function<bool(const TkvDXFEntity&)> Default;
+  };
+  const TCase cases[] = {
+      {62, "x", "256", [](const TkvDXFEntity& A) { return A.GetColorCAD().Color == 256; }},
+      {370, "x", "-1", [](const TkvDXFEntity& A) { return A.GetLineWeight() == -1; }},
+      {420, "abc", "no true colour", [](const TkvDXFEntity& A) { return A.GetColorCAD().Active == acIndexColor; }},
+      {440, "1.5e", "none", [](const TkvDXFEntity&) { return true; }},
+      {48, "y", "1", [](const TkvDXFEntity& A) { return A.GetLineTypeScale() == 1; }},
+      {60, "q", "0", [](const TkvDXFEntity& A) { return A.GetVisibility(); }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Code);
+    TObjectPtr<TkvCADdxfImage> picture = LoadDXF(FileOf({Section(
+        "ENTITIES", {{0, "LINE"}, {5, "2F"}, {8, "0"}, {c.Code, c.Value}, {10, "1"}, {20, "1"}, {11, "5"}, {21, "5"}})}));
+    EXPECT_THAT(WarningsOf(*picture), ElementsAre("the value \"" + std::string(c.Value) + "\" of group " +
+                                                  std::to_string(c.Code) + " on line 12 is no number: read as " +
+                                                  c.Read + " in LINE 2F"));
+    ASSERT_EQ(ModelKinds(picture), std::vector<std::string>{"LINE"});
+    EXPECT_TRUE(c.Default(*picture->GetConverter()->GetLayout(0)->GetPaperSpaceBlockIfAny()->GetEntity(0)));
+  }
+}
+
+// A group 0 without a name (a damaged file's empty or blank line) names no record: the groups up to the next record
+// go with it, and the warning names its line and the record before it, which may lack them.
+TEST(DXFDamaged, ARecordWithoutANameIsNamedWithTheRecordBeforeIt)
+{
+  const TGroups line{{0, "LINE"}, {5, "2F"}, {8, "0"}, {10, "1"}, {20, "2"}};
+  const TGroups end{{11, "3"}, {21, "4"}};
+  const TGroups polyline{{0, "POLYLINE"}, {5, "30"}, {8, "0"}, {66, "1"}, {70, "0"}, {0, "VERTEX"}, {5, "31"},
+                         {8, "0"},        {10, "0"},  {20, "0"}};
+  const TGroups vertices{{0, "VERTEX"}, {5, "32"}, {8, "0"}, {10, "1"}, {20, "1"}, {0, "SEQEND"}};
+  TBinaryDXF b;
+  b.Text(0, "SECTION").Text(2, "ENTITIES").Text(0, "LINE").Text(5, "2F").Text(8, "0").Double(10, 1).Double(20, 2);
+  b.Text(0, "").Double(11, 3).Double(21, 4).Text(0, "ENDSEC").Text(0, "EOF");
+  struct TCase {
+    const char* Name;
+    std::string Data;
+    std::string Warning;
+    std::vector<std::string> Kinds;
+  };
+  const std::string lost = ": it was left out with the groups up to the next record";
+  const TCase cases[] = {
+      {"in a LINE", FileOf({Section("ENTITIES", Concat({line, {{0, ""}}, end, Circle("0")}))}),
+       "a record without a name stands on line 16, after the LINE 2F" + lost + ", which the LINE 2F may lack",
+       {"LINE", "CIRCLE"}},
+      {"blank, among vertices", FileOf({Section("ENTITIES", Concat({polyline, {{0, "   "}, {40, "1"}}, vertices}))}),
+       "a record without a name stands on line 26, after the VERTEX 31" + lost + ", which the VERTEX 31 may lack",
+       {"POLYLINE"}},
+      {"in a table entry",
+       FileOf({Section("TABLES", Table("LAYER", {{0, "LAYER"}, {5, "10"}, {2, "A"}, {70, "0"}, {0, ""}, {62, "5"}}))}),
+       "a record without a name stands on line 20, after the LAYER 10" + lost + ", which the LAYER 10 may lack", {}},
+      {"first in its section", FileOf({Section("ENTITIES", Concat({{{0, ""}, {8, "0"}}, Circle("0")}))}),
+       "a record without a name stands on line 6 in the ENTITIES section" + lost, {"CIRCLE"}},
+      {"binary", b.Bytes(),
+       "a record without a name stands at byte 79, after the LINE 2F" + lost + ", which the LINE 2F may lack", {"LINE"}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TObjectPtr<TkvCADdxfImage> picture = LoadDXF(c.Data);
+    EXPECT_THAT(WarningsOf(*picture), ElementsAre(c.Warning));
+    EXPECT_EQ(ModelKinds(picture), c.Kinds);
+  }
 }
 
 // The bytes as hexadecimal digits in chunks of 310 groups.
@@ -331,15 +406,16 @@ TEST(DXFDamaged, NamesThatNameNothingAndDataThatHoldNothingWholeAreReported)
        FileOf({Section("ENTITIES", Concat({{{0, "TEXT"}, {8, "0"}, {10, "0"}, {20, "0"}, {40, "1"},
                                             {1, std::string("he\0llo", 6)}},
                                            Circle("1")}))}),
-       {"the value \"he^@llo\" of group 1 on line 16 holds a zero byte, which no text DXF holds: the TEXT it stands "
-        "in was left out"},
-       {"CIRCLE"}},
+       {"the value \"he^@llo\" of group 1 on line 16 holds a zero byte, which no text DXF holds: kept as read in "
+        "TEXT"},
+       {"TEXT", "CIRCLE"}},
       {"a control character in a layer name",
        FileOf({Section("ENTITIES", Concat({{{0, "CIRCLE"}, {8, "\x0E" "0"}, {10, "0"}, {20, "0"}, {40, "1"}},
                                            Circle("1")}))}),
-       {"the value \"^N0\" of group 8 on line 8 holds a control character, which no text DXF holds: the CIRCLE it "
-        "stands in was left out"},
-       {"CIRCLE"}},
+       {"the value \"^N0\" of group 8 on line 8 holds a control character, which no text DXF holds: kept as read in "
+        "CIRCLE",
+        "the LAYER with handle B is named '^N0', which holds control characters that no name holds: it was named '_0'"},
+       {"CIRCLE", "CIRCLE"}},
       // The entry is read under its name and then named one a file can hold.
       {"a control character in a LAYER entry's name",
        FileOf({Section("TABLES", Table("LAYER", {{0, "LAYER"}, {5, "2A"}, {2, "\x0E" "WALLS"}, {70, "0"}})),
@@ -417,7 +493,59 @@ TEST(DXFDamaged, MessagesQuoteTheFilesBytesEscapedAndNameWhatHasNoName)
   // A read error quotes the last value whole, its zero byte escaped: the message is not cut there.
   const std::string error =
       LoadError("0\nSECTION\n2\nHEADER\n9\n$PROJECTNAME\n1\n0.0295" + std::string(1, '\0') + "00001621\nabc\nX\n");
-  EXPECT_EQ(error, "DXF read error on line 9: 0.0295^@00001621\r\nInvalid group code \"abc\"");
+  EXPECT_EQ(error, "DXF read error on line 9 (last value \"0.0295^@00001621\"): Invalid group code \"abc\"");
+}
+
+// A layer or block whose name a file cannot hold (empty, or holding a control character) is renamed once the read is
+// over; the entities on it and the inserts of it stay with it. An entity that names a layer without a name in a file
+// that has none is put on layer "0", and the warning says so.
+TEST(DXFDamaged, EntitiesStayOnTheLayerOrBlockWhoseNameIsRepaired)
+{
+  const auto line = [](const std::string& ALayer) {
+    return TGroups{{0, "LINE"}, {5, "2F"}, {8, ALayer}, {10, "0"}, {20, "0"}, {11, "1"}, {21, "1"}};
+  };
+  const auto layers = [](const std::string& AName) {
+    return Section("TABLES", Table("LAYER", {{0, "LAYER"}, {5, "10"}, {2, AName}, {70, "0"}, {62, "3"}}));
+  };
+  // The layer of the model space's only entity.
+  const auto layerOf = [](const TObjectPtr<TkvCADdxfImage>& APicture) {
+    const TkvDXFEntity* entity = APicture->GetConverter()->GetLayout(0)->GetPaperSpaceBlockIfAny()->GetEntity(0);
+    return UnicodeToUtf8(entity->GetLayer()->GetName());
+  };
+  TObjectPtr<TkvCADdxfImage> unnamed = LoadDXF(FileOf({layers(""), Section("ENTITIES", line(""))}));
+  EXPECT_THAT(WarningsOf(*unnamed), ElementsAre("the LAYER with handle 10 has no name: it was named 'UNNAMED1'"));
+  EXPECT_EQ(layerOf(unnamed), "UNNAMED1");
+
+  TObjectPtr<TkvCADdxfImage> none = LoadDXF(FileOf({Section("ENTITIES", line(""))}));
+  EXPECT_THAT(WarningsOf(*none), ElementsAre("the LINE 2F names a layer without a name (group 8 on line 10), which the "
+                                             "file does not have: it was put on layer '0'"));
+  EXPECT_EQ(layerOf(none), "0");
+
+  TObjectPtr<TkvCADdxfImage> control = LoadDXF(FileOf({layers("A\x05"), Section("ENTITIES", line("A\x05"))}));
+  EXPECT_THAT(WarningsOf(*control),
+              ElementsAre("the value \"A^E\" of group 2 on line 16 holds a control character, which no text DXF holds: "
+                          "kept as read in LAYER 10",
+                          "the value \"A^E\" of group 8 on line 34 holds a control character, which no text DXF holds: "
+                          "kept as read in LINE 2F",
+                          "the LAYER with handle 10 is named 'A^E', which holds control characters that no name holds: "
+                          "it was named 'A_'"));
+  EXPECT_EQ(layerOf(control), "A_");
+
+  const TGroups block{{0, "BLOCK"}, {5, "20"}, {8, "0"}, {2, "B\x05"}, {70, "0"}, {10, "0"}, {20, "0"},
+                      {0, "CIRCLE"}, {5, "21"}, {8, "0"}, {10, "0"}, {20, "0"}, {40, "1"}, {0, "ENDBLK"}};
+  TObjectPtr<TkvCADdxfImage> inserted = LoadDXF(
+      FileOf({Section("BLOCKS", block),
+              Section("ENTITIES", {{0, "INSERT"}, {5, "30"}, {8, "0"}, {2, "B\x05"}, {10, "0"}, {20, "0"}})}));
+  const std::vector<std::string> warnings = WarningsOf(*inserted);
+  ASSERT_EQ(warnings.size(), 3u);
+  EXPECT_EQ(warnings[1], "the value \"B^E\" of group 2 on line 46 holds a control character, which no text DXF holds: "
+                         "kept as read in INSERT 30");
+  EXPECT_EQ(warnings[2], "the BLOCK with handle 20 is named 'B^E', which holds control characters that no name holds: "
+                         "it was named 'B_'");
+  ASSERT_EQ(ModelKinds(inserted), std::vector<std::string>{"INSERT"});
+  const auto* insert = EntityAs<TkvDXFInsert>(inserted->GetConverter()->GetLayout(0)->GetPaperSpaceBlockIfAny()->GetEntity(0));
+  ASSERT_TRUE(insert && insert->GetBlock());
+  EXPECT_EQ(UnicodeToUtf8(insert->GetBlock()->GetName()), "B_");
 }
 
 TEST(DXFDamaged, TheHighestHandleThereIsLeavesNoneForNewObjects)
