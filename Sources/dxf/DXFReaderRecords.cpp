@@ -2,6 +2,8 @@
 // reading protocol and the groups every record has), TdxfEntity (the generic value slots and the common apply
 // steps), the root TdxfMain and the section readers.
 #include <algorithm>
+#include <functional>
+#include <numeric>
 #include <vector>
 
 #include "document/DXFConvBasicEntities.h"
@@ -952,11 +954,37 @@ bool TdxfMain::AddChild(TdxfObject& AChild)
   return TdxfEntity::AddChild(AChild);
 }
 
+namespace {
+
+// A record name one byte away from "SECTION" (one byte changed, lost or added): a damaged SECTION record, which a
+// section name follows.
+bool NearSection(std::string_view AName)
+{
+  constexpr std::string_view section = "SECTION";
+  if (AName.size() == section.size())
+    return std::inner_product(AName.begin(), AName.end(), section.begin(), 0, std::plus<>(),
+                              std::not_equal_to<>()) == 1;
+  const std::string_view shorter = AName.size() < section.size() ? AName : section;
+  const std::string_view longer = AName.size() < section.size() ? section : AName;
+  if (longer.size() != shorter.size() + 1) return false;
+  size_t i = 0;
+  while (i < shorter.size() && shorter[i] == longer[i]) ++i;
+  return shorter.substr(i) == longer.substr(i + 1);
+}
+
+}  // namespace
+
 void TdxfMain::ReadChildren(TdxfReader& AReader)
 {
   while (!AReader.AtEnd()) {
     const std::string_view value = TrimBytes(AReader.Value());
-    if (value == "SECTION") {
+    if (value != "SECTION" && NearSection(value)) {
+      // Read as the SECTION it stands for, whose name comes next: its records are the section's, not records
+      // outside any section.
+      AReader.AddWarning(u"the record named '" + EscapeForMessage(AReader.UValue(), 64) + u"' " + AReader.Where() +
+                         u" stands where a SECTION record does: it was read as one");
+    }
+    if (value == "SECTION" || NearSection(value)) {
       AReader.Next();
       if (AReader.Code() == 2 && !AReader.AtEnd()) {
         ++FSectionsRead;

@@ -375,10 +375,11 @@ TEST(DXFDamaged, NamesThatNameNothingAndDataThatHoldNothingWholeAreReported)
                Section("ENTITIES", circles)}),
        {"a table named 'LAYEX', which no reader knows, was left out with its entries"},
        {"CIRCLE", "CIRCLE"}},
+      // A name two bytes away from SECTION opens no section: its records stand outside any section.
       {"a damaged SECTION record",
-       TextDXF(Concat({{{0, "SECTIOL"}, {2, "ENTITIES"}}, circles, {{0, "ENDSEC"}, {0, "SECTION"}, {2, "ENTITIES"}},
+       TextDXF(Concat({{{0, "SECTOL"}, {2, "ENTITIES"}}, circles, {{0, "ENDSEC"}, {0, "SECTION"}, {2, "ENTITIES"}},
                        Circle("3"), {{0, "ENDSEC"}, {0, "EOF"}}})),
-       {"a record named 'SECTIOL' stands outside any section: it was left out",
+       {"a record named 'SECTOL' stands outside any section: it was left out",
         "2 records named 'CIRCLE' stand outside any section: they were left out",
         "a record named 'ENDSEC' stands outside any section: it was left out"},
        {"CIRCLE"}},
@@ -494,6 +495,26 @@ TEST(DXFDamaged, MessagesQuoteTheFilesBytesEscapedAndNameWhatHasNoName)
   const std::string error =
       LoadError("0\nSECTION\n2\nHEADER\n9\n$PROJECTNAME\n1\n0.0295" + std::string(1, '\0') + "00001621\nabc\nX\n");
   EXPECT_EQ(error, "DXF read error on line 9 (last value \"0.0295^@00001621\"): Invalid group code \"abc\"");
+}
+
+// A SECTION record whose name lost, gained or changed a byte is read as the section it opens (its name follows), with a
+// warning: its records are not records outside any section.
+TEST(DXFDamaged, ASectionRecordOneByteAwayIsReadAsTheSection)
+{
+  const auto file = [](const std::string& AHeader, const std::string& AEntities) {
+    return TextDXF({{0, AHeader}, {2, "HEADER"}, {9, "$INSUNITS"}, {70, "4"}, {0, "ENDSEC"},
+                    {0, AEntities}, {2, "ENTITIES"}, {0, "CIRCLE"}, {8, "0"}, {10, "0"}, {20, "0"}, {40, "1"},
+                    {0, "ENDSEC"}, {0, "EOF"}});
+  };
+  TObjectPtr<TkvCADdxfImage> picture = LoadDXF(file(std::string("SECT\0ON", 7), "SECTON"));
+  EXPECT_THAT(WarningsOf(*picture),
+              ElementsAre("the record named 'SECT^@ON' on line 2 stands where a SECTION record does: it was read as one",
+                          "the record named 'SECTON' on line 12 stands where a SECTION record does: it was read as one"));
+  EXPECT_EQ(picture->GetConverter()->HeadVarStruct().InsUnits, 4);
+  EXPECT_EQ(ModelKinds(picture), std::vector<std::string>{"CIRCLE"});
+  // Two bytes away is no SECTION record.
+  TObjectPtr<TkvCADdxfImage> far = LoadDXF(file("SECTION", "SECT"));
+  EXPECT_THAT(WarningsOf(*far), testing::Contains("a record named 'SECT' stands outside any section: it was left out"));
 }
 
 // A layer or block whose name a file cannot hold (empty, or holding a control character) is renamed once the read is
