@@ -287,7 +287,7 @@ std::unique_ptr<TdxfObject> TdxfObject::CreateRecordReader(TdxfReader& AReader, 
     } else if (elsewhere->Place == dpTableEntry) {
       AReader.LeftOut().NoteDropped(kind, lpTableEntry, lwMisplaced, ChildrenWhere());
     }
-    child = std::make_unique<TdxfLeftOutRecord>(kind, place);
+    child = std::make_unique<TdxfLeftOutRecord>(kind, place, place >= 0 ? AReader.Where() : UnicodeString());
   } else {
     child = row->Reader();
     if (const TClass modelClass = row->ModelClass()) {
@@ -844,7 +844,16 @@ void TdxfLeftOutRecord::Apply(TdxfReader& AReader)
     AReader.AddClassName(EscapeForMessage(Text(1), 64));
   if (FPlace < 0) return;
   const bool proxy = SameText(FName, u"ACAD_PROXY_OBJECT");
-  AReader.LeftOut().Note(proxy ? AReader.ClassName(FClassNumber, FName) : FName, static_cast<TkvLeftOutPlace>(FPlace));
+  // Where it stood: its line, its handle and name, and the record before it (whose groups a record made of a damaged
+  // group code holds).
+  UnicodeString where = FWhere;
+  if (FHandle != 0) where += u", handle " + IntToHex(FHandle, 1);
+  if (const UnicodeString name = TrimSpaces(Text(2)); !name.empty() && FPlace == lpTableEntry)
+    where += u", named '" + EscapeForMessage(name, 64) + u"'";
+  if (const UnicodeString before = GetOwner() ? GetOwner()->LastChildLabel() : UnicodeString(); !before.empty())
+    where += u", after the " + before;
+  AReader.LeftOut().Note(proxy ? AReader.ClassName(FClassNumber, FName) : FName, static_cast<TkvLeftOutPlace>(FPlace),
+                         lfOwnKind, where);
 }
 
 // ---------------------------------------------------------------------------------------------------------------

@@ -284,13 +284,18 @@ protected:
 // section gives that list its next name (group 1).
 class TdxfLeftOutRecord : public TdxfEntity {
 public:
-  TdxfLeftOutRecord(const UnicodeString& AName, int APlace) : FName(AName), FPlace(APlace) {}
+  // AWhere: where the record starts ("on line 12").
+  TdxfLeftOutRecord(const UnicodeString& AName, int APlace, const UnicodeString& AWhere = {})
+      : FName(AName), FPlace(APlace), FWhere(AWhere)
+  {
+  }
   void ReadGroup(TdxfReader& AReader) override;
   void Apply(TdxfReader& AReader) override;
 
 private:
   UnicodeString FName;
   int FPlace;  // a TkvLeftOutPlace, or -1 where nothing is counted
+  UnicodeString FWhere;
   int32_t FClassNumber = 0;
 };
 
@@ -455,7 +460,7 @@ int HeaderVarIndex(std::u16string_view AName);
 // Tables and their entries.
 
 // "TABLE" (and a stray "SECTION"): names its container, makes it the document's section of that name (a BLOCK_RECORD
-// table becomes a TkvDXFBlockRecords), ends at "ENDTAB".
+// table becomes a TkvDXFBlockRecords), ends at "ENDTAB", or (its ENDTAB missing) where the next TABLE begins.
 class TdxfTable : public TdxfEntity {
 public:
   TdxfTable();

@@ -181,10 +181,12 @@ UnicodeString LeftOutInRecord(std::u16string_view AKind)
   return (vowel ? u"in an " : u"in a ") + kind;
 }
 
-void TkvLeftOutKinds::Note(std::u16string_view AKind, TkvLeftOutPlace APlace, TkvLeftOutFamily AFamily)
+void TkvLeftOutKinds::Note(std::u16string_view AKind, TkvLeftOutPlace APlace, TkvLeftOutFamily AFamily,
+                           const UnicodeString& AWhere)
 {
   if (!LeftOutKindNeeded(AKind)) return;
-  ++FCounts[TKey{UpperCase(AKind), APlace, 0, {}, AFamily != lfOwnKind ? AFamily : LeftOutFamilyOf(AKind)}];
+  const TKey key{UpperCase(AKind), APlace, 0, {}, AFamily != lfOwnKind ? AFamily : LeftOutFamilyOf(AKind)};
+  if (++FCounts[key] == 1 && !AWhere.empty()) FFirsts[key] = AWhere;
 }
 
 void TkvLeftOutKinds::NoteDropped(std::u16string_view AKind, TkvLeftOutPlace APlace, TkvLeftOutWhy AWhy,
@@ -250,8 +252,13 @@ std::vector<UnicodeString> TkvLeftOutKinds::Warnings() const
     const UnicodeString what = place == lpEntity ? (one ? u" entity" : u" entities")
                                : place == lpObject ? (one ? u" object" : u" objects")
                                                    : (one ? u" table entry" : u" table entries");
-    texts.emplace_back(kind, IntToStr(count) + u" " + kind + what + (one ? u" was" : u" were") + u" not converted: " +
-                                 ReasonOf(kind, place, how, where, family, one));
+    UnicodeString text = IntToStr(count) + u" " + kind + what + (one ? u" was" : u" were") + u" not converted: " +
+                         ReasonOf(kind, place, how, where, family, one);
+    // A kind the model knows nothing of: where the first stood, which tells a damaged record from another's kind.
+    if (const auto first = FFirsts.find(key);
+        first != FFirsts.end() && how == 0 && family == lfOwnKind && ListedReason(kind, family).empty())
+      text += (one ? u" (" : u" (the first ") + first->second + u")";
+    texts.emplace_back(kind, std::move(text));
   }
   std::stable_sort(texts.begin(), texts.end(), [](const auto& A, const auto& B) { return A.first < B.first; });
   std::vector<UnicodeString> warnings;

@@ -478,7 +478,7 @@ TEST(DXFDamaged, MessagesQuoteTheFilesBytesEscapedAndNameWhatHasNoName)
   b.Double(40, 1).Text(0, "ENDSEC").Text(0, "EOF");
   TObjectPtr<TkvCADdxfImage> binary = LoadDXF(b.Bytes());
   EXPECT_THAT(WarningsOf(*binary), ElementsAre("1 TEX^JCT entity was not converted: the drawing model holds no "
-                                               "entities of this kind"));
+                                               "entities of this kind (at byte 43)"));
   // A section and a table without a name, and a table entry standing in that section.
   TObjectPtr<TkvCADdxfImage> unnamed = LoadDXF(FileOf({
       Section("", {{0, "LAYER"}, {2, "X"}}),
@@ -515,6 +515,27 @@ TEST(DXFDamaged, ASectionRecordOneByteAwayIsReadAsTheSection)
   // Two bytes away is no SECTION record.
   TObjectPtr<TkvCADdxfImage> far = LoadDXF(file("SECTION", "SECT"));
   EXPECT_THAT(WarningsOf(*far), testing::Contains("a record named 'SECT' stands outside any section: it was left out"));
+}
+
+// A record of a kind the model knows nothing of (most likely a record whose name a damaged file changed) is counted
+// with where the first stood: its line, handle and name, and the record before it, whose groups it may hold. A TABLE
+// among a table's entries ends that table, whose ENDTAB is missing: the next table is read as such.
+TEST(DXFDamaged, ARecordOfNoKnownKindSaysWhereItStoodAndATableEndsAtTheNextOne)
+{
+  TObjectPtr<TkvCADdxfImage> picture = LoadDXF(FileOf(
+      {Section("TABLES", Concat({{{0, "TABLE"}, {2, "LAYER"}, {70, "1"}, {0, "LAYER"}, {5, "10"}, {2, "A"},
+                                  {70, "0"}, {0, "LAYR"}, {5, "11"}, {2, "B"}, {70, "0"}},
+                                 Table("LTYPE", {{0, "LTYPE"}, {5, "12"}, {2, "DASHED"}, {70, "0"}})})),
+       Section("ENTITIES", {{0, "LINE"}, {5, "2E"}, {8, "0"}, {10, "0"}, {20, "0"}, {11, "1"}, {21, "1"},
+                            {0, "LIN\x05" "E"}, {5, "2F"}, {8, "0"}, {10, "0"}, {20, "0"}, {11, "1"}, {21, "1"}})}));
+  EXPECT_THAT(WarningsOf(*picture),
+              ElementsAre("the LAYER table has no ENDTAB: it ends where the TABLE on line 28 begins",
+                          "1 LAYR table entry was not converted: the drawing model holds no table entries of this kind "
+                          "(on line 20, handle 11, named 'B', after the LAYER 10)",
+                          "1 LIN^E entity was not converted: the drawing model holds no entities of this kind (on line "
+                          "64, handle 2F, after the LINE 2E)"));
+  EXPECT_TRUE(picture->GetConverter()->GetSection(csLTypes)->FindEntByName(u"DASHED"));
+  EXPECT_EQ(ModelKinds(picture), std::vector<std::string>{"LINE"});
 }
 
 // A layer or block whose name a file cannot hold (empty, or holding a control character) is renamed once the read is

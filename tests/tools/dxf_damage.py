@@ -704,7 +704,8 @@ NEW_KINDS = (('record', nameless_record_variants), ('appdata', appdata_variants)
 
 
 def variants_of(path, data, rng):
-    """(kind, bytes, detail, undetectable) for each variant of the file."""
+    """(kind, bytes, detail, undetectable) for each variant of the file, and the handles the file's records give
+    themselves (upper-case, without zeros ahead)."""
     binary = data.startswith(b'AutoCAD Binary DXF\r\n\x1a\x00')
     out = []
     if binary:
@@ -780,7 +781,11 @@ def variants_of(path, data, rng):
     else:
         for damaged, detail in nameless_record_binary_variants(data, groups, rng):
             out.append(('record', damaged, detail, False))
-    return out
+    if binary:
+        handles = set(handle_key(data[s:e]) for c, s, e, k, *_ in groups if c in (5, 105) and k == 'text' and e > s)
+    else:
+        handles = groups.handles
+    return out, handles
 
 
 def describe(data, at, binary):
@@ -829,6 +834,7 @@ class OutputRecords:
         lines = data.split(b'\r\n')
         self.signatures = collections.Counter()
         self.words = {}  # signature -> words
+        self.handles = collections.defaultdict(set)  # signature -> the handles of its records (upper-case)
         self.by_handle = {}  # handle -> the set of its values
         records = []  # (signature, words, handle, block)
         namers = collections.defaultdict(set)  # block name -> the words of the records that insert it
@@ -902,21 +908,28 @@ class OutputRecords:
                 words |= namers.get(in_block, set())
             self.signatures[signature] += 1
             self.words.setdefault(signature, set()).update(words)
+            if handle:
+                self.handles[signature].add(text_of(handle).lstrip('0'))
         self.handle_keys = {text_of(h): h for h in self.by_handle}
 
 
-def lost_records(whole, variant):
+def lost_records(whole, variant, source_handles):
     """The words of each record one of the two conversions holds and the other does not (a changed record is one of
-    each); the values a record of one handle holds in one and not in the other name it too."""
+    each); the values a record of one handle holds in one and not in the other name it too. With each, whether the
+    conversion made it (under handles the source file gives no record: what an entity is drawn as, such as the faces
+    of a mesh), which a warning names with the record it was made for."""
     out = []
     for mine, other in ((whole, variant), (variant, whole)):
         for signature, count in (mine.signatures - other.signatures).items():
+            handles = mine.handles.get(signature)
+            # (A file whose records give no handles tells nothing of what was made.)
+            made = bool(source_handles) and bool(handles) and not any(h in source_handles for h in handles)
             words = set(mine.words[signature])
             for handle in [mine.handle_keys[w] for w in words if w in mine.handle_keys]:
                 if handle in other.by_handle:
                     words |= set(text_of(v) for v in mine.by_handle[handle] ^ other.by_handle[handle]
                                  if len(v.strip()) > 1)
-            out.append((signature, words))
+            out.append((signature, words, made))
     return out
 
 
@@ -928,19 +941,19 @@ def names(warning, words):
     return False
 
 
-def unnamed_losses(whole, variant, warnings):
+def unnamed_losses(whole, variant, warnings, source_handles):
     """What the variant's conversion lost (or holds else) that its warnings do not name, (section, kind) each: every
-    record of the drawing's sections it loses or changes, and when the warnings name none of the records it loses or
-    changes, every one of them."""
+    record of the drawing's sections it loses or changes (but those the conversion made), and when the warnings name
+    none of the records it loses or changes, every one of them."""
     upper = [w.upper() for w in warnings]
     if any(mark.upper() in w for w in upper for mark in ALL_LOST):
         return []
-    lost = lost_records(whole, variant)
-    named = [any(names(w, words) for w in upper) for _, words in lost]
+    lost = lost_records(whole, variant, source_handles)
+    named = [any(names(w, words) for w in upper) for _, words, _ in lost]
     if not any(named):
-        return [signature[:2] for signature, _ in lost]
-    return [signature[:2] for (signature, _), n in zip(lost, named)
-            if not n and signature[0] in DRAWING_SECTIONS and signature[1] not in DERIVED_KINDS]
+        return [signature[:2] for signature, _, _ in lost]
+    return [signature[:2] for (signature, _, made), n in zip(lost, named)
+            if not n and not made and signature[0] in DRAWING_SECTIONS and signature[1] not in DERIVED_KINDS]
 
 
 def run_list(qvconvert, pairs, workdir, index):
@@ -999,7 +1012,8 @@ def damage_sample(args, samples, si):
     seed = int(hashlib.sha256(('%d:%s' % (args.seed, os.path.relpath(sample, args.samples))).encode()).hexdigest()[:12],
                16)
     jobs = []
-    for vi, (kind, damaged, detail, undetectable) in enumerate(variants_of(sample, data, random.Random(seed))):
+    variants, source_handles = variants_of(sample, data, random.Random(seed))
+    for vi, (kind, damaged, detail, undetectable) in enumerate(variants):
         vin = os.path.join(folder, 'v%02d' % vi, base)
         os.makedirs(os.path.dirname(vin))
         open(vin, 'wb').write(damaged)
@@ -1033,7 +1047,7 @@ def damage_sample(args, samples, si):
         if out is not None and new_warnings and out != whole_bytes:
             if whole_records is None:
                 whole_records = OutputRecords(whole_bytes or b'')
-            unnamed = unnamed_losses(whole_records, OutputRecords(out), new_warnings)
+            unnamed = unnamed_losses(whole_records, OutputRecords(out), new_warnings, source_handles)
         if status == 3:
             verdict = 'refused'
         elif status not in (0, 4):
