@@ -532,7 +532,7 @@ TEST(DXFDamaged, ARecordOfNoKnownKindSaysWhereItStoodAndATableEndsAtTheNextOne)
               ElementsAre("the LAYER table has no ENDTAB: it ends where the TABLE on line 28 begins",
                           "1 LAYR table entry was not converted: the drawing model holds no table entries of this kind "
                           "(on line 20, handle 11, named 'B', after the LAYER 10)",
-                          "1 LIN^E entity was not converted: the drawing model holds no entities of this kind (on line "
+                          "1 LIN^EE entity was not converted: the drawing model holds no entities of this kind (on line "
                           "64, handle 2F, after the LINE 2E)"));
   EXPECT_TRUE(picture->GetConverter()->GetSection(csLTypes)->FindEntByName(u"DASHED"));
   EXPECT_EQ(ModelKinds(picture), std::vector<std::string>{"LINE"});
