@@ -57,6 +57,7 @@ holding control characters: N". Exit 1 when a variant is silent or crashed, or a
 only the samples at places I, I + N, I + 2N ... of the sorted list (ctest runs the shares as tests of their own).
 """
 import argparse
+import codecs
 import collections
 import hashlib
 import os
@@ -818,10 +819,31 @@ DRAWING_SECTIONS = (b'ENTITIES', b'BLOCKS', b'TABLES')
 DERIVED_KINDS = {'VPORT', 'APPID'}
 
 
-def text_of(value):
-    """A value of a written DXF as a warning quotes it: its "\\U+XXXX" escapes read, upper-cased."""
-    text = value.decode('utf-8', 'replace') if not value.isascii() else value.decode('ascii')
-    return re.sub(r'\\U\+([0-9A-Fa-f]{4})', lambda m: chr(int(m.group(1), 16)), text).strip().upper()
+def decoded(value, codec='utf-8'):
+    """A value of a written DXF as the text it stands for: its bytes in the file's encoding, its "\\U+XXXX" escapes
+    read (a character the code page holds and the same character written as its escape are one text)."""
+    if value.isascii() and b'\\U+' not in value:
+        return value.decode('ascii')
+    text = value.decode(codec, 'replace')
+    return re.sub(r'\\U\+([0-9A-Fa-f]{4})', lambda m: chr(int(m.group(1), 16)), text)
+
+
+def text_of(value, codec='utf-8'):
+    """A value of a written DXF as a warning quotes it, upper-cased."""
+    return decoded(value, codec).strip().upper()
+
+
+def codec_of(data):
+    """The Python codec of the texts of a DXF the writer wrote: UTF-8 from R2007, before in the code page its
+    $DWGCODEPAGE names ("ANSI_1252")."""
+    head = data[:2000]
+    if re.search(rb'\$ACADVER\r\n  1\r\nAC10(2[1-9]|3\d)', head):
+        return 'utf-8'
+    number = re.search(rb'\$DWGCODEPAGE\r\n  3\r\nANSI_(\d+)', head)
+    try:
+        return codecs.lookup('cp%d' % int(number.group(1))).name if number else 'latin-1'
+    except LookupError:
+        return 'latin-1'
 
 
 class OutputRecords:
@@ -832,6 +854,7 @@ class OutputRecords:
 
     def __init__(self, data):
         lines = data.split(b'\r\n')
+        codec = codec_of(data)
         self.signatures = collections.Counter()
         self.words = {}  # signature -> words
         self.handles = collections.defaultdict(set)  # signature -> the handles of its records (upper-case)
@@ -851,15 +874,20 @@ class OutputRecords:
             handle = next((v for c, v in groups if c in (5, 105)), None)
             if kind == 'HEADER':
                 words.add(text_of(groups[0][1]))
+            values = tuple((c, decoded(v, codec)) for c, v in groups if c not in HANDLE)
+            if kind == 'MTEXT':
+                # Its text is one, however the writer cut it into pieces (of so many bytes in the file's encoding).
+                text = ''.join(v for c, v in values if c in (1, 3))
+                values = tuple((c, v) for c, v in values if c not in (1, 3)) + ((1, text),)
             if handle:
                 words.add(text_of(handle))
-                self.by_handle[handle] = set(v for c, v in groups if c not in HANDLE)
+                self.by_handle[handle] = set(v for c, v in values)
             name = None
             for c, v in groups:
                 if (c == 2 or (c == 1 and kind == 'CLASS')) and v:
-                    words.add(text_of(v))
+                    words.add(text_of(v, codec))
                 if kind == 'DICTIONARY' and c == 3:
-                    name = text_of(v)
+                    name = text_of(v, codec)
                 elif kind == 'DICTIONARY' and c in (350, 360) and name is not None:
                     entries[v].add(name)
                     owners[v] = handle
@@ -868,9 +896,8 @@ class OutputRecords:
                 words |= {'BLOCK', block}
             words |= set(parent)
             if kind in ('INSERT', 'DIMENSION', 'ACAD_TABLE'):
-                namers[next((text_of(v) for c, v in groups if c == 2), '')] |= words
-            records.append(((section, kind, tuple((c, v) for c, v in groups if c not in HANDLE)), words, handle,
-                            block))
+                namers[next((text_of(v, codec) for c, v in groups if c == 2), '')] |= words
+            records.append(((section, kind, values), words, handle, block))
 
         for i in range(0, len(lines) - 1, 2):
             code = int(lines[i])
@@ -898,7 +925,7 @@ class OutputRecords:
             if code == 5 and kind in ('POLYLINE', 'INSERT'):
                 parent = (kind, text_of(value))
             if kind == 'BLOCK' and code == 2:
-                block = text_of(value)
+                block = text_of(value, codec)
         close()
         for signature, words, handle, in_block in records:
             if handle:
@@ -927,7 +954,7 @@ def lost_records(whole, variant, source_handles):
             words = set(mine.words[signature])
             for handle in [mine.handle_keys[w] for w in words if w in mine.handle_keys]:
                 if handle in other.by_handle:
-                    words |= set(text_of(v) for v in mine.by_handle[handle] ^ other.by_handle[handle]
+                    words |= set(v.strip().upper() for v in mine.by_handle[handle] ^ other.by_handle[handle]
                                  if len(v.strip()) > 1)
             out.append((signature, words, made))
     return out
