@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "DXFReaderTestSupport.h"
+#include "DXFTestSupport.h"
 #include "document/DXFConvInserts.h"
 #include "entities/DXFConvProxy.h"
 #include "foundation/kvFunctionText.h"
@@ -495,6 +496,15 @@ TEST(DXFDamaged, MessagesQuoteTheFilesBytesEscapedAndNameWhatHasNoName)
   const std::string error =
       LoadError("0\nSECTION\n2\nHEADER\n9\n$PROJECTNAME\n1\n0.0295" + std::string(1, '\0') + "00001621\nabc\nX\n");
   EXPECT_EQ(error, "DXF read error on line 9 (last value \"0.0295^@00001621\"): Invalid group code \"abc\"");
+  // A writer's warning that names an application of the file (a text of its extended data cut to fit) quotes it
+  // escaped too.
+  TObjectPtr<TkvCADdxfImage> xdata = LoadDXF(FileOf({Section(
+      "ENTITIES", {{0, "LINE"}, {5, "2F"}, {8, "0"}, {10, "0"}, {20, "0"}, {11, "1"}, {21, "1"}, {1001, "APP\x05"},
+                   {1000, std::string(300, 'x')}})}));
+  std::vector<std::string> written;
+  dxftest::Write(*xdata, acR2000, &written);
+  EXPECT_THAT(written, ElementsAre("LINE 2F: a text of the extended data of application APP^E was cut to 255 bytes, the "
+                                   "most a DXF file holds"));
 }
 
 // A SECTION record whose name lost, gained or changed a byte is read as the section it opens (its name follows), with a
