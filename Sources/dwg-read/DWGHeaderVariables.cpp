@@ -192,7 +192,7 @@ void TdwgReader::ReadHeaderVariableList(TdwgBitStream& ABits)
   realsAs({u"$TRACEWID", u"$SKETCHINC"});   // 27
   h.FilletRadius = bits.ReadBD();           // 28 FILLETRAD
   keepReal(u"$THICKNESS", bits.ReadBD());   // 29 THICKNESS, ANGBASE
-  keepReal(u"$ANGBASE", bits.ReadBD(), 50);
+  keepReal(u"$ANGBASE", bits.ReadBD() / kvDegToRad, 50);  // radians here, degrees in DXF
   h.PointDisplaySize = bits.ReadBD();       // 30 PDSIZE
   realsAs({u"$PLINEWID", u"$USERR1", u"$USERR2", u"$USERR3", u"$USERR4", u"$USERR5", u"$CHAMFERA", u"$CHAMFERB",
            u"$CHAMFERC", u"$CHAMFERD"});    // 31 PLINEWID .. CHAMFERD, FACETRES, CMLSCALE

@@ -123,7 +123,7 @@ void TkvCADtoDWG::WriteDWGHeaderVariables()
   BD(u"$SKETCHINC", 1.0);
   b.WriteBD(h.FilletRadius);
   BD(u"$THICKNESS", 0);
-  BD(u"$ANGBASE", 0);
+  b.WriteBD(number(u"$ANGBASE", 0) * kvDegToRad);  // degrees in DXF, radians here
   b.WriteBD(h.PointDisplaySize);
   for (std::u16string_view name : {u"$PLINEWID", u"$USERR1", u"$USERR2", u"$USERR3", u"$USERR4", u"$USERR5",
                                    u"$CHAMFERA", u"$CHAMFERB", u"$CHAMFERC", u"$CHAMFERD"})

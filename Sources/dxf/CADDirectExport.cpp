@@ -489,17 +489,18 @@ void TkvCADDirectExport::WarnLosses()
 
 void TkvCADDirectExport::WarnHeaderVariablesLeftOut()
 {
-  const auto variables = [this](std::vector<UnicodeString>& ANames, const char16_t* AWhy) {
+  const auto variables = [this](std::vector<UnicodeString>& ANames, const char16_t* AOne, const char16_t* AMany) {
     if (ANames.empty()) return;
     UnicodeString names;
     for (const UnicodeString& name : ANames) names += (names.empty() ? u"" : u", ") + name;
     const bool one = ANames.size() == 1;
     AddWarning(IntToStr(int64_t(ANames.size())) + (one ? u" header variable was" : u" header variables were") +
-               u" left out: " + AWhy + (one ? u" it (" : u" them (") + names + u")");
+               u" left out: " + (one ? AOne : AMany) + u" (" + names + u")");
     ANames.clear();
   };
-  variables(FHeaderVarsLeftOut, u"the version written holds none of");
-  variables(FHeaderHandlesLeftOut, u"they name objects by handle, and the file written holds none of");
+  variables(FHeaderVarsLeftOut, u"the version written does not hold it", u"the version written holds none of them");
+  variables(FHeaderHandlesLeftOut, u"it names an object by handle, and the file written does not hold that object",
+            u"they name objects by handle, and the file written does not hold those objects");
 }
 
 bool TkvCADDirectExport::IsHeaderVariableWrittenAnew(std::u16string_view AName)
