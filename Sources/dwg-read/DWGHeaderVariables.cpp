@@ -1,5 +1,6 @@
 // TdwgReader: the header variables section. The whole variable list is walked in the order the file stores it; a
-// subset goes into the document's header record and the reader's handles, the rest is passed over. The numbers in
+// subset goes into the document's header record and the reader's handles, every other variable a DXF header holds is
+// kept under its DXF name and group code (the document's HeaderVariables), the rest is passed over. The numbers in
 // the comments are the rows of the list: a version condition in a row's comment is the releases that store it.
 //
 // Before R2007 texts and handles follow the values in one stream; from R2007 the texts come from the string stream
@@ -17,19 +18,6 @@
 #include "entities/DXFConvMLines.h"
 #include "foundation/kvFunctionColors.h"
 #include "foundation/kvFunctionText.h"
-
-namespace {
-
-// The same field code ACount times.
-template <size_t N>
-std::array<uint8_t, N> Repeat(TdwgFieldCode ACode)
-{
-  std::array<uint8_t, N> codes;
-  codes.fill(ACode);
-  return codes;
-}
-
-}  // namespace
 
 void TdwgReader::ReadHeaderVariables(int64_t ASeeker, int64_t ASize)
 {
