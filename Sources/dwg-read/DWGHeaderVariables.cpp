@@ -437,9 +437,11 @@ void TdwgReader::ReadHeaderVariableList(TdwgBitStream& ABits)
 
 void TdwgReader::ReadLaterHeaderVariables(TdwgBitStream& ABits, TdwgBitStream& AHandles)
 {
-  // The variables R2007 added after the line types. Nothing of the model depends on them: a header that ends before
-  // them (or holds them in another form) keeps those read, with a warning.
+  // The variables R2007 added after the line types. Nothing of the model depends on them: a header whose data end
+  // with the line types holds none of them; one that ends among them (or holds them in another form) keeps those
+  // read, with a warning.
   TdwgBitStream& bits = ABits;
+  if (bits.Position() + 8 > bits.Limit()) return;
   TkvHeaderVariables& kept = FConverter->HeaderVariablesRef();
   TkvHeaderVariables later;
   const auto real = [&](std::u16string_view AName) { later.Set(AName, TkvHeaderValue::OfReal(40, bits.ReadBD())); };

@@ -173,7 +173,7 @@ void TdxfHeader::ReadGroup(TdxfReader& AReader)
 void TdxfHeader::KeepValue(TdxfReader& AReader, int ACode)
 {
   TkvHeaderVariable* variable = FOthers.Find(FOtherName);
-  if (!variable || ACode == 999 || ACode < 0) return;
+  if (!variable || ACode == 999 || ACode <= 0) return;
   std::vector<TkvHeaderValue>& values = variable->Values;
   const int16_t code = static_cast<int16_t>(ACode);
   // The Y and Z of a point go to the point of their X code given last; one given alone stands for a point of its own.
