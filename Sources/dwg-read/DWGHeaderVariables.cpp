@@ -155,9 +155,10 @@ void TdwgReader::ReadHeaderVariableList(TdwgBitStream& ABits)
   const int tileMode = bits.ReadBit();      // 10 TILEMODE
   document.SetDefaultLayoutIndex(1 - tileMode);
   h.TileMode = (1 - tileMode) ^ 1;
-  bitsAs({u"$PLIMCHECK", u"$VISRETAIN", u"$DISPSILH"});  // 11 PLIMCHECK, VISRETAIN, DISPSILH, PELLIPSE
+  bitsAs({u"$PLIMCHECK", u"$VISRETAIN"});  // 11, 12 PLIMCHECK, VISRETAIN, (R13/R14) DELOBJ, DISPSILH, PELLIPSE
+  if (r13r14) bitsAs({u"$DELOBJ"});
+  bitsAs({u"$DISPSILH"});
   skip({dfB});
-  if (r13r14) bitsAs({u"$DELOBJ"});         // 12 R13/R14
   shortsAs({u"$PROXYGRAPHICS"});            // 13
   if (r13r14) shortsAs({u"$DRAGMODE"});     // 14 R13/R14
   shortsAs({u"$TREEDEPTH", u"$LUNITS", u"$LUPREC", u"$AUNITS", u"$AUPREC"});  // 15
@@ -464,11 +465,10 @@ void TdwgReader::ReadLaterHeaderVariables(TdwgBitStream& ABits, TdwgBitStream& A
     later.Set(u"$TIMEZONE", TkvHeaderValue::OfInteger(70, static_cast<int32_t>(bits.ReadBL())));
     for (std::u16string_view name : {u"$LIGHTGLYPHDISPLAY", u"$TILEMODELIGHTSYNCH", u"$DWFFRAME", u"$DGNFRAME"})
       byte(name);
-    (void)bits.ReadBit();
+    later.Set(u"$REALWORLDSCALE", TkvHeaderValue::OfInteger(290, bits.ReadBit()));
     later.Set(u"$INTERFERECOLOR", TkvHeaderValue::OfInteger(62, ColorCADToACI(ReadCMC(bits, StringReader()))));
-    later.Set(u"$INTERFEREOBJVS", TkvHeaderValue::OfHandle(345, AHandles.ReadHandle(0).Handle));
-    later.Set(u"$INTERFEREVPVS", TkvHeaderValue::OfHandle(346, AHandles.ReadHandle(0).Handle));
-    later.Set(u"$DRAGVS", TkvHeaderValue::OfHandle(349, AHandles.ReadHandle(0).Handle));
+    // The visual styles of interference and dragging, which the model does not hold.
+    for (int i = 0; i < 3; ++i) (void)AHandles.ReadHandle(0);
     byte(u"$CSHADOW");
     later.Set(u"$SHADOWPLANELOCATION", TkvHeaderValue::OfReal(40, bits.ReadBD()));
   } catch (const EdwgError&) {

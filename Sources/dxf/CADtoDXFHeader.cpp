@@ -167,8 +167,8 @@ int64_t TkvCADtoDXF::WriteDXFHeader()
   var("$TEXTSTYLE");
   AddString(7, TableEntryName(csStyles, h.TextStyle));
   int64_t handSeedPos = 0;
-  // R12 entities carry handles (CADtoDXFEntities.cpp): handling is on, and the seed follows them.
-  if (FVersion == acR12) {
+  // Entities carry handles from R12 on (CADtoDXFEntities.cpp): R12 to R14 say handling is on, and the seed follows.
+  if (FVersion >= acR12 && FVersion <= acR14) {
     var("$HANDLING");
     AddInt(70, 1);
   }
@@ -185,13 +185,15 @@ int64_t TkvCADtoDXF::WriteDXFHeader()
   TFPoint low, high;
   const TFRect extents = FCADImage->GetExtentsRect();
   BoxCorners(extents, low, high);
-  // The extents of what is written, in the form of the version (2D before R11).
-  const bool extents3D = FVersion >= acR11;
+  // The extents the file gave; the drawing's where it gave none (in the form of the version: 2D before R11).
+  const bool given = !(h.ExtMim == TFPoint{} && h.ExtMax == TFPoint{});
+  const bool box = extents.Left <= extents.Right;
+  const TFPoint extMin = given ? h.ExtMim : TFPoint{low.X, low.Y, box ? extents.Z1 : 0};
+  const TFPoint extMax = given ? h.ExtMax : TFPoint{high.X, high.Y, box ? extents.Z2 : 0};
   var("$EXTMIN");
-  extents3D ? AddPoint(10, TFPoint{low.X, low.Y, extents.Left <= extents.Right ? extents.Z1 : 0}) : AddPoint2D(10, low);
+  FVersion >= acR11 ? AddPoint(10, extMin) : AddPoint2D(10, extMin);
   var("$EXTMAX");
-  extents3D ? AddPoint(10, TFPoint{high.X, high.Y, extents.Left <= extents.Right ? extents.Z2 : 0})
-            : AddPoint2D(10, high);
+  FVersion >= acR11 ? AddPoint(10, extMax) : AddPoint2D(10, extMax);
   // The limits the file gave; the extents where it gave none.
   var("$LIMMIN");
   AddPoint2D(10, kept.Point(u"$LIMMIN", low));
@@ -262,7 +264,13 @@ void TkvCADtoDXF::WriteKeptHeaderVariables(std::set<UnicodeString>& AWritten)
                         : code == 8 ? TableEntryName(csLayers, value.Text)
                                     : value.Text);
         break;
-      case gckInteger: AddInt(code, value.Kind == hvInteger ? value.Integer : Round(value.AsNumber())); break;
+      case gckInteger: {
+        const int64_t number = value.Kind == hvInteger ? value.Integer : Round(value.AsNumber());
+        // A switch of R2004 and R2007 that later versions hold as a number: only 1 is on (XCLIPFRAME 2, a frame
+        // shown but not plotted, is off there, as the authoring program writes it).
+        AddInt(code, code >= 290 && code <= 299 ? (number == 1 ? 1 : 0) : number);
+        break;
+      }
       case gckFloat: AddFloat(code, value.AsNumber()); break;
       case gckHandle: AddHandleValue(code, 0); break;
       case gckNone:
