@@ -13,7 +13,10 @@
 
 #include "DXFReaderTestSupport.h"
 #include "DXFTestSupport.h"
+#include "dwg-read/DWGContainer.h"
+#include "dwg-read/DWGImage.h"
 #include "foundation/kvFunctionText.h"
+#include "support/TestSupport.h"
 
 namespace kept_header {
 
@@ -205,6 +208,43 @@ TEST(DXFKeptHeaderVariables, ReadByNameInTheFilesOrder)
   EXPECT_EQ(HeaderWarnings(warnings),
             std::vector<std::string>{
                 "1 header variable was left out: the version written does not hold it ($CUSTOM)"});
+}
+
+// An R2007 DWG of the samples (its variables by place, the flags word, the variables after the line types) written as
+// DXF of its version: the variables outside the header record come out as its authoring program's DXF of the same
+// drawing gives them.
+TEST(DXFKeptHeaderVariables, ADWGSamplesVariablesAsItsCompanionGivesThem)
+{
+  QV_SAMPLES_DIR_OR_SKIP(samples);
+  const std::filesystem::path dwg = samples / "dwg-dxf" / "example_2007.dwg";
+  const std::filesystem::path companion = samples / "dwg-dxf" / "example_2007.dxf";
+  QV_SKIP_UNLESS(std::filesystem::exists(dwg) && std::filesystem::exists(companion), "example_2007.dwg and .dxf");
+  RegisterDwgContainers();
+  TObjectPtr<TkvDWGImage> picture(new TkvDWGImage());
+  picture->LoadFromFile(Utf8ToUnicode(dwg.string()));
+  const auto ours = dxftest::Section(dxftest::Groups(dxftest::Write(*picture, acR2007)), "HEADER");
+  const auto theirs = dxftest::Section(dxftest::Groups(qtest::ReadFileBytes(companion)), "HEADER");
+  const char* const names[] = {
+      "$ANGBASE",   "$ANGDIR",     "$AUNITS",      "$AUPREC",     "$LUNITS",      "$LUPREC",     "$MIRRTEXT",
+      "$PSLTSCALE", "$DIMZIN",     "$DIMTFAC",     "$DIMDLI",     "$DIMATFIT",    "$DIMDSEP",    "$LIMMIN",
+      "$LIMMAX",    "$PLIMMAX",    "$PINSBASE",    "$PUCSORG",    "$UCSORTHOVIEW", "$SPLINESEGS", "$SURFTAB1",
+      "$CMLSCALE",  "$MENU",       "$ENDCAPS",    "$LWDISPLAY",   "$XEDIT",      "$EXTNAMES",
+      "$PSTYLEMODE", "$CEPSNTYPE", "$SORTENTS",    "$HALOGAP",    "$OBSCOLOR",    "$PROJECTNAME", "$DIMFXL",
+      "$DIMJOGANG", "$DIMTFILL",   "$CAMERADISPLAY", "$LENSLENGTH", "$LATITUDE",  "$LONGITUDE",  "$TIMEZONE",
+      "$SOLIDHIST", "$REALWORLDSCALE", "$INTERFERECOLOR", "$CSHADOW", "$SHADOWPLANELOCATION"};
+  for (const char* name : names) {
+    const auto given = dxftest::HeaderVar(theirs, name);
+    const auto written = dxftest::HeaderVar(ours, name);
+    ASSERT_FALSE(given.empty()) << name;
+    bool same = given.size() == written.size();
+    for (size_t i = 0; same && i < given.size(); ++i)
+      same = given[i].Code == written[i].Code && SameValue(written[i].Value, given[i].Value);
+    EXPECT_TRUE(same) << name << ": " << Shown(written) << "where the companion gives " << Shown(given);
+  }
+  // The current multiline style by its name.
+  const auto style = dxftest::HeaderVar(ours, "$CMLSTYLE");
+  ASSERT_EQ(style.size(), 1u);
+  EXPECT_TRUE(SameText(Utf8ToUnicode(style[0].Value), u"Standard")) << style[0].Value;
 }
 
 }  // namespace kept_header
