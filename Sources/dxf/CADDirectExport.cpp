@@ -484,6 +484,47 @@ void TkvCADDirectExport::WarnLosses()
     AddWarning(IntToStr(count) + u" " + kind + (count == 1 ? u" entity was" : u" entities were") +
                u" left out: the version written holds no " + kind);
   }
+  WarnHeaderVariablesLeftOut();
+}
+
+void TkvCADDirectExport::WarnHeaderVariablesLeftOut()
+{
+  const auto variables = [this](std::vector<UnicodeString>& ANames, const char16_t* AOne, const char16_t* AMany) {
+    if (ANames.empty()) return;
+    UnicodeString names;
+    for (const UnicodeString& name : ANames) names += (names.empty() ? u"" : u", ") + name;
+    const bool one = ANames.size() == 1;
+    AddWarning(IntToStr(int64_t(ANames.size())) + (one ? u" header variable was" : u" header variables were") +
+               u" left out: " + (one ? AOne : AMany) + u" (" + names + u")");
+    ANames.clear();
+  };
+  variables(FHeaderVarsLeftOut, u"the version written does not hold it", u"the version written holds none of them");
+  variables(FHeaderHandlesLeftOut, u"it names an object by handle, and the file written does not hold that object",
+            u"they name objects by handle, and the file written does not hold those objects");
+}
+
+bool TkvCADDirectExport::IsHeaderVariableWrittenAnew(std::u16string_view AName)
+{
+  static constexpr std::u16string_view anew[] = {
+      u"$ACADVER",  u"$ACADMAINTVER", u"$DWGCODEPAGE", u"$HANDSEED", u"$HANDLING",   u"$REQUIREDVERSIONS",
+      u"$EXTMIN",   u"$EXTMAX",       u"$PEXTMIN",     u"$PEXTMAX",  u"$TDCREATE",   u"$TDUCREATE",
+      u"$TDUPDATE", u"$TDUUPDATE",    u"$TDINDWG",     u"$TDUSRTIMER", u"$FINGERPRINTGUID", u"$VERSIONGUID",
+      u"$LASTSAVEDBY"};
+  return std::any_of(std::begin(anew), std::end(anew), [AName](std::u16string_view A) { return SameText(A, AName); });
+}
+
+void TkvCADDirectExport::NoteHeaderVariablesLeftOut(const std::function<bool(const TkvHeaderVariable&)>& AWritten,
+                                                    const std::function<bool(const TkvHeaderVariable&)>& AHandles)
+{
+  const TkvDXFConverter* document = GetConverter();
+  if (!document) return;
+  for (const TkvHeaderVariable& variable : document->HeaderVariables().Items()) {
+    if (AWritten(variable)) continue;
+    if (AHandles && AHandles(variable))
+      FHeaderHandlesLeftOut.push_back(variable.Name);
+    else if (!IsHeaderVariableWrittenAnew(variable.Name))
+      FHeaderVarsLeftOut.push_back(variable.Name);
+  }
 }
 
 bool TkvCADDirectExport::GradientAsSolidColor(const TkvDXFEntity* AEntity, TkvColorCAD& AColor)
@@ -826,6 +867,8 @@ void TkvCADDirectExport::ResetExportData()
   FLosses = {};
   FKindsDrawn.clear();
   FKindsLeftOut.clear();
+  FHeaderVarsLeftOut.clear();
+  FHeaderHandlesLeftOut.clear();
   FCycleInserts.clear();
   FStandardHandles.clear();
 }

@@ -27,6 +27,7 @@
 
 #include "dxf/CADExport.h"
 #include "entities/DXFConvImages.h"
+#include "foundation/kvHeaderVars.h"
 #include "platform/FileReplace.h"
 
 class Tkv2DBoundaryList;
@@ -270,6 +271,18 @@ public:
   // An entity of AKind left out: the version holds no record of its kind, and it draws nothing the writer could
   // write in its place.
   void NoteKindLeftOut(std::u16string_view AKind, const TkvDXFEntity* AEntity);
+  // The header variables the drawing keeps beside its header record (TkvDXFConverter::HeaderVariables) that the
+  // save did not write (AWritten false): noted as left out, but for those every writer writes anew by design (the
+  // version, the handle seed, the extents, the times, the identities: IsHeaderVariableWrittenAnew). AHandles: those
+  // whose value names an object by a handle the writer does not write (any but a null handle), which are left out
+  // for that reason.
+  void NoteHeaderVariablesLeftOut(const std::function<bool(const TkvHeaderVariable&)>& AWritten,
+                                  const std::function<bool(const TkvHeaderVariable&)>& AHandles = {});
+  static bool IsHeaderVariableWrittenAnew(std::u16string_view AName);
+  // The warnings of the header variables noted left out ("3 header variables were left out: the version written
+  // holds none of them ($ANGBASE, $ANGDIR, $CMLSTYLE)"), which WarnLosses gives too; a writer that writes its header
+  // after the rest calls it then.
+  void WarnHeaderVariablesLeftOut();
   // One warning per kind noted: "the true colours of 3 records were written as their index colours: the version
   // written holds no true colours", "2 HATCH entities were written as what they draw: the version written holds no
   // HATCH", "1 OLE2FRAME entity was left out: the version written holds no OLE2FRAME". Run once, where the save ends.
@@ -507,6 +520,8 @@ private:
   };
   std::array<TkvLossCount, elLossKinds> FLosses;
   std::map<UnicodeString, TkvLossCount> FKindsDrawn, FKindsLeftOut;
+  // The header variables left out, by name: those the version holds no place for, and those naming objects by handle.
+  std::vector<UnicodeString> FHeaderVarsLeftOut, FHeaderHandlesLeftOut;
   std::unordered_set<const TkvDXFEntity*> FCycleInserts;
   std::vector<UnicodeString> FXDataApplications;  // ScanDrawing's
 };

@@ -797,7 +797,7 @@ std::unique_ptr<TdxfObject> TdxfMain::CreateChild(TdxfReader& AReader, const Uni
     useContainer(doc->GetSection(csObjects));
     objects->SetReader(&AReader);
   } else {
-    if (auto* header = CachedCast<TdxfHeader>(child.get())) header->SetHeadVars(doc->HeadVarStruct());
+    if (auto* header = CachedCast<TdxfHeader>(child.get())) header->SetHeadVars(doc->HeadVarStruct(), doc->HeaderVariables());
     // HEADER, CLASSES, THUMBNAILIMAGE: the new section joins the root container now.
     if (child->GetEnt() && main->AddEntity(child->GetEnt()) >= 0) {
       child->SetEnt(child->GetEnt(), false);

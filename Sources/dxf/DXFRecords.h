@@ -385,7 +385,11 @@ class TdxfHeader : public TdxfEntity {
 public:
   TdxfHeader();
   // The document's header record becomes the reader's own copy (the root does this when it makes the reader).
-  void SetHeadVars(const TkvHeadVarStruct& AHeadVars) { FHeadVars = AHeadVars; }
+  void SetHeadVars(const TkvHeadVarStruct& AHeadVars, const TkvHeaderVariables& AOthers)
+  {
+    FHeadVars = AHeadVars;
+    FOthers = AOthers;
+  }
   const TkvHeadVarStruct& HeadVars() const { return FHeadVars; }
   // The generic slots, then group 9 selects a variable and the variable's own groups apply it.
   void ReadGroup(TdxfReader& AReader) override;
@@ -402,9 +406,14 @@ public:
 
 private:
   void ApplyVariable(TdxfReader& AReader, int ACode);
+  // A group of a variable the record does not hold, kept by its code.
+  void KeepValue(TdxfReader& AReader, int ACode);
 
   int32_t FHeadVarIndex = -1;
   TkvHeadVarStruct FHeadVars;
+  // The variables outside the record, and the one being read (empty when the current one is the record's).
+  TkvHeaderVariables FOthers;
+  UnicodeString FOtherName;
 };
 
 // The ENDSEC of a HEADER section. Some writers put a stray ENDSEC among the variables: when a variable (group 9)
