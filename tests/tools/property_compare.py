@@ -38,7 +38,8 @@ What is compared:
     keeps outside them (an XRECORD's values, a multiline style's elements, a material's matrices, a visual style's
     data, a group's entities, ...), their extended data; an object of a kind ezdxf does not model by its tags in
     order ("tags"); a dictionary that gives a key more than once has the attribute "(duplicate key)", those keys
-    (ezdxf keeps only the last of them);
+    (ezdxf keeps only the last of them); an object the file does not hold, which ezdxf made on loading (the
+    dictionaries, layouts and styles of a drawing it reads from an R12 file), is left out;
   - the application-defined groups of every entity, object, table entry and block record (102 {NAME ... 102 }, in
     any subclass, as the file gives them; "appdata:NAME"), but {ACAD_REACTORS and {ACAD_XDICTIONARY, whose targets
     are compared where they stand, and the data of an XRECORD (its values);
@@ -142,9 +143,10 @@ class FileTags:
     """What the comparison reads from the file's records itself, where ezdxf keeps no attribute of it or keeps one of
     several: the keys of each dictionary as given (ezdxf keeps the last of a key given twice), the
     application-defined groups of each record (ezdxf reads only those before a record's first subclass marker) and
-    the THUMBNAILIMAGE section."""
+    the THUMBNAILIMAGE section; and the handles of its records."""
 
     def __init__(self, path, encoding):
+        self.handles = set()  # the handles (upper-cased) the file's records give themselves
         self.keys = {}  # a dictionary's handle (upper-cased) -> its keys, upper-cased, in the file's order
         self.groups = {}  # a record's handle (upper-cased) -> [(NAME, [(code, text), ...]), ...]
         self.thumbnail = None  # (size, the image's bytes) of the file's THUMBNAILIMAGE section
@@ -167,6 +169,7 @@ class FileTags:
             handle = next((value.strip().upper() for code, value in groups if code in (5, 105)), None)
             if handle is None:
                 continue
+            self.handles.add(handle)
             if name in DICTIONARIES:
                 self.keys[handle] = [text(value).upper() for code, value in groups if code == 3]
             app, markers = None, 0
@@ -240,7 +243,7 @@ class Drawing:
             target = self.db.get(target) if isinstance(target, str) else target
             if target is None:
                 continue
-            if target.dxftype() == "DICTIONARY":
+            if target.dxftype() in DICTIONARIES:
                 self.path_names(target, path + "/" + name)
             elif target.dxf.handle not in self.paths:
                 self.paths[target.dxf.handle] = path + "/" + name
@@ -330,6 +333,8 @@ class Drawing:
                 continue
             kind = target.dxftype()
             if hasattr(target, "dxf"):
+                if not self.held(target):
+                    continue
                 self.paths.setdefault(target.dxf.handle, key)  # an extension dictionary's objects by their path
             self.items[("OBJECT", key)] = (kind, self.object_values(target), target)
             if kind in DICTIONARIES:
@@ -458,8 +463,16 @@ class Drawing:
             values[name] = value
         self.items[("HEADER", "")] = ("HEADER", values, None)
 
+    def held(self, target):
+        """Whether the file holds the object itself: ezdxf makes the dictionaries and objects a drawing requires (the
+        root dictionary, layouts, materials, styles) where a file lacks them (an R12 file, one without an OBJECTS
+        section), with values of its own; those it made are left out, with what they hold."""
+        return target.dxf.handle.upper() in self.tags.handles
+
     def objects(self):
         root = self.doc.rootdict
+        if not self.held(root):
+            return
         self.items[("OBJECT", "/")] = (root.dxftype(), self.object_values(root), root)
         self.dictionary_tree(root, "")
         if self.tags.thumbnail is not None:
