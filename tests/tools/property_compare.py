@@ -37,8 +37,8 @@ What is compared:
     reads them matches them), as entities are compared: their kind, every DXF attribute ezdxf parses, the data it
     keeps outside them (an XRECORD's values, a multiline style's elements, a material's matrices, a visual style's
     data, a group's entities, ...), their extended data; an object of a kind ezdxf does not model by its tags in
-    order ("tags"); a dictionary that gives a key more than once has the attribute "(duplicate key)", those keys
-    (ezdxf keeps only the last of them); an object the file does not hold, which ezdxf made on loading (the
+    order ("tags"); a dictionary that gives a key more than once (without case) has the attribute "(duplicate key)",
+    those keys (ezdxf keeps only the last of them); an object the file does not hold, which ezdxf made on loading (the
     dictionaries, layouts and styles of a drawing it reads from an R12 file), is left out;
   - the application-defined groups of every entity, object, table entry and block record (102 {NAME ... 102 }, in
     any subclass, as the file gives them; "appdata:NAME"), but {ACAD_REACTORS and {ACAD_XDICTIONARY, whose targets
@@ -284,7 +284,7 @@ class Drawing:
         group's values in order, handles by what they name)."""
         handle = str(e.dxf.get("handle", "")).upper() if hasattr(e, "dxf") else ""
         for name, tags in self.tags.groups.get(handle, ()):
-            values["appdata:" + name] = [(code, self.named(value.strip()) if code in HANDLE_CODES else
+            values["appdata:" + name] = [(code, self.named(value.strip().upper()) if code in HANDLE_CODES else
                                           tag_value(code, value)) for code, value in tags]
         try:
             data = e.xdata.data if e.xdata else {}
