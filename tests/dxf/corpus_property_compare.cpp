@@ -46,7 +46,7 @@ namespace {
 // A difference the comparison accepts: on the routes, kinds and attributes the patterns match (fnmatch), when the
 // conditions hold (property_compare.py's WHEN: "any", or conditions separated by ";": "absent", "new", "case",
 // "anonymous", "r12name", "below:AC10xx", "from:AC10xx", "ours:PATTERN", "ref:PATTERN", "like:PATTERN", "key:PATTERNS",
-// "file:PATTERNS", "decoded"), and why.
+// "notkey:PATTERNS", "file:PATTERNS", "decoded"), and why.
 using corpusconv::TAcceptedDifference;
 
 // BY DESIGN: what the conversion does not keep by design: what the target version cannot hold, what the drawing
@@ -94,7 +94,7 @@ const std::vector<TAcceptedDifference> kByDesign = {
     {"DWG>DXF", "VIEWPORT", "(added)", "any", "the DXF writer writes an overall viewport (ID 1) for a paper layout whose block holds none, where the authoring program writes none for a layout never opened"},
     {"*", "VPORT", "*", "any", "the model holds no viewport table: the writer writes one *ACTIVE entry that frames the drawing"},
     {"*", "VIEW", "(missing)", "any", "the model holds no named views: the writer writes the VIEW table empty"},
-    {"*", "DICTIONARY", "(added)", "any", "the writer writes the dictionaries its version requires"},
+    {"*", "DICTIONARY", "(added)", "notkey:*/DICTIONARY", "the writer writes the dictionaries its version requires"},
     {"*", "*", "(added)", "ours:WIPEOUTVARIABLES", "the writer writes the objects its version requires"},
     {"*", "*", "(added)", "ours:TABLESTYLE", "the writer writes the objects its version requires"},
     {"*", "SCALE", "(missing)", "any", "the model holds no such object and the writers write a fixed set of objects"},
@@ -386,6 +386,7 @@ const std::vector<TAcceptedDifference> kByDesign = {
     {"*", "LAYOUT", "shade_plot_resolution_level|shade_plot_custom_dpi", "unset", "the file gives no shade plot resolution (77 and 78 came with R2004): the reader takes draft (0) at 100 dpi, where python3-ezdxf assumes normal (2) at 300 dpi"},
     {"DXF>DWG>*", "LAYOUT", "(added)", "key:/ACAD_LAYOUT/LAYOUT1", "an R2000 DWG holds a paper layout: the DWG writer makes Layout1 where the drawing has none (a file of R12 or one without objects)"},
     {"*", "LAYOUT|MLINESTYLE", "(added)", "key:/ACAD_LAYOUT/MODEL,/ACAD_LAYOUT/LAYOUT1,/ACAD_MLINESTYLE/STANDARD", "the writer writes the objects its version requires (the layouts of model and paper space, the multiline style STANDARD) where the file holds none (a file of R12, or one without objects)"},
+    {"DXF>*", "LAYOUT", "standard_scale_type", "file:dimradial_above_long.dxf;ref:34;ours:0", "a standard scale type outside the values the reader knows (75 34: 0 to 32) is read as 0 (scaled to fit), with the reader's warning"},
     {"*", "LAYOUT", "plot_layout_flags", "key:/ACAD_LAYOUT/MODEL;bits:1024", "the model's layout is written with its model flag (1024), which the file's lacks"},
 };
 
@@ -393,9 +394,8 @@ const std::vector<TAcceptedDifference> kByDesign = {
 // the writer it lies in), and differences not yet explained; the figures of each row are printed by the test.
 // Remove a row with its fix.
 const std::vector<TAcceptedDifference> kOpen = {
+    {"DWG>*", "DICTIONARY", "(added)", "key:*/DICTIONARY", "K19 fix pending: the extension dictionaries of R13 and R14 DWG dictionaries are read as an entry named DICTIONARY"},
     {"*", "THUMBNAILIMAGE", "(missing)", "any", "K19 fix pending: THUMBNAILIMAGE not kept: the readers leave the section out and the DXF writer writes none"},
-    {"*", "MATERIAL", "*", "any", "K19 fix pending: the model holds no materials: the writer writes its own GLOBAL, BYLAYER and BYBLOCK with values of its own (map sources, projection methods, mapper matrices, colour methods), not the file's"},
-    {"*", "MLEADERSTYLE", "*", "any", "K19 fix pending: the model holds no multileader styles: the writer writes its own STANDARD (text height and arrow size 4, dogleg 8, gaps 2 and 3.75, no block scaling or leader line type), not the file's"},
     {"*", "TABLESTYLE", "tags|tags(count)", "any", "K19 open: the model holds a table style in its R2000 form (flow, margins, the text style, height, alignment, colours and borders of three cell styles): the cell style data of R2007 and later files (90 to 94, 170 to 179 and the CELLSTYLE data) is not kept, and the tags after it stand elsewhere"},
     {"*", "ACDBDICTIONARYWDFLT|ACDBPLACEHOLDER", "(missing)", "any", "K19 fix pending: the model holds no plot styles: the plot style name dictionary (ACAD_PLOTSTYLENAME) and its Normal placeholder are not written"},
     {"*", "*", "appdata:*", "absent", "K19 open: the model holds no application-defined groups (102 {NAME ... 102 }) but reactors and extension dictionaries: the readers drop them without a warning (the samples' are the lists of the inserts that name a block, {BLKREFS 331 ...}, in its BLOCK_RECORD)"},
@@ -408,8 +408,9 @@ const std::vector<TAcceptedDifference> kOpen = {
     {"DXF>DWG>*|DWG>DWG>*", "LAYOUT", "plot_layout_flags|standard_scale_type|current_style_sheet|page_setup_name|plot_view_name", "any", "K19 open: the DWG writer (WriteDWGLayout) writes a layout's plot settings with fixed plot flags (688, 11952 for the model: only their standard-scale bit is the model's), standard scale type 0, and no page setup name, plot view name or style sheet"},
     {"DXF>DWG>*|DWG>DWG>*", "PLOTSETTINGS", "(missing)", "key:/ACAD_PLOTSETTINGS/*", "K19 fix pending: PLOTSETTINGS objects left out by the DWG writer"},
     {"*", "MLINESTYLE", "start_angle|end_angle", "any", "K19 open: the model holds no start and end angles of a multiline style (51, 52): the writers write 90 (additional-entities.dxf's TEST starts at 70)"},
-    {"*", "MLINESTYLE", "elements", "file:additional-entities.dxf", "K19 open: an element's line type that the LTYPE table does not define (BORDERX2 of the style TEST) is dropped by the DXF reader without a warning: the DXF writer writes none, the DWG writer BYLAYER"},
-    {"DXF>AC1015|DXF>AC1027", "DICTIONARY", "(duplicate key)", "file:spline007.dxf;key:/ACAD_LAYOUT", "K19 open: the file holds two BLOCK_RECORD tables that both name *Model_Space (1F and 44): the reader keeps the file's layout Model (block 1F) as a paper layout and makes a model layout of its own, and the writer writes the key Model twice in ACAD_LAYOUT"},
+    {"*", "MLINESTYLE", "elements", "file:*additional-entities*", "K19 open: an element's line type that the LTYPE table does not define (BORDERX2 of the style TEST) is dropped by the DXF reader without a warning: the DXF writer writes none, the DWG writer BYLAYER"},
+    {"DXF>AC1015|DXF>AC1027", "DICTIONARY|LAYOUT", "(duplicate key)|block_record_handle", "file:spline007.dxf;key:/ACAD_LAYOUT,/ACAD_LAYOUT/MODEL", "K19 open: the file holds two BLOCK_RECORD tables that both name *Model_Space (1F and 44): the reader keeps the file's layout Model (block 1F) as a paper layout and makes a model layout of its own, and the writer writes the key Model twice in ACAD_LAYOUT (python3-ezdxf finds the block of the one it keeps dangling)"},
+    {"*", "LAYOUT", "taborder", "any", "K19 open: the model holds no tab order of a layout (71): the writers number the layouts in the model's order from the model's 0, where the file gives orders of its own (the first paper layout 0 as the model, or the layouts in another order)"},
     {"DXF>DWG>*|DWG>DWG>*", "LAYOUT", "shade_plot_resolution_level|shade_plot_custom_dpi|shade_plot_mode", "any", "K19 open: an R2000 DWG holds no shade plot settings of a layout (they came with R2004): the DWG writer leaves them out without a warning, and they come back as draft (0) at 100 dpi"},
 };
 

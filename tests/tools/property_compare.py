@@ -70,6 +70,7 @@ conditions separated by ";", all of which must hold:
   like:PATTERN  both values, as printed and upper-cased, match PATTERN
   key:PATTERNS  the entity's handle (or the key it is matched by: a name, a dictionary path, "BLOCK#KIND#N(numbered)" for
                 one the reference gives no handle) matches one of the patterns (separated by ",")
+  notkey:PATTERNS  the key matches none of the patterns
   block:PATTERN the block of the entity (keyed alike) in either file, by its upper-cased name, matches PATTERN
   generated     an entity keyed by handle whose handle (a vertex's or attribute's: its entity's) is above every
                 handle under which both files hold an entity: the conversion numbered it after all it read
@@ -737,6 +738,8 @@ def condition_holds(c, a, b, ref_version, our_version, ref_file, key, unset=Fals
         return all(v is not None and fnmatch.fnmatchcase(text(v).upper(), c[5:]) for v in (a, b))
     if c.startswith("key:"):
         return any(fnmatch.fnmatchcase(key, p) for p in c[4:].split(","))
+    if c.startswith("notkey:"):
+        return not any(fnmatch.fnmatchcase(key, p) for p in c[7:].split(","))
     if c == "generated":
         handle = key.split("/")[0]
         return (above is not None and handle != "" and all(ch in "0123456789ABCDEF" for ch in handle) and
