@@ -929,6 +929,9 @@ def selftest():
         mydict.add_xrecord("OTHER")
         image = doc.add_image_def("image.png", (640, 360))
         variable = doc.rootdict.add_dict_var("MYVAR", "1")
+        style = doc.mline_styles.new("MYSTYLE")
+        style.elements.append(0.5, 1)
+        style.elements.append(-0.5, 2)
         line.set_app_data("MYAPP", [(1, "first"), (330, line.dxf.handle)])
         record.set_app_data("MYAPP", [(1, "first")])
         reference = os.path.join(folder, "reference.dxf")
@@ -947,6 +950,8 @@ def selftest():
         msp.add_point((5, 5))  # an entity added in model space, accepted below by its block
         image.dxf.filename = "other.png"  # an object's attribute
         variable.set_xdata("MYAPP", [(1000, "new")])  # an object's extended data
+        style.elements.elements.pop()
+        style.elements.append(-0.25, 2)  # an object's data outside its attributes
         mydict.discard("OTHER")
         mydict.add_new_dict("OTHER")  # an entry of another kind
         line.set_app_data("MYAPP", [(1, "second"), (330, line.dxf.handle)])  # an entity's application group
@@ -978,7 +983,7 @@ def selftest():
                     ("LINE", "xdata:MYAPP"): 1, ("XRECORD", "values"): 1, ("IMAGEDEF", "filename"): 1,
                     ("DICTIONARYVAR", "xdata:MYAPP"): 1, ("DICTIONARY", "(duplicate key)"): 1,
                     ("XRECORD", "(kind)"): 1, ("LINE", "appdata:MYAPP"): 1, ("XRECORD", "appdata:MYAPP"): 1,
-                    ("MYOBJECT", "tags"): 1, ("THUMBNAILIMAGE", "bytes"): 1}
+                    ("MYOBJECT", "tags"): 1, ("THUMBNAILIMAGE", "bytes"): 1, ("MLINESTYLE", "elements"): 1}
         accepted = {(k, a) for (_, lst, k, a) in totals.rows if lst == "by design"}
         ok = (found == expected and
               {("LAYER", "name"), ("LINE", "layer"), ("LINE", "thickness"), ("LWPOLYLINE", "flags"),
