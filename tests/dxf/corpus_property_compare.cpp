@@ -46,7 +46,7 @@ namespace {
 // A difference the comparison accepts: on the routes, kinds and attributes the patterns match (fnmatch), when the
 // conditions hold (property_compare.py's WHEN: "any", or conditions separated by ";": "absent", "new", "case",
 // "anonymous", "r12name", "below:AC10xx", "from:AC10xx", "ours:PATTERN", "ref:PATTERN", "like:PATTERN", "key:PATTERNS",
-// "file:PATTERNS", "decoded"), and why.
+// "notkey:PATTERNS", "file:PATTERNS", "decoded"), and why.
 using corpusconv::TAcceptedDifference;
 
 // BY DESIGN: what the conversion does not keep by design: what the target version cannot hold, what the drawing
@@ -106,7 +106,7 @@ const std::vector<TAcceptedDifference> kByDesign = {
     {"DWG>DXF", "VIEWPORT", "(added)", "any", "the DXF writer writes an overall viewport (ID 1) for a paper layout whose block holds none, where the authoring program writes none for a layout never opened"},
     {"*", "VPORT", "*", "any", "the model holds no viewport table: the writer writes one *ACTIVE entry that frames the drawing"},
     {"*", "VIEW", "(missing)", "any", "the model holds no named views: the writer writes the VIEW table empty"},
-    {"*", "DICTIONARY", "(added)", "any", "the writer writes the dictionaries its version requires"},
+    {"*", "DICTIONARY", "(added)", "notkey:*/DICTIONARY", "the writer writes the dictionaries its version requires"},
     {"*", "*", "(added)", "ours:WIPEOUTVARIABLES", "the writer writes the objects its version requires"},
     {"*", "*", "(added)", "ours:TABLESTYLE", "the writer writes the objects its version requires"},
     {"*", "SCALE", "(missing)", "any", "the model holds no such object and the writers write a fixed set of objects"},
@@ -359,7 +359,6 @@ const std::vector<TAcceptedDifference> kByDesign = {
     {"*", "BDMDBPERSIDMANAGER", "(missing)", "any", "the model holds no objects of this application's kind: the reader leaves them out with a warning"},
     {"DXF>AC1009", "*", "paperspace", "below:AC1013;ref:1;ours:0", "R12 holds one paper space and no layouts: the entities of the other paper layouts are written in blocks of their own ($PAPER_SPACEn), outside paper space"},
     {"DXF>AC1009", "LAYER", "plot", "below:AC1013", "R12 holds no plot flag of a layer (290 came with R2000): python3-ezdxf reads the default (plotted)"},
-    {"DXF>AC1009", "LAYOUT", "(added)", "below:AC1013;key:/ACAD_LAYOUT/LAYOUT1", "R12 holds no layouts: python3-ezdxf makes Layout1 for the paper space of an R12 file"},
     {"DXF>AC1009", "DIMENSION", "xdata:ACAD|xdata:ACAD(count)", "below:AC1013;file:api-cw750-details.dxf,byblock-bylayer.dxf,sample.dxf,sample_binary.dxf", "an R12 dimension's overrides (DSTYLE data) name no records by handle: the overrides of R13 and later that do (the leader arrow block, 341; the text style, 343) are left out, the arrow blocks given by name"},
     {"*", "TEXT|MTEXT|ATTRIB|ATTDEF", "text", "decoded", "the readers hold a text's special codes %%d, %%p and %%c as the characters they stand for (degree, plus-minus, diameter), and the writers keep the \\U+XXXX escapes a file gave and escape the characters outside the code page of a file before R2007: the same characters"},
     {"DXF>*", "BLOCK", "(missing)", "key:$MODEL_SPACE,$PAPER_SPACE", "the readers take the blocks named $MODEL_SPACE and $PAPER_SPACE, R12's names of the spaces, as the spaces at every version: these R2013 files hold empty ones beside *Model_Space (the paper space block is given a layout, with a warning)"},
@@ -394,6 +393,12 @@ const std::vector<TAcceptedDifference> kByDesign = {
     {"DXF>*", "INSERT", "column_count|column_spacing|row_spacing", "file:insert_only_col_count_zero.dxf", "an INSERT of 0 columns (70 0), a count beyond its field (1 to 32767), is read as one column, with the reader's warning: an insert of one column and one row is written as a plain INSERT, without the spacings (44, 45 1) that place no further copy"},
     {"DXF>*", "INSERT", "column_spacing|row_spacing", "ours:0", "an INSERT of one column and one row is a single insert, as a DWG holds it: the spacings the file gives it (44, 45), which place no further copy, are not kept"},
     {"DXF>*", "LEADER", "annotation_handle|annotation_type|text_height|text_width", "file:leader-mleader.dxf;key:15CE", "a LEADER whose annotation (340) names a handle no record of the file has is kept without annotation (type 3, no text size), with the reader's warning"},
+    // The objects, compared with all their attributes.
+    {"*", "LAYOUT", "shade_plot_resolution_level|shade_plot_custom_dpi", "unset", "the file gives no shade plot resolution (77 and 78 came with R2004): the reader takes draft (0) at 100 dpi, where python3-ezdxf assumes normal (2) at 300 dpi"},
+    {"DXF>DWG>*", "LAYOUT", "(added)", "key:/ACAD_LAYOUT/LAYOUT1", "an R2000 DWG holds a paper layout: the DWG writer makes Layout1 where the drawing has none (a file of R12 or one without objects)"},
+    {"*", "LAYOUT|MLINESTYLE", "(added)", "key:/ACAD_LAYOUT/MODEL,/ACAD_LAYOUT/LAYOUT1,/ACAD_MLINESTYLE/STANDARD", "the writer writes the objects its version requires (the layouts of model and paper space, the multiline style STANDARD) where the file holds none (a file of R12, or one without objects)"},
+    {"DXF>*", "LAYOUT", "standard_scale_type", "file:dimradial_above_long.dxf;ref:34;ours:0", "a standard scale type outside the values the reader knows (75 34: 0 to 32) is read as 0 (scaled to fit), with the reader's warning"},
+    {"*", "LAYOUT", "plot_layout_flags", "key:/ACAD_LAYOUT/MODEL;bits:1024", "the model's layout is written with its model flag (1024), which the file's lacks"},
 };
 
 // OPEN: losses of what the model holds that nobody fixes yet, each a fault to fix (the row names it and the part of
@@ -401,6 +406,24 @@ const std::vector<TAcceptedDifference> kByDesign = {
 // Remove a row with its fix.
 const std::vector<TAcceptedDifference> kOpen = {
     {"DWG>DXF", "HEADER", "$*", "absent;below:AC1013", "a DWG of R12 and older holds its header variables by place: the reader keeps the header record's and those whose places are known (limits, trace width, units and precisions, sketch increment); the places of the others are still to be found (Sources/dwg-read/DWG12.cpp)"},
+    {"DWG>*", "DICTIONARY", "(added)", "key:*/DICTIONARY", "K19 fix pending: the extension dictionaries of R13 and R14 DWG dictionaries are read as an entry named DICTIONARY"},
+    {"*", "THUMBNAILIMAGE", "(missing)", "any", "K19 fix pending: THUMBNAILIMAGE not kept: the readers leave the section out and the DXF writer writes none"},
+    {"*", "TABLESTYLE", "tags|tags(count)", "any", "K19 open: the model holds a table style in its R2000 form (flow, margins, the text style, height, alignment, colours and borders of three cell styles): the cell style data of R2007 and later files (90 to 94, 170 to 179 and the CELLSTYLE data) is not kept, and the tags after it stand elsewhere"},
+    {"*", "ACDBDICTIONARYWDFLT|ACDBPLACEHOLDER", "(missing)", "any", "K19 fix pending: the model holds no plot styles: the plot style name dictionary (ACAD_PLOTSTYLENAME) and its Normal placeholder are not written"},
+    {"*", "*", "appdata:*", "absent", "K19 open: the model holds no application-defined groups (102 {NAME ... 102 }) but reactors and extension dictionaries: the readers drop them without a warning (the samples' are the lists of the inserts that name a block, {BLKREFS 331 ...}, in its BLOCK_RECORD)"},
+    {"*", "DICTIONARY", "hard_owned", "ref:1;ours:0", "K19 open: the model holds no hard-owner flag of a dictionary: the DXF writer writes every dictionary of XRECORDs, extension dictionaries included, without it (280) and its entries as soft pointers (350), where the file gives 280 1 and hard-owned entries (360)"},
+    {"*", "IMAGEDEF", "image_size|pixel_size|resolution_units", "ours:0*", "K19 open: the model holds no image size, pixel size or resolution units of an image definition: the writers write those of the picture when its file loads, else 0 (none), and resolution units 0, without a warning"},
+    {"*", "LAYOUT", "limmin*|limmax*|extmin*|extmax*", "any", "K19 open: the model holds one box of a layout: the writers write it as both its limits and its extents ((0, 0) where it was never set), where the file gives limits and extents of their own (an empty extent as 1e20, -1e20)"},
+    {"*", "LAYOUT", "viewport_handle", "absent", "K19 open: the model holds no layout's last active viewport (331): the writers write none"},
+    {"*", "LAYOUT", "layout_flags", "any", "K19 open: the model holds no layout flags (70: PSLTSCALE, LIMCHECK): the DXF writer writes 1 (PSLTSCALE), the DWG writer 1"},
+    {"*", "LAYOUT", "ucs_type", "any", "K19 open: the model holds no layout's orthographic UCS type (76): the writers write 0"},
+    {"DXF>DWG>*|DWG>DWG>*", "LAYOUT", "plot_layout_flags|standard_scale_type|current_style_sheet|page_setup_name|plot_view_name", "any", "K19 open: the DWG writer (WriteDWGLayout) writes a layout's plot settings with fixed plot flags (688, 11952 for the model: only their standard-scale bit is the model's), standard scale type 0, and no page setup name, plot view name or style sheet"},
+    {"DXF>DWG>*|DWG>DWG>*", "PLOTSETTINGS", "(missing)", "key:/ACAD_PLOTSETTINGS/*", "K19 fix pending: PLOTSETTINGS objects left out by the DWG writer"},
+    {"*", "MLINESTYLE", "start_angle|end_angle", "any", "K19 open: the model holds no start and end angles of a multiline style (51, 52): the writers write 90 (additional-entities.dxf's TEST starts at 70)"},
+    {"*", "MLINESTYLE", "elements", "file:*additional-entities*", "K19 open: an element's line type that the LTYPE table does not define (BORDERX2 of the style TEST) is dropped by the DXF reader without a warning: the DXF writer writes none, the DWG writer BYLAYER"},
+    {"DXF>AC1015|DXF>AC1027", "DICTIONARY|LAYOUT", "(duplicate key)|block_record_handle", "file:spline007.dxf;key:/ACAD_LAYOUT,/ACAD_LAYOUT/MODEL", "K19 open: the file holds two BLOCK_RECORD tables that both name *Model_Space (1F and 44): the reader keeps the file's layout Model (block 1F) as a paper layout and makes a model layout of its own, and the writer writes the key Model twice in ACAD_LAYOUT (python3-ezdxf finds the block of the one it keeps dangling)"},
+    {"*", "LAYOUT", "taborder", "any", "K19 open: the model holds no tab order of a layout (71): the writers number the layouts in the model's order from the model's 0, where the file gives orders of its own (the first paper layout 0 as the model, or the layouts in another order)"},
+    {"DXF>DWG>*|DWG>DWG>*", "LAYOUT", "shade_plot_resolution_level|shade_plot_custom_dpi|shade_plot_mode", "any", "K19 open: an R2000 DWG holds no shade plot settings of a layout (they came with R2004): the DWG writer leaves them out without a warning, and they come back as draft (0) at 100 dpi"},
 };
 
 // The pairs of the routes above for the drawings of ASet, compared; fails on every difference no row takes.
