@@ -380,7 +380,8 @@ void TkvCADtoDXF::WriteDimension(TkvDXFEntity* AEntity)
     case dmtRadius:
       AddSubclass((dimension->GetFlags() & 7) == dmtDiameter ? "DiametricDimension" : "RadialDimension");
       AddPoint(15, dimension->GetRadDefPoint());
-      AddFloat(40, dimension->GetLeaderLength());
+      // Before R13 a file gives the leader length only where it has one.
+      if (FVersion >= acR13 || dimension->GetLeaderLength() != 0) AddFloat(40, dimension->GetLeaderLength());
       break;
     case dmtAngular3Point:
       AddSubclass("3PointAngularDimension");
