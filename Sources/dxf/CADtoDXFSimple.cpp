@@ -352,13 +352,16 @@ void TkvCADtoDXF::WriteMText(TkvDXFEntity* AEntity)
   if (const TkvMTextBackground& mask = mtext->GetBackground(); mask.Flags != 0) {
     if (FVersion >= acR2004) {
       AddInt(90, mask.Flags);
-      AddInt(63, ColorCADToIndex(mask.Color));
-      if (IsTrueColor(mask.Color)) {
-        AddInt(421, static_cast<int64_t>(SwapRedBlue(mask.Color.Color)));
-        if (!mask.Color.AlbumString.empty()) AddString(431, mask.Color.AlbumString.Text());
+      // The fill's colour, margin and transparency go with a fill (1); a text frame alone (16) has none.
+      if (mask.Flags & 1) {
+        AddInt(63, ColorCADToIndex(mask.Color));
+        if (IsTrueColor(mask.Color)) {
+          AddInt(421, static_cast<int64_t>(SwapRedBlue(mask.Color.Color)));
+          if (!mask.Color.AlbumString.empty()) AddString(431, mask.Color.AlbumString.Text());
+        }
+        AddFloat(45, mask.Scale);
+        AddInt(441, mask.Transparency);
       }
-      AddFloat(45, mask.Scale);
-      AddInt(441, mask.Transparency);
     } else {
       NoteLoss(elMTextBackground, mtext);
     }

@@ -131,7 +131,7 @@ std::string EntitiesDXF()
 }
 
 // The seed points and the leader length go every route; the background mask every route that holds one (DXF from
-// R2004), and the others say they left it out.
+// R2004), and the others say they left it out; a text frame without a fill is written without a fill's values.
 TEST(DXFKeptValues, SeedPointsLeaderLengthAndBackgroundMask)
 {
   TObjectPtr<TkvCADImage> read(dxfrtest::LoadDXF(EntitiesDXF()).release());
@@ -156,6 +156,16 @@ TEST(DXFKeptValues, SeedPointsLeaderLengthAndBackgroundMask)
       EXPECT_DOUBLE_EQ(mask.Scale, 1.25);
     }
   }
+  // A text frame alone (16) has no fill: no colour, margin or transparency of one is written.
+  const TGroups framed = {{0, "MTEXT"}, {5, "B0"}, {100, "AcDbEntity"}, {8, "0"}, {100, "AcDbMText"}, {10, "0"},
+                          {20, "0"}, {30, "0"}, {40, "1"}, {1, "framed"}, {90, "16"}};
+  TObjectPtr<TkvCADImage> frame(dxfrtest::LoadDXF(FileOf({Section("HEADER", {{9, "$ACADVER"}, {1, "AC1018"}}),
+                                                          Section("ENTITIES", framed)})).release());
+  const auto texts = dxftest::Records(dxftest::Section(dxftest::Groups(dxftest::Write(*frame, acR2013)), "ENTITIES"),
+                                      "MTEXT");
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_EQ(dxftest::ValueOf(texts[0], 90), "16");
+  for (const int code : {63, 421, 45, 441}) EXPECT_FALSE(dxftest::HasCode(texts[0], code)) << code;
   const std::vector<std::string> lost = {"the background mask of 1 MTEXT was left out: the version written holds none"};
   std::vector<std::string> warnings;
   (void)dxftest::ThroughDWG(*read, &warnings);
