@@ -393,6 +393,10 @@ public:
   // The header's extents: Left, Top, Z1 from ExtMim and Right, Bottom, Z2 from ExtMax (Top holds the smaller Y).
   TFRect GetExtents();
   void SetExtents(const TFRect& AValue) { FExtents = AValue; }
+  // The thumbnail a DXF file gave (its THUMBNAILIMAGE section: a device-independent bitmap, the information header
+  // first), kept for the writers; empty when the file gave none.
+  const std::vector<uint8_t>& GetThumbnail() const { return FThumbnail; }
+  void SetThumbnail(std::vector<uint8_t> AValue) { FThumbnail = std::move(AValue); }
   // ACIToColor.
   TColor IntToColor(int32_t AValue) const;
   // The borrowed list while one is set (see SetBorrowedSHXFonts), else the document's own.
@@ -650,6 +654,7 @@ private:
   TkvSourcePos FHeadEnd = nullptr;
   TkvHeadVarStruct FHeadVarStruct;
   TkvHeaderVariables FHeaderVariables;
+  std::vector<uint8_t> FThumbnail;
   TkvImportMode FImportMode = imView;
   bool FIsCrossoverMatrix = true;
   bool FIsHaveActiveVPort = false;

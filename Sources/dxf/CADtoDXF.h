@@ -372,6 +372,8 @@ public:
 
   // --- OBJECTS (CADtoDXFObjects.cpp) ------------------------------------------------------------------------------
   void WriteDXFObjects();
+  // The THUMBNAILIMAGE section of the thumbnail a DXF file gave (from R2000; before, a warning that it was left out).
+  void WriteDXFThumbnail();
   // A page setup as a full PLOTSETTINGS record (AFullRecord), or the plot-settings groups inside a LAYOUT.
   void WritePlotSettings(const TkvDXFPlotSettings* ASettings, bool AModel, uint64_t AHandle, uint64_t AOwner,
                          bool AFullRecord);
