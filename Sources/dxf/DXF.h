@@ -51,6 +51,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "document/DXFConvDocument.h"
@@ -307,6 +308,11 @@ public:
   void SettleBadValues(const UnicodeString& ARecord, bool ALeftOut);
   // The name of the record whose groups are being applied (the lookups note who asks for a name).
   void SetCurrentRecord(const UnicodeString& AKind) { FCurrentRecord = AKind; }
+  // The record whose groups are being read (a warning of a value names it); nil outside any. Answers the one before,
+  // which the record that set it sets back once its groups are read.
+  const TdxfObject* SetReading(const TdxfObject* ARecord) { return std::exchange(FReading, ARecord); }
+  // The header variable whose groups are being read (a bad value in the HEADER section names it); empty elsewhere.
+  void SetHeaderVariable(const UnicodeString& AName) { FHeaderVariable = AName; }
   // The TABLES section held the table of that section (an LTYPE table: its names are the file's line types).
   void NoteTableRead(TConvSection ASection) { FTablesRead.insert(ASection); }
   // A record of that name stood outside any section (where a file holds none: a damaged SECTION record leaves the
@@ -590,9 +596,11 @@ private:
   // that is empty (GetUnnamedLayer).
   TFirstOfMany FDecimalCommas, FNotUtf8, FUnnamedLayers;
   TkvSourcePos FNotUtf8At = nullptr;
+  UnicodeString FNotUtf8Record;  // the record the first stood in
   // What the read says of the file (see Warnings).
   std::vector<UnicodeString> FWarnings;
-  UnicodeString FCutRecord, FCutSection, FCurrentRecord;
+  UnicodeString FCutRecord, FCutSection, FCurrentRecord, FHeaderVariable;
+  const TdxfObject* FReading = nullptr;
   int FSectionsEnded = 0;
   struct TPendingBad {
     UnicodeString Where, Text, Field;

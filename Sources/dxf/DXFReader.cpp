@@ -244,7 +244,9 @@ void TdxfReader::NoteCutSection(const UnicodeString& AName)
 void TdxfReader::NoteBadValue(const UnicodeString& AWhere, int32_t ACode, TBadValue ABad, const UnicodeString& AText,
                               const UnicodeString& AField, int32_t ADefault, bool AKeepsRecord)
 {
-  FPendingBad.push_back(TPendingBad{AWhere, AText, AField, ACode, ABad, IntToStr(ADefault), AKeepsRecord, nullptr});
+  // In the HEADER section the variable names the value.
+  const UnicodeString where = FHeaderVariable.empty() ? AWhere : AWhere + u" (" + FHeaderVariable + u")";
+  FPendingBad.push_back(TPendingBad{where, AText, AField, ACode, ABad, IntToStr(ADefault), AKeepsRecord, nullptr});
 }
 
 void TdxfReader::NoteBeyondRange(int64_t APosition, int32_t ACode, int32_t AValue, int32_t AMin, int32_t AMax,
@@ -380,6 +382,7 @@ void TdxfReader::AddClosingWarnings()
   if (FNotUtf8.Count > 0) {
     const int more = FNotUtf8.Count - 1;
     AddWarning(u"the text \"" + FNotUtf8.Text + u"\" " + FNotUtf8.Where +
+               (FNotUtf8Record.empty() ? UnicodeString() : u" (in " + FNotUtf8Record + u")") +
                u" is no UTF-8, which a DXF file of R2007 or later holds: what is none was read as U+FFFD" +
                (more == 0 ? UnicodeString()
                           : u"; so was that of " + IntToStr(more) + (more == 1 ? u" more text" : u" more texts")));

@@ -275,6 +275,7 @@ std::unique_ptr<TdxfObject> TdxfObject::CreateRecordReader(TdxfReader& AReader, 
     // A kind without a reader among the drawing's entities, objects or table entries is left out: counted by kind.
     // A table entry outside its table is left out where it stands (a TABLE or section record there is structure).
     int place = -1;
+    UnicodeString misplaced;  // where a record of no known kind stands that no record of its place holds
     if (const TdxfRecordRow* elsewhere = FindRecordRow(AName); !elsewhere) {
       if (HoldsEntities()) place = lpEntity;
       else if (CachedCast<const TdxfObjects>(this)) place = lpObject;
@@ -283,11 +284,13 @@ std::unique_ptr<TdxfObject> TdxfObject::CreateRecordReader(TdxfReader& AReader, 
       // the records with children), apart from the CLASS records of CLASSES, the records of a section no reader
       // knows (that section is reported) and those outside any section (counted there).
       else if (!CachedCast<const TdxfClasses>(this) && !CachedCast<const TdxfMain>(this) && !IsUnknownSection())
-        AReader.LeftOut().NoteDropped(kind, lpObject, lwMisplaced, ChildrenWhere());
+        misplaced = ChildrenWhere();
     } else if (elsewhere->Place == dpTableEntry) {
       AReader.LeftOut().NoteDropped(kind, lpTableEntry, lwMisplaced, ChildrenWhere());
     }
-    child = std::make_unique<TdxfLeftOutRecord>(kind, place, place >= 0 ? AReader.Where() : UnicodeString());
+    child = std::make_unique<TdxfLeftOutRecord>(kind, place, place >= 0 || !misplaced.empty() ? AReader.Where()
+                                                                                             : UnicodeString());
+    static_cast<TdxfLeftOutRecord*>(child.get())->SetMisplaced(misplaced);
   } else {
     child = row->Reader();
     if (const TClass modelClass = row->ModelClass()) {
@@ -378,11 +381,25 @@ void TdxfObject::ReadChildren(TdxfReader& AReader)
 {
   bool terminated = false;
   while (!AReader.AtEnd())
-    if (ReadChild(AReader, AReader.UValue())) {
+    if (EndsAtNextSection(AReader) || ReadChild(AReader, AReader.UValue())) {
       terminated = true;
       break;
     }
   EndChildren(AReader, terminated);
+}
+
+bool TdxfObject::EndsAtNextSection(TdxfReader& AReader)
+{
+  if (TrimBytes(AReader.Value()) != "SECTION") return false;
+  const TdxfObject* section = this;
+  while (section && !section->FIsSection) section = section->FOwner;
+  // Outside any section the root reads it.
+  if (!section) return false;
+  AReader.AddWarning(u"the " + EscapeForMessage(UpperCase(TrimSpaces(section->FRecordName)), 64) +
+                     u" section has no ENDSEC: it ends where the SECTION " + AReader.Where() + u" begins");
+  // The records still open in the section end with it.
+  FSectionEnded = !FIsSection;
+  return true;
 }
 
 bool TdxfObject::ReadChild(TdxfReader& AReader, const UnicodeString& AName)
@@ -649,7 +666,15 @@ void TdxfObject::ApplyXDictionary(TdxfReader& AReader)
 
 void TdxfObject::Read(TdxfReader& AReader)
 {
-  ReadGroups(AReader);
+  {
+    // A value's warning noted while the groups are read names this record.
+    struct TReading {
+      TdxfReader& Reader;
+      const TdxfObject* Before;
+      ~TReading() { Reader.SetReading(Before); }
+    } reading{AReader, AReader.SetReading(this)};
+    ReadGroups(AReader);
+  }
   if (AReader.CutShort() && FOwner) {
     // The data ended inside the record's groups: nothing of it is applied.
     FCut = ctInGroups;
@@ -853,16 +878,20 @@ void TdxfLeftOutRecord::Apply(TdxfReader& AReader)
   TdxfEntity::Apply(AReader);
   if (CachedCast<const TdxfClasses>(GetOwner()) && SameText(FName, u"CLASS"))
     AReader.AddClassName(EscapeForMessage(Text(1), 64));
-  if (FPlace < 0) return;
+  if (FPlace < 0 && FMisplaced.empty()) return;
   const bool proxy = SameText(FName, u"ACAD_PROXY_OBJECT");
   // Where it stood: its line, its handle and name, and the record before it (whose groups a record made of a damaged
   // group code holds).
   UnicodeString where = FWhere;
   if (FHandle != 0) where += u", handle " + IntToHex(FHandle, 1);
-  if (const UnicodeString name = TrimSpaces(Text(2)); !name.empty() && FPlace == lpTableEntry)
+  if (const UnicodeString name = TrimSpaces(Text(2)); !name.empty() && (FPlace == lpTableEntry || FPlace < 0))
     where += u", named '" + EscapeForMessage(name, 64) + u"'";
   if (const UnicodeString before = GetOwner() ? GetOwner()->LastChildLabel() : UnicodeString(); !before.empty())
     where += u", after the " + before;
+  if (FPlace < 0) {
+    AReader.LeftOut().NoteDropped(FName, lpObject, lwMisplaced, FMisplaced, where);
+    return;
+  }
   AReader.LeftOut().Note(proxy ? AReader.ClassName(FClassNumber, FName) : FName, static_cast<TkvLeftOutPlace>(FPlace),
                          lfOwnKind, where);
 }

@@ -87,8 +87,12 @@ public:
   virtual bool IsTerminator(const TdxfObject& AChild) const;
   // Adds the model object to the owner's model object; false when there is none or it refuses.
   virtual bool AddToOwner();
-  // Reads the child records up to the terminator.
+  // Reads the child records up to the terminator; a SECTION among them ends them (EndsAtNextSection).
   virtual void ReadChildren(TdxfReader& AReader);
+  // The current record is a SECTION, which no section holds: the section this record stands in has no ENDSEC (a
+  // damaged file), and ends here with a warning, and so does every record still open in it; the root reads the
+  // SECTION as the next section. False (nothing happens) for any other record, and outside any section.
+  bool EndsAtNextSection(TdxfReader& AReader);
   // Reads one child record (the current group names it) and answers whether it was the terminator.
   virtual bool ReadChild(TdxfReader& AReader, const UnicodeString& AName);
   // Frees the child reader (FObj), and with it a model object it still owns.
@@ -293,11 +297,15 @@ public:
   }
   void ReadGroup(TdxfReader& AReader) override;
   void Apply(TdxfReader& AReader) override;
+  // The record stands where no record of its place is of a kind the model knows nothing of ("in the BLOCKS
+  // section"): it is counted as standing there.
+  void SetMisplaced(const UnicodeString& AWhere) { FMisplaced = AWhere; }
 
 private:
   UnicodeString FName;
-  int FPlace;  // a TkvLeftOutPlace, or -1 where nothing is counted
+  int FPlace;  // a TkvLeftOutPlace, or -1 where nothing is counted (but a record FMisplaced names)
   UnicodeString FWhere;
+  UnicodeString FMisplaced;  // where a record of no known kind stood that the place holds none of
   int32_t FClassNumber = 0;
 };
 
@@ -444,9 +452,6 @@ public:
   bool IsTerminator(const TdxfObject& AChild) const override;
   // An ENDSEC is read by a reader of the header's own (TdxfHeaderEndSec).
   std::unique_ptr<TdxfObject> CreateChild(TdxfReader& AReader, const UnicodeString& AName) override;
-  // A SECTION among the header's records means its ENDSEC is missing: the header ends there (with a warning) and the
-  // section is read as the next one, its tables, blocks and entities with it.
-  void ReadChildren(TdxfReader& AReader) override;
   // The header holds variables: any other record in it is left out (counted where it stood).
   bool AddChild(TdxfObject&) override { return false; }
 

@@ -14,6 +14,7 @@
 #include <limits>
 
 #include "dxf/DXF.h"
+#include "dxf/DXFRecords.h"
 #include "foundation/kvFunctionText.h"
 #include "foundation/kvSysUtils.h"
 #include "platform/CodePages.h"
@@ -465,6 +466,8 @@ UnicodeString TdxfReader::StrValue()
     // (each value once, however often it is taken).
     if (!wellFormed && FNotUtf8At != FPrev) {
       FNotUtf8At = FPrev;
+      // The record it stands in, when the first is met (its handle as far as read).
+      if (FNotUtf8.Count == 0 && FReading) FNotUtf8Record = FReading->RecordLabel();
       FNotUtf8.Note(Where(), EscapeForMessage(text, 40));
     }
     return text;
@@ -553,7 +556,7 @@ void TdxfReader::NoteDamagedValue(bool ANumberFailed)
 {
   bool zero = false, control = false;
   for (TkvSourcePos p = FValueStartPos, end = FValueStartPos + FValueSize; p < end; ++p)
-    if (IsStrayControlCharacter(*p)) (*p == 0 ? zero : control) = true;
+    if (IsStrayControlCharacter(*p) || *p == 0x7F) (*p == 0 ? zero : control) = true;
   if (zero)
     NoteCurrentBadValue(bvZeroByte);
   else if (FValueBad != bvNone && ANumberFailed)

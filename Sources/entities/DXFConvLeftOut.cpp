@@ -197,11 +197,12 @@ void TkvLeftOutKinds::Note(std::u16string_view AKind, TkvLeftOutPlace APlace, Tk
 }
 
 void TkvLeftOutKinds::NoteDropped(std::u16string_view AKind, TkvLeftOutPlace APlace, TkvLeftOutWhy AWhy,
-                                  std::u16string_view AWhere)
+                                  std::u16string_view AWhere, const UnicodeString& AFirst)
 {
-  if (LeftOutKindNeeded(AKind))
-    ++FCounts[TKey{UpperCase(AKind), APlace, AWhy, AWhy == lwMisplaced ? UnicodeString(AWhere) : UnicodeString(),
-                   lfOwnKind}];
+  if (!LeftOutKindNeeded(AKind)) return;
+  const TKey key{UpperCase(AKind), APlace, AWhy, AWhy == lwMisplaced ? UnicodeString(AWhere) : UnicodeString(),
+                 lfOwnKind};
+  if (++FCounts[key] == 1 && !AFirst.empty()) FFirsts[key] = AFirst;
 }
 
 void TkvLeftOutKinds::NoteKeptAsDrawn(std::u16string_view AKind)
@@ -275,7 +276,8 @@ std::vector<UnicodeString> TkvLeftOutKinds::Warnings() const
                          ReasonOf(kind, place, how, where, family, one);
     // A kind the model knows nothing of: where the first stood, which tells a damaged record from another's kind.
     if (const auto first = FFirsts.find(key);
-        first != FFirsts.end() && how == 0 && family == lfOwnKind && ListedReason(kind, family).empty())
+        first != FFirsts.end() && (how == 0 || how == lwMisplaced) && family == lfOwnKind &&
+        ListedReason(kind, family).empty())
       text += (one ? u" (" : u" (the first ") + first->second + u")";
     texts.emplace_back(kind, std::move(text));
   }

@@ -68,8 +68,9 @@ public:
             const UnicodeString& AWhere = {});
   // One more record of AKind, a kind the model holds, that the read did not keep for AWhy; for lwMisplaced AWhere
   // says where it stood ("in the OBJECTS section", "in a POLYLINE"). A kind LeftOutKindNeeded refuses is not counted.
+  // AFirst, as Note's AWhere, says where the record stood (a record of a kind the model knows nothing of).
   void NoteDropped(std::u16string_view AKind, TkvLeftOutPlace APlace, TkvLeftOutWhy AWhy,
-                   std::u16string_view AWhere = {});
+                   std::u16string_view AWhere = {}, const UnicodeString& AFirst = {});
   // One more entity of AKind (its DXF name) that the read kept as what it draws alone: a DWG's ACAD_TABLE, read as
   // the insert of its block.
   void NoteKeptAsDrawn(std::u16string_view AKind);

@@ -206,7 +206,8 @@ TEST(DXFDamaged, AValueThatIsNoNumberIsNamedAndItsEntityLeftOut)
       {Section("HEADER", {{9, "$LTSCALE"}, {40, "2,5x"}}),
        Section("TABLES", Table("STYLE", {{0, "STYLE"}, {2, "NOTES"}, {70, "0"}, {71, "300"}, {3, "txt"}}))}));
   EXPECT_THAT(WarningsOf(*kept),
-              ElementsAre("the value \"2,5x\" of group 40 on line 8 is no number: read as 0 in the HEADER section",
+              ElementsAre("the value \"2,5x\" of group 40 on line 8 ($LTSCALE) is no number: read as 0 in the HEADER "
+                          "section",
                           "the value \"300\" of group 71 on line 28 does not fit its field (0 to 255): read as 0 in "
                           "STYLE"));
   EXPECT_TRUE(kept->GetConverter()->GetSection(csStyles)->FindEntByName(u"NOTES"));
@@ -396,13 +397,34 @@ TEST(DXFDamaged, NamesThatNameNothingAndDataThatHoldNothingWholeAreReported)
                        {{0, "EOF"}}})),
        {"the HEADER section has no ENDSEC: it ends where the SECTION on line 10 begins"},
        {"CIRCLE", "CIRCLE", "INSERT"}},
+      // Any section without its ENDSEC ends where the next begins (the entities after the TABLES section were read
+      // as table entries and left out).
+      {"a TABLES section without its ENDSEC",
+       TextDXF(Concat({{{0, "SECTION"}, {2, "TABLES"}},
+                       Table("LAYER", {{0, "LAYER"}, {2, "WALLS"}, {70, "0"}, {62, "1"}}),
+                       Section("ENTITIES", circles), {{0, "EOF"}}})),
+       {"the TABLES section has no ENDSEC: it ends where the SECTION on line 22 begins"},
+       {"CIRCLE", "CIRCLE"}},
+      // A record of no known kind where the section holds no such record says where it stood.
+      {"a record of no known kind in the BLOCKS section",
+       FileOf({Section("BLOCKS", {{0, "CIRCLX"}, {5, "2A"}, {8, "0"}}), Section("ENTITIES", circles)}),
+       {"1 CIRCLX object was not converted: it stood in the BLOCKS section, where it does not belong (on line 6, "
+        "handle 2A)"},
+       {"CIRCLE", "CIRCLE"}},
+      // A value of a header variable that does not parse names the variable.
+      {"a bad value in the HEADER section",
+       FileOf({Section("HEADER", {{9, "$ACADVER"}, {1, "AC1015"}, {9, "$LTSCALE"}, {40, "x"}}),
+               Section("ENTITIES", circles)}),
+       {"the value \"x\" of group 40 on line 12 ($LTSCALE) is no number: read as 0 in the HEADER section"},
+       {"CIRCLE", "CIRCLE"}},
       // A group code damaged into 0 makes a record of the value after it; in the HEADER section it swallows the
       // variables after it.
       {"a record in the HEADER section",
        FileOf({Section("HEADER", {{9, "$ACADVER"}, {1, "AC1015"}, {9, "$INSBASE"}, {0, "0.0"}, {20, "0"},
                                   {9, "$LTSCALE"}, {40, "2"}}),
                Section("ENTITIES", circles)}),
-       {"1 0.0 object was not converted: it stood in the HEADER section, where it does not belong"},
+       {"1 0.0 object was not converted: it stood in the HEADER section, where it does not belong (on line "
+        "12)"},
        {"CIRCLE", "CIRCLE"}},
       {"a zero byte in a text",
        FileOf({Section("ENTITIES", Concat({{{0, "TEXT"}, {8, "0"}, {10, "0"}, {20, "0"}, {40, "1"},

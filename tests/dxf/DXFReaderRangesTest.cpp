@@ -186,9 +186,12 @@ TEST(DXFValueRanges, AnotherRecordReadsTheDefaultAndIsWrittenWithIt)
     SCOPED_TRACE(c.Name);
     const TFile file = FileMarked(c.Groups, c.Mark);
     TObjectPtr<TkvCADdxfImage> picture = LoadDXF(file.Text);
+    // A header variable's value names the variable.
+    const std::string variable = c.Record.ends_with("HEADER section") ? " (" + std::string(c.Written) + ")" : "";
     EXPECT_THAT(WarningsOf(*picture),
                 ElementsAre("the value \"" + c.Mark + "\" of group " + std::to_string(c.Code) + " on line " +
-                            std::to_string(file.Line) + " does not fit its field " + c.Field + ": " + c.Record));
+                            std::to_string(file.Line) + variable + " does not fit its field " + c.Field + ": " +
+                            c.Record));
     const std::vector<dxftest::TGroup> written = dxftest::Groups(dxftest::Write(*picture, acR2000));
     std::string value;
     if (c.Written[0] == '$') {

@@ -28,12 +28,17 @@ visibility or line-type scale of an entity that is no number (kind "value"). QVC
 each variant to DXF (its --list mode, WORKERS processes). Each variant is then:
 
   refused       the converter refused it (status 3);
-  warned        converted with a warning the whole file's conversion does not give, and every record its DXF lacks,
-                changes or adds against the whole file's DXF (the records compared without their handles, which a
-                conversion may give anew; the extents and the handle seed of the header left aside) is named by one
-                of those warnings: by its kind (or a word for it: "layer", "block" ...), its handle, its name, the
-                block or polyline it stands in, a header variable's name, or a value it changed (the name a layer
-                was renamed to); a warning that the file is cut short names all that follows;
+  warned        converted with a warning the whole file's conversion does not give that names what was lost: the
+                records its DXF lacks, changes or adds against the whole file's DXF (compared as texts, without
+                their handles, which a conversion may give anew; the extents and the handle seed left aside) are
+                named by those warnings, a record by its kind (or a word for it: "layer", "block" ...), its handle,
+                its name, the block, polyline or dictionary it stands in, the record that names its anonymous block,
+                a header variable's name, or a value it changed (the name a layer was renamed to). Every record of
+                the drawing (ENTITIES, BLOCKS, TABLES) must be named, but what the writer writes of the drawing as a
+                whole (the view, the applications) and records the conversion made (under handles the file gives no
+                record: what an entity is drawn as); a header variable, class or object that changes with them is
+                named with them, when the warnings name any record. A warning that the file is cut short names all
+                that follows;
   identical     converted without such a warning, and its DXF is the whole file's DXF byte for byte (the damage
                 touched nothing the drawing keeps: a comment, a value the model does not hold, a line end);
   undetectable  converted without such a warning into another DXF, where the damage left a file that is well formed
@@ -886,6 +891,9 @@ class OutputRecords:
             for c, v in groups:
                 if (c == 2 or (c == 1 and kind == 'CLASS')) and v:
                     words.add(text_of(v, codec))
+                # The records it refers to (a leader's annotation, a hatch's boundary objects) name it too.
+                if c in HANDLE and c not in (5, 105) and v.strip() not in (b'', b'0'):
+                    words.add(text_of(v))
                 if kind == 'DICTIONARY' and c == 3:
                     name = text_of(v, codec)
                 elif kind == 'DICTIONARY' and c in (350, 360) and name is not None:
@@ -1020,6 +1028,15 @@ def warnings_of(path, reasons):
     return set(p[len('warning: '):] if p.startswith('warning: ') else p for p in parts)
 
 
+def new_warnings_of(warnings, whole_warnings):
+    """The warnings the whole file's conversion does not give, but for where they stand: a warning of the whole file
+    whose record moved (lines added or removed before it) is none of them."""
+    def placeless(w):
+        return re.sub(r'(on line|at byte) \d+', r'\1 #', w)
+    whole = set(placeless(w) for w in whole_warnings)
+    return set(w for w in warnings if placeless(w) not in whole)
+
+
 def damage_sample(args, samples, si):
     """Converts the sample and its variants in one converter process and classifies each variant (see the top of the
     file): (counts by kind and verdict, silent, crashed, variants skipped, variants). The files go afterwards, but for
@@ -1068,7 +1085,7 @@ def damage_sample(args, samples, si):
         if any(ord(c) < 32 for c in reasons):
             raw.append('%s: %s: %r' % (sample, detail, reasons[:300]))
             keep.append(vin)
-        new_warnings = warnings_of(vin, reasons) - whole_warnings
+        new_warnings = new_warnings_of(warnings_of(vin, reasons), whole_warnings)
         out = open(vout, 'rb').read() if status in (0, 4) and os.path.exists(vout) else None
         unnamed = []
         if out is not None and new_warnings and out != whole_bytes:
