@@ -162,8 +162,8 @@ void TkvCADtoDWG::WriteDWGLayout(TkvDXFLayout* ALayout, const UnicodeString& ANa
   bits.WriteBS(static_cast<int16_t>(values.TabOrder >= 0 ? values.TabOrder : ATabOrder));
   bits.WriteBS(values.Flags);
   bits.Write3BD(ZeroPoint);
-  bits.Write2RD(GetLayoutLimMin(cornerLayout));
-  bits.Write2RD(GetLayoutLimMax(cornerLayout));
+  bits.Write2RD(values.HasLimits ? values.LimMin : GetLayoutLimMin(cornerLayout));
+  bits.Write2RD(values.HasLimits ? values.LimMax : GetLayoutLimMax(cornerLayout));
   bits.Write3BD(ZeroPoint);
   bits.Write3BD(AxisX);
   bits.Write3BD(AxisY);
@@ -181,11 +181,8 @@ void TkvCADtoDWG::WriteDWGLayout(TkvDXFLayout* ALayout, const UnicodeString& ANa
   } else if (ALayout && FLayoutBlockHandles.count(ALayout->GetIndex())) {
     record = FLayoutBlockHandles[ALayout->GetIndex()];
   }
+  // The last active viewport the file gave (none where it gave none, as the DXF writer writes it).
   if (const TkvDXFEntity* last = AModel ? nullptr : LastActiveViewport(ALayout)) viewport = last->GetHandle();
-  if (!AModel && ALayout && viewport == 0)
-    if (TkvDXFBlock* block = ALayout->GetPaperSpaceBlockIfAny())
-      for (int i = 0; i < block->GetCount() && viewport == 0; ++i)
-        if (TkvDXFEntity* entity = EntityAs<TkvDXFViewport>(block->GetEntity(i))) viewport = entity->GetHandle();
   if (record == 0) throw Exception(u"Handle is invalid");
   FinishObjectRecord(bits,
                      {{AOwner, 4}, {AOwner, 4}, {XDictionaryReference(ALayout, AHandle), 3}, {record, 4},

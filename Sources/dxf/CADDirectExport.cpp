@@ -657,14 +657,12 @@ TFPoint TkvCADDirectExport::GetLayoutExtMin(const TkvDXFLayout* ALayout) const
 
 TFPoint TkvCADDirectExport::GetLayoutLimMin(const TkvDXFLayout* ALayout) const
 {
-  if (!ALayout) return TFPoint{};
-  return ALayout->GetValues().HasLimits ? ALayout->GetValues().LimMin : ALayout->GetLinMin();
+  return ALayout ? ALayout->GetLinMin() : TFPoint{};
 }
 
 TFPoint TkvCADDirectExport::GetLayoutLimMax(const TkvDXFLayout* ALayout) const
 {
-  if (!ALayout) return TFPoint{};
-  return ALayout->GetValues().HasLimits ? ALayout->GetValues().LimMax : ALayout->GetLinMax();
+  return ALayout ? ALayout->GetLinMax() : TFPoint{};
 }
 
 UnicodeString TkvCADDirectExport::UniqueKey(const UnicodeString& AName, std::vector<UnicodeString>& ATaken)

@@ -316,7 +316,7 @@ public:
   std::vector<UnicodeString> LayoutKeys(const UnicodeString& AModelName = {}) const;
   // The viewport of a paper layout's block that the layout names as its last active one; nil for none.
   static const TkvDXFEntity* LastActiveViewport(const TkvDXFLayout* ALayout);
-  // The limits corners of a layout: those a file gave, else its box; the origin without a layout.
+  // The limits corners of a layout; the origin without a layout.
   TFPoint GetLayoutLimMin(const TkvDXFLayout* ALayout) const;
   TFPoint GetLayoutLimMax(const TkvDXFLayout* ALayout) const;
 
