@@ -12,6 +12,15 @@ UnicodeString TkvDXFDictionary::GetValue() const { return {}; }
 
 void TkvDXFDictionary::SetValue(const UnicodeString&) {}
 
+void TkvDXFDictionary::AssignEntity(const TkvDXFEntity* ASource)
+{
+  TkvDXFTable::AssignEntity(ASource);
+  if (const auto* source = CachedCast<const TkvDXFDictionary>(ASource)) {
+    FHardOwner = source->FHardOwner;
+    FCloning = source->FCloning;
+  }
+}
+
 // ---------------------------------------------------------------------------------------------------------------
 // TkvDXFDictionaryVar.
 

@@ -17,6 +17,18 @@ public:
 
   virtual UnicodeString GetValue() const;
   virtual void SetValue(const UnicodeString& AValue);
+  // Its entries are owned by it (hard pointers, DXF 280 = 1 and 360 entries), as a file gave; off by default.
+  bool GetHardOwner() const { return FHardOwner; }
+  void SetHardOwner(bool AValue) { FHardOwner = AValue; }
+  // The duplicate record cloning flag (DXF 281): 1 (keep existing) by default.
+  int16_t GetCloning() const { return FCloning; }
+  void SetCloning(int16_t AValue) { FCloning = AValue; }
+  // The table's copy, then the two flags of another dictionary.
+  void AssignEntity(const TkvDXFEntity* ASource) override;
+
+private:
+  bool FHardOwner = false;
+  int16_t FCloning = 1;
 };
 
 // A named string value with a schema number (DICTIONARYVAR); named "DICTIONARYVAR" at creation.

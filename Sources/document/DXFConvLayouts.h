@@ -20,6 +20,19 @@ class TkvDXFBlockRecord;
 class TkvDXFPlotSettings;
 class TkvView;
 
+// What a file gave of a layout beside the box of what it shows: its limits and extents (an empty extent as 1e20,
+// -1e20), its flags (70: 1 PSLTSCALE, 2 LIMCHECK), its tab order (71), its orthographic UCS type (76) and the handle of
+// its last active viewport (331). HasLimits, HasExtents, TabOrder -1 and LastViewport 0: the file gave none.
+struct TkvLayoutValues {
+  bool HasLimits = false;
+  bool HasExtents = false;
+  TFPoint LimMin, LimMax, ExtMin, ExtMax;
+  int16_t Flags = 1;
+  int16_t UCSOrthoType = 0;
+  int32_t TabOrder = -1;
+  uint64_t LastViewport = 0;
+};
+
 class TkvDXFLayout : public TkvDXFOwneredItem {
 public:
   KV_DECLARE_CLASS()
@@ -48,8 +61,8 @@ public:
   // Forwarded to the block when one exists.
   void SetEntity(int AIndex, TkvDXFEntity* AEntity) override;
   void Clear(bool AFree) override;
-  // The inherited copy (the name); from another layout its view and plot settings (box, space, matrix, UCS and
-  // block are not copied).
+  // The inherited copy (the name); from another layout its view and plot settings (box, values, space, matrix, UCS
+  // and block are not copied).
   void AssignEntity(const TkvDXFEntity* ASource) override;
   // Forwarded to the block through the getter, which makes the block when there is none and the layout has a
   // document; without both they answer -1, nil, -1, -1 and false.
@@ -103,6 +116,9 @@ public:
   void SetUCSXDir(const TFPoint& AValue) { FUCSXDir = AValue; }
   const TFPoint& GetUCSYDir() const { return FUCSYDir; }
   void SetUCSYDir(const TFPoint& AValue) { FUCSYDir = AValue; }
+  // What a file gave beside the box (TkvLayoutValues).
+  const TkvLayoutValues& GetValues() const { return FValues; }
+  TkvLayoutValues& Values() { return FValues; }
   // The view stack, made on first use.
   TkvView* GetView();
   bool HasView() const { return FView != nullptr; }
@@ -123,6 +139,7 @@ private:
   TFMatrix FRotMatrix;
   double FRotZAngle = 0;
   TFPoint FUCSOrigin, FUCSXDir, FUCSYDir;
+  TkvLayoutValues FValues;
   TObjectPtr<TkvView> FView;
 };
 

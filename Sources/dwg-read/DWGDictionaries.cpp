@@ -34,8 +34,12 @@ void TdwgDictionary::ReadData(TdwgBitStream& ACursor)
   if (version == acR14) ACursor.Skip(8);
   if (version >= acR2000) {
     const int32_t cloning = ACursor.ReadBS();
-    ACursor.Skip(8);  // hard owner
+    const bool hardOwner = ACursor.ReadRC() != 0;
     if (cloning == 256) ACursor.Skip(8);
+    if (auto* dictionary = CachedCast<TkvDXFDictionary>(FEntity)) {
+      dictionary->SetHardOwner(hardOwner);
+      if (cloning >= 0 && cloning <= 5) dictionary->SetCloning(static_cast<int16_t>(cloning));
+    }
   }
   if (FSubEnts < 0) FSubEnts = 0;
   // A name takes at least two bits (an empty TV); each entry has one.

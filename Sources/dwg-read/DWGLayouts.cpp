@@ -65,15 +65,25 @@ void TdwgLayout::ReadData(TdwgBitStream& ACursor)
   TkvDXFPlotSettings* settings = layout.GetPlotSettings();
   ReadPlotSettingsData(ACursor, *FStringReader, version, settings ? settings->GetPlotSettingsData() : scratch);
   layout.SetName(FStringReader->ReadString());
-  static constexpr uint8_t skipped[] = {dfBS, dfBS, df3BD, df2RD, df2RD, df3BD, df3BD, df3BD, dfBD, dfBS, df3BD,
-                                        df3BD};
+  TkvLayoutValues& values = layout.Values();
+  values.TabOrder = ACursor.ReadBS();
+  values.Flags = static_cast<int16_t>(ACursor.ReadBS());
+  (void)ACursor.Read3BD();  // UCS origin
+  values.LimMin = ACursor.Read2RDPoint();
+  values.LimMax = ACursor.Read2RDPoint();
+  static constexpr uint8_t skipped[] = {df3BD, df3BD, df3BD, dfBD};  // insertion base, UCS axes, elevation
   ACursor.SkipFields(skipped);
+  values.UCSOrthoType = static_cast<int16_t>(ACursor.ReadBS());
+  values.ExtMin = ACursor.Read3BD();
+  values.ExtMax = ACursor.Read3BD();
+  values.HasLimits = values.HasExtents = true;
   const int32_t viewports = version >= acR2004 ? ACursor.ReadBS() : 0;
   ReadOwnerHandles(ACursor);
   if (version >= acR2004) (void)ReadHandle();  // plot view
   if (version >= acR2007) (void)ReadHandle();  // visual style
   FPaperSpaceHandle = ReadHandle();
   FActiveViewport = ReadHandle();
+  values.LastViewport = FActiveViewport;
   (void)ReadHandle();  // base UCS
   (void)ReadHandle();  // named UCS
   if (viewports > 0) {
@@ -150,25 +160,26 @@ void TdwgImageDef::ReadData(TdwgBitStream& ACursor)
       code = ACursor.ReadBS();
       switch (code) {
         case 1: definition.SetFileName(FStringReader->ReadString()); break;
-        case 10:
-        case 11: (void)ACursor.Read3BD(); break;
+        case 10: definition.SetImageSize(ACursor.Read3BD()); break;
+        case 11: definition.SetPixelSize(ACursor.Read3BD()); break;
         case 90: (void)ACursor.ReadBL(); break;
         case 100:
           (void)FStringReader->ReadString();
           (void)FStringReader->ReadString();
           break;
-        case 280:
-        case 281: (void)ACursor.ReadBS(); break;
+        case 280: (void)ACursor.ReadBS(); break;
+        case 281: definition.SetResolutionUnits(static_cast<uint8_t>(ACursor.ReadBS())); break;
         default: break;
       }
     }
   } else {
-    (void)ACursor.Read2RD();  // size in pixels
+    const TFPoint size = ACursor.Read2RDPoint();
     // The file name is kept as stored: the image definition decides whether and how it is opened.
     definition.SetFileName(FStringReader->ReadString());
     (void)ACursor.ReadBit();  // loaded
-    (void)ACursor.ReadRC();   // resolution units
-    (void)ACursor.Read2RD();  // pixel size
+    definition.SetResolutionUnits(ACursor.ReadRC());
+    definition.SetPixelSize(ACursor.Read2RDPoint());
+    definition.SetImageSize(size);
   }
   ReadOwnerHandles(ACursor);
 }

@@ -1,5 +1,6 @@
 // MLINESTYLE, SORTENTSTABLE and SCALE of R13-and-later files.
 #include <algorithm>
+#include <cmath>
 
 #include "document/DXFConv.h"
 #include "document/DXFConvDictionaries.h"
@@ -41,8 +42,9 @@ void TdwgMLStyle::ReadData(TdwgBitStream& ACursor)
   (void)ReadText();  // description
   style.SetFlags(SwapMLStyleFlagPairs(ACursor.ReadBS()));
   style.SetColorCAD(ReadCMC(ACursor, *FStringReader));
-  (void)ACursor.ReadBD();  // start angle
-  (void)ACursor.ReadBD();  // end angle
+  // The cap angles are stored in radians.
+  style.SetStartAngle(ACursor.ReadBD() * 180 / M_PI);
+  style.SetEndAngle(ACursor.ReadBD() * 180 / M_PI);
   const int count = ACursor.ReadRC();
   ACursor.RequireCount(count, DwgMLStyleElementBits);
   for (int i = 0; i < count; ++i) {

@@ -662,10 +662,11 @@ protected:
 
   // --- Dictionaries and objects (CADtoDWGDictionaries.cpp) ----------------------------------------------------------
   void WriteDWGDictionaries();
-  // AObject: the document's dictionary written, whose extended data and extension dictionary go with it.
+  // AObject: the document's dictionary written, whose extended data and extension dictionary go with it; AOwnFlags:
+  // its cloning and hard-owner flags too (a dictionary of the drawing's XRECORDs).
   void WriteDWGDictionary(uint64_t AHandle, uint64_t AOwner,
                           const std::vector<std::pair<UnicodeString, uint64_t>>& AEntries,
-                          const TkvDXFEntity* AObject = nullptr);
+                          const TkvDXFEntity* AObject = nullptr, bool AOwnFlags = false);
   void WriteDWGLayout(TkvDXFLayout* ALayout, const UnicodeString& AName, int ATabOrder, uint64_t AHandle,
                       uint64_t AOwner, bool AModel, bool AMadeUp);
   void WriteDWGDrawingProperties(uint64_t AHandle, uint64_t AOwner);

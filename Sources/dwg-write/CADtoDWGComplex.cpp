@@ -594,13 +594,11 @@ uint64_t TkvCADtoDWG::WriteDWGImageDef(TkvDXFImageDef* ADefinition)
   TkvDWGBits bits;
   WriteDWGObjectHeader(code, bits, ADefinition, 3, 1, handle);
   bits.WriteBL(0);  // class version
-  const auto* exported = dynamic_cast<const TkvDXFImageDefExport*>(ADefinition);
-  const TFPoint size = exported ? exported->GetImageSize() : ADefinition->GetSize();
-  bits.Write2RD(TFPoint{size.X, size.Y, 0});
+  bits.Write2RD(ADefinition->SizeToWrite());
   bits.WriteTV(ADefinition->GetFileName(), FCodePage, false);
   bits.WriteBit(true);  // loaded
-  bits.WriteRC(0);      // resolution units
-  bits.Write2RD(TFPoint{size.X > 0 ? 1 / size.X : 0, size.Y > 0 ? 1 / size.Y : 0, 0});
+  bits.WriteRC(ADefinition->GetResolutionUnits());
+  bits.Write2RD(ADefinition->PixelSizeToWrite());
   const TkvDWGHandleArray handles = {RelativeHandleRef(dictionary, handle), {dictionary, 4}, {0, 3}};
   FinishObjectRecord(bits, handles, code, handle);
   UnicodeString name = ImageDefEntryName(*ADefinition);

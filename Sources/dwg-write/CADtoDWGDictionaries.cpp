@@ -90,17 +90,21 @@ void TkvCADtoDWG::WriteDWGTableStyle(const TkvDXFAcadTableStyle& AStyle, uint64_
 
 void TkvCADtoDWG::WriteDWGDictionary(uint64_t AHandle, uint64_t AOwner,
                                      const std::vector<std::pair<UnicodeString, uint64_t>>& AEntries,
-                                     const TkvDXFEntity* AObject)
+                                     const TkvDXFEntity* AObject, bool AOwnFlags)
 {
+  // A dictionary of the drawing's own keeps its cloning and hard-owner flags; one the writer makes has its own.
+  const auto* dictionary = AOwnFlags ? CachedCast<const TkvDXFDictionary>(AObject) : nullptr;
+  const bool hardOwner = dictionary && dictionary->GetHardOwner();
   TkvDWGBits bits;
   WriteDWGObjectHeader(kvDWGCodeDictionary, bits, nullptr, 3, 0, AHandle, AObject);
   bits.WriteBL(static_cast<int32_t>(AEntries.size()));
-  bits.WriteBS(1);
-  bits.WriteRC(0);
+  bits.WriteBS(dictionary ? dictionary->GetCloning() : 1);
+  bits.WriteRC(hardOwner ? 1 : 0);
   TkvDWGHandleArray handles{{AOwner, 4}, {XDictionaryReference(AObject, AHandle), 3}};
+  std::vector<UnicodeString> keys;
   for (const auto& [name, handle] : AEntries) {
-    bits.WriteTV(name == u" " ? UnicodeString() : name, FCodePage, false);
-    handles.push_back({handle, 2});
+    bits.WriteTV(UniqueKey(name == u" " ? UnicodeString() : name, keys), FCodePage, false);
+    handles.push_back({handle, static_cast<uint8_t>(hardOwner ? 3 : 2)});
   }
   FinishObjectRecord(bits, handles, kvDWGCodeDictionary, AHandle);
 }
@@ -117,12 +121,19 @@ void TkvCADtoDWG::WriteDWGLayout(TkvDXFLayout* ALayout, const UnicodeString& ANa
   const TkvPlotSettingsData& p = settings->GetPlotSettingsData();
   const TkvDXFLayout* cornerLayout = AMadeUp ? nullptr : ALayout;
 
+  // An R2000 file holds no shade plot settings: what differs from what a reader gives a layout without them is lost.
+  const TkvPlotSettingsData& unshaded = NewPlotSettingsData();
+  if (ALayout && !AMadeUp &&
+      (p.ShadePlotMode != unshaded.ShadePlotMode || p.ShadePlotResolutionLevel != unshaded.ShadePlotResolutionLevel ||
+       p.ShadePlotCustomDPI != unshaded.ShadePlotCustomDPI))
+    NoteLoss(elShadePlot, ALayout);
+
   TkvDWGBits bits;
   WriteDWGObjectHeader(GetClassNumber(u"LAYOUT"), bits, nullptr, 3, 1, AHandle, ALayout);
-  bits.WriteTV(u"", FCodePage, false);
+  bits.WriteTV(p.PageSetupName, FCodePage, false);
   bits.WriteTV(p.PrintOrConfigName, FCodePage, false);
-  const int standardScale = p.PlotLayoutFlags.Contains(plfUseStandardScale) ? 0x10 : 0;
-  bits.WriteBS(((AModel ? 11952 : 688) & ~0x10) | standardScale);
+  // The flags as the DXF writer writes them: the model's, and the model layout's mark (0x400).
+  bits.WriteBS(FlagSet15ToInt(static_cast<uint16_t>(p.PlotLayoutFlags.Bits())) | (AModel ? 0x400 : 0));
   bits.WriteBD(p.UnprintableMargin.Left);
   bits.WriteBD(p.UnprintableMargin.Bottom);
   bits.WriteBD(p.UnprintableMargin.Right);
@@ -136,27 +147,30 @@ void TkvCADtoDWG::WriteDWGLayout(TkvDXFLayout* ALayout, const UnicodeString& ANa
   bits.WriteBS(p.PlotType);
   bits.Write2BD(p.PlotWindowAreaMin);
   bits.Write2BD(p.PlotWindowAreaMax);
-  bits.WriteTV(u"", FCodePage, false);
+  bits.WriteTV(p.PlotViewName, FCodePage, false);
   bits.WriteBD(p.NumeratorOfCustomPrintScale);
   bits.WriteBD(p.DenominatorOfCustomPrintScale);
-  bits.WriteTV(u"", FCodePage, false);
-  bits.WriteBS(0);
+  bits.WriteTV(p.CurrentStyleSheet, FCodePage, false);
+  bits.WriteBS(p.StandardScaleType);
   bits.WriteBD(p.FloatingPointScaleFactor);
   bits.Write2BD(p.PaperImageOrigin);
 
+  // The flags, tab order, limits, extents and UCS type a file gave (as the DXF writer writes them).
+  static const TkvLayoutValues madeUp;
+  const TkvLayoutValues& values = cornerLayout ? cornerLayout->GetValues() : madeUp;
   bits.WriteTV(AName, FCodePage, false);
-  bits.WriteBS(ATabOrder);
-  bits.WriteBS(1);
+  bits.WriteBS(static_cast<int16_t>(values.TabOrder >= 0 ? values.TabOrder : ATabOrder));
+  bits.WriteBS(values.Flags);
   bits.Write3BD(ZeroPoint);
-  bits.Write2RD(GetLayoutLimMin(cornerLayout));
-  bits.Write2RD(GetLayoutLimMax(cornerLayout));
+  bits.Write2RD(values.HasLimits ? values.LimMin : GetLayoutLimMin(cornerLayout));
+  bits.Write2RD(values.HasLimits ? values.LimMax : GetLayoutLimMax(cornerLayout));
   bits.Write3BD(ZeroPoint);
   bits.Write3BD(AxisX);
   bits.Write3BD(AxisY);
   bits.WriteBD(0);
-  bits.WriteBS(0);
-  bits.Write3BD(GetLayoutExtMin(cornerLayout));
-  bits.Write3BD(GetLayoutExtMax(cornerLayout));
+  bits.WriteBS(values.UCSOrthoType);
+  bits.Write3BD(values.HasExtents ? values.ExtMin : GetLayoutExtMin(cornerLayout));
+  bits.Write3BD(values.HasExtents ? values.ExtMax : GetLayoutExtMax(cornerLayout));
 
   uint64_t record = 0;
   uint64_t viewport = 0;
@@ -167,10 +181,8 @@ void TkvCADtoDWG::WriteDWGLayout(TkvDXFLayout* ALayout, const UnicodeString& ANa
   } else if (ALayout && FLayoutBlockHandles.count(ALayout->GetIndex())) {
     record = FLayoutBlockHandles[ALayout->GetIndex()];
   }
-  if (!AModel && ALayout)
-    if (TkvDXFBlock* block = ALayout->GetPaperSpaceBlockIfAny())
-      for (int i = 0; i < block->GetCount() && viewport == 0; ++i)
-        if (TkvDXFEntity* entity = EntityAs<TkvDXFViewport>(block->GetEntity(i))) viewport = entity->GetHandle();
+  // The last active viewport the file gave (none where it gave none, as the DXF writer writes it).
+  if (const TkvDXFEntity* last = AModel ? nullptr : LastActiveViewport(ALayout)) viewport = last->GetHandle();
   if (record == 0) throw Exception(u"Handle is invalid");
   FinishObjectRecord(bits,
                      {{AOwner, 4}, {AOwner, 4}, {XDictionaryReference(ALayout, AHandle), 3}, {record, 4},
@@ -230,8 +242,8 @@ void TkvCADtoDWG::WriteDWGMLineStyle(TkvDXFEntity* AStyle, uint64_t AOwner)
   bits.WriteTV(u"", FCodePage, false);
   bits.WriteBS(flags);
   bits.WriteCMC(style->GetColorCAD());
-  bits.WriteBD(M_PI / 2);
-  bits.WriteBD(M_PI / 2);
+  bits.WriteBD(style->GetStartAngle() * M_PI / 180);
+  bits.WriteBD(style->GetEndAngle() * M_PI / 180);
   const int count = std::min(style->GetCount(), 255);
   bits.WriteRC(static_cast<uint8_t>(count));
   for (int i = 0; i < count; ++i) {
@@ -301,6 +313,7 @@ void TkvCADtoDWG::WriteDWGDictionaries()
       entries = FWrittenImageDefs;
       FreeImageDefs();
     } else if (name == u"ACAD_LAYOUT") {
+      const std::vector<UnicodeString> keys = LayoutKeys(u"Model");
       TkvDXFLayout* model = FCADImage ? FCADImage->GetLayout(0) : nullptr;
       if (model) {
         const uint64_t handle = GetDWGHandle(model, true, true, true, {}, 0);
@@ -312,8 +325,9 @@ void TkvCADtoDWG::WriteDWGDictionaries()
           TkvDXFLayout* layout = FCADImage->GetLayout(i);
           if (!layout) continue;
           const uint64_t handle = GetDWGHandle(layout, true, true, true, {}, 0);
-          WriteDWGLayout(layout, layout->GetName(), i, handle, dictionary.Handle, false, false);
-          entries.emplace_back(layout->GetName(), handle);
+          const UnicodeString& key = keys[static_cast<size_t>(i)];
+          WriteDWGLayout(layout, key, i, handle, dictionary.Handle, false, false);
+          entries.emplace_back(key, handle);
         }
       } else {
         const uint64_t handle = GetPaperLayoutHandle();

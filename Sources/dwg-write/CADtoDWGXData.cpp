@@ -251,7 +251,7 @@ void TkvCADtoDWG::WriteDWGXRecordObjects(const std::vector<std::pair<UnicodeStri
       if (entry->GetHandle() == 0) GiveSaveHandle(entry, true);
       entries.emplace_back(entry->GetName(), entry->GetHandle());
     }
-    WriteDWGDictionary(AObject->GetHandle(), AOwner, entries, AObject);
+    WriteDWGDictionary(AObject->GetHandle(), AOwner, entries, AObject, true);
     return AObject->GetHandle();
   });
 }

@@ -491,6 +491,10 @@ void TkvCADDirectExport::WarnLosses()
         AddWarning(u"the background mask of " + IntToStr(count) + (one ? u" MTEXT was" : u" MTEXTs were") +
                    u" left out: the version written holds none");
         break;
+      case elShadePlot:
+        AddWarning(u"the shade plot settings of " + IntToStr(count) + (one ? u" layout were" : u" layouts were") +
+                   u" left out: the version written holds none");
+        break;
       case elLossKinds: break;
     }
   }
@@ -665,6 +669,40 @@ TFPoint TkvCADDirectExport::GetLayoutLimMin(const TkvDXFLayout* ALayout) const
 TFPoint TkvCADDirectExport::GetLayoutLimMax(const TkvDXFLayout* ALayout) const
 {
   return ALayout ? ALayout->GetLinMax() : TFPoint{};
+}
+
+UnicodeString TkvCADDirectExport::UniqueKey(const UnicodeString& AName, std::vector<UnicodeString>& ATaken)
+{
+  const auto taken = [&ATaken](const UnicodeString& AKey) {
+    return std::any_of(ATaken.begin(), ATaken.end(), [&AKey](const UnicodeString& A) { return SameText(A, AKey); });
+  };
+  UnicodeString key = AName;
+  for (int n = 2; taken(key); ++n) key = AName + u" (" + IntToStr(n) + u")";
+  ATaken.push_back(key);
+  return key;
+}
+
+std::vector<UnicodeString> TkvCADDirectExport::LayoutKeys(const UnicodeString& AModelName) const
+{
+  std::vector<UnicodeString> keys, taken;
+  for (int i = 0; FCADImage && i < FCADImage->LayoutsCount(); ++i) {
+    const TkvDXFLayout* layout = FCADImage->GetLayout(i);
+    if (i == 0 && !AModelName.empty())
+      keys.push_back(UniqueKey(AModelName, taken));
+    else
+      keys.push_back(UniqueKey(layout ? layout->GetName() : UnicodeString(), taken));
+  }
+  return keys;
+}
+
+const TkvDXFEntity* TkvCADDirectExport::LastActiveViewport(const TkvDXFLayout* ALayout)
+{
+  const uint64_t handle = ALayout ? ALayout->GetValues().LastViewport : 0;
+  const TkvDXFBlock* block = handle != 0 ? ALayout->GetPaperSpaceBlockIfAny() : nullptr;
+  for (int i = 0; block && i < block->GetCount(); ++i)
+    if (TkvDXFEntity* entity = block->GetEntity(i); entity && entity->GetHandle() == handle)
+      return EntityAs<TkvDXFViewport>(entity);
+  return nullptr;
 }
 
 TFPoint TkvCADDirectExport::GetLayoutExtMax(const TkvDXFLayout* ALayout) const

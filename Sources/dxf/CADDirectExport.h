@@ -57,14 +57,11 @@ public:
 
   TkvDXFImageEnt* GetImageEnt() const { return FImageEnt; }
   void SetImageEnt(TkvDXFImageEnt* AValue) { FImageEnt = AValue; }
-  const TFPoint& GetImageSize() const { return FImageSize; }
-  void SetImageSize(const TFPoint& AValue) { FImageSize = AValue; }
   // The image forgets this definition as its export definition, then the definition's own step.
   void ReleaseReferences() override;
 
 private:
   TkvDXFImageEnt* FImageEnt = nullptr;
-  TFPoint FImageSize{};
 };
 
 // An entity written in a colour other than its own: AColor is the entity's colour while the object lives, and its own
@@ -256,6 +253,7 @@ public:
     elBlockUnits,
     elBlockDescription,
     elMTextBackground,
+    elShadePlot,
     elLossKinds
   };
   void NoteLoss(TkvExportLoss AKind, const TkvDXFEntity* ARecord);
@@ -311,6 +309,14 @@ public:
   // layout's from its box; the origin without a layout.
   TFPoint GetLayoutExtMin(const TkvDXFLayout* ALayout) const;
   TFPoint GetLayoutExtMax(const TkvDXFLayout* ALayout) const;
+  // AName, or where ATaken holds it already (letter case ignored) the first of AName (2), AName (3) ... that it does
+  // not hold; the answer joins ATaken. No dictionary a writer writes holds a key twice.
+  static UnicodeString UniqueKey(const UnicodeString& AName, std::vector<UnicodeString>& ATaken);
+  // The keys the layouts are written under in ACAD_LAYOUT, by layout index: their names (the model's AModelName, when
+  // given), each made unique (UniqueKey). A damaged file may give two layouts one name.
+  std::vector<UnicodeString> LayoutKeys(const UnicodeString& AModelName = {}) const;
+  // The viewport of a paper layout's block that the layout names as its last active one; nil for none.
+  static const TkvDXFEntity* LastActiveViewport(const TkvDXFLayout* ALayout);
   // The limits corners of a layout; the origin without a layout.
   TFPoint GetLayoutLimMin(const TkvDXFLayout* ALayout) const;
   TFPoint GetLayoutLimMax(const TkvDXFLayout* ALayout) const;

@@ -275,6 +275,7 @@ void TkvCADtoDXF::BeginGroup(int ACode)
     if (!FRecordEntries.empty()) CloseRecordEntries();
     if (FXDataRecord) CloseRecordExtData();
     FXDataWritten.clear();
+    FDictionaryKeys.clear();
   }
   // The code right-aligned in three columns; the codes of the format (below 1100) from a table made once.
   struct TCodeLine {

@@ -381,15 +381,17 @@ public:
   // A page setup as a full PLOTSETTINGS record (AFullRecord), or the plot-settings groups inside a LAYOUT.
   void WritePlotSettings(const TkvDXFPlotSettings* ASettings, bool AModel, uint64_t AHandle, uint64_t AOwner,
                          bool AFullRecord);
-  void WriteLayout(TkvDXFLayout* ALayout, int ALayoutIndex, int ATabOrder, uint64_t AHandle, uint64_t AOwner);
+  // AName: the layout's key in ACAD_LAYOUT, which it is named by (LayoutKeys).
+  void WriteLayout(TkvDXFLayout* ALayout, const UnicodeString& AName, int ALayoutIndex, int ATabOrder,
+                   uint64_t AHandle, uint64_t AOwner);
   // IMAGEDEF of a definition (the document's, or one the save made) under its dictionary.
   void WriteImageDef(const TkvDXFImageDef& ADefinition, uint64_t AOwner);
   // 0:record name, 5:handle, 330:owner (both for every version; the root dictionary's owner is 0), the subclass
   // marker. The record ends with the extended data of AObject, the document's object it stands for (when given).
   void AddObjectStart(std::string_view ARecord, std::string_view ASubclass, uint64_t AHandle, uint64_t AOwner,
                       const TkvDXFEntity* AObject = nullptr);
-  // 3:name, 350:handle.
-  void AddDictionaryEntry(const UnicodeString& AName, uint64_t AHandle);
+  // 3:name, 350:handle (360 for an entry the dictionary owns).
+  void AddDictionaryEntry(const UnicodeString& AName, uint64_t AHandle, bool AHardOwned = false);
   // The start of a standard dictionary the writer makes (AName: its name in the named-object dictionary), which stands
   // for the drawing's (StandardEntriesOf): their extended data and XRECORDs go with it.
   void AddStandardDictionaryStart(uint64_t AHandle, uint64_t AOwner, const UnicodeString& AName);
@@ -474,6 +476,8 @@ private:
   // The entries of XRECORD trees still to be listed by the open dictionary, and its handle.
   std::vector<TkvDXFEntity*> FRecordEntries;
   uint64_t FRecordEntriesOwner = 0;
+  // The keys of the dictionary being written (AddDictionaryEntry), upper-cased; a record that starts empties them.
+  std::vector<UnicodeString> FDictionaryKeys;
   int64_t FStartPos = 0;  // the target's position when the body began
   int64_t FWritten = 0;   // bytes written through FStream since then (FLine holds the bytes composed after them)
   int FCodePage = 0;

@@ -119,8 +119,16 @@ void TkvCADtoDXF::WriteXRecordObjects(const std::vector<TkvDXFEntity*>& AEntries
       WriteExtDataItems(data, 0, data.DataCount(), nullptr, true);
     } else {
       AddSubclass("Dictionary");
+      // A dictionary that owns its entries (as the extension dictionaries of other applications often do) names them
+      // by hard pointers; the two flags came with R2000.
+      const auto* dictionary = CachedCast<const TkvDXFDictionary>(AObject);
+      const bool hardOwner = dictionary && dictionary->GetHardOwner();
+      if (FVersion >= acR2000) {
+        if (hardOwner) AddInt(280, 1);
+        AddInt(281, dictionary ? dictionary->GetCloning() : 1);
+      }
       for (const TkvDXFEntity* entry : XRecordTreeEntries(AObject))
-        AddDictionaryEntry(entry->GetName(), ObjectHandle(entry));
+        AddDictionaryEntry(entry->GetName(), ObjectHandle(entry), hardOwner);
     }
     return handle;
   });

@@ -41,10 +41,10 @@ void TkvCADtoDXF::AddStandardDictionaryStart(uint64_t AHandle, uint64_t AOwner, 
   FRecordEntriesOwner = AHandle;
 }
 
-void TkvCADtoDXF::AddDictionaryEntry(const UnicodeString& AName, uint64_t AHandle)
+void TkvCADtoDXF::AddDictionaryEntry(const UnicodeString& AName, uint64_t AHandle, bool AHardOwned)
 {
-  AddString(3, AName);
-  AddHandleValue(350, AHandle);
+  AddString(3, UniqueKey(AName, FDictionaryKeys));
+  AddHandleValue(AHardOwned ? 360 : 350, AHandle);
 }
 
 std::vector<const TkvDXFCustomColor*> TkvCADtoDXF::BookColors() const
@@ -182,8 +182,8 @@ void TkvCADtoDXF::WriteDXFObjects()
     AddInt(70, style->GetFlags());
     AddAscii(3, "");
     AddInt(62, ColorCADToACI(style->GetColorCAD()));
-    AddFloat(51, 90.0);
-    AddFloat(52, 90.0);
+    AddFloat(51, style->GetStartAngle());
+    AddFloat(52, style->GetEndAngle());
     AddInt(71, style->GetCount());
     for (int i = 0; i < style->GetCount(); ++i) {
       const TkvMLineEntry* element = style->GetEntry(i);
@@ -252,13 +252,15 @@ void TkvCADtoDXF::WriteDXFObjects()
 
   if (!layouts.empty()) {
     AddStandardDictionaryStart(layoutDict, root, u"ACAD_LAYOUT");
+    const std::vector<UnicodeString> keys = LayoutKeys();
     std::vector<uint64_t> handles;
     for (const auto& [layout, index] : layouts) {
       handles.push_back(ObjectHandle(layout));
-      AddDictionaryEntry(layout->GetName(), handles.back());
+      AddDictionaryEntry(keys[static_cast<size_t>(index)], handles.back());
     }
     for (size_t i = 0; i < layouts.size(); ++i)
-      WriteLayout(layouts[i].first, layouts[i].second, static_cast<int>(i), handles[i], layoutDict);
+      WriteLayout(layouts[i].first, keys[static_cast<size_t>(layouts[i].second)], layouts[i].second,
+                  static_cast<int>(i), handles[i], layoutDict);
   }
 
   if (rasterVars) {
@@ -331,12 +333,10 @@ void TkvCADtoDXF::WriteImageDef(const TkvDXFImageDef& ADefinition, uint64_t AOwn
   AddSubclass("RasterImageDef");
   AddInt(90, 0);
   AddString(1, ADefinition.GetFileName());
-  const auto* exported = dynamic_cast<const TkvDXFImageDefExport*>(&ADefinition);
-  const TFPoint size = exported ? exported->GetImageSize() : ADefinition.GetSize();
-  AddPoint2D(10, size);
-  AddPoint2D(11, TFPoint{size.X > 0 ? 1 / size.X : 0, size.Y > 0 ? 1 / size.Y : 0, 0});
+  AddPoint2D(10, ADefinition.SizeToWrite());
+  AddPoint2D(11, ADefinition.PixelSizeToWrite());
   AddInt(280, 1);
-  AddInt(281, 0);
+  AddInt(281, ADefinition.GetResolutionUnits());
 }
 
 void TkvCADtoDXF::WritePlotSettings(const TkvDXFPlotSettings* ASettings, bool AModel, uint64_t AHandle,
@@ -382,31 +382,35 @@ void TkvCADtoDXF::WritePlotSettings(const TkvDXFPlotSettings* ASettings, bool AM
   AddFloat(149, d.PaperImageOrigin.Y);
 }
 
-void TkvCADtoDXF::WriteLayout(TkvDXFLayout* ALayout, int ALayoutIndex, int ATabOrder, uint64_t AHandle,
-                              uint64_t AOwner)
+void TkvCADtoDXF::WriteLayout(TkvDXFLayout* ALayout, const UnicodeString& AName, int ALayoutIndex, int ATabOrder,
+                              uint64_t AHandle, uint64_t AOwner)
 {
   AddAscii(0, "LAYOUT");
   AddObjectHandle(ALayout, AHandle);
   if (AOwner != 0) AddHandleValue(330, AOwner);
   WritePlotSettings(ALayout->GetPlotSettings(), ALayout->GetIsModel(), 0, 0, false);
   AddSubclass("Layout");
-  AddString(1, ALayout->GetName());
-  AddInt(70, 1);
-  AddInt(71, ATabOrder);
+  AddString(1, AName);
+  // The flags, tab order, limits, extents and UCS type a file gave; a layout made anew numbers its tab in the
+  // writer's order and gives its box as both limits and extents.
+  const TkvLayoutValues& values = ALayout->GetValues();
+  AddInt(70, values.Flags);
+  AddInt(71, values.TabOrder >= 0 ? values.TabOrder : ATabOrder);
   // A layout whose box was never set has the empty sentinel: it is written as the origin.
   const TFRect box = ALayout->GetBox();
   const bool valid = box.Left <= box.Right;
   const TFPoint low = valid ? ALayout->GetExtMin() : TFPoint{};
   const TFPoint high = valid ? ALayout->GetExtMax() : TFPoint{};
-  AddPoint2D(10, low);
-  AddPoint2D(11, high);
+  AddPoint2D(10, values.HasLimits ? values.LimMin : low);
+  AddPoint2D(11, values.HasLimits ? values.LimMax : high);
   AddPoint(12, TFPoint{});
-  AddPoint(14, low);
-  AddPoint(15, high);
+  AddPoint(14, values.HasExtents ? values.ExtMin : low);
+  AddPoint(15, values.HasExtents ? values.ExtMax : high);
   AddFloat(146, 0.0);
   AddPoint(13, TFPoint{});
   AddPoint(16, TFPoint{1, 0, 0});
   AddPoint(17, TFPoint{0, 1, 0});
-  AddInt(76, 0);
+  AddInt(76, values.UCSOrthoType);
   AddHandleValue(330, LayoutBlockRecordHandle(ALayout, ALayoutIndex));
+  if (const TkvDXFEntity* viewport = LastActiveViewport(ALayout)) AddHandleValue(331, ObjectHandle(viewport));
 }

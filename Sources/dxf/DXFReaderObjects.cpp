@@ -46,6 +46,13 @@ void TdxfDictionary::ReadGroup(TdxfReader& AReader)
     case 360:
       if (!FReactorsRead) FNamesHardOwnerIDs.push_back(FTexts[3 - 1]);
       break;
+    case 280:
+      if (auto* dictionary = EntityAs<TkvDXFDictionary>(FEnt)) dictionary->SetHardOwner(AReader.IntValue() != 0);
+      break;
+    case 281:
+      if (auto* dictionary = EntityAs<TkvDXFDictionary>(FEnt))
+        dictionary->SetCloning(static_cast<int16_t>(AReader.IntValueIn(0, 5, 1)));
+      break;
     default: break;
   }
 }
@@ -73,6 +80,24 @@ void TdxfDictionaryVar::Apply(TdxfReader& AReader)
 }
 
 void TdxfDbColor::SetLayerByName(TdxfReader&, const UnicodeString&) {}
+
+void TdxfImageDef::ReadGroup(TdxfReader& AReader)
+{
+  TdxfObject::ReadGroup(AReader);
+  auto* definition = EntityAs<TkvDXFImageDef>(FEnt);
+  if (!definition) return;
+  const int32_t code = AReader.Code();
+  if (code == 10 || code == 20 || code == 11 || code == 21) {
+    TFPoint size = code % 10 == 0 ? definition->GetImageSize() : definition->GetPixelSize();
+    (code < 20 ? size.X : size.Y) = AReader.FloatValue();
+    if (code % 10 == 0)
+      definition->SetImageSize(size);
+    else
+      definition->SetPixelSize(size);
+  } else if (code == 281) {
+    definition->SetResolutionUnits(static_cast<uint8_t>(AReader.IntValueIn(0, 5, 0)));
+  }
+}
 
 void TdxfImageDef::Apply(TdxfReader& AReader)
 {
@@ -117,6 +142,19 @@ void TdxfLayout::ReadGroup(TdxfReader& AReader)
     case 13: case 23: case 33: layout->SetUCSOrigin(coordinate(layout->GetUCSOrigin())); break;
     case 16: case 26: case 36: layout->SetUCSXDir(coordinate(layout->GetUCSXDir())); break;
     case 17: case 27: case 37: layout->SetUCSYDir(coordinate(layout->GetUCSYDir())); break;
+    default: break;
+  }
+  if (!FLayoutData) return;
+  TkvLayoutValues& values = layout->Values();
+  switch (code) {
+    case 10: case 20: values.LimMin = coordinate(values.LimMin); values.HasLimits = true; break;
+    case 11: case 21: values.LimMax = coordinate(values.LimMax); values.HasLimits = true; break;
+    case 14: case 24: case 34: values.ExtMin = coordinate(values.ExtMin); values.HasExtents = true; break;
+    case 15: case 25: case 35: values.ExtMax = coordinate(values.ExtMax); values.HasExtents = true; break;
+    case 70: values.Flags = static_cast<int16_t>(AReader.IntValueIn(0, 0x7FFF, 1)); break;
+    case 71: values.TabOrder = AReader.IntValueIn(0, 0x7FFF, -1); break;
+    case 76: values.UCSOrthoType = static_cast<int16_t>(AReader.IntValueIn(0, 6, 0)); break;
+    case 331: values.LastViewport = AReader.HandleValue(); break;
     default: break;
   }
 }
@@ -294,6 +332,15 @@ void TdxfMLStyle::ReadGroup(TdxfReader& AReader)
     // The element count follows the style's fill colour.
     case 71:
       if (FEnt) FEnt->SetColorCAD(SlotColor());
+      break;
+    case 51:
+    case 52:
+      if (auto* style = EntityAs<TkvMLineStyle>(FEnt)) {
+        if (code == 51)
+          style->SetStartAngle(AReader.FloatValue());
+        else
+          style->SetEndAngle(AReader.FloatValue());
+      }
       break;
     default: break;
   }

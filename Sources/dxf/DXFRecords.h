@@ -1147,6 +1147,8 @@ public:
 
 class TdxfImageDef : public TdxfObject {
 public:
+  // The picture's size (10, 20), the size of a pixel (11, 21) and the resolution units (281).
+  void ReadGroup(TdxfReader& AReader) override;
   void Apply(TdxfReader& AReader) override;
 };
 

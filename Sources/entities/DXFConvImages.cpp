@@ -126,6 +126,28 @@ TFPoint TkvDXFImageDef::GetSize() const
   return {static_cast<double>(FPicture->Width()), static_cast<double>(FPicture->Height()), 0};
 }
 
+namespace {
+
+// A size a file gave: both sides above 0 and finite.
+bool IsGivenSize(const TFPoint& ASize)
+{
+  return ASize.X > 0 && ASize.Y > 0 && std::isfinite(ASize.X) && std::isfinite(ASize.Y);
+}
+
+}  // namespace
+
+TFPoint TkvDXFImageDef::SizeToWrite() const
+{
+  return IsGivenSize(FImageSize) ? TFPoint{FImageSize.X, FImageSize.Y, 0} : GetSize();
+}
+
+TFPoint TkvDXFImageDef::PixelSizeToWrite() const
+{
+  if (IsGivenSize(FPixelSize)) return TFPoint{FPixelSize.X, FPixelSize.Y, 0};
+  const TFPoint size = SizeToWrite();
+  return TFPoint{size.X > 0 ? 1 / size.X : 0, size.Y > 0 ? 1 / size.Y : 0, 0};
+}
+
 void TkvDXFImageDef::AddReference(TkvDXFImageEnt* AImage)
 {
   if (!AImage) return;
@@ -158,8 +180,12 @@ bool TkvDXFImageDef::PictureIncomplete() const
 void TkvDXFImageDef::AssignEntity(const TkvDXFEntity* ASource)
 {
   TkvDXFOwneredItem::AssignEntity(ASource);
-  if (const auto* source = dynamic_cast<const TkvDXFImageDef*>(ASource); source && source != this)
+  if (const auto* source = dynamic_cast<const TkvDXFImageDef*>(ASource); source && source != this) {
     FFileName = source->FFileName;
+    FImageSize = source->FImageSize;
+    FPixelSize = source->FPixelSize;
+    FResolutionUnits = source->FResolutionUnits;
+  }
 }
 
 void TkvDXFImageDef::Loaded(TkvDXFConverter* AConverter)

@@ -133,6 +133,18 @@ public:
   TkvImageDefPicture* GetPicture() const { return FPicture.get(); }
   // The picture's width and height in pixels (Z 0); (0, 0, 0) without a graphic.
   TFPoint GetSize() const;
+  // What a file gave of the picture: its size in pixels, the size of a pixel in drawing units and the resolution
+  // units (0 none, 2 centimetres, 5 inches); (0, 0) and 0 where it gave none.
+  const TFPoint& GetImageSize() const { return FImageSize; }
+  void SetImageSize(const TFPoint& AValue) { FImageSize = AValue; }
+  const TFPoint& GetPixelSize() const { return FPixelSize; }
+  void SetPixelSize(const TFPoint& AValue) { FPixelSize = AValue; }
+  uint8_t GetResolutionUnits() const { return FResolutionUnits; }
+  void SetResolutionUnits(uint8_t AValue) { FResolutionUnits = AValue; }
+  // What the writers write: the size a file gave, else the picture's (GetSize); the pixel size a file gave, else one
+  // over that size.
+  TFPoint SizeToWrite() const;
+  TFPoint PixelSizeToWrite() const;
   // The picture's file loaded only in part (its graphic's loadIncomplete): the picture shows what was read.
   bool PictureIncomplete() const;
   // The images that show the definition, in address order.
@@ -160,6 +172,8 @@ public:
 private:
   std::unique_ptr<TkvImageDefPicture> FPicture;
   UnicodeString FFileName;
+  TFPoint FImageSize{}, FPixelSize{};
+  uint8_t FResolutionUnits = 0;
   std::vector<TkvDXFImageEnt*> FReferences;
   // What the last load tried: the file name and the folder it was resolved against.
   UnicodeString FLoadedName;

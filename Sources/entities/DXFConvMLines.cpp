@@ -141,6 +141,8 @@ void TkvMLineStyle::AssignEntity(const TkvDXFEntity* ASource)
   const auto* source = dynamic_cast<const TkvMLineStyle*>(ASource);
   if (!source) return;
   FFlags = source->FFlags;
+  FStartAngle = source->FStartAngle;
+  FEndAngle = source->FEndAngle;
   FEntries.clear();
   for (const TObjectPtr<TkvMLineEntry>& entry : source->FEntries)
     NewEntry(entry->GetColorCAD(), entry->GetLineType(), entry->GetOffset());

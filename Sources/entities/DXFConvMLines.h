@@ -89,16 +89,23 @@ public:
   int IndexOfEntity(const TkvDXFEntity* AEntity) const override;
   // The inherited step, then the elements (freed when AFree).
   void Clear(bool AFree) override;
-  // The custom colour's copy; from another style also its flags and a new element for each of its elements (the own
+  // The custom colour's copy; from another style also its flags, angles and a new element for each of its elements (the own
   // ones are freed).
   void AssignEntity(const TkvDXFEntity* ASource) override;
   // The inherited step, then each element's.
   void ResolveLinks(TkvDXFConverter* AConverter) override;
 
   bool HasFill() const { return (FFlags & MLineStyleFlagFill) != 0; }
+  // The angles of the start and end caps, in degrees (51, 52): 90 unless a file gives others.
+  double GetStartAngle() const { return FStartAngle; }
+  void SetStartAngle(double AValue) { FStartAngle = AValue; }
+  double GetEndAngle() const { return FEndAngle; }
+  void SetEndAngle(double AValue) { FEndAngle = AValue; }
 
 private:
   std::vector<TObjectPtr<TkvMLineEntry>> FEntries;
+  double FStartAngle = 90;
+  double FEndAngle = 90;
 };
 
 // One vertex of a multiline: its point, the direction of the segment that starts there, the miter direction, and one
