@@ -183,6 +183,12 @@ const TAccepted kAccepted[] = {
     {"cad-program-dwg/dim_sample.dxf", "*", "*",
      "the blocks of an open-source CAD program: its dimension line runs whole from one extension line to the other "
      "with no arrow heads in the block, text lifted by its own rule, ordinate and radial leaders of its own shape"},
+    {"cad-program-2/", "*", "*",
+     "the blocks of a second open-source CAD program, by its own rules: texts without trailing zeros (DIMZIN 8, "
+     "which the model does not hold, so that ours are wider and reach further along an ordinate's leader), a text "
+     "that does not fit between the extension lines set below or beside them without a line reaching it (DIMTMOVE 2, "
+     "which the model does not hold either), the text of a radius or diameter outside set above a landing of its "
+     "own length"},
     {"netdxf/sample", "*", "*",
      "the blocks of a .NET DXF library: its own leaders of ordinate, radius and diameter dimensions and its own text "
      "offsets"},
