@@ -78,7 +78,7 @@ from osgeo import gdal, ogr
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from property_compare import read_table  # noqa: E402  (one reader of the accepted-row tables)
-from drawing_compare import is_r12_form  # noqa: E402  (the writer's rule of R12 names)
+from drawing_compare import is_r12_form, unescaped  # noqa: E402  (the writer's rule of R12 names, \U+ escapes)
 
 gdal.UseExceptions()
 gdal.PushErrorHandler("CPLQuietErrorHandler")
@@ -293,7 +293,6 @@ def holds(condition, a, b, key, ref_file, texts, generated):
     return False
 
 
-UNICODE_ESCAPE = re.compile(r"\\U\+([0-9A-Fa-f]{4})")
 C1_CONTROL = re.compile("[\u0080-\u009f]")
 
 
@@ -307,7 +306,7 @@ def decoded(text):
         except (UnicodeEncodeError, UnicodeDecodeError):
             pass
     text = C1_CONTROL.sub(lambda m: m.group(0).encode("latin-1").decode("cp1252", errors="replace"), text)
-    return UNICODE_ESCAPE.sub(lambda m: chr(int(m.group(1), 16)), text)
+    return unescaped(text)
 
 
 def shown(v):
