@@ -295,6 +295,10 @@ inline const std::vector<TUnreadableSource> kUnreadableSources = {
     {"ezdxf", "outside/gis-dxf/hatch.dxf", "list index out of range", "an ENTITIES section alone, followed by a SECTION without name or end before its EOF: python3-ezdxf's recover fails on it"},
     {"ezdxf", "outside/js-parser-dxf/blocks.dxf", "has no attribute 'get_xlist'", "a BLOCKS section alone, whose blocks name block records the file does not hold: python3-ezdxf refuses the file"},
     {"ezdxf", "outside/js-parser-dxf/tables.dxf", "name has to be a string", "a TABLES section alone, with a table entry without a name: python3-ezdxf refuses the file"},
+    // Layer names with \U+XXXX escapes (a form the format defines, for ü), which python3-ezdxf takes as written and
+    // refuses on an MTEXT: "\" is no character of its layer names.
+    {"ezdxf", "outside/cad-program-2/libraries/templates/metric/dl3dl/DIN-A3-Querformat-Rahmen-mit PK.dxf", "for attribute \"layer\" in entity MTEXT", "the layer of an MTEXT is named with a \\U+00fc escape: python3-ezdxf refuses the file"},
+    {"ezdxf", "outside/cad-program-2/libraries/templates/metric/dl3dl/Vorlage_Qcad_Din6771-1_quer_A4.dxf", "for attribute \"layer\" in entity MTEXT", "the layer of an MTEXT is named with a \\U+00fc escape: python3-ezdxf refuses the file"},
     // Files of R12 that hold records of R13 and later in their R13 form, with subclass markers (100): python3-ezdxf
     // reads an R12 file by R12's record layout and loses what follows a marker (the layer, flags, widths, tags,
     // heights of these records), or leaves the record out.
@@ -304,6 +308,11 @@ inline const std::vector<TUnreadableSource> kUnreadableSources = {
     {"ezdxf", "outside/gis-dxf/spline_weight.dxf", "", "R12 with SPLINEs (R13): python3-ezdxf loses their flags"},
     {"ezdxf", "outside/js-parser-dxf/splines.dxf", "", "R12 with SPLINEs (R13): python3-ezdxf loses their layer and flags"},
     {"ezdxf", "outside/js-parser-dxf/arcs-as-splines.dxf", "", "a file without a header (R12 by default) with SPLINEs in their R13 form: python3-ezdxf leaves them out"},
+    // A damaged file with two block records of each space's name, the first named by its LAYOUT, the second taking
+    // the BLOCK (which names no record) by its name: python3-ezdxf's recover makes the first the model space and puts
+    // the file's one entity, a SPLINE of the ENTITIES section, in the block of the second, which no layout shows; our
+    // reader gives the layout "Model" the model space that holds the spline, with a warning.
+    {"ezdxf", "outside/cad-program-2/support/data/tests/spline/spline007.dxf", "", "two block records of each space's name: python3-ezdxf's model space is the empty first, the file's spline in a block of the second that no layout shows"},
     // A damaged file whose records share handles: each judge keeps a different one of each pair (python3-ezdxf's
     // recover renumbers 46 of them, GDAL reads the dimensions' blocks of the handles it took), so that matching by
     // handle compares other records; our reader gives each record that repeats a handle a new one and warns.
