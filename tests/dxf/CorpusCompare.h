@@ -331,8 +331,23 @@ inline const std::vector<TUnreadableSource> kUnreadableSources = {
     // A damaged file with an ENDSEC outside any section after its first entities: GDAL reads the entities before it
     // only, our reader all of them with a warning (as python3-ezdxf's recover does).
     {"GDAL", "outside/ezdxf-integration/recover01.dxf", "", "an ENDSEC outside any section: GDAL stops at it, 1,441 of the file's lines after it"},
+    // R2000 files whose hatches have spline edges, which give no fit-point count (97, which came with R2010): GDAL
+    // reads a spline edge only with that count, so it reads such a hatch on into the records after it (their features
+    // take its fill and give it their points; in TGL31031_2.dxf its BLOCKS section becomes 3 blocks of the file's 51).
+    {"GDAL", "outside/cad-program-2/libraries/templates/metric/dl3dl/05.dxf", "", "hatches with spline edges without a fit-point count: GDAL reads each on into the records after it"},
+    {"GDAL", "outside/cad-program-2/libraries/templates/metric/dl3dl/08.dxf", "", "hatches with spline edges without a fit-point count: GDAL reads each on into the records after it"},
+    {"GDAL", "outside/cad-program-2/libraries/templates/metric/dl3dl/TGL31031_2.dxf", "", "hatches with spline edges without a fit-point count: GDAL reads each on into the records after it, its BLOCKS section as 3 blocks of 51"},
+    {"GDAL", "outside/cad-program-2/libraries/templates/metric/dl3dl/Vl_archi-1.dxf", "", "hatches with spline edges without a fit-point count: GDAL reads each on into the records after it"},
+    {"GDAL", "outside/cad-program-2/libraries/templates/metric/dl3dl/Vorlage_elt_2.dxf", "", "hatches with spline edges without a fit-point count: GDAL reads each on into the records after it"},
+    // A damaged file whose HEADER has no ENDSEC: GDAL reads on through its TABLES section as header variables, so it
+    // knows none of its layers and draws the one spline without layer 0's true colour and weight.
+    {"GDAL", "outside/cad-program-2/support/data/tests/spline/spline007.dxf", "", "a HEADER without ENDSEC: GDAL reads no layer of the file"},
     // GDAL's CAD driver (libopencad) reads DWG of R2000 and older.
     {"GDAL", "outside/cad-program-dwg/tarch/t1.dwg", "GDAL cannot open the file", "R2013 DWG, newer than GDAL's CAD driver reads"},
+    {"GDAL", "outside/cad-program-2/libraries/templates/imperial/din_a3_foot_landscape.dwg", "GDAL cannot open the file", "R2007 DWG, newer than GDAL's CAD driver reads"},
+    {"GDAL", "outside/cad-program-2/libraries/templates/imperial/din_a3_inch_landscape.dwg", "GDAL cannot open the file", "R2007 DWG, newer than GDAL's CAD driver reads"},
+    {"GDAL", "outside/cad-program-2/libraries/templates/imperial/din_a3_inch_portrait.dwg", "GDAL cannot open the file", "R2007 DWG, newer than GDAL's CAD driver reads"},
+    {"GDAL", "outside/cad-program-2/support/data/examples/oda_conversion.dwg", "GDAL cannot open the file", "R2007 DWG, newer than GDAL's CAD driver reads"},
 };
 
 // Whether AJudge reads ASource as the file holds it: false for a source listed above with nothing the judge says.

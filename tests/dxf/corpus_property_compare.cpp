@@ -273,7 +273,7 @@ const std::vector<TAcceptedDifference> kByDesign = {
     {"DWG>DXF", "SPLINE", "*", "key:894;file:*example_*", "a DWG spline defined by fit points holds its fit points, tangents and tolerance but not the control points its authoring program approximates them with (tolerance 1.0 here): the reader interpolates the fit points"},
     {"DXF>DWG>*", "SPLINE", "*", "key:894;file:*example_*", "a DWG spline holds either its fit data or its control points: one defined by fit points is written by them, and the control points its authoring program approximated them with (tolerance 1.0) are computed anew"},
     {"DXF>DWG>*", "SPLINE", "flags", "bits:1056", "an R2000 DWG holds no spline flags: the reader gives a spline the file holds by its fit points the flags of one made from fit points with chord-length knots (32, 1024), as AutoCAD's DXF of its own R2000 DWG files does, where the DXF gave other flags (8 alone)"},
-    {"DXF>DWG>*", "SPLINE", "fit_points(count)|start_tangent|end_tangent", "file:*spline_closed*", "a DWG spline holds either its fit data or its control points, and the fit form holds no flags: a closed periodic spline that has both is written by its control points with its flags, and the save warns that its fit data was left out"},
+    {"DXF>DWG>*", "SPLINE", "fit_points(count)|start_tangent|end_tangent", "file:*spline_closed*,*_rendering_*,*_entities_*", "a DWG spline holds either its fit data or its control points, and the fit form holds no flags: a closed periodic spline that has both is written by its control points with its flags, and the save warns that its fit data was left out"},
     {"DWG>DXF", "DIMENSION", "xdata:ACAD*", "file:*example_r1[34]*", "the companion DXF of these R13 and R14 DWG files holds DIMAZIN (79) and DIMADEC (179) overrides, variables of R2000, that the DWG's own DSTYLE data does not hold; the DWG's data is written as read"},
     {"*", "LINE", "lineweight", "file:valid_lineweights*", "a weight outside the standard list (0.10 mm) is written as the standard weight below it (0.09 mm)"},
     {"DXF>DWG>*", "MTEXT", "text_direction", "unset", "a DWG holds an MTEXT's X axis as a direction: the rotation (50) about its extrusion is read back as the direction (11) it gives"},
@@ -330,8 +330,8 @@ const std::vector<TAcceptedDifference> kByDesign = {
     {"DXF>AC1009", "DICTIONARY", "xdata:*", "below:AC1013", "R12 holds no layouts and dictionaries of its own: their extended data is not written"},
     {"DXF>AC1009", "BLOCK", "(added)", "below:AC1013;key:[*]*#*", "R12 holds no block records: an anonymous block (*D, *T ...), matched by the handle of its record in the reference, is matched by its name's place in the file written"},
     {"DXF>AC1009", "TEXT", "(added)", "below:AC1013;file:mtext_columns_R20*.dxf", "R12 holds no MTEXT: the further lines of a multi-line text are TEXTs under new handles, numbered from the file's next free handle"},
-    {"DXF>AC1009|DXF>AC1015", "ATTDEF", "xdata:ACDBATTR", "new;ours:((1070, 0), (1070, 1))", "below R2007 the DXF writer writes an attribute's lock flag as AcDbAttr data: locked (1) where the file gives the flag as group 280 (R2007 and later) or as AcDbAttr data python3-ezdxf does not read from it"},
-    {"DXF>AC1009|DXF>AC1015", "ATTRIB", "xdata:ACDBATTR", "new;ours:((1070, 0), (1070, 1))", "below R2007 the DXF writer writes an attribute's lock flag as AcDbAttr data: locked (1) where the file gives the flag as group 280 (R2007 and later) or as AcDbAttr data python3-ezdxf does not read from it"},
+    {"DXF>AC1009|DXF>AC1015|DWG>AC1015", "ATTDEF", "xdata:ACDBATTR", "new;ours:((1070, 0), (1070, 1))", "below R2007 the DXF writer writes an attribute's lock flag as AcDbAttr data: locked (1) where the file gives the flag as group 280 (R2007 and later) or as AcDbAttr data python3-ezdxf does not read from it"},
+    {"DXF>AC1009|DXF>AC1015|DWG>AC1015", "ATTRIB", "xdata:ACDBATTR", "new;ours:((1070, 0), (1070, 1))", "below R2007 the DXF writer writes an attribute's lock flag as AcDbAttr data: locked (1) where the file gives the flag as group 280 (R2007 and later) or as AcDbAttr data python3-ezdxf does not read from it"},
     {"DXF>AC1009", "BLOCK", "(missing)|record:layout", "key:*PAPER_SPACE*", "R12 holds one paper space and no layouts: the block of another paper layout is written as a block of its own ($PAPER_SPACEn)"},
     // The drawings of other writers (outside/): what the targets cannot hold, what the judges read otherwise, and
     // what the readers take of values outside their fields (each with the reader's warning).
@@ -353,7 +353,7 @@ const std::vector<TAcceptedDifference> kByDesign = {
     {"*", "TEXT|MTEXT|ATTRIB|ATTDEF", "text", "decoded", "the readers hold a text's special codes %%d, %%p and %%c as the characters they stand for (degree, plus-minus, diameter), and the writers keep the \\U+XXXX escapes a file gave and escape the characters outside the code page of a file before R2007: the same characters"},
     {"DXF>*", "BLOCK", "(missing)", "key:$MODEL_SPACE,$PAPER_SPACE", "the readers take the blocks named $MODEL_SPACE and $PAPER_SPACE, R12's names of the spaces, as the spaces at every version: these R2013 files hold empty ones beside *Model_Space (the paper space block is given a layout, with a warning)"},
     {"DXF>*", "STYLE", "(added)", "file:header.dxf", "the file is a HEADER section alone, whose variables name text styles its (absent) STYLE table does not hold ($TEXTSTYLE FG-Title, $DIMTXSTY FG-Note): the writer writes the styles named"},
-    {"*", "BLOCK", "(added)", "key:PAPER_SPACE0", "a paper-space block that no layout names (*Paper_Space0) is written as a plain block of its name without the *, with the writer's warning"},
+    {"*", "BLOCK", "(added)", "key:PAPER_SPACE[0-9]*", "a paper-space block that no layout names (*Paper_Space0) is written as a plain block of its name without the *, with the writer's warning"},
     {"DXF>*", "BLOCK", "(added)", "file:Leica_Disto_S910.dxf", "the R12 file holds a BLOCK_RECORD table (an R13 table) naming blocks it does not define (single_point, RH, SP): our reader keeps them as empty blocks, python3-ezdxf reads no BLOCK_RECORD table in an R12 file"},
     {"DXF>*", "DIMSTYLE", "dimtoh", "file:Leica_Disto_S910.dxf;ref:3;ours:0", "a switch outside its values (DIMTOH 3: 0 or 1) is read as 0, with the reader's warning"},
     {"DXF>AC1009", "HEADER", "$HANDLING", "below:AC1013;ours:1;file:POLI-ALL210_12.DXF,small_r13.dxf", "$HANDLING is a switch: these files turn handles on with values other than 1 (22529, 10241), written as 1"},
@@ -383,12 +383,27 @@ const std::vector<TAcceptedDifference> kByDesign = {
     {"DXF>*", "INSERT", "column_count|column_spacing|row_spacing", "file:insert_only_col_count_zero.dxf", "an INSERT of 0 columns (70 0), a count beyond its field (1 to 32767), is read as one column, with the reader's warning: an insert of one column and one row is written as a plain INSERT, without the spacings (44, 45 1) that place no further copy"},
     {"DXF>*", "INSERT", "column_spacing|row_spacing", "ours:0", "an INSERT of one column and one row is a single insert, as a DWG holds it: the spacings the file gives it (44, 45), which place no further copy, are not kept"},
     {"DXF>*", "LEADER", "annotation_handle|annotation_type|text_height|text_width", "file:leader-mleader.dxf;key:15CE", "a LEADER whose annotation (340) names a handle no record of the file has is kept without annotation (type 3, no text size), with the reader's warning"},
+    // The drawings of a second CAD program (outside/cad-program-2).
+    {"DXF>*", "DIMENSION", "(added)", "any", "python3-ezdxf's recover, which reads the references, removes a DIMENSION that names no block (group 2: this program's dimensions name none; its audit says \"Removed DIMENSION without valid geometry block\"): our reader keeps it and makes its block"},
+    {"DXF>*", "BLOCK", "(added)", "generated;ours:BLOCK", "the block a DIMENSION that names none is given by our reader (the writer's *D block), under a handle of its own"},
+    {"*", "*", "layer|linetype|style|dimstyle", "decoded", "a name that holds a \\U+XXXX escape (this program writes the umlauts of its layer names so, in lower-case hex) is read as the character it stands for, and written so where the version's code page holds it: python3-ezdxf keeps the escape as written"},
+    {"*", "LAYER|LTYPE|STYLE|DIMSTYLE|BLOCK", "(missing)", "key:*\\U+*", "a name that holds a \\U+XXXX escape is read as the character it stands for, which python3-ezdxf keeps as written: the entry the reference names with the escape is ours under its character (added, as a layer the reader made)"},
+    {"DXF>*", "HEADER", "$DWGCODEPAGE", "ref:UNDEFINED;ours:ANSI_1252", "the file names its code page UNDEFINED, which names none: code page 1252 (the library's ANSI setting) stands in its place, with the reader's warning, and is written by its name"},
+    {"DXF>*", "IMAGE", "image_def_handle", "file:08.dxf;ours:IMAGEDEF:/ACAD_IMAGE_DICT/*", "the file's IMAGEDEF stands in no dictionary (it holds no ACAD_IMAGE_DICT): the writer lists it in the image dictionary under the name of its picture, where the format keeps image definitions, so that the image names it by that path"},
+    {"DXF>*", "IMAGEDEF", "(added)", "file:08.dxf;key:/ACAD_IMAGE_DICT/*", "the file's IMAGEDEF stands in no dictionary (it holds no ACAD_IMAGE_DICT): the writer lists it in the image dictionary under the name of its picture, where the format keeps image definitions"},
+    {"DXF>DWG>*|DWG>DWG>*", "PLOTSETTINGS", "(missing)", "key:/ACAD_PLOTSETTINGS/*", "the DWG writer writes the plot settings of the layouts only: the drawing's page setups are left out, with the writer's warning"},
 };
 
 // OPEN: losses of what the model holds that nobody fixes yet, each a fault to fix (the row names it and the part of
 // the writer it lies in), and differences not yet explained; the figures of each row are printed by the test.
 // Remove a row with its fix.
 const std::vector<TAcceptedDifference> kOpen = {
+    {"DXF>*", "LAYER", "linetype", "ref:BY[LB]*;ours:CONTINUOUS", "K20 fix pending: a layer's line type BYLAYER or BYBLOCK is written CONTINUOUS"},
+    {"DXF>*", "HATCH", "paths(count)|spline_edge_fit(count)", "file:Vorlage_elt_2.dxf", "K20 fix pending: a hatch's boundary path without edges is dropped (and the fit data of the later paths' spline edges with it)"},
+    {"DXF>*", "LEADER", "has_hookline|text_height|text_width|vertices(count)", "file:3-2valve.dxf", "K20 fix pending: a LEADER's hook line and text size (75, 40, 41) are not written"},
+    {"DXF>*", "SPLINE", "control_point_tolerance|knot_tolerance|fit_tolerance|start_tangent|end_tangent", "any", "K20 fix pending: a SPLINE's tolerances and end tangents (42, 43, 12, 13) are dropped"},
+    {"DXF>DWG>*", "SPLINE", "flags", "ref:1064;ours:1080", "K20 fix pending: through DWG a spline's flags 1064 come back 1080"},
+    {"DXF>DWG>*", "DIMSTYLE|HEADER", "dimtxt|$DIMTXT", "ref:0.0;ours:2.5", "K20 fix pending: through DWG a DIMTXT of 0 comes back 2.5"},
 };
 
 // The pairs of the routes above for the drawings of ASet, compared; fails on every difference no row takes.
