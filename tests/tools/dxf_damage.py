@@ -662,7 +662,8 @@ def damage_sample(args, samples, si):
 
 # The folders of the samples of which the corpus tests take a fixed share (qtest::FilesWithExtension): every Nth file
 # of each extension, unless the variable says "all".
-CORPUS_SHARES = (("cad-program-library", 2, "QUORVEX_CORPUS_LIBRARY"), ("cad-program-2", 3, "QUORVEX_CORPUS_CAD_PROGRAM_2"))
+CORPUS_SHARES = (("cad-program-library", 2, "QUORVEX_CORPUS_LIBRARY"),
+                 ("cad-program-2", 3, "QUORVEX_CORPUS_CAD_PROGRAM_2"))
 
 
 def left_out_of_shares(folder, files):

@@ -18,10 +18,11 @@ inserted put in place (an INSERT becomes the features of its block), curves as l
     features of that handle (a block inserted twice gives its entities' features twice); where either file gives
     features without handles (R12 and older files may hold none), by their place among the features of their
     geometry type; a feature the converted file lacks is attribute "(missing)", one it adds "(added)";
-  - of each pair of features: the geometry type ("geometry"), the number of points ("points"), the coordinates
-    rounded to 1e-6 (relative above 1) ("coordinates"), the text (Text), the layer (Layer, its \\U+XXXX escapes read
-    and upper-cased a character for a character: the programs match layer names so), the line type (Linetype, upper-cased; none is BYLAYER, the DXF default), paper space (PaperSpace) and the style string
-    (OGR_STYLE: pen, brush and label: colour, width, font, size, angle; a label's text is the Text) ("style").
+  - of each pair of features: the geometry type ("geometry"), the number of points ("points"), the coordinates rounded
+    to 1e-6 (relative above 1) ("coordinates"), the text (Text), the layer (Layer, its \\U+XXXX escapes read and
+    upper-cased a character for a character: the programs match layer names so), the line type (Linetype, upper-cased;
+    none is BYLAYER, the DXF default), paper space (PaperSpace) and the style string (OGR_STYLE: pen, brush and label:
+    colour, width, font, size, angle; a label's text is the Text) ("style").
 The kind of a difference is the entity's last subclass (AcDbCircle, ...) as the reference gives it, as the converted
 file gives it where the reference gives none, else the geometry type.
 
@@ -487,10 +488,12 @@ def selftest():
     cases = [("recoded", "45\u00c2\u00b0", "45\u00b0", True), ("recoded", "a\\U+00B0", "a\u00b0", True),
              ("recoded", "45", "46", False), ("recoded", "\u00e2\u0080\u00a2 item", "\u0095 item", True),
              ("recoded", "\u2022", "\u0096", False), ("recoded", "\u2300 \u00c3\u0097", "\u2300 \u00d7", True),
-             ("recoded", "D\u00dcNN", "D\u00c3\u00bcNN", True), ("recoded", "D\u00fcnn", "D\u00c3\u00bcNN", False), ("prefix", "Line 1\nLine 2", "Line 1", True),
+             ("recoded", "D\u00dcNN", "D\u00c3\u00bcNN", True),
+             ("recoded", "D\u00fcnn", "D\u00c3\u00bcNN", False), ("prefix", "Line 1\nLine 2", "Line 1", True),
              ("prefix", "Line 1", "", False), ("prefix", "\nLine 2", "Line 2", True),
              ("prefix", "\nLine 2", "", False), ("prefix", "\n", "", True), ("prefix", "\\N", "", True),
-             ("prefix", "\\N\nLine 3\\N\nLine 4", "Line 3", True), ("prefix", "O\u0160 Kranj", "O\\U+0160", True), ("r12name", "A B", "A_B", True),
+             ("prefix", "\\N\nLine 3\\N\nLine 4", "Line 3", True), ("prefix", "O\u0160 Kranj", "O\\U+0160", True),
+             ("r12name", "A B", "A_B", True),
              ("r12name", "A B", "AXB", False), ("r12name", "3/2 Valve", "3_2_VALVE_2", True),
              ("r12name", "L" * 40, "L" * 31, True), ("r12name", "AB", "AB_2", False),
              ("noweight", "PEN(c:#000000,w:0.05g)", "PEN(c:#000000)", True),
@@ -518,7 +521,8 @@ def selftest():
         f.write("0\nSECTION\n2\nENTITIES\n0\nDIMENSION\n5\n1A\n8\n0\n0\nDIMENSION\n5\n1B\n2\n*D1\n8\n0\n"
                 "0\nENDSEC\n0\nEOF\n")
     blockless = blockless_dimensions(dimensions)
-    wrong += [c for c in (("1A#2", True), ("1B", False)) if holds("blockless", "", "", c[0], "", [], False, blockless) != c[1]]
+    wrong += [c for c in (("1A#2", True), ("1B", False))
+              if holds("blockless", "", "", c[0], "", [], False, blockless) != c[1]]
     ok = ok and not wrong
     print("selftest", "passed" if ok else "failed", found, wrong)
     return 0 if ok else 1
