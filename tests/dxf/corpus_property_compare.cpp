@@ -326,6 +326,7 @@ const std::vector<TAcceptedDifference> kByDesign = {
     {"DXF>AC1009|DXF>AC1015|DWG>AC1015", "ATTRIB", "xdata:ACDBATTR", "new;ours:((1070, 0), (1070, 1))", "below R2007 the DXF writer writes an attribute's lock flag as AcDbAttr data: locked (1) where the file gives the flag as group 280 (R2007 and later) or as AcDbAttr data python3-ezdxf does not read from it"},
     {"DXF>AC1009", "DIMENSION", "leader_length", "absent;ref:0.0;below:AC1013", "before R13 the writer writes a radial or diameter dimension's leader length (40) only where it has one, as the files of R10 and older, which give none: 0, none, is left out"},
     {"DWG>DXF", "LTYPE", "description", "file:gh109_1.dxf", "the DWG holds the description of the line type DOTE with a blank at its end, which the authoring program's DXF of the drawing leaves out"},
+    {"DXF>AC1009|DXF>AC1015|DWG>AC1015", "ATTRIB|ATTDEF", "lock_position", "ref:1;ours:0", "below R2007 the DXF writer keeps an attribute's lock flag as its AcDbAttr data (1070 0, 1070 1: the rows of xdata:ACDBATTR), which python3-ezdxf does not read as the flag (280 came with R2007)"},
     {"DXF>AC1009", "BLOCK", "(missing)|record:layout", "key:*PAPER_SPACE*", "R12 holds one paper space and no layouts: the block of another paper layout is written as a block of its own ($PAPER_SPACEn)"},
     // The drawings of other writers (outside/): what the targets cannot hold, what the judges read otherwise, and
     // what the readers take of values outside their fields (each with the reader's warning).
