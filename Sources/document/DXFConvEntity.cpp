@@ -392,12 +392,16 @@ void TkvDXFEntity::AssignEntity(const TkvDXFEntity* ASource)
   SetLineWeight(ASource->GetLineWeight());
   SetLineTypeScale(ASource->GetLineTypeScale());
   if (ASource != this) {
-    TObjectPtr<TkvCADExtendedData> copy;
-    if (const TkvCADExtendedData* data = ASource->GetXData()) {
-      copy.reset(new TkvCADExtendedData());
-      copy->AssignData(data);
-    }
-    SetXData(std::move(copy));
+    const auto copyOf = [](const TkvCADExtendedData* AData) {
+      TObjectPtr<TkvCADExtendedData> copy;
+      if (AData) {
+        copy.reset(new TkvCADExtendedData());
+        copy->AssignData(AData);
+      }
+      return copy;
+    };
+    SetXData(copyOf(ASource->GetXData()));
+    SetAppData(copyOf(ASource->GetAppData()));
   }
 }
 
@@ -464,6 +468,12 @@ void TkvDXFEntity::SetXData(TObjectPtr<TkvCADExtendedData> AData)
 {
   if (AData && AData->DataCount() == 0) AData.reset();
   FXData = std::move(AData);
+}
+
+void TkvDXFEntity::SetAppData(TObjectPtr<TkvCADExtendedData> AData)
+{
+  if (AData && AData->DataCount() == 0) AData.reset();
+  FAppData = std::move(AData);
 }
 void TkvDXFEntity::SetLWeight(int) {}
 TkvSourcePos TkvDXFEntity::GetSrcStart() const { return nullptr; }

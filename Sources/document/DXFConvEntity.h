@@ -279,8 +279,8 @@ public:
   virtual void SetFlags(int32_t AValue);
   virtual void SetVisible(bool AValue);
   virtual void SetVisibility(bool AValue);
-  // Copies the line weight, the line-type scale and the extended data of applications (GetXData) from a source that
-  // is neither nil nor a placeholder.
+  // Copies the line weight, the line-type scale, the extended data of applications (GetXData) and their application
+  // data (GetAppData) from a source that is neither nil nor a placeholder.
   virtual void AssignEntity(const TkvDXFEntity* ASource);
   // Empties the child list, freeing the children when AFree; nothing here.
   virtual void Clear(bool AFree);
@@ -364,6 +364,15 @@ public:
   const TkvCADExtendedData* GetXData() const { return FXData.get(); }
   // The object takes AData; nil or an empty list removes what it had.
   void SetXData(TObjectPtr<TkvCADExtendedData> AData);
+  // The application-defined groups of other applications (102 "{NAME" ... 102 "}") as the readers found them on the
+  // object: for each group a 102 item with the application's name (without its brace), then the group's values as
+  // items under their own group codes, in the file's order. The reactors and the extension dictionary
+  // ("{ACAD_REACTORS", "{ACAD_XDICTIONARY") are no such groups: the model holds them as links. Nil when the object
+  // carries none. The DXF writers write them back from R13 (after the record's handle); a target that holds none
+  // leaves them out with a warning.
+  const TkvCADExtendedData* GetAppData() const { return FAppData.get(); }
+  // The object takes AData; nil or an empty list removes what it had.
+  void SetAppData(TObjectPtr<TkvCADExtendedData> AData);
 
 protected:
   // The notification procedure of a child list whose handler is this object's ChildListNotify.
@@ -371,6 +380,7 @@ protected:
 
 private:
   TObjectPtr<TkvCADExtendedData> FXData;
+  TObjectPtr<TkvCADExtendedData> FAppData;
 };
 
 // Within its scope, objects freed on the running thread are freed at once, also when that happens inside a phase of

@@ -437,6 +437,8 @@ void TkvCADDirectExport::NoteKindLeftOut(std::u16string_view AKind, const TkvDXF
 void TkvCADDirectExport::WarnLosses()
 {
   const auto records = [](int64_t ACount) { return IntToStr(ACount) + (ACount == 1 ? u" record" : u" records"); };
+  for (const TkvDXFEntity* holder : FAppDataHolders) NoteLoss(elAppData, holder);
+  FAppDataHolders.clear();
   for (int kind = 0; kind < elLossKinds; ++kind) {
     const int64_t count = FLosses[kind].Count();
     if (count == 0) continue;
@@ -472,6 +474,10 @@ void TkvCADDirectExport::WarnLosses()
       case elComplexLineType:
         AddWarning(u"the texts and shapes of " + IntToStr(count) + (one ? u" line type were" : u" line types were") +
                    u" left out: the version written holds no complex line types");
+        break;
+      case elAppData:
+        AddWarning(u"the application data (groups 102 of other applications) of " + records(count) +
+                   (one ? u" was" : u" were") + u" left out: the version written holds none");
         break;
       case elBlockUnits:
         AddWarning(u"the insertion units of " + IntToStr(count) + (one ? u" block were" : u" blocks were") +

@@ -252,6 +252,7 @@ public:
     elSplineNormal,
     elPolylineFit3D,
     elComplexLineType,
+    elAppData,
     elBlockUnits,
     elBlockDescription,
     elMTextBackground,
@@ -286,8 +287,8 @@ public:
   // holds none of them ($ANGBASE, $ANGDIR, $CMLSTYLE)"), which WarnLosses gives too; a writer that writes its header
   // after the rest calls it then.
   void WarnHeaderVariablesLeftOut();
-  // One warning per kind noted: "the true colours of 3 records were written as their index colours: the version
-  // written holds no true colours", "2 HATCH entities were written as what they draw: the version written holds no
+  // One warning per kind noted (the application data ScanDrawing met and the save did not write included): "the
+  // true colours of 3 records were written as their index colours: the version written holds no true colours", "2 HATCH entities were written as what they draw: the version written holds no
   // HATCH", "3 3DSOLID entities were written as what they draw: the writer writes no ACIS data", "1 OLE2FRAME entity
   // was left out: the version written holds no OLE2FRAME". Run once, where the save ends.
   void WarnLosses();
@@ -326,9 +327,12 @@ public:
   // The applications that the extended data read with the document's objects names, each once, in the order met
   // (found by ScanDrawing when the save began).
   const std::vector<UnicodeString>& XDataApplications() const { return FXDataApplications; }
-  // The walk of every object of the document at the start of a save: XDataApplications, and the answer, the highest
-  // handle an object (or a block's record) holds.
+  // The walk of every object of the document at the start of a save: XDataApplications, the objects that hold
+  // application data, and the answer, the highest handle an object (or a block's record) holds.
   uint64_t ScanDrawing();
+  // The application data of AObject (TkvDXFEntity::GetAppData) was written. What a save does not write of the
+  // objects ScanDrawing met with application data is left out: WarnLosses counts those records.
+  void NoteAppDataWritten(const TkvDXFEntity* AObject) { FAppDataHolders.erase(AObject); }
   // The drawing's "*ACTIVE" view record, which the writers' own active record stands for; nil when it has none.
   const TkvDXFEntity* ActiveVPortRecord() const;
   // The extension dictionary of AObject when it is an XRECORD tree (IsXRecordTree), and not an entry of AObject when
@@ -529,4 +533,6 @@ private:
   std::vector<UnicodeString> FHeaderVarsLeftOut, FHeaderHandlesLeftOut;
   std::unordered_set<const TkvDXFEntity*> FCycleInserts;
   std::vector<UnicodeString> FXDataApplications;  // ScanDrawing's
+  // The objects with application data whose data the save has not written (ScanDrawing, NoteAppDataWritten).
+  std::unordered_set<const TkvDXFEntity*> FAppDataHolders;
 };

@@ -118,6 +118,7 @@ uint64_t TkvCADDirectExport::ScanDrawing()
   // One walk of every object for what the save needs to know of them all: a second walk of a drawing of many
   // entities costs as much as a good part of the save (each object is a miss of the processor's caches).
   FXDataApplications.clear();
+  FAppDataHolders.clear();
   uint64_t highest = 0;
   const TkvDXFConverter* document = GetConverter();
   if (!document || !document->GetMain()) return highest;
@@ -133,6 +134,7 @@ uint64_t TkvCADDirectExport::ScanDrawing()
     highest = std::max(highest, object->GetHandle());
     if (const auto* block = CachedCast<const TkvDXFBlock>(object))
       if (const TkvDXFEntity* record = block->GetBlockRecord()) highest = std::max(highest, record->GetHandle());
+    if (object->GetAppData()) FAppDataHolders.insert(object);
     if (const TkvCADExtendedData* data = object->GetXData())
       for (int i = 0; i < data->DataCount(); i = data->XDataBlockEnd(i)) {
         const UnicodeString name = TrimSpaces(data->XDataBlockName(i));

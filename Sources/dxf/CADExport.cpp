@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "document/DXFConv.h"
+#include "foundation/kvFunctionText.h"
 #include "picture/CADImage.h"
 
 TkvCADExport::TkvCADExport(TkvCADImage* APicture) : FCADImage(APicture) {}
@@ -48,7 +49,9 @@ void TkvCADExport::ApplyParams(const TkvExportParams&) {}
 
 void TkvCADExport::AddWarning(const UnicodeString& AWarning)
 {
-  if (std::find(FWarnings.begin(), FWarnings.end(), AWarning) == FWarnings.end()) FWarnings.push_back(AWarning);
+  // A name of the drawing (an application's, read from a damaged file) may hold any character: none breaks a message.
+  const UnicodeString warning = EscapeForMessage(AWarning, UnicodeString::npos);
+  if (std::find(FWarnings.begin(), FWarnings.end(), warning) == FWarnings.end()) FWarnings.push_back(warning);
 }
 
 void TkvCADExport::Progress(gfx::ProgressStage AStage, uint8_t APercent)

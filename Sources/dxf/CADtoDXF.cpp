@@ -545,6 +545,7 @@ uint64_t TkvCADtoDXF::AddOwnHandle(const TkvDXFEntity* AObject, int ACode, uint6
   uint64_t handle = AObject ? AObject->GetHandle() : 0;
   if (handle == 0) handle = NextHandle();
   AddHandleValue(ACode, handle);
+  AddAppData(AObject);
   AddXDictionary(AObject, handle);
   if (FVersion >= acR2000 && AOwner != 0) AddHandleValue(330, AOwner);
   return handle;

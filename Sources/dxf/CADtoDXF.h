@@ -237,9 +237,13 @@ public:
   // unless the record's writer writes it earlier with WriteExtData. Applications the record writes by itself (a
   // 1001 group of its own) are not written twice.
   void OpenRecordExtData(const TkvDXFEntity* AObject);
-  // 5:AHandle, the extension dictionary (AddXDictionary) and the record's extended data (OpenRecordExtData): the
-  // start of the record of a document object after its group 0.
+  // 5:AHandle, the application data (AddAppData), the extension dictionary (AddXDictionary) and the record's extended
+  // data (OpenRecordExtData): the start of the record of a document object after its group 0.
   void AddObjectHandle(const TkvDXFEntity* AObject, uint64_t AHandle);
+  // From R13, the application data of other applications the object holds (TkvDXFEntity::GetAppData), right after
+  // the record's handle: each group as 102:"{NAME", its values under their own codes, 102:"}". A version before R13
+  // holds none: the save's warning counts the records whose data is left out (NoteAppDataWritten).
+  void AddAppData(const TkvDXFEntity* AObject);
   // From R13, for an object whose extension dictionary holds XRECORDs (written under AHandle): 102:"{ACAD_XDICTIONARY",
   // 360:the dictionary's handle, 102:"}"; the dictionary is written in OBJECTS with the object as its owner.
   void AddXDictionary(const TkvDXFEntity* AObject, uint64_t AHandle);

@@ -56,8 +56,27 @@ UnicodeString TkvCADtoDXF::XDataText(const TkvCADExtendedData& AData, int AIndex
 void TkvCADtoDXF::AddObjectHandle(const TkvDXFEntity* AObject, uint64_t AHandle)
 {
   AddHandleValue(5, AHandle);
+  AddAppData(AObject);
   AddXDictionary(AObject, AHandle);
   OpenRecordExtData(AObject);
+}
+
+void TkvCADtoDXF::AddAppData(const TkvDXFEntity* AObject)
+{
+  const TkvCADExtendedData* data = AObject ? AObject->GetAppData() : nullptr;
+  if (!data || FVersion < acR13) return;
+  // Each group from its 102 item (the application's name) up to the next.
+  for (int i = 0, count = data->DataCount(); i < count;) {
+    int end = i + 1;
+    while (end < count && data->GetDataCode(end) != 102) ++end;
+    if (data->GetDataCode(i) == 102) {
+      AddString(102, u"{" + data->GetDataString(i));
+      WriteExtDataItems(*data, i + 1, end);
+      AddAscii(102, "}");
+    }
+    i = end;
+  }
+  NoteAppDataWritten(AObject);
 }
 
 void TkvCADtoDXF::AddXDictionary(const TkvDXFEntity* AObject, uint64_t AHandle)

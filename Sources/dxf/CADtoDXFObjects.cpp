@@ -26,6 +26,7 @@ void TkvCADtoDXF::AddObjectStart(std::string_view ARecord, std::string_view ASub
 {
   AddAscii(0, ARecord);
   AddHandleValue(5, AHandle);
+  AddAppData(AObject);
   OpenRecordExtData(AObject);
 
   AddHandleValue(330, AOwner);
@@ -263,6 +264,7 @@ void TkvCADtoDXF::WriteDXFObjects()
   if (rasterVars) {
     AddAscii(0, "RASTERVARIABLES");
     AddHandleValue(5, imageVars);
+    AddAppData(rasterVars);
     OpenRecordExtData(rasterVars);
     AddHandleValue(330, root);
     AddSubclass("RasterVariables");

@@ -51,6 +51,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "document/DXFConvDocument.h"
@@ -266,10 +267,21 @@ public:
   // entity holding it takes ADefault and stays, rather than being left out.
   void NoteBeyondRange(int64_t APosition, int32_t ACode, int32_t AValue, int32_t AMin, int32_t AMax,
                        int32_t ADefault, bool AKeepsRecord = false);
+  // NoteBeyondRange with the values the field takes and what the record reads in its place given as texts ("1 to
+  // 255, negative for a layer that is off"; "no true colour").
+  void NoteBeyondField(int64_t APosition, int32_t ACode, int32_t AValue, const UnicodeString& AValues,
+                       const UnicodeString& AReadAs, bool AKeepsRecord);
   // The current group's integer when it lies in AMin..AMax; otherwise noted (NoteBeyondRange) and ADefault.
   int32_t IntValueIn(int32_t AMin, int32_t AMax, int32_t ADefault);
-  // The current group's value failed as ABad (the getters note it, once per group).
+  // The current group's value failed as ABad (the getters note it, once per group). A text that holds a control
+  // character or a zero byte is kept as read: it leaves no drawing entity out.
   void NoteCurrentBadValue(TBadValue ABad);
+  // Whether the current group is a number (of a code of that kind) that did not parse: the reader took 0 for it.
+  bool NumberFailed() const;
+  // The current group's number did not parse, in a field a drawing entity can do without (its colour, line weight,
+  // true colour, transparency, line-type scale): the record keeps the field's default, AReadAs ("256"), and stays.
+  // True when the value failed (the caller then leaves the field as it was).
+  bool KeepBadValue(const UnicodeString& AReadAs);
   // The text of a bad value for a message: the value's bytes decoded and escaped.
   UnicodeString BadValueText() const;
   // At the end of the text tokenizer's Next: the value's bytes hold a zero byte or a control character, or
@@ -296,6 +308,11 @@ public:
   void SettleBadValues(const UnicodeString& ARecord, bool ALeftOut);
   // The name of the record whose groups are being applied (the lookups note who asks for a name).
   void SetCurrentRecord(const UnicodeString& AKind) { FCurrentRecord = AKind; }
+  // The record whose groups are being read (a warning of a value names it); nil outside any. Answers the one before,
+  // which the record that set it sets back once its groups are read.
+  const TdxfObject* SetReading(const TdxfObject* ARecord) { return std::exchange(FReading, ARecord); }
+  // The header variable whose groups are being read (a bad value in the HEADER section names it); empty elsewhere.
+  void SetHeaderVariable(const UnicodeString& AName) { FHeaderVariable = AName; }
   // The TABLES section held the table of that section (an LTYPE table: its names are the file's line types).
   void NoteTableRead(TConvSection ASection) { FTablesRead.insert(ASection); }
   // A record of that name stood outside any section (where a file holds none: a damaged SECTION record leaves the
@@ -334,6 +351,10 @@ public:
 
   // --- References (the model object, or the shared placeholder of that name or handle) -------------------------------
   TkvDXFEntity* GetLayers(const UnicodeString& AName);
+  // The layer of a drawing entity (ARecord: "LINE 2F") whose group 8, read at APosition, gives an empty name: the
+  // LAYER table's entry without a name when the file has one (the read names it once it is over), else layer "0",
+  // which a warning names (the first record, and how many more).
+  TkvDXFEntity* GetUnnamedLayer(const UnicodeString& ARecord, int64_t APosition);
   TkvDXFEntity* GetLTypes(const UnicodeString& AName);
   TkvDXFEntity* GetStyles(const UnicodeString& AName);
   TkvDXFEntity* GetDimStyles(const UnicodeString& AName);
@@ -571,22 +592,28 @@ private:
     }
   };
   // Numbers written with a decimal comma; texts of a file of R2007 or later that are no UTF-8 (and the group of the
-  // last one noted, so that a value taken twice counts once).
-  TFirstOfMany FDecimalCommas, FNotUtf8;
+  // last one noted, so that a value taken twice counts once); drawing entities put on layer "0" for a layer name
+  // that is empty (GetUnnamedLayer).
+  TFirstOfMany FDecimalCommas, FNotUtf8, FUnnamedLayers;
   TkvSourcePos FNotUtf8At = nullptr;
+  UnicodeString FNotUtf8Record;  // the record the first stood in
   // What the read says of the file (see Warnings).
   std::vector<UnicodeString> FWarnings;
-  UnicodeString FCutRecord, FCutSection, FCurrentRecord;
+  UnicodeString FCutRecord, FCutSection, FCurrentRecord, FHeaderVariable;
+  const TdxfObject* FReading = nullptr;
   int FSectionsEnded = 0;
   struct TPendingBad {
     UnicodeString Where, Text, Field;
     int32_t Code;
     TBadValue Bad;
-    int32_t Default;  // what the record reads in the value's place
-    bool Keeps;       // a drawing entity holding it stays (NoteBeyondRange's AKeepsRecord)
+    UnicodeString ReadAs;  // what the record reads in the value's place
+    bool Keeps;            // a drawing entity holding it stays (NoteBeyondRange's AKeepsRecord, KeepBadValue)
+    TkvSourcePos At;       // the group it was read at (noted by the tokenizer or a getter); nil for a field's range
   };
   std::vector<TPendingBad> FPendingBad;
   int FBadValuesShown = 0, FBadValuesMore = 0, FBadRecordsLeftOut = 0;
+  // The kinds of the records whose bad values were counted rather than shown, with their counts.
+  std::map<UnicodeString, int> FBadValuesMoreKinds;
   // The warnings the read adds once the document is complete: the end of a file cut short, the values beyond those
   // shown, the names that name nothing.
   void AddClosingWarnings();

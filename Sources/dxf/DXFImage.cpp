@@ -6,6 +6,7 @@
 #include "document/DXFConvRoutines.h"
 #include "dxf/DXF.h"
 #include "entities/DXFConvComplexEntities.h"
+#include "foundation/kvFunctionText.h"
 #include "platform/gfx/GraphicRegistry.h"
 
 KV_IMPLEMENT_CLASS(TkvCADdxfImage, TkvImageWithHandles)
@@ -48,12 +49,17 @@ void TkvCADdxfImage::loadFromStream(plat::TStream& AStream)
     reader->LeftOut().NotePlaceholders(*doc);
     // What the read found damaged (a file cut short, values that do not parse, names that name nothing), then what
     // it left out by design.
-    for (const UnicodeString& warning : reader->Warnings()) AddLoadWarning(warning);
-    for (const UnicodeString& warning : reader->LeftOut().Warnings()) AddLoadWarning(warning);
-    for (const UnicodeString& warning : reader->Repairs()) AddLoadWarning(warning);
-    for (const UnicodeString& warning : RepairTableEntryNames(*doc)) AddLoadWarning(warning);
-    for (const UnicodeString& warning : RepairMeshCounts(*doc)) AddLoadWarning(warning);
-    for (const UnicodeString& warning : MissingShapeFileWarnings(*doc)) AddLoadWarning(warning);
+    // Each quotes the file escaped; what a message builds of names the model holds is escaped here once more, so
+    // that no character of the file breaks one.
+    const auto warn = [this](const std::vector<UnicodeString>& AWarnings) {
+      for (const UnicodeString& warning : AWarnings) AddLoadWarning(EscapeForMessage(warning, UnicodeString::npos));
+    };
+    warn(reader->Warnings());
+    warn(reader->LeftOut().Warnings());
+    warn(reader->Repairs());
+    warn(RepairTableEntryNames(*doc));
+    warn(RepairMeshCounts(*doc));
+    warn(MissingShapeFileWarnings(*doc));
     ApplyViewTwist(doc);
     GetExtents();
   } catch (...) {

@@ -162,7 +162,9 @@ void TdxfReader::Read()
       // Names of line types and text styles, before the document makes the ones that are missing.
       AddNamesThatNameNothing(false);
     } catch (Exception& e) {
-      e.SetMessage(u"DXF read error " + Where() + u": " + Shown() + u"\r\n" + e.Message());
+      // One line: where, what was read last (a text file's value, escaped; a binary file's code) and the failure.
+      const UnicodeString last = IsBinary() ? Shown() : u"last value \"" + Shown() + u"\"";
+      e.SetMessage(u"DXF read error " + Where() + u" (" + last + u"): " + e.Message());
       throw;
     }
     // The file's text is read: completing the document and the after-load passes work on the model alone. Unless
@@ -242,15 +244,35 @@ void TdxfReader::NoteCutSection(const UnicodeString& AName)
 void TdxfReader::NoteBadValue(const UnicodeString& AWhere, int32_t ACode, TBadValue ABad, const UnicodeString& AText,
                               const UnicodeString& AField, int32_t ADefault, bool AKeepsRecord)
 {
-  FPendingBad.push_back(TPendingBad{AWhere, AText, AField, ACode, ABad, ADefault, AKeepsRecord});
+  // In the HEADER section the variable names the value.
+  const UnicodeString where = FHeaderVariable.empty() ? AWhere : AWhere + u" (" + FHeaderVariable + u")";
+  FPendingBad.push_back(TPendingBad{where, AText, AField, ACode, ABad, IntToStr(ADefault), AKeepsRecord, nullptr});
 }
 
 void TdxfReader::NoteBeyondRange(int64_t APosition, int32_t ACode, int32_t AValue, int32_t AMin, int32_t AMax,
                                  int32_t ADefault, bool AKeepsRecord)
 {
-  const UnicodeString field = AMin == AMax ? u"its field (" + IntToStr(AMin) + u")"
-                                           : u"its field (" + IntToStr(AMin) + u" to " + IntToStr(AMax) + u")";
-  NoteBadValue(WhereAt(APosition), ACode, bvBeyondField, IntToStr(AValue), field, ADefault, AKeepsRecord);
+  NoteBeyondField(APosition, ACode, AValue, AMin == AMax ? IntToStr(AMin) : IntToStr(AMin) + u" to " + IntToStr(AMax),
+                  IntToStr(ADefault), AKeepsRecord);
+}
+
+void TdxfReader::NoteBeyondField(int64_t APosition, int32_t ACode, int32_t AValue, const UnicodeString& AValues,
+                                 const UnicodeString& AReadAs, bool AKeepsRecord)
+{
+  NoteBadValue(WhereAt(APosition), ACode, bvBeyondField, IntToStr(AValue), u"its field (" + AValues + u")", 0,
+               AKeepsRecord);
+  FPendingBad.back().ReadAs = AReadAs;
+}
+
+bool TdxfReader::KeepBadValue(const UnicodeString& AReadAs)
+{
+  if (!NumberFailed()) return false;
+  // The tokenizer noted it as it read the group (every number that fails is noted, taken or not).
+  if (!FPendingBad.empty() && FPendingBad.back().At == FPrev) {
+    FPendingBad.back().Keeps = true;
+    FPendingBad.back().ReadAs = AReadAs;
+  }
+  return true;
 }
 
 bool TdxfReader::PendingBadValuesLeaveOut() const
@@ -315,11 +337,13 @@ void TdxfReader::SettleBadValues(const UnicodeString& ARecord, bool ALeftOut)
   for (const TPendingBad& bad : FPendingBad) {
     if (FBadValuesShown >= MaxBadValuesShown) {
       ++FBadValuesMore;
+      // The record's kind: its label up to its handle ("LINE 2F", "the HEADER section").
+      ++FBadValuesMoreKinds[ARecord.starts_with(u"the ") ? ARecord : ARecord.substr(0, ARecord.find(u' '))];
       continue;
     }
     ++FBadValuesShown;
     UnicodeString why;
-    UnicodeString kept = u": read as " + IntToStr(bad.Default) + u" in " + ARecord;
+    UnicodeString kept = u": read as " + bad.ReadAs + u" in " + ARecord;
     switch (bad.Bad) {
       case bvNotFinite: why = u"is no finite number"; break;
       case bvBeyondField: why = u"does not fit " + (bad.Field.empty() ? UnicodeString(u"its field") : bad.Field); break;
@@ -358,14 +382,27 @@ void TdxfReader::AddClosingWarnings()
   if (FNotUtf8.Count > 0) {
     const int more = FNotUtf8.Count - 1;
     AddWarning(u"the text \"" + FNotUtf8.Text + u"\" " + FNotUtf8.Where +
+               (FNotUtf8Record.empty() ? UnicodeString() : u" (in " + FNotUtf8Record + u")") +
                u" is no UTF-8, which a DXF file of R2007 or later holds: what is none was read as U+FFFD" +
                (more == 0 ? UnicodeString()
                           : u"; so was that of " + IntToStr(more) + (more == 1 ? u" more text" : u" more texts")));
   }
-  if (FBadValuesMore > 0)
-    AddWarning(IntToStr(FBadValuesMore) + u" more values are no numbers or do not fit their fields: " +
-               IntToStr(FBadRecordsLeftOut) + u" drawing entities holding such values were left out, the other "
-               u"records read them as 0");
+  if (FUnnamedLayers.Count > 0) {
+    const int more = FUnnamedLayers.Count - 1;
+    AddWarning(u"the " + FUnnamedLayers.Text + u" names a layer without a name (group 8 " + FUnnamedLayers.Where +
+               u"), which the file does not have: it was put on layer '0'" +
+               (more == 0 ? UnicodeString()
+                          : u"; so " + (more == 1 ? UnicodeString(u"was 1 more entity") :
+                                                    u"were " + IntToStr(more) + u" more entities")));
+  }
+  if (FBadValuesMore > 0) {
+    UnicodeString kinds;
+    for (const auto& [kind, count] : FBadValuesMoreKinds)
+      kinds += (kinds.empty() ? u"" : u", ") + IntToStr(count) + u" in " + EscapeForMessage(kind, 64);
+    AddWarning(IntToStr(FBadValuesMore) + u" more values are no numbers, do not fit their fields or hold control "
+               u"characters (" + kinds + u"): " + IntToStr(FBadRecordsLeftOut) + u" drawing entities holding such "
+               u"values were left out, the other records read them as 0, their defaults or as they stand");
+  }
   // Records outside any section, by name (the first few names).
   constexpr size_t MaxNamesShown = 10;
   for (size_t i = 0; i < FOutsideSections.size() && i < MaxNamesShown; ++i) {
@@ -547,6 +584,14 @@ TkvDXFEntity* TdxfReader::GetLayers(const UnicodeString& AName)
   // A layer that its table does not list is no damage: writers leave the table to the layers they give settings, and
   // a reader makes the others as they are named.
   return NameLookup(csLayers, true, AName.empty() ? UnicodeString(u"0") : AName, FLayerLinks);
+}
+
+TkvDXFEntity* TdxfReader::GetUnnamedLayer(const UnicodeString& ARecord, int64_t APosition)
+{
+  if (const TkvDXFGroup* layers = FConverter->GetSection(csLayers))
+    if (TkvDXFEntity* unnamed = layers->FindEntByName(UnicodeString())) return unnamed;
+  FUnnamedLayers.Note(WhereAt(APosition), ARecord);
+  return GetLayers(u"0");
 }
 
 TkvDXFEntity* TdxfReader::GetLTypes(const UnicodeString& AName)

@@ -351,6 +351,9 @@ void TdxfReader::BuildLayouts()
     FPapers.Enter(EntityAs<TkvDXFBlock>(
         doc->NewNamedEntity(doc->GetSection(csBlocks), TkvDXFBlock::StaticClass(), u"*PAPER_SPACE")));
   LinkLayoutsToBlocks(objects, dictionary);
+  // The entries of the layout dictionary name the file's LAYOUTs first (an entry that names nothing names the LAYOUT
+  // of its name), so that the model layout is found below whatever its entry named.
+  std::vector<TkvDXFEntity*> dangling = KeepLayoutsNoEntryNames(objects, dictionary);
   // The file's model layout whose block record the read did not find (a damaged file) is the layout of the model
   // space's block, rather than an empty layout beside a second "Model" made for that block. So is one whose record
   // is an empty one of the model space's name that a later record of that name took over (the last record of a name
@@ -377,7 +380,6 @@ void TdxfReader::BuildLayouts()
       break;
     }
   }
-  std::vector<TkvDXFEntity*> dangling = KeepLayoutsNoEntryNames(objects, dictionary);
 
   std::unordered_set<UnicodeString> names;  // the layouts' upper-cased names, once a layout is made
   for (int i = 0; i < FPapers.Count(); ++i) {

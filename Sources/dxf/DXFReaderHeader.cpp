@@ -120,21 +120,6 @@ std::unique_ptr<TdxfObject> TdxfHeader::CreateChild(TdxfReader& AReader, const U
   return end;
 }
 
-void TdxfHeader::ReadChildren(TdxfReader& AReader)
-{
-  bool terminated = false;
-  while (!AReader.AtEnd() && !terminated) {
-    if (TrimBytes(AReader.Value()) == "SECTION") {
-      AReader.AddWarning(u"the HEADER section has no ENDSEC: it ends where the SECTION " + AReader.Where() +
-                         u" begins");
-      terminated = true;
-    } else {
-      terminated = ReadChild(AReader, AReader.UValue());
-    }
-  }
-  EndChildren(AReader, terminated);
-}
-
 void TdxfHeaderEndSec::ReadGroups(TdxfReader& AReader)
 {
   const UnicodeString where = AReader.Where();
@@ -160,6 +145,7 @@ void TdxfHeader::ReadGroup(TdxfReader& AReader)
   const int32_t code = AReader.Code();
   if (code == 9) {
     FHeadVarIndex = HeaderVarIndex(FTexts[9 - 1]);
+    AReader.SetHeaderVariable(EscapeForMessage(UpperCase(TrimSpaces(FTexts[9 - 1])), 64));
     // A variable the record does not hold is kept by its name, with every group it gives.
     FOtherName = FHeadVarIndex < 0 ? UpperCase(TrimSpaces(FTexts[9 - 1])) : UnicodeString();
     if (!FOtherName.empty()) FOthers.Set(FOtherName);
@@ -313,4 +299,5 @@ void TdxfHeader::Apply(TdxfReader& AReader)
   FComplex = true;
   Converter(AReader)->HeadVarStructRef() = FHeadVars;
   Converter(AReader)->HeaderVariablesRef() = FOthers;
+  AReader.SetHeaderVariable({});
 }

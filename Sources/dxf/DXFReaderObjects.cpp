@@ -153,7 +153,7 @@ void TdxfPlotSettings::ReadGroups(TdxfReader& AReader)
     AReader.Next();
     // Inside a layout the layout's own marker ends them.
     if (FEmbedded && AReader.Code() == 100 && !IsMarker(AReader, u"AcDbPlotSettings")) return;
-    ReadGroup(AReader);
+    if (!ReadAppDataGroup(AReader)) ReadGroup(AReader);
   } while (AReader.Code() != 0);
 }
 
@@ -224,7 +224,7 @@ void TdxfXRecord::ReadGroups(TdxfReader& AReader)
       ReadXDataGroup(AReader);
     } else if (FStartData) {
       if (!first || code != 280) ReadData(AReader);
-    } else {
+    } else if (!ReadAppDataGroup(AReader)) {
       ReadGroup(AReader);
       if (code == 100 && IsMarker(AReader, u"AcDbXrecord")) FStartData = afterMarker = true;
     }
@@ -233,43 +233,7 @@ void TdxfXRecord::ReadGroups(TdxfReader& AReader)
 
 void TdxfXRecord::ReadData(TdxfReader& AReader)
 {
-  auto* record = EntityAs<TkvDXFXRecord>(FEnt);
-  if (!record) return;
-  TkvCADExtendedData& data = record->GetData();
-  const int32_t code = AReader.Code();
-  const auto item = static_cast<int16_t>(code);
-  const auto in = [code](int32_t ALow, int32_t AHigh) { return code >= ALow && code <= AHigh; };
-  if (in(310, 319) || code == 1004) {
-    AnsiString bytes;
-    AReader.AppendHexBytes(bytes);
-    data.AddBinaryBytes(item, bytes, 1004);
-    return;
-  }
-  // The flags 290 to 299 are integers, which the kind table leaves without a kind.
-  if (in(290, 299)) {
-    data.AddByte(item, static_cast<uint8_t>(AReader.IntValue()), 1070);
-    return;
-  }
-  switch (GroupCodeKinds[code]) {
-    case gckInteger:
-      if (in(60, 79) || in(170, 179) || in(270, 279) || in(282, 289) || in(370, 389) || in(400, 409) ||
-          in(1060, 1070))
-        data.AddInt16(item, static_cast<int16_t>(AReader.IntValue()), 1070);
-      else if (code == 280 || code == 281 || in(290, 299))
-        data.AddByte(item, static_cast<uint8_t>(AReader.IntValue()), 1070);
-      else
-        data.AddInt(item, AReader.IntValue(), 1071);
-      break;
-    case gckFloat:
-      // The points a DWG file stores whole (10 to 13) are kept whole: X, then Y and Z join it.
-      if (in(10, 13) || in(20, 23) || in(30, 33))
-        data.AddPointAxis(static_cast<int16_t>(10 + code % 10), code / 10 - 1, AReader.FloatValue(), 1010, true);
-      else
-        data.AddDouble(item, AReader.FloatValue(), 1040);
-      break;
-    case gckHandle: data.AddInt64(item, static_cast<int64_t>(AReader.HandleValue()), 1005); break;
-    default: data.AddString(item, AReader.UValue(), 1000); break;
-  }
+  if (auto* record = EntityAs<TkvDXFXRecord>(FEnt)) AddGroupItem(AReader, record->GetData(), true);
 }
 
 void TdxfXRecord::Apply(TdxfReader& AReader)

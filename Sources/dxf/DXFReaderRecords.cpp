@@ -2,6 +2,8 @@
 // reading protocol and the groups every record has), TdxfEntity (the generic value slots and the common apply
 // steps), the root TdxfMain and the section readers.
 #include <algorithm>
+#include <functional>
+#include <numeric>
 #include <vector>
 
 #include "document/DXFConvBasicEntities.h"
@@ -119,7 +121,6 @@ const TdxfRecordRow RecordTable[] = {
     {u"MPOLYGON", &TkvCADMPolygon::StaticClass, &MakeReader<TdxfHatch>},
     {u"TABLESTYLE", &TkvDXFAcadTableStyle::StaticClass, &MakeReader<TdxfAcadTableStyle>},
     {u"DICTIONARY", &TkvDXFDictionary::StaticClass, &MakeReader<TdxfDictionary>},
-    {u"", &NoModel, &MakeReader<TdxfEntity>},
     {u"PLANESURFACE", &TkvDXFRegion::StaticClass, &MakeReader<TdxfACIS>},
     {u"FIELD", &TkvDXFField::StaticClass, &MakeReader<TdxfField>},
     {u"FIELDLIST", &TkvDXFFieldList::StaticClass, &MakeReader<TdxfFieldList>},
@@ -267,10 +268,14 @@ std::unique_ptr<TdxfObject> TdxfObject::CreateRecordReader(TdxfReader& AReader, 
   // The name as messages and counts show it: a damaged file's may hold any byte.
   const UnicodeString kind = EscapeForMessage(AName, 64);
   if (row && row->Place != dpAny && row->Place != APlace) row = nullptr;
-  if (!row) {
+  if (!row && TrimSpaces(AName).empty()) {
+    // A record without a name is warned where it is read (ReadChild, or outside any section by the root).
+    child = std::make_unique<TdxfLeftOutRecord>(kind, -1);
+  } else if (!row) {
     // A kind without a reader among the drawing's entities, objects or table entries is left out: counted by kind.
     // A table entry outside its table is left out where it stands (a TABLE or section record there is structure).
     int place = -1;
+    UnicodeString misplaced;  // where a record of no known kind stands that no record of its place holds
     if (const TdxfRecordRow* elsewhere = FindRecordRow(AName); !elsewhere) {
       if (HoldsEntities()) place = lpEntity;
       else if (CachedCast<const TdxfObjects>(this)) place = lpObject;
@@ -279,11 +284,13 @@ std::unique_ptr<TdxfObject> TdxfObject::CreateRecordReader(TdxfReader& AReader, 
       // the records with children), apart from the CLASS records of CLASSES, the records of a section no reader
       // knows (that section is reported) and those outside any section (counted there).
       else if (!CachedCast<const TdxfClasses>(this) && !CachedCast<const TdxfMain>(this) && !IsUnknownSection())
-        AReader.LeftOut().NoteDropped(kind, lpObject, lwMisplaced, ChildrenWhere());
+        misplaced = ChildrenWhere();
     } else if (elsewhere->Place == dpTableEntry) {
       AReader.LeftOut().NoteDropped(kind, lpTableEntry, lwMisplaced, ChildrenWhere());
     }
-    child = std::make_unique<TdxfLeftOutRecord>(kind, place);
+    child = std::make_unique<TdxfLeftOutRecord>(kind, place, place >= 0 || !misplaced.empty() ? AReader.Where()
+                                                                                             : UnicodeString());
+    static_cast<TdxfLeftOutRecord*>(child.get())->SetMisplaced(misplaced);
   } else {
     child = row->Reader();
     if (const TClass modelClass = row->ModelClass()) {
@@ -374,11 +381,25 @@ void TdxfObject::ReadChildren(TdxfReader& AReader)
 {
   bool terminated = false;
   while (!AReader.AtEnd())
-    if (ReadChild(AReader, AReader.UValue())) {
+    if (EndsAtNextSection(AReader) || ReadChild(AReader, AReader.UValue())) {
       terminated = true;
       break;
     }
   EndChildren(AReader, terminated);
+}
+
+bool TdxfObject::EndsAtNextSection(TdxfReader& AReader)
+{
+  if (TrimBytes(AReader.Value()) != "SECTION") return false;
+  const TdxfObject* section = this;
+  while (section && !section->FIsSection) section = section->FOwner;
+  // Outside any section the root reads it.
+  if (!section) return false;
+  AReader.AddWarning(u"the " + EscapeForMessage(UpperCase(TrimSpaces(section->FRecordName)), 64) +
+                     u" section has no ENDSEC: it ends where the SECTION " + AReader.Where() + u" begins");
+  // The records still open in the section end with it.
+  FSectionEnded = !FIsSection;
+  return true;
 }
 
 bool TdxfObject::ReadChild(TdxfReader& AReader, const UnicodeString& AName)
@@ -392,7 +413,21 @@ bool TdxfObject::ReadChild(TdxfReader& AReader, const UnicodeString& AName)
     ~TChildScope() { Owner.FreeChild(); }
   } scope{*this};
   FObj = CreateChild(AReader, AName);
+  // A group 0 without a name (an empty or blank value) names no record: the groups after it, up to the next record,
+  // go with it. They are what followed the record before it (a damaged file loses a line) as likely as not: that
+  // record is named. The root reports records outside any section itself.
+  const bool nameless = TrimSpaces(AName).empty() && !CachedCast<const TdxfMain>(this);
+  const UnicodeString namelessWhere = nameless ? AReader.Where() : UnicodeString();
   FObj->Read(AReader);
+  if (nameless)
+    AReader.AddWarning(u"a record without a name stands " + namelessWhere +
+                       (FLastChildName.empty()
+                            ? u" " + ChildrenWhere() + u": it was left out with the groups up to the next record"
+                            : u", after the " + LastChildLabel() +
+                                  u": it was left out with the groups up to the next record, which the " +
+                                  LastChildLabel() + u" may lack"));
+  else
+    RememberLastChild();
   // A record the data ended in is left out: in its own groups (its last value may be cut and the rest is missing),
   // or among the children of a drawing entity (a polyline without its last vertices). A section, a table or a block
   // keeps what was read of it, and a record that ends others holds nothing that could be cut.
@@ -420,6 +455,18 @@ bool TdxfObject::ReadChild(TdxfReader& AReader, const UnicodeString& AName)
 
 void TdxfObject::FreeChild() { FObj.reset(); }
 
+void TdxfObject::RememberLastChild()
+{
+  FLastChildName = FObj->FRecordName;
+  FLastChildHandle = FObj->FHandle;
+}
+
+UnicodeString TdxfObject::LastChildLabel() const
+{
+  const UnicodeString name = EscapeForMessage(UpperCase(TrimSpaces(FLastChildName)), 64);
+  return FLastChildHandle == 0 ? name : name + u" " + IntToHex(FLastChildHandle, 1);
+}
+
 void TdxfObject::ReadGroups(TdxfReader& AReader)
 {
   // Group 101 ("Embedded Object") opens a subsection of another object's data at the end of the record (from R2018:
@@ -435,6 +482,7 @@ void TdxfObject::ReadGroups(TdxfReader& AReader)
       continue;
     }
     embedded = false;
+    if (ReadAppDataGroup(AReader)) continue;
     if (code == 101) {
       embedded = true;
     } else if (code == 66 && !Owns66And67()) {
@@ -452,7 +500,11 @@ void TdxfObject::ReadGroup(TdxfReader& AReader)
 {
   const int32_t code = AReader.Code();
   switch (code) {
-    case 1: case 2: case 3: case 4: case 6: case 7: case 8: case 9: FTexts[code - 1] = AReader.UValue(); break;
+    case 1: case 2: case 3: case 4: case 6: case 7: case 9: FTexts[code - 1] = AReader.UValue(); break;
+    case 8:
+      FTexts[8 - 1] = AReader.UValue();
+      FLayerWhere = AReader.Position();
+      break;
     case 5: ReadOwnHandle(AReader); break;
     // "{ACAD_REACTORS" / "{ACAD_XDICTIONARY" open a bracket, "}" closes it.
     case 102: FReactorsRead = !FReactorsRead; break;
@@ -522,6 +574,77 @@ void TdxfObject::ReadXDataGroup(TdxfReader& AReader)
   }
 }
 
+void AddGroupItem(TdxfReader& AReader, TkvCADExtendedData& AData, bool AJoinPoints)
+{
+  const int32_t code = AReader.Code();
+  const auto item = static_cast<int16_t>(code);
+  const auto in = [code](int32_t ALow, int32_t AHigh) { return code >= ALow && code <= AHigh; };
+  if (in(310, 319) || code == 1004) {
+    AnsiString bytes;
+    AReader.AppendHexBytes(bytes);
+    AData.AddBinaryBytes(item, bytes, 1004);
+    return;
+  }
+  // The flags 290 to 299 are integers, which the kind table leaves without a kind.
+  if (in(290, 299)) {
+    AData.AddByte(item, static_cast<uint8_t>(AReader.IntValue()), 1070);
+    return;
+  }
+  switch (GroupCodeKinds[code]) {
+    case gckInteger:
+      if (in(60, 79) || in(170, 179) || in(270, 279) || in(282, 289) || in(370, 389) || in(400, 409) ||
+          in(1060, 1070))
+        AData.AddInt16(item, static_cast<int16_t>(AReader.IntValue()), 1070);
+      else if (code == 280 || code == 281)
+        AData.AddByte(item, static_cast<uint8_t>(AReader.IntValue()), 1070);
+      else
+        AData.AddInt(item, AReader.IntValue(), 1071);
+      break;
+    case gckFloat:
+      // The points a DWG file stores whole (10 to 13) are kept whole: X, then Y and Z join it.
+      if (AJoinPoints && (in(10, 13) || in(20, 23) || in(30, 33)))
+        AData.AddPointAxis(static_cast<int16_t>(10 + code % 10), code / 10 - 1, AReader.FloatValue(), 1010, true);
+      else
+        AData.AddDouble(item, AReader.FloatValue(), 1040);
+      break;
+    case gckHandle: AData.AddInt64(item, static_cast<int64_t>(AReader.HandleValue()), 1005); break;
+    default: AData.AddString(item, AReader.UValue(), 1000); break;
+  }
+}
+
+bool TdxfObject::ReadAppDataGroup(TdxfReader& AReader)
+{
+  const int32_t code = AReader.Code();
+  if (FAppDataOpen) {
+    if (code != 0 && code != 102) {
+      AddGroupItem(AReader, *FAppData, false);
+      return true;
+    }
+    FAppDataOpen = false;
+    // A group is closed by its 102 "}"; the record's end, or another 102, ends one whose brace is missing (a damaged
+    // file): what it took stays the application's.
+    const bool closed = code == 102 && TrimSpaces(AReader.UValue()) == u"}";
+    if (!closed)
+      FAppDataUnclosed = u"the application data " + FAppDataWhere + u" has no closing 102 \"}\": it ends " +
+                         (code == 0 ? UnicodeString(u"where the record ends") : u"at the 102 " + AReader.Where()) +
+                         u", and the groups up to there were kept as the application's";
+    return code == 102;
+  }
+  if (code != 102) return false;
+  const UnicodeString text = TrimSpaces(AReader.UValue());
+  if (text.empty() || text[0] != u'{') return false;
+  // The reactors and the extension dictionary are links of the model; the references of a block (a BLOCK_RECORD's
+  // "{BLKREFS", in its own part) are the program's index of the inserts, which the model holds as they are.
+  const UnicodeString name = text.substr(1);
+  if (SameText(name, u"ACAD_REACTORS") || SameText(name, u"ACAD_XDICTIONARY") || SameText(name, u"BLKREFS"))
+    return false;
+  if (!FAppData) FAppData.reset(new TkvCADExtendedData());
+  FAppData->AddString(102, name, 102);
+  FAppDataOpen = true;
+  FAppDataWhere = u"'" + EscapeForMessage(name, 64) + u"' that opens " + AReader.Where();
+  return true;
+}
+
 void TdxfObject::ApplyXDictionary(TdxfReader& AReader)
 {
   if (FRctrsHardIDs.Count() == 0 || !FEnt || FEnt->GetHandle() == 0 || FDictionaryDocument) return;
@@ -543,7 +666,15 @@ void TdxfObject::ApplyXDictionary(TdxfReader& AReader)
 
 void TdxfObject::Read(TdxfReader& AReader)
 {
-  ReadGroups(AReader);
+  {
+    // A value's warning noted while the groups are read names this record.
+    struct TReading {
+      TdxfReader& Reader;
+      const TdxfObject* Before;
+      ~TReading() { Reader.SetReading(Before); }
+    } reading{AReader, AReader.SetReading(this)};
+    ReadGroups(AReader);
+  }
   if (AReader.CutShort() && FOwner) {
     // The data ended inside the record's groups: nothing of it is applied.
     FCut = ctInGroups;
@@ -561,6 +692,8 @@ void TdxfObject::Read(TdxfReader& AReader)
   if (!FNoHandleWhere.empty() && FEnt && !(FAdded && FOwnsEnt) && !FLeftOutForValues)
     AReader.NoteNoHandle(FEnt, RecordLabel(), FNoHandleWhere, FNoHandleText);
   if (FXData && FEnt) FEnt->SetXData(std::move(FXData));
+  if (FAppData && FEnt) FEnt->SetAppData(std::move(FAppData));
+  if (!FAppDataUnclosed.empty()) AReader.AddWarning(RecordLabel() + u": " + FAppDataUnclosed);
   ApplyXDictionary(AReader);
   // The object's handle is noted, a second holder of it to get a fresh one once the file is read. A record that
   // counts as added while its reader still owns the object (a table entry whose name the table has) leaves no object
@@ -596,11 +729,15 @@ void TdxfEntity::ReadGroup(TdxfReader& AReader)
       point.Z = value;
     return;
   }
+  // A number that does not parse in a field the record can do without (the line-type scale, visibility, colour, line
+  // weight, true colour, transparency) leaves the field as it was: the record keeps its default there and stays.
   if (code >= 40 && code <= 59) {
+    if (code == 48 && AReader.KeepBadValue(u"1")) return;
     FFloats[code - 40] = AReader.FloatValue();
     return;
   }
   if (code >= 60 && code <= 79) {
+    if ((code == 60 || code == 62) && AReader.KeepBadValue(IntToStr(FInts[code - 60]))) return;
     FInts[code - 60] = AReader.IntValue();
     FIntsWhere[code - 60] = AReader.Position();
     return;
@@ -612,12 +749,27 @@ void TdxfEntity::ReadGroup(TdxfReader& AReader)
     case 220: FExtrusion.Y = AReader.FloatValue(); break;
     case 230: FExtrusion.Z = AReader.FloatValue(); break;
     case 370:
+      if (AReader.KeepBadValue(IntToStr(static_cast<int32_t>(FLineWeight)))) break;
       FLineWeight = AReader.IntValue();
       FLineWeightWhere = AReader.Position();
       break;
-    case 420: FIntsRGBColor = SwapRedBlue(static_cast<TColor>(AReader.IntValue())); break;
+    case 420: {
+      if (AReader.KeepBadValue(u"no true colour")) break;
+      // A true colour is 24 bits of red, green and blue: a value beyond them gives none (the index colour stands).
+      const int32_t value = AReader.IntValue();
+      if (value < 0 || value > 0xFFFFFF) {
+        AReader.NoteBeyondField(AReader.Position(), 420, value, u"0 to 16777215", u"no true colour", true);
+        FIntsRGBColor = 0x1FFFFFFF;
+        break;
+      }
+      FIntsRGBColor = SwapRedBlue(static_cast<TColor>(value));
+      break;
+    }
     case 430: FColorName = AReader.UValue(); break;
-    case 440: FTransparencyGiven = (static_cast<uint32_t>(AReader.IntValue()) >> 24) != 0; break;  // 0: by layer
+    case 440:
+      if (AReader.KeepBadValue(u"none")) break;
+      FTransparencyGiven = (static_cast<uint32_t>(AReader.IntValue()) >> 24) != 0;  // 0: by layer
+      break;
     // A material, plot style or visual style of the entity's own (none: by layer).
     case 347: FStylesGiven |= AReader.HandleValue() != 0 ? 1 : 0; break;
     case 390: FStylesGiven |= AReader.HandleValue() != 0 ? 2 : 0; break;
@@ -641,7 +793,12 @@ void TdxfEntity::Apply(TdxfReader& AReader)
     FComplex = false;
     return;
   }
-  SetLayerByName(AReader, FTexts[8 - 1]);
+  // A drawing entity that gives its layer an empty name is on the file's layer without a name (renamed once the read
+  // is over) when the file has one, else on layer "0", with a warning. One that gives no layer is on layer "0".
+  if (FLayerWhere != 0 && IsDrawingEntity() && TrimSpaces(FTexts[8 - 1]).empty())
+    FEnt->SetLayer(AReader.GetUnnamedLayer(RecordLabel(), FLayerWhere));
+  else
+    SetLayerByName(AReader, FTexts[8 - 1]);
   FEnt->SetLineType(AReader.GetLTypes(FTexts[6 - 1]));
   FEnt->SetLineTypeScale(FFloats[48 - 40]);
   FEnt->SetVisibility(FInts[60 - 60] == 0);
@@ -649,7 +806,16 @@ void TdxfEntity::Apply(TdxfReader& AReader)
   // (1 to 255) or by layer (256); another value (a table entry's may say more: a layer's negative colour is off) is
   // damage, read as by layer. The colour stays with the entity, which keeps all else it holds.
   const bool drawn = IsDrawingEntity() || dynamic_cast<const TdxfVertex*>(this);
-  FEnt->SetColorCAD(SlotColor(drawn ? IntIn(AReader, 62, 0, 256, 256, true) : FInts[62 - 60]));
+  int32_t color = drawn ? IntIn(AReader, 62, 0, 256, 256, true) : FInts[62 - 60];
+  // A layer's colour is an index colour, negative on a layer that is off; another value (by block, by layer, beyond
+  // the palette) reads as 7, off as it was.
+  if (const int64_t where = FIntsWhere[62 - 60];
+      where != 0 && CachedCast<const TdxfLayer>(this) && (color == 0 || color < -255 || color > 255)) {
+    const int32_t valid = color < 0 ? -7 : 7;
+    AReader.NoteBeyondField(where, 62, color, u"1 to 255, negative for a layer that is off", IntToStr(valid), true);
+    color = valid;
+  }
+  FEnt->SetColorCAD(SlotColor(color));
   // The model holds no transparency: what the file gave of it is counted as left out.
   if (FTransparencyGiven) AReader.LeftOut().NoteValue(lvTransparency);
   // Nor materials, plot styles or visual styles: a drawing entity that names one of its own loses it (a viewport's
@@ -712,9 +878,22 @@ void TdxfLeftOutRecord::Apply(TdxfReader& AReader)
   TdxfEntity::Apply(AReader);
   if (CachedCast<const TdxfClasses>(GetOwner()) && SameText(FName, u"CLASS"))
     AReader.AddClassName(EscapeForMessage(Text(1), 64));
-  if (FPlace < 0) return;
+  if (FPlace < 0 && FMisplaced.empty()) return;
   const bool proxy = SameText(FName, u"ACAD_PROXY_OBJECT");
-  AReader.LeftOut().Note(proxy ? AReader.ClassName(FClassNumber, FName) : FName, static_cast<TkvLeftOutPlace>(FPlace));
+  // Where it stood: its line, its handle and name, and the record before it (whose groups a record made of a damaged
+  // group code holds).
+  UnicodeString where = FWhere;
+  if (FHandle != 0) where += u", handle " + IntToHex(FHandle, 1);
+  if (const UnicodeString name = TrimSpaces(Text(2)); !name.empty() && (FPlace == lpTableEntry || FPlace < 0))
+    where += u", named '" + EscapeForMessage(name, 64) + u"'";
+  if (const UnicodeString before = GetOwner() ? GetOwner()->LastChildLabel() : UnicodeString(); !before.empty())
+    where += u", after the " + before;
+  if (FPlace < 0) {
+    AReader.LeftOut().NoteDropped(FName, lpObject, lwMisplaced, FMisplaced, where);
+    return;
+  }
+  AReader.LeftOut().Note(proxy ? AReader.ClassName(FClassNumber, FName) : FName, static_cast<TkvLeftOutPlace>(FPlace),
+                         lfOwnKind, where);
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -824,11 +1003,37 @@ bool TdxfMain::AddChild(TdxfObject& AChild)
   return TdxfEntity::AddChild(AChild);
 }
 
+namespace {
+
+// A record name one byte away from "SECTION" (one byte changed, lost or added): a damaged SECTION record, which a
+// section name follows.
+bool NearSection(std::string_view AName)
+{
+  constexpr std::string_view section = "SECTION";
+  if (AName.size() == section.size())
+    return std::inner_product(AName.begin(), AName.end(), section.begin(), 0, std::plus<>(),
+                              std::not_equal_to<>()) == 1;
+  const std::string_view shorter = AName.size() < section.size() ? AName : section;
+  const std::string_view longer = AName.size() < section.size() ? section : AName;
+  if (longer.size() != shorter.size() + 1) return false;
+  size_t i = 0;
+  while (i < shorter.size() && shorter[i] == longer[i]) ++i;
+  return shorter.substr(i) == longer.substr(i + 1);
+}
+
+}  // namespace
+
 void TdxfMain::ReadChildren(TdxfReader& AReader)
 {
   while (!AReader.AtEnd()) {
     const std::string_view value = TrimBytes(AReader.Value());
-    if (value == "SECTION") {
+    if (value != "SECTION" && NearSection(value)) {
+      // Read as the SECTION it stands for, whose name comes next: its records are the section's, not records
+      // outside any section.
+      AReader.AddWarning(u"the record named '" + EscapeForMessage(AReader.UValue(), 64) + u"' " + AReader.Where() +
+                         u" stands where a SECTION record does: it was read as one");
+    }
+    if (value == "SECTION" || NearSection(value)) {
       AReader.Next();
       if (AReader.Code() == 2 && !AReader.AtEnd()) {
         ++FSectionsRead;

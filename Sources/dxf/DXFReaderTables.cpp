@@ -75,7 +75,26 @@ void TdxfTable::Apply(TdxfReader& AReader)
 
 void TdxfTable::ReadChildren(TdxfReader& AReader)
 {
-  TdxfEntity::ReadChildren(AReader);
+  bool terminated = false;
+  while (!AReader.AtEnd()) {
+    // A table holds no table: a TABLE among its entries means its ENDTAB is missing (a damaged file). The table ends
+    // there, and the TABLES section reads that TABLE as its next table.
+    if (EndsAtNextSection(AReader)) {
+      terminated = true;
+      break;
+    }
+    if (TrimBytes(AReader.Value()) == "TABLE") {
+      AReader.AddWarning(u"the " + EscapeForMessage(UpperCase(TrimSpaces(FTexts[2 - 1])), 64) +
+                         u" table has no ENDTAB: it ends where the TABLE " + AReader.Where() + u" begins");
+      terminated = true;
+      break;
+    }
+    if (ReadChild(AReader, AReader.UValue())) {
+      terminated = true;
+      break;
+    }
+  }
+  EndChildren(AReader, terminated);
   if (FEnt && FEnt == AReader.Conv()->GetSection(csStyles)) AReader.FillStylesByFont();
 }
 

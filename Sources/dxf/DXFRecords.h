@@ -87,12 +87,20 @@ public:
   virtual bool IsTerminator(const TdxfObject& AChild) const;
   // Adds the model object to the owner's model object; false when there is none or it refuses.
   virtual bool AddToOwner();
-  // Reads the child records up to the terminator.
+  // Reads the child records up to the terminator; a SECTION among them ends them (EndsAtNextSection).
   virtual void ReadChildren(TdxfReader& AReader);
+  // The current record is a SECTION, which no section holds: the section this record stands in has no ENDSEC (a
+  // damaged file), and ends here with a warning, and so does every record still open in it; the root reads the
+  // SECTION as the next section. False (nothing happens) for any other record, and outside any section.
+  bool EndsAtNextSection(TdxfReader& AReader);
   // Reads one child record (the current group names it) and answers whether it was the terminator.
   virtual bool ReadChild(TdxfReader& AReader, const UnicodeString& AName);
   // Frees the child reader (FObj), and with it a model object it still owns.
   virtual void FreeChild();
+  // The child just read (FObj) is the last child read, which a record without a name after it names
+  // (LastChildLabel: "LINE 2F"; empty when none was read).
+  void RememberLastChild();
+  UnicodeString LastChildLabel() const;
   // Reads the record's groups up to the group 0 that starts the next record.
   virtual void ReadGroups(TdxfReader& AReader);
   // One group: the groups every record has (see the source).
@@ -107,6 +115,12 @@ public:
   // One group of the record's extended data (1000 to 1071, from its first 1001 on), kept for the model object in
   // the file's order; a point's Y and Z join the item of its X.
   void ReadXDataGroup(TdxfReader& AReader);
+  // The application-defined groups of other applications (102 "{NAME", its values, 102 "}"), which hold the
+  // application's values, never the record's own: a 102 that opens one, the values inside it and the 102 that closes
+  // it are taken here (true), kept for the model object (TkvDXFEntity::GetAppData). The reactors, the extension
+  // dictionary and a block's references ("{ACAD_REACTORS", "{ACAD_XDICTIONARY", "{BLKREFS") are left to ReadGroup. A
+  // group the record ends in, or that a 102 other than "}" ends, is kept as read, with a warning.
+  bool ReadAppDataGroup(TdxfReader& AReader);
   // The extension dictionary (a 360 between the 102 brackets): the model object's entry in the document's
   // dictionary of extension dictionaries holds an empty dictionary with its handle, which the post-read steps
   // replace by the dictionary of OBJECTS. A model object that goes unfiled with this reader loses the entry again.
@@ -200,8 +214,15 @@ protected:
   int32_t FPaperSpace = 0;
   bool FReactorsRead = false;
   UnicodeString FTexts[9];
+  int64_t FLayerWhere = 0;  // where group 8 was read (TdxfReader::Position); 0 when the record gave none
   // The record's extended data, which the model object takes once the record is applied (Read).
   TObjectPtr<TkvCADExtendedData> FXData;
+  // The record's application data (ReadAppDataGroup), taken alike; a group is open; the open group's name and where it
+  // began ("'APP' that opens on line 12"), and what became of one that was not closed (warned once the record is
+  // known).
+  TObjectPtr<TkvCADExtendedData> FAppData;
+  bool FAppDataOpen = false;
+  UnicodeString FAppDataWhere, FAppDataUnclosed;
   int FXDataAxis = -1;  // the coordinate of the last point item read last (0 X, 1 Y, 2 Z); -1 after any other item
   TkvDXFConverter* FDictionaryDocument = nullptr;  // the document whose dictionary holds the model object's entry
   uint64_t FDictionaryHandle = 0;                  // the model object's handle when the entry was made
@@ -209,6 +230,9 @@ protected:
   TdxfObject* FOwner = nullptr;
   std::unique_ptr<TdxfObject> FObj;
   int FDepth = 0;
+  // The name and handle of the last child read (RememberLastChild).
+  UnicodeString FLastChildName;
+  uint64_t FLastChildHandle = 0;
 };
 
 // The base of the entity and table-entry readers: the value groups kept in generic slots.
@@ -266,15 +290,31 @@ protected:
 // section gives that list its next name (group 1).
 class TdxfLeftOutRecord : public TdxfEntity {
 public:
-  TdxfLeftOutRecord(const UnicodeString& AName, int APlace) : FName(AName), FPlace(APlace) {}
+  // AWhere: where the record starts ("on line 12").
+  TdxfLeftOutRecord(const UnicodeString& AName, int APlace, const UnicodeString& AWhere = {})
+      : FName(AName), FPlace(APlace), FWhere(AWhere)
+  {
+  }
   void ReadGroup(TdxfReader& AReader) override;
   void Apply(TdxfReader& AReader) override;
+  // The record stands where no record of its place is of a kind the model knows nothing of ("in the BLOCKS
+  // section"): it is counted as standing there.
+  void SetMisplaced(const UnicodeString& AWhere) { FMisplaced = AWhere; }
 
 private:
   UnicodeString FName;
-  int FPlace;  // a TkvLeftOutPlace, or -1 where nothing is counted
+  int FPlace;  // a TkvLeftOutPlace, or -1 where nothing is counted (but a record FMisplaced names)
+  UnicodeString FWhere;
+  UnicodeString FMisplaced;  // where a record of no known kind stood that the place holds none of
   int32_t FClassNumber = 0;
 };
+
+// The current group as an item of AData under its own group code, by the value kind of the code: the values of an
+// XRECORD and of application data (integers of 60-79, 170-179, 270-279, 282-289, 370-389, 400-409 and 1060-1070 as
+// 16-bit items, of 280, 281 and 290-299 as bytes, of other codes as 32-bit items; reals as doubles, with AJoinPoints
+// the points 10-13 as whole points, their Y and Z joining the item of their X; handles as 64-bit items; binary chunks
+// as bytes; texts as texts).
+void AddGroupItem(TdxfReader& AReader, TkvCADExtendedData& AData, bool AJoinPoints);
 
 // ---------------------------------------------------------------------------------------------------------------
 // Terminators: records that end the children of their parent.
@@ -412,9 +452,6 @@ public:
   bool IsTerminator(const TdxfObject& AChild) const override;
   // An ENDSEC is read by a reader of the header's own (TdxfHeaderEndSec).
   std::unique_ptr<TdxfObject> CreateChild(TdxfReader& AReader, const UnicodeString& AName) override;
-  // A SECTION among the header's records means its ENDSEC is missing: the header ends there (with a warning) and the
-  // section is read as the next one, its tables, blocks and entities with it.
-  void ReadChildren(TdxfReader& AReader) override;
   // The header holds variables: any other record in it is left out (counted where it stood).
   bool AddChild(TdxfObject&) override { return false; }
 
@@ -451,7 +488,7 @@ int HeaderVarIndex(std::u16string_view AName);
 // Tables and their entries.
 
 // "TABLE" (and a stray "SECTION"): names its container, makes it the document's section of that name (a BLOCK_RECORD
-// table becomes a TkvDXFBlockRecords), ends at "ENDTAB".
+// table becomes a TkvDXFBlockRecords), ends at "ENDTAB", or (its ENDTAB missing) where the next TABLE begins.
 class TdxfTable : public TdxfEntity {
 public:
   TdxfTable();

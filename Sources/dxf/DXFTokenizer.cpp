@@ -14,6 +14,7 @@
 #include <limits>
 
 #include "dxf/DXF.h"
+#include "dxf/DXFRecords.h"
 #include "foundation/kvFunctionText.h"
 #include "foundation/kvSysUtils.h"
 #include "platform/CodePages.h"
@@ -465,6 +466,8 @@ UnicodeString TdxfReader::StrValue()
     // (each value once, however often it is taken).
     if (!wellFormed && FNotUtf8At != FPrev) {
       FNotUtf8At = FPrev;
+      // The record it stands in, when the first is met (its handle as far as read).
+      if (FNotUtf8.Count == 0 && FReading) FNotUtf8Record = FReading->RecordLabel();
       FNotUtf8.Note(Where(), EscapeForMessage(text, 40));
     }
     return text;
@@ -553,7 +556,7 @@ void TdxfReader::NoteDamagedValue(bool ANumberFailed)
 {
   bool zero = false, control = false;
   for (TkvSourcePos p = FValueStartPos, end = FValueStartPos + FValueSize; p < end; ++p)
-    if (IsStrayControlCharacter(*p)) (*p == 0 ? zero : control) = true;
+    if (IsStrayControlCharacter(*p) || *p == 0x7F) (*p == 0 ? zero : control) = true;
   if (zero)
     NoteCurrentBadValue(bvZeroByte);
   else if (FValueBad != bvNone && ANumberFailed)
@@ -568,7 +571,19 @@ void TdxfReader::NoteCurrentBadValue(TBadValue ABad)
   FValueBadNoted = true;
   UnicodeString field;
   if (ABad == bvBeyondField) field = Is16BitCode(FCode) ? u"a 16-bit integer" : u"a 32-bit integer";
-  NoteBadValue(Where(), FCode, ABad, BadValueText(), field);
+  // A text is kept as it stands, whatever it holds: a control character in a name or a text, or a zero byte in one,
+  // leaves nothing out (a name that holds one is renamed once the read is over).
+  const TkvGroupCodeKind kind = GroupCodeKinds[FCode];
+  const bool text = kind != gckInteger && kind != gckFloat && kind != gckHandle;
+  NoteBadValue(Where(), FCode, ABad, BadValueText(), field, 0,
+               ABad == bvControlCharacter || (ABad == bvZeroByte && text));
+  FPendingBad.back().At = FPrev;
+}
+
+bool TdxfReader::NumberFailed() const
+{
+  const TkvGroupCodeKind kind = GroupCodeKinds[FCode];
+  return (kind == gckInteger || kind == gckFloat) && FValueBad != bvNone;
 }
 
 UnicodeString TdxfReader::WhereAt(int64_t APosition) const { return u"on line " + IntToStr(APosition); }

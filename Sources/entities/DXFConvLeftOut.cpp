@@ -188,18 +188,21 @@ UnicodeString LeftOutInRecord(std::u16string_view AKind)
   return (vowel ? u"in an " : u"in a ") + kind;
 }
 
-void TkvLeftOutKinds::Note(std::u16string_view AKind, TkvLeftOutPlace APlace, TkvLeftOutFamily AFamily)
+void TkvLeftOutKinds::Note(std::u16string_view AKind, TkvLeftOutPlace APlace, TkvLeftOutFamily AFamily,
+                           const UnicodeString& AWhere)
 {
   if (!LeftOutKindNeeded(AKind)) return;
-  ++FCounts[TKey{UpperCase(AKind), APlace, 0, {}, AFamily != lfOwnKind ? AFamily : LeftOutFamilyOf(AKind)}];
+  const TKey key{UpperCase(AKind), APlace, 0, {}, AFamily != lfOwnKind ? AFamily : LeftOutFamilyOf(AKind)};
+  if (++FCounts[key] == 1 && !AWhere.empty()) FFirsts[key] = AWhere;
 }
 
 void TkvLeftOutKinds::NoteDropped(std::u16string_view AKind, TkvLeftOutPlace APlace, TkvLeftOutWhy AWhy,
-                                  std::u16string_view AWhere)
+                                  std::u16string_view AWhere, const UnicodeString& AFirst)
 {
-  if (LeftOutKindNeeded(AKind))
-    ++FCounts[TKey{UpperCase(AKind), APlace, AWhy, AWhy == lwMisplaced ? UnicodeString(AWhere) : UnicodeString(),
-                   lfOwnKind}];
+  if (!LeftOutKindNeeded(AKind)) return;
+  const TKey key{UpperCase(AKind), APlace, AWhy, AWhy == lwMisplaced ? UnicodeString(AWhere) : UnicodeString(),
+                 lfOwnKind};
+  if (++FCounts[key] == 1 && !AFirst.empty()) FFirsts[key] = AFirst;
 }
 
 void TkvLeftOutKinds::NoteKeptAsDrawn(std::u16string_view AKind)
@@ -269,8 +272,14 @@ std::vector<UnicodeString> TkvLeftOutKinds::Warnings() const
     const bool drawn = how == HowKeptAsDrawn;
     const std::u16string_view became = drawn ? (one ? u" was kept as what it draws: " : u" were kept as what they draw: ")
                                              : (one ? u" was not converted: " : u" were not converted: ");
-    texts.emplace_back(kind, IntToStr(count) + u" " + kind + what + UnicodeString(became) +
-                                 ReasonOf(kind, place, how, where, family, one));
+    UnicodeString text = IntToStr(count) + u" " + kind + what + UnicodeString(became) +
+                         ReasonOf(kind, place, how, where, family, one);
+    // A kind the model knows nothing of: where the first stood, which tells a damaged record from another's kind.
+    if (const auto first = FFirsts.find(key);
+        first != FFirsts.end() && (how == 0 || how == lwMisplaced) && family == lfOwnKind &&
+        ListedReason(kind, family).empty())
+      text += (one ? u" (" : u" (the first ") + first->second + u")";
+    texts.emplace_back(kind, std::move(text));
   }
   std::stable_sort(texts.begin(), texts.end(), [](const auto& A, const auto& B) { return A.first < B.first; });
   std::vector<UnicodeString> warnings;

@@ -60,12 +60,17 @@ public:
   // transparency of 3 entities was left out: the drawing model holds none").
   void NoteValue(TkvLeftOutValue AValue) { ++FValues[AValue]; }
   // One more record of AKind (its DXF name) that the read did not keep, standing at APlace, of the feature AFamily
-  // (lfOwnKind: the one LeftOutFamilyOf gives the kind). A kind LeftOutKindNeeded refuses is not counted.
-  void Note(std::u16string_view AKind, TkvLeftOutPlace APlace, TkvLeftOutFamily AFamily = lfOwnKind);
+  // (lfOwnKind: the one LeftOutFamilyOf gives the kind). A kind LeftOutKindNeeded refuses is not counted. AWhere says
+  // where the record stood ("on line 12, handle 2F, after the LINE 2E"): the text of a kind the model knows nothing of
+  // (no listed reason, no feature: most likely a record whose name a damaged file changed) names where the first
+  // stood.
+  void Note(std::u16string_view AKind, TkvLeftOutPlace APlace, TkvLeftOutFamily AFamily = lfOwnKind,
+            const UnicodeString& AWhere = {});
   // One more record of AKind, a kind the model holds, that the read did not keep for AWhy; for lwMisplaced AWhere
   // says where it stood ("in the OBJECTS section", "in a POLYLINE"). A kind LeftOutKindNeeded refuses is not counted.
+  // AFirst, as Note's AWhere, says where the record stood (a record of a kind the model knows nothing of).
   void NoteDropped(std::u16string_view AKind, TkvLeftOutPlace APlace, TkvLeftOutWhy AWhy,
-                   std::u16string_view AWhere = {});
+                   std::u16string_view AWhere = {}, const UnicodeString& AFirst = {});
   // One more entity of AKind (its DXF name) that the read kept as what it draws alone: a DWG's ACAD_TABLE, read as
   // the insert of its block.
   void NoteKeptAsDrawn(std::u16string_view AKind);
@@ -94,6 +99,7 @@ private:
   // to.
   using TKey = std::tuple<UnicodeString, TkvLeftOutPlace, int, UnicodeString, TkvLeftOutFamily>;
   std::map<TKey, int64_t> FCounts;
+  std::map<TKey, UnicodeString> FFirsts;  // where the first record of a key stood, when Note was told
   std::map<TkvLeftOutValue, int64_t> FValues;
   std::unordered_map<const TkvDXFEntity*, UnicodeString> FModelKinds;
 };

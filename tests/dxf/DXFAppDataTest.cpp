@@ -334,6 +334,85 @@ TEST(DXFAppData, WhatATargetCannotHoldIsLeftOutWithAWarning)
   EXPECT_EQ(XDataOf(back.at("121")), Expected({{1001, "APP_SMALL"}, {1070, "1"}}));
 }
 
+// What Debian's python3-ezdxf reads as the application data APP of the entity AHandle of a DXF text: its values as
+// "code=value" lines.
+std::string EzdxfAppData(const std::string& ADxf, const std::string& AHandle, const std::string& AApp)
+{
+  qtest::TempDir dir;
+  const std::filesystem::path file = dir / "appdata.dxf";
+  std::ofstream(file, std::ios::binary) << ADxf;
+  int status = -1;
+  const std::string script = "import ezdxf, sys\n"
+                             "e = ezdxf.readfile(sys.argv[1]).entitydb[sys.argv[2]]\n"
+                             "if e.has_app_data(sys.argv[3]):\n"
+                             "    for t in e.get_app_data(sys.argv[3]): print('%d=%s' % (t.code, t.value))\n";
+  const std::string out = qtest::RunProcess("/usr/bin/python3 -c " + qtest::ShellQuote(script) + " " +
+                                                qtest::ShellQuote(file.string()) + " " + AHandle + " " + AApp,
+                                            status);
+  EXPECT_EQ(status, 0) << out;
+  return out;
+}
+
+// An application-defined group of another application (102 "{NAME" ... 102 "}") holds the application's values,
+// whatever their group codes: a circle holding a colour, a thickness and a line weight there keeps its own (by layer,
+// none, by layer), and the group is kept as the circle's application data, written back from R13 where the format
+// gives it its place (after the handle, before the owner) and read so by ezdxf. A target that holds none (R12, DWG)
+// leaves it out with one warning counting the records; a group the record ends in is kept, with a warning.
+TEST(DXFAppData, ApplicationGroupsOfOtherApplicationsAreTheirsAndKept)
+{
+  const TGroups group{{102, "{QVAPP"}, {62, "5"}, {39, "7.5"}, {370, "50"}, {1000, "note"}, {102, "}"}};
+  const TGroups circle = dxfrtest::Concat({{{0, "CIRCLE"}, {5, "120"}}, group,
+                                 {{330, "1F"}, {100, "AcDbEntity"}, {8, "0"}, {100, "AcDbCircle"}, {10, "1"},
+                                  {20, "1"}, {30, "0"}, {40, "2"}}});
+  const TGroups open{{0, "POINT"}, {5, "121"}, {330, "1F"}, {100, "AcDbEntity"}, {8, "0"}, {100, "AcDbPoint"},
+                     {10, "3"}, {20, "3"}, {30, "0"}, {102, "{QVOPEN"}, {1000, "x"}};
+  TObjectPtr<TkvCADdxfImage> dxf = dxfrtest::LoadDXF(AppDataDXF(dxfrtest::Concat({circle, open})));
+  const std::vector<std::string> read = dxfrtest::WarningsOf(*dxf);
+  ASSERT_EQ(read.size(), 1u);
+  EXPECT_EQ(read[0].rfind("POINT 121: the application data 'QVOPEN' that opens on line ", 0), 0u) << read[0];
+  EXPECT_TRUE(read[0].ends_with(" has no closing 102 \"}\": it ends where the record ends, and the groups up to "
+                                "there were kept as the application's"))
+      << read[0];
+  const TkvDXFEntity* model = dxf->GetConverter()->GetLayout(0)->GetPaperSpaceBlockIfAny()->FindEntByHandle(0x120);
+  ASSERT_TRUE(model);
+  EXPECT_EQ(model->GetColorCAD().Color, 256u);
+  EXPECT_EQ(model->GetLineWeight(), -1);
+  ASSERT_TRUE(model->GetAppData());
+  EXPECT_EQ(model->GetAppData()->DataCount(), 5);
+
+  std::vector<UnicodeString> warnings;
+  const std::string written = WriteDXF(*dxf, &warnings);
+  EXPECT_TRUE(warnings.empty()) << (warnings.empty() ? "" : UnicodeToUtf8(warnings[0]));
+  const auto records = RecordsByHandle(dxftest::Groups(written));
+  const auto& record = records.at("120");
+  ASSERT_GE(record.size(), 9u);
+  EXPECT_EQ(std::vector<dxftest::TGroup>(record.begin() + 2, record.begin() + 8), Expected(group));
+  EXPECT_EQ((record.begin() + 8)->Code, 330);
+  // The circle's own groups give no colour, thickness or line weight of its own.
+  const std::vector<dxftest::TGroup> own(record.begin() + 8, record.end());
+  EXPECT_FALSE(dxftest::HasCode(own, 62));
+  EXPECT_FALSE(dxftest::HasCode(own, 39));
+  EXPECT_EQ(dxftest::ValueOf(own, 370), "-1");
+  EXPECT_EQ(EzdxfAppData(written, "120", "QVAPP"), "62=5\n39=7.5\n370=50\n1000=note\n");
+  EXPECT_EQ(EzdxfAppData(written, "121", "QVOPEN"), "1000=x\n");
+  int status = -1;
+  const std::string audit = dxftest::StrictAudit(written, status);
+  EXPECT_EQ(status, 0) << audit;
+  // Read again, the same groups.
+  TObjectPtr<TkvCADdxfImage> again = dxfrtest::LoadDXF(written);
+  EXPECT_TRUE(dxfrtest::WarningsOf(*again).empty());
+  EXPECT_EQ(RecordsByHandle(dxftest::Groups(WriteDXF(*again))).at("120"), record);
+
+  const std::string leftOut =
+      "the application data (groups 102 of other applications) of 2 records were left out: the version written "
+      "holds none";
+  const std::string r12 = WriteDXF(*dxf, &warnings, acR12);
+  EXPECT_TRUE(HasWarning(warnings, leftOut));
+  EXPECT_EQ(r12.find("QVAPP"), std::string::npos);
+  ThroughDWG(*dxf, &warnings);
+  EXPECT_TRUE(HasWarning(warnings, leftOut));
+}
+
 // A value under a group code DXF does not define is never written: a DWG's XRECORD may hold a text under 5005 (the
 // DWG reader keeps it, and a DWG written again holds it), and extended data set in the model may hold one. Each DXF
 // leaves them out with one warning counting them, keeps the values beside them, and reads back in our reader without

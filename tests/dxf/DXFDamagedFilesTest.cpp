@@ -5,11 +5,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "DXFReaderTestSupport.h"
+#include "DXFTestSupport.h"
+#include "document/DXFConvInserts.h"
 #include "entities/DXFConvProxy.h"
 #include "foundation/kvFunctionText.h"
 #include "support/ProxyGraphicsWriter.h"
@@ -203,7 +206,8 @@ TEST(DXFDamaged, AValueThatIsNoNumberIsNamedAndItsEntityLeftOut)
       {Section("HEADER", {{9, "$LTSCALE"}, {40, "2,5x"}}),
        Section("TABLES", Table("STYLE", {{0, "STYLE"}, {2, "NOTES"}, {70, "0"}, {71, "300"}, {3, "txt"}}))}));
   EXPECT_THAT(WarningsOf(*kept),
-              ElementsAre("the value \"2,5x\" of group 40 on line 8 is no number: read as 0 in the HEADER section",
+              ElementsAre("the value \"2,5x\" of group 40 on line 8 ($LTSCALE) is no number: read as 0 in the HEADER "
+                          "section",
                           "the value \"300\" of group 71 on line 28 does not fit its field (0 to 255): read as 0 in "
                           "STYLE"));
   EXPECT_TRUE(kept->GetConverter()->GetSection(csStyles)->FindEntByName(u"NOTES"));
@@ -220,8 +224,81 @@ TEST(DXFDamaged, AValueThatIsNoNumberIsNamedAndItsEntityLeftOut)
   TObjectPtr<TkvCADdxfImage> counted = LoadDXF(FileOf({Section("ENTITIES", Concat({many, Circle("0")}))}));
   const std::vector<std::string> warnings = WarningsOf(*counted);
   ASSERT_EQ(warnings.size(), 11u);
-  EXPECT_EQ(warnings[10], "4 more values are no numbers or do not fit their fields: 14 drawing entities holding such "
-                          "values were left out, the other records read them as 0");
+  EXPECT_EQ(warnings[10], "4 more values are no numbers, do not fit their fields or hold control characters (4 in "
+                          "POINT): 14 drawing entities holding such values were left out, the other records read them "
+                          "as 0, their defaults or as they stand");
+}
+
+// A number that does not parse in a field a drawing entity can do without leaves the entity with the field's default,
+// and the warning names the value; a coordinate is no such field (above).
+TEST(DXFDamaged, ANumberAnEntityCanDoWithoutKeepsTheEntityWithTheDefault)
+{
+  struct TCase {
+    int Code;
+    const char* Value;
+    const char* Read;
+    std::function<bool(const TkvDXFEntity&)> Default;
+  };
+  const TCase cases[] = {
+      {62, "x", "256", [](const TkvDXFEntity& A) { return A.GetColorCAD().Color == 256; }},
+      {370, "x", "-1", [](const TkvDXFEntity& A) { return A.GetLineWeight() == -1; }},
+      {420, "abc", "no true colour", [](const TkvDXFEntity& A) { return A.GetColorCAD().Active == acIndexColor; }},
+      {440, "1.5e", "none", [](const TkvDXFEntity&) { return true; }},
+      {48, "y", "1", [](const TkvDXFEntity& A) { return A.GetLineTypeScale() == 1; }},
+      {60, "q", "0", [](const TkvDXFEntity& A) { return A.GetVisibility(); }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Code);
+    TObjectPtr<TkvCADdxfImage> picture = LoadDXF(FileOf({Section(
+        "ENTITIES", {{0, "LINE"}, {5, "2F"}, {8, "0"}, {c.Code, c.Value}, {10, "1"}, {20, "1"}, {11, "5"}, {21, "5"}})}));
+    EXPECT_THAT(WarningsOf(*picture), ElementsAre("the value \"" + std::string(c.Value) + "\" of group " +
+                                                  std::to_string(c.Code) + " on line 12 is no number: read as " +
+                                                  c.Read + " in LINE 2F"));
+    ASSERT_EQ(ModelKinds(picture), std::vector<std::string>{"LINE"});
+    EXPECT_TRUE(c.Default(*picture->GetConverter()->GetLayout(0)->GetPaperSpaceBlockIfAny()->GetEntity(0)));
+  }
+}
+
+// A group 0 without a name (a damaged file's empty or blank line) names no record: the groups up to the next record
+// go with it, and the warning names its line and the record before it, which may lack them.
+TEST(DXFDamaged, ARecordWithoutANameIsNamedWithTheRecordBeforeIt)
+{
+  const TGroups line{{0, "LINE"}, {5, "2F"}, {8, "0"}, {10, "1"}, {20, "2"}};
+  const TGroups end{{11, "3"}, {21, "4"}};
+  const TGroups polyline{{0, "POLYLINE"}, {5, "30"}, {8, "0"}, {66, "1"}, {70, "0"}, {0, "VERTEX"}, {5, "31"},
+                         {8, "0"},        {10, "0"},  {20, "0"}};
+  const TGroups vertices{{0, "VERTEX"}, {5, "32"}, {8, "0"}, {10, "1"}, {20, "1"}, {0, "SEQEND"}};
+  TBinaryDXF b;
+  b.Text(0, "SECTION").Text(2, "ENTITIES").Text(0, "LINE").Text(5, "2F").Text(8, "0").Double(10, 1).Double(20, 2);
+  b.Text(0, "").Double(11, 3).Double(21, 4).Text(0, "ENDSEC").Text(0, "EOF");
+  struct TCase {
+    const char* Name;
+    std::string Data;
+    std::string Warning;
+    std::vector<std::string> Kinds;
+  };
+  const std::string lost = ": it was left out with the groups up to the next record";
+  const TCase cases[] = {
+      {"in a LINE", FileOf({Section("ENTITIES", Concat({line, {{0, ""}}, end, Circle("0")}))}),
+       "a record without a name stands on line 16, after the LINE 2F" + lost + ", which the LINE 2F may lack",
+       {"LINE", "CIRCLE"}},
+      {"blank, among vertices", FileOf({Section("ENTITIES", Concat({polyline, {{0, "   "}, {40, "1"}}, vertices}))}),
+       "a record without a name stands on line 26, after the VERTEX 31" + lost + ", which the VERTEX 31 may lack",
+       {"POLYLINE"}},
+      {"in a table entry",
+       FileOf({Section("TABLES", Table("LAYER", {{0, "LAYER"}, {5, "10"}, {2, "A"}, {70, "0"}, {0, ""}, {62, "5"}}))}),
+       "a record without a name stands on line 20, after the LAYER 10" + lost + ", which the LAYER 10 may lack", {}},
+      {"first in its section", FileOf({Section("ENTITIES", Concat({{{0, ""}, {8, "0"}}, Circle("0")}))}),
+       "a record without a name stands on line 6 in the ENTITIES section" + lost, {"CIRCLE"}},
+      {"binary", b.Bytes(),
+       "a record without a name stands at byte 79, after the LINE 2F" + lost + ", which the LINE 2F may lack", {"LINE"}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TObjectPtr<TkvCADdxfImage> picture = LoadDXF(c.Data);
+    EXPECT_THAT(WarningsOf(*picture), ElementsAre(c.Warning));
+    EXPECT_EQ(ModelKinds(picture), c.Kinds);
+  }
 }
 
 // The bytes as hexadecimal digits in chunks of 310 groups.
@@ -300,10 +377,11 @@ TEST(DXFDamaged, NamesThatNameNothingAndDataThatHoldNothingWholeAreReported)
                Section("ENTITIES", circles)}),
        {"a table named 'LAYEX', which no reader knows, was left out with its entries"},
        {"CIRCLE", "CIRCLE"}},
+      // A name two bytes away from SECTION opens no section: its records stand outside any section.
       {"a damaged SECTION record",
-       TextDXF(Concat({{{0, "SECTIOL"}, {2, "ENTITIES"}}, circles, {{0, "ENDSEC"}, {0, "SECTION"}, {2, "ENTITIES"}},
+       TextDXF(Concat({{{0, "SECTOL"}, {2, "ENTITIES"}}, circles, {{0, "ENDSEC"}, {0, "SECTION"}, {2, "ENTITIES"}},
                        Circle("3"), {{0, "ENDSEC"}, {0, "EOF"}}})),
-       {"a record named 'SECTIOL' stands outside any section: it was left out",
+       {"a record named 'SECTOL' stands outside any section: it was left out",
         "2 records named 'CIRCLE' stand outside any section: they were left out",
         "a record named 'ENDSEC' stands outside any section: it was left out"},
        {"CIRCLE"}},
@@ -319,27 +397,49 @@ TEST(DXFDamaged, NamesThatNameNothingAndDataThatHoldNothingWholeAreReported)
                        {{0, "EOF"}}})),
        {"the HEADER section has no ENDSEC: it ends where the SECTION on line 10 begins"},
        {"CIRCLE", "CIRCLE", "INSERT"}},
+      // Any section without its ENDSEC ends where the next begins (the entities after the TABLES section were read
+      // as table entries and left out).
+      {"a TABLES section without its ENDSEC",
+       TextDXF(Concat({{{0, "SECTION"}, {2, "TABLES"}},
+                       Table("LAYER", {{0, "LAYER"}, {2, "WALLS"}, {70, "0"}, {62, "1"}}),
+                       Section("ENTITIES", circles), {{0, "EOF"}}})),
+       {"the TABLES section has no ENDSEC: it ends where the SECTION on line 22 begins"},
+       {"CIRCLE", "CIRCLE"}},
+      // A record of no known kind where the section holds no such record says where it stood.
+      {"a record of no known kind in the BLOCKS section",
+       FileOf({Section("BLOCKS", {{0, "CIRCLX"}, {5, "2A"}, {8, "0"}}), Section("ENTITIES", circles)}),
+       {"1 CIRCLX object was not converted: it stood in the BLOCKS section, where it does not belong (on line 6, "
+        "handle 2A)"},
+       {"CIRCLE", "CIRCLE"}},
+      // A value of a header variable that does not parse names the variable.
+      {"a bad value in the HEADER section",
+       FileOf({Section("HEADER", {{9, "$ACADVER"}, {1, "AC1015"}, {9, "$LTSCALE"}, {40, "x"}}),
+               Section("ENTITIES", circles)}),
+       {"the value \"x\" of group 40 on line 12 ($LTSCALE) is no number: read as 0 in the HEADER section"},
+       {"CIRCLE", "CIRCLE"}},
       // A group code damaged into 0 makes a record of the value after it; in the HEADER section it swallows the
       // variables after it.
       {"a record in the HEADER section",
        FileOf({Section("HEADER", {{9, "$ACADVER"}, {1, "AC1015"}, {9, "$INSBASE"}, {0, "0.0"}, {20, "0"},
                                   {9, "$LTSCALE"}, {40, "2"}}),
                Section("ENTITIES", circles)}),
-       {"1 0.0 object was not converted: it stood in the HEADER section, where it does not belong"},
+       {"1 0.0 object was not converted: it stood in the HEADER section, where it does not belong (on line "
+        "12)"},
        {"CIRCLE", "CIRCLE"}},
       {"a zero byte in a text",
        FileOf({Section("ENTITIES", Concat({{{0, "TEXT"}, {8, "0"}, {10, "0"}, {20, "0"}, {40, "1"},
                                             {1, std::string("he\0llo", 6)}},
                                            Circle("1")}))}),
-       {"the value \"he^@llo\" of group 1 on line 16 holds a zero byte, which no text DXF holds: the TEXT it stands "
-        "in was left out"},
-       {"CIRCLE"}},
+       {"the value \"he^@llo\" of group 1 on line 16 holds a zero byte, which no text DXF holds: kept as read in "
+        "TEXT"},
+       {"TEXT", "CIRCLE"}},
       {"a control character in a layer name",
        FileOf({Section("ENTITIES", Concat({{{0, "CIRCLE"}, {8, "\x0E" "0"}, {10, "0"}, {20, "0"}, {40, "1"}},
                                            Circle("1")}))}),
-       {"the value \"^N0\" of group 8 on line 8 holds a control character, which no text DXF holds: the CIRCLE it "
-        "stands in was left out"},
-       {"CIRCLE"}},
+       {"the value \"^N0\" of group 8 on line 8 holds a control character, which no text DXF holds: kept as read in "
+        "CIRCLE",
+        "the LAYER with handle B is named '^N0', which holds control characters that no name holds: it was named '_0'"},
+       {"CIRCLE", "CIRCLE"}},
       // The entry is read under its name and then named one a file can hold.
       {"a control character in a LAYER entry's name",
        FileOf({Section("TABLES", Table("LAYER", {{0, "LAYER"}, {5, "2A"}, {2, "\x0E" "WALLS"}, {70, "0"}})),
@@ -405,7 +505,7 @@ TEST(DXFDamaged, MessagesQuoteTheFilesBytesEscapedAndNameWhatHasNoName)
   b.Double(40, 1).Text(0, "ENDSEC").Text(0, "EOF");
   TObjectPtr<TkvCADdxfImage> binary = LoadDXF(b.Bytes());
   EXPECT_THAT(WarningsOf(*binary), ElementsAre("1 TEX^JCT entity was not converted: the drawing model holds no "
-                                               "entities of this kind"));
+                                               "entities of this kind (at byte 43)"));
   // A section and a table without a name, and a table entry standing in that section.
   TObjectPtr<TkvCADdxfImage> unnamed = LoadDXF(FileOf({
       Section("", {{0, "LAYER"}, {2, "X"}}),
@@ -421,7 +521,109 @@ TEST(DXFDamaged, MessagesQuoteTheFilesBytesEscapedAndNameWhatHasNoName)
   // A read error quotes the last value whole, its zero byte escaped: the message is not cut there.
   const std::string error =
       LoadError("0\nSECTION\n2\nHEADER\n9\n$PROJECTNAME\n1\n0.0295" + std::string(1, '\0') + "00001621\nabc\nX\n");
-  EXPECT_EQ(error, "DXF read error on line 9: 0.0295^@00001621\r\nInvalid group code \"abc\"");
+  EXPECT_EQ(error, "DXF read error on line 9 (last value \"0.0295^@00001621\"): Invalid group code \"abc\"");
+  // A writer's warning that names an application of the file (a text of its extended data cut to fit) quotes it
+  // escaped too.
+  TObjectPtr<TkvCADdxfImage> xdata = LoadDXF(FileOf({Section(
+      "ENTITIES", {{0, "LINE"}, {5, "2F"}, {8, "0"}, {10, "0"}, {20, "0"}, {11, "1"}, {21, "1"}, {1001, "APP\x05"},
+                   {1000, std::string(300, 'x')}})}));
+  std::vector<std::string> written;
+  dxftest::Write(*xdata, acR2000, &written);
+  EXPECT_THAT(written, ElementsAre("LINE 2F: a text of the extended data of application APP^E was cut to 255 bytes, the "
+                                   "most a DXF file holds"));
+}
+
+// A SECTION record whose name lost, gained or changed a byte is read as the section it opens (its name follows), with a
+// warning: its records are not records outside any section.
+TEST(DXFDamaged, ASectionRecordOneByteAwayIsReadAsTheSection)
+{
+  const auto file = [](const std::string& AHeader, const std::string& AEntities) {
+    return TextDXF({{0, AHeader}, {2, "HEADER"}, {9, "$INSUNITS"}, {70, "4"}, {0, "ENDSEC"},
+                    {0, AEntities}, {2, "ENTITIES"}, {0, "CIRCLE"}, {8, "0"}, {10, "0"}, {20, "0"}, {40, "1"},
+                    {0, "ENDSEC"}, {0, "EOF"}});
+  };
+  TObjectPtr<TkvCADdxfImage> picture = LoadDXF(file(std::string("SECT\0ON", 7), "SECTON"));
+  EXPECT_THAT(WarningsOf(*picture),
+              ElementsAre("the record named 'SECT^@ON' on line 2 stands where a SECTION record does: it was read as one",
+                          "the record named 'SECTON' on line 12 stands where a SECTION record does: it was read as one"));
+  EXPECT_EQ(picture->GetConverter()->HeadVarStruct().InsUnits, 4);
+  EXPECT_EQ(ModelKinds(picture), std::vector<std::string>{"CIRCLE"});
+  // Two bytes away is no SECTION record.
+  TObjectPtr<TkvCADdxfImage> far = LoadDXF(file("SECTION", "SECT"));
+  EXPECT_THAT(WarningsOf(*far), testing::Contains("a record named 'SECT' stands outside any section: it was left out"));
+}
+
+// A record of a kind the model knows nothing of (most likely a record whose name a damaged file changed) is counted
+// with where the first stood: its line, handle and name, and the record before it, whose groups it may hold. A TABLE
+// among a table's entries ends that table, whose ENDTAB is missing: the next table is read as such.
+TEST(DXFDamaged, ARecordOfNoKnownKindSaysWhereItStoodAndATableEndsAtTheNextOne)
+{
+  TObjectPtr<TkvCADdxfImage> picture = LoadDXF(FileOf(
+      {Section("TABLES", Concat({{{0, "TABLE"}, {2, "LAYER"}, {70, "1"}, {0, "LAYER"}, {5, "10"}, {2, "A"},
+                                  {70, "0"}, {0, "LAYR"}, {5, "11"}, {2, "B"}, {70, "0"}},
+                                 Table("LTYPE", {{0, "LTYPE"}, {5, "12"}, {2, "DASHED"}, {70, "0"}})})),
+       Section("ENTITIES", {{0, "LINE"}, {5, "2E"}, {8, "0"}, {10, "0"}, {20, "0"}, {11, "1"}, {21, "1"},
+                            {0, "LIN\x05" "E"}, {5, "2F"}, {8, "0"}, {10, "0"}, {20, "0"}, {11, "1"}, {21, "1"}})}));
+  EXPECT_THAT(WarningsOf(*picture),
+              ElementsAre("the LAYER table has no ENDTAB: it ends where the TABLE on line 28 begins",
+                          "1 LAYR table entry was not converted: the drawing model holds no table entries of this kind "
+                          "(on line 20, handle 11, named 'B', after the LAYER 10)",
+                          "1 LIN^EE entity was not converted: the drawing model holds no entities of this kind (on line "
+                          "64, handle 2F, after the LINE 2E)"));
+  EXPECT_TRUE(picture->GetConverter()->GetSection(csLTypes)->FindEntByName(u"DASHED"));
+  EXPECT_EQ(ModelKinds(picture), std::vector<std::string>{"LINE"});
+}
+
+// A layer or block whose name a file cannot hold (empty, or holding a control character) is renamed once the read is
+// over; the entities on it and the inserts of it stay with it. An entity that names a layer without a name in a file
+// that has none is put on layer "0", and the warning says so.
+TEST(DXFDamaged, EntitiesStayOnTheLayerOrBlockWhoseNameIsRepaired)
+{
+  const auto line = [](const std::string& ALayer) {
+    return TGroups{{0, "LINE"}, {5, "2F"}, {8, ALayer}, {10, "0"}, {20, "0"}, {11, "1"}, {21, "1"}};
+  };
+  const auto layers = [](const std::string& AName) {
+    return Section("TABLES", Table("LAYER", {{0, "LAYER"}, {5, "10"}, {2, AName}, {70, "0"}, {62, "3"}}));
+  };
+  // The layer of the model space's only entity.
+  const auto layerOf = [](const TObjectPtr<TkvCADdxfImage>& APicture) {
+    const TkvDXFEntity* entity = APicture->GetConverter()->GetLayout(0)->GetPaperSpaceBlockIfAny()->GetEntity(0);
+    return UnicodeToUtf8(entity->GetLayer()->GetName());
+  };
+  TObjectPtr<TkvCADdxfImage> unnamed = LoadDXF(FileOf({layers(""), Section("ENTITIES", line(""))}));
+  EXPECT_THAT(WarningsOf(*unnamed), ElementsAre("the LAYER with handle 10 has no name: it was named 'UNNAMED1'"));
+  EXPECT_EQ(layerOf(unnamed), "UNNAMED1");
+
+  TObjectPtr<TkvCADdxfImage> none = LoadDXF(FileOf({Section("ENTITIES", line(""))}));
+  EXPECT_THAT(WarningsOf(*none), ElementsAre("the LINE 2F names a layer without a name (group 8 on line 10), which the "
+                                             "file does not have: it was put on layer '0'"));
+  EXPECT_EQ(layerOf(none), "0");
+
+  TObjectPtr<TkvCADdxfImage> control = LoadDXF(FileOf({layers("A\x05"), Section("ENTITIES", line("A\x05"))}));
+  EXPECT_THAT(WarningsOf(*control),
+              ElementsAre("the value \"A^E\" of group 2 on line 16 holds a control character, which no text DXF holds: "
+                          "kept as read in LAYER 10",
+                          "the value \"A^E\" of group 8 on line 34 holds a control character, which no text DXF holds: "
+                          "kept as read in LINE 2F",
+                          "the LAYER with handle 10 is named 'A^E', which holds control characters that no name holds: "
+                          "it was named 'A_'"));
+  EXPECT_EQ(layerOf(control), "A_");
+
+  const TGroups block{{0, "BLOCK"}, {5, "20"}, {8, "0"}, {2, "B\x05"}, {70, "0"}, {10, "0"}, {20, "0"},
+                      {0, "CIRCLE"}, {5, "21"}, {8, "0"}, {10, "0"}, {20, "0"}, {40, "1"}, {0, "ENDBLK"}};
+  TObjectPtr<TkvCADdxfImage> inserted = LoadDXF(
+      FileOf({Section("BLOCKS", block),
+              Section("ENTITIES", {{0, "INSERT"}, {5, "30"}, {8, "0"}, {2, "B\x05"}, {10, "0"}, {20, "0"}})}));
+  const std::vector<std::string> warnings = WarningsOf(*inserted);
+  ASSERT_EQ(warnings.size(), 3u);
+  EXPECT_EQ(warnings[1], "the value \"B^E\" of group 2 on line 46 holds a control character, which no text DXF holds: "
+                         "kept as read in INSERT 30");
+  EXPECT_EQ(warnings[2], "the BLOCK with handle 20 is named 'B^E', which holds control characters that no name holds: "
+                         "it was named 'B_'");
+  ASSERT_EQ(ModelKinds(inserted), std::vector<std::string>{"INSERT"});
+  const auto* insert = EntityAs<TkvDXFInsert>(inserted->GetConverter()->GetLayout(0)->GetPaperSpaceBlockIfAny()->GetEntity(0));
+  ASSERT_TRUE(insert && insert->GetBlock());
+  EXPECT_EQ(UnicodeToUtf8(insert->GetBlock()->GetName()), "B_");
 }
 
 TEST(DXFDamaged, TheHighestHandleThereIsLeavesNoneForNewObjects)

@@ -129,8 +129,8 @@ TEST(DXFReaderEncodings, ACodePageTextOrNumberTheReaderTakesOtherwiseIsNamed)
         "in its place"},
        "a", 0, "ANSI_1252"},
       {"bytes that are no UTF-8", r2007, Concat({text("caf\xE9"), text("ok"), text("\xFFx")}),
-       {"the text \"caf\xEF\xBF\xBD\" on line 26 is no UTF-8, which a DXF file of R2007 or later holds: what is none "
-        "was read as U+FFFD; so was that of 1 more text"},
+       {"the text \"caf\xEF\xBF\xBD\" on line 26 (in TEXT) is no UTF-8, which a DXF file of R2007 or later holds: what "
+        "is none was read as U+FFFD; so was that of 1 more text"},
        "caf\xEF\xBF\xBD", 0, "ANSI_1252"},
       {"a decimal comma", {{9, "$ACADVER"}, {1, "AC1015"}}, line("10,5", "2"),
        {"the number \"10,5\" on line 20 holds a decimal comma, which no DXF number holds: it was read as \"10.5\""},

@@ -116,6 +116,14 @@ TEST(DXFReaderLinks, ALayoutWhoseLinkNamesNothingKeepsItsBlockAndSpace)
       {"the entry of Model names a handle no object has", with([](TLinks& L) { L.ModelEntry = "FFF0"; }),
        {"the entry 'Model' of the layout dictionary names the handle FFF0, which no object of the file has: it was "
         "taken for the LAYOUT 'Model' (22), which no entry names"}},
+      // The model layout's three links damaged: its entry, its block record and the record's link to it.
+      {"no link of Model holds", with([](TLinks& L) {
+         L.ModelEntry = "FFF0";
+         L.ModelOwner = "FFFA";
+         L.RecordsNameLayouts = false;
+       }),
+       {"the entry 'Model' of the layout dictionary names the handle FFF0, which no object of the file has: it was "
+        "taken for the LAYOUT 'Model' (22), which no entry names"}},
       {"the entry of a paper layout names a handle no object has", with([](TLinks& L) { L.Layout1Entry = "FFF1"; }),
        {"the entry 'Layout1' of the layout dictionary names the handle FFF1, which no object of the file has: it "
         "was taken for the LAYOUT 'Layout1' (1E), which no entry names"}},

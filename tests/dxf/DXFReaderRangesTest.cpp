@@ -150,6 +150,10 @@ TEST(DXFValueRanges, AnotherRecordReadsTheDefaultAndIsWrittenWithIt)
     return Section("TABLES", Table("DIMSTYLE", {{0, "DIMSTYLE"}, {105, "1F"}, {2, "ISO"}, {70, "0"},
                                                 {ACode, AValue}}));
   };
+  const auto layer = [](int ACode, const std::string& AValue) {
+    return Section("TABLES", Table("LAYER", {{0, "LAYER"}, {5, "10"}, {2, "A"}, {70, "0"}, {62, "3"}, {ACode, AValue}}));
+  };
+  const std::string layerColours = "(1 to 255, negative for a layer that is off)";
   const TCase cases[] = {
       {"DIMTAD -1", Concat({Section("HEADER", R2000), dimstyle(77, "-1")}), "-1", 77, "(0 to 4)",
        "read as 0 in DIMSTYLE 1F", "DIMSTYLE", 77, "0"},
@@ -164,6 +168,13 @@ TEST(DXFValueRanges, AnotherRecordReadsTheDefaultAndIsWrittenWithIt)
                                                  {72, "65"}, {73, "2"}, {40, "1"}, {49, "0.5"}, {74, "0"},
                                                  {49, "-0.5"}, {74, "0"}}))}),
        "-1", 70, "(0 to 255)", "read as 0 in LTYPE 14", "LTYPE", 70, "0"},
+      // A layer's colour is an index colour, negative when the layer is off: another reads as 7, off as it was.
+      {"LAYER colour 1000", Concat({Section("HEADER", R2000), layer(62, "1000")}), "1000", 62, layerColours,
+       "read as 7 in LAYER 10", "LAYER", 62, "7"},
+      {"LAYER colour -300", Concat({Section("HEADER", R2000), layer(62, "-300")}), "-300", 62, layerColours,
+       "read as -7 in LAYER 10", "LAYER", 62, "-7"},
+      {"LAYER true colour -5", Concat({Section("HEADER", {{9, "$ACADVER"}, {1, "AC1018"}}), layer(420, "-5")}), "-5",
+       420, "(0 to 16777215)", "read as no true colour in LAYER 10", "LAYER", 420, "<none>"},
       {"$INSUNITS 4000", Concat({Section("HEADER", Concat({R2000, {{9, "$INSUNITS"}, {70, "4000"}}}))}), "4000", 70,
        "(0 to 24)", "read as 0 in the HEADER section", "$INSUNITS", 70, "0"},
       {"$DIMTIH -1", Concat({Section("HEADER", Concat({R2000, {{9, "$DIMTIH"}, {70, "-1"}}}))}), "-1", 70,
@@ -175,9 +186,12 @@ TEST(DXFValueRanges, AnotherRecordReadsTheDefaultAndIsWrittenWithIt)
     SCOPED_TRACE(c.Name);
     const TFile file = FileMarked(c.Groups, c.Mark);
     TObjectPtr<TkvCADdxfImage> picture = LoadDXF(file.Text);
+    // A header variable's value names the variable.
+    const std::string variable = c.Record.ends_with("HEADER section") ? " (" + std::string(c.Written) + ")" : "";
     EXPECT_THAT(WarningsOf(*picture),
                 ElementsAre("the value \"" + c.Mark + "\" of group " + std::to_string(c.Code) + " on line " +
-                            std::to_string(file.Line) + " does not fit its field " + c.Field + ": " + c.Record));
+                            std::to_string(file.Line) + variable + " does not fit its field " + c.Field + ": " +
+                            c.Record));
     const std::vector<dxftest::TGroup> written = dxftest::Groups(dxftest::Write(*picture, acR2000));
     std::string value;
     if (c.Written[0] == '$') {
@@ -217,6 +231,9 @@ TEST(DXFValueRanges, AColourWeightOrCountBeyondItsValuesIsNamedAndTheEntityKeptW
       {line(62, "-32768"), "-32768", 62, "(0 to 256)", "256", "LINE", 62, "<none>"},
       {line(370, "-9"), "-9", 370, "(-3 to 211)", "-3", "LINE", 370, "-3"},
       {line(370, "999"), "999", 370, "(-3 to 211)", "-3", "LINE", 370, "-3"},
+      // A true colour is 24 bits: one beyond them gives none, and the index colour stands.
+      {line(420, "-5"), "-5", 420, "(0 to 16777215)", "no true colour", "LINE", 420, "<none>"},
+      {line(420, "2147483647"), "2147483647", 420, "(0 to 16777215)", "no true colour", "LINE", 420, "<none>"},
       // A multiple insert of 3 columns whose row count is 0: 3 columns of 1 row.
       {insert({{70, "3"}, {71, "0"}}), "0", 71, "(1 to 32767)", "1", "INSERT", 70, "3"},
       {insert({{70, "0"}, {71, "2"}}), "0", 70, "(1 to 32767)", "1", "INSERT", 71, "2"},

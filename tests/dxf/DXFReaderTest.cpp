@@ -59,7 +59,7 @@ TEST(DXFReader, TextAndBinaryFilesOfOneContentLoadAlike)
   // The first 21 bytes of the sentinel and another 22nd: a text file, read from its first byte.
   const std::string notBinary = std::string(BinaryDXFSentinel, 21) + "X" + text;
   const std::string error = LoadError(notBinary);
-  EXPECT_TRUE(Contains(error, "DXF read error on line 1: ")) << error;
+  EXPECT_TRUE(Contains(error, "DXF read error on line 1 (")) << error;
   EXPECT_TRUE(Contains(error, "Invalid group code \"AutoCAD Binary DXF\"")) << error;
 }
 
@@ -319,16 +319,16 @@ TEST(DXFReader, AFailureNamesItsLineAndTheLastValue)
   for (int i = 0; i < 18; ++i) file += "999\nnote\n";
   file += "999\nlast words\n";
   const std::string error = LoadError(file);
-  EXPECT_EQ(error.rfind("DXF read error on line 42: last words\r\n", 0), 0u) << error;
+  EXPECT_EQ(error.rfind("DXF read error on line 42 (last value \"last words\"): ", 0), 0u) << error;
   EXPECT_TRUE(Contains(error, "holds no complete section")) << error;
   // A code that is no number names the line it stands on.
   const std::string bad = LoadError("0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1015\nabc\nX\n");
-  EXPECT_EQ(bad.rfind("DXF read error on line 9: AC1015\r\nInvalid group code \"abc\"", 0), 0u) << bad;
+  EXPECT_EQ(bad, "DXF read error on line 9 (last value \"AC1015\"): Invalid group code \"abc\"");
   // Binary files name the byte offset and the code of the group, never bytes of the file.
   TBinaryDXF b;
   b.Text(0, "SECTION").Text(2, "ENTITIES").Code(1100).Text(1, "x");
   const std::string binary = LoadError(b.Bytes());
-  EXPECT_EQ(binary, "DXF read error at byte 43: group code 1100\r\nIllegal group code 1100 at 0000002b");
+  EXPECT_EQ(binary, "DXF read error at byte 43 (group code 1100): Illegal group code 1100 at 0000002b");
 }
 
 TEST(DXFReader, BinaryFilesReadWithTheCodeSizeTheirFirstRecordsParseWith)
@@ -446,10 +446,10 @@ TEST(DXFReader, CutAndDamagedFiles)
                                                                     {0, "LAYER"}, {2, "X"}, {0, "ENDTAB"}})}),
        nullptr, "the value \"2147483647\" of group 70 on line 10 does not fit a 16-bit integer: read as 0 in TABLE"},
       // A file cut short that holds no complete section holds nothing that can be trusted.
-      {"cut inside an entry", tables.substr(0, tables.find("ENDTAB") - 5), "DXF read error on line 20: CONTINUOUS",
+      {"cut inside an entry", tables.substr(0, tables.find("ENDTAB") - 5), "DXF read error on line 20 (last value \"CONTINUOUS\")",
        nullptr},
       {"cut after ENDTAB", tables.substr(0, tables.find("ENDSEC") - 5), "holds no complete section", nullptr},
-      {"cut inside the header", "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1015\n", "on line 8: AC1015", nullptr},
+      {"cut inside the header", "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1015\n", "on line 8 (last value \"AC1015\")", nullptr},
       {"cut after SECTION", "0\nSECTION\n", "holds no complete section", nullptr},
       {"cut inside a group after a section", "0\nSECTION\n2\nENTITIES\n0\nENDSEC\n  0\n", nullptr,
        "the file ends on line 7, before its EOF: it is probably cut short"},
@@ -843,7 +843,8 @@ TEST(DXFReader, TheHandleIndexFollowsASectionThatLostAChildAndGrewAgain)
 TEST(DXFReader, TheRecordNameRegistry)
 {
   EXPECT_TRUE(FindRecordRow(u"layer"));
-  EXPECT_TRUE(FindRecordRow(u""));
+  // A group 0 without a name names no record (the reader warns where it stands).
+  EXPECT_FALSE(FindRecordRow(u""));
   EXPECT_FALSE(FindRecordRow(u"LAYER "));
   EXPECT_FALSE(FindRecordRow(u"CLASS"));
   for (const TdxfRecordRow& row : RecordRows()) {

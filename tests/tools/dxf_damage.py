@@ -17,11 +17,28 @@ dimension-style and header switches, colours, units ...) and one or two colours,
 drawing entities (ENTITY_RANGE_FIELDS) set to a value beyond the values the field takes (kind "range"); a layout's
 entry of the ACAD_LAYOUT dictionary and an entry of another dictionary made to name a handle no record gives itself
 (kind "dangle"); $DWGCODEPAGE naming no code page, a byte that is no UTF-8 in a text of a file of R2007 or later, a
-coordinate written with a decimal comma (kind "encoding"). QVCONVERT converts the whole file and each variant
-to DXF (its --list mode, WORKERS processes). Each variant is then:
+coordinate written with a decimal comma (kind "encoding"); and two of these, chosen by the seed: a group 0 without a
+name among the groups of an entity or table entry (kind "record", binary files too), a group of application data of
+another application holding a colour, thickness and line weight inserted into an entity (kind "appdata", files of R13
+and later: the converter keeps it as the application's, its DXF holds the group where the whole file's has nothing,
+and nothing else changes: "identical"), an entity's layer name emptied, a layer's name emptied wherever the file
+names it, a layer's or an inserted block's name given a control character wherever the file names it (kind "names"),
+a layer's colour or true colour beyond its values (kind "tables"), a colour, line weight, true colour, transparency,
+visibility or line-type scale of an entity that is no number (kind "value"). QVCONVERT converts the whole file and
+each variant to DXF (its --list mode, WORKERS processes). Each variant is then:
 
   refused       the converter refused it (status 3);
-  warned        converted with a warning the whole file's conversion does not give;
+  warned        converted with a warning the whole file's conversion does not give that names what was lost: the
+                records its DXF lacks, changes or adds against the whole file's DXF (compared as texts, without
+                their handles, which a conversion may give anew; the extents and the handle seed left aside) are
+                named by those warnings, a record by its kind (or a word for it: "layer", "block" ...), its handle,
+                its name, the block, polyline or dictionary it stands in, the record that names its anonymous block,
+                a header variable's name, or a value it changed (the name a layer was renamed to). Every record of
+                the drawing (ENTITIES, BLOCKS, TABLES) must be named, but what the writer writes of the drawing as a
+                whole (the view, the applications) and records the conversion made (under handles the file gives no
+                record: what an entity is drawn as); a header variable, class or object that changes with them is
+                named with them, when the warnings name any record. A warning that the file is cut short names all
+                that follows;
   identical     converted without such a warning, and its DXF is the whole file's DXF byte for byte (the damage
                 touched nothing the drawing keeps: a comment, a value the model does not hold, a line end);
   undetectable  converted without such a warning into another DXF, where the damage left a file that is well formed
@@ -31,17 +48,22 @@ to DXF (its --list mode, WORKERS processes). Each variant is then:
                 record into the one before it). No reader can tell such a file from a whole one; a name a file's
                 structure hangs on (of a section, table, block or record; but the name of a block of a file without
                 block records that nothing inserts) and a cut never count here;
-  silent        any other: the output lacks something or holds a changed value, and nothing said so;
+  silent        any other: the output lacks something or holds a changed value, and nothing said so, or no warning
+                names it;
   crashed       the converter stopped, or failed otherwise (status 1).
 
 Of a sample cut short itself (its conversion warns that it ends before its EOF) the cut variants are not counted: a
 cut of it gives the same warning, which says what it lacks.
 
-Prints the figures per kind of damage and in total, the silent ones (up to --show) with what the damage hit, and the
-line "silent losses: N". Exit 1 when a variant is silent or crashed. --files takes every Nth sample only; --shard I/N
+Every message of a variant (a refusal, a warning) quotes the file escaped: one that holds a control character is
+listed. Prints the figures per kind of damage and in total, the silent ones (up to --show) with what the damage hit
+and what no warning names, the messages holding control characters, and the lines "silent losses: N" and "messages
+holding control characters: N". Exit 1 when a variant is silent or crashed, or a message holds a control character. --files takes every Nth sample only; --shard I/N
 only the samples at places I, I + N, I + 2N ... of the sorted list (ctest runs the shares as tests of their own).
 """
 import argparse
+import codecs
+import collections
 import hashlib
 import os
 import random
@@ -216,9 +238,9 @@ class TextGroups:
 
 
 def binary_groups(data):
-    """The groups of a binary DXF: (code, value start, value end, kind, record name). The codes take 2 bytes when
-    the first group's do (its code 0 then starts with two zero bytes), else 1 byte, the byte 0xFF followed by a code of
-    2 bytes (files of R12 and before)."""
+    """The groups of a binary DXF: (code, value start, value end, kind, record name, code start). The codes take 2
+    bytes when the first group's do (its code 0 then starts with two zero bytes), else 1 byte, the byte 0xFF followed
+    by a code of 2 bytes (files of R12 and before)."""
     def kind(c):
         def r(a, b):
             return a <= c <= b
@@ -258,24 +280,24 @@ def binary_groups(data):
                 break
             if code == 0:
                 record = data[start:end].decode('latin-1').strip()
-            out.append((code, start, end, k, record))
+            out.append((code, start, end, k, record, pos))
             pos = end + 1
         elif k == 'chunk':
             n = data[start]
-            out.append((code, start + 1, start + 1 + n, k, record))
+            out.append((code, start + 1, start + 1 + n, k, record, pos))
             pos = start + 1 + n
         elif k is None:
             break
         else:
-            out.append((code, start, start + k, k, record))
+            out.append((code, start, start + k, k, record, pos))
             pos = start + k
     return out
 
 
 def binary_undetectable(data, groups, offset, op, new_byte):
     """Whether the damage leaves a well-formed binary file (see TextGroups.undetectable)."""
-    handles = set(handle_key(data[s:e]) for c, s, e, k, _ in groups if c in (5, 105) and k == 'text' and e > s)
-    for code, start, end, k, record in groups:
+    handles = set(handle_key(data[s:e]) for c, s, e, k, *_ in groups if c in (5, 105) and k == 'text' and e > s)
+    for code, start, end, k, record, _ in groups:
         # A text may hold any byte but NUL, and be longer or shorter; names and handles as in text files.
         if k == 'text' and start <= offset <= end:
             if code == 0 or (code == 2 and record in STRUCTURE_NAMES) or (op != 'remove' and new_byte == 0):
@@ -473,8 +495,223 @@ def encoding_variants(data, groups, rng):
     return out
 
 
+# Records a damaged file most likely holds whole around a damage of the kinds below: drawing entities and table
+# entries, of the ENTITIES, BLOCKS and TABLES sections.
+WHOLE_RECORDS_SECTIONS = (b'ENTITIES', b'BLOCKS', b'TABLES')
+NOT_WHOLE_RECORDS = NOT_ENTITIES | {'TABLE', 'ENDTAB', 'EOF', 'CLASS'}
+
+
+def record_spans(data, groups):
+    """The records of a text file: (section, record name, index of its first group, index after its last group)."""
+    out = []
+    section = None
+    start = None
+    for k, (code, cl, vl, record) in enumerate(groups.groups):
+        value = data[groups.lines[vl][0]:groups.lines[vl][1]].strip()
+        if code == 0:
+            if start is not None:
+                out.append((section, name, start, k))
+            start, name = k, value.decode('latin-1')
+        elif code == 2 and name == 'SECTION':
+            section = value
+    if start is not None:
+        out.append((section, name, start, len(groups.groups)))
+    return out
+
+
+def line_end_of(data, groups, line):
+    """The line end of a line of the file (what inserted lines are ended with)."""
+    s, e, full = groups.lines[line]
+    return data[e:full] or b'\r\n'
+
+
+def nameless_record_variants(data, groups, rng):
+    """A group 0 without a name ("0" and an empty line) inserted among the groups of an entity or table entry: the
+    groups after it up to the next record belong to no record. (bytes, detail) each."""
+    candidates = [(section, name, first, end) for section, name, first, end in record_spans(data, groups)
+                  if section in WHOLE_RECORDS_SECTIONS and name.upper() not in NOT_WHOLE_RECORDS and end - first > 2]
+    if not candidates:
+        return []
+    section, name, first, end = rng.choice(candidates)
+    code, cl, vl, _ = groups.groups[rng.randrange(first + 2, end)]
+    eol = line_end_of(data, groups, cl)
+    at = groups.lines[cl][0]
+    return [(data[:at] + b'  0' + eol + eol + data[at:],
+             'a group 0 without a name before line %d, in a %s' % (cl + 1, name))]
+
+
+def nameless_record_binary_variants(data, groups, rng):
+    """The binary form of nameless_record_variants: a group 0 with an empty text among an entity's groups."""
+    code_size = 2 if data[22:24] == b'\0\0' else 1
+    candidates = []
+    section = None
+    for i, (code, start, end, k, record, at) in enumerate(groups):
+        if code == 2 and record == 'SECTION':
+            section = data[start:end].strip()
+        nxt = groups[i + 1] if i + 1 < len(groups) else None
+        if (code != 0 and nxt and nxt[0] != 0 and section in WHOLE_RECORDS_SECTIONS and
+                record.upper() not in NOT_WHOLE_RECORDS and record):
+            candidates.append((nxt[5], record))
+    if not candidates:
+        return []
+    at, record = rng.choice(candidates)
+    return [(data[:at] + b'\0' * code_size + b'\0' + data[at:],
+             'a group 0 without a name at byte %d, in a %s' % (at, record))]
+
+
+# An application-defined group of another application, which holds group codes of an entity's own properties (a
+# colour, a thickness, a line weight): they are the application's, never the entity's. The converter keeps the group
+# in the record (written back as it is, as our writer writes it), and nothing else of the record changes.
+APPDATA_GROUP = [(102, b'{QVDAMAGE'), (62, b'5'), (39, b'7.5'), (370, b'50'), (102, b'}')]
+APPDATA_WRITTEN = b''.join(b'%3d\r\n%s\r\n' % (code, value) for code, value in APPDATA_GROUP)
+
+
+def appdata_variants(data, groups, rng):
+    """The group APPDATA_GROUP inserted right after the handle of an entity of a file of R13 or later (where records
+    hold such groups). (bytes, detail) each."""
+    version = None
+    for code, cl, vl, record in groups.groups[:200]:
+        if code == 1 and record == 'SECTION':
+            version = data[groups.lines[vl][0]:groups.lines[vl][1]].strip()
+            break
+    release = re.match(rb'AC10(\d\d)$', version or b'')
+    if not release or int(release.group(1)) < 12:
+        return []
+    candidates = []
+    for section, name, first, end in record_spans(data, groups):
+        if section in (b'ENTITIES', b'BLOCKS') and name.upper() not in NOT_WHOLE_RECORDS:
+            for k in range(first + 1, min(end, first + 3)):
+                if groups.groups[k][0] == 5:
+                    candidates.append((k, name))
+                    break
+    if not candidates:
+        return []
+    k, name = rng.choice(candidates)
+    vl = groups.groups[k][2]
+    eol = line_end_of(data, groups, vl)
+    at = groups.lines[vl][2]
+    inserted = b''.join(b'%3d%s%s%s' % (code, eol, value, eol) for code, value in APPDATA_GROUP)
+    return [(data[:at] + inserted + data[at:], 'a group of application data after line %d, in a %s' % (vl + 1, name))]
+
+
+def value_of(data, groups, group):
+    return data[groups.lines[group[2]][0]:groups.lines[group[2]][1]]
+
+
+def replace_values(data, groups, lines, value):
+    """The file with the value lines given (indexes of lines) set to value."""
+    out = []
+    pos = 0
+    for line in sorted(lines):
+        s, e, _ = groups.lines[line]
+        out.append(data[pos:s])
+        out.append(value if not callable(value) else value(data[s:e]))
+        pos = e
+    out.append(data[pos:])
+    return b''.join(out)
+
+
+def name_variants(data, groups, rng):
+    """Names that are empty or hold a control character: an entity's layer name emptied; a layer's name emptied
+    together with every layer name that names it; a layer's or an inserted block's name with a control character
+    (0x05) added wherever the file names it. (bytes, detail) each."""
+    layers = {}  # upper-cased name -> value lines of the LAYER entry's 2 and of the 8s naming it
+    entity_layers = []
+    blocks = {}  # the names of blocks, BLOCK_RECORDs and INSERTs
+    inserted = set()
+    section = None
+    for g in groups.groups:
+        code, cl, vl, record = g
+        value = value_of(data, groups, g).strip()
+        if record == 'SECTION' and code == 2:
+            section = value
+        if code == 2 and record == 'LAYER':
+            layers.setdefault(value.upper(), {'entry': [], 'uses': []})['entry'].append(vl)
+        elif code == 8 and section in (b'ENTITIES', b'BLOCKS') and record.upper() not in NOT_ENTITIES:
+            entity_layers.append(vl)
+            layers.setdefault(value.upper(), {'entry': [], 'uses': []})['uses'].append(vl)
+        elif (code == 2 and record in ('BLOCK', 'BLOCK_RECORD', 'INSERT')) or (code == 3 and record == 'BLOCK'):
+            blocks.setdefault(value.upper(), []).append(vl)
+            if record == 'INSERT':
+                inserted.add(value.upper())
+    choices = []
+    if entity_layers:
+        choices.append('entity layer')
+    used = [name for name, lines in layers.items() if lines['entry'] and lines['uses'] and name not in (b'0', b'')]
+    if used:
+        choices += ['layer emptied', 'layer control']
+    named = [name for name in inserted if name and not name.startswith((b'*', b'$', b'_')) and len(blocks[name]) > 1]
+    if named:
+        choices.append('block control')
+    if not choices:
+        return []
+    choice = rng.choice(choices)
+    control = lambda value: value + b'\x05'
+    if choice == 'entity layer':
+        vl = rng.choice(entity_layers)
+        return [(replace_values(data, groups, [vl], b''), 'the layer name on line %d emptied' % (vl + 1))]
+    if choice in ('layer emptied', 'layer control'):
+        name = rng.choice(sorted(used))
+        lines = layers[name]['entry'] + layers[name]['uses']
+        if choice == 'layer emptied':
+            return [(replace_values(data, groups, lines, b''), 'the layer %s emptied (%d names)' %
+                     (name.decode('latin-1'), len(lines)))]
+        return [(replace_values(data, groups, lines, control), 'the layer %s with a control character (%d names)' %
+                 (name.decode('latin-1'), len(lines)))]
+    name = rng.choice(sorted(named))
+    return [(replace_values(data, groups, blocks[name], control), 'the block %s with a control character (%d names)' %
+             (name.decode('latin-1'), len(blocks[name])))]
+
+
+# Values of table entries beyond the values their fields take: a layer's colour (an index colour, negative when the
+# layer is off), a true colour (24 bits).
+TABLE_RANGE_FIELDS = {('LAYER', 62): (b'1000', b'-300', b'0'), ('LAYER', 420): (b'-5', b'2147483647')}
+
+
+def table_range_variants(data, groups, rng):
+    candidates = []
+    for g in groups.groups:
+        code, cl, vl, record = g
+        if (record, code) in TABLE_RANGE_FIELDS:
+            candidates.append((vl, record, code))
+    if not candidates:
+        return []
+    vl, record, code = rng.choice(candidates)
+    value = rng.choice(TABLE_RANGE_FIELDS[(record, code)])
+    return [(replace_values(data, groups, [vl], value), '%s %d set to %s (line %d)' % (record, code, value.decode(),
+                                                                                      vl + 1))]
+
+
+# Fields a drawing entity can do without, set to a value that is no number: the entity stays with the field's
+# default, and the warning names the value.
+OPTIONAL_VALUE_FIELDS = (48, 60, 62, 370, 420, 440)
+
+
+def optional_value_variants(data, groups, rng):
+    candidates = []
+    section = None
+    for g in groups.groups:
+        code, cl, vl, record = g
+        if record == 'SECTION' and code == 2:
+            section = value_of(data, groups, g).strip()
+        if code in OPTIONAL_VALUE_FIELDS and section in (b'ENTITIES', b'BLOCKS') and record.upper() not in NOT_ENTITIES:
+            candidates.append((vl, record, code))
+    if not candidates:
+        return []
+    vl, record, code = rng.choice(candidates)
+    value = rng.choice((b'abc', b'x', b'1.5e'))
+    return [(replace_values(data, groups, [vl], value), '%s %d set to %s (line %d)' % (record, code, value.decode(),
+                                                                                      vl + 1))]
+
+
+# The kinds of damage of the reader's names and structure, two of them (chosen by the seed) per text file.
+NEW_KINDS = (('record', nameless_record_variants), ('appdata', appdata_variants), ('names', name_variants),
+             ('tables', table_range_variants), ('value', optional_value_variants))
+
+
 def variants_of(path, data, rng):
-    """(name, bytes, kind, detail, undetectable) for each variant of the file."""
+    """(kind, bytes, detail, undetectable) for each variant of the file, and the handles the file's records give
+    themselves (upper-case, without zeros ahead)."""
     binary = data.startswith(b'AutoCAD Binary DXF\r\n\x1a\x00')
     out = []
     if binary:
@@ -544,7 +781,17 @@ def variants_of(path, data, rng):
             out.append(('dangle', damaged, detail, False))
         for damaged, detail in encoding_variants(data, groups, rng):
             out.append(('encoding', damaged, detail, False))
-    return out
+        for kind, make in rng.sample(NEW_KINDS, 2):
+            for damaged, detail in make(data, groups, rng):
+                out.append((kind, damaged, detail, False))
+    else:
+        for damaged, detail in nameless_record_binary_variants(data, groups, rng):
+            out.append(('record', damaged, detail, False))
+    if binary:
+        handles = set(handle_key(data[s:e]) for c, s, e, k, *_ in groups if c in (5, 105) and k == 'text' and e > s)
+    else:
+        handles = groups.handles
+    return out, handles
 
 
 def describe(data, at, binary):
@@ -555,6 +802,193 @@ def describe(data, at, binary):
     e = data.find(b'\n', at)
     text = data[s:e if e >= 0 else len(data)].rstrip(b'\r')
     return 'line %d %r' % (line, text[:40])
+
+
+# ---------------------------------------------------------------------------------------------------------------------
+# What a variant's conversion lost: its DXF against the whole file's, record by record.
+
+# The words that name a record of a kind besides the kind's own name.
+KIND_WORDS = {'LAYER': ('LAYER',), 'LTYPE': ('LINE TYPE',), 'STYLE': ('TEXT STYLE',), 'DIMSTYLE': ('DIMENSION STYLE',),
+              'BLOCK_RECORD': ('BLOCK',), 'BLOCK': ('BLOCK',), 'ENDBLK': ('BLOCK',), 'APPID': ('APPLICATION',),
+              'DICTIONARY': ('DICTIONARY',), 'LAYOUT': ('LAYOUT',), 'TABLE': ('TABLE',)}
+# Header variables the writer derives from the drawing (its extents, its next handle): no value of the file.
+DERIVED_VARIABLES = {b'$EXTMIN', b'$EXTMAX', b'$HANDSEED'}
+# Warnings that name everything after them as lost (the file ends before its EOF).
+ALL_LOST = ('it is probably cut short',)
+# The sections whose records are the drawing itself (its entities, blocks and table entries): each of them the
+# conversion loses or changes must be named. A header variable, a class or an object that changes with them (the
+# header's current text style once its style is renamed, a dictionary's entry) is a consequence, named with them.
+DRAWING_SECTIONS = (b'ENTITIES', b'BLOCKS', b'TABLES')
+# What the writer writes of the drawing as a whole rather than of the file's records: the view (its active viewport,
+# from the extents) and the applications the extended data names.
+DERIVED_KINDS = {'VPORT', 'APPID'}
+
+
+def decoded(value, codec='utf-8'):
+    """A value of a written DXF as the text it stands for: its bytes in the file's encoding, its "\\U+XXXX" escapes
+    read (a character the code page holds and the same character written as its escape are one text)."""
+    if value.isascii() and b'\\U+' not in value:
+        return value.decode('ascii')
+    text = value.decode(codec, 'replace')
+    return re.sub(r'\\U\+([0-9A-Fa-f]{4})', lambda m: chr(int(m.group(1), 16)), text)
+
+
+def text_of(value, codec='utf-8'):
+    """A value of a written DXF as a warning quotes it, upper-cased."""
+    return decoded(value, codec).strip().upper()
+
+
+def codec_of(data):
+    """The Python codec of the texts of a DXF the writer wrote: UTF-8 from R2007, before in the code page its
+    $DWGCODEPAGE names ("ANSI_1252")."""
+    head = data[:2000]
+    if re.search(rb'\$ACADVER\r\n  1\r\nAC10(2[1-9]|3\d)', head):
+        return 'utf-8'
+    number = re.search(rb'\$DWGCODEPAGE\r\n  3\r\nANSI_(\d+)', head)
+    try:
+        return codecs.lookup('cp%d' % int(number.group(1))).name if number else 'latin-1'
+    except LookupError:
+        return 'latin-1'
+
+
+class OutputRecords:
+    """The records of a DXF the converter wrote (its CR LF lines), as the comparison of two conversions takes them:
+    each record's signature (its section, kind and groups, but handles, which a damaged file's conversion may give
+    anew) and the words that name it in a warning (its kind, handle and name, the block or polyline it stands in, the
+    entry of a dictionary that names it and that dictionary's, a header variable's name)."""
+
+    def __init__(self, data):
+        lines = data.split(b'\r\n')
+        codec = codec_of(data)
+        self.signatures = collections.Counter()
+        self.words = {}  # signature -> words
+        self.handles = collections.defaultdict(set)  # signature -> the handles of its records (upper-case)
+        self.by_handle = {}  # handle -> the set of its values
+        records = []  # (signature, words, handle, block)
+        namers = collections.defaultdict(set)  # block name -> the words of the records that insert it
+        entries = collections.defaultdict(set)  # handle -> the names of the dictionary entries that name it
+        owners = {}  # handle -> the dictionary that names it
+        section = block = kind = None
+        parent = ()  # the words of the POLYLINE or INSERT whose vertices, attributes and SEQEND follow
+        groups = []
+
+        def close():
+            if kind is None or (kind == 'HEADER' and groups[0][1] in DERIVED_VARIABLES):
+                return
+            words = {kind.upper()} | set(KIND_WORDS.get(kind.upper(), ()))
+            handle = next((v for c, v in groups if c in (5, 105)), None)
+            if kind == 'HEADER':
+                words.add(text_of(groups[0][1]))
+            values = tuple((c, decoded(v, codec)) for c, v in groups if c not in HANDLE)
+            if kind == 'MTEXT':
+                # Its text is one, however the writer cut it into pieces (of so many bytes in the file's encoding).
+                text = ''.join(v for c, v in values if c in (1, 3))
+                values = tuple((c, v) for c, v in values if c not in (1, 3)) + ((1, text),)
+            if handle:
+                words.add(text_of(handle))
+                self.by_handle[handle] = set(v for c, v in values)
+            name = None
+            for c, v in groups:
+                if (c == 2 or (c == 1 and kind == 'CLASS')) and v:
+                    words.add(text_of(v, codec))
+                # The records it refers to (a leader's annotation, a hatch's boundary objects) name it too.
+                if c in HANDLE and c not in (5, 105) and v.strip() not in (b'', b'0'):
+                    words.add(text_of(v))
+                if kind == 'DICTIONARY' and c == 3:
+                    name = text_of(v, codec)
+                elif kind == 'DICTIONARY' and c in (350, 360) and name is not None:
+                    entries[v].add(name)
+                    owners[v] = handle
+                    name = None
+            if block:
+                words |= {'BLOCK', block}
+            words |= set(parent)
+            if kind in ('INSERT', 'DIMENSION', 'ACAD_TABLE'):
+                namers[next((text_of(v, codec) for c, v in groups if c == 2), '')] |= words
+            records.append(((section, kind, values), words, handle, block))
+
+        for i in range(0, len(lines) - 1, 2):
+            code = int(lines[i])
+            value = lines[i + 1]
+            if code == 0:
+                close()
+                groups = []
+                kind = value.decode('latin-1')
+                if kind not in ('VERTEX', 'ATTRIB', 'SEQEND'):
+                    parent = ()
+                if kind == 'ENDBLK':
+                    block = None
+                if kind in ('SECTION', 'ENDSEC', 'EOF'):
+                    kind = None
+                continue
+            if section == b'HEADER' and code == 9:
+                close()
+                kind = 'HEADER'
+                groups = []
+            elif kind is None:
+                if code == 2:
+                    section = value
+                continue
+            groups.append((code, value))
+            if code == 5 and kind in ('POLYLINE', 'INSERT'):
+                parent = (kind, text_of(value))
+            if kind == 'BLOCK' and code == 2:
+                block = text_of(value, codec)
+        close()
+        for signature, words, handle, in_block in records:
+            if handle:
+                words |= entries.get(handle, set()) | entries.get(owners.get(handle), set())
+            # What an anonymous block holds is drawn for the entity that names it (a dimension's lines).
+            if in_block and in_block.startswith('*') and not in_block.startswith(('*MODEL_SPACE', '*PAPER_SPACE')):
+                words |= namers.get(in_block, set())
+            self.signatures[signature] += 1
+            self.words.setdefault(signature, set()).update(words)
+            if handle:
+                self.handles[signature].add(text_of(handle).lstrip('0'))
+        self.handle_keys = {text_of(h): h for h in self.by_handle}
+
+
+def lost_records(whole, variant, source_handles):
+    """The words of each record one of the two conversions holds and the other does not (a changed record is one of
+    each); the values a record of one handle holds in one and not in the other name it too. With each, whether the
+    conversion made it (under handles the source file gives no record: what an entity is drawn as, such as the faces
+    of a mesh), which a warning names with the record it was made for."""
+    out = []
+    for mine, other in ((whole, variant), (variant, whole)):
+        for signature, count in (mine.signatures - other.signatures).items():
+            handles = mine.handles.get(signature)
+            # (A file whose records give no handles tells nothing of what was made.)
+            made = bool(source_handles) and bool(handles) and not any(h in source_handles for h in handles)
+            words = set(mine.words[signature])
+            for handle in [mine.handle_keys[w] for w in words if w in mine.handle_keys]:
+                if handle in other.by_handle:
+                    words |= set(v.strip().upper() for v in mine.by_handle[handle] ^ other.by_handle[handle]
+                                 if len(v.strip()) > 1)
+            out.append((signature, words, made))
+    return out
+
+
+def names(warning, words):
+    """Whether a warning (upper-cased) names one of the words, as a word of its own."""
+    for word in words:
+        if word and re.search(r'(?<![A-Z0-9_$])' + re.escape(word) + r'(?![A-Z0-9_])', warning):
+            return True
+    return False
+
+
+def unnamed_losses(whole, variant, warnings, source_handles):
+    """What the variant's conversion lost (or holds else) that its warnings do not name, (section, kind) each: every
+    record of the drawing's sections it loses or changes (but those the conversion made), and when the warnings name
+    none of the records it loses or changes, every one of them."""
+    upper = [w.upper() for w in warnings]
+    if any(mark.upper() in w for w in upper for mark in ALL_LOST):
+        return []
+    lost = lost_records(whole, variant, source_handles)
+    named = [any(names(w, words) for w in upper) for _, words, _ in lost]
+    if not any(named):
+        return [signature[:2] for signature, _, _ in lost]
+    return [signature[:2] for (signature, _, made), n in zip(lost, named)
+            if not n and not made and signature[0] in DRAWING_SECTIONS and signature[1] not in DERIVED_KINDS]
 
 
 def run_list(qvconvert, pairs, workdir, index):
@@ -594,6 +1028,15 @@ def warnings_of(path, reasons):
     return set(p[len('warning: '):] if p.startswith('warning: ') else p for p in parts)
 
 
+def new_warnings_of(warnings, whole_warnings):
+    """The warnings the whole file's conversion does not give, but for where they stand: a warning of the whole file
+    whose record moved (lines added or removed before it) is none of them."""
+    def placeless(w):
+        return re.sub(r'(on line|at byte) \d+', r'\1 #', w)
+    whole = set(placeless(w) for w in whole_warnings)
+    return set(w for w in warnings if placeless(w) not in whole)
+
+
 def damage_sample(args, samples, si):
     """Converts the sample and its variants in one converter process and classifies each variant (see the top of the
     file): (counts by kind and verdict, silent, crashed, variants skipped, variants). The files go afterwards, but for
@@ -613,18 +1056,20 @@ def damage_sample(args, samples, si):
     seed = int(hashlib.sha256(('%d:%s' % (args.seed, os.path.relpath(sample, args.samples))).encode()).hexdigest()[:12],
                16)
     jobs = []
-    for vi, (kind, damaged, detail, undetectable) in enumerate(variants_of(sample, data, random.Random(seed))):
+    variants, source_handles = variants_of(sample, data, random.Random(seed))
+    for vi, (kind, damaged, detail, undetectable) in enumerate(variants):
         vin = os.path.join(folder, 'v%02d' % vi, base)
         os.makedirs(os.path.dirname(vin))
         open(vin, 'wb').write(damaged)
         jobs.append((vi, kind, detail, undetectable, vin, os.path.join(os.path.dirname(vin), 'out.dxf')))
     results = run_list(args.qvconvert, [(whole_in, whole_out)] + [(j[4], j[5]) for j in jobs], folder, 0)
-    counts, silent, crashed, keep = {}, [], [], []
+    counts, silent, crashed, raw, keep = {}, [], [], [], []
     whole_status, whole_reasons = results.get(whole_in, (-1, ''))
     if whole_status not in (0, 4):
         shutil.rmtree(folder)
-        return counts, silent, crashed, len(jobs), len(jobs)
+        return counts, silent, crashed, raw, len(jobs), len(jobs)
     whole_bytes = open(whole_out, 'rb').read() if os.path.exists(whole_out) else None
+    whole_records = None  # read when a variant's conversion needs it
     whole_warnings = warnings_of(whole_in, whole_reasons)
     # A sample that is cut short itself (its conversion warns that it ends before its EOF): a cut of it gives the
     # same warning, which says what the cut variant lacks, so its cut variants are not counted.
@@ -635,21 +1080,40 @@ def damage_sample(args, samples, si):
             skipped += 1
             continue
         status, reasons = results.get(vin, (-1, 'not run'))
+        # A message quotes the file escaped: it holds no control character (the converter's list gives its line
+        # ends and tabs as spaces already).
+        if any(ord(c) < 32 for c in reasons):
+            raw.append('%s: %s: %r' % (sample, detail, reasons[:300]))
+            keep.append(vin)
+        new_warnings = new_warnings_of(warnings_of(vin, reasons), whole_warnings)
+        out = open(vout, 'rb').read() if status in (0, 4) and os.path.exists(vout) else None
+        unnamed = []
+        if out is not None and new_warnings and out != whole_bytes:
+            if whole_records is None:
+                whole_records = OutputRecords(whole_bytes or b'')
+            unnamed = unnamed_losses(whole_records, OutputRecords(out), new_warnings, source_handles)
         if status == 3:
             verdict = 'refused'
         elif status not in (0, 4):
             verdict = 'crashed'
             crashed.append('%s: %s: status %d: %s' % (sample, detail, status, reasons[:500]))
             keep.append(vin)
-        elif warnings_of(vin, reasons) - whole_warnings:
+        elif new_warnings and not unnamed:
             verdict = 'warned'
-        elif os.path.exists(vout) and open(vout, 'rb').read() == whole_bytes:
+        elif out == whole_bytes and not new_warnings:
+            verdict = 'identical'
+        elif kind == 'appdata' and not new_warnings and out.replace(APPDATA_WRITTEN, b'', 1) == whole_bytes != out:
+            # The application's group kept as it was, and nothing else changed.
             verdict = 'identical'
         elif undetectable:
+            # The damage left a well-formed file that says something else (what the warnings name, if any, is none
+            # of it: handles given anew, say).
             verdict = 'undetectable'
         else:
             verdict = 'silent'
-            silent.append('%s: %s: kept as %s' % (sample, detail, vin))
+            what = 'nothing was said' if not new_warnings else 'no warning names %s' % ', '.join(
+                sorted(set('%s %s' % (k, (sec or b'').decode('latin-1')) for sec, k in unnamed))[:5])
+            silent.append('%s: %s: %s: kept as %s' % (sample, detail, what, vin))
             keep.append(vin)
         counts.setdefault(kind, {}).setdefault(verdict, 0)
         counts[kind][verdict] += 1
@@ -657,7 +1121,7 @@ def damage_sample(args, samples, si):
         path = os.path.join(folder, name)
         if os.path.isdir(path) and not any(k.startswith(path + os.sep) for k in keep):
             shutil.rmtree(path)
-    return counts, silent, crashed, skipped, len(jobs)
+    return counts, silent, crashed, raw, skipped, len(jobs)
 
 
 # The folders of the samples of which the corpus tests take a fixed share (qtest::FilesWithExtension): every Nth file
@@ -731,15 +1195,16 @@ def main():
         for result in pool.map(lambda si: damage_sample(args, samples, si), mine):
             results.append(result)
     counts = {}
-    silent, crashed = [], []
+    silent, crashed, raw = [], [], []
     skipped = variants = 0
-    for sample_counts, sample_silent, sample_crashed, sample_skipped, sample_variants in results:
+    for sample_counts, sample_silent, sample_crashed, sample_raw, sample_skipped, sample_variants in results:
         for kind, verdicts in sample_counts.items():
             for verdict, n in verdicts.items():
                 counts.setdefault(kind, {}).setdefault(verdict, 0)
                 counts[kind][verdict] += n
         silent += sample_silent
         crashed += sample_crashed
+        raw += sample_raw
         skipped += sample_skipped
         variants += sample_variants
 
@@ -755,8 +1220,11 @@ def main():
         print('silent: ' + line)
     for line in crashed[:args.show]:
         print('crashed: ' + line)
+    for line in raw[:args.show]:
+        print('raw message: ' + line)
     print('silent losses: %d' % total['silent'])
-    return 1 if total['silent'] or total['crashed'] else 0
+    print('messages holding control characters: %d' % len(raw))
+    return 1 if total['silent'] or total['crashed'] or raw else 0
 
 
 if __name__ == '__main__':
