@@ -376,6 +376,7 @@ void TkvCADtoDWG::WriteBody(plat::TStream& AStream)
   WriteDWGObjects();
   WarnFitDataLeftOut(u"an R2000 DWG");
   WarnLosses();
+  WarnPageSetupsLeftOut();
   NullReferencesToUnwrittenObjects();
   CollectHeaderHandles();
   FHandSeed = NextHandle();

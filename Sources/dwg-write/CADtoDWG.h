@@ -662,6 +662,9 @@ protected:
 
   // --- Dictionaries and objects (CADtoDWGDictionaries.cpp) ----------------------------------------------------------
   void WriteDWGDictionaries();
+  // The writer writes the plot settings of the layouts only: the drawing's page setups (the PLOTSETTINGS objects of
+  // its ACAD_PLOTSETTINGS dictionary) are left out, and a warning says how many.
+  void WarnPageSetupsLeftOut();
   // AObject: the document's dictionary written, whose extended data and extension dictionary go with it; AOwnFlags:
   // its cloning and hard-owner flags too (a dictionary of the drawing's XRECORDs).
   void WriteDWGDictionary(uint64_t AHandle, uint64_t AOwner,

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <unordered_set>
 
 #include "document/DXFConv.h"
 #include "document/DXFConvDictionaries.h"
@@ -401,4 +402,17 @@ void TkvCADtoDWG::WriteDWGDictionaries()
                        dictionary.Handle == namedObjects ? NamedObjectDictionary() : StandardEntryOf(name));
   }
   WriteDWGXRecordObjects(userEntries, namedObjects);
+}
+
+void TkvCADtoDWG::WarnPageSetupsLeftOut()
+{
+  std::unordered_set<const TkvDXFEntity*> setups;
+  for (const TkvDXFEntity* dictionary : StandardEntriesOf(u"ACAD_PLOTSETTINGS"))
+    for (int i = 0; i < dictionary->GetCount(); ++i)
+      if (const auto* setup = CachedCast<const TkvDXFPlotSettings>(dictionary->GetEntity(i))) setups.insert(setup);
+  if (setups.empty()) return;
+  const bool one = setups.size() == 1;
+  AddWarning(IntToStr(static_cast<int64_t>(setups.size())) +
+             (one ? u" page setup (PLOTSETTINGS) was" : u" page setups (PLOTSETTINGS) were") +
+             u" left out: the DWG writer writes the plot settings of the layouts only");
 }

@@ -355,16 +355,29 @@ void TdxfReader::BuildLayouts()
   // of its name), so that the model layout is found below whatever its entry named.
   std::vector<TkvDXFEntity*> dangling = KeepLayoutsNoEntryNames(objects, dictionary);
   // The file's model layout whose block record the read did not find (a damaged file) is the layout of the model
-  // space's block, rather than an empty layout beside a second "Model" made for that block.
+  // space's block, rather than an empty layout beside a second "Model" made for that block. So is one whose record
+  // is an empty one of the model space's name that a later record of that name took over (the last record of a name
+  // is the block's, so the model space's), which would otherwise stay a paper layout "Model" of that empty block.
   if (TkvDXFBlock* model = FPapers.Get(0); model && !model->GetLayout() && LayoutBlockIndex(model->GetName()) == 0) {
     TChildHandles byHandle(objects);
     for (int i = 0; i < dictionary->GetCount(); ++i) {
       const TkvDXFEntity* entry = dictionary->GetEntity(i);
       auto* layout = entry ? EntityAs<TkvDXFLayout>(byHandle.Last(entry->GetHandle())) : nullptr;
-      if (layout && !layout->GetPaperSpaceBlockIfAny() && SameText(layout->GetName(), u"Model")) {
-        layout->SetPaperSpaceBlock(model);
-        break;
+      if (!layout || !SameText(layout->GetName(), u"Model")) continue;
+      const TkvDXFBlock* own = layout->GetPaperSpaceBlockIfAny();
+      const bool superseded = own && own != model && own->GetCount() == 0 && LayoutBlockIndex(own->GetName()) == 0;
+      if (own && !superseded) continue;
+      if (superseded) {
+        const TkvDXFBlockRecord* record = own->GetBlockRecord();
+        const TkvDXFBlockRecord* modelRecord = model->GetBlockRecord();
+        AddWarning(u"the block record " + IntToHex(record ? record->GetHandle() : 0, 1) + u" repeats the name '" +
+                   EscapeForMessage(own->GetName(), 64) + u"' of the block record " +
+                   IntToHex(modelRecord ? modelRecord->GetHandle() : 0, 1) +
+                   u", which holds the model space: the LAYOUT 'Model' (" + IntToHex(layout->GetHandle(), 1) +
+                   u") that names the first was given the model space, and the empty first left out");
       }
+      layout->SetPaperSpaceBlock(model);
+      break;
     }
   }
 

@@ -2,7 +2,7 @@
 // reader reads back: texts longer than a 16-bit length holds (cut, whole MTEXT codes kept, with a warning naming the
 // entity), inserts that close a cycle of blocks (left out, an invisible point in their place), an ellipse whose
 // axis ratio is above 1 (its axes exchanged), a block named as a layout's space that belongs to no layout (an
-// ordinary block).
+// ordinary block); and what the writer leaves out with a warning: the drawing's page setups.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,7 +14,9 @@
 #include "document/DXFConv.h"
 #include "document/DXFConvBasicEntities.h"
 #include "document/DXFConvCircles.h"
+#include "document/DXFConvDictionaries.h"
 #include "document/DXFConvInserts.h"
+#include "document/DXFConvPlotSettings.h"
 #include "dwg-read/DWGImage.h"
 #include "foundation/kvFunctionText.h"
 #include "support/DWGWriterProbe.h"
@@ -231,3 +233,27 @@ TEST(DWGWriterLimits, ASpaceBlockWithoutItsLayoutIsAnOrdinaryBlock)
   EXPECT_EQ(back->GetCount(), 1);
   EXPECT_EQ(dwg->GetConverter()->BlockByName(u"*Paper_Space0"), nullptr);
 }
+
+TEST(DWGWriterLimits, PageSetupsAreLeftOutWithAWarning)
+{
+  // The page setups of a drawing read from a file stand in the objects' "PLOTSETTINGS" dictionary (its
+  // ACAD_PLOTSETTINGS); the writer writes a layout's own plot settings only, so that each named one is a loss.
+  using namespace dwglimits_test;
+  auto picture = qtest::NewDWGPicture();
+  TkvDXFGroup* objects = picture->GetConverter()->GetSection(csObjects);
+  if (objects->GetCount() == 0) objects->AddEntity(new TkvDXFDictionary());
+  auto* setups = new TkvDXFDictionary();
+  setups->SetName(u"PLOTSETTINGS");
+  objects->AddEntity(setups);
+  for (const char16_t* name : {u"ISO A1", u"Letter"}) {
+    auto* setup = new TkvDXFPlotSettings();
+    setup->SetName(name);
+    setups->AddEntity(setup);
+  }
+  const TLimitsSave save = LimitsSave(*picture);
+  EXPECT_EQ(save.Warnings, (std::vector<std::string>{"2 page setups (PLOTSETTINGS) were left out: the DWG writer "
+                                                     "writes the plot settings of the layouts only"}));
+  TObjectPtr<TkvDWGImage> dwg = LimitsRead(save.File);
+  EXPECT_GE(dwg->LayoutsCount(), 1);
+}
+

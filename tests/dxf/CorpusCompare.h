@@ -295,6 +295,10 @@ inline const std::vector<TUnreadableSource> kUnreadableSources = {
     {"ezdxf", "outside/gis-dxf/hatch.dxf", "list index out of range", "an ENTITIES section alone, followed by a SECTION without name or end before its EOF: python3-ezdxf's recover fails on it"},
     {"ezdxf", "outside/js-parser-dxf/blocks.dxf", "has no attribute 'get_xlist'", "a BLOCKS section alone, whose blocks name block records the file does not hold: python3-ezdxf refuses the file"},
     {"ezdxf", "outside/js-parser-dxf/tables.dxf", "name has to be a string", "a TABLES section alone, with a table entry without a name: python3-ezdxf refuses the file"},
+    // Layer names with \U+XXXX escapes (a form the format defines, for ü), which python3-ezdxf takes as written and
+    // refuses on an MTEXT: "\" is no character of its layer names.
+    {"ezdxf", "outside/cad-program-2/libraries/templates/metric/dl3dl/DIN-A3-Querformat-Rahmen-mit PK.dxf", "for attribute \"layer\" in entity MTEXT", "the layer of an MTEXT is named with a \\U+00fc escape: python3-ezdxf refuses the file"},
+    {"ezdxf", "outside/cad-program-2/libraries/templates/metric/dl3dl/Vorlage_Qcad_Din6771-1_quer_A4.dxf", "for attribute \"layer\" in entity MTEXT", "the layer of an MTEXT is named with a \\U+00fc escape: python3-ezdxf refuses the file"},
     // Files of R12 that hold records of R13 and later in their R13 form, with subclass markers (100): python3-ezdxf
     // reads an R12 file by R12's record layout and loses what follows a marker (the layer, flags, widths, tags,
     // heights of these records), or leaves the record out.
@@ -304,6 +308,11 @@ inline const std::vector<TUnreadableSource> kUnreadableSources = {
     {"ezdxf", "outside/gis-dxf/spline_weight.dxf", "", "R12 with SPLINEs (R13): python3-ezdxf loses their flags"},
     {"ezdxf", "outside/js-parser-dxf/splines.dxf", "", "R12 with SPLINEs (R13): python3-ezdxf loses their layer and flags"},
     {"ezdxf", "outside/js-parser-dxf/arcs-as-splines.dxf", "", "a file without a header (R12 by default) with SPLINEs in their R13 form: python3-ezdxf leaves them out"},
+    // A damaged file with two block records of each space's name, the first named by its LAYOUT, the second taking
+    // the BLOCK (which names no record) by its name: python3-ezdxf's recover makes the first the model space and puts
+    // the file's one entity, a SPLINE of the ENTITIES section, in the block of the second, which no layout shows; our
+    // reader gives the layout "Model" the model space that holds the spline, with a warning.
+    {"ezdxf", "outside/cad-program-2/support/data/tests/spline/spline007.dxf", "", "two block records of each space's name: python3-ezdxf's model space is the empty first, the file's spline in a block of the second that no layout shows"},
     // A damaged file whose records share handles: each judge keeps a different one of each pair (python3-ezdxf's
     // recover renumbers 46 of them, GDAL reads the dimensions' blocks of the handles it took), so that matching by
     // handle compares other records; our reader gives each record that repeats a handle a new one and warns.
@@ -322,8 +331,23 @@ inline const std::vector<TUnreadableSource> kUnreadableSources = {
     // A damaged file with an ENDSEC outside any section after its first entities: GDAL reads the entities before it
     // only, our reader all of them with a warning (as python3-ezdxf's recover does).
     {"GDAL", "outside/ezdxf-integration/recover01.dxf", "", "an ENDSEC outside any section: GDAL stops at it, 1,441 of the file's lines after it"},
+    // R2000 files whose hatches have spline edges, which give no fit-point count (97, which came with R2010): GDAL
+    // reads a spline edge only with that count, so it reads such a hatch on into the records after it (their features
+    // take its fill and give it their points; in TGL31031_2.dxf its BLOCKS section becomes 3 blocks of the file's 51).
+    {"GDAL", "outside/cad-program-2/libraries/templates/metric/dl3dl/05.dxf", "", "hatches with spline edges without a fit-point count: GDAL reads each on into the records after it"},
+    {"GDAL", "outside/cad-program-2/libraries/templates/metric/dl3dl/08.dxf", "", "hatches with spline edges without a fit-point count: GDAL reads each on into the records after it"},
+    {"GDAL", "outside/cad-program-2/libraries/templates/metric/dl3dl/TGL31031_2.dxf", "", "hatches with spline edges without a fit-point count: GDAL reads each on into the records after it, its BLOCKS section as 3 blocks of 51"},
+    {"GDAL", "outside/cad-program-2/libraries/templates/metric/dl3dl/Vl_archi-1.dxf", "", "hatches with spline edges without a fit-point count: GDAL reads each on into the records after it"},
+    {"GDAL", "outside/cad-program-2/libraries/templates/metric/dl3dl/Vorlage_elt_2.dxf", "", "hatches with spline edges without a fit-point count: GDAL reads each on into the records after it"},
+    // A damaged file whose HEADER has no ENDSEC: GDAL reads on through its TABLES section as header variables, so it
+    // knows none of its layers and draws the one spline without layer 0's true colour and weight.
+    {"GDAL", "outside/cad-program-2/support/data/tests/spline/spline007.dxf", "", "a HEADER without ENDSEC: GDAL reads no layer of the file"},
     // GDAL's CAD driver (libopencad) reads DWG of R2000 and older.
     {"GDAL", "outside/cad-program-dwg/tarch/t1.dwg", "GDAL cannot open the file", "R2013 DWG, newer than GDAL's CAD driver reads"},
+    {"GDAL", "outside/cad-program-2/libraries/templates/imperial/din_a3_foot_landscape.dwg", "GDAL cannot open the file", "R2007 DWG, newer than GDAL's CAD driver reads"},
+    {"GDAL", "outside/cad-program-2/libraries/templates/imperial/din_a3_inch_landscape.dwg", "GDAL cannot open the file", "R2007 DWG, newer than GDAL's CAD driver reads"},
+    {"GDAL", "outside/cad-program-2/libraries/templates/imperial/din_a3_inch_portrait.dwg", "GDAL cannot open the file", "R2007 DWG, newer than GDAL's CAD driver reads"},
+    {"GDAL", "outside/cad-program-2/support/data/examples/oda_conversion.dwg", "GDAL cannot open the file", "R2007 DWG, newer than GDAL's CAD driver reads"},
 };
 
 // Whether AJudge reads ASource as the file holds it: false for a source listed above with nothing the judge says.

@@ -530,6 +530,20 @@ TEST(DXFReader, RecordsOutOfTheirPlaceAreDropped)
   EXPECT_EQ(doc->GetLayout(0)->GetCount(), 0);
 }
 
+// The OBJECTS of the drawings below: the layout dictionary and the LAYOUTs "Model" (22, of the block record 1F) and
+// "Layout1" (1E, of 1B).
+TGroups ReaderLayoutObjects()
+{
+  const auto layout = [](const std::string& AHandle, const std::string& AName, const std::string& ARecord) {
+    return TGroups{{0, "LAYOUT"}, {5, AHandle}, {330, "1A"}, {100, "AcDbPlotSettings"}, {1, ""},
+                   {100, "AcDbLayout"}, {1, AName}, {70, "1"}, {71, AName == "Model" ? "0" : "1"}, {330, ARecord}};
+  };
+  return Concat(
+      {{{0, "DICTIONARY"}, {5, "C"}, {330, "0"}, {3, "ACAD_LAYOUT"}, {350, "1A"}, {0, "DICTIONARY"}, {5, "1A"},
+        {330, "C"}, {3, "Layout1"}, {350, "1E"}, {3, "Model"}, {350, "22"}},
+       layout("22", "Model", "1F"), layout("1E", "Layout1", "1B")});
+}
+
 // A drawing of an R2000 file: the BLOCK_RECORD table (*Paper_Space in it, and AModelRecord after or before its
 // ENDTAB), the two layout blocks, lines in model space and a viewport in paper space, the two layouts.
 std::string ReaderLayoutDrawing(const TGroups& AModelRecordAfterEndTab)
@@ -546,14 +560,7 @@ std::string ReaderLayoutDrawing(const TGroups& AModelRecordAfterEndTab)
                          {21, "1"},       {0, "LINE"}, {5, "31"}, {330, "1F"}, {8, "0"}, {10, "1"},  {20, "1"},
                          {11, "2"},       {21, "2"},  {0, "VIEWPORT"}, {5, "40"}, {330, "1B"}, {67, "1"},
                          {8, "0"},        {10, "5"},  {20, "5"},  {40, "10"}, {41, "10"}, {68, "1"}, {69, "1"}};
-  const auto layout = [](const std::string& AHandle, const std::string& AName, const std::string& ARecord) {
-    return TGroups{{0, "LAYOUT"}, {5, AHandle}, {330, "1A"}, {100, "AcDbPlotSettings"}, {1, ""},
-                   {100, "AcDbLayout"}, {1, AName}, {70, "1"}, {71, AName == "Model" ? "0" : "1"}, {330, ARecord}};
-  };
-  const TGroups objects = Concat(
-      {{{0, "DICTIONARY"}, {5, "C"}, {330, "0"}, {3, "ACAD_LAYOUT"}, {350, "1A"}, {0, "DICTIONARY"}, {5, "1A"},
-        {330, "C"}, {3, "Layout1"}, {350, "1E"}, {3, "Model"}, {350, "22"}},
-       layout("22", "Model", "1F"), layout("1E", "Layout1", "1B")});
+  const TGroups objects = ReaderLayoutObjects();
   return FileOf({Section("HEADER", {{9, "$ACADVER"}, {1, "AC1015"}}), Section("TABLES", records),
                  Section("BLOCKS", blocks), Section("ENTITIES", entities), Section("OBJECTS", objects)});
 }
@@ -595,6 +602,38 @@ TEST(DXFReader, AnEntryAfterItsTablesEndIsStillAnEntryOfThatTable)
   EXPECT_EQ(table->FindEntByName(u"WALLS")->GetColorCAD().Color, 3u);
   EXPECT_EQ(table->FindEntByName(u"DOORS")->GetColorCAD().Color, 5u);
   EXPECT_TRUE(DocOf(strays)->LTypeByName(u"DASHED"));
+}
+
+TEST(DXFReader, ALaterRecordOfTheModelSpacesNameTakesItsLayout)
+{
+  // Two block records named *Model_Space, as one writer leaves them: the first (1F) named by the LAYOUT "Model", the
+  // second (44) taking the BLOCK, which names no record, by its name, and so the model space. The layout "Model"
+  // shows the model space (no second "Model" is made for it), and the empty first record is named in a warning.
+  const TGroups records = Table("BLOCK_RECORD", {{0, "BLOCK_RECORD"}, {5, "1F"}, {2, "*Model_Space"}, {340, "22"},
+                                                 {0, "BLOCK_RECORD"}, {5, "1B"}, {2, "*Paper_Space"}, {340, "1E"},
+                                                 {0, "BLOCK_RECORD"}, {5, "44"}, {2, "*Model_Space"}, {340, "0"}});
+  const TGroups blocks{{0, "BLOCK"},    {5, "20"},      {8, "0"},      {2, "*Model_Space"}, {70, "0"},
+                       {10, "0"},       {20, "0"},      {30, "0"},     {0, "ENDBLK"},       {5, "21"},
+                       {8, "0"},        {0, "BLOCK"},   {5, "1C"},     {330, "1B"},         {67, "1"},
+                       {8, "0"},        {2, "*Paper_Space"}, {70, "0"}, {0, "ENDBLK"},      {5, "1D"}};
+  const TGroups entities{{0, "LINE"}, {5, "30"}, {8, "0"}, {10, "0"}, {20, "0"}, {11, "1"}, {21, "1"},
+                         {0, "LINE"}, {5, "31"}, {8, "0"}, {10, "1"}, {20, "1"}, {11, "2"}, {21, "2"}};
+  const TGroups objects = ReaderLayoutObjects();
+  TObjectPtr<TkvCADdxfImage> picture =
+      LoadDXF(FileOf({Section("HEADER", {{9, "$ACADVER"}, {1, "AC1015"}}), Section("TABLES", records),
+                      Section("BLOCKS", blocks), Section("ENTITIES", entities), Section("OBJECTS", objects)}));
+  TkvDXFConverter* doc = DocOf(picture);
+  ASSERT_EQ(doc->LayoutsCount(), 2);
+  EXPECT_EQ(doc->GetLayout(0)->GetName(), u"Model");
+  EXPECT_EQ(doc->GetLayout(0)->GetHandle(), 0x22u);
+  const TkvDXFBlock* model = doc->GetLayout(0)->GetPaperSpaceBlockIfAny();
+  ASSERT_TRUE(model);
+  EXPECT_EQ(model->GetBlockRecord()->GetHandle(), 0x44u);
+  EXPECT_EQ(dxfrtest::KindCounts(doc)["*MODEL_SPACE"]["LINE"], 2);
+  EXPECT_EQ(doc->GetLayout(1)->GetName(), u"Layout1");
+  const std::vector<std::string> warnings = dxfrtest::WarningsOf(*picture);
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_PRED2(Contains, warnings[0], "the block record 1F repeats the name '*Model_Space' of the block record 44");
 }
 
 TEST(DXFReader, TheModelSpaceRecordOfADamagedFileAfterItsTablesEnd)

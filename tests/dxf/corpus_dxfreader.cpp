@@ -21,6 +21,7 @@
 #include "support/TestSupport.h"
 #include "document/DXFConv.h"
 #include "dxf/DXF.h"
+#include "foundation/kvFunctionText.h"
 #include "foundation/kvSysUtils.h"
 
 namespace {
@@ -146,7 +147,9 @@ TEST(CorpusDXFReader, EverySampleLoadsWithTheNamesEzdxfFinds)
       const auto it = expected.Names.find(kind);
       if (it == expected.Names.end()) continue;
       for (const std::string& name : it->second) {
-        const UnicodeString upper = UpperCase(Utf8ToUnicode(name));
+        // A name may hold \U+XXXX escapes (one program writes the umlauts of its layer names so, in lower-case hex),
+        // which python3-ezdxf keeps as written and our reader reads as the characters they stand for.
+        const UnicodeString upper = UpperCase(DecodeUnicodeEscapes(Utf8ToUnicode(name), kvDecodeU));
         // A block record named "*" and one letter takes the number of blocks before it ("*U" becomes "*U12").
         if (kind == "blocks" && upper.size() == 2 && upper[0] == u'*') continue;
         // A shape-file style without a name is named "SHAPE<n>" when read, as DWG files name it.

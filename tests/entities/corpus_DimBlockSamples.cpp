@@ -175,6 +175,12 @@ struct TAccepted {
   const char* Reason;
 };
 
+constexpr const char* kSecondProgramBlocks =
+    "the blocks of a second open-source CAD program, by its own rules: texts without trailing zeros (DIMZIN 8, which "
+    "the model does not hold, so that ours are wider and reach further along an ordinate's leader), a text that does "
+    "not fit between the extension lines set below or beside them without a line reaching it (DIMTMOVE 2, which the "
+    "model does not hold either), the text of a radius or diameter outside set above a landing of its own length";
+
 const TAccepted kAccepted[] = {
     {"js-parser-dxf/api-cw750-details.dxf", "*", "*",
      "its dimension styles set DIMATFIT 0 (text and arrows both outside when they do not both fit), DIMTOFL 1 and "
@@ -183,6 +189,10 @@ const TAccepted kAccepted[] = {
     {"cad-program-dwg/dim_sample.dxf", "*", "*",
      "the blocks of an open-source CAD program: its dimension line runs whole from one extension line to the other "
      "with no arrow heads in the block, text lifted by its own rule, ordinate and radial leaders of its own shape"},
+    {"cad-program-2/examples/entities.dxf", "*", "*", kSecondProgramBlocks},
+    {"cad-program-2/scripts/Draw/Dimension/DimHorizontal/", "*", "*", kSecondProgramBlocks},
+    {"cad-program-2/scripts/Draw/Dimension/DimVertical/", "*", "*", kSecondProgramBlocks},
+    {"cad-program-2/scripts/Snap/SnapIntersection/Tests/data/arc.dxf", "*", "*", kSecondProgramBlocks},
     {"netdxf/sample", "*", "*",
      "the blocks of a .NET DXF library: its own leaders of ordinate, radius and diameter dimensions and its own text "
      "offsets"},
@@ -380,8 +390,13 @@ TEST(CorpusDimBlocks, OurBlocksDrawWhatTheAuthoringProgramsBlocksDraw)
     }
   }
   EXPECT_GT(compared, 300);
-  // A row no difference needs any more goes.
-  for (const TAccepted& row : kAccepted) EXPECT_TRUE(used.count(&row)) << "an accepted row no difference uses: " << row.File;
+  // A row no difference needs any more goes (a row of files the corpus's fixed shares leave out is not judged).
+  for (const TAccepted& row : kAccepted) {
+    const bool taken = std::any_of(files.begin(), files.end(), [&](const fs::path& AFile) {
+      return fs::relative(AFile, samples).string().find(row.File) != std::string::npos;
+    });
+    EXPECT_TRUE(used.count(&row) || !taken) << "an accepted row no difference uses: " << row.File;
+  }
   EXPECT_TRUE(unaccepted.empty()) << unaccepted.size() << " differences without a stated reason, the first: "
                                   << (unaccepted.empty() ? "" : unaccepted.front());
 }

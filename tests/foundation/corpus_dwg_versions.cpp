@@ -39,6 +39,12 @@ bool ExpectedFor(const std::string& key, Expected& e)
       {"large_radial.dwg", {dwgVersionNew, {}}},
       {"mpolygon_solid.dwg", {dwgVersionNew, {}}},
       {"rtext_arctext.dwg", {dwgVersionNew, {}}},
+      // outside/cad-program-2: the second CAD program's drawing templates, and its example converted by a third
+      // program (with page setups), all saved as R2007.
+      {"din_a3_foot_landscape.dwg", {0, acR2007}},
+      {"din_a3_inch_landscape.dwg", {0, acR2007}},
+      {"din_a3_inch_portrait.dwg", {0, acR2007}},
+      {"oda_conversion.dwg", {0, acR2007}},
   };
   const auto it = byKey.find(key);
   if (it == byKey.end()) return false;

@@ -27,7 +27,36 @@
 const std::map<std::string, const char*> kDrawnInvisible = {
     {"outside/js-parser-dxf/extendeddata.dxf",
      "its lines lie on layer 0, whose true colour is white (255, 255, 255): white on the white background"},
+    {"outside/cad-program-2/support/data/tests/layer/teigha/visibility_007_11_11_10.dxf",
+     "its one entity, an INSERT, lies on the layer blockref, which is frozen"},
 };
+
+// Whether a picture draws anything but its background on a bitmap of the window's size.
+bool Inked(TkvCADImage& APicture)
+{
+  gfx::Bitmap window(1024, 768, gfx::pf24bit);
+  EXPECT_NO_THROW(APicture.Draw(window.canvas(), {0, 0, 1024, 768}));
+  const TColor background = window.pixel(0, 0);
+  for (int y = 0; y < 768; ++y)
+    for (int x = 0; x < 1024; ++x)
+      if (window.pixel(x, y) != background) return true;
+  return false;
+}
+
+// Whether a picture that shows nothing on its white background draws only white: on a black background, with black
+// as the colour of index 7 (which stands for black on white), it shows something. The drawings of a CAD program give
+// their layer 0 the true colour white (RGB 255, 255, 255, beside the index colour 7), which the renderer draws white
+// (only the index colours 250 to 255 give way to the grey of the background).
+bool DrawnWhite(TkvCADImage& APicture)
+{
+  const TColor background = APicture.GetBackgroundColor(), ink = APicture.GetDefaultColor();
+  APicture.SetBackgroundColor(0);
+  APicture.SetDefaultColor(0);
+  const bool shown = Inked(APicture);
+  APicture.SetBackgroundColor(background);
+  APicture.SetDefaultColor(ink);
+  return shown;
+}
 
 TEST(DrawCorpus, EverySampleDrawsAtTwoSizes)
 {
@@ -39,7 +68,7 @@ TEST(DrawCorpus, EverySampleDrawsAtTwoSizes)
   ASSERT_TRUE(dxf);
   const auto files = qtest::FilesWithExtension(samples, ".dxf");
   ASSERT_FALSE(files.empty());
-  int drawn = 0, unread = 0, withEntities = 0, inked = 0;
+  int drawn = 0, unread = 0, withEntities = 0, inked = 0, white = 0;
   for (const std::filesystem::path& file : files) {
     SCOPED_TRACE(file.string());
     TObjectPtr<TkvCADImage> picture = CreateCADImage(dxf);
@@ -51,16 +80,12 @@ TEST(DrawCorpus, EverySampleDrawsAtTwoSizes)
       ++unread;
       std::printf("  not read: %s: %s\n", file.filename().c_str(), e.what());
     }
-    gfx::Bitmap window(1024, 768, gfx::pf24bit);
-    EXPECT_NO_THROW(picture->Draw(window.canvas(), {0, 0, 1024, 768}));
-    // A drawing whose current layout holds entities shows them: some pixel differs from the background.
+    // A drawing whose current layout holds entities shows them: some pixel differs from the background; or it
+    // draws them white, on the white background.
+    const bool ink = Inked(*picture);
     const TkvDXFLayout* layout = picture->GetCurrentLayout();
     if (layout && layout->GetCount() > 0) {
       ++withEntities;
-      const TColor background = window.pixel(0, 0);
-      bool ink = false;
-      for (int y = 0; y < 768 && !ink; ++y)
-        for (int x = 0; x < 1024 && !ink; ++x) ink = window.pixel(x, y) != background;
       const auto invisible = kDrawnInvisible.find(file.lexically_relative(samples).generic_string());
       if (ink) {
         ++inked;
@@ -68,6 +93,9 @@ TEST(DrawCorpus, EverySampleDrawsAtTwoSizes)
       } else if (invisible != kDrawnInvisible.end()) {
         ++inked;
         std::printf("  nothing shown, as listed: %s: %s\n", file.filename().c_str(), invisible->second);
+      } else if (DrawnWhite(*picture)) {
+        ++inked;
+        ++white;
       } else {
         std::printf("  nothing shown: %s\n", file.filename().c_str());
       }
@@ -78,8 +106,9 @@ TEST(DrawCorpus, EverySampleDrawsAtTwoSizes)
     EXPECT_EQ(preview.width(), 180);
     ++drawn;
   }
-  std::printf("  %d drawings drawn, %d of them not read completely, %d of %d with entities show them\n", drawn, unread,
-              inked, withEntities);
+  std::printf("  %d drawings drawn, %d of them not read completely, %d of %d with entities show them (%d of them drawn "
+              "white on the white background)\n",
+              drawn, unread, inked, withEntities, white);
   EXPECT_EQ(drawn, int(files.size()));
   EXPECT_GT(withEntities, int(files.size()) / 2);
   EXPECT_EQ(inked, withEntities);

@@ -69,34 +69,52 @@ std::string LowerExtension(const fs::path& APath)
   return e;
 }
 
+// A folder of the samples of which the corpus tests take a fixed share: every Nth file of each extension, unless the
+// variable says "all".
+struct TCorpusShare {
+  const char* Folder;  // below the samples folder
+  int Every;
+  const char* Variable;
+};
+
+constexpr TCorpusShare kCorpusShares[] = {
+    {"outside/cad-program-library", 2, "QUORVEX_CORPUS_LIBRARY"},
+    {"outside/cad-program-2", 3, "QUORVEX_CORPUS_CAD_PROGRAM_2"},
+};
+
 }  // namespace
 
-bool LeftOutOfLibraryHalf(const fs::path& file)
+bool LeftOutOfCorpusShare(const fs::path& file)
 {
-  const char* all = std::getenv("QUORVEX_CORPUS_LIBRARY");
-  if (all && std::string(all) == "all") return false;
   const fs::path samples = SamplesDir();
   if (samples.empty()) return false;
-  const fs::path library = samples / "outside" / "cad-program-library";
-  const std::string name = file.lexically_normal().string(), prefix = library.lexically_normal().string() + "/";
-  if (!name.starts_with(prefix)) return false;
-  // The library's files of each extension, sorted, once per process.
-  static std::map<std::string, std::vector<std::string>> byExtension;
-  static std::mutex guard;
-  const std::lock_guard<std::mutex> lock(guard);
-  const std::string extension = LowerExtension(file);
-  if (!byExtension.contains(extension)) {
-    std::vector<std::string>& files = byExtension[extension];
-    std::error_code ec;
-    if (fs::is_directory(library, ec))
-      for (const auto& entry : fs::recursive_directory_iterator(library))
-        if (entry.is_regular_file() && LowerExtension(entry.path()) == extension)
-          files.push_back(entry.path().lexically_normal().string());
-    std::sort(files.begin(), files.end());
+  const std::string name = file.lexically_normal().string();
+  for (const TCorpusShare& share : kCorpusShares) {
+    const char* all = std::getenv(share.Variable);
+    if (all && std::string(all) == "all") continue;
+    const fs::path folder = samples / share.Folder;
+    const std::string prefix = folder.lexically_normal().string() + "/";
+    if (!name.starts_with(prefix)) continue;
+    // The folder's files of each extension, sorted, once per process.
+    static std::map<std::string, std::vector<std::string>> byFolderAndExtension;
+    static std::mutex guard;
+    const std::lock_guard<std::mutex> lock(guard);
+    const std::string extension = LowerExtension(file);
+    const std::string key = prefix + extension;
+    if (!byFolderAndExtension.contains(key)) {
+      std::vector<std::string>& files = byFolderAndExtension[key];
+      std::error_code ec;
+      if (fs::is_directory(folder, ec))
+        for (const auto& entry : fs::recursive_directory_iterator(folder))
+          if (entry.is_regular_file() && LowerExtension(entry.path()) == extension)
+            files.push_back(entry.path().lexically_normal().string());
+      std::sort(files.begin(), files.end());
+    }
+    const std::vector<std::string>& files = byFolderAndExtension[key];
+    const auto at = std::lower_bound(files.begin(), files.end(), name);
+    return at != files.end() && *at == name && (at - files.begin()) % share.Every != 0;
   }
-  const std::vector<std::string>& files = byExtension[extension];
-  const auto at = std::lower_bound(files.begin(), files.end(), name);
-  return at != files.end() && *at == name && (at - files.begin()) % 2 == 1;
+  return false;
 }
 
 std::vector<fs::path> FilesWithExtension(const fs::path& dir, const std::string& ext)
@@ -104,7 +122,7 @@ std::vector<fs::path> FilesWithExtension(const fs::path& dir, const std::string&
   std::vector<fs::path> result;
   for (const auto& entry : fs::recursive_directory_iterator(dir)) {
     if (!entry.is_regular_file()) continue;
-    if (LowerExtension(entry.path()) == ext && !LeftOutOfLibraryHalf(entry.path())) result.push_back(entry.path());
+    if (LowerExtension(entry.path()) == ext && !LeftOutOfCorpusShare(entry.path())) result.push_back(entry.path());
   }
   std::sort(result.begin(), result.end());
   return result;

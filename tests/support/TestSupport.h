@@ -31,15 +31,19 @@ bool PrerequisiteOrNote(bool AReady, const std::string& AWhat);
 // build/test/artifacts (created on first use): PNG, SVG and converted files for a person to look at.
 std::filesystem::path ArtifactsDir();
 
-// Every file below `dir` whose extension matches `ext` (lower-case, with the dot), sorted. Of the part library of the
-// samples (outside/cad-program-library, 159 drawings of one writer that hold the same few kinds) a fixed half is
-// taken: the files at even places of the sorted list of the library's files of that extension, so that every corpus
-// test takes the same half; QUORVEX_CORPUS_LIBRARY=all takes the whole library. (tests/tools/dxf_damage.py takes the
-// same half.)
+// Every file below `dir` whose extension matches `ext` (lower-case, with the dot), sorted. Of two folders of the
+// samples, each the drawings of one writer that hold the same kinds again and again, a fixed share is taken: of the
+// files of that extension of the folder, sorted, those at the places 0, N, 2N ...:
+//   outside/cad-program-library (159 parts of a CAD program's library): a half (N = 2); QUORVEX_CORPUS_LIBRARY=all
+//     takes the whole library;
+//   outside/cad-program-2 (130 drawings of a second CAD program): a third (N = 3); QUORVEX_CORPUS_CAD_PROGRAM_2=all
+//     takes them all.
+// Every corpus test takes the same share (tests/tools/dxf_damage.py takes it too), so that CI stays within its time;
+// the variables run the whole folders on request.
 std::vector<std::filesystem::path> FilesWithExtension(const std::filesystem::path& dir, const std::string& ext);
 
-// Whether a sample file is one of the part library's files left out by the fixed half above.
-bool LeftOutOfLibraryHalf(const std::filesystem::path& file);
+// Whether a sample file is one of the files the fixed shares above leave out.
+bool LeftOutOfCorpusShare(const std::filesystem::path& file);
 
 // The whole file, or throws std::runtime_error.
 std::string ReadFileBytes(const std::filesystem::path& file);

@@ -178,6 +178,15 @@ def r12_name(name):
     return star + out[:31 - len(star)]
 
 
+# A \U+XXXX escape of a text or a name: the format's form of a character the file's code page does not hold.
+UNICODE_ESCAPE = re.compile(r"\\U\+([0-9A-Fa-f]{4})")
+
+
+def unescaped(text):
+    """TEXT with its \\U+XXXX escapes read as the characters they stand for (python3-ezdxf keeps them as written)."""
+    return UNICODE_ESCAPE.sub(lambda m: chr(int(m.group(1), 16)), text)
+
+
 def is_r12_form(reference, converted):
     """Whether CONVERTED names what REFERENCE names in an R12 file: its R12 name (r12_name), or that name with "_2",
     "_3" ... where another name of its table took it, compared without case."""
@@ -880,13 +889,14 @@ def compare(ref_doc, our_doc, ref_path, our_path):
     counted = {k: n - empty[k] for k, n in kinds.items() if BY_DESIGN.get(k, ("",))[0] != "dropped"}
     total = sum(counted.values())
     kept = sum(min(kept_count[k], kept_geometry[k]) for k in counted)
-    ref_layers = {l.dxf.name.upper() for l in ref_doc.layers}
-    our_layers = {l.dxf.name.upper() for l in our_doc.layers}
+    # Names compared as they read: a \U+XXXX escape (one program writes the umlauts of its names so) as its character.
+    ref_layers = {unescaped(l.dxf.name).upper() for l in ref_doc.layers}
+    our_layers = {unescaped(l.dxf.name).upper() for l in our_doc.layers}
     # (Blocks of R12's names of the spaces, $MODEL_SPACE and $PAPER_SPACE, are the spaces to our readers at every
     # version: a file of R13 or later that holds one beside its spaces has it taken as its space.)
-    ref_blocks = {name[len("BLOCK:"):] for name, _ in file_spaces(ref_doc, ref_path)
+    ref_blocks = {unescaped(name[len("BLOCK:"):]).upper() for name, _ in file_spaces(ref_doc, ref_path)
                   if name.startswith("BLOCK:") and name not in ("BLOCK:$MODEL_SPACE", "BLOCK:$PAPER_SPACE")}
-    our_blocks = {b.name.upper() for b in our_doc.blocks if not b.name.startswith("*")}
+    our_blocks = {unescaped(b.name).upper() for b in our_doc.blocks if not b.name.startswith("*")}
     return {
         "entities": total,
         "kept": kept,
@@ -1264,15 +1274,44 @@ def kind_differences(ref_counts, our_counts, version, drawn_in_place=None):
 REMOVED_RECORD = re.compile(r"Removed invalid DXF entity (\w+)\(#\w*\) from BLOCK '(.*)'\.$")
 
 
+# python3-ezdxf's repair of a DIMENSION that names no block (group 2), which files of a CAD program hold: our readers
+# keep it and make its block.
+REMOVED_BLOCKLESS = re.compile(r"Removed (DIMENSION)\(#(\w+)\) without valid geometry block\.$")
+
+
+def owner_blocks(path):
+    """The handle of every record of the file with the name of the block record its owner handle (330) names; a
+    record without one: "*PAPER_SPACE" when it says it is in paper space (67 1), else "*MODEL_SPACE"."""
+    records = list(dxf_records(path))
+    names = {next((v.strip().upper() for c, v in g if c == 5), None): next((v for c, v in g if c == 2), "")
+             for n, g in records if n == "BLOCK_RECORD"}
+    out = {}
+    for _, groups in records:
+        handle = next((v.strip().upper() for c, v in groups if c == 5), None)
+        owner = next((v.strip().upper() for c, v in groups if c == 330), None)
+        paper = any(c == 67 and v.strip() == "1" for c, v in groups)
+        if handle:
+            out[handle] = names.get(owner, "*PAPER_SPACE" if paper else "*MODEL_SPACE")
+    return out
+
+
 def reference_counts(doc, auditor):
     """A reference's per-kind counts (manifest_counts, the linked MTEXT columns counted) with the records of a kind
-    read "as" another (BY_DESIGN) that python3-ezdxf removed on reading counted where they stood."""
+    read "as" another (BY_DESIGN) and the DIMENSIONs without a block that python3-ezdxf removed on reading counted
+    where they stood."""
     counts = manifest_counts(doc, count_linked_columns=True)
+    owners = None
     for fix in auditor.fixes:
         match = REMOVED_RECORD.match(fix.message)
-        if not match or not BY_DESIGN.get(match.group(1), ("",))[0].startswith("as "):
+        blockless = REMOVED_BLOCKLESS.match(fix.message)
+        if blockless and doc.filename:
+            owners = owner_blocks(doc.filename) if owners is None else owners
+            kind, block = blockless.group(1), owners.get(blockless.group(2).upper(), "*")
+        elif match and BY_DESIGN.get(match.group(1), ("",))[0].startswith("as "):
+            kind, block = match.group(1), match.group(2)
+        else:
             continue
-        block = match.group(2).upper()
+        block = block.upper()
         if block == "*MODEL_SPACE":
             space = "*MODEL_SPACE"
         elif block.startswith("*PAPER_SPACE"):
@@ -1282,7 +1321,7 @@ def reference_counts(doc, auditor):
         else:
             space = "BLOCK:" + block
         kinds = counts.setdefault(space, {})
-        kinds[match.group(1)] = kinds.get(match.group(1), 0) + 1
+        kinds[kind] = kinds.get(kind, 0) + 1
     return counts
 
 

@@ -7,8 +7,8 @@ whole one.
 Run by ctest as dxf_damage_check (labels dxf and corpus). Without SAMPLES_DIR it exits 77 (skipped), or 1 when
 QUORVEX_REQUIRE_SAMPLES=1.
 
-Every DXF file under SAMPLES_DIR (text, and binary *.dxfb; of the part library outside/cad-program-library the fixed
-half the corpus tests take) that the converter converts whole is damaged in several
+Every DXF file under SAMPLES_DIR (text, and binary *.dxfb; of the part library outside/cad-program-library and of
+outside/cad-program-2 the fixed shares the corpus tests take) that the converter converts whole is damaged in several
 ways, each variant a file of its own under WORK_DIR with the sample's name: cut after the end of each section and at
 an offset inside each section (of at most MAX_CUT_SECTIONS sections; binary files: at offsets of their own), cut to
 its first 6 bytes, and at seeded offsets one byte flipped (one bit), zeroed, inserted or removed; and (text files)
@@ -1124,18 +1124,26 @@ def damage_sample(args, samples, si):
     return counts, silent, crashed, raw, skipped, len(jobs)
 
 
-def library_half_left_out(folder, files):
-    """The files of the part library (outside/cad-program-library) the corpus tests leave out: those at odd places of
-    the sorted list of its files of each extension, as qtest::FilesWithExtension takes them (QUORVEX_CORPUS_LIBRARY=all
-    takes the whole library)."""
-    if os.environ.get('QUORVEX_CORPUS_LIBRARY') == 'all':
-        return set()
-    library = os.path.join(os.path.normpath(folder), 'outside', 'cad-program-library') + os.sep
-    by_extension = {}
-    for f in sorted(os.path.normpath(f) for f in files):
-        if f.startswith(library):
-            by_extension.setdefault(os.path.splitext(f)[1].lower(), []).append(f)
-    return {f for group in by_extension.values() for f in group[1::2]}
+# The folders of the samples of which the corpus tests take a fixed share (qtest::FilesWithExtension): every Nth file
+# of each extension, unless the variable says "all".
+CORPUS_SHARES = (("cad-program-library", 2, "QUORVEX_CORPUS_LIBRARY"),
+                 ("cad-program-2", 3, "QUORVEX_CORPUS_CAD_PROGRAM_2"))
+
+
+def left_out_of_shares(folder, files):
+    """The files the corpus tests leave out: of each folder of CORPUS_SHARES (below outside/), those at places other
+    than 0, N, 2N ... of the sorted list of its files of each extension, as qtest::FilesWithExtension takes them."""
+    out = set()
+    for name, every, variable in CORPUS_SHARES:
+        if os.environ.get(variable) == 'all':
+            continue
+        share = os.path.join(os.path.normpath(folder), 'outside', name) + os.sep
+        by_extension = {}
+        for f in sorted(os.path.normpath(f) for f in files):
+            if f.startswith(share):
+                by_extension.setdefault(os.path.splitext(f)[1].lower(), []).append(f)
+        out |= {f for group in by_extension.values() for i, f in enumerate(group) if i % every}
+    return out
 
 
 def main():
@@ -1171,7 +1179,8 @@ def main():
             if name.lower().endswith(('.dxf', '.dxfb')):
                 samples.append(os.path.join(root, name))
     samples.sort()
-    samples = [s for s in samples if s not in library_half_left_out(args.samples, samples)]
+    left_out = left_out_of_shares(args.samples, samples)
+    samples = [s for s in samples if s not in left_out]
     samples = samples[::args.files]
     if not samples:
         print('no sample DXF files under %s' % args.samples)

@@ -18,10 +18,11 @@ inserted put in place (an INSERT becomes the features of its block), curves as l
     features of that handle (a block inserted twice gives its entities' features twice); where either file gives
     features without handles (R12 and older files may hold none), by their place among the features of their
     geometry type; a feature the converted file lacks is attribute "(missing)", one it adds "(added)";
-  - of each pair of features: the geometry type ("geometry"), the number of points ("points"), the coordinates
-    rounded to 1e-6 (relative above 1) ("coordinates"), the text (Text), the layer (Layer, upper-cased: the programs
-    match layer names so), the line type (Linetype, upper-cased; none is BYLAYER, the DXF default), paper space (PaperSpace) and the style string
-    (OGR_STYLE: pen, brush and label: colour, width, font, size, angle; a label's text is the Text) ("style").
+  - of each pair of features: the geometry type ("geometry"), the number of points ("points"), the coordinates rounded
+    to 1e-6 (relative above 1) ("coordinates"), the text (Text), the layer (Layer, its \\U+XXXX escapes read and
+    upper-cased a character for a character: the programs match layer names so), the line type (Linetype, upper-cased;
+    none is BYLAYER, the DXF default), paper space (PaperSpace) and the style string (OGR_STYLE: pen, brush and label:
+    colour, width, font, size, angle; a label's text is the Text) ("style").
 The kind of a difference is the entity's last subclass (AcDbCircle, ...) as the reference gives it, as the converted
 file gives it where the reference gives none, else the geometry type.
 
@@ -49,8 +50,12 @@ several separated by "|"; WHEN is "any" or conditions separated by ";" (so no pa
   noweight      the style strings are the same once the reference's pen width (w:) is left out
   plain         the style strings are the same once the colours and the reference's pen width are left out
   nopattern     the style strings are the same once the reference's dash pattern (p:) is left out
+  bare          the style strings are the same once their colours and pen widths and the reference's dash pattern
+                are left out
   generated     a feature matched by handle whose handle is above every handle under which both files hold
                 features: the conversion numbered it after all it read
+  blockless     the feature comes from a DIMENSION the reference file gives without the name of its block (group 2),
+                which GDAL draws by a rule of its own (the readers make the block, which the converted file holds)
 The first row that matches a difference takes it.
 
 Output, tabs between the fields:
@@ -78,7 +83,7 @@ from osgeo import gdal, ogr
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from property_compare import read_table  # noqa: E402  (one reader of the accepted-row tables)
-from drawing_compare import is_r12_form  # noqa: E402  (the writer's rule of R12 names)
+from drawing_compare import dxf_records, is_r12_form, unescaped  # noqa: E402  (records, R12 names, \U+ escapes)
 
 gdal.UseExceptions()
 gdal.PushErrorHandler("CPLQuietErrorHandler")
@@ -112,6 +117,12 @@ def points_of(geometry, out):
     return out
 
 
+def name_key(name):
+    """A name as the programs match it: its \\U+XXXX escapes read as the characters they stand for (GDAL keeps them as
+    written), each character upper-cased where its capital is one character (a German sharp s stays itself)."""
+    return "".join(c.upper() if len(c.upper()) == 1 else c for c in unescaped(name))
+
+
 def close(a, b):
     """Two coordinate lists alike to their rounding (a last digit apart)."""
     if len(a) != len(b):
@@ -141,7 +152,7 @@ class Feature:
             # (CADCircle, ...).
             self.handle = ""
             self.kind = f.GetField("cadgeom_type") or ""
-            self.values = {"Text": f.GetField("text") or "", "Layer": layer_name.upper(), "Linetype": "BYLAYER",
+            self.values = {"Text": f.GetField("text") or "", "Layer": name_key(layer_name), "Linetype": "BYLAYER",
                            "PaperSpace": "0", "style": LABEL_TEXT.sub("", f.GetStyleString() or "")}
             return
         self.handle = (f.GetField("EntityHandle") or "").upper().lstrip("0") or ""
@@ -149,7 +160,7 @@ class Feature:
         self.kind = subclasses.split(":")[-1] if subclasses else ""
         self.values = {
             "Text": f.GetField("Text") or "",
-            "Layer": (f.GetField("Layer") or "").upper(),
+            "Layer": name_key(f.GetField("Layer") or ""),
             "Linetype": (f.GetField("Linetype") or "BYLAYER").upper(),
             "PaperSpace": str(f.GetField("PaperSpace") or 0),
             "style": LABEL_TEXT.sub("", f.GetStyleString() or ""),
@@ -203,11 +214,12 @@ class Totals:
         self.group = ""  # the folder of the pair being compared
         self.groups = defaultdict(lambda: [0, 0, 0, defaultdict(int), 0])  # (group, route) -> as routes
 
-    def classify(self, route, kind, attribute, a, b, key, ref_file, texts, generated=False):
+    def classify(self, route, kind, attribute, a, b, key, ref_file, texts, generated=False, blockless=()):
         for i, (lst, r_route, r_kind, r_attr, when, _reason) in enumerate(self.table):
             if not (matches(route, r_route) and matches(kind, r_kind) and matches(attribute, r_attr)):
                 continue
-            if when != "any" and not all(holds(c, a, b, key, ref_file, texts, generated) for c in when.split(";")):
+            if when != "any" and not all(holds(c, a, b, key, ref_file, texts, generated, blockless)
+                                         for c in when.split(";")):
                 continue
             self.used.add(i)
             return lst
@@ -255,19 +267,21 @@ def same_rings(a, b):
     return True
 
 
-def holds(condition, a, b, key, ref_file, texts, generated):
+def holds(condition, a, b, key, ref_file, texts, generated, blockless=()):
     name, _, pattern = condition.partition(":")
     if name == "generated":
         return generated
+    if name == "blockless":
+        return key.split("#")[0] in blockless
     if name == "ring":
         return same_rings(a, b)
     if name == "prefix":
-        lines = str(a).split("\n")
+        lines = unescaped(str(a)).split("\n")
         empty = lambda line: line.replace("\\N", "").strip() == ""
         while lines and empty(lines[0]):
             lines.pop(0)
-        rest = "\n".join(lines)
-        return rest.startswith(str(b)) and (str(b) != "" or rest == "")
+        rest, start = "\n".join(lines), unescaped(str(b))
+        return rest.startswith(start) and (start != "" or rest == "")
     if name == "r12name":
         return str(a).upper() != str(b).upper() and is_r12_form(str(a), str(b))
     if name == "colour":
@@ -278,8 +292,13 @@ def holds(condition, a, b, key, ref_file, texts, generated):
         return re.sub(r"c:#[0-9a-fA-F]+", "", re.sub(r",w:[-0-9.e]+g", "", str(a))) == re.sub(r"c:#[0-9a-fA-F]+", "", str(b))
     if name == "nopattern":
         return re.sub(r',p:"[^"]*"', "", str(a)) == str(b)
+    if name == "bare":
+        strip = lambda v: re.sub(r"c:#[0-9a-fA-F]+", "", re.sub(r",w:[-0-9.e]+g", "", v))
+        return strip(re.sub(r',p:"[^"]*"', "", str(a))) == strip(str(b))
     if name == "recoded":
-        return decoded(str(a)) == decoded(str(b))
+        # Names (Layer) are compared upper-cased: GDAL's reading of them is decoded before it is upper-cased again.
+        names = str(a) == name_key(str(a)) and str(b) == name_key(str(b))
+        return decoded(str(a)) == decoded(str(b)) or (names and name_key(decoded(str(a))) == name_key(decoded(str(b))))
     if name == "ours":
         return fnmatch.fnmatchcase(str(b), pattern)
     if name == "ref":
@@ -293,21 +312,48 @@ def holds(condition, a, b, key, ref_file, texts, generated):
     return False
 
 
-UNICODE_ESCAPE = re.compile(r"\\U\+([0-9A-Fa-f]{4})")
 C1_CONTROL = re.compile("[\u0080-\u009f]")
 
 
-def decoded(text):
-    """A text as it was meant: UTF-8 bytes GDAL read as ANSI_1252 decoded again, the ANSI_1252 characters GDAL read as
-    ISO 8859-1 control characters taken back, \\U+XXXX escapes read."""
-    for code_page in ("cp1252", "latin-1", "gbk"):
+# A run of the characters GDAL gives for the bytes of a file it reads as ISO 8859-1.
+LATIN_RUN = re.compile("[\u0001-\u00ff]+")
+
+
+def utf8_again(text, code_pages):
+    """TEXT as UTF-8 once more, read as the bytes of the first of CODE_PAGES that gives UTF-8; None when none does."""
+    for code_page in code_pages:
         try:
-            text = text.encode(code_page).decode("utf-8")
-            break
+            return text.encode(code_page).decode("utf-8")
         except (UnicodeEncodeError, UnicodeDecodeError):
             pass
+    return None
+
+
+def decoded(text):
+    """A text as it was meant: UTF-8 bytes GDAL read as ANSI_1252 decoded again (the whole text, or else each run of
+    the characters of the bytes, among which GDAL puts characters of its own, such as the diameter sign of %%c), the
+    ANSI_1252 characters GDAL read as ISO 8859-1 control characters taken back, \\U+XXXX escapes read."""
+    whole = utf8_again(text, ("cp1252", "latin-1", "gbk"))
+    if whole is not None:
+        text = whole
+    else:
+        text = LATIN_RUN.sub(lambda m: utf8_again(m.group(0), ("latin-1",)) or m.group(0), text)
     text = C1_CONTROL.sub(lambda m: m.group(0).encode("latin-1").decode("cp1252", errors="replace"), text)
-    return UNICODE_ESCAPE.sub(lambda m: chr(int(m.group(1), 16)), text)
+    return unescaped(text)
+
+
+BLOCKLESS = {}  # a reference -> its blockless_dimensions
+
+
+def blockless_dimensions(path):
+    """The handles of the DIMENSIONs a DXF file gives without the name of their block (group 2), as the features name
+    them (upper-case, without leading zeros)."""
+    if path not in BLOCKLESS:
+        BLOCKLESS.clear()
+        BLOCKLESS[path] = {next((v.strip().upper().lstrip("0") for c, v in groups if c == 5), "")
+                           for name, groups in dxf_records(path)
+                           if name == "DIMENSION" and not any(c == 2 and v.strip() for c, v in groups)} - {""}
+    return BLOCKLESS[path]
 
 
 def shown(v):
@@ -337,6 +383,7 @@ def compare(route, reference, converted, totals, references=None):
     except RuntimeError as e:
         raise RuntimeError("reference: %s" % e)
     ref_file = os.path.basename(reference)
+    blockless = blockless_dimensions(reference) if not reference.lower().endswith(".dwg") else set()
     by_place = any(not f.handle for f in ref) or any(not f.handle for f in ours)
     ref_keys, our_keys = keyed(ref, by_place), keyed(ours, by_place)
     shared = [int(k[0], 16) for k in ref_keys if k in our_keys and not by_place and is_hex(k[0])]
@@ -380,7 +427,7 @@ def compare(route, reference, converted, totals, references=None):
         generated = not by_place and is_hex(key[0]) and int(key[0], 16) > above
         lists = []
         for attribute, va, vb in diffs:
-            lst = totals.classify(route, kind, attribute, va, vb, name, ref_file, texts, generated)
+            lst = totals.classify(route, kind, attribute, va, vb, name, ref_file, texts, generated, blockless)
             lists.append(lst)
             row = totals.rows[(route, lst, kind, attribute)]
             row[0] += 1
@@ -440,10 +487,13 @@ def selftest():
     # The conditions of the table: each holds where it should and not beside it.
     cases = [("recoded", "45\u00c2\u00b0", "45\u00b0", True), ("recoded", "a\\U+00B0", "a\u00b0", True),
              ("recoded", "45", "46", False), ("recoded", "\u00e2\u0080\u00a2 item", "\u0095 item", True),
-             ("recoded", "\u2022", "\u0096", False), ("prefix", "Line 1\nLine 2", "Line 1", True),
+             ("recoded", "\u2022", "\u0096", False), ("recoded", "\u2300 \u00c3\u0097", "\u2300 \u00d7", True),
+             ("recoded", "D\u00dcNN", "D\u00c3\u00bcNN", True),
+             ("recoded", "D\u00fcnn", "D\u00c3\u00bcNN", False), ("prefix", "Line 1\nLine 2", "Line 1", True),
              ("prefix", "Line 1", "", False), ("prefix", "\nLine 2", "Line 2", True),
              ("prefix", "\nLine 2", "", False), ("prefix", "\n", "", True), ("prefix", "\\N", "", True),
-             ("prefix", "\\N\nLine 3\\N\nLine 4", "Line 3", True), ("r12name", "A B", "A_B", True),
+             ("prefix", "\\N\nLine 3\\N\nLine 4", "Line 3", True), ("prefix", "O\u0160 Kranj", "O\\U+0160", True),
+             ("r12name", "A B", "A_B", True),
              ("r12name", "A B", "AXB", False), ("r12name", "3/2 Valve", "3_2_VALVE_2", True),
              ("r12name", "L" * 40, "L" * 31, True), ("r12name", "AB", "AB_2", False),
              ("noweight", "PEN(c:#000000,w:0.05g)", "PEN(c:#000000)", True),
@@ -451,6 +501,9 @@ def selftest():
              ("plain", "PEN(c:#a0a0a4,w:0.7g)", "PEN(c:#bababa)", True), ("plain", "PEN(c:#a0a0a4,w:0.7g)", "BRUSH(fc:#b)", False),
              ("nopattern", 'PEN(c:#ff0000,p:"0.125g 0.0625g")', "PEN(c:#ff0000)", True),
              ("nopattern", 'PEN(c:#ff0000,p:"0.125g 0.0625g")', "PEN(c:#00ff00)", False),
+             ("bare", 'PEN(c:#ff0000,w:0.09g,p:"12g 5.95g")', "PEN(c:#ff0000)", True),
+             ("bare", 'PEN(c:#000000,w:0.18g,p:"12g 6g")', "PEN(c:#000026,w:0.18g)", True),
+             ("bare", 'PEN(c:#ff0000,w:0.09g,p:"12g 5.95g")', "BRUSH(fc:#ff0000)", False),
              ("ring", [("0", "0"), ("1", "0"), ("1", "1"), ("0", "0")], [("1", "1"), ("0", "0"), ("1", "0"), ("1", "1")],
               True),
              ("ring", [("0", "0"), ("1", "0"), ("1", "1"), ("0", "0")], [("0", "0"), ("1", "1"), ("1", "0"), ("0", "0")],
@@ -462,6 +515,14 @@ def selftest():
              ("ring", [("0", "0"), ("1", "0"), ("1", "1"), ("0", "0"), ("5", "5"), ("6", "5"), ("6", "6"), ("5", "5")],
               [("0", "0"), ("1", "0"), ("1", "1"), ("0", "0"), ("0", "0"), ("1", "0"), ("1", "1"), ("0", "0")], False)]
     wrong = [c for c in cases if holds(c[0], c[1], c[2], "1", "x.dxf", [], False) != c[3]]
+    # A DIMENSION without the name of its block, beside one with it: only the first is blockless.
+    dimensions = os.path.join(folder, "dimensions.dxf")
+    with open(dimensions, "w", encoding="ascii") as f:
+        f.write("0\nSECTION\n2\nENTITIES\n0\nDIMENSION\n5\n1A\n8\n0\n0\nDIMENSION\n5\n1B\n2\n*D1\n8\n0\n"
+                "0\nENDSEC\n0\nEOF\n")
+    blockless = blockless_dimensions(dimensions)
+    wrong += [c for c in (("1A#2", True), ("1B", False))
+              if holds("blockless", "", "", c[0], "", [], False, blockless) != c[1]]
     ok = ok and not wrong
     print("selftest", "passed" if ok else "failed", found, wrong)
     return 0 if ok else 1
