@@ -623,6 +623,7 @@ void TdxfBinReader::Next()
   FDouble = 0;
   FHandle = 0;
   FValueSize = -1;
+  FValue.clear();
   FValueBad = bvNone;
   FValueBadNoted = false;
   if (FDataEnd || FPos >= FLimit) {
@@ -663,11 +664,14 @@ void TdxfBinReader::Next()
     }
     case bkInt16: FInt = LittleEndian<int16_t>(value); break;
     case bkInt32: FInt = LittleEndian<int32_t>(value); break;
-    case bkInt64:
-      FInt = static_cast<int32_t>(std::clamp<int64_t>(LittleEndian<int64_t>(value),
-                                                      std::numeric_limits<int32_t>::min(),
+    case bkInt64: {
+      // A 64-bit number (160-169, such as $REQUIREDVERSIONS) is kept whole as its text; the integer is clamped.
+      const int64_t number = LittleEndian<int64_t>(value);
+      FInt = static_cast<int32_t>(std::clamp<int64_t>(number, std::numeric_limits<int32_t>::min(),
                                                       std::numeric_limits<int32_t>::max()));
+      FValue = std::to_string(number);
       break;
+    }
     case bkByte: FInt = *value; break;
     case bkChunk: {
       static constexpr char hex[] = "0123456789ABCDEF";

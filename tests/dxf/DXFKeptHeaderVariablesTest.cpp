@@ -210,6 +210,23 @@ TEST(DXFKeptHeaderVariables, ReadByNameInTheFilesOrder)
                 "1 header variable was left out: the version written does not hold it ($CUSTOM)"});
 }
 
+// A binary file gives a 64-bit number (160, $REQUIREDVERSIONS) as 8 bytes: kept whole, and written as that number
+// (the text of the group read before it was written in its place).
+TEST(DXFKeptHeaderVariables, ABinaryFilesSixtyFourBitNumberIsKeptWhole)
+{
+  constexpr int64_t required = (int64_t{1} << 40) + 5;
+  dxfrtest::TBinaryDXF binary(2);
+  binary.Text(0, "SECTION").Text(2, "HEADER").Text(9, "$ACADVER").Text(1, "AC1027");
+  binary.Text(9, "$REQUIREDVERSIONS").Int64(160, required).Text(0, "ENDSEC").Text(0, "EOF");
+  TObjectPtr<TkvCADImage> read(dxfrtest::LoadDXF(binary.Bytes()).release());
+  const TkvHeaderVariable* variable = read->GetConverter()->HeaderVariables().Find(u"$REQUIREDVERSIONS");
+  ASSERT_TRUE(variable);
+  ASSERT_EQ(variable->Values.size(), 1u);
+  EXPECT_EQ(variable->Values[0].AsNumber(), static_cast<double>(required));
+  const std::string written = dxftest::Write(*read, acR2013);
+  EXPECT_NE(written.find("$REQUIREDVERSIONS\n160\n1099511627781\n"), std::string::npos);
+}
+
 // An R2007 DWG of the samples (its variables by place, the flags word, the variables after the line types) written as
 // DXF of its version: the variables outside the header record come out as its authoring program's DXF of the same
 // drawing gives them.

@@ -95,6 +95,7 @@ public:
   TBinaryDXF& Double(int ACode, double AValue) { return Code(ACode).Raw(&AValue, 8); }
   TBinaryDXF& Int16(int ACode, int16_t AValue) { return Code(ACode).Raw(&AValue, 2); }
   TBinaryDXF& Int32(int ACode, int32_t AValue) { return Code(ACode).Raw(&AValue, 4); }
+  TBinaryDXF& Int64(int ACode, int64_t AValue) { return Code(ACode).Raw(&AValue, 8); }
   TBinaryDXF& Chunk(int ACode, const std::string& ABytes)
   {
     Code(ACode);

@@ -156,6 +156,7 @@ const std::vector<TAcceptedDifference> kByDesign = {
     {"*", "XRECORD", "(missing)", "key:*/{xdict}/ADSK_XREC_PHOTOMETRICLIGHTINFO", "lights are written as their graphics, without their extension dictionaries"},
     {"*", "XRECORD", "(missing)", "key:[0-9A-F]*/{xdict}/ACAD_XREC_ROUNDTRIP;file:example_*", "multileaders and ACIS bodies are written as their graphics, without their extension dictionaries"},
     {"*", "XRECORD", "(missing)", "key:[0-9A-F]*/{xdict}/ACAD_XREC_ROUNDTRIP;file:Underlay*", "PDF underlays are written as their graphics, without their extension dictionaries"},
+    {"DXF>*", "THUMBNAILIMAGE", "size", "file:sample_2000.dxf", "the file's thumbnail section holds 16891 bytes where its size (90) says 17007: the reader keeps the bytes it holds and says so (\"the THUMBNAILIMAGE section holds 16891 bytes where its size (90) says 17007: the bytes it holds were kept\")"},
     {"DWG>DXF", "XRECORD", "*", "key:*/{xdict}/ADSK_XREC_LAYOUTTHUMBNAIL", "the authoring program draws a layout's thumbnail anew each time it saves: its DWG and its DXF of one drawing hold different images, or only one holds one"},
     {"DWG>DXF", "XRECORD", "*", "key:/ACDSDECOMPOSEDATA/*", "the authoring program names these records by a number it gives anew each time it saves: its DWG and its DXF of one drawing name them differently"},
     {"DWG>DXF", "XRECORD", "values*", "key:/ACAD_CIP_PREVIOUS_PRODUCT_INFO", "the product that saved the drawing: the authoring program's DWG and DXF of one drawing name different products (ACDMAC, ACD)"},
