@@ -439,13 +439,11 @@ void TkvCADtoDXF::WriteLeader(TkvDXFEntity* AEntity)
   const int32_t annotationType = annotation != 0 ? leader->GetAnnotationType() : 3;
   AddInt(73, annotationType);
   AddInt(74, leader->GetHookDirection());
-  // The hook line, as the release's own files give it: only when the path ends in one.
-  if (leader->GetHookLine()) AddInt(75, 1);
-  // The text annotation's size, for a leader with an annotation (as the release's own files do).
-  if (annotationType != 3) {
-    AddFloat(40, leader->GetTextAnnotationHeight());
-    AddFloat(41, leader->GetTextAnnotationWidth());
-  }
+  // The hook line flag, 0 too: readers that take a leader without it for one with a hook line would draw one. Then
+  // the text annotation's size, which the leader keeps whatever its annotation.
+  AddInt(75, leader->GetHookLine() ? 1 : 0);
+  AddFloat(40, leader->GetTextAnnotationHeight());
+  AddFloat(41, leader->GetTextAnnotationWidth());
   // The vertices as the file gave them: a reader adds the hook towards the annotation again.
   const std::vector<TFPoint> vertices = leader->FileControlPoints();
   if (!vertices.empty()) {

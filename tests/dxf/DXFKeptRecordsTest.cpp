@@ -420,11 +420,12 @@ TEST(DXFKeptRecords, LeadersDimensionsAndTheOrderOfModelSpace)
   for (const auto& record : dxftest::Records(dxftest::Section(r12, "ENTITIES"), "LINE"))
     lines.push_back(dxftest::ValueOf(record, 30));
   EXPECT_EQ(lines, (std::vector<std::string>{"5", "0", "-3"}));
-  // The hook line is written as the release's own files give it: 75 only for a leader that has one.
+  // The hook line flag is written for each: readers that take a leader without it for one with a hook line (as
+  // python3-ezdxf does) would draw one.
   const auto leaders = dxftest::Records(dxftest::Groups(dxftest::Write(*read, acR2000)), "LEADER");
   ASSERT_EQ(leaders.size(), 2u);
   EXPECT_EQ(dxftest::ValueOf(leaders[0], 75), "1");
-  EXPECT_EQ(dxftest::ValueOf(leaders[1], 75), "<none>");
+  EXPECT_EQ(dxftest::ValueOf(leaders[1], 75), "0");
 }
 
 TEST(DXFKeptRecords, ALeaderKeepsTheSideItsHookGoesTo)
@@ -480,6 +481,91 @@ TEST(DXFKeptRecords, ALeaderKeepsTheSideItsHookGoesTo)
       }
     }
 }
+
+TEST(DXFKeptRecords, ALeaderWritesTheStyleOverridesItHoldsAndNoOther)
+{
+  // The style BIG scales its dimensions by 96. A leader that overrides its arrow size alone (DSTYLE 41) draws its
+  // arrow 0.154 x 96 long, and every writer writes that override alone: a DIMSCALE 1 written beside it once made
+  // other readers draw the arrow 96 times smaller. One that overrides the scale alone keeps the style's arrow size.
+  struct Case {
+    const char* Handle;
+    TGroups Pairs;  // inside the DSTYLE braces
+    double Size, Scale;
+  };
+  const Case cases[] = {{"A1", {{1070, "41"}, {1040, "0.154"}}, 0.154, 96},
+                        {"A2", {{1070, "40"}, {1040, "2"}}, 0.1875, 2}};
+  TGroups entities;
+  for (const Case& c : cases)
+    entities = Concat({entities,
+                       EntityOf("LEADER", c.Handle,
+                                {{100, "AcDbLeader"}, {3, "BIG"}, {71, "1"}, {72, "0"}, {73, "3"}, {74, "0"},
+                                 {75, "0"}, {76, "2"}, {10, "0"}, {20, "0"}, {30, "0"}, {10, "100"}, {20, "0"},
+                                 {30, "0"}, {1001, "ACAD"}, {1000, "DSTYLE"}, {1002, "{"}}),
+                       c.Pairs, {{1002, "}"}}});
+  const TGroups style = {{0, "DIMSTYLE"}, {105, "50"}, {100, "AcDbSymbolTableRecord"},
+                         {100, "AcDbDimStyleTableRecord"}, {2, "BIG"}, {70, "0"}, {40, "96"}, {41, "0.1875"}};
+  const std::string dxf = DrawingOf(entities, dxfrtest::Table("DIMSTYLE", style));
+  CheckEveryRoute({"leader style overrides", dxf, [&](TkvCADImage& APicture) {
+                     for (const Case& c : cases) {
+                       SCOPED_TRACE(c.Handle);
+                       const auto* leader =
+                           EntityAs<TkvDXFLeader>(ModelEntity(APicture, std::stoull(c.Handle, nullptr, 16)));
+                       ASSERT_TRUE(leader);
+                       EXPECT_DOUBLE_EQ(leader->GetArrowSize(), c.Size);
+                       EXPECT_DOUBLE_EQ(leader->GetArrowScale(), c.Scale);
+                       ASSERT_TRUE(leader->GetInsert());
+                       EXPECT_DOUBLE_EQ(leader->GetInsert()->GetScale().X, c.Size * c.Scale);
+                     }
+                   }});
+  // The pairs each writer writes, from the DXF read and from the drawing through DWG.
+  TObjectPtr<TkvCADImage> read(dxfrtest::LoadDXF(dxf).release());
+  TObjectPtr<TkvCADImage> dwg = dxftest::ThroughDWG(*read);
+  for (TkvCADImage* picture : {read.get(), dwg.get()})
+    for (const TkvDWGVersion version : {acR2000, acR2013}) {
+      SCOPED_TRACE(version);
+      const auto leaders = dxftest::Records(dxftest::Groups(dxftest::Write(*picture, version)), "LEADER");
+      ASSERT_EQ(leaders.size(), std::size(cases));
+      for (size_t i = 0; i < leaders.size(); ++i) {
+        std::vector<std::string> pairs, expected;
+        for (const auto& g : leaders[i])
+          if (g.Code == 1070 || g.Code == 1040) pairs.push_back(std::to_string(g.Code) + ":" + g.Value);
+        for (const auto& g : cases[i].Pairs) expected.push_back(std::to_string(g.Code) + ":" + g.Value);
+        EXPECT_EQ(pairs, expected) << cases[i].Handle;
+      }
+    }
+}
+
+TEST(DXFKeptRecords, ALeaderWithoutAHookLineSaysSoAndKeepsItsAnnotationSize)
+{
+  // A leader without annotation, hook line (75 0) or hook side (74 0), with the size of the annotation it was made
+  // for (40, 41): every route keeps them, and the writers write 75 0 (readers that take a leader without 75 for one
+  // with a hook line drew one) and the size.
+  const std::string dxf = DrawingOf(EntityOf(
+      "LEADER", "A1",
+      {{100, "AcDbLeader"}, {3, "Standard"}, {71, "1"}, {72, "0"}, {73, "3"}, {74, "0"}, {75, "0"}, {40, "1.0"},
+       {41, "10.0"}, {76, "2"}, {10, "-4.8"}, {20, "0.48"}, {30, "0"}, {10, "-4.8"}, {20, "10.08"}, {30, "0"}}));
+  CheckEveryRoute({"leader without a hook line", dxf, [](TkvCADImage& APicture) {
+                     const auto* leader = EntityAs<TkvDXFLeader>(ModelEntity(APicture, 0xA1));
+                     ASSERT_TRUE(leader);
+                     EXPECT_FALSE(leader->GetHookLine());
+                     EXPECT_EQ(leader->GetHookDirection(), 0);
+                     EXPECT_EQ(leader->GetTextAnnotationHeight(), 1);
+                     EXPECT_EQ(leader->GetTextAnnotationWidth(), 10);
+                     EXPECT_EQ(leader->FileControlPoints().size(), 2u);
+                   }});
+  TObjectPtr<TkvCADImage> read(dxfrtest::LoadDXF(dxf).release());
+  TObjectPtr<TkvCADImage> dwg = dxftest::ThroughDWG(*read);
+  for (TkvCADImage* picture : {read.get(), dwg.get()})
+    for (const TkvDWGVersion version : {acR2000, acR2013}) {
+      SCOPED_TRACE(version);
+      const auto leaders = dxftest::Records(dxftest::Groups(dxftest::Write(*picture, version)), "LEADER");
+      ASSERT_EQ(leaders.size(), 1u);
+      std::vector<std::string> values;
+      for (const int code : {73, 74, 75, 40, 41}) values.push_back(dxftest::ValueOf(leaders[0], code));
+      EXPECT_EQ(values, (std::vector<std::string>{"3", "0", "0", "1", "10"}));
+    }
+}
+
 
 TEST(DXFKeptRecords, ABlockKeepsItsUniformScalingWhereTheVersionHoldsIt)
 {
