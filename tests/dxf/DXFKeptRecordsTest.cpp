@@ -15,6 +15,7 @@
 #include "dwg-write/CADtoDWG.h"
 #include "entities/DXFConvDimensions.h"
 #include "entities/DXFConvLeaders.h"
+#include "foundation/kvFunctionColors.h"
 #include "support/DrawingCompare.h"
 #include "support/TestSupport.h"
 
@@ -566,6 +567,71 @@ TEST(DXFKeptRecords, ALeaderWithoutAHookLineSaysSoAndKeepsItsAnnotationSize)
     }
 }
 
+TEST(DXFKeptRecords, AMultilineKeepsItsOwnPensOnEveryRoute)
+{
+  // A blue DASHED multiline of weight 0.35 and line-type scale 2 (a true colour beside its index 5), its style's
+  // first element drawn by block and the second red and by layer. Every route keeps the multiline's pens (an R2000
+  // DWG its index colour, with the writer's warning); R12, which holds no multiline, writes its elements as polylines
+  // in its place: the element by block takes the multiline's colour and line type, the other keeps its own.
+  const TGroups mlstyle = {{0, "MLINESTYLE"}, {5, "30"}, {330, "17"}, {100, "AcDbMlineStyle"}, {2, "STANDARD"},
+                           {70, "0"}, {3, ""}, {62, "256"}, {51, "90"}, {52, "90"}, {71, "2"}, {49, "0.5"},
+                           {62, "0"}, {6, "BYBLOCK"}, {49, "-0.5"}, {62, "1"}, {6, "BYLAYER"}};
+  const TGroups objects = Concat({{{0, "DICTIONARY"}, {5, "C"}, {330, "0"}, {100, "AcDbDictionary"},
+                                   {3, "ACAD_MLINESTYLE"}, {350, "17"}, {0, "DICTIONARY"}, {5, "17"}, {330, "C"},
+                                   {100, "AcDbDictionary"}, {3, "STANDARD"}, {350, "30"}},
+                                  mlstyle});
+  const TGroups ltype = {{0, "LTYPE"}, {5, "14"}, {100, "AcDbSymbolTableRecord"}, {100, "AcDbLinetypeTableRecord"},
+                         {2, "DASHED"}, {70, "0"}, {3, "- -"}, {72, "65"}, {73, "2"}, {40, "0.75"}, {49, "0.5"},
+                         {74, "0"}, {49, "-0.25"}, {74, "0"}};
+  TGroups mline = EntityOf("MLINE", "A1",
+                           {{62, "5"}, {420, "1315020"}, {6, "DASHED"}, {370, "35"}, {48, "2"}, {100, "AcDbMline"},
+                            {2, "STANDARD"}, {340, "30"}, {40, "1"}, {70, "0"}, {10, "0"}, {20, "0"}, {30, "0"},
+                            {210, "0"}, {220, "0"}, {230, "1"}, {71, "1"}, {73, "2"}, {72, "2"}});
+  for (const char* x : {"0", "10"})
+    mline = Concat({mline, {{11, x}, {21, "0"}, {31, "0"}, {12, "1"}, {22, "0"}, {32, "0"}, {13, "0"}, {23, "1"},
+                            {33, "0"}, {74, "1"}, {41, "0.5"}, {75, "0"}, {74, "1"}, {41, "-0.5"}, {75, "0"}}});
+  const std::string dxf =
+      FileOf({Section("HEADER", {{9, "$ACADVER"}, {1, "AC1015"}, {9, "$HANDSEED"}, {5, "FFFF"}}),
+              Section("TABLES", dxfrtest::Table("LTYPE", ltype)), Section("ENTITIES", mline),
+              Section("OBJECTS", objects)});
+  const auto lineType = [](const TkvDXFEntity* AEntity) {
+    const TkvDXFEntity* type = AEntity ? AEntity->GetLineType() : nullptr;
+    return type ? UnicodeToUtf8(UpperCase(type->GetName())) : std::string("<none>");
+  };
+  CheckEveryRoute({"multiline pens", dxf, [&](TkvCADImage& APicture) {
+                     const TkvDXFEntity* multiline = ModelEntity(APicture, 0xA1);
+                     ASSERT_TRUE(multiline);
+                     EXPECT_EQ(ColorCADToIndex(multiline->GetColorCAD()), 5);
+                     EXPECT_EQ(lineType(multiline), "DASHED");
+                     EXPECT_DOUBLE_EQ(multiline->GetLineWeight(), 0.35);
+                     EXPECT_DOUBLE_EQ(multiline->GetLineTypeScale(), 2);
+                   }});
+  TObjectPtr<TkvCADImage> read(dxfrtest::LoadDXF(dxf).release());
+  EXPECT_TRUE(IsTrueColor(ModelEntity(*read, 0xA1)->GetColorCAD()));
+  for (const TkvDWGVersion version : {acR2000, acR2013}) {
+    SCOPED_TRACE(version);
+    const auto mlines = dxftest::Records(dxftest::Groups(dxftest::Write(*read, version)), "MLINE");
+    ASSERT_EQ(mlines.size(), 1u);
+    std::vector<std::string> values;
+    for (const int code : {62, 6, 370, 48}) values.push_back(dxftest::ValueOf(mlines[0], code));
+    EXPECT_EQ(values, (std::vector<std::string>{"5", "DASHED", "35", "2"}));
+    EXPECT_EQ(dxftest::ValueOf(mlines[0], 420), version >= acR2004 ? "1315020" : "<none>");
+    // In the AcDbEntity part, where readers take them from (python3-ezdxf only there).
+    const std::vector<int> codes = dxftest::Codes(mlines[0]);
+    const auto marker = std::find_if(mlines[0].begin(), mlines[0].end(),
+                                     [](const dxftest::TGroup& AGroup) { return AGroup.Value == "AcDbMline"; });
+    EXPECT_LT(std::find(codes.begin(), codes.end(), 62) - codes.begin(), marker - mlines[0].begin());
+  }
+  // R12: the two elements' polylines, the first in the multiline's pens, the second red and by layer.
+  const auto polylines =
+      dxftest::Records(dxftest::Section(dxftest::Groups(dxftest::Write(*read, acR12)), "ENTITIES"), "POLYLINE");
+  ASSERT_EQ(polylines.size(), 2u);
+  EXPECT_EQ(dxftest::ValueOf(polylines[0], 62), "5");
+  EXPECT_EQ(dxftest::ValueOf(polylines[0], 6), "DASHED");
+  EXPECT_EQ(dxftest::ValueOf(polylines[1], 62), "1");
+  EXPECT_EQ(dxftest::ValueOf(polylines[1], 6), "BYLAYER");
+  for (const auto& polyline : polylines) EXPECT_EQ(dxftest::ValueOf(polyline, 48), "2");
+}
 
 TEST(DXFKeptRecords, ABlockKeepsItsUniformScalingWhereTheVersionHoldsIt)
 {
