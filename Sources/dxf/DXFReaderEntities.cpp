@@ -297,7 +297,24 @@ void TdxfSpline::Apply(TdxfReader& AReader)
 
 void TdxfSpline::FinishRecord(TdxfReader& AReader)
 {
-  if (auto* spline = EntityAs<TkvDXFSpline>(FEnt)) spline->SetDegree(ByteOf(AReader, 71));
+  auto* spline = EntityAs<TkvDXFSpline>(FEnt);
+  if (!spline) return;
+  if (FIntsWhere[71 - 60] != 0) {
+    spline->SetDegree(ByteOf(AReader, 71));
+    return;
+  }
+  // A spline written without its degree (one program's files leave the group out): its knots and control points fix
+  // it, as a curve of degree d over n control points takes n + d + 1 knots; without a count that gives a degree the
+  // control points can carry, the cubic every reader takes.
+  const int controls = spline->ControlCount(), knots = spline->KnotCount();
+  const int counted = knots - controls - 1;
+  const bool byCounts = controls > 0 && counted >= 1 && counted < controls && counted <= 255;
+  const int degree = byCounts ? counted : 3;
+  spline->SetDegree(static_cast<uint8_t>(degree));
+  AReader.AddWarning(RecordLabel() + u" gives no degree (group 71): read as " + IntToStr(degree) +
+                     (byCounts ? u", as its " + IntToStr(knots) + u" knots and " + IntToStr(controls) +
+                                     u" control points give it"
+                               : UnicodeString(u", the cubic, as its knots and control points give none")));
 }
 
 void TdxfHelix::ReadGroup(TdxfReader& AReader)

@@ -719,7 +719,7 @@ class TdxfSpline : public TdxfBasePolyLine {
 public:
   void ReadGroup(TdxfReader& AReader) override;
   void Apply(TdxfReader& AReader) override;
-  // The degree: group 71.
+  // The degree: group 71; a spline without one gets it from its knots and control points, with a warning.
   void FinishRecord(TdxfReader& AReader) override;
 
 protected:

@@ -1,5 +1,6 @@
 // What spline data keeps on every route: the spline edges of hatch boundaries, a HELIX written as a SPLINE, a
-// SPLINE whose knots the file left out. Each case is a small drawing as DXF text, read, written as R2000 and R2013
+// SPLINE whose knots or degree the file left out, a spline's tolerances, tangents and flags; and a hatch's doubled
+// pattern and a path without edges. Each case is a small drawing as DXF text, read, written as R2000 and R2013
 // DXF and read, and written as DWG and read.
 #include <gtest/gtest.h>
 
@@ -7,6 +8,7 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "DXFReaderTestSupport.h"
@@ -565,5 +567,54 @@ TEST(DXFKeptCurves, ASplineKeepsTheNormalOfItsPlane)
   EXPECT_EQ(warnings, std::vector<std::string>{"the normal of 1 spline was left out: the version written holds none "
                                                "(the points keep their places)"});
 }
+
+
+TEST(DXFKeptCurves, ASplineWithoutADegreeTakesTheOneItsKnotsAndControlPointsGive)
+{
+  // One program's files leave out a spline's degree (71): it was read as 0 and written as a spline of degree 0, which
+  // checkers delete. Knots and control points fix it (n + d + 1 knots); without them it is the cubic. The read says
+  // what it took, and every writer writes that degree without a word.
+  struct Case {
+    const char* Name;
+    std::vector<double> Knots;
+    std::vector<TFPoint> Controls;
+    std::vector<TFPoint> Fit;
+    int Degree;
+    std::string Warning;
+  };
+  const std::vector<TFPoint> five = {{0, 0, 0}, {10, 20, 0}, {30, 30, 0}, {50, 10, 0}, {70, 40, 0}};
+  const Case cases[] = {
+      {"cubic", {0, 0, 0, 0, 1, 2, 2, 2, 2}, five, {}, 3,
+       "SPLINE A1 gives no degree (group 71): read as 3, as its 9 knots and 5 control points give it"},
+      {"quadratic", {0, 0, 0, 1, 2, 3, 3, 3}, five, {}, 2,
+       "SPLINE A1 gives no degree (group 71): read as 2, as its 8 knots and 5 control points give it"},
+      {"fit points alone", {}, {}, five, 3,
+       "SPLINE A1 gives no degree (group 71): read as 3, the cubic, as its knots and control points give none"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TGroups spline = SplineRecord("A1", 8, 0, c.Knots, c.Controls, {}, c.Fit);
+    spline.erase(std::find_if(spline.begin(), spline.end(), [](const auto& AGroup) { return AGroup.Code == 71; }));
+    TObjectPtr<TkvCADImage> read(dxfrtest::LoadDXF(DrawingOf("AC1024", spline)).release());
+    EXPECT_EQ(dxfrtest::WarningsOf(*read), std::vector<std::string>{c.Warning});
+    const auto* s = EntityAs<TkvDXFSpline>(EntityOf(*read, 0xA1));
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->GetDegree(), c.Degree);
+    for (const TkvDWGVersion version : {acR2000, acR2013}) {
+      SCOPED_TRACE(version);
+      std::vector<dxftest::TGroup> record;
+      (void)WrittenWithoutWarning(*read, version, record);
+      EXPECT_EQ(dxftest::ValueOf(record, 71), std::to_string(c.Degree));
+    }
+    std::vector<std::string> warnings;
+    TObjectPtr<TkvCADImage> dwg = dxftest::ThroughDWG(*read, &warnings);
+    EXPECT_TRUE(warnings.empty()) << warnings.front();
+    const auto* back = EntityAs<TkvDXFSpline>(EntityOf(*dwg, 0xA1));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->GetDegree(), c.Degree);
+  }
+}
+
+
 
 }  // namespace kept_curves
