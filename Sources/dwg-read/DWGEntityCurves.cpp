@@ -206,8 +206,8 @@ void TdwgSpline::ReadEntityData(TdwgBitStream& ACursor)
     if (ACursor.ReadBit()) flags |= SplineFlagRational;
     if (ACursor.ReadBit()) flags |= SplineFlagClosed;
     if (ACursor.ReadBit()) flags |= SplineFlagPeriodic;
-    (void)ACursor.ReadBD();  // knot tolerance
-    (void)ACursor.ReadBD();  // control tolerance
+    spline.SetKnotTolerance(ACursor.ReadBD());
+    spline.SetControlTolerance(ACursor.ReadBD());
     knotCount = ACursor.ReadBL();
     controlCount = ACursor.ReadBL();
     weighted = ACursor.ReadBit() != 0;

@@ -249,6 +249,7 @@ public:
     elLineWeight,
     elUniformScaling,
     elSplineNormal,
+    elSplineTolerances,
     elPolylineFit3D,
     elComplexLineType,
     elLossKinds

@@ -176,14 +176,15 @@ void TkvCADtoDXF::WriteSpline(TkvDXFEntity* AEntity)
     }
     AddInt(72, static_cast<int>(knots.size()));
     AddInt(73, static_cast<int>(controls.size()));
-    if (byFit) {
-      AddInt(74, spline->FitCount());
-      if (spline->GetFitTolerance() > 0) AddFloat(44, spline->GetFitTolerance());
-      // A zero vector is no tangent: the groups are left out.
-      const TFPoint none{};
-      if (spline->GetBeginningTangent() != none) AddPoint(12, spline->GetBeginningTangent());
-      if (spline->GetEndingTangent() != none) AddPoint(13, spline->GetEndingTangent());
-    }
+    if (byFit) AddInt(74, spline->FitCount());
+    // The tolerances the spline was given, and its end tangents, whichever points define it (a zero vector is no
+    // tangent: the groups are left out).
+    if (spline->GetKnotTolerance() > 0) AddFloat(42, spline->GetKnotTolerance());
+    if (spline->GetControlTolerance() > 0) AddFloat(43, spline->GetControlTolerance());
+    if (byFit && spline->GetFitTolerance() > 0) AddFloat(44, spline->GetFitTolerance());
+    const TFPoint none{};
+    if (spline->GetBeginningTangent() != none) AddPoint(12, spline->GetBeginningTangent());
+    if (spline->GetEndingTangent() != none) AddPoint(13, spline->GetEndingTangent());
     for (const double knot : knots) AddFloat(40, knot);
     for (const TFPoint& point : controls) AddPoint(10, point);
     if (!frameMade)

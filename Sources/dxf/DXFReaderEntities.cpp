@@ -263,6 +263,13 @@ void TdxfSpline::ReadGroup(TdxfReader& AReader)
     case 41:
       if (FCollect && spline) spline->AddWeight(FFloats[41 - 40]);
       break;
+    // The tolerances of the knots and control points (a helix's own 42 after its marker is its turn height).
+    case 42:
+      if (FCollect) FKnotTolerance = FFloats[42 - 40];
+      break;
+    case 43:
+      if (FCollect) FControlTolerance = FFloats[43 - 40];
+      break;
     // The spline's own extended data: 1070 70, 1071 the extended flags.
     case 1001: FXDataAppName = AReader.UValue(); break;
     case 1070: FCodeValue = AReader.IntValue(); break;
@@ -284,6 +291,8 @@ void TdxfSpline::Apply(TdxfReader& AReader)
     spline->SetBeginningTangent(FPoints[2]);
     spline->SetEndingTangent(FPoints[3]);
     spline->SetFitTolerance(FFloats[44 - 40]);
+    spline->SetKnotTolerance(FKnotTolerance);
+    spline->SetControlTolerance(FControlTolerance);
     spline->SetNormal(FExtrusion);
     if (FFlagsExtentedRead) spline->SetFlagsExtented(FFlagsExtented);
   }
@@ -305,7 +314,7 @@ void TdxfSpline::FinishRecord(TdxfReader& AReader)
   }
   // A spline written without its degree (one program's files leave the group out): its knots and control points fix
   // it, as a curve of degree d over n control points takes n + d + 1 knots; without a count that gives a degree the
-  // control points can carry, the cubic every reader takes.
+  // control points can carry, the cubic, which readers take for a spline without a degree.
   const int controls = spline->ControlCount(), knots = spline->KnotCount();
   const int counted = knots - controls - 1;
   const bool byCounts = controls > 0 && counted >= 1 && counted < controls && counted <= 255;

@@ -734,6 +734,8 @@ protected:
   int32_t FFlagsExtented = 0;
   bool FFlagsExtentedRead = false;
   UnicodeString FXDataAppName;
+  double FKnotTolerance = 0;
+  double FControlTolerance = 0;
 };
 
 // "LEADER": a spline whose vertices are the leader's; hook line, arrow block and annotation from its groups and

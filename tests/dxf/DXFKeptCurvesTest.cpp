@@ -615,6 +615,58 @@ TEST(DXFKeptCurves, ASplineWithoutADegreeTakesTheOneItsKnotsAndControlPointsGive
   }
 }
 
+TEST(DXFKeptCurves, ASplineKeepsItsTolerancesAndTangentsWhereTheFormatHoldsThem)
+{
+  // A spline by control points with its knot and control point tolerances (42, 43) and end tangents (12, 13), and
+  // one by fit points with its tolerances. The DXF writers keep them all; an R2000 DWG holds the tolerances with the
+  // control points only, and the tangents with the fit points only: the DWG writer says what it leaves out.
+  TGroups byControls = SplineRecord("A1", 8, 3, {0, 0, 0, 0, 1, 1, 1, 1}, {{0, 0, 0}, {1, 2, 0}, {3, 2, 0}, {4, 0, 0}},
+                                    {});
+  byControls.insert(byControls.begin() + 10, {{42, "0.001"}, {43, "0.002"}, {12, "1"}, {22, "0"}, {32, "0"},
+                                              {13, "0"}, {23, "-1"}, {33, "0"}});
+  TGroups byFit = SplineRecord("A2", 1064, 3, {}, {}, {}, {{0, 5, 0}, {10, 8, 0}, {20, 5, 0}, {30, 9, 0}});
+  byFit.insert(byFit.begin() + 10, {{42, "1e-09"}, {43, "1e-10"}});
+  TObjectPtr<TkvCADImage> read(dxfrtest::LoadDXF(DrawingOf("AC1024", Concat({byControls, byFit}))).release());
+  ASSERT_TRUE(dxfrtest::WarningsOf(*read).empty());
+  struct Kept {
+    double Knot, Control;
+    TFPoint Start, End;
+  };
+  const auto expect = [](TkvCADImage& APicture, uint64_t AHandle, const Kept& AKept) {
+    const auto* s = EntityAs<TkvDXFSpline>(EntityOf(APicture, AHandle));
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->GetKnotTolerance(), AKept.Knot);
+    EXPECT_EQ(s->GetControlTolerance(), AKept.Control);
+    EXPECT_EQ(s->GetBeginningTangent(), AKept.Start);
+    EXPECT_EQ(s->GetEndingTangent(), AKept.End);
+  };
+  const Kept controls{0.001, 0.002, {1, 0, 0}, {0, -1, 0}};
+  for (const TkvDWGVersion version : {acR2000, acR2013}) {
+    SCOPED_TRACE(version);
+    std::vector<std::string> warnings;
+    const std::string written = dxftest::Write(*read, version, &warnings);
+    EXPECT_TRUE(warnings.empty()) << warnings.front();
+    const auto records = dxftest::Records(dxftest::Groups(written), "SPLINE");
+    ASSERT_EQ(records.size(), 2u);
+    std::vector<std::string> values;
+    for (const int code : {42, 43, 12, 22, 13, 23}) values.push_back(dxftest::ValueOf(records[0], code));
+    EXPECT_EQ(values, (std::vector<std::string>{"0.001", "0.002", "1", "0", "0", "-1"}));
+    TObjectPtr<TkvCADdxfImage> back = dxfrtest::LoadDXF(written);
+    expect(*back, 0xA1, controls);
+    expect(*back, 0xA2, {1e-9, 1e-10, {}, {}});
+  }
+  std::vector<std::string> warnings;
+  TObjectPtr<TkvCADImage> dwg = dxftest::ThroughDWG(*read, &warnings);
+  std::sort(warnings.begin(), warnings.end());
+  EXPECT_EQ(warnings, (std::vector<std::string>{
+                          "the fit data (fit points and end tangents) of 1 spline(s) was left out: an R2000 DWG holds "
+                          "a spline by its fit data or by its control points, not both (the splines keep their "
+                          "control points and knots)",
+                          "the knot and control point tolerances of 1 spline were left out: the version written holds "
+                          "them only for a spline written by its control points"}));
+  expect(*dwg, 0xA1, {0.001, 0.002, {}, {}});
+  expect(*dwg, 0xA2, {0, 0, {}, {}});
+}
 
 
 }  // namespace kept_curves
