@@ -668,5 +668,51 @@ TEST(DXFKeptCurves, ASplineKeepsItsTolerancesAndTangentsWhereTheFormatHoldsThem)
   expect(*dwg, 0xA2, {0, 0, {}, {}});
 }
 
+TEST(DXFKeptCurves, ASplineKeepsItsFlagsThroughDWG)
+{
+  // Two cubic splines of fit points and control points as one program writes them (fit tolerance 0): one whose points
+  // lie 2e-10 of its extent off a line, which that program flags as no line (1064), and one whose points lie on a
+  // line (1080). An R2000 DWG holds no such flags: its reader finds them from the points, and the first once came
+  // back linear. (The values as the file gives them, to the last digit.)
+  struct Case {
+    const char* Handle;
+    const char* Flags;
+    std::vector<const char*> Knots;
+    std::vector<std::pair<const char*, const char*>> Controls, Fit;
+  };
+  const Case cases[] = {
+      {"A1", "1064",
+       {"0", "0", "0", "0", "2.142644581644172", "4.28528916152289", "6.427933741401616", "8.574865754156537",
+        "8.574865754156537", "8.574865754156537", "8.574865754156537"},
+       {{"6.428571428571557", "3.528108519350851"}, {"6.964017857024801", "3.055456438762659"},
+        {"8.034910713490103", "2.110152277975723"}, {"9.641250000094598", "0.6921960393997789"},
+        {"11.24866071426206", "-0.726705976477022"}, {"12.32062499999211", "-1.672955912636938"},
+        {"12.85714285714286", "-2.146553769240714"}},
+       {{"6.428571428571557", "3.528108519350851"}, {"8.034910714285811", "2.110152277987899"},
+        {"9.641250000000063", "0.6921960392926877"}, {"11.24758928571432", "-0.7257601994025323"},
+        {"12.85714285714286", "-2.146553769240714"}}},
+      {"A2", "1080", {"0", "0", "0", "0", "1", "2", "3", "4", "4", "4", "4"},
+       {{"0", "0"}, {"1", "1"}, {"2", "2"}, {"3", "3"}, {"4", "4"}, {"5", "5"}, {"6", "6"}},
+       {{"0", "0"}, {"1.5", "1.5"}, {"3", "3"}, {"4.5", "4.5"}, {"6", "6"}}},
+  };
+  TGroups entities;
+  for (const Case& c : cases) {
+    TGroups spline = {{0, "SPLINE"}, {5, c.Handle}, {100, "AcDbEntity"}, {8, "0"}, {100, "AcDbSpline"},
+                      {70, c.Flags}, {71, "3"}, {72, std::to_string(c.Knots.size())},
+                      {73, std::to_string(c.Controls.size())}, {74, std::to_string(c.Fit.size())}, {44, "0.0"}};
+    for (const char* knot : c.Knots) spline.push_back({40, knot});
+    for (const auto& [x, y] : c.Controls) spline.insert(spline.end(), {{10, x}, {20, y}, {30, "0"}});
+    for (const auto& [x, y] : c.Fit) spline.insert(spline.end(), {{11, x}, {21, y}, {31, "0"}});
+    entities = Concat({entities, spline});
+  }
+  TObjectPtr<TkvCADImage> read(dxfrtest::LoadDXF(DrawingOf("AC1024", entities)).release());
+  TObjectPtr<TkvCADImage> dwg = dxftest::ThroughDWG(*read);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Handle);
+    const auto* s = EntityAs<TkvDXFSpline>(EntityOf(*dwg, std::stoull(c.Handle, nullptr, 16)));
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->GetFlags(), std::stoi(c.Flags));
+  }
+}
 
 }  // namespace kept_curves
