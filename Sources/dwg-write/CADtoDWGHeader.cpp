@@ -145,7 +145,7 @@ void TkvCADtoDWG::WriteDWGHeaderVariables()
   b.WriteBS(d.Tad);
   b.WriteBS(8);
   b.WriteBS(0);
-  b.WriteBD(d.Txt == 0 ? 2.5 : d.Txt);
+  b.WriteBD(d.Txt);
   b.WriteBD(d.Cen);
   b.WriteBD(0);
   b.WriteBD(d.AltF);

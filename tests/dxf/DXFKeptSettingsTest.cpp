@@ -261,6 +261,33 @@ TEST(DXFKeptSettings, NamesTheTablesLackOnEveryRoute)
   }
 }
 
+// A text height of 0 (the header's DIMTXT, a style's 140) is a value like another: the DWG writer once wrote 2.5 for
+// it, and the drawing came back with text of that height.
+TEST(DXFKeptSettings, ATextHeightOfZeroStaysZeroOnEveryRoute)
+{
+  const std::vector<THeaderRow> rows = {{"$DIMTXT", {{40, "0"}}}};
+  const TGroups style = {{0, "DIMSTYLE"}, {105, "50"}, {100, "AcDbSymbolTableRecord"},
+                         {100, "AcDbDimStyleTableRecord"}, {2, "ZERO"}, {70, "0"}, {140, "0"}};
+  const std::string file =
+      FileOf({Section("HEADER", {{9, "$ACADVER"}, {1, "AC1015"}, {9, "$HANDSEED"}, {5, "FFF"}, {9, "$DIMTXT"},
+                                 {40, "0"}}),
+              Section("TABLES", Table("DIMSTYLE", style))});
+  TObjectPtr<TkvCADImage> read(dxfrtest::LoadDXF(file).release());
+  for (const TRoute& route : Routes) {
+    TObjectPtr<TkvCADImage> through = route.Through ? route.Through(*read) : nullptr;
+    for (const TkvDWGVersion version : {acR2000, acR2013}) {
+      SCOPED_TRACE(std::string(route.Name) + ">DXF " + UnicodeToUtf8(DWGVersionString(version)));
+      const auto groups = dxftest::Groups(dxftest::Write(through ? *through : *read, version));
+      ExpectHeader(dxftest::Section(groups, "HEADER"), rows, route.DWG);
+      std::vector<dxftest::TGroup> zero;
+      for (const auto& record : dxftest::Records(dxftest::Section(groups, "TABLES"), "DIMSTYLE"))
+        if (dxftest::ValueOf(record, 2) == "ZERO") zero = record;
+      ASSERT_FALSE(zero.empty());
+      EXPECT_EQ(dxftest::ValueOf(zero, 140), "0");
+    }
+  }
+}
+
 
 // An arrow the style leaves empty is the default arrow, and one it names is that block, "_CLOSEDFILLED" too: other
 // readers draw the two differently (a named block is inserted), so each comes out as the file had it, on every
