@@ -568,6 +568,42 @@ TEST(DXFKeptCurves, ASplineKeepsTheNormalOfItsPlane)
                                                "(the points keep their places)"});
 }
 
+TEST(DXFKeptCurves, AHatchKeepsItsDoubledPatternAndAPathWithoutEdges)
+{
+  // A user-defined pattern doubled (77 1: its lines crossed by as many at right angles, both families given) and,
+  // beside its square path, a path without edges (93 0), as one program writes them: both were dropped on every
+  // route. Every route keeps both, and the writers write them.
+  TGroups hatch = {{0, "HATCH"}, {5, "A1"}, {100, "AcDbEntity"}, {8, "0"}, {100, "AcDbHatch"}, {10, "0"}, {20, "0"},
+                   {30, "0"}, {210, "0"}, {220, "0"}, {230, "1"}, {2, "_USER"}, {70, "0"}, {71, "0"}, {91, "2"},
+                   {92, "3"}, {72, "0"}, {73, "1"}, {93, "4"}};
+  for (const auto& [x, y] : {std::pair{"0", "0"}, {"10", "0"}, {"10", "10"}, {"0", "10"}})
+    hatch.insert(hatch.end(), {{10, x}, {20, y}});
+  hatch.insert(hatch.end(), {{97, "0"}, {92, "1"}, {93, "0"}, {97, "0"}, {75, "0"}, {76, "0"}, {52, "0"}, {41, "1"},
+                             {77, "1"}, {78, "2"}, {53, "0"}, {43, "0"}, {44, "0"}, {45, "0"}, {46, "1"}, {79, "0"},
+                             {53, "90"}, {43, "0"}, {44, "0"}, {45, "-1"}, {46, "0"}, {79, "0"}, {98, "0"}});
+  const std::string dxf = DrawingOf("AC1015", hatch);
+  ForEveryRoute(dxf, [](TkvCADImage& APicture, bool) {
+    const auto* h = EntityAs<TkvCADHatch>(EntityOf(APicture, 0xA1));
+    ASSERT_TRUE(h);
+    ASSERT_TRUE(h->HatchPatternData());
+    EXPECT_TRUE(h->HatchPatternData()->GetDoubled());
+    EXPECT_EQ(h->HatchPatternData()->PatternCount(), 2);
+    ASSERT_EQ(h->BoundaryDataCount(), 2);
+    EXPECT_EQ(h->GetBoundaryData(0)->Count(), 1);
+    EXPECT_EQ(h->GetBoundaryData(1)->Count(), 0);
+  });
+  TObjectPtr<TkvCADImage> read(dxfrtest::LoadDXF(dxf).release());
+  TObjectPtr<TkvCADImage> dwg = dxftest::ThroughDWG(*read);
+  for (TkvCADImage* picture : {read.get(), dwg.get()})
+    for (const TkvDWGVersion version : {acR2000, acR2013}) {
+      SCOPED_TRACE(version);
+      const auto records = dxftest::Records(dxftest::Groups(dxftest::Write(*picture, version)), "HATCH");
+      ASSERT_EQ(records.size(), 1u);
+      EXPECT_EQ(dxftest::ValueOf(records[0], 77), "1");
+      EXPECT_EQ(dxftest::ValueOf(records[0], 91), "2");
+      EXPECT_EQ(std::count(records[0].begin(), records[0].end(), dxftest::TGroup{93, "0"}), 1);
+    }
+}
 
 TEST(DXFKeptCurves, ASplineWithoutADegreeTakesTheOneItsKnotsAndControlPointsGive)
 {
