@@ -54,6 +54,7 @@ void TkvCADdxfImage::loadFromStream(plat::TStream& AStream)
     for (const UnicodeString& warning : RepairTableEntryNames(*doc)) AddLoadWarning(warning);
     for (const UnicodeString& warning : RepairMeshCounts(*doc)) AddLoadWarning(warning);
     for (const UnicodeString& warning : MissingShapeFileWarnings(*doc)) AddLoadWarning(warning);
+    for (const UnicodeString& warning : ReplacedLayerLineTypeWarnings(*doc)) AddLoadWarning(warning);
     ApplyViewTwist(doc);
     GetExtents();
   } catch (...) {
