@@ -593,16 +593,12 @@ TEST(DXFKeptCurves, AHatchKeepsItsDoubledPatternAndAPathWithoutEdges)
     EXPECT_EQ(h->GetBoundaryData(1)->Count(), 0);
   });
   TObjectPtr<TkvCADImage> read(dxfrtest::LoadDXF(dxf).release());
-  TObjectPtr<TkvCADImage> dwg = dxftest::ThroughDWG(*read);
-  for (TkvCADImage* picture : {read.get(), dwg.get()})
-    for (const TkvDWGVersion version : {acR2000, acR2013}) {
-      SCOPED_TRACE(version);
-      const auto records = dxftest::Records(dxftest::Groups(dxftest::Write(*picture, version)), "HATCH");
-      ASSERT_EQ(records.size(), 1u);
-      EXPECT_EQ(dxftest::ValueOf(records[0], 77), "1");
-      EXPECT_EQ(dxftest::ValueOf(records[0], 91), "2");
-      EXPECT_EQ(std::count(records[0].begin(), records[0].end(), dxftest::TGroup{93, "0"}), 1);
-    }
+  dxftest::CheckWrittenRecords(*read, "HATCH", [](const auto& AHatches) {
+    ASSERT_EQ(AHatches.size(), 1u);
+    EXPECT_EQ(dxftest::ValueOf(AHatches[0], 77), "1");
+    EXPECT_EQ(dxftest::ValueOf(AHatches[0], 91), "2");
+    EXPECT_EQ(std::count(AHatches[0].begin(), AHatches[0].end(), dxftest::TGroup{93, "0"}), 1);
+  });
 }
 
 TEST(DXFKeptCurves, ASplineWithoutADegreeTakesTheOneItsKnotsAndControlPointsGive)

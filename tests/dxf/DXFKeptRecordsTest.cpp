@@ -365,6 +365,12 @@ TkvDXFEntity* ModelEntity(TkvCADImage& APicture, uint64_t AHandle)
   return nullptr;
 }
 
+// The leader of that handle (hexadecimal) in model space; nil when none.
+const TkvDXFLeader* LeaderOf(TkvCADImage& APicture, const char* AHandle)
+{
+  return EntityAs<TkvDXFLeader>(ModelEntity(APicture, std::stoull(AHandle, nullptr, 16)));
+}
+
 }  // namespace kept_records
 
 TEST(DXFKeptRecords, LeadersDimensionsAndTheOrderOfModelSpace)
@@ -456,8 +462,7 @@ TEST(DXFKeptRecords, ALeaderKeepsTheSideItsHookGoesTo)
   CheckEveryRoute({"hook directions", dxf, [&](TkvCADImage& APicture) {
                      for (const Case& c : cases) {
                        SCOPED_TRACE(c.Handle);
-                       const auto* leader =
-                           EntityAs<TkvDXFLeader>(ModelEntity(APicture, std::stoull(c.Handle, nullptr, 16)));
+                       const TkvDXFLeader* leader = LeaderOf(APicture, c.Handle);
                        ASSERT_TRUE(leader);
                        EXPECT_EQ(leader->GetHookDirection(), c.HookDirection);
                        EXPECT_EQ(leader->GetHorizontalDirection(), c.Horizontal);
@@ -465,22 +470,19 @@ TEST(DXFKeptRecords, ALeaderKeepsTheSideItsHookGoesTo)
                    }});
   // The groups written, from the DXF read and from the drawing through DWG.
   TObjectPtr<TkvCADImage> read(dxfrtest::LoadDXF(dxf).release());
-  TObjectPtr<TkvCADImage> dwg = dxftest::ThroughDWG(*read);
-  for (TkvCADImage* picture : {read.get(), dwg.get()})
-    for (const TkvDWGVersion version : {acR2000, acR2013}) {
-      const auto leaders = dxftest::Records(dxftest::Groups(dxftest::Write(*picture, version)), "LEADER");
-      ASSERT_EQ(leaders.size(), std::size(cases));
-      for (size_t i = 0; i < leaders.size(); ++i) {
-        SCOPED_TRACE(cases[i].Handle);
-        EXPECT_EQ(dxftest::ValueOf(leaders[i], 74), std::to_string(cases[i].HookDirection));
-        if (cases[i].Horizontal == TFPoint{1, 0, 0}) {
-          EXPECT_FALSE(dxftest::HasCode(leaders[i], 211));
-        } else {
-          EXPECT_DOUBLE_EQ(std::stod(dxftest::ValueOf(leaders[i], 211)), cases[i].Horizontal.X);
-          EXPECT_DOUBLE_EQ(std::stod(dxftest::ValueOf(leaders[i], 221)), cases[i].Horizontal.Y);
-        }
+  dxftest::CheckWrittenRecords(*read, "LEADER", [&](const auto& ALeaders) {
+    ASSERT_EQ(ALeaders.size(), std::size(cases));
+    for (size_t i = 0; i < ALeaders.size(); ++i) {
+      SCOPED_TRACE(cases[i].Handle);
+      EXPECT_EQ(dxftest::ValueOf(ALeaders[i], 74), std::to_string(cases[i].HookDirection));
+      if (cases[i].Horizontal == TFPoint{1, 0, 0}) {
+        EXPECT_FALSE(dxftest::HasCode(ALeaders[i], 211));
+      } else {
+        EXPECT_DOUBLE_EQ(std::stod(dxftest::ValueOf(ALeaders[i], 211)), cases[i].Horizontal.X);
+        EXPECT_DOUBLE_EQ(std::stod(dxftest::ValueOf(ALeaders[i], 221)), cases[i].Horizontal.Y);
       }
     }
+  });
 }
 
 TEST(DXFKeptRecords, ALeaderWritesTheStyleOverridesItHoldsAndNoOther)
@@ -509,8 +511,7 @@ TEST(DXFKeptRecords, ALeaderWritesTheStyleOverridesItHoldsAndNoOther)
   CheckEveryRoute({"leader style overrides", dxf, [&](TkvCADImage& APicture) {
                      for (const Case& c : cases) {
                        SCOPED_TRACE(c.Handle);
-                       const auto* leader =
-                           EntityAs<TkvDXFLeader>(ModelEntity(APicture, std::stoull(c.Handle, nullptr, 16)));
+                       const TkvDXFLeader* leader = LeaderOf(APicture, c.Handle);
                        ASSERT_TRUE(leader);
                        EXPECT_DOUBLE_EQ(leader->GetArrowSize(), c.Size);
                        EXPECT_DOUBLE_EQ(leader->GetArrowScale(), c.Scale);
@@ -520,20 +521,16 @@ TEST(DXFKeptRecords, ALeaderWritesTheStyleOverridesItHoldsAndNoOther)
                    }});
   // The pairs each writer writes, from the DXF read and from the drawing through DWG.
   TObjectPtr<TkvCADImage> read(dxfrtest::LoadDXF(dxf).release());
-  TObjectPtr<TkvCADImage> dwg = dxftest::ThroughDWG(*read);
-  for (TkvCADImage* picture : {read.get(), dwg.get()})
-    for (const TkvDWGVersion version : {acR2000, acR2013}) {
-      SCOPED_TRACE(version);
-      const auto leaders = dxftest::Records(dxftest::Groups(dxftest::Write(*picture, version)), "LEADER");
-      ASSERT_EQ(leaders.size(), std::size(cases));
-      for (size_t i = 0; i < leaders.size(); ++i) {
-        std::vector<std::string> pairs, expected;
-        for (const auto& g : leaders[i])
-          if (g.Code == 1070 || g.Code == 1040) pairs.push_back(std::to_string(g.Code) + ":" + g.Value);
-        for (const auto& g : cases[i].Pairs) expected.push_back(std::to_string(g.Code) + ":" + g.Value);
-        EXPECT_EQ(pairs, expected) << cases[i].Handle;
-      }
+  dxftest::CheckWrittenRecords(*read, "LEADER", [&](const auto& ALeaders) {
+    ASSERT_EQ(ALeaders.size(), std::size(cases));
+    for (size_t i = 0; i < ALeaders.size(); ++i) {
+      std::vector<std::string> pairs, expected;
+      for (const auto& g : ALeaders[i])
+        if (g.Code == 1070 || g.Code == 1040) pairs.push_back(std::to_string(g.Code) + ":" + g.Value);
+      for (const auto& g : cases[i].Pairs) expected.push_back(std::to_string(g.Code) + ":" + g.Value);
+      EXPECT_EQ(pairs, expected) << cases[i].Handle;
     }
+  });
 }
 
 TEST(DXFKeptRecords, ALeaderWithoutAHookLineSaysSoAndKeepsItsAnnotationSize)
@@ -555,16 +552,12 @@ TEST(DXFKeptRecords, ALeaderWithoutAHookLineSaysSoAndKeepsItsAnnotationSize)
                      EXPECT_EQ(leader->FileControlPoints().size(), 2u);
                    }});
   TObjectPtr<TkvCADImage> read(dxfrtest::LoadDXF(dxf).release());
-  TObjectPtr<TkvCADImage> dwg = dxftest::ThroughDWG(*read);
-  for (TkvCADImage* picture : {read.get(), dwg.get()})
-    for (const TkvDWGVersion version : {acR2000, acR2013}) {
-      SCOPED_TRACE(version);
-      const auto leaders = dxftest::Records(dxftest::Groups(dxftest::Write(*picture, version)), "LEADER");
-      ASSERT_EQ(leaders.size(), 1u);
-      std::vector<std::string> values;
-      for (const int code : {73, 74, 75, 40, 41}) values.push_back(dxftest::ValueOf(leaders[0], code));
-      EXPECT_EQ(values, (std::vector<std::string>{"3", "0", "0", "1", "10"}));
-    }
+  dxftest::CheckWrittenRecords(*read, "LEADER", [](const auto& ALeaders) {
+    ASSERT_EQ(ALeaders.size(), 1u);
+    std::vector<std::string> values;
+    for (const int code : {73, 74, 75, 40, 41}) values.push_back(dxftest::ValueOf(ALeaders[0], code));
+    EXPECT_EQ(values, (std::vector<std::string>{"3", "0", "0", "1", "10"}));
+  });
 }
 
 TEST(DXFKeptRecords, AMultilineKeepsItsOwnPensOnEveryRoute)
