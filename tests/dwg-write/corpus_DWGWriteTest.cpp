@@ -93,9 +93,14 @@ TEST(DWGWriteCorpus, TheSplinesOfTheExampleDrawingsKeepTheirDefinitionThroughDWG
     {
       TkvCADtoDWG writer(companion.get());
       ours = qtest::SaveDWG(writer);
-      // The drawing's one table is the only thing an R2000 DWG cannot hold as it is.
-      EXPECT_EQ(writer.Warnings(), std::vector<UnicodeString>{u"1 ACAD_TABLE entity was written as what it draws: "
-                                                              u"the version written holds no ACAD_TABLE"});
+      // The drawing's one table, and the knot and control point tolerances of the two splines written by their fit
+      // points, are what an R2000 DWG cannot hold as they are.
+      EXPECT_EQ(writer.Warnings(),
+                (std::vector<UnicodeString>{u"the knot and control point tolerances of 2 splines were left out: the "
+                                            u"version written holds them only for a spline written by its control "
+                                            u"points",
+                                            u"1 ACAD_TABLE entity was written as what it draws: the version written "
+                                            u"holds no ACAD_TABLE"}));
     }
     TObjectPtr<TkvDWGImage> throughOurs = dwg(ours);
     for (const uint64_t handle : {0x16Eu, 0x894u}) {
