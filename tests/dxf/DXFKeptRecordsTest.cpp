@@ -490,24 +490,30 @@ TEST(DXFKeptRecords, ALeaderWritesTheStyleOverridesItHoldsAndNoOther)
   // The style BIG scales its dimensions by 96. A leader that overrides its arrow size alone (DSTYLE 41) draws its
   // arrow 0.154 x 96 long, and every writer writes that override alone: a DIMSCALE 1 written beside it once made
   // other readers draw the arrow 96 times smaller. One that overrides the scale alone keeps the style's arrow size.
+  // The style FITTED scales by 0 (fitted to the paper space's viewports, as annotative styles do): its leader's arrow
+  // is drawn at its size.
   struct Case {
     const char* Handle;
+    const char* Style;
     TGroups Pairs;  // inside the DSTYLE braces
-    double Size, Scale;
+    double Size, Scale, Arrow;
   };
-  const Case cases[] = {{"A1", {{1070, "41"}, {1040, "0.154"}}, 0.154, 96},
-                        {"A2", {{1070, "40"}, {1040, "2"}}, 0.1875, 2}};
+  const Case cases[] = {{"A1", "BIG", {{1070, "41"}, {1040, "0.154"}}, 0.154, 96, 0.154 * 96},
+                        {"A2", "BIG", {{1070, "40"}, {1040, "2"}}, 0.1875, 2, 0.375},
+                        {"A3", "FITTED", {{1070, "41"}, {1040, "0.24"}}, 0.24, 0, 0.24}};
   TGroups entities;
   for (const Case& c : cases)
     entities = Concat({entities,
                        EntityOf("LEADER", c.Handle,
-                                {{100, "AcDbLeader"}, {3, "BIG"}, {71, "1"}, {72, "0"}, {73, "3"}, {74, "0"},
+                                {{100, "AcDbLeader"}, {3, c.Style}, {71, "1"}, {72, "0"}, {73, "3"}, {74, "0"},
                                  {75, "0"}, {76, "2"}, {10, "0"}, {20, "0"}, {30, "0"}, {10, "100"}, {20, "0"},
                                  {30, "0"}, {1001, "ACAD"}, {1000, "DSTYLE"}, {1002, "{"}}),
                        c.Pairs, {{1002, "}"}}});
-  const TGroups style = {{0, "DIMSTYLE"}, {105, "50"}, {100, "AcDbSymbolTableRecord"},
-                         {100, "AcDbDimStyleTableRecord"}, {2, "BIG"}, {70, "0"}, {40, "96"}, {41, "0.1875"}};
-  const std::string dxf = DrawingOf(entities, dxfrtest::Table("DIMSTYLE", style));
+  const TGroups styles = {{0, "DIMSTYLE"}, {105, "50"}, {100, "AcDbSymbolTableRecord"},
+                          {100, "AcDbDimStyleTableRecord"}, {2, "BIG"}, {70, "0"}, {40, "96"}, {41, "0.1875"},
+                          {0, "DIMSTYLE"}, {105, "51"}, {100, "AcDbSymbolTableRecord"},
+                          {100, "AcDbDimStyleTableRecord"}, {2, "FITTED"}, {70, "0"}, {40, "0"}, {41, "0.18"}};
+  const std::string dxf = DrawingOf(entities, dxfrtest::Table("DIMSTYLE", styles));
   CheckEveryRoute({"leader style overrides", dxf, [&](TkvCADImage& APicture) {
                      for (const Case& c : cases) {
                        SCOPED_TRACE(c.Handle);
@@ -516,7 +522,7 @@ TEST(DXFKeptRecords, ALeaderWritesTheStyleOverridesItHoldsAndNoOther)
                        EXPECT_DOUBLE_EQ(leader->GetArrowSize(), c.Size);
                        EXPECT_DOUBLE_EQ(leader->GetArrowScale(), c.Scale);
                        ASSERT_TRUE(leader->GetInsert());
-                       EXPECT_DOUBLE_EQ(leader->GetInsert()->GetScale().X, c.Size * c.Scale);
+                       EXPECT_DOUBLE_EQ(leader->GetInsert()->GetScale().X, c.Arrow);
                      }
                    }});
   // The pairs each writer writes, from the DXF read and from the drawing through DWG.
