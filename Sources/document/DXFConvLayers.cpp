@@ -204,8 +204,10 @@ void TkvDXFLayer::Loaded(TkvDXFConverter* AConverter)
   }
   // A layer draws its own line type: "by layer" and "by block" mean nothing on a layer.
   const TkvDXFEntity* lineType = GetLineType();
-  if (AConverter && (LineTypeNameIs(lineType, u"BYLAYER") || LineTypeNameIs(lineType, u"BYBLOCK")))
+  if (AConverter && (LineTypeNameIs(lineType, u"BYLAYER") || LineTypeNameIs(lineType, u"BYBLOCK"))) {
+    FReplacedLineType = LineTypeNameIs(lineType, u"BYLAYER") ? u"BYLAYER" : u"BYBLOCK";
     SetLineType(AConverter->LTypeByName(u"CONTINUOUS"));
+  }
   FreezeConstraintsLayer();
 }
 
@@ -264,4 +266,23 @@ TkvDXFLayer* TkvDXFLayer::GetXrefHostLayer() const
   }
   TkvDXFGroup* layers = root->GetSection(csLayers);
   return layers ? EntityAs<TkvDXFLayer>(layers->FindEntByName(hostName)) : nullptr;
+}
+
+std::vector<UnicodeString> ReplacedLayerLineTypeWarnings(const TkvDXFConverter& ADocument)
+{
+  const TkvDXFLayer* first = nullptr;
+  int count = 0;
+  const TkvDXFGroup* layers = ADocument.GetSection(csLayers);
+  for (int i = 0; layers && i < layers->GetCount(); ++i)
+    if (const auto* layer = EntityAs<TkvDXFLayer>(layers->GetEntity(i)); layer && !layer->ReplacedLineType().empty()) {
+      if (!first) first = layer;
+      ++count;
+    }
+  if (!first) return {};
+  const UnicodeString name = u"layer \"" + EscapeForMessage(first->GetName(), 64) + u"\"";
+  if (count == 1)
+    return {name + u" names the line type " + first->ReplacedLineType() +
+            u", which a layer cannot take: it was read as CONTINUOUS"};
+  return {IntToStr(count) + u" layers name the line type BYLAYER or BYBLOCK, which a layer cannot take: they were "
+                            u"read as CONTINUOUS (the first: " + name + u", " + first->ReplacedLineType() + u")"};
 }

@@ -116,7 +116,8 @@ public:
   // none).
   void ResolveLinks(TkvDXFConverter* AConverter) override;
   // A negative colour (as a signed 32-bit value) becomes its absolute value and hides the layer; a BYLAYER or
-  // BYBLOCK line type becomes the document's CONTINUOUS; "*ADSK_CONSTRAINTS" is frozen.
+  // BYBLOCK line type becomes the document's CONTINUOUS (ReplacedLineType says which it was); "*ADSK_CONSTRAINTS" is
+  // frozen.
   void Loaded(TkvDXFConverter* AConverter) override;
   // The colour item's copy (the name unchecked); from another layer also its line type, visibility, and plotting as
   // the source's GetIsPlotting answers it.
@@ -150,12 +151,17 @@ public:
 
   // The line-type holder.
   TkvTableItem* LineTypeItem() const { return FLineTypeItem.get(); }
+  // The name of the line type "by layer" or "by block" the layer was given, which a layer cannot take and the
+  // after-load step replaced by CONTINUOUS; empty when it had none of them. The readers warn of it
+  // (ReplacedLayerLineTypeWarnings).
+  const UnicodeString& ReplacedLineType() const { return FReplacedLineType; }
 
 private:
   void SetFlagBits(int32_t ABits, bool AValue);
   void FreezeConstraintsLayer();
 
   TObjectPtr<TkvTableItem> FLineTypeItem;
+  UnicodeString FReplacedLineType;
   double FLineWeight = -3;
   bool FIsPlotting = true;
   bool FFrozenByViewPort = false;

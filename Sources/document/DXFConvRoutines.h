@@ -79,6 +79,11 @@ void ApplyLayerTrueColors(TkvDXFConverter* AConverter);
 // the picture's load warnings after the read.
 std::vector<UnicodeString> MissingShapeFileWarnings(const TkvDXFConverter& ADocument);
 
+// The load warning of the layers whose line type was BYLAYER or BYBLOCK, which a layer cannot take (the after-load
+// step made it CONTINUOUS: TkvDXFLayer::ReplacedLineType): one for all of them, naming the first. Readers add it to
+// the picture's load warnings after the read.
+std::vector<UnicodeString> ReplacedLayerLineTypeWarnings(const TkvDXFConverter& ADocument);
+
 // The names a read gave the document's table entries (layers, line types, text styles, dimension styles, viewport
 // entries) and blocks, made ones a drawing file can hold: the control characters no name holds become '_'
 // (ReplaceNameControlCharacters), and an entry without a name is named "UNNAMED" and the first number no entry of

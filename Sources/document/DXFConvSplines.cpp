@@ -328,6 +328,8 @@ void TkvDXFSpline::AssignEntity(const TkvDXFEntity* ASource)
   FFlagsExtented = source->FFlagsExtented;
   FDegree = source->FDegree;
   FFitTolerance = source->FFitTolerance;
+  FKnotTolerance = source->FKnotTolerance;
+  FControlTolerance = source->FControlTolerance;
   FBeginningTangent = source->FBeginningTangent;
   FEndingTangent = source->FEndingTangent;
   FNormal = source->FNormal;

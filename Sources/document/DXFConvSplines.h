@@ -64,8 +64,8 @@ public:
   // With extended flags: the block holding 1070 70 and 1071 the flags; answers whether AData then holds any item.
   // Without: false, nothing added.
   bool GetExtData(TkvCADExtendedData& AData) const override;
-  // The family copy; from another spline also the extended flags, degree, tangents, normal, fit tolerance and copies
-  // of the four lists.
+  // The family copy; from another spline also the extended flags, degree, tangents, normal, the three tolerances and
+  // copies of the four lists.
   void AssignEntity(const TkvDXFEntity* ASource) override;
   // The inherited step, then the four lists are emptied.
   void ReleaseReferences() override;
@@ -116,6 +116,12 @@ public:
   // How closely the curve follows the fit points (DXF group 44); 0 when not given (it then passes through them).
   double GetFitTolerance() const { return FFitTolerance; }
   void SetFitTolerance(double AValue) { FFitTolerance = AValue; }
+  // The tolerances of the knots and of the control points (DXF groups 42 and 43, held with the control points of a
+  // DWG record); 0 when not given. Only written back, never applied to the curve.
+  double GetKnotTolerance() const { return FKnotTolerance; }
+  void SetKnotTolerance(double AValue) { FKnotTolerance = AValue; }
+  double GetControlTolerance() const { return FControlTolerance; }
+  void SetControlTolerance(double AValue) { FControlTolerance = AValue; }
   // Property Length: the chord length of the distinct fit points, set by the interpolation (0 otherwise).
   double Length() const { return FLen; }
 
@@ -162,6 +168,8 @@ private:
   std::unique_ptr<TkvDoubleList> FWeights;
   double FLen = 0;
   double FFitTolerance = 0;
+  double FKnotTolerance = 0;
+  double FControlTolerance = 0;
   int32_t FFlagsExtented = 0;
   uint8_t FDegree = 3;
 };

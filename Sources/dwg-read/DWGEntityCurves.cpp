@@ -138,7 +138,9 @@ void Tdwg3DFace::ReadEntityData(TdwgBitStream& ACursor)
 namespace {
 
 // The planar and linear flags of a spline, which DWG files do not store: its defining points (the control points,
-// else the fit points) lie on one line (linear, also planar) or in one plane, within 1e-9 of their extent.
+// else the fit points) lie in one plane within 1e-9 of their extent, on one line (linear, also planar) within 1e-12
+// of it: no farther than rounding moves the points of a line (writers flag a spline 2e-10 of its extent off a line as
+// no line).
 int32_t SplineShapeFlags(const TFPointList& APoints)
 {
   const int count = APoints.Count();
@@ -152,7 +154,7 @@ int32_t SplineShapeFlags(const TFPointList& APoints)
       farthest = distance;
       far = points[i];
     }
-  const double tolerance = 1e-9 * std::sqrt(farthest);
+  const double tolerance = 1e-9 * std::sqrt(farthest), lineTolerance = 1e-12 * std::sqrt(farthest);
   if (!(farthest > 0) || !std::isfinite(farthest)) return SplineFlagPlanar | SplineFlagLinear;
   const TFPoint axis = ScalePoint(SubtractPoint(far, origin), 1 / std::sqrt(farthest));
   const auto cross = [](const TFPoint& A, const TFPoint& B) {
@@ -168,7 +170,10 @@ int32_t SplineShapeFlags(const TFPointList& APoints)
       normal = n;
     }
   }
-  if (normalLength <= tolerance) return SplineFlagPlanar | SplineFlagLinear;
+  if (normalLength <= lineTolerance) return SplineFlagPlanar | SplineFlagLinear;
+  // Points off the line by less than the plane's tolerance span no plane of their own: they lie in every plane
+  // through the line.
+  if (normalLength <= tolerance) return SplineFlagPlanar;
   normal = ScalePoint(normal, 1 / normalLength);
   for (int i = 1; i < count; ++i) {
     const TFPoint d = SubtractPoint(points[i], origin);
@@ -206,8 +211,8 @@ void TdwgSpline::ReadEntityData(TdwgBitStream& ACursor)
     if (ACursor.ReadBit()) flags |= SplineFlagRational;
     if (ACursor.ReadBit()) flags |= SplineFlagClosed;
     if (ACursor.ReadBit()) flags |= SplineFlagPeriodic;
-    (void)ACursor.ReadBD();  // knot tolerance
-    (void)ACursor.ReadBD();  // control tolerance
+    spline.SetKnotTolerance(ACursor.ReadBD());
+    spline.SetControlTolerance(ACursor.ReadBD());
     knotCount = ACursor.ReadBL();
     controlCount = ACursor.ReadBL();
     weighted = ACursor.ReadBit() != 0;

@@ -249,7 +249,7 @@ void TdwgHatch::ReadPatternData(TdwgBitStream& ACursor)
   TkvCADHatchPatternData& pattern = *hatch.HatchPatternData();
   pattern.SetAngle(ACursor.ReadBD() * DwgRadToDegrees);
   pattern.SetScale(ACursor.ReadBD());
-  (void)ACursor.ReadBit();  // double
+  pattern.SetDoubled(ACursor.ReadBit() != 0);
   const int32_t lines = ACursor.ReadBS();
   ACursor.RequireCount(lines, DwgHatchPatternLineBits);
   for (int32_t i = 0; i < lines; ++i) {

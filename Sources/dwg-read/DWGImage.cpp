@@ -205,6 +205,7 @@ void TkvDWGImage::loadFromStream(plat::TStream& AStream)
     for (const UnicodeString& warning : RepairMeshCounts(*document)) AddLoadWarning(warning);
   }
   for (const UnicodeString& warning : MissingShapeFileWarnings(*document)) AddLoadWarning(warning);
+  for (const UnicodeString& warning : ReplacedLayerLineTypeWarnings(*document)) AddLoadWarning(warning);
   reader->RaiseDeferredObjectError();
   document->SortEntities();
   reader->NumberLayoutViewports();

@@ -546,7 +546,7 @@ void TkvCADtoDWG::WriteDWGHatch(TkvDXFEntity* AEntity, const TkvDirectExportData
     const TkvCADHatchPatternData* pattern = hatch ? hatch->HatchPatternData() : nullptr;
     ABits.WriteBD(hatch ? ComplexRad(hatch->GetPatternAngle()) : 0);
     ABits.WriteBD(hatch ? hatch->GetPatternScale() : 1.0);
-    ABits.WriteBit(false);  // double
+    ABits.WriteBit(pattern && pattern->GetDoubled());
     const int lines = pattern ? static_cast<int>(pattern->Patterns().size()) : 0;
     ABits.WriteBS(lines);
     for (int i = 0; i < lines; ++i) {

@@ -855,7 +855,14 @@ void TkvCADtoDWG::WriteDWGSpline(TkvDXFEntity* AEntity, const TkvDirectExportDat
     AddWarning(u"SPLINE " + IntToHex(AEntity->GetHandle(), 1) + u" holds " + IntToStr(knots) + u" knots for " +
                IntToStr(controls) + u" control points of degree " + IntToStr(degree) + u": it was written by " +
                (spline->FitCount() > 1 ? u"its fit points" : u"points along the curve it draws"));
-  if (byControls && spline->FitCount() > 0) CountSplineFitDataLeftOut();
+  // The form not written loses what only it holds: the fit data (fit points, end tangents) of a spline written by its
+  // control points, the knot and control point tolerances of one written by its fit points.
+  const TFPoint none{};
+  if (byControls && (spline->FitCount() > 0 || spline->GetBeginningTangent() != none ||
+                     spline->GetEndingTangent() != none))
+    CountSplineFitDataLeftOut();
+  if (!byControls && (spline->GetKnotTolerance() > 0 || spline->GetControlTolerance() > 0))
+    NoteLoss(elSplineTolerances, spline);
   ABits.WriteBS(byControls ? 1 : 2);
   ABits.WriteBS(degree);
   if (byControls) {
@@ -863,8 +870,9 @@ void TkvCADtoDWG::WriteDWGSpline(TkvDXFEntity* AEntity, const TkvDirectExportDat
     ABits.WriteBit((flags & SplineFlagRational) != 0);
     ABits.WriteBit(spline->GetClosed());
     ABits.WriteBit((flags & SplineFlagPeriodic) != 0);
-    ABits.WriteBD(1e-7);  // knot tolerance
-    ABits.WriteBD(1e-7);  // control tolerance
+    // The tolerances the spline was given; without, the value readers take for none.
+    ABits.WriteBD(spline->GetKnotTolerance() > 0 ? spline->GetKnotTolerance() : 1e-10);
+    ABits.WriteBD(spline->GetControlTolerance() > 0 ? spline->GetControlTolerance() : 1e-10);
     ABits.WriteBL(knots);
     ABits.WriteBL(controls);
     ABits.WriteBit(weighted);

@@ -204,7 +204,7 @@ void TkvCADtoDWG::WriteDWGHeaderVariables()
   b.WriteBS(d.Tad);
   BS(u"$DIMZIN", 8);
   BS(u"$DIMAZIN", 0);
-  b.WriteBD(d.Txt == 0 ? 2.5 : d.Txt);
+  b.WriteBD(d.Txt);
   b.WriteBD(d.Cen);
   BD(u"$DIMTSZ", 0);
   b.WriteBD(d.AltF);

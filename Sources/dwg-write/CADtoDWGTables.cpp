@@ -537,7 +537,7 @@ void TkvCADtoDWG::WriteDWGDimStyles()
     bits.WriteBS(d.Tad);
     bits.WriteBS(0);
     bits.WriteBS(0);
-    for (double v : {d.Txt == 0 ? 2.5 : d.Txt, d.Cen, 0.0, d.AltF, d.LFac == 0 ? 1.0 : d.LFac, 0.0, 1.0, d.Gap, 0.0})
+    for (double v : {d.Txt, d.Cen, 0.0, d.AltF, d.LFac == 0 ? 1.0 : d.LFac, 0.0, 1.0, d.Gap, 0.0})
       bits.WriteBD(v);
     bits.WriteBit(d.Alt);
     bits.WriteBS(2);

@@ -465,6 +465,11 @@ void TkvCADDirectExport::WarnLosses()
         AddWarning(u"the normal of " + IntToStr(count) + (one ? u" spline was" : u" splines were") +
                    u" left out: the version written holds none (the points keep their places)");
         break;
+      case elSplineTolerances:
+        AddWarning(u"the knot and control point tolerances of " + IntToStr(count) +
+                   (one ? u" spline were" : u" splines were") +
+                   u" left out: the version written holds them only for a spline written by its control points");
+        break;
       case elPolylineFit3D:
         AddWarning(u"the spline fit of " + IntToStr(count) + (one ? u" 3D polyline was" : u" 3D polylines were") +
                    u" left out: the version written holds it by a curve type alone, and the polyline" +

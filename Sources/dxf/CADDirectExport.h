@@ -247,6 +247,7 @@ public:
     elLineWeight,
     elUniformScaling,
     elSplineNormal,
+    elSplineTolerances,
     elPolylineFit3D,
     elComplexLineType,
     elAppData,

@@ -323,13 +323,28 @@ void TkvCADtoDXF::WriteMLinePieces(TkvDXFEntity* AEntity)
   auto* mline = EntityAs<TkvCADMLine>(AEntity);
   const TkvDXFBlock* block = mline ? mline->GetBlock() : nullptr;
   if (!block) return;
-  // The pieces stand in the multiline's place, where no insert gives a colour to what is drawn by block: an element
-  // of that colour takes the multiline's, as it is drawn.
+  // The pieces stand in the multiline's place, where no insert gives a colour or a line type to what is drawn by
+  // block: an element of that colour takes the multiline's, and one of that line type the multiline's, as it is
+  // drawn. The piece's own come back after the write, also when it raised.
+  struct TWrittenLineType {
+    TkvDXFEntity* Piece = nullptr;
+    TkvDXFEntity* Own = nullptr;
+    ~TWrittenLineType()
+    {
+      if (Piece) Piece->SetLineType(Own);
+    }
+  };
   for (int i = 0; i < block->GetCount(); ++i) {
     TkvDXFEntity* piece = block->GetEntity(i);
     if (!piece) continue;
     std::optional<TkvWrittenColor> color;
     if (ColorCADToIndex(piece->GetColorCAD()) == 0) color.emplace(piece, AEntity->GetColorCAD());
+    TWrittenLineType lineType;
+    if (TkvDXFEntity* own = piece->GetLineType(); own && !IsLinkObject(own) && SameText(own->GetName(), u"BYBLOCK")) {
+      lineType.Piece = piece;
+      lineType.Own = own;
+      piece->SetLineType(AEntity->GetLineType());
+    }
     WriteDXFEntity(piece);
   }
 }

@@ -278,9 +278,9 @@ uint64_t TkvCADtoDXF::AddEntityCommon(TkvDXFEntity* AEntity, std::string_view AR
   // finds none otherwise in a block, and drops it.
   const uint64_t handle = AddEntityStart(AEntity, ARecord, nullptr);
   const int kind = AEntity->GetEntType() & 0x7F;
-  // Readers take a VIEWPORT's common properties (visibility, weight, colour, line type and its scale) only from its
-  // AcDbEntity part: they go before its subclass marker.
-  const bool commonInEntityPart = kind == ceViewport;
+  // Readers take the common properties (visibility, weight, colour, line type and its scale) of a VIEWPORT and of an
+  // MLINE only from their AcDbEntity part: they go before the subclass marker.
+  const bool commonInEntityPart = kind == ceViewport || kind == ceMLine;
   // The groups of the kind's own record: not when the entity goes out as another record (an ellipse or the outline
   // of an MPOLYGON as a 3D POLYLINE, which holds no normal and has a 70 of its own).
   const bool ownRecord = ARecord == EntityKinds[kind].Record;

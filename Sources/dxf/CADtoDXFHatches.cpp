@@ -280,7 +280,7 @@ void TkvCADtoDXF::AddHatchPattern(const TkvDXFEntity* AHatch)
   AddInt(76, HatchPatternType(*hatch));
   AddFloat(52, hatch->GetPatternAngle());
   AddFloat(41, hatch->GetPatternScale());
-  AddInt(77, 0);
+  AddInt(77, pattern->GetDoubled() ? 1 : 0);
   AddInt(78, pattern->PatternCount());
   for (const auto& line : pattern->Patterns()) {
     AddFloat(53, line->LineAngle);

@@ -419,9 +419,9 @@ void TkvCADtoDXF::WriteMLine(TkvDXFEntity* AEntity)
     WriteMLinePieces(AEntity);
     return;
   }
-  // Not the whole common group: the multiline's pens come from its style.
-  AddEntityStart(AEntity, "MLINE", nullptr);
-  AddSubclass("Mline");
+  // The whole common group: the multiline's own colour, line type, weight and scale are what its elements drawn by
+  // block take.
+  AddEntityHeader(AEntity);
   // The style as its MLINESTYLE record names it; without one the document's "STANDARD" style, else the one OBJECTS
   // writes for a drawing without styles.
   const auto* style = EntityAs<TkvMLineStyle>(mline->GetStyle());

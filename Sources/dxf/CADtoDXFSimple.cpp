@@ -177,14 +177,15 @@ void TkvCADtoDXF::WriteSpline(TkvDXFEntity* AEntity)
     }
     AddInt(72, static_cast<int>(knots.size()));
     AddInt(73, static_cast<int>(controls.size()));
-    if (byFit) {
-      AddInt(74, spline->FitCount());
-      if (spline->GetFitTolerance() > 0) AddFloat(44, spline->GetFitTolerance());
-      // A zero vector is no tangent: the groups are left out.
-      const TFPoint none{};
-      if (spline->GetBeginningTangent() != none) AddPoint(12, spline->GetBeginningTangent());
-      if (spline->GetEndingTangent() != none) AddPoint(13, spline->GetEndingTangent());
-    }
+    if (byFit) AddInt(74, spline->FitCount());
+    // The tolerances the spline was given, and its end tangents, whichever points define it (a zero vector is no
+    // tangent: the groups are left out).
+    if (spline->GetKnotTolerance() > 0) AddFloat(42, spline->GetKnotTolerance());
+    if (spline->GetControlTolerance() > 0) AddFloat(43, spline->GetControlTolerance());
+    if (byFit && spline->GetFitTolerance() > 0) AddFloat(44, spline->GetFitTolerance());
+    const TFPoint none{};
+    if (spline->GetBeginningTangent() != none) AddPoint(12, spline->GetBeginningTangent());
+    if (spline->GetEndingTangent() != none) AddPoint(13, spline->GetEndingTangent());
     for (const double knot : knots) AddFloat(40, knot);
     for (const TFPoint& point : controls) AddPoint(10, point);
     if (!frameMade)
@@ -457,13 +458,11 @@ void TkvCADtoDXF::WriteLeader(TkvDXFEntity* AEntity)
   const int32_t annotationType = annotation != 0 ? leader->GetAnnotationType() : 3;
   AddInt(73, annotationType);
   AddInt(74, leader->GetHookDirection());
-  // The hook line, as the release's own files give it: only when the path ends in one.
-  if (leader->GetHookLine()) AddInt(75, 1);
-  // The text annotation's size, for a leader with an annotation (as the release's own files do).
-  if (annotationType != 3) {
-    AddFloat(40, leader->GetTextAnnotationHeight());
-    AddFloat(41, leader->GetTextAnnotationWidth());
-  }
+  // The hook line flag, 0 too: readers that take a leader without it for one with a hook line would draw one. Then
+  // the text annotation's size, which the leader keeps whatever its annotation.
+  AddInt(75, leader->GetHookLine() ? 1 : 0);
+  AddFloat(40, leader->GetTextAnnotationHeight());
+  AddFloat(41, leader->GetTextAnnotationWidth());
   // The vertices as the file gave them: a reader adds the hook towards the annotation again.
   const std::vector<TFPoint> vertices = leader->FileControlPoints();
   if (!vertices.empty()) {

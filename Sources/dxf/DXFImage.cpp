@@ -60,6 +60,7 @@ void TkvCADdxfImage::loadFromStream(plat::TStream& AStream)
     warn(RepairTableEntryNames(*doc));
     warn(RepairMeshCounts(*doc));
     warn(MissingShapeFileWarnings(*doc));
+    warn(ReplacedLayerLineTypeWarnings(*doc));
     ApplyViewTwist(doc);
     GetExtents();
   } catch (...) {

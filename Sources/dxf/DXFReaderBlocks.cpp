@@ -521,7 +521,8 @@ void TdxfLeader::Apply(TdxfReader& AReader)
     leader->SetDIMLDRBLK(AReader.GetBlockRecords(u"_CLOSEDFILLED"));
   else if (FBlockRefHandle != 1)
     leader->SetDIMLDRBLK(AReader.GetHBlockRecords(FBlockRefHandle));
-  if (FArrowSize != 0) leader->SetArrowSize(FArrowSize);
+  // Each override as the file gives it: an arrow size overrides DIMASZ alone (the overall scale stays the style's).
+  if (FArrowSize != 0) leader->GetDimensionProperties()->SetArrowSize(FArrowSize);
   if (FArrowScale != 0) leader->SetArrowScale(FArrowScale);
   if (FTAD < 0)
     if (const auto* style = EntityAs<TkvDXFDimensionStyle>(leader->GetDimStyle())) FTAD = style->GetTextPosVert();

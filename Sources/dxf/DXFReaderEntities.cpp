@@ -264,6 +264,13 @@ void TdxfSpline::ReadGroup(TdxfReader& AReader)
     case 41:
       if (FCollect && spline) spline->AddWeight(FFloats[41 - 40]);
       break;
+    // The tolerances of the knots and control points (a helix's own 42 after its marker is its turn height).
+    case 42:
+      if (FCollect) FKnotTolerance = FFloats[42 - 40];
+      break;
+    case 43:
+      if (FCollect) FControlTolerance = FFloats[43 - 40];
+      break;
     // The spline's own extended data: 1070 70, 1071 the extended flags.
     case 1001: FXDataAppName = AReader.UValue(); break;
     case 1070: FCodeValue = AReader.IntValue(); break;
@@ -285,6 +292,8 @@ void TdxfSpline::Apply(TdxfReader& AReader)
     spline->SetBeginningTangent(FPoints[2]);
     spline->SetEndingTangent(FPoints[3]);
     spline->SetFitTolerance(FFloats[44 - 40]);
+    spline->SetKnotTolerance(FKnotTolerance);
+    spline->SetControlTolerance(FControlTolerance);
     spline->SetNormal(FExtrusion);
     if (FFlagsExtentedRead) spline->SetFlagsExtented(FFlagsExtented);
   }
@@ -298,7 +307,24 @@ void TdxfSpline::Apply(TdxfReader& AReader)
 
 void TdxfSpline::FinishRecord(TdxfReader& AReader)
 {
-  if (auto* spline = EntityAs<TkvDXFSpline>(FEnt)) spline->SetDegree(ByteOf(AReader, 71));
+  auto* spline = EntityAs<TkvDXFSpline>(FEnt);
+  if (!spline) return;
+  if (FIntsWhere[71 - 60] != 0) {
+    spline->SetDegree(ByteOf(AReader, 71));
+    return;
+  }
+  // A spline written without its degree (one program's files leave the group out): its knots and control points fix
+  // it, as a curve of degree d over n control points takes n + d + 1 knots; without a count that gives a degree the
+  // control points can carry, the cubic, which readers take for a spline without a degree.
+  const int controls = spline->ControlCount(), knots = spline->KnotCount();
+  const int counted = knots - controls - 1;
+  const bool byCounts = controls > 0 && counted >= 1 && counted < controls && counted <= 255;
+  const int degree = byCounts ? counted : 3;
+  spline->SetDegree(static_cast<uint8_t>(degree));
+  AReader.AddWarning(RecordLabel() + u" gives no degree (group 71): read as " + IntToStr(degree) +
+                     (byCounts ? u", as its " + IntToStr(knots) + u" knots and " + IntToStr(controls) +
+                                     u" control points give it"
+                               : UnicodeString(u", the cubic, as its knots and control points give none")));
 }
 
 void TdxfHelix::ReadGroup(TdxfReader& AReader)

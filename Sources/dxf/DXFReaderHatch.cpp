@@ -1,10 +1,10 @@
 // The reader of HATCH and MPOLYGON records: a state machine over the flat group stream. A boundary path is opened by
-// the first group 72 after its group 92 and closed by the next 92 (or a 97 that is no spline's fit-data count); each
-// 72 of an edge path starts an edge, and the edge groups that follow fill the last edge of the last path (a spline
-// edge: 94 degree, 73 rational, 74 periodic, 40 knots, 10/20 control points, 42 weights, and from R2010 on 97 the
-// fit-point count, 11/21 fit points, 12/22 and 13/23 the start and end tangents). Pattern
-// lines start with their group 53 and take their dashes from groups 49; the gradient comes from groups 63, 421 and
-// 450-470 (452 its single-colour flag, 462 its tint). A solid HATCH becomes a curve polygon with the same data.
+// its group 92 (or by a group 72 after its path was closed) and closed by the next 92 (or a 97 that is no spline's
+// fit-data count); each 72 of an edge path starts an edge, and the edge groups that follow fill the last edge of the
+// last path (a spline edge: 94 degree, 73 rational, 74 periodic, 40 knots, 10/20 control points, 42 weights, and from
+// R2010 on 97 the fit-point count, 11/21 fit points, 12/22 and 13/23 the start and end tangents). Pattern lines start
+// with their group 53 and take their dashes from groups 49; the gradient comes from groups 63, 421 and 450-470 (452
+// its single-colour flag, 462 its tint). A solid HATCH becomes a curve polygon with the same data.
 #include <cmath>
 
 #include "dxf/DXF.h"
@@ -283,9 +283,10 @@ void TdxfHatch::ReadGroup(TdxfReader& AReader)
       FBoundNumRead = true;
       break;
     // The path's flags: external, polyline, derived, text box, outermost ... (the model holds a byte).
+    // The path starts here, so that one without edges (93 0) is a path too.
     case 92:
       FBoundType = AReader.IntValueIn(0, 255, 0);
-      FCurType = nullptr;
+      FCurType = FBoundNumRead ? polygon->AddBoundaryList(static_cast<uint8_t>(FBoundType)) : nullptr;
       break;
     case 93: FPointCount = AReader.IntValue(); break;
     case 97:
@@ -335,6 +336,9 @@ void TdxfHatch::Apply(TdxfReader& AReader)
   // Islands: normal, outer, ignore; pattern: user-defined, predefined, custom.
   polygon->SetIslandStyle(IntIn(AReader, 75, 0, 2, 0));
   polygon->SetPatternType(IntIn(AReader, 76, 0, 2, 1));
+  // A pattern fill's doubled flag.
+  if (auto* hatch = EntityAs<TkvCADHatch>(FEnt); hatch && hatch->HatchPatternData())
+    hatch->HatchPatternData()->SetDoubled(FInts[77 - 60] != 0);
   polygon->SetSeedPoints(std::move(FSeeds));
   if (auto* mpolygon = EntityAs<TkvCADMPolygon>(FEnt)) {
     mpolygon->SetSolidFill((FInts[71 - 60] & 1) != 0);

@@ -161,6 +161,8 @@ void TdxfLayer::Apply(TdxfReader& AReader)
   if (!layer) return;
   if (FPlotRead) layer->SetIsPlotting(FPlot);
   layer->SetVisible(FInts[62 - 60] >= 0);
+  // A layer that names no line type draws solid (an entity that names none draws by layer).
+  if (TrimSpaces(Text(6)).empty()) layer->SetLineType(AReader.GetLTypes(u"CONTINUOUS"));
 }
 
 // ---------------------------------------------------------------------------------------------------------------

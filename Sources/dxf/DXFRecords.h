@@ -780,7 +780,7 @@ class TdxfSpline : public TdxfBasePolyLine {
 public:
   void ReadGroup(TdxfReader& AReader) override;
   void Apply(TdxfReader& AReader) override;
-  // The degree: group 71.
+  // The degree: group 71; a spline without one gets it from its knots and control points, with a warning.
   void FinishRecord(TdxfReader& AReader) override;
 
 protected:
@@ -795,6 +795,8 @@ protected:
   int32_t FFlagsExtented = 0;
   bool FFlagsExtentedRead = false;
   UnicodeString FXDataAppName;
+  double FKnotTolerance = 0;
+  double FControlTolerance = 0;
 };
 
 // "LEADER": a spline whose vertices are the leader's; hook line, arrow block and annotation from its groups and

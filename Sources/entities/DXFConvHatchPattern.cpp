@@ -362,6 +362,7 @@ void TkvCADHatchPatternData::ClearPatterns(bool AClearCapacity)
   FAngle = 0;
   FName.clear();
   FScale = 1;
+  FDoubled = false;
   FPatterns.clear();
   if (AClearCapacity) FPatterns.shrink_to_fit();
 }
@@ -372,6 +373,7 @@ void TkvCADHatchPatternData::CopyPatterns(const TkvCADHatchPatternData* APattern
   FName = APatterns->FName;
   FAngle = APatterns->FAngle;
   FScale = APatterns->FScale;
+  FDoubled = APatterns->FDoubled;
   for (const auto& family : APatterns->FPatterns) FPatterns.push_back(CopyFamily(*family));
 }
 

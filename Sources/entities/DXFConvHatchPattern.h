@@ -70,6 +70,10 @@ public:
   void SetAngle(double AValue) { FAngle = AValue; }
   double GetScale() const { return FScale; }
   void SetScale(double AValue) { FScale = AValue; }
+  // The pattern is doubled: its lines crossed by as many at right angles (DXF 77). The families hold both already;
+  // the flag is only written back.
+  bool GetDoubled() const { return FDoubled; }
+  void SetDoubled(bool AValue) { FDoubled = AValue; }
 
   int PatternCount() const { return static_cast<int>(FPatterns.size()); }
   // Checked: EListError outside 0 .. PatternCount - 1.
@@ -78,9 +82,9 @@ public:
 
   // Appends a family: LineAngle AAngle, BaseP ABasePoint, Offset (1, ASign, 0), no dashes; answers it.
   PkvHatchPatternData AddPatternData(const TFPoint& ABasePoint, int ASign, double AAngle);
-  // Angle 0, empty name, scale 1, every family freed.
+  // Angle 0, empty name, scale 1, not doubled, every family freed.
   void ClearPatterns(bool AClearCapacity = true);
-  // Copies name, angle and scale and appends a copy of every family with its own dash list.
+  // Copies name, angle, scale and the doubled flag and appends a copy of every family with its own dash list.
   void CopyPatterns(const TkvCADHatchPatternData* APatterns);
   // Turns every family by ADelta degrees about the origin (line angle, base point, offset); nothing for exactly 0.
   void RotateLines(double ADelta);
@@ -109,5 +113,6 @@ private:
   double FAngle = 0;
   UnicodeString FName;
   double FScale = 1;
+  bool FDoubled = false;
   std::vector<std::unique_ptr<TkvHatchPatternData>> FPatterns;
 };

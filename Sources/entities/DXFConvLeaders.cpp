@@ -122,7 +122,10 @@ void TkvDXFLeader::BuildArrow(TkvDXFConverter* AConverter, int AIndex)
     return;
   }
   TkvDXFDimensionProperties* set = Props();
-  const double s = set->GetScale() * set->GetArrowSize();
+  // An overall scale of 0 (fitted to the paper space's viewports, as annotative styles give it) draws the arrow at its
+  // size in model space.
+  const double scale = set->GetScale();
+  const double s = (scale > 0 ? scale : 1) * set->GetArrowSize();
   const bool visible = Distance(GetControlPoint(0), GetControlPoint(AIndex)) / 2 >= s;
   FInsert->SetVisibility(visible);
   if (!visible) return;

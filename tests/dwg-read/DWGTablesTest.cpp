@@ -1,6 +1,6 @@
 // The symbol tables of whole drawings written by the test: the order of layers and line types, names of block
-// records, layer flags, the active view port, text styles without a name, text dashes, dimension styles and the
-// DIMSTYLE control's own handle run.
+// records, layer flags and line types, the active view port, text styles without a name, text dashes, dimension
+// styles and the DIMSTYLE control's own handle run.
 #include <gtest/gtest.h>
 
 #include "DWGReadTestSupport.h"
@@ -170,6 +170,22 @@ TEST(DwgTables, LayerStates)
   EXPECT_FALSE(oldOff->GetVisible());
   EXPECT_TRUE(oldOff->GetIsFrozenByNewViewPort());
   EXPECT_EQ(oldOff->GetLineWeight(), LineWeightDefault);
+}
+
+TEST(DwgTables, ALayerOfTheLineTypeByLayerOrByBlockIsReadContinuousAndSaysSo)
+{
+  // A layer draws its own line type: BYLAYER and BYBLOCK mean nothing there. Such a layer is read with CONTINUOUS,
+  // and the load says so (it did so without a word).
+  DWGDrawingBuilder drawing(acR2000);
+  qtest::DWGLayerRecord byBlock = NamedLayer(u"WALLS");
+  byBlock.LineType = DWGDrawingBuilder::ByBlock;
+  drawing.Layers.push_back({0x40, byBlock});
+  const TObjectPtr<TkvDWGImage> picture = dwgtest::LoadDwgPicture(drawing.Build());
+  const auto* walls = EntityAs<TkvDXFLayer>(picture->GetConverter()->GetSection(csLayers)->FindEntByName(u"WALLS"));
+  ASSERT_TRUE(walls && walls->GetLineType());
+  EXPECT_EQ(walls->GetLineType()->GetName(), u"CONTINUOUS");
+  EXPECT_EQ(picture->LoadWarnings(), std::vector<UnicodeString>{u"layer \"WALLS\" names the line type BYBLOCK, which "
+                                                                u"a layer cannot take: it was read as CONTINUOUS"});
 }
 
 TEST(DwgTables, ActiveViewPortInAnyCase)

@@ -290,7 +290,8 @@ TEST(EntityGeometry, R2013FitSplinesFollowTheirKnotParameterisation)
 TEST(EntityGeometry, SplineFlagsComeFromTheRecordAndTheShapeOfItsPoints)
 {
   // Control-point splines of R2000 and R2013 (knot parameterisation 15): closed, periodic and rational from the
-  // record's bits; planar and linear from where the control points lie, which no record stores.
+  // record's bits; planar and linear from where the control points lie, which no record stores (a line as rounding
+  // leaves it, within 1e-12 of the extent; a plane within 1e-9).
   struct Case {
     TkvDWGVersion Version;
     bool Closed, Periodic, Rational;
@@ -303,6 +304,8 @@ TEST(EntityGeometry, SplineFlagsComeFromTheRecordAndTheShapeOfItsPoints)
        SplineFlagRational | SplineFlagPlanar},
       {acR2013, false, false, false, {{0, 0, 0}, {1, 2, 0}, {3, 1, 0}, {4, 4, 1}}, 0},
       {acR2000, false, false, false, {{0, 0, 0}, {1, 1, 1}, {2, 2, 2}, {5, 5, 5}}, SplineFlagPlanar | SplineFlagLinear},
+      // 1e-10 of its extent off a line: no line, but within the plane's tolerance of every plane through it.
+      {acR2000, false, false, false, {{0, 0, 0}, {1, 1, 0}, {2, 2 + 1.5e-9, 0}, {5, 5, 0}}, SplineFlagPlanar},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Flags);

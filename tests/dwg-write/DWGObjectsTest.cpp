@@ -353,7 +353,7 @@ TEST(DWGObjects, TheHeaderVariablesOfAnEmptyDrawingFollowTheR2000Table)
 {
   auto picture = qtest::NewDWGPicture();
   TkvHeadVarStruct& head = picture->GetConverter()->HeadVarStructRef();
-  head.DimProps.Txt = 0;   // written as 2.5
+  head.DimProps.Txt = 0;   // written as it is: a height of 0 is a value like another
   head.DimProps.LFac = 0;  // written as 1.0
   head.TextSize = 3.5;
   head.PointDisplayMode = 34;
@@ -450,7 +450,7 @@ TEST(DWGObjects, TheHeaderVariablesOfAnEmptyDrawingFollowTheR2000Table)
       {"DIMRND", "BD", "0"}, {"DIMDLE", "BD", "0"}, {"DIMTP", "BD", "0"}, {"DIMTM", "BD", "0"},
       {"DIMTOL", "B", "0"}, {"DIMLIM", "B", "0"}, {"DIMTIH", "B", b[d.Tih]}, {"DIMTOH", "B", b[d.Toh]},
       {"DIMSE1", "B", b[d.SE1]}, {"DIMSE2", "B", b[d.SE2]}, {"DIMTAD", "BS", std::to_string(d.Tad)},
-      {"DIMZIN", "BS", "8"}, {"DIMAZIN", "BS", "0"}, {"DIMTXT", "BD", "2.5"}, {"DIMCEN", "BD", HeaderNumber(d.Cen)},
+      {"DIMZIN", "BS", "8"}, {"DIMAZIN", "BS", "0"}, {"DIMTXT", "BD", "0"}, {"DIMCEN", "BD", HeaderNumber(d.Cen)},
       {"DIMTSZ", "BD", "0"}, {"DIMALTF", "BD", HeaderNumber(d.AltF)}, {"DIMLFAC", "BD", "1"}, {"DIMTVP", "BD", "0"},
       {"DIMTFAC", "BD", "1"}, {"DIMGAP", "BD", HeaderNumber(d.Gap)}, {"DIMALTRND", "BD", "0"},
       {"DIMALT", "B", b[d.Alt]}, {"DIMALTD", "BS", "3"}, {"DIMTOFL", "B", "1"}, {"DIMSAH", "B", "0"},

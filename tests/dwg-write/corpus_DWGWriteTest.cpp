@@ -93,9 +93,14 @@ TEST(DWGWriteCorpus, TheSplinesOfTheExampleDrawingsKeepTheirDefinitionThroughDWG
     {
       TkvCADtoDWG writer(companion.get());
       ours = qtest::SaveDWG(writer);
-      // The drawing's one table is the only thing an R2000 DWG cannot hold as it is.
-      EXPECT_EQ(writer.Warnings(), std::vector<UnicodeString>{u"1 ACAD_TABLE entity was written as what it draws: "
-                                                              u"the version written holds no ACAD_TABLE"});
+      // Of the splines, an R2000 DWG cannot hold the knot and control point tolerances of the two written by their
+      // fit points (the drawing's table, solids, regions and header variables are warned beside them).
+      std::vector<UnicodeString> splines;
+      for (const UnicodeString& warning : writer.Warnings())
+        if (warning.find(u"spline") != UnicodeString::npos) splines.push_back(warning);
+      EXPECT_EQ(splines, std::vector<UnicodeString>{u"the knot and control point tolerances of 2 splines were left "
+                                                    u"out: the version written holds them only for a spline written "
+                                                    u"by its control points"});
     }
     TObjectPtr<TkvDWGImage> throughOurs = dwg(ours);
     for (const uint64_t handle : {0x16Eu, 0x894u}) {

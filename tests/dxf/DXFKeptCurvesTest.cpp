@@ -1,5 +1,6 @@
 // What spline data keeps on every route: the spline edges of hatch boundaries, a HELIX written as a SPLINE, a
-// SPLINE whose knots the file left out. Each case is a small drawing as DXF text, read, written as R2000 and R2013
+// SPLINE whose knots or degree the file left out, a spline's tolerances, tangents and flags; and a hatch's doubled
+// pattern and a path without edges. Each case is a small drawing as DXF text, read, written as R2000 and R2013
 // DXF and read, and written as DWG and read.
 #include <gtest/gtest.h>
 
@@ -7,6 +8,7 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "DXFReaderTestSupport.h"
@@ -564,6 +566,185 @@ TEST(DXFKeptCurves, ASplineKeepsTheNormalOfItsPlane)
   (void)dxftest::ThroughDWG(*read, &warnings);
   EXPECT_EQ(warnings, std::vector<std::string>{"the normal of 1 spline was left out: the version written holds none "
                                                "(the points keep their places)"});
+}
+
+TEST(DXFKeptCurves, AHatchKeepsItsDoubledPatternAndAPathWithoutEdges)
+{
+  // A user-defined pattern doubled (77 1: its lines crossed by as many at right angles, both families given) and,
+  // beside its square path, a path without edges (93 0), as one program writes them: both were dropped on every
+  // route. Every route keeps both, and the writers write them.
+  TGroups hatch = {{0, "HATCH"}, {5, "A1"}, {100, "AcDbEntity"}, {8, "0"}, {100, "AcDbHatch"}, {10, "0"}, {20, "0"},
+                   {30, "0"}, {210, "0"}, {220, "0"}, {230, "1"}, {2, "_USER"}, {70, "0"}, {71, "0"}, {91, "2"},
+                   {92, "3"}, {72, "0"}, {73, "1"}, {93, "4"}};
+  for (const auto& [x, y] : {std::pair{"0", "0"}, {"10", "0"}, {"10", "10"}, {"0", "10"}})
+    hatch.insert(hatch.end(), {{10, x}, {20, y}});
+  hatch.insert(hatch.end(), {{97, "0"}, {92, "1"}, {93, "0"}, {97, "0"}, {75, "0"}, {76, "0"}, {52, "0"}, {41, "1"},
+                             {77, "1"}, {78, "2"}, {53, "0"}, {43, "0"}, {44, "0"}, {45, "0"}, {46, "1"}, {79, "0"},
+                             {53, "90"}, {43, "0"}, {44, "0"}, {45, "-1"}, {46, "0"}, {79, "0"}, {98, "0"}});
+  const std::string dxf = DrawingOf("AC1015", hatch);
+  ForEveryRoute(dxf, [](TkvCADImage& APicture, bool) {
+    const auto* h = EntityAs<TkvCADHatch>(EntityOf(APicture, 0xA1));
+    ASSERT_TRUE(h);
+    ASSERT_TRUE(h->HatchPatternData());
+    EXPECT_TRUE(h->HatchPatternData()->GetDoubled());
+    EXPECT_EQ(h->HatchPatternData()->PatternCount(), 2);
+    ASSERT_EQ(h->BoundaryDataCount(), 2);
+    EXPECT_EQ(h->GetBoundaryData(0)->Count(), 1);
+    EXPECT_EQ(h->GetBoundaryData(1)->Count(), 0);
+  });
+  TObjectPtr<TkvCADImage> read(dxfrtest::LoadDXF(dxf).release());
+  dxftest::CheckWrittenRecords(*read, "HATCH", [](const auto& AHatches) {
+    ASSERT_EQ(AHatches.size(), 1u);
+    EXPECT_EQ(dxftest::ValueOf(AHatches[0], 77), "1");
+    EXPECT_EQ(dxftest::ValueOf(AHatches[0], 91), "2");
+    EXPECT_EQ(std::count(AHatches[0].begin(), AHatches[0].end(), dxftest::TGroup{93, "0"}), 1);
+  });
+}
+
+TEST(DXFKeptCurves, ASplineWithoutADegreeTakesTheOneItsKnotsAndControlPointsGive)
+{
+  // One program's files leave out a spline's degree (71): it was read as 0 and written as a spline of degree 0, which
+  // checkers delete. Knots and control points fix it (n + d + 1 knots); without them it is the cubic. The read says
+  // what it took, and every writer writes that degree without a word.
+  struct Case {
+    const char* Name;
+    std::vector<double> Knots;
+    std::vector<TFPoint> Controls;
+    std::vector<TFPoint> Fit;
+    int Degree;
+    std::string Warning;
+  };
+  const std::vector<TFPoint> five = {{0, 0, 0}, {10, 20, 0}, {30, 30, 0}, {50, 10, 0}, {70, 40, 0}};
+  const Case cases[] = {
+      {"cubic", {0, 0, 0, 0, 1, 2, 2, 2, 2}, five, {}, 3,
+       "SPLINE A1 gives no degree (group 71): read as 3, as its 9 knots and 5 control points give it"},
+      {"quadratic", {0, 0, 0, 1, 2, 3, 3, 3}, five, {}, 2,
+       "SPLINE A1 gives no degree (group 71): read as 2, as its 8 knots and 5 control points give it"},
+      {"fit points alone", {}, {}, five, 3,
+       "SPLINE A1 gives no degree (group 71): read as 3, the cubic, as its knots and control points give none"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TGroups spline = SplineRecord("A1", 8, 0, c.Knots, c.Controls, {}, c.Fit);
+    spline.erase(std::find_if(spline.begin(), spline.end(), [](const auto& AGroup) { return AGroup.Code == 71; }));
+    TObjectPtr<TkvCADImage> read(dxfrtest::LoadDXF(DrawingOf("AC1024", spline)).release());
+    EXPECT_EQ(dxfrtest::WarningsOf(*read), std::vector<std::string>{c.Warning});
+    const auto* s = EntityAs<TkvDXFSpline>(EntityOf(*read, 0xA1));
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->GetDegree(), c.Degree);
+    for (const TkvDWGVersion version : {acR2000, acR2013}) {
+      SCOPED_TRACE(version);
+      std::vector<dxftest::TGroup> record;
+      (void)WrittenWithoutWarning(*read, version, record);
+      EXPECT_EQ(dxftest::ValueOf(record, 71), std::to_string(c.Degree));
+    }
+    std::vector<std::string> warnings;
+    TObjectPtr<TkvCADImage> dwg = dxftest::ThroughDWG(*read, &warnings);
+    EXPECT_TRUE(warnings.empty()) << warnings.front();
+    const auto* back = EntityAs<TkvDXFSpline>(EntityOf(*dwg, 0xA1));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->GetDegree(), c.Degree);
+  }
+}
+
+TEST(DXFKeptCurves, ASplineKeepsItsTolerancesAndTangentsWhereTheFormatHoldsThem)
+{
+  // A spline by control points with its knot and control point tolerances (42, 43) and end tangents (12, 13), and
+  // one by fit points with its tolerances. The DXF writers keep them all; an R2000 DWG holds the tolerances with the
+  // control points only, and the tangents with the fit points only: the DWG writer says what it leaves out.
+  TGroups byControls = SplineRecord("A1", 8, 3, {0, 0, 0, 0, 1, 1, 1, 1}, {{0, 0, 0}, {1, 2, 0}, {3, 2, 0}, {4, 0, 0}},
+                                    {});
+  byControls.insert(byControls.begin() + 10, {{42, "0.001"}, {43, "0.002"}, {12, "1"}, {22, "0"}, {32, "0"},
+                                              {13, "0"}, {23, "-1"}, {33, "0"}});
+  TGroups byFit = SplineRecord("A2", 1064, 3, {}, {}, {}, {{0, 5, 0}, {10, 8, 0}, {20, 5, 0}, {30, 9, 0}});
+  byFit.insert(byFit.begin() + 10, {{42, "1e-09"}, {43, "1e-10"}});
+  TObjectPtr<TkvCADImage> read(dxfrtest::LoadDXF(DrawingOf("AC1024", Concat({byControls, byFit}))).release());
+  ASSERT_TRUE(dxfrtest::WarningsOf(*read).empty());
+  struct Kept {
+    double Knot, Control;
+    TFPoint Start, End;
+  };
+  const auto expect = [](TkvCADImage& APicture, uint64_t AHandle, const Kept& AKept) {
+    const auto* s = EntityAs<TkvDXFSpline>(EntityOf(APicture, AHandle));
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->GetKnotTolerance(), AKept.Knot);
+    EXPECT_EQ(s->GetControlTolerance(), AKept.Control);
+    EXPECT_EQ(s->GetBeginningTangent(), AKept.Start);
+    EXPECT_EQ(s->GetEndingTangent(), AKept.End);
+  };
+  const Kept controls{0.001, 0.002, {1, 0, 0}, {0, -1, 0}};
+  for (const TkvDWGVersion version : {acR2000, acR2013}) {
+    SCOPED_TRACE(version);
+    std::vector<std::string> warnings;
+    const std::string written = dxftest::Write(*read, version, &warnings);
+    EXPECT_TRUE(warnings.empty()) << warnings.front();
+    const auto records = dxftest::Records(dxftest::Groups(written), "SPLINE");
+    ASSERT_EQ(records.size(), 2u);
+    std::vector<std::string> values;
+    for (const int code : {42, 43, 12, 22, 13, 23}) values.push_back(dxftest::ValueOf(records[0], code));
+    EXPECT_EQ(values, (std::vector<std::string>{"0.001", "0.002", "1", "0", "0", "-1"}));
+    TObjectPtr<TkvCADdxfImage> back = dxfrtest::LoadDXF(written);
+    expect(*back, 0xA1, controls);
+    expect(*back, 0xA2, {1e-9, 1e-10, {}, {}});
+  }
+  std::vector<std::string> warnings;
+  TObjectPtr<TkvCADImage> dwg = dxftest::ThroughDWG(*read, &warnings);
+  std::sort(warnings.begin(), warnings.end());
+  EXPECT_EQ(warnings, (std::vector<std::string>{
+                          "the fit data (fit points and end tangents) of 1 spline(s) was left out: an R2000 DWG holds "
+                          "a spline by its fit data or by its control points, not both (the splines keep their "
+                          "control points and knots)",
+                          "the knot and control point tolerances of 1 spline were left out: the version written holds "
+                          "them only for a spline written by its control points"}));
+  expect(*dwg, 0xA1, {0.001, 0.002, {}, {}});
+  expect(*dwg, 0xA2, {0, 0, {}, {}});
+}
+
+TEST(DXFKeptCurves, ASplineKeepsItsFlagsThroughDWG)
+{
+  // Two cubic splines of fit points and control points as one program writes them (fit tolerance 0): one whose points
+  // lie 2e-10 of its extent off a line, which that program flags as no line (1064), and one whose points lie on a
+  // line (1080). An R2000 DWG holds no such flags: its reader finds them from the points, and the first once came
+  // back linear. (The values as the file gives them, to the last digit.)
+  struct Case {
+    const char* Handle;
+    const char* Flags;
+    std::vector<const char*> Knots;
+    std::vector<std::pair<const char*, const char*>> Controls, Fit;
+  };
+  const Case cases[] = {
+      {"A1", "1064",
+       {"0", "0", "0", "0", "2.142644581644172", "4.28528916152289", "6.427933741401616", "8.574865754156537",
+        "8.574865754156537", "8.574865754156537", "8.574865754156537"},
+       {{"6.428571428571557", "3.528108519350851"}, {"6.964017857024801", "3.055456438762659"},
+        {"8.034910713490103", "2.110152277975723"}, {"9.641250000094598", "0.6921960393997789"},
+        {"11.24866071426206", "-0.726705976477022"}, {"12.32062499999211", "-1.672955912636938"},
+        {"12.85714285714286", "-2.146553769240714"}},
+       {{"6.428571428571557", "3.528108519350851"}, {"8.034910714285811", "2.110152277987899"},
+        {"9.641250000000063", "0.6921960392926877"}, {"11.24758928571432", "-0.7257601994025323"},
+        {"12.85714285714286", "-2.146553769240714"}}},
+      {"A2", "1080", {"0", "0", "0", "0", "1", "2", "3", "4", "4", "4", "4"},
+       {{"0", "0"}, {"1", "1"}, {"2", "2"}, {"3", "3"}, {"4", "4"}, {"5", "5"}, {"6", "6"}},
+       {{"0", "0"}, {"1.5", "1.5"}, {"3", "3"}, {"4.5", "4.5"}, {"6", "6"}}},
+  };
+  TGroups entities;
+  for (const Case& c : cases) {
+    TGroups spline = {{0, "SPLINE"}, {5, c.Handle}, {100, "AcDbEntity"}, {8, "0"}, {100, "AcDbSpline"},
+                      {70, c.Flags}, {71, "3"}, {72, std::to_string(c.Knots.size())},
+                      {73, std::to_string(c.Controls.size())}, {74, std::to_string(c.Fit.size())}, {44, "0.0"}};
+    for (const char* knot : c.Knots) spline.push_back({40, knot});
+    for (const auto& [x, y] : c.Controls) spline.insert(spline.end(), {{10, x}, {20, y}, {30, "0"}});
+    for (const auto& [x, y] : c.Fit) spline.insert(spline.end(), {{11, x}, {21, y}, {31, "0"}});
+    entities = Concat({entities, spline});
+  }
+  TObjectPtr<TkvCADImage> read(dxfrtest::LoadDXF(DrawingOf("AC1024", entities)).release());
+  TObjectPtr<TkvCADImage> dwg = dxftest::ThroughDWG(*read);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Handle);
+    const auto* s = EntityAs<TkvDXFSpline>(EntityOf(*dwg, std::stoull(c.Handle, nullptr, 16)));
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->GetFlags(), std::stoi(c.Flags));
+  }
 }
 
 }  // namespace kept_curves

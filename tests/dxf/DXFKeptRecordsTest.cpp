@@ -15,6 +15,7 @@
 #include "dwg-write/CADtoDWG.h"
 #include "entities/DXFConvDimensions.h"
 #include "entities/DXFConvLeaders.h"
+#include "foundation/kvFunctionColors.h"
 #include "support/DrawingCompare.h"
 #include "support/TestSupport.h"
 
@@ -364,6 +365,12 @@ TkvDXFEntity* ModelEntity(TkvCADImage& APicture, uint64_t AHandle)
   return nullptr;
 }
 
+// The leader of that handle (hexadecimal) in model space; nil when none.
+const TkvDXFLeader* LeaderOf(TkvCADImage& APicture, const char* AHandle)
+{
+  return EntityAs<TkvDXFLeader>(ModelEntity(APicture, std::stoull(AHandle, nullptr, 16)));
+}
+
 }  // namespace kept_records
 
 TEST(DXFKeptRecords, LeadersDimensionsAndTheOrderOfModelSpace)
@@ -420,11 +427,12 @@ TEST(DXFKeptRecords, LeadersDimensionsAndTheOrderOfModelSpace)
   for (const auto& record : dxftest::Records(dxftest::Section(r12, "ENTITIES"), "LINE"))
     lines.push_back(dxftest::ValueOf(record, 30));
   EXPECT_EQ(lines, (std::vector<std::string>{"5", "0", "-3"}));
-  // The hook line is written as the release's own files give it: 75 only for a leader that has one.
+  // The hook line flag is written for each: readers that take a leader without it for one with a hook line (as
+  // python3-ezdxf does) would draw one.
   const auto leaders = dxftest::Records(dxftest::Groups(dxftest::Write(*read, acR2000)), "LEADER");
   ASSERT_EQ(leaders.size(), 2u);
   EXPECT_EQ(dxftest::ValueOf(leaders[0], 75), "1");
-  EXPECT_EQ(dxftest::ValueOf(leaders[1], 75), "<none>");
+  EXPECT_EQ(dxftest::ValueOf(leaders[1], 75), "0");
 }
 
 TEST(DXFKeptRecords, ALeaderKeepsTheSideItsHookGoesTo)
@@ -454,8 +462,7 @@ TEST(DXFKeptRecords, ALeaderKeepsTheSideItsHookGoesTo)
   CheckEveryRoute({"hook directions", dxf, [&](TkvCADImage& APicture) {
                      for (const Case& c : cases) {
                        SCOPED_TRACE(c.Handle);
-                       const auto* leader =
-                           EntityAs<TkvDXFLeader>(ModelEntity(APicture, std::stoull(c.Handle, nullptr, 16)));
+                       const TkvDXFLeader* leader = LeaderOf(APicture, c.Handle);
                        ASSERT_TRUE(leader);
                        EXPECT_EQ(leader->GetHookDirection(), c.HookDirection);
                        EXPECT_EQ(leader->GetHorizontalDirection(), c.Horizontal);
@@ -463,22 +470,166 @@ TEST(DXFKeptRecords, ALeaderKeepsTheSideItsHookGoesTo)
                    }});
   // The groups written, from the DXF read and from the drawing through DWG.
   TObjectPtr<TkvCADImage> read(dxfrtest::LoadDXF(dxf).release());
-  TObjectPtr<TkvCADImage> dwg = dxftest::ThroughDWG(*read);
-  for (TkvCADImage* picture : {read.get(), dwg.get()})
-    for (const TkvDWGVersion version : {acR2000, acR2013}) {
-      const auto leaders = dxftest::Records(dxftest::Groups(dxftest::Write(*picture, version)), "LEADER");
-      ASSERT_EQ(leaders.size(), std::size(cases));
-      for (size_t i = 0; i < leaders.size(); ++i) {
-        SCOPED_TRACE(cases[i].Handle);
-        EXPECT_EQ(dxftest::ValueOf(leaders[i], 74), std::to_string(cases[i].HookDirection));
-        if (cases[i].Horizontal == TFPoint{1, 0, 0}) {
-          EXPECT_FALSE(dxftest::HasCode(leaders[i], 211));
-        } else {
-          EXPECT_DOUBLE_EQ(std::stod(dxftest::ValueOf(leaders[i], 211)), cases[i].Horizontal.X);
-          EXPECT_DOUBLE_EQ(std::stod(dxftest::ValueOf(leaders[i], 221)), cases[i].Horizontal.Y);
-        }
+  dxftest::CheckWrittenRecords(*read, "LEADER", [&](const auto& ALeaders) {
+    ASSERT_EQ(ALeaders.size(), std::size(cases));
+    for (size_t i = 0; i < ALeaders.size(); ++i) {
+      SCOPED_TRACE(cases[i].Handle);
+      EXPECT_EQ(dxftest::ValueOf(ALeaders[i], 74), std::to_string(cases[i].HookDirection));
+      if (cases[i].Horizontal == TFPoint{1, 0, 0}) {
+        EXPECT_FALSE(dxftest::HasCode(ALeaders[i], 211));
+      } else {
+        EXPECT_DOUBLE_EQ(std::stod(dxftest::ValueOf(ALeaders[i], 211)), cases[i].Horizontal.X);
+        EXPECT_DOUBLE_EQ(std::stod(dxftest::ValueOf(ALeaders[i], 221)), cases[i].Horizontal.Y);
       }
     }
+  });
+}
+
+TEST(DXFKeptRecords, ALeaderWritesTheStyleOverridesItHoldsAndNoOther)
+{
+  // The style BIG scales its dimensions by 96. A leader that overrides its arrow size alone (DSTYLE 41) draws its
+  // arrow 0.154 x 96 long, and every writer writes that override alone: a DIMSCALE 1 written beside it once made
+  // other readers draw the arrow 96 times smaller. One that overrides the scale alone keeps the style's arrow size.
+  // The style FITTED scales by 0 (fitted to the paper space's viewports, as annotative styles do): its leader's arrow
+  // is drawn at its size.
+  struct Case {
+    const char* Handle;
+    const char* Style;
+    TGroups Pairs;  // inside the DSTYLE braces
+    double Size, Scale, Arrow;
+  };
+  const Case cases[] = {{"A1", "BIG", {{1070, "41"}, {1040, "0.154"}}, 0.154, 96, 0.154 * 96},
+                        {"A2", "BIG", {{1070, "40"}, {1040, "2"}}, 0.1875, 2, 0.375},
+                        {"A3", "FITTED", {{1070, "41"}, {1040, "0.24"}}, 0.24, 0, 0.24}};
+  TGroups entities;
+  for (const Case& c : cases)
+    entities = Concat({entities,
+                       EntityOf("LEADER", c.Handle,
+                                {{100, "AcDbLeader"}, {3, c.Style}, {71, "1"}, {72, "0"}, {73, "3"}, {74, "0"},
+                                 {75, "0"}, {76, "2"}, {10, "0"}, {20, "0"}, {30, "0"}, {10, "100"}, {20, "0"},
+                                 {30, "0"}, {1001, "ACAD"}, {1000, "DSTYLE"}, {1002, "{"}}),
+                       c.Pairs, {{1002, "}"}}});
+  const TGroups styles = {{0, "DIMSTYLE"}, {105, "50"}, {100, "AcDbSymbolTableRecord"},
+                          {100, "AcDbDimStyleTableRecord"}, {2, "BIG"}, {70, "0"}, {40, "96"}, {41, "0.1875"},
+                          {0, "DIMSTYLE"}, {105, "51"}, {100, "AcDbSymbolTableRecord"},
+                          {100, "AcDbDimStyleTableRecord"}, {2, "FITTED"}, {70, "0"}, {40, "0"}, {41, "0.18"}};
+  const std::string dxf = DrawingOf(entities, dxfrtest::Table("DIMSTYLE", styles));
+  CheckEveryRoute({"leader style overrides", dxf, [&](TkvCADImage& APicture) {
+                     for (const Case& c : cases) {
+                       SCOPED_TRACE(c.Handle);
+                       const TkvDXFLeader* leader = LeaderOf(APicture, c.Handle);
+                       ASSERT_TRUE(leader);
+                       EXPECT_DOUBLE_EQ(leader->GetArrowSize(), c.Size);
+                       EXPECT_DOUBLE_EQ(leader->GetArrowScale(), c.Scale);
+                       ASSERT_TRUE(leader->GetInsert());
+                       EXPECT_DOUBLE_EQ(leader->GetInsert()->GetScale().X, c.Arrow);
+                     }
+                   }});
+  // The pairs each writer writes, from the DXF read and from the drawing through DWG.
+  TObjectPtr<TkvCADImage> read(dxfrtest::LoadDXF(dxf).release());
+  dxftest::CheckWrittenRecords(*read, "LEADER", [&](const auto& ALeaders) {
+    ASSERT_EQ(ALeaders.size(), std::size(cases));
+    for (size_t i = 0; i < ALeaders.size(); ++i) {
+      std::vector<std::string> pairs, expected;
+      for (const auto& g : ALeaders[i])
+        if (g.Code == 1070 || g.Code == 1040) pairs.push_back(std::to_string(g.Code) + ":" + g.Value);
+      for (const auto& g : cases[i].Pairs) expected.push_back(std::to_string(g.Code) + ":" + g.Value);
+      EXPECT_EQ(pairs, expected) << cases[i].Handle;
+    }
+  });
+}
+
+TEST(DXFKeptRecords, ALeaderWithoutAHookLineSaysSoAndKeepsItsAnnotationSize)
+{
+  // A leader without annotation, hook line (75 0) or hook side (74 0), with the size of the annotation it was made
+  // for (40, 41): every route keeps them, and the writers write 75 0 (readers that take a leader without 75 for one
+  // with a hook line drew one) and the size.
+  const std::string dxf = DrawingOf(EntityOf(
+      "LEADER", "A1",
+      {{100, "AcDbLeader"}, {3, "Standard"}, {71, "1"}, {72, "0"}, {73, "3"}, {74, "0"}, {75, "0"}, {40, "1.0"},
+       {41, "10.0"}, {76, "2"}, {10, "-4.8"}, {20, "0.48"}, {30, "0"}, {10, "-4.8"}, {20, "10.08"}, {30, "0"}}));
+  CheckEveryRoute({"leader without a hook line", dxf, [](TkvCADImage& APicture) {
+                     const auto* leader = EntityAs<TkvDXFLeader>(ModelEntity(APicture, 0xA1));
+                     ASSERT_TRUE(leader);
+                     EXPECT_FALSE(leader->GetHookLine());
+                     EXPECT_EQ(leader->GetHookDirection(), 0);
+                     EXPECT_EQ(leader->GetTextAnnotationHeight(), 1);
+                     EXPECT_EQ(leader->GetTextAnnotationWidth(), 10);
+                     EXPECT_EQ(leader->FileControlPoints().size(), 2u);
+                   }});
+  TObjectPtr<TkvCADImage> read(dxfrtest::LoadDXF(dxf).release());
+  dxftest::CheckWrittenRecords(*read, "LEADER", [](const auto& ALeaders) {
+    ASSERT_EQ(ALeaders.size(), 1u);
+    std::vector<std::string> values;
+    for (const int code : {73, 74, 75, 40, 41}) values.push_back(dxftest::ValueOf(ALeaders[0], code));
+    EXPECT_EQ(values, (std::vector<std::string>{"3", "0", "0", "1", "10"}));
+  });
+}
+
+TEST(DXFKeptRecords, AMultilineKeepsItsOwnPensOnEveryRoute)
+{
+  // A blue DASHED multiline of weight 0.35 and line-type scale 2 (a true colour beside its index 5), its style's
+  // first element drawn by block and the second red and by layer. Every route keeps the multiline's pens (an R2000
+  // DWG its index colour, with the writer's warning); R12, which holds no multiline, writes its elements as polylines
+  // in its place: the element by block takes the multiline's colour and line type, the other keeps its own.
+  const TGroups mlstyle = {{0, "MLINESTYLE"}, {5, "30"}, {330, "17"}, {100, "AcDbMlineStyle"}, {2, "STANDARD"},
+                           {70, "0"}, {3, ""}, {62, "256"}, {51, "90"}, {52, "90"}, {71, "2"}, {49, "0.5"},
+                           {62, "0"}, {6, "BYBLOCK"}, {49, "-0.5"}, {62, "1"}, {6, "BYLAYER"}};
+  const TGroups objects = Concat({{{0, "DICTIONARY"}, {5, "C"}, {330, "0"}, {100, "AcDbDictionary"},
+                                   {3, "ACAD_MLINESTYLE"}, {350, "17"}, {0, "DICTIONARY"}, {5, "17"}, {330, "C"},
+                                   {100, "AcDbDictionary"}, {3, "STANDARD"}, {350, "30"}},
+                                  mlstyle});
+  const TGroups ltype = {{0, "LTYPE"}, {5, "14"}, {100, "AcDbSymbolTableRecord"}, {100, "AcDbLinetypeTableRecord"},
+                         {2, "DASHED"}, {70, "0"}, {3, "- -"}, {72, "65"}, {73, "2"}, {40, "0.75"}, {49, "0.5"},
+                         {74, "0"}, {49, "-0.25"}, {74, "0"}};
+  TGroups mline = EntityOf("MLINE", "A1",
+                           {{62, "5"}, {420, "1315020"}, {6, "DASHED"}, {370, "35"}, {48, "2"}, {100, "AcDbMline"},
+                            {2, "STANDARD"}, {340, "30"}, {40, "1"}, {70, "0"}, {10, "0"}, {20, "0"}, {30, "0"},
+                            {210, "0"}, {220, "0"}, {230, "1"}, {71, "1"}, {73, "2"}, {72, "2"}});
+  for (const char* x : {"0", "10"})
+    mline = Concat({mline, {{11, x}, {21, "0"}, {31, "0"}, {12, "1"}, {22, "0"}, {32, "0"}, {13, "0"}, {23, "1"},
+                            {33, "0"}, {74, "1"}, {41, "0.5"}, {75, "0"}, {74, "1"}, {41, "-0.5"}, {75, "0"}}});
+  const std::string dxf =
+      FileOf({Section("HEADER", {{9, "$ACADVER"}, {1, "AC1015"}, {9, "$HANDSEED"}, {5, "FFFF"}}),
+              Section("TABLES", dxfrtest::Table("LTYPE", ltype)), Section("ENTITIES", mline),
+              Section("OBJECTS", objects)});
+  const auto lineType = [](const TkvDXFEntity* AEntity) {
+    const TkvDXFEntity* type = AEntity ? AEntity->GetLineType() : nullptr;
+    return type ? UnicodeToUtf8(UpperCase(type->GetName())) : std::string("<none>");
+  };
+  CheckEveryRoute({"multiline pens", dxf, [&](TkvCADImage& APicture) {
+                     const TkvDXFEntity* multiline = ModelEntity(APicture, 0xA1);
+                     ASSERT_TRUE(multiline);
+                     EXPECT_EQ(ColorCADToIndex(multiline->GetColorCAD()), 5);
+                     EXPECT_EQ(lineType(multiline), "DASHED");
+                     EXPECT_DOUBLE_EQ(multiline->GetLineWeight(), 0.35);
+                     EXPECT_DOUBLE_EQ(multiline->GetLineTypeScale(), 2);
+                   }});
+  TObjectPtr<TkvCADImage> read(dxfrtest::LoadDXF(dxf).release());
+  EXPECT_TRUE(IsTrueColor(ModelEntity(*read, 0xA1)->GetColorCAD()));
+  for (const TkvDWGVersion version : {acR2000, acR2013}) {
+    SCOPED_TRACE(version);
+    const auto mlines = dxftest::Records(dxftest::Groups(dxftest::Write(*read, version)), "MLINE");
+    ASSERT_EQ(mlines.size(), 1u);
+    std::vector<std::string> values;
+    for (const int code : {62, 6, 370, 48}) values.push_back(dxftest::ValueOf(mlines[0], code));
+    EXPECT_EQ(values, (std::vector<std::string>{"5", "DASHED", "35", "2"}));
+    EXPECT_EQ(dxftest::ValueOf(mlines[0], 420), version >= acR2004 ? "1315020" : "<none>");
+    // In the AcDbEntity part, where readers take them from (python3-ezdxf only there).
+    const std::vector<int> codes = dxftest::Codes(mlines[0]);
+    const auto marker = std::find_if(mlines[0].begin(), mlines[0].end(),
+                                     [](const dxftest::TGroup& AGroup) { return AGroup.Value == "AcDbMline"; });
+    EXPECT_LT(std::find(codes.begin(), codes.end(), 62) - codes.begin(), marker - mlines[0].begin());
+  }
+  // R12: the two elements' polylines, the first in the multiline's pens, the second red and by layer.
+  const auto polylines =
+      dxftest::Records(dxftest::Section(dxftest::Groups(dxftest::Write(*read, acR12)), "ENTITIES"), "POLYLINE");
+  ASSERT_EQ(polylines.size(), 2u);
+  EXPECT_EQ(dxftest::ValueOf(polylines[0], 62), "5");
+  EXPECT_EQ(dxftest::ValueOf(polylines[0], 6), "DASHED");
+  EXPECT_EQ(dxftest::ValueOf(polylines[1], 62), "1");
+  EXPECT_EQ(dxftest::ValueOf(polylines[1], 6), "BYLAYER");
+  for (const auto& polyline : polylines) EXPECT_EQ(dxftest::ValueOf(polyline, 48), "2");
 }
 
 TEST(DXFKeptRecords, ABlockKeepsItsUniformScalingWhereTheVersionHoldsIt)

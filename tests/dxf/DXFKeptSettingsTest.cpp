@@ -37,6 +37,20 @@ const TRoute Routes[] = {
      [](TkvCADImage& APicture) { return dxftest::ThroughDWG(*dxftest::ThroughDWG(APicture)); }},
 };
 
+// The drawing read, written as R2000 and R2013 DXF on every route: AStep gets the groups written and the route, in a
+// trace of both.
+void ForEveryWrite(TkvCADImage& ARead,
+                   const std::function<void(const std::vector<dxftest::TGroup>&, const TRoute&)>& AStep)
+{
+  for (const TRoute& route : Routes) {
+    TObjectPtr<TkvCADImage> through = route.Through ? route.Through(ARead) : nullptr;
+    for (const TkvDWGVersion version : {acR2000, acR2013}) {
+      SCOPED_TRACE(std::string(route.Name) + ">DXF " + UnicodeToUtf8(DWGVersionString(version)));
+      AStep(dxftest::Groups(dxftest::Write(through ? *through : ARead, version)), route);
+    }
+  }
+}
+
 // Whether a written value is the one expected: numbers to 1e-9, texts exactly.
 bool SameValue(const std::string& AWritten, const std::string& AExpected)
 {
@@ -251,14 +265,31 @@ TEST(DXFKeptSettings, NamesTheTablesLackOnEveryRoute)
     header.insert(header.end(), row.Given.begin(), row.Given.end());
   }
   TObjectPtr<TkvCADImage> read(dxfrtest::LoadDXF(FileOf({Section("HEADER", header)})).release());
-  for (const TRoute& route : Routes) {
-    TObjectPtr<TkvCADImage> through = route.Through ? route.Through(*read) : nullptr;
-    for (const TkvDWGVersion version : {acR2000, acR2013}) {
-      SCOPED_TRACE(std::string(route.Name) + ">DXF " + UnicodeToUtf8(DWGVersionString(version)));
-      const auto groups = dxftest::Groups(dxftest::Write(through ? *through : *read, version));
-      ExpectHeader(dxftest::Section(groups, "HEADER"), rows, route.DWG);
-    }
-  }
+  ForEveryWrite(*read, [&](const std::vector<dxftest::TGroup>& AGroups, const TRoute& ARoute) {
+    ExpectHeader(dxftest::Section(AGroups, "HEADER"), rows, ARoute.DWG);
+  });
+}
+
+// A text height of 0 (the header's DIMTXT, a style's 140) is a value like another: the DWG writer once wrote 2.5 for
+// it, and the drawing came back with text of that height.
+TEST(DXFKeptSettings, ATextHeightOfZeroStaysZeroOnEveryRoute)
+{
+  const std::vector<THeaderRow> rows = {{"$DIMTXT", {{40, "0"}}}};
+  const TGroups style = {{0, "DIMSTYLE"}, {105, "50"}, {100, "AcDbSymbolTableRecord"},
+                         {100, "AcDbDimStyleTableRecord"}, {2, "ZERO"}, {70, "0"}, {140, "0"}};
+  const std::string file =
+      FileOf({Section("HEADER", {{9, "$ACADVER"}, {1, "AC1015"}, {9, "$HANDSEED"}, {5, "FFF"}, {9, "$DIMTXT"},
+                                 {40, "0"}}),
+              Section("TABLES", Table("DIMSTYLE", style))});
+  TObjectPtr<TkvCADImage> read(dxfrtest::LoadDXF(file).release());
+  ForEveryWrite(*read, [&](const std::vector<dxftest::TGroup>& AGroups, const TRoute& ARoute) {
+    ExpectHeader(dxftest::Section(AGroups, "HEADER"), rows, ARoute.DWG);
+    std::vector<dxftest::TGroup> zero;
+    for (const auto& record : dxftest::Records(dxftest::Section(AGroups, "TABLES"), "DIMSTYLE"))
+      if (dxftest::ValueOf(record, 2) == "ZERO") zero = record;
+    ASSERT_FALSE(zero.empty());
+    EXPECT_EQ(dxftest::ValueOf(zero, 140), "0");
+  });
 }
 
 

@@ -1,12 +1,16 @@
 // The HEADER reader (the variable table, the version and code page that decide how later strings decode) and the
-// table readers' edge cases: duplicate entries, hidden layers, dash elements, fonts of text styles, block-record
-// names, dimension styles from the header, the active view record, the font-to-style list.
+// table readers' edge cases: duplicate entries, hidden layers, layers of the line type by layer or by block, dash
+// elements, fonts of text styles, block-record names, dimension styles from the header, the active view record, the
+// font-to-style list.
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "DXFReaderTestSupport.h"
+#include "DXFTestSupport.h"
 #include "document/DXFConvLinks.h"
 
 namespace {
@@ -145,6 +149,42 @@ TEST(DXFReaderTables, LayerEntries)
   EXPECT_EQ(noPlot->GetLineWeight(), 0.5);
   EXPECT_EQ(a->GetLineWeight(), LineWeightDefault);
   EXPECT_TRUE(a->GetIsPlotting());
+}
+
+// A layer draws its own line type: one the file gives BYLAYER or BYBLOCK is read with CONTINUOUS, which the writers
+// write, and the read says so (one warning for all such layers, naming the first).
+TEST(DXFReaderTables, ALayerOfTheLineTypeByLayerOrByBlockIsReadContinuousAndSaysSo)
+{
+  struct Case {
+    std::vector<std::pair<std::string, std::string>> Layers;  // name, line type
+    std::string Warning;
+  };
+  const Case cases[] = {
+      {{{"WALLS", "BYBLOCK"}, {"DOORS", "CONTINUOUS"}},
+       "layer \"WALLS\" names the line type BYBLOCK, which a layer cannot take: it was read as CONTINUOUS"},
+      {{{"A", "ByLayer"}, {"B", "BYBLOCK"}, {"C", "bylayer"}},
+       "3 layers name the line type BYLAYER or BYBLOCK, which a layer cannot take: they were read as CONTINUOUS (the "
+       "first: layer \"A\", BYLAYER)"},
+  };
+  for (const Case& c : cases) {
+    TGroups entries;
+    for (const auto& [name, lineType] : c.Layers)
+      entries = Concat({entries, {{0, "LAYER"}, {2, name}, {70, "0"}, {62, "7"}, {6, lineType}}});
+    TObjectPtr<TkvCADdxfImage> picture = LoadDXF(FileOf({Section("TABLES", Table("LAYER", entries))}));
+    EXPECT_EQ(dxfrtest::WarningsOf(*picture), std::vector<std::string>{c.Warning});
+    for (const auto& [name, lineType] : c.Layers) {
+      const auto* layer = EntityAs<TkvDXFLayer>(TablesDocOf(picture)->GetSection(csLayers)->FindEntByName(
+          Utf8ToUnicode(name)));
+      ASSERT_TRUE(layer && layer->GetLineType()) << name;
+      EXPECT_EQ(layer->GetLineType()->GetName(), u"CONTINUOUS") << name;
+    }
+    const auto written = dxftest::Records(dxftest::Groups(dxftest::Write(*picture, acR2000)), "LAYER");
+    for (const auto& record : written) {
+      if (dxftest::ValueOf(record, 2) != "0") {
+        EXPECT_EQ(dxftest::ValueOf(record, 6), "CONTINUOUS");
+      }
+    }
+  }
 }
 
 // A layer's extension dictionary is the OBJECTS dictionary of its handle: its round-trip record gives the layer's

@@ -100,6 +100,18 @@ void CheckEveryRoute(const TKeptCase& ACase)
   }
 }
 
+void CheckWrittenRecords(TkvCADImage& APicture, std::string_view AKind,
+                         const std::function<void(const std::vector<std::vector<TGroup>>&)>& ACheck)
+{
+  TObjectPtr<TkvCADImage> dwg = ThroughDWG(APicture);
+  for (TkvCADImage* picture : {&APicture, dwg.get()})
+    for (const TkvDWGVersion version : {acR2000, acR2013}) {
+      SCOPED_TRACE(std::string(picture == dwg.get() ? "through DWG, " : "") +
+                   (version == acR2000 ? "written as R2000 DXF" : "written as R2013 DXF"));
+      ACheck(Records(Groups(Write(*picture, version)), AKind));
+    }
+}
+
 std::vector<TGroup> Groups(const std::string& AText)
 {
   std::vector<TGroup> groups;

@@ -70,6 +70,10 @@ struct TGroup {
   std::string Value;
   bool operator==(const TGroup&) const = default;
 };
+// The records of kind AKind that the DXF writer writes, as R2000 and R2013 DXF, of APicture and of APicture written as
+// DWG and read back: ACheck gets each write's records (one vector per record), in a trace of its route.
+void CheckWrittenRecords(TkvCADImage& APicture, std::string_view AKind,
+                         const std::function<void(const std::vector<std::vector<TGroup>>&)>& ACheck);
 // The groups of a DXF text (CR LF line ends); a malformed file fails the calling test.
 std::vector<TGroup> Groups(const std::string& AText);
 // The groups of the section named AName (from its 2:name to its ENDSEC, both excluded); empty when none.

@@ -2,8 +2,8 @@
 // drawing holds one of each kind of loss the writers warn: a true colour (true black beside index colour 7), a
 // colour-book colour, a line weight of its own, a transparency (which the model itself does not hold: the reader
 // warns it, whatever the target), a hatch spline edge with fit data, a text longer than R12 holds, a line type with a
-// text, and the kinds older versions write as what they draw (ELLIPSE, SPLINE, MTEXT, HATCH). It goes to every DXF
-// version and to DWG.
+// text, a spline by fit points with the tolerances of its control points, and the kinds older versions write as
+// what they draw (ELLIPSE, SPLINE, MTEXT, HATCH). It goes to every DXF version and to DWG.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -60,6 +60,11 @@ std::string LossesDXF()
               {40, "0"}, {40, "1"}, {40, "1"}, {40, "1"}, {40, "1"}, {10, "0"}, {20, "0"}, {30, "0"}, {10, "1"},
               {20, "2"}, {30, "0"}, {10, "3"}, {20, "2"}, {30, "0"}, {10, "4"}, {20, "0"}, {30, "0"}}),
       Entity("MTEXT", "A9", {{100, "AcDbMText"}, {10, "0"}, {20, "5"}, {30, "0"}, {40, "1"}, {1, "one\\Ptwo"}}),
+      // A spline by fit points with the tolerances of its control points, which a DWG holds only beside those.
+      Entity("SPLINE", "AA",
+             {{100, "AcDbSpline"}, {70, "1064"}, {71, "3"}, {72, "0"}, {73, "0"}, {74, "3"}, {42, "1e-09"},
+              {43, "1e-10"}, {11, "0"}, {21, "0"}, {31, "0"}, {11, "5"}, {21, "3"}, {31, "0"}, {11, "9"}, {21, "0"},
+              {31, "0"}}),
   });
   const TGroups ltypes = {{0, "TABLE"}, {2, "LTYPE"}, {70, "1"}, {0, "LTYPE"}, {5, "B1"},
                           {100, "AcDbSymbolTableRecord"}, {100, "AcDbLinetypeTableRecord"}, {2, "GAS"}, {70, "0"},
@@ -92,10 +97,15 @@ std::vector<std::string> Expected(TkvDWGVersion AVersion, bool ADWG)
     out.push_back("the line weight of 1 record was left out: the version written holds no line weights");
   if (before(acR13))
     out.push_back("the texts and shapes of 1 line type were left out: the version written holds no complex line types");
-  for (const char* kind : {"ELLIPSE", "HATCH", "MTEXT", "SPLINE"})
+  if (ADWG)
+    out.push_back("the knot and control point tolerances of 1 spline were left out: the version written holds them "
+                  "only for a spline written by its control points");
+  for (const char* kind : {"ELLIPSE", "HATCH", "MTEXT"})
     if (before(std::string(kind) == "HATCH" ? acR14 : acR13))
       out.push_back(std::string("1 ") + kind + " entity was written as what it draws: the version written holds no " +
                     kind);
+  if (before(acR13))
+    out.push_back("2 SPLINE entities were written as what they draw: the version written holds no SPLINE");
   std::sort(out.begin(), out.end());
   return out;
 }

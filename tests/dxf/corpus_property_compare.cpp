@@ -261,6 +261,8 @@ const std::vector<TAcceptedDifference> kByDesign = {
     {"*", "HATCH", "associative", "ref:1;ours:0", "a hatch is written associative only where the boundary objects it follows are written (the file names objects it does not hold)"},
     {"*", "LEADER", "block_color", "any", "the model holds no colour override of a leader's block annotation (77)"},
     {"*", "LEADER", "leader_offset_annotation_placement", "any", "the model holds no offset of the annotation from the leader's end (213)"},
+    {"*", "LEADER", "has_hookline", "unset;ours:0", "a leader without a hook line is written with its hook-line flag 0 (75): its authoring program's DXF leaves the flag out for such a leader, which python3-ezdxf reads as 1 (a hook line), where our readers read none, as the leader's DWG record holds it"},
+    {"DWG>DXF", "LEADER", "text_height|text_width", "unset;ours:0.0", "a DWG leader holds the size of its annotation whatever its annotation (0 for a leader without), which the writers write (40, 41): its authoring program's DXF leaves both out for a leader without annotation, which python3-ezdxf reads as 1"},
     {"DWG>DXF", "LEADER", "text_height", "from:AC1024", "R2010 and later DWG hold no text height and width of a leader's annotation: the reader keeps the defaults"},
     {"DWG>DXF", "LEADER", "text_width", "from:AC1024", "R2010 and later DWG hold no text height and width of a leader's annotation: the reader keeps the defaults"},
     {"DWG>DXF", "SPLINE", "*", "key:894;file:*example_*", "a DWG spline defined by fit points holds its fit points, tangents and tolerance but not the control points its authoring program approximates them with (tolerance 1.0 here): the reader interpolates the fit points"},
