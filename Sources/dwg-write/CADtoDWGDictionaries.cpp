@@ -12,12 +12,18 @@
 // - ACAD_TABLESTYLE is registered when the document has table styles (the classes section then declares their
 //   class) and lists them with their TABLESTYLE records, in the layout of AutoCAD's own R2000 files: every colour
 //   is BS 0 followed by the colour value and RC 0 (no names), an index colour among them.
+// - ACAD_PLOTSETTINGS and ACAD_COLOR are registered when the drawing has page setups and colour-book colours, and
+//   list their PLOTSETTINGS and DBCOLOR records (a colour as R2000 holds it: its index, the book's data in its
+//   extended data); ACAD_GROUP lists the drawing's GROUP records, each with the members written.
+// - A dictionary holds each key once: an entry whose key an entry before it has is left out, with a warning.
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <unordered_set>
 
 #include "document/DXFConv.h"
 #include "document/DXFConvDictionaries.h"
+#include "document/DXFConvEntityGroups.h"
 #include "document/DXFConvPlotSettings.h"
 #include "document/DXFConvViewports.h"
 #include "dwg-write/CADtoDWG.h"
@@ -33,6 +39,7 @@
 
 namespace {
 
+constexpr uint16_t kCodeGroup = 72;
 constexpr uint16_t kCodeMLineStyle = 73;
 constexpr uint16_t kCodeXRecord = 79;
 
@@ -92,13 +99,25 @@ void TkvCADtoDWG::WriteDWGDictionary(uint64_t AHandle, uint64_t AOwner,
                                      const std::vector<std::pair<UnicodeString, uint64_t>>& AEntries,
                                      const TkvDXFEntity* AObject)
 {
+  // A dictionary holds each key once (readers find an entry by its key, whatever its case): an entry whose key an
+  // entry before it has is left out.
+  std::vector<std::pair<UnicodeString, uint64_t>> entries;
+  std::unordered_set<UnicodeString> keys;
+  for (const auto& entry : AEntries) {
+    if (keys.insert(UpperCase(entry.first)).second) {
+      entries.push_back(entry);
+      continue;
+    }
+    AddWarning(u"DICTIONARY " + IntToHex(AHandle, 1) + u": the entry \"" + entry.first +
+               u"\" was left out: the dictionary holds that key already");
+  }
   TkvDWGBits bits;
   WriteDWGObjectHeader(kvDWGCodeDictionary, bits, nullptr, 3, 0, AHandle, AObject);
-  bits.WriteBL(static_cast<int32_t>(AEntries.size()));
+  bits.WriteBL(static_cast<int32_t>(entries.size()));
   bits.WriteBS(1);
   bits.WriteRC(0);
   TkvDWGHandleArray handles{{AOwner, 4}, {XDictionaryReference(AObject, AHandle), 3}};
-  for (const auto& [name, handle] : AEntries) {
+  for (const auto& [name, handle] : entries) {
     bits.WriteTV(name == u" " ? UnicodeString() : name, FCodePage, false);
     handles.push_back({handle, 2});
   }
@@ -119,30 +138,15 @@ void TkvCADtoDWG::WriteDWGLayout(TkvDXFLayout* ALayout, const UnicodeString& ANa
 
   TkvDWGBits bits;
   WriteDWGObjectHeader(GetClassNumber(u"LAYOUT"), bits, nullptr, 3, 1, AHandle, ALayout);
-  bits.WriteTV(u"", FCodePage, false);
-  bits.WriteTV(p.PrintOrConfigName, FCodePage, false);
+  // A layout's settings go out without their page setup, plot view and style sheet names and with standard scale 0,
+  // its flags those of a paper or the model layout with the standard-scale bit of the settings.
+  TkvPlotSettingsData layoutData = p;
+  layoutData.PageSetupName.clear();
+  layoutData.PlotViewName.clear();
+  layoutData.CurrentStyleSheet.clear();
+  layoutData.StandardScaleType = 0;
   const int standardScale = p.PlotLayoutFlags.Contains(plfUseStandardScale) ? 0x10 : 0;
-  bits.WriteBS(((AModel ? 11952 : 688) & ~0x10) | standardScale);
-  bits.WriteBD(p.UnprintableMargin.Left);
-  bits.WriteBD(p.UnprintableMargin.Bottom);
-  bits.WriteBD(p.UnprintableMargin.Right);
-  bits.WriteBD(p.UnprintableMargin.Top);
-  bits.WriteBD(p.PlotPaperSize.X);
-  bits.WriteBD(p.PlotPaperSize.Y);
-  bits.WriteTV(p.PaperSize, FCodePage, false);
-  bits.Write2BD(p.PlotOrigin);
-  bits.WriteBS(p.PlotPaperUnits);
-  bits.WriteBS(p.PlotRotation);
-  bits.WriteBS(p.PlotType);
-  bits.Write2BD(p.PlotWindowAreaMin);
-  bits.Write2BD(p.PlotWindowAreaMax);
-  bits.WriteTV(u"", FCodePage, false);
-  bits.WriteBD(p.NumeratorOfCustomPrintScale);
-  bits.WriteBD(p.DenominatorOfCustomPrintScale);
-  bits.WriteTV(u"", FCodePage, false);
-  bits.WriteBS(0);
-  bits.WriteBD(p.FloatingPointScaleFactor);
-  bits.Write2BD(p.PaperImageOrigin);
+  WriteDWGPlotSettingsData(bits, layoutData, ((AModel ? 11952 : 688) & ~0x10) | standardScale);
 
   bits.WriteTV(AName, FCodePage, false);
   bits.WriteBS(ATabOrder);
@@ -176,6 +180,80 @@ void TkvCADtoDWG::WriteDWGLayout(TkvDXFLayout* ALayout, const UnicodeString& ANa
                      {{AOwner, 4}, {AOwner, 4}, {XDictionaryReference(ALayout, AHandle), 3}, {record, 4},
                       {viewport, 4}, {0, 5}, {0, 5}},
                      GetClassNumber(u"LAYOUT"), AHandle);
+}
+
+void TkvCADtoDWG::WriteDWGPlotSettingsData(TkvDWGBits& ABits, const TkvPlotSettingsData& AData, int32_t AFlags)
+{
+  ABits.WriteTV(AData.PageSetupName, FCodePage, false);
+  ABits.WriteTV(AData.PrintOrConfigName, FCodePage, false);
+  ABits.WriteBS(AFlags);
+  ABits.WriteBD(AData.UnprintableMargin.Left);
+  ABits.WriteBD(AData.UnprintableMargin.Bottom);
+  ABits.WriteBD(AData.UnprintableMargin.Right);
+  ABits.WriteBD(AData.UnprintableMargin.Top);
+  ABits.WriteBD(AData.PlotPaperSize.X);
+  ABits.WriteBD(AData.PlotPaperSize.Y);
+  ABits.WriteTV(AData.PaperSize, FCodePage, false);
+  ABits.Write2BD(AData.PlotOrigin);
+  ABits.WriteBS(AData.PlotPaperUnits);
+  ABits.WriteBS(AData.PlotRotation);
+  ABits.WriteBS(AData.PlotType);
+  ABits.Write2BD(AData.PlotWindowAreaMin);
+  ABits.Write2BD(AData.PlotWindowAreaMax);
+  ABits.WriteTV(AData.PlotViewName, FCodePage, false);
+  ABits.WriteBD(AData.NumeratorOfCustomPrintScale);
+  ABits.WriteBD(AData.DenominatorOfCustomPrintScale);
+  ABits.WriteTV(AData.CurrentStyleSheet, FCodePage, false);
+  ABits.WriteBS(AData.StandardScaleType);
+  ABits.WriteBD(AData.FloatingPointScaleFactor);
+  ABits.Write2BD(AData.PaperImageOrigin);
+}
+
+std::vector<std::pair<UnicodeString, uint64_t>> TkvCADtoDWG::WriteDWGDictionaryObjects(const UnicodeString& AName,
+                                                                                       uint64_t ADictionary)
+{
+  std::vector<std::pair<UnicodeString, uint64_t>> entries;
+  // One record of an object of the dictionary: the object's own handle, the dictionary as owner and reactor.
+  const auto write = [&](TkvDXFEntity* AObject, uint16_t ACode, const auto& AData, TkvDWGHandleArray AMore = {}) {
+    const uint64_t handle = GetDWGHandle(AObject, true, true, true, {}, 0);
+    TkvDWGBits bits;
+    WriteDWGObjectHeader(ACode, bits, nullptr, 3, 1, handle, AObject);
+    AData(bits);
+    TkvDWGHandleArray handles{{ADictionary, 4}, {ADictionary, 4}, {XDictionaryReference(AObject, handle), 3}};
+    handles.insert(handles.end(), AMore.begin(), AMore.end());
+    FinishObjectRecord(bits, handles, ACode, handle);
+    entries.emplace_back(AObject->GetName(), handle);
+  };
+  if (AName == u"ACAD_PLOTSETTINGS") {
+    for (TkvDXFPlotSettings* setup : PageSetups()) {
+      const TkvPlotSettingsData& data = setup->GetPlotSettingsData();
+      const TkvPlotSettingsData& plain = NewPlotSettingsData();
+      if (data.ShadePlotMode != plain.ShadePlotMode ||
+          data.ShadePlotResolutionLevel != plain.ShadePlotResolutionLevel ||
+          data.ShadePlotCustomDPI != plain.ShadePlotCustomDPI)
+        AddWarning(WarningLabel(setup) + u": its shade plot settings were left out: R2000 holds none");
+      write(setup, GetClassNumber(u"PLOTSETTINGS"), [&](TkvDWGBits& ABits) {
+        WriteDWGPlotSettingsData(ABits, data, FlagSet15ToInt(static_cast<uint16_t>(data.PlotLayoutFlags.Bits())));
+      });
+    }
+  } else if (AName == u"ACAD_COLOR") {
+    // R2000 holds the index colour; the book's data goes with the colour's extended data.
+    for (TkvDXFCustomColor* color : BookColors())
+      write(color, GetClassNumber(u"DBCOLOR"),
+            [&](TkvDWGBits& ABits) { WriteColor(ABits, color->GetColorCAD(), color); });
+  } else if (AName == u"ACAD_GROUP") {
+    for (const TGroupToWrite& group : GroupsToWrite()) {
+      TkvDWGHandleArray members;
+      for (const uint64_t member : group.Members) members.push_back({member, 5});
+      write(group.Group, kCodeGroup, [&](TkvDWGBits& ABits) {
+        ABits.WriteTV(group.Group->GetDescription(), FCodePage, false);
+        ABits.WriteBS(group.Group->GetUnnamed() ? 1 : 0);
+        ABits.WriteBS(group.Group->GetSelectable() ? 1 : 0);
+        ABits.WriteBL(static_cast<int32_t>(group.Members.size()));
+      }, members);
+    }
+  }
+  return entries;
 }
 
 void TkvCADtoDWG::WriteDWGDrawingProperties(uint64_t AHandle, uint64_t AOwner)
@@ -291,6 +369,8 @@ void TkvCADtoDWG::WriteDWGDictionaries()
             WriteDWGTableStyle(*style, handle, dictionary.Handle);
             entries.emplace_back(style->GetName(), handle);
           }
+    } else if (name == u"ACAD_PLOTSETTINGS" || name == u"ACAD_COLOR" || name == u"ACAD_GROUP") {
+      entries = WriteDWGDictionaryObjects(name, dictionary.Handle);
     } else if (name == u"ACAD_IMAGE_DICT") {
       // The image definitions written with their images (each once), and those of the drawing no image refers to;
       // every image is written by now, so the definitions this save made for saved image files are let go (their
